@@ -86,7 +86,17 @@ struct DateTime {
   int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 DateTime local_date_time();  // the wall clock in local time
+// Size in bytes and last-write time (local) of a file; size -1 when missing.
+struct FileStamp {
+  long long size = -1;
+  DateTime written;
+};
+FileStamp file_stamp(const std::string& path);
 double cpu_time();           // CPU seconds used by this process so far
+
+// ---- Processors
+// The processors this process may run on (its affinity mask), at least 1.
+int available_cpus();
 
 // ---- Programs
 // argv[0] is the program, looked up on PATH when it holds no '/'.  The

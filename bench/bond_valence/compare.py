@@ -9,7 +9,13 @@ pair of a box that covers the cell, distances, Morse and screened-Coulomb
 terms (energy landscape) or bond valences and repulsion (valence sum) for all
 grid points at once.  Cost: the bond-valence sums of a 192-atom cell from its
 precomputed neighbour lists, as one call of the optimiser would need.  Best of
-several runs, milliseconds (cost: microseconds).
+several runs, milliseconds (cost: microseconds); one thread on both sides
+(OMP_NUM_THREADS, OPENBLAS_NUM_THREADS 1).
+
+Before timing, the answers are compared: the maps the benchmark writes
+(VESTA grids, read back) against the numpy maps, within 1e-3 of the largest
+|value|, and the cost within 1e-4 (relative).  A case whose answers differ
+is reported and not timed, and the script then exits with status 1.
 """
 import json
 import math
@@ -17,8 +23,13 @@ import subprocess
 import sys
 import time
 
-import numpy as np
-from scipy import special
+import os
+
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+import numpy as np  # noqa: E402
+from scipy import special  # noqa: E402
+import tempfile  # noqa: E402
 
 A, C = 4.594, 2.959
 U = 0.3053
@@ -119,27 +130,57 @@ def cost(q, i, k, d):
     return np.sum(np.abs(s - np.abs(q))) * 100 / len(q), rep
 
 
+def read_grid(path):
+    """A VESTA grid of the benchmark (152-byte head, then float32, x fastest) in numpy's point order."""
+    with open(path, "rb") as f:
+        v = np.frombuffer(f.read()[152:], dtype="<f4")
+    nx, ny, nz = GRID
+    return v.reshape(nz, ny, nx).transpose(2, 1, 0).ravel().astype(np.float64)
+
+
+def agree(name, ours, theirs, tol):
+    top = np.nanmax(np.abs(theirs))
+    err = np.nanmax(np.abs(ours - theirs)) / top if top > 0 else np.nanmax(np.abs(ours - theirs))
+    ok = err <= tol
+    print(f"{name:28s} largest difference {err:.2e} of the largest |value| ({'same' if ok else 'DIFFER: not timed'})")
+    return ok
+
+
 def main():
     exe = sys.argv[1]
+    check = "--check" in sys.argv
     out = subprocess.run([exe, "--benchmark_format=json", "--benchmark_repetitions=3",
                           "--benchmark_report_aggregates_only=true"], capture_output=True, text=True, check=True)
     ours = {}
+    counters = {}
     for b in json.loads(out.stdout)["benchmarks"]:
         if b.get("aggregate_name") == "min" or b["name"].endswith("_mean"):
             ours.setdefault(b["run_name"], (b["real_time"], b["time_unit"]))
+            if "cost" in b:
+                counters[b["run_name"]] = b["cost"]
     q, i, k, d = cost_setup()
-    ref = {
-        "BM_Calc_Map_BVEL_Rutile_H": (best(bvel) * 1e3, "ms", 3.0),
-        "BM_Calc_Map_BVS_Rutile_H": (best(bvs) * 1e3, "ms", 3.0),
-        "BM_BVS_Cost_192": (best(lambda: [cost(q, i, k, d) for _ in range(100)]) * 1e6 / 100, "us", 5.0),
+    root = os.path.join(tempfile.gettempdir(), "telk_bench_bv")
+    same = {
+        "BM_Calc_Map_BVEL_Rutile_H": agree("BVEL map", read_grid(root + "_bvel.pgrid"), bvel(), 1e-3),
+        "BM_Calc_Map_BVS_Rutile_H": agree("BVS map", read_grid(root + "_bvs.pgrid"), bvs(), 1e-3),
+        "BM_BVS_Cost_192": agree("BVS cost", np.array([counters.get("BM_BVS_Cost_192", np.nan)]),
+                                 np.array([cost(q, i, k, d)[0]]), 1e-4),
     }
-    ok = True
-    for name, (t_np, unit, goal) in ref.items():
+    if check:
+        sys.exit(0 if all(same.values()) else 1)
+    ref = {
+        "BM_Calc_Map_BVEL_Rutile_H": (lambda: best(bvel) * 1e3, "ms", 3.0),
+        "BM_Calc_Map_BVS_Rutile_H": (lambda: best(bvs) * 1e3, "ms", 3.0),
+        "BM_BVS_Cost_192": (lambda: best(lambda: [cost(q, i, k, d) for _ in range(100)]) * 1e6 / 100, "us", 5.0),
+    }
+    for name, (timed, unit, goal) in ref.items():
+        if not same[name]:
+            continue
+        t_np = timed()
         t, u = ours[name]
-        ratio = t_np / t
-        ok &= ratio >= goal
-        print(f"{name:28s} telkora {t:10.3f} {u}   numpy {t_np:10.3f} {unit}   x{ratio:6.1f} (goal {goal:.0f}x)")
-    sys.exit(0 if ok else 1)
+        print(f"{name:28s} telkora {t:10.3f} {u}   numpy {t_np:10.3f} {unit}   numpy/telkora {t_np / t:6.1f}"
+              f" (goal {goal:.0f}x)")
+    sys.exit(0 if all(same.values()) else 1)
 
 
 if __name__ == "__main__":

@@ -2,10 +2,14 @@
 // peaks) on a map given by compare.py (TELK_BENCH_PEAK_MAP: <path>.txt holds
 // "na nb nc", the Hall symbol and "a b c alpha beta gamma" on three lines,
 // <path>.bin the raw 4-byte grid), or on a synthetic P 1 map without it.
+// "--mesh" prints the mesh points and "--peaks" the peaks (x y z height),
+// one a line, for compare.py to check against the references.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -108,3 +112,26 @@ void BM_Search_Density_Peaks(benchmark::State& state) {
 BENCHMARK(BM_Search_Density_Peaks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--mesh") == 0) {
+    const auto g = wave_field(128);
+    const std::vector<float> levels = {2.0f};
+    std::vector<int> counts;
+    std::vector<dm::Mesh_Point> pts;
+    dm::Calculate_Mesh(g, {128, 128, 128}, 1, levels, "TT", counts, pts);
+    for (const auto& p : pts) std::printf("%.6f %.6f %.6f\n", p[0], p[1], p[2]);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--peaks") == 0) {
+    const Peak_Map m = peak_map();
+    dm::Peak_List_Type list(5, 50);
+    int n = 50;
+    dm::Search_Density_Peaks(m.rho, m.sg, m.cell, n, list);
+    for (int c = 0; c < n; ++c) std::printf("%.6f %.6f %.6f %.6f\n", list.at(0, c), list.at(1, c), list.at(2, c), list.at(3, c));
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -2,7 +2,9 @@
 """quendal's Fourier_Synthesis beside gemmi in one run: cu3182's Fcalc and
 phases (cctbx, published model, d >= 0.8 A) on 32 x 64 x 256 and
 64 x 128 x 512, gemmi's get_f_phi_on_grid + transform_f_phi_grid_to_map on the
-same grids.  Best of five runs, milliseconds.  Goal: faster than gemmi on both.
+same grids, both on one thread.  Before timing, the map of the first grid
+must be gemmi's within 1e-5 of the largest |rho|.  Best of five runs,
+milliseconds; ratio gemmi/quendal.  Goal: at least 1.5x gemmi on both.
 
     /usr/bin/python3 bench/density_maps/compare_fourier.py build/bench/density_maps/bench_fourier_synthesis [--check]
 
@@ -57,9 +59,11 @@ def main():
             got = np.fromfile(inp + "_bench.raw", dtype="<f4").reshape(g[::-1]).transpose(2, 1, 0)
             err = np.max(np.abs(got - ref)) / np.max(np.abs(ref))
             print(f"map {g}: largest difference {err:.2e} of the maximum")
-            failed = failed or err > 1e-4
+            failed = failed or err > 1e-5
+            if failed:
+                sys.exit("fourier synthesis: the maps differ by more than 1e-5; no timing")
         print(f"{g[0]}x{g[1]}x{g[2]}: quendal {mine[g]:8.2f} ms   gemmi {1e3 * best:8.2f} ms   "
-              f"({len(hkl)} reflections)")
+              f"gemmi/quendal {1e3 * best / mine[g]:5.2f}   ({len(hkl)} reflections, one thread each)")
     sys.exit(1 if failed else 0)
 
 

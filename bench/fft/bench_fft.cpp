@@ -109,12 +109,12 @@ void BM_FFTW_1D_1000_Measure(benchmark::State& state) { fftw_1d(state, FFTW_MEAS
 BENCHMARK(BM_FFTW_1D_1000_Estimate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FFTW_1D_1000_Measure)->Unit(benchmark::kMicrosecond);
 
-void BM_FFTW_1D_Length_Estimate(benchmark::State& state) {
+void fftw_1d_length(benchmark::State& state, unsigned flags) {
   const int n = static_cast<int>(state.range(0));
   const auto src = data(n);
   auto x = src;
   auto* p = reinterpret_cast<fftwf_complex*>(x.data());
-  fftwf_plan plan = fftwf_plan_dft_1d(n, p, p, FFTW_FORWARD, FFTW_ESTIMATE);
+  fftwf_plan plan = fftwf_plan_dft_1d(n, p, p, FFTW_FORWARD, flags);
   for (auto _ : state) {
     std::copy(src.begin(), src.end(), x.begin());
     fftwf_execute(plan);
@@ -122,7 +122,10 @@ void BM_FFTW_1D_Length_Estimate(benchmark::State& state) {
   }
   fftwf_destroy_plan(plan);
 }
+void BM_FFTW_1D_Length_Estimate(benchmark::State& state) { fftw_1d_length(state, FFTW_ESTIMATE); }
+void BM_FFTW_1D_Length_Measure(benchmark::State& state) { fftw_1d_length(state, FFTW_MEASURE); }
 BENCHMARK(BM_FFTW_1D_Length_Estimate)->Apply(lengths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FFTW_1D_Length_Measure)->Apply(lengths)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

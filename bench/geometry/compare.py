@@ -3,7 +3,11 @@
 Set_Coordination_Info (Google Benchmark binary) beside gemmi's NeighborSearch
 on the same structures, in one run.
 
-    /usr/bin/python3 bench/geometry/compare.py build/bench/geometry/bench_geometry
+    /usr/bin/python3 bench/geometry/compare.py build/bench/geometry/bench_geometry [--check]
+
+Before any time is shown, the number of neighbour pairs within 3.2 A of the
+asymmetric unit must be the same on both sides (no tolerance: a pair is
+found or it is not); --check stops there.  Both sides run on one thread.
 
 gemmi: NeighborSearch(structure, 3.2).populate() and find_site_neighbors for
 every atom of the asymmetric unit (what the coordination record holds); the
@@ -65,21 +69,34 @@ def gemmi_time(st, repeat=20):
 
 
 def main():
-    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench", "geometry", "bench_geometry")
-    res = subprocess.run([binary, "--benchmark_format=json", "--benchmark_min_time=0.5"], capture_output=True,
-                         text=True, check=True)
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    check = "--check" in sys.argv
+    binary = args[0] if args else os.path.join(ROOT, "build", "bench", "geometry", "bench_geometry")
+    res = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_min_time={0.01 if check else 0.5}"],
+                         capture_output=True, text=True, check=True, env=dict(os.environ, OMP_NUM_THREADS="1"))
     ours = {b["name"]: (b["real_time"], b.get("neighbours", 0)) for b in json.loads(res.stdout)["benchmarks"]}
     cases = [
         ("BM_Set_Coordination_Info_P1_500", make((17.6, 17.6, 17.6, 90, 90, 90), "P 1", 8, 8, 8, 500, 1.0)),
         ("BM_Set_Coordination_Info_P21c_500",
          make((16.0, 17.0, 20.3, 90, 95, 90), "P 1 21/c 1", 5, 5, 5, 125, 0.25)),
     ]
-    print("neighbour search, radius 3.2 A, 500 atoms in the cell (milliseconds)")
-    print(f"  {'structure':<36}{'Telkora':>10}{'gemmi':>10}{'ratio':>8}{'pairs ours/gemmi':>20}")
+    # The answers first: the same pairs on both sides.
+    bad = []
     for name, st in cases:
-        t_ours, n_ours = ours[name]
-        t_g, n_g = gemmi_time(st)
-        print(f"  {name:<36}{t_ours:10.3f}{t_g:10.3f}{t_ours / t_g:8.2f}{int(n_ours):>12d}/{n_g}")
+        n_ours, n_g = int(ours[name][1]), gemmi_time(st, repeat=1)[1]
+        print(f"  {name:<36} pairs: Telkora {n_ours}, gemmi {n_g}")
+        if n_ours != n_g:
+            bad.append(name)
+    if bad:
+        sys.exit(f"geometry: the pair counts differ ({', '.join(bad)}); no timing")
+    if check:
+        return
+    print("neighbour search, radius 3.2 A, 500 atoms in the cell (milliseconds, one thread each)")
+    print(f"  {'structure':<36}{'Telkora':>10}{'gemmi':>10}{'gemmi/Telkora':>15}")
+    for name, st in cases:
+        t_ours = ours[name][0]
+        t_g, _ = gemmi_time(st)
+        print(f"  {name:<36}{t_ours:10.3f}{t_g:10.3f}{t_g / t_ours:15.2f}")
 
 
 if __name__ == "__main__":

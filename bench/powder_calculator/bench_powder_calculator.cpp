@@ -1,14 +1,17 @@
-// The powder-pattern calculator's two hot steps, timed:
-//   bench_powder_calculator CIF OUTDIR
-// 1. structure factors of SrTiO3 5 x 5 x 5, distortion 0.1 A, neutrons,
-//    lambda 1.56, 1-140 degrees (625 atoms, 29,542 reflections), with 1
-//    thread and with the calculator's threads; the atoms and reflections go
-//    to OUTDIR for compare.py (cctbx and pymatgen on the same job);
-// 2. the profile of the unit cell (2,781 points).
+// The powder-pattern calculator's hot steps, timed on one thread:
+//   bench_powder_calculator CIF OUTDIR [supercell]
+// 1. the whole calculation from the CIF (read, reflections, structure
+//    factors, profile, files), neutrons, lambda 1.56, 1-140 degrees in steps
+//    of 0.05; the pattern goes to OUTDIR/pattern.xy for compare.py;
+// 2. with "supercell": the structure factors of the 5 x 5 x 5 supercell,
+//    distortion 0.1 A (625 atoms of SrTiO3, 29,542 reflections); the atoms
+//    and reflections go to OUTDIR for compare.py (cctbx on the same job).
 // Prints "name seconds" lines.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <iostream>
 
 #include "lib/refinement/structure_factors/structure_factors.h"
@@ -27,24 +30,33 @@ double seconds_of(const std::function<void()>& f, int repeat) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: bench_powder_calculator CIF OUTDIR\n";
+    std::cerr << "usage: bench_powder_calculator CIF OUTDIR [supercell]\n";
     return 2;
   }
   const std::string out = argv[2];
+  const bool supercell = argc > 3 && std::string(argv[3]) == "supercell";
   Dremlin::Program_State S;
-  Dremlin::Set_Defaults(S);
-  S.file_name = argv[1];
-  Dremlin::Read_Input_File(S);
+  auto whole_run = [&] {
+    S = Dremlin::Program_State{};
+    Dremlin::Set_Defaults(S);
+    S.file_name = argv[1];
+    Dremlin::Read_Input_File(S);
+    if (S.status != 0) return;
+    Dremlin::Keep_Dialog_Fields(S.atoms);
+    S.code = out + "/bench";
+    S.output_file = out + "/bench_dremlin.dat";
+    S.threads = 1;
+    Dremlin::Calculate_Pattern(S);
+  };
+  const double whole = seconds_of(whole_run, 20);
   if (S.status != 0) return 1;
-  Dremlin::Keep_Dialog_Fields(S.atoms);
-  S.code = out + "/bench";
-  S.output_file = out + "/bench_dremlin.dat";
-  // The unit cell: the profile alone.
-  Dremlin::Calculate_Pattern(S);
-  if (S.status != 0) return 1;
-  const double profile = seconds_of([&] { Dremlin::Calc_Profile(S.conditions, S.reflections, S.pattern); }, 200);
-  std::printf("profile_unit_cell %.6g points %d reflections %d\n", profile, S.pattern.npts, S.reflections.NRef);
-  // The supercell.
+  std::printf("pattern_one_thread %.6g points %d reflections %d\n", whole, S.pattern.npts, S.reflections.NRef);
+  {
+    std::ofstream xy(out + "/pattern.xy");
+    xy.precision(9);
+    for (int i = 0; i < S.pattern.npts; ++i) xy << S.pattern.x[i] << ' ' << S.pattern.y[i] << '\n';
+  }
+  if (!supercell) return 0;
   S.supercell_flag = true;
   S.supercell = {5, 5, 5};
   S.random_distortion = 0.1f;
@@ -52,11 +64,8 @@ int main(int argc, char** argv) {
   Dremlin::Calculate_Pattern(S);
   if (S.status != 0) return 1;
   S.threads = 1;
-  const double single = seconds_of([&] { Dremlin::Fill_Structure_Factors(S); }, 1);
-  std::printf("structure_factors_one_thread %.6g\n", single);
-  S.threads = 0;
-  const double threads = seconds_of([&] { Dremlin::Fill_Structure_Factors(S); }, 3);
-  std::printf("structure_factors_threads %.6g atoms %d reflections %d\n", threads, S.working_atoms.Natoms,
+  const double single = seconds_of([&] { Dremlin::Fill_Structure_Factors(S); }, 3);
+  std::printf("structure_factors_one_thread %.6g atoms %d reflections %d\n", single, S.working_atoms.Natoms,
               S.reflections.NRef);
   std::ofstream a(out + "/bench.atoms"), h(out + "/bench.hkl");
   a.precision(9);

@@ -1,7 +1,10 @@
-// Irreps of the little groups of all space groups, and one run of kirenza on
-// a 48-atom site of Ia-3d.
+// Irreps of the little groups of all space groups, of the six little groups
+// compare.py gives GAP, and one run of kirenza on a 48-atom site of Ia-3d.
+// "--dims" prints the sorted irrep dimensions of the six, one group a line.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,4 +48,52 @@ void BM_BasisFunctionsIa3d48(benchmark::State& state) {
 }
 BENCHMARK(BM_BasisFunctionsIa3d48)->Unit(benchmark::kMillisecond);
 
+// The first six cases of the kirenza reference test.
+struct Little_Case {
+  const char* symbol;
+  Vec3 k;
+};
+const Little_Case kSix[] = {{"P m -3 m", {0.5f, 0, 0}},       {"P 1 21/c 1", {0, 0.5f, 0}},
+                            {"P 42/m n m", {0, 0, 0.5f}},     {"F d -3 m", {1, 0.5f, 0}},
+                            {"I a -3 d", {1, 1, 1}},          {"P 63/m m c", {1.0f / 3, 1.0f / 3, 0.5f}}};
+
+std::vector<std::vector<int>> six_dims(const std::vector<Space_Group_Type>& groups) {
+  std::vector<std::vector<int>> dims;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    Irreps_Record r;
+    std::string msg;
+    std::ostringstream listing;
+    Get_Little_Group(listing, groups[i], kSix[i].k, "K", groups[i].HM_Symbol, r, msg);
+    std::vector<int> d(r.irrep_dim.begin(), r.irrep_dim.begin() + std::min<std::size_t>(r.irrep_dim.size(), r.nirreps));
+    std::sort(d.begin(), d.end());
+    dims.push_back(d);
+  }
+  return dims;
+}
+
+std::vector<Space_Group_Type> six_groups() {
+  std::vector<Space_Group_Type> g(std::size(kSix));
+  for (std::size_t i = 0; i < g.size(); ++i) TELK_Crystallographic_Symmetry::Set_SpaceGroup(kSix[i].symbol, g[i]);
+  return g;
+}
+
+void BM_SixLittleGroups(benchmark::State& state) {
+  const auto groups = six_groups();
+  for (auto _ : state) benchmark::DoNotOptimize(six_dims(groups));
+}
+BENCHMARK(BM_SixLittleGroups)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--dims") {
+    for (const auto& d : six_dims(six_groups())) {
+      for (int v : d) std::printf("%d ", v);
+      std::printf("\n");
+    }
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

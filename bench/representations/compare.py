@@ -1,75 +1,95 @@
-"""kirenza's irreps and basis functions beside GAP and numpy.
+#!/usr/bin/python3
+"""kirenza's irreps of six little groups beside GAP's, in one run.
 
-Runs bench_representations, then one GAP process on the six little groups of
-the reference test, and a numpy projector (d/N) sum conj(chi) Gamma(g) for
-the 48-atom general site of Ia-3d at k = 0 (polar vectors)."""
+    /usr/bin/python3 bench/representations/compare.py build/bench/representations/bench_representations [--check]
+
+The six cases are the first six of the kirenza reference test (group, k).
+Telkora: Get_Little_Group on the six (BM_SixLittleGroups).  GAP: the irreps
+of each G_k/NL whose translations act as exp(2 pi i k.t), in one process,
+timed inside GAP with Runtime() around the six (so GAP's start-up of about a
+second is not counted), best of three passes, each building its groups anew.
+Before timing, the sorted irrep dimensions of every case must be the same on
+both sides (no tolerance); --check stops there.  Both run on one thread.
+"""
+import json
 import os
+import re
+import shutil
 import subprocess
 import sys
-import time
 
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "representations", "tests"))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "reference"))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tools", "representations", "tests"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "reference"))
+PASSES = 3
 
 
-def main():
-    bench = sys.argv[1]
-    print(subprocess.run([bench], capture_output=True, text=True).stdout)
-    sys.argv = ["compare", "-"]
-    import importlib.util
-    spec = importlib.util.spec_from_file_location("refk", os.path.join(HERE, "..", "..", "tools", "representations",
-                                                                       "tests", "reference_kirenza.py"))
-    src = open(spec.origin).read().replace("\nmain()\n", "\n")
-    ns = {}
-    exec(compile(src, spec.origin, "exec"), ns)
-    from cctbx import sgtbx
+def reference():
+    """The reference test's CASES, gk_ops and gap_script, without running it."""
+    path = os.path.join(ROOT, "tools", "representations", "tests", "reference_kirenza.py")
+    src = open(path).read().replace("\nmain()\n", "\n")
+    ns = {"__name__": "reference_kirenza"}
+    exec(compile(src, path, "exec"), ns)
+    return ns
+
+
+def gap_scripts(ns):
     scripts = []
     for symbol, k, _, _ in ns["CASES"][:6]:
         k = np.array(k, dtype=float)
-        g = sgtbx.space_group_info(symbol).group()
-        cents = [np.array(c.as_double()) for c in g.ltr()]
-        ops = []
-        for op in g.all_ops():
-            R = np.array(op.r().as_double()).reshape(3, 3)
-            d = k @ R - k
-            if np.all(np.abs(d - np.round(d)) < 1e-4) and all(abs(d @ c - round(d @ c)) < 1e-4 for c in cents):
-                ops.append((R, np.array(op.t().as_double())))
+        cents, ops = ns["gk_ops"](symbol, k)
         scripts.append(ns["gap_script"](k, ops, cents))
-    t0 = time.time()
-    dims = ns["run_gap"]("gap", scripts)
-    print(f"GAP, six little groups in one process: {time.time() - t0:.1f} s ({dims})")
-    # numpy projector on the 48-atom site of Ia-3d, k = 0, characters of the point group.
-    g = sgtbx.space_group_info("I a -3 d").group()
-    x = np.array([0.1, 0.2, 0.3])
-    t0 = time.time()
-    ops = [(np.array(o.r().as_double()).reshape(3, 3), np.array(o.t().as_double())) for o in g.all_ops()]
-    def lat(d):
-        return np.allclose(d, np.round(d), atol=1e-4) or np.allclose(d - 0.5, np.round(d - 0.5), atol=1e-4)
-
-    site = []
-    for R, t in ops:
-        y = R @ x + t
-        if not any(lat(y - s) for s in site):
-            site.append(y)
-    n = len(site)
-    gam = []
-    for R, t in ops:
-        M = np.zeros((3 * n, 3 * n))
-        for j, s in enumerate(site):
-            y = R @ s + t
-            for i, si in enumerate(site):
-                d = si - y
-                if lat(d):
-                    M[3 * i:3 * i + 3, 3 * j:3 * j + 3] = R
-                    break
-        gam.append(M)
-    # Class sums of the regular decomposition: projector of the trivial irrep and its rank.
-    P = sum(gam) / len(gam)
-    rank = np.linalg.matrix_rank(P, tol=1e-6)
-    print(f"numpy projector, {n}-atom Ia-3d site: {time.time() - t0:.2f} s (trivial-irrep rank {rank})")
+    return scripts
 
 
-main()
+def run_gap(gap, scripts, passes):
+    """Dimension lists of the first pass and the best Runtime() of a pass, ms."""
+    text = ""
+    for _ in range(passes):
+        text += "t0 := Runtime();;\n" + "".join(scripts) + 'Print("TIME ", Runtime() - t0, "\\n");\n'
+    p = subprocess.run([gap, "-q", "-b", "-o", "4g"], input=text + "QUIT;\n", capture_output=True, text=True,
+                       timeout=1200)
+    dims, times = [], []
+    for line in p.stdout.replace("\\\n", "").splitlines():
+        if line.startswith("DIMS"):
+            dims.append(sorted(int(v) for v in re.findall(r"\d+", line)))
+        elif line.startswith("TIME"):
+            times.append(float(line.split()[1]))
+    return dims[:len(scripts)], min(times) if times else float("nan")
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    if not args:
+        sys.exit(__doc__)
+    bench = args[0]
+    check = "--check" in sys.argv
+    gap = shutil.which("gap")
+    if gap is None:
+        sys.exit("GAP is not installed")
+    env = dict(os.environ, OMP_NUM_THREADS="1")
+    ours = [sorted(int(v) for v in line.split())
+            for line in subprocess.run([bench, "--dims"], capture_output=True, text=True, check=True,
+                                       env=env).stdout.splitlines()]
+    ns = reference()
+    theirs, t_gap = run_gap(gap, gap_scripts(ns), 1 if check else PASSES)
+    bad = [i for i in range(6) if i >= len(ours) or i >= len(theirs) or ours[i] != theirs[i]]
+    for i, (symbol, k, _, _) in enumerate(ns["CASES"][:6]):
+        print(f"  {symbol:12s} k={tuple(round(v, 4) for v in k)}: Telkora {ours[i] if i < len(ours) else '-'}, "
+              f"GAP {theirs[i] if i < len(theirs) else '-'}")
+    if bad:
+        sys.exit("representations: the irrep dimensions differ; no timing")
+    if check:
+        return
+    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_filter=BM_SixLittleGroups",
+                          "--benchmark_repetitions=3"], capture_output=True, text=True, check=True, env=env).stdout
+    t_ours = min(b["real_time"] for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration")
+    print(f"six little groups and their irreps, one thread each: Telkora {t_ours:.3f} ms, "
+          f"GAP {t_gap:.0f} ms (inside GAP, start-up excluded); GAP/Telkora {t_gap / t_ours:.0f}")
+
+
+if __name__ == "__main__":
+    main()

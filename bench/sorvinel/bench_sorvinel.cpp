@@ -1,6 +1,9 @@
 // Test_Space_Groups over the orthorhombic settings on 50,000 reflections.
 // Every reflection is weak but five, so no setting is rejected early and
-// each one runs through the whole list, as the cctbx side does.
+// each one tested runs through the whole list, as the cctbx side does; the
+// first setting of each number is accepted and the later ones of that
+// number are not tested.  "--settings" lists the settings tested, each with
+// its count of absences, for compare.py to repeat with cctbx.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -51,6 +54,14 @@ int main(int argc, char** argv) {
   // "--hkl": the list on standard output, for the cctbx side.
   if (argc > 1 && std::strcmp(argv[1], "--hkl") == 0) {
     for (const auto& r : Make_List(50000).ref) std::printf("%d %d %d\n", r.hkl[0], r.hkl[1], r.hkl[2]);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--settings") == 0) {
+    TELK_Sorvinel::Group_Test_Settings s;
+    s.system_letter = 'O';
+    auto l = Make_List(50000);
+    for (const auto& a : TELK_Sorvinel::Test_Space_Groups(s, l).accepted)
+      std::printf("%d|%s|%d\n", a.position, a.hall.c_str(), a.absences);
     return 0;
   }
   benchmark::Initialize(&argc, argv);

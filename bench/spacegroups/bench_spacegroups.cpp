@@ -4,6 +4,7 @@
 // compare.py runs this together with cctbx, spglib and gemmi.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -96,4 +97,30 @@ BENCHMARK(BM_Set_SpaceGroup_Hall530)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Set_SpaceGroup_Hall_Large, Pm3n, "-P 4bc 2bc 3")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Set_SpaceGroup_Hall_Large, Fm3m, "-F 4 2 3")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Get_SO_from_Hall530)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+// "--ops": for each of the 530 Hall symbols, a line "hall|ncent|nlat|co|ops"
+// from Get_SO_from_Hall, each operator as nine rotation entries and three
+// translations; compare.py expands them to the whole group for gemmi.
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--ops") {
+    std::array<CS::IMat3, 24> r{};
+    std::array<CS::Vec3, 24> t{};
+    for (const std::string& h : hall_symbols()) {
+      int ncrys, ncent, nlat, n, ng;
+      std::string latsym;
+      CS::Vec3 co;
+      CS::Get_SO_from_Hall(ncrys, ncent, nlat, n, r, t, latsym, co, ng, h);
+      std::printf("%s|%d|%d|%.6f %.6f %.6f|", h.c_str(), ncent, nlat, co[0], co[1], co[2]);
+      for (int k = 0; k < n; ++k) {
+        for (const auto& row : r[k])
+          for (int e : row) std::printf("%d ", e);
+        std::printf("%.6f %.6f %.6f ", t[k][0], t[k][1], t[k][2]);
+      }
+      std::printf("\n");
+    }
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -4,11 +4,14 @@
   model with uncertainty factors: the engine's whole spectrum against a
   vectorised numpy of the same recursion at the same points (every point at
   which the engine evaluated an intensity);
-- the 00l streak of 2,000 points (30 layers) against PyXRD's 00l pattern of
-  the same 2,000 points with a thickness distribution up to 30 layers;
+- the 00l streak of 2,000 points (30 layers), checked alone: PyXRD's 00l
+  pattern is another model (a thickness distribution, no common layer
+  sequence), so it is not timed beside it;
 - the pseudo-Voigt broadening of 200,001 points, and its largest difference
   from the full sums.
-Ratios: the other side's time over ours.
+Before timing, the engine and numpy must agree within 1e-9 (relative) at a
+sample of the same points; both run on one thread (OMP_NUM_THREADS and
+OPENBLAS_NUM_THREADS 1 for numpy).  Ratios ("numpy/ours"): the other side's time over ours.
 Usage: /usr/bin/python3 compare.py path/to/bench_stacking_faults [--check]"""
 import json
 import os
@@ -17,7 +20,9 @@ import sys
 import tempfile
 import time
 
-import numpy as np
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+import numpy as np  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUITE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "suite")
@@ -101,37 +106,7 @@ def powder(binary, which, check):
         model.intensity(chunk[:, 0], chunk[:, 1], chunk[:, 2])
     numpy_s = time.perf_counter() - t0
     return {"case": f"powder {which}", "points": len(pts), "ours_s": ours["seconds"], "numpy_s": numpy_s,
-            "ratio": numpy_s / ours["seconds"]}
-
-
-def pyxrd_streak(n_points, max_layers):
-    np.complex = complex  # Debian's numpy 1.24 lacks it; PyXRD's core uses it
-    np.complex_ = getattr(np, "complex_", complex)
-    from pyxrd.calculations import data_objects as data
-    from pyxrd.calculations import phases
-    c = xray_coeffs("C")
-    a = np.array([c[0], c[2], c[4], c[6], 0.0])
-    b = np.array([c[1], c[3], c[5], c[7], 0.0])
-    comps = []
-    for d in (1.0, 1.4):
-        at = data.AtomTypeData(par_a=a, par_b=b, par_c=c[8], debye=0.0)
-        atom = data.AtomData(atom_type=at, pn=1.0, default_z=0.0, z=0.0)
-        comps.append(data.ComponentData(layer_atoms=[atom], interlayer_atoms=[], volume=1.0, weight=1.0, d001=d,
-                                        default_c=d, delta_c=0.0, lattice_d=0.0))
-    csds = data.CSDSData(average=10, maximum=max_layers, minimum=1, alpha_scale=0.9485, alpha_offset=-0.0017,
-                         beta_scale=0.1032, beta_offset=0.0034)
-    W = np.diag([2 / 3, 1 / 3])
-    P = np.array([[0.7, 0.3], [0.6, 0.4]])
-    phase = data.PhaseData(components=comps, W=W, P=P, G=2, CSDS=csds, valid_probs=True, type="Phase",
-                           sigma_star=0.0, apply_lpf=False)
-    theta = np.radians(np.linspace(1.0, 30.0, n_points))
-    stl = 2 * np.sin(theta) / (LAM / 10)
-    best = 1e9
-    for _ in range(3):
-        t0 = time.perf_counter()
-        phases.get_diffracted_intensity(theta, stl, phase)
-        best = min(best, time.perf_counter() - t0)
-    return best
+            "numpy/ours": numpy_s / ours["seconds"]}
 
 
 def main():
@@ -147,12 +122,7 @@ def main():
     if check:
         print("1 passed, 0 failed")
         return
-    try:
-        pyxrd_s = pyxrd_streak(2000, 30)
-        rows.append({"case": "00l streak, 2,000 points", "ours_s": streak["seconds"], "pyxrd_s": pyxrd_s,
-                     "ratio": pyxrd_s / streak["seconds"]})
-    except ImportError as exc:
-        print(f"PyXRD not available ({exc})")
+    rows.append({"case": "00l streak, 2,000 points", "ours_s": streak["seconds"]})
     rows.append({"case": "pseudo-Voigt of 200,001 points", "ours_s": broaden["seconds"],
                  "max_difference_over_peak": broaden["max_difference_over_peak"]})
     for r in rows:

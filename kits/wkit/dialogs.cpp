@@ -944,9 +944,11 @@ bool WDialogHide() {
 bool WDialogUnload(int resource) {
   auto it = dialogs().loaded.find(resource);
   if (it == dialogs().loaded.end()) return false;
-  // Fields going away send nothing (a tab control losing its pages).
-  for (auto& [id, w] : it->second.widgets)
-    if (w) w->blockSignals(true);
+  // Fields going away send nothing (a tab control losing its pages).  A
+  // dialog that went with its window (WindowClose) took its fields along.
+  if (it->second.dialog)
+    for (auto& [id, w] : it->second.widgets)
+      if (w) w->blockSignals(true);
   std::vector<int> pages;
   for (auto& [id, l] : dialogs().loaded)
     if (l.owner == resource) pages.push_back(id);

@@ -71,6 +71,8 @@ void build(QMenu* menu, QMenuBar* bar, const std::vector<MenuItem>& items) {
     if (!it.children.empty()) {
       QMenu* sub = menu ? menu->addMenu(text) : bar->addMenu(text);
       build(sub, nullptr, it.children);
+      // A popup with a number is addressed by it (enabled as a whole, its text).
+      if (it.id != 0) state().menu_items[it.id] = sub->menuAction();
       continue;
     }
     auto* a = new QAction(text, menu ? static_cast<QObject*>(menu) : bar);

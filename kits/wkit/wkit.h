@@ -292,7 +292,7 @@ CursorShape cursor_shape();
 
 // ---- Menus from tables
 struct MenuItem {
-  int id = 0;            // 0 with children: a popup
+  int id = 0;            // with children: a popup, addressed by its id when nonzero
   std::string text;
   std::vector<MenuItem> children;
   bool checked = false;

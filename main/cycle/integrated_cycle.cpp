@@ -208,7 +208,10 @@ namespace {
     default: break;
   }
   if (pp.Rmuc > 0.9f) v *= pp.Int_Set.Variance_Scale;
-  return std::max(v, 1e-10f);
+  // Only a variance that is not positive takes the set's floor, which scales
+  // with the data; a small one is the user's units, not a fault.
+  if (v > 0.0f) return v;
+  return pp.Int_Set.Var_Floor > 0.0f ? pp.Int_Set.Var_Floor : 1e-10f;
 }
 
 // True when Extinction_Correction gives c = y = 1 without derivatives for

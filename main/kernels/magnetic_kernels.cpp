@@ -439,70 +439,113 @@ bool cpu_has_wide() {
 #endif
 }
 
-}  // namespace
+// What a Fourier call derives from the phase, the vector and the domain
+// before any sum: operator counts, centring, the intensity shares and signs
+// of the vector, the matrix sets and the lane choice.
+struct Fourier_Call {
+  Vec3 h{};
+  int N0 = 0, N = 0, c = 1, sets = 0, off = 0;
+  bool reversed_centre = false, sines = true, helix = false, want = false, lanes = false;
+  float g = 1.0f, sigma_k = -1.0f, sigma = -1.0f;
+  Mat lr{}, D{};
+};
 
-float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, int kappa, const Vec3& h_in, float s2,
-                          const Moment_Record& mom, bool mate, const Domain_Op* dom, std::span<float> deriv,
-                          Magnetic_Vector* mhv) {
+// The sums of one atom over the operators, with their derivatives.
+struct Atom_Part {
+  bool on = false;
+  float p = 0.0f, p_occ = 0.0f;
+  Mat C{}, S{}, Sraw{};  // Sraw: sine sums also when c is not 1
+  std::array<Mat, 3> dC{}, dS{};  // coordinate derivatives of C/c and S
+  std::array<Mat, 6> dCb{}, dSb{};  // the same for the six betas
+};
+
+// The thread's work storage of the Fourier kernel, kept between calls.
+struct Fourier_Work {
+  std::vector<Fourier_Op> ops;
+  Fourier_Op scratch_op;
+  Op_Lanes L;
+  std::vector<std::pair<int, float>> form_of;
+  // Derivatives keep every atom's sums; a value-only call one at a time.
+  std::vector<Atom_Part> parts;
+  Atom_Part scratch_part;
+};
+
+Fourier_Work& fourier_work() {
+  thread_local Fourier_Work w;
+  return w;
+}
+
+Fourier_Call fourier_call(const Control_File_Model& m, int phase, int kappa, const Vec3& h_in, const Moment_Record& mom,
+                          bool mate, const Domain_Op* dom, std::span<float> deriv) {
   const auto& ph = m.Phase(phase);
-  const Vec3 h = indices_of(h_in, dom);
+  Fourier_Call k;
+  k.h = indices_of(h_in, dom);
   // Operators.
-  const int N0 = std::min<int>({ph.Nsym, static_cast<int>(ph.Op_Rot.size()), static_cast<int>(ph.Op_Tr.size()),
-                                static_cast<int>(ph.Op_Matrices.size())});
+  k.N0 = std::min<int>({ph.Nsym, static_cast<int>(ph.Op_Rot.size()), static_cast<int>(ph.Op_Tr.size()),
+                        static_cast<int>(ph.Op_Matrices.size())});
   // A time-reversed centre (types +-10, +-15): the centric partners are
   // summed with their own matrices, sines too, each at half weight.
-  const bool reversed_centre = Reversed_Centre(ph) && static_cast<int>(ph.Op_Matrices.size()) >= 2 * N0;
-  const int c = reversed_centre || ph.Cen == 1 || ph.Cen == 0 ? 1 : ph.Cen;
-  const bool sines = c == 1;
+  k.reversed_centre = Reversed_Centre(ph) && static_cast<int>(ph.Op_Matrices.size()) >= 2 * k.N0;
+  k.c = k.reversed_centre || ph.Cen == 1 || ph.Cen == 0 ? 1 : ph.Cen;
+  k.sines = k.c == 1;
   // g: a vector not equivalent to its opposite shares its intensity with it;
   // the fundamental (kappa 0) has no partner.
-  float g = reversed_centre ? 0.5f : 1.0f;
+  k.g = k.reversed_centre ? 0.5f : 1.0f;
   const bool equiv = k_equiv(ph, kappa);
-  if (ph.Nvk != 0 && kappa != 0 && (ph.Hel == 1 || !equiv)) g = 0.5f;
-  const bool helix = Helical_Moments(ph);
-  if (helix) g = 0.5f;  // a helix always shares its intensity with -k
-  float sigma_k = -1.0f;
-  if (kappa > ph.Nvk / 2) sigma_k = equiv ? -1.0f : 1.0f;
-  const float sigma = sigma_k * (mate ? -1.0f : 1.0f);
+  if (ph.Nvk != 0 && kappa != 0 && (ph.Hel == 1 || !equiv)) k.g = 0.5f;
+  k.helix = Helical_Moments(ph);
+  if (k.helix) k.g = 0.5f;  // a helix always shares its intensity with -k
+  k.sigma_k = -1.0f;
+  if (kappa > ph.Nvk / 2) k.sigma_k = equiv ? -1.0f : 1.0f;
+  k.sigma = k.sigma_k * (mate ? -1.0f : 1.0f);
   const Vec3& l = mom.L;
-  const int N = reversed_centre ? 2 * N0 : N0;
-  const int sets = std::clamp(ph.MagMat, 0, Run_Model::NMAGM);
-  const bool want = derivatives_wanted(m, ph, deriv);
-  const int off = m.Atom_Offset(phase);
+  k.N = k.reversed_centre ? 2 * k.N0 : k.N0;
+  k.sets = std::clamp(ph.MagMat, 0, Run_Model::NMAGM);
+  k.want = derivatives_wanted(m, ph, deriv);
+  k.off = m.Atom_Offset(phase);
   // Value only: the operator sums in lanes where the processor has them.
-  const bool lanes = !want && sets > 0 && cpu_has_wide();
-  thread_local std::vector<Fourier_Op> ops;
-  thread_local Fourier_Op scratch_op;
-  thread_local Op_Lanes L;
+  k.lanes = !k.want && k.sets > 0 && cpu_has_wide();
+  // diag(l) A diag(1/l) as A times l_i / l_j.
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) k.lr[i][j] = l[j] != 0.0f ? l[i] / l[j] : 0.0f;
+  k.D = dom ? mat_of(dom->Rot) : Mat{};
+  return k;
+}
+
+// h R_s, h.t_s and the magnetic matrices of every operator (and centric
+// partner), into the operator list or the lanes; the matrix lanes of the
+// previous call serve while the codes, the domain rotation and the cell are
+// the same.
+void fourier_operators(const Run_Model::Phase_Record& ph, const Moment_Record& mom, const Domain_Op* dom,
+                       const Fourier_Call& k, Fourier_Work& fw) {
+  const int N = k.N, N0 = k.N0, sets = k.sets;
+  const bool lanes = k.lanes;
+  const Vec3& h = k.h;
+  const Vec3& l = mom.L;
+  auto& ops = fw.ops;
+  auto& L = fw.L;
   if (lanes)
     size_lanes(L, N, sets);
   else
     ops.resize(static_cast<std::size_t>(std::max(N, 0)));
   const std::size_t LP = static_cast<std::size_t>(L.P);
-  // diag(l) A diag(1/l) as A times l_i / l_j.
-  Mat lr{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) lr[i][j] = l[j] != 0.0f ? l[i] / l[j] : 0.0f;
-  const Mat D = dom ? mat_of(dom->Rot) : Mat{};
-  // The matrix lanes of the previous call serve while the codes, the
-  // domain rotation and the cell are the same.
   bool reuse = false;
   if (lanes) {
     const bool on_dom = dom && !dom->Twin;
     const IMat3 Dk = on_dom ? dom->Rot : IMat3{};
     const auto n = static_cast<std::size_t>(N) * static_cast<std::size_t>(sets);
     reuse = L.Built && L.Key_L == l && L.Key_Dom == on_dom && L.Key_D == Dk && L.Codes.size() == n;
-    for (std::size_t k = 0; reuse && k < n; ++k)
-      reuse = L.Codes[k] == ph.Op_Matrices[k / static_cast<std::size_t>(sets)].Mag_Rot[k % static_cast<std::size_t>(sets)];
+    for (std::size_t q = 0; reuse && q < n; ++q)
+      reuse = L.Codes[q] == ph.Op_Matrices[q / static_cast<std::size_t>(sets)].Mag_Rot[q % static_cast<std::size_t>(sets)];
     if (!reuse) {
       L.Codes.resize(n);
-      for (std::size_t k = 0; k < n; ++k)
-        L.Codes[k] = ph.Op_Matrices[k / static_cast<std::size_t>(sets)].Mag_Rot[k % static_cast<std::size_t>(sets)];
+      for (std::size_t q = 0; q < n; ++q)
+        L.Codes[q] = ph.Op_Matrices[q / static_cast<std::size_t>(sets)].Mag_Rot[q % static_cast<std::size_t>(sets)];
       L.Key_L = l, L.Key_Dom = on_dom, L.Key_D = Dk, L.Built = true;
     }
   }
   for (int s = 0; s < N; ++s) {
-    auto& o = lanes ? scratch_op : ops[static_cast<std::size_t>(s)];
+    auto& o = lanes ? fw.scratch_op : ops[static_cast<std::size_t>(s)];
     const auto su = static_cast<std::size_t>(s);
     // Operators N0.. are the centric partners (-R, -t) of the first N0.
     const bool partner = s >= N0;
@@ -527,36 +570,78 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
           for (auto& row : M)
             for (auto& v : row) v = -v;
       }
-      if (dom && !dom->Twin) M = mat_mul(M, D);
+      if (dom && !dom->Twin) M = mat_mul(M, k.D);
       if (lanes) {
-        for (std::size_t e = 0; e < 9; ++e) L.M[(ju * 9 + e) * LP + su] = M[e / 3][e % 3] * lr[e / 3][e % 3];
+        for (std::size_t e = 0; e < 9; ++e) L.M[(ju * 9 + e) * LP + su] = M[e / 3][e % 3] * k.lr[e / 3][e % 3];
       } else {
         o.M[ju] = on_unit_axes(M, l);
         o.Ph[ju] = om.Mag_Phase[ju];
       }
     }
   }
+}
+
+// One atom's cosine and sine sums over the operator list (with their
+// coordinate and beta derivatives when wanted).
+void atom_operator_sums(const Fourier_Call& k, const Domain_Op* dom, const Fourier_Work& fw, int set, const Vec3& r,
+                        const std::array<float, 6>& beta, bool aniso, float magph, Atom_Part& w) {
+  const auto [b11, b22, b33, b12, b13, b23] = beta;
+  const auto& D = k.D;
+  for (int s = 0; s < (k.lanes ? 0 : k.N); ++s) {
+    const auto& o = fw.ops[static_cast<std::size_t>(s)];
+    const Vec3& u = o.hs;
+    // exp(-0) is 1: an isotropic atom skips the exponential.
+    const float T = aniso ? std::exp(-(b11 * u[0] * u[0] + b22 * u[1] * u[1] + b33 * u[2] * u[2] +
+                                       2.0f * (b12 * u[0] * u[1] + b13 * u[0] * u[2] + b23 * u[1] * u[2])))
+                          : 1.0f;
+    float cp = 0.0f, sp = 0.0f;
+    cos_sin_cycles(dot(u, r) + o.tau + k.sigma_k * (o.Ph[static_cast<std::size_t>(set)] + magph), cp, sp);
+    const float tc = T * cp, ts = T * sp;
+    const Mat& M = o.M[static_cast<std::size_t>(set)];
+    for (int x = 0; x < 3; ++x)
+      for (int y = 0; y < 3; ++y) {
+        w.C[x][y] += tc * M[x][y];
+        w.Sraw[x][y] += ts * M[x][y];
+      }
+    if (k.want) {
+      // Position derivatives through r' = D r + t as well.
+      Vec3 du = u;
+      if (dom && dom->With_Translation && !dom->Twin)
+        for (int q = 0; q < 3; ++q) du[q] = u[0] * D[0][q] + u[1] * D[1][q] + u[2] * D[2][q];
+      for (int q = 0; q < 3; ++q)
+        for (int x = 0; x < 3; ++x)
+          for (int y = 0; y < 3; ++y) {
+            w.dC[q][x][y] -= two_pi * du[q] * ts * M[x][y];
+            w.dS[q][x][y] += two_pi * du[q] * tc * M[x][y];
+          }
+      const std::array<float, 6> nb{u[0] * u[0], u[1] * u[1], u[2] * u[2], 2.0f * u[0] * u[1], 2.0f * u[0] * u[2], 2.0f * u[1] * u[2]};
+      for (int q = 0; q < 6; ++q)
+        for (int x = 0; x < 3; ++x)
+          for (int y = 0; y < 3; ++y) {
+            w.dCb[q][x][y] -= nb[q] * tc * M[x][y];
+            w.dSb[q][x][y] -= nb[q] * ts * M[x][y];
+          }
+    }
+  }
+}
+
+// The magnetic structure factor (real and imaginary parts) summed over the
+// atoms of the vector: per atom its form factor, Debye-Waller factor and
+// operator sums times its moment parts.
+void fourier_atoms(const Control_File_Model& m, int pattern, int phase, int kappa, float s2, const Moment_Record& mom,
+                   const Domain_Op* dom, const Fourier_Call& k, Fourier_Work& fw, Vec3& re, Vec3& im) {
+  const auto& ph = m.Phase(phase);
   // Form factors once per species, Debye-Waller factors once per B.
-  thread_local std::vector<std::pair<int, float>> form_of;
+  auto& form_of = fw.form_of;
   form_of.clear();
   float last_B = 0.0f, last_T0 = 1.0f;
-  struct Atom_Part {
-    bool on = false;
-    float p = 0.0f, p_occ = 0.0f;
-    Mat C{}, S{}, Sraw{};  // Sraw: sine sums also when c is not 1
-    std::array<Mat, 3> dC{}, dS{};  // coordinate derivatives of C/c and S
-    std::array<Mat, 6> dCb{}, dSb{};  // the same for the six betas
-  };
-  // Derivatives keep every atom's sums; a value-only call one at a time.
-  thread_local std::vector<Atom_Part> parts;
-  thread_local Atom_Part scratch_part;
-  if (want) parts.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
-  Vec3 re{}, im{};
+  if (k.want) fw.parts.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
+  const int off = k.off, c = k.c, sets = k.sets;
   for (int j = 1; j <= ph.Nat; ++j) {
     const auto& a = m.Atom(off + j);
     const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
-    auto& w = want ? parts[static_cast<std::size_t>(j - 1)] : scratch_part;
-    if (!want) w.on = false, w.C = {}, w.S = {}, w.Sraw = {};
+    auto& w = k.want ? fw.parts[static_cast<std::size_t>(j - 1)] : fw.scratch_part;
+    if (!k.want) w.on = false, w.C = {}, w.S = {}, w.Sraw = {};
     if (!q.Magnetic || a.N_type == 0 || a.N_type == 2) continue;
     if (kappa != 0 && !atom_in_vector(ph, a, kappa)) continue;
     if (kappa == 0 && a.Vek != 0 && ph.Nvk != 0) continue;
@@ -566,7 +651,7 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
     const auto& sl = a.Slots;
     Vec3 r{sl.Par(1), sl.Par(2), sl.Par(3)};
     if (dom && dom->With_Translation && !dom->Twin) r = [&] {
-      Vec3 v = mul(D, r);
+      Vec3 v = mul(k.D, r);
       for (int i = 0; i < 3; ++i) v[i] += dom->Trans[i];
       return v;
     }();
@@ -574,8 +659,8 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
     const float T0 = last_T0;
     const float f = [&] {
       const int sp = magnetic_species(m, pattern, off + j);
-      for (const auto& [k, v] : form_of)
-        if (k == sp) return v;
+      for (const auto& [key, v] : form_of)
+        if (key == sp) return v;
       const float v = Magnetic_Form_Factor(m, pattern, off + j, s2);
       form_of.emplace_back(sp, v);
       return v;
@@ -584,76 +669,48 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
     const double base = (mixed && c == 2 ? 0.5 * mu_b : mu_b) * static_cast<double>(T0) * f;
     w.p_occ = static_cast<float>(base);
     w.p = static_cast<float>(base * sl.Par(5));
-    const float b11 = sl.Par(13), b22 = sl.Par(14), b33 = sl.Par(15), b12 = sl.Par(16), b13 = sl.Par(17), b23 = sl.Par(18);
-    const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
+    const std::array<float, 6> beta{sl.Par(13), sl.Par(14), sl.Par(15), sl.Par(16), sl.Par(17), sl.Par(18)};
+    const bool aniso = beta[0] != 0.0f || beta[1] != 0.0f || beta[2] != 0.0f || beta[3] != 0.0f || beta[4] != 0.0f || beta[5] != 0.0f;
     const float magph = sl.Par(12);
 #ifdef TELK_MK_X86
-    if (lanes) {
+    if (k.lanes) {
+      auto& L = fw.L;
+      const auto [b11, b22, b33, b12, b13, b23] = beta;
       if (aniso)
-        for (std::size_t s = 0; s < static_cast<std::size_t>(N); ++s) {
+        for (std::size_t s = 0; s < static_cast<std::size_t>(k.N); ++s) {
           const float u0 = L.h0[s], u1 = L.h1[s], u2 = L.h2[s];
           L.T[s] = std::exp(-(b11 * u0 * u0 + b22 * u1 * u1 + b33 * u2 * u2 +
                               2.0f * (b12 * u0 * u1 + b13 * u0 * u2 + b23 * u1 * u2)));
         }
-      op_sums_wide(L, set, r, sigma_k, magph, aniso, w.C, w.Sraw);
+      op_sums_wide(L, set, r, k.sigma_k, magph, aniso, w.C, w.Sraw);
     }
 #endif
-    for (int s = 0; s < (lanes ? 0 : N); ++s) {
-      const auto& o = ops[static_cast<std::size_t>(s)];
-      const Vec3& u = o.hs;
-      // exp(-0) is 1: an isotropic atom skips the exponential.
-      const float T = aniso ? std::exp(-(b11 * u[0] * u[0] + b22 * u[1] * u[1] + b33 * u[2] * u[2] +
-                                         2.0f * (b12 * u[0] * u[1] + b13 * u[0] * u[2] + b23 * u[1] * u[2])))
-                            : 1.0f;
-      float cp = 0.0f, sp = 0.0f;
-      cos_sin_cycles(dot(u, r) + o.tau + sigma_k * (o.Ph[static_cast<std::size_t>(set)] + magph), cp, sp);
-      const float tc = T * cp, ts = T * sp;
-      const Mat& M = o.M[static_cast<std::size_t>(set)];
-      for (int x = 0; x < 3; ++x)
-        for (int y = 0; y < 3; ++y) {
-          w.C[x][y] += tc * M[x][y];
-          w.Sraw[x][y] += ts * M[x][y];
-        }
-      if (want) {
-        // Position derivatives through r' = D r + t as well.
-        Vec3 du = u;
-        if (dom && dom->With_Translation && !dom->Twin)
-          for (int k = 0; k < 3; ++k) du[k] = u[0] * D[0][k] + u[1] * D[1][k] + u[2] * D[2][k];
-        for (int k = 0; k < 3; ++k)
-          for (int x = 0; x < 3; ++x)
-            for (int y = 0; y < 3; ++y) {
-              w.dC[k][x][y] -= two_pi * du[k] * ts * M[x][y];
-              w.dS[k][x][y] += two_pi * du[k] * tc * M[x][y];
-            }
-        const std::array<float, 6> nb{u[0] * u[0], u[1] * u[1], u[2] * u[2], 2.0f * u[0] * u[1], 2.0f * u[0] * u[2], 2.0f * u[1] * u[2]};
-        for (int k = 0; k < 6; ++k)
-          for (int x = 0; x < 3; ++x)
-            for (int y = 0; y < 3; ++y) {
-              w.dCb[k][x][y] -= nb[k] * tc * M[x][y];
-              w.dSb[k][x][y] -= nb[k] * ts * M[x][y];
-            }
-      }
-    }
+    atom_operator_sums(k, dom, fw, set, r, beta, aniso, magph, w);
     for (auto& row : w.C)
       for (auto& v : row) v *= static_cast<float>(c);
-    if (sines) w.S = w.Sraw;
+    if (k.sines) w.S = w.Sraw;
     const Vec3 CR = mul(w.C, q.R), SI = mul(w.S, q.I), SR = mul(w.S, q.R), CI = mul(w.C, q.I);
     for (int x = 0; x < 3; ++x) {
-      re[x] += w.p * g * (CR[x] + sigma * SI[x]);
-      if (sines) im[x] += w.p * g * (SR[x] - sigma * CI[x]);
+      re[x] += w.p * k.g * (CR[x] + k.sigma * SI[x]);
+      if (k.sines) im[x] += w.p * k.g * (SR[x] - k.sigma * CI[x]);
     }
   }
-  const float NL = ph.Fac_SF > 0.0f ? ph.Fac_SF : 1.0f;
-  const float NL2 = NL * NL;
-  const Perp P = perpendicular(mom, h, s2, re, im, sines);
-  if (mhv)
-    for (int x = 0; x < 3; ++x) (*mhv)[static_cast<std::size_t>(x)] = {NL * re[x], NL * im[x]};
-  if (!want) return NL2 * P.F2;
+}
+
+// The derivatives of the value NL2 |M_perp|^2 with respect to every refined
+// parameter of the atoms: coordinates, betas, B, occupancy, moment parts
+// and MagPh.
+void fourier_derivatives(const Control_File_Model& m, int phase, float s2, const Moment_Record& mom, const Fourier_Call& k,
+                         const Fourier_Work& fw, const Perp& P, float NL2, std::span<float> deriv) {
+  const auto& ph = m.Phase(phase);
   const bool spherical = ph.Jbt <= 0;
+  const bool sines = k.sines;
+  const float sigma = k.sigma, sigma_k = k.sigma_k, g = k.g;
+  const int c = k.c;
   for (int j = 1; j <= ph.Nat; ++j) {
-    const auto& w = parts[static_cast<std::size_t>(j - 1)];
+    const auto& w = fw.parts[static_cast<std::size_t>(j - 1)];
     if (!w.on) continue;
-    const auto& a = m.Atom(off + j);
+    const auto& a = m.Atom(k.off + j);
     const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
     const float pg = w.p * g;
     // d(value) for changes dC, dS of the sums and dR, dI of the parts.
@@ -669,21 +726,21 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
       }
       return std::pair{dre, dim};
     };
-    for (int k = 0; k < 3; ++k) {
-      Mat dC = w.dC[k];
+    for (int i = 0; i < 3; ++i) {
+      Mat dC = w.dC[i];
       for (auto& row : dC)
         for (auto& v : row) v *= static_cast<float>(c);
-      const Mat dS = sines ? w.dS[k] : Mat{};
+      const Mat dS = sines ? w.dS[i] : Mat{};
       const auto [dre, dim] = from_sums(pg, dC, dS);
-      push(k + 1, dre, dim);
+      push(i + 1, dre, dim);
     }
-    for (int k = 0; k < 6; ++k) {
-      Mat dC = w.dCb[k];
+    for (int i = 0; i < 6; ++i) {
+      Mat dC = w.dCb[i];
       for (auto& row : dC)
         for (auto& v : row) v *= static_cast<float>(c);
-      const Mat dS = sines ? w.dSb[k] : Mat{};
+      const Mat dS = sines ? w.dSb[i] : Mat{};
       const auto [dre, dim] = from_sums(pg, dC, dS);
-      push(13 + k, dre, dim);
+      push(13 + i, dre, dim);
     }
     {
       const auto [dre, dim] = from_sums(1.0f, w.C, w.S);
@@ -706,10 +763,10 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
       push(slot, dre, dim);
     };
     const Vec3 zero{};
-    if (helix) {
+    if (k.helix) {
       part_deriv(6, q.R_Unit, zero);
       part_deriv(7, zero, q.I_Unit);
-      for (int k = 0; k < 3; ++k) part_deriv(8 + k, q.dHelix[static_cast<std::size_t>(k)], q.dHelix[static_cast<std::size_t>(3 + k)]);
+      for (int i = 0; i < 3; ++i) part_deriv(8 + i, q.dHelix[static_cast<std::size_t>(i)], q.dHelix[static_cast<std::size_t>(3 + i)]);
     } else if (!spherical) {
       for (int u = 0; u < 3; ++u) {
         Vec3 e{};
@@ -737,6 +794,26 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
       push(12, dre, dim);
     }
   }
+}
+
+}  // namespace
+
+float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, int kappa, const Vec3& h_in, float s2,
+                          const Moment_Record& mom, bool mate, const Domain_Op* dom, std::span<float> deriv,
+                          Magnetic_Vector* mhv) {
+  const auto& ph = m.Phase(phase);
+  const Fourier_Call k = fourier_call(m, phase, kappa, h_in, mom, mate, dom, deriv);
+  Fourier_Work& fw = fourier_work();
+  fourier_operators(ph, mom, dom, k, fw);
+  Vec3 re{}, im{};
+  fourier_atoms(m, pattern, phase, kappa, s2, mom, dom, k, fw, re, im);
+  const float NL = ph.Fac_SF > 0.0f ? ph.Fac_SF : 1.0f;
+  const float NL2 = NL * NL;
+  const Perp P = perpendicular(mom, k.h, s2, re, im, k.sines);
+  if (mhv)
+    for (int x = 0; x < 3; ++x) (*mhv)[static_cast<std::size_t>(x)] = {NL * re[x], NL * im[x]};
+  if (!k.want) return NL2 * P.F2;
+  fourier_derivatives(m, phase, s2, mom, k, fw, P, NL2, deriv);
   return NL2 * P.F2;
 }
 

@@ -37,10 +37,12 @@ double angle_deg(const D3& a, const D3& b) {
   return n <= 0 ? 0.0 : std::acos(std::clamp(dot(a, b) / n, -1.0, 1.0)) * deg;
 }
 
-// Dihedral angle p0-p1-p2-p3 in degrees, positive clockwise seen along p1 -> p2.
+// Torsion p0-p1-p2-p3 in degrees with the sign of the library's
+// Dihedral_Angle (the opposite of the right-hand rule), which the Z-matrix
+// construction follows; in double, from its sine and cosine.
 double dihedral_deg(const D3& p0, const D3& p1, const D3& p2, const D3& p3) {
   const D3 b1 = sub(p1, p0), b2 = sub(p2, p1), b3 = sub(p3, p2);
-  return std::atan2(norm(b2) * dot(b1, cross(b2, b3)), dot(cross(b1, b2), cross(b2, b3))) * deg;
+  return -std::atan2(norm(b2) * dot(b1, cross(b2, b3)), dot(cross(b1, b2), cross(b2, b3))) * deg;
 }
 
 }  // namespace
@@ -88,9 +90,10 @@ std::string Zmatrix_Positions(const std::vector<std::array<double, 3>>& z, const
     for (auto& v : u3) v /= l3;
     const D3 u2 = cross(u3, u1);
     const double d = z[static_cast<std::size_t>(k)][0], t = z[static_cast<std::size_t>(k)][1], f = z[static_cast<std::size_t>(k)][2];
-    // The torsion (k, N1, N2, N3) counted as chemists do (positive clockwise
-    // seen along N1 -> N2), its side from sin(phi): phi and phi - 360 agree.
-    const double a = d * std::cos(t), b = d * std::sin(t) * std::cos(f), cc = -d * std::sin(t) * std::sin(f);
+    // The torsion (k, N1, N2, N3) with the sign of Dihedral_Angle: a positive
+    // one puts atom k on the side of u3; its side from sin(phi), so phi and
+    // phi - 360 agree.
+    const double a = d * std::cos(t), b = d * std::sin(t) * std::cos(f), cc = d * std::sin(t) * std::sin(f);
     for (int i = 0; i < 3; ++i) xyz[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = A[i] + a * u1[i] + b * u2[i] + cc * u3[i];
   }
   return {};

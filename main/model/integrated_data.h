@@ -49,6 +49,10 @@ struct Integrated_Set {
   // Flipping ratios: sum |Fo|, sum w Fo^2, sum |1 - Fo|, sum w (1 - Fo)^2.
   double Flip_Sum_R = 0.0, Flip_Sum_WR2 = 0.0, Flip_Sum_1 = 0.0, Flip_Sum_W1 = 0.0;
   float Variance_Scale = 1.0f;
+  // The variance given to reflections whose sigma is 0 (a fraction of the
+  // median sigma^2 of the set, so that it scales with the data) and their count.
+  float Var_Floor = 0.0f;
+  int Floored = 0;
 };
 
 // The block of a pattern of intensity sets (Uni 10): the data-set files and

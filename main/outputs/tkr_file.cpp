@@ -158,8 +158,14 @@ void Write_Tkr_Bond_Valence(Run_Model::Control_File_Model& m, int ph) {
     BV::Set_Species_Table(bv, spg.General_Multip, phase.Tolerance);
     if (!BV::Err_BondValence) BV::Set_Species_BVS_Table(bv);
     if (BV::Err_BondValence) {
+      const std::string msg = text::strip(BV::Err_BondValence_Mess);
       dis << '\n' << text::rtrim(BV::Err_BondValence_Mess) << '\n' << '\n' << In_Error << '\n';
       bv_ok = false;
+      // The .dis holds the message, but a user reads the screen.
+      Run_Model::Write_Screen_Line(m, " => Bond-valence sums, distances and angles of phase" + fio::write_I(ph, 3) +
+                                          " not calculated (see " + base + ".dis): " + msg);
+      Run_Model::Write_Screen_Line(m, " => Every atom needs its ion number in the column In of its atom line: 1 to N_cations "
+                                      "for the cations of the phase's list, then the anions");
     }
   }
   const bool with_cif = m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1;

@@ -105,87 +105,137 @@ std::vector<std::string> File_Tries(const Control_File_Model& m, int pattern, in
   return t;
 }
 
-void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int MaxREFLX, std::ostream* listing) {
-  auto& pp = m.In_Pattern(phase, pattern);
-  auto& ph = m.Phase(phase);
-  auto& pat = m.Pattern(pattern);
-  auto& set = pp.Int_Set;
-  set = Run_Model::Integrated_Set{};
-  std::ostringstream none;
-  std::ostream& out = listing ? *listing : none;
+namespace {
 
+// The state of one reading: the file, its lines, the set being filled and
+// the listing.  Every step returns false when it has set the job's error.
+struct Int_Reading {
+  Int_Reading(Control_File_Model& model, int pattern_, int phase_, int max_reflx, std::ostream& listing)
+      : m(model), pattern(pattern_), phase(phase_), MaxREFLX(max_reflx), out(listing), pp(model.In_Pattern(phase_, pattern_)),
+        ph(model.Phase(phase_)), pat(model.Pattern(pattern_)), set(pp.Int_Set) {}
+  Control_File_Model& m;
+  int pattern, phase, MaxREFLX;
+  std::ostream& out;
+  Run_Model::Phase_Pattern_Record& pp;
+  Run_Model::Phase_Record& ph;
+  Run_Model::Pattern_Record& pat;
+  Run_Model::Integrated_Set& set;
   Lines f;
+  std::string l;
+  int jtyp = 0;
+  bool powder = false, flipping = false;
+  int want = 0;  // real fields the format must hold
+  int nvk = 0;
+  fio::Format fmt;
+  std::size_t first = 0;  // the set's first row
+  int stored = 0;
+  bool failed(const std::string& text) {
+    fail(m, text);
+    return false;
+  }
+};
+
+// The first of the names tried that opens.
+bool open_intensity_file(Int_Reading& r) {
   std::string tried;
-  for (const std::string& n : File_Tries(m, pattern, phase)) {
-    f.in.open(n);
-    if (f.in.is_open()) {
-      f.name = n;
+  for (const std::string& n : File_Tries(r.m, r.pattern, r.phase)) {
+    r.f.in.open(n);
+    if (r.f.in.is_open()) {
+      r.f.name = n;
       break;
     }
-    f.in.clear();
+    r.f.in.clear();
     tried += (tried.empty() ? "" : ",") + n;
   }
-  if (!f.in.is_open()) return fail(m, " => Error opening a (hkl)-file: " + tried + " Unit:15");
-  set.File = f.name;
+  if (!r.f.in.is_open()) return r.failed(" => Error opening a (hkl)-file: " + tried + " Unit:15");
+  r.set.File = r.f.name;
+  return true;
+}
 
-  // Header.
-  std::string l;
-  if (!f.next(l)) return fail(m, " Error reading the format item in the integrated intensity file" + f.where());
+// Title, the column format and the parameter line.
+bool read_header(Int_Reading& r) {
+  auto& f = r.f;
+  auto& l = r.l;
+  auto& set = r.set;
+  if (!f.next(l)) return r.failed(" Error reading the format item in the integrated intensity file" + f.where());
   set.Title = text::rtrim(l.substr(0, std::min<std::size_t>(l.size(), 120)));
   for (;;) {
-    if (!f.next(l)) return fail(m, " Error reading the format item in the integrated intensity file" + f.where());
+    if (!f.next(l)) return r.failed(" Error reading the format item in the integrated intensity file" + f.where());
     const std::string t = text::strip(l);
     if (!t.empty() && t.front() == '(' && t.back() == ')') {
       set.Format = t;
       break;
     }
   }
-  if (!f.next_data(l)) return fail(m, " Error reading the parameter line of the integrated intensity file" + f.where());
-  {
-    float lambda = pp.SX_Lambda, polp = m.Polarp, polm = m.Polarm;
-    int ityp = pp.itypd, ipow = pp.ipow, ub = 0, iext = 0, inuc = 0;
-    const auto r = fio::read_list(l, {&lambda, &ityp, &ipow, &polp, &polm, &ub, &iext, &inuc});
-    if (r.status > 0)
-      return fail(m, " Error reading the parameter line of the integrated intensity file: " + r.message + f.where());
-    set.Lambda = lambda, set.Itypdata = ityp, set.iPow = ipow, set.Polarp = polp, set.Polarm = polm;
-    set.UB_mat = ub, set.Iext = iext < 0 || iext > 4 ? 0 : iext, set.Inuc = inuc;
-    pp.SX_Lambda = lambda, pp.itypd = ityp, pp.ipow = ipow, m.Polarp = polp, m.Polarm = polm;
-  }
-  const int jtyp = pp.Jtyp;
+  if (!f.next_data(l)) return r.failed(" Error reading the parameter line of the integrated intensity file" + f.where());
+  auto& pp = r.pp;
+  auto& m = r.m;
+  float lambda = pp.SX_Lambda, polp = m.Polarp, polm = m.Polarm;
+  int ityp = pp.itypd, ipow = pp.ipow, ub = 0, iext = 0, inuc = 0;
+  const auto rr = fio::read_list(l, {&lambda, &ityp, &ipow, &polp, &polm, &ub, &iext, &inuc});
+  if (rr.status > 0)
+    return r.failed(" Error reading the parameter line of the integrated intensity file: " + rr.message + f.where());
+  set.Lambda = lambda, set.Itypdata = ityp, set.iPow = ipow, set.Polarp = polp, set.Polarm = polm;
+  set.UB_mat = ub, set.Iext = iext < 0 || iext > 4 ? 0 : iext, set.Inuc = inuc;
+  pp.SX_Lambda = lambda, pp.itypd = ityp, pp.ipow = ipow, m.Polarp = polp, m.Polarm = polm;
+  r.jtyp = pp.Jtyp;
   if (set.Itypdata == 2) set.iPow = pp.ipow = 0;
+  return true;
+}
+
+// The header's lines of the listing: title, format, wavelength or bank.
+void report_header(Int_Reading& r) {
+  const auto& set = r.set;
+  auto& out = r.out;
   out << (set.Itypdata == 2 ? " => Header of the Flipping Ratios file:\n" : " => Header of the Integrated Intensity file:\n");
   out << " -> Title: " << set.Title << "\n -> Format of data: " << set.Format << '\n';
-  const bool powder = std::abs(set.iPow) >= 2;
-  if (jtyp == -1) {
+  if (r.jtyp == -1) {
     if (set.iPow == -2)
       out << " -> T.O.F. Powder data, Sin(Theta_BANK) : " << fio::write_F(set.Lambda, 8, 4) << '\n';
     else
       out << " -> T.O.F. Single Xtal data \n -> Extinction correction of type: " << fio::write_A(tof_ext_name(0), 25) << '\n';
-  } else if (jtyp == 4) {
+  } else if (r.jtyp == 4) {
     out << " -> Electron diffraction single crystal data, wavelength (Angstr.): " << fio::write_F(set.Lambda, 10, 5) << '\n';
   } else {
     out << " -> Wavelength (Angstr.): " << fio::write_F(set.Lambda, 8, 4) << '\n';
     if (set.iPow == 2) out << " -> Absorption ( muR   ): " << fio::write_F(set.Polarp, 8, 4) << '\n';
   }
-  if (powder) {
-    set.Itypdata = pp.itypd = 0;
-    if (jtyp == 0) {
+}
+
+// The X-ray line of powder clusters and the rows of the UB matrix.
+bool read_xray_and_ub(Int_Reading& r) {
+  auto& set = r.set;
+  auto& f = r.f;
+  auto& l = r.l;
+  r.powder = std::abs(set.iPow) >= 2;
+  if (r.powder) {
+    set.Itypdata = r.pp.itypd = 0;
+    if (r.jtyp == 0) {
       set.Xray = {0.0f, 0.0f, set.Polarp};
-      if (!f.next_data(l)) return fail(m, " Error reading the X-ray line of the integrated intensity file" + f.where());
+      if (!f.next_data(l)) return r.failed(" Error reading the X-ray line of the integrated intensity file" + f.where());
       if (fio::read_list(l, {&set.Xray[0], &set.Xray[1], &set.Xray[2]}).status > 0)
-        return fail(m, " Error reading the X-ray line of the integrated intensity file" + f.where());
-      out << " -> X-ray Powder data:\n                     cos2(2theta_monok)=" << fio::write_F(set.Xray[0], 8, 4)
-          << "\n                  Polarization constant=" << fio::write_F(set.Xray[1], 8, 4)
-          << "\n             Absorption correction(muR)=" << fio::write_F(set.Xray[2], 8, 4) << '\n';
+        return r.failed(" Error reading the X-ray line of the integrated intensity file" + f.where());
+      r.out << " -> X-ray Powder data:\n                     cos2(2theta_monok)=" << fio::write_F(set.Xray[0], 8, 4)
+            << "\n                  Polarization constant=" << fio::write_F(set.Xray[1], 8, 4)
+            << "\n             Absorption correction(muR)=" << fio::write_F(set.Xray[2], 8, 4) << '\n';
     }
   }
   if (set.UB_mat == 1) {
-    for (auto& row : ph.UB_Matrix) {
+    for (auto& row : r.ph.UB_Matrix) {
       if (!f.next_data(l) || fio::read_list(l, {&row[0], &row[1], &row[2]}).status != 0)
-        return fail(m, " Error reading the orientation matrix of the integrated intensity file" + f.where());
+        return r.failed(" Error reading the orientation matrix of the integrated intensity file" + f.where());
     }
-    ph.UB_mat = true;
+    r.ph.UB_mat = true;
   }
+  return true;
+}
+
+// The kind of data in the listing; the format widened to the reals the kind
+// needs, with a warning; the UB matrix in the listing; the format parsed.
+bool check_data_kind_and_format(Int_Reading& r) {
+  auto& set = r.set;
+  auto& m = r.m;
+  auto& out = r.out;
   std::string type;
   switch (set.Itypdata) {
     case 0: type = set.iPow == 1 ? " F2 and Sig(F2) have been input (from powder or twinned crystal)" : " F2 and Sig(F2) have been input"; break;
@@ -201,25 +251,26 @@ void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int Max
   if (set.iPow == -2) type = " Powder F^2 of peak-clusters (T.O.F.)";
   out << " -> Type of data: " << type << '\n';
   // The format must hold the observation, sigma and the extra reals of the kind.
-  const bool flipping = set.Itypdata == 2;
-  const int want = flipping ? (set.Inuc != 0 ? 8 : 7) : (jtyp == -1 ? 6 : 5);
+  r.flipping = set.Itypdata == 2;
+  const bool flipping = r.flipping;
+  r.want = flipping ? (set.Inuc != 0 ? 8 : 7) : (r.jtyp == -1 ? 6 : 5);
   if (flipping) {
     out << "   Polarization degree of beam +: " << fio::write_F(set.Polarp, 8, 4)
         << "\n   Polarization degree of beam -: " << fio::write_F(set.Polarm, 8, 4) << '\n';
     if (set.Inuc != 0) out << "   Nuclear structure factors read from input flipping-ratios file \n";
   }
   const int have = real_fields(set.Format);
-  if (have < want) {
-    set.Format = set.Format.substr(0, set.Format.size() - 1) + "," + std::to_string(want - have) + "f8.0)";
+  if (have < r.want) {
+    set.Format = set.Format.substr(0, set.Format.size() - 1) + "," + std::to_string(r.want - have) + "f8.0)";
     Run_Model::Write_Screen_Line(
         m, flipping ? (set.Inuc != 0 ? " WARNING: For flipping ratio data the program expect to read 6 final real numbers"
                                      : " WARNING: For flipping ratio data the program expect to read 5 final real numbers")
-                    : (jtyp == -1 ? " WARNING: For integrated intensity data the program expect to read 4 final real numbers"
-                                  : " WARNING: For integrated intensity data the program expect to read 3 final real numbers"));
+                    : (r.jtyp == -1 ? " WARNING: For integrated intensity data the program expect to read 4 final real numbers"
+                                    : " WARNING: For integrated intensity data the program expect to read 3 final real numbers"));
     Run_Model::Write_Screen_Line(m, " WARNING: The format has been changed accordingly to: " + set.Format);
   }
   if (set.UB_mat == 1) {
-    const auto& u = ph.UB_Matrix;
+    const auto& u = r.ph.UB_Matrix;
     out << " -> Orientation Matrix (UB): ";
     for (int i = 0; i < 3; ++i) {
       if (i > 0) out << std::string(29, ' ');
@@ -227,184 +278,235 @@ void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int Max
       out << '\n';
     }
   }
-  const fio::Format fmt = fio::Format::parse(set.Format);
-  if (!fmt.ok()) return fail(m, " Error in the format item of the integrated intensity file: " + set.Format + f.where());
-  // Propagation vectors.
-  const int nvk = std::max(0, ph.Nvk);
-  if (nvk > 0) {
-    int count = 0;
-    if (!f.next_data(l) || fio::read_list(l, {&count}).status > 0) return fail(m, " Error reading the k-vectors!! " + f.where());
-    if (count != nvk) return fail(m, " Wrong number of k-vectors!! " + f.where());
-    for (int v = 1; v <= nvk; ++v) {
-      int idx = v;
-      float k[3]{};
-      if (!f.next_data(l) || fio::read_list(l, {&idx, &k[0], &k[1], &k[2]}).status != 0)
-        return fail(m, " Error reading the k-vectors!! " + f.where());
-      const auto& kv = ph.Kvec[static_cast<std::size_t>(v - 1)];
-      if (std::abs(k[0] - kv[0]) >= 1e-4f || std::abs(k[1] - kv[1]) >= 1e-4f || std::abs(k[2] - kv[2]) >= 1e-4f)
-        Run_Model::Write_Screen_Line(m, " Difference between read and supplied K-vectors: " + std::to_string(idx));
+  r.fmt = fio::Format::parse(set.Format);
+  if (!r.fmt.ok()) return r.failed(" Error in the format item of the integrated intensity file: " + set.Format + r.f.where());
+  return true;
+}
+
+// The count and the lines of the propagation vectors, compared with the phase's.
+bool read_propagation_vectors(Int_Reading& r) {
+  auto& f = r.f;
+  auto& l = r.l;
+  r.nvk = std::max(0, r.ph.Nvk);
+  const int nvk = r.nvk;
+  if (nvk == 0) return true;
+  int count = 0;
+  if (!f.next_data(l) || fio::read_list(l, {&count}).status > 0) return r.failed(" Error reading the k-vectors!! " + f.where());
+  if (count != nvk) return r.failed(" Wrong number of k-vectors!! " + f.where());
+  for (int v = 1; v <= nvk; ++v) {
+    int idx = v;
+    float k[3]{};
+    if (!f.next_data(l) || fio::read_list(l, {&idx, &k[0], &k[1], &k[2]}).status != 0)
+      return r.failed(" Error reading the k-vectors!! " + f.where());
+    const auto& kv = r.ph.Kvec[static_cast<std::size_t>(v - 1)];
+    if (std::abs(k[0] - kv[0]) >= 1e-4f || std::abs(k[1] - kv[1]) >= 1e-4f || std::abs(k[2] - kv[2]) >= 1e-4f)
+      Run_Model::Write_Screen_Line(r.m, " Difference between read and supplied K-vectors: " + std::to_string(idx));
+  }
+  return true;
+}
+
+// One reflection line as read: indices, vector number, observation, sigma,
+// domain and the extra reals.
+struct Line_Values {
+  int h = 0, k = 0, q = 0, n = 0, dom = 0;
+  float obs = 0.0f, sig = 0.0f;
+  std::array<float, 6> e{};
+};
+
+// The row's factors by the kind of data: powder cluster multiplicity and Lp,
+// Laue TOF factors, flipping-ratio geometry, or the extra reals as given;
+// then the angular terms of the extinction models.
+bool row_factors(Int_Reading& r, const Line_Values& v, float s, Reflection_Row& row) {
+  auto& set = r.set;
+  const auto& e = v.e;
+  const float V = r.ph.Cell_Rec.Cell_Vol;
+  const bool laue_tof = r.jtyp == -1;
+  if (r.pp.Irf == -4) row.ASFA = e[0], row.BSFA = e[1];
+  if (r.powder) {
+    row.ICOD = 1;
+    if (r.nvk > 0) row.MLT = v.dom;
+    if (set.iPow == 2) {
+      if (r.nvk == 0) row.MLT = RU::Hkl_MultI({v.h, v.k, v.q}, r.ph.SpG, true);
+      const float s2 = (set.Lambda * s) * (set.Lambda * s);
+      if (s2 > 1.0f)
+        return r.failed(" Error in the list of reflections (sin^2(Theta) > 1, Check unit cell!)  Reflection:" +
+                        fio::write_F(v.h, 6, 2) + fio::write_F(v.k, 6, 2) + fio::write_F(v.q, 6, 2) + r.f.where());
+      row.REFS[0] = static_cast<float>(row.MLT) *
+                    Cluster_Lp_Factor(r.jtyp, set.Xray[0], set.Xray[1], set.Xray[2], s2, std::sqrt(1.0f - s2));
+    } else {
+      row.REFS[0] = 1.0f;
+    }
+  } else if (laue_tof) {
+    row.REFS[4] = e[0];
+    if (r.nvk == 0) row.REFS[5] = e[2];
+    const float st = std::sin(0.5f * e[1] * 3.1415927f / 180.0f);
+    row.REFS[0] = V > 0.0f && st != 0.0f ? e[3] * 1000.0f * std::pow(e[0], 4.0f) / (V * V * st * st) : 0.0f;
+  } else if (r.flipping) {
+    row.GAM = e[0];
+    row.REFS[0] = e[1], row.REFS[1] = e[2], row.REFS[2] = e[3];
+    if (set.UB_mat == 1) {
+      row.REFS[0] = e[0], row.REFS[1] = e[1], row.REFS[2] = e[2];
+      const auto& u = r.ph.UB_Matrix;
+      float x[3]{};
+      for (int i = 0; i < 3; ++i)
+        x[i] = u[static_cast<std::size_t>(i)][0] * static_cast<float>(v.h) + u[static_cast<std::size_t>(i)][1] * static_cast<float>(v.k) +
+               u[static_cast<std::size_t>(i)][2] * static_cast<float>(v.q);
+      const float r2 = x[0] * x[0] + x[1] * x[1] + x[2] * x[2];
+      row.GAM = r2 > 0.0f ? 1.0f - x[2] * x[2] / r2 : 0.0f;
+    }
+  } else {
+    row.REFS[0] = e[0], row.REFS[1] = e[1], row.REFS[2] = e[2];
+  }
+  // The angular terms of the extinction models of monochromatic data.
+  if (r.nvk == 0 && !r.powder && !laue_tof && set.Iext >= 1 && set.Iext <= 4) {
+    const float st = set.Lambda * s;
+    if (st > 0.0f && st < 1.0f) {
+      const float th = std::asin(st), c2 = std::cos(2.0f * th);
+      row.REFS[0] = V > 0.0f ? 2000.0f * set.Lambda * set.Lambda * set.Lambda / (V * V * std::sin(2.0f * th)) : 0.0f;
+      if (set.Iext == 1) row.REFS[1] = BC_Gauss_A(c2), row.REFS[2] = BC_Gauss_B(c2);
+      if (set.Iext == 2) row.REFS[1] = BC_Lorentz_A(c2), row.REFS[2] = BC_Lorentz_B(c2);
     }
   }
+  return true;
+}
 
-  // Data lines.
-  auto& tab = table_of(m, pattern);
-  tab.Rows.resize(static_cast<std::size_t>(tab.First_Row(phase)));
-  tab.NREF[static_cast<std::size_t>(phase - 1)] = 0;
-  const std::size_t first = tab.Rows.size();
-  const int nE = want - 2;  // extra reals after Obs and sigma
-  const bool laue_tof = jtyp == -1;
+// The sums of the statistics over an observed row (Obs >= RMub sigma).
+void count_observed(Int_Reading& r, const Reflection_Row& row, float obs, float sig) {
+  if (row.ICOD == 0) return;
+  auto& set = r.set;
+  const float rmub = r.pp.Rmub;
+  const bool pass = r.flipping ? std::abs(obs - 1.0f) >= rmub * sig : obs >= rmub * sig;
+  if (!pass) return;
+  ++set.Nobs;
+  const double o = r.flipping ? std::abs(obs - 1.0f) : obs;
+  set.SumF2 += o;
+  set.SumF2w += (o / sig) * (o / sig);
+  set.MeanVar += static_cast<double>(sig) * sig;
+  set.SumF += r.flipping ? o : (set.Itypdata == 1 ? obs : std::sqrt(std::max(0.0f, obs)));
+}
+
+// One reflection line into a row of the table; false with the error set.
+bool store_reflection(Int_Reading& r, Line_Values v, Run_Model::Pattern_Reflections& tab) {
+  auto& set = r.set;
+  auto& ph = r.ph;
+  auto& pat = r.pat;
+  const int nvk = r.nvk;
+  ++set.Lines;
+  if (v.n < 0 || v.n > nvk) return r.failed(" Propagation vector number outside 0 to Nvk:" + fio::write_I(v.n, 4) + r.f.where());
+  std::array<float, 3> hv{static_cast<float>(v.h), static_cast<float>(v.k), static_cast<float>(v.q)};
+  if (v.n > 0)
+    for (int c = 0; c < 3; ++c) hv[static_cast<std::size_t>(c)] += ph.Kvec[static_cast<std::size_t>(v.n - 1)][static_cast<std::size_t>(c)];
+  const float s = RU::Hs_R(hv, ph.Cell_Rec);
+  if (r.stored + static_cast<int>(r.first) >= r.MaxREFLX && r.MaxREFLX > 0) {
+    r.out << " -> Too many reflections!!! More than :" << fio::write_I(r.MaxREFLX, 4) << '\n';
+    return r.failed(" Too many reflections, more than :" + std::to_string(r.MaxREFLX) + r.f.where());
+  }
+  Reflection_Row row;
+  row.H = {v.h, v.k, v.q};
+  row.H_Eff = hv;
+  row.Phase = r.phase;
+  row.IHKL = v.n;
+  row.Component = 1;
+  int dom = v.dom;
+  if (dom > 24) return r.failed(" Domain or scale group above 24 on a reflection line:" + fio::write_I(dom, 5) + r.f.where());
+  if (r.flipping && std::abs(dom) > 6)
+    return r.failed(" Integer identifying the scale factor of a flipping ratio outside -6 to 6:" + fio::write_I(dom, 5) +
+                    r.f.where());
+  if (!(v.sig > 0.0f) && !r.flipping) return r.failed(" Sigma of 0 on a reflection line of the integrated intensity file" + r.f.where());
+  if (r.powder) dom = dom == 0 ? 1 : (dom < 0 ? 0 : dom);
+  else if (dom < 0 || dom > 24) dom = 0;
+  if (dom == 0) ++set.Excluded_Domain;
+  row.ICOD = dom;
+  row.SPEC_REF = dom;  // the domain of the lambda/2 companion, kept when the main row is excluded
   const int jbt = std::abs(ph.Jbt);
-  const float rmub = pp.Rmub;
-  const float V = ph.Cell_Rec.Cell_Vol;
-  int stored = 0;
-  bool ended = false;
-  while (f.next(l)) {
+  if (nvk == 0 && (jbt == 0 || jbt == 4 || jbt == 10) && dom != 0 && RU::Hkl_AbsentI({v.h, v.k, v.q}, ph.SpG)) {
+    r.out << " -> Reflection: (" << fio::write_I(v.h, 4) << fio::write_I(v.k, 4) << fio::write_I(v.q, 4) << ")  of domain "
+          << fio::write_I(dom, 2) << " is forbidden (excluded)\n";
+    row.ICOD = 0;
+    ++set.Excluded_Absent;
+  }
+  // A negative F cannot be squared into an observation: excluded.
+  if (set.Itypdata == 1 && v.obs < 0.0f && row.ICOD != 0) {
+    row.ICOD = 0;
+    ++set.Excluded_Negative;
+  }
+  // A flipping ratio's sigma has no unit: a vanishing one gets a fixed value.
+  // An intensity's sigma is kept as read (its units are the user's).
+  if (r.flipping && v.sig < 1e-8f) v.sig = nvk == 0 ? 2.0f : 0.001f;
+  row.FOBS = v.obs;
+  row.SIGM = v.sig;
+  row.REFS[3] = s;
+  v.dom = dom;
+  if (!row_factors(r, v, s, row)) return false;
+  count_observed(r, row, v.obs, v.sig);
+  if (nvk == 0 && pat.Int) {
+    if (r.stored == 0 && r.phase == 1) pat.Thmin = pat.Thmax = s;
+    pat.Thmin = std::min(pat.Thmin, s), pat.Thmax = std::max(pat.Thmax, s);
+  }
+  tab.Rows.push_back(row);
+  ++r.stored;
+  return true;
+}
+
+// The reflection lines up to "0 0 0" (or the end of the file), behind the
+// rows of the earlier phases.
+bool read_reflections(Int_Reading& r) {
+  auto& tab = table_of(r.m, r.pattern);
+  tab.Rows.resize(static_cast<std::size_t>(tab.First_Row(r.phase)));
+  tab.NREF[static_cast<std::size_t>(r.phase - 1)] = 0;
+  r.first = tab.Rows.size();
+  const int nE = r.want - 2;  // extra reals after Obs and sigma
+  auto& l = r.l;
+  while (r.f.next(l)) {
     const std::string t = text::strip(l);
     if (t.empty() || l[0] == '!' || l[0] == '#') continue;
-    int h = 0, k = 0, q = 0, n = 0, dom = 0;
-    float obs = 0.0f, sig = 0.0f;
-    std::array<float, 6> e{};
-    std::vector<fio::Target> tg{&h, &k, &q};
-    if (nvk > 0) tg.push_back(&n);
-    tg.push_back(&obs);
-    tg.push_back(&sig);
-    tg.push_back(&dom);
-    for (int i = 0; i < nE; ++i) tg.push_back(&e[static_cast<std::size_t>(i)]);
-    const auto r = fmt.read({l}, tg);
-    if (r.status > 0) return fail(m, " Error reading a reflection of the integrated intensity file: " + r.message + f.where());
-    if (h == 0 && k == 0 && q == 0 && n == 0) {
-      ended = true;
-      break;
-    }
-    ++set.Lines;
-    if (n < 0 || n > nvk) return fail(m, " Propagation vector number outside 0 to Nvk:" + fio::write_I(n, 4) + f.where());
-    std::array<float, 3> v{static_cast<float>(h), static_cast<float>(k), static_cast<float>(q)};
-    if (n > 0)
-      for (int c = 0; c < 3; ++c) v[static_cast<std::size_t>(c)] += ph.Kvec[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(c)];
-    const float s = RU::Hs_R(v, ph.Cell_Rec);
-    if (stored + static_cast<int>(first) >= MaxREFLX && MaxREFLX > 0) {
-      out << " -> Too many reflections!!! More than :" << fio::write_I(MaxREFLX, 4) << '\n';
-      return fail(m, " Too many reflections, more than :" + std::to_string(MaxREFLX) + f.where());
-    }
-    Reflection_Row row;
-    row.H = {h, k, q};
-    row.H_Eff = v;
-    row.Phase = phase;
-    row.IHKL = n;
-    row.Component = 1;
-    if (dom > 24)
-      return fail(m, " Domain or scale group above 24 on a reflection line:" + fio::write_I(dom, 5) + f.where());
-    if (flipping && std::abs(dom) > 6)
-      return fail(m, " Integer identifying the scale factor of a flipping ratio outside -6 to 6:" + fio::write_I(dom, 5) +
-                         f.where());
-    if (!(sig > 0.0f) && !flipping)
-      return fail(m, " Sigma of 0 on a reflection line of the integrated intensity file" + f.where());
-    if (powder) dom = dom == 0 ? 1 : (dom < 0 ? 0 : dom);
-    else if (dom < 0 || dom > 24) dom = 0;
-    if (dom == 0) ++set.Excluded_Domain;
-    row.ICOD = dom;
-    row.SPEC_REF = dom;  // the domain of the lambda/2 companion, kept when the main row is excluded
-    if (nvk == 0 && (jbt == 0 || jbt == 4 || jbt == 10) && dom != 0 && RU::Hkl_AbsentI({h, k, q}, ph.SpG)) {
-      out << " -> Reflection: (" << fio::write_I(h, 4) << fio::write_I(k, 4) << fio::write_I(q, 4) << ")  of domain "
-          << fio::write_I(dom, 2) << " is forbidden (excluded)\n";
-      row.ICOD = 0;
-      ++set.Excluded_Absent;
-    }
-    // A negative F cannot be squared into an observation: excluded.
-    if (set.Itypdata == 1 && obs < 0.0f && row.ICOD != 0) {
-      row.ICOD = 0;
-      ++set.Excluded_Negative;
-    }
-    if (sig < 1e-8f) sig = nvk == 0 ? 2.0f : 0.001f;
-    row.FOBS = obs;
-    row.SIGM = sig;
-    row.REFS[3] = s;
-    if (pp.Irf == -4) row.ASFA = e[0], row.BSFA = e[1];
-    if (powder) {
-      row.ICOD = 1;
-      if (nvk > 0) row.MLT = dom;
-      if (set.iPow == 2) {
-        if (nvk == 0) row.MLT = RU::Hkl_MultI({h, k, q}, ph.SpG, true);
-        const float s2 = (set.Lambda * s) * (set.Lambda * s);
-        if (s2 > 1.0f)
-          return fail(m, " Error in the list of reflections (sin^2(Theta) > 1, Check unit cell!)  Reflection:" +
-                             fio::write_F(h, 6, 2) + fio::write_F(k, 6, 2) + fio::write_F(q, 6, 2) + f.where());
-        row.REFS[0] = static_cast<float>(row.MLT) *
-                      Cluster_Lp_Factor(jtyp, set.Xray[0], set.Xray[1], set.Xray[2], s2, std::sqrt(1.0f - s2));
-      } else {
-        row.REFS[0] = 1.0f;
-      }
-    } else if (laue_tof) {
-      row.REFS[4] = e[0];
-      if (nvk == 0) row.REFS[5] = e[2];
-      const float st = std::sin(0.5f * e[1] * 3.1415927f / 180.0f);
-      row.REFS[0] = V > 0.0f && st != 0.0f ? e[3] * 1000.0f * std::pow(e[0], 4.0f) / (V * V * st * st) : 0.0f;
-    } else if (flipping) {
-      row.GAM = e[0];
-      row.REFS[0] = e[1], row.REFS[1] = e[2], row.REFS[2] = e[3];
-      if (set.UB_mat == 1) {
-        row.REFS[0] = e[0], row.REFS[1] = e[1], row.REFS[2] = e[2];
-        const auto& u = ph.UB_Matrix;
-        float x[3]{};
-        for (int i = 0; i < 3; ++i)
-          x[i] = u[static_cast<std::size_t>(i)][0] * static_cast<float>(h) + u[static_cast<std::size_t>(i)][1] * static_cast<float>(k) +
-                 u[static_cast<std::size_t>(i)][2] * static_cast<float>(q);
-        const float r2 = x[0] * x[0] + x[1] * x[1] + x[2] * x[2];
-        row.GAM = r2 > 0.0f ? 1.0f - x[2] * x[2] / r2 : 0.0f;
-      }
-    } else {
-      row.REFS[0] = e[0], row.REFS[1] = e[1], row.REFS[2] = e[2];
-    }
-    // The angular terms of the extinction models of monochromatic data.
-    if (nvk == 0 && !powder && !laue_tof && set.Iext >= 1 && set.Iext <= 4) {
-      const float st = set.Lambda * s;
-      if (st > 0.0f && st < 1.0f) {
-        const float th = std::asin(st), c2 = std::cos(2.0f * th);
-        row.REFS[0] = V > 0.0f ? 2000.0f * set.Lambda * set.Lambda * set.Lambda / (V * V * std::sin(2.0f * th)) : 0.0f;
-        if (set.Iext == 1) row.REFS[1] = BC_Gauss_A(c2), row.REFS[2] = BC_Gauss_B(c2);
-        if (set.Iext == 2) row.REFS[1] = BC_Lorentz_A(c2), row.REFS[2] = BC_Lorentz_B(c2);
-      }
-    }
-    if (row.ICOD != 0) {
-      const bool pass = flipping ? std::abs(obs - 1.0f) >= rmub * sig : obs >= rmub * sig;
-      if (pass) {
-        ++set.Nobs;
-        const double o = flipping ? std::abs(obs - 1.0f) : obs;
-        set.SumF2 += o;
-        set.SumF2w += (o / sig) * (o / sig);
-        set.MeanVar += static_cast<double>(sig) * sig;
-        set.SumF += flipping ? o : (set.Itypdata == 1 ? obs : std::sqrt(std::max(0.0f, obs)));
-      }
-    }
-    if (nvk == 0 && pat.Int) {
-      if (stored == 0 && phase == 1) pat.Thmin = pat.Thmax = s;
-      pat.Thmin = std::min(pat.Thmin, s), pat.Thmax = std::max(pat.Thmax, s);
-    }
-    tab.Rows.push_back(row);
-    ++stored;
+    Line_Values v;
+    std::vector<fio::Target> tg{&v.h, &v.k, &v.q};
+    if (r.nvk > 0) tg.push_back(&v.n);
+    tg.push_back(&v.obs);
+    tg.push_back(&v.sig);
+    tg.push_back(&v.dom);
+    for (int i = 0; i < nE; ++i) tg.push_back(&v.e[static_cast<std::size_t>(i)]);
+    const auto rr = r.fmt.read({l}, tg);
+    if (rr.status > 0) return r.failed(" Error reading a reflection of the integrated intensity file: " + rr.message + r.f.where());
+    if (v.h == 0 && v.k == 0 && v.q == 0 && v.n == 0) break;
+    if (!store_reflection(r, v, tab)) return false;
   }
-  (void)ended;
-  set.Nref = stored;
-  tab.NREF[static_cast<std::size_t>(phase - 1)] = stored;
+  r.set.Nref = r.stored;
+  tab.NREF[static_cast<std::size_t>(r.phase - 1)] = r.stored;
   // A later phase may bring no reflection when the pattern has intensities
   // already; the rows of phases fitted to a profile are not such.
   bool earlier = false;
-  for (int n = 1; n < phase; ++n)
-    earlier = earlier || (tab.Nref(n) > 0 && std::abs(m.In_Pattern(n, pattern).Irf) == 4);
-  if (stored == 0 && (first == 0 || !earlier)) {
-    Run_Model::Write_Screen_Line(m, " No reflection read: Probably the format given in the INT file is wrong");
-    Run_Model::Write_Screen_Line(m, " The used format is: " + set.Format);
-    return fail(m, " Zero reflections!! " + f.where());
+  for (int n = 1; n < r.phase; ++n)
+    earlier = earlier || (tab.Nref(n) > 0 && std::abs(r.m.In_Pattern(n, r.pattern).Irf) == 4);
+  if (r.stored == 0 && (r.first == 0 || !earlier)) {
+    Run_Model::Write_Screen_Line(r.m, " No reflection read: Probably the format given in the INT file is wrong");
+    Run_Model::Write_Screen_Line(r.m, " The used format is: " + r.set.Format);
+    return r.failed(" Zero reflections!! " + r.f.where());
   }
+  return true;
+}
+
+// F data squared into F^2 and sigma(F^2) = 2 F sigma(F) (0 for F = 0:
+// floored); the variance floor; the sums again over F^2; the mean variance.
+void finish_observations(Int_Reading& r, std::ostream& floor_line) {
+  auto& set = r.set;
+  auto& tab = table_of(r.m, r.pattern);
+  const float rmub = r.pp.Rmub;
   if (set.Itypdata == 1) {
-    // F data: F^2 and sigma(F^2) = 2 F sigma(F); the sums again over F^2.
-    set.SumF2 = set.SumF2w = set.MeanVar = 0.0;
-    for (std::size_t i = first; i < tab.Rows.size(); ++i) {
+    for (std::size_t i = r.first; i < tab.Rows.size(); ++i) {
       auto& w = tab.Rows[i];
       if (w.FOBS < 0.0f) continue;
       w.SIGM = 2.0f * w.FOBS * w.SIGM;
       w.FOBS = w.FOBS * w.FOBS;
-      if (w.SIGM < 1e-8f) w.SIGM = 1e-4f;
+    }
+  }
+  Set_Variance_Floor(set, tab.Rows, r.first, floor_line);
+  if (set.Itypdata == 1) {
+    set.SumF2 = set.SumF2w = set.MeanVar = 0.0;
+    for (std::size_t i = r.first; i < tab.Rows.size(); ++i) {
+      auto& w = tab.Rows[i];
+      if (w.FOBS < 0.0f) continue;
       if (w.ICOD != 0 && w.FOBS >= rmub * w.SIGM) {
         set.SumF2 += w.FOBS;
         set.MeanVar += static_cast<double>(w.SIGM) * w.SIGM;
@@ -413,23 +515,67 @@ void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int Max
     }
   }
   set.MeanVar = set.Nobs > 0 ? set.MeanVar / set.Nobs : 1.0;
-  if (pat.Iwg == 1 && set.MeanVar > 0.0) set.SumF2w /= set.MeanVar;
+  if (r.pat.Iwg == 1 && set.MeanVar > 0.0) set.SumF2w /= set.MeanVar;
   set.Read = true;
-  out << " -> Reflections included only when F2>" << fio::write_F(rmub, 4, 1) << "* sF2\n";
+}
+
+// The counts, sums and weighting scheme in the listing.
+void report_statistics(Int_Reading& r, const std::string& floor_line) {
+  const auto& set = r.set;
+  auto& out = r.out;
+  const float rmub = r.pp.Rmub;
+  // F4.1 as long as the factor fits (RMub -100, all reflections, does not).
+  const std::string n_sigma = fio::write_F(rmub, 4, 1);
+  out << " -> Reflections included only when F2>"
+      << (n_sigma.find('*') == std::string::npos ? n_sigma : text::strip(fio::write_F(rmub, 12, 1))) << "* sF2\n";
   out << " -> Nobserv (I>n*sigma): " << fio::write_I(set.Nobs, 6) << " -> Total Number of reflections: "
-      << fio::write_I(stored, 10) << '\n';
-  out << " -> Lines read: " << fio::write_I(set.Lines, 8) << "  kept: " << fio::write_I(stored - set.Excluded_Absent - set.Excluded_Domain - set.Excluded_Negative, 8)
+      << fio::write_I(r.stored, 10) << '\n';
+  out << " -> Lines read: " << fio::write_I(set.Lines, 8) << "  kept: " << fio::write_I(r.stored - set.Excluded_Absent - set.Excluded_Domain - set.Excluded_Negative, 8)
       << "  excluded: forbidden " << fio::write_I(set.Excluded_Absent, 6) << ", domain 0 " << fio::write_I(set.Excluded_Domain, 6)
-      << ", negative F " << fio::write_I(set.Excluded_Negative, 6) << '\n';
+      << ", negative F " << fio::write_I(set.Excluded_Negative, 6) << '\n' << floor_line;
   out << " -> SumF:" << fio::write_F(set.SumF, 12, 1) << " SumF2:" << fio::write_F(set.SumF2, 12, 1)
       << " SumF2w:" << fio::write_F(set.SumF2w, 12, 1) << "\n\n => Weighting Scheme:\n";
-  if (pat.Iwg == 1)
+  if (r.pat.Iwg == 1)
     out << " => Normalized Unit(equal) weight for all reflections: w=1.0/MeanVariance\n    Mean Variance for unit Weighting:"
         << fio::write_F(set.MeanVar, 12, 1) << "\n\n";
-  else if (pat.Iwg == 2)
+  else if (r.pat.Iwg == 2)
     out << " => Modified weight: w(H)=1.0/(Variance(GobsH)+0.01*GcalH)\n\n";
   else
     out << " => Conventional weight: w(H)=1.0/Variance(GobsH)\n\n";
+}
+
+}  // namespace
+
+void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int MaxREFLX, std::ostream* listing) {
+  auto& pp = m.In_Pattern(phase, pattern);
+  pp.Int_Set = Run_Model::Integrated_Set{};
+  std::ostringstream none;
+  Int_Reading r(m, pattern, phase, MaxREFLX, listing ? *listing : none);
+  if (!open_intensity_file(r) || !read_header(r)) return;
+  report_header(r);
+  if (!read_xray_and_ub(r) || !check_data_kind_and_format(r) || !read_propagation_vectors(r) || !read_reflections(r)) return;
+  std::ostringstream floor_line;
+  finish_observations(r, floor_line);
+  report_statistics(r, floor_line.str());
+}
+
+void Set_Variance_Floor(Run_Model::Integrated_Set& set, std::vector<Reflection_Row>& rows, std::size_t first, std::ostream& out) {
+  std::vector<float> v;
+  for (std::size_t i = first; i < rows.size(); ++i)
+    if (rows[i].SIGM > 0.0f) v.push_back(rows[i].SIGM * rows[i].SIGM);
+  float median = 1.0f;
+  if (!v.empty()) {
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    median = *mid;
+  }
+  set.Var_Floor = median > 0.0f ? 0.01f * median : 1.0f;
+  set.Floored = 0;
+  const float sigma = std::sqrt(set.Var_Floor);
+  for (std::size_t i = first; i < rows.size(); ++i)
+    if (!(rows[i].SIGM > 0.0f)) rows[i].SIGM = sigma, ++set.Floored;
+  out << " -> Reflections of sigma 0 given the variance floor (0.01 of the median sigma^2) "
+      << fio::write_E(set.Var_Floor, 11, 4) << ": " << fio::write_I(set.Floored, 6) << '\n';
 }
 
 void Generate_Reflections_Dmin(Control_File_Model& m, int phase, int MaxREFLX, std::ostream* listing) {
@@ -487,6 +633,7 @@ void Generate_Reflections_Dmin(Control_File_Model& m, int phase, int MaxREFLX, s
   set.Nref = set.Nobs = n;
   set.SumF = set.SumF2 = set.SumF2w = s_max;
   set.MeanVar = 0.01;
+  set.Var_Floor = 0.0001f;
   set.Read = true;
   set.File = "(generated)";
   out << " => The final number of reflections is: " << fio::write_I(n, 6) << '\n';

@@ -34,6 +34,13 @@ float Cluster_Lp_Factor(int jtyp, float cthm, float p, float muR, float s2, floa
 
 void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int MaxREFLX, std::ostream* listing);
 
+// The variance floor of a set whose rows are rows[first..]: 0.01 of the
+// median sigma^2 of the rows with sigma > 0 (1 when there is none).  Rows of
+// sigma 0 take the floor as their sigma^2; the count and the floor go to the
+// listing.
+void Set_Variance_Floor(Run_Model::Integrated_Set& set, std::vector<Run_Model::Reflection_Row>& rows, std::size_t first,
+                        std::ostream& out);
+
 // Simulation (Cry 4): the reflections of `phase` in pattern 1 between the
 // 2theta limits of the pattern (and DLIM) at the phase's wavelength, one row
 // per unique reflection, sigma 0.1 and group 1.  A list that does not fit

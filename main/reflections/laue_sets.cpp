@@ -10,6 +10,7 @@
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "main/reflections/intensity_file.h"
 #include "main/model/job_error.h"
 
 namespace Laue_Sets {
@@ -123,6 +124,7 @@ void Read_Raw_Intensities(Run_Model::Control_File_Model& m, int pattern, int pha
   st.Nref = stored;
   if (stored == 0) return fail(m, " Zero reflections!! (pattern " + std::to_string(pattern) + ")");
   st.MeanVar = st.Nobs > 0 ? st.MeanVar / st.Nobs : 1.0;
+  Intensity_File::Set_Variance_Floor(st, tab.Rows, tab.Rows.size() - static_cast<std::size_t>(stored), out);
   st.Read = true;
   st.File = sets.Files.empty() ? std::string() : sets.Files.front();
   out << " -> Nobserv (I>n*sigma): " << fio::write_I(st.Nobs, 6) << " -> Total Number of reflections: "

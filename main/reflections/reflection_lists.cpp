@@ -161,7 +161,7 @@ bool limits_of(Control_File_Model& m, int pattern, int phase, Limits& L) {
 
 // Step 3: the group of the generation, with its listing lines.
 bool generation_group(Control_File_Model& m, int pattern, int phase, RU::Space_Group_Type& sg, std::ostream* out) {
-  auto& ph = m.Phase(phase);
+  const auto& ph = m.Phase(phase);
   if (ph.Shub_Group != 0) {
     if (out)
       *out << "\n => Full List of symmetry operators for the Shubnikov group " << text::rtrim(text::fit(ph.MSpG.BNS_symb, 34))
@@ -171,14 +171,16 @@ bool generation_group(Control_File_Model& m, int pattern, int phase, RU::Space_G
   if (ph.Isy != 0) {
     static const char* tric[] = {"P 1", "A 1", "B 1", "C 1", "I 1", "F 1", "R 1"};
     const int j = std::abs(ph.Jbt);
-    const std::string sym = text::strip(ph.SpG_Symbol);
+    // A triclinic magnetic phase generates its reflections in the centric
+    // group; the phase keeps its own symbol (its files name it).
+    std::string sym = text::strip(ph.SpG_Symbol);
     if (j == 1 || j == 5 || j == 10)
       for (const char* t : tric)
-        if (sym == t) ph.SpG_Symbol = text::fit(std::string(1, sym[0]) + " -1", 20);
+        if (sym == t) sym = std::string(1, sym[0]) + " -1";
     TELK_Crystallographic_Symmetry::Init_Err_Symm();
-    TELK_Crystallographic_Symmetry::Set_SpaceGroup(text::rtrim(ph.SpG_Symbol), sg);
+    TELK_Crystallographic_Symmetry::Set_SpaceGroup(sym, sg);
     if (TELK_Crystallographic_Symmetry::Symm_Error_Flag)
-      return fail(m, " Space group " + text::rtrim(ph.SpG_Symbol) + ": " + TELK_Crystallographic_Symmetry::Symm_Error_Text), false;
+      return fail(m, " Space group " + sym + ": " + TELK_Crystallographic_Symmetry::Symm_Error_Text), false;
   } else {
     sg = ph.SpG;
   }

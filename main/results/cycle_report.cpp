@@ -107,10 +107,12 @@ void phase_header(Report& r, int n, const Phase_Kind& kind) {
       const Pattern_Record& p = m.Pattern(k);
       const auto& pp = m.In_Pattern(n, k);
       if (!in_use(p) || pp.Phase_Contrib == 0) continue;
-      const char* suffix = std::fabs(p.Lambda[0] - p.Lambda[1]) > 1.0e-6f ? "/2" : "  ";
+      // Intensities are counted as read; the second wavelength is a profile's.
+      const bool integrated = std::abs(pp.Irf) == 4;
+      const char* suffix = !integrated && std::fabs(p.Lambda[0] - p.Lambda[1]) > 1.0e-6f ? "/2" : "  ";
       put(r.S, "(A,I3,A,I6,A,/)",
           {std::string(" =>  No. of reflections for pattern#: "), static_cast<long long>(k), std::string(":"),
-           static_cast<long long>(pp.Nref_Phase), std::string(suffix)});
+           static_cast<long long>(integrated ? pp.Int_Set.Nref : pp.Nref_Phase), std::string(suffix)});
     }
   }
   // Phases 10 and beyond keep both digits of their number.

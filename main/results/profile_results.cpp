@@ -166,10 +166,39 @@ void profile_listing(Report& r, const Pattern_Record& p, const Phase_Record& ph,
   }
 }
 
-// Main profile block of the summary and its keyword records.
-void profile_summary(Report& r, const Pattern_Record& p, const Phase_Record& ph, const Phase_Pattern_Record& pp,
-                     Slots_View& g) {
-  if (!r.S) return;
+// The scale factors (or scale and domain fractions) and the extinction
+// parameters of an integrated-intensity phase in the summary.
+void integrated_summary(Report& r, const Phase_Record& ph, const Phase_Pattern_Record& pp, Slots_View& g) {
+  static const int fraction_slots[23] = {2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+  const auto rows = [&](const std::string& head, std::initializer_list<int> slots) {
+    Values v{head};
+    for (int s : slots) v.insert(v.end(), {std::string("     "), g.v(s), g.sg(s)});
+    put(r.S, "(/,A,/," + std::to_string(slots.size()) + "(A,2F16.6,/))", v);
+  };
+  put(r.S, "(/,A,/,/)", {std::string(" ==> OVERALL PARAMETERS:")});
+  const int N = std::min(ph.N_Domains, 24);
+  if (N > 0) {
+    put(r.S, "(/,A,2F16.6,/)", {std::string(" => Scale factor           : "), g.v(1), g.sg(1)});
+    double sum = 0.0, var = 0.0;
+    for (int d = 1; d < N; ++d) {
+      const int s = fraction_slots[d - 1];
+      sum += g.v(s), var += g.sg(s) * g.sg(s);
+      put(r.S, "(A,I2,A,2F16.6)", {std::string(" => Domain fraction ( "), static_cast<long long>(d), std::string("):  "), g.v(s), g.sg(s)});
+    }
+    put(r.S, "(A,I2,A,2F16.6)",
+        {std::string(" => Domain fraction ( "), static_cast<long long>(N), std::string("):  "), 1.0 - sum, std::sqrt(var)});
+  } else {
+    rows(" => Scale factors ( 1: 6): ", {1, 2, 3, 4, 5, 12});
+    if (pp.Num_ScaleFact > 6) rows(" => Scale factors ( 7:12): ", {20, 21, 22, 23, 24, 25});
+    if (pp.Num_ScaleFact > 12) rows(" => Scale factors (13:18): ", {26, 27, 28, 29, 30, 31});
+    if (pp.Num_ScaleFact > 18) rows(" => Scale factors (19:24): ", {32, 33, 34, 36, 37, 38});
+  }
+  rows(" => Extinction parameters: ", {13, 14, 15, 16, 17, 18, 19});
+}
+
+// Main profile block of the summary of a phase fitted to a profile.
+void powder_summary(Report& r, const Pattern_Record& p, const Phase_Record& ph, const Phase_Pattern_Record& pp,
+                    Slots_View& g) {
   const bool tof = p.Uni == 1;
   const auto vs = [&](int s) { return Values{g.v(s), g.sg(s)}; };
   const auto group = [&](const std::string& label, std::initializer_list<int> slots) {
@@ -197,6 +226,15 @@ void profile_summary(Report& r, const Pattern_Record& p, const Phase_Record& ph,
       put(r.S, "(A,2F10.5)", with(" => Strain parameter LSTR: ", vs(49)));
     }
   }
+}
+
+// Main profile block of the summary and its keyword records.
+void profile_summary(Report& r, const Pattern_Record& p, const Phase_Record& ph, const Phase_Pattern_Record& pp,
+                     Slots_View& g) {
+  if (!r.S) return;
+  if (std::abs(pp.Irf) == 4) integrated_summary(r, ph, pp, g);
+  else powder_summary(r, p, ph, pp, g);
+  const bool tof = p.Uni == 1, integrated = std::abs(pp.Irf) == 4;
   if (r.R) {
     const auto pairs = [&](const std::string& key, std::initializer_list<int> slots, const char* layout) {
       Values v{key};
@@ -217,6 +255,7 @@ void profile_summary(Report& r, const Pattern_Record& p, const Phase_Record& ph,
       put(r.R, "(A)", {std::string("STRA ")});
     }
   }
+  if (integrated) return;
   if (p.Ratio_Neg == 1) {
     Values v{std::string(" => U,V,W for Lambda(2)  : ")};
     for (int s = 43; s <= 45; ++s) v.insert(v.end(), {g.v(s), g.sg(s)});

@@ -479,7 +479,6 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   for (int idx : ph.Op_Rot)
     if (ph.Isy == 1 && (idx == 0 || std::abs(idx) > static_cast<int>(CS::Rot_Ref_Table.size())))
       return o.unsupported("an operator outside the table of rotations" + tag);
-  if (ph.Nvk != 0 && !magnetic) return o.unsupported("propagation vectors (Nvk)" + tag);
   return true;
 }
 

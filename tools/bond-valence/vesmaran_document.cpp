@@ -7,6 +7,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "platform/settings.h"
 
 namespace Vesmaran {
 namespace {
@@ -240,16 +241,10 @@ std::string Settings_File(const std::string& home) {
 }
 
 std::string Read_Vesta_Path(const std::string& settings_file) {
-  std::ifstream in(settings_file);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string l = text::rtrim(text::ltrim(line));
-    if (l.empty() || l[0] == '!') continue;
-    if (text::upper(l.substr(0, 5)) != "VESTA") continue;
-    const auto eq = l.find('=');
-    return eq == std::string::npos ? l : text::strip(l.substr(eq + 1));
-  }
+  std::vector<platform::Settings_Line> lines;
+  platform::read_settings_file(settings_file, lines);
+  for (const auto& l : lines)
+    if (platform::settings_key_is(l, "VESTA", true)) return l.value;
   return "";
 }
 

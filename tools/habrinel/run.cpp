@@ -4,6 +4,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "platform/settings.h"
 #include "tools/habrinel/habrinel.h"
 
 namespace window_module {
@@ -27,18 +28,14 @@ std::string last_directory() {
   if (!dir || dir->find_first_not_of(' ') == std::string::npos) return {};
   std::string path = *dir;
   if (path.back() != '/' && path.back() != '\\') path += '/';
-  std::ifstream in(path + "kvzq.set");
-  std::string line, last;
-  for (int n = 0; n < 40 && std::getline(in, line); ++n) {
-    if (line.find("LastDirectory") == std::string::npos) continue;
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) {
-      last = line.substr(eq + 1);
-      last.erase(0, last.find_first_not_of(' '));
-      while (!last.empty() && (last.back() == ' ' || last.back() == '\r')) last.pop_back();
+  std::vector<platform::Settings_Line> lines;
+  platform::read_settings_file(path + "kvzq.set", lines, 0, 40);
+  std::string last;
+  for (const auto& l : lines)
+    if (platform::settings_key_is(l, "LastDirectory")) {
+      if (l.has_value) last = l.value;
+      break;
     }
-    break;
-  }
   if (last.size() > 3 && last.back() != '/' && last.back() != '\\') last += '/';
   return last;
 }

@@ -44,8 +44,13 @@ void coefficients(Engine_State& E) {
   }
 }
 
+// Every point of Rho is written by the synthesis: a grid of the same size is
+// kept as it is.
 bool allocate_rho(Engine_State& E, int nx, int ny, int nz) {
   const long long n = static_cast<long long>(nx) * ny * nz;
+  if (nx >= 1 && ny >= 1 && nz >= 1 && n <= Max_Grid_Points && E.Rho.na == nx && E.Rho.nb == ny && E.Rho.nc == nz &&
+      E.Rho.v.size() == static_cast<std::size_t>(n))
+    return true;
   E.Rho = DM::Density_Grid();
   if (nx < 1 || ny < 1 || nz < 1 || n > Max_Grid_Points) {
     Engine_Error(E, "Allocating memory for RHO array");
@@ -62,15 +67,17 @@ bool allocate_rho(Engine_State& E, int nx, int ny, int nz) {
 
 // Places one reflection and its equivalents on the coefficient grid.
 // |F|^2 is the same for every equivalent: Patterson maps take no phase shift.
-void place_reflection(const Engine_State& E, const Reflection_Record& f, std::complex<double> c,
-                      std::vector<Complex_SP>& grid) {
+// put(index, value) sets one point of the coefficient grid; a later value
+// of the same point replaces an earlier one.
+template <class Put>
+void place_reflection(const Engine_State& E, const Reflection_Record& f, std::complex<double> c, Put&& put) {
   const bool patterson = E.FourierType == 4 || E.FourierType == 5;
   const auto& sg = E.SpaceGroup;
   const int nops = std::min<int>(sg.General_Multip, static_cast<int>(sg.SymOp.size()));
   const std::size_t nx = static_cast<std::size_t>(E.NX), nxy = nx * static_cast<std::size_t>(E.NY);
-  auto at = [&](int h, int k, int l) -> Complex_SP& {
-    return grid[static_cast<std::size_t>(wrap(h, E.NX)) + nx * static_cast<std::size_t>(wrap(k, E.NY)) +
-                nxy * static_cast<std::size_t>(wrap(l, E.NZ))];
+  auto at = [&](int h, int k, int l) {
+    return static_cast<std::size_t>(wrap(h, E.NX)) + nx * static_cast<std::size_t>(wrap(k, E.NY)) +
+           nxy * static_cast<std::size_t>(wrap(l, E.NZ));
   };
   for (int o = 0; o < nops; ++o) {
     const auto& R = sg.SymOp[o].Rot;
@@ -87,8 +94,69 @@ void place_reflection(const Engine_State& E, const Reflection_Record& f, std::co
       h = {-h[0], -h[1], -h[2]};
       cp = std::conj(cp);
     }
-    at(h[0], h[1], h[2]) = Complex_SP(static_cast<float>(cp.real()), static_cast<float>(cp.imag()));
-    at(-h[0], -h[1], -h[2]) = Complex_SP(static_cast<float>(cp.real()), static_cast<float>(-cp.imag()));
+    put(at(h[0], h[1], h[2]), Complex_SP(static_cast<float>(cp.real()), static_cast<float>(cp.imag())));
+    put(at(-h[0], -h[1], -h[2]), Complex_SP(static_cast<float>(cp.real()), static_cast<float>(-cp.imag())));
+  }
+}
+
+// Every reflection within the limits, with its equivalents.
+template <class Put>
+void place_reflections(Engine_State& E, Put&& put) {
+  const double V = E.Cell.Cell_Vol;
+  for (const auto& f : E.Reflections) {
+    if (f.S < E.Smin || f.S > E.Smax || f.Fo < E.SigmaCut * f.Sigma) continue;
+    ++E.ReflectionsUsed;
+    place_reflection(E, f, std::complex<double>(f.CoefA, f.CoefB) / V, put);
+  }
+}
+
+// rho(z) = sum_l G_l w^(l z), w = exp(-2 pi i / NZ): the layers 2z and 2z+1
+// are the real and imaginary parts of sum_l' C_l' w^(2 l' z), l' < NZ/2,
+// with C_l' = (G_l' + G_l'+NZ/2) + i w^l' (G_l' - G_l'+NZ/2).  The points
+// set on G (the last value of each, as on the whole grid) are added into C.
+// A point that is its own Friedel mate (each index 0 or half the grid) adds
+// only its real part, as on the whole grid, whose map is the real part.
+void fold_points(const std::vector<std::pair<std::size_t, Complex_SP>>& points, int nx, int ny, int half,
+                 std::vector<Complex_SP>& c) {
+  const std::size_t plane = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+  const std::size_t total = 2 * plane * static_cast<std::size_t>(half);
+  const std::size_t ux = static_cast<std::size_t>(nx), uy = static_cast<std::size_t>(ny);
+  const std::size_t uh = static_cast<std::size_t>(half);
+  auto own_mate = [&](std::size_t at) {
+    const std::size_t i = at % ux, j = (at / ux) % uy, l = at / plane;
+    return (i == 0 || 2 * i == ux) && (j == 0 || 2 * j == uy) && (l == 0 || l == uh);
+  };
+  std::vector<Complex_SP> iw(static_cast<std::size_t>(half));  // i w^l'
+  for (int l = 0; l < half; ++l) {
+    const double ang = -Two_Pi * l / (2.0 * half);
+    iw[static_cast<std::size_t>(l)] = Complex_SP(static_cast<float>(-std::sin(ang)), static_cast<float>(std::cos(ang)));
+  }
+  std::vector<bool> seen(total, false);
+  const std::size_t hp = plane * static_cast<std::size_t>(half);
+  for (auto it = points.rbegin(); it != points.rend(); ++it) {
+    const std::size_t at = it->first;
+    if (seen[at]) continue;
+    seen[at] = true;
+    const bool low = at < hp;
+    const std::size_t q = low ? at : at - hp;
+    const Complex_SP g = own_mate(at) ? Complex_SP(it->second.real(), 0.0f) : it->second, r = g * iw[q / plane];
+    c[q] += low ? g + r : g - r;
+  }
+}
+
+// The half-size transform (scaled by 1/N') back into the layers of Rho.
+void unfold_layers(Engine_State& E, const std::vector<Complex_SP>& grid, int half, double f000) {
+  const std::size_t plane = static_cast<std::size_t>(E.NX) * static_cast<std::size_t>(E.NY);
+  const float n = static_cast<float>(plane * static_cast<std::size_t>(half));  // a power of two
+  const float scale = static_cast<float>(E.Scale), shift = static_cast<float>(E.Scale * f000);
+  for (int l = 0; l < half; ++l) {
+    const Complex_SP* c = grid.data() + static_cast<std::size_t>(l) * plane;
+    float* even = E.Rho.v.data() + static_cast<std::size_t>(2 * l) * plane;
+    float* odd = even + plane;
+    for (std::size_t p = 0; p < plane; ++p) {
+      even[p] = scale * (n * c[p].real()) + shift;
+      odd[p] = scale * (n * c[p].imag()) + shift;
+    }
   }
 }
 
@@ -101,25 +169,40 @@ void Fourier_Synthesis(Engine_State& E) {
   coefficients(E);
   if (!allocate_rho(E, E.NX, E.NY, E.NZ)) return;
   E.GridStep = {1.0f / E.NX, 1.0f / E.NY, 1.0f / E.NZ};
-  std::vector<Complex_SP> grid;
+  const double V = E.Cell.Cell_Vol;
+  const double f000 = E.F000 / V;
+  const std::size_t plane = static_cast<std::size_t>(E.NX) * static_cast<std::size_t>(E.NY);
+  const bool folded = E.NZ >= 16 && E.NZ % 2 == 0;
+  int flag = 0;
   try {
-    grid.assign(E.Rho.v.size(), Complex_SP(0.0f, 0.0f));
+    if (folded) {
+      // The map is real: its even and odd layers along z come out together
+      // as the real and imaginary parts of one transform of half the size.
+      const int half = E.NZ / 2;
+      std::vector<Complex_SP> grid(plane * static_cast<std::size_t>(half), Complex_SP(0.0f, 0.0f));
+      std::vector<std::pair<std::size_t, Complex_SP>> points;
+      place_reflections(E, [&](std::size_t at, Complex_SP v) { points.emplace_back(at, v); });
+      fold_points(points, E.NX, E.NY, half, grid);
+      TELK_FFT::FFT_3D(grid.data(), {E.NX, E.NY, half}, -1, flag);
+      if (flag == 0) unfold_layers(E, grid, half, f000);
+    } else {
+      std::vector<Complex_SP> grid(E.Rho.v.size(), Complex_SP(0.0f, 0.0f));
+      place_reflections(E, [&](std::size_t at, Complex_SP v) { grid[at] = v; });
+      TELK_FFT::FFT_3D(grid.data(), {E.NX, E.NY, E.NZ}, -1, flag);
+      const double n = static_cast<double>(grid.size());
+      if (flag == 0)
+        for (std::size_t i = 0; i < grid.size(); ++i)
+          E.Rho.v[i] = static_cast<float>(E.Scale * (n * grid[i].real() + f000));
+    }
   } catch (const std::bad_alloc&) {
+    E.ReflectionsUsed = 0;
+    std::fill(E.Rho.v.begin(), E.Rho.v.end(), 0.0f);
     return Engine_Error(E, "Allocating memory for Re[RHO]");
   }
-  const double V = E.Cell.Cell_Vol;
-  for (const auto& f : E.Reflections) {
-    if (f.S < E.Smin || f.S > E.Smax || f.Fo < E.SigmaCut * f.Sigma) continue;
-    ++E.ReflectionsUsed;
-    place_reflection(E, f, std::complex<double>(f.CoefA, f.CoefB) / V, grid);
+  if (flag != 0) {
+    std::fill(E.Rho.v.begin(), E.Rho.v.end(), 0.0f);
+    return Engine_Error(E, flag == 2 ? "Allocating memory for the FFT" : "Grid size not supported by the FFT");
   }
-  int flag = 0;
-  TELK_FFT::FFT_3D(grid.data(), {E.NX, E.NY, E.NZ}, -1, flag);
-  if (flag != 0) return Engine_Error(E, flag == 2 ? "Allocating memory for the FFT" : "Grid size not supported by the FFT");
-  const double n = static_cast<double>(grid.size());
-  const double f000 = E.F000 / V;
-  for (std::size_t i = 0; i < grid.size(); ++i)
-    E.Rho.v[i] = static_cast<float>(E.Scale * (n * grid[i].real() + f000));
   DM::Grid_Statistics(E.Rho, E.DensityMax, E.DensityMin, E.DensityMean, E.DensitySigma);
 }
 

@@ -6,6 +6,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "platform/os.h"
+#include "platform/settings.h"
 #include "viewers/density-viewer/tandimor_core.h"
 
 namespace Tandimor {
@@ -101,13 +102,12 @@ void Read_Settings(const std::vector<std::string>& lines, Graphics_Settings& S) 
       st[2] = std::clamp(iv[1], 1, 5);
     }
   }
-  for (; at < lines.size(); ++at) {
-    const std::string t = trim(lines[at]);
-    if (t.compare(0, 4, "Brow") == 0 && t.find('=') != std::string::npos) {
-      S.Browser = trim(t.substr(t.find('=') + 1));
+  const std::vector<std::string> rest(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end());
+  for (const auto& l : platform::parse_settings(rest))
+    if (platform::settings_key_is(l, "Brow") && l.has_value) {
+      S.Browser = l.value;
       break;
     }
-  }
 }
 
 std::string Settings_File_Name() {
@@ -116,11 +116,8 @@ std::string Settings_File_Name() {
 }
 
 std::string Last_Directory(const std::vector<std::string>& kvzq_lines) {
-  for (const auto& l : kvzq_lines)
-    if (l.find("LastD") != std::string::npos) {
-      const auto e = l.find('=');
-      return e == std::string::npos ? std::string() : trim(l.substr(e + 1));
-    }
+  for (const auto& l : platform::parse_settings(kvzq_lines))
+    if (platform::settings_key_is(l, "LastD")) return l.has_value ? l.value : std::string();
   return {};
 }
 

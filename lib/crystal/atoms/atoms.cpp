@@ -416,4 +416,11 @@ std::string Make_Label_Pair(const std::string& Label1, const std::string& Label2
   return part(Label1) + part(Label2);
 }
 
+bool chemical_occupancies_given(std::span<const Atom_Type> atoms, int general_multip) {
+  const float M = static_cast<float>(std::max(1, general_multip));
+  for (const Atom_Type& a : atoms)
+    if (a.Mult >= 1 && a.Occ > static_cast<float>(a.Mult) / M * 1.05f) return true;
+  return false;
+}
+
 }  // namespace TELK_Atoms

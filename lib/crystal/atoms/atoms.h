@@ -205,6 +205,14 @@ inline constexpr int Bin_Atom_Size = 599;
 bool Equal_Label_Pair(const std::string& Label1, const std::string& Label2, const std::string& Pair);
 std::string Make_Label_Pair(const std::string& Label1, const std::string& Label2);
 
+// ---- Occupancy conventions ------------------------------------------------------
+// The structure input stores an occupancy as the site fraction (multiplicity
+// over the general multiplicity M) times the chemical occupancy.  A list in
+// which some atom's occupancy exceeds its own site fraction (by more than 5 %,
+// past the rounding of a written fraction) was written with chemical
+// occupancies instead (no chemical occupancy exceeds 1).
+bool chemical_occupancies_given(std::span<const Atom_Type> atoms, int general_multip);
+
 // ---- Atoms in the unit cell --------------------------------------------------
 struct Atom_Orbit_Type {
   int Mult = 0;

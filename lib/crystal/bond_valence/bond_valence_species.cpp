@@ -1,6 +1,7 @@
 // Bond-valence atom list, species table and module error state.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "lib/crystal/bond_valence/bond_valence.h"
 #include "lib/crystal/bond_valence/bond_valence_detail.h"
@@ -79,27 +80,17 @@ namespace {
 
 enum class Radius_Source { Ionic, Covalent, Table };
 
-// Step 3: occupancies relative to atom 1 (with Mult) and the cell content.
+// Step 3: the chemical occupancy of every atom (with Mult), each site taken
+// with its own multiplicity, and the cell content.
 bool set_occupancies(BV_Atom_List_Type& A, const std::optional<int>& Mult) {
   const int n = A.Num_Atoms;
-  if (Mult) {
-    const Atom_Type& a1 = A.Atoms[0];
-    if (a1.Occ == 0.0f || a1.Mult == 0) {
-      detail::set_error(" The Atom " + text::rtrim(a1.Label) +
-                        " has zero occupancy or multiplicity: occupancies cannot be scaled to it");
-      return false;
-    }
-  }
+  const std::span<const Atom_Type> atoms(A.Atoms.data(), static_cast<std::size_t>(n));
+  const bool chemical = Mult && TELK_Atoms::chemical_occupancies_given(atoms, *Mult);
   float total = 0.0f;
   for (int i = 0; i < n; ++i) {
     Atom_Type& a = A.Atoms[static_cast<std::size_t>(i)];
     float f = 1.0f;
-    if (Mult) {
-      const Atom_Type& a1 = A.Atoms[0];
-      const float M = static_cast<float>(*Mult);
-      f = (a.Mult != 0 ? M / static_cast<float>(a.Mult) : 0.0f) *
-          (1.0f / (a1.Occ * M / static_cast<float>(a1.Mult)));
-    }
+    if (Mult) f = a.Mult == 0 ? 0.0f : chemical ? 1.0f : static_cast<float>(*Mult) / static_cast<float>(a.Mult);
     BV_Occ(a) = a.Occ * f;
     BV_Occ_Sigma(a) = a.Occ_Sigma * f;
     total += BV_Occ(a) * static_cast<float>(a.Mult);

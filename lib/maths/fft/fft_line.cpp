@@ -63,6 +63,51 @@ void run_passes(const Line_Plan& plan, const float* in, float* work, float* out,
   Run_Passes_Narrow(plan, in, work, out, scale, conj);
 }
 
+void make_split(Line_Plan& plan) {
+  const std::int64_t n = plan.n;
+  int m = 0;
+  while ((std::int64_t{1} << m) < n) ++m;
+  plan.split = true;
+  plan.m1 = m / 2;
+  plan.m2 = m - plan.m1;
+  plan.n1 = std::int64_t{1} << plan.m1;
+  plan.n2 = std::int64_t{1} << plan.m2;
+  Make_Pow2_Tables(plan.tables, std::max(plan.m2 - 2, 2));
+  plan.rev1.resize(static_cast<std::size_t>(plan.n1));
+  plan.rev2.resize(static_cast<std::size_t>(plan.n2));
+  for (std::int64_t k = 0; k < plan.n1; ++k) plan.rev1[static_cast<std::size_t>(k)] = Pow2_Reversed(plan.tables, plan.n1, k);
+  for (std::int64_t k = 0; k < plan.n2; ++k) plan.rev2[static_cast<std::size_t>(k)] = Pow2_Reversed(plan.tables, plan.n2, k);
+  const std::vector<std::complex<double>> w = roots(n);  // exp(-2 pi i t / n)
+  plan.tw.resize(static_cast<std::size_t>(2 * n));
+  for (std::int64_t k2 = 0; k2 < plan.n2; ++k2)
+    for (std::int64_t j1 = 0; j1 < plan.n1; ++j1) {
+      const std::complex<double> z = w[static_cast<std::size_t>((j1 * k2) % n)];
+      plan.tw[static_cast<std::size_t>(2 * (j1 + plan.n1 * k2))] = static_cast<float>(z.real());
+      plan.tw[static_cast<std::size_t>(2 * (j1 + plan.n1 * k2) + 1)] = static_cast<float>(-z.imag());
+    }
+  const std::int64_t blen = std::max(plan.n2 * kLanes, kBatchValues);
+  plan.scratch = static_cast<std::size_t>(2 * blen + kBatchPad);
+}
+
+// The forward transform is the conjugate of the exp(+) one of the
+// conjugate (with conj, the exp(+) one itself): the values are read
+// conjugated (or not) and scaled by the first pass; the second takes the
+// rotations as it reads, conjugates (or not) as it writes, and writes
+// transposed, X_(k2 + n2 k1) in order.
+void run_split(const Line_Plan& plan, const float* in, float* out, float* work, float* scratch, float scale,
+               bool conj) {
+  const std::int64_t n1 = plan.n1, n2 = plan.n2, n = n1 * n2;
+  std::copy(in, in + 2 * n, work);
+  const std::int64_t blen = std::max(n2 * kLanes, kBatchValues);
+  const Pass_Context c{reinterpret_cast<Complex_SP*>(work), {n1, n2, 1}, {plan.m1, plan.m2, 0}, scratch,
+                       scratch + blen + kBatchPad};
+  Pow2_Axis(c, 1, plan.tables, plan.rev2.data(), 0, n1, scale, conj ? scale : -scale, 1.0f);
+  Pass_Context c0 = c;
+  c0.rot = plan.tw.data();
+  c0.out_t = out;
+  Pow2_Axis(c0, 0, plan.tables, plan.rev1.data(), 0, n2, 1.0f, 1.0f, conj ? 1.0f : -1.0f);
+}
+
 }  // namespace
 
 bool Wide_Passes_Available() {
@@ -77,9 +122,13 @@ bool Wide_Passes_Available() {
 #endif
 }
 
-std::unique_ptr<Line_Plan> Make_Line_Plan(std::int64_t n) {
+std::unique_ptr<Line_Plan> Make_Line_Plan(std::int64_t n, bool may_split) {
   auto plan = std::make_unique<Line_Plan>();
   plan->n = n;
+  if (may_split && n >= kSplitLength && (n & (n - 1)) == 0) {
+    make_split(*plan);
+    return plan;
+  }
   const std::vector<int> list = radices(n);
   if (list.empty()) {
     // Chirp z: a cyclic convolution of length M >= 2n - 1, M = 16 2^a 3^b 5^c
@@ -94,7 +143,7 @@ std::unique_ptr<Line_Plan> Make_Line_Plan(std::int64_t n) {
       }
     plan->chirp = true;
     plan->big = big;
-    plan->sub = Make_Line_Plan(big);
+    plan->sub = Make_Line_Plan(big, false);
     plan->c.resize(static_cast<std::size_t>(2 * n));
     const double pi = 3.141592653589793;
     for (std::int64_t j = 0; j < n; ++j) {
@@ -175,6 +224,10 @@ std::unique_ptr<Line_Plan> Make_Line_Plan(std::int64_t n) {
 
 void Run_Line_Plan(const Line_Plan& plan, const float* in, float* out, float* work, float* scratch,
                    float scale, bool conj) {
+  if (plan.split) {
+    run_split(plan, in, out, work, scratch, scale, conj);
+    return;
+  }
   if (plan.chirp) {
     run_passes(plan, in, scratch, out, scale, conj);
     return;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "lib/maths/fft/fft_3d_passes.h"
+
 namespace TELK_FFT::detail {
 
 inline constexpr std::int64_t kChirpPrime = 100;
@@ -42,11 +44,26 @@ struct Line_Plan {
   std::vector<float> c;            // 2 n: c_j = exp(-i pi j^2 / n)
   std::vector<float> fb;           // 2 M: transform of conj(c), over M
   std::unique_ptr<Line_Plan> sub;  // forward plan of length M
+  // Split form (long power-of-two lengths, n = n1 n2, the values an n1 x n2
+  // array, first index fastest): the n2-point transforms along the second
+  // index, then the rotations w^(j1 k2) and the n1-point transforms along the
+  // first, written transposed; both in batches of lines by the passes of the
+  // 3-D transform.
+  bool split = false;
+  std::int64_t n1 = 0, n2 = 0;
+  int m1 = 0, m2 = 0;                  // n1 = 2^m1, n2 = 2^m2
+  Tables tables;                       // of the 3-D passes
+  std::vector<std::int64_t> rev1, rev2;  // index reversal of each axis
+  std::vector<float> tw;               // 2 n: exp(+2 pi i j1 k2 / n) at 2 (j1 + n1 k2)
   std::size_t scratch = 0;         // floats of scratch a run needs
 };
 
-// Builds the forward plan of length n >= 2 (may throw std::bad_alloc).
-std::unique_ptr<Line_Plan> Make_Line_Plan(std::int64_t n);
+// Lengths from which a power of two is done in the split form.
+inline constexpr std::int64_t kSplitLength = std::int64_t{1} << 15;
+
+// Builds the forward plan of length n >= 2 (may throw std::bad_alloc); a
+// plan of the split form's lines or of a chirp's convolution is never split.
+std::unique_ptr<Line_Plan> Make_Line_Plan(std::int64_t n, bool may_split = true);
 
 // Forward transform of the n values of `in` (2 n floats, interleaved, each
 // value times (scale, +-scale), the sign - with conj) into `out` in natural

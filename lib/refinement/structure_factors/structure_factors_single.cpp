@@ -1,6 +1,9 @@
 // Structure factor of one reflection, with the derivatives of |F|^2.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/structure_factors/structure_factors_detail.h"
@@ -91,6 +94,91 @@ void finish(char Mode, const Atom_List_Type& Atm, const std::vector<Atom_Term>& 
   }
 }
 
+using V8f = float __attribute__((vector_size(32)));
+using V8i = std::int32_t __attribute__((vector_size(32)));
+
+// cos and sin of 2 pi u for eight phases u given in turns, eight atoms at a
+// time: the turn reduced to a quarter, minimax polynomials on [-pi/4, pi/4]
+// (absolute error below 1e-7), the quarter turned back.  Adds t cos and
+// t sin into A and B (B only when not centric).  The same operations on every
+// processor: the wider vector units only make them faster.
+#if defined(__x86_64__)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+void add_phases(int n, const float* hx, const float* hy, const float* hz, const IVec3& hp, float ht, const float* t,
+                bool centric, float* A, float* B) {
+  const float h0 = static_cast<float>(hp[0]), h1 = static_cast<float>(hp[1]), h2 = static_cast<float>(hp[2]);
+  for (int j0 = 0; j0 < n; j0 += 8) {
+    const int m = std::min(8, n - j0);
+    V8f x{}, y{}, z{}, w{};
+    std::memcpy(&x, hx + j0, sizeof(float) * static_cast<std::size_t>(m));
+    std::memcpy(&y, hy + j0, sizeof(float) * static_cast<std::size_t>(m));
+    std::memcpy(&z, hz + j0, sizeof(float) * static_cast<std::size_t>(m));
+    std::memcpy(&w, t + j0, sizeof(float) * static_cast<std::size_t>(m));
+    const V8f s = h0 * x + h1 * y + h2 * z + ht;
+    const V8f u = s - ((s + 12582912.0f) - 12582912.0f);         // in [-1/2, 1/2], exactly
+    const V8f q = ((4.0f * u) + 12582912.0f) - 12582912.0f;      // the nearest quarter
+    const V8f v = (u - 0.25f * q) * 6.28318530717958648f;         // in [-pi/4, pi/4]
+    const V8f v2 = v * v;
+    const V8f sn = v + v * v2 * (-1.6666654611e-1f + v2 * (8.3321608736e-3f + v2 * -1.9515295891e-4f));
+    const V8f cs = 1.0f - 0.5f * v2 + v2 * v2 * (4.166664568298827e-2f + v2 * (-1.388731625493765e-3f + v2 * 2.443315711809948e-5f));
+    const V8i k = __builtin_convertvector(q, V8i) & 3;
+    const V8f c = k == 0 ? cs : k == 1 ? -sn : k == 2 ? -cs : sn;
+    const V8f si = k == 0 ? sn : k == 1 ? cs : k == 2 ? -sn : -cs;
+    const V8f tc = w * c, ts = w * si;
+    for (int i = 0; i < m; ++i) {
+      A[j0 + i] += tc[i];
+      if (!centric) B[j0 + i] += ts[i];
+    }
+  }
+}
+
+// Per-call work arrays of the structure factor without derivatives.
+struct Phase_Scratch {
+  std::vector<float> x, y, z, t, A, B;
+};
+
+// |F|^2 and F without derivatives: the sums of finish(), the phases of every
+// operator taken for all atoms at once.
+void reflection_without_derivatives(char Mode, char Rad, const IVec3& H, float Sn, const Atom_List_Type& Atm,
+                                    const Space_Group_Type& Grp, const std::vector<float>& fsp, float& Sf2,
+                                    std::complex<float>* Fc) {
+  thread_local Phase_Scratch w;
+  const int na = natoms_of(Atm);
+  const std::size_t nu = static_cast<std::size_t>(na);
+  for (auto* v : {&w.x, &w.y, &w.z, &w.t}) v->resize(nu);
+  w.A.assign(nu, 0.0f);
+  w.B.assign(nu, 0.0f);
+  for (std::size_t j = 0; j < nu; ++j) {
+    w.x[j] = Atm.Atoms[j].Coord[0];
+    w.y[j] = Atm.Atoms[j].Coord[1];
+    w.z[j] = Atm.Atoms[j].Coord[2];
+  }
+  const int no = summed_ops(Grp);
+  const bool centric = Grp.Centred == 2;
+  for (int k = 0; k < no; ++k) {
+    const IVec3 hp = TELK_Reflections_Utilities::Hr_I(H, Grp.SymOp[k]);
+    for (std::size_t j = 0; j < nu; ++j) w.t[j] = aniso_factor(Atm.Atoms[j], hp);
+    add_phases(na, w.x.data(), w.y.data(), w.z.data(), hp, h_dot_t(H, Grp.SymOp[k].Tr), w.t.data(), centric,
+               w.A.data(), w.B.data());
+  }
+  const float m = multiplicity_factor(Grp);
+  float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+  for (std::size_t j = 0; j < nu; ++j) {
+    const auto& at = Atm.Atoms[j];
+    const float f = Rad == 'N' ? AFP[j] * m : Rad == 'X' ? (fsp[Atom_Species[j] - 1] + AFP[j]) * m : fsp[Atom_Species[j] - 1] * m;
+    const float th = at.Occ * std::exp(-at.Biso * Sn);
+    const float fw = f * th, fppw = AFPP[j] * m * th;
+    a += fw * w.A[j];
+    b += fw * w.B[j];
+    c += fppw * w.A[j];
+    d += fppw * w.B[j];
+  }
+  const float A = a - d, B = b + c;
+  Sf2 = text::upper_char(Mode) == 'P' ? a * a + b * b + c * c + d * d : A * A + B * B;
+  if (Fc) *Fc = {A, B};
+}
+
 }  // namespace
 
 void Calc_Reflection_StrFactor(char Mode, char Rad, const IVec3& H, float Sn, const Atom_List_Type& Atm,
@@ -116,6 +204,7 @@ void Calc_Reflection_StrFactor(char Mode, char Rad, const IVec3& H, float Sn, co
   for (int p = 0; p < static_cast<int>(fsp.size()); ++p)
     fsp[p] = Rad == 'X' ? form_at(Species_A[p], Species_B[p], Species_C[p], Sn)
                         : electron_factor(Species_Z[p], Species_A[p], Species_B[p], Species_C[p], Sn);
+  if (Deriv.empty()) return reflection_without_derivatives(Mode, Rad, H, Sn, Atm, Grp, fsp, Sf2, Fc);
   const int no = summed_ops(Grp);
   const bool centric = Grp.Centred == 2, deriv = !Deriv.empty();
   std::vector<Atom_Term> terms(na);

@@ -53,7 +53,26 @@ IVec3 letter_vector(char c) {
   }
 }
 
-bool is_translation_letter(char c) { return std::string_view("ABCNUVWD").find(c) != std::string_view::npos; }
+bool is_translation_letter(char c) {
+  switch (c) {
+    case 'A': case 'B': case 'C': case 'N': case 'U': case 'V': case 'W': case 'D': return true;
+    default: return false;
+  }
+}
+
+// 1-7 for the lattice letters P, A, B, C, I, R, F; 0 for any other.
+int lattice_code(char c) {
+  switch (c) {
+    case 'P': return 1;
+    case 'A': return 2;
+    case 'B': return 3;
+    case 'C': return 4;
+    case 'I': return 5;
+    case 'R': return 6;
+    case 'F': return 7;
+    default: return 0;
+  }
+}
 
 // Axis codes: 1 x, 2 y, 3 z, 4 ' (face diagonal), 5 " (other face diagonal), 6 * (body diagonal).
 int axis_code(char c) {
@@ -97,7 +116,8 @@ struct Hall_Group {
 struct Hall_Parts {
   bool centric = false;  // leading "-"
   char letter = ' ';
-  std::vector<Hall_Group> gens;
+  std::array<Hall_Group, Max_Hall_Generators> gens;
+  int ngens = 0;
   bool inv_group = false;     // a "-1..." group
   bool inv_group_first = false;
   IVec3 inv_t{0, 0, 0};       // its translation
@@ -107,7 +127,7 @@ struct Hall_Parts {
 
 // Reads one generator group g, the j-th of the symbol (1-based); false
 // with the error set when it is not Hall notation.
-bool read_group(const std::string& sym, std::string_view g, int j, const std::vector<Hall_Group>& before,
+bool read_group(const std::string& sym, std::string_view g, int j, std::span<const Hall_Group> before,
                 Hall_Group& out) {
   auto fail = [&](const std::string& what) {
     detail::set_error(" Hall symbol " + sym + ": " + what);
@@ -118,8 +138,7 @@ bool read_group(const std::string& sym, std::string_view g, int j, const std::ve
     out.improper = true;
     ++i;
   }
-  static constexpr std::string_view kOrders = "12346";
-  if (i >= g.size() || kOrders.find(g[i]) == std::string_view::npos)
+  if (i >= g.size() || !(g[i] == '1' || g[i] == '2' || g[i] == '3' || g[i] == '4' || g[i] == '6'))
     return fail("wrong rotation order in \"" + std::string(g) + "\" (1, 2, 3, 4 or 6 expected)");
   out.order = g[i] - '0';
   int axis = 0, screw = 0;
@@ -255,15 +274,20 @@ bool read_hall(const std::string& sym, Hall_Parts& h) {
     return false;
   }
   const std::size_t paren = sym.find('(');
-  const std::string head = detail::rtrim(std::string_view(sym).substr(0, paren));
-  std::vector<std::string_view> groups;
+  std::string_view head = std::string_view(sym).substr(0, paren);
+  while (!head.empty() && head.back() == ' ') head.remove_suffix(1);
+  // The lattice and at most Max_Hall_Generators groups are kept; the count
+  // goes on past them.
+  std::array<std::string_view, Max_Hall_Generators + 1> groups;
+  std::size_t ngroups = 0;
   for (std::size_t i = 0; i < head.size();) {
     std::size_t e = head.find(' ', i);
-    if (e == std::string::npos) e = head.size();
-    groups.push_back(std::string_view(head).substr(i, e - i));
+    if (e == std::string_view::npos) e = head.size();
+    if (ngroups < groups.size()) groups[ngroups] = head.substr(i, e - i);
+    ++ngroups;
     i = e + 1;
   }
-  if (groups.empty()) {
+  if (ngroups == 0) {
     detail::set_error(" IBRAVL is Equal Zero: the Hall symbol " + sym + " has no lattice letter");
     return false;
   }
@@ -272,8 +296,7 @@ bool read_hall(const std::string& sym, Hall_Parts& h) {
     h.centric = true;
     lat.remove_prefix(1);
   }
-  static constexpr std::string_view kLetters = "PABCIRF";
-  if (lat.empty() || kLetters.find(lat[0]) == std::string_view::npos) {
+  if (lat.empty() || lattice_code(lat[0]) == 0) {
     detail::set_error(" IBRAVL is Equal Zero: the Hall symbol " + sym +
                       " does not begin with a lattice letter P, A, B, C, I, R or F");
     return false;
@@ -284,22 +307,23 @@ bool read_hall(const std::string& sym, Hall_Parts& h) {
                       std::string(lat.substr(1)) + "\"");
     return false;
   }
-  if (static_cast<int>(groups.size()) - 1 > Max_Hall_Generators) {
+  if (static_cast<int>(ngroups) - 1 > Max_Hall_Generators) {
     detail::set_error(" Too many generators in the Hall symbol (at most 4): " + sym);
     return false;
   }
-  for (std::size_t k = 1; k < groups.size(); ++k) {
+  for (std::size_t k = 1; k < ngroups; ++k) {
     if (h.inv_group) {
       detail::set_error(" Hall symbol " + sym + ": the inversion -1 must be the last generator");
       return false;
     }
     Hall_Group g;
-    if (!read_group(sym, groups[k], static_cast<int>(k), h.gens, g)) return false;
+    const std::span<const Hall_Group> before(h.gens.data(), static_cast<std::size_t>(h.ngens));
+    if (!read_group(sym, groups[k], static_cast<int>(k), before, g)) return false;
     if (g.improper && g.order == 1) {
       if (h.centric) {
         // "-P -1": the same inversion twice, unless its translations differ
         // by one the lattice does not have.
-        const int code = static_cast<int>(kLetters.find(h.letter)) + 1;
+        const int code = lattice_code(h.letter);
         if (!sgb::conventional_lattice(code).contains(sgb::reduce12(g.t))) {
           detail::set_error(" Hall symbol " + sym + ": the two inversions imply a lattice translation that lattice " +
                             std::string(1, h.letter) + " does not have");
@@ -313,7 +337,7 @@ bool read_hall(const std::string& sym, Hall_Parts& h) {
       h.inv_t = sgb::reduce12(g.t);
       continue;
     }
-    h.gens.push_back(g);
+    h.gens[static_cast<std::size_t>(h.ngens++)] = g;
   }
   if (paren != std::string::npos) {
     h.shifted = true;
@@ -321,6 +345,149 @@ bool read_hall(const std::string& sym, Hall_Parts& h) {
   }
   return true;
 }
+
+// A rotation's entries packed seven bits each: equal rotations give equal
+// keys (and small entries distinct ones); a key match is confirmed entry by
+// entry.
+inline std::uint64_t rot_key(const IMat3& r) {
+  std::uint64_t k = 0;
+  int s = 0;
+  for (const auto& row : r)
+    for (int e : row) {
+      k |= static_cast<std::uint64_t>(static_cast<unsigned>(e) & 0x7Fu) << s;
+      s += 7;
+    }
+  return k;
+}
+
+// (a - b) reduced into 0-11, for translations already in 0-11.
+inline IVec3 diff12(const IVec3& a, const IVec3& b) {
+  IVec3 d;
+  for (int i = 0; i < 3; ++i) {
+    const int x = a[i] - b[i];
+    d[i] = x < 0 ? x + 12 : x;
+  }
+  return d;
+}
+
+// The lattice translations of the closure, held in place.
+struct Centrings {
+  int n = 0;
+  std::array<IVec3, 4> v{};
+  explicit Centrings(const sgb::Lattice12& l) {
+    for (const IVec3& c : l.vec)
+      if (n < 4) v[static_cast<std::size_t>(n++)] = c;
+  }
+  // t reduced into 0-11.
+  bool contains(const IVec3& t) const {
+    for (int i = 0; i < n; ++i)
+      if (v[i][0] == t[0] && v[i][1] == t[1] && v[i][2] == t[2]) return true;
+    return false;
+  }
+};
+
+// x mod 12 at index x + 36, x in -36 .. 47 (36 is a multiple of 12).
+constexpr std::array<signed char, 84> kMod12 = [] {
+  std::array<signed char, 84> m{};
+  for (int i = 0; i < 84; ++i) m[static_cast<std::size_t>(i)] = static_cast<signed char>(i % 12);
+  return m;
+}();
+
+// Numbers for the rotations with entries -1, 0 and 1 met so far on this
+// thread (up to kRotIds of them) and their products, so that the closure
+// multiplies such rotations by a look-up.  Other rotations have no number.
+constexpr int kRotIds = 256;
+struct Rotation_Ids {
+  std::vector<IMat3> rot;
+  std::vector<std::int16_t> by_code;  // 3^9 codes -> number, -1 none yet
+  std::vector<std::int16_t> mul;      // a * kRotIds + b -> number of a b; -1 not known, -2 none
+  int identity = -1, minus_identity = -1;  // their numbers
+  Rotation_Ids() : by_code(19683, -1), mul(static_cast<std::size_t>(kRotIds) * kRotIds, -1) {
+    rot.reserve(kRotIds);
+    identity = id(sgb::identity_rot());
+    minus_identity = id(sgb::minus_identity_rot());
+  }
+  int id(const IMat3& r) {
+    int code = 0;
+    for (const auto& row : r)
+      for (int e : row) {
+        if (e < -1 || e > 1) return -1;
+        code = 3 * code + e + 1;
+      }
+    std::int16_t& k = by_code[static_cast<std::size_t>(code)];
+    if (k < 0 && static_cast<int>(rot.size()) < kRotIds) {
+      k = static_cast<std::int16_t>(rot.size());
+      rot.push_back(r);
+    }
+    return k;
+  }
+  int product(int a, int b) {
+    std::int16_t& m = mul[static_cast<std::size_t>(a) * kRotIds + static_cast<std::size_t>(b)];
+    if (m == -1) {
+      const int c = id(sgb::mat_mul(rot[static_cast<std::size_t>(a)], rot[static_cast<std::size_t>(b)]));
+      m = static_cast<std::int16_t>(c < 0 ? -2 : c);
+    }
+    return m;
+  }
+};
+
+Rotation_Ids& rotation_ids() {
+  thread_local Rotation_Ids ids;
+  return ids;
+}
+
+// The closure's entries in table order and, by rotation, the first entry of
+// each: by rotation number, or for a rotation without one in an
+// open-addressed table of 64 slots (at most 24 entries).
+struct Closure_Table {
+  // Entries 0 .. n-1 are set; the others are left unset (no zeroing).
+  union Entry {
+    Seitz12 s;
+    Entry() {}
+  };
+  std::array<Entry, Hall_Table_Size> es;
+  std::array<std::uint64_t, Hall_Table_Size> key;
+  std::array<int, Hall_Table_Size> id;
+  std::array<signed char, 64> slot;
+  std::array<signed char, kRotIds> of_id;
+  Rotation_Ids& ids;
+  int n = 0;
+  explicit Closure_Table(Rotation_Ids& r) : ids(r) {
+    slot.fill(-1);
+    of_id.fill(-1);
+  }
+  // The first entry with rotation r (of number rid, -1 for none), or -1.
+  int entry(const IMat3& r, int rid) const {
+    return rid >= 0 ? of_id[static_cast<std::size_t>(rid)] : entry_of(r, rot_key(r));
+  }
+  static std::size_t slot_of(std::uint64_t k) { return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 58); }
+  Seitz12& e(int i) { return es[static_cast<std::size_t>(i)].s; }
+  const Seitz12& e(int i) const { return es[static_cast<std::size_t>(i)].s; }
+  // g has the rotation of number rid (-1: none); only a rotation without a
+  // number is looked up by its key.
+  void append(const Seitz12& g, int rid) {
+    e(n) = g;
+    id[static_cast<std::size_t>(n)] = rid;
+    if (rid >= 0) {
+      if (of_id[static_cast<std::size_t>(rid)] < 0) of_id[static_cast<std::size_t>(rid)] = static_cast<signed char>(n);
+      ++n;
+      return;
+    }
+    key[static_cast<std::size_t>(n)] = rot_key(g.r);
+    std::size_t s = slot_of(key[static_cast<std::size_t>(n)]);
+    while (slot[s] >= 0) s = (s + 1) & 63u;
+    slot[s] = static_cast<signed char>(n++);
+  }
+  void append(const Seitz12& g) { append(g, ids.id(g.r)); }
+  // The first entry with rotation r (of key k), or -1.
+  int entry_of(const IMat3& r, std::uint64_t k) const {
+    for (std::size_t s = slot_of(k);; s = (s + 1) & 63u) {
+      const int i = slot[s];
+      if (i < 0) return -1;
+      if (key[static_cast<std::size_t>(i)] == k && sgb::same_rot(e(i).r, r)) return i;
+    }
+  }
+};
 
 }  // namespace
 
@@ -341,23 +508,32 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   Hall_Parts h;
   if (!read_hall(text, h)) return;
   const char letter = h.letter;
-  nlat = static_cast<int>(std::string_view("PABCIRF").find(letter)) + 1;
+  nlat = lattice_code(letter);
+  // The lattices of the seven letters, built once.
+  static const std::array<sgb::Lattice12, 8> lattices = [] {
+    std::array<sgb::Lattice12, 8> l;
+    for (int c = 1; c <= 7; ++c) l[static_cast<std::size_t>(c)] = sgb::conventional_lattice(c);
+    return l;
+  }();
+  const sgb::Lattice12& lat = lattices[static_cast<std::size_t>(nlat)];
 
   // Every generator moves to the new origin: t + v - R v; an inversion at
   // the origin gets the translation 2v.
-  std::vector<Seitz12> gens;
-  std::vector<int> orders;
-  std::vector<bool> improper_g;
+  std::array<Seitz12, Max_Hall_Generators> gens;
+  std::array<int, Max_Hall_Generators> orders{};
+  std::array<bool, Max_Hall_Generators> improper_g{};
+  int ngen = 0;
   const IVec3& v = h.shift;
-  for (const Hall_Group& g : h.gens) {
+  for (const Hall_Group& g : std::span<const Hall_Group>(h.gens.data(), static_cast<std::size_t>(h.ngens))) {
     const IVec3 rv = sgb::mat_vec(g.r, v);
-    gens.push_back({g.r, {g.t[0] + v[0] - rv[0], g.t[1] + v[1] - rv[1], g.t[2] + v[2] - rv[2]}});
-    orders.push_back(g.order);
-    improper_g.push_back(g.improper);
+    gens[ngen] = {g.r, {g.t[0] + v[0] - rv[0], g.t[1] + v[1] - rv[1], g.t[2] + v[2] - rv[2]}};
+    orders[ngen] = g.order;
+    improper_g[ngen] = g.improper;
+    ++ngen;
   }
   IVec3 inv_t{0, 0, 0};  // translation of the inversion, twelfths
   if (h.centric || h.inv_group) {
-    const sgb::Lattice12 l = sgb::conventional_lattice(nlat);
+    const sgb::Lattice12& l = lat;
     IVec3 total = sgb::reduce12({h.inv_t[0] + 2 * v[0], h.inv_t[1] + 2 * v[1], h.inv_t[2] + 2 * v[2]});
     // A translation that is a centring vector of the lattice puts an
     // inversion centre at the origin as well.
@@ -371,39 +547,16 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   }
 
   // Table: identity and generators, then closure by pairs.
-  const sgb::Lattice12 lat = sgb::conventional_lattice(nlat);
-  std::vector<Seitz12> Hall_Seitz_Table;
-  std::vector<std::uint64_t> table_keys;  // rot_hash of each entry's rotation
-  Hall_Seitz_Table.reserve(Hall_Table_Size);
-  table_keys.reserve(Hall_Table_Size);
-  // The entries by their rotation, in an open-addressed table of 64 slots
-  // (the table holds at most 24 entries, each rotation once).
-  std::array<int, 64> slot;
-  slot.fill(-1);
-  auto slot_of = [](std::uint64_t h) { return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 58); };
-  auto append = [&](const Seitz12& g) {
-    Hall_Seitz_Table.push_back(g);
-    table_keys.push_back(sgb::rot_hash(g.r));
-    std::size_t s = slot_of(table_keys.back());
-    while (slot[s] >= 0) s = (s + 1) & 63u;
-    slot[s] = static_cast<int>(Hall_Seitz_Table.size()) - 1;
-  };
-  // The first entry with rotation r (of hash key), or -1.
-  auto entry_of = [&](const IMat3& r, std::uint64_t key) {
-    for (std::size_t s = slot_of(key);; s = (s + 1) & 63u) {
-      const int k = slot[s];
-      if (k < 0) return -1;
-      const auto e = static_cast<std::size_t>(k);
-      if (table_keys[e] == key && sgb::same_rot(Hall_Seitz_Table[e].r, r)) return k;
-    }
-  };
-  append({sgb::identity_rot(), {0, 0, 0}});
+  const Centrings cent(lat);
+  Rotation_Ids& ids = rotation_ids();
+  Closure_Table tab(ids);
+  tab.append({sgb::identity_rot(), {0, 0, 0}}, ids.identity);
   // A lone "-1" without translation counts as the generator it is written as.
-  num_g = static_cast<int>(gens.size()) + (h.inv_group && h.inv_group_first && h.inv_t == IVec3{0, 0, 0} ? 1 : 0);
+  num_g = ngen + (h.inv_group && h.inv_group_first && h.inv_t == IVec3{0, 0, 0} ? 1 : 0);
   // The table is closed modulo the inversion: an improper generator enters as
   // its product with the inversion.
   if (ncent != 1)
-    for (std::size_t k = 0; k < gens.size(); ++k)
+    for (int k = 0; k < ngen; ++k)
       if (improper_g[k]) {
         for (auto& row : gens[k].r)
           for (int& e : row) e = -e;
@@ -416,50 +569,69 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   bool implied = false;
   bool closure_inv = false;
   Seitz12 inv{sgb::minus_identity_rot(), {0, 0, 0}};
-  auto find = [&](const Seitz12& p) {
-    if (ncent == 1 && sgb::same_rot(p.r, inv.r)) {
-      if (!closure_inv) {
-        closure_inv = true;
-        inv = p;
-      } else if (!lat.same(inv, p)) {
-        implied = true;
+  const int inv_id = ids.minus_identity;
+  // A product (r, t) with r of number rid (-1: none); a local class so that
+  // its call is inlined in the closure's loop.
+  struct Finder {
+    bool& implied;
+    bool& closure_inv;
+    Seitz12& inv;
+    const Closure_Table& tab;
+    const Centrings& cent;
+    Rotation_Ids& ids;
+    const sgb::Lattice12& lat;
+    int ncent, nlat, inv_id;
+    [[gnu::always_inline]] inline bool operator()(const IMat3& r, const IVec3& t, int rid) const {
+      if (ncent == 1 && (rid >= 0 ? rid == inv_id : inv_id < 0 && sgb::same_rot(r, inv.r))) {
+        if (!closure_inv) {
+          closure_inv = true;
+          inv = {r, nlat != 1 ? sgb::lower_by_centring(t, nlat, lat) : t};
+        } else if (!cent.contains(diff12(inv.t, t))) {
+          implied = true;
+        }
+        return true;
       }
-      return true;
+      // The first entry in table order with the rotation of p, or (once the
+      // inversion is known) with that of -1 p.
+      const int k1 = tab.entry(r, rid);
+      int k2 = -1;
+      IMat3 minus_r;
+      if (closure_inv) {
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) minus_r[i][j] = -r[i][j];
+        k2 = tab.entry(minus_r, ids.id(minus_r));
+      }
+      if (k1 >= 0 && (k2 < 0 || k1 < k2)) {
+        if (!cent.contains(diff12(tab.e(k1).t, t))) implied = true;
+        return true;
+      }
+      if (k2 >= 0) {
+        // -1 p = (-R, s - t)
+        const IVec3 q = diff12(inv.t, t);
+        if (!cent.contains(diff12(tab.e(k2).t, q))) implied = true;
+        return true;
+      }
+      return false;
     }
-    // The first entry in table order with the rotation of p, or (once the
-    // inversion is known) with that of -1 p.
-    const int k1 = entry_of(p.r, sgb::rot_hash(p.r));
-    int k2 = -1;
-    if (closure_inv) {
-      const IMat3 inv_r = sgb::mat_mul(inv.r, p.r);
-      k2 = entry_of(inv_r, sgb::rot_hash(inv_r));
-    }
-    if (k1 >= 0 && (k2 < 0 || k1 < k2)) {
-      if (!lat.same(Hall_Seitz_Table[static_cast<std::size_t>(k1)], p)) implied = true;
-      return true;
-    }
-    if (k2 >= 0) {
-      if (!lat.same(Hall_Seitz_Table[static_cast<std::size_t>(k2)], sgb::product(inv, p))) implied = true;
-      return true;
-    }
-    return false;
   };
+  const Finder find{implied, closure_inv, inv, tab, cent, ids, lat, ncent, nlat, inv_id};
   auto implied_error = [&] {
     detail::set_error(std::string(" Hall symbol: the generators imply a lattice translation that lattice ") + letter +
                       " does not have");
   };
-  if (!(gens.size() == 1 && orders[0] == 1)) {
-    for (Seitz12 g : gens) {
+  if (!(ngen == 1 && orders[0] == 1)) {
+    for (int k = 0; k < ngen; ++k) {
+      Seitz12 g = gens[k];
       g.t = sgb::reduce12(g.t);
-      if (find(g)) {
+      if (find(g.r, g.t, ids.id(g.r))) {
         if (implied) return implied_error();
         continue;
       }
-      if (static_cast<int>(Hall_Seitz_Table.size()) == Hall_Table_Size) {
+      if (tab.n == Hall_Table_Size) {
         detail::set_error(" Dimension of Table exceeded (II)");
         return;
       }
-      append(g);
+      tab.append(g);
     }
   }
   // A pair once multiplied gives the same answer in every later pass (the
@@ -467,29 +639,56 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   // pass takes only the pairs with a newer entry; the inversion found by the
   // closure changes what a product matches, and the pass after it takes
   // every pair again.
-  std::size_t done = 0;  // pairs (i, k) with k < done were multiplied
+  int done = 0;  // pairs (i, k) with k < done were multiplied
   bool added = true;
   while (added) {
     added = false;
     const bool inv_before = closure_inv;
-    const std::size_t n = Hall_Seitz_Table.size();
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t k = std::max(i, done); k < n; ++k) {
-        Seitz12 p = sgb::product(Hall_Seitz_Table[i], Hall_Seitz_Table[k]);
-        if (nlat != 1) p.t = sgb::lower_by_centring(p.t, nlat, lat);  // a primitive lattice keeps it
-        if (find(p)) {
+    const int n = tab.n;
+    // The identity's products are its partners themselves, found at their own
+    // place; only once the inversion is known can one match another entry.
+    for (int i = closure_inv ? 0 : 1; i < n; ++i) {
+      // Entry i held in registers over the inner loop.
+      const Seitz12 a = tab.e(i);
+      const int ia = tab.id[static_cast<std::size_t>(i)];
+      for (int k = std::max(i, done); k < n; ++k) {
+        // Matching is modulo the lattice: the translation is lowered by a
+        // centring vector only where it is kept.
+        const Seitz12& b = tab.e(k);
+        const int ib = tab.id[static_cast<std::size_t>(k)];
+        const int pid = ia >= 0 && ib >= 0 ? ids.product(ia, ib) : -1;
+        Seitz12 p;
+        bool found;
+        int rid = pid;
+        if (pid >= 0) {
+          // Entries -1, 0, 1 and translations 0-11: each sum lies in -33 .. 44.
+          IVec3 t;
+          for (int q = 0; q < 3; ++q)
+            t[q] = kMod12[a.r[q][0] * b.t[0] + a.r[q][1] * b.t[1] + a.r[q][2] * b.t[2] + a.t[q] + 36];
+          const IMat3& r = ids.rot[static_cast<std::size_t>(pid)];
+          found = find(r, t, pid);
+          if (!found) p = {r, t};
+        } else {
+          p = sgb::product(a, b);
+          rid = ids.id(p.r);
+          found = find(p.r, p.t, rid);
+        }
+        if (found) {
           if (implied) return implied_error();
           continue;
         }
-        if (static_cast<int>(Hall_Seitz_Table.size()) == Hall_Table_Size) {
+        if (tab.n == Hall_Table_Size) {
           detail::set_error(" Dimension of Table exceeded (II)");
           return;
         }
-        append(p);
+        if (nlat != 1) p.t = sgb::lower_by_centring(p.t, nlat, lat);  // a primitive lattice keeps it
+        tab.append(p, rid);
         added = true;
       }
+    }
     done = closure_inv == inv_before ? n : 0;
   }
+  int nkept = tab.n;
   if (closure_inv) {
     inv_t = inv.t;
     if (lat.contains(inv_t)) {
@@ -500,42 +699,43 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     }
     // Entries made before the inversion was found may pair up: one operator
     // of each pair {g, -1 g} is kept, the first in table order.
-    std::vector<Seitz12> kept;
-    for (const Seitz12& e : Hall_Seitz_Table) {
-      const Seitz12 partner = sgb::product(inv, e);
+    nkept = 0;
+    for (int i = 0; i < tab.n; ++i) {
+      const Seitz12 partner = sgb::product(inv, tab.e(i));
       bool seen = false;
-      for (const Seitz12& k : kept)
-        if (lat.same(k, partner)) seen = true;
-      if (!seen) kept.push_back(e);
+      for (int k = 0; k < nkept; ++k)
+        if (lat.same(tab.e(k), partner)) seen = true;
+      if (!seen) tab.e(nkept++) = tab.e(i);
     }
-    Hall_Seitz_Table = kept;
   }
+  // The operators kept are entries 0 .. nkept-1 of the table.
   // The inversion must map the group onto itself: (-1,s) g (-1,s) = g
   // modulo the lattice, that is s - R s - 2t a lattice vector.
   if (ncent != 1)
-    for (const Seitz12& e : Hall_Seitz_Table) {
+    for (int i = 0; i < nkept; ++i) {
+      const Seitz12& e = tab.e(i);
       const IVec3 rs = sgb::mat_vec(e.r, inv_t);
       if (!lat.contains({inv_t[0] - rs[0] - 2 * e.t[0], inv_t[1] - rs[1] - 2 * e.t[1], inv_t[2] - rs[2] - 2 * e.t[2]}))
         return implied_error();
     }
   // The lattice the letter names must be mapped onto itself by every
   // rotation ("-A 3", "F 3"): otherwise the operators are no group.
-  for (const Seitz12& e : Hall_Seitz_Table)
+  for (int i = 0; i < nkept; ++i)
     for (const IVec3& c : lat.vec)
-      if (!lat.contains(sgb::reduce12(sgb::mat_vec(e.r, c)))) {
+      if (!lat.contains(sgb::reduce12(sgb::mat_vec(tab.e(i).r, c)))) {
         detail::set_error(" The lattice " + std::string(1, letter) + " does not fit the generators of the Hall symbol " +
                           text);
         return;
       }
-  nsym = static_cast<int>(Hall_Seitz_Table.size());
-  if (rot.size() < Hall_Seitz_Table.size() || tr.size() < Hall_Seitz_Table.size()) {
+  nsym = nkept;
+  if (rot.size() < static_cast<std::size_t>(nkept) || tr.size() < static_cast<std::size_t>(nkept)) {
     nsym = 0;
     detail::set_error(" The operator lists are too short for the group");
     return;
   }
-  for (std::size_t k = 0; k < Hall_Seitz_Table.size(); ++k) {
-    rot[k] = Hall_Seitz_Table[k].r;
-    tr[k] = sgb::to_real(Hall_Seitz_Table[k].t);
+  for (int k = 0; k < nkept; ++k) {
+    rot[static_cast<std::size_t>(k)] = tab.e(k).r;
+    tr[static_cast<std::size_t>(k)] = sgb::to_real(tab.e(k).t);
   }
   char cs = ' ';
   Get_Crystal_System_R_Op(nsym, std::span<const IMat3>(rot.data(), rot.size()), ncrys, cs);

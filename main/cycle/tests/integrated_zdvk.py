@@ -5,6 +5,10 @@ HKLF 4 file thpp.hkl, P 21/n) merged with cctbx merge_equivalents, and
 cu3182 (iotbx test data: P 21 21 21, Fo^2, sigma and the published Fc^2).
 The models run isotropic (U_eq of the published anisotropic atoms).
 
+summary:  the .sum of a single crystal: scale and extinction under their
+          own names, the reflections read counted; RMub -100 in the listing.
+units:    Fo^2 and sigma in other units (1e-6 to 1e6) refine to the same
+          results; F = 0 reflections take a floor relative to the data.
 f2:       F^2 of every reflection (the listing's list) against cctbx direct
           summation on the same model, f' and f'' included: within 0.2 %.
 refine:   scale, coordinates and B of thpp refined with w = 1/sigma^2 against
@@ -1775,7 +1779,108 @@ def case_wpat():
             ref.check(abs(a1[key] - a2[key]) <= 1e-3 * abs(a1[key]) + 1e-6,
                       f"NaCl {nacl}: the intensities' {key}: {a1[key]} of one pattern, {a2[key]} of two")
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat}
+def case_units():
+    """The same data in other units: Fo^2 and sigma times f from 1e-6 to 1e6 give
+    the same chi2, R factors and parameters (the scale times f); F data with
+    F = 0 (sigma(F^2) = 0) take a variance floor that scales with the data and
+    the listing counts them."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    codes = thpp_codes(xs)
+    idx = list(fo.indices())
+    Fo, S = np.array(fo.data()), np.array(fo.sigmas())
+
+    def refine(name, rows, itypdata, scale):
+        with open(os.path.join(work, name + ".int"), "w") as f:
+            f.write(f"thpp in other units\n(3i4,2f24.12,i4)\n{LAMBDA} {itypdata} 0 0.0 0.0 0 0 0\n")
+            for (h, k, l), i, s_ in rows:
+                f.write(f"{h:4d}{k:4d}{l:4d}{i:24.12f}{s_:24.12f}{1:4d}\n")
+            f.write("   0   0   0\n")
+        text = pcr_text(xs, "thpp units", 8, codes, scale=0.3, scale_code=1)
+        write(name + ".pcr", text.replace(f"{0.3:12.6f}", f"{scale:12.4e}", 1))
+        if run(name).returncode != 0:
+            return None
+        floored = re.search(r"Reflections of sigma 0 given the variance floor.*:\s*(\d+)", listing(name))
+        return agreement(name), final_parameters(name), int(floored.group(1)) if floored else None
+
+    def same(tag, a, b, f):
+        (ga, pa, _), (gb, pb, _) = a, b
+        for key in ("Chi2", "wR2", "R1", "GoF", "N"):
+            ref.check(abs(ga[key] - gb[key]) <= 2e-3 * abs(ga[key]) + 1e-6, f"{tag}: {key} {gb[key]} against {ga[key]} at f = 1")
+        for num, (nm, v, e) in pa.items():
+            w = pb.get(num, (nm, float("nan"), 0.0))[1]
+            if num == 1:
+                ref.check(abs(w / f - v) <= 1e-3 * abs(v), f"{tag}: scale {w} is f times {v}")
+            else:
+                ref.check(abs(w - v) <= 0.02 * e, f"{tag}: {nm} {w} against {v} at f = 1 (esd {e})")
+
+    base = None
+    for j, f in enumerate((1.0, 1e-6, 1e-5, 1e-4, 1e6)):
+        got = refine(f"thpp_u{j}", [(h, i * f, s_ * f) for h, i, s_ in zip(idx, Fo, S)],
+                     0, 0.3 * f)
+        if got is None:
+            return
+        ref.check(got[2] == 0, f"F^2 times {f:g}: {got[2]} reflections floored, none has sigma 0")
+        if base is None:
+            base = got
+        else:
+            same(f"F^2 times {f:g}", base, got, f)
+    # F data: sqrt(Fo^2), sigma(F) = sigma / (2 F); three reflections with F = 0.
+    use = Fo > 4 * S
+    F = np.sqrt(np.where(use, Fo, 0.0))
+    sF = np.where(use, S / (2 * np.maximum(F, 1e-9)), 1.0)
+    zero = set(np.flatnonzero(use)[[5, 50, 120]])
+    rows = [(idx[i], 0.0 if i in zero else F[i], sF[i]) for i in range(len(idx)) if use[i]]
+    base = None
+    for j, f in enumerate((1.0, 1e-3, 1e3)):
+        got = refine(f"thpp_f{j}", [(h, v * f, e * f) for h, v, e in rows], 1, 0.3 * f * f)
+        if got is None:
+            return
+        ref.check(got[2] == 3, f"F times {f:g}: {got[2]} reflections floored, 3 have F = 0")
+        if base is None:
+            base = got
+        else:
+            same(f"F times {f:g}", base, got, f * f)
+
+
+def case_summary():
+    """The .sum of a single-crystal refinement: its scale and extinction under
+    their own names (not a powder block with the extinction as a second
+    preferred-orientation line), the number of reflections read, and RMub
+    -100 (every reflection) written as a number in the listing."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    codes = thpp_codes(xs)
+    name = "thpp_sum"
+    write_int(os.path.join(work, name + ".int"), fo)
+    text = pcr_text(xs, "thpp summary", 6, codes, scale=0.3, scale_code=1, ext=0.01, ext_code=max(max(c) for c in codes) + 1,
+                    ext_model=1)
+    nat = xs.scatterers().size()
+    head = f"{nat:4d}   0   0 0.0 0.0 1.0   0   4   0   0   0         0.000   0   0   0"
+    text = text.replace(head, head[:-1] + "1\n!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains"
+                        "\n   0   0   0   0   0   0  1.0000  1.0000 -100.0000  0.0000    0      0      0      0", 1)
+    write(name + ".pcr", text)
+    if run(name).returncode != 0:
+        return
+    summ = work_text(name + ".sum")
+    ext = [v for v in final_parameters(name).values() if v[0].startswith("Ext")]
+    ref.check("Preferred orientation" not in summ, "the .sum has no preferred orientation for a single crystal")
+    m = re.search(r" => Extinction parameters: \n\s+(\S+)\s+(\S+)", summ)
+    ref.check(m is not None and len(ext) == 1 and abs(float(m.group(1)) - ext[0][1]) <= 1e-5 and
+              abs(float(m.group(2)) - ext[0][2]) <= 1e-5, f"the .sum's extinction {m.groups() if m else None} against the .out's {ext}")
+    m = re.search(r" => Scale factors \( 1: 6\): \n\s+(\S+)", summ)
+    scale = final_parameters(name)[1][1]
+    ref.check(m is not None and abs(float(m.group(1)) - scale) <= 1e-5 * scale, f"the .sum's scale factor against {scale}")
+    n = re.findall(r"No. of reflections for pattern#:\s+1:\s+(\S+)", summ)
+    ref.check(n == [str(fo.size())], f"the .sum counts {n} reflections, {fo.size()} were read")
+    out = listing(name)
+    ref.check("Reflections included only when F2>-100.0* sF2" in out and "F2>****" not in out,
+              "RMub -100 written as a number in the listing")
+    a = agreement(name)
+    ref.check(a["N"] == fo.size() - int(sum(fo.sys_absent_flags().data())), f"RMub -100: {a['N']} observations used")
+
+
+CASES = {"summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat}
 
 if __name__ == "__main__":
     try:

@@ -18,6 +18,8 @@ refined_cell     the density in the .sum is that of the refined cell (the
                  Bragg block's volume), not of the starting one.
 joint_wavelength in a joint refinement of two patterns the .sum line on the
                  refined wavelength names pattern 2, the one refined.
+negative_occupancy an occupancy of -0.05 is reported on the screen, as a
+                 coordinate of 1.5 or a negative B are.
 esd_chi2         the e.s.d.s are those of the inverse normal matrix times the
                  global user-weighted Chi2 (Bragg contrib.) of the cycle, as
                  the qualifier in the .out and the .sum now says: checked on
@@ -164,7 +166,24 @@ def esd_chi2():
               f"sigma^2 x numpy diagonal = {factor:.4g}: the Bragg-point global Chi2 {chi2}, not {all_points}")
 
 
-cases = {"negative_width": negative_width, "unknown_type": unknown_type, "codes_above_count": codes_above_count,
+def negative_occupancy():
+    # An occupancy between -1 and 0 is as wrong as one below -1: the screen says so for that atom only.
+    pcr = text_of_fixture("refined_cell").replace(
+        "H      H       0.33333  0.66667  0.43000  2.00000   0.16667", "H      H       0.33333  0.66667  0.43000  2.00000  -0.05000")
+    with open(os.path.join(work, "negocc.pcr"), "w") as f:
+        f.write(pcr)
+    shutil.copy(os.path.join(src, "examples", "brucite", "brucite.xy"), work)
+    res = subprocess.run([zdvk, "negocc", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=120)
+    warned = re.findall(r"Warning!!, Occupation factor of atom (\S+)\s+is negative !", res.stdout)
+    ref.check(warned == ["H"], f"the negative occupancy of H is reported once, for H alone: {warned}")
+
+
+def text_of_fixture(code):
+    with open(os.path.join(fixtures, code + ".pcr")) as f:
+        return f.read()
+
+
+cases = {"negative_occupancy": negative_occupancy, "negative_width": negative_width, "unknown_type": unknown_type, "codes_above_count": codes_above_count,
          "refined_cell": refined_cell, "joint_wavelength": joint_wavelength, "esd_chi2": esd_chi2}
 cases[case]()
 shutil.rmtree(work, ignore_errors=True)

@@ -27,6 +27,9 @@ modulated_shubnikov  the crystal case as a type-15 phase whose operators
 modes       the Shubnikov case with its moment given by a magnetic symmetry
             mode (phase type -6): the amplitude comes back within 2 sigma and
             the moments listed from it are A c with sigma s_A c.
+written     a nuclear phase with a propagation vector rewrites its control
+            file with the vector; a magnetic phase in P 1 keeps P 1 in the
+            rewritten control file and as its magnetic CIF's parent group.
 bad_input   a matrix code that names no rotation, an atom naming no matrix
             set, an unknown Shubnikov setting, a wave naming no displacement
             set and seven waves each stop zdvk with exit 1 and a message
@@ -1536,8 +1539,50 @@ def write_example(directory):
                                           "COMM Synthetic k = 0 antiferromagnet in P_I m'm'm (neutrons, 1.9 A)"))
 
 
+def written():
+    """The files of two runs: a nuclear phase carrying a propagation vector
+    beside the moments of the Fourier case rewrites its control file with
+    the vector and reruns; a magnetic phase in P 1 keeps its group in the
+    rewritten control file and names it as the parent of its magnetic CIF."""
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
+    write_data("kvn.dat", obs)
+    text_ = fourier_control((1.0, 1.0, 1.0))
+    i = text_.index("MnO nuclear")
+    j = text_.index("!  Data for PHASE number:   2")
+    nuclear = text_[i:j].replace("0.000   0   0   0\n", "0.000   1   0   0\n", 1)
+    k = nuclear.index("!  Pref1")
+    nuclear = nuclear[:k] + nuclear[k:].replace("     0.00     0.00     0.00     0.00     0.00     0.00\n", """     0.00     0.00     0.00     0.00     0.00     0.00
+! Propagation vectors:
+   0.0000000   0.0000000   0.5000000          Propagation Vector  1
+    0.000000    0.000000    0.000000
+""", 1)
+    with open(os.path.join(work, "kvn.pcr"), "w") as f:
+        f.write(text_[:i] + nuclear + text_[j:])
+    status, screen = run("kvn")
+    ref.check(status == 0, f"kvn: status {status}: {screen[-1500:]}")
+    ref.check("needs a section not written" not in screen, f"kvn: the control file is written: {screen[-600:]}")
+    pcr = text("kvn.pcr")
+    first = pcr[:pcr.index("!  Data for PHASE number:   2")]
+    ref.check("   0.0000000   0.0000000   0.5000000          Propagation Vector  1" in first,
+              "kvn: the nuclear phase's propagation vector written back")
+    rerun_same("kvn", ["Scale_ph1_pat1", "Rx_Mn_ph2"])
+    # P 1: one operator, no centre.
+    p1 = CRYSTAL_SYMM.replace("P -1                      <--Space group symbol", "P 1                       <--Space group symbol")
+    p1 = p1.replace("   2   1   1   1\n", "   1   1   1   1\n").replace("SYMM -x,-y,-z\nMSYM u,v,w,0.0\n", "")
+    write_data("tri.dat", obs)
+    with open(os.path.join(work, "tri.pcr"), "w") as f:
+        f.write(crystal_control((0.8, 0.8, 0.8), p1).replace(" 20  0.01", "  2  0.01", 1))
+    status, screen = run("tri")
+    ref.check(status == 0, f"tri: status {status}: {screen[-1500:]}")
+    ref.check(re.search(r"^P 1 +<--Space group symbol", text("tri.pcr"), re.M) and "P -1" not in text("tri.pcr"),
+              "tri: the rewritten control file keeps P 1")
+    parent = re.findall(r'_parent_space_group.name_H-M\s+"([^"]*)"', text("tri1.mcif"))
+    ref.check(parent == ["P 1"], f"tri: the magnetic CIF's parent group {parent}")
+
+
 if __name__ == "__main__":
-    {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
+    {"written": written, "shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
      "crystal_k0": crystal_k0, "crystal_basis": crystal_basis, "crystal_helix": crystal_helix,
      "modulated_helix": modulated_helix, "modulated_domains": modulated_domains, "modulated_shubnikov": modulated_shubnikov, "modulated": modulated, "modes": modes, "bad_input": bad_input}[case]()
     ref.finish()

@@ -20,6 +20,10 @@ zn2dobdc  the bundled example with its linker (C1..C4, O1..O3, H) as one
           rigid group defined by a frame of three of its atoms refines to an
           Rwp within 5 % of the free-atom run and keeps every distance within
           the group.
+hand      a chiral molecule of known torsions (+60, -60, 180) placed as
+          numpy NeRF places it (torsions counted as the library's
+          Dihedral_Angle counts them), and dorvane's Z-matrix of that molecule
+          read back by zdvk with the same hand.
 cime      pyobjcryst's cime.fhz (17 atoms, torsions 186, 354.9 and 360
           degrees) as a molecule with its angles in degrees: the placed atoms
           against pyobjcryst's own Z-matrix import, 1e-3 A.
@@ -254,8 +258,150 @@ def hkl_rows(path):
 
 
 def dihedral(p0, p1, p2, p3):
+    """The right-hand-rule (IUPAC) dihedral angle, radians."""
     b1, b2, b3 = p1 - p0, p2 - p1, p3 - p2
     return np.arctan2(np.linalg.norm(b2) * b1 @ np.cross(b2, b3), np.cross(b1, b2) @ np.cross(b2, b3))
+
+
+def torsion(p0, p1, p2, p3):
+    """A Z-matrix torsion as the suite counts it (the library's Dihedral_Angle):
+    the opposite of the right-hand rule."""
+    return -dihedral(p0, p1, p2, p3)
+
+
+def nerf(rows):
+    """Cartesian atoms of a Z-matrix (conn, d, bond angle, torsion in degrees) by
+    the natural-extension reference frame: atom 1 at the origin, atom 2 on x,
+    atom 3 in the xy plane (y > 0); torsions with the suite's sign."""
+    x = [np.zeros(3), np.array([rows[1][1], 0.0, 0.0])]
+    (n1, _, _), d, a, _ = rows[2]
+    a = np.radians(a)
+    x.append(np.array([d * np.cos(a), d * np.sin(a), 0.0]) if n1 == 1 else
+             np.array([x[1][0] - d * np.cos(a), d * np.sin(a), 0.0]))
+    for (n1, n2, n3), d, a, t in rows[3:]:
+        A, B, C = x[n1 - 1], x[n2 - 1], x[n3 - 1]
+        bc = (A - B) / np.linalg.norm(A - B)
+        n = np.cross(B - C, bc)
+        n /= np.linalg.norm(n)
+        m = np.array([bc, np.cross(n, bc), n]).T
+        a, t = np.radians(a), -np.radians(t)  # the right-hand-rule angle of NeRF
+        x.append(A + m @ np.array([-d * np.cos(a), d * np.sin(a) * np.cos(t), d * np.sin(a) * np.sin(t)]))
+    return np.array(x)
+
+
+def zmatrix_pcr(title, atoms, cell, centre, angles=(0.0, 0.0, 0.0)):
+    """A P 1 control file whose one rigid-body phase is the Z-matrix molecule
+    atoms (label, species, conn, d, bond angle, torsion; angles in degrees),
+    its orientation angles (theta, phi, chi) in degrees, nothing refined."""
+    L = [f"COMM {title}, neutrons 1.54 A",
+         "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
+         "   1   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
+         "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
+         "   0   0   1   0   1   0   0   0   0   3  10   0   0   0   0   0   0",
+         " 1.540000 1.540000  0.00000  40.000  8.0000  0.0000  0.0000   0.00    0.0000  0.0000",
+         "  1  0.10  1.00  1.00  1.00  1.00     10.000    0.0500     30.000   0.000   0.000",
+         "    0    !Number of refined parameters",
+         "  0.00000   0.00  0.00000   0.00  0.00000   0.00 1.540000   0.00   0",
+         "   100.00   0.000   0.000   0.000   0.000   0.000",
+         "     0.00    0.00    0.00    0.00    0.00    0.00",
+         title,
+         f"{len(atoms):4d}   0   0 0.0 0.0 1.0   4   0   0   0   0        0.000     0   7   0",
+         "P 1                      <--Space group symbol"]
+    th, ph, ch = angles
+    for k, (lab, el, conn, d, a, t) in enumerate(atoms):
+        if k == 0:
+            L.append(f"{lab:<6} {el:<4}  {0:9.5f}{0:9.5f}{0:9.5f}{1.0:9.5f}{1:9.5f}{4.0:9.5f}{th:9.3f}{ph:9.3f}  0")
+            L.append("             " + "     0.00" * 8)
+            L.append(f"    {0:9.5f}{0:9.3f}{0:9.3f}{centre[0]:9.5f}{centre[1]:9.5f}{centre[2]:9.5f}{ch:9.3f}{0:9.5f}{1:6d}{3:6d}")
+            L.append("    " + "     0.00" * 7)
+        else:
+            L.append(f"{lab:<6} {el:<4}  {0:9.5f}{0:9.5f}{0:9.5f}{1.0:9.5f}{1:9.5f}{conn[0]:9.5f}{conn[1]:9.5f}{conn[2]:9.5f}  0")
+            L.append("             " + "     0.00" * 5)
+            L.append(f"    {d:9.5f}{a:9.3f}{t:9.3f}")
+            L.append("    " + "     0.00" * 3)
+    L += ["  1.0000       0.0000   0.00000   0.00000   0.00000   0.00000       0",
+          "     0.000       0.000     0.000     0.000     0.000     0.000",
+          "   0.020000  -0.010000   0.012000   0.010000   0.015000   0.000000   0.000000    0",
+          "     0.000       0.000      0.000      0.000      0.000      0.000      0.000",
+          f"  {cell[0]:10.6f}  {cell[1]:10.6f}  {cell[2]:10.6f}  90.000000  90.000000  90.000000",
+          "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000",
+          "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000",
+          "     0.00     0.00     0.00     0.00     0.00     0.00"]
+    return "\n".join(L) + "\n"
+
+
+def placed_molecule(work, code, labels, cell, centre):
+    """zdvk run once on code.pcr: the molecule's atoms in angstroms from its centre."""
+    write_data(os.path.join(work, "flat.dat"), np.arange(10.0, 30.0001, 0.05), np.full(401, 100.0))
+    run(work, code, "flat")
+    sites = pcr_sites(read(os.path.join(work, code + ".pcr")))
+    return np.array([(sites[lab] - np.array(centre)) * np.array(cell) for lab in labels])
+
+
+def kabsch_rmsd(p, q):
+    """RMSD of q fitted onto p by a proper rotation and a shift."""
+    p, q = p - p.mean(0), q - q.mean(0)
+    u, _, vt = np.linalg.svd(q.T @ p)
+    d = np.sign(np.linalg.det(u @ vt))
+    r = u @ np.diag([1.0, 1.0, d]) @ vt
+    return np.sqrt(np.mean(np.sum((q @ r - p) ** 2, axis=1)))
+
+
+# A chiral molecule with known torsions: a stereocentre C2 (H, F, Cl, C3) and
+# a chain C3-C4-O1 whose torsions are +60, -60 and 180 degrees.
+CHIRAL = [("M1", "C", (0, 0, 0), 0.0, 0.0, 0.0), ("M2", "C", (1, 0, 0), 1.54, 0.0, 0.0),
+          ("M3", "C", (2, 1, 0), 1.53, 111.0, 0.0), ("M4", "C", (3, 2, 1), 1.52, 112.0, 60.0),
+          ("M5", "O", (4, 3, 2), 1.43, 109.0, -60.0), ("M6", "F", (2, 3, 4), 1.39, 108.0, 180.0),
+          ("M7", "Cl", (2, 3, 4), 1.78, 109.0, 60.0), ("M8", "H", (4, 3, 2), 1.09, 110.0, 180.0)]
+
+
+def case_hand():
+    """The hand of a Z-matrix molecule: against NeRF in numpy, and through
+    dorvane's Z-matrix of the Cartesian molecule read back by zdvk."""
+    work = tempfile.mkdtemp(prefix="rigid-hand-")
+    cell, centre = (20.0, 22.0, 24.0), (0.3, 0.35, 0.4)
+    labels = [a[0] for a in CHIRAL]
+    want = nerf([a[2:] for a in CHIRAL])
+    # The fourth atom of torsion +60 lies on the side of u3 (the Part's step 4: +0.866 d sin(theta)).
+    a, b, c = want[2], want[1], want[0]
+    u1 = (b - a) / np.linalg.norm(b - a)
+    u3 = np.cross(b - a, c - b)
+    u3 /= np.linalg.norm(u3)
+    side = (want[3] - a) @ u3 / (1.52 * np.sin(np.radians(112.0)))
+    ref.check(abs(side - np.sin(np.radians(60.0))) < 1e-9, f"numpy NeRF: atom 4 at {side:.4f} of d sin(theta) along u3")
+    with open(os.path.join(work, "chiral.pcr"), "w") as f:
+        f.write(zmatrix_pcr("chiral", CHIRAL, cell, centre))
+    got = placed_molecule(work, "chiral", labels, cell, centre)
+    worst = np.abs(got - want).max()
+    ref.check(worst < 1e-3, f"the molecule against numpy NeRF: worst {worst:.1e} A (a mirror image is 1 A off)")
+    # dorvane's Z-matrix of the same molecule (Cartesian in a P 1 cell), placed by zdvk: the same hand.
+    frac = want / np.array(cell) + np.array(centre)
+    tkr = ["title chiral molecule", f"cell {cell[0]} {cell[1]} {cell[2]} 90 90 90", "spgr P 1",
+           f"MOLEX {len(CHIRAL)} chiral F", "0.0 0.0 0.0 0.0 0.0 0.0 P ISO", "0 0 0 0 0 0"]
+    tkr += [f"{lab} {el} {x:.6f} {y:.6f} {z:.6f}" for (lab, el, *_), (x, y, z) in zip(CHIRAL, frac)]
+    tkr.append("xyz_frame " + "  ".join(" ".join(f"{v:.6f}" for v in frac[i]) for i in (1, 0, 2)))
+    with open(os.path.join(work, "chiral_f.tkr"), "w") as f:
+        f.write("\n".join(tkr) + "\n")
+    res = subprocess.run([dorvane, "chiral_f"], cwd=work, capture_output=True, text=True, input="\n")
+    ref.check(res.returncode == 0, f"dorvane chiral_f: status {res.returncode}: {res.stdout[-1000:]}")
+    block = read(os.path.join(work, "chiral_f.tpcr")).split(" => Z-matrix type: distance - bond angle - torsion angle")[1]
+    rows = [l for l in block.splitlines() if l.strip() and not l.startswith("!")][:4 * len(CHIRAL)]
+    atoms, angles, zcentre = [], (0.0, 0.0, 0.0), centre
+    for k in range(len(CHIRAL)):
+        head, third = rows[4 * k].split(), rows[4 * k + 2].split()
+        d, ang, tor = (float(v) for v in third[:3])
+        conn = (0, 0, 0) if k == 0 else tuple(int(v) for v in head[7:10])
+        atoms.append((labels[k], head[1], conn, d, ang, tor))
+        if k == 0:
+            angles = (float(head[8]), float(head[9]), float(third[6]))
+            zcentre = tuple(float(v) for v in third[3:6])
+    ref.check([a[1].capitalize() for a in atoms] == [a[1] for a in CHIRAL], f"dorvane's Z-matrix keeps the atoms: {atoms}")
+    with open(os.path.join(work, "round.pcr"), "w") as f:
+        f.write(zmatrix_pcr("round trip", atoms, cell, zcentre, angles))
+    back = placed_molecule(work, "round", labels, cell, zcentre)
+    rmsd, mirror = kabsch_rmsd(want, back), kabsch_rmsd(want * np.array([1, 1, -1]), back)
+    ref.check(rmsd < 1e-3, f"dorvane's Z-matrix read back by zdvk: {rmsd:.1e} A from the molecule by a proper rotation "
+                           f"({mirror:.1e} A from its mirror image)")
 
 
 def case_f2():
@@ -283,7 +429,7 @@ def case_f2():
             got = np.arccos(u @ v / np.linalg.norm(u) / np.linalg.norm(v))
             ref.check(abs(got - ang) < 2e-4, f"{lab}: bond angle {got} against {ang}")
         if k >= 3:
-            got = dihedral(xyz[k], a, xyz[conn[1] - 1], xyz[conn[2] - 1])
+            got = torsion(xyz[k], a, xyz[conn[1] - 1], xyz[conn[2] - 1])
             want = np.arctan2(np.sin(tor), np.cos(tor))
             ref.check(abs(np.angle(np.exp(1j * (got - want)))) < 2e-3, f"{lab}: torsion {got} against {want}")
     rows, _ = truth_structure(sites)
@@ -585,7 +731,8 @@ def case_cime():
         el = r[0]
         vals = [float(v) for v in r[1:]]
         conn = [int(vals[i]) for i in (0, 2, 4) if i < len(vals)] + [0, 0, 0]
-        d, a, t = (vals[1] if len(vals) > 1 else 0.0), (vals[3] if len(vals) > 3 else 0.0), (vals[5] if len(vals) > 5 else 0.0)
+        # pyobjcryst counts torsions by the right-hand rule, the suite the other way round.
+        d, a, t = (vals[1] if len(vals) > 1 else 0.0), (vals[3] if len(vals) > 3 else 0.0), (-vals[5] if len(vals) > 5 else 0.0)
         lab = f"M{k + 1}"
         if k == 0:
             L.append(f"{lab:<6} {el:<4}  {0:9.5f}{0:9.5f}{0:9.5f}{1.0:9.5f}{1:9.5f}{4.0:9.5f}{0:9.3f}{0:9.3f}  0")
@@ -626,5 +773,7 @@ if __name__ == "__main__":
         ref.require("mmtbx")
     if case == "cime":
         ref.require("pyobjcryst")
-    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "report": case_report, "limits": case_limits, "zn2dobdc": case_zn2dobdc, "cime": case_cime}[case]()
+    if case == "hand":
+        dorvane = ref.args()[1]
+    {"hand": case_hand, "f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "report": case_report, "limits": case_limits, "zn2dobdc": case_zn2dobdc, "cime": case_cime}[case]()
     ref.finish()

@@ -150,9 +150,10 @@ TEST_F(RigidBodies, MoleculeKeepsItsZmatrixGeometry) {
   EXPECT_NEAR(ang(2, 1, 0), 2.0, 1e-4);
   EXPECT_NEAR(ang(3, 2, 1), 1.9, 1e-4);
   EXPECT_NEAR(ang(4, 3, 2), 1.95, 1e-4);
-  // The library's dihedral counts the other way round from the Z-matrix torsion.
-  EXPECT_NEAR(-G::Dihedral_Angle(x[3], x[2], x[1], x[0]), 3.5 / 0.017453292519943295 - 360.0, 2e-2);
-  EXPECT_NEAR(-G::Dihedral_Angle(x[4], x[3], x[2], x[1]), -1.0 / 0.017453292519943295, 2e-2);
+  // The Z-matrix torsion is the library's dihedral, sign included: a mirror
+  // image keeps every distance and angle and fails only here.
+  EXPECT_NEAR(G::Dihedral_Angle(x[3], x[2], x[1], x[0]), 3.5 / 0.017453292519943295 - 360.0, 2e-2);
+  EXPECT_NEAR(G::Dihedral_Angle(x[4], x[3], x[2], x[1]), -1.0 / 0.017453292519943295, 2e-2);
 }
 
 // Cartesian -> Z-matrix -> Cartesian gives the molecule back.
@@ -168,6 +169,12 @@ TEST(RigidMolecules, CartesianZmatrixRoundTrip) {
   TELK_Crystal_Metrics::Set_Crystal_Cell({7.0f, 8.0f, 9.0f}, {90.0f, 100.0f, 90.0f}, cell);
   RM::Cartesian_to_Zmatrix(mol, cell);
   ASSERT_FALSE(RM::Err_Rigid_Mol) << RM::Err_Rigid_Mol_Mess;
+  // Its torsions are the library's dihedrals of the Cartesian atoms.
+  for (std::size_t k = 3; k < 6; ++k) {
+    const auto& c = mol.Conn[k];
+    const auto P = [&](int i) { return xyz[static_cast<std::size_t>(i - 1)]; };
+    EXPECT_NEAR(mol.I_Coor[k][2], TELK_Geometry_Calc::Dihedral_Angle(xyz[k], P(c[0]), P(c[1]), P(c[2])), 2e-2) << "atom " << k + 1;
+  }
   RM::Rigid_Molecule_Type back = mol;
   RM::Rigid_Zmatrix_to_Cartesian(back);
   ASSERT_FALSE(RM::Err_Rigid_Mol) << RM::Err_Rigid_Mol_Mess;

@@ -12,7 +12,8 @@ operators and no inversion line; the second variant splits the labels.
 brucite in profile matching with Jvi 11, 12 and -12: the clusters of the
 cluster file and the .pow follow the two overlap conditions applied here to
 the per-phase reflection file, every reflection is written, and the .cdr
-template's operators with its lattice code make P -3 m 1.
+template's operators with its lattice code make P -3 m 1.  Bond-valence sums
+with the ion numbers at 0 are reported as not made on the screen.
 """
 import itertools
 import os
@@ -226,8 +227,8 @@ ref.check([l[:5] for l in sch[12:]] == ["Mg  1", "O   1", "H   1"] and
 
 tkr_lines = {}
 # ---- brucite: the library input, distances, restraints and bond valence ----
-def tkr_control(jdi):
-    ions = {"Mg": 1, "H": 2, "O": 3}
+def tkr_control(jdi, ions=None):
+    ions = ions or {"Mg": 1, "H": 2, "O": 3}
     out = []
     for i, l in enumerate(BR):
         prev = BR[i - 1] if i else ""
@@ -284,6 +285,18 @@ for jdi in (3, 4):
             "_geom_bond_", ["atom_site_label_1", "atom_site_label_2", "distance"])
         got = sorted(round(gemmi.cif.as_number(r[2]), 3) for r in bonds if r[0] == "Mg")
         ref.check(len(got) == len(near) and np.allclose(got, near, atol=2e-3), f"Mg distances {got[:4]} against gemmi {near[:4]}")
+
+# The ion numbers left at 0: the screen says that the sums were not made, for which phase, and where the numbers go.
+work = tempfile.mkdtemp(prefix="tkr-noion-")
+shutil.copy(os.path.join(src, "brucite.xy"), work)
+with open(os.path.join(work, "bn.pcr"), "w") as f:
+    f.write(tkr_control(3, {"Mg": 0, "H": 0, "O": 0}))
+res = subprocess.run([zdvk, "bn", "brucite"], cwd=work, capture_output=True, text=True)
+ref.check(res.returncode == 0, f"bn: status {res.returncode}: {res.stdout[-1500:]}")
+ref.check("finished in error" in open(os.path.join(work, "bn_1.dis")).read(), "bn: the .dis tells the failure")
+said = [l for l in res.stdout.splitlines() if "Bond-valence sums" in l and "phase  1 not calculated" in l]
+ref.check(len(said) == 1 and "bn_1.dis" in said[0] and "has not charge" in said[0], f"bn: the screen names the failure: {said}")
+ref.check("ion number in the column In of its atom line" in res.stdout, "bn: the screen says where the ion number goes")
 
 # ---- brucite, profile matching: the clusters of overlapped reflections -----
 with open(os.path.join(src, "brucite_pm.pcr")) as f:

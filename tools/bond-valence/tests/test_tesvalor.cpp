@@ -2,8 +2,10 @@
 // console lines, the listing and the files of the run.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "lib/io/structure_files/structure_files.h"
@@ -233,6 +235,41 @@ TEST(TesvalorRun, ThreeLigandsGiveNoVolumesAndNoZeroDivisions) {
 }
 
 // Bad input: the message, the status, and no file of an earlier run replaced.
+// A partly inverted spinel in site fractions, its first site shared by Mg
+// and Al: every site counts with its own multiplicity, so the sums do not
+// depend on which atom comes first.
+TEST(TesvalorRun, SharedFirstSiteGivesTheSumsOfAnyAtomOrder) {
+  WorkDir w("tesvalor");
+  const std::string head = "TITLE Spinel\nCell 8.0806 8.0806 8.0806 90 90 90\nSpgr F d -3 m:2\n";
+  const std::string cations =
+      "Atom Mg1 Mg+2 0.125 0.125 0.125 0.5 0.032583\nAtom Al2 Al+3 0.125 0.125 0.125 0.5 0.009083\n"
+      "Atom Al1 Al+3 0.5 0.5 0.5 0.5 0.074250\nAtom Mg2 Mg+2 0.5 0.5 0.5 0.5 0.009083\n";
+  const std::string oxygen = "Atom O1  O-2  0.2624 0.2624 0.2624 0.6 0.166667\n";
+  write("first.tkr", head + cations + oxygen);
+  write("last.tkr", head + oxygen + cations);
+  ASSERT_EQ(run({"first"}).status, 0);
+  ASSERT_EQ(run({"last"}).status, 0);
+  // label -> BVSum column of the summary
+  auto sums = [](const std::string& file) {
+    std::map<std::string, double> v;
+    std::istringstream in(file_text(file));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream f(line);
+      std::string label, c[5];
+      if (!(f >> label >> c[0] >> c[1] >> c[2] >> c[3] >> c[4])) continue;
+      std::string sum;
+      if (!(f >> sum) || sum.find('(') == std::string::npos || !std::isdigit(static_cast<unsigned char>(sum[0]))) continue;
+      v[label] = std::stod(sum.substr(0, sum.find('(')));
+    }
+    return v;
+  };
+  const auto a = sums("first_sum.bvs"), b = sums("last_sum.bvs");
+  ASSERT_EQ(a.size(), 5u) << file_text("first_sum.bvs");
+  for (const auto& [label, v] : a) EXPECT_NEAR(v, b.at(label), 0.002) << label;
+  // The oxygen of a spinel carries about its formal valence.
+  EXPECT_NEAR(a.at("O1"), 2.0, 0.15);
+}
+
 TEST(TesvalorRun, BadInputTable) {
   struct Case {
     std::string name, file, text, arg, screen;

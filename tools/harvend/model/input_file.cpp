@@ -331,13 +331,14 @@ bool read_phase(Run& r, int i, Phase_Work& w, const std::string& file, const std
   const int M = std::max(1, m.SpG[s].General_Multip);
   // 2. Thermal parameters as U values.
   thermal_parameters(r, m.A[s], m.Cell[s]);
-  // 3. Occupancies relative to atom 1.
-  const auto& a1 = m.A[s].Atoms[0];
-  if (a1.Occ <= 0.0f)
-    throw std::string("Phase " + std::to_string(nphase) + ": atom " + rtrim(a1.Label) +
-                      " has a zero occupancy; the occupancies are scaled by the first atom's");
-  const float f = static_cast<float>(a1.Mult) / (static_cast<float>(M) * a1.Occ);
-  for (auto& at : m.A[s].Atoms) at.Occ *= f;
+  // 3. Occupancies as site fractions: written as chemical ones, each atom
+  // takes its own site fraction.
+  const bool chemical = TELK_Atoms::chemical_occupancies_given(m.A[s].Atoms, M);
+  if (chemical)
+    for (auto& at : m.A[s].Atoms) at.Occ *= static_cast<float>(at.Mult) / static_cast<float>(M);
+  say(r, std::string(" => The occupancies are read as ") +
+             (chemical ? "chemical occupancies (each atom times its multiplicity over " + std::to_string(M) + ")"
+                       : "site fractions (chemical occupancy times multiplicity over " + std::to_string(M) + ")"));
   // 4-5. Super-cell multipliers and keywords.
   ph.Supcel = {1, 1, 1};
   for (int l = first; l <= last; ++l) {
@@ -356,10 +357,12 @@ bool read_phase(Run& r, int i, Phase_Work& w, const std::string& file, const std
   TELK_Structure_Files::Write_TKR_Atoms(m.A[s], &r.Lun);
   if (w.List_Sup) list_super_cell(r, m.A_Sup[s]);
   // 8-9. Formula and its parse.
+  const std::string content = formula_of(m.A[s], M);
   if (!ph.Formula.empty()) {
     say(r, " => The formula you've entered is: " + ph.Formula);
+    say(r, " => The cell content of the atoms is: " + content);
   } else {
-    ph.Formula = formula_of(m.A[s], M);
+    ph.Formula = content;
     say(r, " => The calculated formula is: " + ph.Formula);
   }
   std::vector<std::string> sym(20);

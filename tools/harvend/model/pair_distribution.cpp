@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numeric>
 #include <ostream>
 #include <sstream>
@@ -431,22 +432,30 @@ void pair_histogram(PDF_Model& m, int f, const PDF_Pattern& pat, const std::vect
   P.N_Kinds = m.Phase[static_cast<std::size_t>(f)].N_Pairs;
   P.Hist.assign(static_cast<std::size_t>(P.N_Kinds), Pair_Hist{});
   const long long tol = fortran_io::nint(5000.0 * pat.Dr);
-  std::vector<std::vector<const Pair_Record*>> by_kind(static_cast<std::size_t>(P.N_Kinds));
-  for (const auto& q : pairs) by_kind[static_cast<std::size_t>(q.kind - 1)].push_back(&q);
+  // The pairs of every kind side by side, in their order.
+  std::vector<std::size_t> start(static_cast<std::size_t>(P.N_Kinds) + 1, 0);
+  for (const auto& q : pairs) ++start[static_cast<std::size_t>(q.kind)];
+  for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  std::vector<Pair_Record> by_kind(pairs.size());
+  {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (const auto& q : pairs) by_kind[next[static_cast<std::size_t>(q.kind - 1)]++] = q;
+  }
   for (int k = 0; k < P.N_Kinds; ++k) {
     Pair_Hist& h = P.Hist[static_cast<std::size_t>(k)];
     h.Kind = k + 1;
-    const auto& v = by_kind[static_cast<std::size_t>(k)];
+    const Pair_Record* v = by_kind.data() + start[static_cast<std::size_t>(k)];
+    const std::size_t nv = start[static_cast<std::size_t>(k) + 1] - start[static_cast<std::size_t>(k)];
     std::size_t a = 0;
-    while (a < v.size()) {
-      const long long Da = fortran_io::nint(10000.0 * v[a]->r);
-      int mult = v[a]->mult;
+    while (a < nv) {
+      const long long Da = fortran_io::nint(10000.0 * v[a].r);
+      int mult = v[a].mult;
       std::size_t b = a + 1;
-      while (b < v.size() && std::llabs(fortran_io::nint(10000.0 * v[b]->r) - Da) < tol) mult += v[b++]->mult;
+      while (b < nv && std::llabs(fortran_io::nint(10000.0 * v[b].r) - Da) < tol) mult += v[b++].mult;
       h.Mult.push_back(mult);
       h.Dist.push_back(static_cast<float>(Da) / 10000.0f);
-      h.Fwhm.push_back(v[a]->fwhm);
-      h.Code.push_back(Pack_Pair_Code(v[a]->j, v[a]->i, v[a]->t, mult));
+      h.Fwhm.push_back(v[a].fwhm);
+      h.Code.push_back(Pack_Pair_Code(v[a].j, v[a].i, v[a].t, mult));
       a = b;
     }
     h.N_Dist = static_cast<int>(h.Mult.size());
@@ -541,6 +550,654 @@ struct Pair_Block {
   long long N_Gauss = 0, N_Zero = 0;
 };
 
+// The fit parameters as the pair loop sees them: a role each, a slot of the
+// derivative sums for those that move pairs, and what they move.
+struct Fit_Roles {
+  bool Deriv = false;
+  std::vector<Role> Of;
+  std::vector<int> Slot;
+  int N_Slots = 0;
+  std::vector<std::vector<Atom_Move>> Moves;  // per first atom
+  std::vector<std::pair<int, Dm3>> dP;        // slot, derivative of P = G N
+  std::vector<std::pair<int, Dm3>> dG;        // slot, derivative of the super-cell metric
+  std::vector<double> Drho;                   // derivative of the number density
+  std::vector<std::pair<int, int>> Global;    // slot, role of the parameters that act on every pair
+  Metric_D Met;
+  Dm3 P0{};  // G N of the super-cell
+};
+
+// What the pair loop of one pattern and phase reads.
+struct Pair_Job {
+  const PDF_Model& m;
+  std::size_t fs;
+  const PDF_Phase& ph;
+  const PDF_Pattern& pat;
+  const Cell_Type& cell;
+  const Atom_List_Type& A;
+  const Atom_List_Type& S;
+  const std::vector<Sup_Link>& links;
+  const Space_Group_Type& spg;
+  const PDF_Pair_Kinds& pk;
+  const Fit_Roles& fit;
+  int n = 0;
+  std::size_t nu = 0;
+  int M = 1;
+  double lo2 = 0.0, hi2 = 0.0;
+  Dm3 Md{};
+  bool any_sharp = false, exponent = false;
+};
+
+// Step 2-3: the size envelope and its derivative on the grid (1 and 0 without a size).
+void size_envelope(const PDF_Phase& ph, const PDF_Pattern& pat, std::vector<float>& size, std::vector<float>& dsize) {
+  const std::size_t nu = static_cast<std::size_t>(std::max(0, pat.Npts));
+  size.assign(nu, 1.0f);
+  dsize.assign(nu, 0.0f);
+  if (ph.Size > 0.001f) Apply_Size_Envelope(pat.R.data(), pat.Npts, ph.Size, ph.Sph_N, size.data(), dsize.data());
+}
+
+// Step 6.1: every first atom's site fraction into its occupancy multiplier.
+void set_site_fractions(Atom_List_Type& A, int M) {
+  for (int i = 0; i < A.Natoms; ++i) {
+    auto& ai = A.Atoms[static_cast<std::size_t>(i)];
+    ai.Occ_Multiplier = static_cast<float>(ai.Mult) / static_cast<float>(M);
+  }
+}
+
+// The derivatives of the metric along a cell parameter: the cell fields that
+// follow it by the crystal system, then central differences.
+void cell_derivatives(PDF_Model& m, int f, const Fit_Parameter& q, int slot, Fit_Roles& fr, std::size_t j) {
+  const std::size_t fs = static_cast<std::size_t>(f);
+  const PDF_Phase& ph = m.Phase[fs];
+  Cell_Type keep_read = m.Cell_Read[fs], keep_cell = m.Cell[fs];
+  const float keep_rho = m.Phase[fs].Num_Dens;
+  float& v = Fit_Value(m, q);
+  const float v0 = v;
+  v = v0 + 0.01f;
+  Cell_Constraints_By_System(m, f);
+  Dv3 dirL{}, dirA{};
+  for (std::size_t e = 0; e < 3; ++e) {
+    dirL[e] = std::fabs(m.Cell_Read[fs].Cell_Len[e] - keep_read.Cell_Len[e]) > 0.005f ? 1.0 : 0.0;
+    dirA[e] = std::fabs(m.Cell_Read[fs].Cell_Ang[e] - keep_read.Cell_Ang[e]) > 0.005f ? 1.0 : 0.0;
+  }
+  m.Cell_Read[fs] = keep_read;
+  m.Cell[fs] = keep_cell;
+  m.Phase[fs].Num_Dens = keep_rho;
+  const double e = 1.0e-5;
+  Dv3 Lp, Lm, Ap, Am;
+  for (std::size_t c = 0; c < 3; ++c) {
+    Lp[c] = keep_read.Cell_Len[c] + e * dirL[c];
+    Lm[c] = keep_read.Cell_Len[c] - e * dirL[c];
+    Ap[c] = keep_read.Cell_Ang[c] + e * dirA[c];
+    Am[c] = keep_read.Cell_Ang[c] - e * dirA[c];
+  }
+  const Metric_D mp = metric_of(Lp, Ap, ph.Supcel), mm = metric_of(Lm, Am, ph.Supcel);
+  Dm3 g{}, P{};
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b) {
+      g[a][b] = (mp.G[a][b] - mm.G[a][b]) / (2.0 * e);
+      P[a][b] = (mp.G[a][b] * mp.rl[b] - mm.G[a][b] * mm.rl[b]) / (2.0 * e);
+    }
+  fr.dG.push_back({slot, g});
+  fr.dP.push_back({slot, P});
+  if (ph.Dns < 0.0f && fr.Met.V > 0.0) fr.Drho[j] = -static_cast<double>(ph.Num_Dens) * (mp.V - mm.V) / (2.0 * e) / fr.Met.V;
+}
+
+// The roles of the fit parameters in pattern p and phase f.
+Fit_Roles fit_roles(PDF_Model& m, int p, int f, const std::vector<Fit_Parameter>* params, bool deriv) {
+  const std::size_t fs = static_cast<std::size_t>(f);
+  const PDF_Phase& ph = m.Phase[fs];
+  const Atom_List_Type& A = m.A[fs];
+  const std::size_t np = deriv ? params->size() : 0;
+  Fit_Roles fr;
+  fr.Deriv = deriv;
+  fr.Of.assign(np, Role::None);
+  fr.Slot.assign(np, -1);
+  fr.Moves.assign(static_cast<std::size_t>(std::max(0, A.Natoms)), {});
+  fr.Drho.assign(np, 0.0);
+  const Cell_Type& c_read = m.Cell_Read[fs];
+  fr.Met = metric_of({c_read.Cell_Len[0], c_read.Cell_Len[1], c_read.Cell_Len[2]},
+                     {c_read.Cell_Ang[0], c_read.Cell_Ang[1], c_read.Cell_Ang[2]}, ph.Supcel);
+  for (std::size_t j = 0; j < np; ++j) {
+    const Fit_Parameter& q = (*params)[j];
+    const bool here = q.Phase == f, this_patt = q.Pattern == p;
+    Role& role = fr.Of[j];
+    switch (q.Kind) {
+      case Fit_Kind::Scale: role = this_patt ? Role::Scale : Role::None; break;
+      case Fit_Kind::Qdamp: role = this_patt ? Role::Qdamp : Role::None; break;
+      case Fit_Kind::Qbroad: role = this_patt ? Role::Qbroad : Role::None; break;
+      case Fit_Kind::Fraction: role = here ? Role::Fraction : Role::None; break;
+      case Fit_Kind::Delta1: role = here ? Role::Delta1 : Role::None; break;
+      case Fit_Kind::Delta2: role = here ? Role::Delta2 : Role::None; break;
+      case Fit_Kind::Sharpf: role = here ? Role::Sharpf : Role::None; break;
+      case Fit_Kind::Size: role = here && ph.Size > 0.001f ? Role::Size : Role::None; break;
+      case Fit_Kind::Cell_A: case Fit_Kind::Cell_B: case Fit_Kind::Cell_C:
+      case Fit_Kind::Alpha: case Fit_Kind::Beta: case Fit_Kind::Gamma:
+        role = here ? Role::Cell : Role::None;
+        break;
+      default: {
+        bool any = false;
+        auto add = [&](int phase, int atom, Fit_Kind k, float ratio) {
+          if (phase != f || atom < 0 || atom >= A.Natoms) return;
+          fr.Moves[static_cast<std::size_t>(atom)].push_back(
+              {fr.N_Slots, static_cast<int>(k) - static_cast<int>(Fit_Kind::Atom_X), ratio});
+          any = true;
+        };
+        add(q.Phase, q.Atom, q.Kind, 1.0f);
+        for (const auto& t : q.Ties) add(t.Phase, t.Atom, t.Kind, t.Ratio);
+        if (any) {
+          role = Role::Atom;
+          fr.Slot[j] = fr.N_Slots++;
+        }
+        continue;
+      }
+    }
+    if (role == Role::Qbroad || role == Role::Delta1 || role == Role::Delta2 || role == Role::Sharpf || role == Role::Cell)
+      fr.Slot[j] = fr.N_Slots++;
+    if (role == Role::Cell) cell_derivatives(m, f, q, fr.Slot[j], fr, j);
+  }
+  for (std::size_t j = 0; j < np; ++j) {
+    const Role role = fr.Of[j];
+    if (role == Role::Qbroad || role == Role::Delta1 || role == Role::Delta2 || role == Role::Sharpf)
+      fr.Global.push_back({fr.Slot[j], static_cast<int>(role)});
+  }
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b) fr.P0[a][b] = fr.Met.G[a][b] * fr.Met.rl[b];
+  return fr;
+}
+
+// What the fit parameters do to every pair of first atom i and super-cell atom j.
+void pair_effects(const Pair_Job& J, int i, int j, bool iso, std::vector<Pair_Effect>& effects) {
+  const Fit_Roles& fr = J.fit;
+  const auto& ai = J.A.Atoms[static_cast<std::size_t>(i)];
+  const auto& aj = J.S.Atoms[static_cast<std::size_t>(j)];
+  const auto& link = J.links[static_cast<std::size_t>(j)];
+  const int k = link.Parent;
+  const int kind = J.pk.index(k, i);
+  const float mi = ai.Occ_Multiplier;
+  const auto& op = J.spg.SymOp[static_cast<std::size_t>(std::max(1, link.Symop) - 1)];
+  // The tensor of the anisotropic atoms and u^2 of the isotropic ones.
+  Dm3 Usum{};
+  double uiso = 0.0;
+  for (const auto* at : {&ai, &aj}) {
+    if (at->Therm_Type == "isotr") uiso += at->Biso * 0.012665148;
+    else
+      for (std::size_t x = 0; x < 3; ++x)
+        for (std::size_t y = 0; y < 3; ++y) Usum[x][y] += sym_of(at->Aniso)[x][y];
+  }
+  for (std::size_t c = 0; c < fr.dG.size(); ++c) {
+    Pair_Effect e;
+    e.Slot = fr.dG[c].first;
+    e.Type = Effect::Cell;
+    e.Cell = static_cast<int>(c);
+    if (!iso) {
+      const Dm3& D = fr.dP[c].second;
+      const Dm3 a1 = sandwich(D, Usum, fr.P0), a2 = sandwich(fr.P0, Usum, D);
+      for (std::size_t x = 0; x < 3; ++x)
+        for (std::size_t y = 0; y < 3; ++y) e.Dt[x][y] = a1[x][y] + a2[x][y] + uiso * fr.dG[c].second[x][y];
+    }
+    effects.push_back(e);
+  }
+  // first: atom i (sign -1 on the displacement), else the parent k of j
+  auto add_moves = [&](int atom, bool first) {
+    const auto& at = J.A.Atoms[static_cast<std::size_t>(atom)];
+    const bool atom_iso = at.Therm_Type == "isotr";
+    for (const Atom_Move& mv : fr.Moves[static_cast<std::size_t>(atom)]) {
+      Pair_Effect e;
+      e.Slot = mv.Slot;
+      if (mv.Field < 3) {
+        e.Type = Effect::Displacement;
+        for (std::size_t c = 0; c < 3; ++c)
+          e.Dd[c] = first ? (c == static_cast<std::size_t>(mv.Field) ? -mv.Ratio / J.ph.Supcel[c] : 0.0)
+                          : mv.Ratio * op.Rot[c][static_cast<std::size_t>(mv.Field)] / J.ph.Supcel[c];
+      } else if (mv.Field == 4) {
+        e.Type = Effect::Weight;
+        const float c0 = static_cast<float>(ai.Mult) / mi * J.pk.Weights[static_cast<std::size_t>(kind - 1)] *
+                         static_cast<float>(J.M) / static_cast<float>(J.A.Atoms[static_cast<std::size_t>(k)].Mult);
+        const float other = first ? J.A.Atoms[static_cast<std::size_t>(k)].Occ : ai.Occ;
+        e.Dw = static_cast<double>(mv.Ratio) * c0 * other;
+      } else if (mv.Field == 3) {
+        if (!atom_iso) continue;
+        e.Type = Effect::Iso_U2;
+        e.Du2 = mv.Ratio * 0.012665148;
+      } else {
+        if (iso) continue;
+        static const int ia[6] = {0, 1, 2, 0, 0, 1}, ib[6] = {0, 1, 2, 1, 2, 2};
+        Dm3 E{};
+        E[static_cast<std::size_t>(ia[mv.Field - 5])][static_cast<std::size_t>(ib[mv.Field - 5])] = mv.Ratio;
+        E[static_cast<std::size_t>(ib[mv.Field - 5])][static_cast<std::size_t>(ia[mv.Field - 5])] = mv.Ratio;
+        e.Type = Effect::Tensor;
+        e.Dt = sandwich(fr.P0, first ? E : rotate(op, E), fr.P0);
+      }
+      effects.push_back(e);
+    }
+  };
+  add_moves(i, true);
+  add_moves(k, false);
+}
+
+// Work arrays of one block's pair loop.
+struct Pair_Scratch {
+  std::vector<float> gauss, xr;
+  std::vector<double> g_r, g_h;  // dg/dr and dg/dH on the window
+  std::vector<Pair_Effect> effects;
+  std::vector<double> dw, dr, dH;
+  std::vector<int> touched;
+  Pair_Scratch(std::size_t nu, std::size_t slots)
+      : gauss(nu), xr(nu), g_r(nu), g_h(nu), dw(slots), dr(slots), dH(slots) {}
+};
+
+// One pair's Gaussian: its geometry and width, and the window it covers.
+struct Pair_Peak {
+  double rd, r2d;
+  float r, r2, s, u2, qf, fwhm, w;
+  bool sharp, iso;
+  Vec3 d;
+  Dv3 dd;
+  const Mat3* T;
+  int kmin, len;
+};
+
+// The derivative sums of one pair: per parameter the changes of the weight,
+// the distance and the width, then d(w g)/dp = g dw + w (dg/dr dr + dg/dH dH).
+void add_pair_derivatives(const Pair_Job& J, const Pair_Peak& pk, Pair_Scratch& W, Pair_Block& B) {
+  const Fit_Roles& fr = J.fit;
+  const PDF_Phase& ph = J.ph;
+  const bool sharp = pk.sharp, iso = pk.iso, exponent = J.exponent;
+  const double rd = pk.rd, r2d = pk.r2d;
+  const float r2 = pk.r2;
+  const Dv3& dd = pk.dd;
+  const Mat3& T = *pk.T;
+  const double H = pk.fwhm, sd = pk.s, u2d = pk.u2, qfd = pk.qf, Qb = J.pat.Qbroad;
+  const double qf_r = 2.0 * Qb * Qb * rd + ph.Delta1 / r2d + 2.0 * ph.Delta2 / (r2d * rd);
+  const double s_r = sharp && exponent ? ph.Sharpf * std::exp(-static_cast<double>(ph.Sharpf) * rd) : 0.0;
+  auto width = [&](double drv, double du2, double ds, double dqf) {
+    if (!iso) du2 -= 2.0 * u2d * drv / rd;
+    return H * ((ds + s_r * drv) / sd + du2 / (2.0 * u2d) + (dqf + qf_r * drv) / (2.0 * qfd));
+  };
+  auto& dw = W.dw;
+  auto& dr = W.dr;
+  auto& dH = W.dH;
+  W.touched.clear();
+  auto put = [&](int sl, double a, double b, double c) {
+    const std::size_t e = static_cast<std::size_t>(sl);
+    if (dw[e] == 0.0 && dr[e] == 0.0 && dH[e] == 0.0) W.touched.push_back(sl);
+    dw[e] += a;
+    dr[e] += b;
+    dH[e] += c;
+  };
+  for (const auto& [sl, ro] : fr.Global) {
+    const Role rr = static_cast<Role>(ro);
+    if (rr == Role::Qbroad) put(sl, 0.0, 0.0, width(0.0, 0.0, 0.0, 2.0 * Qb * r2d));
+    else if (rr == Role::Delta1) put(sl, 0.0, 0.0, width(0.0, 0.0, 0.0, -1.0 / rd));
+    else if (rr == Role::Delta2) put(sl, 0.0, 0.0, width(0.0, 0.0, 0.0, -1.0 / r2d));
+    else if (sharp) put(sl, 0.0, 0.0, width(0.0, 0.0, exponent ? rd * std::exp(-static_cast<double>(ph.Sharpf) * rd) : 1.0, 0.0));
+  }
+  (void)r2;
+  Dv3 Gd{}, Td{};
+  bool have_gd = false;
+  for (const Pair_Effect& e : W.effects) {
+    switch (e.Type) {
+      case Effect::Weight: put(e.Slot, e.Dw, 0.0, 0.0); break;
+      case Effect::Iso_U2: put(e.Slot, 0.0, 0.0, width(0.0, e.Du2, 0.0, 0.0)); break;
+      case Effect::Tensor: put(e.Slot, 0.0, 0.0, width(0.0, quad(e.Dt, dd) / r2d, 0.0, 0.0)); break;
+      case Effect::Cell: {
+        const double drv = quad(fr.dG[static_cast<std::size_t>(e.Cell)].second, dd) / (2.0 * rd);
+        put(e.Slot, 0.0, drv, width(drv, iso ? 0.0 : quad(e.Dt, dd) / r2d, 0.0, 0.0));
+        break;
+      }
+      case Effect::Displacement: {
+        if (!have_gd) {
+          for (std::size_t a = 0; a < 3; ++a) {
+            Gd[a] = fr.Met.G[a][0] * dd[0] + fr.Met.G[a][1] * dd[1] + fr.Met.G[a][2] * dd[2];
+            Td[a] = static_cast<double>(T[a][0]) * dd[0] + static_cast<double>(T[a][1]) * dd[1] +
+                    static_cast<double>(T[a][2]) * dd[2];
+          }
+          have_gd = true;
+        }
+        const double drv = (Gd[0] * e.Dd[0] + Gd[1] * e.Dd[1] + Gd[2] * e.Dd[2]) / rd;
+        const double dq = iso ? 0.0 : 2.0 * (Td[0] * e.Dd[0] + Td[1] * e.Dd[1] + Td[2] * e.Dd[2]) / r2d;
+        put(e.Slot, 0.0, drv, width(drv, dq, 0.0, 0.0));
+        break;
+      }
+    }
+  }
+  const int len = pk.len;
+  const double c2 = 2.0 * 2.7725887 / (H * H);
+  for (int q = 0; q < len; ++q) {
+    const double g = W.gauss[static_cast<std::size_t>(q)], x = W.xr[static_cast<std::size_t>(q)];
+    W.g_r[static_cast<std::size_t>(q)] = g * c2 * x;
+    W.g_h[static_cast<std::size_t>(q)] = g * (c2 * x * x - 1.0) / H;
+  }
+  const float* gp = W.gauss.data();
+  const double* gr = W.g_r.data();
+  const double* gh = W.g_h.data();
+  const double w = pk.w;
+  for (int sl : W.touched) {
+    const std::size_t e = static_cast<std::size_t>(sl);
+    const double a = dw[e], b = w * dr[e], c = w * dH[e];
+    double* col = B.DSum.data() + e * J.nu + (pk.kmin - 1);
+    if (a == 0.0 && b == 0.0) {
+#pragma GCC ivdep
+      for (int q = 0; q < len; ++q) col[q] += c * gh[q];
+    } else {
+#pragma GCC ivdep
+      for (int q = 0; q < len; ++q) col[q] += a * gp[q] + b * gr[q] + c * gh[q];
+    }
+    dw[e] = dr[e] = dH[e] = 0.0;
+  }
+}
+
+// Step 6.2.4 for one pair of atoms at one translation: false when the pair
+// is dropped (negative u^2 or width factor, or no width).
+bool pair_peak(const Pair_Job& J, const std::array<double, 3>& dd, double r2d, bool sharp, bool iso, float u2iso,
+               const Mat3& T, Pair_Peak& pk, Pair_Block& B) {
+  const PDF_Phase& ph = J.ph;
+  const PDF_Pattern& pat = J.pat;
+  const double rd = std::sqrt(r2d);
+  const float r = static_cast<float>(rd), r2 = static_cast<float>(r2d);
+  const Vec3 d{static_cast<float>(dd[0]), static_cast<float>(dd[1]), static_cast<float>(dd[2])};
+  float s = 1.0f;
+  if (sharp) s = J.exponent ? 1.0f - std::exp(-ph.Sharpf * r) : ph.Sharpf;
+  float u2 = u2iso;
+  if (!iso) {
+    float q = 0.0f;
+    for (std::size_t a = 0; a < 3; ++a)
+      for (std::size_t b = 0; b < 3; ++b) q += d[a] * T[a][b] * d[b];
+    u2 = q / r2;
+  }
+  if (u2 < 0.0f) return false;
+  const float qf = 1.0f + pat.Qbroad * pat.Qbroad * r2 - ph.Delta1 / r - ph.Delta2 / r2;
+  if (qf < 0.0f) return false;
+  const float sigma = s * std::sqrt(u2 * qf);
+  float fwhm = 2.35482f * sigma;
+  if (r < ph.Rcut) fwhm *= ph.Sratio;
+  if (!(fwhm > 0.0f)) {
+    ++B.N_Zero;
+    return false;
+  }
+  pk = Pair_Peak{rd, r2d, r, r2, s, u2, qf, fwhm, 0.0f, sharp, iso, d, dd, &T, 0, 0};
+  const int n = J.n;
+  if (n > 0) {
+    const int kmax = std::max(std::min(static_cast<int>(fortran_io::nint((r - pat.Rmin + 2.15f * fwhm) / pat.Dr + 1.0f)), n), 1);
+    const int kmin = std::min(std::max(static_cast<int>(fortran_io::nint((r - pat.Rmin - 2.15f * fwhm) / pat.Dr + 1.0f)), 1), n);
+    if (kmax >= kmin) {
+      pk.kmin = kmin;
+      pk.len = kmax - kmin + 1;
+    }
+  }
+  return true;
+}
+
+// The grid values of one pair's Gaussian (xr, gauss, as Gauss_Array gives
+// them within the rounding of single precision) and the weighted sum, eight
+// points at a time.  The same operations run on every processor (no
+// contraction): the widest vector unit only makes them faster.
+using V8f = float __attribute__((vector_size(32)));
+using V8i = std::int32_t __attribute__((vector_size(32)));
+using V4f = float __attribute__((vector_size(16)));
+using V4d = double __attribute__((vector_size(32)));
+
+#if defined(__x86_64__)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+void window_sum(const float* R, double rd, int len, float fwhm, float w, float* xr, float* gauss, double* sum) {
+  const float a = 0.93943727f / fwhm;
+  const float b = 2.7725887f / (fwhm * fwhm);
+  for (int q0 = 0; q0 < len; q0 += 8) {
+    const int m = std::min(8, len - q0);
+    V4f rl, rh;
+    if (m == 8) {
+      std::memcpy(&rl, R + q0, sizeof rl);
+      std::memcpy(&rh, R + q0 + 4, sizeof rh);
+    } else {
+      for (int k = 0; k < 4; ++k) {
+        rl[k] = R[q0 + std::min(k, m - 1)];
+        rh[k] = R[q0 + std::min(k + 4, m - 1)];
+      }
+    }
+    const V4f xl = __builtin_convertvector(__builtin_convertvector(rl, V4d) - rd, V4f);
+    const V4f xh = __builtin_convertvector(__builtin_convertvector(rh, V4d) - rd, V4f);
+    const V8f x = __builtin_shufflevector(xl, xh, 0, 1, 2, 3, 4, 5, 6, 7);
+    // exp(-b x^2): Cephes' polynomial of y - n ln 2 times 2^n, 0 below -87.
+    const V8f y = -b * x * x;
+    const V8f n = ((y * 1.44269504f) + 12582912.0f) - 12582912.0f;  // the nearest integer
+    const V8f z = (y - n * 0.693359375f) - n * -2.12194440e-4f;
+    V8f p = z * 1.9875691500e-4f + 1.3981999507e-3f;
+    p = p * z + 8.3334519073e-3f;
+    p = p * z + 4.1665795894e-2f;
+    p = p * z + 1.6666665459e-1f;
+    p = p * z + 5.0000001201e-1f;
+    p = p * (z * z) + z + 1.0f;
+    const V8i e = (__builtin_convertvector(n, V8i) + 127) << 23;
+    V8f two_n;
+    std::memcpy(&two_n, &e, sizeof two_n);
+    const V8f g = a * (y < -87.0f ? V8f{} : p * two_n);
+    const V8f wg = w * g;
+    const V4d sl = __builtin_convertvector(__builtin_shufflevector(wg, wg, 0, 1, 2, 3), V4d);
+    const V4d sh = __builtin_convertvector(__builtin_shufflevector(wg, wg, 4, 5, 6, 7), V4d);
+    if (m == 8) {
+      std::memcpy(xr + q0, &x, sizeof x);
+      std::memcpy(gauss + q0, &g, sizeof g);
+      V4d t0, t1;
+      std::memcpy(&t0, sum + q0, sizeof t0);
+      std::memcpy(&t1, sum + q0 + 4, sizeof t1);
+      t0 += sl;
+      t1 += sh;
+      std::memcpy(sum + q0, &t0, sizeof t0);
+      std::memcpy(sum + q0 + 4, &t1, sizeof t1);
+    } else {
+      for (int k = 0; k < m; ++k) {
+        xr[q0 + k] = x[k];
+        gauss[q0 + k] = g[k];
+        sum[q0 + k] += k < 4 ? sl[k] : sh[k - 4];
+      }
+    }
+  }
+}
+
+Pair_Job pair_job(const PDF_Model& m, int p, int f, const PDF_Pattern& pat, const Fit_Roles& fr, float h) {
+  const std::size_t fs = static_cast<std::size_t>(f);
+  Pair_Job J{m, fs, m.Phase[fs], pat, m.Cell[fs], m.A[fs], m.A_Sup[fs], m.Sup_Symop[fs], m.SpG[fs],
+             m.Pair_Kinds[static_cast<std::size_t>(p)][fs], fr};
+  J.n = pat.Npts;
+  J.nu = static_cast<std::size_t>(std::max(0, pat.Npts));
+  J.M = std::max(1, m.SpG[fs].General_Multip);
+  // Step 5: the pair range, compared as squares.
+  const float lo = std::max(pat.Rmin - h, 0.1f), hi = pat.Rmax + h;
+  J.lo2 = static_cast<double>(lo) * lo;
+  J.hi2 = static_cast<double>(hi) * hi;
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b) J.Md[a][b] = m.Cell[fs].Cr_Orth_cel[a][b];
+  for (bool b : m.Sharpf_Given) J.any_sharp = J.any_sharp || b;
+  J.exponent = rtrim(m.Sharp_Model[fs + 1]) == "EXPONENT";
+  return J;
+}
+
+// Steps 6.2-6.2.4 for the first atoms of one block.
+void run_block(const Pair_Job& J, int bk, int n_blocks, Pair_Block& B) {
+  const Fit_Roles& fr = J.fit;
+  const PDF_Model& m = J.m;
+  const std::size_t nu = J.nu, ns_slots = static_cast<std::size_t>(fr.N_Slots);
+  B.Sum.assign(nu, 0.0);
+  B.DSum.assign(ns_slots * nu, 0.0);
+  Pair_Scratch W(nu, ns_slots);
+  const int n_first = std::max(0, J.A.Natoms);
+  const int i0 = static_cast<int>(static_cast<long long>(n_first) * bk / n_blocks);
+  const int i1 = static_cast<int>(static_cast<long long>(n_first) * (bk + 1) / n_blocks);
+  const auto& Md = J.Md;
+  for (int i = i0; i < i1; ++i) {
+    const auto& ai = J.A.Atoms[static_cast<std::size_t>(i)];
+    const float ci = ai.Occ / ai.Occ_Multiplier;
+    // The first atom in fractions of the (super-)cell that the translations use.
+    const std::array<double, 3> xi{static_cast<double>(ai.Coord[0]) / J.ph.Supcel[0], static_cast<double>(ai.Coord[1]) / J.ph.Supcel[1],
+                                   static_cast<double>(ai.Coord[2]) / J.ph.Supcel[2]};
+    for (int j = 0; j < J.S.Natoms; ++j) {
+      const auto& aj = J.S.Atoms[static_cast<std::size_t>(j)];
+      const auto& link = J.links[static_cast<std::size_t>(j)];
+      const int kind = J.pk.index(link.Parent, i);
+      const float w = static_cast<float>(ai.Mult) * ci * aj.Occ * J.pk.Weights[static_cast<std::size_t>(kind - 1)];
+      const bool iso = ai.Therm_Type == "isotr" && aj.Therm_Type == "isotr";
+      const Mat3 T = iso ? Mat3{} : pair_tensor(ai, aj, J.cell);
+      const float u2iso = (ai.Biso + aj.Biso) * 0.012665148f;
+      const std::array<double, 3> dx{static_cast<double>(aj.Coord[0]) - xi[0], static_cast<double>(aj.Coord[1]) - xi[1],
+                                     static_cast<double>(aj.Coord[2]) - xi[2]};
+      W.effects.clear();
+      if (fr.Deriv) pair_effects(J, i, j, iso, W.effects);
+      const bool sharp_ij = link.Symop == 1 && J.any_sharp && !m.Sharp_Pairs.empty() &&
+                            m.Sharp_Pairs[J.fs][static_cast<std::size_t>(j) * static_cast<std::size_t>(J.A.Natoms) + static_cast<std::size_t>(i)];
+      const bool with_derivatives = fr.Deriv && (!W.effects.empty() || !fr.Global.empty());
+      for (int t = 0; t < m.N_Cells; ++t) {
+        const auto& cv = m.Cell_Vectors[static_cast<std::size_t>(t)];
+        // Distances in double: at 20 A single precision moves a peak by 1e-5 of G.
+        const std::array<double, 3> dd{cv[0] + dx[0], cv[1] + dx[1], cv[2] + dx[2]};
+        double r2d = 0.0;
+        for (std::size_t a = 0; a < 3; ++a) {
+          const double v = Md[a][0] * dd[0] + Md[a][1] * dd[1] + Md[a][2] * dd[2];
+          r2d += v * v;
+        }
+        if (r2d < J.lo2 || r2d > J.hi2) continue;
+        Pair_Peak pk;
+        if (!pair_peak(J, dd, r2d, t == 0 && sharp_ij, iso, u2iso, T, pk, B)) continue;
+        // A window clamped to one end point far from the pair adds nothing.
+        const float x1 = pk.len == 1 ? static_cast<float>(static_cast<double>(J.pat.R[static_cast<std::size_t>(pk.kmin - 1)]) - pk.rd) : 0.0f;
+        if (pk.len > 1 || (pk.len == 1 && -(2.7725887f / (pk.fwhm * pk.fwhm)) * x1 * x1 >= -87.0f)) {
+          pk.w = w;
+          window_sum(J.pat.R.data() + (pk.kmin - 1), pk.rd, pk.len, pk.fwhm, w, W.xr.data(), W.gauss.data(),
+                     B.Sum.data() + (pk.kmin - 1));
+          if (with_derivatives) add_pair_derivatives(J, pk, W, B);
+        }
+        if (J.ph.Pair_Out) B.Pairs.push_back({pk.r, pk.fwhm, kind, i + 1, j + 1, t + 1, ai.Mult});
+        ++B.N_Gauss;
+      }
+    }
+  }
+}
+
+// Step 6 on Threads threads over fixed blocks of first atoms.
+std::vector<Pair_Block> sum_pairs(const Pair_Job& J, int threads) {
+  const int n_first = std::max(0, J.A.Natoms);
+  const int n_blocks = std::max(1, std::min(n_first, 16));
+  std::vector<Pair_Block> blocks(static_cast<std::size_t>(n_blocks));
+  threads = std::min(threads, n_blocks);
+  if (threads <= 1) {
+    for (int b = 0; b < n_blocks; ++b) run_block(J, b, n_blocks, blocks[static_cast<std::size_t>(b)]);
+  } else {
+    std::atomic<int> next{0};
+    auto worker = [&] {
+      for (int b = next++; b < n_blocks; b = next++) run_block(J, b, n_blocks, blocks[static_cast<std::size_t>(b)]);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (auto& th : pool) th.join();
+  }
+  return blocks;
+}
+
+// The blocks added up in order.
+struct Pair_Totals {
+  std::vector<double> Sum, DSum;
+  std::vector<Pair_Record> Pairs;
+};
+
+Pair_Totals add_blocks(PDF_Model& m, std::vector<Pair_Block>& blocks, std::size_t nu, std::size_t slots) {
+  Pair_Totals tot;
+  tot.Sum.assign(nu, 0.0);
+  tot.DSum.assign(slots * nu, 0.0);
+  std::size_t n_pairs = 0;
+  for (const auto& B : blocks) n_pairs += B.Pairs.size();
+  tot.Pairs.reserve(n_pairs);
+  for (auto& B : blocks) {
+    for (std::size_t k = 0; k < nu; ++k) tot.Sum[k] += B.Sum[k];
+    for (std::size_t k = 0; k < tot.DSum.size(); ++k) tot.DSum[k] += B.DSum[k];
+    tot.Pairs.insert(tot.Pairs.end(), B.Pairs.begin(), B.Pairs.end());
+    m.N_Gauss += B.N_Gauss;
+    m.N_Zero_Width += B.N_Zero;
+    B = Pair_Block{};
+  }
+  return tot;
+}
+
+// Steps 7-8: the phase's G(r) before scale, fraction and envelopes (raw),
+// the Q-damping envelope, and Gcalc.
+void phase_gr(const PDF_Phase& ph, const Atom_List_Type& S, PDF_Pattern& pat, const std::vector<double>& sum,
+              const std::vector<float>& size, std::vector<double>& raw, std::vector<float>& env, double& n_one) {
+  const std::size_t nu = sum.size();
+  // Atoms of one cell as read: the first atoms cover one such cell.
+  const int cells = ph.Supcel[0] * ph.Supcel[1] * ph.Supcel[2];
+  n_one = static_cast<double>(S.Natoms) / std::max(1, cells);
+  raw.assign(nu, 0.0);
+  env.assign(nu, 1.0f);
+  for (std::size_t e = 0; e < nu; ++e) {
+    const double R = pat.R[e];
+    raw[e] = R > 0.0 ? sum[e] / n_one / R - 12.566370614359172 * static_cast<double>(ph.Num_Dens) * R : 0.0;
+    if (pat.Qdamp > 0.0f) env[e] = std::exp(-(pat.Qdamp * pat.R[e]) * (pat.Qdamp * pat.R[e]) / 2.0f);
+    pat.Gcalc[e] = env[e] * (pat.Scalef * ph.Xfract) * static_cast<float>(raw[e]) * size[e];
+  }
+}
+
+// The Jacobian columns of the fit parameters on the grid.
+void derivative_columns(const PDF_Phase& ph, const PDF_Pattern& pat, const Fit_Roles& fr, const Pair_Totals& tot,
+                        const std::vector<double>& raw, const std::vector<float>& env, const std::vector<float>& size,
+                        const std::vector<float>& dsize, double n_one, std::vector<std::vector<float>>& cols) {
+  const std::size_t nu = raw.size(), np = fr.Of.size();
+  cols.assign(np, std::vector<float>(nu, 0.0f));
+  for (std::size_t j = 0; j < np; ++j) {
+    auto& col = cols[j];
+    for (std::size_t e = 0; e < nu; ++e) {
+      const double R = pat.R[e];
+      const double base = static_cast<double>(env[e]) * size[e];
+      switch (fr.Of[j]) {
+        case Role::Scale: col[e] = static_cast<float>(base * ph.Xfract * raw[e]); break;
+        case Role::Fraction: col[e] = static_cast<float>(base * pat.Scalef * raw[e]); break;
+        case Role::Qdamp: col[e] = -pat.Qdamp * pat.R[e] * pat.R[e] * pat.Gcalc[e]; break;
+        case Role::Size:
+          col[e] = static_cast<float>(static_cast<double>(env[e]) * pat.Scalef * ph.Xfract * raw[e] * dsize[e]);
+          break;
+        case Role::None: break;
+        default: {
+          const double dS = tot.DSum[static_cast<std::size_t>(fr.Slot[j]) * nu + e];
+          const double d = R > 0.0 ? dS / n_one / R - 12.566370614359172 * fr.Drho[j] * R : 0.0;
+          col[e] = static_cast<float>(base * pat.Scalef * ph.Xfract * d);
+        }
+      }
+    }
+    if (pat.Use_Qmax && fr.Of[j] != Role::None) qmax_filter(pat, col);
+  }
+}
+
+// A stable sort by distance (as std::stable_sort on r): distances are
+// positive, so their bits sort as unsigned integers, 11 bits a pass.
+void sort_by_distance(std::vector<Pair_Record>& pairs) {
+  const std::size_t n = pairs.size();
+  std::vector<std::uint64_t> a(n), b(n);  // key in the high word, index in the low one
+  for (std::size_t q = 0; q < n; ++q) {
+    std::uint32_t k;
+    std::memcpy(&k, &pairs[q].r, sizeof k);
+    a[q] = (static_cast<std::uint64_t>(k) << 32) | q;
+  }
+  for (int shift = 32; shift < 64; shift += 11) {
+    std::array<std::size_t, 2049> count{};
+    for (std::uint64_t v : a) ++count[((v >> shift) & 2047) + 1];
+    for (std::size_t d = 1; d < count.size(); ++d) count[d] += count[d - 1];
+    for (std::uint64_t v : a) b[count[(v >> shift) & 2047]++] = v;
+    a.swap(b);
+  }
+  std::vector<Pair_Record> sorted(n);
+  for (std::size_t q = 0; q < n; ++q) sorted[q] = pairs[a[q] & 0xffffffffu];
+  pairs.swap(sorted);
+}
+
+// Steps 11-12: the pairs sorted by distance into Codes and, for the pairs
+// file, the histogram.
+void pair_codes(PDF_Model& m, int f, const PDF_Pattern& pat, std::vector<Pair_Record>& pairs) {
+  sort_by_distance(pairs);
+  m.Pairs_PDF.Codes.resize(pairs.size());
+  for (std::size_t q = 0; q < pairs.size(); ++q)
+    m.Pairs_PDF.Codes[q] = Pack_Pair_Code(pairs[q].j, pairs[q].i, pairs[q].t, pairs[q].kind);
+  pair_histogram(m, f, pat, pairs);
+}
+
 }  // namespace
 
 void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream* out,
@@ -548,431 +1205,33 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
   double t0 = platform::cpu_time();
   const std::size_t fs = static_cast<std::size_t>(f);
   const PDF_Phase& ph = m.Phase[fs];
-  const Cell_Type& cell = m.Cell[fs];
-  Atom_List_Type& A = m.A[fs];
-  const Atom_List_Type& S = m.A_Sup[fs];
-  const auto& links = m.Sup_Symop[fs];
-  const auto& spg = m.SpG[fs];
-  const PDF_Pair_Kinds& pk = m.Pair_Kinds[static_cast<std::size_t>(p)][fs];
-  const int n = pat.Npts;
-  const std::size_t nu = static_cast<std::size_t>(std::max(0, n));
-  const int M = std::max(1, spg.General_Multip);
+  const std::size_t nu = static_cast<std::size_t>(std::max(0, pat.Npts));
+  const int M = std::max(1, m.SpG[fs].General_Multip);
   m.N_Gauss = 0;
   m.N_Zero_Width = 0;
   pat.Gcalc.assign(nu, 0.0f);
-  std::vector<float> size(nu, 1.0f), dsize(nu, 0.0f);
-  if (ph.Size > 0.001f) Apply_Size_Envelope(pat.R.data(), n, ph.Size, ph.Sph_N, size.data(), dsize.data());
-  const Mat3& Mo = cell.Cr_Orth_cel;
+  std::vector<float> size, dsize;
+  size_envelope(ph, pat, size, dsize);
   const float h = set_translations(m, f, pat);
-  const float lo = std::max(pat.Rmin - h, 0.1f), hi = pat.Rmax + h;
-  const double lo2 = static_cast<double>(lo) * lo, hi2 = static_cast<double>(hi) * hi;
-  std::array<std::array<double, 3>, 3> Md{};
-  for (std::size_t a = 0; a < 3; ++a)
-    for (std::size_t b = 0; b < 3; ++b) Md[a][b] = Mo[a][b];
-  bool any_sharp = false;
-  for (bool b : m.Sharpf_Given) any_sharp = any_sharp || b;
-  const bool exponent = rtrim(m.Sharp_Model[fs + 1]) == "EXPONENT";
-  for (int i = 0; i < A.Natoms; ++i) {
-    auto& ai = A.Atoms[static_cast<std::size_t>(i)];
-    ai.Occ_Multiplier = static_cast<float>(ai.Mult) / static_cast<float>(M);
-  }
-
-  // ---- Roles of the fit parameters in this pattern and phase
+  set_site_fractions(m.A[fs], M);
   const bool deriv = params && cols && !params->empty();
-  const std::size_t np = deriv ? params->size() : 0;
-  std::vector<Role> role(np, Role::None);
-  std::vector<int> slot(np, -1);
-  std::vector<int> cell_of(np, 0);
-  int n_slots = 0;
-  std::vector<std::vector<Atom_Move>> moves(static_cast<std::size_t>(std::max(0, A.Natoms)));
-  std::vector<std::pair<int, Dm3>> dP;  // slot, derivative of P = G N
-  std::vector<double> drho(np, 0.0);
-  const Cell_Type& c_read = m.Cell_Read[fs];
-  const Metric_D met = metric_of({c_read.Cell_Len[0], c_read.Cell_Len[1], c_read.Cell_Len[2]},
-                                 {c_read.Cell_Ang[0], c_read.Cell_Ang[1], c_read.Cell_Ang[2]}, ph.Supcel);
-  std::vector<std::pair<int, Dm3>> dG;  // slot, derivative of the super-cell metric
-  for (std::size_t j = 0; j < np; ++j) {
-    const Fit_Parameter& q = (*params)[j];
-    const bool here = q.Phase == f, this_patt = q.Pattern == p;
-    switch (q.Kind) {
-      case Fit_Kind::Scale: role[j] = this_patt ? Role::Scale : Role::None; break;
-      case Fit_Kind::Qdamp: role[j] = this_patt ? Role::Qdamp : Role::None; break;
-      case Fit_Kind::Qbroad: role[j] = this_patt ? Role::Qbroad : Role::None; break;
-      case Fit_Kind::Fraction: role[j] = here ? Role::Fraction : Role::None; break;
-      case Fit_Kind::Delta1: role[j] = here ? Role::Delta1 : Role::None; break;
-      case Fit_Kind::Delta2: role[j] = here ? Role::Delta2 : Role::None; break;
-      case Fit_Kind::Sharpf: role[j] = here ? Role::Sharpf : Role::None; break;
-      case Fit_Kind::Size: role[j] = here && ph.Size > 0.001f ? Role::Size : Role::None; break;
-      case Fit_Kind::Cell_A: case Fit_Kind::Cell_B: case Fit_Kind::Cell_C:
-      case Fit_Kind::Alpha: case Fit_Kind::Beta: case Fit_Kind::Gamma:
-        role[j] = here ? Role::Cell : Role::None;
-        break;
-      default: {
-        bool any = false;
-        auto add = [&](int phase, int atom, Fit_Kind k, float ratio) {
-          if (phase != f || atom < 0 || atom >= A.Natoms) return;
-          moves[static_cast<std::size_t>(atom)].push_back({n_slots, static_cast<int>(k) - static_cast<int>(Fit_Kind::Atom_X), ratio});
-          any = true;
-        };
-        add(q.Phase, q.Atom, q.Kind, 1.0f);
-        for (const auto& t : q.Ties) add(t.Phase, t.Atom, t.Kind, t.Ratio);
-        if (any) {
-          role[j] = Role::Atom;
-          slot[j] = n_slots++;
-        }
-        continue;
-      }
-    }
-    if (role[j] == Role::Qbroad || role[j] == Role::Delta1 || role[j] == Role::Delta2 || role[j] == Role::Sharpf ||
-        role[j] == Role::Cell)
-      slot[j] = n_slots++;
-    if (role[j] != Role::Cell) continue;
-    // The cell fields that follow this one by the crystal system, then the
-    // derivatives of the metric along them.
-    Cell_Type keep_read = m.Cell_Read[fs], keep_cell = m.Cell[fs];
-    const float keep_rho = m.Phase[fs].Num_Dens;
-    float& v = Fit_Value(m, q);
-    const float v0 = v;
-    v = v0 + 0.01f;
-    Cell_Constraints_By_System(m, f);
-    Dv3 dirL{}, dirA{};
-    for (std::size_t e = 0; e < 3; ++e) {
-      dirL[e] = std::fabs(m.Cell_Read[fs].Cell_Len[e] - keep_read.Cell_Len[e]) > 0.005f ? 1.0 : 0.0;
-      dirA[e] = std::fabs(m.Cell_Read[fs].Cell_Ang[e] - keep_read.Cell_Ang[e]) > 0.005f ? 1.0 : 0.0;
-    }
-    m.Cell_Read[fs] = keep_read;
-    m.Cell[fs] = keep_cell;
-    m.Phase[fs].Num_Dens = keep_rho;
-    const double e = 1.0e-5;
-    Dv3 Lp, Lm, Ap, Am;
-    for (std::size_t c = 0; c < 3; ++c) {
-      Lp[c] = keep_read.Cell_Len[c] + e * dirL[c];
-      Lm[c] = keep_read.Cell_Len[c] - e * dirL[c];
-      Ap[c] = keep_read.Cell_Ang[c] + e * dirA[c];
-      Am[c] = keep_read.Cell_Ang[c] - e * dirA[c];
-    }
-    const Metric_D mp = metric_of(Lp, Ap, ph.Supcel), mm = metric_of(Lm, Am, ph.Supcel);
-    Dm3 g{}, P{};
-    for (std::size_t a = 0; a < 3; ++a)
-      for (std::size_t b = 0; b < 3; ++b) {
-        g[a][b] = (mp.G[a][b] - mm.G[a][b]) / (2.0 * e);
-        P[a][b] = (mp.G[a][b] * mp.rl[b] - mm.G[a][b] * mm.rl[b]) / (2.0 * e);
-      }
-    dG.push_back({slot[j], g});
-    dP.push_back({slot[j], P});
-    cell_of[j] = static_cast<int>(dG.size()) - 1;
-    if (ph.Dns < 0.0f && met.V > 0.0) drho[j] = -static_cast<double>(ph.Num_Dens) * (mp.V - mm.V) / (2.0 * e) / met.V;
-  }
-  std::vector<std::pair<int, int>> global;  // slot, role of the parameters that act on every pair
-  for (std::size_t j = 0; j < np; ++j)
-    if (role[j] == Role::Qbroad || role[j] == Role::Delta1 || role[j] == Role::Delta2 || role[j] == Role::Sharpf)
-      global.push_back({slot[j], static_cast<int>(role[j])});
-  Dm3 P0{};  // G N of the super-cell
-  for (std::size_t a = 0; a < 3; ++a)
-    for (std::size_t b = 0; b < 3; ++b) P0[a][b] = met.G[a][b] * met.rl[b];
-  const std::size_t ns_slots = static_cast<std::size_t>(n_slots);
-
-  // ---- The pair loop over blocks of first atoms
-  const int n_first = std::max(0, A.Natoms);
-  const int n_blocks = std::max(1, std::min(n_first, 16));
-  std::vector<Pair_Block> blocks(static_cast<std::size_t>(n_blocks));
-  auto run_block = [&](int bk) {
-    Pair_Block& B = blocks[static_cast<std::size_t>(bk)];
-    B.Sum.assign(nu, 0.0);
-    B.DSum.assign(ns_slots * nu, 0.0);
-    std::vector<float> gauss(nu), xr(nu);
-    std::vector<double> g_r(nu), g_h(nu);  // dg/dr and dg/dH on the window
-    std::vector<Pair_Effect> effects;
-    std::vector<double> dw(ns_slots), dr(ns_slots), dH(ns_slots);
-    std::vector<int> touched;
-    const int i0 = static_cast<int>(static_cast<long long>(n_first) * bk / n_blocks);
-    const int i1 = static_cast<int>(static_cast<long long>(n_first) * (bk + 1) / n_blocks);
-    for (int i = i0; i < i1; ++i) {
-      const auto& ai = A.Atoms[static_cast<std::size_t>(i)];
-      const float mi = ai.Occ_Multiplier;
-      const float ci = ai.Occ / mi;
-      // The first atom in fractions of the (super-)cell that the translations use.
-      const std::array<double, 3> xi{static_cast<double>(ai.Coord[0]) / ph.Supcel[0], static_cast<double>(ai.Coord[1]) / ph.Supcel[1],
-                                     static_cast<double>(ai.Coord[2]) / ph.Supcel[2]};
-      for (int j = 0; j < S.Natoms; ++j) {
-        const auto& aj = S.Atoms[static_cast<std::size_t>(j)];
-        const auto& link = links[static_cast<std::size_t>(j)];
-        const int k = link.Parent;
-        const int kind = pk.index(k, i);
-        const float w = static_cast<float>(ai.Mult) * ci * aj.Occ * pk.Weights[static_cast<std::size_t>(kind - 1)];
-        const bool iso = ai.Therm_Type == "isotr" && aj.Therm_Type == "isotr";
-        const Mat3 T = iso ? Mat3{} : pair_tensor(ai, aj, cell);
-        const float u2iso = (ai.Biso + aj.Biso) * 0.012665148f;
-        const std::array<double, 3> dx{static_cast<double>(aj.Coord[0]) - xi[0], static_cast<double>(aj.Coord[1]) - xi[1],
-                                       static_cast<double>(aj.Coord[2]) - xi[2]};
-        // What the fit parameters do to every pair of these two atoms.
-        effects.clear();
-        if (deriv) {
-          const auto& op = spg.SymOp[static_cast<std::size_t>(std::max(1, link.Symop) - 1)];
-          // The tensor of the anisotropic atoms and u^2 of the isotropic ones.
-          Dm3 Usum{};
-          double uiso = 0.0;
-          for (const auto* at : {&ai, &aj}) {
-            if (at->Therm_Type == "isotr") uiso += at->Biso * 0.012665148;
-            else
-              for (std::size_t x = 0; x < 3; ++x)
-                for (std::size_t y = 0; y < 3; ++y) Usum[x][y] += sym_of(at->Aniso)[x][y];
-          }
-          for (std::size_t c = 0; c < dG.size(); ++c) {
-            Pair_Effect e;
-            e.Slot = dG[c].first;
-            e.Type = Effect::Cell;
-            e.Cell = static_cast<int>(c);
-            if (!iso) {
-              const Dm3& D = dP[c].second;
-              const Dm3 a1 = sandwich(D, Usum, P0), a2 = sandwich(P0, Usum, D);
-              for (std::size_t x = 0; x < 3; ++x)
-                for (std::size_t y = 0; y < 3; ++y) e.Dt[x][y] = a1[x][y] + a2[x][y] + uiso * dG[c].second[x][y];
-            }
-            effects.push_back(e);
-          }
-          // first: atom i (sign -1 on the displacement), else the parent k of j
-          auto add_moves = [&](int atom, bool first) {
-            const auto& at = A.Atoms[static_cast<std::size_t>(atom)];
-            const bool atom_iso = at.Therm_Type == "isotr";
-            for (const Atom_Move& mv : moves[static_cast<std::size_t>(atom)]) {
-              Pair_Effect e;
-              e.Slot = mv.Slot;
-              if (mv.Field < 3) {
-                e.Type = Effect::Displacement;
-                for (std::size_t c = 0; c < 3; ++c)
-                  e.Dd[c] = first ? (c == static_cast<std::size_t>(mv.Field) ? -mv.Ratio / ph.Supcel[c] : 0.0)
-                                  : mv.Ratio * op.Rot[c][static_cast<std::size_t>(mv.Field)] / ph.Supcel[c];
-              } else if (mv.Field == 4) {
-                e.Type = Effect::Weight;
-                const float c0 = static_cast<float>(ai.Mult) / mi * pk.Weights[static_cast<std::size_t>(kind - 1)] *
-                                 static_cast<float>(M) / static_cast<float>(A.Atoms[static_cast<std::size_t>(k)].Mult);
-                const float other = first ? A.Atoms[static_cast<std::size_t>(k)].Occ : ai.Occ;
-                e.Dw = static_cast<double>(mv.Ratio) * c0 * other;
-              } else if (mv.Field == 3) {
-                if (!atom_iso) continue;
-                e.Type = Effect::Iso_U2;
-                e.Du2 = mv.Ratio * 0.012665148;
-              } else {
-                if (iso) continue;
-                static const int ia[6] = {0, 1, 2, 0, 0, 1}, ib[6] = {0, 1, 2, 1, 2, 2};
-                Dm3 E{};
-                E[static_cast<std::size_t>(ia[mv.Field - 5])][static_cast<std::size_t>(ib[mv.Field - 5])] = mv.Ratio;
-                E[static_cast<std::size_t>(ib[mv.Field - 5])][static_cast<std::size_t>(ia[mv.Field - 5])] = mv.Ratio;
-                e.Type = Effect::Tensor;
-                e.Dt = sandwich(P0, first ? E : rotate(op, E), P0);
-              }
-              effects.push_back(e);
-            }
-          };
-          add_moves(i, true);
-          add_moves(k, false);
-        }
-        const bool sharp_ij = link.Symop == 1 && any_sharp && !m.Sharp_Pairs.empty() &&
-                              m.Sharp_Pairs[fs][static_cast<std::size_t>(j) * static_cast<std::size_t>(A.Natoms) + static_cast<std::size_t>(i)];
-        for (int t = 0; t < m.N_Cells; ++t) {
-          const auto& cv = m.Cell_Vectors[static_cast<std::size_t>(t)];
-          // Distances in double: at 20 A single precision moves a peak by 1e-5 of G.
-          const std::array<double, 3> dd{cv[0] + dx[0], cv[1] + dx[1], cv[2] + dx[2]};
-          double r2d = 0.0;
-          for (std::size_t a = 0; a < 3; ++a) {
-            const double v = Md[a][0] * dd[0] + Md[a][1] * dd[1] + Md[a][2] * dd[2];
-            r2d += v * v;
-          }
-          if (r2d < lo2 || r2d > hi2) continue;
-          const double rd = std::sqrt(r2d);
-          const float r = static_cast<float>(rd), r2 = static_cast<float>(r2d);
-          const Vec3 d{static_cast<float>(dd[0]), static_cast<float>(dd[1]), static_cast<float>(dd[2])};
-          const bool sharp = t == 0 && sharp_ij;
-          float s = 1.0f;
-          if (sharp) s = exponent ? 1.0f - std::exp(-ph.Sharpf * r) : ph.Sharpf;
-          float u2 = u2iso;
-          if (!iso) {
-            float q = 0.0f;
-            for (std::size_t a = 0; a < 3; ++a)
-              for (std::size_t b = 0; b < 3; ++b) q += d[a] * T[a][b] * d[b];
-            u2 = q / r2;
-          }
-          if (u2 < 0.0f) continue;
-          const float qf = 1.0f + pat.Qbroad * pat.Qbroad * r2 - ph.Delta1 / r - ph.Delta2 / r2;
-          if (qf < 0.0f) continue;
-          const float sigma = s * std::sqrt(u2 * qf);
-          float fwhm = 2.35482f * sigma;
-          if (r < ph.Rcut) fwhm *= ph.Sratio;
-          if (!(fwhm > 0.0f)) {
-            ++B.N_Zero;
-            continue;
-          }
-          if (n > 0) {
-            const int kmax = std::max(std::min(static_cast<int>(fortran_io::nint((r - pat.Rmin + 2.15f * fwhm) / pat.Dr + 1.0f)), n), 1);
-            const int kmin = std::min(std::max(static_cast<int>(fortran_io::nint((r - pat.Rmin - 2.15f * fwhm) / pat.Dr + 1.0f)), 1), n);
-            if (kmax >= kmin) {
-              const int len = kmax - kmin + 1;
-              for (int q = 0; q < len; ++q)
-                xr[static_cast<std::size_t>(q)] = static_cast<float>(static_cast<double>(pat.R[static_cast<std::size_t>(kmin - 1 + q)]) - rd);
-              Gauss_Array(xr.data(), len, fwhm, gauss.data());
-              double* sum = B.Sum.data() + (kmin - 1);
-              for (int q = 0; q < len; ++q) sum[q] += w * gauss[static_cast<std::size_t>(q)];
-              if (deriv && (!effects.empty() || !global.empty())) {
-                // Per parameter the changes of the weight, the distance and the width.
-                const double H = fwhm, sd = s, u2d = u2, qfd = qf, Qb = pat.Qbroad;
-                const double qf_r = 2.0 * Qb * Qb * rd + ph.Delta1 / r2d + 2.0 * ph.Delta2 / (r2d * rd);
-                const double s_r = sharp && exponent ? ph.Sharpf * std::exp(-static_cast<double>(ph.Sharpf) * rd) : 0.0;
-                auto width = [&](double drv, double du2, double ds, double dqf) {
-                  if (!iso) du2 -= 2.0 * u2d * drv / rd;
-                  return H * ((ds + s_r * drv) / sd + du2 / (2.0 * u2d) + (dqf + qf_r * drv) / (2.0 * qfd));
-                };
-                touched.clear();
-                auto put = [&](int sl, double a, double b, double c) {
-                  const std::size_t e = static_cast<std::size_t>(sl);
-                  if (dw[e] == 0.0 && dr[e] == 0.0 && dH[e] == 0.0) touched.push_back(sl);
-                  dw[e] += a;
-                  dr[e] += b;
-                  dH[e] += c;
-                };
-                for (const auto& [sl, ro] : global) {
-                  const Role rr = static_cast<Role>(ro);
-                  if (rr == Role::Qbroad) put(sl, 0.0, 0.0, width(0.0, 0.0, 0.0, 2.0 * Qb * r2d));
-                  else if (rr == Role::Delta1) put(sl, 0.0, 0.0, width(0.0, 0.0, 0.0, -1.0 / rd));
-                  else if (rr == Role::Delta2) put(sl, 0.0, 0.0, width(0.0, 0.0, 0.0, -1.0 / r2d));
-                  else if (sharp) put(sl, 0.0, 0.0, width(0.0, 0.0, exponent ? rd * std::exp(-static_cast<double>(ph.Sharpf) * rd) : 1.0, 0.0));
-                }
-                Dv3 Gd{}, Td{};
-                bool have_gd = false;
-                for (const Pair_Effect& e : effects) {
-                  switch (e.Type) {
-                    case Effect::Weight: put(e.Slot, e.Dw, 0.0, 0.0); break;
-                    case Effect::Iso_U2: put(e.Slot, 0.0, 0.0, width(0.0, e.Du2, 0.0, 0.0)); break;
-                    case Effect::Tensor: put(e.Slot, 0.0, 0.0, width(0.0, quad(e.Dt, dd) / r2d, 0.0, 0.0)); break;
-                    case Effect::Cell: {
-                      const double drv = quad(dG[static_cast<std::size_t>(e.Cell)].second, dd) / (2.0 * rd);
-                      put(e.Slot, 0.0, drv, width(drv, iso ? 0.0 : quad(e.Dt, dd) / r2d, 0.0, 0.0));
-                      break;
-                    }
-                    case Effect::Displacement: {
-                      if (!have_gd) {
-                        for (std::size_t a = 0; a < 3; ++a) {
-                          Gd[a] = met.G[a][0] * dd[0] + met.G[a][1] * dd[1] + met.G[a][2] * dd[2];
-                          Td[a] = static_cast<double>(T[a][0]) * dd[0] + static_cast<double>(T[a][1]) * dd[1] +
-                                  static_cast<double>(T[a][2]) * dd[2];
-                        }
-                        have_gd = true;
-                      }
-                      const double drv = (Gd[0] * e.Dd[0] + Gd[1] * e.Dd[1] + Gd[2] * e.Dd[2]) / rd;
-                      const double dq = iso ? 0.0 : 2.0 * (Td[0] * e.Dd[0] + Td[1] * e.Dd[1] + Td[2] * e.Dd[2]) / r2d;
-                      put(e.Slot, 0.0, drv, width(drv, dq, 0.0, 0.0));
-                      break;
-                    }
-                  }
-                }
-                // d(w g)/dp = g dw + w (dg/dr dr + dg/dH dH)
-                const double c2 = 2.0 * 2.7725887 / (H * H);
-                for (int q = 0; q < len; ++q) {
-                  const double g = gauss[static_cast<std::size_t>(q)], x = xr[static_cast<std::size_t>(q)];
-                  g_r[static_cast<std::size_t>(q)] = g * c2 * x;
-                  g_h[static_cast<std::size_t>(q)] = g * (c2 * x * x - 1.0) / H;
-                }
-                const float* gp = gauss.data();
-                const double* gr = g_r.data();
-                const double* gh = g_h.data();
-                for (int sl : touched) {
-                  const std::size_t e = static_cast<std::size_t>(sl);
-                  const double a = dw[e], b = w * dr[e], c = w * dH[e];
-                  double* col = B.DSum.data() + e * nu + (kmin - 1);
-                  if (a == 0.0 && b == 0.0) {
-#pragma GCC ivdep
-                    for (int q = 0; q < len; ++q) col[q] += c * gh[q];
-                  } else {
-#pragma GCC ivdep
-                    for (int q = 0; q < len; ++q) col[q] += a * gp[q] + b * gr[q] + c * gh[q];
-                  }
-                  dw[e] = dr[e] = dH[e] = 0.0;
-                }
-              }
-            }
-          }
-          if (ph.Pair_Out) B.Pairs.push_back({r, fwhm, kind, i + 1, j + 1, t + 1, ai.Mult});
-          ++B.N_Gauss;
-        }
-      }
-    }
-  };
-  int threads = m.Threads > 0 ? m.Threads : static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
-  threads = std::min(threads, n_blocks);
-  if (threads <= 1) {
-    for (int b = 0; b < n_blocks; ++b) run_block(b);
-  } else {
-    std::atomic<int> next{0};
-    auto worker = [&] {
-      for (int b = next++; b < n_blocks; b = next++) run_block(b);
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
-    worker();
-    for (auto& th : pool) th.join();
-  }
-  // The blocks in order.
-  std::vector<double> sum(nu, 0.0), dsum(ns_slots * nu, 0.0);
-  std::vector<Pair_Record> pairs;
-  for (auto& B : blocks) {
-    for (std::size_t k = 0; k < nu; ++k) sum[k] += B.Sum[k];
-    for (std::size_t k = 0; k < dsum.size(); ++k) dsum[k] += B.DSum[k];
-    pairs.insert(pairs.end(), B.Pairs.begin(), B.Pairs.end());
-    m.N_Gauss += B.N_Gauss;
-    m.N_Zero_Width += B.N_Zero;
-    B = Pair_Block{};
-  }
-  // Atoms of one cell as read: the first atoms cover one such cell.
-  const int cells = ph.Supcel[0] * ph.Supcel[1] * ph.Supcel[2];
-  const double n_one = static_cast<double>(S.Natoms) / std::max(1, cells);
-  std::vector<double> raw(nu, 0.0);  // the phase's G(r) before scale, fraction and envelopes
-  std::vector<float> env(nu, 1.0f);
-  for (std::size_t e = 0; e < nu; ++e) {
-    const double R = pat.R[e];
-    raw[e] = R > 0.0 ? sum[e] / n_one / R - 12.566370614359172 * static_cast<double>(ph.Num_Dens) * R : 0.0;
-    if (pat.Qdamp > 0.0f) env[e] = std::exp(-(pat.Qdamp * pat.R[e]) * (pat.Qdamp * pat.R[e]) / 2.0f);
-    pat.Gcalc[e] = env[e] * (pat.Scalef * ph.Xfract) * static_cast<float>(raw[e]) * size[e];
-  }
-  if (deriv) {
-    cols->assign(np, std::vector<float>(nu, 0.0f));
-    for (std::size_t j = 0; j < np; ++j) {
-      auto& col = (*cols)[j];
-      for (std::size_t e = 0; e < nu; ++e) {
-        const double R = pat.R[e];
-        const double base = static_cast<double>(env[e]) * size[e];
-        switch (role[j]) {
-          case Role::Scale: col[e] = static_cast<float>(base * ph.Xfract * raw[e]); break;
-          case Role::Fraction: col[e] = static_cast<float>(base * pat.Scalef * raw[e]); break;
-          case Role::Qdamp: col[e] = -pat.Qdamp * pat.R[e] * pat.R[e] * pat.Gcalc[e]; break;
-          case Role::Size:
-            col[e] = static_cast<float>(static_cast<double>(env[e]) * pat.Scalef * ph.Xfract * raw[e] * dsize[e]);
-            break;
-          case Role::None: break;
-          default: {
-            const double dS = dsum[static_cast<std::size_t>(slot[j]) * nu + e];
-            const double d = R > 0.0 ? dS / n_one / R - 12.566370614359172 * drho[j] * R : 0.0;
-            col[e] = static_cast<float>(base * pat.Scalef * ph.Xfract * d);
-          }
-        }
-      }
-      if (pat.Use_Qmax && role[j] != Role::None) qmax_filter(pat, col);
-    }
-  }
+  const Fit_Roles fr = fit_roles(m, p, f, params, deriv);
+  const Pair_Job job = pair_job(m, p, f, pat, fr, h);
+  std::vector<Pair_Block> blocks =
+      sum_pairs(job, m.Threads > 0 ? m.Threads : std::min(8, platform::available_cpus()));
+  Pair_Totals tot = add_blocks(m, blocks, nu, static_cast<std::size_t>(fr.N_Slots));
+  std::vector<double> raw;
+  std::vector<float> env;
+  double n_one = 1.0;
+  phase_gr(ph, m.A_Sup[fs], pat, tot.Sum, size, raw, env, n_one);
+  if (deriv) derivative_columns(ph, pat, fr, tot, raw, env, size, dsize, n_one, *cols);
   if (pat.Use_Qmax) qmax_filter(pat, pat.Gcalc);
-  float factor = 1.0f;
-  std::string unit;
   double t1 = platform::cpu_time();
-  Time_Unit(static_cast<float>(t1 - t0), factor, unit);
   if (out) *out << Cpu_Time_Line(" => CPU-time used to calculate PDF: ", static_cast<float>(t1 - t0)) << '\n';
   t0 = t1;
-  // The pair list for the pairs file only.
   m.Pairs_PDF.Codes.clear();
   if (ph.Pair_Out) {
-    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair_Record& a, const Pair_Record& b) { return a.r < b.r; });
-    m.Pairs_PDF.Codes.resize(pairs.size());
-    for (std::size_t q = 0; q < pairs.size(); ++q)
-      m.Pairs_PDF.Codes[q] = Pack_Pair_Code(pairs[q].j, pairs[q].i, pairs[q].t, pairs[q].kind);
-    pair_histogram(m, f, pat, pairs);
+    pair_codes(m, f, pat, tot.Pairs);
     t1 = platform::cpu_time();
     if (out) *out << Cpu_Time_Line(" => CPU-time used to construct Pairs_PDF histogram: ", static_cast<float>(t1 - t0)) << '\n';
   }

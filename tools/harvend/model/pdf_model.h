@@ -160,7 +160,7 @@ struct PDF_Model {
   int N_Cells = 0;
   long long N_Gauss = 0;
   long long N_Zero_Width = 0;  // pairs skipped for a zero Gaussian width
-  int Threads = 0;             // of the pair loop; 0: the machine's cores, at most 8
+  int Threads = 0;             // of the pair loop; 0: the processors the run may use, at most 8
   Pairs_PDF_Type Pairs_PDF;
   std::vector<std::vector<PDF_Restraint>> Restraints;  // per phase
   PDF_Model() {

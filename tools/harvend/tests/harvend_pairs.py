@@ -35,7 +35,9 @@ def cell_content(cell, sg, sites):
     return out
 
 
-def write_tkr(path, cell, sg, sites, radiation="X", rng=(1.0, 0.01, 8.0), extra_phase="", extra_pattern="", uij=None):
+def write_tkr(path, cell, sg, sites, radiation="X", rng=(1.0, 0.01, 8.0), extra_phase="", extra_pattern="", uij=None,
+              chemical=False):
+    """Occupancies as site fractions (multiplicity / M), or 1.0 with chemical."""
     m = len(sg.operations())
     lines = ["PATTERN_1 1.0", "TITLE reference", f"RADIATION {radiation}",
              f"PDF_RANGE {rng[0]} {rng[1]} {rng[2]}", extra_pattern,
@@ -43,7 +45,7 @@ def write_tkr(path, cell, sg, sites, radiation="X", rng=(1.0, 0.01, 8.0), extra_
              "SPGR " + sg.hm]
     for label, el, x, b in sites:
         mult = len(cell_content(cell, sg, [(label, el, x, b)]))
-        lines.append(f"ATOM {label:6s} {el:3s} {x[0]:.6f} {x[1]:.6f} {x[2]:.6f} {b:.5f} {mult / m:.8f}")
+        lines.append(f"ATOM {label:6s} {el:3s} {x[0]:.6f} {x[1]:.6f} {x[2]:.6f} {b:.5f} {1.0 if chemical else mult / m:.8f}")
         if uij is not None:
             lines.append("U_IJ " + " ".join(f"{u:.6f}" for u in uij[label]))
     lines.append(extra_phase)

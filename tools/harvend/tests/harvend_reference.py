@@ -52,6 +52,24 @@ try:
         for suffix in ("_pdf.out", "_pairs.lst", "_cmp_gr.dat"):
             ref.check(os.path.exists(os.path.join(tmp, code + suffix)), f"{code}: no {suffix} file")
 
+    # Urea with chemical occupancies (1.0) on sites of multiplicity 2 and 4:
+    # each atom takes its own site fraction (cell content C2 O2 N4 H8).
+    urea = ((5.565, 5.565, 4.684, 90.0, 90.0, 90.0), gemmi.find_spacegroup_by_name("P -4 21 m"),
+            [("C1", "C", [0.0, 0.5, 0.326], 1.2), ("O1", "O", [0.0, 0.5, 0.5953], 1.5),
+             ("N1", "N", [0.1459, 0.6459, 0.1766], 1.6), ("H1", "H", [0.2575, 0.7575, 0.2827], 3.0),
+             ("H2", "H", [0.1441, 0.6441, -0.038], 3.0)])
+    cell, sg, sites = urea
+    write_tkr(os.path.join(tmp, "urea.tkr"), cell, sg, sites, "X", (1.0, 0.01, 8.0), chemical=True)
+    res = run(tmp, ["urea", "calc"])
+    if ref.check(res.returncode == 0, f"urea: harvend failed: {res.stdout[-500:]}"):
+        ref.check("The calculated formula is: C2.000O2.000N4.000H8.000" in res.stdout,
+                  f"urea: cell content not C2 O2 N4 H8: {res.stdout[:1500]}")
+        ref.check("read as chemical occupancies" in res.stdout, "urea: the occupancies' convention is not said")
+        r, g = read_prf(os.path.join(tmp, "urea.prf"))
+        gref = reference_gr(cell, cell_content(cell, sg, sites), r, xray)
+        err = np.max(np.abs(g - gref)) / np.max(np.abs(gref))
+        ref.check(err < 1e-5, f"urea, chemical occupancies: max |G - Gref| / max |Gref| = {err:.2e}")
+
     # Anisotropic atoms: paracetamol with a tensor of its own on every site.
     cell, sg, sites = structure_from_cif("paracetamol.cif")
     rs = np.random.default_rng(5)

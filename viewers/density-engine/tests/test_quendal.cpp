@@ -501,3 +501,52 @@ TEST(QuendalMerge, AtomsOnPeaksFirstThenFreePeaks) {
   ASSERT_EQ(merged.Natoms, 2);
   EXPECT_EQ(merged.Atoms[0].Label, "Pk_1");
 }
+
+// The synthesis on 8 x 8 x 32 (its even and odd layers in one transform of
+// half the size) sampled every fourth layer is the synthesis on 8 x 8 x 8
+// (the whole complex grid), every |l| below 4.  The list holds an absent
+// reflection (its equivalents overwrite each other), F000 with a phase and
+// a reflection on the Nyquist index of x: points that are their own Friedel
+// mates add only their real part to a real map.
+TEST(QuendalSynthesis, HalfSizeTransformGivesTheWholeGridMap) {
+  std::ostringstream screen;
+  std::istringstream keyboard;
+  auto synthesis = [&](int nz) {
+    Engine_State E;
+    E.Screen = &screen;
+    E.Keyboard = &keyboard;
+    Init_Engine_State(E);
+    TELK_Crystal_Metrics::Set_Crystal_Cell({6.1f, 7.3f, 8.9f}, {90, 90, 90}, E.Cell);
+    TELK_Crystallographic_Symmetry::Set_SpaceGroup("P 21 21 21", E.SpaceGroup);
+    E.FourierType = 2;
+    E.F000 = 40.0f;
+    E.Scale = 1.5f;
+    E.Smin = 0.0f;
+    E.Smax = 10.0f;
+    const int hkl[][3] = {{1, 0, 0}, {0, 0, 1}, {1, 2, 3}, {2, 1, -3}, {0, 0, 0}, {4, 0, 0}, {3, 3, 2}, {1, 1, 1}};
+    const float fc[] = {12.0f, 7.0f, 5.5f, 4.0f, 3.0f, 2.5f, 6.0f, 9.0f};
+    const float ph[] = {10.0f, 45.0f, 123.0f, 250.0f, 30.0f, 77.0f, 300.0f, 180.0f};
+    for (int r = 0; r < 8; ++r) {
+      Reflection_Record f;
+      f.H = hkl[r][0], f.K = hkl[r][1], f.L = hkl[r][2];
+      f.Fo = f.Fc = fc[r];
+      f.Phase = ph[r];
+      f.S = 0.1f;
+      E.Reflections.push_back(f);
+    }
+    E.NX = 8, E.NY = 8, E.NZ = nz;
+    Fourier_Synthesis(E);
+    EXPECT_FALSE(E.ErrorFlag);
+    return E.Rho;
+  };
+  const auto whole = synthesis(8), half = synthesis(32);
+  ASSERT_EQ(half.v.size(), 8u * 8u * 32u);
+  float top = 0.0f, worst = 0.0f;
+  for (int k = 0; k < 8; ++k)
+    for (int j = 0; j < 8; ++j)
+      for (int i = 0; i < 8; ++i) {
+        top = std::max(top, std::fabs(whole(i, j, k)));
+        worst = std::max(worst, std::fabs(whole(i, j, k) - half(i, j, 4 * k)));
+      }
+  EXPECT_LE(worst, 1e-5f * top) << "largest difference " << worst << " of " << top;
+}

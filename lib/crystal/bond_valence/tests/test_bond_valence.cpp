@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -126,12 +127,15 @@ TEST(BondValenceSpecies, Refusals) {
     EXPECT_EQ(Err_BondValence_Mess.substr(0, c.message.size()), c.message);
     EXPECT_EQ(A.Num_Species, 0);
   }
-  // atom 1 without occupancy cannot be the reference of the occupancies
+  // atom 1 without occupancy is no reference of the others: no refusal
   Init_Err_BondValence();
   BV_Atom_List_Type A = ions({{"Fe", 3.0f}, {"O", -2.0f}});
   A.Atoms[0].Occ = 0.0f;
+  A.Atoms[0].Mult = A.Atoms[1].Mult = 4;
+  A.Atoms[1].Occ = 1.0f;
   Set_Species_Table(A, 4);
-  EXPECT_TRUE(Err_BondValence);
+  EXPECT_FALSE(Err_BondValence);
+  EXPECT_FLOAT_EQ(BV_Occ(A.Atoms[1]), 1.0f);
   // an empty list is left alone, tolerance included
   Init_Err_BondValence();
   BV_Atom_List_Type E;
@@ -141,20 +145,31 @@ TEST(BondValenceSpecies, Refusals) {
   EXPECT_FALSE(Err_BondValence);
 }
 
-TEST(BondValenceSpecies, OccupanciesRelativeToTheFirstAtom) {
-  BV_Atom_List_Type A = ions({{"Fe", 3.0f}, {"O", -2.0f}, {"O", -2.0f}});
-  A.Atoms[0].Mult = 4;
-  A.Atoms[0].Occ = 0.3f;  // counts as full whatever its value
-  A.Atoms[1].Mult = 8;
-  A.Atoms[1].Occ = 0.3f;  // half of atom 1's chemical occupancy
-  A.Atoms[2].Mult = 4;
-  A.Atoms[2].Occ = 0.3f;
-  A.Atoms[2].Occ_Sigma = 0.03f;
-  Set_Species_Table(A, 16);
-  EXPECT_FLOAT_EQ(BV_Occ(A.Atoms[0]), 1.0f);
-  EXPECT_FLOAT_EQ(BV_Occ(A.Atoms[1]), 0.5f);
-  EXPECT_FLOAT_EQ(BV_Occ_Sigma(A.Atoms[2]), 0.1f);
-  EXPECT_FLOAT_EQ(A.N_Atoms_UCell, 4.0f + 4.0f + 4.0f);
+// Every site by its own multiplicity: site fractions (no occupancy above its
+// multiplicity over M) become chemical occupancies, a list written with
+// chemical occupancies keeps them; the first atom is no reference.
+TEST(BondValenceSpecies, OccupanciesOfEachSiteByItsOwnMultiplicity) {
+  struct Case {
+    std::array<float, 3> occ, chem;
+    float cell;
+  } cases[] = {
+      {{0.2f, 0.25f, 0.25f}, {0.8f, 0.5f, 1.0f}, 0.8f * 4 + 0.5f * 8 + 4.0f},  // site fractions, M = 16
+      {{1.0f, 0.5f, 1.0f}, {1.0f, 0.5f, 1.0f}, 4.0f + 4.0f + 4.0f},          // chemical occupancies
+      {{0.26f, 0.5f, 0.25f}, {1.04f, 1.0f, 1.0f}, 1.04f * 4 + 8.0f + 4.0f},  // a fraction rounded 4 % high
+  };
+  for (const auto& c : cases) {
+    BV_Atom_List_Type A = ions({{"Fe", 3.0f}, {"O", -2.0f}, {"O", -2.0f}});
+    const int mult[3] = {4, 8, 4};
+    for (int i = 0; i < 3; ++i) {
+      A.Atoms[i].Mult = mult[i];
+      A.Atoms[i].Occ = c.occ[i];
+    }
+    A.Atoms[2].Occ_Sigma = 0.1f * c.occ[2];
+    Set_Species_Table(A, 16);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(BV_Occ(A.Atoms[i]), c.chem[i]) << i;
+    EXPECT_FLOAT_EQ(BV_Occ_Sigma(A.Atoms[2]), 0.1f * c.chem[2]);
+    EXPECT_FLOAT_EQ(A.N_Atoms_UCell, c.cell);
+  }
 }
 
 // ---- pair tables -------------------------------------------------------------

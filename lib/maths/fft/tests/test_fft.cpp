@@ -475,3 +475,30 @@ TEST(FFT3D, RoundTripStridedSectionAndHermitianGrid) {
     EXPECT_LT(worst, 1e-5f * biggest) << dir;
   }
 }
+
+// Long powers of two go through the split form (a 2-D transform with
+// rotations between its axes, written transposed): the same transform as the
+// split-radix power-of-two one, both ways, in place and through a stride.
+TEST(FFTMixedRadix, SplitFormOfLongPowersOfTwo) {
+  for (std::int64_t n : {detail::kSplitLength, 2 * detail::kSplitLength}) {
+    ASSERT_TRUE(detail::Make_Line_Plan(n)->split) << n;
+    const auto x = pattern(n);
+    float top = 0.0f;
+    for (bool inverse : {false, true}) {
+      auto a = x;
+      FFT_Mixed_Radix(a, n, n, n, inverse);  // unscaled
+      auto ref = FFT_Pow2(x, inverse ? std::optional<std::string_view>("INV") : std::nullopt);
+      if (inverse)
+        for (auto& v : ref) v *= static_cast<float>(n);  // "INV" divides by N
+      for (const auto& v : ref) top = std::max(top, std::abs(v));
+      EXPECT_LT(max_diff(a, ref), 2e-6f * top) << n << (inverse ? " inverse" : " forward");
+      std::vector<Complex_SP> strided(static_cast<std::size_t>(2 * n), Complex_SP(7, 7));
+      for (std::int64_t j = 0; j < n; ++j) strided[2 * j] = x[j];
+      FFT_Mixed_Radix(strided.data(), 2, n, n, n, inverse);
+      for (std::int64_t j = 0; j < n; ++j) {
+        ASSERT_EQ(strided[2 * j], a[j]) << n << " " << j;
+        ASSERT_EQ(strided[2 * j + 1], Complex_SP(7, 7));
+      }
+    }
+  }
+}

@@ -332,6 +332,8 @@ TEST(SgBuildersHall, ImproperGeneratorsOfCentricGroups) {
       {"-P -4 2 3", "-P 4 2 3", 48, 2},
       {"-P -2ab -2x", "-P 2ab 2x", 8, 2},
       {"P -3", "-P 3", 6, 2},  // the inversion comes out of the closure
+      {"R -3", "-R 3", 18, 2},  // so too on a centred lattice
+      {"R -3 (1 2 3)", "-R 3 (1 2 3)", 18, 0},
   };
   for (const Case& c : cases) {
     CS::Space_Group_Type a, b;

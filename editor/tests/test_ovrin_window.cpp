@@ -1,0 +1,375 @@
+// The editor's window driven through the kit's script, offscreen: the main
+// panel and its states, the file commands on real control files, and what
+// they must not write.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "editor/app/ovrin_window.h"
+#include "editor/sections/general_dialog.h"
+#include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "main/reader/control_reader.h"
+#include "main/writer/control_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A folder with a copy of a fixture as <code>.pcr, HOME pointing into it.
+class OvrinWindow : public ::testing::Test {
+ protected:
+  fs::path dir, old = fs::current_path();
+  std::string old_home = platform::get_env("HOME").value_or("");
+  void SetUp() override {
+    // Short: a settings line holding a path here is read to 80 characters.
+    static int n = 0;
+    dir = fs::temp_directory_path() / ("ovw" + std::to_string(++n) + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    platform::set_env("HOME", dir.string());
+  }
+  void TearDown() override {
+    wkit::end_script();
+    fs::current_path(old);
+    platform::set_env("HOME", old_home);
+    fs::remove_all(dir);
+  }
+  // The fixture as <code>.pcr beside a copy of the files of its folder (its data).
+  void fixture(const std::string& from, const std::string& code) {
+    const fs::path src = fs::path(TELK_SOURCE_DIR) / from;
+    for (const auto& e : fs::directory_iterator(src.parent_path()))
+      if (e.is_regular_file() && e.path().extension() != ".pcr") fs::copy_file(e.path(), dir / e.path().filename());
+    fs::copy_file(src, dir / (code + ".pcr"));
+  }
+  void script(const std::string& steps) {
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
+    wkit::set_script(s);
+  }
+  // The editor run on args with the steps; the script must have been followed.
+  void run(Ovrin::Editor_State& E, const std::vector<std::string>& args, const std::string& steps) {
+    script(steps);
+    ASSERT_TRUE(Ovrin::Start_Editor(E, args));
+    Ovrin::Run_Message_Loop(E);
+    Ovrin::End_Editor(E);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  }
+  // What zdvk's writer gives for the file as it now is.
+  static std::string writer_text(const std::string& code) {
+    Run_Model::Control_File_Model m;
+    std::ostringstream sink;
+    m.Screen = &sink;
+    m.Job_Code = code;
+    fortran_io::open_unit(1, code + ".pcr", fortran_io::UnitMode::Read);
+    Pcr_Reader::Read_Control_File(m);
+    fortran_io::close_unit(1);
+    std::string text, why;
+    EXPECT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+    return text;
+  }
+};
+
+TEST_F(OvrinWindow, StartsWithoutAFileDisabledAndWritesItsSettingsAtExit) {
+  Ovrin::Editor_State E;
+  script("snapshot dialog 181 panel_empty.png\nmenu 40005\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(E, {}));
+  EXPECT_EQ(wkit::status_bar_text(0, 1), " ");
+  EXPECT_EQ(wkit::status_bar_text(0, 2), "Profiles:  0");
+  EXPECT_EQ(wkit::status_bar_text(0, 3), "Phases:  0");
+  wkit::WDialogSelect(Ovrin::Main_Panel);
+  for (int b : {1002, 1004, 1005, 1030, 1457, 1006, 1008})
+    EXPECT_EQ(wkit::dialog_field_state(b), wkit::FieldState::Disabled) << b;
+  for (int id : {40041, 40008, 40009, 40036, 40013}) EXPECT_EQ(wkit::WMenuGetState(id, wkit::MenuState::Enabled), 0) << id;
+  EXPECT_EQ(wkit::WMenuGetState(40042, wkit::MenuState::Enabled), 0);  // no user tools
+  Ovrin::Run_Message_Loop(E);
+  Ovrin::End_Editor(E);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_TRUE(fs::exists("panel_empty.png"));
+  const std::string set = slurp(dir / ".qmx/ovrin.set");
+  EXPECT_NE(set.find("  Zandrovi = zdvk\n"), std::string::npos) << set;
+  EXPECT_NE(set.find("  LastDirectory = " + fs::current_path().string()), std::string::npos) << set;
+}
+
+TEST_F(OvrinWindow, OpenedFileShowsItsCountsAndSaveWritesTheWritersFile) {
+  fixture("main/reader/tests/data/two-patterns.pcr", "two");
+  const std::string before = slurp("two.pcr");
+  const std::string expected = writer_text("two");
+  Ovrin::Editor_State E;
+  script("snapshot dialog 181 panel_two.png\n"
+         "button 1004 181\nbox 1 not available in this build\n"
+         "menu 40039\nbox 1 gkirenza\n"  // not installed here: named in a box
+         "menu 40038\nbox 1 under construction\n"
+         "menu 40041\n"  // Close without a change writes nothing and asks nothing
+         "menu 40005\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(E, {dir.string() + "/two.pcr"}));
+  EXPECT_EQ(wkit::status_bar_text(0, 1), "two");
+  EXPECT_EQ(wkit::status_bar_text(0, 2), "Profiles:  2");
+  EXPECT_EQ(wkit::status_bar_text(0, 3), "Phases:  1");
+  wkit::WDialogSelect(Ovrin::Main_Panel);
+  EXPECT_EQ(wkit::dialog_field_state(1030), wkit::FieldState::Enabled);
+  EXPECT_EQ(wkit::WMenuGetState(40008, wkit::MenuState::Enabled), 1);
+  EXPECT_EQ(wkit::WMenuGetState(40023, wkit::MenuState::Enabled), 1);  // two.pcr exists
+  EXPECT_EQ(wkit::WMenuGetState(40025, wkit::MenuState::Enabled), 0);  // no two*.out
+  Ovrin::Run_Message_Loop(E);
+  Ovrin::End_Editor(E);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(slurp("two.pcr"), before);
+  EXPECT_FALSE(E.Have_Model);
+
+  Ovrin::Editor_State F;
+  run(F, {"two.pcr"}, "menu 40008\nmenu 40005\n");
+  EXPECT_EQ(slurp("two.pcr"), expected);
+  EXPECT_TRUE(F.Saved_Flag);
+}
+
+TEST_F(OvrinWindow, SaveAsCancelledWritesNothingAndAcceptedWritesTheNewName) {
+  fixture("main/reader/tests/data/nacl-min.pcr", "nacl");
+  const std::string before = slurp("nacl.pcr");
+  fs::create_directories(dir / "my runs");
+  Ovrin::Editor_State E;
+  run(E, {"nacl.pcr"},
+      "menu 40009\nselector\n"  // cancelled
+      "menu 40009\nselector " + (dir / "my runs/nacl copy.pcr").string() + "\nmenu 40005\n");
+  EXPECT_EQ(slurp(dir / "nacl.pcr"), before);
+  EXPECT_EQ(E.Pcr_Code, (dir / "my runs/nacl copy").string());
+  fs::current_path(dir);
+  EXPECT_EQ(slurp(dir / "my runs/nacl copy.pcr"), writer_text("nacl"));
+  EXPECT_EQ(fs::directory_iterator(dir / "my runs") == fs::directory_iterator(), false);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir / "my runs")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);  // no temporary file left beside it
+}
+
+TEST_F(OvrinWindow, DamagedFileIsNamedWithItsLineAndNeverWritten) {
+  fixture("main/reader/tests/data/nacl-min.pcr", "bad");
+  std::string text = slurp("bad.pcr");
+  std::vector<std::string> lines;
+  std::string l;
+  for (std::stringstream s(text); std::getline(s, l);) lines.push_back(l);
+  int data = 0;
+  std::size_t k = 0;
+  for (; k < lines.size(); ++k)
+    if (!lines[k].empty() && lines[k][0] != '!' && ++data == 3) break;
+  lines[k][lines[k].find_first_of("0123456789")] = 'x';
+  {
+    std::ofstream o("bad.pcr");
+    for (const auto& x : lines) o << x << "\n";
+  }
+  const std::string damaged = slurp("bad.pcr");
+  Ovrin::Editor_State E;
+  // The box names the file; Close, Reload, Save and the section buttons are
+  // then out of reach, and leaving writes nothing.
+  script("box 1 bad.pcr\nmenu 40005\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(E, {"bad.pcr"}));
+  for (int id : {40041, 40008, 40009, 40036, 40013}) EXPECT_EQ(wkit::WMenuGetState(id, wkit::MenuState::Enabled), 0) << id;
+  wkit::WDialogSelect(Ovrin::Main_Panel);
+  EXPECT_EQ(wkit::dialog_field_state(1002), wkit::FieldState::Disabled);
+  Ovrin::Run_Message_Loop(E);
+  Ovrin::End_Editor(E);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(slurp("bad.pcr"), damaged);
+  EXPECT_FALSE(E.Have_Model);
+  EXPECT_EQ(E.Pcr_Code, "");
+  // A missing file: its box, no file state.
+  Ovrin::Editor_State F;
+  run(F, {"nothere.pcr"}, "box 1 The required input file wasn't found\nmenu 40005\n");
+  EXPECT_FALSE(fs::exists("nothere.pcr"));
+}
+
+TEST_F(OvrinWindow, UnsavedNewModelAsksBeforeLeavingOrClosing) {
+  Ovrin::Editor_State E;
+  // New, then Exit: asked; No drops it without writing.
+  run(E, {}, "menu 40006\nmenu 40005\nbox 2 unsaved changes\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // only .qmx
+  // New, then Close: asked; Yes cannot write a model without a pattern (its
+  // box), so Close stays; asked again, No drops it.  Nothing is written.
+  Ovrin::Editor_State F;
+  run(F, {}, "menu 40006\nmenu 40041\nbox 1 unsaved changes\nbox 1 no pattern\n"
+             "menu 40009\nbox 1 no pattern\n"
+             "menu 40041\nbox 2 unsaved changes\nmenu 40005\n");
+  EXPECT_FALSE(F.Have_Model);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(OvrinWindow, ExternalChangeIsOfferedOnceAndReloadKeepsAModelWhoseFileBroke) {
+  fixture("main/reader/tests/data/nacl-min.pcr", "nacl");
+  Ovrin::Editor_State E;
+  script("box 1 modified by external program\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(E, {"nacl.pcr"}));
+  const std::string title = E.Model.Title;
+  Ovrin::Check_External_Change(E);  // unchanged: nothing asked
+  {
+    std::ofstream o("nacl.pcr", std::ios::app);
+    o << "! a note added by another program\n";
+  }
+  Ovrin::Check_External_Change(E);  // asked once, answered Yes: reloaded
+  EXPECT_TRUE(E.Have_Model);
+  Ovrin::Check_External_Change(E);  // the same change is not offered again
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  // The file broken on disk: Reload says so and keeps the model it has.
+  std::ofstream("nacl.pcr") << "COMM broken\n";
+  E.File_Stamp = platform::file_stamp("nacl.pcr");
+  script("box 1 nacl.pcr\n");
+  Ovrin::Reload_File(E);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_TRUE(E.Have_Model);
+  EXPECT_EQ(E.Model.Title, title);
+  wkit::end_script();
+  Ovrin::End_Editor(E);
+}
+
+TEST_F(OvrinWindow, UserToolsStartThroughAnArgumentVectorAndAMissingOneIsNamed) {
+  fs::create_directories(dir / ".qmx");
+  // A stub in a folder with a blank in its name records its arguments.
+  const fs::path stub = dir / "tool dir" / "record.sh";
+  fs::create_directories(stub.parent_path());
+  std::ofstream(stub) << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > \"" << (dir / "args.txt").string()
+                      << "\"\n";
+  fs::permissions(stub, fs::perms::owner_all);
+  std::ofstream(dir / ".qmx/ovrin.set") << "  Tools Defined = \"tool dir/record.sh\" one \"two words\" Text= Recorder\n"
+                                            "  Tools Defined = no-such-program-here Text= Missing\n";
+  Ovrin::Editor_State E;
+  script("menu 40043\nmenu 40145\nbox 1 no-such-program-here\nmenu 40005\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(E, {}));
+  EXPECT_EQ(wkit::menu_string(40043), "Recorder");
+  EXPECT_EQ(wkit::menu_string(40145), "Missing");
+  Ovrin::Run_Message_Loop(E);
+  Ovrin::End_Editor(E);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  for (int i = 0; i < 50 && !fs::exists(dir / "args.txt"); ++i) ::usleep(100000);
+  ::usleep(100000);
+  EXPECT_EQ(slurp(dir / "args.txt"), "[one]\n[two words]\n");
+}
+
+// A stub program in a folder with a blank in its name: it writes its
+// arguments, one a line in brackets, to <dir>/<name>.args, and runs `extra`.
+void stub(const fs::path& dir, const std::string& name, const std::string& extra = {}) {
+  const fs::path p = dir / "stub dir" / name;
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > \"" << (dir / (name + ".args")).string()
+                   << "\"\n" << extra << "\n";
+  fs::permissions(p, fs::perms::owner_all);
+}
+
+TEST_F(OvrinWindow, RunStartsTheMainProgramOnTheCodeAndOffersToReload) {
+  fixture("main/reader/tests/data/nacl-min.pcr", "na cl");
+  // The stub rewrites the control file as a run would.
+  stub(dir, "zdvk", "echo '! refined' >> \"$1.pcr\"");
+  fs::create_directories(dir / ".qmx");
+  std::ofstream(dir / ".qmx/ovrin.set") << "  Zandrovi = stub dir/zdvk\n";
+  const std::string before = slurp("na cl.pcr");
+  Ovrin::Editor_State E;
+  // The data file (no "na cl.dat") is asked for; cancelled, the run goes on
+  // without it.  No to the reload: the external-change check then offers it once.
+  run(E, {"na cl.pcr"},
+      "menu 40013\nselector\nbox 2 Re-load PCR File?\nbox 1 modified by external program\nmenu 40005\n");
+  EXPECT_EQ(slurp(dir / "zdvk.args"), "[na cl]\n");
+  EXPECT_EQ(slurp("na cl.pcr"), before + "! refined\n");
+  // A main program that is missing is named, and nothing is asked after it.
+  std::ofstream(dir / ".qmx/ovrin.set") << "  Zandrovi = no-such-zdvk\n";
+  Ovrin::Editor_State F;
+  run(F, {"na cl.pcr"}, "menu 40013\nselector\nbox 1 no-such-zdvk\nmenu 40005\n");
+}
+
+TEST_F(OvrinWindow, RunOfASinglePatternJobWithoutItsDataAsksForOne) {
+  fixture("main/setup/tests/data/SiC_Zn.pcr", "sic");  // single-pattern layout, Job 0; SiC_Zn.dat beside it
+  stub(dir, "zdvk");
+  fs::create_directories(dir / ".qmx");
+  std::ofstream(dir / ".qmx/ovrin.set") << "  Zandrovi = stub dir/zdvk\n";
+  Ovrin::Editor_State E;
+  run(E, {"sic.pcr"}, "menu 40013\nselector " + (dir / "SiC_Zn.dat").string() + "\nbox 2 Re-load\nmenu 40005\n");
+  EXPECT_EQ(slurp(dir / "zdvk.args"), "[sic]\n[SiC_Zn]\n");
+  EXPECT_EQ(fs::current_path(), dir);  // the data selector leaves the folder
+}
+
+TEST_F(OvrinWindow, ViewersShowTheJobsFilesAndTheUnsavedModel) {
+  fixture("main/reader/tests/data/nacl-min.pcr", "nacl");
+  std::ofstream("nacl_1.sum") << "summary\n";
+  // The outside editor keeps a copy of what it was shown.
+  stub(dir, "ed", "cp \"$1\" \"" + (dir / "shown.txt").string() + "\"");
+  fs::create_directories(dir / ".qmx");
+  std::ofstream(dir / ".qmx/ovrin.set") << "  Editor = stub dir/ed\n";
+  Ovrin::Editor_State E;
+  script("menu 40024\nmenu 40005\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(E, {"nacl.pcr"}));
+  EXPECT_EQ(wkit::WMenuGetState(40024, wkit::MenuState::Enabled), 1);  // nacl_1.sum counts for nacl
+  EXPECT_EQ(wkit::WMenuGetState(40033, wkit::MenuState::Enabled), 0);
+  Ovrin::Run_Message_Loop(E);
+  Ovrin::End_Editor(E);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(slurp(dir / "ed.args"), "[nacl_1.sum]\n");
+  EXPECT_EQ(slurp(dir / "shown.txt"), "summary\n");
+  // The unsaved model: what Save would write, and no Unsaved.pcr left.
+  Ovrin::Editor_State F;
+  run(F, {"nacl.pcr"}, "menu 40037\nmenu 40021\nsnapshot modal about.png\nbutton 1 102\nmenu 40005\n");
+  EXPECT_EQ(slurp(dir / "shown.txt"), writer_text("nacl"));
+  EXPECT_FALSE(fs::exists("Unsaved.pcr"));
+  EXPECT_TRUE(fs::exists("about.png"));
+}
+
+TEST(OvrinGeneral, TitleFieldWithoutAndWithTheCommWord) {
+  EXPECT_EQ(Ovrin::General_Title_Field("COMM NaCl test"), "NaCl test");
+  EXPECT_EQ(Ovrin::General_Title_Field("NaCl test"), "NaCl test");
+  EXPECT_EQ(Ovrin::General_Title_From_Field("NaCl test  ", true), "COMM NaCl test");
+  EXPECT_EQ(Ovrin::General_Title_From_Field("NaCl test", false), "NaCl test");
+  // A long title keeps its characters (up to the model's 150).
+  const std::string longer(120, 'x');
+  EXPECT_EQ(Ovrin::General_Title_From_Field(Ovrin::General_Title_Field("COMM " + longer), true), "COMM " + longer);
+}
+
+TEST_F(OvrinWindow, GeneralDialogEditsTheHeadAndIsSavedAndRead) {
+  fixture("main/reader/tests/data/two-patterns.pcr", "two");
+  Ovrin::Editor_State E;
+  // Cancel changes nothing (Exit then asks nothing); OK stores title, job and Opt.
+  run(E, {"two.pcr"},
+      "button 1002 181\nfield 1023 103 Lost title\nbutton 2 103\n"
+      "button 1002 181\nsnapshot dialog 103 general.png\nfield 1023 103 Zn, edited in the dialog\n"
+      "field 1003 103 1\nbutton 1040 103\nbox 1 not available in this build\nfield 1001 103 1\n"
+      "field 1038 103 1\nbutton 1 103\n"
+      "menu 40008\nmenu 40005\n");
+  EXPECT_TRUE(fs::exists("general.png"));
+  Ovrin::Editor_State F;
+  F.Pcr_Code = "two";
+  std::string message;
+  ASSERT_TRUE(Ovrin::Read_Current_File(F, message)) << message;
+  EXPECT_EQ(F.Model.Title.substr(0, 24), "Zn, edited in the dialog");
+  EXPECT_EQ(F.Model.Cry, 0);
+  EXPECT_TRUE(F.Model.Opt);
+}
+
+TEST_F(OvrinWindow, GeneralDialogKeepsAMonteCarloJobUnlessAnotherIsChosen) {
+  fixture("main/reader/tests/data/two-patterns.pcr", "two");
+  Ovrin::Editor_State E;
+  script("\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(E, {"two.pcr"}));
+  E.Model.Cry = 2;
+  // OK without a choice keeps the Monte Carlo job; a chosen button replaces it.
+  script("box 1 Option not available in Ovrin\nbutton 1 103\n"
+         "box 1 Option not available in Ovrin\nfield 1001 103 1\nbutton 1 103\n");
+  Ovrin::Dialog_General(E);
+  EXPECT_EQ(E.Model.Cry, 2);
+  EXPECT_FALSE(E.Changed);
+  Ovrin::Dialog_General(E);
+  EXPECT_EQ(E.Model.Cry, 0);
+  EXPECT_TRUE(E.Changed);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  Ovrin::End_Editor(E);
+}
+
+}  // namespace

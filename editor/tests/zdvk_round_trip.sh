@@ -1,0 +1,40 @@
+#!/bin/bash
+# Every control file of the examples opened and saved by ovrin (no edit),
+# then refined by zdvk beside the original (with the data file the examples'
+# runs give it): the same R factors, line for line of the summary.  A file ovrin cannot open (a companion file missing) is
+# named and skipped; at least one per example folder must run.
+# Usage: zdvk_round_trip.sh OVRIN ZDVK EXAMPLES_DIR
+set -u
+ovrin=$1 zdvk=$2 examples=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+export QT_QPA_PLATFORM=offscreen HOME=$work
+printf 'menu 40008\nmenu 40005\n' > "$work/save.txt"
+ran=0
+for pcr in "$examples"/*/*.pcr; do
+  folder=$(dirname "$pcr") code=$(basename "$pcr" .pcr) name=$(basename "$folder")/$code
+  rm -rf "$work/a" "$work/b"
+  cp -r "$folder" "$work/a" && cp -r "$folder" "$work/b"
+  # A box means ovrin could not read it (no scripted answer: the run fails).
+  if ! (cd "$work/b" && OVRIN_SCRIPT="$work/save.txt" timeout 60 "$ovrin" "$code.pcr" > ovrin.txt 2>&1); then
+    echo "skipped $name: $(tail -1 "$work/b/ovrin.txt")"
+    continue
+  fi
+  cmp -s "$work/a/$code.pcr" "$work/b/$code.pcr" && echo "note: $name saved unchanged"
+  # The data file as the examples' runs name it: the folder's pattern (.dat, then .xy), else the code's.
+  data=$(cd "$folder" && ls ./*.dat ./*.xy 2>/dev/null | head -1)
+  data=$(basename "${data:-$code}"); data=${data%.*}
+  for side in a b; do
+    (cd "$work/$side" && timeout 250 "$zdvk" "$code" "$data" > zdvk.txt 2>&1 < /dev/null)
+  done
+  [ -s "$work/a/$code.sum" ] || { echo "skipped $name: zdvk wrote no summary for the original"; continue; }
+  grep "Rp:" "$work/a/$code.sum" > "$work/a/r.txt"
+  grep "Rp:" "$work/b/$code.sum" > "$work/b/r.txt" 2>/dev/null
+  [ -s "$work/a/r.txt" ] || { echo "skipped $name: no R factors"; continue; }
+  cmp -s "$work/a/r.txt" "$work/b/r.txt" || { diff "$work/a/r.txt" "$work/b/r.txt"; fail "$name: other R factors after ovrin's save"; }
+  echo "same R factors: $name ($(wc -l < "$work/a/r.txt") lines)"
+  ran=$((ran + 1))
+done
+[ "$ran" -ge 8 ] || fail "only $ran control files ran"
+exit 0

@@ -1,0 +1,59 @@
+#include "main/job/job_start.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/os.h"
+
+namespace Refinement_Job {
+namespace {
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+std::string without_folder(const std::string& s) {
+  const auto sep = s.find_last_of("/\\");
+  return rtrim(sep == std::string::npos ? s : s.substr(sep + 1));
+}
+
+}  // namespace
+
+Control_File_Head Scan_Control_File_Head(const std::string& path) {
+  Control_File_Head h;
+  std::ifstream in(path);
+  if (!in) return h;
+  h.Read = true;
+  std::string line;
+  bool after_job = false;
+  for (int n = 0; n < 40 && std::getline(in, line); ++n) {
+    if (line.find("NPATT") != std::string::npos) h.Multi_Pattern = true;
+    if (after_job) {
+      char* end = nullptr;
+      const long v = std::strtol(line.c_str(), &end, 10);
+      if (end != line.c_str()) h.Job = static_cast<int>(v);
+      break;
+    }
+    if (line.rfind("!Job", 0) == 0) after_job = true;
+  }
+  return h;
+}
+
+std::string Find_Data_File(const std::string& code) {
+  for (const char* ext : {".dat", ".int", ".csv"})
+    if (platform::file_exists(rtrim(code) + ext)) return rtrim(code) + ext;
+  return {};
+}
+
+bool Needs_Data_File(bool single_pattern, int job, const std::string& code) {
+  return single_pattern && std::abs(job) <= 1 && Find_Data_File(code).empty();
+}
+
+std::vector<std::string> Main_Program_Arguments(const std::string& program, const std::string& code,
+                                                const std::string& data_code) {
+  std::vector<std::string> argv = {rtrim(program), without_folder(code)};
+  if (!without_folder(data_code).empty()) argv.push_back(without_folder(data_code));
+  return argv;
+}
+
+}  // namespace Refinement_Job

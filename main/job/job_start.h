@@ -1,0 +1,31 @@
+// Starting the main program on a control file, for the programs that run it
+// (the editor, the plotting programs, the toolbar): what the control file's
+// head says of its layout and job, the data file a single-pattern job needs,
+// and the argument vector (never a shell string, so blanks in names work).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Refinement_Job {
+
+struct Control_File_Head {
+  bool Read = false;            // the file could be read
+  bool Multi_Pattern = false;   // its head holds "NPATT"
+  int Job = 0;                  // Job of pattern 1: the first number after the "!Job" line
+};
+// The first lines of <path>: the layout and the job of pattern 1.
+Control_File_Head Scan_Control_File_Head(const std::string& path);
+
+// <code>.dat, <code>.int or <code>.csv, the first that exists; blank when none.
+std::string Find_Data_File(const std::string& code);
+// A single-pattern refinement (|Job| <= 1) whose data file is not found
+// beside the code needs one named on the command line.
+bool Needs_Data_File(bool single_pattern, int job, const std::string& code);
+
+// The main program, the code and (when not blank) the data-file code, each
+// without its folder: the program runs in the control file's folder.
+std::vector<std::string> Main_Program_Arguments(const std::string& program, const std::string& code,
+                                                const std::string& data_code);
+
+}  // namespace Refinement_Job
