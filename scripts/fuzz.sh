@@ -14,7 +14,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TELK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 shift || true
-all=(cif mcif shelx tkr format_write format_read findfmt symbol xsym)
+all=(cif mcif shelx tkr format_write format_read findfmt symbol xsym pcr kirenza kwep pdf bvs anneal)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 jobs="${TELK_FUZZ_JOBS:-4}"
@@ -65,7 +65,7 @@ run_one() {
     -fork="$forks" $(flags_of "$t") ${TELK_FUZZ_FLAGS:-} -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 >"$build/findings/$t.log" 2>&1 || true
   # fork mode: the last status line holds the executions so far
   local execs
-  execs=$(grep -o '^#[0-9]*' "$build/findings/$t.log" | tail -1 | tr -d '#' || echo 0)
+  execs=$(grep -a -o '^#[0-9]*' "$build/findings/$t.log" | tail -1 | tr -d '#' || echo 0)
   echo "fuzz: $t: ${execs:-0} executions, $(find "$found" -type f | wc -l) findings (log $build/findings/$t.log)"
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/text_helpers.h"
+#include "main/codes/refinement_codes.h"
 
 namespace Main_Codes {
 
@@ -206,7 +207,7 @@ std::string Pattern_Parameter_Name(const Control_File_Model& m, int slot, int pa
 namespace {
 
 int number_of(const Control_File_Model& m, float code, int decoded) {
-  return m.Codes_Decoded ? decoded : static_cast<int>(std::abs(code) / 10.0f);
+  return m.Codes_Decoded ? decoded : Decode_Code(code).number;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/maths/general/math_general.h"
@@ -395,7 +396,9 @@ void atom_site_codes(Control_File_Model& m, int n, const Phase_Commands& cmd) {
 Decoded_Code Decode_Code(float code) {
   const float a = std::abs(code);
   Decoded_Code d;
-  d.number = static_cast<int>(a / 10.0f);
+  // A code past the reach of int (or not a number) is a number no model
+  // holds: the largest int, refused where numbers are checked.
+  d.number = a / 10.0f < 2.0e9f ? static_cast<int>(a / 10.0f) : std::numeric_limits<int>::max();
   const float s = code < 0.0f ? -1.0f : 1.0f;
   d.multiplier = (a - 10.0f * static_cast<float>(d.number)) * s;
   return d;
@@ -477,7 +480,7 @@ void Apply_Cell_Codes(Control_File_Model& m, int n, int k, int& counter) {
   auto& s = m.In_Pattern(n, k).Slots;
   auto renumber = [&](int sl) {
     const float c = s.Code(sl);
-    if (static_cast<int>(std::abs(c) / 10.0f) == 0 && std::abs(c) >= 0.01f) s.Code(sl) = 10.0f * static_cast<float>(++counter) + 1.0f;
+    if (Decode_Code(c).number == 0 && std::abs(c) >= 0.01f) s.Code(sl) = 10.0f * static_cast<float>(++counter) + 1.0f;
   };
   renumber(6);
   if (ph.Laue == 6 || ph.Laue == 7) renumber(9);
@@ -496,7 +499,9 @@ void Apply_Cell_Codes(Control_File_Model& m, int n, int k, int& counter) {
 int Highest_Code_Number(const Control_File_Model& cm) {
   Control_File_Model& m = const_cast<Control_File_Model&>(cm);  // the walk only reads
   int n = 0;
-  for (const Slot& s : all_slots(m)) n = std::max(n, static_cast<int>(std::abs(*s.code) / 10.0f));
+  // A number beyond the model's limit is refused when the codes are decoded;
+  // counted here as the first number past it, so that new numbers stay in int.
+  for (const Slot& s : all_slots(m)) n = std::max(n, std::min(Decode_Code(*s.code).number, m.Dims.MaxPARAM + 1));
   return n;
 }
 
@@ -522,7 +527,7 @@ void Apply_Symmetry_Constraints(Control_File_Model& m) {
       for (std::size_t v = 0; v < nv; ++v) {
         for (std::size_t c = 0; c < 3; ++c) {
           float& code = ph.Kvec_Code[v][c];
-          if (static_cast<int>(std::abs(code) / 10.0f) == 0 && std::abs(code) > 0.0001f && m.Aut)
+          if (Decode_Code(code).number == 0 && std::abs(code) > 0.0001f && m.Aut)
             code = std::copysign(std::abs(code) + 10.0f * static_cast<float>(++m.Maximum_Lcode), code);
           ph.Kvec[nv + v][c] = -ph.Kvec[v][c];
           ph.Kvec_Code[nv + v][c] = -code;

@@ -268,7 +268,9 @@ void group_angles_to_degrees(Atom_Record& a, bool head) {
 
 bool read_rigid_body_atoms(Reader& r, Phase_Record& ph, int k0) {
   Control_File_Model& m = r.m;
-  const Atom_Record* head = nullptr;
+  // The group head by number: a reference would not survive the growth of
+  // the atom records at the next atom.
+  int head = 0;
   for (int i = 1; i <= ph.Nat; ++i) {
     Atom_Record& a = m.Atom(k0 + i);
     auto& s = a.Slots;
@@ -290,16 +292,16 @@ bool read_rigid_body_atoms(Reader& r, Phase_Record& ph, int k0) {
                       &a.Vek, &a.Mag}))
         return false;
       if (!slots_line(r, a, {9, 10, 11, 12, 13, 14, 15}, true)) return false;
-      head = &a;
+      head = k0 + i;
     } else {
-      a.Vek = head ? head->Vek : 0, a.Mag = head ? head->Mag : 0;
+      a.Vek = head ? m.Atom(head).Vek : 0, a.Mag = head ? m.Atom(head).Mag : 0;
       if (!slots_line(r, a, {1, 2, 3, 4, 5}, true)) return false;
       if (!slots_line(r, a, {9, 10, 11}, false) || !slots_line(r, a, {9, 10, 11}, true)) return false;
     }
     position_warnings(r, ph, a);
     if (!free_atom) {
       convert_group_coordinates(a);
-      group_angles_to_degrees(a, head == &a);
+      group_angles_to_degrees(a, head == k0 + i);
     }
   }
   for (int i = 1; i <= ph.Nat; ++i) {
@@ -337,6 +339,8 @@ void Read_Atom_Lines(Reader& r, int n) {
   Phase_Record& ph = m.Phase(n);
   const int kind = std::abs(ph.Jbt);
   const int k0 = m.Atom_Offset(n);
+  // Every record of the phase exists before the first one is filled.
+  if (ph.Nat > 0) m.Atom(k0 + ph.Nat);
   ph.Jdi_Matrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   ph.Jdi_Shift = {0, 0, 0};
   const int jbt = ph.Jbt;

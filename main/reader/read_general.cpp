@@ -162,15 +162,54 @@ bool read_head(Reader& r, int& own_lines) {
 
 // ---- General section ---------------------------------------------------------
 
+// The counts of the job line `line` that size the lists of pattern k
+// (excluded regions and background points, unused and cleared in a
+// single-crystal or search job, and scattering-factor entries); a negative
+// Nba or Nsc keeps its meaning.
+bool job_counts_in_range(const Pattern_Record& p, int k, int line, bool profile) {
+  const std::string at = " => Please check your input file at line: " + I(line, 6) + " !";
+  const auto below = [&](const char* field, int v, int least) {
+    set_error(100, {" The count " + std::string(field) + " of the job line of pattern" + I(k, 3) + " is" + I(v, 12) +
+                        ", below its least value" + I(least, 5),
+                    at});
+    return false;
+  };
+  if (p.Nsc < -Run_Model::N_SPE) return below("Nsc", p.Nsc, -Run_Model::N_SPE);
+  if (p.Nsc > Run_Model::N_SPE) {
+    set_error(100, {" Too many additional scattering factors (limit " + I(Run_Model::N_SPE, 2) + "):" + I(p.Nsc, 4) +
+                        " -> Pattern#" + I(k, 3),
+                    at});
+    return false;
+  }
+  if (!profile) return true;
+  if (p.Nex < 0) return below("Nex", p.Nex, 0);
+  if (p.Nba < -Run_Model::IBACP) return below("Nba", p.Nba, -Run_Model::IBACP);
+  if (std::abs(p.Nba) > Run_Model::IBACP) {
+    set_error(100, {"         Number of backg. points/pattern:" + I(std::abs(p.Nba), 4),
+                    " Maximum Number of backg. points/pattern:" + I(Run_Model::IBACP, 4), " Too many background points ",
+                    at});
+    return false;
+  }
+  if (p.Nex > Run_Model::IEXCL) {
+    set_error(100, {"          Number of excl. regions/pattern: " + I(p.Nex, 4),
+                    "  Maximum number of excl. regions/pattern: " + I(Run_Model::IEXCL, 4), " Too many excluded regions ",
+                    at});
+    return false;
+  }
+  return true;
+}
+
 bool read_job_lines(Reader& r) {
   Control_File_Model& m = r.m;
   int opt = 0, aut = 0;
+  std::vector<int> job_line(static_cast<std::size_t>(std::max(m.Npatt, 1)), 0);
   if (m.Single_Format && m.Npatt == 1) {
     Pattern_Record& p = m.Pattern(1);
     if (!read_data(r, "iiiiiiiiiiiiiiiiiii",
                    {&p.Job, &p.Npr, &m.Nph, &p.Nba, &p.Nex, &p.Nsc, &p.Nor, &m.Dum, &p.Iwg, &p.Ilo, &m.Ias, &p.Res,
                     &p.Ste, &m.Nre, &m.Cry, &p.Uni, &p.Cor, &opt, &aut}))
       return false;
+    job_line[0] = SU::FindFMT_LineNum;
   } else {
     if (!read_data(r, "iiiiiii", {&m.Nph, &m.Dum, &m.Ias, &m.Nre, &m.Cry, &opt, &aut})) return false;
     for (int k = 1; k <= m.Npatt; ++k) {
@@ -180,6 +219,7 @@ bool read_job_lines(Reader& r) {
                      {&p.Job, &p.Npr, &p.Nba, &p.Nex, &p.Nsc, &p.Nor, &p.Iwg, &p.Ilo, &p.Res, &p.Ste, &p.Uni, &p.Cor,
                       &p.Anm, &in}))
         return false;
+      job_line[static_cast<std::size_t>(k - 1)] = SU::FindFMT_LineNum;
       p.Int = in != 0;
     }
   }
@@ -194,6 +234,8 @@ bool read_job_lines(Reader& r) {
     limit_error(" Too many phases (limit " + I(Run_Model::NPHT, 2) + "): Nph =" + I(m.Nph, 4));
     return false;
   }
+  for (int k = 1; k <= m.Npatt; ++k)
+    if (!job_counts_in_range(m.Pattern(k), k, job_line[static_cast<std::size_t>(k - 1)], m.Cry == 0)) return false;
   return true;
 }
 
@@ -290,23 +332,6 @@ bool check_pattern_switches(Reader& r) {
       p.Nba_Sign = -1;
     } else {
       p.Nba_Sign = 1;
-    }
-    if (p.Nba > Run_Model::IBACP) {
-      set_error(100, {"         Number of backg. points/pattern:" + I(p.Nba, 4),
-                      " Maximum Number of backg. points/pattern:" + I(Run_Model::IBACP, 4),
-                      " Too many background points "});
-      return false;
-    }
-    if (p.Nex > Run_Model::IEXCL) {
-      set_error(100, {"          Number of excl. regions/pattern: " + I(p.Nex, 4),
-                      "  Maximum number of excl. regions/pattern: " + I(Run_Model::IEXCL, 4),
-                      " Too many excluded regions "});
-      return false;
-    }
-    if (p.Nsc_Abs > Run_Model::N_SPE) {
-      limit_error(" Too many additional scattering factors (limit " + I(Run_Model::N_SPE, 2) + "):" +
-                      I(p.Nsc_Abs, 4) + " -> Pattern#" + I(k, 3));
-      return false;
     }
     // The file's job type, wavelengths, range, geometry and profile win
     // over the lines of this file still to come.

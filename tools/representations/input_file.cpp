@@ -292,7 +292,10 @@ bool read_irreps_block(Run& run, int& idx, const std::string& key) {
   std::string head = argument(run.lines[idx].substr(run.lines[idx].find_first_not_of(' ')));
   std::vector<float> v(64);
   const auto res = fortran_io::read_list_reals(head, v);
-  const int N = res.count >= 2 ? static_cast<int>(v[0]) : 0, M = res.count >= 2 ? static_cast<int>(v[1]) : 0;
+  // A count written as a real: 0 (refused below) unless a whole number
+  // within reach of int.
+  const auto whole = [](float x) { return std::fabs(x) < 1.0e6f ? static_cast<int>(x) : 0; };
+  const int N = res.count >= 2 ? whole(v[0]) : 0, M = res.count >= 2 ? whole(v[1]) : 0;
   if (res.count < 2 || N < 1 || M < 1 || res.count < 2 + M || v[0] != static_cast<float>(N) ||
       v[1] != static_cast<float>(M)) {
     both(run, " => Error reading " + where(run, lineno) + "the numbers of operators and irreps and the " +
@@ -309,7 +312,7 @@ bool read_irreps_block(Run& run, int& idx, const std::string& key) {
   r.ext_little_group = key == "EXTENDED_LITTLE_GROUP";
   std::vector<int> dims(M);
   for (int e = 0; e < M; ++e) {
-    dims[e] = static_cast<int>(v[2 + e]);
+    dims[e] = whole(v[2 + e]);
     if (dims[e] == 0 || v[2 + e] != static_cast<float>(dims[e])) {
       both(run, " => Error reading " + where(run, lineno) + "irrep dimensions must be non-zero integers");
       return false;
@@ -454,7 +457,10 @@ bool Read_Input_File(Run& run) {
       if (key == "SUBL") {
         long long n = 0;
         std::string cnt = argument(argument(line));
-        if (fortran_io::read_I(cnt.substr(0, cnt.find(' ')), n) && n > 0) idx += static_cast<int>(n);
+        // Its position lines are passed over, at most to the end of the file
+        // (the SUBL reading then says how many are missing).
+        if (fortran_io::read_I(cnt.substr(0, cnt.find(' ')), n) && n > 0)
+          idx += static_cast<int>(std::min<long long>(n, static_cast<long long>(run.lines.size()) - idx));
       }
     } else if (key == "KVEC") {
       if (run.kvec_given) {

@@ -110,9 +110,17 @@ using Niggli_Point = std::array<float, 5>;
 
 void Niggli_Cell_NiggliMat(Niggli_Mat& N_Mat, Niggli_Point* Niggli_Point_Out = nullptr, Cell_Type* Cell = nullptr,
                            Mat3* Trans = nullptr);
+// The six parameters in single or double precision: the reduction runs in
+// double on the metric of the values as given (a skewed cell of long axes
+// reduces to a short one whose parameters carry the rounding of the input
+// many times over); the record's fields stay single precision.
 void Niggli_Cell_ABC(std::array<float, 6>& Ad, Niggli_Point* Niggli_Point_Out = nullptr, Cell_Type* Cell = nullptr,
                      Mat3* Trans = nullptr);
+void Niggli_Cell_ABC(std::array<double, 6>& Ad, Niggli_Point* Niggli_Point_Out = nullptr, Cell_Type* Cell = nullptr,
+                     Mat3* Trans = nullptr);
 void Niggli_Cell_Params(float& A, float& B, float& C, float& Alpha, float& Beta, float& Gamma,
+                        Niggli_Point* Niggli_Point_Out = nullptr, Cell_Type* Cell = nullptr, Mat3* Trans = nullptr);
+void Niggli_Cell_Params(double& A, double& B, double& C, double& Alpha, double& Beta, double& Gamma,
                         Niggli_Point* Niggli_Point_Out = nullptr, Cell_Type* Cell = nullptr, Mat3* Trans = nullptr);
 void Niggli_Cell_Type(Cell_Type& CellT, Niggli_Point* Niggli_Point_Out = nullptr, Cell_Type* Cell = nullptr,
                       Mat3* Trans = nullptr);

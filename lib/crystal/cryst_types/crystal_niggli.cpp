@@ -358,8 +358,12 @@ void Niggli_Cell_NiggliMat(Niggli_Mat& N_Mat, Niggli_Point* Niggli_Point_Out, Ce
   reduce_metric(metric_of_niggli(N_Mat), N_Mat, Niggli_Point_Out, Cell, Trans);
 }
 
-void Niggli_Cell_ABC(std::array<float, 6>& Ad, Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {
-  const DMat g = metric_of_params({Ad[0], Ad[1], Ad[2], Ad[3], Ad[4], Ad[5]});
+namespace {
+
+template <class T>
+void niggli_abc(std::array<T, 6>& Ad, Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {
+  const DMat g = metric_of_params({static_cast<double>(Ad[0]), static_cast<double>(Ad[1]), static_cast<double>(Ad[2]),
+                                   static_cast<double>(Ad[3]), static_cast<double>(Ad[4]), static_cast<double>(Ad[5])});
   Niggli_Mat n = niggli_of(g);
   Cell_Type work;
   reduce_metric(g, n, Niggli_Point_Out, &work, Trans);
@@ -368,11 +372,13 @@ void Niggli_Cell_ABC(std::array<float, 6>& Ad, Niggli_Point* Niggli_Point_Out, C
   Ad = {work.Cell_Len[0], work.Cell_Len[1], work.Cell_Len[2], work.Cell_Ang[0], work.Cell_Ang[1], work.Cell_Ang[2]};
 }
 
-void Niggli_Cell_Params(float& A, float& B, float& C, float& Alpha, float& Beta, float& Gamma,
-                        Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {
+template <class T>
+void niggli_params(T& A, T& B, T& C, T& Alpha, T& Beta, T& Gamma, Niggli_Point* Niggli_Point_Out, Cell_Type* Cell,
+                   Mat3* Trans) {
   Init_Err_Crys();
   // Any six values whose metric is positive definite make a cell.
-  const DMat g = metric_of_params({A, B, C, Alpha, Beta, Gamma});
+  const DMat g = metric_of_params({static_cast<double>(A), static_cast<double>(B), static_cast<double>(C),
+                                   static_cast<double>(Alpha), static_cast<double>(Beta), static_cast<double>(Gamma)});
   if (!positive_metric(g)) {
     detail::fail(" The provided angles cannot set a unit cell!");
     return;
@@ -393,6 +399,26 @@ void Niggli_Cell_Params(float& A, float& B, float& C, float& Alpha, float& Beta,
     Beta = work.Cell_Ang[1];
     Gamma = work.Cell_Ang[2];
   }
+}
+
+}  // namespace
+
+void Niggli_Cell_ABC(std::array<float, 6>& Ad, Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {
+  niggli_abc(Ad, Niggli_Point_Out, Cell, Trans);
+}
+
+void Niggli_Cell_ABC(std::array<double, 6>& Ad, Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {
+  niggli_abc(Ad, Niggli_Point_Out, Cell, Trans);
+}
+
+void Niggli_Cell_Params(float& A, float& B, float& C, float& Alpha, float& Beta, float& Gamma,
+                        Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {
+  niggli_params(A, B, C, Alpha, Beta, Gamma, Niggli_Point_Out, Cell, Trans);
+}
+
+void Niggli_Cell_Params(double& A, double& B, double& C, double& Alpha, double& Beta, double& Gamma,
+                        Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {
+  niggli_params(A, B, C, Alpha, Beta, Gamma, Niggli_Point_Out, Cell, Trans);
 }
 
 void Niggli_Cell_Type(Cell_Type& CellT, Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {

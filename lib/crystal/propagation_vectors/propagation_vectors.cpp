@@ -49,7 +49,10 @@ std::string symbol(const Space_Group_Type& sg, int i) {
 bool K_Equiv_Lattice(const Vec3& h, const Vec3& k, const std::string& Latt) {
   const Vec3 d{h[0] - k[0], h[1] - k[1], h[2] - k[2]};
   if (!TELK_Math_General::ZbelongV(d)) return false;
-  const long long H1 = fortran_io::nint(d[0]), H2 = fortran_io::nint(d[1]), H3 = fortran_io::nint(d[2]);
+  // The whole numbers modulo 6 (the tests below ask for parities and for
+  // multiples of 3): exact for any float, and their sums cannot overflow.
+  auto mod6 = [](float x) { return static_cast<long long>(std::fmod(std::nearbyint(x), 6.0f)); };
+  const long long H1 = mod6(d[0]), H2 = mod6(d[1]), H3 = mod6(d[2]);
   auto even = [](long long v) { return v % 2 == 0; };
   switch (lattice_char(Latt)) {
     case 'P': case 'p': return true;

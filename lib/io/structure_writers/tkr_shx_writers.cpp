@@ -76,12 +76,33 @@ bool symbol_names_group(const Space_Group_Type& spg) {
   return same;
 }
 
+namespace {
+
+// A value with its s.u. in at most width columns: the engine's text, or,
+// when that is wider, the value rounded to fewer decimals with the s.u.
+// rounded to the same place (at least one unit), never a cut s.u.
+std::string std_text(float v, float s, std::size_t width) {
+  std::string t;
+  TELK_String_Utilities::SetNum_Std(v, s, t, 30);
+  if (trim(t).size() <= width || !std::isfinite(v)) return t;
+  const std::string body = strip(t);
+  const std::size_t dot = body.find('.'), open = body.find('(');
+  if (dot == std::string::npos || open == std::string::npos || open < dot) return t;
+  for (int d = static_cast<int>(open - dot) - 2; d >= 0; --d) {
+    const long long su = std::max(1LL, std::llround(std::fabs(static_cast<double>(s)) * std::pow(10.0, d)));
+    std::string val = strip(fio::write_F(v, 30, d));
+    if (!val.empty() && val.back() == '.') val.pop_back();
+    const std::string c = (val.empty() || val[0] != '-' ? " " : "") + val + "(" + std::to_string(su) + ")";
+    if (c.size() <= width) return c;
+  }
+  return t;
+}
+
+}  // namespace
+
 std::string value_text(float v, float s, std::size_t width) {
   std::string t;
-  if (std::fabs(s) >= 0.0000001f || !std::isfinite(v)) {
-    TELK_String_Utilities::SetNum_Std(v, s, t, 30);
-    return fixed(fixed(t, 30), width);
-  }
+  if (std::fabs(s) >= 0.0000001f || !std::isfinite(v)) return fixed(fixed(std_text(v, s, width), 30), width);
   // the engine's digits of the magnitude, then more until the text reads back
   TELK_String_Utilities::SetNum_Std(std::fabs(v), 0.0f, t, 30);
   std::string body = strip(t);

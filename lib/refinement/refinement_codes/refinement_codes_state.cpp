@@ -1,6 +1,7 @@
 // Module data of TELK_Refinement_Codes: error state, tables, the parameter
 // list and the restraint arrays with their allocation and removal routines.
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "lib/maths/strings/text_helpers.h"
@@ -123,7 +124,8 @@ void take_number(Bounds& b, int position, float value) {
     case 1: b.lower = b.upper = value; break;
     case 2: b.upper = value; break;
     case 3: b.step = value; break;
-    case 4: b.condition = static_cast<int>(value); break;
+    // A condition is a small whole number: one past int's reach is none.
+    case 4: b.condition = std::fabs(value) < 2.0e9f ? static_cast<int>(value) : 0; break;
     default: break;
   }
 }

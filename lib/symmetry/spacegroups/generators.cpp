@@ -516,11 +516,10 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
   return CloseResult::Done;
 }
 
-}  // namespace
+// ---- The steps of Get_SO_from_Gener
 
-void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::span<IMat3> rot, std::span<Vec3> tr,
-                       std::string& latsym, Vec3& co, int& num_g, std::string& spaceg, int* nlat,
-                       std::vector<Vec3>* centring) {
+void reset_gener_outputs(int& isystm, int& isymce, int& ibravl, Vec3& co, std::string& latsym, std::string& spaceg,
+                         std::vector<Vec3>* centring) {
   if (centring) centring->clear();
   isystm = 0;
   isymce = 1;
@@ -530,12 +529,11 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
   spaceg.clear();
   Lattice_Count = 0;
   Lattice_Vectors.fill(Vec3{0, 0, 0});
-  if (ngen > static_cast<int>(rot.size()) || ngen > static_cast<int>(tr.size())) {
-    detail::set_error(" More generators than the operator lists hold");
-    return;
-  }
-  // The closure is exact in twelfths: a translation off that grid would be
-  // rounded onto it and give another group.
+}
+
+// The closure is exact in twelfths: a translation off that grid would be
+// rounded onto it and give another group.  False with the error set.
+bool translations_in_twelfths(int ngen, std::span<const IMat3> rot, std::span<const Vec3> tr) {
   for (int k = 0; k < ngen; ++k)
     for (int i = 0; i < 3; ++i) {
       const float u = 12.0f * tr[k][i];
@@ -544,9 +542,24 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
         Get_SymSymbI(rot[k], tr[k], t);
         detail::set_error(" Generator " + std::to_string(k + 1) + " (" + detail::trim(t) +
                           ") has a translation that is not a multiple of 1/12: the group cannot be built from it");
-        return;
+        return false;
       }
     }
+  return true;
+}
+
+void remove_generator(std::span<IMat3> rot, std::span<Vec3> tr, int k) {
+  rot[k] = IMat3{};
+  tr[k] = Vec3{};
+}
+
+// Pairs of generators with equal or opposite rotations.  An operator
+// changed here becomes a pure translation, an inversion or nothing and
+// takes no further part.  Each operator meets the first of its rotation
+// up to sign that is still in play: the earlier ones are found by their
+// rotation with the sign that makes its first nonzero entry positive, in
+// an open-addressed table twice as large as the list.
+void merge_paired_generators(int ngen, std::span<IMat3> rot, std::span<Vec3> tr) {
   const IMat3 ident = sgb::identity_rot();
   const IMat3 minus = sgb::minus_identity_rot();
   auto neg = [](const IMat3& r) {
@@ -555,16 +568,6 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
       for (int& e : row) e = -e;
     return m;
   };
-  auto remove = [&](int k) {
-    rot[k] = IMat3{};
-    tr[k] = Vec3{};
-  };
-  // Pairs of generators with equal or opposite rotations.  An operator
-  // changed here becomes a pure translation, an inversion or nothing and
-  // takes no further part.  Each operator meets the first of its rotation
-  // up to sign that is still in play: the earlier ones are found by their
-  // rotation with the sign that makes its first nonzero entry positive, in
-  // an open-addressed table twice as large as the list.
   auto skip = [&](const IMat3& r) { return sgb::is_zero_rot(r) || r == ident || r == minus; };
   auto signed_up = [](const IMat3& r) {
     for (const auto& row : r)
@@ -572,179 +575,211 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
         if (e != 0) return e > 0;
     return true;
   };
-  {
-    int bits = 4;
-    while ((1 << bits) < 2 * ngen) ++bits;
-    const std::size_t mask = (std::size_t{1} << bits) - 1;
-    std::vector<int> slot(mask + 1, -1);
-    std::vector<IMat3> up(static_cast<std::size_t>(ngen));
-    for (int j = 0; j < ngen; ++j) {
-      if (skip(rot[j])) continue;
-      const IMat3& rj = rot[j];
-      IMat3& uj = up[static_cast<std::size_t>(j)];
-      uj = signed_up(rj) ? rj : neg(rj);
-      std::size_t s = static_cast<std::size_t>((sgb::rot_hash(uj) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-      while (slot[s] >= 0 && !sgb::same_rot(up[static_cast<std::size_t>(slot[s])], uj)) s = (s + 1) & mask;
-      if (slot[s] < 0) {
-        slot[s] = j;
-        continue;
-      }
-      const int i = slot[s];
-      const IVec3 u = sgb::twelfths(tr[i]);
-      const IVec3 v = sgb::twelfths(tr[j]);
-      if (sgb::same_rot(rot[i], rj)) {
-        IVec3 d = sgb::Lattice12::sub(u, v);
-        if (d[0] % 12 == 0 && d[1] % 12 == 0 && d[2] % 12 == 0) {
-          remove(j);
-        } else {
-          rot[j] = ident;
-          tr[j] = sgb::to_real(sgb::reduce12(d));
-        }
+  int bits = 4;
+  while ((1 << bits) < 2 * ngen) ++bits;
+  const std::size_t mask = (std::size_t{1} << bits) - 1;
+  std::vector<int> slot(mask + 1, -1);
+  std::vector<IMat3> up(static_cast<std::size_t>(ngen));
+  for (int j = 0; j < ngen; ++j) {
+    if (skip(rot[j])) continue;
+    const IMat3& rj = rot[j];
+    IMat3& uj = up[static_cast<std::size_t>(j)];
+    uj = signed_up(rj) ? rj : neg(rj);
+    std::size_t s = static_cast<std::size_t>((sgb::rot_hash(uj) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+    while (slot[s] >= 0 && !sgb::same_rot(up[static_cast<std::size_t>(slot[s])], uj)) s = (s + 1) & mask;
+    if (slot[s] < 0) {
+      slot[s] = j;
+      continue;
+    }
+    const int i = slot[s];
+    const IVec3 u = sgb::twelfths(tr[i]);
+    const IVec3 v = sgb::twelfths(tr[j]);
+    if (sgb::same_rot(rot[i], rj)) {
+      IVec3 d = sgb::Lattice12::sub(u, v);
+      if (d[0] % 12 == 0 && d[1] % 12 == 0 && d[2] % 12 == 0) {
+        remove_generator(rot, tr, j);
       } else {
-        rot[j] = minus;
-        tr[j] = sgb::to_real(sgb::reduce12({u[0] + v[0], u[1] + v[1], u[2] + v[2]}));
+        rot[j] = ident;
+        tr[j] = sgb::to_real(sgb::reduce12(d));
       }
+    } else {
+      rot[j] = minus;
+      tr[j] = sgb::to_real(sgb::reduce12({u[0] + v[0], u[1] + v[1], u[2] + v[2]}));
     }
   }
-  // Pure translations.
-  std::vector<Vec3> pure;
+}
+
+// The pure translations taken out of the list (whole cell edges are no
+// centring: the translation counts modulo 1).  False with the error set.
+bool take_pure_translations(int ngen, std::span<IMat3> rot, std::span<Vec3> tr, std::vector<Vec3>& pure) {
+  const IMat3 ident = sgb::identity_rot();
   for (int k = 0; k < ngen; ++k) {
     if (rot[k] != ident) continue;
-    // Whole cell edges are no centring: the translation counts modulo 1.
     IVec3 u = sgb::reduce12(sgb::twelfths(tr[k]));
     if (u != IVec3{0, 0, 0}) {
       if (static_cast<int>(pure.size()) == Max_Pure_Translations) {
         detail::set_error(" Too many pure translations among the generators (at most 192)");
-        return;
+        return false;
       }
       pure.push_back(sgb::to_real(u));
     }
-    remove(k);
+    remove_generator(rot, tr, k);
   }
-  // Inversions: the centre is decided once the lattice is known.
+  return true;
+}
+
+// The inversions taken out of the list: the centre is decided once the
+// lattice is known.
+std::vector<IVec3> take_inversions(int ngen, std::span<IMat3> rot, std::span<Vec3> tr) {
+  const IMat3 minus = sgb::minus_identity_rot();
   std::vector<IVec3> inversions;
   for (int k = 0; k < ngen; ++k) {
     if (rot[k] != minus) continue;
     inversions.push_back(sgb::reduce12(sgb::twelfths(tr[k])));
-    remove(k);
+    remove_generator(rot, tr, k);
   }
+  return inversions;
+}
+
+std::vector<Seitz12> remaining_generators(int ngen, std::span<const IMat3> rot, std::span<const Vec3> tr) {
   std::vector<Seitz12> gens;
   for (int k = 0; k < ngen; ++k) {
     if (sgb::is_zero_rot(rot[k])) continue;
     gens.push_back({rot[k], sgb::reduce12(sgb::twelfths(tr[k]))});
   }
-  num_g = static_cast<int>(gens.size());
+  return gens;
+}
 
-  Closure cl;
+// The lattice of the pure translations found so far.
+struct Lattice_Choice {
+  int code = 1;
   std::string letter;
-  std::vector<Vec3> cvec;  // centring vectors of the lattice decided
+  std::vector<Vec3> cvec;  // centring vectors
   sgb::Lattice12 lat;
-  std::vector<IVec3> pure12;  // twelfths of the distinct pure translations
-  std::size_t distinct_from = 0;
-  for (int attempt = 0;; ++attempt) {
-    // Lattice decision from the pure translations, each distinct one once
-    // (a full list repeats the centring vectors once per rotation).
-    for (std::size_t k = distinct_from; k < pure.size(); ++k) {
-      const IVec3 u = sgb::twelfths(pure[k]);
-      if (std::find(pure12.begin(), pure12.end(), u) == pure12.end()) pure12.push_back(u);
+  std::vector<IVec3> pure12;     // twelfths of the distinct pure translations
+  std::size_t distinct_from = 0;  // pure translations already in pure12
+  bool decided = false;           // code holds a decision
+};
+
+// Lattice decision from the pure translations, each distinct one once (a
+// full list repeats the centring vectors once per rotation).  False with the
+// error set.
+bool decide_lattice(const std::vector<Vec3>& pure, Lattice_Choice& L) {
+  for (std::size_t k = L.distinct_from; k < pure.size(); ++k) {
+    const IVec3 u = sgb::twelfths(pure[k]);
+    if (std::find(L.pure12.begin(), L.pure12.end(), u) == L.pure12.end()) L.pure12.push_back(u);
+  }
+  L.distinct_from = pure.size();
+  bool fA = false, fB = false, fC = false, fI = false, fR = false, fF = false, fZ = false;
+  for (const IVec3& u : L.pure12) {
+    const int row = detail::centring_row(u);
+    switch (row) {
+      case 0: fA = true; break;
+      case 1: fB = true; break;
+      case 2: fC = true; break;
+      case 3: fI = true; break;
+      case 4:
+      case 5: fR = true; break;
+      default: fZ = true; break;
     }
-    distinct_from = pure.size();
-    bool fA = false, fB = false, fC = false, fI = false, fR = false, fF = false, fZ = false;
-    for (const IVec3& u : pure12) {
-      const int row = detail::centring_row(u);
-      switch (row) {
-        case 0: fA = true; break;
-        case 1: fB = true; break;
-        case 2: fC = true; break;
-        case 3: fI = true; break;
-        case 4:
-        case 5: fR = true; break;
-        default: fZ = true; break;
+  }
+  if (static_cast<int>(fA) + static_cast<int>(fB) + static_cast<int>(fC) >= 2) {
+    fF = true;
+    fA = fB = fC = fI = false;
+  }
+  if (fR && (fF || fI || fA || fB || fC)) fZ = true;
+  int code = 1;
+  L.letter = "P";
+  L.cvec.clear();
+  if (!fZ) {
+    if (fA) code = 2, L.cvec = {Centring_A[1]};
+    if (fB) code = 3, L.cvec = {Centring_B[1]};
+    if (fC) code = 4, L.cvec = {Centring_C[1]};
+    if (fI) code = 5, L.cvec = {Centring_I[1]};
+    if (fR) code = 6, L.cvec = {Centring_R[1], Centring_R[2]};
+    if (fF) code = 7, L.cvec = {Centring_F[3], Centring_F[2], Centring_F[1]};
+    L.letter = std::string(1, Lattice_Letters[code - 1]);
+    L.lat = sgb::conventional_lattice(code);
+    // Every translation found must belong to the lattice decided.
+    for (const IVec3& u : L.pure12)
+      if (!L.lat.contains(u)) fZ = true;
+  }
+  if (fZ) {
+    code = 8;
+    std::vector<Vec3> work(pure);
+    work.resize(Max_Pure_Translations, Vec3{0, 0, 0});
+    int n = static_cast<int>(pure.size());
+    Get_Centring_Vectors(n, work, L.letter);
+    if (Symm_Error_Flag) return false;
+    L.cvec.assign(work.begin(), work.begin() + n);
+    L.lat = sgb::Lattice12{};
+    for (const Vec3& v : L.cvec) L.lat.vec.push_back(sgb::reduce12(sgb::twelfths(v)));
+  }
+  L.code = code;
+  L.decided = true;
+  return true;
+}
+
+// An explicit inversion must map the group onto itself.  A list gives the
+// same inversion many times (one per pair of opposite operators): a repeat
+// is checked as its first occurrence was.  A translation the group lacks
+// goes to cl.new_translation.
+CloseResult check_inversions(const std::vector<IVec3>& inversions, const sgb::Lattice12& lat, Closure& cl) {
+  const IMat3 minus = sgb::minus_identity_rot();
+  std::vector<IVec3> distinct_inversions;
+  for (const IVec3& a : inversions)
+    if (std::find(distinct_inversions.begin(), distinct_inversions.end(), a) == distinct_inversions.end())
+      distinct_inversions.push_back(a);
+  for (const IVec3& a : distinct_inversions) {
+    if (!lat.contains(sgb::Lattice12::sub(a, inversions.front()))) {
+      cl.new_translation = sgb::reduce12(sgb::Lattice12::sub(a, inversions.front()));
+      return CloseResult::NewTranslation;
+    }
+    for (const Seitz12& g : cl.Closure_Table) {
+      IVec3 ra = sgb::mat_vec(g.r, a);
+      IVec3 tc{a[0] - ra[0] - g.t[0], a[1] - ra[1] - g.t[1], a[2] - ra[2] - g.t[2]};
+      if (!lat.contains(sgb::Lattice12::sub(tc, g.t))) {
+        cl.new_translation = sgb::reduce12(sgb::Lattice12::sub(tc, g.t));
+        return CloseResult::NewTranslation;
+      }
+      if (g.r == minus && !lat.contains(sgb::Lattice12::sub(a, g.t))) {
+        cl.new_translation = sgb::reduce12(sgb::Lattice12::sub(a, g.t));
+        return CloseResult::NewTranslation;
       }
     }
-    if (static_cast<int>(fA) + static_cast<int>(fB) + static_cast<int>(fC) >= 2) {
-      fF = true;
-      fA = fB = fC = fI = false;
-    }
-    if (fR && (fF || fI || fA || fB || fC)) fZ = true;
-    int code = 1;
-    letter = "P";
-    cvec.clear();
-    if (!fZ) {
-      if (fA) code = 2, cvec = {Centring_A[1]};
-      if (fB) code = 3, cvec = {Centring_B[1]};
-      if (fC) code = 4, cvec = {Centring_C[1]};
-      if (fI) code = 5, cvec = {Centring_I[1]};
-      if (fR) code = 6, cvec = {Centring_R[1], Centring_R[2]};
-      if (fF) code = 7, cvec = {Centring_F[3], Centring_F[2], Centring_F[1]};
-      letter = std::string(1, Lattice_Letters[code - 1]);
-      lat = sgb::conventional_lattice(code);
-      // Every translation found must belong to the lattice decided.
-      for (const IVec3& u : pure12)
-        if (!lat.contains(u)) fZ = true;
-    }
-    if (fZ) {
-      code = 8;
-      std::vector<Vec3> work(pure);
-      work.resize(Max_Pure_Translations, Vec3{0, 0, 0});
-      int n = static_cast<int>(pure.size());
-      Get_Centring_Vectors(n, work, letter);
-      if (Symm_Error_Flag) return;
-      cvec.assign(work.begin(), work.begin() + n);
-      lat = sgb::Lattice12{};
-      for (const Vec3& v : cvec) lat.vec.push_back(sgb::reduce12(sgb::twelfths(v)));
-    }
-    ibravl = code;
-    CloseResult r = close_group(gens, code, lat, cl);
+  }
+  return CloseResult::Done;
+}
+
+// The lattice and the closure, a pure translation the closure finds added
+// to the lattice and the two made again, until the group closes.  False
+// with the error set.
+bool close_with_lattice(const std::vector<Seitz12>& gens, const std::vector<IVec3>& inversions, std::vector<Vec3>& pure,
+                        Lattice_Choice& L, Closure& cl) {
+  for (;;) {
+    if (!decide_lattice(pure, L)) return false;
+    CloseResult r = close_group(gens, L.code, L.lat, cl);
     if (r == CloseResult::Overflow) {
       detail::set_error(cl.error);
-      return;
+      return false;
     }
-    // An explicit inversion must map the group onto itself.  A list gives the
-    // same inversion many times (one per pair of opposite operators): a
-    // repeat is checked as its first occurrence was.
-    if (r == CloseResult::Done) {
-      std::vector<IVec3> distinct_inversions;
-      for (const IVec3& a : inversions)
-        if (std::find(distinct_inversions.begin(), distinct_inversions.end(), a) == distinct_inversions.end())
-          distinct_inversions.push_back(a);
-      for (const IVec3& a : distinct_inversions) {
-        if (r != CloseResult::Done) break;
-        if (!lat.contains(sgb::Lattice12::sub(a, inversions.front()))) {
-          cl.new_translation = sgb::reduce12(sgb::Lattice12::sub(a, inversions.front()));
-          r = CloseResult::NewTranslation;
-          break;
-        }
-        for (const Seitz12& g : cl.Closure_Table) {
-          IVec3 ra = sgb::mat_vec(g.r, a);
-          IVec3 tc{a[0] - ra[0] - g.t[0], a[1] - ra[1] - g.t[1], a[2] - ra[2] - g.t[2]};
-          if (!lat.contains(sgb::Lattice12::sub(tc, g.t))) {
-            cl.new_translation = sgb::reduce12(sgb::Lattice12::sub(tc, g.t));
-            r = CloseResult::NewTranslation;
-            break;
-          }
-          if (g.r == minus && !lat.contains(sgb::Lattice12::sub(a, g.t))) {
-            cl.new_translation = sgb::reduce12(sgb::Lattice12::sub(a, g.t));
-            r = CloseResult::NewTranslation;
-            break;
-          }
-        }
-      }
-    }
-    if (r == CloseResult::Done) break;
+    if (r == CloseResult::Done) r = check_inversions(inversions, L.lat, cl);
+    if (r == CloseResult::Done) return true;
     if (static_cast<int>(pure.size()) == Max_Pure_Translations) {
       detail::set_error(" Too many pure translations implied by the generators (at most 192)");
-      return;
+      return false;
     }
     pure.push_back(sgb::to_real(cl.new_translation));
   }
+}
 
-  // An inversion whose translation is a lattice vector is one at the origin;
-  // otherwise the centre is half its translation, brought into the cell and
-  // lowered by the centring (the last such inversion given).
+// An inversion whose translation is a lattice vector is one at the origin;
+// otherwise the centre is half its translation, brought into the cell and
+// lowered by the centring (the last such inversion given).
+void centre_of_given_inversions(const std::vector<IVec3>& inversions, const Lattice_Choice& L, int& isymce, Vec3& co) {
   for (const IVec3& a : inversions) {
-    const IVec3 t = sgb::lower_by_centring(a, ibravl, lat);
-    if (lat.contains(t)) {
+    const IVec3 t = sgb::lower_by_centring(a, L.code, L.lat);
+    if (L.lat.contains(t)) {
       isymce = 2;
       co = {0, 0, 0};
     } else if (isymce != 2) {
@@ -752,24 +787,15 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
       for (int i = 0; i < 3; ++i) co[i] = static_cast<float>(t[i]) / 24.0f;
     }
   }
+}
 
-  if (nlat && centring) {
-    *nlat = static_cast<int>(cvec.size());
-    *centring = cvec;
-  }
-  {
-    std::vector<Vec3> work(cvec);
-    if (work.empty()) work.push_back(Vec3{0, 0, 0});
-    Latsym(letter, static_cast<int>(cvec.size()), work);
-  }
-  if (Symm_Error_Flag) return;
-  spaceg = letter;
-
-  // Reduced set: one operator of each pair {g, -1 g} when the table holds an
-  // inversion, the first of the pair in table order.
-  const std::vector<Seitz12>& table = cl.Closure_Table;
+// Reduced set: one operator of each pair {g, -1 g} when the table holds an
+// inversion, the first of the pair in table order; inv is that inversion.
+std::vector<const Seitz12*> reduced_set(const std::vector<Seitz12>& table, const sgb::Lattice12& lat,
+                                        const Seitz12*& inv) {
+  const IMat3 minus = sgb::minus_identity_rot();
   std::vector<const Seitz12*> kept;
-  const Seitz12* inv = nullptr;
+  inv = nullptr;
   for (const Seitz12& e : table)
     if (e.r == minus) {
       inv = &e;
@@ -785,14 +811,59 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
     }
     kept.push_back(&e);
   }
-  if (inv && isymce == 1) {
-    if (lat.contains(inv->t)) {
-      isymce = 2;
-    } else {
-      isymce = 0;
-      for (int i = 0; i < 3; ++i) co[i] = static_cast<float>(inv->t[i]) / 24.0f;
-    }
+  return kept;
+}
+
+// The centre of an inversion the closure made, when none was given.
+void centre_of_closure_inversion(const Seitz12* inv, const sgb::Lattice12& lat, int& isymce, Vec3& co) {
+  if (!inv || isymce != 1) return;
+  if (lat.contains(inv->t)) {
+    isymce = 2;
+  } else {
+    isymce = 0;
+    for (int i = 0; i < 3; ++i) co[i] = static_cast<float>(inv->t[i]) / 24.0f;
   }
+}
+
+}  // namespace
+
+void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::span<IMat3> rot, std::span<Vec3> tr,
+                       std::string& latsym, Vec3& co, int& num_g, std::string& spaceg, int* nlat,
+                       std::vector<Vec3>* centring) {
+  reset_gener_outputs(isystm, isymce, ibravl, co, latsym, spaceg, centring);
+  if (ngen > static_cast<int>(rot.size()) || ngen > static_cast<int>(tr.size())) {
+    detail::set_error(" More generators than the operator lists hold");
+    return;
+  }
+  if (!translations_in_twelfths(ngen, rot, tr)) return;
+  merge_paired_generators(ngen, rot, tr);
+  std::vector<Vec3> pure;
+  if (!take_pure_translations(ngen, rot, tr, pure)) return;
+  const std::vector<IVec3> inversions = take_inversions(ngen, rot, tr);
+  const std::vector<Seitz12> gens = remaining_generators(ngen, rot, tr);
+  num_g = static_cast<int>(gens.size());
+
+  Lattice_Choice L;
+  Closure cl;
+  const bool closed = close_with_lattice(gens, inversions, pure, L, cl);
+  if (L.decided) ibravl = L.code;
+  if (!closed) return;
+  centre_of_given_inversions(inversions, L, isymce, co);
+  if (nlat && centring) {
+    *nlat = static_cast<int>(L.cvec.size());
+    *centring = L.cvec;
+  }
+  {
+    std::vector<Vec3> work(L.cvec);
+    if (work.empty()) work.push_back(Vec3{0, 0, 0});
+    Latsym(L.letter, static_cast<int>(L.cvec.size()), work);
+  }
+  if (Symm_Error_Flag) return;
+  spaceg = L.letter;
+
+  const Seitz12* inv = nullptr;
+  const std::vector<const Seitz12*> kept = reduced_set(cl.Closure_Table, L.lat, inv);
+  centre_of_closure_inversion(inv, L.lat, isymce, co);
   const int count = static_cast<int>(kept.size());
   if (count > Max_Reduced_Ops || count > static_cast<int>(rot.size()) || count > static_cast<int>(tr.size())) {
     detail::set_error(" The reduced set of the group does not fit the operator lists");

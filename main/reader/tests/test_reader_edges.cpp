@@ -25,7 +25,7 @@ std::string job_line(std::initializer_list<std::pair<int, int>> items) {
   std::array<int, 19> v{0, 5, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   for (auto [i, x] : items) v[static_cast<std::size_t>(i - 1)] = x;
   std::string s;
-  for (int x : v) s += fortran_io::write_I(x, 4);
+  for (int x : v) s += " " + fortran_io::write_I(x, 11);
   return s;
 }
 bool message_has(const std::string& text) { return pcr_test::messages().find(text) != std::string::npos; }
@@ -81,19 +81,34 @@ TEST(ReaderHead, DataFileAnswerSplitsAtTheLastPointOfTheBaseName) {
 }
 
 TEST(ReaderGeneral, BackgroundAndExcludedRegionLimits) {
+  // Each count out of range is refused on the job line (line 3), named.
   struct Case {
-    int nba, nex;
-    int status;
+    int nba, nex, nsc;
     std::string text;
   };
-  const Case cases[] = {{278, 0, 100, " Too many background points "}, {0, 31, 100, " Too many excluded regions "}};
+  const Case cases[] = {{278, 0, 0, " Too many background points "},
+                        {-278, 0, 0, " The count Nba of the job line of pattern  1 is        -278"},
+                        {0, 31, 0, " Too many excluded regions "},
+                        {0, -1, 0, " The count Nex of the job line of pattern  1 is          -1, below its least value    0"},
+                        {0, -2147483647, 0, " The count Nex"},
+                        {0, 0, 17, " Too many additional scattering factors"},
+                        {0, 0, -17, " The count Nsc of the job line"}};
   for (const Case& c : cases) {
     auto v = nacl();
-    v[2] = job_line({{4, c.nba}, {5, c.nex}});
+    v[2] = job_line({{4, c.nba}, {5, c.nex}, {6, c.nsc}});
     Control_File_Model m;
     pcr_test::read_text(m, join(v));
-    EXPECT_EQ(pcr_test::status(), c.status);
+    EXPECT_EQ(pcr_test::status(), 100) << c.text;
     EXPECT_TRUE(message_has(c.text)) << pcr_test::messages();
+    EXPECT_TRUE(message_has("at line:      3 !")) << pcr_test::messages();
+  }
+  // In a single-crystal job the profile counts are cleared, not refused.
+  {
+    auto v = nacl();
+    v[2] = job_line({{5, -1}, {15, 1}});
+    Control_File_Model m;
+    pcr_test::read_text(m, join(v));
+    EXPECT_FALSE(message_has("The count Nex")) << pcr_test::messages();
   }
   // Nba 2 reads two points; -5 reads its four coefficient pairs, the
   // optional ones present; -6 reads six points.

@@ -2,6 +2,10 @@
 // coordinate systems and angle units.
 #include <gtest/gtest.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <fstream>
 
@@ -110,6 +114,50 @@ TEST(ReaderRigidBody, BadGroupLineNamesTheLine) {
   pcr_test::read_text(m, rigid("  1.0 9x.0 0.0 0.25 0.25 0.25 50.0 3.0 1 -21", "  2.0 0.0 1.0"));
   EXPECT_NE(pcr_test::status(), 0);
   EXPECT_NE(pcr_test::messages().find("at line:     21 !"), std::string::npos) << pcr_test::messages();
+}
+
+// Every atom of a group takes its head's coordinate system and kind, also
+// when the atom records grow between the head and the atom: the head is
+// the eighth record and the first group atom the ninth, past the room of
+// eight.  Freed memory is overwritten (glibc's perturb byte) so that a
+// reference left to a moved record reads garbage rather than the old values.
+TEST(ReaderRigidBody, GroupAtomsTakeTheirHeadsSystemAsTheRecordsGrow) {
+  auto v = nacl();
+  v[12] = "   9   0   0 0.0 0.0 1.0   4   0   0   0   0        0.000     0   5   0";
+  std::vector<std::string> atoms;
+  for (int i = 1; i <= 7; ++i) {
+    atoms.push_back("Fr     Na      0.1" + std::to_string(i) + "000  0.00000  0.00000  1.00000  0.02083  0.0  0.0 0.0  0");
+    atoms.push_back("                  0.00     0.00     0.00     0.00     0.00");
+  }
+  const std::vector<std::string> group = {
+      "C1     C       0.10000  0.20000  0.30000  1.00000  0.50000  0.0  0.5  1.0  0",
+      "    0 0 0 0 0 0 0 0",
+      "  1.0 90.0 0.0 0.25 0.25 0.25 50.0 3.0 1 -21",
+      "    0 0 0 0 0 0 0",
+      "C12    C       0.10000  0.20000  0.30000  1.00000  0.50000  0.0  0.0  0.0  0",
+      "    0 0 0 0 0",
+      "  2.0 0.0 1.0",
+      "    0 0 0",
+  };
+  atoms.insert(atoms.end(), group.begin(), group.end());
+  v.erase(v.begin() + 14, v.begin() + 18);
+  v.insert(v.begin() + 14, atoms.begin(), atoms.end());
+  std::string text;
+  for (const auto& l : v) text += l + "\n";
+#ifdef __GLIBC__
+  mallopt(M_PERTURB, 0xA5);
+#endif
+  Control_File_Model m;
+  pcr_test::read_text(m, text);
+#ifdef __GLIBC__
+  mallopt(M_PERTURB, 0);
+#endif
+  ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+  ASSERT_EQ(text::rtrim(m.Atom(8).Atom_Lab), "C1");
+  EXPECT_EQ(m.Atom(8).Vek, 1);
+  EXPECT_EQ(m.Atom(8).Mag, 1);  // -21 is kept as 1
+  EXPECT_EQ(m.Atom(9).Vek, 1);
+  EXPECT_EQ(m.Atom(9).Mag, 1);
 }
 
 }  // namespace

@@ -134,7 +134,11 @@ void pattern_keyword(Run& r, int k, const Key_Line& kl) {
     }
     if (p.Dr <= 0.0f || p.Rmax < p.Rmin)
       Stop_With_Message("PDF_RANGE needs a positive step and rmax >= rmin. Line read as: " + rtrim(kl.Line));
-    p.Npts = static_cast<int>((p.Rmax - p.Rmin) / p.Dr + 1.02f);
+    const float points = (p.Rmax - p.Rmin) / p.Dr + 1.02f;
+    if (!(points <= static_cast<float>(Max_Pdf_Points)))
+      Stop_With_Message("PDF_RANGE gives more than " + std::to_string(Max_Pdf_Points) +
+                        " points. Line read as: " + rtrim(kl.Line));
+    p.Npts = static_cast<int>(points);
   } else if (kl.Key == "SCALE_FACTOR") {
     read_std(kl, &p.Scalef, &p.Scalef_Std, 1);
   } else if (kl.Key == "DAMP") {
@@ -321,6 +325,8 @@ bool read_phase(Run& r, int i, Phase_Work& w, const std::string& file, const std
   SF::Read_Xtal_Structure(file, m.Cell[s], m.SpG[s], m.A[s], &mode, &nphase, nullptr, &m.Tkr_Lines);
   if (SF::Err_XtalFile) throw std::string("Phase " + std::to_string(nphase) + ": " + rtrim(SF::Err_XtalFile_Mess));
   if (m.A[s].Natoms < 1) throw std::string("Phase " + std::to_string(nphase) + ": no atom was read");
+  if (m.SpG[s].General_Multip < 1 || m.SpG[s].SymOp.empty())
+    throw std::string("Phase " + std::to_string(nphase) + ": no space group was read");
   m.Cell_Read[s] = m.Cell[s];
   const int M = std::max(1, m.SpG[s].General_Multip);
   // 2. Thermal parameters as U values.

@@ -32,6 +32,7 @@ using Line_List_Type = TELK_Structure_Files::Line_List_Type;
 inline constexpr int Max_Patterns = 10;
 inline constexpr int Max_Phases = 20;
 inline constexpr int Max_Ykvx_Cmd = 15;
+inline constexpr int Max_Pdf_Points = 1000000;  // points of a pattern's r grid
 
 struct PDF_Pattern {
   std::string Title;

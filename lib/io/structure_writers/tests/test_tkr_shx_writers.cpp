@@ -1,5 +1,6 @@
 // Library input-file writer and SHELX template writer: the lines written,
 // the refused centre of symmetry, and read-back of the SHELX cards.
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -79,6 +80,43 @@ TEST(TkrWriter, GroupWithoutSymbolReadsBack) {
                 writers_fixture::atoms());
   EXPECT_NE(none.str().find("No space group"), std::string::npos);
   EXPECT_EQ(none.str().find("Spgr"), std::string::npos);
+}
+
+TEST(TkrWriter, CellWithLongStandardUncertaintyReadsBack) {
+  // A value and s.u. wider than the 16-column field: the value is rounded
+  // to the decimals that fit with the s.u. whole, never cut.
+  struct Case {
+    float a, sa, alpha, salpha;
+    const char* a_text;
+  };
+  const Case cases[] = {{14.2692051f, 0.00000017f, 90.0f, 0.0f, "14.2692051(2)"},
+                        {1234.56787f, 0.0000012f, 91.2345678f, 0.00000012f, "1234.567871(1)"},
+                        {5.4321f, 0.0005f, 90.0f, 0.0f, "5.4321(5)"}};
+  for (const Case& c : cases) {
+    TELK_Crystal_Metrics::Cell_Type cell;
+    TELK_Crystal_Metrics::Set_Crystal_Cell({c.a, 7.0f, 9.0f}, {c.alpha, 90.0f, 90.0f}, cell, std::string("A"),
+                                           TELK_Crystal_Metrics::Vec3{c.sa, 0.0f, 0.0f},
+                                           TELK_Crystal_Metrics::Vec3{c.salpha, 0.0f, 0.0f});
+    std::ostringstream out;
+    sf::Write_TKR(out, cell, writers_fixture::group(), writers_fixture::atoms());
+    const auto L = lines_of(out.str());
+    const auto cell_line = std::find_if(L.begin(), L.end(), [](const std::string& l) { return l.rfind("Cell ", 0) == 0; });
+    ASSERT_NE(cell_line, L.end()) << out.str();
+    const std::string& line = *cell_line;
+    ASSERT_GE(line.size(), 5u + 6 * 16) << line;
+    for (int f = 0; f < 6; ++f) {
+      const std::string field = line.substr(5 + 16 * static_cast<std::size_t>(f), 16);
+      EXPECT_EQ(field.find('(') == std::string::npos, field.find(')') == std::string::npos) << "[" << field << "]";
+      EXPECT_EQ(field.back(), ' ') << "[" << field << "]";
+    }
+    EXPECT_EQ(writers_detail::strip(line.substr(5, 16)), c.a_text) << line;
+    sf::Init_Err_XtalFile();
+    TELK_Crystal_Metrics::Cell_Type back;
+    sf::Read_TKR_Cell(L, 1, static_cast<int>(L.size()), back);
+    ASSERT_FALSE(sf::Err_XtalFile) << line << ": " << sf::Err_XtalFile_Mess;
+    EXPECT_NEAR(back.Cell_Len[0], c.a, 2.0f * std::max(c.sa, 1e-6f * c.a)) << line;
+    EXPECT_NEAR(back.Cell_Ang[0], c.alpha, 2.0f * std::max(c.salpha, 1e-6f * c.alpha)) << line;
+  }
 }
 
 TEST(TkrWriter, AtomsAloneLabelsAndAnisoChoices) {

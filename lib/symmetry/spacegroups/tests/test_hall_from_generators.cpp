@@ -209,7 +209,11 @@ TEST(HallFromGener, GeneratorModeStoresOnlySymbolsOfTheGroup) {
       ++stored;
       const std::string h = sg.Hall_Symbol.substr(sg.Hall_Symbol.find_first_not_of(' '));
       EXPECT_EQ(ops_of(by_hall(h)), ops_of(sg)) << what;
-      EXPECT_TRUE(t.same) << what;
+      // A derived symbol is stored only when it rebuilds the group; a group
+      // named by its operators takes the table's.
+      if (CS::detail::rtrim(h) == CS::detail::rtrim(t.symbol.substr(std::min(t.symbol.find_first_not_of(' '), t.symbol.size())))) {
+        EXPECT_TRUE(t.same) << what;
+      }
     } else {
       EXPECT_FALSE(t.same) << what;
     }
@@ -385,6 +389,50 @@ TEST(HallFromGener, OlderFormKeepsTheHallFieldAndChecksTheOrder) {
   EXPECT_EQ(sg.HM_Symbol, "unknown");
   EXPECT_EQ(sg.Hall_Symbol, "");
   CS::detail::derive_generator_symbols = true;
+}
+
+TEST(HallFromGener, GeneratorModeNamesEveryTabulatedSetting) {
+  // The whole operator list of each setting given as generators: the group
+  // is named as the table names it, whatever its Hall symbol derives to.
+  if (!tab::Spgr_Info.allocated()) tab::Set_Spgr_Info();
+  std::vector<std::string> unnamed;
+  for (int i = 1; i <= tab::Spgr_Info.size(); ++i) {
+    const CS::Space_Group_Type ref = by_hall(std::string(tab::Spgr_Info(i).Hall));
+    ASSERT_FALSE(CS::Symm_Error_Flag) << i;
+    std::vector<std::string> gens(ref.SymopSymb.begin(), ref.SymopSymb.begin() + ref.General_Multip);
+    CS::Space_Group_Type sg;
+    CS::Set_SpaceGroup("", sg, gens, static_cast<int>(gens.size()), "GEN");
+    ASSERT_FALSE(CS::Symm_Error_Flag) << i << ": " << CS::Symm_Error_Text;
+    ASSERT_EQ(ops_of(sg), ops_of(ref)) << i;
+    if (sg.Spg_Num != tab::Spgr_Info(i).NumSpg) {
+      unnamed.push_back(std::to_string(i) + " " + std::string(tab::Spgr_Info(i).HM) + " -> " + sg.HM_Symbol);
+      continue;
+    }
+    // The name given is a setting of the table with these operators.
+    const std::string hm = TELK_String_Utilities::U_Case(CS::detail::rtrim(sg.HM_Symbol));
+    bool same = false;
+    for (int j = 1; j <= tab::Spgr_Info.size() && !same; ++j)
+      same = CS::detail::rtrim(std::string(tab::Spgr_Info(j).HM)) == hm &&
+             ops_of(by_hall(std::string(tab::Spgr_Info(j).Hall))) == ops_of(ref);
+    EXPECT_TRUE(same) << i << " " << sg.HM_Symbol;
+  }
+  std::string list;
+  for (const auto& u : unnamed) list += "\n  " + u;
+  EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " settings not named:" << list;
+  // P 32 1 2 and C m c a given by their operators.
+  CS::Space_Group_Type sg;
+  CS::Set_SpaceGroup("", sg,
+                     std::vector<std::string>{"x,y,z", "-y,x-y,z+2/3", "-x+y,-x,z+1/3", "-y,-x,-z+1/3", "-x+y,y,-z+2/3",
+                                              "x,x-y,-z"},
+                     6, "GEN");
+  EXPECT_EQ(sg.Spg_Num, 153);
+  EXPECT_EQ(TELK_String_Utilities::U_Case(sg.HM_Symbol), "P 32 1 2");
+  const CS::Space_Group_Type cmca = by_hall("-C 2ac 2");
+  CS::Set_SpaceGroup("", sg, std::vector<std::string>(cmca.SymopSymb.begin(), cmca.SymopSymb.begin() + 16), 16,
+                     "GEN");
+  EXPECT_EQ(sg.Spg_Num, 64);
+  EXPECT_EQ(ops_of(by_hall(CS::detail::rtrim(sg.Hall_Symbol.substr(sg.Hall_Symbol.find_first_not_of(' '))))),
+            ops_of(cmca));
 }
 
 TEST(HallFromGener, GeneratorModeOfTheConstructor) {

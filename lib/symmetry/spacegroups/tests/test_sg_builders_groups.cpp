@@ -325,11 +325,13 @@ TEST(SgBuildersConstructor, Modes) {
   CS::Set_SpaceGroup("P N M 21", sg, nullptr, std::nullopt, std::string("HMS"));
   EXPECT_EQ(sg.Setting_Info, "Generated from Hall symbol");
 
+  // A Hall symbol outside the table is named by its operators, as cctbx
+  // reads "Hall: P 2x 2y".
   CS::Set_SpaceGroup("p 2x 2y", sg);
   ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
   EXPECT_EQ(CS::detail::sg_mode, "HAL");
-  EXPECT_EQ(sg.Hall_Symbol, "P 2X 2Y");
-  EXPECT_EQ(sg.Spg_Num, 0);
+  EXPECT_EQ(sg.Hall_Symbol, "P 2 2");
+  EXPECT_EQ(sg.Spg_Num, 16);
   EXPECT_EQ(sg.Point_Group, "222");
   const std::vector<std::string> g = {"-x,-y,z"};
   CS::Set_SpaceGroup("p 2x 2y", sg, &g, 1);

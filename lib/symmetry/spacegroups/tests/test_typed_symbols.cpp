@@ -79,6 +79,8 @@ TEST(TypedSymbols, TextsOfNoGroupAreRefused) {
       "P 21/c:1",   // no origin choice
       "P 21/c:H", "R 3:1", "P 4/n:", "P42/mmcc", "P 21/c 21", "Q 21/c",
       "P 1 1 1 2",  // reads as a Hall text it is not
+      "B 2 2b :2", "B 2 2b  :2",  // a Hall symbol with a suffix
+      "C a", "C 1 a 1",           // C m with its mirror at y = 1/4
   };
   for (const char* t : texts)
     for (const char* mode : {static_cast<const char*>(nullptr), "HMS"}) {
@@ -86,6 +88,19 @@ TEST(TypedSymbols, TextsOfNoGroupAreRefused) {
       EXPECT_FALSE(b.ok) << t << " gave group " << b.number << " " << b.hm;
       EXPECT_NE(b.message, "") << t;
     }
+  EXPECT_NE(build("C a").message.find("C 1 m 1 (No. 8) with the origin moved by (0,1/4,0)"), std::string::npos)
+      << build("C a").message;
+  // A Hall symbol outside the table is named by its operators, as cctbx
+  // names "Hall: -P 4a 2bx" (P 4/n b m :2).
+  for (const char* t : {"-P 4a 2bx", "-p 4a 2bx"}) {
+    CS::Space_Group_Type sg;
+    CS::Set_SpaceGroup(t, sg);
+    ASSERT_FALSE(CS::Symm_Error_Flag) << t << ": " << CS::Symm_Error_Text;
+    EXPECT_EQ(sg.Spg_Num, 125) << t;
+    EXPECT_EQ(sg.HM_Symbol, "P 4/n b m") << t;
+    EXPECT_EQ(sg.Hall_Symbol, "-P 4a 2b") << t;
+    EXPECT_EQ(sg.Setting_Choice, "2") << t;
+  }
   // A setting outside the table that is a tabulated group under another
   // name, and one the rules build as the references do.
   Built b = build("B b m b");

@@ -39,7 +39,12 @@ int main() {
     in >> cmd;
     if (cmd == "cell" || cmd == "deriv" || cmd == "prim") in >> code;
     std::vector<float> a;
-    for (std::string w; in >> w;) a.push_back(std::strtof(w.c_str(), nullptr));  // nan and inf too
+    std::vector<double> d;  // the same values in double precision
+    for (std::string w; in >> w;) {
+      a.push_back(std::strtof(w.c_str(), nullptr));  // nan and inf too
+      d.push_back(std::strtod(w.c_str(), nullptr));
+    }
+    d.resize(std::max<std::size_t>(d.size(), 6), 0.0);
     a.resize(std::max<std::size_t>(a.size(), 40), 0.0f);
     std::printf("%s", cmd.c_str());
     Cell_Type c;
@@ -121,15 +126,18 @@ int main() {
       Get_Primitive_Cell(code, c, p, t);
       put(p.Cell_Len);
       put(p.Cell_Ang);
-    } else if (cmd == "niggli" || cmd == "nigglip") {
+    } else if (cmd == "niggli" || cmd == "nigglip" || cmd == "nigglid") {
       // niggli a b c alpha beta gamma: flag, reduced parameters, transform,
-      // Niggli point; nigglip takes the six values (angles tested first)
+      // Niggli point; nigglip takes the six values (angles tested first),
+      // nigglid the six values in double precision
       Cell_Type red;
       Mat3 t{};
       Niggli_Point np{};
       if (cmd == "niggli") {
         Set_Crystal_Cell(v3(a, 0), v3(a, 3), c);
         Niggli_Cell_Type(c, &np, &red, &t);
+      } else if (cmd == "nigglid") {
+        Niggli_Cell_Params(d[0], d[1], d[2], d[3], d[4], d[5], &np, &red, &t);
       } else {
         float pa = a[0], pb = a[1], pc = a[2], al = a[3], be = a[4], ga = a[5];
         Niggli_Cell_Params(pa, pb, pc, al, be, ga, &np, &red, &t);

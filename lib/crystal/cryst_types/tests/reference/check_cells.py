@@ -378,8 +378,11 @@ def frame_rows(p):
     return np.array(uctbx.unit_cell(tuple(p)).orthogonalization_matrix()).reshape(3, 3).T
 
 
-def check_hard(r, p, kind):
-    label = f"niggli {kind} {p}"
+def check_hard(r, p, kind, precise=False):
+    """precise: the cell given in double precision (the nigglid command) and
+    compared with the reduction of that cell, not of its single-precision
+    rounding."""
+    label = f"niggli {kind} {p}" + (" (double)" if precise else "")
     answer = niggli_answer(r, label)
     if answer is None:
         return
@@ -387,14 +390,15 @@ def check_hard(r, p, kind):
     ok_t = np.allclose(t, np.round(t)) and round(np.linalg.det(t)) == 1
     if not ref.check(ok_t, f"{label}: transform {t.tolist()}"):
         return
-    lat = frame_rows(f32(p))
+    given = list if precise else f32
+    lat = frame_rows(given(p))
     got = params_of_basis(np.round(t) @ lat)
     ref.check(np.allclose(got[:3], red[:3], rtol=2e-6, atol=0) and np.allclose(got[3:], red[3:], atol=2e-4),
               f"{label}: reduced {red.tolist()} but T G T^T gives {got}")
     sp = spglib.niggli_reduce(lat, eps=1e-5)
     if sp is None:  # spglib gives up on some needles: cctbx's reduction instead
         counts["cctbx"] = counts.get("cctbx", 0) + 1
-        want = list(uctbx.unit_cell(tuple(f32(p))).niggli_cell().parameters())
+        want = list(uctbx.unit_cell(tuple(given(p))).niggli_cell().parameters())
     else:
         want = params_of_basis(np.array(sp))
     scale = max(want[:3])
@@ -402,7 +406,7 @@ def check_hard(r, p, kind):
     # reduction) the other side is as valid: the same shortest lengths, and
     # the Niggli inequalities hold.
     gm = niggli_metric(list(red))
-    eps = 2e-4 * np.prod(f32(p)[:3]) ** (1 / 3)  # twice the tolerance of the reduction
+    eps = 2e-4 * np.prod(given(p)[:3]) ** (1 / 3)  # twice the tolerance of the reduction
     other = (np.allclose(np.sort(red[:3]), np.sort(want[:3]), rtol=1e-4) and gm[0] <= gm[1] + eps and gm[1] <= gm[2] + eps
              and abs(gm[3]) <= gm[1] + eps and abs(gm[4]) <= gm[0] + eps and abs(gm[5]) <= gm[0] + eps
              and (min(gm[3:]) > -eps or max(gm[3:]) < eps) and sum(gm) - gm[2] > -eps)
@@ -465,10 +469,15 @@ while made < HARD:
     # The six values: a skewed basis may be too near singular for a cell
     # record in single precision, not for the reduction.
     add("nigglip", q, lambda r, q=q, kind=kind: check_hard(r, q, kind))
+    add("nigglid", q, lambda r, q=q, kind=kind: check_hard(r, q, kind, precise=True))
 for q in ([10.1911092, 13.7987362, 13.1566355, 162.451754, 154.64863, 42.3914875],
           [1052.68834, 526.310118, 11.9724705, 89.99, 89.99, 0.65], [18.78, 11.83, 29.01, 11.54, 127.97, 138.94]):
     add("niggli", q, lambda r, q=q: check_hard(r, q, "reported"))
     add("nigglip", q, lambda r, q=q: check_hard(r, q, "reported (six values)"))
+# A needle whose single-precision rounding reduces to a = 11.6935 where the
+# cell as given reduces to 11.7007.
+add("nigglid", [599.03852, 901.954729, 455.240891, 59.708736, 40.5400867, 100.245137],
+    lambda r: check_hard(r, [599.03852, 901.954729, 455.240891, 59.708736, 40.5400867, 100.245137], "reported", True))
 
 # ---- two-fold axes and conventional cells of the Bravais lattices
 centrings = {"P": np.eye(3), "C": np.array(prim_rows["C"]), "I": np.array(prim_rows["I"]),
