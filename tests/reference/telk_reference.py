@@ -66,6 +66,20 @@ def optional(name, section, package):
         return None
 
 
+def output_switches(pcr_text, **switches):
+    """A control file's text with output switches of its "!Ipr Ppl Ioc Mat"
+    line set by name (Prf=3, Hkl=2, ...)."""
+    lines = pcr_text.split("\n")
+    for i, l in enumerate(lines[:-1]):
+        if l.startswith("!Ipr Ppl Ioc Mat"):
+            names = l[1:].split()
+            w = lines[i + 1].split()
+            for k, v in switches.items():
+                w[names.index(k)] = str(v)
+            lines[i + 1] = "".join(f"{v:>4}" for v in w)
+    return "\n".join(lines)
+
+
 def run_driver(argv=(), stdin=None, check=True):
     """Run the C++ driver with the given arguments; return its stdout as text."""
     res = subprocess.run([driver(), *map(str, argv)], input=stdin,

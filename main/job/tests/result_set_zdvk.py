@@ -28,16 +28,7 @@ CODE = "brucite_aniso_size"
 MARK = "\n<earlier set>\n"
 
 
-def switches(text, **sw):
-    lines = text.split("\n")
-    for i, l in enumerate(lines[:-1]):
-        if l.startswith("!Ipr Ppl Ioc Mat"):
-            names = l[1:].split()
-            w = lines[i + 1].split()
-            for k, v in sw.items():
-                w[names.index(k)] = str(v)
-            lines[i + 1] = "".join(f"{v:>4}" for v in w)
-    return "\n".join(lines)
+switches = ref.output_switches
 
 
 def prepare(d, ncy):

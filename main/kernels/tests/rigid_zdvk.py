@@ -713,48 +713,16 @@ def case_cime():
     ref.check(len(rows) == 17, f"{len(rows)} atoms in cime.fhz")
     cell = (20.0, 22.0, 24.0)
     centre = (0.3, 0.35, 0.4)
-    L = ["COMM cime.fhz as a Z-matrix molecule, neutrons 1.54 A",
-         "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
-         "   1   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
-         "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
-         "   0   0   1   0   1   0   0   0   0   3  10   0   0   0   0   0   0",
-         " 1.540000 1.540000  0.00000  40.000  8.0000  0.0000  0.0000   0.00    0.0000  0.0000",
-         "  1  0.10  1.00  1.00  1.00  1.00     10.000    0.0500     30.000   0.000   0.000",
-         "    0    !Number of refined parameters",
-         "  0.00000   0.00  0.00000   0.00  0.00000   0.00 1.540000   0.00   0",
-         "   100.00   0.000   0.000   0.000   0.000   0.000",
-         "     0.00    0.00    0.00    0.00    0.00    0.00",
-         "cime",
-         "  17   0   0 0.0 0.0 1.0   4   0   0   0   0        0.000     0   7   0",
-         "P 1                      <--Space group symbol"]
+    atoms = []
     for k, r in enumerate(rows):
-        el = r[0]
         vals = [float(v) for v in r[1:]]
         conn = [int(vals[i]) for i in (0, 2, 4) if i < len(vals)] + [0, 0, 0]
         # pyobjcryst counts torsions by the right-hand rule, the suite the other way round.
         d, a, t = (vals[1] if len(vals) > 1 else 0.0), (vals[3] if len(vals) > 3 else 0.0), (-vals[5] if len(vals) > 5 else 0.0)
-        lab = f"M{k + 1}"
-        if k == 0:
-            L.append(f"{lab:<6} {el:<4}  {0:9.5f}{0:9.5f}{0:9.5f}{1.0:9.5f}{1:9.5f}{4.0:9.5f}{0:9.3f}{0:9.3f}  0")
-            L.append("             " + "     0.00" * 8)
-            L.append(f"    {0:9.5f}{0:9.3f}{0:9.3f}{centre[0]:9.5f}{centre[1]:9.5f}{centre[2]:9.5f}{0:9.3f}{0:9.5f}{1:6d}{3:6d}")
-            L.append("    " + "     0.00" * 7)
-        else:
-            L.append(f"{lab:<6} {el:<4}  {0:9.5f}{0:9.5f}{0:9.5f}{1.0:9.5f}{1:9.5f}{conn[0]:9.5f}{conn[1]:9.5f}{conn[2]:9.5f}  0")
-            L.append("             " + "     0.00" * 5)
-            L.append(f"    {d:9.5f}{a:9.3f}{t:9.3f}")
-            L.append("    " + "     0.00" * 3)
-    L += ["  1.0000       0.0000   0.00000   0.00000   0.00000   0.00000       0",
-          "     0.000       0.000     0.000     0.000     0.000     0.000",
-          "   0.020000  -0.010000   0.012000   0.010000   0.015000   0.000000   0.000000    0",
-          "     0.000       0.000      0.000      0.000      0.000      0.000      0.000",
-          f"  {cell[0]:10.6f}  {cell[1]:10.6f}  {cell[2]:10.6f}  90.000000  90.000000  90.000000",
-          "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000",
-          "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000",
-          "     0.00     0.00     0.00     0.00     0.00     0.00"]
+        atoms.append((f"M{k + 1}", r[0], conn[:3], d, a, t))
     work = tempfile.mkdtemp(prefix="rigid-cime-")
     with open(os.path.join(work, "cime.pcr"), "w") as f:
-        f.write("\n".join(L) + "\n")
+        f.write(zmatrix_pcr("cime.fhz as a Z-matrix molecule", atoms, cell, centre))
     write_data(os.path.join(work, "flat.dat"), np.arange(10.0, 30.0001, 0.05), np.full(401, 100.0))
     run(work, "cime", "flat")
     sites = pcr_sites(read(os.path.join(work, "cime.pcr")))

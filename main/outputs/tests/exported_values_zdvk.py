@@ -37,16 +37,7 @@ EXAMPLES = [("brucite", "brucite", "brucite.xy"), ("brucite", "brucite_aniso_siz
             ("magnetic", "afm", "afm.dat")]
 
 
-def switched(text, **sw):
-    lines = text.split("\n")
-    for i, l in enumerate(lines[:-1]):
-        if l.startswith("!Ipr Ppl Ioc Mat"):
-            names = l[1:].split()
-            w = lines[i + 1].split()
-            for k, v in sw.items():
-                w[names.index(k)] = str(v)
-            lines[i + 1] = "".join(f"{v:>4}" for v in w)
-    return "\n".join(lines)
+switched = ref.output_switches
 
 
 def run(folder, code, data, **sw):
