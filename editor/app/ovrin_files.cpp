@@ -62,6 +62,9 @@ bool Read_Current_File(Editor_State& E, std::string& message) {
   if (SU::FindFMT_Status != 0) return message = reader_message(path), false;
   E.Model = std::move(m);
   E.Model.Screen = &quiet();
+  // A single-pattern file names no data file (zdvk is told it when run):
+  // saved in its own layout, not with a data file guessed from the code.
+  E.Model.Keep_Single_Layout = E.Model.Single_Format && E.Model.Npatt == 1;
   E.File_Stamp = stamp;
   E.Have_Model = true;
   E.Saved_Flag = false;
