@@ -78,6 +78,7 @@ class OvrinWindow : public ::testing::Test {
     fortran_io::open_unit(1, code + ".pcr", fortran_io::UnitMode::Read);
     Pcr_Reader::Read_Control_File(m);
     fortran_io::close_unit(1);
+    m.Keep_Single_Layout = m.Single_Format && m.Npatt == 1;  // as the editor reads it
     std::string text, why;
     EXPECT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
     return text;
@@ -339,7 +340,7 @@ TEST_F(OvrinWindow, GeneralDialogEditsTheHeadAndIsSavedAndRead) {
   run(E, {"two.pcr"},
       "button 1002 181\nfield 1023 103 Lost title\nbutton 2 103\n"
       "button 1002 181\nsnapshot dialog 103 general.png\nfield 1023 103 Zn, edited in the dialog\n"
-      "field 1003 103 1\nbutton 1040 103\nbox 1 not available in this build\nfield 1001 103 1\n"
+      "field 1003 103 1\nbutton 1040 103\nbutton 2 146\nfield 1001 103 1\n"
       "field 1038 103 1\nbutton 1 103\n"
       "menu 40008\nmenu 40005\n");
   EXPECT_TRUE(fs::exists("general.png"));

@@ -1,0 +1,49 @@
+#!/bin/bash
+# Edits made through the section dialogs by the kit's script, saved by ovrin
+# and run by zdvk: the saved file differs from an unedited save only on the
+# lines the edit names, and zdvk does what the edit asked.
+# Usage: dialog_runs.sh OVRIN ZDVK EXAMPLES_DIR
+set -u
+ovrin=$1 zdvk=$2 examples=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+export QT_QPA_PLATFORM=offscreen HOME=$work
+printf 'menu 40008\nmenu 40005\n' > "$work/save.txt"
+
+# edit NAME FOLDER CODE SCRIPT: the folder copied twice, the file saved
+# unedited in plain/ and through SCRIPT (then Save, Exit) in edited/; the
+# lines that differ are left in $work/changed.txt.
+edit() {
+  local name=$1 folder=$2 code=$3 steps=$4
+  rm -rf "$work/plain" "$work/edited"
+  cp -r "$folder" "$work/plain" && cp -r "$folder" "$work/edited"
+  [ -n "${prepare:-}" ] && for side in plain edited; do (cd "$work/$side" && eval "$prepare") > /dev/null 2>&1; done
+  printf '%b' "${steps}menu 40008\nmenu 40005\n" > "$work/steps.txt"
+  (cd "$work/plain" && OVRIN_SCRIPT="$work/save.txt" timeout 60 "$ovrin" "$code.pcr" > ovrin.txt 2>&1) ||
+    fail "$name: the unedited save: $(tail -1 "$work/plain/ovrin.txt")"
+  (cd "$work/edited" && OVRIN_SCRIPT="$work/steps.txt" timeout 60 "$ovrin" "$code.pcr" > ovrin.txt 2>&1) ||
+    fail "$name: the script: $(tail -1 "$work/edited/ovrin.txt")"
+  diff "$work/plain/$code.pcr" "$work/edited/$code.pcr" | grep '^[<>]' > "$work/changed.txt"
+  echo "$name: changed lines:"; cat "$work/changed.txt"
+}
+# Only lines matching the pattern changed, and at least one did.
+only() {
+  [ -s "$work/changed.txt" ] || fail "$1: nothing changed"
+  grep -v -E -- "$2" "$work/changed.txt" && fail "$1: other lines changed"
+  return 0
+}
+
+# Simulated annealing: 12 temperatures from 8 with a cooling rate 0.8.
+prepare="$zdvk brucite_spr brucite.xy < /dev/null"
+edit annealing "$examples/brucite" brucite_sa \
+  'button 1002 181\nbutton 1040 103\nfield 1221 146 8\nfield 1285 146 0.8\nfield 1224 146 12\nbutton 1 146\nbutton 1 103\n'
+only annealing '^[<>] +[0-9.]+ +0\.[89]000 +0\.01000 +(40|12) +5 +0 +3$'
+(cd "$work/edited" && timeout 120 "$zdvk" brucite_sa > zdvk.txt 2>&1 < /dev/null)
+temps=$(grep -c " NT: " "$work/edited/zdvk.txt")
+grep -q " NT:   1 Temp:  8.0000" "$work/edited/zdvk.txt" || fail "annealing: zdvk did not start at 8"
+grep -q " NT:   2 Temp:  6.4000" "$work/edited/zdvk.txt" || fail "annealing: zdvk did not cool by 0.8"
+[ "$temps" -le 12 ] || fail "annealing: zdvk tried $temps temperatures"
+echo "annealing: zdvk ran $temps temperatures from 8"
+prepare=
+exit 0

@@ -1,0 +1,154 @@
+// The section dialogs of the editor on a model, offscreen: their fields
+// from the model, their answers to changed fields, what OK stores, and the
+// values refused at the field with their range named.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "editor/app/ovrin_window.h"
+#include "editor/sections/general_dialog.h"
+#include "editor/sections/sa_options_dialog.h"
+#include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
+
+// The editor started on a copy of a fixture in a folder of its own.
+class OvrinSections : public ::testing::Test {
+ protected:
+  fs::path dir, old = fs::current_path();
+  std::string old_home = platform::get_env("HOME").value_or("");
+  Ovrin::Editor_State E;
+  void SetUp() override {
+    static int n = 0;
+    dir = fs::temp_directory_path() / ("ovs" + std::to_string(++n) + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    platform::set_env("HOME", dir.string());
+  }
+  void TearDown() override {
+    wkit::end_script();
+    Ovrin::End_Editor(E);
+    fs::current_path(old);
+    platform::set_env("HOME", old_home);
+    fs::remove_all(dir);
+  }
+  void start(const std::string& from, const std::string& code) {
+    const fs::path src = fs::path(TELK_SOURCE_DIR) / from;
+    for (const auto& e : fs::directory_iterator(src.parent_path()))
+      if (e.is_regular_file() && e.path().extension() != ".pcr") fs::copy_file(e.path(), dir / e.path().filename());
+    fs::copy_file(src, dir / (code + ".pcr"));
+    script("\n");
+    ASSERT_TRUE(Ovrin::Start_Editor(E, {code + ".pcr"}));
+    ASSERT_TRUE(E.Have_Model);
+  }
+  void script(const std::string& steps) {
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
+    wkit::set_script(s);
+  }
+  void followed() {
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+  }
+  static std::string text(int field) {
+    std::string t;
+    wkit::WDialogGetString(field, t);
+    return t;
+  }
+  static int integer(int field) {
+    int v = -1;
+    wkit::WDialogGetInteger(field, v);
+    return v;
+  }
+};
+
+TEST_F(OvrinSections, AnnealingOptionsShowTheModelAndAnswerTheirFields) {
+  start("main/reader/tests/data/two-patterns.pcr", "two");
+  auto& m = E.Model;
+  m.Cry = 3, m.NAlgor = 2, m.InitConf = 0, m.ISwap = 0, m.Nsolu = 4, m.Num_Ref = 30, m.Nscalef = 1;
+  m.T_ini = 5.0f, m.Anneal = 0.95f, m.Accept = 0.01f, m.NumTemps = 60, m.NCyclM = 25, m.NumThCyc = 3;
+  m.Seed_Random.fill(0);
+  m.Var_Real_Imag = 3;
+  m.Real_Imag_Coef = {1, 0, 1, 1};
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::SA_Options_Dialog));
+  Ovrin::SA_Options_Fill(E);
+  int entry = 0;
+  std::string chosen;
+  wkit::WDialogGetMenu(1220, entry, chosen);
+  EXPECT_EQ(entry, 1);
+  EXPECT_EQ(text(1009), "Percentage of accepted configurations for convergence:");
+  wkit::WDialogGetMenu(1223, entry, chosen);
+  EXPECT_EQ(entry, 2);  // a random start
+  EXPECT_EQ(wkit::dialog_field_state(1229), wkit::FieldState::Disabled);
+  EXPECT_EQ(text(1221), "5.000");
+  EXPECT_EQ(text(1285), "0.950");
+  EXPECT_EQ(integer(1029), 0);  // no seed: the resource's 0
+  EXPECT_EQ(integer(1230), 3);
+  EXPECT_EQ(wkit::WInfoGrid(1231, wkit::GridInfo::Rows), 3);
+  EXPECT_EQ(wkit::dialog_field_state(1231), wkit::FieldState::Disabled);
+  for (int r = 1; r <= 3; ++r) {
+    int on = -1;
+    wkit::WGridGetCellCheckBox(1231, 1, r, on);
+    EXPECT_EQ(on, r == 2 ? 0 : 1) << r;
+  }
+  wkit::WDialogSelect(Ovrin::SA_Options_Dialog);
+  EXPECT_TRUE(wkit::WDialogRangeInteger(1230, 0, 12));
+  // Another algorithm, the interchange of atoms every 5 cycles, count 0.
+  wkit::WDialogPutOption(1220, 2);
+  Ovrin::SA_Options_Field_Changed(E, 1220);
+  EXPECT_EQ(text(1009), "Lowest admissible average step for convergence:");
+  wkit::WDialogPutCheckBox(1228, 1);
+  Ovrin::SA_Options_Field_Changed(E, 1228);
+  EXPECT_EQ(wkit::dialog_field_state(1229), wkit::FieldState::Enabled);
+  wkit::WDialogPutInteger(1229, 5);
+  wkit::WDialogPutInteger(1230, 0);
+  Ovrin::SA_Options_Field_Changed(E, 1230);
+  EXPECT_EQ(wkit::dialog_field_state(1231), wkit::FieldState::Disabled);
+  wkit::WDialogPutInteger(1029, 77);
+  EXPECT_TRUE(Ovrin::SA_Options_Store(E));
+  EXPECT_EQ(m.NAlgor, 0);
+  EXPECT_EQ(m.ISwap, 5);
+  EXPECT_EQ(m.Seed_Random[7], 77);
+  EXPECT_FLOAT_EQ(m.Anneal, 0.95f);
+  EXPECT_EQ(m.Var_Real_Imag, 3);  // a count of 0 keeps the count and the flags
+  EXPECT_EQ(m.Real_Imag_Coef[1], 0);
+  EXPECT_TRUE(E.Changed);
+  // Unchecked again: no interchange.
+  wkit::WDialogPutCheckBox(1228, 0);
+  EXPECT_TRUE(Ovrin::SA_Options_Store(E));
+  EXPECT_EQ(m.ISwap, 0);
+  wkit::WDialogUnload(Ovrin::SA_Options_Dialog);
+}
+
+TEST_F(OvrinSections, AnnealingOptionsRefuseAValueOutOfItsRangeAtTheField) {
+  start("main/reader/tests/data/two-patterns.pcr", "two");
+  auto& m = E.Model;
+  m.Cry = 3, m.Anneal = 0.9f, m.T_ini = 2.0f;
+  // Typed through the General dialog's button: a cooling rate of 1.5 and a
+  // temperature that is no number are refused with their ranges, nothing is
+  // stored; Cancel leaves the model.
+  script("field 1003 103 1\nbutton 1040 103\nsnapshot dialog 146 sa_options.png\n"
+         "field 1285 146 1.5\nbutton 1 146\nbox 1 Cooling rate must be a number from 0 to 1\n"
+         "field 1285 146 0.8\nfield 1221 146 hot\nbutton 1 146\nbox 1 Starting Temperature must be a number from 0\n"
+         "button 2 146\nbutton 2 103\n");
+  Ovrin::Dialog_General(E);
+  followed();
+  EXPECT_FLOAT_EQ(m.Anneal, 0.9f);
+  EXPECT_FLOAT_EQ(m.T_ini, 2.0f);
+  EXPECT_FALSE(E.Changed);
+  EXPECT_TRUE(fs::exists("sa_options.png"));
+  // A count above the twelve flags the model holds is not taken by the spinner.
+  script("field 1003 103 1\nbutton 1040 103\nfield 1230 146 13\n");
+  Ovrin::Dialog_General(E);
+  EXPECT_TRUE(wkit::script_failed());
+  EXPECT_NE(wkit::script_failure().find("1230"), std::string::npos) << wkit::script_failure();
+}
+
+}  // namespace
