@@ -1,6 +1,7 @@
 // Menu 30001, toolbar 30102 and the main panel (dialog 181) of the editor.
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/general_dialog.h"
+#include "editor/sections/patterns_dialog.h"
 #include "editor/sections/sa_options_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
@@ -171,7 +172,7 @@ bool Register_Tables(const std::string& images, std::string& why) {
   if (!wkit::register_toolbars({main_toolbar(images)})) return why = "the toolbar table does not validate", false;
   if (!wkit::register_dialogs({main_panel(images.empty() ? std::string() : images + "1287.png"),
                                about_dialog(images.empty() ? std::string() : images + "1289.png"),
-                               general_dialog(), SA_Options_Table()}))
+                               general_dialog(), SA_Options_Table(), Patterns_Table()}))
     return why = "the panel table does not validate", false;
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "editor/sections/general_dialog.h"
+#include "editor/sections/patterns_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_3d_os.h"
 #include "kits/wkit/wkit_dialogs.h"
@@ -123,6 +124,11 @@ void push_button(Editor_State& E, int id) {
   }
   if (id == 1002) {
     Dialog_General(E);
+    return;
+  }
+  if (id == 1004) {
+    Dialog_Patterns(E);
+    Update_Status_Bar(E);
     return;
   }
   for (int b : Section_Buttons)

@@ -18,7 +18,7 @@ std::string number_text(double v) {
   return s;
 }
 
-bool refuse(int field, const std::string& name, double min, double max) {
+bool refuse(int field, const std::string &name, double min, double max) {
   std::string shown;
   wkit::WDialogGetString(field, shown);
   wkit::take_dialog_error();
@@ -30,7 +30,7 @@ bool refuse(int field, const std::string& name, double min, double max) {
 
 std::string Range_Text(double min, double max) { return "from " + number_text(min) + " to " + number_text(max); }
 
-bool Get_Real_Field(int field, const std::string& name, double min, double max, double& value) {
+bool Get_Real_Field(int field, const std::string &name, double min, double max, double &value) {
   double v = 0;
   wkit::take_dialog_error();
   if (!wkit::WDialogGetReal(field, v) || !std::isfinite(v) || v < min || v > max) return refuse(field, name, min, max);
@@ -38,7 +38,7 @@ bool Get_Real_Field(int field, const std::string& name, double min, double max, 
   return true;
 }
 
-bool Get_Integer_Field(int field, const std::string& name, int min, int max, int& value) {
+bool Get_Integer_Field(int field, const std::string &name, int min, int max, int &value) {
   int v = 0;
   wkit::take_dialog_error();
   if (!wkit::WDialogGetInteger(field, v) || v < min || v > max) return refuse(field, name, min, max);

@@ -21,15 +21,15 @@ constexpr int Algorithm = 1220, Start_Config = 1223, T_Ini = 1221, Cooling = 128
 // The model holds twelve switch flags: the count is limited to them.
 constexpr int Max_Switches = 12;
 
-const char* const Percentage_Label = "Percentage of accepted configurations for convergence:";
-const char* const Step_Label = "Lowest admissible average step for convergence:";
+const char *const Percentage_Label = "Percentage of accepted configurations for convergence:";
+const char *const Step_Label = "Lowest admissible average step for convergence:";
 
 // List 1220 entries and NAlgor, both ways.
 constexpr int Algorithm_Of_Entry[] = {2, 0, 1};
 
 struct Integer_Range {
   int field, min, max;
-  const char* name;
+  const char *name;
 };
 constexpr Integer_Range Ranges[] = {{Max_Temps, 0, 10000, "Max. number of tested Temperatures"},
                                     {Cycles, 0, 10000, "Number of Montecarlo cycles per Temperature"},
@@ -40,7 +40,7 @@ constexpr Integer_Range Ranges[] = {{Max_Temps, 0, 10000, "Max. number of tested
                                     {Seed, 0, 1000000, "Seed for Random number Generator"},
                                     {Switch_Count, 0, Max_Switches, "Number of coefficients to be switched"}};
 
-void show_switch_grid(const Editor_State& E, int count) {
+void show_switch_grid(const Editor_State &E, int count) {
   wkit::WGridRows(Switch_Grid, count);
   for (int n = 1; n <= count; ++n) {
     wkit::WGridLabelRow(Switch_Grid, n, "Coefficient #" + std::to_string(n));
@@ -50,10 +50,10 @@ void show_switch_grid(const Editor_State& E, int count) {
 
 }  // namespace
 
-void SA_Options_Fill(const Editor_State& E) {
-  const auto& m = E.Model;
+void SA_Options_Fill(const Editor_State &E) {
+  const auto &m = E.Model;
   wkit::WDialogColour(Switch_Count, -1, 65535);
-  for (const auto& r : Ranges) wkit::WDialogRangeInteger(r.field, r.min, r.max);
+  for (const auto &r : Ranges) wkit::WDialogRangeInteger(r.field, r.min, r.max);
   wkit::WDialogFieldState(Swap_Cycles, FieldState::Disabled);
   wkit::WDialogFieldState(Switch_Grid, FieldState::Disabled);
   for (int e = 1; e <= 3; ++e)
@@ -82,7 +82,8 @@ void SA_Options_Fill(const Editor_State& E) {
     wkit::WDialogPutInteger(Switch_Count, m.Var_Real_Imag);
     show_switch_grid(E, m.Var_Real_Imag);
   }
-  wkit::take_dialog_error();  // a stored value outside a spinner's range leaves the spinner's own
+  wkit::take_dialog_error();  // a stored value outside a spinner's range leaves
+                              // the spinner's own
 }
 
 namespace {
@@ -95,14 +96,14 @@ int entry_of(int field) {
 }
 
 // The fields of the model this dialog edits, to tell a change.
-auto edited(const Run_Model::Control_File_Model& m) {
+auto edited(const Run_Model::Control_File_Model &m) {
   return std::tuple(m.NAlgor, m.InitConf, m.ISwap, m.Num_Ref, m.Nscalef, m.Nsolu, m.T_ini, m.Anneal, m.NumTemps,
                     m.NCyclM, m.Accept, m.NumThCyc, m.Seed_Random, m.Var_Real_Imag, m.Real_Imag_Coef);
 }
 
 }  // namespace
 
-bool SA_Options_Store(Editor_State& E) {
+bool SA_Options_Store(Editor_State &E) {
   double t_ini = 0, anneal = 0, accept = 0;
   if (!Get_Real_Field(T_Ini, "Starting Temperature", 0, 1e6, t_ini) ||
       !Get_Real_Field(Cooling, "Cooling rate", 0, 1, anneal) ||
@@ -116,7 +117,7 @@ bool SA_Options_Store(Editor_State& E) {
       if (Ranges[i].field == field) return v[i];
     return 0;
   };
-  auto& m = E.Model;
+  auto &m = E.Model;
   const auto before = edited(m);
   const int algorithm = entry_of(Algorithm), start = entry_of(Start_Config);
   if (algorithm >= 1 && algorithm <= 3) m.NAlgor = Algorithm_Of_Entry[algorithm - 1];
@@ -147,7 +148,7 @@ bool SA_Options_Store(Editor_State& E) {
   return true;
 }
 
-void SA_Options_Field_Changed(const Editor_State& E, int field) {
+void SA_Options_Field_Changed(const Editor_State &E, int field) {
   if (field == Swap_Box) {
     int on = 0;
     wkit::WDialogGetCheckBox(Swap_Box, on);
@@ -164,7 +165,7 @@ void SA_Options_Field_Changed(const Editor_State& E, int field) {
 
 namespace {
 
-DialogField field(int id, FieldKind kind, const std::string& caption, int group, bool same_row = false) {
+DialogField field(int id, FieldKind kind, const std::string &caption, int group, bool same_row = false) {
   DialogField f;
   f.id = id;
   f.kind = kind;
@@ -174,7 +175,7 @@ DialogField field(int id, FieldKind kind, const std::string& caption, int group,
   return f;
 }
 
-DialogField spinner(int id, const std::string& caption, int group, const char* initial = "0") {
+DialogField spinner(int id, const std::string &caption, int group, const char *initial = "0") {
   DialogField f = field(id, FieldKind::Spinner, caption, group);
   f.value = initial;
   return f;
@@ -182,7 +183,7 @@ DialogField spinner(int id, const std::string& caption, int group, const char* i
 
 }  // namespace
 
-void Dialog_SA_Options(Editor_State& E) {
+void Dialog_SA_Options(Editor_State &E) {
   if (!wkit::WDialogLoad(SA_Options_Dialog)) return;
   SA_Options_Fill(E);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
@@ -209,8 +210,10 @@ wkit::DialogTable SA_Options_Table() {
   t.groups = {{1050, "General Conditions for Simulated Annealing"}, {1015, "Magnetic Structures"}};
   DialogField algorithm = field(Algorithm, FieldKind::OptionList, "Algorithm:", 1050);
   algorithm.options = {"Conventional Algorithm with Fixed Steps",
-                       "Corana Algorithm using the whole interval as initial step (Adaptative Steps)",
-                       "Corana Algorithm using the interval given by the user as initial step (Adaptative Steps)"};
+                       "Corana Algorithm using the whole interval as initial "
+                       "step (Adaptative Steps)",
+                       "Corana Algorithm using the interval given by the user "
+                       "as initial step (Adaptative Steps)"};
   algorithm.value = "1";
   DialogField start = field(Start_Config, FieldKind::OptionList, "Initial Configuration:", 1050);
   start.options = {"Initial configuration is given by user", "Random configuration"};
@@ -233,7 +236,10 @@ wkit::DialogTable SA_Options_Table() {
               spinner(Max_Temps, "Max. number of tested Temperatures:", 1050, "40"),
               field(Accept_Label, FieldKind::Label, Percentage_Label, 1050),
               accept,
-              spinner(Cycles, "Number of Montecarlo cycles per Temperature: (>10-20 times the number of free parameters)", 1050),
+              spinner(Cycles,
+                      "Number of Montecarlo cycles per Temperature: (>10-20 times the "
+                      "number of free parameters)",
+                      1050),
               spinner(Excluded_Cycles, "Number of Montecarlo cycles excluded from average calculations:", 1050),
               spinner(Solutions, "Number of select best solutions (lower R-factor):", 1050, "5"),
               spinner(Reflections, "Number of reflections to be used in the current run:", 1050),
@@ -242,8 +248,14 @@ wkit::DialogTable SA_Options_Table() {
               spinner(Swap_Cycles, "", 1050),
               field(1232, FieldKind::Label, "Montecarlo cycles", 1050, true),
               spinner(Seed, "Seed for Random number Generator (Optional):", 1050),
-              spinner(Switch_Count, "Number of coefficients to be switched between real or pure imaginary:", 1015),
-              field(1233, FieldKind::Label, "(Useful only when basis functions of Irreducible representations are used)", 1015),
+              spinner(Switch_Count,
+                      "Number of coefficients to be switched between real or pure "
+                      "imaginary:",
+                      1015),
+              field(1233, FieldKind::Label,
+                    "(Useful only when basis functions of Irreducible representations "
+                    "are used)",
+                    1015),
               grid,
               field(1, FieldKind::PushButton, "OK", 0),
               field(2, FieldKind::PushButton, "Cancel", 0)};

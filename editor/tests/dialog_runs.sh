@@ -46,4 +46,20 @@ grep -q " NT:   2 Temp:  6.4000" "$work/edited/zdvk.txt" || fail "annealing: zdv
 [ "$temps" -le 12 ] || fail "annealing: zdvk tried $temps temperatures"
 echo "annealing: zdvk ran $temps temperatures from 8"
 prepare=
+
+# Patterns: the weight of the second bank, then the first bank deleted.
+edit weight "$examples/nickel_tof" nickel_tof 'button 1004 181\nbutton 1140 107\nfield 1132 107 0.25\nbutton 1 107\n'
+only weight '^[<>] W_PAT '
+grep -q '^W_PAT   0.500 0.250' "$work/edited/nickel_tof.pcr" || fail "weight: not the weight 0.25 for the second bank"
+(cd "$work/edited" && timeout 120 "$zdvk" nickel_tof > zdvk.txt 2>&1 < /dev/null)
+grep -q "Conventional Rietveld R-factors for Pattern: 2" "$work/edited/zdvk.txt" || fail "weight: zdvk did not refine both banks"
+# The second bank deleted (the file's banks are read in pattern order).
+edit delete "$examples/nickel_tof" nickel_tof 'button 1004 181\nbutton 1141 107\nbutton 1139 107\nbutton 1 107\n'
+grep -q '^NPATT *1 ' "$work/edited/nickel_tof.pcr" || fail "delete: not one pattern left"
+grep -q '   145.000' "$work/edited/nickel_tof.pcr" || fail "delete: the bank left is not the first one"
+(cd "$work/edited" && timeout 120 "$zdvk" nickel_tof > zdvk.txt 2>&1 < /dev/null)
+grep -q "Hole" "$work/edited/zdvk.txt" && fail "delete: holes in the numbering of the refined parameters"
+grep -q "Conventional Rietveld R-factors for Pattern: 1" "$work/edited/zdvk.txt" || fail "delete: zdvk did not refine the bank left"
+grep -q "pattern: 2" "$work/edited/zdvk.txt" && fail "delete: zdvk still reads a second pattern"
+echo "patterns: weight and delete run by zdvk"
 exit 0

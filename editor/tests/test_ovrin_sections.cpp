@@ -7,9 +7,11 @@
 
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/general_dialog.h"
+#include "editor/sections/patterns_dialog.h"
 #include "editor/sections/sa_options_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
+#include "main/codes/refinement_codes.h"
 
 namespace fs = std::filesystem;
 
@@ -134,10 +136,11 @@ TEST_F(OvrinSections, AnnealingOptionsRefuseAValueOutOfItsRangeAtTheField) {
   // Typed through the General dialog's button: a cooling rate of 1.5 and a
   // temperature that is no number are refused with their ranges, nothing is
   // stored; Cancel leaves the model.
-  script("field 1003 103 1\nbutton 1040 103\nsnapshot dialog 146 sa_options.png\n"
-         "field 1285 146 1.5\nbutton 1 146\nbox 1 Cooling rate must be a number from 0 to 1\n"
-         "field 1285 146 0.8\nfield 1221 146 hot\nbutton 1 146\nbox 1 Starting Temperature must be a number from 0\n"
-         "button 2 146\nbutton 2 103\n");
+  script(
+      "field 1003 103 1\nbutton 1040 103\nsnapshot dialog 146 sa_options.png\n"
+      "field 1285 146 1.5\nbutton 1 146\nbox 1 Cooling rate must be a number from 0 to 1\n"
+      "field 1285 146 0.8\nfield 1221 146 hot\nbutton 1 146\nbox 1 Starting Temperature must be a number from 0\n"
+      "button 2 146\nbutton 2 103\n");
   Ovrin::Dialog_General(E);
   followed();
   EXPECT_FLOAT_EQ(m.Anneal, 0.9f);
@@ -149,6 +152,131 @@ TEST_F(OvrinSections, AnnealingOptionsRefuseAValueOutOfItsRangeAtTheField) {
   Ovrin::Dialog_General(E);
   EXPECT_TRUE(wkit::script_failed());
   EXPECT_NE(wkit::script_failure().find("1230"), std::string::npos) << wkit::script_failure();
+}
+
+// The Patterns dialog's label, weight and buttons after each step.
+struct Shown {
+  std::string label, weight;
+  std::vector<int> enabled;  // of first, previous, delete, next, last, weight, the data-file page
+};
+Shown shown() {
+  Shown s;
+  wkit::WDialogSelect(Ovrin::Patterns_Dialog);
+  wkit::WDialogGetString(1035, s.label);
+  wkit::WDialogGetString(1132, s.weight);
+  for (int f : {1136, 1137, 1139, 1140, 1141, 1132, 1022})
+    s.enabled.push_back(wkit::dialog_field_state(f) == wkit::FieldState::Enabled ? 1 : 0);
+  return s;
+}
+void expect_shown(const Shown& s, const std::string& label, const std::vector<int>& enabled, const char* step) {
+  EXPECT_EQ(s.label, label) << step;
+  EXPECT_EQ(s.enabled, enabled) << step;
+}
+
+TEST_F(OvrinSections, PatternsAreAddedNavigatedAndDeletedWithTheirWeights) {
+  start("main/reader/tests/data/two-patterns.pcr", "two");
+  auto& m = E.Model;
+  ASSERT_EQ(m.Npatt, 2);
+  const std::string second = m.Pattern(2).Dat_Name;
+  const float weight2 = m.Pattern(2).W_PAT;
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Patterns_Dialog));
+  Ovrin::Patterns_Steps d{E};
+  d.Open();
+  expect_shown(shown(), "Pattern: 1/2", {0, 0, 1, 1, 1, 1, 1}, "open");
+  // Passing a weight untouched keeps its digits (2/3 is shown as 0.6667).
+  const float weight1 = m.Pattern(1).W_PAT;
+  EXPECT_FALSE(d.Button(1140));
+  EXPECT_FALSE(d.Button(1136));
+  EXPECT_EQ(m.Pattern(1).W_PAT, weight1);
+  EXPECT_FALSE(E.Changed);
+  // A third pattern: the settings of a new file, weight 1.
+  EXPECT_FALSE(d.Button(1138));
+  expect_shown(shown(), "Pattern: 3/3", {1, 1, 1, 0, 0, 1, 1}, "add");
+  EXPECT_EQ(shown().weight, "1.0000");
+  EXPECT_FLOAT_EQ(m.Pattern(3).Lambda[0], 1.54056f);
+  // Weights typed on the way are kept when their pattern is left.
+  wkit::WDialogPutString(1132, "0.25");
+  EXPECT_FALSE(d.Button(1137));
+  expect_shown(shown(), "Pattern: 2/3", {1, 1, 1, 1, 1, 1, 1}, "previous");
+  EXPECT_FLOAT_EQ(m.Pattern(3).W_PAT, 0.25f);
+  // A weight out of its range is refused with the range; the pattern stays on show.
+  wkit::WDialogPutString(1132, "1.5");
+  script("box 1 from 0 to 1\n");
+  EXPECT_FALSE(d.Button(1136));
+  followed();
+  expect_shown(shown(), "Pattern: 2/3", {1, 1, 1, 1, 1, 1, 1}, "refused");
+  EXPECT_FLOAT_EQ(m.Pattern(2).W_PAT, weight2);
+  // Deleting pattern 2: the former third is now second, with its weight.
+  wkit::WDialogPutString(1132, "0.5");
+  EXPECT_FALSE(d.Button(1139));
+  expect_shown(shown(), "Pattern: 2/2", {1, 1, 1, 0, 0, 1, 1}, "delete");
+  EXPECT_EQ(shown().weight, "0.2500");
+  EXPECT_EQ(m.Npatt, 2);
+  EXPECT_NE(m.Pattern(2).Dat_Name, second);
+  // Down to none: only Add is left; Add gives 1/1 with every page.
+  EXPECT_FALSE(d.Button(1139));
+  EXPECT_FALSE(d.Button(1139));
+  expect_shown(shown(), "Pattern: 0/0", {0, 0, 0, 0, 0, 0, 0}, "none");
+  EXPECT_FALSE(d.Button(1138));
+  expect_shown(shown(), "Pattern: 1/1", {0, 0, 1, 0, 0, 1, 1}, "first added");
+  EXPECT_TRUE(E.Changed);
+  EXPECT_TRUE(d.Button(1));
+  wkit::WDialogUnload(Ovrin::Patterns_Dialog);
+}
+
+TEST_F(OvrinSections, PatternsOfASinglePatternFileAndTheLimitOfSeven) {
+  start("main/reader/tests/data/nacl-min.pcr", "nacl");
+  auto& m = E.Model;
+  ASSERT_TRUE(m.Single_Format);
+  // Through the main panel: the weight of the lone pattern is not offered;
+  // a second pattern takes the multi-pattern layout at OK.  Cancel keeps
+  // what Add did but drops the weight typed.
+  script(
+      "button 1004 181\nsnapshot dialog 107 patterns.png\nbutton 1138 107\nfield 1132 107 0.3\nbutton 2 107\n"
+      "button 1004 181\nbutton 1140 107\nbutton 1 107\nmenu 40005\nbox 2\n");
+  Ovrin::Run_Message_Loop(E);
+  followed();
+  EXPECT_TRUE(fs::exists("patterns.png"));
+  EXPECT_EQ(m.Npatt, 2);
+  EXPECT_FLOAT_EQ(m.Pattern(2).W_PAT, 1.0f);
+  EXPECT_FALSE(m.Single_Format);
+  EXPECT_EQ(wkit::status_bar_text(0, 2), "Profiles:  2");
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Patterns_Dialog));
+  Ovrin::Patterns_Steps d{E};
+  d.Open();
+  for (int k = 3; k <= 7; ++k) d.Button(1138);
+  EXPECT_EQ(m.Npatt, 7);
+  script("box 1 at most 7 patterns\n");
+  d.Button(1138);
+  followed();
+  EXPECT_EQ(m.Npatt, 7);
+  EXPECT_EQ(shown().label, "Pattern: 7/7");
+  wkit::WDialogUnload(Ovrin::Patterns_Dialog);
+}
+
+TEST_F(OvrinSections, DeletedPatternLeavesNoHoleInTheNumbersOfTheRefinedParameters) {
+  start("examples/nickel_tof/nickel_tof.pcr", "ni");
+  auto& m = E.Model;
+  ASSERT_EQ(m.Npatt, 2);
+  const int before = Main_Codes::Highest_Code_Number(m);
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Patterns_Dialog));
+  Ovrin::Patterns_Steps d{E};
+  d.Open();
+  d.Button(1139);  // the first bank: the second's numbers (from 11 on) follow it
+  wkit::WDialogUnload(Ovrin::Patterns_Dialog);
+  EXPECT_EQ(m.Npatt, 1);
+  EXPECT_FLOAT_EQ(m.Pattern(1).TwoTheta_Bank, 90.0f);
+  const int highest = Main_Codes::Highest_Code_Number(m);
+  EXPECT_LT(highest, before);
+  EXPECT_EQ(m.N_Refined, highest);
+  Run_Model::Control_File_Model copy = m;
+  Main_Codes::Decode_Refinement_Codes(copy);
+  EXPECT_TRUE(Main_Codes::Numbers_Above(copy, highest).empty());
+  for (int n = 1; n <= highest; ++n) {  // every number in use
+    const auto above = Main_Codes::Numbers_Above(copy, n - 1);
+    ASSERT_FALSE(above.empty()) << n;
+    EXPECT_EQ(above.front(), n);
+  }
 }
 
 }  // namespace
