@@ -7,6 +7,9 @@
 
 namespace Ovrin {
 
+// A real put into a field with its format.  Read back untouched, the field
+// gives the value put, not the rounded digits it shows.
+void Put_Real_Field(int field, double value, const std::string& format);
 // False (after the box) when the field does not hold a number from min to max.
 bool Get_Real_Field(int field, const std::string& name, double min, double max, double& value);
 bool Get_Integer_Field(int field, const std::string& name, int min, int max, int& value);

@@ -79,8 +79,8 @@ void Dialog_General(Editor_State& E) {
     if (m.value2 != General_Dialog) continue;
     if (m.kind == wkit::MessageKind::FieldChanged && m.value1 >= 1001 && m.value1 <= 1003) {
       job_chosen = true;
-      wkit::WDialogFieldState(SA_Options, chosen_button() == 1003 ? wkit::FieldState::Enabled
-                                                                  : wkit::FieldState::Disabled);
+      wkit::WDialogFieldState(SA_Options,
+                              chosen_button() == 1003 ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
     } else if (m.kind == wkit::MessageKind::PushButton) {
       if (m.value1 == SA_Options) {
         Dialog_SA_Options(E);

@@ -2,6 +2,7 @@
 
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/field_checks.h"
+#include "editor/sections/profile_page.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "main/model/pattern_edits.h"
@@ -23,23 +24,14 @@ void states(std::initializer_list<int> fields, bool on) {
   for (int f : fields) state(f, on);
 }
 
-std::string shown_weight(float w) {
-  std::string t = fortran_io::write_F(w, 6, 4);
-  return t.substr(std::min(t.find_first_not_of(' '), t.size()));
-}
-
 }  // namespace
 
 void Patterns_Steps::write_label() { wkit::WDialogPutString(Label, Pattern_Label(current, E.Model.Npatt)); }
-void Patterns_Steps::show_weight() { wkit::WDialogPutReal(Weight, E.Model.Pattern(current).W_PAT, "(f6.4)"); }
+void Patterns_Steps::show_weight() { Put_Real_Field(Weight, E.Model.Pattern(current).W_PAT, "(f6.4)"); }
 // The weight typed for the pattern on show into the model; false (after a
 // box naming the range) when it is refused: the pattern is not left.
 bool Patterns_Steps::keep_weight() {
   if (current < 1 || wkit::dialog_field_state(Weight) != FieldState::Enabled) return true;
-  // The weight as shown, untouched, keeps the model's digits.
-  std::string typed;
-  wkit::WDialogGetString(Weight, typed);
-  if (typed == shown_weight(E.Model.Pattern(current).W_PAT)) return true;
   double w = 0;
   if (!Get_Real_Field(Weight, "The weight of pattern " + std::to_string(current), 0, 1, w)) {
     wkit::WDialogSelect(Patterns_Dialog);
@@ -108,7 +100,7 @@ void Patterns_Steps::add() {
 
 void Patterns_Steps::remove() {
   if (current < 1 || !keep_weight()) return;
-  auto &n = E.Model.Npatt;
+  auto& n = E.Model.Npatt;
   if (current == n) {
     n = std::max(n - 1, 0);
     current = n;
@@ -148,13 +140,16 @@ Run_Model::Pattern_Record Patterns_Steps::new_pattern() {
 
 // A page button: the page of the current pattern.
 void Patterns_Steps::page(int button) {
-  const char *name = button == 1022   ? "Data file/Peak shape"
-                     : button == 1133 ? "Background Type"
-                     : button == 1134 ? "Excluded Regions"
-                     : button == 1039 ? "Geometry/IRF"
-                                      : "User Scatt. Factors";
-  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1,
-                    std::string("The page ") + name + " is not available in this build", "Information Message");
+  if (button == 1022) {
+    Page_Profile_Data(E, current);
+  } else {
+    const char* name = button == 1133   ? "Background Type"
+                       : button == 1134 ? "Excluded Regions"
+                       : button == 1039 ? "Geometry/IRF"
+                                        : "User Scatt. Factors";
+    wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1,
+                      std::string("The page ") + name + " is not available in this build", "Information Message");
+  }
   wkit::WDialogSelect(Patterns_Dialog);
 }
 
@@ -192,7 +187,7 @@ bool Patterns_Steps::Button(int id) {
 
 namespace {
 
-DialogField field(int id, FieldKind kind, const std::string &caption, int group = 0, bool same_row = false) {
+DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0, bool same_row = false) {
   DialogField f;
   f.id = id;
   f.kind = kind;
@@ -211,7 +206,7 @@ std::string Pattern_Label(int current, int count) {
   return t;
 }
 
-void Dialog_Patterns(Editor_State &E) {
+void Dialog_Patterns(Editor_State& E) {
   if (!wkit::WDialogLoad(Patterns_Dialog)) return;
   Patterns_Steps d{E};
   d.Open();
@@ -239,16 +234,16 @@ wkit::DialogTable Patterns_Table() {
   weight.max = 1;
   weight.width = 8;
   t.fields = {field(Label, FieldKind::Label, "Pattern:", 1050), weight};
-  const std::pair<int, const char *> pages[] = {{1022, "Data file/Peak shape"},
-                                                {1133, "Background Type"},
-                                                {1134, "Excluded Regions"},
-                                                {1039, "Geometry/IRF"},
-                                                {1129, "User Scatt. Factors"}};
-  for (const auto &[id, text] : pages) t.fields.push_back(field(id, FieldKind::PushButton, text, 1050));
-  const std::pair<int, const char *> navigation[] = {{First, "Initial"}, {Previous, "Previous"}, {Add, "Add"},
-                                                     {Delete, "Del"},    {Next, "Next"},         {Last, "Last"}};
+  const std::pair<int, const char*> pages[] = {{1022, "Data file/Peak shape"},
+                                               {1133, "Background Type"},
+                                               {1134, "Excluded Regions"},
+                                               {1039, "Geometry/IRF"},
+                                               {1129, "User Scatt. Factors"}};
+  for (const auto& [id, text] : pages) t.fields.push_back(field(id, FieldKind::PushButton, text, 1050));
+  const std::pair<int, const char*> navigation[] = {{First, "Initial"}, {Previous, "Previous"}, {Add, "Add"},
+                                                    {Delete, "Del"},    {Next, "Next"},         {Last, "Last"}};
   bool beside = false;
-  for (const auto &[id, text] : navigation) {
+  for (const auto& [id, text] : navigation) {
     DialogField b = field(id, FieldKind::PushButton, text, 0, beside);
     b.width = 8;
     t.fields.push_back(b);

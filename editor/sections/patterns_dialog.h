@@ -16,13 +16,13 @@ namespace Ovrin {
 inline constexpr int Patterns_Dialog = 107;
 inline constexpr int Editor_Max_Patterns = 7;
 
-void Dialog_Patterns(Editor_State &E);
+void Dialog_Patterns(Editor_State& E);
 wkit::DialogTable Patterns_Table();
 
 // The dialog's steps on the loaded dialog (its loop calls them): the
 // opening, and one push button (true when the dialog ends).
 struct Patterns_Steps {
-  Editor_State &E;
+  Editor_State& E;
   int current = 0;  // 0: no pattern
   void Open();
   bool Button(int id);

@@ -21,15 +21,15 @@ constexpr int Algorithm = 1220, Start_Config = 1223, T_Ini = 1221, Cooling = 128
 // The model holds twelve switch flags: the count is limited to them.
 constexpr int Max_Switches = 12;
 
-const char *const Percentage_Label = "Percentage of accepted configurations for convergence:";
-const char *const Step_Label = "Lowest admissible average step for convergence:";
+const char* const Percentage_Label = "Percentage of accepted configurations for convergence:";
+const char* const Step_Label = "Lowest admissible average step for convergence:";
 
 // List 1220 entries and NAlgor, both ways.
 constexpr int Algorithm_Of_Entry[] = {2, 0, 1};
 
 struct Integer_Range {
   int field, min, max;
-  const char *name;
+  const char* name;
 };
 constexpr Integer_Range Ranges[] = {{Max_Temps, 0, 10000, "Max. number of tested Temperatures"},
                                     {Cycles, 0, 10000, "Number of Montecarlo cycles per Temperature"},
@@ -40,7 +40,7 @@ constexpr Integer_Range Ranges[] = {{Max_Temps, 0, 10000, "Max. number of tested
                                     {Seed, 0, 1000000, "Seed for Random number Generator"},
                                     {Switch_Count, 0, Max_Switches, "Number of coefficients to be switched"}};
 
-void show_switch_grid(const Editor_State &E, int count) {
+void show_switch_grid(const Editor_State& E, int count) {
   wkit::WGridRows(Switch_Grid, count);
   for (int n = 1; n <= count; ++n) {
     wkit::WGridLabelRow(Switch_Grid, n, "Coefficient #" + std::to_string(n));
@@ -50,10 +50,10 @@ void show_switch_grid(const Editor_State &E, int count) {
 
 }  // namespace
 
-void SA_Options_Fill(const Editor_State &E) {
-  const auto &m = E.Model;
+void SA_Options_Fill(const Editor_State& E) {
+  const auto& m = E.Model;
   wkit::WDialogColour(Switch_Count, -1, 65535);
-  for (const auto &r : Ranges) wkit::WDialogRangeInteger(r.field, r.min, r.max);
+  for (const auto& r : Ranges) wkit::WDialogRangeInteger(r.field, r.min, r.max);
   wkit::WDialogFieldState(Swap_Cycles, FieldState::Disabled);
   wkit::WDialogFieldState(Switch_Grid, FieldState::Disabled);
   for (int e = 1; e <= 3; ++e)
@@ -71,11 +71,11 @@ void SA_Options_Fill(const Editor_State &E) {
   wkit::WDialogPutInteger(Solutions, m.Nsolu);
   wkit::WDialogPutInteger(Reflections, m.Num_Ref);
   if (m.Nscalef != 0) wkit::WDialogPutCheckBox(Auto_Scale, 1);
-  wkit::WDialogPutReal(T_Ini, m.T_ini, "(f8.3)");
-  wkit::WDialogPutReal(Cooling, m.Anneal, "(f8.3)");
+  Put_Real_Field(T_Ini, m.T_ini, "(f8.3)");
+  Put_Real_Field(Cooling, m.Anneal, "(f8.3)");
   wkit::WDialogPutInteger(Max_Temps, m.NumTemps);
   wkit::WDialogPutInteger(Cycles, m.NCyclM);
-  wkit::WDialogPutReal(Accept_Field, m.Accept, "(f8.3)");
+  Put_Real_Field(Accept_Field, m.Accept, "(f8.3)");
   wkit::WDialogPutInteger(Excluded_Cycles, m.NumThCyc);
   if (m.Seed_Random[0] > 0) wkit::WDialogPutInteger(Seed, m.Seed_Random[0]);
   if (m.Var_Real_Imag != 0) {
@@ -96,14 +96,14 @@ int entry_of(int field) {
 }
 
 // The fields of the model this dialog edits, to tell a change.
-auto edited(const Run_Model::Control_File_Model &m) {
+auto edited(const Run_Model::Control_File_Model& m) {
   return std::tuple(m.NAlgor, m.InitConf, m.ISwap, m.Num_Ref, m.Nscalef, m.Nsolu, m.T_ini, m.Anneal, m.NumTemps,
                     m.NCyclM, m.Accept, m.NumThCyc, m.Seed_Random, m.Var_Real_Imag, m.Real_Imag_Coef);
 }
 
 }  // namespace
 
-bool SA_Options_Store(Editor_State &E) {
+bool SA_Options_Store(Editor_State& E) {
   double t_ini = 0, anneal = 0, accept = 0;
   if (!Get_Real_Field(T_Ini, "Starting Temperature", 0, 1e6, t_ini) ||
       !Get_Real_Field(Cooling, "Cooling rate", 0, 1, anneal) ||
@@ -117,7 +117,7 @@ bool SA_Options_Store(Editor_State &E) {
       if (Ranges[i].field == field) return v[i];
     return 0;
   };
-  auto &m = E.Model;
+  auto& m = E.Model;
   const auto before = edited(m);
   const int algorithm = entry_of(Algorithm), start = entry_of(Start_Config);
   if (algorithm >= 1 && algorithm <= 3) m.NAlgor = Algorithm_Of_Entry[algorithm - 1];
@@ -148,7 +148,7 @@ bool SA_Options_Store(Editor_State &E) {
   return true;
 }
 
-void SA_Options_Field_Changed(const Editor_State &E, int field) {
+void SA_Options_Field_Changed(const Editor_State& E, int field) {
   if (field == Swap_Box) {
     int on = 0;
     wkit::WDialogGetCheckBox(Swap_Box, on);
@@ -165,7 +165,7 @@ void SA_Options_Field_Changed(const Editor_State &E, int field) {
 
 namespace {
 
-DialogField field(int id, FieldKind kind, const std::string &caption, int group, bool same_row = false) {
+DialogField field(int id, FieldKind kind, const std::string& caption, int group, bool same_row = false) {
   DialogField f;
   f.id = id;
   f.kind = kind;
@@ -175,7 +175,7 @@ DialogField field(int id, FieldKind kind, const std::string &caption, int group,
   return f;
 }
 
-DialogField spinner(int id, const std::string &caption, int group, const char *initial = "0") {
+DialogField spinner(int id, const std::string& caption, int group, const char* initial = "0") {
   DialogField f = field(id, FieldKind::Spinner, caption, group);
   f.value = initial;
   return f;
@@ -183,7 +183,7 @@ DialogField spinner(int id, const std::string &caption, int group, const char *i
 
 }  // namespace
 
-void Dialog_SA_Options(Editor_State &E) {
+void Dialog_SA_Options(Editor_State& E) {
   if (!wkit::WDialogLoad(SA_Options_Dialog)) return;
   SA_Options_Fill(E);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);

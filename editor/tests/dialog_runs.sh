@@ -62,4 +62,12 @@ grep -q "Hole" "$work/edited/zdvk.txt" && fail "delete: holes in the numbering o
 grep -q "Conventional Rietveld R-factors for Pattern: 1" "$work/edited/zdvk.txt" || fail "delete: zdvk did not refine the bank left"
 grep -q "pattern: 2" "$work/edited/zdvk.txt" && fail "delete: zdvk still reads a second pattern"
 echo "patterns: weight and delete run by zdvk"
+
+# Profile page: the peak shape of brucite from Thompson-Cox-Hastings (7) to pseudo-Voigt (5).
+edit shape "$examples/brucite" brucite 'button 1004 181\nbutton 1022 107\nfield 1441 300 109\nfield 1107 109 7\nbutton 1 300\nbutton 1 107\n'
+only shape '^[<>]    0   [75]   1  -5   0   0   1   0   0   0   1   0   0   0   0   0   0   0   0$'
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+grep -q "The    5th default profile function was selected" "$work/edited/brucite.out" || fail "shape: zdvk did not use pseudo-Voigt"
+grep -q "Rp:" "$work/edited/brucite.sum" || fail "shape: zdvk did not refine"
+echo "profile: the peak shape run by zdvk"
 exit 0

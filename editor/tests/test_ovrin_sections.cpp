@@ -8,6 +8,7 @@
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/general_dialog.h"
 #include "editor/sections/patterns_dialog.h"
+#include "editor/sections/profile_page.h"
 #include "editor/sections/sa_options_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
@@ -277,6 +278,97 @@ TEST_F(OvrinSections, DeletedPatternLeavesNoHoleInTheNumbersOfTheRefinedParamete
     ASSERT_FALSE(above.empty()) << n;
     EXPECT_EQ(above.front(), n);
   }
+}
+
+std::string page_text(int page, int field) {
+  wkit::WDialogSelect(page);
+  std::string t;
+  wkit::WDialogGetString(field, t);
+  return t;
+}
+bool page_enabled(int page, int field) {
+  wkit::WDialogSelect(page);
+  return wkit::dialog_field_state(field) == wkit::FieldState::Enabled;
+}
+
+TEST_F(OvrinSections, ProfilePageShowsThePatternAndStoresWhatWasChosen) {
+  start("main/reader/tests/data/two-patterns.pcr", "two");
+  auto& p = E.Model.Pattern(1);
+  p.Lambda = {1.54056f, 1.54439f};
+  p.Lambda_Weight[1] = 0.5f;
+  p.Ratio_Neg = 1;
+  p.Ins = -2;  // no button: the free format shown, and stored
+  p.Step = 0.01234f;
+  const float thmin = p.Thmin;
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Profile_Page));
+  Ovrin::Profile_Fill(E, 1);
+  EXPECT_EQ(page_text(Ovrin::Profile_File_Tab, 1099), p.Dat_Name + p.Dat_Ext);
+  int entry = 0;
+  std::string text;
+  wkit::WDialogSelect(Ovrin::Profile_Job_Tab);
+  wkit::WDialogGetMenu(1207, entry, text);
+  EXPECT_EQ(text, "Cu");
+  EXPECT_EQ(page_text(Ovrin::Profile_Job_Tab, 1161), "0.5000");
+  // Mo chosen: its lines and the ratio 0.5.
+  wkit::WDialogSelect(Ovrin::Profile_Job_Tab);
+  wkit::WDialogPutOption(1207, 5);
+  Ovrin::Profile_Field_Changed(E, 1, 1207);
+  EXPECT_EQ(page_text(Ovrin::Profile_Job_Tab, 1159), "0.709320");
+  EXPECT_EQ(page_text(Ovrin::Profile_Job_Tab, 1160), "0.713600");
+  // Time of flight chosen: its labels, no wavelengths, no incident angle.
+  wkit::WDialogSelect(Ovrin::Profile_Shape_Tab);
+  wkit::WDialogPutRadioButton(1163);
+  Ovrin::Profile_Field_Changed(E, 1, 1163);
+  EXPECT_EQ(page_text(Ovrin::Profile_Shape_Tab, 1098), "TOF_min:");
+  EXPECT_FALSE(page_enabled(Ovrin::Profile_Shape_Tab, 1169));
+  EXPECT_FALSE(page_enabled(Ovrin::Profile_Job_Tab, 1159));
+  wkit::WDialogSelect(Ovrin::Profile_Shape_Tab);
+  wkit::WDialogPutRadioButton(1162);
+  Ovrin::Profile_Field_Changed(E, 1, 1162);
+  EXPECT_TRUE(page_enabled(Ovrin::Profile_Job_Tab, 1159));
+  // The numerical profile offers its two files.
+  wkit::WDialogSelect(Ovrin::Profile_Shape_Tab);
+  wkit::WDialogPutOption(1107, 5);
+  Ovrin::Profile_Field_Changed(E, 1, 1107);
+  EXPECT_TRUE(page_enabled(Ovrin::Profile_Shape_Tab, 1286));
+  wkit::WDialogSelect(Ovrin::Profile_File_Tab);
+  wkit::WDialogPutString(1099, "other data.xy");
+  EXPECT_TRUE(Ovrin::Profile_Store(E, 1));
+  EXPECT_FLOAT_EQ(p.Lambda[0], 0.70932f);
+  EXPECT_FLOAT_EQ(p.Lambda_Weight[1], 0.5f);
+  EXPECT_EQ(p.Ratio_Neg, 1);  // the sign of the ratio stays with its lines
+  EXPECT_EQ(p.Ins, 0);
+  EXPECT_EQ(p.Npr, 8);
+  EXPECT_EQ(p.Dat_Name, "other data");
+  EXPECT_EQ(p.Dat_Ext, ".xy");
+  EXPECT_FLOAT_EQ(p.Step, 0.01234f);  // untouched: not the rounded digits shown
+  EXPECT_FLOAT_EQ(p.Thmin, thmin);
+  EXPECT_TRUE(E.Changed);
+  wkit::WDialogUnload(Ovrin::Profile_Page);
+}
+
+TEST_F(OvrinSections, ProfilePageRefusesARangeOutOfItsVariableAndShowsTimeOfFlight) {
+  start("examples/nickel_tof/nickel_tof.pcr", "ni");
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Profile_Page));
+  Ovrin::Profile_Fill(E, 2);
+  EXPECT_EQ(page_text(Ovrin::Profile_Shape_Tab, 1130), "TOF_max:");
+  EXPECT_FALSE(page_enabled(Ovrin::Profile_Job_Tab, 1160));
+  EXPECT_FALSE(page_enabled(Ovrin::Profile_Shape_Tab, 1169));
+  wkit::WDialogUnload(Ovrin::Profile_Page);
+  // Through the Patterns dialog: 2theta chosen with a last angle of 400
+  // degrees, then a step that is no number: each refused with its range,
+  // nothing stored; Cancel leaves the pattern.
+  const auto before = E.Model.Pattern(2).Thmax;
+  script("button 1140 107\nbutton 1022 107\nsnapshot dialog 300 profile.png\nfield 1441 300 109\n"
+         "field 1162 109 1\nfield 1165 109 10\nfield 1166 109 400\nbutton 1 300\nbox 1 last value of the scattering variable must be a number from 0 to 360\n"
+         "field 1166 109 100\nfield 1167 109 fine\nbutton 1 300\nbox 1 The step must be a number\n"
+         "button 2 300\nbutton 1 107\n");
+  Ovrin::Dialog_Patterns(E);
+  followed();
+  EXPECT_EQ(E.Model.Pattern(2).Uni, 1);
+  EXPECT_EQ(E.Model.Pattern(2).Thmax, before);
+  EXPECT_FALSE(E.Changed);
+  EXPECT_TRUE(fs::exists("profile.png"));
 }
 
 }  // namespace

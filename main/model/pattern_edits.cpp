@@ -27,7 +27,9 @@ void move_forward(int pattern, int npatt, Get slot) {
 bool Extend_Pattern_Arrays(Control_File_Model& m, int limit) {
   const int p = m.Npatt + 1;
   if (p > limit) {
-    Write_Screen_Line(m, " => Error increasing the number of Patterns. You have the maximum possible!");
+    Write_Screen_Line(m,
+                      " => Error increasing the number of Patterns. You "
+                      "have the maximum possible!");
     return false;
   }
   grow_to(m.Arrays.WGHT, p);
@@ -39,7 +41,9 @@ bool Extend_Pattern_Arrays(Control_File_Model& m, int limit) {
 
 bool Reduce_Pattern_Arrays(Control_File_Model& m, int pattern) {
   if (m.Npatt <= 1) {
-    Write_Screen_Line(m, " => Error decreasing the number of Patterns. You have 0 Patterns to delete!");
+    Write_Screen_Line(m,
+                      " => Error decreasing the number of Patterns. You "
+                      "have 0 Patterns to delete!");
     return false;
   }
   // The weighting record goes with its pattern: the later ones keep theirs.
