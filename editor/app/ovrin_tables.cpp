@@ -1,6 +1,7 @@
 // Menu 30001, toolbar 30102 and the main panel (dialog 181) of the editor.
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/general_dialog.h"
+#include "editor/sections/background_pages.h"
 #include "editor/sections/patterns_dialog.h"
 #include "editor/sections/profile_page.h"
 #include "editor/sections/sa_options_dialog.h"
@@ -175,6 +176,7 @@ bool Register_Tables(const std::string& images, std::string& why) {
                                            about_dialog(images.empty() ? std::string() : images + "1289.png"),
                                            general_dialog(), SA_Options_Table(), Patterns_Table()};
   for (auto& t : Profile_Page_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Background_Page_Tables()) tables.push_back(std::move(t));
   if (!wkit::register_dialogs(tables))
     return why = "the panel table does not validate", false;
   return true;

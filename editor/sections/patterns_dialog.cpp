@@ -1,6 +1,7 @@
 #include "editor/sections/patterns_dialog.h"
 
 #include "editor/app/ovrin_window.h"
+#include "editor/sections/background_pages.h"
 #include "editor/sections/field_checks.h"
 #include "editor/sections/profile_page.h"
 #include "kits/wkit/wkit_dialogs.h"
@@ -142,11 +143,12 @@ Run_Model::Pattern_Record Patterns_Steps::new_pattern() {
 void Patterns_Steps::page(int button) {
   if (button == 1022) {
     Page_Profile_Data(E, current);
+  } else if (button == 1133) {
+    Page_Background(E, current);
+  } else if (button == 1134) {
+    Page_Excluded_Regions(E, current);
   } else {
-    const char* name = button == 1133   ? "Background Type"
-                       : button == 1134 ? "Excluded Regions"
-                       : button == 1039 ? "Geometry/IRF"
-                                        : "User Scatt. Factors";
+    const char* name = button == 1039 ? "Geometry/IRF" : "User Scatt. Factors";
     wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1,
                       std::string("The page ") + name + " is not available in this build", "Information Message");
   }

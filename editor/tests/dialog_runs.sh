@@ -70,4 +70,15 @@ only shape '^[<>]    0   [75]   1  -5   0   0   1   0   0   0   1   0   0   0   
 grep -q "The    5th default profile function was selected" "$work/edited/brucite.out" || fail "shape: zdvk did not use pseudo-Voigt"
 grep -q "Rp:" "$work/edited/brucite.sum" || fail "shape: zdvk did not refine"
 echo "profile: the peak shape run by zdvk"
+
+# Background and excluded regions: the Chebyshev background of brucite
+# switched to the 6-coefficient polynomial, 5-15 degrees left out.
+edit background "$examples/brucite" brucite 'button 1004 181\nbutton 1133 107\nfield 1171 118 1\nbutton 1 118\nbutton 1134 107\nfield 1181 119 1\ncell 1182 119 1 1 5\ncell 1182 119 2 1 15\nbutton 1 119\nbutton 1 107\n'
+grep -q '^   0   7   1   0   1   0   1' "$work/edited/brucite.pcr" || fail "background: not Nba 0 and Nex 1 on the job line"
+grep -q '^        5.00       15.00$' "$work/edited/brucite.pcr" || fail "background: no region 5-15"
+grep -q 'Polynomial of 6th degree' "$work/edited/brucite.pcr" || fail "background: not the polynomial"
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+grep -q "Number of excluded regions:    1" "$work/edited/brucite.out" || fail "background: zdvk did not leave the region out"
+grep -q "Rp:" "$work/edited/brucite.sum" || fail "background: zdvk did not refine"
+echo "background: the kind and the region run by zdvk"
 exit 0

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "editor/app/ovrin_window.h"
+#include "editor/sections/background_pages.h"
 #include "editor/sections/general_dialog.h"
 #include "editor/sections/patterns_dialog.h"
 #include "editor/sections/profile_page.h"
@@ -359,16 +360,82 @@ TEST_F(OvrinSections, ProfilePageRefusesARangeOutOfItsVariableAndShowsTimeOfFlig
   // degrees, then a step that is no number: each refused with its range,
   // nothing stored; Cancel leaves the pattern.
   const auto before = E.Model.Pattern(2).Thmax;
-  script("button 1140 107\nbutton 1022 107\nsnapshot dialog 300 profile.png\nfield 1441 300 109\n"
-         "field 1162 109 1\nfield 1165 109 10\nfield 1166 109 400\nbutton 1 300\nbox 1 last value of the scattering variable must be a number from 0 to 360\n"
-         "field 1166 109 100\nfield 1167 109 fine\nbutton 1 300\nbox 1 The step must be a number\n"
-         "button 2 300\nbutton 1 107\n");
+  script(
+      "button 1140 107\nbutton 1022 107\nsnapshot dialog 300 profile.png\nfield 1441 300 109\n"
+      "field 1162 109 1\nfield 1165 109 10\nfield 1166 109 400\nbutton 1 300\nbox 1 last value of the scattering "
+      "variable must be a number from 0 to 360\n"
+      "field 1166 109 100\nfield 1167 109 fine\nbutton 1 300\nbox 1 The step must be a number\n"
+      "button 2 300\nbutton 1 107\n");
   Ovrin::Dialog_Patterns(E);
   followed();
   EXPECT_EQ(E.Model.Pattern(2).Uni, 1);
   EXPECT_EQ(E.Model.Pattern(2).Thmax, before);
   EXPECT_FALSE(E.Changed);
   EXPECT_TRUE(fs::exists("profile.png"));
+}
+
+TEST(OvrinBackground, KindsShownAndStoredBothWays) {
+  const struct {
+    int held, entry, stored_again;
+    int chosen, stored;  // another entry chosen and what it stores
+  } cases[] = {{25, 7, 25, 1, 0}, {0, 1, 0, 7, 10},   {-4, 4, -4, 8, -10}, {-14, 8, -14, 8, -14}, {-2, 5, -2, 3, -1},
+               {1, 6, 1, 2, -3},  {-3, 2, -3, 7, 10}, {-5, 0, -5, 4, -4},  {-6, 8, -6, 1, 0}};
+  // -5, the Chebyshev polynomial, shows no kind and is kept when none is chosen.
+  for (const auto& c : cases) {
+    EXPECT_EQ(Ovrin::Background_Kind_Entry(c.held), c.entry) << c.held;
+    EXPECT_EQ(Ovrin::Background_Kind_Stored(c.entry, c.held), c.stored_again) << c.held;
+    EXPECT_EQ(Ovrin::Background_Kind_Stored(c.chosen, c.held), c.stored) << c.held;
+  }
+}
+
+TEST_F(OvrinSections, BackgroundPageSwitchesTheKindAndItsFields) {
+  start("main/reader/tests/data/two-patterns.pcr", "two");
+  auto& p = E.Model.Pattern(1);
+  p.Nba = 2, p.Nba_Sign = -1, p.Window_Fourier = 12.5f;  // Fourier filtering
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Background_Page));
+  Ovrin::Background_Fill(E, 1);
+  EXPECT_TRUE(wkit::dialog_field_state(1112) == wkit::FieldState::Enabled);
+  EXPECT_EQ(page_text(Ovrin::Background_Page, 1112), "12.50");
+  // Linear interpolation: 10 points, spread over the range; the window field off.
+  wkit::WDialogPutRadioButton(1173);
+  Ovrin::Background_Field_Changed(1173);
+  EXPECT_FALSE(page_enabled(Ovrin::Background_Page, 1112));
+  EXPECT_TRUE(Ovrin::Background_Store(E, 1));
+  EXPECT_EQ(p.Nba, 10);
+  EXPECT_EQ(p.Nba_Sign, 1);
+  ASSERT_EQ(p.Bkpos_Points.size(), 10u);
+  EXPECT_FLOAT_EQ(p.Bkpos_Points[0], p.Thmin);
+  EXPECT_FLOAT_EQ(p.Bkpos_Points[9], p.Thmax);
+  wkit::WDialogUnload(Ovrin::Background_Page);
+  // The file is written with its ten points.
+  std::string message;
+  ASSERT_TRUE(Ovrin::Write_Current_File(E, message)) << message;
+}
+
+TEST_F(OvrinSections, ExcludedRegionsRefuseAnEmptyCell) {
+  start("main/reader/tests/data/two-patterns.pcr", "two");
+  auto& p = E.Model.Pattern(2);
+  p.Nex = 2;
+  p.Excl_Low = {5, 100};
+  p.Excl_High = {10, 120};
+  // Three regions with the third left empty: refused; then a third typed in;
+  // a region upside down refused too.
+  script(
+      "button 1140 107\nbutton 1134 107\nsnapshot dialog 119 excluded.png\nfield 1181 119 3\nbutton 1 119\n"
+      "box 1 Cells are undefined. Please check it!\ncell 1182 119 1 3 150\ncell 1182 119 2 3 140\nbutton 1 119\n"
+      "box 1 Region 3\ncell 1182 119 2 3 160\nbutton 1 119\nbutton 1 107\n");
+  Ovrin::Dialog_Patterns(E);
+  followed();
+  EXPECT_EQ(p.Nex, 3);
+  EXPECT_FLOAT_EQ(p.Excl_Low[2], 150.0f);
+  EXPECT_FLOAT_EQ(p.Excl_High[2], 160.0f);
+  EXPECT_FLOAT_EQ(p.Excl_High[1], 120.0f);
+  EXPECT_TRUE(fs::exists("excluded.png"));
+  // A count of 0 keeps the limits but uses none.
+  script("button 1140 107\nbutton 1134 107\nfield 1181 119 0\nbutton 1 119\nbutton 1 107\n");
+  Ovrin::Dialog_Patterns(E);
+  followed();
+  EXPECT_EQ(p.Nex, 0);
 }
 
 }  // namespace
