@@ -39,7 +39,10 @@ bool refuse(int field, const std::string& name, double min, double max) {
 
 }  // namespace
 
-std::string Range_Text(double min, double max) { return "from " + number_text(min) + " to " + number_text(max); }
+std::string Range_Text(double min, double max) {
+  if (std::isinf(min) && std::isinf(max)) return "(any value)";
+  return "from " + number_text(min) + " to " + number_text(max);
+}
 
 void Put_Real_Field(int field, double value, const std::string& format) {
   wkit::WDialogPutReal(field, value, format);

@@ -3,6 +3,7 @@
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/background_pages.h"
 #include "editor/sections/field_checks.h"
+#include "editor/sections/geometry_page.h"
 #include "editor/sections/profile_page.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -147,8 +148,10 @@ void Patterns_Steps::page(int button) {
     Page_Background(E, current);
   } else if (button == 1134) {
     Page_Excluded_Regions(E, current);
+  } else if (button == 1039) {
+    Page_Diffraction_Geometry(E, current);
   } else {
-    const char* name = button == 1039 ? "Geometry/IRF" : "User Scatt. Factors";
+    const char* name = "User Scatt. Factors";
     wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1,
                       std::string("The page ") + name + " is not available in this build", "Information Message");
   }

@@ -81,4 +81,13 @@ grep -q 'Polynomial of 6th degree' "$work/edited/brucite.pcr" || fail "backgroun
 grep -q "Number of excluded regions:    1" "$work/edited/brucite.out" || fail "background: zdvk did not leave the region out"
 grep -q "Rp:" "$work/edited/brucite.sum" || fail "background: zdvk did not refine"
 echo "background: the kind and the region run by zdvk"
+
+# Geometry: brucite given its resolution file (Ireso1).
+edit geometry "$examples/brucite" brucite 'button 1004 181\nbutton 1039 107\nfield 1295 121 1\nfield 1185 121 brucite.irf\nbutton 1 302\nbutton 1 107\n'
+grep -q '^   0   7   1  -5   0   0   1   0   0   0   1   1' "$work/edited/brucite.pcr" || fail "geometry: not Res 1 on the job line"
+grep -A1 'Resolution file for Pattern#' "$work/edited/brucite.pcr" | grep -q '^brucite.irf$' || fail "geometry: the file not named"
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+grep -q "brucite.irf" "$work/edited/brucite.out" || fail "geometry: zdvk did not read the resolution file"
+grep -q "Rp:" "$work/edited/brucite.sum" || fail "geometry: zdvk did not refine"
+echo "geometry: the resolution file read by zdvk"
 exit 0

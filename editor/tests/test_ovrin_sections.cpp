@@ -8,6 +8,7 @@
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/background_pages.h"
 #include "editor/sections/general_dialog.h"
+#include "editor/sections/geometry_page.h"
 #include "editor/sections/patterns_dialog.h"
 #include "editor/sections/profile_page.h"
 #include "editor/sections/sa_options_dialog.h"
@@ -436,6 +437,75 @@ TEST_F(OvrinSections, ExcludedRegionsRefuseAnEmptyCell) {
   Ovrin::Dialog_Patterns(E);
   followed();
   EXPECT_EQ(p.Nex, 0);
+}
+
+TEST_F(OvrinSections, GeometryPageShowsThePatternAndAsksForAResolutionFile) {
+  start("examples/brucite/brucite.pcr", "bru");
+  auto& p = E.Model.Pattern(1);
+  ASSERT_EQ(p.Ins, 10);
+  p.Ilo = 7;  // no entry: the one of the XY format stays
+  p.Iabscor = 2;
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Geometry_Page));
+  Ovrin::Geometry_Fill(E, 1);
+  int entry = 0;
+  std::string text;
+  wkit::WDialogSelect(Ovrin::Geometry_Page);
+  wkit::WDialogGetMenu(1114, entry, text);
+  EXPECT_EQ(entry, 5);
+  EXPECT_FALSE(page_enabled(Ovrin::Geometry_Irf_Tab, 1185));
+  EXPECT_FALSE(page_enabled(Ovrin::Geometry_Irf_Tab, 1298));  // 2theta data: no time-of-flight functions
+  EXPECT_FALSE(page_enabled(Ovrin::Geometry_Corrections_Tab, 1109));
+  // A geometry chosen is stored at once, with its label.
+  wkit::WDialogSelect(Ovrin::Geometry_Page);
+  wkit::WDialogPutOption(1114, 5);
+  Ovrin::Geometry_Field_Changed(E, 1, 1114);
+  EXPECT_EQ(p.Ilo, 3);
+  EXPECT_EQ(page_text(Ovrin::Geometry_Corrections_Tab, 1184), "Polarisation factor (Synchroton):");
+  // Ireso2 without a file: refused, nothing stored; with the file: stored.
+  wkit::WDialogSelect(Ovrin::Geometry_Irf_Tab);
+  wkit::WDialogPutRadioButton(20001);
+  Ovrin::Geometry_Field_Changed(E, 1, 20001);
+  EXPECT_TRUE(page_enabled(Ovrin::Geometry_Irf_Tab, 1185));
+  script("box 1 Filename for IRF is neccessary\n");
+  EXPECT_FALSE(Ovrin::Geometry_Store(E, 1));
+  followed();
+  EXPECT_EQ(p.Res, 0);
+  // An asymmetry limit past 360 degrees is refused with its range.
+  wkit::WDialogSelect(Ovrin::Geometry_Irf_Tab);
+  wkit::WDialogPutString(1185, "brucite.irf");
+  wkit::WDialogSelect(Ovrin::Geometry_Corrections_Tab);
+  wkit::WDialogPutString(1037, "400");
+  script("box 1 The asymmetry limit must be a number from 0 to 360\n");
+  EXPECT_FALSE(Ovrin::Geometry_Store(E, 1));
+  followed();
+  EXPECT_EQ(p.Res, 0);
+  wkit::WDialogSelect(Ovrin::Geometry_Corrections_Tab);
+  wkit::WDialogPutString(1037, "30");
+  const float u = E.Model.In_Pattern(1, 1).Slots.Par(3);
+  EXPECT_TRUE(Ovrin::Geometry_Store(E, 1));
+  EXPECT_EQ(p.Res, 2);
+  EXPECT_EQ(p.Irf_Name, "brucite.irf");
+  EXPECT_FLOAT_EQ(p.AsyLim, 30.0f);
+  EXPECT_EQ(p.Iabscor, 2);
+  EXPECT_EQ(E.Model.In_Pattern(1, 1).Slots.Par(3), u);  // an opened file keeps its profile
+  wkit::WDialogUnload(Ovrin::Geometry_Page);
+}
+
+TEST_F(OvrinSections, GeometryOfANewFilesPatternTakesTheResolutionFilesTerms) {
+  start("examples/brucite/brucite.pcr", "bru");
+  E.New_File_Flag = true;
+  auto& pp = E.Model.In_Pattern(1, 1);
+  pp.Slots.Par(3) = 0.02f, pp.Slots.Par(15) = 0.01f;
+  script(
+      "button 1039 107\nsnapshot dialog 302 geometry.png\nfield 1295 121 1\nfield 1185 121 brucite.irf\n"
+      "button 1 302\nbutton 1 107\n");
+  Ovrin::Dialog_Patterns(E);
+  followed();
+  EXPECT_EQ(E.Model.Pattern(1).Res, 1);
+  EXPECT_EQ(E.Model.In_Pattern(1, 1).Slots.Par(3), 0.0f);
+  EXPECT_EQ(E.Model.In_Pattern(1, 1).Slots.Par(15), 0.0f);
+  EXPECT_FLOAT_EQ(E.Model.Pattern(1).Resolution.V_inst[0], 0.004f);
+  EXPECT_TRUE(fs::exists("geometry.png"));
 }
 
 }  // namespace
