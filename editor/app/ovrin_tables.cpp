@@ -4,6 +4,7 @@
 #include "editor/sections/background_pages.h"
 #include "editor/sections/geometry_page.h"
 #include "editor/sections/patterns_dialog.h"
+#include "editor/sections/phases_dialog.h"
 #include "editor/sections/profile_page.h"
 #include "editor/sections/sa_options_dialog.h"
 #include "kits/wkit/wkit.h"
@@ -175,7 +176,8 @@ bool Register_Tables(const std::string& images, std::string& why) {
   if (!wkit::register_toolbars({main_toolbar(images)})) return why = "the toolbar table does not validate", false;
   std::vector<wkit::DialogTable> tables = {main_panel(images.empty() ? std::string() : images + "1287.png"),
                                            about_dialog(images.empty() ? std::string() : images + "1289.png"),
-                                           general_dialog(), SA_Options_Table(), Patterns_Table()};
+                                           general_dialog(), SA_Options_Table(), Patterns_Table(),
+                                           Phases_Table()};
   for (auto& t : Profile_Page_Tables()) tables.push_back(std::move(t));
   for (auto& t : Background_Page_Tables()) tables.push_back(std::move(t));
   for (auto& t : Geometry_Page_Tables()) tables.push_back(std::move(t));

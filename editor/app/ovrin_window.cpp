@@ -6,6 +6,7 @@
 
 #include "editor/sections/general_dialog.h"
 #include "editor/sections/patterns_dialog.h"
+#include "editor/sections/phases_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_3d_os.h"
 #include "kits/wkit/wkit_dialogs.h"
@@ -126,8 +127,9 @@ void push_button(Editor_State& E, int id) {
     Dialog_General(E);
     return;
   }
-  if (id == 1004) {
-    Dialog_Patterns(E);
+  if (id == 1004 || id == 1005) {
+    if (id == 1004) Dialog_Patterns(E);
+    else Dialog_Phases(E);
     Update_Status_Bar(E);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <sstream>
 
 #include "editor/app/ovrin_window.h"
 #include "kits/wkit/wkit.h"
@@ -22,11 +23,9 @@ std::map<int, Shown_Real>& shown_reals() {
 
 std::string number_text(double v) {
   if (v == std::floor(v) && std::abs(v) < 1e9) return std::to_string(static_cast<long long>(v));
-  std::string s = fortran_io::write_G(v, 14, 6);
-  const auto a = s.find_first_not_of(' ');
-  s = a == std::string::npos ? s : s.substr(a);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+  std::ostringstream o;
+  o << v;
+  return o.str();
 }
 
 bool refuse(int field, const std::string& name, double min, double max) {

@@ -90,4 +90,12 @@ grep -A1 'Resolution file for Pattern#' "$work/edited/brucite.pcr" | grep -q '^b
 grep -q "brucite.irf" "$work/edited/brucite.out" || fail "geometry: zdvk did not read the resolution file"
 grep -q "Rp:" "$work/edited/brucite.sum" || fail "geometry: zdvk did not refine"
 echo "geometry: the resolution file read by zdvk"
+
+# Phases: brucite's phase renamed, its weight coefficient given.
+edit phases "$examples/brucite" brucite 'button 1005 181\nfield 1239 101 Mg(OH)2 renamed\nfield 1268 101 60\nbutton 1 101\n'
+only phases '^[<>] (Brucite|Mg\(OH\)2 renamed|   3   0   0 0\.0 0\.0 1\.0   0   0   0   0   0 +(58\.320|60\.000)   0   7   0)$'
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+grep -q "Mg(OH)2 renamed" "$work/edited/brucite.out" || fail "phases: zdvk did not read the new name"
+grep -q "Rp:" "$work/edited/brucite.sum" || fail "phases: zdvk did not refine"
+echo "phases: the name and coefficient read by zdvk"
 exit 0

@@ -10,6 +10,7 @@
 #include "editor/sections/general_dialog.h"
 #include "editor/sections/geometry_page.h"
 #include "editor/sections/patterns_dialog.h"
+#include "editor/sections/phases_dialog.h"
 #include "editor/sections/profile_page.h"
 #include "editor/sections/sa_options_dialog.h"
 #include "kits/wkit/wkit.h"
@@ -506,6 +507,73 @@ TEST_F(OvrinSections, GeometryOfANewFilesPatternTakesTheResolutionFilesTerms) {
   EXPECT_EQ(E.Model.In_Pattern(1, 1).Slots.Par(15), 0.0f);
   EXPECT_FLOAT_EQ(E.Model.Pattern(1).Resolution.V_inst[0], 0.004f);
   EXPECT_TRUE(fs::exists("geometry.png"));
+}
+
+TEST_F(OvrinSections, PhasesAreNavigatedNamedAndDeletedWithTheirAtoms) {
+  start("main/reader/tests/data/sic-zn.pcr", "sz");
+  auto& m = E.Model;
+  ASSERT_EQ(m.Nph, 2);
+  m.Phase(1).ATZ = 0.0005f;
+  m.Phase(2).Jbt = -4;  // a kind the list lacks
+  const std::string zn = m.Phase(2).Phase_Name, zn_atom = m.Atom(m.Atom_Offset(2) + 1).Atom_Lab;
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Phases_Dialog));
+  Ovrin::Phases_Steps d(E);
+  d.Open();
+  EXPECT_EQ(page_text(Ovrin::Phases_Dialog, 1268), "0.00");
+  EXPECT_FALSE(page_enabled(Ovrin::Phases_Dialog, 1268));  // calculated automatically
+  EXPECT_FALSE(page_enabled(Ovrin::Phases_Dialog, 1137));
+  // A name typed for phase 1 is dropped when phase 2 is shown; OK keeps the kind the list lacks.
+  wkit::WDialogPutString(1239, "typed for phase 1");
+  d.Button(1140);
+  EXPECT_EQ(page_text(Ovrin::Phases_Dialog, 1239), zn);
+  EXPECT_FALSE(page_enabled(Ovrin::Phases_Dialog, 1141));
+  EXPECT_TRUE(d.Button(1));
+  EXPECT_NE(m.Phase(1).Phase_Name, "typed for phase 1");
+  EXPECT_EQ(m.Phase(2).Jbt, -4);
+  EXPECT_FALSE(E.Changed);
+  // The first phase deleted: the second is now the first, with its atoms only.
+  d.Open();
+  d.Button(1139);
+  EXPECT_EQ(m.Nph, 1);
+  EXPECT_EQ(page_text(Ovrin::Phases_Dialog, 1239), zn);
+  EXPECT_EQ(m.Atom(1).Atom_Lab, zn_atom);
+  EXPECT_EQ(m.In_Pattern(1, 1).Phase_Contrib, 1);
+  EXPECT_EQ(Main_Codes::Highest_Code_Number(m), m.N_Refined);
+  // A coefficient given by the user, and a negative one refused with its range.
+  wkit::WDialogPutRadioButton(1206);
+  d.Field_Changed(1206);
+  wkit::WDialogPutString(1268, "-3");
+  script("box 1 from 0 to 1e+15\n");
+  EXPECT_FALSE(d.Button(1));
+  followed();
+  wkit::WDialogPutString(1268, "65.5");
+  EXPECT_TRUE(d.Button(1));
+  EXPECT_FLOAT_EQ(m.Phase(1).ATZ, 65.5f);
+  // Deleting the last phase leaves only Add.
+  d.Open();
+  d.Button(1139);
+  EXPECT_EQ(m.Nph, 0);
+  EXPECT_FALSE(page_enabled(Ovrin::Phases_Dialog, 1239));
+  EXPECT_FALSE(page_enabled(Ovrin::Phases_Dialog, 1232));
+  EXPECT_TRUE(page_enabled(Ovrin::Phases_Dialog, 1138));
+  // Added to an empty model: a structural phase with every control back.
+  d.Button(1138);
+  EXPECT_EQ(m.Nph, 1);
+  EXPECT_TRUE(page_enabled(Ovrin::Phases_Dialog, 1232));
+  EXPECT_EQ(m.Phase(1).Jbt, -4);  // the slot's own data (the kind is stored by OK)
+  EXPECT_TRUE(d.Button(1));
+  EXPECT_EQ(m.Phase(1).Jbt, 0);
+  wkit::WDialogUnload(Ovrin::Phases_Dialog);
+}
+
+TEST_F(OvrinSections, PhasesOfOnePhaseAndOnePatternContributeAtOnce) {
+  start("main/reader/tests/data/nacl-min.pcr", "nacl");
+  E.Model.In_Pattern(1, 1).Phase_Contrib = 0;
+  script("button 1005 181\nsnapshot dialog 101 phases.png\nbutton 2 101\nmenu 40005\nbox 2\n");
+  Ovrin::Run_Message_Loop(E);
+  followed();
+  EXPECT_EQ(E.Model.In_Pattern(1, 1).Phase_Contrib, 1);
+  EXPECT_TRUE(fs::exists("phases.png"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "main/model/pattern_edits.h"
+#include "main/model/phase_edits.h"
 
 namespace {
 
@@ -67,6 +68,54 @@ TEST(PatternEdits, ArraysGrowUpToTheLimitAndAModelOfOnePatternDoesNotShrink) {
   m.Npatt = 1;
   EXPECT_FALSE(Run_Model::Reduce_Pattern_Arrays(m, 1));
   EXPECT_NE(screen.str().find("You have 0 Patterns to delete!"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Three phases of 2, 1 and 3 atoms, told apart by their names and atom labels.
+void three_phases(Run_Model::Control_File_Model& m) {
+  m.Npatt = 1;
+  m.Nph = 3;
+  Run_Model::Size_Records(m);
+  const int nat[] = {2, 1, 3};
+  int a = 0;
+  for (int n = 1; n <= 3; ++n) {
+    m.Phase(n).Phase_Name = "phase " + std::to_string(n);
+    m.Phase(n).Nat = nat[n - 1];
+    m.In_Pattern(n, 1).Phase_Contrib = n;
+    for (int i = 1; i <= nat[n - 1]; ++i) m.Atom(++a).Atom_Lab = "A" + std::to_string(n) + std::to_string(i);
+  }
+}
+
+TEST(PhaseEdits, DeletedPhaseTakesItsAtomsAndTheLaterPhasesMoveForward) {
+  const struct {
+    int deleted;
+    std::array<const char*, 2> names;
+    std::vector<std::string> atoms;
+  } cases[] = {{1, {"phase 2", "phase 3"}, {"A21", "A31", "A32", "A33"}},
+               {2, {"phase 1", "phase 3"}, {"A11", "A12", "A31", "A32", "A33"}},
+               {3, {"phase 1", "phase 2"}, {"A11", "A12", "A21"}}};
+  for (const auto& c : cases) {
+    Run_Model::Control_File_Model m;
+    three_phases(m);
+    Run_Model::Delete_Phase(m, c.deleted);
+    m.Nph = 2;
+    for (int n = 1; n <= 2; ++n)
+      EXPECT_EQ(m.Phase(n).Phase_Name, c.names[static_cast<std::size_t>(n - 1)]) << c.deleted;
+    std::vector<std::string> labels;
+    for (int n = 1; n <= 2; ++n)
+      for (int i = 1; i <= m.Phase(n).Nat; ++i) labels.push_back(m.Atom(m.Atom_Offset(n) + i).Atom_Lab);
+    EXPECT_EQ(labels, c.atoms) << c.deleted;
+    EXPECT_EQ(m.In_Pattern(2, 1).Phase_Contrib, c.deleted == 3 ? 2 : 3) << c.deleted;
+  }
+  Run_Model::Control_File_Model none;
+  std::ostringstream screen;
+  none.Screen = &screen;
+  none.Nph = 0;
+  Run_Model::Delete_Phase(none, 1);
+  EXPECT_NE(screen.str().find("None phase is defined at the moment!"), std::string::npos);
 }
 
 }  // namespace
