@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "editor/app/ovrin_window.h"
+#include "editor/sections/contribution_dialog.h"
 #include "editor/sections/field_checks.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "main/model/pcr_defaults.h"
@@ -239,12 +240,13 @@ bool Phases_Steps::Button(int id) {
       break;
     case Add: add(); break;
     case Delete: remove(); break;
-    case Symmetry:
     case Contribution:
+      if (current >= 1) Dialog_Phase_Contribution(E, current);
+      wkit::WDialogSelect(Phases_Dialog);
+      break;
+    case Symmetry:
       wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1,
-                        std::string(id == Symmetry ? "The Symmetry dialog" : "The Contribution to Patterns dialog") +
-                            " is not available in this build",
-                        "Information Message");
+                        "The Symmetry dialog is not available in this build", "Information Message");
       wkit::WDialogSelect(Phases_Dialog);
       break;
     default: break;

@@ -98,4 +98,15 @@ only phases '^[<>] (Brucite|Mg\(OH\)2 renamed|   3   0   0 0\.0 0\.0 1\.0   0   
 grep -q "Mg(OH)2 renamed" "$work/edited/brucite.out" || fail "phases: zdvk did not read the new name"
 grep -q "Rp:" "$work/edited/brucite.sum" || fail "phases: zdvk did not refine"
 echo "phases: the name and coefficient read by zdvk"
+
+# Phase contribution: the peak shape of brucite's phase in its pattern,
+# pseudo-Voigt with axial-divergence asymmetry (12, keeping S_L and D_L).
+edit contribution "$examples/brucite" brucite 'button 1005 181\nbutton 1283 101\nfield 1307 216 8\nbutton 1 168\nbutton 1 101\n'
+grep -q '^   3   0   0 0.0 0.0 1.0   0   0   0   0   0         58.320   0  12   0$' "$work/edited/brucite.pcr" ||
+  fail "contribution: not Npr 12 on the phase line"
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+grep -q "Rp:" "$work/edited/brucite.sum" || fail "contribution: zdvk did not refine"
+grep -q "The 12th profile function was selected for phase no.  1" "$work/edited/brucite.out" ||
+  fail "contribution: zdvk did not use the phase's peak shape"
+echo "contribution: the phase's peak shape run by zdvk"
 exit 0

@@ -7,6 +7,7 @@
 
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/background_pages.h"
+#include "editor/sections/contribution_dialog.h"
 #include "editor/sections/general_dialog.h"
 #include "editor/sections/geometry_page.h"
 #include "editor/sections/patterns_dialog.h"
@@ -574,6 +575,55 @@ TEST_F(OvrinSections, PhasesOfOnePhaseAndOnePatternContributeAtOnce) {
   followed();
   EXPECT_EQ(E.Model.In_Pattern(1, 1).Phase_Contrib, 1);
   EXPECT_TRUE(fs::exists("phases.png"));
+}
+
+TEST_F(OvrinSections, ContributionPagesStoreEachPatternOfThePhase) {
+  start("main/reader/tests/data/two-patterns.pcr", "two");
+  auto& m = E.Model;
+  auto& first = m.In_Pattern(1, 1);
+  first.Npr_Phase = 7;
+  first.Jtyp = 0;
+  m.In_Pattern(1, 2).Phase_Contrib = 1;
+  m.In_Pattern(1, 2).Jtyp = 1;
+  m.In_Pattern(1, 2).Irf = -4;  // shown as the integrated intensities, and kept
+  // Pattern 1: the Ikeda-Carpenter entry leaves the peak shape; the special
+  // controls ticked then unticked (the warning shown); pattern 2 no longer
+  // contributes.  Through the Phases dialog and its OK.
+  script(
+      "button 1283 101\nsnapshot dialog 168 contribution.png\nfield 1307 216 14\nfield 1568 216 1\n"
+      "field 1568 216 0\nbox 1 Disabling this option\nfield 1170 168 217\nfield 1300 217 0\nbutton 1 168\nbutton 1 "
+      "101\n");
+  Ovrin::Dialog_Phases(E);
+  followed();
+  EXPECT_EQ(first.Phase_Contrib, 1);
+  EXPECT_EQ(first.Npr_Phase, 7);
+  EXPECT_EQ(m.Phase(1).More, 0);
+  EXPECT_EQ(m.In_Pattern(1, 2).Phase_Contrib, 0);
+  EXPECT_EQ(m.In_Pattern(1, 2).Jtyp, 1);  // an unticked page stores nothing else
+  EXPECT_TRUE(fs::exists("contribution.png"));
+  // The page of pattern 2 contributing with the integrated intensities.
+  m.In_Pattern(1, 2).Phase_Contrib = 1;
+  m.Phase(1).More = 1;
+  m.In_Pattern(1, 2).Rmua = 0.25f;
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Contribution_Dialog));
+  Ovrin::Fill_Contribution_Page(E, 1, 2);
+  int entry = 0;
+  std::string text;
+  wkit::WDialogSelect(Ovrin::First_Contribution_Page + 1);
+  wkit::WDialogGetMenu(1308, entry, text);
+  EXPECT_EQ(entry, 6);
+  EXPECT_EQ(page_text(Ovrin::First_Contribution_Page + 1, 1313), "0.250");
+  wkit::WDialogSelect(Ovrin::First_Contribution_Page + 1);
+  wkit::WDialogPutString(1309, "much");
+  script("box 1 The Brindley coefficient (pattern 2) must be a number\n");
+  EXPECT_FALSE(Ovrin::Store_Contribution_Page(E, 1, 2));
+  followed();
+  wkit::WDialogSelect(Ovrin::First_Contribution_Page + 1);
+  wkit::WDialogPutString(1309, "0.9");
+  EXPECT_TRUE(Ovrin::Store_Contribution_Page(E, 1, 2));
+  EXPECT_EQ(m.In_Pattern(1, 2).Irf, -4);
+  EXPECT_FLOAT_EQ(m.In_Pattern(1, 2).Brind, 0.9f);
+  wkit::WDialogUnload(Ovrin::Contribution_Dialog);
 }
 
 }  // namespace
