@@ -48,8 +48,6 @@ const char* section_name(int button) {
 
 const char* command_name(int id) {
   switch (id) {
-    case 40015: return "The import of CIF files";
-    case 40017: return "The import of SHELX files";
     case 40018: return "The simple-calculation template";
     default: return "The resolution-file editor";
   }
@@ -96,8 +94,8 @@ void menu_command(Editor_State& E, int id) {
     case 40102: Start_Suite_Program("tandimor"); break;
     case 40020: wkit::WHelpFile(E.Help_Directory + "index.htm"); wkit::clear_error(); break;
     case 40021: Show_About(); break;
-    case 40015:
-    case 40017:
+    case 40015: Import_File(E, true); break;
+    case 40017: Import_File(E, false); break;
     case 40018:
     case 40045: not_available(command_name(id)); break;
     default:

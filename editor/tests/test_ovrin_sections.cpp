@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/background_pages.h"
@@ -624,6 +625,29 @@ TEST_F(OvrinSections, ContributionPagesStoreEachPatternOfThePhase) {
   EXPECT_EQ(m.In_Pattern(1, 2).Irf, -4);
   EXPECT_FLOAT_EQ(m.In_Pattern(1, 2).Brind, 0.9f);
   wkit::WDialogUnload(Ovrin::Contribution_Dialog);
+}
+
+TEST_F(OvrinSections, ImportOfAMissingOrBrokenStructureFileKeepsTheModel) {
+  start("main/reader/tests/data/nacl-min.pcr", "nacl");
+  const std::string title = E.Model.Title;
+  std::string message;
+  E.Pcr_Code = "absent";
+  EXPECT_FALSE(Ovrin::Import_Structure_File(E, true, message));
+  EXPECT_EQ(message, "The required input file wasn't found");
+  EXPECT_EQ(E.Pcr_Code, "");
+  std::ofstream("broken.cif") << "data_x\n_cell_length_a 4.0\n";  // no cell angles, no atoms
+  E.Pcr_Code = "broken";
+  EXPECT_FALSE(Ovrin::Import_Structure_File(E, true, message));
+  EXPECT_NE(message.find("broken.cif cannot be imported"), std::string::npos) << message;
+  EXPECT_EQ(E.Model.Title, title);
+  // A SHELX file: <code>.ins, else <code>.res.
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "lib/io/structure_files/tests/data/thpp.ins", "thpp.res");
+  E.Pcr_Code = "thpp";
+  ASSERT_TRUE(Ovrin::Import_Structure_File(E, false, message)) << message;
+  EXPECT_EQ(E.Model.Nph, 1);
+  EXPECT_GT(E.Model.Phase(1).Nat, 10);
+  EXPECT_EQ(E.Model.Title.substr(0, 5), "COMM ");
+  EXPECT_TRUE(E.Changed);
 }
 
 }  // namespace
