@@ -425,6 +425,7 @@ TEST_F(OvrinSections, ExcludedRegionsRefuseAnEmptyCell) {
   // Three regions with the third left empty: refused; then a third typed in;
   // a region upside down refused too.
   script(
+      "button 1133 107\nsnapshot dialog 118 background.png\nbutton 2 118\n"
       "button 1140 107\nbutton 1134 107\nsnapshot dialog 119 excluded.png\nfield 1181 119 3\nbutton 1 119\n"
       "box 1 Cells are undefined. Please check it!\ncell 1182 119 1 3 150\ncell 1182 119 2 3 140\nbutton 1 119\n"
       "box 1 Region 3\ncell 1182 119 2 3 160\nbutton 1 119\nbutton 1 107\n");
@@ -435,6 +436,7 @@ TEST_F(OvrinSections, ExcludedRegionsRefuseAnEmptyCell) {
   EXPECT_FLOAT_EQ(p.Excl_High[2], 160.0f);
   EXPECT_FLOAT_EQ(p.Excl_High[1], 120.0f);
   EXPECT_TRUE(fs::exists("excluded.png"));
+  EXPECT_TRUE(fs::exists("background.png"));
   // A count of 0 keeps the limits but uses none.
   script("button 1140 107\nbutton 1134 107\nfield 1181 119 0\nbutton 1 119\nbutton 1 107\n");
   Ovrin::Dialog_Patterns(E);
