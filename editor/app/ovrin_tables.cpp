@@ -4,6 +4,7 @@
 #include "editor/sections/background_pages.h"
 #include "editor/sections/contribution_dialog.h"
 #include "editor/sections/geometry_page.h"
+#include "editor/sections/output_dialog.h"
 #include "editor/sections/patterns_dialog.h"
 #include "editor/sections/phases_dialog.h"
 #include "editor/sections/profile_page.h"
@@ -183,6 +184,7 @@ bool Register_Tables(const std::string& images, std::string& why) {
   for (auto& t : Background_Page_Tables()) tables.push_back(std::move(t));
   for (auto& t : Geometry_Page_Tables()) tables.push_back(std::move(t));
   for (auto& t : Contribution_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Output_Tables()) tables.push_back(std::move(t));
   if (!wkit::register_dialogs(tables))
     return why = "the panel table does not validate", false;
   return true;

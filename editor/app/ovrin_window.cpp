@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "editor/sections/general_dialog.h"
+#include "editor/sections/output_dialog.h"
 #include "editor/sections/patterns_dialog.h"
 #include "editor/sections/phases_dialog.h"
 #include "kits/wkit/wkit.h"
@@ -123,6 +124,10 @@ void push_button(Editor_State& E, int id) {
   }
   if (id == 1002) {
     Dialog_General(E);
+    return;
+  }
+  if (id == 1008) {
+    Dialog_Output(E);
     return;
   }
   if (id == 1004 || id == 1005) {

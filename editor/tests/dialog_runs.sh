@@ -109,4 +109,12 @@ grep -q "Rp:" "$work/edited/brucite.sum" || fail "contribution: zdvk did not ref
 grep -q "The 12th profile function was selected for phase no.  1" "$work/edited/brucite.out" ||
   fail "contribution: zdvk did not use the phase's peak shape"
 echo "contribution: the phase's peak shape run by zdvk"
+
+# Output: brucite's structure factors written for SHELX (Fou 2).
+edit output "$examples/brucite" brucite 'button 1008 181\nfield 1550 326 327\nfield 1552 327 288\ncell 1518 288 1 2 1\nbutton 1 326\n'
+only output '^[<>]    0   0   1   0   1   0   4   0   0   3  10   0   0   0   [02]   0   0$'
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+[ -s "$work/edited/brucite.ins" ] || fail "output: zdvk wrote no SHELX file"
+[ -e "$work/plain/brucite.ins" ] && fail "output: the unedited folder has a SHELX file"
+echo "output: the SHELX files written by zdvk"
 exit 0

@@ -11,6 +11,7 @@
 #include "editor/sections/contribution_dialog.h"
 #include "editor/sections/general_dialog.h"
 #include "editor/sections/geometry_page.h"
+#include "editor/sections/output_dialog.h"
 #include "editor/sections/patterns_dialog.h"
 #include "editor/sections/phases_dialog.h"
 #include "editor/sections/profile_page.h"
@@ -650,6 +651,95 @@ TEST_F(OvrinSections, ImportOfAMissingOrBrokenStructureFileKeepsTheModel) {
   EXPECT_GT(E.Model.Phase(1).Nat, 10);
   EXPECT_EQ(E.Model.Title.substr(0, 5), "COMM ");
   EXPECT_TRUE(E.Changed);
+}
+
+bool grid_ticked(int page, int grid, int column, int row) {
+  wkit::WDialogSelect(page);
+  int on = -1;
+  wkit::WGridGetCellCheckBox(grid, column, row, on);
+  return on == 1;
+}
+void grid_tick(int page, int grid, int column, int row, int on) {
+  wkit::WDialogSelect(page);
+  wkit::WGridPutCellCheckBox(grid, column, row, on);
+}
+
+TEST_F(OvrinSections, OutputSwitchesShownAndStoredPerPattern) {
+  start("main/reader/tests/data/two-patterns.pcr", "two");
+  auto& m = E.Model;
+  auto& p1 = m.Pattern(1);
+  auto& p2 = m.Pattern(2);
+  p1.Ioc = 2, p1.Prf = -3, p1.Hkl = -2, p1.Ppl = 1, p1.Fou = 1;
+  p2.Job = 3, m.Dum = 3;  // a calculated pattern: its SIM cell unticked, Dum kept unless ticked
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Output_Dialog));
+  Ovrin::Output_Fill(E);
+  EXPECT_TRUE(grid_ticked(332, 1514, 1, 5));
+  EXPECT_TRUE(grid_ticked(332, 1514, 1, 6));
+  EXPECT_TRUE(grid_ticked(141, 1520, 1, 1));
+  EXPECT_TRUE(grid_ticked(157, 1519, 1, 2));
+  EXPECT_FALSE(grid_ticked(156, 1517, 1, 1));
+  EXPECT_FALSE(grid_ticked(156, 1517, 1, 2));
+  EXPECT_FALSE(grid_ticked(340, 1515, 2, 1));
+  EXPECT_FALSE(page_enabled(Ovrin::Output_Dialog, 1299));  // two patterns
+  // Row 5 unticked takes row 6 with it; FOU row 2 ticked unticks row 1.
+  grid_tick(332, 1514, 1, 5, 0);
+  Ovrin::Output_General_Page(E, 'M', 1514, 1, 5);
+  EXPECT_FALSE(grid_ticked(332, 1514, 1, 6));
+  grid_tick(288, 1518, 1, 2, 1);
+  Ovrin::Output_Patterns_Page(E, 'M', 1518, 1, 2);
+  EXPECT_FALSE(grid_ticked(288, 1518, 1, 1));
+  // A plotting range for pattern 2 that is no number: refused, nothing stored.
+  grid_tick(352, 1526, 1, 2, 1);
+  wkit::WDialogSelect(352);
+  wkit::WGridPutCellString(1526, 2, 2, "low");
+  wkit::WGridPutCellString(1526, 3, 2, "90");
+  script("box 1 The plotting range of pattern 2 must be two numbers\n");
+  EXPECT_FALSE(Ovrin::Output_Store(E));
+  followed();
+  EXPECT_EQ(p1.Ioc, 2);
+  wkit::WDialogSelect(352);
+  wkit::WGridPutCellString(1526, 2, 2, "10");
+  EXPECT_TRUE(Ovrin::Output_Store(E));
+  EXPECT_EQ(p1.Ioc, 0);
+  EXPECT_EQ(p1.Prf, 1);
+  EXPECT_EQ(p1.Hkl, 2);
+  EXPECT_EQ(p1.Ppl, 0);
+  EXPECT_EQ(p1.Fou, 2);
+  EXPECT_EQ(m.Dum, 3);
+  EXPECT_EQ(p2.Ls2, 4);
+  EXPECT_FLOAT_EQ(p2.Plot_Min, 10.0f);
+  EXPECT_FLOAT_EQ(p2.Plot_Max, 90.0f);
+  EXPECT_TRUE(E.Changed);
+  wkit::WDialogUnload(Ovrin::Output_Dialog);
+}
+
+TEST_F(OvrinSections, OutputClassicalLayoutAndTheSummarySwitch) {
+  start("main/reader/tests/data/nacl-min.pcr", "nacl");
+  auto& m = E.Model;
+  const std::string title = m.Title;
+  ASSERT_EQ(title.find("COMM"), std::string::npos);
+  // OK untouched changes nothing; the summary ticked disables the SAV page
+  // and stores Rpa 1; the classical box switched off and on puts "COMM ".
+  script("button 1008 181\nsnapshot dialog 326 output.png\nbutton 1 326\nmenu 40005\n");
+  Ovrin::Run_Message_Loop(E);
+  followed();
+  EXPECT_EQ(m.Title, title);
+  EXPECT_FALSE(E.Changed);
+  EXPECT_TRUE(fs::exists("output.png"));
+  script("button 1008 181\nfield 1019 326 1\nbutton 1 326\nmenu 40005\nbox 2\n");
+  Ovrin::Run_Message_Loop(E);
+  followed();
+  EXPECT_EQ(m.Rpa, 1);
+  m.Single_Format = false;
+  script("button 1008 181\nfield 1299 326 1\nbutton 1 326\nmenu 40005\nbox 2\n");
+  Ovrin::Run_Message_Loop(E);
+  followed();
+  EXPECT_EQ(m.Title, "COMM " + title);
+  EXPECT_TRUE(m.Single_Format);
+  script("button 1008 181\nfield 1299 326 0\nbutton 1 326\nmenu 40005\nbox 2\n");
+  Ovrin::Run_Message_Loop(E);
+  followed();
+  EXPECT_EQ(m.Title, title);
 }
 
 }  // namespace
