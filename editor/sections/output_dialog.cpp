@@ -22,6 +22,8 @@ constexpr int Out_Page = 332, Sim_Page = 340, Sum_Page = 335, Bac_Page = 156, Fo
 constexpr int Out_Grid = 1514, Sim_Grid = 1515, Sum_Grid = 1516, Bac_Grid = 1517, Fou_Grid = 1518, Hkl_Grid = 1519,
               Prf_Grid = 1520, Sub_Grid = 1521, Sav_Grid = 1525, Plot_Grid = 1526;
 constexpr int Columns = 7;
+constexpr int Phase_Tabs = 1553, Sch_Page = 350, Int_Page = 250, Dis_Page = 318, Atm_Page = 317;
+constexpr int Sch_Grid = 1523, Int_Grid = 1513, Atm_Grid = 1522, Phase_Columns = 16;
 // The classical-format box as it was shown: the title and layout change only
 // when the box is switched.
 bool classical_shown = false;
@@ -288,6 +290,58 @@ bool Output_Patterns_Page(Editor_State& E, char mode, int grid, int column, int 
   return true;
 }
 
+void Output_Phases_Page(Editor_State& E, char mode, int grid, int column, int row) {
+  auto& m = E.Model;
+  const int nph = std::min(m.Nph, Phase_Columns);
+  mode = static_cast<char>(std::toupper(static_cast<unsigned char>(mode)));
+  bool atoms = false;
+  for (int n = 1; n <= nph; ++n) atoms = atoms || m.Phase(n).Nat != 0;
+  if (mode == 'F') {
+    wkit::WDialogSelect(Sch_Page);
+    for (int c = nph + 1; c <= Phase_Columns; ++c) {
+      wkit::WGridLabelColumn(Sch_Grid, c, "-");
+      wkit::WGridState(Sch_Grid, c, FieldState::Disabled);
+    }
+    for (int n = 1; n <= nph; ++n)
+      if (m.Phase(n).Jvi == 1 || m.Phase(n).Jvi == 2) only_row(Sch_Grid, n, 2, m.Phase(n).Jvi);
+    wkit::WDialogSelect(Int_Page);
+    for (int c = nph + 1; c <= Phase_Columns; ++c) {
+      wkit::WGridLabelColumn(Int_Grid, c, "-");
+      wkit::WGridState(Int_Grid, c, FieldState::Disabled);
+    }
+    for (int n = 1; n <= nph; ++n) tick(Int_Grid, n, 1, m.Phase(n).Jvi == 11);
+    if (!atoms) return;
+    wkit::WDialogSelect(Atm_Page);
+    for (int c = 1; c <= Phase_Columns; ++c) {
+      const int jdi = c <= nph ? m.Phase(c).Jdi : 0;
+      const bool off = c > nph || jdi == 3 || jdi == 4;
+      wkit::WGridLabelColumn(Atm_Grid, c, off ? "-" : std::to_string(c));
+      if (off) {
+        wkit::WGridState(Atm_Grid, c, FieldState::Disabled);
+        continue;
+      }
+      only_row(Atm_Grid, c, 3, jdi == 1 ? 1 : jdi == -1 ? 2 : jdi == 2 ? 3 : 0);
+    }
+  } else if (mode == 'S') {
+    for (int n = 1; n <= nph; ++n) {
+      auto& ph = m.Phase(n);
+      wkit::WDialogSelect(Sch_Page);
+      ph.Jvi = single_row(Sch_Grid, n, 2);
+      wkit::WDialogSelect(Int_Page);
+      if (ph.Jbt == 2 && cell(Int_Grid, n, 1)) ph.Jvi = 11;
+      if (atoms && ph.Jdi != 3 && ph.Jdi != 4) {
+        wkit::WDialogSelect(Atm_Page);
+        const int r = single_row(Atm_Grid, n, 3);
+        ph.Jdi = r == 1 ? 1 : r == 2 ? -1 : r == 3 ? 2 : 0;
+      }
+      if (ph.Jvi != 0 || ph.Jdi != 0) ph.More = 1;
+    }
+  } else if (mode == 'M' && (grid == Sch_Grid || grid == Atm_Grid)) {
+    wkit::WDialogSelect(grid == Sch_Grid ? Sch_Page : Atm_Page);
+    if (cell(grid, column, row)) only_row(grid, column, grid == Sch_Grid ? 2 : 3, row);
+  }
+}
+
 void Output_Fill(Editor_State& E) {
   const auto& m = E.Model;
   wkit::WDialogSelect(Output_Dialog);
@@ -306,6 +360,16 @@ void Output_Fill(Editor_State& E) {
   wkit::WDialogSelect(Output_Patterns_Tab);
   if (std::abs(m.Rpa) == 1) wkit::WDialogTabState(Pattern_Tabs, Sav_Page, FieldState::Disabled);
   Output_Patterns_Page(E, 'F');
+  bool atoms = false, profile_matching = false;
+  for (int n = 1; n <= m.Nph; ++n) {
+    atoms = atoms || m.Phase(n).Nat != 0;
+    profile_matching = profile_matching || m.Phase(n).Jbt == 2;
+  }
+  wkit::WDialogSelect(Output_Phases_Tab);
+  if (!atoms) wkit::WDialogTabState(Phase_Tabs, Atm_Page, FieldState::Disabled);
+  wkit::WDialogTabState(Phase_Tabs, Dis_Page, FieldState::Disabled);  // the distance page is not built
+  if (!profile_matching) wkit::WDialogTabState(Phase_Tabs, Int_Page, FieldState::Disabled);
+  Output_Phases_Page(E, 'F');
   wkit::take_dialog_error();
   wkit::WDialogSelect(Output_Dialog);
 }
@@ -320,6 +384,7 @@ bool Output_Store(Editor_State& E) {
     wkit::WDialogSelect(Output_Dialog);
     return false;
   }
+  Output_Phases_Page(E, 'S');
   wkit::WDialogSelect(Output_Dialog);
   int entry = 0;
   std::string text;
@@ -343,7 +408,9 @@ bool Output_Store(Editor_State& E) {
       const auto& p = x.Pattern(k);
       v.emplace_back(p.Ls1, p.Ls2, p.Ls3, p.Ipr, p.Ioc, p.Ana, p.Ppl, p.Fou, p.Hkl, p.Prf, p.Plot_Min, p.Plot_Max);
     }
-    return std::tuple(v, x.Rpa, x.Sym, x.Sho, x.Mat, x.Dum, x.Pcr, x.Single_Format, x.Title);
+    std::vector<std::tuple<int, int, int>> ph;
+    for (int n = 1; n <= x.Nph; ++n) ph.emplace_back(x.Phase(n).Jvi, x.Phase(n).Jdi, x.Phase(n).More);
+    return std::tuple(v, ph, x.Rpa, x.Sym, x.Sho, x.Mat, x.Dum, x.Pcr, x.Single_Format, x.Title);
   };
   if (switches(m) != switches(before)) E.Changed = true;
   return true;
@@ -372,6 +439,27 @@ wkit::DialogTable grid_page(const Grid_Page& g, std::vector<DialogField> before 
   grid.rows = static_cast<int>(g.rows.size());
   grid.max_rows = grid.rows;
   t.fields.push_back(grid);
+  return t;
+}
+
+const std::vector<const char*>& phase_rows(int grid) {
+  static const std::vector<const char*> sch = {"SCHAKAL Format", "STRUPLO Format"}, in = {"Overlapped peaks"},
+                                        atm = {"Atoms within a primitive cell for magnetic phase",
+                                               "Magnetic phase information for TALVENO program",
+                                               "Atoms inside a conventional cell"};
+  return grid == Sch_Grid ? sch : grid == Int_Grid ? in : atm;
+}
+
+wkit::DialogTable phase_grid_page(int page, int grid, const char* title) {
+  wkit::DialogTable t;
+  t.resource = page;
+  t.title = title;
+  DialogField f = field(grid, FieldKind::Grid, "");
+  for (int c = 1; c <= Phase_Columns; ++c)
+    f.columns.push_back({wkit::GridColumnKind::CheckBox, std::to_string(c), 4, {}});
+  f.rows = static_cast<int>(phase_rows(grid).size());
+  f.max_rows = f.rows;
+  t.fields = {field(grid + 100, FieldKind::Label, "Phases"), f};
   return t;
 }
 
@@ -404,7 +492,8 @@ bool output_message(int d) {
                               Output_Phases_Tab, Out_Page,           Sim_Page,
                               Sum_Page,          Bac_Page,           Fou_Page,
                               Hkl_Page,          Prf_Page,           Sub_Page,
-                              Sav_Page,          Plot_Page};
+                              Sav_Page,          Plot_Page,          Sch_Page,
+                              Int_Page,          Dis_Page,           Atm_Page};
   return std::find(std::begin(pages), std::end(pages), d) != std::end(pages);
 }
 
@@ -417,6 +506,11 @@ void Dialog_Output(Editor_State& E) {
     wkit::WDialogSelect(g.page);
     for (std::size_t r = 0; r < g.rows.size(); ++r) wkit::WGridLabelRow(g.grid, static_cast<int>(r + 1), g.rows[r]);
   }
+  for (int grid : {Sch_Grid, Int_Grid, Atm_Grid}) {
+    wkit::WDialogSelect(grid == Sch_Grid ? Sch_Page : grid == Int_Grid ? Int_Page : Atm_Page);
+    const auto& rows = phase_rows(grid);
+    for (std::size_t r = 0; r < rows.size(); ++r) wkit::WGridLabelRow(grid, static_cast<int>(r + 1), rows[r]);
+  }
   Output_Fill(E);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   for (;;) {
@@ -427,6 +521,8 @@ void Dialog_Output(Editor_State& E) {
     if (msg.kind == wkit::MessageKind::FieldChanged && wkit::grid_message_cell(msg, column, row)) {
       if (msg.value1 == Out_Grid || msg.value1 == Sim_Grid)
         Output_General_Page(E, 'M', msg.value1, column, row);
+      else if (msg.value1 == Sch_Grid || msg.value1 == Atm_Grid || msg.value1 == Int_Grid)
+        Output_Phases_Page(E, 'M', msg.value1, column, row);
       else
         Output_Patterns_Page(E, 'M', msg.value1, column, row);
     } else if (msg.kind == wkit::MessageKind::FieldChanged && (msg.value1 == Summary || msg.value1 == Cif)) {
@@ -467,11 +563,16 @@ std::vector<wkit::DialogTable> Output_Tables() {
       tab_page(Output_General_Tab, "General Output Information", General_Tabs, {Out_Page, Sim_Page, Sum_Page}));
   out.push_back(tab_page(Output_Patterns_Tab, "Patterns Output Information", Pattern_Tabs,
                          {Bac_Page, Fou_Page, Hkl_Page, Prf_Page, Sub_Page, Sav_Page, Plot_Page}));
-  wkit::DialogTable phases;
-  phases.resource = Output_Phases_Tab;
-  phases.title = "Phases Output Information";
-  phases.fields = {field(3281, FieldKind::Label, "The phase output pages are not available in this build")};
-  out.push_back(phases);
+  out.push_back(
+      tab_page(Output_Phases_Tab, "Phases Output Information", Phase_Tabs, {Sch_Page, Int_Page, Dis_Page, Atm_Page}));
+  out.push_back(phase_grid_page(Sch_Page, Sch_Grid, "Graphical Format (SCH)"));
+  out.push_back(phase_grid_page(Int_Page, Int_Grid, "Overlapped peaks List (INT)"));
+  wkit::DialogTable dis;
+  dis.resource = Dis_Page;
+  dis.title = "Geometric Calculations (DIS)";
+  dis.fields = {field(3181, FieldKind::Label, "The distance and bond-valence page is not available in this build")};
+  out.push_back(dis);
+  out.push_back(phase_grid_page(Atm_Page, Atm_Grid, "Atoms Information File (ATM)"));
   DialogField matrix = field(Matrix, FieldKind::OptionList, "Correlation Matrix Ouput:");
   matrix.options = {"None", "Correlation Matrix", "Diagonal L.S. Matrix (every cycle)"};
   matrix.value = "1";

@@ -742,4 +742,28 @@ TEST_F(OvrinSections, OutputClassicalLayoutAndTheSummarySwitch) {
   EXPECT_EQ(m.Title, title);
 }
 
+TEST_F(OvrinSections, OutputPhasePagesStoreTheDrawingFilesAndAtomLists) {
+  start("main/reader/tests/data/sic-zn.pcr", "sz");
+  auto& m = E.Model;
+  m.Phase(1).Jvi = 1, m.Phase(1).Jdi = 0;
+  m.Phase(2).Jvi = 11, m.Phase(2).Jbt = 2, m.Phase(2).Jdi = 4;  // distances and bond valences: kept
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Output_Dialog));
+  Ovrin::Output_Fill(E);
+  EXPECT_TRUE(grid_ticked(350, 1523, 1, 1));
+  EXPECT_FALSE(grid_ticked(350, 1523, 2, 1));
+  EXPECT_TRUE(grid_ticked(250, 1513, 2, 1));
+  // STRUPLO for phase 1 unticks SCHAKAL; its atoms inside a conventional cell.
+  grid_tick(350, 1523, 1, 2, 1);
+  Ovrin::Output_Phases_Page(E, 'M', 1523, 1, 2);
+  EXPECT_FALSE(grid_ticked(350, 1523, 1, 1));
+  grid_tick(317, 1522, 1, 3, 1);
+  EXPECT_TRUE(Ovrin::Output_Store(E));
+  EXPECT_EQ(m.Phase(1).Jvi, 2);
+  EXPECT_EQ(m.Phase(1).Jdi, 2);
+  EXPECT_EQ(m.Phase(1).More, 1);
+  EXPECT_EQ(m.Phase(2).Jvi, 11);
+  EXPECT_EQ(m.Phase(2).Jdi, 4);
+  wkit::WDialogUnload(Ovrin::Output_Dialog);
+}
+
 }  // namespace
