@@ -23,7 +23,8 @@ constexpr int Out_Grid = 1514, Sim_Grid = 1515, Sum_Grid = 1516, Bac_Grid = 1517
               Prf_Grid = 1520, Sub_Grid = 1521, Sav_Grid = 1525, Plot_Grid = 1526;
 constexpr int Columns = 7;
 constexpr int Phase_Tabs = 1553, Sch_Page = 350, Int_Page = 250, Dis_Page = 318, Atm_Page = 317;
-constexpr int Sch_Grid = 1523, Int_Grid = 1513, Atm_Grid = 1522, Phase_Columns = 16;
+constexpr int Sch_Grid = 1523, Int_Grid = 1513, Atm_Grid = 1522, Dis_Grid = 1524, Phase_Columns = 16;
+constexpr int Max_Ions = 16;
 // The classical-format box as it was shown: the title and layout change only
 // when the box is switched.
 bool classical_shown = false;
@@ -64,6 +65,10 @@ const std::vector<Grid_Page>& pattern_grids() {
   return g;
 }
 
+std::string strip(const std::string& t) {
+  const auto a = t.find_first_not_of(' ');
+  return a == std::string::npos ? std::string() : t.substr(a, t.find_last_not_of(' ') - a + 1);
+}
 void state(int field, bool on) { wkit::WDialogFieldState(field, on ? FieldState::Enabled : FieldState::Disabled); }
 bool ticked(int field) {
   int on = 0;
@@ -290,6 +295,114 @@ bool Output_Patterns_Page(Editor_State& E, char mode, int grid, int column, int 
   return true;
 }
 
+namespace {
+
+// The name columns of the distance grid as last laid out.
+int layout_nc = 0, layout_na = 0;
+
+// One row of the distance grid, as read or to be written.
+struct Distance_Row {
+  bool gc = false, bvs = false;
+  double dist = -1, angles = -1, tolerance = -1;
+  int cations = 0, anions = 0;
+  std::vector<std::string> cation, anion;
+};
+
+void cell_state(int column, int row, bool on) {
+  wkit::WGridStateCell(Dis_Grid, column, row, on ? FieldState::Enabled : FieldState::Disabled);
+}
+void put_real(int column, int row, double v, const char* format) {
+  if (v > -0.0001)
+    wkit::WGridPutCellReal(Dis_Grid, column, row, v, format);
+  else
+    wkit::WGridClearCell(Dis_Grid, column, row);
+}
+double get_real(int column, int row) {
+  if (!wkit::WInfoGridCell(Dis_Grid, column, row)) return -1;
+  double v = -1;
+  wkit::WGridGetCellReal(Dis_Grid, column, row, v);
+  wkit::take_dialog_error();
+  return v;
+}
+int get_int(int column, int row) {
+  int v = 0;
+  if (wkit::WInfoGridCell(Dis_Grid, column, row)) wkit::WGridGetCellInteger(Dis_Grid, column, row, v);
+  wkit::take_dialog_error();
+  return v;
+}
+std::string get_name(int column, int row) {
+  std::string t;
+  if (wkit::WInfoGridCell(Dis_Grid, column, row)) wkit::WGridGetCellString(Dis_Grid, column, row, t);
+  return (t + "    ").substr(0, 4);
+}
+int grid_columns() { return wkit::WInfoGrid(Dis_Grid, wkit::GridInfo::Columns); }
+
+Distance_Row read_row(int row, int nc, int na) {
+  Distance_Row r;
+  r.gc = cell(Dis_Grid, 1, row);
+  r.bvs = cell(Dis_Grid, 4, row);
+  r.dist = get_real(2, row);
+  r.angles = get_real(3, row);
+  r.cations = get_int(5, row);
+  r.anions = get_int(6, row);
+  r.tolerance = get_real(7, row);
+  for (int c = 0; c < nc; ++c) r.cation.push_back(get_name(8 + c, row));
+  for (int a = 0; a < na; ++a) r.anion.push_back(get_name(8 + nc + a, row));
+  return r;
+}
+
+// The row written back: values shown, columns the row does not use disabled.
+void write_row(int row, const Distance_Row& r, int nc, int na) {
+  tick(Dis_Grid, 1, row, r.gc);
+  tick(Dis_Grid, 4, row, r.bvs);
+  put_real(2, row, r.dist, "(f8.4)");
+  put_real(3, row, r.angles, "(f8.4)");
+  cell_state(2, row, r.gc || r.bvs);
+  cell_state(3, row, r.gc || r.bvs);
+  if (r.bvs) {
+    wkit::WGridPutCellInteger(Dis_Grid, 5, row, r.cations);
+    wkit::WGridPutCellInteger(Dis_Grid, 6, row, r.anions);
+    put_real(7, row, r.tolerance, "(f8.3)");
+  }
+  for (int c = 5; c <= 7; ++c) cell_state(c, row, r.bvs);
+  for (int c = 0; c < nc; ++c) {
+    if (c < static_cast<int>(r.cation.size())) wkit::WGridPutCellString(Dis_Grid, 8 + c, row, r.cation[c]);
+    cell_state(8 + c, row, r.bvs && c < r.cations);
+  }
+  for (int a = 0; a < na; ++a) {
+    if (a < static_cast<int>(r.anion.size())) wkit::WGridPutCellString(Dis_Grid, 8 + nc + a, row, r.anion[a]);
+    cell_state(8 + nc + a, row, r.bvs && a < r.anions);
+  }
+}
+
+// The grid laid out for nc cation and na anion columns and nph phases;
+// with `keep` the rows keep what they held.
+void setup_distance_grid(int nc, int na, int nph, bool keep) {
+  nc = std::clamp(nc, 0, Max_Ions);
+  na = std::clamp(na, 0, Max_Ions);
+  std::vector<Distance_Row> rows;
+  if (keep)
+    for (int r = 1; r <= nph; ++r) rows.push_back(read_row(r, layout_nc, layout_na));
+  layout_nc = nc;
+  layout_na = na;
+  std::vector<int> kinds = {1, 2, 3, 4, 5, 6, 7};
+  kinds.insert(kinds.end(), static_cast<std::size_t>(nc), 8);
+  kinds.insert(kinds.end(), static_cast<std::size_t>(na), 9);
+  wkit::WGridColumns(Dis_Grid, static_cast<int>(kinds.size()), kinds);
+  for (int c = 0; c < nc; ++c) wkit::WGridLabelColumn(Dis_Grid, 8 + c, "Cation " + std::to_string(c + 1));
+  for (int a = 0; a < na; ++a) wkit::WGridLabelColumn(Dis_Grid, 8 + nc + a, "Anion " + std::to_string(a + 1));
+  const int shown = std::max(3, nph);
+  wkit::WGridRows(Dis_Grid, shown);
+  for (int r = 1; r <= shown; ++r) {
+    wkit::WGridLabelRow(Dis_Grid, r, r <= nph ? "Phase " + std::to_string(r) : std::string(" "));
+    if (r > nph)
+      for (int c = 1; c <= static_cast<int>(kinds.size()); ++c) cell_state(c, r, false);
+  }
+  for (int r = 1; r <= static_cast<int>(rows.size()); ++r) write_row(r, rows[static_cast<std::size_t>(r - 1)], nc, na);
+}
+
+}  // namespace
+
 void Output_Phases_Page(Editor_State& E, char mode, int grid, int column, int row) {
   auto& m = E.Model;
   const int nph = std::min(m.Nph, Phase_Columns);
@@ -311,6 +424,30 @@ void Output_Phases_Page(Editor_State& E, char mode, int grid, int column, int ro
     }
     for (int n = 1; n <= nph; ++n) tick(Int_Grid, n, 1, m.Phase(n).Jvi == 11);
     if (!atoms) return;
+    wkit::WDialogSelect(Dis_Page);
+    int nc = 0, na = 0;
+    for (int n = 1; n <= nph; ++n) {
+      nc = std::max(nc, m.Phase(n).N_cations);
+      na = std::max(na, m.Phase(n).N_anions);
+    }
+    setup_distance_grid(nc, na, nph, false);
+    for (int n = 1; n <= nph; ++n) {
+      const auto& ph = m.Phase(n);
+      Distance_Row r;
+      r.gc = ph.Jdi == 3;
+      r.bvs = ph.Jdi == 4 || strip(ph.Bv_Calc) == "BVS";
+      if (ph.Jdi == 3 || ph.Jdi == 4) r.dist = ph.Max_Dst, r.angles = ph.Max_Ang;
+      if (strip(ph.Bv_Calc) == "BVS") {
+        r.cations = ph.N_cations, r.anions = ph.N_anions, r.tolerance = ph.Tolerance;
+        r.cation = ph.Cation_Name;
+        r.anion = ph.Anion_Name;
+      }
+      write_row(n, r, std::min(nc, Max_Ions), std::min(na, Max_Ions));
+      if (ph.Jdi != 3 && ph.Jdi != 4) {
+        cell_state(2, n, false);
+        cell_state(3, n, false);
+      }
+    }
     wkit::WDialogSelect(Atm_Page);
     for (int c = 1; c <= Phase_Columns; ++c) {
       const int jdi = c <= nph ? m.Phase(c).Jdi : 0;
@@ -329,12 +466,56 @@ void Output_Phases_Page(Editor_State& E, char mode, int grid, int column, int ro
       ph.Jvi = single_row(Sch_Grid, n, 2);
       wkit::WDialogSelect(Int_Page);
       if (ph.Jbt == 2 && cell(Int_Grid, n, 1)) ph.Jvi = 11;
-      if (atoms && ph.Jdi != 3 && ph.Jdi != 4) {
+      if (atoms) {
+        wkit::WDialogSelect(Dis_Page);
+        const Distance_Row d = read_row(n, layout_nc, layout_na);
+        const int held = ph.Jdi;
+        ph.Jdi = d.gc ? 3 : d.bvs ? 4 : 0;
+        ph.Bv_Calc = d.bvs ? "BVS" : "";
+        if (ph.Jdi == 3 || ph.Jdi == 4) {
+          ph.Max_Dst = static_cast<float>(std::max(d.dist, 0.0));
+          ph.Max_Ang = static_cast<float>(std::max(d.angles, 0.0));
+        }
+        if (d.bvs) {
+          ph.N_cations = std::clamp(d.cations, 0, Max_Ions);
+          ph.N_anions = std::clamp(d.anions, 0, Max_Ions);
+          ph.Tolerance = static_cast<float>(std::max(d.tolerance, 0.0));
+          ph.Cation_Name.assign(d.cation.begin(),
+                                d.cation.begin() + std::min<std::size_t>(d.cation.size(), ph.N_cations));
+          ph.Cation_Name.resize(static_cast<std::size_t>(ph.N_cations), "    ");
+          ph.Anion_Name.assign(d.anion.begin(), d.anion.begin() + std::min<std::size_t>(d.anion.size(), ph.N_anions));
+          ph.Anion_Name.resize(static_cast<std::size_t>(ph.N_anions), "    ");
+        }
         wkit::WDialogSelect(Atm_Page);
         const int r = single_row(Atm_Grid, n, 3);
-        ph.Jdi = r == 1 ? 1 : r == 2 ? -1 : r == 3 ? 2 : 0;
+        if (r != 0) ph.Jdi = r == 1 ? 1 : r == 2 ? -1 : 2;
+        // A value no page shows (such as -2, the multiple cell) stays while nothing is ticked.
+        const bool shown = held == 0 || held == 1 || held == -1 || held == 2 || held == 3 || held == 4;
+        if (!shown && !d.gc && !d.bvs && r == 0) ph.Jdi = held;
       }
       if (ph.Jvi != 0 || ph.Jdi != 0) ph.More = 1;
+    }
+  } else if (mode == 'M' && grid == Dis_Grid) {
+    wkit::WDialogSelect(Dis_Page);
+    const bool gc = cell(Dis_Grid, 1, row), bvs = cell(Dis_Grid, 4, row);
+    if (column == 1) {
+      cell_state(2, row, gc || bvs);
+      cell_state(3, row, gc || bvs);
+    } else if (column == 4) {
+      if (bvs) {
+        for (int c : {2, 3, 5, 6, 7}) cell_state(c, row, true);
+      } else {
+        for (int c = 5; c <= grid_columns(); ++c) cell_state(c, row, false);
+        cell_state(2, row, gc);
+        cell_state(3, row, gc);
+      }
+    } else if (column == 5 || column == 6) {
+      int nc = 0, na = 0;
+      for (int k = 1; k <= nph; ++k) {
+        nc = std::max(nc, get_int(5, k));
+        na = std::max(na, get_int(6, k));
+      }
+      setup_distance_grid(nc, na, nph, true);
     }
   } else if (mode == 'M' && (grid == Sch_Grid || grid == Atm_Grid)) {
     wkit::WDialogSelect(grid == Sch_Grid ? Sch_Page : Atm_Page);
@@ -366,8 +547,10 @@ void Output_Fill(Editor_State& E) {
     profile_matching = profile_matching || m.Phase(n).Jbt == 2;
   }
   wkit::WDialogSelect(Output_Phases_Tab);
-  if (!atoms) wkit::WDialogTabState(Phase_Tabs, Atm_Page, FieldState::Disabled);
-  wkit::WDialogTabState(Phase_Tabs, Dis_Page, FieldState::Disabled);  // the distance page is not built
+  if (!atoms) {
+    wkit::WDialogTabState(Phase_Tabs, Atm_Page, FieldState::Disabled);
+    wkit::WDialogTabState(Phase_Tabs, Dis_Page, FieldState::Disabled);
+  }
   if (!profile_matching) wkit::WDialogTabState(Phase_Tabs, Int_Page, FieldState::Disabled);
   Output_Phases_Page(E, 'F');
   wkit::take_dialog_error();
@@ -506,7 +689,7 @@ void Dialog_Output(Editor_State& E) {
     wkit::WDialogSelect(g.page);
     for (std::size_t r = 0; r < g.rows.size(); ++r) wkit::WGridLabelRow(g.grid, static_cast<int>(r + 1), g.rows[r]);
   }
-  for (int grid : {Sch_Grid, Int_Grid, Atm_Grid}) {
+  for (int grid : {Sch_Grid, Int_Grid, Atm_Grid}) {  // the distance grid is laid out by its fill
     wkit::WDialogSelect(grid == Sch_Grid ? Sch_Page : grid == Int_Grid ? Int_Page : Atm_Page);
     const auto& rows = phase_rows(grid);
     for (std::size_t r = 0; r < rows.size(); ++r) wkit::WGridLabelRow(grid, static_cast<int>(r + 1), rows[r]);
@@ -521,7 +704,7 @@ void Dialog_Output(Editor_State& E) {
     if (msg.kind == wkit::MessageKind::FieldChanged && wkit::grid_message_cell(msg, column, row)) {
       if (msg.value1 == Out_Grid || msg.value1 == Sim_Grid)
         Output_General_Page(E, 'M', msg.value1, column, row);
-      else if (msg.value1 == Sch_Grid || msg.value1 == Atm_Grid || msg.value1 == Int_Grid)
+      else if (msg.value1 == Sch_Grid || msg.value1 == Atm_Grid || msg.value1 == Int_Grid || msg.value1 == Dis_Grid)
         Output_Phases_Page(E, 'M', msg.value1, column, row);
       else
         Output_Patterns_Page(E, 'M', msg.value1, column, row);
@@ -570,7 +753,16 @@ std::vector<wkit::DialogTable> Output_Tables() {
   wkit::DialogTable dis;
   dis.resource = Dis_Page;
   dis.title = "Geometric Calculations (DIS)";
-  dis.fields = {field(3181, FieldKind::Label, "The distance and bond-valence page is not available in this build")};
+  DialogField dg = field(Dis_Grid, FieldKind::Grid, "");
+  dg.columns = {{wkit::GridColumnKind::CheckBox, "GC", 4, {}},    {wkit::GridColumnKind::Real, "Max_dst", 9, {}},
+                {wkit::GridColumnKind::Real, "Max_ang", 9, {}},   {wkit::GridColumnKind::CheckBox, "BVS", 4, {}},
+                {wkit::GridColumnKind::Integer, "N_cat", 6, {}},  {wkit::GridColumnKind::Integer, "N_an", 6, {}},
+                {wkit::GridColumnKind::Real, "Tolerance", 9, {}}, {wkit::GridColumnKind::Text, "Cation", 5, {}},
+                {wkit::GridColumnKind::Text, "Anion", 5, {}}};
+  dg.rows = 3;
+  dg.max_rows = Phase_Columns;
+  dis.fields = {dg, field(3181, FieldKind::Label, "GC= Active the Geometric Calculations"),
+                field(3182, FieldKind::Label, "BVS= Active the Bond Valence Sum calculations")};
   out.push_back(dis);
   out.push_back(phase_grid_page(Atm_Page, Atm_Grid, "Atoms Information File (ATM)"));
   DialogField matrix = field(Matrix, FieldKind::OptionList, "Correlation Matrix Ouput:");

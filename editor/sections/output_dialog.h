@@ -20,9 +20,9 @@ std::vector<wkit::DialogTable> Output_Tables();
 // page is false (after the box) when a range cell holds no number.
 void Output_General_Page(Editor_State& E, char mode, int grid = 0, int column = 0, int row = 0);
 bool Output_Patterns_Page(Editor_State& E, char mode, int grid = 0, int column = 0, int row = 0);
-// The phase page: structure-drawing files and overlapped peaks (Jvi) and
-// the atom lists (Jdi 1, -1, 2); a phase with distances or bond valences
-// (Jdi 3, 4) keeps them (that page is not built).
+// The phase page: structure-drawing files and overlapped peaks (Jvi), the
+// distance and bond-valence calculations (Jdi 3, 4, with their settings)
+// and the atom lists (Jdi 1, -1, 2).
 void Output_Phases_Page(Editor_State& E, char mode, int grid = 0, int column = 0, int row = 0);
 // The dialog's own fields and OK's store (false when a page refused).
 void Output_Fill(Editor_State& E);

@@ -766,4 +766,59 @@ TEST_F(OvrinSections, OutputPhasePagesStoreTheDrawingFilesAndAtomLists) {
   wkit::WDialogUnload(Ovrin::Output_Dialog);
 }
 
+TEST_F(OvrinSections, OutputDistancePageWithBondValencesAndItsNameColumns) {
+  start("main/reader/tests/data/sic-zn.pcr", "sz");
+  auto& m = E.Model;
+  auto& si = m.Phase(1);
+  si.Jdi = 4, si.Bv_Calc = "BVS", si.Max_Dst = 3.0f, si.Max_Ang = 1.0f;
+  si.N_cations = 1, si.N_anions = 1, si.Tolerance = 20.0f, si.Cation_Name = {"SI+4"}, si.Anion_Name = {"C-4"};
+  m.Phase(2).Jdi = -2;  // the multiple cell, which no page shows
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Output_Dialog));
+  Ovrin::Output_Fill(E);
+  EXPECT_TRUE(grid_ticked(318, 1524, 4, 1));
+  EXPECT_FALSE(grid_ticked(318, 1524, 1, 1));
+  wkit::WDialogSelect(318);
+  EXPECT_EQ(wkit::WInfoGrid(1524, wkit::GridInfo::Columns), 9);
+  EXPECT_EQ(wkit::WInfoGrid(1524, wkit::GridInfo::Rows), 3);  // at least three rows
+  // Two cations for phase 1: a second cation column, the names kept.
+  wkit::WGridPutCellInteger(1524, 5, 1, 2);
+  Ovrin::Output_Phases_Page(E, 'M', 1524, 5, 1);
+  wkit::WDialogSelect(318);
+  EXPECT_EQ(wkit::WInfoGrid(1524, wkit::GridInfo::Columns), 10);
+  std::string name;
+  wkit::WGridGetCellString(1524, 8, 1, name);
+  EXPECT_EQ(name.substr(0, 4), "SI+4");
+  wkit::WGridGetCellString(1524, 10, 1, name);
+  EXPECT_EQ(name.substr(0, 3), "C-4");
+  wkit::WGridPutCellString(1524, 9, 1, "SI+2");
+  wkit::WGridPutCellString(1524, 7, 1, "-5");  // a negative tolerance is stored as 0
+  // Untouched, phase 2 keeps its -2.
+  {
+    Run_Model::Control_File_Model kept = m;
+    std::swap(kept, E.Model);
+    EXPECT_TRUE(Ovrin::Output_Store(E));
+    EXPECT_EQ(E.Model.Phase(2).Jdi, -2);
+    std::swap(kept, E.Model);
+  }
+  // Phase 2: geometric calculations and bond valences together.
+  grid_tick(318, 1524, 1, 2, 1);
+  grid_tick(318, 1524, 4, 2, 1);
+  Ovrin::Output_Phases_Page(E, 'M', 1524, 4, 2);
+  wkit::WDialogSelect(318);
+  wkit::WGridPutCellReal(1524, 2, 2, 3.1);
+  wkit::WGridPutCellReal(1524, 3, 2, 2.5);
+  EXPECT_TRUE(Ovrin::Output_Store(E));
+  EXPECT_EQ(si.Jdi, 4);
+  EXPECT_EQ(si.N_cations, 2);
+  ASSERT_EQ(si.Cation_Name.size(), 2u);
+  EXPECT_EQ(si.Cation_Name[1], "SI+2");
+  EXPECT_EQ(si.Tolerance, 0.0f);
+  EXPECT_EQ(m.Phase(2).Jdi, 3);
+  EXPECT_EQ(m.Phase(2).Bv_Calc, "BVS");
+  EXPECT_FLOAT_EQ(m.Phase(2).Max_Dst, 3.1f);
+  wkit::WDialogUnload(Ovrin::Output_Dialog);
+  std::string message;
+  EXPECT_TRUE(Ovrin::Write_Current_File(E, message)) << message;
+}
+
 }  // namespace
