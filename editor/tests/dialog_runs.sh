@@ -117,4 +117,11 @@ only output '^[<>]    0   0   1   0   1   0   4   0   0   3  10   0   0   0   [0
 [ -s "$work/edited/brucite.ins" ] || fail "output: zdvk wrote no SHELX file"
 [ -e "$work/plain/brucite.ins" ] && fail "output: the unedited folder has a SHELX file"
 echo "output: the SHELX files written by zdvk"
+
+# Output phase pages: distances and angles of brucite's phase up to 3 angstroms.
+edit distances "$examples/brucite" brucite 'button 1008 181\nfield 1550 326 328\nfield 1553 328 318\ncell 1524 318 1 1 1\ncell 1524 318 2 1 3.0\ncell 1524 318 3 1 1.0\nbutton 1 326\n'
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+[ -s "$work/edited/brucite_1.dis" ] || fail "distances: zdvk wrote no distance file"
+[ -e "$work/plain/brucite_1.dis" ] && fail "distances: the unedited folder has a distance file"
+echo "distances: the distance file written by zdvk"
 exit 0
