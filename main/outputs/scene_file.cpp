@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "lib/io/structure_writers/scene_file.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/outputs/magnetic_scene.h"
@@ -146,7 +147,7 @@ void generator_lines(const Run_Model::Phase_Record& ph, std::ostream& out) {
     const auto blank = line.find(' ');
     std::string rest = blank == std::string::npos ? std::string() : text::ltrim(line.substr(blank));
     rest.erase(std::remove(rest.begin(), rest.end(), ' '), rest.end());
-    out << "GENR " << rest << '\n';
+    out << Scene_File::Genr_Line(rest) << '\n';
   }
   if (ph.Cen == 2) out << "GENR -x,-y,-z\n";
   switch (ph.SpG_Symbol.empty() ? ' ' : ph.SpG_Symbol[0]) {
@@ -185,16 +186,16 @@ bool Write_Ykvx_File(const Run_Model::Control_File_Model& m, int n, int offset, 
   const std::string symbol = text::fit(ph.SpG_Symbol, 20);
   if (flag == 0 || flag == -1) {
     // Step 2: header, cell and box.
-    out << "!   FILE for Lumidor: generated automatically by Zandrovi \n";
+    out << Scene_File::Header_Line() << '\n';
     out << "!Title: " << text::fit(ph.Phase_Name, 164) << '\n';
     if (flag == 0 || ph.Cen == 2)
-      out << "SPACEG " << symbol << '\n';
+      out << Scene_File::Spaceg_Line(symbol) << '\n';
     else
       out << "SPACEG " << symbol.substr(0, 1) << " 1\n";
     Scene_Text::Cell_Lines(ph, V, B, out);
     if (flag == 0) crystal_atoms(m, ph, offset, false, out);
   } else if (flag == -10) {
-    out << "!   FILE for Lumidor: generated automatically by Zandrovi \n";
+    out << Scene_File::Header_Line() << '\n';
     out << "!Title: " << text::rtrim(ph.Phase_Name) << '\n';
     if (ph.Isy == -1) {
       generator_lines(ph, out);
@@ -203,7 +204,7 @@ bool Write_Ykvx_File(const Run_Model::Control_File_Model& m, int n, int offset, 
       for (int j = 0; j < ph.SpG.General_Multip && j < static_cast<int>(ph.SpG.SymopSymb.size()); ++j)
         out << "SYMM  " << text::rtrim(ph.SpG.SymopSymb[static_cast<std::size_t>(j)]) << '\n';
     } else {
-      out << "SPACEG " << symbol << '\n';
+      out << Scene_File::Spaceg_Line(symbol) << '\n';
     }
     Scene_Text::Cell_Lines(ph, V, B, out);
     crystal_atoms(m, ph, offset, true, out);
