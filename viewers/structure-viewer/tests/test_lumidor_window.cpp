@@ -73,6 +73,7 @@ TEST(Window, ScriptedSession) {
                           "END_MAG_STRUCTURE\n";
   const std::string out = (dir / "saved.ykvx").string(), png = (dir / "export.png").string();
   fs::remove(out);
+  fs::remove(png);
   fs::remove(dir / "saved_moments.txt");
   std::ostringstream script;
   script << "snapshot 0 " << (dir / "start.png").string() << "\n"
