@@ -17,7 +17,7 @@ namespace {
 
 using wkit::MessageKind;
 
-const char* kOpenFilter = "Lumidor Input File (*.ykvx or *.tkr))|*.ykvx;*.tkr|";
+const char* kOpenFilter = "Lumidor Input File (*.ykvx or *.tkr))|*.ykvx;*.tkr;*.cif|";
 const char* kSaveFilter = "Lumidor Input File|*.ykvx;*.tkr|";
 
 void not_available(const std::string& what) {
@@ -308,7 +308,9 @@ std::string Command_Line_File(const std::string& argument) {
   if (!a.empty() && a.back() == '"') a.back() = ' ';
   a = text::rtrim(text::ltrim(a));
   const std::string up = text::upper(a);
-  if (!a.empty() && up.find(".YKVX") == std::string::npos && up.find(".TKR") == std::string::npos) a += ".ykvx";
+  if (!a.empty() && up.find(".YKVX") == std::string::npos && up.find(".TKR") == std::string::npos &&
+      up.find(".CIF") == std::string::npos)
+    a += ".ykvx";
   return a;
 }
 

@@ -42,7 +42,7 @@ struct Viewer {
 inline constexpr const char* Title = "Lumidor Ver-2.0";
 
 // The file named by the command-line argument: quotes removed, ".ykvx"
-// appended when the name has neither ".YKVX" nor ".TKR" in it.
+// appended when the name has none of ".YKVX", ".TKR" and ".CIF" in it.
 std::string Command_Line_File(const std::string& argument);
 void Register_Tables();
 int Viewer_Main(Viewer& V, const std::vector<std::string>& args);

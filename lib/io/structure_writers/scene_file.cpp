@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_writers/scene_elements.h"
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -453,6 +454,30 @@ void Reader::skp() {
   scale_ = 1.0f;
 }
 
+// A CIF file: its cell, the operators of its group and its atom sites.
+bool cif_items(const std::vector<std::string>& lines, std::vector<Item>& items) {
+  TELK_Crystal_Metrics::Cell_Type cell{};
+  CS::Space_Group_Type g;
+  TELK_Atoms::Atom_List_Type atoms;
+  TELK_Structure_Files::Init_Err_XtalFile();
+  TELK_Structure_Files::Read_CIF_Structure(lines, static_cast<int>(lines.size()), cell, g, atoms);
+  if (TELK_Structure_Files::Err_XtalFile) return false;
+  items.push_back(Cell_Item{{cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0], cell.Cell_Ang[1],
+                             cell.Cell_Ang[2]},
+                            true, false, false});
+  Group_Operators_Item ops{{}, "FIX"};
+  for (int i = 0; i < g.General_Multip && i < static_cast<int>(g.SymopSymb.size()); ++i)
+    ops.ops.push_back(text::rtrim(g.SymopSymb[static_cast<std::size_t>(i)]));
+  if (ops.ops.empty()) ops.ops.push_back("x,y,z");
+  items.push_back(ops);
+  for (int i = 0; i < atoms.Natoms && i < static_cast<int>(atoms.Atoms.size()); ++i) {
+    const auto& a = atoms.Atoms[static_cast<std::size_t>(i)];
+    const std::string el = text::fit(a.Chem_Symbol, 2);
+    items.push_back(Atom_Item{text::fit(a.Label, 10), el, a.Coord, Element_Radius(el), std::nullopt, false});
+  }
+  return true;
+}
+
 }  // namespace
 
 Colour Element_Colour(const std::string& symbol) {
@@ -485,6 +510,8 @@ bool Read_Scene_Items(const std::string& path, std::vector<Item>& items, Colour&
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l.substr(0, 256));
   }
+  const std::string ext = text::upper(path.substr(std::min(path.size(), path.find_last_of('.'))));
+  if (ext == ".CIF") return cif_items(lines, items);
   Reader(std::move(lines), items, colour).run();
   return true;
 }

@@ -136,7 +136,7 @@ struct Scene {
   float view_angle = 0;
   Vec3 view_axis{};
   bool has_group = false;
-  std::string group_symbol;            // "unknown": the operators are written as GENR lines
+  std::string group_symbol;            // "unknown": the operators are written as SYMM lines
   std::vector<std::string> group_ops;  // texts of the operators
   std::vector<Scene_Atom> atoms;
   std::vector<Scene_Bond> bonds;

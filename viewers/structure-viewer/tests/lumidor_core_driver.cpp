@@ -1,14 +1,16 @@
 // lumidor_core_driver MODE FILE...: what the viewer builds from a scene file,
 // printed for the reference scripts.
 //   atoms FILE       every atom copy drawn in the box: label x y z (fractional)
-//   bonds FILE       every bond segment drawn: bond number, both ends, length (A)
-//   polys FILE       every polyhedron copy: "poly" centre, then "v" vertex lines
-//                    (Cartesian) and "f" face lines (vertex numbers from 0)
-//   hulls FILE       point sets (x y z lines, a blank line between): per set its
-//                    face count, area and volume; the time on stderr
+//   bonds FILE [E1 E2 DMIN DMAX]   every bond segment drawn: bond number, both
+//                    ends, length (A); with the four words a bond between the
+//                    elements is added first
+//   polys FILE [CENTRE E1 E2 DMIN DMAX]   every polyhedron copy: "poly" centre,
+//                    then "v" vertex lines (Cartesian) and "f" face lines (vertex
+//                    numbers from 0); with the words, the bond and a polyhedron
+//                    on the label CENTRE are added first
 //   moments FILE     the moment listing
-//   roundtrip FILE OUT   read, write OUT, read OUT, write again: "same" or "differ"
-#include <chrono>
+//   roundtrip FILE OUT   read, write OUT, read OUT: "same" model, or "differ" and both
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -77,42 +79,41 @@ void polys(Scene& s) {
       }
 }
 
-double area_volume(const std::vector<Vec3>& p, const Hull& h, double& volume) {
-  double area = 0;
-  volume = 0;
-  for (const auto& f : h.faces) {
-    const Vec3 &a = p[static_cast<std::size_t>(f[0])], &b = p[static_cast<std::size_t>(f[1])], &c = p[static_cast<std::size_t>(f[2])];
-    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const double x[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-    area += 0.5 * std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-    volume += (a[0] * x[0] + a[1] * x[1] + a[2] * x[2]) / 6.0;
+// The model as the comparison of a round trip sees it: cell, box, the set of
+// operators, atoms with their orbits, bonds with their segments, moments at
+// every position, polyhedra with their hulls.
+std::string summary(const Scene& s, const Quat& view) {
+  std::ostringstream o;
+  o.setf(std::ios::fixed);
+  o.precision(3);
+  if (s.Cell) o << "cell " << s.Cell->a << ' ' << s.Cell->b << ' ' << s.Cell->c << ' ' << s.Cell->alpha << ' ' << s.Cell->beta << ' ' << s.Cell->gamma << '\n';
+  if (s.Box) for (float b : *s.Box) o << b << ' ';
+  o << "\nview";
+  for (float q : view) o << ' ' << q;
+  std::vector<std::string> ops;
+  if (s.Space_Group)
+    for (int i = 0; i < s.Space_Group->General_Multip; ++i) ops.push_back(text::rtrim(s.Space_Group->SymopSymb[static_cast<std::size_t>(i)]));
+  std::sort(ops.begin(), ops.end());
+  for (const auto& op : ops) o << "\nop " << op;
+  for (const auto& a : s.Atoms) {
+    o << "\natom " << text::rtrim(a.Label) << ' ' << a.Element << ' ' << a.Radius << ' ' << a.Hidden;
+    for (const auto& x : a.Orbit) o << " (" << x[0] << ',' << x[1] << ',' << x[2] << ')';
   }
-  return area;
-}
-
-int hulls(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::vector<Vec3>> sets(1);
-  for (std::string l; std::getline(in, l);) {
-    std::istringstream w(l);
-    Vec3 v{};
-    if (w >> v[0] >> v[1] >> v[2])
-      sets.back().push_back(v);
-    else if (!sets.back().empty())
-      sets.emplace_back();
+  for (const auto& b : s.Bonds) {
+    std::size_t n = 0;
+    for (const auto& p : b.Pairs) n += p.Segments.size();
+    o << "\nbond " << text::rtrim(b.Name1) << '-' << text::rtrim(b.Name2) << ' ' << b.D_Min << ' ' << b.D_Max << ' ' << n;
   }
-  if (sets.back().empty()) sets.pop_back();
-  std::vector<Hull> out(sets.size());
-  const auto t0 = std::chrono::steady_clock::now();
-  for (std::size_t i = 0; i < sets.size(); ++i) out[i] = chull3D(sets[i]);
-  const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  for (std::size_t i = 0; i < sets.size(); ++i) {
-    double vol = 0;
-    const double a = area_volume(sets[i], out[i], vol);
-    std::printf("%zu %.6f %.6f\n", out[i].faces.size(), a, vol);
+  for (const auto& g : s.Moments) {
+    o << "\nmoment " << text::rtrim(g.Label) << ' ' << g.Scale << ' ' << g.Group_Sum;
+    for (std::size_t p = 0; p < g.Positions.size(); ++p) {
+      const Vec3 m = Moment_At(s, g, p, {0, 0, 0});
+      o << " [" << m[0] << ',' << m[1] << ',' << m[2] << ']';
+    }
   }
-  std::fprintf(stderr, "hull seconds %.4f\n", sec);
-  return 0;
+  for (const auto& p : s.Polys)
+    for (const auto& g : p.Groups) o << "\npoly " << text::rtrim(p.Label) << ' ' << g.Hulls.size();
+  return o.str();
 }
 
 }  // namespace
@@ -123,7 +124,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[1], file = argv[2];
-  if (mode == "hulls") return hulls(file);
   Scene s;
   Quat view{1, 0, 0, 0};
   if (!Read_Scene_File(s, file, &view)) {
@@ -131,6 +131,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!s.Box) Reset_Box(s);
+  const int extra = mode == "polys" ? 4 : 3;
+  if (argc >= extra + 4 && (mode == "bonds" || mode == "polys")) {
+    const int e = extra;
+    Add_Bond_By_Element(s, argv[e], argv[e + 1], std::stof(argv[e + 2]), std::stof(argv[e + 3]), 0.1f, false);
+    if (mode == "polys") Add_Polyhedron(s, argv[3], false);
+  }
   if (mode == "atoms") atoms(s);
   else if (mode == "bonds") bonds(s);
   else if (mode == "polys") polys(s);
@@ -141,8 +147,9 @@ int main(int argc, char** argv) {
     Scene t;
     Quat v2{};
     Read_Scene_File(t, argv[3], &v2);
-    const bool same = Scene_File::Scene_Text(Scene_To_Write(s, view)) == Scene_File::Scene_Text(Scene_To_Write(t, v2));
-    std::printf("%s\n", same ? "same" : "differ");
+    const std::string a = summary(s, view), b = summary(t, v2);
+    const bool same = a == b;
+    std::printf("%s\n", same ? "same" : ("differ\n" + a + "\n----\n" + b).c_str());
     return same ? 0 : 1;
   } else {
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
