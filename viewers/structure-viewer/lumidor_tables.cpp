@@ -100,7 +100,7 @@ std::vector<wkit::DialogTable> dialogs() {
                  {field(1101, FieldKind::CheckBox, "Show atom"), real(1103, "Radius", 0, 100, true),
                   radio(1107, "From table", 1, 1), radio(1108, "User defined", 1, 1), bar(1124, "Red"),
                   bar(1125, "Green"), bar(1126, "Blue"), bar(1105, "Transparency")}});
-    t.push_back({107, "Atoms...", {}, {list(1069, 140), button(1070, "Insert"), button(1071, "Delete"), tabs, button(2, "Close")}});
+    t.push_back({107, "Atoms...", {}, {list(1069, 0), button(1070, "Insert"), button(1071, "Delete"), tabs, button(2, "Close")}});
   }
   {
     DialogField tabs = field(1141, FieldKind::Tabs);
@@ -113,19 +113,19 @@ std::vector<wkit::DialogTable> dialogs() {
                  {field(1154, FieldKind::CheckBox, "Show bond"), real(1156, "Radius", 0, 100, true),
                   radio(1157, "From atoms", 1, 1), radio(1158, "User defined", 1, 1), bar(1163, "Red"),
                   bar(1164, "Green"), bar(1165, "Blue"), bar(1166, "Transparency")}});
-    t.push_back({112, "Bonds...", {}, {list(1139, 140), button(1142, "Insert"), button(1140, "Delete"), tabs, button(2, "Close")}});
+    t.push_back({112, "Bonds...", {}, {list(1139, 0), button(1142, "Insert"), button(1140, "Delete"), tabs, button(2, "Close")}});
   }
   {
     DialogField lat = field(1110, FieldKind::OptionList, "Lattice type :");
     lat.options = {"P", "A", "B", "C", "I", "R", "F"};
     lat.value = "1";
     t.push_back({110, "Magnetic phase...", {},
-                 {lat, list(1113, 100), real(1117, "kx :"), real(1118, "ky :"), real(1119, "kz :"), button(1120, "Insert"),
+                 {lat, list(1113, 0), real(1117, "kx :"), real(1118, "ky :"), real(1119, "kz :"), button(1120, "Insert"),
                   button(1112, "Delete"), button(2, "Close")}});
   }
   t.push_back({111, "Magnetic symmetry operators ...", {},
-               {list(1127, 100), field(1130, FieldKind::String, "SYMM"), button(1131, "Add"), button(1132, "Remove"),
-                list(1134, 100), field(1136, FieldKind::String, "MSYM"), button(1137, "Add"), button(1138, "Remove"),
+               {list(1127, 0), field(1130, FieldKind::String, "SYMM"), button(1131, "Add"), button(1132, "Remove"),
+                list(1134, 0), field(1136, FieldKind::String, "MSYM"), button(1137, "Add"), button(1138, "Remove"),
                 button(2, "Close")}});
   t.push_back({117, "Graphics...", {{1, "Specular color"}},
                {bar(1171, "Graphic quality", 60), bar(1175, "Shininess", 128), bar(1181, "Red"), bar(1182, "Green"),

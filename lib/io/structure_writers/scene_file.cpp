@@ -333,7 +333,7 @@ void Reader::list_form() {
           else if (c == 'y' || c == 'Y') c = 'v';
           else if (c == 'z' || c == 'Z') c = 'w';
         }
-        M = TELK_String_Utilities::Pack_String(M) + ",0.0";
+        M = text::rtrim(TELK_String_Utilities::Pack_String(M)) + ",0.0";
       }
     } else {
       CS::IMat3 R{};

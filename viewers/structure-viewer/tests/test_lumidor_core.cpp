@@ -259,6 +259,50 @@ TEST(Moments, CommensurateAndHelical) {
   EXPECT_EQ(o2.str(), "No moments found\n");
 }
 
+// More propagation vectors, terms and operators than the original tables
+// held (24, 24, 384) are all kept.
+TEST(SceneFile, LargeMagneticBlocksAreNotCut) {
+  std::ostringstream f;
+  f << "SPACEG P 1\nCELL 4 4 4 90 90 90\nMAG_STRUCTURE\nLATTICE P\n";
+  for (int i = 0; i < 30; ++i) f << "K " << 0.01 * i << " 0 0\n";
+  for (int i = 0; i < 400; ++i) f << "SYMM x,y,z\nMSYM u,v,w,0.0\n";
+  f << "MATOM Fe1 Fe 0.1 0.2 0.3 GROUP\n";
+  for (int i = 0; i < 30; ++i) f << "SKP " << i + 1 << " 1 1 0 0 0 0 0 0\n";
+  f << "END_MAG_STRUCTURE\n";
+  Scene s;
+  ASSERT_TRUE(Read_Scene_File(s, write_temp("large.ykvx", f.str()), nullptr));
+  EXPECT_EQ(s.K_Vectors->size(), 30u);
+  EXPECT_EQ(s.Symm_Strings->size(), 400u);
+  ASSERT_EQ(s.Moments.size(), 1u);
+  EXPECT_EQ(s.Moments[0].Terms.size(), 30u);
+  EXPECT_EQ(s.Moments[0].Positions.size(), 400u);
+}
+
+// The operator lines of a magnetic-structure listing ("mx,my,mz" form and
+// time-reversal numbers) become the group and the moment operators.
+TEST(SceneFile, ListFormOfOperators) {
+  Scene s;
+  const std::string f = write_temp("list.ykvx",
+                                   "CELL 4 4 4 90 90 90\n{\nLATTICE P\nK 0 0 0\n"
+                                   "1 x,y,z mx,my,mz\n2 -x,-y,-z mx,my,mz\n"
+                                   "MATOM Fe1 Fe 0.1 0.2 0.3 GROUP\nSKP 1 1 1 0 0 0 0 0 0\n}\n");
+  ASSERT_TRUE(Read_Scene_File(s, f, nullptr));
+  ASSERT_TRUE(s.Msym_Strings);
+  ASSERT_EQ(s.Msym_Strings->size(), 2u);
+  EXPECT_EQ((*s.Msym_Strings)[1][0], "u,v,w,0.0");
+  EXPECT_EQ(s.Space_Group->General_Multip, 2);
+  const std::string g = write_temp("list_tr.ykvx",
+                                   "CELL 4 4 4 90 90 90\n{\nLATTICE P\nK 0 0 0 SHUB\n"
+                                   "1 x,y,z +1\n2 -x,-y,-z +1\n3 -x,y,z -1\n"
+                                   "MATOM Fe1 Fe 0.1 0.2 0.3 GROUP\nSKP 1 1 1 0 0 0 0 0 0\n}\n");
+  Scene t;
+  ASSERT_TRUE(Read_Scene_File(t, g, nullptr));
+  ASSERT_TRUE(t.Msym_Strings);
+  ASSERT_GE(t.Msym_Strings->size(), 3u);
+  EXPECT_EQ((*t.Msym_Strings)[1][0], "u,v,w,0.0");   // the inversion with +1
+  EXPECT_EQ((*t.Msym_Strings)[2][0], "-u,v,w,0.0");  // a mirror with -1: -1 x det(-1) x R
+}
+
 TEST(SceneFile, ReaderKeywords) {
   Scene s;
   Quat view{};

@@ -75,6 +75,7 @@ TEST(Window, ScriptedSession) {
   fs::remove(out);
   fs::remove(png);
   fs::remove(dir / "saved_moments.txt");
+  fs::remove(dir / "chosen_list.txt");
   std::ostringstream script;
   script << "snapshot 0 " << (dir / "start.png").string() << "\n"
          << "drag 0 300 300 380 330\n"
@@ -86,6 +87,7 @@ TEST(Window, ScriptedSession) {
          << "menu 40005\nselector " << out << "\n"
          << "menu 40028\nselector " << png << "\n"
          << "menu 40017\n"
+         << "menu 40017\nselector " << (dir / "chosen_list.txt").string() << "\n"
          << "menu 40007\n";
   wkit::Script steps;
   std::string why;
@@ -112,6 +114,8 @@ TEST(Window, ScriptedSession) {
   // The moment listing beside the scene (saved under a new name), under a name of its own.
   const std::string listing = slurp(dir / "saved_moments.txt");
   EXPECT_NE(listing.find("Atom : Ti1"), std::string::npos);
+  // Listed again: that file exists, so the listing goes where the person chooses.
+  EXPECT_EQ(slurp(dir / "chosen_list.txt"), listing);
   // Pictures: something drawn, and the drawing changed with the rotation and the hidden atoms.
   wkit::Picture a, b, c;
   ASSERT_TRUE(read_png((dir / "start.png").string(), a));

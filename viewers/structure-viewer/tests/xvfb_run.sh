@@ -43,9 +43,9 @@ assert pics[2].size != pics[0].size, "the resize did not reach the window"
 PY
 "$lumidor" scene.ykvx > driven.out 2>&1 &
 viewer=$!
-win=$(timeout 20 xdotool search --sync --name "Lumidor Ver-2.0" | head -1) || fail "no main window"
+sleep 3  # the splash dialog
+win=$(timeout 20 xdotool search --sync --onlyvisible --name "^Lumidor Ver-2.0$" | head -1) || fail "no main window"
 xdotool windowactivate --sync "$win" 2>/dev/null || true
-sleep 2.5  # the splash dialog
 xdotool mousemove --window "$win" 300 300 mousedown 1 mousemove --window "$win" 360 330 mousemove --window "$win" 420 360 mouseup 1
 xdotool windowsize --sync "$win" 900 700 || fail "resize"
 sleep 0.3
