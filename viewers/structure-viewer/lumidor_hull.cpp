@@ -1,7 +1,8 @@
 // The three-dimensional convex hull by the beneath-beyond method: a
 // double-sided start triangle, then one point at a time, every face the new
 // point sees replaced by a cone of faces to the border of the seen region.
-// Lists are arrays in insertion order; removed nodes are dropped at once.
+// Lists are arrays in insertion order; removed nodes are marked and dropped
+// in batches, which keeps the order of the others.
 #include <algorithm>
 #include <cmath>
 
@@ -25,17 +26,23 @@ struct Edge {
 struct Face {
   std::array<int, 3> edges{-1, -1, -1}, corners{-1, -1, -1};
   bool seen = false, alive = true;
+  Vec3 n{};       // (c2 - c1) x (c3 - c1), outwards
+  float w = 0;    // n . c1
+  float slack = 0;  // below it the plane test defers to the signed volume
 };
 
 class Builder {
  public:
   explicit Builder(const std::vector<Vec3>& p) {
     v_.resize(p.size());
-    for (std::size_t i = 0; i < p.size(); ++i) v_[i].c = p[i];
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      v_[i].c = p[i];
+      for (float x : p[i]) span_ = std::max(span_, std::fabs(x));
+    }
   }
   bool start(Hull& h);
   void grow();
-  void result(Hull& h) const;
+  void result(Hull& h);
 
  private:
   float volume(const Face& f, const Vec3& p) const {
@@ -46,6 +53,23 @@ class Builder {
         c{C[0] - p[0], C[1] - p[1], C[2] - p[2]};
     return Dot_Product(a, TELK_Math_3D::Cross_Product_sp(b, c));
   }
+  // Seen from p: the signed volume is negative.  The plane of the face gives
+  // the sign at a third of the cost; near the plane the volume decides.
+  bool sees(const Face& f, const Vec3& p) const {
+    const float d = f.n[0] * p[0] + f.n[1] * p[1] + f.n[2] * p[2] - f.w;
+    if (d > f.slack) return true;
+    if (d < -f.slack) return false;
+    return volume(f, p) < 0.0f;
+  }
+  void set_plane(Face& f) const {
+    const Vec3& A = v_[static_cast<std::size_t>(f.corners[0])].c;
+    const Vec3& B = v_[static_cast<std::size_t>(f.corners[1])].c;
+    const Vec3& C = v_[static_cast<std::size_t>(f.corners[2])].c;
+    f.n = TELK_Math_3D::Cross_Product_sp({B[0] - A[0], B[1] - A[1], B[2] - A[2]}, {C[0] - A[0], C[1] - A[1], C[2] - A[2]});
+    f.w = Dot_Product(f.n, A);
+    f.slack = 1e-4f * (std::fabs(f.n[0]) + std::fabs(f.n[1]) + std::fabs(f.n[2])) *
+              (1.0f + std::fabs(A[0]) + std::fabs(A[1]) + std::fabs(A[2]) + span_);
+  }
   int new_edge(int a, int b) {
     Edge e;
     e.ends = {a, b};
@@ -53,12 +77,15 @@ class Builder {
     return static_cast<int>(e_.size()) - 1;
   }
   int make_face(int a, int b, int c, int fold);
-  void add(int p);
+  bool add(int p);
   void clean_up();
   void compact();
 
   std::vector<Vertex> v_;
+  float span_ = 0;  // largest coordinate magnitude
+  std::size_t dead_edges_ = 0, dead_faces_ = 0;
   std::vector<int> order_;  // list order of the vertices
+  std::vector<int> live_;   // processed vertices still on the hull
   std::vector<Edge> e_;
   std::vector<Face> f_;
 };
@@ -77,6 +104,7 @@ int Builder::make_face(int a, int b, int c, int fold) {
   Face f;
   f.edges = e;
   f.corners = {a, b, c};
+  set_plane(f);
   f_.push_back(f);
   const int id = static_cast<int>(f_.size()) - 1;
   for (int k : e) e_[static_cast<std::size_t>(k)].faces[0] = id;
@@ -97,7 +125,7 @@ bool Builder::start(Hull& h) {
     if (!(std::fabs(x[0]) < 1e-4f && std::fabs(x[1]) < 1e-4f && std::fabs(x[2]) < 1e-4f)) break;
   }
   const int A = static_cast<int>(a), B = static_cast<int>((a + 1) % n), C = static_cast<int>((a + 2) % n);
-  for (int k : {A, B, C}) v_[static_cast<std::size_t>(k)].processed = true;
+  for (int k : {A, B, C}) v_[static_cast<std::size_t>(k)].processed = true, live_.push_back(k);
   const int F = make_face(A, B, C, -1);
   const int G = make_face(C, B, A, F);
   for (int k : f_[static_cast<std::size_t>(F)].edges) e_[static_cast<std::size_t>(k)].faces = {G, F};
@@ -119,22 +147,26 @@ void Builder::grow() {
     auto& v = v_[static_cast<std::size_t>(p)];
     if (v.processed || v.removed) continue;
     v.processed = true;
-    add(p);
+    live_.push_back(p);
+    // A point inside the hull changes nothing; the clean-up would only drop it.
+    if (!add(p)) {
+      v.removed = true;
+      live_.pop_back();
+      continue;
+    }
     clean_up();
   }
 }
 
-void Builder::add(int p) {
+bool Builder::add(int p) {
   const Vec3 c = v_[static_cast<std::size_t>(p)].c;
   bool any = false;
   for (auto& f : f_)
-    if ((f.seen = volume(f, c) < 0.0f)) any = true;
-  if (!any) {
-    v_[static_cast<std::size_t>(p)].on_hull = false;
-    return;
-  }
+    if ((f.seen = f.alive && sees(f, c))) any = true;
+  if (!any) return false;
   const std::size_t ne = e_.size();
   for (std::size_t i = 0; i < ne; ++i) {
+    if (!e_[i].alive) continue;
     auto seen = [&](int f) { return f >= 0 && f_[static_cast<std::size_t>(f)].seen; };
     const bool s0 = seen(e_[i].faces[0]), s1 = seen(e_[i].faces[1]);
     if (s0 && s1) {
@@ -162,6 +194,7 @@ void Builder::add(int p) {
     } else {
       N.corners = {e_[i].ends[1], e_[i].ends[0], p};
     }
+    set_plane(N);
     f_.push_back(N);
     const int id = static_cast<int>(f_.size()) - 1;
     for (int k : ce) {
@@ -170,30 +203,37 @@ void Builder::add(int p) {
     }
     e_[i].cone_face = id;
   }
+  return true;
 }
 
 void Builder::clean_up() {
   for (auto& e : e_) {
-    if (e.cone_face < 0) continue;
+    if (!e.alive || e.cone_face < 0) continue;
     const bool first_seen = e.faces[0] >= 0 && f_[static_cast<std::size_t>(e.faces[0])].seen;
     e.faces[first_seen ? 0 : 1] = e.cone_face;
     e.cone_face = -1;
   }
   for (auto& e : e_)
-    if (e.doomed) e.alive = false;
+    if (e.doomed && e.alive) e.alive = false, ++dead_edges_;
   for (auto& f : f_)
-    if (f.seen) f.alive = false;
+    if (f.seen) f.alive = false, f.seen = false, ++dead_faces_;
   for (auto& e : e_)
-    for (int& f : e.faces)
-      if (f >= 0 && !f_[static_cast<std::size_t>(f)].alive) f = -1;
+    if (e.alive)
+      for (int& f : e.faces)
+        if (f >= 0 && !f_[static_cast<std::size_t>(f)].alive) f = -1;
   for (const auto& e : e_)
     if (e.alive)
       for (int k : e.ends) v_[static_cast<std::size_t>(k)].on_hull = true;
-  for (auto& v : v_) {
-    if (v.processed && !v.on_hull) v.removed = true;
+  std::size_t kept = 0;
+  for (int k : live_) {
+    auto& v = v_[static_cast<std::size_t>(k)];
+    if (!v.on_hull) v.removed = true;
+    else live_[kept++] = k;
     v.cone_edge = -1, v.on_hull = false;
   }
-  compact();
+  live_.resize(kept);
+  // Removed nodes are dropped once they outnumber the others.
+  if (2 * (dead_edges_ + dead_faces_) > e_.size() + f_.size()) compact();
 }
 
 // Drops removed edges and faces, keeping the order of the rest.
@@ -205,13 +245,15 @@ void Builder::compact() {
   for (std::size_t i = 0; i < e_.size(); ++i)
     if (e_[i].alive) emap[i] = static_cast<int>(ne), e_[ne++] = e_[i];
   f_.resize(nf), e_.resize(ne);
+  dead_edges_ = dead_faces_ = 0;
   for (auto& e : e_)
     for (int& f : e.faces) f = f < 0 ? -1 : fmap[static_cast<std::size_t>(f)];
   for (auto& f : f_)
     for (int& e : f.edges) e = e < 0 ? -1 : emap[static_cast<std::size_t>(e)];
 }
 
-void Builder::result(Hull& h) const {
+void Builder::result(Hull& h) {
+  compact();
   for (const auto& f : f_) h.faces.push_back(f.corners);
   auto normal = [&](const Face& f) {
     const Vec3 &a = v_[static_cast<std::size_t>(f.corners[0])].c, &b = v_[static_cast<std::size_t>(f.corners[1])].c,
