@@ -99,7 +99,7 @@ void export_picture(Viewer& V) {
     Draw_Scene(V.S, V.G);
     wkit::gl_swap_buffers();
     wkit::IGrSelect(wkit::SelectKind::Bitmap, bitmap);
-    if (!wkit::save_picture(path))
+    if (!wkit::export_picture(path))
       wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1, "The picture could not be saved: " + path,
                         "Error Message");
     wkit::IGrSelect(wkit::SelectKind::Window, 0);

@@ -71,9 +71,11 @@ TEST(Window, ScriptedSession) {
                           "MAG_STRUCTURE\nLATTICE P\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\n"
                           "MATOM Ti1 Ti 0.5 0.5 0.5 SCALE 0.6 GROUP\nSKP 1 1 0 0 2 0 0 0 0 COLOR 0 0 1 1\n"
                           "END_MAG_STRUCTURE\n";
-  const std::string out = (dir / "saved.ykvx").string(), png = (dir / "export.png").string();
+  const std::string out = (dir / "saved.ykvx").string(), png = (dir / "export.png").string(),
+                    bmp = (dir / "export.bmp").string();
   fs::remove(out);
   fs::remove(png);
+  fs::remove(bmp);
   fs::remove(dir / "saved_moments.txt");
   fs::remove(dir / "chosen_list.txt");
   std::ostringstream script;
@@ -86,6 +88,7 @@ TEST(Window, ScriptedSession) {
          << "snapshot 0 " << (dir / "box.png").string() << "\n"
          << "menu 40005\nselector " << out << "\n"
          << "menu 40028\nselector " << png << "\n"
+         << "menu 40028\nselector " << bmp << "\n"
          << "menu 40017\n"
          << "menu 40017\nselector " << (dir / "chosen_list.txt").string() << "\n"
          << "menu 40007\n";
@@ -129,6 +132,12 @@ TEST(Window, ScriptedSession) {
   EXPECT_EQ(e.width, 600);
   EXPECT_EQ(e.height, 480);
   EXPECT_GT(drawn_share(e), 0.05);
+  // The same frame as a 24-bit BMP through the kit's writer.
+  std::ifstream bf(bmp, std::ios::binary);
+  char head[2] = {};
+  bf.read(head, 2);
+  EXPECT_EQ(std::string(head, 2), "BM");
+  EXPECT_GT(fs::file_size(bmp), 600u * 480u * 3u);
 }
 
 }  // namespace
