@@ -37,21 +37,68 @@ GLUquadric* quadric(bool inside) {
 }
 
 // ---- Unit primitives
+// The sphere and the bond cylinder are the shapes of GLU's quadrics (the same
+// slices and stacks), each as one batch of triangles: a scene calls them tens
+// of thousands of times a frame, and one batch is one draw.
+
+void vertex(const Vec3& n, const Vec3& p) {
+  glNormal3fv(n.data());
+  glVertex3fv(p.data());
+}
+
+void unit_sphere(double radius, int slices, int stacks) {
+  const double pi = 3.14159265358979;
+  auto at = [&](int i, int j) {  // stack i from the +z pole, slice j
+    const double th = pi * i / stacks, ph = 2 * pi * j / slices;
+    return Vec3{static_cast<float>(std::sin(th) * std::cos(ph)), static_cast<float>(std::sin(th) * std::sin(ph)),
+                static_cast<float>(std::cos(th))};
+  };
+  const float r = static_cast<float>(radius);
+  auto put = [&](const Vec3& n) { vertex(n, {n[0] * r, n[1] * r, n[2] * r}); };
+  glBegin(GL_TRIANGLES);
+  for (int i = 0; i < stacks; ++i)
+    for (int j = 0; j < slices; ++j) {
+      const Vec3 a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+      put(a), put(b), put(c);
+      put(a), put(c), put(d);
+    }
+  glEnd();
+}
+
+// Along +x from 0 to 1, closed by two disks.
+void unit_cylinder(double radius, int slices, int stacks) {
+  const double pi = 3.14159265358979;
+  const float r = static_cast<float>(radius);
+  const int n = std::max(slices, 2), m = std::max(stacks, 1);
+  auto ring = [&](int j) {
+    const double ph = 2 * pi * j / n;
+    return Vec3{0, static_cast<float>(std::cos(ph)), static_cast<float>(std::sin(ph))};
+  };
+  glBegin(GL_TRIANGLES);
+  for (int j = 0; j < n; ++j) {
+    const Vec3 u = ring(j), v = ring(j + 1);
+    for (int k = 0; k < m; ++k) {
+      const float x0 = static_cast<float>(k) / m, x1 = static_cast<float>(k + 1) / m;
+      const Vec3 a{x0, u[1] * r, u[2] * r}, b{x1, u[1] * r, u[2] * r}, c{x1, v[1] * r, v[2] * r}, d{x0, v[1] * r, v[2] * r};
+      vertex(u, a), vertex(u, b), vertex(v, c);
+      vertex(u, a), vertex(v, c), vertex(v, d);
+    }
+    for (float x : {0.0f, 1.0f}) {
+      const Vec3 nx{x == 0.0f ? -1.0f : 1.0f, 0, 0};
+      vertex(nx, {x, 0, 0}), vertex(nx, {x, u[1] * r, u[2] * r}), vertex(nx, {x, v[1] * r, v[2] * r});
+    }
+  }
+  glEnd();
+}
 
 void build_primitives(Scene& s, Gl_Lists& g) {
   GLUquadric* out = quadric(false);
   GLUquadric* in = quadric(true);
   glNewList(new_list(g.sphere), GL_COMPILE);
-  gluSphere(out, 0.3, s.Sphere_Slices, s.Sphere_Slices);
+  unit_sphere(0.3, s.Sphere_Slices, s.Sphere_Slices);
   glEndList();
   glNewList(new_list(g.bond), GL_COMPILE);
-  glPushMatrix();
-  glRotatef(90, 0, 1, 0);
-  gluDisk(in, 0, 0.05, s.Bond_Slices, s.Bond_Stacks);
-  gluCylinder(out, 0.05, 0.05, 1.0, s.Bond_Slices, s.Bond_Stacks);
-  glTranslatef(0, 0, 1);
-  gluDisk(in, 0, 0.05, s.Bond_Slices, s.Bond_Stacks);
-  glPopMatrix();
+  unit_cylinder(0.05, s.Bond_Slices, s.Bond_Stacks);
   glEndList();
   if (g.arrow == 0) {
     glNewList(new_list(g.arrow), GL_COMPILE);
@@ -438,7 +485,9 @@ void Release_Lists(Gl_Lists& g) { g = Gl_Lists{}; }
 
 void Draw_Scene(Scene& s, Gl_Lists& g) {
   if (!s.Box) Reset_Box(s);
-  if (s.Primitives_Stale) build_primitives(s, g), s.Box_Changed = true;
+  // The lists of atoms, bonds and axes call the unit lists by number: a new
+  // quality rebuilds only the unit lists.
+  if (s.Primitives_Stale) build_primitives(s, g);
   if (s.Arrow_Stale) build_moment_arrow(s, g);
   if (s.Axes_Stale) build_cell_and_axes(s, g);
   glClearColor(s.Background[0], s.Background[1], s.Background[2], s.Background[3]);
