@@ -15,8 +15,9 @@ namespace {
 
 struct Vertex {
   Vec3 c;
-  bool on_hull = false, processed = false, removed = false;
+  bool processed = false, removed = false;
   int cone_edge = -1;
+  int degree = 0;  // edges of the hull that end here
 };
 struct Edge {
   std::array<int, 2> faces{-1, -1}, ends{-1, -1};
@@ -73,6 +74,7 @@ class Builder {
   int new_edge(int a, int b) {
     Edge e;
     e.ends = {a, b};
+    ++v_[static_cast<std::size_t>(a)].degree, ++v_[static_cast<std::size_t>(b)].degree;
     e_.push_back(e);
     return static_cast<int>(e_.size()) - 1;
   }
@@ -85,7 +87,9 @@ class Builder {
   float span_ = 0;  // largest coordinate magnitude
   std::size_t dead_edges_ = 0, dead_faces_ = 0;
   std::vector<int> order_;  // list order of the vertices
-  std::vector<int> live_;   // processed vertices still on the hull
+  // Of the point being added: the faces it sees, and the edges of those
+  // faces that become a cone's base or lie inside the seen region.
+  std::vector<int> seen_, candidates_, border_, doomed_;
   std::vector<Edge> e_;
   std::vector<Face> f_;
 };
@@ -125,10 +129,13 @@ bool Builder::start(Hull& h) {
     if (!(std::fabs(x[0]) < 1e-4f && std::fabs(x[1]) < 1e-4f && std::fabs(x[2]) < 1e-4f)) break;
   }
   const int A = static_cast<int>(a), B = static_cast<int>((a + 1) % n), C = static_cast<int>((a + 2) % n);
-  for (int k : {A, B, C}) v_[static_cast<std::size_t>(k)].processed = true, live_.push_back(k);
+  for (int k : {A, B, C}) v_[static_cast<std::size_t>(k)].processed = true;
   const int F = make_face(A, B, C, -1);
   const int G = make_face(C, B, A, F);
   for (int k : f_[static_cast<std::size_t>(F)].edges) e_[static_cast<std::size_t>(k)].faces = {G, F};
+  for (auto& v : v_) v.degree = 0;  // the second face gave the edges new ends
+  for (const auto& e : e_)
+    for (int k : e.ends) ++v_[static_cast<std::size_t>(k)].degree;
   std::size_t d = (static_cast<std::size_t>(C) + 1) % n;
   while (std::fabs(volume(f_[static_cast<std::size_t>(F)], v_[d].c)) <= 1e-5f) {
     d = (d + 1) % n;
@@ -147,11 +154,9 @@ void Builder::grow() {
     auto& v = v_[static_cast<std::size_t>(p)];
     if (v.processed || v.removed) continue;
     v.processed = true;
-    live_.push_back(p);
     // A point inside the hull changes nothing; the clean-up would only drop it.
     if (!add(p)) {
       v.removed = true;
-      live_.pop_back();
       continue;
     }
     clean_up();
@@ -160,20 +165,32 @@ void Builder::grow() {
 
 bool Builder::add(int p) {
   const Vec3 c = v_[static_cast<std::size_t>(p)].c;
-  bool any = false;
-  for (auto& f : f_)
-    if ((f.seen = f.alive && sees(f, c))) any = true;
-  if (!any) return false;
-  const std::size_t ne = e_.size();
-  for (std::size_t i = 0; i < ne; ++i) {
+  seen_.clear();
+  for (std::size_t i = 0; i < f_.size(); ++i) {
+    Face& f = f_[i];
+    if ((f.seen = f.alive && sees(f, c))) seen_.push_back(static_cast<int>(i));
+  }
+  if (seen_.empty()) return false;
+  // Only edges of seen faces can be doomed or border edges; taken in list order.
+  candidates_.clear();
+  for (int f : seen_)
+    for (int e : f_[static_cast<std::size_t>(f)].edges)
+      if (e >= 0) candidates_.push_back(e);
+  std::sort(candidates_.begin(), candidates_.end());
+  candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
+  border_.clear(), doomed_.clear();
+  for (int ii : candidates_) {
+    const std::size_t i = static_cast<std::size_t>(ii);
     if (!e_[i].alive) continue;
     auto seen = [&](int f) { return f >= 0 && f_[static_cast<std::size_t>(f)].seen; };
     const bool s0 = seen(e_[i].faces[0]), s1 = seen(e_[i].faces[1]);
     if (s0 && s1) {
       e_[i].doomed = true;
+      doomed_.push_back(ii);
       continue;
     }
     if (s0 == s1) continue;
+    border_.push_back(ii);
     std::array<int, 2> ce{};
     for (int k = 0; k < 2; ++k) {
       auto& end = v_[static_cast<std::size_t>(e_[i].ends[static_cast<std::size_t>(k)])];
@@ -207,31 +224,26 @@ bool Builder::add(int p) {
 }
 
 void Builder::clean_up() {
-  for (auto& e : e_) {
-    if (!e.alive || e.cone_face < 0) continue;
+  for (int i : border_) {
+    Edge& e = e_[static_cast<std::size_t>(i)];
     const bool first_seen = e.faces[0] >= 0 && f_[static_cast<std::size_t>(e.faces[0])].seen;
     e.faces[first_seen ? 0 : 1] = e.cone_face;
     e.cone_face = -1;
+    for (int k : e.ends) v_[static_cast<std::size_t>(k)].cone_edge = -1;
   }
-  for (auto& e : e_)
-    if (e.doomed && e.alive) e.alive = false, ++dead_edges_;
-  for (auto& f : f_)
-    if (f.seen) f.alive = false, f.seen = false, ++dead_faces_;
-  for (auto& e : e_)
-    if (e.alive)
-      for (int& f : e.faces)
-        if (f >= 0 && !f_[static_cast<std::size_t>(f)].alive) f = -1;
-  for (const auto& e : e_)
-    if (e.alive)
-      for (int k : e.ends) v_[static_cast<std::size_t>(k)].on_hull = true;
-  std::size_t kept = 0;
-  for (int k : live_) {
-    auto& v = v_[static_cast<std::size_t>(k)];
-    if (!v.on_hull) v.removed = true;
-    else live_[kept++] = k;
-    v.cone_edge = -1, v.on_hull = false;
+  for (int f : seen_) {
+    Face& F = f_[static_cast<std::size_t>(f)];
+    F.alive = false, F.seen = false, ++dead_faces_;
   }
-  live_.resize(kept);
+  // A vertex whose edges were all inside the seen region leaves the hull.
+  for (int i : doomed_) {
+    Edge& e = e_[static_cast<std::size_t>(i)];
+    e.alive = false, ++dead_edges_;
+    for (int k : e.ends) {
+      auto& v = v_[static_cast<std::size_t>(k)];
+      if (--v.degree == 0 && v.processed) v.removed = true;
+    }
+  }
   // Removed nodes are dropped once they outnumber the others.
   if (2 * (dead_edges_ + dead_faces_) > e_.size() + f_.size()) compact();
 }
