@@ -303,6 +303,20 @@ TEST(SceneFile, ListFormOfOperators) {
   EXPECT_EQ((*t.Msym_Strings)[2][0], "-u,v,w,0.0");  // a mirror with -1: -1 x det(-1) x R
 }
 
+// A library input file: its Cell, Spgr and Atom lines (with values after the
+// coordinates) make the scene; its other lines are passed over.
+TEST(SceneFile, LibraryInputFile) {
+  Scene s;
+  ASSERT_TRUE(Read_Scene_File(s, std::string(TELK_TEST_DATA_DIR) + "/rutile.tkr", nullptr));
+  ASSERT_TRUE(s.Cell);
+  EXPECT_NEAR(s.Cell->c, 2.959, 1e-5);
+  EXPECT_EQ(text::rtrim(s.Space_Group->HM_Symbol), "P 42/m n m");
+  ASSERT_EQ(s.Atoms.size(), 2u);
+  EXPECT_EQ(s.Atoms[0].Element, "Ti");
+  EXPECT_EQ(s.Atoms[0].Multiplicity, 2);
+  EXPECT_EQ(s.Atoms[1].Multiplicity, 4);
+}
+
 TEST(SceneFile, ReaderKeywords) {
   Scene s;
   Quat view{};
