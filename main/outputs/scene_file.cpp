@@ -15,21 +15,6 @@ namespace {
 
 using fortran_io::append_F;
 
-struct Colour {
-  const char* name;
-  float r, g, b;
-};
-constexpr std::array<Colour, 19> kColours{{{"BLACK", 0.00f, 0.00f, 0.00f},    {"WHITE", 1.00f, 1.00f, 1.00f},
-                                           {"YELLOW", 1.00f, 1.00f, 0.00f},   {"RED", 1.00f, 0.00f, 0.00f},
-                                           {"GREEN", 0.00f, 1.00f, 0.00f},    {"BLUE", 0.00f, 0.00f, 1.00f},
-                                           {"GREY", 0.50f, 0.50f, 0.50f},     {"VIOLET", 0.90f, 0.50f, 0.90f},
-                                           {"CYAN", 0.00f, 1.00f, 1.00f},     {"BROWN", 0.54f, 0.27f, 0.07f},
-                                           {"DARKGREEN", 0.00f, 0.39f, 0.00f}, {"SEAGREEN", 0.18f, 0.54f, 0.34f},
-                                           {"ORANGE", 1.00f, 0.64f, 0.00f},   {"SALMON", 0.97f, 0.50f, 0.44f},
-                                           {"PINK", 1.00f, 0.75f, 0.79f},     {"DEEPPINK", 1.00f, 0.08f, 0.57f},
-                                           {"MAGENTA", 1.00f, 0.00f, 1.00f},  {"PURPLE", 0.63f, 0.12f, 0.94f},
-                                           {"GOLD", 1.00f, 0.84f, 0.00f}}};
-
 constexpr std::size_t kBuffer = 132;
 
 constexpr auto position = Scene_Text::Position;
@@ -93,24 +78,6 @@ void Cell_Lines(const Run_Model::Phase_Record& ph, const std::string& V, const s
 }
 
 }  // namespace Scene_Text
-
-std::string Replace_Colour_Name(const std::string& text, bool need_color, bool whole) {
-  const std::string buf = text::fit(text, kBuffer);
-  const std::string up = text::upper(buf);
-  if (need_color && position(up, "COLOR") == 0) return text;
-  for (int k = 18; k >= 0; --k) {
-    const auto& c = kColours[static_cast<std::size_t>(k)];
-    const std::size_t p = position(up, text::fit(c.name, 9));
-    if (p == 0) continue;
-    std::string out = whole ? std::string() : buf.substr(0, p - 1);
-    append_F(out, c.r, 5, 2);
-    append_F(out, c.g, 5, 2);
-    append_F(out, c.b, 5, 2);
-    append_F(out, 1.0, 5, 2);
-    return out;
-  }
-  return text;
-}
 
 namespace {
 

@@ -109,6 +109,13 @@ std::string Genr_Line(const std::string& op);                 // "GENR " and the
 std::string Open_Block_Line();                                // "{"
 std::string Close_Block_Line();                               // "}"
 std::string Header_Line();                                    // the main program's first comment line
+// A text with a colour name (19 names, tried from GOLD down to BLACK as
+// 9-character blank-padded names) gets the name and everything after it
+// replaced by the colour's red, green, blue and 1.00 (four F5.2 fields).
+// With `need_color` only a text holding "COLOR" is changed; with `whole`
+// the four values replace the whole text.  The text is taken as a
+// 132-character buffer.
+std::string Replace_Colour_Name(const std::string& text, bool need_color, bool whole);
 
 // ---- The viewer's scene, as it is written
 struct Scene_Cell { std::array<float, 6> cell; Colour edge_colour; bool multiple, hidden; };

@@ -1,4 +1,5 @@
 // Writing scene files: the line builders and the viewer's whole scene.
+#include <array>
 #include <sstream>
 
 #include "lib/io/structure_writers/scene_file.h"
@@ -24,6 +25,27 @@ std::string Close_Block_Line() { return "}"; }
 std::string Header_Line() { return "!   FILE for Lumidor: generated automatically by Zandrovi "; }
 
 namespace {
+
+// The colour names of display texts, tried from the last (GOLD) to the first.
+struct Colour_Name {
+  const char* name;
+  float r, g, b;
+};
+constexpr std::array<Colour_Name, 19> kColours{{{"BLACK", 0.00f, 0.00f, 0.00f},    {"WHITE", 1.00f, 1.00f, 1.00f},
+                                           {"YELLOW", 1.00f, 1.00f, 0.00f},   {"RED", 1.00f, 0.00f, 0.00f},
+                                           {"GREEN", 0.00f, 1.00f, 0.00f},    {"BLUE", 0.00f, 0.00f, 1.00f},
+                                           {"GREY", 0.50f, 0.50f, 0.50f},     {"VIOLET", 0.90f, 0.50f, 0.90f},
+                                           {"CYAN", 0.00f, 1.00f, 1.00f},     {"BROWN", 0.54f, 0.27f, 0.07f},
+                                           {"DARKGREEN", 0.00f, 0.39f, 0.00f}, {"SEAGREEN", 0.18f, 0.54f, 0.34f},
+                                           {"ORANGE", 1.00f, 0.64f, 0.00f},   {"SALMON", 0.97f, 0.50f, 0.44f},
+                                           {"PINK", 1.00f, 0.75f, 0.79f},     {"DEEPPINK", 1.00f, 0.08f, 0.57f},
+                                           {"MAGENTA", 1.00f, 0.00f, 1.00f},  {"PURPLE", 0.63f, 0.12f, 0.94f},
+                                           {"GOLD", 1.00f, 0.84f, 0.00f}}};
+
+std::size_t position_of(const std::string& s, const std::string& key) {
+  const auto p = s.find(key);
+  return p == std::string::npos ? 0 : p + 1;
+}
 
 std::string colour4(const Colour& c, int w, int d) { return Fixed({c[0], c[1], c[2], c[3]}, w, d); }
 
@@ -77,6 +99,21 @@ void magnetic_block(const Scene& s, std::ostream& out) {
 }
 
 }  // namespace
+
+std::string Replace_Colour_Name(const std::string& text, bool need_color, bool whole) {
+  const std::string buf = text::fit(text, 132);
+  const std::string up = text::upper(buf);
+  if (need_color && position_of(up, "COLOR") == 0) return text;
+  for (int k = 18; k >= 0; --k) {
+    const auto& c = kColours[static_cast<std::size_t>(k)];
+    const std::size_t p = position_of(up, text::fit(c.name, 9));
+    if (p == 0) continue;
+    std::string out = whole ? std::string() : buf.substr(0, p - 1);
+    for (float v : {c.r, c.g, c.b, 1.0f}) fortran_io::append_F(out, v, 5, 2);
+    return out;
+  }
+  return text;
+}
 
 std::string Scene_Text(const Scene& s) {
   std::ostringstream out;
