@@ -70,12 +70,13 @@ struct File_Reader {
     return true;
   }
   // Reals in free form over as many lines as needed (the rest of the last
-  // line skipped); false at the end of the file or on a word not a number.
+  // line skipped, comment lines passed over); false at the end of the file or on a word not a number.
   bool values(std::span<float> out) {
     std::size_t got = 0;
     std::string line;
     while (got < out.size()) {
       if (!next(line)) return false;
+      if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;  // comments between the rows
       bool bad = false;
       got += static_cast<std::size_t>(TELK_Pattern_Files::scan::read_reals(line, out.subspan(got), &bad));
       if (bad && got < out.size()) return false;
