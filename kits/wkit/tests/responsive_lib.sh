@@ -98,10 +98,35 @@ measure_answers() {
   echo "resize answered in ${resize_ms:-(fixed size)} ms, expose in $expose_ms ms"
 }
 
-# check_answers: both answers within the limit.
+# probe_exposes PID WID: while the process PID runs, unmaps and maps the
+# window every 0.2 s and times each expose (one the process did not answer
+# before it ended counts until its end); sets worst_expose_ms and probes.
+probe_exposes() {
+  local pid=$1 wid=$2 t2 t d
+  worst_expose_ms=0 probes=0
+  while kill -0 "$pid" 2> /dev/null; do
+    xdotool windowunmap --sync "$wid" 2> /dev/null || break
+    t2="$(now_ms)"
+    xdotool windowmap "$wid" 2> /dev/null || break
+    while :; do
+      t="$(awk -v t0="$t2" '$1 > t0 && $2 == "expose" {print $1; exit}' "$trace")"
+      [ -n "$t" ] && break
+      kill -0 "$pid" 2> /dev/null || { t="$(now_ms)"; break; }
+      sleep 0.005
+    done
+    d=$((t - t2))
+    [ "$d" -gt "$worst_expose_ms" ] && worst_expose_ms=$d
+    probes=$((probes + 1))
+    sleep 0.2
+  done
+  echo "$probes exposes to the end of the run, the slowest answered in $worst_expose_ms ms"
+}
+
+# check_answers: both answers, and the slowest probed expose, within the limit.
 check_answers() {
   [ -z "$resize_ms" ] || [ "$resize_ms" -le "$answer_limit_ms" ] || fail "resize answered after $resize_ms ms"
   [ "$expose_ms" -le "$answer_limit_ms" ] || fail "expose answered after $expose_ms ms"
+  [ "${worst_expose_ms:-0}" -le "$answer_limit_ms" ] || fail "an expose during the run answered after $worst_expose_ms ms"
 }
 
 # same_files DIR_A DIR_B FILE...: the files are byte for byte the same.

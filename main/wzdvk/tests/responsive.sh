@@ -3,8 +3,8 @@
 # display (Xvfb) under a window manager (openbox): a resize and an expose made
 # while a cycle computes are repainted within the kit's answer limit (timed
 # by the kit's trace, kits/wkit/tests/responsive_lib.sh) before the cycle
-# ends, and the run's files equal those of the same run offscreen with no
-# event at all.
+# ends, so is every expose made from then to the end of the run, and the
+# run's files equal those of the same run offscreen with no event at all.
 # Usage: responsive.sh WZDVK EXAMPLE_DIR   (run by CTest under xvfb-run)
 set -euo pipefail
 wzdvk="$1" example="$2"
@@ -63,6 +63,9 @@ sleep 0.3
 # The plot pane repainted at its new size, the window shown again.
 measure_answers "$wid" paint 1100 760
 cycle2_done="$(grep -c "CYCLE No.:    2" loud/dense.out.tmp || true)"
+# Then an expose every 0.2 s to the end of the run: the cycles, their
+# reports and the final calculations all answer.
+probe_exposes $run "$wid"
 wait $run || fail "the run in the window failed"
 [ "$cycle2_done" -eq 0 ] || fail "cycle 2 ended before the events were answered: not a test of a running cycle"
 # Before, the window answered at the end of the cycle, seconds later.

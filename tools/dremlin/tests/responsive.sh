@@ -47,6 +47,7 @@ wid="$(find_window 'Powder Pattern Calculator')" || fail "no window of dremlin o
 sleep 0.5
 [ ! -e loud/big_dremlin.dat ] || fail "the pattern was done before the events: not a test of a running calculation"
 measure_answers "$wid" window
+probe_exposes $calc "$wid"
 wait $calc || fail "the run in the window failed"
 [ "$(file_time_ms loud/big_dremlin.dat)" -gt "$answered_at" ] || fail "the pattern was written before the events were answered"
 check_answers

@@ -35,6 +35,7 @@ wid="$(find_window 'Kirenza Gui Interface')" || fail "no window of gkirenza on t
 sleep 1
 [ ! -e loud/ho.bsr ] || fail "the analysis was done before the events: not a test of a running analysis"
 measure_answers "$wid" window
+probe_exposes $prog "$wid"
 wait $prog || fail "the run in the window failed: $(cat loud/screen.txt)"
 [ "$(file_time_ms loud/ho.bsr)" -gt "$answered_at" ] || fail "the results were written before the events were answered"
 check_answers

@@ -50,6 +50,7 @@ wid="$(find_window '^Tandimor Program')" || fail "no window of tandimor on the d
 sleep 1
 [ ! -e loud/map.bin ] || fail "the map was done before the events: not a test of a running engine"
 measure_answers "$wid" window
+probe_exposes $prog "$wid"
 wait $prog || fail "the run in the window failed: $(cat loud/screen.txt)"
 [ "$(file_time_ms loud/map.bin)" -gt "$answered_at" ] || fail "the map was written before the events were answered"
 check_answers

@@ -45,6 +45,7 @@ wid="$(find_window '^Reciprocal Space Visualizer')" || fail "no window of quelva
 sleep 1
 [ ! -e loud/search.txt ] || fail "the search was done before the events: not a test of a running search"
 measure_answers "$wid" window
+probe_exposes $prog "$wid"
 wait $prog || fail "the run in the window failed: $(cat loud/screen.txt)"
 [ "$(file_time_ms loud/search.txt)" -gt "$answered_at" ] || fail "the search ended before the events were answered"
 check_answers
