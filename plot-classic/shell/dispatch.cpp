@@ -1,0 +1,177 @@
+// The command dispatcher: every menu item and toolbar button arrives here as
+// its identifier.
+#include <algorithm>
+
+#include "kits/rwkit/rwkit.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+namespace {
+
+void log_line(Cardomex& c, const std::string& text) {
+  if (c.log_window_on) write_log_file(c, text);
+}
+
+// The file selector in the working directory; the choice splits into the
+// short name and the working directory.
+bool choose_file(Cardomex& c, const std::string& title, const std::vector<rwkit::FileFilter>& filters) {
+  std::string file = c.last_selected_file;
+  if (!rwkit::get_open_file_name(file, filters, title, c.working_directory)) return false;
+  c.current_file = file;
+  c.last_selected_file = file;
+  get_name_directory(file, c.selected_short_name, c.working_directory);
+  return true;
+}
+
+void after_read(Cardomex& c) {
+  if (!c.data_read_ok) return;
+  c.zoom_active = c.range_from_command = false;
+  dessin(c);
+  c.nb_calculated_patterns = 0;
+  modification_menus(c);
+}
+
+void open_pattern_file(Cardomex& c) {
+  log_line(c, "> Open a data file:");
+  if (c.rietveld_plot) reinitialisation(c);
+  if (c.nb_patterns >= c.max_patterns) {
+    message(c, "! Too many patterns: please increase Max_Patterns in \"cardomex.set\" !", "Cardomex message: ");
+    return;
+  }
+  if (!choose_file(c, "Open a data file", {{"Data files", "*.xy;*.dat;*.int;*.uxd;*.gss;*.xrdml;*.csv;*.udf;*.jcp"},
+                                         {"All files", "*"}}))
+    return;
+  c.current_format = get_numero_format(c, c.current_file, c.dat_format);
+  log_line(c, "  " + c.current_file);
+  lecture_fichier(c);
+  after_read(c);
+}
+
+void open_profile_file(Cardomex& c) {
+  log_line(c, "> Open a profile file:");
+  if (!choose_file(c, "Open a Rietveld/profile file", {{"Profile files", "*.prf"}})) return;
+  reinitialisation(c);
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  after_read(c);
+}
+
+void open_xyy_file(Cardomex& c) {
+  log_line(c, "> Open a XYY file:");
+  if (!choose_file(c, "Open a multicolumns file", {{"XYY files", "*.xyy"}})) return;
+  reinitialisation(c);
+  c.current_format = -2;
+  lecture_fichier_xyy(c);
+  after_read(c);
+}
+
+void save_settings(Cardomex& c) {
+  log_line(c, "> Save settings");
+  std::string why;
+  if (!write_cardomex_set(c, c.settings_file, why)) {
+    message(c, "! The settings file " + c.settings_file + " can not be written: " + why, "Cardomex message: ");
+    return;
+  }
+  message(c, "Settings saved in " + c.settings_file, "Cardomex message: ");
+}
+
+void export_bmp(Cardomex& c) {
+  log_line(c, "> Export as BMP file");
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  std::string file;
+  if (!rwkit::get_save_file_name(file, {{"Bitmap file", "*.BMP"}}, "Select a file name to save as Bitmap file:",
+                                 c.working_directory) ||
+      trim(file).empty())
+    return;
+  if (platform::file_name_part(file).find('.') == std::string::npos) file += ".BMP";
+  if (!create_bmp_file(c, false, file)) return;
+  message(c, "Bitmap " + file + " file has been created", "Cardomex message: ");
+}
+
+void y_scale(Cardomex& c, int id) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  switch (id) {
+    case 302: log_line(c, "> Linear Y scale"); linear_y_scale(c, "plot"); break;
+    case 303: log_line(c, "> Log Y scale"); log_y_scale(c, "plot"); break;
+    case 304: log_line(c, "> SQRT(Y) scale"); sqrt_y_scale(c, "plot"); break;
+    default: log_line(c, "> I.Q2 scale"); y_q2_scale(c, "plot"); break;
+  }
+}
+
+void x_space_change(Cardomex& c, int id) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  const char* from[6] = {"", "2theta", "q", "d", "stl", "1sd"};
+  const char* to = id == 502 ? "2theta" : id == 503 ? "q" : id == 504 ? "d" : id == 505 ? "stl" : "1sd";
+  const int space = std::clamp(c.x_space, 1, 5);
+  if (transf_x_space(c, from[space], to)) {
+    log_line(c, std::string("> Change X space to ") + to);
+    if (c.rietveld_plot) position_y3y4(c);
+    dessin(c);
+  }
+}
+
+void frame_step(Cardomex& c, float delta) {
+  c.frame_width_setting = std::clamp(c.frame_width_setting + delta, 0.2f, 0.8f);
+  if (c.nb_patterns > 0) dessin(c);
+}
+
+void show_settings(Cardomex& c) {
+  log_line(c, "> Settings");
+  if (!platform::file_exists(c.settings_file)) {
+    message(c, c.settings_file + " does not exist", "Cardomex message: ");
+    return;
+  }
+  rwkit::create_window("Cardomex settings:", 0.1, 0.1, 0.5, 0.6, c.settings_file, 0, rwkit::select_font("courier", 9));
+}
+
+void about(Cardomex& c) {
+  message(c, "Cardomex, a graphic tool for powder diffraction\n[Version: May 2016]\nThe older plotting program of the "
+             "Telkora suite.",
+          "About Cardomex");
+}
+
+}  // namespace
+
+int rw_control(Cardomex& c, int id) {
+  if (command_built(id)) {
+    switch (id) {
+      case 101: open_pattern_file(c); break;
+      case 103: open_profile_file(c); break;
+      case 109: open_xyy_file(c); break;
+      case 127: log_line(c, "> Reset"); reinitialisation(c); break;
+      case 129: save_settings(c); break;
+      case 134: export_bmp(c); break;
+      case 214: frame_step(c, 0.05f); break;
+      case 215: frame_step(c, -0.05f); break;
+      case 302: case 303: case 304: case 305: y_scale(c, id); break;
+      case 502: case 503: case 504: case 505: case 506: x_space_change(c, id); break;
+      case 1123: show_settings(c); break;
+      case 1139: about(c); break;
+      case 2007:
+        c.zoom_active = c.range_from_command = false;
+        if (c.nb_patterns > 0) dessin(c);
+        break;
+      case rwkit::CommandClose: shutdown_check(c, c.main_window); break;
+      default: break;
+    }
+    return 1;
+  }
+  if (id & rwkit::KitCommandBit) return 0;
+  const std::string text = command_text(id);
+  if (!text.empty()) {
+    message(c, "\"" + trim(text) + "\" is not available in this build", "Cardomex message: ");
+    return 1;
+  }
+  rwkit::message_box("Command not yet implemented", "Cardomex message: ");
+  if (c.log_window_on) {
+    write_log_file(c, "=> WARNING: Command not yet implemented !");
+    write_log_file(c, " ");
+  }
+  return 1;
+}
+
+}  // namespace cardomex
