@@ -72,10 +72,14 @@ std::vector<std::string> graduation_labels(double start, double step, int n) {
   for (int j = 0; j <= n; ++j) {
     const double v = start + j * step;
     char buf[64];
-    if (dec == 0)
-      std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(std::trunc(v + (v >= 0 ? 1e-9 : -1e-9) * std::max(1.0, std::fabs(v)))));
-    else
+    if (dec == 0) {
+      // The integer part, a value a rounding error below a whole number taken as it.
+      const double r = std::nearbyint(v);
+      const double w = std::fabs(v - r) <= 1e-9 * std::max(1.0, std::fabs(v)) ? r : std::trunc(v);
+      std::snprintf(buf, sizeof buf, "%.0f", w);
+    } else {
       std::snprintf(buf, sizeof buf, "%.*f", dec, v);
+    }
     std::string s = buf;
     if (s == "-0" || (s.rfind("-0.", 0) == 0 && s.find_first_not_of("-0.") == std::string::npos)) s.erase(0, 1);
     out.push_back(s);

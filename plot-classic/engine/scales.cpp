@@ -34,7 +34,15 @@ void set_scale(Cardomex& c, bool lin, bool sq, bool lg, bool q2) {
 
 void scale_end(Cardomex& c, const std::string& mode) {
   if (c.rietveld_plot) position_y3y4(c);
-  calcul_extrema(c);
+  if (c.zoom_active || c.range_from_command) {
+    // The x limits stay; the y limits follow the new intensities.
+    const bool zoom = c.zoom_active;
+    calcul_yextrema_range(c);
+    c.range_from_command = true;
+    c.zoom_active = zoom;
+  } else {
+    calcul_extrema(c);
+  }
   if (mode.rfind("plot", 0) == 0) dessin(c);
 }
 
