@@ -34,13 +34,22 @@ int font_handle(Cardomex& c, int k, double angle = 0) {
 }
 
 // Title, axis legends and the file names block.
+// The text cut so that it fits in `share` of the target's width.
+std::string fitted(rwkit::Target& t, std::string text, double share) {
+  int w = 0, h = 0, tw = 0;
+  if (!rwkit::target_size(t, w, h) || w <= 0) return text;
+  while (text.size() > 8 && rwkit::get_text_extent(t, text, tw) && tw > share * w) text.resize(text.size() - 4);
+  return text;
+}
+
 void display_legendes(Cardomex& c, rwkit::Target& t) {
   if (!c.title.empty()) {
     rwkit::use_font(t, font_handle(c, Font_Main_Title), c.title_pos[2]);
+    const std::string title = fitted(t, c.title, 0.96);
     if (c.title_pos[0] < 0)
-      rwkit::write_text(t, c.title, 0.5, c.title_pos[1], c.text_colors[0], rwkit::Transparent, -1, true);
+      rwkit::write_text(t, title, 0.5, c.title_pos[1], c.text_colors[0], rwkit::Transparent, -1, true);
     else
-      rwkit::write_text(t, c.title, c.title_pos[0], c.title_pos[1], c.text_colors[0], rwkit::Transparent);
+      rwkit::write_text(t, title, c.title_pos[0], c.title_pos[1], c.text_colors[0], rwkit::Transparent);
   }
   rwkit::use_font(t, font_handle(c, Font_X_Legend), c.x_legend_pos[2]);
   rwkit::write_text(t, c.x_legend, c.x_legend_pos[0], c.x_legend_pos[1], c.text_colors[1], rwkit::Transparent);
