@@ -1,5 +1,6 @@
 // Intensity scales (the held intensities are transformed in place) and the
 // change of x space of the held patterns.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -76,8 +77,10 @@ void sqrt_y_scale(Cardomex& c, const std::string& mode) {
 }
 
 bool log_y_scale(Cardomex& c, const std::string& mode) {
-  calcul_extrema(c);
-  if (c.data_ymin < 0 && !c.prf_main_program && !c.y_scale_log && !c.y_scale_sqrt) {
+  float ymin = 0;
+  for (int k = 0; k < held(c); ++k)
+    for (int i = 0; i < c.pat[k].npts; ++i) ymin = std::min(ymin, c.pat[k].y[i]);
+  if (ymin < 0 && !c.prf_main_program && !c.y_scale_log && !c.y_scale_sqrt) {
     message(c, " >> At least one point has a negative Y value: LOG(Y) can not be calculated !",
             "Cardomex message: From linear to LOG scale:");
     return false;
