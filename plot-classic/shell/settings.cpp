@@ -337,8 +337,8 @@ void read_colours(Reader& r) {
   for (int j = 0; j < 4; ++j) *targets[j] = defaults[j];
   int k = find_section(r.f, "BACKGROUND SCREEN");
   if (k >= 0)
-    for (int j = 0; j < 4; ++j)
-      if (!has_line(r.f, k + j) || !colour_line(r.f.lines[k + j], *targets[j])) {
+    for (int j = 0; j < 4 && has_line(r.f, k + j); ++j)
+      if (!colour_line(r.f.lines[k + j], *targets[j])) {
         *targets[j] = defaults[j];
         r.problem(k + j, "BACKGROUND SCREEN", "a colour RGB(r,g,b) expected");
       }
@@ -353,8 +353,8 @@ void read_colours(Reader& r) {
   c.text_colors.fill(0);
   k = find_section(r.f, "TEXT COLORS");
   if (k >= 0)
-    for (int j = 0; j < 6; ++j)
-      if (!has_line(r.f, k + j) || !colour_line(r.f.lines[k + j], c.text_colors[j])) {
+    for (int j = 0; j < 6 && has_line(r.f, k + j); ++j)
+      if (!colour_line(r.f.lines[k + j], c.text_colors[j])) {
         c.text_colors[j] = 0;
         r.problem(k + j, "TEXT COLORS", "a colour RGB(r,g,b) expected");
       }

@@ -1,0 +1,299 @@
+// cardomex's shell and readers without a screen: text utilities, the format
+// numbers of the command line, the free-format reader, the settings file
+// read and written, the dispatcher's answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <filesystem>
+#include <fstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  unsetenv("ZANDROVI");
+  return true;
+}();
+
+struct Folder {
+  fs::path dir;
+  Folder() {
+    dir = fs::temp_directory_path() / ("cardomex_test_" + std::to_string(::getpid()) + "_" + std::to_string(rand()));
+    fs::create_directories(dir);
+  }
+  ~Folder() { fs::remove_all(dir); }
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  }
+};
+
+// A run whose messages go to standard error (no box waits).
+Cardomex quiet_run() {
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  return c;
+}
+
+}  // namespace
+
+TEST(CardomexText, ColumnsColoursAndDecimals) {
+  EXPECT_EQ(nombre_de_colonnes("  12.0   100  "), 2);
+  EXPECT_EQ(nombre_de_colonnes("\"my data.dat\" 1"), 2);
+  EXPECT_EQ(nombre_de_colonnes("1 -NaN 3"), -1);
+  EXPECT_EQ(nombre_de_colonnes(""), 0);
+  EXPECT_EQ(get_rgb_color(rgb(255, 0, 128)), "RGB(255,  0,128)");
+  int c = 0;
+  EXPECT_TRUE(decode_rgb_color("rgb( 1 ,2,3 )", c));
+  EXPECT_EQ(c, rgb(1, 2, 3));
+  EXPECT_FALSE(decode_rgb_color("RGB(1,2)", c));
+  EXPECT_FALSE(decode_rgb_color("RGB(300,2,3)", c));
+  const std::pair<double, int> decimals[] = {{0.25, 2}, {0.5, 1}, {130.0, 0}, {0.00125, 4}, {-2.5, 1}};
+  for (const auto& [v, d] : decimals) EXPECT_EQ(determ_format(v), d) << v;
+  EXPECT_EQ(graduation_labels(0.0, 0.25, 2), (std::vector<std::string>{"0.00", "0.25", "0.50"}));
+}
+
+TEST(CardomexCommandLine, FormatNumbers) {
+  Cardomex c = quiet_run();
+  const std::pair<const char*, int> table[] = {{"a.XY", 1}, {"b.int", 1}, {"c.sub", 2}, {"d.dat", 1},
+                                               {"e.uxd", 56}, {"f.prf", 101}, {"g.xyy", -2}, {"h.seq", -10},
+                                               {"i.abc", 999}, {"dir.v2/run", 999}};
+  for (const auto& [name, n] : table) EXPECT_EQ(get_numero_format(c, name, 999), n) << name;
+  for (int n : {-2, -1, 1, 16, 51, 58, 100, 106, 201, 204}) EXPECT_TRUE(test_format(n)) << n;
+  for (int n : {-10, 0, 17, 50, 59, 99, 107, 200, 205, 999}) EXPECT_FALSE(test_format(n)) << n;
+}
+
+TEST(CardomexCommandLine, RefusalsOfArguments) {
+  Folder f;
+  const std::string data = f.write("run.dat", "10 1\n11 2\n");
+  const std::string plain = f.write("noext", "10 1\n11 2\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* text;
+  };
+  const Case cases[] = {{{data, "INSTRM=7"}, "! Erroneous Cardomex format number !"},
+                        {{data, "instrm=3"}, "! Problem in reading second command line argument !"},
+                        {{data, "17"}, "! Erroneous Cardomex format number !"},
+                        {{data, "1", "x"}, "! Problem in reading third command line argument !"},
+                        {{plain}, "! No extension in the data file name !"},
+                        {{(f.dir / "gone.dat").string()}, "does not exist in the current directory"},
+                        {{(f.dir / "a.seq").string(), "-10"}, "! Erroneous Cardomex format number !"}};
+  for (const Case& k : cases) {
+    Cardomex c = quiet_run();
+    testing::internal::CaptureStderr();
+    ligne_commande(c, k.args);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(k.text), std::string::npos) << k.args[0] << ": " << err;
+    EXPECT_FALSE(c.command_line_plot);
+    EXPECT_EQ(c.nb_patterns, 0);
+  }
+}
+
+TEST(CardomexReaders, FreeFormatFiles) {
+  Folder f;
+  struct Case {
+    const char* text;
+    int patterns;
+    std::vector<float> x, y, sig;
+  };
+  const Case cases[] = {
+      {"# header\n12.0 100\n12.1 110\n", 1, {12.0f, 12.1f}, {100, 110}, {10.0f, std::sqrt(110.0f)}},
+      {"5\n6\n7\n8\n9\n", 1, {1, 2, 3, 4, 5}, {5, 6, 7, 8, 9}, {}},
+      {"REM made by hand\n1 10\n1 11\n2 12\n", 1, {1, 2}, {10, 12}, {}},          // a repeated x is dropped
+      {"1 10 0\n2 11 3\n", 1, {1, 2}, {10, 11}, {1, 3}},                           // sigma 0 becomes 1
+      {"1\t10\t20\t30\t40\n2\t11\t21\t31\t41\n3\t12\t22\t32\t42\n", 4, {1, 2, 3}, {10, 11, 12}, {}},
+  };
+  int k = 0;
+  for (const Case& t : cases) {
+    Cardomex c = quiet_run();
+    c.current_file = f.write("p" + std::to_string(k++) + ".dat", t.text);
+    c.current_format = 1;
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok) << t.text;
+    ASSERT_EQ(c.nb_patterns, t.patterns) << t.text;
+    const Pattern& p = c.pat[0];
+    ASSERT_EQ(p.npts, static_cast<int>(t.x.size())) << t.text;
+    for (std::size_t i = 0; i < t.x.size(); ++i) {
+      EXPECT_FLOAT_EQ(p.x[i], t.x[i]);
+      EXPECT_FLOAT_EQ(p.y[i], t.y[i]);
+      if (!t.sig.empty()) {
+        EXPECT_FLOAT_EQ(p.sig[i], t.sig[i]);
+      }
+    }
+    if (t.patterns == 4) {
+      EXPECT_EQ(c.pat[3].file.short_name, "column  5");
+      EXPECT_FLOAT_EQ(c.pat[3].y[2], 42);
+    }
+  }
+}
+
+TEST(CardomexReaders, RefusedFiles) {
+  Folder f;
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {{"! only a comment\n\n", "file contains no data !!"},
+                        {"10 1\n11 x\n", "Error reading X and Y data (bad.dat, line 2)"},
+                        {"1 2 3\n2 3 y\n", "Error reading X, Y and sigmas data (bad.dat, line 2)"}};
+  for (const Case& t : cases) {
+    Cardomex c = quiet_run();
+    c.current_file = f.write("bad.dat", t.text);
+    c.current_format = 1;
+    testing::internal::CaptureStderr();
+    lecture_fichier(c);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(c.data_read_ok);
+    EXPECT_EQ(c.nb_patterns, 0) << "the pattern slot is given back";
+    EXPECT_NE(err.find(t.message), std::string::npos) << err;
+  }
+  // Time of flight after constant wavelength data is refused; the first pattern stays.
+  Cardomex c = quiet_run();
+  c.current_file = f.write("cw.dat", "10 1\n11 2\n");
+  c.current_format = 1;
+  lecture_fichier(c);
+  c.current_file = f.write("tof.dat", "2000 1\n2010 2\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be mixed with time of flight"), std::string::npos);
+  EXPECT_EQ(c.nb_patterns, 1);
+  // More points than Max_Points: the read fails with the notice.
+  Cardomex s = quiet_run();
+  s.max_points = 3;
+  s.current_file = f.write("long.dat", "1 1\n2 2\n3 3\n4 4\n");
+  s.current_format = 1;
+  testing::internal::CaptureStderr();
+  lecture_fichier(s);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("! NPTS = 4. Please increase MaxPoints"), std::string::npos);
+  EXPECT_FALSE(s.data_read_ok);
+}
+
+TEST(CardomexSettings, WrittenWholeAndReadBack) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.settings_file = f.write("cardomex.set", "[RUN PROGRAMS]\n  prog_1 = /bin/true\n\n");
+  read_cardomex_set(c, true);
+  c.main_window_position = {0.2f, 0.1f, 0.6f, 0.5f};
+  c.log_window_on = true;
+  c.frame_width_setting = 0.55f;
+  c.set_pattern[2] = {rgb(10, 20, 30), 5, 2.5f, 2, 3};
+  c.gx.grid = true;
+  c.gy.intervals = 4, c.gy.automatic = false;
+  c.default_wavelength = 0.70930f;
+  c.excluded_color = rgb(1, 2, 3);
+  c.fonts[Font_X_Grad] = {"Courier", 9, true, false, false, true, 0};
+  std::string why;
+  ASSERT_TRUE(write_cardomex_set(c, c.settings_file, why)) << why;
+  EXPECT_TRUE(platform::file_exists((f.dir / "cardomex.bak").string()));
+  Cardomex r = quiet_run();
+  r.settings_file = c.settings_file;
+  read_cardomex_set(r, true);
+  EXPECT_TRUE(r.settings_problems.empty()) << r.settings_problems.front();
+  EXPECT_FLOAT_EQ(r.main_window_position[0], 0.2f);
+  EXPECT_FLOAT_EQ(r.main_window_position[3], 0.5f);
+  EXPECT_TRUE(r.log_window_on);
+  EXPECT_FLOAT_EQ(r.frame_width_setting, 0.55f);
+  EXPECT_EQ(r.set_pattern[2].colour, rgb(10, 20, 30));
+  EXPECT_EQ(r.set_pattern[2].marker, 5);
+  EXPECT_EQ(r.set_pattern[2].pen_width, 3);
+  EXPECT_TRUE(r.gx.grid);
+  EXPECT_FALSE(r.gy.automatic);
+  EXPECT_EQ(r.gy.intervals, 4);
+  EXPECT_NEAR(r.default_wavelength, 0.7093f, 1e-5f);
+  EXPECT_EQ(r.excluded_color, rgb(1, 2, 3));
+  EXPECT_EQ(r.fonts[Font_X_Grad].face, "Courier");
+  EXPECT_EQ(r.fonts[Font_X_Grad].size, 9);
+  EXPECT_TRUE(r.fonts[Font_X_Grad].italic && r.fonts[Font_X_Grad].bold);
+  EXPECT_EQ(settings_text(r), settings_text(c)) << "a second write gives the same file";
+  std::ifstream in(c.settings_file);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("[RUN PROGRAMS]\n  prog_1 = /bin/true\n"), std::string::npos) << "a section this build does not "
+                                                                                      "model is kept";
+}
+
+TEST(CardomexSettings, DamagedLinesReportedDefaultsUsed) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.settings_file = f.write("cardomex.set",
+                            "[MAIN WINDOW POSITION AND SIZE]\n 0.1 0.1 x 0.8\n"
+                            "[FRAME WIDTH [0.2-0.8]]\n 0.95\n"
+                            "[PATTERNS PLOT OPTIONS]\n! comment\n  1 RGB(255,  0,  0)  4  1.5  1  1\n  2 RGB(nope)\n"
+                            "[BACKGROUND SCREEN]\n  background screen color: RGB(1,2,3)\n  text: blue\n");
+  read_cardomex_set(c, true);
+  ASSERT_EQ(c.settings_problems.size(), 4u);
+  EXPECT_NE(c.settings_problems[0].find("cardomex.set, line 2 (MAIN WINDOW POSITION AND SIZE)"), std::string::npos);
+  EXPECT_NE(c.settings_problems[1].find("line 8 (PATTERNS PLOT OPTIONS)"), std::string::npos);
+  EXPECT_NE(c.settings_problems[2].find("line 4 (FRAME WIDTH)"), std::string::npos);
+  EXPECT_NE(c.settings_problems[3].find("line 11 (BACKGROUND SCREEN)"), std::string::npos);
+  EXPECT_FLOAT_EQ(c.main_window_position[2], 0.8f);
+  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.7f);
+  EXPECT_EQ(c.set_pattern[0].colour, rgb(255, 0, 0));
+  EXPECT_EQ(c.set_pattern[1].colour, rgb(255, 0, 0)) << "record 2 takes its default";
+  EXPECT_EQ(c.screen_color, rgb(1, 2, 3));
+  EXPECT_EQ(c.screen_text_color, rgb(0, 0, 255));
+}
+
+TEST(CardomexScales, RoundTripsAndRefusal) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = 1;
+  c.pat[0].x = {1, 2, 3};
+  c.pat[0].y = {1e-6f, -4, 9};
+  c.pat[0].npts = 3;
+  sqrt_y_scale(c, "no_plot");
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], -2);
+  EXPECT_EQ(c.y_legend, "SQRT[Intensity (arb. units)]");
+  linear_y_scale(c, "no_plot");
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], -4);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(log_y_scale(c, "no_plot")) << "a negative value refuses the logarithm";
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("LOG(Y) can not be calculated"), std::string::npos);
+  EXPECT_TRUE(c.y_scale_linear);
+  c.pat[0].y = {1e-6f, 4, 9};
+  ASSERT_TRUE(log_y_scale(c, "no_plot"));
+  linear_y_scale(c, "no_plot");
+  EXPECT_FLOAT_EQ(c.pat[0].y[0], 1.0f) << "e^0";
+  EXPECT_NEAR(c.pat[0].y[2], 9.0f, 1e-5f);
+  // x space: d to sin(theta)/lambda and back use 1/(2x); 1/d to stl halves x.
+  c.pat[0].x = {1, 2, 4};
+  ASSERT_TRUE(transf_x_space(c, "d", "stl"));
+  EXPECT_FLOAT_EQ(c.pat[0].x[2], 0.125f);
+  ASSERT_TRUE(transf_x_space(c, "stl", "1sdd"));
+  EXPECT_FLOAT_EQ(c.pat[0].x[2], 0.25f);
+  ASSERT_TRUE(transf_x_space(c, "1sd", "stl"));
+  EXPECT_FLOAT_EQ(c.pat[0].x[2], 0.125f);
+  EXPECT_FALSE(transf_x_space(c, "q", "q"));
+  EXPECT_FALSE(transf_x_space(c, "q", "z"));
+}
+
+TEST(CardomexDispatch, Answers) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  wkit::Script script;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("box 1 Command not yet implemented\nbox 1 is not available in this build\n", script, why))
+      << why;
+  wkit::set_script(script);
+  Cardomex c = quiet_run();
+  c.command_file_mode = false;
+  EXPECT_EQ(rw_control(c, 104), 1) << "a sub-menu's position has no command";
+  EXPECT_EQ(rw_control(c, 16386), 0) << "the kit's help on help is handed back";
+  EXPECT_EQ(rw_control(c, 601), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_GT(command_count(), 230);
+}
