@@ -79,6 +79,43 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
   }
 }
 
+// The curve through the points inside the frame's x range.  Points that fall
+// in one pixel column of the target are drawn as the segment into the
+// column, the column's vertical extent and the segment out of it: the same
+// pixels as a line through every point, in a few strokes per column.
+void draw_polyline(rwkit::Target& t, const Mapper& m, const Pattern& p, int width_px) {
+  bool started = false;
+  double lx = 0, ly = 0;  // the last point drawn
+  long col = 0;
+  double cx = 0, cmin = 0, cmax = 0, cy = 0;  // the open column: x, extent, last y
+  bool open = false;
+  const auto flush = [&]() {
+    if (!open) return;
+    if (cmax > cmin) rwkit::draw_line(t, cx, cmax, cx, cmin);
+    lx = cx, ly = cy;
+    open = false;
+  };
+  for (int i = 0; i < p.npts; ++i) {
+    const double x = m.wx(p.x[i]);
+    if (!m.inside_x(x)) continue;
+    const double y = m.wy(p.y[i]);
+    const long k = width_px > 0 ? static_cast<long>(std::floor(x * width_px)) : i;
+    if (open && k == col) {
+      cmin = std::min(cmin, y), cmax = std::max(cmax, y), cy = y;
+      continue;
+    }
+    flush();
+    rwkit::draw_line(t, x, y, started ? lx : x, started ? ly : y);
+    started = true;
+    lx = x, ly = y;
+    if (width_px > 0) {
+      open = true;
+      col = k, cx = x, cmin = cmax = cy = y;
+    }
+  }
+  flush();
+}
+
 }  // namespace
 
 void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, int colour, int background) {
@@ -157,6 +194,8 @@ void calcul_yextrema_range(Cardomex& c) {
 
 void trace_des_points(Cardomex& c, rwkit::Target& t) {
   const Mapper m{c};
+  int width_px = 0, height_px = 0;
+  rwkit::target_size(t, width_px, height_px);
   const int n = last_plotted(c);
   for (int step = 0; step < n; ++step) {
     const int k = c.positive_plot_order ? step + 1 : n - step;
@@ -165,16 +204,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
     const Plot_Style& s = style_of(c, k);
     if (s.style >= 1 && s.style <= 3) {
       rwkit::new_pen(t, s.colour, s.style - 1, 0, s.pen_width);
-      bool started = false;
-      double lx = 0, ly = 0;
-      for (int i = 0; i < p.npts; ++i) {
-        const double x = m.wx(p.x[i]);
-        if (!m.inside_x(x)) continue;
-        const double y = m.wy(p.y[i]);
-        rwkit::draw_line(t, x, y, started ? lx : x, started ? ly : y);
-        started = true;
-        lx = x, ly = y;
-      }
+      draw_polyline(t, m, p, width_px);
     } else if (s.style == 4) {
       rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
       for (int i = 0; i < p.npts; ++i) {
