@@ -363,8 +363,8 @@ std::vector<rwkit::MenuItem> build(std::size_t& k, int depth, const Cardomex& c)
 
 // Commands carried out by this build; every other item shows the
 // not-available box.
-const int built_commands[] = {101, 103, 109, 127, 129, 134, 16385, 214, 215, 302, 303, 304,
-                              305, 502, 503, 504, 505, 506, 1123, 1139, 2007};
+const int built_commands[] = {101, 103, 109, 127, 129, 134, 16385, 214, 215, 302, 303, 304, 305, 312,
+                              313, 314, 315, 502, 503, 504, 505, 506, 701, 1123, 1139, 2007};
 
 struct Tool {
   int id;
@@ -491,6 +491,13 @@ void general_status_bar(Cardomex&) {
 const std::vector<rwkit::MenuItem>& menu_tree() { return g_menu; }
 const std::vector<rwkit::ToolbarItem>& powder_toolbar() { return g_powder; }
 const std::vector<rwkit::StatusPane>& status_layout() { return g_status; }
+
+void set_status_texts(Cardomex& c, const std::string& pane5, const std::string& pane6) {
+  if (!c.main_window || g_status.size() < 6) return;
+  rwkit::set_status_item(g_status, 5, pane5);
+  rwkit::set_status_item(g_status, 6, pane6);
+  rwkit::set_status_bar(c.main_window, g_status, 6);
+}
 
 void modification_menus(Cardomex& c) {
   const bool data = c.nb_patterns > 0;

@@ -1,6 +1,7 @@
 // The full redraw, the layers of a plot, the data extent and the curves.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
@@ -283,6 +284,36 @@ void dessin(Cardomex& c) {
   install_zoom_mouse(c);
 }
 
+std::string reflection_under(const Cardomex& c, double fx, double fy) {
+  if (!c.rietveld_plot || c.nb_patterns < 4) return {};
+  const Mapper m{c};
+  const Pattern& r = c.pat[3];
+  const double tx = 0.005 * c.frame_width, ty = 0.01 * c.frame_height;
+  for (int i = 0; i < r.npts; ++i) {
+    if (std::fabs(fx - m.wx(r.x[i])) > tx || std::fabs(fy - m.wy(r.y[i])) > ty) continue;
+    std::string label = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : std::string();
+    const int phase = i < static_cast<int>(r.phase.size()) ? r.phase[i] : 1;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, " %6d %12.4f   %s %2d", i + 1, r.x[i], label.c_str(), phase);
+    return buf;
+  }
+  return {};
+}
+
+void pointer_info(Cardomex& c, double fx, double fy) {
+  const double x = c.gx.axis_min + (fx - c.frame_left) / c.gx.scale;
+  const double y = c.gy.axis_min + (c.frame_bottom - fy) / c.gy.scale;
+  std::string tx = "X = ", ty = "Y = ";
+  if (x > c.gx.axis_min && x < c.gx.axis_max && y > c.gy.axis_min && y < c.gy.axis_max) {
+    char bx[48], by[48];
+    std::snprintf(bx, sizeof bx, "X = %.5f", x);
+    std::snprintf(by, sizeof by, "Y = %.5E", y);
+    tx = bx, ty = by;
+  }
+  const std::string refl = reflection_under(c, fx, fy);
+  set_status_texts(c, tx + "   " + ty, refl);
+}
+
 void install_zoom_mouse(Cardomex& c) {
   Cardomex* cp = &c;
   rwkit::capture_mouse_events(
@@ -293,6 +324,10 @@ void install_zoom_mouse(Cardomex& c) {
         if (event == rwkit::MouseRightClick) {
           c.zoom_active = c.range_from_command = false;
           dessin(c);
+          return 1;
+        }
+        if (event == rwkit::MouseMove) {
+          pointer_info(c, rwkit::x_pixel_to_portion(window, p1.x), rwkit::y_pixel_to_portion(window, p1.y));
           return 1;
         }
         if (event != rwkit::MouseRectangle) return 1;
@@ -308,7 +343,7 @@ void install_zoom_mouse(Cardomex& c) {
         dessin(c);
         return 1;
       },
-      rwkit::MouseRectangle | rwkit::MouseRightClick);
+      rwkit::MouseRectangle | rwkit::MouseRightClick | rwkit::MouseMove);
 }
 
 void bitmap_size(const Cardomex& c, int& width, int& height) {

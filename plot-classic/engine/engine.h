@@ -50,6 +50,10 @@ bool transf_x_space(Cardomex& c, const std::string& from, const std::string& to)
 // The zoom of the plot by a dragged rectangle and back to the whole data by a
 // right click.
 void install_zoom_mouse(Cardomex& c);
+// The pointer's data position (status pane 5) and, on a profile plot, the
+// reflection mark under it (pane 6: number, position, label, phase).
+void pointer_info(Cardomex& c, double fx, double fy);
+std::string reflection_under(const Cardomex& c, double fx, double fy);
 
 // The plot drawn into a bitmap and saved as BMP: with `cmd` beside the data
 // file (its name up to the last "." and ".BMP"), else at `path`.  False

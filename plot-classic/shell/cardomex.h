@@ -187,6 +187,8 @@ void menu_definition(Cardomex& c);
 void powder_toolbar_definition(Cardomex& c);
 void general_status_bar(Cardomex& c);
 void modification_menus(Cardomex& c);
+// Texts of the two text panes (5 and 6) of the status bar.
+void set_status_texts(Cardomex& c, const std::string& pane5, const std::string& pane6);
 void modif_powder_toolbar(Cardomex& c);
 void modif_toolbar(Cardomex& c, const std::string& name);
 void update_toolbar_redo(Cardomex& c, const std::string& command);

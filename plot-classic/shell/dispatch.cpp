@@ -1,6 +1,7 @@
 // The command dispatcher: every menu item and toolbar button arrives here as
 // its identifier.
 #include <algorithm>
+#include <cstdio>
 
 #include "kits/rwkit/rwkit.h"
 #include "platform/os.h"
@@ -128,6 +129,31 @@ void show_settings(Cardomex& c) {
   rwkit::create_window("Cardomex settings:", 0.1, 0.1, 0.5, 0.6, c.settings_file, 0, rwkit::select_font("courier", 9));
 }
 
+void background_colour(Cardomex& c, int id) {
+  int* target = id == 312 ? &c.screen_color : id == 313 ? &c.screen_text_color : id == 314 ? &c.plot_color : &c.frame_color;
+  const long chosen = rwkit::choose_colour(*target);
+  if (chosen < 0) return;
+  *target = static_cast<int>(chosen);
+  log_line(c, "> " + command_text(id) + ": " + get_rgb_color(*target));
+  if (c.nb_patterns > 0) dessin(c);
+}
+
+// The reflections of the profile file in a text window.
+void hkl_list(Cardomex& c) {
+  if (!c.rietveld_plot || c.nb_patterns < 4) return warning_no_file(c);
+  log_line(c, "> (hkl) list");
+  const int w = rwkit::create_window("(hkl) list: " + c.pat[0].file.short_name, 0.6, 0.1, 0.35, 0.6, {}, 0,
+                                     rwkit::select_font("courier", 9));
+  const Pattern& r = c.pat[3];
+  rwkit::write_scroll_line(w, "      n   position      (h  k  l)  phase");
+  for (int i = 0; i < r.npts; ++i) {
+    char buf[160];
+    const std::string label = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : "";
+    std::snprintf(buf, sizeof buf, " %6d %12.4f   %s", i + 1, r.x[i], label.c_str());
+    rwkit::write_scroll_line(w, buf);
+  }
+}
+
 void about(Cardomex& c) {
   message(c, "Cardomex, a graphic tool for powder diffraction\n[Version: May 2016]\nThe older plotting program of the "
              "Telkora suite.",
@@ -149,6 +175,8 @@ int rw_control(Cardomex& c, int id) {
       case 215: frame_step(c, -0.05f); break;
       case 302: case 303: case 304: case 305: y_scale(c, id); break;
       case 502: case 503: case 504: case 505: case 506: x_space_change(c, id); break;
+      case 312: case 313: case 314: case 315: background_colour(c, id); break;
+      case 701: hkl_list(c); break;
       case 1123: show_settings(c); break;
       case 1139: about(c); break;
       case 2007:

@@ -297,3 +297,20 @@ TEST(CardomexDispatch, Answers) {
   wkit::end_script();
   EXPECT_GT(command_count(), 230);
 }
+
+TEST(CardomexPlot, ReflectionUnderThePointer) {
+  Cardomex c = quiet_run();
+  c.rietveld_plot = true;
+  c.nb_patterns = 4;
+  for (int k = 0; k < 3; ++k) c.pat[k].x = {10, 20, 30}, c.pat[k].y = {0, 100, 0}, c.pat[k].npts = 3;
+  c.pat[3].x = {12, 18.5f, 25}, c.pat[3].y = {-10, -10, -10}, c.pat[3].npts = 3, c.pat[3].phase = {1, 2, 1};
+  c.refl_labels = {" (  1  0  0) ph: 1", " (  1  1  0) ph: 2", " (  2  0  0) ph: 1"};
+  c.data_read_ok = true;
+  dessin(c);  // limits, frame and graduations without a window
+  const double fx = c.frame_left + (18.5 - c.gx.axis_min) * c.gx.scale;
+  const double fy = c.frame_bottom - (-10 - c.gy.axis_min) * c.gy.scale;
+  const std::string line = reflection_under(c, fx, fy);
+  EXPECT_NE(line.find("      2      18.5000   (  1  1  0) ph: 2  2"), std::string::npos) << line;
+  EXPECT_EQ(reflection_under(c, fx + 0.01, fy), "") << "beyond the picking tolerance";
+  EXPECT_EQ(reflection_under(c, fx, fy - 0.05), "");
+}
