@@ -175,6 +175,7 @@ void rw_main(Cardomex& c, bool loop);
 int shutdown_check(Cardomex& c, int window);
 
 // ---- Settings (shell/settings.cpp)
+// report: the start-up reading (the log of an earlier run is removed).
 void read_cardomex_set(Cardomex& c, bool report);
 // Writes the settings file whole (backup "cardomex.bak" of the older one);
 // false with why.

@@ -431,7 +431,6 @@ void read_dir_file(Cardomex& c) {
 }  // namespace
 
 void read_cardomex_set(Cardomex& c, bool report) {
-  (void)report;
   c.settings_problems.clear();
   const Set_File f = load(c.settings_file);
   Reader r{c, f, c.settings_file};
@@ -439,7 +438,9 @@ void read_cardomex_set(Cardomex& c, bool report) {
   read_options(r);
   if (f.exists && !c.program_directory.empty()) {
     c.log_file = c.program_directory + "cardomex.log";
-    if (platform::file_exists(c.log_file)) platform::delete_file(c.log_file);
+    // The log of an earlier run goes at start-up; a later reading of the
+    // settings (a reset) keeps this run's log.
+    if (report && platform::file_exists(c.log_file)) platform::delete_file(c.log_file);
   }
   read_shift_offset(r);
   read_pattern_styles(r);

@@ -44,7 +44,7 @@ def md5(path):
         return hashlib.md5(f.read()).hexdigest()
 
 
-def session(name, lines, script=None, args=None, folder=None):
+def session(name, lines, script=None, args=None, folder=None, extra_env=None):
     """Runs cardomex on a command file NAME.cmd in its own folder; (status, stderr, folder)."""
     d = folder or os.path.join(work, name)
     os.makedirs(d, exist_ok=True)
@@ -53,7 +53,7 @@ def session(name, lines, script=None, args=None, folder=None):
             shutil.copy(os.path.join(work, f), d)
     with open(os.path.join(d, name + ".cmd"), "w") as f:
         f.write(lines)
-    env = dict(base_env)
+    env = dict(base_env, **(extra_env or {}))
     if script is not None:
         with open(os.path.join(d, name + ".script"), "w") as f:
             f.write(script)
@@ -232,4 +232,22 @@ ref.check("background plot color:   RGB(224,224,224)" in saved, "the chosen colo
 ref.check("[FRAME WIDTH [0.2-0.8]]\n   0.70" in saved and saved.rstrip().endswith("RGB(192,192,192)"),
           "the settings were not written whole")
 ref.check(os.path.exists(os.path.join(d, "cardomex.bak")), "no backup of the older settings")
+
+# ---- 6. The log and the directory file: with the program directory set and
+# the log on, the banner, the commands and the exit are logged, and the exit
+# writes cardomex.dir (working directory, last file, its format).
+d = os.path.join(work, "logged")
+os.makedirs(d)
+with open(os.path.join(d, "cardomex.set"), "w") as f:
+    f.write("[OPTIONS]\nwrite_log_file         = Y\nskip_exit_message      = Y\n\n")
+with open(os.path.join(d, "cardomex.dir"), "w") as f:
+    f.write(d + "\n")
+script = f"menu 103\nselector {d}/brucite.prf\nmenu 303\nclose 0\n"
+st, err, d = session("logged", "", script=script, args=[], folder=d, extra_env={"CARDOMEX": d})
+ref.check(st == 0, f"logged session: status {st}: {err[-300:]}")
+log = open(os.path.join(d, "cardomex.log")).read()
+for text in ("*                Cardomex                *", "> Open a profile file:", "> Log Y scale", "> Quit Cardomex"):
+    ref.check(text in log, f"the log lacks '{text}'")
+ref.check(open(os.path.join(d, "cardomex.dir")).read().split("\n")[:3] == [d + "/", "brucite.prf", " 101"],
+          f"cardomex.dir: {open(os.path.join(d, 'cardomex.dir')).read()!r}")
 ref.finish()
