@@ -165,6 +165,12 @@ void calcul_extrema(Cardomex& c) {
     }
   }
   if (c.data_xmin > c.data_xmax) c.data_xmin = -10.0f, c.data_xmax = 130.0f;
+  if (c.error_bars) {
+    float sigma_max = 0;
+    for (int k = 1; k <= last_plotted(c); ++k)
+      for (float s : c.pat[k - 1].sig) sigma_max = std::max(sigma_max, s);
+    c.data_ymin -= sigma_max, c.data_ymax += sigma_max;
+  }
   if (c.data_ymin > c.data_ymax) c.data_ymin = 0.0f, c.data_ymax = 1.0f;
   c.zoom_xmin = c.data_xmin, c.zoom_xmax = c.data_xmax;
   c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
@@ -245,11 +251,32 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
   }
 }
 
+// Error bars of the patterns that carry standard deviations: a vertical line
+// of half length scale_y sigma and two caps.
+void trace_error_bars(Cardomex& c, rwkit::Target& t) {
+  const Mapper m{c};
+  for (int k = 1; k <= last_plotted(c); ++k) {
+    const Pattern& p = c.pat[k - 1];
+    if (!p.trace || !p.sigma) continue;
+    const Plot_Style& s = style_of(c, k);
+    rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
+    for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) {
+      const double x = m.wx(p.x[i]);
+      if (!m.inside_x(x)) continue;
+      const double y = m.wy(p.y[i]), e = c.gy.scale * p.sig[i];
+      rwkit::draw_line(t, x, y - e, x, y + e);
+      rwkit::draw_line(t, x + 0.005, y + e, x - 0.005, y + e);
+      rwkit::draw_line(t, x + 0.005, y - e, x - 0.005, y - e);
+    }
+  }
+}
+
 void plot_patterns(Cardomex& c, rwkit::Target& t) {
   rwkit::new_pen(t, c.plot_color);
   rwkit::new_brush(t, c.plot_color);
   rwkit::draw_rectangle(t, c.frame_left, c.frame_top, c.frame_right, c.frame_bottom);
   trace_des_points(c, t);
+  if (c.error_bars) trace_error_bars(c, t);
   new_trace_cadre(c, t);
   display_legendes(c, t);
   if (c.show_file_names) display_file_names(c, t);

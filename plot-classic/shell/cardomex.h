@@ -136,6 +136,7 @@ struct Cardomex {
   bool write_x_labels = true, write_y_labels = true;
   bool y_scale_linear = true, y_scale_log = false, y_scale_sqrt = false, y_scale_q2 = false;
   bool positive_plot_order = true;
+  bool error_bars = false;
   bool show_file_names = true;
   std::array<float, 3> x_legend_pos{0.6f, 0.92f, 0.0f}, y_legend_pos{0.07f, 0.5f, 90.0f},
       title_pos{-1.0f, 0.05f, 0.0f}, names_pos{0.7f, 0.25f, 0.0f};

@@ -154,6 +154,46 @@ void hkl_list(Cardomex& c) {
   }
 }
 
+// The plot-range buttons: the limits moved or stretched by a tenth, then fixed.
+void plot_range(Cardomex& c, int id) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  float& xl = c.zoom_xmin;
+  float& xh = c.zoom_xmax;
+  float& yl = c.zoom_ymin;
+  float& yh = c.zoom_ymax;
+  const float w = xh - xl, h = yh - yl;
+  switch (id) {
+    case 2001: xl = c.data_xmin, xh = c.data_xmin + w; break;
+    case 2002: xl -= 0.1f * w, xh -= 0.1f * w; break;
+    case 2003: xl += 0.1f * w, xh += 0.1f * w; break;
+    case 2004: xl = c.data_xmax - w, xh = c.data_xmax; break;
+    case 2005:
+      xl += 0.1f * w, xh -= 0.1f * w;
+      if (xh < xl) xl -= 0.1f * w, xh += 0.1f * w;
+      break;
+    case 2006: xl -= 0.1f * w, xh += 0.1f * w; break;
+    case 2007: xl = c.data_xmin, xh = c.data_xmax; break;
+    case 2008:
+      yh -= 0.1f * h;
+      if (yh < yl) yl -= 0.1f * h, yh += 0.1f * h;
+      break;
+    case 2009: yh += 0.1f * h; break;
+    case 2010: calcul_yextrema_range(c); break;
+    case 2011: yl += 0.1f * h, yh += 0.1f * h; break;
+    default: yl -= 0.1f * h, yh -= 0.1f * h; break;
+  }
+  c.zoom_active = true;
+  dessin(c);
+}
+
+void error_bars(Cardomex& c) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  c.error_bars = !c.error_bars;
+  log_line(c, c.error_bars ? "> Error bars: ON" : "> Error bars: OFF");
+  rwkit::change_menu_item_enable(213, true);
+  dessin(c);
+}
+
 void about(Cardomex& c) {
   message(c, "Cardomex, a graphic tool for powder diffraction\n[Version: May 2016]\nThe older plotting program of the "
              "Telkora suite.",
@@ -179,10 +219,9 @@ int rw_control(Cardomex& c, int id) {
       case 701: hkl_list(c); break;
       case 1123: show_settings(c); break;
       case 1139: about(c); break;
-      case 2007:
-        c.zoom_active = c.range_from_command = false;
-        if (c.nb_patterns > 0) dessin(c);
-        break;
+      case 213: error_bars(c); break;
+      case 2001: case 2002: case 2003: case 2004: case 2005: case 2006: case 2007: case 2008: case 2009:
+      case 2010: case 2011: case 2012: plot_range(c, id); break;
       case rwkit::CommandClose: shutdown_check(c, c.main_window); break;
       default: break;
     }

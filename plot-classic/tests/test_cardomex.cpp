@@ -314,3 +314,27 @@ TEST(CardomexPlot, ReflectionUnderThePointer) {
   EXPECT_EQ(reflection_under(c, fx + 0.01, fy), "") << "beyond the picking tolerance";
   EXPECT_EQ(reflection_under(c, fx, fy - 0.05), "");
 }
+
+TEST(CardomexPlot, RangeButtons) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = 1;
+  c.pat[0].x = {0, 50, 100};
+  c.pat[0].y = {0, 10, 20};
+  c.pat[0].npts = 3;
+  c.data_read_ok = true;
+  dessin(c);
+  const struct {
+    int id;
+    float xl, xh, yl, yh;
+  } steps[] = {{2005, 10, 90, 0, 20}, {2002, 2, 82, 0, 20}, {2004, 20, 100, 0, 20}, {2001, 0, 80, 0, 20},
+               {2006, -8, 88, 0, 20}, {2007, 0, 100, 0, 20}, {2011, 0, 100, 2, 22}, {2012, 0, 100, 0, 20},
+               {2009, 0, 100, 0, 22}, {2008, 0, 100, 0, 19.8f}};
+  for (const auto& s : steps) {
+    EXPECT_EQ(rw_control(c, s.id), 1);
+    EXPECT_NEAR(c.zoom_xmin, s.xl, 1e-4) << s.id;
+    EXPECT_NEAR(c.zoom_xmax, s.xh, 1e-4) << s.id;
+    EXPECT_NEAR(c.zoom_ymin, s.yl, 1e-4) << s.id;
+    EXPECT_NEAR(c.zoom_ymax, s.yh, 1e-4) << s.id;
+    EXPECT_TRUE(c.zoom_active);
+  }
+}
