@@ -145,6 +145,8 @@ struct Cardomex {
   // ---- window and kit state
   int main_window = 0;
   int log_window = 0;
+  int info_window = 0, names_window = 0;
+  bool names_in_window = false;
   bool powder_toolbar_on = true;
   int navigation_toggle = 1, hkl_pair_toggle = 0, prf_pair_toggle = 0, dist_pair_toggle = 0;
   std::string redo_command;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
@@ -194,6 +195,91 @@ void error_bars(Cardomex& c) {
   dessin(c);
 }
 
+std::string format_description(int n) {
+  switch (n) {
+    case 1: return " 1. X,Y data + INSTRM=10";
+    case 2: return " 2. INSTRM=0: Free F.(Ti,step,Tf)";
+    case 3: return " 3. INSTRM=1";
+    case 4: return " 4. INSTRM=3";
+    case 5: return " 5. INSTRM=4: Brookhaven(Synchr.)";
+    case 6: return " 6. INSTRM=5";
+    case 7: return " 7. INSTRM=6";
+    case 8: return " 8. INSTRM=8: HRPT/DMC (PSI)";
+    case 9: return " 9. INSTRM=9: RX (BAXS/Socabim)";
+    case 10: return "10. INSTRM=11: Variable Time step";
+    case 11: return "11. GSAS data";
+    case 13: return "13. PANalytical data";
+    case 16: return "16. Nolvexa pattern";
+    case 101: return "Zandrovi .PRF file";
+    case -2: return "XYY multicolumns file";
+    default: return std::to_string(n);
+  }
+}
+
+// The first n characters of a blank-padded text.
+std::string fixed_width(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+// The held files and their extents in a text window.
+void display_file_infos(Cardomex& c) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  if (c.info_window && rwkit::window_exists(c.info_window)) rwkit::destroy_window(c.info_window);
+  static const char* const kinds[3][5] = {
+      {"Constant wavelength data: plot in 2theta (deg.) space:", "Constant wavelength data: plot in Q(A-1) space",
+       "Constant wavelength data: plot in d(A) space", "Constant wavelength data: plot in sinTheta/lambda (A-1) space",
+       "Constant wavelength data: plot in 1/d (A-1) space"},
+      {"Time of flight data: plot in t.o.f. (microsec.) space:", "Time of flight data: plot in Q(A-1) space",
+       "Time of flight data: plot in d(A) space", "Time of flight data: plot in sinTheta/lambda (A-1) space",
+       "Time of flight data: plot in 1/d (A-1) space"},
+      {"Energy dispersive data: plot in energy (KeV) space:", "Energy dispersive data: plot in Q(A-1) space",
+       "Energy dispersive data: plot in d(A) space", "Energy dispersive data: plot in sinTheta/lambda (A-1) space",
+       "Energy dispersive data: plot in 1/d (A-1) space"}};
+  const int kind = c.x_is_tof ? 1 : c.x_is_energy ? 2 : 0;
+  const std::string title = c.x_space >= 1 && c.x_space <= 5 ? kinds[kind][c.x_space - 1] : "Data file infos:";
+  c.info_window = rwkit::create_window(trim(title), 0.10, 0.0, 0.80, 0.15, {}, 0, rwkit::select_font("courier", 8));
+  rwkit::write_scroll_line(c.info_window, fortran_io::format("(6X,A,5X,A,13X,A,11X,A,3(13X,A))",
+                                                              {std::string("File_name"), std::string("data_format"),
+                                                               std::string("points"), std::string("Ymin"),
+                                                               std::string("Ymax"), std::string("Xmin"),
+                                                               std::string("Xmax")}));
+  rwkit::write_scroll_line(c.info_window, "", 0);
+  for (int k = 1; k <= c.nb_patterns + c.nb_calculated_patterns; ++k) {
+    const Pattern& p = c.pat[k - 1];
+    float xl = 0, xh = 0, yl = 0, yh = 0;
+    if (p.npts > 0) {
+      const auto [a, b] = std::minmax_element(p.x.begin(), p.x.begin() + p.npts);
+      const auto [e, f] = std::minmax_element(p.y.begin(), p.y.begin() + p.npts);
+      xl = *a, xh = *b, yl = *e, yh = *f;
+    }
+    rwkit::write_scroll_line(
+        c.info_window,
+        fortran_io::format("(1X,I3,2X,A,2X,A,2X,I6,4(2X,F15.5))",
+                           {static_cast<long long>(k), fixed_width(p.file.short_name, 12),
+                            fixed_width(format_description(p.file.format_number), 22),
+                            static_cast<long long>(p.npts), double(yl), double(yh), double(xl), double(xh)}));
+  }
+  rwkit::set_foreground(c.info_window);
+}
+
+// The names of the held files in a window of their own (a toggle).
+void filenames_window(Cardomex& c) {
+  if (c.names_window && rwkit::window_exists(c.names_window)) rwkit::destroy_window(c.names_window);
+  c.names_window = 0;
+  c.names_in_window = !c.names_in_window;
+  log_line(c, c.names_in_window ? "> Write files names in a window: ON" : "> Write files names in a window: OFF");
+  if (!c.names_in_window) return;
+  c.names_window = rwkit::create_window("Filenames", 0.01, 0.01, 0.35, 0.30, {}, 0, rwkit::select_font("courier", 8));
+  rwkit::write_scroll_line(c.names_window, "", 0);
+  rwkit::write_scroll_line(c.names_window, "> List of data filenames :");
+  rwkit::write_scroll_line(c.names_window, "", 0);
+  for (int k = 1; k <= c.nb_patterns; ++k) {
+    rwkit::redefine_window(c.names_window, 0, k == 1 ? 255 : 0);
+    rwkit::write_scroll_line(c.names_window, fortran_io::write_I(k, 6) + ". " + trim(c.pat[k - 1].file.short_name));
+  }
+}
+
 void about(Cardomex& c) {
   message(c, "Cardomex, a graphic tool for powder diffraction\n[Version: May 2016]\nThe older plotting program of the "
              "Telkora suite.",
@@ -217,6 +303,8 @@ int rw_control(Cardomex& c, int id) {
       case 502: case 503: case 504: case 505: case 506: x_space_change(c, id); break;
       case 312: case 313: case 314: case 315: background_colour(c, id); break;
       case 701: hkl_list(c); break;
+      case 116: display_file_infos(c); break;
+      case 804: filenames_window(c); break;
       case 1123: show_settings(c); break;
       case 1139: about(c); break;
       case 213: error_bars(c); break;

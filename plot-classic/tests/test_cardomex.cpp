@@ -338,3 +338,24 @@ TEST(CardomexPlot, RangeButtons) {
     EXPECT_TRUE(c.zoom_active);
   }
 }
+
+TEST(CardomexWindows, FileInfosAndNames) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Cardomex c = quiet_run();
+  c.nb_patterns = 2;
+  for (int k = 0; k < 2; ++k) {
+    c.pat[k].x = {10, 20.5f}, c.pat[k].y = {1, 250.25f + k}, c.pat[k].npts = 2;
+    c.pat[k].file = {1, "/data/run" + std::to_string(k + 1) + ".xy", "run" + std::to_string(k + 1) + ".xy", {}};
+  }
+  EXPECT_EQ(rw_control(c, 116), 1);
+  const std::string text = rwkit::window_text(c.info_window);
+  EXPECT_NE(text.find("      File_name     data_format             points           Ymin"), std::string::npos) << text;
+  EXPECT_NE(text.find("   2  run2.xy        1. X,Y data + INSTRM=       2          1.00000        251.25000"
+                      "         10.00000         20.50000"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(rw_control(c, 804), 1);
+  EXPECT_NE(rwkit::window_text(c.names_window).find("     2. run2.xy"), std::string::npos);
+  EXPECT_EQ(rw_control(c, 804), 1);
+  EXPECT_EQ(c.names_window, 0) << "the toggle off removes the window";
+}
