@@ -364,7 +364,7 @@ std::vector<rwkit::MenuItem> build(std::size_t& k, int depth, const Cardomex& c)
 // Commands carried out by this build; every other item shows the
 // not-available box.
 const int built_commands[] = {101, 103, 109, 127, 129, 134, 16385, 214, 215, 302, 303, 304, 305, 312,
-                              313, 314, 315, 502, 503, 504, 505, 506, 701, 116, 804, 1123, 1139, 213, 2001, 2002,
+                              313, 314, 315, 502, 503, 504, 505, 506, 701, 116, 804, 207, 208, 209, 211, 702, 1123, 1139, 213, 2001, 2002,
                               2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010, 2011, 2012};
 
 struct Tool {
@@ -502,7 +502,7 @@ void set_status_texts(Cardomex& c, const std::string& pane5, const std::string& 
 
 void modification_menus(Cardomex& c) {
   const bool data = c.nb_patterns > 0;
-  for (int id : {113, 116, 804, 130, 201, 202, 204, 205, 213, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 316, 134,
+  for (int id : {113, 116, 804, 207, 208, 209, 211, 130, 201, 202, 204, 205, 213, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 316, 134,
                  121, 503, 504, 505, 506, 502, 805, 806})
     rwkit::change_menu_item_enable(id, data);
   for (int id : {701, 702, 703, 704, 705, 706}) rwkit::change_menu_item_enable(id, data && c.rietveld_plot);

@@ -14,7 +14,7 @@ int last_plotted(const Cardomex& c) { return c.nb_patterns + c.nb_calculated_pat
 
 // The style that applies to pattern k (from 1).
 const Plot_Style& style_of(const Cardomex& c, int k) {
-  if (c.rietveld_plot && k <= 4 && c.positive_plot_order) return c.prf_style[k - 1];
+  if (c.rietveld_plot && k <= 4 && c.positive_plot_order && !c.user_styles) return c.prf_style[k - 1];
   return c.style[static_cast<std::size_t>(k - 1) % c.style.size()];
 }
 
@@ -117,7 +117,62 @@ void draw_polyline(rwkit::Target& t, const Mapper& m, const Pattern& p, int widt
   flush();
 }
 
+// The area between the curve and the frame bottom painted in the plot
+// background (filled in the pattern's colour for the filled-area style), so
+// that a stacked profile hides what the earlier ones drew behind it.
+void gestion_parties_cachees(const Cardomex& c, rwkit::Target& t, const Mapper& m, const Pattern& p,
+                             const Plot_Style& s) {
+  std::vector<std::pair<double, double>> poly;
+  for (int i = 0; i < p.npts; ++i) {
+    const double x = m.wx(p.x[i]);
+    if (m.inside_x(x)) poly.emplace_back(x, m.wy(p.y[i]));
+  }
+  if (poly.empty()) return;
+  const auto first = poly.front();
+  poly.emplace_back(poly.back().first, c.frame_bottom);
+  poly.emplace_back(first.first, c.frame_bottom);
+  poly.push_back(first);
+  const int colour = s.style == 5 ? s.colour : c.plot_color;
+  rwkit::new_pen(t, colour);
+  rwkit::new_brush(t, colour);
+  rwkit::draw_polygon(t, poly);
+  rwkit::new_brush(t, c.plot_color);
+}
+
+// The line Yobs - Ycalc = 0 of a profile plot, under the drawn difference curve.
+void trace_zero_difference(const Cardomex& c, rwkit::Target& t) {
+  if (!c.rietveld_plot || c.nb_patterns < 3 || c.pat[2].npts == 0) return;
+  const Mapper m{c};
+  const double y = c.frame_bottom - (-c.difference_offset - c.gy.axis_min) * c.gy.scale;
+  const Pattern& d = c.pat[2];
+  const double x0 = std::max<double>(c.frame_left, m.wx(d.x[0]));
+  const double x1 = std::min<double>(c.frame_right, m.wx(d.x[d.npts - 1]));
+  rwkit::new_pen(t, c.prf_style[2].colour, 0, 0, 1);
+  rwkit::draw_line(t, x1, y, x0, y);
+}
+
 }  // namespace
+
+void plot_3d_options(Cardomex& c, const std::string& sign) {
+  const int n = std::max(1, c.nb_patterns);
+  const float neg = sign == "-" ? -1.0f : 1.0f;
+  c.shift_3d_x = neg * c.shift_base_x * 0.1f / static_cast<float>(n);
+  c.shift_3d_y = neg * 2.0f * c.shift_base_y / static_cast<float>(n);
+  c.shift_3d_total_x += c.shift_3d_x;
+  c.shift_3d_total_y += c.shift_3d_y;
+  for (int k = 0; k < c.nb_patterns; ++k) c.style[k] = c.style_3d;
+  for (int k = 2; k <= c.nb_patterns; ++k) {
+    Pattern& p = c.pat[k - 1];
+    if (!p.trace) continue;
+    for (int i = 0; i < p.npts; ++i) {
+      if (std::fabs(c.shift_3d_x) >= 1e-5f) p.x[i] += static_cast<float>(k - 1) * c.shift_3d_x;
+      if (std::fabs(c.shift_3d_y) >= 1e-5f) p.y[i] += static_cast<float>(k - 1) * c.shift_3d_y;
+    }
+  }
+  c.user_styles = true;
+  c.hidden_parts_shown = sign != "-";
+  c.show_file_names = false;
+}
 
 void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, int colour, int background) {
   const double s = 0.002 * size, h = 0.8 * s;
@@ -209,6 +264,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
     const Pattern& p = c.pat[k - 1];
     if (!p.trace || p.npts == 0) continue;
     const Plot_Style& s = style_of(c, k);
+    if (!c.hidden_parts_shown) gestion_parties_cachees(c, t, m, p, s);
     if (s.style >= 1 && s.style <= 3) {
       rwkit::new_pen(t, s.colour, s.style - 1, 0, s.pen_width);
       draw_polyline(t, m, p, width_px);
@@ -278,6 +334,7 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   trace_des_points(c, t);
   if (c.error_bars) trace_error_bars(c, t);
   new_trace_cadre(c, t);
+  if (c.draw_zero_difference) trace_zero_difference(c, t);
   display_legendes(c, t);
   if (c.show_file_names) display_file_names(c, t);
 }
@@ -302,6 +359,8 @@ void dessin(Cardomex& c) {
   c.frame_top = 0.15f, c.frame_bottom = 0.85f, c.frame_height = 0.7f;
   c.view_x_range = c.zoom_xmax - c.zoom_xmin;
   c.view_y_range = c.zoom_ymax - c.zoom_ymin;
+  if (c.shift_base_x < 0) c.shift_base_x = c.view_x_range;
+  if (c.shift_base_y < 0) c.shift_base_y = c.view_y_range;
   new_graduations(c);
   if (!c.main_window) return;
   rwkit::Target t;

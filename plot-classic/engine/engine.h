@@ -47,6 +47,11 @@ void y_q2_scale(Cardomex& c, const std::string& mode);
 // "energy", "q", "d", "stl", "1sd"); false for a pair with no conversion.
 bool transf_x_space(Cardomex& c, const std::string& from, const std::string& to);
 
+// The stacked pseudo-3-D view ("+" shows the hidden parts, "-" hides them):
+// pattern p >= 2 moved by (p - 1) times the shifts, every pattern in the
+// 3-D style.
+void plot_3d_options(Cardomex& c, const std::string& sign);
+
 // The zoom of the plot by a dragged rectangle and back to the whole data by a
 // right click.
 void install_zoom_mouse(Cardomex& c);

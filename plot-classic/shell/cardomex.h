@@ -137,6 +137,12 @@ struct Cardomex {
   bool y_scale_linear = true, y_scale_log = false, y_scale_sqrt = false, y_scale_q2 = false;
   bool positive_plot_order = true;
   bool error_bars = false;
+  // stacked view
+  bool hidden_parts_shown = true, draw_zero_difference = false;
+  float shift_base_x = -1, shift_base_y = -1, shift_3d_x = 0, shift_3d_y = 0;
+  float shift_3d_total_x = 0, shift_3d_total_y = 0;
+  Plot_Style style_3d{255, 1, 0.0f, 1, 2};
+  bool user_styles = false;
   bool show_file_names = true;
   std::array<float, 3> x_legend_pos{0.6f, 0.92f, 0.0f}, y_legend_pos{0.07f, 0.5f, 90.0f},
       title_pos{-1.0f, 0.05f, 0.0f}, names_pos{0.7f, 0.25f, 0.0f};

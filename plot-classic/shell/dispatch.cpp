@@ -280,6 +280,21 @@ void filenames_window(Cardomex& c) {
   }
 }
 
+void toggle(Cardomex& c, bool& flag, const std::string& name) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  flag = !flag;
+  log_line(c, "> " + name + (flag ? ": ON" : ": OFF"));
+  dessin(c);
+}
+
+void plot_3d(Cardomex& c, const std::string& sign) {
+  if (c.nb_patterns < 2) return warning_no_file(c);
+  log_line(c, "> Plot 3D " + sign);
+  plot_3d_options(c, sign);
+  c.zoom_active = c.range_from_command = false;
+  dessin(c);
+}
+
 void about(Cardomex& c) {
   message(c, "Cardomex, a graphic tool for powder diffraction\n[Version: May 2016]\nThe older plotting program of the "
              "Telkora suite.",
@@ -304,6 +319,11 @@ int rw_control(Cardomex& c, int id) {
       case 312: case 313: case 314: case 315: background_colour(c, id); break;
       case 701: hkl_list(c); break;
       case 116: display_file_infos(c); break;
+      case 207: plot_3d(c, "-"); break;
+      case 208: plot_3d(c, "+"); break;
+      case 209: toggle(c, c.hidden_parts_shown, "Hidden part"); break;
+      case 211: toggle(c, c.positive_plot_order, "Reverse order"); break;
+      case 702: toggle(c, c.draw_zero_difference, "Zero difference"); break;
       case 804: filenames_window(c); break;
       case 1123: show_settings(c); break;
       case 1139: about(c); break;

@@ -141,6 +141,11 @@ void init_param(Cardomex& c) {
   c.initial_xmin = 1, c.initial_xmax = 0, c.initial_ymin = 1, c.initial_ymax = 0;
   c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = c.y_scale_q2 = false;
   c.positive_plot_order = true;
+  c.error_bars = false;
+  c.hidden_parts_shown = true, c.draw_zero_difference = false;
+  c.shift_base_x = c.shift_base_y = -1, c.shift_3d_x = c.shift_3d_y = 0;
+  c.shift_3d_total_x = c.shift_3d_total_y = 0;
+  c.user_styles = false;
   c.show_file_names = true;
   c.powder_toolbar_on = true;
   c.hkl_pair_toggle = c.prf_pair_toggle = c.dist_pair_toggle = 0;

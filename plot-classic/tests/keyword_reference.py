@@ -210,7 +210,7 @@ os.makedirs(d)
 with open(os.path.join(d, "cardomex.set"), "w") as f:
     f.write("[RUN PROGRAMS]\n  my_prog  = /usr/bin/true\n\n[FRAME WIDTH [0.2-0.8]]\n  wide\n\n")
 script = ("box 1 damaged\nsnapshot 0 start.png\ndrag 0 0.3 0.2 0.45 0.8\nsnapshot 0 zoom.png\nmenu 303\nsnapshot 0 log.png\n"
-          "menu 314\nselector 14737632\nsnapshot 0 grey.png\nmenu 701\nsnapshot 2 hkl.png\n"
+          "menu 702\nsnapshot 0 zero.png\nmenu 314\nselector 14737632\nsnapshot 0 grey.png\nmenu 701\nsnapshot 2 hkl.png\n"
           "menu 129\nbox 1 Settings saved\nmenu 413\nbox 1 not available in this build\n"
           "close 0\nbox 2 Do you really want to quit\nclose 0\nbox 1 Do you really want to quit\n")
 st, err, d = session("window", "", script=script, args=["brucite.prf"], folder=d)
@@ -220,6 +220,8 @@ for p in ("start", "zoom", "log"):
     keep(os.path.join(d, p + ".png"), "window_" + p + ".png")
 s0, s1, s2 = (rgb(os.path.join(d, p + ".png")) for p in ("start", "zoom", "log"))
 ref.check(not np.array_equal(s0, s1) and not np.array_equal(s1, s2), "the zoom and the log scale changed the plot")
+z = rgb(os.path.join(d, "zero.png"))
+ref.check(not np.array_equal(z, s2), "the zero-difference line changed nothing")
 g = rgb(os.path.join(d, "grey.png"))
 h, w = g.shape[:2]
 inside = g[int(0.35 * h):int(0.45 * h), int(0.6 * w):int(0.7 * w)].reshape(-1, 3)

@@ -359,3 +359,23 @@ TEST(CardomexWindows, FileInfosAndNames) {
   EXPECT_EQ(rw_control(c, 804), 1);
   EXPECT_EQ(c.names_window, 0) << "the toggle off removes the window";
 }
+
+TEST(CardomexPlot, StackedView) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = 3;
+  for (int k = 0; k < 3; ++k) c.pat[k].x = {0, 50, 100}, c.pat[k].y = {0, 20, 0}, c.pat[k].npts = 3;
+  c.data_read_ok = true;
+  dessin(c);  // the shifts are based on the first plot's ranges: 100 and 20
+  ASSERT_FLOAT_EQ(c.shift_base_x, 100);
+  ASSERT_FLOAT_EQ(c.shift_base_y, 20);
+  plot_3d_options(c, "+");
+  const float sx = 100 * 0.1f / 3, sy = 2 * 20.0f / 3;
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 50) << "pattern 1 does not move";
+  EXPECT_FLOAT_EQ(c.pat[1].x[1], 50 + sx);
+  EXPECT_FLOAT_EQ(c.pat[2].y[1], 20 + 2 * sy);
+  EXPECT_TRUE(c.hidden_parts_shown);
+  plot_3d_options(c, "-");
+  EXPECT_NEAR(c.pat[2].x[1], 50, 1e-4) << "the negative shifts undo the positive ones";
+  EXPECT_FALSE(c.hidden_parts_shown);
+  EXPECT_EQ(c.style[1].colour, 255) << "the 3-D style";
+}
