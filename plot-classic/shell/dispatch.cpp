@@ -295,6 +295,19 @@ void plot_3d(Cardomex& c, const std::string& sign) {
   dessin(c);
 }
 
+// The two environment variables of the program and the suite, shown only:
+// the program directory found at start-up stays as it is.
+void environment_variables(Cardomex& c) {
+  log_line(c, "> Display Cardomex and ZANDROVI environment variables)");
+  std::string text;
+  for (const char* name : {"CARDOMEX", "ZANDROVI"}) {
+    std::string v = platform::get_env(name).value_or("");
+    while (!v.empty() && (v.back() == '/' || v.back() == '\\')) v.pop_back();
+    text += std::string("\n ") + name + (trim(v).empty() ? ":  not defined" : ":   " + trim(v));
+  }
+  message(c, text, "Cardomex message: Environment variables:");
+}
+
 void about(Cardomex& c) {
   message(c, "Cardomex, a graphic tool for powder diffraction\n[Version: May 2016]\nThe older plotting program of the "
              "Telkora suite.",
@@ -326,6 +339,7 @@ int rw_control(Cardomex& c, int id) {
       case 702: toggle(c, c.draw_zero_difference, "Zero difference"); break;
       case 804: filenames_window(c); break;
       case 1123: show_settings(c); break;
+      case 1124: environment_variables(c); break;
       case 1139: about(c); break;
       case 213: error_bars(c); break;
       case 2001: case 2002: case 2003: case 2004: case 2005: case 2006: case 2007: case 2008: case 2009:

@@ -244,12 +244,14 @@ with open(os.path.join(d, "cardomex.set"), "w") as f:
     f.write("[OPTIONS]\nwrite_log_file         = Y\nskip_exit_message      = Y\n\n")
 with open(os.path.join(d, "cardomex.dir"), "w") as f:
     f.write(d + "\n")
-script = f"menu 103\nselector {d}/brucite.prf\nmenu 303\nclose 0\n"
+script = (f"menu 103\nselector {d}/brucite.prf\nmenu 303\nmenu 101\nselector {d}/brucite.xy\nmenu 116\n"
+          f"snapshot 0 two.png\nclose 0\n")
 st, err, d = session("logged", "", script=script, args=[], folder=d, extra_env={"CARDOMEX": d})
 ref.check(st == 0, f"logged session: status {st}: {err[-300:]}")
 log = open(os.path.join(d, "cardomex.log")).read()
-for text in ("*                Cardomex                *", "> Open a profile file:", "> Log Y scale", "> Quit Cardomex"):
+for text in ("*                Cardomex                *", "> Open a profile file:", "> Log Y scale",
+             "> Open a data file:", "brucite.xy", "> Quit Cardomex"):
     ref.check(text in log, f"the log lacks '{text}'")
-ref.check(open(os.path.join(d, "cardomex.dir")).read().split("\n")[:3] == [d + "/", "brucite.prf", " 101"],
+ref.check(open(os.path.join(d, "cardomex.dir")).read().split("\n")[:3] == [d + "/", "brucite.xy", "   1"],
           f"cardomex.dir: {open(os.path.join(d, 'cardomex.dir')).read()!r}")
 ref.finish()

@@ -294,6 +294,12 @@ TEST(CardomexDispatch, Answers) {
   EXPECT_EQ(rw_control(c, 16386), 0) << "the kit's help on help is handed back";
   EXPECT_EQ(rw_control(c, 601), 1);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  setenv("CARDOMEX", "/opt/cardomex/", 1);
+  ASSERT_TRUE(wkit::parse_script("box 1 CARDOMEX:   /opt/cardomex\n", script, why)) << why;
+  wkit::set_script(script);
+  EXPECT_EQ(rw_control(c, 1124), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  unsetenv("CARDOMEX");
   wkit::end_script();
   EXPECT_GT(command_count(), 230);
 }
