@@ -363,9 +363,15 @@ std::vector<rwkit::MenuItem> build(std::size_t& k, int depth, const Cardomex& c)
 
 // Commands carried out by this build; every other item shows the
 // not-available box.
-const int built_commands[] = {101, 103, 109, 127, 129, 134, 16385, 214, 215, 302, 303, 304, 305, 312,
-                              313, 314, 315, 502, 503, 504, 505, 506, 701, 116, 804, 207, 208, 209, 211, 702, 1123, 1124, 1139, 213, 2001, 2002,
-                              2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010, 2011, 2012};
+const int built_commands[] = {
+    101,  103,  109,  116,  127,  129,  134,  16385,                                   // File
+    207,  208,  209,  211,  213,  214,  215,                                           // Plot
+    302,  303,  304,  305,  312,  313,  314,  315,                                     // Options
+    502,  503,  504,  505,  506,                                                       // X space
+    701,  702,  804,                                                                   // profile plot, Text
+    1123, 1124, 1139,                                                                  // Help
+    2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010, 2011, 2012};           // plot range
+
 
 struct Tool {
   int id;
