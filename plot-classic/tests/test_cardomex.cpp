@@ -385,3 +385,64 @@ TEST(CardomexPlot, StackedView) {
   EXPECT_FALSE(c.hidden_parts_shown);
   EXPECT_EQ(c.style[1].colour, 255) << "the 3-D style";
 }
+
+TEST(CardomexReaders, MultiColumnXyyFile) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_file = f.write("two.xyy",
+                           "! written by hand\n"
+                           "!2theta\tY1\tsig(Y1)\tY2\n"
+                           "10\t5\t0.5\t\n"
+                           "11\t6\t0.6\t\n"
+                           "10\t\t\t7\n"
+                           "11\t\t\t8\n"
+                           "12\t\t\t9\n");
+  lecture_fichier_xyy(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[0].npts, 2);
+  EXPECT_EQ(c.pat[1].npts, 3);
+  EXPECT_EQ(c.pat[0].file.short_name, "Y1");
+  EXPECT_EQ(c.pat[1].file.short_name, "Y2");
+  EXPECT_TRUE(c.pat[0].sigma);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 0.6f);
+  EXPECT_FLOAT_EQ(c.pat[1].y[2], 9);
+  EXPECT_EQ(c.x_legend, "2theta");
+  // A file of more patterns than Max_Patterns gets room for them, not a cut.
+  Cardomex m = quiet_run();
+  m.max_patterns = 4;
+  allocate_arrays(m);
+  std::string text = "x\ta\tb\tc\td\te\n";
+  for (int k = 1; k <= 5; ++k) {
+    std::string line = "1";
+    for (int j = 1; j <= 5; ++j) line += "\t" + std::string(j == k ? "3" : "");
+    text += line + "\n";
+  }
+  m.current_file = f.write("five.xyy", text);
+  lecture_fichier_xyy(m);
+  ASSERT_TRUE(m.data_read_ok);
+  EXPECT_EQ(m.nb_patterns, 5);
+  EXPECT_EQ(m.pat[4].file.short_name, "e");
+  // A value that does not read names the file and the line.
+  Cardomex b = quiet_run();
+  b.current_file = f.write("bad.xyy", "x\ty\n1\t2\n2\tzz\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier_xyy(b);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("(bad.xyy, line 3)"), std::string::npos);
+  EXPECT_FALSE(b.data_read_ok);
+}
+
+TEST(CardomexReaders, WavelengthFromTheHeader) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.default_wavelength = 1.5406f;
+  c.current_file = f.write("w.dat", "# Wavelength = 0.70930\n10 1\n11 2\n");
+  c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.7093f);
+  c.current_file = f.write("n.dat", "10 1\n11 2\n");
+  lecture_fichier(c);
+  EXPECT_FLOAT_EQ(c.pat[1].wavelength, 1.5406f) << "no wavelength in the file: the default";
+  EXPECT_FALSE(c.same_wavelength);
+}
