@@ -368,7 +368,8 @@ const int built_commands[] = {
     207,  208,  209,  211,  213,  214,  215,                                           // Plot
     302,  303,  304,  305,  312,  313,  314,  315,                                     // Options
     502,  503,  504,  505,  506,                                                       // X space
-    701,  702,  804,                                                                   // profile plot, Text
+    701,  702,  803,  804,  807,  808,  809,  810,  811,  812,  813,                   // profile plot, Text
+    814,  815,  816,  817,  818,  819,  820,
     1123, 1124, 1139,                                                                  // Help
     2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010, 2011, 2012};           // plot range
 
@@ -509,7 +510,8 @@ void set_status_texts(Cardomex& c, const std::string& pane5, const std::string& 
 void modification_menus(Cardomex& c) {
   const bool data = c.nb_patterns > 0;
   for (int id : {113, 116, 804, 207, 208, 209, 211, 130, 201, 202, 204, 205, 213, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 316, 134,
-                 121, 503, 504, 505, 506, 502, 805, 806})
+                 121, 503, 504, 505, 506, 502, 803, 807, 808, 809, 810, 811, 812, 813, 814, 815, 816, 817,
+                 818, 819})
     rwkit::change_menu_item_enable(id, data);
   for (int id : {701, 702, 703, 704, 705, 706}) rwkit::change_menu_item_enable(id, data && c.rietveld_plot);
 }

@@ -139,6 +139,29 @@ void background_colour(Cardomex& c, int id) {
   if (c.nb_patterns > 0) dessin(c);
 }
 
+// Text colours: main title, X legend, Y legend, X and Y graduations, indices.
+void text_colour(Cardomex& c, int id) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  int& target = c.text_colors[static_cast<std::size_t>(id - 808)];
+  const long chosen = rwkit::choose_colour(target);
+  if (chosen < 0) return;
+  target = static_cast<int>(chosen);
+  log_line(c, "> " + command_text(id) + ": " + get_rgb_color(target));
+  dessin(c);
+}
+
+// Text fonts: main title, X and Y legends, X and Y graduations, file name, indices.
+void text_font(Cardomex& c, int id) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  Font_Spec& f = c.fonts[static_cast<std::size_t>(id - 814)];
+  const int h = rwkit::choose_font({f.face, f.size, f.bold, f.italic, f.underline, f.strikeout});
+  const auto chosen = rwkit::chosen_font(h);
+  if (!h || !chosen) return;
+  f = Font_Spec{chosen->face, chosen->size, chosen->italic, chosen->underline, chosen->strike_out, chosen->bold, 0};
+  log_line(c, "> " + command_text(id) + ": " + f.face + " " + std::to_string(f.size));
+  dessin(c);
+}
+
 // The reflections of the profile file in a text window.
 void hkl_list(Cardomex& c) {
   if (!c.rietveld_plot || c.nb_patterns < 4) return warning_no_file(c);
@@ -338,6 +361,10 @@ int rw_control(Cardomex& c, int id) {
       case 211: toggle(c, c.positive_plot_order, "Reverse order"); break;
       case 702: toggle(c, c.draw_zero_difference, "Zero difference"); break;
       case 804: filenames_window(c); break;
+      case 803: toggle(c, c.show_file_names, "Filename"); break;
+      case 807: toggle(c, c.write_y_negative_graduations, "Negative graduations"); break;
+      case 808: case 809: case 810: case 811: case 812: case 813: text_colour(c, id); break;
+      case 814: case 815: case 816: case 817: case 818: case 819: case 820: text_font(c, id); break;
       case 1123: show_settings(c); break;
       case 1124: environment_variables(c); break;
       case 1139: about(c); break;

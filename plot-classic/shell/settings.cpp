@@ -497,7 +497,9 @@ std::string yn(bool b) { return b ? "Y" : "N"; }
 
 std::string font_line(const std::string& label, const Font_Spec& f) {
   const auto tf = [](bool b) { return std::string(10, ' ') + (b ? "T" : "F"); };
-  return label + fortran_io::write_A(f.face, 20) + "     " + write_I(f.size, 3) + tf(f.italic) + tf(f.underline) +
+  std::string face = f.face;
+  face.resize(20, ' ');  // the first 20 characters of the blank-padded typeface
+  return label + face + "     " + write_I(f.size, 3) + tf(f.italic) + tf(f.underline) +
          tf(f.strikeout) + tf(f.bold);
 }
 

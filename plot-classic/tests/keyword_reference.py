@@ -210,7 +210,7 @@ os.makedirs(d)
 with open(os.path.join(d, "cardomex.set"), "w") as f:
     f.write("[RUN PROGRAMS]\n  my_prog  = /usr/bin/true\n\n[FRAME WIDTH [0.2-0.8]]\n  wide\n\n")
 script = ("box 1 damaged\nsnapshot 0 start.png\ndrag 0 0.3 0.2 0.45 0.8\nsnapshot 0 zoom.png\nmenu 303\nsnapshot 0 log.png\n"
-          "menu 702\nsnapshot 0 zero.png\nmenu 314\nselector 14737632\nsnapshot 0 grey.png\nmenu 701\nsnapshot 2 hkl.png\n"
+          "menu 702\nsnapshot 0 zero.png\nmenu 314\nselector 14737632\nsnapshot 0 grey.png\nmenu 809\nselector 255\nsnapshot 0 redlegend.png\nmenu 817\nselector Courier|20|b\nmenu 701\nsnapshot 2 hkl.png\n"
           "menu 129\nbox 1 Settings saved\nmenu 413\nbox 1 not available in this build\n"
           "close 0\nbox 2 Do you really want to quit\nclose 0\nbox 1 Do you really want to quit\n")
 st, err, d = session("window", "", script=script, args=["brucite.prf"], folder=d)
@@ -227,10 +227,16 @@ h, w = g.shape[:2]
 inside = g[int(0.35 * h):int(0.45 * h), int(0.6 * w):int(0.7 * w)].reshape(-1, 3)
 ref.check((np.abs(inside - 224).max(axis=1) < 10).mean() > 0.8, "the plot background colour chosen is not shown")
 ref.check(os.path.getsize(os.path.join(d, "hkl.png")) > 1000, "no (hkl) list window")
+r = rgb(os.path.join(d, "redlegend.png"))
+band = r[int(0.82 * h):int(0.98 * h), int(0.5 * w):int(0.85 * w)]
+reds = ((band[:, :, 0] > 180) & (band[:, :, 1] < 80) & (band[:, :, 2] < 80)).sum()
+ref.check(reds > 50, f"the X legend is not drawn in the chosen colour ({reds} red pixels)")
 keep(os.path.join(d, "hkl.png"), "window_hkl_list.png")
 saved = open(os.path.join(d, "cardomex.set")).read()
 ref.check("[RUN PROGRAMS]\n  my_prog  = /usr/bin/true" in saved, "the unknown section was not kept")
 ref.check("background plot color:   RGB(224,224,224)" in saved, "the chosen colour is not saved")
+ref.check(" X graduations:  Courier                   20          F          F          F          T" in saved,
+          "the chosen X graduations font is not saved")
 ref.check("[FRAME WIDTH [0.2-0.8]]\n   0.70" in saved and saved.rstrip().endswith("RGB(192,192,192)"),
           "the settings were not written whole")
 ref.check(os.path.exists(os.path.join(d, "cardomex.bak")), "no backup of the older settings")

@@ -223,6 +223,9 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   EXPECT_EQ(settings_text(r), settings_text(c)) << "a second write gives the same file";
   std::ifstream in(c.settings_file);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find(" X graduations:  Courier                    9          T          F          F          T\n"),
+            std::string::npos)
+      << "the typeface left in its 20 columns";
   EXPECT_NE(text.find("[RUN PROGRAMS]\n  prog_1 = /bin/true\n"), std::string::npos) << "a section this build does not "
                                                                                       "model is kept";
 }
