@@ -241,6 +241,22 @@ ref.check("[FRAME WIDTH [0.2-0.8]]\n   0.70" in saved and saved.rstrip().endswit
           "the settings were not written whole")
 ref.check(os.path.exists(os.path.join(d, "cardomex.bak")), "no backup of the older settings")
 
+# ---- 7. Vendor files read by the library's readers through the dispatcher,
+# plotted together, the file information window opened on them.
+patterns = os.path.join(root, "lib", "io", "pattern_files", "tests", "data")
+d = os.path.join(work, "vendor")
+os.makedirs(d)
+files = [("BT86_.UXD", 9), ("empyrean.xrdml", 13), ("scan.udf", 13)]
+for f, _ in files:
+    shutil.copy(os.path.join(patterns, f), d)
+cmd = "".join(f"FILE {f} {n}\n" for f, n in files) + "PLOT\n"
+st, err, d = session("vendor", cmd, script="menu 116\nsnapshot 2 info.png\nsnapshot 0 vendor.png\nclose 0\nbox 1\n",
+                     folder=d)
+ref.check(st == 0, f"vendor session: status {st}: {err[-300:]}")
+keep(os.path.join(d, "vendor.png"), "window_vendor_files.png")
+v = rgb(os.path.join(d, "vendor.png"))
+ref.check(len(np.unique(v.reshape(-1, 3), axis=0)) > 8, "the three vendor patterns are not drawn")
+
 # ---- 6. The log and the directory file: with the program directory set and
 # the log on, the banner, the commands and the exit are logged, and the exit
 # writes cardomex.dir (working directory, last file, its format).

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 
@@ -448,4 +449,37 @@ TEST(CardomexReaders, WavelengthFromTheHeader) {
   lecture_fichier(c);
   EXPECT_FLOAT_EQ(c.pat[1].wavelength, 1.5406f) << "no wavelength in the file: the default";
   EXPECT_FALSE(c.same_wavelength);
+}
+
+// The vendor formats go to the library's readers; their points against xylib's xyconv.
+TEST(CardomexReaders, VendorFilesAgainstXyconv) {
+  if (!platform::program_on_path("xyconv")) GTEST_SKIP() << "xyconv is not installed";
+  Folder f;
+  const std::string data = std::string(TELK_SOURCE_DIR) + "/lib/io/pattern_files/tests/data/";
+  const std::pair<const char*, int> files[] = {{"BT86_.UXD", 9}, {"empyrean.xrdml", 13}, {"scan.udf", 13}};
+  for (const auto& [name, format] : files) {
+    Cardomex c = quiet_run();
+    c.current_file = data + name;
+    c.current_format = format;
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok) << name;
+    const std::string out = (f.dir / (std::string(name) + ".txt")).string();
+    ASSERT_TRUE(platform::run_program({"xyconv", data + name, out}).ok);
+    std::ifstream in(out);
+    std::vector<std::pair<float, float>> want;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream ls(line);
+      float x = 0, y = 0;
+      if (ls >> x >> y) want.emplace_back(x, y);
+    }
+    const Pattern& p = c.pat[0];
+    ASSERT_EQ(p.npts, static_cast<int>(want.size())) << name;
+    const float xtol = std::string(name).find(".UXD") != std::string::npos ? 0.0156f : 1e-3f;
+    for (int i = 0; i < p.npts; ++i) {
+      EXPECT_NEAR(p.x[i], want[i].first, xtol) << name << " point " << i + 1;
+      EXPECT_NEAR(p.y[i], want[i].second, 1e-3f * std::max(1.0f, std::fabs(want[i].second))) << name;
+    }
+    EXPECT_EQ(p.file.short_name, name);
+  }
 }
