@@ -1,5 +1,6 @@
 // cardomex [FILE [FORMAT|INSTRM=n [PATTERN]] | FILE.cmd | -keywords FILE.cmd]:
 // the older plotting program.
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   }
   platform::remove_temp_files_on_interrupt();
   cardomex::Cardomex run;
+  if (std::string(argv[0]).find('/') != std::string::npos) run.self_path = std::filesystem::absolute(argv[0]).string();
   const int status = cardomex::cardomex_main(run, args);
   if (wkit::script_failed()) {
     std::cerr << "cardomex: " << wkit::script_failure() << "\n";

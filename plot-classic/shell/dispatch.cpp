@@ -331,6 +331,47 @@ void environment_variables(Cardomex& c) {
   message(c, text, "Cardomex message: Environment variables:");
 }
 
+// Starts a program of the suite (or the one the REDO button repeats) from its
+// argument vector without waiting; a program that cannot be found or started
+// is named in a box.
+void start_suite_program(Cardomex& c, const std::vector<std::string>& argv) {
+  const std::string& prog = argv.front();
+  const bool found = prog.find('/') != std::string::npos ? platform::file_exists(prog) : platform::program_on_path(prog);
+  if (!found) {
+    message(c, "! The program " + prog + " is not installed (not found on the PATH) !", "Cardomex message: ");
+    return;
+  }
+  const auto r = platform::start_program(argv, c.working_directory);
+  if (!r.ok) {
+    message(c, "! " + prog + " could not be started: " + r.error, "Cardomex message: ");
+    return;
+  }
+  std::string line;
+  for (const auto& a : argv) line += (line.empty() ? "" : " ") + (a.find(' ') != std::string::npos ? "\"" + a + "\"" : a);
+  c.redo_argv = argv;
+  update_toolbar_redo(c, line);
+}
+
+void run_suite_program(Cardomex& c, int id) {
+  const char* logs[3] = {"> Run Ovrin program", "> Run Vesmaran program", "> Run Tandimor program"};
+  log_line(c, logs[id - 927]);
+  if (id == 927)
+    start_suite_program(c, {c.program_directory.empty() ? std::string("ovrin") : c.program_directory + "ovrin"});
+  else
+    start_suite_program(c, {id == 928 ? "vesmaran" : "tandimor"});
+}
+
+// A command file chosen in a selector, run by a new cardomex.
+void run_command_file_menu(Cardomex& c) {
+  log_line(c, "> Run Cardomex command file");
+  std::string file;
+  if (!rwkit::get_open_file_name(file, {{"Cardomex command files", "*.cmd"}}, "Select a Cardomex command file",
+                                 c.working_directory))
+    return;
+  log_line(c, "> Selected and run Cardomex command file .CMD:  " + file);
+  start_suite_program(c, {c.self_path, file});
+}
+
 void about(Cardomex& c) {
   message(c, "Cardomex, a graphic tool for powder diffraction\n[Version: May 2016]\nThe older plotting program of the "
              "Telkora suite.",
@@ -365,6 +406,11 @@ int rw_control(Cardomex& c, int id) {
       case 807: toggle(c, c.write_y_negative_graduations, "Negative graduations"); break;
       case 808: case 809: case 810: case 811: case 812: case 813: text_colour(c, id); break;
       case 814: case 815: case 816: case 817: case 818: case 819: case 820: text_font(c, id); break;
+      case 927: case 928: case 929: run_suite_program(c, id); break;
+      case 1003: run_command_file_menu(c); break;
+      case 2023:
+        if (!c.redo_argv.empty()) start_suite_program(c, c.redo_argv);
+        break;
       case 1123: show_settings(c); break;
       case 1124: environment_variables(c); break;
       case 1139: about(c); break;

@@ -257,6 +257,32 @@ keep(os.path.join(d, "vendor.png"), "window_vendor_files.png")
 v = rgb(os.path.join(d, "vendor.png"))
 ref.check(len(np.unique(v.reshape(-1, 3), axis=0)) > 8, "the three vendor patterns are not drawn")
 
+# ---- 8. Outside programs from an argument vector: a stub vesmaran on the PATH
+# records its arguments, REDO starts it again, a missing tandimor is named, and
+# a command file chosen from the Tools menu is run by a new cardomex.
+import time
+d = os.path.join(work, "programs")
+os.makedirs(os.path.join(d, "bin"))
+stub = os.path.join(d, "bin", "vesmaran")
+with open(stub, "w") as f:
+    f.write("#!/bin/sh\necho \"vesmaran $*\" >> \"$(dirname \"$0\")/../calls.txt\"\n")
+os.chmod(stub, 0o755)
+with open(os.path.join(d, "sub.cmd"), "w") as f:
+    f.write("FILE brucite.prf 101\nBITMAP\n")
+script = (f"menu 928\nmenu 2023\nmenu 929\nbox 1 tandimor is not installed\nmenu 1003\nselector {d}/sub.cmd\n"
+          "close 0\nbox 1\n")
+st, err, d = session("programs", "FILE brucite.prf 101\nPLOT\n", script=script, folder=d,
+                     extra_env={"PATH": os.path.join(d, "bin") + ":/usr/bin:/bin"})
+ref.check(st == 0, f"programs session: status {st}: {err[-300:]}")
+for _ in range(100):
+    if os.path.exists(os.path.join(d, "brucite.BMP")) and os.path.exists(os.path.join(d, "calls.txt")) and \
+            len(open(os.path.join(d, "calls.txt")).read().splitlines()) >= 2:
+        break
+    time.sleep(0.1)
+calls = open(os.path.join(d, "calls.txt")).read().splitlines() if os.path.exists(os.path.join(d, "calls.txt")) else []
+ref.check(calls == ["vesmaran ", "vesmaran "], f"vesmaran started and started again by REDO: {calls}")
+ref.check(os.path.exists(os.path.join(d, "brucite.BMP")), "the command file chosen from the Tools menu did not run")
+
 # ---- 6. The log and the directory file: with the program directory set and
 # the log on, the banner, the commands and the exit are logged, and the exit
 # writes cardomex.dir (working directory, last file, its format).
