@@ -370,8 +370,8 @@ const int built_commands[] = {
     502,  503,  504,  505,  506,                                                       // X space
     701,  702,  803,  804,  807,  808,  809,  810,  811,  812,  813,                   // profile plot, Text
     814,  815,  816,  817,  818,  819,  820,
-    927,  928,  929,  1003,                                                            // programs, Tools
-    1123, 1124, 1139, 2023,                                                            // Help, REDO
+    901,  902,  927,  928,  929,  1003,                                                // programs, Tools
+    1123, 1124, 1125, 1139, 2023,                                                      // Help, REDO
     2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010, 2011, 2012};           // plot range
 
 
@@ -506,6 +506,23 @@ void set_status_texts(Cardomex& c, const std::string& pane5, const std::string& 
   rwkit::set_status_item(g_status, 5, pane5);
   rwkit::set_status_item(g_status, 6, pane6);
   rwkit::set_status_bar(c.main_window, g_status, 6);
+}
+
+namespace {
+rwkit::MenuItem* find_item(std::vector<rwkit::MenuItem>& items, int id) {
+  for (auto& i : items) {
+    if (i.id == id) return &i;
+    if (auto* f = find_item(i.submenu, id)) return f;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void check_menu_item(int id, bool checked) {
+  rwkit::MenuItem* item = find_item(g_menu, id);
+  if (!item) return;
+  const int state = checked ? (item->state | rwkit::MenuChecked) : (item->state & ~rwkit::MenuChecked);
+  rwkit::update_menu_item(*item, state);
 }
 
 void modification_menus(Cardomex& c) {

@@ -199,6 +199,8 @@ void menu_definition(Cardomex& c);
 void powder_toolbar_definition(Cardomex& c);
 void general_status_bar(Cardomex& c);
 void modification_menus(Cardomex& c);
+// The check mark of a menu item.
+void check_menu_item(int id, bool checked);
 // Texts of the two text panes (5 and 6) of the status bar.
 void set_status_texts(Cardomex& c, const std::string& pane5, const std::string& pane6);
 void modif_powder_toolbar(Cardomex& c);

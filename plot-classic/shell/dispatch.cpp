@@ -372,6 +372,24 @@ void run_command_file_menu(Cardomex& c) {
   start_suite_program(c, {c.self_path, file});
 }
 
+void terminal_window(Cardomex& c) {
+  log_line(c, " Open a DOS window: ");
+  const std::string folder = c.working_directory.empty() ? platform::current_directory() : c.working_directory;
+  if (rwkit::open_terminal(folder) != 0)
+    message(c, "! No terminal window (x-terminal-emulator) could be started in " + folder + " !", "Cardomex message: ");
+}
+
+void file_manager(Cardomex& c) {
+  log_line(c, " Run Windows Explorer in the current directory");
+  start_suite_program(c, {"xdg-open", c.working_directory.empty() ? platform::current_directory() : c.working_directory});
+}
+
+void help_files_toggle(Cardomex& c) {
+  c.help_windows_on = !c.help_windows_on;
+  log_line(c, c.help_windows_on ? "> Display Help Files in windows" : "> Don't display Help Files in windows");
+  check_menu_item(1125, c.help_windows_on);
+}
+
 void about(Cardomex& c) {
   message(c, "Cardomex, a graphic tool for powder diffraction\n[Version: May 2016]\nThe older plotting program of the "
              "Telkora suite.",
@@ -406,7 +424,10 @@ int rw_control(Cardomex& c, int id) {
       case 807: toggle(c, c.write_y_negative_graduations, "Negative graduations"); break;
       case 808: case 809: case 810: case 811: case 812: case 813: text_colour(c, id); break;
       case 814: case 815: case 816: case 817: case 818: case 819: case 820: text_font(c, id); break;
+      case 901: terminal_window(c); break;
+      case 902: file_manager(c); break;
       case 927: case 928: case 929: run_suite_program(c, id); break;
+      case 1125: help_files_toggle(c); break;
       case 1003: run_command_file_menu(c); break;
       case 2023:
         if (!c.redo_argv.empty()) start_suite_program(c, c.redo_argv);

@@ -483,3 +483,34 @@ TEST(CardomexReaders, VendorFilesAgainstXyconv) {
     EXPECT_EQ(p.file.short_name, name);
   }
 }
+
+TEST(CardomexWindows, MenuStatesFollowTheData) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Cardomex c = quiet_run();
+  c.screen_color = rgb(166, 202, 240);
+  rw_main(c, false);
+  ASSERT_NE(c.main_window, 0);
+  EXPECT_TRUE(rwkit::menu_item_state(302) & rwkit::MenuGrey) << "no data: the Y scales are greyed";
+  c.nb_patterns = 1;
+  c.pat[0].x = {1, 2}, c.pat[0].y = {1, 2}, c.pat[0].npts = 2;
+  modification_menus(c);
+  EXPECT_FALSE(rwkit::menu_item_state(302) & rwkit::MenuGrey);
+  EXPECT_TRUE(rwkit::menu_item_state(701) & rwkit::MenuGrey) << "no profile file: the profile options stay greyed";
+  EXPECT_FALSE(rwkit::menu_item_state(1125) & rwkit::MenuChecked);
+  EXPECT_EQ(rw_control(c, 1125), 1);
+  EXPECT_TRUE(c.help_windows_on);
+  EXPECT_TRUE(rwkit::menu_item_state(1125) & rwkit::MenuChecked);
+  EXPECT_EQ(rwkit::toolbar_item_count(), 62) << "the powder toolbar";
+  EXPECT_EQ(rwkit::toolbar_item_state(2001), rwkit::ToolHidden) << "navigation buttons start hidden";
+  modif_powder_toolbar(c);
+  EXPECT_EQ(rwkit::toolbar_item_state(2001), rwkit::ToolHidden) << "the first toggle after start-up hides";
+  modif_powder_toolbar(c);
+  EXPECT_EQ(rwkit::toolbar_item_state(2001), rwkit::ToolEnabled);
+  modif_toolbar(c, "prf ");
+  EXPECT_EQ(rwkit::toolbar_item_state(2015), rwkit::ToolEnabled) << "a trailing blank is ignored";
+  modif_toolbar(c, "PRF");
+  EXPECT_EQ(rwkit::toolbar_item_state(2015), rwkit::ToolEnabled) << "another case is another name";
+  update_toolbar_redo(c, "   ");
+  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolHidden);
+  rwkit::destroy_window(c.main_window);
+}
