@@ -73,12 +73,33 @@ void open_xyy_file(Cardomex& c) {
 
 void save_settings(Cardomex& c) {
   log_line(c, "> Save settings");
+  if (message(c, "Do you want to save settings ?", "Cardomex message: ",
+              rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDYES)
+    return;
   std::string why;
   if (!write_cardomex_set(c, c.settings_file, why)) {
     message(c, "! The settings file " + c.settings_file + " can not be written: " + why, "Cardomex message: ");
     return;
   }
-  message(c, "Settings saved in " + c.settings_file, "Cardomex message: ");
+  const auto at = c.settings_file.find("cardomex.set");
+  const std::string folder = at == std::string::npos ? std::string() : c.settings_file.substr(0, std::min<std::size_t>(at, 220));
+  message(c, "Cardomex.set file has been saved in " + folder + " folder.", "Save Cardomex settings: ");
+}
+
+// Another settings file chosen: the program rebuilt from it.
+void load_setting_file(Cardomex& c) {
+  log_line(c, "> Load a setting file");
+  std::string file = c.settings_file;
+  if (!rwkit::get_open_file_name(file, {{"Cardomex settings file", "*.set"}}, "Select a Cardomex setting file:",
+                                 c.working_directory))
+    return;
+  c.settings_file = file;
+  reinitialisation(c);
+  if (!c.settings_problems.empty()) {
+    std::string text = "! The settings file is damaged:";
+    for (std::size_t k = 0; k < c.settings_problems.size() && k < 8; ++k) text += "\n" + c.settings_problems[k];
+    message(c, text, "Cardomex warning: ");
+  }
 }
 
 void export_bmp(Cardomex& c) {
@@ -405,6 +426,7 @@ int rw_control(Cardomex& c, int id) {
       case 103: open_profile_file(c); break;
       case 109: open_xyy_file(c); break;
       case 127: log_line(c, "> Reset"); reinitialisation(c); break;
+      case 128: load_setting_file(c); break;
       case 129: save_settings(c); break;
       case 134: export_bmp(c); break;
       case 214: frame_step(c, 0.05f); break;

@@ -540,12 +540,14 @@ std::string settings_text(const Cardomex& c) {
   L.push_back("");
   L.push_back("[PATTERNS PLOT OPTIONS]");
   L.push_back("! n     color             marker    size    style    pen_width");
-  for (int k = 1; k <= c.max_patterns && k <= static_cast<int>(c.set_pattern.size()); ++k)
-    L.push_back(style_line(k, c.set_pattern[k - 1]));
+  // The styles in use, for the patterns held (5 when none).
+  const int held = c.nb_patterns + c.nb_calculated_patterns;
+  const int n = std::min<int>(held > 0 ? held : 5, static_cast<int>(c.style.size()));
+  for (int k = 1; k <= n; ++k) L.push_back(style_line(k, c.style[k - 1]));
   L.push_back("");
   L.push_back("[PRF PLOT OPTIONS]");
   L.push_back("! n     color             marker    size    style   pen_width");
-  for (int k = 1; k <= 4; ++k) L.push_back(style_line(k, c.set_prf_pattern[k - 1]));
+  for (int k = 1; k <= 4; ++k) L.push_back(style_line(k, c.prf_style[k - 1]));
   L.push_back(std::string("write_Y_negative_graduations=") + (c.write_y_negative_graduations ? "1" : "0"));
   L.push_back(std::string("write_PRF_filename=") + (c.write_prf_filename ? "1" : "0"));
   L.push_back("");

@@ -193,7 +193,7 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   c.main_window_position = {0.2f, 0.1f, 0.6f, 0.5f};
   c.log_window_on = true;
   c.frame_width_setting = 0.55f;
-  c.set_pattern[2] = {rgb(10, 20, 30), 5, 2.5f, 2, 3};
+  c.style[2] = {rgb(10, 20, 30), 5, 2.5f, 2, 3};  // the styles in use are saved
   c.gx.grid = true;
   c.gy.intervals = 4, c.gy.automatic = false;
   c.default_wavelength = 0.70930f;
@@ -205,6 +205,7 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   Cardomex r = quiet_run();
   r.settings_file = c.settings_file;
   read_cardomex_set(r, true);
+  definition_couleurs(r);
   EXPECT_TRUE(r.settings_problems.empty()) << r.settings_problems.front();
   EXPECT_FLOAT_EQ(r.main_window_position[0], 0.2f);
   EXPECT_FLOAT_EQ(r.main_window_position[3], 0.5f);
