@@ -2,6 +2,7 @@
 // its identifier.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -411,6 +412,80 @@ void help_files_toggle(Cardomex& c) {
   check_menu_item(1125, c.help_windows_on);
 }
 
+// The extension asked in a small dialog, returned as a pattern "*.EXT"; empty
+// when cancelled.
+std::string get_extension_box() {
+  rwkit::DialogItems items(4);
+  rwkit::set_dialog_item(items[0], rwkit::STATIC_TEXT, "Enter files extension:");
+  rwkit::set_dialog_item(items[1], rwkit::EDIT_TEXT, "", rwkit::KitSize, rwkit::KitSize, 80, rwkit::KitSize,
+                         {.length = 16});
+  rwkit::set_dialog_item(items[2], rwkit::OK_BUTTON, "OK");
+  rwkit::set_dialog_item(items[3], rwkit::CANCEL_BUTTON, "Cancel");
+  if (rwkit::dialog_box(items, {"Cardomex: create buffer file"}) != 1) return {};
+  std::string t = trim(items[1].text);
+  if (const auto semi = t.find(';'); semi != std::string::npos) t = trim(t.substr(0, semi));
+  if (t.empty() || t == "*" || t == "*.") return {};
+  if (t[0] == '.') return "*" + t;
+  if (t.rfind("*.", 0) != 0) return "*." + t;
+  return t;
+}
+
+// A buffer file "data_EXT.buf" listing the files of the current folder with
+// the extension, written whole; the folder is listed by the kit, not a shell.
+void create_buffer_file(Cardomex& c) {
+  log_line(c, "> Create a buffer a list of particular extension files in the current folder");
+  const std::string pattern = get_extension_box();
+  if (pattern.empty()) return;
+  const std::string folder = platform::current_directory() + "/";
+  const std::string buffer = "data_" + pattern.substr(2) + ".buf";
+  std::vector<std::string> names;
+  for (const auto& f : rwkit::list_files(folder + pattern)) names.push_back(platform::file_name_part(f));
+  if (names.empty()) {
+    message(c, " no data file with " + pattern + " extension in the current folder !", "Cardomex");
+    return;
+  }
+  std::string text;
+  for (const auto& n : names) text += n + "\n";
+  std::string why;
+  if (!platform::replace_file(folder + buffer, text, &why)) {
+    message(c, "! " + buffer + " can not be written: " + why, "Cardomex");
+    return;
+  }
+  message(c, " " + buffer + " buffer file has been created (" + fortran_io::write_I(static_cast<long long>(names.size()), 4) +
+                 " with files extension = " + pattern + ").",
+          "Cardomex");
+}
+
+// A copy of a chosen file without its blank lines, beside it, written whole.
+void remove_empty_lines(Cardomex& c) {
+  log_line(c, "> Remove blank lines in a file");
+  std::string file;
+  if (!rwkit::get_open_file_name(file, {{"All files", "*"}}, "Select a particular file:", c.working_directory)) return;
+  if (!platform::file_exists(file)) return;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    message(c, "! " + file + " can not be read !", "Cardomex");
+    return;
+  }
+  const auto split = platform::split_path(file);
+  const auto dot = split.name.rfind('.');
+  const std::string out = split.folder + (dot == std::string::npos ? split.name + "_noemptylines"
+                                                                  : split.name.substr(0, dot) + "_noemptylines" +
+                                                                        split.name.substr(dot));
+  std::string text;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) text += line + "\n";
+  }
+  std::string why;
+  if (!platform::replace_file(out, text, &why)) {
+    message(c, "! " + out + " can not be written: " + why, "Cardomex");
+    return;
+  }
+  message(c, out + " has been created (all empty lines have been removed).", "Cardomex");
+}
+
 void about(Cardomex& c) {
   message(c, "Cardomex, a graphic tool for powder diffraction\n[Version: May 2016]\nThe older plotting program of the "
              "Telkora suite.",
@@ -450,7 +525,9 @@ int rw_control(Cardomex& c, int id) {
       case 902: file_manager(c); break;
       case 927: case 928: case 929: run_suite_program(c, id); break;
       case 1125: help_files_toggle(c); break;
+      case 1001: create_buffer_file(c); break;
       case 1003: run_command_file_menu(c); break;
+      case 1009: remove_empty_lines(c); break;
       case 2023:
         if (!c.redo_argv.empty()) start_suite_program(c, c.redo_argv);
         break;

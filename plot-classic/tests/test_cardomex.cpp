@@ -515,3 +515,39 @@ TEST(CardomexWindows, MenuStatesFollowTheData) {
   EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolHidden);
   rwkit::destroy_window(c.main_window);
 }
+
+TEST(CardomexTools, BufferFileAndBlankLines) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  const std::string here = platform::current_directory();
+  ASSERT_TRUE(platform::change_directory(f.dir.string()));
+  for (const char* n : {"a.xy", "b.xy", "c.xy", "d.dat"}) f.write(n, "1 2\n");
+  Cardomex c = quiet_run();
+  c.command_file_mode = false;
+  wkit::Script script;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("box 1 data_xy.buf buffer file has been created (   3 with files extension = *.xy)\n"
+                                 "box 1 no data file with *.zz extension\n",
+                                 script, why));
+  wkit::set_script(script);
+  rwkit::set_dialog_answers({{{{2, "xy"}}, rwkit::DialogAnswer::End::Press, 3}, {{{2, ".zz"}}, rwkit::DialogAnswer::End::Press, 3}});
+  EXPECT_EQ(rw_control(c, 1001), 1);
+  std::ifstream in(f.dir / "data_xy.buf");
+  const std::string listed((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(listed, "a.xy\nb.xy\nc.xy\n");
+  EXPECT_EQ(rw_control(c, 1001), 1);
+  EXPECT_FALSE(platform::file_exists((f.dir / "data_zz.buf").string())) << "no empty buffer file is left";
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  rwkit::end_dialog_answers();
+  // Blank lines removed into a copy beside the file.
+  const std::string src = f.write("run1.dat", "1 2\n   \n\n3 4   \n\t\n");
+  ASSERT_TRUE(wkit::parse_script("selector " + src + "\nbox 1 run1_noemptylines.dat has been created\n", script, why));
+  wkit::set_script(script);
+  EXPECT_EQ(rw_control(c, 1009), 1);
+  std::ifstream cp(f.dir / "run1_noemptylines.dat");
+  const std::string copy((std::istreambuf_iterator<char>(cp)), {});
+  EXPECT_EQ(copy, "1 2\n3 4\n\t\n") << "a line holding a tab is kept";
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  platform::change_directory(here);
+}
