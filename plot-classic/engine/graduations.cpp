@@ -97,6 +97,68 @@ void new_graduations(Cardomex& c) {
   c.gy.scale = c.frame_height / (c.gy.axis_max - c.gy.axis_min);
 }
 
+namespace {
+
+// Ticks at a position along an axis, pointing into the frame from both sides.
+void inward_ticks(const Cardomex& c, rwkit::Target& t, bool x_axis, double pos, double length) {
+  if (x_axis) {
+    rwkit::draw_line(t, pos, c.frame_bottom - length, pos, c.frame_bottom);
+    rwkit::draw_line(t, pos, c.frame_top + length, pos, c.frame_top);
+  } else {
+    rwkit::draw_line(t, c.frame_left + length, pos, c.frame_left, pos);
+    rwkit::draw_line(t, c.frame_right - length, pos, c.frame_right, pos);
+  }
+}
+
+// Major ticks (or grid lines), minor ticks and labels of one axis.  X runs
+// from the frame's left edge to the right, Y from its bottom edge upwards.
+void axis_graduations(Cardomex& c, rwkit::Target& t, bool x_axis) {
+  const Axis_Graduations& g = x_axis ? c.gx : c.gy;
+  const auto labels = graduation_labels(g.start, g.step, g.intervals);
+  const bool automatic = g.automatic && g.auto_first && g.auto_last;
+  const float extent = x_axis ? c.frame_width : c.frame_height;
+  const float zmin = x_axis ? c.zoom_xmin : c.zoom_ymin;
+  const float range = x_axis ? c.view_x_range : c.view_y_range;
+  const auto offset = [&](int j) {
+    return automatic ? j * extent / g.intervals : (g.start + j * g.step - zmin) / range * extent;
+  };
+  const float spacing = g.intervals > 0 ? offset(1) - offset(0) : 0;
+  const double origin = x_axis ? c.frame_left : c.frame_bottom, sign = x_axis ? 1.0 : -1.0;
+  Font_Spec& f = c.fonts[x_axis ? Font_X_Grad : Font_Y_Grad];
+  if (!f.handle) f.handle = rwkit::select_font(f.face, f.size, f.italic, f.underline, f.strikeout, f.bold);
+  rwkit::use_font(t, f.handle, 0.0);
+  for (int j = 0; j <= g.intervals; ++j) {
+    const double pos = origin + sign * offset(j);
+    if (x_axis ? (pos < c.frame_left - 1e-4 || pos > c.frame_right + 1e-4)
+               : (pos < c.frame_top - 1e-4 || pos > c.frame_bottom + 1e-4))
+      continue;
+    if (g.major_thickness) {
+      rwkit::new_pen(t, c.frame_color, 0, 0.001 * g.major_thickness);
+      if (g.grid && x_axis)
+        rwkit::draw_line(t, pos, c.frame_bottom - c.frame_height, pos, c.frame_bottom);
+      else if (g.grid)
+        rwkit::draw_line(t, c.frame_left + c.frame_width, pos, c.frame_left, pos);
+      else
+        inward_ticks(c, t, x_axis, pos, 0.0025 * g.major_length);
+    }
+    if (j >= 1 && g.minor_intervals > 1 && g.minor_thickness) {
+      rwkit::new_pen(t, c.frame_color, 0, 0.001 * g.minor_thickness);
+      for (int k = 1; k < g.minor_intervals; ++k)
+        inward_ticks(c, t, x_axis, pos - sign * (double(k) / g.minor_intervals) * spacing, 0.0025 * g.minor_length);
+    }
+    const std::string& text = labels[j];
+    if (x_axis && c.write_x_labels) {
+      rwkit::write_text(t, text, pos - 0.005 * text.size(), c.frame_bottom + 0.02, c.text_colors[3],
+                        rwkit::Transparent);
+    } else if (!x_axis && c.write_y_labels && (g.start + j * g.step >= 0 || c.write_y_negative_graduations)) {
+      const double xt = c.frame_left - 0.02 - text.size() * 0.0005 * f.size;
+      rwkit::write_text(t, text, xt, pos - 0.015, c.text_colors[4], rwkit::Transparent);
+    }
+  }
+}
+
+}  // namespace
+
 void new_trace_cadre(Cardomex& c, rwkit::Target& t) {
   const float L = c.frame_left, R = c.frame_right, T = c.frame_top, B = c.frame_bottom;
   rwkit::new_pen(t, c.frame_color, 0, 0.001 * c.frame_line_thickness);
@@ -106,80 +168,8 @@ void new_trace_cadre(Cardomex& c, rwkit::Target& t) {
     rwkit::draw_line(t, R, B, L, B);
     rwkit::draw_line(t, L, B, L, T);
   }
-  const auto font = [&](int k) {
-    Font_Spec& f = c.fonts[k];
-    if (!f.handle) f.handle = rwkit::select_font(f.face, f.size, f.italic, f.underline, f.strikeout, f.bold);
-    return f.handle;
-  };
-  // X axis
-  const Axis_Graduations& gx = c.gx;
-  const auto xl = graduation_labels(gx.start, gx.step, gx.intervals);
-  const bool xauto = gx.automatic && gx.auto_first && gx.auto_last;
-  const auto x_off = [&](int j) {
-    return xauto ? j * c.frame_width / gx.intervals
-                 : (gx.start + j * gx.step - c.zoom_xmin) / c.view_x_range * c.frame_width;
-  };
-  const float xspacing = gx.intervals > 0 ? x_off(1) - x_off(0) : 0;
-  rwkit::use_font(t, font(Font_X_Grad), 0.0);
-  for (int j = 0; j <= gx.intervals; ++j) {
-    const float x = L + x_off(j);
-    if (x < L - 1e-4f || x > R + 1e-4f) continue;
-    if (gx.major_thickness) {
-      rwkit::new_pen(t, c.frame_color, 0, 0.001 * gx.major_thickness);
-      if (gx.grid) {
-        rwkit::draw_line(t, x, B - c.frame_height, x, B);
-      } else {
-        rwkit::draw_line(t, x, B, x, B - 0.0025 * gx.major_length);
-        rwkit::draw_line(t, x, T, x, T + 0.0025 * gx.major_length);
-      }
-    }
-    if (j >= 1 && gx.minor_intervals > 1 && gx.minor_thickness) {
-      rwkit::new_pen(t, c.frame_color, 0, 0.001 * gx.minor_thickness);
-      for (int k = 1; k < gx.minor_intervals; ++k) {
-        const double xk = x - (double(k) / gx.minor_intervals) * xspacing;
-        rwkit::draw_line(t, xk, B, xk, B - 0.0025 * gx.minor_length);
-        rwkit::draw_line(t, xk, T, xk, T + 0.0025 * gx.minor_length);
-      }
-    }
-    if (c.write_x_labels)
-      rwkit::write_text(t, xl[j], x - 0.005 * xl[j].size(), B + 0.02, c.text_colors[3], rwkit::Transparent);
-  }
-  // Y axis
-  const Axis_Graduations& gy = c.gy;
-  const auto yl = graduation_labels(gy.start, gy.step, gy.intervals);
-  const bool yauto = gy.automatic && gy.auto_first && gy.auto_last;
-  const auto y_off = [&](int j) {
-    return yauto ? j * c.frame_height / gy.intervals
-                 : (gy.start + j * gy.step - c.zoom_ymin) / c.view_y_range * c.frame_height;
-  };
-  const float yspacing = gy.intervals > 0 ? y_off(1) - y_off(0) : 0;
-  rwkit::use_font(t, font(Font_Y_Grad), 0.0);
-  for (int j = 0; j <= gy.intervals; ++j) {
-    const float y = B - y_off(j);
-    if (y < T - 1e-4f || y > B + 1e-4f) continue;
-    if (gy.major_thickness) {
-      rwkit::new_pen(t, c.frame_color, 0, 0.001 * gy.major_thickness);
-      if (gy.grid) {
-        rwkit::draw_line(t, L + c.frame_width, y, L, y);
-      } else {
-        rwkit::draw_line(t, L, y, L + 0.0025 * gy.major_length, y);
-        rwkit::draw_line(t, R, y, R - 0.0025 * gy.major_length, y);
-      }
-    }
-    if (j >= 1 && gy.minor_intervals > 1 && gy.minor_thickness) {
-      rwkit::new_pen(t, c.frame_color, 0, 0.001 * gy.minor_thickness);
-      for (int k = 1; k < gy.minor_intervals; ++k) {
-        const double yk = y + (double(k) / gy.minor_intervals) * yspacing;
-        rwkit::draw_line(t, L, yk, L + 0.0025 * gy.minor_length, yk);
-        rwkit::draw_line(t, R, yk, R - 0.0025 * gy.minor_length, yk);
-      }
-    }
-    const double v = gy.start + j * gy.step;
-    if (c.write_y_labels && (v >= 0 || c.write_y_negative_graduations)) {
-      const double xt = L - 0.02 - yl[j].size() * 0.0005 * c.fonts[Font_Y_Grad].size;
-      rwkit::write_text(t, yl[j], xt, y - 0.015, c.text_colors[4], rwkit::Transparent);
-    }
-  }
+  axis_graduations(c, t, true);
+  axis_graduations(c, t, false);
 }
 
 void test_min_max(float& lo, float& hi, float dlo, float dhi) {

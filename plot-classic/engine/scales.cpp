@@ -119,25 +119,22 @@ bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string
             "Cardomex message: ");
     return false;
   }
-  const float p1 = 1.0f;
   const auto lam = [&](const Pattern& p) { return p.wavelength > 1e-6f ? p.wavelength : c.default_wavelength; };
-  // Everything goes through d: measured -> d -> target.
-  const auto to_d = [&](const std::string& w) -> std::function<float(float, const Pattern&)> {
+  // Everything goes through d: measured -> d -> target.  The derived
+  // variables are their own inverses from and to d.
+  using Conversion = std::function<float(float, const Pattern&)>;
+  const auto derived = [](const std::string& w) -> Conversion {
     if (w == "d") return [](float x, const Pattern&) { return x; };
     if (w == "q") return [](float x, const Pattern&) { return XS::D_Q(x); };
     if (w == "stl") return [](float x, const Pattern&) { return XS::D_Stl(x); };
-    if (w == "1sd") return [](float x, const Pattern&) { return std::fabs(x) <= 1e-6f ? XS::Out_Of_Range : 1.0f / x; };
-    if (tof) return [p1](float x, const Pattern&) { return XS::Tof_To_D(x, p1); };
-    if (energy) return [p1](float x, const Pattern&) { return XS::Energy_D(x, p1); };
+    return [](float x, const Pattern&) { return std::fabs(x) <= 1e-6f ? XS::Out_Of_Range : 1.0f / x; };
+  };
+  const auto to_d = [&](const std::string& w) -> Conversion {
+    if (w != "2theta") return derived(w);
     return [lam](float x, const Pattern& p) { return XS::Two_Theta_To_D(x, lam(p)); };
   };
-  const auto from_d = [&](const std::string& w) -> std::function<float(float, const Pattern&)> {
-    if (w == "d") return [](float x, const Pattern&) { return x; };
-    if (w == "q") return [](float x, const Pattern&) { return XS::D_Q(x); };
-    if (w == "stl") return [](float x, const Pattern&) { return XS::D_Stl(x); };
-    if (w == "1sd") return [](float x, const Pattern&) { return std::fabs(x) <= 1e-6f ? XS::Out_Of_Range : 1.0f / x; };
-    if (tof) return [p1](float x, const Pattern&) { return XS::D_To_Tof(x, p1); };
-    if (energy) return [p1](float x, const Pattern&) { return XS::Energy_D(x, p1); };
+  const auto from_d = [&](const std::string& w) -> Conversion {
+    if (w != "2theta") return derived(w);
     return [lam](float x, const Pattern& p) { return XS::D_To_Two_Theta(x, lam(p)); };
   };
   // Direct conversions where the chain of the plot keeps exact factors.

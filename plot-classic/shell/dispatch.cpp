@@ -54,21 +54,15 @@ void open_pattern_file(Cardomex& c) {
   after_read(c);
 }
 
-void open_profile_file(Cardomex& c) {
-  log_line(c, "> Open a profile file:");
-  if (!choose_file(c, "Open a Rietveld/profile file", {{"Profile files", "*.prf"}})) return;
+// A file that replaces the plot (a profile file, a multi-column file): chosen,
+// the program reset, the file read with its format.
+void open_replacing_file(Cardomex& c, const std::string& log, const std::string& title,
+                         const rwkit::FileFilter& filter, int format, void (*reader)(Cardomex&)) {
+  log_line(c, log);
+  if (!choose_file(c, title, {filter})) return;
   reinitialisation(c);
-  c.current_format = 101;
-  lecture_rietveld_file(c);
-  after_read(c);
-}
-
-void open_xyy_file(Cardomex& c) {
-  log_line(c, "> Open a XYY file:");
-  if (!choose_file(c, "Open a multicolumns file", {{"XYY files", "*.xyy"}})) return;
-  reinitialisation(c);
-  c.current_format = -2;
-  lecture_fichier_xyy(c);
+  c.current_format = format;
+  reader(c);
   after_read(c);
 }
 
@@ -498,8 +492,14 @@ int rw_control(Cardomex& c, int id) {
   if (command_built(id)) {
     switch (id) {
       case 101: open_pattern_file(c); break;
-      case 103: open_profile_file(c); break;
-      case 109: open_xyy_file(c); break;
+      case 103:
+        open_replacing_file(c, "> Open a profile file:", "Open a Rietveld/profile file", {"Profile files", "*.prf"}, 101,
+                            lecture_rietveld_file);
+        break;
+      case 109:
+        open_replacing_file(c, "> Open a XYY file:", "Open a multicolumns file", {"XYY files", "*.xyy"}, -2,
+                            lecture_fichier_xyy);
+        break;
       case 127: log_line(c, "> Reset"); reinitialisation(c); break;
       case 128: load_setting_file(c); break;
       case 129: save_settings(c); break;
