@@ -201,7 +201,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   if (items <= 0) return line_error(c, k, "Error reading X and Y data");
   std::vector<float> x, y, s;
   std::vector<std::vector<float>> ys;
-  const int m = items >= 4 ? std::min(items - 1, c.max_patterns) : 1;
+  const int m = items >= 4 ? items - 1 : 1;
   if (items >= 4) ys.assign(static_cast<std::size_t>(m), {});
   std::vector<float> v(static_cast<std::size_t>(std::max(items, 3)));
   for (; k < lines.size(); ++k) {
@@ -239,6 +239,12 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   }
   if (items >= 4) {
     c.multi_column_read = true;
+    if (items - 1 > c.max_patterns) {
+      // The columns replace the plot: the tables are made large enough for all of them.
+      c.max_patterns = items - 1;
+      allocate_arrays(c);
+      definition_couleurs(c);
+    }
     c.nb_patterns = c.nb_selected_patterns = m;
     for (int j = 0; j < m; ++j) {
       Pattern& q = c.pat[j];

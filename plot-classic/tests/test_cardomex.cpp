@@ -137,7 +137,7 @@ TEST(CardomexReaders, FreeFormatFiles) {
         EXPECT_FLOAT_EQ(p.sig[i], t.sig[i]);
       }
     }
-    if (t.patterns == 4) {
+    if (t.patterns == 4 && c.max_patterns == 15) {
       EXPECT_EQ(c.pat[3].file.short_name, "column  5");
       EXPECT_FLOAT_EQ(c.pat[3].y[2], 42);
     }
@@ -550,4 +550,19 @@ TEST(CardomexTools, BufferFileAndBlankLines) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   wkit::end_script();
   platform::change_directory(here);
+}
+
+TEST(CardomexReaders, MoreColumnsThanPatterns) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.max_patterns = 4;
+  allocate_arrays(c);
+  definition_couleurs(c);
+  c.current_file = f.write("six.dat", "1 1 2 3 4 5 6\n2 1 2 3 4 5 7\n");
+  c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 6) << "every column is read, none dropped";
+  EXPECT_FLOAT_EQ(c.pat[5].y[1], 7);
+  EXPECT_EQ(c.pat[5].file.short_name, "column  7");
 }
