@@ -288,11 +288,7 @@ bool WInitialise(const KitOptions& options) {
     static char name[] = "telkora";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
-    if (!screen_file.empty()) {
-      std::remove(screen_file.c_str());
-      // Programs started from here choose their own screen file.
-      platform::set_env("QT_QPA_PLATFORM", "offscreen");
-    }
+    if (!screen_file.empty()) std::remove(screen_file.c_str());
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     set_error("the windowing layer needs a widget application");

@@ -357,7 +357,13 @@ void start_suite_program(Cardomex& c, const std::vector<std::string>& argv) {
     message(c, "! The program " + prog + " is not installed (not found on the PATH) !", "Cardomex message: ");
     return;
   }
+  // Offscreen, the kit's platform names a screen file of this process: a
+  // program started from here gets the plain offscreen platform and makes its own.
+  const std::string qpa = platform::get_env("QT_QPA_PLATFORM").value_or("");
+  const bool own_screen = qpa.rfind("offscreen:", 0) == 0;
+  if (own_screen) platform::set_env("QT_QPA_PLATFORM", "offscreen");
   const auto r = platform::start_program(argv, c.working_directory);
+  if (own_screen) platform::set_env("QT_QPA_PLATFORM", qpa);
   if (!r.ok) {
     message(c, "! " + prog + " could not be started: " + r.error, "Cardomex message: ");
     return;
