@@ -315,10 +315,11 @@ void Run_Main_Program(Toolbar_State& T) {
   std::string data;
   const bool named_data = !first_existing(code, {".dat", ".xys", ".uxd", ".udf", ".csv", ".xrdml", ".int"}).empty();
   if (!named_data && !Needs_Data_File(code)) {
-    // The selector leaves the run in the control file's folder.
+    // The selector offers .xy files too (the main program reads them), and
+    // leaves the run in the control file's folder.
     const std::string here = platform::current_directory();
     std::string chosen;
-    const bool ok = wkit::WSelectFile("Data files|*.dat; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|",
+    const bool ok = wkit::WSelectFile("Data files|*.dat; *.xys; *.xy; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|",
                                       wkit::SelectOption::MustExist, chosen, "Select data file");
     const std::string there = platform::current_directory();
     platform::change_directory(here);
