@@ -1,5 +1,6 @@
 #include "main/model/run_arrays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -201,21 +202,27 @@ std::string put_field(std::string line, std::size_t at, const std::string& field
   return text::rtrim(line);
 }
 
+// A line rebuilt in the default layout: the key in ten columns, "=", the
+// value, blanks up to column 22 and the comment.
+std::string rebuilt_line(const std::string& key, const std::string& value, const std::string& comment) {
+  std::string k = text::rtrim(key);
+  if (k.size() < 10) k.resize(10, ' ');
+  std::string l = k + "=" + value;
+  l.resize(std::max<std::size_t>(l.size() + 1, 22), ' ');
+  return text::rtrim(l + comment);
+}
+
 // Line 1-4 with its value: in place (seven columns after the "=", the comment
 // where it stands) when there is room, else key, value and comment afresh.
 std::string dimension_line(const std::string& line, const std::string& fallback, int value) {
   const std::string number = fio::write_I(value, 7);
   const auto eq = line.find('='), bang = line.find('!');
-  if (eq != std::string::npos && bang != std::string::npos && bang > eq && bang >= eq + 9 && bang < 80 &&
-      number.find('*') == std::string::npos)
+  const bool ordered = eq != std::string::npos && bang != std::string::npos && bang > eq;
+  if (ordered && bang >= eq + 9 && bang < 80 && number.find('*') == std::string::npos)
     return put_field(line, eq + 1, number, bang - 1);
-  const std::string& source = (eq != std::string::npos && bang != std::string::npos && bang > eq) ? line : fallback;
-  const std::string key = text::rtrim(source.substr(0, source.find('=')));
-  const std::string comment = source.substr(source.find('!'));
-  std::string l = key + (key.size() < 10 ? std::string(10 - key.size(), ' ') : " ") + "= " + std::to_string(value);
-  if (l.size() < 22) l.resize(22, ' ');
-  else l += ' ';
-  return text::rtrim(l + comment);
+  const std::string& source = ordered ? line : fallback;
+  const std::string wide = fio::write_I(value, std::max<int>(7, static_cast<int>(std::to_string(value).size())));
+  return rebuilt_line(source.substr(0, source.find('=')), wide, source.substr(source.find('!')));
 }
 
 // The "shorten" line with its value: six columns two after the "=" and a
@@ -226,7 +233,9 @@ std::string shorten_line(const std::string& line, const std::string& fallback, f
   const auto bang = eq == std::string::npos ? std::string::npos : line.find('!', eq);
   if (eq != std::string::npos && (bang == std::string::npos || bang >= eq + 9))
     return put_field(line, eq + 2, number, bang == std::string::npos ? eq + 9 : bang);
-  return shorten_line(fallback, fallback, share);
+  const std::string& source = eq != std::string::npos ? line : fallback;
+  const auto e = source.find('='), c = source.find('!', e);
+  return rebuilt_line(source.substr(0, e), " " + number, c == std::string::npos ? std::string() : source.substr(c));
 }
 
 }  // namespace
