@@ -261,17 +261,9 @@ wkit::ToolbarTable button_bar(const std::string& images) {
   return t;
 }
 
-DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0, bool same_row = false) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  f.same_row = same_row;
-  return f;
-}
+using wkit::dialog_field;
 DialogField text_field(int id, const std::string& caption, int group, int width, bool same_row = false) {
-  DialogField f = field(id, FieldKind::String, caption, group, same_row);
+  DialogField f = dialog_field(id, FieldKind::String, caption, group, same_row);
   f.width = width;
   return f;
 }
@@ -286,15 +278,15 @@ wkit::DialogTable dimensions_dialog() {
                                                 {1050, "Maximum number of free parameters"},
                                                 {1051, "Maximum number of reflections contributing to a point"}};
   for (const auto& [id, caption] : limits) {
-    DialogField f = field(id, FieldKind::Integer, caption, 1);
+    DialogField f = dialog_field(id, FieldKind::Integer, caption, 1);
     f.width = 10;
     t.fields.push_back(f);
   }
-  DialogField share = field(1052, FieldKind::Real, "Fractional size of the windows reserved for wzdvk", 1);
+  DialogField share = dialog_field(1052, FieldKind::Real, "Fractional size of the windows reserved for wzdvk", 1);
   share.width = 10;
   t.fields.push_back(share);
-  t.fields.push_back(field(1, FieldKind::PushButton, "OK"));
-  t.fields.push_back(field(2, FieldKind::PushButton, "Cancel"));
+  t.fields.push_back(dialog_field(1, FieldKind::PushButton, "OK"));
+  t.fields.push_back(dialog_field(2, FieldKind::PushButton, "Cancel"));
   return t;
 }
 
@@ -303,9 +295,9 @@ wkit::DialogTable about_dialog() {
   t.resource = About_Dialog_Id;
   t.title = "About";
   t.groups = {{1, ""}};
-  t.fields = {field(1021, FieldKind::Label, "", 1), field(1022, FieldKind::Label, "", 1),
-              field(1024, FieldKind::Label, "Version", 1), field(1023, FieldKind::Label, "", 1, true),
-              field(1, FieldKind::PushButton, "OK")};
+  t.fields = {dialog_field(1021, FieldKind::Label, "", 1), dialog_field(1022, FieldKind::Label, "", 1),
+              dialog_field(1024, FieldKind::Label, "Version", 1), dialog_field(1023, FieldKind::Label, "", 1, true),
+              dialog_field(1, FieldKind::PushButton, "OK")};
   return t;
 }
 
@@ -315,8 +307,8 @@ wkit::DialogTable script_dialog() {
   t.title = "Running a Script File or a Program";
   t.groups = {{1, ""}};
   t.fields = {text_field(1046, "Name of the Program/Script:", 1, 50),
-              field(1047, FieldKind::PushButton, "Browse", 1, true), field(1, FieldKind::PushButton, "OK"),
-              field(2, FieldKind::PushButton, "Cancel")};
+              dialog_field(1047, FieldKind::PushButton, "Browse", 1, true), dialog_field(1, FieldKind::PushButton, "OK"),
+              dialog_field(2, FieldKind::PushButton, "Cancel")};
   return t;
 }
 
@@ -328,12 +320,12 @@ wkit::DialogTable settings_dialog() {
               {1002, "General Programs"},
               {1004, "External Programs"},
               {1, ""}};
-  t.fields = {field(1011, FieldKind::CheckBox, "Run automatically Quendal", 1006),
-              field(1012, FieldKind::CheckBox, "Run automatically Cardomex-2006", 1006, true),
-              field(1028, FieldKind::CheckBox, "Run automatically Cardomex", 1006, true),
-              field(1029, FieldKind::CheckBox, "Run automatically Lumidor", 1006),
-              field(1031, FieldKind::CheckBox, "Run automatically VESTA", 1006, true),
-              field(1030, FieldKind::CheckBox, "Run Zandrovi Console (zdvk) intead of wzdvk", 1006, true)};
+  t.fields = {dialog_field(1011, FieldKind::CheckBox, "Run automatically Quendal", 1006),
+              dialog_field(1012, FieldKind::CheckBox, "Run automatically Cardomex-2006", 1006, true),
+              dialog_field(1028, FieldKind::CheckBox, "Run automatically Cardomex", 1006, true),
+              dialog_field(1029, FieldKind::CheckBox, "Run automatically Lumidor", 1006),
+              dialog_field(1031, FieldKind::CheckBox, "Run automatically VESTA", 1006, true),
+              dialog_field(1030, FieldKind::CheckBox, "Run Zandrovi Console (zdvk) intead of wzdvk", 1006, true)};
   const std::tuple<int, const char*, int> programs[] = {{1014, "Editor:", 1040},
                                                         {1015, "Browser:", 1041},
                                                         {1001, "PDF Viewer:", 1042},
@@ -341,7 +333,7 @@ wkit::DialogTable settings_dialog() {
                                                         {1053, "VESTA", 1054}};
   for (const auto& [id, caption, button] : programs) {
     t.fields.push_back(text_field(id, caption, 1002, 50));
-    t.fields.push_back(field(button, FieldKind::PushButton, "Browse", 1002, true));
+    t.fields.push_back(dialog_field(button, FieldKind::PushButton, "Browse", 1002, true));
   }
   const std::tuple<int, int, int, const char*> rows[] = {{1005, 1019, 1034, "Program 1:"},
                                                          {1020, 1023, 1035, "Program 2:"},
@@ -351,13 +343,13 @@ wkit::DialogTable settings_dialog() {
     DialogField l = text_field(label, "Label Program:", 1004, 20, true);
     l.value = "---- Not Defined ----";
     t.fields.push_back(l);
-    t.fields.push_back(field(button, FieldKind::PushButton, "Browse", 1004, true));
+    t.fields.push_back(dialog_field(button, FieldKind::PushButton, "Browse", 1004, true));
   }
-  t.fields.push_back(field(1032, FieldKind::CheckBox, "Toolbar always on TOP", 1));
+  t.fields.push_back(dialog_field(1032, FieldKind::CheckBox, "Toolbar always on TOP", 1));
   t.fields.push_back(text_field(1045, "Prefix for console programs", 1, 50));
-  t.fields.push_back(field(1, FieldKind::PushButton, "OK"));
-  t.fields.push_back(field(2, FieldKind::PushButton, "Cancel"));
-  t.fields.push_back(field(1033, FieldKind::PushButton, "Save settings", 0, true));
+  t.fields.push_back(dialog_field(1, FieldKind::PushButton, "OK"));
+  t.fields.push_back(dialog_field(2, FieldKind::PushButton, "Cancel"));
+  t.fields.push_back(dialog_field(1033, FieldKind::PushButton, "Save settings", 0, true));
   return t;
 }
 
