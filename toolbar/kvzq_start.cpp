@@ -1,5 +1,6 @@
 // Start-up, the main window with its status bar, the message loop and the
 // About box of the toolbar.
+#include <algorithm>
 #include <iostream>
 
 #include "kits/wkit/wkit.h"
@@ -22,7 +23,7 @@ std::string with_separator(const std::string& dir, char sep) {
 
 // The eight parts of the status bar: shares of the window's width out of 9999.
 constexpr int Part_Shares[8] = {1200, 4350, 650, 1400, 410, 560, 425, 0};
-constexpr int Window_Width = 1024;
+constexpr int Toolbar_Width = 1024;
 
 }  // namespace
 
@@ -132,6 +133,8 @@ bool Open_Main_Window(Toolbar_State& T) {
     std::cerr << "kvzq: " << (why.empty() ? wkit::error_text() : why) << "\n";
     return false;
   }
+  // 1024 pixels wide, less on a screen too narrow for it and its frame.
+  const int Window_Width = std::min(Toolbar_Width, wkit::screen_width() > 0 ? wkit::screen_width() - 24 : Toolbar_Width);
   wkit::WindowOption options = wkit::WindowOption::SystemMenu | wkit::WindowOption::MinButton;
   if (T.Toolbar_Behaviour == "onTop") options = options | wkit::WindowOption::OnTop;
   if (!wkit::WindowOpen(options, 10, 10, Window_Width, 1, 30001, "Zandrovi Suite ToolBar")) return false;
