@@ -50,7 +50,12 @@ bool start(Toolbar_State& T, std::vector<std::string> argv, int flags) {
   T.Started.push_back(argv);
   wkit::CommandOption options = (flags & Wait) ? wkit::CommandOption::Wait : wkit::CommandOption::None;
   int status = 0;
-  if (wkit::IOsCommand(argv, options, &status)) {
+  // While the toolbar waits its window is repainted; commands are refused.
+  const bool serve = (flags & Wait) && wkit::initialised();
+  if (serve) platform::set_busy_hook([] { wkit::serve_while_busy(); });
+  const bool started = wkit::IOsCommand(argv, options, &status);
+  if (serve) platform::clear_busy_hook();
+  if (started) {
     wkit::clear_error();
     return true;
   }

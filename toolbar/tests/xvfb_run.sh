@@ -85,5 +85,31 @@ for _ in $(seq 100); do kill -0 "$bar" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$bar" 2>/dev/null && fail "the toolbar did not end after Yes"
 wait "$bar" || fail "the toolbar ended with status $?"
 grep -q "LastDirectory = $work/job" "$work/.qmx/kvzq.set" || fail "the settings were not written at the end"
+# While it waits for a run of the main program (a stand-in that takes eight
+# seconds) the toolbar shows its window again after an unmap (the kit's trace).
+mkdir -p "$work/slow"
+printf '#!/bin/bash\nsleep 4\n' > "$work/slow/wzdvk"
+chmod +x "$work/slow/wzdvk"
+printf 'menu 40104\nselector %s\nmenu 40009\n' "$work/job/brucite.xy" > "$work/wait_steps.txt"
+PATH="$work/slow:$PATH" KVZQ_SCRIPT="$work/wait_steps.txt" WKIT_TRACE="$work/trace.txt" "$kvzq" brucite.pcr \
+  >> "$work/out.txt" 2>&1 &
+bar=$!
+pids+=($bar)
+win=$(timeout 20 xdotool search --sync --onlyvisible --name "Zandrovi Suite ToolBar" | head -1) || fail "no toolbar window for the run"
+for _ in $(seq 100); do pgrep -f "$work/slow/wzdvk" >/dev/null && break; sleep 0.05; done
+pgrep -f "$work/slow/wzdvk" >/dev/null || fail "the main program was not started"
+sleep 0.5
+t0=$(date +%s%3N)
+xdotool windowunmap --sync "$win" 2>/dev/null || true
+xdotool windowmap "$win" 2>/dev/null || true
+repainted=""
+for _ in $(seq 100); do
+  repainted="$(awk -v t0="$t0" '$1 > t0 && $2 == "expose" {print $1; exit}' "$work/trace.txt")"
+  [ -n "$repainted" ] && break
+  sleep 0.02
+done
+pgrep -f "$work/slow/wzdvk" >/dev/null || fail "the run ended before the window was shown again: the toolbar did not answer while it waited"
+[ -n "$repainted" ] || { tail -5 "$work/trace.txt"; fail "the toolbar did not repaint while it waited for the main program"; }
+wait "$bar" || fail "the toolbar ended with status $? after the waited run"
 if [ -n "${KVZQ_PICTURES:-}" ]; then cp "$work/kvzq.png" "$KVZQ_PICTURES/kvzq_xvfb.png"; fi
 exit 0
