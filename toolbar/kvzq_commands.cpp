@@ -154,10 +154,13 @@ void Select_Working_Directory(Toolbar_State& T) {
 void Edit_Results(Toolbar_State& T) {
   const std::string code = strip(T.Current_Code);
   if (code.empty()) return;
+  // The working directory shown stays the one programs run in.
   std::string chosen;
-  if (wkit::WSelectFile("Results Files|" + code + "*.*|", wkit::SelectOption::MustExist, chosen,
-                        "Select Results Files"))
-    Edit_File(T, chosen);
+  const std::string here = platform::current_directory();
+  const bool ok = wkit::WSelectFile("Results Files|" + code + "*.*|", wkit::SelectOption::MustExist, chosen,
+                                    "Select Results Files");
+  platform::change_directory(here);
+  if (ok) Edit_File(T, chosen);
 }
 
 void Open_Terminal(Toolbar_State& T) {

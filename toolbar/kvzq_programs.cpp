@@ -198,9 +198,13 @@ void Run_Script_Dialog(Toolbar_State& T) {
     if (m.kind == wkit::MessageKind::CloseRequest && (m.window == 0 || wkit::script_failed())) break;
     if (m.kind != wkit::MessageKind::PushButton || m.value2 != Script_Dialog_Id) continue;
     if (m.value1 == 1047) {
+      // The working directory shown stays the one programs run in.
       std::string chosen;
-      if (wkit::WSelectFile("Programs/Scripts files|*.exe;*;*.bat|", wkit::SelectOption::MustExist, chosen,
-                            "Select Script/Program")) {
+      const std::string here = platform::current_directory();
+      const bool ok = wkit::WSelectFile("Programs/Scripts files|*.exe;*;*.bat|", wkit::SelectOption::MustExist,
+                                        chosen, "Select Script/Program");
+      platform::change_directory(here);
+      if (ok) {
         wkit::WDialogSelect(Script_Dialog_Id);
         wkit::WDialogPutString(1046, chosen);
       }

@@ -539,6 +539,7 @@ TEST_F(KvzqToolbar, ScriptDialogAndPathsWithBlanksAndQuotes) {
   const auto log = record("run it.sh");
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log.back(), "exit:0");
+  EXPECT_EQ(platform::current_directory(), odd.string());  // the folder of the current file, as shown
 }
 
 TEST_F(KvzqToolbar, ClosingAsksAndSavesTheSettings) {
