@@ -46,6 +46,7 @@ menu 40101
 menu 40110
 menu 40007
 menu 40105
+menu 40107
 menu 40009
 S
 KVZQ_SCRIPT="$work/steps.txt" timeout 300 "$kvzq" brucite.pcr > "$work/out.txt" 2>&1 || fail "the scripted run ended with $?"
@@ -54,7 +55,7 @@ KVZQ_SCRIPT="$work/steps.txt" timeout 300 "$kvzq" brucite.pcr > "$work/out.txt" 
 unset WZDVK_SCRIPT
 # Every started windowed program shows its window; they are closed by their process number.
 started=()
-for program in cardomex-2006 ovrin vesmaran gkirenza sorvinel tandimor; do
+for program in cardomex-2006 ovrin vesmaran gkirenza sorvinel tandimor lumidor; do
   found=""
   for _ in $(seq 100); do
     for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
