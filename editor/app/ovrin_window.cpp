@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "editor/app/ovrin_irf.h"
 #include "editor/sections/general_dialog.h"
 #include "editor/sections/output_dialog.h"
 #include "editor/sections/patterns_dialog.h"
@@ -47,12 +48,7 @@ const char* section_name(int button) {
   }
 }
 
-const char* command_name(int id) {
-  switch (id) {
-    case 40018: return "The simple-calculation template";
-    default: return "The resolution-file editor";
-  }
-}
+const char* command_name(int) { return "The simple-calculation template"; }
 
 // The file-viewing commands of the Editor menu and their extensions.
 const char* view_extension(int id) {
@@ -97,8 +93,8 @@ void menu_command(Editor_State& E, int id) {
     case 40021: Show_About(); break;
     case 40015: Import_File(E, true); break;
     case 40017: Import_File(E, false); break;
-    case 40018:
-    case 40045: not_available(command_name(id)); break;
+    case 40018: not_available(command_name(id)); break;
+    case 40045: Dialog_Irf_File(); break;
     default:
       if (const char* ext = view_extension(id)) View_Job_File(E, ext);
   }
