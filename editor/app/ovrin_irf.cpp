@@ -431,7 +431,14 @@ bool Irf_Save(const std::string& name) {
 bool Irf_Load(const std::string& name) {
   const std::string n = text::rtrim(name);
   if (text::ltrim(n).empty()) return Error_Box("You need introduce the name of the IRF file"), false;
-  const int kind = IR::Get_Irf_Kind(n + ".irf");
+  int kind = IR::Get_Irf_Kind(n + ".irf");
+  // A file that names no kind (the main program takes it from the control
+  // file) is read for the kind in the field, so that Save keeps its values.
+  if (kind == 0) {
+    wkit::WDialogSelect(Irf_Dialog);
+    if (!wkit::WDialogGetInteger(Kind, kind) || kind < -1 || kind > 6) kind = 0;
+    wkit::take_dialog_error();
+  }
   IR::Irf_File_Values v;
   std::string why;
   if (!IR::Read_Irf_File(n + ".irf", kind, v, why)) return Error_Box(why), false;

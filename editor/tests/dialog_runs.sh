@@ -124,4 +124,16 @@ edit distances "$examples/brucite" brucite 'button 1008 181\nfield 1550 326 328\
 [ -s "$work/edited/brucite_1.dis" ] || fail "distances: zdvk wrote no distance file"
 [ -e "$work/plain/brucite_1.dis" ] && fail "distances: the unedited folder has a distance file"
 echo "distances: the distance file written by zdvk"
+# Resolution file: brucite's loaded and saved by the editor, its U then
+# changed; zdvk reads the rewritten file to the R factors of the original.
+edit resolution "$examples/brucite" brucite_res 'menu 40045\nfield 1460 305 brucite\nbutton 1459 305\nbutton 1458 305\nbutton 1486 305\n'
+grep -q '^Brucite diffractometer: .* ireso    1$' "$work/edited/brucite.irf" || fail "resolution: not rewritten with its kind"
+for side in plain edited; do (cd "$work/$side" && timeout 120 "$zdvk" brucite_res brucite.xy > zdvk.txt 2>&1 < /dev/null); done
+r() { grep -m1 " Rp:" "$work/$1/brucite_res.sum"; }
+[ -n "$(r plain)" ] && [ "$(r plain)" = "$(r edited)" ] || fail "resolution: R factors $(r plain) / $(r edited)"
+edit resolution_u "$examples/brucite" brucite_res 'menu 40045\nfield 1460 305 brucite\nbutton 1459 305\ncell 1485 310 1 1 0.002\nbutton 1458 305\nbutton 1486 305\n'
+grep -q '^     0.00200     0.00400     0.00200' "$work/edited/brucite.irf" || fail "resolution: U not written"
+(cd "$work/edited" && timeout 120 "$zdvk" brucite_res brucite.xy > zdvk.txt 2>&1 < /dev/null)
+grep -q "Rp:" "$work/edited/brucite_res.sum" || fail "resolution: zdvk did not refine with the edited file"
+echo "resolution: the rewritten file run by zdvk to $(r plain)"
 exit 0
