@@ -283,6 +283,9 @@ constexpr int Temp_Slots = 512;
 char temp_names[Temp_Slots][PATH_MAX];
 volatile std::sig_atomic_t temp_used[Temp_Slots];
 
+// Every entry runs the whole loop before the default action is put back: a
+// second signal (a forwarded copy, say) taken by another thread meanwhile runs
+// it again rather than ending the process before the loop is through.
 extern "C" void remove_temp_files_and_reraise(int sig) {
   const int saved = errno;
   for (int k = 0; k < Temp_Slots; ++k)
@@ -342,7 +345,7 @@ void remove_temp_files_on_interrupt() {
     ::sigemptyset(&sa.sa_mask);
     // The other signals wait while the handler unlinks.
     for (int other : Interrupt_Signals) ::sigaddset(&sa.sa_mask, other);
-    sa.sa_flags = SA_RESETHAND;
+    sa.sa_flags = 0;
     ::sigaction(sig, &sa, nullptr);
   }
 }
