@@ -21,12 +21,6 @@ constexpr float Area_Lo = 0.15f, Area_Hi = 0.85f;
 constexpr float AX0 = Frame_W * Area_Lo, AX1 = Frame_W * Area_Hi;
 constexpr float AY0 = Frame_H * Area_Lo, AY1 = Frame_H * Area_Hi;
 
-constexpr unsigned rgb(unsigned r, unsigned g, unsigned b) { return r + 256 * g + 65536 * b; }
-
-// Colours of the profiles: row ((i - 1) mod 12) + 1 of the style table.
-const unsigned Profile_Colours[12] = {rgb(255, 0, 0),   rgb(0, 0, 255),   rgb(0, 128, 0),   rgb(255, 0, 255),
-                                      rgb(0, 128, 128), rgb(128, 0, 0),   rgb(0, 0, 128),   rgb(128, 128, 0),
-                                      rgb(128, 0, 128), rgb(255, 128, 0), rgb(64, 64, 64),  rgb(0, 160, 255)};
 
 struct Mapping {
   View v;
@@ -120,11 +114,12 @@ int plot_columns() {
   return std::max(100, static_cast<int>(static_cast<float>(w > 0 ? w : 800) * (Area_Hi - Area_Lo)));
 }
 
-void draw_profile_result(const Mapping& M, const Diffraction_Pattern& p, const PRF_Reflections& r, int columns) {
+void draw_profile_result(const Preferences& P, const Mapping& M, const Diffraction_Pattern& p, const PRF_Reflections& r,
+                         int columns) {
   // Excluded regions, grey behind the curves.
-  wkit::IGrColourN(rgb(225, 225, 225));
+  wkit::IGrColourN(static_cast<unsigned>(P.ExclRegion_Colour));
   wkit::IGrFillPattern(wkit::FillStyle::Solid);
-  for (int e = 0; e < r.Num_Excluded; ++e) {
+  for (int e = 0; P.ExclRegion_Show && e < r.Num_Excluded; ++e) {
     const float a = std::max(M.v.x_min, r.Excluded_Low[static_cast<std::size_t>(e)]);
     const float b = std::min(M.v.x_max, r.Excluded_High[static_cast<std::size_t>(e)]);
     if (a < b) wkit::IGrRectangle(M.gx(a), AY0, M.gx(b), AY1);
@@ -132,7 +127,8 @@ void draw_profile_result(const Mapping& M, const Diffraction_Pattern& p, const P
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   const float range = p.y_max - p.y_min;
   // Observed points as small crosses (only those in view), calculated as a line.
-  wkit::IGrColourN(rgb(255, 0, 0));
+  wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[0].MatchColour ? P.Profile_Styles[0].LineColour
+                                                                        : P.Profile_Styles[0].MarkerColour));
   std::vector<float> ox, oy;
   const int n = p.npts;
   const auto first = std::lower_bound(p.x.begin(), p.x.begin() + n, M.v.x_min) - p.x.begin();
@@ -146,7 +142,7 @@ void draw_profile_result(const Mapping& M, const Diffraction_Pattern& p, const P
   } else {
     draw_curve(M, p.x, p.y, n, 0.0f, columns);
   }
-  wkit::IGrColourN(0);
+  wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
   draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
   // Difference below the ticks.
   std::vector<float> diff(static_cast<std::size_t>(n));
@@ -154,14 +150,16 @@ void draw_profile_result(const Mapping& M, const Diffraction_Pattern& p, const P
   float dmax = 0;
   for (float d : diff) dmax = std::max(dmax, d);
   const float diff_base = p.y_min - 0.08f * range * static_cast<float>(r.Num_Phases + 1) - dmax;
-  wkit::IGrColourN(rgb(0, 0, 255));
+  wkit::IGrColourN(static_cast<unsigned>(P.PRF_Diff.Colour));
   draw_curve(M, p.x, diff, n, diff_base, columns);
   // One row of ticks per phase under the pattern.
   for (int j = 0; j < r.Num_Reflections; ++j) {
     const float x = r.Refl_Position[static_cast<std::size_t>(j)];
     if (x < M.v.x_min || x > M.v.x_max) continue;
     const int ph = r.Refl_Phase[static_cast<std::size_t>(j)];
-    wkit::IGrColourN(Profile_Colours[(ph + 1) % 12]);
+    // Phase 1 in the colour of the reflection marks, the others in the
+    // line colours of the profile styles from the second on.
+    wkit::IGrColourN(static_cast<unsigned>(ph <= 1 ? P.PRF_Refl_Colour : P.Profile_Styles[static_cast<std::size_t>((ph - 1) % 12)].LineColour));
     const float top = p.y_min - 0.02f * range - 0.08f * range * static_cast<float>(ph - 1);
     wkit::IGrMoveTo(M.gx(x), M.gy(top));
     wkit::IGrLineTo(M.gx(x), M.gy(top - 0.05f * range));
@@ -263,9 +261,9 @@ void Plot_Refresh(Plot_State& S) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
     if (i + 1 == S.ProfilePRFactive) {
-      draw_profile_result(M, p, r, columns);
+      draw_profile_result(S.Prefs, M, p, r, columns);
     } else {
-      wkit::IGrColourN(Profile_Colours[i % 12]);
+      wkit::IGrColourN(static_cast<unsigned>(S.Prefs.Profile_Styles[static_cast<std::size_t>(i % 12)].LineColour));
       draw_curve(M, p.x, p.y, p.npts, 0.0f, columns);
     }
   }

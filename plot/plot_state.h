@@ -45,6 +45,53 @@ struct Plot_Program_Config {
   unsigned Colour1 = 130 + 256 * 200 + 65536 * 130, Colour2 = 255 * 65536;
 };
 
+// ---- Preferences (the preferences file, 59 lines in nine sections).
+// Colours are red + 256 green + 65536 blue.
+struct Profile_Style {
+  int LineColour = 0, LineStyle = 0, LineWidth = 1, MarkerColour = 0, MarkerType = 2, MarkerSize = 5;
+  bool MatchColour = true;
+  bool operator==(const Profile_Style&) const = default;
+};
+struct Text_Style {
+  int Colour = 0, Position = 3, Font = 1, Style = 1, Size = 12;
+  bool operator==(const Text_Style&) const = default;
+};
+struct Curve_Style {
+  int Colour = 0, LineStyle = 0, LineWidth = 1, MarkerType = 2, MarkerSize = 5;
+  bool operator==(const Curve_Style&) const = default;
+};
+struct Preferences {
+  int MainWin_Width = 800, MainWin_Height = 500;
+  int MainWin_BackColour = 130 + 256 * 200 + 65536 * 130, MainWin_ForeColour = 255 * 65536;
+  bool MainWin_ExitFlag = true;
+  bool Env_AlwaysSaveContext = false, Env_InternalEditor = true;
+  std::string Env_SuitePath, Env_TextEditor, Env_WebBrowser, Env_PdfReader, Env_CifViewer, Env_PsViewer,
+      Env_Compression, Env_MainProgramExe, Env_ConsolePrefix;
+  std::array<Profile_Style, 12> Profile_Styles{};
+  std::string G2D_TitleSingle, G2D_TitleMulti;
+  int G2D_BackColour = 0, G2D_ForeColour = 0;
+  std::array<Text_Style, 3> G2D_Text{};
+  Text_Style G2D_Legend{};  // Colour unused
+  std::array<Text_Style, 2> G2D_Scale{};  // Position holds the format
+  int ExclRegion_Colour = 0;
+  bool ExclRegion_Show = true, ExclRegion_MatchFore = true, ExclRegion_IgnoreSides = false;
+  bool AxisY_HideNegative = true;
+  Curve_Style PRF_Calc{}, PRF_Diff{};
+  int PRF_Refl_Colour = 0, PRF_Refl_Width = 1;
+  bool PRF_Refl_LiveMode = false;
+  std::string Contour_Title;
+  int Contour_BackColour = 0, Contour_ForeColour = 0, Contour_MinZColour = 0, Contour_MaxZColour = 0;
+  int Contour_Type = 1, Contour_Granularity = 20, Contour_Levels = 30;
+  std::array<int, 20> Contour_Colours{};
+  std::string G3D_Title;
+  int G3D_BackColour = 0;
+  std::string Surf_Title;
+  int Surf_BackColour = 0, Surf_LatticeColour = 0, Surf_MinZColour = 0, Surf_MaxZColour = 0, Surf_Type = 1;
+  int QV_BackColour = 0, QV_ForeColour = 0, QV_Colour3 = 0;
+  bool QV_Flag = true;
+  bool operator==(const Preferences&) const = default;
+};
+
 // The view limits of the 2-D plot, in plot units.
 struct View {
   float x_min = 0, x_max = 1, y_min = 0, y_max = 1;
@@ -52,6 +99,7 @@ struct View {
 
 struct Plot_State {
   Plot_Program_Config Config;
+  Preferences Prefs;
   std::string Command_Line_File;
   bool Have_Size_Arguments = false;
   std::vector<Diffraction_Pattern> ProfilePat;  // the profile list: entry n of one
@@ -76,6 +124,20 @@ struct Plot_State {
 // ---- Start-up configuration
 void init_configure(Plot_State& S);
 void Read_Directory_Settings(Plot_State& S);
+
+// ---- Preferences file
+// The graphics defaults, the profile styles and the two environment switches.
+void Init_Plot_Titles(Plot_State& S);
+// The main-window values and environment texts from the start-up configuration.
+void Init_Environment_Preferences(Plot_State& S);
+// The main-window size and colours, suite path and tools of the preferences.
+void Apply_Preferences(Plot_State& S);
+// status -1 until every line was read, then 0; message names the line that failed.
+void Read_Preferences_File(Plot_State& S, const std::string& path, int& status, std::string& message);
+// mode "global" or "local"; written whole (a temporary file, then a rename).
+void Write_Preferences_File(const Plot_State& S, int& status, std::string& message, const std::string& mode);
+std::string Preferences_File_Text(const Plot_State& S);
+std::string Preferences_Path(const Plot_State& S, const std::string& mode);
 
 // ---- Command line: the file (quotes dropped), then width and height.
 void Read_Command_Line(Plot_State& S, const std::vector<std::string>& args);

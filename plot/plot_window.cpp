@@ -268,10 +268,23 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
   init_configure(S);
   S.Command_Line_File = file;
   Read_Directory_Settings(S);
-  // 7-9. The preferences file (defaults when there is none) and the window size.
-  const std::string home = platform::get_env("HOME").value_or("");
-  const std::string prefs = home + "/.qmx/" + S.Config.Preferences_File_Name;
+  // 6-9. Defaults, then the preferences file when there is one; a damaged
+  // file is named with its line, left as it is, and the defaults hold.
+  Init_Environment_Preferences(S);
+  Init_Plot_Titles(S);
+  const std::string prefs = Preferences_Path(S, "global");
   const bool have_prefs = platform::file_exists(prefs);
+  int prefs_status = 0;
+  std::string prefs_message;
+  if (have_prefs) {
+    Read_Preferences_File(S, prefs, prefs_status, prefs_message);
+    if (prefs_status != 0) {
+      Init_Environment_Preferences(S);
+      Init_Plot_Titles(S);
+    } else {
+      Apply_Preferences(S);
+    }
+  }
   if (sized) S.Config.Main_Width = arg_w, S.Config.Main_Height = arg_h;
   // 10-13. The main window, its status bar of five parts, menu and toolbar.
   Register_Tables();
@@ -294,10 +307,9 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
     Info_Box(S, "Loading preferences file",
              "WARNING: No preferences file.\rDefault preferences will be used\rGo to <Options> menu, click on "
              "<Preferences>\rand then on <Save global preferences>");
-  else
+  else if (prefs_status != 0)
     Info_Box(S, "Loading preferences file",
-             "ERROR: loading preferences file.\r" + prefs +
-                 ": preferences files are not read by this build\rDefault preferences will be used");
+             "ERROR: loading preferences file.\r" + text::strip(prefs_message) + "\rDefault preferences will be used");
   if (S.Recent_Files_Damaged)
     Error_Message(S, "The recent-files list is damaged and is left as it is:\r" + recent_error);
   // 16-17. Empty window, then the file of the command line.

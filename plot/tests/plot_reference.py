@@ -78,7 +78,7 @@ def numpy_prf(path):
         x = np.asarray(x, dtype=float)
         if tof:
             return x - z
-        return x - (z + c1 * np.cos(np.radians(x / 2)) + c2 * np.sin(np.radians(x / 2)))
+        return x - (z + c1 * np.cos(np.radians(x / 2)) + c2 * np.sin(np.radians(x)))
     ymax = max(pts[:, 1].max(), pts[:, 2].max())
     step = int(ymax * 0.0625)
     phases = [1 + int(np.argmin([abs(m + p * step) for p in range(P)])) for (_, m, *_r) in refl]
@@ -117,6 +117,36 @@ for name in prfs:
     ref.check(hkl == [tuple(h) for h in want["hkl"]], f"{name}: indices of the codes")
     ref.check(e.shape == want["excl"].shape and (e.size == 0 or np.abs(e - want["excl"]).max() < 1e-4), f"{name}: excluded regions")
     print(f"{name}: {want['N']} points, {len(rr)} reflections of {want['P']} phase(s), {len(e)} excluded regions agree with numpy")
+
+# ---- A displacement and a transparency term (SyCos, SySin not 0): once the
+# reader removes the shift, every reflection stands at its Bragg angle from
+# the cell that zdvk writes on line 1 (hexagonal brucite), for both
+# wavelengths.
+pcr = open(os.path.join(root, "examples", "brucite", "brucite.pcr")).read()
+pcr = pcr.replace("  0.00000   21.0  0.00000    0.0  0.00000    0.0 1.540560", "  0.00000   21.0  0.03000    0.0  0.06000    0.0 1.540560")
+ref.check("0.06000" in pcr, "brucite.pcr: the shift line was not found")
+with open(os.path.join(work, "shifted.pcr"), "w") as f:
+    f.write(pcr)
+r = subprocess.run([zdvk, "shifted", "brucite.xy"], cwd=work, env=env, capture_output=True, text=True, timeout=240)
+ref.check(r.returncode == 0, f"zdvk shifted: status {r.returncode}: {r.stdout[-800:]}")
+lines = open(os.path.join(work, "shifted.prf")).read().split("\n")
+cell = [float(v) for v in lines[0].split("CELL:")[1].split("SPGR")[0].split()]
+h2 = lines[1].split()
+lam = (float(h2[2]), float(h2[3]))
+ref.check(abs(float(h2[5]) - 0.03) < 1e-4 and abs(float(h2[6]) - 0.06) < 1e-4, f"shifted.prf: header {h2}")
+wl = [int(w.split("\t")[7][3:6]) for w in lines if w.count("\t") == 7 and w.split("\t")[7].strip()[:1].isdigit()]
+head, p, rr, e = driver_prf(os.path.join(work, "shifted.prf"))
+ref.check(len(wl) == len(rr) and len(rr) > 20, f"shifted.prf: {len(rr)} reflections, {len(wl)} wavelength numbers")
+worst = 0.0
+for row, w in zip(rr, wl):
+    c = int(row[3])
+    h, k, l = ((c >> 16) & 255) - 128, ((c >> 8) & 255) - 128, (c & 255) - 128
+    d = 1.0 / math.sqrt(4.0 / 3.0 * (h * h + h * k + k * k) / cell[0] ** 2 + l * l / cell[2] ** 2)
+    s = lam[w - 1] / (2 * d)
+    if s < 1:
+        worst = max(worst, abs(float(row[0]) - 2 * math.degrees(math.asin(s))))
+ref.check(worst < 2e-3, f"shifted.prf: a reflection stands {worst:.4f} degrees from its Bragg angle")
+print(f"shifted.prf: {len(rr)} reflections at their Bragg angles within {worst:.5f} degrees")
 
 # ---- Data files: the reader the program uses, against xyconv and numpy.
 data_files = {"BT86_.UXD": "xyconv", "empyrean.xrdml": "xyconv", "scan.udf": "xyconv", "Brucite_X-Ray.xy": "numpy", "scan.csv": None}

@@ -123,3 +123,162 @@ TEST(PlotFiles, RecentFilesListRoundTripAndDamage) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+// A run's preferences: the defaults of the start-up.
+Plot_State with_defaults() {
+  Plot_State S;
+  init_configure(S);
+  Init_Environment_Preferences(S);
+  Init_Plot_Titles(S);
+  return S;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t a = 0;
+  for (std::size_t b; (b = text.find('\n', a)) != std::string::npos; a = b + 1) out.push_back(text.substr(a, b - a));
+  return out;
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::string t;
+  for (const auto& l : lines) t += l + "\n";
+  return t;
+}
+
+TEST(PlotPreferences, WrittenWholeUnderQmxAndReadBack) {
+  const std::string home = std::filesystem::temp_directory_path().string() + "/plot_prefs_" + std::to_string(::getpid());
+  std::filesystem::remove_all(home);
+  platform::make_directory(home);
+  const auto old_home = platform::get_env("HOME");
+  platform::set_env("HOME", home);
+  Plot_State S = with_defaults();
+  S.Prefs.MainWin_Width = 1024;
+  S.Prefs.Env_TextEditor = "my editor";
+  S.Prefs.Env_MainProgramExe = "/opt/suite/zdvk";
+  S.Prefs.Profile_Styles[11].MatchColour = false;
+  S.Prefs.Profile_Styles[11].MarkerSize = -3;
+  S.Prefs.G2D_TitleSingle = "Brucite at 300 K";
+  S.Prefs.ExclRegion_IgnoreSides = true;
+  S.Prefs.Contour_Colours[19] = 16777215;
+  S.Prefs.QV_Flag = false;
+  int status = 1;
+  std::string message;
+  // Both modes write to the hidden folder, which is created on first use.
+  for (const char* mode : {"local", "global"}) {
+    Write_Preferences_File(S, status, message, mode);
+    ASSERT_EQ(status, 0) << message;
+  }
+  const std::string path = home + "/.qmx/cdmxp050.set";
+  EXPECT_EQ(Preferences_Path(S, "local"), path);
+  const auto lines = split_lines(Preferences_File_Text(S));
+  ASSERT_EQ(lines.size(), 59u);
+  EXPECT_EQ(lines[0], "<<<<< Preferences setting file (do not edit and modify) >>>>>");
+  EXPECT_EQ(lines[1], "Cardomex-2006 Version: 0.50 June 2013");
+  EXPECT_EQ(lines[3], " 1024  500   8571010  16711680  T");
+  EXPECT_EQ(lines[7].size(), 200u);
+  EXPECT_EQ(lines[29].size(), 50u);
+  EXPECT_EQ(lines[44].size(), 120u);
+  EXPECT_EQ(lines[57], "  F");
+  Plot_State T = with_defaults();
+  Read_Preferences_File(T, path, status, message);
+  ASSERT_EQ(status, 0) << message;
+  EXPECT_TRUE(T.Prefs == S.Prefs);
+  // No temporary file is left beside it.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(home + "/.qmx")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+  if (old_home) platform::set_env("HOME", *old_home);
+  std::filesystem::remove_all(home);
+}
+
+TEST(PlotPreferences, OptionalLinesCutTitlesAndDamage) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_prefs_read_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  const std::string path = dir + "/p.set";
+  Plot_State S = with_defaults();
+  const auto lines = split_lines(Preferences_File_Text(S));
+  int status = 0;
+  std::string message;
+  {  // Without lines 14 and 15: both keep their values, the rest is read.
+    auto l = lines;
+    l.erase(l.begin() + 13, l.begin() + 15);
+    l[16] = l[16].substr(0, 10) + "         7" + l[16].substr(20);  // style 3, line style
+    platform::replace_file(path, join_lines(l));
+    Plot_State T = with_defaults();
+    T.Prefs.Env_MainProgramExe = "kept";
+    T.Prefs.Env_ConsolePrefix = "kept too";
+    Read_Preferences_File(T, path, status, message);
+    ASSERT_EQ(status, 0) << message;
+    EXPECT_EQ(T.Prefs.Env_MainProgramExe, "kept");
+    EXPECT_EQ(T.Prefs.Env_ConsolePrefix, "kept too");
+    EXPECT_EQ(T.Prefs.Profile_Styles[2].LineStyle, 7);
+  }
+  {  // A blank line 15 keeps the prefix; a long 2-D title is cut to 50.
+    auto l = lines;
+    l[14] = "   ";
+    l[29] = std::string(60, 'a');
+    platform::replace_file(path, join_lines(l));
+    Plot_State T = with_defaults();
+    T.Prefs.Env_ConsolePrefix = "kept";
+    Read_Preferences_File(T, path, status, message);
+    ASSERT_EQ(status, 0) << message;
+    EXPECT_EQ(T.Prefs.Env_ConsolePrefix, "kept");
+    EXPECT_EQ(T.Prefs.G2D_TitleSingle, std::string(50, 'a'));
+  }
+  struct Case {
+    std::vector<std::string> body;
+    std::string says;
+  } cases[] = {
+      {std::vector<std::string>(lines.begin(), lines.begin() + 46), "line 47 (end of file): Error reading graphic 2D contour preferences values"},
+      {[&] { auto l = lines; l[20] = "   255 red"; return l; }(), "line 21: Error reading setting of profiles data"},
+      {[&] { auto l = lines; l[57] = "  X"; return l; }(), "line 58: Error reading QuickView preferences values"},
+      {[&] { auto l = lines; l[3] = " 8x0"; return l; }(), "line 4: Error reading main window preferences values"},
+      {{}, "line 1 (end of file): Error reading line 1 of header"},
+  };
+  for (const auto& c : cases) {
+    platform::replace_file(path, join_lines(c.body));
+    Plot_State T = with_defaults();
+    Read_Preferences_File(T, path, status, message);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(message, path + ", " + c.says);
+  }
+  Read_Preferences_File(S, dir + "/none.set", status, message);
+  EXPECT_EQ(message, "Unable to read setting file");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PlotStartUp, LastDirectoryFromTheToolbarSettings) {
+  const std::string home = std::filesystem::temp_directory_path().string() + "/plot_kvzq_" + std::to_string(::getpid());
+  const std::string there = home + "/last dir", not_there = home + "/other";
+  platform::make_directory(home + "/.qmx");
+  platform::make_directory(there);
+  platform::make_directory(not_there);
+  const auto old_home = platform::get_env("HOME");
+  const std::string old_dir = platform::current_directory();
+  platform::set_env("HOME", home);
+  platform::set_env("ZANDROVI", home);
+  // The comment before the key line is skipped; cardomex.dir is not read.
+  platform::replace_file(home + "/.qmx/kvzq.set", "! LastDirectory = " + not_there + "\n\n   LastDirectory = " + there + "\n");
+  platform::replace_file(home + "/.qmx/cardomex.dir", not_there + "\n");
+  Plot_State S;
+  init_configure(S);
+  Read_Directory_Settings(S);
+  EXPECT_EQ(S.Config.Last_Directory, there);
+  EXPECT_EQ(platform::current_directory(), there);
+  // No key line: the directory stays.
+  platform::change_directory(old_dir);
+  platform::replace_file(home + "/.qmx/kvzq.set", "! nothing\nEditor = gedit\n");
+  Read_Directory_Settings(S);
+  EXPECT_EQ(S.Config.Last_Directory, "");
+  EXPECT_EQ(platform::current_directory(), old_dir);
+  platform::change_directory(old_dir);
+  if (old_home) platform::set_env("HOME", *old_home);
+  std::filesystem::remove_all(home);
+}
+
+}  // namespace

@@ -26,8 +26,10 @@ void Init_Diffraction_Pattern(Diffraction_Pattern& pat) { pat = Diffraction_Patt
 
 float Position_Shift(float x, float z, float c1, float c2, bool tof) {
   if (tof) return z;
+  // The main program's shift: the sine term follows sin 2theta (its writer
+  // adds SySin sin 2theta to every reflection position it writes).
   const float half = x * 0.5f * static_cast<float>(M_PI / 180.0);
-  return z + c1 * std::cos(half) + c2 * std::sin(half);
+  return z + c1 * std::cos(half) + c2 * std::sin(2.0f * half);
 }
 
 int Pack_Reflection_Code(int phase, int wavelength, int h, int k, int l) {
