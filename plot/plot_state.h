@@ -166,6 +166,16 @@ const std::vector<std::string>& Data_Format_Words();
 // Opens the command-line file by its extension (start-up step 17).
 void Open_Command_Line_File(Plot_State& S);
 
+// ---- Pattern exports (File > Export)
+// Decimals of the free format from the largest resampled intensity.
+int Free_Format_Decimals(float largest);
+// The profile resampled on an equal step (cubic spline), at least 2 points.
+bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& name);
+// The points of [xmin, xmax] less the background a x + b.
+bool Write_Xys_Export(const Diffraction_Pattern& p, const std::string& name, float xmin, float xmax, float a, float b);
+void Save_Free_Format_File(Plot_State& S);
+void Save_Xys_File(Plot_State& S);
+
 // ---- Drawing
 void Draw_Empty_Window(const Plot_State& S);
 void Plot_ReMake(Plot_State& S);

@@ -120,7 +120,18 @@ void Register_Tables() {
       radio(1600, "Variable Time (Inst. 11)"), radio(1602, "ISIS (Inst. 14)")};
   fields.push_back({.id = 1, .kind = FieldKind::PushButton, .caption = "OK"});
   fields.push_back({.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel"});
-  wkit::register_dialogs({{104, "Format of the data file", {{1, "Format of data file:"}}, fields}});
+  // Export Data as *.xys (dialog 183): the x window and a linear background.
+  std::vector<wkit::DialogField> xys{
+      {.id = 1674, .kind = FieldKind::Real, .caption = "Xmin ="},
+      {.id = 1681, .kind = FieldKind::Real, .caption = "Xmax =", .same_row = true},
+      {.id = 1690, .kind = FieldKind::Label, .caption = "Subtract a linear background"},
+      {.id = 1691, .kind = FieldKind::Label, .caption = "Backg=  A  *  X  +  B"},
+      {.id = 1685, .kind = FieldKind::Real, .caption = "A"},
+      {.id = 1686, .kind = FieldKind::Real, .caption = "B", .same_row = true},
+      {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
+      {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
+  wkit::register_dialogs({{104, "Format of the data file", {{1, "Format of data file:"}}, fields},
+                          {183, "Export Data as *.xys", {}, xys}});
 }
 
 }  // namespace cardomex

@@ -268,6 +268,30 @@ keep = md5(mlf)
 run("damaged_mlf", ["brucite.prf"], f"box 1 cardomex.mlf, line 2\n")
 ref.check(md5(mlf) == keep, "the damaged recent-files list was written over")
 os.remove(mlf)
+# The preferences file: its window size is taken; a damaged one is named
+# with its line, the defaults hold and the file is left as it was.
+prefs = subprocess.run([plot_driver, "--preferences"], capture_output=True, text=True).stdout.splitlines()
+ref.check(len(prefs) == 59, f"preferences file of {len(prefs)} lines")
+set_file = os.path.join(home, ".qmx", "cdmxp050.set")
+prefs[3] = " 1100  650" + prefs[3][10:]
+with open(set_file, "w") as f:
+    f.write("\n".join(prefs) + "\n")
+png = os.path.join(shots, "preferences_size.png")
+s = os.path.join(work, "prefs.txt")
+with open(s, "w") as f:
+    f.write(f"snapshot 0 {png}\nmenu 40005\n")
+r = subprocess.run([prog, "brucite.prf"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True, text=True, timeout=120)
+ref.check(r.returncode == 0 and Image.open(png).size[0] >= 1100, f"preferences width not taken: {Image.open(png).size} {r.stderr[-300:]}")
+prefs[20] = "   255 red"
+with open(set_file, "w") as f:
+    f.write("\n".join(prefs) + "\n")
+keep = md5(set_file)
+with open(s, "w") as f:
+    f.write(f"box 1 cdmxp050.set, line 21: Error reading setting of profiles data\nsnapshot 0 {png}\nmenu 40005\n")
+r = subprocess.run([prog, "brucite.prf"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True, text=True, timeout=120)
+ref.check(r.returncode == 0 and Image.open(png).size[0] < 1000, f"damaged preferences: {r.stderr[-300:]}")
+ref.check(md5(set_file) == keep, "the damaged preferences file was written over")
+os.remove(set_file)
 # File > Open Pattern file, then Reset back to the empty window.
 p1, p2 = os.path.join(shots, "menu_open_data.png"), os.path.join(shots, "menu_reset.png")
 run("menu_open", [], f"menu 40014\nselector {os.path.join(work, 'Brucite_X-Ray.xy')}\nsnapshot 0 {p1}\nmenu 40019\nsnapshot 0 {p2}\n")
@@ -300,6 +324,32 @@ for prog_name, want in (("ovrin", pcr), ("lumidor", os.path.join(job_dir, "my jo
         time.sleep(0.1)
     got = open(argv_file).read().splitlines() if os.path.exists(argv_file) else None
     ref.check(got == [want], f"{prog_name} started with {got}, expected [{want!r}]")
+# File > Export: the XY window with a background, the free format on an
+# equal step; a second export answered No leaves the file as it was.
+xys, dat = os.path.join(work, "export window.xys"), os.path.join(work, "export free")
+run("export", ["brucite.prf"], f"menu 40209\nfield 1674 183 20\nfield 1681 183 40\nfield 1685 183 0.5\nfield 1686 183 -3\n"
+    f"button 1 183\nselector {xys}\nmenu 40208\nselector {dat}\n")
+head, p, rr, e = driver_prf(os.path.join(work, "brucite.prf"))
+got = np.loadtxt(xys, comments="!", skiprows=6)
+inside = p[(p[:, 0] >= 20) & (p[:, 0] <= 40)]
+ref.check(got.shape[0] == len(inside) and np.allclose(got[:, 0], inside[:, 0], atol=1e-4)
+          and np.allclose(got[:, 1], inside[:, 1] - (0.5 * inside[:, 0] - 3), atol=2e-3), f"XY export: {got.shape} against {inside.shape}")
+lines = open(dat + ".dat").read().splitlines()
+x0, step, x1 = (float(v) for v in lines[0].split()[:3])
+vals = np.array([float(l[k:k + 8]) for l in lines[1:] for k in range(0, len(l), 8)])
+grid = x0 + step * np.arange(len(vals))
+ref.check(len(vals) == len(p) and abs(x1 - p[-1, 0]) < 1e-4, f"free export: {len(vals)} values, {x0} {step} {x1}")
+# scipy's cubic spline through the same points, away from the two ends
+# (where the end conditions differ): within the rounding of the format.
+spline = ref.require("scipy.interpolate").CubicSpline(p[:, 0], p[:, 1], bc_type="natural")
+far = slice(20, len(vals) - 20)
+# (The grid is summed in single precision: allow its error times the slope.)
+worst = (np.abs(vals[far] - spline(grid[far])) - 3e-5 * np.abs(spline(grid[far], 1))).max()
+ref.check(worst < 0.06, f"free export: intensities on the equal step differ from scipy by {worst}")
+keep = md5(xys)
+run("export_no", ["brucite.prf"], f"menu 40209\nbutton 1 183\nselector {xys}\nbox 2 The file exist\n")
+ref.check(md5(xys) == keep, "XY export answered No changed the file")
+print(f"exports: {len(got)} XY points in the window, {len(vals)} free-format values agree")
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
 ref.finish()

@@ -2,7 +2,11 @@
 // the file names of the start-up, the extension table and the recent files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "main/job/directory_file.h"
 #include "platform/os.h"
@@ -279,6 +283,99 @@ TEST(PlotStartUp, LastDirectoryFromTheToolbarSettings) {
   platform::change_directory(old_dir);
   if (old_home) platform::set_env("HOME", *old_home);
   std::filesystem::remove_all(home);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+Diffraction_Pattern linear_pattern(int n, float x0, float x1) {
+  Diffraction_Pattern p;
+  p.npts = n;
+  p.title = "linear";
+  p.scat_var = "2theta";
+  for (int i = 0; i < n; ++i) {
+    // Uneven steps: the export resamples them on an equal step.
+    const float t = static_cast<float>(i) / static_cast<float>(n - 1);
+    p.x.push_back(x0 + (x1 - x0) * (t + 0.3f * t * (1 - t)));
+    p.y.push_back(10.0f + 2.0f * p.x.back());
+    p.sigma.push_back(static_cast<float>(i % 3) * 4.0f);
+  }
+  p.x_min = p.x.front(), p.x_max = p.x.back();
+  p.sigma_is_variance = true;
+  return p;
+}
+
+std::vector<std::string> file_lines(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return split_lines(ss.str());
+}
+
+TEST(PlotExports, FreeFormatOnAnEqualStep) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_export_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  struct Case {
+    int n;
+    float x0, x1;
+    std::size_t data_lines;
+    std::string header;
+  } cases[] = {{3, 10, 20, 1, "      10.000000       5.000000      20.000000  linear"},
+               {25, 0, 24, 3, "       0.000000       1.000000      24.000000  linear"}};
+  for (const auto& c : cases) {
+    const auto p = linear_pattern(c.n, c.x0, c.x1);
+    ASSERT_TRUE(Write_Free_Format_Export(p, dir + "/f.dat"));
+    const auto l = file_lines(dir + "/f.dat");
+    ASSERT_EQ(l.size(), 1 + c.data_lines);
+    EXPECT_EQ(l[0], c.header);
+    // A straight line is reproduced by the spline at the equal steps.
+    const float step = (c.x1 - c.x0) / static_cast<float>(c.n - 1);
+    for (int i = 0; i < c.n; ++i) {
+      const std::string f = l[1 + static_cast<std::size_t>(i / 10)].substr(static_cast<std::size_t>(i % 10) * 8, 8);
+      EXPECT_NEAR(std::stof(f), 10.0f + 2.0f * (c.x0 + static_cast<float>(i) * step), 2e-3) << i;
+    }
+  }
+  // Largest intensity against decimals.
+  const std::pair<float, int> table[] = {{99.4f, 4}, {99.5f, 3}, {9999.4f, 2}, {12000.0f, 1}, {-3.0f, 1}, {0.0f, 4}};
+  for (const auto& [largest, d] : table) EXPECT_EQ(Free_Format_Decimals(largest), d) << largest;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PlotExports, XyWindowAndLinearBackground) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_xys_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  const auto p = linear_pattern(20, 10, 30);
+  auto data = [](const std::vector<std::string>& l) {
+    std::vector<std::array<double, 3>> rows;
+    for (const auto& s : l) {
+      if (s.empty() || s[0] == '!' || std::isalpha(static_cast<unsigned char>(s[0]))) continue;
+      std::array<double, 3> r{};
+      if (std::sscanf(s.c_str(), "%lf %lf %lf", &r[0], &r[1], &r[2]) == 3) rows.push_back(r);
+    }
+    return rows;
+  };
+  ASSERT_TRUE(Write_Xys_Export(p, dir + "/a.xys", p.x_min, p.x_max, 0, 0));
+  auto rows = data(file_lines(dir + "/a.xys"));
+  ASSERT_EQ(rows.size(), 20u);
+  for (std::size_t i = 0; i < 20; ++i) {
+    EXPECT_NEAR(rows[i][1], p.y[i], 1e-3);
+    EXPECT_NEAR(rows[i][2], std::sqrt(p.sigma[i]), 1e-4);  // 0 variance: 0
+  }
+  ASSERT_TRUE(Write_Xys_Export(p, dir + "/b.xys", 15, 25, 2, 10));
+  rows = data(file_lines(dir + "/b.xys"));
+  ASSERT_FALSE(rows.empty());
+  for (const auto& r : rows) {
+    EXPECT_TRUE(r[0] >= 15 && r[0] <= 25);
+    EXPECT_NEAR(r[1], 0.0, 1e-3);
+  }
+  // A window that holds no point writes no point.
+  ASSERT_TRUE(Write_Xys_Export(p, dir + "/c.xys", 40, 50, 0, 0));
+  EXPECT_TRUE(data(file_lines(dir + "/c.xys")).empty());
+  EXPECT_EQ(file_lines(dir + "/c.xys").front(), "XYDATA");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
