@@ -2,6 +2,7 @@
 // data files by extension, the command-line file, the recent files.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "kits/wkit/wkit.h"
@@ -56,12 +57,23 @@ void Open_Prf_File(Plot_State& S, const std::string& name, bool& error, std::str
               "\r" + message;
     return;
   }
-  if (!Append_Profile(S, std::move(pat), std::move(refl))) {
+  if (S.PRF_Profile_Loaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles) {
+    // One profile result at a time: the new one replaces it, or is dropped.
+    auto& shown = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
+    const std::string question = "The main window contain a PRF profile:\n\n" + text::rtrim(shown.File_Name) +
+                                 "\n\nDo you want overwrite this profile?";
+    if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Exclamation, 2, question, "Warning") == 1) {
+      S.ProfilePat[static_cast<std::size_t>(S.ProfilePRFactive - 1)] = std::move(pat);
+      shown = std::move(refl);
+    }
+  } else if (!Append_Profile(S, std::move(pat), std::move(refl))) {
     error = true;
     message = "Cancelled";
     return;
   }
   Add_Recent_File(S, name);
+  if (S.ProfilePRFactive == 0) S.ProfilePRFactive = S.nperfiles;
+  S.PRF_Profile_Loaded = true;
 }
 
 std::string Recent_Files_Path(const Plot_State& S) {
@@ -116,8 +128,10 @@ int Data_Format_Of_Extension(const std::string& extension) {
 
 namespace {
 
+}  // namespace
+
 // Dialog 104: the format of the files; 0 when cancelled.
-int ask_data_format() {
+int Ask_Data_Format() {
   static const int buttons[] = {1002, 1003, 1004, 1005, 1006, 1007, 1008,
                                 1009, 1010, 1011, 1599, 1601, 1600, 1602};
   if (!wkit::WDialogLoad(104)) return 0;
@@ -134,6 +148,8 @@ int ask_data_format() {
   return code;
 }
 
+namespace {
+
 bool load_one(Plot_State& S, const std::string& path, int code) {
   Diffraction_Pattern pat;
   std::string why;
@@ -143,7 +159,9 @@ bool load_one(Plot_State& S, const std::string& path, int code) {
   }
   PRF_Reflections refl;
   refl.File_Name = platform::file_name_part(path);
+  // Kept with its folder from the root, so that a saved buffer file finds it.
   refl.Directory = platform::folder_part(path);
+  if (refl.Directory.empty() || refl.Directory[0] != '/') refl.Directory = platform::current_directory() + "/" + refl.Directory;
   while (refl.Directory.size() > 1 && refl.Directory.back() == '/') refl.Directory.pop_back();
   refl.Kind = "DATA";
   refl.Num_Phases = 1;
@@ -183,7 +201,7 @@ void Open_Data_Files(Plot_State& S, const std::string& name) {
   }
   std::string ext = platform::file_extension(names.back());
   int code = Data_Format_Of_Extension(ext);
-  if (code == 0) code = ask_data_format();
+  if (code == 0) code = Ask_Data_Format();
   if (code == 0) return;
   if (code == 14) {
     Error_Message(S, "ISIS multi-bank files are not available in this build");
@@ -226,6 +244,136 @@ void Open_Command_Line_File(Plot_State& S) {
     Info_Box(S, "Cardomex-2006",
              "ERROR: Unkown Data File format\r" + name + "\rThe files read have the extensions " + known);
   }
+}
+
+}  // namespace cardomex
+
+namespace cardomex {
+
+namespace {
+
+bool header_line(const std::string& line, std::string& title) {
+  const std::string t = text::ltrim(line);
+  if (t.empty()) return false;
+  if (t[0] == '!' || t[0] == '#') return true;
+  if (t.rfind("COMMENT", 0) == 0) {
+    title = t.size() > 8 ? t.substr(8, 50) : std::string();
+    return true;
+  }
+  if (t.rfind("TITLE", 0) == 0) {
+    title = t.size() > 6 ? t.substr(6, 50) : std::string();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Read_Buffer_File(const std::string& path, std::vector<std::string>& files, std::string& title, bool& has_title) {
+  files.clear();
+  has_title = false;
+  PF::Pattern_Unit unit;
+  if (!unit.open(path)) return false;
+  const std::string dir = platform::folder_part(path);
+  std::string line;
+  bool header = true;
+  while (unit.read(line)) {
+    line = text::rtrim(line.substr(0, std::min<std::size_t>(line.size(), 256)));
+    std::string t;
+    if (header && header_line(line, t)) {
+      if (text::ltrim(line).rfind("COMMENT", 0) == 0 || text::ltrim(line).rfind("TITLE", 0) == 0) {
+        title = text::rtrim(t);
+        has_title = true;
+      }
+      continue;
+    }
+    header = false;
+    if (text::strip(line).empty()) break;
+    const auto sep = line.find_last_of('/');
+    // A bare name (or one after a lone leading separator) lies beside the buffer file.
+    if (sep == std::string::npos) files.push_back(dir + line);
+    else if (sep == 0) files.push_back(dir + line.substr(1));
+    else files.push_back(line);
+  }
+  return true;
+}
+
+void Load_Buffer_File(Plot_State& S, const std::string& name) {
+  std::string path = text::rtrim(name);
+  if (path.empty() && !wkit::WSelectFile("Buffer Data File (*.buf)|*.buf|", wkit::SelectOption::MustExist, path,
+                                         "Load Buffer Data File"))
+    return;
+  if (!platform::file_exists(path) &&
+      wkit::WMessageBox(wkit::BoxButtons::OkCancel, wkit::BoxIcon::Exclamation, 1, "File doesn't exist...",
+                        "File doesn't exist") == 2)
+    return;
+  Add_Recent_File(S, path);
+  const int code = Ask_Data_Format();
+  if (code == 0) return;
+  S.Data_Format_Code = code;
+  std::vector<std::string> files;
+  std::string title;
+  bool has_title = false;
+  if (!Read_Buffer_File(path, files, title, has_title)) {
+    Error_Message(S, "Unable to read buffer file " + path);
+    return;
+  }
+  if (has_title) S.Prefs.G2D_TitleMulti = title;
+  const int before = S.nperfiles;
+  for (const auto& f : files) {
+    if (S.nperfiles >= MaxProfiles) {
+      Error_Message(S, "The maximum number of profiles has been attained!");
+      S.Uniform_Profiles = before == 0 && S.nperfiles >= 2;
+      return;
+    }
+    std::printf(" Reading file: %s\n", text::strip(f).c_str());
+    Diffraction_Pattern pat;
+    std::string why;
+    if (!Read_Data_File(f, code, pat, why)) {
+      // The files of this buffer are given up; the profiles loaded before stay.
+      Error_Message(S, "ERROR Opening file: " + text::strip(f) + "\r" + why);
+      S.ProfilePat.resize(static_cast<std::size_t>(before));
+      S.ProfilePRF.resize(static_cast<std::size_t>(before));
+      S.nperfiles = before;
+      S.Uniform_Profiles = false;
+      return;
+    }
+    const auto comm = pat.title.find("COMM");
+    if (comm != std::string::npos) pat.title = pat.title.substr(comm + 4);
+    PRF_Reflections refl;
+    refl.File_Name = platform::file_name_part(f);
+    refl.Directory = platform::folder_part(f);
+    while (refl.Directory.size() > 1 && refl.Directory.back() == '/') refl.Directory.pop_back();
+    refl.Kind = "DATA";
+    refl.Num_Phases = 1;
+    if (!Append_Profile(S, std::move(pat), std::move(refl))) break;
+  }
+  S.Uniform_Profiles = before == 0 && S.nperfiles >= 2;
+}
+
+std::string Buffer_File_Text(const Plot_State& S) {
+  std::string body;
+  for (int i = 0; i < S.nperfiles; ++i) {
+    const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
+    if (text::strip(r.Kind) != "DATA") continue;
+    const std::string dir = text::rtrim(r.Directory);
+    body += (dir.empty() ? std::string() : dir + S.Config.Path_Separator) + text::rtrim(r.File_Name) + "\n";
+  }
+  return body;
+}
+
+void Save_Buffer_File(Plot_State& S) {
+  std::string path;
+  if (!wkit::WSelectFile("Buffer Data File (*.buf)|*.buf|", wkit::SelectOption::Save, path, "Save Buffer Data File"))
+    return;
+  path = text::rtrim(path);
+  if (path.empty()) return;
+  if (platform::file_extension(path).empty()) path += ".buf";
+  if (platform::file_exists(path) &&
+      wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Stop, 2, "The file exist,\nDo you want overwrite it?",
+                        "Over Write BUF file?") != 1)
+    return;
+  if (!platform::replace_file(path, Buffer_File_Text(S))) Error_Message(S, "Unable to write buffer file!\r" + path);
 }
 
 }  // namespace cardomex

@@ -116,6 +116,7 @@ struct Plot_State {
   float Zoom_X = 0, Zoom_Y = 0;  // graphics units
   bool Zoom_Drawn = false;
   int Data_Format_Code = 0;
+  bool Uniform_Profiles = false;  // a series loaded from a buffer file into an empty list
   bool Exit_Requested = false;
   bool Recent_Files_Damaged = false;  // keeps the damaged file as it is
   std::vector<std::string> Shown_Boxes;  // texts of the boxes shown (for the run log)
@@ -165,6 +166,14 @@ int Data_Format_Of_Extension(const std::string& extension);
 const std::vector<std::string>& Data_Format_Words();
 // Opens the command-line file by its extension (start-up step 17).
 void Open_Command_Line_File(Plot_State& S);
+
+// ---- Buffer files: lists of data files read in one format.
+int Ask_Data_Format();  // dialog 104; 0 when cancelled
+// The files a buffer file lists (bare names beside it) and its title line.
+bool Read_Buffer_File(const std::string& path, std::vector<std::string>& files, std::string& title, bool& has_title);
+void Load_Buffer_File(Plot_State& S, const std::string& name);  // blank: chosen in a selector
+std::string Buffer_File_Text(const Plot_State& S);
+void Save_Buffer_File(Plot_State& S);
 
 // ---- Pattern exports (File > Export)
 // Decimals of the free format from the largest resampled intensity.

@@ -350,6 +350,29 @@ keep = md5(xys)
 run("export_no", ["brucite.prf"], f"menu 40209\nbutton 1 183\nselector {xys}\nbox 2 The file exist\n")
 ref.check(md5(xys) == keep, "XY export answered No changed the file")
 print(f"exports: {len(got)} XY points in the window, {len(vals)} free-format values agree")
+# Buffer files: two data files saved as a buffer, then loaded in one format
+# (dialog 104); a buffer whose second file is missing names it and keeps
+# the profile result loaded before; a second profile result asks first.
+xy1 = os.path.join(work, "Brucite_X-Ray.xy")
+xy2 = os.path.join(work, "half.xy")
+a = np.loadtxt(xy1, comments="#", usecols=(0, 1))
+np.savetxt(xy2, np.c_[a[:, 0], 0.5 * a[:, 1]], fmt="%.4f %.2f")
+buf = os.path.join(work, "series.buf")
+run("buffer_save", [xy1], f"menu 40014\nselector {xy2}\nmenu 40009\nselector {buf[:-4]}\n")
+ref.check(open(buf).read().splitlines() == [xy1, xy2], f"saved buffer: {open(buf).read()!r}")
+with open(buf, "w") as f:
+    f.write("! two patterns\nTITLE Brucite halves\nBrucite_X-Ray.xy\nhalf.xy\n")
+png = os.path.join(shots, "buffer.png")
+run("buffer_load", [], f"menu 40015\nselector {buf}\nfield 1010 104 1\nbutton 1 104\nsnapshot 0 {png}\n")
+red, black, blue, green = colours(png)
+ref.check(red > 50 and blue > 50, f"buffer: both profiles drawn (red {red}, blue {blue})")
+with open(buf, "w") as f:
+    f.write("Brucite_X-Ray.xy\nno such.xy\n")
+run("buffer_missing", ["brucite.prf"], f"menu 40015\nselector {buf}\nfield 1010 104 1\nbutton 1 104\n"
+    f"box 1 ERROR Opening file: {os.path.join(work, 'no such.xy')}\nsnapshot 0 {png}\n")
+ref.check(colours(png)[3] > 20, "the profile result loaded before the buffer was given up")
+run("prf_twice", ["brucite.prf"], f"menu 40016\nselector {os.path.join(work, 'zn2dobdc.prf')}\nbox 1 The main window contain a PRF profile\n"
+    f"menu 40016\nselector {os.path.join(work, 'mag_tof.prf')}\nbox 2 zn2dobdc.prf\n")
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
 ref.finish()

@@ -379,3 +379,49 @@ TEST(PlotExports, XyWindowAndLinearBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotBufferFiles, ListHeaderAndPlaces) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_buf_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  const std::string buf = dir + "/series.buf";
+  struct Case {
+    std::string body;
+    std::vector<std::string> files;
+    std::string title;
+  } cases[] = {
+      {"! runs of May\nTITLE Heating series\n  COMMENT cooling\na.xy\n/data/b.xy\n\nc.xy\n",
+       {dir + "/a.xy", "/data/b.xy"}, "cooling"},
+      {"\n! not a header\na.xy\n", {}, ""},             // a blank first line ends the list at once
+      {"/a.xy\n  b.xy\n! c\n", {dir + "/a.xy", dir + "/  b.xy", dir + "/! c"}, ""},  // a lone separator: beside it
+  };
+  for (const auto& c : cases) {
+    platform::replace_file(buf, c.body);
+    std::vector<std::string> files;
+    std::string title;
+    bool has_title = false;
+    ASSERT_TRUE(Read_Buffer_File(buf, files, title, has_title));
+    EXPECT_EQ(files, c.files) << c.body;
+    EXPECT_EQ(has_title ? title : std::string(), c.title);
+  }
+  std::vector<std::string> files;
+  std::string title;
+  bool has_title = false;
+  EXPECT_FALSE(Read_Buffer_File(dir + "/none.buf", files, title, has_title));
+  // Only data profiles are written, each with its folder.
+  Plot_State S;
+  for (const char* kind : {"DATA", "PRF", "DATA"}) {
+    PRF_Reflections r;
+    r.Kind = kind;
+    r.File_Name = std::string(kind) + ".xy";
+    r.Directory = kind == std::string("PRF") ? "/p" : (S.nperfiles == 0 ? "/data/set 1" : "");
+    Append_Profile(S, Diffraction_Pattern{}, r);
+  }
+  EXPECT_EQ(Buffer_File_Text(S), "/data/set 1/DATA.xy\nDATA.xy\n");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
