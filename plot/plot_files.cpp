@@ -187,35 +187,95 @@ bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat,
   return false;
 }
 
+bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& banks, std::vector<std::string>& why) {
+  banks.assign(7, Diffraction_Pattern{});
+  why.clear();
+  int n = 7;
+  try {
+    PF::Read_Multiple_Patterns(path, banks, n, std::string("ISIS"));
+  } catch (const std::exception& e) {
+    PF::ERR_Patt = true;
+    PF::ERR_Patt_Mess = e.what();
+  }
+  const std::string name = platform::file_name_part(path);
+  if (PF::ERR_Patt) {
+    banks.clear();
+    why.push_back("ERROR in file: " + name + "\r" + text::strip(PF::ERR_Patt_Mess));
+    return false;
+  }
+  banks.resize(static_cast<std::size_t>(std::clamp(n, 0, 7)));
+  // A bank that fails a check is left out; the others are kept.
+  std::vector<Diffraction_Pattern> kept;
+  for (auto& b : banks) {
+    if (b.npts < 1) why.push_back("ERROR in file: " + name + "\rnpts<1");
+    else if (!(b.x_min < b.x_max)) why.push_back("ERROR Opening file: " + name + "\rxmin value >= xmax value");
+    else if (!(b.x[0] < b.x[static_cast<std::size_t>(b.npts - 1)]))
+      why.push_back("ERROR Opening file: " + name + "\rx(1)>=x(npts)");
+    else kept.push_back(std::move(b));
+  }
+  banks = std::move(kept);
+  return true;
+}
+
 void Open_Data_Files(Plot_State& S, const std::string& name) {
   std::vector<std::string> names;
   if (text::strip(name).empty()) {
-    std::string chosen;
     if (!wkit::WSelectFile("Input Data File |*.dat;*.xy;*.xys;*.xye;*.gr;*.uxd;*.sub;*.udf;*.csv;*.xrdml;*.bac;"
                            "*.gsa;*.gss;*.sim|",
-                           wkit::SelectOption::MustExist, chosen, "Select data files to open"))
+                           wkit::SelectOption::MustExist | wkit::SelectOption::Multiple, names,
+                           "Select data files to open"))
       return;
-    names.push_back(chosen);
+    // Loaded from the last name chosen to the first.
+    std::reverse(names.begin(), names.end());
   } else {
     names.push_back(name);
   }
-  std::string ext = platform::file_extension(names.back());
-  int code = Data_Format_Of_Extension(ext);
+  if (names.empty()) return;
+  // One format for the whole selection: from the extension of the last name chosen.
+  int code = Data_Format_Of_Extension(platform::file_extension(names.front()));
   if (code == 0) code = Ask_Data_Format();
   if (code == 0) return;
-  if (code == 14) {
-    Error_Message(S, "ISIS multi-bank files are not available in this build");
-    return;
-  }
+  S.Data_Format_Code = code;
+  const int before = S.nperfiles;
   for (const auto& n : names) {
     if (!platform::file_exists(n)) {
       Error_Message(S, "ERROR: file not found: " + n);
-      return;
+      break;
+    }
+    if (code == 14) {
+      std::vector<Diffraction_Pattern> banks;
+      std::vector<std::string> why;
+      Read_Data_Banks(n, banks, why);
+      for (const auto& w : why) Error_Message(S, w);
+      bool full = false;
+      for (auto& b : banks) {
+        if (S.nperfiles + 1 > MaxProfiles) {
+          Error_Message(S, "The maximum number of profiles has been attained!");
+          full = true;
+          break;
+        }
+        PRF_Reflections refl;
+        refl.File_Name = platform::file_name_part(n);
+        refl.Directory = platform::folder_part(n);
+        if (refl.Directory.empty() || refl.Directory[0] != '/')
+          refl.Directory = platform::current_directory() + "/" + refl.Directory;
+        while (refl.Directory.size() > 1 && refl.Directory.back() == '/') refl.Directory.pop_back();
+        refl.Kind = "DATA";
+        refl.Num_Phases = 1;
+        Append_Profile(S, std::move(b), std::move(refl));
+      }
+      if (!banks.empty()) Add_Recent_File(S, n);
+      if (full) break;
+      continue;
+    }
+    if (S.nperfiles + 1 > MaxProfiles) {
+      Error_Message(S, "The maximum number of profiles has been attained!");
+      break;
     }
     if (!load_one(S, n, code)) return;
-    S.Data_Format_Code = code;
     Add_Recent_File(S, n);
   }
+  S.Uniform_Profiles = before == 0 && S.nperfiles >= 2;
 }
 
 void Open_Command_Line_File(Plot_State& S) {

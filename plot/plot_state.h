@@ -154,6 +154,9 @@ void Add_Recent_File(Plot_State& S, const std::string& path);
 // Reads one data file in the format of `code` (1 to 13); false with the
 // message of the box (file, what was wrong, the format tried).
 bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat, std::string& why);
+// The banks of an ISIS multi-bank file that pass the checks, with the
+// messages of those that do not; false when the file cannot be read.
+bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& banks, std::vector<std::string>& why);
 // The recent-files list, cardomex.mlf in the settings folder (~/.qmx): five
 // lines, "-" for none.  A damaged file (more than five lines, a line longer
 // than 200 characters or holding control characters) is refused with its

@@ -373,6 +373,19 @@ run("buffer_missing", ["brucite.prf"], f"menu 40015\nselector {buf}\nfield 1010 
 ref.check(colours(png)[3] > 20, "the profile result loaded before the buffer was given up")
 run("prf_twice", ["brucite.prf"], f"menu 40016\nselector {os.path.join(work, 'zn2dobdc.prf')}\nbox 1 The main window contain a PRF profile\n"
     f"menu 40016\nselector {os.path.join(work, 'mag_tof.prf')}\nbox 2 zn2dobdc.prf\n")
+# An ISIS multi-bank file (format chosen in dialog 104): bank 2 runs
+# backwards and is left out with its message; banks 1 and 3 are drawn.
+isis = os.path.join(work, "banks.dat")
+with open(isis, "w") as f:
+    f.write("three banks\nfac_y 1.0\n")
+    for b, (x0, x1, h) in enumerate(((1000, 5000, 400), (5000, 1000, 300), (1000, 5000, 150)), start=1):
+        f.write(f"BANK {b}\n")
+        for x in np.linspace(x0, x1, 200):
+            f.write(f"{x:.2f} {h + 100 * math.sin(x / 300):.3f} 1.0\n")
+png = os.path.join(shots, "isis_banks.png")
+run("isis", [], f"menu 40014\nselector {isis}\nfield 1602 104 1\nbutton 1 104\nbox 1 xmin value >= xmax value\nsnapshot 0 {png}\n")
+red, black, blue, green = colours(png)
+ref.check(red > 50 and blue > 50, f"ISIS banks 1 and 3 not both drawn (red {red}, blue {blue})")
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
 ref.finish()
