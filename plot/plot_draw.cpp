@@ -22,6 +22,8 @@ constexpr float AX0 = Frame_W * Area_Lo, AX1 = Frame_W * Area_Hi;
 constexpr float AY0 = Frame_H * Area_Lo, AY1 = Frame_H * Area_Hi;
 
 
+constexpr unsigned rgb_of(unsigned r, unsigned g, unsigned b) { return r + 256 * g + 65536 * b; }
+
 struct Mapping {
   View v;
   float gx(float x) const { return AX0 + (x - v.x_min) / (v.x_max - v.x_min) * (AX1 - AX0); }
@@ -166,6 +168,37 @@ void draw_profile_result(const Preferences& P, const Mapping& M, const Diffracti
   }
 }
 
+// The points of the editing tool in use: the fit range and fit peaks,
+// the detected peaks, or the background points joined by a line.
+void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
+  std::vector<float> px, py;
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  if (S.Edit_Mode == 1) {
+    const auto& R = S.Fit_Range;
+    wkit::IGrColourN(rgb_of(0, 160, 0));
+    if (R.lower_set) px.push_back(M.gx(R.x1)), py.push_back(M.gy(R.y1));
+    if (R.upper_set) px.push_back(M.gx(R.x2)), py.push_back(M.gy(R.y2));
+    if (!px.empty()) wkit::IGrMarkers(px, py, 8);
+    if (px.size() == 2) wkit::IGrPolyLine(px, py);
+    wkit::IGrColourN(rgb_of(255, 0, 255));
+    for (const auto& p : S.Fit_Peak_List) {
+      wkit::IGrMoveTo(M.gx(p.position), AY0);
+      wkit::IGrLineTo(M.gx(p.position), M.gy(p.height));
+    }
+  } else if (S.Edit_Mode == 2) {
+    wkit::IGrColourN(rgb_of(255, 0, 255));
+    for (const auto& p : S.Detected_Peaks) {
+      wkit::IGrMoveTo(M.gx(p.position), AY0);
+      wkit::IGrLineTo(M.gx(p.position), M.gy(p.height));
+    }
+  } else if (S.Edit_Mode == 3) {
+    wkit::IGrColourN(rgb_of(0, 160, 0));
+    for (const auto& p : S.Background_Points) px.push_back(M.gx(p.x)), py.push_back(M.gy(p.y));
+    if (!px.empty()) wkit::IGrMarkers(px, py, 8);
+    if (px.size() >= 2) wkit::IGrPolyLine(px, py);
+  }
+}
+
 }  // namespace
 
 void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y) {
@@ -240,7 +273,12 @@ void Plot_ReMake(Plot_State& S) {
     Draw_Empty_Window(S);
     return;
   }
-  Set_Menus_Profiles(S);
+  if (S.nperfiles == 1) {
+    Set_Menus_Edit_Mode(S, 0);
+    Set_Menus_Profiles(S);
+  } else {
+    Set_Menus_Graph2D(S, S.Plot_Mode == "multi_log");
+  }
   Focus_Plot(S);
   Plot_Refresh(S);
 }
@@ -267,6 +305,7 @@ void Plot_Refresh(Plot_State& S) {
       draw_curve(M, p.x, p.y, p.npts, 0.0f, columns);
     }
   }
+  draw_edit_overlay(S, M);
   wkit::IGrClipOff();
   const auto& p1 = S.ProfilePat.front();
   const std::string var = text::rtrim(p1.scat_var);

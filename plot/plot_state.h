@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/io/pattern_files/pattern_files.h"
+#include "lib/io/peak_files/peak_files.h"
 #include "lib/io/profile_files/profile_files.h"
 
 namespace wkit {
@@ -92,6 +93,22 @@ struct Preferences {
   bool operator==(const Preferences&) const = default;
 };
 
+// The lists that the editing tools change by mouse.
+struct Detected_Peak {
+  float position = 0, height = 0, width = 0;
+};
+struct Fit_Peak {
+  float position = 0, height = 0;
+  bool first = false;
+  float left_half = 0, half_level = 0, fwhm = 0;
+  bool second = false;
+};
+struct Fit_Range_Points {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool lower_set = false, upper_set = false;
+};
+inline constexpr int MaxEditPoints = 300;
+
 // The view limits of the 2-D plot, in plot units.
 struct View {
   float x_min = 0, x_max = 1, y_min = 0, y_max = 1;
@@ -115,6 +132,13 @@ struct Plot_State {
   bool Zooming = false;
   float Zoom_X = 0, Zoom_Y = 0;  // graphics units
   bool Zoom_Drawn = false;
+  // Editing tools: 0 none, 1 profile fitting, 2 peak detection, 3 background, 4 calculation.
+  int Edit_Mode = 0;
+  bool Insert_Peak = false, Delete_Peak = false, Insert_Point = false, Delete_Point = false;
+  std::vector<Detected_Peak> Detected_Peaks;
+  std::vector<TELK_Peak_Files::Background_Point> Background_Points;
+  std::vector<Fit_Peak> Fit_Peak_List;
+  Fit_Range_Points Fit_Range;
   int Data_Format_Code = 0;
   bool Uniform_Profiles = false;  // a series loaded from a buffer file into an empty list
   bool Exit_Requested = false;
@@ -200,6 +224,26 @@ void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y
 void Register_Tables();
 void Reset_Menus(Plot_State& S);
 void Set_Menus_Profiles(Plot_State& S);
+void Set_Menus_Graph2D(Plot_State& S, bool log = false);
+void Set_Menus_Edit_Mode(Plot_State& S, int mode);
+void Set_Menus_Graph3D(Plot_State& S);
+void Set_Menus_Graph3DSurf(Plot_State& S);
+void Set_Menus_Graph2DContour(Plot_State& S);
+void Set_Menus_Graph2DContour_Log(Plot_State& S);
+
+// ---- Peaks and background points by mouse (a click at x, y in plot units)
+void Mouse_Fit_Peaks(Plot_State& S, float x, float y, bool tof);
+void Mouse_Peak_Point(Plot_State& S, float x, float y, bool insert, bool remove);
+void Mouse_Background_Point(Plot_State& S, float x, float y, bool insert, bool remove);
+// The click of the edit mode.
+void Edit_Click(Plot_State& S, float x, float y);
+// The commands of the editing tools; false for a command that is none of them.
+bool Edit_Command(Plot_State& S, int command);
+// Background points file (.bgr) and peak files; "Cancelled" is not shown.
+void Save_Background_File(Plot_State& S, bool& error, std::string& message);
+void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std::string& message);
+// The first profile's file with its folder, and its instrument word.
+std::string First_Profile_File(const Plot_State& S);
 void Ihand_WinRoot(Plot_State& S, const wkit::Message& m);
 void Error_Message(Plot_State& S, const std::string& text);
 void Info_Box(Plot_State& S, const std::string& title, const std::string& text);

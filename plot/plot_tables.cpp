@@ -130,8 +130,20 @@ void Register_Tables() {
       {.id = 1686, .kind = FieldKind::Real, .caption = "B", .same_row = true},
       {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
       {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
+  // Input parameters for TREOR (dialog 168).
+  auto real = [](int id, const std::string& t) { return wkit::DialogField{.id = id, .kind = FieldKind::Real, .caption = t}; };
+  std::vector<wkit::DialogField> treor{
+      {.id = 1603, .kind = FieldKind::String, .caption = "Title", .group = 1, .width = 50},
+      {.id = 1604, .kind = FieldKind::RadioButton, .caption = "Theta Bragg (\u00ba)", .radio_group = 1},
+      {.id = 1605, .kind = FieldKind::RadioButton, .caption = "2Theta angle (\u00ba)", .radio_group = 1},
+      {.id = 1606, .kind = FieldKind::RadioButton, .caption = "d- spacing (A)", .radio_group = 1},
+      real(1607, "Cell edge max (A):"), real(1608, "Vol_max (A**3):"), real(1609, "Beta_max (\u00ba):"),
+      real(1611, "Wavelength (A):"), real(1610, "Zero shift:"), real(1613, "F.O.M.:"),
+      {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
+      {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
   wkit::register_dialogs({{104, "Format of the data file", {{1, "Format of data file:"}}, fields},
-                          {183, "Export Data as *.xys", {}, xys}});
+                          {183, "Export Data as *.xys", {}, xys},
+                          {168, "Input paramaters for TREOR", {{1, "Title"}}, treor}});
 }
 
 }  // namespace cardomex

@@ -108,6 +108,7 @@ void exit_sequence(Plot_State& S) {
 
 void command(Plot_State& S, int c) {
   if (c < 40002 || c > 40227) return;
+  if (Edit_Command(S, c)) return;
   if (!built(c)) {
     Not_Available(S, c);
     return;
@@ -131,6 +132,10 @@ void command(Plot_State& S, int c) {
     }
     case Cmd_Reset:
       Clear_All_Profiles(S);
+      S.Detected_Peaks.clear();
+      S.Background_Points.clear();
+      S.Fit_Peak_List.clear();
+      S.Fit_Range = {};
       Reset_Menus(S);
       Draw_Empty_Window(S);
       break;
@@ -213,6 +218,10 @@ void mouse(Plot_State& S, const wkit::Message& m) {
     Pointer_To_Plot(S, S.Zoom_X, S.Zoom_Y, x1, y1);
     if (std::fabs(x1 - x) > 0.002f && std::fabs(y1 - y) > 0) {
       S.Shown = {std::min(x1, x), std::max(x1, x), std::min(y1, y), std::max(y1, y)};
+    } else if (std::fabs(x1 - x) <= 0.002f && S.Plot_Mode == "calculation") {
+      // A click: the action of the editing tool, where the button went down.
+      const bool valid = x1 >= v.x_min && x1 <= v.x_max && y1 >= v.y_min && y1 <= v.y_max;
+      if (valid) Edit_Click(S, x1, y1);
     }
     Plot_Refresh(S);
   }
@@ -239,16 +248,6 @@ void Not_Available(Plot_State& S, int c) {
   Info_Box(S, "Cardomex-2006",
            "\"" + (what.empty() ? "Command " + std::to_string(c) : what) + "\" is not available in this build");
 }
-
-void Reset_Menus(Plot_State& S) {
-  S.Plot_Mode = "calculation";
-  S.MoveMode = 0;
-  S.Zooming = false;
-  wkit::WCursorShape(wkit::CursorShape::Arrow);
-  for (int part : {1, 2, 3, 4, 5}) show_status(part, " ");
-}
-
-void Set_Menus_Profiles(Plot_State& S) { S.Plot_Mode = "single"; }
 
 void Ihand_WinRoot(Plot_State& S, const wkit::Message& m) {
   switch (m.kind) {
@@ -325,9 +324,6 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
   Clear_All_Profiles(S);
   Reset_Menus(S);
   Draw_Empty_Window(S);
-  wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
-  wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
-  wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
   Open_Command_Line_File(S);
   update_recent_files_menu(S);
   // The message loop: every message of the main window to its handler.

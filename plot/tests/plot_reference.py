@@ -386,6 +386,28 @@ png = os.path.join(shots, "isis_banks.png")
 run("isis", [], f"menu 40014\nselector {isis}\nfield 1602 104 1\nbutton 1 104\nbox 1 xmin value >= xmax value\nsnapshot 0 {png}\n")
 red, black, blue, green = colours(png)
 ref.check(red > 50 and blue > 50, f"ISIS banks 1 and 3 not both drawn (red {red}, blue {blue})")
+# The editing tools by mouse: three background points clicked and saved
+# (.bgr), two peaks clicked and saved as a peak list and as TREOR input;
+# the points stand where they were clicked, in the units of the plot.
+bgr, aps, inp = (os.path.join(work, n) for n in ("picked.bgr", "picked.aps", "picked.inp"))
+png = os.path.join(shots, "background_points.png")
+run("editing", ["brucite.prf"], "menu 40138\nmenu 40144\nclick 0 1 700 300\nclick 0 1 400 320\nclick 0 1 500 310\n"
+    f"snapshot 0 {png}\nmenu 40002\nselector {bgr}\nbox 1 {bgr}\nmenu 40139\n"
+    "menu 40096\nmenu 40093\nclick 0 1 450 500\nclick 0 1 350 600\n"
+    f"menu 40010\nselector {aps}\nbox 1 {aps}\nmenu 40191\nbutton 1 168\nselector {inp[:-4]}\nbox 1 {inp}\n")
+b = np.loadtxt(bgr, comments="!")
+head, p, rr, e = driver_prf(os.path.join(work, "brucite.prf"))
+ref.check(b.shape == (3, 2) and np.all(np.diff(b[:, 0]) > 0) and p[0, 0] < b[0, 0] < b[-1, 0] < p[-1, 0],
+          f"background points {b}")
+# 180 to 1020 graphics units span the x range of the plot: the clicks at 400, 500, 700.
+span = (b[2, 0] - b[0, 0]) / 300.0
+ref.check(abs((b[1, 0] - b[0, 0]) / span - 100) < 0.5, f"background points not where clicked: {b[:, 0]}")
+ref.check(open(bgr).readline().strip() == "! Data file : brucite.prf", "background file header")
+a = np.loadtxt(aps, comments="!")
+ref.check(a.shape == (2, 3) and a[0, 0] < a[1, 0] and a[0, 1] > a[1, 1], f"peak list {a}")
+t = open(inp).read()
+ref.check("CHOICE=3," in t and t.rstrip().endswith("END*") and "! DATA FILE: brucite.prf" in t, f"TREOR input {t[:200]}")
+print(f"editing: {len(b)} background points, {len(a)} peaks saved")
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
 ref.finish()

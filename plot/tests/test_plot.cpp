@@ -2,6 +2,7 @@
 // the file names of the start-up, the extension table and the recent files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -422,6 +423,85 @@ TEST(PlotBufferFiles, ListHeaderAndPlaces) {
   }
   EXPECT_EQ(Buffer_File_Text(S), "/data/set 1/DATA.xy\nDATA.xy\n");
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotEditing, BackgroundPointsAndDetectedPeaks) {
+  Plot_State S;
+  S.Shown = {0, 100, 0, 1000};
+  // Background points: kept sorted, at most 300, removed only near in x and y.
+  for (int i = 0; i < 300; ++i) Mouse_Background_Point(S, static_cast<float>(299 - i) * 0.3f, 10, true, false);
+  EXPECT_EQ(S.Background_Points.size(), 300u);
+  EXPECT_TRUE(std::is_sorted(S.Background_Points.begin(), S.Background_Points.end(),
+                             [](const auto& a, const auto& b) { return a.x < b.x; }));
+  Mouse_Background_Point(S, 50, 10, true, false);
+  EXPECT_EQ(S.Background_Points.size(), 300u);
+  EXPECT_EQ(S.Shown_Boxes.back(), "The limit number of background points has been attained!");
+  S.Background_Points = {{10, 100}, {20, 200}};
+  Mouse_Background_Point(S, 10.5f, 150, false, true);  // near in x, not in y
+  EXPECT_EQ(S.Shown_Boxes.back(), "No background point found in this position for removing");
+  Mouse_Background_Point(S, 10.5f, 105, false, true);
+  ASSERT_EQ(S.Background_Points.size(), 1u);
+  EXPECT_EQ(S.Background_Points[0].x, 20);
+  Mouse_Background_Point(S, 30, 5, true, true);  // both flags: nothing
+  EXPECT_EQ(S.Background_Points.size(), 1u);
+  // Detected peaks: the width of a new one from its neighbours.
+  S.Detected_Peaks = {{10, 500, 0.10f}, {20, 400, 0.20f}};
+  Mouse_Peak_Point(S, 15, 300, true, false);
+  Mouse_Peak_Point(S, 30, 300, true, false);
+  Mouse_Peak_Point(S, 5, 300, true, false);
+  ASSERT_EQ(S.Detected_Peaks.size(), 5u);
+  const float want[5][2] = {{5, 0.125f}, {10, 0.10f}, {15, 0.15f}, {20, 0.20f}, {30, 0.20f}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(S.Detected_Peaks[i].position, want[i][0]);
+    EXPECT_NEAR(S.Detected_Peaks[i].width, want[i][1], 1e-6) << i;
+  }
+  Mouse_Peak_Point(S, 15.5f, 9999, false, true);  // only x counts: 0.5 < 1 (a hundredth of the view)
+  EXPECT_EQ(S.Detected_Peaks.size(), 4u);
+  Mouse_Peak_Point(S, 25, 300, false, true);
+  EXPECT_EQ(S.Shown_Boxes.back(), "No peaks found in this position for removing");
+  S.Detected_Peaks.assign(300, Detected_Peak{});
+  Mouse_Peak_Point(S, 25, 300, true, false);
+  EXPECT_EQ(S.Detected_Peaks.size(), 300u);
+  EXPECT_EQ(S.Shown_Boxes.back(), "The limit number of peaks has been attained!");
+}
+
+TEST(PlotEditing, FitRangeAndFitPeaks) {
+  Plot_State S;
+  Diffraction_Pattern p;
+  p.scat_var = "2theta";
+  for (int i = 0; i <= 2000; ++i) {
+    const float x = 20 + 0.01f * static_cast<float>(i);
+    p.x.push_back(x);
+    p.y.push_back(100 + 1000 * std::exp(-0.5f * std::pow((x - 30) / 0.2f, 2.0f)));
+  }
+  p.npts = static_cast<int>(p.x.size());
+  p.x_min = 20, p.x_max = 40;
+  Append_Profile(S, p, PRF_Reflections{});
+  Mouse_Fit_Peaks(S, 25, 100, false);
+  EXPECT_TRUE(S.Fit_Range.lower_set);
+  Mouse_Fit_Peaks(S, 25, 100, false);  // on the lower x: refused, asked again
+  EXPECT_FALSE(S.Fit_Range.upper_set);
+  EXPECT_NE(S.Shown_Boxes.back().find("ERROR: The maximal X-value CANNOT"), std::string::npos);
+  Mouse_Fit_Peaks(S, 35, 100, false);
+  EXPECT_TRUE(S.Fit_Range.upper_set);
+  Mouse_Fit_Peaks(S, 30, 1100, false);
+  ASSERT_EQ(S.Fit_Peak_List.size(), 1u);
+  const auto& f = S.Fit_Peak_List[0];
+  EXPECT_NEAR(f.fwhm, 2.3548f * 0.2f, 0.02f);  // the Gaussian's width
+  EXPECT_NEAR(f.half_level, 600, 1e-3);
+  EXPECT_NEAR(f.left_half, 30 - f.fwhm / 2, 1e-5);
+  Mouse_Fit_Peaks(S, 36, 500, false);  // outside the range: ignored
+  EXPECT_EQ(S.Fit_Peak_List.size(), 1u);
+  Mouse_Fit_Peaks(S, 30.009f, 1100, false);  // within 0.1 % of the range: removed
+  EXPECT_TRUE(S.Fit_Peak_List.empty());
+  Mouse_Fit_Peaks(S, 30.02f, 1100, false);  // further: added
+  EXPECT_EQ(S.Fit_Peak_List.size(), 1u);
 }
 
 }  // namespace

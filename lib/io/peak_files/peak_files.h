@@ -1,0 +1,45 @@
+// Background points and peak files of the plotting programs: the background
+// points file (.bgr) read and written, and the peak lists for the indexing
+// and propagation-vector programs (plain list, TREOR .inp).
+// Writers replace the file whole; a failed write leaves it as it was.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace TELK_Peak_Files {
+
+struct Background_Point {
+  float x = 0, y = 0;
+};
+struct Peak_Entry {
+  float position = 0, intensity = 0, background = 0;
+};
+
+// ---- Background points file: "! Data file : ...", "! Format    : ...",
+// a heading, then one line of two F15.5 values per point.
+std::string Background_Points_Text(const std::string& data_file, const std::string& format,
+                                   const std::vector<Background_Point>& points);
+bool Write_Background_Points_File(const std::string& path, const std::string& data_file, const std::string& format,
+                                  const std::vector<Background_Point>& points, std::string* why = nullptr);
+// Lines that begin with "!" (after blanks) or are blank are skipped; every
+// other line holds x and y.  False with "FILE, line N: ..." on a bad line.
+bool Read_Background_Points_File(const std::string& path, std::vector<Background_Point>& points, std::string& message);
+
+// ---- Peak list ("FreeFormat"): the same header, then 3F15.5 per peak.
+std::string Peak_List_Text(const std::string& data_file, const std::string& format,
+                           const std::vector<Peak_Entry>& peaks);
+
+// ---- TREOR input (.inp).
+struct Treor_Input {
+  std::string file_name, instrument, title;
+  float wave1 = 0, wave2 = 0, ratio = 0;  // the "! WAVE:" comment
+  int choice = 2;                        // spacing type: 1 theta, 2 2theta, 3 d
+  float wave = 1.540599f, mono = 125.0f, vol = 1500.0f, cem = 20.0f, merit = 10.0f;
+};
+std::string Treor_Text(const Treor_Input& in, const std::vector<Peak_Entry>& peaks);
+
+// The text replaces the file whole; false with why.
+bool Write_Peak_Text_File(const std::string& path, const std::string& text, std::string* why = nullptr);
+
+}  // namespace TELK_Peak_Files

@@ -1,0 +1,63 @@
+// The background points file and the peak files of the plotting programs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "lib/io/peak_files/peak_files.h"
+#include "platform/os.h"
+
+namespace {
+
+using namespace TELK_Peak_Files;
+
+TEST(BackgroundPointsFile, LayoutRoundTripAndBadLines) {
+  const std::string t = Background_Points_Text("/data/nacl.dat", "  4  - NLS   ", {{12.3456789f, 1000.0f}, {20, 1.0e9f}});
+  EXPECT_EQ(t,
+            "! Data file : /data/nacl.dat\n! Format    :   4  - NLS\n! Position      Background_value\n"
+            "       12.34568     1000.00000\n       20.00000***************\n");
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/bgr_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  const std::string path = dir + "/b.bgr";
+  const std::vector<Background_Point> pts{{5.5f, 120.25f}, {70.0f, 80.5f}};
+  ASSERT_TRUE(Write_Background_Points_File(path, "/data/a.xy", "XYSIGMA", pts));
+  std::vector<Background_Point> back;
+  std::string message;
+  ASSERT_TRUE(Read_Background_Points_File(path, back, message)) << message;
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_FLOAT_EQ(back[1].x, 70.0f);
+  EXPECT_FLOAT_EQ(back[0].y, 120.25f);
+  platform::replace_file(path, "! a comment\n\n  10 20\n  11 x\n");
+  EXPECT_FALSE(Read_Background_Points_File(path, back, message));
+  EXPECT_EQ(message.rfind(path + ", line 4: ", 0), 0u) << message;
+  platform::replace_file(path, "10\n");
+  EXPECT_FALSE(Read_Background_Points_File(path, back, message));
+  EXPECT_FALSE(Read_Background_Points_File(dir + "/none.bgr", back, message));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PeakFiles, PlainListAndTreorInput) {
+  const std::vector<Peak_Entry> peaks{{31.7f, 5000.0f, 120.0f}, {45.45f, 2500.5f, 110.0f}};
+  EXPECT_EQ(Peak_List_Text("/d/x.xy", "XYSIGMA", peaks),
+            "! Data file : /d/x.xy\n! Format    : XYSIGMA\n! peak_position   peak_intensity    peak_background\n"
+            "       31.70000     5000.00000      120.00000\n       45.45000     2500.50000      110.00000\n");
+  Treor_Input in;
+  in.file_name = "x.xy";
+  in.instrument = "XYSIGMA";
+  in.wave1 = 1.540599f, in.wave2 = 1.54439f, in.ratio = 0.5f;
+  in.cem = 0;
+  in.merit = 0;
+  in.mono = 0;
+  EXPECT_EQ(Treor_Text(in, peaks),
+            "! DATA FILE: x.xy\n! INSTRM: XYSIGMA\n! WAVE:   1.54060  1.54439  0.50000\nTreor input parameters\n"
+            "      31.70000    5000.00000     120.00000\n      45.45000    2500.50000     110.00000\n \n"
+            "  CHOICE=3,\n  WAVE= 1.54060,\n  VOL=  1500.,\n  CEM=  20.,\n  END*\n");
+  in.title = "NaCl at room temperature, a title longer than thirty";
+  in.mono = 125, in.merit = 10, in.cem = 25;
+  const std::string t = Treor_Text(in, peaks);
+  EXPECT_NE(t.find("\nNaCl at room temperature, a ti\n"), std::string::npos);
+  EXPECT_NE(t.find("  MONO=125.00,\n"), std::string::npos);
+  EXPECT_NE(t.find("  CEM=  25.,\n  MERIT=  10.,\n  END*\n"), std::string::npos);
+}
+
+}  // namespace
