@@ -21,6 +21,7 @@ void Clear_All_Profiles(Plot_State& S) {
   S.ProfilePRFactive = 0;
   S.PRF_Profile_Loaded = false;
   S.MoveMode = 0;
+  S.Raw_Efficiency_Correction = false;
 }
 
 bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl) {

@@ -140,7 +140,8 @@ struct Plot_State {
   std::vector<Fit_Peak> Fit_Peak_List;
   Fit_Range_Points Fit_Range;
   int Data_Format_Code = 0;
-  bool Uniform_Profiles = false;  // a series loaded from a buffer file into an empty list
+  bool Uniform_Profiles = false;
+  bool Raw_Efficiency_Correction = false;  // the choice of dialog 158  // a series loaded from a buffer file into an empty list
   bool Exit_Requested = false;
   bool Recent_Files_Damaged = false;  // keeps the damaged file as it is
   std::vector<std::string> Shown_Boxes;  // texts of the boxes shown (for the run log)
@@ -193,6 +194,16 @@ int Data_Format_Of_Extension(const std::string& extension);
 const std::vector<std::string>& Data_Format_Words();
 // Opens the command-line file by its extension (start-up step 17).
 void Open_Command_Line_File(Plot_State& S);
+
+// ---- Raw data files of the multidetector instruments
+// Detectors by the name: ".d70" 70, ".d20" 20, any other 50.
+int Raw_Detector_Count(const std::string& name);
+// One profile per detector, titled from the list place `first` on; false
+// with the message when a line cannot be read (nothing is returned).
+bool Read_Multidetector_File(const std::string& name, int detectors, bool ignore_efficiency,
+                             std::vector<Diffraction_Pattern>& pats, std::vector<PRF_Reflections>& refls, int first,
+                             std::string& message);
+void Open_Raw_Data_File(Plot_State& S, const std::string& name);
 
 // ---- Buffer files: lists of data files read in one format.
 int Ask_Data_Format();  // dialog 104; 0 when cancelled

@@ -26,7 +26,7 @@ std::vector<MenuItem> main_menu() {
   return {
       popup("&File",
             {item(40014, "Open Pattern file (*.dat)", {}, "Ctrl+O"), item(40016, "Open Rietveld/Profile file (*.prf)"),
-             item(40015, "Open Buffer file (*.buf)"), item(40157, "Open Raw Data file (D1A, D2B)"),
+             item(40015, "Open Buffer file (*.buf)"), item(40157, "Open Raw Data file (multidetector)"),
              item(40212, "Open Numor File (ILL)"), item(40211, "Open ILL Instrument + Numors"),
              item(40210, "View Header Numor..."),
              popup("Export", {item(40208, "Free Format File (.dat)"), item(40209, "XY / XYS Data File (.xys)")}),
@@ -143,7 +143,12 @@ void Register_Tables() {
       {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
   wkit::register_dialogs({{104, "Format of the data file", {{1, "Format of data file:"}}, fields},
                           {183, "Export Data as *.xys", {}, xys},
-                          {168, "Input paramaters for TREOR", {{1, "Title"}}, treor}});
+                          {168, "Input paramaters for TREOR", {{1, "Title"}}, treor},
+                          {158, "Raw Data (Efficiency Correction)", {},
+                           {{.id = 1525, .kind = FieldKind::RadioButton, .caption = "Correct for Efficiency", .radio_group = 1},
+                            {.id = 1526, .kind = FieldKind::RadioButton, .caption = "DO NOT correct for Efficiency",
+                             .radio_group = 1},
+                            {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"}}}});
 }
 
 }  // namespace cardomex

@@ -21,7 +21,7 @@ bool built(int c) {
     case Cmd_Open_Data: case Cmd_Open_Prf: case Cmd_Reset: case Cmd_Exit: case Cmd_Focus: case Cmd_Graph2D:
     case Cmd_About: case Cmd_Left: case Cmd_Right: case Cmd_All_Left: case Cmd_All_Right: case Cmd_Go_Up:
     case Cmd_Go_Down: case Cmd_Contract: case Cmd_Expand: case 40038: case 40067: case 40068: case 40069:
-    case 40070: case 40009: case 40015: case 40208: case 40209: case 40117: case 40108: case 40129: case 40134: case 40142: return true;
+    case 40070: case 40157: case 40009: case 40015: case 40208: case 40209: case 40117: case 40108: case 40129: case 40134: case 40142: return true;
     default: return false;
   }
 }
@@ -156,6 +156,15 @@ void command(Plot_State& S, int c) {
       break;
     }
     case 40009: Save_Buffer_File(S); break;
+    case 40157: {
+      std::string path;
+      if (wkit::WSelectFile("Raw data of the multidetector instruments (*.d50, *.d70, *.d20)|*.d50;*.d70;*.d20|All "
+                            "files|*|",
+                            wkit::SelectOption::MustExist, path, "Select RawData file to open"))
+        Open_Raw_Data_File(S, path);
+      Plot_ReMake(S);
+      break;
+    }
     case 40015:
       Load_Buffer_File(S, "");
       Plot_ReMake(S);

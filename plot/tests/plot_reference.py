@@ -408,6 +408,18 @@ ref.check(a.shape == (2, 3) and a[0, 0] < a[1, 0] and a[0, 1] > a[1, 1], f"peak 
 t = open(inp).read()
 ref.check("CHOICE=3," in t and t.rstrip().endswith("END*") and "! DATA FILE: brucite.prf" in t, f"TREOR input {t[:200]}")
 print(f"editing: {len(b)} background points, {len(a)} peaks saved")
+# A raw multidetector file (.d20: 20 detectors), corrected for efficiency:
+# 20 profiles, shifted in angle by the detector shifts.
+raw = os.path.join(work, "nickel run.d20")
+with open(raw, "w") as f:
+    f.write("Ni\nlambda : 1.594\nfree\n" + " ".join(["2.0"] * 20) + "\n" + " ".join(f"{0.1 * d:.1f}" for d in range(20)) + "\n")
+    f.write("0.1\n1000\n20\n300\nowner\nfree\ndesc\n")
+    for xv in np.arange(10.0, 60.0, 0.05):
+        f.write(f"{xv:.2f} " + " ".join(f"{200 + 150 * math.sin(xv + d):.1f}" for d in range(20)) + "\n")
+png = os.path.join(shots, "raw_d20.png")
+run("raw", [], f"menu 40157\nselector {raw}\nfield 1525 158 1\nbutton 1 158\nsnapshot 0 {png}\n")
+red, black, blue, green = colours(png)
+ref.check(red > 50 and blue > 50, f"raw multidetector file not drawn (red {red}, blue {blue})")
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
 ref.finish()

@@ -505,3 +505,50 @@ TEST(PlotEditing, FitRangeAndFitPeaks) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotRawData, MultidetectorFile) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_raw_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  const std::string path = dir + "/run.d50";
+  const std::string head = "Ni powder\nsome text lambda : 2.5243\nfree\n2.0 0.5 0\n0.0 0.1 -0.2\n0.1\n1000\n20\n300\nowner\nfree\ndesc\n";
+  platform::replace_file(path, head + "10.0 100 200 300\n\n10.5 110 210 310\n11.0,120,220,320\n   \n11.5 130 230 330\n");
+  std::vector<Diffraction_Pattern> pats;
+  std::vector<PRF_Reflections> refls;
+  std::string message;
+  ASSERT_TRUE(Read_Multidetector_File(path, 3, false, pats, refls, 6, message)) << message;
+  ASSERT_EQ(pats.size(), 3u);
+  EXPECT_EQ(pats[0].npts, 4);
+  EXPECT_EQ(pats[0].title, "Detector No.      6 of " + path);
+  EXPECT_FLOAT_EQ(pats[0].y[1], 55.0f);    // 110 / 2.0
+  EXPECT_FLOAT_EQ(pats[2].y[3], 330.0f);   // efficiency 0: divided by 1
+  EXPECT_FLOAT_EQ(pats[1].x[0], 9.9f);     // shift 0.1
+  EXPECT_FLOAT_EQ(pats[2].x_max, 11.7f);
+  EXPECT_FLOAT_EQ(pats[0].wavelengths[0], 2.5243f);
+  EXPECT_EQ(refls[1].Kind, "RAW");
+  EXPECT_EQ(refls[1].File_Name, "run.d50");
+  ASSERT_TRUE(Read_Multidetector_File(path, 3, true, pats, refls, 1, message));
+  EXPECT_FLOAT_EQ(pats[0].y[1], 110.0f);  // efficiencies ignored
+  struct Case {
+    std::string body, says;
+  } cases[] = {{"t\nl\nf\n1 1 1\n0 0 0\n0.1\n", "ERROR: Reading line #7: monitor value"},
+               {"t\nl\nf\n1 1\n", "ERROR: Reading line #4: 2 values for 3 detectors"},
+               {head + "10 1 2 3\n10.5 1 2\n", "ERROR: Reading line #14: 3 values, the angle and 3 counts expected"}};
+  for (const auto& c : cases) {
+    platform::replace_file(path, c.body);
+    EXPECT_FALSE(Read_Multidetector_File(path, 3, false, pats, refls, 1, message));
+    EXPECT_EQ(message, c.says);
+    EXPECT_TRUE(pats.empty());
+  }
+  EXPECT_FALSE(Read_Multidetector_File(dir + "/none.d50", 3, false, pats, refls, 1, message));
+  EXPECT_EQ(message, "ERROR 00: File not found");
+  EXPECT_EQ(Raw_Detector_Count("a.d50"), 50);
+  EXPECT_EQ(Raw_Detector_Count("a.d70"), 70);
+  EXPECT_EQ(Raw_Detector_Count("a.d70.d20"), 20);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
