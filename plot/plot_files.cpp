@@ -17,6 +17,7 @@ namespace PF = TELK_Pattern_Files;
 void Clear_All_Profiles(Plot_State& S) {
   S.ProfilePat.clear();
   S.ProfilePRF.clear();
+  S.Selection_Marks.clear();
   S.nperfiles = 0;
   S.ProfilePRFactive = 0;
   S.PRF_Profile_Loaded = false;
@@ -32,6 +33,7 @@ bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl
   S.ProfilePat.push_back(std::move(pat));
   S.ProfilePRF.push_back(std::move(refl));
   S.nperfiles = static_cast<int>(S.ProfilePat.size());
+  S.Selection_Marks.resize(static_cast<std::size_t>(S.nperfiles), 1);
   return true;
 }
 
@@ -395,6 +397,7 @@ void Load_Buffer_File(Plot_State& S, const std::string& name) {
       Error_Message(S, "ERROR Opening file: " + text::strip(f) + "\r" + why);
       S.ProfilePat.resize(static_cast<std::size_t>(before));
       S.ProfilePRF.resize(static_cast<std::size_t>(before));
+      S.Selection_Marks.resize(static_cast<std::size_t>(before));
       S.nperfiles = before;
       S.Uniform_Profiles = false;
       return;

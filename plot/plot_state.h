@@ -139,6 +139,13 @@ struct Plot_State {
   std::vector<TELK_Peak_Files::Background_Point> Background_Points;
   std::vector<Fit_Peak> Fit_Peak_List;
   Fit_Range_Points Fit_Range;
+  // The gestures of the special mouse modes (MoveMode 1 to 5), graphics units.
+  struct Drag_State {
+    bool active = false, inside = false, pivot_set = false, positive = true;
+    float x0 = 0, y0 = 0;                        // last pointer, plot units (drag)
+    float gx0 = 0, gy0 = 0, gx1 = 0, gy1 = 0;  // start and end of a band or arrow
+  } Drag;
+  std::vector<int> Selection_Marks;  // 1: the profile is selected (new profiles are)
   int Data_Format_Code = 0;
   bool Uniform_Profiles = false;
   bool Raw_Efficiency_Correction = false;  // the choice of dialog 158  // a series loaded from a buffer file into an empty list
@@ -241,6 +248,13 @@ void Set_Menus_Graph3D(Plot_State& S);
 void Set_Menus_Graph3DSurf(Plot_State& S);
 void Set_Menus_Graph2DContour(Plot_State& S);
 void Set_Menus_Graph2DContour_Log(Plot_State& S);
+
+// ---- Special mouse modes: 1 drag the plot, 2 excluded region, 3 offset,
+// 4 scale y, 5 scale x; changes to profiles only after confirmation.
+bool Mouse_Special_Mode(Plot_State& S, const wkit::Message& m);  // false: not in such a mode
+bool Move_Mode_Command(Plot_State& S, int command);              // false: not such a command
+void Shift_Profiles(Plot_State& S, float dx, float dy);           // the selected profiles
+void Scale_Profiles(Plot_State& S, float factor, bool on_x);
 
 // ---- Peaks and background points by mouse (a click at x, y in plot units)
 void Mouse_Fit_Peaks(Plot_State& S, float x, float y, bool tof);

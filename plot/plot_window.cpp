@@ -108,7 +108,7 @@ void exit_sequence(Plot_State& S) {
 
 void command(Plot_State& S, int c) {
   if (c < 40002 || c > 40227) return;
-  if (Edit_Command(S, c)) return;
+  if (Edit_Command(S, c) || Move_Mode_Command(S, c)) return;
   if (!built(c)) {
     Not_Available(S, c);
     return;
@@ -185,6 +185,7 @@ void command(Plot_State& S, int c) {
 // button), back to the whole pattern (right button).
 void mouse(Plot_State& S, const wkit::Message& m) {
   if (S.nperfiles == 0 || S.Plot_Mode == "none") return;
+  if (Mouse_Special_Mode(S, m)) return;
   float x = 0, y = 0;
   Pointer_To_Plot(S, m.x, m.y, x, y);
   const auto& v = S.Shown;

@@ -420,6 +420,17 @@ png = os.path.join(shots, "raw_d20.png")
 run("raw", [], f"menu 40157\nselector {raw}\nfield 1525 158 1\nbutton 1 158\nsnapshot 0 {png}\n")
 red, black, blue, green = colours(png)
 ref.check(red > 50 and blue > 50, f"raw multidetector file not drawn (red {red}, blue {blue})")
+# Excluded region by a dragged band, an offset by an arrow (confirmed) and a
+# scaling of x (pivot, then factor; cancelled): the picture shows the new
+# region, the boxes ask first.
+def grey(png):
+    a = np.asarray(Image.open(png).convert("RGB")).astype(int)
+    return int(((a[:, :, 0] == 192) & (a[:, :, 1] == 192) & (a[:, :, 2] == 192)).sum())
+g0, g1 = os.path.join(shots, "excluded_before.png"), os.path.join(shots, "excluded_after.png")
+run("excluded", ["brucite.prf"], f"snapshot 0 {g0}\nmenu 40110\ndrag 0 700 400 850 400\nsnapshot 0 {g1}\n"
+    "menu 40149\ndrag 0 500 400 520 450\nbox 1 The following profiles will be shift to\n"
+    "menu 40124\nclick 0 1 600 400\ndrag 0 600 400 700 400\nbox 2 X' = \n")
+ref.check(grey(g1) > grey(g0) + 1000, f"excluded region not drawn ({grey(g0)} -> {grey(g1)} grey pixels)")
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
 ref.finish()

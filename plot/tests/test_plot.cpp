@@ -552,3 +552,34 @@ TEST(PlotRawData, MultidetectorFile) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotProfiles, ShiftAndScaleOnlyTheSelected) {
+  Plot_State S;
+  for (int k = 0; k < 2; ++k) {
+    Diffraction_Pattern p;
+    p.x = {10, 20}, p.y = {100, 200}, p.npts = 2;
+    p.x_min = 10, p.x_max = 20, p.y_min = 100, p.y_max = 200;
+    PRF_Reflections r;
+    r.Num_Excluded = 1, r.Excluded_Low = {12}, r.Excluded_High = {14};
+    Append_Profile(S, p, r);
+  }
+  ASSERT_EQ(S.Selection_Marks, (std::vector<int>{1, 1}));
+  S.Selection_Marks[1] = 0;
+  Shift_Profiles(S, 1.5f, -10);
+  EXPECT_EQ(S.ProfilePat[0].x, (std::vector<float>{11.5f, 21.5f}));
+  EXPECT_EQ(S.ProfilePat[0].y_max, 190);
+  EXPECT_EQ(S.ProfilePRF[0].Excluded_High[0], 15.5f);
+  EXPECT_EQ(S.ProfilePat[1].x, (std::vector<float>{10, 20}));
+  Scale_Profiles(S, 2, true);
+  EXPECT_EQ(S.ProfilePat[0].x_max, 43);
+  EXPECT_EQ(S.ProfilePRF[0].Excluded_Low[0], 27);
+  Scale_Profiles(S, 0.5f, false);
+  EXPECT_EQ(S.ProfilePat[0].y, (std::vector<float>{45, 95}));
+  EXPECT_EQ(S.ProfilePat[1].y, (std::vector<float>{100, 200}));
+}
+
+}  // namespace
