@@ -23,6 +23,9 @@ void Clear_All_Profiles(Plot_State& S) {
   S.PRF_Profile_Loaded = false;
   S.MoveMode = 0;
   S.Raw_Efficiency_Correction = false;
+  S.Background_Points.clear();
+  S.Insert_Peak = S.Delete_Peak = S.Insert_Point = S.Delete_Point = false;
+  S.Prefs.QV_Flag = true;
 }
 
 bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl) {

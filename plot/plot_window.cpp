@@ -38,8 +38,19 @@ void update_recent_files_menu(const Plot_State& S) {
   }
 }
 
+// A recent file reopened by its extension (either case): profile results,
+// buffer files and the data files the program reads.
 void open_by_extension(Plot_State& S, const std::string& name) {
-  const std::string ext = text::lower(platform::file_extension(name));
+  if (text::strip(name).empty()) {
+    Error_Message(S, "Bad name: len_trim=0");
+    return;
+  }
+  const std::string ext = text::lower(platform::file_extension(text::rtrim(name)));
+  if (ext.empty()) {
+    Error_Message(S, "Bad name: without extension\r" + name);
+    return;
+  }
+  static const std::string data = ".dat .xy .xys .xye .bac .gss .gsa .uxd .udf .csv .xrdml .sim .jcp";
   if (ext == ".prf" || ext == ".xrf") {
     bool error = false;
     std::string message;
@@ -47,8 +58,10 @@ void open_by_extension(Plot_State& S, const std::string& name) {
     if (error && text::strip(message) != "Cancelled") Error_Message(S, message);
   } else if (ext == ".buf") {
     Load_Buffer_File(S, name);
-  } else {
+  } else if ((data + " ").find(ext + " ") != std::string::npos) {
     Open_Data_Files(S, name);
+  } else {
+    Error_Message(S, "Unknown file extension " + name + "\rThe files read have the extensions .prf .xrf .buf " + data);
   }
 }
 

@@ -431,6 +431,16 @@ run("excluded", ["brucite.prf"], f"snapshot 0 {g0}\nmenu 40110\ndrag 0 700 400 8
     "menu 40149\ndrag 0 500 400 520 450\nbox 1 The following profiles will be shift to\n"
     "menu 40124\nclick 0 1 600 400\ndrag 0 600 400 700 400\nbox 2 X' = \n")
 ref.check(grey(g1) > grey(g0) + 1000, f"excluded region not drawn ({grey(g0)} -> {grey(g1)} grey pixels)")
+# Recent files reopen by their extension (either case); an unknown one names
+# the file and the extensions read.
+shutil.copy(xy1, os.path.join(work, "upper.XYS"))
+with open(mlf, "w") as f:
+    f.write(f"{os.path.join(work, 'upper.XYS')}\n{os.path.join(work, 'brucite.pcr')}\n{buf}\n-\n-\n")
+png = os.path.join(shots, "recent_upper.png")
+run("recent", [], f"menu 40038\nsnapshot 0 {png}\nmenu 40067\nbox 1 Unknown file extension {os.path.join(work, 'brucite.pcr')}\n"
+    "menu 40068\nfield 1010 104 1\nbutton 1 104\nbox 1 no such.xy\n")
+ref.check(colours(png)[0] > 50, "recent file upper.XYS not opened")
+os.remove(mlf)
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
 ref.finish()
