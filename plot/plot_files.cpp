@@ -40,6 +40,35 @@ bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl
   return true;
 }
 
+void Sort_Profile_List(Plot_State& S, int order, std::vector<float>& keys) {
+  if (order != 1 && order != 2) return;
+  const int n = std::min<int>(S.nperfiles, static_cast<int>(keys.size()));
+  for (int pass = 0; pass < n; ++pass)
+    for (int j = 0; j + 1 < n; ++j) {
+      const auto a = static_cast<std::size_t>(j), b = a + 1;
+      if ((order == 1 && keys[a] > keys[b]) || (order == 2 && keys[b] > keys[a])) {
+        std::swap(S.ProfilePat[a], S.ProfilePat[b]);
+        std::swap(S.ProfilePRF[a], S.ProfilePRF[b]);
+        std::swap(S.Selection_Marks[a], S.Selection_Marks[b]);
+        std::swap(keys[a], keys[b]);
+      }
+    }
+}
+
+void Load_Pattern_From_List(const Plot_State& S, Diffraction_Pattern& pat) {
+  if (S.nperfiles < 1) return;
+  const auto& src = S.ProfilePat[static_cast<std::size_t>(S.nperfiles - 1)];
+  const auto m = static_cast<std::size_t>(std::max(pat.npts, 0));
+  auto cut = [m](const std::vector<float>& from, std::vector<float>& to) {
+    if (to.empty()) return;
+    std::vector<float> t(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(std::min(m, from.size())));
+    to = std::move(t);
+  };
+  cut(src.x, pat.x);
+  cut(src.y, pat.y);
+  cut(src.y_calc, pat.y_calc);
+}
+
 void Add_Recent_File(Plot_State& S, const std::string& name) {
   // Kept with its folder, so that the entry opens from any working directory.
   const std::string path = name.empty() || name[0] == '/' ? name : platform::current_directory() + "/" + name;

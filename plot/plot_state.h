@@ -179,6 +179,12 @@ void Read_Command_Line(Plot_State& S, const std::vector<std::string>& args);
 void Clear_All_Profiles(Plot_State& S);
 // Appends a pair; false with the limit message when the list is full.
 bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl);
+// Entries 1..nperfiles reordered by their keys (order 1 ascending, 2
+// descending, any other nothing); equal keys and NaN keep their order; the
+// keys move with the entries.
+void Sort_Profile_List(Plot_State& S, int order, std::vector<float>& keys);
+// The x, y and ycalc arrays of `pat` cut to its own npts from the newest entry.
+void Load_Pattern_From_List(const Plot_State& S, Diffraction_Pattern& pat);
 void Open_Prf_File(Plot_State& S, const std::string& name, bool& error, std::string& message);
 // A blank name asks for the files in a selector.
 void Open_Data_Files(Plot_State& S, const std::string& name);

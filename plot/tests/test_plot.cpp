@@ -583,3 +583,45 @@ TEST(PlotProfiles, ShiftAndScaleOnlyTheSelected) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotProfiles, SortAndTrimTheList) {
+  Plot_State S;
+  for (float k : {3.0f, 1.0f, 2.0f, 1.0f}) {
+    Diffraction_Pattern p;
+    p.npts = static_cast<int>(k);
+    p.x.assign(static_cast<std::size_t>(k), k);
+    PRF_Reflections r;
+    r.File_Name = std::to_string(static_cast<int>(k)) + (S.nperfiles == 3 ? "b" : "");
+    Append_Profile(S, p, r);
+  }
+  auto names = [&S] {
+    std::string t;
+    for (const auto& r : S.ProfilePRF) t += r.File_Name + " ";
+    return t;
+  };
+  std::vector<float> keys{3, 1, 2, 1};
+  Sort_Profile_List(S, 0, keys);
+  EXPECT_EQ(names(), "3 1 2 1b ");
+  Sort_Profile_List(S, 1, keys);
+  EXPECT_EQ(names(), "1 1b 2 3 ");  // equal keys keep their order
+  EXPECT_EQ(keys, (std::vector<float>{1, 1, 2, 3}));
+  EXPECT_EQ(S.ProfilePat[3].x.size(), 3u);  // both records moved together
+  Sort_Profile_List(S, 2, keys);
+  EXPECT_EQ(names(), "3 2 1 1b ");
+  std::vector<float> nan{NAN, 0, 5, 1};
+  Sort_Profile_List(S, 1, nan);
+  EXPECT_TRUE(std::isnan(nan[0]));
+  // Trimming to the record's own count from the newest entry.
+  Diffraction_Pattern q;
+  q.npts = 1;
+  q.x = {9, 9, 9};
+  Load_Pattern_From_List(S, q);
+  EXPECT_EQ(q.x.size(), 1u);
+  EXPECT_TRUE(q.y.empty());
+}
+
+}  // namespace
