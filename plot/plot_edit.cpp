@@ -270,6 +270,32 @@ bool Edit_Command(Plot_State& S, int c) {
       status1("");
       refresh();
       return true;
+    case 40224: {
+      std::string path;
+      if (!wkit::WSelectFile("Peak-fit control file (*.pik, *.new)|*.pik;*.new|", wkit::SelectOption::MustExist, path,
+                             "Load PIK/NEW file"))
+        return true;
+      Peak_Fit_Parameters P;
+      std::string message;
+      if (!Read_Pik_File(path, P, message)) {
+        Error_Message(S, message + "\r" + path);
+        return true;
+      }
+      // The range, background points and peaks of the file on the plot.
+      S.Pik = P;
+      S.Fit_Range = {P.Ang_init, 0, P.Ang_fin, 0, true, true};
+      if (!P.Bac_Points.empty()) S.Fit_Range.y1 = P.Bac_Points.front()[1], S.Fit_Range.y2 = P.Bac_Points.back()[1];
+      S.Background_Points.clear();
+      for (const auto& b : P.Bac_Points) S.Background_Points.push_back({b[0], b[1]});
+      S.Fit_Peak_List.clear();
+      for (const auto& k : P.Fit_Peaks) {
+        Fit_Peak f;
+        f.position = k.Position, f.height = k.Intensity, f.first = true;
+        S.Fit_Peak_List.push_back(f);
+      }
+      refresh();
+      return true;
+    }
     case 40146:
       S.Fit_Peak_List.clear();
       S.Fit_Range = {};

@@ -11,6 +11,7 @@
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/io/peak_files/peak_files.h"
 #include "lib/io/profile_files/profile_files.h"
+#include "plot/plot_pik.h"
 
 namespace wkit {
 struct Message;
@@ -139,6 +140,7 @@ struct Plot_State {
   std::vector<TELK_Peak_Files::Background_Point> Background_Points;
   std::vector<Fit_Peak> Fit_Peak_List;
   Fit_Range_Points Fit_Range;
+  Peak_Fit_Parameters Pik;  // the peak-fit parameter set
   // The gestures of the special mouse modes (MoveMode 1 to 5), graphics units.
   struct Drag_State {
     bool active = false, inside = false, pivot_set = false, positive = true;

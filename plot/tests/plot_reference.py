@@ -441,6 +441,20 @@ run("recent", [], f"menu 40038\nsnapshot 0 {png}\nmenu 40067\nbox 1 Unknown file
     "menu 40068\nfield 1010 104 1\nbutton 1 104\nbox 1 no such.xy\n")
 ref.check(colours(png)[0] > 50, "recent file upper.XYS not opened")
 os.remove(mlf)
+# A peak-fit control file loaded in the profile-fitting mode: its range and
+# peaks are drawn on the plot.
+pik = os.path.join(work, "brucite fit.pik")
+with open(pik, "w") as f:
+    f.write("Brucite 001\n! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent\n")
+    f.write("   17.0  20.0 2 2 20 0 1 0 1 50 0 10\n  1.540560  1.544390  <=  Lambda1 & Lambda2\n!  Global Profile Parameters:\n")
+    f.write("  0.5 1\n 0.0 0\n 0.0 0\n" + " 0.01 1\n" * 6 + "!  Background Parameters:\n 17.0 300 1\n 20.0 300 1\n")
+    f.write("!  Reflection Parameters:\n 18.0 30000 0 0 1 1 0 0\n 19.0 20000 0 0 1 1 0 0\n")
+def magenta(png):
+    a = np.asarray(Image.open(png).convert("RGB")).astype(int)
+    return int(((a[:, :, 0] > 200) & (a[:, :, 1] < 60) & (a[:, :, 2] > 200)).sum())
+png = os.path.join(shots, "pik_loaded.png")
+run("pik", ["brucite.prf"], f"menu 40095\nmenu 40224\nselector {pik}\nsnapshot 0 {png}\n")
+ref.check(magenta(png) > 20, f"the peaks of the peak-fit file are not drawn ({magenta(png)} pixels)")
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
 ref.finish()

@@ -625,3 +625,90 @@ TEST(PlotProfiles, SortAndTrimTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotPeakFitFile, TimeOfFlightRoundTripAndNames) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_pik_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  Peak_Fit_Parameters P;
+  P.Tof = true;
+  P.Ang_init = 12000.5f, P.Ang_fin = 18000.25f, P.Ncyc = 30, P.Weight = 1, P.Corr = 60, P.Constr = true, P.Percent = 2.5f;
+  P.d2tof = 7020.123f;
+  P.Glb_Par = {0.1f, 0.02f, 10, 5, 1, 0.5f};
+  P.Glb_Flags = {1, 0, 1, 0, 0, 1};
+  P.Bac_Points = {{12100, 55.5f}, {17900, 40.25f}};
+  P.Bac_Flags = {1, 0};
+  P.Fit_Peaks = {Pik_Peak{14000, 1500, 0.1f, 0, 0, 0, 1, {1, 1, 1, 0, 0, 0}},
+                 Pik_Peak{15000, 900, 0, 0, 0, 0, 0, {1, 1, 0, 0, 0, 0}},  // left out: not active
+                 Pik_Peak{16000, 700.5f, 0, 0.01f, 0, 0, 1, {1, 1, 0, 0, 1, 0}}};
+  std::string written, message;
+  ASSERT_TRUE(Write_TOF_Pik_File(P, 1.2345, dir + "/run.dat", "Ni run 12", written, message)) << message;
+  EXPECT_EQ(written, dir + "/run.pik");
+  Peak_Fit_Parameters Q;
+  ASSERT_TRUE(Read_Pik_File(written, Q, message)) << message;
+  EXPECT_TRUE(Q.Tof && Q.Pik_Read && Q.Constr);
+  EXPECT_EQ(Q.Pik_Title, "Ni run 12");
+  EXPECT_FLOAT_EQ(Q.d2tof, 7020.123f);
+  EXPECT_EQ(Q.Npeak, 2);
+  ASSERT_EQ(Q.Fit_Peaks.size(), 2u);
+  EXPECT_FLOAT_EQ(Q.Fit_Peaks[1].Intensity, 700.5f);
+  EXPECT_EQ(Q.Fit_Peaks[1].Flags, (std::array<int, 6>{1, 1, 0, 0, 1, 0}));
+  EXPECT_EQ(Q.Glb_Flags, P.Glb_Flags);
+  EXPECT_FLOAT_EQ(Q.Bac_Points[1][1], 40.25f);
+  EXPECT_EQ(Q.Percent, 3.0f);  // rounded, halves away from zero
+  for (const char* next : {"/run_01.pik", "/run_02.pik"}) {
+    ASSERT_TRUE(Write_TOF_Pik_File(P, 1, dir + "/run.dat", "t", written, message));
+    EXPECT_EQ(written, dir + next);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PlotPeakFitFile, ConstantWavelengthAndDamage) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_pikcw_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  const std::string path = dir + "/a.pik";
+  auto file = [](int nbac, const std::string& peak) {
+    std::string t = "! comment before the title\n   Brucite 001\n"
+                    "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent\n"
+                    "   17.0  19.5 " + std::to_string(nbac) + " 1 20 0 1 0 1 0 0 10\n"
+                    "  1.540560  1.544390  <=  Lambda1 & Lambda2\n!  Global Profile Parameters:\n"
+                    "  0.5 1 <= Kalph2/Kalph1 ratio\n 0.01 0 <= Asymmetry-1\n 0.02 0 <= Asymmetry-2\n";
+    for (int k = 0; k < 6; ++k) t += " 0.0" + std::to_string(k) + " 1 <= Parameter\n";
+    t += "!  Background Parameters:\n";
+    for (int k = 0; k < nbac; ++k) t += " " + std::to_string(16.5 + k) + " 100 1\n";
+    return t + "!  Reflection Parameters:\n" + peak;
+  };
+  platform::replace_file(path, file(4, "  18.1 5000 0.1 0.5 1 1 0 0\n"));
+  Peak_Fit_Parameters P;
+  std::string message;
+  ASSERT_TRUE(Read_Pik_File(path, P, message)) << message;
+  EXPECT_FALSE(P.Tof);
+  EXPECT_EQ(P.Pik_Title, "Brucite 001");
+  EXPECT_EQ(P.Corr, 50);  // 0 becomes 50
+  EXPECT_FALSE(P.Constr);
+  EXPECT_FLOAT_EQ(P.Lambda2, 1.54439f);
+  EXPECT_FLOAT_EQ(P.Ang_init, 16.5f);  // widened to the background points
+  EXPECT_FLOAT_EQ(P.Ang_fin, 19.5f);
+  EXPECT_FLOAT_EQ(P.Fit_Peaks[0].Shift_Eta, 0.5f);
+  struct Case {
+    std::string body, says;
+  } cases[] = {{file(121, ""), " => Error: too many background parameters ! "},
+               {file(1, "\n"), " => Error at reading peak parameter: "},
+               {file(1, "  18.1 5000 x\n"), " => Error at reading peak parameter: 18.1 5000 x"},
+               {"! only comments\n", "  => Error in pik input file at reading TITLE !"}};
+  for (const auto& c : cases) {
+    platform::replace_file(path, c.body);
+    Peak_Fit_Parameters Q;
+    EXPECT_FALSE(Read_Pik_File(path, Q, message));
+    EXPECT_EQ(message, c.says);
+    EXPECT_FALSE(Q.Pik_Read);
+  }
+  EXPECT_FALSE(Read_Pik_File(dir + "/none.pik", P, message));
+  EXPECT_EQ(message, "ERROR opening the file: " + dir + "/none.pik");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
