@@ -11,6 +11,7 @@
 
 #include "main/job/directory_file.h"
 #include "platform/os.h"
+#include "plot/plot_irf.h"
 #include "plot/plot_state.h"
 
 namespace {
@@ -708,6 +709,58 @@ TEST(PlotPeakFitFile, ConstantWavelengthAndDamage) {
   }
   EXPECT_FALSE(Read_Pik_File(dir + "/none.pik", P, message));
   EXPECT_EQ(message, "ERROR opening the file: " + dir + "/none.pik");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotResolutionFile, KeywordsOfBothKindsAndTables) {
+  const std::string data = std::string(TELK_SOURCE_DIR) + "/main/data/tests/data/";
+  Irf_Fit irf;
+  std::string message;
+  ASSERT_EQ(Read_Irf_For_Fitting(data + "tof_keywords.irf", irf, message), 0) << message;
+  EXPECT_EQ(irf.Job, 5);
+  EXPECT_EQ(irf.Irf_Given[Irf_TOFRG], 1);
+  EXPECT_FLOAT_EQ(irf.Range[2], 19000);
+  EXPECT_FLOAT_EQ(irf.D2TOF[0], 7476.91f);
+  EXPECT_FLOAT_EQ(irf.D2TOF[1], 0);  // one value unless ireso is 6
+  EXPECT_FLOAT_EQ(irf.SIGMA[0], 99);  // the later line wins
+  EXPECT_FLOAT_EQ(irf.ALFBE[3], 0.04f);
+  EXPECT_EQ(irf.Irf_Given[Irf_ALFBT], 0);
+  EXPECT_EQ(irf.Rows6, 2);  // the table: two rows kept
+  EXPECT_FLOAT_EQ(irf.Irf_Rows6[1][1], 20.0f);
+  // Without its extension the same file opens.
+  ASSERT_EQ(Read_Irf_For_Fitting(data + "cw_keywords", irf, message), 0) << message;
+  EXPECT_EQ(irf.Job, 3);
+  EXPECT_FLOAT_EQ(irf.WAVE[1], 1.5444f);
+  EXPECT_EQ(irf.Geometry, 3);
+  EXPECT_FLOAT_EQ(irf.Geometry_Value, 0.8f);
+  EXPECT_EQ(irf.Profile, 5);
+  EXPECT_FLOAT_EQ(irf.Profile_Values[2], 0.002f);
+  EXPECT_FLOAT_EQ(irf.ASYM[1], 0.03f);
+  EXPECT_FLOAT_EQ(irf.Irf_Rows6[0][0], 0.004f);
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_irf_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  platform::replace_file(dir + "/a.irf", "title ireso 6\nD2TOF 100 2\njobt tofc\nPROF 7 0.1 0.2\nGEOM XYZW\n1 2 3\n5\n");
+  ASSERT_EQ(Read_Irf_For_Fitting(dir + "/a.irf", irf, message), 0);
+  EXPECT_EQ(irf.ireso, 6);
+  EXPECT_FLOAT_EQ(irf.D2TOF[1], 2);
+  EXPECT_EQ(irf.Job, 6);
+  EXPECT_EQ(irf.Profile, 7);  // an integer and two reals: no flag
+  EXPECT_EQ(irf.Irf_Given[Irf_PROF], 0);
+  EXPECT_EQ(irf.Irf_Given[Irf_GEOM], 1);
+  EXPECT_EQ(irf.Geometry, 0);
+  EXPECT_FLOAT_EQ(irf.Irf_Rows3[0][2], 3);
+  EXPECT_EQ(irf.Irf_Count, 5);
+  platform::replace_file(dir + "/b.irf", "");
+  EXPECT_EQ(Read_Irf_For_Fitting(dir + "/b.irf", irf, message), 1);
+  EXPECT_EQ(message, "Error reading IRF File: " + dir + "/b.irf");
+  EXPECT_EQ(Read_Irf_For_Fitting(dir + "/none", irf, message), 1);
+  EXPECT_EQ(message, "Error when openning the IRF File: " + dir + "/none.irf");
   std::filesystem::remove_all(dir);
 }
 
