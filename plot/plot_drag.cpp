@@ -128,10 +128,10 @@ void excluded_region(Plot_State& S, const wkit::Message& m, float x, float y) {
         Error_Message(S, "Profile No " + text::rtrim(r.File_Name) + "has too much number of Excluded Regions");
         continue;
       }
-      r.Excluded_Low.resize(static_cast<std::size_t>(r.Num_Excluded));
-      r.Excluded_High.resize(static_cast<std::size_t>(r.Num_Excluded));
-      r.Excluded_Low.push_back(std::min(a, b));
-      r.Excluded_High.push_back(std::max(a, b));
+      const auto j = static_cast<std::size_t>(r.Num_Excluded);
+      if (r.Excluded_Low.size() <= j) r.Excluded_Low.resize(j + 1), r.Excluded_High.resize(j + 1);
+      r.Excluded_Low[j] = std::min(a, b);
+      r.Excluded_High[j] = std::max(a, b);
       ++r.Num_Excluded;
     }
     if (S.Prefs.ExclRegion_IgnoreSides) Plot_ReMake(S);

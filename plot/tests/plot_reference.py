@@ -455,6 +455,19 @@ def magenta(png):
 png = os.path.join(shots, "pik_loaded.png")
 run("pik", ["brucite.prf"], f"menu 40095\nmenu 40224\nselector {pik}\nsnapshot 0 {png}\n")
 ref.check(magenta(png) > 20, f"the peaks of the peak-fit file are not drawn ({magenta(png)} pixels)")
+# A fitted-peak file (.xrf) opens with its peaks as reflection ticks.
+xrf = os.path.join(work, "fit.xrf")
+with open(xrf, "w") as f:
+    f.write("Fit of two peaks\nxrft\n Scattering Variable: 2Theta\n Number of points: 200\n Number of peaks : 2\n x y\n")
+    xs = np.linspace(20, 30, 200)
+    ys = 100 + 900 * np.exp(-0.5 * ((xs - 23) / 0.2) ** 2) + 500 * np.exp(-0.5 * ((xs - 27) / 0.2) ** 2)
+    for i, (xv, yv) in enumerate(zip(xs, ys)):
+        tail = f" {[23.0, 27.0][i]} 0 {[900, 500][i]} 0.47 0.5 (1 0 0)" if i < 2 else ""
+        f.write(f" {xv:.4f} {yv:.2f} {yv:.2f} 0 100{tail}\n")
+png = os.path.join(shots, "fitted_peaks.png")
+run("xrf", [xrf], f"snapshot 0 {png}\n")
+red, black, blue, green = colours(png)
+ref.check(red > 50 and green > 5, f"fitted-peak file not drawn with its ticks (red {red}, green {green})")
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
 ref.finish()

@@ -327,6 +327,83 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
 
 }  // namespace
 
+namespace {
+
+// The number after the first ":" of a line.
+bool count_after_colon(const std::string& line, int& n) {
+  const auto c = line.find(':');
+  if (c == std::string::npos) return false;
+  n = 0;
+  return fortran_io::read_list(std::string_view(line).substr(c + 1), {&n}).status == 0;
+}
+
+// Fitted-peak file (.xrf): three header lines, then the peak points (with
+// position, intensity, width and eta of the peak) and the other points.
+bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections& r, std::string& why) {
+  std::string l3, l4, l5, l6;
+  if (!unit.read(l3, 256)) return why = "ERROR: Reading line 3 in XRF file", false;
+  pat.scat_var = "2Theta";
+  pat.legend_y = "Intensity (arb.units)";
+  if (const auto s = l3.find("Scattering Variable:"); s != std::string::npos)
+    pat.scat_var = text::ltrim(l3.substr(s + 20)).substr(0, 20);
+  if (text::rtrim(pat.scat_var) == "Distance") pat.legend_x = "Distance (Pixels)";
+  if (!unit.read(l4, 256)) return why = "ERROR: Reading line 4 in XRF file containing npts", false;
+  int n = 0, npk = 0;
+  if (l4.find(':') == std::string::npos) return why = "ERROR: Reading npts in XRF file, ':' is missing!", false;
+  if (!count_after_colon(l4, n)) return why = "ERROR: Reading npts in XRF file", false;
+  unit.read(l5, 256);
+  if (l5.find(':') == std::string::npos) return why = "ERROR: Reading npeaks in XRF file, ':' is missing!", false;
+  if (!count_after_colon(l5, npk)) return why = "ERROR: Reading npeaks in XRF file", false;
+  unit.read(l6, 256);
+  if (n < 1) return why = "ERROR: Reading npts in XRF file: no points", false;
+  if (npk < 0) return why = "ERROR: Reading npeaks in XRF file", false;
+  const auto N = static_cast<std::size_t>(n), NP = static_cast<std::size_t>(npk);
+  pat.npts = n;
+  pat.x.assign(N, 0.0f);
+  pat.y.assign(N, 0.0f);
+  pat.y_calc.assign(N, 0.0f);
+  pat.background.assign(N, 0.0f);
+  pat.sigma.assign(N, 0.0f);
+  pat.wavelengths[0] = pat.wavelengths[1] = 1.0f;
+  r.Num_Phases = 1;
+  r.Num_Reflections = npk;
+  r.Num_Excluded = 0;
+  r.Phase_Num_Kvecs.assign(1, 0);
+  r.Refl_Code.assign(NP, 0);
+  r.Refl_Kvec.assign(NP, 0);
+  r.Refl_Phase.assign(NP, 1);
+  r.Refl_Position.assign(NP, 0.0f);
+  r.Refl_Label.assign(NP, std::string());
+  std::string line;
+  for (std::size_t i = 0; i < N; ++i) {
+    auto bad = [&] {
+      why = "ERROR: Reading numeric line #" + fortran_io::write_I(static_cast<long long>(i + 1), 6) + " in XRF file";
+      return false;
+    };
+    if (!unit.read(line, 200)) return bad();
+    float unused = 0, inten = 0, width = 0, eta = 0;
+    if (i < NP) {
+      const auto st = fortran_io::read_list(line, {&pat.x[i], &pat.y[i], &pat.y_calc[i], &unused, &pat.background[i],
+                                                   &r.Refl_Position[i], &unused, &inten, &width, &eta});
+      if (st.status != 0 || st.count < 10) return bad();
+      const auto paren = line.find('(');
+      const std::string text_part = paren == std::string::npos ? std::string() : text::rtrim(line.substr(paren)).substr(0, 60);
+      r.Refl_Label[i] = " " + text_part + " Int.:" + fortran_io::write_F(inten, 10, 1) + " Fwhm:" +
+                        fortran_io::write_F(width, 8, 2) + " Eta:" + fortran_io::write_F(eta, 7, 3);
+    } else {
+      const auto st = fortran_io::read_list(line, {&pat.x[i], &pat.y[i], &pat.y_calc[i], &unused, &pat.background[i]});
+      if (st.status != 0 || st.count < 5) return bad();
+    }
+  }
+  pat.x_min = pat.x.front();
+  pat.x_max = pat.x.back();
+  pat.y_max = std::max(*std::max_element(pat.y.begin(), pat.y.end()), *std::max_element(pat.y_calc.begin(), pat.y_calc.end()));
+  pat.y_min = std::min(*std::min_element(pat.y.begin(), pat.y.end()), *std::min_element(pat.y_calc.begin(), pat.y_calc.end()));
+  return true;
+}
+
+}  // namespace
+
 void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflections& refl, bool& error,
                    std::string& message) {
   Init_Diffraction_Pattern(pat);
@@ -376,9 +453,18 @@ void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
   const auto dot = name.find_last_of('.');
   if (dot != std::string::npos && name.compare(dot, 4, ".xrf") == 0) l2 = "xrft";
   const std::string head = l2.substr(0, 4);
-  if (head == "xrft" || head == "3111" || head == " Sin" || head == "# R ") {
+  if (head == "xrft") {
+    std::string why;
+    if (!read_fitted_peak_kind(unit, pat, refl, why)) {
+      message = why;
+      return;
+    }
+    error = false;
+    return;
+  }
+  if (head == "3111" || head == " Sin" || head == "# R ") {
     message = "ERROR: " + refl.File_Name +
-              " is a fitted-peak, old fixed-column, integrated-intensity or pair-distribution profile file, "
+              " is an old fixed-column, integrated-intensity or pair-distribution profile file, "
               "not read by this build";
     return;
   }

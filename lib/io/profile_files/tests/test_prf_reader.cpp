@@ -210,3 +210,62 @@ TEST(PrfReader, LabelsOfMagneticAndVectorReflections) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace TELK_Profile_Files;
+
+TEST(PrfReader, FittedPeakFiles) {
+  const std::string body =
+      "Fit of brucite\nanything\n Scattering Variable:   Distance\n Number of points: 4\n Number of peaks : 2\n"
+      "   x  yobs  ycal ...\n"
+      " 10.0 100 98 2 10 10.05 0 1234.5 0.25 0.5 (0 0 1) first\n"
+      " 10.1 200 205 -5 11 10.15 0 777.0 0.3 0.45\n"
+      " 10.2 150 149 1 12\n 10.3 120 121 -1 13\n";
+  struct Case {
+    std::string name, second;
+    bool fitted;
+  } cases[] = {{"fit.xrf", "anything", true}, {"FIT.XRF", "xrft", true}, {"FIT.XRF", "anything", false}};
+  for (const auto& c : cases) {
+    std::string b = body;
+    b.replace(b.find("anything"), 8, c.second);
+    TELK_Pattern_Files::Diffraction_Pattern pat;
+    PRF_Reflections r;
+    bool error = true;
+    std::string message;
+    Read_Prf_File(temp_file(c.name, b), pat, r, error, message);
+    if (!c.fitted) {
+      EXPECT_TRUE(error) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(error) << message;
+    EXPECT_EQ(pat.npts, 4);
+    EXPECT_EQ(pat.scat_var, "Distance");
+    EXPECT_EQ(pat.legend_x, "Distance (Pixels)");
+    EXPECT_FLOAT_EQ(pat.y_calc[1], 205);
+    EXPECT_FLOAT_EQ(pat.background[3], 13);
+    EXPECT_FLOAT_EQ(pat.y_max, 205);
+    EXPECT_FLOAT_EQ(pat.y_min, 98);
+    ASSERT_EQ(r.Num_Reflections, 2);
+    EXPECT_FLOAT_EQ(r.Refl_Position[1], 10.15f);
+    EXPECT_EQ(r.Refl_Phase[0], 1);
+    EXPECT_EQ(r.Refl_Label[0], " (0 0 1) first Int.:    1234.5 Fwhm:    0.25 Eta:  0.500");
+    EXPECT_EQ(r.Refl_Label[1], "  Int.:     777.0 Fwhm:    0.30 Eta:  0.450");
+  }
+  struct Bad {
+    std::string body, message;
+  } bad[] = {{"t\nxrft\n 3\n Number 4\n", "ERROR: Reading npts in XRF file, ':' is missing!"},
+             {"t\nxrft\n\n Number of points: 4\n Peaks: 0\nh\n 1 2 3 4 5\n", "ERROR: Reading numeric line #     2 in XRF file"},
+             {"t\nxrft\n\n Number of points: 0\n Peaks: 0\nh\n", "ERROR: Reading npts in XRF file: no points"}};
+  for (const auto& c : bad) {
+    TELK_Pattern_Files::Diffraction_Pattern pat;
+    PRF_Reflections r;
+    bool error = false;
+    std::string message;
+    Read_Prf_File(temp_file("bad.xrf", c.body), pat, r, error, message);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(message, c.message);
+  }
+}
+
+}  // namespace
