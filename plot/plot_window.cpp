@@ -21,7 +21,8 @@ bool built(int c) {
     case Cmd_Open_Data: case Cmd_Open_Prf: case Cmd_Reset: case Cmd_Exit: case Cmd_Focus: case Cmd_Graph2D:
     case Cmd_About: case Cmd_Left: case Cmd_Right: case Cmd_All_Left: case Cmd_All_Right: case Cmd_Go_Up:
     case Cmd_Go_Down: case Cmd_Contract: case Cmd_Expand: case 40038: case 40067: case 40068: case 40069:
-    case 40070: case 40157: case 40009: case 40015: case 40208: case 40209: case 40117: case 40108: case 40129: case 40134: case 40142: return true;
+    case 40070: case 40128: case 40132: case 40107: case 40082: case 40085: case 40084: case 40086:
+    case 40076: case 40121: case 40156: case 40157: case 40009: case 40015: case 40208: case 40209: case 40117: case 40108: case 40129: case 40134: case 40142: return true;
     default: return false;
   }
 }
@@ -110,6 +111,38 @@ void start_suite_program(Plot_State& S, int entry, const std::string& argument) 
   if (!r.ok) Error_Message(S, "The program " + name + " cannot be started: " + r.error);
 }
 
+// An outside tool of the configuration (its words as the program and its
+// options) with the document or address as one more element of the vector.
+void start_tool(Plot_State& S, const std::string& tool, const std::string& document) {
+  std::vector<std::string> argv;
+  for (std::size_t a = 0, b; a < tool.size(); a = b + 1) {
+    b = tool.find(' ', a);
+    if (b == std::string::npos) b = tool.size();
+    if (b > a) argv.push_back(tool.substr(a, b - a));
+  }
+  if (argv.empty()) {
+    Error_Message(S, "No program is set for this command (see the preferences)");
+    return;
+  }
+  if (!document.empty()) argv.push_back(document);
+  if (!platform::program_on_path(argv[0]) && !platform::file_exists(argv[0])) {
+    Error_Message(S, "The program " + argv[0] + " is not installed (not on the PATH)");
+    return;
+  }
+  const auto r = platform::start_program(argv);
+  if (!r.ok) Error_Message(S, "The program " + argv[0] + " cannot be started: " + r.error);
+}
+
+// A document of the suite's folder opened with a tool.
+void open_document(Plot_State& S, const std::string& tool, const std::string& name) {
+  const std::string path = S.Config.Suite_Directory + "/" + name;
+  if (S.Config.Suite_Directory.empty() || !platform::file_exists(path)) {
+    Error_Message(S, "The document " + name + " is not in the suite directory " + S.Config.Suite_Directory);
+    return;
+  }
+  start_tool(S, tool, path);
+}
+
 void exit_sequence(Plot_State& S) {
   S.Config.Last_Directory = platform::current_directory();
   // Kept where the start-up reads it back: the settings directory.
@@ -184,6 +217,16 @@ void command(Plot_State& S, int c) {
       break;
     case 40208: Save_Free_Format_File(S); break;
     case 40209: Save_Xys_File(S); break;
+    case 40128: start_tool(S, S.Config.Terminal, ""); break;
+    case 40132: start_tool(S, S.Config.File_Explorer, platform::current_directory()); break;
+    case 40107: start_tool(S, S.Config.Text_Editor, ""); break;
+    case 40082: open_document(S, S.Config.Text_Editor, "zandrovi.ins"); break;
+    case 40085: open_document(S, S.Config.Pdf_Reader, "Zandrovi_Manual.pdf"); break;
+    case 40084: open_document(S, S.Config.Web_Browser, "zdvr_frame.htm"); break;
+    case 40086: open_document(S, S.Config.Pdf_Reader, "Manual_Lumidor.pdf"); break;
+    case 40076: open_document(S, S.Config.Text_Editor, "cardomex-2006_news.txt"); break;
+    case 40121: open_document(S, S.Config.Text_Editor, "zdvk.inf"); break;
+    case 40156: open_document(S, S.Config.Web_Browser, "Zandrovi_News.htm"); break;
     case 40117: start_suite_program(S, 2, S.Config.Last_Control_File); break;
     case 40129: start_suite_program(S, 4, stem_file(S, ".tkr")); break;
     case 40142: start_suite_program(S, 5, ""); break;

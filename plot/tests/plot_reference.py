@@ -468,6 +468,33 @@ png = os.path.join(shots, "fitted_peaks.png")
 run("xrf", [xrf], f"snapshot 0 {png}\n")
 red, black, blue, green = colours(png)
 ref.check(red > 50 and green > 5, f"fitted-peak file not drawn with its ticks (red {red}, green {green})")
+# Help > user's guide: the text editor of the preferences gets the document
+# of the suite folder (a folder with blanks) as one argument.
+stubs = os.path.join(work, "stubs")
+os.makedirs(stubs, exist_ok=True)
+editor = os.path.join(stubs, "editor")
+with open(editor, "w") as f:
+    f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{work}/editor.argv'\n")
+os.chmod(editor, 0o755)
+open(os.path.join(suite, "zandrovi.ins"), "w").close()
+prefs = subprocess.run([plot_driver, "--preferences"], capture_output=True, text=True).stdout.splitlines()
+prefs[7] = editor
+with open(set_file, "w") as f:
+    f.write("\n".join(prefs) + "\n")
+env["ZANDROVI"] = suite
+s_ed = os.path.join(work, "editor.txt")
+with open(s_ed, "w") as f:
+    f.write("menu 40082\nmenu 40005\n")
+r = subprocess.run([prog], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s_ed), capture_output=True, text=True, timeout=120)
+env["ZANDROVI"] = saved
+os.remove(set_file)
+argv_file = os.path.join(work, "editor.argv")
+for _ in range(50):
+    if os.path.exists(argv_file):
+        break
+    time.sleep(0.1)
+got = open(argv_file).read().splitlines() if os.path.exists(argv_file) else None
+ref.check(r.returncode == 0 and got == [os.path.join(suite, "zandrovi.ins")], f"text editor started with {got}: {r.stderr[-300:]}")
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
 ref.finish()
