@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kits/wkit/wkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
@@ -452,6 +453,96 @@ void Read_Preferences_File(Plot_State& S, const std::string& path, int& status, 
 #undef PREF_LINE
 #undef PREF_CHECK
   status = 0;
+}
+
+}  // namespace cardomex
+
+namespace cardomex {
+
+namespace {
+
+struct Env_Field {
+  int id;
+  std::string Preferences::*value;
+  std::size_t width;
+};
+const Env_Field Env_Fields[] = {
+    {1232, &Preferences::Env_SuitePath, 512},   {1563, &Preferences::Env_MainProgramExe, 30},
+    {1233, &Preferences::Env_TextEditor, 200},  {1234, &Preferences::Env_WebBrowser, 200},
+    {1387, &Preferences::Env_PdfReader, 200},   {1389, &Preferences::Env_CifViewer, 200},
+    {1391, &Preferences::Env_PsViewer, 200},    {1645, &Preferences::Env_Compression, 200},
+    {1576, &Preferences::Env_ConsolePrefix, 30}};
+struct Flag_Field {
+  int id;
+  bool Preferences::*value;
+};
+const Flag_Field Flag_Fields[] = {{1394, &Preferences::ExclRegion_Show},
+                                  {1396, &Preferences::ExclRegion_MatchFore},
+                                  {1395, &Preferences::ExclRegion_IgnoreSides},
+                                  {1397, &Preferences::AxisY_HideNegative},
+                                  {1260, &Preferences::PRF_Refl_LiveMode}};
+
+void fill(const Plot_State& S) {
+  for (const auto& f : Env_Fields) wkit::WDialogPutString(f.id, S.Prefs.*(f.value));
+  for (const auto& f : Flag_Fields) wkit::WDialogPutCheckBox(f.id, S.Prefs.*(f.value) ? 1 : 0);
+  wkit::WDialogPutCheckBox(1235, S.Prefs.Env_AlwaysSaveContext ? 1 : 0);
+  wkit::WDialogPutCheckBox(1236, S.Prefs.Env_InternalEditor ? 1 : 0);
+}
+
+void apply(Plot_State& S) {
+  for (const auto& f : Env_Fields) {
+    std::string t;
+    if (wkit::WDialogGetString(f.id, t)) S.Prefs.*(f.value) = text::rtrim(t).substr(0, std::min(t.size(), f.width));
+  }
+  for (const auto& f : Flag_Fields) {
+    int on = 0;
+    if (wkit::WDialogGetCheckBox(f.id, on)) S.Prefs.*(f.value) = on != 0;
+  }
+  int on = 0;
+  if (wkit::WDialogGetCheckBox(1235, on)) S.Prefs.Env_AlwaysSaveContext = on != 0;
+  if (wkit::WDialogGetCheckBox(1236, on)) S.Prefs.Env_InternalEditor = on != 0;
+  Apply_Preferences(S);
+}
+
+}  // namespace
+
+void Preferences_Dialog(Plot_State& S) {
+  if (!wkit::WDialogLoad(115)) return;
+  fill(S);
+  for (;;) {
+    wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+    const int b = wkit::dialog_exit_button();
+    if (b == 1) {
+      apply(S);
+      Plot_Refresh(S);
+    } else if (b == 1076 || b == 1321) {
+      // The values last applied, written whole.
+      int status = 0;
+      std::string message;
+      Write_Preferences_File(S, status, message, b == 1076 ? "global" : "local");
+      if (status != 0) Error_Message(S, "Trouble saving preferences! Check file!\r" + message);
+    } else if (b == 1393) {
+      const std::string path = platform::current_directory() + S.Config.Path_Separator +
+                               text::strip(S.Config.Preferences_File_Name);
+      if (!platform::file_exists(path)) {
+        Info_Box(S, "Loading preferences file", "ERROR: Local preferences file not found");
+        continue;
+      }
+      int status = 0;
+      std::string message;
+      Read_Preferences_File(S, path, status, message);
+      if (status != 0) {
+        Info_Box(S, "Loading preferences file", "ERROR: Reading local preferences file.\r" + text::strip(message) +
+                                                     "The preferences default will be restore");
+        Init_Plot_Titles(S);
+      }
+      fill(S);
+      Plot_Refresh(S);
+    } else {
+      break;  // Exit or the close box: edits not applied are lost
+    }
+  }
+  wkit::WDialogUnload(115);
 }
 
 }  // namespace cardomex

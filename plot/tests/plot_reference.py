@@ -496,5 +496,19 @@ for _ in range(50):
 got = open(argv_file).read().splitlines() if os.path.exists(argv_file) else None
 ref.check(r.returncode == 0 and got == [os.path.join(suite, "zandrovi.ins")], f"text editor started with {got}: {r.stderr[-300:]}")
 # An item whose part is not built says so.
-run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
+run("not_built", ["brucite.prf"], "menu 40030\nbox 1 not available in this build\n")
+# Options > Preferences: Apply then "Save global preferences" writes the
+# file whole under ~/.qmx; an edit saved without Apply is not written; the
+# next run reads the file without a box.
+run("prefs_dialog", ["brucite.prf"], "menu 40033\nfield 1233 115 /opt/tools/my editor\nfield 1395 115 1\nbutton 1 115\n"
+    "button 1076 115\nfield 1233 115 not applied\nbutton 1321 115\nbutton 2 115\n")
+lines = open(set_file).read().split("\n")
+ref.check(len(lines) == 60 and lines[7].rstrip() == "/opt/tools/my editor" and len(lines[7]) == 200
+          and lines[42].endswith("  T  T  T  T"), f"saved preferences: {lines[7][:40]!r} {lines[42]!r}")
+keep = md5(set_file)
+with open(s_ed, "w") as f:
+    f.write("menu 40005\n")
+r = subprocess.run([prog], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s_ed), capture_output=True, text=True, timeout=120)
+ref.check(r.returncode == 0 and md5(set_file) == keep, f"run with the saved preferences: {r.stderr[-300:]}")
+os.remove(set_file)
 ref.finish()
