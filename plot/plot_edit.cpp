@@ -8,6 +8,7 @@
 
 #include "kits/wkit/wkit.h"
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/plot_state.h"
@@ -213,6 +214,46 @@ bool treor_dialog(const Plot_State& S, PK::Treor_Input& in) {
   return ok;
 }
 
+// Dialog 167: the ITO parameters.
+bool ito_dialog(PK::Ito_Input& in) {
+  if (!wkit::WDialogLoad(167)) return false;
+  wkit::WDialogPutString(1594, in.title);
+  wkit::WDialogPutReal(1598, in.wave);
+  wkit::WDialogPutReal(1602, 0.0);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+  const bool ok = wkit::dialog_exit_button() == 1;
+  if (ok) {
+    wkit::WDialogGetString(1594, in.title);
+    double v = 0;
+    if (wkit::WDialogGetReal(1598, v)) in.wave = static_cast<float>(v);
+    if (wkit::WDialogGetReal(1602, v)) in.zero = static_cast<float>(v);
+  }
+  wkit::WDialogUnload(167);
+  return ok;
+}
+
+// Dialog 164: the parameters of the propagation-vector search.
+bool sat_dialog(PK::Sat_Input& in) {
+  if (!wkit::WDialogLoad(164)) return false;
+  const std::pair<int, std::string*> fields[] = {{1565, &in.title},     {1566, &in.lattice}, {1567, &in.cell},
+                                                 {1568, &in.tolerance}, {1569, &in.k_range}, {1570, &in.points},
+                                                 {1575, &in.wave}};
+  for (const auto& [id, t] : fields) wkit::WDialogPutString(id, *t);
+  wkit::WDialogPutRadioButton(1571);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+  const bool ok = wkit::dialog_exit_button() == 1;
+  if (ok) {
+    for (const auto& [id, t] : fields) wkit::WDialogGetString(id, *t);
+    int on = 1571, k = 0;
+    wkit::WDialogGetRadioButton(1571, on);
+    in.output = on - 1570;
+    wkit::WDialogGetCheckBox(1574, k);
+    in.commensurate = k != 0;
+  }
+  wkit::WDialogUnload(164);
+  return ok;
+}
+
 }  // namespace
 
 void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std::string& message) {
@@ -244,12 +285,41 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
       return;
     }
     body = PK::Treor_Text(in, peaks);
+  } else if (word == "ItoFormat") {
+    PK::Ito_Input in;
+    in.title = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().title) : std::string();
+    float w2 = 0, ratio = 0;
+    wavelengths(S, in.wave, w2, ratio);
+    if (!ito_dialog(in) ||
+        !save_name(proposed_name(S, ".ito"), "Ito 15 data file (*.ito)|*.ito|", "Ito15 Data File", ".ito", name)) {
+      message = "Cancelled";
+      return;
+    }
+    body = PK::Ito_Text(in, peaks);
+  } else if (word == "qorvexFormat") {
+    PK::Sat_Input in;
+    in.date = PK::Peak_File_Date();
+    in.data_file = First_Profile_File(S);
+    in.variable = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().scat_var) : std::string();
+    in.list_variable = S.nperfiles > 0 ? in.variable : std::string("----");
+    const std::string title = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().title) : std::string();
+    PK::Sat_Presets(title, in.title, in.lattice, in.cell);
+    in.tolerance = in.variable == "2theta" ? "  0.300 " : in.variable == "TOF" ? " 2000.00 " : "";
+    in.k_range = "   0.0  0.5    0.0  0.5    0.0  0.5 ";
+    in.points = "      100         100         100 ";
+    in.wave = text::strip(fortran_io::write_F(S.nperfiles > 0 ? S.ProfilePat.front().wavelengths[0] : 0.0f, 14, 5));
+    if (!sat_dialog(in) ||
+        !save_name("qorvex.sat", "qorvex data file (*.sat)|*.sat|", "Save Satellites Data File", ".sat", name)) {
+      message = "Cancelled";
+      return;
+    }
+    body = PK::Sat_Text(in, peaks);
   } else {
     message = "File format unknow!";
     return;
   }
   if (!PK::Write_Peak_Text_File(name, body)) {
-    message = "Unable to write peaks data file!";
+    message = word == "qorvexFormat" ? "Unable to write Satellites data file!" : "Unable to write peaks data file!";
     return;
   }
   error = false;
@@ -342,11 +412,15 @@ bool Edit_Command(Plot_State& S, int c) {
       return true;
     case 40002:
     case 40010:
+    case 40160:
+    case 40177:
     case 40191: {
       bool error = false;
       std::string message;
       if (c == 40002) Save_Background_File(S, error, message);
-      else Save_Peaks_File(S, c == 40010 ? "FreeFormat" : "TreorFormat", error, message);
+      else
+        Save_Peaks_File(S, c == 40010 ? "FreeFormat" : c == 40160 ? "ItoFormat" : c == 40177 ? "qorvexFormat" : "TreorFormat",
+                        error, message);
       if (error && message != "Cancelled") Error_Message(S, message);
       else if (!error) Info_Box(S, "Information Message", "File saved: " + message);
       return true;

@@ -389,12 +389,13 @@ ref.check(red > 50 and blue > 50, f"ISIS banks 1 and 3 not both drawn (red {red}
 # The editing tools by mouse: three background points clicked and saved
 # (.bgr), two peaks clicked and saved as a peak list and as TREOR input;
 # the points stand where they were clicked, in the units of the plot.
-bgr, aps, inp = (os.path.join(work, n) for n in ("picked.bgr", "picked.aps", "picked.inp"))
+bgr, aps, inp, ito, sat = (os.path.join(work, n) for n in ("picked.bgr", "picked.aps", "picked.inp", "picked.ito", "picked.sat"))
 png = os.path.join(shots, "background_points.png")
 run("editing", ["brucite.prf"], "menu 40138\nmenu 40144\nclick 0 1 700 300\nclick 0 1 400 320\nclick 0 1 500 310\n"
     f"snapshot 0 {png}\nmenu 40002\nselector {bgr}\nbox 1 {bgr}\nmenu 40139\n"
     "menu 40096\nmenu 40093\nclick 0 1 450 500\nclick 0 1 350 600\n"
-    f"menu 40010\nselector {aps}\nbox 1 {aps}\nmenu 40191\nbutton 1 168\nselector {inp[:-4]}\nbox 1 {inp}\n")
+    f"menu 40010\nselector {aps}\nbox 1 {aps}\nmenu 40191\nbutton 1 168\nselector {inp[:-4]}\nbox 1 {inp}\n"
+    f"menu 40160\nbutton 1 167\nselector {ito[:-4]}\nbox 1 {ito}\nmenu 40177\nfield 1574 164 1\nbutton 1 164\nselector {sat}\nbox 1 {sat}\n")
 b = np.loadtxt(bgr, comments="!")
 head, p, rr, e = driver_prf(os.path.join(work, "brucite.prf"))
 ref.check(b.shape == (3, 2) and np.all(np.diff(b[:, 0]) > 0) and p[0, 0] < b[0, 0] < b[-1, 0] < p[-1, 0],
@@ -407,6 +408,10 @@ a = np.loadtxt(aps, comments="!")
 ref.check(a.shape == (2, 3) and a[0, 0] < a[1, 0] and a[0, 1] > a[1, 1], f"peak list {a}")
 t = open(inp).read()
 ref.check("CHOICE=3," in t and t.rstrip().endswith("END*") and "! DATA FILE: brucite.prf" in t, f"TREOR input {t[:200]}")
+t = open(ito).read().splitlines()
+ref.check(len(t) == 7 and abs(float(t[3]) - a[0, 0]) < 1e-4 and t[-1] == "END", f"ITO input {t}")
+t = open(sat).read()
+ref.check("\nSPGR     P -3 m 1" in t and "\nK_COMMENSURATE\nCWTOL 1.54056    0.300\n" in t and "\n2THETA_LIST      2\n" in t, f"QORVEX input {t}")
 print(f"editing: {len(b)} background points, {len(a)} peaks saved")
 # A raw multidetector file (.d20: 20 detectors), corrected for efficiency:
 # 20 profiles, shifted in angle by the detector shifts.

@@ -1,6 +1,7 @@
 // Background points and peak files of the plotting programs.
 #include "lib/io/peak_files/peak_files.h"
 
+#include <ctime>
 #include <fstream>
 
 #include "lib/maths/strings/fortran_io.h"
@@ -113,6 +114,83 @@ std::string Treor_Text(const Treor_Input& in, const std::vector<Peak_Entry>& pea
     t += ",\n";
   }
   t += "  END*\n";
+  return t;
+}
+
+std::string Ito_Text(const Ito_Input& in, const std::vector<Peak_Entry>& peaks) {
+  using fortran_io::write_I;
+  const std::string title = cut(in.title, 30);
+  std::string t = (title.empty() ? std::string("ITO input parameters") : title) + "\n";
+  if (in.wave < 0.001f) {
+    t += "9\n";
+  } else {
+    t += "00 4" + write_I(0, 2) + write_I(0, 2) + write_I(0, 2);
+    append_F(t, 3.0, 5, 2);
+    append_F(t, 4.5, 5, 2);
+    append_F(t, in.wave, 10, 5);
+    t += write_I(0, 2) + "00";
+    for (int v : {3, 6, 6, 6, 0}) t += write_I(v, 2);
+    t += "\n";
+  }
+  for (float v : {in.zero, 4.0f, 14.0f, 0.0f}) append_F(t, v, 10, 5);
+  t += "\n";
+  for (const auto& p : peaks) {
+    append_F(t, p.position, 10, 5);
+    t += "\n";
+  }
+  return t + "0.0 \nEND\n";
+}
+
+void Sat_Presets(const std::string& title, std::string& name, std::string& lattice, std::string& cell) {
+  name = title;
+  lattice = " P";
+  cell = "   5.5000  5.5000  6.0000   90.0   90.0   90.0";
+  const auto sp = title.find("SPGR:");
+  if (sp != std::string::npos) lattice = title.substr(sp + 5);
+  const auto ce = title.find("CELL:");
+  if (ce != std::string::npos) {
+    name = title.substr(0, ce);
+    if (sp == std::string::npos) cell = title.substr(ce + 5, 60);
+    else cell = sp > ce ? title.substr(ce + 5, sp - ce - 5) : std::string();
+  }
+}
+
+std::string Peak_File_Date() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  using fortran_io::write_I;
+  return write_I(tm.tm_mday, 2) + "/" + write_I(tm.tm_mon + 1, 2) + "/" + write_I(tm.tm_year + 1900, 4) + " at " +
+         write_I(tm.tm_hour, 2) + ":" + write_I(tm.tm_min, 2) + ":" + write_I(tm.tm_sec, 2) + " ";
+}
+
+std::string Sat_Text(const Sat_Input& in, const std::vector<Peak_Entry>& peaks) {
+  std::string t = "! Input file for QORVEX\n! created by Cardomex-2006:" + text::rtrim(in.date) + "\n";
+  t += "! Data file : " + in.data_file + "\n";
+  t += "TITLE " + text::rtrim(in.title) + "\nSPGR    " + text::rtrim(in.lattice) + "\nCELL    " +
+       text::rtrim(in.cell) + "\n";
+  if (in.output >= 1 && in.output <= 3)
+    t += std::string(in.output == 1 ? "SHORT-OUTPUT" : in.output == 2 ? "LONG-OUTPUT" : "NO-OUTPUT") + "\n";
+  if (in.commensurate) t += "K_COMMENSURATE\n";
+  const std::string v = text::rtrim(in.variable);
+  if (v == "2theta" || v == "TOF")
+    t += (v == "TOF" ? "TOFTOL " : "CWTOL ") + text::rtrim(in.wave) + "  " + text::rtrim(in.tolerance) + "\n";
+  t += "K_RANGE " + text::rtrim(in.k_range) + "\nK_DIV   " + text::rtrim(in.points) + "\n";
+  t += "! peak_position  peak_intensity  peak_background\n";
+  const std::string lv = text::rtrim(in.list_variable);
+  const std::string key = lv == "2theta" || lv == "----" ? "2THETA_LIST  "
+                          : lv == "TOF"                  ? "TOF_LIST  "
+                          : lv == "d-space"              ? "D_LIST  "
+                          : lv == "q-space"              ? "Q_LIST  "
+                          : lv == "s-space"              ? "D*_LIST  "
+                                                         : "";
+  if (!key.empty()) t += key + fortran_io::write_I(static_cast<long long>(peaks.size()), 5) + "\n";
+  for (const auto& p : peaks) {
+    append_F(t, p.position, 15, 5);
+    append_F(t, p.intensity, 15, 5);
+    append_F(t, p.background, 15, 5);
+    t += "\n";
+  }
   return t;
 }
 

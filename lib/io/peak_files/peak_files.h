@@ -1,6 +1,6 @@
 // Background points and peak files of the plotting programs: the background
 // points file (.bgr) read and written, and the peak lists for the indexing
-// and propagation-vector programs (plain list, TREOR .inp).
+// and propagation-vector programs (plain list, TREOR .inp, ITO .ito, the propagation-vector search .sat).
 // Writers replace the file whole; a failed write leaves it as it was.
 #pragma once
 
@@ -38,6 +38,29 @@ struct Treor_Input {
   float wave = 1.540599f, mono = 125.0f, vol = 1500.0f, cem = 20.0f, merit = 10.0f;
 };
 std::string Treor_Text(const Treor_Input& in, const std::vector<Peak_Entry>& peaks);
+
+// ---- ITO input (.ito).
+struct Ito_Input {
+  std::string title;
+  float wave = 1.540599f, zero = 0.0f;
+};
+std::string Ito_Text(const Ito_Input& in, const std::vector<Peak_Entry>& peaks);
+
+// ---- Propagation-vector search input (.sat).
+struct Sat_Input {
+  std::string date, data_file, title, lattice, cell;
+  int output = 1;          // 1 short, 2 long, 3 none
+  bool commensurate = false;
+  std::string variable;    // the first profile's: "2theta", "TOF" or other
+  std::string wave, tolerance, k_range, points;  // the dialog's fields as typed
+  std::string list_variable = "----";            // the plot's x variable
+};
+std::string Sat_Text(const Sat_Input& in, const std::vector<Peak_Entry>& peaks);
+// The title, lattice type and cell of the dialog preset from a title that
+// may hold "CELL:" and "SPGR:".
+void Sat_Presets(const std::string& title, std::string& name, std::string& lattice, std::string& cell);
+// "dd/mm/yyyy at hh:mm:ss" as (I2,A,I2,A,I4,A,3(I2,A)).
+std::string Peak_File_Date();
 
 // The text replaces the file whole; false with why.
 bool Write_Peak_Text_File(const std::string& path, const std::string& text, std::string* why = nullptr);

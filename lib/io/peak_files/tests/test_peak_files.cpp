@@ -61,3 +61,45 @@ TEST(PeakFiles, PlainListAndTreorInput) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace TELK_Peak_Files;
+
+TEST(PeakFiles, ItoAndPropagationVectorInputs) {
+  const std::vector<Peak_Entry> peaks{{31.7f, 5000.0f, 120.0f}, {45.45f, 2500.5f, 110.0f}};
+  Ito_Input ito;
+  ito.wave = 1.540599f;
+  EXPECT_EQ(Ito_Text(ito, peaks),
+            "ITO input parameters\n00 4 0 0 0 3.00 4.50   1.54060 000 3 6 6 6 0\n   0.00000   4.00000  14.00000   0.00000\n"
+            "  31.70000\n  45.45000\n0.0 \nEND\n");
+  ito.wave = 0;
+  EXPECT_NE(Ito_Text(ito, peaks).find("\n9\n"), std::string::npos);
+  std::string name, lattice, cell;
+  Sat_Presets("HoMnO3 CELL: 6.1 6.1 11.4 90 90 120 SPGR: P 63 c m", name, lattice, cell);
+  EXPECT_EQ(name, "HoMnO3 ");
+  EXPECT_EQ(cell, " 6.1 6.1 11.4 90 90 120 ");
+  EXPECT_EQ(lattice, " P 63 c m");
+  Sat_Presets("plain", name, lattice, cell);
+  EXPECT_EQ(lattice, " P");
+  Sat_Input in;
+  in.date = Peak_File_Date();
+  in.data_file = "/d/x.dat";
+  in.title = "HoMnO3", in.lattice = " P", in.cell = " 6 6 11 90 90 120";
+  in.output = 2, in.commensurate = true, in.variable = "TOF";
+  in.wave = "7020.12", in.tolerance = " 2000.00 ", in.k_range = "0 0.5 0 0.5 0 0.5", in.points = "100 100 100";
+  const struct {
+    const char* plot;
+    const char* key;
+  } keys[] = {{"----", "2THETA_LIST      2\n"}, {"d-space", "D_LIST      2\n"}, {"s-space", "D*_LIST      2\n"}};
+  for (const auto& k : keys) {
+    in.list_variable = k.plot;
+    const std::string t = Sat_Text(in, peaks);
+    EXPECT_NE(t.find(std::string("\n") + k.key + "       31.70000"), std::string::npos) << k.plot << "\n" << t;
+    EXPECT_NE(t.find("LONG-OUTPUT\nK_COMMENSURATE\nTOFTOL 7020.12   2000.00\nK_RANGE 0 0.5"), std::string::npos) << t;
+  }
+  EXPECT_EQ(in.date.size(), 23u);
+  EXPECT_EQ(in.date.substr(2, 1) + in.date.substr(5, 1) + in.date.substr(10, 4), "// at ");
+}
+
+}  // namespace
