@@ -214,6 +214,49 @@ bool treor_dialog(const Plot_State& S, PK::Treor_Input& in) {
   return ok;
 }
 
+// Dialog 150: the parameters of the powder indexing.
+bool dic_dialog(PK::Dic_Input& in) {
+  if (!wkit::WDialogLoad(150)) return false;
+  wkit::WDialogPutString(1386, in.title);
+  wkit::WDialogPutInteger(1384, in.lines);
+  wkit::WDialogPutRadioButton(1021);
+  wkit::WDialogFieldState(1020, wkit::FieldState::Disabled);
+  wkit::WDialogFieldState(1022, wkit::FieldState::Disabled);
+  for (int k = 0; k < 6; ++k) wkit::WDialogPutCheckBox(1360 + k, in.symmetry[static_cast<std::size_t>(k)]);
+  const std::pair<int, float*> reals[] = {{1366, &in.amax},  {1367, &in.bmax},   {1368, &in.cmax},  {1369, &in.bemin},
+                                          {1370, &in.bemax}, {1371, &in.volmin}, {1372, &in.volmax}, {1373, &in.wave},
+                                          {1374, &in.poimol}, {1375, &in.dens},  {1376, &in.delden}, {1377, &in.eps},
+                                          {1378, &in.fom}};
+  for (const auto& [id, v] : reals) wkit::WDialogPutReal(id, *v);
+  wkit::WDialogPutInteger(1379, in.impurities);
+  wkit::WDialogPutCheckBox(1380, 0);
+  wkit::WDialogPutCheckBox(1381, 1);
+  wkit::WDialogPutCheckBox(1593, 0);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+  const bool ok = wkit::dialog_exit_button() == 1;
+  if (ok) {
+    std::string title;
+    wkit::WDialogGetString(1386, title);
+    in.title = title.substr(0, std::min<std::size_t>(title.size(), 30));
+    wkit::WDialogGetInteger(1384, in.lines);
+    int on = 1021;
+    wkit::WDialogGetRadioButton(1020, on);
+    in.spacing = on == 1020 ? 1 : on == 1021 ? 2 : on == 1023 ? 3 : 4;
+    for (int k = 0; k < 6; ++k) wkit::WDialogGetCheckBox(1360 + k, in.symmetry[static_cast<std::size_t>(k)]);
+    for (const auto& [id, v] : reals) {
+      double d = 0;
+      if (wkit::WDialogGetReal(id, d)) *v = static_cast<float>(d);
+    }
+    wkit::WDialogGetInteger(1379, in.impurities);
+    int c = 0;
+    wkit::WDialogGetCheckBox(1380, c), in.zero_search = c != 0;
+    wkit::WDialogGetCheckBox(1381, c), in.zero_refinement = c != 0;
+    wkit::WDialogGetCheckBox(1593, c), in.option = c != 0;
+  }
+  wkit::WDialogUnload(150);
+  return ok;
+}
+
 // Dialog 167: the ITO parameters.
 bool ito_dialog(PK::Ito_Input& in) {
   if (!wkit::WDialogLoad(167)) return false;
@@ -285,6 +328,21 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
       return;
     }
     body = PK::Treor_Text(in, peaks);
+  } else if (word == "MarbixFormat") {
+    PK::Dic_Input in;
+    in.date = PK::Peak_File_Date();
+    in.file_name = S.nperfiles > 0 ? S.ProfilePRF.front().File_Name : std::string();
+    in.instrument = instrument;
+    in.title = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().title) : std::string();
+    wavelengths(S, in.wave1, in.wave2, in.ratio);
+    in.wave = in.wave1 > 0 ? in.wave1 : 1.540599f;
+    in.lines = static_cast<int>(peaks.size());
+    if (!dic_dialog(in) || !save_name(proposed_name(S, ".dic"), "Marbix06 data file (*.dic)|*.dic;*.dic04;*.dic06|",
+                                      "Marbix06 Data File", ".dic", name)) {
+      message = "Cancelled";
+      return;
+    }
+    body = PK::Dic_Text(in, peaks);
   } else if (word == "ItoFormat") {
     PK::Ito_Input in;
     in.title = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().title) : std::string();
@@ -412,6 +470,7 @@ bool Edit_Command(Plot_State& S, int c) {
       return true;
     case 40002:
     case 40010:
+    case 40098:
     case 40160:
     case 40177:
     case 40191: {
@@ -419,7 +478,7 @@ bool Edit_Command(Plot_State& S, int c) {
       std::string message;
       if (c == 40002) Save_Background_File(S, error, message);
       else
-        Save_Peaks_File(S, c == 40010 ? "FreeFormat" : c == 40160 ? "ItoFormat" : c == 40177 ? "qorvexFormat" : "TreorFormat",
+        Save_Peaks_File(S, c == 40010 ? "FreeFormat" : c == 40098 ? "MarbixFormat" : c == 40160 ? "ItoFormat" : c == 40177 ? "qorvexFormat" : "TreorFormat",
                         error, message);
       if (error && message != "Cancelled") Error_Message(S, message);
       else if (!error) Info_Box(S, "Information Message", "File saved: " + message);

@@ -162,10 +162,33 @@ void Register_Tables() {
       {.id = 1076, .kind = FieldKind::PushButton, .caption = "Save global preferences", .same_row = true},
       {.id = 1321, .kind = FieldKind::PushButton, .caption = "Save local pref.", .same_row = true},
       {.id = 1393, .kind = FieldKind::PushButton, .caption = "Load local pref.", .same_row = true}};
+  auto check1 = [](int id, const std::string& t, bool same = false) {
+    return wkit::DialogField{.id = id, .kind = FieldKind::CheckBox, .caption = t, .same_row = same};
+  };
+  auto radio2 = [](int id, const std::string& t) {
+    return wkit::DialogField{.id = id, .kind = FieldKind::RadioButton, .caption = t, .radio_group = 2};
+  };
+  std::vector<wkit::DialogField> marbix{
+      {.id = 1386, .kind = FieldKind::String, .caption = "", .group = 1, .width = 30},
+      {.id = 1384, .kind = FieldKind::Integer, .caption = "# of lines used"},
+      radio2(1020, "Theta Bragg"), radio2(1021, "2-theta angle"), radio2(1023, "d-spacing"), radio2(1022, "Q specified"),
+      check1(1360, "Cubic"), check1(1361, "Tetragonal", true), check1(1362, "Hexagonal", true),
+      check1(1363, "Orthorhombic"), check1(1364, "Monoclinic", true), check1(1365, "Triclinic", true),
+      real(1366, ": Amax (A)"), real(1367, ": Bmax (A)"), real(1368, ": Cmax (A)"), real(1369, ": BEmin (o)"),
+      real(1370, ": BEmax (o)"), real(1371, ": VOLmin (A3)"), real(1372, ": VOLmax (A3)"),
+      real(1373, ": Wavelength (A)"), real(1374, ": Mol. weight (g)"), real(1375, ": Density (g/cm3)"),
+      real(1376, ": Density error"), real(1377, ": Data absolute error (EPS)"),
+      real(1378, ": Lower figure of merit (FOM)"),
+      {.id = 1379, .kind = FieldKind::Integer, .caption = ": # Max. impurity lines (eg. 3 or -3)"},
+      check1(1380, "A priori search of zero shift"), check1(1381, "Zero shift refinement"),
+      check1(1593, "Marbix06 option"),
+      {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
+      {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
   wkit::register_dialogs({{104, "Format of the data file", {{1, "Format of data file:"}}, fields},
                           {115, "Preferences", {{1, " Zandrovi Suite context"}, {2, "Profile PRF"}}, prefs},
                           {183, "Export Data as *.xys", {}, xys},
                           {168, "Input paramaters for TREOR", {{1, "Title"}}, treor},
+                          {150, "Input parameters for MARBIX", {{1, "Title"}}, marbix},
                           {167, "Input parameters for ITO", {},
                            {{.id = 1594, .kind = FieldKind::String, .caption = "Title", .width = 50},
                             real(1598, "Wavelength (A):"), real(1602, "zero shift:"),

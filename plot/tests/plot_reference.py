@@ -389,13 +389,13 @@ ref.check(red > 50 and blue > 50, f"ISIS banks 1 and 3 not both drawn (red {red}
 # The editing tools by mouse: three background points clicked and saved
 # (.bgr), two peaks clicked and saved as a peak list and as TREOR input;
 # the points stand where they were clicked, in the units of the plot.
-bgr, aps, inp, ito, sat = (os.path.join(work, n) for n in ("picked.bgr", "picked.aps", "picked.inp", "picked.ito", "picked.sat"))
+bgr, aps, inp, ito, sat, dic = (os.path.join(work, n) for n in ("picked.bgr", "picked.aps", "picked.inp", "picked.ito", "picked.sat", "picked.dic"))
 png = os.path.join(shots, "background_points.png")
 run("editing", ["brucite.prf"], "menu 40138\nmenu 40144\nclick 0 1 700 300\nclick 0 1 400 320\nclick 0 1 500 310\n"
     f"snapshot 0 {png}\nmenu 40002\nselector {bgr}\nbox 1 {bgr}\nmenu 40139\n"
     "menu 40096\nmenu 40093\nclick 0 1 450 500\nclick 0 1 350 600\n"
     f"menu 40010\nselector {aps}\nbox 1 {aps}\nmenu 40191\nbutton 1 168\nselector {inp[:-4]}\nbox 1 {inp}\n"
-    f"menu 40160\nbutton 1 167\nselector {ito[:-4]}\nbox 1 {ito}\nmenu 40177\nfield 1574 164 1\nbutton 1 164\nselector {sat}\nbox 1 {sat}\n")
+    f"menu 40098\nfield 1384 150 1\nbutton 1 150\nselector {dic[:-4]}\nbox 1 {dic}\nmenu 40160\nbutton 1 167\nselector {ito[:-4]}\nbox 1 {ito}\nmenu 40177\nfield 1574 164 1\nbutton 1 164\nselector {sat}\nbox 1 {sat}\n")
 b = np.loadtxt(bgr, comments="!")
 head, p, rr, e = driver_prf(os.path.join(work, "brucite.prf"))
 ref.check(b.shape == (3, 2) and np.all(np.diff(b[:, 0]) > 0) and p[0, 0] < b[0, 0] < b[-1, 0] < p[-1, 0],
@@ -408,6 +408,8 @@ a = np.loadtxt(aps, comments="!")
 ref.check(a.shape == (2, 3) and a[0, 0] < a[1, 0] and a[0, 1] > a[1, 1], f"peak list {a}")
 t = open(inp).read()
 ref.check("CHOICE=3," in t and t.rstrip().endswith("END*") and "! DATA FILE: brucite.prf" in t, f"TREOR input {t[:200]}")
+t = open(dic).read().splitlines()
+ref.check(len(t) == 12 and t[6].startswith("   1   2   1   1   1   1   0   0") and t[2] == "! DATA FILE: brucite.prf", f"indexing input {t}")
 t = open(ito).read().splitlines()
 ref.check(len(t) == 7 and abs(float(t[3]) - a[0, 0]) < 1e-4 and t[-1] == "END", f"ITO input {t}")
 t = open(sat).read()

@@ -117,6 +117,48 @@ std::string Treor_Text(const Treor_Input& in, const std::vector<Peak_Entry>& pea
   return t;
 }
 
+std::string Dic_Text(const Dic_Input& in, const std::vector<Peak_Entry>& peaks) {
+  using fortran_io::append_I;
+  std::string t = "# Input file for WMARBIX06\n# created by Cardomex-2006:" + text::rtrim(in.date) + "\n";
+  t += "! DATA FILE: " + text::rtrim(in.file_name) + "\n! INSTRM: " + text::rtrim(in.instrument) + "\n! WAVE: ";
+  for (float w : {in.wave1, in.wave2, in.ratio}) {
+    t += " ";
+    append_F(t, w, 8, 5);
+  }
+  t += "\n " + cut(in.title, 30) + "\n";
+  const int n = std::min(static_cast<int>(peaks.size()), in.lines);
+  for (int v : {n, in.spacing, in.symmetry[0], in.symmetry[1], in.symmetry[2], in.symmetry[3], in.symmetry[4],
+                in.symmetry[5]}) {
+    t += " ";
+    append_I(t, v, 3);
+  }
+  t += std::string(22, ' ') + "! N,ITYPE,JC,JT,JH,JO,JM,JTR\n";
+  for (float v : {in.amax, in.bmax, in.cmax}) append_F(t, v, 6, 1);
+  for (float v : {in.volmin, in.volmax}) append_F(t, v, 9, 1);
+  for (float v : {in.bemin, in.bemax}) append_F(t, v, 6, 1);
+  t += std::string(6, ' ') + "! AMAX,BMAX,CMAX,VOLMIN,VOLMAX,BEMIN,BEMAX\n ";
+  append_F(t, in.wave, 8, 5);
+  for (float v : {in.poimol, in.dens, in.delden}) {
+    t += " ";
+    append_F(t, v, 8, 3);
+  }
+  t += std::string(18, ' ') + "! WAVE,POIMOL,DENS,DELDEN\n";
+  for (float v : {in.eps, in.fom}) {
+    t += " ";
+    append_F(t, v, 8, 3);
+  }
+  for (int v : {in.impurities, in.zero_search ? 1 : 0, in.zero_refinement ? 1 : 0, in.option ? 1 : 0, 2})
+    append_I(t, v, 4);
+  t += std::string(16, ' ') + "! EPS,FOM, N_IMP, ZERO_search, ZERO_refinement, MARBIX06_OPTION, ISUP\n";
+  for (const auto& p : peaks) {
+    append_F(t, p.position, 14, 5);
+    append_F(t, p.intensity, 16, 3);
+    append_F(t, p.background, 16, 3);
+    t += "\n";
+  }
+  return t;
+}
+
 std::string Ito_Text(const Ito_Input& in, const std::vector<Peak_Entry>& peaks) {
   using fortran_io::write_I;
   const std::string title = cut(in.title, 30);

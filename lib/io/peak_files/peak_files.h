@@ -1,9 +1,10 @@
 // Background points and peak files of the plotting programs: the background
 // points file (.bgr) read and written, and the peak lists for the indexing
-// and propagation-vector programs (plain list, TREOR .inp, ITO .ito, the propagation-vector search .sat).
+// and propagation-vector programs (plain list, TREOR .inp, indexing .dic, ITO .ito, the propagation-vector search .sat).
 // Writers replace the file whole; a failed write leaves it as it was.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,19 @@ struct Treor_Input {
   float wave = 1.540599f, mono = 125.0f, vol = 1500.0f, cem = 20.0f, merit = 10.0f;
 };
 std::string Treor_Text(const Treor_Input& in, const std::vector<Peak_Entry>& peaks);
+
+// ---- Powder-indexing input (.dic).
+struct Dic_Input {
+  std::string date, file_name, instrument, title;
+  float wave1 = 0, wave2 = 0, ratio = 0;  // the "! WAVE:" comment
+  int lines = 0, spacing = 2;             // lines used; 1 theta, 2 2theta, 3 d, 4 Q
+  std::array<int, 6> symmetry{1, 1, 1, 1, 0, 0};  // cubic ... triclinic
+  float amax = 25, bmax = 25, cmax = 25, volmin = 0, volmax = 2500, bemin = 90, bemax = 125;
+  float wave = 1.540599f, poimol = 0, dens = 0, delden = 0, eps = 0.03f, fom = 10;
+  int impurities = 0;
+  bool zero_search = false, zero_refinement = true, option = false;
+};
+std::string Dic_Text(const Dic_Input& in, const std::vector<Peak_Entry>& peaks);
 
 // ---- ITO input (.ito).
 struct Ito_Input {

@@ -103,3 +103,38 @@ TEST(PeakFiles, ItoAndPropagationVectorInputs) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace TELK_Peak_Files;
+
+TEST(PeakFiles, IndexingInput) {
+  std::vector<Peak_Entry> peaks(12, Peak_Entry{20.5f, 1000, 50});
+  Dic_Input in;
+  in.date = "29/12/2026 at  6:31:09 ";
+  in.file_name = "x.xy", in.instrument = "XYSIGMA", in.title = "Brucite";
+  in.wave1 = in.wave2 = 1.54056f, in.ratio = 1;
+  in.lines = 20;
+  const auto l = [&] {
+    std::vector<std::string> v;
+    std::string t = Dic_Text(in, peaks);
+    for (std::size_t a = 0, b; (b = t.find('\n', a)) != std::string::npos; a = b + 1) v.push_back(t.substr(a, b - a));
+    return v;
+  };
+  auto lines = l();
+  ASSERT_EQ(lines.size(), 22u);  // ten header lines, all twelve peaks
+  EXPECT_EQ(lines[1], "# created by Cardomex-2006:29/12/2026 at  6:31:09");
+  EXPECT_EQ(lines[4], "! WAVE:   1.54056  1.54056  1.00000");
+  EXPECT_EQ(lines[5], " Brucite");
+  EXPECT_EQ(lines[6], "  12   2   1   1   1   1   0   0                      ! N,ITYPE,JC,JT,JH,JO,JM,JTR");
+  EXPECT_EQ(lines[7], "  25.0  25.0  25.0      0.0   2500.0  90.0 125.0      ! AMAX,BMAX,CMAX,VOLMIN,VOLMAX,BEMIN,BEMAX");
+  EXPECT_EQ(lines[8], "  1.54060    0.000    0.000    0.000                  ! WAVE,POIMOL,DENS,DELDEN");
+  EXPECT_EQ(lines[9].substr(0, 38), "    0.030   10.000   0   0   1   0   2");
+  EXPECT_EQ(lines[10], "      20.50000        1000.000          50.000");
+  in.lines = 8;
+  lines = l();
+  EXPECT_EQ(lines.size(), 22u);  // N = 8, every peak still listed
+  EXPECT_EQ(lines[6].substr(0, 4), "   8");
+}
+
+}  // namespace
