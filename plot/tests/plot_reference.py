@@ -502,6 +502,19 @@ for _ in range(50):
     time.sleep(0.1)
 got = open(argv_file).read().splitlines() if os.path.exists(argv_file) else None
 ref.check(r.returncode == 0 and got == [os.path.join(suite, "zandrovi.ins")], f"text editor started with {got}: {r.stderr[-300:]}")
+# An integrated-intensity list opens as observed and calculated intensities
+# against sin(theta)/lambda; an empty one is refused with a box.
+mono = os.path.join(work, "nacl_int.prf")
+with open(mono, "w") as f:
+    f.write("NaCl integrated\n Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv\n")
+    for i in range(60):
+        f.write(f" {0.1 + 0.01 * i:.4f} {1000 * math.exp(-3 * i / 60) + 20 * math.sin(i):.2f} {1000 * math.exp(-3 * i / 60):.2f} 5.0 0.0 {i % 5} {i % 3} {i % 2} 0\n")
+png = os.path.join(shots, "integrated.png")
+run("mono", [mono], f"snapshot 0 {png}\n")
+ref.check(colours(png)[1] > 100, "integrated-intensity list not drawn")
+with open(os.path.join(work, "empty_int.prf"), "w") as f:
+    f.write("NaCl\n Sinthet/lamb       Gobs\n")
+run("mono_empty", ["empty_int.prf"], "box 1 no points in the profile file\n")
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40030\nbox 1 not available in this build\n")
 # Options > Preferences: Apply then "Save global preferences" writes the

@@ -404,6 +404,171 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
 
 }  // namespace
 
+namespace {
+
+void reflection_arrays(PRF_Reflections& r, std::size_t n) {
+  r.Refl_Code.assign(n, 0);
+  r.Refl_Kvec.assign(n, 0);
+  r.Refl_Phase.assign(n, 1);
+  r.Refl_Position.assign(n, 0.0f);
+  r.Refl_Label.assign(n, std::string());
+}
+
+// Integrated intensities against sin(theta)/lambda, one mark per reflection.
+bool read_integrated_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections& r, std::string& why) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (unit.read(line)) lines.push_back(line);
+  const std::size_t n = lines.size();
+  pat.npts = static_cast<int>(n);
+  pat.x.assign(n, 0.0f), pat.y.assign(n, 0.0f), pat.y_calc.assign(n, 0.0f), pat.sigma.assign(n, 0.0f);
+  pat.background.assign(n, 0.0f);
+  pat.sigma_is_variance = false;
+  r.Num_Phases = 1;
+  r.Phase_Num_Kvecs.assign(1, 0);
+  r.Num_Reflections = static_cast<int>(n);
+  reflection_arrays(r, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    float unused = 0;
+    int h = 0, k = 0, l = 0;
+    const auto st = fortran_io::read_list(lines[i], {&pat.x[i], &pat.y[i], &pat.y_calc[i], &pat.sigma[i], &unused, &h, &k, &l});
+    if (st.status != 0 || st.count < 8) {
+      why = "ERROR: Reading the integrated intensity of line " + std::to_string(i + 3);
+      return false;
+    }
+    r.Refl_Position[i] = pat.x[i];
+    r.Refl_Label[i] = " (" + fortran_io::write_I(h, 3) + fortran_io::write_I(k, 3) + fortran_io::write_I(l, 3) +
+                      ") ph:" + fortran_io::write_I(1, 2);
+    r.Refl_Code[i] = Pack_Reflection_Code(1, 1, h, k, l);
+  }
+  if (n >= 1) {
+    pat.x_min = *std::min_element(pat.x.begin(), pat.x.end());
+    pat.x_max = *std::max_element(pat.x.begin(), pat.x.end());
+    pat.y_max = std::max(*std::max_element(pat.y.begin(), pat.y.end()), *std::max_element(pat.y_calc.begin(), pat.y_calc.end()));
+    pat.y_min = *std::min_element(pat.y.begin(), pat.y.end());
+    pat.scat_var = "mono";
+    r.Kind = "MONO";
+  }
+  return true;
+}
+
+// The distances of the pairs files: counted first, then read.
+void read_pairs_files(const std::vector<std::string>& files, PRF_Reflections& r) {
+  auto header = [](Pattern_Unit& u, std::vector<int>& counts) {
+    std::string l1, l2, l3, c;
+    if (!u.read(l1) || !u.read(l2)) return false;
+    const auto colon = l2.find(':');
+    int K = 0;
+    if (colon == std::string::npos || fortran_io::read_list(std::string_view(l2).substr(colon + 1), {&K}).status != 0)
+      return false;
+    u.read(l3);
+    counts.clear();
+    for (int j = 0; j < K; ++j) {
+      int m = 0;
+      if (!u.read(c) || fortran_io::read_list(std::string_view(c).substr(0, std::min<std::size_t>(c.size(), 8)), {&m}).status != 0)
+        return false;
+      counts.push_back(std::max(m, 0));
+    }
+    return true;
+  };
+  std::size_t total = 0;
+  for (const auto& f : files) {
+    Pattern_Unit u;
+    std::vector<int> counts;
+    if (text::strip(f).empty() || !u.open(f) || !header(u, counts)) continue;
+    for (int m : counts) total += static_cast<std::size_t>(m);
+  }
+  r.Num_Reflections = static_cast<int>(total);
+  reflection_arrays(r, total);
+  std::size_t at = 0;
+  int used = 0;
+  for (std::size_t p = 0; p < files.size(); ++p) {
+    Pattern_Unit u;
+    std::vector<int> counts;
+    if (text::strip(files[p]).empty() || !u.open(files[p]) || !header(u, counts)) continue;
+    ++used;
+    std::string l, name;
+    float num = 0, d = 0, v = 0;
+    int mult = 0;
+    for (std::size_t j = 0; j < counts.size(); ++j) {
+      u.read(l);
+      if (u.read(name)) {
+        name = text::ltrim(name.substr(0, std::min<std::size_t>(name.size(), 60)));
+        name = name.substr(0, name.find(' '));
+      }
+      u.read(l);
+      for (int c = 0; c < counts[j] && at < total; ++c, ++at) {
+        if (u.read(l)) fortran_io::read_list(l, {&num, &d, &v, &mult});  // an unreadable line keeps the last values
+        r.Refl_Position[at] = d;
+        r.Refl_Phase[at] = static_cast<int>(p + 1);
+        r.Refl_Code[at] = static_cast<int>(j + 1);
+        r.Refl_Label[at] = " d=" + fortran_io::write_F(d, 8, 4) + " " + name + " mult=" + fortran_io::write_I(mult, 4);
+      }
+    }
+  }
+  r.Num_Phases = total >= 1 ? static_cast<int>(files.size()) : 1;
+  (void)used;
+}
+
+// G(R) observed and calculated, one mark per distance of the pairs files.
+bool read_pair_distribution_kind(Pattern_Unit& unit, const std::string& name, Diffraction_Pattern& pat,
+                                 PRF_Reflections& r, std::string& why) {
+  std::vector<std::string> pairs;
+  std::string line;
+  bool have = unit.read(line);
+  while (have && line.find("Pairs") != std::string::npos) {
+    const auto colon = line.find(':');
+    std::string f = text::strip(colon == std::string::npos ? line : line.substr(colon + 1));
+    // A name without its folder lies beside the profile file when it is there.
+    const auto sep = name.find_last_of('/');
+    if (!f.empty() && f[0] != '/' && sep != std::string::npos && platform::file_exists(name.substr(0, sep + 1) + f))
+      f = name.substr(0, sep + 1) + f;
+    if (pairs.size() < 16) pairs.push_back(f);
+    have = unit.read(line);
+  }
+  const auto colon = have ? line.find(':') : std::string::npos;
+  int N = 0;
+  if (colon == std::string::npos || fortran_io::read_list(std::string_view(line).substr(colon + 1), {&N}).status != 0 || N < 1)
+    return false;
+  const auto n = static_cast<std::size_t>(N);
+  pat.x.assign(n, 0.0f), pat.y.assign(n, 0.0f), pat.y_calc.assign(n, 0.0f), pat.sigma.assign(n, 0.0f);
+  pat.background.assign(n, 0.0f);
+  pat.sigma_is_variance = false;
+  pat.npts = N;
+  unit.read(line);
+  unit.read(line);
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool ok = unit.read(line) &&
+                    fortran_io::read_list(line, {&pat.x[i], &pat.y[i], &pat.sigma[i], &pat.y_calc[i]}).status == 0;
+    if (!ok) {
+      pat.npts = static_cast<int>(i);
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) pat.y[i] *= 1000, pat.y_calc[i] *= 1000, pat.sigma[i] *= 1000;
+  r.Phase_Num_Kvecs.assign(16, 0);
+  if (pairs.empty()) {
+    r.Num_Reflections = 0;
+    r.Num_Phases = 1;
+  } else {
+    read_pairs_files(pairs, r);
+  }
+  if (pat.npts < 1) return false;
+  pat.x_min = *std::min_element(pat.x.begin(), pat.x.end());
+  pat.x_max = *std::max_element(pat.x.begin(), pat.x.end());
+  pat.y_max = std::max(*std::max_element(pat.y.begin(), pat.y.end()), *std::max_element(pat.y_calc.begin(), pat.y_calc.end()));
+  pat.y_min = *std::min_element(pat.y.begin(), pat.y.end());
+  pat.scat_var = "Distance";
+  r.Kind = "PRF";
+  // The points read, the others dropped from the arrays.
+  const auto kept = static_cast<std::size_t>(pat.npts);
+  for (auto* a : {&pat.x, &pat.y, &pat.y_calc, &pat.sigma, &pat.background}) a->resize(kept);
+  why.clear();
+  return true;
+}
+
+}  // namespace
+
 void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflections& refl, bool& error,
                    std::string& message) {
   Init_Diffraction_Pattern(pat);
@@ -462,9 +627,20 @@ void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
     error = false;
     return;
   }
-  if (head == "3111" || head == " Sin" || head == "# R ") {
+  if (head == " Sin" || head == "# R ") {
+    std::string why;
+    const bool ok = head == " Sin" ? read_integrated_kind(unit, pat, refl, why)
+                                   : read_pair_distribution_kind(unit, name, pat, refl, why);
+    if (!ok) {
+      message = why.empty() ? message : why;
+      return;
+    }
+    error = false;
+    return;
+  }
+  if (head == "3111") {
     message = "ERROR: " + refl.File_Name +
-              " is an old fixed-column, integrated-intensity or pair-distribution profile file, "
+              " is an old fixed-column profile file, "
               "not read by this build";
     return;
   }

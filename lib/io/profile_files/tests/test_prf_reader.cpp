@@ -269,3 +269,53 @@ TEST(PrfReader, FittedPeakFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace TELK_Profile_Files;
+
+TEST(PrfReader, IntegratedIntensityAndPairDistributionKinds) {
+  TELK_Pattern_Files::Diffraction_Pattern pat;
+  PRF_Reflections r;
+  bool error = false;
+  std::string message = "kept";
+  const std::string heads = " Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv\n";
+  Read_Prf_File(temp_file("int.prf", "NaCl\n" + heads + " 0.25 100.0 98.0 2.0 1.0 1 1 1 0\n 0.15 50.0 52.0 1.5 -1.3 2 0 0 0\n"),
+                pat, r, error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(r.Kind, "MONO");
+  EXPECT_EQ(pat.scat_var, "mono");
+  EXPECT_EQ(pat.npts, 2);
+  EXPECT_FLOAT_EQ(pat.x_min, 0.15f);
+  EXPECT_FLOAT_EQ(pat.y_max, 100);
+  EXPECT_FLOAT_EQ(pat.y_min, 50);
+  EXPECT_EQ(r.Refl_Label[1], " (  2  0  0) ph: 1");
+  EXPECT_EQ(r.Refl_Code[0], Pack_Reflection_Code(1, 1, 1, 1, 1));
+  Read_Prf_File(temp_file("empty_int.prf", "NaCl\n" + heads), pat, r, error, message);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(pat.npts, 0);
+  EXPECT_EQ(r.Kind, "PRF");
+  // Pair distribution: two pairs files beside the profile (one missing), G(R) times 1000.
+  temp_file("a.pairs", "x\n kinds: 2\nx\n       2\n       1\nx\n  Ni-Ni more\nx\n1 2.49 0 12\n2 3.52 0 6\nx\nNi-O\nx\n1 2.09 0 6\n");
+  const std::string body = "Ni\n# R G(R)\n Pairs file: a.pairs\n Pairs file: missing.pairs\n Points: 4\nlegend\nlegend\n"
+                           " 1.0 0.1 0.01 0.12\n 2.0 0.2 0.02 0.18\n 3.0 0.3 0.03 0.29\n";
+  Read_Prf_File(temp_file("g.prf", body), pat, r, error, message);
+  ASSERT_FALSE(error);
+  EXPECT_EQ(pat.npts, 3);  // the data end before the four points
+  EXPECT_FLOAT_EQ(pat.x_min, 0.0f);  // taken over the four places
+  EXPECT_FLOAT_EQ(pat.y[1], 200.0f);
+  EXPECT_FLOAT_EQ(pat.y_calc[2], 290.0f);
+  EXPECT_EQ(pat.scat_var, "Distance");
+  ASSERT_EQ(r.Num_Reflections, 3);
+  EXPECT_EQ(r.Num_Phases, 2);
+  EXPECT_FLOAT_EQ(r.Refl_Position[1], 3.52f);
+  EXPECT_EQ(r.Refl_Label[0], " d=  2.4900 Ni-Ni mult=  12");
+  EXPECT_EQ(r.Refl_Code[2], 2);
+  EXPECT_EQ(r.Refl_Label[2], " d=  2.0900 Ni-O mult=   6");
+  message = "kept";
+  Read_Prf_File(temp_file("g2.prf", "Ni\n# R G(R)\n no count here\n"), pat, r, error, message);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "kept");
+}
+
+}  // namespace
