@@ -569,6 +569,166 @@ bool read_pair_distribution_kind(Pattern_Unit& unit, const std::string& name, Di
 
 }  // namespace
 
+namespace {
+
+// Fixed fields of width w across as many lines as the n values need, k to a line.
+bool fixed_values(Pattern_Unit& unit, std::size_t n, std::size_t per_line, std::size_t w, std::vector<std::string>& out) {
+  out.clear();
+  std::string line;
+  while (out.size() < n) {
+    if (!unit.read(line)) return false;
+    for (std::size_t k = 0; k < per_line && out.size() < n; ++k)
+      out.push_back(k * w < line.size() ? line.substr(k * w, w) : std::string());
+  }
+  return true;
+}
+
+bool real_fields(Pattern_Unit& unit, std::size_t n, std::size_t per_line, std::size_t w, float* to) {
+  std::vector<std::string> f;
+  if (!fixed_values(unit, n, per_line, w, f)) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!fortran_io::read_F(f[i], 0, to[i])) return false;
+  return true;
+}
+
+bool int_field(std::string_view f, int& v) {
+  long long r = 0;
+  if (!fortran_io::read_I(f, r)) return false;
+  v = static_cast<int>(r);
+  return true;
+}
+
+// The older fixed-column profile file (second line "3111").
+bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections& r, std::string& why) {
+  std::string l;
+  float thmax = 0, thmin = 0, step = 0;
+  if (!unit.read(l) || !fortran_io::read_F(std::string_view(l).substr(0, std::min<std::size_t>(l.size(), 8)), 3, thmax) ||
+      l.size() < 24 || !fortran_io::read_F(std::string_view(l).substr(8, 8), 3, thmin) ||
+      !fortran_io::read_F(std::string_view(l).substr(16, 8), 5, step))
+    return why = "ERROR: thmax,thmin,ste,ivers", false;
+  pat.x_min = thmin, pat.x_max = thmax;
+  int P = 0, N = 0;
+  float v[5] = {0, 0, 0, 0, 0};
+  bool ok = unit.read(l) && l.size() >= 10 && int_field(std::string_view(l).substr(0, 3), P) &&
+            int_field(std::string_view(l).substr(3, 7), N);
+  for (std::size_t k = 0; ok && k < 5; ++k)
+    ok = fortran_io::read_F(10 + 10 * k < l.size() ? std::string_view(l).substr(10 + 10 * k, 10) : std::string_view(), 0, v[k]);
+  if (!ok) return why = "ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9", false;
+  if (P < 1 || P > 16) return why = "ERROR: the number of phases must be 1 to 16", false;
+  pat.wavelengths[0] = v[0], pat.wavelengths[1] = v[1];
+  const float z = v[2], c1 = v[3], c2 = v[4];
+  r.Num_Phases = P;
+  if (N < 1) return why = "ERROR: npts <= 0", false;
+  // Counts: the reflection counts, then the vector counts of the phases.
+  std::vector<int> ic(static_cast<std::size_t>(P), 0), nvk(static_cast<std::size_t>(P), 0);
+  auto first_line = [&](int phases, const char* what) {
+    if (!unit.read(l)) return why = what, false;
+    std::vector<int> vals;
+    std::size_t at = 0;
+    for (int k = 0; k < 2 * phases; ++k) {
+      const std::size_t w = k < 8 ? 5 : 3;
+      int x = 0;
+      if (!int_field(at < l.size() ? std::string_view(l).substr(at, w) : std::string_view(), x)) return why = what, false;
+      vals.push_back(x);
+      at += w;
+    }
+    for (int p = 0; p < phases; ++p) ic[static_cast<std::size_t>(p)] = vals[static_cast<std::size_t>(p)],
+                                     nvk[static_cast<std::size_t>(p)] = vals[static_cast<std::size_t>(phases + p)];
+    return true;
+  };
+  if (P <= 8) {
+    if (!first_line(P, "ERROR: reading nphases <= 8")) return false;
+  } else {
+    if (!first_line(8, "ERROR: reading nphases > 8 (Part 1)")) return false;
+    const int d = P - 8;
+    if (!unit.read(l)) return why = "ERROR: reading nphases > 8 (Part 2)", false;
+    for (int k = 0; k < 2 * d + 1; ++k) {
+      int x = 0;
+      const std::size_t at = static_cast<std::size_t>(5 * k);
+      if (!int_field(at < l.size() ? std::string_view(l).substr(at, 5) : std::string_view(), x))
+        return why = "ERROR: reading nphases > 8 (Part 2)", false;
+      if (k < d) ic[static_cast<std::size_t>(8 + k)] = x;
+      else if (k < 2 * d) nvk[static_cast<std::size_t>(8 + k - d)] = x;
+    }
+  }
+  int NR = 0, nvk_sum = 0, maxk = 0;
+  for (int p = 0; p < P; ++p) {
+    if (ic[static_cast<std::size_t>(p)] < 0 || nvk[static_cast<std::size_t>(p)] < 0) return why = "ERROR: reading nphases <= 8", false;
+    NR += ic[static_cast<std::size_t>(p)], nvk_sum += nvk[static_cast<std::size_t>(p)];
+    maxk = std::max(maxk, nvk[static_cast<std::size_t>(p)]);
+  }
+  const auto n = static_cast<std::size_t>(N), nr = static_cast<std::size_t>(NR);
+  pat.npts = N;
+  pat.x.assign(n, 0.0f), pat.y.assign(n, 0.0f), pat.y_calc.assign(n, 0.0f), pat.background.assign(n, 0.0f);
+  pat.sigma.assign(n, 0.0f);
+  r.Num_Reflections = NR;
+  r.Phase_Num_Kvecs = nvk;
+  r.Max_Kvecs = maxk;
+  r.Kvectors.assign(static_cast<std::size_t>(3 * maxk * P), 0.0f);
+  reflection_arrays(r, nr);
+  if (!real_fields(unit, n, 8, 8, pat.y.data())) return why = "ERROR: reading Yobs values", false;
+  if (!real_fields(unit, n, 8, 8, pat.y_calc.data())) return why = "ERROR: reading Ycalc values", false;
+  std::vector<std::string> f;
+  if (!fixed_values(unit, nr, 8, 10, f)) return why = "ERROR: loading reflection codes", false;
+  std::vector<int> wave(nr, 1);
+  for (std::size_t j = 0; j < nr; ++j) {
+    if (!int_field(f[j], r.Refl_Code[j])) return why = "ERROR: loading reflection codes", false;
+    const int code = r.Refl_Code[j];
+    const int t = code / (1 << 27);
+    r.Refl_Phase[j] = t >= 0 ? t : 8 - t;
+    wave[j] = static_cast<int>((static_cast<unsigned>(std::abs(code)) >> 24) % 8);
+  }
+  if (!real_fields(unit, nr, 10, 8, r.Refl_Position.data())) return why = "ERROR: loading angular positions of reflections", false;
+  if (!unit.read(l) || !int_field(std::string_view(l).substr(0, std::min<std::size_t>(l.size(), 8)), r.Num_Excluded))
+    return why = "ERROR: reading number of excluded regions", false;
+  if (r.Num_Excluded < 0 || r.Num_Excluded > Max_Excluded) return why = "ERROR: at most 100 excluded regions", false;
+  for (int e = 0; e < r.Num_Excluded; ++e) {
+    float lim[2] = {0, 0};
+    if (!real_fields(unit, 2, 2, 8, lim)) return why = "ERROR: reading excluded regions", false;
+    r.Excluded_Low[static_cast<std::size_t>(e)] = lim[0] - Position_Shift(lim[0], z, c1, c2);
+    r.Excluded_High[static_cast<std::size_t>(e)] = lim[1] - Position_Shift(lim[1], z, c1, c2);
+  }
+  if (nvk_sum != 0) {
+    for (int p = 1; p <= P; ++p)
+      for (int k = 1; k <= nvk[static_cast<std::size_t>(p - 1)]; ++k) {
+        float kv[3] = {0, 0, 0};
+        if (!real_fields(unit, 3, 3, 10, kv)) return why = "ERROR: reading propagation vectors", false;
+        for (int c = 0; c < 3; ++c) r.Kvectors[static_cast<std::size_t>(((p - 1) * maxk + (k - 1)) * 3 + c)] = kv[c];
+      }
+    if (!fixed_values(unit, nr, 24, 3, f)) return why = "ERROR: reading indices of propagation vectors", false;
+    for (std::size_t j = 0; j < nr; ++j)
+      if (!int_field(f[j], r.Refl_Kvec[j])) return why = "ERROR: reading indices of propagation vectors", false;
+  }
+  for (std::size_t j = 0; j < nr; ++j) {
+    const auto c = static_cast<unsigned>(std::abs(r.Refl_Code[j]));
+    const int l3 = static_cast<int>(c % 256) - 128, k3 = static_cast<int>((c / 256) % 256) - 128,
+              h3 = static_cast<int>((c / 65536) % 256) - 128;
+    const int ph = r.Refl_Phase[j], kv = r.Refl_Kvec[j];
+    std::string s3 = " (" + fortran_io::write_I(h3, 3) + fortran_io::write_I(k3, 3) + fortran_io::write_I(l3, 3) +
+                     ") ph:" + fortran_io::write_I(ph, 2);
+    if (kv == 0 || ph < 1 || ph > P || kv > nvk[static_cast<std::size_t>(ph - 1)]) {
+      s3 += "  Lambda: " + fortran_io::write_I(wave[j], 2);
+    } else {
+      s3 += ", nvk[";
+      for (int cc = 1; cc <= 3; ++cc) s3 += fortran_io::write_F(r.kvector(cc, kv, ph), 7, 4);
+      s3 += "]    Lambda: " + fortran_io::write_I(wave[j], 2);
+    }
+    r.Refl_Label[j] = s3;
+  }
+  float ymax = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float x0 = thmin + static_cast<float>(i) * step;
+    pat.x[i] = x0 - Position_Shift(x0, z, c1, c2);
+    if (!r.excluded(pat.x[i])) ymax = std::max({ymax, pat.y[i], pat.y_calc[i]});
+  }
+  pat.y_max = ymax;
+  pat.y_min = *std::min_element(pat.y.begin(), pat.y.end());
+  pat.scat_var = pat.x[0] <= 180.0f ? "2theta" : "TOF";
+  return true;
+}
+
+}  // namespace
+
 void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflections& refl, bool& error,
                    std::string& message) {
   Init_Diffraction_Pattern(pat);
@@ -639,9 +799,12 @@ void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
     return;
   }
   if (head == "3111") {
-    message = "ERROR: " + refl.File_Name +
-              " is an old fixed-column profile file, "
-              "not read by this build";
+    std::string why;
+    if (!read_old_kind(unit, pat, refl, why)) {
+      message = why;
+      return;
+    }
+    error = false;
     return;
   }
   std::string why;

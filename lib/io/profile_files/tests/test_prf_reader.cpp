@@ -319,3 +319,48 @@ TEST(PrfReader, IntegratedIntensityAndPairDistributionKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace TELK_Profile_Files;
+
+TEST(PrfReader, OldFixedColumnFiles) {
+  // Two phases, three points from 10 to 10.04, z = 0.01; codes of (1 1 1)
+  // phase 1 and (2 0 0) phase 2 with wavelength 2; one excluded region.
+  const int c1 = Pack_Reflection_Code(1, 1, 1, 1, 1), c2 = Pack_Reflection_Code(2, 2, 2, 0, 0);
+  std::string t = "Old NaCl TEMP: 295.0\n3111 old\n  10.040  10.000  0.02000       3\n";
+  t += write_I(2, 3) + write_I(3, 7) + write_F(1.54056, 10, 5) + write_F(1.54439, 10, 5) + write_F(0.01, 10, 5) +
+       write_F(0.0, 10, 5) + write_F(0.0, 10, 5) + "\n";
+  t += write_I(1, 5) + write_I(1, 5) + write_I(0, 3) + write_I(0, 3) + "\n";  // ic 1 1, nvk 0 0
+  t += "  100.0   300.0   200.0 \n   98.0   310.0   190.0 \n";
+  t += write_I(c1, 10) + write_I(c2, 10) + "\n";
+  t += write_F(10.02, 8, 3) + write_F(10.03, 8, 3) + "\n";
+  t += write_I(1, 8) + "\n" + write_F(10.03, 8, 3) + write_F(10.05, 8, 3) + "\n";
+  TELK_Pattern_Files::Diffraction_Pattern pat;
+  PRF_Reflections r;
+  bool error = true;
+  std::string message;
+  Read_Prf_File(temp_file("old.prf", t), pat, r, error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(pat.npts, 3);
+  EXPECT_NEAR(pat.x[1], 10.01f, 1e-5);  // 10.02 less the zero shift
+  EXPECT_FLOAT_EQ(pat.x_min, 10.0f);     // as read
+  EXPECT_FLOAT_EQ(pat.y_calc[1], 310);
+  EXPECT_FLOAT_EQ(pat.y_max, 310);       // the point at 10.03 lies in the region (10.02 to 10.04)
+  EXPECT_EQ(pat.scat_var, "2theta");
+  ASSERT_EQ(r.Num_Reflections, 2);
+  EXPECT_EQ(r.Refl_Phase[1], 2);
+  EXPECT_FLOAT_EQ(r.Refl_Position[1], 10.03f);  // positions keep the file's values
+  EXPECT_EQ(r.Refl_Label[1], " (  2  0  0) ph: 2  Lambda:  2");
+  EXPECT_NEAR(r.Excluded_Low[0], 10.02f, 1e-5);
+  // Cut files name what was missing.
+  const std::pair<std::size_t, std::string> cuts[] = {{t.find("  100.0"), "ERROR: reading Yobs values"},
+                                                      {t.find(write_I(c1, 10)), "ERROR: loading reflection codes"}};
+  for (const auto& [at, says] : cuts) {
+    Read_Prf_File(temp_file("old_cut.prf", t.substr(0, at)), pat, r, error, message);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(message, says);
+  }
+}
+
+}  // namespace
