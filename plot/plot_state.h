@@ -244,6 +244,11 @@ void Save_Xys_File(Plot_State& S);
 // ---- Drawing
 void Draw_Empty_Window(const Plot_State& S);
 void Plot_ReMake(Plot_State& S);
+// ln y above 1, else 0: the intensities of the logarithmic plot.
+std::vector<float> Log_Intensities(const Diffraction_Pattern& p);
+// The title drawn: the multi-profile title, the single title of the
+// preferences (five characters or more), else the profile's without its cell.
+std::string Plot_Title(const Plot_State& S);
 void Plot_Refresh(Plot_State& S);
 void Focus_Plot(Plot_State& S);
 // Plot units of a pointer given in graphics units (the plot frame 0..1200 x 0..800).
@@ -295,6 +300,7 @@ enum Command : int {
   Cmd_Exit = 40005,
   Cmd_Focus = 40021,
   Cmd_Graph2D = 40027,
+  Cmd_Graph2D_Log = 40226,
   Cmd_Recent1 = 40038,
   Cmd_About = 40018,
   Cmd_Left = 40106,

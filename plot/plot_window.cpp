@@ -18,7 +18,7 @@ namespace {
 // Commands whose Parts this build carries out; every other item says so.
 bool built(int c) {
   switch (c) {
-    case Cmd_Open_Data: case Cmd_Open_Prf: case Cmd_Reset: case Cmd_Exit: case Cmd_Focus: case Cmd_Graph2D:
+    case Cmd_Open_Data: case Cmd_Open_Prf: case Cmd_Reset: case Cmd_Exit: case Cmd_Focus: case Cmd_Graph2D: case Cmd_Graph2D_Log:
     case Cmd_About: case Cmd_Left: case Cmd_Right: case Cmd_All_Left: case Cmd_All_Right: case Cmd_Go_Up:
     case Cmd_Go_Down: case Cmd_Contract: case Cmd_Expand: case 40038: case 40067: case 40068: case 40069:
     case 40070: case 40033: case 40128: case 40132: case 40107: case 40082: case 40085: case 40084: case 40086:
@@ -186,8 +186,13 @@ void command(Plot_State& S, int c) {
       Draw_Empty_Window(S);
       break;
     case Cmd_Exit: exit_sequence(S); break;
-    case Cmd_Focus:
     case Cmd_Graph2D:
+    case Cmd_Graph2D_Log:
+      if (S.nperfiles > 0) Set_Menus_Graph2D(S, c == Cmd_Graph2D_Log);
+      Focus_Plot(S);
+      Plot_Refresh(S);
+      break;
+    case Cmd_Focus:
       Focus_Plot(S);
       Plot_Refresh(S);
       break;

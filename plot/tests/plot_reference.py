@@ -515,6 +515,15 @@ ref.check(colours(png)[1] > 100, "integrated-intensity list not drawn")
 with open(os.path.join(work, "empty_int.prf"), "w") as f:
     f.write("NaCl\n Sinthet/lamb       Gobs\n")
 run("mono_empty", ["empty_int.prf"], "box 1 no points in the profile file\n")
+# Two patterns on a logarithmic scale, with the legend of their names.
+png = os.path.join(shots, "log_scale.png")
+run("log", [xy1], f"menu 40014\nselector {xy2}\nmenu 40226\nsnapshot 0 {png}\n")
+red, black, blue, green = colours(png)
+ref.check(red > 50 and blue > 50, f"logarithmic plot of two patterns (red {red}, blue {blue})")
+# The pictures against the committed ones, with the kit's tolerance.
+ref.compare_pictures(["brucite_prf", "data_Brucite_X-Ray_xy", "menu_reset", "isis_banks", "raw_d20", "log_scale",
+                      "background_points", "pik_loaded", "fitted_peaks"],
+                     shots, os.path.join(root, "plot", "tests", "pictures"))
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40030\nbox 1 not available in this build\n")
 # Options > Preferences: Apply then "Save global preferences" writes the

@@ -765,3 +765,35 @@ TEST(PlotResolutionFile, KeywordsOfBothKindsAndTables) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotPicture, TitleAndLogarithmicIntensities) {
+  Plot_State S;
+  init_configure(S);
+  Init_Plot_Titles(S);
+  Diffraction_Pattern p;
+  p.title = "Brucite Mg(OH)2   CELL:  3.15 3.15 4.77 90 90 120  SPGR: P -3 m 1";
+  p.y = {0.5f, 1.0f, static_cast<float>(M_E), 100};
+  p.x = {1, 2, 3, 4};
+  p.npts = 4;
+  PRF_Reflections r;
+  r.File_Name = "b.prf";
+  Append_Profile(S, p, r);
+  EXPECT_EQ(Plot_Title(S), "Brucite Mg(OH)2");  // without the cell
+  S.Prefs.G2D_TitleSingle = "Abcd";               // under five characters: the profile's own
+  EXPECT_EQ(Plot_Title(S), "Brucite Mg(OH)2");
+  S.Prefs.G2D_TitleSingle = "Heating run";
+  EXPECT_EQ(Plot_Title(S), "Heating run");
+  Append_Profile(S, p, r);
+  EXPECT_EQ(Plot_Title(S), "Plot multi file");
+  const auto l = Log_Intensities(p);
+  EXPECT_EQ(l[0], 0);
+  EXPECT_EQ(l[1], 0);
+  EXPECT_NEAR(l[2], 1, 1e-6);
+  EXPECT_NEAR(l[3], std::log(100.0f), 1e-6);
+}
+
+}  // namespace
