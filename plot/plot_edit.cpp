@@ -482,6 +482,29 @@ bool Edit_Command(Plot_State& S, int c) {
                         error, message);
       if (error && message != "Cancelled") Error_Message(S, message);
       else if (!error) Info_Box(S, "Information Message", "File saved: " + message);
+      // The indexing and propagation-vector programs offered on the file.
+      struct Offer {
+        int command, entry;
+        const char *question, *title;
+      };
+      static const Offer offers[] = {{40098, 7, "Do you want to run MARBIX06?", "Running MARBIX06"},
+                                     {40160, 11, "Do you want to run ITO15?", "Running ITO15"},
+                                     {40177, 8, "Do you want to run Qorvex?", "Running Qorvex"},
+                                     {40191, 9, "Do you want to run TREOR90?", "Running TREOR90"}};
+      for (const auto& o : offers) {
+        if (error || o.command != c) continue;
+        if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 2, o.question, o.title) != 1) break;
+        std::string file = message;
+        if (c == 40160) {
+          // ITO reads its input under a fixed name in the current folder.
+          file = "ito_inp.dat";
+          if (!platform::copy_file(message, file)) {
+            Error_Message(S, "Unable to copy " + message + " to ito_inp.dat");
+            break;
+          }
+        }
+        Start_Suite_Program(S, o.entry, file);
+      }
       return true;
     }
     default: return false;

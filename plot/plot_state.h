@@ -286,6 +286,9 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
 // The first profile's file with its folder, and its instrument word.
 std::string First_Profile_File(const Plot_State& S);
 void Ihand_WinRoot(Plot_State& S, const wkit::Message& m);
+// Entry `entry` (from 1) of the program table with its argument as one
+// element of the argument vector; a box when it is not installed.
+void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument);
 void Error_Message(Plot_State& S, const std::string& text);
 void Info_Box(Plot_State& S, const std::string& title, const std::string& text);
 // Says plainly that a command of the menus is not in this build.

@@ -94,9 +94,11 @@ std::string stem_file(const Plot_State& S, const std::string& ending) {
   return platform::file_exists(f) ? f : std::string();
 }
 
+}  // namespace
+
 // Entry `entry` (from 1) of the program table, from the suite directory or
 // else the PATH, with its argument as one element of the argument vector.
-void start_suite_program(Plot_State& S, int entry, const std::string& argument) {
+void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument) {
   const std::string name = S.Config.Program_Table[static_cast<std::size_t>(entry - 1)];
   const std::string in_suite = S.Config.Suite_Directory + "/" + name;
   std::vector<std::string> argv;
@@ -110,6 +112,8 @@ void start_suite_program(Plot_State& S, int entry, const std::string& argument) 
   const auto r = platform::start_program(argv);
   if (!r.ok) Error_Message(S, "The program " + name + " cannot be started: " + r.error);
 }
+
+namespace {
 
 // An outside tool of the configuration (its words as the program and its
 // options) with the document or address as one more element of the vector.
@@ -233,11 +237,11 @@ void command(Plot_State& S, int c) {
     case 40076: open_document(S, S.Config.Text_Editor, "cardomex-2006_news.txt"); break;
     case 40121: open_document(S, S.Config.Text_Editor, "zdvk.inf"); break;
     case 40156: open_document(S, S.Config.Web_Browser, "Zandrovi_News.htm"); break;
-    case 40117: start_suite_program(S, 2, S.Config.Last_Control_File); break;
-    case 40129: start_suite_program(S, 4, stem_file(S, ".tkr")); break;
-    case 40142: start_suite_program(S, 5, ""); break;
-    case 40134: start_suite_program(S, 6, stem_file(S, ".inp")); break;
-    case 40108: start_suite_program(S, 3, stem_file(S, "1.ykvx")); break;
+    case 40117: Start_Suite_Program(S, 2, S.Config.Last_Control_File); break;
+    case 40129: Start_Suite_Program(S, 4, stem_file(S, ".tkr")); break;
+    case 40142: Start_Suite_Program(S, 5, ""); break;
+    case 40134: Start_Suite_Program(S, 6, stem_file(S, ".inp")); break;
+    case 40108: Start_Suite_Program(S, 3, stem_file(S, "1.ykvx")); break;
     default: pan(S, c); break;
   }
   update_recent_files_menu(S);

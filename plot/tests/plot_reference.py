@@ -395,7 +395,10 @@ run("editing", ["brucite.prf"], "menu 40138\nmenu 40144\nclick 0 1 700 300\nclic
     f"snapshot 0 {png}\nmenu 40002\nselector {bgr}\nbox 1 {bgr}\nmenu 40139\n"
     "menu 40096\nmenu 40093\nclick 0 1 450 500\nclick 0 1 350 600\n"
     f"menu 40010\nselector {aps}\nbox 1 {aps}\nmenu 40191\nbutton 1 168\nselector {inp[:-4]}\nbox 1 {inp}\n"
-    f"menu 40098\nfield 1384 150 1\nbutton 1 150\nselector {dic[:-4]}\nbox 1 {dic}\nmenu 40160\nbutton 1 167\nselector {ito[:-4]}\nbox 1 {ito}\nmenu 40177\nfield 1574 164 1\nbutton 1 164\nselector {sat}\nbox 1 {sat}\n")
+    "box 1 Do you want to run TREOR90?\nbox 1 treor90 is not installed\n"
+    f"menu 40098\nfield 1384 150 1\nbutton 1 150\nselector {dic[:-4]}\nbox 1 {dic}\nbox 2 MARBIX06\n"
+    f"menu 40160\nbutton 1 167\nselector {ito[:-4]}\nbox 1 {ito}\nbox 2 ITO15\n"
+    f"menu 40177\nfield 1574 164 1\nbutton 1 164\nselector {sat}\nbox 1 {sat}\nbox 2 Qorvex\n")
 b = np.loadtxt(bgr, comments="!")
 head, p, rr, e = driver_prf(os.path.join(work, "brucite.prf"))
 ref.check(b.shape == (3, 2) and np.all(np.diff(b[:, 0]) > 0) and p[0, 0] < b[0, 0] < b[-1, 0] < p[-1, 0],
