@@ -115,8 +115,24 @@ struct View {
   float x_min = 0, x_max = 1, y_min = 0, y_max = 1;
 };
 
+// The quick-view window: the readable profile files of one directory.
+struct Quick_View {
+  int Window = -1;
+  std::string Directory;
+  std::vector<std::string> Names, Temperatures;
+  int Position = 0;  // from 1
+  int Count() const { return static_cast<int>(Names.size()); }
+  Diffraction_Pattern Pattern;  // the file on show
+  PRF_Reflections Reflections;
+  View Home, Shown;
+  bool Band = false;
+  float Band_X = 0, Band_Y = 0;
+};
+
 struct Plot_State {
   Plot_Program_Config Config;
+  Quick_View QV;
+  bool QV_Open = false;
   Preferences Prefs;
   std::string Command_Line_File;
   bool Have_Size_Arguments = false;
@@ -240,6 +256,11 @@ bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& n
 bool Write_Xys_Export(const Diffraction_Pattern& p, const std::string& name, float xmin, float xmax, float a, float b);
 void Save_Free_Format_File(Plot_State& S);
 void Save_Xys_File(Plot_State& S);
+
+// ---- Quick-view window
+void Open_QuickView_Window(Plot_State& S);
+void Plot_QuickView(Plot_State& S, View limits);
+void Ihand_QuickView(Plot_State& S, const wkit::Message& m);
 
 // ---- Drawing
 void Draw_Empty_Window(const Plot_State& S);

@@ -106,7 +106,11 @@ void Register_Tables() {
                              b(40021, "Focus"), b(40106, "Left"), b(40109, "Right"), b(40133, "All left"),
                              b(40116, "All right"), b(40118, "Go Up"), b(40119, "Go Down"),
                              b(40136, "Contract graph"), b(40137, "Expand graph"), sep, b(40019, "Reset"),
-                             b(40005, "Exit")}}});
+                             b(40005, "Exit")}},
+                           {30105,
+                            24,
+                            {b(40127, "Select directory"), sep, b(40103, "Previous file"), b(40131, "Next file"), sep,
+                             b(40126, "Set PRF file to Main Window"), sep, b(40114, "Close QuickView PRF window")}}});
   // Format of the data file (dialog 104): the radio buttons in the order of the format table.
   using wkit::FieldKind;
   auto radio = [](int id, const std::string& t) {

@@ -21,7 +21,7 @@ bool built(int c) {
     case Cmd_Open_Data: case Cmd_Open_Prf: case Cmd_Reset: case Cmd_Exit: case Cmd_Focus: case Cmd_Graph2D: case Cmd_Graph2D_Log:
     case Cmd_About: case Cmd_Left: case Cmd_Right: case Cmd_All_Left: case Cmd_All_Right: case Cmd_Go_Up:
     case Cmd_Go_Down: case Cmd_Contract: case Cmd_Expand: case 40038: case 40067: case 40068: case 40069:
-    case 40070: case 40033: case 40128: case 40132: case 40107: case 40082: case 40085: case 40084: case 40086:
+    case 40070: case 40030: case 40033: case 40128: case 40132: case 40107: case 40082: case 40085: case 40084: case 40086:
     case 40076: case 40121: case 40156: case 40157: case 40009: case 40015: case 40208: case 40209: case 40117: case 40108: case 40129: case 40134: case 40142: return true;
     default: return false;
   }
@@ -227,6 +227,7 @@ void command(Plot_State& S, int c) {
     case 40208: Save_Free_Format_File(S); break;
     case 40209: Save_Xys_File(S); break;
     case 40033: Preferences_Dialog(S); break;
+    case 40030: Open_QuickView_Window(S); break;
     case 40128: start_tool(S, S.Config.Terminal, ""); break;
     case 40132: start_tool(S, S.Config.File_Explorer, platform::current_directory()); break;
     case 40107: start_tool(S, S.Config.Text_Editor, ""); break;
@@ -405,7 +406,17 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
   // The message loop: every message of the main window to its handler.
   while (!S.Exit_Requested) {
     const wkit::Message m = wkit::wait_message();
-    if (m.window == 0) Ihand_WinRoot(S, m);
+    // The quick-view window's toolbar commands come without its window.
+    const bool qv_command = m.kind == wkit::MessageKind::Command &&
+                            (m.value1 == 40103 || m.value1 == 40114 || m.value1 == 40126 || m.value1 == 40127 ||
+                             m.value1 == 40131);
+    if (qv_command) {
+      if (S.QV_Open) Ihand_QuickView(S, m);
+    } else if (m.window == 0) {
+      Ihand_WinRoot(S, m);
+    } else if (S.QV_Open && m.window == S.QV.Window) {
+      Ihand_QuickView(S, m);
+    }
   }
   wkit::WindowClose();
   return 0;

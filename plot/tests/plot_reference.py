@@ -527,8 +527,22 @@ ref.check(red > 50 and blue > 50, f"logarithmic plot of two patterns (red {red},
 ref.compare_pictures(["brucite_prf", "data_Brucite_X-Ray_xy", "menu_reset", "isis_banks", "raw_d20", "log_scale",
                       "background_points", "pik_loaded", "fitted_peaks"],
                      shots, os.path.join(root, "plot", "tests", "pictures"))
+# The quick-view window: the readable profile files of a folder (an empty
+# one named in a box), the next one on show, copied into the main window.
+qv = os.path.join(work, "quick view")
+os.makedirs(qv)
+for f in ("brucite.prf", "zn2dobdc.prf"):
+    shutil.copy(os.path.join(work, f), qv)
+shutil.copy(xrf, qv)
+open(os.path.join(qv, "broken.prf"), "w").close()
+q1, q2, q3 = (os.path.join(shots, n + ".png") for n in ("quickview_first", "quickview_next", "quickview_copied"))
+run("quickview", [], f"menu 40030\nmenu 40127\nselector {qv}\nbox 1 broken.prf\nsnapshot 1 {q1}\nmenu 40131\n"
+    f"snapshot 1 {q2}\nmenu 40126\nsnapshot 0 {q3}\nmenu 40114\n")
+ref.check(colours(q1)[0] > 20 and colours(q2)[0] > 20, "quick view: the files on show are not drawn")
+ref.check(md5(q1) != md5(q2), "quick view: the next file looks like the first")
+ref.check(colours(q3)[0] > 50 and colours(q3)[3] > 20, "quick view: the file was not copied into the main window")
 # An item whose part is not built says so.
-run("not_built", ["brucite.prf"], "menu 40030\nbox 1 not available in this build\n")
+run("not_built", ["brucite.prf"], "menu 40044\nbox 1 not available in this build\n")
 # Options > Preferences: Apply then "Save global preferences" writes the
 # file whole under ~/.qmx; an edit saved without Apply is not written; the
 # next run reads the file without a box.
