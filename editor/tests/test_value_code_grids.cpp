@@ -1,0 +1,182 @@
+// The value-and-code grids: code-word states and arithmetic against the
+// model's code words, and the grid operations on a grid of the kit, offscreen.
+#include <gtest/gtest.h>
+
+#include "editor/grids/value_code_grids.h"
+#include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
+#include "main/codes/refinement_codes.h"
+#include "platform/os.h"
+
+namespace {
+
+const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
+
+// One pattern, one phase of one atom: slots to put code words into.
+Run_Model::Control_File_Model model() {
+  Run_Model::Control_File_Model m;
+  m.Npatt = 1;
+  m.Nph = 1;
+  Run_Model::Size_Records(m);
+  m.Phase(1).Nat = 1;
+  m.Atom(1);
+  return m;
+}
+
+TEST(CodeWords, StatesFollowTheThresholdsAndTheSharing) {
+  auto m = model();
+  struct Case {
+    float code;
+    const char* state;
+  };
+  for (const Case& c : {Case{0.0005f, "fixed"}, {0.0f, "fixed"}, {-0.9995f, "refin"}, {1.0008f, "refin"},
+                        {0.5f, "refin"}, {7.0f, "refin"}, {21.0f, "refin"}})
+    EXPECT_EQ(Ovrin::Code_State_Text(m, c.code), c.state) << c.code;
+  m.Atom(1).Slots.Code(1) = 21.0f;
+  EXPECT_EQ(Ovrin::Code_State_Text(m, 21.0f), "refin");  // itself, alone
+  EXPECT_EQ(Ovrin::Count_Shared_Codes(m, 21.0f), 0);
+  for (float other : {20.5f, -21.0f}) {
+    m.In_Pattern(1, 1).Slots.Code(40) = other;  // a phase slot anywhere in the model
+    EXPECT_EQ(Ovrin::Code_State_Text(m, 21.0f), "refco") << other;
+    EXPECT_EQ(Ovrin::Code_State_Text(m, other), "refco") << other;
+    EXPECT_EQ(Ovrin::Count_Shared_Codes(m, 21.0f), 1);
+  }
+  m.Pattern(1).Glb_Code[4] = 21.0f;  // a pattern slot
+  EXPECT_EQ(Ovrin::Count_Shared_Codes(m, 21.0f), 2);
+  EXPECT_EQ(Ovrin::Count_Shared_Codes(m, 0.5f), -1);
+  // 19.6 rounds to number 2 but is counted, truncated, under number 1.
+  m.Atom(1).Slots.Code(2) = 19.6f;
+  EXPECT_EQ(Ovrin::Count_Shared_Codes(m, 19.6f), 2);  // number 2: the other three
+}
+
+TEST(CodeWords, SplitAndComposeAreTheMainProgramsWords) {
+  int n = 0;
+  float mult = 0;
+  Ovrin::Split_Code_Word(-21.5f, n, mult);
+  EXPECT_EQ(n, 2);
+  EXPECT_FLOAT_EQ(mult, -1.5f);
+  EXPECT_FLOAT_EQ(Ovrin::Compose_Code_Word(2, -1.5f), -21.5f);
+  EXPECT_FLOAT_EQ(Ovrin::Compose_Code_Word(3, 0.0f), 30.0f);
+  EXPECT_FLOAT_EQ(Ovrin::Compose_Code_Word(3, -0.0f), 30.0f);
+  for (float c : {-21.5f, 131.0f, 0.5f, -7.25f})
+    EXPECT_FLOAT_EQ(Ovrin::Compose_Code_Word(Main_Codes::Decode_Code(c).number, Main_Codes::Decode_Code(c).multiplier), c);
+}
+
+TEST(CodeWords, ACodeBeyondTheMainProgramsCountIsNamedAsItNamesIt) {
+  auto m = model();
+  EXPECT_EQ(Ovrin::Code_Word_Refusal(m, 4991.0f), "");  // 499 of 500
+  EXPECT_EQ(Ovrin::Code_Word_Refusal(m, 5011.0f),
+            "Error in a code:      5011.00 The maximum number of parameters is:  500");
+  m.Dims.MaxPARAM = 20;
+  EXPECT_NE(Ovrin::Code_Word_Refusal(m, -211.0f), "");
+}
+
+TEST(CodeWords, NewTickedCodesGetTheNextNumbersAndTheCountFollows) {
+  auto m = model();
+  m.Dims.MaxPARAM = 500;
+  m.Aut = false;
+  m.N_Refined = 3;
+  m.Atom(1).Slots.Code(1) = 31.0f;
+  m.Atom(1).Slots.Code(4) = 1.0f;
+  m.Pattern(1).Glb_Code[0] = -1.0f;
+  m.In_Pattern(1, 1).Slots.Code(6) = 0.5f;
+  Ovrin::Number_New_Codes(m);
+  EXPECT_FLOAT_EQ(m.Atom(1).Slots.Code(1), 31.0f);
+  EXPECT_FLOAT_EQ(m.Pattern(1).Glb_Code[0], -41.0f);
+  EXPECT_FLOAT_EQ(m.In_Pattern(1, 1).Slots.Code(6), 50.5f);
+  EXPECT_FLOAT_EQ(m.Atom(1).Slots.Code(4), 61.0f);
+  EXPECT_EQ(m.N_Refined, 6);
+}
+
+class GridOnAPage : public ::testing::Test {
+ protected:
+  static constexpr int Page = 9901, Grid = 1;
+  void SetUp() override {
+    ASSERT_TRUE(kOffscreen && wkit::WInitialise());
+    wkit::DialogTable t;
+    t.resource = Page;
+    t.title = "grid";
+    wkit::DialogField g;
+    g.id = Grid;
+    g.kind = wkit::FieldKind::Grid;
+    g.columns = {{wkit::GridColumnKind::Real, "X"}, {wkit::GridColumnKind::CheckBox, ""},
+                 {wkit::GridColumnKind::Real, "Y"}, {wkit::GridColumnKind::CheckBox, ""}};
+    g.rows = 2;
+    t.fields = {g};
+    ASSERT_TRUE(wkit::register_dialogs({t}));
+    ASSERT_TRUE(wkit::WDialogLoad(Page));
+  }
+  void TearDown() override { wkit::WDialogUnload(Page); }
+  static wkit::Message changed(int column, int row, int focus_column, int focus_row) {
+    wkit::Message msg;
+    msg.kind = wkit::MessageKind::FieldChanged;
+    msg.value1 = msg.value3 = Grid;
+    msg.value2 = Page;
+    msg.column = column, msg.row = row, msg.focus_column = focus_column, msg.focus_row = focus_row;
+    return msg;
+  }
+  static int box(int column, int row) {
+    int on = -1;
+    wkit::WGridGetCellCheckBox(Grid, column, row, on);
+    return on;
+  }
+};
+
+TEST_F(GridOnAPage, ValuesAreColouredByStateAndBoxesReadBackIntoCodes) {
+  auto m = model();
+  ASSERT_TRUE(Ovrin::Put_Grid_Value_Code(Grid, 1, 1, 0.25f, "refco", "(f10.5)"));
+  std::string text;
+  wkit::WGridGetCellString(Grid, 1, 1, text);
+  EXPECT_EQ(text, "0.25000");
+  EXPECT_EQ(box(2, 1), 1);
+  Ovrin::Put_Grid_Value_Code(Grid, 3, 1, 0.5f, "fixed", "(f10.5)");
+  EXPECT_EQ(box(4, 1), 0);
+  Ovrin::Put_Grid_Value_Code(Grid, 3, 2, 0.5f, "other", "(f10.5)");  // not coloured, still ticked
+  EXPECT_EQ(box(4, 2), 1);
+  struct Case {
+    int on;
+    float in, out;
+  };
+  for (const Case& c : {Case{1, 0.0f, 1.0f}, {1, 0.0004f, 1.0f}, {1, 31.0f, 31.0f}, {0, 31.0f, 0.0f}, {0, 1.0f, 0.0f}}) {
+    wkit::WGridPutCellCheckBox(Grid, 2, 2, c.on);
+    float code = c.in;
+    Ovrin::Grid_Code_Checkbox(Grid, 2, 2, code);
+    EXPECT_FLOAT_EQ(code, c.out) << c.on << " " << c.in;
+  }
+  Ovrin::Put_Grid_Value_By_Code(Grid, 1, 2, 1.5f, 0.0005f, "(f10.5)");
+  EXPECT_EQ(box(2, 2), 0);
+}
+
+TEST_F(GridOnAPage, ATickRecoloursItsValueAndOtherChangesLeaveTheGrid) {
+  auto m = model();
+  Ovrin::Put_Grid_Value_Code(Grid, 1, 1, 0.25f, "fixed", "(f10.5)");
+  wkit::WGridPutCellCheckBox(Grid, 2, 1, 1);
+  Ovrin::Cur_Code = 0.0f;
+  Ovrin::Grid_Code_Cell_Changed(m, changed(2, 1, 2, 1), 2, "(f10.5)");
+  EXPECT_FLOAT_EQ(Ovrin::Cur_Code, 1.0f);
+  EXPECT_EQ(Ovrin::Cur_State, "refin");
+  // A change between two cells, or in a value column, does nothing.
+  Ovrin::Cur_Code = 0.0f;
+  Ovrin::Grid_Code_Cell_Changed(m, changed(2, 1, 1, 1), 2, "(f10.5)");
+  Ovrin::Grid_Code_Cell_Changed(m, changed(1, 1, 1, 1), 2, "(f10.5)");
+  EXPECT_FLOAT_EQ(Ovrin::Cur_Code, 0.0f);
+  // Cleared: code 0, the value rewritten black with its box cleared.
+  wkit::WGridPutCellCheckBox(Grid, 2, 1, 0);
+  Ovrin::Cur_Code = 31.0f;
+  Ovrin::Grid_Code_Cell_Changed(m, changed(2, 1, 2, 1), 2, "(f10.5)");
+  EXPECT_FLOAT_EQ(Ovrin::Cur_Code, 0.0f);
+  EXPECT_EQ(Ovrin::Cur_State, "fixed");
+  // A value cell without a number: only Cur_Code changes.
+  wkit::WGridPutCellString(Grid, 3, 2, "abc");
+  wkit::WGridPutCellCheckBox(Grid, 4, 2, 1);
+  Ovrin::Cur_State = "keep ";
+  Ovrin::Grid_Code_Cell_Changed(m, changed(4, 2, 4, 2), 2, "(f10.5)");
+  EXPECT_FLOAT_EQ(Ovrin::Cur_Code, 1.0f);
+  EXPECT_EQ(Ovrin::Cur_State, "keep ");
+  std::string text;
+  wkit::WGridGetCellString(Grid, 3, 2, text);
+  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(wkit::take_dialog_error(), wkit::DialogError::None);
+}
+
+}  // namespace
