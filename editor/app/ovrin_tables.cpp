@@ -1,5 +1,6 @@
 // Menu 30001, toolbar 30102 and the main panel (dialog 181) of the editor.
 #include "editor/app/ovrin_window.h"
+#include "editor/refinement/refinement_dialog.h"
 #include "editor/sections/general_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
@@ -168,9 +169,11 @@ wkit::DialogTable general_dialog() {
 bool Register_Tables(const std::string& images, std::string& why) {
   if (!wkit::register_menus({main_menu()})) return why = "the menu table does not validate", false;
   if (!wkit::register_toolbars({main_toolbar(images)})) return why = "the toolbar table does not validate", false;
-  if (!wkit::register_dialogs({main_panel(images.empty() ? std::string() : images + "1287.png"),
-                               about_dialog(images.empty() ? std::string() : images + "1289.png"),
-                               general_dialog()}))
+  std::vector<wkit::DialogTable> dialogs = {main_panel(images.empty() ? std::string() : images + "1287.png"),
+                                            about_dialog(images.empty() ? std::string() : images + "1289.png"),
+                                            general_dialog()};
+  for (auto& t : Refinement_Tables()) dialogs.push_back(std::move(t));
+  if (!wkit::register_dialogs(dialogs))
     return why = "the panel table does not validate", false;
   return true;
 }

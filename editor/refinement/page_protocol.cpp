@@ -1,0 +1,169 @@
+#include "editor/refinement/page_protocol.h"
+
+#include <cmath>
+
+#include "editor/app/ovrin_window.h"
+#include "editor/grids/value_code_grids.h"
+#include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
+#include "lib/maths/strings/fortran_io.h"
+
+namespace Ovrin {
+namespace {
+
+constexpr int Refine_All = 1342, Fix_All = 1343;
+
+std::string trimmed(std::string s) {
+  s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string shown(double v) { return trimmed(fortran_io::write_G(v, 12, 5)); }
+
+// The cell's text refused, or blank with its value.
+std::string cell_refusal(const Grid_Value& c, double& v) {
+  std::string t;
+  wkit::WGridGetCellString(c.grid, c.column, c.row, t);
+  return Cell_Refusal(t, c.min, c.max, v);
+}
+
+const Grid_Value* cell_at(const Grid_Values& cells, int grid, int column, int row) {
+  for (const Grid_Value& c : cells)
+    if (c.grid == grid && c.column == column && c.row == row) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string Page_Of(const char* word, int number) { return std::string(word) + fortran_io::write_I(number, 1); }
+
+std::string Cell_Refusal(const std::string& text, double min, double max, double& value) {
+  const std::string t = trimmed(text);
+  if (t.empty()) return "the cell is empty";
+  float v = 0;
+  const auto r = fortran_io::read_list(t, {&v});
+  char* end = nullptr;
+  const double d = std::strtod(t.c_str(), &end);
+  if (r.status != 0 || !end || *end != '\0' || !std::isfinite(d)) return "\"" + t + "\" is not a number";
+  if (d < min || d > max) return t + " is out of range (" + shown(min) + " to " + shown(max) + ")";
+  value = d;
+  return {};
+}
+
+void Fill_Values(const Editor_State& E, const Grid_Values& cells) {
+  for (const Grid_Value& c : cells) {
+    const float code = c.code ? *c.code : 0.0f;
+    Cur_State = Code_State_Text(E.Model, code);
+    Put_Grid_Value_Code(c.grid, c.column, c.row, *c.value, Cur_State, c.format);
+  }
+}
+
+bool Store_Values(Editor_State& E, const Grid_Values& cells, const std::string& message) {
+  std::vector<float> values(cells.size()), codes(cells.size());
+  std::string bad;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const Grid_Value& c = cells[i];
+    double v = 0;
+    const std::string why = cell_refusal(c, v);
+    if (!why.empty()) {
+      bad += "\r" + c.name + ": " + why;
+      continue;
+    }
+    values[i] = static_cast<float>(v);
+    codes[i] = c.code ? *c.code : 0.0f;
+    if (c.code) Grid_Code_Checkbox(c.grid, c.column + 1, c.row, codes[i]);
+    if (const std::string no = Code_Word_Refusal(E.Model, codes[i]); !no.empty()) bad += "\r" + c.name + ": " + no;
+  }
+  wkit::take_dialog_error();
+  wkit::clear_error();
+  if (!bad.empty()) {
+    Error_Box((message + bad).substr(0, 800));
+    return false;
+  }
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (*cells[i].value != values[i]) E.Changed = true;
+    *cells[i].value = values[i];
+    if (!cells[i].code) continue;
+    if (*cells[i].code != codes[i]) E.Changed = true;
+    *cells[i].code = codes[i];
+  }
+  Number_New_Codes(E.Model);
+  return true;
+}
+
+void Set_All_States(const Grid_Values& cells, const char* state) {
+  for (const Grid_Value& c : cells) {
+    if (!c.code) continue;
+    double v = 0;
+    if (cell_refusal(c, v).empty()) Put_Grid_Value_Code(c.grid, c.column, c.row, static_cast<float>(v), state, c.format);
+  }
+  wkit::take_dialog_error();
+  wkit::clear_error();
+}
+
+void Grid_Cell_Changed(const Editor_State& E, const wkit::Message& msg, const Grid_Values& cells, int step,
+                       const std::string& format, int dialog) {
+  int column = 0, row = 0;
+  if (!wkit::grid_message_cell(msg, column, row)) return;
+  if (step > 0 && column % step == 0) {
+    const Grid_Value* c = cell_at(cells, msg.value1, column - 1, row);
+    Cur_Code = c && c->code ? *c->code : 0.0f;
+    Grid_Code_Cell_Changed(E.Model, msg, step, format);
+    return;
+  }
+  const Grid_Value* c = cell_at(cells, msg.value1, column, row);
+  if (!c) return;
+  double v = 0;
+  const std::string why = cell_refusal(*c, v);
+  wkit::take_dialog_error();
+  if (why.empty()) return;
+  Error_Box(c->name + ": " + why);
+  wkit::WDialogSelect(dialog);
+  int on = 0;
+  wkit::WGridGetCellCheckBox(c->grid, c->column + 1, c->row, on);
+  Put_Grid_Value_Code(c->grid, c->column, c->row, *c->value, on ? "refin" : "fixed", c->format);
+  wkit::take_dialog_error();
+  wkit::clear_error();
+}
+
+void Run_Page(Editor_State& E, const Page_Loop& page) {
+  wkit::WDialogSelect(page.dialog);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  for (;;) {
+    const wkit::Message msg = wkit::wait_message();
+    if (msg.kind == wkit::MessageKind::CloseRequest && msg.window == 0) break;
+    if (msg.value2 != page.dialog) continue;
+    wkit::WDialogSelect(page.dialog);
+    if (msg.kind == wkit::MessageKind::FieldChanged) {
+      int column = 0, row = 0;
+      if (wkit::grid_message_cell(msg, column, row) && msg.value3 == msg.value1) {
+        if (page.cells) Grid_Cell_Changed(E, msg, page.cells(), page.step, page.format, page.dialog);
+      }
+      if (page.field) page.field(msg);
+      continue;
+    }
+    if (msg.kind != wkit::MessageKind::PushButton) continue;
+    if (msg.value1 == 2) break;
+    if (msg.value1 == 9) {
+      Page_Help(E, page.help);
+    } else if (msg.value1 == 1) {
+      if (!page.ok || page.ok()) break;
+    } else if (msg.value1 == Refine_All || msg.value1 == Fix_All) {
+      const char* state = msg.value1 == Refine_All ? "refin" : "fixed";
+      if (page.all) page.all(state);
+      else if (page.cells) Set_All_States(page.cells(), state);
+    } else if (page.button) {
+      page.button(msg.value1);
+    }
+    wkit::WDialogSelect(page.dialog);
+  }
+  wkit::WDialogUnload(page.dialog);
+}
+
+void Page_Help(const Editor_State& E, const std::string& file) {
+  wkit::WHelpFile(trimmed(E.Help_Directory) + file);
+  wkit::clear_error();
+}
+
+}  // namespace Ovrin

@@ -1,0 +1,62 @@
+// The refinement dialog (104) and its parameter pages.  The dialog's own
+// fields reach the model on its OK; each page stores its values on its own
+// OK, and that stays when the dialog is then cancelled.
+//
+// Pages follow one protocol (page_protocol.h): values with their code boxes
+// in grids, a cell that does not read refused at the cell, and an OK that
+// stores nothing unless every cell reads and every code is one the main
+// program takes.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "editor/app/ovrin_state.h"
+
+namespace wkit {
+struct DialogTable;
+}
+
+namespace Ovrin {
+
+inline constexpr int Refinement_Dialog = 104;
+inline constexpr std::array<int, 7> Pattern_Tabs = {124, 125, 151, 272, 273, 274, 275};
+inline constexpr std::array<int, 8> Phase_Tabs = {263, 262, 264, 290, 298, 306, 314, 322};
+inline constexpr int Background_Points_Page = 127, Background_Coefficients_Page = 128, Instrumental_Page = 131,
+                     Micro_Absorption_Page = 132, Propagation_Vector_Page = 170, Further_Page = 172,
+                     Nuclear_Atom_Page = 174;
+inline constexpr int Refine_All_Button = 1342, Fix_All_Button = 1343;
+// The fourth row of six coefficients of a Chebychev background (Nba -5).
+inline constexpr int Chebychev_Grid = 1204;
+
+std::vector<wkit::DialogTable> Refinement_Tables();
+
+void Dialog_Refinement(Editor_State& E);
+void Setup_Pattern_Tab(Editor_State& E, int p);
+void Setup_Phase_Tab(Editor_State& E, int ph);
+
+// Pattern pages.
+void Dialog_Ref_Background_Points(Editor_State& E, int p);
+void Dialog_Ref_Background_Coefficients(Editor_State& E, int p);
+void Dialog_Ref_Instrumental(Editor_State& E, int p);
+void Dialog_Ref_Micro_Absorption(Editor_State& E, int p);
+// Phase pages.
+void Dialog_Ref_Propagation_Vectors(Editor_State& E, int ph);
+void Dialog_Ref_Further(Editor_State& E, int ph, int q);
+void Dialog_Ref_Atoms_Nuclear(Editor_State& E, int ph);
+
+// A .bgr file's points: lines of two numbers (position, intensity) or three
+// (and a code); lines beginning with a blank or "!" and lines of other
+// counts are skipped.  `splines` when a line had three numbers.
+struct Background_Point {
+  float x = 0, y = 0, code = 0;
+};
+bool Read_Background_Points(const std::string& path, std::vector<Background_Point>& points, bool& splines,
+                            std::string& why);
+
+// Atoms of phase ph: n of them from now on (rows deleted at the end, new
+// ones blank), the atoms of the later phases kept.  False, with why, when a
+// restraint names an atom that would go, or the table would pass its 830.
+bool Resize_Phase_Atoms(Run_Model::Control_File_Model& m, int ph, int n, std::string& why);
+
+}  // namespace Ovrin
