@@ -129,28 +129,66 @@ bool Put_Grid_Value_State(int grid, int column, int row, float value, const std:
   return wkit::WGridPutCellReal(grid, column, row, value, format);
 }
 
-void Number_New_Codes(Control_File_Model& m) {
-  if (m.Dims.MaxPARAM <= 0) m.Dims.MaxPARAM = Run_Model::Standard_Dimensions.MaxPARAM;
-  int next = Main_Codes::Highest_Code_Number(m);
-  auto number = [&](float& c) {
-    if (std::abs(c) > 0.001f && Main_Codes::Decode_Code(c).number == 0)
-      c = Main_Codes::Encode_Code(++next, std::abs(c) < 1.001f ? c : std::copysign(1.0f, c), true);
-  };
+namespace {
+
+// Every code word of the model, to be changed in place.
+template <class F>
+void each_code_slot(Control_File_Model& m, F f) {
   for (int k = 1; k <= m.Npatt; ++k)
-    for (float& c : m.Pattern(k).Glb_Code) number(c);
+    for (float& c : m.Pattern(k).Glb_Code) f(c);
   for (int n = 1; n <= m.Nph; ++n) {
     auto& ph = m.Phase(n);
     for (int k = 1; k <= m.Npatt; ++k) {
       auto& s = m.In_Pattern(n, k).Slots;
-      for (int p = 1; p <= s.Size(); ++p) number(s.Code(p));
+      for (int p = 1; p <= s.Size(); ++p) f(s.Code(p));
     }
     for (auto& v : ph.Kvec_Code)
-      for (float& c : v) number(c);
+      for (float& c : v) f(c);
+    if (ph.Dom_Set >= 1 && ph.Dom_Set <= 3)
+      for (auto& d : m.Mag_Domain_Set[static_cast<std::size_t>(ph.Dom_Set - 1)].Dom_Pop_Code)
+        for (float& c : d) f(c);
     const int off = m.Atom_Offset(n);
     for (int i = 1; i <= ph.Nat; ++i)
-      for (int p = 1; p <= Run_Model::NAT_P; ++p) number(m.Atom(off + i).Slots.Code(p));
+      for (int p = 1; p <= Run_Model::NAT_P; ++p) f(m.Atom(off + i).Slots.Code(p));
   }
-  if (!m.Aut) m.N_Refined = std::max(m.N_Refined, next);
+}
+
+}  // namespace
+
+void Renumber_Codes(Control_File_Model& m) {
+  if (m.Dims.MaxPARAM <= 0) m.Dims.MaxPARAM = Run_Model::Standard_Dimensions.MaxPARAM;
+  const int most = m.Dims.MaxPARAM;
+  // Numbers in use (those the main program refuses are left to its refusal).
+  std::vector<char> used(static_cast<std::size_t>(most) + 1, 0);
+  int highest = 0;
+  each_code_slot(m, [&](float& c) {
+    const int n = Main_Codes::Decode_Code(c).number;
+    if (n >= 1 && n <= most) used[static_cast<std::size_t>(n)] = 1, highest = std::max(highest, n);
+  });
+  // Gaps closed, the order kept: number n becomes its rank among the used.
+  std::vector<int> rank(static_cast<std::size_t>(most) + 1, 0);
+  int count = 0;
+  for (int n = 1; n <= most; ++n)
+    if (used[static_cast<std::size_t>(n)]) rank[static_cast<std::size_t>(n)] = ++count;
+  const bool shifted = count != highest;
+  auto renumbered = [&](int n) { return n >= 1 && n <= most ? rank[static_cast<std::size_t>(n)] : n; };
+  int added = 0;
+  each_code_slot(m, [&](float& c) {
+    if (std::abs(c) <= 0.001f) return;
+    const Main_Codes::Decoded_Code d = Main_Codes::Decode_Code(c);
+    if (d.number == 0) {
+      c = Main_Codes::Encode_Code(count + ++added, std::abs(c) < 1.001f ? c : std::copysign(1.0f, c), true);
+    } else if (shifted && d.number <= most) {
+      c = Main_Codes::Encode_Code(renumbered(d.number), d.multiplier, true);
+    }
+  });
+  if (shifted) {
+    for (int k = 1; k <= m.Nre && k <= static_cast<int>(m.Arrays.ILI.size()); ++k)
+      m.Arrays.ILI[static_cast<std::size_t>(k - 1)] = renumbered(m.Arrays.ILI[static_cast<std::size_t>(k - 1)]);
+    for (auto& r : m.Linear_Restraints)
+      for (int& p : r.LR_Par) p = renumbered(p);
+  }
+  if (!m.Aut && (shifted || added > 0)) m.N_Refined = count + added;
 }
 
 }  // namespace Ovrin

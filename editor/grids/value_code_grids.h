@@ -51,10 +51,11 @@ bool Put_Grid_Value_By_Code(int grid, int column, int row, float value, float co
 bool Put_Grid_Value_State(int grid, int column, int row, float value, const std::string& state,
                           const std::string& format);
 
-// Gives every ticked code word without a number (1, or any multiplier with
-// number 0) the next free number after the model's highest, and, when the
-// file keeps its own numbering (Aut off), makes the refined count reach the
-// highest number; the main program then refines them as the file says.
-void Number_New_Codes(Control_File_Model& m);
+// The numbering after a page's change, as the main program needs it:
+// every ticked code word without a number (1, or a multiplier with number
+// 0) gets the next number after the highest, numbers left unused close up
+// (order kept; the limits and linear restraints follow), and when the file
+// keeps its own numbering (Aut off) the refined count becomes the highest.
+void Renumber_Codes(Control_File_Model& m);
 
 }  // namespace Ovrin

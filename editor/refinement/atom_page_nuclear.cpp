@@ -278,7 +278,7 @@ struct Page {
         a.Slots.Code(s) = w.Slots.Code(s);
       }
     }
-    Number_New_Codes(m);
+    Renumber_Codes(m);
     return true;
   }
 };

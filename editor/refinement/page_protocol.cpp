@@ -88,7 +88,7 @@ bool Store_Values(Editor_State& E, const Grid_Values& cells, const std::string& 
     if (*cells[i].code != codes[i]) E.Changed = true;
     *cells[i].code = codes[i];
   }
-  Number_New_Codes(E.Model);
+  Renumber_Codes(E.Model);
   return true;
 }
 
@@ -130,6 +130,16 @@ void Grid_Cell_Changed(const Editor_State& E, const wkit::Message& msg, const Gr
 void Run_Page(Editor_State& E, const Page_Loop& page) {
   wkit::WDialogSelect(page.dialog);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  if (page.cells) {
+    std::string refused;
+    for (const Grid_Value& c : page.cells())
+      if (c.code)
+        if (const std::string no = Code_Word_Refusal(E.Model, *c.code); !no.empty()) refused += "\r" + c.name + ": " + no;
+    if (!refused.empty()) {
+      Error_Box(("Codes that the main program refuses:" + refused).substr(0, 800));
+      wkit::WDialogSelect(page.dialog);
+    }
+  }
   for (;;) {
     const wkit::Message msg = wkit::wait_message();
     if (msg.kind == wkit::MessageKind::CloseRequest && msg.window == 0) break;

@@ -266,7 +266,7 @@ void Dialog_Ref_Background_Points(Editor_State& E, int p) {
     pat.Nba = n;
     pat.Nba_Sign = splines ? -1 : 1;
     if (signed_nba(pat) != before) E.Changed = true;
-    Number_New_Codes(E.Model);
+    Renumber_Codes(E.Model);
     return true;
   };
   Run_Page(E, page);
@@ -283,7 +283,7 @@ void Dialog_Ref_Instrumental(Editor_State& E, int p) {
   Grid_Values cells;
   if (uni == 0) {
     cells = {glb(E, p, 1, 1415, 1, 1, format, -9999, 9999), glb(E, p, 2, 1415, 3, 1, format, -9999, 9999),
-             glb(E, p, 3, 1415, 5, 1, format, -9999, 9999), glb(E, p, 9, 1415, 7, 1, format, 0.001, 100)};
+             glb(E, p, 3, 1415, 5, 1, format, -9999, 9999), glb(E, p, 9, 1415, 7, 1, format, 0.0, 100)};
   } else if (uni == 1 || uni == 2) {
     const std::vector<std::string> heads =
         uni == 2 ? std::vector<std::string>{"Zero", "Energy Pos.1", "Energy Pos.2", degree}

@@ -7,6 +7,7 @@
 #include "editor/refinement/refinement_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
+#include "lib/crystal/propagation_vectors/propagation_vectors.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "main/codes/parameter_names.h"
 
@@ -86,6 +87,14 @@ void Dialog_Ref_Propagation_Vectors(Editor_State& E, int ph) {
     if (!Store_Values(E, cells_of(n))) return false;
     int box = 0;
     wkit::WDialogGetCheckBox(1348, box);
+    // What the main program's reader refuses of a magnetic phase.
+    if (std::abs(phase.Jbt) == 1 && n == 1 && box != 1) {
+      const std::string latt = phase.SpG.Lattice_Symbol.empty() ? std::string("P") : phase.SpG.Lattice_Symbol.substr(0, 1);
+      if (!TELK_Propagation_Vectors::K_Equiv_Minus_K(k[0], latt)) {
+        Error_Box("K is not equivalent to -K and you have provided only a single vector: put Nvk=-1!");
+        return false;
+      }
+    }
     const std::string flag = box == 1 ? "Y" : "N";
     const int nvk = box == 1 ? 2 * n : n;
     if (nvk != phase.Nvk || flag != phase.K_Equiv_Flag) E.Changed = true;
@@ -105,7 +114,7 @@ void Dialog_Ref_Propagation_Vectors(Editor_State& E, int ph) {
     }
     phase.Nvk = nvk;
     phase.K_Equiv_Flag = flag;
-    Number_New_Codes(E.Model);
+    Renumber_Codes(E.Model);
     return true;
   };
   Run_Page(E, page);

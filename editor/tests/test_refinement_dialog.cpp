@@ -156,4 +156,144 @@ TEST_F(RefinementDialog, CrystalPhaseEachPageStoresItsValueAndCode) {
                               {top + 3, Main_Codes::Pattern_Parameter_Name(m, 2, 1)}});
 }
 
+// The code a tick gives on the model: the next number after the highest,
+// unless the value was refined already; the name zdvk must list with it.
+using Refined = std::vector<std::pair<int, std::string>>;
+void tick(float& code, int& next, const std::string& name, Refined& refined) {
+  if (Main_Codes::Decode_Code(code).number == 0) code = 10.0f * static_cast<float>(++next) + 1.0f;
+  refined.emplace_back(Main_Codes::Decode_Code(code).number, name);
+}
+
+// Other phase types: the pages they have, one value and one code each.
+struct Phase_Case {
+  const char* name;
+  const char* pcr;
+  const char* data;
+  std::string steps;
+  std::function<void(Run_Model::Control_File_Model&, int& next, Refined&)> edit;
+};
+
+TEST_F(RefinementDialog, EveryPhaseTypeStoresWhatItsPagesChange) {
+  const std::string pattern_pages =
+      "button 1125 124\ncell 1042 128 3 1 0.5\ncell 1042 128 4 1 1\nbutton 1 128\n"
+      "button 1127 124\ncell 1415 131 1 1 0.02\ncell 1415 131 2 1 1\nbutton 1 131\n";
+  auto pattern_edits = [](Run_Model::Control_File_Model& m, int& next, Refined& refined) {
+    auto& p = m.Pattern(1);
+    p.Glb[14] = 0.5f;
+    tick(p.Glb_Code[14], next, Main_Codes::Pattern_Parameter_Name(m, 15, 1), refined);
+    p.Glb[0] = 0.02f;
+    tick(p.Glb_Code[0], next, Main_Codes::Pattern_Parameter_Name(m, 1, 1), refined);
+  };
+  const std::vector<Phase_Case> cases = {
+      {"magnetic with a propagation vector", "main/kernels/tests/data/mag_fourier.pcr", "examples/magnetic/afm.dat",
+       pattern_pages + "field 1093 104 262\nbutton 1273 262\nsnapshot dialog 170 vectors.png\n"
+                       // (0.48,0,0) is not its own opposite: refused as the main program refuses it
+                       "cell 1349 170 1 1 0.48\nbutton 1 170\nbox 1 K is not equivalent to -K\n"
+                       "cell 1349 170 1 1 -0.5\ncell 1349 170 2 1 1\nbutton 1 170\n"
+                       "button 1034 262\nbox 1 not available\n",
+       [&](Run_Model::Control_File_Model& m, int& next, Refined& refined) {
+         pattern_edits(m, next, refined);
+         m.Phase(2).Kvec[0][0] = -0.5f;
+         tick(m.Phase(2).Kvec_Code[0][0], next, Main_Codes::Kvector_Parameter_Name(2, 1, 1), refined);
+       }},
+      {"symmetry modes", "main/kernels/tests/data/mag_modes.pcr", "examples/magnetic/afm.dat",
+       pattern_pages + "button 1034 263\nbox 1 not available\n", pattern_edits},
+      {"rigid body", "examples/zn2dobdc/zn2dobdc_rigid.pcr", "examples/zn2dobdc/zn2dobdc.dat",
+       pattern_pages + "button 1034 263\nbox 1 not available\n", pattern_edits},
+  };
+  for (const Phase_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "case");
+    fs::create_directories(dir / "case");
+    fs::current_path(dir / "case");
+    fs::copy_file(fs::path(TELK_SOURCE_DIR) / c.pcr, "job.pcr");
+    fs::copy_file(fs::path(TELK_SOURCE_DIR) / c.data, "job.dat");
+    auto m = read_model("job");
+    const int top = Main_Codes::Highest_Code_Number(m);
+    run("job", "button 1030 181\n" + c.steps + "button 1 104\nmenu 40008\nmenu 40005\n");
+    int next = top;
+    Refined refined;
+    c.edit(m, next, refined);
+    if (next > top) m.N_Refined = next;
+    EXPECT_EQ(slurp("job.pcr"), writer_text(m));
+    refined_by_zdvk("job", refined);
+    fs::current_path(dir);
+  }
+}
+
+TEST_F(RefinementDialog, BadCellsAreRefusedAtTheCellAndTheStoredValueComesBack) {
+  fixture("examples/brucite/brucite.pcr", "", "brucite");
+  auto m = read_model("brucite");
+  const std::string x = Main_Codes::Atom_Parameter_Name(m, 1, 1, 1);
+  const std::string occ = Main_Codes::Atom_Parameter_Name(m, 2, 5, 1);
+  run("brucite", "button 1030 181\nbutton 1034 263\n"
+                 "cell 1353 174 3 1 abc\nbox 1 " + x + ": \"abc\" is not a number\n"
+                 "cell 1353 174 3 1 \nbox 1 " + x + ": the cell is empty\n"
+                 "cell 1353 174 11 2 -0.5\nbox 1 " + occ + ": -0.5 is out of range\n"
+                 "cell 1353 174 5 3 1x5\nbox 1 is not a number\n"
+                 "cell 1353 174 7 3 0.45\n"
+                 "snapshot dialog 174 refused.png\n"
+                 "button 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  m.Atom(3).Slots.Par(3) = 0.45f;  // the one good edit; the refused cells kept their values
+  EXPECT_EQ(slurp("brucite.pcr"), writer_text(m));
+  double v = 0;
+  for (const auto& [text, refused] : std::vector<std::pair<std::string, bool>>{
+           {"0.25", false}, {" -1.5e-2 ", false}, {"abc", true}, {"", true}, {"1.2.3", true}, {"1d0", true}, {"nan", true},
+           {"1e6", true}, {"-9999", false}})
+    EXPECT_EQ(!Ovrin::Cell_Refusal(text, -9999, 9999, v).empty(), refused) << text;
+}
+
+TEST_F(RefinementDialog, ACodeTheMainProgramRefusesIsNamedAtItsCellUntilCleared) {
+  fixture("examples/brucite/brucite.pcr", "", "brucite");
+  // Biso of Mg with parameter number 501, beyond the main program's 500.
+  std::string text = slurp("brucite.pcr");
+  const std::string line = "                  0.00     0.00     0.00     0.00      0.00\nO ";
+  const auto at = text.find(line);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, line.size(), "                  0.00     0.00     0.00  5011.00      0.00\nO ");
+  std::ofstream("brucite.pcr", std::ios::binary) << text;
+  auto m = read_model("brucite");
+  const std::string biso = Main_Codes::Atom_Parameter_Name(m, 1, 4, 1);
+  const std::string refusal = biso + ": Error in a code:      5011.00 The maximum number of parameters is:  500";
+  run("brucite", "button 1030 181\nbutton 1034 263\n"
+                 "box 1 " + refusal + "\n"   // shown when the page opens
+                 "button 1 174\nbox 1 " + refusal + "\n"  // and OK refused
+                 "cell 1353 174 10 1 0\nbutton 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  m.Atom(1).Slots.Code(4) = 0.0f;
+  EXPECT_EQ(slurp("brucite.pcr"), writer_text(m));
+}
+
+TEST_F(RefinementDialog, DeletingAnAtomRowKeepsTheLaterPhasesOrIsRefusedWithTheRestraintNamed) {
+  fixture("main/kernels/tests/data/mag_fourier.pcr", "", "two");
+  auto m = read_model("two");
+  // O of phase 1 goes; Mn of phase 2 moves up in the table with its data.
+  run("two", "button 1030 181\nbutton 1034 263\nfield 1356 174 1\nbutton 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  m.atoms.erase(m.atoms.begin() + 1);
+  m.Phase(1).Nat = 1;
+  EXPECT_EQ(slurp("two.pcr"), writer_text(m));
+
+  // A distance restraint that names the atom: the row stays, the file too.
+  fixture("examples/brucite/brucite.pcr", "", "bru");
+  auto b = read_model("bru");
+  b.Phase(1).Dis = 1;
+  Run_Model::Distance_Restraint d;
+  d.Dis_Lab = {"O", "H"};
+  d.Dis_Sym = 1;
+  d.Dis_Val = 0.97f, d.Dis_Sig = 0.01f;
+  b.Phase(1).Dis_Restraints = {d};
+  std::ofstream("bru.pcr", std::ios::binary) << writer_text(b);
+  b = read_model("bru");
+  run("bru", "button 1030 181\nbutton 1034 263\nfield 1356 174 2\n"
+             "box 1 The atom H cannot be deleted: the distance restraint O-H names it\n"
+             "button 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  EXPECT_EQ(b.Phase(1).Nat, 3);
+  EXPECT_EQ(slurp("bru.pcr"), writer_text(b));
+  std::string why;
+  EXPECT_FALSE(Ovrin::Resize_Phase_Atoms(b, 1, 1, why));
+  EXPECT_EQ(why, "The atom O cannot be deleted: the distance restraint O-H names it");
+  EXPECT_FALSE(Ovrin::Resize_Phase_Atoms(b, 1, 900, why));
+  EXPECT_TRUE(Ovrin::Resize_Phase_Atoms(b, 1, 5, why)) << why;
+  EXPECT_EQ(b.Atom_Offset(2), 5);
+}
+
 }  // namespace

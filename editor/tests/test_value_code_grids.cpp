@@ -71,21 +71,36 @@ TEST(CodeWords, ACodeBeyondTheMainProgramsCountIsNamedAsItNamesIt) {
   EXPECT_NE(Ovrin::Code_Word_Refusal(m, -211.0f), "");
 }
 
-TEST(CodeWords, NewTickedCodesGetTheNextNumbersAndTheCountFollows) {
+TEST(CodeWords, RenumberingGivesNewCodesTheNextNumbersAndClosesGaps) {
   auto m = model();
-  m.Dims.MaxPARAM = 500;
   m.Aut = false;
-  m.N_Refined = 3;
-  m.Atom(1).Slots.Code(1) = 31.0f;
+  m.N_Refined = 5;
+  m.Atom(1).Slots.Code(1) = 51.0f;  // number 5, the lowest in use: becomes 1
+  m.Atom(1).Slots.Code(2) = 0.0f;
+  m.Atom(1).Slots.Code(3) = -71.5f;  // number 7 becomes 2, its multiplier kept
   m.Atom(1).Slots.Code(4) = 1.0f;
   m.Pattern(1).Glb_Code[0] = -1.0f;
   m.In_Pattern(1, 1).Slots.Code(6) = 0.5f;
-  Ovrin::Number_New_Codes(m);
-  EXPECT_FLOAT_EQ(m.Atom(1).Slots.Code(1), 31.0f);
-  EXPECT_FLOAT_EQ(m.Pattern(1).Glb_Code[0], -41.0f);
-  EXPECT_FLOAT_EQ(m.In_Pattern(1, 1).Slots.Code(6), 50.5f);
-  EXPECT_FLOAT_EQ(m.Atom(1).Slots.Code(4), 61.0f);
-  EXPECT_EQ(m.N_Refined, 6);
+  m.Nre = 1;
+  m.Arrays.ILI = {7};
+  Run_Model::Linear_Restraint r;
+  r.LR_Par = {5, 7};
+  m.Linear_Restraints = {r};
+  Ovrin::Renumber_Codes(m);
+  EXPECT_FLOAT_EQ(m.Atom(1).Slots.Code(1), 11.0f);
+  EXPECT_FLOAT_EQ(m.Atom(1).Slots.Code(3), -21.5f);
+  // New numbers in the walk order: patterns, phases in patterns, atoms.
+  EXPECT_FLOAT_EQ(m.Pattern(1).Glb_Code[0], -31.0f);
+  EXPECT_FLOAT_EQ(m.In_Pattern(1, 1).Slots.Code(6), 40.5f);
+  EXPECT_FLOAT_EQ(m.Atom(1).Slots.Code(4), 51.0f);
+  EXPECT_EQ(m.N_Refined, 5);
+  EXPECT_EQ(m.Arrays.ILI[0], 2);
+  EXPECT_EQ(m.Linear_Restraints[0].LR_Par, (std::vector<int>{1, 2}));
+  // Numbered without gaps: nothing moves, the count stays.
+  m.N_Refined = 9;
+  Ovrin::Renumber_Codes(m);
+  EXPECT_FLOAT_EQ(m.Atom(1).Slots.Code(4), 51.0f);
+  EXPECT_EQ(m.N_Refined, 9);
 }
 
 class GridOnAPage : public ::testing::Test {
