@@ -1,5 +1,6 @@
 #include "editor/refinement/page_protocol.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "editor/app/ovrin_window.h"
@@ -21,17 +22,16 @@ std::string trimmed(std::string s) {
 
 std::string shown(double v) { return trimmed(fortran_io::write_G(v, 12, 5)); }
 
+void select(const Grid_Value& c) {
+  if (c.dialog != 0) wkit::WDialogSelect(c.dialog);
+}
+
 // The cell's text refused, or blank with its value.
 std::string cell_refusal(const Grid_Value& c, double& v) {
+  select(c);
   std::string t;
   wkit::WGridGetCellString(c.grid, c.column, c.row, t);
   return Cell_Refusal(t, c.min, c.max, v);
-}
-
-const Grid_Value* cell_at(const Grid_Values& cells, int grid, int column, int row) {
-  for (const Grid_Value& c : cells)
-    if (c.grid == grid && c.column == column && c.row == row) return &c;
-  return nullptr;
 }
 
 }  // namespace
@@ -53,41 +53,52 @@ std::string Cell_Refusal(const std::string& text, double min, double max, double
 
 void Fill_Values(const Editor_State& E, const Grid_Values& cells) {
   for (const Grid_Value& c : cells) {
-    const float code = c.code ? *c.code : 0.0f;
-    Cur_State = Code_State_Text(E.Model, code);
+    select(c);
+    if (!c.code) {
+      wkit::WGridPutCellReal(c.grid, c.column, c.row, *c.value, c.format);
+      continue;
+    }
+    Cur_State = Code_State_Text(E.Model, *c.code);
     Put_Grid_Value_Code(c.grid, c.column, c.row, *c.value, Cur_State, c.format);
   }
 }
 
-bool Store_Values(Editor_State& E, const Grid_Values& cells, const std::string& message) {
-  std::vector<float> values(cells.size()), codes(cells.size());
+std::string Refused_Cells(const Editor_State& E, const Grid_Values& cells) {
   std::string bad;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const Grid_Value& c = cells[i];
+  for (const Grid_Value& c : cells) {
     double v = 0;
-    const std::string why = cell_refusal(c, v);
-    if (!why.empty()) {
+    if (const std::string why = cell_refusal(c, v); !why.empty()) {
       bad += "\r" + c.name + ": " + why;
       continue;
     }
-    values[i] = static_cast<float>(v);
-    codes[i] = c.code ? *c.code : 0.0f;
-    if (c.code) Grid_Code_Checkbox(c.grid, c.column + 1, c.row, codes[i]);
-    if (const std::string no = Code_Word_Refusal(E.Model, codes[i]); !no.empty()) bad += "\r" + c.name + ": " + no;
+    if (!c.code) continue;
+    float code = *c.code;
+    Grid_Code_Checkbox(c.grid, c.column + 1, c.row, code);
+    if (const std::string no = Code_Word_Refusal(E.Model, code); !no.empty()) bad += "\r" + c.name + ": " + no;
   }
   wkit::take_dialog_error();
   wkit::clear_error();
-  if (!bad.empty()) {
+  return bad;
+}
+
+bool Store_Values(Editor_State& E, const Grid_Values& cells, const std::string& message) {
+  if (const std::string bad = Refused_Cells(E, cells); !bad.empty()) {
     Error_Box((message + bad).substr(0, 800));
     return false;
   }
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (*cells[i].value != values[i]) E.Changed = true;
-    *cells[i].value = values[i];
-    if (!cells[i].code) continue;
-    if (*cells[i].code != codes[i]) E.Changed = true;
-    *cells[i].code = codes[i];
+  for (const Grid_Value& c : cells) {
+    double v = 0;
+    cell_refusal(c, v);
+    if (*c.value != static_cast<float>(v)) E.Changed = true;
+    *c.value = static_cast<float>(v);
+    if (!c.code) continue;
+    float code = *c.code;
+    Grid_Code_Checkbox(c.grid, c.column + 1, c.row, code);
+    if (*c.code != code) E.Changed = true;
+    *c.code = code;
   }
+  wkit::take_dialog_error();
+  wkit::clear_error();
   Renumber_Codes(E.Model);
   return true;
 }
@@ -102,29 +113,36 @@ void Set_All_States(const Grid_Values& cells, const char* state) {
   wkit::clear_error();
 }
 
-void Grid_Cell_Changed(const Editor_State& E, const wkit::Message& msg, const Grid_Values& cells, int step,
-                       const std::string& format, int dialog) {
+void Grid_Cell_Changed(const Editor_State& E, const wkit::Message& msg, const Grid_Values& cells) {
   int column = 0, row = 0;
   if (!wkit::grid_message_cell(msg, column, row)) return;
-  if (step > 0 && column % step == 0) {
-    const Grid_Value* c = cell_at(cells, msg.value1, column - 1, row);
-    Cur_Code = c && c->code ? *c->code : 0.0f;
-    Grid_Code_Cell_Changed(E.Model, msg, step, format);
+  auto here = [&](const Grid_Value& c) { return c.grid == msg.value1 && (c.dialog == 0 || c.dialog == msg.value2); };
+  for (const Grid_Value& c : cells) {
+    if (!here(c) || c.row != row) continue;
+    if (c.code && c.column + 1 == column) {
+      Cur_Code = *c.code;
+      Grid_Code_Cell_Changed(E.Model, msg, column, c.format);
+      return;
+    }
+    if (c.column != column) continue;
+    double v = 0;
+    const std::string why = cell_refusal(c, v);
+    wkit::take_dialog_error();
+    if (why.empty()) return;
+    Error_Box(c.name + ": " + why);
+    wkit::WDialogSelect(msg.value2);
+    if (!c.code) {
+      wkit::WGridPutCellReal(c.grid, c.column, c.row, *c.value, c.format);
+    } else {
+      int on = 0;
+      wkit::WGridGetCellCheckBox(c.grid, c.column + 1, c.row, on);
+      const float code = on ? (std::abs(*c.code) < 0.001f ? 1.0f : *c.code) : 0.0f;
+      Put_Grid_Value_Code(c.grid, c.column, c.row, *c.value, Code_State_Text(E.Model, code), c.format);
+    }
+    wkit::take_dialog_error();
+    wkit::clear_error();
     return;
   }
-  const Grid_Value* c = cell_at(cells, msg.value1, column, row);
-  if (!c) return;
-  double v = 0;
-  const std::string why = cell_refusal(*c, v);
-  wkit::take_dialog_error();
-  if (why.empty()) return;
-  Error_Box(c->name + ": " + why);
-  wkit::WDialogSelect(dialog);
-  int on = 0;
-  wkit::WGridGetCellCheckBox(c->grid, c->column + 1, c->row, on);
-  Put_Grid_Value_Code(c->grid, c->column, c->row, *c->value, on ? "refin" : "fixed", c->format);
-  wkit::take_dialog_error();
-  wkit::clear_error();
 }
 
 void Run_Page(Editor_State& E, const Page_Loop& page) {
@@ -143,14 +161,17 @@ void Run_Page(Editor_State& E, const Page_Loop& page) {
   for (;;) {
     const wkit::Message msg = wkit::wait_message();
     if (msg.kind == wkit::MessageKind::CloseRequest && msg.window == 0) break;
-    if (msg.value2 != page.dialog) continue;
-    wkit::WDialogSelect(page.dialog);
+    const bool own = msg.value2 == page.dialog ||
+                     std::find(page.pages.begin(), page.pages.end(), msg.value2) != page.pages.end();
+    if (!own) continue;
+    wkit::WDialogSelect(msg.value2);
     if (msg.kind == wkit::MessageKind::FieldChanged) {
       int column = 0, row = 0;
-      if (wkit::grid_message_cell(msg, column, row) && msg.value3 == msg.value1) {
-        if (page.cells) Grid_Cell_Changed(E, msg, page.cells(), page.step, page.format, page.dialog);
-      }
+      if (wkit::grid_message_cell(msg, column, row) && msg.value3 == msg.value1 && page.cells)
+        Grid_Cell_Changed(E, msg, page.cells());
+      wkit::WDialogSelect(msg.value2);
       if (page.field) page.field(msg);
+      wkit::WDialogSelect(page.dialog);
       continue;
     }
     if (msg.kind != wkit::MessageKind::PushButton) continue;

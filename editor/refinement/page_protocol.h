@@ -18,6 +18,7 @@ namespace Ovrin {
 // One value cell (column, row) of a grid, its code's box at column + 1.
 struct Grid_Value {
   int grid = 0, column = 0, row = 0;
+  int dialog = 0;         // the tab page holding the grid (0: the page itself)
   float* value = nullptr;
   float* code = nullptr;  // null: the value has no code (its box not read)
   std::string name;       // the parameter as the main program names it
@@ -30,6 +31,9 @@ using Grid_Values = std::vector<Grid_Value>;
 std::string Page_Of(const char* word, int number);
 
 void Fill_Values(const Editor_State& E, const Grid_Values& cells);
+// The cells that do not read or hold a code the main program refuses,
+// one "\r<name>: <why>" each; blank when every cell is good.
+std::string Refused_Cells(const Editor_State& E, const Grid_Values& cells);
 // Reads every cell.  A cell that does not read (empty, not a number, out
 // of range) or a code the main program would refuse is named in an error
 // box after `message`, and nothing is stored: false.  Otherwise every value
@@ -37,25 +41,26 @@ void Fill_Values(const Editor_State& E, const Grid_Values& cells);
 bool Store_Values(Editor_State& E, const Grid_Values& cells, const std::string& message = "Some fields are undefined");
 // "Refine All" / "Fix All": readable cells rewritten with the state.
 void Set_All_States(const Grid_Values& cells, const char* state);
-// A field-changed message in a grid of the page: a box change recolours
-// its value (Grid_Code_Cell_Changed); an edited value cell that does not
-// read or is out of range is refused at once: named in an error box and
-// given back its stored value.  `dialog` is selected again afterwards.
-void Grid_Cell_Changed(const Editor_State& E, const wkit::Message& msg, const Grid_Values& cells, int step,
-                       const std::string& format, int dialog);
+// A field-changed message in a grid of the page: a change of the box of
+// one of `cells` recolours its value (Grid_Code_Cell_Changed); an edited
+// value cell that does not read or is out of range is refused at once:
+// named in an error box and given back its stored value.  The message's
+// dialog is selected again afterwards.
+void Grid_Cell_Changed(const Editor_State& E, const wkit::Message& msg, const Grid_Values& cells);
 // Why the text of a value cell is refused (blank when it reads in range).
 std::string Cell_Refusal(const std::string& text, double min, double max, double& value);
 // A page's loop: shown semi-modeless over the refinement dialog until OK
-// (when `ok` returns true) or Cancel, then unloaded.  Grid changes go to
+// (when `ok` returns true) or Cancel, then unloaded.  Messages of the page
+// and of its tab pages (`pages`) are served: grid changes go to
 // Grid_Cell_Changed with the cells of `cells` (asked anew each time: the
 // rows may change), Refine All / Fix All to Set_All_States unless `all`
-// is given; other field changes and buttons to `field` and `button`.
+// is given; other field changes and buttons to `field` and `button`, with
+// the dialog of the message selected.
 struct Page_Loop {
   int dialog = 0;
+  std::vector<int> pages;
   std::string help;
   std::function<Grid_Values()> cells;
-  int step = 2;
-  std::string format = "(f10.5)";
   std::function<bool()> ok;
   std::function<void(const char* state)> all;
   std::function<void(const wkit::Message&)> field;

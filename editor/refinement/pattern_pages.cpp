@@ -95,7 +95,6 @@ void Dialog_Ref_Background_Coefficients(Editor_State& E, int p) {
   page.dialog = Background_Coefficients_Page;
   page.help = "dialog_refpatbackground.htm";
   page.cells = [&] { return cells; };
-  page.format = "(g12.5)";
   page.ok = [&] { return Store_Values(E, cells); };
   // From the model's values, not the grid's.
   page.all = [&](const char* state) {
@@ -202,8 +201,6 @@ void Dialog_Ref_Background_Points(Editor_State& E, int p) {
   page.dialog = Background_Points_Page;
   page.help = "dialog_refpatbackground.htm";
   page.cells = [&] { return cells_of(count()); };
-  page.step = 3;
-  page.format = "(f12.3)";
   page.field = [&](const wkit::Message& msg) {
     if (msg.value1 == 1200) {
       layout(count(), false);
@@ -308,7 +305,6 @@ void Dialog_Ref_Instrumental(Editor_State& E, int p) {
   page.dialog = Instrumental_Page;
   page.help = uni == 0 ? "dialog_refpatinstrum.htm" : "dialog_refpatinstrum2.htm";
   page.cells = [&] { return cells; };
-  page.format = format;
   page.ok = [&] { return cells.empty() || Store_Values(E, cells); };
   Run_Page(E, page);
 }
@@ -337,7 +333,6 @@ void Dialog_Ref_Micro_Absorption(Editor_State& E, int p) {
   page.dialog = Micro_Absorption_Page;
   page.help = "dialog_refpatmicroabs.htm";
   page.cells = [&] { return cells; };
-  page.format = "(g12.5)";
   page.field = [&](const wkit::Message& msg) {
     if (msg.value1 == 1344) grid_state(1103, box());
   };

@@ -74,7 +74,6 @@ void Dialog_Ref_Propagation_Vectors(Editor_State& E, int ph) {
   page.dialog = Propagation_Vector_Page;
   page.help = "dialog_refphapropvec.htm";
   page.cells = [&] { return cells_of(spin(1347)); };
-  page.format = "(f12.5)";
   page.field = [&](const wkit::Message& msg) {
     if (msg.value1 != 1347) return;
     const int n = spin(1347);
@@ -158,8 +157,6 @@ void Dialog_Ref_Further(Editor_State& E, int ph, int q) {
   page.dialog = Further_Page;
   page.help = "dialog_refphapatfurther.htm";
   page.cells = [&] { return cells_of(spin(1274)); };
-  page.step = 3;
-  page.format = "(f10.4)";
   page.field = [&](const wkit::Message& msg) {
     if (msg.value1 != 1274) return;
     const int n = spin(1274);

@@ -44,6 +44,9 @@ void Dialog_Ref_Micro_Absorption(Editor_State& E, int p);
 void Dialog_Ref_Propagation_Vectors(Editor_State& E, int ph);
 void Dialog_Ref_Further(Editor_State& E, int ph, int q);
 void Dialog_Ref_Atoms_Nuclear(Editor_State& E, int ph);
+// Phase in a pattern: the profile page (dialog 200 and its tab pages).
+void Page_Profile_Parameters(Editor_State& E, int ph, int q);
+void Dialog_Ref_Profile(Editor_State& E, int ph, int q);
 
 // A .bgr file's points: lines of two numbers (position, intensity) or three
 // (and a code); lines beginning with a blank or "!" and lines of other

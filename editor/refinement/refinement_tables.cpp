@@ -191,12 +191,46 @@ wkit::DialogTable nuclear_atom_page() {
           "dialog_refphaatm1.htm"};
 }
 
+std::vector<wkit::DialogTable> profile_pages() {
+  DialogField tabs = field(1441, FieldKind::Tabs, "");
+  tabs.pages = {143, 266, 287};
+  DialogField factors = grid(1266, pairs({"Scale", "Overall B-factor"}, 12), 1, 1, 1);
+  DialogField cell = grid(1378, pairs({"a", "b", "c", "alpha", "beta", "gamma"}, 11), 1, 1, 2);
+  std::vector<GridColumn> axes = {value("h", 6), value("k", 6), value("l", 6), value("MD-r"), box(), value("Fraction"), box()};
+  return {{200,
+           "Profile Parameters",
+           {{1, "Factors"}, {2, "Cell Parameters"}},
+           {factors, cell, tabs, refine_all(), fix_all(), ok(), cancel()},
+           "dialog_refphapatprofile.htm"},
+          {143,
+           "FWHM / Shape Parameters",
+           {},
+           {field(1001, FieldKind::Label, "FWHM Parameters"),
+            grid(1381, pairs({"U", "V", "W", "IG", "U_r", "V_r", "W_r", "Shp1", "Shp2"}, 10), 1, 1),
+            field(1002, FieldKind::Label, "Shape Parameters"),
+            grid(1380, pairs({"Shape", "Shape #1", "Shape #2", "Shape #3"}, 10), 1, 1),
+            field(1104, FieldKind::CheckBox, "Refine FWHM for second wavelength"),
+            grid(1222, pairs({"U2", "V2", "W2"}, 10), 1, 1)}},
+          {266,
+           "Asymmetry Parameters",
+           {},
+           {grid(1382, pairs({"P1", "P2", "P3", "P4"}, 10), 1, 1), grid(1383, pairs({"S_L", "D_L"}, 10), 1, 1),
+            grid(1384, pairs({"P5", "P6", "P7", "P8"}, 10), 1, 1)}},
+          {287,
+           "Preferred Orientation",
+           {},
+           {grid(1068, pairs({"G1", "G2"}, 10), 1, 1), grid(1069, axes, 5, 5),
+            ranged(1511, FieldKind::Spinner, "N. of Preferred Orientations:", 0, 5),
+            ranged(1512, FieldKind::Spinner, "Integration Step:", 0, 100000)}}};
+}
+
 }  // namespace
 
 std::vector<wkit::DialogTable> Refinement_Tables() {
   std::vector<wkit::DialogTable> t = {refinement_dialog(), micro_absorption_page(), propagation_vector_page(),
                                       background_coefficients_page(), background_points_page(), instrumental_page(),
                                       further_page(), nuclear_atom_page()};
+  for (auto& p : profile_pages()) t.push_back(std::move(p));
   for (std::size_t k = 0; k < Pattern_Tabs.size(); ++k) t.push_back(pattern_tab(Pattern_Tabs[k], static_cast<int>(k) + 1));
   for (std::size_t n = 0; n < Phase_Tabs.size(); ++n) t.push_back(phase_tab(Phase_Tabs[n], static_cast<int>(n) + 1));
   return t;

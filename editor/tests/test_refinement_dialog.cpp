@@ -129,6 +129,17 @@ TEST_F(RefinementDialog, CrystalPhaseEachPageStoresItsValueAndCode) {
                  "cell 1415 131 3 1 0.01\n"
                  "cell 1415 131 4 1 1\n"
                  "button 1 131\n"
+                 "button 1271 263\n"
+                 "snapshot dialog 200 profile.png\n"
+                 "snapshot dialog 143 profile_widths.png\n"
+                 "cell 1381 143 1 1 0.002\n"
+                 "cell 1381 143 2 1 1\n"
+                 "cell 1378 200 5 1 4.771\n"
+                 "field 1441 200 266\n"
+                 "snapshot dialog 266 profile_asymmetry.png\n"
+                 "field 1441 200 287\n"
+                 "snapshot dialog 287 profile_orientation.png\n"
+                 "button 1 200\n"
                  "button 1126 124\n"
                  "snapshot dialog 132 microabsorption.png\n"
                  "button 2 132\n"
@@ -140,7 +151,8 @@ TEST_F(RefinementDialog, CrystalPhaseEachPageStoresItsValueAndCode) {
                  "button 2 172\n"
                  "button 1 104\n"
                  "menu 40008\nmenu 40005\n");
-  photographed({"refinement.png", "atoms.png", "background.png", "instrumental.png", "microabsorption.png",
+  photographed({"refinement.png", "atoms.png", "background.png", "instrumental.png", "profile.png",
+                "profile_widths.png", "profile_asymmetry.png", "profile_orientation.png", "microabsorption.png",
                 "vectors.png", "further.png"});
   // The same edits on the model: Biso of Mg, the background's seventh
   // coefficient (slot 13 + 7), SyCos; numbered in the order of the pages.
@@ -149,11 +161,15 @@ TEST_F(RefinementDialog, CrystalPhaseEachPageStoresItsValueAndCode) {
   auto& p = m.Pattern(1);
   p.Glb[19] = 2.5f, p.Glb_Code[19] = 10.0f * (top + 2) + 1;
   p.Glb[1] = 0.01f, p.Glb_Code[1] = 10.0f * (top + 3) + 1;
-  m.N_Refined = top + 3;
+  auto& s = m.In_Pattern(1, 1).Slots;
+  s.Par(3) = 0.002f, s.Code(3) = 10.0f * (top + 4) + 1;  // U
+  m.In_Pattern(1, 1).Phase_Cell[2] = 4.771f;
+  m.N_Refined = top + 4;
   EXPECT_EQ(slurp("brucite.pcr"), writer_text(m));
   refined_by_zdvk("brucite", {{top + 1, Main_Codes::Atom_Parameter_Name(m, 1, 4, 1)},
                               {top + 2, Main_Codes::Pattern_Parameter_Name(m, 20, 1)},
-                              {top + 3, Main_Codes::Pattern_Parameter_Name(m, 2, 1)}});
+                              {top + 3, Main_Codes::Pattern_Parameter_Name(m, 2, 1)},
+                              {top + 4, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 3, 1)}});
 }
 
 // The code a tick gives on the model: the next number after the highest,
@@ -176,13 +192,17 @@ struct Phase_Case {
 TEST_F(RefinementDialog, EveryPhaseTypeStoresWhatItsPagesChange) {
   const std::string pattern_pages =
       "button 1125 124\ncell 1042 128 3 1 0.5\ncell 1042 128 4 1 1\nbutton 1 128\n"
-      "button 1127 124\ncell 1415 131 1 1 0.02\ncell 1415 131 2 1 1\nbutton 1 131\n";
+      "button 1127 124\ncell 1415 131 1 1 0.02\ncell 1415 131 2 1 1\nbutton 1 131\n"
+      "button 1271 263\ncell 1381 143 3 1 -0.04\ncell 1381 143 6 1 1\nbutton 1 200\n";
   auto pattern_edits = [](Run_Model::Control_File_Model& m, int& next, Refined& refined) {
     auto& p = m.Pattern(1);
     p.Glb[14] = 0.5f;
     tick(p.Glb_Code[14], next, Main_Codes::Pattern_Parameter_Name(m, 15, 1), refined);
     p.Glb[0] = 0.02f;
     tick(p.Glb_Code[0], next, Main_Codes::Pattern_Parameter_Name(m, 1, 1), refined);
+    auto& s = m.In_Pattern(1, 1).Slots;
+    s.Par(4) = -0.04f;
+    tick(s.Code(5), next, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 5, 1), refined);
   };
   const std::vector<Phase_Case> cases = {
       {"magnetic with a propagation vector", "main/kernels/tests/data/mag_fourier.pcr", "examples/magnetic/afm.dat",
