@@ -147,7 +147,7 @@ void phase_button(Editor_State& E, int button, int ph) {
   else if (button == 1271 && std::abs(E.Model.In_Pattern(ph, q).Irf) == 4) not_built("The integrated-intensity page");
   else if (button == 1271) Dialog_Ref_Profile(E, ph, q);
   else if (button == 1346) not_built("The size and strain page");
-  else if (button == 1383) not_built("The hkl-shift page");
+  else if (button == 1383) Page_Shifts(E, ph, q);
 }
 
 }  // namespace

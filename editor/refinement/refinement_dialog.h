@@ -9,6 +9,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/app/ovrin_state.h"
@@ -47,6 +49,13 @@ void Dialog_Ref_Atoms_Nuclear(Editor_State& E, int ph);
 // Phase in a pattern: the profile page (dialog 200 and its tab pages).
 void Page_Profile_Parameters(Editor_State& E, int ph, int q);
 void Dialog_Ref_Profile(Editor_State& E, int ph, int q);
+// Phase in a pattern: the hkl-dependent shifts (dialog 199 and its tab pages).
+void Page_Shifts(Editor_State& E, int ph, int q);
+// The coefficient names of a Laue class's shift formulation (ModS 101 to
+// 114 and -102): quadratic, then quartic; empty for another model.
+std::pair<std::vector<std::string>, std::vector<std::string>> Shift_Coefficient_Names(int mods);
+// Grid 1412 of the selected tab page 261 laid out for the class.
+void Set_Shift_Labels(int mods);
 
 // A .bgr file's points: lines of two numbers (position, intensity) or three
 // (and a code); lines beginning with a blank or "!" and lines of other

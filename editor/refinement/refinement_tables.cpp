@@ -224,6 +224,32 @@ std::vector<wkit::DialogTable> profile_pages() {
             ranged(1512, FieldKind::Spinner, "Integration Step:", 0, 100000)}}};
 }
 
+std::vector<wkit::DialogTable> shift_pages() {
+  DialogField tabs = field(1204, FieldKind::Tabs, "");
+  tabs.pages = {130, 207, 261};
+  std::vector<GridColumn> rules;
+  for (const char* n : {"n1", "n2", "n3", "n4", "n5"}) rules.push_back({GridColumnKind::Integer, n, 4, {}});
+  rules.push_back(value("Shift", 12));
+  rules.push_back(box());
+  DialogField laue = field(1284, FieldKind::OptionList, "Laue Class:");
+  laue.options = {"-1", "1 2/m 1", "1 1 2/m", "mmm", "4/m", "4/mmm", "-3R", "-3mR", "-3H", "-3m1", "-31m", "6/m", "6/mmm", "m3", "m3m"};
+  laue.value = "1";
+  std::vector<std::string> coefficients;
+  for (int i = 1; i <= 21; ++i) coefficients.push_back("C" + std::to_string(i));
+  return {{199,
+           "Shift Parameters",
+           {},
+           {field(1386, FieldKind::CheckBox, "Shift Parameters in use"), grid(1259, pairs({"Shf1", "Shf2", "Shf3"}), 1, 1),
+            tabs, refine_all(), fix_all(), ok(), cancel()},
+           "dialog_refphapatshifts.htm"},
+          {130, "Shift Axis Vector", {}, {grid(1260, {value("Sh1", 8), value("Sh2", 8), value("Sh3", 8)}, 1, 1)}},
+          {207,
+           "Rules for Shifts on Bragg Pos.",
+           {},
+           {grid(1277, rules, 10, 10, 0, 10), field(1001, FieldKind::Label, "n1 H+ n2 K+ n3 L=n4 N + n5")}},
+          {261, "General Shift Formulation", {}, {laue, grid(1412, pairs(coefficients, 8), 1, 1)}}};
+}
+
 }  // namespace
 
 std::vector<wkit::DialogTable> Refinement_Tables() {
@@ -231,6 +257,7 @@ std::vector<wkit::DialogTable> Refinement_Tables() {
                                       background_coefficients_page(), background_points_page(), instrumental_page(),
                                       further_page(), nuclear_atom_page()};
   for (auto& p : profile_pages()) t.push_back(std::move(p));
+  for (auto& p : shift_pages()) t.push_back(std::move(p));
   for (std::size_t k = 0; k < Pattern_Tabs.size(); ++k) t.push_back(pattern_tab(Pattern_Tabs[k], static_cast<int>(k) + 1));
   for (std::size_t n = 0; n < Phase_Tabs.size(); ++n) t.push_back(phase_tab(Phase_Tabs[n], static_cast<int>(n) + 1));
   return t;

@@ -316,4 +316,60 @@ TEST_F(RefinementDialog, DeletingAnAtomRowKeepsTheLaterPhasesOrIsRefusedWithTheR
   EXPECT_EQ(b.Atom_Offset(2), 5);
 }
 
+TEST_F(RefinementDialog, ShiftsPageStoresTheModelOfTheTabInFront) {
+  fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "brucite");
+  fs::rename("brucite.dat", "brucite.xy");
+  auto m = read_model("brucite");
+  const int top = Main_Codes::Highest_Code_Number(m);
+  // Rules first: one complete rule is refused; then the axis tab is stored.
+  run("brucite", "button 1030 181\nbutton 1383 263\n"
+                 "snapshot dialog 199 shifts_off.png\n"
+                 "field 1386 199 1\n"
+                 "field 1204 199 207\n"
+                 "cell 1277 207 1 1 1\ncell 1277 207 2 1 0\ncell 1277 207 3 1 0\ncell 1277 207 4 1 2\n"
+                 "cell 1277 207 5 1 1\ncell 1277 207 6 1 0.01\n"
+                 "snapshot dialog 207 shifts_rules.png\n"
+                 "button 1 199\nbox 1 Insufficient number of relations\n"
+                 "field 1204 199 261\nfield 1284 261 14\n"
+                 "snapshot dialog 261 shifts_laue.png\n"
+                 "field 1204 199 130\n"
+                 "cell 1260 130 3 1 1\n"
+                 "cell 1259 199 1 1 0.02\ncell 1259 199 2 1 1\n"
+                 "snapshot dialog 199 shifts.png\n"
+                 "button 1 199\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  photographed({"shifts_off.png", "shifts_rules.png", "shifts_laue.png", "shifts.png"});
+  auto& ph = m.Phase(1);
+  ph.Sol = 1, ph.More = 1, ph.ModS = -1;
+  ph.Shift_Axis[2] = 1.0f;
+  auto& s = m.In_Pattern(1, 1).Slots;
+  s.Par(38) = 0.02f, s.Code(38) = 10.0f * (top + 1) + 1;
+  m.N_Refined = top + 1;
+  EXPECT_EQ(slurp("brucite.pcr"), writer_text(m));
+  refined_by_zdvk("brucite", {{top + 1, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 38, 1)}});
+  // The Laue classes' coefficients: m3 has one quadratic and two quartic ones.
+  const auto [d2, d4] = Ovrin::Shift_Coefficient_Names(113);
+  EXPECT_EQ(d2, (std::vector<std::string>{"D2_200"}));
+  EXPECT_EQ(d4, (std::vector<std::string>{"D4_400", "D4_220"}));
+  EXPECT_EQ(Ovrin::Shift_Coefficient_Names(101).second[9], "D4_310");
+  EXPECT_TRUE(Ovrin::Shift_Coefficient_Names(0).first.empty());
+}
+
+TEST_F(RefinementDialog, OwnFieldsOnOkOnlyAndPatternsNotVisitedKeepTheirWeighting) {
+  fixture("main/reader/tests/data/two-patterns.pcr", "", "two");
+  for (const char* f : {"SiC_Zn.dat", "D1A5.dat"})
+    fs::copy_file(fs::path(TELK_SOURCE_DIR) / "main/reader/tests/data" / f, dir / f);
+  auto m = read_model("two");
+  m.Pattern(2).Iwg = 2, m.Pattern(2).Ste = 3;
+  std::ofstream("two.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("two");
+  // Cancel first: nothing stored; then OK with the cycles, the relaxation and box 1059.
+  run("two", "button 1030 181\nfield 1045 104 9\nbutton 2 104\n"
+             "button 1030 181\nfield 1045 104 7\nfield 1052 104 0.5\nfield 1059 104 1\n"
+             "field 1094 124 2\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  m.NCY = 7, m.Relax[0] = 0.5f, m.Dum = 3, m.Pattern(1).Ste = 2;
+  EXPECT_EQ(slurp("two.pcr"), writer_text(m));
+  EXPECT_EQ(read_model("two").Pattern(2).Iwg, 2);
+  EXPECT_EQ(read_model("two").Pattern(2).Ste, 3);
+}
+
 }  // namespace
