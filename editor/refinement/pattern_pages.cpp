@@ -103,30 +103,29 @@ void Dialog_Ref_Background_Coefficients(Editor_State& E, int p) {
   Run_Page(E, page);
 }
 
-bool Read_Background_Points(const std::string& path, std::vector<Background_Point>& points, bool& splines,
-                            std::string& why) {
+void Import_Background_Points(const std::string& path, std::vector<Background_Point>& points, int& count) {
   points.clear();
-  splines = false;
-  std::ifstream in(path);
-  if (!in) return why = "The file " + path + " cannot be opened", false;
+  count = 0;
+  std::string name = path;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) return;
+  std::ifstream in(name);
+  if (!in) return;
   std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
+  bool codes = false;
+  while (std::getline(in, line) && points.size() < static_cast<std::size_t>(Run_Model::IBACP)) {
     line = line.substr(0, 150);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == ' ' || line[0] == '!') continue;
+    line.erase(0, std::min(line.size(), line.find_first_not_of(' ')));
+    if (line.empty() || line[0] == '!') continue;
     float v[4] = {};
     const auto r = fortran_io::read_list(line, {&v[0], &v[1], &v[2], &v[3]});
     const int n = r.count;
     if (r.status == 1 || (n != 2 && n != 3)) continue;
-    if (points.size() >= static_cast<std::size_t>(Run_Model::IBACP))
-      return why = path + ", line " + std::to_string(number) + ": more than " + std::to_string(Run_Model::IBACP) +
-                   " background points", false;
     points.push_back({v[0], v[1], n == 3 ? v[2] : 0.0f});
-    if (n == 3) splines = true;
+    codes = codes || n == 3;
   }
-  return true;
+  count = codes ? -static_cast<int>(points.size()) : static_cast<int>(points.size());
 }
 
 void Dialog_Ref_Background_Points(Editor_State& E, int p) {
@@ -208,7 +207,8 @@ void Dialog_Ref_Background_Points(Editor_State& E, int p) {
       const bool want_splines = msg.value1 == 1199;
       const int n = count();
       if (!want_splines && n < 2) return Error_Box("You need 2 points as minimum");
-      if (want_splines && n < 5) return Error_Box("You need 5 points as minimum");
+      // Nba -5 is the main program's Chebychev background: splines take 6 points at least.
+      if (want_splines && n < 6) return Error_Box("You need 6 points as minimum");
       splines = want_splines;
       layout(n, false);
       if (!splines)
@@ -233,11 +233,9 @@ void Dialog_Ref_Background_Points(Editor_State& E, int p) {
                            "Importing Background File"))
       return;
     std::vector<Background_Point> points;
-    std::string why;
-    if (!Read_Background_Points(path, points, splines, why)) {
-      Error_Box(why);
-      return;
-    }
+    int count = 0;
+    Import_Background_Points(path, points, count);
+    splines = count < 0;
     if (points.size() < 2) {
       Error_Box("The file " + path + " holds fewer than 2 background points");
       return;
@@ -250,6 +248,7 @@ void Dialog_Ref_Background_Points(Editor_State& E, int p) {
   };
   page.ok = [&] {
     const int n = count();
+    if (splines && n < 6) return Error_Box("You need 6 points as minimum"), false;
     const Grid_Values cells = cells_of(n);
     if (!Store_Values(E, cells)) return false;
     const int before = signed_nba(pat);

@@ -106,11 +106,8 @@ int signed_nba(const Run_Model::Pattern_Record& p) { return p.Nba_Sign < 0 ? -p.
 
 void pattern_button(Editor_State& E, int button, int p) {
   if (p < 1) return;
-  const int nba = signed_nba(E.Model.Pattern(p));
   if (button == 1125) {
-    // -5 is the main program's Chebychev background (24 coefficients), no point list.
-    if (nba >= 2 || nba <= -6) Dialog_Ref_Background_Points(E, p);
-    else if (nba >= -5 && nba <= 1 && nba != -2) Dialog_Ref_Background_Coefficients(E, p);
+    Open_Background_Page(E, p);
   } else if (button == 1127) {
     Dialog_Ref_Instrumental(E, p);
   } else if (button == 1126) {
@@ -123,7 +120,17 @@ void not_built(const std::string& what) {
                     "Information Message");
 }
 
-void atom_page(Editor_State& E, int ph) {
+}  // namespace
+
+void Open_Background_Page(Editor_State& E, int p) {
+  const int nba = signed_nba(E.Model.Pattern(p));
+  // -5 is the main program's Chebychev background (24 coefficients), no point list.
+  if (nba >= 2 || nba <= -6) Dialog_Ref_Background_Points(E, p);
+  else if (nba >= -5 && nba <= 1 && nba != -2) Dialog_Ref_Background_Coefficients(E, p);
+  wkit::WDialogSelect(Refinement_Dialog);
+}
+
+void Open_Atoms_Page(Editor_State& E, int ph) {
   switch (std::abs(E.Model.Phase(ph).Jbt)) {
     case 0:
     case 2: Dialog_Ref_Atoms_Nuclear(E, ph); break;
@@ -135,11 +142,14 @@ void atom_page(Editor_State& E, int ph) {
     case 15: not_built("The atom page of magnetic phases with atom types"); break;
     default: break;
   }
+  wkit::WDialogSelect(Refinement_Dialog);
 }
+
+namespace {
 
 void phase_button(Editor_State& E, int button, int ph) {
   if (ph < 1) return;
-  if (button == 1034) return atom_page(E, ph);
+  if (button == 1034) return Open_Atoms_Page(E, ph);
   if (button == 1273) return Dialog_Ref_Propagation_Vectors(E, ph);
   const int q = chosen(1190);
   if (q < 1) return;

@@ -57,14 +57,20 @@ std::pair<std::vector<std::string>, std::vector<std::string>> Shift_Coefficient_
 // Grid 1412 of the selected tab page 261 laid out for the class.
 void Set_Shift_Labels(int mods);
 
+// The page that fits the pattern's background kind, the phase's atom kind;
+// none for Nba -2 or an atom kind without a page.  Dialog 104 selected after.
+void Open_Background_Page(Editor_State& E, int p);
+void Open_Atoms_Page(Editor_State& E, int ph);
+
 // A .bgr file's points: lines of two numbers (position, intensity) or three
-// (and a code); lines beginning with a blank or "!" and lines of other
-// counts are skipped.  `splines` when a line had three numbers.
+// (and a code); blank lines, lines beginning with "!" and lines of other
+// counts are skipped, reading stops at the model's 277 points.  count: the
+// points read, negative when a line gave a code; 0 for a blank name or a
+// file that cannot be opened.
 struct Background_Point {
   float x = 0, y = 0, code = 0;
 };
-bool Read_Background_Points(const std::string& path, std::vector<Background_Point>& points, bool& splines,
-                            std::string& why);
+void Import_Background_Points(const std::string& path, std::vector<Background_Point>& points, int& count);
 
 // Atoms of phase ph: n of them from now on (rows deleted at the end, new
 // ones blank), the atoms of the later phases kept.  False, with why, when a

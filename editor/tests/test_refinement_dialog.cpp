@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "editor/app/ovrin_window.h"
+#include "editor/grids/value_code_grids.h"
 #include "editor/refinement/page_protocol.h"
 #include "editor/refinement/refinement_dialog.h"
 #include "kits/wkit/wkit.h"
@@ -370,6 +371,35 @@ TEST_F(RefinementDialog, OwnFieldsOnOkOnlyAndPatternsNotVisitedKeepTheirWeightin
   EXPECT_EQ(slurp("two.pcr"), writer_text(m));
   EXPECT_EQ(read_model("two").Pattern(2).Iwg, 2);
   EXPECT_EQ(read_model("two").Pattern(2).Ste, 3);
+}
+
+TEST_F(RefinementDialog, BackgroundPointsImportedFromAFileAreStoredOnOk) {
+  fixture("examples/brucite/brucite.pcr", "", "bru");
+  auto m = read_model("bru");
+  auto& p = m.Pattern(1);
+  p.Nba = 3, p.Nba_Sign = 1;
+  p.Bkpos_Points = {10.0f, 50.0f, 100.0f};
+  for (int i = 1; i <= 3; ++i) p.Glb[static_cast<std::size_t>(12 + i)] = 40.0f + i, p.Glb_Code[static_cast<std::size_t>(12 + i)] = 0.0f;
+  std::ofstream("bru.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("bru");
+  std::ofstream("points.bgr") << "! 2theta  counts\n5 60\n 30 55\n60 50 7 9\n90 45\n140 40\n";
+  run("bru", "button 1030 181\nbutton 1125 124\nsnapshot dialog 127 points.png\n"
+             "button 1506 127\nselector " + (dir / "points.bgr").string() + "\n"
+             "snapshot dialog 127 points_imported.png\n"
+             "cell 1201 127 3 2 1\n"
+             "field 1199 127 1\nbox 1 You need 6 points as minimum\n"
+             "button 1 127\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  photographed({"points.png", "points_imported.png"});
+  auto& q = m.Pattern(1);
+  q.Nba = 4;
+  q.Bkpos_Points = {5.0f, 30.0f, 90.0f, 140.0f};
+  const float y[] = {60, 55, 45, 40};
+  for (int i = 1; i <= 4; ++i) q.Glb[static_cast<std::size_t>(12 + i)] = y[i - 1], q.Glb_Code[static_cast<std::size_t>(12 + i)] = 0.0f;
+  // The box ticked on point 2; the numbers the old background held close up.
+  q.Glb_Code[14] = 1.0f;
+  Ovrin::Renumber_Codes(m);
+  EXPECT_FLOAT_EQ(q.Glb_Code[14], 111.0f);
+  EXPECT_EQ(slurp("bru.pcr"), writer_text(m));
 }
 
 }  // namespace

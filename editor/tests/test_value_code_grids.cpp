@@ -2,7 +2,12 @@
 // model's code words, and the grid operations on a grid of the kit, offscreen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "editor/grids/value_code_grids.h"
+#include "editor/refinement/constraint_groups.h"
+#include "editor/refinement/refinement_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "main/codes/refinement_codes.h"
@@ -192,6 +197,73 @@ TEST_F(GridOnAPage, ATickRecoloursItsValueAndOtherChangesLeaveTheGrid) {
   wkit::WGridGetCellString(Grid, 3, 2, text);
   EXPECT_EQ(text, "abc");
   EXPECT_EQ(wkit::take_dialog_error(), wkit::DialogError::None);
+}
+
+// The constraint groups keep their numbers and their members' identifiers.
+TEST(ConstraintGroups, DeletingRenumbersTheGroupsBehindAndTheirMembers) {
+  Ovrin::Constraint_Group_List list(5);
+  int last = 5;
+  for (int g = 1; g <= 5; ++g) {
+    list[static_cast<std::size_t>(g - 1)].Group_Number = g;
+    for (int k = 1; k <= 3; ++k) ASSERT_TRUE(Ovrin::Constraint_Group_Add_Member("X_O" + std::to_string(k) + " Factor:  1.0", g, list));
+  }
+  EXPECT_EQ(list[4].Member_Id[2], 5003);
+  EXPECT_EQ(list[0].Member_Text[0].size(), 50u);
+  // Member 1 of three: the texts move up, the identifiers stay 1001, 1002.
+  Ovrin::Constraint_Group_Delete_Member(1, last, 1, list);
+  EXPECT_EQ(list[0].Member_Count, 2);
+  EXPECT_EQ(list[0].Member_Text[0].substr(0, 4), "X_O2");
+  EXPECT_EQ(list[0].Member_Id[1], 1002);
+  EXPECT_EQ(list[0].Member_Id[2], 0);
+  // Group 2 deleted: group 5's member 3 becomes 4003.
+  Ovrin::Constraint_Group_Delete(2, last, list);
+  EXPECT_EQ(last, 4);
+  EXPECT_EQ(list[3].Group_Number, 4);
+  EXPECT_EQ(list[3].Member_Id[2], 4003);
+  // The only member of a group: the group goes.
+  Ovrin::Constraint_Group_Delete_Member(4, last, 1, list);
+  Ovrin::Constraint_Group_Delete_Member(4, last, 1, list);
+  Ovrin::Constraint_Group_Delete_Member(4, last, 1, list);
+  EXPECT_EQ(last, 3);
+  Ovrin::Constraint_Group_Delete(9, last, list);  // no such group: nothing
+  EXPECT_EQ(last, 3);
+}
+
+TEST(BackgroundImport, PointsOfTwoOrThreeNumbersAndTheCountsSign) {
+  const std::string path = std::string(::testing::TempDir()) + "ovrin_points.bgr";
+  struct Case {
+    const char* text;
+    int count;
+  };
+  for (const Case& c : {Case{"! only a comment\n\n", 0}, {"10 100\n20 200 1\n", -2}, {"10 100\n 20 200\n30 1 2 3\nab 4\n", 2},
+                        {"!x\n10 100\n20 200\n30 300\n", 3}}) {
+    std::ofstream(path) << c.text;
+    std::vector<Ovrin::Background_Point> points;
+    int count = 99;
+    Ovrin::Import_Background_Points(path, points, count);
+    EXPECT_EQ(count, c.count) << c.text;
+    EXPECT_EQ(points.size(), static_cast<std::size_t>(std::abs(c.count))) << c.text;
+  }
+  std::ofstream(path) << "10 100\n20 200 1\n";
+  std::vector<Ovrin::Background_Point> points;
+  int count = 0;
+  Ovrin::Import_Background_Points(path, points, count);
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_FLOAT_EQ(points[0].code, 0.0f);
+  EXPECT_FLOAT_EQ(points[1].code, 1.0f);
+  EXPECT_FLOAT_EQ(points[1].y, 200.0f);
+  // No more than the model's 277 points.
+  {
+    std::ofstream out(path);
+    for (int i = 0; i < 400; ++i) out << i << " 5\n";
+  }
+  Ovrin::Import_Background_Points(path, points, count);
+  EXPECT_EQ(count, 277);
+  Ovrin::Import_Background_Points("   ", points, count);
+  EXPECT_EQ(count, 0);
+  Ovrin::Import_Background_Points(path + ".none", points, count);
+  EXPECT_EQ(count, 0);
+  std::remove(path.c_str());
 }
 
 }  // namespace
