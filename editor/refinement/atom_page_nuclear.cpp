@@ -181,9 +181,7 @@ struct Page {
     if (n < rows) {
       const int i = rows;
       if (i <= E.Model.Phase(ph).Nat) {
-        Run_Model::Control_File_Model probe = E.Model;
-        std::string why;
-        if (!Resize_Phase_Atoms(probe, ph, i - 1, why)) {
+        if (const std::string why = Atom_Deletion_Refusal(E.Model, ph, i); !why.empty()) {
           Error_Box(why);
           wkit::WDialogSelect(Nuclear_Atom_Page);
           wkit::WDialogPutInteger(Count, rows);
@@ -259,26 +257,13 @@ struct Page {
       work = before;
       return false;
     }
-    auto& m = E.Model;
+    work.resize(static_cast<std::size_t>(n));
     std::string why;
-    if (!Resize_Phase_Atoms(m, ph, n, why)) {
+    if (!Commit_Phase_Atoms(E, ph, work, why)) {
       work = before;
       Error_Box(why);
       return false;
     }
-    for (int i = 1; i <= n; ++i) {
-      auto& a = m.Atom(b + i);
-      const auto& w = work[static_cast<std::size_t>(i - 1)];
-      if (a.Atom_Lab != w.Atom_Lab || a.Atom_Typ != w.Atom_Typ || a.N_type != w.N_type || a.Spc != w.Spc)
-        E.Changed = true;
-      a.Atom_Lab = w.Atom_Lab, a.Atom_Typ = w.Atom_Typ, a.N_type = w.N_type, a.Spc = w.Spc;
-      for (int s = 1; s <= Run_Model::NAT_P; ++s) {
-        if (a.Slots.Par(s) != w.Slots.Par(s) || a.Slots.Code(s) != w.Slots.Code(s)) E.Changed = true;
-        a.Slots.Par(s) = w.Slots.Par(s);
-        a.Slots.Code(s) = w.Slots.Code(s);
-      }
-    }
-    Renumber_Codes(m);
     return true;
   }
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "editor/grids/value_code_grids.h"
 #include "editor/refinement/refinement_dialog.h"
 #include "main/codes/refinement_codes.h"
 
@@ -58,6 +59,33 @@ std::string what_names(const Run_Model::Control_File_Model& m, int ph, int s) {
 
 }  // namespace
 
+std::string Atom_Deletion_Refusal(const Run_Model::Control_File_Model& m, int ph, int i) {
+  const int s = m.Atom_Offset(ph) + i;
+  const std::string named = what_names(m, ph, s);
+  return named.empty() ? named : "The atom " + rtrim(m.Atom(s).Atom_Lab) + " cannot be deleted: " + named + " names it";
+}
+
+bool Commit_Phase_Atoms(Editor_State& E, int ph, const std::vector<Run_Model::Atom_Record>& atoms, std::string& why) {
+  auto& m = E.Model;
+  const int n = static_cast<int>(atoms.size());
+  const int old = m.Phase(ph).Nat;
+  if (!Resize_Phase_Atoms(m, ph, n, why)) return false;
+  if (n != old) E.Changed = true;
+  const int b = m.Atom_Offset(ph);
+  for (int i = 1; i <= n; ++i) {
+    auto& a = m.Atom(b + i);
+    const auto& w = atoms[static_cast<std::size_t>(i - 1)];
+    bool same = a.Atom_Lab == w.Atom_Lab && a.Atom_Typ == w.Atom_Typ && a.N_type == w.N_type && a.Spc == w.Spc &&
+                a.Mag == w.Mag && a.Vek == w.Vek;
+    for (int p = 1; p <= Run_Model::NAT_P && same; ++p)
+      same = a.Slots.Par(p) == w.Slots.Par(p) && a.Slots.Code(p) == w.Slots.Code(p);
+    if (!same) E.Changed = true;
+    a = w;
+  }
+  Renumber_Codes(m);
+  return true;
+}
+
 bool Resize_Phase_Atoms(Run_Model::Control_File_Model& m, int ph, int n, std::string& why) {
   auto& phase = m.Phase(ph);
   const int b = m.Atom_Offset(ph), old = phase.Nat;
@@ -67,8 +95,7 @@ bool Resize_Phase_Atoms(Run_Model::Control_File_Model& m, int ph, int n, std::st
   if (total - old + n > Run_Model::NATS)
     return why = "The atoms of all phases would pass " + std::to_string(Run_Model::NATS), false;
   for (int i = n + 1; i <= old; ++i)
-    if (const std::string named = what_names(m, ph, b + i); !named.empty())
-      return why = "The atom " + rtrim(m.Atom(b + i).Atom_Lab) + " cannot be deleted: " + named + " names it", false;
+    if (std::string no = Atom_Deletion_Refusal(m, ph, i); !no.empty()) return why = std::move(no), false;
   if (total > 0 && m.Atom_Count() < total) m.Atom(total);
   auto at = m.atoms.begin() + b;
   if (n < old) m.atoms.erase(at + n, at + old);

@@ -134,7 +134,7 @@ void Open_Atoms_Page(Editor_State& E, int ph) {
   switch (std::abs(E.Model.Phase(ph).Jbt)) {
     case 0:
     case 2: Dialog_Ref_Atoms_Nuclear(E, ph); break;
-    case 1: not_built("The atom page of magnetic phases"); break;
+    case 1: Dialog_Ref_Atoms_Magnetic(E, ph); break;
     case 4: not_built("The atom page of rigid-body phases"); break;
     case 5: not_built("The atom page of conical magnetic phases"); break;
     case 6: not_built("The atom page of symmetry modes"); break;

@@ -250,12 +250,31 @@ std::vector<wkit::DialogTable> shift_pages() {
           {261, "General Shift Formulation", {}, {laue, grid(1412, pairs(coefficients, 8), 1, 1)}}};
 }
 
+wkit::DialogTable magnetic_atom_page() {
+  std::vector<GridColumn> atoms = {text("Label", 6), text("Ntyp", 4), {GridColumnKind::Integer, "Mag. Rot.", 9, {}},
+                                   {GridColumnKind::Integer, "Prog. Vec.", 9, {}}};
+  for (const char* h : {"X", "Y", "Z", "B", "Occ"}) atoms.push_back(value(h)), atoms.push_back(box());
+  std::vector<std::string> others;
+  for (int i = 1; i <= 9; ++i) others.push_back("C" + std::to_string(i));
+  others.push_back("MPhase");
+  return {Magnetic_Atom_Page,
+          "Atoms Information",
+          {{1015, "List of Atoms"}},
+          {ranged(1356, FieldKind::Spinner, "Number of Atoms:", 0, 500, 1015), grid(1357, atoms, 0, 500, 1015, 8),
+           field(1406, FieldKind::Label, "Magnetic Parameters"),
+           grid(1358, pairs({"Rx", "Ry", "Rz", "Ix", "Iy", "Iz", "MPhase"}), 0, 500, 0, 6),
+           field(1397, FieldKind::Label, "Other Parameters"), grid(1272, pairs(others), 0, 500, 0, 6),
+           field(1269, FieldKind::PushButton, "Refine Positions"), beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
+           fix_all(), ok(), cancel()},
+          "dialog_refphaatm2.htm"};
+}
+
 }  // namespace
 
 std::vector<wkit::DialogTable> Refinement_Tables() {
   std::vector<wkit::DialogTable> t = {refinement_dialog(), micro_absorption_page(), propagation_vector_page(),
                                       background_coefficients_page(), background_points_page(), instrumental_page(),
-                                      further_page(), nuclear_atom_page()};
+                                      further_page(), nuclear_atom_page(), magnetic_atom_page()};
   for (auto& p : profile_pages()) t.push_back(std::move(p));
   for (auto& p : shift_pages()) t.push_back(std::move(p));
   for (std::size_t k = 0; k < Pattern_Tabs.size(); ++k) t.push_back(pattern_tab(Pattern_Tabs[k], static_cast<int>(k) + 1));

@@ -211,11 +211,15 @@ TEST_F(RefinementDialog, EveryPhaseTypeStoresWhatItsPagesChange) {
                        // (0.48,0,0) is not its own opposite: refused as the main program refuses it
                        "cell 1349 170 1 1 0.48\nbutton 1 170\nbox 1 K is not equivalent to -K\n"
                        "cell 1349 170 1 1 -0.5\ncell 1349 170 2 1 1\nbutton 1 170\n"
-                       "button 1034 262\nbox 1 not available\n",
+                       "button 1034 262\nsnapshot dialog 178 magnetic_atoms.png\n"
+                       "cell 1358 178 1 1 1.0\ncell 1358 178 14 1 1\nbutton 1 178\n",
        [&](Run_Model::Control_File_Model& m, int& next, Refined& refined) {
          pattern_edits(m, next, refined);
          m.Phase(2).Kvec[0][0] = -0.5f;
          tick(m.Phase(2).Kvec_Code[0][0], next, Main_Codes::Kvector_Parameter_Name(2, 1, 1), refined);
+         auto& mn = m.Atom(m.Atom_Offset(2) + 1).Slots;
+         mn.Par(6) = 1.0f;  // Rx
+         tick(mn.Code(12), next, Main_Codes::Atom_Parameter_Name(m, m.Atom_Offset(2) + 1, 12, 2), refined);  // MagPh
        }},
       {"symmetry modes", "main/kernels/tests/data/mag_modes.pcr", "examples/magnetic/afm.dat",
        pattern_pages + "button 1034 263\nbox 1 not available\n", pattern_edits},
