@@ -154,7 +154,7 @@ void phase_button(Editor_State& E, int button, int ph) {
   const int q = chosen(1190);
   if (q < 1) return;
   if (button == 1396) Dialog_Ref_Further(E, ph, q);
-  else if (button == 1271 && std::abs(E.Model.In_Pattern(ph, q).Irf) == 4) not_built("The integrated-intensity page");
+  else if (button == 1271 && std::abs(E.Model.In_Pattern(ph, q).Irf) == 4) Page_Intensities(E, ph, q);
   else if (button == 1271) Dialog_Ref_Profile(E, ph, q);
   else if (button == 1346) not_built("The size and strain page");
   else if (button == 1383) Page_Shifts(E, ph, q);

@@ -51,6 +51,8 @@ void Page_Profile_Parameters(Editor_State& E, int ph, int q);
 void Dialog_Ref_Profile(Editor_State& E, int ph, int q);
 // Phase in a pattern: the hkl-dependent shifts (dialog 199 and its tab pages).
 void Page_Shifts(Editor_State& E, int ph, int q);
+// Phase in a pattern of integrated intensities (|Irf| 4): dialog 194.
+void Page_Intensities(Editor_State& E, int ph, int q);
 // The coefficient names of a Laue class's shift formulation (ModS 101 to
 // 114 and -102): quadratic, then quartic; empty for another model.
 std::pair<std::vector<std::string>, std::vector<std::string>> Shift_Coefficient_Names(int mods);

@@ -269,12 +269,23 @@ wkit::DialogTable magnetic_atom_page() {
           "dialog_refphaatm2.htm"};
 }
 
+wkit::DialogTable intensities_page() {
+  std::vector<GridColumn> cell;
+  for (const char* h : {"a", "b", "c", "alpha", "beta", "gamma"}) cell.push_back(value(h));
+  return {194,
+          "Integrate Intensity",
+          {{1, "Cell Parameters"}, {2, "Scale Factors"}, {3, "Extintion Parameters"}},
+          {grid(1267, cell, 1, 1, 1), grid(1359, pairs({"1", "2", "3", "4", "5", "6"}), 1, 1, 2),
+           grid(1369, pairs({"1", "2", "3", "4", "5", "6", "7"}), 1, 1, 3), refine_all(), fix_all(), ok(), cancel()},
+          "dialog_refphapatintensities.htm"};
+}
+
 }  // namespace
 
 std::vector<wkit::DialogTable> Refinement_Tables() {
   std::vector<wkit::DialogTable> t = {refinement_dialog(), micro_absorption_page(), propagation_vector_page(),
                                       background_coefficients_page(), background_points_page(), instrumental_page(),
-                                      further_page(), nuclear_atom_page(), magnetic_atom_page()};
+                                      further_page(), nuclear_atom_page(), magnetic_atom_page(), intensities_page()};
   for (auto& p : profile_pages()) t.push_back(std::move(p));
   for (auto& p : shift_pages()) t.push_back(std::move(p));
   for (std::size_t k = 0; k < Pattern_Tabs.size(); ++k) t.push_back(pattern_tab(Pattern_Tabs[k], static_cast<int>(k) + 1));

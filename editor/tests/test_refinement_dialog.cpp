@@ -406,4 +406,23 @@ TEST_F(RefinementDialog, BackgroundPointsImportedFromAFileAreStoredOnOk) {
   EXPECT_EQ(slurp("bru.pcr"), writer_text(m));
 }
 
+TEST_F(RefinementDialog, IntegratedIntensitiesPageStoresCellScalesAndExtinction) {
+  fixture("examples/flipping/dz2.pcr", "examples/flipping/dz2.int", "dz2");
+  fs::rename("dz2.dat", "dz2.int");
+  auto m = read_model("dz2");
+  const int top = Main_Codes::Highest_Code_Number(m);
+  run("dz2", "button 1030 181\nbutton 1271 263\nsnapshot dialog 194 intensities.png\n"
+             "cell 1267 194 1 1 abc\nbox 1 Cell a: \"abc\" is not a number\n"
+             "cell 1369 194 1 1 0.05\ncell 1369 194 2 1 1\nbutton 1 194\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  photographed({"intensities.png"});
+  auto& s = m.In_Pattern(1, 1).Slots;
+  s.Par(13) = 0.05f;
+  Refined refined;
+  int next = top;
+  tick(s.Code(13), next, "    Ext1", refined);  // as an integrated-intensity job lists it
+  if (next > top) m.N_Refined = next;
+  EXPECT_EQ(slurp("dz2.pcr"), writer_text(m));
+  refined_by_zdvk("dz2", refined);
+}
+
 }  // namespace
