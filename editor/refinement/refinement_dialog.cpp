@@ -137,7 +137,7 @@ void Open_Atoms_Page(Editor_State& E, int ph) {
     case 1: Dialog_Ref_Atoms_Magnetic(E, ph); break;
     case 4: not_built("The atom page of rigid-body phases"); break;
     case 5: not_built("The atom page of conical magnetic phases"); break;
-    case 6: not_built("The atom page of symmetry modes"); break;
+    case 6: Dialog_Ref_Atoms_Modes(E, ph); break;
     case 10:
     case 15: not_built("The atom page of magnetic phases with atom types"); break;
     default: break;

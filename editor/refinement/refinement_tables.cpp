@@ -172,6 +172,38 @@ wkit::DialogTable further_page() {
           "dialog_refphapatfurther.htm"};
 }
 
+// The atom grids of the crystal-structure and symmetry-mode pages.
+std::vector<GridColumn> atom_columns() {
+  std::vector<GridColumn> atoms = {text("Label", 6), text("Ntyp", 4)};
+  for (const char* h : {"X", "Y", "Z", "B", "Occ"}) atoms.push_back(value(h)), atoms.push_back(box());
+  atoms.push_back({GridColumnKind::Option, "Therm. Fact.", 0, {"Isotropic", "Anisotropic", "SpecFormFactor", "BIso -> BAniso"}});
+  atoms.push_back({GridColumnKind::Integer, "Species", 4, {}});
+  return atoms;
+}
+std::vector<GridColumn> extra_columns() {
+  std::vector<std::string> h = {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6"};
+  for (int k = 7; k <= 14; ++k) h.push_back("F" + std::to_string(k));
+  return pairs(h);
+}
+
+wkit::DialogTable modes_atom_page() {
+  std::vector<GridColumn> vectors = {{GridColumnKind::Integer, "Mode Number", 6, {}}, text("Atom Label", 6),
+                                     text("Irrep Label", 12), value("Vx", 11), value("Vy", 11), value("Vz", 11),
+                                     value("Coefficient", 11)};
+  std::vector<GridColumn> modes = {text("Label Amplitude", 14), value("Amplitude", 11), box(),
+                                   {GridColumnKind::Integer, "YKVX Output", 6, {}}};
+  return {Modes_Atom_Page,
+          "Atoms information (Symmetry Modes)",
+          {{1015, "List of Atoms"}, {2, "Anisotropic Thermal Factors / Form Factors"}, {3, "Symmetry Modes"}},
+          {ranged(1356, FieldKind::Spinner, "Number of Atoms:", 0, 500, 1015), grid(1028, atom_columns(), 0, 500, 1015, 6),
+           field(1509, FieldKind::PushButton, "Refine B_iso", 1015), beside(field(1510, FieldKind::PushButton, "Refine B_aniso", 1015)),
+           beside(field(Fix_All_Button, FieldKind::PushButton, "Fix All", 1015)), grid(1064, extra_columns(), 0, 500, 2, 4),
+           ranged(1062, FieldKind::Spinner, "Number of Polarisation Vectors", 0, 500, 3), grid(1065, vectors, 0, 500, 3, 6),
+           ranged(1061, FieldKind::Spinner, "Number of Symmetry Modes", 0, 500, 3), grid(1066, modes, 0, 500, 3, 6),
+           field(1060, FieldKind::PushButton, "Refine Mode Amplitudes", 3), beside(field(1063, FieldKind::PushButton, "Fix All", 3)),
+           ok(), cancel()}};
+}
+
 wkit::DialogTable nuclear_atom_page() {
   std::vector<GridColumn> atoms = {text("Label", 6), text("Ntyp", 4)};
   for (const char* h : {"X", "Y", "Z", "B", "Occ"}) atoms.push_back(value(h)), atoms.push_back(box());
@@ -285,7 +317,7 @@ wkit::DialogTable intensities_page() {
 std::vector<wkit::DialogTable> Refinement_Tables() {
   std::vector<wkit::DialogTable> t = {refinement_dialog(), micro_absorption_page(), propagation_vector_page(),
                                       background_coefficients_page(), background_points_page(), instrumental_page(),
-                                      further_page(), nuclear_atom_page(), magnetic_atom_page(), intensities_page()};
+                                      further_page(), nuclear_atom_page(), magnetic_atom_page(), intensities_page(), modes_atom_page()};
   for (auto& p : profile_pages()) t.push_back(std::move(p));
   for (auto& p : shift_pages()) t.push_back(std::move(p));
   for (std::size_t k = 0; k < Pattern_Tabs.size(); ++k) t.push_back(pattern_tab(Pattern_Tabs[k], static_cast<int>(k) + 1));

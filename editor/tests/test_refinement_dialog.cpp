@@ -222,7 +222,14 @@ TEST_F(RefinementDialog, EveryPhaseTypeStoresWhatItsPagesChange) {
          tick(mn.Code(12), next, Main_Codes::Atom_Parameter_Name(m, m.Atom_Offset(2) + 1, 12, 2), refined);  // MagPh
        }},
       {"symmetry modes", "main/kernels/tests/data/mag_modes.pcr", "examples/magnetic/afm.dat",
-       pattern_pages + "button 1034 263\nbox 1 not available\n", pattern_edits},
+       pattern_pages + "button 1034 263\nsnapshot dialog 115 modes.png\n"
+                       "cell 1066 115 2 1 0.03\ncell 1066 115 3 1 1\nbutton 1 115\n",
+       [&](Run_Model::Control_File_Model& m, int& next, Refined& refined) {
+         pattern_edits(m, next, refined);
+         auto& s = m.In_Pattern(1, 1).Slots;
+         s.Par(98) = 0.03f;  // the amplitude of GM1_1
+         tick(s.Code(98), next, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 98, 1), refined);
+       }},
       {"rigid body", "examples/zn2dobdc/zn2dobdc_rigid.pcr", "examples/zn2dobdc/zn2dobdc.dat",
        pattern_pages + "button 1034 263\nbox 1 not available\n", pattern_edits},
   };
