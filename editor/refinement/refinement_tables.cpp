@@ -186,6 +186,26 @@ std::vector<GridColumn> extra_columns() {
   return pairs(h);
 }
 
+wkit::DialogTable rigid_atom_page() {
+  std::vector<GridColumn> free = {text("Label", 6), text("Ntyp", 4)};
+  for (const char* h : {"X", "Y", "Z", "B", "Occ"}) free.push_back(value(h)), free.push_back(box());
+  std::vector<GridColumn> blocks = {text("Name", 6), {GridColumnKind::Integer, "N. Atoms", 8, {}}};
+  for (const char* h : {"X", "Y", "Z", "Theta", "Phi", "Chi"}) blocks.push_back(value(h)), blocks.push_back(box());
+  std::vector<GridColumn> inner = {text("Type", 4)};
+  for (const char* h : {"R", "Theta", "Phi", "B", "Occ"}) inner.push_back(value(h)), inner.push_back(box());
+  inner.push_back({GridColumnKind::Integer, "N", 4, {}});
+  return {Rigid_Atom_Page,
+          "Atoms Information",
+          {{1015, "Free Atoms"}, {1050, "Rigid Block Definition"}},
+          {ranged(1411, FieldKind::Spinner, "Number of free Atoms:", 0, 500, 1015), grid(1361, free, 0, 500, 1015, 5),
+           ranged(1409, FieldKind::Spinner, "Number of rigid blocks:", 0, 500, 1050), grid(1407, blocks, 0, 500, 1050, 4),
+           field(1010, FieldKind::Label, "Internal Coordinates", 1050),
+           field(1311, FieldKind::CheckBox, "Z Matrix Representation", 1050), grid(1408, inner, 0, 500, 1050, 6),
+           field(1269, FieldKind::PushButton, "Refine Positions"), beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
+           fix_all(), ok(), cancel()},
+          "dialog_refphaatm3.htm"};
+}
+
 wkit::DialogTable modes_atom_page() {
   std::vector<GridColumn> vectors = {{GridColumnKind::Integer, "Mode Number", 6, {}}, text("Atom Label", 6),
                                      text("Irrep Label", 12), value("Vx", 11), value("Vy", 11), value("Vz", 11),
@@ -317,7 +337,7 @@ wkit::DialogTable intensities_page() {
 std::vector<wkit::DialogTable> Refinement_Tables() {
   std::vector<wkit::DialogTable> t = {refinement_dialog(), micro_absorption_page(), propagation_vector_page(),
                                       background_coefficients_page(), background_points_page(), instrumental_page(),
-                                      further_page(), nuclear_atom_page(), magnetic_atom_page(), intensities_page(), modes_atom_page()};
+                                      further_page(), nuclear_atom_page(), magnetic_atom_page(), intensities_page(), modes_atom_page(), rigid_atom_page()};
   for (auto& p : profile_pages()) t.push_back(std::move(p));
   for (auto& p : shift_pages()) t.push_back(std::move(p));
   for (std::size_t k = 0; k < Pattern_Tabs.size(); ++k) t.push_back(pattern_tab(Pattern_Tabs[k], static_cast<int>(k) + 1));

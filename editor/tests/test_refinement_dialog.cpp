@@ -231,7 +231,18 @@ TEST_F(RefinementDialog, EveryPhaseTypeStoresWhatItsPagesChange) {
          tick(s.Code(98), next, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 98, 1), refined);
        }},
       {"rigid body", "examples/zn2dobdc/zn2dobdc_rigid.pcr", "examples/zn2dobdc/zn2dobdc.dat",
-       pattern_pages + "button 1034 263\nbox 1 not available\n", pattern_edits},
+       pattern_pages + "button 1034 263\nsnapshot dialog 167 rigid.png\n"
+                       "cell 1361 167 3 1 0.3834\ncell 1408 167 3 1 1\nbutton 1 167\n",
+       [&](Run_Model::Control_File_Model& m, int& next, Refined& refined) {
+         pattern_edits(m, next, refined);
+         const int b = m.Atom_Offset(1);
+         m.Atom(b + 1).Slots.Par(1) = 0.3834f;  // x of Zn, the free atom
+         tick(m.Atom(b + 2).Slots.Code(9), next, Main_Codes::Atom_Parameter_Name(m, b + 2, 9, 1), refined);  // R of L1
+         // The block's orientation and origin are common to its atoms.
+         for (int i = 3; i <= m.Phase(1).Nat; ++i)
+           for (int s : {7, 8, 12, 13, 14, 15})
+             m.Atom(b + i).Slots.Par(s) = m.Atom(b + 2).Slots.Par(s), m.Atom(b + i).Slots.Code(s) = m.Atom(b + 2).Slots.Code(s);
+       }},
   };
   for (const Phase_Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -266,4 +266,14 @@ TEST(BackgroundImport, PointsOfTwoOrThreeNumbersAndTheCountsSign) {
   std::remove(path.c_str());
 }
 
+TEST(RigidBodies, LabelsNumberTheBlockAtoms) {
+  struct Case {
+    const char* label;
+    int number;
+  };
+  for (const Case& c : {Case{"Fe", 0}, {"C1", 1}, {"C23", 23}, {"C2345", 234}, {"CA1", 1}, {"CA12", 12}, {"CAR1", 0},
+                        {"O2", 2}, {"L1", 1}, {"", 0}, {"N", 0}})
+    EXPECT_EQ(Ovrin::Rigid_Label_Number(c.label), c.number) << c.label;
+}
+
 }  // namespace
