@@ -143,7 +143,9 @@ TEST_F(RefinementDialog, CrystalPhaseEachPageStoresItsValueAndCode) {
                  "button 1 200\n"
                  "button 1126 124\n"
                  "snapshot dialog 132 microabsorption.png\n"
-                 "button 2 132\n"
+                 "field 1344 132 1\n"
+                 "cell 1103 132 1 1 0.01\ncell 1103 132 2 1 1\ncell 1103 132 3 1 0\ncell 1103 132 5 1 0\n"
+                 "button 1 132\n"
                  "button 1273 263\n"
                  "snapshot dialog 170 vectors.png\n"
                  "button 2 170\n"
@@ -165,12 +167,15 @@ TEST_F(RefinementDialog, CrystalPhaseEachPageStoresItsValueAndCode) {
   auto& s = m.In_Pattern(1, 1).Slots;
   s.Par(3) = 0.002f, s.Code(3) = 10.0f * (top + 4) + 1;  // U
   m.In_Pattern(1, 1).Phase_Cell[2] = 4.771f;
-  m.N_Refined = top + 4;
+  p.MORE = 1;  // micro-absorption on, P0 refined
+  p.Glb[9] = 0.01f, p.Glb_Code[9] = 10.0f * (top + 5) + 1;
+  m.N_Refined = top + 5;
   EXPECT_EQ(slurp("brucite.pcr"), writer_text(m));
   refined_by_zdvk("brucite", {{top + 1, Main_Codes::Atom_Parameter_Name(m, 1, 4, 1)},
                               {top + 2, Main_Codes::Pattern_Parameter_Name(m, 20, 1)},
                               {top + 3, Main_Codes::Pattern_Parameter_Name(m, 2, 1)},
-                              {top + 4, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 3, 1)}});
+                              {top + 4, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 3, 1)},
+                              {top + 5, Main_Codes::Pattern_Parameter_Name(m, 10, 1)}});
 }
 
 // The code a tick gives on the model: the next number after the highest,
