@@ -75,9 +75,15 @@ int Count_Shared_Codes(const Control_File_Model& m, float code) {
 
 std::string Code_Word_Refusal(const Control_File_Model& m, float code) {
   const int most = m.Dims.MaxPARAM > 0 ? m.Dims.MaxPARAM : Run_Model::Standard_Dimensions.MaxPARAM;
-  if (Main_Codes::Decode_Code(code).number <= most) return {};
-  return "Error in a code: " + fortran_io::write_F(code, 12, 2) +
-         " The maximum number of parameters is: " + fortran_io::write_I(most, 4);
+  const int n = Main_Codes::Decode_Code(code).number;
+  if (n > most)
+    return "Error in a code: " + fortran_io::write_F(code, 12, 2) +
+           " The maximum number of parameters is: " + fortran_io::write_I(most, 4);
+  // A file that keeps its own numbering refines parameters 1 to its count only.
+  if (!m.Aut && m.N_Refined > 0 && n > m.N_Refined)
+    return "Refinement codes above the number of refined parameters (" + std::to_string(m.N_Refined) +
+           "): parameter(s) " + std::to_string(n);
+  return {};
 }
 
 bool Put_Grid_Value_Code(int grid, int column, int row, float value, const std::string& state,

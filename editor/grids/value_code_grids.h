@@ -36,8 +36,10 @@ float Compose_Code_Word(int number, float multiplier);
 // -1 for number 0, else the other code words of m carrying the same number.
 int Count_Shared_Codes(const Control_File_Model& m, float code);
 
-// What the main program would refuse of a code word, as it says it
-// ("Error in a code: ..."); blank when it takes it.
+// What the main program would refuse of a code word, as it says it: a
+// number past its parameter limit ("Error in a code: ..."), or, in a file
+// that keeps its own numbering (Aut off), past the file's count of refined
+// parameters; blank when it takes it.
 std::string Code_Word_Refusal(const Control_File_Model& m, float code);
 
 bool Put_Grid_Value_Code(int grid, int column, int row, float value, const std::string& state,

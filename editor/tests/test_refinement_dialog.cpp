@@ -309,6 +309,23 @@ TEST_F(RefinementDialog, ACodeTheMainProgramRefusesIsNamedAtItsCellUntilCleared)
                  "cell 1353 174 10 1 0\nbutton 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
   m.Atom(1).Slots.Code(4) = 0.0f;
   EXPECT_EQ(slurp("brucite.pcr"), writer_text(m));
+
+  // A count of refined parameters below the codes (14, S_L and D_L share 15):
+  // named on the profile page until both boxes are cleared.
+  fixture("examples/brucite/brucite.pcr", "", "low");
+  text = slurp("low.pcr");
+  const std::string count = "      15    !Number of refined parameters";
+  ASSERT_NE(text.find(count), std::string::npos);
+  text.replace(text.find(count), count.size(), "      14    !Number of refined parameters");
+  std::ofstream("low.pcr", std::ios::binary) << text;
+  auto low = read_model("low");
+  const std::string above = "Refinement codes above the number of refined parameters (14): parameter(s) 15";
+  run("low", "button 1030 181\nbutton 1271 263\nbox 1 " + above + "\n"
+             "button 1 200\nbox 1 " + above + "\n"
+             "field 1441 200 266\ncell 1383 266 2 1 0\ncell 1383 266 4 1 0\n"
+             "button 1 200\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  low.In_Pattern(1, 1).Slots.Code(41) = low.In_Pattern(1, 1).Slots.Code(42) = 0.0f;
+  EXPECT_EQ(slurp("low.pcr"), writer_text(low));
 }
 
 TEST_F(RefinementDialog, DeletingAnAtomRowKeepsTheLaterPhasesOrIsRefusedWithTheRestraintNamed) {

@@ -69,11 +69,24 @@ TEST(CodeWords, SplitAndComposeAreTheMainProgramsWords) {
 
 TEST(CodeWords, ACodeBeyondTheMainProgramsCountIsNamedAsItNamesIt) {
   auto m = model();
+  m.Aut = true;
   EXPECT_EQ(Ovrin::Code_Word_Refusal(m, 4991.0f), "");  // 499 of 500
   EXPECT_EQ(Ovrin::Code_Word_Refusal(m, 5011.0f),
             "Error in a code:      5011.00 The maximum number of parameters is:  500");
   m.Dims.MaxPARAM = 20;
   EXPECT_NE(Ovrin::Code_Word_Refusal(m, -211.0f), "");
+  // Aut off: the file's count of refined parameters is the limit.
+  m.Dims.MaxPARAM = 500;
+  m.Aut = false;
+  m.N_Refined = 14;
+  EXPECT_EQ(Ovrin::Code_Word_Refusal(m, 141.0f), "");
+  EXPECT_EQ(Ovrin::Code_Word_Refusal(m, 151.0f),
+            "Refinement codes above the number of refined parameters (14): parameter(s) 15");
+  EXPECT_EQ(Ovrin::Code_Word_Refusal(m, 1.0f), "");  // not numbered yet: numbered on OK
+  m.N_Refined = 0;  // no count given: the main program numbers the codes itself
+  EXPECT_EQ(Ovrin::Code_Word_Refusal(m, 151.0f), "");
+  m.N_Refined = 14, m.Aut = true;
+  EXPECT_EQ(Ovrin::Code_Word_Refusal(m, 151.0f), "");
 }
 
 TEST(CodeWords, RenumberingGivesNewCodesTheNextNumbersAndClosesGaps) {
