@@ -1,8 +1,10 @@
-// The atom page of magnetic phases (dialog 178, |Jbt| 1): atoms with their
+// The atom pages of magnetic phases: dialog 178 (|Jbt| 1), atoms with their
 // rotation-matrix set and propagation vector, positions, moments (real and
 // imaginary parts, or basis-function coefficients when Isy is -2), the
-// magnetic phase and the betas.  The page edits a copy of the phase's
-// atoms; OK stores it whole, or nothing when a cell is refused.
+// magnetic phase and the betas; dialog 183 (|Jbt| 5), atoms of a conical
+// structure with the moment, the cone angle, the magnetic phase and the
+// cone axis.  A page edits a copy of the phase's atoms; OK stores it whole,
+// or nothing when a cell is refused.
 #include "editor/app/ovrin_window.h"
 #include "editor/grids/value_code_grids.h"
 #include "editor/refinement/page_protocol.h"
@@ -17,7 +19,7 @@ namespace {
 
 using wkit::FieldState;
 
-constexpr int Page = 178, Count = 1356, Atoms = 1357, Moments = 1358, Others = 1272;
+constexpr int Count = 1356;
 
 std::string rtrim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -28,6 +30,12 @@ struct Magnetic_Page {
   Editor_State& E;
   int ph, b;
   bool basis;  // Isy -2: the moments as basis-function coefficients in grid 1272
+  // The page: 178 with grids 1357, 1358, 1272; or the conical page 183 with
+  // 1360 and 1440 (no rotation set, no third grid: Others is 0).
+  bool conical = false;
+  int Page = 178, Atoms = 1357, Moments = 1358, Others = 1272;
+  int first_value() const { return conical ? 3 : 5; }  // column of X in the atom grid
+  std::vector<int> grids() const { return conical ? std::vector<int>{Atoms, Moments} : std::vector<int>{Atoms, Moments, Others}; }
   std::vector<Run_Model::Atom_Record> work;
   int rows = 0;
 
@@ -50,8 +58,10 @@ struct Magnetic_Page {
     if (static_cast<int>(work.size()) < n) work.resize(static_cast<std::size_t>(n));
     Grid_Values out;
     for (int i = 1; i <= n; ++i) {
-      for (int s = 1; s <= 5; ++s) out.push_back(cell(Atoms, 2 * s + 3, i, s));
-      if (basis) {
+      for (int s = 1; s <= 5; ++s) out.push_back(cell(Atoms, first_value() + 2 * (s - 1), i, s));
+      if (conical) {
+        for (int s = 6; s <= 10; ++s) out.push_back(cell(Moments, 2 * (s - 6) + 1, i, s));
+      } else if (basis) {
         for (int s = 6; s <= 11; ++s) out.push_back(cell(Others, 2 * (s - 6) + 1, i, s));
         for (int s = 13; s <= 15; ++s) out.push_back(cell(Others, 2 * (s - 13) + 13, i, s));
         out.push_back(cell(Others, 19, i, 12));
@@ -63,7 +73,7 @@ struct Magnetic_Page {
     return out;
   }
   void label(int n) {
-    for (int g : {Atoms, Moments, Others}) {
+    for (int g : grids()) {
       if (g == Moments && basis) continue;
       wkit::WGridRows(g, n);
       for (int i = 1; i <= n; ++i) wkit::WGridLabelRow(g, i, "Atom #" + fortran_io::write_I(i, 3));
@@ -73,10 +83,12 @@ struct Magnetic_Page {
     const auto& a = work[static_cast<std::size_t>(i - 1)];
     wkit::WGridPutCellString(Atoms, 1, i, rtrim(a.Atom_Lab));
     wkit::WGridPutCellString(Atoms, 2, i, rtrim(a.Atom_Typ));
+    if (conical) return;
     wkit::WGridPutCellInteger(Atoms, 3, i, a.Mag);
     wkit::WGridPutCellInteger(Atoms, 4, i, a.Vek);
   }
   void layout() {
+    if (conical) return;
     const int jbt = E.Model.Phase(ph).Jbt;
     if (basis) {
       wkit::WDialogFieldState(Moments, FieldState::Disabled);
@@ -100,7 +112,7 @@ struct Magnetic_Page {
     wkit::WDialogPutInteger(Count, rows);
     layout();
     if (rows == 0) {
-      for (int g : {Atoms, Moments, Others}) wkit::WDialogFieldState(g, FieldState::Disabled);
+      for (int g : grids()) wkit::WDialogFieldState(g, FieldState::Disabled);
       return;
     }
     label(rows);
@@ -122,7 +134,7 @@ struct Magnetic_Page {
         return;
       }
     }
-    for (int g : {Atoms, Moments, Others})
+    for (int g : grids())
       wkit::WDialogFieldState(g, n > 0 && !(g == Moments && basis) ? FieldState::Enabled : FieldState::Disabled);
     if (n > 0) label(n);
     if (n > rows) {
@@ -141,8 +153,8 @@ struct Magnetic_Page {
   void shortcut(int button) {
     Grid_Values chosen;
     for (const Grid_Value& g : cells(rows)) {
-      const bool position = g.grid == Atoms && g.column <= 9;
-      const bool biso = g.grid == Atoms && g.column == 11;
+      const bool position = g.grid == Atoms && g.column <= first_value() + 4;
+      const bool biso = g.grid == Atoms && g.column == first_value() + 6;
       if ((button == 1269 && position) || (button == 1509 && biso) || button == Fix_All_Button) chosen.push_back(g);
     }
     Set_All_States(chosen, button == Fix_All_Button ? "fixed" : "refin");
@@ -160,7 +172,7 @@ struct Magnetic_Page {
       wkit::WGridGetCellString(Atoms, 2, i, t);
       a.Atom_Typ = rtrim(t).substr(0, 4);
       wkit::take_dialog_error();
-      if (!wkit::WGridGetCellInteger(Atoms, 3, i, a.Mag) || !wkit::WGridGetCellInteger(Atoms, 4, i, a.Vek))
+      if (!conical && (!wkit::WGridGetCellInteger(Atoms, 3, i, a.Mag) || !wkit::WGridGetCellInteger(Atoms, 4, i, a.Vek)))
         bad += "\rAtom #" + fortran_io::write_I(i, 3) + ": the matrix set or the propagation vector is no whole number";
       if (a.Atom_Lab.empty()) bad += "\rAtom #" + fortran_io::write_I(i, 3) + ": the label is empty";
     }
@@ -188,18 +200,19 @@ struct Magnetic_Page {
 
 }  // namespace
 
-void Dialog_Ref_Atoms_Magnetic(Editor_State& E, int ph) {
-  Magnetic_Page page(E, ph);
-  if (!wkit::WDialogLoad(Page)) return;
+namespace {
+
+void run_magnetic_page(Editor_State& E, Magnetic_Page& page, const std::string& help) {
+  if (!wkit::WDialogLoad(page.Page)) return;
   wkit::WDialogColour(Count, -1, 65535);
   wkit::WDialogRangeInteger(Count, 0, 500);
-  wkit::WDialogTitle("Atoms Information: Phase" + fortran_io::write_I(ph, 2) + "  ");
+  wkit::WDialogTitle("Atoms Information: Phase" + fortran_io::write_I(page.ph, 2) + "  ");
   page.fill();
   wkit::take_dialog_error();
   wkit::clear_error();
   Page_Loop loop;
-  loop.dialog = Page;
-  loop.help = "dialog_refphaatm2.htm";
+  loop.dialog = page.Page;
+  loop.help = help;
   loop.cells = [&] { return page.cells(page.rows); };
   loop.field = [&](const wkit::Message& msg) {
     if (msg.value1 == Count) page.count_changed();
@@ -210,6 +223,20 @@ void Dialog_Ref_Atoms_Magnetic(Editor_State& E, int ph) {
   };
   loop.ok = [&] { return page.ok(); };
   Run_Page(E, loop);
+}
+
+}  // namespace
+
+void Dialog_Ref_Atoms_Magnetic(Editor_State& E, int ph) {
+  Magnetic_Page page(E, ph);
+  run_magnetic_page(E, page, "dialog_refphaatm2.htm");
+}
+
+void Dialog_Ref_Atoms_Conical(Editor_State& E, int ph) {
+  Magnetic_Page page(E, ph);
+  page.conical = true, page.basis = false;
+  page.Page = Conical_Atom_Page, page.Atoms = 1360, page.Moments = 1440, page.Others = 0;
+  run_magnetic_page(E, page, "dialog_refphaatm4.htm");
 }
 
 }  // namespace Ovrin

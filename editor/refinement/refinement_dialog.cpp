@@ -136,7 +136,7 @@ void Open_Atoms_Page(Editor_State& E, int ph) {
     case 2: Dialog_Ref_Atoms_Nuclear(E, ph); break;
     case 1: Dialog_Ref_Atoms_Magnetic(E, ph); break;
     case 4: Dialog_Ref_Atoms_Rigid(E, ph); break;
-    case 5: not_built("The atom page of conical magnetic phases"); break;
+    case 5: Dialog_Ref_Atoms_Conical(E, ph); break;
     case 6: Dialog_Ref_Atoms_Modes(E, ph); break;
     case 10:
     case 15: not_built("The atom page of magnetic phases with atom types"); break;

@@ -186,6 +186,19 @@ std::vector<GridColumn> extra_columns() {
   return pairs(h);
 }
 
+wkit::DialogTable conical_atom_page() {
+  std::vector<GridColumn> atoms = {text("Label", 6), text("NTyp", 4)};
+  for (const char* h : {"X", "Y", "Z", "B", "Occ"}) atoms.push_back(value(h)), atoms.push_back(box());
+  return {Conical_Atom_Page,
+          "Atoms Information",
+          {{1015, "List of Atoms"}},
+          {ranged(1356, FieldKind::Spinner, "Number of Atoms:", 0, 500, 1015), grid(1360, atoms, 0, 500, 1015, 8),
+           grid(1440, pairs({"Moment", "Beta", "Phase", "Cone (Phi)", "Cone (Theta)"}), 0, 500, 1015, 8),
+           field(1269, FieldKind::PushButton, "Refine Positions"), beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
+           fix_all(), ok(), cancel()},
+          "dialog_refphaatm4.htm"};
+}
+
 wkit::DialogTable rigid_atom_page() {
   std::vector<GridColumn> free = {text("Label", 6), text("Ntyp", 4)};
   for (const char* h : {"X", "Y", "Z", "B", "Occ"}) free.push_back(value(h)), free.push_back(box());
@@ -337,7 +350,7 @@ wkit::DialogTable intensities_page() {
 std::vector<wkit::DialogTable> Refinement_Tables() {
   std::vector<wkit::DialogTable> t = {refinement_dialog(), micro_absorption_page(), propagation_vector_page(),
                                       background_coefficients_page(), background_points_page(), instrumental_page(),
-                                      further_page(), nuclear_atom_page(), magnetic_atom_page(), intensities_page(), modes_atom_page(), rigid_atom_page()};
+                                      further_page(), nuclear_atom_page(), magnetic_atom_page(), intensities_page(), modes_atom_page(), rigid_atom_page(), conical_atom_page()};
   for (auto& p : profile_pages()) t.push_back(std::move(p));
   for (auto& p : shift_pages()) t.push_back(std::move(p));
   for (std::size_t k = 0; k < Pattern_Tabs.size(); ++k) t.push_back(pattern_tab(Pattern_Tabs[k], static_cast<int>(k) + 1));

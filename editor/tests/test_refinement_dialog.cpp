@@ -465,4 +465,31 @@ TEST_F(RefinementDialog, IntegratedIntensitiesPageStoresCellScalesAndExtinction)
   refined_by_zdvk("dz2", refined);
 }
 
+TEST_F(RefinementDialog, ConicalPhaseAtomPageStoresTheConeOfEachAtom) {
+  // The magnetic phase of mag_fourier made conical (Jbt 5) by the main program's writer.
+  fixture("main/kernels/tests/data/mag_fourier.pcr", "examples/magnetic/afm.dat", "cone");
+  auto m = read_model("cone");
+  m.Phase(2).Jbt = 5;
+  auto& mn = m.Atom(m.Atom_Offset(2) + 1).Slots;
+  mn.Par(6) = 2.0f, mn.Par(7) = 30.0f, mn.Par(8) = 0.0f, mn.Par(9) = 0.0f, mn.Par(10) = 0.0f;
+  for (int s = 6; s <= 10; ++s) mn.Code(s) = 0.0f;
+  std::ofstream("cone.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("cone");
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  ASSERT_EQ(m.Phase(2).Jbt, 5);
+  const int top = Main_Codes::Highest_Code_Number(m);
+  run("cone", "button 1030 181\nfield 1093 104 262\nbutton 1034 262\nsnapshot dialog 183 conical.png\n"
+              "cell 1440 183 3 1 35\ncell 1440 183 2 1 1\nbutton 1 183\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  photographed({"conical.png"});
+  const int s = m.Atom_Offset(2) + 1;
+  auto& a = m.Atom(s).Slots;
+  a.Par(7) = 35.0f;  // the cone angle
+  Refined refined;
+  int next = top;
+  tick(a.Code(6), next, Main_Codes::Atom_Parameter_Name(m, s, 6, 2), refined);  // the moment
+  if (next > top) m.N_Refined = next;
+  EXPECT_EQ(slurp("cone.pcr"), writer_text(m));
+  refined_by_zdvk("cone", refined);
+}
+
 }  // namespace
