@@ -138,8 +138,8 @@ void Open_Atoms_Page(Editor_State& E, int ph) {
     case 4: Dialog_Ref_Atoms_Rigid(E, ph); break;
     case 5: Dialog_Ref_Atoms_Conical(E, ph); break;
     case 6: Dialog_Ref_Atoms_Modes(E, ph); break;
-    case 10:
-    case 15: not_built("The atom page of magnetic phases with atom types"); break;
+    case 10: Dialog_Ref_Atoms_Multipolar(E, ph); break;
+    case 15: not_built("The atom page of modulated magnetic phases"); break;
     default: break;
   }
   wkit::WDialogSelect(Refinement_Dialog);

@@ -492,4 +492,25 @@ TEST_F(RefinementDialog, ConicalPhaseAtomPageStoresTheConeOfEachAtom) {
   refined_by_zdvk("cone", refined);
 }
 
+TEST_F(RefinementDialog, TypedMagneticAtomPageRegroupsByTypeAndStoresMomentsAndCodes) {
+  fixture("examples/magnetic/afm.pcr", "examples/magnetic/afm.dat", "afm");
+  auto m = read_model("afm");
+  ASSERT_EQ(m.Phase(1).Jbt, 10);
+  const int top = Main_Codes::Highest_Code_Number(m);
+  run("afm", "button 1030 181\nbutton 1034 263\nsnapshot dialog 185 typed.png\n"
+             "cell 1362 185 15 2 Magnetic\nsnapshot dialog 185 typed_regrouped.png\n"
+             "cell 1362 185 15 2 Isotropic\n"
+             "cell 1363 185 1 1 0.1\ncell 1362 185 14 2 1\nbutton 1 185\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  photographed({"typed.png", "typed_regrouped.png"});
+  EXPECT_NE(slurp("typed.png"), slurp("typed_regrouped.png"));
+  const int b = m.Atom_Offset(1);
+  m.Atom(b + 1).Slots.Par(6) = 0.1f;  // Rx of Fe
+  Refined refined;
+  int next = top;
+  tick(m.Atom(b + 2).Slots.Code(5), next, Main_Codes::Atom_Parameter_Name(m, b + 2, 5, 1), refined);  // Occ of O
+  if (next > top) m.N_Refined = next;
+  EXPECT_EQ(slurp("afm.pcr"), writer_text(m));
+  refined_by_zdvk("afm", refined);
+}
+
 }  // namespace
