@@ -1,10 +1,12 @@
-// The atom page of magnetic phases whose atoms carry their own thermal and
-// magnetic type (dialog 185, |Jbt| 10): one grid of all atoms, the
-// magnetic grid for the atoms of type 1 and 3, the third grid for the
-// betas (types 2, 3) or form-factor coefficients (type 4).  A type changed
-// in the first grid regroups the two others at once, their rows refilled
-// from the page's copy of the atoms.  OK stores the copy whole, or nothing
-// when a cell is refused.
+// The atom pages of magnetic phases whose atoms carry their own thermal and
+// magnetic type: dialog 185 (|Jbt| 10) and dialog 189 (|Jbt| 15, with the
+// displacement waves of a modulated structure).  One grid of all atoms, the
+// magnetic grid for the atoms of type 1 and 3, the third grid for the betas
+// (types 2, 3) or, on 185, the form-factor coefficients (type 4), and on
+// 189 one row per displacement wave.  A type (or a count of waves) changed
+// in the first grid regroups the others at once, their rows refilled from
+// the page's copy of the atoms.  OK stores the copy whole, or nothing when
+// a cell is refused.
 #include <algorithm>
 
 #include "editor/app/ovrin_window.h"
@@ -22,8 +24,7 @@ namespace {
 using wkit::FieldState;
 using Run_Model::Atom_Record;
 
-constexpr int Page = Typed_Atom_Page, Count = 1356, Atoms = 1362, Magnetic = 1363, Third = 1364;
-constexpr int Type_Column = 15, Species_Column = 16;
+constexpr int Count = 1356, Type_Column = 15, Species_Column = 16;  // Ndvk on the modulated page
 
 std::string rtrim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -35,6 +36,8 @@ struct Typed_Page {
   int ph, b;
   std::vector<Atom_Record> work;
   int rows = 0;
+  bool modulated = false;
+  int Page = Typed_Atom_Page, Atoms = 1362, Magnetic = 1363, Third = 1364, Waves = 0;
 
   Typed_Page(Editor_State& e, int phase) : E(e), ph(phase), b(e.Model.Atom_Offset(phase)) {
     for (int i = 1; i <= e.Model.Phase(phase).Nat; ++i) work.push_back(e.Model.Atom(b + i));
@@ -47,8 +50,19 @@ struct Typed_Page {
     wkit::take_dialog_error();
     return e >= 1 ? e - 1 : work[static_cast<std::size_t>(i - 1)].N_type;
   }
+  // The waves a row shows (0 to 6; the stored count while the cell does not read).
+  int waves_of(int i) {
+    if (!modulated) return 0;
+    int n = 0;
+    wkit::WDialogSelect(Page);
+    if (!wkit::WGridGetCellInteger(Atoms, Species_Column, i, n)) n = work[static_cast<std::size_t>(i - 1)].N_Dep_Lines;
+    wkit::take_dialog_error();
+    wkit::clear_error();
+    return std::clamp(n, 0, 6);
+  }
   static bool magnetic(int t) { return t == 1 || t == 3; }
   static bool betas(int t) { return t == 2 || t == 3; }
+  bool third(int t) const { return betas(t) || (t == 4 && !modulated); }
   Grid_Value cell(int grid, int column, int row, int i, int slot) {
     auto& a = work[static_cast<std::size_t>(i - 1)];
     Grid_Value g;
@@ -70,12 +84,18 @@ struct Typed_Page {
         ++mr;
         for (int s = 6; s <= 12; ++s) out.push_back(cell(Magnetic, 2 * (s - 6) + 1, mr, i, s));
       }
-      if (betas(t) || t == 4) {
+      if (third(t)) {
         ++tr;
         const int first = t == 4 ? 19 : 13, count = t == 4 ? 14 : 6;
         for (int k = 0; k < count; ++k) out.push_back(cell(Third, 2 * k + 1, tr, i, first + k));
       }
     }
+    int wr = 0;
+    for (int i = 1; i <= n && modulated; ++i)
+      for (int j = 1; j <= waves_of(i); ++j) {
+        ++wr;
+        for (int k = 1; k <= 7; ++k) out.push_back(cell(Waves, 2 * k - 1, wr, i, 11 + 7 * j + k));
+      }
     return out;
   }
   void headers() {
@@ -88,12 +108,26 @@ struct Typed_Page {
   }
   // The magnetic and third grids laid out and filled for rows 1..n.
   void regroup(int n) {
-    int m_rows = 0, aniso = 0, form = 0;
+    int m_rows = 0, aniso = 0, form = 0, waves = 0;
     for (int i = 1; i <= n; ++i) {
       const int t = type_of(i);
       m_rows += magnetic(t) ? 1 : 0;
       aniso += betas(t) ? 1 : 0;
-      form += t == 4 ? 1 : 0;
+      form += t == 4 && !modulated ? 1 : 0;
+      waves += waves_of(i);
+    }
+    if (modulated) {
+      wkit::WDialogFieldState(Waves, waves > 0 ? FieldState::Enabled : FieldState::Disabled);
+      wkit::WGridRows(Waves, waves);
+      int wr = 0;
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= waves_of(i); ++j) {
+          ++wr;
+          wkit::WGridLabelRow(Waves, wr, "Atom #" + fortran_io::write_I(i, 3));
+          const auto& a = work[static_cast<std::size_t>(i - 1)];
+          wkit::WGridPutCellInteger(Waves, 15, wr, a.Wave_Dep[static_cast<std::size_t>(j - 1)]);
+          wkit::WGridPutCellInteger(Waves, 16, wr, a.Wave_Vek[static_cast<std::size_t>(j - 1)]);
+        }
     }
     wkit::WDialogFieldState(Magnetic, m_rows > 0 ? FieldState::Enabled : FieldState::Disabled);
     wkit::WGridRows(Magnetic, m_rows);
@@ -119,7 +153,7 @@ struct Typed_Page {
       const int t = type_of(i);
       const std::string label = "Atom #" + std::to_string(i);
       if (magnetic(t)) wkit::WGridLabelRow(Magnetic, ++mr, label);
-      if (betas(t) || t == 4) {
+      if (third(t)) {
         wkit::WGridLabelRow(Third, ++tr, label);
         for (int c = 13; c <= columns && t != 4; ++c) {
           wkit::WGridClearCell(Third, c, tr);
@@ -140,14 +174,15 @@ struct Typed_Page {
     wkit::WGridPutCellInteger(Atoms, 3, i, a.Mag);
     wkit::WGridPutCellInteger(Atoms, 4, i, a.Vek);
     if (a.N_type >= 0 && a.N_type <= 4) wkit::WGridPutCellOption(Atoms, Type_Column, i, a.N_type + 1);
-    wkit::WGridPutCellInteger(Atoms, Species_Column, i, a.Spc);
+    wkit::WGridPutCellInteger(Atoms, Species_Column, i, modulated ? a.N_Dep_Lines : a.Spc);
   }
   void fill() {
     rows = static_cast<int>(work.size());
     wkit::WDialogPutInteger(Count, rows);
     headers();
     if (rows == 0) {
-      for (int g : {Atoms, Magnetic, Third}) wkit::WDialogFieldState(g, FieldState::Disabled);
+      for (int g : {Atoms, Magnetic, Third, Waves})
+        if (g) wkit::WDialogFieldState(g, FieldState::Disabled);
       return;
     }
     wkit::WGridRows(Atoms, rows);
@@ -188,7 +223,8 @@ struct Typed_Page {
     for (const Grid_Value& g : cells(rows)) {
       const bool position = g.grid == Atoms && g.column <= 9;
       const bool biso = g.grid == Atoms && g.column == 11;
-      if ((button == 1269 && position) || (button == 1509 && biso) || (button == 1510 && g.grid == Third) ||
+      // The refining shortcuts act on the page of 185 only; Fix All on both.
+      if ((!modulated && ((button == 1269 && position) || (button == 1509 && biso) || (button == 1510 && g.grid == Third))) ||
           button == Fix_All_Button)
         chosen.push_back(g);
     }
@@ -207,11 +243,24 @@ struct Typed_Page {
       wkit::WGridGetCellString(Atoms, 2, i, t);
       a.Atom_Typ = rtrim(t).substr(0, 4);
       a.N_type = type_of(i);
+      int last = 0;
       if (!wkit::WGridGetCellInteger(Atoms, 3, i, a.Mag) || !wkit::WGridGetCellInteger(Atoms, 4, i, a.Vek) ||
-          !wkit::WGridGetCellInteger(Atoms, Species_Column, i, a.Spc))
+          !wkit::WGridGetCellInteger(Atoms, Species_Column, i, last))
         bad += "\rAtom #" + fortran_io::write_I(i, 3) + ": a whole number is missing";
+      if (modulated && (last < 0 || last > 6)) bad += "\rAtom #" + fortran_io::write_I(i, 3) + ": Ndvk is 0 to 6";
+      (modulated ? a.N_Dep_Lines : a.Spc) = last;
       if (a.Atom_Lab.empty()) bad += "\rAtom #" + fortran_io::write_I(i, 3) + ": the label is empty";
     }
+    for (int i = 1, wr = 0; i <= n && modulated; ++i)
+      for (int j = 1; j <= waves_of(i); ++j) {
+        ++wr;
+        auto& a = work[static_cast<std::size_t>(i - 1)];
+        int dep = 0, vek = 0;
+        if (!wkit::WGridGetCellInteger(Waves, 15, wr, dep) || !wkit::WGridGetCellInteger(Waves, 16, wr, vek) || dep < 0 ||
+            dep > 100 || vek < 0 || vek > 100)
+          bad += "\rWave of atom #" + fortran_io::write_I(i, 3) + ": Dep and Dvek are 0 to 100";
+        a.Wave_Dep[static_cast<std::size_t>(j - 1)] = dep, a.Wave_Vek[static_cast<std::size_t>(j - 1)] = vek;
+      }
     wkit::take_dialog_error();
     wkit::clear_error();
     std::string why;
@@ -235,21 +284,24 @@ struct Typed_Page {
 
 }  // namespace
 
-void Dialog_Ref_Atoms_Multipolar(Editor_State& E, int ph) {
-  if (!wkit::WDialogLoad(Page)) return;
-  Typed_Page page(E, ph);
+namespace {
+
+void run_typed_page(Editor_State& E, Typed_Page& page, const std::string& help) {
+  if (!wkit::WDialogLoad(page.Page)) return;
   wkit::WDialogColour(Count, -1, 65535);
   wkit::WDialogRangeInteger(Count, 0, 500);
-  wkit::WDialogTitle("Atoms Information: Phase" + fortran_io::write_I(ph, 2) + "  ");
+  wkit::WDialogTitle("Atoms Information: Phase" + fortran_io::write_I(page.ph, 2) + "  ");
   page.fill();
   Page_Loop loop;
-  loop.dialog = Page;
-  loop.help = "dialog_refphaatm5.htm";
+  loop.dialog = page.Page;
+  loop.help = help;
   loop.cells = [&] { return page.cells(page.rows); };
   loop.field = [&](const wkit::Message& msg) {
     int column = 0, row = 0;
     if (msg.value1 == Count) page.count_changed();
-    else if (msg.value1 == Atoms && wkit::grid_message_cell(msg, column, row) && column == Type_Column) page.regroup(page.rows);
+    else if (msg.value1 == page.Atoms && wkit::grid_message_cell(msg, column, row) &&
+             (column == Type_Column || (page.modulated && column == Species_Column)))
+      page.regroup(page.rows);
   };
   loop.all = [&](const char*) { page.shortcut(Fix_All_Button); };
   loop.button = [&](int button) {
@@ -257,6 +309,20 @@ void Dialog_Ref_Atoms_Multipolar(Editor_State& E, int ph) {
   };
   loop.ok = [&] { return page.ok(); };
   Run_Page(E, loop);
+}
+
+}  // namespace
+
+void Dialog_Ref_Atoms_Multipolar(Editor_State& E, int ph) {
+  Typed_Page page(E, ph);
+  run_typed_page(E, page, "dialog_refphaatm5.htm");
+}
+
+void Dialog_Ref_Atoms_Modulated(Editor_State& E, int ph) {
+  Typed_Page page(E, ph);
+  page.modulated = true;
+  page.Page = Modulated_Atom_Page, page.Atoms = 1365, page.Magnetic = 1366, page.Third = 1367, page.Waves = 1368;
+  run_typed_page(E, page, "dialog_refphaatm6.htm");
 }
 
 }  // namespace Ovrin

@@ -139,7 +139,7 @@ void Open_Atoms_Page(Editor_State& E, int ph) {
     case 5: Dialog_Ref_Atoms_Conical(E, ph); break;
     case 6: Dialog_Ref_Atoms_Modes(E, ph); break;
     case 10: Dialog_Ref_Atoms_Multipolar(E, ph); break;
-    case 15: not_built("The atom page of modulated magnetic phases"); break;
+    case 15: Dialog_Ref_Atoms_Modulated(E, ph); break;
     default: break;
   }
   wkit::WDialogSelect(Refinement_Dialog);

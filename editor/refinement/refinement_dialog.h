@@ -27,7 +27,8 @@ inline constexpr std::array<int, 8> Phase_Tabs = {263, 262, 264, 290, 298, 306, 
 inline constexpr int Background_Points_Page = 127, Background_Coefficients_Page = 128, Instrumental_Page = 131,
                      Micro_Absorption_Page = 132, Propagation_Vector_Page = 170, Further_Page = 172,
                      Nuclear_Atom_Page = 174, Magnetic_Atom_Page = 178, Modes_Atom_Page = 115,
-                     Rigid_Atom_Page = 167, Conical_Atom_Page = 183, Typed_Atom_Page = 185;
+                     Rigid_Atom_Page = 167, Conical_Atom_Page = 183, Typed_Atom_Page = 185,
+                     Modulated_Atom_Page = 189;
 inline constexpr int Refine_All_Button = 1342, Fix_All_Button = 1343;
 // The fourth row of six coefficients of a Chebychev background (Nba -5).
 inline constexpr int Chebychev_Grid = 1204;
@@ -87,6 +88,7 @@ bool Commit_Phase_Atoms(Editor_State& E, int ph, const std::vector<Run_Model::At
 void Dialog_Ref_Atoms_Magnetic(Editor_State& E, int ph);
 void Dialog_Ref_Atoms_Conical(Editor_State& E, int ph);
 void Dialog_Ref_Atoms_Multipolar(Editor_State& E, int ph);
+void Dialog_Ref_Atoms_Modulated(Editor_State& E, int ph);
 void Dialog_Ref_Atoms_Modes(Editor_State& E, int ph);
 void Dialog_Ref_Atoms_Rigid(Editor_State& E, int ph);
 // The number a rigid-body phase's atom label carries (0: a free atom).

@@ -186,24 +186,33 @@ std::vector<GridColumn> extra_columns() {
   return pairs(h);
 }
 
-wkit::DialogTable typed_atom_page() {
+// The typed magnetic pages: 185 (with species) and 189 (with the displacement waves).
+wkit::DialogTable typed_atom_page(bool modulated) {
   std::vector<GridColumn> atoms = {text("Label", 6), text("Ntyp", 4), {GridColumnKind::Integer, "Mag. Rot.", 9, {}},
                                    {GridColumnKind::Integer, "Prog. Vec.", 9, {}}};
   for (const char* h : {"X", "Y", "Z", "B", "Occ"}) atoms.push_back(value(h)), atoms.push_back(box());
   atoms.push_back({GridColumnKind::Option, "Therm. Fact.", 0,
                    {"Isotropic", "Magnetic", "Anisotropic", "Mag + Aniso", "Form Factor", "Biso -> BAniso"}});
-  atoms.push_back({GridColumnKind::Integer, "Species", 6, {}});
+  atoms.push_back({GridColumnKind::Integer, modulated ? "Ndvk" : "Species", 6, {}});
   std::vector<std::string> third = {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6"};
   for (int k = 7; k <= 14; ++k) third.push_back("F" + std::to_string(k));
-  return {Typed_Atom_Page,
-          "Atoms Information",
-          {{1015, "List of Atoms"}},
-          {ranged(1356, FieldKind::Spinner, "Number of Atoms:", 0, 500, 1015), grid(1362, atoms, 0, 500, 1015, 6),
-           grid(1363, pairs({"RX/RM", "RY/RPHI", "RZ/RTHET", "IX/IM", "IY/IPHI", "IZ/ITHE", "MPhase"}), 0, 500, 0, 5),
-           grid(1364, pairs(third), 0, 500, 0, 5), field(1269, FieldKind::PushButton, "Refine Positions"),
-           beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
-           beside(field(1510, FieldKind::PushButton, "Refine B_aniso")), fix_all(), ok(), cancel()},
-          "dialog_refphaatm5.htm"};
+  const int base = modulated ? 1365 : 1362;
+  std::vector<DialogField> f = {
+      ranged(1356, FieldKind::Spinner, "Number of Atoms:", 0, 500, 1015), grid(base, atoms, 0, 500, 1015, 6),
+      grid(base + 1, pairs({"RX/RM", "RY/RPHI", "RZ/RTHET", "IX/IM", "IY/IPHI", modulated ? "IZ/ITHET" : "IZ/ITHE", "MPhase"}), 0,
+           500, 0, 5),
+      grid(base + 2, pairs(third), 0, 500, 0, 5)};
+  if (modulated) {
+    std::vector<GridColumn> waves = pairs({"Dx", "Dy", "Dz", "Dxi", "Dyi", "Dzi", "DPhas"});
+    waves.push_back({GridColumnKind::Integer, "Dep", 5, {}});
+    waves.push_back({GridColumnKind::Integer, "Dvek", 5, {}});
+    f.push_back(grid(1368, waves, 0, 500, 0, 5));
+  }
+  for (auto x : {field(1269, FieldKind::PushButton, "Refine Positions"), beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
+                 beside(field(1510, FieldKind::PushButton, "Refine B_aniso")), fix_all(), ok(), cancel()})
+    f.push_back(x);
+  return {modulated ? Modulated_Atom_Page : Typed_Atom_Page, "Atoms Information", {{1015, "List of Atoms"}}, f,
+          modulated ? "dialog_refphaatm6.htm" : "dialog_refphaatm5.htm"};
 }
 
 wkit::DialogTable conical_atom_page() {
@@ -370,7 +379,8 @@ wkit::DialogTable intensities_page() {
 std::vector<wkit::DialogTable> Refinement_Tables() {
   std::vector<wkit::DialogTable> t = {refinement_dialog(), micro_absorption_page(), propagation_vector_page(),
                                       background_coefficients_page(), background_points_page(), instrumental_page(),
-                                      further_page(), nuclear_atom_page(), magnetic_atom_page(), intensities_page(), modes_atom_page(), rigid_atom_page(), conical_atom_page(), typed_atom_page()};
+                                      further_page(), nuclear_atom_page(), magnetic_atom_page(), intensities_page(), modes_atom_page(), rigid_atom_page(), conical_atom_page(), typed_atom_page(false),
+                                      typed_atom_page(true)};
   for (auto& p : profile_pages()) t.push_back(std::move(p));
   for (auto& p : shift_pages()) t.push_back(std::move(p));
   for (std::size_t k = 0; k < Pattern_Tabs.size(); ++k) t.push_back(pattern_tab(Pattern_Tabs[k], static_cast<int>(k) + 1));

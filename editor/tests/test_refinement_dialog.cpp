@@ -513,4 +513,24 @@ TEST_F(RefinementDialog, TypedMagneticAtomPageRegroupsByTypeAndStoresMomentsAndC
   refined_by_zdvk("afm", refined);
 }
 
+TEST_F(RefinementDialog, ModulatedAtomPageShowsEachWaveAndStoresIt) {
+  fixture("main/kernels/tests/data/mag_modulated.pcr", "", "wave");
+  auto m = read_model("wave");
+  ASSERT_EQ(m.Phase(1).Jbt, 15);
+  const int top = Main_Codes::Highest_Code_Number(m);
+  // Mn has two waves, O one: three rows; Dx of Mn's second wave and the code of O's DPhas.
+  run("wave", "button 1030 181\nbutton 1034 263\nsnapshot dialog 189 modulated.png\n"
+              "cell 1368 189 1 2 0.06\ncell 1368 189 14 3 1\n"
+              "cell 1368 189 15 3 200\nbutton 1 189\nbox 1 Dep and Dvek are 0 to 100\n"
+              "cell 1368 189 15 3 1\nbutton 1 189\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  photographed({"modulated.png"});
+  const int b = m.Atom_Offset(1);
+  m.Atom(b + 1).Slots.Par(11 + 14 + 1) = 0.06f;  // Dx of wave 2 of Mn
+  Refined refined;
+  int next = top;
+  tick(m.Atom(b + 2).Slots.Code(11 + 7 + 7), next, "", refined);  // DPhas of the wave of O
+  if (next > top) m.N_Refined = next;
+  EXPECT_EQ(slurp("wave.pcr"), writer_text(m));
+}
+
 }  // namespace
