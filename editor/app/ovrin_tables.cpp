@@ -2,6 +2,14 @@
 #include "editor/app/ovrin_window.h"
 #include "editor/refinement/refinement_dialog.h"
 #include "editor/sections/general_dialog.h"
+#include "editor/sections/background_pages.h"
+#include "editor/sections/contribution_dialog.h"
+#include "editor/sections/geometry_page.h"
+#include "editor/sections/output_dialog.h"
+#include "editor/sections/patterns_dialog.h"
+#include "editor/sections/phases_dialog.h"
+#include "editor/sections/profile_page.h"
+#include "editor/sections/sa_options_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
 
@@ -169,11 +177,17 @@ wkit::DialogTable general_dialog() {
 bool Register_Tables(const std::string& images, std::string& why) {
   if (!wkit::register_menus({main_menu()})) return why = "the menu table does not validate", false;
   if (!wkit::register_toolbars({main_toolbar(images)})) return why = "the toolbar table does not validate", false;
-  std::vector<wkit::DialogTable> dialogs = {main_panel(images.empty() ? std::string() : images + "1287.png"),
-                                            about_dialog(images.empty() ? std::string() : images + "1289.png"),
-                                            general_dialog()};
-  for (auto& t : Refinement_Tables()) dialogs.push_back(std::move(t));
-  if (!wkit::register_dialogs(dialogs))
+  std::vector<wkit::DialogTable> tables = {main_panel(images.empty() ? std::string() : images + "1287.png"),
+                                           about_dialog(images.empty() ? std::string() : images + "1289.png"),
+                                           general_dialog(), SA_Options_Table(), Patterns_Table(),
+                                           Phases_Table()};
+  for (auto& t : Profile_Page_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Background_Page_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Geometry_Page_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Contribution_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Output_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Refinement_Tables()) tables.push_back(std::move(t));
+  if (!wkit::register_dialogs(tables))
     return why = "the panel table does not validate", false;
   return true;
 }

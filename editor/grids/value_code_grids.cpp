@@ -161,7 +161,7 @@ void each_code_slot(Control_File_Model& m, F f) {
 
 }  // namespace
 
-void Renumber_Codes(Control_File_Model& m) {
+void Number_Page_Codes(Control_File_Model& m) {
   if (m.Dims.MaxPARAM <= 0) m.Dims.MaxPARAM = Run_Model::Standard_Dimensions.MaxPARAM;
   const int most = m.Dims.MaxPARAM;
   // Numbers in use (those the main program refuses are left to its refusal).

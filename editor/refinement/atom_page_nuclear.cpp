@@ -475,7 +475,7 @@ void Dialog_Ref_Atoms_Modes(Editor_State& E, int ph) {
     md.States = states;
     phase.Furth = nm + magnetic;
     phase.Last_Par_Slot = 97 + phase.Furth;
-    Renumber_Codes(m);
+    Number_Page_Codes(m);
     return true;
   };
   Run_Page(E, loop);

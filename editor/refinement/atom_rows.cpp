@@ -82,7 +82,7 @@ bool Commit_Phase_Atoms(Editor_State& E, int ph, const std::vector<Run_Model::At
     if (!same) E.Changed = true;
     a = w;
   }
-  Renumber_Codes(m);
+  Number_Page_Codes(m);
   return true;
 }
 

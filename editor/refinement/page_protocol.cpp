@@ -99,7 +99,7 @@ bool Store_Values(Editor_State& E, const Grid_Values& cells, const std::string& 
   }
   wkit::take_dialog_error();
   wkit::clear_error();
-  Renumber_Codes(E.Model);
+  Number_Page_Codes(E.Model);
   return true;
 }
 

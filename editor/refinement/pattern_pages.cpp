@@ -262,7 +262,7 @@ void Dialog_Ref_Background_Points(Editor_State& E, int p) {
     pat.Nba = n;
     pat.Nba_Sign = splines ? -1 : 1;
     if (signed_nba(pat) != before) E.Changed = true;
-    Renumber_Codes(E.Model);
+    Number_Page_Codes(E.Model);
     return true;
   };
   Run_Page(E, page);

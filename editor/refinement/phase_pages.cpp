@@ -113,7 +113,7 @@ void Dialog_Ref_Propagation_Vectors(Editor_State& E, int ph) {
     }
     phase.Nvk = nvk;
     phase.K_Equiv_Flag = flag;
-    Renumber_Codes(E.Model);
+    Number_Page_Codes(E.Model);
     return true;
   };
   Run_Page(E, page);

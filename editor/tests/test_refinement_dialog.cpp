@@ -441,7 +441,7 @@ TEST_F(RefinementDialog, BackgroundPointsImportedFromAFileAreStoredOnOk) {
   for (int i = 1; i <= 4; ++i) q.Glb[static_cast<std::size_t>(12 + i)] = y[i - 1], q.Glb_Code[static_cast<std::size_t>(12 + i)] = 0.0f;
   // The box ticked on point 2; the numbers the old background held close up.
   q.Glb_Code[14] = 1.0f;
-  Ovrin::Renumber_Codes(m);
+  Ovrin::Number_Page_Codes(m);
   EXPECT_FLOAT_EQ(q.Glb_Code[14], 111.0f);
   EXPECT_EQ(slurp("bru.pcr"), writer_text(m));
 }

@@ -104,7 +104,7 @@ TEST(CodeWords, RenumberingGivesNewCodesTheNextNumbersAndClosesGaps) {
   Run_Model::Linear_Restraint r;
   r.LR_Par = {5, 7};
   m.Linear_Restraints = {r};
-  Ovrin::Renumber_Codes(m);
+  Ovrin::Number_Page_Codes(m);
   EXPECT_FLOAT_EQ(m.Atom(1).Slots.Code(1), 11.0f);
   EXPECT_FLOAT_EQ(m.Atom(1).Slots.Code(3), -21.5f);
   // New numbers in the walk order: patterns, phases in patterns, atoms.
@@ -116,7 +116,7 @@ TEST(CodeWords, RenumberingGivesNewCodesTheNextNumbersAndClosesGaps) {
   EXPECT_EQ(m.Linear_Restraints[0].LR_Par, (std::vector<int>{1, 2}));
   // Numbered without gaps: nothing moves, the count stays.
   m.N_Refined = 9;
-  Ovrin::Renumber_Codes(m);
+  Ovrin::Number_Page_Codes(m);
   EXPECT_FLOAT_EQ(m.Atom(1).Slots.Code(4), 51.0f);
   EXPECT_EQ(m.N_Refined, 9);
 }
