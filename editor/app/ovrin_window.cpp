@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "editor/refinement/refinement_dialog.h"
 #include "editor/sections/general_dialog.h"
 #include "editor/sections/output_dialog.h"
 #include "editor/sections/patterns_dialog.h"
@@ -124,6 +125,10 @@ void push_button(Editor_State& E, int id) {
   }
   if (id == 1002) {
     Dialog_General(E);
+    return;
+  }
+  if (id == 1030) {
+    Dialog_Refinement(E);
     return;
   }
   if (id == 1008) {
