@@ -1,6 +1,7 @@
 // Menu 30001, toolbar 30102 and the main panel (dialog 181) of the editor.
 #include "editor/app/ovrin_window.h"
 #include "editor/app/ovrin_irf.h"
+#include "editor/refinement/refinement_dialog.h"
 #include "editor/sections/general_dialog.h"
 #include "editor/sections/background_pages.h"
 #include "editor/sections/contribution_dialog.h"
@@ -187,6 +188,7 @@ bool Register_Tables(const std::string& images, std::string& why) {
   for (auto& t : Contribution_Tables()) tables.push_back(std::move(t));
   for (auto& t : Output_Tables()) tables.push_back(std::move(t));
   for (auto& t : Irf_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Refinement_Tables()) tables.push_back(std::move(t));
   if (!wkit::register_dialogs(tables))
     return why = "the panel table does not validate", false;
   return true;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "editor/app/ovrin_irf.h"
+#include "editor/refinement/refinement_dialog.h"
 #include "editor/sections/general_dialog.h"
 #include "editor/sections/output_dialog.h"
 #include "editor/sections/patterns_dialog.h"
@@ -120,6 +121,10 @@ void push_button(Editor_State& E, int id) {
   }
   if (id == 1002) {
     Dialog_General(E);
+    return;
+  }
+  if (id == 1030) {
+    Dialog_Refinement(E);
     return;
   }
   if (id == 1008) {

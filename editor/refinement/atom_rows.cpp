@@ -1,0 +1,107 @@
+// The atom count of a phase changed: rows dropped at the end or added
+// blank, the atoms of the later phases moved with the table.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "editor/grids/value_code_grids.h"
+#include "editor/refinement/refinement_dialog.h"
+#include "main/codes/refinement_codes.h"
+
+namespace Ovrin {
+namespace {
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The restraint or parameter reference of the model that names the atom
+// (global slot s of phase ph) and would be left dangling without it; blank: none.
+std::string what_names(const Run_Model::Control_File_Model& m, int ph, int s) {
+  const auto& a = m.Atom(s);
+  const std::string label = rtrim(a.Atom_Lab);
+  const auto& phase = m.Phase(ph);
+  for (const auto& d : phase.Dis_Restraints)
+    for (const auto& l : d.Dis_Lab)
+      if (rtrim(l) == label)
+        return "the distance restraint " + rtrim(d.Dis_Lab[0]) + "-" + rtrim(d.Dis_Lab[1]);
+  for (const auto& g : phase.Ang_Restraints)
+    for (const auto& l : g.Ang_Lab)
+      if (rtrim(l) == label)
+        return "the angle restraint " + rtrim(g.Ang_Lab[0]) + "-" + rtrim(g.Ang_Lab[1]) + "-" + rtrim(g.Ang_Lab[2]);
+  for (const auto& r : phase.Mom_Restraints)
+    if (rtrim(r.Mom_Lab) == label) return "the moment restraint of " + label;
+  // Parameter numbers that only this atom carries.
+  std::set<int> own;
+  for (int p = 1; p <= Run_Model::NAT_P; ++p)
+    if (const int n = Main_Codes::Decode_Code(a.Slots.Code(p)).number; n > 0) own.insert(n);
+  const int atoms = m.Atom_Offset(m.Nph + 1);
+  for (int i = 1; i <= atoms && !own.empty(); ++i) {
+    if (i == s) continue;
+    for (int p = 1; p <= Run_Model::NAT_P; ++p) own.erase(Main_Codes::Decode_Code(m.Atom(i).Slots.Code(p)).number);
+  }
+  for (int k = 1; k <= m.Npatt && !own.empty(); ++k) {
+    for (float c : m.Pattern(k).Glb_Code) own.erase(Main_Codes::Decode_Code(c).number);
+    for (int n = 1; n <= m.Nph; ++n) {
+      const auto& t = m.In_Pattern(n, k).Slots;
+      for (int p = 1; p <= t.Size(); ++p) own.erase(Main_Codes::Decode_Code(t.Code(p)).number);
+    }
+  }
+  for (const auto& r : m.Linear_Restraints)
+    for (int p : r.LR_Par)
+      if (own.count(p)) return "the linear restraint " + rtrim(r.LR_Ident) + " (parameter " + std::to_string(p) + ")";
+  for (int k = 1; k <= m.Nre && k <= static_cast<int>(m.Arrays.ILI.size()); ++k)
+    if (own.count(m.Arrays.ILI[static_cast<std::size_t>(k - 1)]))
+      return "the limits of parameter " + std::to_string(m.Arrays.ILI[static_cast<std::size_t>(k - 1)]);
+  return {};
+}
+
+}  // namespace
+
+std::string Atom_Deletion_Refusal(const Run_Model::Control_File_Model& m, int ph, int i) {
+  const int s = m.Atom_Offset(ph) + i;
+  const std::string named = what_names(m, ph, s);
+  return named.empty() ? named : "The atom " + rtrim(m.Atom(s).Atom_Lab) + " cannot be deleted: " + named + " names it";
+}
+
+bool Commit_Phase_Atoms(Editor_State& E, int ph, const std::vector<Run_Model::Atom_Record>& atoms, std::string& why) {
+  auto& m = E.Model;
+  const int n = static_cast<int>(atoms.size());
+  const int old = m.Phase(ph).Nat;
+  if (!Resize_Phase_Atoms(m, ph, n, why)) return false;
+  if (n != old) E.Changed = true;
+  const int b = m.Atom_Offset(ph);
+  for (int i = 1; i <= n; ++i) {
+    auto& a = m.Atom(b + i);
+    const auto& w = atoms[static_cast<std::size_t>(i - 1)];
+    bool same = a.Atom_Lab == w.Atom_Lab && a.Atom_Typ == w.Atom_Typ && a.N_type == w.N_type && a.Spc == w.Spc &&
+                a.Mag == w.Mag && a.Vek == w.Vek;
+    for (int p = 1; p <= Run_Model::NAT_P && same; ++p)
+      same = a.Slots.Par(p) == w.Slots.Par(p) && a.Slots.Code(p) == w.Slots.Code(p);
+    if (!same) E.Changed = true;
+    a = w;
+  }
+  Number_Page_Codes(m);
+  return true;
+}
+
+bool Resize_Phase_Atoms(Run_Model::Control_File_Model& m, int ph, int n, std::string& why) {
+  auto& phase = m.Phase(ph);
+  const int b = m.Atom_Offset(ph), old = phase.Nat;
+  if (n == old) return true;
+  if (n < 0) return why = "A phase cannot have fewer than 0 atoms", false;
+  const int total = m.Atom_Offset(m.Nph + 1);
+  if (total - old + n > Run_Model::NATS)
+    return why = "The atoms of all phases would pass " + std::to_string(Run_Model::NATS), false;
+  for (int i = n + 1; i <= old; ++i)
+    if (std::string no = Atom_Deletion_Refusal(m, ph, i); !no.empty()) return why = std::move(no), false;
+  if (total > 0 && m.Atom_Count() < total) m.Atom(total);
+  auto at = m.atoms.begin() + b;
+  if (n < old) m.atoms.erase(at + n, at + old);
+  else m.atoms.insert(at + old, static_cast<std::size_t>(n - old), Run_Model::Atom_Record());
+  phase.Nat = n;
+  return true;
+}
+
+}  // namespace Ovrin

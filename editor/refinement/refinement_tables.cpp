@@ -1,0 +1,391 @@
+// Dialog tables of the refinement dialog (104), its pattern and phase tabs
+// and its parameter pages.
+#include <string>
+#include <vector>
+
+#include "editor/refinement/refinement_dialog.h"
+#include "kits/wkit/wkit.h"
+
+namespace Ovrin {
+namespace {
+
+using wkit::DialogField;
+using wkit::FieldKind;
+using wkit::GridColumn;
+using wkit::GridColumnKind;
+
+DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0) {
+  DialogField f;
+  f.id = id;
+  f.kind = kind;
+  f.caption = caption;
+  f.group = group;
+  return f;
+}
+DialogField beside(DialogField f) {
+  f.same_row = true;
+  return f;
+}
+DialogField ranged(int id, FieldKind kind, const std::string& caption, double lo, double hi, int group = 0) {
+  DialogField f = field(id, kind, caption, group);
+  f.has_range = true;
+  f.min = lo, f.max = hi;
+  return f;
+}
+DialogField radio(int id, const std::string& caption, int radio_group, int group = 0) {
+  DialogField f = field(id, FieldKind::RadioButton, caption, group);
+  f.radio_group = radio_group;
+  return f;
+}
+GridColumn value(const std::string& heading, int width = 10) { return {GridColumnKind::Real, heading, width, {}}; }
+GridColumn box() { return {GridColumnKind::CheckBox, "", 2, {}}; }
+GridColumn text(const std::string& heading, int width) { return {GridColumnKind::Text, heading, width, {}}; }
+DialogField grid(int id, std::vector<GridColumn> columns, int rows, int max_rows, int group = 0, int height = 0) {
+  DialogField f = field(id, FieldKind::Grid, "", group);
+  f.columns = std::move(columns);
+  f.rows = rows;
+  f.max_rows = max_rows;
+  f.height = height;
+  return f;
+}
+// Value-and-box pairs under the headings.
+std::vector<GridColumn> pairs(const std::vector<std::string>& headings, int width = 10) {
+  std::vector<GridColumn> c;
+  for (const auto& h : headings) c.push_back(value(h, width)), c.push_back(box());
+  return c;
+}
+DialogField ok() { return field(1, FieldKind::PushButton, "OK"); }
+DialogField cancel() { return beside(field(2, FieldKind::PushButton, "Cancel")); }
+DialogField refine_all() { return field(Refine_All_Button, FieldKind::PushButton, "Refine All"); }
+DialogField fix_all() { return beside(field(Fix_All_Button, FieldKind::PushButton, "Fix All")); }
+
+wkit::DialogTable refinement_dialog() {
+  DialogField dum = field(1041, FieldKind::OptionList, "Others:", 2);
+  dum.options = {"None", "Criterion of Convergence is NOT applied (Profile Matching Mode)",
+                 "Local Divergence (Increase Chi**2)"};
+  dum.value = "1";
+  DialogField patterns = field(1051, FieldKind::Tabs, "");
+  patterns.pages.assign(Pattern_Tabs.begin(), Pattern_Tabs.end());
+  DialogField phases = field(1093, FieldKind::Tabs, "");
+  phases.pages.assign(Phase_Tabs.begin(), Phase_Tabs.end());
+  return {Refinement_Dialog,
+          "Refinement Information",
+          {{2, "Stop Criterium of Covergence"}, {3, "Relaxation Factors for Shifts"}, {4, "Reflections ordering"}},
+          {ranged(1045, FieldKind::Spinner, "Cycles of Refinement:", 0, 100000),
+           field(1049, FieldKind::Real, "Forced Termination when  shifts <", 2),
+           beside(field(1050, FieldKind::Label, " x  E.S.D.", 2)), dum,
+           field(1052, FieldKind::Real, "Atomic", 3), beside(field(1054, FieldKind::Real, "Anisotropic", 3)),
+           beside(field(1053, FieldKind::Real, "Profile", 3)), beside(field(1055, FieldKind::Real, "Global", 3)),
+           radio(1212, "Only at the first cycle", 1, 4), beside(radio(1213, "Each cycle", 1, 4)),
+           beside(field(1059, FieldKind::CheckBox, "Bragg R-Factor excluding  reflections limiting excluded regions", 4)),
+           patterns, phases, ok(), cancel()},
+          "dialog_refinement.htm"};
+}
+
+wkit::DialogTable pattern_tab(int page, int k) {
+  return {page,
+          "Pattern " + std::to_string(k),
+          {{1, "Refinement weighting model"}},
+          {radio(1209, "Least Squares", 1, 1), beside(radio(1210, "Maximum Likelihood", 1, 1)),
+           beside(radio(1211, "Unit Weights", 1, 1)),
+           ranged(1094, FieldKind::Spinner, "Reduction factor of number of data points:", 0, 1000),
+           field(1125, FieldKind::PushButton, "Background"), beside(field(1127, FieldKind::PushButton, "Instrumental")),
+           beside(field(1126, FieldKind::PushButton, "Micro-Absorption"))}};
+}
+
+wkit::DialogTable phase_tab(int page, int n) {
+  std::vector<DialogField> f = {field(1034, FieldKind::PushButton, "Atoms"),
+                                beside(field(1273, FieldKind::PushButton, "Prop. Vectors")),
+                                field(1271, FieldKind::PushButton, "Profile"),
+                                beside(field(1346, FieldKind::PushButton, "Micro-Structure")),
+                                beside(field(1383, FieldKind::PushButton, "HKL Shifts")),
+                                beside(field(1396, FieldKind::PushButton, "Further Parameters"))};
+  for (int k = 1; k <= 7; ++k) {
+    DialogField r = radio(1189 + k, std::to_string(k), 1, 1);
+    f.push_back(k == 1 ? r : beside(r));
+  }
+  return {page, "Phase " + std::to_string(n), {{1, "Patterns"}}, f};
+}
+
+wkit::DialogTable micro_absorption_page() {
+  return {Micro_Absorption_Page,
+          "Microabsorption (X-Rays)",
+          {},
+          {field(1344, FieldKind::CheckBox, "Active Microabsorption option"), grid(1103, pairs({"P0", "Cp", "Tau"}), 1, 1, 0, 1),
+           refine_all(), fix_all(), ok(), cancel()},
+          "dialog_refpatmicroabs.htm"};
+}
+
+wkit::DialogTable propagation_vector_page() {
+  return {Propagation_Vector_Page,
+          "Propagation vectors",
+          {},
+          {ranged(1347, FieldKind::Spinner, "Number of Propagation vectors:", 0, 50),
+           beside(field(1348, FieldKind::CheckBox, "-k is added to the list")),
+           grid(1349, pairs({"X", "Y", "Z"}, 12), 0, 50, 0, 8), refine_all(), fix_all(), ok(), cancel()},
+          "dialog_refphapropvec.htm"};
+}
+
+wkit::DialogTable background_coefficients_page() {
+  auto pairs_of = [](const char* letter, int first) {
+    std::vector<std::string> h;
+    for (int i = 0; i < 6; ++i) h.push_back(std::string(letter) + "_" + std::to_string(first + i));
+    return pairs(h, 12);
+  };
+  return {Background_Coefficients_Page,
+          "Background Definition Parameters",
+          {{1203, "Background Polynomial"}, {1202, "Debye Polynomial"}},
+          {grid(1042, pairs_of("a", 0), 1, 1, 1203, 1), grid(Chebychev_Grid, pairs_of("c", 18), 1, 1, 1203, 1),
+           grid(1106, pairs_of("d", 0), 1, 1, 1202, 1), grid(1197, pairs_of("d", 6), 1, 1, 1202, 1), refine_all(), fix_all(), ok(), cancel()},
+          "dialog_refpatbackground.htm"};
+}
+
+wkit::DialogTable background_points_page() {
+  return {Background_Points_Page,
+          "Background Points",
+          {},
+          {radio(1198, "Linear Interpolation", 1), beside(radio(1199, "Cubic Splines Interpolation", 1)),
+           ranged(1200, FieldKind::Spinner, "Number of Points:", 2, 1000),
+           grid(1201, {value("2Theta", 12), value("Counts", 12), box()}, 0, Run_Model::IBACP, 0, 12),
+           field(1506, FieldKind::PushButton, "Import from Background File"), refine_all(), fix_all(), ok(), cancel()},
+          "dialog_refpatbackground.htm"};
+}
+
+wkit::DialogTable instrumental_page() {
+  return {Instrumental_Page,
+          "Intrumental Parameters",
+          {{1345, "2_Theta"}, {1050, "T.O.F. (TOF vs D_Spacing -> two functions: epithermal and thermal)"}},
+          {grid(1415, pairs({"Zero", "Displacement", "Transparency", "Wavelength"}, 11), 1, 1, 1345, 1),
+           grid(1416, pairs({"Zero-thermal", "Dtt1-thermal", "Dtt2-thermal", "Centre Crossover", "Width Crossover"}, 14),
+                1, 1, 1050, 1),
+           refine_all(), fix_all(), ok(), cancel()},
+          "dialog_refpatinstrum.htm"};
+}
+
+wkit::DialogTable further_page() {
+  return {Further_Page,
+          "Rigid Body Parameters",
+          {},
+          {ranged(1274, FieldKind::Spinner, "Number of Parameters:", 0, 100),
+           grid(1350, {text("Name", 14), value("Coefficients"), box()}, 0, 100, 0, 10), refine_all(), fix_all(), ok(),
+           cancel()},
+          "dialog_refphapatfurther.htm"};
+}
+
+// The atom grids of the crystal-structure and symmetry-mode pages.
+std::vector<GridColumn> atom_columns() {
+  std::vector<GridColumn> atoms = {text("Label", 6), text("Ntyp", 4)};
+  for (const char* h : {"X", "Y", "Z", "B", "Occ"}) atoms.push_back(value(h)), atoms.push_back(box());
+  atoms.push_back({GridColumnKind::Option, "Therm. Fact.", 0, {"Isotropic", "Anisotropic", "SpecFormFactor", "BIso -> BAniso"}});
+  atoms.push_back({GridColumnKind::Integer, "Species", 4, {}});
+  return atoms;
+}
+std::vector<GridColumn> extra_columns() {
+  std::vector<std::string> h = {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6"};
+  for (int k = 7; k <= 14; ++k) h.push_back("F" + std::to_string(k));
+  return pairs(h);
+}
+
+// The typed magnetic pages: 185 (with species) and 189 (with the displacement waves).
+wkit::DialogTable typed_atom_page(bool modulated) {
+  std::vector<GridColumn> atoms = {text("Label", 6), text("Ntyp", 4), {GridColumnKind::Integer, "Mag. Rot.", 9, {}},
+                                   {GridColumnKind::Integer, "Prog. Vec.", 9, {}}};
+  for (const char* h : {"X", "Y", "Z", "B", "Occ"}) atoms.push_back(value(h)), atoms.push_back(box());
+  atoms.push_back({GridColumnKind::Option, "Therm. Fact.", 0,
+                   {"Isotropic", "Magnetic", "Anisotropic", "Mag + Aniso", "Form Factor", "Biso -> BAniso"}});
+  atoms.push_back({GridColumnKind::Integer, modulated ? "Ndvk" : "Species", 6, {}});
+  std::vector<std::string> third = {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6"};
+  for (int k = 7; k <= 14; ++k) third.push_back("F" + std::to_string(k));
+  const int base = modulated ? 1365 : 1362;
+  std::vector<DialogField> f = {
+      ranged(1356, FieldKind::Spinner, "Number of Atoms:", 0, 500, 1015), grid(base, atoms, 0, 500, 1015, 6),
+      grid(base + 1, pairs({"RX/RM", "RY/RPHI", "RZ/RTHET", "IX/IM", "IY/IPHI", modulated ? "IZ/ITHET" : "IZ/ITHE", "MPhase"}), 0,
+           500, 0, 5),
+      grid(base + 2, pairs(third), 0, 500, 0, 5)};
+  if (modulated) {
+    std::vector<GridColumn> waves = pairs({"Dx", "Dy", "Dz", "Dxi", "Dyi", "Dzi", "DPhas"});
+    waves.push_back({GridColumnKind::Integer, "Dep", 5, {}});
+    waves.push_back({GridColumnKind::Integer, "Dvek", 5, {}});
+    f.push_back(grid(1368, waves, 0, 500, 0, 5));
+  }
+  for (auto x : {field(1269, FieldKind::PushButton, "Refine Positions"), beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
+                 beside(field(1510, FieldKind::PushButton, "Refine B_aniso")), fix_all(), ok(), cancel()})
+    f.push_back(x);
+  return {modulated ? Modulated_Atom_Page : Typed_Atom_Page, "Atoms Information", {{1015, "List of Atoms"}}, f,
+          modulated ? "dialog_refphaatm6.htm" : "dialog_refphaatm5.htm"};
+}
+
+wkit::DialogTable conical_atom_page() {
+  std::vector<GridColumn> atoms = {text("Label", 6), text("NTyp", 4)};
+  for (const char* h : {"X", "Y", "Z", "B", "Occ"}) atoms.push_back(value(h)), atoms.push_back(box());
+  return {Conical_Atom_Page,
+          "Atoms Information",
+          {{1015, "List of Atoms"}},
+          {ranged(1356, FieldKind::Spinner, "Number of Atoms:", 0, 500, 1015), grid(1360, atoms, 0, 500, 1015, 8),
+           grid(1440, pairs({"Moment", "Beta", "Phase", "Cone (Phi)", "Cone (Theta)"}), 0, 500, 1015, 8),
+           field(1269, FieldKind::PushButton, "Refine Positions"), beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
+           fix_all(), ok(), cancel()},
+          "dialog_refphaatm4.htm"};
+}
+
+wkit::DialogTable rigid_atom_page() {
+  std::vector<GridColumn> free = {text("Label", 6), text("Ntyp", 4)};
+  for (const char* h : {"X", "Y", "Z", "B", "Occ"}) free.push_back(value(h)), free.push_back(box());
+  std::vector<GridColumn> blocks = {text("Name", 6), {GridColumnKind::Integer, "N. Atoms", 8, {}}};
+  for (const char* h : {"X", "Y", "Z", "Theta", "Phi", "Chi"}) blocks.push_back(value(h)), blocks.push_back(box());
+  std::vector<GridColumn> inner = {text("Type", 4)};
+  for (const char* h : {"R", "Theta", "Phi", "B", "Occ"}) inner.push_back(value(h)), inner.push_back(box());
+  inner.push_back({GridColumnKind::Integer, "N", 4, {}});
+  return {Rigid_Atom_Page,
+          "Atoms Information",
+          {{1015, "Free Atoms"}, {1050, "Rigid Block Definition"}},
+          {ranged(1411, FieldKind::Spinner, "Number of free Atoms:", 0, 500, 1015), grid(1361, free, 0, 500, 1015, 5),
+           ranged(1409, FieldKind::Spinner, "Number of rigid blocks:", 0, 500, 1050), grid(1407, blocks, 0, 500, 1050, 4),
+           field(1010, FieldKind::Label, "Internal Coordinates", 1050),
+           field(1311, FieldKind::CheckBox, "Z Matrix Representation", 1050), grid(1408, inner, 0, 500, 1050, 6),
+           field(1269, FieldKind::PushButton, "Refine Positions"), beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
+           fix_all(), ok(), cancel()},
+          "dialog_refphaatm3.htm"};
+}
+
+wkit::DialogTable modes_atom_page() {
+  std::vector<GridColumn> vectors = {{GridColumnKind::Integer, "Mode Number", 6, {}}, text("Atom Label", 6),
+                                     text("Irrep Label", 12), value("Vx", 11), value("Vy", 11), value("Vz", 11),
+                                     value("Coefficient", 11)};
+  std::vector<GridColumn> modes = {text("Label Amplitude", 14), value("Amplitude", 11), box(),
+                                   {GridColumnKind::Integer, "YKVX Output", 6, {}}};
+  return {Modes_Atom_Page,
+          "Atoms information (Symmetry Modes)",
+          {{1015, "List of Atoms"}, {2, "Anisotropic Thermal Factors / Form Factors"}, {3, "Symmetry Modes"}},
+          {ranged(1356, FieldKind::Spinner, "Number of Atoms:", 0, 500, 1015), grid(1028, atom_columns(), 0, 500, 1015, 6),
+           field(1509, FieldKind::PushButton, "Refine B_iso", 1015), beside(field(1510, FieldKind::PushButton, "Refine B_aniso", 1015)),
+           beside(field(Fix_All_Button, FieldKind::PushButton, "Fix All", 1015)), grid(1064, extra_columns(), 0, 500, 2, 4),
+           ranged(1062, FieldKind::Spinner, "Number of Polarisation Vectors", 0, 500, 3), grid(1065, vectors, 0, 500, 3, 6),
+           ranged(1061, FieldKind::Spinner, "Number of Symmetry Modes", 0, 500, 3), grid(1066, modes, 0, 500, 3, 6),
+           field(1060, FieldKind::PushButton, "Refine Mode Amplitudes", 3), beside(field(1063, FieldKind::PushButton, "Fix All", 3)),
+           ok(), cancel()}};
+}
+
+wkit::DialogTable nuclear_atom_page() {
+  std::vector<GridColumn> atoms = {text("Label", 6), text("Ntyp", 4)};
+  for (const char* h : {"X", "Y", "Z", "B", "Occ"}) atoms.push_back(value(h)), atoms.push_back(box());
+  atoms.push_back({GridColumnKind::Option, "Therm. Fact.", 0, {"Isotropic", "Anisotropic", "SpecFormFactor", "BIso -> BAniso"}});
+  atoms.push_back({GridColumnKind::Integer, "Species", 4, {}});
+  std::vector<std::string> h = {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6"};
+  for (int k = 7; k <= 14; ++k) h.push_back("F" + std::to_string(k));
+  DialogField count = ranged(1356, FieldKind::Spinner, "Number of Atoms:", 0, 500, 1015);
+  return {Nuclear_Atom_Page,
+          "Atoms Information",
+          {{1015, "List of Atoms"}},
+          {count, grid(1353, atoms, 0, 500, 1015, 12),
+           field(1352, FieldKind::Label, "Anisotropic Thermal Factors / Form Factors"),
+           grid(1354, pairs(h), 0, 500, 0, 6), field(1269, FieldKind::PushButton, "Refine Positions"),
+           beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
+           beside(field(1510, FieldKind::PushButton, "Refine B_aniso")), fix_all(), ok(), cancel()},
+          "dialog_refphaatm1.htm"};
+}
+
+std::vector<wkit::DialogTable> profile_pages() {
+  DialogField tabs = field(1441, FieldKind::Tabs, "");
+  tabs.pages = {143, 266, 287};
+  DialogField factors = grid(1266, pairs({"Scale", "Overall B-factor"}, 12), 1, 1, 1);
+  DialogField cell = grid(1378, pairs({"a", "b", "c", "alpha", "beta", "gamma"}, 11), 1, 1, 2);
+  std::vector<GridColumn> axes = {value("h", 6), value("k", 6), value("l", 6), value("MD-r"), box(), value("Fraction"), box()};
+  return {{200,
+           "Profile Parameters",
+           {{1, "Factors"}, {2, "Cell Parameters"}},
+           {factors, cell, tabs, refine_all(), fix_all(), ok(), cancel()},
+           "dialog_refphapatprofile.htm"},
+          {143,
+           "FWHM / Shape Parameters",
+           {},
+           {field(1001, FieldKind::Label, "FWHM Parameters"),
+            grid(1381, pairs({"U", "V", "W", "IG", "U_r", "V_r", "W_r", "Shp1", "Shp2"}, 10), 1, 1),
+            field(1002, FieldKind::Label, "Shape Parameters"),
+            grid(1380, pairs({"Shape", "Shape #1", "Shape #2", "Shape #3"}, 10), 1, 1),
+            field(1104, FieldKind::CheckBox, "Refine FWHM for second wavelength"),
+            grid(1222, pairs({"U2", "V2", "W2"}, 10), 1, 1)}},
+          {266,
+           "Asymmetry Parameters",
+           {},
+           {grid(1382, pairs({"P1", "P2", "P3", "P4"}, 10), 1, 1), grid(1383, pairs({"S_L", "D_L"}, 10), 1, 1),
+            grid(1384, pairs({"P5", "P6", "P7", "P8"}, 10), 1, 1)}},
+          {287,
+           "Preferred Orientation",
+           {},
+           {grid(1068, pairs({"G1", "G2"}, 10), 1, 1), grid(1069, axes, 5, 5),
+            ranged(1511, FieldKind::Spinner, "N. of Preferred Orientations:", 0, 5),
+            ranged(1512, FieldKind::Spinner, "Integration Step:", 0, 100000)}}};
+}
+
+std::vector<wkit::DialogTable> shift_pages() {
+  DialogField tabs = field(1204, FieldKind::Tabs, "");
+  tabs.pages = {130, 207, 261};
+  std::vector<GridColumn> rules;
+  for (const char* n : {"n1", "n2", "n3", "n4", "n5"}) rules.push_back({GridColumnKind::Integer, n, 4, {}});
+  rules.push_back(value("Shift", 12));
+  rules.push_back(box());
+  DialogField laue = field(1284, FieldKind::OptionList, "Laue Class:");
+  laue.options = {"-1", "1 2/m 1", "1 1 2/m", "mmm", "4/m", "4/mmm", "-3R", "-3mR", "-3H", "-3m1", "-31m", "6/m", "6/mmm", "m3", "m3m"};
+  laue.value = "1";
+  std::vector<std::string> coefficients;
+  for (int i = 1; i <= 21; ++i) coefficients.push_back("C" + std::to_string(i));
+  return {{199,
+           "Shift Parameters",
+           {},
+           {field(1386, FieldKind::CheckBox, "Shift Parameters in use"), grid(1259, pairs({"Shf1", "Shf2", "Shf3"}), 1, 1),
+            tabs, refine_all(), fix_all(), ok(), cancel()},
+           "dialog_refphapatshifts.htm"},
+          {130, "Shift Axis Vector", {}, {grid(1260, {value("Sh1", 8), value("Sh2", 8), value("Sh3", 8)}, 1, 1)}},
+          {207,
+           "Rules for Shifts on Bragg Pos.",
+           {},
+           {grid(1277, rules, 10, 10, 0, 10), field(1001, FieldKind::Label, "n1 H+ n2 K+ n3 L=n4 N + n5")}},
+          {261, "General Shift Formulation", {}, {laue, grid(1412, pairs(coefficients, 8), 1, 1)}}};
+}
+
+wkit::DialogTable magnetic_atom_page() {
+  std::vector<GridColumn> atoms = {text("Label", 6), text("Ntyp", 4), {GridColumnKind::Integer, "Mag. Rot.", 9, {}},
+                                   {GridColumnKind::Integer, "Prog. Vec.", 9, {}}};
+  for (const char* h : {"X", "Y", "Z", "B", "Occ"}) atoms.push_back(value(h)), atoms.push_back(box());
+  std::vector<std::string> others;
+  for (int i = 1; i <= 9; ++i) others.push_back("C" + std::to_string(i));
+  others.push_back("MPhase");
+  return {Magnetic_Atom_Page,
+          "Atoms Information",
+          {{1015, "List of Atoms"}},
+          {ranged(1356, FieldKind::Spinner, "Number of Atoms:", 0, 500, 1015), grid(1357, atoms, 0, 500, 1015, 8),
+           field(1406, FieldKind::Label, "Magnetic Parameters"),
+           grid(1358, pairs({"Rx", "Ry", "Rz", "Ix", "Iy", "Iz", "MPhase"}), 0, 500, 0, 6),
+           field(1397, FieldKind::Label, "Other Parameters"), grid(1272, pairs(others), 0, 500, 0, 6),
+           field(1269, FieldKind::PushButton, "Refine Positions"), beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
+           fix_all(), ok(), cancel()},
+          "dialog_refphaatm2.htm"};
+}
+
+wkit::DialogTable intensities_page() {
+  std::vector<GridColumn> cell;
+  for (const char* h : {"a", "b", "c", "alpha", "beta", "gamma"}) cell.push_back(value(h));
+  return {194,
+          "Integrate Intensity",
+          {{1, "Cell Parameters"}, {2, "Scale Factors"}, {3, "Extintion Parameters"}},
+          {grid(1267, cell, 1, 1, 1), grid(1359, pairs({"1", "2", "3", "4", "5", "6"}), 1, 1, 2),
+           grid(1369, pairs({"1", "2", "3", "4", "5", "6", "7"}), 1, 1, 3), refine_all(), fix_all(), ok(), cancel()},
+          "dialog_refphapatintensities.htm"};
+}
+
+}  // namespace
+
+std::vector<wkit::DialogTable> Refinement_Tables() {
+  std::vector<wkit::DialogTable> t = {refinement_dialog(), micro_absorption_page(), propagation_vector_page(),
+                                      background_coefficients_page(), background_points_page(), instrumental_page(),
+                                      further_page(), nuclear_atom_page(), magnetic_atom_page(), intensities_page(), modes_atom_page(), rigid_atom_page(), conical_atom_page(), typed_atom_page(false),
+                                      typed_atom_page(true)};
+  for (auto& p : profile_pages()) t.push_back(std::move(p));
+  for (auto& p : shift_pages()) t.push_back(std::move(p));
+  for (std::size_t k = 0; k < Pattern_Tabs.size(); ++k) t.push_back(pattern_tab(Pattern_Tabs[k], static_cast<int>(k) + 1));
+  for (std::size_t n = 0; n < Phase_Tabs.size(); ++n) t.push_back(phase_tab(Phase_Tabs[n], static_cast<int>(n) + 1));
+  return t;
+}
+
+}  // namespace Ovrin

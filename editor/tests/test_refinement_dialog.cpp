@@ -1,0 +1,536 @@
+// The refinement dialog and its pages driven through the kit's script on
+// the main program's examples and fixtures: one value and one code changed
+// on each page, saved, and the file compared with what the main program's
+// writer gives for the same edits made on the model; then zdvk run on it
+// lists the new codes among its refined parameters.  Every page is
+// photographed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "editor/app/ovrin_window.h"
+#include "editor/grids/value_code_grids.h"
+#include "editor/refinement/page_protocol.h"
+#include "editor/refinement/refinement_dialog.h"
+#include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "main/codes/parameter_names.h"
+#include "main/codes/refinement_codes.h"
+#include "main/reader/control_reader.h"
+#include "main/writer/control_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Run_Model::Control_File_Model read_model(const std::string& code) {
+  Run_Model::Control_File_Model m;
+  static std::ostringstream sink;
+  m.Screen = &sink;
+  m.Job_Code = code;
+  fortran_io::open_unit(1, code + ".pcr", fortran_io::UnitMode::Read);
+  Pcr_Reader::Read_Control_File(m);
+  fortran_io::close_unit(1);
+  return m;
+}
+
+class RefinementDialog : public ::testing::Test {
+ protected:
+  fs::path dir, old = fs::current_path();
+  std::string old_home = platform::get_env("HOME").value_or("");
+  void SetUp() override {
+    static int n = 0;
+    dir = fs::temp_directory_path() / ("ovr" + std::to_string(++n) + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    platform::set_env("HOME", dir.string());
+  }
+  void TearDown() override {
+    wkit::end_script();
+    fs::current_path(old);
+    platform::set_env("HOME", old_home);
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+  // The fixture as <code>.pcr with <code>.dat beside it.
+  void fixture(const std::string& pcr, const std::string& data, const std::string& code) {
+    fs::copy_file(fs::path(TELK_SOURCE_DIR) / pcr, dir / (code + ".pcr"));
+    if (!data.empty()) fs::copy_file(fs::path(TELK_SOURCE_DIR) / data, dir / (code + ".dat"));
+  }
+  void run(const std::string& code, const std::string& steps) {
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
+    wkit::set_script(s);
+    Ovrin::Editor_State E;
+    ASSERT_TRUE(Ovrin::Start_Editor(E, {code + ".pcr"}));
+    Ovrin::Run_Message_Loop(E);
+    Ovrin::End_Editor(E);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  }
+  static std::string writer_text(const Run_Model::Control_File_Model& m) {
+    std::string text, why;
+    EXPECT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+    return text;
+  }
+  // zdvk on the saved file: each name is listed with its parameter number.
+  void refined_by_zdvk(const std::string& code, const std::vector<std::pair<int, std::string>>& refined) {
+#ifdef TELK_ZDVK
+    const std::string cmd = std::string(TELK_ZDVK);
+    ASSERT_TRUE(platform::run_program({cmd, code, code}, "zdvk.txt").ok) << cmd;
+    const std::string out = slurp(code + ".out");
+    for (const auto& [number, name] : refined)
+      EXPECT_NE(out.find("Parameter number" + fortran_io::write_I(number, 5) + "   -> Symbolic Name: " + name),
+                std::string::npos)
+          << number << " " << name << "\n" << slurp("zdvk.txt");
+#else
+    (void)code, (void)refined;
+#endif
+  }
+};
+
+// A page's photograph exists and is not blank.
+void photographed(const std::vector<std::string>& files) {
+  for (const auto& f : files) EXPECT_GT(fs::exists(f) ? fs::file_size(f) : 0u, 1000u) << f;
+}
+
+TEST_F(RefinementDialog, CrystalPhaseEachPageStoresItsValueAndCode) {
+  fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "brucite");
+  fs::rename("brucite.dat", "brucite.xy");
+  auto m = read_model("brucite");
+  const int top = Main_Codes::Highest_Code_Number(m);
+  run("brucite", "button 1030 181\n"
+                 "snapshot dialog 104 refinement.png\n"
+                 "field 1045 104 3\n"
+                 "button 1034 263\n"
+                 "snapshot dialog 174 atoms.png\n"
+                 "cell 1353 174 9 1 0.7\n"
+                 "cell 1353 174 10 1 1\n"
+                 "button 1 174\n"
+                 "button 1125 124\n"
+                 "snapshot dialog 128 background.png\n"
+                 "cell 1106 128 1 1 2.5\n"
+                 "cell 1106 128 2 1 1\n"
+                 "button 1 128\n"
+                 "button 1127 124\n"
+                 "snapshot dialog 131 instrumental.png\n"
+                 "cell 1415 131 3 1 0.01\n"
+                 "cell 1415 131 4 1 1\n"
+                 "button 1 131\n"
+                 "button 1271 263\n"
+                 "snapshot dialog 200 profile.png\n"
+                 "snapshot dialog 143 profile_widths.png\n"
+                 "cell 1381 143 1 1 0.002\n"
+                 "cell 1381 143 2 1 1\n"
+                 "cell 1378 200 5 1 4.771\n"
+                 "field 1441 200 266\n"
+                 "snapshot dialog 266 profile_asymmetry.png\n"
+                 "field 1441 200 287\n"
+                 "snapshot dialog 287 profile_orientation.png\n"
+                 "button 1 200\n"
+                 "button 1126 124\n"
+                 "snapshot dialog 132 microabsorption.png\n"
+                 "field 1344 132 1\n"
+                 "cell 1103 132 1 1 0.01\ncell 1103 132 2 1 1\ncell 1103 132 3 1 0\ncell 1103 132 5 1 0\n"
+                 "button 1 132\n"
+                 "button 1273 263\n"
+                 "snapshot dialog 170 vectors.png\n"
+                 "button 2 170\n"
+                 "button 1396 263\n"
+                 "snapshot dialog 172 further.png\n"
+                 "button 2 172\n"
+                 "button 1 104\n"
+                 "menu 40008\nmenu 40005\n");
+  photographed({"refinement.png", "atoms.png", "background.png", "instrumental.png", "profile.png",
+                "profile_widths.png", "profile_asymmetry.png", "profile_orientation.png", "microabsorption.png",
+                "vectors.png", "further.png"});
+  // The same edits on the model: Biso of Mg, the background's seventh
+  // coefficient (slot 13 + 7), SyCos; numbered in the order of the pages.
+  m.NCY = 3;
+  m.Atom(1).Slots.Par(4) = 0.7f, m.Atom(1).Slots.Code(4) = 10.0f * (top + 1) + 1;
+  auto& p = m.Pattern(1);
+  p.Glb[19] = 2.5f, p.Glb_Code[19] = 10.0f * (top + 2) + 1;
+  p.Glb[1] = 0.01f, p.Glb_Code[1] = 10.0f * (top + 3) + 1;
+  auto& s = m.In_Pattern(1, 1).Slots;
+  s.Par(3) = 0.002f, s.Code(3) = 10.0f * (top + 4) + 1;  // U
+  m.In_Pattern(1, 1).Phase_Cell[2] = 4.771f;
+  p.MORE = 1;  // micro-absorption on, P0 refined
+  p.Glb[9] = 0.01f, p.Glb_Code[9] = 10.0f * (top + 5) + 1;
+  m.N_Refined = top + 5;
+  EXPECT_EQ(slurp("brucite.pcr"), writer_text(m));
+  refined_by_zdvk("brucite", {{top + 1, Main_Codes::Atom_Parameter_Name(m, 1, 4, 1)},
+                              {top + 2, Main_Codes::Pattern_Parameter_Name(m, 20, 1)},
+                              {top + 3, Main_Codes::Pattern_Parameter_Name(m, 2, 1)},
+                              {top + 4, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 3, 1)},
+                              {top + 5, Main_Codes::Pattern_Parameter_Name(m, 10, 1)}});
+}
+
+// The code a tick gives on the model: the next number after the highest,
+// unless the value was refined already; the name zdvk must list with it.
+using Refined = std::vector<std::pair<int, std::string>>;
+void tick(float& code, int& next, const std::string& name, Refined& refined) {
+  if (Main_Codes::Decode_Code(code).number == 0) code = 10.0f * static_cast<float>(++next) + 1.0f;
+  refined.emplace_back(Main_Codes::Decode_Code(code).number, name);
+}
+
+// Other phase types: the pages they have, one value and one code each.
+struct Phase_Case {
+  const char* name;
+  const char* pcr;
+  const char* data;
+  std::string steps;
+  std::function<void(Run_Model::Control_File_Model&, int& next, Refined&)> edit;
+};
+
+TEST_F(RefinementDialog, EveryPhaseTypeStoresWhatItsPagesChange) {
+  const std::string pattern_pages =
+      "button 1125 124\ncell 1042 128 3 1 0.5\ncell 1042 128 4 1 1\nbutton 1 128\n"
+      "button 1127 124\ncell 1415 131 1 1 0.02\ncell 1415 131 2 1 1\nbutton 1 131\n"
+      "button 1271 263\ncell 1381 143 3 1 -0.04\ncell 1381 143 6 1 1\nbutton 1 200\n";
+  auto pattern_edits = [](Run_Model::Control_File_Model& m, int& next, Refined& refined) {
+    auto& p = m.Pattern(1);
+    p.Glb[14] = 0.5f;
+    tick(p.Glb_Code[14], next, Main_Codes::Pattern_Parameter_Name(m, 15, 1), refined);
+    p.Glb[0] = 0.02f;
+    tick(p.Glb_Code[0], next, Main_Codes::Pattern_Parameter_Name(m, 1, 1), refined);
+    auto& s = m.In_Pattern(1, 1).Slots;
+    s.Par(4) = -0.04f;
+    tick(s.Code(5), next, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 5, 1), refined);
+  };
+  const std::vector<Phase_Case> cases = {
+      {"magnetic with a propagation vector", "main/kernels/tests/data/mag_fourier.pcr", "examples/magnetic/afm.dat",
+       pattern_pages + "field 1093 104 262\nbutton 1273 262\nsnapshot dialog 170 vectors.png\n"
+                       // (0.48,0,0) is not its own opposite: refused as the main program refuses it
+                       "cell 1349 170 1 1 0.48\nbutton 1 170\nbox 1 K is not equivalent to -K\n"
+                       "cell 1349 170 1 1 -0.5\ncell 1349 170 2 1 1\nbutton 1 170\n"
+                       "button 1034 262\nsnapshot dialog 178 magnetic_atoms.png\n"
+                       "cell 1358 178 1 1 1.0\ncell 1358 178 14 1 1\nbutton 1 178\n",
+       [&](Run_Model::Control_File_Model& m, int& next, Refined& refined) {
+         pattern_edits(m, next, refined);
+         m.Phase(2).Kvec[0][0] = -0.5f;
+         tick(m.Phase(2).Kvec_Code[0][0], next, Main_Codes::Kvector_Parameter_Name(2, 1, 1), refined);
+         auto& mn = m.Atom(m.Atom_Offset(2) + 1).Slots;
+         mn.Par(6) = 1.0f;  // Rx
+         tick(mn.Code(12), next, Main_Codes::Atom_Parameter_Name(m, m.Atom_Offset(2) + 1, 12, 2), refined);  // MagPh
+       }},
+      {"symmetry modes", "main/kernels/tests/data/mag_modes.pcr", "examples/magnetic/afm.dat",
+       pattern_pages + "button 1034 263\nsnapshot dialog 115 modes.png\n"
+                       "cell 1066 115 2 1 0.03\ncell 1066 115 3 1 1\nbutton 1 115\n",
+       [&](Run_Model::Control_File_Model& m, int& next, Refined& refined) {
+         pattern_edits(m, next, refined);
+         auto& s = m.In_Pattern(1, 1).Slots;
+         s.Par(98) = 0.03f;  // the amplitude of GM1_1
+         tick(s.Code(98), next, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 98, 1), refined);
+       }},
+      {"rigid body", "examples/zn2dobdc/zn2dobdc_rigid.pcr", "examples/zn2dobdc/zn2dobdc.dat",
+       pattern_pages + "button 1034 263\nsnapshot dialog 167 rigid.png\n"
+                       "cell 1361 167 3 1 0.3834\ncell 1408 167 3 1 1\nbutton 1 167\n",
+       [&](Run_Model::Control_File_Model& m, int& next, Refined& refined) {
+         pattern_edits(m, next, refined);
+         const int b = m.Atom_Offset(1);
+         m.Atom(b + 1).Slots.Par(1) = 0.3834f;  // x of Zn, the free atom
+         tick(m.Atom(b + 2).Slots.Code(9), next, Main_Codes::Atom_Parameter_Name(m, b + 2, 9, 1), refined);  // R of L1
+         // The block's orientation and origin are common to its atoms.
+         for (int i = 3; i <= m.Phase(1).Nat; ++i)
+           for (int s : {7, 8, 12, 13, 14, 15})
+             m.Atom(b + i).Slots.Par(s) = m.Atom(b + 2).Slots.Par(s), m.Atom(b + i).Slots.Code(s) = m.Atom(b + 2).Slots.Code(s);
+       }},
+  };
+  for (const Phase_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "case");
+    fs::create_directories(dir / "case");
+    fs::current_path(dir / "case");
+    fs::copy_file(fs::path(TELK_SOURCE_DIR) / c.pcr, "job.pcr");
+    fs::copy_file(fs::path(TELK_SOURCE_DIR) / c.data, "job.dat");
+    auto m = read_model("job");
+    const int top = Main_Codes::Highest_Code_Number(m);
+    run("job", "button 1030 181\n" + c.steps + "button 1 104\nmenu 40008\nmenu 40005\n");
+    int next = top;
+    Refined refined;
+    c.edit(m, next, refined);
+    if (next > top) m.N_Refined = next;
+    EXPECT_EQ(slurp("job.pcr"), writer_text(m));
+    refined_by_zdvk("job", refined);
+    fs::current_path(dir);
+  }
+}
+
+TEST_F(RefinementDialog, BadCellsAreRefusedAtTheCellAndTheStoredValueComesBack) {
+  fixture("examples/brucite/brucite.pcr", "", "brucite");
+  auto m = read_model("brucite");
+  const std::string x = Main_Codes::Atom_Parameter_Name(m, 1, 1, 1);
+  const std::string occ = Main_Codes::Atom_Parameter_Name(m, 2, 5, 1);
+  run("brucite", "button 1030 181\nbutton 1034 263\n"
+                 "cell 1353 174 3 1 abc\nbox 1 " + x + ": \"abc\" is not a number\n"
+                 "cell 1353 174 3 1 \nbox 1 " + x + ": the cell is empty\n"
+                 "cell 1353 174 11 2 -0.5\nbox 1 " + occ + ": -0.5 is out of range\n"
+                 "cell 1353 174 5 3 1x5\nbox 1 is not a number\n"
+                 "cell 1353 174 7 3 0.45\n"
+                 "snapshot dialog 174 refused.png\n"
+                 "button 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  m.Atom(3).Slots.Par(3) = 0.45f;  // the one good edit; the refused cells kept their values
+  EXPECT_EQ(slurp("brucite.pcr"), writer_text(m));
+  double v = 0;
+  for (const auto& [text, refused] : std::vector<std::pair<std::string, bool>>{
+           {"0.25", false}, {" -1.5e-2 ", false}, {"abc", true}, {"", true}, {"1.2.3", true}, {"1d0", true}, {"nan", true},
+           {"1e6", true}, {"-9999", false}})
+    EXPECT_EQ(!Ovrin::Cell_Refusal(text, -9999, 9999, v).empty(), refused) << text;
+}
+
+TEST_F(RefinementDialog, ACodeTheMainProgramRefusesIsNamedAtItsCellUntilCleared) {
+  fixture("examples/brucite/brucite.pcr", "", "brucite");
+  // Biso of Mg with parameter number 501, beyond the main program's 500.
+  std::string text = slurp("brucite.pcr");
+  const std::string line = "                  0.00     0.00     0.00     0.00      0.00\nO ";
+  const auto at = text.find(line);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, line.size(), "                  0.00     0.00     0.00  5011.00      0.00\nO ");
+  std::ofstream("brucite.pcr", std::ios::binary) << text;
+  auto m = read_model("brucite");
+  const std::string biso = Main_Codes::Atom_Parameter_Name(m, 1, 4, 1);
+  const std::string refusal = biso + ": Error in a code:      5011.00 The maximum number of parameters is:  500";
+  run("brucite", "button 1030 181\nbutton 1034 263\n"
+                 "box 1 " + refusal + "\n"   // shown when the page opens
+                 "button 1 174\nbox 1 " + refusal + "\n"  // and OK refused
+                 "cell 1353 174 10 1 0\nbutton 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  m.Atom(1).Slots.Code(4) = 0.0f;
+  EXPECT_EQ(slurp("brucite.pcr"), writer_text(m));
+
+  // A count of refined parameters below the codes (14, S_L and D_L share 15):
+  // named on the profile page until both boxes are cleared.
+  fixture("examples/brucite/brucite.pcr", "", "low");
+  text = slurp("low.pcr");
+  const std::string count = "      15    !Number of refined parameters";
+  ASSERT_NE(text.find(count), std::string::npos);
+  text.replace(text.find(count), count.size(), "      14    !Number of refined parameters");
+  std::ofstream("low.pcr", std::ios::binary) << text;
+  auto low = read_model("low");
+  const std::string above = "Refinement codes above the number of refined parameters (14): parameter(s) 15";
+  run("low", "button 1030 181\nbutton 1271 263\nbox 1 " + above + "\n"
+             "button 1 200\nbox 1 " + above + "\n"
+             "field 1441 200 266\ncell 1383 266 2 1 0\ncell 1383 266 4 1 0\n"
+             "button 1 200\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  low.In_Pattern(1, 1).Slots.Code(41) = low.In_Pattern(1, 1).Slots.Code(42) = 0.0f;
+  EXPECT_EQ(slurp("low.pcr"), writer_text(low));
+}
+
+TEST_F(RefinementDialog, DeletingAnAtomRowKeepsTheLaterPhasesOrIsRefusedWithTheRestraintNamed) {
+  fixture("main/kernels/tests/data/mag_fourier.pcr", "", "two");
+  auto m = read_model("two");
+  // O of phase 1 goes; Mn of phase 2 moves up in the table with its data.
+  run("two", "button 1030 181\nbutton 1034 263\nfield 1356 174 1\nbutton 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  m.atoms.erase(m.atoms.begin() + 1);
+  m.Phase(1).Nat = 1;
+  EXPECT_EQ(slurp("two.pcr"), writer_text(m));
+
+  // A distance restraint that names the atom: the row stays, the file too.
+  fixture("examples/brucite/brucite.pcr", "", "bru");
+  auto b = read_model("bru");
+  b.Phase(1).Dis = 1;
+  Run_Model::Distance_Restraint d;
+  d.Dis_Lab = {"O", "H"};
+  d.Dis_Sym = 1;
+  d.Dis_Val = 0.97f, d.Dis_Sig = 0.01f;
+  b.Phase(1).Dis_Restraints = {d};
+  std::ofstream("bru.pcr", std::ios::binary) << writer_text(b);
+  b = read_model("bru");
+  run("bru", "button 1030 181\nbutton 1034 263\nfield 1356 174 2\n"
+             "box 1 The atom H cannot be deleted: the distance restraint O-H names it\n"
+             "button 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  EXPECT_EQ(b.Phase(1).Nat, 3);
+  EXPECT_EQ(slurp("bru.pcr"), writer_text(b));
+  std::string why;
+  EXPECT_FALSE(Ovrin::Resize_Phase_Atoms(b, 1, 1, why));
+  EXPECT_EQ(why, "The atom O cannot be deleted: the distance restraint O-H names it");
+  EXPECT_FALSE(Ovrin::Resize_Phase_Atoms(b, 1, 900, why));
+  EXPECT_TRUE(Ovrin::Resize_Phase_Atoms(b, 1, 5, why)) << why;
+  EXPECT_EQ(b.Atom_Offset(2), 5);
+}
+
+TEST_F(RefinementDialog, ShiftsPageStoresTheModelOfTheTabInFront) {
+  fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "brucite");
+  fs::rename("brucite.dat", "brucite.xy");
+  auto m = read_model("brucite");
+  const int top = Main_Codes::Highest_Code_Number(m);
+  // Rules first: one complete rule is refused; then the axis tab is stored.
+  run("brucite", "button 1030 181\nbutton 1383 263\n"
+                 "snapshot dialog 199 shifts_off.png\n"
+                 "field 1386 199 1\n"
+                 "field 1204 199 207\n"
+                 "cell 1277 207 1 1 1\ncell 1277 207 2 1 0\ncell 1277 207 3 1 0\ncell 1277 207 4 1 2\n"
+                 "cell 1277 207 5 1 1\ncell 1277 207 6 1 0.01\n"
+                 "snapshot dialog 207 shifts_rules.png\n"
+                 "button 1 199\nbox 1 Insufficient number of relations\n"
+                 "field 1204 199 261\nfield 1284 261 14\n"
+                 "snapshot dialog 261 shifts_laue.png\n"
+                 "field 1204 199 130\n"
+                 "cell 1260 130 3 1 1\n"
+                 "cell 1259 199 1 1 0.02\ncell 1259 199 2 1 1\n"
+                 "snapshot dialog 199 shifts.png\n"
+                 "button 1 199\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  photographed({"shifts_off.png", "shifts_rules.png", "shifts_laue.png", "shifts.png"});
+  auto& ph = m.Phase(1);
+  ph.Sol = 1, ph.More = 1, ph.ModS = -1;
+  ph.Shift_Axis[2] = 1.0f;
+  auto& s = m.In_Pattern(1, 1).Slots;
+  s.Par(38) = 0.02f, s.Code(38) = 10.0f * (top + 1) + 1;
+  m.N_Refined = top + 1;
+  EXPECT_EQ(slurp("brucite.pcr"), writer_text(m));
+  refined_by_zdvk("brucite", {{top + 1, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 38, 1)}});
+  // The Laue classes' coefficients: m3 has one quadratic and two quartic ones.
+  const auto [d2, d4] = Ovrin::Shift_Coefficient_Names(113);
+  EXPECT_EQ(d2, (std::vector<std::string>{"D2_200"}));
+  EXPECT_EQ(d4, (std::vector<std::string>{"D4_400", "D4_220"}));
+  EXPECT_EQ(Ovrin::Shift_Coefficient_Names(101).second[9], "D4_310");
+  EXPECT_TRUE(Ovrin::Shift_Coefficient_Names(0).first.empty());
+}
+
+TEST_F(RefinementDialog, OwnFieldsOnOkOnlyAndPatternsNotVisitedKeepTheirWeighting) {
+  fixture("main/reader/tests/data/two-patterns.pcr", "", "two");
+  for (const char* f : {"SiC_Zn.dat", "D1A5.dat"})
+    fs::copy_file(fs::path(TELK_SOURCE_DIR) / "main/reader/tests/data" / f, dir / f);
+  auto m = read_model("two");
+  m.Pattern(2).Iwg = 2, m.Pattern(2).Ste = 3;
+  std::ofstream("two.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("two");
+  // Cancel first: nothing stored; then OK with the cycles, the relaxation and box 1059.
+  run("two", "button 1030 181\nfield 1045 104 9\nbutton 2 104\n"
+             "button 1030 181\nfield 1045 104 7\nfield 1052 104 0.5\nfield 1059 104 1\n"
+             "field 1094 124 2\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  m.NCY = 7, m.Relax[0] = 0.5f, m.Dum = 3, m.Pattern(1).Ste = 2;
+  EXPECT_EQ(slurp("two.pcr"), writer_text(m));
+  EXPECT_EQ(read_model("two").Pattern(2).Iwg, 2);
+  EXPECT_EQ(read_model("two").Pattern(2).Ste, 3);
+}
+
+TEST_F(RefinementDialog, BackgroundPointsImportedFromAFileAreStoredOnOk) {
+  fixture("examples/brucite/brucite.pcr", "", "bru");
+  auto m = read_model("bru");
+  auto& p = m.Pattern(1);
+  p.Nba = 3, p.Nba_Sign = 1;
+  p.Bkpos_Points = {10.0f, 50.0f, 100.0f};
+  for (int i = 1; i <= 3; ++i) p.Glb[static_cast<std::size_t>(12 + i)] = 40.0f + i, p.Glb_Code[static_cast<std::size_t>(12 + i)] = 0.0f;
+  std::ofstream("bru.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("bru");
+  std::ofstream("points.bgr") << "! 2theta  counts\n5 60\n 30 55\n60 50 7 9\n90 45\n140 40\n";
+  run("bru", "button 1030 181\nbutton 1125 124\nsnapshot dialog 127 points.png\n"
+             "button 1506 127\nselector " + (dir / "points.bgr").string() + "\n"
+             "snapshot dialog 127 points_imported.png\n"
+             "cell 1201 127 3 2 1\n"
+             "field 1199 127 1\nbox 1 You need 6 points as minimum\n"
+             "button 1 127\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  photographed({"points.png", "points_imported.png"});
+  auto& q = m.Pattern(1);
+  q.Nba = 4;
+  q.Bkpos_Points = {5.0f, 30.0f, 90.0f, 140.0f};
+  const float y[] = {60, 55, 45, 40};
+  for (int i = 1; i <= 4; ++i) q.Glb[static_cast<std::size_t>(12 + i)] = y[i - 1], q.Glb_Code[static_cast<std::size_t>(12 + i)] = 0.0f;
+  // The box ticked on point 2; the numbers the old background held close up.
+  q.Glb_Code[14] = 1.0f;
+  Ovrin::Number_Page_Codes(m);
+  EXPECT_FLOAT_EQ(q.Glb_Code[14], 111.0f);
+  EXPECT_EQ(slurp("bru.pcr"), writer_text(m));
+}
+
+TEST_F(RefinementDialog, IntegratedIntensitiesPageStoresCellScalesAndExtinction) {
+  fixture("examples/flipping/dz2.pcr", "examples/flipping/dz2.int", "dz2");
+  fs::rename("dz2.dat", "dz2.int");
+  auto m = read_model("dz2");
+  const int top = Main_Codes::Highest_Code_Number(m);
+  run("dz2", "button 1030 181\nbutton 1271 263\nsnapshot dialog 194 intensities.png\n"
+             "cell 1267 194 1 1 abc\nbox 1 Cell a: \"abc\" is not a number\n"
+             "cell 1369 194 1 1 0.05\ncell 1369 194 2 1 1\nbutton 1 194\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  photographed({"intensities.png"});
+  auto& s = m.In_Pattern(1, 1).Slots;
+  s.Par(13) = 0.05f;
+  Refined refined;
+  int next = top;
+  tick(s.Code(13), next, "    Ext1", refined);  // as an integrated-intensity job lists it
+  if (next > top) m.N_Refined = next;
+  EXPECT_EQ(slurp("dz2.pcr"), writer_text(m));
+  refined_by_zdvk("dz2", refined);
+}
+
+TEST_F(RefinementDialog, ConicalPhaseAtomPageStoresTheConeOfEachAtom) {
+  // The magnetic phase of mag_fourier made conical (Jbt 5) by the main program's writer.
+  fixture("main/kernels/tests/data/mag_fourier.pcr", "examples/magnetic/afm.dat", "cone");
+  auto m = read_model("cone");
+  m.Phase(2).Jbt = 5;
+  auto& mn = m.Atom(m.Atom_Offset(2) + 1).Slots;
+  mn.Par(6) = 2.0f, mn.Par(7) = 30.0f, mn.Par(8) = 0.0f, mn.Par(9) = 0.0f, mn.Par(10) = 0.0f;
+  for (int s = 6; s <= 10; ++s) mn.Code(s) = 0.0f;
+  std::ofstream("cone.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("cone");
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  ASSERT_EQ(m.Phase(2).Jbt, 5);
+  const int top = Main_Codes::Highest_Code_Number(m);
+  run("cone", "button 1030 181\nfield 1093 104 262\nbutton 1034 262\nsnapshot dialog 183 conical.png\n"
+              "cell 1440 183 3 1 35\ncell 1440 183 2 1 1\nbutton 1 183\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  photographed({"conical.png"});
+  const int s = m.Atom_Offset(2) + 1;
+  auto& a = m.Atom(s).Slots;
+  a.Par(7) = 35.0f;  // the cone angle
+  Refined refined;
+  int next = top;
+  tick(a.Code(6), next, Main_Codes::Atom_Parameter_Name(m, s, 6, 2), refined);  // the moment
+  if (next > top) m.N_Refined = next;
+  EXPECT_EQ(slurp("cone.pcr"), writer_text(m));
+  refined_by_zdvk("cone", refined);
+}
+
+TEST_F(RefinementDialog, TypedMagneticAtomPageRegroupsByTypeAndStoresMomentsAndCodes) {
+  fixture("examples/magnetic/afm.pcr", "examples/magnetic/afm.dat", "afm");
+  auto m = read_model("afm");
+  ASSERT_EQ(m.Phase(1).Jbt, 10);
+  const int top = Main_Codes::Highest_Code_Number(m);
+  run("afm", "button 1030 181\nbutton 1034 263\nsnapshot dialog 185 typed.png\n"
+             "cell 1362 185 15 2 Magnetic\nsnapshot dialog 185 typed_regrouped.png\n"
+             "cell 1362 185 15 2 Isotropic\n"
+             "cell 1363 185 1 1 0.1\ncell 1362 185 14 2 1\nbutton 1 185\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  photographed({"typed.png", "typed_regrouped.png"});
+  EXPECT_NE(slurp("typed.png"), slurp("typed_regrouped.png"));
+  const int b = m.Atom_Offset(1);
+  m.Atom(b + 1).Slots.Par(6) = 0.1f;  // Rx of Fe
+  Refined refined;
+  int next = top;
+  tick(m.Atom(b + 2).Slots.Code(5), next, Main_Codes::Atom_Parameter_Name(m, b + 2, 5, 1), refined);  // Occ of O
+  if (next > top) m.N_Refined = next;
+  EXPECT_EQ(slurp("afm.pcr"), writer_text(m));
+  refined_by_zdvk("afm", refined);
+}
+
+TEST_F(RefinementDialog, ModulatedAtomPageShowsEachWaveAndStoresIt) {
+  fixture("main/kernels/tests/data/mag_modulated.pcr", "", "wave");
+  auto m = read_model("wave");
+  ASSERT_EQ(m.Phase(1).Jbt, 15);
+  const int top = Main_Codes::Highest_Code_Number(m);
+  // Mn has two waves, O one: three rows; Dx of Mn's second wave and the code of O's DPhas.
+  run("wave", "button 1030 181\nbutton 1034 263\nsnapshot dialog 189 modulated.png\n"
+              "cell 1368 189 1 2 0.06\ncell 1368 189 14 3 1\n"
+              "cell 1368 189 15 3 200\nbutton 1 189\nbox 1 Dep and Dvek are 0 to 100\n"
+              "cell 1368 189 15 3 1\nbutton 1 189\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  photographed({"modulated.png"});
+  const int b = m.Atom_Offset(1);
+  m.Atom(b + 1).Slots.Par(11 + 14 + 1) = 0.06f;  // Dx of wave 2 of Mn
+  Refined refined;
+  int next = top;
+  tick(m.Atom(b + 2).Slots.Code(11 + 7 + 7), next, "", refined);  // DPhas of the wave of O
+  if (next > top) m.N_Refined = next;
+  EXPECT_EQ(slurp("wave.pcr"), writer_text(m));
+}
+
+}  // namespace
