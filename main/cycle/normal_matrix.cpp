@@ -128,16 +128,30 @@ __attribute__((target("avx2,fma"))) void tile_wide(const Tile_Job<double>& t) {
     for (int jb = t.j0; jb < t.j1; jb += nr) {
       if (jb + nr <= ib) continue;  // wholly below the diagonal
       const double* b = t.col(t.d, jb);
-      __m256d c[mr][2];
-      for (int i = 0; i < mr; ++i) c[i][0] = c[i][1] = _mm256_setzero_pd();
+      __m256d c00 = _mm256_setzero_pd(), c01 = c00, c10 = c00, c11 = c00, c20 = c00, c21 = c00;
+      __m256d c30 = c00, c31 = c00, c40 = c00, c41 = c00, c50 = c00, c51 = c00;
       for (std::size_t q = 0, end = static_cast<std::size_t>(t.rows) * blk; q < end; q += blk) {
         const __m256d x0 = _mm256_loadu_pd(b + q), x1 = _mm256_loadu_pd(b + q + 4);
-        for (int i = 0; i < mr; ++i) {
-          const __m256d s = _mm256_broadcast_sd(a[i] + q);
-          c[i][0] = _mm256_fmadd_pd(s, x0, c[i][0]);
-          c[i][1] = _mm256_fmadd_pd(s, x1, c[i][1]);
-        }
+        __m256d s = _mm256_broadcast_sd(a[0] + q);
+        c00 = _mm256_fmadd_pd(s, x0, c00);
+        c01 = _mm256_fmadd_pd(s, x1, c01);
+        s = _mm256_broadcast_sd(a[1] + q);
+        c10 = _mm256_fmadd_pd(s, x0, c10);
+        c11 = _mm256_fmadd_pd(s, x1, c11);
+        s = _mm256_broadcast_sd(a[2] + q);
+        c20 = _mm256_fmadd_pd(s, x0, c20);
+        c21 = _mm256_fmadd_pd(s, x1, c21);
+        s = _mm256_broadcast_sd(a[3] + q);
+        c30 = _mm256_fmadd_pd(s, x0, c30);
+        c31 = _mm256_fmadd_pd(s, x1, c31);
+        s = _mm256_broadcast_sd(a[4] + q);
+        c40 = _mm256_fmadd_pd(s, x0, c40);
+        c41 = _mm256_fmadd_pd(s, x1, c41);
+        s = _mm256_broadcast_sd(a[5] + q);
+        c50 = _mm256_fmadd_pd(s, x0, c50);
+        c51 = _mm256_fmadd_pd(s, x1, c51);
       }
+      const __m256d c[mr][2] = {{c00, c01}, {c10, c11}, {c20, c21}, {c30, c31}, {c40, c41}, {c50, c51}};
       double acc[mr][nr];
       for (int i = 0; i < mr; ++i) {
         _mm256_storeu_pd(acc[i], c[i][0]);
