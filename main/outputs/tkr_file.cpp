@@ -198,8 +198,9 @@ void Write_Tkr_Bond_Valence(Run_Model::Control_File_Model& m, int ph) {
            << " => No calculation of distances/angles/BVS have been performed \n";
     return;
   }
-  // The geometry loops under a block header, so that a CIF reader takes them.
-  if (with_cif && restraints && !platform::replace_file(base + "_dis.cif", "data_" + base + "\n" + cif.str(), &why))
+  // The geometry loops under a block header, so that a CIF reader takes them; a failed bond-valence
+  // step made none, and the geometry CIF of an earlier run stays as it was.
+  if (with_cif && restraints && bv_ok && !platform::replace_file(base + "_dis.cif", "data_" + base + "\n" + cif.str(), &why))
     Report_Line(m, "The geometry CIF " + base + "_dis.cif is not written: " + why);
 }
 

@@ -291,12 +291,16 @@ work = tempfile.mkdtemp(prefix="tkr-noion-")
 shutil.copy(os.path.join(src, "brucite.xy"), work)
 with open(os.path.join(work, "bn.pcr"), "w") as f:
     f.write(tkr_control(3, {"Mg": 0, "H": 0, "O": 0}))
+with open(os.path.join(work, "bn_1_dis.cif"), "w") as f:
+    f.write("data_earlier\n_cell_length_a 3.1499\n")
 res = subprocess.run([zdvk, "bn", "brucite"], cwd=work, capture_output=True, text=True)
 ref.check(res.returncode == 0, f"bn: status {res.returncode}: {res.stdout[-1500:]}")
 ref.check("finished in error" in open(os.path.join(work, "bn_1.dis")).read(), "bn: the .dis tells the failure")
 said = [l for l in res.stdout.splitlines() if "Bond-valence sums" in l and "phase  1 not calculated" in l]
 ref.check(len(said) == 1 and "bn_1.dis" in said[0] and "has not charge" in said[0], f"bn: the screen names the failure: {said}")
 ref.check("ion number in the column In of its atom line" in res.stdout, "bn: the screen says where the ion number goes")
+ref.check(open(os.path.join(work, "bn_1_dis.cif")).read() == "data_earlier\n_cell_length_a 3.1499\n",
+          "bn: the failed step leaves the earlier geometry CIF as it was")
 
 # ---- brucite, profile matching: the clusters of overlapped reflections -----
 with open(os.path.join(src, "brucite_pm.pcr")) as f:
