@@ -4,9 +4,10 @@
 // and tests for convergence.  The driver never changes a parameter itself.
 //
 // A cycle accumulates in single precision; where the normal matrix proves
-// ill-conditioned for it (Normal_Equations::Smallest_Scaled_Pivot below
-// Double_Precision_Pivot) the profile pass runs again accumulating in double,
-// the matrix is solved from that, and the later cycles accumulate in double.
+// ill-conditioned for it (Normal_Equations::Largest_Variance_Inflation above
+// Double_Precision_Inflation) the profile pass runs again accumulating in
+// double, the matrix is solved from that, and the later cycles accumulate in
+// double; the listing says so once.
 //
 // The driver reaches the profile calculation, the statistics and the report
 // through the hooks below, so that it runs the same against the whole chain

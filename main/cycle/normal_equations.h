@@ -4,8 +4,10 @@
 //
 // Matrices are single-precision row-major blocks of the caller (`RJAC`):
 // element (i, j), 0-based, at a[i * ld + j]; the point routines fill only the
-// upper triangle.  Parameter numbers in messages are 1-based.  Nothing here
-// ends the program: the results tell the driver what happened and it acts.
+// upper triangle.  An ill-conditioned matrix comes in double precision in the
+// same layout and is solved from that; the results stay single precision.
+// Parameter numbers in messages are 1-based.  Nothing here ends the program:
+// the results tell the driver what happened and it acts.
 #pragma once
 
 #include <functional>

@@ -186,7 +186,7 @@ void pack_baseline(const Point_Job& t) {
 }
 
 // The right-hand side of a panel: for every column the sum in double of
-// w r d over the points in order, added to vx in single precision.  The
+// w r d over the points in order, added to vx in its precision.  The
 // padding columns of the last block hold zeros.
 template <class T>
 void rhs_baseline(const T* rows, std::size_t block, const T* wr, int points, int n, T* vx) {

@@ -83,7 +83,6 @@ class Normal_Accumulator {
   double* rjac_dp_ = nullptr;
   double* vx_dp_ = nullptr;
   std::vector<double> wr_dp_, rows_dp_, wrows_dp_;
-  void flush_double(int rows);
   std::unique_ptr<Pool> pool_;
 };
 
