@@ -153,30 +153,28 @@ double Largest_Variance_Inflation(const float* a, int ld, int n) {
     c[i] = 1.0 / std::sqrt(d);
   }
   const auto at = [n](int i, int j) { return static_cast<std::size_t>(i) * n + j; };
+  const auto update = wide_available() ? update_wide : update_plain;
   // S = R^T R, R upper triangular, row by row.
   for (int i = 0; i < n; ++i) {
     for (int j = i; j < n; ++j) r[at(i, j)] = a[i * ld + j] * c[i] * c[j];
-    for (int k = 0; k < i; ++k) {
-      const double f = r[at(k, i)];
-      if (f != 0.0)
-        for (int j = i; j < n; ++j) r[at(i, j)] -= f * r[at(k, j)];
-    }
+    for (int k = 0; k < i; ++k)
+      if (const double f = r[at(k, i)]; f != 0.0) update(&r[at(i, i)], &r[at(k, i)], f, n - i);
     const double p = r[at(i, i)];
     if (!(p > 0.0)) return failed;
     const double s = 1.0 / std::sqrt(p);
     for (int j = i; j < n; ++j) r[at(i, j)] *= s;
   }
-  // X = R^-1 column by column (upper triangular); S^-1 = X X^T, so the
-  // diagonal of S^-1 holds the squared norms of the rows of X.
+  // X = R^-1 row by row from the last (upper triangular, rows of R X = I);
+  // S^-1 = X X^T, so the diagonal of S^-1 holds the squared norms of the rows.
   std::vector<double> x(static_cast<std::size_t>(n) * n, 0.0), vif(n, 0.0);
-  for (int j = 0; j < n; ++j) {
-    x[at(j, j)] = 1.0 / r[at(j, j)];
-    for (int i = j - 1; i >= 0; --i) {
-      double s = 0.0;
-      for (int k = i + 1; k <= j; ++k) s += r[at(i, k)] * x[at(k, j)];
-      x[at(i, j)] = -s / r[at(i, i)];
-    }
-    for (int i = 0; i <= j; ++i) vif[i] += x[at(i, j)] * x[at(i, j)];
+  for (int i = n - 1; i >= 0; --i) {
+    double* xi = &x[at(i, 0)];
+    for (int k = i + 1; k < n; ++k)
+      if (const double f = r[at(i, k)]; f != 0.0) update(xi + k, &x[at(k, k)], f, n - k);
+    const double d = 1.0 / r[at(i, i)];
+    xi[i] = d;
+    for (int j = i + 1; j < n; ++j) xi[j] *= d;
+    for (int j = i; j < n; ++j) vif[i] += xi[j] * xi[j];
   }
   return *std::max_element(vif.begin(), vif.end());
 }
