@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "lib/io/structure_writers/scene_file.h"
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -295,7 +296,7 @@ void block(const Run_Model::Control_File_Model& m, int n, int offset, int flag, 
   const auto& ph = m.Phase(n);
   const bool cone = std::abs(ph.Jbt) == 5 && flag != -10 && !dom.Rot;
   const std::string letter = text::fit(ph.SpG_Symbol, 1);
-  out << " \n{\n";
+  out << " \n" << Scene_File::Open_Block_Line() << '\n';
   out << (group_lines(ph) && !cone && !dom.Rot ? std::string("LATTICE  P") : "LATTICE " + letter) << '\n';
   auto k_line = [&](const Vec3& k) {
     std::string l = "K  ";
@@ -346,7 +347,7 @@ void block(const Run_Model::Control_File_Model& m, int n, int offset, int flag, 
     }
   }
   magnetic_atoms(m, n, offset, flag, dom, out);
-  out << "}\n";
+  out << Scene_File::Close_Block_Line() << '\n';
 }
 
 }  // namespace
@@ -398,7 +399,7 @@ bool Write_Domain_Ykvx_Files(const Run_Model::Control_File_Model& m, int n, cons
     append_I(head, d, 2);
     out << head << '\n';
     out << "!Title: " << text::fit(ph.Phase_Name, 164) << '\n';
-    out << "SPACEG " << text::fit(ph.SpG_Symbol, 20) << '\n';
+    out << Scene_File::Spaceg_Line(ph.SpG_Symbol) << '\n';
     Scene_Text::Cell_Lines(ph, std::string(), std::string(), out);
     Domain dom;
     dom.Rot = &ds.Dom_Rot[static_cast<std::size_t>(d - 1)];

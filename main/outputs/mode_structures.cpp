@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "lib/io/structure_writers/scene_file.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -125,7 +126,7 @@ struct Scene_Context {
 
 Scene_Context scene_context(const Run_Model::Control_File_Model& m, int p) {
   const auto& ph = m.Phase(p);
-  Scene_Context c{m, p, "CELL ", "SPACEG " + text::fit(ph.SpG_Symbol, 20), {}};
+  Scene_Context c{m, p, "CELL ", Scene_File::Spaceg_Line(ph.SpG_Symbol), {}};
   for (std::size_t i = 0; i < 3; ++i) fio::append_F(c.cell, ph.Cell_Rec.Cell_Len[i], 11, 5);
   for (std::size_t i = 0; i < 3; ++i) fio::append_F(c.cell, ph.Cell_Rec.Cell_Ang[i], 11, 4);
   const int nr = ph.SpG.Num_Ops;
@@ -165,7 +166,7 @@ std::string scene_text(const Scene_Context& c, const std::string& title, const s
       for (float v : d) dmax = std::max(dmax, std::fabs(v));
     // No displacement at all: arrows of length 0 rather than 1.2/0.
     const float scale = dmax > 0.0f ? 1.2f / dmax : 0.0f;
-    s << "arrow_disp\n{\nLATTICE " << text::fit(ph.SpG.Lattice_Letter, 1) << "\nK   0.0   0.0   0.0\n";
+    s << "arrow_disp\n" << Scene_File::Open_Block_Line() << "\nLATTICE " << text::fit(ph.SpG.Lattice_Letter, 1) << "\nK   0.0   0.0   0.0\n";
     for (const auto& l : c.ops) s << l << '\n';
     for (int j = 1; j <= ph.Nat; ++j) {
       const auto& a = m.Atom(off + j);
@@ -177,7 +178,7 @@ std::string scene_text(const Scene_Context& c, const std::string& title, const s
                                          V("  0.00000  0.00000  0.00000    0.00000")})
         << '\n';
     }
-    s << "}\n";
+    s << Scene_File::Close_Block_Line() << '\n';
   }
   return s.str();
 }
@@ -207,12 +208,6 @@ void partial_structure(const Scene_Context& c, std::ostream* L, bool show_refere
   }
 }
 
-bool write_scene(const std::string& path, const std::string& text, std::string& error) {
-  std::string why;
-  if (platform::replace_file(path, text, &why)) return true;
-  if (error.empty()) error = path + ": " + why;
-  return false;
-}
 
 }  // namespace
 
@@ -296,7 +291,7 @@ bool Write_Mode_Structures(const Run_Model::Control_File_Model& m, int p, std::s
         return d;
       });
       if (f >= 0)
-        write_scene(base + "_mode_" + std::to_string(n) + ".ykvx", scene_text(ctx, "!Title: " + head, shown, arrows, f == 1), error);
+        Scene_File::Replace_Scene_Text(base + "_mode_" + std::to_string(n) + ".ykvx", scene_text(ctx, "!Title: " + head, shown, arrows, f == 1), error);
       out(L, "");
     }
   } else if (ph.Nat > 0 && std::abs(F1) == 2) {
@@ -330,7 +325,7 @@ bool Write_Mode_Structures(const Run_Model::Control_File_Model& m, int p, std::s
       out(L, "");
       out(L, global);
       out(S, global);
-      write_scene(base + "_Irrep_" + file_part(lab) + ".ykvx", scene_text(ctx, "!Title: " + head, shown, arrows, F1 == 2), error);
+      Scene_File::Replace_Scene_Text(base + "_Irrep_" + file_part(lab) + ".ykvx", scene_text(ctx, "!Title: " + head, shown, arrows, F1 == 2), error);
       out(L, "");
     }
     out(S, " ");

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "lib/io/structure_writers/scene_file.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/outputs/magnetic_scene.h"
@@ -13,21 +14,6 @@ namespace Final_Outputs {
 namespace {
 
 using fortran_io::append_F;
-
-struct Colour {
-  const char* name;
-  float r, g, b;
-};
-constexpr std::array<Colour, 19> kColours{{{"BLACK", 0.00f, 0.00f, 0.00f},    {"WHITE", 1.00f, 1.00f, 1.00f},
-                                           {"YELLOW", 1.00f, 1.00f, 0.00f},   {"RED", 1.00f, 0.00f, 0.00f},
-                                           {"GREEN", 0.00f, 1.00f, 0.00f},    {"BLUE", 0.00f, 0.00f, 1.00f},
-                                           {"GREY", 0.50f, 0.50f, 0.50f},     {"VIOLET", 0.90f, 0.50f, 0.90f},
-                                           {"CYAN", 0.00f, 1.00f, 1.00f},     {"BROWN", 0.54f, 0.27f, 0.07f},
-                                           {"DARKGREEN", 0.00f, 0.39f, 0.00f}, {"SEAGREEN", 0.18f, 0.54f, 0.34f},
-                                           {"ORANGE", 1.00f, 0.64f, 0.00f},   {"SALMON", 0.97f, 0.50f, 0.44f},
-                                           {"PINK", 1.00f, 0.75f, 0.79f},     {"DEEPPINK", 1.00f, 0.08f, 0.57f},
-                                           {"MAGENTA", 1.00f, 0.00f, 1.00f},  {"PURPLE", 0.63f, 0.12f, 0.94f},
-                                           {"GOLD", 1.00f, 0.84f, 0.00f}}};
 
 constexpr std::size_t kBuffer = 132;
 
@@ -93,24 +79,6 @@ void Cell_Lines(const Run_Model::Phase_Record& ph, const std::string& V, const s
 
 }  // namespace Scene_Text
 
-std::string Replace_Colour_Name(const std::string& text, bool need_color, bool whole) {
-  const std::string buf = text::fit(text, kBuffer);
-  const std::string up = text::upper(buf);
-  if (need_color && position(up, "COLOR") == 0) return text;
-  for (int k = 18; k >= 0; --k) {
-    const auto& c = kColours[static_cast<std::size_t>(k)];
-    const std::size_t p = position(up, text::fit(c.name, 9));
-    if (p == 0) continue;
-    std::string out = whole ? std::string() : buf.substr(0, p - 1);
-    append_F(out, c.r, 5, 2);
-    append_F(out, c.g, 5, 2);
-    append_F(out, c.b, 5, 2);
-    append_F(out, 1.0, 5, 2);
-    return out;
-  }
-  return text;
-}
-
 namespace {
 
 // The crystal atoms and their bond, connection and polyhedron lines; with
@@ -146,7 +114,7 @@ void generator_lines(const Run_Model::Phase_Record& ph, std::ostream& out) {
     const auto blank = line.find(' ');
     std::string rest = blank == std::string::npos ? std::string() : text::ltrim(line.substr(blank));
     rest.erase(std::remove(rest.begin(), rest.end(), ' '), rest.end());
-    out << "GENR " << rest << '\n';
+    out << Scene_File::Genr_Line(rest) << '\n';
   }
   if (ph.Cen == 2) out << "GENR -x,-y,-z\n";
   switch (ph.SpG_Symbol.empty() ? ' ' : ph.SpG_Symbol[0]) {
@@ -185,16 +153,16 @@ bool Write_Ykvx_File(const Run_Model::Control_File_Model& m, int n, int offset, 
   const std::string symbol = text::fit(ph.SpG_Symbol, 20);
   if (flag == 0 || flag == -1) {
     // Step 2: header, cell and box.
-    out << "!   FILE for Lumidor: generated automatically by Zandrovi \n";
+    out << Scene_File::Header_Line() << '\n';
     out << "!Title: " << text::fit(ph.Phase_Name, 164) << '\n';
     if (flag == 0 || ph.Cen == 2)
-      out << "SPACEG " << symbol << '\n';
+      out << Scene_File::Spaceg_Line(symbol) << '\n';
     else
       out << "SPACEG " << symbol.substr(0, 1) << " 1\n";
     Scene_Text::Cell_Lines(ph, V, B, out);
     if (flag == 0) crystal_atoms(m, ph, offset, false, out);
   } else if (flag == -10) {
-    out << "!   FILE for Lumidor: generated automatically by Zandrovi \n";
+    out << Scene_File::Header_Line() << '\n';
     out << "!Title: " << text::rtrim(ph.Phase_Name) << '\n';
     if (ph.Isy == -1) {
       generator_lines(ph, out);
@@ -203,7 +171,7 @@ bool Write_Ykvx_File(const Run_Model::Control_File_Model& m, int n, int offset, 
       for (int j = 0; j < ph.SpG.General_Multip && j < static_cast<int>(ph.SpG.SymopSymb.size()); ++j)
         out << "SYMM  " << text::rtrim(ph.SpG.SymopSymb[static_cast<std::size_t>(j)]) << '\n';
     } else {
-      out << "SPACEG " << symbol << '\n';
+      out << Scene_File::Spaceg_Line(symbol) << '\n';
     }
     Scene_Text::Cell_Lines(ph, V, B, out);
     crystal_atoms(m, ph, offset, true, out);

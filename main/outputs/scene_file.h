@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "lib/io/structure_writers/scene_file.h"
 #include "main/model/control_model.h"
 
 namespace Final_Outputs {
@@ -26,13 +27,8 @@ struct Scene_Target {
 };
 Scene_Target Scene_File_Target(const Run_Model::Control_File_Model& m, int n, bool final);
 
-// A text with a colour name (19 names, tried from GOLD down to BLACK as
-// 9-character blank-padded names) gets the name and everything after it
-// replaced by the colour's red, green, blue and 1.00 (four F5.2 fields).
-// With `need_color` only a text holding "COLOR" is changed; with `whole`
-// the four values replace the whole text.  The text is taken as a
-// 132-character buffer.
-std::string Replace_Colour_Name(const std::string& text, bool need_color, bool whole);
+// Colour names of display texts: the scene-file rule of lib/io/structure_writers.
+using Scene_File::Replace_Colour_Name;
 
 namespace Scene_Text {
 // 1-based position of `key` in `s`, 0 when absent.

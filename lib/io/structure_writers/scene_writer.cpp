@@ -1,0 +1,162 @@
+// Writing scene files: the line builders and the viewer's whole scene.
+#include <array>
+#include <sstream>
+
+#include "lib/io/structure_writers/scene_file.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+
+namespace Scene_File {
+
+std::string Fixed(float v, int w, int d) { return fortran_io::write_F(v, w, d); }
+
+std::string Fixed(std::initializer_list<float> v, int w, int d) {
+  std::string s;
+  for (float x : v) fortran_io::append_F(s, x, w, d);
+  return s;
+}
+
+std::string Hide_Text(bool hidden) { return hidden ? " NODISPLAY" : std::string(10, ' '); }
+std::string Spaceg_Line(const std::string& symbol) { return "SPACEG " + text::fit(symbol, 20); }
+std::string Genr_Line(const std::string& op) { return "GENR " + text::rtrim(text::ltrim(op)); }
+std::string Open_Block_Line() { return "{"; }
+std::string Close_Block_Line() { return "}"; }
+std::string Header_Line() { return "!   FILE for Lumidor: generated automatically by Zandrovi "; }
+
+namespace {
+
+// The colour names of display texts, tried from the last (GOLD) to the first.
+struct Colour_Name {
+  const char* name;
+  float r, g, b;
+};
+constexpr std::array<Colour_Name, 19> kColours{{{"BLACK", 0.00f, 0.00f, 0.00f},    {"WHITE", 1.00f, 1.00f, 1.00f},
+                                           {"YELLOW", 1.00f, 1.00f, 0.00f},   {"RED", 1.00f, 0.00f, 0.00f},
+                                           {"GREEN", 0.00f, 1.00f, 0.00f},    {"BLUE", 0.00f, 0.00f, 1.00f},
+                                           {"GREY", 0.50f, 0.50f, 0.50f},     {"VIOLET", 0.90f, 0.50f, 0.90f},
+                                           {"CYAN", 0.00f, 1.00f, 1.00f},     {"BROWN", 0.54f, 0.27f, 0.07f},
+                                           {"DARKGREEN", 0.00f, 0.39f, 0.00f}, {"SEAGREEN", 0.18f, 0.54f, 0.34f},
+                                           {"ORANGE", 1.00f, 0.64f, 0.00f},   {"SALMON", 0.97f, 0.50f, 0.44f},
+                                           {"PINK", 1.00f, 0.75f, 0.79f},     {"DEEPPINK", 1.00f, 0.08f, 0.57f},
+                                           {"MAGENTA", 1.00f, 0.00f, 1.00f},  {"PURPLE", 0.63f, 0.12f, 0.94f},
+                                           {"GOLD", 1.00f, 0.84f, 0.00f}}};
+
+std::size_t position_of(const std::string& s, const std::string& key) {
+  const auto p = s.find(key);
+  return p == std::string::npos ? 0 : p + 1;
+}
+
+std::string colour4(const Colour& c, int w, int d) { return Fixed({c[0], c[1], c[2], c[3]}, w, d); }
+
+void atom_lines(const Scene& s, std::ostream& out) {
+  for (const auto& a : s.atoms) {
+    out << "ATOM " << text::fit(a.label, 10) << text::fit(a.element, 2) << Fixed({a.x[0], a.x[1], a.x[2]}, 9, 5);
+    if (a.colour) out << " COLOR" << colour4(*a.colour, 6, 3);
+    out << " RADIUS" << Fixed(a.radius, 6, 3) << Hide_Text(a.hidden) << '\n';
+  }
+}
+
+void bond_lines(const Scene& s, std::ostream& out) {
+  for (const auto& b : s.bonds) {
+    out << (b.by_element ? "CONN " : "BOND ") << text::fit(b.name1, 10) << text::fit(b.name2, 10);
+    if (b.colour)
+      out << Fixed({b.d_min, b.d_max}, 7, 3) << " RADIUS" << Fixed(b.radius, 7, 3) << " COLOR" << colour4(*b.colour, 6, 3);
+    else
+      out << Fixed({b.d_min, b.d_max}, 6, 3) << " RADIUS" << Fixed(b.radius, 6, 3);
+    out << Hide_Text(b.hidden) << '\n';
+  }
+}
+
+void magnetic_block(const Scene& s, std::ostream& out) {
+  const auto& m = s.magnetic;
+  out << Open_Block_Line() << '\n';
+  if (!m.lattice.empty()) out << "LATTICE " << m.lattice.substr(0, 1) << '\n';
+  for (const auto& k : m.k) out << "K " << Fixed({k[0], k[1], k[2]}, 8, 4) << '\n';
+  if (!m.symm.empty() && !m.msym.empty())
+    for (std::size_t i = 0; i < m.symm.size(); ++i) {
+      out << "SYMM " << text::fit(m.symm[i], 80) << '\n';
+      if (i < m.msym.size())
+        for (const auto& t : m.msym[i]) out << "MSYM " << text::fit(t, 80) << '\n';
+    }
+  for (const auto& g : s.moments) {
+    out << "MATOM " << text::fit(g.label, 10) << text::fit(g.element, 2) << Fixed({g.x[0], g.x[1], g.x[2]}, 9, 5)
+        << " SCALE " << Fixed(g.scale, 5, 2) << (g.group ? " GROUP" : "      ");
+    if (g.envelope) {
+      out << " ENVELOP ENVELOPCOL " << colour4(g.envelope_colour, 5, 2);
+      if (g.edge) out << " EDGE EDGECOL " << colour4(g.edge_colour, 5, 2) << " RADIUS " << Fixed(g.edge_width, 5, 2);
+    }
+    out << Hide_Text(g.hidden) << '\n';
+    for (const auto& t : g.terms) {
+      std::string l = "SKP ";
+      fortran_io::append_I(l, t.k_number, 3);
+      fortran_io::append_I(l, t.set, 3);
+      l += Fixed({t.s[0].real(), t.s[1].real(), t.s[2].real(), t.s[0].imag(), t.s[1].imag(), t.s[2].imag(), t.phase}, 9, 3);
+      out << l << " COLOR " << colour4(t.colour, 6, 3) << '\n';
+    }
+  }
+  out << Close_Block_Line() << '\n';
+}
+
+}  // namespace
+
+std::string Replace_Colour_Name(const std::string& text, bool need_color, bool whole) {
+  const std::string buf = text::fit(text, 132);
+  const std::string up = text::upper(buf);
+  if (need_color && position_of(up, "COLOR") == 0) return text;
+  for (int k = 18; k >= 0; --k) {
+    const auto& c = kColours[static_cast<std::size_t>(k)];
+    const std::size_t p = position_of(up, text::fit(c.name, 9));
+    if (p == 0) continue;
+    std::string out = whole ? std::string() : buf.substr(0, p - 1);
+    for (float v : {c.r, c.g, c.b, 1.0f}) fortran_io::append_F(out, v, 5, 2);
+    return out;
+  }
+  return text;
+}
+
+std::string Scene_Text(const Scene& s) {
+  std::ostringstream out;
+  out << "BKG" << colour4(s.background, 7, 3) << '\n';
+  if (s.cell) {
+    const auto& c = *s.cell;
+    out << "CELL " << Fixed({c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]}, 10, 4) << " COLOR"
+        << colour4(c.edge_colour, 7, 3) << (c.multiple ? " MULTIPLE" : "         ") << Hide_Text(c.hidden) << '\n';
+  }
+  if (s.box) {
+    const auto& b = *s.box;
+    out << "BOX" << Fixed({b[0], b[1], b[2], b[3], b[4], b[5]}, 8, 3) << '\n';
+  }
+  out << "ROTAX " << Fixed(s.view_angle, 9, 3) << Fixed({s.view_axis[0], s.view_axis[1], s.view_axis[2]}, 9, 5) << '\n';
+  if (s.has_group) {
+    // A group without a symbol is written as its whole operator list, which
+    // reads back as that list (GENR lines would be taken as generators and
+    // the group built again from them).
+    if (text::rtrim(s.group_symbol) == "unknown")
+      for (const auto& op : s.group_ops) out << "SYMM " << text::rtrim(text::fit(op, 50)) << '\n';
+    else
+      out << Spaceg_Line(s.group_symbol) << '\n';
+  }
+  atom_lines(s, out);
+  bond_lines(s, out);
+  magnetic_block(s, out);
+  for (const auto& p : s.polys) out << "POLY " << text::fit(p.label, 10) << " COLOR" << colour4(p.colour, 6, 3) << Hide_Text(p.hidden) << '\n';
+  return out.str();
+}
+
+bool Replace_Scene_Text(const std::string& path, const std::string& text, std::string& error) {
+  std::string why;
+  if (platform::replace_file(path, text, &why)) return true;
+  if (error.empty()) error = path + ": " + why;
+  return false;
+}
+
+bool Write_Scene(const std::string& path, const Scene& s, std::string& message) {
+  std::string why;
+  if (platform::replace_file(path, Scene_Text(s), &why)) return true;
+  message = text::fit(" Error opening the file " + text::rtrim(path), 80);
+  message = text::rtrim(message);
+  return false;
+}
+
+}  // namespace Scene_File

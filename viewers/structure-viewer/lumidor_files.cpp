@@ -1,0 +1,159 @@
+// Scene files: the items read by lib/io/structure_writers replayed on the
+// scene, and the scene handed to its writer.
+#include <cmath>
+#include <type_traits>
+
+#include "lib/maths/strings/text_helpers.h"
+#include "viewers/structure-viewer/lumidor_scene.h"
+
+namespace lumidor {
+
+namespace {
+
+constexpr float kRad = 0.017453292f;
+
+// The view of a view line; nullopt when the line leaves it as it was.
+std::optional<Quat> view_of(const Scene_File::View_Item& v) {
+  const auto& a = v.v;
+  auto from_axis = [](const Vec3& axis, float theta) -> std::optional<Quat> {
+    const float l = Vector_Length(axis);
+    if (l <= 1e-5f) return std::nullopt;
+    const float h = theta * kRad / 2;
+    return Quat{std::cos(h), std::sin(h) * axis[0] / l, std::sin(h) * axis[1] / l, std::sin(h) * axis[2] / l};
+  };
+  switch (v.kind) {
+    case Scene_File::View_Item::Direction: {
+      const Vec3 d{a[0], a[1], a[2]};
+      if (Vector_Length(d) <= 1e-5f) return std::nullopt;
+      const Vec3 n = Unit_Vector(d);
+      return from_axis({-n[1], n[0], 0}, std::acos(std::max(-1.0f, std::min(1.0f, n[2]))) / kRad);
+    }
+    case Scene_File::View_Item::Rot_XYZ: {
+      const Quat qx{std::cos(a[0] * kRad / 2), std::sin(a[0] * kRad / 2), 0, 0};
+      const Quat qy{std::cos(a[1] * kRad / 2), 0, std::sin(a[1] * kRad / 2), 0};
+      const Quat qz{std::cos(a[2] * kRad / 2), 0, 0, std::sin(a[2] * kRad / 2)};
+      return Quaternion_Product(Quaternion_Product(qz, qy), qx);
+    }
+    case Scene_File::View_Item::Rot_Axis: return Quaternion_From_Axis_Angle(a[0], {a[1], a[2], a[3]});
+    case Scene_File::View_Item::Spherical: {
+      const float th = a[0] * kRad, ph = a[1] * kRad;
+      return from_axis({-std::sin(ph) * std::sin(th), std::cos(ph) * std::sin(th), 0}, a[0]);
+    }
+  }
+  return std::nullopt;
+}
+
+struct Replay {
+  Scene& s;
+  Quat* view;
+  void operator()(const Scene_File::Molecule_Item&) { s.Molecule_Mode = true; }
+  void operator()(const Scene_File::Arrow_At_Atom_Item&) { s.Arrow_Offset = 0, s.Arrow_Stale = true; }
+  void operator()(const Scene_File::Background_Item& b) {
+    for (int i = 0; i < b.count && i < 4; ++i) s.Background[static_cast<std::size_t>(i)] = b.c[static_cast<std::size_t>(i)];
+  }
+  void operator()(const Scene_File::View_Item& v) {
+    if (!view) return;
+    if (const auto q = view_of(v)) *view = *q;
+  }
+  void operator()(const Scene_File::Group_Symbol_Item& g) { Set_Group(s, g.symbol); }
+  void operator()(const Scene_File::Group_Operators_Item& g) { Set_Group(s, " ", &g.ops, g.mode == "FIX"); }
+  void operator()(const Scene_File::Box_Item& b) {
+    if (b.read)
+      Set_Box(s, b.box[0], b.box[1], b.box[2], b.box[3], b.box[4], b.box[5]);
+    else
+      Reset_Box(s);
+  }
+  void operator()(const Scene_File::Cell_Item& c) {
+    if (!c.read) return Set_Cell(s, {10, 10, 10}, {90, 90, 90});
+    Set_Cell(s, {c.cell[0], c.cell[1], c.cell[2]}, {c.cell[3], c.cell[4], c.cell[5]});
+    if (s.Cell) s.Cell->Hide_Cell = c.hidden, s.Cell->Lattice_Cells = c.multiple;
+  }
+  void operator()(const Scene_File::Atom_Item& a) { Add_Atom(s, a.label, a.element, a.x, 0.5f, a.radius, a.hidden, a.colour); }
+  void operator()(const Scene_File::Bond_Item& b) {
+    if (b.by_element) {
+      s.Max_Conn_Distance = std::max(s.Max_Conn_Distance, b.d_max);
+      Add_Bond_By_Element(s, b.name1, b.name2, b.d_min, b.d_max, b.radius, b.hidden, b.colour);
+    } else {
+      Add_Bond_By_Label(s, b.name1, b.name2, b.d_min, b.d_max, b.radius, b.hidden, b.colour);
+    }
+  }
+  void operator()(const Scene_File::Poly_Item& p) {
+    Add_Polyhedron(s, p.label, p.hidden, p.colour, p.edges, p.edge_colour, p.edge_width);
+  }
+  void operator()(const Scene_File::Magnetic_Item& m) { Store_Magnetic_Description(s, m.d); }
+  void operator()(const Scene_File::Moment_Item& m) { Add_Moment_Group(s, m, false); }
+};
+
+}  // namespace
+
+void Empty_Scene(Scene& s) {
+  Reset_Box(s);
+  Set_Group_P1(s);
+  Free_Atoms(s);
+  Free_Bonds(s);
+  Free_Moment_Groups(s);
+  Free_Polyhedra(s);
+}
+
+bool Read_Scene_File(Scene& s, const std::string& path, Quat* view, bool retry) {
+  s.Arrow_Offset = -0.5f, s.Arrow_Stale = true;
+  s.Molecule_Mode = false;
+  s.Max_Conn_Distance = 1.9f;
+  Set_Group(s, "P 1");
+  std::vector<Scene_File::Item> items;
+  if (!Scene_File::Read_Scene_Items(path, items, s.Current_Colour, retry)) return false;
+  Reset_Box(s);
+  Free_Atoms(s);
+  Free_Bonds(s);
+  Free_Moment_Groups(s);
+  Free_Polyhedra(s);
+  Clear_Magnetic_Description(s);
+  if (view) *view = {1, 0, 0, 0};
+  Replay r{s, view};
+  for (const auto& it : items) std::visit(r, it);
+  s.Box_Changed = true;
+  return true;
+}
+
+Scene_File::Scene Scene_To_Write(const Scene& s, const Quat& view) {
+  Scene_File::Scene w;
+  w.background = s.Background;
+  if (s.Cell)
+    w.cell = Scene_File::Scene_Cell{{s.Cell->a, s.Cell->b, s.Cell->c, s.Cell->alpha, s.Cell->beta, s.Cell->gamma},
+                                    s.Cell->Edge_Colour, s.Cell->Lattice_Cells, s.Cell->Hide_Cell};
+  w.box = s.Box;
+  Quaternion_To_Axis_Angle(view, w.view_angle, w.view_axis);
+  if (s.Space_Group) {
+    w.has_group = true;
+    w.group_symbol = s.Space_Group->HM_Symbol;
+    if (text::rtrim(w.group_symbol).empty()) w.group_symbol = "unknown";
+    for (int i = 0; i < s.Space_Group->General_Multip && i < static_cast<int>(s.Space_Group->SymopSymb.size()); ++i)
+      w.group_ops.push_back(s.Space_Group->SymopSymb[static_cast<std::size_t>(i)]);
+  }
+  for (const auto& a : s.Atoms)
+    w.atoms.push_back({a.Label, a.Element, a.Position, a.Colour_From_Table ? std::nullopt : std::optional<Colour>(a.Colour_),
+                       a.Radius, a.Hidden});
+  for (const auto& b : s.Bonds) {
+    std::optional<Colour> c;
+    if (b.Own_Colour) c = b.Pairs.empty() ? Colour{1, 1, 1, 1} : b.Pairs[0].Colour1;
+    w.bonds.push_back({b.Name1, b.Name2, b.D_Min, b.D_Max, b.Radius, c, b.Hidden, b.By_Element});
+  }
+  if (s.Mag_Lattice) w.magnetic.lattice = *s.Mag_Lattice;
+  if (s.K_Vectors) w.magnetic.k = *s.K_Vectors;
+  if (s.Symm_Strings && s.Msym_Strings) w.magnetic.symm = *s.Symm_Strings, w.magnetic.msym = *s.Msym_Strings;
+  for (const auto& g : s.Moments) {
+    Scene_File::Scene_Moment m{g.Label, g.Element, g.Position, g.Scale, g.Group_Sum, g.Envelope, g.Edge, g.Hidden,
+                               g.Envelope_Colour, g.Edge_Colour_M, g.Edge_Width, {}};
+    for (const auto& t : g.Terms) m.terms.push_back({t.k_number, t.set, t.S, t.phase, t.colour});
+    w.moments.push_back(std::move(m));
+  }
+  for (const auto& p : s.Polys)
+    for (const auto& g : p.Groups) w.polys.push_back({p.Label, g.Colour_, p.Hidden});
+  return w;
+}
+
+bool Write_Scene_File(const Scene& s, const std::string& path, const Quat& view, std::string& message) {
+  return Scene_File::Write_Scene(path, Scene_To_Write(s, view), message);
+}
+
+}  // namespace lumidor
