@@ -5,6 +5,7 @@
 #include "editor/app/ovrin_state.h"
 #include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "main/codes/refinement_codes.h"
 #include "main/model/pcr_defaults.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/control_writer.h"
@@ -62,6 +63,9 @@ bool Read_Current_File(Editor_State& E, std::string& message) {
   if (SU::FindFMT_Status != 0) return message = reader_message(path), false;
   E.Model = std::move(m);
   E.Model.Screen = &quiet();
+  // A single-pattern file names no data file (zdvk is told it when run):
+  // saved in its own layout, not with a data file guessed from the code.
+  E.Model.Keep_Single_Layout = E.Model.Single_Format && E.Model.Npatt == 1;
   E.File_Stamp = stamp;
   E.Have_Model = true;
   E.Saved_Flag = false;
@@ -98,6 +102,14 @@ void New_Model(Editor_State& E) {
   E.New_File_Flag = true;
   E.Changed = true;
   E.File_Stamp = {};
+}
+
+void Renumber_Codes(Run_Model::Control_File_Model& m) {
+  const bool aut = m.Aut;
+  m.Aut = true;
+  Main_Codes::Decode_Refinement_Codes(m);
+  Main_Codes::Encode_Refinement_Codes(m);
+  m.Aut = aut;
 }
 
 void Drop_Model(Editor_State& E) {

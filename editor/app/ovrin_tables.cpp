@@ -1,6 +1,14 @@
 // Menu 30001, toolbar 30102 and the main panel (dialog 181) of the editor.
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/general_dialog.h"
+#include "editor/sections/background_pages.h"
+#include "editor/sections/contribution_dialog.h"
+#include "editor/sections/geometry_page.h"
+#include "editor/sections/output_dialog.h"
+#include "editor/sections/patterns_dialog.h"
+#include "editor/sections/phases_dialog.h"
+#include "editor/sections/profile_page.h"
+#include "editor/sections/sa_options_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
 
@@ -168,9 +176,16 @@ wkit::DialogTable general_dialog() {
 bool Register_Tables(const std::string& images, std::string& why) {
   if (!wkit::register_menus({main_menu()})) return why = "the menu table does not validate", false;
   if (!wkit::register_toolbars({main_toolbar(images)})) return why = "the toolbar table does not validate", false;
-  if (!wkit::register_dialogs({main_panel(images.empty() ? std::string() : images + "1287.png"),
-                               about_dialog(images.empty() ? std::string() : images + "1289.png"),
-                               general_dialog()}))
+  std::vector<wkit::DialogTable> tables = {main_panel(images.empty() ? std::string() : images + "1287.png"),
+                                           about_dialog(images.empty() ? std::string() : images + "1289.png"),
+                                           general_dialog(), SA_Options_Table(), Patterns_Table(),
+                                           Phases_Table()};
+  for (auto& t : Profile_Page_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Background_Page_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Geometry_Page_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Contribution_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Output_Tables()) tables.push_back(std::move(t));
+  if (!wkit::register_dialogs(tables))
     return why = "the panel table does not validate", false;
   return true;
 }

@@ -5,6 +5,9 @@
 #include <cstdio>
 
 #include "editor/sections/general_dialog.h"
+#include "editor/sections/output_dialog.h"
+#include "editor/sections/patterns_dialog.h"
+#include "editor/sections/phases_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_3d_os.h"
 #include "kits/wkit/wkit_dialogs.h"
@@ -46,8 +49,6 @@ const char* section_name(int button) {
 
 const char* command_name(int id) {
   switch (id) {
-    case 40015: return "The import of CIF files";
-    case 40017: return "The import of SHELX files";
     case 40018: return "The simple-calculation template";
     default: return "The resolution-file editor";
   }
@@ -94,8 +95,8 @@ void menu_command(Editor_State& E, int id) {
     case 40102: Start_Suite_Program("tandimor"); break;
     case 40020: wkit::WHelpFile(E.Help_Directory + "index.htm"); wkit::clear_error(); break;
     case 40021: Show_About(); break;
-    case 40015:
-    case 40017:
+    case 40015: Import_File(E, true); break;
+    case 40017: Import_File(E, false); break;
     case 40018:
     case 40045: not_available(command_name(id)); break;
     default:
@@ -123,6 +124,16 @@ void push_button(Editor_State& E, int id) {
   }
   if (id == 1002) {
     Dialog_General(E);
+    return;
+  }
+  if (id == 1008) {
+    Dialog_Output(E);
+    return;
+  }
+  if (id == 1004 || id == 1005) {
+    if (id == 1004) Dialog_Patterns(E);
+    else Dialog_Phases(E);
+    Update_Status_Bar(E);
     return;
   }
   for (int b : Section_Buttons)

@@ -52,6 +52,13 @@ bool Question_Box(const std::string& text);
 // that cannot be started is named in an error box, and false.
 bool Start_Program(const std::vector<std::string>& argv, bool wait);
 
+// Import of a structure file: <Pcr_Code>.cif, or .ins (else .res), into a
+// new one-pattern, one-phase model.  False, with why, when the file is
+// missing (Pcr_Code then blank) or cannot be read; the model is then as it
+// was.  Import_File chooses the file first (unsaved changes offered first).
+bool Import_Structure_File(Editor_State& E, bool cif, std::string& message);
+void Import_File(Editor_State& E, bool cif);
+
 // Outside programs and viewers.
 // Runs the main program on the current file (unsaved changes offered for
 // saving first; a data file asked for when a single-pattern refinement has

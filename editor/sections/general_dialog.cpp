@@ -1,6 +1,7 @@
 #include "editor/sections/general_dialog.h"
 
 #include "editor/app/ovrin_window.h"
+#include "editor/sections/sa_options_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_3d_os.h"
 
@@ -78,13 +79,11 @@ void Dialog_General(Editor_State& E) {
     if (m.value2 != General_Dialog) continue;
     if (m.kind == wkit::MessageKind::FieldChanged && m.value1 >= 1001 && m.value1 <= 1003) {
       job_chosen = true;
-      wkit::WDialogFieldState(SA_Options, chosen_button() == 1003 ? wkit::FieldState::Enabled
-                                                                  : wkit::FieldState::Disabled);
+      wkit::WDialogFieldState(SA_Options,
+                              chosen_button() == 1003 ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
     } else if (m.kind == wkit::MessageKind::PushButton) {
       if (m.value1 == SA_Options) {
-        wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1,
-                          "The simulated-annealing options are not available in this build", "Information Message");
-        wkit::WDialogSelect(General_Dialog);
+        Dialog_SA_Options(E);
       } else if (m.value1 == 1) {
         store(E, job_chosen);
         break;

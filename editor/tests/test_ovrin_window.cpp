@@ -78,6 +78,7 @@ class OvrinWindow : public ::testing::Test {
     fortran_io::open_unit(1, code + ".pcr", fortran_io::UnitMode::Read);
     Pcr_Reader::Read_Control_File(m);
     fortran_io::close_unit(1);
+    m.Keep_Single_Layout = m.Single_Format && m.Npatt == 1;  // as the editor reads it
     std::string text, why;
     EXPECT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
     return text;
@@ -111,7 +112,7 @@ TEST_F(OvrinWindow, OpenedFileShowsItsCountsAndSaveWritesTheWritersFile) {
   const std::string expected = writer_text("two");
   Ovrin::Editor_State E;
   script("snapshot dialog 181 panel_two.png\n"
-         "button 1004 181\nbox 1 not available in this build\n"
+         "button 1457 181\nbox 1 not available in this build\n"
          "menu 40039\nbox 1 gkirenza\n"  // not installed here: named in a box
          "menu 40038\nbox 1 under construction\n"
          "menu 40041\n"  // Close without a change writes nothing and asks nothing
@@ -339,7 +340,7 @@ TEST_F(OvrinWindow, GeneralDialogEditsTheHeadAndIsSavedAndRead) {
   run(E, {"two.pcr"},
       "button 1002 181\nfield 1023 103 Lost title\nbutton 2 103\n"
       "button 1002 181\nsnapshot dialog 103 general.png\nfield 1023 103 Zn, edited in the dialog\n"
-      "field 1003 103 1\nbutton 1040 103\nbox 1 not available in this build\nfield 1001 103 1\n"
+      "field 1003 103 1\nbutton 1040 103\nbutton 2 146\nfield 1001 103 1\n"
       "field 1038 103 1\nbutton 1 103\n"
       "menu 40008\nmenu 40005\n");
   EXPECT_TRUE(fs::exists("general.png"));

@@ -3,9 +3,13 @@
 # then refined by zdvk beside the original (with the data file the examples'
 # runs give it): the same R factors, line for line of the summary.  A file ovrin cannot open (a companion file missing) is
 # named and skipped; at least one per example folder must run.
-# Usage: zdvk_round_trip.sh OVRIN ZDVK EXAMPLES_DIR
+# Then each further FILE.pcr=DATA (single-pattern fixtures that name no data
+# file): saved by ovrin, zdvk reads it with DATA as before and its cycles
+# print the same R factors.
+# Usage: zdvk_round_trip.sh OVRIN ZDVK EXAMPLES_DIR [FILE.pcr=DATA ...]
 set -u
 ovrin=$1 zdvk=$2 examples=$3
+shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -37,4 +41,19 @@ for pcr in "$examples"/*/*.pcr; do
   ran=$((ran + 1))
 done
 [ "$ran" -ge 8 ] || fail "only $ran control files ran"
+for spec in "$@"; do
+  pcr=${spec%=*} data=${spec##*=} code=$(basename "${spec%=*}" .pcr)
+  rm -rf "$work/a" "$work/b"
+  cp -r "$(dirname "$pcr")" "$work/a" && cp -r "$(dirname "$pcr")" "$work/b"
+  (cd "$work/b" && OVRIN_SCRIPT="$work/save.txt" timeout 60 "$ovrin" "$code.pcr" > ovrin.txt 2>&1) ||
+    fail "$code: ovrin could not open and save it"
+  for side in a b; do
+    (cd "$work/$side" && timeout 250 "$zdvk" "$code" "$data" > zdvk.txt 2>&1 < /dev/null)
+    grep "R-Factors:\|Rp:" "$work/$side/zdvk.txt" > "$work/$side/r.txt"
+  done
+  grep -q "Error reading" "$work/b/zdvk.txt" && { cat "$work/b/zdvk.txt"; fail "$code: zdvk cannot read ovrin's save"; }
+  [ -s "$work/a/r.txt" ] || fail "$code: no R factors from the original"
+  cmp -s "$work/a/r.txt" "$work/b/r.txt" || { diff "$work/a/r.txt" "$work/b/r.txt"; fail "$code: other R factors after ovrin's save"; }
+  echo "same R factors: $code ($(wc -l < "$work/a/r.txt") lines)"
+done
 exit 0

@@ -451,6 +451,10 @@ struct Control_File_Model {
   bool Print_Pcr = false;
   int Echo_Unit = 0;
   bool Single_Format = true;
+  // Set by an editor that reads a single-pattern file without knowing its
+  // data file: the writer keeps that layout (the data file still given at
+  // run time) instead of naming a data file it cannot know.
+  bool Keep_Single_Layout = false;
   float Global_Chi2 = 1.0e8f;
   float Initial_Chi2 = 1.0e8f;  // Global_Chi2 as the control file gave it
   int Npatt = 1;

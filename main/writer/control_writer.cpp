@@ -1624,10 +1624,11 @@ void closing_sections(Out& o, const Control_File_Model& m) {
 }
 
 bool text_of(const Control_File_Model& m, int pcr, Out& o) {
-  const bool single = m.Npatt == 1 && m.Single_Format && m.Title.compare(0, 4, "COMM") == 0;
+  const bool comm = m.Title.compare(0, 4, "COMM") == 0;
+  const bool single = m.Npatt == 1 && m.Single_Format && (comm || m.Keep_Single_Layout);
   o.line(rt(m.Title));
   if (m.Global_Chi2 > 0.0f) o.f("(A,G14.4)", {S("! Current global Chi2 (Bragg contrib.) = "), R(m.Global_Chi2)});
-  if (single)
+  if (single && comm)
     o.line("! Files => DAT-file: " + rt(m.Pattern(1).Dat_Name) + rt(m.Pattern(1).Dat_Ext) + ",  PCR-file: " +
            rt(m.Job_Code));
   int aut = m.Aut ? 1 : 0, n_refined = m.N_Refined;

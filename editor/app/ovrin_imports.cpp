@@ -1,0 +1,83 @@
+// Import of a CIF or SHELX file into a new one-pattern, one-phase control
+// file: the phase is filled by the structure-file converter's own code.
+#include <sstream>
+
+#include "converters/velmarot/velmarot.h"
+#include "editor/app/ovrin_window.h"
+#include "kits/wkit/wkit.h"
+#include "main/model/pcr_defaults.h"
+
+namespace Ovrin {
+namespace {
+
+std::string strip(const std::string& s) {
+  const auto a = s.find_first_not_of(' ');
+  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// The structure file of the code: <code>.cif, or <code>.ins else <code>.res.
+std::string structure_file(const std::string& code, bool cif) {
+  if (cif) return platform::file_exists(code + ".cif") ? code + ".cif" : std::string();
+  for (const char* e : {".ins", ".res"})
+    if (platform::file_exists(code + e)) return code + e;
+  return {};
+}
+
+}  // namespace
+
+bool Import_Structure_File(Editor_State& E, bool cif, std::string& message) {
+  const std::string code = strip(E.Pcr_Code);
+  if (code.empty()) return false;
+  const std::string file = structure_file(code, cif);
+  if (file.empty()) {
+    E.Pcr_Code.clear();
+    return message = "The required input file wasn't found", false;
+  }
+  Velmarot::Run r;
+  Run_Model::Control_File_Model& m = r.Model;
+  m.Screen = E.Model.Screen;
+  Run_Model::Set_Pcr_Defaults(m);
+  m.Single_Format = true;
+  m.Aut = true;
+  m.Nph = 1;
+  m.Npatt = 1;
+  m.Pcr = 1;
+  Run_Model::Size_Records(m);
+  m.In_Pattern(1, 1).Phase_Contrib = 1;
+  std::ostringstream said;
+  r.Out = &said;
+  Velmarot::Load_Phase_File(r, 1, file);
+  if (r.Error_Flag) return message = "The file " + file + " cannot be imported: " + strip(r.Error_Text), false;
+  // The phase and the title named after the structure file.
+  m.Phase(1).Phase_Name = platform::file_name_part(file);
+  m.Title = ("COMM " + m.Phase(1).Phase_Name).substr(0, 150);
+  m.Pattern(1).Dat_Name.clear();
+  E.Model = std::move(m);
+  E.Pcr_Code = code;
+  E.Have_Model = true;
+  E.Changed = true;
+  return true;
+}
+
+void Import_File(Editor_State& E, bool cif) {
+  if (E.Changed && !Offer_Saving(E, "The control file has unsaved changes.")) return;
+  const std::string filter = cif ? "Crystallographic Input File|*.cif|" : "SHELX Input File|*.ins;*.res|";
+  std::string chosen = strip(E.Last_Directory).empty() ? std::string() : strip(E.Last_Directory) + E.Path_Separator;
+  if (cif) chosen += "*.cif";
+  if (!wkit::WSelectFile(filter, wkit::SelectOption::MustExist, chosen, "Zandrovi Editor Files")) return;
+  if (const auto sep = chosen.find_last_of("/\\"); sep != std::string::npos) E.Last_Directory = chosen.substr(0, sep);
+  const std::string before = E.Pcr_Code;
+  E.Pcr_Code = Code_Of_Chosen_Name(chosen);
+  std::string message;
+  if (!Import_Structure_File(E, cif, message)) {
+    if (!message.empty()) Error_Box(message);
+    if (!E.Pcr_Code.empty()) E.Pcr_Code = before;  // the model and its file as they were
+  } else {
+    Set_File_Menu_State(true);
+    Set_Panel_Buttons_State(true);
+  }
+  Update_Status_Bar(E);
+  wkit::WDialogSelect(Main_Panel);
+}
+
+}  // namespace Ovrin

@@ -1,0 +1,127 @@
+#!/bin/bash
+# Edits made through the section dialogs by the kit's script, saved by ovrin
+# and run by zdvk: the saved file differs from an unedited save only on the
+# lines the edit names, and zdvk does what the edit asked.
+# Usage: dialog_runs.sh OVRIN ZDVK EXAMPLES_DIR
+set -u
+ovrin=$1 zdvk=$2 examples=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+export QT_QPA_PLATFORM=offscreen HOME=$work
+printf 'menu 40008\nmenu 40005\n' > "$work/save.txt"
+
+# edit NAME FOLDER CODE SCRIPT: the folder copied twice, the file saved
+# unedited in plain/ and through SCRIPT (then Save, Exit) in edited/; the
+# lines that differ are left in $work/changed.txt.
+edit() {
+  local name=$1 folder=$2 code=$3 steps=$4
+  rm -rf "$work/plain" "$work/edited"
+  cp -r "$folder" "$work/plain" && cp -r "$folder" "$work/edited"
+  [ -n "${prepare:-}" ] && for side in plain edited; do (cd "$work/$side" && eval "$prepare") > /dev/null 2>&1; done
+  printf '%b' "${steps}menu 40008\nmenu 40005\n" > "$work/steps.txt"
+  (cd "$work/plain" && OVRIN_SCRIPT="$work/save.txt" timeout 60 "$ovrin" "$code.pcr" > ovrin.txt 2>&1) ||
+    fail "$name: the unedited save: $(tail -1 "$work/plain/ovrin.txt")"
+  (cd "$work/edited" && OVRIN_SCRIPT="$work/steps.txt" timeout 60 "$ovrin" "$code.pcr" > ovrin.txt 2>&1) ||
+    fail "$name: the script: $(tail -1 "$work/edited/ovrin.txt")"
+  diff "$work/plain/$code.pcr" "$work/edited/$code.pcr" | grep '^[<>]' > "$work/changed.txt"
+  echo "$name: changed lines:"; cat "$work/changed.txt"
+}
+# Only lines matching the pattern changed, and at least one did.
+only() {
+  [ -s "$work/changed.txt" ] || fail "$1: nothing changed"
+  grep -v -E -- "$2" "$work/changed.txt" && fail "$1: other lines changed"
+  return 0
+}
+
+# Simulated annealing: 12 temperatures from 8 with a cooling rate 0.8.
+prepare="$zdvk brucite_spr brucite.xy < /dev/null"
+edit annealing "$examples/brucite" brucite_sa \
+  'button 1002 181\nbutton 1040 103\nfield 1221 146 8\nfield 1285 146 0.8\nfield 1224 146 12\nbutton 1 146\nbutton 1 103\n'
+only annealing '^[<>] +[0-9.]+ +0\.[89]000 +0\.01000 +(40|12) +5 +0 +3$'
+(cd "$work/edited" && timeout 120 "$zdvk" brucite_sa > zdvk.txt 2>&1 < /dev/null)
+temps=$(grep -c " NT: " "$work/edited/zdvk.txt")
+grep -q " NT:   1 Temp:  8.0000" "$work/edited/zdvk.txt" || fail "annealing: zdvk did not start at 8"
+grep -q " NT:   2 Temp:  6.4000" "$work/edited/zdvk.txt" || fail "annealing: zdvk did not cool by 0.8"
+[ "$temps" -le 12 ] || fail "annealing: zdvk tried $temps temperatures"
+echo "annealing: zdvk ran $temps temperatures from 8"
+prepare=
+
+# Patterns: the weight of the second bank, then the first bank deleted.
+edit weight "$examples/nickel_tof" nickel_tof 'button 1004 181\nbutton 1140 107\nfield 1132 107 0.25\nbutton 1 107\n'
+only weight '^[<>] W_PAT '
+grep -q '^W_PAT   0.500 0.250' "$work/edited/nickel_tof.pcr" || fail "weight: not the weight 0.25 for the second bank"
+(cd "$work/edited" && timeout 120 "$zdvk" nickel_tof > zdvk.txt 2>&1 < /dev/null)
+grep -q "Conventional Rietveld R-factors for Pattern: 2" "$work/edited/zdvk.txt" || fail "weight: zdvk did not refine both banks"
+# The second bank deleted (the file's banks are read in pattern order).
+edit delete "$examples/nickel_tof" nickel_tof 'button 1004 181\nbutton 1141 107\nbutton 1139 107\nbutton 1 107\n'
+grep -q '^NPATT *1 ' "$work/edited/nickel_tof.pcr" || fail "delete: not one pattern left"
+grep -q '   145.000' "$work/edited/nickel_tof.pcr" || fail "delete: the bank left is not the first one"
+(cd "$work/edited" && timeout 120 "$zdvk" nickel_tof > zdvk.txt 2>&1 < /dev/null)
+grep -q "Hole" "$work/edited/zdvk.txt" && fail "delete: holes in the numbering of the refined parameters"
+grep -q "Conventional Rietveld R-factors for Pattern: 1" "$work/edited/zdvk.txt" || fail "delete: zdvk did not refine the bank left"
+grep -q "pattern: 2" "$work/edited/zdvk.txt" && fail "delete: zdvk still reads a second pattern"
+echo "patterns: weight and delete run by zdvk"
+
+# Profile page: the peak shape of brucite from Thompson-Cox-Hastings (7) to pseudo-Voigt (5).
+edit shape "$examples/brucite" brucite 'button 1004 181\nbutton 1022 107\nfield 1441 300 109\nfield 1107 109 7\nbutton 1 300\nbutton 1 107\n'
+only shape '^[<>]    0   [75]   1  -5   0   0   1   0   0   0   1   0   0   0   0   0   0   0   0$'
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+grep -q "The    5th default profile function was selected" "$work/edited/brucite.out" || fail "shape: zdvk did not use pseudo-Voigt"
+grep -q "Rp:" "$work/edited/brucite.sum" || fail "shape: zdvk did not refine"
+echo "profile: the peak shape run by zdvk"
+
+# Background and excluded regions: the Chebyshev background of brucite
+# switched to the 6-coefficient polynomial, 5-15 degrees left out.
+edit background "$examples/brucite" brucite 'button 1004 181\nbutton 1133 107\nfield 1171 118 1\nbutton 1 118\nbutton 1134 107\nfield 1181 119 1\ncell 1182 119 1 1 5\ncell 1182 119 2 1 15\nbutton 1 119\nbutton 1 107\n'
+grep -q '^   0   7   1   0   1   0   1' "$work/edited/brucite.pcr" || fail "background: not Nba 0 and Nex 1 on the job line"
+grep -q '^        5.00       15.00$' "$work/edited/brucite.pcr" || fail "background: no region 5-15"
+grep -q 'Polynomial of 6th degree' "$work/edited/brucite.pcr" || fail "background: not the polynomial"
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+grep -q "Number of excluded regions:    1" "$work/edited/brucite.out" || fail "background: zdvk did not leave the region out"
+grep -q "Rp:" "$work/edited/brucite.sum" || fail "background: zdvk did not refine"
+echo "background: the kind and the region run by zdvk"
+
+# Geometry: brucite given its resolution file (Ireso1).
+edit geometry "$examples/brucite" brucite 'button 1004 181\nbutton 1039 107\nfield 1295 121 1\nfield 1185 121 brucite.irf\nbutton 1 302\nbutton 1 107\n'
+grep -q '^   0   7   1  -5   0   0   1   0   0   0   1   1' "$work/edited/brucite.pcr" || fail "geometry: not Res 1 on the job line"
+grep -A1 'Resolution file for Pattern#' "$work/edited/brucite.pcr" | grep -q '^brucite.irf$' || fail "geometry: the file not named"
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+grep -q "brucite.irf" "$work/edited/brucite.out" || fail "geometry: zdvk did not read the resolution file"
+grep -q "Rp:" "$work/edited/brucite.sum" || fail "geometry: zdvk did not refine"
+echo "geometry: the resolution file read by zdvk"
+
+# Phases: brucite's phase renamed, its weight coefficient given.
+edit phases "$examples/brucite" brucite 'button 1005 181\nfield 1239 101 Mg(OH)2 renamed\nfield 1268 101 60\nbutton 1 101\n'
+only phases '^[<>] (Brucite|Mg\(OH\)2 renamed|   3   0   0 0\.0 0\.0 1\.0   0   0   0   0   0 +(58\.320|60\.000)   0   7   0)$'
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+grep -q "Mg(OH)2 renamed" "$work/edited/brucite.out" || fail "phases: zdvk did not read the new name"
+grep -q "Rp:" "$work/edited/brucite.sum" || fail "phases: zdvk did not refine"
+echo "phases: the name and coefficient read by zdvk"
+
+# Phase contribution: the peak shape of brucite's phase in its pattern,
+# pseudo-Voigt with axial-divergence asymmetry (12, keeping S_L and D_L).
+edit contribution "$examples/brucite" brucite 'button 1005 181\nbutton 1283 101\nfield 1307 216 8\nbutton 1 168\nbutton 1 101\n'
+grep -q '^   3   0   0 0.0 0.0 1.0   0   0   0   0   0         58.320   0  12   0$' "$work/edited/brucite.pcr" ||
+  fail "contribution: not Npr 12 on the phase line"
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+grep -q "Rp:" "$work/edited/brucite.sum" || fail "contribution: zdvk did not refine"
+grep -q "The 12th profile function was selected for phase no.  1" "$work/edited/brucite.out" ||
+  fail "contribution: zdvk did not use the phase's peak shape"
+echo "contribution: the phase's peak shape run by zdvk"
+
+# Output: brucite's structure factors written for SHELX (Fou 2).
+edit output "$examples/brucite" brucite 'button 1008 181\nfield 1550 326 327\nfield 1552 327 288\ncell 1518 288 1 2 1\nbutton 1 326\n'
+only output '^[<>]    0   0   1   0   1   0   4   0   0   3  10   0   0   0   [02]   0   0$'
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+[ -s "$work/edited/brucite.ins" ] || fail "output: zdvk wrote no SHELX file"
+[ -e "$work/plain/brucite.ins" ] && fail "output: the unedited folder has a SHELX file"
+echo "output: the SHELX files written by zdvk"
+
+# Output phase pages: distances and angles of brucite's phase up to 3 angstroms.
+edit distances "$examples/brucite" brucite 'button 1008 181\nfield 1550 326 328\nfield 1553 328 318\ncell 1524 318 1 1 1\ncell 1524 318 2 1 3.0\ncell 1524 318 3 1 1.0\nbutton 1 326\n'
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+[ -s "$work/edited/brucite_1.dis" ] || fail "distances: zdvk wrote no distance file"
+[ -e "$work/plain/brucite_1.dis" ] && fail "distances: the unedited folder has a distance file"
+echo "distances: the distance file written by zdvk"
+exit 0

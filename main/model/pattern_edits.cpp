@@ -1,0 +1,68 @@
+#include "main/model/pattern_edits.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace Run_Model {
+namespace {
+
+template <class T>
+void erase_block(std::vector<T>& v, int pattern) {
+  if (pattern >= 1 && pattern <= static_cast<int>(v.size())) v.erase(v.begin() + (pattern - 1));
+}
+
+template <class T>
+void grow_to(std::vector<T>& v, int n) {
+  if (static_cast<int>(v.size()) < n) v.resize(static_cast<std::size_t>(n));
+}
+
+// Slots pattern..Npatt-1 take the blocks behind them; slot Npatt keeps its own.
+template <class Get>
+void move_forward(int pattern, int npatt, Get slot) {
+  for (int k = pattern; k < npatt; ++k) slot(k) = slot(k + 1);
+}
+
+}  // namespace
+
+bool Extend_Pattern_Arrays(Control_File_Model& m, int limit) {
+  const int p = m.Npatt + 1;
+  if (p > limit) {
+    Write_Screen_Line(m,
+                      " => Error increasing the number of Patterns. You "
+                      "have the maximum possible!");
+    return false;
+  }
+  grow_to(m.Arrays.WGHT, p);
+  grow_to(m.Reflections, p);
+  grow_to(m.Scattering.Pattern, p);
+  if (!m.Scattering.Atom.empty()) grow_to(m.Scattering.Atom, p);
+  return true;
+}
+
+bool Reduce_Pattern_Arrays(Control_File_Model& m, int pattern) {
+  if (m.Npatt <= 1) {
+    Write_Screen_Line(m,
+                      " => Error decreasing the number of Patterns. You "
+                      "have 0 Patterns to delete!");
+    return false;
+  }
+  // The weighting record goes with its pattern: the later ones keep theirs.
+  erase_block(m.Arrays.WGHT, pattern);
+  erase_block(m.Reflections, pattern);
+  erase_block(m.Scattering.Pattern, pattern);
+  erase_block(m.Scattering.Atom, pattern);
+  return true;
+}
+
+void Delete_Pattern(Control_File_Model& m, int pattern) {
+  const int npatt = m.Npatt;
+  if (pattern >= 1 && pattern < npatt) {
+    // Whole records move: every setting of a pattern follows it.
+    move_forward(pattern, npatt, [&m](int k) -> Pattern_Record& { return m.Pattern(k); });
+    for (int n = 1; n <= static_cast<int>(m.in_pattern.size()); ++n)
+      move_forward(pattern, npatt, [&m, n](int k) -> Phase_Pattern_Record& { return m.In_Pattern(n, k); });
+  }
+  Reduce_Pattern_Arrays(m, pattern);
+}
+
+}  // namespace Run_Model
