@@ -91,9 +91,11 @@ QImage Canvas::shown() {
 namespace {
 
 // With WKIT_TRACE naming a file, every repaint of a drawing area is logged
-// there as "milliseconds-since-1970 paint handle width height", and every
-// window brought back on screen (repainted from its kept picture) as "ms
-// expose", so that a test can measure how soon a window answers.
+// there as "milliseconds-since-1970 paint handle width height", every
+// repaint of a top-level window (main window, child window or dialog) as
+// "ms window width height", and every window brought back on screen
+// (repainted from its kept picture) as "ms expose", so that a test can
+// measure how soon a window answers.
 const std::optional<std::string>& trace_path() {
   static const std::optional<std::string> path = platform::get_env("WKIT_TRACE");
   return path;
@@ -121,6 +123,10 @@ class Expose_Trace : public QObject {
   bool eventFilter(QObject* obj, QEvent* ev) override {
     if (ev->type() == QEvent::Expose && obj->isWindowType() && static_cast<QWindow*>(obj)->isExposed())
       trace_line("expose");
+    if (ev->type() == QEvent::Paint && obj->isWidgetType() && static_cast<QWidget*>(obj)->isWindow()) {
+      const QWidget* w = static_cast<QWidget*>(obj);
+      trace_line("window " + std::to_string(w->width()) + " " + std::to_string(w->height()));
+    }
     return false;
   }
 };

@@ -11,6 +11,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/cycle/background.h"
 #include "main/model/job_error.h"
+#include "platform/os.h"
 
 namespace Bragg_Factors {
 
@@ -85,6 +86,7 @@ std::vector<Phase_R_Factors> Bragg_R_Factors(Control_File_Model& m, const std::v
           Peak_Shapes::Peak_Eval_State st;
           st.Cur_Phase = ph;
           for (int i = lo; i <= hi; ++i) {
+            platform::busy_point();
             if (excluded_point(i)) continue;
             const float xi = p.TXV[static_cast<std::size_t>(i - 1)];
             const float f = Profile_Cw::Row_Profile_Value(s, xi, p.Wdt, st);

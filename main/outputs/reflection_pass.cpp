@@ -84,6 +84,7 @@ Bragg_Sums Calculated_Pattern_Sums() { return {1.0, 0.0, 0.0, 1.0, 0.0}; }
 #include "lib/maths/general/math_general.h"
 #include "main/cycle/background.h"
 #include "main/model/job_error.h"
+#include "platform/os.h"
 
 namespace Final_Outputs {
 
@@ -200,6 +201,7 @@ Phase_Pass Final_Reflection_Pass(Control_File_Model& m, int p, int ph, const Pro
         Peak_Shapes::Peak_Eval_State st;
         st.Cur_Phase = ph;
         for (int i = r.i1; i <= r.i2; ++i) {
+          platform::busy_point();
           const auto k = static_cast<std::size_t>(i - 1);
           // Points no reflection reaches, and points the cycles leave out.
           if (k < work->First.size() && work->First[k] > work->Last[k]) continue;

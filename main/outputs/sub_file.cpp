@@ -8,6 +8,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
 
 namespace Final_Outputs {
 
@@ -58,6 +59,7 @@ std::vector<std::vector<float>> Phase_Contributions(const Run_Model::Control_Fil
     if (k >= work.First.size() || k >= work.Last.size()) break;
     const float x = pat.TXV[k];
     for (int r = work.First[k]; r <= work.Last[k]; ++r) {
+      platform::busy_point();
       const auto u = static_cast<std::size_t>(r);
       if (r < 0 || u >= work.Refl.size() || u >= rows.size()) continue;
       const int ph = rows[u].Phase;

@@ -21,7 +21,10 @@ namespace fio = fortran_io;
 
 constexpr float kBig = 1e10f;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kLeft = 0.15f, kRight = 0.85f, kBottom = 0.15f, kTop = 0.85f;
+// The plotting area: the whole pane but the room of the axis numbers and
+// the y title at the left, the x numbers and title below and the title line
+// above (their characters are fractions of the pane, so is the room).
+constexpr float kLeft = 0.15f, kRight = 0.97f, kBottom = 0.11f, kTop = 0.91f;
 // Character size of the axes and titles, in fractions of the picture.
 constexpr float kCharWidth = 0.013333f, kCharHeight = 0.04f;
 constexpr unsigned kRed = 255, kBlack = 0, kBlue = 16711680, kGreen = 32768, kWhite = 16777215;

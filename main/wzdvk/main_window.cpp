@@ -720,7 +720,7 @@ int Main_Window_Program(const std::vector<std::string>& args) {
                        wkit::WindowOption::Resizable,
                    wkit::DefaultPosition, wkit::DefaultPosition, w, h, Menu_Main, "Zandrovi Program");
   fe.Panes = wkit::WindowSplit(wkit::SplitStyle::SideBySide, 1024, 1024);
-  Pane_Output::Text_Pane() = fe.Panes.text;
+  Pane_Output::Open_Text_Pane(fe.Panes.text);
   Live_Plot::State().Pane = fe.Panes.plot;
   for (auto k : {wkit::MessageKind::ButtonDown, wkit::MessageKind::ButtonUp, wkit::MessageKind::MouseMove})
     wkit::WMessageEnable(k, true);

@@ -27,6 +27,16 @@ std::function<void(int)>& Program_End() {
   return f;
 }
 
+bool Open_Text_Pane(int pane) {
+  Text_Pane() = pane;
+  const int keep = wkit::selected_window();
+  const bool ok = wkit::WindowSelect(pane) &&
+                  wkit::WEditFile("", wkit::EditorOption::ReadOnly | wkit::EditorOption::WordWrap,
+                                  wkit::EditorFont::Fixed);
+  wkit::WindowSelect(keep);
+  return ok;
+}
+
 void Append_Pane_Text(const std::string& text) {
   if (Text_Pane() < 0) return;
   const int keep = wkit::selected_window();

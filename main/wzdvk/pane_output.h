@@ -13,6 +13,9 @@ inline constexpr int Screen_Channel = 6;
 int& Output_Channel();
 // The pane (a window handle with an editor); -1 writes nowhere.
 int& Text_Pane();
+// Makes the pane the text pane: read-only, fixed font, long lines wrapped
+// at the pane's width so that every line is seen whole.
+bool Open_Text_Pane(int pane);
 
 // Appends the text without its trailing blanks as a new line of the pane.
 void Append_Pane_Text(const std::string& text);

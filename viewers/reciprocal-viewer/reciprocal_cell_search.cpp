@@ -92,6 +92,7 @@ std::vector<Candidate> candidates(Viewer_State& s, float smax) {
     const Vec3 a = xyz(i);
     for (int j = i + 1; j < N; ++j)
       if (on(j)) {
+        platform::busy_point();
         const Vec3 b = xyz(j);
         add({a[0] - b[0], a[1] - b[1], a[2] - b[2]});
       }
@@ -117,6 +118,7 @@ std::vector<Direction> directions(Viewer_State& s, const std::vector<Candidate>&
     dirs.push_back({i, {}, 0.0f, 0});
     const auto& vi = c[static_cast<std::size_t>(i)];
     for (int j = i + 1; j < n; ++j) {
+      platform::busy_point();
       if (mark[static_cast<std::size_t>(j)] != 0) continue;
       const auto& vj = c[static_cast<std::size_t>(j)];
       float cs = (vi.v[0] * vj.v[0] + vi.v[1] * vj.v[1] + vi.v[2] * vj.v[2]) / vi.L / vj.L;
@@ -131,6 +133,7 @@ std::vector<Direction> directions(Viewer_State& s, const std::vector<Candidate>&
     auto& d = dirs[k];
     const int r = d.rep;
     for (int j = 0; j < n; ++j) {
+      platform::busy_point();
       const int m = mark[static_cast<std::size_t>(j)];
       if (std::abs(m) != r + 1) continue;
       const auto& cj = c[static_cast<std::size_t>(j)];

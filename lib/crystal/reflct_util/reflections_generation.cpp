@@ -6,6 +6,7 @@
 #include "lib/crystal/reflct_util/reflections_detail.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/general/math_general.h"
+#include "platform/os.h"
 
 namespace TELK_Reflections_Utilities {
 
@@ -150,6 +151,7 @@ void scan_unique(const Cell_Type& cell, const Space_Group_Type& sg, bool friedel
   for (int h = r[0].lo; h <= r[0].hi; ++h)
     for (int k = r[1].lo; k <= r[1].hi; ++k)
       for (int l = r[2].lo; l <= r[2].hi; ++l) {
+        platform::busy_point();  // a windowed caller serves its window here
         const IVec3 hh{h, k, l};
         if (Hkl_EqualI(hh, IVec3{0, 0, 0})) continue;
         const float s = Hs_I(hh, cell);

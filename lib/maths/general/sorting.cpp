@@ -4,6 +4,7 @@
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/general/math_general_detail.h"
+#include "platform/os.h"
 
 namespace TELK_Math_General {
 
@@ -22,6 +23,7 @@ void index_sort(std::span<const T> arr, int n, std::vector<int>& indx) {
   std::array<int, 51> istack{};  // 1-based
   int jstack = 0, l = 1, ir = n;
   for (;;) {
+    platform::busy_point();  // a long sort serves a windowed caller's window
     if (ir - l < 7) {
       for (int j = l + 1; j <= ir; ++j) {
         const int t = ix(j);

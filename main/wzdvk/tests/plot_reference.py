@@ -2,7 +2,8 @@
 
 wzdvk refines the example offscreen and saves the plot pane as SVG.  In it:
 the observed markers, the calculated and the difference curves map to the
-data through the plotting area (0.15 to 0.85 of the pane) and the plot units
+data through the plotting area (0.15 to 0.97 across the pane, 0.11 to 0.91 up
+it) and the plot units
 (Xmin..Xmax, Ymin - 3 Ystep..Ymax + Ystep); every reflection tick sits at
 cctbx's two_theta(hkl, lambda) of the refined cell plus the refined Zero,
 between Ymin - t and Ymin - 3t with t = Ystep/4; colours and the title line are
@@ -22,6 +23,8 @@ import telk_reference as ref
 uctbx, crystal, miller = ref.require("cctbx.uctbx", "cctbx.crystal", "cctbx.miller")
 
 RED, BLACK, BLUE, GREEN = "#ff0000", "#000000", "#0000ff", "#008000"
+# The plotting area in fractions of the pane: left, bottom, right, top.
+AREA = (0.15, 0.11, 0.97, 0.91)
 NS = "{http://www.w3.org/2000/svg}"
 
 
@@ -122,7 +125,8 @@ bottom, top = ymin - 3 * ystep, ymax + ystep
 def to_plot(px, py):
     """An SVG point (pixel centre) back to plot units."""
     gx, gy = (px - 0.5) / W, 1 - (py - 0.5) / H
-    return xmin + (gx - 0.15) / 0.7 * (xmax - xmin), bottom + (gy - 0.15) / 0.7 * (top - bottom)
+    fx, fy = (gx - AREA[0]) / (AREA[2] - AREA[0]), (gy - AREA[1]) / (AREA[3] - AREA[1])
+    return xmin + fx * (xmax - xmin), bottom + fy * (top - bottom)
 
 
 paths = {}
@@ -194,6 +198,8 @@ ref.check(m is not None and texts[line].get("fill") == BLACK, f"title line {line
 if m:
     ref.check(int(m.group(1)) > 0 and float(m.group(2)) > 0, f"title line {line!r}: cycle or Chi2")
 frames = [e for e in root.iter(NS + "rect") if e.get("stroke") == BLACK and e.get("fill") is None]
-ref.check(len(frames) == 1 and abs(float(frames[0].get("x")) - (0.15 * W + 0.5)) < 0.01 and
-          abs(float(frames[0].get("width")) - 0.7 * W) < 0.01, "one frame around the plotting area")
+ref.check(len(frames) == 1 and abs(float(frames[0].get("x")) - (AREA[0] * W + 0.5)) < 0.01 and
+          abs(float(frames[0].get("width")) - (AREA[2] - AREA[0]) * W) < 0.01 and
+          abs(float(frames[0].get("y")) - ((1 - AREA[3]) * H + 0.5)) < 0.01 and
+          abs(float(frames[0].get("height")) - (AREA[3] - AREA[1]) * H) < 0.01, "one frame around the plotting area")
 ref.finish()

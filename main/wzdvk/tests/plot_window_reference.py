@@ -4,7 +4,9 @@ sizes and after a zoom.
 wzdvk refines the example offscreen, then the script gives the main window
 800x600 pixels, then 1600x1000, then zooms with a rubber band, saving the
 plot pane as shown (PNG) and as drawn (SVG) each time.  In every picture the
-frame lies at 0.15 to 0.85 of the pane as it is then, the observed markers are
+frame fills the pane as it is then but the room of the numbers and titles
+(0.15 to 0.97 across, 0.11 to 0.91 up: not a square or a middle part of
+it), the observed markers are
 one character cell (0.01 x 0.01 of the pane) and stay inside the frame; after
 the zoom no observed or calculated value is drawn among the reflection ticks;
 the title's Chi2 is the pattern's all-points Chi2 of the last cycle and says
@@ -27,6 +29,8 @@ Image, ImageChops = ref.require("PIL.Image", "PIL.ImageChops")
 NS = "{http://www.w3.org/2000/svg}"
 SIZES = {"800x600": (800, 600), "1600x1000": (1600, 1000)}
 NAMES = ["plot-800x600", "plot-1600x1000", "plot-zoom"]
+# The plotting area in fractions of the pane: left, bottom, right, top.
+AREA = (0.15, 0.11, 0.97, 0.91)
 
 
 def is_red(p):
@@ -93,9 +97,11 @@ for name in NAMES:
     if not ref.check(f is not None, f"{name}: no frame"):
         continue
     left, right, top, bottom = f
-    ref.check(abs(left - 0.15 * w) <= 2 and abs(right - 0.85 * w) <= 2 and abs(top - 0.15 * h) <= 2 and
-              abs(bottom - 0.85 * h) <= 2,
-              f"{name}: frame at columns {left}-{right} and rows {top}-{bottom} of a {w}x{h} pane, not 0.15-0.85")
+    ref.check(abs(left - AREA[0] * w) <= 2 and abs(right - AREA[2] * w) <= 2 and
+              abs(top - (1 - AREA[3]) * h) <= 2 and abs(bottom - (1 - AREA[1]) * h) <= 2,
+              f"{name}: frame at columns {left}-{right} and rows {top}-{bottom} of a {w}x{h} pane, not {AREA}")
+    ref.check(right - left >= 0.8 * w and bottom - top >= 0.8 * h,
+              f"{name}: the frame ({right - left}x{bottom - top}) leaves more than a fifth of the {w}x{h} pane")
     # No marker outside the frame.
     px = img.load()
     astray = [(x, y) for y in range(h) for x in range(w)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # wzdvk answers its window during a cycle of several seconds, on a real X
 # display (Xvfb) under a window manager (openbox): a resize and an expose made
-# while a cycle computes are repainted (the kit's trace, WKIT_TRACE, times
-# every repaint) long before the cycle ends, and the run's files equal those
-# of the same run offscreen with no event at all.
+# while a cycle computes are repainted within the kit's answer limit (timed
+# by the kit's trace, kits/wkit/tests/responsive_lib.sh) before the cycle
+# ends, so is every expose made from then to the end of the run, and the
+# run's files equal those of the same run offscreen with no event at all.
 # Usage: responsive.sh WZDVK EXAMPLE_DIR   (run by CTest under xvfb-run)
 set -euo pipefail
 wzdvk="$1" example="$2"
@@ -11,7 +12,8 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/wzdvk-responsive.XXXXXX")"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "responsive: $*" >&2; exit 1; }
-now_ms() { date +%s%3N; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../../kits/wkit/tests/responsive_lib.sh"
+trace="$work/trace.txt"
 
 # The zn2dobdc atoms job on a 0.003-degree grid with wide peak windows and
 # three cycles: about three seconds a cycle on one processor.
@@ -48,54 +50,29 @@ printf 'menu 40004\n' > steps.txt
   timeout 300 taskset -c 0 "$wzdvk" dense dense.dat > screen.txt 2>&1) || fail "the quiet run failed"
 
 # The same run in a window of the display, with openbox managing it.
-openbox > openbox.log 2>&1 &
-sleep 1
+start_window_manager
 (cd loud && ZANDROVI="$work/suite" HOME="$work/loud" QT_QPA_PLATFORM=xcb WZDVK_SCRIPT="$work/steps.txt" \
-  WKIT_TRACE="$work/trace.txt" timeout 300 taskset -c 0 "$wzdvk" dense dense.dat > screen.txt 2>&1) &
+  WKIT_TRACE="$trace" timeout 300 taskset -c 0 "$wzdvk" dense dense.dat > screen.txt 2>&1) &
 run=$!
-wid=""
-for _ in $(seq 1 500); do
-  wid="$(xdotool search --onlyvisible --name 'zdvk|ZANDROVI|Zandrovi' 2>/dev/null | head -1 || true)"
-  [ -n "$wid" ] && break
-  sleep 0.02
-done
-[ -n "$wid" ] || fail "no window of wzdvk on the display"
+wid="$(find_window 'zdvk|ZANDROVI|Zandrovi')" || fail "no window of wzdvk on the display"
 # Cycle 2 computes once cycle 1 is reported; its report marks its end.
 # The listing is written beside the old copy it replaces at the end of the run.
 for _ in $(seq 1 6000); do grep -q "CYCLE No.:    1" loud/dense.out.tmp 2>/dev/null && break; sleep 0.01; done
 grep -q "CYCLE No.:    1" loud/dense.out.tmp || fail "cycle 1 never reported"
 sleep 0.3
-# The first repaint of the drawing area at another size after t0, and the
-# first time the window is shown again from its picture after an unmap and map.
-first_after() {  # t0 kind [size]: the time of the first trace line of that kind after t0 (not of that size)
-  for _ in $(seq 1 1000); do
-    t="$(awk -v t0="$1" -v k="$2" -v sz="${3:-}" '$1 > t0 && $2 == k && (sz == "" || $4 "x" $5 != sz) {print $1; exit}' \
-      trace.txt 2>/dev/null)"
-    [ -n "$t" ] && { echo "$t"; return 0; }
-    sleep 0.005
-  done
-  return 1
-}
-size_before="$(awk '$2 == "paint" {s = $4 "x" $5} END {print s}' trace.txt)"
-t0="$(now_ms)"
-xdotool windowsize "$wid" 1100 760
-t_resize="$(first_after "$t0" paint "$size_before")" || fail "no repaint after the resize"
-xdotool windowunmap --sync "$wid"
-t2="$(now_ms)"
-xdotool windowmap "$wid"
-t_expose="$(first_after "$t2" expose)" || fail "the window was not shown again"
+# The plot pane repainted at its new size, the window shown again.
+measure_answers "$wid" paint 1100 760
 cycle2_done="$(grep -c "CYCLE No.:    2" loud/dense.out.tmp || true)"
+# Then an expose every 0.2 s to the end of the run: the cycles, their
+# reports and the final calculations all answer.
+probe_exposes $run "$wid"
 wait $run || fail "the run in the window failed"
-echo "resize answered in $((t_resize - t0)) ms, expose in $((t_expose - t2)) ms"
 [ "$cycle2_done" -eq 0 ] || fail "cycle 2 ended before the events were answered: not a test of a running cycle"
 # Before, the window answered at the end of the cycle, seconds later.
-[ $((t_resize - t0)) -le 1000 ] || fail "resize answered after $((t_resize - t0)) ms"
-[ $((t_expose - t2)) -le 1000 ] || fail "expose answered after $((t_expose - t2)) ms"
+check_answers
 
 # Serving the window changed no number.
-for f in dense.pcr dense.prf dense1.ykvx; do
-  cmp -s quiet/$f loud/$f || fail "$f differs from the quiet run"
-done
+same_files quiet loud dense.pcr dense.prf dense1.ykvx
 for f in dense.out dense.sum; do
   diff <(grep -v -e "Date:" -e "CPU Time" -e " minutes$" quiet/$f) <(grep -v -e "Date:" -e "CPU Time" -e " minutes$" loud/$f) > diff.txt ||
     { head -20 diff.txt >&2; fail "$f differs from the quiet run"; }

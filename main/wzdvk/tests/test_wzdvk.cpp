@@ -41,7 +41,7 @@ class Window : public ::testing::Test {
     ASSERT_TRUE(wkit::WindowOpen(wkit::WindowOption::Resizable, wkit::DefaultPosition, wkit::DefaultPosition, 900,
                                  600, Main_Window::Menu_Main, "Zandrovi Program"));
     panes = wkit::WindowSplit(wkit::SplitStyle::SideBySide, 1024, 1024);
-    Pane_Output::Text_Pane() = panes.text;
+    ASSERT_TRUE(Pane_Output::Open_Text_Pane(panes.text));
     Live_Plot::State().Pane = panes.plot;
   }
   void SetUp() override {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "tools/representations/kirenza.h"
 
 namespace {
@@ -27,8 +29,10 @@ std::string slurp(const fs::path& p) {
 class Kirenza : public ::testing::Test {
  protected:
   void SetUp() override {
+    // one folder per process: the same test may run in another build at once
     dir = fs::temp_directory_path() /
-          ("kirenza_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("kirenza_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }

@@ -1,0 +1,472 @@
+// The full redraw, the layers of a plot, the data extent and the curves.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+
+namespace cardomex {
+
+namespace {
+
+int last_plotted(const Cardomex& c) { return c.nb_patterns + c.nb_calculated_patterns; }
+
+// The style that applies to pattern k (from 1).
+const Plot_Style& style_of(const Cardomex& c, int k) {
+  if (c.rietveld_plot && k <= 4 && c.positive_plot_order && !c.user_styles) return c.prf_style[k - 1];
+  return c.style[static_cast<std::size_t>(k - 1) % c.style.size()];
+}
+
+struct Mapper {
+  const Cardomex& c;
+  double wx(float x) const { return c.frame_left + (x - c.gx.axis_min) * c.gx.scale; }
+  double wy(float y) const {
+    const double v = c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale;
+    return std::clamp(v, static_cast<double>(c.frame_top), static_cast<double>(c.frame_bottom));
+  }
+  bool inside_x(double x) const { return x >= c.frame_left - 1e-9 && x <= c.frame_right + 1e-9; }
+};
+
+int font_handle(Cardomex& c, int k, double angle = 0) {
+  Font_Spec& f = c.fonts[k];
+  if (!f.handle) f.handle = rwkit::select_font(f.face, f.size, f.italic, f.underline, f.strikeout, f.bold, angle);
+  return f.handle;
+}
+
+// Title, axis legends and the file names block.
+// The text cut so that it fits in `share` of the target's width.
+std::string fitted(rwkit::Target& t, std::string text, double share) {
+  int w = 0, h = 0, tw = 0;
+  if (!rwkit::target_size(t, w, h) || w <= 0) return text;
+  while (text.size() > 8 && rwkit::get_text_extent(t, text, tw) && tw > share * w) text.resize(text.size() - 4);
+  return text;
+}
+
+void display_legendes(Cardomex& c, rwkit::Target& t) {
+  if (!c.title.empty()) {
+    rwkit::use_font(t, font_handle(c, Font_Main_Title), c.title_pos[2]);
+    const std::string title = fitted(t, c.title, 0.96);
+    if (c.title_pos[0] < 0)
+      rwkit::write_text(t, title, 0.5, c.title_pos[1], c.text_colors[0], rwkit::Transparent, -1, true);
+    else
+      rwkit::write_text(t, title, c.title_pos[0], c.title_pos[1], c.text_colors[0], rwkit::Transparent);
+  }
+  rwkit::use_font(t, font_handle(c, Font_X_Legend), c.x_legend_pos[2]);
+  rwkit::write_text(t, c.x_legend, c.x_legend_pos[0], c.x_legend_pos[1], c.text_colors[1], rwkit::Transparent);
+  rwkit::use_font(t, font_handle(c, Font_Y_Legend), c.y_legend_pos[2]);
+  const float yx = 0.5f - 0.5f * c.frame_width - 0.08f;
+  rwkit::write_text(t, c.y_legend, std::max(0.0f, std::min(c.y_legend_pos[0], yx)), c.y_legend_pos[1] + 0.15,
+                    c.text_colors[2], rwkit::Transparent);
+}
+
+void display_file_names(Cardomex& c, rwkit::Target& t) {
+  const int n = last_plotted(c);
+  if (n > 15 || n == 0) return;
+  if (c.rietveld_plot && !c.write_prf_filename) return;
+  rwkit::use_font(t, font_handle(c, Font_File_Name), 0.0);
+  double y = c.names_pos[1];
+  if (c.rietveld_plot) {
+    std::string name, dir;
+    get_name_directory(c.pat[0].file.file_name, name, dir);
+    rwkit::write_text(t, name, c.names_pos[0], y, c.text_colors[0], rwkit::Transparent);
+    return;
+  }
+  if (n < 2) return;
+  for (int k = 1; k <= n; ++k) {
+    if (!c.pat[k - 1].trace) continue;
+    rwkit::write_text(t, c.pat[k - 1].file.short_name, c.names_pos[0], y, style_of(c, k).colour, rwkit::Transparent);
+    y += 0.03;
+  }
+}
+
+// The curve through the points inside the frame's x range.  Points that fall
+// in one pixel column of the target are drawn as the segment into the
+// column, the column's vertical extent and the segment out of it: the same
+// pixels as a line through every point, in a few strokes per column.
+void draw_polyline(rwkit::Target& t, const Mapper& m, const Pattern& p, int width_px) {
+  bool started = false;
+  double lx = 0, ly = 0;  // the last point drawn
+  long col = 0;
+  double cx = 0, cmin = 0, cmax = 0, cy = 0;  // the open column: x, extent, last y
+  bool open = false;
+  const auto flush = [&]() {
+    if (!open) return;
+    if (cmax > cmin) rwkit::draw_line(t, cx, cmax, cx, cmin);
+    lx = cx, ly = cy;
+    open = false;
+  };
+  for (int i = 0; i < p.npts; ++i) {
+    const double x = m.wx(p.x[i]);
+    if (!m.inside_x(x)) continue;
+    const double y = m.wy(p.y[i]);
+    const long k = width_px > 0 ? static_cast<long>(std::floor(x * width_px)) : i;
+    if (open && k == col) {
+      cmin = std::min(cmin, y), cmax = std::max(cmax, y), cy = y;
+      continue;
+    }
+    flush();
+    rwkit::draw_line(t, x, y, started ? lx : x, started ? ly : y);
+    started = true;
+    lx = x, ly = y;
+    if (width_px > 0) {
+      open = true;
+      col = k, cx = x, cmin = cmax = cy = y;
+    }
+  }
+  flush();
+}
+
+// The area between the curve and the frame bottom painted in the plot
+// background (filled in the pattern's colour for the filled-area style), so
+// that a stacked profile hides what the earlier ones drew behind it.
+void gestion_parties_cachees(const Cardomex& c, rwkit::Target& t, const Mapper& m, const Pattern& p,
+                             const Plot_Style& s) {
+  std::vector<std::pair<double, double>> poly;
+  for (int i = 0; i < p.npts; ++i) {
+    const double x = m.wx(p.x[i]);
+    if (m.inside_x(x)) poly.emplace_back(x, m.wy(p.y[i]));
+  }
+  if (poly.empty()) return;
+  const auto first = poly.front();
+  poly.emplace_back(poly.back().first, c.frame_bottom);
+  poly.emplace_back(first.first, c.frame_bottom);
+  poly.push_back(first);
+  const int colour = s.style == 5 ? s.colour : c.plot_color;
+  rwkit::new_pen(t, colour);
+  rwkit::new_brush(t, colour);
+  rwkit::draw_polygon(t, poly);
+  rwkit::new_brush(t, c.plot_color);
+}
+
+// The line Yobs - Ycalc = 0 of a profile plot, under the drawn difference curve.
+void trace_zero_difference(const Cardomex& c, rwkit::Target& t) {
+  if (!c.rietveld_plot || c.nb_patterns < 3 || c.pat[2].npts == 0) return;
+  const Mapper m{c};
+  const double y = c.frame_bottom - (-c.difference_offset - c.gy.axis_min) * c.gy.scale;
+  const Pattern& d = c.pat[2];
+  const double x0 = std::max<double>(c.frame_left, m.wx(d.x[0]));
+  const double x1 = std::min<double>(c.frame_right, m.wx(d.x[d.npts - 1]));
+  rwkit::new_pen(t, c.prf_style[2].colour, 0, 0, 1);
+  rwkit::draw_line(t, x1, y, x0, y);
+}
+
+}  // namespace
+
+void plot_3d_options(Cardomex& c, const std::string& sign) {
+  const int n = std::max(1, c.nb_patterns);
+  const float neg = sign == "-" ? -1.0f : 1.0f;
+  c.shift_3d_x = neg * c.shift_base_x * 0.1f / static_cast<float>(n);
+  c.shift_3d_y = neg * 2.0f * c.shift_base_y / static_cast<float>(n);
+  c.shift_3d_total_x += c.shift_3d_x;
+  c.shift_3d_total_y += c.shift_3d_y;
+  for (int k = 0; k < c.nb_patterns; ++k) c.style[k] = c.style_3d;
+  for (int k = 2; k <= c.nb_patterns; ++k) {
+    Pattern& p = c.pat[k - 1];
+    if (!p.trace) continue;
+    for (int i = 0; i < p.npts; ++i) {
+      if (std::fabs(c.shift_3d_x) >= 1e-5f) p.x[i] += static_cast<float>(k - 1) * c.shift_3d_x;
+      if (std::fabs(c.shift_3d_y) >= 1e-5f) p.y[i] += static_cast<float>(k - 1) * c.shift_3d_y;
+    }
+  }
+  c.user_styles = true;
+  c.hidden_parts_shown = sign != "-";
+  c.show_file_names = false;
+}
+
+void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, int colour, int background) {
+  const double s = 0.002 * size, h = 0.8 * s;
+  switch (kind) {
+    case 1:
+      rwkit::draw_line(t, x, y - s, x, y + s);
+      rwkit::draw_line(t, x - h, y, x + h, y);
+      break;
+    case 2:
+      rwkit::draw_line(t, x - h, y - s, x + h, y + s);
+      rwkit::draw_line(t, x - h, y + s, x + h, y - s);
+      break;
+    case 3:
+      trace_symbole(t, x, y, 1, size, colour, background);
+      trace_symbole(t, x, y, 2, size, colour, background);
+      break;
+    case 4: rwkit::draw_circle(t, x, y, s); break;
+    case 5:
+      rwkit::new_brush(t, colour);
+      rwkit::draw_circle(t, x, y, s);
+      rwkit::new_brush(t, background);
+      break;
+    case 6: rwkit::draw_rectangle(t, x - s, y - s, std::nullopt, y + s); break;
+    case 7:
+      rwkit::new_brush(t, colour);
+      rwkit::draw_rectangle(t, x - s, y - s, std::nullopt, y + s);
+      rwkit::new_brush(t, background);
+      break;
+    case 8: rwkit::draw_line(t, x, y - 2 * s, x, y + 2 * s); break;
+    default: break;
+  }
+}
+
+void calcul_extrema(Cardomex& c) {
+  c.data_xmin = c.data_ymin = 1.0e9f;
+  c.data_xmax = c.data_ymax = -1.0e9f;
+  for (int k = 1; k <= last_plotted(c); ++k) {
+    const Pattern& p = c.pat[k - 1];
+    if (!p.trace) continue;
+    for (int i = 0; i < p.npts; ++i) {
+      c.data_xmin = std::min(c.data_xmin, p.x[i]);
+      c.data_xmax = std::max(c.data_xmax, p.x[i]);
+      c.data_ymin = std::min(c.data_ymin, p.y[i]);
+      c.data_ymax = std::max(c.data_ymax, p.y[i]);
+    }
+  }
+  if (c.data_xmin > c.data_xmax) c.data_xmin = -10.0f, c.data_xmax = 130.0f;
+  if (c.error_bars) {
+    float sigma_max = 0;
+    for (int k = 1; k <= last_plotted(c); ++k)
+      for (float s : c.pat[k - 1].sig) sigma_max = std::max(sigma_max, s);
+    c.data_ymin -= sigma_max, c.data_ymax += sigma_max;
+  }
+  if (c.data_ymin > c.data_ymax) c.data_ymin = 0.0f, c.data_ymax = 1.0f;
+  c.zoom_xmin = c.data_xmin, c.zoom_xmax = c.data_xmax;
+  c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
+  test_min_max(c.zoom_xmin, c.zoom_xmax, c.data_xmin, c.data_xmax);
+  test_min_max(c.zoom_ymin, c.zoom_ymax, c.data_ymin, c.data_ymax);
+  test_min_max(c.data_xmin, c.data_xmax, c.data_xmin, c.data_xmax);
+  test_min_max(c.data_ymin, c.data_ymax, c.data_ymin, c.data_ymax);
+  if (c.initial_xmin > c.initial_xmax) {
+    c.initial_xmin = c.zoom_xmin, c.initial_xmax = c.zoom_xmax;
+    c.initial_ymin = c.zoom_ymin, c.initial_ymax = c.zoom_ymax;
+  }
+}
+
+void calcul_yextrema_range(Cardomex& c) {
+  c.zoom_ymin = 1.0e9f, c.zoom_ymax = -1.0e9f;
+  for (int k = 1; k <= last_plotted(c); ++k) {
+    const Pattern& p = c.pat[k - 1];
+    if (!p.trace) continue;
+    for (int i = 0; i < p.npts; ++i)
+      if (p.x[i] > c.zoom_xmin && p.x[i] < c.zoom_xmax) {
+        c.zoom_ymin = std::min(c.zoom_ymin, p.y[i]);
+        c.zoom_ymax = std::max(c.zoom_ymax, p.y[i]);
+      }
+  }
+  if (c.zoom_ymin > c.zoom_ymax) c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
+  test_min_max(c.zoom_ymin, c.zoom_ymax, c.data_ymin, c.data_ymax);
+}
+
+void trace_des_points(Cardomex& c, rwkit::Target& t) {
+  const Mapper m{c};
+  int width_px = 0, height_px = 0;
+  rwkit::target_size(t, width_px, height_px);
+  const int n = last_plotted(c);
+  for (int step = 0; step < n; ++step) {
+    const int k = c.positive_plot_order ? step + 1 : n - step;
+    const Pattern& p = c.pat[k - 1];
+    if (!p.trace || p.npts == 0) continue;
+    const Plot_Style& s = style_of(c, k);
+    if (!c.hidden_parts_shown) gestion_parties_cachees(c, t, m, p, s);
+    if (s.style >= 1 && s.style <= 3) {
+      rwkit::new_pen(t, s.colour, s.style - 1, 0, s.pen_width);
+      draw_polyline(t, m, p, width_px);
+    } else if (s.style == 4) {
+      rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
+      for (int i = 0; i < p.npts; ++i) {
+        const double x = m.wx(p.x[i]);
+        if (m.inside_x(x)) rwkit::draw_line(t, x, m.wy(p.y[i]), x, c.frame_bottom);
+      }
+    } else if (s.style == 5) {
+      std::vector<std::pair<double, double>> poly;
+      for (int i = 0; i < p.npts; ++i) {
+        const double x = m.wx(p.x[i]);
+        if (!m.inside_x(x)) continue;
+        if (poly.empty()) poly.emplace_back(x, c.frame_bottom);
+        poly.emplace_back(x, m.wy(p.y[i]));
+      }
+      if (!poly.empty()) {
+        poly.emplace_back(poly.back().first, c.frame_bottom);
+        rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
+        rwkit::new_brush(t, s.colour);
+        rwkit::draw_polygon(t, poly);
+        rwkit::new_brush(t, c.plot_color);
+      }
+    }
+    if (std::fabs(s.size) > 1e-5f) {
+      rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
+      const bool marks = c.rietveld_plot && k == 4;
+      for (int i = 0; i < p.npts; ++i) {
+        const double x = m.wx(p.x[i]);
+        if (!m.inside_x(x)) continue;
+        if (marks && c.prf_phases > 1) {
+          const int ph = i < static_cast<int>(p.phase.size()) ? p.phase[i] : 1;
+          rwkit::new_pen(t, c.set_pattern[static_cast<std::size_t>(std::max(ph, 1) - 1) % c.set_pattern.size()].colour, 0,
+                         0, 1);
+        }
+        trace_symbole(t, x, m.wy(p.y[i]), s.marker, s.size, s.colour, c.plot_color);
+      }
+    }
+  }
+}
+
+// Error bars of the patterns that carry standard deviations: a vertical line
+// of half length scale_y sigma and two caps.
+void trace_error_bars(Cardomex& c, rwkit::Target& t) {
+  const Mapper m{c};
+  for (int k = 1; k <= last_plotted(c); ++k) {
+    const Pattern& p = c.pat[k - 1];
+    if (!p.trace || !p.sigma) continue;
+    const Plot_Style& s = style_of(c, k);
+    rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
+    for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) {
+      const double x = m.wx(p.x[i]);
+      if (!m.inside_x(x)) continue;
+      const double y = m.wy(p.y[i]), e = c.gy.scale * p.sig[i];
+      rwkit::draw_line(t, x, y - e, x, y + e);
+      rwkit::draw_line(t, x + 0.005, y + e, x - 0.005, y + e);
+      rwkit::draw_line(t, x + 0.005, y - e, x - 0.005, y - e);
+    }
+  }
+}
+
+void plot_patterns(Cardomex& c, rwkit::Target& t) {
+  rwkit::new_pen(t, c.plot_color);
+  rwkit::new_brush(t, c.plot_color);
+  rwkit::draw_rectangle(t, c.frame_left, c.frame_top, c.frame_right, c.frame_bottom);
+  trace_des_points(c, t);
+  if (c.error_bars) trace_error_bars(c, t);
+  new_trace_cadre(c, t);
+  if (c.draw_zero_difference) trace_zero_difference(c, t);
+  display_legendes(c, t);
+  if (c.show_file_names) display_file_names(c, t);
+}
+
+void dessin(Cardomex& c) {
+  if (!c.zoom_active && !c.focus_active) {
+    if (!c.range_from_command) {
+      calcul_extrema(c);
+      if (!c.data_read_ok && c.nb_patterns == 0) return;
+    }
+    if (c.navigation_shown) {
+      modif_powder_toolbar(c);
+      c.navigation_shown = false;
+    }
+  } else if (!c.navigation_shown) {
+    modif_powder_toolbar(c);
+    c.navigation_shown = true;
+  }
+  c.frame_width = c.frame_width_setting;
+  c.frame_left = 0.5f - 0.5f * c.frame_width;
+  c.frame_right = 0.5f + 0.5f * c.frame_width;
+  c.frame_top = 0.15f, c.frame_bottom = 0.85f, c.frame_height = 0.7f;
+  c.view_x_range = c.zoom_xmax - c.zoom_xmin;
+  c.view_y_range = c.zoom_ymax - c.zoom_ymin;
+  if (c.shift_base_x < 0) c.shift_base_x = c.view_x_range;
+  if (c.shift_base_y < 0) c.shift_base_y = c.view_y_range;
+  new_graduations(c);
+  if (!c.main_window) return;
+  rwkit::Target t;
+  rwkit::start_autopaint(c.main_window, t);
+  plot_patterns(c, t);
+  rwkit::end_autopaint(t);
+  install_zoom_mouse(c);
+}
+
+std::string reflection_under(const Cardomex& c, double fx, double fy) {
+  if (!c.rietveld_plot || c.nb_patterns < 4) return {};
+  const Mapper m{c};
+  const Pattern& r = c.pat[3];
+  const double tx = 0.005 * c.frame_width, ty = 0.01 * c.frame_height;
+  for (int i = 0; i < r.npts; ++i) {
+    if (std::fabs(fx - m.wx(r.x[i])) > tx || std::fabs(fy - m.wy(r.y[i])) > ty) continue;
+    std::string label = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : std::string();
+    const int phase = i < static_cast<int>(r.phase.size()) ? r.phase[i] : 1;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, " %6d %12.4f   %s %2d", i + 1, r.x[i], label.c_str(), phase);
+    return buf;
+  }
+  return {};
+}
+
+void pointer_info(Cardomex& c, double fx, double fy) {
+  const double x = c.gx.axis_min + (fx - c.frame_left) / c.gx.scale;
+  const double y = c.gy.axis_min + (c.frame_bottom - fy) / c.gy.scale;
+  std::string tx = "X = ", ty = "Y = ";
+  if (x > c.gx.axis_min && x < c.gx.axis_max && y > c.gy.axis_min && y < c.gy.axis_max) {
+    char bx[48], by[48];
+    std::snprintf(bx, sizeof bx, "X = %.5f", x);
+    std::snprintf(by, sizeof by, "Y = %.5E", y);
+    tx = bx, ty = by;
+  }
+  const std::string refl = reflection_under(c, fx, fy);
+  set_status_texts(c, tx + "   " + ty, refl);
+}
+
+void install_zoom_mouse(Cardomex& c) {
+  Cardomex* cp = &c;
+  rwkit::capture_mouse_events(
+      c.main_window,
+      [cp](int event, rwkit::Point p1, rwkit::Point p2, int window, rwkit::Rect, int) {
+        Cardomex& c = *cp;
+        if (c.nb_patterns == 0) return 1;
+        if (event == rwkit::MouseRightClick) {
+          c.zoom_active = c.range_from_command = false;
+          dessin(c);
+          return 1;
+        }
+        if (event == rwkit::MouseMove) {
+          pointer_info(c, rwkit::x_pixel_to_portion(window, p1.x), rwkit::y_pixel_to_portion(window, p1.y));
+          return 1;
+        }
+        if (event != rwkit::MouseRectangle) return 1;
+        const double fx1 = rwkit::x_pixel_to_portion(window, p1.x), fx2 = rwkit::x_pixel_to_portion(window, p2.x);
+        const double fy1 = rwkit::y_pixel_to_portion(window, p1.y), fy2 = rwkit::y_pixel_to_portion(window, p2.y);
+        if (std::fabs(fx2 - fx1) < 0.005 || std::fabs(fy2 - fy1) < 0.005) return 1;
+        const auto dx = [&](double f) { return static_cast<float>(c.gx.axis_min + (f - c.frame_left) / c.gx.scale); };
+        const auto dy = [&](double f) { return static_cast<float>(c.gy.axis_min + (c.frame_bottom - f) / c.gy.scale); };
+        c.zoom_xmin = dx(std::min(fx1, fx2)), c.zoom_xmax = dx(std::max(fx1, fx2));
+        c.zoom_ymin = dy(std::max(fy1, fy2)), c.zoom_ymax = dy(std::min(fy1, fy2));
+        c.zoom_active = true;
+        if (c.log_window_on) write_log_file(c, "> Zoom");
+        dessin(c);
+        return 1;
+      },
+      rwkit::MouseRectangle | rwkit::MouseRightClick | rwkit::MouseMove);
+}
+
+void bitmap_size(const Cardomex& c, int& width, int& height) {
+  const float w = c.main_window_position[2], h = c.main_window_position[3];
+  width = static_cast<int>(1024.0f * w / h);
+  height = 768;
+}
+
+bool create_bmp_file(Cardomex& c, bool cmd, const std::string& path) {
+  std::string name = path;
+  if (cmd) {
+    const std::string stem = platform::path_before_first_dot(c.current_file);
+    const auto dot = c.current_file.rfind('.');
+    name = dot == std::string::npos ? std::string("cardomex_bmp.BMP") : c.current_file.substr(0, dot) + ".BMP";
+    (void)stem;
+  }
+  int w = 0, h = 0;
+  bitmap_size(c, w, h);
+  const int bmp = rwkit::create_bitmap(w, h);
+  if (!bmp) {
+    message(c, "! Error opening the " + name + " file !", "Cardomex message: ");
+    return false;
+  }
+  rwkit::Target t;
+  rwkit::start_bitmap_draw(bmp, t);
+  plot_patterns(c, t);
+  rwkit::end_bitmap_draw(t);
+  const int dib = rwkit::bitmap_to_dib(bmp);
+  const bool ok = dib && rwkit::save_dib(dib, name) != 0;
+  if (dib) rwkit::free_global(dib);
+  rwkit::delete_bitmap(bmp);
+  if (!ok) {
+    message(c, "! Unable to save as Bitmap file !", "Cardomex message: ");
+    return false;
+  }
+  c.bmp_file = name;
+  return true;
+}
+
+}  // namespace cardomex

@@ -1,0 +1,70 @@
+// cardomex's plot engine: the full redraw, the layers of one plot drawn into
+// a kit target (window picture, bitmap, printer page), the data extent and
+// the plot limits, the automatic graduations and the frame, the intensity
+// scales and the change of x space.
+//
+// Positions on a target are fractions of its drawing area, x from the left
+// and y from the top.  A data point (x, y) is drawn at
+// frame_left + (x - axis_xmin) scale_x, frame_bottom - (y - axis_ymin) scale_y.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kits/rwkit/rwkit.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+// Result of the automatic graduation rule on [lo, hi].
+struct Auto_Graduations {
+  double step = 0, first = 0, last = 0;
+  int n = 0;
+};
+Auto_Graduations graduations_automatiques(double lo, double hi);
+// Labels of the graduations start + j step, j = 0..n: every label with the
+// decimals (at most 4) that the most demanding value needs.
+std::vector<std::string> graduation_labels(double start, double step, int n);
+
+void dessin(Cardomex& c);
+void plot_patterns(Cardomex& c, rwkit::Target& t);
+void calcul_extrema(Cardomex& c);
+void calcul_yextrema_range(Cardomex& c);
+void new_graduations(Cardomex& c);
+void new_trace_cadre(Cardomex& c, rwkit::Target& t);
+void trace_des_points(Cardomex& c, rwkit::Target& t);
+void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, int colour, int background);
+// Both ranges held to the data: limits wholly outside the data are replaced
+// by it and a range narrower than 1e-4 is widened.
+void test_min_max(float& lo, float& hi, float dlo, float dhi);
+
+// Intensity scales; mode "plot" redraws, "no_plot" does not.
+void linear_y_scale(Cardomex& c, const std::string& mode);
+void sqrt_y_scale(Cardomex& c, const std::string& mode);
+bool log_y_scale(Cardomex& c, const std::string& mode);
+void y_q2_scale(Cardomex& c, const std::string& mode);
+// Abscissa of the held patterns from one space to another ("2theta", "tof",
+// "energy", "q", "d", "stl", "1sd"); false for a pair with no conversion.
+bool transf_x_space(Cardomex& c, const std::string& from, const std::string& to);
+
+// The stacked pseudo-3-D view ("+" shows the hidden parts, "-" hides them):
+// pattern p >= 2 moved by (p - 1) times the shifts, every pattern in the
+// 3-D style.
+void plot_3d_options(Cardomex& c, const std::string& sign);
+
+// The zoom of the plot by a dragged rectangle and back to the whole data by a
+// right click.
+void install_zoom_mouse(Cardomex& c);
+// The pointer's data position (status pane 5) and, on a profile plot, the
+// reflection mark under it (pane 6: number, position, label, phase).
+void pointer_info(Cardomex& c, double fx, double fy);
+std::string reflection_under(const Cardomex& c, double fx, double fy);
+
+// The plot drawn into a bitmap and saved as BMP: with `cmd` beside the data
+// file (its name up to the last "." and ".BMP"), else at `path`.  False
+// after a message.
+bool create_bmp_file(Cardomex& c, bool cmd, const std::string& path = {});
+// Bitmap size from the window fractions of the settings.
+void bitmap_size(const Cardomex& c, int& width, int& height);
+
+}  // namespace cardomex

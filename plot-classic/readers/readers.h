@@ -1,0 +1,38 @@
+// cardomex's data readers: the reading dispatcher (a data file and its
+// format number into the pattern tables), the free-format column reader
+// with its comment lines and legends, the multi-column XYY reader and the
+// profile-file (.prf) reader.  The main program's instrument formats, GSAS
+// and the vendor formats are read by the library's pattern readers and the
+// profile files by the library's .prf reader; this module only stores what
+// they read.
+//
+// Every reader reports through a box naming the file (and the line where a
+// line does not read) and leaves `data_read_ok` false; the dispatcher then
+// gives back the pattern slot it took.
+#pragma once
+
+#include <string>
+
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+// Reads `current_file` with the reader of `current_format`.
+void lecture_fichier(Cardomex& c);
+// Formats 1 and 16: free-format columns into pattern `nb_patterns`.
+void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines, std::size_t first);
+// Index of the first line that is not a comment ("!", "#", "REM", blank);
+// lines.size() when the file holds no data.
+std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::string>& lines);
+void definition_legendes(Cardomex& c);
+// Profile files (format 100 to 106): the main program's .prf (101) into
+// patterns Yobs, Ycalc, Yobs-Ycalc and Bragg_position.
+void lecture_rietveld_file(Cardomex& c);
+// Format -2: one pattern per Y column of a TAB-separated file.
+void lecture_fichier_xyy(Cardomex& c);
+// Places the difference curve and the reflection marks below the profiles.
+void position_y3y4(Cardomex& c);
+// Whether the format number has a reader in this build.
+bool format_readable(int n);
+
+}  // namespace cardomex

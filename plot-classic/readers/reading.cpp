@@ -1,0 +1,510 @@
+// The reading dispatcher and the readers of cardomex's own formats.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "lib/io/pattern_files/pattern_files.h"
+#include "lib/io/profile_files/profile_files.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/readers/readers.h"
+
+namespace cardomex {
+
+namespace {
+
+namespace PF = TELK_Pattern_Files;
+
+float sigma_of(float y) {
+  const float s = std::sqrt(std::fabs(y));
+  return s <= 1e-5f ? 1.0f : s;
+}
+
+bool load_lines(const std::string& path, std::vector<std::string>& lines) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(std::move(l));
+  }
+  return true;
+}
+
+std::string file_title(const Cardomex& c) { return "Cardomex message: ERROR in file " + trim(c.current_file); }
+
+// A reader error: the file, the line and what was expected.
+void line_error(Cardomex& c, std::size_t line, const std::string& what) {
+  message(c, what + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line + 1) + ")",
+          file_title(c));
+  c.data_read_ok = false;
+}
+
+void increase_maxpoints(Cardomex& c, int n) {
+  message(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set !", "Cardomex message: ");
+  if (c.log_window_on) {
+    write_log_file(c, " => ! Increase MaxPoints in \"Cardomex.set\" to plot all data points ! ");
+    write_log_file(c, " ");
+  }
+  c.data_read_ok = false;
+}
+
+void get_header_info(Cardomex& c, const std::string& line) {
+  const std::string u = u_case(line);
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  if (u.find("DIFFRACTOMETER") != std::string::npos) return;
+  if (u.find("WAVE") == std::string::npos) return;
+  auto at = line.find(':');
+  if (at == std::string::npos) at = line.find('=');
+  if (at == std::string::npos) return;
+  const auto items = free_items(line.substr(at + 1));
+  std::vector<float> v;
+  for (const auto& it : items) {
+    float a = 0;
+    if (!read_real(it, a)) break;
+    v.push_back(a);
+  }
+  if (v.empty()) return;
+  p.wavelength = v[0];
+}
+
+// Fills the pattern's tables from points read.
+void store(Pattern& p, std::vector<float> x, std::vector<float> y, std::vector<float> s) {
+  p.npts = static_cast<int>(x.size());
+  p.x = std::move(x);
+  p.y = std::move(y);
+  p.sig = std::move(s);
+}
+
+// The time-of-flight check after a read of formats 1 and 16.
+void check_tof(Cardomex& c) {
+  const Pattern& p = c.pat[c.nb_patterns - 1];
+  if (p.npts == 0) return;
+  const float x1 = p.x[0];
+  if ((x1 <= 180 && c.x_is_tof) || (x1 > 180 && !c.x_is_tof && !c.multi_column_read && c.nb_patterns != 1)) {
+    message(c, "! Constant wavelength data cannot be mixed with time of flight data !",
+            "Cardomex message: " + trim(c.current_file));
+    if (c.log_window_on) {
+      write_log_file(c, " => ! Problem: constant wavelength data cannot be mixed with time of flight data !");
+      write_log_file(c, "");
+    }
+    c.data_read_ok = false;
+  } else if (x1 > 180) {
+    c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
+  }
+}
+
+// Formats read by the library's pattern readers, by the main program's word.
+const char* library_word(int format) {
+  switch (format) {
+    case 2: return "FREE";
+    case 3: return "PL1OLD";
+    case 4: return "PL2";
+    case 5: return "NLS";
+    case 6: return "FL2";
+    case 7: return "PL1";
+    case 8: return "HRPT";
+    case 9: return "SOCABIM";
+    case 10: return "TIMEVARIABLE";
+    case 11: return "GSAS";
+    case 13: return "PANALYTICAL";
+    default: return nullptr;
+  }
+}
+
+const int library_zdvr[14] = {0, 10, 0, 1, 3, 4, 5, 6, 8, 9, 11, 12, 0, 13};
+
+void read_with_library(Cardomex& c, const char* word) {
+  PF::Diffraction_Pattern d;
+  PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true);
+  if (PF::ERR_Patt || d.npts <= 0) {
+    message(c, PF::ERR_Patt ? trim(PF::ERR_Patt_Mess) : std::string("! The file holds no data points !"),
+            file_title(c));
+    c.data_read_ok = false;
+    return;
+  }
+  if (d.npts > c.max_points) return increase_maxpoints(c, d.npts);
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  std::vector<float> x(d.x.begin(), d.x.begin() + d.npts), y(d.y.begin(), d.y.begin() + d.npts), s(d.npts, 1.0f);
+  for (int i = 0; i < d.npts; ++i) {
+    const float v = i < static_cast<int>(d.sigma.size()) ? d.sigma[i] : 0.0f;
+    s[i] = v > 1e-5f ? v : sigma_of(y[i]);
+  }
+  store(p, std::move(x), std::move(y), std::move(s));
+  if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
+  if (u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;
+  p.zdvr_format = library_zdvr[c.current_format];
+  p.sigma = true;
+  c.data_read_ok = true;
+}
+
+void name_pattern(Cardomex& c) {
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  if (c.multi_column_read) {
+    for (int k = 1; k <= c.nb_patterns; ++k) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "column %2d", k + 1);
+      c.pat[k - 1].file.short_name = buf;
+      c.pat[k - 1].file.file_name = trim(c.current_file);
+      c.pat[k - 1].file.format_number = c.current_format;
+    }
+  } else {
+    get_name_directory(p.file.file_name, p.file.short_name, c.working_directory);
+  }
+  definition_legendes(c);
+}
+
+void settle_wavelength(Cardomex& c) {
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  if (p.wavelength < 1e-6f) p.wavelength = c.default_wavelength;
+  c.same_wavelength = true;
+  for (int k = 2; k <= c.nb_patterns; ++k)
+    if (std::fabs(c.pat[k - 1].wavelength - c.pat[0].wavelength) >= 0.001f) c.same_wavelength = false;
+  if (c.same_wavelength) c.common_wavelength = c.pat[0].wavelength;
+}
+
+}  // namespace
+
+bool format_readable(int n) { return n == 1 || n == 16 || library_word(n) != nullptr || n == 101 || n == -2; }
+
+std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::string>& lines) {
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string t = trim(lines[k]);
+    if (t.empty() || t[0] == '!' || t[0] == '#' || u_case(t.substr(0, 3)) == "REM") {
+      get_header_info(c, t);
+      continue;
+    }
+    return k;
+  }
+  return lines.size();
+}
+
+void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines, std::size_t first) {
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  std::size_t k = first;
+  const std::string l1 = trim(lines[k]);
+  const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
+  if (u_case(l1).rfind("XYDATA", 0) == 0) {
+    if (k + 1 < lines.size()) c.title = trim(lines[k + 1]);
+    k += 6;
+    while (k < lines.size() && !lines[k].empty() && lines[k][0] == '!') ++k;
+  } else if (ext == ".int" && (u_case(l1).rfind("GENERAL", 0) == 0 || u_case(l1).rfind("IGOR", 0) == 0)) {
+    k += 3;
+  } else if (k + 1 < lines.size() && trim(lines[k + 1]).rfind("----------", 0) == 0) {
+    k += 2;
+  }
+  while (k < lines.size() && trim(lines[k]).empty()) ++k;
+  if (k >= lines.size()) return line_error(c, k, "! No data line !");
+  std::string first_line = lines[k];
+  std::replace(first_line.begin(), first_line.end(), '\t', ' ');
+  const int items = nombre_de_colonnes(first_line);
+  if (items <= 0) return line_error(c, k, "Error reading X and Y data");
+  std::vector<float> x, y, s;
+  std::vector<std::vector<float>> ys;
+  const int m = items >= 4 ? items - 1 : 1;
+  if (items >= 4) ys.assign(static_cast<std::size_t>(m), {});
+  std::vector<float> v(static_cast<std::size_t>(std::max(items, 3)));
+  for (; k < lines.size(); ++k) {
+    std::string line = lines[k];
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    if (trim(line).empty()) continue;
+    if (u_case(trim(line)).rfind("END", 0) == 0) break;
+    const int want = items >= 4 ? m + 1 : items;
+    const auto r = fortran_io::read_list_reals(line, std::span<float>(v.data(), static_cast<std::size_t>(want)));
+    if (r.status != 0) {
+      const char* what = items == 1 ? "Error reading Y data"
+                         : items == 3 && c.current_format != 16 ? "Error reading X, Y and sigmas data"
+                         : items == 3 ? "Error reading .spc NOLVEXA data"
+                                      : "Error reading X and Y data";
+      return line_error(c, k, what);
+    }
+    if (static_cast<int>(x.size()) >= c.max_points) return increase_maxpoints(c, static_cast<int>(x.size()) + 1);
+    if (items == 1) {
+      x.push_back(x.empty() ? 1.0f : x.back() + 1.0f);
+      y.push_back(v[0]);
+      s.push_back(sigma_of(v[0]));
+      continue;
+    }
+    if (!x.empty() && std::fabs(v[0] - x.back()) < 1e-6f) continue;  // a repeated x is dropped
+    x.push_back(v[0]);
+    if (items >= 4) {
+      for (int j = 0; j < m; ++j) ys[j].push_back(v[j + 1]);
+      continue;
+    }
+    y.push_back(v[1]);
+    if (items == 3 && c.current_format != 16)
+      s.push_back(v[2] <= 1e-5f ? 1.0f : v[2]);
+    else
+      s.push_back(sigma_of(v[1]));
+  }
+  if (items >= 4) {
+    c.multi_column_read = true;
+    if (items - 1 > c.max_patterns) {
+      // The columns replace the plot: the tables are made large enough for all of them.
+      c.max_patterns = items - 1;
+      allocate_arrays(c);
+      definition_couleurs(c);
+    }
+    c.nb_patterns = c.nb_selected_patterns = m;
+    for (int j = 0; j < m; ++j) {
+      Pattern& q = c.pat[j];
+      const int keep = q.npts;
+      (void)keep;
+      store(q, x, ys[j], std::vector<float>(x.size(), 1.0f));
+      q.sigma = false;
+      q.trace = true;
+    }
+    c.data_read_ok = true;
+    return;
+  }
+  store(p, std::move(x), std::move(y), std::move(s));
+  if (items == 2 || (items == 3 && c.current_format != 16)) p.zdvr_format = 10;
+  if (items == 3 && c.current_format != 16) p.raw_sigma = true;
+  p.sigma = true;
+  c.data_read_ok = true;
+  check_tof(c);
+}
+
+void definition_legendes(Cardomex& c) {
+  if (c.legends_changed) return;
+  c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : c.x_is_energy ? "Energy (Kev)" : "2 Theta (deg.)";
+  c.y_legend = c.data_cps ? "Intensity (arb. units /s)" : "Intensity (arb. units)";
+}
+
+void lecture_fichier(Cardomex& c) {
+  c.current_file = trim(c.current_file);
+  std::vector<std::string> lines;
+  if (!platform::file_exists(c.current_file) || !load_lines(c.current_file, lines)) {
+    message(c, "! ERROR OPENING THE " + c.current_file + " FILE !", "Cardomex message: ");
+    c.data_read_ok = false;
+    return;
+  }
+  if (!format_readable(c.current_format)) {
+    message(c, "! Data format " + std::to_string(c.current_format) + " is not available in this build !",
+            "Cardomex message: ");
+    c.data_read_ok = false;
+    return;
+  }
+  const bool counted = !c.file_list_mode && !c.multi_column_read;
+  if (counted && c.nb_patterns >= c.max_patterns) {
+    message(c, "! Too many patterns: please increase Max_Patterns in \"cardomex.set\" !", "Cardomex message: ");
+    c.data_read_ok = false;
+    return;
+  }
+  const int before = c.nb_patterns, selected_before = c.nb_selected_patterns;
+  if (!c.file_list_mode) {
+    if (c.multi_column_read) {
+      c.nb_patterns = 0;  // the columns of the last file are replaced
+      c.nb_selected_patterns = 0;
+    }
+    c.nb_patterns += 1;
+    c.nb_selected_patterns += 1;
+    if (c.nb_selected_patterns == 1) c.selected_pattern = 1;
+    c.room_for_results = c.nb_patterns + 2 != c.max_patterns;
+  }
+  c.multi_column_read = false;
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  p = Pattern{};
+  p.file.file_name = c.current_file;
+  p.file.format_number = c.current_format;
+  c.nb_calculated_patterns = 0;
+  c.data_read_ok = false;
+  const std::size_t first = lecture_lignes_commentaires(c, lines);
+  if (first >= lines.size()) {
+    message(c, c.current_file + " file contains no data !!", "Cardomex message: ");
+  } else if (c.current_format == 1 || c.current_format == 16) {
+    lecture_fichier_format1(c, lines, first);
+  } else {
+    read_with_library(c, library_word(c.current_format));
+  }
+  if (!c.data_read_ok) {
+    c.nb_patterns = before;
+    c.nb_selected_patterns = selected_before;
+    return;
+  }
+  name_pattern(c);
+  settle_wavelength(c);
+  if (c.nb_patterns == 1) c.saved_first = c.pat[0];
+}
+
+// ---- Profile files
+
+void position_y3y4(Cardomex& c) {
+  if (c.nb_patterns < 4) return;
+  float lo = 3.4e38f, hi = -3.4e38f;
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < c.pat[k].npts; ++i) {
+      const float x = c.pat[k].x[i];
+      if (c.zoom_active && (x <= c.zoom_xmin || x >= c.zoom_xmax)) continue;
+      lo = std::min(lo, c.pat[k].y[i]);
+      hi = std::max(hi, c.pat[k].y[i]);
+    }
+  if (lo > hi) return;
+  const float range = hi - lo;
+  const float a = 0.1875f, b = 20.0f, cc = 1.0f;
+  const float offset = std::fabs(lo - 0.2f * range * (a * static_cast<float>(c.prf_phases) + 1.0f));
+  c.difference_offset = offset;
+  Pattern& d = c.pat[2];
+  for (int i = 0; i < d.npts && i < c.pat[0].npts; ++i) d.y[i] = c.pat[0].y[i] - c.pat[1].y[i] - offset;
+  Pattern& r = c.pat[3];
+  for (int j = 0; j < r.npts; ++j) {
+    const int ph = j < static_cast<int>(r.phase.size()) ? r.phase[j] : 1;
+    r.y[j] = ph <= 1 ? lo - range / b : lo - range * cc * static_cast<float>(ph) / b;
+  }
+}
+
+void lecture_rietveld_file(Cardomex& c) {
+  c.current_file = trim(c.current_file);
+  if (c.current_format != 101) {
+    message(c, "! Profile format " + std::to_string(c.current_format) + " is not available in this build !",
+            "Cardomex message: ");
+    c.data_read_ok = false;
+    return;
+  }
+  if (!platform::file_exists(c.current_file)) {
+    message(c, "! ERROR OPENING THE " + c.current_file + " FILE !", "Cardomex message:");
+    c.data_read_ok = false;
+    return;
+  }
+  PF::Diffraction_Pattern d;
+  TELK_Profile_Files::PRF_Reflections r;
+  bool error = false;
+  std::string why;
+  TELK_Profile_Files::Read_Prf_File(c.current_file, d, r, error, why);
+  if (error || d.npts <= 1) {
+    message(c, d.npts == 1 && !error ? "! Erroneous format: NPTS = 1 !"
+                                     : "Problem reading the data file: erroneous format ? (" + trim(why) + ")",
+            "Cardomex message: " + c.current_file);
+    c.data_read_ok = false;
+    return;
+  }
+  if (d.npts > c.max_points || r.Num_Reflections > c.max_points) {
+    increase_maxpoints(c, std::max(d.npts, r.Num_Reflections));
+    return;
+  }
+  if (c.max_patterns < 4) {
+    message(c, "! Max_Patterns in \"cardomex.set\" must be 4 or more for a profile plot !", "Cardomex message: ");
+    c.data_read_ok = false;
+    return;
+  }
+  const int n = d.npts;
+  const std::vector<float> x(d.x.begin(), d.x.begin() + n);
+  const std::vector<float> yo(d.y.begin(), d.y.begin() + n), yc(d.y_calc.begin(), d.y_calc.begin() + n);
+  for (auto& q : c.pat) q = Pattern{};
+  store(c.pat[0], x, yo, std::vector<float>(n, 1.0f));
+  store(c.pat[1], x, yc, std::vector<float>(n, 1.0f));
+  store(c.pat[2], x, std::vector<float>(n, 0.0f), std::vector<float>(n, 1.0f));
+  std::vector<float> rx(r.Refl_Position.begin(), r.Refl_Position.begin() + r.Num_Reflections);
+  store(c.pat[3], rx, std::vector<float>(rx.size(), 0.0f), std::vector<float>(rx.size(), 1.0f));
+  c.pat[3].phase.assign(r.Refl_Phase.begin(), r.Refl_Phase.begin() + r.Num_Reflections);
+  c.refl_labels.assign(r.Refl_Label.begin(), r.Refl_Label.begin() + r.Num_Reflections);
+  c.prf_phases = r.Num_Phases;
+  const char* names[4] = {"Yobs", "Ycalc", "Yobs-Ycalc", "Bragg_position"};
+  std::string short_name;
+  get_name_directory(c.current_file, short_name, c.working_directory);
+  for (int k = 0; k < 4; ++k) {
+    c.pat[k].file = {c.current_format, c.current_file, names[k], {}};
+    c.pat[k].wavelength = d.wavelengths[0] > 1e-6f ? d.wavelengths[0] : c.default_wavelength;
+  }
+  c.prf_title = trim(d.title);
+  c.title = c.prf_title;
+  c.nb_patterns = c.nb_selected_patterns = 4;
+  c.selected_pattern = 1;
+  c.rietveld_plot = c.prf_main_program = true;
+  c.x_is_tof = u_case(d.scat_var).rfind("TOF", 0) == 0;
+  c.x_is_2theta = !c.x_is_tof;
+  c.x_space = 1;
+  c.data_read_ok = true;
+  if (!c.legends_changed) {
+    c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : "2 Theta (deg.)";
+    c.y_legend = "Intensity (arb. units)";
+  }
+  position_y3y4(c);
+}
+
+// ---- Multi-column XYY files
+
+void lecture_fichier_xyy(Cardomex& c) {
+  c.current_file = trim(c.current_file);
+  std::vector<std::string> lines;
+  if (!load_lines(c.current_file, lines)) {
+    message(c, " ERROR OPENING THE " + c.current_file + " FILE !", "Cardomex message: ");
+    c.data_read_ok = false;
+    return;
+  }
+  const auto fields = [](const std::string& line) {
+    std::vector<std::string> f;
+    std::size_t a = 0;
+    while (true) {
+      const auto t = line.find('\t', a);
+      f.push_back(trim(line.substr(a, t == std::string::npos ? std::string::npos : t - a)));
+      if (t == std::string::npos) break;
+      a = t + 1;
+    }
+    return f;
+  };
+  std::size_t k = 0;
+  while (k < lines.size() && lines[k].find('\t') == std::string::npos) ++k;
+  if (k >= lines.size()) {
+    message(c, "! No TAB-separated title line in " + c.current_file + " !", "Cardomex message: ");
+    c.data_read_ok = false;
+    return;
+  }
+  std::string title_line = trim(lines[k]);
+  if (!title_line.empty() && title_line[0] == '!') title_line.erase(0, 1);
+  const auto titles = fields(title_line);
+  const int ncol = static_cast<int>(titles.size());
+  std::vector<bool> sig_col(static_cast<std::size_t>(ncol), false);
+  for (int j = 0; j < ncol; ++j) sig_col[j] = l_case(titles[j]).rfind("sig(", 0) == 0;
+  std::vector<Pattern> out;
+  int col = 0;
+  for (++k; k < lines.size(); ++k) {
+    if (trim(lines[k]).empty()) continue;
+    const auto f = fields(lines[k]);
+    int kk = col;
+    if (ncol > 2) {
+      for (int j = 1; j < ncol && j < static_cast<int>(f.size()); ++j)
+        if (!f[j].empty() && !sig_col[j]) {
+          kk = j;
+          break;
+        }
+    } else {
+      kk = 1;
+    }
+    float xv = 0, yv = 0, sv = 0;
+    if (kk < 1 || kk >= static_cast<int>(f.size()) || !read_real(f[0], xv) || !read_real(f[kk], yv))
+      return line_error(c, k, "Error reading X and Y data");
+    if (kk != col || out.empty()) {
+      out.emplace_back();
+      out.back().file = {-2, c.current_file, titles[kk].substr(0, 16), {}};
+      col = kk;
+    }
+    Pattern& q = out.back();
+    q.x.push_back(xv);
+    q.y.push_back(yv);
+    const bool has_sig = kk + 1 < ncol && sig_col[kk + 1] && kk + 1 < static_cast<int>(f.size());
+    if (has_sig && !read_real(f[kk + 1], sv)) return line_error(c, k, "Error reading the sigma data");
+    q.sig.push_back(has_sig ? sv : 1.0f);
+    q.sigma = q.sigma || has_sig;
+    q.npts = static_cast<int>(q.x.size());
+  }
+  if (out.empty()) return line_error(c, k, "! No data line !");
+  // The tables are sized by what the file holds.
+  int most = 0;
+  for (const auto& q : out) most = std::max(most, q.npts);
+  c.max_points = std::max(c.max_points, most);
+  if (static_cast<int>(out.size()) > c.max_patterns) {
+    c.max_patterns = static_cast<int>(out.size());
+    allocate_arrays(c);
+    definition_couleurs(c);
+  }
+  for (auto& q : c.pat) q = Pattern{};
+  for (std::size_t j = 0; j < out.size(); ++j) c.pat[j] = std::move(out[j]);
+  c.nb_patterns = c.nb_selected_patterns = static_cast<int>(out.size());
+  c.selected_pattern = 1;
+  c.x_legend = titles[0].substr(0, 16);
+  c.legends_changed = true;
+  c.data_read_ok = true;
+}
+
+}  // namespace cardomex

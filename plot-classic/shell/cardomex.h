@@ -1,0 +1,256 @@
+// cardomex, the older plotting program: the run object and the steps of
+// its shell (start-up, settings, main window, menus, toolbars, status bar,
+// log, command dispatch, command line and keyword command files).
+//
+// Conventions: one `Cardomex` object holds what the program keeps as
+// program-wide variables; every step takes it by reference.  Pattern numbers
+// and point numbers are data (1-based in messages and command files); the
+// tables are 0-based: pattern k is `pat[k-1]`, point i is element i-1.
+// Colours are packed RGB integers (red + 256 green + 65536 blue).
+// Messages go to a box of the kit (and, in a command-file run, to standard
+// error as well), to the log when `log_window_on` is set.
+#pragma once
+
+#include <array>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace cardomex {
+
+struct Plot_Style {
+  int colour = 0;
+  int marker = 0;
+  float size = 0.0f;
+  int style = 1;
+  int pen_width = 1;
+};
+
+struct Data_File_Features {
+  int format_number = 0;
+  std::string file_name;
+  std::string short_name;
+  std::string extra_text;
+};
+
+struct Pattern {
+  std::vector<float> x, y, sig;
+  int npts = 0;
+  bool sigma = false;
+  bool raw_sigma = false;
+  bool trace = true;
+  float wavelength = 0.0f;
+  int zdvr_format = 0;
+  std::vector<int> phase;  // reflection pattern: phase of each mark
+  Data_File_Features file;
+};
+
+// Graduations of one axis (Part "frame, graduations").
+struct Axis_Graduations {
+  bool automatic = true;       // number of intervals entered as 0
+  bool auto_first = true, auto_last = true;
+  int intervals = 0;
+  float first = 0, last = 0;   // typed values
+  int minor_intervals = 5;
+  bool extra_minor = false;
+  // results
+  float start = 0, end = 0, step = 0;
+  float axis_min = 0, axis_max = 0, scale = 0;
+  bool grid = false;
+  int major_thickness = 3, major_length = 4, minor_thickness = 1, minor_length = 3;
+};
+
+struct Font_Spec {
+  std::string face;
+  int size = 12;
+  bool italic = false, underline = false, strikeout = false, bold = false;
+  int handle = 0;
+};
+
+inline constexpr int Font_Main_Title = 0, Font_X_Legend = 1, Font_Y_Legend = 2, Font_X_Grad = 3,
+                     Font_Y_Grad = 4, Font_File_Name = 5, Font_Hkl = 6, Font_Dialog = 7;
+
+struct Cardomex {
+  // ---- capacities (settings "[DIMENSIONS OF ARRAYS]")
+  int max_patterns = 15, max_points = 50000, max_refl = 6000;
+
+  // ---- patterns
+  std::vector<Pattern> pat;  // max_patterns
+  int nb_patterns = 0, nb_selected_patterns = 0, nb_calculated_patterns = 0, selected_pattern = 0;
+  bool room_for_results = false;
+  Pattern saved_first;  // copy of pattern 1
+
+  // ---- reading state
+  std::string current_file;
+  int current_format = 0;
+  bool data_read_ok = false;
+  bool multi_column_read = false, file_list_mode = false;
+  bool command_line_plot = false, command_file_mode = false;
+  bool x_is_2theta = true, x_is_tof = false, x_is_energy = false;
+  int x_space = 1;
+  float default_wavelength = 1.5406f, default_wavelength2 = 1.54439f, wavelength_ratio = 0.5f, wavelength4 = 0.0f;
+  bool same_wavelength = true;
+  float common_wavelength = 0.0f;
+  std::string title, x_legend = "2 Theta (deg.)", y_legend = "Intensity (arb. units)";
+  bool legends_changed = false, data_cps = false;
+
+  // profile (Rietveld) files
+  bool rietveld_plot = false, prf_main_program = false;
+  float difference_offset = 0.0f;
+  int prf_phases = 0;
+  std::vector<std::string> refl_labels;
+  std::string prf_title;
+
+  // ---- files and folders
+  std::string program_directory, working_directory, settings_file, log_file;
+  std::string last_selected_file, selected_short_name, last_data_file, plot_file_name;
+  std::vector<std::string> session_files;  // files this run made and may delete at exit
+
+  // ---- settings
+  std::array<float, 4> main_window_position{0.1f, 0.1f, 0.8f, 0.8f};
+  bool log_window_on = false, skip_exit_message = false, help_windows_on = false, use_sigmas = false;
+  int dat_format = 1, uxd_format = 56, prf_format = 101;
+  int default_pattern_format = 1, default_raw_format = 56, default_profile_format = 101;
+  std::vector<Plot_Style> set_pattern;          // max_patterns
+  std::array<Plot_Style, 4> set_prf_pattern{};
+  bool write_y_negative_graduations = true, write_prf_filename = true;
+  int screen_color = 0, screen_text_color = 0, plot_color = 0, frame_color = 0, excluded_color = 0;
+  std::array<int, 6> text_colors{};  // main title, X legend, Y legend, X grad, Y grad, indices
+  std::array<Font_Spec, 8> fonts{};
+  float frame_width_setting = 0.7f;
+  int frame_line_thickness = 3;
+  float shift_x = 0, shift_y = 0, offset_x = 0, offset_y = 0;
+  std::vector<std::string> settings_problems;  // lines of a damaged settings file
+
+  // ---- plot state
+  std::vector<Plot_Style> style;  // styles in use, per pattern
+  std::array<Plot_Style, 4> prf_style{};
+  bool zoom_active = false, focus_active = false, range_from_command = false;
+  float zoom_xmin = 0, zoom_xmax = 1, zoom_ymin = 0, zoom_ymax = 1;
+  float data_xmin = 0, data_xmax = 1, data_ymin = 0, data_ymax = 1;
+  float initial_xmin = 1, initial_xmax = 0, initial_ymin = 1, initial_ymax = 0;
+  float view_x_range = 1, view_y_range = 1;
+  float frame_left = 0.15f, frame_right = 0.85f, frame_top = 0.15f, frame_bottom = 0.85f;
+  float frame_width = 0.7f, frame_height = 0.7f;
+  Axis_Graduations gx, gy;
+  bool write_x_labels = true, write_y_labels = true;
+  bool y_scale_linear = true, y_scale_log = false, y_scale_sqrt = false, y_scale_q2 = false;
+  bool positive_plot_order = true;
+  bool error_bars = false;
+  // stacked view
+  bool hidden_parts_shown = true, draw_zero_difference = false;
+  float shift_base_x = -1, shift_base_y = -1, shift_3d_x = 0, shift_3d_y = 0;
+  float shift_3d_total_x = 0, shift_3d_total_y = 0;
+  Plot_Style style_3d{255, 1, 0.0f, 1, 2};
+  bool user_styles = false;
+  bool show_file_names = true;
+  std::array<float, 3> x_legend_pos{0.6f, 0.92f, 0.0f}, y_legend_pos{0.07f, 0.5f, 90.0f},
+      title_pos{-1.0f, 0.05f, 0.0f}, names_pos{0.7f, 0.25f, 0.0f};
+  bool navigation_shown = false;
+
+  // ---- window and kit state
+  int main_window = 0;
+  int log_window = 0;
+  int info_window = 0, names_window = 0;
+  bool names_in_window = false;
+  bool powder_toolbar_on = true;
+  int navigation_toggle = 1, hkl_pair_toggle = 0, prf_pair_toggle = 0, dist_pair_toggle = 0;
+  std::string redo_command;
+  std::vector<std::string> redo_argv;  // what the REDO button starts again
+  std::string self_path = "cardomex";  // this program, for a command file run by a new one
+  bool dialog_confirmed = false;
+  int nb_background_points = 0, nb_selected_points = 0;
+  std::string bmp_file;  // the last bitmap written
+  bool stop_requested = false;   // the close procedure agreed: end the run
+  int exit_status = 0;
+};
+
+// ---- Start-up (shell/startup.cpp)
+// Program directory from CARDOMEX, else ZANDROVI; working directory from
+// cardomex.dir; the settings-file names; the capacities of the settings.
+void read_dimensions(Cardomex& c);
+// The tables sized by the capacities; everything loaded is lost.
+void allocate_arrays(Cardomex& c);
+// Start values of every setting and display-state variable.
+void init_param(Cardomex& c);
+// The plot styles in use taken from the settings.
+void definition_couleurs(Cardomex& c);
+// Back to the no-data state, the settings read again.
+void reinitialisation(Cardomex& c);
+// Whole start-up and run with the program's arguments; the exit status.
+int cardomex_main(Cardomex& c, const std::vector<std::string>& args);
+// The main window with its menus, toolbars and status bar; with `loop` the
+// kit's message loop runs until the close procedure ends it.
+void rw_main(Cardomex& c, bool loop);
+// The close procedure: 0 when the user refuses to quit.
+int shutdown_check(Cardomex& c, int window);
+
+// ---- Settings (shell/settings.cpp)
+// report: the start-up reading (the log of an earlier run is removed).
+void read_cardomex_set(Cardomex& c, bool report);
+// Writes the settings file whole (backup "cardomex.bak" of the older one);
+// false with why.
+bool write_cardomex_set(const Cardomex& c, const std::string& path, std::string& why);
+std::string settings_text(const Cardomex& c);
+
+// ---- Menus, toolbars, status bar (cardomex_tables.cpp)
+struct Menu_Entry;
+void menu_definition(Cardomex& c);
+void powder_toolbar_definition(Cardomex& c);
+void general_status_bar(Cardomex& c);
+void modification_menus(Cardomex& c);
+// The check mark of a menu item.
+void check_menu_item(int id, bool checked);
+// Texts of the two text panes (5 and 6) of the status bar.
+void set_status_texts(Cardomex& c, const std::string& pane5, const std::string& pane6);
+void modif_powder_toolbar(Cardomex& c);
+void modif_toolbar(Cardomex& c, const std::string& name);
+void update_toolbar_redo(Cardomex& c, const std::string& command);
+// Identifiers whose command is built in this run of the program.
+bool command_built(int id);
+int command_count();
+// The item's text (without "&"), or the button's hint; "" for an unknown id.
+std::string command_text(int id);
+
+// ---- Messages and log (shell/messages.cpp)
+void write_log_file(Cardomex& c, const std::string& text);
+// A box; the same text on standard error in a command-file run; with the
+// log on, " => " and the text in the log.
+int message(Cardomex& c, const std::string& text, const std::string& title, int flags = 0);
+// True in a run without a screen and without a script: nobody can answer a box.
+bool nobody_to_answer();
+void warning_no_file(Cardomex& c);
+std::string date_line();
+
+// ---- Dispatch (shell/dispatch.cpp)
+int rw_control(Cardomex& c, int id);
+
+// ---- Command line and command files (shell/command_line.cpp, shell/command_file.cpp)
+void ligne_commande(Cardomex& c, const std::vector<std::string>& args);
+int get_numero_format(Cardomex& c, const std::string& name, int current);
+bool test_format(int n);
+void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown);
+void plot_from_cmd(Cardomex& c, bool loaded);
+// Runs the keyword command file; false when it stopped on an error (its
+// message names the file, the line and the keyword).
+bool run_command_file(Cardomex& c, const std::string& name);
+
+// ---- Utilities (shell/utilities.cpp)
+// Blank-separated words of a line (a quoted text is one word); -1 when a
+// field is "-NaN".
+int nombre_de_colonnes(const std::string& line);
+void get_name_directory(const std::string& path, std::string& name, std::string& directory);
+// Decimals (0 to 4) needed to write v without trailing zeros.
+int determ_format(double v);
+std::string get_rgb_color(int colour);
+bool decode_rgb_color(const std::string& text, int& colour);
+std::string u_case(std::string s);
+std::string l_case(std::string s);
+std::string trim(const std::string& s);
+// Free-format items of a line (blanks or commas between, quotes kept together).
+std::vector<std::string> free_items(const std::string& line);
+bool read_real(const std::string& item, float& v);
+bool read_int(const std::string& item, int& v);
+int rgb(int r, int g, int b);
+
+}  // namespace cardomex

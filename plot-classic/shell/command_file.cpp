@@ -1,0 +1,254 @@
+// Keyword command files: one keyword a line (read, shift, scale, convert,
+// export, plot) carried out without the user.
+//
+// Keywords are compared in upper case; file names keep the case they are
+// written in (file systems here tell the cases apart).  The arguments are
+// the items after the keyword where it stands.  A blank line is passed over.
+// An unknown keyword, an argument that does not read or a keyword whose
+// work this build does not carry stops the file with a message naming the
+// file, the line and the keyword; the run then ends with status 1.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+
+#include "kits/rwkit/rwkit.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+namespace {
+
+struct Run {
+  Cardomex& c;
+  std::string file;  // the command file as named
+  int line = 0;
+  std::string keyword;
+  bool loaded = false;
+  bool failed = false;  // a reader refused a file: the run goes on, the status says so
+  float save_x_min = 0, save_x_max = 0, save_x_step = 0;
+
+  std::string where() const {
+    return platform::file_name_part(file) + ", line " + std::to_string(line) + ", keyword " + keyword;
+  }
+  // Stops the run with the message and the place.
+  bool stop(const std::string& text, const std::string& title = "Cardomex message: ") {
+    message(c, text + "\n(" + where() + ")", title);
+    return false;
+  }
+};
+
+bool needs_data(Run& r) {
+  if (!trim(r.c.current_file).empty() && r.c.nb_patterns > 0) return true;
+  return r.stop("! No data file has been read before this keyword !");
+}
+
+bool read_number(Run& r, const std::string& item, float& v) {
+  if (read_real(item, v)) return true;
+  return r.stop("! \"" + item + "\" is not a number !");
+}
+
+void range_of_last(Run& r) {
+  const Pattern& p = r.c.pat[r.c.nb_patterns - 1];
+  if (p.npts == 0) return;
+  const auto [lo, hi] = std::minmax_element(p.x.begin(), p.x.begin() + p.npts);
+  r.save_x_min = *lo, r.save_x_max = *hi;
+  r.save_x_step = p.npts > 1 ? (*hi - *lo) / static_cast<float>(p.npts - 1) : 0.0f;
+}
+
+bool do_file(Run& r, const std::vector<std::string>& items) {
+  Cardomex& c = r.c;
+  std::string name;
+  int format = 0;
+  if (items.size() == 2 && read_int(items[1], format)) {
+    name = items[0];
+  } else if (items.size() == 2 && read_int(items[0], format)) {
+    name = items[1];
+  } else {
+    return r.stop(" ! Error reading 'FILE' arguments in " + platform::file_name_part(r.file) + " !",
+                  "Cardomex message:");
+  }
+  if (!test_format(format)) return r.stop("! Erroneous Cardomex format number !");
+  if (!platform::file_exists(name))
+    return r.stop(" ==> " + name + " does not exist in the current directory", "Cardomex WARNING:");
+  c.current_file = name;
+  bool unknown = false;
+  lecture_fichier_cmd(c, format, unknown);
+  if (unknown) return false;
+  if (!c.data_read_ok) {
+    r.failed = true;
+    return true;
+  }
+  r.loaded = true;
+  range_of_last(r);
+  c.selected_pattern = c.nb_patterns;
+  c.zoom_xmin = r.save_x_min, c.zoom_xmax = r.save_x_max;
+  get_name_directory(name, c.selected_short_name, c.working_directory);
+  c.last_selected_file = name;
+  return true;
+}
+
+bool do_plot(Run& r, const std::vector<std::string>& items) {
+  Cardomex& c = r.c;
+  if (!needs_data(r)) return false;
+  if (items.size() == 2) {
+    float lo = 0, hi = 0;
+    if (!read_number(r, items[0], lo) || !read_number(r, items[1], hi)) return false;
+    calcul_extrema(c);
+    if (lo > hi) std::swap(lo, hi);
+    if (hi - lo < 1e-6f) return r.stop("! The two limits of PLOT are equal !");
+    c.zoom_xmin = lo, c.zoom_xmax = hi;
+    c.range_from_command = true;
+    calcul_yextrema_range(c);
+  } else if (!items.empty()) {
+    return r.stop("! PLOT takes no limits or two limits (x_min x_max) !");
+  }
+  plot_from_cmd(c, r.loaded);
+  return true;
+}
+
+bool do_bitmap(Run& r) {
+  Cardomex& c = r.c;
+  if (!needs_data(r)) return false;
+  if (!c.main_window) {
+    c.command_line_plot = true;
+    rw_main(c, false);
+  }
+  dessin(c);
+  if (!create_bmp_file(c, true)) return false;
+  if (c.log_window_on) write_log_file(c, "  " + c.bmp_file);
+  return true;
+}
+
+bool do_shift_offset_multiply(Run& r, const std::vector<std::string>& items, char what, char axis) {
+  Cardomex& c = r.c;
+  if (items.empty()) return r.stop("! A value is expected after the keyword !");
+  float v = 0;
+  if (!read_number(r, items[0], v)) return false;
+  if (what == 'S') (axis == 'X' ? c.shift_x : c.shift_y) = v;
+  if (what == 'O') (axis == 'X' ? c.offset_x : c.offset_y) = v;
+  if (std::fabs(v) <= 1e-6f || c.nb_patterns == 0) return true;
+  const auto apply = [&](Pattern& p, auto f) {
+    auto& a = axis == 'X' ? p.x : p.y;
+    for (int i = 0; i < p.npts; ++i) a[i] = f(a[i]);
+  };
+  if (what == 'S') {
+    for (int k = 2; k <= c.nb_patterns; ++k)
+      if (c.pat[k - 1].trace) apply(c.pat[k - 1], [&](float a) { return a + static_cast<float>(k - 1) * v; });
+  } else if (what == 'O') {
+    apply(c.pat[c.nb_patterns - 1], [&](float a) { return a + v; });
+  } else {
+    apply(c.pat[c.nb_patterns - 1], [&](float a) { return a * v; });
+  }
+  return true;
+}
+
+bool do_wave(Run& r, const std::vector<std::string>& items) {
+  Cardomex& c = r.c;
+  if (c.nb_patterns == 0) return needs_data(r);
+  float& w = c.pat[c.nb_patterns - 1].wavelength;
+  if (items.empty()) {
+    w = c.default_wavelength;
+    return true;
+  }
+  float v = 0;
+  if (!read_number(r, items[0], v)) return false;
+  w = v < 0.001f ? c.default_wavelength : v;
+  return true;
+}
+
+// TRANSF_a_TO_b and TRANSF_a_b: the words handed to the x-space change.
+const std::map<std::string, std::pair<std::string, std::string>>& conversions() {
+  static const std::map<std::string, std::pair<std::string, std::string>> table = [] {
+    std::map<std::string, std::pair<std::string, std::string>> t;
+    const std::pair<const char*, const char*> spaces[5] = {
+        {"2THETA", "2theta"}, {"Q", "q"}, {"D", "d"}, {"STL", "stl"}, {"S", "1sd"}};
+    for (const auto& [a, wa] : spaces)
+      for (const auto& [b, wb] : spaces) {
+        if (std::string(a) == b) continue;
+        const std::string from = a, to = b;
+        t["TRANSF_" + from + "_" + to] = {wa, wb};
+        if (to != "2THETA") t["TRANSF_" + from + "_TO_" + to] = {wa, wb};
+      }
+    return t;
+  }();
+  return table;
+}
+
+const char* const not_built[] = {"SUBSTRACT", "SAVE_AS_XY", "SAVE_AS_INSTRM_0", "EPS", "PS", "POSTSCRIPT",
+                                 "CREATE_EPS", "CREATE_PS", "CREATE_POSTSCRIPT", "EXPORT_AS_EPS", "EXPORT_AS_PS",
+                                 "EXPORT_AS_POSTSCRIPT", "SAVE_AS_EPS", "SAVE_AS_PS", "SAVE_AS_POSTSCRIPT",
+                                 "NORM_UXD", "UXD_NORM", "UXD_NORMA", "UXD_NORMALISATION", "NORMALISATION_UXD",
+                                 "NORM_XRDML", "XRDML_NORM", "XRDML_NORMA", "XRDML_NORMALISATION",
+                                 "NORMALISATION_XRDML", "FIT_SINGLE_PEAK", "FIT_SINGLE_DOUBLET_CU",
+                                 "FIT_SINGLE_DOUBLET_MO", "FIT_SINGLE_DOUBLET_CO", "FIT_SINGLE_DOUBLET_FE"};
+
+const char* const bitmap_words[] = {"BITMAP", "BMP", "CREATE_BITMAP", "CREATE_BMP", "EXPORT_AS_BITMAP",
+                                    "EXPORT_AS_BMP", "SAVE_AS_BITMAP", "SAVE_AS_BMP"};
+
+template <std::size_t N>
+bool one_of(const std::string& k, const char* const (&words)[N]) {
+  return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return k == w; });
+}
+
+// One keyword; false when the run stops.
+bool run_keyword(Run& r, const std::vector<std::string>& items) {
+  Cardomex& c = r.c;
+  const std::string& k = r.keyword;
+  if (k == "FILE") return do_file(r, items);
+  if (k == "RESET") {
+    reinitialisation(c);
+    c.current_file.clear();
+    r.loaded = false;
+    return true;
+  }
+  if (one_of(k, bitmap_words)) return do_bitmap(r);
+  if (k == "SHIFT_X" || k == "SHIFT_Y") return do_shift_offset_multiply(r, items, 'S', k.back());
+  if (k == "OFFSET_X" || k == "OFFSET_Y") return do_shift_offset_multiply(r, items, 'O', k.back());
+  if (k == "MULTIPLY_X" || k == "MULTIPLY_Y") return do_shift_offset_multiply(r, items, 'M', k.back());
+  if (k == "WAVE") return do_wave(r, items);
+  if (const auto it = conversions().find(k); it != conversions().end()) {
+    if (!needs_data(r)) return false;
+    if (!transf_x_space(c, it->second.first, it->second.second))
+      return r.stop("! The x-space conversion could not be made !");
+    return true;
+  }
+  if (one_of(k, not_built)) return r.stop("! The keyword " + k + " is not available in this build !");
+  return r.stop("! Unknown keyword \"" + k + "\" !");
+}
+
+}  // namespace
+
+bool run_command_file(Cardomex& c, const std::string& name) {
+  c.command_file_mode = true;
+  const std::string file = trim(name);
+  std::ifstream in(file);
+  if (file.empty() || !platform::file_exists(file) || !in) {
+    message(c, "! " + file + " command file does not exist !", "Cardomex message: ");
+    return false;
+  }
+  Run r{c, file, 0, {}};
+  for (std::string text; std::getline(in, text);) {
+    ++r.line;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.size() > 256) text.resize(256);
+    const auto items = free_items(text);
+    if (items.empty()) continue;
+    r.keyword = u_case(items[0]);
+    const std::vector<std::string> args(items.begin() + 1, items.end());
+    if (args.size() > 10) {
+      message(c, " Too much arguments in the command" + r.keyword + " !!\n(" + r.where() + ")", "Cardomex message");
+      return false;
+    }
+    c.data_read_ok = r.loaded;
+    // PLOT hands the run to the window's loop: no later line is read.
+    if (r.keyword == "PLOT") return do_plot(r, args) && !r.failed;
+    if (!run_keyword(r, args)) return false;
+  }
+  return !r.failed;
+}
+
+}  // namespace cardomex

@@ -1,0 +1,172 @@
+// The command line: a data file (format from its extension, or given), an
+// instrument code, "last", or a keyword command file.
+#include "kits/rwkit/rwkit.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+namespace {
+
+void fail_line(Cardomex& c, const std::string& text, const std::string& title = "Cardomex message: ") {
+  message(c, text, title);
+  c.command_line_plot = false;
+}
+
+int instrument_format(int code) {
+  switch (code) {
+    case 0: return 2;
+    case 1: return 3;
+    case 3: return 4;
+    case 4: return 5;
+    case 5: return 6;
+    case 6: return 7;
+    case 8: return 8;
+    case 9: return 9;
+    case 10: return 1;
+    case 11: return 10;
+    case 12: return 11;
+    case 13: return 13;
+    case 14: return 14;
+    default: return -999;
+  }
+}
+
+}  // namespace
+
+int get_numero_format(Cardomex& c, const std::string& name, int current) {
+  const std::string file = platform::file_name_part(trim(name));
+  const auto dot = file.rfind('.');
+  if (dot == std::string::npos) return current;
+  const std::string e = l_case(trim(file.substr(dot + 1)));
+  if (e == "xy" || e == "int") return 1;
+  if (e == "sub" || e == "sim") return 2;
+  if (e == "dat") return c.dat_format;
+  if (e == "uxd") return c.uxd_format;
+  if (e == "dql") return 9;
+  if (e == "cpi") return 12;
+  if (e == "udf" || e == "csv" || e == "jcp" || e == "xrdml") return 13;
+  if (e == "txt" || e == "asc") return 15;
+  if (e == "spc") return 16;
+  if (e == "r4m") return 52;
+  if (e == "mpd") return 53;
+  if (e == "00") return 54;
+  if (e == "xrf") return 100;
+  if (e == "prf") return c.prf_format;
+  if (e == "pat") return 103;
+  if (e == "gra") return 104;
+  if (e == "cif") return 105;
+  if (e == "plg") return 106;
+  if (e == "mic") return 201;
+  if (e == "whp") return 202;
+  if (e == "ass") return 203;
+  if (e == "pgf") return -1;
+  if (e == "xyy") return -2;
+  if (e == "seq") return -10;
+  return 999;
+}
+
+bool test_format(int n) {
+  return n == -2 || n == -1 || (n >= 1 && n <= 16) || (n >= 51 && n <= 58) || (n >= 100 && n <= 106) ||
+         (n >= 201 && n <= 204);
+}
+
+void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
+  if (n >= 100 && n <= 106) {
+    c.current_format = n;
+    lecture_rietveld_file(c);
+  } else if (n >= 1 && n <= 16) {
+    c.current_format = n;
+    lecture_fichier(c);
+  } else if (n == -2) {
+    c.current_format = n;
+    lecture_fichier_xyy(c);
+  } else if (n > 204 || n < -2) {
+    message(c, "! Erroneous (or unknown) format in command line !", "Cardomex message: ");
+    c.command_line_plot = false;
+    unknown = true;
+    return;
+  } else if (n == 0) {
+    message(c, "!! Undetermined format !! (complete the line [MY COMMAND LINE DEFAULT FORMATS] in cardomex.set)",
+            "Cardomex WARNING:");
+    c.command_line_plot = false;
+    return;
+  } else if ((n >= 51 && n <= 58) || (n >= 201 && n <= 204) || n == -1) {
+    message(c, "! Data format " + std::to_string(n) + " is not available in this build !", "Cardomex message: ");
+    c.data_read_ok = false;
+    return;
+  }
+  if (c.nb_patterns == 1 && c.data_read_ok) c.selected_pattern = 1;
+}
+
+void plot_from_cmd(Cardomex& c, bool loaded) {
+  if (!loaded) {
+    c.command_line_plot = false;
+    return;
+  }
+  c.command_line_plot = true;
+  rw_main(c, false);
+  dessin(c);
+  c.nb_calculated_patterns = 0;
+  modification_menus(c);
+  rwkit::message_loop();
+}
+
+void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
+  if (args.empty()) return;
+  c.command_line_plot = true;
+  if (args[0] == "-keywords") {
+    if (args.size() != 2) return fail_line(c, "! Usage: cardomex -keywords FILE.cmd !");
+    c.command_file_mode = true;
+    c.exit_status = run_command_file(c, args[1]) ? 0 : 1;
+    c.command_line_plot = false;
+    return;
+  }
+  int format = 999;
+  if (args.size() == 1) {
+    c.current_file = trim(args[0]);
+    const std::string lower = l_case(platform::file_name_part(c.current_file));
+    if (lower.rfind("last", 0) == 0) {
+      return fail_line(c, "! Plot files (last.pgf) are not available in this build !");
+    }
+    if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".cmd") {
+      c.command_file_mode = true;
+      c.exit_status = run_command_file(c, c.current_file) ? 0 : 1;
+      c.command_line_plot = false;
+      return;
+    }
+    format = get_numero_format(c, c.current_file, 999);
+  } else {
+    c.current_file = trim(args[0]);
+    const std::string& a2 = args[1];
+    int code = -1;
+    if (a2.rfind("INSTRM=", 0) == 0) {
+      if (!read_int(a2.substr(7), code)) return fail_line(c, "! Problem in reading second command line argument !");
+      format = instrument_format(code);
+    } else if (a2.rfind("INSTR=", 0) == 0) {
+      if (!read_int(a2.substr(6), code)) return fail_line(c, "! Problem in reading second command line argument !");
+      format = instrument_format(code);
+    } else if (!read_int(a2, format)) {
+      return fail_line(c, "! Problem in reading second command line argument !");
+    }
+    if (args.size() >= 3 && !read_int(args[2], c.selected_pattern))
+      return fail_line(c, "! Problem in reading third command line argument !");
+    if (!test_format(format)) return fail_line(c, "! Erroneous Cardomex format number !");
+  }
+  if (platform::file_name_part(c.current_file).find('.') == std::string::npos)
+    return fail_line(c, "! No extension in the data file name !");
+  if (!platform::file_exists(c.current_file))
+    return fail_line(c, " ==> " + c.current_file + " does not exist in the current directory", "Cardomex WARNING:");
+  bool unknown = false;
+  lecture_fichier_cmd(c, format, unknown);
+  c.last_data_file = c.last_selected_file = c.current_file;
+  if (unknown) {
+    c.data_read_ok = true;  // the window opens without a pattern
+  }
+  plot_from_cmd(c, c.data_read_ok && c.command_line_plot);
+  if (!c.command_line_plot) return;
+}
+
+}  // namespace cardomex

@@ -1,0 +1,565 @@
+// The command dispatcher: every menu item and toolbar button arrives here as
+// its identifier.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+namespace {
+
+void log_line(Cardomex& c, const std::string& text) {
+  if (c.log_window_on) write_log_file(c, text);
+}
+
+// The file selector in the working directory; the choice splits into the
+// short name and the working directory.
+bool choose_file(Cardomex& c, const std::string& title, const std::vector<rwkit::FileFilter>& filters) {
+  std::string file = c.last_selected_file;
+  if (!rwkit::get_open_file_name(file, filters, title, c.working_directory)) return false;
+  c.current_file = file;
+  c.last_selected_file = file;
+  get_name_directory(file, c.selected_short_name, c.working_directory);
+  return true;
+}
+
+void after_read(Cardomex& c) {
+  if (!c.data_read_ok) return;
+  c.zoom_active = c.range_from_command = false;
+  dessin(c);
+  c.nb_calculated_patterns = 0;
+  modification_menus(c);
+}
+
+void open_pattern_file(Cardomex& c) {
+  log_line(c, "> Open a data file:");
+  if (c.rietveld_plot) reinitialisation(c);
+  if (c.nb_patterns >= c.max_patterns) {
+    message(c, "! Too many patterns: please increase Max_Patterns in \"cardomex.set\" !", "Cardomex message: ");
+    return;
+  }
+  if (!choose_file(c, "Open a data file", {{"Data files", "*.xy;*.dat;*.int;*.uxd;*.gss;*.xrdml;*.csv;*.udf;*.jcp"},
+                                         {"All files", "*"}}))
+    return;
+  c.current_format = get_numero_format(c, c.current_file, c.dat_format);
+  log_line(c, "  " + c.current_file);
+  lecture_fichier(c);
+  after_read(c);
+}
+
+// A file that replaces the plot (a profile file, a multi-column file): chosen,
+// the program reset, the file read with its format.
+void open_replacing_file(Cardomex& c, const std::string& log, const std::string& title,
+                         const rwkit::FileFilter& filter, int format, void (*reader)(Cardomex&)) {
+  log_line(c, log);
+  if (!choose_file(c, title, {filter})) return;
+  reinitialisation(c);
+  c.current_format = format;
+  reader(c);
+  after_read(c);
+}
+
+void save_settings(Cardomex& c) {
+  log_line(c, "> Save settings");
+  if (message(c, "Do you want to save settings ?", "Cardomex message: ",
+              rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDYES)
+    return;
+  std::string why;
+  if (!write_cardomex_set(c, c.settings_file, why)) {
+    message(c, "! The settings file " + c.settings_file + " can not be written: " + why, "Cardomex message: ");
+    return;
+  }
+  const auto at = c.settings_file.find("cardomex.set");
+  const std::string folder = at == std::string::npos ? std::string() : c.settings_file.substr(0, std::min<std::size_t>(at, 220));
+  message(c, "Cardomex.set file has been saved in " + folder + " folder.", "Save Cardomex settings: ");
+}
+
+// Another settings file chosen: the program rebuilt from it.
+void load_setting_file(Cardomex& c) {
+  log_line(c, "> Load a setting file");
+  std::string file = c.settings_file;
+  if (!rwkit::get_open_file_name(file, {{"Cardomex settings file", "*.set"}}, "Select a Cardomex setting file:",
+                                 c.working_directory))
+    return;
+  c.settings_file = file;
+  reinitialisation(c);
+  if (!c.settings_problems.empty()) {
+    std::string text = "! The settings file is damaged:";
+    for (std::size_t k = 0; k < c.settings_problems.size() && k < 8; ++k) text += "\n" + c.settings_problems[k];
+    message(c, text, "Cardomex warning: ");
+  }
+}
+
+void export_bmp(Cardomex& c) {
+  log_line(c, "> Export as BMP file");
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  std::string file;
+  if (!rwkit::get_save_file_name(file, {{"Bitmap file", "*.BMP"}}, "Select a file name to save as Bitmap file:",
+                                 c.working_directory) ||
+      trim(file).empty())
+    return;
+  if (platform::file_name_part(file).find('.') == std::string::npos) file += ".BMP";
+  if (!create_bmp_file(c, false, file)) return;
+  message(c, "Bitmap " + file + " file has been created", "Cardomex message: ");
+}
+
+void y_scale(Cardomex& c, int id) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  switch (id) {
+    case 302: log_line(c, "> Linear Y scale"); linear_y_scale(c, "plot"); break;
+    case 303: log_line(c, "> Log Y scale"); log_y_scale(c, "plot"); break;
+    case 304: log_line(c, "> SQRT(Y) scale"); sqrt_y_scale(c, "plot"); break;
+    default: log_line(c, "> I.Q2 scale"); y_q2_scale(c, "plot"); break;
+  }
+}
+
+void x_space_change(Cardomex& c, int id) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  const char* from[6] = {"", "2theta", "q", "d", "stl", "1sd"};
+  const char* to = id == 502 ? "2theta" : id == 503 ? "q" : id == 504 ? "d" : id == 505 ? "stl" : "1sd";
+  const int space = std::clamp(c.x_space, 1, 5);
+  if (transf_x_space(c, from[space], to)) {
+    log_line(c, std::string("> Change X space to ") + to);
+    if (c.rietveld_plot) position_y3y4(c);
+    dessin(c);
+  }
+}
+
+void frame_step(Cardomex& c, float delta) {
+  c.frame_width_setting = std::clamp(c.frame_width_setting + delta, 0.2f, 0.8f);
+  if (c.nb_patterns > 0) dessin(c);
+}
+
+void show_settings(Cardomex& c) {
+  log_line(c, "> Settings");
+  if (!platform::file_exists(c.settings_file)) {
+    message(c, c.settings_file + " does not exist", "Cardomex message: ");
+    return;
+  }
+  rwkit::create_window("Cardomex settings:", 0.1, 0.1, 0.5, 0.6, c.settings_file, 0, rwkit::select_font("courier", 9));
+}
+
+void background_colour(Cardomex& c, int id) {
+  int* target = id == 312 ? &c.screen_color : id == 313 ? &c.screen_text_color : id == 314 ? &c.plot_color : &c.frame_color;
+  const long chosen = rwkit::choose_colour(*target);
+  if (chosen < 0) return;
+  *target = static_cast<int>(chosen);
+  log_line(c, "> " + command_text(id) + ": " + get_rgb_color(*target));
+  if (c.nb_patterns > 0) dessin(c);
+}
+
+// Text colours: main title, X legend, Y legend, X and Y graduations, indices.
+void text_colour(Cardomex& c, int id) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  int& target = c.text_colors[static_cast<std::size_t>(id - 808)];
+  const long chosen = rwkit::choose_colour(target);
+  if (chosen < 0) return;
+  target = static_cast<int>(chosen);
+  log_line(c, "> " + command_text(id) + ": " + get_rgb_color(target));
+  dessin(c);
+}
+
+// Text fonts: main title, X and Y legends, X and Y graduations, file name, indices.
+void text_font(Cardomex& c, int id) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  Font_Spec& f = c.fonts[static_cast<std::size_t>(id - 814)];
+  const int h = rwkit::choose_font({f.face, f.size, f.bold, f.italic, f.underline, f.strikeout});
+  const auto chosen = rwkit::chosen_font(h);
+  if (!h || !chosen) return;
+  f = Font_Spec{chosen->face, chosen->size, chosen->italic, chosen->underline, chosen->strike_out, chosen->bold, 0};
+  log_line(c, "> " + command_text(id) + ": " + f.face + " " + std::to_string(f.size));
+  dessin(c);
+}
+
+// The reflections of the profile file in a text window.
+void hkl_list(Cardomex& c) {
+  if (!c.rietveld_plot || c.nb_patterns < 4) return warning_no_file(c);
+  log_line(c, "> (hkl) list");
+  const int w = rwkit::create_window("(hkl) list: " + c.pat[0].file.short_name, 0.6, 0.1, 0.35, 0.6, {}, 0,
+                                     rwkit::select_font("courier", 9));
+  const Pattern& r = c.pat[3];
+  rwkit::write_scroll_line(w, "      n   position      (h  k  l)  phase");
+  for (int i = 0; i < r.npts; ++i) {
+    char buf[160];
+    const std::string label = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : "";
+    std::snprintf(buf, sizeof buf, " %6d %12.4f   %s", i + 1, r.x[i], label.c_str());
+    rwkit::write_scroll_line(w, buf);
+  }
+}
+
+// The plot-range buttons: the limits moved or stretched by a tenth, then fixed.
+void plot_range(Cardomex& c, int id) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  float& xl = c.zoom_xmin;
+  float& xh = c.zoom_xmax;
+  float& yl = c.zoom_ymin;
+  float& yh = c.zoom_ymax;
+  const float w = xh - xl, h = yh - yl;
+  switch (id) {
+    case 2001: xl = c.data_xmin, xh = c.data_xmin + w; break;
+    case 2002: xl -= 0.1f * w, xh -= 0.1f * w; break;
+    case 2003: xl += 0.1f * w, xh += 0.1f * w; break;
+    case 2004: xl = c.data_xmax - w, xh = c.data_xmax; break;
+    case 2005:
+      xl += 0.1f * w, xh -= 0.1f * w;
+      if (xh < xl) xl -= 0.1f * w, xh += 0.1f * w;
+      break;
+    case 2006: xl -= 0.1f * w, xh += 0.1f * w; break;
+    case 2007: xl = c.data_xmin, xh = c.data_xmax; break;
+    case 2008:
+      yh -= 0.1f * h;
+      if (yh < yl) yl -= 0.1f * h, yh += 0.1f * h;
+      break;
+    case 2009: yh += 0.1f * h; break;
+    case 2010: calcul_yextrema_range(c); break;
+    case 2011: yl += 0.1f * h, yh += 0.1f * h; break;
+    default: yl -= 0.1f * h, yh -= 0.1f * h; break;
+  }
+  c.zoom_active = true;
+  dessin(c);
+}
+
+void error_bars(Cardomex& c) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  c.error_bars = !c.error_bars;
+  log_line(c, c.error_bars ? "> Error bars: ON" : "> Error bars: OFF");
+  rwkit::change_menu_item_enable(213, true);
+  dessin(c);
+}
+
+std::string format_description(int n) {
+  switch (n) {
+    case 1: return " 1. X,Y data + INSTRM=10";
+    case 2: return " 2. INSTRM=0: Free F.(Ti,step,Tf)";
+    case 3: return " 3. INSTRM=1";
+    case 4: return " 4. INSTRM=3";
+    case 5: return " 5. INSTRM=4: Brookhaven(Synchr.)";
+    case 6: return " 6. INSTRM=5";
+    case 7: return " 7. INSTRM=6";
+    case 8: return " 8. INSTRM=8: HRPT/DMC (PSI)";
+    case 9: return " 9. INSTRM=9: RX (BAXS/Socabim)";
+    case 10: return "10. INSTRM=11: Variable Time step";
+    case 11: return "11. GSAS data";
+    case 13: return "13. PANalytical data";
+    case 16: return "16. Nolvexa pattern";
+    case 101: return "Zandrovi .PRF file";
+    case -2: return "XYY multicolumns file";
+    default: return std::to_string(n);
+  }
+}
+
+// The first n characters of a blank-padded text.
+std::string fixed_width(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+// The held files and their extents in a text window.
+void display_file_infos(Cardomex& c) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  if (c.info_window && rwkit::window_exists(c.info_window)) rwkit::destroy_window(c.info_window);
+  static const char* const kinds[3][5] = {
+      {"Constant wavelength data: plot in 2theta (deg.) space:", "Constant wavelength data: plot in Q(A-1) space",
+       "Constant wavelength data: plot in d(A) space", "Constant wavelength data: plot in sinTheta/lambda (A-1) space",
+       "Constant wavelength data: plot in 1/d (A-1) space"},
+      {"Time of flight data: plot in t.o.f. (microsec.) space:", "Time of flight data: plot in Q(A-1) space",
+       "Time of flight data: plot in d(A) space", "Time of flight data: plot in sinTheta/lambda (A-1) space",
+       "Time of flight data: plot in 1/d (A-1) space"},
+      {"Energy dispersive data: plot in energy (KeV) space:", "Energy dispersive data: plot in Q(A-1) space",
+       "Energy dispersive data: plot in d(A) space", "Energy dispersive data: plot in sinTheta/lambda (A-1) space",
+       "Energy dispersive data: plot in 1/d (A-1) space"}};
+  const int kind = c.x_is_tof ? 1 : c.x_is_energy ? 2 : 0;
+  const std::string title = c.x_space >= 1 && c.x_space <= 5 ? kinds[kind][c.x_space - 1] : "Data file infos:";
+  c.info_window = rwkit::create_window(trim(title), 0.10, 0.0, 0.80, 0.15, {}, 0, rwkit::select_font("courier", 8));
+  rwkit::write_scroll_line(c.info_window, fortran_io::format("(6X,A,5X,A,13X,A,11X,A,3(13X,A))",
+                                                              {std::string("File_name"), std::string("data_format"),
+                                                               std::string("points"), std::string("Ymin"),
+                                                               std::string("Ymax"), std::string("Xmin"),
+                                                               std::string("Xmax")}));
+  rwkit::write_scroll_line(c.info_window, "", 0);
+  for (int k = 1; k <= c.nb_patterns + c.nb_calculated_patterns; ++k) {
+    const Pattern& p = c.pat[k - 1];
+    float xl = 0, xh = 0, yl = 0, yh = 0;
+    if (p.npts > 0) {
+      const auto [a, b] = std::minmax_element(p.x.begin(), p.x.begin() + p.npts);
+      const auto [e, f] = std::minmax_element(p.y.begin(), p.y.begin() + p.npts);
+      xl = *a, xh = *b, yl = *e, yh = *f;
+    }
+    rwkit::write_scroll_line(
+        c.info_window,
+        fortran_io::format("(1X,I3,2X,A,2X,A,2X,I6,4(2X,F15.5))",
+                           {static_cast<long long>(k), fixed_width(p.file.short_name, 12),
+                            fixed_width(format_description(p.file.format_number), 22),
+                            static_cast<long long>(p.npts), double(yl), double(yh), double(xl), double(xh)}));
+  }
+  rwkit::set_foreground(c.info_window);
+}
+
+// The names of the held files in a window of their own (a toggle).
+void filenames_window(Cardomex& c) {
+  if (c.names_window && rwkit::window_exists(c.names_window)) rwkit::destroy_window(c.names_window);
+  c.names_window = 0;
+  c.names_in_window = !c.names_in_window;
+  log_line(c, c.names_in_window ? "> Write files names in a window: ON" : "> Write files names in a window: OFF");
+  if (!c.names_in_window) return;
+  c.names_window = rwkit::create_window("Filenames", 0.01, 0.01, 0.35, 0.30, {}, 0, rwkit::select_font("courier", 8));
+  rwkit::write_scroll_line(c.names_window, "", 0);
+  rwkit::write_scroll_line(c.names_window, "> List of data filenames :");
+  rwkit::write_scroll_line(c.names_window, "", 0);
+  for (int k = 1; k <= c.nb_patterns; ++k) {
+    rwkit::redefine_window(c.names_window, 0, k == 1 ? 255 : 0);
+    rwkit::write_scroll_line(c.names_window, fortran_io::write_I(k, 6) + ". " + trim(c.pat[k - 1].file.short_name));
+  }
+}
+
+void toggle(Cardomex& c, bool& flag, const std::string& name) {
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  flag = !flag;
+  log_line(c, "> " + name + (flag ? ": ON" : ": OFF"));
+  dessin(c);
+}
+
+void plot_3d(Cardomex& c, const std::string& sign) {
+  if (c.nb_patterns < 2) return warning_no_file(c);
+  log_line(c, "> Plot 3D " + sign);
+  plot_3d_options(c, sign);
+  c.zoom_active = c.range_from_command = false;
+  dessin(c);
+}
+
+// The two environment variables of the program and the suite, shown only:
+// the program directory found at start-up stays as it is.
+void environment_variables(Cardomex& c) {
+  log_line(c, "> Display Cardomex and ZANDROVI environment variables)");
+  std::string text;
+  for (const char* name : {"CARDOMEX", "ZANDROVI"}) {
+    std::string v = platform::get_env(name).value_or("");
+    while (!v.empty() && (v.back() == '/' || v.back() == '\\')) v.pop_back();
+    text += std::string("\n ") + name + (trim(v).empty() ? ":  not defined" : ":   " + trim(v));
+  }
+  message(c, text, "Cardomex message: Environment variables:");
+}
+
+// Starts a program of the suite (or the one the REDO button repeats) from its
+// argument vector without waiting; a program that cannot be found or started
+// is named in a box.
+void start_suite_program(Cardomex& c, const std::vector<std::string>& argv) {
+  const std::string& prog = argv.front();
+  const bool found = prog.find('/') != std::string::npos ? platform::file_exists(prog) : platform::program_on_path(prog);
+  if (!found) {
+    message(c, "! The program " + prog + " is not installed (not found on the PATH) !", "Cardomex message: ");
+    return;
+  }
+  // Offscreen, the kit's platform names a screen file of this process: a
+  // program started from here gets the plain offscreen platform and makes its own.
+  const std::string qpa = platform::get_env("QT_QPA_PLATFORM").value_or("");
+  const bool own_screen = qpa.rfind("offscreen:", 0) == 0;
+  if (own_screen) platform::set_env("QT_QPA_PLATFORM", "offscreen");
+  const auto r = platform::start_program(argv, c.working_directory);
+  if (own_screen) platform::set_env("QT_QPA_PLATFORM", qpa);
+  if (!r.ok) {
+    message(c, "! " + prog + " could not be started: " + r.error, "Cardomex message: ");
+    return;
+  }
+  std::string line;
+  for (const auto& a : argv) line += (line.empty() ? "" : " ") + (a.find(' ') != std::string::npos ? "\"" + a + "\"" : a);
+  c.redo_argv = argv;
+  update_toolbar_redo(c, line);
+}
+
+void run_suite_program(Cardomex& c, int id) {
+  const char* logs[3] = {"> Run Ovrin program", "> Run Vesmaran program", "> Run Tandimor program"};
+  log_line(c, logs[id - 927]);
+  if (id == 927)
+    start_suite_program(c, {c.program_directory.empty() ? std::string("ovrin") : c.program_directory + "ovrin"});
+  else
+    start_suite_program(c, {id == 928 ? "vesmaran" : "tandimor"});
+}
+
+// A command file chosen in a selector, run by a new cardomex.
+void run_command_file_menu(Cardomex& c) {
+  log_line(c, "> Run Cardomex command file");
+  std::string file;
+  if (!rwkit::get_open_file_name(file, {{"Cardomex command files", "*.cmd"}}, "Select a Cardomex command file",
+                                 c.working_directory))
+    return;
+  log_line(c, "> Selected and run Cardomex command file .CMD:  " + file);
+  start_suite_program(c, {c.self_path, file});
+}
+
+void terminal_window(Cardomex& c) {
+  log_line(c, " Open a DOS window: ");
+  const std::string folder = c.working_directory.empty() ? platform::current_directory() : c.working_directory;
+  if (rwkit::open_terminal(folder) != 0)
+    message(c, "! No terminal window (x-terminal-emulator) could be started in " + folder + " !", "Cardomex message: ");
+}
+
+void file_manager(Cardomex& c) {
+  log_line(c, " Run Windows Explorer in the current directory");
+  start_suite_program(c, {"xdg-open", c.working_directory.empty() ? platform::current_directory() : c.working_directory});
+}
+
+void help_files_toggle(Cardomex& c) {
+  c.help_windows_on = !c.help_windows_on;
+  log_line(c, c.help_windows_on ? "> Display Help Files in windows" : "> Don't display Help Files in windows");
+  check_menu_item(1125, c.help_windows_on);
+}
+
+// The extension asked in a small dialog, returned as a pattern "*.EXT"; empty
+// when cancelled.
+std::string get_extension_box() {
+  rwkit::DialogItems items(4);
+  rwkit::set_dialog_item(items[0], rwkit::STATIC_TEXT, "Enter files extension:");
+  rwkit::set_dialog_item(items[1], rwkit::EDIT_TEXT, "", rwkit::KitSize, rwkit::KitSize, 80, rwkit::KitSize,
+                         {.length = 16});
+  rwkit::set_dialog_item(items[2], rwkit::OK_BUTTON, "OK");
+  rwkit::set_dialog_item(items[3], rwkit::CANCEL_BUTTON, "Cancel");
+  if (rwkit::dialog_box(items, {"Cardomex: create buffer file"}) != 1) return {};
+  std::string t = trim(items[1].text);
+  if (const auto semi = t.find(';'); semi != std::string::npos) t = trim(t.substr(0, semi));
+  if (t.empty() || t == "*" || t == "*.") return {};
+  if (t[0] == '.') return "*" + t;
+  if (t.rfind("*.", 0) != 0) return "*." + t;
+  return t;
+}
+
+// A buffer file "data_EXT.buf" listing the files of the current folder with
+// the extension, written whole; the folder is listed by the kit, not a shell.
+void create_buffer_file(Cardomex& c) {
+  log_line(c, "> Create a buffer a list of particular extension files in the current folder");
+  const std::string pattern = get_extension_box();
+  if (pattern.empty()) return;
+  const std::string folder = platform::current_directory() + "/";
+  const std::string buffer = "data_" + pattern.substr(2) + ".buf";
+  std::vector<std::string> names;
+  for (const auto& f : rwkit::list_files(folder + pattern)) names.push_back(platform::file_name_part(f));
+  if (names.empty()) {
+    message(c, " no data file with " + pattern + " extension in the current folder !", "Cardomex");
+    return;
+  }
+  std::string text;
+  for (const auto& n : names) text += n + "\n";
+  std::string why;
+  if (!platform::replace_file(folder + buffer, text, &why)) {
+    message(c, "! " + buffer + " can not be written: " + why, "Cardomex");
+    return;
+  }
+  message(c, " " + buffer + " buffer file has been created (" + fortran_io::write_I(static_cast<long long>(names.size()), 4) +
+                 " with files extension = " + pattern + ").",
+          "Cardomex");
+}
+
+// A copy of a chosen file without its blank lines, beside it, written whole.
+void remove_empty_lines(Cardomex& c) {
+  log_line(c, "> Remove blank lines in a file");
+  std::string file;
+  if (!rwkit::get_open_file_name(file, {{"All files", "*"}}, "Select a particular file:", c.working_directory)) return;
+  if (!platform::file_exists(file)) return;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    message(c, "! " + file + " can not be read !", "Cardomex");
+    return;
+  }
+  const auto split = platform::split_path(file);
+  const auto dot = split.name.rfind('.');
+  const std::string out = split.folder + (dot == std::string::npos ? split.name + "_noemptylines"
+                                                                  : split.name.substr(0, dot) + "_noemptylines" +
+                                                                        split.name.substr(dot));
+  std::string text;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) text += line + "\n";
+  }
+  std::string why;
+  if (!platform::replace_file(out, text, &why)) {
+    message(c, "! " + out + " can not be written: " + why, "Cardomex");
+    return;
+  }
+  message(c, out + " has been created (all empty lines have been removed).", "Cardomex");
+}
+
+void about(Cardomex& c) {
+  message(c, "Cardomex, a graphic tool for powder diffraction\n[Version: May 2016]\nThe older plotting program of the "
+             "Telkora suite.",
+          "About Cardomex");
+}
+
+}  // namespace
+
+int rw_control(Cardomex& c, int id) {
+  if (command_built(id)) {
+    switch (id) {
+      case 101: open_pattern_file(c); break;
+      case 103:
+        open_replacing_file(c, "> Open a profile file:", "Open a Rietveld/profile file", {"Profile files", "*.prf"}, 101,
+                            lecture_rietveld_file);
+        break;
+      case 109:
+        open_replacing_file(c, "> Open a XYY file:", "Open a multicolumns file", {"XYY files", "*.xyy"}, -2,
+                            lecture_fichier_xyy);
+        break;
+      case 127: log_line(c, "> Reset"); reinitialisation(c); break;
+      case 128: load_setting_file(c); break;
+      case 129: save_settings(c); break;
+      case 134: export_bmp(c); break;
+      case 214: frame_step(c, 0.05f); break;
+      case 215: frame_step(c, -0.05f); break;
+      case 302: case 303: case 304: case 305: y_scale(c, id); break;
+      case 502: case 503: case 504: case 505: case 506: x_space_change(c, id); break;
+      case 312: case 313: case 314: case 315: background_colour(c, id); break;
+      case 701: hkl_list(c); break;
+      case 116: display_file_infos(c); break;
+      case 207: plot_3d(c, "-"); break;
+      case 208: plot_3d(c, "+"); break;
+      case 209: toggle(c, c.hidden_parts_shown, "Hidden part"); break;
+      case 211: toggle(c, c.positive_plot_order, "Reverse order"); break;
+      case 702: toggle(c, c.draw_zero_difference, "Zero difference"); break;
+      case 804: filenames_window(c); break;
+      case 803: toggle(c, c.show_file_names, "Filename"); break;
+      case 807: toggle(c, c.write_y_negative_graduations, "Negative graduations"); break;
+      case 808: case 809: case 810: case 811: case 812: case 813: text_colour(c, id); break;
+      case 814: case 815: case 816: case 817: case 818: case 819: case 820: text_font(c, id); break;
+      case 901: terminal_window(c); break;
+      case 902: file_manager(c); break;
+      case 927: case 928: case 929: run_suite_program(c, id); break;
+      case 1125: help_files_toggle(c); break;
+      case 1001: create_buffer_file(c); break;
+      case 1003: run_command_file_menu(c); break;
+      case 1009: remove_empty_lines(c); break;
+      case 2023:
+        if (!c.redo_argv.empty()) start_suite_program(c, c.redo_argv);
+        break;
+      case 1123: show_settings(c); break;
+      case 1124: environment_variables(c); break;
+      case 1139: about(c); break;
+      case 213: error_bars(c); break;
+      case 2001: case 2002: case 2003: case 2004: case 2005: case 2006: case 2007: case 2008: case 2009:
+      case 2010: case 2011: case 2012: plot_range(c, id); break;
+      case rwkit::CommandClose: shutdown_check(c, c.main_window); break;
+      default: break;
+    }
+    return 1;
+  }
+  if (id & rwkit::KitCommandBit) return 0;
+  const std::string text = command_text(id);
+  if (!text.empty()) {
+    message(c, "\"" + trim(text) + "\" is not available in this build", "Cardomex message: ");
+    return 1;
+  }
+  rwkit::message_box("Command not yet implemented", "Cardomex message: ");
+  if (c.log_window_on) {
+    write_log_file(c, "=> WARNING: Command not yet implemented !");
+    write_log_file(c, " ");
+  }
+  return 1;
+}
+
+}  // namespace cardomex

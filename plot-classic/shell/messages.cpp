@@ -1,0 +1,68 @@
+// Message boxes and the log (file and scrolling window).
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "platform/os.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+std::string date_line() {
+  const auto t = platform::local_date_time();
+  char buf[80];
+  std::snprintf(buf, sizeof buf, " Date: %02d/%02d/%04d     Time: %02d:%02d:%02d", t.day, t.month, t.year, t.hour,
+                t.minute, t.second);
+  return buf;
+}
+
+void write_log_file(Cardomex& c, const std::string& text) {
+  std::ofstream log;
+  if (!c.log_file.empty()) log.open(c.log_file, std::ios::app);
+  if (!c.log_window || !rwkit::window_exists(c.log_window)) {
+    const int font = rwkit::select_font("courier", 8);
+    c.log_window = rwkit::create_window("Log file:", 0.55, 0.05, 0.4, 0.35, {}, 0, font);
+  }
+  std::string t = text;
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t.empty()) {
+    if (log) log << " \n";
+    rwkit::write_scroll_line(c.log_window, "", 0);
+  } else if (t[0] == '>') {
+    if (log) log << " \n " << t << "\n";
+    rwkit::write_scroll_line(c.log_window, "", 0);
+    rwkit::write_scroll_line(c.log_window, t);
+  } else {
+    if (log) log << " " << t << "\n";
+    rwkit::write_scroll_line(c.log_window, t);
+  }
+}
+
+bool nobody_to_answer() {
+  if (wkit::scripted()) return false;
+  if (platform::get_env("QT_QPA_PLATFORM").value_or("") == "offscreen") return true;
+  return !platform::get_env("DISPLAY") && !platform::get_env("WAYLAND_DISPLAY");
+}
+
+int message(Cardomex& c, const std::string& text, const std::string& title, int flags) {
+  if (c.command_file_mode) std::cerr << "cardomex: " << trim(title) << " " << trim(text) << "\n";
+  if (c.log_window_on && (flags & 15) == 0) {
+    write_log_file(c, " => " + trim(text));
+    write_log_file(c, " ");
+  }
+  // An unattended command-file run (no screen, no script) has its messages
+  // on standard error only: a box there would wait for ever.
+  if (c.command_file_mode && nobody_to_answer()) return rwkit::IDOK;
+  return rwkit::message_box(text, title, flags);
+}
+
+void warning_no_file(Cardomex& c) {
+  if (c.log_window_on) write_log_file(c, " => WARNING: ! No data on screen!");
+  if (c.command_file_mode) std::cerr << "cardomex: ! No data on screen!\n";
+  if (c.command_file_mode && nobody_to_answer()) return;
+  rwkit::message_box("! No data on screen!", "Cardomex message: ");
+}
+
+}  // namespace cardomex

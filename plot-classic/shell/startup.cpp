@@ -1,0 +1,252 @@
+// Start-up in its fixed order, the main window, its start screen and the
+// close procedure.
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "platform/settings.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/tables.h"
+
+namespace cardomex {
+
+namespace {
+
+std::string with_slash(std::string d) {
+  d = trim(d);
+  if (!d.empty() && d.back() != '/') d += '/';
+  return d;
+}
+
+// "[DIMENSIONS OF ARRAYS]": Max_Patterns, Max_Points, Max_Refl key lines.
+void get_dimensions_arrays(Cardomex& c) {
+  std::vector<platform::Settings_Line> lines;
+  if (!platform::read_settings_file(c.settings_file, lines, 132)) return;
+  struct Key {
+    const char* name;
+    int* target;
+    int low, high;
+  };
+  const Key keys[3] = {{"Max_Patterns", &c.max_patterns, 4, 100000},
+                       {"Max_Points", &c.max_points, 10, 50000000},
+                       {"Max_Refl", &c.max_refl, 10, 10000000}};
+  for (const auto& l : lines)
+    for (const Key& k : keys) {
+      if (!platform::settings_key_is(l, k.name, true) || !l.has_value) continue;
+      std::string v = l.value;
+      const auto bang = v.find('!');
+      if (bang != std::string::npos) v = v.substr(0, bang);
+      int n = 0;
+      if (read_int(v, n) && n >= k.low && n <= k.high)
+        *k.target = n;
+      else
+        c.settings_problems.push_back(platform::file_name_part(c.settings_file) + ", line " + std::to_string(l.line) +
+                                      " (" + k.name + "): a whole number from " + std::to_string(k.low) + " to " +
+                                      std::to_string(k.high) + " expected; default used");
+    }
+}
+
+int introduction_proc(Cardomex& c, rwkit::Target& paint) {
+  struct Line {
+    const char* text;
+    int size;
+    bool italic;
+    double y;
+  };
+  const Line lines[3] = {{"Cardomex,", 50, true, 0.3},
+                         {"a graphic tool for powder diffraction", 20, true, 0.5},
+                         {"[Version: May 2016]", 16, false, 0.7}};
+  for (const Line& l : lines) {
+    const int font = rwkit::select_font("Calibri", l.size, l.italic, false, false, true);
+    rwkit::use_font(paint, font);
+    rwkit::write_text(paint, l.text, 0.5, l.y, c.screen_text_color, rwkit::Transparent, -1, true);
+  }
+  return 0;
+}
+
+void write_banner(Cardomex& c) {
+  const char* banner[6] = {" ******************************************",
+                           " *                Cardomex                *",
+                           " *  a graphic tool for powder diffraction *",
+                           " *   plotting program of the Telkora suite*",
+                           " *        written for its laboratories     *",
+                           " ******************************************"};
+  write_log_file(c, "");
+  write_log_file(c, "");
+  for (const char* b : banner) write_log_file(c, std::string("      ") + b);
+  write_log_file(c, "");
+  write_log_file(c, date_line());
+  write_log_file(c, "");
+}
+
+void update_dir_file(Cardomex& c) {
+  if (c.working_directory.empty() || c.program_directory.empty()) return;
+  const std::string name = c.program_directory + "cardomex.dir";
+  std::string text;
+  if (!trim(c.last_selected_file).empty()) {
+    std::string file, dir;
+    get_name_directory(c.last_selected_file, file, dir);
+    c.working_directory = dir;
+    text = trim(c.working_directory) + "\n" + file + "\n" + fortran_io::write_I(c.current_format, 4) + "\n";
+  } else {
+    text = trim(c.working_directory) + "\n";
+  }
+  std::string why;
+  if (!platform::replace_file(name, text, &why))
+    message(c, " Cardomex.dir can not be updated: please check the file properties !!", "Cardomex message:");
+}
+
+}  // namespace
+
+void read_dimensions(Cardomex& c) {
+  c.program_directory = with_slash(platform::get_env("CARDOMEX").value_or(platform::get_env("ZANDROVI").value_or("")));
+  c.working_directory = with_slash(platform::current_directory());
+  if (!c.program_directory.empty()) {
+    std::vector<std::string> dir;
+    std::ifstream in(c.program_directory + "cardomex.dir");
+    std::string first;
+    if (in && std::getline(in, first) && !trim(first).empty()) c.working_directory = with_slash(first);
+  }
+  c.settings_file = c.working_directory + "cardomex.set";
+  if (!platform::file_exists(c.settings_file) && !c.program_directory.empty())
+    c.settings_file = c.program_directory + "cardomex.set";
+  c.settings_problems.clear();
+  get_dimensions_arrays(c);
+}
+
+void allocate_arrays(Cardomex& c) {
+  c.pat.assign(static_cast<std::size_t>(c.max_patterns), Pattern{});
+  c.style.assign(static_cast<std::size_t>(c.max_patterns), Plot_Style{});
+  c.nb_patterns = c.nb_selected_patterns = c.nb_calculated_patterns = 0;
+}
+
+void init_param(Cardomex& c) {
+  c.nb_patterns = c.nb_selected_patterns = c.nb_calculated_patterns = c.selected_pattern = 0;
+  c.data_read_ok = false;
+  c.multi_column_read = c.file_list_mode = false;
+  c.x_is_2theta = true, c.x_is_tof = c.x_is_energy = false;
+  c.x_space = 1;
+  c.title.clear();
+  c.x_legend = "2 Theta (deg.)";
+  c.y_legend = "Intensity (arb. units)";
+  c.legends_changed = false;
+  c.rietveld_plot = c.prf_main_program = false;
+  c.prf_phases = 0;
+  c.refl_labels.clear();
+  c.zoom_active = c.focus_active = c.range_from_command = false;
+  c.initial_xmin = 1, c.initial_xmax = 0, c.initial_ymin = 1, c.initial_ymax = 0;
+  c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = c.y_scale_q2 = false;
+  c.positive_plot_order = true;
+  c.error_bars = false;
+  c.hidden_parts_shown = true, c.draw_zero_difference = false;
+  c.shift_base_x = c.shift_base_y = -1, c.shift_3d_x = c.shift_3d_y = 0;
+  c.shift_3d_total_x = c.shift_3d_total_y = 0;
+  c.user_styles = false;
+  c.show_file_names = true;
+  c.powder_toolbar_on = true;
+  c.hkl_pair_toggle = c.prf_pair_toggle = c.dist_pair_toggle = 0;
+  c.nb_background_points = c.nb_selected_points = 0;
+  c.gx.auto_first = c.gx.auto_last = c.gy.auto_first = c.gy.auto_last = true;
+  for (auto& p : c.pat) p = Pattern{};
+}
+
+void definition_couleurs(Cardomex& c) {
+  c.style.assign(static_cast<std::size_t>(c.max_patterns), Plot_Style{});
+  for (int k = 0; k < c.max_patterns; ++k)
+    c.style[k] = k < static_cast<int>(c.set_pattern.size()) ? c.set_pattern[k] : Plot_Style{};
+  c.prf_style = c.set_prf_pattern;
+  for (auto& f : c.fonts) f.handle = 0;
+}
+
+void reinitialisation(Cardomex& c) {
+  allocate_arrays(c);
+  init_param(c);
+  read_cardomex_set(c, false);
+  definition_couleurs(c);
+  if (c.main_window) {
+    rwkit::Target t;
+    rwkit::start_autopaint(c.main_window, t);
+    rwkit::new_brush(t, c.screen_color);
+    rwkit::end_autopaint(t);
+    if (c.navigation_toggle == 0) modif_powder_toolbar(c);
+    modification_menus(c);
+  }
+}
+
+void rw_main(Cardomex& c, bool loop) {
+  menu_definition(c);
+  general_status_bar(c);
+  powder_toolbar_definition(c);
+  c.navigation_toggle = 1;
+  rwkit::MainWindowSpec spec;
+  spec.title = "Cardomex [Telkora suite: plotting laboratories of Grenoble and Saclay]";
+  spec.menu = menu_tree();
+  spec.status = status_layout();
+  spec.status_count = 6;
+  spec.toolbar = powder_toolbar();
+  spec.left = c.main_window_position[0], spec.top = c.main_window_position[1];
+  spec.width = c.main_window_position[2], spec.height = c.main_window_position[3];
+  spec.cursor = rwkit::load_cursor(32512);
+  spec.background = c.screen_color;
+  Cardomex* cp = &c;
+  spec.paint = [cp](rwkit::Target& t) { return introduction_proc(*cp, t); };
+  spec.close = [cp](int window) { return shutdown_check(*cp, window); };
+  spec.control = [cp](int id) { return rw_control(*cp, id); };
+  c.main_window = rwkit::create_main_window(spec);
+  if (c.log_window_on) write_banner(c);
+  modification_menus(c);
+  if (loop) rwkit::message_loop();
+}
+
+int shutdown_check(Cardomex& c, int window) {
+  c.dialog_confirmed = true;
+  if (window == c.main_window && !c.skip_exit_message) {
+    const int a = rwkit::message_box("Do you really want to quit Cardomex?", "Cardomex message:",
+                                     rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION));
+    if (a != rwkit::IDYES) {
+      c.dialog_confirmed = false;
+      return 0;
+    }
+  }
+  update_dir_file(c);
+  // Only files this run made are removed.
+  for (const auto& f : c.session_files) platform::delete_file(f);
+  c.session_files.clear();
+  if (c.log_window_on) {
+    write_log_file(c, "> Quit Cardomex");
+    write_log_file(c, date_line());
+    write_log_file(c, "");
+  }
+  c.stop_requested = true;
+  rwkit::end_message_loop();
+  return 1;
+}
+
+int cardomex_main(Cardomex& c, const std::vector<std::string>& args) {
+  if (!rwkit::initialise_kit()) {
+    std::cerr << "cardomex: " << rwkit::last_error() << "\n";
+    return 2;
+  }
+  read_dimensions(c);
+  allocate_arrays(c);
+  init_param(c);
+  std::vector<std::string> dimension_problems = c.settings_problems;
+  read_cardomex_set(c, true);
+  c.settings_problems.insert(c.settings_problems.begin(), dimension_problems.begin(), dimension_problems.end());
+  definition_couleurs(c);
+  if (!c.settings_problems.empty()) {
+    std::string text = "! The settings file is damaged:";
+    for (std::size_t k = 0; k < c.settings_problems.size() && k < 8; ++k) text += "\n" + c.settings_problems[k];
+    std::cerr << "cardomex: " << text << "\n";
+    if (!nobody_to_answer()) rwkit::message_box(text, "Cardomex warning: ");
+  }
+  ligne_commande(c, args);
+  if (!c.command_line_plot && !c.command_file_mode) rw_main(c, true);
+  return c.exit_status;
+}
+
+}  // namespace cardomex

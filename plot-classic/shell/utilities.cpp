@@ -1,0 +1,133 @@
+// Text and number utilities of the shell.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+std::string trim(const std::string& s) {
+  const auto a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+std::string u_case(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return s;
+}
+
+std::string l_case(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return s;
+}
+
+int rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+
+int nombre_de_colonnes(const std::string& line) {
+  int n = 0;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    const std::size_t a = i;
+    if (line[i] == '"') {
+      const auto q = line.find('"', i + 1);
+      i = q == std::string::npos ? line.size() : q + 1;
+    }
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (line.compare(a, i - a, "-NaN") == 0) return -1;
+    ++n;
+  }
+  return n;
+}
+
+std::vector<std::string> free_items(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  const auto sep = [](char ch) { return ch == ' ' || ch == '\t' || ch == ','; };
+  while (i < line.size()) {
+    while (i < line.size() && sep(line[i])) ++i;
+    if (i >= line.size()) break;
+    if (line[i] == '"' || line[i] == '\'') {
+      const char q = line[i];
+      const auto e = line.find(q, i + 1);
+      if (e == std::string::npos) {
+        out.push_back(line.substr(i + 1));
+        break;
+      }
+      out.push_back(line.substr(i + 1, e - i - 1));
+      i = e + 1;
+      continue;
+    }
+    const std::size_t a = i;
+    while (i < line.size() && !sep(line[i])) ++i;
+    out.push_back(line.substr(a, i - a));
+  }
+  return out;
+}
+
+bool read_real(const std::string& item, float& v) {
+  float t = 0;
+  const auto r = fortran_io::read_list(item, {&t});
+  if (r.status != 0 || r.count != 1) return false;
+  if (!std::isfinite(t)) return false;
+  v = t;
+  return true;
+}
+
+bool read_int(const std::string& item, int& v) {
+  long long t = 0;
+  const std::string s = trim(item);
+  if (s.empty() || s.find_first_not_of("+-0123456789") != std::string::npos) return false;
+  if (!fortran_io::read_I(s, t) || t < -2147483647LL || t > 2147483647LL) return false;
+  v = static_cast<int>(t);
+  return true;
+}
+
+void get_name_directory(const std::string& path, std::string& name, std::string& directory) {
+  const auto s = platform::split_path(trim(path));
+  name = s.name;
+  directory = s.folder;
+}
+
+int determ_format(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4f", v);
+  std::string t = buf;
+  while (!t.empty() && t.back() == '0') t.pop_back();
+  const auto dot = t.find('.');
+  return dot == std::string::npos ? 0 : static_cast<int>(t.size() - dot - 1);
+}
+
+std::string get_rgb_color(int colour) {
+  const int r = colour & 255, g = (colour >> 8) & 255, b = (colour >> 16) & 255;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "RGB(%3d,%3d,%3d)", r, g, b);
+  return buf;
+}
+
+bool decode_rgb_color(const std::string& text, int& colour) {
+  const std::string u = u_case(text);
+  const auto a = u.find("RGB(");
+  if (a == std::string::npos) return false;
+  const auto e = u.find(')', a);
+  const auto c1 = u.find(',', a);
+  const auto c2 = u.rfind(',', e);
+  if (e == std::string::npos || c1 == std::string::npos || c2 == c1 || c2 > e) return false;
+  int r = 0, g = 0, b = 0;
+  if (!read_int(u.substr(a + 4, c1 - a - 4), r) || !read_int(u.substr(c1 + 1, c2 - c1 - 1), g) ||
+      !read_int(u.substr(c2 + 1, e - c2 - 1), b))
+    return false;
+  if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) return false;
+  colour = rgb(r, g, b);
+  return true;
+}
+
+}  // namespace cardomex

@@ -1,0 +1,568 @@
+// cardomex's shell and readers without a screen: text utilities, the format
+// numbers of the command line, the free-format reader, the settings file
+// read and written, the dispatcher's answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <filesystem>
+#include <fstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  unsetenv("ZANDROVI");
+  return true;
+}();
+
+struct Folder {
+  fs::path dir;
+  Folder() {
+    dir = fs::temp_directory_path() / ("cardomex_test_" + std::to_string(::getpid()) + "_" + std::to_string(rand()));
+    fs::create_directories(dir);
+  }
+  ~Folder() { fs::remove_all(dir); }
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  }
+};
+
+// A run whose messages go to standard error (no box waits).
+Cardomex quiet_run() {
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  return c;
+}
+
+}  // namespace
+
+TEST(CardomexText, ColumnsColoursAndDecimals) {
+  EXPECT_EQ(nombre_de_colonnes("  12.0   100  "), 2);
+  EXPECT_EQ(nombre_de_colonnes("\"my data.dat\" 1"), 2);
+  EXPECT_EQ(nombre_de_colonnes("1 -NaN 3"), -1);
+  EXPECT_EQ(nombre_de_colonnes(""), 0);
+  EXPECT_EQ(get_rgb_color(rgb(255, 0, 128)), "RGB(255,  0,128)");
+  int c = 0;
+  EXPECT_TRUE(decode_rgb_color("rgb( 1 ,2,3 )", c));
+  EXPECT_EQ(c, rgb(1, 2, 3));
+  EXPECT_FALSE(decode_rgb_color("RGB(1,2)", c));
+  EXPECT_FALSE(decode_rgb_color("RGB(300,2,3)", c));
+  const std::pair<double, int> decimals[] = {{0.25, 2}, {0.5, 1}, {130.0, 0}, {0.00125, 4}, {-2.5, 1}};
+  for (const auto& [v, d] : decimals) EXPECT_EQ(determ_format(v), d) << v;
+  EXPECT_EQ(graduation_labels(0.0, 0.25, 2), (std::vector<std::string>{"0.00", "0.25", "0.50"}));
+}
+
+TEST(CardomexCommandLine, FormatNumbers) {
+  Cardomex c = quiet_run();
+  const std::pair<const char*, int> table[] = {{"a.XY", 1}, {"b.int", 1}, {"c.sub", 2}, {"d.dat", 1},
+                                               {"e.uxd", 56}, {"f.prf", 101}, {"g.xyy", -2}, {"h.seq", -10},
+                                               {"i.abc", 999}, {"dir.v2/run", 999}};
+  for (const auto& [name, n] : table) EXPECT_EQ(get_numero_format(c, name, 999), n) << name;
+  for (int n : {-2, -1, 1, 16, 51, 58, 100, 106, 201, 204}) EXPECT_TRUE(test_format(n)) << n;
+  for (int n : {-10, 0, 17, 50, 59, 99, 107, 200, 205, 999}) EXPECT_FALSE(test_format(n)) << n;
+}
+
+TEST(CardomexCommandLine, RefusalsOfArguments) {
+  Folder f;
+  const std::string data = f.write("run.dat", "10 1\n11 2\n");
+  const std::string plain = f.write("noext", "10 1\n11 2\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* text;
+  };
+  const Case cases[] = {{{data, "INSTRM=7"}, "! Erroneous Cardomex format number !"},
+                        {{data, "instrm=3"}, "! Problem in reading second command line argument !"},
+                        {{data, "17"}, "! Erroneous Cardomex format number !"},
+                        {{data, "1", "x"}, "! Problem in reading third command line argument !"},
+                        {{plain}, "! No extension in the data file name !"},
+                        {{(f.dir / "gone.dat").string()}, "does not exist in the current directory"},
+                        {{(f.dir / "a.seq").string(), "-10"}, "! Erroneous Cardomex format number !"}};
+  for (const Case& k : cases) {
+    Cardomex c = quiet_run();
+    testing::internal::CaptureStderr();
+    ligne_commande(c, k.args);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(k.text), std::string::npos) << k.args[0] << ": " << err;
+    EXPECT_FALSE(c.command_line_plot);
+    EXPECT_EQ(c.nb_patterns, 0);
+  }
+}
+
+TEST(CardomexReaders, FreeFormatFiles) {
+  Folder f;
+  struct Case {
+    const char* text;
+    int patterns;
+    std::vector<float> x, y, sig;
+  };
+  const Case cases[] = {
+      {"# header\n12.0 100\n12.1 110\n", 1, {12.0f, 12.1f}, {100, 110}, {10.0f, std::sqrt(110.0f)}},
+      {"5\n6\n7\n8\n9\n", 1, {1, 2, 3, 4, 5}, {5, 6, 7, 8, 9}, {}},
+      {"REM made by hand\n1 10\n1 11\n2 12\n", 1, {1, 2}, {10, 12}, {}},          // a repeated x is dropped
+      {"1 10 0\n2 11 3\n", 1, {1, 2}, {10, 11}, {1, 3}},                           // sigma 0 becomes 1
+      {"1\t10\t20\t30\t40\n2\t11\t21\t31\t41\n3\t12\t22\t32\t42\n", 4, {1, 2, 3}, {10, 11, 12}, {}},
+  };
+  int k = 0;
+  for (const Case& t : cases) {
+    Cardomex c = quiet_run();
+    c.current_file = f.write("p" + std::to_string(k++) + ".dat", t.text);
+    c.current_format = 1;
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok) << t.text;
+    ASSERT_EQ(c.nb_patterns, t.patterns) << t.text;
+    const Pattern& p = c.pat[0];
+    ASSERT_EQ(p.npts, static_cast<int>(t.x.size())) << t.text;
+    for (std::size_t i = 0; i < t.x.size(); ++i) {
+      EXPECT_FLOAT_EQ(p.x[i], t.x[i]);
+      EXPECT_FLOAT_EQ(p.y[i], t.y[i]);
+      if (!t.sig.empty()) {
+        EXPECT_FLOAT_EQ(p.sig[i], t.sig[i]);
+      }
+    }
+    if (t.patterns == 4 && c.max_patterns == 15) {
+      EXPECT_EQ(c.pat[3].file.short_name, "column  5");
+      EXPECT_FLOAT_EQ(c.pat[3].y[2], 42);
+    }
+  }
+}
+
+TEST(CardomexReaders, RefusedFiles) {
+  Folder f;
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {{"! only a comment\n\n", "file contains no data !!"},
+                        {"10 1\n11 x\n", "Error reading X and Y data (bad.dat, line 2)"},
+                        {"1 2 3\n2 3 y\n", "Error reading X, Y and sigmas data (bad.dat, line 2)"}};
+  for (const Case& t : cases) {
+    Cardomex c = quiet_run();
+    c.current_file = f.write("bad.dat", t.text);
+    c.current_format = 1;
+    testing::internal::CaptureStderr();
+    lecture_fichier(c);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(c.data_read_ok);
+    EXPECT_EQ(c.nb_patterns, 0) << "the pattern slot is given back";
+    EXPECT_NE(err.find(t.message), std::string::npos) << err;
+  }
+  // Time of flight after constant wavelength data is refused; the first pattern stays.
+  Cardomex c = quiet_run();
+  c.current_file = f.write("cw.dat", "10 1\n11 2\n");
+  c.current_format = 1;
+  lecture_fichier(c);
+  c.current_file = f.write("tof.dat", "2000 1\n2010 2\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be mixed with time of flight"), std::string::npos);
+  EXPECT_EQ(c.nb_patterns, 1);
+  // More points than Max_Points: the read fails with the notice.
+  Cardomex s = quiet_run();
+  s.max_points = 3;
+  s.current_file = f.write("long.dat", "1 1\n2 2\n3 3\n4 4\n");
+  s.current_format = 1;
+  testing::internal::CaptureStderr();
+  lecture_fichier(s);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("! NPTS = 4. Please increase MaxPoints"), std::string::npos);
+  EXPECT_FALSE(s.data_read_ok);
+}
+
+TEST(CardomexSettings, WrittenWholeAndReadBack) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.settings_file = f.write("cardomex.set", "[RUN PROGRAMS]\n  prog_1 = /bin/true\n\n");
+  read_cardomex_set(c, true);
+  c.main_window_position = {0.2f, 0.1f, 0.6f, 0.5f};
+  c.log_window_on = true;
+  c.frame_width_setting = 0.55f;
+  c.style[2] = {rgb(10, 20, 30), 5, 2.5f, 2, 3};  // the styles in use are saved
+  c.gx.grid = true;
+  c.gy.intervals = 4, c.gy.automatic = false;
+  c.default_wavelength = 0.70930f;
+  c.excluded_color = rgb(1, 2, 3);
+  c.fonts[Font_X_Grad] = {"Courier", 9, true, false, false, true, 0};
+  std::string why;
+  ASSERT_TRUE(write_cardomex_set(c, c.settings_file, why)) << why;
+  EXPECT_TRUE(platform::file_exists((f.dir / "cardomex.bak").string()));
+  Cardomex r = quiet_run();
+  r.settings_file = c.settings_file;
+  read_cardomex_set(r, true);
+  definition_couleurs(r);
+  EXPECT_TRUE(r.settings_problems.empty()) << r.settings_problems.front();
+  EXPECT_FLOAT_EQ(r.main_window_position[0], 0.2f);
+  EXPECT_FLOAT_EQ(r.main_window_position[3], 0.5f);
+  EXPECT_TRUE(r.log_window_on);
+  EXPECT_FLOAT_EQ(r.frame_width_setting, 0.55f);
+  EXPECT_EQ(r.set_pattern[2].colour, rgb(10, 20, 30));
+  EXPECT_EQ(r.set_pattern[2].marker, 5);
+  EXPECT_EQ(r.set_pattern[2].pen_width, 3);
+  EXPECT_TRUE(r.gx.grid);
+  EXPECT_FALSE(r.gy.automatic);
+  EXPECT_EQ(r.gy.intervals, 4);
+  EXPECT_NEAR(r.default_wavelength, 0.7093f, 1e-5f);
+  EXPECT_EQ(r.excluded_color, rgb(1, 2, 3));
+  EXPECT_EQ(r.fonts[Font_X_Grad].face, "Courier");
+  EXPECT_EQ(r.fonts[Font_X_Grad].size, 9);
+  EXPECT_TRUE(r.fonts[Font_X_Grad].italic && r.fonts[Font_X_Grad].bold);
+  EXPECT_EQ(settings_text(r), settings_text(c)) << "a second write gives the same file";
+  std::ifstream in(c.settings_file);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find(" X graduations:  Courier                    9          T          F          F          T\n"),
+            std::string::npos)
+      << "the typeface left in its 20 columns";
+  EXPECT_NE(text.find("[RUN PROGRAMS]\n  prog_1 = /bin/true\n"), std::string::npos) << "a section this build does not "
+                                                                                      "model is kept";
+}
+
+TEST(CardomexSettings, DamagedLinesReportedDefaultsUsed) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.settings_file = f.write("cardomex.set",
+                            "[MAIN WINDOW POSITION AND SIZE]\n 0.1 0.1 x 0.8\n"
+                            "[FRAME WIDTH [0.2-0.8]]\n 0.95\n"
+                            "[PATTERNS PLOT OPTIONS]\n! comment\n  1 RGB(255,  0,  0)  4  1.5  1  1\n  2 RGB(nope)\n"
+                            "[BACKGROUND SCREEN]\n  background screen color: RGB(1,2,3)\n  text: blue\n");
+  read_cardomex_set(c, true);
+  ASSERT_EQ(c.settings_problems.size(), 4u);
+  EXPECT_NE(c.settings_problems[0].find("cardomex.set, line 2 (MAIN WINDOW POSITION AND SIZE)"), std::string::npos);
+  EXPECT_NE(c.settings_problems[1].find("line 8 (PATTERNS PLOT OPTIONS)"), std::string::npos);
+  EXPECT_NE(c.settings_problems[2].find("line 4 (FRAME WIDTH)"), std::string::npos);
+  EXPECT_NE(c.settings_problems[3].find("line 11 (BACKGROUND SCREEN)"), std::string::npos);
+  EXPECT_FLOAT_EQ(c.main_window_position[2], 0.8f);
+  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.7f);
+  EXPECT_EQ(c.set_pattern[0].colour, rgb(255, 0, 0));
+  EXPECT_EQ(c.set_pattern[1].colour, rgb(255, 0, 0)) << "record 2 takes its default";
+  EXPECT_EQ(c.screen_color, rgb(1, 2, 3));
+  EXPECT_EQ(c.screen_text_color, rgb(0, 0, 255));
+}
+
+TEST(CardomexScales, RoundTripsAndRefusal) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = 1;
+  c.pat[0].x = {1, 2, 3};
+  c.pat[0].y = {1e-6f, -4, 9};
+  c.pat[0].npts = 3;
+  sqrt_y_scale(c, "no_plot");
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], -2);
+  EXPECT_EQ(c.y_legend, "SQRT[Intensity (arb. units)]");
+  linear_y_scale(c, "no_plot");
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], -4);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(log_y_scale(c, "no_plot")) << "a negative value refuses the logarithm";
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("LOG(Y) can not be calculated"), std::string::npos);
+  EXPECT_TRUE(c.y_scale_linear);
+  c.pat[0].y = {1e-6f, 4, 9};
+  ASSERT_TRUE(log_y_scale(c, "no_plot"));
+  linear_y_scale(c, "no_plot");
+  EXPECT_FLOAT_EQ(c.pat[0].y[0], 1.0f) << "e^0";
+  EXPECT_NEAR(c.pat[0].y[2], 9.0f, 1e-5f);
+  // x space: d to sin(theta)/lambda and back use 1/(2x); 1/d to stl halves x.
+  c.pat[0].x = {1, 2, 4};
+  ASSERT_TRUE(transf_x_space(c, "d", "stl"));
+  EXPECT_FLOAT_EQ(c.pat[0].x[2], 0.125f);
+  ASSERT_TRUE(transf_x_space(c, "stl", "1sdd"));
+  EXPECT_FLOAT_EQ(c.pat[0].x[2], 0.25f);
+  ASSERT_TRUE(transf_x_space(c, "1sd", "stl"));
+  EXPECT_FLOAT_EQ(c.pat[0].x[2], 0.125f);
+  EXPECT_FALSE(transf_x_space(c, "q", "q"));
+  EXPECT_FALSE(transf_x_space(c, "q", "z"));
+}
+
+TEST(CardomexDispatch, Answers) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  wkit::Script script;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("box 1 Command not yet implemented\nbox 1 is not available in this build\n", script, why))
+      << why;
+  wkit::set_script(script);
+  Cardomex c = quiet_run();
+  c.command_file_mode = false;
+  EXPECT_EQ(rw_control(c, 104), 1) << "a sub-menu's position has no command";
+  EXPECT_EQ(rw_control(c, 16386), 0) << "the kit's help on help is handed back";
+  EXPECT_EQ(rw_control(c, 601), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  setenv("CARDOMEX", "/opt/cardomex/", 1);
+  ASSERT_TRUE(wkit::parse_script("box 1 CARDOMEX:   /opt/cardomex\n", script, why)) << why;
+  wkit::set_script(script);
+  EXPECT_EQ(rw_control(c, 1124), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  unsetenv("CARDOMEX");
+  wkit::end_script();
+  EXPECT_GT(command_count(), 230);
+}
+
+TEST(CardomexPlot, ReflectionUnderThePointer) {
+  Cardomex c = quiet_run();
+  c.rietveld_plot = true;
+  c.nb_patterns = 4;
+  for (int k = 0; k < 3; ++k) c.pat[k].x = {10, 20, 30}, c.pat[k].y = {0, 100, 0}, c.pat[k].npts = 3;
+  c.pat[3].x = {12, 18.5f, 25}, c.pat[3].y = {-10, -10, -10}, c.pat[3].npts = 3, c.pat[3].phase = {1, 2, 1};
+  c.refl_labels = {" (  1  0  0) ph: 1", " (  1  1  0) ph: 2", " (  2  0  0) ph: 1"};
+  c.data_read_ok = true;
+  dessin(c);  // limits, frame and graduations without a window
+  const double fx = c.frame_left + (18.5 - c.gx.axis_min) * c.gx.scale;
+  const double fy = c.frame_bottom - (-10 - c.gy.axis_min) * c.gy.scale;
+  const std::string line = reflection_under(c, fx, fy);
+  EXPECT_NE(line.find("      2      18.5000   (  1  1  0) ph: 2  2"), std::string::npos) << line;
+  EXPECT_EQ(reflection_under(c, fx + 0.01, fy), "") << "beyond the picking tolerance";
+  EXPECT_EQ(reflection_under(c, fx, fy - 0.05), "");
+}
+
+TEST(CardomexPlot, RangeButtons) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = 1;
+  c.pat[0].x = {0, 50, 100};
+  c.pat[0].y = {0, 10, 20};
+  c.pat[0].npts = 3;
+  c.data_read_ok = true;
+  dessin(c);
+  const struct {
+    int id;
+    float xl, xh, yl, yh;
+  } steps[] = {{2005, 10, 90, 0, 20}, {2002, 2, 82, 0, 20}, {2004, 20, 100, 0, 20}, {2001, 0, 80, 0, 20},
+               {2006, -8, 88, 0, 20}, {2007, 0, 100, 0, 20}, {2011, 0, 100, 2, 22}, {2012, 0, 100, 0, 20},
+               {2009, 0, 100, 0, 22}, {2008, 0, 100, 0, 19.8f}};
+  for (const auto& s : steps) {
+    EXPECT_EQ(rw_control(c, s.id), 1);
+    EXPECT_NEAR(c.zoom_xmin, s.xl, 1e-4) << s.id;
+    EXPECT_NEAR(c.zoom_xmax, s.xh, 1e-4) << s.id;
+    EXPECT_NEAR(c.zoom_ymin, s.yl, 1e-4) << s.id;
+    EXPECT_NEAR(c.zoom_ymax, s.yh, 1e-4) << s.id;
+    EXPECT_TRUE(c.zoom_active);
+  }
+}
+
+TEST(CardomexWindows, FileInfosAndNames) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Cardomex c = quiet_run();
+  c.nb_patterns = 2;
+  for (int k = 0; k < 2; ++k) {
+    c.pat[k].x = {10, 20.5f}, c.pat[k].y = {1, 250.25f + k}, c.pat[k].npts = 2;
+    c.pat[k].file = {1, "/data/run" + std::to_string(k + 1) + ".xy", "run" + std::to_string(k + 1) + ".xy", {}};
+  }
+  EXPECT_EQ(rw_control(c, 116), 1);
+  const std::string text = rwkit::window_text(c.info_window);
+  EXPECT_NE(text.find("      File_name     data_format             points           Ymin"), std::string::npos) << text;
+  EXPECT_NE(text.find("   2  run2.xy        1. X,Y data + INSTRM=       2          1.00000        251.25000"
+                      "         10.00000         20.50000"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(rw_control(c, 804), 1);
+  EXPECT_NE(rwkit::window_text(c.names_window).find("     2. run2.xy"), std::string::npos);
+  EXPECT_EQ(rw_control(c, 804), 1);
+  EXPECT_EQ(c.names_window, 0) << "the toggle off removes the window";
+}
+
+TEST(CardomexPlot, StackedView) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = 3;
+  for (int k = 0; k < 3; ++k) c.pat[k].x = {0, 50, 100}, c.pat[k].y = {0, 20, 0}, c.pat[k].npts = 3;
+  c.data_read_ok = true;
+  dessin(c);  // the shifts are based on the first plot's ranges: 100 and 20
+  ASSERT_FLOAT_EQ(c.shift_base_x, 100);
+  ASSERT_FLOAT_EQ(c.shift_base_y, 20);
+  plot_3d_options(c, "+");
+  const float sx = 100 * 0.1f / 3, sy = 2 * 20.0f / 3;
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 50) << "pattern 1 does not move";
+  EXPECT_FLOAT_EQ(c.pat[1].x[1], 50 + sx);
+  EXPECT_FLOAT_EQ(c.pat[2].y[1], 20 + 2 * sy);
+  EXPECT_TRUE(c.hidden_parts_shown);
+  plot_3d_options(c, "-");
+  EXPECT_NEAR(c.pat[2].x[1], 50, 1e-4) << "the negative shifts undo the positive ones";
+  EXPECT_FALSE(c.hidden_parts_shown);
+  EXPECT_EQ(c.style[1].colour, 255) << "the 3-D style";
+}
+
+TEST(CardomexReaders, MultiColumnXyyFile) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_file = f.write("two.xyy",
+                           "! written by hand\n"
+                           "!2theta\tY1\tsig(Y1)\tY2\n"
+                           "10\t5\t0.5\t\n"
+                           "11\t6\t0.6\t\n"
+                           "10\t\t\t7\n"
+                           "11\t\t\t8\n"
+                           "12\t\t\t9\n");
+  lecture_fichier_xyy(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[0].npts, 2);
+  EXPECT_EQ(c.pat[1].npts, 3);
+  EXPECT_EQ(c.pat[0].file.short_name, "Y1");
+  EXPECT_EQ(c.pat[1].file.short_name, "Y2");
+  EXPECT_TRUE(c.pat[0].sigma);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 0.6f);
+  EXPECT_FLOAT_EQ(c.pat[1].y[2], 9);
+  EXPECT_EQ(c.x_legend, "2theta");
+  // A file of more patterns than Max_Patterns gets room for them, not a cut.
+  Cardomex m = quiet_run();
+  m.max_patterns = 4;
+  allocate_arrays(m);
+  std::string text = "x\ta\tb\tc\td\te\n";
+  for (int k = 1; k <= 5; ++k) {
+    std::string line = "1";
+    for (int j = 1; j <= 5; ++j) line += "\t" + std::string(j == k ? "3" : "");
+    text += line + "\n";
+  }
+  m.current_file = f.write("five.xyy", text);
+  lecture_fichier_xyy(m);
+  ASSERT_TRUE(m.data_read_ok);
+  EXPECT_EQ(m.nb_patterns, 5);
+  EXPECT_EQ(m.pat[4].file.short_name, "e");
+  // A value that does not read names the file and the line.
+  Cardomex b = quiet_run();
+  b.current_file = f.write("bad.xyy", "x\ty\n1\t2\n2\tzz\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier_xyy(b);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("(bad.xyy, line 3)"), std::string::npos);
+  EXPECT_FALSE(b.data_read_ok);
+}
+
+TEST(CardomexReaders, WavelengthFromTheHeader) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.default_wavelength = 1.5406f;
+  c.current_file = f.write("w.dat", "# Wavelength = 0.70930\n10 1\n11 2\n");
+  c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.7093f);
+  c.current_file = f.write("n.dat", "10 1\n11 2\n");
+  lecture_fichier(c);
+  EXPECT_FLOAT_EQ(c.pat[1].wavelength, 1.5406f) << "no wavelength in the file: the default";
+  EXPECT_FALSE(c.same_wavelength);
+}
+
+// The vendor formats go to the library's readers; their points against xylib's xyconv.
+TEST(CardomexReaders, VendorFilesAgainstXyconv) {
+  if (!platform::program_on_path("xyconv")) GTEST_SKIP() << "xyconv is not installed";
+  Folder f;
+  const std::string data = std::string(TELK_SOURCE_DIR) + "/lib/io/pattern_files/tests/data/";
+  const std::pair<const char*, int> files[] = {{"BT86_.UXD", 9}, {"empyrean.xrdml", 13}, {"scan.udf", 13}};
+  for (const auto& [name, format] : files) {
+    Cardomex c = quiet_run();
+    c.current_file = data + name;
+    c.current_format = format;
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok) << name;
+    const std::string out = (f.dir / (std::string(name) + ".txt")).string();
+    ASSERT_TRUE(platform::run_program({"xyconv", data + name, out}).ok);
+    std::ifstream in(out);
+    std::vector<std::pair<float, float>> want;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream ls(line);
+      float x = 0, y = 0;
+      if (ls >> x >> y) want.emplace_back(x, y);
+    }
+    const Pattern& p = c.pat[0];
+    ASSERT_EQ(p.npts, static_cast<int>(want.size())) << name;
+    const float xtol = std::string(name).find(".UXD") != std::string::npos ? 0.0156f : 1e-3f;
+    for (int i = 0; i < p.npts; ++i) {
+      EXPECT_NEAR(p.x[i], want[i].first, xtol) << name << " point " << i + 1;
+      EXPECT_NEAR(p.y[i], want[i].second, 1e-3f * std::max(1.0f, std::fabs(want[i].second))) << name;
+    }
+    EXPECT_EQ(p.file.short_name, name);
+  }
+}
+
+TEST(CardomexWindows, MenuStatesFollowTheData) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Cardomex c = quiet_run();
+  c.screen_color = rgb(166, 202, 240);
+  rw_main(c, false);
+  ASSERT_NE(c.main_window, 0);
+  EXPECT_TRUE(rwkit::menu_item_state(302) & rwkit::MenuGrey) << "no data: the Y scales are greyed";
+  c.nb_patterns = 1;
+  c.pat[0].x = {1, 2}, c.pat[0].y = {1, 2}, c.pat[0].npts = 2;
+  modification_menus(c);
+  EXPECT_FALSE(rwkit::menu_item_state(302) & rwkit::MenuGrey);
+  EXPECT_TRUE(rwkit::menu_item_state(701) & rwkit::MenuGrey) << "no profile file: the profile options stay greyed";
+  EXPECT_FALSE(rwkit::menu_item_state(1125) & rwkit::MenuChecked);
+  EXPECT_EQ(rw_control(c, 1125), 1);
+  EXPECT_TRUE(c.help_windows_on);
+  EXPECT_TRUE(rwkit::menu_item_state(1125) & rwkit::MenuChecked);
+  EXPECT_EQ(rwkit::toolbar_item_count(), 62) << "the powder toolbar";
+  EXPECT_EQ(rwkit::toolbar_item_state(2001), rwkit::ToolHidden) << "navigation buttons start hidden";
+  modif_powder_toolbar(c);
+  EXPECT_EQ(rwkit::toolbar_item_state(2001), rwkit::ToolHidden) << "the first toggle after start-up hides";
+  modif_powder_toolbar(c);
+  EXPECT_EQ(rwkit::toolbar_item_state(2001), rwkit::ToolEnabled);
+  modif_toolbar(c, "prf ");
+  EXPECT_EQ(rwkit::toolbar_item_state(2015), rwkit::ToolEnabled) << "a trailing blank is ignored";
+  modif_toolbar(c, "PRF");
+  EXPECT_EQ(rwkit::toolbar_item_state(2015), rwkit::ToolEnabled) << "another case is another name";
+  update_toolbar_redo(c, "   ");
+  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolHidden);
+  rwkit::destroy_window(c.main_window);
+}
+
+TEST(CardomexTools, BufferFileAndBlankLines) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  const std::string here = platform::current_directory();
+  ASSERT_TRUE(platform::change_directory(f.dir.string()));
+  for (const char* n : {"a.xy", "b.xy", "c.xy", "d.dat"}) f.write(n, "1 2\n");
+  Cardomex c = quiet_run();
+  c.command_file_mode = false;
+  wkit::Script script;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("box 1 data_xy.buf buffer file has been created (   3 with files extension = *.xy)\n"
+                                 "box 1 no data file with *.zz extension\n",
+                                 script, why));
+  wkit::set_script(script);
+  rwkit::set_dialog_answers({{{{2, "xy"}}, rwkit::DialogAnswer::End::Press, 3}, {{{2, ".zz"}}, rwkit::DialogAnswer::End::Press, 3}});
+  EXPECT_EQ(rw_control(c, 1001), 1);
+  std::ifstream in(f.dir / "data_xy.buf");
+  const std::string listed((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(listed, "a.xy\nb.xy\nc.xy\n");
+  EXPECT_EQ(rw_control(c, 1001), 1);
+  EXPECT_FALSE(platform::file_exists((f.dir / "data_zz.buf").string())) << "no empty buffer file is left";
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  rwkit::end_dialog_answers();
+  // Blank lines removed into a copy beside the file.
+  const std::string src = f.write("run1.dat", "1 2\n   \n\n3 4   \n\t\n");
+  ASSERT_TRUE(wkit::parse_script("selector " + src + "\nbox 1 run1_noemptylines.dat has been created\n", script, why));
+  wkit::set_script(script);
+  EXPECT_EQ(rw_control(c, 1009), 1);
+  std::ifstream cp(f.dir / "run1_noemptylines.dat");
+  const std::string copy((std::istreambuf_iterator<char>(cp)), {});
+  EXPECT_EQ(copy, "1 2\n3 4\n\t\n") << "a line holding a tab is kept";
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  platform::change_directory(here);
+}
+
+TEST(CardomexReaders, MoreColumnsThanPatterns) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.max_patterns = 4;
+  allocate_arrays(c);
+  definition_couleurs(c);
+  c.current_file = f.write("six.dat", "1 1 2 3 4 5 6\n2 1 2 3 4 5 7\n");
+  c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 6) << "every column is read, none dropped";
+  EXPECT_FLOAT_EQ(c.pat[5].y[1], 7);
+  EXPECT_EQ(c.pat[5].file.short_name, "column  7");
+}

@@ -1,0 +1,98 @@
+#!/bin/bash
+# cardomex under Xvfb with a real window manager (openbox), driven by
+# xdotool: a profile file that zdvk writes opened from the command line, a
+# zoom by a dragged rectangle, the Options menu's log scale chosen with the
+# keyboard, a resize, the close request answered in the quit box; the
+# screen photographed with PIL after each step and checked for a drawn plot
+# (not a black or empty window).  CARDOMEX_SHOTS=DIR keeps the pictures.
+# Skipped (77) without Xvfb, openbox or xdotool.
+set -u
+prog=$1 zdvk=$2 root=$3
+for t in Xvfb openbox xdotool; do command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 77; }; done
+work=$(mktemp -d)
+shots=${CARDOMEX_SHOTS:-$work}
+mkdir -p "$shots"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+cp "$root"/examples/brucite/brucite.pcr "$root"/examples/brucite/brucite.xy "$work"/
+(cd "$work" && ZANDROVI="$root/suite" "$zdvk" brucite brucite.xy >/dev/null 2>&1) || fail "zdvk brucite"
+disp=
+for n in $(seq 161 220); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { disp=$n; break; }; done
+[ -n "$disp" ] || fail "no free display"
+Xvfb :$disp -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=:$disp HOME=$work/home
+unset CARDOMEX ZANDROVI CARDOMEX_SCRIPT QT_QPA_PLATFORM
+mkdir -p "$HOME"
+for i in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+grab() {  # file: the screen as PNG; prints the coloured and the red pixels
+  /usr/bin/python3 - "$1" <<'PY'
+import sys
+from PIL import ImageGrab
+import numpy as np
+im = ImageGrab.grab()
+im.save(sys.argv[1])
+a = np.asarray(im.convert("RGB")).astype(int)
+s = a.sum(axis=2)
+mask = (a[:, :, 0] > 200) & (a[:, :, 1] < 80) & (a[:, :, 2] < 80)
+rows = np.where(mask)[0]
+spread = int(rows.std()) if rows.size else 0
+print(int(((s > 60) & (s < 700)).sum()), int(mask.sum()), spread)
+PY
+}
+find_window() {  # name: a visible window of that name, waiting up to 20 s
+  local w=
+  for i in $(seq 200); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$w" ] && break
+    sleep 0.1
+  done
+  echo "$w"
+}
+cd "$work"
+"$prog" brucite.prf > prog.out 2>&1 &
+ppid=$!
+pids+=($ppid)
+win=$(find_window "Cardomex \[")
+[ -n "$win" ] || fail "no main window: $(cat prog.out)"
+xdotool windowactivate --sync "$win"
+sleep 0.7
+read -r coloured red spread < <(grab "$shots/xvfb_open.png")
+[ "$red" -gt 300 ] || fail "the opened window shows no observed points ($coloured coloured, $red red pixels)"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+x0=$((X + WIDTH * 30 / 100)); y0=$((Y + HEIGHT * 25 / 100)); x1=$((X + WIDTH * 45 / 100)); y1=$((Y + HEIGHT * 75 / 100))
+xdotool mousemove $x0 $y0 mousedown 1 mousemove $(((x0 + x1) / 2)) $(((y0 + y1) / 2)) mousemove $x1 $y1 mouseup 1
+sleep 0.7
+read -r coloured2 red2 spread2 < <(grab "$shots/xvfb_zoom.png")
+cmp -s "$shots/xvfb_open.png" "$shots/xvfb_zoom.png" && fail "the zoom changed nothing"
+[ "$red2" -gt 100 ] || fail "the zoomed window shows no observed points"
+# Options > Y scale > Log Y scale, from the keyboard.
+xdotool windowactivate --sync "$win" key alt+o
+sleep 0.4
+xdotool key Right
+sleep 0.3
+xdotool key Down Return
+sleep 0.7
+read -r coloured3 red3 spread3 < <(grab "$shots/xvfb_log.png")
+# On the log scale the observed points spread over the height of the frame.
+[ "$spread3" -gt $((spread2 * 3 / 2)) ] || fail "the log scale did not spread the points ($spread2 -> $spread3)"
+xdotool windowsize --sync "$win" 1100 800
+sleep 0.7
+read -r coloured4 red4 spread4 < <(grab "$shots/xvfb_resized.png")
+[ "$coloured4" -gt 1000 ] && [ "$red4" -gt 100 ] || fail "the resized window is blank ($coloured4, $red4)"
+kill -0 $ppid 2>/dev/null || fail "the program ended: $(cat prog.out)"
+xdotool windowactivate --sync "$win" key alt+F4
+box=$(find_window "Cardomex message:")
+[ -n "$box" ] || fail "no quit question"
+grab "$shots/xvfb_quit.png" >/dev/null
+xdotool windowactivate --sync "$box" key Return
+for i in $(seq 50); do kill -0 $ppid 2>/dev/null || break; sleep 0.1; done
+kill -0 $ppid 2>/dev/null && fail "the program did not end after the quit question"
+wait $ppid || fail "exit status $?: $(cat prog.out)"
+echo "open $coloured/$red, zoom $coloured2/$red2/$spread2, log $coloured3/$red3/$spread3, resized $coloured4/$red4 (coloured/red pixels/spread)"
+echo PASS
