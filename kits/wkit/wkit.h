@@ -381,6 +381,17 @@ struct DialogTable {
   // Without a page button 9 reaches the program like any other button.
   std::string help{};
 };
+// A field of a table by its commonest members.
+inline DialogField dialog_field(int id, FieldKind kind, const std::string& caption, int group = 0,
+                                bool same_row = false) {
+  DialogField f;
+  f.id = id;
+  f.kind = kind;
+  f.caption = caption;
+  f.group = group;
+  f.same_row = same_row;
+  return f;
+}
 bool validate_dialog(const DialogTable& table, std::string& why);
 bool register_dialogs(const std::vector<DialogTable>& tables);
 std::vector<int> registered_dialogs();

@@ -1,7 +1,11 @@
 #include "main/model/run_arrays.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -45,27 +49,6 @@ std::string dimensions_path(const std::string& system) {
   }
   path = (path + "zandrovi.dim").substr(0, 256);
   return platform::file_exists(path) ? path : "";
-}
-
-// The integer between the first "=" and the first "!" of the first 80
-// characters; false when there is none or it is not an integer.
-bool dimension_value(const std::string& whole, int& value) {
-  const std::string line = whole.substr(0, 80);
-  const auto bang = line.find('!');
-  if (bang == std::string::npos) return false;
-  const auto eq = line.find('=');
-  std::string text;
-  if (eq == std::string::npos) text = line.substr(0, bang);
-  else if (eq < bang) text = line.substr(eq + 1, bang - eq - 1);
-  if (text::len_trim(text) == 0) return false;
-  std::string first;
-  if (fio::read_list(text, {&first}).status != 0) return false;
-  long long v = 0;
-  if (first.empty() || first.find_first_not_of("+-0123456789") != std::string::npos || !fio::read_I(first, v))
-    return false;
-  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
-  value = static_cast<int>(v);
-  return true;
 }
 
 // ---- Run-array table --------------------------------------------------------
@@ -152,7 +135,7 @@ void Read_Dimensions_File(Control_File_Model& m, const std::string& system) {
     std::string line;
     int value = 0;
     const bool read = fio::read_line(kDimUnit, line) == 0;
-    if (read && dimension_value(line, value) && value >= 1) {
+    if (read && Dimension_Line_Value(line, value)) {
       d.*l.field = value;
       continue;
     }
@@ -164,6 +147,157 @@ void Read_Dimensions_File(Control_File_Model& m, const std::string& system) {
   }
   fio::close_unit(kDimUnit);
   m.Dims = d;
+}
+
+bool Dimension_Line_Value(const std::string& whole, int& value) {
+  const std::string line = whole.substr(0, 80);
+  const auto bang = line.find('!');
+  if (bang == std::string::npos) return false;
+  const auto eq = line.find('=');
+  std::string text;
+  if (eq == std::string::npos) text = line.substr(0, bang);
+  else if (eq < bang) text = line.substr(eq + 1, bang - eq - 1);
+  if (text::len_trim(text) == 0) return false;
+  std::string first;
+  if (fio::read_list(text, {&first}).status != 0) return false;
+  long long v = 0;
+  if (first.empty() || first.find_first_not_of("+-0123456789") != std::string::npos || !fio::read_I(first, v))
+    return false;
+  if (v < 1 || v > std::numeric_limits<int>::max()) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+float Shorten_Factor(const std::vector<std::string>& lines) {
+  for (std::string line : lines) {
+    if (line.size() > 512) line.resize(512);
+    if (line.find("shorten") == std::string::npos) continue;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) return Standard_Shorten;
+    std::istringstream v(line.substr(eq + 1));
+    float f = 0;
+    return (v >> f) && std::isfinite(f) && f > 0 ? f : Standard_Shorten;
+  }
+  return Standard_Shorten;
+}
+
+namespace {
+
+std::vector<std::string> file_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// The text of `line` with `field` at column `at` (0-based), blanks between
+// `at` + field width and `keep_from`, the rest kept.
+std::string put_field(std::string line, std::size_t at, const std::string& field, std::size_t keep_from) {
+  if (line.size() < keep_from) line.resize(keep_from, ' ');
+  for (std::size_t k = at; k < keep_from; ++k) line[k] = ' ';
+  line.replace(at, field.size(), field);
+  return text::rtrim(line);
+}
+
+// A line rebuilt in the default layout: the key in ten columns, "=", the
+// value, blanks up to column 22 and the comment.
+std::string rebuilt_line(const std::string& key, const std::string& value, const std::string& comment) {
+  std::string k = text::rtrim(key);
+  if (k.size() < 10) k.resize(10, ' ');
+  std::string l = k + "=" + value;
+  l.resize(std::max<std::size_t>(l.size() + 1, 22), ' ');
+  return text::rtrim(l + comment);
+}
+
+// Line 1-4 with its value: in place (seven columns after the "=", the comment
+// where it stands) when there is room, else key, value and comment afresh.
+std::string dimension_line(const std::string& line, const std::string& fallback, int value) {
+  const std::string number = fio::write_I(value, 7);
+  const auto eq = line.find('='), bang = line.find('!');
+  const bool ordered = eq != std::string::npos && bang != std::string::npos && bang > eq;
+  if (ordered && bang >= eq + 9 && bang < 80 && number.find('*') == std::string::npos)
+    return put_field(line, eq + 1, number, bang - 1);
+  const std::string& source = ordered ? line : fallback;
+  const std::string wide = fio::write_I(value, std::max<int>(7, static_cast<int>(std::to_string(value).size())));
+  return rebuilt_line(source.substr(0, source.find('=')), wide, source.substr(source.find('!')));
+}
+
+// The "shorten" line with its value: six columns two after the "=" and a
+// blank, before the comment.
+std::string shorten_line(const std::string& line, const std::string& fallback, float share) {
+  const std::string number = fio::write_F(share, 6, 3);
+  const auto eq = line.find('=');
+  const auto bang = eq == std::string::npos ? std::string::npos : line.find('!', eq);
+  if (eq != std::string::npos && (bang == std::string::npos || bang >= eq + 9))
+    return put_field(line, eq + 2, number, bang == std::string::npos ? eq + 9 : bang);
+  const std::string& source = eq != std::string::npos ? line : fallback;
+  const auto e = source.find('='), c = source.find('!', e);
+  return rebuilt_line(source.substr(0, e), " " + number, c == std::string::npos ? std::string() : source.substr(c));
+}
+
+}  // namespace
+
+std::vector<std::string> Default_Dimension_Lines() {
+  return {"MaxPOINT  = 70000     ! Maximum number of data points per pattern",
+          "MaxREFLX  = 20000     ! Maximum number of reflections",
+          "MaxPARAM  =   500     ! Maximum number of free parameters",
+          "MaxOVERL  =  2024     ! Maximum number of reflections contributing to a point",
+          "shorten   =  0.7      ! Control the size of the window corresponding to the wzdvk program"};
+}
+
+Dimension_File_Values Read_Dimension_Values(const std::string& path) {
+  Dimension_File_Values v;
+  const std::vector<std::string> lines = file_lines(path);
+  for (std::size_t k = 0; k < kDimensionLines.size() && k < lines.size(); ++k) {
+    int value = 0;
+    if (Dimension_Line_Value(lines[k], value)) v.Dims.*kDimensionLines[k].field = value;
+  }
+  v.Shorten = Shorten_Factor(lines);
+  return v;
+}
+
+std::vector<std::string> Dimension_File_Lines(const std::vector<std::string>& old, const Dimension_File_Values& v) {
+  const std::vector<std::string> defaults = Default_Dimension_Lines();
+  std::vector<std::string> lines = old;
+  for (std::size_t k = 0; k < kDimensionLines.size(); ++k) {
+    if (k >= lines.size()) lines.push_back(defaults[k]);
+    lines[k] = dimension_line(lines[k], defaults[k], v.Dims.*kDimensionLines[k].field);
+  }
+  // The reader takes the first "shorten" line of the file, the first four included.
+  std::size_t s = 0;
+  while (s < lines.size() && lines[s].substr(0, 512).find("shorten") == std::string::npos) ++s;
+  if (s == lines.size()) lines.push_back(defaults[4]);
+  if (s >= kDimensionLines.size()) lines[s] = shorten_line(lines[s], defaults[4], v.Shorten);
+  return lines;
+}
+
+bool Write_Dimensions_File(const std::string& path, const Dimension_File_Values& v, std::string* why) {
+  auto refuse = [&](const std::string& text) {
+    if (why) *why = text;
+    return false;
+  };
+  for (const Dimension_Line& l : kDimensionLines)
+    if (v.Dims.*l.field < 1)
+      return refuse(text::rtrim(l.name) + " = " + std::to_string(v.Dims.*l.field) +
+                    ": the main program needs a value of at least 1");
+  if (!std::isfinite(v.Shorten) || v.Shorten <= 0 || v.Shorten >= 1000)
+    return refuse("shorten = " + fio::write_G(v.Shorten, 12, 4) + ": the share of the screen must be above 0");
+  const std::vector<std::string> lines = Dimension_File_Lines(file_lines(path), v);
+  // The main program's readers must take these very values from the lines.
+  for (std::size_t k = 0; k < kDimensionLines.size(); ++k) {
+    int value = 0;
+    if (!Dimension_Line_Value(lines[k], value) || value != v.Dims.*kDimensionLines[k].field)
+      return refuse("line " + std::to_string(k + 1) + " of " + path + " would not read back as " +
+                    std::to_string(v.Dims.*kDimensionLines[k].field) + ": " + lines[k]);
+  }
+  if (std::fabs(Shorten_Factor(lines) - v.Shorten) > 6e-4f)
+    return refuse("the shorten line of " + path + " would not read back as " + fio::write_F(v.Shorten, 6, 3));
+  std::string body;
+  for (const std::string& l : lines) body += text::rtrim(l) + "\n";
+  return platform::replace_file(path, body, why);
 }
 
 void Allocate_Run_Arrays(Control_File_Model& m) {

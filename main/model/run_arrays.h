@@ -58,6 +58,34 @@ struct Run_Arrays {
 // or "SOL": the separator put between the ZANDROVI directory and the name.
 void Read_Dimensions_File(Control_File_Model& m, const std::string& system = "LIN");
 
+// ---- The dimensions file's layout, for the programs that edit it
+// Lines 1 to 4 hold MaxPOINT, MaxREFLX, MaxPARAM and MaxOVERL by position:
+// the integer between the first "=" and the first "!" of the line's first 80
+// characters, at least 1 (false otherwise).  The first line that holds
+// "shorten" gives the windowed program's share of the screen: the number
+// after its "=", above 0; Standard_Shorten when absent or unreadable.
+inline constexpr float Standard_Shorten = 0.7f;
+bool Dimension_Line_Value(const std::string& line, int& value);
+float Shorten_Factor(const std::vector<std::string>& lines);
+struct Dimension_File_Values {
+  Run_Dimensions Dims = Standard_Dimensions;
+  float Shorten = Standard_Shorten;
+};
+// What the program takes from the file: each value as above, the standard
+// value where a line is missing or unreadable (all of them without a file).
+Dimension_File_Values Read_Dimension_Values(const std::string& path);
+// The five lines of a new file, with the standard values.
+std::vector<std::string> Default_Dimension_Lines();
+// The lines with the values written in: lines 1-4 and the "shorten" line keep
+// their key and comment (a line that has no room for its value is rebuilt
+// from the default line of its place); missing lines come from the default
+// lines; every other line is kept as it was.
+std::vector<std::string> Dimension_File_Lines(const std::vector<std::string>& old, const Dimension_File_Values& v);
+// Rewrites the file whole with the values, keeping its other lines; refused
+// (false, the file untouched) for a value below 1 or a share not above 0, or
+// when the lines would not read back as the values.
+bool Write_Dimensions_File(const std::string& path, const Dimension_File_Values& v, std::string* why = nullptr);
+
 // Allocates the run arrays for the model's dimensions and pattern count and
 // adds the counted bytes of all 53 arrays to Allocated_Memory.  A failed
 // allocation calls Allocation_Failure, which does not return.

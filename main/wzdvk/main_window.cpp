@@ -16,6 +16,7 @@
 #include "main/job/cycle_driver.h"
 #include "main/job/job.h"
 #include "main/job/sequential_runs.h"
+#include "main/model/run_arrays.h"
 #include "main/wzdvk/live_plot.h"
 #include "main/wzdvk/pane_output.h"
 #include "main/wzdvk/sequential_windowed.h"
@@ -272,17 +273,9 @@ void Split_Path(const std::string& path, std::string& file, std::string& directo
 
 float Read_Shorten_Factor(const std::string& path) {
   std::ifstream in(path);
-  std::string line;
-  while (in && std::getline(in, line)) {
-    if (line.size() > 512) line.resize(512);
-    if (line.find("shorten") == std::string::npos) continue;
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) return 0.7f;
-    std::istringstream v(line.substr(eq + 1));
-    float f = 0;
-    return (v >> f) && std::isfinite(f) && f > 0 ? f : 0.7f;
-  }
-  return 0.7f;
+  std::vector<std::string> lines;
+  for (std::string line; in && std::getline(in, line);) lines.push_back(line);
+  return Run_Model::Shorten_Factor(lines);
 }
 
 std::string Strip_Quotes(const std::string& arg) {

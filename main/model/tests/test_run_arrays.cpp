@@ -190,3 +190,55 @@ TEST(DimensionReport, ByteForByteForTheStandardDimensions) {
 }
 
 }  // namespace
+
+// The writer of the dimensions file: the values where the reader takes them,
+// every other line kept, refusals leave the file as it was.
+TEST_F(DimensionsFile, WriterKeepsTheLayoutTheReaderReads) {
+  const Run_Model::Dimension_File_Values v{{60000, 15000, 400, 1500}, 0.55f};
+  std::string comments;
+  for (int k = 0; k < 36; ++k) comments += "! note " + std::to_string(k) + "\n";
+  struct Case {
+    std::string file;
+    std::vector<std::string> want;  // lines that must be there, by number (blank: not checked)
+    std::size_t lines;
+  } cases[] = {
+      {"", {"MaxPOINT  =  60000    ! Maximum number of data points per pattern"}, 5},
+      {"MaxPOINT = 1 !a\nMaxREFLX = abc       ! b\nMaxPARAM =  3       ! c\n",
+       {"MaxPOINT  =  60000    !a", "MaxREFLX =  15000    ! b", "MaxPARAM =    400   ! c"}, 5},
+      {kToolbarFile.substr(0, kToolbarFile.find("shorten")) + "! a comment\nshorten = 0.3   ! share\n",
+       {"", "", "", "", "! a comment", "shorten   =  0.550    ! share"}, 6},
+      {kToolbarFile + comments, {"", "", "", "", "shorten   =  0.550    ! Control the size of the window corresponding to the wzdvk program"}, 41},
+      {"! no value here\n=1!\nx\n!=\n", {"MaxPOINT  =  60000    ! Maximum number of data points per pattern",
+                                            "          =  15000    !"}, 5}};
+  for (const Case& c : cases) {
+    fs::remove("zandrovi.dim");
+    if (!c.file.empty()) write("zandrovi.dim", c.file);
+    std::string why;
+    ASSERT_TRUE(Run_Model::Write_Dimensions_File("zandrovi.dim", v, &why)) << why << "\n" << c.file;
+    std::ifstream in("zandrovi.dim");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    EXPECT_EQ(lines.size(), c.lines) << c.file;
+    const auto back = Run_Model::Read_Dimension_Values("zandrovi.dim");
+    EXPECT_EQ(back.Dims.MaxPOINT, 60000);
+    EXPECT_EQ(back.Dims.MaxOVERL, 1500);
+    EXPECT_FLOAT_EQ(back.Shorten, 0.55f);
+    Run_Model::Read_Dimensions_File(m);
+    EXPECT_EQ(m.Dims.MaxPARAM, 400);
+    EXPECT_TRUE(screen.str().empty()) << screen.str();
+    for (std::size_t k = 0; k < c.want.size(); ++k)
+      if (!c.want[k].empty() && k < lines.size()) {
+        EXPECT_EQ(lines[k], c.want[k]) << c.file;
+      }
+  }
+  const std::string before = kToolbarFile;
+  write("zandrovi.dim", before);
+  for (const auto& bad : {Run_Model::Dimension_File_Values{{0, 1, 1, 1}, 0.7f},
+                          Run_Model::Dimension_File_Values{{1, 1, 1, 1}, 0.0f}}) {
+    std::string why;
+    EXPECT_FALSE(Run_Model::Write_Dimensions_File("zandrovi.dim", bad, &why));
+    EXPECT_FALSE(why.empty());
+  }
+  std::ifstream in("zandrovi.dim");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+}
