@@ -120,6 +120,17 @@ bool directory_exists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::vector<std::string> files_with_extension(const std::string& directory, const std::string& extension) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto& p = it->path();
+    if (p.extension().string() == extension && file_exists(p.string())) names.push_back(p.filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool make_directory(const std::string& path, std::string* error) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
@@ -283,6 +294,9 @@ constexpr int Temp_Slots = 512;
 char temp_names[Temp_Slots][PATH_MAX];
 volatile std::sig_atomic_t temp_used[Temp_Slots];
 
+// Every entry runs the whole loop before the default action is put back: a
+// second signal (a forwarded copy, say) taken by another thread meanwhile runs
+// it again rather than ending the process before the loop is through.
 extern "C" void remove_temp_files_and_reraise(int sig) {
   const int saved = errno;
   for (int k = 0; k < Temp_Slots; ++k)
@@ -342,7 +356,7 @@ void remove_temp_files_on_interrupt() {
     ::sigemptyset(&sa.sa_mask);
     // The other signals wait while the handler unlinks.
     for (int other : Interrupt_Signals) ::sigaddset(&sa.sa_mask, other);
-    sa.sa_flags = SA_RESETHAND;
+    sa.sa_flags = 0;
     ::sigaction(sig, &sa, nullptr);
   }
 }

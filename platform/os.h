@@ -22,6 +22,9 @@ std::string current_directory();
 bool change_directory(const std::string& path, std::string* error = nullptr);
 bool file_exists(const std::string& path);       // an existing regular file (or link to one)
 bool directory_exists(const std::string& path);  // an existing directory (or link to one)
+// The names (without folder) of the regular files of a directory whose
+// extension is `extension` (".prf"; compared exactly), sorted by name.
+std::vector<std::string> files_with_extension(const std::string& directory, const std::string& extension);
 // Makes the directory and any missing parents; true when it exists afterwards.
 bool make_directory(const std::string& path, std::string* error = nullptr);
 // Deletes a file; false when it did not exist or could not be removed.

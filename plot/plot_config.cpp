@@ -2,11 +2,13 @@
 // settings directories, the last directory and the main program's last job.
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/job/directory_file.h"
 #include "platform/os.h"
+#include "platform/settings.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -58,9 +60,18 @@ void Read_Directory_Settings(Plot_State& S) {
   while (C.Settings_Directory.size() > 1 && C.Settings_Directory.back() == C.Path_Separator)
     C.Settings_Directory.pop_back();
   const std::string dir = C.Settings_Directory + C.Path_Separator;
-  // The toolbar's settings file, when there is one, owns the last directory;
-  // its reader is the settings reader of the platform layer.
-  if (!platform::file_exists(dir + "kvzq.set") && platform::file_exists(dir + "cardomex.dir")) {
+  // The toolbar's settings file, when there is one, owns the last directory.
+  if (platform::file_exists(dir + "kvzq.set")) {
+    std::vector<platform::Settings_Line> lines;
+    if (platform::read_settings_file(dir + "kvzq.set", lines, 132)) {
+      for (const auto& l : lines) {
+        if (!platform::settings_key_is(l, "LASTD", true)) continue;
+        C.Last_Directory = l.has_value ? text::strip(l.value) : std::string();
+        if (!C.Last_Directory.empty()) platform::change_directory(C.Last_Directory);
+        break;
+      }
+    }
+  } else if (platform::file_exists(dir + "cardomex.dir")) {
     C.Last_Directory = first_line(dir + "cardomex.dir");
     if (!C.Last_Directory.empty()) platform::change_directory(C.Last_Directory);
   }

@@ -21,12 +21,8 @@ constexpr float Area_Lo = 0.15f, Area_Hi = 0.85f;
 constexpr float AX0 = Frame_W * Area_Lo, AX1 = Frame_W * Area_Hi;
 constexpr float AY0 = Frame_H * Area_Lo, AY1 = Frame_H * Area_Hi;
 
-constexpr unsigned rgb(unsigned r, unsigned g, unsigned b) { return r + 256 * g + 65536 * b; }
 
-// Colours of the profiles: row ((i - 1) mod 12) + 1 of the style table.
-const unsigned Profile_Colours[12] = {rgb(255, 0, 0),   rgb(0, 0, 255),   rgb(0, 128, 0),   rgb(255, 0, 255),
-                                      rgb(0, 128, 128), rgb(128, 0, 0),   rgb(0, 0, 128),   rgb(128, 128, 0),
-                                      rgb(128, 0, 128), rgb(255, 128, 0), rgb(64, 64, 64),  rgb(0, 160, 255)};
+constexpr unsigned rgb_of(unsigned r, unsigned g, unsigned b) { return r + 256 * g + 65536 * b; }
 
 struct Mapping {
   View v;
@@ -120,11 +116,12 @@ int plot_columns() {
   return std::max(100, static_cast<int>(static_cast<float>(w > 0 ? w : 800) * (Area_Hi - Area_Lo)));
 }
 
-void draw_profile_result(const Mapping& M, const Diffraction_Pattern& p, const PRF_Reflections& r, int columns) {
+void draw_profile_result(const Preferences& P, const Mapping& M, const Diffraction_Pattern& p, const PRF_Reflections& r,
+                         int columns) {
   // Excluded regions, grey behind the curves.
-  wkit::IGrColourN(rgb(225, 225, 225));
+  wkit::IGrColourN(static_cast<unsigned>(P.ExclRegion_Colour));
   wkit::IGrFillPattern(wkit::FillStyle::Solid);
-  for (int e = 0; e < r.Num_Excluded; ++e) {
+  for (int e = 0; P.ExclRegion_Show && e < r.Num_Excluded; ++e) {
     const float a = std::max(M.v.x_min, r.Excluded_Low[static_cast<std::size_t>(e)]);
     const float b = std::min(M.v.x_max, r.Excluded_High[static_cast<std::size_t>(e)]);
     if (a < b) wkit::IGrRectangle(M.gx(a), AY0, M.gx(b), AY1);
@@ -132,43 +129,118 @@ void draw_profile_result(const Mapping& M, const Diffraction_Pattern& p, const P
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   const float range = p.y_max - p.y_min;
   // Observed points as small crosses (only those in view), calculated as a line.
-  wkit::IGrColourN(rgb(255, 0, 0));
+  wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[0].MatchColour ? P.Profile_Styles[0].LineColour
+                                                                        : P.Profile_Styles[0].MarkerColour));
   std::vector<float> ox, oy;
   const int n = p.npts;
   const auto first = std::lower_bound(p.x.begin(), p.x.begin() + n, M.v.x_min) - p.x.begin();
   const auto last = std::upper_bound(p.x.begin(), p.x.begin() + n, M.v.x_max) - p.x.begin();
-  if (last - first <= 4L * columns) {
+  if (last - first <= 4L * columns || r.Kind == "MONO") {
     for (auto i = first; i < last; ++i) {
-      ox.push_back(M.gx(p.x[static_cast<std::size_t>(i)]));
-      oy.push_back(M.gy(p.y[static_cast<std::size_t>(i)]));
+      const auto k = static_cast<std::size_t>(i);
+      ox.push_back(M.gx(p.x[k]));
+      oy.push_back(M.gy(p.y[k]));
+      // Error bars of integrated intensities.
+      if (r.Kind == "MONO" && k < p.sigma.size()) {
+        wkit::IGrMoveTo(ox.back(), M.gy(p.y[k] - p.sigma[k]));
+        wkit::IGrLineTo(ox.back(), M.gy(p.y[k] + p.sigma[k]));
+      }
     }
     wkit::IGrMarkers(ox, oy, 3);
   } else {
     draw_curve(M, p.x, p.y, n, 0.0f, columns);
   }
-  wkit::IGrColourN(0);
+  wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
   draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
   // Difference below the ticks.
   std::vector<float> diff(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) diff[static_cast<std::size_t>(i)] = p.y[static_cast<std::size_t>(i)] - p.y_calc[static_cast<std::size_t>(i)];
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    // Flat inside the excluded regions.
+    diff[k] = r.Kind != "MONO" && r.excluded(p.x[k]) ? 0.0f : p.y[k] - p.y_calc[k];
+  }
   float dmax = 0;
   for (float d : diff) dmax = std::max(dmax, d);
   const float diff_base = p.y_min - 0.08f * range * static_cast<float>(r.Num_Phases + 1) - dmax;
-  wkit::IGrColourN(rgb(0, 0, 255));
+  wkit::IGrColourN(static_cast<unsigned>(P.PRF_Diff.Colour));
   draw_curve(M, p.x, diff, n, diff_base, columns);
-  // One row of ticks per phase under the pattern.
+  // One row of ticks per phase under the pattern: magnetic reflections in
+  // red (blue when nuclear too), distances by the kind of pair.
+  static const unsigned pair_colours[20] = {
+      rgb_of(0, 255, 0),    rgb_of(255, 0, 0),   rgb_of(0, 0, 255),    rgb_of(255, 255, 0),  rgb_of(255, 0, 255),
+      rgb_of(0, 255, 255),  rgb_of(0, 0, 0),     rgb_of(31, 131, 184), rgb_of(0, 0, 191),    rgb_of(234, 234, 0),
+      rgb_of(255, 62, 62),  rgb_of(255, 0, 0),   rgb_of(249, 87, 9),   rgb_of(206, 86, 0),   rgb_of(28, 209, 67),
+      rgb_of(179, 21, 0),   rgb_of(7, 178, 1),   rgb_of(41, 130, 0),   rgb_of(75, 46, 10),   rgb_of(246, 90, 1)};
+  bool magnetic = false;
+  for (int j = 0; j < r.Num_Reflections && !magnetic; ++j)
+    magnetic = r.Refl_Label[static_cast<std::size_t>(j)].find("Mag.") != std::string::npos;
+  const bool distance = text::rtrim(p.scat_var) == "Distance" && p.legend_x.find("ixel") == std::string::npos;
   for (int j = 0; j < r.Num_Reflections; ++j) {
     const float x = r.Refl_Position[static_cast<std::size_t>(j)];
     if (x < M.v.x_min || x > M.v.x_max) continue;
     const int ph = r.Refl_Phase[static_cast<std::size_t>(j)];
-    wkit::IGrColourN(Profile_Colours[(ph + 1) % 12]);
+    // Phase 1 in the colour of the reflection marks, the others in the
+    // line colours of the profile styles from the second on.
+    unsigned colour = static_cast<unsigned>(ph <= 1 ? P.PRF_Refl_Colour : P.Profile_Styles[static_cast<std::size_t>((ph - 1) % 12)].LineColour);
+    const std::string& label = r.Refl_Label[static_cast<std::size_t>(j)];
+    if (distance) colour = pair_colours[std::max(1, r.Refl_Code[static_cast<std::size_t>(j)] % 20) - 1];
+    else if (magnetic && label.find("Nuc.+Mag.") != std::string::npos) colour = rgb_of(0, 0, 255);
+    else if (magnetic && label.find("Mag.") != std::string::npos) colour = rgb_of(255, 0, 0);
+    wkit::IGrColourN(colour);
     const float top = p.y_min - 0.02f * range - 0.08f * range * static_cast<float>(ph - 1);
     wkit::IGrMoveTo(M.gx(x), M.gy(top));
     wkit::IGrLineTo(M.gx(x), M.gy(top - 0.05f * range));
   }
 }
 
+// The points of the editing tool in use: the fit range and fit peaks,
+// the detected peaks, or the background points joined by a line.
+void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
+  std::vector<float> px, py;
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  if (S.Edit_Mode == 1) {
+    const auto& R = S.Fit_Range;
+    wkit::IGrColourN(rgb_of(0, 160, 0));
+    if (R.lower_set) px.push_back(M.gx(R.x1)), py.push_back(M.gy(R.y1));
+    if (R.upper_set) px.push_back(M.gx(R.x2)), py.push_back(M.gy(R.y2));
+    if (!px.empty()) wkit::IGrMarkers(px, py, 8);
+    if (px.size() == 2) wkit::IGrPolyLine(px, py);
+    wkit::IGrColourN(rgb_of(255, 0, 255));
+    for (const auto& p : S.Fit_Peak_List) {
+      wkit::IGrMoveTo(M.gx(p.position), AY0);
+      wkit::IGrLineTo(M.gx(p.position), M.gy(p.height));
+    }
+  } else if (S.Edit_Mode == 2) {
+    wkit::IGrColourN(rgb_of(255, 0, 255));
+    for (const auto& p : S.Detected_Peaks) {
+      wkit::IGrMoveTo(M.gx(p.position), AY0);
+      wkit::IGrLineTo(M.gx(p.position), M.gy(p.height));
+    }
+  } else if (S.Edit_Mode == 3) {
+    wkit::IGrColourN(rgb_of(0, 160, 0));
+    for (const auto& p : S.Background_Points) px.push_back(M.gx(p.x)), py.push_back(M.gy(p.y));
+    if (!px.empty()) wkit::IGrMarkers(px, py, 8);
+    if (px.size() >= 2) wkit::IGrPolyLine(px, py);
+  }
+}
+
 }  // namespace
+
+std::vector<float> Log_Intensities(const Diffraction_Pattern& p) {
+  std::vector<float> l(static_cast<std::size_t>(std::max(p.npts, 0)));
+  for (std::size_t i = 0; i < l.size(); ++i) l[i] = p.y[i] > 1 ? std::log(p.y[i]) : 0.0f;
+  return l;
+}
+
+std::string Plot_Title(const Plot_State& S) {
+  if (S.nperfiles < 1) return {};
+  const auto& P = S.Prefs;
+  if (S.nperfiles >= 2) return P.G2D_TitleMulti;
+  if (text::strip(P.G2D_TitleSingle).size() >= 5) return text::strip(P.G2D_TitleSingle);
+  std::string t = text::strip(S.ProfilePat[static_cast<std::size_t>(S.nperfiles - 1)].title);
+  if (const auto c = t.find("CELL:"); c != std::string::npos) t = text::rtrim(t.substr(0, c));
+  return t.empty() ? text::rtrim(S.ProfilePRF.back().File_Name) : t;
+}
 
 void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y) {
   const View& v = S.Shown;
@@ -201,7 +273,11 @@ void Focus_Plot(Plot_State& S) {
     if (p.npts < 1) continue;
     const float lo = p.x.front(), hi = p.x[static_cast<std::size_t>(p.npts - 1)];
     float ylo = p.y_min, yhi = p.y_max;
-    if (S.ProfilePRF[static_cast<std::size_t>(i)].Kind == "DATA") {
+    if (S.Plot_Mode == "multi_log") {
+      const auto l = Log_Intensities(p);
+      ylo = *std::min_element(l.begin(), l.end());
+      yhi = *std::max_element(l.begin(), l.end());
+    } else if (S.ProfilePRF[static_cast<std::size_t>(i)].Kind == "DATA") {
       ylo = *std::min_element(p.y.begin(), p.y.begin() + p.npts);
       yhi = *std::max_element(p.y.begin(), p.y.begin() + p.npts);
     }
@@ -212,7 +288,7 @@ void Focus_Plot(Plot_State& S) {
   }
   if (!any) return;
   const float range = std::max(d.y_max - d.y_min, 1e-6f);
-  if (S.PRF_Profile_Loaded) {
+  if (S.PRF_Profile_Loaded && S.Plot_Mode != "multi_log") {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
     const auto& p = S.ProfilePat[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
     float dmax = 0, dmin = 0;
@@ -242,7 +318,12 @@ void Plot_ReMake(Plot_State& S) {
     Draw_Empty_Window(S);
     return;
   }
-  Set_Menus_Profiles(S);
+  if (S.nperfiles == 1) {
+    Set_Menus_Edit_Mode(S, 0);
+    Set_Menus_Profiles(S);
+  } else {
+    Set_Menus_Graph2D(S, S.Plot_Mode == "multi_log");
+  }
   Focus_Plot(S);
   Plot_Refresh(S);
 }
@@ -256,19 +337,29 @@ void Plot_Refresh(Plot_State& S) {
   wkit::drawing_hold(true);
   wkit::IGrUnits(0, 0, Frame_W, Frame_H);
   wkit::IGrAreaClear();
+  const auto& P = S.Prefs;
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrColourN(static_cast<unsigned>(P.G2D_BackColour));
+  wkit::IGrRectangle(0, 0, Frame_W, Frame_H);
+  wkit::IGrColourN(static_cast<unsigned>(P.G2D_ForeColour));
+  wkit::IGrRectangle(AX0, AY0, AX1, AY1);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
   const Mapping M{S.Shown};
   const int columns = plot_columns();
+  const bool log = S.Plot_Mode == "multi_log";
   wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
   for (int i = 0; i < S.nperfiles; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
-    if (i + 1 == S.ProfilePRFactive) {
-      draw_profile_result(M, p, r, columns);
+    if (i + 1 == S.ProfilePRFactive && !log) {
+      draw_profile_result(P, M, p, r, columns);
     } else {
-      wkit::IGrColourN(Profile_Colours[i % 12]);
-      draw_curve(M, p.x, p.y, p.npts, 0.0f, columns);
+      wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[static_cast<std::size_t>(i % 12)].LineColour));
+      if (log) draw_curve(M, p.x, Log_Intensities(p), p.npts, 0.0f, columns);
+      else draw_curve(M, p.x, p.y, p.npts, 0.0f, columns);
     }
   }
+  draw_edit_overlay(S, M);
   wkit::IGrClipOff();
   const auto& p1 = S.ProfilePat.front();
   const std::string var = text::rtrim(p1.scat_var);
@@ -276,9 +367,19 @@ void Plot_Refresh(Plot_State& S) {
                        : var == "TOF"                      ? "TOF (micro-seconds)"
                                                            : "2Theta (degrees)";
   const std::string ytitle = !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y) : "Intensity (arb. units)";
-  std::string title = text::strip(p1.title);
-  if (title.empty()) title = S.ProfilePRF.front().File_Name;
-  draw_axes(S.Shown, xtitle, ytitle, title.substr(0, 90));
+  draw_axes(S.Shown, xtitle, ytitle, Plot_Title(S).substr(0, 90));
+  // The legend of the profile names, right of the plot, for 32 profiles at most.
+  if (P.G2D_Legend.Position != 1 && S.nperfiles <= 32) {
+    const float x = P.G2D_Legend.Position == 2 ? 216.0f : P.G2D_Legend.Position == 4 ? 1044.0f : 840.0f;
+    wkit::WGrTextFont(102, 0, 0.006f, 0.02f);
+    for (int i = 0; i < S.nperfiles; ++i) {
+      const float y = (0.8f - 0.02f * static_cast<float>(i)) * Frame_H;
+      wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[static_cast<std::size_t>(i % 12)].LineColour));
+      wkit::IGrMoveTo(x, y + 4);
+      wkit::IGrLineTo(x + 25, y + 4);
+      wkit::WGrTextString(x + 30, y, text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name).substr(0, 40));
+    }
+  }
   wkit::drawing_hold(false);
 }
 

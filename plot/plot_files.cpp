@@ -2,6 +2,7 @@
 // data files by extension, the command-line file, the recent files.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "kits/wkit/wkit.h"
@@ -16,10 +17,15 @@ namespace PF = TELK_Pattern_Files;
 void Clear_All_Profiles(Plot_State& S) {
   S.ProfilePat.clear();
   S.ProfilePRF.clear();
+  S.Selection_Marks.clear();
   S.nperfiles = 0;
   S.ProfilePRFactive = 0;
   S.PRF_Profile_Loaded = false;
   S.MoveMode = 0;
+  S.Raw_Efficiency_Correction = false;
+  S.Background_Points.clear();
+  S.Insert_Peak = S.Delete_Peak = S.Insert_Point = S.Delete_Point = false;
+  S.Prefs.QV_Flag = true;
 }
 
 bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl) {
@@ -30,7 +36,37 @@ bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl
   S.ProfilePat.push_back(std::move(pat));
   S.ProfilePRF.push_back(std::move(refl));
   S.nperfiles = static_cast<int>(S.ProfilePat.size());
+  S.Selection_Marks.resize(static_cast<std::size_t>(S.nperfiles), 1);
   return true;
+}
+
+void Sort_Profile_List(Plot_State& S, int order, std::vector<float>& keys) {
+  if (order != 1 && order != 2) return;
+  const int n = std::min<int>(S.nperfiles, static_cast<int>(keys.size()));
+  for (int pass = 0; pass < n; ++pass)
+    for (int j = 0; j + 1 < n; ++j) {
+      const auto a = static_cast<std::size_t>(j), b = a + 1;
+      if ((order == 1 && keys[a] > keys[b]) || (order == 2 && keys[b] > keys[a])) {
+        std::swap(S.ProfilePat[a], S.ProfilePat[b]);
+        std::swap(S.ProfilePRF[a], S.ProfilePRF[b]);
+        std::swap(S.Selection_Marks[a], S.Selection_Marks[b]);
+        std::swap(keys[a], keys[b]);
+      }
+    }
+}
+
+void Load_Pattern_From_List(const Plot_State& S, Diffraction_Pattern& pat) {
+  if (S.nperfiles < 1) return;
+  const auto& src = S.ProfilePat[static_cast<std::size_t>(S.nperfiles - 1)];
+  const auto m = static_cast<std::size_t>(std::max(pat.npts, 0));
+  auto cut = [m](const std::vector<float>& from, std::vector<float>& to) {
+    if (to.empty()) return;
+    std::vector<float> t(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(std::min(m, from.size())));
+    to = std::move(t);
+  };
+  cut(src.x, pat.x);
+  cut(src.y, pat.y);
+  cut(src.y_calc, pat.y_calc);
 }
 
 void Add_Recent_File(Plot_State& S, const std::string& name) {
@@ -51,17 +87,32 @@ void Open_Prf_File(Plot_State& S, const std::string& name, bool& error, std::str
   Diffraction_Pattern pat;
   PRF_Reflections refl;
   TELK_Profile_Files::Read_Prf_File(name, pat, refl, error, message);
+  if (!error && pat.npts < 1) {
+    error = true;
+    message = "ERROR: no points in the profile file";
+  }
   if (error) {
     message = (message.rfind("ERROR 00", 0) == 0 ? "PRF File not found: " : "Unknown PRF Format: ") + name +
               "\r" + message;
     return;
   }
-  if (!Append_Profile(S, std::move(pat), std::move(refl))) {
+  if (S.PRF_Profile_Loaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles) {
+    // One profile result at a time: the new one replaces it, or is dropped.
+    auto& shown = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
+    const std::string question = "The main window contain a PRF profile:\n\n" + text::rtrim(shown.File_Name) +
+                                 "\n\nDo you want overwrite this profile?";
+    if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Exclamation, 2, question, "Warning") == 1) {
+      S.ProfilePat[static_cast<std::size_t>(S.ProfilePRFactive - 1)] = std::move(pat);
+      shown = std::move(refl);
+    }
+  } else if (!Append_Profile(S, std::move(pat), std::move(refl))) {
     error = true;
     message = "Cancelled";
     return;
   }
   Add_Recent_File(S, name);
+  if (S.ProfilePRFactive == 0) S.ProfilePRFactive = S.nperfiles;
+  S.PRF_Profile_Loaded = true;
 }
 
 std::string Recent_Files_Path(const Plot_State& S) {
@@ -116,8 +167,10 @@ int Data_Format_Of_Extension(const std::string& extension) {
 
 namespace {
 
+}  // namespace
+
 // Dialog 104: the format of the files; 0 when cancelled.
-int ask_data_format() {
+int Ask_Data_Format() {
   static const int buttons[] = {1002, 1003, 1004, 1005, 1006, 1007, 1008,
                                 1009, 1010, 1011, 1599, 1601, 1600, 1602};
   if (!wkit::WDialogLoad(104)) return 0;
@@ -134,6 +187,8 @@ int ask_data_format() {
   return code;
 }
 
+namespace {
+
 bool load_one(Plot_State& S, const std::string& path, int code) {
   Diffraction_Pattern pat;
   std::string why;
@@ -143,7 +198,9 @@ bool load_one(Plot_State& S, const std::string& path, int code) {
   }
   PRF_Reflections refl;
   refl.File_Name = platform::file_name_part(path);
+  // Kept with its folder from the root, so that a saved buffer file finds it.
   refl.Directory = platform::folder_part(path);
+  if (refl.Directory.empty() || refl.Directory[0] != '/') refl.Directory = platform::current_directory() + "/" + refl.Directory;
   while (refl.Directory.size() > 1 && refl.Directory.back() == '/') refl.Directory.pop_back();
   refl.Kind = "DATA";
   refl.Num_Phases = 1;
@@ -169,35 +226,95 @@ bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat,
   return false;
 }
 
+bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& banks, std::vector<std::string>& why) {
+  banks.assign(7, Diffraction_Pattern{});
+  why.clear();
+  int n = 7;
+  try {
+    PF::Read_Multiple_Patterns(path, banks, n, std::string("ISIS"));
+  } catch (const std::exception& e) {
+    PF::ERR_Patt = true;
+    PF::ERR_Patt_Mess = e.what();
+  }
+  const std::string name = platform::file_name_part(path);
+  if (PF::ERR_Patt) {
+    banks.clear();
+    why.push_back("ERROR in file: " + name + "\r" + text::strip(PF::ERR_Patt_Mess));
+    return false;
+  }
+  banks.resize(static_cast<std::size_t>(std::clamp(n, 0, 7)));
+  // A bank that fails a check is left out; the others are kept.
+  std::vector<Diffraction_Pattern> kept;
+  for (auto& b : banks) {
+    if (b.npts < 1) why.push_back("ERROR in file: " + name + "\rnpts<1");
+    else if (!(b.x_min < b.x_max)) why.push_back("ERROR Opening file: " + name + "\rxmin value >= xmax value");
+    else if (!(b.x[0] < b.x[static_cast<std::size_t>(b.npts - 1)]))
+      why.push_back("ERROR Opening file: " + name + "\rx(1)>=x(npts)");
+    else kept.push_back(std::move(b));
+  }
+  banks = std::move(kept);
+  return true;
+}
+
 void Open_Data_Files(Plot_State& S, const std::string& name) {
   std::vector<std::string> names;
   if (text::strip(name).empty()) {
-    std::string chosen;
     if (!wkit::WSelectFile("Input Data File |*.dat;*.xy;*.xys;*.xye;*.gr;*.uxd;*.sub;*.udf;*.csv;*.xrdml;*.bac;"
                            "*.gsa;*.gss;*.sim|",
-                           wkit::SelectOption::MustExist, chosen, "Select data files to open"))
+                           wkit::SelectOption::MustExist | wkit::SelectOption::Multiple, names,
+                           "Select data files to open"))
       return;
-    names.push_back(chosen);
+    // Loaded from the last name chosen to the first.
+    std::reverse(names.begin(), names.end());
   } else {
     names.push_back(name);
   }
-  std::string ext = platform::file_extension(names.back());
-  int code = Data_Format_Of_Extension(ext);
-  if (code == 0) code = ask_data_format();
+  if (names.empty()) return;
+  // One format for the whole selection: from the extension of the last name chosen.
+  int code = Data_Format_Of_Extension(platform::file_extension(names.front()));
+  if (code == 0) code = Ask_Data_Format();
   if (code == 0) return;
-  if (code == 14) {
-    Error_Message(S, "ISIS multi-bank files are not available in this build");
-    return;
-  }
+  S.Data_Format_Code = code;
+  const int before = S.nperfiles;
   for (const auto& n : names) {
     if (!platform::file_exists(n)) {
       Error_Message(S, "ERROR: file not found: " + n);
-      return;
+      break;
+    }
+    if (code == 14) {
+      std::vector<Diffraction_Pattern> banks;
+      std::vector<std::string> why;
+      Read_Data_Banks(n, banks, why);
+      for (const auto& w : why) Error_Message(S, w);
+      bool full = false;
+      for (auto& b : banks) {
+        if (S.nperfiles + 1 > MaxProfiles) {
+          Error_Message(S, "The maximum number of profiles has been attained!");
+          full = true;
+          break;
+        }
+        PRF_Reflections refl;
+        refl.File_Name = platform::file_name_part(n);
+        refl.Directory = platform::folder_part(n);
+        if (refl.Directory.empty() || refl.Directory[0] != '/')
+          refl.Directory = platform::current_directory() + "/" + refl.Directory;
+        while (refl.Directory.size() > 1 && refl.Directory.back() == '/') refl.Directory.pop_back();
+        refl.Kind = "DATA";
+        refl.Num_Phases = 1;
+        Append_Profile(S, std::move(b), std::move(refl));
+      }
+      if (!banks.empty()) Add_Recent_File(S, n);
+      if (full) break;
+      continue;
+    }
+    if (S.nperfiles + 1 > MaxProfiles) {
+      Error_Message(S, "The maximum number of profiles has been attained!");
+      break;
     }
     if (!load_one(S, n, code)) return;
-    S.Data_Format_Code = code;
     Add_Recent_File(S, n);
   }
+  S.Uniform_Profiles = before == 0 && S.nperfiles >= 2;
 }
 
 void Open_Command_Line_File(Plot_State& S) {
@@ -226,6 +343,137 @@ void Open_Command_Line_File(Plot_State& S) {
     Info_Box(S, "Cardomex-2006",
              "ERROR: Unkown Data File format\r" + name + "\rThe files read have the extensions " + known);
   }
+}
+
+}  // namespace cardomex
+
+namespace cardomex {
+
+namespace {
+
+bool header_line(const std::string& line, std::string& title) {
+  const std::string t = text::ltrim(line);
+  if (t.empty()) return false;
+  if (t[0] == '!' || t[0] == '#') return true;
+  if (t.rfind("COMMENT", 0) == 0) {
+    title = t.size() > 8 ? t.substr(8, 50) : std::string();
+    return true;
+  }
+  if (t.rfind("TITLE", 0) == 0) {
+    title = t.size() > 6 ? t.substr(6, 50) : std::string();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Read_Buffer_File(const std::string& path, std::vector<std::string>& files, std::string& title, bool& has_title) {
+  files.clear();
+  has_title = false;
+  PF::Pattern_Unit unit;
+  if (!unit.open(path)) return false;
+  const std::string dir = platform::folder_part(path);
+  std::string line;
+  bool header = true;
+  while (unit.read(line)) {
+    line = text::rtrim(line.substr(0, std::min<std::size_t>(line.size(), 256)));
+    std::string t;
+    if (header && header_line(line, t)) {
+      if (text::ltrim(line).rfind("COMMENT", 0) == 0 || text::ltrim(line).rfind("TITLE", 0) == 0) {
+        title = text::rtrim(t);
+        has_title = true;
+      }
+      continue;
+    }
+    header = false;
+    if (text::strip(line).empty()) break;
+    const auto sep = line.find_last_of('/');
+    // A bare name (or one after a lone leading separator) lies beside the buffer file.
+    if (sep == std::string::npos) files.push_back(dir + line);
+    else if (sep == 0) files.push_back(dir + line.substr(1));
+    else files.push_back(line);
+  }
+  return true;
+}
+
+void Load_Buffer_File(Plot_State& S, const std::string& name) {
+  std::string path = text::rtrim(name);
+  if (path.empty() && !wkit::WSelectFile("Buffer Data File (*.buf)|*.buf|", wkit::SelectOption::MustExist, path,
+                                         "Load Buffer Data File"))
+    return;
+  if (!platform::file_exists(path) &&
+      wkit::WMessageBox(wkit::BoxButtons::OkCancel, wkit::BoxIcon::Exclamation, 1, "File doesn't exist...",
+                        "File doesn't exist") == 2)
+    return;
+  Add_Recent_File(S, path);
+  const int code = Ask_Data_Format();
+  if (code == 0) return;
+  S.Data_Format_Code = code;
+  std::vector<std::string> files;
+  std::string title;
+  bool has_title = false;
+  if (!Read_Buffer_File(path, files, title, has_title)) {
+    Error_Message(S, "Unable to read buffer file " + path);
+    return;
+  }
+  if (has_title) S.Prefs.G2D_TitleMulti = title;
+  const int before = S.nperfiles;
+  for (const auto& f : files) {
+    if (S.nperfiles >= MaxProfiles) {
+      Error_Message(S, "The maximum number of profiles has been attained!");
+      S.Uniform_Profiles = before == 0 && S.nperfiles >= 2;
+      return;
+    }
+    std::printf(" Reading file: %s\n", text::strip(f).c_str());
+    Diffraction_Pattern pat;
+    std::string why;
+    if (!Read_Data_File(f, code, pat, why)) {
+      // The files of this buffer are given up; the profiles loaded before stay.
+      Error_Message(S, "ERROR Opening file: " + text::strip(f) + "\r" + why);
+      S.ProfilePat.resize(static_cast<std::size_t>(before));
+      S.ProfilePRF.resize(static_cast<std::size_t>(before));
+      S.Selection_Marks.resize(static_cast<std::size_t>(before));
+      S.nperfiles = before;
+      S.Uniform_Profiles = false;
+      return;
+    }
+    const auto comm = pat.title.find("COMM");
+    if (comm != std::string::npos) pat.title = pat.title.substr(comm + 4);
+    PRF_Reflections refl;
+    refl.File_Name = platform::file_name_part(f);
+    refl.Directory = platform::folder_part(f);
+    while (refl.Directory.size() > 1 && refl.Directory.back() == '/') refl.Directory.pop_back();
+    refl.Kind = "DATA";
+    refl.Num_Phases = 1;
+    if (!Append_Profile(S, std::move(pat), std::move(refl))) break;
+  }
+  S.Uniform_Profiles = before == 0 && S.nperfiles >= 2;
+}
+
+std::string Buffer_File_Text(const Plot_State& S) {
+  std::string body;
+  for (int i = 0; i < S.nperfiles; ++i) {
+    const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
+    if (text::strip(r.Kind) != "DATA") continue;
+    const std::string dir = text::rtrim(r.Directory);
+    body += (dir.empty() ? std::string() : dir + S.Config.Path_Separator) + text::rtrim(r.File_Name) + "\n";
+  }
+  return body;
+}
+
+void Save_Buffer_File(Plot_State& S) {
+  std::string path;
+  if (!wkit::WSelectFile("Buffer Data File (*.buf)|*.buf|", wkit::SelectOption::Save, path, "Save Buffer Data File"))
+    return;
+  path = text::rtrim(path);
+  if (path.empty()) return;
+  if (platform::file_extension(path).empty()) path += ".buf";
+  if (platform::file_exists(path) &&
+      wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Stop, 2, "The file exist,\nDo you want overwrite it?",
+                        "Over Write BUF file?") != 1)
+    return;
+  if (!platform::replace_file(path, Buffer_File_Text(S))) Error_Message(S, "Unable to write buffer file!\r" + path);
 }
 
 }  // namespace cardomex

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "lib/io/pattern_files/pattern_files.h"
+#include "lib/io/peak_files/peak_files.h"
 #include "lib/io/profile_files/profile_files.h"
+#include "plot/plot_pik.h"
 
 namespace wkit {
 struct Message;
@@ -45,13 +47,93 @@ struct Plot_Program_Config {
   unsigned Colour1 = 130 + 256 * 200 + 65536 * 130, Colour2 = 255 * 65536;
 };
 
+// ---- Preferences (the preferences file, 59 lines in nine sections).
+// Colours are red + 256 green + 65536 blue.
+struct Profile_Style {
+  int LineColour = 0, LineStyle = 0, LineWidth = 1, MarkerColour = 0, MarkerType = 2, MarkerSize = 5;
+  bool MatchColour = true;
+  bool operator==(const Profile_Style&) const = default;
+};
+struct Text_Style {
+  int Colour = 0, Position = 3, Font = 1, Style = 1, Size = 12;
+  bool operator==(const Text_Style&) const = default;
+};
+struct Curve_Style {
+  int Colour = 0, LineStyle = 0, LineWidth = 1, MarkerType = 2, MarkerSize = 5;
+  bool operator==(const Curve_Style&) const = default;
+};
+struct Preferences {
+  int MainWin_Width = 800, MainWin_Height = 500;
+  int MainWin_BackColour = 130 + 256 * 200 + 65536 * 130, MainWin_ForeColour = 255 * 65536;
+  bool MainWin_ExitFlag = true;
+  bool Env_AlwaysSaveContext = false, Env_InternalEditor = true;
+  std::string Env_SuitePath, Env_TextEditor, Env_WebBrowser, Env_PdfReader, Env_CifViewer, Env_PsViewer,
+      Env_Compression, Env_MainProgramExe, Env_ConsolePrefix;
+  std::array<Profile_Style, 12> Profile_Styles{};
+  std::string G2D_TitleSingle, G2D_TitleMulti;
+  int G2D_BackColour = 0, G2D_ForeColour = 0;
+  std::array<Text_Style, 3> G2D_Text{};
+  Text_Style G2D_Legend{};  // Colour unused
+  std::array<Text_Style, 2> G2D_Scale{};  // Position holds the format
+  int ExclRegion_Colour = 0;
+  bool ExclRegion_Show = true, ExclRegion_MatchFore = true, ExclRegion_IgnoreSides = false;
+  bool AxisY_HideNegative = true;
+  Curve_Style PRF_Calc{}, PRF_Diff{};
+  int PRF_Refl_Colour = 0, PRF_Refl_Width = 1;
+  bool PRF_Refl_LiveMode = false;
+  std::string Contour_Title;
+  int Contour_BackColour = 0, Contour_ForeColour = 0, Contour_MinZColour = 0, Contour_MaxZColour = 0;
+  int Contour_Type = 1, Contour_Granularity = 20, Contour_Levels = 30;
+  std::array<int, 20> Contour_Colours{};
+  std::string G3D_Title;
+  int G3D_BackColour = 0;
+  std::string Surf_Title;
+  int Surf_BackColour = 0, Surf_LatticeColour = 0, Surf_MinZColour = 0, Surf_MaxZColour = 0, Surf_Type = 1;
+  int QV_BackColour = 0, QV_ForeColour = 0, QV_Colour3 = 0;
+  bool QV_Flag = true;
+  bool operator==(const Preferences&) const = default;
+};
+
+// The lists that the editing tools change by mouse.
+struct Detected_Peak {
+  float position = 0, height = 0, width = 0;
+};
+struct Fit_Peak {
+  float position = 0, height = 0;
+  bool first = false;
+  float left_half = 0, half_level = 0, fwhm = 0;
+  bool second = false;
+};
+struct Fit_Range_Points {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool lower_set = false, upper_set = false;
+};
+inline constexpr int MaxEditPoints = 300;
+
 // The view limits of the 2-D plot, in plot units.
 struct View {
   float x_min = 0, x_max = 1, y_min = 0, y_max = 1;
 };
 
+// The quick-view window: the readable profile files of one directory.
+struct Quick_View {
+  int Window = -1;
+  std::string Directory;
+  std::vector<std::string> Names, Temperatures;
+  int Position = 0;  // from 1
+  int Count() const { return static_cast<int>(Names.size()); }
+  Diffraction_Pattern Pattern;  // the file on show
+  PRF_Reflections Reflections;
+  View Home, Shown;
+  bool Band = false;
+  float Band_X = 0, Band_Y = 0;
+};
+
 struct Plot_State {
   Plot_Program_Config Config;
+  Quick_View QV;
+  bool QV_Open = false;
+  Preferences Prefs;
   std::string Command_Line_File;
   bool Have_Size_Arguments = false;
   std::vector<Diffraction_Pattern> ProfilePat;  // the profile list: entry n of one
@@ -67,7 +149,24 @@ struct Plot_State {
   bool Zooming = false;
   float Zoom_X = 0, Zoom_Y = 0;  // graphics units
   bool Zoom_Drawn = false;
+  // Editing tools: 0 none, 1 profile fitting, 2 peak detection, 3 background, 4 calculation.
+  int Edit_Mode = 0;
+  bool Insert_Peak = false, Delete_Peak = false, Insert_Point = false, Delete_Point = false;
+  std::vector<Detected_Peak> Detected_Peaks;
+  std::vector<TELK_Peak_Files::Background_Point> Background_Points;
+  std::vector<Fit_Peak> Fit_Peak_List;
+  Fit_Range_Points Fit_Range;
+  Peak_Fit_Parameters Pik;  // the peak-fit parameter set
+  // The gestures of the special mouse modes (MoveMode 1 to 5), graphics units.
+  struct Drag_State {
+    bool active = false, inside = false, pivot_set = false, positive = true;
+    float x0 = 0, y0 = 0;                        // last pointer, plot units (drag)
+    float gx0 = 0, gy0 = 0, gx1 = 0, gy1 = 0;  // start and end of a band or arrow
+  } Drag;
+  std::vector<int> Selection_Marks;  // 1: the profile is selected (new profiles are)
   int Data_Format_Code = 0;
+  bool Uniform_Profiles = false;
+  bool Raw_Efficiency_Correction = false;  // the choice of dialog 158  // a series loaded from a buffer file into an empty list
   bool Exit_Requested = false;
   bool Recent_Files_Damaged = false;  // keeps the damaged file as it is
   std::vector<std::string> Shown_Boxes;  // texts of the boxes shown (for the run log)
@@ -77,6 +176,23 @@ struct Plot_State {
 void init_configure(Plot_State& S);
 void Read_Directory_Settings(Plot_State& S);
 
+// ---- Preferences file
+// The graphics defaults, the profile styles and the two environment switches.
+void Init_Plot_Titles(Plot_State& S);
+// The main-window values and environment texts from the start-up configuration.
+void Init_Environment_Preferences(Plot_State& S);
+// The main-window size and colours, suite path and tools of the preferences.
+void Apply_Preferences(Plot_State& S);
+// status -1 until every line was read, then 0; message names the line that failed.
+void Read_Preferences_File(Plot_State& S, const std::string& path, int& status, std::string& message);
+// mode "global" or "local"; written whole (a temporary file, then a rename).
+void Write_Preferences_File(const Plot_State& S, int& status, std::string& message, const std::string& mode);
+std::string Preferences_File_Text(const Plot_State& S);
+// Dialog 115: the environment and the PRF switches, Apply, the two saves
+// and the load of the local file.
+void Preferences_Dialog(Plot_State& S);
+std::string Preferences_Path(const Plot_State& S, const std::string& mode);
+
 // ---- Command line: the file (quotes dropped), then width and height.
 void Read_Command_Line(Plot_State& S, const std::vector<std::string>& args);
 
@@ -84,6 +200,12 @@ void Read_Command_Line(Plot_State& S, const std::vector<std::string>& args);
 void Clear_All_Profiles(Plot_State& S);
 // Appends a pair; false with the limit message when the list is full.
 bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl);
+// Entries 1..nperfiles reordered by their keys (order 1 ascending, 2
+// descending, any other nothing); equal keys and NaN keep their order; the
+// keys move with the entries.
+void Sort_Profile_List(Plot_State& S, int order, std::vector<float>& keys);
+// The x, y and ycalc arrays of `pat` cut to its own npts from the newest entry.
+void Load_Pattern_From_List(const Plot_State& S, Diffraction_Pattern& pat);
 void Open_Prf_File(Plot_State& S, const std::string& name, bool& error, std::string& message);
 // A blank name asks for the files in a selector.
 void Open_Data_Files(Plot_State& S, const std::string& name);
@@ -91,6 +213,9 @@ void Add_Recent_File(Plot_State& S, const std::string& path);
 // Reads one data file in the format of `code` (1 to 13); false with the
 // message of the box (file, what was wrong, the format tried).
 bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat, std::string& why);
+// The banks of an ISIS multi-bank file that pass the checks, with the
+// messages of those that do not; false when the file cannot be read.
+bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& banks, std::vector<std::string>& why);
 // The recent-files list, cardomex.mlf in the settings folder (~/.qmx): five
 // lines, "-" for none.  A damaged file (more than five lines, a line longer
 // than 200 characters or holding control characters) is refused with its
@@ -104,9 +229,47 @@ const std::vector<std::string>& Data_Format_Words();
 // Opens the command-line file by its extension (start-up step 17).
 void Open_Command_Line_File(Plot_State& S);
 
+// ---- Raw data files of the multidetector instruments
+// Detectors by the name: ".d70" 70, ".d20" 20, any other 50.
+int Raw_Detector_Count(const std::string& name);
+// One profile per detector, titled from the list place `first` on; false
+// with the message when a line cannot be read (nothing is returned).
+bool Read_Multidetector_File(const std::string& name, int detectors, bool ignore_efficiency,
+                             std::vector<Diffraction_Pattern>& pats, std::vector<PRF_Reflections>& refls, int first,
+                             std::string& message);
+void Open_Raw_Data_File(Plot_State& S, const std::string& name);
+
+// ---- Buffer files: lists of data files read in one format.
+int Ask_Data_Format();  // dialog 104; 0 when cancelled
+// The files a buffer file lists (bare names beside it) and its title line.
+bool Read_Buffer_File(const std::string& path, std::vector<std::string>& files, std::string& title, bool& has_title);
+void Load_Buffer_File(Plot_State& S, const std::string& name);  // blank: chosen in a selector
+std::string Buffer_File_Text(const Plot_State& S);
+void Save_Buffer_File(Plot_State& S);
+
+// ---- Pattern exports (File > Export)
+// Decimals of the free format from the largest resampled intensity.
+int Free_Format_Decimals(float largest);
+// The profile resampled on an equal step (cubic spline), at least 2 points.
+bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& name);
+// The points of [xmin, xmax] less the background a x + b.
+bool Write_Xys_Export(const Diffraction_Pattern& p, const std::string& name, float xmin, float xmax, float a, float b);
+void Save_Free_Format_File(Plot_State& S);
+void Save_Xys_File(Plot_State& S);
+
+// ---- Quick-view window
+void Open_QuickView_Window(Plot_State& S);
+void Plot_QuickView(Plot_State& S, View limits);
+void Ihand_QuickView(Plot_State& S, const wkit::Message& m);
+
 // ---- Drawing
 void Draw_Empty_Window(const Plot_State& S);
 void Plot_ReMake(Plot_State& S);
+// ln y above 1, else 0: the intensities of the logarithmic plot.
+std::vector<float> Log_Intensities(const Diffraction_Pattern& p);
+// The title drawn: the multi-profile title, the single title of the
+// preferences (five characters or more), else the profile's without its cell.
+std::string Plot_Title(const Plot_State& S);
 void Plot_Refresh(Plot_State& S);
 void Focus_Plot(Plot_State& S);
 // Plot units of a pointer given in graphics units (the plot frame 0..1200 x 0..800).
@@ -116,7 +279,37 @@ void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y
 void Register_Tables();
 void Reset_Menus(Plot_State& S);
 void Set_Menus_Profiles(Plot_State& S);
+void Set_Menus_Graph2D(Plot_State& S, bool log = false);
+void Set_Menus_Edit_Mode(Plot_State& S, int mode);
+void Set_Menus_Graph3D(Plot_State& S);
+void Set_Menus_Graph3DSurf(Plot_State& S);
+void Set_Menus_Graph2DContour(Plot_State& S);
+void Set_Menus_Graph2DContour_Log(Plot_State& S);
+
+// ---- Special mouse modes: 1 drag the plot, 2 excluded region, 3 offset,
+// 4 scale y, 5 scale x; changes to profiles only after confirmation.
+bool Mouse_Special_Mode(Plot_State& S, const wkit::Message& m);  // false: not in such a mode
+bool Move_Mode_Command(Plot_State& S, int command);              // false: not such a command
+void Shift_Profiles(Plot_State& S, float dx, float dy);           // the selected profiles
+void Scale_Profiles(Plot_State& S, float factor, bool on_x);
+
+// ---- Peaks and background points by mouse (a click at x, y in plot units)
+void Mouse_Fit_Peaks(Plot_State& S, float x, float y, bool tof);
+void Mouse_Peak_Point(Plot_State& S, float x, float y, bool insert, bool remove);
+void Mouse_Background_Point(Plot_State& S, float x, float y, bool insert, bool remove);
+// The click of the edit mode.
+void Edit_Click(Plot_State& S, float x, float y);
+// The commands of the editing tools; false for a command that is none of them.
+bool Edit_Command(Plot_State& S, int command);
+// Background points file (.bgr) and peak files; "Cancelled" is not shown.
+void Save_Background_File(Plot_State& S, bool& error, std::string& message);
+void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std::string& message);
+// The first profile's file with its folder, and its instrument word.
+std::string First_Profile_File(const Plot_State& S);
 void Ihand_WinRoot(Plot_State& S, const wkit::Message& m);
+// Entry `entry` (from 1) of the program table with its argument as one
+// element of the argument vector; a box when it is not installed.
+void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument);
 void Error_Message(Plot_State& S, const std::string& text);
 void Info_Box(Plot_State& S, const std::string& title, const std::string& text);
 // Says plainly that a command of the menus is not in this build.
@@ -131,6 +324,7 @@ enum Command : int {
   Cmd_Exit = 40005,
   Cmd_Focus = 40021,
   Cmd_Graph2D = 40027,
+  Cmd_Graph2D_Log = 40226,
   Cmd_Recent1 = 40038,
   Cmd_About = 40018,
   Cmd_Left = 40106,

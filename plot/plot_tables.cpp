@@ -26,7 +26,7 @@ std::vector<MenuItem> main_menu() {
   return {
       popup("&File",
             {item(40014, "Open Pattern file (*.dat)", {}, "Ctrl+O"), item(40016, "Open Rietveld/Profile file (*.prf)"),
-             item(40015, "Open Buffer file (*.buf)"), item(40157, "Open Raw Data file (D1A, D2B)"),
+             item(40015, "Open Buffer file (*.buf)"), item(40157, "Open Raw Data file (multidetector)"),
              item(40212, "Open Numor File (ILL)"), item(40211, "Open ILL Instrument + Numors"),
              item(40210, "View Header Numor..."),
              popup("Export", {item(40208, "Free Format File (.dat)"), item(40209, "XY / XYS Data File (.xys)")}),
@@ -106,7 +106,11 @@ void Register_Tables() {
                              b(40021, "Focus"), b(40106, "Left"), b(40109, "Right"), b(40133, "All left"),
                              b(40116, "All right"), b(40118, "Go Up"), b(40119, "Go Down"),
                              b(40136, "Contract graph"), b(40137, "Expand graph"), sep, b(40019, "Reset"),
-                             b(40005, "Exit")}}});
+                             b(40005, "Exit")}},
+                           {30105,
+                            24,
+                            {b(40127, "Select directory"), sep, b(40103, "Previous file"), b(40131, "Next file"), sep,
+                             b(40126, "Set PRF file to Main Window"), sep, b(40114, "Close QuickView PRF window")}}});
   // Format of the data file (dialog 104): the radio buttons in the order of the format table.
   using wkit::FieldKind;
   auto radio = [](int id, const std::string& t) {
@@ -120,7 +124,100 @@ void Register_Tables() {
       radio(1600, "Variable Time (Inst. 11)"), radio(1602, "ISIS (Inst. 14)")};
   fields.push_back({.id = 1, .kind = FieldKind::PushButton, .caption = "OK"});
   fields.push_back({.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel"});
-  wkit::register_dialogs({{104, "Format of the data file", {{1, "Format of data file:"}}, fields}});
+  // Export Data as *.xys (dialog 183): the x window and a linear background.
+  std::vector<wkit::DialogField> xys{
+      {.id = 1674, .kind = FieldKind::Real, .caption = "Xmin ="},
+      {.id = 1681, .kind = FieldKind::Real, .caption = "Xmax =", .same_row = true},
+      {.id = 1690, .kind = FieldKind::Label, .caption = "Subtract a linear background"},
+      {.id = 1691, .kind = FieldKind::Label, .caption = "Backg=  A  *  X  +  B"},
+      {.id = 1685, .kind = FieldKind::Real, .caption = "A"},
+      {.id = 1686, .kind = FieldKind::Real, .caption = "B", .same_row = true},
+      {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
+      {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
+  // Input parameters for TREOR (dialog 168).
+  auto real = [](int id, const std::string& t) { return wkit::DialogField{.id = id, .kind = FieldKind::Real, .caption = t}; };
+  std::vector<wkit::DialogField> treor{
+      {.id = 1603, .kind = FieldKind::String, .caption = "Title", .group = 1, .width = 50},
+      {.id = 1604, .kind = FieldKind::RadioButton, .caption = "Theta Bragg (\u00ba)", .radio_group = 1},
+      {.id = 1605, .kind = FieldKind::RadioButton, .caption = "2Theta angle (\u00ba)", .radio_group = 1},
+      {.id = 1606, .kind = FieldKind::RadioButton, .caption = "d- spacing (A)", .radio_group = 1},
+      real(1607, "Cell edge max (A):"), real(1608, "Vol_max (A**3):"), real(1609, "Beta_max (\u00ba):"),
+      real(1611, "Wavelength (A):"), real(1610, "Zero shift:"), real(1613, "F.O.M.:"),
+      {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
+      {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
+  // Preferences (dialog 115): the environment and the PRF switches.
+  auto text_field = [](int id, const std::string& t, int width) {
+    return wkit::DialogField{.id = id, .kind = FieldKind::String, .caption = t, .group = 1, .width = width};
+  };
+  auto check = [](int id, const std::string& t, int group) {
+    return wkit::DialogField{.id = id, .kind = FieldKind::CheckBox, .caption = t, .group = group};
+  };
+  std::vector<wkit::DialogField> prefs{
+      text_field(1232, "Path Zandrovi", 50), text_field(1563, "Zandrovi exe", 30),
+      check(1235, "Always save context", 1), text_field(1233, "Text editor", 50),
+      check(1236, "Use internal text editor", 1), text_field(1234, "Web navigator", 50),
+      text_field(1387, "PDF reader", 50), text_field(1389, "CIF viewer", 50), text_field(1391, "PS viewer", 50),
+      text_field(1645, "Compression", 50), text_field(1576, "Prefix command for invoking console programs", 30),
+      check(1394, "Show exclude regions", 2), check(1396, "Match color with foreground", 2),
+      check(1395, "Ignore exclude region at sides", 2), check(1397, "Hide negative values", 2),
+      check(1260, "Enable Live mode  Reflexions", 2),
+      {.id = 1, .kind = FieldKind::PushButton, .caption = "Apply"},
+      {.id = 2, .kind = FieldKind::PushButton, .caption = "Exit", .same_row = true},
+      {.id = 1076, .kind = FieldKind::PushButton, .caption = "Save global preferences", .same_row = true},
+      {.id = 1321, .kind = FieldKind::PushButton, .caption = "Save local pref.", .same_row = true},
+      {.id = 1393, .kind = FieldKind::PushButton, .caption = "Load local pref.", .same_row = true}};
+  auto check1 = [](int id, const std::string& t, bool same = false) {
+    return wkit::DialogField{.id = id, .kind = FieldKind::CheckBox, .caption = t, .same_row = same};
+  };
+  auto radio2 = [](int id, const std::string& t) {
+    return wkit::DialogField{.id = id, .kind = FieldKind::RadioButton, .caption = t, .radio_group = 2};
+  };
+  std::vector<wkit::DialogField> marbix{
+      {.id = 1386, .kind = FieldKind::String, .caption = "", .group = 1, .width = 30},
+      {.id = 1384, .kind = FieldKind::Integer, .caption = "# of lines used"},
+      radio2(1020, "Theta Bragg"), radio2(1021, "2-theta angle"), radio2(1023, "d-spacing"), radio2(1022, "Q specified"),
+      check1(1360, "Cubic"), check1(1361, "Tetragonal", true), check1(1362, "Hexagonal", true),
+      check1(1363, "Orthorhombic"), check1(1364, "Monoclinic", true), check1(1365, "Triclinic", true),
+      real(1366, ": Amax (A)"), real(1367, ": Bmax (A)"), real(1368, ": Cmax (A)"), real(1369, ": BEmin (o)"),
+      real(1370, ": BEmax (o)"), real(1371, ": VOLmin (A3)"), real(1372, ": VOLmax (A3)"),
+      real(1373, ": Wavelength (A)"), real(1374, ": Mol. weight (g)"), real(1375, ": Density (g/cm3)"),
+      real(1376, ": Density error"), real(1377, ": Data absolute error (EPS)"),
+      real(1378, ": Lower figure of merit (FOM)"),
+      {.id = 1379, .kind = FieldKind::Integer, .caption = ": # Max. impurity lines (eg. 3 or -3)"},
+      check1(1380, "A priori search of zero shift"), check1(1381, "Zero shift refinement"),
+      check1(1593, "Marbix06 option"),
+      {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
+      {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
+  wkit::register_dialogs({{104, "Format of the data file", {{1, "Format of data file:"}}, fields},
+                          {115, "Preferences", {{1, " Zandrovi Suite context"}, {2, "Profile PRF"}}, prefs},
+                          {183, "Export Data as *.xys", {}, xys},
+                          {168, "Input paramaters for TREOR", {{1, "Title"}}, treor},
+                          {150, "Input parameters for MARBIX", {{1, "Title"}}, marbix},
+                          {167, "Input parameters for ITO", {},
+                           {{.id = 1594, .kind = FieldKind::String, .caption = "Title", .width = 50},
+                            real(1598, "Wavelength (A):"), real(1602, "zero shift:"),
+                            {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
+                            {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}}},
+                          {164, "Input parameters for QORVEX", {},
+                           {{.id = 1565, .kind = FieldKind::String, .caption = "Title", .width = 80},
+                            {.id = 1566, .kind = FieldKind::String, .caption = "Lattice Type", .width = 80},
+                            {.id = 1567, .kind = FieldKind::String, .caption = "Cell Parameters", .width = 80},
+                            {.id = 1568, .kind = FieldKind::String, .caption = "Tolerance (TOF/2theta)", .width = 80},
+                            {.id = 1569, .kind = FieldKind::String, .caption = "K range (kxmin,kxmax, ...)", .width = 80},
+                            {.id = 1570, .kind = FieldKind::String, .caption = "Number of Points (Na* Nb* Nc*)", .width = 80},
+                            {.id = 1575, .kind = FieldKind::String, .caption = "Wavelength (CW) / Dtt1(TOF)", .width = 80},
+                            {.id = 1571, .kind = FieldKind::RadioButton, .caption = "Short Output", .radio_group = 1},
+                            {.id = 1572, .kind = FieldKind::RadioButton, .caption = "Long Output", .radio_group = 1},
+                            {.id = 1573, .kind = FieldKind::RadioButton, .caption = "No output of intermediate calculations",
+                             .radio_group = 1},
+                            {.id = 1574, .kind = FieldKind::CheckBox, .caption = "Search only special k-vectors"},
+                            {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
+                            {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}}},
+                          {158, "Raw Data (Efficiency Correction)", {},
+                           {{.id = 1525, .kind = FieldKind::RadioButton, .caption = "Correct for Efficiency", .radio_group = 1},
+                            {.id = 1526, .kind = FieldKind::RadioButton, .caption = "DO NOT correct for Efficiency",
+                             .radio_group = 1},
+                            {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"}}}});
 }
 
 }  // namespace cardomex

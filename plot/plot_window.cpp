@@ -18,10 +18,11 @@ namespace {
 // Commands whose Parts this build carries out; every other item says so.
 bool built(int c) {
   switch (c) {
-    case Cmd_Open_Data: case Cmd_Open_Prf: case Cmd_Reset: case Cmd_Exit: case Cmd_Focus: case Cmd_Graph2D:
+    case Cmd_Open_Data: case Cmd_Open_Prf: case Cmd_Reset: case Cmd_Exit: case Cmd_Focus: case Cmd_Graph2D: case Cmd_Graph2D_Log:
     case Cmd_About: case Cmd_Left: case Cmd_Right: case Cmd_All_Left: case Cmd_All_Right: case Cmd_Go_Up:
     case Cmd_Go_Down: case Cmd_Contract: case Cmd_Expand: case 40038: case 40067: case 40068: case 40069:
-    case 40070: case 40117: case 40108: case 40129: case 40134: case 40142: return true;
+    case 40070: case 40030: case 40033: case 40128: case 40132: case 40107: case 40082: case 40085: case 40084: case 40086:
+    case 40076: case 40121: case 40156: case 40157: case 40009: case 40015: case 40208: case 40209: case 40117: case 40108: case 40129: case 40134: case 40142: return true;
     default: return false;
   }
 }
@@ -38,15 +39,30 @@ void update_recent_files_menu(const Plot_State& S) {
   }
 }
 
+// A recent file reopened by its extension (either case): profile results,
+// buffer files and the data files the program reads.
 void open_by_extension(Plot_State& S, const std::string& name) {
-  const std::string ext = text::lower(platform::file_extension(name));
+  if (text::strip(name).empty()) {
+    Error_Message(S, "Bad name: len_trim=0");
+    return;
+  }
+  const std::string ext = text::lower(platform::file_extension(text::rtrim(name)));
+  if (ext.empty()) {
+    Error_Message(S, "Bad name: without extension\r" + name);
+    return;
+  }
+  static const std::string data = ".dat .xy .xys .xye .bac .gss .gsa .uxd .udf .csv .xrdml .sim .jcp";
   if (ext == ".prf" || ext == ".xrf") {
     bool error = false;
     std::string message;
     Open_Prf_File(S, name, error, message);
     if (error && text::strip(message) != "Cancelled") Error_Message(S, message);
-  } else {
+  } else if (ext == ".buf") {
+    Load_Buffer_File(S, name);
+  } else if ((data + " ").find(ext + " ") != std::string::npos) {
     Open_Data_Files(S, name);
+  } else {
+    Error_Message(S, "Unknown file extension " + name + "\rThe files read have the extensions .prf .xrf .buf " + data);
   }
 }
 
@@ -78,9 +94,11 @@ std::string stem_file(const Plot_State& S, const std::string& ending) {
   return platform::file_exists(f) ? f : std::string();
 }
 
+}  // namespace
+
 // Entry `entry` (from 1) of the program table, from the suite directory or
 // else the PATH, with its argument as one element of the argument vector.
-void start_suite_program(Plot_State& S, int entry, const std::string& argument) {
+void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument) {
   const std::string name = S.Config.Program_Table[static_cast<std::size_t>(entry - 1)];
   const std::string in_suite = S.Config.Suite_Directory + "/" + name;
   std::vector<std::string> argv;
@@ -95,6 +113,40 @@ void start_suite_program(Plot_State& S, int entry, const std::string& argument) 
   if (!r.ok) Error_Message(S, "The program " + name + " cannot be started: " + r.error);
 }
 
+namespace {
+
+// An outside tool of the configuration (its words as the program and its
+// options) with the document or address as one more element of the vector.
+void start_tool(Plot_State& S, const std::string& tool, const std::string& document) {
+  std::vector<std::string> argv;
+  for (std::size_t a = 0, b; a < tool.size(); a = b + 1) {
+    b = tool.find(' ', a);
+    if (b == std::string::npos) b = tool.size();
+    if (b > a) argv.push_back(tool.substr(a, b - a));
+  }
+  if (argv.empty()) {
+    Error_Message(S, "No program is set for this command (see the preferences)");
+    return;
+  }
+  if (!document.empty()) argv.push_back(document);
+  if (!platform::program_on_path(argv[0]) && !platform::file_exists(argv[0])) {
+    Error_Message(S, "The program " + argv[0] + " is not installed (not on the PATH)");
+    return;
+  }
+  const auto r = platform::start_program(argv);
+  if (!r.ok) Error_Message(S, "The program " + argv[0] + " cannot be started: " + r.error);
+}
+
+// A document of the suite's folder opened with a tool.
+void open_document(Plot_State& S, const std::string& tool, const std::string& name) {
+  const std::string path = S.Config.Suite_Directory + "/" + name;
+  if (S.Config.Suite_Directory.empty() || !platform::file_exists(path)) {
+    Error_Message(S, "The document " + name + " is not in the suite directory " + S.Config.Suite_Directory);
+    return;
+  }
+  start_tool(S, tool, path);
+}
+
 void exit_sequence(Plot_State& S) {
   S.Config.Last_Directory = platform::current_directory();
   // Kept where the start-up reads it back: the settings directory.
@@ -106,6 +158,7 @@ void exit_sequence(Plot_State& S) {
 
 void command(Plot_State& S, int c) {
   if (c < 40002 || c > 40227) return;
+  if (Edit_Command(S, c) || Move_Mode_Command(S, c)) return;
   if (!built(c)) {
     Not_Available(S, c);
     return;
@@ -129,12 +182,21 @@ void command(Plot_State& S, int c) {
     }
     case Cmd_Reset:
       Clear_All_Profiles(S);
+      S.Detected_Peaks.clear();
+      S.Background_Points.clear();
+      S.Fit_Peak_List.clear();
+      S.Fit_Range = {};
       Reset_Menus(S);
       Draw_Empty_Window(S);
       break;
     case Cmd_Exit: exit_sequence(S); break;
-    case Cmd_Focus:
     case Cmd_Graph2D:
+    case Cmd_Graph2D_Log:
+      if (S.nperfiles > 0) Set_Menus_Graph2D(S, c == Cmd_Graph2D_Log);
+      Focus_Plot(S);
+      Plot_Refresh(S);
+      break;
+    case Cmd_Focus:
       Focus_Plot(S);
       Plot_Refresh(S);
       break;
@@ -148,11 +210,39 @@ void command(Plot_State& S, int c) {
       Plot_ReMake(S);
       break;
     }
-    case 40117: start_suite_program(S, 2, S.Config.Last_Control_File); break;
-    case 40129: start_suite_program(S, 4, stem_file(S, ".tkr")); break;
-    case 40142: start_suite_program(S, 5, ""); break;
-    case 40134: start_suite_program(S, 6, stem_file(S, ".inp")); break;
-    case 40108: start_suite_program(S, 3, stem_file(S, "1.ykvx")); break;
+    case 40009: Save_Buffer_File(S); break;
+    case 40157: {
+      std::string path;
+      if (wkit::WSelectFile("Raw data of the multidetector instruments (*.d50, *.d70, *.d20)|*.d50;*.d70;*.d20|All "
+                            "files|*|",
+                            wkit::SelectOption::MustExist, path, "Select RawData file to open"))
+        Open_Raw_Data_File(S, path);
+      Plot_ReMake(S);
+      break;
+    }
+    case 40015:
+      Load_Buffer_File(S, "");
+      Plot_ReMake(S);
+      break;
+    case 40208: Save_Free_Format_File(S); break;
+    case 40209: Save_Xys_File(S); break;
+    case 40033: Preferences_Dialog(S); break;
+    case 40030: Open_QuickView_Window(S); break;
+    case 40128: start_tool(S, S.Config.Terminal, ""); break;
+    case 40132: start_tool(S, S.Config.File_Explorer, platform::current_directory()); break;
+    case 40107: start_tool(S, S.Config.Text_Editor, ""); break;
+    case 40082: open_document(S, S.Config.Text_Editor, "zandrovi.ins"); break;
+    case 40085: open_document(S, S.Config.Pdf_Reader, "Zandrovi_Manual.pdf"); break;
+    case 40084: open_document(S, S.Config.Web_Browser, "zdvr_frame.htm"); break;
+    case 40086: open_document(S, S.Config.Pdf_Reader, "Manual_Lumidor.pdf"); break;
+    case 40076: open_document(S, S.Config.Text_Editor, "cardomex-2006_news.txt"); break;
+    case 40121: open_document(S, S.Config.Text_Editor, "zdvk.inf"); break;
+    case 40156: open_document(S, S.Config.Web_Browser, "Zandrovi_News.htm"); break;
+    case 40117: Start_Suite_Program(S, 2, S.Config.Last_Control_File); break;
+    case 40129: Start_Suite_Program(S, 4, stem_file(S, ".tkr")); break;
+    case 40142: Start_Suite_Program(S, 5, ""); break;
+    case 40134: Start_Suite_Program(S, 6, stem_file(S, ".inp")); break;
+    case 40108: Start_Suite_Program(S, 3, stem_file(S, "1.ykvx")); break;
     default: pan(S, c); break;
   }
   update_recent_files_menu(S);
@@ -162,6 +252,7 @@ void command(Plot_State& S, int c) {
 // button), back to the whole pattern (right button).
 void mouse(Plot_State& S, const wkit::Message& m) {
   if (S.nperfiles == 0 || S.Plot_Mode == "none") return;
+  if (Mouse_Special_Mode(S, m)) return;
   float x = 0, y = 0;
   Pointer_To_Plot(S, m.x, m.y, x, y);
   const auto& v = S.Shown;
@@ -204,6 +295,10 @@ void mouse(Plot_State& S, const wkit::Message& m) {
     Pointer_To_Plot(S, S.Zoom_X, S.Zoom_Y, x1, y1);
     if (std::fabs(x1 - x) > 0.002f && std::fabs(y1 - y) > 0) {
       S.Shown = {std::min(x1, x), std::max(x1, x), std::min(y1, y), std::max(y1, y)};
+    } else if (std::fabs(x1 - x) <= 0.002f && S.Plot_Mode == "calculation") {
+      // A click: the action of the editing tool, where the button went down.
+      const bool valid = x1 >= v.x_min && x1 <= v.x_max && y1 >= v.y_min && y1 <= v.y_max;
+      if (valid) Edit_Click(S, x1, y1);
     }
     Plot_Refresh(S);
   }
@@ -230,16 +325,6 @@ void Not_Available(Plot_State& S, int c) {
   Info_Box(S, "Cardomex-2006",
            "\"" + (what.empty() ? "Command " + std::to_string(c) : what) + "\" is not available in this build");
 }
-
-void Reset_Menus(Plot_State& S) {
-  S.Plot_Mode = "calculation";
-  S.MoveMode = 0;
-  S.Zooming = false;
-  wkit::WCursorShape(wkit::CursorShape::Arrow);
-  for (int part : {1, 2, 3, 4, 5}) show_status(part, " ");
-}
-
-void Set_Menus_Profiles(Plot_State& S) { S.Plot_Mode = "single"; }
 
 void Ihand_WinRoot(Plot_State& S, const wkit::Message& m) {
   switch (m.kind) {
@@ -268,10 +353,23 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
   init_configure(S);
   S.Command_Line_File = file;
   Read_Directory_Settings(S);
-  // 7-9. The preferences file (defaults when there is none) and the window size.
-  const std::string home = platform::get_env("HOME").value_or("");
-  const std::string prefs = home + "/.qmx/" + S.Config.Preferences_File_Name;
+  // 6-9. Defaults, then the preferences file when there is one; a damaged
+  // file is named with its line, left as it is, and the defaults hold.
+  Init_Environment_Preferences(S);
+  Init_Plot_Titles(S);
+  const std::string prefs = Preferences_Path(S, "global");
   const bool have_prefs = platform::file_exists(prefs);
+  int prefs_status = 0;
+  std::string prefs_message;
+  if (have_prefs) {
+    Read_Preferences_File(S, prefs, prefs_status, prefs_message);
+    if (prefs_status != 0) {
+      Init_Environment_Preferences(S);
+      Init_Plot_Titles(S);
+    } else {
+      Apply_Preferences(S);
+    }
+  }
   if (sized) S.Config.Main_Width = arg_w, S.Config.Main_Height = arg_h;
   // 10-13. The main window, its status bar of five parts, menu and toolbar.
   Register_Tables();
@@ -294,25 +392,31 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
     Info_Box(S, "Loading preferences file",
              "WARNING: No preferences file.\rDefault preferences will be used\rGo to <Options> menu, click on "
              "<Preferences>\rand then on <Save global preferences>");
-  else
+  else if (prefs_status != 0)
     Info_Box(S, "Loading preferences file",
-             "ERROR: loading preferences file.\r" + prefs +
-                 ": preferences files are not read by this build\rDefault preferences will be used");
+             "ERROR: loading preferences file.\r" + text::strip(prefs_message) + "\rDefault preferences will be used");
   if (S.Recent_Files_Damaged)
     Error_Message(S, "The recent-files list is damaged and is left as it is:\r" + recent_error);
   // 16-17. Empty window, then the file of the command line.
   Clear_All_Profiles(S);
   Reset_Menus(S);
   Draw_Empty_Window(S);
-  wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
-  wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
-  wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
   Open_Command_Line_File(S);
   update_recent_files_menu(S);
   // The message loop: every message of the main window to its handler.
   while (!S.Exit_Requested) {
     const wkit::Message m = wkit::wait_message();
-    if (m.window == 0) Ihand_WinRoot(S, m);
+    // The quick-view window's toolbar commands come without its window.
+    const bool qv_command = m.kind == wkit::MessageKind::Command &&
+                            (m.value1 == 40103 || m.value1 == 40114 || m.value1 == 40126 || m.value1 == 40127 ||
+                             m.value1 == 40131);
+    if (qv_command) {
+      if (S.QV_Open) Ihand_QuickView(S, m);
+    } else if (m.window == 0) {
+      Ihand_WinRoot(S, m);
+    } else if (S.QV_Open && m.window == S.QV.Window) {
+      Ihand_QuickView(S, m);
+    }
   }
   wkit::WindowClose();
   return 0;

@@ -81,6 +81,15 @@ TEST(PlatformFiles, DirectoriesAndExistence) {
   EXPECT_NE(err.find("missing"), std::string::npos);
 }
 
+TEST(PlatformFiles, FilesWithAnExtension) {
+  TempDir d;
+  for (const char* n : {"b.prf", "a.prf", "c.PRF", "d.xrf", "e.prf.bak"}) ASSERT_TRUE(platform::replace_file(d / n, "x\n"));
+  ASSERT_TRUE(platform::make_directory(d / "dir.prf"));
+  EXPECT_EQ(platform::files_with_extension(d.path(), ".prf"), (std::vector<std::string>{"a.prf", "b.prf"}));
+  EXPECT_EQ(platform::files_with_extension(d.path(), ".xrf"), (std::vector<std::string>{"d.xrf"}));
+  EXPECT_TRUE(platform::files_with_extension(d / "missing", ".prf").empty());
+}
+
 TEST(PlatformFiles, CopyAndDelete) {
   TempDir d;
   std::string data(200000, 'q');

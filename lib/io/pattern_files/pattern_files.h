@@ -156,9 +156,10 @@ void Calc_Background_Points(Diffraction_Pattern& pat, int p, int w, std::optiona
 void Purge_Noisy_Points(Diffraction_Pattern& pat, int& noisy, bool report = false);
 
 // ---- Writers (the file is replaced whole)
+// The intensities as integers (I8), or with `decimals` decimals (F8.d).
 void Write_Pattern_Free(const std::string& filename, Diffraction_Pattern& pat,
                         const std::vector<bool>* excluded = nullptr, std::optional<float> xlow = std::nullopt,
-                        std::optional<float> xhigh = std::nullopt);
+                        std::optional<float> xhigh = std::nullopt, std::optional<int> decimals = std::nullopt);
 void Write_Pattern_FL2(const std::string& filename, Diffraction_Pattern& pat,
                        const std::vector<bool>* excluded = nullptr, std::optional<float> xlow = std::nullopt,
                        std::optional<float> xhigh = std::nullopt, bool with_sigma = false);

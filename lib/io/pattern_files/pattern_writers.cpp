@@ -24,8 +24,9 @@ struct Range {
 Range written_range(const Diffraction_Pattern& pat, std::optional<float> xlow, std::optional<float> xhigh) {
   Range r{0, pat.npts - 1};
   if (pat.npts >= 1) {
+    // A window that holds no point writes none.
     if (xlow) {
-      r.i1 = 0;
+      r.i1 = pat.npts;
       for (int i = 0; i < pat.npts; ++i)
         if (pat.x[i] >= *xlow) {
           r.i1 = i;
@@ -33,7 +34,7 @@ Range written_range(const Diffraction_Pattern& pat, std::optional<float> xlow, s
         }
     }
     if (xhigh) {
-      r.i2 = pat.npts - 1;
+      r.i2 = -1;
       for (int i = pat.npts - 1; i >= 0; --i)
         if (pat.x[i] <= *xhigh) {
           r.i2 = i;
@@ -92,7 +93,7 @@ bool write_file(const std::string& filename, const std::function<bool(std::ostre
 }  // namespace
 
 void Write_Pattern_Free(const std::string& filename, Diffraction_Pattern& pat, const std::vector<bool>* excluded,
-                        std::optional<float> xlow, std::optional<float> xhigh) {
+                        std::optional<float> xlow, std::optional<float> xhigh, std::optional<int> decimals) {
   detail::clear_error();
   const Range r = written_range(pat, xlow, xhigh);
   const std::vector<float> y = written_y(pat, excluded, r);
@@ -107,7 +108,8 @@ void Write_Pattern_Free(const std::string& filename, Diffraction_Pattern& pat, c
     std::string line;
     int k = 0;
     for (int i = r.i1; i <= r.i2; ++i) {
-      fortran_io::append_I(line, fortran_io::nint(y[i]), 8);
+      if (decimals) fortran_io::append_F(line, y[i], 8, *decimals);
+      else fortran_io::append_I(line, fortran_io::nint(y[i]), 8);
       if (++k == 10) {
         o << line << "\n";
         line.clear();

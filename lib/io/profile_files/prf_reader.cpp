@@ -26,8 +26,10 @@ void Init_Diffraction_Pattern(Diffraction_Pattern& pat) { pat = Diffraction_Patt
 
 float Position_Shift(float x, float z, float c1, float c2, bool tof) {
   if (tof) return z;
+  // The main program's shift: the sine term follows sin 2theta (its writer
+  // adds SySin sin 2theta to every reflection position it writes).
   const float half = x * 0.5f * static_cast<float>(M_PI / 180.0);
-  return z + c1 * std::cos(half) + c2 * std::sin(half);
+  return z + c1 * std::cos(half) + c2 * std::sin(2.0f * half);
 }
 
 int Pack_Reflection_Code(int phase, int wavelength, int h, int k, int l) {
@@ -325,6 +327,408 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
 
 }  // namespace
 
+namespace {
+
+// The number after the first ":" of a line.
+bool count_after_colon(const std::string& line, int& n) {
+  const auto c = line.find(':');
+  if (c == std::string::npos) return false;
+  n = 0;
+  return fortran_io::read_list(std::string_view(line).substr(c + 1), {&n}).status == 0;
+}
+
+// Fitted-peak file (.xrf): three header lines, then the peak points (with
+// position, intensity, width and eta of the peak) and the other points.
+bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections& r, std::string& why) {
+  std::string l3, l4, l5, l6;
+  if (!unit.read(l3, 256)) return why = "ERROR: Reading line 3 in XRF file", false;
+  pat.scat_var = "2Theta";
+  pat.legend_y = "Intensity (arb.units)";
+  if (const auto s = l3.find("Scattering Variable:"); s != std::string::npos)
+    pat.scat_var = text::ltrim(l3.substr(s + 20)).substr(0, 20);
+  if (text::rtrim(pat.scat_var) == "Distance") pat.legend_x = "Distance (Pixels)";
+  if (!unit.read(l4, 256)) return why = "ERROR: Reading line 4 in XRF file containing npts", false;
+  int n = 0, npk = 0;
+  if (l4.find(':') == std::string::npos) return why = "ERROR: Reading npts in XRF file, ':' is missing!", false;
+  if (!count_after_colon(l4, n)) return why = "ERROR: Reading npts in XRF file", false;
+  unit.read(l5, 256);
+  if (l5.find(':') == std::string::npos) return why = "ERROR: Reading npeaks in XRF file, ':' is missing!", false;
+  if (!count_after_colon(l5, npk)) return why = "ERROR: Reading npeaks in XRF file", false;
+  unit.read(l6, 256);
+  if (n < 1) return why = "ERROR: Reading npts in XRF file: no points", false;
+  if (npk < 0) return why = "ERROR: Reading npeaks in XRF file", false;
+  const auto N = static_cast<std::size_t>(n), NP = static_cast<std::size_t>(npk);
+  pat.npts = n;
+  pat.x.assign(N, 0.0f);
+  pat.y.assign(N, 0.0f);
+  pat.y_calc.assign(N, 0.0f);
+  pat.background.assign(N, 0.0f);
+  pat.sigma.assign(N, 0.0f);
+  pat.wavelengths[0] = pat.wavelengths[1] = 1.0f;
+  r.Num_Phases = 1;
+  r.Num_Reflections = npk;
+  r.Num_Excluded = 0;
+  r.Phase_Num_Kvecs.assign(1, 0);
+  r.Refl_Code.assign(NP, 0);
+  r.Refl_Kvec.assign(NP, 0);
+  r.Refl_Phase.assign(NP, 1);
+  r.Refl_Position.assign(NP, 0.0f);
+  r.Refl_Label.assign(NP, std::string());
+  std::string line;
+  for (std::size_t i = 0; i < N; ++i) {
+    auto bad = [&] {
+      why = "ERROR: Reading numeric line #" + fortran_io::write_I(static_cast<long long>(i + 1), 6) + " in XRF file";
+      return false;
+    };
+    if (!unit.read(line, 200)) return bad();
+    float unused = 0, inten = 0, width = 0, eta = 0;
+    if (i < NP) {
+      const auto st = fortran_io::read_list(line, {&pat.x[i], &pat.y[i], &pat.y_calc[i], &unused, &pat.background[i],
+                                                   &r.Refl_Position[i], &unused, &inten, &width, &eta});
+      if (st.status != 0 || st.count < 10) return bad();
+      const auto paren = line.find('(');
+      const std::string text_part = paren == std::string::npos ? std::string() : text::rtrim(line.substr(paren)).substr(0, 60);
+      r.Refl_Label[i] = " " + text_part + " Int.:" + fortran_io::write_F(inten, 10, 1) + " Fwhm:" +
+                        fortran_io::write_F(width, 8, 2) + " Eta:" + fortran_io::write_F(eta, 7, 3);
+    } else {
+      const auto st = fortran_io::read_list(line, {&pat.x[i], &pat.y[i], &pat.y_calc[i], &unused, &pat.background[i]});
+      if (st.status != 0 || st.count < 5) return bad();
+    }
+  }
+  pat.x_min = pat.x.front();
+  pat.x_max = pat.x.back();
+  pat.y_max = std::max(*std::max_element(pat.y.begin(), pat.y.end()), *std::max_element(pat.y_calc.begin(), pat.y_calc.end()));
+  pat.y_min = std::min(*std::min_element(pat.y.begin(), pat.y.end()), *std::min_element(pat.y_calc.begin(), pat.y_calc.end()));
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+void reflection_arrays(PRF_Reflections& r, std::size_t n) {
+  r.Refl_Code.assign(n, 0);
+  r.Refl_Kvec.assign(n, 0);
+  r.Refl_Phase.assign(n, 1);
+  r.Refl_Position.assign(n, 0.0f);
+  r.Refl_Label.assign(n, std::string());
+}
+
+// Integrated intensities against sin(theta)/lambda, one mark per reflection.
+bool read_integrated_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections& r, std::string& why) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (unit.read(line)) lines.push_back(line);
+  const std::size_t n = lines.size();
+  pat.npts = static_cast<int>(n);
+  pat.x.assign(n, 0.0f), pat.y.assign(n, 0.0f), pat.y_calc.assign(n, 0.0f), pat.sigma.assign(n, 0.0f);
+  pat.background.assign(n, 0.0f);
+  pat.sigma_is_variance = false;
+  r.Num_Phases = 1;
+  r.Phase_Num_Kvecs.assign(1, 0);
+  r.Num_Reflections = static_cast<int>(n);
+  reflection_arrays(r, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    float unused = 0;
+    int h = 0, k = 0, l = 0;
+    const auto st = fortran_io::read_list(lines[i], {&pat.x[i], &pat.y[i], &pat.y_calc[i], &pat.sigma[i], &unused, &h, &k, &l});
+    if (st.status != 0 || st.count < 8) {
+      why = "ERROR: Reading the integrated intensity of line " + std::to_string(i + 3);
+      return false;
+    }
+    r.Refl_Position[i] = pat.x[i];
+    r.Refl_Label[i] = " (" + fortran_io::write_I(h, 3) + fortran_io::write_I(k, 3) + fortran_io::write_I(l, 3) +
+                      ") ph:" + fortran_io::write_I(1, 2);
+    r.Refl_Code[i] = Pack_Reflection_Code(1, 1, h, k, l);
+  }
+  if (n >= 1) {
+    pat.x_min = *std::min_element(pat.x.begin(), pat.x.end());
+    pat.x_max = *std::max_element(pat.x.begin(), pat.x.end());
+    pat.y_max = std::max(*std::max_element(pat.y.begin(), pat.y.end()), *std::max_element(pat.y_calc.begin(), pat.y_calc.end()));
+    pat.y_min = *std::min_element(pat.y.begin(), pat.y.end());
+    pat.scat_var = "mono";
+    r.Kind = "MONO";
+  }
+  return true;
+}
+
+// The distances of the pairs files: counted first, then read.
+void read_pairs_files(const std::vector<std::string>& files, PRF_Reflections& r) {
+  auto header = [](Pattern_Unit& u, std::vector<int>& counts) {
+    std::string l1, l2, l3, c;
+    if (!u.read(l1) || !u.read(l2)) return false;
+    const auto colon = l2.find(':');
+    int K = 0;
+    if (colon == std::string::npos || fortran_io::read_list(std::string_view(l2).substr(colon + 1), {&K}).status != 0)
+      return false;
+    u.read(l3);
+    counts.clear();
+    for (int j = 0; j < K; ++j) {
+      int m = 0;
+      if (!u.read(c) || fortran_io::read_list(std::string_view(c).substr(0, std::min<std::size_t>(c.size(), 8)), {&m}).status != 0)
+        return false;
+      counts.push_back(std::max(m, 0));
+    }
+    return true;
+  };
+  std::size_t total = 0;
+  for (const auto& f : files) {
+    Pattern_Unit u;
+    std::vector<int> counts;
+    if (text::strip(f).empty() || !u.open(f) || !header(u, counts)) continue;
+    for (int m : counts) total += static_cast<std::size_t>(m);
+  }
+  r.Num_Reflections = static_cast<int>(total);
+  reflection_arrays(r, total);
+  std::size_t at = 0;
+  int used = 0;
+  for (std::size_t p = 0; p < files.size(); ++p) {
+    Pattern_Unit u;
+    std::vector<int> counts;
+    if (text::strip(files[p]).empty() || !u.open(files[p]) || !header(u, counts)) continue;
+    ++used;
+    std::string l, name;
+    float num = 0, d = 0, v = 0;
+    int mult = 0;
+    for (std::size_t j = 0; j < counts.size(); ++j) {
+      u.read(l);
+      if (u.read(name)) {
+        name = text::ltrim(name.substr(0, std::min<std::size_t>(name.size(), 60)));
+        name = name.substr(0, name.find(' '));
+      }
+      u.read(l);
+      for (int c = 0; c < counts[j] && at < total; ++c, ++at) {
+        if (u.read(l)) fortran_io::read_list(l, {&num, &d, &v, &mult});  // an unreadable line keeps the last values
+        r.Refl_Position[at] = d;
+        r.Refl_Phase[at] = static_cast<int>(p + 1);
+        r.Refl_Code[at] = static_cast<int>(j + 1);
+        r.Refl_Label[at] = " d=" + fortran_io::write_F(d, 8, 4) + " " + name + " mult=" + fortran_io::write_I(mult, 4);
+      }
+    }
+  }
+  r.Num_Phases = total >= 1 ? static_cast<int>(files.size()) : 1;
+  (void)used;
+}
+
+// G(R) observed and calculated, one mark per distance of the pairs files.
+bool read_pair_distribution_kind(Pattern_Unit& unit, const std::string& name, Diffraction_Pattern& pat,
+                                 PRF_Reflections& r, std::string& why) {
+  std::vector<std::string> pairs;
+  std::string line;
+  bool have = unit.read(line);
+  while (have && line.find("Pairs") != std::string::npos) {
+    const auto colon = line.find(':');
+    std::string f = text::strip(colon == std::string::npos ? line : line.substr(colon + 1));
+    // A name without its folder lies beside the profile file when it is there.
+    const auto sep = name.find_last_of('/');
+    if (!f.empty() && f[0] != '/' && sep != std::string::npos && platform::file_exists(name.substr(0, sep + 1) + f))
+      f = name.substr(0, sep + 1) + f;
+    if (pairs.size() < 16) pairs.push_back(f);
+    have = unit.read(line);
+  }
+  const auto colon = have ? line.find(':') : std::string::npos;
+  int N = 0;
+  if (colon == std::string::npos || fortran_io::read_list(std::string_view(line).substr(colon + 1), {&N}).status != 0 || N < 1)
+    return false;
+  const auto n = static_cast<std::size_t>(N);
+  pat.x.assign(n, 0.0f), pat.y.assign(n, 0.0f), pat.y_calc.assign(n, 0.0f), pat.sigma.assign(n, 0.0f);
+  pat.background.assign(n, 0.0f);
+  pat.sigma_is_variance = false;
+  pat.npts = N;
+  unit.read(line);
+  unit.read(line);
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool ok = unit.read(line) &&
+                    fortran_io::read_list(line, {&pat.x[i], &pat.y[i], &pat.sigma[i], &pat.y_calc[i]}).status == 0;
+    if (!ok) {
+      pat.npts = static_cast<int>(i);
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) pat.y[i] *= 1000, pat.y_calc[i] *= 1000, pat.sigma[i] *= 1000;
+  r.Phase_Num_Kvecs.assign(16, 0);
+  if (pairs.empty()) {
+    r.Num_Reflections = 0;
+    r.Num_Phases = 1;
+  } else {
+    read_pairs_files(pairs, r);
+  }
+  if (pat.npts < 1) return false;
+  pat.x_min = *std::min_element(pat.x.begin(), pat.x.end());
+  pat.x_max = *std::max_element(pat.x.begin(), pat.x.end());
+  pat.y_max = std::max(*std::max_element(pat.y.begin(), pat.y.end()), *std::max_element(pat.y_calc.begin(), pat.y_calc.end()));
+  pat.y_min = *std::min_element(pat.y.begin(), pat.y.end());
+  pat.scat_var = "Distance";
+  r.Kind = "PRF";
+  // The points read, the others dropped from the arrays.
+  const auto kept = static_cast<std::size_t>(pat.npts);
+  for (auto* a : {&pat.x, &pat.y, &pat.y_calc, &pat.sigma, &pat.background}) a->resize(kept);
+  why.clear();
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Fixed fields of width w across as many lines as the n values need, k to a line.
+bool fixed_values(Pattern_Unit& unit, std::size_t n, std::size_t per_line, std::size_t w, std::vector<std::string>& out) {
+  out.clear();
+  std::string line;
+  while (out.size() < n) {
+    if (!unit.read(line)) return false;
+    for (std::size_t k = 0; k < per_line && out.size() < n; ++k)
+      out.push_back(k * w < line.size() ? line.substr(k * w, w) : std::string());
+  }
+  return true;
+}
+
+bool real_fields(Pattern_Unit& unit, std::size_t n, std::size_t per_line, std::size_t w, float* to) {
+  std::vector<std::string> f;
+  if (!fixed_values(unit, n, per_line, w, f)) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!fortran_io::read_F(f[i], 0, to[i])) return false;
+  return true;
+}
+
+bool int_field(std::string_view f, int& v) {
+  long long r = 0;
+  if (!fortran_io::read_I(f, r)) return false;
+  v = static_cast<int>(r);
+  return true;
+}
+
+// The older fixed-column profile file (second line "3111").
+bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections& r, std::string& why) {
+  std::string l;
+  float thmax = 0, thmin = 0, step = 0;
+  if (!unit.read(l) || !fortran_io::read_F(std::string_view(l).substr(0, std::min<std::size_t>(l.size(), 8)), 3, thmax) ||
+      l.size() < 24 || !fortran_io::read_F(std::string_view(l).substr(8, 8), 3, thmin) ||
+      !fortran_io::read_F(std::string_view(l).substr(16, 8), 5, step))
+    return why = "ERROR: thmax,thmin,ste,ivers", false;
+  pat.x_min = thmin, pat.x_max = thmax;
+  int P = 0, N = 0;
+  float v[5] = {0, 0, 0, 0, 0};
+  bool ok = unit.read(l) && l.size() >= 10 && int_field(std::string_view(l).substr(0, 3), P) &&
+            int_field(std::string_view(l).substr(3, 7), N);
+  for (std::size_t k = 0; ok && k < 5; ++k)
+    ok = fortran_io::read_F(10 + 10 * k < l.size() ? std::string_view(l).substr(10 + 10 * k, 10) : std::string_view(), 0, v[k]);
+  if (!ok) return why = "ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9", false;
+  if (P < 1 || P > 16) return why = "ERROR: the number of phases must be 1 to 16", false;
+  pat.wavelengths[0] = v[0], pat.wavelengths[1] = v[1];
+  const float z = v[2], c1 = v[3], c2 = v[4];
+  r.Num_Phases = P;
+  if (N < 1) return why = "ERROR: npts <= 0", false;
+  // Counts: the reflection counts, then the vector counts of the phases.
+  std::vector<int> ic(static_cast<std::size_t>(P), 0), nvk(static_cast<std::size_t>(P), 0);
+  auto first_line = [&](int phases, const char* what) {
+    if (!unit.read(l)) return why = what, false;
+    std::vector<int> vals;
+    std::size_t at = 0;
+    for (int k = 0; k < 2 * phases; ++k) {
+      const std::size_t w = k < 8 ? 5 : 3;
+      int x = 0;
+      if (!int_field(at < l.size() ? std::string_view(l).substr(at, w) : std::string_view(), x)) return why = what, false;
+      vals.push_back(x);
+      at += w;
+    }
+    for (int p = 0; p < phases; ++p) ic[static_cast<std::size_t>(p)] = vals[static_cast<std::size_t>(p)],
+                                     nvk[static_cast<std::size_t>(p)] = vals[static_cast<std::size_t>(phases + p)];
+    return true;
+  };
+  if (P <= 8) {
+    if (!first_line(P, "ERROR: reading nphases <= 8")) return false;
+  } else {
+    if (!first_line(8, "ERROR: reading nphases > 8 (Part 1)")) return false;
+    const int d = P - 8;
+    if (!unit.read(l)) return why = "ERROR: reading nphases > 8 (Part 2)", false;
+    for (int k = 0; k < 2 * d + 1; ++k) {
+      int x = 0;
+      const std::size_t at = static_cast<std::size_t>(5 * k);
+      if (!int_field(at < l.size() ? std::string_view(l).substr(at, 5) : std::string_view(), x))
+        return why = "ERROR: reading nphases > 8 (Part 2)", false;
+      if (k < d) ic[static_cast<std::size_t>(8 + k)] = x;
+      else if (k < 2 * d) nvk[static_cast<std::size_t>(8 + k - d)] = x;
+    }
+  }
+  int NR = 0, nvk_sum = 0, maxk = 0;
+  for (int p = 0; p < P; ++p) {
+    if (ic[static_cast<std::size_t>(p)] < 0 || nvk[static_cast<std::size_t>(p)] < 0) return why = "ERROR: reading nphases <= 8", false;
+    NR += ic[static_cast<std::size_t>(p)], nvk_sum += nvk[static_cast<std::size_t>(p)];
+    maxk = std::max(maxk, nvk[static_cast<std::size_t>(p)]);
+  }
+  const auto n = static_cast<std::size_t>(N), nr = static_cast<std::size_t>(NR);
+  pat.npts = N;
+  pat.x.assign(n, 0.0f), pat.y.assign(n, 0.0f), pat.y_calc.assign(n, 0.0f), pat.background.assign(n, 0.0f);
+  pat.sigma.assign(n, 0.0f);
+  r.Num_Reflections = NR;
+  r.Phase_Num_Kvecs = nvk;
+  r.Max_Kvecs = maxk;
+  r.Kvectors.assign(static_cast<std::size_t>(3 * maxk * P), 0.0f);
+  reflection_arrays(r, nr);
+  if (!real_fields(unit, n, 8, 8, pat.y.data())) return why = "ERROR: reading Yobs values", false;
+  if (!real_fields(unit, n, 8, 8, pat.y_calc.data())) return why = "ERROR: reading Ycalc values", false;
+  std::vector<std::string> f;
+  if (!fixed_values(unit, nr, 8, 10, f)) return why = "ERROR: loading reflection codes", false;
+  std::vector<int> wave(nr, 1);
+  for (std::size_t j = 0; j < nr; ++j) {
+    if (!int_field(f[j], r.Refl_Code[j])) return why = "ERROR: loading reflection codes", false;
+    const int code = r.Refl_Code[j];
+    const int t = code / (1 << 27);
+    r.Refl_Phase[j] = t >= 0 ? t : 8 - t;
+    wave[j] = static_cast<int>((static_cast<unsigned>(std::abs(code)) >> 24) % 8);
+  }
+  if (!real_fields(unit, nr, 10, 8, r.Refl_Position.data())) return why = "ERROR: loading angular positions of reflections", false;
+  if (!unit.read(l) || !int_field(std::string_view(l).substr(0, std::min<std::size_t>(l.size(), 8)), r.Num_Excluded))
+    return why = "ERROR: reading number of excluded regions", false;
+  if (r.Num_Excluded < 0 || r.Num_Excluded > Max_Excluded) return why = "ERROR: at most 100 excluded regions", false;
+  for (int e = 0; e < r.Num_Excluded; ++e) {
+    float lim[2] = {0, 0};
+    if (!real_fields(unit, 2, 2, 8, lim)) return why = "ERROR: reading excluded regions", false;
+    r.Excluded_Low[static_cast<std::size_t>(e)] = lim[0] - Position_Shift(lim[0], z, c1, c2);
+    r.Excluded_High[static_cast<std::size_t>(e)] = lim[1] - Position_Shift(lim[1], z, c1, c2);
+  }
+  if (nvk_sum != 0) {
+    for (int p = 1; p <= P; ++p)
+      for (int k = 1; k <= nvk[static_cast<std::size_t>(p - 1)]; ++k) {
+        float kv[3] = {0, 0, 0};
+        if (!real_fields(unit, 3, 3, 10, kv)) return why = "ERROR: reading propagation vectors", false;
+        for (int c = 0; c < 3; ++c) r.Kvectors[static_cast<std::size_t>(((p - 1) * maxk + (k - 1)) * 3 + c)] = kv[c];
+      }
+    if (!fixed_values(unit, nr, 24, 3, f)) return why = "ERROR: reading indices of propagation vectors", false;
+    for (std::size_t j = 0; j < nr; ++j)
+      if (!int_field(f[j], r.Refl_Kvec[j])) return why = "ERROR: reading indices of propagation vectors", false;
+  }
+  for (std::size_t j = 0; j < nr; ++j) {
+    const auto c = static_cast<unsigned>(std::abs(r.Refl_Code[j]));
+    const int l3 = static_cast<int>(c % 256) - 128, k3 = static_cast<int>((c / 256) % 256) - 128,
+              h3 = static_cast<int>((c / 65536) % 256) - 128;
+    const int ph = r.Refl_Phase[j], kv = r.Refl_Kvec[j];
+    std::string s3 = " (" + fortran_io::write_I(h3, 3) + fortran_io::write_I(k3, 3) + fortran_io::write_I(l3, 3) +
+                     ") ph:" + fortran_io::write_I(ph, 2);
+    if (kv == 0 || ph < 1 || ph > P || kv > nvk[static_cast<std::size_t>(ph - 1)]) {
+      s3 += "  Lambda: " + fortran_io::write_I(wave[j], 2);
+    } else {
+      s3 += ", nvk[";
+      for (int cc = 1; cc <= 3; ++cc) s3 += fortran_io::write_F(r.kvector(cc, kv, ph), 7, 4);
+      s3 += "]    Lambda: " + fortran_io::write_I(wave[j], 2);
+    }
+    r.Refl_Label[j] = s3;
+  }
+  float ymax = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float x0 = thmin + static_cast<float>(i) * step;
+    pat.x[i] = x0 - Position_Shift(x0, z, c1, c2);
+    if (!r.excluded(pat.x[i])) ymax = std::max({ymax, pat.y[i], pat.y_calc[i]});
+  }
+  pat.y_max = ymax;
+  pat.y_min = *std::min_element(pat.y.begin(), pat.y.end());
+  pat.scat_var = pat.x[0] <= 180.0f ? "2theta" : "TOF";
+  return true;
+}
+
+}  // namespace
+
 void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflections& refl, bool& error,
                    std::string& message) {
   Init_Diffraction_Pattern(pat);
@@ -374,10 +778,33 @@ void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
   const auto dot = name.find_last_of('.');
   if (dot != std::string::npos && name.compare(dot, 4, ".xrf") == 0) l2 = "xrft";
   const std::string head = l2.substr(0, 4);
-  if (head == "xrft" || head == "3111" || head == " Sin" || head == "# R ") {
-    message = "ERROR: " + refl.File_Name +
-              " is a fitted-peak, old fixed-column, integrated-intensity or pair-distribution profile file, "
-              "not read by this build";
+  if (head == "xrft") {
+    std::string why;
+    if (!read_fitted_peak_kind(unit, pat, refl, why)) {
+      message = why;
+      return;
+    }
+    error = false;
+    return;
+  }
+  if (head == " Sin" || head == "# R ") {
+    std::string why;
+    const bool ok = head == " Sin" ? read_integrated_kind(unit, pat, refl, why)
+                                   : read_pair_distribution_kind(unit, name, pat, refl, why);
+    if (!ok) {
+      message = why.empty() ? message : why;
+      return;
+    }
+    error = false;
+    return;
+  }
+  if (head == "3111") {
+    std::string why;
+    if (!read_old_kind(unit, pat, refl, why)) {
+      message = why;
+      return;
+    }
+    error = false;
     return;
   }
   std::string why;

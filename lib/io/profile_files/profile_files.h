@@ -53,7 +53,8 @@ struct PRF_Reflections {
 void Init_Prf_Reflections(PRF_Reflections& r);
 void Init_Diffraction_Pattern(TELK_Pattern_Files::Diffraction_Pattern& pat);
 
-// z + c1 cos(x/2) + c2 sin(x/2), angles in degrees; z alone for time of flight.
+// z + c1 cos(x/2) + c2 sin(x), x = 2theta in degrees, as the main program
+// shifts its positions; z alone for time of flight.
 float Position_Shift(float x, float z, float c1, float c2, bool tof = false);
 
 // The packed code of a reflection: q 2^27 + w 2^24 + (h+128) 2^16 + (k+128) 2^8 + (l+128),

@@ -210,3 +210,157 @@ TEST(PrfReader, LabelsOfMagneticAndVectorReflections) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace TELK_Profile_Files;
+
+TEST(PrfReader, FittedPeakFiles) {
+  const std::string body =
+      "Fit of brucite\nanything\n Scattering Variable:   Distance\n Number of points: 4\n Number of peaks : 2\n"
+      "   x  yobs  ycal ...\n"
+      " 10.0 100 98 2 10 10.05 0 1234.5 0.25 0.5 (0 0 1) first\n"
+      " 10.1 200 205 -5 11 10.15 0 777.0 0.3 0.45\n"
+      " 10.2 150 149 1 12\n 10.3 120 121 -1 13\n";
+  struct Case {
+    std::string name, second;
+    bool fitted;
+  } cases[] = {{"fit.xrf", "anything", true}, {"FIT.XRF", "xrft", true}, {"FIT.XRF", "anything", false}};
+  for (const auto& c : cases) {
+    std::string b = body;
+    b.replace(b.find("anything"), 8, c.second);
+    TELK_Pattern_Files::Diffraction_Pattern pat;
+    PRF_Reflections r;
+    bool error = true;
+    std::string message;
+    Read_Prf_File(temp_file(c.name, b), pat, r, error, message);
+    if (!c.fitted) {
+      EXPECT_TRUE(error) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(error) << message;
+    EXPECT_EQ(pat.npts, 4);
+    EXPECT_EQ(pat.scat_var, "Distance");
+    EXPECT_EQ(pat.legend_x, "Distance (Pixels)");
+    EXPECT_FLOAT_EQ(pat.y_calc[1], 205);
+    EXPECT_FLOAT_EQ(pat.background[3], 13);
+    EXPECT_FLOAT_EQ(pat.y_max, 205);
+    EXPECT_FLOAT_EQ(pat.y_min, 98);
+    ASSERT_EQ(r.Num_Reflections, 2);
+    EXPECT_FLOAT_EQ(r.Refl_Position[1], 10.15f);
+    EXPECT_EQ(r.Refl_Phase[0], 1);
+    EXPECT_EQ(r.Refl_Label[0], " (0 0 1) first Int.:    1234.5 Fwhm:    0.25 Eta:  0.500");
+    EXPECT_EQ(r.Refl_Label[1], "  Int.:     777.0 Fwhm:    0.30 Eta:  0.450");
+  }
+  struct Bad {
+    std::string body, message;
+  } bad[] = {{"t\nxrft\n 3\n Number 4\n", "ERROR: Reading npts in XRF file, ':' is missing!"},
+             {"t\nxrft\n\n Number of points: 4\n Peaks: 0\nh\n 1 2 3 4 5\n", "ERROR: Reading numeric line #     2 in XRF file"},
+             {"t\nxrft\n\n Number of points: 0\n Peaks: 0\nh\n", "ERROR: Reading npts in XRF file: no points"}};
+  for (const auto& c : bad) {
+    TELK_Pattern_Files::Diffraction_Pattern pat;
+    PRF_Reflections r;
+    bool error = false;
+    std::string message;
+    Read_Prf_File(temp_file("bad.xrf", c.body), pat, r, error, message);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(message, c.message);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace TELK_Profile_Files;
+
+TEST(PrfReader, IntegratedIntensityAndPairDistributionKinds) {
+  TELK_Pattern_Files::Diffraction_Pattern pat;
+  PRF_Reflections r;
+  bool error = false;
+  std::string message = "kept";
+  const std::string heads = " Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv\n";
+  Read_Prf_File(temp_file("int.prf", "NaCl\n" + heads + " 0.25 100.0 98.0 2.0 1.0 1 1 1 0\n 0.15 50.0 52.0 1.5 -1.3 2 0 0 0\n"),
+                pat, r, error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(r.Kind, "MONO");
+  EXPECT_EQ(pat.scat_var, "mono");
+  EXPECT_EQ(pat.npts, 2);
+  EXPECT_FLOAT_EQ(pat.x_min, 0.15f);
+  EXPECT_FLOAT_EQ(pat.y_max, 100);
+  EXPECT_FLOAT_EQ(pat.y_min, 50);
+  EXPECT_EQ(r.Refl_Label[1], " (  2  0  0) ph: 1");
+  EXPECT_EQ(r.Refl_Code[0], Pack_Reflection_Code(1, 1, 1, 1, 1));
+  Read_Prf_File(temp_file("empty_int.prf", "NaCl\n" + heads), pat, r, error, message);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(pat.npts, 0);
+  EXPECT_EQ(r.Kind, "PRF");
+  // Pair distribution: two pairs files beside the profile (one missing), G(R) times 1000.
+  temp_file("a.pairs", "x\n kinds: 2\nx\n       2\n       1\nx\n  Ni-Ni more\nx\n1 2.49 0 12\n2 3.52 0 6\nx\nNi-O\nx\n1 2.09 0 6\n");
+  const std::string body = "Ni\n# R G(R)\n Pairs file: a.pairs\n Pairs file: missing.pairs\n Points: 4\nlegend\nlegend\n"
+                           " 1.0 0.1 0.01 0.12\n 2.0 0.2 0.02 0.18\n 3.0 0.3 0.03 0.29\n";
+  Read_Prf_File(temp_file("g.prf", body), pat, r, error, message);
+  ASSERT_FALSE(error);
+  EXPECT_EQ(pat.npts, 3);  // the data end before the four points
+  EXPECT_FLOAT_EQ(pat.x_min, 0.0f);  // taken over the four places
+  EXPECT_FLOAT_EQ(pat.y[1], 200.0f);
+  EXPECT_FLOAT_EQ(pat.y_calc[2], 290.0f);
+  EXPECT_EQ(pat.scat_var, "Distance");
+  ASSERT_EQ(r.Num_Reflections, 3);
+  EXPECT_EQ(r.Num_Phases, 2);
+  EXPECT_FLOAT_EQ(r.Refl_Position[1], 3.52f);
+  EXPECT_EQ(r.Refl_Label[0], " d=  2.4900 Ni-Ni mult=  12");
+  EXPECT_EQ(r.Refl_Code[2], 2);
+  EXPECT_EQ(r.Refl_Label[2], " d=  2.0900 Ni-O mult=   6");
+  message = "kept";
+  Read_Prf_File(temp_file("g2.prf", "Ni\n# R G(R)\n no count here\n"), pat, r, error, message);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "kept");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace TELK_Profile_Files;
+
+TEST(PrfReader, OldFixedColumnFiles) {
+  // Two phases, three points from 10 to 10.04, z = 0.01; codes of (1 1 1)
+  // phase 1 and (2 0 0) phase 2 with wavelength 2; one excluded region.
+  const int c1 = Pack_Reflection_Code(1, 1, 1, 1, 1), c2 = Pack_Reflection_Code(2, 2, 2, 0, 0);
+  std::string t = "Old NaCl TEMP: 295.0\n3111 old\n  10.040  10.000  0.02000       3\n";
+  t += write_I(2, 3) + write_I(3, 7) + write_F(1.54056, 10, 5) + write_F(1.54439, 10, 5) + write_F(0.01, 10, 5) +
+       write_F(0.0, 10, 5) + write_F(0.0, 10, 5) + "\n";
+  t += write_I(1, 5) + write_I(1, 5) + write_I(0, 3) + write_I(0, 3) + "\n";  // ic 1 1, nvk 0 0
+  t += "  100.0   300.0   200.0 \n   98.0   310.0   190.0 \n";
+  t += write_I(c1, 10) + write_I(c2, 10) + "\n";
+  t += write_F(10.02, 8, 3) + write_F(10.03, 8, 3) + "\n";
+  t += write_I(1, 8) + "\n" + write_F(10.03, 8, 3) + write_F(10.05, 8, 3) + "\n";
+  TELK_Pattern_Files::Diffraction_Pattern pat;
+  PRF_Reflections r;
+  bool error = true;
+  std::string message;
+  Read_Prf_File(temp_file("old.prf", t), pat, r, error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(pat.npts, 3);
+  EXPECT_NEAR(pat.x[1], 10.01f, 1e-5);  // 10.02 less the zero shift
+  EXPECT_FLOAT_EQ(pat.x_min, 10.0f);     // as read
+  EXPECT_FLOAT_EQ(pat.y_calc[1], 310);
+  EXPECT_FLOAT_EQ(pat.y_max, 310);       // the point at 10.03 lies in the region (10.02 to 10.04)
+  EXPECT_EQ(pat.scat_var, "2theta");
+  ASSERT_EQ(r.Num_Reflections, 2);
+  EXPECT_EQ(r.Refl_Phase[1], 2);
+  EXPECT_FLOAT_EQ(r.Refl_Position[1], 10.03f);  // positions keep the file's values
+  EXPECT_EQ(r.Refl_Label[1], " (  2  0  0) ph: 2  Lambda:  2");
+  EXPECT_NEAR(r.Excluded_Low[0], 10.02f, 1e-5);
+  // Cut files name what was missing.
+  const std::pair<std::size_t, std::string> cuts[] = {{t.find("  100.0"), "ERROR: reading Yobs values"},
+                                                      {t.find(write_I(c1, 10)), "ERROR: loading reflection codes"}};
+  for (const auto& [at, says] : cuts) {
+    Read_Prf_File(temp_file("old_cut.prf", t.substr(0, at)), pat, r, error, message);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(message, says);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// Pattern exports of the File menu: the free format of instrument code 0
+// (resampled on an equal step by a cubic spline) and the XY format, both
+// written by the library's pattern writers.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "kits/wkit/wkit.h"
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+#include "plot/plot_state.h"
+
+namespace cardomex {
+
+namespace PF = TELK_Pattern_Files;
+
+namespace {
+
+// The name of a save selector, with `ending` when it holds no full stop.
+bool save_name(const std::string& filter, const std::string& ending, const std::string& box_title,
+               std::string& name) {
+  name.clear();
+  if (!wkit::WSelectFile(filter, wkit::SelectOption::Save, name, "Export Pattern File")) return false;
+  name = text::rtrim(name);
+  if (name.empty()) return false;
+  if (name.find('.') == std::string::npos) name += ending;
+  if (platform::file_exists(name) &&
+      wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Stop, 2, "The file exist,\nDo you want overwrite it?",
+                        box_title) != 1)
+    return false;
+  return true;
+}
+
+const Diffraction_Pattern* exported_profile(const Plot_State& S) {
+  if (S.nperfiles < 1) return nullptr;
+  return &S.ProfilePat.front();
+}
+
+}  // namespace
+
+int Free_Format_Decimals(float largest) {
+  const long m = std::lround(largest);
+  if (m >= 0 && m <= 99) return 4;
+  if (m >= 100 && m <= 999) return 3;
+  if (m >= 1000 && m <= 9999) return 2;
+  return 1;
+}
+
+bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& name) {
+  const int n = p.npts;
+  const float x0 = p.x.front(), x1 = p.x[static_cast<std::size_t>(n - 1)];
+  const float step = (x1 - x0) / static_cast<float>(n - 1);
+  std::vector<float> y2;
+  TELK_Math_General::Second_Derivative(p.x, p.y, n, y2);
+  PF::Diffraction_Pattern out;
+  out.title = p.title;
+  out.scat_var = p.scat_var;
+  out.npts = n;
+  out.step = step;
+  out.constant_step = true;
+  out.x.resize(static_cast<std::size_t>(n));
+  out.y.resize(static_cast<std::size_t>(n));
+  float largest = -INFINITY;
+  for (int l = 0; l < n; ++l) {
+    const auto k = static_cast<std::size_t>(l);
+    out.x[k] = x0 + static_cast<float>(l) * step;
+    TELK_Math_General::Splint(p.x, p.y, y2, n, out.x[k], out.y[k]);
+    largest = std::max(largest, out.y[k]);
+  }
+  out.x_min = x0, out.x_max = x1;
+  PF::Write_Pattern_Free(name, out, nullptr, std::nullopt, std::nullopt, Free_Format_Decimals(largest));
+  return !PF::ERR_Patt;
+}
+
+bool Write_Xys_Export(const Diffraction_Pattern& p, const std::string& name, float xmin, float xmax, float a,
+                      float b) {
+  PF::Diffraction_Pattern out = p;
+  for (int i = 0; i < out.npts; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    out.y[k] = p.y[k] - (a * p.x[k] + b);
+  }
+  PF::Write_Pattern_XYSigma(name, out, nullptr, xmin, xmax);
+  return !PF::ERR_Patt;
+}
+
+void Save_Free_Format_File(Plot_State& S) {
+  const Diffraction_Pattern* p = exported_profile(S);
+  if (!p) return;
+  std::string name;
+  if (!save_name("Free Pattern File Format (Instrm=0) (*.dat)|*.dat|", ".dat", "Overwrite DAT file?", name)) return;
+  if (p->npts < 2) {
+    Error_Message(S, "Number of Points to Save was Wrong!");
+    return;
+  }
+  if (!Write_Free_Format_Export(*p, name)) Error_Message(S, "Unable to write Free Format Pattern File!\r" + name);
+}
+
+void Save_Xys_File(Plot_State& S) {
+  const Diffraction_Pattern* p = exported_profile(S);
+  if (!p) return;
+  if (!wkit::WDialogLoad(183)) return;
+  wkit::WDialogPutReal(1674, p->x_min);
+  wkit::WDialogPutReal(1681, p->x_max);
+  wkit::WDialogPutReal(1685, 0.0);
+  wkit::WDialogPutReal(1686, 0.0);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+  double xmin = p->x_min, xmax = p->x_max, a = 0, b = 0;
+  const bool ok = wkit::dialog_exit_button() == 1;
+  if (ok) {
+    wkit::WDialogGetReal(1674, xmin);
+    wkit::WDialogGetReal(1681, xmax);
+    wkit::WDialogGetReal(1685, a);
+    wkit::WDialogGetReal(1686, b);
+  }
+  wkit::WDialogUnload(183);
+  if (!ok) return;
+  std::string name;
+  if (!save_name("XY Pattern File Format (*.xys)|*.xys|", ".xys", "Overwrite XY file?", name)) return;
+  if (!Write_Xys_Export(*p, name, static_cast<float>(xmin), static_cast<float>(xmax), static_cast<float>(a),
+                        static_cast<float>(b)))
+    Error_Message(S, "Unable to write XY Pattern File!\r" + name);
+}
+
+}  // namespace cardomex
