@@ -1,9 +1,11 @@
 // One cycle's normal-matrix accumulation: N derivative rows of P parameters,
 // 1 and 8 threads, the wide kernel (where the CPU has it) and the baseline one.
-// compare.py runs it beside scipy's ssyrk on OpenBLAS.
+// compare.py runs it beside scipy's ssyrk on OpenBLAS.  BM_Accumulate_Double:
+// the same in double precision, as the cycles of an ill-conditioned matrix.
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -11,7 +13,8 @@
 
 namespace {
 
-void BM_Accumulate(benchmark::State& state) {
+template <class T>
+void accumulate(benchmark::State& state) {
   const int n_rows = static_cast<int>(state.range(0)), p = static_cast<int>(state.range(1));
   const int threads = static_cast<int>(state.range(2));
   const bool wide = state.range(3) != 0;
@@ -23,14 +26,17 @@ void BM_Accumulate(benchmark::State& state) {
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
   std::vector<float> rows(static_cast<std::size_t>(n_rows) * p);
   for (auto& x : rows) x = u(g);
-  std::vector<float> a(static_cast<std::size_t>(p) * p), b(p);
+  std::vector<T> a(static_cast<std::size_t>(p) * p), b(p);
   // As in the cycles, one accumulator (and its workers) serves every cycle.
   Normal_Matrix::Normal_Accumulator acc(p, 1024, threads);
   acc.Use_Wide_Kernel(wide);
-  acc.Bind(a.data(), p, b.data());
+  if constexpr (std::is_same_v<T, double>)
+    acc.Bind_Double(a.data(), p, b.data());
+  else
+    acc.Bind(a.data(), p, b.data());
   for (auto _ : state) {
-    std::fill(a.begin(), a.end(), 0.0f);
-    std::fill(b.begin(), b.end(), 0.0f);
+    std::fill(a.begin(), a.end(), T(0));
+    std::fill(b.begin(), b.end(), T(0));
     for (int i = 0; i < n_rows; ++i) acc.Add_Point(&rows[static_cast<std::size_t>(i) * p], 1.0f, 0.5f);
     acc.Flush();
     benchmark::DoNotOptimize(a.data());
@@ -38,6 +44,9 @@ void BM_Accumulate(benchmark::State& state) {
   state.counters["GFLOPs"] = benchmark::Counter(static_cast<double>(n_rows) * p * (p + 1),
                                                 benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
 }
+
+void BM_Accumulate(benchmark::State& state) { accumulate<float>(state); }
+void BM_Accumulate_Double(benchmark::State& state) { accumulate<double>(state); }
 
 void sizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"N", "P", "threads", "wide"});
@@ -49,6 +58,10 @@ void sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_Accumulate)
+    ->Apply(sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Accumulate_Double)
     ->Apply(sizes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

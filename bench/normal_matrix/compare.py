@@ -72,7 +72,7 @@ def check(build):
 
 def ours(build):
     exe = os.path.join(build, "bench/normal_matrix/bench_normal_matrix")
-    out = subprocess.run([exe, "--benchmark_format=json", "--benchmark_min_time=0.000001",
+    out = subprocess.run([exe, "--benchmark_format=json", "--benchmark_filter=^BM_Accumulate/", "--benchmark_min_time=0.000001",
                           f"--benchmark_repetitions={REPEAT}"], capture_output=True, text=True, check=True)
     res = {}
     for b in json.loads(out.stdout)["benchmarks"]:

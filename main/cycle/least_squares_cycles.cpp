@@ -81,6 +81,74 @@ bool shifts_converged(const Cycle_Settings& set, const Cycle_Hooks& h, const flo
   return false;
 }
 
+// The double-precision normal equations of the cycles that need them.  The
+// profile pass accumulates into them; what the constraint and restraint hooks
+// add to RJAC and VX meanwhile is folded in before the matrix is shown or
+// solved.
+struct Double_Equations {
+  bool on = false;
+  int n = 0, ld = 0;
+  float* rjac = nullptr;
+  float* vx = nullptr;
+  std::vector<double> a, b;
+  std::vector<float> shown_a, shown_b;  // the single-precision image of the dumps
+  std::size_t at(int i, int j) const { return static_cast<std::size_t>(i) * ld + j; }
+  void start(Normal_Matrix::Normal_Accumulator& acc) {
+    a.assign(at(n, 0), 0.0);
+    b.assign(static_cast<std::size_t>(n), 0.0);
+    acc.Bind_Double(a.data(), ld, b.data());
+  }
+  void fold() {
+    if (!on) return;
+    for (int i = 0; i < n; ++i) {
+      b[i] += vx[i];
+      vx[i] = 0.0f;
+      for (int j = i; j < n; ++j) a[at(i, j)] += rjac[at(i, j)], rjac[at(i, j)] = 0.0f;
+    }
+  }
+  // The matrix and vector the dumps show.
+  const float* shown_matrix() {
+    if (!on) return rjac;
+    shown_a.assign(a.size(), 0.0f);
+    shown_b.assign(b.begin(), b.end());
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) shown_a[at(i, j)] = static_cast<float>(a[at(i, j)]);
+    return shown_a.data();
+  }
+  const float* shown_vector() const { return on ? shown_b.data() : vx; }
+};
+
+void zero_equations(float* rjac, int ld, float* vx, int n) {
+  for (int i = 0; i < n; ++i) {
+    vx[i] = 0.0f;
+    std::fill(rjac + static_cast<std::size_t>(i) * ld, rjac + static_cast<std::size_t>(i) * ld + n, 0.0f);
+  }
+}
+
+// After a single-precision pass: where the matrix is ill-conditioned for
+// single precision, the pass once more into the double-precision equations,
+// which serve this cycle and the later ones.  A vanishing diagonal is a
+// singular matrix in any precision: the solution reports it.  False when the
+// repeated pass fails.
+bool to_double_precision(int c, const Cycle_Hooks& h, Normal_Matrix::Normal_Accumulator& acc, Double_Equations& dp,
+                         std::vector<Pattern_Pass>& patterns, std::ostream& listing) {
+  if (dp.on || dp.n < 2 || !h.profile || Normal_Equations::First_Vanishing_Diagonal(dp.rjac, dp.ld, dp.n) >= 0) return true;
+  const double inflation = Normal_Equations::Largest_Variance_Inflation(dp.rjac, dp.ld, dp.n);
+  if (!(inflation > Normal_Equations::Double_Precision_Inflation)) return true;
+  dp.on = true;
+  listing << fortran_io::format("(A,I5,A,E10.2,A)",
+                                {std::string(" => Normal matrix ill-conditioned at cycle"), static_cast<long long>(c),
+                                 std::string(" (largest variance inflation"), inflation,
+                                 std::string("): accumulated and solved in double precision")})
+          << '\n';
+  zero_equations(dp.rjac, dp.ld, dp.vx, dp.n);
+  dp.start(acc);
+  for (auto& p : patterns) p.Points_With_Peaks = 0, p.Neg_G = p.Neg_L = false;
+  const bool ok = (h.repeat_profile ? h.repeat_profile : h.profile)(c, acc, patterns);
+  acc.Flush();
+  return ok;
+}
+
 }  // namespace
 
 float Global_Chi2_Of(const std::vector<Pattern_Pass>& patterns, int n, float& weighted_total,
@@ -111,14 +179,14 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
   bool width_warning = false;  // negative widths in the last profile pass
   Normal_Matrix::Normal_Accumulator acc(n, 1024, set.threads);
   acc.Bind(rjac, ld, vx);
+  Double_Equations dp;
+  dp.n = n, dp.ld = ld, dp.rjac = rjac, dp.vx = vx;
   for (int c = 1; c <= set.NCY; ++c) {
     out.Current_Cycle = c;
     say(hooks, "   ");
     say(hooks, value_line(" ===================>>> CYCLE:", c));
-    for (int i = 0; i < n; ++i) {
-      vx[i] = 0.0f;
-      std::fill(rjac + static_cast<std::size_t>(i) * ld, rjac + static_cast<std::size_t>(i) * ld + n, 0.0f);
-    }
+    zero_equations(rjac, ld, vx, n);
+    if (dp.on) dp.start(acc);
     say(hooks, "Calculation of Yi for all points + Normal Matrix & Vector...");
     for (auto& p : patterns) p.Points_With_Peaks = 0, p.Neg_G = p.Neg_L = false;
     if (hooks.profile && !hooks.profile(c, acc, patterns)) {
@@ -128,6 +196,10 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
     width_warning = width_warnings(hooks, patterns);
     acc.Flush();
     if (set.Calculation_Only) break;
+    if (!to_double_precision(c, hooks, acc, dp, patterns, listing)) {
+      out.Cycles_Failed = 1;
+      return out;
+    }
     if (n > 0) say(hooks, " Solving L.S. equations...");
     if (hooks.statistics) hooks.statistics(c, status, patterns);
     const float chi2 = Global_Chi2_Of(patterns, n, out.Weighted_Residual_Total, hooks.screen);
@@ -143,20 +215,24 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
       return out;
     }
     if (hooks.soft_constraints) hooks.soft_constraints(chi2);
+    dp.fold();
     if (set.Mat == 3) {
       listing << fortran_io::format("(/,A,I5,/)", {std::string(" => LSQ matrix and vector before inversion at cycle:"),
                                                    static_cast<long long>(c)})
               << '\n';
-      Normal_Equations::Write_Matrix_Dump(listing, rjac, ld, vx, n);
+      const float* shown = dp.shown_matrix();
+      Normal_Equations::Write_Matrix_Dump(listing, shown, ld, dp.shown_vector(), n);
     }
     if (hooks.linear_restraints) hooks.linear_restraints(chi2);
+    dp.fold();
     if (set.Mat == 2) {
       listing << fortran_io::format("(/,A,I5,/)", {std::string(" => Diagonal of LSQ matrix before inversion at cycle:"),
                                                    static_cast<long long>(c)})
               << '\n';
-      Normal_Equations::Write_Diagonal_Dump(listing, rjac, ld, n);
+      Normal_Equations::Write_Diagonal_Dump(listing, dp.shown_matrix(), ld, n);
     }
     Normal_Equations::Solution_Input in{n, rjac, ld, vx, set.NAMPAR, chi2, &previous_shift};
+    if (dp.on) in.rjac_dp = dp.a.data(), in.vx_dp = dp.b.data();
     const auto solved = Normal_Equations::Solve_Cycle(in, listing, hooks.screen ? hooks.screen : [](const std::string&) {});
     if (solved != Normal_Equations::Solution_Status::Solved) {
       out.Cycles_Failed = 1;

@@ -3,6 +3,12 @@
 // global Chi2, tests for divergence, solves, hands the shifts to the report
 // and tests for convergence.  The driver never changes a parameter itself.
 //
+// A cycle accumulates in single precision; where the normal matrix proves
+// ill-conditioned for it (Normal_Equations::Largest_Variance_Inflation above
+// Double_Precision_Inflation) the profile pass runs again accumulating in
+// double, the matrix is solved from that, and the later cycles accumulate in
+// double; the listing says so once.
+//
 // The driver reaches the profile calculation, the statistics and the report
 // through the hooks below, so that it runs the same against the whole chain
 // or a synthetic model.  RJAC is the caller's n x n block, row-major with
@@ -39,6 +45,10 @@ struct Cycle_Hooks {
   // fill Points_With_Peaks and the negative-width flags.  Returns false to
   // end the run as failed.
   std::function<bool(int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<Pattern_Pass>& patterns)> profile;
+  // The profile pass of cycle c once more with the same parameters, into acc
+  // now accumulating in double precision, without the listing and screen
+  // lines of the first pass; unset, profile runs again.
+  std::function<bool(int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<Pattern_Pass>& patterns)> repeat_profile;
   // Statistics of cycle c (the reliability sums of every pattern) with the
   // report status; fills Residual.
   std::function<void(int c, int status, std::vector<Pattern_Pass>& patterns)> statistics;

@@ -2,8 +2,11 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <ostream>
+#include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -66,7 +69,14 @@ bool wide_available() {
 
 }  // namespace
 
-bool Solve_Normal_Equations(float* a, int ld, float* b, int n, float& condition) {
+namespace {
+
+// Gauss-Jordan in double with row equilibration and partial pivoting of the
+// matrix in (leading dimension ld) and vector bin; col (when given) scales
+// rows and columns first.  The inverse goes to a, the solution to b; false
+// (nothing written) on a pivot below 1e-37.
+template <class T>
+bool gauss_jordan(const T* in, const T* bin, const double* col, float* a, int ld, float* b, int n, float& condition) {
   std::vector<double> w(static_cast<std::size_t>(n) * n), d(n), s(n);
   std::vector<int> perm(n);
   std::vector<char> used(n, 0);
@@ -74,14 +84,15 @@ bool Solve_Normal_Equations(float* a, int ld, float* b, int n, float& condition)
   for (int i = 0; i < n; ++i) {
     double big = 0.0, sum = 0.0;
     for (int j = 0; j < n; ++j) {
-      w[i * n + j] = a[i * ld + j];
-      big = std::max(big, std::fabs(w[i * n + j]));
+      w[i * n + j] = in[i * ld + j];
       sum += std::fabs(w[i * n + j]);
+      if (col) w[i * n + j] *= col[i] * col[j];
+      big = std::max(big, std::fabs(w[i * n + j]));
     }
     norm_a = std::max(norm_a, static_cast<float>(sum));
     s[i] = big > 0.0 ? big : 1.0;
     for (int j = 0; j < n; ++j) w[i * n + j] /= s[i];
-    d[i] = b[i] / s[i];
+    d[i] = (col ? bin[i] * col[i] : static_cast<double>(bin[i])) / s[i];
   }
   // Gauss-Jordan in place: the pivot row of column k is recorded in perm[k].
   const bool wide = wide_available();
@@ -111,11 +122,61 @@ bool Solve_Normal_Equations(float* a, int ld, float* b, int n, float& condition)
   // the inverse of diag(1/s) A, and that inverse times diag(1/s) is A^-1.
   for (int k = 0; k < n; ++k) {
     const double* row = &w[perm[k] * n];
-    for (int c = 0; c < n; ++c) a[k * ld + perm[c]] = static_cast<float>(row[c] / s[perm[c]]);
-    b[k] = static_cast<float>(d[perm[k]]);
+    for (int c = 0; c < n; ++c) {
+      const double v = row[c] / s[perm[c]];
+      a[k * ld + perm[c]] = static_cast<float>(col ? v * col[k] * col[perm[c]] : v);
+    }
+    b[k] = static_cast<float>(col ? d[perm[k]] * col[k] : d[perm[k]]);
   }
   condition = norm_a * largest_row_sum(a, ld, n);
   return true;
+}
+
+}  // namespace
+
+bool Solve_Normal_Equations(float* a, int ld, float* b, int n, float& condition) {
+  return gauss_jordan<float>(a, b, nullptr, a, ld, b, n, condition);
+}
+
+bool Solve_Normal_Equations(const double* ad, const double* bd, float* a, int ld, float* b, int n, float& condition) {
+  std::vector<double> col(n);
+  for (int i = 0; i < n; ++i) col[i] = 1.0 / std::sqrt(ad[i * ld + i]);
+  return gauss_jordan<double>(ad, bd, col.data(), a, ld, b, n, condition);
+}
+
+double Largest_Variance_Inflation(const float* a, int ld, int n) {
+  const double failed = std::numeric_limits<double>::infinity();
+  std::vector<double> c(n), r(static_cast<std::size_t>(n) * n, 0.0);
+  for (int i = 0; i < n; ++i) {
+    const double d = a[i * ld + i];
+    if (!(d > 0.0)) return failed;
+    c[i] = 1.0 / std::sqrt(d);
+  }
+  const auto at = [n](int i, int j) { return static_cast<std::size_t>(i) * n + j; };
+  const auto update = wide_available() ? update_wide : update_plain;
+  // S = R^T R, R upper triangular, row by row.
+  for (int i = 0; i < n; ++i) {
+    for (int j = i; j < n; ++j) r[at(i, j)] = a[i * ld + j] * c[i] * c[j];
+    for (int k = 0; k < i; ++k)
+      if (const double f = r[at(k, i)]; f != 0.0) update(&r[at(i, i)], &r[at(k, i)], f, n - i);
+    const double p = r[at(i, i)];
+    if (!(p > 0.0)) return failed;
+    const double s = 1.0 / std::sqrt(p);
+    for (int j = i; j < n; ++j) r[at(i, j)] *= s;
+  }
+  // X = R^-1 row by row from the last (upper triangular, rows of R X = I);
+  // S^-1 = X X^T, so the diagonal of S^-1 holds the squared norms of the rows.
+  std::vector<double> x(static_cast<std::size_t>(n) * n, 0.0), vif(n, 0.0);
+  for (int i = n - 1; i >= 0; --i) {
+    double* xi = &x[at(i, 0)];
+    for (int k = i + 1; k < n; ++k)
+      if (const double f = r[at(i, k)]; f != 0.0) update(xi + k, &x[at(k, k)], f, n - k);
+    const double d = 1.0 / r[at(i, i)];
+    xi[i] = d;
+    for (int j = i + 1; j < n; ++j) xi[j] *= d;
+    for (int j = i; j < n; ++j) vif[i] += xi[j] * xi[j];
+  }
+  return *std::max_element(vif.begin(), vif.end());
 }
 
 void Damp_Shift(float& t, float& u) {
@@ -126,30 +187,50 @@ void Damp_Shift(float& t, float& u) {
     u = t;
 }
 
+int First_Vanishing_Diagonal(const float* a, int ld, int n) {
+  for (int i = 0; i < n; ++i)
+    if (a[i * ld + i] < 1e-30f) return i;
+  return -1;
+}
+
+int First_Vanishing_Diagonal(const double* a, int ld, int n) {
+  for (int i = 0; i < n; ++i)
+    if (a[i * ld + i] < 1e-30) return i;
+  return -1;
+}
+
 Solution_Status Solve_Cycle(const Solution_Input& in, std::ostream& listing,
                             const std::function<void(const std::string&)>& screen, int* bad_parameter) {
   const int n = in.n;
   float* a = in.rjac;
+  double* ad = in.rjac_dp;
   for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) a[j * in.ld + i] = a[i * in.ld + j];
-  for (int i = 0; i < n; ++i) {
-    if (a[i * in.ld + i] < 1e-30f) {
-      const std::string nm = name_of(in, i);
-      listing << " ==> Singular matrix!!, problem with parameter no.:" << fortran_io::write_I(i + 1, 5) << " ->" << nm
-              << '\n';
-      screen(" ==> Singular matrix!!, problem with " + nm + " no.: " + std::to_string(i + 1));
-      screen(" Singular Matrix!! ");
-      if (bad_parameter) *bad_parameter = i + 1;
-      return Solution_Status::Singular_Diagonal;
+    for (int j = i + 1; j < n; ++j) {
+      if (ad) ad[j * in.ld + i] = ad[i * in.ld + j];
+      else a[j * in.ld + i] = a[i * in.ld + j];
     }
+  if (const int i = ad ? First_Vanishing_Diagonal(ad, in.ld, n) : First_Vanishing_Diagonal(a, in.ld, n); i >= 0) {
+    const std::string nm = name_of(in, i);
+    listing << " ==> Singular matrix!!, problem with parameter no.:" << fortran_io::write_I(i + 1, 5) << " ->" << nm
+            << '\n';
+    screen(" ==> Singular matrix!!, problem with " + nm + " no.: " + std::to_string(i + 1));
+    screen(" Singular Matrix!! ");
+    if (bad_parameter) *bad_parameter = i + 1;
+    return Solution_Status::Singular_Diagonal;
   }
   if (n == 0) {
     Condition_Number = 0.0f;
   } else if (n == 1) {
-    a[0] = 1.0f / a[0];
-    in.vx[0] *= a[0];
+    if (ad) {
+      a[0] = static_cast<float>(1.0 / ad[0]);
+      in.vx[0] = static_cast<float>(in.vx_dp[0] / ad[0]);
+    } else {
+      a[0] = 1.0f / a[0];
+      in.vx[0] *= a[0];
+    }
     Condition_Number = 1.0f;
-  } else if (!Solve_Normal_Equations(a, in.ld, in.vx, n, Condition_Number)) {
+  } else if (ad ? !Solve_Normal_Equations(ad, in.vx_dp, a, in.ld, in.vx, n, Condition_Number)
+                : !Solve_Normal_Equations(a, in.ld, in.vx, n, Condition_Number)) {
     listing << " ==> Singular matrix!!, fix some parameters!\n";
     screen(" Singular matrix!!, fix some parameters!");
     screen(" Singular Matrix!! ");

@@ -4,8 +4,10 @@
 //
 // Matrices are single-precision row-major blocks of the caller (`RJAC`):
 // element (i, j), 0-based, at a[i * ld + j]; the point routines fill only the
-// upper triangle.  Parameter numbers in messages are 1-based.  Nothing here
-// ends the program: the results tell the driver what happened and it acts.
+// upper triangle.  An ill-conditioned matrix comes in double precision in the
+// same layout and is solved from that; the results stay single precision.
+// Parameter numbers in messages are 1-based.  Nothing here ends the program:
+// the results tell the driver what happened and it acts.
 #pragma once
 
 #include <functional>
@@ -22,8 +24,31 @@ extern float Condition_Number;
 // partial pivoting.  A (n x n, full) becomes its inverse, b the solution.
 // Returns false (A and b untouched) when a pivot falls below 1e-37.
 bool Solve_Normal_Equations(float* a, int ld, float* b, int n, float& condition);
+// The same from a double-precision matrix ad and vector bd (full, leading
+// dimension ld), first scaled to a unit diagonal (columns and rows by
+// 1/sqrt(ad(i,i))); the inverse goes to a and the solution to b.  The
+// diagonal must be positive.
+bool Solve_Normal_Equations(const double* ad, const double* bd, float* a, int ld, float* b, int n, float& condition);
+
+// The largest variance inflation of the normal matrix (upper triangle of a):
+// the largest diagonal element of the inverse of the matrix scaled to a unit
+// diagonal, 1 for orthogonal columns and 1 / (1 - R^2) for the column best
+// explained by the others.  From a Cholesky factorisation in double; infinite
+// when it fails (a diagonal element or a pivot not positive).
+double Largest_Variance_Inflation(const float* a, int ld, int n);
+
+// Above this largest variance inflation the normal matrix is ill-conditioned
+// for single precision (its rounding, some 1e-7 of each element, would move
+// the solution by a good part of its standard deviations): the cycles then
+// accumulate and solve it in double.
+inline constexpr double Double_Precision_Inflation = 1e4;
 
 enum class Solution_Status { Solved, Singular_Diagonal, Singular_Pivot };
+
+// The first parameter (0-based) whose diagonal element is below 1e-30 (no
+// derivative: the matrix is singular), -1 when none.
+int First_Vanishing_Diagonal(const float* a, int ld, int n);
+int First_Vanishing_Diagonal(const double* a, int ld, int n);
 
 struct Solution_Input {
   int n = 0;
@@ -33,6 +58,10 @@ struct Solution_Input {
   const std::vector<std::string>* names = nullptr;  // NAMPAR, 0-based
   float chi2 = 0.0f;                               // the cycle's global Chi2
   std::vector<float>* previous_shift = nullptr;     // n values, kept by the driver
+  // Set: the matrix and vector accumulated in double precision (the same
+  // layout as rjac), solved from these; rjac and vx receive the results.
+  double* rjac_dp = nullptr;
+  const double* vx_dp = nullptr;
 };
 
 // Symmetry, vanishing-diagonal test, solution, scaling by max(1, Chi2) and

@@ -28,41 +28,43 @@ std::size_t block_floats(int panel) { return static_cast<std::size_t>(panel) * b
 // block b holds columns b*blk.. of every buffered point, point after point,
 // so the kernels read them in order.  Columns up to the padded width exist
 // and the padding holds zeros.
+template <class T>
 struct Tile_Job {
-  const float* w;  // rows times weights
-  const float* d;  // rows
+  const T* w;  // rows times weights
+  const T* d;  // rows
   std::size_t block;  // floats per column block (block_floats)
   int rows;
   int n, i0, i1, j0, j1;
-  float* rjac;
+  T* rjac;
   int ld;
-  const float* col(const float* base, int j) const {
+  const T* col(const T* base, int j) const {
     return base + static_cast<std::size_t>(j / blk) * block + j % blk;
   }
   // Adds an mr x nr block of sums at (ib, jb), upper triangle and tile only.
   template <int mr, int nr>
-  void add(int ib, int jb, const float (&acc)[mr][nr]) const {
+  void add(int ib, int jb, const T (&acc)[mr][nr]) const {
     for (int i = 0; i < mr && ib + i < i1; ++i) {
-      float* out = rjac + static_cast<std::size_t>(ib + i) * ld;
+      T* out = rjac + static_cast<std::size_t>(ib + i) * ld;
       for (int j = std::max(ib + i, jb); j < std::min(j1, jb + nr); ++j) out[j] += acc[i][j - jb];
     }
   }
 };
 
 // Baseline kernel: 4 x 8 blocks summed in registers, points in arrival order.
-void tile_baseline(const Tile_Job& t) {
+template <class T>
+void tile_baseline(const Tile_Job<T>& t) {
   constexpr int mr = 4, nr = 8;
   for (int ib = t.i0; ib < t.i1; ib += mr) {
     for (int jb = t.j0; jb < t.j1; jb += nr) {
       if (jb + nr <= ib) continue;  // wholly below the diagonal
-      float acc[mr][nr] = {};
-      const float* wp = t.col(t.w, ib);
-      const float* rp = t.col(t.d, jb);
+      T acc[mr][nr] = {};
+      const T* wp = t.col(t.w, ib);
+      const T* rp = t.col(t.d, jb);
       for (int p = 0; p < t.rows; ++p, wp += blk, rp += blk) {
-        float r[nr];
+        T r[nr];
         for (int j = 0; j < nr; ++j) r[j] = rp[j];
         for (int i = 0; i < mr; ++i) {
-          const float a = wp[i];
+          const T a = wp[i];
           for (int j = 0; j < nr; ++j) acc[i][j] += a * r[j];
         }
       }
@@ -74,7 +76,7 @@ void tile_baseline(const Tile_Job& t) {
 #ifdef TELK_NM_X86
 // Wide kernel: 6 x 16 blocks in twelve AVX registers with fused multiply-adds,
 // points in arrival order.
-__attribute__((target("avx2,fma"))) void tile_wide(const Tile_Job& t) {
+__attribute__((target("avx2,fma"))) void tile_wide(const Tile_Job<float>& t) {
   constexpr int mr = 6, nr = 16;
   for (int ib = t.i0; ib < t.i1; ib += mr) {
     const float* a[mr];
@@ -116,6 +118,49 @@ __attribute__((target("avx2,fma"))) void tile_wide(const Tile_Job& t) {
     }
   }
 }
+
+// The same in double: 6 x 8 blocks in twelve AVX registers.
+__attribute__((target("avx2,fma"))) void tile_wide(const Tile_Job<double>& t) {
+  constexpr int mr = 6, nr = 8;
+  for (int ib = t.i0; ib < t.i1; ib += mr) {
+    const double* a[mr];
+    for (int i = 0; i < mr; ++i) a[i] = t.col(t.w, ib + i);
+    for (int jb = t.j0; jb < t.j1; jb += nr) {
+      if (jb + nr <= ib) continue;  // wholly below the diagonal
+      const double* b = t.col(t.d, jb);
+      __m256d c00 = _mm256_setzero_pd(), c01 = c00, c10 = c00, c11 = c00, c20 = c00, c21 = c00;
+      __m256d c30 = c00, c31 = c00, c40 = c00, c41 = c00, c50 = c00, c51 = c00;
+      for (std::size_t q = 0, end = static_cast<std::size_t>(t.rows) * blk; q < end; q += blk) {
+        const __m256d x0 = _mm256_loadu_pd(b + q), x1 = _mm256_loadu_pd(b + q + 4);
+        __m256d s = _mm256_broadcast_sd(a[0] + q);
+        c00 = _mm256_fmadd_pd(s, x0, c00);
+        c01 = _mm256_fmadd_pd(s, x1, c01);
+        s = _mm256_broadcast_sd(a[1] + q);
+        c10 = _mm256_fmadd_pd(s, x0, c10);
+        c11 = _mm256_fmadd_pd(s, x1, c11);
+        s = _mm256_broadcast_sd(a[2] + q);
+        c20 = _mm256_fmadd_pd(s, x0, c20);
+        c21 = _mm256_fmadd_pd(s, x1, c21);
+        s = _mm256_broadcast_sd(a[3] + q);
+        c30 = _mm256_fmadd_pd(s, x0, c30);
+        c31 = _mm256_fmadd_pd(s, x1, c31);
+        s = _mm256_broadcast_sd(a[4] + q);
+        c40 = _mm256_fmadd_pd(s, x0, c40);
+        c41 = _mm256_fmadd_pd(s, x1, c41);
+        s = _mm256_broadcast_sd(a[5] + q);
+        c50 = _mm256_fmadd_pd(s, x0, c50);
+        c51 = _mm256_fmadd_pd(s, x1, c51);
+      }
+      const __m256d c[mr][2] = {{c00, c01}, {c10, c11}, {c20, c21}, {c30, c31}, {c40, c41}, {c50, c51}};
+      double acc[mr][nr];
+      for (int i = 0; i < mr; ++i) {
+        _mm256_storeu_pd(acc[i], c[i][0]);
+        _mm256_storeu_pd(acc[i] + 4, c[i][1]);
+      }
+      t.add(ib, jb, acc);
+    }
+  }
+}
 #endif
 
 // One point into the panel: its row into the column blocks, with and
@@ -141,17 +186,29 @@ void pack_baseline(const Point_Job& t) {
 }
 
 // The right-hand side of a panel: for every column the sum in double of
-// w r d over the points in order, added to vx in single precision.  The
+// w r d over the points in order, added to vx in its precision.  The
 // padding columns of the last block hold zeros.
-void rhs_baseline(const float* rows, std::size_t block, const float* wr, int points, int n, float* vx) {
+template <class T>
+void rhs_baseline(const T* rows, std::size_t block, const T* wr, int points, int n, T* vx) {
   for (int b = 0; b < n; b += blk) {
-    const float* c = rows + static_cast<std::size_t>(b / blk) * block;
+    const T* c = rows + static_cast<std::size_t>(b / blk) * block;
     double sum[blk] = {};
     for (int p = 0; p < points; ++p, c += blk) {
       const double w = wr[p];
       for (int k = 0; k < blk; ++k) sum[k] += w * c[k];
     }
-    for (int k = 0; k < std::min(blk, n - b); ++k) vx[b + k] += static_cast<float>(sum[k]);
+    for (int k = 0; k < std::min(blk, n - b); ++k) vx[b + k] += static_cast<T>(sum[k]);
+  }
+}
+
+// One point into a double-precision panel: w d formed in double is exact.
+void pack_double(const float* d, int n, double w, double* rows, double* wrows, std::size_t block) {
+  for (int b = 0; b < n; b += blk) {
+    const std::size_t at = static_cast<std::size_t>(b / blk) * block;
+    for (int k = 0; k < std::min(blk, n - b); ++k) {
+      rows[at + k] = d[b + k];
+      wrows[at + k] = w * d[b + k];
+    }
   }
 }
 
@@ -298,30 +355,63 @@ Normal_Accumulator::Normal_Accumulator(int n, int panel_rows, int threads)
 
 Normal_Accumulator::~Normal_Accumulator() = default;
 
+void Normal_Accumulator::Bind(float* rjac, int ld, float* vx) {
+  Flush();
+  rjac_ = rjac, ld_ = ld, vx_ = vx;
+  rjac_dp_ = nullptr, vx_dp_ = nullptr;
+}
+
+void Normal_Accumulator::Bind_Double(double* rjac, int ld, double* vx) {
+  Flush();
+  if (rows_dp_.empty() && n_ > 0) {
+    wr_dp_.assign(wr_.size(), 0.0);
+    rows_dp_.assign(rows_.size(), 0.0);
+    wrows_dp_.assign(rows_.size(), 0.0);
+  }
+  rjac_ = nullptr, vx_ = nullptr;
+  rjac_dp_ = rjac, ld_ = ld, vx_dp_ = vx;
+}
+
 void Normal_Accumulator::Add_Point(const float* d, float w, float r) {
   if (n_ == 0) return;
   const std::size_t slot = static_cast<std::size_t>(used_) * blk;
-  const Point_Job t{d, n_, w, rows_.data() + slot, wrows_.data() + slot, block_floats(panel_)};
-  wr_[static_cast<std::size_t>(used_)] = w * r;
+  if (rjac_dp_ != nullptr) {
+    wr_dp_[static_cast<std::size_t>(used_)] = static_cast<double>(w) * r;
+    pack_double(d, n_, w, rows_dp_.data() + slot, wrows_dp_.data() + slot, block_floats(panel_));
+  } else {
+    const Point_Job t{d, n_, w, rows_.data() + slot, wrows_.data() + slot, block_floats(panel_)};
+    wr_[static_cast<std::size_t>(used_)] = w * r;
 #ifdef TELK_NM_X86
-  if (wide_)
-    pack_wide(t);
-  else
+    if (wide_)
+      pack_wide(t);
+    else
 #endif
-    pack_baseline(t);
+      pack_baseline(t);
+  }
   if (++used_ == panel_) Flush();
 }
 
-void Normal_Accumulator::apply_tile(int ti, int tj, int rows) {
-  Tile_Job t{wrows_.data(), rows_.data(), block_floats(panel_), rows, n_,
-             ti * tile, std::min(n_, ti * tile + tile), tj * tile, std::min(n_, tj * tile + tile), rjac_, ld_};
+namespace {
+template <class T>
+void run_tile(const Tile_Job<T>& t, bool wide) {
 #ifdef TELK_NM_X86
-  if (wide_) {
+  if (wide) {
     tile_wide(t);
     return;
   }
 #endif
+  (void)wide;
   tile_baseline(t);
+}
+}  // namespace
+
+void Normal_Accumulator::apply_tile(int ti, int tj, int rows) {
+  const int i0 = ti * tile, i1 = std::min(n_, i0 + tile), j0 = tj * tile, j1 = std::min(n_, j0 + tile);
+  if (rjac_dp_ != nullptr)
+    run_tile(Tile_Job<double>{wrows_dp_.data(), rows_dp_.data(), block_floats(panel_), rows, n_, i0, i1, j0, j1, rjac_dp_, ld_},
+             wide_);
+  else
+    run_tile(Tile_Job<float>{wrows_.data(), rows_.data(), block_floats(panel_), rows, n_, i0, i1, j0, j1, rjac_, ld_}, wide_);
 }
 
 void Normal_Accumulator::parallel(const std::function<void()>& f, int workers) {
@@ -343,8 +433,11 @@ void Normal_Accumulator::Flush() {
   const int rows = used_;
   used_ = 0;
   if (rows == 0 || n_ == 0) return;
-  if (rjac_ == nullptr) return;
-  if (vx_ != nullptr) {
+  if (rjac_dp_ != nullptr) {
+    if (vx_dp_ != nullptr) rhs_baseline(rows_dp_.data(), block_floats(panel_), wr_dp_.data(), rows, n_, vx_dp_);
+  } else if (rjac_ == nullptr) {
+    return;
+  } else if (vx_ != nullptr) {
 #ifdef TELK_NM_X86
     if (wide_)
       rhs_wide(rows_.data(), block_floats(panel_), wr_.data(), rows, n_, vx_);

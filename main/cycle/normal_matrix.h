@@ -17,6 +17,11 @@
 // The matrix is the caller's single-precision array (`RJAC`): element (i, j),
 // 0-based, at rjac[i * ld + j]; only j >= i is touched.  The right-hand side
 // (`VX`) is summed in double per panel and added in single precision.
+//
+// Bound to double-precision arrays instead (`Bind_Double`), the products and
+// the sums are formed in double throughout, for the ill-conditioned normal
+// matrices that single precision cannot carry; the derivative rows, weights
+// and residuals given stay single precision.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +41,12 @@ class Normal_Accumulator {
 
   // Binds the target arrays; both must outlive the accumulation.  Nothing is
   // zeroed here: the cycle zeroes `RJAC` and `VX` itself.
-  void Bind(float* rjac, int ld, float* vx) { rjac_ = rjac; ld_ = ld; vx_ = vx; }
+  // Rows still buffered go to the arrays bound before.
+  void Bind(float* rjac, int ld, float* vx);
+  // As Bind, for accumulation in double precision; the next Bind returns to
+  // single precision.
+  void Bind_Double(double* rjac, int ld, double* vx);
+  bool Double_Precision() const { return rjac_dp_ != nullptr; }
 
   // Buffers one point (d holds n values); a full panel is applied at once.
   void Add_Point(const float* d, float w, float r);
@@ -69,6 +79,10 @@ class Normal_Accumulator {
   std::vector<float> wr_;     // panel, the weights times the residuals
   std::vector<float> rows_;   // panel x stride, the derivative rows in column blocks
   std::vector<float> wrows_;  // panel x stride, the rows times their weight
+  // Double precision: the targets and the panel, in the layout above.
+  double* rjac_dp_ = nullptr;
+  double* vx_dp_ = nullptr;
+  std::vector<double> wr_dp_, rows_dp_, wrows_dp_;
   std::unique_ptr<Pool> pool_;
 };
 

@@ -181,10 +181,12 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
   }
   RC::Cycle_Hooks hooks;
   hooks.screen = [&run](const std::string& t) { say(run, t); };
-  hooks.profile = [&](int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+  // quiet: the pass repeated in double precision, without its lines.
+  const auto profile_pass = [&](int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats,
+                                bool quiet) {
     run.Cycles_Begun = true;
     // The set-up reported the groups of the first cycle.
-    if (c > 1) Prelim_Setup::Report_Rigid_Body_Cycle(m, c, m.NCY);
+    if (c > 1 && !quiet) Prelim_Setup::Report_Rigid_Body_Cycle(m, c, m.NCY);
     for (std::size_t i = 0; i < run.Active.size(); ++i) {
       const int k = run.Active[i];
       // Phases observed through their intensity files: their observations
@@ -193,7 +195,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
       if (Integrated_Cycle::Has_Integrated_Phases(m, k)) {
         auto& iw = run.Integrated[static_cast<std::size_t>(k - 1)];
         Integrated_Cycle::Integrated_Pass(m, k, &acc, acc.Parameters(), iw);
-        if (!iw.Warning.empty()) say(run, iw.Warning);
+        if (!iw.Warning.empty() && !quiet) say(run, iw.Warning);
         if (m.Main_Error) {
           run.Stop_Text = m.Main_Error_Mess;
           return false;
@@ -206,7 +208,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
       }
       auto& w = run.Work[static_cast<std::size_t>(k - 1)];
       Profile_Routine::Use_Mode_Setup(m, k, w);
-      Profile_Cw::Profile_Pass_Cw(m, k, acc, w, run.Listing);
+      Profile_Cw::Profile_Pass_Cw(m, k, acc, w, quiet ? nullptr : run.Listing);
       if (m.Main_Error) {
         run.Stop_Text = m.Main_Error_Mess;
         return false;
@@ -215,6 +217,12 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
       pats[i].Neg_G = w.Neg_G, pats[i].Neg_L = w.Neg_L;
     }
     return true;
+  };
+  hooks.profile = [&](int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+    return profile_pass(c, acc, pats, false);
+  };
+  hooks.repeat_profile = [&](int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+    return profile_pass(c, acc, pats, true);
   };
   hooks.statistics = [&](int c, int status, std::vector<RC::Pattern_Pass>& pats) {
     // Converged early: the pass below stands for the last cycle's.

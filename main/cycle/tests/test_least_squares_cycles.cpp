@@ -179,6 +179,174 @@ TEST(LeastSquaresCycles, GlobalChi2WithoutDegreesOfFreedom) {
   EXPECT_NE(warnings[0].find("two"), std::string::npos);
 }
 
+namespace {
+
+// A 6-term Chebyshev background seen on a third of its range, u in
+// [-1, -1/3] (the upper part of the pattern excluded), with a ripple on the
+// counts: a linear least-squares problem whose normal matrix single
+// precision cannot carry (variance inflation near 1e8).  One cycle reaches
+// its solution.
+struct Chebyshev_Background {
+  static constexpr int n = 6, points = 900;
+  std::vector<float> rows, w, y;
+  std::vector<float> c = std::vector<float>(n, 0.0f), rjac = std::vector<float>(n * n), vx = std::vector<float>(n);
+  std::vector<std::string> names{"B0", "B1", "B2", "B3", "B4", "B5"};
+  int passes = 0, repeats = 0;
+  double tie = 0.0;  // weight of an observation B0 = 0 added by the soft-constraint hook
+  Chebyshev_Background() {
+    const double truth[n] = {400.0, -250.0, 90.0, -30.0, 12.0, -4.0};
+    for (int i = 0; i < points; ++i) {
+      const double t = std::acos(-1.0 + (2.0 / 3.0) * i / (points - 1));
+      double v = 3.0 * std::sin(0.37 * i);
+      for (int k = 0; k < n; ++k) {
+        rows.push_back(static_cast<float>(std::cos(k * t)));
+        v += truth[k] * rows.back();
+      }
+      y.push_back(static_cast<float>(v));
+      w.push_back(1.0f / y.back());
+    }
+  }
+  float yc(int i) const {
+    float v = 0.0f;
+    for (int k = 0; k < n; ++k) v += c[k] * rows[i * n + k];
+    return v;
+  }
+  RC::Cycle_Hooks hooks() {
+    RC::Cycle_Hooks h;
+    h.profile = [this](int, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+      ++passes;
+      for (int i = 0; i < points; ++i) acc.Add_Point(&rows[i * n], w[i], y[i] - yc(i));
+      pats[0].Points_With_Peaks = points;
+      return true;
+    };
+    h.repeat_profile = [this, h](int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+      ++repeats;
+      EXPECT_TRUE(acc.Double_Precision());
+      return h.profile(c, acc, pats);
+    };
+    h.statistics = [this](int, int, std::vector<RC::Pattern_Pass>& pats) {
+      double r = 0.0;
+      for (int i = 0; i < points; ++i) r += w[i] * (y[i] - yc(i)) * (y[i] - yc(i));
+      pats[0].Residual = static_cast<float>(r);
+    };
+    h.report = [this](int, int) {
+      for (int k = 0; k < n; ++k) c[k] += vx[k];
+      return true;
+    };
+    if (tie > 0.0)
+      h.soft_constraints = [this](float) {
+        rjac[0] += static_cast<float>(tie);
+        vx[0] -= static_cast<float>(tie) * c[0];
+      };
+    return h;
+  }
+  // The weighted least-squares coefficients of the same single-precision
+  // rows (and the tie), by modified Gram-Schmidt in double (no normal matrix).
+  std::vector<double> least_squares() const {
+    const int m = points + (tie > 0.0 ? 1 : 0);
+    std::vector<double> q(static_cast<std::size_t>(m) * n, 0.0), r(n * n, 0.0), z(m, 0.0);
+    for (int i = 0; i < points; ++i) {
+      const double s = std::sqrt(static_cast<double>(w[i]));
+      for (int k = 0; k < n; ++k) q[i * n + k] = s * rows[i * n + k];
+      z[i] = s * y[i];
+    }
+    if (m > points) q[points * n] = std::sqrt(static_cast<double>(static_cast<float>(tie)));
+    for (int k = 0; k < n; ++k) {
+      double norm = 0.0;
+      for (int i = 0; i < m; ++i) norm += q[i * n + k] * q[i * n + k];
+      r[k * n + k] = std::sqrt(norm);
+      for (int i = 0; i < m; ++i) q[i * n + k] /= r[k * n + k];
+      for (int j = k + 1; j < n; ++j) {
+        double d = 0.0;
+        for (int i = 0; i < m; ++i) d += q[i * n + k] * q[i * n + j];
+        r[k * n + j] = d;
+        for (int i = 0; i < m; ++i) q[i * n + j] -= d * q[i * n + k];
+      }
+    }
+    std::vector<double> qz(n, 0.0), x(n, 0.0);
+    for (int k = 0; k < n; ++k)
+      for (int i = 0; i < m; ++i) qz[k] += q[i * n + k] * z[i];
+    for (int k = n - 1; k >= 0; --k) {
+      double v = qz[k];
+      for (int j = k + 1; j < n; ++j) v -= r[k * n + j] * x[j];
+      x[k] = v / r[k * n + k];
+    }
+    return x;
+  }
+};
+
+}  // namespace
+
+// The single-precision matrix proves ill-conditioned in the first cycle: the
+// pass runs once more into double precision, which gives the least-squares
+// solution in one cycle; the later cycles accumulate in double at once.
+TEST(LeastSquaresCycles, IllConditionedMatrixSolvedInDoublePrecision) {
+  Chebyshev_Background s;
+  RC::Cycle_Settings set;
+  set.NCY = 1;
+  set.N_Refined = s.n;
+  set.NAMPAR = &s.names;
+  std::vector<RC::Pattern_Pass> pats(1);
+  std::ostringstream listing;
+  const auto out = RC::Least_Squares_Cycles(set, s.hooks(), pats, s.rjac.data(), s.n, s.vx.data(), listing);
+  EXPECT_EQ(out.Cycles_Failed, 0);
+  EXPECT_EQ(s.passes, 2);
+  EXPECT_EQ(s.repeats, 1);
+  EXPECT_NE(listing.str().find(" => Normal matrix ill-conditioned at cycle    1"), std::string::npos) << listing.str();
+  const auto x = s.least_squares();
+  for (int k = 0; k < s.n; ++k) EXPECT_NEAR(s.c[k], x[k], 1e-4 * std::fabs(x[0])) << k;
+
+  set.NCY = 3;
+  set.Eps = 1e-9f;  // no convergence: three cycles
+  Chebyshev_Background t;
+  const auto out3 = RC::Least_Squares_Cycles(set, t.hooks(), pats, t.rjac.data(), t.n, t.vx.data(), listing);
+  EXPECT_EQ(out3.Cycles_Failed, 0);
+  EXPECT_EQ(t.repeats, 1);
+  EXPECT_EQ(t.passes, 4);
+  for (int k = 0; k < t.n; ++k) EXPECT_NEAR(t.c[k], x[k], 1e-4 * std::fabs(x[0])) << k;
+}
+
+// What the soft-constraint hook adds to RJAC and VX enters the double-precision
+// solution: a tie B0 = 0 of weight 1e3 (the counts' weights are near 1/300).
+TEST(LeastSquaresCycles, HookTermsEnterTheDoublePrecisionSolution) {
+  Chebyshev_Background s;
+  s.tie = 1e3;
+  RC::Cycle_Settings set;
+  set.NCY = 1;
+  set.N_Refined = s.n;
+  set.NAMPAR = &s.names;
+  set.Mat = 3;
+  std::vector<RC::Pattern_Pass> pats(1);
+  std::ostringstream listing;
+  RC::Least_Squares_Cycles(set, s.hooks(), pats, s.rjac.data(), s.n, s.vx.data(), listing);
+  ASSERT_EQ(s.repeats, 1);
+  const auto x = s.least_squares();
+  for (int k = 0; k < s.n; ++k) EXPECT_NEAR(s.c[k], x[k], 1e-4 * std::fabs(x[1])) << k;
+  EXPECT_NE(listing.str().find(" => LSQ matrix and vector before inversion at cycle:"), std::string::npos);
+}
+
+// A well-conditioned matrix keeps single precision: one pass per cycle.
+TEST(LeastSquaresCycles, WellConditionedMatrixStaysInSinglePrecision) {
+  Synthetic s;
+  int passes = 0;
+  auto h = s.hooks();
+  const auto profile = h.profile;
+  h.profile = [&](int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+    ++passes;
+    EXPECT_FALSE(acc.Double_Precision());
+    return profile(c, acc, pats);
+  };
+  RC::Cycle_Settings set;
+  set.NCY = 4;
+  set.N_Refined = 4;
+  set.NAMPAR = &s.names;
+  std::vector<RC::Pattern_Pass> pats(1);
+  std::ostringstream listing;
+  const auto out = RC::Least_Squares_Cycles(set, h, pats, s.rjac.data(), 4, s.vx.data(), listing);
+  EXPECT_EQ(passes, out.Current_Cycle);
+  EXPECT_EQ(listing.str().find("ill-conditioned"), std::string::npos);
+}
+
 #include "main/model/control_model.h"
 
 TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {

@@ -171,3 +171,94 @@ TEST(CellFromMetric, CovarianceBlockFromTiedCoefficients) {
   EXPECT_GT(v[0], 0.0f);
   EXPECT_NEAR(v[14], 0.5f * 216 * std::sqrt(1e-10f), 1e-6f);  // c = C^-1/2
 }
+
+// The largest variance inflation: 1 / (1 - r^2) for two columns of
+// correlation r whatever their scales, 1 for orthogonal columns, infinite
+// where the factorisation fails.
+TEST(NormalEquations, LargestVarianceInflation) {
+  for (double r : {0.0, 0.5, 0.99, 0.99999}) {
+    const double s1 = 1e6, s2 = 1e-3;  // column scales
+    const std::vector<float> a = {static_cast<float>(s1 * s1), static_cast<float>(r * s1 * s2), -7.0f,
+                                  static_cast<float>(s2 * s2)};
+    // r in single precision: 1 - r^2 to 1e-7 / (1 - r^2) of itself.
+    EXPECT_NEAR(NE::Largest_Variance_Inflation(a.data(), 2, 2) * (1.0 - r * r), 1.0, 1e-7 / (1.0 - r * r)) << r;
+  }
+  // Three columns, the third the mean of the first two plus a little: 1 + 1/(2 e^2) for it.
+  const double e = 1e-2;
+  const std::vector<float> b = {1, 0, 0.5f, 0, 1, 0.5f, 0, 0, static_cast<float>(0.5 + e * e)};
+  EXPECT_NEAR(NE::Largest_Variance_Inflation(b.data(), 3, 3), (0.5 + e * e) / (e * e), 1.0);
+  const float singular[] = {1, 1, 0, 1}, zero[] = {1, 0, 0, 0}, negative[] = {1, 2, 0, 1};
+  for (const float* m : {singular, zero, negative}) EXPECT_TRUE(std::isinf(NE::Largest_Variance_Inflation(m, 2, 2)));
+}
+
+namespace {
+
+// Gram matrix of the Chebyshev polynomials T0..T5 sampled on [-1, -0.4], the
+// columns scaled by 1, 10, .. 1e5: the background of a pattern whose upper
+// part is excluded.
+void chebyshev_gram(std::vector<double>& a, int n) {
+  a.assign(static_cast<std::size_t>(n) * n, 0.0);
+  for (int p = 0; p < 2000; ++p) {
+    const double u = -1.0 + 0.6 * p / 1999.0, t = std::acos(u);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) a[i * n + j] += std::cos(i * t) * std::cos(j * t) * std::pow(10.0, i + j);
+  }
+}
+
+}  // namespace
+
+// Solved from the double-precision matrix, an ill-conditioned system keeps
+// its solution (b = A x formed in long double; x of the unit-diagonal system
+// of order 1): to 1e-5 where the same matrix rounded to single precision and
+// solved there misses by more than a tenth.
+TEST(NormalEquations, DoublePrecisionSolveOfAnIllConditionedMatrix) {
+  const int n = 6;
+  std::vector<double> ad;
+  chebyshev_gram(ad, n);
+  const double y_true[n] = {1.0, -2.0, 0.5, 3.0, -1.5, 0.25};
+  double x_true[n];
+  for (int i = 0; i < n; ++i) x_true[i] = y_true[i] / std::pow(10.0, i);
+  std::vector<double> bd(n);
+  for (int i = 0; i < n; ++i) {
+    long double s = 0;
+    for (int j = 0; j < n; ++j) s += static_cast<long double>(ad[i * n + j]) * x_true[j];
+    bd[i] = static_cast<double>(s);
+  }
+  std::vector<float> af(ad.begin(), ad.end()), bf(bd.begin(), bd.end());
+  EXPECT_GT(NE::Largest_Variance_Inflation(af.data(), n, n), NE::Double_Precision_Inflation);
+
+  System s{n, std::vector<float>(n * n, 0.0f), std::vector<float>(n, 0.0f), {"a", "b", "c", "d", "e", "f"}, {}};
+  std::vector<double> upper = ad;  // the upper triangle only, as accumulated
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < i; ++j) upper[i * n + j] = 12345.0;
+  NE::Solution_Input in;
+  in.n = n, in.rjac = s.a.data(), in.ld = n, in.vx = s.b.data(), in.names = &s.names, in.chi2 = 2.0f;
+  in.rjac_dp = upper.data(), in.vx_dp = bd.data();
+  std::ostringstream out;
+  ASSERT_EQ(NE::Solve_Cycle(in, out, [](const std::string&) {}), NE::Solution_Status::Solved);
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(s.b[i] * std::pow(10.0, i), y_true[i], 1e-5) << i;
+  // The inverse, scaled by Chi2 = 2, is symmetric with a positive diagonal.
+  for (int i = 0; i < n; ++i) {
+    EXPECT_GT(s.a[i * n + i], 0.0f);
+    for (int j = 0; j < i; ++j) EXPECT_NEAR(s.a[i * n + j], s.a[j * n + i], 1e-5 * std::fabs(s.a[j * n + i])) << i << j;
+  }
+
+  float cond = 0.0f;
+  ASSERT_TRUE(NE::Solve_Normal_Equations(af.data(), n, bf.data(), n, cond));
+  double worst = 0.0;
+  for (int i = 0; i < n; ++i) worst = std::max(worst, std::fabs(bf[i] * std::pow(10.0, i) - y_true[i]));
+  EXPECT_GT(worst, 0.1);
+}
+
+// A vanishing diagonal is found in the double-precision matrix too.
+TEST(NormalEquations, DoublePrecisionSingularDiagonal) {
+  std::vector<double> ad = {4, 1, 0, 0, 0, 0, 0, 0, 2}, bd = {1, 1, 1};
+  System s{3, std::vector<float>(9, 0.0f), std::vector<float>(3, 0.0f), {"Scale", "Zero", "B_ov"}, {}};
+  NE::Solution_Input in;
+  in.n = 3, in.rjac = s.a.data(), in.ld = 3, in.vx = s.b.data(), in.names = &s.names, in.chi2 = 1.0f;
+  in.rjac_dp = ad.data(), in.vx_dp = bd.data();
+  std::ostringstream out;
+  int bad = 0;
+  EXPECT_EQ(NE::Solve_Cycle(in, out, [](const std::string&) {}, &bad), NE::Solution_Status::Singular_Diagonal);
+  EXPECT_EQ(bad, 2);
+}

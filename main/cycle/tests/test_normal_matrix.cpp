@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "main/cycle/normal_matrix.h"
@@ -152,5 +153,93 @@ TEST(NormalMatrix, AddsToWhatTheMatrixAlreadyHolds) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_FLOAT_EQ(b2[i], b[i] + 1.0f);
     for (int j = i; j < 3; ++j) EXPECT_FLOAT_EQ(a2[i * 3 + j], a[i * 3 + j] + 1.0f);
+  }
+}
+
+namespace {
+
+void accumulate_double(const Rows& x, int panel, int threads, std::vector<double>& a, std::vector<double>& b, int ld,
+                       bool wide) {
+  a.assign(static_cast<std::size_t>(ld) * x.n, 0.0);
+  b.assign(x.n, 0.0);
+  Normal_Matrix::Normal_Accumulator acc(x.n, panel, threads);
+  acc.Use_Wide_Kernel(wide);
+  acc.Bind_Double(a.data(), ld, b.data());
+  ASSERT_TRUE(acc.Double_Precision());
+  for (int p = 0; p < x.points; ++p) acc.Add_Point(&x.d[static_cast<std::size_t>(p) * x.n], x.w[p], x.r[p]);
+  acc.Flush();
+}
+
+}  // namespace
+
+// In double precision every product and sum is formed in double: the matrix
+// and right-hand side match long-double sums of the single-precision rows to
+// double rounding, the same bits for any thread count, with either kernel.
+TEST(NormalMatrix, DoublePrecisionSumsTheRowsInDouble) {
+  for (auto [n, points, panel] : {std::tuple{1, 5, 4}, {17, 300, 64}, {61, 700, 256}, {130, 301, 1024}})
+    for (bool wide : {false, true}) {
+      const Rows x = random_rows(n, points, 7u + n);
+      const int ld = n + 2;
+      std::vector<double> a, b;
+      accumulate_double(x, panel, 1, a, b, ld, wide);
+      for (int i = 0; i < n; ++i) {
+        long double bi = 0, si = 0;
+        for (int p = 0; p < points; ++p) {
+          const long double t = static_cast<long double>(x.w[p]) * x.r[p] * x.d[p * n + i];
+          bi += t, si += std::fabs(t);
+        }
+        EXPECT_NEAR(b[i], static_cast<double>(bi), 1e-14 * static_cast<double>(si)) << n << " b " << i;
+        for (int j = 0; j < n; ++j) {
+          if (j < i) {
+            EXPECT_EQ(a[i * ld + j], 0.0) << "lower triangle touched " << i << "," << j;
+            continue;
+          }
+          long double aij = 0, sij = 0;
+          for (int p = 0; p < points; ++p) {
+            const long double t = static_cast<long double>(x.w[p]) * x.d[p * n + i] * x.d[p * n + j];
+            aij += t, sij += std::fabs(t);
+          }
+          EXPECT_NEAR(a[i * ld + j], static_cast<double>(aij), 1e-14 * static_cast<double>(sij))
+              << n << " a " << i << "," << j << " wide " << wide;
+        }
+      }
+      for (int threads : {3, 8}) {
+        std::vector<double> at, bt;
+        accumulate_double(x, panel, threads, at, bt, ld, wide);
+        EXPECT_EQ(std::memcmp(a.data(), at.data(), a.size() * sizeof(double)), 0) << n << " threads " << threads;
+        EXPECT_EQ(std::memcmp(b.data(), bt.data(), b.size() * sizeof(double)), 0) << n << " threads " << threads;
+      }
+    }
+}
+
+// One accumulator goes from single to double precision and back between
+// cycles: each cycle gives the bits of a fresh accumulator of its precision.
+TEST(NormalMatrix, PrecisionChangesBetweenCycles) {
+  const Rows x = random_rows(70, 500, 4u);
+  std::vector<float> fa, fb;
+  accumulate(x, 128, 2, fa, fb, 70);
+  std::vector<double> da, db;
+  accumulate_double(x, 128, 2, da, db, 70, true);
+  Normal_Matrix::Normal_Accumulator acc(70, 128, 2);
+  std::vector<float> a(fa.size()), b(fb.size());
+  std::vector<double> a2(da.size()), b2(db.size());
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    const bool dp = cycle == 1;
+    std::fill(a.begin(), a.end(), 0.0f), std::fill(b.begin(), b.end(), 0.0f);
+    std::fill(a2.begin(), a2.end(), 0.0), std::fill(b2.begin(), b2.end(), 0.0);
+    if (dp)
+      acc.Bind_Double(a2.data(), 70, b2.data());
+    else
+      acc.Bind(a.data(), 70, b.data());
+    EXPECT_EQ(acc.Double_Precision(), dp);
+    for (int p = 0; p < x.points; ++p) acc.Add_Point(&x.d[static_cast<std::size_t>(p) * x.n], x.w[p], x.r[p]);
+    acc.Flush();
+    if (dp) {
+      EXPECT_EQ(std::memcmp(a2.data(), da.data(), da.size() * sizeof(double)), 0);
+      EXPECT_EQ(std::memcmp(b2.data(), db.data(), db.size() * sizeof(double)), 0);
+    } else {
+      EXPECT_EQ(std::memcmp(a.data(), fa.data(), fa.size() * sizeof(float)), 0) << cycle;
+      EXPECT_EQ(std::memcmp(b.data(), fb.data(), fb.size() * sizeof(float)), 0) << cycle;
+    }
   }
 }
