@@ -204,11 +204,7 @@ void Process_Command(Toolbar_State& T, int command) {
   const bool code = !strip(T.Current_Code).empty();
   switch (command) {
     case 40104: Run_Main_Program(T); return;
-    case 40108:
-      if (T.Platform != "WIND") {
-        Info_Message("Sorry, this version of Cardomex does not work with Linux/MacOS!\r\nPlease use Cardomex 2006 instead.");
-        return;
-      }
+    case 40108:  // built for every platform here
       if (code) Run_Cardomex(T, true);
       else Run_Program(T, "cardomex");
       return;

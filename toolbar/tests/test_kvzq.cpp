@@ -286,10 +286,11 @@ TEST_F(KvzqToolbar, ProgramItemsStartTheirProgramsOnTheCurrentFile) {
                   {40115, "orbivue", {}},               {40103, "ovrin", {"catio3.pcr"}},
                   {40101, "vesmaran", {"catio3.tkr"}},  {40110, "gkirenza", {"catio3.smb"}},
                   {40113, "brastel", {}},               {40111, "cardomex-2006", {}},
-                  {40107, "lumidor", {"catio3.tkr"}},   {40105, "tandimor", {"catio3.inp"}}};
+                  {40107, "lumidor", {"catio3.tkr"}},   {40105, "tandimor", {"catio3.inp"}},
+                  {40108, "cardomex", {}}};
   for (const Case& c : windowed) {
     forget(c.program);
-    drive("menu " + std::to_string(c.command) + "\n" + (c.command == 40111 ? "box 1 Cardomex-2006\n" : ""));
+    drive("menu " + std::to_string(c.command) + "\n" + (c.command == 40111 ? "box 1 Cardomex-2006\n" : c.command == 40108 ? "box 1 good file for Cardomex\n" : ""));
     ASSERT_FALSE(record(c.program).empty()) << c.program;
     EXPECT_EQ(args_of(c.program), c.args) << c.command;
   }
@@ -314,8 +315,8 @@ TEST_F(KvzqToolbar, ProgramItemsStartTheirProgramsOnTheCurrentFile) {
       EXPECT_EQ(log.back(), "exit:" + std::to_string(c.exit)) << c.program << "\n" << slurp(logs / (c.program + ".out"));
     }
   }
-  // The newer editor is refused while the suite has no novrin program; the older plotting program off Windows.
-  drive("menu 40119\nbox 1 not implemented yet\nmenu 40108\nbox 1 Cardomex 2006 instead\n");
+  // The newer editor is refused while the suite has no novrin program.
+  drive("menu 40119\nbox 1 not implemented yet\n");
   EXPECT_FALSE(fs::exists(logs / "novrin.log"));
 }
 
