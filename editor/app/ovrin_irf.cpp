@@ -106,11 +106,8 @@ void points_state(int n) {
     }
 }
 
-DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0, bool same_row = false) {
-  return wkit::dialog_field(id, kind, caption, group, same_row);
-}
 DialogField grid(int id, std::vector<std::string> heads, int rows = 1) {
-  DialogField g = field(id, FieldKind::Grid, "", 0, true);
+  DialogField g = dialog_field(id, FieldKind::Grid, "", 0, true);
   for (auto& h : heads) g.columns.push_back(GridColumn{GridColumnKind::Real, h, 10, {}});
   g.rows = rows;
   g.max_rows = rows;
@@ -118,7 +115,7 @@ DialogField grid(int id, std::vector<std::string> heads, int rows = 1) {
   return g;
 }
 DialogField list(int id, std::vector<std::string> entries) {
-  DialogField l = field(id, FieldKind::OptionList, "", 0, true);
+  DialogField l = dialog_field(id, FieldKind::OptionList, "", 0, true);
   l.options = std::move(entries);
   l.value = "1";
   return l;
@@ -134,35 +131,35 @@ std::vector<wkit::DialogTable> Irf_Tables() {
   d.resource = Irf_Dialog;
   d.title = "Visualize | Create | Modify Instrumental Resolution File";
   d.groups = {{1050, "IRF File"}, {1051, "General"}};
-  DialogField kind = field(Kind, FieldKind::Spinner, "IRESO", 1051);
+  DialogField kind = dialog_field(Kind, FieldKind::Spinner, "IRESO", 1051);
   kind.has_range = true;
   kind.min = -1;
   kind.max = 6;
   kind.value = "1";
-  DialogField tabs = field(Tabs, FieldKind::Tabs, "");
+  DialogField tabs = dialog_field(Tabs, FieldKind::Tabs, "");
   tabs.pages = {Irf_Cw_Page, Irf_Tof_Page, Irf_Table_Page};
-  DialogField title = field(Title, FieldKind::String, "TITLE", 1051);
+  DialogField title = dialog_field(Title, FieldKind::String, "TITLE", 1051);
   title.width = 60;
-  d.fields = {field(Name, FieldKind::String, "", 1050),         field(Browse, FieldKind::PushButton, "Browse", 1050, true),
-              field(Load, FieldKind::PushButton, "Load", 1050, true), field(Save, FieldKind::PushButton, "Save", 1050, true),
+  d.fields = {dialog_field(Name, FieldKind::String, "", 1050),         dialog_field(Browse, FieldKind::PushButton, "Browse", 1050, true),
+              dialog_field(Load, FieldKind::PushButton, "Load", 1050, true), dialog_field(Save, FieldKind::PushButton, "Save", 1050, true),
               title,
               kind,
               tabs,
-              field(Exit, FieldKind::PushButton, "Exit")};
+              dialog_field(Exit, FieldKind::PushButton, "Exit")};
 
   wkit::DialogTable cw;
   cw.resource = Irf_Cw_Page;
   cw.title = "X-Ray / Neutron (CW)";
-  DialogField geom_value = field(Geom_Value, FieldKind::Real, "", 0, true);
+  DialogField geom_value = dialog_field(Geom_Value, FieldKind::Real, "", 0, true);
   geom_value.value = "0.0000";
-  DialogField cthm = field(Cthm_Field, FieldKind::Real, "", 0, true);
+  DialogField cthm = dialog_field(Cthm_Field, FieldKind::Real, "", 0, true);
   cthm.value = "0.0000";
-  DialogField rkk = field(Rkk_Field, FieldKind::Real, "", 0, true);
+  DialogField rkk = dialog_field(Rkk_Field, FieldKind::Real, "", 0, true);
   rkk.value = "0.0000";
   DialogField uvw = grid(Uvw_Grid, {"U_ins", "V_ins", "W_ins", "X_ins", "Y_ins", "Z_ins"}, 2);
-  cw.fields = {field(Jobt_Box, FieldKind::CheckBox, "JOBT"),
+  cw.fields = {dialog_field(Jobt_Box, FieldKind::CheckBox, "JOBT"),
                list(Jobt_List, Jobt_Entries),
-               field(Prof_Box, FieldKind::CheckBox, "PROF"),
+               dialog_field(Prof_Box, FieldKind::CheckBox, "PROF"),
                list(Prof_List, {"Cauchy (Lorentzian)", "Gaussian", "Modified 1 Lorentzian", "Modified 2 Lorentzian",
                                 "Numerical profile", "Pearson VII", "Pseudo-Voigt",
                                 "Pseudo-Voigt * Axial divergence asymmetry", "Split pseudo-Voigt",
@@ -170,52 +167,52 @@ std::vector<wkit::DialogTable> Irf_Tables() {
                                 "Tripled pseudo-Voigt", "T.O.F. pseudo-Voigt * Exponential function",
                                 "T.O.F. pseudo-Voigt * D-Spacing"}),
                grid(Shape_Grid, {"Shape_1", "Shape_2", "Shape_3"}),
-               field(Wave_Box, FieldKind::CheckBox, "WAVE"),
+               dialog_field(Wave_Box, FieldKind::CheckBox, "WAVE"),
                grid(Wave_Grid, {"Lambda1", "Lambda2", "Ratio"}),
-               field(Geom_Box, FieldKind::CheckBox, "GEOM"),
+               dialog_field(Geom_Box, FieldKind::CheckBox, "GEOM"),
                list(Geom_List, {"Bragg-Bretano (BB)", "Debye-Scherrer (DS)", "Synchroton (BB, DS)",
                                 "Flat plate PSD Geometry", "Transmission bisecting Geometry",
                                 "Transmission fixed Geometry"}),
                geom_value,
-               field(Cthm_Box, FieldKind::CheckBox, "CTHM"),
+               dialog_field(Cthm_Box, FieldKind::CheckBox, "CTHM"),
                cthm,
-               field(Rkk_Box, FieldKind::CheckBox, "RKK"),
+               dialog_field(Rkk_Box, FieldKind::CheckBox, "RKK"),
                rkk,
-               field(Asym_Box, FieldKind::CheckBox, "ASYM"),
+               dialog_field(Asym_Box, FieldKind::CheckBox, "ASYM"),
                grid(Asym_Grid, {"S_L", "D_L"}),
-               field(Thrg_Box, FieldKind::CheckBox, "THRG"),
+               dialog_field(Thrg_Box, FieldKind::CheckBox, "THRG"),
                grid(Thrg_Grid, {"Th_min", "Step", "Th_max"}),
-               field(Uvw_Box, FieldKind::CheckBox, "UVW"),
+               dialog_field(Uvw_Box, FieldKind::CheckBox, "UVW"),
                uvw};
 
   wkit::DialogTable tof;
   tof.resource = Irf_Tof_Page;
   tof.title = "T.O.F.";
-  DialogField twoth = field(Twoth_Field, FieldKind::Real, "", 0, true);
+  DialogField twoth = dialog_field(Twoth_Field, FieldKind::Real, "", 0, true);
   twoth.value = "0.0000";
-  tof.fields = {field(Jobt_Box, FieldKind::CheckBox, "JOBT"),
+  tof.fields = {dialog_field(Jobt_Box, FieldKind::CheckBox, "JOBT"),
                 list(Jobt_List, Jobt_Entries),
-                field(Twoth_Box, FieldKind::CheckBox, "TWOTH"),
+                dialog_field(Twoth_Box, FieldKind::CheckBox, "TWOTH"),
                 twoth,
-                field(Tofrg_Box, FieldKind::CheckBox, "TOFRG"),
+                dialog_field(Tofrg_Box, FieldKind::CheckBox, "TOFRG"),
                 grid(Tofrg_Grid, {"TOF_min", "Step", "TOF_max"}),
-                field(D2tof_Box, FieldKind::CheckBox, "D2TOF"),
+                dialog_field(D2tof_Box, FieldKind::CheckBox, "D2TOF"),
                 grid(D2tof_Grid, {"Dtt1_i", "Dtt2_i"}),
-                field(Sigma_Box, FieldKind::CheckBox, "SIGMA"),
+                dialog_field(Sigma_Box, FieldKind::CheckBox, "SIGMA"),
                 grid(Sigma_Grid, {"Sig2_i", "Sig1_i", "Sig0_i"}),
-                field(Gamma_Box, FieldKind::CheckBox, "GAMMA"),
+                dialog_field(Gamma_Box, FieldKind::CheckBox, "GAMMA"),
                 grid(Gamma_Grid, {"Gamma2_i", "Gamma1_i", "Gamma0_i"}),
-                field(D2tot_Box, FieldKind::CheckBox, "D2TOT"),
+                dialog_field(D2tot_Box, FieldKind::CheckBox, "D2TOT"),
                 grid(D2tot_Grid, {"Dtt1t_i", "Dtt2t_i", "Xcross_i", "Width"}),
-                field(Alfbe_Box, FieldKind::CheckBox, "ALFBE"),
+                dialog_field(Alfbe_Box, FieldKind::CheckBox, "ALFBE"),
                 grid(Alfbe_Grid, {"Alfa0_i", "Beta0_i", "Alfa1_i", "Beta1_i"}),
-                field(Alfbt_Box, FieldKind::CheckBox, "ALFBT"),
+                dialog_field(Alfbt_Box, FieldKind::CheckBox, "ALFBT"),
                 grid(Alfbt_Grid, {"Alfa0t_i", "Beta0t_i", "Alfa1t_i", "Beta1t_i"})};
 
   wkit::DialogTable table;
   table.resource = Irf_Table_Page;
   table.title = "Gaussian - Lorentzian Table";
-  DialogField n = field(Points_Field, FieldKind::Spinner, "N. of Points:");
+  DialogField n = dialog_field(Points_Field, FieldKind::Spinner, "N. of Points:");
   n.has_range = true;
   n.min = 0;
   n.max = IR::Irf_Max_Points;

@@ -91,23 +91,13 @@ wkit::ToolbarTable main_toolbar(const std::string& images) {
   return t;
 }
 
-DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0, bool same_row = false) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  f.same_row = same_row;
-  return f;
-}
-
 wkit::DialogTable main_panel(const std::string& picture) {
   wkit::DialogTable t;
   t.resource = Main_Panel;
   t.title = "Editor of PCR Files";
   t.help = "dialog_main.htm";
   t.groups = {{1, "Information"}};
-  DialogField pic = field(Panel_Picture_Field, FieldKind::Picture, "");
+  DialogField pic = dialog_field(Panel_Picture_Field, FieldKind::Picture, "");
   pic.image = picture;
   pic.width = 242;
   pic.height = 176;
@@ -122,10 +112,10 @@ wkit::DialogTable main_panel(const std::string& picture) {
       {1008, {"Output", "Output options for patterns and phases:  Reflection lists, Fourier, distances, BVS..."}}};
   int label = 2001;
   for (const auto& [id, texts] : rows) {
-    DialogField b = field(id, FieldKind::PushButton, texts.first, 1);
+    DialogField b = dialog_field(id, FieldKind::PushButton, texts.first, 1);
     b.width = 16;
     t.fields.push_back(b);
-    t.fields.push_back(field(label++, FieldKind::Label, texts.second, 1, true));
+    t.fields.push_back(dialog_field(label++, FieldKind::Label, texts.second, 1, true));
   }
   return t;
 }
@@ -135,20 +125,20 @@ wkit::DialogTable about_dialog(const std::string& picture) {
   t.resource = About_Dialog;
   t.title = "About...";
   t.groups = {{1, ""}};
-  DialogField pic = field(1289, FieldKind::Picture, "");
+  DialogField pic = dialog_field(1289, FieldKind::Picture, "");
   pic.image = picture;
   pic.width = 96;
   pic.height = 96;
   t.fields = {pic,
-              field(1351, FieldKind::Label, "", 1),
-              field(1312, FieldKind::Label, "", 1),
-              field(1313, FieldKind::Label, "Editor of the control files of the Zandrovi program", 1),
-              field(1, FieldKind::PushButton, "OK")};
+              dialog_field(1351, FieldKind::Label, "", 1),
+              dialog_field(1312, FieldKind::Label, "", 1),
+              dialog_field(1313, FieldKind::Label, "Editor of the control files of the Zandrovi program", 1),
+              dialog_field(1, FieldKind::PushButton, "OK")};
   return t;
 }
 
 DialogField radio(int id, const std::string& caption, int group, bool on) {
-  DialogField f = field(id, FieldKind::RadioButton, caption, group);
+  DialogField f = dialog_field(id, FieldKind::RadioButton, caption, group);
   f.radio_group = 1;
   f.value = on ? "1" : "";
   return f;
@@ -160,16 +150,16 @@ wkit::DialogTable general_dialog() {
   t.title = "General Information";
   t.help = "dialog_general.htm";
   t.groups = {{1, "Title"}, {1079, "Calculations"}};
-  DialogField title = field(1023, FieldKind::String, "", 1);
+  DialogField title = dialog_field(1023, FieldKind::String, "", 1);
   title.width = 80;
   t.fields = {title,
               radio(1001, "Refinement/Calculation of a Powder Diffraction Profile", 1079, true),
               radio(1002, "Refinement on Single Crystal Data / Integrated Intensity Data", 1079, false),
               radio(1003, "Simulated Annealing Optimization (Integrated Intensities)", 1079, false),
-              field(1040, FieldKind::PushButton, "S.A. Options", 1079, true),
-              field(1038, FieldKind::CheckBox, "Optimize calculations according to the particular options used in this Job"),
-              field(1, FieldKind::PushButton, "OK"),
-              field(2, FieldKind::PushButton, "Cancel")};
+              dialog_field(1040, FieldKind::PushButton, "S.A. Options", 1079, true),
+              dialog_field(1038, FieldKind::CheckBox, "Optimize calculations according to the particular options used in this Job"),
+              dialog_field(1, FieldKind::PushButton, "OK"),
+              dialog_field(2, FieldKind::PushButton, "Cancel")};
   return t;
 }
 

@@ -14,26 +14,18 @@ using wkit::FieldKind;
 using wkit::GridColumn;
 using wkit::GridColumnKind;
 
-DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  return f;
-}
 DialogField beside(DialogField f) {
   f.same_row = true;
   return f;
 }
 DialogField ranged(int id, FieldKind kind, const std::string& caption, double lo, double hi, int group = 0) {
-  DialogField f = field(id, kind, caption, group);
+  DialogField f = dialog_field(id, kind, caption, group);
   f.has_range = true;
   f.min = lo, f.max = hi;
   return f;
 }
 DialogField radio(int id, const std::string& caption, int radio_group, int group = 0) {
-  DialogField f = field(id, FieldKind::RadioButton, caption, group);
+  DialogField f = dialog_field(id, FieldKind::RadioButton, caption, group);
   f.radio_group = radio_group;
   return f;
 }
@@ -41,7 +33,7 @@ GridColumn value(const std::string& heading, int width = 10) { return {GridColum
 GridColumn box() { return {GridColumnKind::CheckBox, "", 2, {}}; }
 GridColumn text(const std::string& heading, int width) { return {GridColumnKind::Text, heading, width, {}}; }
 DialogField grid(int id, std::vector<GridColumn> columns, int rows, int max_rows, int group = 0, int height = 0) {
-  DialogField f = field(id, FieldKind::Grid, "", group);
+  DialogField f = dialog_field(id, FieldKind::Grid, "", group);
   f.columns = std::move(columns);
   f.rows = rows;
   f.max_rows = max_rows;
@@ -54,30 +46,30 @@ std::vector<GridColumn> pairs(const std::vector<std::string>& headings, int widt
   for (const auto& h : headings) c.push_back(value(h, width)), c.push_back(box());
   return c;
 }
-DialogField ok() { return field(1, FieldKind::PushButton, "OK"); }
-DialogField cancel() { return beside(field(2, FieldKind::PushButton, "Cancel")); }
-DialogField refine_all() { return field(Refine_All_Button, FieldKind::PushButton, "Refine All"); }
-DialogField fix_all() { return beside(field(Fix_All_Button, FieldKind::PushButton, "Fix All")); }
+DialogField ok() { return dialog_field(1, FieldKind::PushButton, "OK"); }
+DialogField cancel() { return beside(dialog_field(2, FieldKind::PushButton, "Cancel")); }
+DialogField refine_all() { return dialog_field(Refine_All_Button, FieldKind::PushButton, "Refine All"); }
+DialogField fix_all() { return beside(dialog_field(Fix_All_Button, FieldKind::PushButton, "Fix All")); }
 
 wkit::DialogTable refinement_dialog() {
-  DialogField dum = field(1041, FieldKind::OptionList, "Others:", 2);
+  DialogField dum = dialog_field(1041, FieldKind::OptionList, "Others:", 2);
   dum.options = {"None", "Criterion of Convergence is NOT applied (Profile Matching Mode)",
                  "Local Divergence (Increase Chi**2)"};
   dum.value = "1";
-  DialogField patterns = field(1051, FieldKind::Tabs, "");
+  DialogField patterns = dialog_field(1051, FieldKind::Tabs, "");
   patterns.pages.assign(Pattern_Tabs.begin(), Pattern_Tabs.end());
-  DialogField phases = field(1093, FieldKind::Tabs, "");
+  DialogField phases = dialog_field(1093, FieldKind::Tabs, "");
   phases.pages.assign(Phase_Tabs.begin(), Phase_Tabs.end());
   return {Refinement_Dialog,
           "Refinement Information",
           {{2, "Stop Criterium of Covergence"}, {3, "Relaxation Factors for Shifts"}, {4, "Reflections ordering"}},
           {ranged(1045, FieldKind::Spinner, "Cycles of Refinement:", 0, 100000),
-           field(1049, FieldKind::Real, "Forced Termination when  shifts <", 2),
-           beside(field(1050, FieldKind::Label, " x  E.S.D.", 2)), dum,
-           field(1052, FieldKind::Real, "Atomic", 3), beside(field(1054, FieldKind::Real, "Anisotropic", 3)),
-           beside(field(1053, FieldKind::Real, "Profile", 3)), beside(field(1055, FieldKind::Real, "Global", 3)),
+           dialog_field(1049, FieldKind::Real, "Forced Termination when  shifts <", 2),
+           beside(dialog_field(1050, FieldKind::Label, " x  E.S.D.", 2)), dum,
+           dialog_field(1052, FieldKind::Real, "Atomic", 3), beside(dialog_field(1054, FieldKind::Real, "Anisotropic", 3)),
+           beside(dialog_field(1053, FieldKind::Real, "Profile", 3)), beside(dialog_field(1055, FieldKind::Real, "Global", 3)),
            radio(1212, "Only at the first cycle", 1, 4), beside(radio(1213, "Each cycle", 1, 4)),
-           beside(field(1059, FieldKind::CheckBox, "Bragg R-Factor excluding  reflections limiting excluded regions", 4)),
+           beside(dialog_field(1059, FieldKind::CheckBox, "Bragg R-Factor excluding  reflections limiting excluded regions", 4)),
            patterns, phases, ok(), cancel()},
           "dialog_refinement.htm"};
 }
@@ -89,17 +81,17 @@ wkit::DialogTable pattern_tab(int page, int k) {
           {radio(1209, "Least Squares", 1, 1), beside(radio(1210, "Maximum Likelihood", 1, 1)),
            beside(radio(1211, "Unit Weights", 1, 1)),
            ranged(1094, FieldKind::Spinner, "Reduction factor of number of data points:", 0, 1000),
-           field(1125, FieldKind::PushButton, "Background"), beside(field(1127, FieldKind::PushButton, "Instrumental")),
-           beside(field(1126, FieldKind::PushButton, "Micro-Absorption"))}};
+           dialog_field(1125, FieldKind::PushButton, "Background"), beside(dialog_field(1127, FieldKind::PushButton, "Instrumental")),
+           beside(dialog_field(1126, FieldKind::PushButton, "Micro-Absorption"))}};
 }
 
 wkit::DialogTable phase_tab(int page, int n) {
-  std::vector<DialogField> f = {field(1034, FieldKind::PushButton, "Atoms"),
-                                beside(field(1273, FieldKind::PushButton, "Prop. Vectors")),
-                                field(1271, FieldKind::PushButton, "Profile"),
-                                beside(field(1346, FieldKind::PushButton, "Micro-Structure")),
-                                beside(field(1383, FieldKind::PushButton, "HKL Shifts")),
-                                beside(field(1396, FieldKind::PushButton, "Further Parameters"))};
+  std::vector<DialogField> f = {dialog_field(1034, FieldKind::PushButton, "Atoms"),
+                                beside(dialog_field(1273, FieldKind::PushButton, "Prop. Vectors")),
+                                dialog_field(1271, FieldKind::PushButton, "Profile"),
+                                beside(dialog_field(1346, FieldKind::PushButton, "Micro-Structure")),
+                                beside(dialog_field(1383, FieldKind::PushButton, "HKL Shifts")),
+                                beside(dialog_field(1396, FieldKind::PushButton, "Further Parameters"))};
   for (int k = 1; k <= 7; ++k) {
     DialogField r = radio(1189 + k, std::to_string(k), 1, 1);
     f.push_back(k == 1 ? r : beside(r));
@@ -111,7 +103,7 @@ wkit::DialogTable micro_absorption_page() {
   return {Micro_Absorption_Page,
           "Microabsorption (X-Rays)",
           {},
-          {field(1344, FieldKind::CheckBox, "Active Microabsorption option"), grid(1103, pairs({"P0", "Cp", "Tau"}), 1, 1, 0, 1),
+          {dialog_field(1344, FieldKind::CheckBox, "Active Microabsorption option"), grid(1103, pairs({"P0", "Cp", "Tau"}), 1, 1, 0, 1),
            refine_all(), fix_all(), ok(), cancel()},
           "dialog_refpatmicroabs.htm"};
 }
@@ -121,7 +113,7 @@ wkit::DialogTable propagation_vector_page() {
           "Propagation vectors",
           {},
           {ranged(1347, FieldKind::Spinner, "Number of Propagation vectors:", 0, 50),
-           beside(field(1348, FieldKind::CheckBox, "-k is added to the list")),
+           beside(dialog_field(1348, FieldKind::CheckBox, "-k is added to the list")),
            grid(1349, pairs({"X", "Y", "Z"}, 12), 0, 50, 0, 8), refine_all(), fix_all(), ok(), cancel()},
           "dialog_refphapropvec.htm"};
 }
@@ -147,7 +139,7 @@ wkit::DialogTable background_points_page() {
           {radio(1198, "Linear Interpolation", 1), beside(radio(1199, "Cubic Splines Interpolation", 1)),
            ranged(1200, FieldKind::Spinner, "Number of Points:", 2, 1000),
            grid(1201, {value("2Theta", 12), value("Counts", 12), box()}, 0, Run_Model::IBACP, 0, 12),
-           field(1506, FieldKind::PushButton, "Import from Background File"), refine_all(), fix_all(), ok(), cancel()},
+           dialog_field(1506, FieldKind::PushButton, "Import from Background File"), refine_all(), fix_all(), ok(), cancel()},
           "dialog_refpatbackground.htm"};
 }
 
@@ -208,8 +200,8 @@ wkit::DialogTable typed_atom_page(bool modulated) {
     waves.push_back({GridColumnKind::Integer, "Dvek", 5, {}});
     f.push_back(grid(1368, waves, 0, 500, 0, 5));
   }
-  for (auto x : {field(1269, FieldKind::PushButton, "Refine Positions"), beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
-                 beside(field(1510, FieldKind::PushButton, "Refine B_aniso")), fix_all(), ok(), cancel()})
+  for (auto x : {dialog_field(1269, FieldKind::PushButton, "Refine Positions"), beside(dialog_field(1509, FieldKind::PushButton, "Refine B_iso")),
+                 beside(dialog_field(1510, FieldKind::PushButton, "Refine B_aniso")), fix_all(), ok(), cancel()})
     f.push_back(x);
   return {modulated ? Modulated_Atom_Page : Typed_Atom_Page, "Atoms Information", {{1015, "List of Atoms"}}, f,
           modulated ? "dialog_refphaatm6.htm" : "dialog_refphaatm5.htm"};
@@ -223,7 +215,7 @@ wkit::DialogTable conical_atom_page() {
           {{1015, "List of Atoms"}},
           {ranged(1356, FieldKind::Spinner, "Number of Atoms:", 0, 500, 1015), grid(1360, atoms, 0, 500, 1015, 8),
            grid(1440, pairs({"Moment", "Beta", "Phase", "Cone (Phi)", "Cone (Theta)"}), 0, 500, 1015, 8),
-           field(1269, FieldKind::PushButton, "Refine Positions"), beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
+           dialog_field(1269, FieldKind::PushButton, "Refine Positions"), beside(dialog_field(1509, FieldKind::PushButton, "Refine B_iso")),
            fix_all(), ok(), cancel()},
           "dialog_refphaatm4.htm"};
 }
@@ -241,9 +233,9 @@ wkit::DialogTable rigid_atom_page() {
           {{1015, "Free Atoms"}, {1050, "Rigid Block Definition"}},
           {ranged(1411, FieldKind::Spinner, "Number of free Atoms:", 0, 500, 1015), grid(1361, free, 0, 500, 1015, 5),
            ranged(1409, FieldKind::Spinner, "Number of rigid blocks:", 0, 500, 1050), grid(1407, blocks, 0, 500, 1050, 4),
-           field(1010, FieldKind::Label, "Internal Coordinates", 1050),
-           field(1311, FieldKind::CheckBox, "Z Matrix Representation", 1050), grid(1408, inner, 0, 500, 1050, 6),
-           field(1269, FieldKind::PushButton, "Refine Positions"), beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
+           dialog_field(1010, FieldKind::Label, "Internal Coordinates", 1050),
+           dialog_field(1311, FieldKind::CheckBox, "Z Matrix Representation", 1050), grid(1408, inner, 0, 500, 1050, 6),
+           dialog_field(1269, FieldKind::PushButton, "Refine Positions"), beside(dialog_field(1509, FieldKind::PushButton, "Refine B_iso")),
            fix_all(), ok(), cancel()},
           "dialog_refphaatm3.htm"};
 }
@@ -258,11 +250,11 @@ wkit::DialogTable modes_atom_page() {
           "Atoms information (Symmetry Modes)",
           {{1015, "List of Atoms"}, {2, "Anisotropic Thermal Factors / Form Factors"}, {3, "Symmetry Modes"}},
           {ranged(1356, FieldKind::Spinner, "Number of Atoms:", 0, 500, 1015), grid(1028, atom_columns(), 0, 500, 1015, 6),
-           field(1509, FieldKind::PushButton, "Refine B_iso", 1015), beside(field(1510, FieldKind::PushButton, "Refine B_aniso", 1015)),
-           beside(field(Fix_All_Button, FieldKind::PushButton, "Fix All", 1015)), grid(1064, extra_columns(), 0, 500, 2, 4),
+           dialog_field(1509, FieldKind::PushButton, "Refine B_iso", 1015), beside(dialog_field(1510, FieldKind::PushButton, "Refine B_aniso", 1015)),
+           beside(dialog_field(Fix_All_Button, FieldKind::PushButton, "Fix All", 1015)), grid(1064, extra_columns(), 0, 500, 2, 4),
            ranged(1062, FieldKind::Spinner, "Number of Polarisation Vectors", 0, 500, 3), grid(1065, vectors, 0, 500, 3, 6),
            ranged(1061, FieldKind::Spinner, "Number of Symmetry Modes", 0, 500, 3), grid(1066, modes, 0, 500, 3, 6),
-           field(1060, FieldKind::PushButton, "Refine Mode Amplitudes", 3), beside(field(1063, FieldKind::PushButton, "Fix All", 3)),
+           dialog_field(1060, FieldKind::PushButton, "Refine Mode Amplitudes", 3), beside(dialog_field(1063, FieldKind::PushButton, "Fix All", 3)),
            ok(), cancel()}};
 }
 
@@ -278,15 +270,15 @@ wkit::DialogTable nuclear_atom_page() {
           "Atoms Information",
           {{1015, "List of Atoms"}},
           {count, grid(1353, atoms, 0, 500, 1015, 12),
-           field(1352, FieldKind::Label, "Anisotropic Thermal Factors / Form Factors"),
-           grid(1354, pairs(h), 0, 500, 0, 6), field(1269, FieldKind::PushButton, "Refine Positions"),
-           beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
-           beside(field(1510, FieldKind::PushButton, "Refine B_aniso")), fix_all(), ok(), cancel()},
+           dialog_field(1352, FieldKind::Label, "Anisotropic Thermal Factors / Form Factors"),
+           grid(1354, pairs(h), 0, 500, 0, 6), dialog_field(1269, FieldKind::PushButton, "Refine Positions"),
+           beside(dialog_field(1509, FieldKind::PushButton, "Refine B_iso")),
+           beside(dialog_field(1510, FieldKind::PushButton, "Refine B_aniso")), fix_all(), ok(), cancel()},
           "dialog_refphaatm1.htm"};
 }
 
 std::vector<wkit::DialogTable> profile_pages() {
-  DialogField tabs = field(1441, FieldKind::Tabs, "");
+  DialogField tabs = dialog_field(1441, FieldKind::Tabs, "");
   tabs.pages = {143, 266, 287};
   DialogField factors = grid(1266, pairs({"Scale", "Overall B-factor"}, 12), 1, 1, 1);
   DialogField cell = grid(1378, pairs({"a", "b", "c", "alpha", "beta", "gamma"}, 11), 1, 1, 2);
@@ -299,11 +291,11 @@ std::vector<wkit::DialogTable> profile_pages() {
           {143,
            "FWHM / Shape Parameters",
            {},
-           {field(1001, FieldKind::Label, "FWHM Parameters"),
+           {dialog_field(1001, FieldKind::Label, "FWHM Parameters"),
             grid(1381, pairs({"U", "V", "W", "IG", "U_r", "V_r", "W_r", "Shp1", "Shp2"}, 10), 1, 1),
-            field(1002, FieldKind::Label, "Shape Parameters"),
+            dialog_field(1002, FieldKind::Label, "Shape Parameters"),
             grid(1380, pairs({"Shape", "Shape #1", "Shape #2", "Shape #3"}, 10), 1, 1),
-            field(1104, FieldKind::CheckBox, "Refine FWHM for second wavelength"),
+            dialog_field(1104, FieldKind::CheckBox, "Refine FWHM for second wavelength"),
             grid(1222, pairs({"U2", "V2", "W2"}, 10), 1, 1)}},
           {266,
            "Asymmetry Parameters",
@@ -319,13 +311,13 @@ std::vector<wkit::DialogTable> profile_pages() {
 }
 
 std::vector<wkit::DialogTable> shift_pages() {
-  DialogField tabs = field(1204, FieldKind::Tabs, "");
+  DialogField tabs = dialog_field(1204, FieldKind::Tabs, "");
   tabs.pages = {130, 207, 261};
   std::vector<GridColumn> rules;
   for (const char* n : {"n1", "n2", "n3", "n4", "n5"}) rules.push_back({GridColumnKind::Integer, n, 4, {}});
   rules.push_back(value("Shift", 12));
   rules.push_back(box());
-  DialogField laue = field(1284, FieldKind::OptionList, "Laue Class:");
+  DialogField laue = dialog_field(1284, FieldKind::OptionList, "Laue Class:");
   laue.options = {"-1", "1 2/m 1", "1 1 2/m", "mmm", "4/m", "4/mmm", "-3R", "-3mR", "-3H", "-3m1", "-31m", "6/m", "6/mmm", "m3", "m3m"};
   laue.value = "1";
   std::vector<std::string> coefficients;
@@ -333,14 +325,14 @@ std::vector<wkit::DialogTable> shift_pages() {
   return {{199,
            "Shift Parameters",
            {},
-           {field(1386, FieldKind::CheckBox, "Shift Parameters in use"), grid(1259, pairs({"Shf1", "Shf2", "Shf3"}), 1, 1),
+           {dialog_field(1386, FieldKind::CheckBox, "Shift Parameters in use"), grid(1259, pairs({"Shf1", "Shf2", "Shf3"}), 1, 1),
             tabs, refine_all(), fix_all(), ok(), cancel()},
            "dialog_refphapatshifts.htm"},
           {130, "Shift Axis Vector", {}, {grid(1260, {value("Sh1", 8), value("Sh2", 8), value("Sh3", 8)}, 1, 1)}},
           {207,
            "Rules for Shifts on Bragg Pos.",
            {},
-           {grid(1277, rules, 10, 10, 0, 10), field(1001, FieldKind::Label, "n1 H+ n2 K+ n3 L=n4 N + n5")}},
+           {grid(1277, rules, 10, 10, 0, 10), dialog_field(1001, FieldKind::Label, "n1 H+ n2 K+ n3 L=n4 N + n5")}},
           {261, "General Shift Formulation", {}, {laue, grid(1412, pairs(coefficients, 8), 1, 1)}}};
 }
 
@@ -355,10 +347,10 @@ wkit::DialogTable magnetic_atom_page() {
           "Atoms Information",
           {{1015, "List of Atoms"}},
           {ranged(1356, FieldKind::Spinner, "Number of Atoms:", 0, 500, 1015), grid(1357, atoms, 0, 500, 1015, 8),
-           field(1406, FieldKind::Label, "Magnetic Parameters"),
+           dialog_field(1406, FieldKind::Label, "Magnetic Parameters"),
            grid(1358, pairs({"Rx", "Ry", "Rz", "Ix", "Iy", "Iz", "MPhase"}), 0, 500, 0, 6),
-           field(1397, FieldKind::Label, "Other Parameters"), grid(1272, pairs(others), 0, 500, 0, 6),
-           field(1269, FieldKind::PushButton, "Refine Positions"), beside(field(1509, FieldKind::PushButton, "Refine B_iso")),
+           dialog_field(1397, FieldKind::Label, "Other Parameters"), grid(1272, pairs(others), 0, 500, 0, 6),
+           dialog_field(1269, FieldKind::PushButton, "Refine Positions"), beside(dialog_field(1509, FieldKind::PushButton, "Refine B_iso")),
            fix_all(), ok(), cancel()},
           "dialog_refphaatm2.htm"};
 }

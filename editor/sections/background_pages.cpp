@@ -70,16 +70,6 @@ void label_regions(int count) {
   for (int i = 1; i <= count; ++i) wkit::WGridLabelRow(Region_Grid, i, "Region " + std::to_string(i));
 }
 
-DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0, bool same_row = false) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  f.same_row = same_row;
-  return f;
-}
-
 }  // namespace
 
 int Background_Kind_Entry(int nba) {
@@ -266,32 +256,32 @@ std::vector<wkit::DialogTable> Background_Page_Tables() {
   b.help = "dialog_patbackground.htm";
   b.groups = {{1015, "Background Mode"}, {1, ""}};
   for (const auto& k : Kinds) {
-    DialogField r = field(k.button, FieldKind::RadioButton, k.text, 1015);
+    DialogField r = dialog_field(k.button, FieldKind::RadioButton, k.text, 1015);
     r.radio_group = 1;
     b.fields.push_back(r);
   }
-  DialogField origin = field(Origin, FieldKind::Real, "Origin of the polynomial:", 1);
+  DialogField origin = dialog_field(Origin, FieldKind::Real, "Origin of the polynomial:", 1);
   origin.value = "0.000";
-  DialogField window = field(Fourier_Window, FieldKind::Real, "Number of points taken for Fourier Filter:", 1);
+  DialogField window = dialog_field(Fourier_Window, FieldKind::Real, "Number of points taken for Fourier Filter:", 1);
   window.value = "0.00";
-  DialogField file = field(Background_File, FieldKind::String, "", 1);
+  DialogField file = dialog_field(Background_File, FieldKind::String, "", 1);
   file.width = 40;
-  b.fields.insert(b.fields.end(), {origin, window, file, field(Browse, FieldKind::PushButton, "Browse...", 1, true),
-                                   field(1, FieldKind::PushButton, "OK"), field(2, FieldKind::PushButton, "Cancel")});
+  b.fields.insert(b.fields.end(), {origin, window, file, dialog_field(Browse, FieldKind::PushButton, "Browse...", 1, true),
+                                   dialog_field(1, FieldKind::PushButton, "OK"), dialog_field(2, FieldKind::PushButton, "Cancel")});
 
   wkit::DialogTable x;
   x.resource = Excluded_Regions_Page;
   x.title = "Pattern_Exclude Regions";
   x.help = "dialog_patexcludereg.htm";
-  DialogField count = field(Region_Count, FieldKind::Spinner, "Number of excluded Regions:");
+  DialogField count = dialog_field(Region_Count, FieldKind::Spinner, "Number of excluded Regions:");
   count.value = "0";
-  DialogField grid = field(Region_Grid, FieldKind::Grid, "");
+  DialogField grid = dialog_field(Region_Grid, FieldKind::Grid, "");
   grid.columns = {{wkit::GridColumnKind::Real, "Lower limit", 12, {}},
                   {wkit::GridColumnKind::Real, "Upper limit", 12, {}}};
   grid.rows = 0;
   grid.max_rows = Run_Model::IEXCL;
   grid.height = 8;
-  x.fields = {count, grid, field(1, FieldKind::PushButton, "OK"), field(2, FieldKind::PushButton, "Cancel")};
+  x.fields = {count, grid, dialog_field(1, FieldKind::PushButton, "OK"), dialog_field(2, FieldKind::PushButton, "Cancel")};
   return {b, x};
 }
 

@@ -208,18 +208,8 @@ void Contribution_Field_Changed(const Editor_State& E, int n, int k, int field) 
 
 namespace {
 
-DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0, bool same_row = false) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  f.same_row = same_row;
-  return f;
-}
-
 DialogField real(int id, const std::string& caption, int group) {
-  DialogField f = field(id, FieldKind::Real, caption, group);
+  DialogField f = dialog_field(id, FieldKind::Real, caption, group);
   f.value = "0.000";
   f.width = 10;
   return f;
@@ -230,34 +220,34 @@ wkit::DialogTable page_table(int k) {
   t.resource = page_of(k);
   t.title = "Pattern " + std::to_string(k);
   t.groups = {{1, ""}, {2, "Type of Pattern"}, {3, "Peak Shape"}, {4, "Intensities"}};
-  t.fields.push_back(field(Contributes, FieldKind::CheckBox, "Current Phase contributes to the pattern", 1));
+  t.fields.push_back(dialog_field(Contributes, FieldKind::CheckBox, "Current Phase contributes to the pattern", 1));
   for (const auto& c : Pattern_Kinds) {
-    DialogField r = field(c.id, FieldKind::RadioButton, c.text, 2);
+    DialogField r = dialog_field(c.id, FieldKind::RadioButton, c.text, 2);
     r.radio_group = 1;
     t.fields.push_back(r);
   }
   t.fields[1].value = "1";
-  DialogField shape = field(Shape, FieldKind::OptionList, "", 3);
+  DialogField shape = dialog_field(Shape, FieldKind::OptionList, "", 3);
   for (const auto& s : Shapes) shape.options.push_back(s.text);
   shape.value = "1";
-  DialogField own = field(Own_Shp, FieldKind::RadioButton, "Codefil.shp", 3);
+  DialogField own = dialog_field(Own_Shp, FieldKind::RadioButton, "Codefil.shp", 3);
   own.radio_group = 2;
   own.value = "1";
-  DialogField global = field(Global_Shp, FieldKind::RadioButton, "Global.shp", 3, true);
+  DialogField global = dialog_field(Global_Shp, FieldKind::RadioButton, "Global.shp", 3, true);
   global.radio_group = 2;
-  DialogField list = field(Reflections, FieldKind::OptionList, "Reflection list:", 4);
+  DialogField list = dialog_field(Reflections, FieldKind::OptionList, "Reflection list:", 4);
   for (const auto& l : Lists) list.options.push_back(l.text);
   list.value = "1";
   t.fields.insert(
       t.fields.end(),
       {shape, own, global, list,
-       field(Special, FieldKind::CheckBox,
+       dialog_field(Special, FieldKind::CheckBox,
              "Use special control of parameters for peak overlap, rejected reflections for current phase", 4),
        real(Brind, "Brindley coefficient:", 4),
        real(RMua, "Global weight of the integrated intensity data vs profile data:", 4),
-       field(Label_B, FieldKind::Label, "Factor for excluding reflections [  I < Factor * Sigma(I) ]:", 4),
+       dialog_field(Label_B, FieldKind::Label, "Factor for excluding reflections [  I < Factor * Sigma(I) ]:", 4),
        real(RMub, "", 4),
-       field(Label_C, FieldKind::Label, "Weights are divided by reduced Chi**2 of precedent cycle:", 4),
+       dialog_field(Label_C, FieldKind::Label, "Weights are divided by reduced Chi**2 of precedent cycle:", 4),
        real(RMuc, "", 4)});
   t.fields[t.fields.size() - 3].same_row = true;
   t.fields.back().same_row = true;
@@ -322,9 +312,9 @@ std::vector<wkit::DialogTable> Contribution_Tables() {
   d.resource = Contribution_Dialog;
   d.title = "Pattern Contribution Information";
   d.help = "dialog_phapatcontrib.htm";
-  DialogField tabs = field(Tabs, FieldKind::Tabs, "");
+  DialogField tabs = dialog_field(Tabs, FieldKind::Tabs, "");
   for (int k = 1; k <= Max_Pages; ++k) tabs.pages.push_back(page_of(k));
-  d.fields = {tabs, field(1, FieldKind::PushButton, "OK"), field(2, FieldKind::PushButton, "Cancel")};
+  d.fields = {tabs, dialog_field(1, FieldKind::PushButton, "OK"), dialog_field(2, FieldKind::PushButton, "Cancel")};
   std::vector<wkit::DialogTable> out{d};
   for (int k = 1; k <= Max_Pages; ++k) out.push_back(page_table(k));
   return out;

@@ -252,27 +252,17 @@ void browse() {
   wkit::WDialogPutString(Irf_File, name);
 }
 
-DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0, bool same_row = false) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  f.same_row = same_row;
-  return f;
-}
-
 template <std::size_t N>
 void radios(wkit::DialogTable& t, const Choice (&table)[N], int group, int radio_group) {
   for (const auto& c : table) {
-    DialogField f = field(c.button, FieldKind::RadioButton, c.text, group);
+    DialogField f = dialog_field(c.button, FieldKind::RadioButton, c.text, group);
     f.radio_group = radio_group;
     t.fields.push_back(f);
   }
 }
 
 DialogField real(int id, const std::string& caption, int group) {
-  DialogField f = field(id, FieldKind::Real, caption, group);
+  DialogField f = dialog_field(id, FieldKind::Real, caption, group);
   f.value = "0.0000";
   f.width = 12;
   return f;
@@ -280,7 +270,7 @@ DialogField real(int id, const std::string& caption, int group) {
 
 template <std::size_t N>
 DialogField list(int id, const Choice (&table)[N], int group) {
-  DialogField f = field(id, FieldKind::OptionList, "", group);
+  DialogField f = dialog_field(id, FieldKind::OptionList, "", group);
   for (const auto& c : table) f.options.push_back(c.text);
   f.value = "1";
   return f;
@@ -313,10 +303,10 @@ std::vector<wkit::DialogTable> Geometry_Page_Tables() {
   page.title = "Pattern Diffraction Geometry";
   page.help = "dialog_patgeometry.htm";
   page.groups = {{1015, "Diffraction Geometry"}};
-  DialogField tabs = field(Tabs, FieldKind::Tabs, "");
+  DialogField tabs = dialog_field(Tabs, FieldKind::Tabs, "");
   tabs.pages = {Geometry_Irf_Tab, Geometry_Corrections_Tab};
-  page.fields = {list(Geometry, Geometries, 1015), tabs, field(1, FieldKind::PushButton, "OK"),
-                 field(2, FieldKind::PushButton, "Cancel")};
+  page.fields = {list(Geometry, Geometries, 1015), tabs, dialog_field(1, FieldKind::PushButton, "OK"),
+                 dialog_field(2, FieldKind::PushButton, "Cancel")};
 
   wkit::DialogTable irf;
   irf.resource = Geometry_Irf_Tab;
@@ -324,10 +314,10 @@ std::vector<wkit::DialogTable> Geometry_Page_Tables() {
   irf.groups = {{1017, "Instrumental Resolution Function"}, {1, ""}};
   radios(irf, Resolutions, 1017, 1);
   irf.fields[0].value = "1";
-  DialogField name = field(Irf_File, FieldKind::String, "Name of IRF file:", 1);
+  DialogField name = dialog_field(Irf_File, FieldKind::String, "Name of IRF file:", 1);
   name.width = 40;
   irf.fields.push_back(name);
-  irf.fields.push_back(field(Browse, FieldKind::PushButton, "Browse...", 1, true));
+  irf.fields.push_back(dialog_field(Browse, FieldKind::PushButton, "Browse...", 1, true));
 
   wkit::DialogTable cor;
   cor.resource = Geometry_Corrections_Tab;
@@ -341,7 +331,7 @@ std::vector<wkit::DialogTable> Geometry_Page_Tables() {
   radios(cor, Orientations, 1017, 2);
   cor.fields[3].value = "1";
   cor.fields.push_back(real(Sent0, "Illuminated area correction (Sent0):", 1025));
-  cor.fields.push_back(field(Rpolarz_Label, FieldKind::Label, "Fraction of mosaic-crystal (transmission):", 1025));
+  cor.fields.push_back(dialog_field(Rpolarz_Label, FieldKind::Label, "Fraction of mosaic-crystal (transmission):", 1025));
   cor.fields.push_back(real(Rpolarz, "", 1025));
   cor.fields.back().same_row = true;
   cor.fields.push_back(real(Cthm, "Monochromator polarization correction (Cthm):", 1025));

@@ -601,23 +601,13 @@ bool Output_Store(Editor_State& E) {
 
 namespace {
 
-DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0, bool same_row = false) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  f.same_row = same_row;
-  return f;
-}
-
 wkit::DialogTable grid_page(const Grid_Page& g, std::vector<DialogField> before = {}) {
   wkit::DialogTable t;
   t.resource = g.page;
   t.title = g.title;
   t.fields = std::move(before);
-  t.fields.push_back(field(g.grid + 100, FieldKind::Label, "Patterns"));
-  DialogField grid = field(g.grid, FieldKind::Grid, "");
+  t.fields.push_back(dialog_field(g.grid + 100, FieldKind::Label, "Patterns"));
+  DialogField grid = dialog_field(g.grid, FieldKind::Grid, "");
   for (int c = 1; c <= Columns; ++c) grid.columns.push_back({wkit::GridColumnKind::CheckBox, std::to_string(c), 4, {}});
   grid.rows = static_cast<int>(g.rows.size());
   grid.max_rows = grid.rows;
@@ -637,12 +627,12 @@ wkit::DialogTable phase_grid_page(int page, int grid, const char* title) {
   wkit::DialogTable t;
   t.resource = page;
   t.title = title;
-  DialogField f = field(grid, FieldKind::Grid, "");
+  DialogField f = dialog_field(grid, FieldKind::Grid, "");
   for (int c = 1; c <= Phase_Columns; ++c)
     f.columns.push_back({wkit::GridColumnKind::CheckBox, std::to_string(c), 4, {}});
   f.rows = static_cast<int>(phase_rows(grid).size());
   f.max_rows = f.rows;
-  t.fields = {field(grid + 100, FieldKind::Label, "Phases"), f};
+  t.fields = {dialog_field(grid + 100, FieldKind::Label, "Phases"), f};
   return t;
 }
 
@@ -650,7 +640,7 @@ wkit::DialogTable range_page(int page, int grid, const char* title) {
   wkit::DialogTable t;
   t.resource = page;
   t.title = title;
-  DialogField f = field(grid, FieldKind::Grid, "");
+  DialogField f = dialog_field(grid, FieldKind::Grid, "");
   f.columns = {{wkit::GridColumnKind::CheckBox, "Write", 6, {}},
                {wkit::GridColumnKind::Real, "2Th1/TOF1", 12, {}},
                {wkit::GridColumnKind::Real, "2Th2/TOF2", 12, {}}};
@@ -664,7 +654,7 @@ wkit::DialogTable tab_page(int page, const char* title, int tabs, std::vector<in
   wkit::DialogTable t;
   t.resource = page;
   t.title = title;
-  DialogField f = field(tabs, FieldKind::Tabs, "");
+  DialogField f = dialog_field(tabs, FieldKind::Tabs, "");
   f.pages = std::move(pages);
   t.fields = {f};
   return t;
@@ -728,19 +718,19 @@ std::vector<wkit::DialogTable> Output_Tables() {
   d.title = "Output Information";
   d.help = "dialog_output.htm";
   d.groups = {{1, "PCR Input File"}, {2, "Output Files"}};
-  DialogField update = field(Update, FieldKind::OptionList, "PCR Update:", 1);
+  DialogField update = dialog_field(Update, FieldKind::OptionList, "PCR Update:", 1);
   update.options = {"Overwrite PCR File", "Create CODFIL.NEW"};
   update.value = "1";
-  DialogField tabs = field(Tabs, FieldKind::Tabs, "");
+  DialogField tabs = dialog_field(Tabs, FieldKind::Tabs, "");
   tabs.pages = {Output_General_Tab, Output_Patterns_Tab, Output_Phases_Tab};
   d.fields = {update,
-              field(Classical, FieldKind::CheckBox, "Classical Output Format for a Single Pattern in PCR File", 1),
-              field(Summary, FieldKind::CheckBox, "Summary of refined parameters (RPA)", 2),
-              field(Cif, FieldKind::CheckBox, "Crystallographic Information File (CIF)", 2),
-              field(Symmetry_File, FieldKind::CheckBox, "List of Symmetry operators on file (SYM)", 2),
+              dialog_field(Classical, FieldKind::CheckBox, "Classical Output Format for a Single Pattern in PCR File", 1),
+              dialog_field(Summary, FieldKind::CheckBox, "Summary of refined parameters (RPA)", 2),
+              dialog_field(Cif, FieldKind::CheckBox, "Crystallographic Information File (CIF)", 2),
+              dialog_field(Symmetry_File, FieldKind::CheckBox, "List of Symmetry operators on file (SYM)", 2),
               tabs,
-              field(1, FieldKind::PushButton, "OK"),
-              field(2, FieldKind::PushButton, "Cancel")};
+              dialog_field(1, FieldKind::PushButton, "OK"),
+              dialog_field(2, FieldKind::PushButton, "Cancel")};
   std::vector<wkit::DialogTable> out{d};
   out.push_back(
       tab_page(Output_General_Tab, "General Output Information", General_Tabs, {Out_Page, Sim_Page, Sum_Page}));
@@ -753,7 +743,7 @@ std::vector<wkit::DialogTable> Output_Tables() {
   wkit::DialogTable dis;
   dis.resource = Dis_Page;
   dis.title = "Geometric Calculations (DIS)";
-  DialogField dg = field(Dis_Grid, FieldKind::Grid, "");
+  DialogField dg = dialog_field(Dis_Grid, FieldKind::Grid, "");
   dg.columns = {{wkit::GridColumnKind::CheckBox, "GC", 4, {}},    {wkit::GridColumnKind::Real, "Max_dst", 9, {}},
                 {wkit::GridColumnKind::Real, "Max_ang", 9, {}},   {wkit::GridColumnKind::CheckBox, "BVS", 4, {}},
                 {wkit::GridColumnKind::Integer, "N_cat", 6, {}},  {wkit::GridColumnKind::Integer, "N_an", 6, {}},
@@ -761,15 +751,15 @@ std::vector<wkit::DialogTable> Output_Tables() {
                 {wkit::GridColumnKind::Text, "Anion", 5, {}}};
   dg.rows = 3;
   dg.max_rows = Phase_Columns;
-  dis.fields = {dg, field(3181, FieldKind::Label, "GC= Active the Geometric Calculations"),
-                field(3182, FieldKind::Label, "BVS= Active the Bond Valence Sum calculations")};
+  dis.fields = {dg, dialog_field(3181, FieldKind::Label, "GC= Active the Geometric Calculations"),
+                dialog_field(3182, FieldKind::Label, "BVS= Active the Bond Valence Sum calculations")};
   out.push_back(dis);
   out.push_back(phase_grid_page(Atm_Page, Atm_Grid, "Atoms Information File (ATM)"));
-  DialogField matrix = field(Matrix, FieldKind::OptionList, "Correlation Matrix Ouput:");
+  DialogField matrix = dialog_field(Matrix, FieldKind::OptionList, "Correlation Matrix Ouput:");
   matrix.options = {"None", "Correlation Matrix", "Diagonal L.S. Matrix (every cycle)"};
   matrix.value = "1";
   for (const auto& g : pattern_grids())
-    out.push_back(g.page == Out_Page ? grid_page(g, {field(Last_Cycle, FieldKind::CheckBox,
+    out.push_back(g.page == Out_Page ? grid_page(g, {dialog_field(Last_Cycle, FieldKind::CheckBox,
                                                            "Only Information from the last cycle is printed"),
                                                      matrix})
                                      : grid_page(g));

@@ -190,20 +190,6 @@ bool Patterns_Steps::Button(int id) {
   return false;
 }
 
-namespace {
-
-DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0, bool same_row = false) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  f.same_row = same_row;
-  return f;
-}
-
-}  // namespace
-
 std::string Pattern_Label(int current, int count) {
   std::string t = "Pattern: 0/0";
   t[9] = static_cast<char>('0' + current % 10);
@@ -232,30 +218,30 @@ wkit::DialogTable Patterns_Table() {
   t.title = "Patterns Information";
   t.help = "dialog_patterns.htm";
   t.groups = {{1050, "Information"}};
-  DialogField weight = field(Weight, FieldKind::Real, "Weight:", 1050);
+  DialogField weight = dialog_field(Weight, FieldKind::Real, "Weight:", 1050);
   weight.value = "1.0000";
   weight.has_range = true;
   weight.min = 0;
   weight.max = 1;
   weight.width = 8;
-  t.fields = {field(Label, FieldKind::Label, "Pattern:", 1050), weight};
+  t.fields = {dialog_field(Label, FieldKind::Label, "Pattern:", 1050), weight};
   const std::pair<int, const char*> pages[] = {{1022, "Data file/Peak shape"},
                                                {1133, "Background Type"},
                                                {1134, "Excluded Regions"},
                                                {1039, "Geometry/IRF"},
                                                {1129, "User Scatt. Factors"}};
-  for (const auto& [id, text] : pages) t.fields.push_back(field(id, FieldKind::PushButton, text, 1050));
+  for (const auto& [id, text] : pages) t.fields.push_back(dialog_field(id, FieldKind::PushButton, text, 1050));
   const std::pair<int, const char*> navigation[] = {{First, "Initial"}, {Previous, "Previous"}, {Add, "Add"},
                                                     {Delete, "Del"},    {Next, "Next"},         {Last, "Last"}};
   bool beside = false;
   for (const auto& [id, text] : navigation) {
-    DialogField b = field(id, FieldKind::PushButton, text, 0, beside);
+    DialogField b = dialog_field(id, FieldKind::PushButton, text, 0, beside);
     b.width = 8;
     t.fields.push_back(b);
     beside = true;
   }
-  t.fields.push_back(field(1, FieldKind::PushButton, "OK"));
-  t.fields.push_back(field(2, FieldKind::PushButton, "Cancel"));
+  t.fields.push_back(dialog_field(1, FieldKind::PushButton, "OK"));
+  t.fields.push_back(dialog_field(2, FieldKind::PushButton, "Cancel"));
   return t;
 }
 

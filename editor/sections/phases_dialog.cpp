@@ -254,20 +254,6 @@ bool Phases_Steps::Button(int id) {
   return false;
 }
 
-namespace {
-
-DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0, bool same_row = false) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  f.same_row = same_row;
-  return f;
-}
-
-}  // namespace
-
 void Dialog_Phases(Editor_State& E) {
   if (!wkit::WDialogLoad(Phases_Dialog)) return;
   Phases_Steps d{E};
@@ -292,22 +278,22 @@ wkit::DialogTable Phases_Table() {
   t.title = "Phases Information";
   t.help = "dialog_phases.htm";
   t.groups = {{1050, "General Information on Phases"}, {1, ""}};
-  DialogField name = field(Name, FieldKind::String, "Name of Phase :", 1050);
+  DialogField name = dialog_field(Name, FieldKind::String, "Name of Phase :", 1050);
   name.width = 60;
-  DialogField kind = field(Kind, FieldKind::OptionList, "Calculation:", 1050);
+  DialogField kind = dialog_field(Kind, FieldKind::OptionList, "Calculation:", 1050);
   for (const auto& k : Kinds) kind.options.push_back(k.text);
   kind.value = "1";
   DialogField atz =
-      field(Coefficient, FieldKind::Real, "Coefficient to calculate the weight percentage of the Phase:", 1050);
+      dialog_field(Coefficient, FieldKind::Real, "Coefficient to calculate the weight percentage of the Phase:", 1050);
   atz.value = "0.0000";
   atz.has_range = true;
   atz.min = 0;
   atz.max = 1e15;
   atz.width = 12;
-  DialogField automatic_button = field(Automatic, FieldKind::RadioButton, "Calculated automatically", 1050);
+  DialogField automatic_button = dialog_field(Automatic, FieldKind::RadioButton, "Calculated automatically", 1050);
   automatic_button.radio_group = 1;
   automatic_button.value = "1";
-  DialogField user = field(By_User, FieldKind::RadioButton, "Provided by user", 1050, true);
+  DialogField user = dialog_field(By_User, FieldKind::RadioButton, "Provided by user", 1050, true);
   user.radio_group = 1;
   t.fields = {
       name,
@@ -315,22 +301,22 @@ wkit::DialogTable Phases_Table() {
       atz,
       automatic_button,
       user,
-      field(Contribution, FieldKind::PushButton, "Contribution to Patterns", 1),
-      field(2283, FieldKind::Label, "Contribution to patterns, preferred orientation direction, reflection list, ...",
+      dialog_field(Contribution, FieldKind::PushButton, "Contribution to Patterns", 1),
+      dialog_field(2283, FieldKind::Label, "Contribution to patterns, preferred orientation direction, reflection list, ...",
             1, true),
-      field(Symmetry, FieldKind::PushButton, "Symmetry", 1),
-      field(2232, FieldKind::Label, "Space Group symbol/number, symmetry operators, basis functions, etc", 1, true)};
+      dialog_field(Symmetry, FieldKind::PushButton, "Symmetry", 1),
+      dialog_field(2232, FieldKind::Label, "Space Group symbol/number, symmetry operators, basis functions, etc", 1, true)};
   const std::pair<int, const char*> navigation[] = {{First, "Initial"}, {Previous, "Previous"}, {Add, "Add"},
                                                     {Delete, "Del"},    {Next, "Next"},         {Last, "Last"}};
   bool beside = false;
   for (const auto& [id, text] : navigation) {
-    DialogField b = field(id, FieldKind::PushButton, text, 0, beside);
+    DialogField b = dialog_field(id, FieldKind::PushButton, text, 0, beside);
     b.width = 8;
     t.fields.push_back(b);
     beside = true;
   }
-  t.fields.push_back(field(1, FieldKind::PushButton, "OK"));
-  t.fields.push_back(field(2, FieldKind::PushButton, "Cancel"));
+  t.fields.push_back(dialog_field(1, FieldKind::PushButton, "OK"));
+  t.fields.push_back(dialog_field(2, FieldKind::PushButton, "Cancel"));
   return t;
 }
 

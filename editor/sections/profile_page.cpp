@@ -296,24 +296,14 @@ void browse(const Editor_State& E) {
   wkit::WDialogPutString(Data_File, name);
 }
 
-DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0, bool same_row = false) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  f.same_row = same_row;
-  return f;
-}
-
 DialogField radio(const Choice& c, int group, int radio_group) {
-  DialogField f = field(c.button, FieldKind::RadioButton, c.text, group);
+  DialogField f = dialog_field(c.button, FieldKind::RadioButton, c.text, group);
   f.radio_group = radio_group;
   return f;
 }
 
 DialogField real(int id, const std::string& caption, int group, const char* initial = "0.0000") {
-  DialogField f = field(id, FieldKind::Real, caption, group);
+  DialogField f = dialog_field(id, FieldKind::Real, caption, group);
   f.value = initial;
   f.width = 12;
   return f;
@@ -345,17 +335,17 @@ std::vector<wkit::DialogTable> Profile_Page_Tables() {
   page.resource = Profile_Page;
   page.title = "Profile Data Information";
   page.help = "dialog_patdatafile.htm";
-  DialogField tabs = field(Tabs, FieldKind::Tabs, "");
+  DialogField tabs = dialog_field(Tabs, FieldKind::Tabs, "");
   tabs.pages = {Profile_File_Tab, Profile_Job_Tab, Profile_Shape_Tab};
-  page.fields = {tabs, field(1, FieldKind::PushButton, "OK"), field(2, FieldKind::PushButton, "Cancel")};
+  page.fields = {tabs, dialog_field(1, FieldKind::PushButton, "OK"), dialog_field(2, FieldKind::PushButton, "Cancel")};
 
   wkit::DialogTable file;
   file.resource = Profile_File_Tab;
   file.title = "Data File / Format";
   file.groups = {{1, ""}, {1128, "Format"}};
-  DialogField name = field(Data_File, FieldKind::String, "Data File:", 1);
+  DialogField name = dialog_field(Data_File, FieldKind::String, "Data File:", 1);
   name.width = 48;
-  file.fields = {name, field(Browse, FieldKind::PushButton, "Browse...", 1, true)};
+  file.fields = {name, dialog_field(Browse, FieldKind::PushButton, "Browse...", 1, true)};
   for (const auto& c : Formats) file.fields.push_back(radio(c, 1128, 1));
   file.fields[2 + 6].value = "1";  // Free Format, the resource's choice
 
@@ -365,7 +355,7 @@ std::vector<wkit::DialogTable> Profile_Page_Tables() {
   job.groups = {{1079, "Simulation / Refinement Data"}, {1015, "Wavelength"}};
   for (const auto& c : Jobs) job.fields.push_back(radio(c, 1079, 1));
   job.fields[0].value = "1";
-  DialogField anode = field(Anode, FieldKind::OptionList, "", 1015);
+  DialogField anode = dialog_field(Anode, FieldKind::OptionList, "", 1015);
   anode.options = {"User Defined"};
   for (const auto& a : Anodes) anode.options.push_back(a.name);
   anode.value = "1";
@@ -378,21 +368,21 @@ std::vector<wkit::DialogTable> Profile_Page_Tables() {
   shape.resource = Profile_Shape_Tab;
   shape.title = "Pattern Calculation/Peak Shape";
   shape.groups = {{1097, "Peak Shape"}, {1087, "Scattering Variable"}, {1128, "Range"}};
-  DialogField list = field(Shape, FieldKind::OptionList, "", 1097);
+  DialogField list = dialog_field(Shape, FieldKind::OptionList, "", 1097);
   for (const auto& s : Shapes) list.options.push_back(s.text);
   list.value = "7";
-  DialogField own = field(Own_Shp, FieldKind::RadioButton, "Codefil.SHP", 1097);
+  DialogField own = dialog_field(Own_Shp, FieldKind::RadioButton, "Codefil.SHP", 1097);
   own.radio_group = 1;
   own.value = "1";
-  DialogField global = field(Global_Shp, FieldKind::RadioButton, "Global.SHP", 1097, true);
+  DialogField global = dialog_field(Global_Shp, FieldKind::RadioButton, "Global.SHP", 1097, true);
   global.radio_group = 1;
   shape.fields = {list, own, global};
   for (const auto& c : Variables) shape.fields.push_back(radio(c, 1087, 2));
   shape.fields[3].value = "1";
-  shape.fields.push_back(field(Min_Label, FieldKind::Label, "Theta_min:", 1128));
+  shape.fields.push_back(dialog_field(Min_Label, FieldKind::Label, "Theta_min:", 1128));
   shape.fields.push_back(real(Thmin, "", 1128));
   shape.fields.back().same_row = true;
-  shape.fields.push_back(field(Max_Label, FieldKind::Label, "Theta_max:", 1128));
+  shape.fields.push_back(dialog_field(Max_Label, FieldKind::Label, "Theta_max:", 1128));
   shape.fields.push_back(real(Thmax, "", 1128));
   shape.fields.back().same_row = true;
   shape.fields.push_back(real(Step, "Step:", 1128));

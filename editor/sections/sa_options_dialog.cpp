@@ -165,18 +165,8 @@ void SA_Options_Field_Changed(const Editor_State& E, int field) {
 
 namespace {
 
-DialogField field(int id, FieldKind kind, const std::string& caption, int group, bool same_row = false) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  f.same_row = same_row;
-  return f;
-}
-
 DialogField spinner(int id, const std::string& caption, int group, const char* initial = "0") {
-  DialogField f = field(id, FieldKind::Spinner, caption, group);
+  DialogField f = dialog_field(id, FieldKind::Spinner, caption, group);
   f.value = initial;
   return f;
 }
@@ -208,23 +198,23 @@ wkit::DialogTable SA_Options_Table() {
   t.title = "Simulated Annealing Options";
   t.help = "dialog_simann.htm";
   t.groups = {{1050, "General Conditions for Simulated Annealing"}, {1015, "Magnetic Structures"}};
-  DialogField algorithm = field(Algorithm, FieldKind::OptionList, "Algorithm:", 1050);
+  DialogField algorithm = dialog_field(Algorithm, FieldKind::OptionList, "Algorithm:", 1050);
   algorithm.options = {"Conventional Algorithm with Fixed Steps",
                        "Corana Algorithm using the whole interval as initial "
                        "step (Adaptative Steps)",
                        "Corana Algorithm using the interval given by the user "
                        "as initial step (Adaptative Steps)"};
   algorithm.value = "1";
-  DialogField start = field(Start_Config, FieldKind::OptionList, "Initial Configuration:", 1050);
+  DialogField start = dialog_field(Start_Config, FieldKind::OptionList, "Initial Configuration:", 1050);
   start.options = {"Initial configuration is given by user", "Random configuration"};
   start.value = "1";
-  DialogField t_ini = field(T_Ini, FieldKind::Real, "Starting Temperature:", 1050);
+  DialogField t_ini = dialog_field(T_Ini, FieldKind::Real, "Starting Temperature:", 1050);
   t_ini.value = "10.000";
-  DialogField cooling = field(Cooling, FieldKind::Real, "Cooling rate:", 1050);
+  DialogField cooling = dialog_field(Cooling, FieldKind::Real, "Cooling rate:", 1050);
   cooling.value = "0.90000";
-  DialogField accept = field(Accept_Field, FieldKind::Real, "", 1050, true);
+  DialogField accept = dialog_field(Accept_Field, FieldKind::Real, "", 1050, true);
   accept.value = "0.0000";
-  DialogField grid = field(Switch_Grid, FieldKind::Grid, "", 1015);
+  DialogField grid = dialog_field(Switch_Grid, FieldKind::Grid, "", 1015);
   grid.columns = {{wkit::GridColumnKind::CheckBox, "Switch", 8, {}}};
   grid.rows = 0;
   grid.max_rows = Max_Switches;
@@ -234,7 +224,7 @@ wkit::DialogTable SA_Options_Table() {
               t_ini,
               cooling,
               spinner(Max_Temps, "Max. number of tested Temperatures:", 1050, "40"),
-              field(Accept_Label, FieldKind::Label, Percentage_Label, 1050),
+              dialog_field(Accept_Label, FieldKind::Label, Percentage_Label, 1050),
               accept,
               spinner(Cycles,
                       "Number of Montecarlo cycles per Temperature: (>10-20 times the "
@@ -243,22 +233,22 @@ wkit::DialogTable SA_Options_Table() {
               spinner(Excluded_Cycles, "Number of Montecarlo cycles excluded from average calculations:", 1050),
               spinner(Solutions, "Number of select best solutions (lower R-factor):", 1050, "5"),
               spinner(Reflections, "Number of reflections to be used in the current run:", 1050),
-              field(Auto_Scale, FieldKind::CheckBox, "Scale factor calculated automatically", 1050),
-              field(Swap_Box, FieldKind::CheckBox, "Allow interchange of atoms in S.A. Algorithm each", 1050),
+              dialog_field(Auto_Scale, FieldKind::CheckBox, "Scale factor calculated automatically", 1050),
+              dialog_field(Swap_Box, FieldKind::CheckBox, "Allow interchange of atoms in S.A. Algorithm each", 1050),
               spinner(Swap_Cycles, "", 1050),
-              field(1232, FieldKind::Label, "Montecarlo cycles", 1050, true),
+              dialog_field(1232, FieldKind::Label, "Montecarlo cycles", 1050, true),
               spinner(Seed, "Seed for Random number Generator (Optional):", 1050),
               spinner(Switch_Count,
                       "Number of coefficients to be switched between real or pure "
                       "imaginary:",
                       1015),
-              field(1233, FieldKind::Label,
+              dialog_field(1233, FieldKind::Label,
                     "(Useful only when basis functions of Irreducible representations "
                     "are used)",
                     1015),
               grid,
-              field(1, FieldKind::PushButton, "OK", 0),
-              field(2, FieldKind::PushButton, "Cancel", 0)};
+              dialog_field(1, FieldKind::PushButton, "OK", 0),
+              dialog_field(2, FieldKind::PushButton, "Cancel", 0)};
   return t;
 }
 

@@ -382,7 +382,7 @@ struct DialogTable {
   std::string help{};
 };
 // A field of a table by its commonest members.
-inline DialogField dialog_field(int id, FieldKind kind, const std::string& caption, int group = 0,
+inline DialogField dialog_field(int id, FieldKind kind, const std::string& caption = {}, int group = 0,
                                 bool same_row = false) {
   DialogField f;
   f.id = id;

@@ -25,20 +25,13 @@ wkit::MenuItem item(int id, const std::string& text, std::vector<wkit::MenuItem>
   return m;
 }
 
-DialogField field(int id, FieldKind kind, const std::string& caption = {}) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  return f;
-}
 DialogField beside(DialogField f) {
   f.same_row = true;
   return f;
 }
-DialogField button(int id, const std::string& caption) { return field(id, FieldKind::PushButton, caption); }
+DialogField button(int id, const std::string& caption) { return dialog_field(id, FieldKind::PushButton, caption); }
 DialogField grid(int id, std::vector<GridColumn> columns, int rows, int height = 0) {
-  DialogField f = field(id, FieldKind::Grid);
+  DialogField f = dialog_field(id, FieldKind::Grid);
   f.columns = std::move(columns);
   f.rows = rows;
   f.max_rows = rows;
@@ -56,11 +49,11 @@ std::vector<wkit::DialogTable> dialogs() {
       for (auto x : {column(K::Text, "N", 3), column(K::CheckBox, "On", 3), column(K::Real, "D", 8),
                      column(K::Text, "Color", 5), column(K::CheckBox, "Pick", 4)})
         c.push_back(x);
-    DialogField dmin = field(1005, FieldKind::Real, "Resolution d_min:");
+    DialogField dmin = dialog_field(1005, FieldKind::Real, "Resolution d_min:");
     t.push_back({103, "Resolution Circles Plot", {}, {dmin, grid(1009, c, 5), button(1, "OK"), button(2, "Cancel")}});
   }
   t.push_back({105, "Zone Axis Direction", {},
-               {field(1034, FieldKind::String, "Direction [uvw]:"), button(1, "OK"), button(2, "Cancel")}});
+               {dialog_field(1034, FieldKind::String, "Direction [uvw]:"), button(1, "OK"), button(2, "Cancel")}});
   {
     std::vector<GridColumn> six, xyz;
     for (int i = 1; i <= 6; ++i) six.push_back(column(K::CheckBox, std::to_string(i), 3));
@@ -72,17 +65,17 @@ std::vector<wkit::DialogTable> dialogs() {
     t.push_back(d);
   }
   t.push_back({109, "Space Group", {},
-               {field(1039, FieldKind::String, "Space Group Symbol or number"), button(1, "OK"), button(2, "Cancel")}});
+               {dialog_field(1039, FieldKind::String, "Space Group Symbol or number"), button(1, "OK"), button(2, "Cancel")}});
   t.push_back({110, "Resolution and Wavelength", {},
-               {field(1040, FieldKind::Real, "D_Min (Angstroms)"), field(1065, FieldKind::Real, "D_Max (Angstroms)"),
-                field(1041, FieldKind::Real, "Wavelength"), button(1, "OK"), button(2, "Cancel")}});
+               {dialog_field(1040, FieldKind::Real, "D_Min (Angstroms)"), dialog_field(1065, FieldKind::Real, "D_Max (Angstroms)"),
+                dialog_field(1041, FieldKind::Real, "Wavelength"), button(1, "OK"), button(2, "Cancel")}});
   {
-    DialogField f1 = field(1042, FieldKind::String, "Cell Parameters (1)"), f2 = field(1043, FieldKind::String, "Cell Parameters (2)"),
-                f3 = field(1045, FieldKind::String, "Cell Parameters (3)");
+    DialogField f1 = dialog_field(1042, FieldKind::String, "Cell Parameters (1)"), f2 = dialog_field(1043, FieldKind::String, "Cell Parameters (2)"),
+                f3 = dialog_field(1045, FieldKind::String, "Cell Parameters (3)");
     f1.width = f2.width = f3.width = 60;
     t.push_back({111, "Unit Cell Parameters", {},
                  {f1, f2, f3,
-                  field(1044, FieldKind::CheckBox,
+                  dialog_field(1044, FieldKind::CheckBox,
                         "Use multiple unit cells for 3d representations. If not checked only the first cell parameters are read."),
                   button(1, "OK"), button(2, "Cancel")}});
   }
@@ -90,48 +83,48 @@ std::vector<wkit::DialogTable> dialogs() {
     std::vector<GridColumn> c{column(K::Text, "Label of the Reciprocal Plane", 16), column(K::Text, "Basis Vectors", 22),
                               column(K::CheckBox, "Show", 4), column(K::Real, "Angle", 8),
                               column(K::Text, "Indices of basis vectors", 30), column(K::Text, "Zone Axis", 16)};
-    DialogField spin = field(1049, FieldKind::Spinner);
+    DialogField spin = dialog_field(1049, FieldKind::Spinner);
     spin.has_range = true, spin.min = 1, spin.max = Max_ED_Planes;
     spin.value = "1";
     spin.same_row = true;
     t.push_back({112, "Angles between ED reciprocal planes", {},
-                 {field(2001, FieldKind::Label, "Check box for visualize the plane. Change the angle at your will."),
-                  grid(1043, c, Max_ED_Planes, 12), field(1047, FieldKind::CheckBox, "Check All"),
-                  field(1048, FieldKind::CheckBox, "UnCheck all except plane #"), spin, button(1066, "Calculate Cell"),
+                 {dialog_field(2001, FieldKind::Label, "Check box for visualize the plane. Change the angle at your will."),
+                  grid(1043, c, Max_ED_Planes, 12), dialog_field(1047, FieldKind::CheckBox, "Check All"),
+                  dialog_field(1048, FieldKind::CheckBox, "UnCheck all except plane #"), spin, button(1066, "Calculate Cell"),
                   button(1037, "Exit")}});
   }
   {
     wkit::DialogTable d{115, "Dynamic Change of Unit Cell", {}, {}};
-    d.fields.push_back(field(1050, FieldKind::String, "Space group:"));
+    d.fields.push_back(dialog_field(1050, FieldKind::String, "Space group:"));
     // a, b, c, alpha, beta, gamma: value, "-range", trackbar, "+range", Fine.
     const char* names[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
     const int left[6] = {1513, 1514, 1516, 1515, 1518, 1517}, right[6] = {1524, 1523, 1522, 1521, 1520, 1519};
     const int fine[6] = {1507, 1508, 1510, 1509, 1511, 1512};
     const double lo[6] = {0.5, 0.5, 0.00001, 1, 1, 1};
     for (int p = 0; p < 6; ++p) {
-      DialogField v = field(1051 + p, FieldKind::Real, names[p]);
+      DialogField v = dialog_field(1051 + p, FieldKind::Real, names[p]);
       v.has_range = true, v.min = lo[p], v.max = p < 3 ? 1000 : 179;
       v.width = p < 3 ? 12 : 10;
-      DialogField tb = beside(field(1057 + p, FieldKind::Trackbar));
+      DialogField tb = beside(dialog_field(1057 + p, FieldKind::Trackbar));
       tb.has_range = true, tb.min = -50, tb.max = 50;
       tb.tick = 10, tb.step = 1, tb.page_step = 5;
       tb.value = "0";
       tb.width = 24;
-      d.fields.insert(d.fields.end(), {v, beside(field(left[p], FieldKind::Label, "-100%")), tb,
-                                       beside(field(right[p], FieldKind::Label, "+100%")),
-                                       beside(field(fine[p], FieldKind::CheckBox, "Fine"))});
+      d.fields.insert(d.fields.end(), {v, beside(dialog_field(left[p], FieldKind::Label, "-100%")), tb,
+                                       beside(dialog_field(right[p], FieldKind::Label, "+100%")),
+                                       beside(dialog_field(fine[p], FieldKind::CheckBox, "Fine"))});
     }
     d.fields.push_back(button(2, "Close"));
     t.push_back(d);
   }
   {
     DialogField g = grid(1063, {column(K::Real, "Minimum", 10), column(K::Real, "Maximum", 10)}, 3);
-    t.push_back({116, "XYZ Limits", {}, {g, field(1064, FieldKind::CheckBox, "Default Values"), button(1, "OK"), button(2, "Cancel")}});
+    t.push_back({116, "XYZ Limits", {}, {g, dialog_field(1064, FieldKind::CheckBox, "Default Values"), button(1, "OK"), button(2, "Cancel")}});
   }
   t.push_back({122, "About...", {},
-               {field(1178, FieldKind::Label, "Reciprocal Space Visualizer"), field(1180, FieldKind::Label, "02.00"),
-                field(1181, FieldKind::Label, "June - 2013"),
-                field(1179, FieldKind::Label, "Reciprocal lattices, observed intensities and cell search from spots"),
+               {dialog_field(1178, FieldKind::Label, "Reciprocal Space Visualizer"), dialog_field(1180, FieldKind::Label, "02.00"),
+                dialog_field(1181, FieldKind::Label, "June - 2013"),
+                dialog_field(1179, FieldKind::Label, "Reciprocal lattices, observed intensities and cell search from spots"),
                 button(1, "OK")}});
   return t;
 }

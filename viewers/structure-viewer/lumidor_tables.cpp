@@ -20,34 +20,26 @@ wkit::MenuItem item(int id, const std::string& text, std::vector<wkit::MenuItem>
   return m;
 }
 
-DialogField field(int id, FieldKind kind, const std::string& caption = {}, int group = 0) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  return f;
-}
-DialogField button(int id, const std::string& caption) { return field(id, FieldKind::PushButton, caption); }
+DialogField button(int id, const std::string& caption) { return dialog_field(id, FieldKind::PushButton, caption); }
 DialogField radio(int id, const std::string& caption, int group_of_radios, int box = 0) {
-  DialogField f = field(id, FieldKind::RadioButton, caption, box);
+  DialogField f = dialog_field(id, FieldKind::RadioButton, caption, box);
   f.radio_group = group_of_radios;
   return f;
 }
 DialogField real(int id, const std::string& caption, double lo = 0, double hi = 0, bool ranged = false) {
-  DialogField f = field(id, FieldKind::Real, caption);
+  DialogField f = dialog_field(id, FieldKind::Real, caption);
   f.has_range = ranged, f.min = lo, f.max = hi;
   return f;
 }
 DialogField bar(int id, const std::string& caption, int hi = 100) {
-  DialogField f = field(id, FieldKind::Trackbar, caption);
+  DialogField f = dialog_field(id, FieldKind::Trackbar, caption);
   f.has_range = true, f.min = 0, f.max = hi;
   f.value = "0";
   f.width = 20;
   return f;
 }
 DialogField list(int id, int height) {
-  DialogField f = field(id, FieldKind::ListBox);
+  DialogField f = dialog_field(id, FieldKind::ListBox);
   f.height = height;
   f.width = 24;
   return f;
@@ -56,25 +48,25 @@ DialogField list(int id, int height) {
 std::vector<wkit::DialogTable> dialogs() {
   std::vector<wkit::DialogTable> t;
   {
-    DialogField info = field(1006, FieldKind::Label, " ");
+    DialogField info = dialog_field(1006, FieldKind::Label, " ");
     info.width = 60;
-    DialogField check = field(1208, FieldKind::CheckBox, "Continuous reading");
+    DialogField check = dialog_field(1208, FieldKind::CheckBox, "Continuous reading");
     check.same_row = true;
     t.push_back({101, "Lumidor", {},
                  {radio(1002, "Rotate", 1), radio(1003, "Zoom", 1), radio(1004, "Translate", 1),
                   button(1005, "Reset translation"), check, info}});
   }
   {
-    DialogField g = field(1012, FieldKind::Grid, {}, 2);
+    DialogField g = dialog_field(1012, FieldKind::Grid, {}, 2);
     g.columns = {{wkit::GridColumnKind::Text, "Operator", 40, {}}};
     g.rows = 1, g.max_rows = 384, g.height = 8;
-    DialogField sym = field(1008, FieldKind::String, "Space group symbol :");
+    DialogField sym = dialog_field(1008, FieldKind::String, "Space group symbol :");
     sym.value = "P 1";
     sym.width = 20;
     t.push_back({102, "Symmetry...", {{1, " Space group"}, {2, " Generators"}, {3, "Info"}},
-                 {field(1007, FieldKind::Label, "Space group symbol :", 1), sym, radio(1009, "Symbol", 2),
-                  radio(1010, "Generators", 2), g, field(1061, FieldKind::String, "Herman-Mauguin Symbol :", 3),
-                  field(1057, FieldKind::String, "Hall Symbol :", 3), field(1059, FieldKind::String, "System :", 3),
+                 {dialog_field(1007, FieldKind::Label, "Space group symbol :", 1), sym, radio(1009, "Symbol", 2),
+                  radio(1010, "Generators", 2), g, dialog_field(1061, FieldKind::String, "Herman-Mauguin Symbol :", 3),
+                  dialog_field(1057, FieldKind::String, "Hall Symbol :", 3), dialog_field(1059, FieldKind::String, "System :", 3),
                   button(1, "OK"), button(2, "Cancel")}});
   }
   t.push_back({103, "Box limits...", {},
@@ -85,38 +77,38 @@ std::vector<wkit::DialogTable> dialogs() {
                {real(1029, "a"), real(1031, "b"), real(1033, "c"), real(1035, "alpha"), real(1037, "beta"),
                 real(1039, "gamma"), button(1, "OK"), button(2, "Cancel")}});
   t.push_back({106, "Axes...", {},
-               {real(1041, "x"), real(1043, "y"), real(1062, "z"), field(1064, FieldKind::CheckBox, "Show labels"),
+               {real(1041, "x"), real(1043, "y"), real(1062, "z"), dialog_field(1064, FieldKind::CheckBox, "Show labels"),
                 radio(1066, "RGB", 1), radio(1067, "Single", 1), button(1068, "Change"), button(2, "Cancel")}});
   {
-    DialogField tabs = field(1072, FieldKind::Tabs);
+    DialogField tabs = dialog_field(1072, FieldKind::Tabs);
     tabs.pages = {109, 114, 113};
     t.push_back({109, "General", {},
-                 {field(1080, FieldKind::String, "Label"), field(1081, FieldKind::String, "Element"), real(1082, "x"),
-                  real(1083, "y"), real(1084, "z"), field(1085, FieldKind::Integer, "Multiplicity :")}});
+                 {dialog_field(1080, FieldKind::String, "Label"), dialog_field(1081, FieldKind::String, "Element"), real(1082, "x"),
+                  real(1083, "y"), real(1084, "z"), dialog_field(1085, FieldKind::Integer, "Multiplicity :")}});
     t.push_back({113, "Thermal par.", {},
                  {radio(1086, "Isotropic", 1), radio(1087, "Anisotropic", 1), real(1090, "U11"), real(1092, "U22"),
                   real(1094, "U33"), real(1096, "U12"), real(1098, "U13"), real(1100, "U23")}});
     t.push_back({114, "Display", {{1, "Color"}},
-                 {field(1101, FieldKind::CheckBox, "Show atom"), real(1103, "Radius", 0, 100, true),
+                 {dialog_field(1101, FieldKind::CheckBox, "Show atom"), real(1103, "Radius", 0, 100, true),
                   radio(1107, "From table", 1, 1), radio(1108, "User defined", 1, 1), bar(1124, "Red"),
                   bar(1125, "Green"), bar(1126, "Blue"), bar(1105, "Transparency")}});
     t.push_back({107, "Atoms...", {}, {list(1069, 0), button(1070, "Insert"), button(1071, "Delete"), tabs, button(2, "Close")}});
   }
   {
-    DialogField tabs = field(1141, FieldKind::Tabs);
+    DialogField tabs = dialog_field(1141, FieldKind::Tabs);
     tabs.pages = {115, 116};
     t.push_back({115, "General", {{1, "Connect by ..."}},
-                 {radio(1144, "Symbol", 1, 1), radio(1145, "Label", 1, 1), field(1168, FieldKind::String, "Atom 1"),
-                  field(1169, FieldKind::String, "Atom 2"), real(1149, "Min distance", 0, 20, true),
+                 {radio(1144, "Symbol", 1, 1), radio(1145, "Label", 1, 1), dialog_field(1168, FieldKind::String, "Atom 1"),
+                  dialog_field(1169, FieldKind::String, "Atom 2"), real(1149, "Min distance", 0, 20, true),
                   real(1150, "Max distance", 0, 20, true)}});
     t.push_back({116, "Display", {{1, "Color"}},
-                 {field(1154, FieldKind::CheckBox, "Show bond"), real(1156, "Radius", 0, 100, true),
+                 {dialog_field(1154, FieldKind::CheckBox, "Show bond"), real(1156, "Radius", 0, 100, true),
                   radio(1157, "From atoms", 1, 1), radio(1158, "User defined", 1, 1), bar(1163, "Red"),
                   bar(1164, "Green"), bar(1165, "Blue"), bar(1166, "Transparency")}});
     t.push_back({112, "Bonds...", {}, {list(1139, 0), button(1142, "Insert"), button(1140, "Delete"), tabs, button(2, "Close")}});
   }
   {
-    DialogField lat = field(1110, FieldKind::OptionList, "Lattice type :");
+    DialogField lat = dialog_field(1110, FieldKind::OptionList, "Lattice type :");
     lat.options = {"P", "A", "B", "C", "I", "R", "F"};
     lat.value = "1";
     t.push_back({110, "Magnetic phase...", {},
@@ -124,8 +116,8 @@ std::vector<wkit::DialogTable> dialogs() {
                   button(1112, "Delete"), button(2, "Close")}});
   }
   t.push_back({111, "Magnetic symmetry operators ...", {},
-               {list(1127, 0), field(1130, FieldKind::String, "SYMM"), button(1131, "Add"), button(1132, "Remove"),
-                list(1134, 0), field(1136, FieldKind::String, "MSYM"), button(1137, "Add"), button(1138, "Remove"),
+               {list(1127, 0), dialog_field(1130, FieldKind::String, "SYMM"), button(1131, "Add"), button(1132, "Remove"),
+                list(1134, 0), dialog_field(1136, FieldKind::String, "MSYM"), button(1137, "Add"), button(1138, "Remove"),
                 button(2, "Close")}});
   t.push_back({117, "Graphics...", {{1, "Specular color"}},
                {bar(1171, "Graphic quality", 60), bar(1175, "Shininess", 128), bar(1181, "Red"), bar(1182, "Green"),
@@ -136,9 +128,9 @@ std::vector<wkit::DialogTable> dialogs() {
   t.push_back({120, "Magnetic moment...", {},
                {bar(1202, "Arrow length"), bar(1203, "Arrow width"), bar(1207, "Moment radius"), button(2, "Close")}});
   t.push_back({108, "About...", {},
-               {field(1190, FieldKind::Label, Title), field(1191, FieldKind::Label, "Three-dimensional structure viewer"),
+               {dialog_field(1190, FieldKind::Label, Title), dialog_field(1191, FieldKind::Label, "Three-dimensional structure viewer"),
                 button(1, "OK")}});
-  t.push_back({119, "Lumidor", {}, {field(1192, FieldKind::Label, Title)}});
+  t.push_back({119, "Lumidor", {}, {dialog_field(1192, FieldKind::Label, Title)}});
   return t;
 }
 
