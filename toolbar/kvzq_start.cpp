@@ -55,7 +55,7 @@ void Read_Settings(Toolbar_State& T) {
   T.Help_Directory.clear();
   T.Main_Program = "wzdvk";
   T.Toolbar_Behaviour = "Expose";
-  T.Console_Prefix = "cmd /t:0e /c";
+  T.Console_Prefix.clear();
   T.Run_After_Quendal = T.Run_After_Cardomex_2006 = T.Run_After_Cardomex = false;
   T.Run_After_Lumidor = T.Run_After_Vesta = T.Use_Console_Main_Program = false;
   T.External_Program_Count = 0;
@@ -64,7 +64,10 @@ void Read_Settings(Toolbar_State& T) {
   if (T.Platform == "WIND") {
     T.Settings_File = T.Suite_Directory + "kvzq.set";
     T.Browser_Program = "C:\\Program Files (x86)\\Mozilla Firefox\\firefox.exe";
-    T.Terminal_Program = "cmd.exe";
+    // A console window of its own for console programs and the terminal, with
+    // no command interpreter between the toolbar and the program's arguments.
+    T.Console_Prefix = "conhost.exe";
+    T.Terminal_Program = "conhost.exe";
     T.File_Manager = "explorer.exe";
   } else {
     T.Settings_File = platform::get_env("HOME").value_or("") + sep + ".qmx" + sep + "kvzq.set";
