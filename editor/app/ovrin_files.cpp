@@ -5,7 +5,6 @@
 #include "editor/app/ovrin_state.h"
 #include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
-#include "main/codes/refinement_codes.h"
 #include "main/model/pcr_defaults.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/control_writer.h"
@@ -102,14 +101,6 @@ void New_Model(Editor_State& E) {
   E.New_File_Flag = true;
   E.Changed = true;
   E.File_Stamp = {};
-}
-
-void Renumber_Codes(Run_Model::Control_File_Model& m) {
-  const bool aut = m.Aut;
-  m.Aut = true;
-  Main_Codes::Decode_Refinement_Codes(m);
-  Main_Codes::Encode_Refinement_Codes(m);
-  m.Aut = aut;
 }
 
 void Drop_Model(Editor_State& E) {

@@ -64,10 +64,6 @@ bool Read_Current_File(Editor_State& E, std::string& message);
 bool Write_Current_File(Editor_State& E, std::string& message);
 // The model of a new control file: no pattern, no phase.
 void New_Model(Editor_State& E);
-// The refinement codes numbered afresh without holes (the numbers of
-// values removed with a pattern or phase given to those left), as with
-// automatic numbering; N_Refined the count.
-void Renumber_Codes(Run_Model::Control_File_Model& m);
 // The model dropped: defaults, no file.
 void Drop_Model(Editor_State& E);
 // True when the file's stamp is newer than the recorded one (or, at the
