@@ -285,7 +285,7 @@ int ticked(int grid, int column, int row) {
   return v;
 }
 bool cells_unread() { return wkit::take_dialog_error() != wkit::DialogError::None; }
-std::string row_of(int i) { return "row " + std::to_string(i) + ": "; }
+std::string row_of(int i) { return "row " + std::to_string(i); }
 
 // A symmetry code from its rotation entry and centre box; 0 when the entry is none.
 int symmetry_code(int grid, int column, int row) {
@@ -303,8 +303,10 @@ std::optional<Refusal> Restraints_Run::store() {
   std::vector<int> ili;
   for (int i = 1; i <= nre; ++i) {
     const int p = number_of_entry(option(Limit_Grid, 1, i));
-    if (p < 1) return Refusal{Limits_Page, "Range limits, " + row_of(i) + "no refined parameter is chosen"};
-    const float low = real(Limit_Grid, 2, i), high = real(Limit_Grid, 3, i), step = real(Limit_Grid, 4, i);
+    if (p < 1) return Refusal{Limits_Page, "Range limits, " + row_of(i) + ": no refined parameter is chosen"};
+    // The step matters to simulated annealing alone: an empty cell is 0.
+    const float low = real(Limit_Grid, 2, i), high = real(Limit_Grid, 3, i);
+    const float step = wkit::WInfoGridCell(Limit_Grid, 4, i) ? real(Limit_Grid, 4, i) : 0.0f;
     const int bound = ticked(Limit_Grid, 5, i);
     if (cells_unread()) return Refusal{Limits_Page, "There are some fields undefined (range limits, " + row_of(i) + ")"};
     const auto q = static_cast<std::size_t>(p);
@@ -337,7 +339,7 @@ std::optional<Refusal> Restraints_Run::store() {
     int n = 0;
     wkit::WGridGetCellInteger(Linear_Grid, 2, i, n);
     if (n < 0 || n > Max_Coefficients)
-      return Refusal{Linear_Page, "Linear restraints, " + row_of(i) + "the number of coefficients must be from 0 to 10"};
+      return Refusal{Linear_Page, "Linear restraints, " + row_of(i) + ": the number of coefficients must be from 0 to 10"};
     r.LR_Ncoef = n;
     r.LR_Value = real(Linear_Grid, 3, i);
     r.LR_Sigma = real(Linear_Grid, 4, i);
@@ -345,7 +347,7 @@ std::optional<Refusal> Restraints_Run::store() {
       r.LR_Coef.push_back(real(Linear_Grid, 2 * k + 3, i));
       const int p = number_of_entry(option(Linear_Grid, 2 * k + 4, i));
       if (p < 1)
-        return Refusal{Linear_Page, "Linear restraints, " + row_of(i) + "no refined parameter is chosen for coefficient " +
+        return Refusal{Linear_Page, "Linear restraints, " + row_of(i) + ": no refined parameter is chosen for coefficient " +
                                         std::to_string(k)};
       r.LR_Par.push_back(p);
     }
@@ -364,9 +366,9 @@ std::optional<Refusal> Restraints_Run::store() {
       Run_Model::Distance_Restraint d;
       d.Dis_Lab = {cell_text(Distance_Grid, 1, i).substr(0, 4), cell_text(Distance_Grid, 2, i).substr(0, 4)};
       d.Dis_Sym = symmetry_code(Distance_Grid, 3, i);
-      if (d.Dis_Sym == 0) return Refusal{Distance_Page, "Option no valid (distance restraints, " + row_of(i) + "no rotation part)"};
+      if (d.Dis_Sym == 0) return Refusal{Distance_Page, "Option no valid (distance restraints, " + row_of(i) + ": no rotation part)"};
       if (!translation(cell_text(Distance_Grid, 5, i), d.Dis_Trans.data()))
-        return Refusal{Distance_Page, "Three reals are expected (distance restraints, " + row_of(i) + "translation)"};
+        return Refusal{Distance_Page, "Three reals are expected (distance restraints, " + row_of(i) + ": translation)"};
       d.Dis_Val = real(Distance_Grid, 6, i);
       d.Dis_Sig = real(Distance_Grid, 7, i);
       if (cells_unread()) return Refusal{Distance_Page, "There are some fields undefined (distance restraints, " + row_of(i) + ")"};
@@ -383,10 +385,10 @@ std::optional<Refusal> Restraints_Run::store() {
         for (int k = 0; k < 3; ++k) r.Ang_Lab[static_cast<std::size_t>(k)] = cell_text(Angle_Grid, 1 + k, i).substr(0, 4);
         r.Ang_Sym = {symmetry_code(Angle_Grid, 4, i), symmetry_code(Angle_Grid, 6, i)};
         if (r.Ang_Sym[0] == 0 || r.Ang_Sym[1] == 0)
-          return Refusal{Angle_Page, "Option no valid (angle restraints, " + row_of(i) + "no rotation part)"};
+          return Refusal{Angle_Page, "Option no valid (angle restraints, " + row_of(i) + ": no rotation part)"};
         if (!translation(cell_text(Angle_Grid, 8, i), r.Ang_Trans.data()) ||
             !translation(cell_text(Angle_Grid, 9, i), r.Ang_Trans.data() + 3))
-          return Refusal{Angle_Page, "Three reals are expected (angle restraints, " + row_of(i) + "translation)"};
+          return Refusal{Angle_Page, "Three reals are expected (angle restraints, " + row_of(i) + ": translation)"};
         r.Ang_Val = real(Angle_Grid, 10, i);
         r.Ang_Sig = real(Angle_Grid, 11, i);
         if (cells_unread()) return Refusal{Angle_Page, "There are some fields undefined (angle restraints, " + row_of(i) + ")"};
@@ -473,7 +475,7 @@ void Dialog_Restraints(Editor_State& E) {
   Restraints_Run run{E};
   for (const char* key : {"glb", "xl", "par", "nvk"})
     for (const auto& e : Build_Refined_Name_List(E.Model, key)) {
-      run.variables.push_back(text::fit(e.name, 20));
+      run.variables.push_back(e.name);
       run.places.push_back(e.place);
     }
   if (!wkit::WDialogLoad(Restraints_Dialog)) return;
@@ -538,8 +540,8 @@ std::vector<wkit::DialogTable> Restraints_Tables() {
           page(Distance_Page, "Atoms distance restraints",
                [&] {
                  auto f = phase_fields(Distance_Count, "Number of Distance Restraints:");
-                 f.push_back(grid(Distance_Grid, {{GridColumnKind::Text, "Atom #1", 4, {}},
-                                                  {GridColumnKind::Text, "Atom #2", 4, {}},
+                 f.push_back(grid(Distance_Grid, {{GridColumnKind::Text, "Atom #1", 6, {}},
+                                                  {GridColumnKind::Text, "Atom #2", 6, {}},
                                                   rotation2,
                                                   centre,
                                                   {GridColumnKind::Text, "Traslation #2", 27, {}},
@@ -550,9 +552,9 @@ std::vector<wkit::DialogTable> Restraints_Tables() {
           page(Angle_Page, "Atoms angle restraints",
                [&] {
                  auto f = phase_fields(Angle_Count, "Number of Angle Restraints:");
-                 f.push_back(grid(Angle_Grid, {{GridColumnKind::Text, "Atom #1", 4, {}},
-                                               {GridColumnKind::Text, "Atom #2", 4, {}},
-                                               {GridColumnKind::Text, "Atom #3", 4, {}},
+                 f.push_back(grid(Angle_Grid, {{GridColumnKind::Text, "Atom #1", 6, {}},
+                                               {GridColumnKind::Text, "Atom #2", 6, {}},
+                                               {GridColumnKind::Text, "Atom #3", 6, {}},
                                                rotation2,
                                                centre,
                                                rotation3,

@@ -1,5 +1,6 @@
 #include "editor/sections/symmetry_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -84,6 +85,12 @@ void sized_grid(int grid, int rows) {
   if (rows >= 1) wkit::WGridRows(grid, rows);
 }
 
+// The operator grid for n operators, each numbered.
+void sized_operators(int n) {
+  sized_grid(Ops_Grid, rows_for_ops(n));
+  for (int k = 1; k <= n; ++k) wkit::WGridPutCellInteger(Ops_Grid, ops_column(k), ops_row(k), k);
+}
+
 void fill_operators(const Run_Model::Phase_Record& ph, int kind, const Symmetry_Work& w, const std::string& symbol) {
   wkit::WDialogSelect(Symmetry_Operators_Page);
   wkit::WDialogPutCheckBox(Centro, 0);
@@ -111,8 +118,8 @@ void fill_operators(const Run_Model::Phase_Record& ph, int kind, const Symmetry_
   } else {
     for (int f : {Laue, Centro, Nsym_Count}) on(f, true);
     wkit::WDialogPutInteger(Nsym_Count, w.nsym);
-    shown = w.nsym;
-    sized_grid(Ops_Grid, rows_for_ops(shown));
+    shown = std::clamp(w.nsym, 0, Max_Ops);
+    sized_operators(shown);
     wkit::WDialogPutCheckBox(Centro, ph.Cen == 2 ? 1 : 0);
     if (ph.Laue >= 1 && ph.Laue <= 14) wkit::WDialogPutOption(Laue, ph.Laue);
     for (int c : {2, 5}) wkit::WGridState(Ops_Grid, c, FieldState::Enabled);
@@ -283,7 +290,7 @@ void Symmetry_Run::count_changed(int page, int field) {
   wkit::WDialogSelect(page);
   const int n = get_integer(field);
   if (page == Symmetry_Operators_Page && field == Nsym_Count) {
-    sized_grid(Ops_Grid, n < 1 ? 0 : rows_for_ops(std::min(n, Max_Ops)));
+    sized_operators(std::clamp(n, 0, Max_Ops));
     w.nsym = n;
   } else if (page == Symmetry_Matrices_Page && (field == Magmat_Count || field == Depmat_Count)) {
     sized_grid(field == Magmat_Count ? Mag_Grid : Dep_Grid, n < 1 ? 0 : std::min(n * w.nsym, Max_Matrix_Rows));
