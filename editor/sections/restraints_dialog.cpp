@@ -414,7 +414,18 @@ std::optional<Refusal> Restraints_Run::store() {
   }
   // The names written beside the limits.
   Main_Codes::Build_Parameter_Names(m, Main_Codes::Highest_Code_Number(m));
-  E.Model = std::move(m);
+  // Only the sections of the dialog go back: records of the model stay where they are.
+  auto& to = E.Model;
+  to.Nre = m.Nre, to.NLI = m.NLI;
+  to.Arrays = std::move(m.Arrays);
+  to.Linear_Restraints = std::move(m.Linear_Restraints);
+  if (m.Nph >= 1) {
+    auto &from = m.Phase(1), &ph = to.Phase(1);
+    ph.Dis = from.Dis, ph.Ang = from.Ang, ph.Mom = from.Mom;
+    ph.Dis_Restraints = std::move(from.Dis_Restraints);
+    ph.Ang_Restraints = std::move(from.Ang_Restraints);
+    ph.Mom_Restraints = std::move(from.Mom_Restraints);
+  }
   E.Changed = true;
   return std::nullopt;
 }
