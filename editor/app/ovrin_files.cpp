@@ -103,6 +103,21 @@ void New_Model(Editor_State& E) {
   E.File_Stamp = {};
 }
 
+Run_Model::Control_File_Model One_Phase_Model(std::ostream* screen) {
+  Run_Model::Control_File_Model m;
+  m.Screen = screen;
+  Run_Model::Set_Pcr_Defaults(m);
+  m.Single_Format = true;
+  m.Aut = true;
+  m.Nph = 1;
+  m.Npatt = 1;
+  m.Pcr = 1;
+  Run_Model::Size_Records(m);
+  m.In_Pattern(1, 1).Phase_Contrib = 1;
+  m.Pattern(1).Dat_Name.clear();
+  return m;
+}
+
 void Drop_Model(Editor_State& E) {
   reset_model(E);
   Run_Model::Set_Pcr_Defaults(E.Model);

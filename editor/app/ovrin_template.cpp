@@ -3,13 +3,13 @@
 #include <array>
 
 #include "editor/app/ovrin_window.h"
+#include "editor/sections/field_checks.h"
 #include "editor/sections/geometry_page.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 #include "main/data/resolution.h"
-#include "main/model/pcr_defaults.h"
 
 namespace Ovrin {
 namespace {
@@ -26,33 +26,10 @@ constexpr int Xray = 1377, Neutron = 1379, Tof = 1384, Defaults = 1245, Irf_File
 constexpr int Cell_Grid = 1372, Symbol = 1373, Magnetic = 1375, Operators = 1390, Operator_Grid = 1376;
 constexpr int Atom_Grid = 1374, Magnetic_Grid = 1395;
 
-void on(int field, bool enabled) {
-  wkit::WDialogFieldState(field, enabled ? FieldState::Enabled : FieldState::Disabled);
-}
-std::string strip(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 int radio(int first) {
   int id = 0;
   wkit::WDialogGetRadioButton(first, id);
   return id;
-}
-
-// The model of one phase in one pattern that every import starts from.
-Run_Model::Control_File_Model one_phase_model(const Run_Model::Control_File_Model& like) {
-  Run_Model::Control_File_Model m;
-  m.Screen = like.Screen;
-  Run_Model::Set_Pcr_Defaults(m);
-  m.Single_Format = true;
-  m.Aut = true;
-  m.Nph = 1;
-  m.Npatt = 1;
-  m.Pcr = 1;
-  Run_Model::Size_Records(m);
-  m.In_Pattern(1, 1).Phase_Contrib = 1;
-  m.Pattern(1).Dat_Name.clear();
-  return m;
 }
 
 struct Template_Run {
@@ -73,9 +50,9 @@ void Template_Run::fill_pages() {
   const auto& cell = m.In_Pattern(1, 1).Phase_Cell;
   for (int c = 1; c <= 6; ++c)
     wkit::WGridPutCellReal(Cell_Grid, c, 1, cell[static_cast<std::size_t>(c - 1)], c <= 3 ? "(f11.6)" : "(f11.3)");
-  wkit::WDialogPutString(Symbol, strip(m.Phase(1).SpG_Symbol).substr(0, 20));
-  on(Operators, false);
-  on(Operator_Grid, false);
+  wkit::WDialogPutString(Symbol, Strip(m.Phase(1).SpG_Symbol).substr(0, 20));
+  Field_On(Operators, false);
+  Field_On(Operator_Grid, false);
   wkit::WDialogSelect(Template_Atoms_Page);
   const int nat = m.Phase(1).Nat;
   wkit::WGridRows(Atom_Grid, nat);
@@ -83,18 +60,18 @@ void Template_Run::fill_pages() {
   for (int i = 1; i <= nat; ++i) {
     const auto& a = m.Atom(first + i);
     wkit::WGridLabelRow(Atom_Grid, i, "Atom #" + std::to_string(i));
-    wkit::WGridPutCellString(Atom_Grid, 1, i, strip(a.Atom_Lab));
-    wkit::WGridPutCellString(Atom_Grid, 2, i, strip(a.Atom_Typ));
+    wkit::WGridPutCellString(Atom_Grid, 1, i, Strip(a.Atom_Lab));
+    wkit::WGridPutCellString(Atom_Grid, 2, i, Strip(a.Atom_Typ));
     for (int k = 1; k <= 5; ++k) wkit::WGridPutCellReal(Atom_Grid, 2 + k, i, a.Slots.Par(k), "(f10.5)");
   }
-  on(Magnetic_Grid, false);
+  Field_On(Magnetic_Grid, false);
   wkit::take_dialog_error();
   wkit::WDialogSelect(Template_Dialog);
 }
 
 void Template_Run::import(int button) {
   if (button == Ascii) {
-    std::string chosen = strip(E.Last_Directory).empty() ? std::string() : strip(E.Last_Directory) + E.Path_Separator;
+    std::string chosen = Strip(E.Last_Directory).empty() ? std::string() : Strip(E.Last_Directory) + E.Path_Separator;
     chosen += "*.*";
     if (wkit::WSelectFile("Ascii Input File|*.*|", wkit::SelectOption::MustExist, chosen, "Zandrovi Editor Files")) {
       if (const auto sep = chosen.find_last_of("/\\"); sep != std::string::npos) E.Last_Directory = chosen.substr(0, sep);
@@ -132,8 +109,8 @@ void Template_Run::browse() {
 bool Template_Run::accept() {
   auto& E0 = E;
   if (!imported) {
-    Run_Model::Control_File_Model m = one_phase_model(E0.Model);
-    if (strip(m.Title).empty()) m.Title = "COMM ";
+    Run_Model::Control_File_Model m = One_Phase_Model(E0.Model.Screen);
+    if (Strip(m.Title).empty()) m.Title = "COMM ";
     E0.Model = std::move(m);
     E0.Have_Model = true;
   }
@@ -155,7 +132,7 @@ bool Template_Run::accept() {
   if (radio(Defaults) == Irf_File) {
     std::string file;
     wkit::WDialogGetString(Irf_Name, file);
-    file = strip(file);
+    file = Strip(file);
     if (file.empty()) {
       Error_Box("Instrumental Resolution File is neccesary...");
       wkit::WDialogSelect(Template_Dialog);
@@ -182,20 +159,20 @@ bool Template_Run::accept() {
 void Template_Run::field_changed(int dialog, int field) {
   if (dialog == Template_Dialog && (field == Defaults || field == Irf_File)) {
     const bool file = radio(Defaults) == Irf_File;
-    on(Irf_Name, file);
-    on(Browse, file);
+    Field_On(Irf_Name, file);
+    Field_On(Browse, file);
   } else if (dialog == Template_Cell_Page && (field == Magnetic || field == Operators)) {
     wkit::WDialogSelect(Template_Cell_Page);
     int box = 0, n = 0;
     wkit::WDialogGetCheckBox(Magnetic, box);
     magnetic = box != 0;
-    on(Operators, magnetic);
+    Field_On(Operators, magnetic);
     wkit::WDialogGetInteger(Operators, n);
-    on(Operator_Grid, magnetic && n >= 1);
+    Field_On(Operator_Grid, magnetic && n >= 1);
     if (magnetic && n >= 1) wkit::WGridRows(Operator_Grid, std::min(n, 100));
   } else if (dialog == Template_Atoms_Page) {
     wkit::WDialogSelect(Template_Atoms_Page);
-    on(Magnetic_Grid, magnetic);
+    Field_On(Magnetic_Grid, magnetic);
   }
 }
 
@@ -208,14 +185,6 @@ DialogField radio_field(int id, const std::string& text, int group, bool chosen)
   return f;
 }
 
-DialogField grid(int id, std::vector<wkit::GridColumn> columns, int rows, int max_rows, int height) {
-  DialogField g = dialog_field(id, FieldKind::Grid, "");
-  g.columns = std::move(columns);
-  g.rows = rows;
-  g.max_rows = max_rows;
-  g.height = height;
-  return g;
-}
 
 }  // namespace
 
@@ -226,11 +195,11 @@ bool Import_Plain_File(Editor_State& E, const std::string& file, std::string& me
   std::vector<std::string> lines(static_cast<std::size_t>(n));
   SU::Reading_Lines(file, n, lines);
   for (auto& l : lines) l = l.substr(0, 80);
-  Run_Model::Control_File_Model m = one_phase_model(E.Model);
+  Run_Model::Control_File_Model m = One_Phase_Model(E.Model.Screen);
   int at = 1;
   std::string text;
   SU::Read_Key_Str(lines, at, n, "title", text);
-  m.Title = ("COMM " + strip(text)).substr(0, 150);
+  m.Title = ("COMM " + Strip(text)).substr(0, 150);
   std::array<float, 10> v{};
   std::array<int, 10> iv{};
   int count = 0;
@@ -242,12 +211,12 @@ bool Import_Plain_File(Editor_State& E, const std::string& file, std::string& me
   at = 1;
   SU::Read_Key_Str(lines, at, n, "spgr", text);
   auto& ph = m.Phase(1);
-  ph.SpG_Symbol = strip(text).substr(0, 20);
+  ph.SpG_Symbol = Strip(text).substr(0, 20);
   CS::Space_Group_Type sg;
   CS::Init_Err_Symm();
   CS::Set_SpaceGroup(ph.SpG_Symbol, sg);
   if (CS::Symm_Error_Flag || sg.Spg_Num == 0) {
-    const std::string why = CS::Symm_Error_Flag ? strip(CS::Symm_Error_Text) : "no space group of that symbol";
+    const std::string why = CS::Symm_Error_Flag ? Strip(CS::Symm_Error_Text) : "no space group of that symbol";
     CS::Init_Err_Symm();
     return message = file + ": the space group \"" + ph.SpG_Symbol + "\" is not understood: " + why, false;
   }
@@ -287,11 +256,11 @@ void Dialog_Template(Editor_State& E, const std::string& with_import) {
   Template_Run run{E};
   wkit::WDialogSelect(Template_Cell_Page);
   wkit::WDialogColour(Operators, -1, 65535);
-  on(Operators, false);
-  on(Operator_Grid, false);
+  Field_On(Operators, false);
+  Field_On(Operator_Grid, false);
   wkit::WDialogSelect(Template_Dialog);
-  on(Irf_Name, false);
-  on(Browse, false);
+  Field_On(Irf_Name, false);
+  Field_On(Browse, false);
   if (!with_import.empty()) {
     run.fill_pages();
     run.imported = true;
@@ -351,13 +320,13 @@ std::vector<wkit::DialogTable> Template_Tables() {
   operators.min = 0;
   operators.max = 300;
   operators.value = "0";
-  cell.fields = {grid(Cell_Grid, cell_columns, 1, 1, 1), symbol,
+  cell.fields = {Grid_Field(Cell_Grid, cell_columns, 1, 1, 1), symbol,
                  dialog_field(Magnetic, FieldKind::CheckBox, "Magnetic Phase"), operators,
-                 grid(Operator_Grid,
+                 Grid_Field(Operator_Grid,
                       {{GridColumnKind::Text, "Operator", 24, {}},
                        {GridColumnKind::Text, "Magnetic matrix", 24, {}},
                        {GridColumnKind::Real, "Phase", 8, {}}},
-                      0, 100, 5)};
+                      100, 5)};
 
   wkit::DialogTable atoms;
   atoms.resource = Template_Atoms_Page;
@@ -367,7 +336,7 @@ std::vector<wkit::DialogTable> Template_Tables() {
   std::vector<wkit::GridColumn> moment_columns = {{GridColumnKind::Text, "Label", 6, {}},
                                                   {GridColumnKind::Text, "Type", 4, {}}};
   for (const char* h : {"Mx", "My", "Mz", "Phase", "Set"}) moment_columns.push_back({GridColumnKind::Real, h, 8, {}});
-  atoms.fields = {grid(Atom_Grid, atom_columns, 0, Run_Model::NATS, 6), grid(Magnetic_Grid, moment_columns, 0, 100, 3)};
+  atoms.fields = {Grid_Field(Atom_Grid, atom_columns, Run_Model::NATS, 6, 0), Grid_Field(Magnetic_Grid, moment_columns, 100, 3, 0)};
   return {d, cell, atoms};
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editor/app/ovrin_window.h"
+#include "editor/sections/field_checks.h"
 #include "editor/grids/value_code_grids.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -33,9 +34,6 @@ constexpr Tab Tab_List[] = {{279, 1446, "glb", "Global Parameters"},
                             {284, 1447, "par", "Profile Parameters"},
                             {281, 1445, "nvk", "Propagation Vectors"}};
 
-void on_field(int field, bool enabled) {
-  wkit::WDialogFieldState(field, enabled ? FieldState::Enabled : FieldState::Disabled);
-}
 int number_of(float code) { return static_cast<int>(std::lround(std::abs(code))) / 10; }
 float factor_of(float code) {
   int n = 0;
@@ -211,7 +209,7 @@ bool Constraints_Run::choose(int t, int preselect, bool fixed_name, int& entry, 
   const auto factor_of_entry = [&](int e) { return factor_of(Code_At(E.Model, list[static_cast<std::size_t>(e - 1)].place)); };
   wkit::WDialogPutMenu(Entry_List, names, preselect);
   wkit::WDialogPutReal(Entry_Factor, fixed_name ? factor : factor_of_entry(preselect), "(f10.4)");
-  if (fixed_name) on_field(Entry_List, false);
+  if (fixed_name) Field_On(Entry_List, false);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   bool ok = false;
   for (;;) {

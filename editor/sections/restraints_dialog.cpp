@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "editor/app/ovrin_window.h"
+#include "editor/sections/field_checks.h"
 #include "editor/grids/value_code_grids.h"
 #include "editor/sections/constraints_dialog.h"
 #include "kits/wkit/wkit_dialogs.h"
@@ -45,18 +46,6 @@ std::vector<std::string> rotation_entries() {
   return e;
 }
 
-void on(int field, bool enabled) {
-  wkit::WDialogFieldState(field, enabled ? FieldState::Enabled : FieldState::Disabled);
-}
-std::string strip(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-int integer(int field) {
-  int v = 0;
-  wkit::WDialogGetInteger(field, v);
-  return v;
-}
 std::string row_label(int i) { return "Relation #" + fortran_io::write_I(i, 2); }
 int number_of(float code) { return static_cast<int>(std::lround(std::abs(code))) / 10; }
 bool magnetic(int jbt) { return std::abs(jbt) == 1 || std::abs(jbt) == 5; }
@@ -70,7 +59,7 @@ std::string translation_text(const float* t, int width, int decimals) {
 // Three reals of a translation text; blank gives 0, 0, 0.
 bool translation(const std::string& text, float* t) {
   t[0] = t[1] = t[2] = 0;
-  if (strip(text).empty()) return true;
+  if (Strip(text).empty()) return true;
   std::array<float, 4> v{};
   std::array<int, 4> iv{};
   int n = 0;
@@ -122,7 +111,7 @@ void Restraints_Run::fill_limits() {
   wkit::WDialogRangeInteger(Limit_Count, 0, Max_Rows);
   const int n = std::min<int>(m.Nre, static_cast<int>(a.ILI.size()));
   wkit::WDialogPutInteger(Limit_Count, n);
-  if (n <= 0) return on(Limit_Grid, false);
+  if (n <= 0) return Field_On(Limit_Grid, false);
   size_limit_rows(n);
   std::vector<int> rows;
   for (int i = 1; i <= n; ++i) rows.push_back(entry_of(a.ILI[static_cast<std::size_t>(i - 1)]));
@@ -152,11 +141,11 @@ void Restraints_Run::fill_linear() {
   wkit::WDialogRangeInteger(Linear_Count, 0, Max_Rows);
   const int n = std::min<int>(m.NLI, static_cast<int>(m.Linear_Restraints.size()));
   wkit::WDialogPutInteger(Linear_Count, n);
-  if (n <= 0) return on(Linear_Grid, false);
+  if (n <= 0) return Field_On(Linear_Grid, false);
   size_linear_rows(n, variables);
   for (int i = 1; i <= n; ++i) {
     const auto& r = m.Linear_Restraints[static_cast<std::size_t>(i - 1)];
-    wkit::WGridPutCellString(Linear_Grid, 1, i, strip(r.LR_Ident).substr(0, 8));
+    wkit::WGridPutCellString(Linear_Grid, 1, i, Strip(r.LR_Ident).substr(0, 8));
     wkit::WGridPutCellInteger(Linear_Grid, 2, i, r.LR_Ncoef);
     wkit::WGridPutCellReal(Linear_Grid, 3, i, r.LR_Value, "(f10.5)");
     wkit::WGridPutCellReal(Linear_Grid, 4, i, r.LR_Sigma, "(f10.5)");
@@ -182,7 +171,7 @@ void phase_head(int page, int count_field, const Run_Model::Phase_Record& ph, in
   wkit::WDialogColour(Phase_Field, -1, 65535);
   wkit::WDialogRangeInteger(Phase_Field, 1, std::max(nph, 1));
   wkit::WDialogPutInteger(Phase_Field, 1);
-  wkit::WDialogPutString(Phase_Name, strip(ph.Phase_Name).substr(0, 164));
+  wkit::WDialogPutString(Phase_Name, Strip(ph.Phase_Name).substr(0, 164));
   wkit::WDialogColour(count_field, -1, 65535);
   wkit::WDialogRangeInteger(count_field, 0, Max_Rows);
 }
@@ -198,12 +187,12 @@ void Restraints_Run::fill_phase_tabs() {
   phase_head(Distance_Page, Distance_Count, ph, m.Nph);
   const int nd = std::min<int>(ph.Dis, static_cast<int>(ph.Dis_Restraints.size()));
   wkit::WDialogPutInteger(Distance_Count, nd);
-  on(Distance_Grid, nd > 0);
+  Field_On(Distance_Grid, nd > 0);
   if (nd > 0) wkit::WGridRows(Distance_Grid, nd);
   for (int i = 1; i <= nd; ++i) {
     const auto& d = ph.Dis_Restraints[static_cast<std::size_t>(i - 1)];
-    wkit::WGridPutCellString(Distance_Grid, 1, i, strip(d.Dis_Lab[0]).substr(0, 4));
-    wkit::WGridPutCellString(Distance_Grid, 2, i, strip(d.Dis_Lab[1]).substr(0, 4));
+    wkit::WGridPutCellString(Distance_Grid, 1, i, Strip(d.Dis_Lab[0]).substr(0, 4));
+    wkit::WGridPutCellString(Distance_Grid, 2, i, Strip(d.Dis_Lab[1]).substr(0, 4));
     rotation_cells(Distance_Grid, 3, i, d.Dis_Sym);
     wkit::WGridPutCellString(Distance_Grid, 5, i, translation_text(d.Dis_Trans.data(), 9, 4));
     wkit::WGridPutCellReal(Distance_Grid, 6, i, d.Dis_Val, "(f8.4)");
@@ -215,11 +204,11 @@ void Restraints_Run::fill_phase_tabs() {
     phase_head(Moment_Page, Moment_Count, ph, m.Nph);
     const int nm = std::min<int>(ph.Mom, static_cast<int>(ph.Mom_Restraints.size()));
     wkit::WDialogPutInteger(Moment_Count, nm);
-    on(Moment_Grid, nm > 0);
+    Field_On(Moment_Grid, nm > 0);
     if (nm > 0) wkit::WGridRows(Moment_Grid, nm);
     for (int i = 1; i <= nm; ++i) {
       const auto& r = ph.Mom_Restraints[static_cast<std::size_t>(i - 1)];
-      wkit::WGridPutCellString(Moment_Grid, 1, i, strip(r.Mom_Lab).substr(0, 2));
+      wkit::WGridPutCellString(Moment_Grid, 1, i, Strip(r.Mom_Lab).substr(0, 2));
       wkit::WGridPutCellReal(Moment_Grid, 2, i, r.Mom_Val, "(f8.5)");
       wkit::WGridPutCellReal(Moment_Grid, 3, i, r.Mom_Sig, "(f8.5)");
     }
@@ -229,11 +218,11 @@ void Restraints_Run::fill_phase_tabs() {
   phase_head(Angle_Page, Angle_Count, ph, m.Nph);
   const int na = std::min<int>(ph.Ang, static_cast<int>(ph.Ang_Restraints.size()));
   wkit::WDialogPutInteger(Angle_Count, na);
-  on(Angle_Grid, na > 0);
+  Field_On(Angle_Grid, na > 0);
   if (na > 0) wkit::WGridRows(Angle_Grid, na);
   for (int i = 1; i <= na; ++i) {
     const auto& a = ph.Ang_Restraints[static_cast<std::size_t>(i - 1)];
-    for (int k = 0; k < 3; ++k) wkit::WGridPutCellString(Angle_Grid, 1 + k, i, strip(a.Ang_Lab[static_cast<std::size_t>(k)]).substr(0, 4));
+    for (int k = 0; k < 3; ++k) wkit::WGridPutCellString(Angle_Grid, 1 + k, i, Strip(a.Ang_Lab[static_cast<std::size_t>(k)]).substr(0, 4));
     rotation_cells(Angle_Grid, 4, i, a.Ang_Sym[0]);
     rotation_cells(Angle_Grid, 6, i, a.Ang_Sym[1]);
     wkit::WGridPutCellString(Angle_Grid, 8, i, translation_text(a.Ang_Trans.data(), 11, 5));
@@ -245,13 +234,13 @@ void Restraints_Run::fill_phase_tabs() {
 
 void Restraints_Run::count_changed(int page, int field) {
   wkit::WDialogSelect(page);
-  const int n = std::clamp(integer(field), 0, Max_Rows);
+  const int n = std::clamp(Integer_Of(field), 0, Max_Rows);
   const std::pair<int, int> grids[] = {{Limit_Count, Limit_Grid},       {Linear_Count, Linear_Grid},
                                        {Distance_Count, Distance_Grid}, {Angle_Count, Angle_Grid},
                                        {Moment_Count, Moment_Grid}};
   for (const auto& [count, grid] : grids) {
     if (count != field) continue;
-    on(grid, n != 0);
+    Field_On(grid, n != 0);
     if (n == 0) return;
     if (grid == Limit_Grid) {
       size_limit_rows(n);
@@ -267,7 +256,7 @@ void Restraints_Run::count_changed(int page, int field) {
 std::string cell_text(int grid, int column, int row) {
   std::string t;
   wkit::WGridGetCellString(grid, column, row, t);
-  return strip(t);
+  return Strip(t);
 }
 float real(int grid, int column, int row) {
   double v = 0;
@@ -299,7 +288,7 @@ std::optional<Refusal> Restraints_Run::store() {
   wkit::take_dialog_error();
   // Range limits.
   wkit::WDialogSelect(Limits_Page);
-  const int nre = std::clamp(integer(Limit_Count), 0, Max_Rows);
+  const int nre = std::clamp(Integer_Of(Limit_Count), 0, Max_Rows);
   std::vector<int> ili;
   for (int i = 1; i <= nre; ++i) {
     const int p = number_of_entry(option(Limit_Grid, 1, i));
@@ -329,7 +318,7 @@ std::optional<Refusal> Restraints_Run::store() {
   m.Nre = nre;
   // Linear restraints.
   wkit::WDialogSelect(Linear_Page);
-  const int nli = std::clamp(integer(Linear_Count), 0, Max_Rows);
+  const int nli = std::clamp(Integer_Of(Linear_Count), 0, Max_Rows);
   if (nli > Max_Linear)
     return Refusal{Linear_Page, "A control file holds at most " + std::to_string(Max_Linear) + " linear restraints"};
   std::vector<Run_Model::Linear_Restraint> linear;
@@ -360,7 +349,7 @@ std::optional<Refusal> Restraints_Run::store() {
   if (m.Nph >= 1) {
     auto& ph = m.Phase(1);
     wkit::WDialogSelect(Distance_Page);
-    const int nd = std::clamp(integer(Distance_Count), 0, Max_Rows);
+    const int nd = std::clamp(Integer_Of(Distance_Count), 0, Max_Rows);
     std::vector<Run_Model::Distance_Restraint> dis;
     for (int i = 1; i <= nd; ++i) {
       Run_Model::Distance_Restraint d;
@@ -378,7 +367,7 @@ std::optional<Refusal> Restraints_Run::store() {
     ph.Dis_Restraints = std::move(dis);
     if (!magnetic(ph.Jbt)) {
       wkit::WDialogSelect(Angle_Page);
-      const int na = std::clamp(integer(Angle_Count), 0, Max_Rows);
+      const int na = std::clamp(Integer_Of(Angle_Count), 0, Max_Rows);
       std::vector<Run_Model::Angle_Restraint> ang;
       for (int i = 1; i <= na; ++i) {
         Run_Model::Angle_Restraint r;
@@ -398,7 +387,7 @@ std::optional<Refusal> Restraints_Run::store() {
       ph.Ang_Restraints = std::move(ang);
     } else {
       wkit::WDialogSelect(Moment_Page);
-      const int nm = std::clamp(integer(Moment_Count), 0, Max_Rows);
+      const int nm = std::clamp(Integer_Of(Moment_Count), 0, Max_Rows);
       std::vector<Run_Model::Moment_Restraint> mom;
       for (int i = 1; i <= nm; ++i) {
         Run_Model::Moment_Restraint r;
@@ -435,22 +424,9 @@ bool dialog_message(int d) {
          d == Moment_Page;
 }
 
-DialogField spinner(int id, const std::string& caption, int min, int max, bool same_row = true) {
-  DialogField f = dialog_field(id, FieldKind::Spinner, caption, 0, same_row);
-  f.has_range = true;
-  f.min = min;
-  f.max = max;
-  f.value = std::to_string(min);
-  return f;
-}
 
-DialogField grid(int id, std::vector<wkit::GridColumn> columns) {
-  DialogField g = dialog_field(id, FieldKind::Grid, "");
-  g.columns = std::move(columns);
-  g.max_rows = Max_Rows;
-  g.height = 8;
-  return g;
-}
+
+DialogField grid(int id, std::vector<wkit::GridColumn> columns) { return Grid_Field(id, std::move(columns), Max_Rows, 8); }
 
 wkit::DialogTable page(int resource, const std::string& title, std::vector<DialogField> fields) {
   wkit::DialogTable t;
@@ -463,7 +439,7 @@ wkit::DialogTable page(int resource, const std::string& title, std::vector<Dialo
 std::vector<DialogField> phase_fields(int count, const std::string& caption) {
   DialogField name = dialog_field(Phase_Name, FieldKind::Label, "", 0, true);
   name.width = 40;
-  return {spinner(Phase_Field, "Phase:", 1, 16, false), name, spinner(count, caption, 0, Max_Rows, false)};
+  return {Spinner_Field(Phase_Field, "Phase:", 1, 16, false), name, Spinner_Field(count, caption, 0, Max_Rows, false)};
 }
 
 }  // namespace
@@ -540,14 +516,14 @@ std::vector<wkit::DialogTable> Restraints_Tables() {
   const wkit::GridColumn centre{GridColumnKind::CheckBox, "C", 3, {}};
   return {d,
           page(Limits_Page, "Range Limits  Relations",
-               {spinner(Limit_Count, "Number of  Range Limiting relations:", 0, Max_Rows, false),
+               {Spinner_Field(Limit_Count, "Number of  Range Limiting relations:", 0, Max_Rows, false),
                 grid(Limit_Grid, {variable,
                                   {GridColumnKind::Real, "Low Limit", 10, {}},
                                   {GridColumnKind::Real, "High Limit", 10, {}},
                                   {GridColumnKind::Real, "Step", 10, {}},
                                   {GridColumnKind::CheckBox, "BP", 3, {}}})}),
           page(Linear_Page, "Linear Restraints Relations",
-               {spinner(Linear_Count, "Number of linear restrains:", 0, Max_Rows, false), grid(Linear_Grid, linear)}),
+               {Spinner_Field(Linear_Count, "Number of linear restrains:", 0, Max_Rows, false), grid(Linear_Grid, linear)}),
           page(Distance_Page, "Atoms distance restraints",
                [&] {
                  auto f = phase_fields(Distance_Count, "Number of Distance Restraints:");

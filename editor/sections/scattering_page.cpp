@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "editor/app/ovrin_window.h"
+#include "editor/sections/field_checks.h"
 #include "editor/sections/page_loop.h"
 #include "editor/sections/patterns_dialog.h"
 #include "kits/wkit/wkit_dialogs.h"
@@ -22,23 +23,6 @@ constexpr int Total = 1188, Analytical = 1189, Analytical_Count = 1186, Analytic
 constexpr int Max_Sets = 16, Table_Rows = 600;
 constexpr int Max_Pairs = Run_Model::N_FORM - 1;  // the end mark takes the last place
 
-void on(int field, bool enabled) {
-  wkit::WDialogFieldState(field, enabled ? FieldState::Enabled : FieldState::Disabled);
-}
-int integer(int field) {
-  int v = 0;
-  wkit::WDialogGetInteger(field, v);
-  return v;
-}
-bool ticked(int field) {
-  int v = 0;
-  wkit::WDialogGetCheckBox(field, v);
-  return v != 0;
-}
-std::string strip(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 bool neutron(int job) { return std::abs(job) == 1 || std::abs(job) == 3; }
 
 // A set of the pattern is a table when the count is negative, except the
@@ -53,7 +37,7 @@ float coefficient(const Scattering_Entry& e, int k) {
 void put_analytical_row(const Run_Model::Pattern_Record& pat, const Scattering_Entry& e, int row) {
   const int g = Analytical_Grid;
   for (int c = 1; c <= 12; ++c) wkit::WGridClearCell(g, c, row);
-  wkit::WGridPutCellString(g, 1, row, strip(e.Sf_Label));
+  wkit::WGridPutCellString(g, 1, row, Strip(e.Sf_Label));
   wkit::WGridPutCellReal(g, 2, row, e.Sf_Anom_Real, "(f12.5)");
   if (e.Sf_Kind == 0 && neutron(pat.Job)) return;
   wkit::WGridPutCellReal(g, 3, row, e.Sf_Anom_Imag, "(f12.5)");
@@ -64,7 +48,7 @@ void put_analytical_row(const Run_Model::Pattern_Record& pat, const Scattering_E
 // The block of a table from `row`; the row after it.
 int put_table_block(const Scattering_Entry& e, int row) {
   const int g = Tabulated_Grid;
-  wkit::WGridPutCellString(g, 1, row, strip(e.Sf_Label));
+  wkit::WGridPutCellString(g, 1, row, Strip(e.Sf_Label));
   wkit::WGridPutCellReal(g, 2, row, e.Sf_Anom_Real, "(f12.5)");
   wkit::WGridPutCellReal(g, 3, row, e.Sf_Anom_Imag, "(f12.5)");
   const int n = std::min<int>({e.Sf_Tab_N, static_cast<int>(e.Sf_Tab_X.size()), static_cast<int>(e.Sf_Coef.size())});
@@ -91,7 +75,7 @@ double real_cell(int grid, int column, int row) {
 std::string cell(int grid, int column, int row) {
   std::string t;
   wkit::WGridGetCellString(grid, column, row, t);
-  return strip(t).substr(0, 4);
+  return Strip(t).substr(0, 4);
 }
 
 bool refuse(const std::string& why) {
@@ -143,20 +127,20 @@ bool table_sets(int wanted, std::vector<Scattering_Entry>& sets, std::string& wh
     if (x != y) return why = "Input values are incorrect: row " + std::to_string(r) + " holds half a pair", false;
     Scattering_Entry& e = sets.back();
     if (e.Sf_Tab_N >= Max_Pairs)
-      return why = "The table of " + strip(e.Sf_Label) + " holds more than " + std::to_string(Max_Pairs) + " pairs", false;
+      return why = "The table of " + Strip(e.Sf_Label) + " holds more than " + std::to_string(Max_Pairs) + " pairs", false;
     e.Sf_Tab_X.push_back(static_cast<float>(real_cell(g, 4, r)));
     e.Sf_Coef.push_back(static_cast<float>(real_cell(g, 5, r)));
     ++e.Sf_Tab_N;
   }
   if (static_cast<int>(sets.size()) < wanted) return why = "Input values are incorrect", false;
   for (const auto& e : sets)
-    if (e.Sf_Tab_N == 0) return why = "Input values are incorrect: the table of " + strip(e.Sf_Label) + " has no pair", false;
+    if (e.Sf_Tab_N == 0) return why = "Input values are incorrect: the table of " + Strip(e.Sf_Label) + " has no pair", false;
   sets.resize(static_cast<std::size_t>(wanted));
   return true;
 }
 
 bool same(const Scattering_Entry& a, const Scattering_Entry& b) {
-  return strip(a.Sf_Label) == strip(b.Sf_Label) && a.Sf_Anom_Real == b.Sf_Anom_Real && a.Sf_Anom_Imag == b.Sf_Anom_Imag &&
+  return Strip(a.Sf_Label) == Strip(b.Sf_Label) && a.Sf_Anom_Real == b.Sf_Anom_Real && a.Sf_Anom_Imag == b.Sf_Anom_Imag &&
          a.Sf_Kind == b.Sf_Kind && a.Sf_Tab_N == b.Sf_Tab_N && a.Sf_Coef == b.Sf_Coef && a.Sf_Tab_X == b.Sf_Tab_X;
 }
 
@@ -187,8 +171,8 @@ void Scattering_Fill(const Editor_State& E, int p) {
   }
   wkit::WDialogPutCheckBox(Analytical, rows > 0 ? 1 : 0);
   wkit::WDialogPutCheckBox(Tabulated, tables > 0 ? 1 : 0);
-  for (int f : {Analytical_Count, Analytical_Grid}) on(f, rows > 0);
-  for (int f : {Tabulated_Count, Tabulated_Grid}) on(f, tables > 0);
+  for (int f : {Analytical_Count, Analytical_Grid}) Field_On(f, rows > 0);
+  for (int f : {Tabulated_Count, Tabulated_Grid}) Field_On(f, tables > 0);
   wkit::WDialogPutInteger(Analytical_Count, rows);
   wkit::WDialogPutInteger(Tabulated_Count, tables);
   wkit::take_dialog_error();
@@ -197,23 +181,23 @@ void Scattering_Fill(const Editor_State& E, int p) {
 void Scattering_Field_Changed(int field) {
   if (field == Analytical_Count || field == Tabulated_Count) {
     const int grid = field == Analytical_Count ? Analytical_Grid : Tabulated_Grid;
-    const int n = integer(field);
-    on(grid, n != 0);
+    const int n = Integer_Of(field);
+    Field_On(grid, n != 0);
     if (grid == Analytical_Grid && n > 0) wkit::WGridRows(grid, n);
     if (grid == Tabulated_Grid && n > 0) wkit::WGridRows(grid, Table_Rows);
   } else if (field == Analytical || field == Tabulated) {
     const int count = field == Analytical ? Analytical_Count : Tabulated_Count;
     const int grid = field == Analytical ? Analytical_Grid : Tabulated_Grid;
-    const bool box = ticked(field);
-    on(count, box);
-    on(grid, box && integer(count) > 0);
+    const bool box = Ticked(field);
+    Field_On(count, box);
+    Field_On(grid, box && Integer_Of(count) > 0);
   }
 }
 
 bool Scattering_Store(Editor_State& E, int p) {
   auto& pat = E.Model.Pattern(p);
-  const int na = ticked(Analytical) ? std::max(integer(Analytical_Count), 0) : 0;
-  const int m = ticked(Tabulated) ? std::max(integer(Tabulated_Count), 0) : 0;
+  const int na = Ticked(Analytical) ? std::max(Integer_Of(Analytical_Count), 0) : 0;
+  const int m = Ticked(Tabulated) ? std::max(Integer_Of(Tabulated_Count), 0) : 0;
   if (na + m > Max_Sets)
     return refuse("A pattern holds at most " + std::to_string(Max_Sets) + " scattering sets (not " + std::to_string(na + m) + ")");
   std::vector<Scattering_Entry> sets;
@@ -223,7 +207,7 @@ bool Scattering_Store(Editor_State& E, int p) {
     Scattering_Entry e;
     if (!analytical_set(pat.Job, r, e, why)) return refuse(why);
     // The (sin(theta)/lambda, f) pairs kept with the set of the same symbol.
-    if (r <= static_cast<int>(pat.Sf.size()) && strip(pat.Sf[static_cast<std::size_t>(r - 1)].Sf_Label) == strip(e.Sf_Label)) {
+    if (r <= static_cast<int>(pat.Sf.size()) && Strip(pat.Sf[static_cast<std::size_t>(r - 1)].Sf_Label) == Strip(e.Sf_Label)) {
       e.Sf_Pair_X = pat.Sf[static_cast<std::size_t>(r - 1)].Sf_Pair_X;
       e.Sf_Pair_Y = pat.Sf[static_cast<std::size_t>(r - 1)].Sf_Pair_Y;
     }
@@ -233,7 +217,7 @@ bool Scattering_Store(Editor_State& E, int p) {
     for (const auto& e : sets)
       if (e.Sf_Kind == 1 || (e.Sf_Kind == 0 && !neutron(pat.Job)))
         return refuse("Analytical form factors and tabulated ones cannot be given together for one pattern: "
-                      "the control file holds either (" + strip(e.Sf_Label) + ")");
+                      "the control file holds either (" + Strip(e.Sf_Label) + ")");
     std::vector<Scattering_Entry> tables;
     if (!table_sets(m, tables, why)) return refuse(why);
     sets.insert(sets.end(), tables.begin(), tables.end());

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "editor/app/ovrin_window.h"
+#include "editor/sections/field_checks.h"
 #include "editor/sections/phases_dialog.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -31,16 +32,9 @@ constexpr long Yellow = 65535;
 const char* const Laue_Entries[] = {"-1",  "2/m",  "mmm", "4/m", "4/mmm", "-3 R", "-3m R",
                                     "-3",  "-3m1", "-31m", "6/m", "6/mmm", "m3",   "m3m"};
 
-void on(int field, bool enabled) {
-  wkit::WDialogFieldState(field, enabled ? FieldState::Enabled : FieldState::Disabled);
-}
 std::string rtrim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
   return s;
-}
-std::string strip(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : rtrim(s.substr(a));
 }
 int rows_for_ops(int n) { return (n + 1) / 2; }
 int ops_row(int k) { return (k + 1) / 2; }
@@ -49,23 +43,13 @@ int mode_of_entry(int entry) { return entry == 1 ? 0 : entry == 2 ? -1 : -2; }
 int entry_of_mode(int mode) { return mode == 0 ? 1 : mode == -1 ? 2 : 3; }
 bool known_mode(int isy) { return isy == 0 || isy == -1 || isy == -2; }
 
-int get_integer(int field) {
-  int v = 0;
-  wkit::WDialogGetInteger(field, v);
-  return v;
-}
-bool ticked(int field) {
-  int v = 0;
-  wkit::WDialogGetCheckBox(field, v);
-  return v != 0;
-}
 
 // The group of a symbol; false when the library cannot build it.
 bool build_group(const std::string& symbol, CS::Space_Group_Type& sg, std::string& why) {
   CS::Init_Err_Symm();
-  TELK_Crystallographic_Symmetry::Set_SpaceGroup(strip(symbol), sg);
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup(Strip(symbol), sg);
   if (!CS::Symm_Error_Flag && sg.Spg_Num != 0 && sg.Num_Ops >= 1) return true;
-  why = CS::Symm_Error_Flag ? strip(CS::Symm_Error_Text) : "no space group of that symbol";
+  why = CS::Symm_Error_Flag ? Strip(CS::Symm_Error_Text) : "no space group of that symbol";
   CS::Init_Err_Symm();
   return false;
 }
@@ -81,7 +65,7 @@ void read_head(std::string& symbol, int& mode) {
 }
 
 void sized_grid(int grid, int rows) {
-  on(grid, rows >= 1);
+  Field_On(grid, rows >= 1);
   if (rows >= 1) wkit::WGridRows(grid, rows);
 }
 
@@ -97,7 +81,7 @@ void fill_operators(const Run_Model::Phase_Record& ph, int kind, const Symmetry_
   wkit::WDialogPutInteger(Nsym_Count, 0);
   wkit::WGridRows(Ops_Grid, 0);
   wkit::WDialogPutCheckBox(Inversion_TR, 0);
-  for (int f : {Centro, Nsym_Count, Ops_Grid, Inversion_TR, Laue}) on(f, false);
+  for (int f : {Centro, Nsym_Count, Ops_Grid, Inversion_TR, Laue}) Field_On(f, false);
   int shown = 0;
   if (w.mode == 0) {
     CS::Space_Group_Type sg;
@@ -111,12 +95,12 @@ void fill_operators(const Run_Model::Phase_Record& ph, int kind, const Symmetry_
       for (int k = 1; k <= shown && k <= static_cast<int>(sg.SymopSymb.size()); ++k) {
         wkit::WGridPutCellInteger(Ops_Grid, ops_column(k), ops_row(k), k);
         wkit::WGridPutCellString(Ops_Grid, ops_column(k) + 1, ops_row(k),
-                                 strip(sg.SymopSymb[static_cast<std::size_t>(k - 1)]).substr(0, 50));
+                                 Strip(sg.SymopSymb[static_cast<std::size_t>(k - 1)]).substr(0, 50));
       }
     }
     for (int c : {2, 3, 5, 6}) wkit::WGridState(Ops_Grid, c, FieldState::ReadOnly);
   } else {
-    for (int f : {Laue, Centro, Nsym_Count}) on(f, true);
+    for (int f : {Laue, Centro, Nsym_Count}) Field_On(f, true);
     wkit::WDialogPutInteger(Nsym_Count, w.nsym);
     shown = std::clamp(w.nsym, 0, Max_Ops);
     sized_operators(shown);
@@ -127,7 +111,7 @@ void fill_operators(const Run_Model::Phase_Record& ph, int kind, const Symmetry_
   }
   const int a = std::abs(kind);
   if ((a == 10 || a == 15) && ph.Mag_Below == 1) {
-    on(Inversion_TR, true);
+    Field_On(Inversion_TR, true);
     const auto sign = [&](int k) {
       return k >= 1 && k <= static_cast<int>(ph.Time_Rev.size()) ? ph.Time_Rev[static_cast<std::size_t>(k - 1)] : 1;
     };
@@ -146,11 +130,11 @@ void fill_matrices(int kind, const Symmetry_Work& w) {
   wkit::WDialogSelect(Symmetry_Dialog);
   wkit::WDialogTabState(Tabs, Symmetry_Matrices_Page, FieldState::Enabled);
   wkit::WDialogSelect(Symmetry_Matrices_Page);
-  for (int f : {Depmat_Count, Mag_Grid, Dep_Grid}) on(f, false);
+  for (int f : {Depmat_Count, Mag_Grid, Dep_Grid}) Field_On(f, false);
   wkit::WDialogPutInteger(Magmat_Count, w.magmat);
   if (w.magmat > 0) sized_grid(Mag_Grid, w.magmat * w.nsym);
   if (w.mode == -1 && a == 15) {
-    on(Depmat_Count, true);
+    Field_On(Depmat_Count, true);
     wkit::WDialogPutInteger(Depmat_Count, w.depmat);
     if (w.depmat > 0) sized_grid(Dep_Grid, w.depmat * w.nsym);
   }
@@ -169,8 +153,8 @@ void fill_irreps(const Run_Model::Phase_Record& ph, int kind, const Symmetry_Wor
   wkit::WDialogSelect(Symmetry_Dialog);
   wkit::WDialogTabState(Tabs, Symmetry_Irreps_Page, FieldState::Enabled);
   wkit::WDialogSelect(Symmetry_Irreps_Page);
-  on(Nbas_Grid, false);
-  on(Basis_Grid, false);
+  Field_On(Nbas_Grid, false);
+  Field_On(Basis_Grid, false);
   wkit::WDialogPutInteger(Nbas_Count, ph.N_Bas);
   if (ph.N_Bas > 0) {
     sized_grid(Nbas_Grid, ph.N_Bas);
@@ -197,7 +181,7 @@ void fill_lines(const Run_Model::Phase_Record& ph, const Symmetry_Work& w) {
   for (const std::string& line : ph.Sym_Lines) {
     const std::string key = text::upper(line.substr(0, 4));
     const auto blank = line.find(' ');
-    const std::string text = blank == std::string::npos ? std::string() : strip(line.substr(blank + 1)).substr(0, width);
+    const std::string text = blank == std::string::npos ? std::string() : Strip(line.substr(blank + 1)).substr(0, width);
     if (key == "SYMM") {
       ++op;
       wkit::WDialogSelect(Symmetry_Operators_Page);
@@ -280,7 +264,7 @@ struct Symmetry_Run {
     read_head(symbol, w.mode);
     Fill_Symmetry_Pages(E, phase, kind, w, symbol);
     wkit::WDialogSelect(Symmetry_Dialog);
-    on(Automatic, keep_button && w.mode == 0);
+    Field_On(Automatic, keep_button && w.mode == 0);
   }
   void count_changed(int page, int field);
   bool store();
@@ -288,7 +272,7 @@ struct Symmetry_Run {
 
 void Symmetry_Run::count_changed(int page, int field) {
   wkit::WDialogSelect(page);
-  const int n = get_integer(field);
+  const int n = Integer_Of(field);
   if (page == Symmetry_Operators_Page && field == Nsym_Count) {
     sized_operators(std::clamp(n, 0, Max_Ops));
     w.nsym = n;
@@ -299,11 +283,11 @@ void Symmetry_Run::count_changed(int page, int field) {
     sized_grid(Nbas_Grid, n < 1 ? 0 : std::min(n, Run_Model::NBASIS));
     number_basis_functions(std::min(n, Run_Model::NBASIS));
   } else if (page == Symmetry_Irreps_Page && (field == Irreps_Count || field == Complex)) {
-    const int irreps = get_integer(Irreps_Count);
+    const int irreps = Integer_Of(Irreps_Count);
     const int rows = std::min(2 * irreps * w.nsym, Max_Matrix_Rows);
     sized_grid(Basis_Grid, irreps < 1 ? 0 : rows);
     label_basis_rows(rows);
-    w.magmat = ticked(Complex) ? -irreps : irreps;
+    w.magmat = Ticked(Complex) ? -irreps : irreps;
   }
 }
 
@@ -315,7 +299,7 @@ bool Symmetry_Run::store() {
   std::string symbol;
   int mode = 0;
   read_head(symbol, mode);
-  symbol = strip(symbol).substr(0, 20);
+  symbol = Strip(symbol).substr(0, 20);
   const int a = std::abs(kind);
   // A mode the list does not hold (numeric operators) is kept while the list is not changed.
   const bool keep_mode = !known_mode(ph.Isy) && entry_of_mode(mode) == opening_entry;
@@ -326,7 +310,7 @@ bool Symmetry_Run::store() {
     wkit::WDialogSelect(Symmetry_Dialog);
     return false;
   }
-  const bool new_symbol = text::upper(symbol) != text::upper(strip(opening_symbol));
+  const bool new_symbol = text::upper(symbol) != text::upper(Strip(opening_symbol));
   ph.SpG_Symbol = symbol;
   if (!keep_mode) {
     ph.Isy = mode;
@@ -343,26 +327,26 @@ bool Symmetry_Run::store() {
       std::string text;
       wkit::WDialogGetMenu(Laue, entry, text);
       ph.Laue = entry;
-      ph.Cen = ticked(Centro) ? 2 : 1;
-      ph.Nsym = std::max(get_integer(Nsym_Count), 0);
+      ph.Cen = Ticked(Centro) ? 2 : 1;
+      ph.Nsym = std::max(Integer_Of(Nsym_Count), 0);
       std::vector<std::string> lines;
       bool rebuilt = false;
       if (mode == -1) {
         wkit::WDialogSelect(Symmetry_Matrices_Page);
-        ph.MagMat = std::max(get_integer(Magmat_Count), 0);
-        ph.DepMat = a == 15 ? std::max(get_integer(Depmat_Count), 0) : 0;
+        ph.MagMat = std::max(Integer_Of(Magmat_Count), 0);
+        ph.DepMat = a == 15 ? std::max(Integer_Of(Depmat_Count), 0) : 0;
         if ((ph.MagMat + ph.DepMat + 1) * ph.Nsym <= Max_Lines) lines = typed_lines(ph.Nsym, ph.MagMat, ph.DepMat);
         rebuilt = true;
       } else {
         wkit::WDialogSelect(Symmetry_Irreps_Page);
-        ph.MagMat = std::max(get_integer(Irreps_Count), 0) * (ticked(Complex) ? -1 : 1);
+        ph.MagMat = std::max(Integer_Of(Irreps_Count), 0) * (Ticked(Complex) ? -1 : 1);
         const int per_op = ph.MagMat < 0 ? 2 * -ph.MagMat + 1 : ph.MagMat + 1;
         if (a == 1) {
           if (per_op * ph.Nsym <= Max_Lines) lines = basis_lines(ph.Nsym, ph.MagMat);
           rebuilt = true;
         }
         wkit::WDialogSelect(Symmetry_Irreps_Page);
-        ph.N_Bas = std::clamp(get_integer(Nbas_Count), 0, Run_Model::NBASIS);
+        ph.N_Bas = std::clamp(Integer_Of(Nbas_Count), 0, Run_Model::NBASIS);
         for (int j = 1; j <= ph.N_Bas; ++j) {
           int entry_j = 1;
           wkit::WGridGetCellMenu(Nbas_Grid, 2, j, entry_j);
@@ -396,7 +380,7 @@ bool Symmetry_Run::store() {
         wkit::WGridGetCellCheckBox(Ops_Grid, ops_column(k) + 2, ops_row(k), tick);
         if (tick) ph.Time_Rev[static_cast<std::size_t>(k - 1)] = -1;
       }
-      if (ph.Cen != 1 && ticked(Inversion_TR)) ph.Time_Rev.back() = -1;
+      if (ph.Cen != 1 && Ticked(Inversion_TR)) ph.Time_Rev.back() = -1;
       wkit::take_dialog_error();
     }
   }
@@ -416,22 +400,7 @@ bool dialog_message(int d) {
   return d == Symmetry_Dialog || d == Symmetry_Operators_Page || d == Symmetry_Matrices_Page || d == Symmetry_Irreps_Page;
 }
 
-DialogField spinner(int id, const std::string& caption, int max) {
-  DialogField f = dialog_field(id, FieldKind::Spinner, caption);
-  f.has_range = true;
-  f.min = 0;
-  f.max = max;
-  f.value = "0";
-  return f;
-}
 
-DialogField grid(int id, std::vector<wkit::GridColumn> columns, int max_rows, int height = 6) {
-  DialogField g = dialog_field(id, FieldKind::Grid, "");
-  g.columns = std::move(columns);
-  g.max_rows = max_rows;
-  g.height = height;
-  return g;
-}
 
 }  // namespace
 
@@ -443,12 +412,12 @@ std::string Matrix_Line(const std::string& keyword, const std::string& text, dou
 void Split_Matrix_Text(const std::string& text, std::string& matrix, double& phase) {
   const auto comma = text.rfind(',');
   phase = 0;
-  matrix = strip(text.substr(0, comma));
+  matrix = Strip(text.substr(0, comma));
   if (comma == std::string::npos) return;
   try {
     phase = std::stod(text.substr(comma + 1));
   } catch (...) {
-    matrix = strip(text);  // no number after the last comma: all of it is the matrix
+    matrix = Strip(text);  // no number after the last comma: all of it is the matrix
   }
 }
 
@@ -458,8 +427,8 @@ void Fill_Symmetry_Pages(const Editor_State& E, int phase, int kind, const Symme
   for (int p : {Symmetry_Operators_Page, Symmetry_Matrices_Page, Symmetry_Irreps_Page})
     wkit::WDialogTabState(Tabs, p, FieldState::Disabled);
   wkit::WDialogPutOption(Mode_List, entry_of_mode(w.mode));
-  on(Automatic, w.mode == 0);
-  if (!strip(symbol).empty()) wkit::WDialogPutString(Symbol, strip(symbol));
+  Field_On(Automatic, w.mode == 0);
+  if (!Strip(symbol).empty()) wkit::WDialogPutString(Symbol, Strip(symbol));
   wkit::WDialogTabState(Tabs, Symmetry_Operators_Page, FieldState::Enabled);
   fill_operators(ph, kind, w, symbol);
   fill_matrices(kind, w);
@@ -496,7 +465,7 @@ void Dialog_Phase_Symmetry(Editor_State& E, int phase, int kind) {
         std::string symbol;
         int mode = 0;
         read_head(symbol, mode);
-        if (mode == 0 && text::upper(strip(symbol)) != text::upper(strip(run.opening_symbol))) on(Automatic, true);
+        if (mode == 0 && text::upper(Strip(symbol)) != text::upper(Strip(run.opening_symbol))) Field_On(Automatic, true);
       }
     } else if (msg.kind == wkit::MessageKind::PushButton) {
       if (msg.value1 == 2) break;
@@ -531,12 +500,12 @@ std::vector<wkit::DialogTable> Symmetry_Tables() {
   DialogField laue = dialog_field(Laue, FieldKind::OptionList, "Laue Class:");
   for (const char* e : Laue_Entries) laue.options.push_back(e);
   laue.value = "1";
-  DialogField count = spinner(Nsym_Count, "Number of Symmetry Operators:", Max_Ops);
+  DialogField count = Spinner_Field(Nsym_Count, "Number of Symmetry Operators:", 0, Max_Ops);
   count.same_row = true;
   ops.fields = {laue,
                 dialog_field(Centro, FieldKind::CheckBox, "Centrosymmetric Case", 0, true),
                 count,
-                grid(Ops_Grid,
+                Grid_Field(Ops_Grid,
                      {{GridColumnKind::Integer, "N", 4, {}}, {GridColumnKind::Text, "Symmetry operator", 28, {}},
                       {GridColumnKind::CheckBox, "TR", 3, {}}, {GridColumnKind::Integer, "N", 4, {}},
                       {GridColumnKind::Text, "Symmetry operator", 28, {}}, {GridColumnKind::CheckBox, "TR", 3, {}}},
@@ -550,22 +519,22 @@ std::vector<wkit::DialogTable> Symmetry_Tables() {
   wkit::DialogTable mats;
   mats.resource = Symmetry_Matrices_Page;
   mats.title = "Magnetic/Displacement Operators";
-  mats.fields = {spinner(Magmat_Count, "Number of Magnetic Rotation Matrices for each symmetry operator:", 8),
-                 grid(Mag_Grid, matrix_columns, Max_Matrix_Rows, 5),
-                 spinner(Depmat_Count, "Number of Atomic Displacement rotation matrices for each symmetry operator:", 8),
-                 grid(Dep_Grid, matrix_columns, Max_Matrix_Rows, 5)};
+  mats.fields = {Spinner_Field(Magmat_Count, "Number of Magnetic Rotation Matrices for each symmetry operator:", 0, 8),
+                 Grid_Field(Mag_Grid, matrix_columns, Max_Matrix_Rows, 5),
+                 Spinner_Field(Depmat_Count, "Number of Atomic Displacement rotation matrices for each symmetry operator:", 0, 8),
+                 Grid_Field(Dep_Grid, matrix_columns, Max_Matrix_Rows, 5)};
 
   wkit::DialogTable irreps;
   irreps.resource = Symmetry_Irreps_Page;
   irreps.title = "Irreducible representations";
-  irreps.fields = {spinner(Nbas_Count, "Number of Atomic basis functions:", Run_Model::NBASIS < 9 ? Run_Model::NBASIS : 9),
-                   grid(Nbas_Grid,
+  irreps.fields = {Spinner_Field(Nbas_Count, "Number of Atomic basis functions:", 0, Run_Model::NBASIS < 9 ? Run_Model::NBASIS : 9),
+                   Grid_Field(Nbas_Grid,
                         {{GridColumnKind::Integer, "Basis function", 8, {}},
                          {GridColumnKind::Option, "Coefficient", 10, {"Real", "Imaginary"}}},
                         Run_Model::NBASIS, 4),
-                   spinner(Irreps_Count, "Number of Irreducible Representations:", 8),
+                   Spinner_Field(Irreps_Count, "Number of Irreducible Representations:", 0, 8),
                    dialog_field(Complex, FieldKind::CheckBox, "Complex basis functions", 0, true),
-                   grid(Basis_Grid,
+                   Grid_Field(Basis_Grid,
                         {{GridColumnKind::Integer, "Operator", 8, {}}, {GridColumnKind::Text, "Basis functions", 50, {}}},
                         Max_Matrix_Rows, 6)};
   return {d, ops, mats, irreps};
