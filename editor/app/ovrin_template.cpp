@@ -5,6 +5,7 @@
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/field_checks.h"
 #include "editor/sections/geometry_page.h"
+#include "editor/sections/page_loop.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
@@ -266,22 +267,13 @@ void Dialog_Template(Editor_State& E, const std::string& with_import) {
     run.imported = true;
   }
   wkit::WDialogSelect(Template_Dialog);
-  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
-  for (;;) {
-    const wkit::Message msg = wkit::wait_message();
-    if (msg.kind == wkit::MessageKind::CloseRequest && msg.window == 0) break;
-    if (!dialog_message(msg.value2)) continue;
-    if (msg.kind == wkit::MessageKind::FieldChanged) {
-      run.field_changed(msg.value2, msg.value1);
-    } else if (msg.kind == wkit::MessageKind::PushButton) {
-      const int b = msg.value1;
-      if (b == 2 || (b == 1 && run.accept())) break;
-      if (b == Browse) run.browse();
-      if (b == Ascii || b == Cif || b == Shelx) run.import(b);
-    }
-    wkit::WDialogSelect(Template_Dialog);
-  }
-  wkit::WDialogUnload(Template_Dialog);
+  Run_Dialog_Loop(
+      Template_Dialog, dialog_message, [&](int dialog, int field) { run.field_changed(dialog, field); },
+      [&] { return run.accept(); },
+      [&](int b) {
+        if (b == Browse) run.browse();
+        if (b == Ascii || b == Cif || b == Shelx) run.import(b);
+      });
 }
 
 std::vector<wkit::DialogTable> Template_Tables() {

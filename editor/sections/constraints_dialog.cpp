@@ -5,6 +5,7 @@
 
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/field_checks.h"
+#include "editor/sections/page_loop.h"
 #include "editor/grids/value_code_grids.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -364,31 +365,22 @@ void Dialog_Constraints(Editor_State& E) {
   if (!vectors_given) wkit::WDialogTabState(Tabs, Tab_List[3].page, FieldState::Disabled);
   for (int t = 0; t < (vectors_given ? 4 : 3); ++t) run.fill_tree(t);
   wkit::WDialogSelect(Constraints_Dialog);
-  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   bool cancelled = true;
-  for (;;) {
-    const wkit::Message msg = wkit::wait_message();
-    if (msg.kind == wkit::MessageKind::CloseRequest && msg.window == 0) break;
-    if (msg.kind != wkit::MessageKind::PushButton || msg.value2 != Constraints_Dialog) continue;
-    const int b = msg.value1;
-    if (b == 2) break;
-    if (b == 1) {
-      cancelled = false;
-      break;
-    }
-    int page = 0;
-    wkit::WDialogSelect(Constraints_Dialog);
-    wkit::WDialogGetTab(Tabs, page);
-    int t = -1;
-    for (int k = 0; k < 4; ++k)
-      if (Tab_List[k].page == page) t = k;
-    if (t >= 0 && b == New_Relation) run.new_relation(t);
-    if (t >= 0 && b == Add) run.add(t);
-    if (t >= 0 && b == Delete) run.remove(t);
-    if (t >= 0 && b == Modify) run.modify(t);
-    wkit::WDialogSelect(Constraints_Dialog);
-  }
-  wkit::WDialogUnload(Constraints_Dialog);
+  Run_Dialog_Loop(
+      Constraints_Dialog, [](int d) { return d == Constraints_Dialog; }, [](int, int) {},
+      [&] { return !(cancelled = false); },
+      [&](int b) {
+        int page = 0;
+        wkit::WDialogGetTab(Tabs, page);
+        int t = -1;
+        for (int k = 0; k < 4; ++k)
+          if (Tab_List[k].page == page) t = k;
+        if (t < 0) return;
+        if (b == New_Relation) run.new_relation(t);
+        if (b == Add) run.add(t);
+        if (b == Delete) run.remove(t);
+        if (b == Modify) run.modify(t);
+      });
   if (cancelled) {
     // What the buttons wrote is taken back.
     m = opened;

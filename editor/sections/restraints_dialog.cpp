@@ -6,6 +6,7 @@
 
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/field_checks.h"
+#include "editor/sections/page_loop.h"
 #include "editor/grids/value_code_grids.h"
 #include "editor/sections/constraints_dialog.h"
 #include "kits/wkit/wkit_dialogs.h"
@@ -471,25 +472,20 @@ void Dialog_Restraints(Editor_State& E) {
   run.fill_phase_tabs();
   wkit::take_dialog_error();
   wkit::WDialogSelect(Restraints_Dialog);
-  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
-  for (;;) {
-    const wkit::Message msg = wkit::wait_message();
-    if (msg.kind == wkit::MessageKind::CloseRequest && msg.window == 0) break;
-    if (!dialog_message(msg.value2)) continue;
-    if (msg.kind == wkit::MessageKind::FieldChanged && msg.value2 != Restraints_Dialog) {
-      run.count_changed(msg.value2, msg.value1);
-    } else if (msg.kind == wkit::MessageKind::PushButton && msg.value1 == 2) {
-      break;
-    } else if (msg.kind == wkit::MessageKind::PushButton && msg.value1 == 1) {
-      const std::optional<Refusal> r = run.store();
-      if (!r) break;
-      Info_Box(r->why + ". Nothing is stored");
-      wkit::WDialogSelect(Restraints_Dialog);
-      wkit::WDialogSetTab(Tabs, r->page);
-    }
-    wkit::WDialogSelect(Restraints_Dialog);
-  }
-  wkit::WDialogUnload(Restraints_Dialog);
+  Run_Dialog_Loop(
+      Restraints_Dialog, dialog_message,
+      [&](int dialog, int field) {
+        if (dialog != Restraints_Dialog) run.count_changed(dialog, field);
+      },
+      [&] {
+        const std::optional<Refusal> r = run.store();
+        if (!r) return true;
+        Info_Box(r->why + ". Nothing is stored");
+        wkit::WDialogSelect(Restraints_Dialog);
+        wkit::WDialogSetTab(Tabs, r->page);
+        return false;
+      },
+      [](int) {});
   wkit::WDialogSelect(Main_Panel);
 }
 

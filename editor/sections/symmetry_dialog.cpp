@@ -6,6 +6,7 @@
 
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/field_checks.h"
+#include "editor/sections/page_loop.h"
 #include "editor/sections/phases_dialog.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -451,30 +452,21 @@ void Dialog_Phase_Symmetry(Editor_State& E, int phase, int kind) {
   Symmetry_Run run{E, phase, kind, {known_mode(ph.Isy) ? ph.Isy : -2, ph.Nsym, ph.MagMat, ph.DepMat}, ph.SpG_Symbol};
   run.opening_entry = entry_of_mode(run.w.mode);
   Fill_Symmetry_Pages(E, phase, kind, run.w, ph.SpG_Symbol);
-  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
-  for (;;) {
-    const wkit::Message msg = wkit::wait_message();
-    if (msg.kind == wkit::MessageKind::CloseRequest && msg.window == 0) break;
-    if (!dialog_message(msg.value2)) continue;
-    if (msg.kind == wkit::MessageKind::FieldChanged) {
-      if (msg.value2 != Symmetry_Dialog) {
-        run.count_changed(msg.value2, msg.value1);
-      } else if (msg.value1 == Mode_List) {
-        run.refill(true);
-      } else if (msg.value1 == Symbol) {
+  Run_Dialog_Loop(
+      Symmetry_Dialog, dialog_message,
+      [&](int dialog, int field) {
+        if (dialog != Symmetry_Dialog) return run.count_changed(dialog, field);
+        if (field == Mode_List) return run.refill(true);
+        if (field != Symbol) return;
         std::string symbol;
         int mode = 0;
         read_head(symbol, mode);
         if (mode == 0 && text::upper(Strip(symbol)) != text::upper(Strip(run.opening_symbol))) Field_On(Automatic, true);
-      }
-    } else if (msg.kind == wkit::MessageKind::PushButton) {
-      if (msg.value1 == 2) break;
-      if (msg.value1 == 1 && run.store()) break;
-      if (msg.value1 == Automatic) run.refill(false);
-    }
-    wkit::WDialogSelect(Symmetry_Dialog);
-  }
-  wkit::WDialogUnload(Symmetry_Dialog);
+      },
+      [&] { return run.store(); },
+      [&](int b) {
+        if (b == Automatic) run.refill(false);
+      });
   wkit::WDialogSelect(Phases_Dialog);
 }
 
