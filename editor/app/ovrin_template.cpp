@@ -109,7 +109,8 @@ void Template_Run::browse() {
 // OK: false (after the box) keeps the dialog open.
 bool Template_Run::accept() {
   auto& E0 = E;
-  if (!imported) {
+  // A conversion that gave nothing (its selector cancelled with no model held) starts afresh too.
+  if (!imported || !E0.Have_Model || E0.Model.Nph < 1 || E0.Model.Npatt < 1) {
     Run_Model::Control_File_Model m = One_Phase_Model(E0.Model.Screen);
     if (Strip(m.Title).empty()) m.Title = "COMM ";
     E0.Model = std::move(m);

@@ -328,6 +328,18 @@ TEST_F(OvrinModelDialogs, TemplateWithDefaultsGivesOneXrayCalculation) {
   EXPECT_EQ(E.Pcr_Code, "brucite");  // a later Save writes it under the file open before
 }
 
+TEST_F(OvrinModelDialogs, TemplateAfterACancelledConversionStartsANewFileAndEnablesThePanel) {
+  script("menu 40015\nselector\nbutton 1 213\nmenu 40005\nbox 2 unsaved changes\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(E, {}));
+  Ovrin::Run_Message_Loop(E);
+  followed();
+  EXPECT_TRUE(E.Have_Model);
+  EXPECT_EQ(E.Model.Nph, 1);
+  EXPECT_EQ(E.Model.Pattern(1).Job, 2);
+  wkit::WDialogSelect(Ovrin::Main_Panel);
+  EXPECT_EQ(wkit::dialog_field_state(1457), wkit::FieldState::Enabled);
+}
+
 TEST_F(OvrinModelDialogs, TemplateOfTimeOfFlightTakesItsInstrumentFromTheResolutionFile) {
   start("examples/brucite/brucite.pcr", "brucite");
   Instrument_Resolution_Files::Irf_File_Values v;
