@@ -11,6 +11,7 @@
 #include "editor/app/ovrin_window.h"
 #include "editor/tests/editor_test.h"
 #include "editor/sections/constraints_dialog.h"
+#include "editor/sections/patterns_dialog.h"
 #include "editor/sections/restraints_dialog.h"
 #include "editor/sections/scattering_page.h"
 #include "editor/sections/symmetry_dialog.h"
@@ -37,9 +38,10 @@ TEST_F(OvrinModelDialogs, SymmetryFromTheSymbolShowsTheReducedSetAndStoresItsSiz
   EXPECT_EQ(cell(1237, 2, 1), "x,y,z");
   EXPECT_EQ(wkit::dialog_field_state(1234), wkit::FieldState::Disabled);
   wkit::WDialogUnload(Ovrin::Symmetry_Dialog);
-  script("button 1 148\n");
+  script("snapshot dialog 148 symmetry.png\nbutton 1 148\n");
   Ovrin::Dialog_Phase_Symmetry(E, 1, 0);
   followed();
+  EXPECT_GT(fs::file_size("symmetry.png"), 1000u);
   const auto& ph = E.Model.Phase(1);
   EXPECT_EQ(ph.Isy, 0);
   EXPECT_EQ(ph.Nsym, 6);
@@ -143,6 +145,11 @@ TEST_F(OvrinModelDialogs, ScatteringSetsOfANeutronPatternAreLengthsAndComeBackUn
   EXPECT_FLOAT_EQ(p.Sf[0].Sf_Anom_Real, 1.03f);
   EXPECT_EQ(p.Sf[0].Sf_Kind, 0);
   wkit::WDialogUnload(Ovrin::Scattering_Page);
+  // Through the Patterns dialog's button: shown, then left with Cancel.
+  script("button 1129 107\nsnapshot dialog 122 scattering.png\nbutton 2 122\nbutton 2 107\n");
+  Ovrin::Dialog_Patterns(E);
+  followed();
+  EXPECT_GT(fs::file_size("scattering.png"), 1000u);
 }
 
 TEST_F(OvrinModelDialogs, ScatteringTablesComeBackAndAreNotMixedWithAnalyticalSets) {
@@ -251,13 +258,14 @@ TEST_F(OvrinModelDialogs, ConstraintsDeleteAnOnlyChildWithItsRelationAndCancelTa
   // The only child of the relation of parameter 1 deleted twice over: the relation goes.
   m.Pattern(1).Glb_Code[1] = 21.0f;
   m.N_Refined = 2;
-  script("field 1443 129 279\nfield 1446 279 1001\nbutton 1455 129\nbutton 1 129\n");
+  script("field 1443 129 279\nsnapshot dialog 129 constraints.png\nfield 1446 279 1001\nbutton 1455 129\nbutton 1 129\n");
   Ovrin::Dialog_Constraints(E);
   followed();
   EXPECT_FLOAT_EQ(m.Pattern(1).Glb_Code[0], 11.0f);  // the head keeps its number
   EXPECT_FLOAT_EQ(m.Pattern(2).Glb_Code[0], 31.0f);  // refined alone, numbered after the others
   EXPECT_TRUE(Ovrin::Build_Constraint_Relations(m, "glb").empty());
   EXPECT_EQ(m.N_Refined, 3);
+  EXPECT_GT(fs::file_size("constraints.png"), 1000u);
   // Nothing refined: the box, no dialog.
   clear_codes(m);
   script("box 1 Nor refinable parameters were found!\n");
@@ -314,9 +322,10 @@ TEST_F(OvrinModelDialogs, TemplateWithDefaultsGivesOneXrayCalculation) {
   script("field 1450 213 1\nbutton 1 213\nbox 1 Instrumental Resolution File is neccesary\nbutton 2 213\n");
   Ovrin::Dialog_Template(E, "");
   followed();
-  script("button 1 213\n");
+  script("snapshot dialog 213 template.png\nbutton 1 213\n");
   Ovrin::Dialog_Template(E, "");
   followed();
+  EXPECT_GT(fs::file_size("template.png"), 1000u);
   const auto& m = E.Model;
   EXPECT_EQ(m.Nph, 1);
   EXPECT_EQ(m.Npatt, 1);
