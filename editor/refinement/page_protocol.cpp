@@ -192,6 +192,20 @@ void Run_Page(Editor_State& E, const Page_Loop& page) {
   wkit::WDialogUnload(page.dialog);
 }
 
+void Lay_Out_Coefficients(int grid, const std::vector<std::string>& names, int columns) {
+  if (wkit::WInfoGrid(grid, wkit::GridInfo::Columns) != columns) {
+    std::vector<int> t;
+    for (int c = 1; c <= columns; ++c) t.push_back(c % 2 == 1 ? 1 : 2);
+    wkit::WGridColumns(grid, columns, t);
+  }
+  const int n = static_cast<int>(names.size());
+  for (int c = 1; c <= columns; ++c) {
+    const bool used = (c + 1) / 2 <= n;
+    wkit::WGridState(grid, c, used ? wkit::FieldState::Enabled : wkit::FieldState::ReadOnly);
+    if (c % 2 == 1) wkit::WGridLabelColumn(grid, c, used ? names[static_cast<std::size_t>(c / 2)] : " ");
+  }
+}
+
 void Page_Help(const Editor_State& E, const std::string& file) {
   wkit::WHelpFile(trimmed(E.Help_Directory) + file);
   wkit::clear_error();

@@ -67,6 +67,15 @@ struct Page_Loop {
   std::function<void(int button)> button;
 };
 void Run_Page(Editor_State& E, const Page_Loop& page);
+// A one-row grid of value-and-box pairs of the selected dialog laid out for
+// `names`: `columns` columns (made so when it has another count), column
+// 2i-1 headed by name i, the pairs beyond the names blank and read-only.
+void Lay_Out_Coefficients(int grid, const std::vector<std::string>& names, int columns);
+// The value cell (column, row) of a grid holding parameter `slot` of atom i
+// of phase ph, a the page's copy of that atom: named as the main program
+// names it, an atom added on the page by its row; occupancies from 0.
+Grid_Value Atom_Cell(const Editor_State& E, int ph, int i, Run_Model::Atom_Record& a, int grid, int column, int row,
+                     int slot);
 // The page's help file in the editor's help folder.
 void Page_Help(const Editor_State& E, const std::string& file);
 

@@ -64,25 +64,11 @@ std::pair<std::vector<std::string>, std::vector<std::string>> Shift_Coefficient_
 }
 
 void Set_Shift_Labels(int mods) {
-  const auto [d2, d4] = Shift_Coefficient_Names(mods);
-  if (d2.empty()) return;
-  const int n = static_cast<int>(d2.size() + d4.size());
+  auto [names, d4] = Shift_Coefficient_Names(mods);
+  if (names.empty()) return;
+  names.insert(names.end(), d4.begin(), d4.end());
   // 113 and 114: a blank fourth pair, read-only.
-  const int columns = std::max(2 * n, 8);
-  if (wkit::WInfoGrid(Coefficients, wkit::GridInfo::Columns) != columns) {
-    std::vector<int> t;
-    for (int c = 1; c <= columns; ++c) t.push_back(c % 2 == 1 ? 1 : 2);
-    wkit::WGridColumns(Coefficients, columns, t);
-  }
-  for (int c = 1; c <= columns; ++c) wkit::WGridState(Coefficients, c, FieldState::Enabled);
-  for (int i = 0; i < n; ++i)
-    wkit::WGridLabelColumn(Coefficients, 2 * i + 1, i < static_cast<int>(d2.size()) ? d2[static_cast<std::size_t>(i)]
-                                                                                  : d4[static_cast<std::size_t>(i) - d2.size()]);
-  if (2 * n < columns) {
-    wkit::WGridLabelColumn(Coefficients, 7, " ");
-    wkit::WGridState(Coefficients, 7, FieldState::ReadOnly);
-    wkit::WGridState(Coefficients, 8, FieldState::ReadOnly);
-  }
+  Lay_Out_Coefficients(Coefficients, names, std::max(2 * static_cast<int>(names.size()), 8));
 }
 
 void Page_Shifts(Editor_State& E, int ph, int q) {
