@@ -291,29 +291,32 @@ struct Page {
     wkit::clear_error();
   }
   // The records of the model renumbered in atom order: this phase's SASH
-  // atoms take the page's, the others keep theirs (an atom's Spc is its record).
-  void store_sash(const std::vector<int>& atoms, const std::vector<Run_Model::Sash_Record>& records) {
+  // atoms take the page's, the others (a SASH type of another kind, other
+  // phases) keep theirs; an atom's Spc is its record.
+  void store_sash(const std::vector<int>& atoms, const std::vector<Run_Model::Sash_Record>& records,
+                  const std::vector<int>& links) {
     auto& m = E.Model;
     std::vector<Run_Model::Sash_Record> all;
     const int first = m.Atom_Offset(ph), last = first + m.Phase(ph).Nat;
     bool same = true;
     for (int s = 1; s <= m.Atom_Offset(m.Nph + 1); ++s) {
       auto& a = m.Atom(s);
-      int spc = a.Spc;
-      if (s > first && s <= last) {
-        const auto it = std::find(atoms.begin(), atoms.end(), s - first);
-        if (it == atoms.end()) continue;
+      const bool here = s > first && s <= last;
+      // This phase's links as they were: the species column may have overwritten them.
+      const int link = here ? (s - first <= static_cast<int>(links.size()) ? links[static_cast<std::size_t>(s - first - 1)] : 0) : a.Spc;
+      const auto it = here ? std::find(atoms.begin(), atoms.end(), s - first) : atoms.end();
+      if (it != atoms.end()) {
         all.push_back(records[static_cast<std::size_t>(it - atoms.begin())]);
-      } else if (rtrim(a.Atom_Typ) == "SASH" && a.Spc >= 1 && a.Spc <= static_cast<int>(m.Sash.size())) {
-        all.push_back(m.Sash[static_cast<std::size_t>(a.Spc - 1)]);
+      } else if (rtrim(a.Atom_Typ) == "SASH" && link >= 1 && link <= static_cast<int>(m.Sash.size())) {
+        all.push_back(m.Sash[static_cast<std::size_t>(link - 1)]);
       } else {
         continue;
       }
       a.Spc = static_cast<int>(all.size());
       const auto& x = all.back();
-      same = same && spc == a.Spc && spc <= static_cast<int>(m.Sash.size());
+      same = same && link == a.Spc && link <= static_cast<int>(m.Sash.size());
       if (same) {
-        const auto& o = m.Sash[static_cast<std::size_t>(spc - 1)];
+        const auto& o = m.Sash[static_cast<std::size_t>(link - 1)];
         same = o.Type == x.Type && o.N == x.N && o.Terms == x.Terms && o.Mat == x.Mat;
       }
     }
@@ -425,13 +428,15 @@ struct Page {
       return false;
     }
     work.resize(static_cast<std::size_t>(n));
+    std::vector<int> links;
+    for (int i = 1; i <= E.Model.Phase(ph).Nat && i <= n; ++i) links.push_back(E.Model.Atom(b + i).Spc);
     std::string why;
     if (!Commit_Phase_Atoms(E, ph, work, why)) {
       work = before;
       Error_Box(why);
       return false;
     }
-    if (Sash) store_sash(sash_now, records);
+    if (Sash) store_sash(sash_now, records, links);
     return true;
   }
 };

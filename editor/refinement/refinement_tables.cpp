@@ -365,9 +365,9 @@ std::vector<wkit::DialogTable> size_strain_pages() {
   for (const char* n : {"n1", "n2", "n3", "n4", "n5"}) rules.push_back({GridColumnKind::Integer, n, 4, {}});
   rules.push_back(value("Sz", 12));
   rules.push_back(box());
-  DialogField strains = grid(1385, pairs({"Str1", "Str2", "Str3"}), 1, 1);
+  DialogField strains = grid(1385, pairs({"Str1", "Str2", "Str3"}), 1, 1, 0, 1);
   strains.caption = "Anisotropic strain parameters";
-  DialogField lorentz = grid(1414, pairs({"XI"}), 1, 1);
+  DialogField lorentz = grid(1414, pairs({"XI"}), 1, 1, 0, 1);
   lorentz.caption = "Lorentzian strain mixing coefficient";
   return {{198,
            "Anisotropic Microestructure Information",
@@ -385,15 +385,15 @@ std::vector<wkit::DialogTable> size_strain_pages() {
             option_list(1310, "Model:",
                         {"None", "Axial Vector", "Additional Strain Parameters", "Broadening Model (Quartic form)"}),
             tabs(1410, {169, 244, 269})}},
-          {169, "Axial Vector", {}, {grid(1247, {value("Ax1", 8), value("Ax2", 8), value("Ax3", 8)}, 1, 1)}},
-          {244, "Additional Parameters", {}, {grid(1398, pairs(names("Str", 4, 12), 12), 1, 1)}},
+          {169, "Axial Vector", {}, {grid(1247, {value("Ax1", 8), value("Ax2", 8), value("Ax3", 8)}, 1, 1, 0, 1)}},
+          {244, "Additional Parameters", {}, {grid(1398, pairs(names("Str", 4, 12), 12), 1, 1, 0, 1)}},
           {269,
            "Broadening model (Quartic form)",
            {},
            {option_list(1392, "Laue class:",
                         {"-1", "1 2/m 1", "1 1 2/m", "mmm", "4/m", "4/mmm", "-3R", "-3mR", "-3", "-3m1", "-31m", "6/m",
                          "6/mmm", "m3", "m3m", " "}),
-            grid(1402, pairs(names("S", 1, 15), 12), 1, 1)}},
+            grid(1402, pairs(names("S", 1, 15), 12), 1, 1, 0, 1)}},
           {134,
            "Size",
            {},
@@ -401,7 +401,7 @@ std::vector<wkit::DialogTable> size_strain_pages() {
                         {"None", "Platelets Vector Size", "Rules for Broadening on reflections",
                          "Anisotropic Lorentzian size broadening (Spherical Harmonic)"}),
             tabs(1290, {205, 265, 280, 286})}},
-          {205, "Platelets Vector", {}, {grid(1294, {value("V1", 12), value("V2", 12), value("V3", 12)}, 1, 1)}},
+          {205, "Platelets Vector", {}, {grid(1294, {value("V1", 12), value("V2", 12), value("V3", 12)}, 1, 1, 0, 1)}},
           {265,
            "Broadening rules on reflections",
            {},
@@ -410,8 +410,8 @@ std::vector<wkit::DialogTable> size_strain_pages() {
            "Broadening Size (SH)",
            {},
            {option_list(1393, "Laue class:", {"-1", "2/m", "-3mH", "m3", "m3m", "mmm", "6/m", "6/mmm", "-3H", "4/m", "4/mmm", " "}),
-            grid(1391, pairs(names("Y", 1, 9), 12), 1, 1)}},
-          {286, "Generalized Size Parameters", {}, {grid(1394, pairs(names("Sz", 1, 6), 12), 1, 1)}}};
+            grid(1391, pairs(names("Y", 1, 9), 12), 1, 1, 0, 1)}},
+          {286, "Generalized Size Parameters", {}, {grid(1394, pairs(names("Sz", 1, 6), 12), 1, 1, 0, 1)}}};
 }
 
 wkit::DialogTable magnetic_atom_page() {

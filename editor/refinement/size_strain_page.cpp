@@ -226,6 +226,7 @@ struct Size_Strain_Page {
     std::vector<std::string> names;
     for (int i = 1; i <= n; ++i) names.push_back("Str" + std::to_string(n == 5 ? i + 3 : i));
     wkit::WDialogSelect(Additional_Tab);
+    wkit::WDialogTitle(n == 5 ? "Additional Parameters" : "General Parameters");
     if (wkit::WInfoGrid(Additional, wkit::GridInfo::Columns) == 2 * n) return;
     Lay_Out_Coefficients(Additional, names, 2 * n);
     Fill_Values(E, additional_cells());
@@ -260,10 +261,6 @@ struct Size_Strain_Page {
     // Every tab filled, so that a model chosen anew starts from the model's values.
     for (int i = 0; i < 3; ++i) axis[static_cast<std::size_t>(i)] = phase.Strain_Axis[static_cast<std::size_t>(i)];
     Fill_Values(E, vector(Axial_Tab, Axial, axis, "Axial vector"));
-    if (((str == 1 || str == -1) && strain_model == 0) || str == 3) {
-      wkit::WDialogSelect(Additional_Tab);
-      wkit::WDialogTitle("General Parameters");
-    }
     lay_out_additional();
     Fill_Values(E, additional_cells());
     wkit::WDialogSelect(Quartic_Tab);

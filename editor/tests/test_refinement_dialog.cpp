@@ -553,6 +553,15 @@ TEST_F(RefinementDialog, SpecialFormFactorGridStoresTheTermsOfASashAtom) {
   if (next > top) m.N_Refined = next;
   EXPECT_EQ(slurp("sash.pcr"), writer_text(m));
   refined_by_zdvk("sash", refined);
+
+  // SASH atoms in two phases: the first phase's page stored unchanged keeps
+  // the records of both, each with its atom.
+  fixture("main/writer/tests/data/form-factors.pcr", "", "two");
+  fixture("main/writer/tests/data/form-factors.pcr", "", "plain");
+  ASSERT_GE(read_model("two").Sash.size(), 2u);
+  run("plain", "menu 40008\nmenu 40005\n");
+  run("two", "button 1030 181\nbutton 1034 263\nbutton 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  EXPECT_EQ(slurp("two.pcr"), slurp("plain.pcr"));
 }
 
 // A rigid block built as a Z-matrix molecule (zn2dobdc's ligand, P6 4 on
