@@ -192,6 +192,25 @@ void Run_Page(Editor_State& E, const Page_Loop& page) {
   wkit::WDialogUnload(page.dialog);
 }
 
+int Complete_Rules(int grid, int most, std::vector<std::array<int, 5>>& rules) {
+  rules.clear();
+  for (bool whole = true; whole && static_cast<int>(rules.size()) < most;) {
+    const int r = static_cast<int>(rules.size()) + 1;
+    std::array<int, 5> n{};
+    for (int c = 1; c <= 6 && whole; ++c) {
+      std::string t;
+      double v = 0;
+      wkit::WGridGetCellString(grid, c, r, t);
+      whole = Cell_Refusal(t, c <= 5 ? -99 : -1.0e6, c <= 5 ? 99 : 1.0e6, v).empty() && (c == 6 || v == std::floor(v));
+      if (whole && c <= 5) n[static_cast<std::size_t>(c - 1)] = static_cast<int>(v);
+    }
+    if (whole) rules.push_back(n);
+  }
+  wkit::take_dialog_error();
+  wkit::clear_error();
+  return static_cast<int>(rules.size());
+}
+
 void Lay_Out_Coefficients(int grid, const std::vector<std::string>& names, int columns) {
   if (wkit::WInfoGrid(grid, wkit::GridInfo::Columns) != columns) {
     std::vector<int> t;

@@ -3,6 +3,7 @@
 // together on OK.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ void Run_Page(Editor_State& E, const Page_Loop& page);
 // `names`: `columns` columns (made so when it has another count), column
 // 2i-1 headed by name i, the pairs beyond the names blank and read-only.
 void Lay_Out_Coefficients(int grid, const std::vector<std::string>& names, int columns);
+// The rows of a rules grid of the selected dialog (n1..n5 whole numbers in
+// columns 1 to 5, a value in column 6) that read whole, counted from row 1
+// up to `most`; their integers in `rules`.
+int Complete_Rules(int grid, int most, std::vector<std::array<int, 5>>& rules);
 // The value cell (column, row) of a grid holding parameter `slot` of atom i
 // of phase ph, a the page's copy of that atom: named as the main program
 // names it, an atom added on the page by its row; occupancies from 0.

@@ -182,23 +182,10 @@ void Page_Shifts(Editor_State& E, int ph, int q) {
   wkit::take_dialog_error();
   wkit::clear_error();
   wkit::WDialogSelect(Page);
-  // The complete rules (all five integers and the value read) from row 1 on.
+  std::vector<std::array<int, 5>> rules;
   auto complete_rules = [&] {
-    int n = 0;
     wkit::WDialogSelect(Rules_Tab);
-    for (int r = 1; r <= 10; ++r, ++n) {
-      bool whole = true;
-      for (int c = 1; c <= 6 && whole; ++c) {
-        std::string t;
-        double v = 0;
-        wkit::WGridGetCellString(Rules, c, r, t);
-        whole = Cell_Refusal(t, c <= 5 ? -99 : -1.0e6, c <= 5 ? 99 : 1.0e6, v).empty() && (c == 6 || v == static_cast<int>(v));
-      }
-      if (!whole) break;
-    }
-    wkit::take_dialog_error();
-    wkit::clear_error();
-    return n;
+    return Complete_Rules(Rules, 10, rules);
   };
   Page_Loop loop;
   loop.dialog = Page;
@@ -268,12 +255,7 @@ void Page_Shifts(Editor_State& E, int ph, int q) {
       for (int k = 0; k < 3; ++k) phase.Shift_Axis[static_cast<std::size_t>(k)] = axis[static_cast<std::size_t>(k)];
     if (t == Rules_Tab) {
       const int n = -new_mods;
-      phase.Shift_Cond.resize(static_cast<std::size_t>(n));
-      wkit::WDialogSelect(Rules_Tab);
-      for (int r = 1; r <= n; ++r)
-        for (int c = 0; c < 5; ++c) wkit::WGridGetCellInteger(Rules, c + 1, r, phase.Shift_Cond[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)]);
-      wkit::take_dialog_error();
-      wkit::clear_error();
+      phase.Shift_Cond.assign(rules.begin(), rules.begin() + n);
     }
     if (phase.Sol == 0 || new_mods != phase.ModS) E.Changed = true;
     if (phase.Sol == 0) phase.Sol = 1;

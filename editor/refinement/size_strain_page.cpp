@@ -398,23 +398,12 @@ struct Size_Strain_Page {
     Set_All_States(g, state);
   }
 
-  // The complete rules (n1..n5 whole numbers and Sz read) from row 1 on.
+  // The complete rules from row 1 on, their integers into the page's copy.
   int complete_rules() {
-    int n = 0;
+    std::vector<std::array<int, 5>> read;
     wkit::WDialogSelect(Rules_Tab);
-    for (int r = 1; r <= Most_Rules; ++r, ++n) {
-      bool whole = true;
-      for (int c = 1; c <= 6 && whole; ++c) {
-        std::string t;
-        double v = 0;
-        wkit::WGridGetCellString(Rules, c, r, t);
-        whole = Cell_Refusal(t, c <= 5 ? -99 : -1.0e6, c <= 5 ? 99 : 1.0e6, v).empty() && (c == 6 || v == static_cast<int>(v));
-        if (whole && c <= 5) rules[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)] = static_cast<int>(v);
-      }
-      if (!whole) break;
-    }
-    wkit::take_dialog_error();
-    wkit::clear_error();
+    const int n = Complete_Rules(Rules, Most_Rules, read);
+    for (int r = 0; r < n; ++r) rules[static_cast<std::size_t>(r)] = read[static_cast<std::size_t>(r)];
     return n;
   }
 
