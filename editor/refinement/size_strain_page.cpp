@@ -160,7 +160,7 @@ struct Size_Strain_Page {
     for (int k = 0; k < count; ++k) g.push_back(entry(dialog, grid, 2 * k + 1, 1, first + k));
     return g;
   }
-  Grid_Values vector(int dialog, int grid, std::array<float, 3>& v, const std::string& what) {
+  Grid_Values triple(int dialog, int grid, std::array<float, 3>& v, const std::string& what) {
     Grid_Values g;
     for (int k = 0; k < 3; ++k) {
       Grid_Value c;
@@ -260,7 +260,7 @@ struct Size_Strain_Page {
     wkit::WDialogPutOption(Strain_Kind, shown);
     // Every tab filled, so that a model chosen anew starts from the model's values.
     for (int i = 0; i < 3; ++i) axis[static_cast<std::size_t>(i)] = phase.Strain_Axis[static_cast<std::size_t>(i)];
-    Fill_Values(E, vector(Axial_Tab, Axial, axis, "Axial vector"));
+    Fill_Values(E, triple(Axial_Tab, Axial, axis, "Axial vector"));
     lay_out_additional();
     Fill_Values(E, additional_cells());
     wkit::WDialogSelect(Quartic_Tab);
@@ -298,7 +298,7 @@ struct Size_Strain_Page {
     size_option = shown;
     wkit::WDialogPutOption(Size_Kind, shown);
     for (int i = 0; i < 3; ++i) platelet[static_cast<std::size_t>(i)] = phase.Platelet_Axis[static_cast<std::size_t>(i)];
-    Fill_Values(E, vector(Platelet_Tab, Platelet, platelet, "Platelet vector"));
+    Fill_Values(E, triple(Platelet_Tab, Platelet, platelet, "Platelet vector"));
     const int n = rules_model ? -size_model : 0;
     wkit::WDialogSelect(Rules_Tab);
     for (int r = 1; r <= n; ++r) {
@@ -377,7 +377,7 @@ struct Size_Strain_Page {
     Grid_Values g = strain_cells();
     for (auto part : {lorentz_cells(), additional_cells(), quartic_cells(quartic_now() != 0 ? quartic_now() : 1), rule_cells(Most_Rules),
                       harmonic_cells(harmonic_now() != 0 ? harmonic_now() : 22), general_cells(),
-                      vector(Axial_Tab, Axial, axis, "Axial vector"), vector(Platelet_Tab, Platelet, platelet, "Platelet vector")})
+                      triple(Axial_Tab, Axial, axis, "Axial vector"), triple(Platelet_Tab, Platelet, platelet, "Platelet vector")})
       g.insert(g.end(), part.begin(), part.end());
     return g;
   }
@@ -424,7 +424,7 @@ struct Size_Strain_Page {
       return false;
     const int strain_option_now = option(Strain_Side, Strain_Kind);
     if (!keep_strain) {
-      if (strain_option_now == 2 && !group(vector(Axial_Tab, Axial, axis, "Axial vector"), "Axial vector is undefined")) return false;
+      if (strain_option_now == 2 && !group(triple(Axial_Tab, Axial, axis, "Axial vector"), "Axial vector is undefined")) return false;
       if (strain_option_now == 3 && !group(additional_cells(), "Additional Strain Parameters are undefined")) return false;
       if (strain_option_now == 4) {
         const char* message = "Broadening model was not completly fill";
@@ -437,7 +437,7 @@ struct Size_Strain_Page {
     if (!keep_size) {
       switch (size_option_now) {
         case 2:
-          if (!group(vector(Platelet_Tab, Platelet, platelet, "Platelet vector"), "Platelets vector is undefined")) return false;
+          if (!group(triple(Platelet_Tab, Platelet, platelet, "Platelet vector"), "Platelets vector is undefined")) return false;
           size_model = phase.Size_Model == -1 ? -1 : 1;  // the needle or platelet kind is kept
           break;
         case 3:
