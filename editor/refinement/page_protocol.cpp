@@ -222,7 +222,11 @@ void Lay_Out_Coefficients(int grid, const std::vector<std::string>& names, int c
     const bool used = (c + 1) / 2 <= n;
     wkit::WGridState(grid, c, used ? wkit::FieldState::Enabled : wkit::FieldState::ReadOnly);
     if (c % 2 == 1) wkit::WGridLabelColumn(grid, c, used ? names[static_cast<std::size_t>(c / 2)] : " ");
+    if (!used && c % 2 == 1) wkit::WGridClearCell(grid, c, 1);
+    if (!used && c % 2 == 0) wkit::WGridPutCellCheckBox(grid, c, 1, 0);
   }
+  wkit::take_dialog_error();
+  wkit::clear_error();
 }
 
 void Page_Help(const Editor_State& E, const std::string& file) {

@@ -70,7 +70,7 @@ struct Page_Loop {
 void Run_Page(Editor_State& E, const Page_Loop& page);
 // A one-row grid of value-and-box pairs of the selected dialog laid out for
 // `names`: `columns` columns (made so when it has another count), column
-// 2i-1 headed by name i, the pairs beyond the names blank and read-only.
+// 2i-1 headed by name i, the pairs beyond the names emptied and read-only.
 void Lay_Out_Coefficients(int grid, const std::vector<std::string>& names, int columns);
 // The rows of a rules grid of the selected dialog (n1..n5 whole numbers in
 // columns 1 to 5, a value in column 6) that read whole, counted from row 1
