@@ -65,7 +65,8 @@ void unit_sphere(double radius, int slices, int stacks) {
   glEnd();
 }
 
-// Along +x from 0 to 1, closed by two disks.
+// Along +x from 0 to 1, closed by two disks; counterclockwise from outside,
+// as the sphere, so that both can be drawn with their back faces culled.
 void unit_cylinder(double radius, int slices, int stacks) {
   const double pi = 3.14159265358979;
   const float r = static_cast<float>(radius);
@@ -80,26 +81,56 @@ void unit_cylinder(double radius, int slices, int stacks) {
     for (int k = 0; k < m; ++k) {
       const float x0 = static_cast<float>(k) / m, x1 = static_cast<float>(k + 1) / m;
       const Vec3 a{x0, u[1] * r, u[2] * r}, b{x1, u[1] * r, u[2] * r}, c{x1, v[1] * r, v[2] * r}, d{x0, v[1] * r, v[2] * r};
-      vertex(u, a), vertex(u, b), vertex(v, c);
-      vertex(u, a), vertex(v, c), vertex(v, d);
+      vertex(u, a), vertex(v, c), vertex(u, b);
+      vertex(u, a), vertex(v, d), vertex(v, c);
     }
-    for (float x : {0.0f, 1.0f}) {
-      const Vec3 nx{x == 0.0f ? -1.0f : 1.0f, 0, 0};
-      vertex(nx, {x, 0, 0}), vertex(nx, {x, u[1] * r, u[2] * r}), vertex(nx, {x, v[1] * r, v[2] * r});
-    }
+    const Vec3 left{-1, 0, 0}, right{1, 0, 0};
+    vertex(left, {0, 0, 0}), vertex(left, {0, v[1] * r, v[2] * r}), vertex(left, {0, u[1] * r, u[2] * r});
+    vertex(right, {1, 0, 0}), vertex(right, {1, u[1] * r, u[2] * r}), vertex(right, {1, v[1] * r, v[2] * r});
   }
   glEnd();
 }
 
-void build_primitives(Scene& s, Gl_Lists& g) {
+// ---- Level of detail
+// The chosen quality is the most slices a sphere or bond gets; fewer serve
+// while the largest of them spans only a few pixels: its outline then stays
+// within a quarter of a pixel of the true circle.  Exported pictures, being
+// larger, get more.
+
+double pixels_per_angstrom(const Scene& s) {
+  const double h = s.Zoom * s.Scene_Size;
+  return h > 0 ? std::max(s.Win_Width, s.Win_Height) / (2 * h) : 0;
+}
+
+int slices_for(double radius_pixels, int most, int fewest) {
+  if (most <= fewest) return most;
+  const double tolerance = 0.25;
+  if (radius_pixels <= tolerance) return fewest;
+  const int n = static_cast<int>(std::ceil(3.14159265358979 / std::acos(1 - tolerance / radius_pixels)));
+  return std::clamp(n + n % 2, fewest, most);
+}
+
+Detail wanted_detail(const Scene& s) {
+  const double ppa = pixels_per_angstrom(s);
+  float atom = 0, bond = 0;
+  for (const auto& a : s.Atoms)
+    if (!a.Hidden) atom = std::max(atom, a.Radius);
+  for (const auto& b : s.Bonds)
+    if (!b.Hidden) bond = std::max(bond, b.Radius);
+  return {slices_for(atom * 0.3 * ppa, s.Sphere_Slices, 8), slices_for(bond * 0.05 * ppa, s.Bond_Slices, 4),
+          s.Bond_Stacks};
+}
+
+void build_primitives(Scene& s, Gl_Lists& g, const Detail& d) {
   GLUquadric* out = quadric(false);
   GLUquadric* in = quadric(true);
   glNewList(new_list(g.sphere), GL_COMPILE);
-  unit_sphere(0.3, s.Sphere_Slices, s.Sphere_Slices);
+  unit_sphere(0.3, d.sphere_slices, d.sphere_slices);
   glEndList();
   glNewList(new_list(g.bond), GL_COMPILE);
-  unit_cylinder(0.05, s.Bond_Slices, s.Bond_Stacks);
+  unit_cylinder(0.05, d.bond_slices, d.bond_stacks);
   glEndList();
+  g.built = d;
   if (g.arrow == 0) {
     glNewList(new_list(g.arrow), GL_COMPILE);
     glPushMatrix();
@@ -487,7 +518,7 @@ void Draw_Scene(Scene& s, Gl_Lists& g) {
   if (!s.Box) Reset_Box(s);
   // The lists of atoms, bonds and axes call the unit lists by number: a new
   // quality rebuilds only the unit lists.
-  if (s.Primitives_Stale) build_primitives(s, g);
+  if (const Detail d = wanted_detail(s); s.Primitives_Stale || !(d == g.built)) build_primitives(s, g, d);
   if (s.Arrow_Stale) build_moment_arrow(s, g);
   if (s.Axes_Stale) build_cell_and_axes(s, g);
   glClearColor(s.Background[0], s.Background[1], s.Background[2], s.Background[3]);
@@ -512,8 +543,11 @@ void Draw_Scene(Scene& s, Gl_Lists& g) {
   glMultMatrixf(s.Model_Rotation.data());
   glTranslatef(-c[0], -c[1], -c[2]);
   if (!s.Molecule_Mode) draw_cell(s, g), draw_axes(s, g);
+  // Spheres and bonds are closed: their far halves are never seen.
+  glEnable(GL_CULL_FACE);
   draw_atoms(s, g);
   draw_bonds(s, g);
+  glDisable(GL_CULL_FACE);
   draw_moments(s, g);
   draw_polyhedra(s, g);
   glPopMatrix();

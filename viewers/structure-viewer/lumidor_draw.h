@@ -10,7 +10,14 @@
 
 namespace lumidor {
 
+// Slices and stacks of the unit sphere and bond as built.
+struct Detail {
+  int sphere_slices = 0, bond_slices = 0, bond_stacks = 0;
+  bool operator==(const Detail&) const = default;
+};
+
 struct Gl_Lists {
+  Detail built;
   unsigned sphere = 0, bond = 0, arrow = 0, moment_arrow = 0, cell = 0, axes = 0;
   unsigned atoms = 0, bonds = 0, polys = 0, moments = 0;  // master lists
   std::vector<unsigned> atom_lists, bond_lists, poly_lists, moment_lists;
