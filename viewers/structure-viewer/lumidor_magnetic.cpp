@@ -31,6 +31,13 @@ std::vector<Vec3> centrings(const std::string& letter) {
 }
 
 float dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Propagation vector n (from 1); none once the vector list lost it (a term
+// keeps its number when a vector before it is deleted).
+const Vec3* k_vector(const Scene& s, int n) {
+  if (!s.K_Vectors || n < 1 || n > static_cast<int>(s.K_Vectors->size())) return nullptr;
+  return &(*s.K_Vectors)[static_cast<std::size_t>(n - 1)];
+}
 }  // namespace
 
 void Add_K_Vector(Scene& s, const Vec3& k) {
@@ -159,7 +166,9 @@ Vec3 Moment_At(const Scene& s, const Mag_Node& g, std::size_t p, const std::arra
   for (std::size_t t = 0; t < g.Terms.size(); ++t) {
     if (term >= 0 && static_cast<int>(t) != term) continue;
     const auto& a = g.Terms[t];
-    const Vec3& K = (*s.K_Vectors)[static_cast<std::size_t>(a.k_number - 1)];
+    const Vec3* k = k_vector(s, a.k_number);
+    if (!k) continue;  // its vector is gone: the term adds nothing
+    const Vec3& K = *k;
     const float psi = kTwoPi * (K[0] * static_cast<float>(L[0]) + K[1] * static_cast<float>(L[1]) +
                                 K[2] * static_cast<float>(L[2]) + a.phase);
     const cf e = std::exp(cf(0, -psi));
