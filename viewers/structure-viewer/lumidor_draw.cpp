@@ -382,6 +382,9 @@ void compile_polyhedron(Scene& s, const Poly_Node& node, unsigned id) {
     });
     auto vertex = [](const Vec3& p, const Vec3& d) { glVertex3f(p[0] + d[0], p[1] + d[1], p[2] + d[2]); };
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grp.Colour_.data());
+    // An opaque hull hides its own far faces; a translucent one shows them.
+    const bool opaque = grp.Colour_[3] >= 1.0f;
+    if (opaque) glEnable(GL_CULL_FACE);
     glBegin(GL_TRIANGLES);
     for (const auto& [m, d] : at) {
       const auto& P = grp.Cartesian[m];
@@ -395,6 +398,7 @@ void compile_polyhedron(Scene& s, const Poly_Node& node, unsigned id) {
       }
     }
     glEnd();
+    if (opaque) glDisable(GL_CULL_FACE);
     glPushAttrib(GL_LIGHTING_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
     glDisable(GL_LIGHTING);
     glLineWidth(std::max(grp.Edge_Width, 2.0f));
