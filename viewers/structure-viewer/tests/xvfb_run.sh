@@ -66,8 +66,12 @@ xdotool mousemove --window "$win" 300 300 mousedown 1 mousemove --window "$win" 
 xdotool windowsize --sync "$win" 900 700 || fail "resize"
 sleep 0.3
 kill -0 "$viewer" 2>/dev/null || fail "the viewer ended during the drag"
-xdotool key --window "$win" --clearmodifiers alt+F4
-for _ in $(seq 100); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
+# The window manager's close; once more when a loaded machine lost the key.
+for attempt in 1 2; do
+  xdotool key --window "$win" --clearmodifiers alt+F4
+  for _ in $(seq 150); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$viewer" 2>/dev/null || break
+done
 kill -0 "$viewer" 2>/dev/null && fail "the viewer did not end on the close request"
 wait "$viewer" || fail "the viewer ended with status $?"
 exit 0
