@@ -333,7 +333,9 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   rwkit::draw_rectangle(t, c.frame_left, c.frame_top, c.frame_right, c.frame_bottom);
   trace_des_points(c, t);
   if (c.error_bars) trace_error_bars(c, t);
+  draw_overlays(c, t);
   new_trace_cadre(c, t);
+  display_reflexion_text(c, t);
   if (c.draw_zero_difference) trace_zero_difference(c, t);
   display_legendes(c, t);
   if (c.show_file_names) display_file_names(c, t);

@@ -33,6 +33,10 @@ void calcul_yextrema_range(Cardomex& c);
 void new_graduations(Cardomex& c);
 void new_trace_cadre(Cardomex& c, rwkit::Target& t);
 void trace_des_points(Cardomex& c, rwkit::Target& t);
+// Labels at the reflection marks of a profile plot (indices, positions, d).
+void display_reflexion_text(Cardomex& c, rwkit::Target& t);
+// Excluded regions, 3-D joining lines and the reference lines.
+void draw_overlays(Cardomex& c, rwkit::Target& t);
 void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, int colour, int background);
 // Both ranges held to the data: limits wholly outside the data are replaced
 // by it and a range narrower than 1e-4 is widened.
