@@ -114,7 +114,7 @@ void reflexion_text_dialog_box3(Cardomex& c, int nb_phases) {
   if (r != 1) return;
   int indices = 0, positions = 0;
   for (int i = 1; i <= n; ++i) {
-    const int first = 2 + 4 * (i - 1) + 2;
+    const int first = 2 + 4 * (i - 1) + 1;  // the phase's label is first - 1
     s.display_indices[i - 1] = ticked(d, first) ? 1 : 0;
     s.display_position[i - 1] = ticked(d, first + 1) ? 1 : 0;
     s.display_d[i - 1] = ticked(d, first + 2) ? 1 : 0;
