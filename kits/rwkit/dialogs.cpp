@@ -499,7 +499,8 @@ QRect place_items(OpenDialog& od, const Units& u) {
       const int title = QFontMetrics(g->font()).height();
       if (inner.isNull()) inner = QRect(g->pos() + QPoint(u.x(6), title), QSize(u.x(100), u.y(10)));
       QRect box = g->geometry();
-      if (items[i].width == KitSize) box.setRight(std::max(inner.right() + u.x(6), box.right()));
+      const int caption = box.left() + QFontMetrics(g->font()).horizontalAdvance(QString::fromStdString(items[i].text)) + u.x(12);
+      if (items[i].width == KitSize) box.setRight(std::max({inner.right() + u.x(6), box.right(), caption}));
       if (items[i].height == KitSize) box.setBottom(inner.bottom() + u.y(3));
       g->setGeometry(box);
     }

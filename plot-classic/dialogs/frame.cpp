@@ -68,23 +68,30 @@ namespace {
 struct Bar {
   const char* label;
   const char* log;
-  int Cardomex::*top = nullptr;
-  int Axis_Graduations::*field = nullptr;
-  bool x = true;
+  int kind;  // 0 the frame line, 1 major thickness, 2 minor thickness, 3 major length, 4 minor length
+  bool x;
 };
 
-int& bar_value(Cardomex& c, const Bar& b) { return b.top ? c.*b.top : (b.x ? c.gx : c.gy).*b.field; }
+int& bar_value(Cardomex& c, const Bar& b) {
+  Axis_Graduations& g = b.x ? c.gx : c.gy;
+  switch (b.kind) {
+    case 1: return g.major_thickness;
+    case 2: return g.minor_thickness;
+    case 3: return g.major_length;
+    case 4: return g.minor_length;
+    default: return c.frame_line_thickness;
+  }
+}
 
-const Bar frame_bars[9] = {
-    {"Frame line thickness:", "Frame line thickness   : ", &Cardomex::frame_line_thickness},
-    {"Major X tics thickness:", "Major X tics thickness : ", nullptr, &Axis_Graduations::major_thickness, true},
-    {"Major Y tics thickness:", "Major Y tics thickness : ", nullptr, &Axis_Graduations::major_thickness, false},
-    {"Minor X tics thickness:", "Minor X tics thickness : ", nullptr, &Axis_Graduations::minor_thickness, true},
-    {"Minor Y tics thickness:", "Minor Y tics thickness : ", nullptr, &Axis_Graduations::minor_thickness, false},
-    {"Major X tics length:", "Major X tics length    : ", nullptr, &Axis_Graduations::major_length, true},
-    {"Major Y tics length:", "Major Y tics length    : ", nullptr, &Axis_Graduations::major_length, false},
-    {"Minor X tics length:", "Minor X tics length    : ", nullptr, &Axis_Graduations::minor_length, true},
-    {"Minor Y tics length:", "Minor Y tics length    : ", nullptr, &Axis_Graduations::minor_length, false}};
+const Bar frame_bars[9] = {{"Frame line thickness:", "Frame line thickness   : ", 0, true},
+                           {"Major X tics thickness:", "Major X tics thickness : ", 1, true},
+                           {"Major Y tics thickness:", "Major Y tics thickness : ", 1, false},
+                           {"Minor X tics thickness:", "Minor X tics thickness : ", 2, true},
+                           {"Minor Y tics thickness:", "Minor Y tics thickness : ", 2, false},
+                           {"Major X tics length:", "Major X tics length    : ", 3, true},
+                           {"Major Y tics length:", "Major Y tics length    : ", 3, false},
+                           {"Minor X tics length:", "Minor X tics length    : ", 4, true},
+                           {"Minor Y tics length:", "Minor Y tics length    : ", 4, false}};
 
 // A label, a scroll bar and the text of its value on one row; the bar's number.
 int bar_row(Builder& b, const std::string& label, int value, int maximum) {

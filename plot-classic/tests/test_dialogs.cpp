@@ -327,6 +327,8 @@ TEST_F(Dialogs, FrameAxesAndTexts) {
   EXPECT_EQ(rw_control(c, 316), 1);
   done();
   EXPECT_EQ(c.frame_line_thickness, 5);
+  EXPECT_EQ(c.gx.major_thickness, 3) << "the bars start at the values in use";
+  EXPECT_EQ(c.gy.minor_length, 3);
   EXPECT_FALSE(c.dlg.draw_down_x_line);
   EXPECT_TRUE(c.dlg.draw_up_x_line);
   // Graduations: 4 major X intervals, Y automatic.
