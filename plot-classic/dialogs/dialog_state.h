@@ -30,7 +30,6 @@ struct Dialog_State {
   bool columns_file = false, seq_hkl_plot = false;
 
   // ---- formats
-  int default_format_pattern = 1, default_format_raw = 56, default_format_rietveld = 101;
   // kind flags of formats 100..106: xrf, prf, jana, rietan, debvin, cif, xnd
   int rietveld_kind[7] = {0, 0, 0, 0, 0, 0, 0};
   bool tof_decided = false;

@@ -50,17 +50,17 @@ namespace {
 struct Family {
   const char* title;
   const char* heading;
-  int Dialog_State::*preselected;
+  int Cardomex::*preselected;  // kept in the settings file
   const char* help_start;
 };
 
 const Family families[3] = {
-    {"      Format of the data file      ", "Format of data file:", &Dialog_State::default_format_pattern,
+    {"      Format of the data file      ", "Format of data file:", &Cardomex::default_pattern_format,
      "the data files format:"},
-    {"      Format of the raw data file      ", "Format of raw data file:", &Dialog_State::default_format_raw,
+    {"      Format of the raw data file      ", "Format of raw data file:", &Cardomex::default_raw_format,
      "the raw data files format:"},
     {"      Format of Rietveld data file      ", "Format of Rietveld/profile data file:",
-     &Dialog_State::default_format_rietveld, nullptr}};
+     &Cardomex::default_profile_format, nullptr}};
 
 // One radio button per format of the family; items: heading, frame, the
 // buttons, OK, Cancel.  Built at the first opening, kept afterwards.
@@ -72,7 +72,7 @@ int format_dialog(Cardomex& c, int family, File_Filter& filter) {
     Builder b(d);
     b.line(f.heading, true);
     b.group("");
-    for (const auto& [n, e] : table) b.choice(rwkit::RADIO_BUTTON, trim(e.description), n == c.dlg.*f.preselected);
+    for (const auto& [n, e] : table) b.choice(rwkit::RADIO_BUTTON, trim(e.description), n == c.*f.preselected);
     b.ok_cancel();
   }
   c.dlg.numero_format = 0;
@@ -80,7 +80,7 @@ int format_dialog(Cardomex& c, int family, File_Filter& filter) {
   const int k = radio_on(d, 3, 2 + static_cast<int>(table.size()));
   if (k == 0) return 0;
   const auto& [number, entry] = table[static_cast<std::size_t>(k - 1)];
-  c.dlg.*f.preselected = number;
+  c.*f.preselected = number;
   c.dlg.numero_format = number;
   filter = entry;
   return number;

@@ -292,7 +292,7 @@ with open(os.path.join(d, "cardomex.set"), "w") as f:
     f.write("[OPTIONS]\nwrite_log_file         = Y\nskip_exit_message      = Y\n\n")
 with open(os.path.join(d, "cardomex.dir"), "w") as f:
     f.write(d + "\n")
-script = (f"menu 103\nselector {d}/brucite.prf\nmenu 303\nmenu 101\nselector {d}/brucite.xy\nmenu 116\n"
+script = (f"menu 103\nbutton 10 0\nselector {d}/brucite.prf\nmenu 303\nmenu 101\nbutton 19 0\nselector {d}/brucite.xy\nmenu 116\n"
           f"snapshot 0 two.png\nclose 0\n")
 st, err, d = session("logged", "", script=script, args=[], folder=d, extra_env={"CARDOMEX": d})
 ref.check(st == 0, f"logged session: status {st}: {err[-300:]}")

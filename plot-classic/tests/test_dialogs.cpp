@@ -174,17 +174,26 @@ TEST_F(Dialogs, FormatsAndDataKinds) {
   dialog_box_format(c, f);
   done();
   EXPECT_EQ(c.dlg.numero_format, 11);
-  EXPECT_EQ(c.dlg.default_format_pattern, 11);
+  EXPECT_EQ(c.default_pattern_format, 11);
   EXPECT_EQ(f.pattern, "*.DAT;*.GSS;*.GSA");
   answer({{{}, End::Escape, 0}});
   dialog_box_format(c, f);
   done();
   EXPECT_EQ(c.dlg.numero_format, 0) << "Cancel abandons the open";
   EXPECT_EQ(c.dlg.format_items[0][12].options.state, 1) << "the next opening preselects 11";
+  Cardomex kept = run_with(0);
+  kept.default_pattern_format = 16;  // as the settings file left it
+  answer({{{}, End::Escape, 0}});
+  dialog_box_format(kept, f);
+  done();
+  EXPECT_EQ(kept.dlg.format_items[0][17].options.state, 1) << "the kept format is preselected";
   answer({{{{8, "1"}}, End::Press, 11}});
   dialog_box_format_raw_data(c, f);
   done();
   EXPECT_EQ(c.dlg.numero_format, 56);
+  EXPECT_NE(settings_text(c).find("[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n   11   56  101\n"),
+            std::string::npos)
+      << "the choices are kept in the settings";
   EXPECT_EQ(f.pattern, "*.UXD");
   answer({{{{8, "1"}}, End::Press, 10}});
   select_rietveld_format(c, f);
