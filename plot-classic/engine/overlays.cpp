@@ -42,6 +42,15 @@ float label_height(const Cardomex& c, float x) {
   return h;
 }
 
+// The wavelength of a reflection (1, or 2 for the second line of a
+// doublet), from the "Lambda:" of its label.
+int wavelength_index(const std::string& label) {
+  const auto at = label.find("Lambda:");
+  if (at == std::string::npos) return 1;
+  int w = 1;
+  return read_int(trim(label.substr(at + 7)), w) ? w : 1;
+}
+
 }  // namespace
 
 void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
@@ -53,7 +62,9 @@ void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
   f.handle = rwkit::select_font(f.face, f.size, f.italic, f.underline, f.strikeout, f.bold, 90.0);
   rwkit::use_font(t, f.handle, 90.0);
   int skip = 0;
+  const auto label_of = [&](int i) { return i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string(); };
   for (int i = 0; i < r.npts; ++i) {
+    if (wavelength_index(label_of(i)) == 2) continue;  // only the first line of a doublet is labelled
     const int phase = i < static_cast<int>(r.phase.size()) ? r.phase[i] : 1;
     const bool indices = s.write_indices && phase_switch(s.display_indices, phase, true);
     const bool position = phase_switch(s.display_position, phase, s.write_positions) && s.write_positions;
@@ -77,11 +88,11 @@ void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
     else if (dspacing) p = d.empty() ? at : d;
     std::string label;
     if (indices) {
-      label = indices_of(i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string());
+      label = indices_of(label_of(i));
       for (int j = i + 1; j < r.npts && std::fabs(r.x[j] - r.x[i]) < 1e-5f; ++j) {
         const int pj = j < static_cast<int>(r.phase.size()) ? r.phase[j] : 1;
         if (!phase_switch(s.display_indices, pj, true)) continue;
-        label += "  " + indices_of(j < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[j] : std::string());
+        label += "  " + indices_of(label_of(j));
         ++skip;
       }
       if (!trim(p).empty()) label = trim(label) + "  " + trim(p);
