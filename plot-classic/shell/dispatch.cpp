@@ -42,8 +42,7 @@ void after_read(Cardomex& c) {
 
 void open_pattern_file(Cardomex& c) {
   log_line(c, "> Open a data file:");
-  if (c.rietveld_plot) reinitialisation(c);
-  if (c.nb_patterns >= c.max_patterns) {
+  if (!c.rietveld_plot && c.nb_patterns >= c.max_patterns) {
     message(c, "! Too many patterns: please increase Max_Patterns in \"cardomex.set\" !", "Cardomex message: ");
     return;
   }
@@ -51,6 +50,11 @@ void open_pattern_file(Cardomex& c) {
   dialog_box_format(c, filter);
   if (c.dlg.numero_format == 0) return;
   if (!choose_file(c, "Select a data file:", {{trim(filter.description), filter.pattern}, {"All files", "*"}})) return;
+  if (c.rietveld_plot) {  // a profile plot gives way to the data file, once one is chosen
+    const std::string file = c.current_file, folder = c.working_directory;
+    reinitialisation(c);
+    c.current_file = c.last_selected_file = file, c.working_directory = folder;
+  }
   c.current_format = c.dlg.numero_format;
   log_line(c, "  " + c.current_file);
   create_reading_data_box(c, "read");
