@@ -355,6 +355,13 @@ std::vector<rwkit::MenuItem> build(std::size_t& k, int depth, const Cardomex& c)
       item.id = r.id;
       item.state = r.grey ? rwkit::MenuGrey : 0;
       if (r.id == 1125 && c.help_windows_on) item.state |= rwkit::MenuChecked;
+      if (r.id >= 930 && r.id <= 941) {  // the user's programs of the settings file
+        const std::size_t u = static_cast<std::size_t>(r.id - 930);
+        const bool defined = u < c.programs.user.size();
+        item.text = defined ? c.programs.user[u].name : "";
+        item.hint = defined ? c.programs.user[u].help : "";
+        item.state = defined ? 0 : rwkit::MenuGrey;
+      }
       if (r.id == 0) item.submenu = build(k, depth + 1, c);
     }
     out.push_back(std::move(item));

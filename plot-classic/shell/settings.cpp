@@ -465,6 +465,7 @@ void read_cardomex_set(Cardomex& c, bool report) {
   read_colours(r);
   read_legend_positions(r);
   read_fonts(r);
+  read_outside_programs(c.programs, f.lines, f.exists);
   read_dir_file(c);
 }
 
@@ -479,7 +480,8 @@ const char* const modelled_titles[] = {
     "MAIN WINDOW POSITION AND SIZE", "DIMENSIONS OF ARRAYS", "[OPTIONS]", "SHIFT AND OFFSET", "PATTERNS PLOT OPTIONS",
     "PATTERN PLOT OPTIONS", "PLOT OPTIONS SETTINGS", "PRF PLOT OPTIONS", "PRF FILE OPTIONS", "[GRID]",
     "[GRADUATIONS]", "TEXT COLORS", "TEXT FONTS", "LEGENDS POSITIONS AND ROTATION", "FRAME WIDTH",
-    "FRAME FEATURES", "WAVELENGTHS (A)", "COMMAND LINE DEFAULT FORMATS", "MY DEFAULT FORMATS", "BACKGROUND SCREEN", "EXCLUDED REGION COLOR"};
+    "FRAME FEATURES", "WAVELENGTHS (A)", "COMMAND LINE DEFAULT FORMATS", "MY DEFAULT FORMATS", "BACKGROUND SCREEN", "EXCLUDED REGION COLOR",
+    "RUN PROGRAMS", "SYSTEM APPLICATIONS", "WEB SITES", "AFTER ZANDROVI RUN", "EDIT FILES"};
 
 // Sections of the older file that this build does not model: title line and
 // the lines up to the next blank line or title.
@@ -550,6 +552,7 @@ std::string settings_text(const Cardomex& c) {
   L.push_back("offset_x        = " + write_F(c.offset_x, 12, 5));
   L.push_back("offset_y        = " + write_F(c.offset_y, 12, 5));
   L.insert(L.end(), {"", ""});
+  for (const auto& k : outside_program_lines(c.programs)) L.push_back(k);
   for (const auto& k : kept_sections(c.settings_file)) L.push_back(k);
   L.push_back("");
   L.push_back("[PATTERNS PLOT OPTIONS]");
