@@ -212,7 +212,7 @@ void linear_fit(Cardomex& c) {
 }  // namespace
 
 const std::vector<int>& dialog_data_commands() {
-  static const std::vector<int> ids = {114, 203, 210, 216, 218, 219, 501, 507, 801, 805, 806, 821};
+  static const std::vector<int> ids = {114, 203, 210, 216, 218, 219, 406, 408, 501, 507, 801, 805, 806, 821};
   return ids;
 }
 
@@ -256,6 +256,8 @@ bool dialog_command(Cardomex& c, int id) {
     case 316: dialog_box_frame_features(c); if (s.dialog_accepted && c.nb_patterns > 0) dessin(c); return true;
     case 501: if (!no_data(c)) enter_wavelength(c); return true;
     case 507: log(c, "> Change X space from X1 to X2"); if (!no_data(c)) change_x_space_from_x1_to_x2(c); return true;
+    case 406: log(c, "> Select background points"); if (!no_data(c)) start_point_series(c, true); return true;
+    case 408: log(c, "> Select points"); if (!no_data(c)) start_point_series(c, false); return true;
     case 623: log(c, "> FWHM calculation (Caglioti formula)"); fwhm_calculation(c); return true;
     case 626: linear_fit(c); return true;
     case 705: if (!no_data(c)) dialog_box_tics_positions(c); return true;

@@ -85,6 +85,14 @@ struct Dialog_State {
   bool plot_3dlines = false, landscape = false;
   int color_3dlines = 0, pen_width_3dlines = 1;
 
+  // ---- picking on the plot with the mouse
+  bool mouse_background_points = false, mouse_points = false;
+  bool picking_background = false, picking_points = false;
+  int series_pattern = 0;  // the pattern of the series being picked, 0 none
+  std::vector<float> background_x, background_y, select_point_x, select_point_y;
+  int background_window = 0, points_window = 0, reflections_window = 0;
+  std::vector<int> marked_reflections;  // reflections picked by the last click, from 1
+
   // ---- the reading-data notice
   int busy_window = 0, reading_box = 0;
   rwkit::DialogItems reading_items;

@@ -56,6 +56,19 @@ bool transf_x_space(Cardomex& c, const std::string& from, const std::string& to)
 // 3-D style.
 void plot_3d_options(Cardomex& c, const std::string& sign);
 
+// Picking with the mouse: a series of background points (menu "Select
+// background points") or of selected points started; the mouse events of
+// the plot in that mode, or in zoom mode the left click on reflection marks
+// (true when the event was taken).
+void start_point_series(Cardomex& c, bool background);
+bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window);
+// The reflection marks under a window point: their description lines (and
+// their numbers, from 1, in `found`).
+std::vector<std::string> reflections_under(const Cardomex& c, double fx, double fy, std::vector<int>* found = nullptr);
+// A line appended to the reflection information window.
+void affichage_info_reflexions(Cardomex& c, const std::string& line);
+void draw_marked_reflections(Cardomex& c, rwkit::Target& t);
+
 // The zoom of the plot by a dragged rectangle and back to the whole data by a
 // right click.
 void install_zoom_mouse(Cardomex& c);

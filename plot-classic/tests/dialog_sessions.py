@@ -83,6 +83,7 @@ script = ("snapshot 0 start.png\n"
           "menu 219\nfield 2 0 30\nfield 3 0 1\nbutton 4 0\nsnapshot 0 line.png\n"
           "menu 801\nfield 3 0 1\nsnapshot modal labels_dialog.png\nbutton 6 0\nsnapshot 0 labels.png\n"
           "menu 202\nfield 3 0 25\nkey 0 Escape\nsnapshot 0 cancelled.png\n"
+          "menu 406\nclick 0 1 0.4 0.45\nclick 0 1 0.6 0.45\nclick 0 3 0.5 0.5\nsnapshot 0 background.png\n"
           "close 0\nbox 1 Do you really want to quit\n")
 d = run("profile", ["brucite.prf"], script)
 a = picture(d, "zoom.png")
@@ -109,6 +110,9 @@ changed = int((np.abs(lab - line).sum(axis=2) > 60).sum())
 ref.check(changed > 200, f"reflection labels written above the profile ({changed} pixels changed)")
 c = picture(d, "cancelled.png")
 ref.check(np.array_equal(c, lab), "Cancel in the zoom dialog left the plot as it was")
+bg = picture(d, "background.png")
+dark_green = lambda a: int(((a[:, :, 1] > 100) & (a[:, :, 1] < 160) & (a[:, :, 0] < 40) & (a[:, :, 2] < 40)).sum())
+ref.check(dark_green(bg) > dark_green(c) + 40, f"two background points picked ({dark_green(c)} -> {dark_green(bg)})")
 picture(d, "zoom_dialog.png")
 picture(d, "labels_dialog.png")
 

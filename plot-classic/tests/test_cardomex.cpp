@@ -636,3 +636,85 @@ TEST(CardomexSettings, OutsidePrograms) {
   EXPECT_EQ(fs::directory_iterator(suite) != fs::directory_iterator(), true);
   EXPECT_FALSE(fs::exists(f.dir / "task.bat")) << "no batch file";
 }
+
+namespace {
+
+// The pixel of the plot window nearest to a point given as fractions.
+rwkit::Point pixel_at(int window, double fx, double fy) {
+  rwkit::Point p{0, 0};
+  double best = 1e9;
+  for (int x = 0; x < 3000; ++x)
+    if (const double d = std::fabs(rwkit::x_pixel_to_portion(window, x) - fx); d < best) best = d, p.x = x;
+  best = 1e9;
+  for (int y = 0; y < 3000; ++y)
+    if (const double d = std::fabs(rwkit::y_pixel_to_portion(window, y) - fy); d < best) best = d, p.y = y;
+  return p;
+}
+
+}  // namespace
+
+TEST(CardomexPlot, PickingWithTheMouse) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Cardomex c = quiet_run();
+  c.nb_patterns = 1;
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.data_read_ok = true;
+  rw_main(c, false);
+  dessin(c);
+  const int w = c.main_window;
+  const auto at = [&](float x, float y) {
+    return pixel_at(w, c.frame_left + (x - c.gx.axis_min) * c.gx.scale, c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale);
+  };
+  EXPECT_EQ(rw_control(c, 406), 1);
+  EXPECT_TRUE(c.dlg.mouse_background_points);
+  for (auto [x, y] : {std::pair{20.0f, 5.0f}, std::pair{60.0f, 8.0f}, std::pair{c.gx.axis_max, 2.0f}})
+    EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, at(x, y), w));
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, pixel_at(w, 0.02, 0.5), w)) << "outside the frame: taken, not stored";
+  EXPECT_EQ(c.nb_background_points, 3) << "the right edge of the frame counts as inside";
+  EXPECT_EQ(c.nb_patterns, 2) << "the series is a pattern of its own";
+  EXPECT_EQ(c.pat[1].file.short_name, "background_points");
+  EXPECT_NE(rwkit::window_text(c.dlg.background_window).find("      2      60.0"), std::string::npos)
+      << rwkit::window_text(c.dlg.background_window);
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseRightClick, at(50, 5), w));
+  EXPECT_FALSE(c.dlg.mouse_background_points);
+  ASSERT_EQ(c.dlg.background_x.size(), 3u);
+  EXPECT_NEAR(c.dlg.background_x[1], 60.0f, 0.5f);
+  EXPECT_NEAR(c.dlg.background_y[0], 5.0f, 0.2f);
+  // A new series of selected points replaces the window with one line.
+  EXPECT_EQ(rw_control(c, 408), 1);
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, at(30, 3), w));
+  EXPECT_EQ(c.nb_selected_points, 1);
+  EXPECT_EQ(c.pat[2].file.short_name, "selected_points");
+  picking_mouse(c, rwkit::MouseRightClick, at(30, 3), w);
+  EXPECT_EQ(c.dlg.select_point_x.size(), 1u);
+  rwkit::destroy_window(c.main_window);
+}
+
+// In zoom mode a left click on reflection marks lists them in the
+// information window and in a pop-up menu, and marks them on the plot.
+TEST(CardomexPlot, ClickedReflections) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Cardomex c = quiet_run();
+  c.rietveld_plot = true;
+  c.nb_patterns = 4;
+  for (int k = 0; k < 3; ++k) c.pat[k].x = {10, 20, 30}, c.pat[k].y = {0, 100, 0}, c.pat[k].npts = 3;
+  c.pat[3].x = {18.5f, 18.5f, 25}, c.pat[3].y = {-10, -10, -10}, c.pat[3].npts = 3, c.pat[3].phase = {1, 2, 1};
+  c.refl_labels = {" (  1  1  0) ph: 1  Lambda:  1", " (  1  0  1) ph: 2  Lambda:  2", " (  2  0  0) ph: 1  Lambda:  1"};
+  c.data_read_ok = true;
+  rw_main(c, false);
+  dessin(c);
+  wkit::Script script;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("menu 0\n", script, why)) << why;
+  wkit::set_script(script);
+  const rwkit::Point p = pixel_at(c.main_window, c.frame_left + (18.5 - c.gx.axis_min) * c.gx.scale,
+                                  c.frame_bottom - (-10 - c.gy.axis_min) * c.gy.scale);
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, p, c.main_window));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(c.dlg.marked_reflections, (std::vector<int>{1, 2})) << "both reflections at the click";
+  const std::string text = rwkit::window_text(c.dlg.reflections_window);
+  EXPECT_NE(text.find("      1      18.5000   (  1  1  0)  1      1"), std::string::npos) << text;
+  EXPECT_NE(text.find("      2      18.5000   (  1  0  1)  2      2"), std::string::npos) << text;
+  rwkit::destroy_window(c.main_window);
+}
