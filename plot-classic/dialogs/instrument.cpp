@@ -53,6 +53,18 @@ bool read_range(rwkit::DialogItems& d, int lo, int hi, float& tmin, float& tmax)
   return true;
 }
 
+// U, V, W, Z of fields 4, 6, 8, 10 (empty ones take their defaults) into the
+// Caglioti parameters, copied to the user's ones once all four were read.
+bool take_uvwz(rwkit::DialogItems& d, Dialog_State& s) {
+  const int f[4] = {4, 6, 8, 10};
+  parameter_defaults(d, f);
+  float* out[4] = {&s.caglioti_u, &s.caglioti_v, &s.caglioti_w, &s.caglioti_z};
+  for (int k = 0; k < 4; ++k)
+    if (!real_of(d, f[k], *out[k])) return false;
+  s.irf_u = s.caglioti_u, s.irf_v = s.caglioti_v, s.irf_w = s.caglioti_w, s.irf_z = s.caglioti_z;
+  return true;
+}
+
 }  // namespace
 
 void dialog_box_diffractometer(Cardomex& c) {
@@ -95,16 +107,7 @@ void dialog_box_u_v_w(Cardomex& c) {
     b.field("Z:", transf_variable_text_formate(s.irf_z), 20);
     b.ok_cancel();
   }
-  const int f[4] = {4, 6, 8, 10};
-  const int r = show(c, d, "Instrumental resolutions:");
-  parameter_defaults(d, f);
-  s.dialog_accepted = false;
-  if (r != 1) return;
-  float* out[4] = {&s.caglioti_u, &s.caglioti_v, &s.caglioti_w, &s.caglioti_z};
-  for (int k = 0; k < 4; ++k)
-    if (!real_of(d, f[k], *out[k])) return;
-  s.irf_u = s.caglioti_u, s.irf_v = s.caglioti_v, s.irf_w = s.caglioti_w, s.irf_z = s.caglioti_z;
-  s.dialog_accepted = true;
+  s.dialog_accepted = show(c, d, "Instrumental resolutions:") == 1 && take_uvwz(d, s);
 }
 
 void dialog_box_caglioti_params(Cardomex& c, float& tmin, float& tmax) {
@@ -126,17 +129,7 @@ void dialog_box_caglioti_params(Cardomex& c, float& tmin, float& tmax) {
     range_rows(b, a, e, lo, hi);
     b.ok_cancel();
   }
-  const int f[4] = {4, 6, 8, 10};
-  const int r = show(c, d, "Instrumental resolutions:");
-  parameter_defaults(d, f);
-  s.dialog_accepted = false;
-  if (r != 1) return;
-  float* out[4] = {&s.caglioti_u, &s.caglioti_v, &s.caglioti_w, &s.caglioti_z};
-  for (int k = 0; k < 4; ++k)
-    if (!real_of(d, f[k], *out[k])) return;
-  s.irf_u = s.caglioti_u, s.irf_v = s.caglioti_v, s.irf_w = s.caglioti_w, s.irf_z = s.caglioti_z;
-  if (!read_range(d, lo, hi, tmin, tmax)) return;
-  s.dialog_accepted = true;
+  s.dialog_accepted = show(c, d, "Instrumental resolutions:") == 1 && take_uvwz(d, s) && read_range(d, lo, hi, tmin, tmax);
 }
 
 void dialog_box_irf_hg_hl(Cardomex& c, int ireso, float& tmin, float& tmax) {

@@ -7,28 +7,8 @@
 # Skipped (77) without Xvfb, openbox or xdotool.
 set -u
 prog=$1 zdvk=$2 root=$3
-for t in Xvfb openbox xdotool; do command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 77; }; done
-work=$(mktemp -d)
-shots=${CARDOMEX_SHOTS:-$work}
-mkdir -p "$shots"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-cp "$root"/examples/brucite/brucite.pcr "$root"/examples/brucite/brucite.xy "$work"/
-(cd "$work" && ZANDROVI="$root/suite" "$zdvk" brucite brucite.xy >/dev/null 2>&1) || fail "zdvk brucite"
-disp=
-for n in $(seq 221 280); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { disp=$n; break; }; done
-[ -n "$disp" ] || fail "no free display"
-Xvfb :$disp -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=:$disp HOME=$work/home
-unset CARDOMEX ZANDROVI CARDOMEX_SCRIPT QT_QPA_PLATFORM
-mkdir -p "$HOME"
-for i in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+first_display=221
+. "$(dirname "$0")/xvfb_lib.sh"
 cd "$work"
 # ---- 1. Every dialog once: opened from its menu item, photographed, closed with Escape.
 tour="101 103 113 114 201 202 203 204 205 210 212 216 218 219 306 307 309 310 311 316 501 507 623 705 801 805 806 821"
@@ -67,15 +47,6 @@ mask = (a[:, :, 0] > 200) & (a[:, :, 1] < 80) & (a[:, :, 2] < 80)
 cols = np.where(mask.any(axis=0))[0]
 print(int(mask.sum()), int(np.ptp(cols)) if cols.size else 0)
 PY
-}
-find_window() {
-  local w=
-  for i in $(seq 200); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$w" ] && break
-    sleep 0.1
-  done
-  echo "$w"
 }
 "$prog" brucite.prf > prog.out 2>&1 &
 ppid=$!
