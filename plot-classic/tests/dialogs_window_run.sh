@@ -7,7 +7,6 @@
 # Skipped (77) without Xvfb, openbox or xdotool.
 set -u
 prog=$1 zdvk=$2 root=$3
-first_display=221
 . "$(dirname "$0")/xvfb_lib.sh"
 cd "$work"
 # ---- 1. Every dialog once: opened from its menu item, photographed, closed with Escape.

@@ -1,8 +1,9 @@
-# cardomex under Xvfb with openbox: the display, the window manager, the
-# clean-up and the window search shared by the window tests.  Sourced after
-# `prog zdvk root` are set; makes `work` (scratch), `shots` (pictures,
-# CARDOMEX_SHOTS when set), `pids` and fail(); exits 77 without Xvfb,
-# openbox or xdotool; leaves brucite.prf (written by zdvk) in $work.
+# cardomex's window tests under openbox, on the display of their own that
+# tests/support/xvfb_run.sh gives them: the window manager, the clean-up and
+# the window search.  Sourced after `prog zdvk root` are set; makes `work`
+# (scratch), `shots` (pictures, CARDOMEX_SHOTS when set), `pids` and fail();
+# exits 77 without Xvfb, openbox or xdotool; leaves brucite.prf (written by
+# zdvk) in $work.
 for t in Xvfb openbox xdotool; do command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 77; }; done
 work=$(mktemp -d)
 shots=${CARDOMEX_SHOTS:-$work}
@@ -13,14 +14,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 cp "$root"/examples/brucite/brucite.pcr "$root"/examples/brucite/brucite.xy "$work"/
 (cd "$work" && ZANDROVI="$root/suite" "$zdvk" brucite brucite.xy >/dev/null 2>&1) || fail "zdvk brucite"
-disp=
-for n in $(seq ${first_display:-161} $((${first_display:-161} + 59))); do
-  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { disp=$n; break; }
-done
-[ -n "$disp" ] || fail "no free display"
-Xvfb :$disp -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=:$disp HOME=$work/home
+[ -n "${DISPLAY:-}" ] || fail "no display: run through tests/support/xvfb_run.sh"
+export HOME=$work/home
 unset CARDOMEX ZANDROVI CARDOMEX_SCRIPT QT_QPA_PLATFORM
 mkdir -p "$HOME"
 for i in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
