@@ -256,6 +256,18 @@ bool dialog_command(Cardomex& c, int id) {
     case 316: dialog_box_frame_features(c); if (s.dialog_accepted && c.nb_patterns > 0) dessin(c); return true;
     case 501: if (!no_data(c)) enter_wavelength(c); return true;
     case 507: log(c, "> Change X space from X1 to X2"); if (!no_data(c)) change_x_space_from_x1_to_x2(c); return true;
+    case 419:  // the picked points no longer shown: the series pattern dropped
+      log(c, "> Cancel display of peak/background points");
+      c.nb_calculated_patterns = c.nb_selected_points = c.nb_background_points = 0;
+      s.mouse_points = s.mouse_background_points = false;
+      if (c.nb_patterns > 1) {
+        c.nb_patterns -= 1;
+        if (c.nb_patterns == 1) c.selected_pattern = 1;
+      }
+      s.series_pattern = 0;
+      for (int k : {113, 417, 418, 419}) rwkit::change_menu_item_enable(k, false);
+      dessin(c);
+      return true;
     case 406: log(c, "> Select background points"); if (!no_data(c)) start_point_series(c, true); return true;
     case 408: log(c, "> Select points"); if (!no_data(c)) start_point_series(c, false); return true;
     case 623: log(c, "> FWHM calculation (Caglioti formula)"); fwhm_calculation(c); return true;

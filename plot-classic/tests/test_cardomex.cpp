@@ -687,6 +687,8 @@ TEST(CardomexPlot, PickingWithTheMouse) {
   EXPECT_EQ(c.pat[2].file.short_name, "selected_points");
   picking_mouse(c, rwkit::MouseRightClick, at(30, 3), w);
   EXPECT_EQ(c.dlg.select_point_x.size(), 1u);
+  EXPECT_EQ(rw_control(c, 419), 1);
+  EXPECT_EQ(c.nb_patterns, 2) << "the last series is no longer shown";
   rwkit::destroy_window(c.main_window);
 }
 
