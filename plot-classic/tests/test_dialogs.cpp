@@ -22,8 +22,10 @@ using Answer = rwkit::DialogAnswer;
 
 namespace {
 
+// Offscreen unless CARDOMEX_DIALOGS_ON_SCREEN asks for the display (the run
+// under Xvfb with openbox).
 const bool offscreen = [] {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!getenv("CARDOMEX_DIALOGS_ON_SCREEN")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   unsetenv("CARDOMEX");
   unsetenv("ZANDROVI");
   return true;
@@ -167,7 +169,7 @@ TEST_F(Dialogs, ColumnsDialogAndExtension) {
   EXPECT_EQ(e, "*.old") << "an empty field keeps the extension";
 }
 
-TEST_F(Dialogs, FormatsAndDataKinds) {
+TEST_F(Dialogs, Formats) {
   Cardomex c = run_with(1);
   File_Filter f;
   answer({{{{13, "1"}}, End::Press, 19, shot("format")}});  // radio 11: "11. GSAS data"
@@ -202,6 +204,9 @@ TEST_F(Dialogs, FormatsAndDataKinds) {
   EXPECT_TRUE(c.dlg.dialog_accepted);
   EXPECT_EQ(c.dlg.rietveld_kind[5], 1);
   EXPECT_EQ(c.dlg.rietveld_kind[1], 0);
+}
+
+TEST_F(Dialogs, GsasKindsAreNotMixed) {
   // GSAS: time of flight after constant-wavelength data is refused.
   Cardomex two = run_with(2);
   two.dlg.lecture_ok = true;
@@ -212,6 +217,10 @@ TEST_F(Dialogs, FormatsAndDataKinds) {
   done();
   EXPECT_FALSE(two.dlg.lecture_ok);
   EXPECT_FALSE(two.x_is_tof);
+}
+
+TEST_F(Dialogs, NormalisationAndCounts) {
+  Cardomex c = run_with(1);
   int normalised = 7;
   answer({{{{2, "1"}}, End::Press, 3}, {{}, End::Press, 4}});
   instrm11_data_type(c, normalised);
@@ -248,7 +257,7 @@ TEST_F(Dialogs, SectionsOfMultiCounterData) {
   EXPECT_FALSE(c.pat[24].trace);
 }
 
-TEST_F(Dialogs, SaveRanges) {
+TEST_F(Dialogs, SaveInstrm0Range) {
   Cardomex c = run_with(1);
   int layout = -1;
   answer({{{{2, "9.99"}}, End::Press, 9, shot("instrm0")}});
@@ -256,12 +265,21 @@ TEST_F(Dialogs, SaveRanges) {
   done();
   EXPECT_TRUE(c.dlg.dialog_accepted) << "within one step below the data";
   EXPECT_EQ(layout, 1);
+}
+
+TEST_F(Dialogs, SaveRangesRefused) {
+  Cardomex c = run_with(1);
+  int layout = -1;
   answer({{{{2, "8.9"}}, End::Press, 9}});
   testing::internal::CaptureStderr();
   dialog_box_2theta_limits(c, layout);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("!! 2theta_min < 8.9 !!"), std::string::npos);
   done();
   EXPECT_FALSE(c.dlg.dialog_accepted);
+}
+
+TEST_F(Dialogs, SaveXyAndColumns) {
+  Cardomex c = run_with(1);
   int header = 0, esd = 1;
   answer({{{{2, "20"}, {4, "200"}, {6, "1"}}, End::Press, 7}});
   c.dlg.x_min_save = c.dlg.x_max_save = 0;
@@ -278,7 +296,12 @@ TEST_F(Dialogs, SaveRanges) {
   done();
   EXPECT_EQ(xs, (std::vector<int>{1, 1, 0}));
   EXPECT_EQ(ys, (std::vector<int>{1, 1, 0}));
-  answer({{{{3, "0"}, {4, "0"}, {6, "0"}, {7, "0"}}, End::Press, 11}});
+}
+
+TEST_F(Dialogs, NoColumnChosen) {
+  std::vector<int> xs, ys;
+  Cardomex three = run_with(3);
+  answer({{{{3, "0"}, {4, "0"}, {6, "0"}, {7, "0"}, {9, "0"}, {10, "0"}}, End::Press, 11}});
   testing::internal::CaptureStderr();
   save_colonnes_dialog_box(three, xs, ys);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("! No selected column !"), std::string::npos);
@@ -393,6 +416,13 @@ TEST_F(Dialogs, Zoom) {
   EXPECT_FLOAT_EQ(c.gx.first, 25);
   EXPECT_EQ(c.gx.minor_intervals, 2);
   EXPECT_NEAR(c.gx.step, 10.0f, 1e-4f);
+}
+
+TEST_F(Dialogs, ZoomRefusals) {
+  Cardomex c = run_with(1);
+  answer({{{{3, "20"}, {6, "80"}, {10, "0"}, {13, "0"}, {16, "0"}, {12, "25"}, {15, "75"}}, End::Press, 38}});
+  rw_control(c, 202);
+  done();
   // An emptied graduation with its box unticked stops the taking.
   answer({{{{12, ""}}, End::Press, 38}});
   testing::internal::CaptureStderr();
@@ -514,7 +544,7 @@ TEST_F(Dialogs, SearchParameters) {
   EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.08f);
 }
 
-TEST_F(Dialogs, ResolutionAndReferenceLines) {
+TEST_F(Dialogs, Resolution) {
   Cardomex c = run_with(1);
   c.dlg.caglioti_z = 0.3f;
   answer({{{{2, "1"}}, End::Press, 9, shot("diffractometer")}});
@@ -539,6 +569,10 @@ TEST_F(Dialogs, ResolutionAndReferenceLines) {
   dialog_box_irf_hg_hl(own, 1, lo, hi);
   done();
   EXPECT_FALSE(own.dlg.dialog_accepted) << "the Z field has no default";
+}
+
+TEST_F(Dialogs, ReferenceLines) {
+  Cardomex c = run_with(1);
   // The vertical line outside the axis is refused, naming the range; inside it is drawn.
   answer({{{{2, "200"}, {3, "1"}}, End::Press, 4, shot("vertical_line")}, {{{2, "50"}, {3, "1"}}, End::Press, 4}});
   testing::internal::CaptureStderr();
@@ -551,7 +585,7 @@ TEST_F(Dialogs, ResolutionAndReferenceLines) {
   EXPECT_FLOAT_EQ(c.dlg.x_line_position, 50);
 }
 
-TEST_F(Dialogs, LegendsAndReflectionTexts) {
+TEST_F(Dialogs, LegendPositions) {
   Cardomex c = run_with(1);
   // Main legend centred with a rotation: refused, the file names' values kept.
   answer({{{{13, "-0.5"}, {15, "10"}, {17, "0.3"}}, End::Press, 20, shot("legend_positions")}});
@@ -568,6 +602,10 @@ TEST_F(Dialogs, LegendsAndReflectionTexts) {
   EXPECT_TRUE(refused_with("from 0 to 1"));
   EXPECT_TRUE(c.dlg.dialog_accepted);
   EXPECT_FLOAT_EQ(c.x_legend_pos[0], 0.5f);
+}
+
+TEST_F(Dialogs, ReflectionTextsPerPhase) {
+  Cardomex c = run_with(1);
   // Per phase: only d boxes ticked write positions, not indices.
   answer({{{{5, "1"}, {13, "1"}}, End::Press, 14, shot("reflexion_phases")}});
   reflexion_text_dialog_box3(c, 3);
@@ -576,6 +614,10 @@ TEST_F(Dialogs, LegendsAndReflectionTexts) {
   EXPECT_FALSE(c.dlg.write_indices);
   EXPECT_TRUE(c.dlg.write_positions);
   EXPECT_EQ(c.dlg.display_d, (std::vector<int>{1, 0, 1}));
+}
+
+TEST_F(Dialogs, MicrostructurePlotKinds) {
+  Cardomex c = run_with(1);
   answer({{{{1, "1"}}, End::Press, 3}});
   zdvrmic_dialog_box(c);
   answer({{{{2, "1"}}, End::Press, 3}});
@@ -587,7 +629,7 @@ TEST_F(Dialogs, LegendsAndReflectionTexts) {
   EXPECT_FALSE(c.dlg.dialog_accepted);
 }
 
-TEST_F(Dialogs, LinearFitAndThreeDLines) {
+TEST_F(Dialogs, LinearFit) {
   Cardomex c = run_with(1);
   Pattern& p = c.pat[0];
   for (int i = 0; i < p.npts; ++i) p.y[i] = 2.0f * p.x[i] + 1.0f;
@@ -599,6 +641,9 @@ TEST_F(Dialogs, LinearFitAndThreeDLines) {
   done();
   EXPECT_EQ(c.nb_calculated_patterns, 1);
   EXPECT_NEAR(c.pat[1].y[0], 1.0f, 1e-3f) << "the line starts at x = 0";
+}
+
+TEST_F(Dialogs, ThreeDLinesAndOrientation) {
   Cardomex s = run_with(3);
   answer({{{{1, "101"}}, End::Press, 2, shot("lines3d")}, {{{1, "100"}}, End::Press, 2}, {{{1, "20"}}, End::Press, 2}});
   EXPECT_EQ(rw_control(s, 210), 1);
