@@ -50,9 +50,4 @@ void View_Numor_Header(Plot_State& S);
 // The folder of the header listing, set the first time a numor command runs.
 void Set_Numor_Directory_Once();
 
-// The root-window commands of this build beyond the table of the main
-// handler: numors, copy of profile 1, spectral-line switches, outside
-// programs chosen in a selector, web pages, editing a control file.
-bool Root_Command(Plot_State& S, int command);
-
 }  // namespace cardomex

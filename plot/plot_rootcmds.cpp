@@ -9,16 +9,19 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/plot_numors.h"
-#include "plot/plot_state.h"
+#include "plot/plot_rootcmds.h"
 
 namespace cardomex {
 
-namespace {
-
 // The spectral lines: the switch of the markers and the four lines
 // (K-alpha1, K-alpha2, K-beta, L-alpha1), as ticked in the Tools menu.
-bool Spectral_Lines_On = false;
-int Spectral_Line_Switches[4] = {0, 0, 0, 0};
+namespace Spectral {
+bool Lines_On = false;
+int Switches[4] = {0, 0, 0, 0};
+}  // namespace Spectral
+extern bool Plot_CentreTarget;
+
+namespace {
 
 constexpr const char* Web_Site = "https://www.zandrovi.example/cardomex/";
 constexpr const char* Download_Cardomex = "https://www.zandrovi.example/cardomex/download.html";
@@ -90,7 +93,7 @@ void copy_profile(Plot_State& S) {
 void spectral_lines(Plot_State& S, int c) {
   using wkit::MenuState;
   if (c == 40220) {
-    Spectral_Lines_On = true;
+    Spectral::Lines_On = true;
     wkit::WMenuSetState(40220, MenuState::Enabled, 0);
     wkit::WMenuSetState(40221, MenuState::Enabled, 1);
     for (int id = 40216; id <= 40219; ++id) wkit::WMenuSetState(id, MenuState::Enabled, 1);
@@ -104,16 +107,16 @@ void spectral_lines(Plot_State& S, int c) {
       }
     }
   } else if (c == 40221) {
-    Spectral_Lines_On = false;
+    Spectral::Lines_On = false;
     wkit::WMenuSetState(40220, MenuState::Enabled, 1);
     wkit::WMenuSetState(40221, MenuState::Enabled, 0);
     for (int id = 40216; id <= 40219; ++id) {
       wkit::WMenuSetState(id, MenuState::Checked, 0);
       wkit::WMenuSetState(id, MenuState::Enabled, 0);
     }
-    for (int& s : Spectral_Line_Switches) s = 0;
+    for (int& s : Spectral::Switches) s = 0;
   } else {
-    int& s = Spectral_Line_Switches[c - 40216];
+    int& s = Spectral::Switches[c - 40216];
     s = s ? 0 : 1;
     wkit::WMenuSetState(c, MenuState::Checked, s);
   }
@@ -168,6 +171,11 @@ bool Root_Command(Plot_State& S, int c) {
       }
       return true;
     case 40102: copy_profile(S); return true;
+    case 40111:
+      Plot_CentreTarget = !Plot_CentreTarget;
+      wkit::WMenuSetState(40111, wkit::MenuState::Checked, Plot_CentreTarget ? 1 : 0);
+      Plot_Refresh(S);
+      return true;
     case 40216: case 40217: case 40218: case 40219: case 40220: case 40221: spectral_lines(S, c); return true;
     case 40188: case 40192: case 40178: case 40193: case 40197: run_with_selected(S, c); return true;
     case 40130: start_tool(S, S.Config.Web_Browser, Web_Site); return true;

@@ -6,6 +6,7 @@
 #include "platform/os.h"
 #include "plot/plot_numors.h"
 #include "plot/plot_prefdialog.h"
+#include "plot/plot_rootcmds.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -200,6 +201,7 @@ void Register_Tables() {
                             {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"}}}});
   Register_Preference_Dialog();
   Register_Numor_Dialogs();
+  Register_Root_Dialogs();
 }
 
 }  // namespace cardomex

@@ -127,6 +127,8 @@ for _ in range(50):
     time.sleep(0.1)
 ref.check(open(env["TREOR_ARGS"]).read() == inp + "\n", "treor90 gets the chosen file as one argument")
 a = np.asarray(Image.open(copy).convert("RGB")).astype(int)
+h, w, _ = a.shape
+a = a[int(h * 0.3):int(h * 0.78), int(w * 0.2):int(w * 0.8)]  # inside the frame (blue since the saved preferences)
 blue = ((a[:, :, 2] > 200) & (a[:, :, 0] < 80) & (a[:, :, 1] < 80)).sum()
 ref.check(blue > 50, f"the copy is drawn as the second profile ({blue} blue pixels)")
 ref.finish()

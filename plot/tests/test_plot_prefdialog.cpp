@@ -4,13 +4,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <sstream>
 
 #include "kits/wkit/wkit.h"
 #include "lib/io/instrument_data/instrument_data.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/plot_numors.h"
 #include "plot/plot_prefdialog.h"
+#include "plot/plot_rootcmds.h"
 #include "plot/plot_state.h"
 
 namespace {
@@ -257,6 +260,82 @@ TEST_F(PlotPrefDialog, LoadLocalPreferences) {
   Preferences_Dialog(S);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_EQ(S.Prefs.QV_BackColour, before.QV_BackColour);
+}
+
+// ---- The default mouse behaviour's searches and the clipboard
+TEST(PlotMouse, SpectralLinePositions) {
+  EXPECT_NEAR(TwoTheta_At_Wavelength(30, 1.5406f, 1.5444f),
+              2 * std::asin(1.5444 / 1.5406 * std::sin(15 * M_PI / 180)) * 180 / M_PI, 1e-4);
+  EXPECT_NEAR(TwoTheta_At_Wavelength(30, 1.5406f, 1.5444f), 30.08, 0.01);
+  EXPECT_FLOAT_EQ(TwoTheta_At_Wavelength(170, 1.0f, 2.0f), 180.0f);  // beyond 1: 90 degrees
+}
+
+TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
+  Diffraction_Pattern p;
+  p.npts = 3, p.x = {10, 20, 30}, p.y = {100, 200, 50}, p.y_calc = p.y, p.y_min = 0, p.y_max = 200;
+  p.x_min = 10, p.x_max = 30;
+  PRF_Reflections r;
+  r.Kind = "PRF", r.File_Name = "a.prf", r.Num_Phases = 1, r.Num_Reflections = 32;
+  for (int j = 0; j < 32; ++j) {
+    r.Refl_Position.push_back(j < 30 ? 20.0f + 0.001f * j : 25.0f);
+    r.Refl_Phase.push_back(1), r.Refl_Code.push_back(1);
+    r.Refl_Label.push_back("(" + std::to_string(j + 1) + " 0 0)   ");
+  }
+  ASSERT_TRUE(Append_Profile(S, p, r));
+  Diffraction_Pattern q = p;
+  q.y = {100, 190, 50};
+  ASSERT_TRUE(Append_Profile(S, q, {}));
+  S.ProfilePRFactive = 1, S.PRF_Profile_Loaded = true, S.Plot_Mode = "multi";
+  S.Shown = {10, 30, -50, 200};
+  // Inside the tick band (below y_min) only; 28 at most, in order.
+  EXPECT_TRUE(Search_PRF_Refl(S, 20, 100).empty());
+  const auto found = Search_PRF_Refl(S, 20, -5);
+  ASSERT_EQ(found.size(), 28u);
+  EXPECT_EQ(found.front(), 1);
+  EXPECT_EQ(found.back(), 28);
+  EXPECT_EQ(Search_PRF_Refl(S, 25.3f, -5), std::vector<int>({31, 32}));
+  int pointed = 0;
+  // The point is the one that Locate_R gives: the second for x = 25.
+  Search_Pointed_Pattern(S, 25, 195, pointed);  // equally near both: the first
+  EXPECT_EQ(pointed, 1);
+  Search_Pointed_Pattern(S, 25, 150, pointed);
+  EXPECT_EQ(pointed, 2);
+  pointed = 7;
+  Search_Pointed_Pattern(S, 40, 150, pointed);
+  EXPECT_EQ(pointed, 7);
+  const std::string t = Clipboard_Listing(S, {12, 13}, "earlier");
+  EXPECT_EQ(t, "   2)    20.0120(13 0 0)\n   1)    20.0110(12 0 0)\n---------\nearlier");
+  // A click among the ticks with the live mode on opens the clipboard.
+  S.Prefs.PRF_Refl_LiveMode = true;
+  float gx = 0, gy = 0;
+  for (gx = 0; gx < 1200; gx += 1) {
+    float x = 0, y = 0;
+    Pointer_To_Plot(S, gx, 0, x, y);
+    if (x >= 25.3f) break;
+  }
+  for (gy = 0; gy < 800; gy += 1) {
+    float x = 0, y = 0;
+    Pointer_To_Plot(S, 0, gy, x, y);
+    if (y >= -5) break;
+  }
+  wkit::Message m;
+  m.kind = wkit::MessageKind::MouseMove, m.x = gx, m.y = gy;
+  Mouse_Default_Extras(S, m);
+  S.Zooming = true, S.Zoom_X = gx, S.Zoom_Y = gy;
+  m.kind = wkit::MessageKind::ButtonUp, m.value1 = 1;
+  EXPECT_TRUE(Mouse_Default_Extras(S, m));  // multi: the pointed pattern too
+  ASSERT_TRUE(wkit::WDialogSelect(128));
+  std::string clip;
+  wkit::WDialogGetString(1264, clip);
+  EXPECT_NE(clip.find("   1)    25.0000(31 0 0)"), std::string::npos) << clip;
+  wkit::Message b;
+  b.kind = wkit::MessageKind::PushButton, b.value1 = 1266, b.value2 = 128;
+  Ihand_ClipBoard(S, b);
+  wkit::WDialogGetString(1264, clip);
+  EXPECT_EQ(text::strip(clip), "");
+  b.value1 = 1267;
+  Ihand_ClipBoard(S, b);
+  EXPECT_FALSE(wkit::WDialogSelect(128));
 }
 
 // ---- Numbered runs
