@@ -546,8 +546,8 @@ run("not_built", ["brucite.prf"], "menu 40044\nbox 1 not available in this build
 # Options > Preferences: Apply then "Save global preferences" writes the
 # file whole under ~/.qmx; an edit saved without Apply is not written; the
 # next run reads the file without a box.
-run("prefs_dialog", ["brucite.prf"], "menu 40033\nfield 1233 115 /opt/tools/my editor\nfield 1395 115 1\nbutton 1 115\n"
-    "button 1076 115\nfield 1233 115 not applied\nbutton 1321 115\nbutton 2 115\n")
+run("prefs_dialog", ["brucite.prf"], "menu 40033\nfield 1236 118 0\nfield 1233 118 /opt/tools/my editor\n"
+    "field 1395 117 1\nbutton 1 115\nbutton 1076 115\nfield 1233 118 not applied\nbutton 1321 115\nbutton 2 115\n")
 lines = open(set_file).read().split("\n")
 ref.check(len(lines) == 60 and lines[7].rstrip() == "/opt/tools/my editor" and len(lines[7]) == 200
           and lines[42].endswith("  T  T  T  T"), f"saved preferences: {lines[7][:40]!r} {lines[42]!r}")
