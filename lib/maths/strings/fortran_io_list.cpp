@@ -2,6 +2,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <algorithm>
 #include <exception>
 #include <string>
@@ -211,8 +212,20 @@ bool fast_real(const char* p, const char* end, const char*& stop, float& v) {
   }
   if (p < end && !is_blank(*p) && *p != '/') return false;  // not the end of a plain number
   float r;
+  // Exact operands give a correctly rounded result; through double, only a
+  // double that falls exactly on a midpoint between two floats can round
+  // differently from the decimal text, and that one goes to from_chars.
+  static constexpr double pow10d[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  double d = 0;
+  std::uint64_t bits = 0;
   if (m <= (1u << 24) && e10 >= -10 && e10 <= 10) {
     r = e10 >= 0 ? static_cast<float>(m) * pow10[e10] : static_cast<float>(m) / pow10[-e10];
+  } else if (m < (std::uint64_t{1} << 53) && e10 >= -22 && e10 <= 22 &&
+             (d = e10 >= 0 ? static_cast<double>(m) * pow10d[e10] : static_cast<double>(m) / pow10d[-e10],
+              std::memcpy(&bits, &d, sizeof bits), (bits & ((std::uint64_t{1} << 29) - 1)) != (std::uint64_t{1} << 28)) &&
+             d < 3.0e38 && (d == 0 || d > 1.0e-37)) {
+    r = static_cast<float>(d);
   } else {
     const char* b = start + (start[0] == '+' || start[0] == '-' ? 1 : 0);
     const auto res = std::from_chars(b, p, r);
