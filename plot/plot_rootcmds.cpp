@@ -170,6 +170,7 @@ bool Root_Command(Plot_State& S, int c) {
         Plot_ReMake(S);
       }
       return true;
+    case 40140: return true;  // greyed: nothing
     case 40102: copy_profile(S); return true;
     case 40111:
       Plot_CentreTarget = !Plot_CentreTarget;
