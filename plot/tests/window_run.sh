@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 cp "$root"/examples/brucite/brucite.pcr "$root"/examples/brucite/brucite.xy "$work"/
 (cd "$work" && ZANDROVI="$root/suite" "$zdvk" brucite brucite.xy >/dev/null 2>&1) || fail "zdvk brucite"
 source "$root/tests/support/xvfb_openbox.sh"
-start_xvfb_openbox 100 160
+start_xvfb_openbox "$work"
 export HOME=$work/home ZANDROVI=$root/suite
 mkdir -p "$HOME"
 cd "$work"

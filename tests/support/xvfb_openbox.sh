@@ -4,16 +4,19 @@
 # cleanup).  Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
 for t in Xvfb openbox xdotool; do command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 77; }; done
 
-# start_xvfb_openbox FIRST LAST: Xvfb on a free display between FIRST and
-# LAST (1280x1024x24), DISPLAY exported, openbox started on it.
+# start_xvfb_openbox DIR: Xvfb (1280x1024x24) on a display it chooses itself
+# (-displayfd, as tests/support/xvfb_run.sh does, so that runs side by side
+# never share one), DISPLAY exported, openbox started on it; DIR holds the
+# server's files.
 start_xvfb_openbox() {
-  local disp= n
-  for n in $(seq "$1" "$2"); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { disp=$n; break; }; done
-  [ -n "$disp" ] || fail "no free display"
-  Xvfb :$disp -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$1/display" > "$1/xvfb.log" 2>&1 &
   pids+=($!)
-  export DISPLAY=:$disp
-  for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 1 1500); do
+    grep -q '^[0-9][0-9]*$' "$1/display" 2> /dev/null && break
+    sleep 0.02
+  done
+  grep -q '^[0-9][0-9]*$' "$1/display" 2> /dev/null || fail "Xvfb did not start: $(cat "$1/xvfb.log")"
+  export DISPLAY=":$(head -1 "$1/display")"
   openbox >/dev/null 2>&1 &
   pids+=($!)
   sleep 1
