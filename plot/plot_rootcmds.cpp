@@ -76,6 +76,28 @@ void start_tool(Plot_State& S, const std::string& tool, const std::string& argum
   if (!r.ok) Error_Message(S, "The program " + argv[0] + " cannot be started: " + r.error);
 }
 
+// A text file (or none) in the program's own editor window when the
+// preferences say so, else in the outside editor.
+int Editor_Window = -1;
+void text_editing(Plot_State& S, const std::string& file) {
+  if (!S.Prefs.Env_InternalEditor) {
+    start_tool(S, S.Config.Text_Editor, file);
+    return;
+  }
+  using wkit::WindowOption;
+  const int w = wkit::WindowOpenChild(WindowOption::SystemMenu | WindowOption::MinButton | WindowOption::MaxButton |
+                                          WindowOption::Resizable,
+                                      0, 0, 600, 400, "Cardomex text editor");
+  if (w < 0) {
+    Error_Message(S, "The editor window cannot be opened");
+    return;
+  }
+  Editor_Window = w;
+  wkit::WindowSelect(w);
+  wkit::WEditFile(file, wkit::EditorOption::None, wkit::EditorFont::Fixed);
+  wkit::WindowSelect(0);
+}
+
 bool select(const std::string& filter, const std::string& title, std::string& path) {
   return wkit::WSelectFile(filter, wkit::SelectOption::MustExist, path, title);
 }
@@ -159,6 +181,16 @@ void run_with_selected(Plot_State& S, int c) {
 
 }  // namespace
 
+bool Ihand_WinEditor(Plot_State&, const wkit::Message& m) {
+  if (Editor_Window < 0 || m.window != Editor_Window) return false;
+  if (m.kind == wkit::MessageKind::CloseRequest || (m.kind == wkit::MessageKind::PushButton && m.value1 == 2)) {
+    wkit::WindowCloseChild(Editor_Window);
+    Editor_Window = -1;
+    wkit::WindowSelect(0);
+  }
+  return true;
+}
+
 bool Root_Command(Plot_State& S, int c) {
   switch (c) {
     case 40210: case 40211: case 40212:
@@ -182,14 +214,15 @@ bool Root_Command(Plot_State& S, int c) {
     case 40130: start_tool(S, S.Config.Web_Browser, Web_Site); return true;
     case 40080: start_tool(S, S.Config.Web_Browser, Download_Cardomex); return true;
     case 40079: start_tool(S, S.Config.Web_Browser, Download_Suite); return true;
+    case 40107: text_editing(S, ""); return true;
     case 40104:
       if (text::strip(S.Config.Last_Control_File).empty()) Error_Message(S, "No control file has been run yet");
-      else start_tool(S, S.Config.Text_Editor, S.Config.Last_Control_File);
+      else text_editing(S, S.Config.Last_Control_File);
       return true;
     case 40225: {
       std::string path;
       if (select("Edit PIK/NEW File (*.pik,*.new)|*.pik;*.new|", "Select PIK/NEW file to open", path))
-        start_tool(S, S.Config.Text_Editor, path);
+        text_editing(S, path);
       return true;
     }
     default: return false;

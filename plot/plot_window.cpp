@@ -418,6 +418,8 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
       Ihand_WinRoot(S, m);
     } else if (S.QV_Open && m.window == S.QV.Window) {
       Ihand_QuickView(S, m);
+    } else {
+      Ihand_WinEditor(S, m);
     }
   }
   wkit::WindowClose();

@@ -3,7 +3,8 @@
 instrument database (picked files, the instrument chooser, the powder
 dialog with the retrieval program's input file, the header viewer), the
 copy of profile 1, the spectral-line switches and an indexing program
-started from a selector (a stub on PATH records its argument vector).
+started from a selector (a stub on PATH records its argument vector), a
+file in the program's own editor window.
 PLOT_SHOTS=DIR keeps the pictures for looking at."""
 import os
 import shutil
@@ -108,6 +109,14 @@ run("header", [], f"menu 40210\nselector {os.path.join(numors, '000012')}\nfield
 text = open(listing).read()
 ref.check("Header Information about the NUMOR" in text and "PL2" in text, f"the header listing: {text[:200]!r}")
 ref.check(not os.path.exists(os.path.join(work, "headerinfo.tmp")), "the listing is removed when its window closes")
+
+# ---- Edit PIK-file: the file in the program's own editor window (the
+# preference "Use internal text editor" is on), closed by its close box.
+pik = os.path.join(work, "peaks.pik")
+open(pik, "w").write("! peaks to fit\n  2\n  18.50  1000.0\n  38.20   400.0\n")
+edited = shot("editor.txt")
+run("editor", ["brucite.xy"], f"menu 40095\nmenu 40225\nselector {pik}\nsnapshot 1 {edited}\nclose 1\nmenu 40107\nclose 2\n")
+ref.check(open(edited).read().rstrip("\n") == open(pik).read().rstrip("\n"), "the editor window shows the file")
 
 # ---- Copy of profile 1, spectral lines, and Treor started from a selector.
 with open(os.path.join(stubs, "treor90"), "w") as f:
