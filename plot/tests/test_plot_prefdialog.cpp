@@ -393,6 +393,16 @@ TEST_F(PlotPrefDialog, RunsLoadedAsTheProfileList) {
   EXPECT_EQ(S.ProfilePRF[0].File_Name, (dir / "000012").string());
   EXPECT_NE(S.Shown_Boxes.back().find("000015"), std::string::npos);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  // A compressed run is decoded into the scratch folder, read, and its copy
+  // removed; the user's file stays.
+  ASSERT_TRUE(platform::run_program({"gzip", "-c", fixture}, (dir / "000016.Z").string()).ok);
+  const auto size = fs::file_size(dir / "000016.Z");
+  Load_Numors(S, "PL2", dir.string(), {16}, {true}, true);
+  ASSERT_EQ(S.nperfiles, 1);
+  EXPECT_EQ(S.ProfilePRF[0].File_Name, "000016");
+  EXPECT_GT(S.ProfilePat[0].npts, 1);
+  EXPECT_FALSE(fs::exists(TELK_Instrument_Data::Scratch_Dir + "000016"));
+  EXPECT_EQ(fs::file_size(dir / "000016.Z"), size);
 }
 
 }  // namespace
