@@ -1,7 +1,7 @@
 #!/bin/bash
 # cardomex-2006 under Xvfb with a real window manager (openbox), driven by
 # xdotool: open a profile file that zdvk writes, answer the start-up box,
-# zoom by a dragged rectangle, pan from the toolbar, resize, close by the
+# zoom by a dragged rectangle, open and leave the preferences, resize, close by the
 # window manager; the screen photographed with PIL after each step and the
 # pictures checked for a drawn plot (not a black or empty window).
 # PLOT_SHOTS=DIR keeps the pictures.  Skipped (77) without Xvfb, openbox or xdotool.
@@ -41,6 +41,19 @@ sleep 0.5
 read -r coloured2 red2 _ < <(grab "$shots/xvfb_zoom.png")
 cmp -s "$shots/xvfb_open.png" "$shots/xvfb_zoom.png" && fail "the zoom changed nothing"
 [ "$red2" -gt 10 ] || fail "the zoomed window shows no observed points"
+# Options > Preferences... from the keyboard: the tabbed dialog in a window
+# of its own, its Graphic 2D tab chosen for the plot, Escape leaves it.
+xdotool windowactivate --sync "$win" key alt+o
+sleep 0.4
+xdotool key Up Return
+pref=$(find_window "^Preferences$")
+[ -n "$pref" ] || fail "no preferences window"
+sleep 0.5
+read -r coloured_p _ _ < <(grab "$shots/xvfb_preferences.png")
+xdotool windowactivate --sync "$pref" key Escape
+for i in $(seq 50); do xdotool search --onlyvisible --name "^Preferences$" >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --onlyvisible --name "^Preferences$" >/dev/null 2>&1 && fail "Escape did not close the preferences"
+kill -0 $ppid 2>/dev/null || fail "the program ended with the preferences: $(cat prog.out)"
 # Resize: the plot is drawn again at the new size.
 xdotool windowsize --sync "$win" 1100 800
 sleep 0.7
