@@ -338,6 +338,37 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   EXPECT_FALSE(wkit::WDialogSelect(128));
 }
 
+TEST_F(PlotPrefDialog, CopyOfProfileOneAndTheSpectralLines) {
+  Diffraction_Pattern p;
+  p.npts = 3, p.x = {10, 20, 30}, p.y = {1, 2, 3}, p.y_min = 1, p.y_max = 3, p.x_min = 10, p.x_max = 30;
+  p.wavelengths = {1.5406f, 1.5444f, 0.5f, 1.3922f, 0};
+  PRF_Reflections r;
+  r.Kind = "DATA", r.File_Name = "first.xy";
+  ASSERT_TRUE(Append_Profile(S, p, r));
+  r.File_Name = "second.xy";
+  ASSERT_TRUE(Append_Profile(S, p, r));
+  ASSERT_TRUE(Root_Command(S, 40102));
+  ASSERT_EQ(S.nperfiles, 3);
+  EXPECT_EQ(S.ProfilePat[2].title, "Copy of first.xy");
+  EXPECT_EQ(S.ProfilePRF[2].File_Name, "<copy>");
+  EXPECT_EQ(S.ProfilePRF[2].Kind, "COPY");
+  EXPECT_EQ(S.ProfilePat[2].y, S.ProfilePat[0].y);
+  // With the lines on, the left button shows markers: no zoom, no click.
+  ASSERT_TRUE(Root_Command(S, 40220));
+  ASSERT_TRUE(Root_Command(S, 40217));
+  EXPECT_EQ(wkit::WMenuGetState(40217, wkit::MenuState::Checked), 1);
+  wkit::Message m;
+  m.kind = wkit::MessageKind::ButtonDown, m.value1 = 1, m.x = 600, m.y = 400;
+  EXPECT_TRUE(Mouse_Default_Extras(S, m));
+  m.kind = wkit::MessageKind::ButtonUp;
+  EXPECT_TRUE(Mouse_Default_Extras(S, m));
+  ASSERT_TRUE(Root_Command(S, 40221));
+  EXPECT_EQ(wkit::WMenuGetState(40217, wkit::MenuState::Checked), 0);
+  EXPECT_EQ(wkit::WMenuGetState(40216, wkit::MenuState::Enabled), 0);
+  m.kind = wkit::MessageKind::ButtonDown;
+  EXPECT_FALSE(Mouse_Default_Extras(S, m));
+}
+
 // ---- Numbered runs
 TEST(PlotNumors, NamesRangesAndTheRetrievalCommandLine) {
   EXPECT_EQ(Numor_File_Name(12, false), "000012");
