@@ -246,6 +246,16 @@ void Draw_Centre_Target() {
   wkit::IGrRectangle(400, 240, 800, 560);
 }
 
+void Clear_Root_Extras() {
+  Plot_CentreTarget = false;
+  wkit::WMenuSetState(40111, wkit::MenuState::Checked, 0);
+  Shown_Labels.clear();
+  Last_Found.clear();
+  if (Clipboard_Open) wkit::WDialogUnload(Clipboard);
+  Clipboard_Open = false;
+  wkit::clear_error();
+}
+
 void Register_Root_Dialogs() {
   wkit::DialogField text = wkit::dialog_field(1264, wkit::FieldKind::TextBox, "");
   text.height = 12;

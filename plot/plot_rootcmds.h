@@ -23,6 +23,9 @@ bool Ihand_WinEditor(Plot_State& S, const wkit::Message& m);
 void Ihand_ClipBoard(Plot_State& S, const wkit::Message& m);
 // The centre target of the 2-D plot, when switched on (frame units).
 void Draw_Centre_Target();
+// With the profile list cleared: the centre target off, the labels and the
+// clipboard dialog gone.
+void Clear_Root_Extras();
 void Register_Root_Dialogs();
 
 // 2 asin((w2 / w) sin(t / 2)), degrees; the arcsine of a value beyond 1 is 90.

@@ -336,6 +336,12 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   b.value1 = 1267;
   Ihand_ClipBoard(S, b);
   EXPECT_FALSE(wkit::WDialogSelect(128));
+  // Open again, then gone with the profile list.
+  S.Zooming = true;
+  Mouse_Default_Extras(S, m);
+  ASSERT_TRUE(wkit::WDialogSelect(128));
+  Clear_All_Profiles(S);
+  EXPECT_FALSE(wkit::WDialogSelect(128));
 }
 
 TEST_F(PlotPrefDialog, CopyOfProfileOneAndTheSpectralLines) {
