@@ -10,6 +10,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "plot/plot_graphics.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -187,9 +188,10 @@ void draw_profile_result(const Preferences& P, const Mapping& M, const Diffracti
     else if (magnetic && label.find("Nuc.+Mag.") != std::string::npos) colour = rgb_of(0, 0, 255);
     else if (magnetic && label.find("Mag.") != std::string::npos) colour = rgb_of(255, 0, 0);
     wkit::IGrColourN(colour);
-    const float top = p.y_min - 0.02f * range - 0.08f * range * static_cast<float>(ph - 1);
+    float top = 0, bottom = 0;
+    Tick_Row(p, ph, top, bottom);
     wkit::IGrMoveTo(M.gx(x), M.gy(top));
-    wkit::IGrLineTo(M.gx(x), M.gy(top - 0.05f * range));
+    wkit::IGrLineTo(M.gx(x), M.gy(bottom));
   }
 }
 
@@ -333,6 +335,7 @@ void Plot_Refresh(Plot_State& S) {
     Draw_Empty_Window(S);
     return;
   }
+  if (Refresh_Series_Plot(S)) return;
   wkit::WindowSelect(0);
   wkit::drawing_hold(true);
   wkit::IGrUnits(0, 0, Frame_W, Frame_H);
