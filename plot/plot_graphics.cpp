@@ -18,6 +18,10 @@ namespace {
 
 constexpr float Frame_W = 1200.0f, Frame_H = 800.0f;
 constexpr float Big = std::numeric_limits<float>::max();
+// The kit's view of rotation 0 looks straight along the second axis; the
+// program's rotation 0 looks along the series at an angle, the x axis of the
+// patterns running across the picture.
+constexpr float Lines_Turn = -60.0f, Surface_Turn = -30.0f;
 
 // Text styles of the preferences: families 101 to 104, styles by the table.
 int kit_style(int s) {
@@ -273,19 +277,20 @@ void plot_graph3d(Plot_State& S, int n, float xmin, float xmax, float ymin, floa
   open_range(xmin, xmax);
   open_range(ymin, ymax);
   wkit::pg_new_plot(wkit::PlotKind::Curves, std::max(n, 1), std::max(nmin, 1));
+  wkit::IPgArea(0.22f, 0.15f, 0.92f, 0.85f);  // room for the intensity title on the left
   wkit::IPgUnits(0, xmin, static_cast<float>(std::max(n - 1, 1)), xmax);
   wkit::IPgUnitsZ(ymin, ymax);
-  wkit::pg_view_angles(rotation, elevation);
+  wkit::pg_view_angles(rotation + Lines_Turn, elevation);
   wkit::IGrColourN(0);
   wkit::WGrTextFont(102, 0, 0.013333f, 0.04f);
   wkit::pg_title(text::strip(P.G3D_Title));
   wkit::WGrTextFont(102, 0, 0.013333f * 0.6f, 0.04f * 0.6f);
   wkit::pg_box_3d();
+  wkit::pg_scale_3d(wkit::ScaleAxis::Z, "NT");
   wkit::pg_scale_3d(wkit::ScaleAxis::X, "NT");
   wkit::pg_scale_3d(wkit::ScaleAxis::Y, "NT");
   wkit::pg_title_3d(wkit::ScaleAxis::X, "Patterns");
   wkit::pg_title_3d(wkit::ScaleAxis::Y, x_legend(S));
-  wkit::WGrTextFont(102, 0, 0.013333f * 0.8f, 0.04f * 0.8f);
   wkit::pg_title_3d(wkit::ScaleAxis::Z, "Intensity (arb. units)");
   std::vector<float> X, Y, Z;
   for (int k = 0; k < n; ++k) {
@@ -324,19 +329,22 @@ void plot_graph3dsurf(Plot_State& S, float rotation, float elevation) {
   if (G.nx > 1 && G.ny > 1) {
     open_range(x1, x2), open_range(y1, y2), open_range(z1, z2);
     wkit::pg_new_plot(wkit::PlotKind::Contour, 2, G.nx * G.ny);
+    wkit::IPgArea(0.22f, 0.15f, 0.92f, 0.85f);
     wkit::IPgUnits(x1, y1, x2, y2);
     wkit::IPgUnitsZ(z1, z2);
-    wkit::pg_view_angles(rotation, elevation);
+    wkit::pg_view_angles(rotation + Surface_Turn, elevation);
     wkit::pg_surface(G.Grid_Z, G.nx, G.ny, static_cast<unsigned>(P.Surf_LatticeColour),
                      static_cast<unsigned>(P.Surf_MinZColour), static_cast<unsigned>(P.Surf_MaxZColour), style);
     wkit::IGrColourN(0);
-    wkit::WGrTextFont(101, 0, 0.015f, 0.03f);
+    // Sizes of the kit's fonts, smaller than the figures of the older kit so
+    // that the titles stay inside the window.
+    wkit::WGrTextFont(101, 0, 0.009f, 0.025f);
     wkit::pg_label_angle(wkit::ScaleAxis::X, -30);
     wkit::pg_label_angle(wkit::ScaleAxis::Y, 30);
     wkit::pg_scale_3d(wkit::ScaleAxis::X, "TN");
     wkit::pg_scale_3d(wkit::ScaleAxis::Y, "TN");
     wkit::pg_scale_3d(wkit::ScaleAxis::Z, "TN");
-    wkit::WGrTextFont(101, 0, 0.02f, 0.04f);
+    wkit::WGrTextFont(101, 0, 0.011f, 0.03f);
     wkit::pg_title_3d(wkit::ScaleAxis::X, x_legend(S));
     wkit::pg_title_3d(wkit::ScaleAxis::Y, text::strip(G.Grid_Y_Title));
     wkit::pg_title_3d(wkit::ScaleAxis::Z, "Intensity (arb. units)");

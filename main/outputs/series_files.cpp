@@ -1,6 +1,7 @@
 #include "main/outputs/series_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -47,7 +48,8 @@ std::string Seq_Block_Text(const Run_Model::Control_File_Model& m, const std::ve
   for (int k = 1; k <= n; ++k) {
     const auto u = static_cast<std::size_t>(k);
     const std::string name = u - 1 < a.NAMPAR.size() ? a.NAMPAR[u - 1] : std::string();
-    o << fio::write_I(k, 6) << name << G18(u < a.VALX.size() ? a.VALX[u] : 0.0)
+    // The number and the name are two words (the name keeps its column).
+    o << fio::write_I(k, 5) << ' ' << name << G18(u < a.VALX.size() ? a.VALX[u] : 0.0)
       << G18(u < a.SVALX.size() ? a.SVALX[u] : 0.0) << '\n';
   }
   return o.str();
@@ -158,6 +160,25 @@ int chi2_line(const Seq_File& f, int block) {
 
 std::vector<std::string> Seq_Words(const std::string& line) { return text::words_of(line); }
 
+namespace {
+
+// A parameter line; files written before the number and the name were
+// separated hold them as one word ("    12Cell_A_ph1"), split here.
+std::vector<std::string> parameter_words(const std::string& line) {
+  auto w = Seq_Words(line);
+  if (w.size() == 3 && !w[0].empty() && std::isdigit(static_cast<unsigned char>(w[0][0]))) {
+    std::size_t d = 0;
+    while (d < w[0].size() && std::isdigit(static_cast<unsigned char>(w[0][d]))) ++d;
+    if (d < w[0].size() && d <= 6 && line.find_first_not_of(' ') + d == 6) {
+      w.insert(w.begin() + 1, w[0].substr(d));
+      w[0].resize(d);
+    }
+  }
+  return w;
+}
+
+}  // namespace
+
 bool Read_Seq_File(const std::string& path, Seq_File& f, std::string& message) {
   f = Seq_File{};
   int n = 0;
@@ -192,7 +213,7 @@ bool Read_Seq_File(const std::string& path, Seq_File& f, std::string& message) {
   }
   for (int k = 1; k <= f.NumPar; ++k) {
     const int l = chi + 3 * f.NPhase + k;
-    const auto w = Seq_Words(line_at(l));
+    const auto w = parameter_words(line_at(l));
     if (w.size() != 4) return message = "Error reading the Plot Parameters!\rline " + std::to_string(l), false;
     f.Names.push_back(w[1]);
   }
@@ -219,7 +240,8 @@ bool Seq_Quantity(const Seq_File& f, int q, int block, float& value, float& sigm
     l = chi + 3 * f.NPhase + q - 5;
   }
   if (chi < 1 || l < b[0] || l > b[1]) return false;
-  const auto w = Seq_Words(f.Lines[static_cast<std::size_t>(l - 1)]);
+  const auto w = q >= 6 ? parameter_words(f.Lines[static_cast<std::size_t>(l - 1)])
+                        : Seq_Words(f.Lines[static_cast<std::size_t>(l - 1)]);
   const std::size_t at = q == 2 ? 1 : 2;
   if (w.size() <= at) return false;
   char* end = nullptr;
