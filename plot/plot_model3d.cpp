@@ -373,6 +373,8 @@ void Model3D_Main(Plot_State& S) {
                                         text::strip(S.Config.Program_Name) + " " + text::strip(S.Config.Version));
   if (M.Win_Model3D < 0) return;
   wkit::window_menu(M.Win_Model3D, 30002);
+  wkit::WindowSelect(M.Win_Model3D);
+  wkit::IGrUnits(0, 0, 1200, 800);  // the pointer in the standard window units
   const int w = 800;
   wkit::status_bar_parts(M.Win_Model3D, {w * 4500 / 10000, w * 1500 / 10000, w * 1500 / 10000, w * 1500 / 10000, -1});
   wkit::status_bar_text(M.Win_Model3D, 5, "Model 3D");
