@@ -40,6 +40,8 @@ Plot_State& series(int ny, int nx) {
     started = true;
   }
   Clear_All_Profiles(S);
+  init_configure(S);
+  Init_Plot_Titles(S);
   for (int j = 0; j < ny; ++j) {
     Diffraction_Pattern p;
     p.scat_var = "2theta";
