@@ -351,6 +351,7 @@ void Plot_Refresh(Plot_State& S) {
   const int columns = plot_columns();
   const bool log = S.Plot_Mode == "multi_log";
   wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
+  int left_out = 0;  // zero and negative counts of the log plot
   for (int i = 0; i < S.nperfiles; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
@@ -358,12 +359,14 @@ void Plot_Refresh(Plot_State& S) {
       draw_profile_result(P, M, p, r, columns);
     } else {
       wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[static_cast<std::size_t>(i % 12)].LineColour));
-      if (log) draw_curve(M, p.x, Log_Intensities(p), p.npts, 0.0f, columns);
+      if (log) draw_curve(M, p.x, Log_Plot_Values(p, left_out), p.npts, 0.0f, columns);
       else draw_curve(M, p.x, p.y, p.npts, 0.0f, columns);
     }
   }
   draw_edit_overlay(S, M);
   wkit::IGrClipOff();
+  if (log)
+    wkit::status_bar_text(0, 1, left_out > 0 ? " " + std::to_string(left_out) + " points <= 0 left out of the log plot" : " ");
   const auto& p1 = S.ProfilePat.front();
   const std::string var = text::rtrim(p1.scat_var);
   std::string xtitle = !text::strip(p1.legend_x).empty() ? text::strip(p1.legend_x)

@@ -185,6 +185,13 @@ void Focus_Plot_In_View(Plot_State& S) {
   }
 }
 
+std::vector<float> Log_Plot_Values(const Diffraction_Pattern& p, int& left_out) {
+  std::vector<float> v = Log_Intensities(p);
+  for (std::size_t i = 0; i < v.size() && i < p.y.size(); ++i)
+    if (!(p.y[i] > 0)) v[i] = std::numeric_limits<float>::quiet_NaN(), ++left_out;
+  return v;
+}
+
 // ---- Patterns grid
 
 std::string Present_Xspace(const Plot_State& S) {

@@ -108,6 +108,16 @@ TEST(PlotRange, FocusFitsTheWindowOnly) {
   EXPECT_GT(S.Shown.y_min, 2.0f);
 }
 
+TEST(PlotRange, LogPlotLeavesOutZeroAndNegativeCounts) {
+  Diffraction_Pattern p = pattern({1, 2, 3, 4, 5}, 0);
+  p.y = {-2, 0, 0.5f, static_cast<float>(M_E), 100};
+  int left_out = 0;
+  const auto v = Log_Plot_Values(p, left_out);
+  EXPECT_EQ(left_out, 2);
+  EXPECT_TRUE(std::isnan(v[0]) && std::isnan(v[1]));
+  EXPECT_FLOAT_EQ(v[3], 1);
+}
+
 TEST(PatternsGrid, RefusalsInOrder) {
   struct Case {
     int patterns, points;
