@@ -83,6 +83,29 @@ void open_range(float& lo, float& hi) {
   }
 }
 
+// A grid of more faces than the picture can show (faces narrower than two
+// pixels) is drawn with blocks of points merged, each the largest of its
+// block so that no peak is lost.
+std::vector<float> surface_detail(const Patterns_Grid_State& G, int& nx, int& ny) {
+  const int wpx = std::max(1, wkit::window_width(0)), hpx = std::max(1, wkit::window_height(0));
+  const int max_x = std::max(10, wpx * 7 / 20), max_y = std::max(4, hpx / 4);
+  const int bx = (G.nx + max_x - 1) / max_x, by = (G.ny + max_y - 1) / max_y;
+  if (bx <= 1 && by <= 1) {
+    nx = G.nx, ny = G.ny;
+    return G.Grid_Z;
+  }
+  // The first and last points of each axis stay, so that the units still fit.
+  nx = (G.nx - 1 + bx - 1) / bx + 1, ny = (G.ny - 1 + by - 1) / by + 1;
+  std::vector<float> z(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), -Big);
+  for (int j = 0; j < G.ny; ++j)
+    for (int i = 0; i < G.nx; ++i) {
+      const int a = (i + bx / 2) / bx, b = (j + by / 2) / by;
+      auto& v = z[static_cast<std::size_t>(std::min(a, nx - 1) + nx * std::min(b, ny - 1))];
+      v = std::max(v, G.Grid_Z[static_cast<std::size_t>(i) + static_cast<std::size_t>(G.nx) * static_cast<std::size_t>(j)]);
+    }
+  return z;
+}
+
 bool is_series_mode(const std::string& m) {
   return m == "graph3d" || m == "graph3dsurf" || m == "graph2dcontour" || m == "graph2dcontour_log";
 }
@@ -340,8 +363,10 @@ void plot_graph3dsurf(Plot_State& S, float rotation, float elevation) {
     wkit::IPgUnits(x1, y1, x2, y2);
     wkit::IPgUnitsZ(z1, z2);
     wkit::pg_view_angles(rotation + Surface_Turn, elevation);
-    wkit::pg_surface(G.Grid_Z, G.nx, G.ny, static_cast<unsigned>(P.Surf_LatticeColour),
-                     static_cast<unsigned>(P.Surf_MinZColour), static_cast<unsigned>(P.Surf_MaxZColour), style);
+    int nx = G.nx, ny = G.ny;
+    const std::vector<float> z = surface_detail(G, nx, ny);
+    wkit::pg_surface(z, nx, ny, static_cast<unsigned>(P.Surf_LatticeColour), static_cast<unsigned>(P.Surf_MinZColour),
+                     static_cast<unsigned>(P.Surf_MaxZColour), style);
     wkit::IGrColourN(0);
     // Sizes of the kit's fonts, smaller than the figures of the older kit so
     // that the titles stay inside the window.
