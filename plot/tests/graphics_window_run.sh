@@ -30,12 +30,9 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-disp=
-for n in $(seq 161 220); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { disp=$n; break; }; done
-[ -n "$disp" ] || fail "no free display"
-Xvfb :$disp -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=:$disp HOME=$work/home ZANDROVI=$root/suite
+# The X server is started by tests/support/xvfb_run.sh, which sets DISPLAY.
+[ -n "${DISPLAY:-}" ] || { echo "SKIP: no X display"; exit 77; }
+export HOME=$work/home ZANDROVI=$root/suite
 mkdir -p "$HOME"
 for i in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
