@@ -83,7 +83,7 @@ void BM_ModelFrame(benchmark::State& state) {
   Plot_State& S = series(50, 2000);
   auto& M = Model3D();
   if (M.Win_Model3D < 0) M.Win_Model3D = wkit::WindowOpenChild(wkit::WindowOption::Resizable, 0, 0, 800, 600, "model");
-  M.Render_Method = 4;
+  M.Render_Method = int(state.range(0));
   Set_Observer_Vector();
   Set_Light_Vector();
   Build_Model3D(S);
@@ -92,7 +92,8 @@ void BM_ModelFrame(benchmark::State& state) {
     Redraw_Model3D();
   }
 }
-BENCHMARK(BM_ModelFrame)->Unit(benchmark::kMillisecond);
+// Render methods 4 (lit, smooth: the window's own) and 0 (edges only).
+BENCHMARK(BM_ModelFrame)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

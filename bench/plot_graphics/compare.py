@@ -77,8 +77,9 @@ def main():
             print(f"{name:28s} {mine:9.1f} {other:9.1f} {other / mine:11.2f}")
         except ImportError as exc:
             print(f"{name:28s} {mine:9.1f}  (matplotlib not run: {exc})")
-    frame = ours(binary, env, "BM_ModelFrame")
-    print(f"{'BM_ModelFrame (50 x 2000)':28s} {frame:9.1f}   goal 33 ms")
+    for arg, what in ((4, "lit"), (0, "wireframe")):
+        frame = ours(binary, env, f"BM_ModelFrame/{arg}")
+        print(f"{'BM_ModelFrame ' + what:28s} {frame:9.1f}   goal 33 ms")
 
 
 main()
