@@ -336,6 +336,8 @@ void Plot_Refresh(Plot_State& S) {
     return;
   }
   if (Refresh_Series_Plot(S)) return;
+  // A minimised window (no pixels) draws nothing until it is shown again.
+  if (!wkit::hardcopy_active() && (wkit::window_width(0) < 1 || wkit::window_height(0) < 1)) return;
   wkit::WindowSelect(0);
   wkit::drawing_hold(true);
   wkit::IGrUnits(0, 0, Frame_W, Frame_H);
