@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_fit.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -158,7 +159,7 @@ void exit_sequence(Plot_State& S) {
 
 void command(Plot_State& S, int c) {
   if (c < 40002 || c > 40227) return;
-  if (Edit_Command(S, c) || Move_Mode_Command(S, c)) return;
+  if (Fit_Command(S, c) || Edit_Command(S, c) || Move_Mode_Command(S, c)) return;
   if (!built(c)) {
     Not_Available(S, c);
     return;

@@ -1,0 +1,50 @@
+// cardomex-2006: the peak fit of the first profile (set-up dialog 170, the
+// library's constant-wavelength engine, its files and the plot of the fit)
+// and the automatic detections of peaks, satellites and background points
+// (dialogs 148 and 149).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lib/refinement/peak_fitting/peak_fitting.h"
+#include "plot/plot_state.h"
+
+namespace cardomex {
+
+// What the fit set-ups and the detections keep between commands.
+struct Fit_Session {
+  TELK_Peak_Fitting::CW_Fit Fit;
+  int Fit_Cycles = 30;
+  bool Plot_Indiv_Peaks = false, Save_Calc_Pattern = false, Create_Irf = false, Create_Ipc = false;
+  bool Auto_Peaks_Done = false, New_Auto_Peaks = false, Intensities_Integrated = false, Peak_Fit_Done = false;
+  std::vector<float> Peak_Background;  // under each detected peak
+  // The picked peaks and range the parameter set was last made from.
+  std::vector<float> Synced_Positions;
+  float Synced_Low = 0, Synced_High = 0;
+  float Doublet_Lambda1 = 0, Doublet_Lambda2 = 0, Doublet_Ratio = 1;
+  std::string Last_Report;  // the report file of the last fit
+};
+Fit_Session& Fit_State();
+
+// The menu commands of the fit and the detections; false for any other.
+bool Fit_Command(Plot_State& S, int command);
+
+// Steps, each as its command runs it.
+bool Auto_Peak_Detection(Plot_State& S, const std::string& mode, std::string& message);
+bool Auto_Background_Detection(Plot_State& S, std::string& message);
+void Auto_Peaks_To_Fit(Plot_State& S);
+// The parameter set from the picked range and peaks when they changed.
+void Sync_Pik_From_Plot(Plot_State& S);
+// Dialog 170; true when cancelled.
+bool Start_CW_Profile_Fitting(Plot_State& S);
+void CW_Peak_Fit_Program(Plot_State& S, int& error);
+void Start_Refinement(Plot_State& S);
+
+// Library set-up from the parameter set and back.
+TELK_Peak_Fitting::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles);
+void Store_CW_Setup(const TELK_Peak_Fitting::CW_Fit_Setup& s, Peak_Fit_Parameters& P);
+
+void Register_Fit_Tables();
+
+}  // namespace cardomex

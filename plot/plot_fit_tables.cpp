@@ -1,0 +1,85 @@
+// Dialogs of the peak fit and the detections: 170 (constant-wavelength
+// set-up), 148 (peak detection conditions), 149 (background conditions).
+#include <string>
+#include <vector>
+
+#include "kits/wkit/wkit.h"
+#include "plot/plot_fit.h"
+
+namespace cardomex {
+
+namespace {
+
+using wkit::DialogField;
+using wkit::FieldKind;
+using wkit::GridColumn;
+using wkit::GridColumnKind;
+
+GridColumn real(const std::string& h, int width = 10) { return {GridColumnKind::Real, h, width, {}}; }
+GridColumn box(const std::string& h = "") { return {GridColumnKind::CheckBox, h, 2, {}}; }
+DialogField grid(int id, std::vector<GridColumn> columns, int rows, int max_rows, int group, int height = 0) {
+  return DialogField{.id = id, .kind = FieldKind::Grid, .group = group, .height = height, .columns = std::move(columns),
+                     .rows = rows, .max_rows = max_rows};
+}
+DialogField button(int id, const std::string& t, bool same = true, int group = 0) {
+  return DialogField{.id = id, .kind = FieldKind::PushButton, .caption = t, .group = group, .same_row = same};
+}
+DialogField real_field(int id, const std::string& t) {
+  return DialogField{.id = id, .kind = FieldKind::Real, .caption = t, .width = 10};
+}
+
+wkit::DialogTable cw_setup() {
+  std::vector<GridColumn> glb;
+  for (const char* h : {"U", "V", "W", "Z", "Eta", "X"}) glb.push_back(real(h)), glb.push_back(box());
+  std::vector<DialogField> f{
+      {.id = 1612, .kind = FieldKind::Spinner, .caption = "Number of Cycles:", .has_range = true, .min = 0, .max = 1000},
+      grid(1624, {real("Position", 12), real("Intensity", 12), box()}, 2, 120, 1, 6),
+      button(1718, "Vary all backg. points", false, 1), button(1719, "Fix all backg. points", true, 1),
+      grid(1614, {real("Lambda1", 12), real("Lambda2", 12), real("I (Ka2/Ka1)", 12), box()}, 1, 1, 2, 1),
+      grid(1615, glb, 1, 1, 3, 1),
+      grid(1619, {real("S_L"), box(), real("D_L"), box()}, 1, 1, 4, 1),
+      grid(1625, {box("Use"), real("2Theta-Position", 12), box(), real("Intensity", 12), box(), real("Shift FWHM"), box(),
+                  real("Shift ETA"), box()},
+           5, 300, 5, 8),
+      button(1727, "Vary all 2Theta_Positions", false, 5), button(1728, "Fix all 2Theta_Positions", true, 5),
+      button(1729, "Vary all Shift-FWHM", true, 5), button(1730, "Fix all Shift-FWHM", true, 5),
+      button(1731, "Vary all Shift-ETA", false, 5), button(1732, "Fix all Shift-ETA", true, 5),
+      button(1733, "Fix all Shifts", true, 5), button(1726, "Nullify all Shifts", true, 5),
+      {.id = 1621, .kind = FieldKind::RadioButton, .caption = "None", .group = 6, .radio_group = 1},
+      {.id = 1622, .kind = FieldKind::RadioButton, .caption = "Create .IRF File", .group = 6, .radio_group = 1,
+       .same_row = true},
+      {.id = 1623, .kind = FieldKind::RadioButton, .caption = "Create .IPC File", .group = 6, .radio_group = 1,
+       .same_row = true},
+      {.id = 1738, .kind = FieldKind::CheckBox, .caption = "Plot Individual Peaks"},
+      {.id = 1737, .kind = FieldKind::CheckBox, .caption = "Save Calculated Pattern", .same_row = true},
+      button(1050, "Load IRF file", false),
+      {.id = 1632, .kind = FieldKind::String, .caption = "", .width = 40, .same_row = true},
+      button(1, "OK/Start Refinement", false), button(2, "Cancel")};
+  return {170, "Starting parameters for CWL data profile fitting procedure",
+          {{1, "Background Information"}, {2, "Wavelength"}, {3, "General Profile Parameters"},
+           {4, "Asymmetry Parameters"}, {5, "Peaks Parameters"}, {6, "IRF / IPC File"}},
+          f};
+}
+
+}  // namespace
+
+void Register_Fit_Tables() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  auto iterations = DialogField{.id = 1359, .kind = FieldKind::Spinner, .caption = ": Iterations", .has_range = true,
+                                .min = 0, .max = 100};
+  auto radio = [](int id, const std::string& t) {
+    return DialogField{.id = id, .kind = FieldKind::RadioButton, .caption = t, .group = 1, .radio_group = 1};
+  };
+  wkit::register_dialogs(
+      {cw_setup(),
+       {148, "Peaks detection condition", {{1, "Peak type"}},
+        {real_field(1356, ": peak_threshold"), real_field(1357, ": shoulder_threshold"),
+         real_field(1358, ": bkg_threshold"), iterations, radio(1020, "Single peaks"), radio(1021, "doublets: (Cu-Ka)"),
+         radio(1022, "doublets: (Mo-Ka)"), radio(1023, "doublets: (Co-Ka)"), button(1, "OK", false), button(2, "Cancel")}},
+       {149, "Background detect condition", {},
+        {real_field(1358, ": bkg_threshold"), iterations, button(1, "OK", false), button(2, "Cancel")}}});
+}
+
+}  // namespace cardomex
