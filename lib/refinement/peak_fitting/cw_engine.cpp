@@ -187,7 +187,7 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
   }
   f.Cond.Free_Count = free_count(v);
   f.Cond.Corrmax = 70;
-  f.Cond.Tol = 1.0e-5f;
+  f.Cond.Tol = s.Tolerance;
   f.Cond.Maxfun = s.Ncyc;
   f.Cond.Reached = false;
   f.Chi2 = 0;

@@ -51,6 +51,9 @@ struct CW_Fit_Setup {
   std::array<float, 6> Glb_Par{};  // U, V, W, Z, Eta0, X
   std::array<int, 6> Glb_Flags{};
   int Ncyc = 30;  // largest number of model evaluations of one run
+  // Of the least squares, relative, on chi2 and on the parameters: at 1e-5
+  // positions near 70 degrees stop up to 6e-4 degrees short of the minimum.
+  float Tolerance = 1.0e-7f;
   int Weight = 0;
   bool Constr = false;
   float Percent = 0;

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   st.Bac_Points = {{st.Ang_init, near(st.Ang_init)}, {st.Ang_fin, near(st.Ang_fin)}};
   st.Bac_Flags = {1, 1};
   st.Ncyc = 2000;
+  if (const char* t = std::getenv("PEAK_FIT_TOLERANCE")) st.Tolerance = std::strtof(t, nullptr);
   for (int a = 9; a < argc; ++a) {
     CW_Peak p;
     float v[4] = {0, 0, 0, 0};
