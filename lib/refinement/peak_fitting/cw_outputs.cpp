@@ -202,9 +202,10 @@ std::string CW_Pik_Text(const CW_Fit& f, const CW_Fit_Setup& s, const std::strin
 
 std::string CW_Pik_Name(const std::string& base, const CW_Fit_Setup& s) {
   const float last = s.Bac_Points.empty() ? s.Ang_fin : s.Bac_Points.back()[0];
-  const double m = std::max(last, s.Ang_fin) > 180 ? 1 : 10;
-  const std::string stem = base + "-" + write_I(static_cast<long long>(std::trunc(s.Ang_init * m)), 4, 4) + "-" +
-                           write_I(static_cast<long long>(std::trunc(s.Ang_fin * m)), 4, 4);
+  const float m = std::max(last, s.Ang_fin) > 180 ? 1.0f : 10.0f;
+  // The product in single precision: 17.4 gives 174, as written in the file.
+  auto code = [&](float a) { return write_I(static_cast<long long>(std::trunc(static_cast<float>(a * m))), 4, 4); };
+  const std::string stem = base + "-" + code(s.Ang_init) + "-" + code(s.Ang_fin);
   std::string name = stem + ".pik";
   for (int n = 1; platform::file_exists(name) && n < 1000; ++n) name = stem + "_" + write_I(n, 2, 2) + ".pik";
   return name;

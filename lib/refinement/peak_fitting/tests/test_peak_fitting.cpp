@@ -201,7 +201,7 @@ TEST(CWOutputs, BrentRootAndResolutionWidths) {
   EXPECT_NEAR(H, f.Work[0].Fwhm, 2e-5);
 }
 
-TEST(PeakSearch, FindsPeaksAndBackgroundAndFailsCleanly) {
+TEST(PatternPeakSearch, FindsPeaksAndBackgroundAndFailsCleanly) {
   const std::string d = temp_dir("search");
   std::vector<float> x, y;
   const float centres[] = {22.0f, 35.0f, 47.5f};
@@ -244,7 +244,7 @@ TEST(PeakSearch, FindsPeaksAndBackgroundAndFailsCleanly) {
   std::filesystem::remove_all(d);
 }
 
-TEST(PeakSearch, CopperDoubletPartnerRemoved) {
+TEST(PatternPeakSearch, CopperDoubletPartnerRemoved) {
   std::vector<float> x, y;
   const float c1 = 40.0f;
   const float c2 = 2 * std::asin(1.0025f * std::sin(c1 / 2 / 57.29578f)) * 57.29578f;
