@@ -6,6 +6,7 @@
 
 #include "lib/maths/profiles/powderprofiles_finger.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/refinement/peak_fitting/fit_detail.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 
 namespace TELK_Peak_Fitting {
@@ -17,19 +18,6 @@ using TELK_Optimization_LSQ::Matrix;
 namespace {
 
 constexpr float Rad = 57.29578f;
-
-int free_count(const LSQ_State_Vector_Type& v) {
-  int n = 0;
-  for (int j = 0; j < v.Param_Count; ++j)
-    if (v.Codes[j] != 0) ++n;
-  return n;
-}
-
-void set(LSQ_State_Vector_Type& v, int index, float value, int code, const std::string& name) {
-  v.Values[index - 1] = value;
-  v.Codes[index - 1] = static_cast<short>(code != 0 ? 1 : 0);
-  v.Param_Names[index - 1] = name;
-}
 
 // FWHM and its derivative factors for U, V, W, Z at theta (radians).
 float caglioti(const LSQ_State_Vector_Type& v, float theta, float shift, std::array<float, 4>& der) {
@@ -84,41 +72,6 @@ bool component(const CW_Fit& f, const LSQ_State_Vector_Type& v, float x, float p
   return true;
 }
 
-// The first free parameter (index among the free ones) whose Jacobian column
-// adds nothing to the columns before it, at the current values; -1 when
-// the normal matrix is regular.  Cholesky in double precision on the
-// matrix scaled to a unit diagonal.
-int singular_parameter(CW_Fit& f, LSQ_State_Vector_Type& work, const std::vector<int>& free) {
-  const int n = static_cast<int>(free.size()), m = f.Data.Nobs;
-  for (int k = 0; k < n; ++k) work.Values[free[k]] = f.Vector.Values[free[k]];
-  std::vector<double> a(static_cast<std::size_t>(n) * n, 0.0), col(static_cast<std::size_t>(n));
-  for (int i = 0; i < m; ++i) {
-    CW_Profile_Point(f, i, f.Data.X[i], work, true);
-    for (int k = 0; k < n; ++k) col[k] = work.Derivatives[free[k]] / f.Data.Sigma[i];
-    for (int r = 0; r < n; ++r)
-      for (int c = 0; c <= r; ++c) a[r * n + c] += col[r] * col[c];
-  }
-  std::vector<double> d(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) {
-    if (!(a[k * n + k] > 0)) return k;
-    d[k] = 1 / std::sqrt(a[k * n + k]);
-  }
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c <= r; ++c) a[r * n + c] *= d[r] * d[c];
-  for (int j = 0; j < n; ++j) {
-    double s = a[j * n + j];
-    for (int k = 0; k < j; ++k) s -= a[j * n + k] * a[j * n + k];
-    if (s < 1.0e-9) return j;
-    a[j * n + j] = std::sqrt(s);
-    for (int r = j + 1; r < n; ++r) {
-      double t = a[r * n + j];
-      for (int k = 0; k < j; ++k) t -= a[r * n + k] * a[j * n + k];
-      a[r * n + j] = t / a[j * n + j];
-    }
-  }
-  return -1;
-}
-
 }  // namespace
 
 bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
@@ -165,58 +118,32 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
   v.Code_Numbers = false;
   v.Param_Count = 9 + nbac + 4 * f.Nact;
   std::fill(v.Sigmas.begin(), v.Sigmas.end(), 0.0f);
-  set(v, 1, f.Doublet ? s.Ka_Ratio : 0.0f, f.Doublet ? s.Ka_Ratio_Flag : 0, "Ka2/Ka1-ratio");
+  detail::Set_Param(v, 1, f.Doublet ? s.Ka_Ratio : 0.0f, f.Doublet ? s.Ka_Ratio_Flag : 0, "Ka2/Ka1-ratio");
   f.Use_Asymmetry = s.S_L + s.D_L >= 1.0e-5f;
   f.Asym_Split = s.D_L <= 1.0e-5f;
-  set(v, 2, s.S_L, s.Asym_Flags[0], "Asym-1(S_L)");
-  set(v, 3, f.Asym_Split ? 0.0f : s.D_L, s.Asym_Flags[1], "Asym-2(D_L)");
+  detail::Set_Param(v, 2, s.S_L, s.Asym_Flags[0], "Asym-1(S_L)");
+  detail::Set_Param(v, 3, f.Asym_Split ? 0.0f : s.D_L, s.Asym_Flags[1], "Asym-2(D_L)");
   static const char* glb[] = {"U-Caglioti", "V-Caglioti", "W-Caglioti", "Z-parameter", "Eta0-PV", "X-PV"};
-  for (int g = 0; g < 6; ++g) set(v, 4 + g, s.Glb_Par[g], s.Glb_Flags[g], glb[g]);
+  for (int g = 0; g < 6; ++g) detail::Set_Param(v, 4 + g, s.Glb_Par[g], s.Glb_Flags[g], glb[g]);
   for (int j = 0; j < nbac; ++j)
-    set(v, 10 + j, s.Bac_Points[j][1], j < static_cast<int>(s.Bac_Flags.size()) ? s.Bac_Flags[j] : 0,
+    detail::Set_Param(v, 10 + j, s.Bac_Points[j][1], j < static_cast<int>(s.Bac_Flags.size()) ? s.Bac_Flags[j] : 0,
         "background_" + std::to_string(j + 1));
   int l = 0;
   for (const auto& p : s.Peaks) {
     if (p.Active <= 0) continue;
     const int i = 10 + nbac + 4 * l;
     const std::string n = std::to_string(++l);
-    set(v, i, p.Position, p.Flags[0], "Bragg_Pos_" + n);
-    set(v, i + 1, p.Intensity, p.Flags[1], "Intensity_" + n);
-    set(v, i + 2, p.Shift_Fwhm, p.Flags[2], "Shf_Gamma_" + n);
-    set(v, i + 3, p.Shift_Eta, p.Flags[3], "Shf_EtaPV_" + n);
+    detail::Set_Param(v, i, p.Position, p.Flags[0], "Bragg_Pos_" + n);
+    detail::Set_Param(v, i + 1, p.Intensity, p.Flags[1], "Intensity_" + n);
+    detail::Set_Param(v, i + 2, p.Shift_Fwhm, p.Flags[2], "Shf_Gamma_" + n);
+    detail::Set_Param(v, i + 3, p.Shift_Eta, p.Flags[3], "Shf_EtaPV_" + n);
   }
-  f.Cond.Free_Count = free_count(v);
+  f.Cond.Free_Count = detail::Free_Count(v);
   f.Cond.Corrmax = 70;
   f.Cond.Tol = s.Tolerance;
   f.Cond.Maxfun = s.Ncyc;
   f.Cond.Reached = false;
   f.Chi2 = 0;
-  return true;
-}
-
-bool CW_Select_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance, CW_Fit& f,
-                      std::string& why) {
-  const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();
-  auto& d = f.Data;
-  d.X.clear(), d.Y_Obs.clear(), d.Sigma.clear(), f.Weights.clear();
-  const std::size_t n = std::min(x.size(), y.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!(x[i] > lo && x[i] < hi)) continue;
-    float var = i < variance.size() ? variance[i] : 0.0f;
-    if (!(var > 0)) var = std::max(std::fabs(y[i]), 1.0f);
-    d.X.push_back(x[i]);
-    d.Y_Obs.push_back(y[i]);
-    d.Sigma.push_back(std::sqrt(var));
-    f.Weights.push_back(1 / var);
-  }
-  d.Nobs = static_cast<int>(d.X.size());
-  d.Y_Calc.assign(d.X.size(), 0.0f);
-  f.Bgr.assign(d.X.size(), 0.0f);
-  if (d.Nobs <= f.Cond.Free_Count) {
-    why = "The fit range holds " + std::to_string(d.Nobs) + " points for " + std::to_string(f.Cond.Free_Count) +
-          " refined parameters: widen the range or fix parameters";
-    return false;
-  }
   return true;
 }
 
@@ -263,54 +190,8 @@ float CW_Profile_Point(CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool
 }
 
 void CW_Run(CW_Fit& f, const std::function<void(const std::string&)>& progress) {
-  LSQ_State_Vector_Type work = f.Vector;
-  std::vector<int> free;
-  for (int j = 0; j < f.Vector.Param_Count; ++j)
-    if (f.Vector.Codes[j] != 0) free.push_back(j);
-  auto model = [&](int m, int n, std::span<const float> x, std::span<float> fvec, Matrix<float>& fjac, int& iflag) {
-    for (int k = 0; k < n; ++k) work.Values[free[k]] = x[k];
-    const auto& d = f.Data;
-    if (iflag == 1) {
-      double chi2 = 0;
-      for (int i = 0; i < m; ++i) {
-        const float yc = CW_Profile_Point(f, i, d.X[i], work, false);
-        fvec[i] = (d.Y_Obs[i] - yc) / d.Sigma[i];
-        chi2 += static_cast<double>(fvec[i]) * fvec[i];
-      }
-      chi2 /= std::max(1, m - n);
-      if (chi2 <= f.Best_Chi2_Shown) {
-        ++f.Iter_Count;
-        f.Best_Chi2_Shown = static_cast<float>(chi2);
-        if (progress)
-          progress(" => Iteration number: " + fio::write_I(f.Iter_Count, 6) + "  Chi2=" + fio::write_F(chi2, 16, 6));
-      }
-    } else if (iflag == 2) {
-      for (int i = 0; i < m; ++i) {
-        CW_Profile_Point(f, i, d.X[i], work, true);
-        for (int k = 0; k < n; ++k) fjac(i, k) = -work.Derivatives[free[k]] / d.Sigma[i];
-      }
-      ++f.Cond.Jacobian_Count;
-    }
-  };
-  std::string text;
-  lsq::LM_Der(model, f.Data.Nobs, f.Cond, f.Vector, f.Chi2, true, text);
-  // The singular parameter by its name as well as its number among the free ones.
-  const auto h = text.find("problem with parameter #");
-  if (h != std::string::npos) {
-    const int k = std::atoi(text.c_str() + h + 24);
-    if (k >= 1 && k <= static_cast<int>(free.size())) text += " (" + f.Vector.Param_Names[free[k - 1]] + ")";
-  }
-  f.Message = text;
-  if (h == std::string::npos)
-    if (const int k = singular_parameter(f, work, free); k >= 0)
-      f.Message += " Singular matrix: no information on parameter #" + std::to_string(k + 1) + " (" +
-                   f.Vector.Param_Names[free[k]] + ")";
-  if (!f.Cond.Reached && text.find("Convergence NOT reached") == std::string::npos &&
-      text.find("Singular") == std::string::npos && text.find("Improper") == std::string::npos)
-    f.Message = "Convergence NOT reached: " + text;
-  if (!f.Cond.Reached) f.Message += " (last Chi2 = " + fio::write_F(f.Chi2, 15, 5) + ")";
-  // The calculated pattern and background at the values found.
-  for (int i = 0; i < f.Data.Nobs; ++i) f.Data.Y_Calc[i] = CW_Profile_Point(f, i, f.Data.X[i], f.Vector, false);
+  detail::Run_LM(
+      f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return CW_Profile_Point(f, i, x, v, d); }, progress);
 }
 
 bool CW_Peak_Fit(const CW_Fit_Setup& s, std::span<const float> x, std::span<const float> y,

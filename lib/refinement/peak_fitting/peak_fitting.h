@@ -68,21 +68,26 @@ struct CW_Peak_Work {
   std::array<float, 4> Der2{};  // the same for the second component
 };
 
-// The state of one fit, kept for a repeated fit, the reports and the plot.
-struct CW_Fit {
+// What both kinds of fit keep: the least-squares state, the fitted points
+// with their background and weights, the last run's chi2 and message.
+struct Fit_State_Base {
   LSQ_State_Vector_Type Vector;
   LSQ_Conditions_Type Cond;
   LSQ_Data_Type Data;
   std::vector<float> Bgr, Weights;  // per fitted point
   std::vector<float> Bac_Pos;       // background positions (not parameters)
-  std::vector<CW_Peak_Work> Work;
   int Nbac = 0, Nact = 0;
-  bool Doublet = false, Use_Asymmetry = false, Asym_Split = false;
-  float Lambda_Ratio = 1;
   float Chi2 = 0;
   std::string Message;  // of the last run
   int Iter_Count = 0;
-  float Best_Chi2_Shown = 1.0e30f;
+  float Best_Chi2_Shown = 1.0e30f;  // iteration lines only below it
+};
+
+// The state of one fit, kept for a repeated fit, the reports and the plot.
+struct CW_Fit : Fit_State_Base {
+  std::vector<CW_Peak_Work> Work;
+  bool Doublet = false, Use_Asymmetry = false, Asym_Split = false;
+  float Lambda_Ratio = 1;
 };
 
 // Lays out the vector from the set-up (values, codes, names) and applies the
@@ -95,8 +100,12 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why);
 // The points strictly inside the range with sigma and weight; a point with
 // no positive variance takes the variance max(|y|, 1).  False (nothing
 // fitted) when fewer points than free parameters lie in the range.
-bool CW_Select_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance, CW_Fit& f,
-                      std::string& why);
+bool Select_Fit_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance,
+                       Fit_State_Base& f, std::string& why);
+inline bool CW_Select_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance,
+                             CW_Fit& f, std::string& why) {
+  return Select_Fit_Points(x, y, variance, f, why);
+}
 // Calculated intensity at fitted point i (0-based) of abscissa x for the
 // values of v; with derivs the Derivatives of v are filled.  The peak
 // tables are recomputed at i = 0.  peak_sum receives the peaks alone.
@@ -116,6 +125,43 @@ void CW_Store_Back(const CW_Fit& f, CW_Fit_Setup& s);
 // Unit-area profile of active peak k (0-based) at x: Kalpha1 component
 // scaled by I1 plus the second one by I2 (areas), without background.
 void CW_Peak_Curve(const CW_Fit& f, int k, std::span<const float> x, std::vector<float>& y);
+
+// ---- Time of flight -------------------------------------------------------------
+// Back-to-back exponentials convolved with a pseudo-Voigt; widths from
+// sigma^2 = (Sig-2 d^2 + Sig-1) d^2 + Sig-0 with d = TOF / d2tof.
+struct TOF_Peak {
+  float Position = 0, Intensity = 0, Shift_Sigma = 0, Shift_Alpha = 0, Shift_Beta = 0, Shift_Eta = 0;
+  int Active = 1;
+  std::array<int, 6> Flags{1, 1, 1, 0, 0, 0};
+};
+struct TOF_Fit_Setup {
+  float Tof_init = 0, Tof_fin = 0, d2tof = 0;
+  std::vector<std::array<float, 2>> Bac_Points;
+  std::vector<int> Bac_Flags;
+  std::vector<TOF_Peak> Peaks;
+  std::array<float, 6> Glb_Par{};  // Global-Alpha, Global-Beta, Sig-2, Sig-1, Sig-0, Eta
+  std::array<int, 6> Glb_Flags{};
+  int Ncyc = 30;
+  float Tolerance = 1.0e-7f;
+};
+struct TOF_Fit : Fit_State_Base {
+  float d2tof = 0;
+  bool Lorentzian = false;
+  std::vector<float> Sig2_Peak, Int_Peak;
+  std::vector<std::array<float, 3>> Sig_Factors;  // d^4, d^2, 1 of each active peak
+};
+// Layout as CW_Layout; false with the reason (also for a d2tof of 0).
+bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why);
+float TOF_Profile_Point(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs);
+void TOF_Run(TOF_Fit& f, const std::function<void(const std::string&)>& progress = {});
+bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<const float> y,
+                  std::span<const float> variance, TOF_Fit& f, std::string& why,
+                  const std::function<bool(const TOF_Fit&)>& more_cycles = {},
+                  const std::function<void(const std::string&)>& progress = {});
+void TOF_Store_Back(const TOF_Fit& f, TOF_Fit_Setup& s);
+void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& out);
+void TOF_Report_Final(const TOF_Fit& f, std::ostream& out);
+std::vector<std::string> TOF_Final_Report(const TOF_Fit& f);
 
 // ---- Outputs -----------------------------------------------------------------
 // base: the data file name up to its last "." (whole when none or first).

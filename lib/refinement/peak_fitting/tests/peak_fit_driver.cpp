@@ -1,6 +1,9 @@
 // A constant-wavelength fit from the command line, for the comparisons with
 // other fitting programs and the benchmark:
 //   peak_fit_driver DATA FROM TO LAMBDA1 LAMBDA2 RATIO W ETA0 POS:AREA[:SHIFT_FWHM[:SHIFT_ETA]]...
+//   peak_fit_driver --tof DATA FROM TO D2TOF ALPHA BETA SIG2 SIG1 SIG0 ETA POS:INTENSITY...
+// (time of flight: alpha, beta, Sig-1 and each position and intensity
+// refined, Eta too when it is not 0)
 // DATA holds x, y and optionally sigma (else sigma^2 = max(y, 1)); the
 // background is a line through the range ends.  Prints the refined values
 // with their deviations, one "name value esd" a line, then chi2, the
@@ -15,17 +18,11 @@
 
 using namespace TELK_Peak_Fitting;
 
-int main(int argc, char** argv) {
-  if (argc < 10) {
-    std::fprintf(stderr, "usage: %s DATA FROM TO LAMBDA1 LAMBDA2 RATIO W ETA0 POS:AREA[:SF[:SE]]...\n", argv[0]);
-    return 2;
-  }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::fprintf(stderr, "cannot open %s\n", argv[1]);
-    return 1;
-  }
-  std::vector<float> x, y, var;
+namespace {
+
+bool read_data(const char* path, std::vector<float>& x, std::vector<float>& y, std::vector<float>& var) {
+  std::ifstream in(path);
+  if (!in) return false;
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream l(line);
@@ -33,6 +30,60 @@ int main(int argc, char** argv) {
     if (!(l >> a >> b)) continue;
     x.push_back(a), y.push_back(b);
     var.push_back(l >> s ? s * s : std::max(b, 1.0f));
+  }
+  return true;
+}
+
+void print_fit(const Fit_State_Base& f, double cpu) {
+  for (int j = 0; j < f.Vector.Param_Count; ++j)
+    if (f.Vector.Codes[j] != 0)
+      std::printf("%s %.9g %.9g\n", f.Vector.Param_Names[j].c_str(), f.Vector.Values[j], f.Vector.Sigmas[j]);
+  std::printf("chi2 %.9g\nnobs %d\nmessage %s\ncpu %.6f\n", f.Chi2, f.Data.Nobs, f.Message.c_str(), cpu);
+}
+
+int tof_main(int argc, char** argv) {
+  std::vector<float> x, y, var;
+  if (argc < 13 || !read_data(argv[2], x, y, var)) {
+    std::fprintf(stderr, "usage: %s --tof DATA FROM TO D2TOF ALPHA BETA SIG2 SIG1 SIG0 ETA POS:INT...\n", argv[0]);
+    return 2;
+  }
+  TOF_Fit_Setup st;
+  st.Tof_init = std::strtof(argv[3], nullptr), st.Tof_fin = std::strtof(argv[4], nullptr);
+  st.d2tof = std::strtof(argv[5], nullptr);
+  for (int g = 0; g < 6; ++g) st.Glb_Par[g] = std::strtof(argv[6 + g], nullptr);
+  st.Glb_Flags = {1, 1, 0, 1, 0, st.Glb_Par[5] != 0 ? 1 : 0};
+  st.Bac_Points = {{st.Tof_init, y.front()}, {st.Tof_fin, y.back()}};
+  st.Bac_Flags = {1, 1};
+  st.Ncyc = 4000;
+  for (int a = 12; a < argc; ++a) {
+    TOF_Peak p;
+    std::sscanf(argv[a], "%f:%f", &p.Position, &p.Intensity);
+    p.Flags = {1, 1, 0, 0, 0, 0};
+    st.Peaks.push_back(p);
+  }
+  TOF_Fit f;
+  std::string why;
+  const double t0 = platform::cpu_time();
+  if (!TOF_Peak_Fit(st, x, y, var, f, why, [](const TOF_Fit&) { return true; })) {
+    std::printf("refused %s\n", why.c_str());
+    return 1;
+  }
+  print_fit(f, platform::cpu_time() - t0);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--tof") return tof_main(argc, argv);
+  if (argc < 10) {
+    std::fprintf(stderr, "usage: %s DATA FROM TO LAMBDA1 LAMBDA2 RATIO W ETA0 POS:AREA[:SF[:SE]]...\n", argv[0]);
+    return 2;
+  }
+  std::vector<float> x, y, var;
+  if (!read_data(argv[1], x, y, var)) {
+    std::fprintf(stderr, "cannot open %s\n", argv[1]);
+    return 1;
   }
   CW_Fit_Setup st;
   st.Ang_init = std::strtof(argv[2], nullptr), st.Ang_fin = std::strtof(argv[3], nullptr);
@@ -49,7 +100,6 @@ int main(int argc, char** argv) {
   st.Bac_Points = {{st.Ang_init, near(st.Ang_init)}, {st.Ang_fin, near(st.Ang_fin)}};
   st.Bac_Flags = {1, 1};
   st.Ncyc = 2000;
-  if (const char* t = std::getenv("PEAK_FIT_TOLERANCE")) st.Tolerance = std::strtof(t, nullptr);
   for (int a = 9; a < argc; ++a) {
     CW_Peak p;
     float v[4] = {0, 0, 0, 0};
@@ -67,9 +117,6 @@ int main(int argc, char** argv) {
     std::printf("refused %s\n", why.c_str());
     return 1;
   }
-  for (int j = 0; j < f.Vector.Param_Count; ++j)
-    if (f.Vector.Codes[j] != 0)
-      std::printf("%s %.9g %.9g\n", f.Vector.Param_Names[j].c_str(), f.Vector.Values[j], f.Vector.Sigmas[j]);
-  std::printf("chi2 %.9g\nnobs %d\nmessage %s\ncpu %.6f\n", f.Chi2, f.Data.Nobs, f.Message.c_str(), t1 - t0);
+  print_fit(f, t1 - t0);
   return 0;
 }

@@ -268,3 +268,65 @@ TEST(PatternPeakSearch, CopperDoubletPartnerRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// Analytic derivatives of both profiles against central differences, at
+// points across a peak (the widths' chain through the variance included).
+template <class Fit, class Point>
+void check_derivatives(Fit& f, Point point, const std::vector<float>& xs, const std::vector<int>& params, float rel) {
+  auto& v = f.Vector;
+  f.Bgr.assign(xs.size(), 0);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    point(f, 0, xs[i], v, true);
+    const std::vector<float> an(v.Derivatives.begin(), v.Derivatives.begin() + v.Param_Count);
+    const double y0 = point(f, 0, xs[i], v, false);
+    for (int j : params) {
+      // Positions by a small step of their own: the profile is steep in them.
+      const bool pos = v.Param_Names[j].find("Pos_") != std::string::npos;
+      const float keep = v.Values[j];
+      const float h = pos ? std::max(2e-6f * std::fabs(keep), 1e-4f) * 20 : std::max(1e-3f * std::fabs(keep), 1e-4f);
+      v.Values[j] = keep + h;
+      const double up = point(f, 0, xs[i], v, false);
+      v.Values[j] = keep - h;
+      const double dn = point(f, 0, xs[i], v, false);
+      v.Values[j] = keep;
+      const double num = (up - dn) / (2 * h);
+      // Single precision: differences of a few units in the last place.
+      const double noise = 4e-7 * std::fabs(y0) / h;
+      EXPECT_NEAR(an[j], num, rel * std::fabs(num) + noise + 1e-4) << "parameter " << v.Param_Names[j] << " at " << xs[i];
+    }
+  }
+}
+
+TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
+  TOF_Fit_Setup t;
+  t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
+  t.Bac_Points = {{9000, 50}, {11000, 40}};
+  t.Bac_Flags = {1, 1};
+  t.Glb_Par = {0.05f, 0.02f, 2.0f, 60.0f, 4.0f, 0.3f};
+  t.Glb_Flags = {1, 1, 1, 1, 1, 1};
+  t.Peaks = {{10000, 30000, 1.5f, 0.002f, 0.001f, 0.05f, 1, {1, 1, 1, 1, 1, 1}}};
+  TOF_Fit tf;
+  std::string why;
+  ASSERT_TRUE(TOF_Layout(t, tf, why)) << why;
+  std::vector<int> all;
+  for (int j = 0; j < tf.Vector.Param_Count; ++j) all.push_back(j);
+  check_derivatives(tf, [](TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool d) {
+    return TOF_Profile_Point(f, i, x, v, d);
+  }, {9950, 9990, 10003, 10020, 10080}, all, 0.02f);
+
+  CW_Fit_Setup c = truth();
+  c.Glb_Par = {0.01f, -0.005f, 0.01f, 0.002f, 0.4f, 0.001f};
+  c.Glb_Flags = {1, 1, 1, 1, 1, 1};
+  c.Ka_Ratio_Flag = 1;
+  CW_Fit cf;
+  ASSERT_TRUE(CW_Layout(c, cf, why)) << why;
+  std::vector<int> cw;
+  for (int j = 0; j < cf.Vector.Param_Count; ++j) cw.push_back(j);
+  check_derivatives(cf, [](CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool d) {
+    return CW_Profile_Point(f, i, x, v, d);
+  }, {32.95f, 33.0f, 33.06f, 33.1f}, cw, 0.02f);
+}
+
+}  // namespace
