@@ -222,7 +222,37 @@ bool store_cw_dialog(Plot_State& S, Peak_Fit_Parameters& P, Fit_Session& F) {
 }
 
 // ---- The fit's results on the plot --------------------------------------------
-void fit_to_plot(Plot_State& S, const PF::CW_Fit& f, std::vector<std::vector<float>>& peak_curves) {
+// Entries 2.. of the list: each peak's own profile on the background (at
+// most 15 peaks); their observed y for the results file.
+void individual_peaks(Plot_State& S, const PF::CW_Fit& f, std::vector<std::vector<float>>& curves) {
+  curves.clear();
+  const auto& pat = S.ProfilePat.front();
+  const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();
+  std::vector<float> xs(f.Data.X.begin(), f.Data.X.end()), y;
+  S.nperfiles = 1;
+  if (!Fit_State().Plot_Indiv_Peaks || f.Nact > 15) return;
+  S.ProfilePat.resize(1), S.ProfilePRF.resize(1);
+  for (int k = 0; k < f.Nact; ++k) {
+    PF::CW_Peak_Curve(f, k, xs, y);
+    Diffraction_Pattern p = pat;
+    for (int i = 0, n = 0; i < p.npts; ++i)
+      if (p.x[i] > lo && p.x[i] < hi && n < f.Data.Nobs) {
+        p.y[i] = y[static_cast<std::size_t>(n)] + f.Bgr[static_cast<std::size_t>(n)];
+        ++n;
+      }
+    PRF_Reflections r;
+    r.File_Name = "Peak_number: " + write_I(k + 1, 2);
+    r.Kind = "DATA";
+    curves.push_back(std::vector<float>(p.y.begin(), p.y.begin() + p.npts));
+    S.ProfilePat.push_back(std::move(p));
+    S.ProfilePRF.push_back(std::move(r));
+  }
+  S.nperfiles = f.Nact + 1;
+}
+
+}  // namespace
+
+void Fit_To_Plot(Plot_State& S, const PF::Fit_State_Base& f, int first, int stride) {
   auto& pat = S.ProfilePat.front();
   auto& refl = S.ProfilePRF.front();
   const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();
@@ -244,40 +274,12 @@ void fit_to_plot(Plot_State& S, const PF::CW_Fit& f, std::vector<std::vector<flo
   refl.Refl_Position.assign(static_cast<std::size_t>(f.Nact), 0.0f);
   refl.Refl_Label.assign(static_cast<std::size_t>(f.Nact), std::string());
   for (int k = 0; k < f.Nact; ++k) {
-    refl.Refl_Position[static_cast<std::size_t>(k)] = f.Vector.Values[static_cast<std::size_t>(f.Nbac + 9 + 4 * k)];
+    refl.Refl_Position[static_cast<std::size_t>(k)] = f.Vector.Values[static_cast<std::size_t>(first + stride * k)];
     refl.Refl_Label[static_cast<std::size_t>(k)] = "Peak #" + write_I(k + 1, 4);
   }
-  // Individual peaks as further profiles (at most 15).
-  peak_curves.clear();
-  const Fit_Session& F = Fit_State();
-  if (F.Plot_Indiv_Peaks && f.Nact <= 15) {
-    std::vector<float> xs(f.Data.X.begin(), f.Data.X.end()), y;
-    for (int k = 0; k < f.Nact; ++k) {
-      PF::CW_Peak_Curve(f, k, xs, y);
-      Diffraction_Pattern p = pat;
-      for (int i = 0, n = 0; i < p.npts; ++i)
-        if (p.x[i] > lo && p.x[i] < hi && n < f.Data.Nobs) {
-          p.y[i] = y[static_cast<std::size_t>(n)] + f.Bgr[static_cast<std::size_t>(n)];
-          ++n;
-        }
-      PRF_Reflections r;
-      r.File_Name = "Peak_number: " + write_I(k + 1, 2);
-      r.Kind = "DATA";
-      peak_curves.push_back(std::vector<float>(p.y.begin(), p.y.begin() + p.npts));
-      if (static_cast<int>(S.ProfilePat.size()) > k + 1) {
-        S.ProfilePat[static_cast<std::size_t>(k + 1)] = std::move(p);
-        S.ProfilePRF[static_cast<std::size_t>(k + 1)] = std::move(r);
-      } else {
-        S.ProfilePat.push_back(std::move(p));
-        S.ProfilePRF.push_back(std::move(r));
-      }
-    }
-    S.nperfiles = f.Nact + 1;
-  } else {
-    S.nperfiles = 1;
-  }
-  S.ProfilePat.resize(static_cast<std::size_t>(S.nperfiles));
-  S.ProfilePRF.resize(static_cast<std::size_t>(S.nperfiles));
+  S.ProfilePat.resize(static_cast<std::size_t>(std::max(S.nperfiles, 1)));
+  S.ProfilePRF.resize(static_cast<std::size_t>(std::max(S.nperfiles, 1)));
+  S.nperfiles = static_cast<int>(S.ProfilePat.size());
   S.Selection_Marks.assign(static_cast<std::size_t>(S.nperfiles), 1);
   float ymax = -3.4e38f, ymin = 3.4e38f;
   for (int n = 0; n < f.Data.Nobs; ++n) {
@@ -293,15 +295,14 @@ void fit_to_plot(Plot_State& S, const PF::CW_Fit& f, std::vector<std::vector<flo
   Plot_Refresh(S);
 }
 
-// The refined values back on the picked peaks and range.
-void fit_to_marks(Plot_State& S, const Peak_Fit_Parameters& P) {
+void Fit_To_Marks(Plot_State& S, const Peak_Fit_Parameters& P) {
   Fit_Session& F = Fit_State();
   S.Fit_Peak_List.clear();
+  const auto& pat = S.ProfilePat.front();
   for (const auto& p : P.Fit_Peaks) {
     Fit_Peak m;
     m.position = p.Position, m.first = true;
     // Drawn up to the fitted curve.
-    const auto& pat = S.ProfilePat.front();
     const auto at = std::lower_bound(pat.x.begin(), pat.x.begin() + pat.npts, p.Position) - pat.x.begin();
     if (at < pat.npts) m.height = pat.y_calc[static_cast<std::size_t>(at)];
     S.Fit_Peak_List.push_back(m);
@@ -311,8 +312,6 @@ void fit_to_marks(Plot_State& S, const Peak_Fit_Parameters& P) {
   for (const auto& m : S.Fit_Peak_List) F.Synced_Positions.push_back(m.position);
   F.Synced_Low = S.Fit_Range.x1, F.Synced_High = S.Fit_Range.x2;
 }
-
-}  // namespace
 
 PF::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles) {
   PF::CW_Fit_Setup s;
@@ -492,7 +491,8 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error) {
   if (F.Create_Irf && !PF::Append_CW_Irf(base + "_pf.irf", PF::CW_Irf_Lines(f), werr))
     Error_Message(S, "ERROR Opening file: " + base + "_pf.irf\r" + werr);
   std::vector<std::vector<float>> curves;
-  fit_to_plot(S, f, curves);
+  individual_peaks(S, f, curves);
+  Fit_To_Plot(S, f, f.Nbac + 9, 4);
   if (!curves.empty()) {
     const auto& p = S.ProfilePat.front();
     PF::Write_Obscalc_File("mordax_obscalc.xyy", std::span(p.x).first(static_cast<std::size_t>(p.npts)),
@@ -503,7 +503,7 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error) {
   Store_CW_Setup(setup, P);
   P.Corr = 70;
   F.Peak_Fit_Done = true;
-  fit_to_marks(S, P);
+  Fit_To_Marks(S, P);
   const std::string pik = PF::CW_Pik_Name(base, setup);
   if (!platform::replace_file(pik, PF::CW_Pik_Text(f, setup, pat.title), &werr))
     Error_Message(S, "ERROR Opening file: " + pik + "\r" + werr);
@@ -527,6 +527,11 @@ void Start_Refinement(Plot_State& S) {
     if (Start_CW_Profile_Fitting(S)) return;
     int error = 0;
     CW_Peak_Fit_Program(S, error);
+  } else if (v == "tof") {
+    S.Pik.Tof = true;
+    if (Start_TOF_Profile_Fitting(S)) return;
+    int error = 0;
+    TOF_Peak_Fit_Program(S, error);
   } else {
     Error_Message(S, "Fitting procedure is not available for this type of data");
   }

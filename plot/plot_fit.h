@@ -15,6 +15,7 @@ namespace cardomex {
 // What the fit set-ups and the detections keep between commands.
 struct Fit_Session {
   TELK_Peak_Fitting::CW_Fit Fit;
+  TELK_Peak_Fitting::TOF_Fit Tof_Fit;
   int Fit_Cycles = 30;
   bool Plot_Indiv_Peaks = false, Save_Calc_Pattern = false, Create_Irf = false, Create_Ipc = false;
   bool Auto_Peaks_Done = false, New_Auto_Peaks = false, Intensities_Integrated = false, Peak_Fit_Done = false;
@@ -39,10 +40,19 @@ void Sync_Pik_From_Plot(Plot_State& S);
 // Dialog 170; true when cancelled.
 bool Start_CW_Profile_Fitting(Plot_State& S);
 void CW_Peak_Fit_Program(Plot_State& S, int& error);
+// Dialog 178; true when cancelled.
+bool Start_TOF_Profile_Fitting(Plot_State& S);
+void TOF_Peak_Fit_Program(Plot_State& S, int& error);
+// The fitted pattern into entry 1 with one mark per active peak (values
+// from `first`, 0-based, every `stride`), drawn over the fit range.
+void Fit_To_Plot(Plot_State& S, const TELK_Peak_Fitting::Fit_State_Base& f, int first, int stride);
+// The refined peaks and range back on the picked marks.
+void Fit_To_Marks(Plot_State& S, const Peak_Fit_Parameters& P);
 void Start_Refinement(Plot_State& S);
 
 // Library set-up from the parameter set and back.
 TELK_Peak_Fitting::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles);
+TELK_Peak_Fitting::TOF_Fit_Setup TOF_Setup_Of(const Peak_Fit_Parameters& P, int cycles);
 void Store_CW_Setup(const TELK_Peak_Fitting::CW_Fit_Setup& s, Peak_Fit_Parameters& P);
 
 void Register_Fit_Tables();

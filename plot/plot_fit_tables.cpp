@@ -1,5 +1,6 @@
 // Dialogs of the peak fit and the detections: 170 (constant-wavelength
-// set-up), 148 (peak detection conditions), 149 (background conditions).
+// set-up), 178 (time-of-flight set-up), 148 (peak detection conditions),
+// 149 (background conditions).
 #include <string>
 #include <vector>
 
@@ -61,6 +62,32 @@ wkit::DialogTable cw_setup() {
           f};
 }
 
+wkit::DialogTable tof_setup() {
+  std::vector<GridColumn> glb;
+  for (const char* h : {"Global-alpha", "Global-beta", "Sig-2", "Sig-1", "Sig-0", "Eta"}) glb.push_back(real(h)), glb.push_back(box());
+  std::vector<GridColumn> peaks{box("Use")};
+  for (const char* h : {"TOF-Position", "Intensity", "Shift Sigma", "Shift Alpha", "Shift Beta", "Shift Eta"})
+    peaks.push_back(real(h, 12)), peaks.push_back(box());
+  std::vector<DialogField> f{
+      {.id = 1051, .kind = FieldKind::Spinner, .caption = "Number of Cycles:", .has_range = true, .min = 0, .max = 1000},
+      {.id = 1631, .kind = FieldKind::Real, .caption = "d to T.O.F. coefficient:", .width = 14, .same_row = true},
+      grid(1052, {real("Position", 12), real("Intensity", 12), box()}, 2, 120, 1, 6),
+      button(1718, "Vary all backg. points", false, 1), button(1719, "Fix all backg. points", true, 1),
+      grid(1053, glb, 1, 1, 2, 1),
+      grid(1630, peaks, 5, 300, 3, 8),
+      button(1723, "Vary all TOF_Positions", false, 3), button(1724, "Fix all TOF_Positions", true, 3),
+      button(1720, "Vary all Shift-Sigma", true, 3), button(1721, "Fix all Shift-Sigma", true, 3),
+      button(1722, "Fix all Shifts", false, 3), button(1725, "Fix All Parameters", true, 3),
+      button(1726, "Nullify all Shifts", true, 3),
+      {.id = 1738, .kind = FieldKind::CheckBox, .caption = "Plot Individual Peaks"},
+      {.id = 1737, .kind = FieldKind::CheckBox, .caption = "Save Calculated Pattern", .same_row = true},
+      button(1050, "Load IRF file", false),
+      {.id = 1035, .kind = FieldKind::String, .caption = "", .width = 40, .same_row = true},
+      button(1, "OK/Start Refinement", false), button(2, "Cancel")};
+  return {178, "Starting parameters for TOF data profile fitting procedure",
+          {{1, "Background Information"}, {2, "General Profile Parameters"}, {3, "Peaks Parameters"}}, f};
+}
+
 }  // namespace
 
 void Register_Fit_Tables() {
@@ -73,7 +100,7 @@ void Register_Fit_Tables() {
     return DialogField{.id = id, .kind = FieldKind::RadioButton, .caption = t, .group = 1, .radio_group = 1};
   };
   wkit::register_dialogs(
-      {cw_setup(),
+      {cw_setup(), tof_setup(),
        {148, "Peaks detection condition", {{1, "Peak type"}},
         {real_field(1356, ": peak_threshold"), real_field(1357, ": shoulder_threshold"),
          real_field(1358, ": bkg_threshold"), iterations, radio(1020, "Single peaks"), radio(1021, "doublets: (Cu-Ka)"),

@@ -58,7 +58,7 @@ def colours(png):
 # ---- A fit from a control file: brucite's (001) region with K-alpha2.
 pik = """Brucite (001) region
 ! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent
-   17.4000   19.8000     2     1    30     0     0     1     0     0    70     0     0
+   17.4000   19.8000     2     1    30     0     0     0     0    70     0     0
     1.540560    1.544390  <=  Lambda1 & Lambda2
 !  Global Profile Parameters:
       0.500000     0      <= Kalph2/Kalph1 ratio  &  Flag
@@ -145,6 +145,58 @@ ref.check(len(auto) == 1, f"no control file of the automatic fit: {sorted(os.lis
 if auto:
     peaks, chi2 = pik_values(os.path.join(work, auto[0]))
     ref.check(any(abs(p[0] - 18.557) < 0.02 for p in peaks), f"the (001) peak is not in the fit: {peaks[:3]}")
+
+# ---- A time-of-flight fit: corundum's bank 1 (GSAS, ESD), the peak near 11970 us.
+gsa = os.path.join(root, "main", "cycle", "tests", "data", "tof", "corundum_2banks.gsa")
+shutil.copy(gsa, os.path.join(work, "corundum.gss"))
+rows = open(gsa).read().splitlines()
+head = rows[1].split()
+n, start, step = int(head[2]), float(head[5]), float(head[6])
+vals = " ".join(rows[2:2 + int(head[3])]).split()
+ty = np.array(vals[0:2 * n:2], float)
+ts = np.array(vals[1:2 * n:2], float)
+tx = start + step * np.arange(n)
+tof_pik = """Corundum bank 1, one peak
+!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent
+     11700.0000     12300.0000     2     1    50     0     0     0     0    70     0     0
+   5000.000000  <=  d to T.O.F. coefficient
+!  Global Profile Parameters:
+        0.3000     1      <= Global-Alpha &  Flag
+        0.0500     1      <= Global-Beta  &
+        0.0000     0      <= Sig-2        &
+       20.0000     1      <= Sig-1        &
+        0.0000     0      <= Sig-0        &
+        0.0000     0      <= Eta          &
+!  Background Parameters:
+!       TOF        Background   Flag
+    11700.0000      200.0000     1
+    12300.0000      200.0000     1
+!  Reflection Parameters:
+!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta    Shift-eta   Flags
+    11975.0000   500000.0000        0.0000        0.0000        0.0000        0.0000   1 1 0 0 0 0
+"""
+open(os.path.join(work, "corundum_start.pik"), "w").write(tof_pik)
+png = os.path.join(shots, "fit_tof.png")
+r = run("tof", [], f"menu 40014\nselector corundum.gss\nfield 1599 104 1\nbutton 1 104\nmenu 40095\nmenu 40224\n"
+        f"selector corundum_start.pik\nbutton 1 178\nbox 1\nsnapshot 0 {png}\n")
+tpik = os.path.join(work, "corundum.pik")
+if ref.check(os.path.exists(tpik) and os.path.exists(os.path.join(work, "corundum_pf.out")),
+             f"no time-of-flight fit files: {sorted(os.listdir(work))}"):
+    lines = open(tpik).read().splitlines()
+    nb = int(lines[2].split()[2])
+    got = [float(v) for v in lines[13 + nb + 2].split()[:2]]
+    m = (tx > 11700) & (tx < 12300)
+    data = os.path.join(work, "tof_region.xy")
+    np.savetxt(data, np.c_[tx[m], ty[m], ts[m]], fmt="%.6f")
+    lib = subprocess.run([fit_driver, "--tof", data, "11700", "12300", "5000", "0.3", "0.05", "0", "20", "0", "0",
+                          "11975:500000"], capture_output=True, text=True).stdout.split("\n")
+    lib = {w.split()[0]: float(w.split()[1]) for w in lib if len(w.split()) == 3}
+    print(f"time-of-flight fit from the plot: {got}, the library's {lib['TOF___Pos_1']}, {lib['Intensity_1']}")
+    ref.check(abs(got[0] - lib["TOF___Pos_1"]) < 1e-3, f"TOF position {got[0]} against {lib['TOF___Pos_1']}")
+    ref.check(abs(got[1] - lib["Intensity_1"]) < 1e-4 * lib["Intensity_1"], f"TOF intensity {got[1]}")
+    ref.check(lines[-1].startswith("!  Chi2 = "), f"TOF control file ends with {lines[-1]}")
+    red, black = colours(png)
+    ref.check(red > 30 and black > 100, f"the time-of-flight fit is not drawn (red {red}, black {black})")
 
 # ---- Refusals: no peak, a range too short; the program goes on.
 r = run("nopeak", ["brucite.xy"], "menu 40095\nmenu 40150\nbox 1 background line is not yet selected\n")
