@@ -112,13 +112,15 @@ void detect_peaks(Work& w) {
   }
   // Noise of the derivative at the background points.
   float B = -1.0e30f;
+  // The first grid index t in 4..n-3 with xu(t) > x, else n-3 (xu increases).
+  auto first_above = [&](float x, int last) {
+    if (last < 4) return last;
+    const auto b = w.xu.begin() + 3, e = w.xu.begin() + last;
+    const auto it = std::upper_bound(b, e, x);
+    return it == e ? last : static_cast<int>(it - w.xu.begin()) + 1;
+  };
   for (float bxv : w.bx) {
-    int j = n - 3;
-    for (int t = 4; t <= n - 3; ++t)
-      if (w.XU(t) > bxv) {
-        j = t;
-        break;
-      }
+    const int j = first_above(bxv, n - 3);
     if (j < 4) continue;
     float lo = 1.0e30f, hi = -1.0e30f;
     for (int t = j - 3; t <= j + 3; ++t) lo = std::min(lo, w.D1(t)), hi = std::max(hi, w.D1(t));
@@ -165,11 +167,11 @@ void filter_above_background(Work& w) {
     if (w.bkg[k] < 0) continue;
     const float t = w.bkg[k] * (1 + Search_Pars.peak_threshold);
     int J = n - 1;
-    for (int j = 4; j <= n - 2; ++j)
-      if (w.pos[k] < w.XU(j)) {
-        J = j;
-        break;
-      }
+    if (n - 2 >= 4) {
+      const auto b = w.xu.begin() + 3, e = w.xu.begin() + (n - 1);
+      const auto it = std::upper_bound(b, e, w.pos[k]);
+      if (it != e) J = static_cast<int>(it - w.xu.begin()) + 1;
+    }
     bool keep = J >= 4;
     for (int q = J - 3; keep && q <= J + 1; ++q) keep = q >= 1 && q <= n + 1 && w.YU(q) > t;
     if (keep) p.push_back(w.pos[k]), in.push_back(w.inten[k]), b.push_back(w.bkg[k]);
@@ -273,8 +275,20 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
     fail(" ! No peak detected ! ");
     return;
   }
-  std::vector<float> none;
-  Sort_Points_By_X(w.pos, w.inten);
+  // Distinct positions have one sorted order: a stable sort gives the
+  // exchange sort's result in n log n; ties keep the exchange sort.
+  std::vector<std::size_t> order(w.pos.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return w.pos[a] < w.pos[b]; });
+  bool ties = false;
+  for (std::size_t k = 1; k < order.size(); ++k) ties = ties || w.pos[order[k]] == w.pos[order[k - 1]];
+  if (ties) {
+    Sort_Points_By_X(w.pos, w.inten);
+  } else {
+    std::vector<float> p(order.size()), q(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) p[k] = w.pos[order[k]], q[k] = w.inten[order[k]];
+    w.pos = p, w.inten = q;
+  }
   background_at_peaks(w);
   filter_above_background(w);
   remove_doublets(w);

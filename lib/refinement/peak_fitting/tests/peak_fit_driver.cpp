@@ -4,6 +4,9 @@
 //   peak_fit_driver --tof DATA FROM TO D2TOF ALPHA BETA SIG2 SIG1 SIG0 ETA POS:INTENSITY...
 // (time of flight: alpha, beta, Sig-1 and each position and intensity
 // refined, Eta too when it is not 0)
+//   peak_fit_driver --search DATA [REPEAT [PEAK_THR SHOULDER_THR BKG_THR ITERATIONS]]:
+// the automatic peak search over the whole pattern; the peaks found, then
+// the CPU seconds of one search (the best of REPEAT).
 // DATA holds x, y and optionally sigma (else sigma^2 = max(y, 1)); the
 // background is a line through the range ends.  Prints the refined values
 // with their deviations, one "name value esd" a line, then chi2, the
@@ -38,7 +41,8 @@ void print_fit(const Fit_State_Base& f, double cpu) {
   for (int j = 0; j < f.Vector.Param_Count; ++j)
     if (f.Vector.Codes[j] != 0)
       std::printf("%s %.9g %.9g\n", f.Vector.Param_Names[j].c_str(), f.Vector.Values[j], f.Vector.Sigmas[j]);
-  std::printf("chi2 %.9g\nnobs %d\nmessage %s\ncpu %.6f\n", f.Chi2, f.Data.Nobs, f.Message.c_str(), cpu);
+  std::printf("chi2 %.9g\nnobs %d\njacobians %d\nmessage %s\ncpu %.6f\n", f.Chi2, f.Data.Nobs, f.Cond.Jacobian_Count,
+              f.Message.c_str(), cpu);
 }
 
 int tof_main(int argc, char** argv) {
@@ -72,10 +76,41 @@ int tof_main(int argc, char** argv) {
   return 0;
 }
 
+int search_main(int argc, char** argv) {
+  std::vector<float> x, y, var;
+  if (argc < 3 || !read_data(argv[2], x, y, var)) {
+    std::fprintf(stderr, "usage: %s --search DATA [REPEAT]\n", argv[0]);
+    return 2;
+  }
+  const int repeat = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+  if (argc > 7) {
+    Search_Pars.peak_threshold = std::strtof(argv[4], nullptr);
+    Search_Pars.shoulder_threshold = std::strtof(argv[5], nullptr);
+    Search_Pars.bkg_threshold = std::strtof(argv[6], nullptr);
+    Search_Pars.Iterations = std::atoi(argv[7]);
+  }
+  Search_Result r;
+  double best = 1e30;
+  for (int k = 0; k < repeat; ++k) {
+    const double t0 = platform::cpu_time();
+    Automatic_Peak_Search(x, y, {}, {}, x.front(), x.back(), " ", r, argv[2], "XYSIGMA",
+                          platform::folder_part(argv[2]).empty() ? "." : platform::folder_part(argv[2]));
+    best = std::min(best, platform::cpu_time() - t0);
+  }
+  if (Search_Error) {
+    std::printf("error %s\n", Search_Message.c_str());
+    return 1;
+  }
+  for (int k = 0; k < r.count; ++k) std::printf("peak %.6f %.3f %.3f\n", r.position[k], r.intensity[k], r.background[k]);
+  std::printf("cpu %.6f\n", best);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--tof") return tof_main(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "--search") return search_main(argc, argv);
   if (argc < 10) {
     std::fprintf(stderr, "usage: %s DATA FROM TO LAMBDA1 LAMBDA2 RATIO W ETA0 POS:AREA[:SF[:SE]]...\n", argv[0]);
     return 2;
