@@ -57,4 +57,12 @@ void Store_CW_Setup(const TELK_Peak_Fitting::CW_Fit_Setup& s, Peak_Fit_Parameter
 
 void Register_Fit_Tables();
 
+// ---- X space: "2theta", "TOF", "d-space", "q-space", "s-space" ("----" with
+// no profile).  0 when converted, -1 with the message of the refusal.
+std::string Present_Xspace(const Plot_State& S);
+int Convert_Profiles_Xspace(Plot_State& S, const std::string& target, std::string& message);
+// Dialog 129 (wavelengths) or 135 (d-to-TOF constants); -1 after Cancel.
+int Change_Constants(Plot_State& S, bool tof);
+void Set_Xspace_Menu(const Plot_State& S);
+
 }  // namespace cardomex

@@ -276,6 +276,23 @@ bool Fit_Command(Plot_State& S, int c) {
         F.Synced_Positions.clear();
       }
       return true;
+    case 40042:
+    case 40043:
+    case 40017:
+    case 40089:
+    case 40081: {
+      if (S.nperfiles < 1) return true;
+      const char* target = c == 40042 ? "2theta" : c == 40043 ? "TOF" : c == 40017 ? "d-space" : c == 40089 ? "q-space"
+                                                                                                     : "s-space";
+      if (Convert_Profiles_Xspace(S, target, message) != 0) Error_Message(S, message);
+      Plot_ReMake(S);
+      Set_Xspace_Menu(S);
+      return true;
+    }
+    case 40087:
+    case 40088:
+      if (S.nperfiles > 0) Change_Constants(S, c == 40088);
+      return true;
     default: return false;
   }
 }

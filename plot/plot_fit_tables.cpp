@@ -105,6 +105,13 @@ void Register_Fit_Tables() {
         {real_field(1356, ": peak_threshold"), real_field(1357, ": shoulder_threshold"),
          real_field(1358, ": bkg_threshold"), iterations, radio(1020, "Single peaks"), radio(1021, "doublets: (Cu-Ka)"),
          radio(1022, "doublets: (Mo-Ka)"), radio(1023, "doublets: (Co-Ka)"), button(1, "OK", false), button(2, "Cancel")}},
+       {129, "Convert Xspace", {},
+        {grid(1305, {{GridColumnKind::Text, "File", 30, {}}, real("Lambda1", 12), real("Lambda2", 12)}, 1, 2000, 0, 6),
+         real_field(1327, "Set wavelength"), button(1328, "Set all"), button(1, "OK", false), button(2, "Cancel")}},
+       {135, "Convert Xspace from TOF", {},
+        {grid(1318, {{GridColumnKind::Text, "File", 30, {}}, real("Dtt1", 12), real("Dtt2", 12)}, 1, 2000, 0, 6),
+         real_field(1306, "dtt1"), real_field(1307, "dtt2"), button(1328, "Set all"), button(1, "OK", false),
+         button(2, "Cancel")}},
        {149, "Background detect condition", {},
         {real_field(1358, ": bkg_threshold"), iterations, button(1, "OK", false), button(2, "Cancel")}}});
 }

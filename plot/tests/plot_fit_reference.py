@@ -198,6 +198,18 @@ if ref.check(os.path.exists(tpik) and os.path.exists(os.path.join(work, "corundu
     red, black = colours(png)
     ref.check(red > 30 and black > 100, f"the time-of-flight fit is not drawn (red {red}, black {black})")
 
+# ---- X space: 2theta to d (the XY file has no wavelength: the grid asks for
+# it, "Set all"), the same again refused, to Q, back to 2theta.
+pics = [os.path.join(shots, f"xspace_{k}.png") for k in ("d", "q", "back")]
+r = run("xspace", ["brucite.xy"], f"menu 40017\nfield 1327 129 1.5406\nbutton 1328 129\nbutton 1 129\n"
+        f"snapshot 0 {pics[0]}\nmenu 40017\nbox 1 Same xspace...\n"
+        f"menu 40089\nsnapshot 0 {pics[1]}\nmenu 40042\nsnapshot 0 {pics[2]}\n")
+# Cancelling the wavelength grid refuses the conversion with its message.
+run("xspace_cancel", ["brucite.xy"], "menu 40017\nbutton 2 129\nbox 1 Conversion of xspace cancelled\n")
+for png in pics:
+    red, black = colours(png) if os.path.exists(png) else (0, 0)
+    ref.check(red > 30, f"{os.path.basename(png)}: the converted pattern is not drawn (red {red})")
+
 # ---- Refusals: no peak, a range too short; the program goes on.
 r = run("nopeak", ["brucite.xy"], "menu 40095\nmenu 40150\nbox 1 background line is not yet selected\n")
 short = pik.replace("   17.4000   19.8000", "   18.5000   18.5500").replace("       17.4000     1500", "       18.5000     1500")

@@ -7,6 +7,9 @@
 //   peak_fit_driver --search DATA [REPEAT [PEAK_THR SHOULDER_THR BKG_THR ITERATIONS]]:
 // the automatic peak search over the whole pattern; the peaks found, then
 // the CPU seconds of one search (the best of REPEAT).
+//   peak_fit_driver --xspace DATA C1 C2 STEP... : the pattern (x y, variance
+// = y) converted by the x-space steps (2theta-d d-2theta tof-d d-tof d-s s-d
+// d-q q-d s-q q-s) with the constants C1, C2; prints "left N" and x y var.
 // DATA holds x, y and optionally sigma (else sigma^2 = max(y, 1)); the
 // background is a line through the range ends.  Prints the refined values
 // with their deviations, one "name value esd" a line, then chi2, the
@@ -17,6 +20,7 @@
 #include <sstream>
 
 #include "lib/refinement/peak_fitting/peak_fitting.h"
+#include "lib/io/pattern_files/x_space.h"
 #include "platform/os.h"
 
 using namespace TELK_Peak_Fitting;
@@ -76,6 +80,29 @@ int tof_main(int argc, char** argv) {
   return 0;
 }
 
+int xspace_main(int argc, char** argv) {
+  std::vector<float> x, y, var;
+  if (argc < 6 || !read_data(argv[2], x, y, var)) {
+    std::fprintf(stderr, "usage: %s --xspace DATA C1 C2 STEP...\n", argv[0]);
+    return 2;
+  }
+  using St = TELK_X_Space::Xspace_Step;
+  const std::pair<const char*, St> steps[] = {
+      {"2theta-d", St::Two_Theta_To_D}, {"d-2theta", St::D_To_Two_Theta}, {"tof-d", St::Tof_To_D},
+      {"d-tof", St::D_To_Tof}, {"d-s", St::D_To_S}, {"s-d", St::S_To_D}, {"d-q", St::D_To_Q},
+      {"q-d", St::Q_To_D}, {"s-q", St::S_To_Q}, {"q-s", St::Q_To_S}};
+  TELK_Pattern_Files::Diffraction_Pattern p;
+  p.x = x, p.y = y, p.sigma = var, p.npts = static_cast<int>(x.size());
+  p.wavelengths[0] = std::strtof(argv[3], nullptr), p.wavelengths[1] = std::strtof(argv[4], nullptr);
+  TELK_X_Space::Xspace_Report rep;
+  for (int a = 5; a < argc; ++a)
+    for (const auto& [name, step] : steps)
+      if (std::string(argv[a]) == name) TELK_X_Space::Convert_Pattern_Xspace(p, step, {}, rep);
+  std::printf("left %d\n", rep.left_out);
+  for (int i = 0; i < p.npts; ++i) std::printf("%.9g %.9g %.9g\n", p.x[i], p.y[i], p.sigma[i]);
+  return 0;
+}
+
 int search_main(int argc, char** argv) {
   std::vector<float> x, y, var;
   if (argc < 3 || !read_data(argv[2], x, y, var)) {
@@ -111,6 +138,7 @@ int search_main(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--tof") return tof_main(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--search") return search_main(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "--xspace") return xspace_main(argc, argv);
   if (argc < 10) {
     std::fprintf(stderr, "usage: %s DATA FROM TO LAMBDA1 LAMBDA2 RATIO W ETA0 POS:AREA[:SF[:SE]]...\n", argv[0]);
     return 2;
