@@ -65,4 +65,15 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target, std::strin
 int Change_Constants(Plot_State& S, bool tof);
 void Set_Xspace_Menu(const Plot_State& S);
 
+// ---- Runs of the main program: "Run Zandrovi" (40135) and the sequential
+// mode (40161, dialog 151).  0 when the run's profile was read.
+int Run_Zandrovi(Plot_State& S);
+// The argument vector of the sequential run after the program ("seq", the
+// control-file code, the data code, first and last numbers, five Y/N and
+// "-temp" with its file); -1 with "Cancelled".
+int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std::string& message);
+// The profile file of a run into the list, which it replaces only when read.
+bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& message);
+bool Run_Command(Plot_State& S, int command);
+
 }  // namespace cardomex

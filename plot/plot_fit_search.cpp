@@ -293,7 +293,7 @@ bool Fit_Command(Plot_State& S, int c) {
     case 40088:
       if (S.nperfiles > 0) Change_Constants(S, c == 40088);
       return true;
-    default: return false;
+    default: return Run_Command(S, c);
   }
 }
 
