@@ -2,8 +2,10 @@
 peak-fit control file and from the automatic detections, their report,
 resolution and control files, the fitted pattern drawn; the automatic peak
 and background searches against scipy.signal.find_peaks; the refusals.
-Arguments: the program, then peak_fit_driver (the library's fit of the same
-region, for the values).  PLOT_SHOTS=DIR keeps the pictures."""
+Runs of the main program (zdvk) on a control file, a failing one, and a
+sequential run.  Arguments: the program, peak_fit_driver (the library's fit
+of the same region, for the values) and zdvk.  PLOT_SHOTS=DIR keeps the
+pictures."""
 import os
 import shutil
 import subprocess
@@ -16,7 +18,7 @@ signal = ref.require("scipy.signal")
 Image = ref.require("PIL.Image")
 
 prog = ref.driver()
-fit_driver = ref.args()[0]
+fit_driver, zdvk = ref.args()[:2]
 root = os.environ["TELK_SOURCE_DIR"]
 work = tempfile.mkdtemp(prefix="plotfit-")
 shots = os.environ.get("PLOT_SHOTS", work)
@@ -209,6 +211,35 @@ run("xspace_cancel", ["brucite.xy"], "menu 40017\nbutton 2 129\nbox 1 Conversion
 for png in pics:
     red, black = colours(png) if os.path.exists(png) else (0, 0)
     ref.check(red > 30, f"{os.path.basename(png)}: the converted pattern is not drawn (red {red})")
+
+# ---- Runs of the main program: the console build named in the preferences.
+env["PATH"] = os.path.dirname(zdvk) + os.pathsep + env.get("PATH", "")
+prefs = "menu 40033\nfield 1563 115 zdvk\nbutton 1 115\nbutton 2 115\n"
+shutil.copy(os.path.join(root, "examples", "brucite", "brucite.pcr"), work)
+png = os.path.join(shots, "run_zandrovi.png")
+run("zandrovi", [], prefs + f"menu 40135\nselector brucite.pcr\nselector brucite.xy\nsnapshot 0 {png}\n")
+ref.check(os.path.exists(os.path.join(work, "brucite.prf")), "Run Zandrovi wrote no profile file")
+red, black = colours(png) if os.path.exists(png) else (0, 0)
+ref.check(red > 50 and black > 100, f"the run's profile is not drawn (red {red}, black {black})")
+# A control file the main program refuses: its screen lines and status in the
+# box, the plot keeps the profile it showed.
+open(os.path.join(work, "bad.pcr"), "w").write("junk title\nnothing here\n")
+shutil.copy(os.path.join(work, "brucite.xy"), os.path.join(work, "bad.dat"))
+png = os.path.join(shots, "run_failed.png")
+r = run("zandrovi_bad", ["brucite.xy"], prefs + "menu 40135\nselector bad.pcr\n"
+        f"box 1 failed with exit status 1\nsnapshot 0 {png}\n")
+red, black = colours(png) if os.path.exists(png) else (0, 0)
+ref.check(red > 50, f"a failed run lost the profile on show (red {red})")
+# The sequential mode over five numbered files, its script written.
+for i in range(1, 6):
+    shutil.copy(os.path.join(work, "brucite.xy"), os.path.join(work, f"brc{i}.xy"))
+run("sequence", [], prefs + "menu 40161\nbutton 1400 151\nselector brucite.pcr\nfield 1407 151 brc.xy\n"
+    "field 1401 151 1\nfield 1402 151 5\nfield 1403 151 1\nfield 1736 151 1\nbutton 1 151\n")
+for i in range(1, 6):
+    ref.check(os.path.exists(os.path.join(work, f"brc{i}.prf")), f"the sequence wrote no brc{i}.prf")
+sh = os.path.join(work, "brucite_ZDVRseq.sh")
+ref.check(os.path.exists(sh) and open(sh).read() == "zdvk seq brucite brc.xy 1 5 Y N N N N\n",
+          f"script {open(sh).read() if os.path.exists(sh) else 'missing'}")
 
 # ---- Refusals: no peak, a range too short; the program goes on.
 r = run("nopeak", ["brucite.xy"], "menu 40095\nmenu 40150\nbox 1 background line is not yet selected\n")
