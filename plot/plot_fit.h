@@ -76,4 +76,8 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
 bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& message);
 bool Run_Command(Plot_State& S, int command);
 
+// ---- Smoothing (dialog 140): the Fourier filter (40020) or the five-point
+// polynomial smoothing (40090) of the first or every profile.
+void Smoothing_Command(Plot_State& S, bool fourier);
+
 }  // namespace cardomex

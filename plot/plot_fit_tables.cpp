@@ -129,6 +129,16 @@ void Register_Fit_Tables() {
          button(1711, "Select Temperature file"),
          DialogField{.id = 1736, .kind = FieldKind::CheckBox, .caption = "Generate Script for ZDVR-Seq"},
          button(1, "OK", false), button(2, "Cancel")}},
+       {140, "Smoothing / filtering", {{1, "Apply over"}},
+        {DialogField{.id = 1329, .kind = FieldKind::Label, .caption = "No. points for Fourier window", .width = 30},
+         DialogField{.id = 1282, .kind = FieldKind::Spinner, .caption = "", .has_range = true, .min = 1, .max = 250,
+                     .value = "5"},
+         DialogField{.id = 1020, .kind = FieldKind::RadioButton, .caption = "First profile", .group = 1, .radio_group = 1},
+         DialogField{.id = 1021, .kind = FieldKind::RadioButton, .caption = "All profiles", .group = 1, .radio_group = 1,
+                     .same_row = true},
+         DialogField{.id = 1330, .kind = FieldKind::CheckBox, .caption = "Create a new smoothed profile", .value = "1"},
+         DialogField{.id = 1647, .kind = FieldKind::CheckBox, .caption = "Efficiency file: Raw/Smoothed"},
+         button(1, "OK", false), button(2, "Cancel")}},
        {149, "Background detect condition", {},
         {real_field(1358, ": bkg_threshold"), iterations, button(1, "OK", false), button(2, "Cancel")}}});
 }

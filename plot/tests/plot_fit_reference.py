@@ -241,6 +241,21 @@ sh = os.path.join(work, "brucite_ZDVRseq.sh")
 ref.check(os.path.exists(sh) and open(sh).read() == "zdvk seq brucite brc.xy 1 5 Y N N N N\n",
           f"script {open(sh).read() if os.path.exists(sh) else 'missing'}")
 
+# ---- Smoothing: a new five-point profile beside the data, then the Fourier
+# filter with the efficiency file raw / smoothed.
+png = os.path.join(shots, "smoothed.png")
+run("smooth", ["brucite.xy"], f"menu 40090\nbutton 1 140\nsnapshot 0 {png}\n"
+    "menu 40020\nfield 1282 140 8\nfield 1647 140 1\nbutton 1 140\n")
+red, black = colours(png) if os.path.exists(png) else (0, 0)
+ref.check(red > 50, f"the smoothed profiles are not drawn (red {red})")
+eff = os.path.join(work, "cardomex-2006.eff")
+if ref.check(os.path.exists(eff), "no efficiency file"):
+    e = np.loadtxt(eff)
+    npts = len(np.loadtxt(os.path.join(work, "brucite.xy"), comments=["!", "XYDATA", "TITLE"]))
+    ref.check(e.shape == (npts, 3) and np.all(e[:, 1] == 0) and np.all(e[:, 0] == np.arange(1, npts + 1)),
+              f"efficiency file of shape {e.shape}")
+    ref.check(abs(np.median(e[:, 2]) - 1) < 0.1, f"efficiency factors around {np.median(e[:, 2])}")
+
 # ---- Refusals: no peak, a range too short; the program goes on.
 r = run("nopeak", ["brucite.xy"], "menu 40095\nmenu 40150\nbox 1 background line is not yet selected\n")
 short = pik.replace("   17.4000   19.8000", "   18.5000   18.5500").replace("       17.4000     1500", "       18.5000     1500")

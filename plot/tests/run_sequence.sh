@@ -1,14 +1,14 @@
 #!/bin/bash
-# cardomex-2006 under Xvfb with openbox: a temperature sequence of five runs
+# cardomex-2006 on an X display of its own (tests/support/xvfb_run.sh) with openbox: a temperature sequence of five runs
 # of the main program (zdvk) over brc1.xy .. brc5.xy started from the plot's
 # sequential-mode dialog (menus and dialog answered by the kit's script),
 # the window found and photographed by xdotool while the runs go on; then
 # each of the five profile files opened in the program and its picture
 # checked for the drawn curves.  PLOT_SHOTS=DIR keeps the pictures.
-# Skipped (77) without Xvfb, openbox or xdotool.
+# Skipped (77) without openbox or xdotool.
 set -u
 prog=$1 zdvk=$2 root=$3
-for t in Xvfb openbox xdotool; do command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 77; }; done
+for t in openbox xdotool; do command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 77; }; done
 work=$(mktemp -d)
 shots=${PLOT_SHOTS:-$work}
 mkdir -p "$shots"
@@ -18,12 +18,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 cp "$root"/examples/brucite/brucite.pcr "$root"/examples/brucite/brucite.xy "$work"/
 for i in 1 2 3 4 5; do cp "$work"/brucite.xy "$work"/brc$i.xy; done
-disp=
-for n in $(seq 161 220); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { disp=$n; break; }; done
-[ -n "$disp" ] || fail "no free display"
-Xvfb :$disp -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=:$disp HOME=$work/home ZANDROVI=$root/suite PATH=$(dirname "$zdvk"):$PATH
+[ -n "${DISPLAY:-}" ] || fail "no X display (run under tests/support/xvfb_run.sh)"
+export HOME=$work/home ZANDROVI=$root/suite PATH=$(dirname "$zdvk"):$PATH
 mkdir -p "$HOME"
 for i in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &

@@ -10,6 +10,8 @@
 //   peak_fit_driver --xspace DATA C1 C2 STEP... : the pattern (x y, variance
 // = y) converted by the x-space steps (2theta-d d-2theta tof-d d-tof d-s s-d
 // d-q q-d s-q q-s) with the constants C1, C2; prints "left N" and x y var.
+//   peak_fit_driver --smooth DATA points | fourier W : y smoothed by the five points,
+// or by the Fourier filter of window W; prints y.
 // DATA holds x, y and optionally sigma (else sigma^2 = max(y, 1)); the
 // background is a line through the range ends.  Prints the refined values
 // with their deviations, one "name value esd" a line, then chi2, the
@@ -21,6 +23,7 @@
 
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "lib/io/pattern_files/x_space.h"
+#include "lib/maths/fft/smoothing.h"
 #include "platform/os.h"
 
 using namespace TELK_Peak_Fitting;
@@ -103,6 +106,18 @@ int xspace_main(int argc, char** argv) {
   return 0;
 }
 
+int smooth_main(int argc, char** argv) {
+  std::vector<float> x, y, var;
+  if (argc < 4 || !read_data(argv[2], x, y, var)) {
+    std::fprintf(stderr, "usage: %s --smooth DATA points|fourier W\n", argv[0]);
+    return 2;
+  }
+  if (std::string(argv[3]) == "points") TELK_Smoothing::Smooth_5_Points(y.data(), static_cast<std::ptrdiff_t>(y.size()));
+  else TELK_Smoothing::Smooth_FFT_Filter(y.data(), static_cast<std::ptrdiff_t>(y.size()), std::strtof(argv[4], nullptr));
+  for (float v : y) std::printf("%.9g\n", v);
+  return 0;
+}
+
 int search_main(int argc, char** argv) {
   std::vector<float> x, y, var;
   if (argc < 3 || !read_data(argv[2], x, y, var)) {
@@ -139,6 +154,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--tof") return tof_main(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--search") return search_main(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--xspace") return xspace_main(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "--smooth") return smooth_main(argc, argv);
   if (argc < 10) {
     std::fprintf(stderr, "usage: %s DATA FROM TO LAMBDA1 LAMBDA2 RATIO W ETA0 POS:AREA[:SF[:SE]]...\n", argv[0]);
     return 2;
