@@ -80,4 +80,9 @@ bool Run_Command(Plot_State& S, int command);
 // polynomial smoothing (40090) of the first or every profile.
 void Smoothing_Command(Plot_State& S, bool fourier);
 
+// ---- Difference (40101, dialog 139): profile a less profile b (from 0)
+// appended as "DIFF"; false with the message of the refusal.
+bool Difference_Of_Profiles(Plot_State& S, int a, int b, std::string& message);
+void Difference_Command(Plot_State& S);
+
 }  // namespace cardomex

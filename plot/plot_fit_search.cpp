@@ -293,6 +293,9 @@ bool Fit_Command(Plot_State& S, int c) {
     case 40088:
       if (S.nperfiles > 0) Change_Constants(S, c == 40088);
       return true;
+    case 40101:
+      Difference_Command(S);
+      return true;
     case 40020:
     case 40090:
       Smoothing_Command(S, c == 40020);

@@ -139,6 +139,10 @@ void Register_Fit_Tables() {
          DialogField{.id = 1330, .kind = FieldKind::CheckBox, .caption = "Create a new smoothed profile", .value = "1"},
          DialogField{.id = 1647, .kind = FieldKind::CheckBox, .caption = "Efficiency file: Raw/Smoothed"},
          button(1, "OK", false), button(2, "Cancel")}},
+       {139, "Difference of profiles", {},
+        {DialogField{.id = 1226, .kind = FieldKind::ListBox, .caption = "Profile A", .height = 6},
+         DialogField{.id = 1227, .kind = FieldKind::ListBox, .caption = "Profile B", .same_row = true, .height = 6},
+         button(1, "OK", false), button(2, "Cancel")}},
        {149, "Background detect condition", {},
         {real_field(1358, ": bkg_threshold"), iterations, button(1, "OK", false), button(2, "Cancel")}}});
 }

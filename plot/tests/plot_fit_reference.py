@@ -256,6 +256,12 @@ if ref.check(os.path.exists(eff), "no efficiency file"):
               f"efficiency file of shape {e.shape}")
     ref.check(abs(np.median(e[:, 2]) - 1) < 0.1, f"efficiency factors around {np.median(e[:, 2])}")
 
+# ---- Difference of two profiles: the data less its smoothed copy.
+png = os.path.join(shots, "difference.png")
+run("difference", ["brucite.xy"], f"menu 40090\nbutton 1 140\nmenu 40101\nfield 1226 139 1\nfield 1227 139 2\n"
+    f"button 1 139\nsnapshot 0 {png}\n")
+ref.check(os.path.exists(png) and colours(png)[1] > 100, "the difference is not drawn")
+
 # ---- Refusals: no peak, a range too short; the program goes on.
 r = run("nopeak", ["brucite.xy"], "menu 40095\nmenu 40150\nbox 1 background line is not yet selected\n")
 short = pik.replace("   17.4000   19.8000", "   18.5000   18.5500").replace("       17.4000     1500", "       18.5000     1500")
