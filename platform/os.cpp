@@ -583,6 +583,11 @@ void busy_point() {
 RunResult run_program(const std::vector<std::string>& argv) { return run_program(argv, std::string()); }
 
 RunResult run_program(const std::vector<std::string>& argv, const std::string& output_file) {
+  return run_program(argv, output_file, std::string());
+}
+
+RunResult run_program(const std::vector<std::string>& argv, const std::string& output_file,
+                      const std::string& input_file) {
   RunResult r;
   if (!ready_to_start(argv, r)) return r;
   auto args = c_argv(argv);
@@ -591,6 +596,7 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& o
   ::posix_spawn_file_actions_init(&actions);
   if (!output_file.empty())
     ::posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!input_file.empty()) ::posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
   int e = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
   if (e != 0) {

@@ -152,6 +152,11 @@ RunResult run_program(const std::vector<std::string>& argv);
 // The same with the program's standard output written to output_file
 // (created or truncated; an empty name leaves the output as it is).
 RunResult run_program(const std::vector<std::string>& argv, const std::string& output_file);
+// The same with the standard input read from input_file (an empty name
+// leaves it as it is): "/dev/null" for a program that must not wait for a
+// person at the terminal.
+RunResult run_program(const std::vector<std::string>& argv, const std::string& output_file,
+                      const std::string& input_file);
 // Starts the program and returns at once; the program runs on by itself
 // (its own session, never left as a zombie of this process).
 RunResult start_program(const std::vector<std::string>& argv);

@@ -11,6 +11,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "plot/plot_graphics.h"
+#include "plot/plot_fit.h"
 
 namespace cardomex {
 
@@ -216,10 +217,6 @@ std::vector<float> Log_Plot_Values(const Diffraction_Pattern& p, int& left_out) 
 }
 
 // ---- Patterns grid
-
-std::string Present_Xspace(const Plot_State& S) {
-  return S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().scat_var) : std::string("----");
-}
 
 void Check_Patterns_Grid(const Plot_State& S, float xmin, float xmax, int first, int last, int& status,
                          std::string& message, const std::string& option) {

@@ -48,8 +48,6 @@ struct Patterns_Grid_State {
   int first = 1, last = 0;  // the patterns of the grid
 };
 Patterns_Grid_State& Patterns_Grid();
-// The scattering variable of the loaded profiles (that of the first).
-std::string Present_Xspace(const Plot_State& S);
 // status 0 and the grid rebuilt, or -1 with the message; option "log" for
 // the logarithmic grid (values below 1 raised to 1).
 void Check_Patterns_Grid(const Plot_State& S, float xmin, float xmax, int first, int last, int& status,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kits/wkit/wkit.h"
+#include "plot/plot_fit.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -86,6 +87,7 @@ void Set_Menus_Profiles(Plot_State& S) {
           40037, 40110, 40151, 40034, 40006, 40162, 40163, 40035, 40020, 40024, 40091, 40120, 40154, 40215},
          true);
   enable({40141, 40113, 40026, 40027, 40226, 40028, 40031, 40227, 40125, 40022, 40158, 40100, 40101, 40123}, false);
+  Set_Xspace_Menu(S);
 }
 
 void Set_Menus_Graph2D(Plot_State& S, bool log) {
@@ -96,6 +98,7 @@ void Set_Menus_Graph2D(Plot_State& S, bool log) {
           40100, 40101, 40162, 40123, 40163, 40035, 40020, 40120, 40154, 40215},
          true);
   enable({40113, 40024, 40095, 40099, 40150, 40091}, false);
+  Set_Xspace_Menu(S);
 }
 
 void Set_Menus_Graph3DSurf(Plot_State& S) { series_mode(S, "graph3dsurf", 40125, true); }

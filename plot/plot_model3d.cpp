@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/maths/fft/smoothing.h"
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -20,16 +21,6 @@ namespace cardomex {
 namespace {
 
 constexpr float Deg = 0.017453292f;
-
-// The five-point filter of the smoothing commands, in place; fewer than five
-// values are left as they are.
-void smooth_5_points(std::vector<float>& a) {
-  const std::size_t n = a.size();
-  if (n < 5) return;
-  const std::vector<float> o = a;
-  for (std::size_t i = 2; i + 2 < n; ++i)
-    a[i] = (-3 * o[i - 2] + 12 * o[i - 1] + 17 * o[i] + 12 * o[i + 1] - 3 * o[i + 2]) / 35;
-}
 
 std::string f1(float v) { return text::strip(fortran_io::write_F(v, 20, 1)); }
 std::string f2(float v) { return text::strip(fortran_io::write_F(v, 8, 2)); }
@@ -81,13 +72,13 @@ void LowPass_Model3D() {
   std::vector<float> line;
   for (int j = 0; j < G.ny; ++j) {
     line.assign(G.Grid_Z.begin() + static_cast<long>(j) * G.nx, G.Grid_Z.begin() + static_cast<long>(j + 1) * G.nx);
-    smooth_5_points(line);
+    TELK_Smoothing::Smooth_5_Points(line.data(), static_cast<std::ptrdiff_t>(line.size()));
     std::copy(line.begin(), line.end(), G.Grid_Z.begin() + static_cast<long>(j) * G.nx);
   }
   line.resize(static_cast<std::size_t>(G.ny));
   for (int i = 0; i < G.nx; ++i) {
     for (int j = 0; j < G.ny; ++j) line[static_cast<std::size_t>(j)] = G.Grid_Z[static_cast<std::size_t>(i + G.nx * j)];
-    smooth_5_points(line);
+    TELK_Smoothing::Smooth_5_Points(line.data(), static_cast<std::ptrdiff_t>(line.size()));
     for (int j = 0; j < G.ny; ++j) G.Grid_Z[static_cast<std::size_t>(i + G.nx * j)] = line[static_cast<std::size_t>(j)];
   }
 }

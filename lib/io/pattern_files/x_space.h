@@ -9,6 +9,11 @@
 // out-of-range marker 99, as the plots expect.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "lib/io/pattern_files/pattern_files.h"
+
 namespace TELK_X_Space {
 
 inline constexpr float Out_Of_Range = 99.0f;
@@ -28,5 +33,35 @@ float D_To_Tof(float d, float p1);
 float Energy_D(float x, float p1);  // p1 / x both ways
 float Energy_To_Q(float e, float p1);
 float Q_To_Energy(float q, float p1);
+
+
+// ---- Whole patterns, for the newer plotting program's "X space" menu.
+// Each step converts the points of a pattern, its reflection positions and
+// its excluded regions in place, keeps the points in increasing x (1/x-like
+// steps reverse them; variances, background and status move with their
+// points) and recomputes the limits.  Points without an image (2theta <= 0,
+// TOF <= 0 or with no real root, d <= 0) are left out and counted; an
+// excluded region with such a limit is deleted and its number (from 1)
+// listed.  Single precision as the plots keep; 2 pi in double.
+enum class Xspace_Step { Two_Theta_To_D, D_To_Two_Theta, Tof_To_D, D_To_Tof, D_To_S, S_To_D, D_To_Q, Q_To_D, S_To_Q,
+                         Q_To_S };
+struct Xspace_Marks {
+  std::vector<float>* positions = nullptr;      // reflection positions, may be null
+  std::vector<float>* excluded_low = nullptr;   // with excluded_high and count, may be null
+  std::vector<float>* excluded_high = nullptr;
+  int* excluded_count = nullptr;
+};
+struct Xspace_Report {
+  int left_out = 0;                   // points without an image, removed
+  std::vector<int> deleted_regions;   // numbers (from 1, before deletion)
+};
+// The constants are the pattern's: lambda1 = wavelengths[0]; for time of
+// flight TOF = Dtt1 d + Dtt2 d^2 with Dtt1 = wavelengths[0], Dtt2 = wavelengths[1].
+void Convert_Pattern_Xspace(TELK_Pattern_Files::Diffraction_Pattern& p, Xspace_Step step, Xspace_Marks marks,
+                            Xspace_Report& report);
+// d from TOF = dtt1 d + dtt2 d^2 (the root near T / dtt1); NaN without a real root.
+float Tof_To_D_Quadratic(float t, float dtt1, float dtt2);
+// Points in reverse order (x, y, ycalc, variances, background, status).
+void Reverse_Pattern_Points(TELK_Pattern_Files::Diffraction_Pattern& p);
 
 }  // namespace TELK_X_Space

@@ -42,15 +42,32 @@ void spline_core(std::span<const float> x, std::span<const float> y, int n, bool
   for (int k = n - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
 }
 
+// The bisection's interval for t: lo with (lo = 1 or x(lo) <= t) and
+// (lo = n-1 or x(lo+1) > t) in increasing x.  Evaluations in order of t
+// (resampling, derivatives) meet the last interval or the next one, which
+// and the one before are tried first; the result is that of the bisection.
+thread_local int last_lo = 1;
+bool brackets(std::span<const float> x, int n, int lo, float t) {
+  return lo >= 1 && lo <= n - 1 && (lo == 1 || x[lo - 1] <= t) && (lo == n - 1 || x[lo] > t);
+}
 float splint(std::span<const float> x, std::span<const float> y, std::span<const float> y2, int n, float t) {
   int lo = 1, hi = n;
-  while (hi - lo > 1) {
-    const int mid = (lo + hi) / 2;
-    if (x[mid - 1] > t)
-      hi = mid;
-    else
-      lo = mid;
+  if (brackets(x, n, last_lo, t)) {
+    lo = last_lo, hi = lo + 1;
+  } else if (brackets(x, n, last_lo + 1, t)) {
+    lo = last_lo + 1, hi = lo + 1;
+  } else if (brackets(x, n, last_lo - 1, t)) {
+    lo = last_lo - 1, hi = lo + 1;
+  } else {
+    while (hi - lo > 1) {
+      const int mid = (lo + hi) / 2;
+      if (x[mid - 1] > t)
+        hi = mid;
+      else
+        lo = mid;
+    }
   }
+  last_lo = lo;
   const float h = x[hi - 1] - x[lo - 1];
   const float a = (x[hi - 1] - t) / h;
   const float b = (t - x[lo - 1]) / h;

@@ -1,0 +1,22 @@
+// TELK_Smoothing: smoothing of the intensities of a pattern, for both
+// plotting programs: the five-point least-squares (Savitzky-Golay, quadratic)
+// smoothing and the Fourier low-pass filter whose strength is a window in
+// points.  Both work in place on n values spaced by `stride`.
+#pragma once
+
+#include <cstddef>
+
+namespace TELK_Smoothing {
+
+// a(i) = (-3 a(i-2) + 12 a(i-1) + 17 a(i) + 12 a(i+1) - 3 a(i+2)) / 35 from
+// the input values, i = 3 .. n-2; the two values at each end and arrays of
+// fewer than five values are kept.
+void Smooth_5_Points(float* a, std::ptrdiff_t n, std::ptrdiff_t stride = 1);
+// The values padded with zeros to M = m/2 (m the smallest power of two not
+// below 2 (n + w)), their transform weighted by 1 for F0, max(0, 1 - (w/m)^2
+// k^2) for F(k) (zero from the first weight at most M 1e-8) and
+// max(0, 1 - w^2/4) for F(M/2), transformed back; the end values copy their
+// neighbours.  Fewer than three values are kept.
+void Smooth_FFT_Filter(float* y, std::ptrdiff_t n, float w, std::ptrdiff_t stride = 1);
+
+}  // namespace TELK_Smoothing

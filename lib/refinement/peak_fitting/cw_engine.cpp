@@ -1,0 +1,238 @@
+// The constant-wavelength peak fit: layout of the parameter vector, the
+// fitted points, the profile at one point with its derivatives and the
+// Levenberg-Marquardt runs.
+#include <algorithm>
+#include <cmath>
+
+#include "lib/maths/profiles/powderprofiles_finger.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/refinement/peak_fitting/fit_detail.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
+
+namespace TELK_Peak_Fitting {
+
+namespace fio = fortran_io;
+namespace lsq = TELK_Optimization_LSQ;
+using TELK_Optimization_LSQ::Matrix;
+
+namespace {
+
+constexpr float Rad = 57.29578f;
+
+// FWHM and its derivative factors for U, V, W, Z at theta (radians).
+float caglioti(const LSQ_State_Vector_Type& v, float theta, float shift, std::array<float, 4>& der) {
+  const float t = std::tan(theta), c = std::cos(theta);
+  const float U = v.Values[3], V = v.Values[4], W = v.Values[5], Z = v.Values[6];
+  const float d = std::sqrt(std::max(0.0f, (U * t + V) * t + W));
+  der = {0, 0, 0, 0};
+  if (d > 1.0e-4f) der = {t * t / (2 * d), t / (2 * d), 1 / (2 * d), 0};
+  if (Z > 1.0e-6f) der[3] = 1 / c;
+  return Z / c + d + shift;
+}
+
+void peak_tables(CW_Fit& f, const LSQ_State_Vector_Type& v) {
+  const int first = f.Nbac + 9;
+  const float R = v.Values[0], Eta0 = v.Values[7], X = v.Values[8];
+  f.Work.resize(static_cast<std::size_t>(f.Nact));
+  for (int k = 0; k < f.Nact; ++k) {
+    const int i = first + 4 * k;
+    const float P = v.Values[i], A = v.Values[i + 1], s = v.Values[i + 2], e = v.Values[i + 3];
+    auto& w = f.Work[k];
+    const float theta = 0.5f * P / Rad;
+    w.Fwhm = caglioti(v, theta, s, w.Der);
+    w.Eta = X * P + Eta0 + e;
+    w.I1 = A / (1 + R);
+    if (f.Doublet) {
+      const float s2 = std::clamp(std::sin(theta) * f.Lambda_Ratio, -1.0f, 1.0f);
+      const float theta2 = std::asin(s2);
+      w.P2 = 114.59156f * theta2;
+      w.Eta2 = X * w.P2 + Eta0 + e;
+      w.Fwhm2 = caglioti(v, theta2, s, w.Der2);
+      w.I2 = w.I1 * R;
+      w.dP2 = f.Lambda_Ratio * std::cos(theta) / std::cos(theta2);
+    } else {
+      w.P2 = P, w.I2 = 0, w.dP2 = 1, w.Fwhm2 = 0, w.Eta2 = w.Eta;
+      w.Der2 = {0, 0, 0, 0};
+    }
+  }
+}
+
+struct Component {
+  float p = 0, dP = 0, dG = 0, dE = 0, dS = 0, dD = 0;
+};
+
+// Profile value of one component at x; false outside its 40-FWHM window.
+bool component(const CW_Fit& f, const LSQ_State_Vector_Type& v, float x, float pos, float eta, float fwhm, bool strict,
+               Component& c) {
+  if (!(fwhm > 0)) return false;
+  const float u = std::fabs(2 * (x - pos) / fwhm);
+  if (strict ? !(u < 80) : !(u <= 80)) return false;
+  TELK_PowderProfiles_Finger::Prof_Val(eta, fwhm, v.Values[1], v.Values[2], x, pos, c.dP, c.dG, c.dE, c.dS, c.dD, c.p,
+                                       f.Use_Asymmetry, f.Asym_Split);
+  return true;
+}
+
+}  // namespace
+
+bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
+  const int nbac = static_cast<int>(s.Bac_Points.size());
+  if (nbac < 2) {
+    why = "At least two background points are needed for a fit";
+    return false;
+  }
+  if (nbac > Max_Bac_Points) {
+    why = "Too many background points: " + std::to_string(nbac) + " (at most " + std::to_string(Max_Bac_Points) + ")";
+    return false;
+  }
+  if (!(s.Ang_fin > s.Ang_init)) {
+    why = "The fit range is empty: the upper limit must be above the lower one";
+    return false;
+  }
+  f.Bac_Pos.assign(static_cast<std::size_t>(nbac), 0);
+  for (int j = 0; j < nbac; ++j) f.Bac_Pos[j] = s.Bac_Points[j][0];
+  f.Bac_Pos.front() = s.Ang_init, f.Bac_Pos.back() = s.Ang_fin;
+  for (int j = 1; j < nbac; ++j)
+    if (!(f.Bac_Pos[j] > f.Bac_Pos[j - 1])) {
+      why = "The background points are not in increasing order inside the range (point " + std::to_string(j + 1) + ")";
+      return false;
+    }
+  f.Nbac = nbac;
+  f.Nact = 0;
+  for (const auto& p : s.Peaks)
+    if (p.Active > 0) ++f.Nact;
+  if (f.Nact == 0) {
+    why = "No active peak to fit";
+    return false;
+  }
+  if (f.Nact > Max_Fit_Peaks) {
+    why = "Too many peaks: " + std::to_string(f.Nact) + " (at most " + std::to_string(Max_Fit_Peaks) + ")";
+    return false;
+  }
+  f.Doublet = std::fabs(s.Lambda2 - s.Lambda1) >= 1.0e-6f;
+  f.Lambda_Ratio = f.Doublet && s.Lambda1 > 0 ? s.Lambda2 / s.Lambda1 : 1.0f;
+  if (f.Doublet && std::fabs(1 + s.Ka_Ratio) < 1.0e-6f) {
+    why = "The Kalpha2/Kalpha1 ratio cannot be -1";
+    return false;
+  }
+  auto& v = f.Vector;
+  v.Code_Numbers = false;
+  v.Param_Count = 9 + nbac + 4 * f.Nact;
+  std::fill(v.Sigmas.begin(), v.Sigmas.end(), 0.0f);
+  detail::Set_Param(v, 1, f.Doublet ? s.Ka_Ratio : 0.0f, f.Doublet ? s.Ka_Ratio_Flag : 0, "Ka2/Ka1-ratio");
+  f.Use_Asymmetry = s.S_L + s.D_L >= 1.0e-5f;
+  f.Asym_Split = s.D_L <= 1.0e-5f;
+  detail::Set_Param(v, 2, s.S_L, s.Asym_Flags[0], "Asym-1(S_L)");
+  detail::Set_Param(v, 3, f.Asym_Split ? 0.0f : s.D_L, s.Asym_Flags[1], "Asym-2(D_L)");
+  static const char* glb[] = {"U-Caglioti", "V-Caglioti", "W-Caglioti", "Z-parameter", "Eta0-PV", "X-PV"};
+  for (int g = 0; g < 6; ++g) detail::Set_Param(v, 4 + g, s.Glb_Par[g], s.Glb_Flags[g], glb[g]);
+  for (int j = 0; j < nbac; ++j)
+    detail::Set_Param(v, 10 + j, s.Bac_Points[j][1], j < static_cast<int>(s.Bac_Flags.size()) ? s.Bac_Flags[j] : 0,
+        "background_" + std::to_string(j + 1));
+  int l = 0;
+  for (const auto& p : s.Peaks) {
+    if (p.Active <= 0) continue;
+    const int i = 10 + nbac + 4 * l;
+    const std::string n = std::to_string(++l);
+    detail::Set_Param(v, i, p.Position, p.Flags[0], "Bragg_Pos_" + n);
+    detail::Set_Param(v, i + 1, p.Intensity, p.Flags[1], "Intensity_" + n);
+    detail::Set_Param(v, i + 2, p.Shift_Fwhm, p.Flags[2], "Shf_Gamma_" + n);
+    detail::Set_Param(v, i + 3, p.Shift_Eta, p.Flags[3], "Shf_EtaPV_" + n);
+  }
+  f.Cond.Free_Count = detail::Free_Count(v);
+  f.Cond.Corrmax = 70;
+  f.Cond.Tol = s.Tolerance;
+  f.Cond.Maxfun = s.Ncyc;
+  f.Cond.Reached = false;
+  f.Chi2 = 0;
+  return true;
+}
+
+float CW_Profile_Point(CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs, float* peak_sum) {
+  if (derivs) std::fill(v.Derivatives.begin(), v.Derivatives.begin() + v.Param_Count, 0.0f);
+  if (i == 0 || static_cast<int>(f.Work.size()) != f.Nact) peak_tables(f, v);
+  // Background: linear between the two points around x.
+  int j = 0;
+  while (j < f.Nbac - 2 && !(x <= f.Bac_Pos[j + 1])) ++j;
+  const float t = (x - f.Bac_Pos[j]) / (f.Bac_Pos[j + 1] - f.Bac_Pos[j]);
+  const float B = v.Values[9 + j] + t * (v.Values[10 + j] - v.Values[9 + j]);
+  if (i >= 0 && i < static_cast<int>(f.Bgr.size())) f.Bgr[i] = B;
+  if (derivs) v.Derivatives[9 + j] = 1 - t, v.Derivatives[10 + j] = t;
+  const float R = v.Values[0];
+  float sum = 0;
+  for (int k = 0; k < f.Nact; ++k) {
+    const auto& w = f.Work[k];
+    const int p = f.Nbac + 9 + 4 * k;
+    const float P = v.Values[p], A = v.Values[p + 1];
+    Component c1, c2;
+    const bool on1 = component(f, v, x, P, std::max(1.0e-6f, w.Eta), w.Fwhm, true, c1);
+    const bool on2 = f.Doublet && component(f, v, x, w.P2, w.Eta2, w.Fwhm2, false, c2);
+    if (on1) sum += w.I1 * c1.p;
+    if (on2) sum += w.I2 * c2.p;
+    if (!derivs) continue;
+    auto add = [&](const Component& c, float I, float dpos, float pos, const std::array<float, 4>& der) {
+      auto& D = v.Derivatives;
+      D[p] += I * c.dP * dpos;
+      if (A != 0) D[p + 1] += I * c.p / A;
+      D[p + 2] += I * c.dG;
+      D[p + 3] += I * c.dE;
+      D[1] += I * c.dS;
+      D[2] += I * c.dD;
+      D[7] += I * c.dE;
+      D[8] += I * c.dE * pos;
+      for (int g = 0; g < 4; ++g) D[3 + g] += I * c.dG * der[g];
+    };
+    if (on1) add(c1, w.I1, 1, P, w.Der);
+    if (on2) add(c2, w.I2, w.dP2, w.P2, w.Der2);
+    if (f.Doublet) v.Derivatives[0] += A * ((on2 ? c2.p : 0) - (on1 ? c1.p : 0)) / ((1 + R) * (1 + R));
+  }
+  if (peak_sum) *peak_sum = sum;
+  return B + sum;
+}
+
+void CW_Run(CW_Fit& f, const std::function<void(const std::string&)>& progress) {
+  detail::Run_LM(
+      f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return CW_Profile_Point(f, i, x, v, d); }, progress);
+}
+
+bool CW_Peak_Fit(const CW_Fit_Setup& s, std::span<const float> x, std::span<const float> y,
+                 std::span<const float> variance, CW_Fit& f, std::string& why,
+                 const std::function<bool(const CW_Fit&)>& more_cycles,
+                 const std::function<void(const std::string&)>& progress) {
+  if (!CW_Layout(s, f, why) || !CW_Select_Points(x, y, variance, f, why)) return false;
+  CW_Run(f, progress);
+  float previous = 1.0e8f;
+  while (!f.Cond.Reached && std::fabs(previous - f.Chi2) > f.Cond.Tol && more_cycles) {
+    previous = f.Chi2;
+    if (!more_cycles(f)) break;
+    CW_Run(f, progress);
+  }
+  return true;
+}
+
+void CW_Store_Back(const CW_Fit& f, CW_Fit_Setup& s) {
+  const auto& v = f.Vector.Values;
+  for (int g = 0; g < 6; ++g) s.Glb_Par[g] = v[3 + g];
+  s.Ka_Ratio = v[0], s.S_L = v[1], s.D_L = v[2];
+  for (int j = 0; j < f.Nbac; ++j) s.Bac_Points[j] = {f.Bac_Pos[j], v[9 + j]};
+  s.Ang_init = f.Bac_Pos.front(), s.Ang_fin = f.Bac_Pos.back();
+  int i = 9 + f.Nbac;
+  for (auto& p : s.Peaks) {
+    if (p.Active <= 0) continue;
+    p.Position = v[i], p.Intensity = v[i + 1], p.Shift_Fwhm = v[i + 2], p.Shift_Eta = v[i + 3];
+    i += 4;
+  }
+}
+
+void CW_Peak_Curve(const CW_Fit& f, int k, std::span<const float> x, std::vector<float>& y) {
+  y.assign(x.size(), 0.0f);
+  const auto& v = f.Vector;
+  const auto& w = f.Work[k];
+  const float P = v.Values[f.Nbac + 9 + 4 * k];
+  for (std::size_t n = 0; n < x.size(); ++n) {
+    Component c;
+    if (component(f, v, x[n], P, std::max(1.0e-6f, w.Eta), w.Fwhm, true, c)) y[n] += w.I1 * c.p;
+    if (f.Doublet && component(f, v, x[n], w.P2, w.Eta2, w.Fwhm2, false, c)) y[n] += w.I2 * c.p;
+  }
+}
+
+}  // namespace TELK_Peak_Fitting

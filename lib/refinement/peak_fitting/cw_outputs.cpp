@@ -1,0 +1,265 @@
+// What a constant-wavelength fit writes: its report, the final parameters,
+// the resolution lines and file, the control file and the results file.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
+#include "platform/os.h"
+
+namespace TELK_Peak_Fitting {
+
+namespace fio = fortran_io;
+using fio::write_F;
+using fio::write_I;
+
+namespace {
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+  return s;
+}
+
+std::string with_std(float v, float sd) {
+  std::string t;
+  TELK_String_Utilities::SetNum_Std(v, sd, t, 40);
+  return rtrim(t);
+}
+
+std::string right(const std::string& s, std::size_t w) { return s.size() >= w ? s : std::string(w - s.size(), ' ') + s; }
+
+int peak_index(const CW_Fit& f, int k) { return f.Nbac + 9 + 4 * k; }  // 0-based first value of active peak k
+
+}  // namespace
+
+std::string Output_Base(const std::string& file_name) {
+  const std::string n = rtrim(file_name);
+  const auto dot = n.find_last_of('.');
+  const auto sep = n.find_last_of("/\\");
+  if (dot == std::string::npos || dot == 0 || (sep != std::string::npos && dot < sep)) return n;
+  return n.substr(0, dot);
+}
+
+void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title, std::ostream& o) {
+  const auto& v = f.Vector;
+  o << " \n \n            ------------------------------------ \n"
+    << "     --- PROGRAM: MORDAX (Embedded in Cardomex-2006 ---\n"
+    << "              (Author: the Cardomex-2006 developers)\n"
+    << "                (version 5.0 November - 2015) \n"
+    << "            ------------------------------------ \n";
+  o << "\n => TITLE: " << title << "\n";
+  o << "\n => 2Theta range, peaks and cycles read \n";
+  o << " => 2Theta(init)    : " << write_F(f.Bac_Pos.front(), 12, 6) << "\n";
+  o << " => 2Theta(fin )    : " << write_F(f.Bac_Pos.back(), 12, 6) << "\n";
+  o << " => Number of peaks : " << write_I(f.Nact, 5) << "\n";
+  o << " => Number of background points : " << write_I(f.Nbac, 5) << "\n";
+  o << " => Number of cycles: " << write_I(s.Ncyc, 5) << "\n";
+  o << " => Wave (A)               :" << write_F(s.Lambda1, 14, 6) << write_F(s.Lambda2, 14, 6) << "\n";
+  o << "\n => Global parameters                 Flag\n";
+  static const char* g[] = {" => Kalph2/Kalph1 ratio    :", " => Asymmetry parameter S_L:", " => Asymmetry parameter D_L:"};
+  for (int n = 0; n < 3; ++n) o << g[n] << write_F(v.Values[n], 14, 6) << write_I(v.Codes[n], 3) << "\n";
+  o << "\n      Profile Parameters for Pseudo-Voigt\n"
+    << "        pV(x) = ETA* L(x) + (1-ETA)* G(x)\n"
+    << "    FWHM = SQRT((U tanT + V) tanT + W) + Z/cosT\n"
+    << "    ETA  = Eta0 + X * 2T \n\n";
+  static const char* p[] = {" => Parameter  U           :", " => Parameter  V           :", " => Parameter  W           :",
+                            " => Parameter  Z           :", " => Parameter Eta0         :", " => Parameter  X           :"};
+  for (int n = 0; n < 6; ++n) o << p[n] << write_F(v.Values[3 + n], 14, 6) << write_I(v.Codes[3 + n], 3) << "\n";
+  o << "\n => Background parameters\n      Scatt. Variable     Background  Flag\n";
+  for (int j = 0; j < f.Nbac; ++j)
+    o << write_F(f.Bac_Pos[j], 18, 4) << write_F(v.Values[9 + j], 18, 4) << write_I(v.Codes[9 + j], 4) << "\n";
+  o << "\n      Position      Intensity      D-Gamma         D-Eta          Flags\n\n";
+  for (int k = 0; k < f.Nact; ++k) {
+    const int i = peak_index(f, k);
+    o << write_F(v.Values[i], 14, 6) << write_F(v.Values[i + 1], 14, 2) << write_F(v.Values[i + 2], 14, 6)
+      << write_F(v.Values[i + 3], 14, 6) << "     ";
+    for (int c = 0; c < 4; ++c) o << write_I(v.Codes[i + c], 3);
+    o << "\n";
+  }
+  o << "\n => Total number of refined parameters: " << write_I(f.Cond.Free_Count, 4) << "\n\n";
+}
+
+void CW_Report_Final(const CW_Fit& f, std::ostream& o) {
+  o << " => " << rtrim(f.Message) << "\n";
+  o << " => Final   Chi2:" << write_F(f.Chi2, 15, 5) << "\n";
+  TELK_Optimization_LSQ::Info_LSQ_Output(f.Chi2, 0.0f, f.Data.Nobs, f.Data.X, f.Data.Y_Obs, f.Data.Y_Calc, f.Weights, o,
+                                         f.Cond, f.Vector);
+}
+
+std::vector<std::string> CW_Final_Report(const CW_Fit& f) {
+  const auto& v = f.Vector;
+  std::vector<std::string> L{"  ----------------------------------------", "  Final parameters and Standard Deviations",
+                             "  ----------------------------------------", "  ", "  Global Profile Parameters:"};
+  static const char* g[] = {"Kalph2/Kalph1 ratio: ", "Asymmetry-1(S_L)   : ", "Asymmetry-2(D_L)   : ",
+                            "  U-Caglioti       : ", "  V-Caglioti       : ", "  W-Caglioti       : ",
+                            "  Z-(Z/cosTheta)   : ", "  Eta0(PV-function): ", "X(Eta=Eta0+X 2Theta: "};
+  for (int n = 0; n < 9; ++n) L.push_back(rtrim(g[n] + with_std(v.Values[n], v.Sigmas[n])));
+  L.insert(L.end(), {" ", "  Background Parameters:", "       2Theta        Background"});
+  for (int j = 0; j < f.Nbac; ++j)
+    L.push_back(write_F(f.Bac_Pos[j], 14, 4) + "   " + with_std(v.Values[9 + j], v.Sigmas[9 + j]));
+  float m = 10000;
+  for (int k = 0; k < f.Nact; ++k) m = std::max(m, v.Values[peak_index(f, k) + 1]);
+  float scale = 1;
+  if (m > 10000) {
+    scale = 10000 / m;
+    L.insert(L.end(), {" ", "  Scale factor applied to all integrated intensities:" + write_F(scale, 12, 7), " "});
+  }
+  L.insert(L.end(), {" ", "  Reflection Parameters:",
+                     "            2Theta         Intensity        Shift-FWHM         Shift-Eta"});
+  for (int k = 0; k < f.Nact; ++k) {
+    const int i = peak_index(f, k);
+    L.push_back(right(with_std(v.Values[i], v.Sigmas[i]), 18) +
+                right(with_std(v.Values[i + 1] * scale, v.Sigmas[i + 1] * scale), 18) +
+                right(with_std(v.Values[i + 2], v.Sigmas[i + 2]), 18) + right(with_std(v.Values[i + 3], v.Sigmas[i + 3]), 18));
+  }
+  return L;
+}
+
+std::vector<std::string> CW_Irf_Lines(const CW_Fit& f) {
+  std::vector<std::string> L;
+  const float SL = f.Vector.Values[1], DL = f.Vector.Values[2];
+  for (int k = 0; k < f.Nact; ++k) {
+    const float P = f.Vector.Values[peak_index(f, k)];
+    const float H = f.Work[k].Fwhm, eta = f.Work[k].Eta;
+    std::string l = " " + write_F(P, 12, 6) + " ";
+    if (H < 1.0e-6f || eta > 1 || eta < 1.0e-6f) {
+      l += "    ******    ******" + write_F(SL, 12, 6) + write_F(DL, 12, 6);
+    } else {
+      bool br = false;
+      const float q = Find_Root_Brent([&](float t) { return eta - ((0.11116f * t - 0.47719f) * t + 1.36603f) * t; }, 0,
+                                      1, 1.0e-6f, br);
+      const float HL = q * H;
+      auto tch = [&](float G) {
+        const double g = G, l1 = HL;
+        const double s = std::pow(g, 5) + 2.69269 * std::pow(g, 4) * l1 + 2.42843 * std::pow(g, 3) * l1 * l1 +
+                         4.47163 * g * g * std::pow(l1, 3) + 0.07842 * g * std::pow(l1, 4) + std::pow(l1, 5);
+        return static_cast<float>(H - std::pow(std::max(s, 0.0), 0.2));
+      };
+      const float HG = Find_Root_Brent(tch, 0, H, 1.0e-6f, br);
+      l += write_F(HG, 12, 6) + write_F(HL, 12, 6) + write_F(SL, 12, 6) + write_F(DL, 12, 6);
+    }
+    L.push_back(l);
+  }
+  return L;
+}
+
+bool Append_CW_Irf(const std::string& path, const std::vector<std::string>& lines, std::string& why) {
+  std::vector<std::string> entries;
+  if (platform::file_exists(path)) {
+    std::ifstream in(path);
+    std::string l;
+    for (int n = 0; std::getline(in, l); ++n) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      // The header and the count line are written anew.
+      if (n == 0 && !l.empty() && l[0] == '!') continue;
+      if (l.find("<<<<") != std::string::npos) continue;
+      if (rtrim(l).empty()) continue;
+      entries.push_back(l);
+    }
+  }
+  entries.insert(entries.end(), lines.begin(), lines.end());
+  std::ostringstream o;
+  o << "! Resolution function (IRESO=8) : 2theta(deg.)   HG(deg.)   HL(deg.)   S_L   D_L\n"
+    << "     " << write_I(static_cast<long long>(entries.size()), 3)
+    << "    <<<< Include number of points in the following list\n";
+  for (const auto& e : entries) o << e << "\n";
+  return platform::replace_file(path, o.str(), &why);
+}
+
+std::string CW_Pik_Text(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title) {
+  const auto& v = f.Vector;
+  std::ostringstream o;
+  o << rtrim(title) << "\n";
+  o << "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent\n";
+  o << write_F(f.Bac_Pos.front(), 10, 4) << write_F(f.Bac_Pos.back(), 10, 4) << write_I(f.Nbac, 6) << write_I(f.Nact, 6)
+    << write_I(s.Ncyc, 6) << write_I(0, 6) << write_I(0, 6) << write_I(0, 6) << write_I(s.Weight, 6)
+    << write_I(f.Cond.Corrmax, 6) << write_I(s.Constr ? 1 : 0, 6) << write_I(std::lround(s.Percent), 6) << "\n";
+  o << write_F(s.Lambda1, 12, 6) << write_F(s.Lambda2, 12, 6) << "  <=  Lambda1 & Lambda2\n";
+  o << "!  Global Profile Parameters:\n";
+  static const char* lab[] = {" <= Kalph2/Kalph1 ratio  &  Flag ", " <= Asymmetry-1(S_L)     &    '  ",
+                              " <= Asymmetry-2(D_L)     &    '  ", " <= Parameter  U         &    '  ",
+                              " <= Parameter  V         &    '  ", " <= Parameter  W         &    '  ",
+                              " <= Parameter  Z         &    '  ", " <= Parameter Eta0       &    '  ",
+                              " <= Parameter  X         &    '  "};
+  for (int n = 0; n < 9; ++n) o << write_F(v.Values[n], 14, 6) << "    " << write_I(v.Codes[n], 2) << "     " << lab[n] << "\n";
+  o << "!  Background Parameters:\n!     2Theta        Background   Flag \n";
+  for (int j = 0; j < f.Nbac; ++j)
+    o << write_F(f.Bac_Pos[j], 14, 4) << write_F(v.Values[9 + j], 14, 4) << write_I(v.Codes[9 + j], 6) << "\n";
+  o << "!  Reflection Parameters:\n!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags \n";
+  for (int k = 0; k < f.Nact; ++k) {
+    const int i = peak_index(f, k);
+    o << write_F(v.Values[i], 14, 6) << write_F(v.Values[i + 1], 14, 3) << write_F(v.Values[i + 2], 14, 6)
+      << write_F(v.Values[i + 3], 14, 6);
+    for (int c = 0; c < 4; ++c) o << write_I(v.Codes[i + c], 3);
+    o << "\n";
+  }
+  o << "!  Chi2 = " << write_F(f.Chi2, 14, 6) << "\n";
+  return o.str();
+}
+
+std::string CW_Pik_Name(const std::string& base, const CW_Fit_Setup& s) {
+  const float last = s.Bac_Points.empty() ? s.Ang_fin : s.Bac_Points.back()[0];
+  const float m = std::max(last, s.Ang_fin) > 180 ? 1.0f : 10.0f;
+  // The product in single precision: 17.4 gives 174, as written in the file.
+  auto code = [&](float a) { return write_I(static_cast<long long>(std::trunc(static_cast<float>(a * m))), 4, 4); };
+  const std::string stem = base + "-" + code(s.Ang_init) + "-" + code(s.Ang_fin);
+  std::string name = stem + ".pik";
+  for (int n = 1; platform::file_exists(name) && n < 1000; ++n) name = stem + "_" + write_I(n, 2, 2) + ".pik";
+  return name;
+}
+
+bool Write_Obscalc_File(const std::string& path, std::span<const float> x, std::span<const float> yobs,
+                        std::span<const float> ycalc, const std::vector<std::vector<float>>& peaks) {
+  std::ostringstream o;
+  const std::size_t np = std::min(peaks.size(), std::size_t{15});
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    o << write_F(x[i], 12, 4) << write_F(i < yobs.size() ? yobs[i] : 0, 12, 2)
+      << write_F(i < ycalc.size() ? ycalc[i] : 0, 12, 2);
+    for (std::size_t k = 0; k < np; ++k) o << write_F(i < peaks[k].size() ? peaks[k][i] : 0, 12, 2);
+    o << "\n";
+  }
+  return platform::replace_file(path, o.str());
+}
+
+float Find_Root_Brent(const std::function<float(float)>& func, float x1, float x2, float tolerance, bool& bracketed) {
+  float a = x1, b = x2, c = x2, d = 0, e = 0;
+  float fa = func(a), fb = func(b);
+  bracketed = !((fa > 0 && fb > 0) || (fa < 0 && fb < 0));
+  float fc = fb;
+  for (int iter = 0; iter < 100; ++iter) {
+    if ((fb > 0 && fc > 0) || (fb < 0 && fc < 0)) c = a, fc = fa, d = e = b - a;
+    if (std::fabs(fc) < std::fabs(fb)) {
+      a = b, b = c, c = a;
+      fa = fb, fb = fc, fc = fa;
+    }
+    const float tol1 = 6.0e-8f * std::fabs(b) + 0.5f * tolerance;
+    const float xm = 0.5f * (c - b);
+    if (std::fabs(xm) < tol1 || std::fabs(fb) < 3.0e-8f) return b;
+    if (std::fabs(e) >= tol1 && std::fabs(fa) > std::fabs(fb)) {
+      float p, q, r;
+      const float s = fb / fa;
+      if (std::fabs(a - c) < 3.0e-8f) {
+        p = 2 * xm * s, q = 1 - s;
+      } else {
+        q = fa / fc, r = fb / fc;
+        p = s * (2 * xm * q * (q - r) - (b - a) * (r - 1));
+        q = (q - 1) * (r - 1) * (s - 1);
+      }
+      if (p > 0) q = -q;
+      p = std::fabs(p);
+      if (2 * p < std::min(3 * xm * q - std::fabs(tol1 * q), std::fabs(e * q))) e = d, d = p / q;
+      else d = xm, e = d;
+    } else {
+      d = xm, e = d;
+    }
+    a = b, fa = fb;
+    b += std::fabs(d) > tol1 ? d : std::copysign(tol1, xm);
+    fb = func(b);
+  }
+  return b;
+}
+
+}  // namespace TELK_Peak_Fitting

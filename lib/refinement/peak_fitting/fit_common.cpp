@@ -1,0 +1,148 @@
+// The parts of a peak fit that do not depend on the peak shape.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/refinement/peak_fitting/fit_detail.h"
+
+namespace TELK_Peak_Fitting {
+
+namespace fio = fortran_io;
+using TELK_Optimization_LSQ::Matrix;
+
+namespace detail {
+
+int Free_Count(const LSQ_State_Vector_Type& v) {
+  int n = 0;
+  for (int j = 0; j < v.Param_Count; ++j)
+    if (v.Codes[j] != 0) ++n;
+  return n;
+}
+
+void Set_Param(LSQ_State_Vector_Type& v, int index, float value, int code, const std::string& name) {
+  v.Values[index - 1] = value;
+  v.Codes[index - 1] = static_cast<short>(code != 0 ? 1 : 0);
+  v.Param_Names[index - 1] = name;
+}
+
+namespace {
+
+// The first free parameter (index among the free ones) whose Jacobian column
+// adds nothing to the columns before it, at the current values; -1 when
+// the normal matrix is regular.  Cholesky in double precision on the
+// matrix scaled to a unit diagonal.
+int singular_parameter(Fit_State_Base& f, const Point_Model& point, LSQ_State_Vector_Type& work,
+                       const std::vector<int>& free) {
+  const int n = static_cast<int>(free.size()), m = f.Data.Nobs;
+  for (int k = 0; k < n; ++k) work.Values[free[k]] = f.Vector.Values[free[k]];
+  std::vector<double> a(static_cast<std::size_t>(n) * n, 0.0), col(static_cast<std::size_t>(n));
+  for (int i = 0; i < m; ++i) {
+    point(i, f.Data.X[i], work, true);
+    for (int k = 0; k < n; ++k) col[k] = work.Derivatives[free[k]] / f.Data.Sigma[i];
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c <= r; ++c) a[r * n + c] += col[r] * col[c];
+  }
+  std::vector<double> d(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    if (!(a[k * n + k] > 0)) return k;
+    d[k] = 1 / std::sqrt(a[k * n + k]);
+  }
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c <= r; ++c) a[r * n + c] *= d[r] * d[c];
+  for (int j = 0; j < n; ++j) {
+    double s = a[j * n + j];
+    for (int k = 0; k < j; ++k) s -= a[j * n + k] * a[j * n + k];
+    if (s < 1.0e-9) return j;
+    a[j * n + j] = std::sqrt(s);
+    for (int r = j + 1; r < n; ++r) {
+      double t = a[r * n + j];
+      for (int k = 0; k < j; ++k) t -= a[r * n + k] * a[j * n + k];
+      a[r * n + j] = t / a[j * n + j];
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress) {
+  LSQ_State_Vector_Type work = f.Vector;
+  std::vector<int> free;
+  for (int j = 0; j < f.Vector.Param_Count; ++j)
+    if (f.Vector.Codes[j] != 0) free.push_back(j);
+  auto model = [&](int m, int n, std::span<const float> x, std::span<float> fvec, Matrix<float>& fjac, int& iflag) {
+    for (int k = 0; k < n; ++k) work.Values[free[k]] = x[k];
+    const auto& d = f.Data;
+    if (iflag == 1) {
+      double chi2 = 0;
+      for (int i = 0; i < m; ++i) {
+        const float yc = point(i, d.X[i], work, false);
+        fvec[i] = (d.Y_Obs[i] - yc) / d.Sigma[i];
+        chi2 += static_cast<double>(fvec[i]) * fvec[i];
+      }
+      chi2 /= std::max(1, m - n);
+      if (chi2 <= f.Best_Chi2_Shown) {
+        ++f.Iter_Count;
+        f.Best_Chi2_Shown = static_cast<float>(chi2);
+        if (progress)
+          progress(" => Iteration number: " + fio::write_I(f.Iter_Count, 6) + "  Chi2=" + fio::write_F(chi2, 16, 6));
+      }
+    } else if (iflag == 2) {
+      for (int i = 0; i < m; ++i) {
+        point(i, d.X[i], work, true);
+        for (int k = 0; k < n; ++k) fjac(i, k) = -work.Derivatives[free[k]] / d.Sigma[i];
+      }
+      ++f.Cond.Jacobian_Count;
+    }
+  };
+  std::string text;
+  TELK_Optimization_LSQ::LM_Der(model, f.Data.Nobs, f.Cond, f.Vector, f.Chi2, true, text);
+  // The singular parameter by its name as well as its number among the free ones.
+  const auto h = text.find("problem with parameter #");
+  if (h != std::string::npos) {
+    const int k = std::atoi(text.c_str() + h + 24);
+    if (k >= 1 && k <= static_cast<int>(free.size())) text += " (" + f.Vector.Param_Names[free[k - 1]] + ")";
+  }
+  f.Message = text;
+  if (h == std::string::npos && !free.empty())
+    if (const int k = singular_parameter(f, point, work, free); k >= 0)
+      f.Message += " Singular matrix: no information on parameter #" + std::to_string(k + 1) + " (" +
+                   f.Vector.Param_Names[free[k]] + ")";
+  if (!f.Cond.Reached && text.find("Convergence NOT reached") == std::string::npos &&
+      text.find("Singular") == std::string::npos && text.find("Improper") == std::string::npos)
+    f.Message = "Convergence NOT reached: " + f.Message;
+  if (!f.Cond.Reached) f.Message += " (last Chi2 = " + fio::write_F(f.Chi2, 15, 5) + ")";
+  // The calculated pattern and background at the values found.
+  for (int i = 0; i < f.Data.Nobs; ++i) f.Data.Y_Calc[i] = point(i, f.Data.X[i], f.Vector, false);
+}
+
+}  // namespace detail
+
+bool Select_Fit_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance,
+                       Fit_State_Base& f, std::string& why) {
+  const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();
+  auto& d = f.Data;
+  d.X.clear(), d.Y_Obs.clear(), d.Sigma.clear(), f.Weights.clear();
+  const std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(x[i] > lo && x[i] < hi)) continue;
+    float var = i < variance.size() ? variance[i] : 0.0f;
+    if (!(var > 0)) var = std::max(std::fabs(y[i]), 1.0f);
+    d.X.push_back(x[i]);
+    d.Y_Obs.push_back(y[i]);
+    d.Sigma.push_back(std::sqrt(var));
+    f.Weights.push_back(1 / var);
+  }
+  d.Nobs = static_cast<int>(d.X.size());
+  d.Y_Calc.assign(d.X.size(), 0.0f);
+  f.Bgr.assign(d.X.size(), 0.0f);
+  if (d.Nobs <= f.Cond.Free_Count) {
+    why = "The fit range holds " + std::to_string(d.Nobs) + " points for " + std::to_string(f.Cond.Free_Count) +
+          " refined parameters: widen the range or fix parameters";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace TELK_Peak_Fitting

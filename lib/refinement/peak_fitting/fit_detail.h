@@ -1,0 +1,24 @@
+// Pieces shared by the two peak-fit engines: the parameter vector and the
+// Levenberg-Marquardt run over a point model.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "lib/refinement/peak_fitting/peak_fitting.h"
+
+namespace TELK_Peak_Fitting::detail {
+
+// Calculated intensity at fitted point i (0-based, tables at i = 0) for the
+// values of v; with derivs the Derivatives of v are filled.
+using Point_Model = std::function<float(int i, float x, LSQ_State_Vector_Type& v, bool derivs)>;
+
+int Free_Count(const LSQ_State_Vector_Type& v);
+// Parameter `index` (from 1) with its value, refinement code (0 or 1) and name.
+void Set_Param(LSQ_State_Vector_Type& v, int index, float value, int code, const std::string& name);
+// One LM_Der run from the current values: iteration lines below the best
+// chi2 shown, the message naming a singular parameter and the last chi2 of
+// a run that did not converge, the calculated points at the end.
+void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress);
+
+}  // namespace TELK_Peak_Fitting::detail

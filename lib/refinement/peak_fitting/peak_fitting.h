@@ -1,0 +1,210 @@
+// TELK_Peak_Fitting: fits of a region of a powder pattern with single peaks
+// on a background through points, for the plotting programs.
+//
+// - Constant wavelength: asymmetric pseudo-Voigt peaks (the profile of
+//   TELK_PowderProfiles_Finger) with Caglioti widths, optionally doubled by
+//   the second wavelength, refined by Levenberg-Marquardt (LM_Der).
+// - Its report file, final report lines, resolution (.irf) and control
+//   (.pik) files, and the Brent root finder used for the resolution file.
+// - The automatic search of peaks, satellites and background points.
+//
+// Conventions: angles in degrees 2theta; intensities are areas; parameter
+// numbers in the vector are 1-based as in the reports (element k-1).
+// Nothing here asks the user: a fit that did not converge says so in its
+// message and the caller decides whether to run another cycle.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lib/refinement/optimization_lsq/optimization_lsq.h"
+
+namespace TELK_Peak_Fitting {
+
+using TELK_Optimization_LSQ::LSQ_Conditions_Type;
+using TELK_Optimization_LSQ::LSQ_Data_Type;
+using TELK_Optimization_LSQ::LSQ_State_Vector_Type;
+
+inline constexpr int Max_Bac_Points = 120;
+inline constexpr int Max_Fit_Peaks = 300;
+
+// ---- Starting values of a constant-wavelength fit --------------------------
+struct CW_Peak {
+  float Position = 0, Intensity = 0, Shift_Fwhm = 0, Shift_Eta = 0;
+  int Active = 1;
+  std::array<int, 4> Flags{1, 1, 1, 0};  // position, intensity, Shift-FWHM, Shift-Eta
+};
+
+struct CW_Fit_Setup {
+  float Ang_init = 0, Ang_fin = 0;
+  std::vector<std::array<float, 2>> Bac_Points;  // position, value
+  std::vector<int> Bac_Flags;
+  std::vector<CW_Peak> Peaks;
+  float Lambda1 = 1.5406f, Lambda2 = 1.5406f, Ka_Ratio = 0.5f;
+  int Ka_Ratio_Flag = 0;
+  float S_L = 0, D_L = 0;
+  std::array<int, 2> Asym_Flags{};
+  std::array<float, 6> Glb_Par{};  // U, V, W, Z, Eta0, X
+  std::array<int, 6> Glb_Flags{};
+  int Ncyc = 30;  // largest number of model evaluations of one run
+  // Of the least squares, relative, on chi2 and on the parameters: at 1e-5
+  // positions near 70 degrees stop up to 6e-4 degrees short of the minimum.
+  float Tolerance = 1.0e-7f;
+  int Weight = 0;
+  bool Constr = false;
+  float Percent = 0;
+};
+
+// Per active peak, at the last evaluation: FWHM, eta and Kalpha1 intensity,
+// and the same for the second component (intensity 0 when it is off).
+struct CW_Peak_Work {
+  float Fwhm = 0, Eta = 0, I1 = 0;
+  float P2 = 0, Eta2 = 0, Fwhm2 = 0, I2 = 0, dP2 = 1;
+  std::array<float, 4> Der{};   // d FWHM / d U, V, W, Z
+  std::array<float, 4> Der2{};  // the same for the second component
+};
+
+// What both kinds of fit keep: the least-squares state, the fitted points
+// with their background and weights, the last run's chi2 and message.
+struct Fit_State_Base {
+  LSQ_State_Vector_Type Vector;
+  LSQ_Conditions_Type Cond;
+  LSQ_Data_Type Data;
+  std::vector<float> Bgr, Weights;  // per fitted point
+  std::vector<float> Bac_Pos;       // background positions (not parameters)
+  int Nbac = 0, Nact = 0;
+  float Chi2 = 0;
+  std::string Message;  // of the last run
+  int Iter_Count = 0;
+  float Best_Chi2_Shown = 1.0e30f;  // iteration lines only below it
+};
+
+// The state of one fit, kept for a repeated fit, the reports and the plot.
+struct CW_Fit : Fit_State_Base {
+  std::vector<CW_Peak_Work> Work;
+  bool Doublet = false, Use_Asymmetry = false, Asym_Split = false;
+  float Lambda_Ratio = 1;
+};
+
+// Lays out the vector from the set-up (values, codes, names) and applies the
+// engine's adjustments: the range ends as first and last background
+// positions, no ratio without a doublet, D_L 0 when at most 1e-5.
+// False with the reason when the set-up cannot be fitted (fewer than two
+// background points, positions not increasing, no active peak, a ratio of -1,
+// too many points or peaks).
+bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why);
+// The points strictly inside the range with sigma and weight; a point with
+// no positive variance takes the variance max(|y|, 1).  False (nothing
+// fitted) when fewer points than free parameters lie in the range.
+bool Select_Fit_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance,
+                       Fit_State_Base& f, std::string& why);
+inline bool CW_Select_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance,
+                             CW_Fit& f, std::string& why) {
+  return Select_Fit_Points(x, y, variance, f, why);
+}
+// Calculated intensity at fitted point i (0-based) of abscissa x for the
+// values of v; with derivs the Derivatives of v are filled.  The peak
+// tables are recomputed at i = 0.  peak_sum receives the peaks alone.
+float CW_Profile_Point(CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs, float* peak_sum = nullptr);
+// One Levenberg-Marquardt run from the current values; progress receives the
+// iteration lines.  The message says whether it converged, with the chi2; a
+// singular matrix names the parameter.
+void CW_Run(CW_Fit& f, const std::function<void(const std::string&)>& progress = {});
+// Layout, points and runs: after a run that did not converge, more_cycles
+// (when given) decides on another one, as long as chi2 still changes.
+bool CW_Peak_Fit(const CW_Fit_Setup& s, std::span<const float> x, std::span<const float> y,
+                 std::span<const float> variance, CW_Fit& f, std::string& why,
+                 const std::function<bool(const CW_Fit&)>& more_cycles = {},
+                 const std::function<void(const std::string&)>& progress = {});
+// The refined values back into the set-up (inactive peaks keep theirs).
+void CW_Store_Back(const CW_Fit& f, CW_Fit_Setup& s);
+// Unit-area profile of active peak k (0-based) at x: Kalpha1 component
+// scaled by I1 plus the second one by I2 (areas), without background.
+void CW_Peak_Curve(const CW_Fit& f, int k, std::span<const float> x, std::vector<float>& y);
+
+// ---- Time of flight -------------------------------------------------------------
+// Back-to-back exponentials convolved with a pseudo-Voigt; widths from
+// sigma^2 = (Sig-2 d^2 + Sig-1) d^2 + Sig-0 with d = TOF / d2tof.
+struct TOF_Peak {
+  float Position = 0, Intensity = 0, Shift_Sigma = 0, Shift_Alpha = 0, Shift_Beta = 0, Shift_Eta = 0;
+  int Active = 1;
+  std::array<int, 6> Flags{1, 1, 1, 0, 0, 0};
+};
+struct TOF_Fit_Setup {
+  float Tof_init = 0, Tof_fin = 0, d2tof = 0;
+  std::vector<std::array<float, 2>> Bac_Points;
+  std::vector<int> Bac_Flags;
+  std::vector<TOF_Peak> Peaks;
+  std::array<float, 6> Glb_Par{};  // Global-Alpha, Global-Beta, Sig-2, Sig-1, Sig-0, Eta
+  std::array<int, 6> Glb_Flags{};
+  int Ncyc = 30;
+  float Tolerance = 1.0e-7f;
+};
+struct TOF_Fit : Fit_State_Base {
+  float d2tof = 0;
+  bool Lorentzian = false;
+  std::vector<float> Sig2_Peak, Int_Peak;
+  std::vector<std::array<float, 3>> Sig_Factors;  // d^4, d^2, 1 of each active peak
+};
+// Layout as CW_Layout; false with the reason (also for a d2tof of 0).
+bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why);
+float TOF_Profile_Point(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs);
+void TOF_Run(TOF_Fit& f, const std::function<void(const std::string&)>& progress = {});
+bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<const float> y,
+                  std::span<const float> variance, TOF_Fit& f, std::string& why,
+                  const std::function<bool(const TOF_Fit&)>& more_cycles = {},
+                  const std::function<void(const std::string&)>& progress = {});
+void TOF_Store_Back(const TOF_Fit& f, TOF_Fit_Setup& s);
+void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& out);
+void TOF_Report_Final(const TOF_Fit& f, std::ostream& out);
+std::vector<std::string> TOF_Final_Report(const TOF_Fit& f);
+
+// ---- Outputs -----------------------------------------------------------------
+// base: the data file name up to its last "." (whole when none or first).
+std::string Output_Base(const std::string& file_name);
+void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title, std::ostream& out);
+void CW_Report_Final(const CW_Fit& f, std::ostream& out);
+std::vector<std::string> CW_Final_Report(const CW_Fit& f);
+// The resolution lines of the active peaks (position, HG, HL, S_L, D_L).
+std::vector<std::string> CW_Irf_Lines(const CW_Fit& f);
+// Adds the lines to base_pf.irf, creating it with its header; the count line
+// always gives the number of entries that follow.  Written whole.
+bool Append_CW_Irf(const std::string& path, const std::vector<std::string>& lines, std::string& why);
+std::string CW_Pik_Text(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title);
+// base-iiii-ffff.pik, or with _01, _02 ... when that exists: never over a file.
+std::string CW_Pik_Name(const std::string& base, const CW_Fit_Setup& s);
+// Observed, calculated and the individual peaks, one line per point.
+bool Write_Obscalc_File(const std::string& path, std::span<const float> x, std::span<const float> yobs,
+                        std::span<const float> ycalc, const std::vector<std::vector<float>>& peaks);
+
+float Find_Root_Brent(const std::function<float(float)>& f, float x1, float x2, float tolerance, bool& bracketed);
+
+// ---- Automatic search ----------------------------------------------------------
+struct Search_Parameters {
+  float peak_threshold = 0.02f, shoulder_threshold = 2.0f, bkg_threshold = 0.05f;
+  int peak_type = 1;  // 1 single peaks; 2, 3, 4 doublets of Cu, Mo, Co
+  int Iterations = 3;
+};
+struct Search_Result {
+  int count = 0;
+  std::vector<float> position, intensity, background;
+};
+extern Search_Parameters Search_Pars;
+extern bool Search_Error;
+extern std::string Search_Message;
+
+// mode "background", "satellites" or anything else for peaks; the window
+// x_low..x_high of x, y (ycalc and bgr in satellites mode).  out_file: the
+// file written ("background.xy" or "peak.aps" in the working directory
+// unless given), header with the pattern's file name and format.
+void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, std::span<const float> ycalc,
+                           std::span<const float> bgr, float x_low, float x_high, const std::string& mode,
+                           Search_Result& result, const std::string& file_name = {}, const std::string& format = {},
+                           const std::string& out_dir = ".");
+void Sort_Points_By_X(std::vector<float>& x, std::vector<float>& y, std::vector<float>* z = nullptr);
+
+}  // namespace TELK_Peak_Fitting

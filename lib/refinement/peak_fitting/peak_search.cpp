@@ -1,0 +1,305 @@
+// The automatic search of peaks, satellites and background points: the
+// window resampled on a spline grid of half the mean step, derivatives
+// smoothed, flat points as background, zero crossings and shoulders of the
+// first derivative as peaks.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
+#include "platform/os.h"
+
+namespace TELK_Peak_Fitting {
+
+Search_Parameters Search_Pars;
+bool Search_Error = false;
+std::string Search_Message;
+
+namespace mg = TELK_Math_General;
+using fortran_io::write_F;
+
+namespace {
+
+constexpr const char* Too_Low = " The number of determined background points is too low, peak search impossible!";
+
+struct Work {
+  std::vector<float> xw, f, xu, yu, d1, d2;
+  std::vector<float> bx, by;                 // background points
+  std::vector<float> pos, inten, bkg;        // peaks
+  int o = 0, np = 0;                         // window points, grid derivative points
+  // 1-based access, as the steps count.
+  float& D1(int i) { return d1[i - 1]; }
+  float& D2(int i) { return d2[i - 1]; }
+  float XU(int i) const { return xu[i - 1]; }
+  float YU(int i) const { return yu[i - 1]; }
+};
+
+bool fail(const std::string& m) {
+  Search_Error = true;
+  Search_Message = m;
+  return false;
+}
+
+void grid_and_derivatives(Work& w) {
+  const int o = w.o;
+  std::vector<float> y2;
+  mg::Second_Derivative(w.xw, w.f, o, y2);
+  const float step = (w.xw[o - 1] - w.xw[0]) / (o - 1) * 0.5f;
+  const int nu = 2 * o - 1;
+  w.xu.resize(nu), w.yu.resize(nu);
+  for (int v = 0; v < nu - 1; ++v) {
+    w.xu[v] = w.xw[0] + v * step;
+    mg::Splint(w.xw, w.f, y2, o, w.xu[v], w.yu[v]);
+  }
+  w.xu[nu - 1] = w.xw[o - 1], w.yu[nu - 1] = w.f[o - 1];
+  std::vector<float> g2;
+  mg::Second_Derivative(w.xu, w.yu, nu, g2);
+  w.np = nu - 1;
+  std::vector<float> d1;
+  mg::First_Derivative(w.xu, w.yu, w.np, g2, d1);
+  d1.resize(w.np);
+  mg::SmoothingVec(d1, w.np, Search_Pars.Iterations);
+  w.d1 = d1;
+  w.d2.assign(g2.begin(), g2.begin() + w.np);
+}
+
+void select_background(Work& w) {
+  const int o = w.o, n = w.np;
+  float D = -1.0e30f;
+  for (int i = 1; i <= n - 2; ++i) D = std::max(D, std::fabs(w.D1(i) - w.D1(i + 2)));
+  const int c = static_cast<int>(std::sqrt(static_cast<float>(o)));
+  int s = 2, m = 2;
+  auto X = [&](int k) { return w.xw[k - 1]; };
+  for (int k = 1; k <= c; ++k) {
+    const float bound = X(1) + k * (X(o) - X(1)) / c;
+    if (s <= o - 1 && X(s) < bound) {
+      float fmin = 1.0e30f;
+      int v = s;
+      for (; v <= o - 1 && X(v) < bound; ++v)
+        if (w.f[v - 1] < fmin) fmin = w.f[v - 1], m = v;
+      if (v <= o - 1) s = v;
+    }
+    if (2 * m > n || m < 2 || m > o - 1) continue;
+    const float a = w.D1(2 * m - 2), b = w.D1(2 * m - 1), e = w.D1(2 * m);
+    const float r = std::max({a, b, e}) - std::min({a, b, e});
+    if (Search_Pars.bkg_threshold * D > r) {
+      w.bx.push_back(X(m));
+      w.by.push_back((w.f[m - 2] + w.f[m - 1] + w.f[m]) / 3);
+    }
+  }
+}
+
+void detect_peaks(Work& w) {
+  const int n = w.np;
+  mg::SmoothingVec(w.d2, n, Search_Pars.Iterations);
+  auto swing = [&](int i) {
+    int a = i, b = i + 1;
+    while (a > 2 && w.D1(a - 1) > w.D1(a)) --a;
+    while (b < n - 1 && w.D1(b + 1) < w.D1(b)) ++b;
+    return w.D1(a) - w.D1(b);
+  };
+  float S = -1.0e30f;
+  for (int i = 2; i <= n - 2; ++i)
+    if (w.D1(i) > 0 && w.D1(i + 1) < 0) S = std::max(S, swing(i));
+  for (int i = 2; i <= n - 2; ++i) {
+    if (!(w.D1(i) > 0 && w.D1(i + 1) < 0) || !(swing(i) > S * Search_Pars.peak_threshold)) continue;
+    const float slope = (w.D1(i + 1) - w.D1(i)) / (w.XU(i + 1) - w.XU(i));
+    const float p = w.XU(i) - w.D1(i) / slope;
+    w.pos.push_back(p);
+    w.inten.push_back(w.YU(i) + (p - w.XU(i)) * (w.YU(i + 1) - w.YU(i)) / (w.XU(i + 1) - w.XU(i)));
+  }
+  // Noise of the derivative at the background points.
+  float B = -1.0e30f;
+  // The first grid index t in 4..n-3 with xu(t) > x, else n-3 (xu increases).
+  auto first_above = [&](float x, int last) {
+    if (last < 4) return last;
+    const auto b = w.xu.begin() + 3, e = w.xu.begin() + last;
+    const auto it = std::upper_bound(b, e, x);
+    return it == e ? last : static_cast<int>(it - w.xu.begin()) + 1;
+  };
+  for (float bxv : w.bx) {
+    const int j = first_above(bxv, n - 3);
+    if (j < 4) continue;
+    float lo = 1.0e30f, hi = -1.0e30f;
+    for (int t = j - 3; t <= j + 3; ++t) lo = std::min(lo, w.D1(t)), hi = std::max(hi, w.D1(t));
+    B = std::max(B, hi - lo);
+  }
+  const float thr = B * Search_Pars.shoulder_threshold;
+  for (int j = 4; j <= n - 3; ++j) {
+    if (!(w.D1(j) < 0 && w.D1(j - 3) < w.D1(j - 2) && w.D1(j - 2) < w.D1(j - 1) && w.D1(j - 1) < w.D1(j) &&
+          w.D1(j) > w.D1(j + 1) && w.D1(j + 1) > w.D1(j + 2) && w.D1(j + 2) > w.D1(j + 3)))
+      continue;
+    int k = j;
+    while (k < n - 2 && w.D1(k + 1) <= w.D1(k)) ++k;
+    if (!(std::fabs(w.D1(k) - w.D1(j)) > thr)) continue;
+    int l = j;
+    while (l < n - 2 && w.D2(l + 1) <= w.D2(l)) ++l;
+    w.pos.push_back(w.XU(l)), w.inten.push_back(w.YU(l));
+  }
+  for (int j = 4; j <= n - 3; ++j) {
+    if (!(w.D1(j) > 0 && w.D1(j - 3) > w.D1(j - 2) && w.D1(j - 2) > w.D1(j - 1) && w.D1(j - 1) > w.D1(j) &&
+          w.D1(j) < w.D1(j + 1) && w.D1(j + 1) < w.D1(j + 2) && w.D1(j + 2) < w.D1(j + 3)))
+      continue;
+    int k = j;
+    while (k >= 4 && w.D1(k) <= w.D1(k - 1)) --k;
+    if (!(std::fabs(w.D1(k) - w.D1(j)) > thr)) continue;
+    int l = j;
+    while (l >= 4 && w.D2(l) <= w.D2(l + 1)) --l;
+    w.pos.push_back(w.XU(l)), w.inten.push_back(w.YU(l));
+  }
+}
+
+void background_at_peaks(Work& w) {
+  std::vector<float> y2;
+  const int nb = static_cast<int>(w.bx.size());
+  mg::Second_Derivative(w.bx, w.by, nb, y2);
+  w.bkg.assign(w.pos.size(), -1.0f);
+  for (std::size_t k = 0; k < w.pos.size(); ++k)
+    if (w.pos[k] > w.bx.front()) mg::Splint(w.bx, w.by, y2, nb, w.pos[k], w.bkg[k]);
+}
+
+void filter_above_background(Work& w) {
+  const int n = w.np;
+  std::vector<float> p, in, b;
+  for (std::size_t k = 0; k < w.pos.size(); ++k) {
+    if (w.bkg[k] < 0) continue;
+    const float t = w.bkg[k] * (1 + Search_Pars.peak_threshold);
+    int J = n - 1;
+    if (n - 2 >= 4) {
+      const auto b = w.xu.begin() + 3, e = w.xu.begin() + (n - 1);
+      const auto it = std::upper_bound(b, e, w.pos[k]);
+      if (it != e) J = static_cast<int>(it - w.xu.begin()) + 1;
+    }
+    bool keep = J >= 4;
+    for (int q = J - 3; keep && q <= J + 1; ++q) keep = q >= 1 && q <= n + 1 && w.YU(q) > t;
+    if (keep) p.push_back(w.pos[k]), in.push_back(w.inten[k]), b.push_back(w.bkg[k]);
+  }
+  w.pos = p, w.inten = in, w.bkg = b;
+}
+
+void remove_doublets(Work& w) {
+  const int type = Search_Pars.peak_type;
+  if (type == 1) return;
+  const float e = type == 2 ? 1.0025f : type == 3 ? 1.006f : 1.0022f;
+  const std::size_t p = w.pos.size();
+  std::vector<bool> drop(p, false);
+  for (std::size_t i = 0; i + 1 < p; ++i) {
+    const float r = mg::Sind_sp(w.pos[i + 1] / 2) / mg::Sind_sp(w.pos[i] / 2);
+    const float h = (w.inten[i + 1] - w.bkg[i + 1]) / (w.inten[i] - w.bkg[i]);
+    if (std::fabs(r - e) < 0.005f && std::fabs(h - 0.5f) < 0.2f) drop[i + 1] = true;
+  }
+  std::vector<float> a, b, c;
+  for (std::size_t i = 0; i < p; ++i)
+    if (!drop[i]) a.push_back(w.pos[i]), b.push_back(w.inten[i]), c.push_back(w.bkg[i]);
+  w.pos = a, w.inten = b, w.bkg = c;
+}
+
+bool write_file(const std::string& path, const std::string& head, const std::string& file_name,
+                const std::string& format, const std::vector<std::vector<float>>& cols) {
+  std::ostringstream o;
+  o << "! Data file: " << file_name << "\n! Format:    " << format << "\n" << head << "\n";
+  for (std::size_t i = 0; i < cols[0].size(); ++i) {
+    for (const auto& c : cols) o << write_F(c[i], 15, 5);
+    o << "\n";
+  }
+  return platform::replace_file(path, o.str());
+}
+
+std::string trim(const std::string& s) {
+  const auto a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+}  // namespace
+
+void Sort_Points_By_X(std::vector<float>& x, std::vector<float>& y, std::vector<float>* z) {
+  const std::size_t n = x.size();
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (x[i] > x[j]) {
+        std::swap(x[i], x[j]);
+        std::swap(y[i], y[j]);
+        if (z) std::swap((*z)[i], (*z)[j]);
+      }
+}
+
+void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, std::span<const float> ycalc,
+                           std::span<const float> bgr, float x_low, float x_high, const std::string& mode,
+                           Search_Result& result, const std::string& file_name, const std::string& format,
+                           const std::string& out_dir) {
+  Search_Error = false;
+  Search_Message.clear();
+  const std::string m = trim(mode);
+  const int n = static_cast<int>(std::min(x.size(), y.size()));
+  Work w;
+  int h = 0;
+  while (h < n && x[h] < x_low) ++h;
+  if (h == n) h = 0;
+  for (int k = h; k < n && x[k] <= x_high; ++k) {
+    float f = y[k];
+    if (m == "satellites") {
+      f = y[k] - (k < static_cast<int>(ycalc.size()) ? ycalc[k] : 0) + (k < static_cast<int>(bgr.size()) ? bgr[k] : 0);
+      f = std::max(f, 0.0f);
+    }
+    w.xw.push_back(x[k]);
+    w.f.push_back(f);
+  }
+  w.o = static_cast<int>(w.xw.size());
+  // Fewer than four points give at most one background point.
+  if (w.o < 4 || !(w.xw.back() > w.xw.front())) {
+    fail(Too_Low);
+    return;
+  }
+  grid_and_derivatives(w);
+  select_background(w);
+  if (w.bx.size() < 2) {
+    fail(Too_Low);
+    return;
+  }
+  const std::string dir = out_dir.empty() ? "." : out_dir;
+  if (m == "background") {
+    if (!write_file(dir + "/background.xy", "! position      background_value", trim(file_name), trim(format),
+                    {w.bx, w.by})) {
+      fail(" Problem opening the 'background.xy' file");
+      return;
+    }
+    result.count = static_cast<int>(w.bx.size());
+    result.position = w.bx, result.intensity = w.by;
+    return;
+  }
+  detect_peaks(w);
+  if (w.pos.empty()) {
+    fail(" ! No peak detected ! ");
+    return;
+  }
+  // Distinct positions have one sorted order: a stable sort gives the
+  // exchange sort's result in n log n; ties keep the exchange sort.
+  std::vector<std::size_t> order(w.pos.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return w.pos[a] < w.pos[b]; });
+  bool ties = false;
+  for (std::size_t k = 1; k < order.size(); ++k) ties = ties || w.pos[order[k]] == w.pos[order[k - 1]];
+  if (ties) {
+    Sort_Points_By_X(w.pos, w.inten);
+  } else {
+    std::vector<float> p(order.size()), q(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) p[k] = w.pos[order[k]], q[k] = w.inten[order[k]];
+    w.pos = p, w.inten = q;
+  }
+  background_at_peaks(w);
+  filter_above_background(w);
+  remove_doublets(w);
+  if (w.pos.empty()) return;
+  if (!write_file(dir + "/peak.aps", "! peak_position   peak_intensity   background", trim(file_name), trim(format),
+                  {w.pos, w.inten, w.bkg})) {
+    fail(" Problem opening the 'peak.aps' file: please check the file properties. ");
+    return;
+  }
+  result.count = static_cast<int>(w.pos.size());
+  result.position = w.pos, result.intensity = w.inten, result.background = w.bkg;
+}
+
+}  // namespace TELK_Peak_Fitting

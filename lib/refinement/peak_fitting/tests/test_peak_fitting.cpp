@@ -1,0 +1,332 @@
+// The constant-wavelength fit on patterns made with its own model, its
+// refusals and files, and the automatic search on synthetic peaks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "lib/refinement/peak_fitting/peak_fitting.h"
+#include "platform/os.h"
+
+namespace {
+
+using namespace TELK_Peak_Fitting;
+
+std::string temp_dir(const std::string& tag) {
+  const auto d = std::filesystem::temp_directory_path() / ("pf_" + tag + "_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(d);
+  return d.string();
+}
+
+// Two peaks with their Kalpha2 lines on a sloping background, 0.02 deg steps.
+CW_Fit_Setup truth() {
+  CW_Fit_Setup s;
+  s.Ang_init = 30, s.Ang_fin = 40;
+  s.Bac_Points = {{30, 100}, {40, 60}};
+  s.Bac_Flags = {1, 1};
+  s.Lambda1 = 1.540560f, s.Lambda2 = 1.544390f, s.Ka_Ratio = 0.5f;
+  s.Glb_Par = {0, 0, 0.01f, 0, 0.4f, 0};
+  s.Peaks = {{33.0f, 2000, 0.02f, 0.1f, 1, {1, 1, 1, 1}}, {36.5f, 800, 0.05f, -0.1f, 1, {1, 1, 1, 1}}};
+  return s;
+}
+
+void make_pattern(const CW_Fit_Setup& s, std::vector<float>& x, std::vector<float>& y, std::vector<float>& var) {
+  CW_Fit f;
+  std::string why;
+  ASSERT_TRUE(CW_Layout(s, f, why)) << why;
+  for (float t = 29.0f; t < 41.0f; t += 0.02f) x.push_back(t);
+  f.Bgr.assign(x.size(), 0);
+  y.resize(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) y[i] = CW_Profile_Point(f, static_cast<int>(i), x[i], f.Vector, false);
+  var.assign(y.begin(), y.end());
+}
+
+TEST(CWPeakFit, RecoversItsOwnModelFromOffsetStarts) {
+  const CW_Fit_Setup t = truth();
+  std::vector<float> x, y, var;
+  make_pattern(t, x, y, var);
+  CW_Fit_Setup s = t;
+  s.Peaks[0].Position += 0.03f, s.Peaks[0].Intensity *= 0.8f, s.Peaks[1].Position -= 0.02f;
+  s.Peaks[1].Intensity *= 1.3f, s.Peaks[0].Shift_Fwhm = 0, s.Peaks[1].Shift_Fwhm = 0;
+  s.Bac_Points = {{30, 80}, {40, 80}};
+  s.Ncyc = 300;
+  CW_Fit f;
+  std::string why;
+  std::vector<std::string> lines;
+  ASSERT_TRUE(CW_Peak_Fit(s, x, y, var, f, why, {}, [&](const std::string& l) { lines.push_back(l); })) << why;
+  EXPECT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find(" => Iteration number:"), std::string::npos);
+  CW_Store_Back(f, s);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_NEAR(s.Peaks[k].Position, t.Peaks[k].Position, 1e-4) << k;
+    EXPECT_NEAR(s.Peaks[k].Intensity, t.Peaks[k].Intensity, 1e-3 * t.Peaks[k].Intensity) << k;
+    EXPECT_NEAR(s.Peaks[k].Shift_Fwhm, t.Peaks[k].Shift_Fwhm, 1e-4) << k;
+  }
+  EXPECT_NEAR(s.Bac_Points[1][1], 60, 0.1);
+  EXPECT_LT(f.Chi2, 1e-3);
+  EXPECT_EQ(f.Message.find("Singular"), std::string::npos) << f.Message;
+  // The final report: every active peak with its deviation.
+  const auto rep = CW_Final_Report(f);
+  EXPECT_EQ(rep.back().size(), 72u);
+  EXPECT_NE(rep[5].find("Kalph2/Kalph1 ratio: "), std::string::npos);
+}
+
+TEST(CWPeakFit, Refusals) {
+  const CW_Fit_Setup t = truth();
+  std::vector<float> x, y, var;
+  make_pattern(t, x, y, var);
+  struct Case {
+    const char* what;
+    std::function<void(CW_Fit_Setup&)> change;
+    const char* message;
+  } cases[] = {
+      {"one background point", [](CW_Fit_Setup& s) { s.Bac_Points.resize(1); }, "two background points"},
+      {"no active peak", [](CW_Fit_Setup& s) { for (auto& p : s.Peaks) p.Active = 0; }, "No active peak"},
+      {"points out of order", [](CW_Fit_Setup& s) { s.Bac_Points = {{30, 1}, {38, 1}, {35, 1}, {40, 1}}; },
+       "increasing order"},
+      {"range of four points", [](CW_Fit_Setup& s) { s.Ang_init = 35.0f, s.Ang_fin = 35.09f; }, "points for 10 refined"},
+      {"ratio of -1", [](CW_Fit_Setup& s) { s.Ka_Ratio = -1; }, "-1"},
+  };
+  for (const auto& c : cases) {
+    CW_Fit_Setup s = t;
+    c.change(s);
+    CW_Fit f;
+    std::string why;
+    EXPECT_FALSE(CW_Peak_Fit(s, x, y, var, f, why)) << c.what;
+    EXPECT_NE(why.find(c.message), std::string::npos) << c.what << ": " << why;
+  }
+}
+
+TEST(CWPeakFit, DoubletOffAndSingularParameterNamed) {
+  CW_Fit_Setup t = truth();
+  t.Lambda2 = t.Lambda1;
+  t.Ka_Ratio_Flag = 1;
+  std::vector<float> x, y, var;
+  make_pattern(t, x, y, var);
+  CW_Fit f;
+  std::string why;
+  // Z refined at 0 has no derivative: it stays 0.
+  t.Glb_Flags[3] = 1;
+  t.Peaks[0].Position += 0.02f;
+  ASSERT_TRUE(CW_Peak_Fit(t, x, y, var, f, why)) << why;
+  EXPECT_EQ(f.Vector.Values[0], 0.0f);  // no ratio without the second line
+  EXPECT_EQ(f.Vector.Codes[0], 0);
+  EXPECT_EQ(f.Vector.Values[6], 0.0f);
+  EXPECT_NE(f.Message.find("no information on parameter"), std::string::npos) << f.Message;
+  EXPECT_NE(f.Message.find("(Z-parameter)"), std::string::npos) << f.Message;
+  EXPECT_NEAR(f.Vector.Values[f.Nbac + 9], 33.0f, 1e-4);
+  // One peak with U, V and W refined: three columns in proportion.
+  t.Peaks[1].Active = 0;
+  t.Glb_Par = {0.01f, -0.01f, 0.02f, 0, 0.4f, 0};
+  t.Glb_Flags = {1, 1, 1, 0, 0, 0};
+  t.Peaks[0].Flags = {1, 1, 0, 0};
+  ASSERT_TRUE(CW_Peak_Fit(t, x, y, var, f, why)) << why;
+  EXPECT_NE(f.Message.find("Singular"), std::string::npos) << f.Message;
+  EXPECT_NE(f.Message.find("-Caglioti)"), std::string::npos) << f.Message;
+}
+
+TEST(CWPeakFit, NotConvergedSaysSoAndMoreCyclesAsked) {
+  const CW_Fit_Setup t = truth();
+  std::vector<float> x, y, var;
+  make_pattern(t, x, y, var);
+  CW_Fit_Setup s = t;
+  s.Peaks[0].Position += 0.05f;
+  s.Ncyc = 3;
+  CW_Fit f;
+  std::string why;
+  int asked = 0;
+  ASSERT_TRUE(CW_Peak_Fit(s, x, y, var, f, why, [&](const CW_Fit& g) {
+    EXPECT_NE(g.Message.find("NOT reached"), std::string::npos) << g.Message;
+    ++asked;
+    return false;
+  }));
+  EXPECT_EQ(asked, 1);
+  // The last chi2 is in the message.
+  EXPECT_NE(f.Message.find("last Chi2 ="), std::string::npos) << f.Message;
+  EXPECT_GT(f.Chi2, 0.0f);
+}
+
+TEST(CWOutputs, ResolutionFileCountFollowsEntriesAndPikNeverOverwritten) {
+  const std::string d = temp_dir("irf");
+  const std::string irf = d + "/run_pf.irf";
+  std::string why;
+  ASSERT_TRUE(Append_CW_Irf(irf, {" a", " b"}, why));
+  ASSERT_TRUE(Append_CW_Irf(irf, {" c"}, why));
+  std::ifstream in(irf);
+  std::string head, count, l;
+  std::getline(in, head), std::getline(in, count);
+  EXPECT_EQ(head.substr(0, 36), "! Resolution function (IRESO=8) : 2t");
+  EXPECT_EQ(count.substr(0, 8), "       3");
+  std::vector<std::string> rest;
+  while (std::getline(in, l)) rest.push_back(l);
+  EXPECT_EQ(rest, (std::vector<std::string>{" a", " b", " c"}));
+
+  CW_Fit_Setup s;
+  s.Ang_init = 10.0f, s.Ang_fin = 60.5f, s.Bac_Points = {{10, 0}, {60.5f, 0}};
+  const std::string first = CW_Pik_Name(d + "/run", s);
+  EXPECT_EQ(first, d + "/run-0100-0605.pik");
+  platform::replace_file(first, "x\n");
+  EXPECT_EQ(CW_Pik_Name(d + "/run", s), d + "/run-0100-0605_01.pik");
+  s.Ang_init = 1000, s.Ang_fin = 20000, s.Bac_Points = {{1000, 0}, {20000, 0}};  // above 180: factor 1
+  EXPECT_EQ(CW_Pik_Name(d + "/t", s), d + "/t-1000-****.pik");
+  EXPECT_EQ(Output_Base("dir.v1/run"), "dir.v1/run");
+  EXPECT_EQ(Output_Base(".hidden"), ".hidden");
+  EXPECT_EQ(Output_Base("a/run.dat"), "a/run");
+  std::filesystem::remove_all(d);
+}
+
+TEST(CWOutputs, BrentRootAndResolutionWidths) {
+  bool br = false;
+  EXPECT_NEAR(Find_Root_Brent([](float x) { return x * x - 2; }, 0, 2, 1e-6f, br), std::sqrt(2.0f), 1e-5);
+  EXPECT_TRUE(br);
+  Find_Root_Brent([](float x) { return x * x + 1; }, 0, 2, 1e-6f, br);
+  EXPECT_FALSE(br);
+  // Widths from a fit: HG and HL give back the FWHM through the TCH sum.
+  const CW_Fit_Setup t = truth();
+  std::vector<float> x, y, var;
+  make_pattern(t, x, y, var);
+  CW_Fit f;
+  std::string why;
+  ASSERT_TRUE(CW_Peak_Fit(t, x, y, var, f, why));
+  const auto lines = CW_Irf_Lines(f);
+  ASSERT_EQ(lines.size(), 2u);
+  std::istringstream l(lines[0]);
+  float p, hg, hl;
+  l >> p >> hg >> hl;
+  const double H = std::pow(std::pow(hg, 5) + 2.69269 * std::pow(hg, 4) * hl + 2.42843 * std::pow(hg, 3) * hl * hl +
+                                4.47163 * hg * hg * std::pow(hl, 3) + 0.07842 * hg * std::pow(hl, 4) + std::pow(hl, 5),
+                            0.2);
+  EXPECT_NEAR(H, f.Work[0].Fwhm, 2e-5);
+}
+
+TEST(PatternPeakSearch, FindsPeaksAndBackgroundAndFailsCleanly) {
+  const std::string d = temp_dir("search");
+  std::vector<float> x, y;
+  const float centres[] = {22.0f, 35.0f, 47.5f};
+  for (int i = 0; i < 2000; ++i) {
+    const float t = 10 + 0.025f * i;
+    float v = 50 + 0.5f * t;
+    for (float c : centres) v += 1000 * std::exp(-4 * std::log(2.0f) * (t - c) * (t - c) / (0.15f * 0.15f));
+    x.push_back(t), y.push_back(v);
+  }
+  Search_Result r;
+  Automatic_Peak_Search(x, y, {}, {}, 10, 60, " ", r, "synthetic.xy", "XYSIGMA", d);
+  ASSERT_FALSE(Search_Error) << Search_Message;
+  ASSERT_EQ(r.count, 3);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.position[k], centres[k], 0.005) << k;
+  std::ifstream aps(d + "/peak.aps");
+  std::string l1;
+  std::getline(aps, l1);
+  EXPECT_EQ(l1, "! Data file: synthetic.xy");
+
+  Search_Result b;
+  Automatic_Peak_Search(x, y, {}, {}, 10, 60, "background", b, "synthetic.xy", "XYSIGMA", d);
+  ASSERT_FALSE(Search_Error) << Search_Message;
+  EXPECT_GE(b.count, 10);
+  for (int k = 0; k < b.count; ++k) EXPECT_NEAR(b.intensity[k], 50 + 0.5f * b.position[k], 2) << b.position[k];
+
+  // Three points: too few background points, nothing written, result untouched.
+  Search_Result none;
+  Automatic_Peak_Search(std::span(x).first(3), std::span(y).first(3), {}, {}, 0, 100, "background", none);
+  EXPECT_TRUE(Search_Error);
+  EXPECT_EQ(Search_Message, " The number of determined background points is too low, peak search impossible!");
+  EXPECT_EQ(none.count, 0);
+  // A later good search clears the error.
+  Automatic_Peak_Search(x, y, {}, {}, 10, 60, " ", r, "", "", d);
+  EXPECT_FALSE(Search_Error);
+
+  std::vector<float> sx{3, 1, 2}, sy{30, 10, 20};
+  Sort_Points_By_X(sx, sy);
+  EXPECT_EQ(sx, (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(sy, (std::vector<float>{10, 20, 30}));
+  std::filesystem::remove_all(d);
+}
+
+TEST(PatternPeakSearch, CopperDoubletPartnerRemoved) {
+  std::vector<float> x, y;
+  const float c1 = 40.0f;
+  const float c2 = 2 * std::asin(1.0025f * std::sin(c1 / 2 / 57.29578f)) * 57.29578f;
+  for (int i = 0; i < 1200; ++i) {
+    const float t = 37 + 0.005f * i;
+    const float g1 = std::exp(-4 * std::log(2.0f) * (t - c1) * (t - c1) / 0.0025f);
+    const float g2 = std::exp(-4 * std::log(2.0f) * (t - c2) * (t - c2) / 0.0025f);
+    x.push_back(t), y.push_back(20 + 1000 * g1 + 500 * g2);
+  }
+  const std::string d = temp_dir("doublet");
+  Search_Result single, cu;
+  Search_Pars.peak_type = 1;
+  Automatic_Peak_Search(x, y, {}, {}, 37, 43, " ", single, "", "", d);
+  Search_Pars.peak_type = 2;
+  Automatic_Peak_Search(x, y, {}, {}, 37, 43, " ", cu, "", "", d);
+  Search_Pars.peak_type = 1;
+  ASSERT_EQ(single.count, 2);
+  ASSERT_EQ(cu.count, 1);
+  EXPECT_NEAR(cu.position[0], c1, 0.005);
+  std::filesystem::remove_all(d);
+}
+
+}  // namespace
+
+namespace {
+
+// Analytic derivatives of both profiles against central differences, at
+// points across a peak (the widths' chain through the variance included).
+template <class Fit, class Point>
+void check_derivatives(Fit& f, Point point, const std::vector<float>& xs, const std::vector<int>& params, float rel) {
+  auto& v = f.Vector;
+  f.Bgr.assign(xs.size(), 0);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    point(f, 0, xs[i], v, true);
+    const std::vector<float> an(v.Derivatives.begin(), v.Derivatives.begin() + v.Param_Count);
+    const double y0 = point(f, 0, xs[i], v, false);
+    for (int j : params) {
+      // Positions by a small step of their own: the profile is steep in them.
+      const bool pos = v.Param_Names[j].find("Pos_") != std::string::npos;
+      const float keep = v.Values[j];
+      const float h = pos ? std::max(2e-6f * std::fabs(keep), 1e-4f) * 20 : std::max(1e-3f * std::fabs(keep), 1e-4f);
+      v.Values[j] = keep + h;
+      const double up = point(f, 0, xs[i], v, false);
+      v.Values[j] = keep - h;
+      const double dn = point(f, 0, xs[i], v, false);
+      v.Values[j] = keep;
+      const double num = (up - dn) / (2 * h);
+      // Single precision: differences of a few units in the last place.
+      const double noise = 4e-7 * std::fabs(y0) / h;
+      EXPECT_NEAR(an[j], num, rel * std::fabs(num) + noise + 1e-4) << "parameter " << v.Param_Names[j] << " at " << xs[i];
+    }
+  }
+}
+
+TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
+  TOF_Fit_Setup t;
+  t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
+  t.Bac_Points = {{9000, 50}, {11000, 40}};
+  t.Bac_Flags = {1, 1};
+  t.Glb_Par = {0.05f, 0.02f, 2.0f, 60.0f, 4.0f, 0.3f};
+  t.Glb_Flags = {1, 1, 1, 1, 1, 1};
+  t.Peaks = {{10000, 30000, 1.5f, 0.002f, 0.001f, 0.05f, 1, {1, 1, 1, 1, 1, 1}}};
+  TOF_Fit tf;
+  std::string why;
+  ASSERT_TRUE(TOF_Layout(t, tf, why)) << why;
+  std::vector<int> all;
+  for (int j = 0; j < tf.Vector.Param_Count; ++j) all.push_back(j);
+  check_derivatives(tf, [](TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool d) {
+    return TOF_Profile_Point(f, i, x, v, d);
+  }, {9950, 9990, 10003, 10020, 10080}, all, 0.02f);
+
+  CW_Fit_Setup c = truth();
+  c.Glb_Par = {0.01f, -0.005f, 0.01f, 0.002f, 0.4f, 0.001f};
+  c.Glb_Flags = {1, 1, 1, 1, 1, 1};
+  c.Ka_Ratio_Flag = 1;
+  CW_Fit cf;
+  ASSERT_TRUE(CW_Layout(c, cf, why)) << why;
+  std::vector<int> cw;
+  for (int j = 0; j < cf.Vector.Param_Count; ++j) cw.push_back(j);
+  check_derivatives(cf, [](CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool d) {
+    return CW_Profile_Point(f, i, x, v, d);
+  }, {32.95f, 33.0f, 33.06f, 33.1f}, cw, 0.02f);
+}
+
+}  // namespace

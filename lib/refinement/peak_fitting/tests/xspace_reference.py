@@ -1,0 +1,71 @@
+"""The x-space conversions of whole patterns against numpy: 2theta to d, Q
+and s and back, TOF to d with a quadratic term and back; points without an
+image (2theta = 0, negative TOF) left out and counted, the variances moving
+with their points.  Argument: the peak_fit_driver."""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "tests", "reference"))
+import telk_reference as ref  # noqa: E402
+
+np = ref.require("numpy")
+driver = sys.argv[1]
+work = tempfile.mkdtemp(prefix="xspace_")
+
+
+def run(x, y, c1, c2, *steps):
+    path = os.path.join(work, "p.xy")
+    np.savetxt(path, np.c_[x, y, np.sqrt(y)], fmt="%.9g")
+    out = subprocess.run([driver, "--xspace", path, str(c1), str(c2), *steps], capture_output=True, text=True,
+                         check=True).stdout.splitlines()
+    left = int(out[0].split()[1])
+    a = np.array([list(map(float, l.split())) for l in out[1:]]).reshape(-1, 3)
+    return left, a
+
+
+lam = 1.5406
+tt = np.linspace(0.0, 150.0, 3001)  # the first point at 2theta = 0
+y = 100 + 50 * np.cos(tt)
+y = np.abs(y) + 1
+d = lam / (2 * np.sin(np.radians(tt[1:] / 2)))
+cases = [
+    ("2theta-d", ["2theta-d"], d, 1),
+    ("2theta-q", ["2theta-d", "d-q"], 2 * np.pi / d, 1),
+    ("2theta-s", ["2theta-d", "d-s"], 1 / d, 1),
+]
+for tag, steps, want, left_want in cases:
+    left, a = run(tt, y, lam, 0, *steps)
+    order = np.argsort(want)
+    ref.check(left == left_want, f"{tag}: {left} points left out, expected {left_want}")
+    ref.check(a.shape[0] == len(want) and np.all(np.diff(a[:, 0]) >= 0), f"{tag}: points not in increasing x")
+    if a.shape[0] == len(want):
+        ref.check(np.allclose(a[:, 0], want[order], rtol=2e-6), f"{tag}: x differs from numpy by "
+                  f"{np.max(np.abs(a[:, 0] / want[order] - 1)):.2e}")
+        ref.check(np.allclose(a[:, 1], y[1:][order], rtol=1e-6), f"{tag}: intensities not moved with their points")
+        ref.check(np.allclose(a[:, 2], y[1:][order], rtol=1e-5), f"{tag}: variances not moved with their points")
+    print(f"{tag}: {a.shape[0]} points, {left} left out")
+# Round trips.
+left, a = run(tt[1:], y[1:], lam, 0, "2theta-d", "d-q", "q-d", "d-2theta")
+ref.check(left == 0 and np.allclose(a[:, 0], tt[1:], atol=2e-4), "2theta -> d -> Q -> d -> 2theta does not return")
+left, a = run(d[::-1][:200], y[:200], lam, 0, "d-s", "s-q", "q-s", "s-d")
+ref.check(np.allclose(a[:, 0], d[::-1][:200], rtol=2e-6), "d -> s -> Q -> s -> d does not return")
+# d to 2theta beyond the reflection limit: 180 degrees.
+left, a = run(np.array([0.5, 0.7, 1.0, 2.0]), np.array([1, 2, 3, 4.0]), lam, 0, "d-2theta")
+ref.check(abs(a[-1, 0] - 180) < 1e-4 and abs(a[0, 0] - 2 * np.degrees(np.arcsin(lam / 4))) < 1e-4,
+          f"d below lambda/2: {a[:, 0]}")
+# TOF with a quadratic term; the negative times left out.
+dtt1, dtt2 = 5000.0, -3.0
+tof = np.linspace(-200.0, 20000.0, 2021)
+yt = np.full_like(tof, 10.0)
+left, a = run(tof, yt, dtt1, dtt2, "tof-d")
+keep = tof > 0
+want = (-dtt1 + np.sqrt(dtt1 * dtt1 + 4 * dtt2 * tof[keep])) / (2 * dtt2)
+ref.check(left == int((~keep).sum()), f"TOF: {left} left out, expected {(~keep).sum()}")
+ref.check(a.shape[0] == keep.sum() and np.allclose(a[:, 0], want, rtol=1e-5), "TOF -> d differs from numpy's root")
+left_tof = left
+left, b = run(a[:, 0], a[:, 1], dtt1, dtt2, "d-tof")
+ref.check(np.allclose(b[:, 0], tof[keep], rtol=1e-5, atol=1e-2), "d -> TOF does not return")
+print(f"TOF: {a.shape[0]} points, {left_tof} left out")
+ref.finish()

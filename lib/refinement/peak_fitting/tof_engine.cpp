@@ -1,0 +1,268 @@
+// The time-of-flight peak fit: back-to-back exponentials convolved with a
+// pseudo-Voigt on a background through points; its report and final lines.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "lib/maths/profiles/tof_profiles.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/refinement/peak_fitting/fit_detail.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
+
+namespace TELK_Peak_Fitting {
+
+namespace fio = fortran_io;
+using fio::write_F;
+using fio::write_I;
+
+namespace {
+
+constexpr float Fwhm_Of_Sigma = 2.35482f;
+
+int first_peak(const TOF_Fit& f) { return 6 + f.Nbac; }  // 0-based first value of the first peak
+
+void peak_tables(TOF_Fit& f, const LSQ_State_Vector_Type& v) {
+  const auto& V = v.Values;
+  const auto& C = v.Codes;
+  const int p0 = first_peak(f);
+  bool lor = std::fabs(V[5]) > 1.0e-5f || C[5] == 1;
+  f.Sig2_Peak.assign(static_cast<std::size_t>(f.Nact), 0);
+  f.Int_Peak.assign(static_cast<std::size_t>(f.Nact), 0);
+  f.Sig_Factors.assign(static_cast<std::size_t>(f.Nact), {0, 0, 0});
+  for (int k = 0; k < f.Nact; ++k) {
+    const int i = p0 + 6 * k;
+    if (std::fabs(V[i + 5]) > 1.0e-5f || C[i + 5] == 1) lor = true;
+    f.Int_Peak[k] = V[i + 1];
+    const float d = V[i] / f.d2tof, d2 = d * d;
+    f.Sig2_Peak[k] = (V[2] * d2 + V[3]) * d2 + V[4];
+    if (f.Sig2_Peak[k] > 1.0e-4f) f.Sig_Factors[k] = {d2 * d2, d2, 1};
+  }
+  f.Lorentzian = lor;
+}
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+std::string with_std(float v, float sd) {
+  std::string t;
+  TELK_String_Utilities::SetNum_Std(v, sd, t, 40);
+  return rtrim(t);
+}
+std::string right(const std::string& s, std::size_t w) { return s.size() >= w ? s : std::string(w - s.size(), ' ') + s; }
+
+}  // namespace
+
+bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
+  const int nbac = static_cast<int>(s.Bac_Points.size());
+  if (nbac < 2) {
+    why = "At least two background points are needed for a fit";
+    return false;
+  }
+  if (nbac > Max_Bac_Points) {
+    why = "Too many background points: " + std::to_string(nbac) + " (at most " + std::to_string(Max_Bac_Points) + ")";
+    return false;
+  }
+  if (!(s.Tof_fin > s.Tof_init)) {
+    why = "The fit range is empty: the upper limit must be above the lower one";
+    return false;
+  }
+  if (!(std::fabs(s.d2tof) > 0)) {
+    why = "The d to T.O.F. coefficient is 0: the peak widths cannot be computed";
+    return false;
+  }
+  f.Bac_Pos.assign(static_cast<std::size_t>(nbac), 0);
+  for (int j = 0; j < nbac; ++j) f.Bac_Pos[j] = s.Bac_Points[j][0];
+  f.Bac_Pos.front() = s.Tof_init, f.Bac_Pos.back() = s.Tof_fin;
+  for (int j = 1; j < nbac; ++j)
+    if (!(f.Bac_Pos[j] > f.Bac_Pos[j - 1])) {
+      why = "The background points are not in increasing order inside the range (point " + std::to_string(j + 1) + ")";
+      return false;
+    }
+  f.Nbac = nbac;
+  f.Nact = static_cast<int>(std::count_if(s.Peaks.begin(), s.Peaks.end(), [](const TOF_Peak& p) { return p.Active > 0; }));
+  if (f.Nact == 0) {
+    why = "No active peak to fit";
+    return false;
+  }
+  if (f.Nact > Max_Fit_Peaks) {
+    why = "Too many peaks: " + std::to_string(f.Nact) + " (at most " + std::to_string(Max_Fit_Peaks) + ")";
+    return false;
+  }
+  f.d2tof = s.d2tof;
+  auto& v = f.Vector;
+  v.Code_Numbers = false;
+  v.Param_Count = 6 + nbac + 6 * f.Nact;
+  std::fill(v.Sigmas.begin(), v.Sigmas.end(), 0.0f);
+  static const char* glb[] = {"Global-alpha", "Global-beta", "Global-Sig-2", "Global-Sig-1", "Global-Sig-0", "Global-eta"};
+  for (int g = 0; g < 6; ++g) detail::Set_Param(v, 1 + g, s.Glb_Par[g], s.Glb_Flags[g], glb[g]);
+  for (int j = 0; j < nbac; ++j)
+    detail::Set_Param(v, 7 + j, s.Bac_Points[j][1], j < static_cast<int>(s.Bac_Flags.size()) ? s.Bac_Flags[j] : 0,
+                      "background_" + std::to_string(j + 1));
+  static const char* pk[] = {"TOF___Pos_", "Intensity_", "Shf_Sigma_", "Shf_Alpha_", "Shf__Beta_", "Shf___Eta_"};
+  int l = 0;
+  for (const auto& p : s.Peaks) {
+    if (p.Active <= 0) continue;
+    const int i = 7 + nbac + 6 * l;
+    const std::string n = std::to_string(++l);
+    const float val[6] = {p.Position, p.Intensity, p.Shift_Sigma, p.Shift_Alpha, p.Shift_Beta, p.Shift_Eta};
+    for (int c = 0; c < 6; ++c) detail::Set_Param(v, i + c, val[c], p.Flags[c], pk[c] + n);
+  }
+  f.Cond.Free_Count = detail::Free_Count(v);
+  f.Cond.Corrmax = 70;
+  f.Cond.Tol = s.Tolerance;
+  f.Cond.Maxfun = s.Ncyc;
+  f.Cond.Reached = false;
+  f.Chi2 = 0;
+  return true;
+}
+
+float TOF_Profile_Point(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs) {
+  if (i == 0 || static_cast<int>(f.Int_Peak.size()) != f.Nact) peak_tables(f, v);
+  auto& V = v.Values;
+  auto& D = v.Derivatives;
+  if (derivs) std::fill(D.begin(), D.begin() + v.Param_Count, 0.0f);
+  int j = 0;
+  while (j < f.Nbac - 2 && !(x <= f.Bac_Pos[j + 1])) ++j;
+  const float t = (x - f.Bac_Pos[j]) / (f.Bac_Pos[j + 1] - f.Bac_Pos[j]);
+  const float B = V[6 + j] + t * (V[7 + j] - V[6 + j]);
+  if (i >= 0 && i < static_cast<int>(f.Bgr.size())) f.Bgr[i] = B;
+  if (derivs) D[6 + j] = 1 - t, D[7 + j] = t;
+  tof_profiles::Lorentzian_Component = f.Lorentzian;
+  float sum = 0;
+  const int p0 = first_peak(f);
+  for (int k = 0; k < f.Nact; ++k) {
+    const int p = p0 + 6 * k;
+    const float dt = x - V[p];
+    const float alpha = V[0] + V[p + 3], beta = V[1] + V[p + 4];
+    const float s2 = f.Sig2_Peak[k] + V[p + 2];
+    const float H = Fwhm_Of_Sigma * std::sqrt(std::fabs(s2));
+    const float eta = V[5] + V[p + 5];
+    const float reach = 15 * (H + 1.38629f / (dt <= 0 ? alpha : beta));
+    if (std::fabs(dt) > reach) continue;
+    float value = 0;
+    tof_profiles::Tof_Derivatives dd;
+    tof_profiles::Tof_Jorgensen_VonDreele(dt, alpha, beta, H, eta, value, derivs ? &dd : nullptr);
+    const float I = f.Int_Peak[k];
+    sum += I * value;
+    if (!derivs) continue;
+    D[0] += I * dd.d_alpha, D[p + 3] += I * dd.d_alpha;
+    D[1] += I * dd.d_beta, D[p + 4] += I * dd.d_beta;
+    D[5] += I * dd.d_eta, D[p + 5] += I * dd.d_eta;
+    // H = 2.35482 sqrt|s2|: the chain through the variance.
+    const float dH_ds2 = H > 0 ? Fwhm_Of_Sigma * Fwhm_Of_Sigma / (2 * H) * (s2 < 0 ? -1.0f : 1.0f) : 0.0f;
+    const float dS = I * dd.d_gamma * dH_ds2;
+    D[2] += dS * f.Sig_Factors[k][0], D[3] += dS * f.Sig_Factors[k][1], D[4] += dS * f.Sig_Factors[k][2];
+    D[p + 2] += dS;
+    D[p] -= I * dd.d_dt;
+    D[p + 1] += value;
+  }
+  return B + sum;
+}
+
+void TOF_Run(TOF_Fit& f, const std::function<void(const std::string&)>& progress) {
+  detail::Run_LM(
+      f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return TOF_Profile_Point(f, i, x, v, d); }, progress);
+}
+
+bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<const float> y,
+                  std::span<const float> variance, TOF_Fit& f, std::string& why,
+                  const std::function<bool(const TOF_Fit&)>& more_cycles,
+                  const std::function<void(const std::string&)>& progress) {
+  if (!TOF_Layout(s, f, why) || !Select_Fit_Points(x, y, variance, f, why)) return false;
+  TOF_Run(f, progress);
+  float previous = 1.0e8f;
+  while (!f.Cond.Reached && std::fabs(previous - f.Chi2) > f.Cond.Tol && more_cycles) {
+    previous = f.Chi2;
+    if (!more_cycles(f)) break;
+    TOF_Run(f, progress);
+  }
+  return true;
+}
+
+void TOF_Store_Back(const TOF_Fit& f, TOF_Fit_Setup& s) {
+  const auto& v = f.Vector.Values;
+  for (int g = 0; g < 6; ++g) s.Glb_Par[g] = v[g];
+  for (int j = 0; j < f.Nbac; ++j) s.Bac_Points[j] = {f.Bac_Pos[j], v[6 + j]};
+  s.Tof_init = f.Bac_Pos.front(), s.Tof_fin = f.Bac_Pos.back();
+  int i = first_peak(f);
+  for (auto& p : s.Peaks) {
+    if (p.Active <= 0) continue;
+    p.Position = v[i], p.Intensity = v[i + 1], p.Shift_Sigma = v[i + 2];
+    p.Shift_Alpha = v[i + 3], p.Shift_Beta = v[i + 4], p.Shift_Eta = v[i + 5];
+    i += 6;
+  }
+}
+
+void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& o) {
+  const auto& v = f.Vector;
+  o << " \n            ------------------------------------ \n"
+    << "     --- PROGRAM: MORDAX-TOF (Embedded in Cardomex-2006 ---\n"
+    << "              (Author: the Cardomex-2006 developers)\n"
+    << "                 (version 4.0 June - 2015) \n"
+    << "            ------------------------------------ \n";
+  o << "\n => TITLE: " << title << "\n";
+  o << "\n => TOF range, peaks and cycles read \n";
+  o << " => TOF(init)       : " << write_F(f.Bac_Pos.front(), 14, 3) << "\n";
+  o << " => TOF(fin )       : " << write_F(f.Bac_Pos.back(), 14, 3) << "\n";
+  o << " => Number of peaks : " << write_I(f.Nact, 5) << "\n";
+  o << " => Number of background points : " << write_I(f.Nbac, 5) << "\n";
+  o << " => Number of cycles: " << write_I(s.Ncyc, 5) << "\n";
+  o << "\n => Global parameters          Flag\n";
+  static const char* g[] = {" => Global-Alpha", " => Global-Beta ", " => Sig-2       ",
+                            " => Sig-1       ", " => Sig-0       ", " => Global-Eta  "};
+  for (int n = 0; n < 6; ++n) o << g[n] << write_F(v.Values[n], 14, 6) << write_I(v.Codes[n], 3) << "\n";
+  o << "\n => Background parameters\n      Scatt. Variable     Background  Flag\n";
+  for (int j = 0; j < f.Nbac; ++j)
+    o << write_F(f.Bac_Pos[j], 18, 4) << write_F(v.Values[6 + j], 18, 4) << write_I(v.Codes[6 + j], 4) << "\n";
+  o << "\n    Position       Intensity    Shift-Sigma   Shift-alpha    Shift-beta    Shift-Eta       Flags\n\n";
+  for (int k = 0; k < f.Nact; ++k) {
+    const int i = first_peak(f) + 6 * k;
+    o << write_F(v.Values[i], 14, 6) << write_F(v.Values[i + 1], 14, 2);
+    for (int c = 2; c < 6; ++c) o << write_F(v.Values[i + c], 14, 6);
+    o << "     ";
+    for (int c = 0; c < 6; ++c) o << write_I(v.Codes[i + c], 2);
+    o << "\n";
+  }
+  o << "\n => Total number of refined parameters: " << write_I(f.Cond.Free_Count, 4) << "\n\n";
+}
+
+void TOF_Report_Final(const TOF_Fit& f, std::ostream& o) {
+  o << " => " << rtrim(f.Message) << "\n";
+  o << " => Final   Chi2:" << write_F(f.Chi2, 15, 5) << "\n";
+  TELK_Optimization_LSQ::Info_LSQ_Output(f.Chi2, 0.0f, f.Data.Nobs, f.Data.X, f.Data.Y_Obs, f.Data.Y_Calc, f.Weights, o,
+                                         f.Cond, f.Vector);
+}
+
+std::vector<std::string> TOF_Final_Report(const TOF_Fit& f) {
+  const auto& v = f.Vector;
+  std::vector<std::string> L{"  ----------------------------------------", "  Final parameters and Standard Deviations",
+                             "  ----------------------------------------", "  ", "  Global Profile Parameters:"};
+  static const char* g[] = {"     Global-Alpha  : ", "     Global-Beta   : ", "        Sig-2      : ",
+                            "        Sig-1      : ", "        Sig-0      : ", "  Eta (PV-function): "};
+  for (int n = 0; n < 6; ++n) L.push_back(rtrim(g[n] + with_std(v.Values[n], v.Sigmas[n])));
+  L.insert(L.end(), {" ", "  Background Parameters:", "        TOF        Background"});
+  for (int j = 0; j < f.Nbac; ++j)
+    L.push_back(write_F(f.Bac_Pos[j], 14, 4) + "   " + with_std(v.Values[6 + j], v.Sigmas[6 + j]));
+  float m = 10000;
+  for (int k = 0; k < f.Nact; ++k) m = std::max(m, v.Values[first_peak(f) + 6 * k + 1]);
+  float scale = 1;
+  if (m > 10000) {
+    scale = 10000 / m;
+    L.insert(L.end(), {" ", "  Scale factor applied to all integrated intensities:" + write_F(scale, 12, 7), " "});
+  }
+  L.insert(L.end(), {" ", "  Reflection Parameters:",
+                     "         TOF-Bragg         Intensity       Shift-sigma       Shift-alpha        Shift-beta"
+                     "         Shift-eta"});
+  for (int k = 0; k < f.Nact; ++k) {
+    const int i = first_peak(f) + 6 * k;
+    std::string l = right(with_std(v.Values[i], v.Sigmas[i]), 18) +
+                    right(with_std(v.Values[i + 1] * scale, v.Sigmas[i + 1] * scale), 18);
+    for (int c = 2; c < 6; ++c) l += right(with_std(v.Values[i + c], v.Sigmas[i + c]), 18);
+    L.push_back(l);
+  }
+  return L;
+}
+
+}  // namespace TELK_Peak_Fitting
