@@ -8,6 +8,7 @@
 #include "lib/io/profile_files/profile_files.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/readers.h"
 
 namespace cardomex {
@@ -16,10 +17,14 @@ namespace {
 
 namespace PF = TELK_Pattern_Files;
 
+}  // namespace
+
 float sigma_of(float y) {
   const float s = std::sqrt(std::fabs(y));
   return s <= 1e-5f ? 1.0f : s;
 }
+
+namespace {
 
 bool load_lines(const std::string& path, std::vector<std::string>& lines) {
   std::ifstream in(path, std::ios::binary);
@@ -40,6 +45,8 @@ void line_error(Cardomex& c, std::size_t line, const std::string& what) {
   c.data_read_ok = false;
 }
 
+}  // namespace
+
 void increase_maxpoints(Cardomex& c, int n) {
   message(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set !", "Cardomex message: ");
   if (c.log_window_on) {
@@ -48,6 +55,8 @@ void increase_maxpoints(Cardomex& c, int n) {
   }
   c.data_read_ok = false;
 }
+
+namespace {
 
 void get_header_info(Cardomex& c, const std::string& line) {
   const std::string u = u_case(line);
@@ -68,13 +77,16 @@ void get_header_info(Cardomex& c, const std::string& line) {
   p.wavelength = v[0];
 }
 
-// Fills the pattern's tables from points read.
+}  // namespace
+
 void store(Pattern& p, std::vector<float> x, std::vector<float> y, std::vector<float> s) {
   p.npts = static_cast<int>(x.size());
   p.x = std::move(x);
   p.y = std::move(y);
   p.sig = std::move(s);
 }
+
+namespace {
 
 // The time-of-flight check after a read of formats 1 and 16.
 void check_tof(Cardomex& c) {
@@ -148,6 +160,8 @@ void name_pattern(Cardomex& c) {
       c.pat[k - 1].file.file_name = trim(c.current_file);
       c.pat[k - 1].file.format_number = c.current_format;
     }
+  } else if (c.current_format == 14) {
+    for (int k = 1; k <= c.nb_patterns; ++k) c.pat[k - 1].file.short_name = "BANK_" + std::to_string(k);
   } else {
     get_name_directory(p.file.file_name, p.file.short_name, c.working_directory);
   }
@@ -165,7 +179,9 @@ void settle_wavelength(Cardomex& c) {
 
 }  // namespace
 
-bool format_readable(int n) { return n == 1 || n == 16 || library_word(n) != nullptr || n == 101 || n == -2; }
+bool format_readable(int n) {
+  return n == 1 || n == 16 || library_word(n) != nullptr || further_format(n) || n == 101 || n == -2;
+}
 
 std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::string>& lines) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -314,6 +330,8 @@ void lecture_fichier(Cardomex& c) {
     message(c, c.current_file + " file contains no data !!", "Cardomex message: ");
   } else if (c.current_format == 1 || c.current_format == 16) {
     lecture_fichier_format1(c, lines, first);
+  } else if (further_format(c.current_format)) {
+    read_further_format(c);
   } else {
     read_with_library(c, library_word(c.current_format));
   }

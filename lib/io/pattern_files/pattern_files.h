@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/maths/strings/fortran_io.h"
+
 namespace TELK_Pattern_Files {
 
 struct Diffraction_Pattern {
@@ -139,6 +141,16 @@ void Read_Pattern_PL2(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_FL2(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_PL1(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_Time_Variable(Pattern_Unit& unit, Diffraction_Pattern& pat);
+// Sietronics CPI (mode "CPI"); Rigaku text and ASC exports (mode "RIGAKU",
+// chosen by the extension ".txt" or ".asc").
+void Read_Pattern_CPI(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_Rigaku_Txt(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_Rigaku_Asc(Pattern_Unit& unit, Diffraction_Pattern& pat);
+// Normalised time-of-flight banks: a title line, then "BANK" lines each
+// opening a bank of (x, y, sigma) lines; y and sigma are scaled by 1000 and,
+// when a BANK line names "RALF", divided by the channel width (the last point
+// of each bank then dropped).  Sigma ends as standard deviations.
+void Read_Normalised_Banks(Pattern_Unit& unit, std::vector<Diffraction_Pattern>& banks);
 
 // ---- Background
 void Read_Background_File(const std::string& filename, const std::string& mode, Diffraction_Pattern& pat);
@@ -166,6 +178,13 @@ void Write_Pattern_FL2(const std::string& filename, Diffraction_Pattern& pat,
 void Write_Pattern_XYSigma(const std::string& filename, Diffraction_Pattern& pat,
                            const std::vector<bool>* excluded = nullptr, std::optional<float> xlow = std::nullopt,
                            std::optional<float> xhigh = std::nullopt);
+
+// A column file: the header lines as given, then each row written with the
+// Fortran format (one record a row, "(1X,F10.4,F15.5)").  False, with
+// ERR_Patt set and the file left as it was, when it cannot be written.
+bool Write_Pattern_Columns(const std::string& filename, const std::vector<std::string>& header,
+                           std::string_view row_format,
+                           const std::vector<std::vector<fortran_io::Value>>& rows);
 
 // ---- Pattern scanning shared with the main program's data readers
 namespace scan {

@@ -1,0 +1,96 @@
+// The laboratory exports and multi-bank files, read by the library's readers.
+#include <algorithm>
+#include <cmath>
+
+#include "lib/io/pattern_files/pattern_files.h"
+#include "platform/os.h"
+#include "plot-classic/readers/further_formats.h"
+#include "plot-classic/readers/readers.h"
+
+namespace cardomex {
+
+namespace {
+
+namespace PF = TELK_Pattern_Files;
+
+std::string error_title(const Cardomex& c) { return "Cardomex message: ERROR in file " + trim(c.current_file); }
+
+void refuse(Cardomex& c, const std::string& why) {
+  message(c, why, error_title(c));
+  c.data_read_ok = false;
+}
+
+// The points of a library record into pattern p; false after the point-limit
+// notice, the first Max_Points points kept all the same.
+void keep_points(Cardomex& c, Pattern& p, const PF::Diffraction_Pattern& d, bool variance) {
+  const int n = std::min(d.npts, c.max_points);
+  std::vector<float> x(d.x.begin(), d.x.begin() + n), y(d.y.begin(), d.y.begin() + n), s(n);
+  for (int i = 0; i < n; ++i) s[i] = variance ? sigma_of(y[i]) : d.sigma[i] > 1e-5f ? d.sigma[i] : 1.0f;
+  store(p, std::move(x), std::move(y), std::move(s));
+  p.sigma = true;
+  if (d.npts > c.max_points) increase_maxpoints(c, d.npts);
+}
+
+bool extension_fits(Cardomex& c) {
+  const std::string e = l_case(platform::file_extension(trim(c.current_file)));
+  if (e == ".txt" || e == ".asc") return true;
+  message(c, "Extension and data file format not compatible", "Cardomex warning: ");
+  c.data_read_ok = false;
+  return false;
+}
+
+void read_single(Cardomex& c, const char* word) {
+  PF::Diffraction_Pattern d;
+  PF::Read_Pattern(trim(c.current_file), d, std::string(word));
+  if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  keep_points(c, p, d, true);
+  if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
+  if (std::string(word) == "RIGAKU" && !trim(d.title).empty()) c.title = trim(d.title);
+  if (d.wavelengths[0] > 1e-6f && l_case(platform::file_extension(trim(c.current_file))) == ".asc")
+    c.default_wavelength = d.wavelengths[0];
+  c.data_read_ok = true;
+}
+
+void read_banks(Cardomex& c) {
+  PF::Pattern_Unit unit;
+  std::string why;
+  if (!unit.open(trim(c.current_file), &why)) return refuse(c, why);
+  std::vector<PF::Diffraction_Pattern> banks;
+  PF::Read_Normalised_Banks(unit, banks);
+  if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
+  const int first = c.nb_patterns;
+  const int last = first - 1 + static_cast<int>(banks.size());
+  if (last > c.max_patterns) {
+    return refuse(c, "! " + std::to_string(banks.size()) +
+                         " banks: too many patterns, please increase Max_Patterns in \"cardomex.set\" !");
+  }
+  for (std::size_t b = 0; b < banks.size(); ++b) {
+    Pattern& p = c.pat[first - 1 + static_cast<int>(b)];
+    p = Pattern{};
+    keep_points(c, p, banks[b], false);
+    p.raw_sigma = true;
+    p.zdvr_format = 14;
+    p.file = {c.current_format, trim(c.current_file), "", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = last;
+  c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
+  c.data_read_ok = true;
+}
+
+}  // namespace
+
+bool further_format(int n) { return n == 12 || n == 14 || n == 15; }
+
+void read_further_format(Cardomex& c) {
+  switch (c.current_format) {
+    case 12: return read_single(c, "CPI");
+    case 14: return read_banks(c);
+    case 15:
+      if (extension_fits(c)) read_single(c, "RIGAKU");
+      return;
+    default: c.data_read_ok = false;
+  }
+}
+
+}  // namespace cardomex

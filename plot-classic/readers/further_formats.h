@@ -1,0 +1,17 @@
+// cardomex's readers of the laboratory exports and multi-bank files that the
+// library decodes: CPI (format 12), normalised time-of-flight banks (14) and
+// the Rigaku text and ASC exports (15, chosen by the extension).  A file
+// holding more points than Max_Points gives the point-limit notice and keeps
+// its first Max_Points points.
+#pragma once
+
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+bool further_format(int n);
+// Reads `current_file` into pattern `nb_patterns` (format 14: one pattern a
+// bank from there on) and sets `data_read_ok`.
+void read_further_format(Cardomex& c);
+
+}  // namespace cardomex

@@ -1,0 +1,143 @@
+"""cardomex's readers of the laboratory exports and multi-bank files, run
+through its dispatcher (cardomex_read): CPI and Rigaku ASC point by point
+against xylib's xyconv, the Rigaku text export and the normalised banks of
+format 14 against numpy readers of their layouts; the point limit (notice,
+points kept); a wrong extension; one cut, one empty and one binary file of
+each format refused with the file and line named, never a crash."""
+import os
+import shutil
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+prog = ref.driver()
+data = os.path.join(os.environ["TELK_SOURCE_DIR"], "plot-classic", "tests", "data")
+work = tempfile.mkdtemp(prefix="cardomex-formats-")
+
+
+def read(fmt, path, max_points=None):
+    argv = [prog, str(fmt), path] + ([str(max_points)] if max_points else [])
+    r = subprocess.run(argv, capture_output=True, text=True, timeout=120)
+    pats, head, cur = [], {}, None
+    for line in r.stdout.splitlines():
+        if line.startswith("# pattern"):
+            w = line.split(None, 4)
+            cur = {"n": int(w[3]), "name": w[4] if len(w) > 4 else "", "rows": []}
+            pats.append(cur)
+        elif line.startswith("# "):
+            k, _, v = line[2:].partition(" ")
+            head[k] = v
+        elif cur is not None:
+            cur["rows"].append([float(t) for t in line.split()])
+    for p in pats:
+        p["a"] = np.array(p["rows"]).reshape(-1, 3)
+    return r, pats, head
+
+
+def xyconv(kind, path):
+    out = subprocess.run(["xyconv", "-t", kind, path, "-"], capture_output=True, text=True, check=True).stdout
+    rows = [l.split() for l in out.splitlines() if l.strip() and not l.startswith("#")]
+    return np.array(rows, dtype=float)
+
+
+have_xyconv = shutil.which("xyconv") is not None
+
+# ---- CPI and Rigaku ASC against xylib
+for fmt, name, kind, wave in ((12, "sample.cpi", "cpi", 1.54056), (15, "sample.asc", "rigaku_dat", 1.540593)):
+    r, pats, head = read(fmt, os.path.join(data, name))
+    ref.check(r.returncode == 0 and len(pats) == 1, f"{name}: read ({r.stderr[-300:]})")
+    if not pats:
+        continue
+    a = pats[0]["a"]
+    ref.check(abs(float(head["wavelength"]) - wave) < 1e-5, f"{name}: wavelength {head['wavelength']}")
+    ref.check(np.allclose(a[:, 2], np.sqrt(np.abs(a[:, 1]))), f"{name}: sigma = sqrt(counts)")
+    ref.check(pats[0]["name"] == name, f"{name}: short name {pats[0]['name']}")
+    if have_xyconv:
+        want = xyconv(kind, os.path.join(data, name))
+        ref.check(a.shape[0] == want.shape[0], f"{name}: {a.shape[0]} points, xyconv {want.shape[0]}")
+        if a.shape[0] == want.shape[0]:
+            ref.check(np.allclose(a[:, 0], want[:, 0], atol=2e-4), f"{name}: x against xyconv")
+            ref.check(np.array_equal(a[:, 1], want[:, 1]), f"{name}: counts against xyconv")
+
+# ---- Rigaku text export against a numpy reader of its layout (TAB, comma or blanks)
+txt = os.path.join(data, "sample.txt")
+rows = []
+with open(txt) as f:
+    for line in f:
+        t = line.strip()
+        if not t or t[0].isalpha():
+            continue
+        rows.append([float(v) for v in t.replace("\t", " ").replace(",", " ").split()[:2]])
+want = np.array(rows)
+r, pats, head = read(15, txt)
+ref.check(r.returncode == 0 and len(pats) == 1, f"sample.txt: read ({r.stderr[-300:]})")
+if pats:
+    a = pats[0]["a"]
+    ref.check(a.shape[0] == want.shape[0] and np.allclose(a[:, :2], want, atol=1e-4), "sample.txt: points")
+    ref.check(head["title"] == "silicon test pattern", f"sample.txt: title {head['title']!r}")
+
+# ---- Format 14: banks against numpy, with and without RALF
+for name, ralf in (("banks.dat", False), ("banks_ralf.dat", True)):
+    banks, cur = [], None
+    with open(os.path.join(data, name)) as f:
+        next(f)
+        for line in f:
+            t = line.strip()
+            if not t or t[0] in "!#":
+                continue
+            if t.startswith("BANK"):
+                cur = []
+                banks.append(cur)
+            else:
+                cur.append([float(v) for v in t.split()[:3]])
+    r, pats, head = read(14, os.path.join(data, name))
+    ref.check(r.returncode == 0 and len(pats) == len(banks) == 3, f"{name}: {len(pats)} banks ({r.stderr[-300:]})")
+    ref.check(head.get("tof") == "1", f"{name}: time of flight")
+    for k, (p, b) in enumerate(zip(pats, banks)):
+        b = np.array(b)
+        x, y, s = b[:, 0], 1000 * b[:, 1], 1000 * b[:, 2]
+        if ralf:
+            w = 1.0 / np.diff(x)
+            x, y, s = x[:-1], y[:-1] * w, s[:-1] * w
+        a = p["a"]
+        tol = 1e-4 if ralf else 1e-5  # single-precision channel widths
+        ref.check(p["name"] == f"BANK_{k + 1}", f"{name}: bank name {p['name']}")
+        ok = a.shape[0] == x.size and np.allclose(a[:, 0], x, rtol=1e-6) and np.allclose(a[:, 1], y, rtol=tol) \
+            and np.allclose(a[:, 2], s, rtol=tol)
+        ref.check(ok, f"{name}: bank {k + 1} against numpy")
+
+# ---- Point limit: the notice, and the first MAX_POINTS points kept
+for fmt, name in ((12, "sample.cpi"), (15, "sample.asc"), (15, "sample.txt"), (14, "banks.dat")):
+    r, pats, head = read(fmt, os.path.join(data, name), max_points=100)
+    ref.check(r.returncode == 0 and pats and all(p["n"] == 100 for p in pats),
+              f"{name}: kept 100 points under Max_Points = 100")
+    ref.check("Please increase MaxPoints" in r.stderr, f"{name}: point-limit notice ({r.stderr[-200:]})")
+
+# ---- A Rigaku file whose extension is neither .txt nor .asc
+odd = os.path.join(work, "sample.dat")
+shutil.copy(os.path.join(data, "sample.asc"), odd)
+r, pats, head = read(15, odd)
+ref.check(r.returncode == 1 and "Extension and data file format not compatible" in r.stderr, "format 15 on .dat")
+
+# ---- Cut, empty and binary files: refused with the file and the line, no crash
+bad_cases = []
+for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sample.txt", 60),
+                       (14, "banks.dat", 30)):
+    ext = os.path.splitext(name)[1]
+    with open(os.path.join(data, name), "rb") as f:
+        text = f.read()
+    for kind, body in (("cut", text[:cut]), ("empty", b""), ("binary", bytes(range(256)) * 8)):
+        p = os.path.join(work, f"{kind}_{fmt}{ext}")
+        with open(p, "wb") as f:
+            f.write(body)
+        r, pats, head = read(fmt, p)
+        crashed = r.returncode not in (0, 1)
+        ref.check(not crashed, f"{kind} {name}: exit {r.returncode}")
+        ref.check(r.returncode == 1, f"{kind} {name}: refused")
+        named = os.path.basename(p) in r.stderr or p in r.stderr
+        ref.check(named, f"{kind} {name}: the file is named ({r.stderr[-200:]})")
+        if kind != "empty":
+            ref.check("line" in r.stderr, f"{kind} {name}: the line is named ({r.stderr[-200:]})")
+ref.finish()

@@ -1,0 +1,169 @@
+// cardomex's single-pattern exports through keyword command files: the XY
+// file and the instrument-format-0 file read back and checked against the
+// data, their names (the extension is the file name's), the bitmap's name
+// next to a folder with a dot, and a write that fails leaving the earlier
+// file as it was.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+#include "plot-classic/writers/exports.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  unsetenv("ZANDROVI");
+  return true;
+}();
+
+// A scratch folder that is the current directory while it lives.
+struct Here {
+  fs::path dir, before = fs::current_path();
+  Here() {
+    dir = fs::temp_directory_path() / ("cardomex_exports_" + std::to_string(::getpid()) + "_" + std::to_string(rand()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+  }
+  ~Here() {
+    fs::current_path(before);
+    fs::remove_all(dir);
+  }
+  std::string write(const std::string& name, const std::string& text) const {
+    fs::create_directories((dir / name).parent_path());
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  }
+};
+
+Cardomex quiet_run() {
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  return c;
+}
+
+std::vector<std::string> lines_of(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+const std::string cpi = std::string(TELK_SOURCE_DIR) + "/plot-classic/tests/data/sample.cpi";
+
+}  // namespace
+
+TEST(CardomexExports, NumberFormatsAndNames) {
+  const std::pair<float, const char*> formats[] = {{0.5f, "F18.8"}, {1, "F18.8"}, {9.99f, "F18.8"}, {10, "F17.7"},
+                                                   {5000, "F15.5"}, {2e7f, "F11.1"}, {1e8f, "F10.0"},
+                                                   {2e8f, "F18.8"}, {0, "F18.8"},    {-3, "F18.8"}};
+  for (const auto& [v, want] : formats) EXPECT_EQ(get_yformat(v), want) << v;
+  const std::array<const char*, 3> names[] = {{"/d/run12.dat", "run12", "dat"},
+                                              {"/d/data.set/run12", "", "run12"},
+                                              {"a.b.xy", "a.b", "xy"}};
+  for (const auto& [path, stem, ext] : names) {
+    std::string s, e;
+    stem_and_extension(path, s, e);
+    EXPECT_EQ(s, stem) << path;
+    EXPECT_EQ(e, ext) << path;
+  }
+}
+
+TEST(CardomexExports, XyAndInstrm0FilesFromACommandFile) {
+  Here h;
+  const std::string cmd = h.write("run.cmd", "FILE " + cpi + " 12\nSAVE_AS_XY\nSAVE_AS_XY 20.0 30.0\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  const Pattern p = c.pat[0];
+  ASSERT_EQ(p.npts, 3501);
+  // The second SAVE_AS_XY replaced the first: the points from 20 to 30, both ends included.
+  auto xy = lines_of(h.dir / "sample_cpi.XY");
+  ASSERT_GE(xy.size(), 8u);
+  EXPECT_EQ(xy[0], "! Initial file:   " + cpi);
+  EXPECT_EQ(xy[1], "! Initial format:  12");
+  EXPECT_EQ(xy[2], "! WAVE (A):      1.54056     1.54439     0.50000");
+  EXPECT_EQ(xy[3], "! REM : data have been multiplied by     1.0000");
+  EXPECT_EQ(xy[4].size(), 11u + 256u);
+  EXPECT_EQ(xy[6], "!     X         Y");
+  EXPECT_EQ(xy[7], "!" + std::string(80, '-'));
+  std::vector<std::pair<float, float>> rows;
+  for (std::size_t i = 8; i < xy.size(); ++i) {
+    std::istringstream in(xy[i]);
+    float x = 0, y = 0;
+    ASSERT_TRUE(in >> x >> y) << xy[i];
+    rows.emplace_back(x, y);
+  }
+  ASSERT_EQ(rows.size(), 501u);
+  EXPECT_FLOAT_EQ(rows.front().first, 20.0f);
+  EXPECT_FLOAT_EQ(rows.back().first, 30.0f);
+  for (const auto& [x, y] : rows) {
+    const int i = static_cast<int>(std::lround((x - 10.0f) / 0.02f));
+    EXPECT_NEAR(y, p.y[i], 1e-3f) << x;
+  }
+
+  const std::string cmd0 = h.write("run0.cmd", "FILE " + cpi + " 12\nSAVE_AS_INSTRM_0\n");
+  Cardomex c0 = quiet_run();
+  ASSERT_TRUE(run_command_file(c0, cmd0));
+  auto in0 = lines_of(h.dir / "sample_INSTRM0.dat");
+  ASSERT_GT(in0.size(), 8u);
+  EXPECT_EQ(in0[0], "! INSTRM_0 file created by Cardomex:");
+  std::size_t k = 0;
+  while (k < in0.size() && in0[k].rfind("!", 0) == 0) ++k;
+  std::istringstream grid(in0[k]);
+  float start = 0, step = 0, end = 0;
+  ASSERT_TRUE(grid >> start >> step >> end) << in0[k];
+  EXPECT_NEAR(start, 10.0f, 1e-4f);
+  EXPECT_NEAR(step, 0.02f, 1e-5f);
+  EXPECT_NEAR(end, 80.0f, 1e-3f);
+  std::vector<long> counts;
+  for (std::size_t i = k + 1; i < in0.size(); ++i) {
+    EXPECT_LE(in0[i].size(), 80u);
+    std::istringstream in(in0[i]);
+    for (long v; in >> v;) counts.push_back(v);
+  }
+  ASSERT_EQ(counts.size(), 3501u);  // 350 lines of ten and one of one
+  EXPECT_EQ(in0.back().size(), 8u);
+  for (int i = 0; i < 3501; i += 7) EXPECT_EQ(counts[i], std::lround(p.y[i])) << i;
+}
+
+TEST(CardomexExports, FailedWriteKeepsTheEarlierFile) {
+  Here h;
+  const std::string data = h.write("run12.dat", "10 5\n11 6\n12 7\n");
+  // A folder where the export goes: the write fails, nothing is replaced.
+  fs::create_directories(h.dir / "run12_dat.XY");
+  const std::string cmd = h.write("bad.cmd", "FILE " + data + " 1\nSAVE_AS_XY\n");
+  Cardomex c = quiet_run();
+  EXPECT_FALSE(run_command_file(c, cmd));
+  EXPECT_TRUE(fs::is_directory(h.dir / "run12_dat.XY"));
+  // Without data the keywords refuse.
+  const std::string none = h.write("none.cmd", "SAVE_AS_INSTRM_0\n");
+  Cardomex c2 = quiet_run();
+  EXPECT_FALSE(run_command_file(c2, none));
+}
+
+TEST(CardomexExports, BitmapNamedFromTheFileNameOnly) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Here h;
+  const std::string data = h.write("data.set/run12", "10 5\n11 6\n12 7\n");
+  const std::string cmd = h.write("bmp.cmd", "FILE " + data + " 1\nBITMAP\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  EXPECT_TRUE(fs::exists(h.dir / "data.set" / "run12.BMP"));
+  EXPECT_FALSE(fs::exists(h.dir / "data.BMP"));
+}
