@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/readers/further_formats.h"
+#include "plot-classic/readers/profile_formats.h"
 #include "plot-classic/readers/readers.h"
 
 namespace cardomex {
@@ -365,6 +366,7 @@ void position_y3y4(Cardomex& c) {
   Pattern& d = c.pat[2];
   for (int i = 0; i < d.npts && i < c.pat[0].npts; ++i) d.y[i] = c.pat[0].y[i] - c.pat[1].y[i] - offset;
   Pattern& r = c.pat[3];
+  if (c.background_pattern4) return;
   for (int j = 0; j < r.npts; ++j) {
     const int ph = j < static_cast<int>(r.phase.size()) ? r.phase[j] : 1;
     r.y[j] = ph <= 1 ? lo - range / b : lo - range * cc * static_cast<float>(ph) / b;
@@ -373,6 +375,7 @@ void position_y3y4(Cardomex& c) {
 
 void lecture_rietveld_file(Cardomex& c) {
   c.current_file = trim(c.current_file);
+  if (other_profile_format(c.current_format)) return read_other_profile(c);
   if (c.current_format != 101) {
     message(c, "! Profile format " + std::to_string(c.current_format) + " is not available in this build !",
             "Cardomex message: ");
@@ -429,6 +432,7 @@ void lecture_rietveld_file(Cardomex& c) {
   c.nb_patterns = c.nb_selected_patterns = 4;
   c.selected_pattern = 1;
   c.rietveld_plot = c.prf_main_program = true;
+  c.background_pattern4 = false;
   c.x_is_tof = u_case(d.scat_var).rfind("TOF", 0) == 0;
   c.x_is_2theta = !c.x_is_tof;
   c.x_space = 1;

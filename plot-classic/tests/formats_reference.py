@@ -20,9 +20,12 @@ work = tempfile.mkdtemp(prefix="cardomex-formats-")
 def read(fmt, path, max_points=None):
     argv = [prog, str(fmt), path] + ([str(max_points)] if max_points else [])
     r = subprocess.run(argv, capture_output=True, text=True, timeout=120)
-    pats, head, cur = [], {}, None
+    pats, head, cur = [], {"refl": []}, None
     for line in r.stdout.splitlines():
-        if line.startswith("# pattern"):
+        if line.startswith("# reflection"):
+            w = line.split(None, 4)
+            head["refl"].append((float(w[2]), int(w[3]), w[4] if len(w) > 4 else ""))
+        elif line.startswith("# pattern"):
             w = line.split(None, 4)
             cur = {"n": int(w[3]), "name": w[4] if len(w) > 4 else "", "rows": []}
             pats.append(cur)
@@ -108,10 +111,58 @@ for name, ralf in (("banks.dat", False), ("banks_ralf.dat", True)):
             and np.allclose(a[:, 2], s, rtol=tol)
         ref.check(ok, f"{name}: bank {k + 1} against numpy")
 
+# ---- Result files of other programs (Rietan .pat, DEBVIN .gra, XND .plg with and
+# without its .hkl) against numpy readers of their layouts
+def columns(path, skip="#"):
+    rows = [l.split() for l in open(path) if l.strip() and not l.lstrip().startswith(skip)]
+    return np.array(rows, dtype=float)
+
+
+def hkl_of(path):
+    out = []
+    for line in open(path).read().splitlines()[2:]:
+        out.append((float(line[21:29]), int(line[6]) + 1, "(%3d%3d%3d)" % (int(line[8:11]), int(line[11:14]),
+                                                                        int(line[14:17]))))
+    return out
+
+
+pat_rows = []
+with open(os.path.join(data, "sample.pat")) as f:
+    lines = f.read().splitlines()
+i = lines.index("BEGIN") + 1
+while lines[i] != "END":
+    if lines[i] != "NaN NaN NaN NaN NaN":
+        pat_rows.append([float(v) for v in lines[i].split()])
+    i += 1
+pat_rows = np.array(pat_rows)
+xnd_refl = hkl_of(os.path.join(data, "sample.hkl"))
+for fmt, name, prof, fourth in ((103, "sample.pat", pat_rows, "Bragg_position"),
+                                (104, "sample.gra", columns(os.path.join(data, "sample.gra")), "Background_points"),
+                                (106, "sample.plg", columns(os.path.join(data, "sample.plg")), "Bragg_position"),
+                                (106, "bare.plg", columns(os.path.join(data, "bare.plg")), "Background_points")):
+    r, pats, head = read(fmt, os.path.join(data, name))
+    ok = r.returncode == 0 and len(pats) == 4
+    ref.check(ok, f"{name}: four patterns ({r.stderr[-300:]})")
+    if not ok:
+        continue
+    names = [p["name"] for p in pats]
+    ref.check(names == ["Yobs", "Ycalc", "Yobs-Ycalc", fourth], f"{name}: names {names}")
+    a1, a2, a4 = pats[0]["a"], pats[1]["a"], pats[3]["a"]
+    same = a1.shape[0] == prof.shape[0] and np.allclose(a1[:, 0], prof[:, 0], atol=1e-4) \
+        and np.allclose(a1[:, 1], prof[:, 1], atol=1e-2) and np.allclose(a2[:, 1], prof[:, 2], atol=1e-2)
+    ref.check(same, f"{name}: x, Yobs, Ycalc against numpy")
+    if fourth == "Background_points":
+        ref.check(np.allclose(a4[:, 1], prof[:, 3], atol=1e-2), f"{name}: background against numpy")
+    else:
+        want = xnd_refl if fmt == 106 else sorted(xnd_refl, key=lambda t: t[1])
+        got = [(round(x, 3), p, lab) for x, p, lab in head["refl"]]
+        ref.check(got == [(round(x, 3), p, lab) for x, p, lab in want], f"{name}: reflections {got} / {want}")
+
 # ---- Point limit: the notice, and the first MAX_POINTS points kept
-for fmt, name in ((12, "sample.cpi"), (15, "sample.asc"), (15, "sample.txt"), (14, "banks.dat")):
+for fmt, name in ((12, "sample.cpi"), (15, "sample.asc"), (15, "sample.txt"), (14, "banks.dat"),
+                  (104, "sample.gra"), (106, "bare.plg")):
     r, pats, head = read(fmt, os.path.join(data, name), max_points=100)
-    ref.check(r.returncode == 0 and pats and all(p["n"] == 100 for p in pats),
+    ref.check(r.returncode == 0 and pats and all(p["n"] in (100, 4) for p in pats) and pats[0]["n"] == 100,
               f"{name}: kept 100 points under Max_Points = 100")
     ref.check("Please increase MaxPoints" in r.stderr, f"{name}: point-limit notice ({r.stderr[-200:]})")
 
@@ -124,7 +175,8 @@ ref.check(r.returncode == 1 and "Extension and data file format not compatible" 
 # ---- Cut, empty and binary files: refused with the file and the line, no crash
 bad_cases = []
 for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sample.txt", 60),
-                       (14, "banks.dat", 30)):
+                       (14, "banks.dat", 30), (103, "sample.pat", 60), (104, "sample.gra", 30),
+                       (106, "sample.plg", 120)):
     ext = os.path.splitext(name)[1]
     with open(os.path.join(data, name), "rb") as f:
         text = f.read()

@@ -22,10 +22,17 @@ int main(int argc, char** argv) {
   cardomex::definition_couleurs(c);
   c.current_format = std::atoi(argv[1]);
   c.current_file = argv[2];
-  cardomex::lecture_fichier(c);
+  if (c.current_format >= 100 && c.current_format <= 106)
+    cardomex::lecture_rietveld_file(c);
+  else
+    cardomex::lecture_fichier(c);
   if (!c.data_read_ok) return 1;
   std::printf("# title %s\n# wavelength %.6f\n# tof %d\n", c.title.c_str(), c.pat[c.nb_patterns - 1].wavelength,
               c.x_is_tof ? 1 : 0);
+  const cardomex::Pattern& marks = c.pat[3];
+  for (std::size_t j = 0; c.rietveld_plot && j < c.refl_labels.size(); ++j)
+    std::printf("# reflection %.6f %d %s\n", marks.x[j], j < marks.phase.size() ? marks.phase[j] : 1,
+                c.refl_labels[j].c_str());
   for (int k = 0; k < c.nb_patterns; ++k) {
     const cardomex::Pattern& p = c.pat[k];
     std::printf("# pattern %d %d %s\n", k + 1, p.npts, p.file.short_name.c_str());

@@ -66,3 +66,44 @@ for name, word in (("banks.dat", "BANK"), ("banks_ralf.dat", "BANK")):
             f.write(f"{word} {b} {200 + b} RALF\n" if ralf else f"{word} {b} {200 + b} SLOG\n")
             f.write("\n".join(bank_lines(b, 1000.0 * b, 0.002, 150 + 10 * b)) + "\n")
             f.write("# end of bank\n")
+
+# ---- Result files of other refinement programs, from the same pattern:
+# a "calculated" profile 3 % below the counts and a flat background.
+prof = [(x, y, 0.97 * y, 100.0) for x, y in zip(xs[::10], ys[::10])]
+refl = [(28.44, 1, (1, 1, 1)), (47.30, 1, (2, 2, 0)), (56.12, 1, (3, 1, 1)), (33.10, 2, (1, 0, 4))]
+
+with open(os.path.join(out, "sample.gra"), "w") as f:  # DEBVIN: x, Yobs, Ycalc, background
+    for x, yo, yc, b in prof:
+        f.write(f"{x:10.4f}{yo:12.2f}{yc:12.2f}{b:12.2f}\n")
+
+for stem, with_hkl in (("sample", True), ("bare", False)):  # XND plot file, and its .hkl
+    with open(os.path.join(out, stem + ".plg"), "w") as f:
+        f.write("# silicon test pattern\n# " + ORIGIN + "\n")
+        for x, yo, yc, b in prof:
+            f.write(f"{x:10.4f} {yo:12.2f} {yc:12.2f} {b:12.2f}\n")
+with open(os.path.join(out, "sample.hkl"), "w") as f:
+    f.write("# XND reflections: " + ORIGIN + "\n#  ph   h  k  l  w  position\n")
+    for pos, ph, (h, k, l) in refl:
+        # phase (0-based) in column 7, h k l in 9-17, wavelength in 20, position in 22-29
+        f.write(f"{'':6}{ph - 1:1d}{'':1}{h:3d}{k:3d}{l:3d}{'':2}{1:1d}{'':1}{pos:8.3f}\n")
+
+with open(os.path.join(out, "sample.pat"), "w") as f:  # Rietan plot file (IGOR text)
+    f.write("IGOR\nWAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n")
+    for i, (x, yo, yc, b) in enumerate(prof):
+        if i == 5:
+            f.write("NaN NaN NaN NaN NaN\n")
+        f.write(f"{x:.4f} {yo:.2f} {yc:.2f} {yo - yc:.2f} {b:.2f}\n")
+    f.write("END\n")
+    for p in (1, 2):
+        f.write(f"WAVES/O xphase_{p}, yphase_{p}, zphase_{p}\nBEGIN\n")
+        for pos, ph, _ in refl:
+            if ph == p:
+                f.write(f"{pos:.4f} -50.0 0\n")
+        f.write("END\n")
+        f.write(f"WAVES/B/O h_{p}, k_{p}, l_{p}\nBEGIN\n")
+        for pos, ph, (h, k, l) in refl:
+            if ph == p:
+                f.write(f"{h:3d}{k:4d}{l:4d}\n")
+        f.write("END\n")
+    f.write("WAVES Excrg1\nBEGIN\n40.0 0\n35.0 0\nEND\n")
+    f.write("X SetScale d 0,0, \"deg\", twoth\n")
