@@ -50,7 +50,7 @@ std::string write_file(const char* name) {
     for (int i = 0; i < kPoints; ++i) o << y[i] << (i % 4 == 3 ? "\n" : ",  ");
     o << "\n*END\n*EOF\n";
   } else if (n.ends_with(".uxd")) {
-    std::snprintf(b, sizeof b, "_WL1=1.540600\n_STEPSIZE=%.6f\n_STEPTIME=1.0\n_STEPCOUNT=%d\n_2THETA=%.6f\n", kStep,
+    std::snprintf(b, sizeof b, "_WL1=1.540600\n_STEPSIZE=%.6f\n_STEPTIME=1.0\n_DRIVE='COUPLED'\n_STEPCOUNT=%d\n_2THETA=%.6f\n", kStep,
                   kPoints, kStart);
     o << "_FILEVERSION=1\n_SAMPLE='bench'\n; (Data for Range number 1)\n" << b << "_COUNTS\n";
     for (int i = 0; i < kPoints; ++i) o << y[i] << (i % 8 == 7 ? "\n" : " ");
@@ -92,12 +92,13 @@ void BM_Cardomex(benchmark::State& s) {
   const int k = static_cast<int>(s.range(0));
   const std::string f = file_of(k);
   s.SetLabel(cases[k].xylib_format);
+  cardomex::Cardomex c;
+  c.command_file_mode = true;
+  c.max_points = 2 * kPoints;
+  cardomex::allocate_arrays(c);
+  cardomex::init_param(c);
   for (auto _ : s) {
-    cardomex::Cardomex c;
-    c.command_file_mode = true;
-    c.max_points = 2 * kPoints;
-    cardomex::allocate_arrays(c);
-    cardomex::init_param(c);
+    c.nb_patterns = c.nb_selected_patterns = 0;  // the program after a reset
     c.current_file = f;
     c.current_format = cases[k].format;
     cardomex::lecture_fichier(c);

@@ -22,13 +22,14 @@ void refuse(Cardomex& c, const std::string& why) {
 
 // The points of a library record into pattern p; false after the point-limit
 // notice, the first Max_Points points kept all the same.
-void keep_points(Cardomex& c, Pattern& p, const PF::Diffraction_Pattern& d, bool variance) {
+void keep_points(Cardomex& c, Pattern& p, PF::Diffraction_Pattern& d, bool variance) {
   const int n = std::min(d.npts, c.max_points);
-  std::vector<float> x(d.x.begin(), d.x.begin() + n), y(d.y.begin(), d.y.begin() + n), s(n);
-  for (int i = 0; i < n; ++i) s[i] = variance ? sigma_of(y[i]) : d.sigma[i] > 1e-5f ? d.sigma[i] : 1.0f;
+  std::vector<float> x = std::move(d.x), y = std::move(d.y), s = std::move(d.sigma);
+  x.resize(n), y.resize(n), s.resize(n);
+  for (int i = 0; i < n; ++i) s[i] = variance ? sigma_of(y[i]) : s[i] > 1e-5f ? s[i] : 1.0f;
   store(p, std::move(x), std::move(y), std::move(s));
   p.sigma = true;
-  if (d.npts > c.max_points) increase_maxpoints(c, d.npts);
+  if (d.npts > n) increase_maxpoints(c, d.npts);
 }
 
 bool extension_fits(Cardomex& c) {

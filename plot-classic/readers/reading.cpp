@@ -27,12 +27,17 @@ float sigma_of(float y) {
 
 namespace {
 
-bool load_lines(const std::string& path, std::vector<std::string>& lines) {
+bool is_comment_line(const std::string& line);
+
+// The lines of a file; with head_only, those up to the first one that is not
+// a comment (the readers of other formats read the file themselves).
+bool load_lines(const std::string& path, std::vector<std::string>& lines, bool head_only = false) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(std::move(l));
+    if (head_only && !is_comment_line(lines.back())) break;
   }
   return true;
 }
@@ -138,11 +143,9 @@ void read_with_library(Cardomex& c, const char* word) {
   }
   if (d.npts > c.max_points) return increase_maxpoints(c, d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
-  std::vector<float> x(d.x.begin(), d.x.begin() + d.npts), y(d.y.begin(), d.y.begin() + d.npts), s(d.npts, 1.0f);
-  for (int i = 0; i < d.npts; ++i) {
-    const float v = i < static_cast<int>(d.sigma.size()) ? d.sigma[i] : 0.0f;
-    s[i] = v > 1e-5f ? v : sigma_of(y[i]);
-  }
+  std::vector<float> x = std::move(d.x), y = std::move(d.y), s = std::move(d.sigma);
+  x.resize(d.npts), y.resize(d.npts), s.resize(d.npts, 0.0f);
+  for (int i = 0; i < d.npts; ++i) s[i] = s[i] > 1e-5f ? s[i] : sigma_of(y[i]);
   store(p, std::move(x), std::move(y), std::move(s));
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
   if (u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;
@@ -184,11 +187,19 @@ bool format_readable(int n) {
   return n == 1 || n == 16 || library_word(n) != nullptr || further_format(n) || n == 101 || n == -2;
 }
 
+namespace {
+
+bool is_comment_line(const std::string& line) {
+  const std::string t = trim(line);
+  return t.empty() || t[0] == '!' || t[0] == '#' || u_case(t.substr(0, 3)) == "REM";
+}
+
+}  // namespace
+
 std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::string>& lines) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    const std::string t = trim(lines[k]);
-    if (t.empty() || t[0] == '!' || t[0] == '#' || u_case(t.substr(0, 3)) == "REM") {
-      get_header_info(c, t);
+    if (is_comment_line(lines[k])) {
+      get_header_info(c, trim(lines[k]));
       continue;
     }
     return k;
@@ -291,7 +302,8 @@ void definition_legendes(Cardomex& c) {
 void lecture_fichier(Cardomex& c) {
   c.current_file = trim(c.current_file);
   std::vector<std::string> lines;
-  if (!platform::file_exists(c.current_file) || !load_lines(c.current_file, lines)) {
+  const bool columns = c.current_format == 1 || c.current_format == 16;
+  if (!platform::file_exists(c.current_file) || !load_lines(c.current_file, lines, !columns)) {
     message(c, "! ERROR OPENING THE " + c.current_file + " FILE !", "Cardomex message: ");
     c.data_read_ok = false;
     return;

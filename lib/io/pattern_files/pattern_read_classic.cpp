@@ -192,13 +192,16 @@ void Read_Pattern_Rigaku_Asc(Pattern_Unit& unit, Diffraction_Pattern& pat) {
     std::vector<float> y;
     y.reserve(static_cast<std::size_t>(std::min(n, 1 << 22)));
     float vals[160];  // a line of 256 characters holds fewer values
+    std::string blanked;
     while (unit.read_view(line, 256)) {
       line = left(line);
       if (blank(line) || line[0] == '!' || line[0] == '#') continue;
       if (starts_with(line, "*END")) break;
       if (line[0] == '*') continue;  // header lines may follow *COUNT
       bool bad = false;
-      const int m = scan::read_reals(line, std::span<float>(vals, 160), &bad);
+      blanked.assign(line);
+      std::replace(blanked.begin(), blanked.end(), ',', ' ');
+      const int m = scan::read_reals(blanked, std::span<float>(vals, 160), &bad);
       if (bad) return fail_at(unit, "Error reading Y data");
       for (int j = 0; j < m && static_cast<int>(y.size()) < n; ++j) y.push_back(vals[j]);
     }
