@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "lib/io/pattern_files/pattern_files.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/readers.h"
@@ -79,14 +80,47 @@ void read_banks(Cardomex& c) {
   c.data_read_ok = true;
 }
 
+// Format 58: every scan of an XRDML file, from pattern 1 on.
+void read_xrdml_scans(Cardomex& c) {
+  PF::Pattern_Unit unit;
+  std::string why;
+  if (!unit.open(trim(c.current_file), &why)) return refuse(c, why);
+  std::vector<PF::Diffraction_Pattern> scans;
+  PF::Read_Pattern_XRDML_Scans(unit, scans);
+  if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
+  int m = static_cast<int>(scans.size());
+  if (m > c.max_patterns) {
+    const std::string w = "!! Max_Patterns = " + fortran_io::write_I(c.max_patterns, 3) + " in Cardomex.set !!";
+    message(c, w, "Cardomex warning:");
+    if (c.log_window_on) {
+      write_log_file(c, " => WARNING: " + w);
+      write_log_file(c, "");
+    }
+    m = c.max_patterns;
+  }
+  for (int k = 0; k < m; ++k) {
+    Pattern& p = c.pat[k];
+    p = Pattern{};
+    for (int i = 0; i < scans[k].npts; ++i) scans[k].sigma[i] = std::sqrt(std::fabs(scans[k].sigma[i]));
+    keep_points(c, p, scans[k], false);
+    if (scans[k].wavelengths[0] > 1e-6f) p.wavelength = scans[k].wavelengths[0];
+    p.zdvr_format = 13;
+    p.file = {c.current_format, trim(c.current_file), "", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = m;
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+}
+
 }  // namespace
 
-bool further_format(int n) { return n == 12 || n == 14 || n == 15; }
+bool further_format(int n) { return n == 12 || n == 14 || n == 15 || n == 58; }
 
 void read_further_format(Cardomex& c) {
   switch (c.current_format) {
     case 12: return read_single(c, "CPI");
     case 14: return read_banks(c);
+    case 58: return read_xrdml_scans(c);
     case 15:
       if (extension_fits(c)) read_single(c, "RIGAKU");
       return;

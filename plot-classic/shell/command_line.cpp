@@ -3,6 +3,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 
@@ -77,7 +78,7 @@ void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
   if (n >= 100 && n <= 106) {
     c.current_format = n;
     lecture_rietveld_file(c);
-  } else if (n >= 1 && n <= 16) {
+  } else if ((n >= 1 && n <= 16) || further_format(n)) {
     c.current_format = n;
     lecture_fichier(c);
   } else if (n == -2) {

@@ -158,9 +158,27 @@ for fmt, name, prof, fourth in ((103, "sample.pat", pat_rows, "Bragg_position"),
         got = [(round(x, 3), p, lab) for x, p, lab in head["refl"]]
         ref.check(got == [(round(x, 3), p, lab) for x, p, lab in want], f"{name}: reflections {got} / {want}")
 
+# ---- Format 58: every scan of an XRDML file, against an ElementTree reading
+import xml.etree.ElementTree as ET
+ns = {"x": "http://www.xrdml.com/XRDMeasurement/1.5"}
+tree = ET.parse(os.path.join(data, "scans.xrdml"))
+want_scans = []
+for sc in tree.getroot().iter("{%s}scan" % ns["x"]):
+    y = np.array(sc.find(".//x:counts", ns).text.split(), dtype=float)
+    a = float(sc.find(".//x:startPosition", ns).text)
+    b = float(sc.find(".//x:endPosition", ns).text)
+    want_scans.append((np.linspace(a, b, y.size), y))
+r, pats, head = read(58, os.path.join(data, "scans.xrdml"))
+ref.check(r.returncode == 0 and len(pats) == 3, f"scans.xrdml: three scans ({r.stderr[-300:]})")
+for k, (p, (x, y)) in enumerate(zip(pats, want_scans)):
+    a = p["a"]
+    ok = a.shape[0] == y.size and np.allclose(a[:, 0], x, atol=1e-4) and np.array_equal(a[:, 1], y) \
+        and np.allclose(a[:, 2], np.sqrt(y), rtol=1e-6)
+    ref.check(ok and p["name"] == f"scan_#{k + 1}", f"scans.xrdml: scan {k + 1} ({p['name']})")
+
 # ---- Point limit: the notice, and the first MAX_POINTS points kept
 for fmt, name in ((12, "sample.cpi"), (15, "sample.asc"), (15, "sample.txt"), (14, "banks.dat"),
-                  (104, "sample.gra"), (106, "bare.plg")):
+                  (104, "sample.gra"), (106, "bare.plg"), (58, "scans.xrdml")):
     r, pats, head = read(fmt, os.path.join(data, name), max_points=100)
     ref.check(r.returncode == 0 and pats and all(p["n"] in (100, 4) for p in pats) and pats[0]["n"] == 100,
               f"{name}: kept 100 points under Max_Points = 100")
@@ -176,7 +194,7 @@ ref.check(r.returncode == 1 and "Extension and data file format not compatible" 
 bad_cases = []
 for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sample.txt", 60),
                        (14, "banks.dat", 30), (103, "sample.pat", 60), (104, "sample.gra", 30),
-                       (106, "sample.plg", 120)):
+                       (106, "sample.plg", 120), (58, "scans.xrdml", 900)):
     ext = os.path.splitext(name)[1]
     with open(os.path.join(data, name), "rb") as f:
         text = f.read()

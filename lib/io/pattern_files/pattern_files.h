@@ -131,6 +131,9 @@ void Read_Pattern_CSV(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_UDF(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_JCP(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_XRDML(Pattern_Unit& unit, Diffraction_Pattern& pat);
+// Every scan of an XRDML file, one record each (sigma as variances, the
+// counting time in `monitor`).
+void Read_Pattern_XRDML_Scans(Pattern_Unit& unit, std::vector<Diffraction_Pattern>& scans);
 // bank: "TOF" followed by the bank number; absent for centidegree data.
 void Read_Pattern_GSAS(Pattern_Unit& unit, Diffraction_Pattern& pat,
                        const std::optional<std::string>& bank = std::nullopt);

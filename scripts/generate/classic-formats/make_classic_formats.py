@@ -107,3 +107,22 @@ with open(os.path.join(out, "sample.pat"), "w") as f:  # Rietan plot file (IGOR 
         f.write("END\n")
     f.write("WAVES Excrg1\nBEGIN\n40.0 0\n35.0 0\nEND\n")
     f.write("X SetScale d 0,0, \"deg\", twoth\n")
+
+# ---- An XRDML file of three scans of the pattern (format 58), each scan a
+# third shorter in range and scaled, counts in <counts>, a listPositions-free
+# start/end grid, with the counting time.
+with open(os.path.join(out, "scans.xrdml"), "w") as f:
+    f.write('<?xml version="1.0" encoding="UTF-8"?>\n<!-- ' + ORIGIN + ' -->\n'
+            '<xrdMeasurements xmlns="http://www.xrdml.com/XRDMeasurement/1.5" status="Completed">\n'
+            '<xrdMeasurement measurementType="Scan" status="Completed">\n'
+            '<usedWavelength intended="K-Alpha 1"><kAlpha1 unit="Angstrom">1.5405980</kAlpha1>'
+            '<kAlpha2 unit="Angstrom">1.5444260</kAlpha2><ratioKAlpha2KAlpha1>0.5000</ratioKAlpha2KAlpha1>'
+            '</usedWavelength>\n')
+    for k in range(3):
+        a, b = 500 * k, 500 * k + 1200
+        f.write(f'<scan appendNumber="{k}" mode="Continuous" scanAxis="Gonio" status="Completed">\n<dataPoints>\n'
+                f'<positions axis="2Theta" unit="deg"><startPosition>{xs[a]:.4f}</startPosition>'
+                f'<endPosition>{xs[b - 1]:.4f}</endPosition></positions>\n'
+                '<commonCountingTime unit="seconds">2.0</commonCountingTime>\n<counts unit="counts">'
+                + " ".join(str(y * (k + 1)) for y in ys[a:b]) + '</counts>\n</dataPoints>\n</scan>\n')
+    f.write('</xrdMeasurement>\n</xrdMeasurements>\n')
