@@ -1,7 +1,8 @@
 // cardomex's readers of the result files of other refinement programs:
 // the Rietan plot file (format 103, an IGOR text file), the DEBVIN plot file
 // (104: x, Yobs, Ycalc, background a line) and the XND plot file (106) with
-// its reflection file (.hkl) when one lies beside it.  They fill patterns
+// its reflection file (.hkl) when one lies beside it, and the powder-profile
+// CIF (105: the first diffractogram, with its reflection loop).  They fill patterns
 // Yobs, Ycalc, Yobs-Ycalc and either Bragg_position or Background_points.
 #pragma once
 

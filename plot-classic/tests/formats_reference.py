@@ -158,6 +158,30 @@ for fmt, name, prof, fourth in ((103, "sample.pat", pat_rows, "Bragg_position"),
         got = [(round(x, 3), p, lab) for x, p, lab in head["refl"]]
         ref.check(got == [(round(x, 3), p, lab) for x, p, lab in want], f"{name}: reflections {got} / {want}")
 
+# ---- Powder-profile CIF (105) against xyconv's pdcif reader; reflection
+# positions against 2 asin(lambda / 2d)
+cif = os.path.join(data, "sample_pd.cif")
+r, pats, head = read(105, cif)
+ref.check(r.returncode == 0 and len(pats) == 4, f"sample_pd.cif: four patterns ({r.stderr[-300:]})")
+if pats and have_xyconv:
+    want = xyconv("pdcif", cif)
+    want = want[(want[:, 1] != 0) | (want[:, 2] != 0)]  # xylib reads the "." row as zeros
+    a1, a2 = pats[0]["a"], pats[1]["a"]
+    ok = a1.shape[0] == want.shape[0] and np.allclose(a1[:, 0], want[:, 0], atol=1e-4) \
+        and np.allclose(a1[:, 1], want[:, 1], atol=1e-3) and np.allclose(a2[:, 1], want[:, 3], atol=1e-3)
+    ref.check(ok, f"sample_pd.cif: {a1.shape[0]} points against xyconv's {want.shape[0]}")
+    ref.check(abs(float(head["wavelength"]) - 1.5406) < 1e-6, "sample_pd.cif: wavelength")
+    ref.check(head["title"] == "silicon test pattern", f"sample_pd.cif: title {head['title']!r}")
+    dsp = []
+    with open(cif) as f:
+        rows = f.read().split("_refln_d_spacing\n")[1].split("\n\n")[0].splitlines()
+    for row in rows:
+        h, k, l, ph, d = row.split()
+        dsp.append((2 * np.degrees(np.arcsin(1.5406 / (2 * float(d)))), int(ph), "(%4d%4d%4d)" % (int(h), int(k), int(l))))
+    got = head["refl"]
+    ok = len(got) == len(dsp) and all(abs(g[0] - w[0]) < 1e-3 and g[1:] == w[1:] for g, w in zip(got, dsp))
+    ref.check(ok, f"sample_pd.cif: reflections {got} / {dsp}")
+
 # ---- Format 58: every scan of an XRDML file, against an ElementTree reading
 import xml.etree.ElementTree as ET
 ns = {"x": "http://www.xrdml.com/XRDMeasurement/1.5"}
@@ -194,7 +218,7 @@ ref.check(r.returncode == 1 and "Extension and data file format not compatible" 
 bad_cases = []
 for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sample.txt", 60),
                        (14, "banks.dat", 30), (103, "sample.pat", 60), (104, "sample.gra", 30),
-                       (106, "sample.plg", 120), (58, "scans.xrdml", 900)):
+                       (106, "sample.plg", 120), (58, "scans.xrdml", 900), (105, "sample_pd.cif", 300)):
     ext = os.path.splitext(name)[1]
     with open(os.path.join(data, name), "rb") as f:
         text = f.read()

@@ -126,3 +126,21 @@ with open(os.path.join(out, "scans.xrdml"), "w") as f:
                 '<commonCountingTime unit="seconds">2.0</commonCountingTime>\n<counts unit="counts">'
                 + " ".join(str(y * (k + 1)) for y in ys[a:b]) + '</counts>\n</dataPoints>\n</scan>\n')
     f.write('</xrdMeasurement>\n</xrdMeasurements>\n')
+
+# ---- A powder-profile CIF (format 105) of the same profile, the observed
+# intensities with uncertainties, one row with "." and the reflections of two
+# phases with their d-spacings.
+with open(os.path.join(out, "sample_pd.cif"), "w") as f:
+    f.write("# " + ORIGIN + "\ndata_sample\n_pd_block_id\n 'silicon test pattern'\n")
+    f.write("_diffrn_radiation_wavelength 1.5406\n\nloop_\n_pd_proc_2theta_corrected\n"
+            "_pd_proc_intensity_total\n_pd_calc_intensity_total\n_pd_proc_intensity_bkg_calc\n")
+    for i, (x, yo, yc, b) in enumerate(prof):
+        if i == 7:
+            f.write(f"{x:.4f} . {yc:.2f} {b:.2f}\n")
+            continue
+        f.write(f"{x:.4f} {yo:.1f}({max(1, round(math.sqrt(yo)))}) {yc:.2f} {b:.2f}\n")
+    f.write("\nloop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_pd_refln_phase_id\n_refln_d_spacing\n")
+    for pos, ph, (h, k, l) in refl:
+        d = 1.5406 / (2 * math.sin(math.radians(pos / 2)))
+        f.write(f"{h} {k} {l} {ph} {d:.5f}\n")
+    f.write("\n")
