@@ -1,9 +1,11 @@
 // The laboratory exports and multi-bank files, read by the library's readers.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "main/outputs/mic_file.h"
 #include "platform/os.h"
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/readers.h"
@@ -112,15 +114,60 @@ void read_xrdml_scans(Cardomex& c) {
   c.data_read_ok = true;
 }
 
+// Formats 201 to 203: the reflections of a micro-structure file (.mic) as a
+// Williamson-Hall or size-strain plot, or the points of a saved plot.
+void read_micro_structure(Cardomex& c) {
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  if (!in) return refuse(c, "! ERROR OPENING THE " + trim(c.current_file) + " FILE !");
+  std::vector<float> x, y;
+  if (c.current_format == 201) {
+    std::vector<Final_Outputs::Micro_Row> rows;
+    int line = 0;
+    std::string why;
+    if (!Final_Outputs::Read_Micro_File(in, rows, line, why))
+      return refuse(c, why + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line) + ")");
+    for (const auto& r : rows) {
+      x.push_back(c.ass_plot ? r.beta / (r.s * r.s) : r.s);
+      y.push_back(c.ass_plot ? (r.beta / r.s) * (r.beta / r.s) : r.beta);
+    }
+  } else {
+    int line = 0, columns = 0;
+    for (std::string l; std::getline(in, l);) {
+      ++line;
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      if (trim(l).empty() || trim(l)[0] == '!') continue;
+      float v[5];
+      const int n = PF::scan::read_reals(l, std::span<float>(v, 5));
+      if (columns == 0) columns = nombre_de_colonnes(l);
+      if ((columns != 2 && columns != 5) || n < columns)
+        return refuse(c, "!! Erroneous format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
+                             std::to_string(line) + ")");
+      x.push_back(v[0]), y.push_back(v[1]);
+    }
+  }
+  if (x.empty()) return refuse(c, "! " + trim(c.current_file) + " file contains no data !!");
+  PF::Diffraction_Pattern d;
+  d.npts = static_cast<int>(x.size());
+  d.x = std::move(x), d.y = std::move(y), d.sigma.assign(d.npts, 1.0f);
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  keep_points(c, p, d, false);
+  p.sigma = false;
+  c.x_space = 0;
+  c.data_read_ok = true;
+}
+
 }  // namespace
 
-bool further_format(int n) { return n == 12 || n == 14 || n == 15 || n == 58; }
+bool further_format(int n) { return n == 12 || n == 14 || n == 15 || n == 58 || (n >= 201 && n <= 203); }
 
 void read_further_format(Cardomex& c) {
   switch (c.current_format) {
     case 12: return read_single(c, "CPI");
     case 14: return read_banks(c);
     case 58: return read_xrdml_scans(c);
+    case 201:
+    case 202:
+    case 203: return read_micro_structure(c);
     case 15:
       if (extension_fits(c)) read_single(c, "RIGAKU");
       return;

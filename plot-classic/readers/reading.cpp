@@ -296,6 +296,12 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
 
 void definition_legendes(Cardomex& c) {
   if (c.legends_changed) return;
+  if (c.current_format >= 201 && c.current_format <= 203) {
+    const bool ass = c.current_format == 203 || (c.current_format == 201 && c.ass_plot);
+    c.x_legend = ass ? "beta* / d*2 (A)" : "d* (A-1)";
+    c.y_legend = ass ? "(beta* / d*)2" : "Beta* x1000 (A-1)";
+    return;
+  }
   c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : c.x_is_energy ? "Energy (Kev)" : "2 Theta (deg.)";
   c.y_legend = c.data_cps ? "Intensity (arb. units /s)" : "Intensity (arb. units)";
 }

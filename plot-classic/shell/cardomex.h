@@ -96,7 +96,8 @@ struct Cardomex {
 
   // profile (Rietveld) files
   bool rietveld_plot = false, prf_main_program = false;
-  bool background_pattern4 = false;  // pattern 4 of a result file is a background, not reflections
+  bool background_pattern4 = false;
+  bool ass_plot = false;  // micro-structure files as average size-strain plots (else Williamson-Hall)  // pattern 4 of a result file is a background, not reflections
   float difference_offset = 0.0f;
   int prf_phases = 0;
   std::vector<std::string> refl_labels;

@@ -182,6 +182,27 @@ if pats and have_xyconv:
     ok = len(got) == len(dsp) and all(abs(g[0] - w[0]) < 1e-3 and g[1:] == w[1:] for g, w in zip(got, dsp))
     ref.check(ok, f"sample_pd.cif: reflections {got} / {dsp}")
 
+# ---- Micro-structure file (201) against a numpy reading of its fixed columns
+# (resolution-limited lines and the summary left out), as Williamson-Hall
+# points (1/d, beta); a saved WHP plot (202) of five columns
+widths = [10] * 9 + [10, 10, 6, 6, 6, 2, 8, 8, 8, 10, 10, 10]
+mic_rows = []
+for line in open(os.path.join(data, "sample.mic")):
+    if line.startswith("!") or "Resolution limited" in line:
+        continue
+    if not line.strip():
+        break
+    mic_rows.append(np.genfromtxt([line.rstrip("\n")], delimiter=widths)[:11])
+mic_rows = np.array(mic_rows)
+r, pats, head = read(201, os.path.join(data, "sample.mic"))
+ok = r.returncode == 0 and len(pats) == 1 and pats[0]["n"] == mic_rows.shape[0] \
+    and np.allclose(pats[0]["a"][:, 0], mic_rows[:, 0]) and np.allclose(pats[0]["a"][:, 1], mic_rows[:, 7])
+ref.check(ok, f"sample.mic: Williamson-Hall points against numpy ({r.stderr[-300:]})")
+whp = columns(os.path.join(data, "sample.whp"), skip="!")
+r, pats, head = read(202, os.path.join(data, "sample.whp"))
+ok = r.returncode == 0 and len(pats) == 1 and np.allclose(pats[0]["a"][:, :2], whp[:, :2], atol=1e-5)
+ref.check(ok, f"sample.whp: points against numpy ({r.stderr[-300:]})")
+
 # ---- Format 58: every scan of an XRDML file, against an ElementTree reading
 import xml.etree.ElementTree as ET
 ns = {"x": "http://www.xrdml.com/XRDMeasurement/1.5"}
@@ -218,10 +239,13 @@ ref.check(r.returncode == 1 and "Extension and data file format not compatible" 
 bad_cases = []
 for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sample.txt", 60),
                        (14, "banks.dat", 30), (103, "sample.pat", 60), (104, "sample.gra", 30),
-                       (106, "sample.plg", 120), (58, "scans.xrdml", 900), (105, "sample_pd.cif", 300)):
+                       (106, "sample.plg", 120), (58, "scans.xrdml", 900), (105, "sample_pd.cif", 300),
+                       (201, "sample.mic", 300), (202, "sample.whp", -27)):
     ext = os.path.splitext(name)[1]
     with open(os.path.join(data, name), "rb") as f:
         text = f.read()
+    if cut < 0:  # within the first data line, after the comment line
+        cut = text.index(b"\n") + 1 - cut
     for kind, body in (("cut", text[:cut]), ("empty", b""), ("binary", bytes(range(256)) * 8)):
         p = os.path.join(work, f"{kind}_{fmt}{ext}")
         with open(p, "wb") as f:

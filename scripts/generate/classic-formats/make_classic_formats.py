@@ -144,3 +144,22 @@ with open(os.path.join(out, "sample_pd.cif"), "w") as f:
         d = 1.5406 / (2 * math.sin(math.radians(pos / 2)))
         f.write(f"{h} {k} {l} {ph} {d:.5f}\n")
     f.write("\n")
+
+# ---- A micro-structure file (.mic) in the layout the main program writes
+# (9F10.4, F10.2, F10.4, 3I6, 2X, 3F8.4, 2F10.2, F10.4), with a resolution-
+# limited line and the summary after a blank line; and a saved WHP plot.
+with open(os.path.join(out, "sample.mic"), "w") as f:
+    f.write("! Microstructural analysis: " + ORIGIN + "\n!  s  HGo HGi HLo HLi betaG betaL beta betaVo size strain h k l\n")
+    for j, (h, k, l) in enumerate(((1, 1, 1), (2, 0, 0), (2, 2, 0), (3, 1, 1), (2, 2, 2), (4, 0, 0))):
+        s = math.sqrt(h * h + k * k + l * l) / 5.431
+        beta = 1.2 + 0.8 * s + 0.01 * j
+        vals = [s, 0.08, 0.06, 0.05, 0.03, 0.9 * beta, 0.5 * beta, beta, 1.1 * beta]
+        f.write("".join(f"{v:10.4f}" for v in vals) + f"{1000 / beta:10.2f}{12.5 * s:10.4f}")
+        f.write(f"{h:6d}{k:6d}{l:6d}  {20 + 10 * j:8.4f}{0.1:8.4f}{0.5:8.4f}{1000.0 * (j + 1):10.2f}{990.0 * (j + 1):10.2f}{beta:10.4f}\n")
+        if j == 2:
+            f.write("".join(f"{v:8.4f}" for v in (s, 0.02, 0.03, 0.01, 0.02, -0.0005, -0.01)) + f"{h:6d}{k:6d}{l:6d}{0:6d} <- Resolution limited\n")
+    f.write("\n  Average apparent size   and standard deviation (anisotropy):    812.20 (    40.10)\n")
+with open(os.path.join(out, "sample.whp"), "w") as f:
+    f.write("! Williamson-Hall plot: " + ORIGIN + "\n")
+    for j in range(6):
+        f.write(f"{0.2 + 0.1 * j:10.5f}{1.3 + 0.05 * j:12.5f}{1:5d}{j:5d}{0:5d}\n")
