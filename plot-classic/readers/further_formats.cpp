@@ -107,6 +107,7 @@ void read_xrdml_scans(Cardomex& c) {
     keep_points(c, p, scans[k], false);
     if (scans[k].wavelengths[0] > 1e-6f) p.wavelength = scans[k].wavelengths[0];
     p.zdvr_format = 13;
+    p.counting_time = scans[k].monitor;
     p.file = {c.current_format, trim(c.current_file), "", {}};
   }
   c.nb_patterns = c.nb_selected_patterns = m;

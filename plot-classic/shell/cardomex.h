@@ -40,6 +40,7 @@ struct Pattern {
   bool raw_sigma = false;
   bool trace = true;
   float wavelength = 0.0f;
+  float counting_time = 0.0f;  // seconds a step, when the file gives it (multi-scan files)
   int zdvr_format = 0;
   std::vector<int> phase;  // reflection pattern: phase of each mark
   Data_File_Features file;

@@ -167,3 +167,52 @@ TEST(CardomexExports, BitmapNamedFromTheFileNameOnly) {
   EXPECT_TRUE(fs::exists(h.dir / "data.set" / "run12.BMP"));
   EXPECT_FALSE(fs::exists(h.dir / "data.BMP"));
 }
+
+TEST(CardomexExports, ConstantTimeNormalisationOfXrdmlScans) {
+  Here h;
+  // Two scans of ten points at 1 s and 3 s a step; the second starts on the
+  // last angle of the first, whose two points are averaged.
+  std::string xml =
+      "<?xml version=\"1.0\"?>\n<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/1.5\">\n"
+      "<xrdMeasurement><usedWavelength><kAlpha1>1.5406</kAlpha1></usedWavelength>\n";
+  const char* scans[2][3] = {{"10.0", "10.9", "1.0"}, {"10.9", "11.8", "3.0"}};
+  for (int k = 0; k < 2; ++k) {
+    xml += std::string("<scan><dataPoints><positions axis=\"2Theta\"><startPosition>") + scans[k][0] +
+           "</startPosition><endPosition>" + scans[k][1] + "</endPosition></positions><commonCountingTime>" +
+           scans[k][2] + "</commonCountingTime><counts>";
+    for (int i = 0; i < 10; ++i) xml += std::to_string(k == 0 ? 100 : 300) + " ";
+    xml += "</counts></dataPoints></scan>\n";
+  }
+  xml += "</xrdMeasurement></xrdMeasurements>\n";
+  const std::string data = h.write("two.xrdml", xml);
+  const std::string cmd = h.write("norm.cmd", "FILE " + data + " 58\nNORM_XRDML\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[1].file.short_name, "scan_#2");
+  const auto lines = lines_of(h.dir / "two_INSTRM10.dat");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "! file created from: two.xrdml");
+  bool mean_line = false;
+  std::vector<std::array<float, 3>> rows;
+  for (const auto& l : lines) {
+    if (l.find("constant acquisition time:") != std::string::npos)
+      mean_line = l.find("        2.00000 sec.") != std::string::npos;
+    if (l.empty() || l[0] == '!') continue;
+    std::istringstream in(l);
+    std::array<float, 3> v{};
+    ASSERT_TRUE(in >> v[0] >> v[1] >> v[2]) << l;
+    rows.push_back(v);
+  }
+  EXPECT_TRUE(mean_line);
+  ASSERT_EQ(rows.size(), 19u);  // 20 points, one angle shared
+  EXPECT_NEAR(rows[0][1], 200.0f, 1e-3f);       // 100 counts in 1 s, at 2 s
+  EXPECT_NEAR(rows[0][2], 20.0f, 1e-3f);
+  EXPECT_NEAR(rows[9][0], 10.9f, 1e-4f);
+  EXPECT_NEAR(rows[9][1], 200.0f, 1e-3f);       // (200 + 300 x 2/3) / 2
+  EXPECT_NEAR(rows[18][1], 200.0f, 1e-3f);      // 300 counts in 3 s, at 2 s
+  // Not a multi-scan file: refused.
+  const std::string single = h.write("one.cmd", "FILE " + cpi + " 12\nNORM_UXD\n");
+  Cardomex c1 = quiet_run();
+  EXPECT_FALSE(run_command_file(c1, single));
+}
