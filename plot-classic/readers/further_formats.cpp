@@ -82,13 +82,18 @@ void read_banks(Cardomex& c) {
   c.data_read_ok = true;
 }
 
-// Format 58: every scan of an XRDML file, from pattern 1 on.
-void read_xrdml_scans(Cardomex& c) {
+// Formats 56 and 58: every scan of a UXD or XRDML file, from pattern 1 on.
+void read_scans(Cardomex& c) {
   PF::Pattern_Unit unit;
   std::string why;
   if (!unit.open(trim(c.current_file), &why)) return refuse(c, why);
   std::vector<PF::Diffraction_Pattern> scans;
-  PF::Read_Pattern_XRDML_Scans(unit, scans);
+  if (c.current_format == 56) {
+    PF::Read_Pattern_Socabim_Scans(unit, scans);
+    for (auto& d : scans) d.monitor = d.counting_time;
+  } else {
+    PF::Read_Pattern_XRDML_Scans(unit, scans);
+  }
   if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
   int m = static_cast<int>(scans.size());
   if (m > c.max_patterns) {
@@ -106,7 +111,7 @@ void read_xrdml_scans(Cardomex& c) {
     for (int i = 0; i < scans[k].npts; ++i) scans[k].sigma[i] = std::sqrt(std::fabs(scans[k].sigma[i]));
     keep_points(c, p, scans[k], false);
     if (scans[k].wavelengths[0] > 1e-6f) p.wavelength = scans[k].wavelengths[0];
-    p.zdvr_format = 13;
+    p.zdvr_format = c.current_format == 56 ? 9 : 13;
     p.counting_time = scans[k].monitor;
     p.file = {c.current_format, trim(c.current_file), "", {}};
   }
@@ -159,13 +164,16 @@ void read_micro_structure(Cardomex& c) {
 
 }  // namespace
 
-bool further_format(int n) { return n == 12 || n == 14 || n == 15 || n == 58 || (n >= 201 && n <= 203); }
+bool further_format(int n) {
+  return n == 12 || n == 14 || n == 15 || n == 56 || n == 58 || (n >= 201 && n <= 203);
+}
 
 void read_further_format(Cardomex& c) {
   switch (c.current_format) {
     case 12: return read_single(c, "CPI");
     case 14: return read_banks(c);
-    case 58: return read_xrdml_scans(c);
+    case 56:
+    case 58: return read_scans(c);
     case 201:
     case 202:
     case 203: return read_micro_structure(c);

@@ -1,7 +1,7 @@
 // cardomex's readers of the laboratory exports and multi-bank files that the
 // library decodes: CPI (format 12), normalised time-of-flight banks (14) and
 // the Rigaku text and ASC exports (15, chosen by the extension) and every
-// scan of an XRDML file (58, from pattern 1 on); the micro-structure file of
+// scan of a UXD or XRDML file (56, 58: from pattern 1 on); the micro-structure file of
 // the main program (201) and saved Williamson-Hall and size-strain plots
 // (202, 203).  A file
 // holding more points than Max_Points gives the point-limit notice and keeps

@@ -203,6 +203,22 @@ r, pats, head = read(202, os.path.join(data, "sample.whp"))
 ok = r.returncode == 0 and len(pats) == 1 and np.allclose(pats[0]["a"][:, :2], whp[:, :2], atol=1e-5)
 ref.check(ok, f"sample.whp: points against numpy ({r.stderr[-300:]})")
 
+# ---- Format 56: every scan of a UXD file against xyconv's blocks (counts per
+# second kept, as format 9 keeps them)
+r, pats, head = read(56, os.path.join(data, "scans.uxd"))
+ref.check(r.returncode == 0 and len(pats) == 2, f"scans.uxd: two scans ({r.stderr[-300:]})")
+if len(pats) == 2 and have_xyconv:
+    out = subprocess.run(["xyconv", "-t", "uxd", os.path.join(data, "scans.uxd"), "-"], capture_output=True,
+                         text=True, check=True).stdout
+    blocks = [np.array([l.split() for l in b.splitlines()[1:] if l.strip() and not l.startswith("#")], dtype=float)
+              for b in out.split("### block")[1:]]
+    for k, (p, b, t) in enumerate(zip(pats, blocks, (1.0, 3.0))):
+        a = p["a"]
+        ok = a.shape[0] == b.shape[0] and np.allclose(a[:, 0], b[:, 0], atol=1e-4) \
+            and np.allclose(a[:, 1], b[:, 1], rtol=1e-5) and p["name"] == f"scan_#{k + 1}" \
+            and np.allclose(a[:, 2], np.sqrt(np.abs(b[:, 1]) / (t if k else 1.0)), rtol=1e-5)
+        ref.check(ok, f"scans.uxd: scan {k + 1} against xyconv")
+
 # ---- Format 58: every scan of an XRDML file, against an ElementTree reading
 import xml.etree.ElementTree as ET
 ns = {"x": "http://www.xrdml.com/XRDMeasurement/1.5"}
@@ -240,7 +256,8 @@ bad_cases = []
 for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sample.txt", 60),
                        (14, "banks.dat", 30), (103, "sample.pat", 60), (104, "sample.gra", 30),
                        (106, "sample.plg", 120), (58, "scans.xrdml", 900), (105, "sample_pd.cif", 300),
-                       (201, "sample.mic", 300), (202, "sample.whp", -27)):
+                       (201, "sample.mic", 300), (202, "sample.whp", -27),
+                       (56, "scans.uxd", 150)):
     ext = os.path.splitext(name)[1]
     with open(os.path.join(data, name), "rb") as f:
         text = f.read()

@@ -127,6 +127,8 @@ void Read_Pattern_Free(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr = false,
                           std::string* header = nullptr);
 void Read_Pattern_Socabim(Pattern_Unit& unit, Diffraction_Pattern& pat);
+// Every scan of a UXD file, one record each (the step time in counting_time).
+void Read_Pattern_Socabim_Scans(Pattern_Unit& unit, std::vector<Diffraction_Pattern>& scans);
 void Read_Pattern_CSV(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_UDF(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_JCP(Pattern_Unit& unit, Diffraction_Pattern& pat);

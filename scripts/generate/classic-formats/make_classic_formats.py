@@ -163,3 +163,15 @@ with open(os.path.join(out, "sample.whp"), "w") as f:
     f.write("! Williamson-Hall plot: " + ORIGIN + "\n")
     for j in range(6):
         f.write(f"{0.2 + 0.1 * j:10.5f}{1.3 + 0.05 * j:12.5f}{1:5d}{j:5d}{0:5d}\n")
+
+# ---- A UXD file of two scans (format 56): ranges of the pattern with their
+# own start, step and step time, the second in counts per second.
+with open(os.path.join(out, "scans.uxd"), "w", newline="\r\n") as f:
+    f.write("; " + ORIGIN + "\n_FILEVERSION=1\n_SAMPLE='silicon test pattern'\n_WL1=1.540600\n_WL2=1.544390\n")
+    for k, (a, b, t) in enumerate(((0, 600, 1.0), (500, 1400, 3.0))):
+        f.write(f"; (Data for Range number {k + 1})\n_DRIVE='COUPLED'\n_STEPTIME={t:.6f}\n_STEPSIZE=0.020000\n")
+        f.write(f"_STEPMODE='C'\n_START={xs[a]:.6f}\n_2THETA={xs[a]:.6f}\n_STEPCOUNT={b - a}\n")
+        f.write("_COUNTS\n" if k == 0 else "_CPS\n")
+        vals = ys[a:b] if k == 0 else [f"{y / t:.3f}" for y in ys[a:b]]
+        for i in range(0, len(vals), 8):
+            f.write(" ".join(str(v) for v in vals[i:i + 8]) + "\n")
