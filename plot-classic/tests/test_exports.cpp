@@ -216,3 +216,33 @@ TEST(CardomexExports, ConstantTimeNormalisationOfXrdmlScans) {
   Cardomex c1 = quiet_run();
   EXPECT_FALSE(run_command_file(c1, single));
 }
+
+TEST(CardomexExports, ConstantTimeNormalisationOfUxdScans) {
+  Here h;
+  const std::string data = std::string(TELK_SOURCE_DIR) + "/plot-classic/tests/data/scans.uxd";
+  fs::copy_file(data, h.dir / "scans.uxd");
+  const std::string cmd = h.write("norm.cmd", "FILE " + (h.dir / "scans.uxd").string() + " 56\nUXD_NORMALISATION\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  ASSERT_EQ(c.nb_patterns, 2);
+  const auto lines = lines_of(h.dir / "scans_INSTRM10.dat");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "! file created from: scans.uxd");
+  int data_lines = 0, scan_lines = 0;
+  float last = -1;
+  bool sorted = true, mean = false;
+  for (const auto& l : lines) {
+    if (l.rfind("!     #", 0) == 0) ++scan_lines;
+    if (l.find("constant acquisition time:") != std::string::npos) mean = l.find("2.20000 sec.") != std::string::npos;
+    if (l.empty() || l[0] == '!') continue;
+    const float x = std::stof(l);
+    sorted = sorted && x >= last;
+    last = x;
+    ++data_lines;
+  }
+  EXPECT_EQ(scan_lines, 2);
+  EXPECT_TRUE(mean);  // (600 x 1 s + 900 x 3 s) / 1500
+  EXPECT_TRUE(sorted);
+  EXPECT_GE(data_lines, 1400);  // 1500 points, those at one angle joined
+  EXPECT_LE(data_lines, 1500);
+}
