@@ -246,3 +246,49 @@ TEST(CardomexExports, ConstantTimeNormalisationOfUxdScans) {
   EXPECT_GE(data_lines, 1400);  // 1500 points, those at one angle joined
   EXPECT_LE(data_lines, 1500);
 }
+
+TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
+  Here h;
+  const std::string a = h.write("a.dat", "10 5\n11 6\n12 7\n13 8\n");
+  const std::string b = h.write("b.dat", "10.5 50\n11.5 60\n");
+  Cardomex c = quiet_run();
+  for (const std::string& f : {a, b}) {
+    c.current_file = f;
+    c.current_format = 1;
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok) << f;
+  }
+  ASSERT_EQ(c.nb_patterns, 2);
+  Columns_Export e;
+  e.path = (h.dir / "both").string();
+  e.y = {true, true};
+  e.xmax = 12.5f;  // the last point of a.dat is outside the plot
+  ASSERT_TRUE(save_as_xyy_file(c, e));
+  ASSERT_TRUE(fs::exists(h.dir / "both.XYY"));
+  Cardomex r = quiet_run();
+  r.current_file = (h.dir / "both.XYY").string();
+  r.current_format = -2;
+  lecture_fichier_xyy(r);
+  ASSERT_TRUE(r.data_read_ok);
+  ASSERT_EQ(r.nb_patterns, 2);
+  EXPECT_EQ(r.pat[0].npts, 3);
+  EXPECT_EQ(r.pat[1].npts, 2);
+  EXPECT_FLOAT_EQ(r.pat[0].y[2], 7.0f);
+  EXPECT_FLOAT_EQ(r.pat[1].x[1], 11.5f);
+  EXPECT_FLOAT_EQ(r.pat[1].y[1], 60.0f);
+
+  e.path = (h.dir / "side").string();
+  e.x = {true, true};
+  e.xmax = 3.4e38f;
+  ASSERT_TRUE(save_as_multi_file(c, e));
+  const auto lines = lines_of(h.dir / "side.XYN");
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "! XYN file created by Cardomex");
+  // four rows: the shorter pattern's cells are missing values after its end
+  std::vector<std::string> rows;
+  for (const auto& l : lines)
+    if (!l.empty() && l[0] != '!') rows.push_back(l);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "        10.00000         5.00000        10.50000        50.00000");
+  EXPECT_EQ(rows[3], "        13.00000         8.00000 000000000000000 000000000000000");
+}

@@ -1,6 +1,7 @@
 // The XY and instrument-format-0 exports of one pattern.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/general/math_general.h"
@@ -182,6 +183,137 @@ std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
     message(c, " The " + name + " has been created: it contains " + fortran_io::write_I(n, 5) + " points",
             "Cardomex message:");
   return name;
+}
+
+namespace {
+
+// The header both column files share when one file is plotted.
+void common_header(const Cardomex& c, std::vector<std::string>& h, bool xyy) {
+  if (c.nb_selected_patterns != 1) return;
+  const int cur = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
+  const Pattern& p = c.pat[cur - 1];
+  h.push_back(std::string(xyy ? "! initial file:   " : "! Initial file:   ") + trim(p.file.file_name));
+  h.push_back(fortran_io::format("(A,I3)", {Value{std::string(xyy ? "! initial format: " : "! Initial format: ")},
+                                            Value{static_cast<long long>(p.file.format_number)}}));
+  if (constant_wavelength(c)) h.push_back(wave_line(c, p, "! WAVE (A): "));
+  h.push_back("! X_data : " + padded(c.x_legend, 256));
+  h.push_back("! Y_data : " + padded(c.y_legend, 256));
+  h.push_back(dashes());
+}
+
+std::string rtrimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string with_xyn(const std::string& path, const char* ext) {
+  return platform::file_name_part(path).find('.') == std::string::npos ? path + ext : path;
+}
+
+bool chosen(const std::vector<bool>& v, int k) { return k < static_cast<int>(v.size()) && v[k]; }
+
+bool write_lines(Cardomex& c, const std::string& name, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + '\n';
+  std::string why;
+  if (platform::replace_file(name, text, &why)) return true;
+  message(c, "! The " + name + " file could not be written: " + why + " !", "Cardomex message:");
+  return false;
+}
+
+}  // namespace
+
+bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
+  const int n = std::min<int>(c.nb_patterns, static_cast<int>(c.pat.size()));
+  if (n < 1) return false;
+  std::vector<std::string> out = {"! XYN file created by Cardomex"};
+  common_header(c, out, false);
+  std::string head = "!";
+  for (int k = 0; k < n; ++k) {
+    if (chosen(e.x, k)) {
+      char lab[8];
+      std::snprintf(lab, sizeof lab, k + 1 < 10 ? "  X_%d" : k + 1 < 100 ? " X_%d" : "X_%d", k + 1);
+      head = rtrimmed(head) + std::string(head == "!" ? 10 : 11, ' ') + lab;
+    }
+    if (chosen(e.y, k)) {
+      const std::string t = trim(c.pat[k].file.short_name).substr(0, 15);
+      const std::size_t L = t.size();
+      std::string lab = std::string(16 - L, ' ') + t;
+      if (c.error_bars) lab += std::string(L < 11 ? 11 - L : 1, ' ') + "sig(" + t.substr(0, std::min<std::size_t>(L, 10)) + ")";
+      head = rtrimmed(head) + lab;
+    }
+  }
+  out.push_back(rtrimmed(head));
+  const std::string missing = " " + std::string(15, '0');
+  int most = 0;
+  for (int k = 0; k < n; ++k) most = std::max(most, c.pat[k].npts);
+  for (int i = 0; i < most; ++i) {
+    std::string row;
+    bool value = false;
+    for (int k = 0; k < n; ++k) {
+      const Pattern& p = c.pat[k];
+      const bool has = i < p.npts;
+      if (chosen(e.x, k)) {
+        row = rtrimmed(row) + (has ? fortran_io::write_F(p.x[i], 16, 5) : missing);
+        value = value || has;
+      }
+      if (chosen(e.y, k)) {
+        // outside the plot's range the cells stay, as missing values, so that the columns keep their places
+        const bool in = has && e.xmin < p.x[i] && p.x[i] < e.xmax;
+        std::string cell = in ? fortran_io::write_F(p.y[i], 16, 5) : missing;
+        if (c.error_bars) cell += in ? fortran_io::write_F(p.sig[i], 16, 5) : missing;
+        row = rtrimmed(row) + cell;
+        value = value || in;
+      }
+    }
+    if (value) out.push_back(rtrimmed(row));
+  }
+  const std::string name = with_xyn(e.path, ".XYN");
+  if (!write_lines(c, name, out)) return false;
+  if (!c.command_file_mode)
+    message(c, " The multicolumns " + platform::file_name_part(e.path) + " file has been created", "Cardomex message:");
+  return true;
+}
+
+bool save_as_xyy_file(Cardomex& c, const Columns_Export& e) {
+  const int n = std::min<int>(c.nb_patterns, static_cast<int>(c.pat.size()));
+  std::vector<int> cols;
+  for (int k = 0; k < n; ++k)
+    if (chosen(e.y, k)) cols.push_back(k);
+  if (cols.empty()) return false;
+  std::vector<std::string> out = {"! XYY file created by Cardomex"};
+  common_header(c, out, true);
+  std::string labels;
+  for (int k : cols) {
+    const std::string t = trim(c.pat[k].file.short_name).substr(0, 14);
+    const std::size_t L = t.size();
+    labels += "\t" + std::string(15 - L, ' ') + t;
+    if (c.error_bars) labels += "\t" + std::string(L < 10 ? 10 - L : 1, ' ') + "sig(" + t.substr(0, std::min<std::size_t>(L, 9)) + ")";
+  }
+  const std::string u = trim(c.x_legend).substr(0, 14);
+  out.push_back("!" + std::string(15 - u.size(), ' ') + u + labels);
+  const std::string empty = "\t" + std::string(15, ' ');
+  for (std::size_t ci = 0; ci < cols.size(); ++ci) {
+    const Pattern& p = c.pat[cols[ci]];
+    for (int i = 0; i < p.npts; ++i) {
+      if (p.x[i] < e.xmin || p.x[i] > e.xmax) continue;
+      std::string row = fortran_io::write_F(p.x[i], 16, 5);
+      for (std::size_t cj = 0; cj < cols.size(); ++cj) {
+        if (cj != ci) {
+          row += c.error_bars ? empty + empty : empty;
+          continue;
+        }
+        row += "\t" + fortran_io::write_F(p.y[i], 15, 5);
+        if (c.error_bars) row += "\t" + fortran_io::write_F(p.sig[i], 15, 5);
+      }
+      out.push_back(row);
+    }
+  }
+  const std::string name = with_xyn(e.path, ".XYY");
+  if (!write_lines(c, name, out)) return false;
+  if (!c.command_file_mode)
+    message(c, " The multicolumns " + platform::file_name_part(e.path) + " file has been created", "Cardomex message:");
+  return true;
 }
 
 bool save_xy_keyword(Cardomex& c, const std::vector<std::string>& items, float& xmin, float& xmax) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "plot-classic/shell/cardomex.h"
 
@@ -38,6 +39,19 @@ struct Instrm0_Export {
 // Command-file form: the whole pattern on its own step.
 Instrm0_Export instrm0_from_data(const Cardomex& c);
 std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e);
+
+// Multi-pattern column files.  The choices of the column dialogs are
+// parameters: one switch per pattern (from 1), and the plot's X range.
+struct Columns_Export {
+  std::string path;           // the file chosen in the save dialog
+  std::vector<bool> x, y;     // XYN: X and Y columns chosen; XYY: y only
+  float xmin = -3.4e38f, xmax = 3.4e38f;
+};
+// Side by side, row i holding point i of every chosen pattern (".XYN").
+bool save_as_multi_file(Cardomex& c, const Columns_Export& e);
+// One X column and a Y column a pattern, TAB-separated (".XYY"), read back
+// by the XYY reader.
+bool save_as_xyy_file(Cardomex& c, const Columns_Export& e);
 
 // Keyword-file entries: the keyword's items; false after a message.
 bool save_xy_keyword(Cardomex& c, const std::vector<std::string>& items, float& xmin, float& xmax);
