@@ -98,7 +98,12 @@ struct Cardomex {
   // profile (Rietveld) files
   bool rietveld_plot = false, prf_main_program = false;
   bool background_pattern4 = false;
-  bool ass_plot = false;  // micro-structure files as average size-strain plots (else Williamson-Hall)  // pattern 4 of a result file is a background, not reflections
+  bool ass_plot = false;
+  // Reflection generation: cell, wavelength and group taken from a control file
+  std::array<float, 6> cell_parameters{}, hkl_cell{};
+  float hkl_wavelength = 0.0f;
+  std::string hkl_space_group_symbol;
+  int hkl_space_group_number = 0;  // micro-structure files as average size-strain plots (else Williamson-Hall)  // pattern 4 of a result file is a background, not reflections
   float difference_offset = 0.0f;
   int prf_phases = 0;
   std::vector<std::string> refl_labels;

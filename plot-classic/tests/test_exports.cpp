@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "kits/rwkit/rwkit.h"
+#include "plot-classic/readers/control_file.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/exports.h"
@@ -291,4 +292,28 @@ TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], "        10.00000         5.00000        10.50000        50.00000");
   EXPECT_EQ(rows[3], "        13.00000         8.00000 000000000000000 000000000000000");
+}
+
+TEST(CardomexControlFile, CellWavelengthAndGroup) {
+  const std::string ex = std::string(TELK_SOURCE_DIR) + "/examples/brucite/";
+  Cardomex c = quiet_run();
+  for (const char* k : {"CELL", "WAVE", "SPACE_GROUP"}) read_pcr_file(c, ex + "brucite_pm.pcr", k);
+  const std::array<float, 6> cell = {3.15f, 3.15f, 4.77f, 90.0f, 90.0f, 120.0f};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NEAR(c.hkl_cell[i], cell[i], 1e-2f) << i;
+    EXPECT_FLOAT_EQ(c.cell_parameters[i], c.hkl_cell[i]);
+  }
+  EXPECT_GT(c.hkl_wavelength, 0.5f);
+  EXPECT_EQ(c.hkl_space_group_symbol, "P -3 m 1");
+  EXPECT_EQ(c.hkl_space_group_number, 164);
+  // A long symbol is cut to 20 characters; a missing file or marker changes nothing.
+  Here h;
+  const std::string pcr = h.write("x.pcr", "F d -3 m                      <--Space group symbol\n");
+  read_pcr_file(c, pcr, "SPACE_GROUP");
+  EXPECT_EQ(c.hkl_space_group_symbol, "F d -3 m");
+  EXPECT_EQ(c.hkl_space_group_number, 227);
+  read_pcr_file(c, (h.dir / "none.pcr").string(), "CELL");
+  read_pcr_file(c, pcr, "WAVE");
+  EXPECT_NEAR(c.hkl_cell[2], 4.77f, 1e-2f);
+  EXPECT_GT(c.hkl_wavelength, 0.5f);
 }
