@@ -352,6 +352,82 @@ bool read_cif(Cardomex& c, Lines& L, Profile& P, bool& tof) {
   return true;
 }
 
+// ---- Fit-profile file (.xrf) of the program's own profile fitting
+
+// The integer after the first colon of a header line.
+bool count_after_colon(const std::string& l, int& n) {
+  const auto colon = l.find(':');
+  if (colon == std::string::npos) return false;
+  long long v = 0;
+  float f = 0;
+  if (PF::scan::read_reals(l.substr(colon + 1), std::span<float>(&f, 1)) != 1 || f < 0 || f > 2.0e9f) return false;
+  v = static_cast<long long>(f);
+  n = static_cast<int>(v);
+  return true;
+}
+
+bool read_xrf(Cardomex& c, Lines& L, Profile& P, std::vector<float>& diff, std::vector<float>& marks) {
+  std::string l;
+  const char* what[] = {"Error reading line 1", "Error reading line 2: filename", "Error reading line 3: format",
+                        "Error reading line 4: wavelength"};
+  for (int k = 0; k < 4; ++k) {
+    if (L.next >= L.text.size()) return fail(c, L, what[k]);
+    l = L.text[L.next++];
+    if (k == 0) P.title = trim(l);
+  }
+  int n = 0, peaks = 0;
+  if (L.next >= L.text.size() || !count_after_colon(L.text[L.next++], n)) return fail(c, L, "! Erroneous format !");
+  if (L.next >= L.text.size() || !count_after_colon(L.text[L.next++], peaks))
+    return fail(c, L, "Error reading line 6: number of peaks");
+  if (L.next++ >= L.text.size()) return fail(c, L, "Error reading line 7");
+  static const fortran_io::Format full = fortran_io::Format::parse("(F10.4,4F10.2,F10.4,F10.2,1X,F10.2,2F8.4)");
+  P.with_background = true;
+  for (int i = 0; i < n; ++i) {
+    if (L.next >= L.text.size()) return fail(c, L, "Error reading the profile: the file ends before its points");
+    l = L.text[L.next++];
+    float v[10] = {};
+    const auto r = full.read({l}, {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]});
+    if (r.status > 0 || trim(l).empty()) return fail(c, L, "Error reading the profile point " + std::to_string(i + 1));
+    P.x.push_back(v[0]), P.yobs.push_back(v[1]), P.ycalc.push_back(v[2]), diff.push_back(v[3]);
+    P.background.push_back(v[4]);
+    if (i < peaks) P.refl_x.push_back(v[5]), marks.push_back(v[6]);
+  }
+  return true;
+}
+
+void store_xrf(Cardomex& c, Profile& P, const std::vector<float>& diff, const std::vector<float>& marks) {
+  const int n = std::min(static_cast<int>(P.x.size()), c.max_points);
+  auto first = [n](const std::vector<float>& v) { return std::vector<float>(v.begin(), v.begin() + n); };
+  const std::vector<float> x = first(P.x), ones(n, 1.0f);
+  for (auto& q : c.pat) q = Pattern{};
+  store(c.pat[0], x, first(P.yobs), ones);
+  store(c.pat[1], x, first(P.ycalc), ones);
+  store(c.pat[2], x, first(diff), ones);
+  store(c.pat[3], x, first(P.background), ones);
+  const int np = std::min(static_cast<int>(P.refl_x.size()), n);
+  store(c.pat[4], std::vector<float>(P.refl_x.begin(), P.refl_x.begin() + np),
+        std::vector<float>(marks.begin(), marks.begin() + np), std::vector<float>(np, 1.0f));
+  const char* names[5] = {"Yobs", "Ycalc", "Yobs-Ycalc", "Background_points", "Bragg_position"};
+  for (int k = 0; k < 5; ++k) {
+    c.pat[k].file = {100, trim(c.current_file), names[k], {}};
+    c.pat[k].wavelength = c.default_wavelength;
+  }
+  c.refl_labels.clear();
+  c.title = c.prf_title = P.title;
+  c.nb_patterns = c.nb_selected_patterns = 5;
+  c.selected_pattern = 1;
+  c.rietveld_plot = true;
+  c.prf_main_program = false;
+  c.background_pattern4 = true;
+  c.x_is_tof = c.x_is_energy = false;
+  c.x_is_2theta = true;
+  c.x_space = 1;
+  if (!c.legends_changed) c.x_legend = "2 Theta (deg.)", c.y_legend = "Intensity (arb. units)";
+  c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
+  c.data_read_ok = true;
+  if (static_cast<int>(P.x.size()) > c.max_points) increase_maxpoints(c, static_cast<int>(P.x.size())), c.data_read_ok = true;
+}
+
 void store_profile(Cardomex& c, Profile& P) {
   const int n = std::min(static_cast<int>(P.x.size()), c.max_points);
   const bool cut = static_cast<int>(P.x.size()) > c.max_points;
@@ -399,7 +475,7 @@ void store_profile(Cardomex& c, Profile& P) {
 
 }  // namespace
 
-bool other_profile_format(int n) { return n == 103 || n == 104 || n == 105 || n == 106; }
+bool other_profile_format(int n) { return n == 100 || (n >= 103 && n <= 106); }
 
 void read_other_profile(Cardomex& c) {
   c.data_read_ok = false;
@@ -413,6 +489,19 @@ void read_other_profile(Cardomex& c) {
     return;
   }
   Profile P;
+  if (c.current_format == 100) {
+    if (c.max_patterns < 5) {
+      message(c, "! Max_Patterns in \"cardomex.set\" must be 5 or more for a fit-profile plot !", "Cardomex message: ");
+      return;
+    }
+    std::vector<float> diff, marks;
+    if (!read_xrf(c, L, P, diff, marks)) return;
+    if (P.x.size() < 2) {
+      fail(c, L, "! The file holds fewer than two profile points !");
+      return;
+    }
+    return store_xrf(c, P, diff, marks);
+  }
   const bool ok = c.current_format == 103   ? read_rietan(c, L, P)
                   : c.current_format == 104 ? read_debvin(c, L, P)
                   : c.current_format == 105 ? read_cif(c, L, P, P.tof)

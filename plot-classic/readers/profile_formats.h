@@ -1,4 +1,6 @@
-// cardomex's readers of the result files of other refinement programs:
+// cardomex's readers of the fit-profile file of its own profile fitting (format
+// 100: Yobs, Ycalc, the difference, the background and the peaks) and of the
+// result files of other refinement programs:
 // the Rietan plot file (format 103, an IGOR text file), the DEBVIN plot file
 // (104: x, Yobs, Ycalc, background a line) and the XND plot file (106) with
 // its reflection file (.hkl) when one lies beside it, and the powder-profile

@@ -219,6 +219,20 @@ if len(pats) == 2 and have_xyconv:
             and np.allclose(a[:, 2], np.sqrt(np.abs(b[:, 1]) / (t if k else 1.0)), rtol=1e-5)
         ref.check(ok, f"scans.uxd: scan {k + 1} against xyconv")
 
+# ---- Fit-profile file (100) against numpy's reading of its fixed columns
+xrf_rows = [l.rstrip("\n") for l in open(os.path.join(data, "sample.xrf"))][7:]
+prof5 = np.array([np.genfromtxt([l[:50]], delimiter=[10] * 5) for l in xrf_rows])
+peaks5 = np.array([np.genfromtxt([l[50:70]], delimiter=[10, 10]) for l in xrf_rows if len(l) > 50])
+r, pats, head = read(100, os.path.join(data, "sample.xrf"))
+ok = r.returncode == 0 and len(pats) == 5 and [p["name"] for p in pats] == \
+    ["Yobs", "Ycalc", "Yobs-Ycalc", "Background_points", "Bragg_position"]
+ref.check(ok, f"sample.xrf: five patterns ({r.stderr[-300:]})")
+if ok:
+    same = all(np.allclose(pats[k]["a"][:, 1], prof5[:, k + 1], atol=1e-2) for k in range(4)) \
+        and np.allclose(pats[0]["a"][:, 0], prof5[:, 0], atol=1e-4) \
+        and np.allclose(pats[4]["a"][:, :2], peaks5, atol=1e-2) and head["title"].endswith("silicon test fit")
+    ref.check(same, "sample.xrf: profiles and peaks against numpy")
+
 # ---- Format 58: every scan of an XRDML file, against an ElementTree reading
 import xml.etree.ElementTree as ET
 ns = {"x": "http://www.xrdml.com/XRDMeasurement/1.5"}
@@ -257,7 +271,7 @@ for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sa
                        (14, "banks.dat", 30), (103, "sample.pat", 60), (104, "sample.gra", 30),
                        (106, "sample.plg", 120), (58, "scans.xrdml", 900), (105, "sample_pd.cif", 300),
                        (201, "sample.mic", 300), (202, "sample.whp", -27),
-                       (56, "scans.uxd", 150)):
+                       (56, "scans.uxd", 150), (100, "sample.xrf", 700)):
     ext = os.path.splitext(name)[1]
     with open(os.path.join(data, name), "rb") as f:
         text = f.read()

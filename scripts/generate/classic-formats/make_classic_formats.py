@@ -175,3 +175,20 @@ with open(os.path.join(out, "scans.uxd"), "w", newline="\r\n") as f:
         vals = ys[a:b] if k == 0 else [f"{y / t:.3f}" for y in ys[a:b]]
         for i in range(0, len(vals), 8):
             f.write(" ".join(str(v) for v in vals[i:i + 8]) + "\n")
+
+# ---- A fit-profile file (.xrf, format 100) in the layout of the program's
+# profile fitting: the header, then F10.4, 4F10.2, F10.4, F10.2, 1X, F10.2,
+# 2F8.4 for the first min(N, P) points and F10.4, 4F10.2 for the others.
+with open(os.path.join(out, "sample.xrf"), "w") as f:
+    pts = prof[90:110]
+    peaks = [(28.44, 9100.0, 1520.5, 0.081, 0.45), (28.60, 300.0, 40.2, 0.085, 0.5)]
+    f.write(" => TITLE: silicon test fit\n => Data file name: sample.cpi\n => Instrm        :   12\n")
+    f.write(" => Lambda(1&2)   :    1.54056   1.54439\n")
+    f.write(f" => Numb.of.points: {len(pts):6d}\n => Numb.of.peaks : {len(peaks):6d}\n")
+    f.write("    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg     Posr  Intensity   FWHM    Eta\n")
+    for i, (x, yo, yc, b) in enumerate(pts):
+        f.write(f"{x:10.4f}{yo:10.2f}{yc:10.2f}{yo - yc:10.2f}{b:10.2f}")
+        if i < len(peaks):
+            p, h, a, w, e = peaks[i]
+            f.write(f"{p:10.4f}{h:10.2f} {a:10.2f}{w:8.4f}{e:8.4f}")
+        f.write("\n")
