@@ -3,6 +3,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/buffer_files.h"
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
@@ -80,7 +81,10 @@ void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
     lecture_rietveld_file(c);
   } else if ((n >= 1 && n <= 16) || further_format(n)) {
     c.current_format = n;
-    lecture_fichier(c);
+    if (c.file_list_mode)
+      read_listed_files(c);
+    else
+      lecture_fichier(c);
   } else if (n == -2) {
     c.current_format = n;
     lecture_fichier_xyy(c);
@@ -160,8 +164,16 @@ void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
     return fail_line(c, "! No extension in the data file name !");
   if (!platform::file_exists(c.current_file))
     return fail_line(c, " ==> " + c.current_file + " does not exist in the current directory", "Cardomex WARNING:");
+  if (c.current_file.find(".buf") != std::string::npos) {
+    lecture_fichier_tampon(c);
+    if (!c.data_read_ok) {
+      c.file_list_mode = false;
+      return;
+    }
+  }
   bool unknown = false;
   lecture_fichier_cmd(c, format, unknown);
+  c.file_list_mode = false;
   c.last_data_file = c.last_selected_file = c.current_file;
   if (unknown) {
     c.data_read_ok = true;  // the window opens without a pattern

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "kits/rwkit/rwkit.h"
+#include "plot-classic/readers/buffer_files.h"
 #include "plot-classic/readers/control_file.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
@@ -316,4 +317,39 @@ TEST(CardomexControlFile, CellWavelengthAndGroup) {
   read_pcr_file(c, pcr, "WAVE");
   EXPECT_NEAR(c.hkl_cell[2], 4.77f, 1e-2f);
   EXPECT_GT(c.hkl_wavelength, 0.5f);
+}
+
+TEST(CardomexBufferFiles, ListReadAndEveryFileLoaded) {
+  Here h;
+  h.write("a.dat", "10 5\n11 6\n");
+  h.write("b.dat", "10 7\n11 8\n12 9\n");
+  const std::string buf = h.write("plot.buf", "! two runs\nTITLE  two runs of the day\n\na.dat\nb.dat  ignored\n-\nc.dat\n");
+  Cardomex c = quiet_run();
+  c.working_directory = h.dir.string();
+  c.current_file = buf;
+  lecture_fichier_tampon(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_selected_patterns, 0) << "the empty line ends the header and the list";
+  // Without the empty line: two names, up to the "-" line.
+  h.write("plot.buf", "! two runs\nTITLE  two runs of the day\na.dat\nb.dat  ignored\n-\nc.dat\n");
+  lecture_fichier_tampon(c);
+  ASSERT_EQ(c.nb_selected_patterns, 2);
+  EXPECT_EQ(c.pat[1].file.file_name, (h.dir / "b.dat").string());
+  c.current_format = 1;
+  read_listed_files(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[1].npts, 3);
+  EXPECT_EQ(c.title, "two runs of the day");
+  EXPECT_FALSE(c.file_list_mode);
+  // A listed file that is missing: no pattern stays.
+  h.write("bad.buf", "a.dat\nmissing.dat\n");
+  Cardomex d = quiet_run();
+  d.working_directory = h.dir.string();
+  d.current_file = (h.dir / "bad.buf").string();
+  lecture_fichier_tampon(d);
+  d.current_format = 1;
+  read_listed_files(d);
+  EXPECT_FALSE(d.data_read_ok);
+  EXPECT_EQ(d.nb_patterns, 0);
 }
