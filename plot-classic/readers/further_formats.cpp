@@ -162,16 +162,63 @@ void read_micro_structure(Cardomex& c) {
   c.data_read_ok = true;
 }
 
+// Format 51: ESRF multi-analyser lines (angle, three values, the counts of
+// every analyser, two values); each analyser its own pattern from 1 on.
+void read_multi_analysers(Cardomex& c) {
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  if (!in) return refuse(c, "! ERROR OPENING THE " + trim(c.current_file) + " FILE !");
+  const std::string where = platform::file_name_part(trim(c.current_file));
+  auto bad = [&](int line) {
+    refuse(c, "Error reading \"ESRF multi analysers\" format  (" + where + ", line " + std::to_string(line) + ")");
+  };
+  std::vector<std::vector<float>> ys;
+  std::vector<float> x, v;
+  int columns = 0, line = 0;
+  for (std::string l; std::getline(in, l);) {
+    ++line;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    const std::string t = trim(l);
+    if (t.empty() || t[0] == '#' || t[0] == '!') continue;
+    if (columns == 0) {
+      columns = nombre_de_colonnes(t);
+      if (columns < 7) return bad(line);
+      if (columns - 6 > c.max_patterns)
+        return refuse(c, "! " + std::to_string(columns - 6) +
+                             " analysers: too many patterns, please increase Max_Patterns in \"cardomex.set\" !");
+      ys.assign(static_cast<std::size_t>(columns - 6), {});
+      v.resize(static_cast<std::size_t>(columns));
+    }
+    if (PF::scan::read_reals(t, std::span<float>(v.data(), v.size())) < columns) return bad(line);
+    x.push_back(v[0]);
+    for (std::size_t j = 0; j < ys.size(); ++j) ys[j].push_back(v[4 + j]);
+  }
+  if (x.size() < 2) return bad(line);
+  for (std::size_t j = 0; j < ys.size(); ++j) {
+    PF::Diffraction_Pattern d;
+    d.npts = static_cast<int>(x.size());
+    d.x = x, d.y = std::move(ys[j]), d.sigma.assign(x.size(), 1.0f);
+    Pattern& p = c.pat[j];
+    p = Pattern{};
+    keep_points(c, p, d, false);
+    p.sigma = false;
+    p.file = {c.current_format, trim(c.current_file), "", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = static_cast<int>(ys.size());
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+}
+
 }  // namespace
 
 bool further_format(int n) {
-  return n == 12 || n == 14 || n == 15 || n == 56 || n == 58 || (n >= 201 && n <= 203);
+  return n == 12 || n == 14 || n == 15 || n == 51 || n == 56 || n == 58 || (n >= 201 && n <= 203);
 }
 
 void read_further_format(Cardomex& c) {
   switch (c.current_format) {
     case 12: return read_single(c, "CPI");
     case 14: return read_banks(c);
+    case 51: return read_multi_analysers(c);
     case 56:
     case 58: return read_scans(c);
     case 201:

@@ -1,11 +1,11 @@
-// cardomex's readers of the laboratory exports and multi-bank files that the
-// library decodes: CPI (format 12), normalised time-of-flight banks (14) and
-// the Rigaku text and ASC exports (15, chosen by the extension) and every
-// scan of a UXD or XRDML file (56, 58: from pattern 1 on); the micro-structure file of
-// the main program (201) and saved Williamson-Hall and size-strain plots
-// (202, 203).  A file
-// holding more points than Max_Points gives the point-limit notice and keeps
-// its first Max_Points points.
+// cardomex's readers of the laboratory exports and multi-pattern files:
+// ESRF multi-analyser lines (51, a pattern an analyser), CPI (12), normalised
+// time-of-flight banks (14), the Rigaku text and ASC exports (15, chosen by
+// the extension), every scan of a UXD or XRDML file (56, 58: from pattern 1
+// on), the main program's micro-structure file (201) and saved Williamson-
+// Hall and size-strain plots (202, 203).  A file holding more points than
+// Max_Points gives the point-limit notice and keeps its first Max_Points
+// points.
 #pragma once
 
 #include "plot-classic/shell/cardomex.h"

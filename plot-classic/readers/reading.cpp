@@ -164,8 +164,8 @@ void name_pattern(Cardomex& c) {
       c.pat[k - 1].file.file_name = trim(c.current_file);
       c.pat[k - 1].file.format_number = c.current_format;
     }
-  } else if (c.current_format == 14 || c.current_format == 56 || c.current_format == 58) {
-    const std::string word = c.current_format == 14 ? "BANK_" : "scan_#";
+  } else if (c.current_format == 14 || c.current_format == 51 || c.current_format == 56 || c.current_format == 58) {
+    const std::string word = c.current_format == 14 ? "BANK_" : c.current_format == 51 ? "analyser_" : "scan_#";
     for (int k = 1; k <= c.nb_patterns; ++k) c.pat[k - 1].file.short_name = word + std::to_string(k);
   } else {
     get_name_directory(p.file.file_name, p.file.short_name, c.working_directory);

@@ -233,6 +233,16 @@ if ok:
         and np.allclose(pats[4]["a"][:, :2], peaks5, atol=1e-2) and head["title"].endswith("silicon test fit")
     ref.check(same, "sample.xrf: profiles and peaks against numpy")
 
+# ---- ESRF multi-analyser lines (51) against numpy: one pattern an analyser
+esrf = np.loadtxt(os.path.join(data, "analysers.dat"), comments="#")
+r, pats, head = read(51, os.path.join(data, "analysers.dat"))
+ok = r.returncode == 0 and len(pats) == esrf.shape[1] - 6
+ref.check(ok, f"analysers.dat: {len(pats)} analysers ({r.stderr[-300:]})")
+for j, p in enumerate(pats if ok else []):
+    a = p["a"]
+    same = np.allclose(a[:, 0], esrf[:, 0], atol=1e-4) and np.array_equal(a[:, 1], esrf[:, 4 + j])
+    ref.check(same and p["name"] == f"analyser_{j + 1}", f"analysers.dat: analyser {j + 1}")
+
 # ---- Format 58: every scan of an XRDML file, against an ElementTree reading
 import xml.etree.ElementTree as ET
 ns = {"x": "http://www.xrdml.com/XRDMeasurement/1.5"}
@@ -271,7 +281,8 @@ for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sa
                        (14, "banks.dat", 30), (103, "sample.pat", 60), (104, "sample.gra", 30),
                        (106, "sample.plg", 120), (58, "scans.xrdml", 900), (105, "sample_pd.cif", 300),
                        (201, "sample.mic", 300), (202, "sample.whp", -27),
-                       (56, "scans.uxd", 150), (100, "sample.xrf", 700)):
+                       (56, "scans.uxd", 150), (100, "sample.xrf", 700),
+                       (51, "analysers.dat", 150)):
     ext = os.path.splitext(name)[1]
     with open(os.path.join(data, name), "rb") as f:
         text = f.read()

@@ -192,3 +192,12 @@ with open(os.path.join(out, "sample.xrf"), "w") as f:
             p, h, a, w, e = peaks[i]
             f.write(f"{p:10.4f}{h:10.2f} {a:10.2f}{w:8.4f}{e:8.4f}")
         f.write("\n")
+
+# ---- ESRF multi-analyser lines (format 51): angle, an integer, a real, an
+# integer, the counts of 9 analysers 2 degrees apart, two integers.
+with open(os.path.join(out, "analysers.dat"), "w") as f:
+    f.write("# ESRF multi-analyser scan: " + ORIGIN + "\n")
+    for i in range(0, 1200, 4):
+        x = xs[i]
+        row = [f"{x:.4f}", "1", "0.5", "100"] + [str(counts(x + 2.0 * a)) for a in range(9)] + ["0", "1"]
+        f.write(" ".join(row) + "\n")
