@@ -1,5 +1,6 @@
 // The laboratory exports and multi-bank files, read by the library's readers.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 
@@ -208,10 +209,156 @@ void read_multi_analysers(Cardomex& c) {
   c.data_read_ok = true;
 }
 
+// A free-form record of `need` values from line `k` on, as a list read takes
+// them: over as many lines as it needs, the rest of its last line dropped.
+// 0 at the end of the file, -1 on a value that does not read, else 1.
+int next_record(const std::vector<std::string>& lines, std::size_t& k, std::size_t need, std::vector<float>& v) {
+  v.assign(need, 0.0f);
+  std::size_t got = 0;
+  while (got < need) {
+    if (k >= lines.size()) return got == 0 ? 0 : -1;
+    const std::string& l = lines[k++];
+    if (trim(l).empty()) continue;
+    bool bad = false;
+    got += static_cast<std::size_t>(PF::scan::read_reals(l, std::span<float>(v.data() + got, need - got), &bad));
+    if (bad) return -1;
+  }
+  return 1;
+}
+
+// Formats 52 and 53 need more patterns than a plot usually has: the tables
+// are made larger first.
+void enlarge_for(Cardomex& c, int patterns, int new_patterns, int new_points) {
+  if (c.max_patterns >= patterns) return;
+  c.max_patterns = new_patterns;
+  c.max_points = new_points;
+  allocate_arrays(c);
+  definition_couleurs(c);
+}
+
+void store_counters(Cardomex& c, const std::vector<float>& x0, const std::vector<std::vector<float>>& ys,
+                    const std::vector<float>& offsets, float wave) {
+  const int m = static_cast<int>(ys.size());
+  for (int j = 0; j < m; ++j) {
+    PF::Diffraction_Pattern d;
+    d.npts = static_cast<int>(x0.size());
+    d.x.resize(x0.size());
+    for (std::size_t i = 0; i < x0.size(); ++i) d.x[i] = x0[i] + offsets[j];
+    d.y = ys[j];
+    d.sigma.assign(x0.size(), 1.0f);
+    Pattern& p = c.pat[j];
+    p = Pattern{};
+    keep_points(c, p, d, false);
+    p.sigma = false;
+    if (wave > 1e-6f) p.wavelength = wave;
+    p.file = {c.current_format, trim(c.current_file), "", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = m;
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+}
+
+bool file_lines(Cardomex& c, std::vector<std::string>& lines) {
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  if (!in) {
+    refuse(c, "! ERROR OPENING THE " + trim(c.current_file) + " FILE !");
+    return false;
+  }
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(std::move(l));
+  }
+  return true;
+}
+
+std::string at_line(const Cardomex& c, std::size_t k) {
+  return " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(k) + ")";
+}
+
+// Format 52: a bank of 50 (or 20) counters at fixed shifts, a pattern a counter.
+void read_counter_bank(Cardomex& c) {
+  std::vector<std::string> lines;
+  if (!file_lines(c, lines)) return;
+  if (lines.size() < 12) return refuse(c, "! The header of the counter-bank file is cut !" + at_line(c, lines.size()));
+  float wave = 0;
+  if (const auto at = lines[1].find("lambda :"); at != std::string::npos) {
+    const auto colon = lines[1].find(':');
+    if (PF::scan::read_reals(lines[1].substr(colon + 1), std::span<float>(&wave, 1)) != 1)
+      return refuse(c, "Error reading the wavelength" + at_line(c, 2));
+  }
+  std::vector<float> shift(50);
+  int n = 50;
+  if (PF::scan::read_reals(lines[4], std::span<float>(shift.data(), 50)) < 50) {
+    n = 20;
+    if (PF::scan::read_reals(lines[4], std::span<float>(shift.data(), 20)) < 20)
+      return refuse(c, "Error reading line #5: detectors shift" + at_line(c, 5));
+  }
+  shift.resize(static_cast<std::size_t>(n));
+  std::vector<float> x0, v;
+  std::vector<std::vector<float>> ys(static_cast<std::size_t>(n));
+  std::size_t k = 12;
+  while (true) {
+    const int r = next_record(lines, k, static_cast<std::size_t>(n) + 2, v);
+    if (r == 0) break;
+    if (r < 0) return refuse(c, "Error reading the counts of a record" + at_line(c, k));
+    x0.push_back(v[0]);
+    for (int j = 0; j < n; ++j) ys[j].push_back(v[1 + j]);
+  }
+  if (x0.empty()) return refuse(c, "! The counter-bank file holds no record !" + at_line(c, lines.size()));
+  std::vector<float> off(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) off[j] = -shift[j];
+  store_counters(c, x0, ys, off, wave);
+}
+
+// Format 53: seven banks of ten counters 2 degrees apart, 70 patterns.
+void read_seven_counter_banks(Cardomex& c) {
+  std::vector<std::string> lines;
+  if (!file_lines(c, lines)) return;
+  if (lines.size() < 7) return refuse(c, "! The header of the multi-counter file is cut !" + at_line(c, lines.size()));
+  std::size_t k = 7;
+  std::vector<float> head, counts;
+  std::vector<std::array<float, 7>> angles;
+  std::vector<std::vector<float>> ys(70);
+  while (true) {
+    const int r = next_record(lines, k, 9, head);
+    if (r == 0) break;
+    if (r < 0) return refuse(c, "! Problem !" + at_line(c, k));
+    if (head[2] > 360.0f) return refuse(c, "! Erroneous format: 2THETA > 360. !" + at_line(c, k));
+    const int r2 = next_record(lines, k, 70, counts);
+    if (r2 <= 0) return refuse(c, "! Problem !" + at_line(c, k));
+    angles.push_back({head[2], head[3], head[4], head[5], head[6], head[7], head[8]});
+    for (int j = 0; j < 70; ++j) ys[j].push_back(counts[j]);
+  }
+  if (angles.empty()) return refuse(c, "! The multi-counter file holds no record !" + at_line(c, lines.size()));
+  // every counter its own angles: bank angle + 2 degrees a counter
+  const int m = static_cast<int>(angles.size());
+  for (int j = 0; j < 70; ++j) {
+    PF::Diffraction_Pattern d;
+    d.npts = m;
+    d.x.resize(static_cast<std::size_t>(m));
+    for (int i = 0; i < m; ++i) d.x[i] = angles[i][j / 10] + 2.0f * static_cast<float>(j % 10);
+    d.y = ys[j];
+    d.sigma.assign(static_cast<std::size_t>(m), 1.0f);
+    Pattern& p = c.pat[j];
+    p = Pattern{};
+    keep_points(c, p, d, false);
+    p.sigma = false;
+    p.file = {c.current_format, trim(c.current_file), "", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = 70;
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+}
+
 }  // namespace
 
 bool further_format(int n) {
-  return n == 12 || n == 14 || n == 15 || n == 51 || n == 56 || n == 58 || (n >= 201 && n <= 203);
+  return n == 12 || n == 14 || n == 15 || (n >= 51 && n <= 53) || n == 56 || n == 58 || (n >= 201 && n <= 203);
+}
+
+void prepare_further_format(Cardomex& c) {
+  if (c.current_format == 52) enlarge_for(c, 50, 80, 5000);
+  if (c.current_format == 53) enlarge_for(c, 70, 75, 2500);
 }
 
 void read_further_format(Cardomex& c) {
@@ -219,6 +366,8 @@ void read_further_format(Cardomex& c) {
     case 12: return read_single(c, "CPI");
     case 14: return read_banks(c);
     case 51: return read_multi_analysers(c);
+    case 52: return read_counter_bank(c);
+    case 53: return read_seven_counter_banks(c);
     case 56:
     case 58: return read_scans(c);
     case 201:

@@ -13,6 +13,9 @@
 namespace cardomex {
 
 bool further_format(int n);
+// Before the read takes its pattern slot: formats 52 and 53 make the tables
+// large enough for their counters (the patterns held are then dropped).
+void prepare_further_format(Cardomex& c);
 // Reads `current_file` into pattern `nb_patterns` (format 14: one pattern a
 // bank from there on) and sets `data_read_ok`.
 void read_further_format(Cardomex& c);

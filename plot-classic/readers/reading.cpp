@@ -164,8 +164,10 @@ void name_pattern(Cardomex& c) {
       c.pat[k - 1].file.file_name = trim(c.current_file);
       c.pat[k - 1].file.format_number = c.current_format;
     }
-  } else if (c.current_format == 14 || c.current_format == 51 || c.current_format == 56 || c.current_format == 58) {
-    const std::string word = c.current_format == 14 ? "BANK_" : c.current_format == 51 ? "analyser_" : "scan_#";
+  } else if (c.current_format == 14 || (c.current_format >= 51 && c.current_format <= 53) || c.current_format == 56 ||
+             c.current_format == 58) {
+    const int f = c.current_format;
+    const std::string word = f == 14 ? "BANK_" : f == 51 ? "analyser_" : f <= 53 ? "counter_" : "scan_#";
     for (int k = 1; k <= c.nb_patterns; ++k) c.pat[k - 1].file.short_name = word + std::to_string(k);
   } else {
     get_name_directory(p.file.file_name, p.file.short_name, c.working_directory);
@@ -321,6 +323,7 @@ void lecture_fichier(Cardomex& c) {
     c.data_read_ok = false;
     return;
   }
+  if (further_format(c.current_format)) prepare_further_format(c);
   const bool counted = !c.file_list_mode && !c.multi_column_read;
   if (counted && c.nb_patterns >= c.max_patterns) {
     message(c, "! Too many patterns: please increase Max_Patterns in \"cardomex.set\" !", "Cardomex message: ");

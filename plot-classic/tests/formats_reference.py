@@ -243,6 +243,28 @@ for j, p in enumerate(pats if ok else []):
     same = np.allclose(a[:, 0], esrf[:, 0], atol=1e-4) and np.array_equal(a[:, 1], esrf[:, 4 + j])
     ref.check(same and p["name"] == f"analyser_{j + 1}", f"analysers.dat: analyser {j + 1}")
 
+# ---- Counter banks (52: shifts on line 5; 53: seven banks of ten counters)
+# against numpy readings of their layouts
+lines = open(os.path.join(data, "bank.r4m")).read().splitlines()
+shifts = np.array(lines[4].split(), dtype=float)
+recs = np.array([l.split() for l in lines[12:]], dtype=float)
+r, pats, head = read(52, os.path.join(data, "bank.r4m"))
+ok = r.returncode == 0 and len(pats) == shifts.size and abs(float(head["wavelength"]) - 1.594) < 1e-6
+ref.check(ok, f"bank.r4m: {len(pats)} counters ({r.stderr[-300:]})")
+for j, p in enumerate(pats if ok else []):
+    same = np.allclose(p["a"][:, 0], recs[:, 0] - shifts[j], atol=1e-4) and np.array_equal(p["a"][:, 1], recs[:, 1 + j])
+    ref.check(same and p["name"] == f"counter_{j + 1}", f"bank.r4m: counter {j + 1} (every record kept)")
+lines = open(os.path.join(data, "banks.mpd")).read().splitlines()[7:]
+heads = np.array([lines[k].split() for k in range(0, len(lines), 8)], dtype=float)
+cnts = np.array([" ".join(lines[k + 1:k + 8]).split() for k in range(0, len(lines), 8)], dtype=float)
+r, pats, head = read(53, os.path.join(data, "banks.mpd"))
+ok = r.returncode == 0 and len(pats) == 70
+ref.check(ok, f"banks.mpd: 70 counters ({r.stderr[-300:]})")
+for j, p in enumerate(pats if ok else []):
+    x = heads[:, 2 + j // 10] + 2.0 * (j % 10)
+    same = np.allclose(p["a"][:, 0], x, atol=1e-4) and np.array_equal(p["a"][:, 1], cnts[:, j])
+    ref.check(same and p["name"] == f"counter_{j + 1}", f"banks.mpd: counter {j + 1}")
+
 # ---- Format 58: every scan of an XRDML file, against an ElementTree reading
 import xml.etree.ElementTree as ET
 ns = {"x": "http://www.xrdml.com/XRDMeasurement/1.5"}
@@ -282,7 +304,7 @@ for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sa
                        (106, "sample.plg", 120), (58, "scans.xrdml", 900), (105, "sample_pd.cif", 300),
                        (201, "sample.mic", 300), (202, "sample.whp", -27),
                        (56, "scans.uxd", 150), (100, "sample.xrf", 700),
-                       (51, "analysers.dat", 150)):
+                       (51, "analysers.dat", 150), (52, "bank.r4m", 400), (53, "banks.mpd", 300)):
     ext = os.path.splitext(name)[1]
     with open(os.path.join(data, name), "rb") as f:
         text = f.read()

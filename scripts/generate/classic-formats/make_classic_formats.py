@@ -201,3 +201,24 @@ with open(os.path.join(out, "analysers.dat"), "w") as f:
         x = xs[i]
         row = [f"{x:.4f}", "1", "0.5", "100"] + [str(counts(x + 2.0 * a)) for a in range(9)] + ["0", "1"]
         f.write(" ".join(row) + "\n")
+
+# ---- A counter-bank file (format 52): 12 header lines (the wavelength on
+# line 2, 20 counter shifts on line 5), then records of the first counter's
+# angle, the 20 counts and a monitor value; and a seven-bank file (53): 7
+# header lines, then records of an integer, a real and the 7 bank angles,
+# followed by the 70 counts over several lines.
+with open(os.path.join(out, "bank.r4m"), "w") as f:
+    f.write("counter bank: " + ORIGIN + "\n wavelength lambda : 1.5940\nline 3\n" + " 1.0" * 20 + "\n")
+    f.write("".join(f" {2.5 * j:.2f}" for j in range(20)) + "\n")
+    f.write("alpha1\nmonitor\nomega\ntemperature\nowner\n----\n2Theta_#1 counts\n")
+    for i in range(0, 600, 5):
+        x = xs[i]
+        f.write(f"{x:.3f}" + "".join(f" {counts(x - 2.5 * j)}" for j in range(20)) + " 1000.0\n")
+with open(os.path.join(out, "banks.mpd"), "w") as f:
+    f.write("seven banks: " + ORIGIN + "\n" + "".join(f"header {k}\n" for k in range(2, 8)))
+    for r in range(40):
+        a = [10.0 + 0.05 * r + 20.0 * b for b in range(7)]
+        f.write(f"{r + 1} 1.0 " + " ".join(f"{v:.3f}" for v in a) + "\n")
+        vals = [counts(a[j // 10] + 2.0 * (j % 10)) for j in range(70)]
+        for i in range(0, 70, 10):
+            f.write(" ".join(str(v) for v in vals[i:i + 10]) + "\n")
