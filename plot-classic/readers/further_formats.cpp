@@ -350,10 +350,113 @@ void read_seven_counter_banks(Cardomex& c) {
   c.data_read_ok = true;
 }
 
+// Format 57: the scans of a single-crystal diffractometer, a pattern a scan
+// labelled with its reflection.
+struct Crystal_Scan {
+  std::string file_line, label;
+  std::vector<float> x, y, s;
+  int type = 0, direction = 0;
+};
+
+bool read_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::size_t& k, int n,
+                      const std::array<float, 3>& q, Crystal_Scan& sc) {
+  static const fortran_io::Format qline = fortran_io::Format::parse("(3F7.3,F6.0,F7.0)");
+  std::vector<float> monitor;
+  for (int i = 0; i < n && k < lines.size(); ++i) {
+    const std::string& l = lines[k++];
+    if (sc.type == 0) {
+      float h[3] = {}, y = 0, m = 0;
+      if (qline.read({l}, {&h[0], &h[1], &h[2], &y, &m}).status > 0) return refuse(c, "! Problem !" + at_line(c, k)), false;
+      if (m < 0.01f) return refuse(c, "! Problem with monitor value !" + at_line(c, k)), false;
+      if (i == 0) {
+        sc.direction = 0;
+        for (int d = 0; d < 3 && !sc.direction; ++d)
+          if (std::fabs(q[d] - h[d]) > 0.01f) sc.direction = d + 1;
+        if (!sc.direction) return refuse(c, "! Problem with Q scan" + at_line(c, k)), false;
+      }
+      sc.x.push_back(h[sc.direction - 1]);
+      sc.y.push_back(y);
+      monitor.push_back(m);
+    } else {
+      float v[5];
+      if (PF::scan::read_reals(l, std::span<float>(v, 5)) < 5) return refuse(c, "! Problem !" + at_line(c, k)), false;
+      sc.x.push_back(0.01f * (sc.type == 1 ? v[0] : v[1]));
+      sc.y.push_back(v[4]);
+    }
+    sc.s.push_back(sigma_of(sc.y.back()));
+  }
+  if (!monitor.empty()) {
+    double sum = 0;
+    for (float m : monitor) sum += m;
+    const float mean = static_cast<float>(sum / static_cast<double>(monitor.size()));
+    for (std::size_t i = 0; i < monitor.size(); ++i) sc.y[i] *= mean / monitor[i], sc.s[i] *= mean / monitor[i];
+  }
+  return true;
+}
+
+void read_crystal_scans(Cardomex& c) {
+  std::vector<std::string> lines;
+  if (!file_lines(c, lines)) return;
+  std::vector<Crystal_Scan> scans;
+  for (std::size_t k = 0; k < lines.size();) {
+    if (lines[k].rfind("FILE", 0) != 0) {
+      ++k;
+      continue;
+    }
+    Crystal_Scan sc;
+    sc.file_line = lines[k].substr(0, 132);
+    if (k + 8 > lines.size()) return refuse(c, "=> Erroneous format !" + at_line(c, lines.size()));
+    float nv = 0;
+    if (PF::scan::read_reals(lines[k + 2], std::span<float>(&nv, 1)) != 1 || nv < 1 || nv > 1e7f)
+      return refuse(c, "=> Erroneous format !" + at_line(c, k + 3));
+    const auto colon = lines[k + 4].find(':');
+    if (colon == std::string::npos) return refuse(c, "=> Erroneous format !" + at_line(c, k + 5));
+    float type = 0;
+    if (PF::scan::read_reals(lines[k + 4].substr(colon + 1), std::span<float>(&type, 1)) == 1)
+      sc.type = static_cast<int>(type);
+    float v[7];
+    if (PF::scan::read_reals(lines[k + 7], std::span<float>(v, 7)) < 7)
+      return refuse(c, "=> Erroneous format !" + at_line(c, k + 8));
+    const std::array<float, 3> q = {v[4], v[5], v[6]};
+    k += 8;
+    if (sc.type < 0 || sc.type > 2) continue;  // a scan of another kind holds no point read here
+    if (!read_scan_points(c, lines, k, static_cast<int>(nv), q, sc)) return;
+    char lab[64];
+    std::snprintf(lab, sizeof lab, "#%d (%4d%4d%4d)", static_cast<int>(scans.size() + 1), static_cast<int>(std::lround(q[0])),
+                  static_cast<int>(std::lround(q[1])), static_cast<int>(std::lround(q[2])));
+    sc.label = lab;
+    scans.push_back(std::move(sc));
+  }
+  if (scans.empty()) return refuse(c, "=> Erroneous format !" + at_line(c, lines.size()));
+  const int first = scans.size() > 1 ? 1 : c.nb_patterns;
+  if (first - 1 + static_cast<int>(scans.size()) > c.max_patterns)
+    return refuse(c, "! " + std::to_string(scans.size()) +
+                         " scans: too many patterns, please increase Max_Patterns in \"cardomex.set\" !");
+  for (std::size_t j = 0; j < scans.size(); ++j) {
+    PF::Diffraction_Pattern d;
+    d.npts = static_cast<int>(scans[j].x.size());
+    d.x = scans[j].x, d.y = scans[j].y, d.sigma = scans[j].s;
+    Pattern& p = c.pat[first - 1 + static_cast<int>(j)];
+    p = Pattern{};
+    keep_points(c, p, d, false);
+    p.file = {c.current_format, trim(c.current_file), scans[j].label, scans[j].file_line};
+  }
+  const Crystal_Scan& last = scans.back();
+  c.nb_patterns = c.nb_selected_patterns = first - 1 + static_cast<int>(scans.size());
+  c.selected_pattern = scans.size() > 1 ? 1 : c.nb_patterns;
+  static const char* q_legend[3] = {" Qh (r.l.u.)", " Qk (r.l.u.)", " Ql (r.l.u.)"};
+  if (last.type == 0) c.x_legend = q_legend[last.direction - 1], c.x_space = 7, c.x_is_2theta = false;
+  if (last.type == 1) c.x_space = 1;
+  if (last.type == 2) c.x_legend = " Omega (deg.)", c.x_space = 6, c.x_is_2theta = false;
+  c.y_legend = "Neutrons count (a.u.)";
+  c.legends_changed = true;
+  c.data_read_ok = true;
+}
+
 }  // namespace
 
 bool further_format(int n) {
-  return n == 12 || n == 14 || n == 15 || (n >= 51 && n <= 53) || n == 56 || n == 58 || (n >= 201 && n <= 203);
+  return n == 12 || n == 14 || n == 15 || (n >= 51 && n <= 53) || n == 56 || n == 57 || n == 58 || (n >= 201 && n <= 203);
 }
 
 void prepare_further_format(Cardomex& c) {
@@ -370,6 +473,7 @@ void read_further_format(Cardomex& c) {
     case 53: return read_seven_counter_banks(c);
     case 56:
     case 58: return read_scans(c);
+    case 57: return read_crystal_scans(c);
     case 201:
     case 202:
     case 203: return read_micro_structure(c);

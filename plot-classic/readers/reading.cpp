@@ -164,6 +164,8 @@ void name_pattern(Cardomex& c) {
       c.pat[k - 1].file.file_name = trim(c.current_file);
       c.pat[k - 1].file.format_number = c.current_format;
     }
+  } else if (c.current_format == 57) {
+    // the scans keep the labels of their reflections
   } else if (c.current_format == 14 || (c.current_format >= 51 && c.current_format <= 53) || c.current_format == 56 ||
              c.current_format == 58) {
     const int f = c.current_format;

@@ -98,7 +98,7 @@ void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
             "Cardomex WARNING:");
     c.command_line_plot = false;
     return;
-  } else if (n == 54 || n == 55 || n == 57 || n == 204 || n == -1) {
+  } else if (n == 54 || n == 55 || n == 204 || n == -1) {
     message(c, "! Data format " + std::to_string(n) + " is not available in this build !", "Cardomex message: ");
     c.data_read_ok = false;
     return;

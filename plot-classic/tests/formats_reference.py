@@ -265,6 +265,23 @@ for j, p in enumerate(pats if ok else []):
     same = np.allclose(p["a"][:, 0], x, atol=1e-4) and np.array_equal(p["a"][:, 1], cnts[:, j])
     ref.check(same and p["name"] == f"counter_{j + 1}", f"banks.mpd: counter {j + 1}")
 
+# ---- Single-crystal scans (57) against numpy: the Q scan along l normalised
+# to the mean monitor, the omega scan in hundredths of a degree
+lines = open(os.path.join(data, "crystal.scn")).read().splitlines()
+q = np.array([[float(l[0:7]), float(l[7:14]), float(l[14:21]), float(l[21:27]), float(l[27:34])]
+              for l in lines[9:30]])
+om = np.array([l.split() for l in lines[38:53]], dtype=float)
+r, pats, head = read(57, os.path.join(data, "crystal.scn"))
+ok = r.returncode == 0 and [p["name"] for p in pats] == ["#1 (   1   0  -2)", "#2 (   0   2   1)"]
+ref.check(ok, f"crystal.scn: two labelled scans ({r.stderr[-300:]})")
+if ok:
+    m = q[:, 4].mean()
+    same = np.allclose(pats[0]["a"][:, 0], q[:, 2], atol=1e-5) and np.allclose(pats[0]["a"][:, 1], q[:, 3] * m / q[:, 4],
+                                                                             rtol=1e-5)
+    ref.check(same, "crystal.scn: Q scan against numpy")
+    same = np.allclose(pats[1]["a"][:, 0], 0.01 * om[:, 1], atol=1e-5) and np.array_equal(pats[1]["a"][:, 1], om[:, 4])
+    ref.check(same, "crystal.scn: omega scan against numpy")
+
 # ---- Format 58: every scan of an XRDML file, against an ElementTree reading
 import xml.etree.ElementTree as ET
 ns = {"x": "http://www.xrdml.com/XRDMeasurement/1.5"}
@@ -304,7 +321,8 @@ for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sa
                        (106, "sample.plg", 120), (58, "scans.xrdml", 900), (105, "sample_pd.cif", 300),
                        (201, "sample.mic", 300), (202, "sample.whp", -27),
                        (56, "scans.uxd", 150), (100, "sample.xrf", 700),
-                       (51, "analysers.dat", 150), (52, "bank.r4m", 400), (53, "banks.mpd", 300)):
+                       (51, "analysers.dat", 150), (52, "bank.r4m", 400), (53, "banks.mpd", 300),
+                       (57, "crystal.scn", 400)):
     ext = os.path.splitext(name)[1]
     with open(os.path.join(data, name), "rb") as f:
         text = f.read()

@@ -222,3 +222,20 @@ with open(os.path.join(out, "banks.mpd"), "w") as f:
         vals = [counts(a[j // 10] + 2.0 * (j % 10)) for j in range(70)]
         for i in range(0, 70, 10):
             f.write(" ".join(str(v) for v in vals[i:i + 10]) + "\n")
+
+# ---- Single-crystal scans (format 57): a Q scan along l through (1 0 -2)
+# with varying monitors, then an omega scan through (0 2 1).
+with open(os.path.join(out, "crystal.scn"), "w") as f:
+    f.write("! single-crystal scans: " + ORIGIN + "\n")
+    f.write("FILE q7v_000123 Q scan\nsample\n  21  points\nmode\n scan type: 0\nfree\nfree\n")
+    f.write(" 0.0 0.0 0.0 0.0   1.000   0.000  -2.000\n")
+    for i in range(21):
+        l = -2.1 + 0.01 * i
+        y = round(50 + 900 * math.exp(-0.5 * ((l + 2.0) / 0.02) ** 2))
+        mon = 1000 + 10 * i
+        f.write(f"{1.0:7.3f}{0.0:7.3f}{l:7.3f}{y:6.0f}{mon:7.0f}\n")
+    f.write("FILE q7v_000124 omega scan\nsample\n  15\nmode\n scan type: 2\nfree\nfree\n")
+    f.write(" 0.0 0.0 0.0 0.0   0.000   2.000   1.000\n")
+    for i in range(15):
+        om = 2300 + 5 * i
+        f.write(f"{4000 + i} {om} 0 0 {round(20 + 500 * math.exp(-0.5 * ((i - 7) / 2.0) ** 2))}\n")
