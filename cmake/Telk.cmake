@@ -73,19 +73,20 @@ endfunction()
 # telk_add_responsive_test(<name> SCRIPT script ARGS ...)
 # How soon a windowed program answers during a long computation: the script
 # (on kits/wkit/tests/responsive_lib.sh) runs on an X display of its own
-# under xvfb-run, with openbox and xdotool; not registered without them.  It
+# (tests/support/xvfb_run.sh), with openbox and xdotool; not registered
+# without them.  It
 # runs alone, since it times answers.
 function(telk_add_responsive_test name)
   cmake_parse_arguments(R "" "SCRIPT" "ARGS" ${ARGN})
-  find_program(TELK_XVFB_RUN xvfb-run)
+  find_program(TELK_XVFB Xvfb)
   find_program(TELK_OPENBOX openbox)
   find_program(TELK_XDOTOOL xdotool)
   find_program(TELK_XPROP xprop)
-  if(NOT (TELK_XVFB_RUN AND TELK_OPENBOX AND TELK_XDOTOOL AND TELK_XPROP))
+  if(NOT (TELK_XVFB AND TELK_OPENBOX AND TELK_XDOTOOL AND TELK_XPROP))
     return()
   endif()
   add_test(NAME ${name}
-           COMMAND ${TELK_XVFB_RUN} -a -s "-screen 0 1600x1000x24" ${CMAKE_CURRENT_SOURCE_DIR}/${R_SCRIPT} ${R_ARGS})
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/support/xvfb_run.sh -s "-screen 0 1600x1000x24" ${CMAKE_CURRENT_SOURCE_DIR}/${R_SCRIPT} ${R_ARGS})
   set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE TIMEOUT 300
                        ENVIRONMENT "ZANDROVI=${PROJECT_SOURCE_DIR}/suite")
 endfunction()

@@ -12,7 +12,6 @@
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
-#include "main/codes/parameter_names.h"
 
 namespace Ovrin {
 namespace {
@@ -45,14 +44,7 @@ struct Magnetic_Page {
   }
 
   Grid_Value cell(int grid, int column, int i, int slot) {
-    auto& a = work[static_cast<std::size_t>(i - 1)];
-    Grid_Value g;
-    g.grid = grid, g.column = column, g.row = i;
-    g.value = &a.Slots.Par(slot), g.code = &a.Slots.Code(slot);
-    g.name = i <= E.Model.Phase(ph).Nat ? Main_Codes::Atom_Parameter_Name(E.Model, b + i, slot, ph)
-                                        : "Atom #" + fortran_io::write_I(i, 3) + " parameter " + std::to_string(slot);
-    if (slot == 5) g.min = 0.0;
-    return g;
+    return Atom_Cell(E, ph, i, work[static_cast<std::size_t>(i - 1)], grid, column, i, slot);
   }
   Grid_Values cells(int n) {
     if (static_cast<int>(work.size()) < n) work.resize(static_cast<std::size_t>(n));

@@ -54,26 +54,17 @@ struct Page {
   bool bvs = false;
   std::vector<Run_Model::Atom_Record> work;  // the phase's atoms as the page edits them
   int rows = 0, extra_rows = 0;             // as laid out
+  // The special form factors (grid 1355 of page 174; none on the mode page):
+  // a record per atom of the page, used by its SASH atoms; those laid out.
+  int Sash = 0;
+  std::vector<Run_Model::Sash_Record> sash_of;
+  std::vector<int> sash_shown;
 
   Run_Model::Atom_Record& atom(int i) {
     if (static_cast<int>(work.size()) < i) work.resize(static_cast<std::size_t>(i));
     return work[static_cast<std::size_t>(i - 1)];
   }
-  std::string name(int i, int slot) {
-    const std::string n = Main_Codes::Atom_Parameter_Name(E.Model, b + std::min(i, E.Model.Phase(ph).Nat), slot, ph);
-    return i <= E.Model.Phase(ph).Nat ? n : "Atom #" + fortran_io::write_I(i, 3) + " parameter " + std::to_string(slot);
-  }
-  Grid_Value cell(int grid, int column, int row, int i, int slot) {
-    auto& a = atom(i);
-    a.Slots.Reserve(Run_Model::NAT_P);
-    Grid_Value g;
-    g.grid = grid, g.column = column, g.row = row;
-    g.value = &a.Slots.Par(slot);
-    g.code = &a.Slots.Code(slot);
-    g.name = name(i, slot);
-    if (slot == 5) g.min = 0.0;
-    return g;
-  }
+  Grid_Value cell(int grid, int column, int row, int i, int slot) { return Atom_Cell(E, ph, i, atom(i), grid, column, row, slot); }
   // The atoms of grid 1354 in its row order: kind entry 2 or 3.
   std::vector<int> extra_atoms(int n) {
     std::vector<int> out;
@@ -164,7 +155,7 @@ struct Page {
   }
 
   void fill() {
-    wkit::WDialogFieldState(1355, FieldState::Disabled);
+    if (Sash) wkit::WDialogFieldState(Sash, FieldState::Disabled);
     rows = static_cast<int>(work.size());
     wkit::WDialogPutInteger(Count, rows);
     if (rows == 0) {
@@ -176,6 +167,161 @@ struct Page {
     wkit::WGridState(Atoms, Species_Column, FieldState::ReadOnly);
     for (int i = 1; i <= rows; ++i) put_row(i), b_cell(i);
     layout_extra(rows);
+    layout_sash(rows);
+  }
+
+  // ---- Special form factors: three rows per SASH atom (kind, matrix row 1,
+  // number of terms, first indices; matrix row 2, second indices; matrix
+  // row 3, third indices of "ylmp").
+  bool sash_row(int i) {
+    std::string t;
+    wkit::WGridGetCellString(Atoms, 2, i, t);
+    return kind_entry(i) == 3 && t.substr(0, 4) == "SASH";
+  }
+  std::vector<int> sash_atoms(int n) {
+    std::vector<int> out;
+    if (Sash)
+      for (int i = 1; i <= n; ++i)
+        if (sash_row(i)) out.push_back(i);
+    return out;
+  }
+  Run_Model::Sash_Record& sash(int i) {
+    if (static_cast<int>(sash_of.size()) < i) {
+      Run_Model::Sash_Record fresh;
+      fresh.Type = "ylmp", fresh.N = 1;
+      sash_of.resize(static_cast<std::size_t>(i), fresh);
+    }
+    return sash_of[static_cast<std::size_t>(i - 1)];
+  }
+  // The read-only cells of block k (rows 3k-2 .. 3k) for n terms of the kind.
+  void sash_states(int k, bool cubic, int n) {
+    const int r0 = 3 * k - 2;
+    for (int r = r0; r < r0 + 3; ++r) {
+      wkit::WGridPutCellString(Sash, 7, r, r == r0 ? "l" : r == r0 + 1 && cubic ? "j" : r == r0 + 2 && cubic ? "" : "m");
+      for (int c : {1, 6}) wkit::WGridStateCell(Sash, c, r, r == r0 ? FieldState::Enabled : FieldState::ReadOnly);
+      for (int t = 1; t <= Run_Model::N_SASH_TERMS; ++t)
+        wkit::WGridStateCell(Sash, 7 + t, r, t <= n && !(cubic && r == r0 + 2) ? FieldState::Enabled : FieldState::ReadOnly);
+    }
+  }
+  void put_sash(int k, int i) {
+    const auto& x = sash(i);
+    const int r0 = 3 * k - 2;
+    const bool cubic = x.Type == "klj";
+    wkit::WGridLabelRow(Sash, r0, "Atom #" + fortran_io::write_I(i, 3));
+    wkit::WGridLabelRow(Sash, r0 + 1, " ");
+    wkit::WGridLabelRow(Sash, r0 + 2, " ");
+    wkit::WGridPutCellOption(Sash, 1, r0, cubic ? 2 : 1);
+    wkit::WGridPutCellInteger(Sash, 6, r0, x.N);
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c)
+        wkit::WGridPutCellReal(Sash, 3 + c, r0 + r, x.Mat[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)], "(f8.4)");
+      for (int t = 1; t <= Run_Model::N_SASH_TERMS; ++t) {
+        if (t <= x.N && !(cubic && r == 2)) wkit::WGridPutCellInteger(Sash, 7 + t, r0 + r, x.Terms[static_cast<std::size_t>(t - 1)][static_cast<std::size_t>(r)]);
+        else wkit::WGridClearCell(Sash, 7 + t, r0 + r);
+      }
+    }
+    sash_states(k, cubic, x.N);
+  }
+  // Block k read into x; why each cell does not read, or the main program
+  // would refuse the term, goes into bad.
+  void read_sash(int k, int i, Run_Model::Sash_Record& x, std::string& bad) {
+    const int r0 = 3 * k - 2;
+    const std::string who = "\rAtom #" + fortran_io::write_I(i, 3) + " ";
+    int entry = 0;
+    wkit::WGridGetCellMenu(Sash, 1, r0, entry);
+    if (entry == 1 || entry == 2) x.Type = entry == 1 ? "ylmp" : "klj";
+    const bool cubic = x.Type == "klj";
+    auto number = [&](int c, int r, double lo, double hi, const std::string& what, double& v) {
+      std::string t;
+      wkit::WGridGetCellString(Sash, c, r, t);
+      if (const std::string why = Cell_Refusal(t, lo, hi, v); !why.empty()) return bad += who + what + ": " + why, false;
+      return true;
+    };
+    double v = 0;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        if (number(3 + c, r0 + r, -1.0e3, 1.0e3, "matrix (" + std::to_string(r + 1) + "," + std::to_string(c + 1) + ")", v))
+          x.Mat[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = static_cast<float>(v);
+    if (!number(6, r0, 1, Run_Model::N_SASH_TERMS, "N. Coeff.", v) || v != std::floor(v)) {
+      if (v != std::floor(v)) bad += who + "N. Coeff.: a whole number is needed";
+      return;
+    }
+    x.N = static_cast<int>(v);
+    for (int t = 1; t <= x.N; ++t) {
+      auto& term = x.Terms[static_cast<std::size_t>(t - 1)];
+      for (int r = 0; r < (cubic ? 2 : 3); ++r)
+        if (number(7 + t, r0 + r, -99, 99, "term #" + std::to_string(t), v)) term[static_cast<std::size_t>(r)] = static_cast<int>(v);
+      if (term[0] < 0 || term[0] > Run_Model::SASH_MAX_L || (!cubic && (term[1] < 0 || term[1] > term[0])))
+        bad += who + "term #" + std::to_string(t) + ": l =" + fortran_io::write_I(term[0], 3) + ", m =" +
+               fortran_io::write_I(term[1], 3) + ": 0 <= l <= 19 and 0 <= m <= l are required";
+    }
+  }
+  // Grid 1355 for the SASH atoms among rows 1..n; a block keeps what it
+  // shows when its atom stays a SASH atom.
+  void layout_sash(int n) {
+    if (!Sash) return;
+    const std::vector<int> now = sash_atoms(n);
+    for (std::size_t k = 0; k < sash_shown.size(); ++k) {
+      std::string ignored;
+      if (std::find(now.begin(), now.end(), sash_shown[k]) != now.end()) read_sash(static_cast<int>(k) + 1, sash_shown[k], sash(sash_shown[k]), ignored);
+    }
+    sash_shown = now;
+    if (now.empty()) {
+      wkit::WDialogFieldState(Sash, FieldState::Disabled);
+    } else {
+      wkit::WDialogFieldState(Sash, FieldState::Enabled);
+      wkit::WGridRows(Sash, 3 * static_cast<int>(now.size()));
+      wkit::WGridState(Sash, 2, FieldState::ReadOnly);
+      wkit::WGridState(Sash, 7, FieldState::ReadOnly);
+      for (std::size_t k = 0; k < now.size(); ++k) put_sash(static_cast<int>(k) + 1, now[k]);
+    }
+    wkit::take_dialog_error();
+    wkit::clear_error();
+  }
+  // A change of the kind or the number of terms of a block: its cells follow.
+  void sash_changed(const wkit::Message& msg) {
+    int column = 0, row = 0;
+    if (!wkit::grid_message_cell(msg, column, row) || (column != 1 && column != 6) || row % 3 != 1) return;
+    const int k = (row + 2) / 3;
+    int entry = 0, n = 0;
+    wkit::WGridGetCellMenu(Sash, 1, row, entry);
+    if (!wkit::WGridGetCellInteger(Sash, 6, row, n)) n = 0;
+    sash_states(k, entry == 2, std::clamp(n, 0, Run_Model::N_SASH_TERMS));
+    wkit::take_dialog_error();
+    wkit::clear_error();
+  }
+  // The records of the model renumbered in atom order: this phase's SASH
+  // atoms take the page's, the others (a SASH type of another kind, other
+  // phases) keep theirs; an atom's Spc is its record.
+  void store_sash(const std::vector<int>& atoms, const std::vector<Run_Model::Sash_Record>& records,
+                  const std::vector<int>& links) {
+    auto& m = E.Model;
+    std::vector<Run_Model::Sash_Record> all;
+    const int first = m.Atom_Offset(ph), last = first + m.Phase(ph).Nat;
+    bool same = true;
+    for (int s = 1; s <= m.Atom_Offset(m.Nph + 1); ++s) {
+      auto& a = m.Atom(s);
+      const bool here = s > first && s <= last;
+      // This phase's links as they were: the species column may have overwritten them.
+      const int link = here ? (s - first <= static_cast<int>(links.size()) ? links[static_cast<std::size_t>(s - first - 1)] : 0) : a.Spc;
+      const auto it = here ? std::find(atoms.begin(), atoms.end(), s - first) : atoms.end();
+      if (it != atoms.end()) {
+        all.push_back(records[static_cast<std::size_t>(it - atoms.begin())]);
+      } else if (rtrim(a.Atom_Typ) == "SASH" && link >= 1 && link <= static_cast<int>(m.Sash.size())) {
+        all.push_back(m.Sash[static_cast<std::size_t>(link - 1)]);
+      } else {
+        continue;
+      }
+      a.Spc = static_cast<int>(all.size());
+      const auto& x = all.back();
+      same = same && link == a.Spc && link <= static_cast<int>(m.Sash.size());
+      if (same) {
+        const auto& o = m.Sash[static_cast<std::size_t>(link - 1)];
+        same = o.Type == x.Type && o.N == x.N && o.Terms == x.Terms && o.Mat == x.Mat;
+      }
+    }
+    if (!same || all.size() != m.Sash.size()) E.Changed = true;
+    m.Sash = all;
   }
 
   // The count spun: rows added blank at the end, or the last deleted unless
@@ -207,6 +353,7 @@ struct Page {
     rows = n;
     wkit::WDialogFieldState(Atoms, n > 0 ? FieldState::Enabled : FieldState::Disabled);
     layout_extra(n);
+    layout_sash(n);
     wkit::take_dialog_error();
     wkit::clear_error();
   }
@@ -215,6 +362,7 @@ struct Page {
     int before = extra_rows;
     for (int i = 1; i <= rows; ++i) b_cell(i);
     if (static_cast<int>(extra_atoms(rows).size()) != before) layout_extra(rows);
+    if (sash_atoms(rows) != sash_shown) layout_sash(rows);
   }
 
   void shortcut(int button) {
@@ -257,18 +405,38 @@ struct Page {
       Error_Box("Some cells are undefined" + bad);
       return false;
     }
+    // The SASH atoms as stored (N_t 4, type SASH) and their blocks of grid 1355.
+    std::vector<int> sash_now;
+    std::vector<Run_Model::Sash_Record> records;
+    for (int i = 1; i <= n && Sash; ++i)
+      if (atom(i).N_type == 4 && atom(i).Atom_Typ.substr(0, 4) == "SASH") sash_now.push_back(i);
+    if (sash_now != sash_shown) layout_sash(n);
+    for (std::size_t k = 0; k < sash_now.size(); ++k) {
+      records.push_back(sash(sash_now[k]));
+      read_sash(static_cast<int>(k) + 1, sash_now[k], records.back(), bad);
+    }
+    wkit::take_dialog_error();
+    wkit::clear_error();
+    if (!bad.empty()) {
+      work = before;
+      Error_Box(("Some cells are undefined (III)" + bad).substr(0, 800));
+      return false;
+    }
     const Grid_Values values = cells(n);
     if (!Store_Values(E, values, "Some cells are undefined")) {
       work = before;
       return false;
     }
     work.resize(static_cast<std::size_t>(n));
+    std::vector<int> links;
+    for (int i = 1; i <= E.Model.Phase(ph).Nat && i <= n; ++i) links.push_back(E.Model.Atom(b + i).Spc);
     std::string why;
     if (!Commit_Phase_Atoms(E, ph, work, why)) {
       work = before;
       Error_Box(why);
       return false;
     }
+    if (Sash) store_sash(sash_now, records, links);
     return true;
   }
 };
@@ -284,7 +452,12 @@ void open_atoms(Page& page, Editor_State& E, int ph, const std::string& title) {
   page.b = m.Atom_Offset(ph);
   const auto& phase = m.Phase(ph);
   page.bvs = (phase.Jdi == 3 || phase.Jdi == 4) && rtrim(phase.Bv_Calc).substr(0, 3) == "BVS";
-  for (int i = 1; i <= phase.Nat; ++i) page.work.push_back(m.Atom(page.b + i));
+  for (int i = 1; i <= phase.Nat; ++i) {
+    const auto& a = m.Atom(page.b + i);
+    page.work.push_back(a);
+    if (rtrim(a.Atom_Typ) == "SASH" && a.Spc >= 1 && a.Spc <= static_cast<int>(m.Sash.size()))
+      page.sash(i) = m.Sash[static_cast<std::size_t>(a.Spc - 1)];
+  }
   wkit::WDialogColour(Count, -1, 65535);
   wkit::WDialogRangeInteger(Count, 0, 500);
   wkit::WDialogTitle(title);
@@ -301,6 +474,7 @@ Page_Loop atoms_loop(Page& page, const std::string& help) {
   loop.field = [&page](const wkit::Message& msg) {
     if (msg.value1 == Count) page.count_changed();
     else if (msg.value1 == page.Atoms && msg.value3 == page.Atoms) page.kinds_changed();
+    else if (page.Sash && msg.value1 == page.Sash && msg.value3 == page.Sash) page.sash_changed(msg);
   };
   loop.all = [&page](const char*) { page.shortcut(Fix_All_Button); };
   loop.button = [&page](int button) {
@@ -315,6 +489,7 @@ Page_Loop atoms_loop(Page& page, const std::string& help) {
 void Dialog_Ref_Atoms_Nuclear(Editor_State& E, int ph) {
   if (!wkit::WDialogLoad(Nuclear_Atom_Page)) return;
   Page page(E, Nuclear_Atom_Page, 1353, 1354);
+  page.Sash = 1355;
   open_atoms(page, E, ph, "Atoms Information: Phase" + fortran_io::write_I(ph, 2) + "  ");
   Run_Page(E, atoms_loop(page, "dialog_refphaatm1.htm"));
 }

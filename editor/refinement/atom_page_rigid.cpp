@@ -6,6 +6,7 @@
 // page does not show are kept from the atom that had the place before.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 #include "editor/app/ovrin_window.h"
@@ -53,11 +54,16 @@ struct Block {
   Atom_Record first;  // holds the common values (slots 7, 8, 12 to 15) and their codes
 };
 
+// A block built as a Z-matrix molecule (option 4 in its first atom's P6):
+// its other atoms hold their three reference atoms in P6, THETA and PHI.
+bool zmatrix_block(const Block& k) { return std::abs(static_cast<int>(k.first.Slots.Par(6))) == 4; }
+
 struct Rigid_Page {
   Editor_State& E;
   int ph;
   std::vector<Atom_Record> free_atoms, block_atoms;
   std::vector<Block> blocks;
+  bool zmatrix = false;  // grid 1408 in the Z-matrix layout
 
   Rigid_Page(Editor_State& e, int phase) : E(e), ph(phase) {
     const auto& m = e.Model;
@@ -123,6 +129,71 @@ struct Rigid_Page {
     for (std::size_t k = 0; k < blocks.size(); ++k)
       for (int j = 0; j < blocks[k].count; ++j) wkit::WGridLabelRow(Internal, ++r, "#" + std::to_string(k + 1));
   }
+  // The rows of grid 1408 as (block, atom of the block), both from 1.
+  std::vector<std::pair<int, int>> internal_rows() const {
+    std::vector<std::pair<int, int>> out;
+    for (std::size_t k = 0; k < blocks.size(); ++k)
+      for (int j = 1; j <= blocks[k].count; ++j) out.emplace_back(static_cast<int>(k) + 1, j);
+    return out;
+  }
+  // Grid 1408 laid out for internal coordinates, or as a Z-matrix with the
+  // three reference atoms N1, N2, N3 after B and Occ.
+  void lay_out_internal() {
+    if (zmatrix) {
+      wkit::WGridColumns(Internal, 14, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 12, 12});
+      const char* h[] = {"Distance", "Angle", "Torsion"};
+      for (int c = 0; c < 3; ++c) wkit::WGridLabelColumn(Internal, 2 * c + 2, h[c]);
+      for (int c = 0; c < 3; ++c) wkit::WGridLabelColumn(Internal, 12 + c, "N" + std::to_string(c + 1));
+      put_references();
+    } else {
+      wkit::WGridColumns(Internal, 11, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+      const char* h[] = {"R", "Theta", "Phi"};
+      for (int c = 0; c < 3; ++c) wkit::WGridLabelColumn(Internal, 2 * c + 2, h[c]);
+    }
+  }
+  // The reference atoms of the Z-matrix blocks, from row `first` on (0: all);
+  // none for a first atom or another block.
+  void put_references(std::size_t first = 0) {
+    const auto rows = internal_rows();
+    for (std::size_t r = 0; r < rows.size() && r < block_atoms.size(); ++r) {
+      const auto [k, j] = rows[r];
+      const bool refs = j > 1 && zmatrix_block(blocks[static_cast<std::size_t>(k - 1)]);
+      for (int c = 0; c < 3; ++c) {
+        const int row = static_cast<int>(r) + 1;
+        wkit::WGridStateCell(Internal, 12 + c, row, refs ? FieldState::Enabled : FieldState::ReadOnly);
+        if (r < first) continue;
+        if (refs) wkit::WGridPutCellInteger(Internal, 12 + c, row, static_cast<int>(std::lround(block_atoms[r].Slots.Par(6 + c))));
+        else wkit::WGridClearCell(Internal, 12 + c, row);
+      }
+    }
+    wkit::take_dialog_error();
+    wkit::clear_error();
+  }
+  // OK in the Z-matrix layout: the reference atoms of each Z-matrix block's
+  // atoms, earlier atoms of the block (from the fourth atom on, all three).
+  std::string read_references() {
+    std::string bad;
+    const auto rows = internal_rows();
+    for (std::size_t r = 0; r < rows.size() && r < block_atoms.size(); ++r) {
+      const auto [k, j] = rows[r];
+      if (j == 1 || !zmatrix_block(blocks[static_cast<std::size_t>(k - 1)])) continue;
+      for (int c = 0; c < 3; ++c) {
+        std::string t;
+        double v = 0;
+        wkit::WGridGetCellString(Internal, 12 + c, static_cast<int>(r) + 1, t);
+        std::string why = Cell_Refusal(t, j >= 4 ? 1 : 0, j - 1, v);
+        if (why.empty() && v != std::floor(v)) why = "a whole number is needed";
+        if (!why.empty()) {
+          bad += "\r" + row_name("Block atom #", static_cast<int>(r) + 1, ("N" + std::to_string(c + 1)).c_str()) + ": " + why;
+          continue;
+        }
+        block_atoms[r].Slots.Par(6 + c) = static_cast<float>(v);
+      }
+    }
+    wkit::take_dialog_error();
+    wkit::clear_error();
+    return bad;
+  }
   void fill() {
     wkit::WDialogPutInteger(Free_Count, static_cast<int>(free_atoms.size()));
     wkit::WDialogPutInteger(Block_Count, static_cast<int>(blocks.size()));
@@ -144,7 +215,10 @@ struct Rigid_Page {
         wkit::WGridPutCellString(Blocks, 1, row, blocks[k].name);
         wkit::WGridPutCellInteger(Blocks, 2, row, blocks[k].count);
       }
+      zmatrix = std::any_of(blocks.begin(), blocks.end(), zmatrix_block);
+      wkit::WDialogPutCheckBox(1311, zmatrix ? 1 : 0);
       label_internal();
+      lay_out_internal();
       for (std::size_t r = 0; r < block_atoms.size(); ++r)
         wkit::WGridPutCellString(Internal, 1, static_cast<int>(r) + 1, rtrim(block_atoms[r].Atom_Typ));
     }
@@ -171,6 +245,7 @@ struct Rigid_Page {
     const int before = static_cast<int>(block_atoms.size());
     block_atoms.resize(static_cast<std::size_t>(total()));
     label_internal();
+    if (zmatrix) put_references(static_cast<std::size_t>(before));
     wkit::WDialogFieldState(Internal, total() > 0 ? FieldState::Enabled : FieldState::Disabled);
     for (int r = before + 1; r <= total(); ++r)
       for (const Grid_Value& g : cells())
@@ -215,6 +290,14 @@ struct Rigid_Page {
     } else if (msg.value1 == Blocks) {
       int column = 0, row = 0;
       if (wkit::grid_message_cell(msg, column, row) && column == 2) recount();
+    } else if (msg.value1 == 1311) {
+      int on = 0;
+      wkit::WDialogSelect(Page);
+      wkit::WDialogGetCheckBox(1311, on);
+      if ((on == 1) != zmatrix) {
+        zmatrix = on == 1;
+        lay_out_internal();
+      }
     }
     wkit::take_dialog_error();
     wkit::clear_error();
@@ -259,8 +342,9 @@ struct Rigid_Page {
     wkit::clear_error();
     if (!bad.empty()) return Error_Box(("Some Cells are undefined" + bad).substr(0, 800)), false;
     const Grid_Values values = cells();
-    if (const std::string no = Refused_Cells(E, values); !no.empty())
-      return Error_Box(("Some Cells are undefined" + no).substr(0, 800)), false;
+    std::string no = Refused_Cells(E, values);
+    if (zmatrix) no += read_references();
+    if (!no.empty()) return Error_Box(("Some Cells are undefined" + no).substr(0, 800)), false;
     // Values into the page's copies; then the atoms of the blocks built.
     Store_Values(E, values);
     for (int i = 0; i < nf; ++i) {
@@ -277,7 +361,9 @@ struct Rigid_Page {
         std::string t;
         wkit::WGridGetCellString(Internal, 1, r + 1, t);
         a.Atom_Typ = rtrim(t).substr(0, 4);
-        for (int s : Block_Slots) a.Slots.Par(s) = blk.first.Slots.Par(s), a.Slots.Code(s) = blk.first.Slots.Code(s);
+        for (int s : Block_Slots)
+          if (j == 1 || !zmatrix_block(blk) || (s != 7 && s != 8))
+            a.Slots.Par(s) = blk.first.Slots.Par(s), a.Slots.Code(s) = blk.first.Slots.Code(s);
         atoms.push_back(a);
       }
     }

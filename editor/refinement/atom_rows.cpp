@@ -5,7 +5,10 @@
 #include <set>
 
 #include "editor/grids/value_code_grids.h"
+#include "editor/refinement/page_protocol.h"
 #include "editor/refinement/refinement_dialog.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "main/codes/parameter_names.h"
 #include "main/codes/refinement_codes.h"
 
 namespace Ovrin {
@@ -84,6 +87,18 @@ bool Commit_Phase_Atoms(Editor_State& E, int ph, const std::vector<Run_Model::At
   }
   Number_Page_Codes(m);
   return true;
+}
+
+Grid_Value Atom_Cell(const Editor_State& E, int ph, int i, Run_Model::Atom_Record& a, int grid, int column, int row,
+                     int slot) {
+  a.Slots.Reserve(Run_Model::NAT_P);
+  Grid_Value g;
+  g.grid = grid, g.column = column, g.row = row;
+  g.value = &a.Slots.Par(slot), g.code = &a.Slots.Code(slot);
+  g.name = i <= E.Model.Phase(ph).Nat ? Main_Codes::Atom_Parameter_Name(E.Model, E.Model.Atom_Offset(ph) + i, slot, ph)
+                                      : "Atom #" + fortran_io::write_I(i, 3) + " parameter " + std::to_string(slot);
+  if (slot == 5) g.min = 0.0;
+  return g;
 }
 
 bool Resize_Phase_Atoms(Run_Model::Control_File_Model& m, int ph, int n, std::string& why) {

@@ -192,6 +192,43 @@ void Run_Page(Editor_State& E, const Page_Loop& page) {
   wkit::WDialogUnload(page.dialog);
 }
 
+int Complete_Rules(int grid, int most, std::vector<std::array<int, 5>>& rules) {
+  rules.clear();
+  for (bool whole = true; whole && static_cast<int>(rules.size()) < most;) {
+    const int r = static_cast<int>(rules.size()) + 1;
+    std::array<int, 5> n{};
+    for (int c = 1; c <= 6 && whole; ++c) {
+      std::string t;
+      double v = 0;
+      wkit::WGridGetCellString(grid, c, r, t);
+      whole = Cell_Refusal(t, c <= 5 ? -99 : -1.0e6, c <= 5 ? 99 : 1.0e6, v).empty() && (c == 6 || v == std::floor(v));
+      if (whole && c <= 5) n[static_cast<std::size_t>(c - 1)] = static_cast<int>(v);
+    }
+    if (whole) rules.push_back(n);
+  }
+  wkit::take_dialog_error();
+  wkit::clear_error();
+  return static_cast<int>(rules.size());
+}
+
+void Lay_Out_Coefficients(int grid, const std::vector<std::string>& names, int columns) {
+  if (wkit::WInfoGrid(grid, wkit::GridInfo::Columns) != columns) {
+    std::vector<int> t;
+    for (int c = 1; c <= columns; ++c) t.push_back(c % 2 == 1 ? 1 : 2);
+    wkit::WGridColumns(grid, columns, t);
+  }
+  const int n = static_cast<int>(names.size());
+  for (int c = 1; c <= columns; ++c) {
+    const bool used = (c + 1) / 2 <= n;
+    wkit::WGridState(grid, c, used ? wkit::FieldState::Enabled : wkit::FieldState::ReadOnly);
+    if (c % 2 == 1) wkit::WGridLabelColumn(grid, c, used ? names[static_cast<std::size_t>(c / 2)] : " ");
+    if (!used && c % 2 == 1) wkit::WGridClearCell(grid, c, 1);
+    if (!used && c % 2 == 0) wkit::WGridPutCellCheckBox(grid, c, 1, 0);
+  }
+  wkit::take_dialog_error();
+  wkit::clear_error();
+}
+
 void Page_Help(const Editor_State& E, const std::string& file) {
   wkit::WHelpFile(trimmed(E.Help_Directory) + file);
   wkit::clear_error();

@@ -3,6 +3,7 @@
 // together on OK.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,6 +68,19 @@ struct Page_Loop {
   std::function<void(int button)> button;
 };
 void Run_Page(Editor_State& E, const Page_Loop& page);
+// A one-row grid of value-and-box pairs of the selected dialog laid out for
+// `names`: `columns` columns (made so when it has another count), column
+// 2i-1 headed by name i, the pairs beyond the names emptied and read-only.
+void Lay_Out_Coefficients(int grid, const std::vector<std::string>& names, int columns);
+// The rows of a rules grid of the selected dialog (n1..n5 whole numbers in
+// columns 1 to 5, a value in column 6) that read whole, counted from row 1
+// up to `most`; their integers in `rules`.
+int Complete_Rules(int grid, int most, std::vector<std::array<int, 5>>& rules);
+// The value cell (column, row) of a grid holding parameter `slot` of atom i
+// of phase ph, a the page's copy of that atom: named as the main program
+// names it, an atom added on the page by its row; occupancies from 0.
+Grid_Value Atom_Cell(const Editor_State& E, int ph, int i, Run_Model::Atom_Record& a, int grid, int column, int row,
+                     int slot);
 // The page's help file in the editor's help folder.
 void Page_Help(const Editor_State& E, const std::string& file);
 

@@ -88,7 +88,7 @@ void Dialog_Ref_Propagation_Vectors(Editor_State& E, int ph) {
     wkit::WDialogGetCheckBox(1348, box);
     // What the main program's reader refuses of a magnetic phase.
     if (std::abs(phase.Jbt) == 1 && n == 1 && box != 1) {
-      const std::string latt = phase.SpG.Lattice_Symbol.empty() ? std::string("P") : phase.SpG.Lattice_Symbol.substr(0, 1);
+      const std::string latt = phase.SpG.Lattice_Symbol.empty() ? std::string("P") : phase.SpG.Lattice_Symbol;
       if (!TELK_Propagation_Vectors::K_Equiv_Minus_K(k[0], latt)) {
         Error_Box("K is not equivalent to -K and you have provided only a single vector: put Nvk=-1!");
         return false;

@@ -115,11 +115,6 @@ void pattern_button(Editor_State& E, int button, int p) {
   }
 }
 
-void not_built(const std::string& what) {
-  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1, what + " is not available in this build",
-                    "Information Message");
-}
-
 }  // namespace
 
 void Open_Background_Page(Editor_State& E, int p) {
@@ -156,7 +151,7 @@ void phase_button(Editor_State& E, int button, int ph) {
   if (button == 1396) Dialog_Ref_Further(E, ph, q);
   else if (button == 1271 && std::abs(E.Model.In_Pattern(ph, q).Irf) == 4) Page_Intensities(E, ph, q);
   else if (button == 1271) Dialog_Ref_Profile(E, ph, q);
-  else if (button == 1346) not_built("The size and strain page");
+  else if (button == 1346) Page_Size_Strain(E, ph, q);
   else if (button == 1383) Page_Shifts(E, ph, q);
 }
 

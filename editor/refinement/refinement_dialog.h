@@ -53,6 +53,18 @@ void Page_Profile_Parameters(Editor_State& E, int ph, int q);
 void Dialog_Ref_Profile(Editor_State& E, int ph, int q);
 // Phase in a pattern: the hkl-dependent shifts (dialog 199 and its tab pages).
 void Page_Shifts(Editor_State& E, int ph, int q);
+// Phase in a pattern: the size and strain page (dialog 198, its strain side
+// 210 and size side 134 with their tab pages).
+void Page_Size_Strain(Editor_State& E, int ph, int q);
+// The quartic strain coefficients of a Laue-class strain model (1 to 14,
+// -2) and the harmonic size coefficients of a size model (15 to 22), in
+// grid order; empty for another model.
+std::vector<std::string> Strain_Coefficient_Names(int strain_model);
+std::vector<std::string> Size_Harmonic_Names(int size_model);
+// Grid 1402 of the selected page 269 / grid 1391 of the selected page 280
+// laid out for the model, the class chosen in its combo box.
+void Set_Strain_Labels(int strain_model);
+void Set_Size_Harmonic_Labels(int size_model);
 // Phase in a pattern of integrated intensities (|Irf| 4): dialog 194.
 void Page_Intensities(Editor_State& E, int ph, int q);
 // The coefficient names of a Laue class's shift formulation (ModS 101 to

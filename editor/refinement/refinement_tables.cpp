@@ -266,12 +266,18 @@ wkit::DialogTable nuclear_atom_page() {
   std::vector<std::string> h = {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6"};
   for (int k = 7; k <= 14; ++k) h.push_back("F" + std::to_string(k));
   DialogField count = ranged(1356, FieldKind::Spinner, "Number of Atoms:", 0, 500, 1015);
+  std::vector<GridColumn> sash = {{GridColumnKind::Option, "SASH-Type", 0, {"Spherical", "Cubic"}}, text("Matrix", 6)};
+  for (const char* h : {"j=1", "j=2", "j=3"}) sash.push_back(value(h, 8));
+  sash.push_back({GridColumnKind::Integer, "N. Coeff.", 6, {}});
+  sash.push_back(text("Indices", 4));
+  for (int t = 1; t <= 12; ++t) sash.push_back({GridColumnKind::Integer, "#" + std::to_string(t), 3, {}});
   return {Nuclear_Atom_Page,
           "Atoms Information",
           {{1015, "List of Atoms"}},
           {count, grid(1353, atoms, 0, 500, 1015, 12),
            dialog_field(1352, FieldKind::Label, "Anisotropic Thermal Factors / Form Factors"),
-           grid(1354, pairs(h), 0, 500, 0, 6), dialog_field(1269, FieldKind::PushButton, "Refine Positions"),
+           grid(1354, pairs(h), 0, 500, 0, 6), dialog_field(1011, FieldKind::Label, "Special Form Factors"),
+           grid(1355, sash, 0, 1500, 0, 6), dialog_field(1269, FieldKind::PushButton, "Refine Positions"),
            beside(dialog_field(1509, FieldKind::PushButton, "Refine B_iso")),
            beside(dialog_field(1510, FieldKind::PushButton, "Refine B_aniso")), fix_all(), ok(), cancel()},
           "dialog_refphaatm1.htm"};
@@ -336,6 +342,78 @@ std::vector<wkit::DialogTable> shift_pages() {
           {261, "General Shift Formulation", {}, {laue, grid(1412, pairs(coefficients, 8), 1, 1)}}};
 }
 
+// The size and strain page (198): its strain side (210) and size side (134)
+// with their tab pages.
+std::vector<wkit::DialogTable> size_strain_pages() {
+  auto option_list = [](int id, const std::string& caption, std::vector<std::string> options) {
+    DialogField f = dialog_field(id, FieldKind::OptionList, caption);
+    f.options = std::move(options);
+    f.value = "1";
+    return f;
+  };
+  auto tabs = [](int id, std::vector<int> pages) {
+    DialogField f = dialog_field(id, FieldKind::Tabs, "");
+    f.pages = std::move(pages);
+    return f;
+  };
+  auto names = [](const char* stem, int first, int last) {
+    std::vector<std::string> h;
+    for (int i = first; i <= last; ++i) h.push_back(stem + std::to_string(i));
+    return h;
+  };
+  std::vector<GridColumn> rules;
+  for (const char* n : {"n1", "n2", "n3", "n4", "n5"}) rules.push_back({GridColumnKind::Integer, n, 4, {}});
+  rules.push_back(value("Sz", 12));
+  rules.push_back(box());
+  DialogField strains = grid(1385, pairs({"Str1", "Str2", "Str3"}), 1, 1, 0, 1);
+  strains.caption = "Anisotropic strain parameters";
+  DialogField lorentz = grid(1414, pairs({"XI"}), 1, 1, 0, 1);
+  lorentz.caption = "Lorentzian strain mixing coefficient";
+  return {{198,
+           "Anisotropic Microestructure Information",
+           {},
+           {option_list(1413, "Model:",
+                        {"Strain/Size parameters according to selected models", "General Strain formulation",
+                         "General Size formulation", "General Size and Strain formulation (Quadratic form)",
+                         "General Size and Strain formulation"}),
+            tabs(1208, {210, 134}), refine_all(), fix_all(), ok(), cancel()},
+           "dialog_refphapatmicrostruct.htm"},
+          {210,
+           "Strain",
+           {},
+           {strains, lorentz,
+            option_list(1310, "Model:",
+                        {"None", "Axial Vector", "Additional Strain Parameters", "Broadening Model (Quartic form)"}),
+            tabs(1410, {169, 244, 269})}},
+          {169, "Axial Vector", {}, {grid(1247, {value("Ax1", 8), value("Ax2", 8), value("Ax3", 8)}, 1, 1, 0, 1)}},
+          {244, "Additional Parameters", {}, {grid(1398, pairs(names("Str", 4, 12), 12), 1, 1, 0, 1)}},
+          {269,
+           "Broadening model (Quartic form)",
+           {},
+           {option_list(1392, "Laue class:",
+                        {"-1", "1 2/m 1", "1 1 2/m", "mmm", "4/m", "4/mmm", "-3R", "-3mR", "-3", "-3m1", "-31m", "6/m",
+                         "6/mmm", "m3", "m3m", " "}),
+            grid(1402, pairs(names("S", 1, 15), 12), 1, 1, 0, 1)}},
+          {134,
+           "Size",
+           {},
+           {option_list(1255, "Model:",
+                        {"None", "Platelets Vector Size", "Rules for Broadening on reflections",
+                         "Anisotropic Lorentzian size broadening (Spherical Harmonic)"}),
+            tabs(1290, {205, 265, 280, 286})}},
+          {205, "Platelets Vector", {}, {grid(1294, {value("V1", 12), value("V2", 12), value("V3", 12)}, 1, 1, 0, 1)}},
+          {265,
+           "Broadening rules on reflections",
+           {},
+           {grid(1387, rules, 9, 9, 0, 9), dialog_field(1001, FieldKind::Label, "n1 H + n2 K + n3 L = n4 N + n5")}},
+          {280,
+           "Broadening Size (SH)",
+           {},
+           {option_list(1393, "Laue class:", {"-1", "2/m", "-3mH", "m3", "m3m", "mmm", "6/m", "6/mmm", "-3H", "4/m", "4/mmm", " "}),
+            grid(1391, pairs(names("Y", 1, 9), 12), 1, 1, 0, 1)}},
+          {286, "Generalized Size Parameters", {}, {grid(1394, pairs(names("Sz", 1, 6), 12), 1, 1, 0, 1)}}};
+}
+
 wkit::DialogTable magnetic_atom_page() {
   std::vector<GridColumn> atoms = {text("Label", 6), text("Ntyp", 4), {GridColumnKind::Integer, "Mag. Rot.", 9, {}},
                                    {GridColumnKind::Integer, "Prog. Vec.", 9, {}}};
@@ -375,6 +453,7 @@ std::vector<wkit::DialogTable> Refinement_Tables() {
                                       typed_atom_page(true)};
   for (auto& p : profile_pages()) t.push_back(std::move(p));
   for (auto& p : shift_pages()) t.push_back(std::move(p));
+  for (auto& p : size_strain_pages()) t.push_back(std::move(p));
   for (std::size_t k = 0; k < Pattern_Tabs.size(); ++k) t.push_back(pattern_tab(Pattern_Tabs[k], static_cast<int>(k) + 1));
   for (std::size_t n = 0; n < Phase_Tabs.size(); ++n) t.push_back(phase_tab(Phase_Tabs[n], static_cast<int>(n) + 1));
   return t;

@@ -64,25 +64,11 @@ std::pair<std::vector<std::string>, std::vector<std::string>> Shift_Coefficient_
 }
 
 void Set_Shift_Labels(int mods) {
-  const auto [d2, d4] = Shift_Coefficient_Names(mods);
-  if (d2.empty()) return;
-  const int n = static_cast<int>(d2.size() + d4.size());
+  auto [names, d4] = Shift_Coefficient_Names(mods);
+  if (names.empty()) return;
+  names.insert(names.end(), d4.begin(), d4.end());
   // 113 and 114: a blank fourth pair, read-only.
-  const int columns = std::max(2 * n, 8);
-  if (wkit::WInfoGrid(Coefficients, wkit::GridInfo::Columns) != columns) {
-    std::vector<int> t;
-    for (int c = 1; c <= columns; ++c) t.push_back(c % 2 == 1 ? 1 : 2);
-    wkit::WGridColumns(Coefficients, columns, t);
-  }
-  for (int c = 1; c <= columns; ++c) wkit::WGridState(Coefficients, c, FieldState::Enabled);
-  for (int i = 0; i < n; ++i)
-    wkit::WGridLabelColumn(Coefficients, 2 * i + 1, i < static_cast<int>(d2.size()) ? d2[static_cast<std::size_t>(i)]
-                                                                                  : d4[static_cast<std::size_t>(i) - d2.size()]);
-  if (2 * n < columns) {
-    wkit::WGridLabelColumn(Coefficients, 7, " ");
-    wkit::WGridState(Coefficients, 7, FieldState::ReadOnly);
-    wkit::WGridState(Coefficients, 8, FieldState::ReadOnly);
-  }
+  Lay_Out_Coefficients(Coefficients, names, std::max(2 * static_cast<int>(names.size()), 8));
 }
 
 void Page_Shifts(Editor_State& E, int ph, int q) {
@@ -196,23 +182,10 @@ void Page_Shifts(Editor_State& E, int ph, int q) {
   wkit::take_dialog_error();
   wkit::clear_error();
   wkit::WDialogSelect(Page);
-  // The complete rules (all five integers and the value read) from row 1 on.
+  std::vector<std::array<int, 5>> rules;
   auto complete_rules = [&] {
-    int n = 0;
     wkit::WDialogSelect(Rules_Tab);
-    for (int r = 1; r <= 10; ++r, ++n) {
-      bool whole = true;
-      for (int c = 1; c <= 6 && whole; ++c) {
-        std::string t;
-        double v = 0;
-        wkit::WGridGetCellString(Rules, c, r, t);
-        whole = Cell_Refusal(t, c <= 5 ? -99 : -1.0e6, c <= 5 ? 99 : 1.0e6, v).empty() && (c == 6 || v == static_cast<int>(v));
-      }
-      if (!whole) break;
-    }
-    wkit::take_dialog_error();
-    wkit::clear_error();
-    return n;
+    return Complete_Rules(Rules, 10, rules);
   };
   Page_Loop loop;
   loop.dialog = Page;
@@ -282,12 +255,7 @@ void Page_Shifts(Editor_State& E, int ph, int q) {
       for (int k = 0; k < 3; ++k) phase.Shift_Axis[static_cast<std::size_t>(k)] = axis[static_cast<std::size_t>(k)];
     if (t == Rules_Tab) {
       const int n = -new_mods;
-      phase.Shift_Cond.resize(static_cast<std::size_t>(n));
-      wkit::WDialogSelect(Rules_Tab);
-      for (int r = 1; r <= n; ++r)
-        for (int c = 0; c < 5; ++c) wkit::WGridGetCellInteger(Rules, c + 1, r, phase.Shift_Cond[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)]);
-      wkit::take_dialog_error();
-      wkit::clear_error();
+      phase.Shift_Cond.assign(rules.begin(), rules.begin() + n);
     }
     if (phase.Sol == 0 || new_mods != phase.ModS) E.Changed = true;
     if (phase.Sol == 0) phase.Sol = 1;

@@ -215,12 +215,13 @@ TEST_F(RefinementDialog, EveryPhaseTypeStoresWhatItsPagesChange) {
        pattern_pages + "field 1093 104 262\nbutton 1273 262\nsnapshot dialog 170 vectors.png\n"
                        // (0.48,0,0) is not its own opposite: refused as the main program refuses it
                        "cell 1349 170 1 1 0.48\nbutton 1 170\nbox 1 K is not equivalent to -K\n"
-                       "cell 1349 170 1 1 -0.5\ncell 1349 170 2 1 1\nbutton 1 170\n"
+                       // (1/2,1/2,0) is its own opposite in P -1
+                       "cell 1349 170 1 1 -0.5\ncell 1349 170 3 1 0.5\ncell 1349 170 2 1 1\nbutton 1 170\n"
                        "button 1034 262\nsnapshot dialog 178 magnetic_atoms.png\n"
                        "cell 1358 178 1 1 1.0\ncell 1358 178 14 1 1\nbutton 1 178\n",
        [&](Run_Model::Control_File_Model& m, int& next, Refined& refined) {
          pattern_edits(m, next, refined);
-         m.Phase(2).Kvec[0][0] = -0.5f;
+         m.Phase(2).Kvec[0][0] = -0.5f, m.Phase(2).Kvec[0][1] = 0.5f;
          tick(m.Phase(2).Kvec_Code[0][0], next, Main_Codes::Kvector_Parameter_Name(2, 1, 1), refined);
          auto& mn = m.Atom(m.Atom_Offset(2) + 1).Slots;
          mn.Par(6) = 1.0f;  // Rx
@@ -397,6 +398,221 @@ TEST_F(RefinementDialog, ShiftsPageStoresTheModelOfTheTabInFront) {
   EXPECT_EQ(d4, (std::vector<std::string>{"D4_400", "D4_220"}));
   EXPECT_EQ(Ovrin::Shift_Coefficient_Names(101).second[9], "D4_310");
   EXPECT_TRUE(Ovrin::Shift_Coefficient_Names(0).first.empty());
+}
+
+// The size and strain page on brucite (Str 0, no models, Npr 7): each case
+// sets the formulation and one model on each side, a value and a code on
+// each; the page's refusals come first.
+TEST_F(RefinementDialog, SizeStrainPageStoresTheModelsOfBothSides) {
+  struct Case {
+    const char* name;
+    std::string steps;
+    std::function<void(Run_Model::Control_File_Model&, int& next, Refined&)> edit;
+  };
+  const std::string open = "button 1030 181\nbutton 1346 263\n";
+  const std::vector<Case> cases = {
+      {"axial strain and harmonic size",
+       open + "snapshot dialog 198 size_strain.png\n"
+              "field 1310 210 2\ncell 1247 169 3 1 1\n"
+              "cell 1385 210 1 1 0.5\ncell 1385 210 2 1 1\n"
+              "snapshot dialog 210 strain_axial.png\n"
+              "field 1208 198 134\nfield 1255 134 4\nfield 1393 280 6\n"
+              "cell 1391 280 1 1 0.1\ncell 1391 280 2 1 1\n"
+              "snapshot dialog 280 size_harmonic.png\n"
+              "cell 1247 169 2 1 \nbox 1 Axial vector component 2: the cell is empty\n"
+              "button 1 198\n",
+       [](Run_Model::Control_File_Model& m, int& next, Refined& refined) {
+         auto& ph = m.Phase(1);
+         ph.Strain_Model = 7, ph.Size_Model = 18;
+         ph.Strain_Axis[0] = ph.Strain_Axis[1] = 0.0f, ph.Strain_Axis[2] = 1.0f;
+         auto& s = m.In_Pattern(1, 1).Slots;
+         s.Par(18) = 0.5f;
+         tick(s.Code(18), next, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 18, 1), refined);
+         s.Par(51) = 0.1f;
+         tick(s.Code(51), next, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 51, 1), refined);
+       }},
+      {"quartic strain of a Laue class and size rules",
+       open + "field 1413 198 2\nfield 1310 210 4\nfield 1392 269 4\n"
+              "cell 1402 269 1 1 0.2\ncell 1402 269 2 1 1\n"
+              "snapshot dialog 269 strain_quartic.png\n"
+              "field 1208 198 134\nfield 1255 134 3\n"
+              "cell 1387 265 1 1 0\ncell 1387 265 2 1 0\ncell 1387 265 3 1 1\ncell 1387 265 4 1 2\ncell 1387 265 5 1 0\n"
+              "cell 1387 265 6 1 0.3\ncell 1387 265 7 1 1\n"
+              "button 1 198\nbox 1 Incorrect number of rules\n"
+              "cell 1387 265 1 2 1\ncell 1387 265 2 2 0\ncell 1387 265 3 2 0\ncell 1387 265 4 2 1\ncell 1387 265 5 2 0\n"
+              "cell 1387 265 6 2 0.4\n"
+              "snapshot dialog 265 size_rules.png\n"
+              "button 1 198\n",
+       [](Run_Model::Control_File_Model& m, int& next, Refined& refined) {
+         auto& ph = m.Phase(1);
+         ph.Str = 1, ph.Strain_Model = 3, ph.Size_Model = -2;
+         ph.Size_Cond = {{0, 0, 1, 2, 0}, {1, 0, 0, 1, 0}};
+         ph.Size_Add_Cond = {{0, 0, 0}, {0, 0, 0}};
+         auto& s = m.In_Pattern(1, 1).Slots;
+         s.Par(18) = 0.2f;  // S_400
+         tick(s.Code(18), next, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 18, 1), refined);
+         s.Par(51) = 0.3f;
+         tick(s.Code(51), next, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 51, 1), refined);
+         s.Par(52) = 0.4f;
+       }},
+      {"general strain and general size",
+       open + "field 1413 198 5\nfield 1310 210 3\n"
+              "cell 1398 244 23 1 0.01\ncell 1398 244 24 1 1\n"
+              "snapshot dialog 244 strain_general.png\n"
+              "field 1208 198 134\nfield 1290 134 286\ncell 1394 286 3 1 0.02\ncell 1394 286 4 1 1\n"
+              "snapshot dialog 286 size_general.png\n"
+              "button 1 198\n",
+       [](Run_Model::Control_File_Model& m, int& next, Refined& refined) {
+         auto& ph = m.Phase(1);
+         ph.Str = 3;
+         auto& s = m.In_Pattern(1, 1).Slots;
+         s.Par(32) = 0.01f;  // the twelfth general strain parameter
+         tick(s.Code(32), next, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 32, 1), refined);
+         s.Par(52) = 0.02f;
+         tick(s.Code(52), next, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, 52, 1), refined);
+       }},
+      {"additional strain parameters, all refined",
+       open + "field 1310 210 3\ncell 1398 244 9 1 0.05\nbutton 1342 198\nbutton 1 198\n",
+       [](Run_Model::Control_File_Model& m, int&, Refined& refined) {
+         m.Phase(1).Strain_Model = 9;
+         auto& s = m.In_Pattern(1, 1).Slots;
+         s.Par(25) = 0.05f;
+         // Str1..3, XI and the five additional parameters, numbered as a page numbers them.
+         const std::vector<int> slots = {18, 19, 20, 33, 21, 22, 23, 24, 25};
+         for (int k : slots) s.Code(k) = 1.0f;
+         Ovrin::Number_Page_Codes(m);
+         for (int k : slots)
+           refined.emplace_back(Main_Codes::Decode_Code(s.Code(k)).number, Main_Codes::Phase_Pattern_Parameter_Name(m, 1, k, 1));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "case");
+    fs::create_directories(dir / "case");
+    fs::current_path(dir / "case");
+    fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples/brucite/brucite.pcr", "job.pcr");
+    fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples/brucite/brucite.xy", "job.dat");
+    auto m = read_model("job");
+    const int top = Main_Codes::Highest_Code_Number(m);
+    run("job", c.steps + "button 1 104\nmenu 40008\nmenu 40005\n");
+    int next = top;
+    Refined refined;
+    c.edit(m, next, refined);
+    if (next > top) m.N_Refined = next;
+    EXPECT_EQ(slurp("job.pcr"), writer_text(m));
+    refined_by_zdvk("job", refined);
+    int pictures = c.steps.find("snapshot") == std::string::npos ? 2 : 0;
+    for (const auto& f : fs::directory_iterator("."))
+      if (f.path().extension() == ".png") photographed({f.path().string()}), ++pictures;
+    EXPECT_GE(pictures, 2);
+    fs::current_path(dir);
+  }
+  // The class tables: m3m strains two coefficients, the triclinic tenth is S_310; harmonic -1 has six.
+  EXPECT_EQ(Ovrin::Strain_Coefficient_Names(14), (std::vector<std::string>{"S_400", "S_220"}));
+  EXPECT_EQ(Ovrin::Strain_Coefficient_Names(1)[9], "S_310");
+  EXPECT_EQ(Ovrin::Size_Harmonic_Names(22).back(), "Y22-");
+  EXPECT_EQ(Ovrin::Size_Harmonic_Names(17).size(), 5u);
+  EXPECT_TRUE(Ovrin::Strain_Coefficient_Names(0).empty());
+}
+
+// What the page does not show stays: Str 4 with a harmonic strain model and
+// a size model of its own (-14), the page opened and closed with OK.
+TEST_F(RefinementDialog, SizeStrainPageKeepsModelsItDoesNotShow) {
+  fixture("examples/brucite/brucite.pcr", "", "keep");
+  auto m = read_model("keep");
+  auto& ph = m.Phase(1);
+  ph.Str = 4, ph.Strain_Model = 3, ph.Size_Model = -14;
+  auto& s = m.In_Pattern(1, 1).Slots;
+  for (int k = 18; k <= 23; ++k) s.Par(k) = 0.01f * static_cast<float>(k);
+  std::ofstream("keep.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("keep");
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  const std::string before = slurp("keep.pcr");
+  run("keep", "button 1030 181\nbutton 1346 263\nsnapshot dialog 198 kept.png\nbutton 1 198\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  EXPECT_EQ(slurp("keep.pcr"), before);
+}
+
+// A SASH atom (Mg of brucite given a special form factor): its three rows
+// of grid 1355; a term added, a term the main program refuses named at OK.
+TEST_F(RefinementDialog, SpecialFormFactorGridStoresTheTermsOfASashAtom) {
+  fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "sash");
+  auto m = read_model("sash");
+  auto& mg = m.Atom(1);
+  mg.Atom_Typ = "SASH", mg.N_type = 4, mg.Spc = 1;
+  const float f[] = {1.2f, 2.0f, 1.0f, 0.8f};
+  for (int k = 0; k < 4; ++k) mg.Slots.Par(19 + k) = f[k];
+  Run_Model::Sash_Record x;
+  x.Type = "ylmp", x.N = 1, x.Terms[0] = {0, 0, 1};
+  m.Sash = {x};
+  std::ofstream("sash.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("sash");
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  ASSERT_EQ(m.Sash.size(), 1u);
+  const int top = Main_Codes::Highest_Code_Number(m);
+  run("sash", "button 1030 181\nbutton 1034 263\nsnapshot dialog 174 sash.png\n"
+              "cell 1355 174 6 1 2\ncell 1355 174 9 1 2\ncell 1355 174 9 2 3\ncell 1355 174 9 3 1\n"
+              "cell 1355 174 4 2 0.5\n"
+              "cell 1354 174 1 1 1.3\ncell 1354 174 2 1 1\n"
+              "button 1 174\nbox 1 Some cells are undefined (III)\n"
+              "cell 1355 174 9 2 1\nsnapshot dialog 174 sash_terms.png\n"
+              "button 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  photographed({"sash.png", "sash_terms.png"});
+  m.Sash[0].N = 2, m.Sash[0].Terms[1] = {2, 1, 1};
+  m.Sash[0].Mat[1][1] = 0.5f;
+  m.Atom(1).Slots.Par(19) = 1.3f;
+  Refined refined;
+  int next = top;
+  tick(m.Atom(1).Slots.Code(19), next, Main_Codes::Atom_Parameter_Name(m, 1, 19, 1), refined);
+  if (next > top) m.N_Refined = next;
+  EXPECT_EQ(slurp("sash.pcr"), writer_text(m));
+  refined_by_zdvk("sash", refined);
+
+  // SASH atoms in two phases: the first phase's page stored unchanged keeps
+  // the records of both, each with its atom.
+  fixture("main/writer/tests/data/form-factors.pcr", "", "two");
+  fixture("main/writer/tests/data/form-factors.pcr", "", "plain");
+  ASSERT_GE(read_model("two").Sash.size(), 2u);
+  run("plain", "menu 40008\nmenu 40005\n");
+  run("two", "button 1030 181\nbutton 1034 263\nbutton 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  EXPECT_EQ(slurp("two.pcr"), slurp("plain.pcr"));
+}
+
+// A rigid block built as a Z-matrix molecule (zn2dobdc's ligand, P6 4 on
+// its first atom): the page opens in the Z-matrix layout with the reference
+// atoms N1..N3 beside B and Occ; one is changed, one refused.
+TEST_F(RefinementDialog, RigidBodyPageShowsAZmatrixBlockWithItsReferenceAtoms) {
+  fixture("examples/zn2dobdc/zn2dobdc_rigid.pcr", "examples/zn2dobdc/zn2dobdc.dat", "zmat");
+  auto m = read_model("zmat");
+  const int b = m.Atom_Offset(1);
+  ASSERT_EQ(m.Phase(1).Nat, 9);
+  m.Atom(b + 2).Slots.Par(6) = 4.0f;  // L1 starts a Z-matrix molecule
+  for (int j = 2; j <= 8; ++j) {
+    auto& s = m.Atom(b + 1 + j).Slots;
+    s.Par(9) = 1.4f, s.Par(10) = j >= 3 ? 2.0f : 0.0f, s.Par(11) = j >= 4 ? 0.5f * static_cast<float>(j) : 0.0f;  // radians
+    const float refs[3] = {static_cast<float>(j - 1), static_cast<float>(j >= 3 ? j - 2 : 0), static_cast<float>(j >= 4 ? j - 3 : 0)};
+    for (int c = 0; c < 3; ++c) s.Par(6 + c) = refs[c];
+  }
+  std::ofstream("zmat.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("zmat");
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  const int top = Main_Codes::Highest_Code_Number(m);
+  run("zmat", "button 1030 181\nbutton 1034 263\nsnapshot dialog 167 zmatrix.png\n"
+              "cell 1408 167 12 5 1\ncell 1408 167 2 5 1.45\ncell 1408 167 3 5 1\n"
+              "cell 1408 167 13 4 5\nbutton 1 167\nbox 1 Block atom #  4 N2: 5 is out of range\n"
+              "cell 1408 167 13 4 2\nbutton 1 167\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  photographed({"zmatrix.png"});
+  auto& l5 = m.Atom(b + 6).Slots;
+  l5.Par(6) = 1.0f, l5.Par(9) = 1.45f;
+  Refined refined;
+  int next = top;
+  tick(l5.Code(9), next, Main_Codes::Atom_Parameter_Name(m, b + 6, 9, 1), refined);
+  // The block's origin and CHI are common to its atoms; THETA and PHI of
+  // the molecule's other atoms are their references and stay.
+  for (int i = 3; i <= 9; ++i)
+    for (int s : {12, 13, 14, 15}) m.Atom(b + i).Slots.Par(s) = m.Atom(b + 2).Slots.Par(s), m.Atom(b + i).Slots.Code(s) = m.Atom(b + 2).Slots.Code(s);
+  if (next > top) m.N_Refined = next;
+  EXPECT_EQ(slurp("zmat.pcr"), writer_text(m));
+  refined_by_zdvk("zmat", refined);
 }
 
 TEST_F(RefinementDialog, OwnFieldsOnOkOnlyAndPatternsNotVisitedKeepTheirWeighting) {

@@ -999,6 +999,12 @@ bool WDialogTitle(const std::string& title) {
   Loaded* d = current();
   if (!d) return false;
   d->dialog->setWindowTitle(QString::fromStdString(title));
+  // A tab page's title is its tab's text.
+  for (QWidget* w = d->dialog->parentWidget(); w; w = w->parentWidget())
+    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+      if (const int i = tabs->indexOf(d->dialog); i >= 0) tabs->setTabText(i, QString::fromStdString(title));
+      break;
+    }
   return true;
 }
 

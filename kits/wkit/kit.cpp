@@ -294,7 +294,11 @@ bool WInitialise(const KitOptions& options) {
     static char name[] = "telkora";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
-    if (!screen_file.empty()) std::remove(screen_file.c_str());
+    if (!screen_file.empty()) {
+      std::remove(screen_file.c_str());
+      // Programs started from here make screen files of their own.
+      platform::set_env("QT_QPA_PLATFORM", "offscreen");
+    }
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     set_error("the windowing layer needs a widget application");

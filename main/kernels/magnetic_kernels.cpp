@@ -320,7 +320,7 @@ struct Fourier_Op {
 
 bool k_equiv(const Run_Model::Phase_Record& ph, int kappa) {
   if (kappa < 1 || kappa > static_cast<int>(ph.Kvec.size())) return true;
-  const std::string latt = ph.SpG.Lattice_Symbol.empty() ? std::string("P") : ph.SpG.Lattice_Symbol.substr(0, 1);
+  const std::string latt = ph.SpG.Lattice_Symbol.empty() ? std::string("P") : ph.SpG.Lattice_Symbol;
   return TELK_Propagation_Vectors::K_Equiv_Minus_K(ph.Kvec[static_cast<std::size_t>(kappa - 1)], latt);
 }
 

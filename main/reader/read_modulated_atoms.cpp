@@ -90,6 +90,7 @@ bool Read_Modulated_Atom(Reader& r, Run_Model::Phase_Record& ph, Run_Model::Atom
     for (int k = 6; k <= 11; ++k)
       if (std::abs(s.Par(k)) > 14.0f) warn(r, " Warning!!, Some magnetic moment component of atom ", a, " exceeds 14 muB!");
     if (!slot_line(r, a, 6, 7, true)) return false;
+    if (nt == 3 && !betas(r, a)) return false;
   }
   for (int w = 1; w <= nki; ++w) {
     const int first = 7 * w + 12;

@@ -386,7 +386,7 @@ bool propagation_vectors(Reader& r, int n) {
   }
   if (std::abs(ph.Jbt) != 1) return true;
   ph.Chiral_Flag = false;
-  const std::string latt = ph.SpG.Lattice_Symbol.empty() ? std::string("P") : ph.SpG.Lattice_Symbol.substr(0, 1);
+  const std::string latt = ph.SpG.Lattice_Symbol.empty() ? std::string("P") : ph.SpG.Lattice_Symbol;
   for (const auto& k : ph.Kvec)
     if (!TELK_Propagation_Vectors::K_Equiv_Minus_K(k, latt)) {
       ph.Chiral_Flag = true;

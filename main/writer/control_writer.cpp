@@ -860,8 +860,8 @@ void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   }
 }
 
-// The atoms of a modulated phase (types +-15): average atom, its moment,
-// betas or form-factor lines by N_t, then one line per displacement wave
+// The atoms of a modulated phase (types +-15): average atom, its moment
+// (N_t 1, 3), betas (N_t 2, 3) or form-factor lines by N_t, then one line per displacement wave
 // with its set and vector.
 void modulated_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
@@ -883,6 +883,7 @@ void modulated_atom_lines(Out& o, const Control_File_Model& m, int n) {
       block(13, 6, " <-Betas");
     } else if (nt != 0) {
       block(6, 7, " <-MagPar");
+      if (nt == 3) block(13, 6, " <-Betas");
     }
     for (int w = 1; w <= std::min(a.N_Dep_Lines, 6); ++w) {
       std::vector<V> x, xc;

@@ -1,12 +1,36 @@
 # How soon a windowed program answers its window during a long computation,
-# on a real X display (Xvfb, started by xvfb-run) under a window manager
+# on a real X display (Xvfb, started by tests/support/xvfb_run.sh) under a window manager
 # (openbox), driven by xdotool and timed by the kit's own trace: with
 # WKIT_TRACE naming a file the kit logs "ms paint HANDLE W H" for every repaint
 # of a drawing area, "ms window W H" for every repaint of a top-level window
 # and "ms expose" for every window shown again.  Sourced by the tests, which
-# set `work` (their scratch folder) and `trace` (the trace file), and define
-# fail().  The answer limit is answer_limit_ms (100 ms).
+# call responsive_start first.  The answer limit is answer_limit_ms (100 ms).
 answer_limit_ms=100
+
+# responsive_start NAME: the scratch folder `work` (removed at exit, with every
+# job still running), made the current folder, and the trace file `trace`.
+responsive_start() {
+  responsive_name="$1"
+  work="$(mktemp -d "${TMPDIR:-/tmp}/$1-responsive.XXXXXX")"
+  trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$work"' EXIT
+  trace="$work/trace.txt"
+  cd "$work"
+}
+
+fail() { echo "$responsive_name responsive: $*" >&2; exit 1; }
+
+# run_in DIR PLATFORM SCRIPT_VARIABLE [NAME=VALUE...] -- COMMAND [ARG...]: the
+# program in $work/DIR with HOME there, its kit script $work/DIR/steps.txt,
+# $work/bin first on the PATH, its screen output in DIR/screen.txt; five
+# minutes at most.
+run_in() {
+  local dir="$1" qpa="$2" script="$3" envs=()
+  shift 3
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do envs+=("$1"); shift; done
+  shift
+  (cd "$work/$dir" && env PATH="$work/bin:$PATH" HOME="$work/$dir" QT_QPA_PLATFORM="$qpa" \
+    "$script=$work/$dir/steps.txt" "${envs[@]}" timeout 300 "$@" > screen.txt 2>&1)
+}
 
 now_ms() { date +%s%3N; }
 

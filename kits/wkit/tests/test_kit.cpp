@@ -97,6 +97,9 @@ TEST_F(Kit, StartsHeadlessOnTheFixedScreenWithBundledFonts) {
   for (const char* f : {"Liberation Mono", "Liberation Sans", "Liberation Serif", "DejaVu Sans"})
     EXPECT_TRUE(families.contains(f)) << f;
   EXPECT_EQ(wkit::window_title(0), "Zandrovi Program");
+  // A program started from here inherits the plain platform, not the screen
+  // file of this process (removed once read).
+  EXPECT_EQ(platform::get_env("QT_QPA_PLATFORM").value_or(""), "offscreen");
   wkit::WCursorShape(wkit::CursorShape::Wait);
   EXPECT_EQ(wkit::cursor_shape(), wkit::CursorShape::Wait);
   EXPECT_EQ(plot_widget()->window()->cursor().shape(), Qt::WaitCursor);

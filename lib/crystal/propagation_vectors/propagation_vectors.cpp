@@ -27,9 +27,15 @@ namespace RU = TELK_Reflections_Utilities;
 
 Vec3 neg(const Vec3& v) { return {-v[0], -v[1], -v[2]}; }
 
+// The centring letter: of a Bravais symbol ("aP", "mC", "cF") its second
+// letter, the first being the crystal family.
 char lattice_char(const std::string& latt) {
   const auto p = latt.find_first_not_of(' ');
-  return p == std::string::npos ? ' ' : latt[p];
+  if (p == std::string::npos) return ' ';
+  if (p + 1 < latt.size() && std::islower(static_cast<unsigned char>(latt[p])) &&
+      std::isupper(static_cast<unsigned char>(latt[p + 1])))
+    return latt[p + 1];
+  return latt[p];
 }
 
 using text::rtrim;

@@ -479,6 +479,30 @@ TEST(ControlFileWriter, MagneticPhaseReadsBack) {
   EXPECT_NE(text.find("MAGDOM  -u,-v,w,0.0 :   0.37500    0.00"), std::string::npos) << text.substr(0, 4000);
 }
 
+// A modulated atom with moments and betas (N_t 3) keeps both.
+TEST(ControlFileWriter, ModulatedAtomKeepsItsBetas) {
+  Scratch s;
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "main/kernels/tests/data/mag_modulated.pcr", "wave.pcr");
+  Control_File_Model m;
+  std::string error, text, why;
+  ASSERT_TRUE(read(m, "wave", "wave.dat", error)) << error;
+  ASSERT_EQ(std::abs(m.Phase(1).Jbt), 15);
+  auto& a = m.Atom(m.Atom_Offset(1) + 1);
+  a.N_type = 3;
+  const float beta[6] = {0.004f, 0.003f, 0.005f, 0.0005f, -0.0002f, 0.0001f};
+  for (int k = 0; k < 6; ++k) a.Slots.Par(13 + k) = beta[k], a.Slots.Code(13 + k) = k == 0 ? 21.0f : 0.0f;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+  std::ofstream("wave2.pcr") << text;
+  Control_File_Model b;
+  ASSERT_TRUE(read(b, "wave2", "wave.dat", error)) << error;
+  const auto& c = b.Atom(b.Atom_Offset(1) + 1);
+  EXPECT_EQ(c.N_type, 3);
+  for (int sl = 6; sl <= 18; ++sl) EXPECT_FLOAT_EQ(c.Slots.Par(sl), a.Slots.Par(sl)) << sl;
+  EXPECT_FLOAT_EQ(c.Slots.Code(13), 21.0f);
+  EXPECT_EQ(c.N_Dep_Lines, a.N_Dep_Lines);
+  EXPECT_FLOAT_EQ(c.Slots.Par(19), a.Slots.Par(19));  // the first wave after the betas
+}
+
 }  // namespace
 
 // Size, strain and shift models: every model's lines read back into the

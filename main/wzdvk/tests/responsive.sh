@@ -5,15 +5,11 @@
 # by the kit's trace, kits/wkit/tests/responsive_lib.sh) before the cycle
 # ends, so is every expose made from then to the end of the run, and the
 # run's files equal those of the same run offscreen with no event at all.
-# Usage: responsive.sh WZDVK EXAMPLE_DIR   (run by CTest under xvfb-run)
+# Usage: responsive.sh WZDVK EXAMPLE_DIR   (run by CTest on an X display of its own)
 set -euo pipefail
 wzdvk="$1" example="$2"
-work="$(mktemp -d "${TMPDIR:-/tmp}/wzdvk-responsive.XXXXXX")"
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-cd "$work"
-fail() { echo "responsive: $*" >&2; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/../../../kits/wkit/tests/responsive_lib.sh"
-trace="$work/trace.txt"
+responsive_start wzdvk
 
 # The zn2dobdc atoms job on a 0.003-degree grid with wide peak windows and
 # three cycles: about three seconds a cycle on one processor.

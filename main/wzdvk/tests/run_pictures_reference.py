@@ -1,7 +1,7 @@
 """What the window shows after a run: the text pane and the plot pane, as
 pictures, after a sequential run of two files and after a single run.
 
-Each run is made offscreen and on an X display (Xvfb, when xvfb-run is
+Each run is made offscreen and on an X display (Xvfb, when it is
 installed).  In every picture of the text pane no line is cut at the pane's
 right edge (no glyph in the last columns of the text area) and the pane holds
 the lines whose ends were cut before: the per-file Chi2 lines of the
@@ -56,7 +56,8 @@ def frame_of(img):
 
 
 example = ref.args()[0]
-platforms = ["offscreen"] + (["xcb"] if shutil.which("xvfb-run") else [])
+xvfb_run = os.path.join(os.environ["TELK_SOURCE_DIR"], "tests", "support", "xvfb_run.sh")
+platforms = ["offscreen"] + (["xcb"] if shutil.which("Xvfb") else [])
 keep = os.environ.get("TELK_KEEP_PICTURES")
 for platform in platforms:
     for run, args in RUNS.items():
@@ -71,7 +72,7 @@ for platform in platforms:
                     f"snapshot plot {work}/plot.png\nsnapshot root {work}/window.png\nmenu 40004\n")
         command = [ref.driver()] + args
         if platform == "xcb":
-            command = ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24"] + command
+            command = [xvfb_run, "-s", "-screen 0 1600x1000x24"] + command
         env = dict(os.environ, HOME=work, QT_QPA_PLATFORM=platform, WZDVK_SCRIPT=os.path.join(work, "steps.txt"))
         r = subprocess.run(command, cwd=work, env=env, capture_output=True, text=True, timeout=240)
         if not ref.check(r.returncode == 0 and os.path.exists(os.path.join(work, "plot.png")),

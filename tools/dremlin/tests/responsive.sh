@@ -5,15 +5,11 @@
 # the kit's answer limit (the window has a fixed size: it cannot be resized),
 # before the pattern file is written; the pattern file and the listing equal
 # those of the same calculation offscreen with no event.
-# Usage: responsive.sh DREMLIN   (run by CTest under xvfb-run)
+# Usage: responsive.sh DREMLIN   (run by CTest on an X display of its own)
 set -euo pipefail
 dremlin="$1"
-work="$(mktemp -d "${TMPDIR:-/tmp}/dremlin-responsive.XXXXXX")"
-trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$work"' EXIT
-fail() { echo "dremlin responsive: $*" >&2; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/../../../kits/wkit/tests/responsive_lib.sh"
-cd "$work"
-trace="$work/trace.txt"
+responsive_start dremlin
 mkdir bin quiet loud
 printf '#!/bin/sh\nexit 0\n' > bin/cardomex-2006  # the plotting program started afterwards
 chmod +x bin/cardomex-2006
@@ -35,10 +31,7 @@ Atom   O    O    0.5000  0.1000  0.7000  0.5300   1.0
 TKR
   printf 'menu 40002\nselector %s\nmenu 40009\nmenu 40008\n' "$work/$d/big.tkr" > $d/steps.txt
 done
-run() {  # run DIR PLATFORM [ENV...]
-  (cd "$1" && env PATH="$work/bin:$PATH" HOME="$work/$1" QT_QPA_PLATFORM="$2" DREMLIN_SCRIPT="$work/$1/steps.txt" \
-    "${@:3}" timeout 300 taskset -c 0 "$dremlin" > screen.txt 2>&1)
-}
+run() { run_in "$1" "$2" DREMLIN_SCRIPT "${@:3}" -- taskset -c 0 "$dremlin"; }  # run DIR PLATFORM [ENV...]
 run quiet offscreen || fail "the quiet run failed"
 start_window_manager
 run loud xcb WKIT_TRACE="$trace" &

@@ -6,15 +6,11 @@
 # event.  The analysis of any real input takes a fraction of a second, so
 # kirenza is started behind a wrapper that holds it 3 s first: the window is
 # served while its program waits for kirenza, whatever kirenza computes.
-# Usage: responsive.sh GKIRENZA KIRENZA_DIR   (run by CTest under xvfb-run)
+# Usage: responsive.sh GKIRENZA KIRENZA_DIR   (run by CTest on an X display of its own)
 set -euo pipefail
 gkirenza="$1" kirenza_dir="$2"
-work="$(mktemp -d "${TMPDIR:-/tmp}/gkirenza-responsive.XXXXXX")"
-trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$work"' EXIT
-fail() { echo "gkirenza responsive: $*" >&2; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/../../../kits/wkit/tests/responsive_lib.sh"
-cd "$work"
-trace="$work/trace.txt"
+responsive_start gkirenza
 mkdir bin quiet loud
 printf '#!/bin/sh\nsleep 3\nexec "%s/kirenza" "$@"\n' "$kirenza_dir" > bin/kirenza
 chmod +x bin/kirenza
@@ -23,10 +19,7 @@ for d in quiet loud; do
     "ATOM Ni   Ni    0.00000  0.00000  0.00000" "ATOM Ho   Ho    0.50000  0.00000  0.20150" > $d/ho.smb
   printf 'menu 40006\nselector %s\nmenu 40002\nmenu 40004\n' "$work/$d/ho.smb" > $d/steps.txt
 done
-run() {  # run DIR PLATFORM [ENV...]
-  (cd "$1" && env PATH="$work/bin:$PATH" HOME="$work/$1" QT_QPA_PLATFORM="$2" GKIRENZA_SCRIPT="$work/$1/steps.txt" \
-    "${@:3}" timeout 300 "$gkirenza" > screen.txt 2>&1)
-}
+run() { run_in "$1" "$2" GKIRENZA_SCRIPT "${@:3}" -- "$gkirenza"; }  # run DIR PLATFORM [ENV...]
 run quiet offscreen || fail "the quiet run failed: $(cat quiet/screen.txt)"
 start_window_manager
 run loud xcb WKIT_TRACE="$trace" &

@@ -7,15 +7,11 @@
 # reflections takes 0.03 s), so quendal is started behind a wrapper that holds
 # it 3 s first: the window is served while the viewer waits for the engine,
 # whatever the engine computes.
-# Usage: responsive.sh TANDIMOR QUENDAL   (run by CTest under xvfb-run)
+# Usage: responsive.sh TANDIMOR QUENDAL   (run by CTest on an X display of its own)
 set -euo pipefail
 tandimor="$1" quendal="$2"
-work="$(mktemp -d "${TMPDIR:-/tmp}/tandimor-responsive.XXXXXX")"
-trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$work"' EXIT
-fail() { echo "tandimor responsive: $*" >&2; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/../../../kits/wkit/tests/responsive_lib.sh"
-cd "$work"
-trace="$work/trace.txt"
+responsive_start tandimor
 mkdir bin quiet loud
 printf '#!/bin/sh\nsleep 3\nexec "%s" "$@"\n' "$quendal" > bin/quendal
 chmod +x bin/quendal
@@ -38,10 +34,7 @@ PY
  Form h k l fo fc phase' > $d/map.inp
   printf 'menu 40033\nmenu 40007\n' > $d/steps.txt
 done
-run() {  # run DIR PLATFORM [ENV...]
-  (cd "$1" && env PATH="$work/bin:$PATH" HOME="$work/$1" QT_QPA_PLATFORM="$2" TANDIMOR_SCRIPT="$work/$1/steps.txt" \
-    "${@:3}" timeout 300 "$tandimor" map.inp > screen.txt 2>&1)
-}
+run() { run_in "$1" "$2" TANDIMOR_SCRIPT "${@:3}" -- "$tandimor" map.inp; }  # run DIR PLATFORM [ENV...]
 run quiet offscreen || fail "the quiet run failed: $(cat quiet/screen.txt)"
 start_window_manager
 run loud xcb WKIT_TRACE="$trace" &

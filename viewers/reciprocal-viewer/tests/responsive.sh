@@ -5,15 +5,11 @@
 # openbox: a resize and an expose made during the search are repainted within
 # the kit's answer limit before it ends, and the search's listing equals that
 # of the same search offscreen with no event.
-# Usage: responsive.sh QUELVANE   (run by CTest under xvfb-run)
+# Usage: responsive.sh QUELVANE   (run by CTest on an X display of its own)
 set -euo pipefail
 quelvane="$1"
-work="$(mktemp -d "${TMPDIR:-/tmp}/quelvane-responsive.XXXXXX")"
-trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$work"' EXIT
-fail() { echo "quelvane responsive: $*" >&2; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/../../../kits/wkit/tests/responsive_lib.sh"
-cd "$work"
-trace="$work/trace.txt"
+responsive_start quelvane
 mkdir quiet loud
 for d in quiet loud; do
   /usr/bin/python3 - $d <<'PY'
@@ -32,10 +28,7 @@ PY
   printf 'menu 40007\nselector %s\nmenu 40027\nbox 1\nsnapshot 1 %s\nmenu 40113\n' "$work/$d/planes.tkr" \
     "$work/$d/search.txt" > $d/steps.txt
 done
-run() {  # run DIR PLATFORM [ENV...]
-  (cd "$1" && env HOME="$work/$1" QT_QPA_PLATFORM="$2" QUELVANE_SCRIPT="$work/$1/steps.txt" \
-    "${@:3}" timeout 300 taskset -c 0 "$quelvane" > screen.txt 2>&1)
-}
+run() { run_in "$1" "$2" QUELVANE_SCRIPT "${@:3}" -- taskset -c 0 "$quelvane"; }  # run DIR PLATFORM [ENV...]
 run quiet offscreen || fail "the quiet run failed: $(cat quiet/screen.txt)"
 grep -q "different cells has been found" quiet/search.txt || fail "no search in the listing: $(cat quiet/search.txt)"
 start_window_manager

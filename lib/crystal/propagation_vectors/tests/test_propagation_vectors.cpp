@@ -53,6 +53,9 @@ TEST(KEquivalence, MinusKTable) {
       {{0, 0, 0.5f}, "A", false},   {{0, 0.5f, 0.5f}, "A", true},  {{0.5f, 0, 0.5f}, "B", true},
       {{0, 0, 1.5f}, "R", true},    {{0, 0, 0.5f}, "R", false},  {{0, 0, 0}, "X", false},
       {{0.5f, 0, 0}, "", false},
+      // Bravais symbols: the crystal family first, then the centring.
+      {{0.5f, 0.5f, 0}, "aP", true}, {{0.5f, 0, 0}, "mC", false}, {{0.5f, 0.5f, 0}, "mC", true},
+      {{0.5f, 0.5f, 0.5f}, "cF", true}, {{0.5f, 0, 0}, "cP", true}, {{0, 0, 0.5f}, "hR", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(PV::K_Equiv_Minus_K(c.k, c.latt), c.expect) << c.k[0] << " " << c.k[1] << " " << c.k[2] << " " << c.latt;
