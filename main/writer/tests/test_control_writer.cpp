@@ -22,6 +22,7 @@ using Run_Model::Control_File_Model;
 const fs::path kReaderData = fs::path(TELK_SOURCE_DIR) / "main/reader/tests/data";
 const fs::path kOwnData = fs::path(TELK_SOURCE_DIR) / "main/writer/tests/data";
 const fs::path kExamples = fs::path(TELK_SOURCE_DIR) / "examples";
+const fs::path kKernelData = fs::path(TELK_SOURCE_DIR) / "main/kernels/tests/data";
 
 using test_support::file_text;
 
@@ -30,7 +31,7 @@ using test_support::file_text;
 struct Scratch {
   test_support::WorkDir work{"telk-writer"};
   explicit Scratch() {
-    for (const fs::path& d : {kReaderData, kOwnData, kExamples / "zn2dobdc", kExamples / "brucite",
+    for (const fs::path& d : {kReaderData, kOwnData, kKernelData, kExamples / "zn2dobdc", kExamples / "brucite",
                                 kExamples / "flipping"})
       if (fs::exists(d))
         for (const auto& e : fs::directory_iterator(d)) fs::copy_file(e.path(), e.path().filename());
@@ -222,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
                                            Case{"ops-p21c", "SiC_Zn.dat"},
                                            Case{"symm-lines", "SiC_Zn.dat"}, Case{"symm-lines-c", "SiC_Zn.dat"},
                                            Case{"symm-basis", "SiC_Zn.dat"}, Case{"dz2", "dz2.int"},
-                                           Case{"form-factors", "SiC_Zn.dat"}),
+                                           Case{"form-factors", "SiC_Zn.dat"},
+                                           // Rigid bodies with angles in degrees and in radians.
+                                           Case{"p21c-rigid", "SiC_Zn.dat"}, Case{"p21c-satellite", "SiC_Zn.dat"}),
                          [](const auto& info) {
                            std::string n = info.param.pcr;
                            for (char& ch : n)
@@ -501,6 +504,25 @@ TEST(ControlFileWriter, ModulatedAtomKeepsItsBetas) {
   EXPECT_FLOAT_EQ(c.Slots.Code(13), 21.0f);
   EXPECT_EQ(c.N_Dep_Lines, a.N_Dep_Lines);
   EXPECT_FLOAT_EQ(c.Slots.Par(19), a.Slots.Par(19));  // the first wave after the betas
+}
+
+// Values that fill their fields (internal coordinates in degrees, say)
+// still come back: the reader splits the line at blanks.
+TEST(ControlFileWriter, ValuesFillingTheirFieldsReadBack) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error, text, why;
+  ASSERT_TRUE(read(m, "brucite", "brucite.xy", error)) << error;
+  auto& a = m.Atom(m.Atom_Offset(1) + 1);
+  const float v[5] = {1.4f, 115.0f, -1234.5f, 0.25f, 12345.0f};
+  for (int k = 0; k < 5; ++k) a.Slots.Par(k + 1) = v[k];
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+  EXPECT_EQ(text.find("1.40000115.0"), std::string::npos);
+  std::ofstream("wide.pcr") << text;
+  Control_File_Model b;
+  ASSERT_TRUE(read(b, "wide", "brucite.xy", error)) << error;
+  const auto& c = b.Atom(b.Atom_Offset(1) + 1);
+  for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(c.Slots.Par(k + 1), v[k]) << k;
 }
 
 }  // namespace
