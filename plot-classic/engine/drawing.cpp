@@ -442,10 +442,14 @@ void bitmap_size(const Cardomex& c, int& width, int& height) {
 bool create_bmp_file(Cardomex& c, bool cmd, const std::string& path) {
   std::string name = path;
   if (cmd) {
-    const std::string stem = platform::path_before_first_dot(c.current_file);
-    const auto dot = c.current_file.rfind('.');
-    name = dot == std::string::npos ? std::string("cardomex_bmp.BMP") : c.current_file.substr(0, dot) + ".BMP";
-    (void)stem;
+    // The extension is the file name's: a dot in a folder name is not one.
+    const std::string file = trim(c.current_file);
+    const auto split = platform::split_path(file);
+    const auto dot = split.name.rfind('.');
+    if (file.find('.') == std::string::npos)
+      name = "cardomex_bmp.BMP";
+    else
+      name = split.folder + (dot == std::string::npos ? split.name : split.name.substr(0, dot)) + ".BMP";
   }
   int w = 0, h = 0;
   bitmap_size(c, w, h);

@@ -32,6 +32,12 @@ void lecture_rietveld_file(Cardomex& c);
 void lecture_fichier_xyy(Cardomex& c);
 // Places the difference curve and the reflection marks below the profiles.
 void position_y3y4(Cardomex& c);
+// The point-limit notice: names the count and the setting; the read fails.
+void increase_maxpoints(Cardomex& c, int n);
+// Fills the pattern's tables from points read.
+void store(Pattern& p, std::vector<float> x, std::vector<float> y, std::vector<float> s);
+// sqrt|y|, or 1 when that is not above 1e-5.
+float sigma_of(float y);
 // Whether the format number has a reader in this build.
 bool format_readable(int n);
 

@@ -8,6 +8,8 @@
 #include "lib/io/profile_files/profile_files.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/readers/further_formats.h"
+#include "plot-classic/readers/profile_formats.h"
 #include "plot-classic/readers/readers.h"
 
 namespace cardomex {
@@ -16,17 +18,26 @@ namespace {
 
 namespace PF = TELK_Pattern_Files;
 
+}  // namespace
+
 float sigma_of(float y) {
   const float s = std::sqrt(std::fabs(y));
   return s <= 1e-5f ? 1.0f : s;
 }
 
-bool load_lines(const std::string& path, std::vector<std::string>& lines) {
+namespace {
+
+bool is_comment_line(const std::string& line);
+
+// The lines of a file; with head_only, those up to the first one that is not
+// a comment (the readers of other formats read the file themselves).
+bool load_lines(const std::string& path, std::vector<std::string>& lines, bool head_only = false) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(std::move(l));
+    if (head_only && !is_comment_line(lines.back())) break;
   }
   return true;
 }
@@ -40,6 +51,8 @@ void line_error(Cardomex& c, std::size_t line, const std::string& what) {
   c.data_read_ok = false;
 }
 
+}  // namespace
+
 void increase_maxpoints(Cardomex& c, int n) {
   message(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set !", "Cardomex message: ");
   if (c.log_window_on) {
@@ -48,6 +61,8 @@ void increase_maxpoints(Cardomex& c, int n) {
   }
   c.data_read_ok = false;
 }
+
+namespace {
 
 void get_header_info(Cardomex& c, const std::string& line) {
   const std::string u = u_case(line);
@@ -68,13 +83,16 @@ void get_header_info(Cardomex& c, const std::string& line) {
   p.wavelength = v[0];
 }
 
-// Fills the pattern's tables from points read.
+}  // namespace
+
 void store(Pattern& p, std::vector<float> x, std::vector<float> y, std::vector<float> s) {
   p.npts = static_cast<int>(x.size());
   p.x = std::move(x);
   p.y = std::move(y);
   p.sig = std::move(s);
 }
+
+namespace {
 
 // The time-of-flight check after a read of formats 1 and 16.
 void check_tof(Cardomex& c) {
@@ -125,11 +143,9 @@ void read_with_library(Cardomex& c, const char* word) {
   }
   if (d.npts > c.max_points) return increase_maxpoints(c, d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
-  std::vector<float> x(d.x.begin(), d.x.begin() + d.npts), y(d.y.begin(), d.y.begin() + d.npts), s(d.npts, 1.0f);
-  for (int i = 0; i < d.npts; ++i) {
-    const float v = i < static_cast<int>(d.sigma.size()) ? d.sigma[i] : 0.0f;
-    s[i] = v > 1e-5f ? v : sigma_of(y[i]);
-  }
+  std::vector<float> x = std::move(d.x), y = std::move(d.y), s = std::move(d.sigma);
+  x.resize(d.npts), y.resize(d.npts), s.resize(d.npts, 0.0f);
+  for (int i = 0; i < d.npts; ++i) s[i] = s[i] > 1e-5f ? s[i] : sigma_of(y[i]);
   store(p, std::move(x), std::move(y), std::move(s));
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
   if (u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;
@@ -148,6 +164,13 @@ void name_pattern(Cardomex& c) {
       c.pat[k - 1].file.file_name = trim(c.current_file);
       c.pat[k - 1].file.format_number = c.current_format;
     }
+  } else if (c.current_format == 57) {
+    // the scans keep the labels of their reflections
+  } else if (c.current_format == 14 || (c.current_format >= 51 && c.current_format <= 53) || c.current_format == 56 ||
+             c.current_format == 58) {
+    const int f = c.current_format;
+    const std::string word = f == 14 ? "BANK_" : f == 51 ? "analyser_" : f <= 53 ? "counter_" : "scan_#";
+    for (int k = 1; k <= c.nb_patterns; ++k) c.pat[k - 1].file.short_name = word + std::to_string(k);
   } else {
     get_name_directory(p.file.file_name, p.file.short_name, c.working_directory);
   }
@@ -165,13 +188,23 @@ void settle_wavelength(Cardomex& c) {
 
 }  // namespace
 
-bool format_readable(int n) { return n == 1 || n == 16 || library_word(n) != nullptr || n == 101 || n == -2; }
+bool format_readable(int n) {
+  return n == 1 || n == 16 || library_word(n) != nullptr || further_format(n) || n == 101 || n == -2;
+}
+
+namespace {
+
+bool is_comment_line(const std::string& line) {
+  const std::string t = trim(line);
+  return t.empty() || t[0] == '!' || t[0] == '#' || u_case(t.substr(0, 3)) == "REM";
+}
+
+}  // namespace
 
 std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::string>& lines) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    const std::string t = trim(lines[k]);
-    if (t.empty() || t[0] == '!' || t[0] == '#' || u_case(t.substr(0, 3)) == "REM") {
-      get_header_info(c, t);
+    if (is_comment_line(lines[k])) {
+      get_header_info(c, trim(lines[k]));
       continue;
     }
     return k;
@@ -267,6 +300,12 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
 
 void definition_legendes(Cardomex& c) {
   if (c.legends_changed) return;
+  if (c.current_format >= 201 && c.current_format <= 203) {
+    const bool ass = c.current_format == 203 || (c.current_format == 201 && c.ass_plot);
+    c.x_legend = ass ? "beta* / d*2 (A)" : "d* (A-1)";
+    c.y_legend = ass ? "(beta* / d*)2" : "Beta* x1000 (A-1)";
+    return;
+  }
   c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : c.x_is_energy ? "Energy (Kev)" : "2 Theta (deg.)";
   c.y_legend = c.data_cps ? "Intensity (arb. units /s)" : "Intensity (arb. units)";
 }
@@ -274,7 +313,8 @@ void definition_legendes(Cardomex& c) {
 void lecture_fichier(Cardomex& c) {
   c.current_file = trim(c.current_file);
   std::vector<std::string> lines;
-  if (!platform::file_exists(c.current_file) || !load_lines(c.current_file, lines)) {
+  const bool columns = c.current_format == 1 || c.current_format == 16;
+  if (!platform::file_exists(c.current_file) || !load_lines(c.current_file, lines, !columns)) {
     message(c, "! ERROR OPENING THE " + c.current_file + " FILE !", "Cardomex message: ");
     c.data_read_ok = false;
     return;
@@ -285,6 +325,7 @@ void lecture_fichier(Cardomex& c) {
     c.data_read_ok = false;
     return;
   }
+  if (further_format(c.current_format)) prepare_further_format(c);
   const bool counted = !c.file_list_mode && !c.multi_column_read;
   if (counted && c.nb_patterns >= c.max_patterns) {
     message(c, "! Too many patterns: please increase Max_Patterns in \"cardomex.set\" !", "Cardomex message: ");
@@ -314,6 +355,8 @@ void lecture_fichier(Cardomex& c) {
     message(c, c.current_file + " file contains no data !!", "Cardomex message: ");
   } else if (c.current_format == 1 || c.current_format == 16) {
     lecture_fichier_format1(c, lines, first);
+  } else if (further_format(c.current_format)) {
+    read_further_format(c);
   } else {
     read_with_library(c, library_word(c.current_format));
   }
@@ -347,6 +390,7 @@ void position_y3y4(Cardomex& c) {
   Pattern& d = c.pat[2];
   for (int i = 0; i < d.npts && i < c.pat[0].npts; ++i) d.y[i] = c.pat[0].y[i] - c.pat[1].y[i] - offset;
   Pattern& r = c.pat[3];
+  if (c.background_pattern4) return;
   for (int j = 0; j < r.npts; ++j) {
     const int ph = j < static_cast<int>(r.phase.size()) ? r.phase[j] : 1;
     r.y[j] = ph <= 1 ? lo - range / b : lo - range * cc * static_cast<float>(ph) / b;
@@ -355,6 +399,7 @@ void position_y3y4(Cardomex& c) {
 
 void lecture_rietveld_file(Cardomex& c) {
   c.current_file = trim(c.current_file);
+  if (other_profile_format(c.current_format)) return read_other_profile(c);
   if (c.current_format != 101) {
     message(c, "! Profile format " + std::to_string(c.current_format) + " is not available in this build !",
             "Cardomex message: ");
@@ -411,6 +456,7 @@ void lecture_rietveld_file(Cardomex& c) {
   c.nb_patterns = c.nb_selected_patterns = 4;
   c.selected_pattern = 1;
   c.rietveld_plot = c.prf_main_program = true;
+  c.background_pattern4 = false;
   c.x_is_tof = u_case(d.scat_var).rfind("TOF", 0) == 0;
   c.x_is_2theta = !c.x_is_tof;
   c.x_space = 1;

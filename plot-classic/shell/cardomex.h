@@ -43,6 +43,7 @@ struct Pattern {
   bool raw_sigma = false;
   bool trace = true;
   float wavelength = 0.0f;
+  float counting_time = 0.0f;  // seconds a step, when the file gives it (multi-scan files)
   int zdvr_format = 0;
   std::vector<int> phase;  // reflection pattern: phase of each mark
   Data_File_Features file;
@@ -88,6 +89,7 @@ struct Cardomex {
   int current_format = 0;
   bool data_read_ok = false;
   bool multi_column_read = false, file_list_mode = false;
+  std::string buffer_title;  // the TITLE or COMMENT line of the last buffer file
   bool command_line_plot = false, command_file_mode = false;
   bool x_is_2theta = true, x_is_tof = false, x_is_energy = false;
   int x_space = 1;
@@ -99,6 +101,13 @@ struct Cardomex {
 
   // profile (Rietveld) files
   bool rietveld_plot = false, prf_main_program = false;
+  bool background_pattern4 = false;
+  bool ass_plot = false;
+  // Reflection generation: cell, wavelength and group taken from a control file
+  std::array<float, 6> cell_parameters{}, hkl_cell{};
+  float hkl_wavelength = 0.0f;
+  std::string hkl_space_group_symbol;
+  int hkl_space_group_number = 0;  // micro-structure files as average size-strain plots (else Williamson-Hall)  // pattern 4 of a result file is a background, not reflections
   float difference_offset = 0.0f;
   int prf_phases = 0;
   std::vector<std::string> refl_labels;

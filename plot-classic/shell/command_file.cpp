@@ -17,6 +17,8 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/writers/exports.h"
+#include "plot-classic/writers/normalisation.h"
 
 namespace cardomex {
 
@@ -178,13 +180,15 @@ const std::map<std::string, std::pair<std::string, std::string>>& conversions() 
   return table;
 }
 
-const char* const not_built[] = {"SUBSTRACT", "SAVE_AS_XY", "SAVE_AS_INSTRM_0", "EPS", "PS", "POSTSCRIPT",
+const char* const not_built[] = {"SUBSTRACT", "EPS", "PS", "POSTSCRIPT",
                                  "CREATE_EPS", "CREATE_PS", "CREATE_POSTSCRIPT", "EXPORT_AS_EPS", "EXPORT_AS_PS",
                                  "EXPORT_AS_POSTSCRIPT", "SAVE_AS_EPS", "SAVE_AS_PS", "SAVE_AS_POSTSCRIPT",
-                                 "NORM_UXD", "UXD_NORM", "UXD_NORMA", "UXD_NORMALISATION", "NORMALISATION_UXD",
-                                 "NORM_XRDML", "XRDML_NORM", "XRDML_NORMA", "XRDML_NORMALISATION",
-                                 "NORMALISATION_XRDML", "FIT_SINGLE_PEAK", "FIT_SINGLE_DOUBLET_CU",
+                                 "FIT_SINGLE_PEAK", "FIT_SINGLE_DOUBLET_CU",
                                  "FIT_SINGLE_DOUBLET_MO", "FIT_SINGLE_DOUBLET_CO", "FIT_SINGLE_DOUBLET_FE"};
+
+const char* const normalisation_words[] = {"NORM_UXD",   "UXD_NORM",   "UXD_NORMA",   "UXD_NORMALISATION",
+                                           "NORMALISATION_UXD", "NORM_XRDML", "XRDML_NORM", "XRDML_NORMA",
+                                           "XRDML_NORMALISATION", "NORMALISATION_XRDML"};
 
 const char* const bitmap_words[] = {"BITMAP", "BMP", "CREATE_BITMAP", "CREATE_BMP", "EXPORT_AS_BITMAP",
                                     "EXPORT_AS_BMP", "SAVE_AS_BITMAP", "SAVE_AS_BMP"};
@@ -206,6 +210,9 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
     return true;
   }
   if (one_of(k, bitmap_words)) return do_bitmap(r);
+  if (k == "SAVE_AS_XY") return needs_data(r) && save_xy_keyword(c, items, r.save_x_min, r.save_x_max);
+  if (k == "SAVE_AS_INSTRM_0") return needs_data(r) && save_instrm0_keyword(c);
+  if (one_of(k, normalisation_words)) return needs_data(r) && !constant_time_normalization(c, true).empty();
   if (k == "SHIFT_X" || k == "SHIFT_Y") return do_shift_offset_multiply(r, items, 'S', k.back());
   if (k == "OFFSET_X" || k == "OFFSET_Y") return do_shift_offset_multiply(r, items, 'O', k.back());
   if (k == "MULTIPLY_X" || k == "MULTIPLY_Y") return do_shift_offset_multiply(r, items, 'M', k.back());

@@ -3,6 +3,8 @@
 #include "kits/rwkit/rwkit.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/buffer_files.h"
+#include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 
@@ -77,9 +79,12 @@ void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
   if (n >= 100 && n <= 106) {
     c.current_format = n;
     lecture_rietveld_file(c);
-  } else if (n >= 1 && n <= 16) {
+  } else if ((n >= 1 && n <= 16) || further_format(n)) {
     c.current_format = n;
-    lecture_fichier(c);
+    if (c.file_list_mode)
+      read_listed_files(c);
+    else
+      lecture_fichier(c);
   } else if (n == -2) {
     c.current_format = n;
     lecture_fichier_xyy(c);
@@ -93,7 +98,7 @@ void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
             "Cardomex WARNING:");
     c.command_line_plot = false;
     return;
-  } else if ((n >= 51 && n <= 58) || (n >= 201 && n <= 204) || n == -1) {
+  } else if (n == 54 || n == 55 || n == 204 || n == -1) {
     message(c, "! Data format " + std::to_string(n) + " is not available in this build !", "Cardomex message: ");
     c.data_read_ok = false;
     return;
@@ -159,8 +164,16 @@ void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
     return fail_line(c, "! No extension in the data file name !");
   if (!platform::file_exists(c.current_file))
     return fail_line(c, " ==> " + c.current_file + " does not exist in the current directory", "Cardomex WARNING:");
+  if (c.current_file.find(".buf") != std::string::npos) {
+    lecture_fichier_tampon(c);
+    if (!c.data_read_ok) {
+      c.file_list_mode = false;
+      return;
+    }
+  }
   bool unknown = false;
   lecture_fichier_cmd(c, format, unknown);
+  c.file_list_mode = false;
   c.last_data_file = c.last_selected_file = c.current_file;
   if (unknown) {
     c.data_read_ok = true;  // the window opens without a pattern

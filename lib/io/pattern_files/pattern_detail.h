@@ -1,6 +1,7 @@
 // Internals shared by the source files of TELK_Pattern_Files.
 #pragma once
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -27,6 +28,13 @@ inline void finish_on_grid(Diffraction_Pattern& pat) {
 }
 // Arrays grown (zero filled, status 1) to hold n points; npts unchanged.
 void grow(Diffraction_Pattern& pat, int n);
+// A header's point count bounded by what the rest of the file can hold (one
+// value takes at least two characters), so that a damaged count does not
+// allocate what the file cannot fill; the readers that use it grow as they read.
+inline int points_the_file_can_hold(const Pattern_Unit& unit, int n) {
+  const std::size_t most = unit.text().size() / 2 + 1;
+  return n < 0 ? n : static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), most));
+}
 
 // Runs a routine body; a standard-library exception (memory) becomes the
 // module's error state.

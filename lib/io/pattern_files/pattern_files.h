@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/maths/strings/fortran_io.h"
+
 namespace TELK_Pattern_Files {
 
 struct Diffraction_Pattern {
@@ -125,10 +127,15 @@ void Read_Pattern_Free(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr = false,
                           std::string* header = nullptr);
 void Read_Pattern_Socabim(Pattern_Unit& unit, Diffraction_Pattern& pat);
+// Every scan of a UXD file, one record each (the step time in counting_time).
+void Read_Pattern_Socabim_Scans(Pattern_Unit& unit, std::vector<Diffraction_Pattern>& scans);
 void Read_Pattern_CSV(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_UDF(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_JCP(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_XRDML(Pattern_Unit& unit, Diffraction_Pattern& pat);
+// Every scan of an XRDML file, one record each (sigma as variances, the
+// counting time in `monitor`).
+void Read_Pattern_XRDML_Scans(Pattern_Unit& unit, std::vector<Diffraction_Pattern>& scans);
 // bank: "TOF" followed by the bank number; absent for centidegree data.
 void Read_Pattern_GSAS(Pattern_Unit& unit, Diffraction_Pattern& pat,
                        const std::optional<std::string>& bank = std::nullopt);
@@ -139,6 +146,16 @@ void Read_Pattern_PL2(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_FL2(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_PL1(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_Time_Variable(Pattern_Unit& unit, Diffraction_Pattern& pat);
+// Sietronics CPI (mode "CPI"); Rigaku text and ASC exports (mode "RIGAKU",
+// chosen by the extension ".txt" or ".asc").
+void Read_Pattern_CPI(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_Rigaku_Txt(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_Rigaku_Asc(Pattern_Unit& unit, Diffraction_Pattern& pat);
+// Normalised time-of-flight banks: a title line, then "BANK" lines each
+// opening a bank of (x, y, sigma) lines; y and sigma are scaled by 1000 and,
+// when a BANK line names "RALF", divided by the channel width (the last point
+// of each bank then dropped).  Sigma ends as standard deviations.
+void Read_Normalised_Banks(Pattern_Unit& unit, std::vector<Diffraction_Pattern>& banks);
 
 // ---- Background
 void Read_Background_File(const std::string& filename, const std::string& mode, Diffraction_Pattern& pat);
@@ -166,6 +183,13 @@ void Write_Pattern_FL2(const std::string& filename, Diffraction_Pattern& pat,
 void Write_Pattern_XYSigma(const std::string& filename, Diffraction_Pattern& pat,
                            const std::vector<bool>* excluded = nullptr, std::optional<float> xlow = std::nullopt,
                            std::optional<float> xhigh = std::nullopt);
+
+// A column file: the header lines as given, then each row written with the
+// Fortran format (one record a row, "(1X,F10.4,F15.5)").  False, with
+// ERR_Patt set and the file left as it was, when it cannot be written.
+bool Write_Pattern_Columns(const std::string& filename, const std::vector<std::string>& header,
+                           std::string_view row_format,
+                           const std::vector<std::vector<fortran_io::Value>>& rows);
 
 // ---- Pattern scanning shared with the main program's data readers
 namespace scan {

@@ -151,6 +151,18 @@ void Read_Pattern(const std::string& filename, Diffraction_Pattern& pat, const s
         Read_Pattern_XRDML(unit, pat);
       else
         fail(" Unknown PANalytical file extension (.csv, .udf, .jcp or .xrdml expected): " + name);
+    } else if (word == "CPI") {
+      Read_Pattern_CPI(unit, pat);
+      xray_texts(" 12  - ");
+    } else if (word == "RIGAKU") {
+      xray_texts(" 15  - ");
+      const std::string ext = text::upper(platform::file_extension(name));
+      if (ext == ".TXT")
+        Read_Pattern_Rigaku_Txt(unit, pat);
+      else if (ext == ".ASC")
+        Read_Pattern_Rigaku_Asc(unit, pat);
+      else
+        fail(" Unknown Rigaku file extension (.txt or .asc expected): " + name);
     } else if (word == "TIMEVARIABLE") {
       Read_Pattern_Time_Variable(unit, pat);
       xray_texts(" 11  - ");

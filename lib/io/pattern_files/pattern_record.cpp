@@ -67,7 +67,7 @@ bool starts_with(std::string_view s, std::string_view key) { return s.substr(0, 
 
 bool free_real(std::string_view text, float& v) {
   float t = 0.0f;
-  if (fortran_io::read_list(text, {&t}).status != 0) return false;
+  if (fortran_io::read_list_reals(text, std::span<float>(&t, 1)).status != 0) return false;
   v = t;
   return true;
 }
@@ -291,9 +291,19 @@ int uxd_values(std::string_view line, char sep, std::vector<float>& out, bool* b
       if (e == std::string_view::npos) break;
       b = e + 1;
     }
-  } else {
+  } else if (line.find('"') != std::string_view::npos) {
     for (const auto& w : text::words_of(std::string(line)))
       if (!one(w)) break;
+  } else {
+    // Blank-separated words, as Getword splits a line without quotes.
+    std::size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && line[i] == ' ') ++i;
+      if (i >= line.size()) break;
+      const std::size_t b = i;
+      while (i < line.size() && line[i] != ' ') ++i;
+      if (!one(line.substr(b, i - b))) break;
+    }
   }
   return static_cast<int>(out.size());
 }

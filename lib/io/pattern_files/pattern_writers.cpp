@@ -213,3 +213,34 @@ void Write_Pattern_XYSigma(const std::string& filename, Diffraction_Pattern& pat
 }
 
 }  // namespace TELK_Pattern_Files
+
+namespace TELK_Pattern_Files {
+
+bool Write_Pattern_Columns(const std::string& filename, const std::vector<std::string>& header,
+                           std::string_view row_format,
+                           const std::vector<std::vector<fortran_io::Value>>& rows) {
+  detail::clear_error();
+  const fortran_io::Format fmt = fortran_io::Format::parse(row_format);
+  if (!fmt.ok()) {
+    fail(" Bad row format " + std::string(row_format));
+    return false;
+  }
+  std::string why;
+  const bool ok = platform::replace_file(
+      filename,
+      [&](std::ostream& out) {
+        for (const auto& h : header) out << h << '\n';
+        std::string line;
+        for (const auto& row : rows) {
+          line.clear();
+          if (!fmt.write_joined(line, row)) return false;
+          out << line << '\n';
+        }
+        return true;
+      },
+      &why);
+  if (!ok) fail(" Error writing the file " + filename + ": " + why);
+  return ok;
+}
+
+}  // namespace TELK_Pattern_Files

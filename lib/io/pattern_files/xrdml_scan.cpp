@@ -1,5 +1,6 @@
 // XRDML measurements through a real XML parser: elements found by their
 // local names, whatever the namespace version, attribute order or layout.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +70,9 @@ Xrdml_Data scan_xrdml(std::string_view xml) {
   pugi::xml_document doc;
   const pugi::xml_parse_result r = doc.load_buffer(xml.data(), xml.size());
   if (!r) {
-    d.error = std::string("not a readable XML file: ") + r.description();
+    const auto at = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::ptrdiff_t>(r.offset, 0)), xml.size());
+    const auto line = 1 + std::count(xml.begin(), xml.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    d.error = std::string("not a readable XML file: ") + r.description() + " (line " + std::to_string(line) + ")";
     return d;
   }
   std::vector<pugi::xml_node> wl;

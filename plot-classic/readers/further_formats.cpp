@@ -1,0 +1,487 @@
+// The laboratory exports and multi-bank files, read by the library's readers.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+
+#include "lib/io/pattern_files/pattern_files.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "main/outputs/mic_file.h"
+#include "platform/os.h"
+#include "plot-classic/readers/further_formats.h"
+#include "plot-classic/readers/readers.h"
+
+namespace cardomex {
+
+namespace {
+
+namespace PF = TELK_Pattern_Files;
+
+std::string error_title(const Cardomex& c) { return "Cardomex message: ERROR in file " + trim(c.current_file); }
+
+void refuse(Cardomex& c, const std::string& why) {
+  message(c, why, error_title(c));
+  c.data_read_ok = false;
+}
+
+// The points of a library record into pattern p; false after the point-limit
+// notice, the first Max_Points points kept all the same.
+void keep_points(Cardomex& c, Pattern& p, PF::Diffraction_Pattern& d, bool variance) {
+  const int n = std::min(d.npts, c.max_points);
+  std::vector<float> x = std::move(d.x), y = std::move(d.y), s = std::move(d.sigma);
+  x.resize(n), y.resize(n), s.resize(n);
+  for (int i = 0; i < n; ++i) s[i] = variance ? sigma_of(y[i]) : s[i] > 1e-5f ? s[i] : 1.0f;
+  store(p, std::move(x), std::move(y), std::move(s));
+  p.sigma = true;
+  if (d.npts > n) increase_maxpoints(c, d.npts);
+}
+
+bool extension_fits(Cardomex& c) {
+  const std::string e = l_case(platform::file_extension(trim(c.current_file)));
+  if (e == ".txt" || e == ".asc") return true;
+  message(c, "Extension and data file format not compatible", "Cardomex warning: ");
+  c.data_read_ok = false;
+  return false;
+}
+
+void read_single(Cardomex& c, const char* word) {
+  PF::Diffraction_Pattern d;
+  PF::Read_Pattern(trim(c.current_file), d, std::string(word));
+  if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  keep_points(c, p, d, true);
+  if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
+  if (std::string(word) == "RIGAKU" && !trim(d.title).empty()) c.title = trim(d.title);
+  if (d.wavelengths[0] > 1e-6f && l_case(platform::file_extension(trim(c.current_file))) == ".asc")
+    c.default_wavelength = d.wavelengths[0];
+  c.data_read_ok = true;
+}
+
+void read_banks(Cardomex& c) {
+  PF::Pattern_Unit unit;
+  std::string why;
+  if (!unit.open(trim(c.current_file), &why)) return refuse(c, why);
+  std::vector<PF::Diffraction_Pattern> banks;
+  PF::Read_Normalised_Banks(unit, banks);
+  if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
+  const int first = c.nb_patterns;
+  const int last = first - 1 + static_cast<int>(banks.size());
+  if (last > c.max_patterns) {
+    return refuse(c, "! " + std::to_string(banks.size()) +
+                         " banks: too many patterns, please increase Max_Patterns in \"cardomex.set\" !");
+  }
+  for (std::size_t b = 0; b < banks.size(); ++b) {
+    Pattern& p = c.pat[first - 1 + static_cast<int>(b)];
+    p = Pattern{};
+    keep_points(c, p, banks[b], false);
+    p.raw_sigma = true;
+    p.zdvr_format = 14;
+    p.file = {c.current_format, trim(c.current_file), "", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = last;
+  c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
+  c.data_read_ok = true;
+}
+
+// Formats 56 and 58: every scan of a UXD or XRDML file, from pattern 1 on.
+void read_scans(Cardomex& c) {
+  PF::Pattern_Unit unit;
+  std::string why;
+  if (!unit.open(trim(c.current_file), &why)) return refuse(c, why);
+  std::vector<PF::Diffraction_Pattern> scans;
+  if (c.current_format == 56) {
+    PF::Read_Pattern_Socabim_Scans(unit, scans);
+    for (auto& d : scans) d.monitor = d.counting_time;
+  } else {
+    PF::Read_Pattern_XRDML_Scans(unit, scans);
+  }
+  if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
+  int m = static_cast<int>(scans.size());
+  if (m > c.max_patterns) {
+    const std::string w = "!! Max_Patterns = " + fortran_io::write_I(c.max_patterns, 3) + " in Cardomex.set !!";
+    message(c, w, "Cardomex warning:");
+    if (c.log_window_on) {
+      write_log_file(c, " => WARNING: " + w);
+      write_log_file(c, "");
+    }
+    m = c.max_patterns;
+  }
+  for (int k = 0; k < m; ++k) {
+    Pattern& p = c.pat[k];
+    p = Pattern{};
+    for (int i = 0; i < scans[k].npts; ++i) scans[k].sigma[i] = std::sqrt(std::fabs(scans[k].sigma[i]));
+    keep_points(c, p, scans[k], false);
+    if (scans[k].wavelengths[0] > 1e-6f) p.wavelength = scans[k].wavelengths[0];
+    p.zdvr_format = c.current_format == 56 ? 9 : 13;
+    p.counting_time = scans[k].monitor;
+    p.file = {c.current_format, trim(c.current_file), "", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = m;
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+}
+
+// Formats 201 to 203: the reflections of a micro-structure file (.mic) as a
+// Williamson-Hall or size-strain plot, or the points of a saved plot.
+void read_micro_structure(Cardomex& c) {
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  if (!in) return refuse(c, "! ERROR OPENING THE " + trim(c.current_file) + " FILE !");
+  std::vector<float> x, y;
+  if (c.current_format == 201) {
+    std::vector<Final_Outputs::Micro_Row> rows;
+    int line = 0;
+    std::string why;
+    if (!Final_Outputs::Read_Micro_File(in, rows, line, why))
+      return refuse(c, why + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line) + ")");
+    for (const auto& r : rows) {
+      x.push_back(c.ass_plot ? r.beta / (r.s * r.s) : r.s);
+      y.push_back(c.ass_plot ? (r.beta / r.s) * (r.beta / r.s) : r.beta);
+    }
+  } else {
+    int line = 0, columns = 0;
+    for (std::string l; std::getline(in, l);) {
+      ++line;
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      if (trim(l).empty() || trim(l)[0] == '!') continue;
+      float v[5];
+      const int n = PF::scan::read_reals(l, std::span<float>(v, 5));
+      if (columns == 0) columns = nombre_de_colonnes(l);
+      if ((columns != 2 && columns != 5) || n < columns)
+        return refuse(c, "!! Erroneous format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
+                             std::to_string(line) + ")");
+      x.push_back(v[0]), y.push_back(v[1]);
+    }
+  }
+  if (x.empty()) return refuse(c, "! " + trim(c.current_file) + " file contains no data !!");
+  PF::Diffraction_Pattern d;
+  d.npts = static_cast<int>(x.size());
+  d.x = std::move(x), d.y = std::move(y), d.sigma.assign(d.npts, 1.0f);
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  keep_points(c, p, d, false);
+  p.sigma = false;
+  c.x_space = 0;
+  c.data_read_ok = true;
+}
+
+// Format 51: ESRF multi-analyser lines (angle, three values, the counts of
+// every analyser, two values); each analyser its own pattern from 1 on.
+void read_multi_analysers(Cardomex& c) {
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  if (!in) return refuse(c, "! ERROR OPENING THE " + trim(c.current_file) + " FILE !");
+  const std::string where = platform::file_name_part(trim(c.current_file));
+  auto bad = [&](int line) {
+    refuse(c, "Error reading \"ESRF multi analysers\" format  (" + where + ", line " + std::to_string(line) + ")");
+  };
+  std::vector<std::vector<float>> ys;
+  std::vector<float> x, v;
+  int columns = 0, line = 0;
+  for (std::string l; std::getline(in, l);) {
+    ++line;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    const std::string t = trim(l);
+    if (t.empty() || t[0] == '#' || t[0] == '!') continue;
+    if (columns == 0) {
+      columns = nombre_de_colonnes(t);
+      if (columns < 7) return bad(line);
+      if (columns - 6 > c.max_patterns)
+        return refuse(c, "! " + std::to_string(columns - 6) +
+                             " analysers: too many patterns, please increase Max_Patterns in \"cardomex.set\" !");
+      ys.assign(static_cast<std::size_t>(columns - 6), {});
+      v.resize(static_cast<std::size_t>(columns));
+    }
+    if (PF::scan::read_reals(t, std::span<float>(v.data(), v.size())) < columns) return bad(line);
+    x.push_back(v[0]);
+    for (std::size_t j = 0; j < ys.size(); ++j) ys[j].push_back(v[4 + j]);
+  }
+  if (x.size() < 2) return bad(line);
+  for (std::size_t j = 0; j < ys.size(); ++j) {
+    PF::Diffraction_Pattern d;
+    d.npts = static_cast<int>(x.size());
+    d.x = x, d.y = std::move(ys[j]), d.sigma.assign(x.size(), 1.0f);
+    Pattern& p = c.pat[j];
+    p = Pattern{};
+    keep_points(c, p, d, false);
+    p.sigma = false;
+    p.file = {c.current_format, trim(c.current_file), "", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = static_cast<int>(ys.size());
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+}
+
+// A free-form record of `need` values from line `k` on, as a list read takes
+// them: over as many lines as it needs, the rest of its last line dropped.
+// 0 at the end of the file, -1 on a value that does not read, else 1.
+int next_record(const std::vector<std::string>& lines, std::size_t& k, std::size_t need, std::vector<float>& v) {
+  v.assign(need, 0.0f);
+  std::size_t got = 0;
+  while (got < need) {
+    if (k >= lines.size()) return got == 0 ? 0 : -1;
+    const std::string& l = lines[k++];
+    if (trim(l).empty()) continue;
+    bool bad = false;
+    got += static_cast<std::size_t>(PF::scan::read_reals(l, std::span<float>(v.data() + got, need - got), &bad));
+    if (bad) return -1;
+  }
+  return 1;
+}
+
+// Formats 52 and 53 need more patterns than a plot usually has: the tables
+// are made larger first.
+void enlarge_for(Cardomex& c, int patterns, int new_patterns, int new_points) {
+  if (c.max_patterns >= patterns) return;
+  c.max_patterns = new_patterns;
+  c.max_points = new_points;
+  allocate_arrays(c);
+  definition_couleurs(c);
+}
+
+void store_counters(Cardomex& c, const std::vector<float>& x0, const std::vector<std::vector<float>>& ys,
+                    const std::vector<float>& offsets, float wave) {
+  const int m = static_cast<int>(ys.size());
+  for (int j = 0; j < m; ++j) {
+    PF::Diffraction_Pattern d;
+    d.npts = static_cast<int>(x0.size());
+    d.x.resize(x0.size());
+    for (std::size_t i = 0; i < x0.size(); ++i) d.x[i] = x0[i] + offsets[j];
+    d.y = ys[j];
+    d.sigma.assign(x0.size(), 1.0f);
+    Pattern& p = c.pat[j];
+    p = Pattern{};
+    keep_points(c, p, d, false);
+    p.sigma = false;
+    if (wave > 1e-6f) p.wavelength = wave;
+    p.file = {c.current_format, trim(c.current_file), "", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = m;
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+}
+
+bool file_lines(Cardomex& c, std::vector<std::string>& lines) {
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  if (!in) {
+    refuse(c, "! ERROR OPENING THE " + trim(c.current_file) + " FILE !");
+    return false;
+  }
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(std::move(l));
+  }
+  return true;
+}
+
+std::string at_line(const Cardomex& c, std::size_t k) {
+  return " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(k) + ")";
+}
+
+// Format 52: a bank of 50 (or 20) counters at fixed shifts, a pattern a counter.
+void read_counter_bank(Cardomex& c) {
+  std::vector<std::string> lines;
+  if (!file_lines(c, lines)) return;
+  if (lines.size() < 12) return refuse(c, "! The header of the counter-bank file is cut !" + at_line(c, lines.size()));
+  float wave = 0;
+  if (const auto at = lines[1].find("lambda :"); at != std::string::npos) {
+    const auto colon = lines[1].find(':');
+    if (PF::scan::read_reals(lines[1].substr(colon + 1), std::span<float>(&wave, 1)) != 1)
+      return refuse(c, "Error reading the wavelength" + at_line(c, 2));
+  }
+  std::vector<float> shift(50);
+  int n = 50;
+  if (PF::scan::read_reals(lines[4], std::span<float>(shift.data(), 50)) < 50) {
+    n = 20;
+    if (PF::scan::read_reals(lines[4], std::span<float>(shift.data(), 20)) < 20)
+      return refuse(c, "Error reading line #5: detectors shift" + at_line(c, 5));
+  }
+  shift.resize(static_cast<std::size_t>(n));
+  std::vector<float> x0, v;
+  std::vector<std::vector<float>> ys(static_cast<std::size_t>(n));
+  std::size_t k = 12;
+  while (true) {
+    const int r = next_record(lines, k, static_cast<std::size_t>(n) + 2, v);
+    if (r == 0) break;
+    if (r < 0) return refuse(c, "Error reading the counts of a record" + at_line(c, k));
+    x0.push_back(v[0]);
+    for (int j = 0; j < n; ++j) ys[j].push_back(v[1 + j]);
+  }
+  if (x0.empty()) return refuse(c, "! The counter-bank file holds no record !" + at_line(c, lines.size()));
+  std::vector<float> off(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) off[j] = -shift[j];
+  store_counters(c, x0, ys, off, wave);
+}
+
+// Format 53: seven banks of ten counters 2 degrees apart, 70 patterns.
+void read_seven_counter_banks(Cardomex& c) {
+  std::vector<std::string> lines;
+  if (!file_lines(c, lines)) return;
+  if (lines.size() < 7) return refuse(c, "! The header of the multi-counter file is cut !" + at_line(c, lines.size()));
+  std::size_t k = 7;
+  std::vector<float> head, counts;
+  std::vector<std::array<float, 7>> angles;
+  std::vector<std::vector<float>> ys(70);
+  while (true) {
+    const int r = next_record(lines, k, 9, head);
+    if (r == 0) break;
+    if (r < 0) return refuse(c, "! Problem !" + at_line(c, k));
+    if (head[2] > 360.0f) return refuse(c, "! Erroneous format: 2THETA > 360. !" + at_line(c, k));
+    const int r2 = next_record(lines, k, 70, counts);
+    if (r2 <= 0) return refuse(c, "! Problem !" + at_line(c, k));
+    angles.push_back({head[2], head[3], head[4], head[5], head[6], head[7], head[8]});
+    for (int j = 0; j < 70; ++j) ys[j].push_back(counts[j]);
+  }
+  if (angles.empty()) return refuse(c, "! The multi-counter file holds no record !" + at_line(c, lines.size()));
+  // every counter its own angles: bank angle + 2 degrees a counter
+  const int m = static_cast<int>(angles.size());
+  for (int j = 0; j < 70; ++j) {
+    PF::Diffraction_Pattern d;
+    d.npts = m;
+    d.x.resize(static_cast<std::size_t>(m));
+    for (int i = 0; i < m; ++i) d.x[i] = angles[i][j / 10] + 2.0f * static_cast<float>(j % 10);
+    d.y = ys[j];
+    d.sigma.assign(static_cast<std::size_t>(m), 1.0f);
+    Pattern& p = c.pat[j];
+    p = Pattern{};
+    keep_points(c, p, d, false);
+    p.sigma = false;
+    p.file = {c.current_format, trim(c.current_file), "", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = 70;
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+}
+
+// Format 57: the scans of a single-crystal diffractometer, a pattern a scan
+// labelled with its reflection.
+struct Crystal_Scan {
+  std::string file_line, label;
+  std::vector<float> x, y, s;
+  int type = 0, direction = 0;
+};
+
+bool read_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::size_t& k, int n,
+                      const std::array<float, 3>& q, Crystal_Scan& sc) {
+  static const fortran_io::Format qline = fortran_io::Format::parse("(3F7.3,F6.0,F7.0)");
+  std::vector<float> monitor;
+  for (int i = 0; i < n && k < lines.size(); ++i) {
+    const std::string& l = lines[k++];
+    if (sc.type == 0) {
+      float h[3] = {}, y = 0, m = 0;
+      if (qline.read({l}, {&h[0], &h[1], &h[2], &y, &m}).status > 0) return refuse(c, "! Problem !" + at_line(c, k)), false;
+      if (m < 0.01f) return refuse(c, "! Problem with monitor value !" + at_line(c, k)), false;
+      if (i == 0) {
+        sc.direction = 0;
+        for (int d = 0; d < 3 && !sc.direction; ++d)
+          if (std::fabs(q[d] - h[d]) > 0.01f) sc.direction = d + 1;
+        if (!sc.direction) return refuse(c, "! Problem with Q scan" + at_line(c, k)), false;
+      }
+      sc.x.push_back(h[sc.direction - 1]);
+      sc.y.push_back(y);
+      monitor.push_back(m);
+    } else {
+      float v[5];
+      if (PF::scan::read_reals(l, std::span<float>(v, 5)) < 5) return refuse(c, "! Problem !" + at_line(c, k)), false;
+      sc.x.push_back(0.01f * (sc.type == 1 ? v[0] : v[1]));
+      sc.y.push_back(v[4]);
+    }
+    sc.s.push_back(sigma_of(sc.y.back()));
+  }
+  if (!monitor.empty()) {
+    double sum = 0;
+    for (float m : monitor) sum += m;
+    const float mean = static_cast<float>(sum / static_cast<double>(monitor.size()));
+    for (std::size_t i = 0; i < monitor.size(); ++i) sc.y[i] *= mean / monitor[i], sc.s[i] *= mean / monitor[i];
+  }
+  return true;
+}
+
+void read_crystal_scans(Cardomex& c) {
+  std::vector<std::string> lines;
+  if (!file_lines(c, lines)) return;
+  std::vector<Crystal_Scan> scans;
+  for (std::size_t k = 0; k < lines.size();) {
+    if (lines[k].rfind("FILE", 0) != 0) {
+      ++k;
+      continue;
+    }
+    Crystal_Scan sc;
+    sc.file_line = lines[k].substr(0, 132);
+    if (k + 8 > lines.size()) return refuse(c, "=> Erroneous format !" + at_line(c, lines.size()));
+    float nv = 0;
+    if (PF::scan::read_reals(lines[k + 2], std::span<float>(&nv, 1)) != 1 || nv < 1 || nv > 1e7f)
+      return refuse(c, "=> Erroneous format !" + at_line(c, k + 3));
+    const auto colon = lines[k + 4].find(':');
+    if (colon == std::string::npos) return refuse(c, "=> Erroneous format !" + at_line(c, k + 5));
+    float type = 0;
+    if (PF::scan::read_reals(lines[k + 4].substr(colon + 1), std::span<float>(&type, 1)) == 1)
+      sc.type = static_cast<int>(type);
+    float v[7];
+    if (PF::scan::read_reals(lines[k + 7], std::span<float>(v, 7)) < 7)
+      return refuse(c, "=> Erroneous format !" + at_line(c, k + 8));
+    const std::array<float, 3> q = {v[4], v[5], v[6]};
+    k += 8;
+    if (sc.type < 0 || sc.type > 2) continue;  // a scan of another kind holds no point read here
+    if (!read_scan_points(c, lines, k, static_cast<int>(nv), q, sc)) return;
+    char lab[64];
+    std::snprintf(lab, sizeof lab, "#%d (%4d%4d%4d)", static_cast<int>(scans.size() + 1), static_cast<int>(std::lround(q[0])),
+                  static_cast<int>(std::lround(q[1])), static_cast<int>(std::lround(q[2])));
+    sc.label = lab;
+    scans.push_back(std::move(sc));
+  }
+  if (scans.empty()) return refuse(c, "=> Erroneous format !" + at_line(c, lines.size()));
+  const int first = scans.size() > 1 ? 1 : c.nb_patterns;
+  if (first - 1 + static_cast<int>(scans.size()) > c.max_patterns)
+    return refuse(c, "! " + std::to_string(scans.size()) +
+                         " scans: too many patterns, please increase Max_Patterns in \"cardomex.set\" !");
+  for (std::size_t j = 0; j < scans.size(); ++j) {
+    PF::Diffraction_Pattern d;
+    d.npts = static_cast<int>(scans[j].x.size());
+    d.x = scans[j].x, d.y = scans[j].y, d.sigma = scans[j].s;
+    Pattern& p = c.pat[first - 1 + static_cast<int>(j)];
+    p = Pattern{};
+    keep_points(c, p, d, false);
+    p.file = {c.current_format, trim(c.current_file), scans[j].label, scans[j].file_line};
+  }
+  const Crystal_Scan& last = scans.back();
+  c.nb_patterns = c.nb_selected_patterns = first - 1 + static_cast<int>(scans.size());
+  c.selected_pattern = scans.size() > 1 ? 1 : c.nb_patterns;
+  static const char* q_legend[3] = {" Qh (r.l.u.)", " Qk (r.l.u.)", " Ql (r.l.u.)"};
+  if (last.type == 0) c.x_legend = q_legend[last.direction - 1], c.x_space = 7, c.x_is_2theta = false;
+  if (last.type == 1) c.x_space = 1;
+  if (last.type == 2) c.x_legend = " Omega (deg.)", c.x_space = 6, c.x_is_2theta = false;
+  c.y_legend = "Neutrons count (a.u.)";
+  c.legends_changed = true;
+  c.data_read_ok = true;
+}
+
+}  // namespace
+
+bool further_format(int n) {
+  return n == 12 || n == 14 || n == 15 || (n >= 51 && n <= 53) || n == 56 || n == 57 || n == 58 || (n >= 201 && n <= 203);
+}
+
+void prepare_further_format(Cardomex& c) {
+  if (c.current_format == 52) enlarge_for(c, 50, 80, 5000);
+  if (c.current_format == 53) enlarge_for(c, 70, 75, 2500);
+}
+
+void read_further_format(Cardomex& c) {
+  switch (c.current_format) {
+    case 12: return read_single(c, "CPI");
+    case 14: return read_banks(c);
+    case 51: return read_multi_analysers(c);
+    case 52: return read_counter_bank(c);
+    case 53: return read_seven_counter_banks(c);
+    case 56:
+    case 58: return read_scans(c);
+    case 57: return read_crystal_scans(c);
+    case 201:
+    case 202:
+    case 203: return read_micro_structure(c);
+    case 15:
+      if (extension_fits(c)) read_single(c, "RIGAKU");
+      return;
+    default: c.data_read_ok = false;
+  }
+}
+
+}  // namespace cardomex

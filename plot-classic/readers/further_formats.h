@@ -1,0 +1,23 @@
+// cardomex's readers of the laboratory exports and multi-pattern files:
+// ESRF multi-analyser lines (51, a pattern an analyser), CPI (12), normalised
+// time-of-flight banks (14), the Rigaku text and ASC exports (15, chosen by
+// the extension), every scan of a UXD or XRDML file (56, 58: from pattern 1
+// on), the main program's micro-structure file (201) and saved Williamson-
+// Hall and size-strain plots (202, 203).  A file holding more points than
+// Max_Points gives the point-limit notice and keeps its first Max_Points
+// points.
+#pragma once
+
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+bool further_format(int n);
+// Before the read takes its pattern slot: formats 52 and 53 make the tables
+// large enough for their counters (the patterns held are then dropped).
+void prepare_further_format(Cardomex& c);
+// Reads `current_file` into pattern `nb_patterns` (format 14: one pattern a
+// bank from there on) and sets `data_read_ok`.
+void read_further_format(Cardomex& c);
+
+}  // namespace cardomex

@@ -1,0 +1,19 @@
+// cardomex's readers of the fit-profile file of its own profile fitting (format
+// 100: Yobs, Ycalc, the difference, the background and the peaks) and of the
+// result files of other refinement programs:
+// the Rietan plot file (format 103, an IGOR text file), the DEBVIN plot file
+// (104: x, Yobs, Ycalc, background a line) and the XND plot file (106) with
+// its reflection file (.hkl) when one lies beside it, and the powder-profile
+// CIF (105: the first diffractogram, with its reflection loop).  They fill patterns
+// Yobs, Ycalc, Yobs-Ycalc and either Bragg_position or Background_points.
+#pragma once
+
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+bool other_profile_format(int n);
+// Reads `current_file` (format `current_format`); sets `data_read_ok`.
+void read_other_profile(Cardomex& c);
+
+}  // namespace cardomex

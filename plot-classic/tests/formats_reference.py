@@ -1,0 +1,343 @@
+"""cardomex's readers of the laboratory exports and multi-bank files, run
+through its dispatcher (cardomex_read): CPI and Rigaku ASC point by point
+against xylib's xyconv, the Rigaku text export and the normalised banks of
+format 14 against numpy readers of their layouts; the point limit (notice,
+points kept); a wrong extension; one cut, one empty and one binary file of
+each format refused with the file and line named, never a crash."""
+import os
+import shutil
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+prog = ref.driver()
+data = os.path.join(os.environ["TELK_SOURCE_DIR"], "plot-classic", "tests", "data")
+work = tempfile.mkdtemp(prefix="cardomex-formats-")
+
+
+def read(fmt, path, max_points=None):
+    argv = [prog, str(fmt), path] + ([str(max_points)] if max_points else [])
+    r = subprocess.run(argv, capture_output=True, text=True, timeout=120)
+    pats, head, cur = [], {"refl": []}, None
+    for line in r.stdout.splitlines():
+        if line.startswith("# reflection"):
+            w = line.split(None, 4)
+            head["refl"].append((float(w[2]), int(w[3]), w[4] if len(w) > 4 else ""))
+        elif line.startswith("# pattern"):
+            w = line.split(None, 4)
+            cur = {"n": int(w[3]), "name": w[4] if len(w) > 4 else "", "rows": []}
+            pats.append(cur)
+        elif line.startswith("# "):
+            k, _, v = line[2:].partition(" ")
+            head[k] = v
+        elif cur is not None:
+            cur["rows"].append([float(t) for t in line.split()])
+    for p in pats:
+        p["a"] = np.array(p["rows"]).reshape(-1, 3)
+    return r, pats, head
+
+
+def xyconv(kind, path):
+    out = subprocess.run(["xyconv", "-t", kind, path, "-"], capture_output=True, text=True, check=True).stdout
+    rows = [l.split() for l in out.splitlines() if l.strip() and not l.startswith("#")]
+    return np.array(rows, dtype=float)
+
+
+have_xyconv = shutil.which("xyconv") is not None
+
+# ---- CPI and Rigaku ASC against xylib
+for fmt, name, kind, wave in ((12, "sample.cpi", "cpi", 1.54056), (15, "sample.asc", "rigaku_dat", 1.540593)):
+    r, pats, head = read(fmt, os.path.join(data, name))
+    ref.check(r.returncode == 0 and len(pats) == 1, f"{name}: read ({r.stderr[-300:]})")
+    if not pats:
+        continue
+    a = pats[0]["a"]
+    ref.check(abs(float(head["wavelength"]) - wave) < 1e-5, f"{name}: wavelength {head['wavelength']}")
+    ref.check(np.allclose(a[:, 2], np.sqrt(np.abs(a[:, 1]))), f"{name}: sigma = sqrt(counts)")
+    ref.check(pats[0]["name"] == name, f"{name}: short name {pats[0]['name']}")
+    if have_xyconv:
+        want = xyconv(kind, os.path.join(data, name))
+        ref.check(a.shape[0] == want.shape[0], f"{name}: {a.shape[0]} points, xyconv {want.shape[0]}")
+        if a.shape[0] == want.shape[0]:
+            ref.check(np.allclose(a[:, 0], want[:, 0], atol=2e-4), f"{name}: x against xyconv")
+            ref.check(np.array_equal(a[:, 1], want[:, 1]), f"{name}: counts against xyconv")
+
+# ---- Rigaku text export against a numpy reader of its layout (TAB, comma or blanks)
+txt = os.path.join(data, "sample.txt")
+rows = []
+with open(txt) as f:
+    for line in f:
+        t = line.strip()
+        if not t or t[0].isalpha():
+            continue
+        rows.append([float(v) for v in t.replace("\t", " ").replace(",", " ").split()[:2]])
+want = np.array(rows)
+r, pats, head = read(15, txt)
+ref.check(r.returncode == 0 and len(pats) == 1, f"sample.txt: read ({r.stderr[-300:]})")
+if pats:
+    a = pats[0]["a"]
+    ref.check(a.shape[0] == want.shape[0] and np.allclose(a[:, :2], want, atol=1e-4), "sample.txt: points")
+    ref.check(head["title"] == "silicon test pattern", f"sample.txt: title {head['title']!r}")
+
+# ---- Format 14: banks against numpy, with and without RALF
+for name, ralf in (("banks.dat", False), ("banks_ralf.dat", True)):
+    banks, cur = [], None
+    with open(os.path.join(data, name)) as f:
+        next(f)
+        for line in f:
+            t = line.strip()
+            if not t or t[0] in "!#":
+                continue
+            if t.startswith("BANK"):
+                cur = []
+                banks.append(cur)
+            else:
+                cur.append([float(v) for v in t.split()[:3]])
+    r, pats, head = read(14, os.path.join(data, name))
+    ref.check(r.returncode == 0 and len(pats) == len(banks) == 3, f"{name}: {len(pats)} banks ({r.stderr[-300:]})")
+    ref.check(head.get("tof") == "1", f"{name}: time of flight")
+    for k, (p, b) in enumerate(zip(pats, banks)):
+        b = np.array(b)
+        x, y, s = b[:, 0], 1000 * b[:, 1], 1000 * b[:, 2]
+        if ralf:
+            w = 1.0 / np.diff(x)
+            x, y, s = x[:-1], y[:-1] * w, s[:-1] * w
+        a = p["a"]
+        tol = 1e-4 if ralf else 1e-5  # single-precision channel widths
+        ref.check(p["name"] == f"BANK_{k + 1}", f"{name}: bank name {p['name']}")
+        ok = a.shape[0] == x.size and np.allclose(a[:, 0], x, rtol=1e-6) and np.allclose(a[:, 1], y, rtol=tol) \
+            and np.allclose(a[:, 2], s, rtol=tol)
+        ref.check(ok, f"{name}: bank {k + 1} against numpy")
+
+# ---- Result files of other programs (Rietan .pat, DEBVIN .gra, XND .plg with and
+# without its .hkl) against numpy readers of their layouts
+def columns(path, skip="#"):
+    rows = [l.split() for l in open(path) if l.strip() and not l.lstrip().startswith(skip)]
+    return np.array(rows, dtype=float)
+
+
+def hkl_of(path):
+    out = []
+    for line in open(path).read().splitlines()[2:]:
+        out.append((float(line[21:29]), int(line[6]) + 1, "(%3d%3d%3d)" % (int(line[8:11]), int(line[11:14]),
+                                                                        int(line[14:17]))))
+    return out
+
+
+pat_rows = []
+with open(os.path.join(data, "sample.pat")) as f:
+    lines = f.read().splitlines()
+i = lines.index("BEGIN") + 1
+while lines[i] != "END":
+    if lines[i] != "NaN NaN NaN NaN NaN":
+        pat_rows.append([float(v) for v in lines[i].split()])
+    i += 1
+pat_rows = np.array(pat_rows)
+xnd_refl = hkl_of(os.path.join(data, "sample.hkl"))
+for fmt, name, prof, fourth in ((103, "sample.pat", pat_rows, "Bragg_position"),
+                                (104, "sample.gra", columns(os.path.join(data, "sample.gra")), "Background_points"),
+                                (106, "sample.plg", columns(os.path.join(data, "sample.plg")), "Bragg_position"),
+                                (106, "bare.plg", columns(os.path.join(data, "bare.plg")), "Background_points")):
+    r, pats, head = read(fmt, os.path.join(data, name))
+    ok = r.returncode == 0 and len(pats) == 4
+    ref.check(ok, f"{name}: four patterns ({r.stderr[-300:]})")
+    if not ok:
+        continue
+    names = [p["name"] for p in pats]
+    ref.check(names == ["Yobs", "Ycalc", "Yobs-Ycalc", fourth], f"{name}: names {names}")
+    a1, a2, a4 = pats[0]["a"], pats[1]["a"], pats[3]["a"]
+    same = a1.shape[0] == prof.shape[0] and np.allclose(a1[:, 0], prof[:, 0], atol=1e-4) \
+        and np.allclose(a1[:, 1], prof[:, 1], atol=1e-2) and np.allclose(a2[:, 1], prof[:, 2], atol=1e-2)
+    ref.check(same, f"{name}: x, Yobs, Ycalc against numpy")
+    if fourth == "Background_points":
+        ref.check(np.allclose(a4[:, 1], prof[:, 3], atol=1e-2), f"{name}: background against numpy")
+    else:
+        want = xnd_refl if fmt == 106 else sorted(xnd_refl, key=lambda t: t[1])
+        got = [(round(x, 3), p, lab) for x, p, lab in head["refl"]]
+        ref.check(got == [(round(x, 3), p, lab) for x, p, lab in want], f"{name}: reflections {got} / {want}")
+
+# ---- Powder-profile CIF (105) against xyconv's pdcif reader; reflection
+# positions against 2 asin(lambda / 2d)
+cif = os.path.join(data, "sample_pd.cif")
+r, pats, head = read(105, cif)
+ref.check(r.returncode == 0 and len(pats) == 4, f"sample_pd.cif: four patterns ({r.stderr[-300:]})")
+if pats and have_xyconv:
+    want = xyconv("pdcif", cif)
+    want = want[(want[:, 1] != 0) | (want[:, 2] != 0)]  # xylib reads the "." row as zeros
+    a1, a2 = pats[0]["a"], pats[1]["a"]
+    ok = a1.shape[0] == want.shape[0] and np.allclose(a1[:, 0], want[:, 0], atol=1e-4) \
+        and np.allclose(a1[:, 1], want[:, 1], atol=1e-3) and np.allclose(a2[:, 1], want[:, 3], atol=1e-3)
+    ref.check(ok, f"sample_pd.cif: {a1.shape[0]} points against xyconv's {want.shape[0]}")
+    ref.check(abs(float(head["wavelength"]) - 1.5406) < 1e-6, "sample_pd.cif: wavelength")
+    ref.check(head["title"] == "silicon test pattern", f"sample_pd.cif: title {head['title']!r}")
+    dsp = []
+    with open(cif) as f:
+        rows = f.read().split("_refln_d_spacing\n")[1].split("\n\n")[0].splitlines()
+    for row in rows:
+        h, k, l, ph, d = row.split()
+        dsp.append((2 * np.degrees(np.arcsin(1.5406 / (2 * float(d)))), int(ph), "(%4d%4d%4d)" % (int(h), int(k), int(l))))
+    got = head["refl"]
+    ok = len(got) == len(dsp) and all(abs(g[0] - w[0]) < 1e-3 and g[1:] == w[1:] for g, w in zip(got, dsp))
+    ref.check(ok, f"sample_pd.cif: reflections {got} / {dsp}")
+
+# ---- Micro-structure file (201) against a numpy reading of its fixed columns
+# (resolution-limited lines and the summary left out), as Williamson-Hall
+# points (1/d, beta); a saved WHP plot (202) of five columns
+widths = [10] * 9 + [10, 10, 6, 6, 6, 2, 8, 8, 8, 10, 10, 10]
+mic_rows = []
+for line in open(os.path.join(data, "sample.mic")):
+    if line.startswith("!") or "Resolution limited" in line:
+        continue
+    if not line.strip():
+        break
+    mic_rows.append(np.genfromtxt([line.rstrip("\n")], delimiter=widths)[:11])
+mic_rows = np.array(mic_rows)
+r, pats, head = read(201, os.path.join(data, "sample.mic"))
+ok = r.returncode == 0 and len(pats) == 1 and pats[0]["n"] == mic_rows.shape[0] \
+    and np.allclose(pats[0]["a"][:, 0], mic_rows[:, 0]) and np.allclose(pats[0]["a"][:, 1], mic_rows[:, 7])
+ref.check(ok, f"sample.mic: Williamson-Hall points against numpy ({r.stderr[-300:]})")
+whp = columns(os.path.join(data, "sample.whp"), skip="!")
+r, pats, head = read(202, os.path.join(data, "sample.whp"))
+ok = r.returncode == 0 and len(pats) == 1 and np.allclose(pats[0]["a"][:, :2], whp[:, :2], atol=1e-5)
+ref.check(ok, f"sample.whp: points against numpy ({r.stderr[-300:]})")
+
+# ---- Format 56: every scan of a UXD file against xyconv's blocks (counts per
+# second kept, as format 9 keeps them)
+r, pats, head = read(56, os.path.join(data, "scans.uxd"))
+ref.check(r.returncode == 0 and len(pats) == 2, f"scans.uxd: two scans ({r.stderr[-300:]})")
+if len(pats) == 2 and have_xyconv:
+    out = subprocess.run(["xyconv", "-t", "uxd", os.path.join(data, "scans.uxd"), "-"], capture_output=True,
+                         text=True, check=True).stdout
+    blocks = [np.array([l.split() for l in b.splitlines()[1:] if l.strip() and not l.startswith("#")], dtype=float)
+              for b in out.split("### block")[1:]]
+    for k, (p, b, t) in enumerate(zip(pats, blocks, (1.0, 3.0))):
+        a = p["a"]
+        ok = a.shape[0] == b.shape[0] and np.allclose(a[:, 0], b[:, 0], atol=1e-4) \
+            and np.allclose(a[:, 1], b[:, 1], rtol=1e-5) and p["name"] == f"scan_#{k + 1}" \
+            and np.allclose(a[:, 2], np.sqrt(np.abs(b[:, 1]) / (t if k else 1.0)), rtol=1e-5)
+        ref.check(ok, f"scans.uxd: scan {k + 1} against xyconv")
+
+# ---- Fit-profile file (100) against numpy's reading of its fixed columns
+xrf_rows = [l.rstrip("\n") for l in open(os.path.join(data, "sample.xrf"))][7:]
+prof5 = np.array([np.genfromtxt([l[:50]], delimiter=[10] * 5) for l in xrf_rows])
+peaks5 = np.array([np.genfromtxt([l[50:70]], delimiter=[10, 10]) for l in xrf_rows if len(l) > 50])
+r, pats, head = read(100, os.path.join(data, "sample.xrf"))
+ok = r.returncode == 0 and len(pats) == 5 and [p["name"] for p in pats] == \
+    ["Yobs", "Ycalc", "Yobs-Ycalc", "Background_points", "Bragg_position"]
+ref.check(ok, f"sample.xrf: five patterns ({r.stderr[-300:]})")
+if ok:
+    same = all(np.allclose(pats[k]["a"][:, 1], prof5[:, k + 1], atol=1e-2) for k in range(4)) \
+        and np.allclose(pats[0]["a"][:, 0], prof5[:, 0], atol=1e-4) \
+        and np.allclose(pats[4]["a"][:, :2], peaks5, atol=1e-2) and head["title"].endswith("silicon test fit")
+    ref.check(same, "sample.xrf: profiles and peaks against numpy")
+
+# ---- ESRF multi-analyser lines (51) against numpy: one pattern an analyser
+esrf = np.loadtxt(os.path.join(data, "analysers.dat"), comments="#")
+r, pats, head = read(51, os.path.join(data, "analysers.dat"))
+ok = r.returncode == 0 and len(pats) == esrf.shape[1] - 6
+ref.check(ok, f"analysers.dat: {len(pats)} analysers ({r.stderr[-300:]})")
+for j, p in enumerate(pats if ok else []):
+    a = p["a"]
+    same = np.allclose(a[:, 0], esrf[:, 0], atol=1e-4) and np.array_equal(a[:, 1], esrf[:, 4 + j])
+    ref.check(same and p["name"] == f"analyser_{j + 1}", f"analysers.dat: analyser {j + 1}")
+
+# ---- Counter banks (52: shifts on line 5; 53: seven banks of ten counters)
+# against numpy readings of their layouts
+lines = open(os.path.join(data, "bank.r4m")).read().splitlines()
+shifts = np.array(lines[4].split(), dtype=float)
+recs = np.array([l.split() for l in lines[12:]], dtype=float)
+r, pats, head = read(52, os.path.join(data, "bank.r4m"))
+ok = r.returncode == 0 and len(pats) == shifts.size and abs(float(head["wavelength"]) - 1.594) < 1e-6
+ref.check(ok, f"bank.r4m: {len(pats)} counters ({r.stderr[-300:]})")
+for j, p in enumerate(pats if ok else []):
+    same = np.allclose(p["a"][:, 0], recs[:, 0] - shifts[j], atol=1e-4) and np.array_equal(p["a"][:, 1], recs[:, 1 + j])
+    ref.check(same and p["name"] == f"counter_{j + 1}", f"bank.r4m: counter {j + 1} (every record kept)")
+lines = open(os.path.join(data, "banks.mpd")).read().splitlines()[7:]
+heads = np.array([lines[k].split() for k in range(0, len(lines), 8)], dtype=float)
+cnts = np.array([" ".join(lines[k + 1:k + 8]).split() for k in range(0, len(lines), 8)], dtype=float)
+r, pats, head = read(53, os.path.join(data, "banks.mpd"))
+ok = r.returncode == 0 and len(pats) == 70
+ref.check(ok, f"banks.mpd: 70 counters ({r.stderr[-300:]})")
+for j, p in enumerate(pats if ok else []):
+    x = heads[:, 2 + j // 10] + 2.0 * (j % 10)
+    same = np.allclose(p["a"][:, 0], x, atol=1e-4) and np.array_equal(p["a"][:, 1], cnts[:, j])
+    ref.check(same and p["name"] == f"counter_{j + 1}", f"banks.mpd: counter {j + 1}")
+
+# ---- Single-crystal scans (57) against numpy: the Q scan along l normalised
+# to the mean monitor, the omega scan in hundredths of a degree
+lines = open(os.path.join(data, "crystal.scn")).read().splitlines()
+q = np.array([[float(l[0:7]), float(l[7:14]), float(l[14:21]), float(l[21:27]), float(l[27:34])]
+              for l in lines[9:30]])
+om = np.array([l.split() for l in lines[38:53]], dtype=float)
+r, pats, head = read(57, os.path.join(data, "crystal.scn"))
+ok = r.returncode == 0 and [p["name"] for p in pats] == ["#1 (   1   0  -2)", "#2 (   0   2   1)"]
+ref.check(ok, f"crystal.scn: two labelled scans ({r.stderr[-300:]})")
+if ok:
+    m = q[:, 4].mean()
+    same = np.allclose(pats[0]["a"][:, 0], q[:, 2], atol=1e-5) and np.allclose(pats[0]["a"][:, 1], q[:, 3] * m / q[:, 4],
+                                                                             rtol=1e-5)
+    ref.check(same, "crystal.scn: Q scan against numpy")
+    same = np.allclose(pats[1]["a"][:, 0], 0.01 * om[:, 1], atol=1e-5) and np.array_equal(pats[1]["a"][:, 1], om[:, 4])
+    ref.check(same, "crystal.scn: omega scan against numpy")
+
+# ---- Format 58: every scan of an XRDML file, against an ElementTree reading
+import xml.etree.ElementTree as ET
+ns = {"x": "http://www.xrdml.com/XRDMeasurement/1.5"}
+tree = ET.parse(os.path.join(data, "scans.xrdml"))
+want_scans = []
+for sc in tree.getroot().iter("{%s}scan" % ns["x"]):
+    y = np.array(sc.find(".//x:counts", ns).text.split(), dtype=float)
+    a = float(sc.find(".//x:startPosition", ns).text)
+    b = float(sc.find(".//x:endPosition", ns).text)
+    want_scans.append((np.linspace(a, b, y.size), y))
+r, pats, head = read(58, os.path.join(data, "scans.xrdml"))
+ref.check(r.returncode == 0 and len(pats) == 3, f"scans.xrdml: three scans ({r.stderr[-300:]})")
+for k, (p, (x, y)) in enumerate(zip(pats, want_scans)):
+    a = p["a"]
+    ok = a.shape[0] == y.size and np.allclose(a[:, 0], x, atol=1e-4) and np.array_equal(a[:, 1], y) \
+        and np.allclose(a[:, 2], np.sqrt(y), rtol=1e-6)
+    ref.check(ok and p["name"] == f"scan_#{k + 1}", f"scans.xrdml: scan {k + 1} ({p['name']})")
+
+# ---- Point limit: the notice, and the first MAX_POINTS points kept
+for fmt, name in ((12, "sample.cpi"), (15, "sample.asc"), (15, "sample.txt"), (14, "banks.dat"),
+                  (104, "sample.gra"), (106, "bare.plg"), (58, "scans.xrdml")):
+    r, pats, head = read(fmt, os.path.join(data, name), max_points=100)
+    ref.check(r.returncode == 0 and pats and all(p["n"] in (100, 4) for p in pats) and pats[0]["n"] == 100,
+              f"{name}: kept 100 points under Max_Points = 100")
+    ref.check("Please increase MaxPoints" in r.stderr, f"{name}: point-limit notice ({r.stderr[-200:]})")
+
+# ---- A Rigaku file whose extension is neither .txt nor .asc
+odd = os.path.join(work, "sample.dat")
+shutil.copy(os.path.join(data, "sample.asc"), odd)
+r, pats, head = read(15, odd)
+ref.check(r.returncode == 1 and "Extension and data file format not compatible" in r.stderr, "format 15 on .dat")
+
+# ---- Cut, empty and binary files: refused with the file and the line, no crash
+bad_cases = []
+for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sample.txt", 60),
+                       (14, "banks.dat", 30), (103, "sample.pat", 60), (104, "sample.gra", 30),
+                       (106, "sample.plg", 120), (58, "scans.xrdml", 900), (105, "sample_pd.cif", 300),
+                       (201, "sample.mic", 300), (202, "sample.whp", -27),
+                       (56, "scans.uxd", 150), (100, "sample.xrf", 700),
+                       (51, "analysers.dat", 150), (52, "bank.r4m", 400), (53, "banks.mpd", 300),
+                       (57, "crystal.scn", 400)):
+    ext = os.path.splitext(name)[1]
+    with open(os.path.join(data, name), "rb") as f:
+        text = f.read()
+    if cut < 0:  # within the first data line, after the comment line
+        cut = text.index(b"\n") + 1 - cut
+    for kind, body in (("cut", text[:cut]), ("empty", b""), ("binary", bytes(range(256)) * 8)):
+        p = os.path.join(work, f"{kind}_{fmt}{ext}")
+        with open(p, "wb") as f:
+            f.write(body)
+        r, pats, head = read(fmt, p)
+        crashed = r.returncode not in (0, 1)
+        ref.check(not crashed, f"{kind} {name}: exit {r.returncode}")
+        ref.check(r.returncode == 1, f"{kind} {name}: refused")
+        named = os.path.basename(p) in r.stderr or p in r.stderr
+        ref.check(named, f"{kind} {name}: the file is named ({r.stderr[-200:]})")
+        if kind != "empty":
+            ref.check("line" in r.stderr, f"{kind} {name}: the line is named ({r.stderr[-200:]})")
+ref.finish()

@@ -1,0 +1,42 @@
+// cardomex_read FORMAT FILE [MAX_POINTS]: reads FILE through cardomex's
+// dispatcher and prints every pattern read ("# pattern k npts name", then
+// "x y sigma" a line); the messages go to standard error.  Exit status 0 when
+// the read succeeded, 1 when it was refused.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: cardomex_read FORMAT FILE [MAX_POINTS]\n");
+    return 2;
+  }
+  cardomex::Cardomex c;
+  c.command_file_mode = true;  // messages to standard error, no box
+  if (argc > 3) c.max_points = std::atoi(argv[3]);
+  cardomex::allocate_arrays(c);
+  cardomex::init_param(c);
+  cardomex::definition_couleurs(c);
+  c.current_format = std::atoi(argv[1]);
+  c.current_file = argv[2];
+  if (c.current_format >= 100 && c.current_format <= 106)
+    cardomex::lecture_rietveld_file(c);
+  else
+    cardomex::lecture_fichier(c);
+  if (!c.data_read_ok) return 1;
+  std::printf("# title %s\n# wavelength %.6f\n# tof %d\n", c.title.c_str(), c.pat[c.nb_patterns - 1].wavelength,
+              c.x_is_tof ? 1 : 0);
+  const cardomex::Pattern& marks = c.pat[3];
+  for (std::size_t j = 0; c.rietveld_plot && j < c.refl_labels.size(); ++j)
+    std::printf("# reflection %.6f %d %s\n", marks.x[j], j < marks.phase.size() ? marks.phase[j] : 1,
+                c.refl_labels[j].c_str());
+  for (int k = 0; k < c.nb_patterns; ++k) {
+    const cardomex::Pattern& p = c.pat[k];
+    std::printf("# pattern %d %d %s\n", k + 1, p.npts, p.file.short_name.c_str());
+    for (int i = 0; i < p.npts; ++i) std::printf("%.9g %.9g %.9g\n", p.x[i], p.y[i], p.sig[i]);
+  }
+  return 0;
+}

@@ -1,0 +1,355 @@
+// cardomex's single-pattern exports through keyword command files: the XY
+// file and the instrument-format-0 file read back and checked against the
+// data, their names (the extension is the file name's), the bitmap's name
+// next to a folder with a dot, and a write that fails leaving the earlier
+// file as it was.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "plot-classic/readers/buffer_files.h"
+#include "plot-classic/readers/control_file.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+#include "plot-classic/writers/exports.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  unsetenv("ZANDROVI");
+  return true;
+}();
+
+// A scratch folder that is the current directory while it lives.
+struct Here {
+  fs::path dir, before = fs::current_path();
+  Here() {
+    dir = fs::temp_directory_path() / ("cardomex_exports_" + std::to_string(::getpid()) + "_" + std::to_string(rand()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+  }
+  ~Here() {
+    fs::current_path(before);
+    fs::remove_all(dir);
+  }
+  std::string write(const std::string& name, const std::string& text) const {
+    fs::create_directories((dir / name).parent_path());
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  }
+};
+
+Cardomex quiet_run() {
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  return c;
+}
+
+std::vector<std::string> lines_of(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+const std::string cpi = std::string(TELK_SOURCE_DIR) + "/plot-classic/tests/data/sample.cpi";
+
+}  // namespace
+
+TEST(CardomexExports, NumberFormatsAndNames) {
+  const std::pair<float, const char*> formats[] = {{0.5f, "F18.8"}, {1, "F18.8"}, {9.99f, "F18.8"}, {10, "F17.7"},
+                                                   {5000, "F15.5"}, {2e7f, "F11.1"}, {1e8f, "F10.0"},
+                                                   {2e8f, "F18.8"}, {0, "F18.8"},    {-3, "F18.8"}};
+  for (const auto& [v, want] : formats) EXPECT_EQ(get_yformat(v), want) << v;
+  const std::array<const char*, 3> names[] = {{"/d/run12.dat", "run12", "dat"},
+                                              {"/d/data.set/run12", "", "run12"},
+                                              {"a.b.xy", "a.b", "xy"}};
+  for (const auto& [path, stem, ext] : names) {
+    std::string s, e;
+    stem_and_extension(path, s, e);
+    EXPECT_EQ(s, stem) << path;
+    EXPECT_EQ(e, ext) << path;
+  }
+}
+
+TEST(CardomexExports, XyAndInstrm0FilesFromACommandFile) {
+  Here h;
+  const std::string cmd = h.write("run.cmd", "FILE " + cpi + " 12\nSAVE_AS_XY\nSAVE_AS_XY 20.0 30.0\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  const Pattern p = c.pat[0];
+  ASSERT_EQ(p.npts, 3501);
+  // The second SAVE_AS_XY replaced the first: the points from 20 to 30, both ends included.
+  auto xy = lines_of(h.dir / "sample_cpi.XY");
+  ASSERT_GE(xy.size(), 8u);
+  EXPECT_EQ(xy[0], "! Initial file:   " + cpi);
+  EXPECT_EQ(xy[1], "! Initial format:  12");
+  EXPECT_EQ(xy[2], "! WAVE (A):      1.54056     1.54439     0.50000");
+  EXPECT_EQ(xy[3], "! REM : data have been multiplied by     1.0000");
+  EXPECT_EQ(xy[4].size(), 11u + 256u);
+  EXPECT_EQ(xy[6], "!     X         Y");
+  EXPECT_EQ(xy[7], "!" + std::string(80, '-'));
+  std::vector<std::pair<float, float>> rows;
+  for (std::size_t i = 8; i < xy.size(); ++i) {
+    std::istringstream in(xy[i]);
+    float x = 0, y = 0;
+    ASSERT_TRUE(in >> x >> y) << xy[i];
+    rows.emplace_back(x, y);
+  }
+  ASSERT_EQ(rows.size(), 501u);
+  EXPECT_FLOAT_EQ(rows.front().first, 20.0f);
+  EXPECT_FLOAT_EQ(rows.back().first, 30.0f);
+  for (const auto& [x, y] : rows) {
+    const int i = static_cast<int>(std::lround((x - 10.0f) / 0.02f));
+    EXPECT_NEAR(y, p.y[i], 1e-3f) << x;
+  }
+
+  const std::string cmd0 = h.write("run0.cmd", "FILE " + cpi + " 12\nSAVE_AS_INSTRM_0\n");
+  Cardomex c0 = quiet_run();
+  ASSERT_TRUE(run_command_file(c0, cmd0));
+  auto in0 = lines_of(h.dir / "sample_INSTRM0.dat");
+  ASSERT_GT(in0.size(), 8u);
+  EXPECT_EQ(in0[0], "! INSTRM_0 file created by Cardomex:");
+  std::size_t k = 0;
+  while (k < in0.size() && in0[k].rfind("!", 0) == 0) ++k;
+  std::istringstream grid(in0[k]);
+  float start = 0, step = 0, end = 0;
+  ASSERT_TRUE(grid >> start >> step >> end) << in0[k];
+  EXPECT_NEAR(start, 10.0f, 1e-4f);
+  EXPECT_NEAR(step, 0.02f, 1e-5f);
+  EXPECT_NEAR(end, 80.0f, 1e-3f);
+  std::vector<long> counts;
+  for (std::size_t i = k + 1; i < in0.size(); ++i) {
+    EXPECT_LE(in0[i].size(), 80u);
+    std::istringstream in(in0[i]);
+    for (long v; in >> v;) counts.push_back(v);
+  }
+  ASSERT_EQ(counts.size(), 3501u);  // 350 lines of ten and one of one
+  EXPECT_EQ(in0.back().size(), 8u);
+  for (int i = 0; i < 3501; i += 7) EXPECT_EQ(counts[i], std::lround(p.y[i])) << i;
+}
+
+TEST(CardomexExports, FailedWriteKeepsTheEarlierFile) {
+  Here h;
+  const std::string data = h.write("run12.dat", "10 5\n11 6\n12 7\n");
+  // A folder where the export goes: the write fails, nothing is replaced.
+  fs::create_directories(h.dir / "run12_dat.XY");
+  const std::string cmd = h.write("bad.cmd", "FILE " + data + " 1\nSAVE_AS_XY\n");
+  Cardomex c = quiet_run();
+  EXPECT_FALSE(run_command_file(c, cmd));
+  EXPECT_TRUE(fs::is_directory(h.dir / "run12_dat.XY"));
+  // Without data the keywords refuse.
+  const std::string none = h.write("none.cmd", "SAVE_AS_INSTRM_0\n");
+  Cardomex c2 = quiet_run();
+  EXPECT_FALSE(run_command_file(c2, none));
+}
+
+TEST(CardomexExports, BitmapNamedFromTheFileNameOnly) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Here h;
+  const std::string data = h.write("data.set/run12", "10 5\n11 6\n12 7\n");
+  const std::string cmd = h.write("bmp.cmd", "FILE " + data + " 1\nBITMAP\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  EXPECT_TRUE(fs::exists(h.dir / "data.set" / "run12.BMP"));
+  EXPECT_FALSE(fs::exists(h.dir / "data.BMP"));
+}
+
+TEST(CardomexExports, ConstantTimeNormalisationOfXrdmlScans) {
+  Here h;
+  // Two scans of ten points at 1 s and 3 s a step; the second starts on the
+  // last angle of the first, whose two points are averaged.
+  std::string xml =
+      "<?xml version=\"1.0\"?>\n<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/1.5\">\n"
+      "<xrdMeasurement><usedWavelength><kAlpha1>1.5406</kAlpha1></usedWavelength>\n";
+  const char* scans[2][3] = {{"10.0", "10.9", "1.0"}, {"10.9", "11.8", "3.0"}};
+  for (int k = 0; k < 2; ++k) {
+    xml += std::string("<scan><dataPoints><positions axis=\"2Theta\"><startPosition>") + scans[k][0] +
+           "</startPosition><endPosition>" + scans[k][1] + "</endPosition></positions><commonCountingTime>" +
+           scans[k][2] + "</commonCountingTime><counts>";
+    for (int i = 0; i < 10; ++i) xml += std::to_string(k == 0 ? 100 : 300) + " ";
+    xml += "</counts></dataPoints></scan>\n";
+  }
+  xml += "</xrdMeasurement></xrdMeasurements>\n";
+  const std::string data = h.write("two.xrdml", xml);
+  const std::string cmd = h.write("norm.cmd", "FILE " + data + " 58\nNORM_XRDML\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[1].file.short_name, "scan_#2");
+  const auto lines = lines_of(h.dir / "two_INSTRM10.dat");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "! file created from: two.xrdml");
+  bool mean_line = false;
+  std::vector<std::array<float, 3>> rows;
+  for (const auto& l : lines) {
+    if (l.find("constant acquisition time:") != std::string::npos)
+      mean_line = l.find("        2.00000 sec.") != std::string::npos;
+    if (l.empty() || l[0] == '!') continue;
+    std::istringstream in(l);
+    std::array<float, 3> v{};
+    ASSERT_TRUE(in >> v[0] >> v[1] >> v[2]) << l;
+    rows.push_back(v);
+  }
+  EXPECT_TRUE(mean_line);
+  ASSERT_EQ(rows.size(), 19u);  // 20 points, one angle shared
+  EXPECT_NEAR(rows[0][1], 200.0f, 1e-3f);       // 100 counts in 1 s, at 2 s
+  EXPECT_NEAR(rows[0][2], 20.0f, 1e-3f);
+  EXPECT_NEAR(rows[9][0], 10.9f, 1e-4f);
+  EXPECT_NEAR(rows[9][1], 200.0f, 1e-3f);       // (200 + 300 x 2/3) / 2
+  EXPECT_NEAR(rows[18][1], 200.0f, 1e-3f);      // 300 counts in 3 s, at 2 s
+  // Not a multi-scan file: refused.
+  const std::string single = h.write("one.cmd", "FILE " + cpi + " 12\nNORM_UXD\n");
+  Cardomex c1 = quiet_run();
+  EXPECT_FALSE(run_command_file(c1, single));
+}
+
+TEST(CardomexExports, ConstantTimeNormalisationOfUxdScans) {
+  Here h;
+  const std::string data = std::string(TELK_SOURCE_DIR) + "/plot-classic/tests/data/scans.uxd";
+  fs::copy_file(data, h.dir / "scans.uxd");
+  const std::string cmd = h.write("norm.cmd", "FILE " + (h.dir / "scans.uxd").string() + " 56\nUXD_NORMALISATION\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  ASSERT_EQ(c.nb_patterns, 2);
+  const auto lines = lines_of(h.dir / "scans_INSTRM10.dat");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "! file created from: scans.uxd");
+  int data_lines = 0, scan_lines = 0;
+  float last = -1;
+  bool sorted = true, mean = false;
+  for (const auto& l : lines) {
+    if (l.rfind("!     #", 0) == 0) ++scan_lines;
+    if (l.find("constant acquisition time:") != std::string::npos) mean = l.find("2.20000 sec.") != std::string::npos;
+    if (l.empty() || l[0] == '!') continue;
+    const float x = std::stof(l);
+    sorted = sorted && x >= last;
+    last = x;
+    ++data_lines;
+  }
+  EXPECT_EQ(scan_lines, 2);
+  EXPECT_TRUE(mean);  // (600 x 1 s + 900 x 3 s) / 1500
+  EXPECT_TRUE(sorted);
+  EXPECT_GE(data_lines, 1400);  // 1500 points, those at one angle joined
+  EXPECT_LE(data_lines, 1500);
+}
+
+TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
+  Here h;
+  const std::string a = h.write("a.dat", "10 5\n11 6\n12 7\n13 8\n");
+  const std::string b = h.write("b.dat", "10.5 50\n11.5 60\n");
+  Cardomex c = quiet_run();
+  for (const std::string& f : {a, b}) {
+    c.current_file = f;
+    c.current_format = 1;
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok) << f;
+  }
+  ASSERT_EQ(c.nb_patterns, 2);
+  Columns_Export e;
+  e.path = (h.dir / "both").string();
+  e.y = {true, true};
+  e.xmax = 12.5f;  // the last point of a.dat is outside the plot
+  ASSERT_TRUE(save_as_xyy_file(c, e));
+  ASSERT_TRUE(fs::exists(h.dir / "both.XYY"));
+  Cardomex r = quiet_run();
+  r.current_file = (h.dir / "both.XYY").string();
+  r.current_format = -2;
+  lecture_fichier_xyy(r);
+  ASSERT_TRUE(r.data_read_ok);
+  ASSERT_EQ(r.nb_patterns, 2);
+  EXPECT_EQ(r.pat[0].npts, 3);
+  EXPECT_EQ(r.pat[1].npts, 2);
+  EXPECT_FLOAT_EQ(r.pat[0].y[2], 7.0f);
+  EXPECT_FLOAT_EQ(r.pat[1].x[1], 11.5f);
+  EXPECT_FLOAT_EQ(r.pat[1].y[1], 60.0f);
+
+  e.path = (h.dir / "side").string();
+  e.x = {true, true};
+  e.xmax = 3.4e38f;
+  ASSERT_TRUE(save_as_multi_file(c, e));
+  const auto lines = lines_of(h.dir / "side.XYN");
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "! XYN file created by Cardomex");
+  // four rows: the shorter pattern's cells are missing values after its end
+  std::vector<std::string> rows;
+  for (const auto& l : lines)
+    if (!l.empty() && l[0] != '!') rows.push_back(l);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "        10.00000         5.00000        10.50000        50.00000");
+  EXPECT_EQ(rows[3], "        13.00000         8.00000 000000000000000 000000000000000");
+}
+
+TEST(CardomexControlFile, CellWavelengthAndGroup) {
+  const std::string ex = std::string(TELK_SOURCE_DIR) + "/examples/brucite/";
+  Cardomex c = quiet_run();
+  for (const char* k : {"CELL", "WAVE", "SPACE_GROUP"}) read_pcr_file(c, ex + "brucite_pm.pcr", k);
+  const std::array<float, 6> cell = {3.15f, 3.15f, 4.77f, 90.0f, 90.0f, 120.0f};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NEAR(c.hkl_cell[i], cell[i], 1e-2f) << i;
+    EXPECT_FLOAT_EQ(c.cell_parameters[i], c.hkl_cell[i]);
+  }
+  EXPECT_GT(c.hkl_wavelength, 0.5f);
+  EXPECT_EQ(c.hkl_space_group_symbol, "P -3 m 1");
+  EXPECT_EQ(c.hkl_space_group_number, 164);
+  // A long symbol is cut to 20 characters; a missing file or marker changes nothing.
+  Here h;
+  const std::string pcr = h.write("x.pcr", "F d -3 m                      <--Space group symbol\n");
+  read_pcr_file(c, pcr, "SPACE_GROUP");
+  EXPECT_EQ(c.hkl_space_group_symbol, "F d -3 m");
+  EXPECT_EQ(c.hkl_space_group_number, 227);
+  read_pcr_file(c, (h.dir / "none.pcr").string(), "CELL");
+  read_pcr_file(c, pcr, "WAVE");
+  EXPECT_NEAR(c.hkl_cell[2], 4.77f, 1e-2f);
+  EXPECT_GT(c.hkl_wavelength, 0.5f);
+}
+
+TEST(CardomexBufferFiles, ListReadAndEveryFileLoaded) {
+  Here h;
+  h.write("a.dat", "10 5\n11 6\n");
+  h.write("b.dat", "10 7\n11 8\n12 9\n");
+  const std::string buf = h.write("plot.buf", "! two runs\nTITLE  two runs of the day\n\na.dat\nb.dat  ignored\n-\nc.dat\n");
+  Cardomex c = quiet_run();
+  c.working_directory = h.dir.string();
+  c.current_file = buf;
+  lecture_fichier_tampon(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_selected_patterns, 0) << "the empty line ends the header and the list";
+  // Without the empty line: two names, up to the "-" line.
+  h.write("plot.buf", "! two runs\nTITLE  two runs of the day\na.dat\nb.dat  ignored\n-\nc.dat\n");
+  lecture_fichier_tampon(c);
+  ASSERT_EQ(c.nb_selected_patterns, 2);
+  EXPECT_EQ(c.pat[1].file.file_name, (h.dir / "b.dat").string());
+  c.current_format = 1;
+  read_listed_files(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[1].npts, 3);
+  EXPECT_EQ(c.title, "two runs of the day");
+  EXPECT_FALSE(c.file_list_mode);
+  // A listed file that is missing: no pattern stays.
+  h.write("bad.buf", "a.dat\nmissing.dat\n");
+  Cardomex d = quiet_run();
+  d.working_directory = h.dir.string();
+  d.current_file = (h.dir / "bad.buf").string();
+  lecture_fichier_tampon(d);
+  d.current_format = 1;
+  read_listed_files(d);
+  EXPECT_FALSE(d.data_read_ok);
+  EXPECT_EQ(d.nb_patterns, 0);
+}

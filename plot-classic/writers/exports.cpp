@@ -1,0 +1,332 @@
+// The XY and instrument-format-0 exports of one pattern.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "lib/io/pattern_files/pattern_files.h"
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/writers/exports.h"
+
+namespace cardomex {
+
+namespace {
+
+namespace PF = TELK_Pattern_Files;
+using fortran_io::Value;
+
+std::string dashes() { return "!" + std::string(80, '-'); }
+
+std::string padded(const std::string& s, std::size_t w) { return s.size() >= w ? s.substr(0, w) : s + std::string(w - s.size(), ' '); }
+
+bool constant_wavelength(const Cardomex& c) { return !c.x_is_tof && !c.x_is_energy; }
+
+std::string wave_line(const Cardomex& c, const Pattern& p, const std::string& lead) {
+  const float w1 = p.wavelength > 1e-6f ? p.wavelength : c.default_wavelength;
+  return fortran_io::format("(A,3(2X,F10.5))",
+                            {Value{lead}, Value{w1}, Value{c.default_wavelength2}, Value{c.wavelength_ratio}});
+}
+
+bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::string>& header,
+                   std::string_view row_format, const std::vector<std::vector<Value>>& rows) {
+  if (PF::Write_Pattern_Columns(name, header, row_format, rows)) return true;
+  message(c, "! The " + name + " file could not be written:" + trim(PF::ERR_Patt_Mess) + " !", "Cardomex message:");
+  return false;
+}
+
+}  // namespace
+
+std::string get_yformat(float v) {
+  const float a = v > 0.0f ? std::log10(v) : -1.0f;
+  if (v <= 0.0f || a < 0.0f || a > 8.0f) return "F18.8";
+  const int k = static_cast<int>(a);
+  return "F" + std::to_string(18 - k) + "." + std::to_string(8 - k);
+}
+
+void stem_and_extension(const std::string& path, std::string& stem, std::string& extension) {
+  const std::string name = platform::file_name_part(trim(path));
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos) {
+    stem.clear();
+    extension = name;
+  } else {
+    stem = name.substr(0, dot);
+    extension = name.substr(dot + 1);
+  }
+}
+
+std::string save_as_xy_file(Cardomex& c, const Xy_Export& e) {
+  const bool difference = e.keyword == "SUBSTRACT";
+  const int cur = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns + 2));
+  if (cur > static_cast<int>(c.pat.size()) || c.pat[cur - 1].npts == 0) {
+    message(c, "! No pattern to save !", "Cardomex message:");
+    return {};
+  }
+  const Pattern& p = c.pat[cur - 1];
+  std::string stem, ext, name;
+  if (difference) {
+    std::string s2, e2;
+    stem_and_extension(c.pat[0].file.file_name, stem, ext);
+    stem_and_extension(c.pat[1].file.file_name, s2, e2);
+    name = stem + "-" + s2 + ".xy";
+  } else {
+    const std::string source = e.cmd ? c.current_file : p.file.file_name;
+    stem_and_extension(source, stem, ext);
+    name = trim(source).empty() ? trim(c.title) + ".XY" : stem + "_" + trim(ext) + ".XY";
+  }
+  if (name.size() > 256) name.resize(256);
+  const bool both_sigma = c.pat.size() > 1 && c.pat[0].sigma && c.pat[1].sigma;
+  std::vector<std::string> h;
+  if (e.header && difference) {
+    h.push_back("! File 1 : " + trim(c.pat[0].file.file_name));
+    h.push_back("! File 2 : " + trim(c.pat[1].file.file_name));
+    h.push_back("! File_1 - file_2 data");
+    if (e.factor > 1e-6f)
+      h.push_back(fortran_io::format("(A,F10.4)", {Value{std::string("! REM : data (and sigmas) have been multiplied by ")},
+                                                   Value{e.factor}}));
+    h.push_back(both_sigma ? "!     X         Y        sig_Y" : "!     X         Y");
+  } else if (e.header) {
+    h.push_back("! Initial file:   " + trim(p.file.file_name));
+    h.push_back(fortran_io::format("(A,I3)", {Value{std::string("! Initial format: ")},
+                                              Value{static_cast<long long>(p.file.format_number)}}));
+    if (constant_wavelength(c)) h.push_back(wave_line(c, p, "! WAVE (A): "));
+    if (e.factor > 1e-6f)
+      h.push_back(fortran_io::format("(A,F10.4)", {Value{std::string("! REM : data have been multiplied by ")},
+                                                   Value{e.factor}}));
+    h.push_back("! X_data : " + padded(c.x_legend, 256));
+    h.push_back("! Y_data : " + padded(c.y_legend, 256));
+    h.push_back(p.sigma && e.save_esd ? "!     X         Y        sig_Y" : "!     X         Y");
+  }
+  if (e.header) h.push_back(dashes());
+  const bool tof_pair = both_sigma && c.x_is_tof;
+  const bool with_esd = !tof_pair && p.sigma && e.save_esd;
+  const std::string fmt = tof_pair   ? "(1x,F15.5,2" + get_yformat(e.factor) + ")"
+                          : with_esd ? "(1X,F10.4,2F15.5)"
+                                     : "(1X,F10.4,F15.5)";
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < p.npts; ++i) {
+    if (p.x[i] < e.xmin || p.x[i] > e.xmax) continue;
+    const float y = e.factor * p.y[i];
+    if (tof_pair) {
+      const float s1 = i < c.pat[0].npts ? c.pat[0].sig[i] : 0.0f, s2 = i < c.pat[1].npts ? c.pat[1].sig[i] : 0.0f;
+      rows.push_back({Value{p.x[i]}, Value{y}, Value{e.factor * std::sqrt(s1 * s1 + s2 * s2)}});
+    } else if (with_esd) {
+      rows.push_back({Value{p.x[i]}, Value{y}, Value{e.factor * p.sig[i]}});
+    } else {
+      rows.push_back({Value{p.x[i]}, Value{y}});
+    }
+  }
+  if (!write_or_tell(c, name, h, fmt, rows)) return {};
+  if (!e.cmd)
+    message(c, " The " + name + " has been created: it contains " + fortran_io::write_I(static_cast<long long>(rows.size()), 5) +
+                   " points",
+            "Cardomex message:");
+  return name;
+}
+
+Instrm0_Export instrm0_from_data(const Cardomex& c) {
+  Instrm0_Export e;
+  const int cur = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
+  const Pattern& p = c.pat[cur - 1];
+  if (p.npts < 2) return e;
+  e.xmin = p.x[0];
+  e.xmax = p.x[p.npts - 1];
+  e.step = (e.xmax - e.xmin) / static_cast<float>(p.npts - 1);
+  return e;
+}
+
+std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
+  const int cur = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
+  const Pattern& p = c.pat[cur - 1];
+  if (p.npts < 2 || !(e.step > 0.0f) || !(e.xmax >= e.xmin)) {
+    message(c, "! The pattern has no usable step for an INSTRM_0 file !", "Cardomex message:");
+    return {};
+  }
+  std::string stem, ext;
+  const std::string source = e.cmd ? c.current_file : p.file.file_name;
+  stem_and_extension(source, stem, ext);
+  const std::string name = (trim(source).empty() ? trim(c.title) : stem) + "_INSTRM0.dat";
+  std::vector<std::string> h;
+  if (e.checkcell) {
+    h.assign(4, "");
+  } else {
+    h.push_back("! INSTRM_0 file created by Cardomex:");
+    h.push_back("!  Initial file:   " + trim(p.file.file_name));
+    h.push_back("!  Initial format: " + std::to_string(p.file.format_number));
+    if (constant_wavelength(c)) h.push_back(wave_line(c, p, "!  WAVE (A):          "));
+    h.push_back("! ");
+    if (p.raw_sigma) h.push_back("! !! Warning: Sigmas will not be rigourously right !!");
+    h.push_back("! ");
+  }
+  const int n = static_cast<int>((e.xmax - e.xmin) / e.step + 1.5f);
+  const float xmax = e.xmin + static_cast<float>(n - 1) * e.step;
+  h.push_back(fortran_io::format("(3(1X,F14.6),2X,A)", {Value{e.xmin}, Value{e.step}, Value{xmax}, Value{trim(c.title)}}));
+  const std::span<const float> xs(p.x.data(), p.npts), ys(p.y.data(), p.npts);
+  std::vector<float> y2;
+  TELK_Math_General::Spline(xs, ys, p.npts, 1e31f, 1e31f, y2);
+  std::vector<long long> counts(n);
+  for (int k = 0; k < n; ++k) {
+    float v = 0;
+    TELK_Math_General::Splint(xs, ys, y2, p.npts, e.xmin + static_cast<float>(k) * e.step, v);
+    counts[k] = static_cast<long long>(std::floor(v + 0.5f));
+  }
+  std::vector<std::vector<Value>> rows;
+  for (int k = 0; k < n; k += 10) {
+    std::vector<Value> r;
+    for (int j = k; j < std::min(n, k + 10); ++j) r.emplace_back(counts[j]);
+    rows.push_back(std::move(r));
+  }
+  // (10I8): a short last row writes only its own values
+  if (!write_or_tell(c, name, h, "(10I8)", rows)) return {};
+  if (!e.cmd)
+    message(c, " The " + name + " has been created: it contains " + fortran_io::write_I(n, 5) + " points",
+            "Cardomex message:");
+  return name;
+}
+
+namespace {
+
+// The header both column files share when one file is plotted.
+void common_header(const Cardomex& c, std::vector<std::string>& h, bool xyy) {
+  if (c.nb_selected_patterns != 1) return;
+  const int cur = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
+  const Pattern& p = c.pat[cur - 1];
+  h.push_back(std::string(xyy ? "! initial file:   " : "! Initial file:   ") + trim(p.file.file_name));
+  h.push_back(fortran_io::format("(A,I3)", {Value{std::string(xyy ? "! initial format: " : "! Initial format: ")},
+                                            Value{static_cast<long long>(p.file.format_number)}}));
+  if (constant_wavelength(c)) h.push_back(wave_line(c, p, "! WAVE (A): "));
+  h.push_back("! X_data : " + padded(c.x_legend, 256));
+  h.push_back("! Y_data : " + padded(c.y_legend, 256));
+  h.push_back(dashes());
+}
+
+std::string rtrimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string with_xyn(const std::string& path, const char* ext) {
+  return platform::file_name_part(path).find('.') == std::string::npos ? path + ext : path;
+}
+
+bool chosen(const std::vector<bool>& v, int k) { return k < static_cast<int>(v.size()) && v[k]; }
+
+bool write_lines(Cardomex& c, const std::string& name, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + '\n';
+  std::string why;
+  if (platform::replace_file(name, text, &why)) return true;
+  message(c, "! The " + name + " file could not be written: " + why + " !", "Cardomex message:");
+  return false;
+}
+
+}  // namespace
+
+bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
+  const int n = std::min<int>(c.nb_patterns, static_cast<int>(c.pat.size()));
+  if (n < 1) return false;
+  std::vector<std::string> out = {"! XYN file created by Cardomex"};
+  common_header(c, out, false);
+  std::string head = "!";
+  for (int k = 0; k < n; ++k) {
+    if (chosen(e.x, k)) {
+      char lab[8];
+      std::snprintf(lab, sizeof lab, k + 1 < 10 ? "  X_%d" : k + 1 < 100 ? " X_%d" : "X_%d", k + 1);
+      head = rtrimmed(head) + std::string(head == "!" ? 10 : 11, ' ') + lab;
+    }
+    if (chosen(e.y, k)) {
+      const std::string t = trim(c.pat[k].file.short_name).substr(0, 15);
+      const std::size_t L = t.size();
+      std::string lab = std::string(16 - L, ' ') + t;
+      if (c.error_bars) lab += std::string(L < 11 ? 11 - L : 1, ' ') + "sig(" + t.substr(0, std::min<std::size_t>(L, 10)) + ")";
+      head = rtrimmed(head) + lab;
+    }
+  }
+  out.push_back(rtrimmed(head));
+  const std::string missing = " " + std::string(15, '0');
+  int most = 0;
+  for (int k = 0; k < n; ++k) most = std::max(most, c.pat[k].npts);
+  for (int i = 0; i < most; ++i) {
+    std::string row;
+    bool value = false;
+    for (int k = 0; k < n; ++k) {
+      const Pattern& p = c.pat[k];
+      const bool has = i < p.npts;
+      if (chosen(e.x, k)) {
+        row = rtrimmed(row) + (has ? fortran_io::write_F(p.x[i], 16, 5) : missing);
+        value = value || has;
+      }
+      if (chosen(e.y, k)) {
+        // outside the plot's range the cells stay, as missing values, so that the columns keep their places
+        const bool in = has && e.xmin < p.x[i] && p.x[i] < e.xmax;
+        std::string cell = in ? fortran_io::write_F(p.y[i], 16, 5) : missing;
+        if (c.error_bars) cell += in ? fortran_io::write_F(p.sig[i], 16, 5) : missing;
+        row = rtrimmed(row) + cell;
+        value = value || in;
+      }
+    }
+    if (value) out.push_back(rtrimmed(row));
+  }
+  const std::string name = with_xyn(e.path, ".XYN");
+  if (!write_lines(c, name, out)) return false;
+  if (!c.command_file_mode)
+    message(c, " The multicolumns " + platform::file_name_part(e.path) + " file has been created", "Cardomex message:");
+  return true;
+}
+
+bool save_as_xyy_file(Cardomex& c, const Columns_Export& e) {
+  const int n = std::min<int>(c.nb_patterns, static_cast<int>(c.pat.size()));
+  std::vector<int> cols;
+  for (int k = 0; k < n; ++k)
+    if (chosen(e.y, k)) cols.push_back(k);
+  if (cols.empty()) return false;
+  std::vector<std::string> out = {"! XYY file created by Cardomex"};
+  common_header(c, out, true);
+  std::string labels;
+  for (int k : cols) {
+    const std::string t = trim(c.pat[k].file.short_name).substr(0, 14);
+    const std::size_t L = t.size();
+    labels += "\t" + std::string(15 - L, ' ') + t;
+    if (c.error_bars) labels += "\t" + std::string(L < 10 ? 10 - L : 1, ' ') + "sig(" + t.substr(0, std::min<std::size_t>(L, 9)) + ")";
+  }
+  const std::string u = trim(c.x_legend).substr(0, 14);
+  out.push_back("!" + std::string(15 - u.size(), ' ') + u + labels);
+  const std::string empty = "\t" + std::string(15, ' ');
+  for (std::size_t ci = 0; ci < cols.size(); ++ci) {
+    const Pattern& p = c.pat[cols[ci]];
+    for (int i = 0; i < p.npts; ++i) {
+      if (p.x[i] < e.xmin || p.x[i] > e.xmax) continue;
+      std::string row = fortran_io::write_F(p.x[i], 16, 5);
+      for (std::size_t cj = 0; cj < cols.size(); ++cj) {
+        if (cj != ci) {
+          row += c.error_bars ? empty + empty : empty;
+          continue;
+        }
+        row += "\t" + fortran_io::write_F(p.y[i], 15, 5);
+        if (c.error_bars) row += "\t" + fortran_io::write_F(p.sig[i], 15, 5);
+      }
+      out.push_back(row);
+    }
+  }
+  const std::string name = with_xyn(e.path, ".XYY");
+  if (!write_lines(c, name, out)) return false;
+  if (!c.command_file_mode)
+    message(c, " The multicolumns " + platform::file_name_part(e.path) + " file has been created", "Cardomex message:");
+  return true;
+}
+
+bool save_xy_keyword(Cardomex& c, const std::vector<std::string>& items, float& xmin, float& xmax) {
+  if (items.size() == 2) {
+    float v = 0;
+    if (read_real(items[0], v)) xmin = v;
+    if (read_real(items[1], v)) xmax = v;
+  }
+  Xy_Export e;
+  e.xmin = xmin, e.xmax = xmax;
+  return !save_as_xy_file(c, e).empty();
+}
+
+bool save_instrm0_keyword(Cardomex& c) { return !save_as_instrm_0_file(c, instrm0_from_data(c)).empty(); }
+
+}  // namespace cardomex

@@ -1,0 +1,118 @@
+// Multi-scan data joined at one counting time a step.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "lib/io/pattern_files/pattern_files.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/writers/normalisation.h"
+
+namespace cardomex {
+
+namespace {
+
+namespace PF = TELK_Pattern_Files;
+using fortran_io::Value;
+
+std::string f(double v, int w, int d) { return fortran_io::write_F(v, w, d); }
+
+struct Point {
+  float x, y, s;
+};
+
+// The scan table line of scan j (1-based) after its lead.
+std::string scan_line(const Pattern& p, int j) {
+  const float xmin = p.x.front(), xmax = p.x.back();
+  const float step = p.npts > 1 ? (xmax - xmin) / static_cast<float>(p.npts - 1) : 0.0f;
+  return fortran_io::write_I(j, 3) + "     " + "  " + f(xmin, 15, 5) + "  " + f(xmax, 15, 5) + "  " + f(step, 15, 5) +
+         "  " + f(p.counting_time, 15, 5) + fortran_io::write_I(p.npts, 8) + std::string(10, ' ') +
+         f(p.counting_time * static_cast<float>(p.npts) / 60.0f, 8, 0);
+}
+
+// Sorted by angle, points closer than 1e-6 averaged.
+std::vector<Point> joined(std::vector<Point> pts) {
+  std::stable_sort(pts.begin(), pts.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+  std::vector<Point> out;
+  for (std::size_t k = 0; k < pts.size();) {
+    std::size_t e = k + 1;
+    while (e < pts.size() && std::fabs(pts[e].x - pts[e - 1].x) < 1e-6f) ++e;
+    const std::size_t n = e - k;
+    float sy = 0, ss = 0;
+    for (std::size_t i = k; i < e; ++i) sy += pts[i].y, ss += pts[i].s;
+    out.push_back({pts[n > 1 ? e - 2 : k].x, sy / static_cast<float>(n), ss / static_cast<float>(n)});
+    k = e;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string constant_time_normalization(Cardomex& c, bool cmd) {
+  const int fmt = c.pat[0].file.format_number;
+  if (c.nb_patterns < 1 || (fmt != 56 && fmt != 58)) {
+    message(c, "This routine is adapted for multiscans data files !",
+            "Cardomex message: constant time normalization");
+    return {};
+  }
+  const int m = c.nb_patterns;
+  double total = 0;
+  long long n = 0;
+  for (int j = 0; j < m; ++j) {
+    const Pattern& p = c.pat[j];
+    if (p.npts < 1 || !(p.counting_time > 0.0f)) {
+      message(c, "! Scan " + std::to_string(j + 1) + " has no counting time: the scans cannot be normalised !",
+              "Cardomex message: constant time normalization");
+      return {};
+    }
+    total += static_cast<double>(p.counting_time) * p.npts;
+    n += p.npts;
+  }
+  const float mean = static_cast<float>(total / static_cast<double>(n));
+  const std::string data = trim(c.pat[0].file.file_name);
+  const auto split = platform::split_path(data);
+  const auto dot = split.name.rfind('.');
+  const std::string base = dot == std::string::npos ? split.name : split.name.substr(0, dot);
+  const std::string name = split.folder + base + "_INSTRM10.dat";  // beside the data file, where the reload looks
+  const Pattern& p1 = c.pat[0];
+  const float w1 = p1.wavelength > 1e-6f ? p1.wavelength : c.default_wavelength;
+  std::vector<std::string> h = {
+      "! file created from: " + base + (fmt == 56 ? ".uxd" : ".xrdml"), "! ", "! DATE:              ",
+      "! SAMPLE:            " + trim(c.title), "! DIFFRACTOMETER:    ",
+      "! WAVE (A):          " + ("  " + f(w1, 10, 5)) + ("  " + f(c.default_wavelength2, 10, 5)) +
+          ("  " + f(c.wavelength_ratio, 10, 5)),
+      "! ",
+      "!   Scan number       2Theta_min       2Theta_max             Step        time(sec)    npts      total_time (min)"};
+  for (int j = 0; j < m; ++j) h.push_back("!     #" + scan_line(c.pat[j], j + 1));
+  h.push_back("!");
+  h.push_back("! data are normalised to a constant acquisition time: " + f(mean, 15, 5) + " sec.");
+  h.push_back("! total number of points     : " + fortran_io::write_I(n, 8));
+  h.push_back("! total counting time (hours): " + f(total / 3600.0, 8, 1));
+  h.push_back("!");
+  h.push_back("!" + std::string(120, '-'));
+  std::vector<Point> pts;
+  pts.reserve(static_cast<std::size_t>(n));
+  for (int j = 0; j < m; ++j) {
+    const Pattern& p = c.pat[j];
+    const float k = mean / p.counting_time;
+    for (int i = 0; i < p.npts; ++i) pts.push_back({p.x[i], p.y[i] * k, std::sqrt(std::fabs(p.y[i])) * k});
+  }
+  if (m > 1) pts = joined(std::move(pts));
+  std::vector<std::vector<Value>> rows;
+  rows.reserve(pts.size());
+  for (const Point& q : pts) rows.push_back({Value{q.x}, Value{q.y}, Value{q.s}});
+  if (!PF::Write_Pattern_Columns(name, h, "(3(1X,F15.5))", rows)) {
+    message(c, "! The " + name + " file could not be written:" + trim(PF::ERR_Patt_Mess) + " !", "Cardomex message:");
+    return {};
+  }
+  if (cmd) return name;
+  message(c, " >> The " + base + "_INSTRM10.dat file has been created. ", "Cardomex message:");
+  reinitialisation(c);
+  c.current_file = name;
+  c.current_format = 1;
+  lecture_fichier(c);
+  return name;
+}
+
+}  // namespace cardomex
