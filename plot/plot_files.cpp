@@ -20,6 +20,7 @@ void Clear_All_Profiles(Plot_State& S) {
   S.ProfilePRF.clear();
   S.Selection_Marks.clear();
   S.nperfiles = 0;
+  S.Xspace = {};
   S.ProfilePRFactive = 0;
   S.PRF_Profile_Loaded = false;
   S.MoveMode = 0;

@@ -18,15 +18,6 @@ using XS::Xspace_Step;
 
 namespace {
 
-struct Xspace_Session {
-  std::string Present = "----";
-  std::vector<std::string> Files;  // the profiles it holds for
-};
-Xspace_Session& session() {
-  static Xspace_Session s;
-  return s;
-}
-
 std::vector<std::string> files_of(const Plot_State& S) {
   std::vector<std::string> f;
   for (int i = 0; i < S.nperfiles; ++i) f.push_back(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name);
@@ -137,8 +128,8 @@ void convert_all(Plot_State& S, const std::vector<Xspace_Step>& chain) {
 }  // namespace
 
 std::string Present_Xspace(const Plot_State& S) {
-  Xspace_Session& X = session();
   if (S.nperfiles < 1) return "----";
+  Xspace_Session& X = S.Xspace;
   if (X.Files != files_of(S)) X.Present = word_of(S.ProfilePat.front()), X.Files = files_of(S);
   return X.Present;
 }
@@ -205,8 +196,7 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::st
   }
   convert_all(S, chain);
   for (int i = 0; i < S.nperfiles; ++i) S.ProfilePat[static_cast<std::size_t>(i)].legend_x = legend_of(target);
-  Xspace_Session& X = session();
-  X.Present = target, X.Files = files_of(S);
+  S.Xspace = {target, files_of(S)};
   return 0;
 }
 

@@ -129,8 +129,15 @@ struct Quick_View {
   float Band_X = 0, Band_Y = 0;
 };
 
+// The x space the loaded profiles are shown in, for the profiles it holds for.
+struct Xspace_Session {
+  std::string Present = "----";
+  std::vector<std::string> Files;
+};
+
 struct Plot_State {
   Plot_Program_Config Config;
+  mutable Xspace_Session Xspace;  // a cache of Present_Xspace; cleared with the profiles
   Quick_View QV;
   bool QV_Open = false;
   Preferences Prefs;

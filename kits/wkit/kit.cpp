@@ -142,6 +142,10 @@ void Canvas::paintEvent(QPaintEvent*) {
     own_update_ = false;
     return;
   }
+  // Under an OpenGL view, which shows its last frame by itself, a repaint
+  // (the view's own frame repaints the area under it) asks the program for
+  // nothing: an expose would have it draw again and again.
+  if (const auto* gl = findChild<QWidget*>("telk_gl_view", Qt::FindDirectChildrenOnly); gl && gl->isVisible()) return;
   Message m;
   m.kind = MessageKind::Expose;
   m.window = handle_;

@@ -924,6 +924,9 @@ int Viewer_Main(Viewer& V, const std::vector<std::string>& args) {
     const wkit::Message m = V.Continuous_Read ? wkit::peek_message() : wkit::wait_message();
     Dispatch(V, m);
     if (!V.Running) break;
+    // A pointer passing over the scene changes nothing: no redraw (on a
+    // display each redraw can bring another such move).
+    if (m.kind == MessageKind::MouseMove && !V.Dragging) continue;
     if (V.Gl_Ready && wkit::gl_selected()) Draw(V);
   }
   wkit::gl_release();
