@@ -1,0 +1,186 @@
+// cardomex's sequential series run by the main program through the menu
+// commands: dialog answers, the files around the run, the list files, the
+// results table plotted; the main program's start through a stub.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "main/outputs/series_files.h"
+#include "platform/os.h"
+#include "plot-classic/series/series.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+using rwkit::DialogAnswer;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  return true;
+}();
+
+std::string text_of(const fs::path& p) {
+  std::ifstream in(p);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Series : public ::testing::Test {
+ protected:
+  fs::path dir, home;
+  std::string path_before;
+  void SetUp() override {
+    ASSERT_TRUE(rwkit::initialise_kit());
+    home = fs::current_path();
+    dir = fs::temp_directory_path() / ("cardomex_series_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "zdv");
+    setenv("ZANDROVI", (dir / "zdv").c_str(), 1);
+    path_before = platform::get_env("PATH").value_or("/usr/bin:/bin");
+    series_state() = Series_State{};
+  }
+  void TearDown() override {
+    EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+    EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+    rwkit::end_dialog_answers();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    setenv("PATH", path_before.c_str(), 1);
+    fs::current_path(home);
+    fs::remove_all(dir);
+  }
+  void script(const std::string& steps) {
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
+    wkit::set_script(s);
+  }
+  static Cardomex run() {
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    return c;
+  }
+  // A main program on the PATH that records its arguments.
+  void stub(const std::string& name, const std::string& extra = "") {
+    const fs::path p = dir / "bin" / name;
+    std::ofstream(p) << "#!/bin/sh\necho \"$0 $*\" >> \"" << (dir / "calls.txt").string() << "\"\n" << extra;
+    fs::permissions(p, fs::perms::owner_all);
+    setenv("PATH", ((dir / "bin").string() + ":" + path_before).c_str(), 1);
+  }
+  void touch(const std::string& name, const std::string& text = "x\n") { std::ofstream(dir / name) << text; }
+};
+
+// The dialog's answer: control file, data text, numbers, ticks.
+DialogAnswer series_answer(const std::string& data, int first, int last,
+                           std::vector<std::pair<int, std::string>> more = {}) {
+  DialogAnswer a{.values = {{4, data}, {6, std::to_string(first)}, {8, std::to_string(last)}}, .press = 25};
+  a.values.insert(a.values.end(), more.begin(), more.end());
+  return a;
+}
+
+}  // namespace
+
+TEST_F(Series, DataTextCommandLineAndScript) {
+  struct Case {
+    const char *text, *code, *ext;
+  } const cases[] = {{"x.xy", "x", ".xy"}, {"x", "x", ".dat"}, {" x.dat", "x", ".dat"}, {"x.y.z", "x", ".y.z"}};
+  for (const auto& k : cases) {
+    std::string code, ext;
+    split_data_text(k.text, code, ext);
+    EXPECT_EQ(code, k.code) << k.text;
+    EXPECT_EQ(ext, k.ext) << k.text;
+  }
+  Series_State& s = series_state();
+  s.data_file_code = "x";
+  s.data_file_extension = ".dat";
+  Series_Answers a;
+  a.first = 1, a.last = 20, a.save_hkl = true;
+  EXPECT_EQ(seq_command_text("/opt/zdv/zdvk", "x", a, false),
+            "\"/opt/zdv/zdvk\" cyc x x.dat        1       20 n y n n n");
+  EXPECT_EQ(seq_command_text("/opt/zdv/zdvk", "x", a, true),
+            "\"/opt/zdv/zdvk\" seq x x.dat        1       20 n y n n n");
+  a.temperatures_file = "t.txt";
+  EXPECT_EQ(seq_command_text("zdvk", "x", a, true), "\"zdvk\" cyc x x.dat        1       20 n y n n n -temp t.txt");
+  EXPECT_EQ(seq_arguments("zdvk", "x", a),
+            (std::vector<std::string>{"zdvk", "cyc", "x", "x.dat", "1", "20", "n", "y", "n", "n", "n", "n", "-temp",
+                                      "t.txt"}));
+}
+
+// Refusals leave every file as it was: no save copy, the old table kept.
+TEST_F(Series, RefusalsChangeNothing) {
+  touch("x.pcr", "control\n");
+  touch("x.SEQ", "old table\n");
+  touch("zdv/zandrovi.dir", "/elsewhere\nold\n");
+  stub("zdvk");
+  const std::string pick = "selector " + (dir / "x.pcr").string() + "\n";
+  script(pick + pick + "box 1 Please fill the data file code\n" + pick + "box 1 Illegal format for names\n" + pick +
+         "box 1 SEQ_x.bat script file has been created.\n");
+  rwkit::set_dialog_answers({{.press = 26},
+                             series_answer("", 1, 2),
+                             series_answer("a.dat", 1, 3),
+                             series_answer("b.dat", 1, 2, {{18, "0"}, {19, "1"}})});
+  touch("b1.dat");
+  touch("b2.dat");
+  Cardomex c = run();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_TRUE(fs::exists(dir / "x.SEQ")) << "cancel, an empty code, no data file keep the old table";
+  EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
+  EXPECT_EQ(text_of(dir / "zdv/zandrovi.dir"), "/elsewhere\nold\n");
+  // Script only: the directory file and the script written, nothing started.
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(text_of(dir / "zdv/zandrovi.dir"), dir.string() + "/\nx\n");
+  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"zdvk\" seq x b.dat        1        2 n n n n n\n");
+  EXPECT_FALSE(fs::exists(dir / "calls.txt"));
+  EXPECT_TRUE(fs::exists(dir / "x.SEQ"));
+  EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
+}
+
+// A stub main program: its argument vector, the copies around the run, one
+// reflection list per phase, a failed copy back stopping with a box.
+TEST_F(Series, StubRunCopiesAndListsPerPhase) {
+  touch("x.pcr", "control before\n");
+  touch("x.SEQ", "old table\n");
+  for (const char* f : {"a001.dat", "a002.dat", "a003.dat"}) touch(f);
+  // The stub rewrites the control file and leaves per-file results of two phases.
+  stub("zdvk",
+       "echo rewritten > x.pcr\nfor n in 001 002 003; do for k in 1 2; do\n"
+       "printf ' Pattern#  1 Phase No:   %s\\n       1       0   %s.00\\n   1   0   0    6        100.000          2.000      10.0000       0.1000\\n' $k $n"
+       " > a${n}_$k.hkl; done; done\n");
+  script("selector " + (dir / "x.pcr").string() + "\n");
+  rwkit::set_dialog_answers({series_answer("a.dat", 3, 1, {{10, "1"}, {14, "0"}, {16, "1"}}),
+                             {.values = {{1, "1"}, {3, "1"}}, .press = 7}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/zdvk").string() + " cyc x a.dat 3 1 n y n n n n\n");
+  EXPECT_EQ(text_of(dir / "x_save.pcr"), "control before\n");
+  EXPECT_EQ(text_of(dir / "x_final.pcr"), "rewritten\n");
+  EXPECT_EQ(text_of(dir / "x.pcr"), "control before\n");
+  EXPECT_FALSE(fs::exists(dir / "x.SEQ")) << "the old table is removed when the run starts";
+  for (int k : {1, 2}) {
+    const std::string list = text_of(dir / ("a_" + std::to_string(k) + "_zdvrseq.hkl"));
+    EXPECT_EQ(list.rfind("# Sequential Zandrovi: \n# Number of data files:     3\n#\n#  PCR file: x.pcr\n"
+                         "#  DAT file: a003.dat\n#  HKL file: a003_" + std::to_string(k) + ".hkl\n Pattern#", 0),
+              0u)
+        << list;
+  }
+  // Phase 1 plotted: the position of (1 0 0) over the three files, downwards.
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)");
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{3, 2, 1}));
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{10, 10, 10}));
+  EXPECT_EQ(c.y_legend, "Bragg position");
+}
