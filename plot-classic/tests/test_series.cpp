@@ -184,3 +184,51 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{10, 10, 10}));
   EXPECT_EQ(c.y_legend, "Bragg position");
 }
+
+// Five runs of the main program set up from the dialogs: the results table
+// plotted, its last cell parameter equal to the control file the last run
+// wrote (kept as x_final.pcr), the control file given back as it was.
+TEST_F(Series, FiveRunsOfTheMainProgram) {
+  const fs::path ex = fs::path(TELK_SOURCE_DIR) / "examples" / "brucite";
+  std::string pcr = text_of(ex / "brucite.pcr");
+  std::istringstream in(pcr);
+  std::ostringstream out;
+  int n = 0;
+  for (std::string l; std::getline(in, l); ++n) {
+    if (n == 5) l = "   0   0   1   0   1   0   4   0   0   3  10  -3   0   0   0   0   0";  // Rpa -3: the table
+    if (n == 10) l.replace(0, 3, "  5");                                                  // 5 cycles a run
+    out << l << '\n';
+  }
+  pcr = out.str();
+  touch("br.pcr", pcr);
+  for (int k = 1; k <= 5; ++k) fs::copy_file(ex / "brucite.xy", dir / ("b" + std::to_string(k) + ".xy"));
+  fs::create_symlink(ZDVK_PATH, dir / "bin" / "zdvk");
+  setenv("PATH", ((dir / "bin").string() + ":" + path_before).c_str(), 1);
+  script("selector " + (dir / "br.pcr").string() + "\nbox 1 Do you want to skip refined background\n"
+         "box 1 Unknown or erroneous external parameter values\n");
+  // 1 + 4 + 15 - 5 background curves; Chi2 and Cell_A (curve 11) ticked.
+  rwkit::set_dialog_answers({series_answer("b.xy", 1, 5), {.values = {{1, "1"}, {11, "1"}}, .press = 20}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(text_of(dir / "br.pcr"), pcr);
+  ASSERT_EQ(c.nb_patterns, 15);
+  EXPECT_EQ(c.nb_selected_patterns, 2);
+  EXPECT_EQ(c.pat[0].file.file_name, "GLOBAL_CHI_2");
+  EXPECT_EQ(c.pat[3].file.file_name, "Unit_Cell_Volume_1");
+  const Pattern& a = c.pat[10];
+  EXPECT_EQ(a.file.file_name, "Cell_A_ph1_pat1");
+  ASSERT_EQ(a.npts, 5);
+  EXPECT_EQ(a.x, (std::vector<float>{0, 1, 2, 3, 4})) << "the runs' numbers: the external parameters are all 0";
+  EXPECT_EQ(c.x_legend, "File order");
+  EXPECT_TRUE(a.trace && c.pat[0].trace && !c.pat[1].trace);
+  // The cell line of the last run's control file.
+  std::istringstream fin(text_of(dir / "br_final.pcr"));
+  float cell_a = 0;
+  for (std::string l; std::getline(fin, l);)
+    if (l.find("#Cell Info") != std::string::npos && l.find('!') == std::string::npos) cell_a = std::stof(l);
+  EXPECT_NEAR(a.y[4], cell_a, 2e-6f);
+  EXPECT_GT(a.sig[4], 0.0f);
+  const auto t = Final_Outputs::Read_Seq_File((dir / "br.seq").string());
+  ASSERT_EQ(t.Blocks.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(c.pat[0].y[i], static_cast<float>(t.Blocks[i].Chi2));
+}
