@@ -1,6 +1,7 @@
 #include "plot-classic/programs/programs.h"
 
 #include "kits/rwkit/rwkit.h"
+#include "main/job/directory_file.h"
 #include "main/job/job_start.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
@@ -18,47 +19,104 @@ void log_line(Cardomex& c, const std::string& text) {
 }  // namespace
 
 void run_zandrovi(Cardomex& c) {
-  log_line(c, "> Run Zandrovi");
+  log_line(c, "> Run Rietveld Zandrovi program");
+  const auto z = platform::get_env("ZANDROVI");
+  const std::string dir_file = z && !z->empty() ? (z->back() == '/' ? *z : *z + "/") + "zandrovi.dir" : "";
+  if (dir_file.empty()) {
+    message(c, "No ZANDROVI environment variable has been defined:", "Cardomex message:");
+  } else if (platform::file_exists(dir_file)) {
+    Job_Directory_File::Directory_Record r;
+    if (Job_Directory_File::Read_Directory_File(dir_file, r) && !r.Working_Directory.empty())
+      c.working_directory = r.Working_Directory;
+  }
   std::string chosen;
-  if (!rwkit::get_open_file_name(chosen, {{"PCR files", "*.pcr"}}, "Select Zandrovi input file", c.working_directory))
+  if (!rwkit::get_open_file_name(chosen, {{"PCR files", "*.pcr;*.new;*.PCR;*.NEW"}}, "Select Zandrovi input file",
+                                 c.working_directory))
     return;
   std::string name;
   get_name_directory(chosen, name, c.working_directory);
-  const std::string code = platform::path_before_first_dot(name);
-  std::string data;
-  const auto head = Refinement_Job::Scan_Control_File_Head(chosen);
   if (!c.working_directory.empty()) platform::change_directory(c.working_directory);
-  if (Refinement_Job::Needs_Data_File(!head.Multi_Pattern, head.Job, code)) {
-    std::string dat;
-    if (rwkit::get_open_file_name(dat, {{"Data files", "*.dat;*.int;*.csv;*.xy"}}, "Select the data file",
-                                  c.working_directory))
-      data = platform::file_stem(platform::file_name_part(dat));
+  const std::string lower = l_case(name);
+  const std::string tail = lower.size() >= 3 ? lower.substr(lower.size() - 3) : lower;
+  const std::string stem = name.substr(0, name.size() - std::min<std::size_t>(3, name.size()));
+  std::string pcr = name;
+  if (tail == "new") {
+    // The chosen .new becomes the control file; the old one is kept as .pcr.bak.
+    pcr = stem + "pcr";
+    std::string why;
+    if (platform::file_exists(pcr) && !platform::copy_file(pcr, pcr + ".bak", &why)) {
+      message(c, "! " + pcr + " could not be kept as " + pcr + ".bak: " + why + "\nZandrovi is not launched.",
+              "Cardomex message:");
+      return;
+    }
+    if (!platform::copy_file(name, pcr, &why)) {
+      message(c, "! " + name + " could not be copied to " + pcr + ": " + why + "\nZandrovi is not launched.",
+              "Cardomex message:");
+      return;
+    }
+    message(c, "Zandrovi input file .NEW is copied to .PCR file before launching Zandrovi (the former one is kept as " +
+                   pcr + ".bak)",
+            "Cardomex message:");
+  } else if (tail != "pcr") {
+    message(c, "Incorrect Zandrovi input file: the corresponding " + trim(stem) + "PCR file will be used",
+            "Cardomex message:");
+    pcr = stem + "pcr";
+  }
+  const std::string code = platform::path_before_first_dot(pcr);
+  const auto head = Refinement_Job::Scan_Control_File_Head(pcr);
+  if (!head.Read) {
+    message(c, "! " + pcr + " \"OPEN file\" error", "Cardomex message:");
+    return;
+  }
+  std::string data;
+  if (head.Job != 2 && head.Job != 3 && head.Job != -3 && !head.Multi_Pattern) {
+    bool numbered = false;
+    for (const char* e : {".dat", ".uxd", ".int", "1.int", ".acq", ".udf", ".csv", ".xrdml"}) {
+      if (!platform::file_exists(code + e)) continue;
+      numbered = std::string(e) == "1.int";
+      if (!numbered) data = code + e;
+      break;
+    }
+    if (data.empty() && !numbered) {
+      std::string dat;
+      if (!rwkit::get_open_file_name(dat, {{"data files", "*.dat;*.uxd;*.int;*.acq;*.udf;*.csv;*.xrdml"}},
+                                     "Select Zandrovi data file", c.working_directory))
+        return;
+      data = platform::file_name_part(dat);
+    }
+  }
+  if (!dir_file.empty() && platform::file_exists(dir_file)) {
+    std::string why;
+    if (!Job_Directory_File::Write_Directory_File(dir_file, {trim(c.working_directory), code}, &why)) {
+      message(c, "! " + dir_file + " can not be written: " + why, "Cardomex message:");
+      return;
+    }
   }
   const std::string program =
       !c.program_directory.empty() && platform::file_exists(c.program_directory + "zdvk") ? c.program_directory + "zdvk"
                                                                                            : "zdvk";
   const auto argv = Refinement_Job::Main_Program_Arguments(program, code, data);
-  const bool found = program.find('/') != std::string::npos ? platform::file_exists(program)
-                                                             : platform::program_on_path(program);
-  if (!found) {
-    message(c, "! The program " + program + " is not installed (not found on the PATH) !", "Cardomex message: ");
-    return;
-  }
-  std::string line;
-  for (const auto& a : argv) line += (line.empty() ? "" : " ") + a;
+  std::string line = "\"" + program + "\"";
+  for (std::size_t i = 1; i < argv.size(); ++i) line += " " + argv[i];
+  c.redo_command = line;
   c.redo_argv = argv;
   update_toolbar_redo(c, line);
-  const auto r = platform::run_program(argv);
+  const bool found = program.find('/') != std::string::npos ? platform::file_exists(program)
+                                                             : platform::program_on_path(program);
+  const auto r = found ? platform::run_program(argv) : platform::RunResult{};
   if (!r.ok) {
-    message(c, "! " + program + " could not be started: " + r.error, "Cardomex message: ");
+    message(c, "Zandrovi can not be launched : Is " + program + " really exists?", "Cardomex warning :");
     return;
   }
-  if (!platform::file_exists(code + ".prf")) {
-    message(c, "! Zandrovi has written no profile file " + code + ".prf !", "Cardomex message: ");
-    return;
+  // The profile file of the run: CODE_1.prf for several patterns.
+  std::string prf;
+  for (const std::string& e : {".prf", ".PRF"}) {
+    const std::string n = code + (head.Multi_Pattern ? "_1" : "") + e;
+    if (platform::file_exists(n)) prf = n;
   }
+  if (prf.empty()) return;
   reinitialisation(c);
-  c.current_file = c.working_directory + code + ".prf";
+  c.current_file = c.working_directory + prf;
   c.current_format = 101;
   lecture_rietveld_file(c);
   if (!c.data_read_ok) return;

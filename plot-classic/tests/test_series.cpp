@@ -232,3 +232,46 @@ TEST_F(Series, FiveRunsOfTheMainProgram) {
   ASSERT_EQ(t.Blocks.size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(c.pat[0].y[i], static_cast<float>(t.Blocks[i].Chi2));
 }
+
+// The main program on a control file: its profile file plotted after the run.
+TEST_F(Series, RunZandroviPlotsItsProfile) {
+  const fs::path ex = fs::path(TELK_SOURCE_DIR) / "examples" / "brucite";
+  fs::copy_file(ex / "brucite.pcr", dir / "brucite.pcr");
+  fs::copy_file(ex / "brucite.xy", dir / "brucite.dat");  // found beside the code
+  fs::create_symlink(ZDVK_PATH, dir / "bin" / "zdvk");
+  setenv("PATH", ((dir / "bin").string() + ":" + path_before).c_str(), 1);
+  touch("zdv/zandrovi.dir", "/elsewhere\nold\n");
+  script("selector " + (dir / "brucite.pcr").string() + "\n");
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(c.redo_argv, (std::vector<std::string>{"zdvk", "brucite", "brucite.dat"}));
+  EXPECT_EQ(text_of(dir / "zdv/zandrovi.dir"), dir.string() + "/\nbrucite\n");
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.rietveld_plot);
+  EXPECT_GT(c.pat[0].npts, 1000);
+}
+
+// A chosen .new file: the control file kept as .pcr.bak, then replaced; a
+// copy that fails stops the run with a box; no main program: its box.
+TEST_F(Series, NewFileKeptControlFileAndMissingProgram) {
+  touch("t.pcr", "old control\n!Job\n   2\n");
+  touch("t.new", "new control\n!Job\n   2\n");
+  stub("zdvk");
+  script("selector " + (dir / "t.new").string() + "\nbox 1 is copied to .PCR file\n" +
+         "selector " + (dir / "t.new").string() + "\nbox 1 could not be kept as t.pcr.bak\n" +
+         "selector " + (dir / "t.pcr").string() + "\nbox 1 Zandrovi can not be launched : Is zdvk really exists?\n");
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(text_of(dir / "t.pcr.bak"), "old control\n!Job\n   2\n");
+  EXPECT_EQ(text_of(dir / "t.pcr"), "new control\n!Job\n   2\n");
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/zdvk").string() + " t\n") << "job 2 needs no data file";
+  // A .pcr.bak that cannot be replaced: nothing copied, nothing started.
+  fs::remove(dir / "t.pcr.bak");
+  fs::create_directory(dir / "t.pcr.bak");
+  touch("t.new", "newer\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(text_of(dir / "t.pcr"), "new control\n!Job\n   2\n");
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/zdvk").string() + " t\n");
+  setenv("PATH", path_before.c_str(), 1);
+  EXPECT_EQ(rw_control(c, 917), 1);
+}
