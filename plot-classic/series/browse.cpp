@@ -81,7 +81,7 @@ bool select_curves(Cardomex& c, int b, int n, const std::string& short_name) {
     Pattern& q = c.pat[b + i];
     q.trace = d[static_cast<std::size_t>(i)].options.state == 1;
     if (!q.trace) continue;
-    if (traced++ == 0) {
+    if (c.nb_selected_patterns + traced++ == 0) {
       c.selected_pattern = b + i + 1;
       c.y_legend = trim(q.file.file_name);
     } else {

@@ -275,3 +275,53 @@ TEST_F(Series, NewFileKeptControlFileAndMissingProgram) {
   setenv("PATH", path_before.c_str(), 1);
   EXPECT_EQ(rw_control(c, 917), 1);
 }
+
+// The entries of the sequential results: a table chosen and a second added
+// after it; a reflection list browsed with previous/next; bad files named.
+TEST_F(Series, ResultEntriesAndBrowsing) {
+  const std::string table =
+      "NEW_REFINEMENT       s1.dat\nNUMPAR     1\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+      "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+      "     1  Weight_Fraction:  100.0  0.0\n     1Scale_ph1  0.0123  0.0001\n"
+      "NEW_REFINEMENT       s2.dat\nPARVAL     2     20.0000        2\nGLOBAL_CHI_2          1.7\n"
+      "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
+      "     1  Weight_Fraction:  100.0  0.0\n     1Scale_ph1  0.0124  0.0001\n";
+  touch("s.seq", table);
+  touch("bad.seq", "NEW_REFINEMENT a\nNUMPAR 1\nNPHASE 1\nPARVAL x\n");
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n"
+            "   1   1   0    6        " + std::to_string(50 * n) + ".000          1.000      20.0000       0.2000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "s.seq\n" + pick + "s.seq\n" + pick + "bad.seq\nbox 1 bad.seq, line 4: Invalid PARVAL line !\n" +
+         pick + "a_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.values = {{2, "1"}, {10, "Temperature (K)"}}, .press = 11},
+                             {.values = {{1, "1"}}, .press = 11},
+                             {.values = {{1, "2"}, {2, "1"}}, .press = 7}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 6);
+  EXPECT_EQ(c.pat[1].file.file_name, "RB_1 (%)");
+  EXPECT_EQ(c.pat[1].x, (std::vector<float>{10, 20}));
+  EXPECT_EQ(c.pat[1].y, (std::vector<float>{4.5f, 4.7f}));
+  EXPECT_EQ(c.x_legend, "Temperature (K)");
+  EXPECT_EQ(c.y_legend, "RB_1 (%)");
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(c.nb_patterns, 12) << "a second table follows the first";
+  EXPECT_EQ(c.y_legend, "") << "two curves shown";
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{100, 200}));
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{50, 100}));
+  EXPECT_EQ(rw_control(c, 2013), 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)");
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{100, 100}));
+  EXPECT_EQ(rw_control(c, 2013), 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)") << "no step before the first";
+  EXPECT_EQ(rw_control(c, 2014), 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+}
