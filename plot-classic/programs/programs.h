@@ -2,6 +2,9 @@
 // file with its result plotted, and the sequential series and its results.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "plot-classic/shell/cardomex.h"
 
 namespace cardomex {
@@ -12,5 +15,17 @@ bool program_command(Cardomex& c, int id);
 // The main program on a control file chosen in a selector, waited for; its
 // profile file CODE.prf then read and plotted.
 void run_zandrovi(Cardomex& c);
+// A program started from its argument vector without waiting; one not found
+// is named in a box (shell/dispatch.cpp).
+void start_suite_program(Cardomex& c, const std::vector<std::string>& argv);
+// The input files of the indexing programs: chosen and handed to the program
+// (ITO reads its input as ito_inp.dat).
+void calcul_indexing(Cardomex& c, int id);
+// A file of a kind chosen and opened in the text editor.
+void edit_file(Cardomex& c, int id);
+// The ITO input file of the peak positions: the dialog, then CODE.ito
+// written whole and read back; false when cancelled or refused.
+std::string ito_text(const std::string& title, float wave, float zero, const std::vector<float>& peaks);
+bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks);
 
 }  // namespace cardomex

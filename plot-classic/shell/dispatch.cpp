@@ -348,6 +348,8 @@ void environment_variables(Cardomex& c) {
   message(c, text, "Cardomex message: Environment variables:");
 }
 
+}  // namespace
+
 // Starts a program of the suite (or the one the REDO button repeats) from its
 // argument vector without waiting; a program that cannot be found or started
 // is named in a box.
@@ -374,6 +376,8 @@ void start_suite_program(Cardomex& c, const std::vector<std::string>& argv) {
   c.redo_argv = argv;
   update_toolbar_redo(c, line);
 }
+
+namespace {
 
 void run_suite_program(Cardomex& c, int id) {
   const char* logs[3] = {"> Run Ovrin program", "> Run Vesmaran program", "> Run Tandimor program"};

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "main/outputs/series_files.h"
 #include "platform/os.h"
+#include "plot-classic/programs/programs.h"
 #include "plot-classic/series/series.h"
 #include "plot-classic/shell/cardomex.h"
 
@@ -324,4 +326,59 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)") << "no step before the first";
   EXPECT_EQ(rw_control(c, 2014), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+}
+
+// The indexing programs on their input files: argument vectors recorded by
+// stubs, ITO's copy of its input, a program that is not installed named.
+TEST_F(Series, IndexingProgramsAndEditor) {
+  stub("Wmarbix06");
+  stub("wito15", "cat ito_inp.dat >> \"" + (dir / "calls.txt").string() + "\"\n");
+  stub("habrinel");
+  stub("xdg-open");
+  fs::create_directories(dir / "a b");
+  std::ofstream(dir / "a b" / "s.dic") << "dic\n";
+  touch("x.ito", "ito input\n");
+  touch("t.inp", "treor\n");
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "a b/s.dic\n" + pick + "t.inp\nbox 1 wtreor90 is not installed\n" + pick + "x.ito\n" + pick +
+         "t.inp\n");
+  Cardomex c = run();
+  for (int id : {923, 924, 925, 926, 907}) EXPECT_EQ(rw_control(c, id), 1);
+  for (int i = 0; i < 100 && text_of(dir / "calls.txt").find("xdg-open") == std::string::npos; ++i)
+    ::usleep(20000);
+  const std::string calls = text_of(dir / "calls.txt");
+  for (const std::string& line : {(dir / "bin/Wmarbix06").string() + " " + (dir / "a b/s.dic").string() + "\n",
+                                  (dir / "bin/wito15").string() + " \nito input\n",
+                                  (dir / "bin/habrinel").string() + " \n",
+                                  (dir / "bin/xdg-open").string() + " " + (dir / "t.inp").string() + "\n"})
+    EXPECT_NE(calls.find(line), std::string::npos) << line << " in\n" << calls;
+  EXPECT_EQ(text_of(dir / "ito_inp.dat"), "ito input\n");
+}
+
+// The ITO input file: the layout of its lines, the dialog's values.
+TEST_F(Series, ItoInputFile) {
+  const std::string t = ito_text("", 1.5406f, 0.02f, {26.6512f});
+  EXPECT_EQ(t, "NAME=  ITO input parameters:\n00 4 0 0 0 3.00 4.50   1.54060 000 3 6 6 6 0\n"
+               "   0.02000   4.00000  14.00000   0.00000\n       26.65120\n0.0 \nEND\n");
+  const std::string control = t.substr(t.find('\n') + 1, 44);
+  EXPECT_EQ(control.size(), 44u);
+  EXPECT_EQ(ito_text("Si", 0.0f, 0.0f, {}), "NAME= Si\n9\n   0.00000   4.00000  14.00000   0.00000\n0.0 \nEND\n");
+  EXPECT_EQ(ito_text("x", 12345.678f, 0, {}).substr(8, 44).substr(20, 10), "**********");
+  fs::current_path(dir);
+  script("box 1 sample.ito file has been created\nbox 1 is not a number: no ITO file written\n");
+  rwkit::set_dialog_answers({{.values = {{2, "Si standard"}, {5, "1.5406"}, {7, "0.01"}}, .press = 8},
+                             {.values = {{5, "abc"}}, .press = 8}});
+  Cardomex c = run();
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = "sample.old.dat";
+  std::vector<float> peaks(20);
+  for (int i = 0; i < 20; ++i) peaks[static_cast<std::size_t>(i)] = 10.0f + i;
+  EXPECT_TRUE(dialog_box_ito(c, peaks));
+  const std::string file = text_of(dir / "sample.ito");
+  EXPECT_EQ(file.rfind("NAME= Si standard\n", 0), 0u);
+  EXPECT_NE(file.find("   0.01000   4.00000"), std::string::npos);
+  EXPECT_NE(file.find("       29.00000\n0.0 \nEND\n"), std::string::npos);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f);
+  EXPECT_FALSE(dialog_box_ito(c, peaks)) << "a wavelength that is no number";
+  EXPECT_EQ(text_of(dir / "sample.ito"), file);
 }

@@ -1,0 +1,188 @@
+// The indexing programs and the cell search started on their input files,
+// files opened in the text editor, and the ITO input file of the peaks.
+#include <fstream>
+#include <sstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/programs/programs.h"
+
+namespace cardomex {
+
+namespace {
+
+namespace fio = fortran_io;
+
+void log_line(Cardomex& c, const std::string& text) {
+  if (c.log_window_on) write_log_file(c, text);
+}
+
+// Last input file of each kind, proposed by the next selector.
+struct Input_Files {
+  std::string marbix, treor, ito, sat, pik;
+  float ito_zero = 0.0f;
+};
+Input_Files& inputs() {
+  static Input_Files f;
+  return f;
+}
+
+bool choose(Cardomex& c, std::string& proposed, const rwkit::FileFilter& filter, const std::string& title,
+            std::string& chosen) {
+  chosen = proposed;
+  if (!rwkit::get_open_file_name(chosen, {filter}, title, c.working_directory)) return false;
+  proposed = chosen;
+  std::string name;
+  get_name_directory(chosen, name, c.working_directory);
+  return true;
+}
+
+// The text written whole and read back the same.
+bool write_checked(Cardomex& c, const std::string& path, const std::string& text) {
+  std::string why;
+  if (!platform::replace_file(path, text, &why)) {
+    message(c, "! " + path + " can not be written: " + why, "Cardomex message:");
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream back;
+  back << in.rdbuf();
+  if (back.str() != text) {
+    message(c, "! " + path + " does not read back as it was written !", "Cardomex message:");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void calcul_indexing(Cardomex& c, int id) {
+  Input_Files& f = inputs();
+  std::string file;
+  switch (id) {
+    case 923:
+      log_line(c, "> Run MARBIX program");
+      if (choose(c, f.marbix, {"MARBIX input files", "*.DIC;*.DIC04;*.in;*.dic;*.dic04"}, "Select MARBIX input file:", file))
+        start_suite_program(c, {"Wmarbix06", file});
+      return;
+    case 924:
+      log_line(c, "> Run TREOR program");
+      if (choose(c, f.treor, {"TREOR input files", "*.INP;*.inp"}, "Select TREOR input file:", file))
+        start_suite_program(c, {"wtreor90", file});
+      return;
+    case 925: {
+      log_line(c, "> Run ITO program");
+      if (!choose(c, f.ito, {"ITO input files", "*.ITO;*.ito"}, "Select ITO input file:", file)) return;
+      // ITO reads its input as ito_inp.dat in its folder.
+      const std::string copy = c.working_directory + "ito_inp.dat";
+      std::string why;
+      if (!platform::copy_file(file, copy, &why)) {
+        message(c, "! " + file + " could not be copied to " + copy + ": " + why, "Cardomex message:");
+        return;
+      }
+      start_suite_program(c, {"wito15"});
+      return;
+    }
+    case 926:
+      log_line(c, "> Run Habrinel program");
+      start_suite_program(c, {"habrinel"});
+      return;
+    default: return;
+  }
+}
+
+void edit_file(Cardomex& c, int id) {
+  Input_Files& f = inputs();
+  struct Kind {
+    int id;
+    const char *log, *name, *pattern, *title;
+    std::string* proposed;
+  };
+  std::string any = c.current_file, pcr;
+  const Kind kinds[] = {
+      {903, " Select and edit a file", "All files", "*", "Select a file to edit", &any},
+      {904, "> Select and edit a PCR file", "PCR files", "*.PCR;*.new;*.pcr;*.NEW", "Select Zandrovi input file to edit", &pcr},
+      {906, "> Select and edit a DIC file", "MARBIX input files", "*.DIC;*.DIC04;*.in;*.dic;*.dic04",
+       "Select MARBIX input file to edit", &f.marbix},
+      {907, "> Select and edit a TREOR file", "TREOR input files", "*.INP;*.inp", "Select TREOR input file to edit",
+       &f.treor},
+      {908, "> Select and edit a ITO file", "ITO input files", "*.ito;*.ITO", "Select ITO input file to edit", &f.ito},
+      {905, "> Select and edit a PIK file", "Profile fitting input files", "*.PIK;*.pik;*NEW;*new",
+       "Select Profile Fitting input file to edit", &f.pik},
+      {909, "> Select and edit a SAT file", "HabrINEL input files", "*.SAT;*.PIC;*.sat;*.pic",
+       "Select Habrinel input file to edit", &f.sat},
+  };
+  if (id == 914) {
+    log_line(c, "> Edit the Cardomex.set file");
+    if (platform::file_exists(c.settings_file)) start_suite_program(c, {"xdg-open", c.settings_file});
+    return;
+  }
+  for (const Kind& k : kinds) {
+    if (k.id != id) continue;
+    log_line(c, k.log);
+    std::string file = *k.proposed;
+    if (!rwkit::get_open_file_name(file, {{k.name, k.pattern}}, k.title, c.working_directory, id != 903)) return;
+    *k.proposed = file;
+    std::string name;
+    get_name_directory(file, name, c.working_directory);
+    start_suite_program(c, {"xdg-open", trim(file)});
+    return;
+  }
+}
+
+std::string ito_text(const std::string& title, float wave, float zero, const std::vector<float>& peaks) {
+  std::string t = trim(title).substr(0, std::min<std::size_t>(64, trim(title).size()));
+  if (t.empty()) t = " ITO input parameters:";
+  std::string o = "NAME= " + t + "\n";
+  if (wave < 0.001f) {
+    o += "9\n";
+  } else {
+    o += "00 4" + fio::write_I(0, 2) + fio::write_I(0, 2) + fio::write_I(0, 2) + fio::write_F(3.0, 5, 2) +
+         fio::write_F(4.5, 5, 2) + fio::write_F(wave, 10, 5) + fio::write_I(0, 2) + "00";
+    for (int v : {3, 6, 6, 6, 0}) o += fio::write_I(v, 2);
+    o += "\n";
+  }
+  for (float v : {zero, 4.0f, 14.0f, 0.0f}) o += fio::write_F(v, 10, 5);
+  o += "\n";
+  for (float p : peaks) o += fio::write_F(p, 15, 5) + "\n";
+  return o + "0.0 \nEND\n";
+}
+
+bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
+  Input_Files& f = inputs();
+  const int k = std::max(1, c.selected_pattern) - 1;
+  Pattern& p = c.pat[static_cast<std::size_t>(k)];
+  using namespace rwkit;
+  const DialogFont heading{"", 9, true};
+  DialogItems d(9);
+  set_dialog_item(d[0], STATIC_TEXT, "* TITLE:", 10, 10, KitSize, KitSize, {.font = heading});
+  set_dialog_item(d[1], EDIT_TEXT, c.title.substr(0, std::min<std::size_t>(64, c.title.size())), 50, 10, 150, 10,
+                  {.length = 64});
+  set_dialog_item(d[2], STATIC_TEXT, "* EXPERIMENTAL PARAMETERS:", 10, 25, 200, KitSize, {.font = heading});
+  set_dialog_item(d[3], STATIC_TEXT, "Wavelength (\xc3\x85):", 20, 35);
+  set_dialog_item(d[4], EDIT_TEXT, fio::write_G(p.wavelength, 12, 5), 75, 35, 40, 10);
+  set_dialog_item(d[5], STATIC_TEXT, "zero_shift:", 120, 35);
+  set_dialog_item(d[6], EDIT_TEXT, fio::write_G(f.ito_zero, 12, 5), 160, 35, 40, 10);
+  set_dialog_item(d[7], OK_BUTTON, "OK", 50, 60);
+  set_dialog_item(d[8], CANCEL_BUTTON, "Cancel", 150, 60);
+  if (dialog_box(d, {"Input parameters for ITO", std::nullopt, 250, 80}) != 1) return false;
+  float wave = 0, zero = 0;
+  if (!read_real(trim(d[4].text), wave)) {
+    message(c, "! The wavelength \"" + trim(d[4].text) + "\" is not a number: no ITO file written !", "Cardomex message:");
+    return false;
+  }
+  p.wavelength = wave;
+  if (!read_real(trim(d[6].text), zero)) {
+    message(c, "! The zero shift \"" + trim(d[6].text) + "\" is not a number: no ITO file written !", "Cardomex message:");
+    return false;
+  }
+  f.ito_zero = zero;
+  const std::string name = p.file.short_name.empty() ? platform::file_name_part(p.file.file_name) : p.file.short_name;
+  f.ito = platform::path_before_first_dot(trim(name)) + ".ito";
+  if (!write_checked(c, f.ito, ito_text(d[1].text, wave, zero, peaks))) return false;
+  message(c, f.ito + " file has been created", "Cardomex message:");
+  return true;
+}
+
+}  // namespace cardomex
