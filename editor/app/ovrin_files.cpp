@@ -5,7 +5,6 @@
 #include "editor/app/ovrin_state.h"
 #include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
-#include "main/codes/refinement_codes.h"
 #include "main/model/pcr_defaults.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/control_writer.h"
@@ -104,12 +103,19 @@ void New_Model(Editor_State& E) {
   E.File_Stamp = {};
 }
 
-void Renumber_Codes(Run_Model::Control_File_Model& m) {
-  const bool aut = m.Aut;
+Run_Model::Control_File_Model One_Phase_Model(std::ostream* screen) {
+  Run_Model::Control_File_Model m;
+  m.Screen = screen;
+  Run_Model::Set_Pcr_Defaults(m);
+  m.Single_Format = true;
   m.Aut = true;
-  Main_Codes::Decode_Refinement_Codes(m);
-  Main_Codes::Encode_Refinement_Codes(m);
-  m.Aut = aut;
+  m.Nph = 1;
+  m.Npatt = 1;
+  m.Pcr = 1;
+  Run_Model::Size_Records(m);
+  m.In_Pattern(1, 1).Phase_Contrib = 1;
+  m.Pattern(1).Dat_Name.clear();
+  return m;
 }
 
 void Drop_Model(Editor_State& E) {

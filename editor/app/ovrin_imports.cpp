@@ -5,7 +5,6 @@
 #include "converters/velmarot/velmarot.h"
 #include "editor/app/ovrin_window.h"
 #include "kits/wkit/wkit.h"
-#include "main/model/pcr_defaults.h"
 
 namespace Ovrin {
 namespace {
@@ -34,16 +33,8 @@ bool Import_Structure_File(Editor_State& E, bool cif, std::string& message) {
     return message = "The required input file wasn't found", false;
   }
   Velmarot::Run r;
+  r.Model = One_Phase_Model(E.Model.Screen);
   Run_Model::Control_File_Model& m = r.Model;
-  m.Screen = E.Model.Screen;
-  Run_Model::Set_Pcr_Defaults(m);
-  m.Single_Format = true;
-  m.Aut = true;
-  m.Nph = 1;
-  m.Npatt = 1;
-  m.Pcr = 1;
-  Run_Model::Size_Records(m);
-  m.In_Pattern(1, 1).Phase_Contrib = 1;
   std::ostringstream said;
   r.Out = &said;
   Velmarot::Load_Phase_File(r, 1, file);
@@ -51,7 +42,6 @@ bool Import_Structure_File(Editor_State& E, bool cif, std::string& message) {
   // The phase and the title named after the structure file.
   m.Phase(1).Phase_Name = platform::file_name_part(file);
   m.Title = ("COMM " + m.Phase(1).Phase_Name).substr(0, 150);
-  m.Pattern(1).Dat_Name.clear();
   E.Model = std::move(m);
   E.Pcr_Code = code;
   E.Have_Model = true;

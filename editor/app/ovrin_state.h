@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -64,10 +65,9 @@ bool Read_Current_File(Editor_State& E, std::string& message);
 bool Write_Current_File(Editor_State& E, std::string& message);
 // The model of a new control file: no pattern, no phase.
 void New_Model(Editor_State& E);
-// The refinement codes numbered afresh without holes (the numbers of
-// values removed with a pattern or phase given to those left), as with
-// automatic numbering; N_Refined the count.
-void Renumber_Codes(Run_Model::Control_File_Model& m);
+// The model every import and the template start from: defaults, one phase
+// contributing to one pattern without a data file, automatic numbering.
+Run_Model::Control_File_Model One_Phase_Model(std::ostream* screen);
 // The model dropped: defaults, no file.
 void Drop_Model(Editor_State& E);
 // True when the file's stamp is newer than the recorded one (or, at the

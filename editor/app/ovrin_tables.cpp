@@ -1,16 +1,21 @@
 // Menu 30001, toolbar 30102 and the main panel (dialog 181) of the editor.
 #include "editor/app/ovrin_window.h"
 #include "editor/app/ovrin_irf.h"
+#include "editor/app/ovrin_template.h"
 #include "editor/refinement/refinement_dialog.h"
 #include "editor/sections/general_dialog.h"
 #include "editor/sections/background_pages.h"
+#include "editor/sections/constraints_dialog.h"
 #include "editor/sections/contribution_dialog.h"
 #include "editor/sections/geometry_page.h"
 #include "editor/sections/output_dialog.h"
 #include "editor/sections/patterns_dialog.h"
 #include "editor/sections/phases_dialog.h"
 #include "editor/sections/profile_page.h"
+#include "editor/sections/restraints_dialog.h"
 #include "editor/sections/sa_options_dialog.h"
+#include "editor/sections/scattering_page.h"
+#include "editor/sections/symmetry_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
 
@@ -176,8 +181,13 @@ bool Register_Tables(const std::string& images, std::string& why) {
   for (auto& t : Background_Page_Tables()) tables.push_back(std::move(t));
   for (auto& t : Geometry_Page_Tables()) tables.push_back(std::move(t));
   for (auto& t : Contribution_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Symmetry_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Scattering_Page_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Constraints_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Restraints_Tables()) tables.push_back(std::move(t));
   for (auto& t : Output_Tables()) tables.push_back(std::move(t));
   for (auto& t : Irf_Tables()) tables.push_back(std::move(t));
+  for (auto& t : Template_Tables()) tables.push_back(std::move(t));
   for (auto& t : Refinement_Tables()) tables.push_back(std::move(t));
   if (!wkit::register_dialogs(tables))
     return why = "the panel table does not validate", false;

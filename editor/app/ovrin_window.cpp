@@ -5,11 +5,14 @@
 #include <cstdio>
 
 #include "editor/app/ovrin_irf.h"
+#include "editor/app/ovrin_template.h"
 #include "editor/refinement/refinement_dialog.h"
+#include "editor/sections/constraints_dialog.h"
 #include "editor/sections/general_dialog.h"
 #include "editor/sections/output_dialog.h"
 #include "editor/sections/patterns_dialog.h"
 #include "editor/sections/phases_dialog.h"
+#include "editor/sections/restraints_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_3d_os.h"
 #include "kits/wkit/wkit_dialogs.h"
@@ -29,27 +32,6 @@ std::string strip(const std::string& s) {
   if (a == std::string::npos) return {};
   return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
-
-void information(const std::string& text) {
-  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1, text, "Information Message");
-}
-
-// A command whose part of the editor this build does not have.
-void not_available(const std::string& what) { information(what + " is not available in this build"); }
-
-const char* section_name(int button) {
-  switch (button) {
-    case 1002: return "The General dialog";
-    case 1004: return "The Patterns dialog";
-    case 1005: return "The Phases dialog";
-    case 1030: return "The Refinement dialog";
-    case 1457: return "The Constraints dialog";
-    case 1006: return "The Restraints dialog";
-    default: return "The Output dialog";
-  }
-}
-
-const char* command_name(int) { return "The simple-calculation template"; }
 
 // The file-viewing commands of the Editor menu and their extensions.
 const char* view_extension(int id) {
@@ -83,7 +65,7 @@ void menu_command(Editor_State& E, int id) {
     case 40009: Save_File_As(E); break;
     case 40036: Reload_File(E); break;
     case 40038:
-    case 40040: information("Sorry! This option is under construction!"); break;
+    case 40040: Info_Box("Sorry! This option is under construction!"); break;
     case 40043: break;  // a user tool: started by the tool rule
     case 40022: Print_File(); break;
     case 40037: View_Unsaved_File(E); break;
@@ -92,9 +74,20 @@ void menu_command(Editor_State& E, int id) {
     case 40102: Start_Suite_Program("tandimor"); break;
     case 40020: wkit::WHelpFile(E.Help_Directory + "index.htm"); wkit::clear_error(); break;
     case 40021: Show_About(); break;
-    case 40015: Import_File(E, true); break;
-    case 40017: Import_File(E, false); break;
-    case 40018: not_available(command_name(id)); break;
+    case 40015:
+    case 40017:
+    case 40018:
+      // The conversions open the template on what they imported (or on the
+      // model as it was when the selector was cancelled).
+      if (id != 40018) Import_File(E, id == 40015);
+      Dialog_Template(E, id == 40015 ? "cif" : id == 40017 ? "shelx" : "");
+      wkit::WDialogSelect(Main_Panel);
+      if (E.Have_Model && E.Model.Npatt >= 1 && E.Model.Nph >= 1) {
+        Set_File_Menu_State(true);
+        Set_Panel_Buttons_State(true);
+        Update_Status_Bar(E);
+      }
+      break;
     case 40045: Dialog_Irf_File(); break;
     default:
       if (const char* ext = view_extension(id)) View_Job_File(E, ext);
@@ -137,8 +130,11 @@ void push_button(Editor_State& E, int id) {
     Update_Status_Bar(E);
     return;
   }
-  for (int b : Section_Buttons)
-    if (b == id) not_available(section_name(id));
+  if (id == 1457) {
+    Dialog_Constraints(E);
+    return;
+  }
+  if (id == 1006) Dialog_Restraints(E);
 }
 
 void Open_Main_Window(Editor_State& E) {
@@ -155,6 +151,10 @@ void Open_Main_Window(Editor_State& E) {
 
 void Error_Box(const std::string& text) {
   wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Stop, 1, text, "Error Message");
+}
+
+void Info_Box(const std::string& text) {
+  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1, text, "Information Message");
 }
 
 bool Question_Box(const std::string& text) {

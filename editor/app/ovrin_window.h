@@ -45,8 +45,10 @@ void Check_External_Change(Editor_State& E);
 // Before the model is dropped: false when the user cancels.
 bool Offer_Saving(Editor_State& E, const std::string& why);
 
-// The library's error box ("Error Message") and question (true for Yes).
+// The library's error box ("Error Message"), information box ("Information
+// Message") and question (true for Yes).
 void Error_Box(const std::string& text);
+void Info_Box(const std::string& text);
 bool Question_Box(const std::string& text);
 // A program started through its argument vector (waited for or not); one
 // that cannot be started is named in an error box, and false.

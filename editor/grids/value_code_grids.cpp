@@ -194,7 +194,8 @@ void Number_Page_Codes(Control_File_Model& m) {
     for (auto& r : m.Linear_Restraints)
       for (int& p : r.LR_Par) p = renumbered(p);
   }
-  if (!m.Aut && (shifted || added > 0)) m.N_Refined = count + added;
+  // A count past the highest number would leave holes (a pattern or phase removed).
+  if (!m.Aut && (shifted || added > 0 || m.N_Refined > count + added)) m.N_Refined = count + added;
 }
 
 }  // namespace Ovrin

@@ -53,13 +53,12 @@ bool Put_Grid_Value_By_Code(int grid, int column, int row, float value, float co
 bool Put_Grid_Value_State(int grid, int column, int row, float value, const std::string& state,
                           const std::string& format);
 
-// The numbering after a page's change, as the main program needs it, and
-// touching no other code word (Renumber_Codes of ovrin_state.h numbers the
-// whole model afresh, as the main program's automatic numbering does):
-// every ticked code word without a number (1, or a multiplier with number
+// The numbering after a change (a page's ticks, a pattern or phase
+// removed), as the main program needs it: every ticked code word without a number (1, or a multiplier with number
 // 0) gets the next number after the highest, numbers left unused close up
 // (order kept; the limits and linear restraints follow), and when the file
-// keeps its own numbering (Aut off) the refined count becomes the highest.
+// keeps its own numbering (Aut off) the refined count becomes the highest
+// after a change, or when it lies past the highest.
 void Number_Page_Codes(Control_File_Model& m);
 
 }  // namespace Ovrin

@@ -5,6 +5,7 @@
 
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/field_checks.h"
+#include "editor/sections/page_loop.h"
 #include "editor/sections/patterns_dialog.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -206,23 +207,10 @@ void browse() {
   wkit::WDialogPutString(Background_File, name);
 }
 
-// One page's loop until OK (stored) or Cancel.
+// One page's loop until OK (stored) or Cancel, then back to the Patterns dialog.
 template <class Changed, class Store, class Button>
 void run_page(int page, Changed changed, Store store, Button button) {
-  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
-  for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) break;
-    if (m.value2 != page) continue;
-    if (m.kind == wkit::MessageKind::FieldChanged)
-      changed(m.value1);
-    else if (m.kind == wkit::MessageKind::PushButton && (m.value1 == 2 || (m.value1 == 1 && store())))
-      break;
-    else if (m.kind == wkit::MessageKind::PushButton)
-      button(m.value1);
-    wkit::WDialogSelect(page);
-  }
-  wkit::WDialogUnload(page);
+  Run_Page_Loop(page, [page](int d) { return d == page; }, changed, store, button);
   wkit::WDialogSelect(Patterns_Dialog);
 }
 

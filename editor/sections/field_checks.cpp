@@ -73,4 +73,50 @@ bool Get_Integer_Field(int field, const std::string& name, int min, int max, int
   return true;
 }
 
+void Field_On(int field, bool enabled) {
+  wkit::WDialogFieldState(field, enabled ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
+}
+
+int Integer_Of(int field) {
+  int v = 0;
+  if (!wkit::WDialogGetInteger(field, v)) v = 0;
+  return v;
+}
+
+bool Ticked(int check_box) {
+  int v = 0;
+  wkit::WDialogGetCheckBox(check_box, v);
+  return v != 0;
+}
+
+int Entry_Of(int list) {
+  int entry = 0;
+  std::string text;
+  wkit::WDialogGetMenu(list, entry, text);
+  return entry;
+}
+
+std::string Strip(const std::string& text) {
+  const auto a = text.find_first_not_of(' ');
+  return a == std::string::npos ? std::string() : text.substr(a, text.find_last_not_of(' ') - a + 1);
+}
+
+wkit::DialogField Spinner_Field(int id, const std::string& caption, int min, int max, bool same_row) {
+  wkit::DialogField f = wkit::dialog_field(id, wkit::FieldKind::Spinner, caption, 0, same_row);
+  f.has_range = true;
+  f.min = min;
+  f.max = max;
+  f.value = std::to_string(min);
+  return f;
+}
+
+wkit::DialogField Grid_Field(int id, std::vector<wkit::GridColumn> columns, int max_rows, int height, int rows) {
+  wkit::DialogField g = wkit::dialog_field(id, wkit::FieldKind::Grid, "");
+  g.columns = std::move(columns);
+  g.rows = rows;
+  g.max_rows = max_rows;
+  g.height = height;
+  return g;
+}
+
 }  // namespace Ovrin

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "kits/wkit/wkit.h"
 
 namespace Ovrin {
 
@@ -15,5 +18,16 @@ bool Get_Real_Field(int field, const std::string& name, double min, double max, 
 bool Get_Integer_Field(int field, const std::string& name, int min, int max, int& value);
 // The range as the boxes name it: "from 0 to 1".
 std::string Range_Text(double min, double max);
+
+// The controls of the selected dialog as the dialogs read and switch them.
+void Field_On(int field, bool enabled);
+int Integer_Of(int field);  // 0 when it holds none
+bool Ticked(int check_box);
+int Entry_Of(int list);  // the chosen entry from 1, 0 none
+std::string Strip(const std::string& text);  // without leading and trailing blanks
+
+// Table pieces: an integer spinner with its range, a grid of columns.
+wkit::DialogField Spinner_Field(int id, const std::string& caption, int min, int max, bool same_row = false);
+wkit::DialogField Grid_Field(int id, std::vector<wkit::GridColumn> columns, int max_rows, int height, int rows = 0);
 
 }  // namespace Ovrin

@@ -6,6 +6,7 @@
 
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/field_checks.h"
+#include "editor/sections/page_loop.h"
 #include "editor/sections/patterns_dialog.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -197,22 +198,10 @@ bool Geometry_Store(Editor_State& E, int p) {
   wkit::WDialogSelect(Geometry_Page);
   const int geometry = list_entry(Geometry);
   // A new file's pattern takes the instrumental part of its profile from the file.
-  if (res != 0 && E.New_File_Flag) {
-    Run_Model::Control_File_Model trial = m;
-    auto& tp = trial.Pattern(p);
-    tp.Res = res;
-    tp.Irf_Name = file;
-    if (!Instrument_Resolution_Files::Read_Instrument_Resolution(trial, p)) {
-      Error_Box("The resolution file " + file + " cannot be read: " + strip(trial.Main_Error_Mess));
-      wkit::WDialogSelect(Geometry_Page);
-      return false;
-    }
-    trial.Main_Error = false;
-    trial.Main_Error_Mess.clear();
-    for (int n = 1; n <= trial.Nph; ++n)
-      for (const auto& [a, b] : Instrument_Slots)
-        for (int s = a; s <= b; ++s) trial.In_Pattern(n, p).Slots.Par(s) = 0.0f;
-    m = std::move(trial);
+  if (std::string why; res != 0 && E.New_File_Flag && !Take_Instrument_From_File(m, p, res, file, why)) {
+    Error_Box(why);
+    wkit::WDialogSelect(Geometry_Page);
+    return false;
   }
   auto& q = m.Pattern(p);
   const auto before =
@@ -233,6 +222,23 @@ bool Geometry_Store(Editor_State& E, int p) {
   if (std::tuple(q.Ilo, q.Res, q.Irf_Name, q.Cor, q.Nor, q.Sent0, q.Cthm, q.muR, q.AsyLim, q.Rpolarz, q.Iabscor) !=
       before)
     E.Changed = true;
+  return true;
+}
+
+bool Take_Instrument_From_File(Run_Model::Control_File_Model& m, int p, int res, const std::string& file,
+                               std::string& why) {
+  Run_Model::Control_File_Model trial = m;
+  auto& tp = trial.Pattern(p);
+  tp.Res = res;
+  tp.Irf_Name = file;
+  if (!Instrument_Resolution_Files::Read_Instrument_Resolution(trial, p))
+    return why = "The resolution file " + file + " cannot be read: " + strip(trial.Main_Error_Mess), false;
+  trial.Main_Error = false;
+  trial.Main_Error_Mess.clear();
+  for (int n = 1; n <= trial.Nph; ++n)
+    for (const auto& [a, b] : Instrument_Slots)
+      for (int s = a; s <= b; ++s) trial.In_Pattern(n, p).Slots.Par(s) = 0.0f;
+  m = std::move(trial);
   return true;
 }
 
@@ -281,20 +287,12 @@ DialogField list(int id, const Choice (&table)[N], int group) {
 void Page_Diffraction_Geometry(Editor_State& E, int p) {
   if (p < 1 || !wkit::WDialogLoad(Geometry_Page)) return;
   Geometry_Fill(E, p);
-  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
-  for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) break;
-    if (!page_message(m.value2)) continue;
-    if (m.kind == wkit::MessageKind::FieldChanged) {
-      Geometry_Field_Changed(E, p, m.value1);
-    } else if (m.kind == wkit::MessageKind::PushButton) {
-      if (m.value1 == Browse) browse();
-      if (m.value1 == 2 || (m.value1 == 1 && Geometry_Store(E, p))) break;
-    }
-    wkit::WDialogSelect(Geometry_Page);
-  }
-  wkit::WDialogUnload(Geometry_Page);
+  Run_Page_Loop(
+      Geometry_Page, page_message, [&](int f) { Geometry_Field_Changed(E, p, f); },
+      [&] { return Geometry_Store(E, p); },
+      [](int b) {
+        if (b == Browse) browse();
+      });
 }
 
 std::vector<wkit::DialogTable> Geometry_Page_Tables() {

@@ -7,6 +7,9 @@
 // file, is refused and nothing is stored.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "editor/app/ovrin_state.h"
 #include "kits/wkit/wkit.h"
 
@@ -21,5 +24,11 @@ std::vector<wkit::DialogTable> Geometry_Page_Tables();
 void Geometry_Fill(const Editor_State& E, int pattern);
 void Geometry_Field_Changed(Editor_State& E, int pattern, int field);
 bool Geometry_Store(Editor_State& E, int pattern);
+
+// The instrumental terms of pattern p from the resolution file of kind res:
+// the file read into a copy of the model and the profile slots it replaces
+// zeroed for every phase; false with why, the model as it was.
+bool Take_Instrument_From_File(Run_Model::Control_File_Model& m, int p, int res, const std::string& file,
+                               std::string& why);
 
 }  // namespace Ovrin

@@ -1,10 +1,12 @@
 #include "editor/sections/patterns_dialog.h"
 
 #include "editor/app/ovrin_window.h"
+#include "editor/grids/value_code_grids.h"
 #include "editor/sections/background_pages.h"
 #include "editor/sections/field_checks.h"
 #include "editor/sections/geometry_page.h"
 #include "editor/sections/profile_page.h"
+#include "editor/sections/scattering_page.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "main/model/pattern_edits.h"
@@ -111,7 +113,7 @@ void Patterns_Steps::remove() {
     n = std::max(n - 1, 0);
   }
   // The parameters of the pattern gone leave no hole in the numbering.
-  Renumber_Codes(E.Model);
+  Number_Page_Codes(E.Model);
   E.Changed = true;
   write_label();
   if (current >= 1) show_weight();
@@ -151,9 +153,7 @@ void Patterns_Steps::page(int button) {
   } else if (button == 1039) {
     Page_Diffraction_Geometry(E, current);
   } else {
-    const char* name = "User Scatt. Factors";
-    wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1,
-                      std::string("The page ") + name + " is not available in this build", "Information Message");
+    Page_Scattering_Sets(E, current);
   }
   wkit::WDialogSelect(Patterns_Dialog);
 }

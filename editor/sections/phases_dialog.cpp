@@ -3,8 +3,10 @@
 #include <tuple>
 
 #include "editor/app/ovrin_window.h"
+#include "editor/grids/value_code_grids.h"
 #include "editor/sections/contribution_dialog.h"
 #include "editor/sections/field_checks.h"
+#include "editor/sections/symmetry_dialog.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "main/model/pcr_defaults.h"
 #include "main/model/phase_edits.h"
@@ -164,7 +166,7 @@ void Phases_Steps::remove() {
     m.Nph = std::max(m.Nph - 1, 0);
   }
   // The parameters of the phase gone leave no hole in the numbering.
-  Renumber_Codes(m);
+  Number_Page_Codes(m);
   E.Changed = true;
   if (current >= 1)
     show(current);
@@ -245,8 +247,11 @@ bool Phases_Steps::Button(int id) {
       wkit::WDialogSelect(Phases_Dialog);
       break;
     case Symmetry:
-      wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1,
-                        "The Symmetry dialog is not available in this build", "Information Message");
+      // The kind chosen in the list at this moment, stored or not.
+      if (current >= 1) {
+        const int entry = list_entry();
+        Dialog_Phase_Symmetry(E, current, entry >= 1 ? Kinds[entry - 1].jbt : m.Phase(current).Jbt);
+      }
       wkit::WDialogSelect(Phases_Dialog);
       break;
     default: break;

@@ -5,6 +5,7 @@
 
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/field_checks.h"
+#include "editor/sections/page_loop.h"
 #include "editor/sections/patterns_dialog.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -314,20 +315,11 @@ DialogField real(int id, const std::string& caption, int group, const char* init
 void Page_Profile_Data(Editor_State& E, int p) {
   if (p < 1 || !wkit::WDialogLoad(Profile_Page)) return;
   Profile_Fill(E, p);
-  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
-  for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) break;
-    if (!page_message(m.value2)) continue;
-    if (m.kind == wkit::MessageKind::FieldChanged) {
-      Profile_Field_Changed(E, p, m.value1);
-    } else if (m.kind == wkit::MessageKind::PushButton) {
-      if (m.value1 == Browse) browse(E);
-      if (m.value1 == 2 || (m.value1 == 1 && Profile_Store(E, p))) break;
-    }
-    wkit::WDialogSelect(Profile_Page);
-  }
-  wkit::WDialogUnload(Profile_Page);
+  Run_Page_Loop(
+      Profile_Page, page_message, [&](int f) { Profile_Field_Changed(E, p, f); }, [&] { return Profile_Store(E, p); },
+      [&](int b) {
+        if (b == Browse) browse(E);
+      });
 }
 
 std::vector<wkit::DialogTable> Profile_Page_Tables() {

@@ -136,4 +136,57 @@ grep -q '^     0.00200     0.00400     0.00200' "$work/edited/brucite.irf" || fa
 (cd "$work/edited" && timeout 120 "$zdvk" brucite_res brucite.xy > zdvk.txt 2>&1 < /dev/null)
 grep -q "Rp:" "$work/edited/brucite_res.sum" || fail "resolution: zdvk did not refine with the edited file"
 echo "resolution: the rewritten file run by zdvk to $(r plain)"
+# Symmetry: brucite's operators typed by the user (the six of the reduced set
+# of P -3 m 1, centrosymmetric, Laue class -3m1) refine to the R factors of
+# the group given by its symbol.
+edit symmetry "$examples/brucite" brucite 'button 1005 181\nbutton 1232 101\nfield 1236 148 2\nfield 1235 145 9\nfield 1238 145 1\nfield 1234 145 6\ncell 1237 145 2 1 x,y,z\ncell 1237 145 5 1 -y,x-y,z\ncell 1237 145 2 2 -x+y,-x,z\ncell 1237 145 5 2 y,x,-z\ncell 1237 145 2 3 x-y,-y,-z\ncell 1237 145 5 3 -x,-x+y,-z\nbutton 1 148\nbutton 1 101\n'
+only symmetry '^[<>] (   3   0   0 0\.0 0\.0 1\.0   0   0 {2,3}-?[01]   0   0 +58\.320   0   7   0|!Nsym Cen Laue MagMat|   6   2   9   0|!|SYMM .*)$'
+[ "$(grep -c '^SYMM ' "$work/edited/brucite.pcr")" = 6 ] || fail "symmetry: not six operator lines"
+for side in plain edited; do (cd "$work/$side" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null); done
+r() { grep -m1 " Rp:" "$work/$1/brucite.sum"; }
+[ -n "$(r plain)" ] && [ "$(r plain)" = "$(r edited)" ] || fail "symmetry: R factors $(r plain) / $(r edited)"
+echo "symmetry: the typed operators refine to $(r edited)"
+
+# User scattering sets: anomalous terms for Mg, read by zdvk.
+edit scattering "$examples/brucite" brucite 'button 1004 181\nbutton 1129 107\nfield 1189 122 1\nfield 1186 122 1\ncell 1193 122 1 1 MG\ncell 1193 122 2 1 0.2\ncell 1193 122 3 1 0.3\nbutton 1 122\nbutton 1 107\n'
+only scattering '^[<>] (   0   7   1  -5   0   [01]   1   0   0   0   1   0   0   0   0   0   0   0   0|! Additional scattering factors for Pattern#  1|MG      0\.20000    0\.30000   2)$'
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+grep -q "For MG Dfp=  0.200000 Dfpp=  0.300000" "$work/edited/brucite.out" || fail "scattering: zdvk did not take the anomalous terms"
+grep -q "Rp:" "$work/edited/brucite.sum" || fail "scattering: zdvk did not refine"
+echo "scattering: the anomalous terms read by zdvk"
+
+# Constraints: W tied to V with the factor 0.5 (a new relation headed by V,
+# W added to it); zdvk moves W by half the shift of V.
+edit constraints "$examples/brucite" brucite 'button 1457 181\nfield 1443 129 284\nbutton 1449 129\nfield 1046 246 2\nbutton 1 246\nfield 1447 284 3\nbutton 1454 129\nfield 1046 246 3\nfield 1444 246 0.5\nbutton 1 246\nbutton 1 129\n'
+grep -q '^      0.000     81.000     80.500     91.000' "$work/edited/brucite.pcr" || fail "constraints: W not tied to V"
+grep -q '^      14    !Number of refined parameters' "$work/edited/brucite.pcr" || fail "constraints: not one parameter fewer"
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+read -r u v w rest <<< "$(grep -A1 '^!       U         V' "$work/edited/brucite.pcr" | tail -1)"
+awk -v v="$v" -v w="$w" 'BEGIN { d = (w - 0.005) - 0.5 * (v - 0.01); exit !(v != 0.01 && d < 2e-6 && d > -2e-6) }' ||
+  fail "constraints: V $v and W $w did not move together"
+echo "constraints: V $v, W $w refined together by zdvk"
+
+# Restraints and limits: z of O kept from 0.20 to 0.21 (it refines to 0.2126
+# without), and a Mg-O distance restraint of 2.10(1).
+edit restraints "$examples/brucite" brucite 'button 1006 181\nfield 1214 294 1\ncell 1215 294 1 1 Z_O_ph1\ncell 1215 294 2 1 0.20\ncell 1215 294 3 1 0.21\nfield 1508 139 297\nfield 1256 297 1\ncell 1320 297 1 1 Mg\ncell 1320 297 2 1 O\ncell 1320 297 3 1 ( x, y, z)\ncell 1320 297 6 1 2.10\ncell 1320 297 7 1 0.01\nbutton 1 139\n'
+grep -q '^  14      0.2000      0.2100      0.0000   0  Z_O_ph1' "$work/edited/brucite.pcr" || fail "restraints: no limit on Z_O"
+grep -q '^Mg     O        1    0.00000    0.00000    0.00000    2.10000    0.01000$' "$work/edited/brucite.pcr" || fail "restraints: no distance restraint"
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+grep -q "Number of distance  constraints:    1" "$work/edited/brucite.out" || fail "restraints: zdvk did not read the distance"
+z=$(awk '$1 == "O" && $2 == "O" { print $5; exit }' "$work/edited/brucite.pcr")
+awk -v z="$z" 'BEGIN { exit !(z >= 0.19999 && z <= 0.21001) }' || fail "restraints: z of O $z outside its limits"
+echo "restraints: z of O refined to $z within its limits"
+
+# Simple-calculation template: NaCl imported from its CIF through the
+# template's button, an X-ray calculation; zdvk computes the pattern with
+# the 200 reflection at 31.7 degrees.
+rm -rf "$work/template" && mkdir "$work/template" && cp "$examples/../converters/velmarot/tests/data/NaCl.cif" "$work/template/"
+printf 'menu 40018\nbutton 1452 213\nselector %s\nbutton 1 213\nmenu 40008\nmenu 40005\n' "$work/template/NaCl.cif" > "$work/steps.txt"
+(cd "$work/template" && OVRIN_SCRIPT="$work/steps.txt" timeout 60 "$ovrin" > ovrin.txt 2>&1) || fail "template: $(tail -1 "$work/template/ovrin.txt")"
+grep -q '^   2   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   1$' "$work/template/NaCl.pcr" || fail "template: not an X-ray calculation"
+grep -q '^   0   0   1   0   1   0   4   0   0   3 ' "$work/template/NaCl.pcr" || fail "template: not Ls2 4 and Prf 3"
+(cd "$work/template" && timeout 120 "$zdvk" NaCl > zdvk.txt 2>&1 < /dev/null)
+peak=$(awk 'NR > 6 && $1 > 25 && $1 < 40 && $2 > best { best = $2; at = $1 } END { print at }' "$work/template/NaCl.prf")
+awk -v p="$peak" 'BEGIN { exit !(p > 31.6 && p < 31.8) }' || fail "template: the strongest peak from 25 to 40 degrees at $peak"
+echo "template: NaCl calculated by zdvk, its 200 peak at $peak"
 exit 0

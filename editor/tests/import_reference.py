@@ -1,7 +1,7 @@
 """ovrin's imports against gemmi and cctbx.
 
 Each structure file is imported through the kit's script (Tools >
-Conversions, the selector, Save), the control file saved is read back, and
+Conversions, the selector, the template cancelled, Save), the control file saved is read back, and
 its phase is compared with gemmi's reading of the CIF (cell, the symbol's
 operators, labels, types, positions, Biso, Occ, betas: pcr_phases), or, for
 SHELX files, with the CELL line and cctbx's reading of the atoms.  zdvk
@@ -39,7 +39,8 @@ def imported(path, menu):
     shutil.copy(path, local)
     script = os.path.join(folder, "script.txt")
     with open(script, "w") as f:
-        f.write(f"menu {menu}\nselector {local}\nmenu 40008\nmenu 40005\n")
+        # The template the conversion opens is left with Cancel: the import stays.
+        f.write(f"menu {menu}\nselector {local}\nbutton 2 213\nmenu 40008\nmenu 40005\n")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=folder, OVRIN_SCRIPT=script)
     res = subprocess.run([ovrin], cwd=folder, env=env, capture_output=True, text=True, timeout=120)
     pcr = os.path.splitext(local)[0] + ".pcr"

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "editor/app/ovrin_window.h"
+#include "editor/tests/editor_test.h"
 #include "editor/sections/background_pages.h"
 #include "editor/sections/contribution_dialog.h"
 #include "editor/sections/general_dialog.h"
@@ -24,59 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
-
-// The editor started on a copy of a fixture in a folder of its own.
-class OvrinSections : public ::testing::Test {
- protected:
-  fs::path dir, old = fs::current_path();
-  std::string old_home = platform::get_env("HOME").value_or("");
-  Ovrin::Editor_State E;
-  void SetUp() override {
-    static int n = 0;
-    dir = fs::temp_directory_path() / ("ovs" + std::to_string(++n) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::current_path(dir);
-    platform::set_env("HOME", dir.string());
-  }
-  void TearDown() override {
-    wkit::end_script();
-    Ovrin::End_Editor(E);
-    fs::current_path(old);
-    platform::set_env("HOME", old_home);
-    fs::remove_all(dir);
-  }
-  void start(const std::string& from, const std::string& code) {
-    const fs::path src = fs::path(TELK_SOURCE_DIR) / from;
-    for (const auto& e : fs::directory_iterator(src.parent_path()))
-      if (e.is_regular_file() && e.path().extension() != ".pcr") fs::copy_file(e.path(), dir / e.path().filename());
-    fs::copy_file(src, dir / (code + ".pcr"));
-    script("\n");
-    ASSERT_TRUE(Ovrin::Start_Editor(E, {code + ".pcr"}));
-    ASSERT_TRUE(E.Have_Model);
-  }
-  void script(const std::string& steps) {
-    wkit::Script s;
-    std::string why;
-    ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
-    wkit::set_script(s);
-  }
-  void followed() {
-    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-    wkit::end_script();
-  }
-  static std::string text(int field) {
-    std::string t;
-    wkit::WDialogGetString(field, t);
-    return t;
-  }
-  static int integer(int field) {
-    int v = -1;
-    wkit::WDialogGetInteger(field, v);
-    return v;
-  }
-};
+class OvrinSections : public ovrin_test::Editor_Test {};
 
 TEST_F(OvrinSections, AnnealingOptionsShowTheModelAndAnswerTheirFields) {
   start("main/reader/tests/data/two-patterns.pcr", "two");

@@ -112,7 +112,7 @@ TEST_F(OvrinWindow, OpenedFileShowsItsCountsAndSaveWritesTheWritersFile) {
   const std::string expected = writer_text("two");
   Ovrin::Editor_State E;
   script("snapshot dialog 181 panel_two.png\n"
-         "button 1457 181\nbox 1 not available in this build\n"
+         "button 1457 181\nbutton 2 129\n"  // the constraints opened and cancelled: no change
          "menu 40039\nbox 1 gkirenza\n"  // not installed here: named in a box
          "menu 40038\nbox 1 under construction\n"
          "menu 40041\n"  // Close without a change writes nothing and asks nothing

@@ -114,11 +114,14 @@ TEST(CodeWords, RenumberingGivesNewCodesTheNextNumbersAndClosesGaps) {
   EXPECT_EQ(m.N_Refined, 5);
   EXPECT_EQ(m.Arrays.ILI[0], 2);
   EXPECT_EQ(m.Linear_Restraints[0].LR_Par, (std::vector<int>{1, 2}));
-  // Numbered without gaps: nothing moves, the count stays.
-  m.N_Refined = 9;
+  // Numbered without gaps: nothing moves, the count stays; a count past the
+  // highest number (a pattern removed) would leave holes and comes down.
   Ovrin::Number_Page_Codes(m);
   EXPECT_FLOAT_EQ(m.Atom(1).Slots.Code(4), 51.0f);
-  EXPECT_EQ(m.N_Refined, 9);
+  EXPECT_EQ(m.N_Refined, 5);
+  m.N_Refined = 9;
+  Ovrin::Number_Page_Codes(m);
+  EXPECT_EQ(m.N_Refined, 5);
 }
 
 class GridOnAPage : public ::testing::Test {

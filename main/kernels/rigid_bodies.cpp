@@ -603,8 +603,8 @@ bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
       if (m.Dum == 0) m.Dum = 1;
       continue;
     }
-    // Angles given in degrees into radians.
-    if (a.Vek < 1) continue;
+    // Angles given in degrees into radians, once.
+    if (a.Vek < 1 || m.Phase(phase).Rigid_Radians) continue;
     const auto rad = [&](int k) {
       s.Par(k) = static_cast<float>(double(s.Par(k)) * to_rad);
       if (s.Num(k) > 0) angles.push_back(s.Num(k));
@@ -614,6 +614,7 @@ bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
     if (a.Mag == 0 || a.Mag == 3) rad(10), rad(11);
     else if (a.Mag == 2) rad(10);
   }
+  m.Phase(phase).Rigid_Radians = true;
   Angle_Limits_To_Radians(m, angles);
   Phase_Input in = gather(m, phase);
   Run_Model::Rigid_Build b = build(m, phase, in);

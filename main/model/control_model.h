@@ -354,6 +354,7 @@ struct Phase_Record {
   int N_Form_Obj = 0;
   Mode_Description Modes;  // phase types +-6
   Rigid_Build Rigid;       // phase types +-4
+  bool Rigid_Radians = false;  // angles of degree groups (DEG >= 1) turned into radians by the set-up
   // Derived.
   float Occ_Normaliser = 0.0f;  // C of the cell content: general over first-site multiplicity times occupancy
   bool Phase_Excluded = false;

@@ -347,7 +347,8 @@ void cycle_lines(Out& o, const Control_File_Model& m, bool single, int n_refined
       if (p.Nsc < 0) {
         for (int i = 0; i < e.Sf_Tab_N; ++i)
           o.f("(F8.3,1X,F12.5)", {R(e.Sf_Tab_X.at(static_cast<std::size_t>(i))), R(e.Sf_Coef.at(static_cast<std::size_t>(i)))});
-        if (!(e.Sf_Kind == 0 && (job == 1 || job == 3))) o.line("  -100.0");
+        // Neutron lengths and anomalous terms have no table, nor its end mark.
+        if (!(e.Sf_Kind == 2 || (e.Sf_Kind == 0 && (job == 1 || job == 3)))) o.line("  -100.0");
       } else {
         const bool xjob = p.Job == 0 || p.Job == 2;
         if ((e.Sf_Kind != 2 && (xjob || e.Sf_Kind != 0)) || (e.Sf_Kind == 0 && !xjob && job == 4)) {
@@ -942,8 +943,9 @@ void form_factor_atom_lines(Out& o, const Control_File_Model& m, const Atom_Reco
 }
 
 // The atoms of a rigid-body phase (types +-4): group heads, group atoms and
-// free atoms.  Angles of groups given in degrees (DEG 1 or more) are held in
-// radians and written in degrees from a copy.
+// free atoms.  Angles of groups given in degrees (DEG 1 or more) are written
+// in degrees: from a copy turned back from radians once the set-up has
+// turned them, as read otherwise.
 void rigid_group_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   const int first = m.Atom_Offset(n);
@@ -964,7 +966,7 @@ void rigid_group_atom_lines(Out& o, const Control_File_Model& m, int n) {
     std::array<float, 17> p{};
     for (int k = 1; k <= 16; ++k) p[static_cast<std::size_t>(k)] = s.Par(k);
     const bool deg = a.Vek >= 1 && !free_atom;
-    if (deg) {
+    if (deg && ph.Rigid_Radians) {
       const auto conv = [&](int k) { p[static_cast<std::size_t>(k)] = static_cast<float>(double(p[static_cast<std::size_t>(k)]) * to_deg); };
       if (head) conv(7), conv(8), conv(15);
       if (a.Mag == 0 || a.Mag == 3) conv(10), conv(11);

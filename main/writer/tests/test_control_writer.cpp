@@ -22,6 +22,7 @@ using Run_Model::Control_File_Model;
 const fs::path kReaderData = fs::path(TELK_SOURCE_DIR) / "main/reader/tests/data";
 const fs::path kOwnData = fs::path(TELK_SOURCE_DIR) / "main/writer/tests/data";
 const fs::path kExamples = fs::path(TELK_SOURCE_DIR) / "examples";
+const fs::path kKernelData = fs::path(TELK_SOURCE_DIR) / "main/kernels/tests/data";
 
 using test_support::file_text;
 
@@ -30,7 +31,7 @@ using test_support::file_text;
 struct Scratch {
   test_support::WorkDir work{"telk-writer"};
   explicit Scratch() {
-    for (const fs::path& d : {kReaderData, kOwnData, kExamples / "zn2dobdc", kExamples / "brucite",
+    for (const fs::path& d : {kReaderData, kOwnData, kKernelData, kExamples / "zn2dobdc", kExamples / "brucite",
                                 kExamples / "flipping"})
       if (fs::exists(d))
         for (const auto& e : fs::directory_iterator(d)) fs::copy_file(e.path(), e.path().filename());
@@ -222,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
                                            Case{"ops-p21c", "SiC_Zn.dat"},
                                            Case{"symm-lines", "SiC_Zn.dat"}, Case{"symm-lines-c", "SiC_Zn.dat"},
                                            Case{"symm-basis", "SiC_Zn.dat"}, Case{"dz2", "dz2.int"},
-                                           Case{"form-factors", "SiC_Zn.dat"}),
+                                           Case{"form-factors", "SiC_Zn.dat"},
+                                           // Rigid bodies with angles in degrees and in radians.
+                                           Case{"p21c-rigid", "SiC_Zn.dat"}, Case{"p21c-satellite", "SiC_Zn.dat"}),
                          [](const auto& info) {
                            std::string n = info.param.pcr;
                            for (char& ch : n)

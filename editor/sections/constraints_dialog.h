@@ -1,0 +1,57 @@
+// The constraints dialog (129): values tied by sharing one parameter number
+// shown as trees, one relation per shared number, in four tabs (global,
+// atom, profile and propagation-vector parameters); a relation started, a
+// value added to it with its factor, a factor changed, a value or a whole
+// relation removed.  The buttons write the code words at once; OK numbers
+// them afresh, Cancel puts back the code words the dialog opened with.
+//
+// The lists of refined values that the restraints dialog offers are built
+// here too: each entry a name and the place of its code word in the model.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "editor/app/ovrin_state.h"
+#include "kits/wkit/wkit.h"
+
+namespace Ovrin {
+
+inline constexpr int Constraints_Dialog = 129, Constraint_Entry_Dialog = 246;
+
+// The place of one code word: a global parameter (pattern, slot), an atom
+// parameter (atom over all phases, slot, phase), a phase parameter in a
+// pattern (phase, slot, pattern) or a propagation-vector component (phase,
+// vector, component).
+struct Code_Place {
+  enum Kind { Global = 1, Atom = 2, Phase = 3, Vector = 4 } kind = Global;
+  int i = 0, j = 0, k = 0;
+  bool operator==(const Code_Place&) const = default;
+};
+float& Code_At(Run_Model::Control_File_Model& m, const Code_Place& p);
+std::string Name_At(const Run_Model::Control_File_Model& m, const Code_Place& p);
+
+struct Refined_Entry {
+  std::string name;  // 20 characters at most
+  Code_Place place;
+};
+// The refined values (parameter number not 0) of a category, by the key's
+// first two letters: "gl", "xl", "pa", "nv" (any other: none).
+std::vector<Refined_Entry> Build_Refined_Name_List(const Run_Model::Control_File_Model& m, const std::string& key);
+
+struct Constraint_Relation {
+  int number = 0;  // within its tab; the tree id of its item
+  std::string text;
+  Code_Place head;
+  std::vector<Code_Place> children;  // at most 50
+  std::vector<std::string> child_texts;
+};
+// The relations of a category: one per parameter number that another code
+// word shares (at most 50 sharing), headed by the first value of that number
+// in the naming order, its children the other values of the number.
+std::vector<Constraint_Relation> Build_Constraint_Relations(const Run_Model::Control_File_Model& m, const std::string& key);
+
+void Dialog_Constraints(Editor_State& E);
+std::vector<wkit::DialogTable> Constraints_Tables();
+
+}  // namespace Ovrin
