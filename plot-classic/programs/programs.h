@@ -21,6 +21,8 @@ void start_suite_program(Cardomex& c, const std::vector<std::string>& argv);
 // The input files of the indexing programs: chosen and handed to the program
 // (ITO reads its input as ito_inp.dat).
 void calcul_indexing(Cardomex& c, int id);
+// Any executable chosen and started.
+void select_exe_file_to_run(Cardomex& c);
 // A file of a kind chosen and opened in the text editor.
 void edit_file(Cardomex& c, int id);
 // The ITO input file of the peak positions: the dialog, then CODE.ito

@@ -92,6 +92,17 @@ void calcul_indexing(Cardomex& c, int id) {
   }
 }
 
+void select_exe_file_to_run(Cardomex& c) {
+  std::string file;
+  if (!rwkit::get_open_file_name(file, {{"executable file", "*"}}, "Select an .EXE file to run", c.working_directory))
+    return;
+  std::string name;
+  get_name_directory(file, name, c.working_directory);
+  log_line(c, "> Selected and launch .EXE file:");
+  log_line(c, file);
+  start_suite_program(c, {file});
+}
+
 void edit_file(Cardomex& c, int id) {
   Input_Files& f = inputs();
   struct Kind {

@@ -3,6 +3,7 @@
 // results table plotted; the main program's start through a stub.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,7 +61,8 @@ class Series : public ::testing::Test {
     wkit::end_script();
     setenv("PATH", path_before.c_str(), 1);
     fs::current_path(home);
-    fs::remove_all(dir);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
   }
   void script(const std::string& steps) {
     wkit::Script s;
@@ -332,7 +334,7 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
 // stubs, ITO's copy of its input, a program that is not installed named.
 TEST_F(Series, IndexingProgramsAndEditor) {
   stub("Wmarbix06");
-  stub("wito15", "cat ito_inp.dat >> \"" + (dir / "calls.txt").string() + "\"\n");
+  stub("wito15", "cat ito_inp.dat > ito_seen.txt\n");
   stub("habrinel");
   stub("xdg-open");
   fs::create_directories(dir / "a b");
@@ -341,18 +343,25 @@ TEST_F(Series, IndexingProgramsAndEditor) {
   touch("t.inp", "treor\n");
   const std::string pick = "selector " + dir.string() + "/";
   script(pick + "a b/s.dic\n" + pick + "t.inp\nbox 1 wtreor90 is not installed\n" + pick + "x.ito\n" + pick +
-         "t.inp\n");
+         "t.inp\nselector " + (dir / "bin/habrinel").string() + "\n");
   Cardomex c = run();
-  for (int id : {923, 924, 925, 926, 907}) EXPECT_EQ(rw_control(c, id), 1);
-  for (int i = 0; i < 100 && text_of(dir / "calls.txt").find("xdg-open") == std::string::npos; ++i)
-    ::usleep(20000);
+  for (int id : {923, 924, 925, 926, 907, 942}) EXPECT_EQ(rw_control(c, id), 1);
+  // The programs run on by themselves: five lines, habrinel twice (Run Habrinel, the chosen executable).
+  const auto count = [&] {
+    const std::string t = text_of(dir / "calls.txt");
+    return std::count(t.begin(), t.end(), '\n');
+  };
+  for (int i = 0; i < 200 && count() < 5; ++i) ::usleep(20000);
   const std::string calls = text_of(dir / "calls.txt");
+  EXPECT_NE(calls.find("habrinel \n"), calls.rfind("habrinel \n")) << calls;
   for (const std::string& line : {(dir / "bin/Wmarbix06").string() + " " + (dir / "a b/s.dic").string() + "\n",
-                                  (dir / "bin/wito15").string() + " \nito input\n",
+                                  (dir / "bin/wito15").string() + " \n",
                                   (dir / "bin/habrinel").string() + " \n",
                                   (dir / "bin/xdg-open").string() + " " + (dir / "t.inp").string() + "\n"})
     EXPECT_NE(calls.find(line), std::string::npos) << line << " in\n" << calls;
   EXPECT_EQ(text_of(dir / "ito_inp.dat"), "ito input\n");
+  for (int i = 0; i < 100 && !fs::exists(dir / "ito_seen.txt"); ++i) ::usleep(20000);
+  EXPECT_EQ(text_of(dir / "ito_seen.txt"), "ito input\n") << "ITO started in the folder of its input";
 }
 
 // The ITO input file: the layout of its lines, the dialog's values.
