@@ -4,6 +4,7 @@
 #include <map>
 
 #include "kits/rwkit/rwkit.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/tables.h"
 
@@ -354,6 +355,13 @@ std::vector<rwkit::MenuItem> build(std::size_t& k, int depth, const Cardomex& c)
       item.id = r.id;
       item.state = r.grey ? rwkit::MenuGrey : 0;
       if (r.id == 1125 && c.help_windows_on) item.state |= rwkit::MenuChecked;
+      if (r.id >= 930 && r.id <= 941) {  // the user's programs of the settings file
+        const std::size_t u = static_cast<std::size_t>(r.id - 930);
+        const bool defined = u < c.programs.user.size();
+        item.text = defined ? c.programs.user[u].name : "";
+        item.hint = defined ? c.programs.user[u].help : "";
+        item.state = defined ? 0 : rwkit::MenuGrey;
+      }
       if (r.id == 0) item.submenu = build(k, depth + 1, c);
     }
     out.push_back(std::move(item));
@@ -532,6 +540,7 @@ void modification_menus(Cardomex& c) {
                  818, 819})
     rwkit::change_menu_item_enable(id, data);
   for (int id : {701, 702, 703, 704, 705, 706}) rwkit::change_menu_item_enable(id, data && c.rietveld_plot);
+  for (int id : dialog_data_commands()) rwkit::change_menu_item_enable(id, data);
 }
 
 void modif_powder_toolbar(Cardomex& c) {

@@ -80,13 +80,25 @@ int frames() {
     return sum / static_cast<double>(ms.size());
   };
   const double chosen = turn(10);
+  // A drag: pressed (the coarse primitives, compiled on the first press
+  // only), turned, released, and pressed again.
+  auto frame = [&] {
+    const auto t = Clock::now();
+    Draw_Scene(S, G);
+    glFinish();
+    return ms_since(t);
+  };
   Set_Fast_Quality(S);
-  Draw_Scene(S, G);  // the coarse primitives compiled
-  glFinish();
+  const double press = frame();
   const double fast = turn(10);
+  Set_Chosen_Quality(S);
+  const double release = frame();
+  Set_Fast_Quality(S);
+  const double press_again = frame();
   std::printf("atoms_in_box %zu\npolyhedra_in_box %zu\nread_build_ms %.1f\nfirst_frame_ms %.1f\n", copies, polys, read_ms,
               first_ms);
   std::printf("rotation_frame_ms_quality20 %.1f\nrotation_frame_ms_fast %.1f\n", chosen, fast);
+  std::printf("first_press_ms %.1f\nrelease_ms %.1f\nnext_press_ms %.1f\n", press, release, press_again);
   wkit::gl_release();
   return 0;
 }

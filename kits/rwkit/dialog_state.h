@@ -18,5 +18,7 @@ bool write_widget_png(QWidget* widget, const std::string& path);
 // The notice window of a handle; null when it is none.
 QWidget* notice_widget(int handle);
 std::function<void*(int)>& window_lookup();
+// The next answer of a modal dialog taken from the kit's script.
+bool script_dialog_answer(const std::string& title, DialogAnswer& answer);
 
 }  // namespace rwkit::detail

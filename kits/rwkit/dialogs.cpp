@@ -109,6 +109,7 @@ struct OpenDialog {
   std::vector<QPointer<QWidget>> widgets;  // by item, from 0
   std::string title;
   bool modal = false;
+  bool scripted = false;  // answered by the steps of the kit's script
   bool finished = false;
   int result = 2;
 };
@@ -498,7 +499,8 @@ QRect place_items(OpenDialog& od, const Units& u) {
       const int title = QFontMetrics(g->font()).height();
       if (inner.isNull()) inner = QRect(g->pos() + QPoint(u.x(6), title), QSize(u.x(100), u.y(10)));
       QRect box = g->geometry();
-      if (items[i].width == KitSize) box.setRight(std::max(inner.right() + u.x(6), box.right()));
+      const int caption = box.left() + QFontMetrics(g->font()).horizontalAdvance(QString::fromStdString(items[i].text)) + u.x(12);
+      if (items[i].width == KitSize) box.setRight(std::max({inner.right() + u.x(6), box.right(), caption}));
       if (items[i].height == KitSize) box.setBottom(inner.bottom() + u.y(3));
       g->setGeometry(box);
     }
@@ -558,6 +560,10 @@ std::shared_ptr<OpenDialog> build(DialogItems& items, const DialogSetting& setti
   radios->setExclusive(true);
   od.widgets.resize(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].kind == GROUP_BOX) {  // a group box starts a radio group of its own
+      radios = new QButtonGroup(dlg);
+      radios->setExclusive(true);
+    }
     od.widgets[i] = make_widget(od, static_cast<int>(i), dlg, radios, font);
     if (od.widgets[i]) show_record(od, static_cast<int>(i));
   }
@@ -626,13 +632,20 @@ void run_answer(std::weak_ptr<OpenDialog> weak) {
   if (!odp || odp->finished || !odp->dialog) return;
   OpenDialog& od = *odp;
   Answers& a = answers();
-  if (a.failed || a.left.empty()) {
+  DialogAnswer ans;
+  if (od.scripted) {
+    if (!script_dialog_answer(od.title, ans)) {
+      finish(od, 2);
+      return;
+    }
+  } else if (a.failed || a.left.empty()) {
     fail_answers("dialog \"" + od.title + "\" with no answer left");
     finish(od, 2);
     return;
+  } else {
+    ans = a.left.front();
+    a.left.pop_front();
   }
-  const DialogAnswer ans = a.left.front();
-  a.left.pop_front();
   for (const auto& [item, value] : ans.values) set_value(od, item, value);
   if (!ans.snapshot.empty() && !write_widget_png(od.dialog, ans.snapshot))
     fail_answers("dialog \"" + od.title + "\": no picture " + ans.snapshot);
@@ -679,7 +692,9 @@ int dialog_box(DialogItems& items, const DialogSetting& setting) {
   auto odp = build(items, setting, true, parent_widget(setting.parent));
   if (!odp) return 2;
   OpenDialog& od = *odp;
-  if (answers().on) QTimer::singleShot(0, od.dialog, [weak = std::weak_ptr<OpenDialog>(odp)] { run_answer(weak); });
+  od.scripted = !answers().on && wkit::scripted();
+  if (answers().on || od.scripted)
+    QTimer::singleShot(0, od.dialog, [weak = std::weak_ptr<OpenDialog>(odp)] { run_answer(weak); });
   wkit::detail::fit_on_screen(od.dialog, od.dialog->parentWidget());
   od.dialog->exec();
   const int result = od.finished ? od.result : 2;

@@ -53,7 +53,7 @@ DialogFont dialog_font();
 enum DialogItemKind : int {
   STATIC_TEXT = 1,
   GROUP_BOX = 2,
-  RADIO_BUTTON = 3,      // one group per dialog; state 1 when on
+  RADIO_BUTTON = 3,      // one group per group box (and one before the first); state 1 when on
   CHECK_BOX = 4,         // state 1 when ticked
   EDIT_TEXT = 5,         // `length` characters at most (0: no limit)
   EDIT_INTEGER = 6,      // range, step (Up and Down keys) and display form
@@ -158,6 +158,10 @@ int choose_font(const DialogFont& start = {});
 std::optional<DialogFont> chosen_font(int handle);
 
 // ---- Scripted answers, standing in for the person at the screen
+// Under the kit's script a modal dialog takes its answer from the script's
+// head instead: "field ITEM 0 TEXT" steps, an optional "snapshot modal
+// FILE", then "button ITEM 0" or "key 0 Escape" (or Return); a range
+// message is then a box step of the script.
 // Each modal dialog takes the next answer: the values are entered through
 // the items' widgets, then the end is given.  A dialog that stays open (a
 // call-back button, a refused value) goes on with the next answer.  With the

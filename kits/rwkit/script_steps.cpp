@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "kits/rwkit/core_state.h"
+#include "kits/rwkit/dialog_state.h"
 #include "kits/wkit/kit_state.h"
 #include "kits/wkit/wkit.h"
 
@@ -90,6 +91,36 @@ void play_snapshots() {
     std::string why;
     if (!play_step(step, why)) wkit::detail::fail_script("step " + std::to_string(s.script_pos) + ": " + why);
   }
+}
+
+// The answer at the head of the script for a modal dialog of this kit:
+// its field steps ("field ITEM 0 TEXT", 1 or 0 for a check box or radio
+// button), a "snapshot modal FILE", then "button ITEM 0" or "key 0 Escape"
+// (or Return).  False, the script failed, when the head holds no answer.
+bool script_dialog_answer(const std::string& title, DialogAnswer& a) {
+  wkit::detail::State& s = wkit::detail::state();
+  a = DialogAnswer{};
+  while (s.script_on && !s.script_failed && s.script_pos < s.script.size()) {
+    const Step& st = s.script[s.script_pos];
+    if (st.kind == Step::Kind::Field) {
+      a.values.emplace_back(st.id, st.text);
+    } else if (st.kind == Step::Kind::Snapshot && st.window == wkit::ModalWindow) {
+      a.snapshot = st.text;
+    } else if (st.kind == Step::Kind::Button) {
+      a.end = DialogAnswer::End::Press, a.press = st.id;
+      ++s.script_pos;
+      return true;
+    } else if (st.kind == Step::Kind::Key) {
+      a.end = st.text == "Return" ? DialogAnswer::End::Enter : DialogAnswer::End::Escape;
+      ++s.script_pos;
+      return true;
+    } else {
+      break;
+    }
+    ++s.script_pos;
+  }
+  wkit::detail::fail_script("dialog \"" + title + "\" with no scripted answer");
+  return false;
 }
 
 }  // namespace detail

@@ -138,24 +138,14 @@ void atom_text(const std::string& rest, bool with_poly, Atom_Text& t) {
 
 void matom_line(std::ostream& out, const std::string& label, int width, const std::string& species, const Vec3& r,
                 const std::string& group) {
-  std::string l = "MATOM " + text::fit(label, static_cast<std::size_t>(width)) + "  " + Scene_Text::Element_Of(species, true) + "  ";
-  for (float v : r) append_F(l, v, 9, 5);
-  out << l << "  SCALE 1.0 GROUP " << text::rtrim(group) << '\n';
+  out << Scene_File::Atom_Line("MATOM", label, Scene_Text::Element_Of(species, true), r, {width, 4, 2, 9, 5})
+      << "  SCALE 1.0 GROUP " << text::rtrim(group) << '\n';
 }
 
 void skp_line(std::ostream& out, int k, int second, const Vec3& R, const Vec3& I, const float* phase,
               const std::string* txt) {
-  std::string l = "SKP         ";
-  append_I(l, k, 3);
-  append_I(l, second, 3);
-  for (float v : R) append_F(l, v, 9, 5);
-  l += "  ";
-  for (float v : I) append_F(l, v, 9, 5);
-  if (phase) {
-    l += "  ";
-    append_F(l, *phase, 9, 5);
-    if (txt) l += "  " + text::rtrim(*txt);
-  }
+  std::string l = Scene_File::Skp_Line(k, second, R, I, phase, 9, 2, 9, 5);
+  if (phase && txt) l += "  " + text::rtrim(*txt);
   out << l << '\n';
 }
 
@@ -298,11 +288,7 @@ void block(const Run_Model::Control_File_Model& m, int n, int offset, int flag, 
   const std::string letter = text::fit(ph.SpG_Symbol, 1);
   out << " \n" << Scene_File::Open_Block_Line() << '\n';
   out << (group_lines(ph) && !cone && !dom.Rot ? std::string("LATTICE  P") : "LATTICE " + letter) << '\n';
-  auto k_line = [&](const Vec3& k) {
-    std::string l = "K  ";
-    for (float v : k) append_F(l, v, 10, 5);
-    out << l << '\n';
-  };
+  auto k_line = [&](const Vec3& k) { out << Scene_File::K_Line(k, 2, 10, 5) << '\n'; };
   const int nk = std::min<int>(ph.Nvk, static_cast<int>(ph.Kvec.size()));
   if (cone) {
     const int irf = m.Pattern_Count() >= 1 ? m.In_Pattern(n, 1).Irf : 0;

@@ -126,9 +126,9 @@ struct Scene_Context {
 
 Scene_Context scene_context(const Run_Model::Control_File_Model& m, int p) {
   const auto& ph = m.Phase(p);
-  Scene_Context c{m, p, "CELL ", Scene_File::Spaceg_Line(ph.SpG_Symbol), {}};
-  for (std::size_t i = 0; i < 3; ++i) fio::append_F(c.cell, ph.Cell_Rec.Cell_Len[i], 11, 5);
-  for (std::size_t i = 0; i < 3; ++i) fio::append_F(c.cell, ph.Cell_Rec.Cell_Ang[i], 11, 4);
+  const auto &L = ph.Cell_Rec.Cell_Len, &A = ph.Cell_Rec.Cell_Ang;
+  Scene_Context c{m, p, Scene_File::Cell_Line({L[0], L[1], L[2], A[0], A[1], A[2]}, 11, 5, 11, 4),
+                  Scene_File::Spaceg_Line(ph.SpG_Symbol), {}};
   const int nr = ph.SpG.Num_Ops;
   int n = nr * ph.SpG.Centred;
   if (n == 0) n = 2 * nr;

@@ -61,10 +61,8 @@ void View_And_Background(const std::string& phase_name, std::string& V, std::str
 void Cell_Lines(const Run_Model::Phase_Record& ph, const std::string& V, const std::string& B, std::ostream& out) {
   const std::string T = text::fit(ph.Cell_Info, 80), TU = text::upper(T);
   const std::size_t b = Position(TU, "BOX"), h = Position(TU, "#");
-  std::string cell = "CELL ";
-  for (int k = 0; k < 3; ++k) append_F(cell, ph.Cell_Rec.Cell_Len[static_cast<std::size_t>(k)], 12, 6);
-  for (int k = 0; k < 3; ++k) append_F(cell, ph.Cell_Rec.Cell_Ang[static_cast<std::size_t>(k)], 9, 4);
-  cell += "  ";
+  const auto &L = ph.Cell_Rec.Cell_Len, &A = ph.Cell_Rec.Cell_Ang;
+  const std::string cell = Scene_File::Cell_Line({L[0], L[1], L[2], A[0], A[1], A[2]}, 12, 6, 9, 4) + "  ";
   const std::string box = "BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15 ";
   if (b == 0 && h == 0) {
     out << cell << " DISPLAY MULTIPLE\n" << box << '\n';
@@ -94,9 +92,9 @@ void crystal_atoms(const Run_Model::Control_File_Model& m, const Run_Model::Phas
     const std::size_t e = pB ? pB : pC ? pC : pP ? pP : 81;
     const std::string shown = Replace_Colour_Name(part(t, ph_ + 1, e - 1), true, false);
     const bool mag = magnetic_types && (a.N_type == 1 || a.N_type == 3);
-    std::string l = "ATOM " + text::fit(a.Atom_Lab, 6) + "  " + Scene_Text::Element_Of(a.Atom_Typ, mag) + "  ";
-    for (int c = 1; c <= 3; ++c) append_F(l, a.Slots.Par(c), 9, 5);
-    out << l << "  " << text::rtrim(shown) << '\n';
+    out << Scene_File::Atom_Line("ATOM", a.Atom_Lab, Scene_Text::Element_Of(a.Atom_Typ, mag),
+                                 {a.Slots.Par(1), a.Slots.Par(2), a.Slots.Par(3)}, {6, 4, 2, 9, 5})
+        << "  " << text::rtrim(shown) << '\n';
   }
   for (int k = offset + 1; k <= offset + ph.Nat && k <= m.Atom_Count(); ++k) {
     const std::string t = text::fit(m.Atom(k).Atom_Line_Rest, 80), tu = text::upper(t);

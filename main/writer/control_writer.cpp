@@ -43,7 +43,8 @@ struct Out {
   }
   void f(std::string_view fmt, const std::vector<V>& values) {
     const std::size_t start = text.size();
-    fio::append_format(text, fmt, values);
+    // The reader splits lines at blanks: no number runs into the one before.
+    fio::append_format(text, fmt, values, true);
     for (const V& v : values) {
       const float* x = std::get_if<float>(&v);
       if (x && !std::isfinite(*x) && bad.empty()) bad = text.substr(start);

@@ -333,7 +333,10 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   rwkit::draw_rectangle(t, c.frame_left, c.frame_top, c.frame_right, c.frame_bottom);
   trace_des_points(c, t);
   if (c.error_bars) trace_error_bars(c, t);
+  draw_overlays(c, t);
   new_trace_cadre(c, t);
+  display_reflexion_text(c, t);
+  draw_marked_reflections(c, t);
   if (c.draw_zero_difference) trace_zero_difference(c, t);
   display_legendes(c, t);
   if (c.show_file_names) display_file_names(c, t);
@@ -371,19 +374,16 @@ void dessin(Cardomex& c) {
 }
 
 std::string reflection_under(const Cardomex& c, double fx, double fy) {
-  if (!c.rietveld_plot || c.nb_patterns < 4) return {};
-  const Mapper m{c};
+  std::vector<int> found;
+  reflections_under(c, fx, fy, &found);
+  if (found.empty()) return {};
+  const int i = found.front() - 1;
   const Pattern& r = c.pat[3];
-  const double tx = 0.005 * c.frame_width, ty = 0.01 * c.frame_height;
-  for (int i = 0; i < r.npts; ++i) {
-    if (std::fabs(fx - m.wx(r.x[i])) > tx || std::fabs(fy - m.wy(r.y[i])) > ty) continue;
-    std::string label = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : std::string();
-    const int phase = i < static_cast<int>(r.phase.size()) ? r.phase[i] : 1;
-    char buf[160];
-    std::snprintf(buf, sizeof buf, " %6d %12.4f   %s %2d", i + 1, r.x[i], label.c_str(), phase);
-    return buf;
-  }
-  return {};
+  const std::string label = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : std::string();
+  const int phase = i < static_cast<int>(r.phase.size()) ? r.phase[i] : 1;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, " %6d %12.4f   %s %2d", i + 1, r.x[i], label.c_str(), phase);
+  return buf;
 }
 
 void pointer_info(Cardomex& c, double fx, double fy) {
@@ -407,6 +407,7 @@ void install_zoom_mouse(Cardomex& c) {
       [cp](int event, rwkit::Point p1, rwkit::Point p2, int window, rwkit::Rect, int) {
         Cardomex& c = *cp;
         if (c.nb_patterns == 0) return 1;
+        if (picking_mouse(c, event, p1, window)) return 1;
         if (event == rwkit::MouseRightClick) {
           c.zoom_active = c.range_from_command = false;
           dessin(c);
@@ -429,7 +430,7 @@ void install_zoom_mouse(Cardomex& c) {
         dessin(c);
         return 1;
       },
-      rwkit::MouseRectangle | rwkit::MouseRightClick | rwkit::MouseMove);
+      rwkit::MouseRectangle | rwkit::MouseRightClick | rwkit::MouseMove | rwkit::MouseLeftClick);
 }
 
 void bitmap_size(const Cardomex& c, int& width, int& height) {

@@ -33,6 +33,10 @@ void calcul_yextrema_range(Cardomex& c);
 void new_graduations(Cardomex& c);
 void new_trace_cadre(Cardomex& c, rwkit::Target& t);
 void trace_des_points(Cardomex& c, rwkit::Target& t);
+// Labels at the reflection marks of a profile plot (indices, positions, d).
+void display_reflexion_text(Cardomex& c, rwkit::Target& t);
+// Excluded regions, 3-D joining lines and the reference lines.
+void draw_overlays(Cardomex& c, rwkit::Target& t);
 void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, int colour, int background);
 // Both ranges held to the data: limits wholly outside the data are replaced
 // by it and a range narrower than 1e-4 is widened.
@@ -51,6 +55,19 @@ bool transf_x_space(Cardomex& c, const std::string& from, const std::string& to)
 // pattern p >= 2 moved by (p - 1) times the shifts, every pattern in the
 // 3-D style.
 void plot_3d_options(Cardomex& c, const std::string& sign);
+
+// Picking with the mouse: a series of background points (menu "Select
+// background points") or of selected points started; the mouse events of
+// the plot in that mode, or in zoom mode the left click on reflection marks
+// (true when the event was taken).
+void start_point_series(Cardomex& c, bool background);
+bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window);
+// The reflection marks under a window point: their description lines (and
+// their numbers, from 1, in `found`).
+std::vector<std::string> reflections_under(const Cardomex& c, double fx, double fy, std::vector<int>* found = nullptr);
+// A line appended to the reflection information window.
+void affichage_info_reflexions(Cardomex& c, const std::string& line);
+void draw_marked_reflections(Cardomex& c, rwkit::Target& t);
 
 // The zoom of the plot by a dragged rectangle and back to the whole data by a
 // right click.

@@ -163,10 +163,10 @@ void new_trace_cadre(Cardomex& c, rwkit::Target& t) {
   const float L = c.frame_left, R = c.frame_right, T = c.frame_top, B = c.frame_bottom;
   rwkit::new_pen(t, c.frame_color, 0, 0.001 * c.frame_line_thickness);
   if (c.frame_line_thickness != 0) {
-    rwkit::draw_line(t, L, T, R, T);
-    rwkit::draw_line(t, R, T, R, B);
-    rwkit::draw_line(t, R, B, L, B);
-    rwkit::draw_line(t, L, B, L, T);
+    if (c.dlg.draw_up_x_line) rwkit::draw_line(t, L, T, R, T);
+    if (c.dlg.draw_right_y_line) rwkit::draw_line(t, R, T, R, B);
+    if (c.dlg.draw_down_x_line) rwkit::draw_line(t, R, B, L, B);
+    if (c.dlg.draw_left_y_line) rwkit::draw_line(t, L, B, L, T);
   }
   axis_graduations(c, t, true);
   axis_graduations(c, t, false);

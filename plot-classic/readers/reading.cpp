@@ -341,7 +341,7 @@ void position_y3y4(Cardomex& c) {
     }
   if (lo > hi) return;
   const float range = hi - lo;
-  const float a = 0.1875f, b = 20.0f, cc = 1.0f;
+  const float a = c.dlg.prf_diff_shift, b = c.dlg.tics_shift, cc = c.dlg.tics_interval;
   const float offset = std::fabs(lo - 0.2f * range * (a * static_cast<float>(c.prf_phases) + 1.0f));
   c.difference_offset = offset;
   Pattern& d = c.pat[2];

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "plot-classic/dialogs/dialog_state.h"
+#include "plot-classic/shell/programs.h"
+
 namespace cardomex {
 
 struct Plot_Style {
@@ -161,6 +164,8 @@ struct Cardomex {
   bool dialog_confirmed = false;
   int nb_background_points = 0, nb_selected_points = 0;
   std::string bmp_file;  // the last bitmap written
+  Dialog_State dlg;  // what the dialogs keep and hand back
+  Outside_Programs programs;  // the settings file's outside programs
   bool stop_requested = false;   // the close procedure agreed: end the run
   int exit_status = 0;
 };

@@ -7,6 +7,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/programs/programs.h"
@@ -32,7 +33,8 @@ bool choose_file(Cardomex& c, const std::string& title, const std::vector<rwkit:
 }
 
 void after_read(Cardomex& c) {
-  if (!c.data_read_ok) return;
+  if (!c.data_read_ok) return close_reading_data_box(c);
+  create_reading_data_box(c, "process");
   c.zoom_active = c.range_from_command = false;
   dessin(c);
   c.nb_calculated_patterns = 0;
@@ -41,16 +43,22 @@ void after_read(Cardomex& c) {
 
 void open_pattern_file(Cardomex& c) {
   log_line(c, "> Open a data file:");
-  if (c.rietveld_plot) reinitialisation(c);
-  if (c.nb_patterns >= c.max_patterns) {
+  if (!c.rietveld_plot && c.nb_patterns >= c.max_patterns) {
     message(c, "! Too many patterns: please increase Max_Patterns in \"cardomex.set\" !", "Cardomex message: ");
     return;
   }
-  if (!choose_file(c, "Open a data file", {{"Data files", "*.xy;*.dat;*.int;*.uxd;*.gss;*.xrdml;*.csv;*.udf;*.jcp"},
-                                         {"All files", "*"}}))
-    return;
-  c.current_format = get_numero_format(c, c.current_file, c.dat_format);
+  File_Filter filter;
+  dialog_box_format(c, filter);
+  if (c.dlg.numero_format == 0) return;
+  if (!choose_file(c, "Select a data file:", {{trim(filter.description), filter.pattern}, {"All files", "*"}})) return;
+  if (c.rietveld_plot) {  // a profile plot gives way to the data file, once one is chosen
+    const std::string file = c.current_file, folder = c.working_directory;
+    reinitialisation(c);
+    c.current_file = c.last_selected_file = file, c.working_directory = folder;
+  }
+  c.current_format = c.dlg.numero_format;
   log_line(c, "  " + c.current_file);
+  create_reading_data_box(c, "read");
   lecture_fichier(c);
   after_read(c);
 }
@@ -419,27 +427,18 @@ void help_files_toggle(Cardomex& c) {
 
 // The extension asked in a small dialog, returned as a pattern "*.EXT"; empty
 // when cancelled.
-std::string get_extension_box() {
-  rwkit::DialogItems items(4);
-  rwkit::set_dialog_item(items[0], rwkit::STATIC_TEXT, "Enter files extension:");
-  rwkit::set_dialog_item(items[1], rwkit::EDIT_TEXT, "", rwkit::KitSize, rwkit::KitSize, 80, rwkit::KitSize,
-                         {.length = 16});
-  rwkit::set_dialog_item(items[2], rwkit::OK_BUTTON, "OK");
-  rwkit::set_dialog_item(items[3], rwkit::CANCEL_BUTTON, "Cancel");
-  if (rwkit::dialog_box(items, {"Cardomex: create buffer file"}) != 1) return {};
-  std::string t = trim(items[1].text);
-  if (const auto semi = t.find(';'); semi != std::string::npos) t = trim(t.substr(0, semi));
-  if (t.empty() || t == "*" || t == "*.") return {};
-  if (t[0] == '.') return "*" + t;
-  if (t.rfind("*.", 0) != 0) return "*." + t;
-  return t;
+std::string extension_asked(Cardomex& c) {
+  static std::string extension;  // the last accepted pattern is offered again
+  get_extension_box(c, extension);
+  if (!c.dlg.lecture_ok || extension == "*." || extension == "*.*") return {};
+  return extension;
 }
 
 // A buffer file "data_EXT.buf" listing the files of the current folder with
 // the extension, written whole; the folder is listed by the kit, not a shell.
 void create_buffer_file(Cardomex& c) {
   log_line(c, "> Create a buffer a list of particular extension files in the current folder");
-  const std::string pattern = get_extension_box();
+  const std::string pattern = extension_asked(c);
   if (pattern.empty()) return;
   const std::string folder = platform::current_directory() + "/";
   const std::string buffer = "data_" + pattern.substr(2) + ".buf";
@@ -503,10 +502,14 @@ int rw_control(Cardomex& c, int id) {
   if (command_built(id)) {
     switch (id) {
       case 101: open_pattern_file(c); break;
-      case 103:
-        open_replacing_file(c, "> Open a profile file:", "Open a Rietveld/profile file", {"Profile files", "*.prf"}, 101,
-                            lecture_rietveld_file);
+      case 103: {
+        File_Filter filter;
+        select_rietveld_format(c, filter);
+        if (!c.dlg.dialog_accepted) break;
+        open_replacing_file(c, "> Open a profile file:", "Open a Rietveld/profile file",
+                            {trim(filter.description), filter.pattern}, c.dlg.numero_format, lecture_rietveld_file);
         break;
+      }
       case 109:
         open_replacing_file(c, "> Open a XYY file:", "Open a multicolumns file", {"XYY files", "*.xyy"}, -2,
                             lecture_fichier_xyy);
@@ -554,6 +557,7 @@ int rw_control(Cardomex& c, int id) {
     return 1;
   }
   if (id & rwkit::KitCommandBit) return 0;
+  if (dialog_command(c, id)) return 1;
   if (program_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {

@@ -320,6 +320,19 @@ void read_formats(Reader& r) {
   c.dat_format = dat, c.uxd_format = uxd, c.prf_format = prf;
 }
 
+// The formats the open dialogs preselect; one outside its family resets all three.
+void read_dialog_formats(Reader& r) {
+  Cardomex& c = r.c;
+  c.default_pattern_format = 1, c.default_raw_format = 56, c.default_profile_format = 101;
+  const int k = find_section(r.f, "MY DEFAULT FORMATS");
+  if (k < 0 || !has_line(r.f, k)) return;
+  std::vector<float> v;
+  if (!reals(r.f.lines[k], v, 3)) return r.problem(k, "MY DEFAULT FORMATS", "three format numbers expected");
+  const int a = int(v[0]), b = int(v[1]), p = int(v[2]);
+  if (a < 1 || a > 16 || b < 51 || b > 58 || p < 100 || p > 106) return;
+  c.default_pattern_format = a, c.default_raw_format = b, c.default_profile_format = p;
+}
+
 // A colour line: the text after the first ":" as an integer or a colour text.
 bool colour_line(const std::string& line, int& colour) {
   const auto colon = line.find(':');
@@ -448,9 +461,11 @@ void read_cardomex_set(Cardomex& c, bool report) {
   read_frame_and_graduations(r);
   read_wavelengths(r);
   read_formats(r);
+  read_dialog_formats(r);
   read_colours(r);
   read_legend_positions(r);
   read_fonts(r);
+  read_outside_programs(c.programs, f.lines, f.exists);
   read_dir_file(c);
 }
 
@@ -465,7 +480,8 @@ const char* const modelled_titles[] = {
     "MAIN WINDOW POSITION AND SIZE", "DIMENSIONS OF ARRAYS", "[OPTIONS]", "SHIFT AND OFFSET", "PATTERNS PLOT OPTIONS",
     "PATTERN PLOT OPTIONS", "PLOT OPTIONS SETTINGS", "PRF PLOT OPTIONS", "PRF FILE OPTIONS", "[GRID]",
     "[GRADUATIONS]", "TEXT COLORS", "TEXT FONTS", "LEGENDS POSITIONS AND ROTATION", "FRAME WIDTH",
-    "FRAME FEATURES", "WAVELENGTHS (A)", "COMMAND LINE DEFAULT FORMATS", "BACKGROUND SCREEN", "EXCLUDED REGION COLOR"};
+    "FRAME FEATURES", "WAVELENGTHS (A)", "COMMAND LINE DEFAULT FORMATS", "MY DEFAULT FORMATS", "BACKGROUND SCREEN", "EXCLUDED REGION COLOR",
+    "RUN PROGRAMS", "SYSTEM APPLICATIONS", "WEB SITES", "AFTER ZANDROVI RUN", "EDIT FILES"};
 
 // Sections of the older file that this build does not model: title line and
 // the lines up to the next blank line or title.
@@ -536,6 +552,7 @@ std::string settings_text(const Cardomex& c) {
   L.push_back("offset_x        = " + write_F(c.offset_x, 12, 5));
   L.push_back("offset_y        = " + write_F(c.offset_y, 12, 5));
   L.insert(L.end(), {"", ""});
+  for (const auto& k : outside_program_lines(c.programs)) L.push_back(k);
   for (const auto& k : kept_sections(c.settings_file)) L.push_back(k);
   L.push_back("");
   L.push_back("[PATTERNS PLOT OPTIONS]");
@@ -587,6 +604,10 @@ std::string settings_text(const Cardomex& c) {
   L.push_back("[MY WAVELENGTHS (A)]");
   L.push_back("  " + (" " + write_F(c.default_wavelength, 8, 5)) + " " + write_F(c.default_wavelength2, 8, 5) + " " +
               write_F(c.wavelength_ratio, 8, 5) + " " + write_F(c.wavelength4, 8, 5));
+  L.push_back("");
+  L.push_back("[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]");
+  L.push_back("  " + write_I(c.default_pattern_format, 3) + "  " + write_I(c.default_raw_format, 3) + "  " +
+              write_I(c.default_profile_format, 3));
   L.push_back("");
   L.push_back("[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]");
   L.push_back("  " + write_I(c.dat_format, 3) + "  " + write_I(c.prf_format, 3) + "  " + write_I(c.uxd_format, 3));

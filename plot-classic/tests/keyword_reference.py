@@ -208,7 +208,7 @@ keep(os.path.join(d, "zn2dobdc.BMP"), "bitmap_zn2dobdc.png")
 d = os.path.join(work, "window")
 os.makedirs(d)
 with open(os.path.join(d, "cardomex.set"), "w") as f:
-    f.write("[RUN PROGRAMS]\n  my_prog  = /usr/bin/true\n\n[FRAME WIDTH [0.2-0.8]]\n  wide\n\n")
+    f.write("[RUN PROGRAMS]\n  my_prog  = /usr/bin/true\n\n[FRAME WIDTH [0.2-0.8]]\n  wide\n\n[MY NOTES]\n  kept = yes\n\n")
 script = ("box 1 damaged\nsnapshot 0 start.png\ndrag 0 0.3 0.2 0.45 0.8\nsnapshot 0 zoom.png\nmenu 303\nsnapshot 0 log.png\n"
           "menu 702\nsnapshot 0 zero.png\nmenu 314\nselector 14737632\nsnapshot 0 grey.png\nmenu 809\nselector 255\nsnapshot 0 redlegend.png\nmenu 817\nselector Courier|20|b\nmenu 701\nsnapshot 2 hkl.png\n"
           "menu 129\nbox 1 Do you want to save settings\nbox 1 Cardomex.set file has been saved in\nmenu 413\nbox 1 not available in this build\n"
@@ -233,7 +233,8 @@ reds = ((band[:, :, 0] > 180) & (band[:, :, 1] < 80) & (band[:, :, 2] < 80)).sum
 ref.check(reds > 50, f"the X legend is not drawn in the chosen colour ({reds} red pixels)")
 keep(os.path.join(d, "hkl.png"), "window_hkl_list.png")
 saved = open(os.path.join(d, "cardomex.set")).read()
-ref.check("[RUN PROGRAMS]\n  my_prog  = /usr/bin/true" in saved, "the unknown section was not kept")
+ref.check("[MY NOTES]\n  kept = yes" in saved, "the unknown section was not kept")
+ref.check("      my_prog = /usr/bin/true" in saved, "the user program was not written back")
 ref.check("background plot color:   RGB(224,224,224)" in saved, "the chosen colour is not saved")
 ref.check(" X graduations:  Courier                   20          F          F          F          T" in saved,
           "the chosen X graduations font is not saved")
@@ -292,7 +293,7 @@ with open(os.path.join(d, "cardomex.set"), "w") as f:
     f.write("[OPTIONS]\nwrite_log_file         = Y\nskip_exit_message      = Y\n\n")
 with open(os.path.join(d, "cardomex.dir"), "w") as f:
     f.write(d + "\n")
-script = (f"menu 103\nselector {d}/brucite.prf\nmenu 303\nmenu 101\nselector {d}/brucite.xy\nmenu 116\n"
+script = (f"menu 103\nbutton 10 0\nselector {d}/brucite.prf\nmenu 303\nmenu 101\nbutton 19 0\nselector {d}/brucite.xy\nmenu 116\n"
           f"snapshot 0 two.png\nclose 0\n")
 st, err, d = session("logged", "", script=script, args=[], folder=d, extra_env={"CARDOMEX": d})
 ref.check(st == 0, f"logged session: status {st}: {err[-300:]}")

@@ -188,7 +188,7 @@ TEST(CardomexReaders, RefusedFiles) {
 TEST(CardomexSettings, WrittenWholeAndReadBack) {
   Folder f;
   Cardomex c = quiet_run();
-  c.settings_file = f.write("cardomex.set", "[RUN PROGRAMS]\n  prog_1 = /bin/true\n\n");
+  c.settings_file = f.write("cardomex.set", "[RUN PROGRAMS]\n  prog_1 = /bin/true\n\n[MY NOTES]\n  kept = yes\n\n");
   read_cardomex_set(c, true);
   c.main_window_position = {0.2f, 0.1f, 0.6f, 0.5f};
   c.log_window_on = true;
@@ -228,8 +228,10 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   EXPECT_NE(text.find(" X graduations:  Courier                    9          T          F          F          T\n"),
             std::string::npos)
       << "the typeface left in its 20 columns";
-  EXPECT_NE(text.find("[RUN PROGRAMS]\n  prog_1 = /bin/true\n"), std::string::npos) << "a section this build does not "
-                                                                                      "model is kept";
+  EXPECT_NE(text.find("[MY NOTES]\n  kept = yes\n"), std::string::npos) << "a section this build does not model is kept";
+  EXPECT_NE(text.find("[RUN PROGRAMS]\n     Zandrovi = wzdvk    ! Zandrovi program    !  Windows version\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("       prog_1 = /bin/true  !   !\n"), std::string::npos) << "the user program written back";
 }
 
 TEST(CardomexSettings, DamagedLinesReportedDefaultsUsed) {
@@ -565,4 +567,156 @@ TEST(CardomexReaders, MoreColumnsThanPatterns) {
   EXPECT_EQ(c.nb_patterns, 6) << "every column is read, none dropped";
   EXPECT_FLOAT_EQ(c.pat[5].y[1], 7);
   EXPECT_EQ(c.pat[5].file.short_name, "column  7");
+}
+
+TEST(CardomexSettings, OutsidePrograms) {
+  // Kind words and the argument counts of console programs.
+  const std::pair<const char*, int> kinds[] = {{"Windows version", 7}, {"wx", 7}, {"DOS version", 0},
+                                               {"DOS version (2)", 2}, {"DOS version (7)", 3}, {"DOS version (0)", 0},
+                                               {"(1)", 1}, {"DOS version (2)   ", 2}};
+  for (const auto& [kind, n] : kinds) {
+    Outside_Programs p;
+    p.version[9] = kind;
+    p.nb_dos_arg[9] = 7;
+    windows_or_dos_version(p, 10);
+    EXPECT_EQ(p.nb_dos_arg[9], n) << kind;
+  }
+  Folder f;
+  Cardomex c = quiet_run();
+  c.settings_file = f.write("cardomex.set",
+                            "[RUN PROGRAMS]\n"
+                            "   Edit = \"/usr/bin/my editor\" ! My favorite editor ! Windows version\n"
+                            "@  Lumidor = /opt/lum/lumidor ! Zandrovi-like fit ! DOS version (2)\n"
+                            "   Shortcut = C:\\progs\\x.lnk ! refused ! Windows version\n"
+                            "   Later = /bin/later ! not read after a refused line ! Windows version\n\n"
+                            "[SYSTEM APPLICATIONS]\nBrowser          = firefox\nPDFreader        = evince\n\n"
+                            "[WEB SITES]\nSuite = https://example.org ! the suite\n\n"
+                            "[AFTER ZANDROVI RUN]\n  no_plot_prf  ovrin  draw_ykvx\n\n"
+                            "[EDIT FILES]\n!    extension   type\n     *.sum         !Summary files\n");
+  read_cardomex_set(c, true);
+  const Outside_Programs& p = c.programs;
+  EXPECT_EQ(p.path[2], "/usr/bin/my editor") << "quotes removed";
+  EXPECT_EQ(p.path[0], "wzdvk") << "a row not given takes its default";
+  ASSERT_EQ(p.user.size(), 1u) << "a .lnk path ends the section";
+  EXPECT_EQ(p.user[0].name, "Lumidor");
+  EXPECT_EQ(p.user[0].help, "Zandrovi-like fit");
+  EXPECT_TRUE(p.user[0].link && p.user[0].zandrovi);
+  EXPECT_EQ(p.nb_dos_arg[8], 2);
+  ASSERT_EQ(p.links.size(), 1u);
+  EXPECT_EQ(p.links[0].second, "Run /opt/lum/lumidor program");
+  EXPECT_EQ(p.system[0], "FIREFOX") << "kept in upper case";
+  ASSERT_EQ(p.web.size(), 1u);
+  EXPECT_EQ(p.web[0].address, "https://example.org");
+  EXPECT_FALSE(p.plot_prf_after_run);
+  EXPECT_TRUE(p.ovrin_after_run && p.draw_ykvx_after_run);
+  EXPECT_EQ(p.user_files[0].second, "Summary files");
+  // Written and read again: the same tables.
+  std::string why;
+  ASSERT_TRUE(write_cardomex_set(c, c.settings_file, why)) << why;
+  Cardomex r = quiet_run();
+  r.settings_file = c.settings_file;
+  read_cardomex_set(r, true);
+  EXPECT_EQ(settings_text(r), settings_text(c));
+  EXPECT_EQ(r.programs.user[0].path, "/opt/lum/lumidor");
+  EXPECT_EQ(r.programs.version[8], "DOS version (2)");
+  // The menu of user programs shows the one defined.
+  ASSERT_TRUE(rwkit::initialise_kit());
+  rw_main(r, false);
+  EXPECT_FALSE(rwkit::menu_item_state(930) & rwkit::MenuGrey);
+  EXPECT_TRUE(rwkit::menu_item_state(931) & rwkit::MenuGrey);
+  rwkit::destroy_window(r.main_window);
+  // The toolbar's last folder, the blank after "=" left out.
+  const std::string suite = (f.dir / "suite").string();
+  fs::create_directories(suite);
+  std::ofstream(suite + "/kvzq.set") << "! kvzq\nEditor = vi\nLastDirectory = /data/run 7\n";
+  setenv("ZANDROVI", suite.c_str(), 1);
+  get_kvzq_working_directory(r);
+  unsetenv("ZANDROVI");
+  EXPECT_EQ(r.working_directory, "/data/run 7/");
+  EXPECT_EQ(fs::directory_iterator(suite) != fs::directory_iterator(), true);
+  EXPECT_FALSE(fs::exists(f.dir / "task.bat")) << "no batch file";
+}
+
+namespace {
+
+// The pixel of the plot window nearest to a point given as fractions.
+rwkit::Point pixel_at(int window, double fx, double fy) {
+  rwkit::Point p{0, 0};
+  double best = 1e9;
+  for (int x = 0; x < 3000; ++x)
+    if (const double d = std::fabs(rwkit::x_pixel_to_portion(window, x) - fx); d < best) best = d, p.x = x;
+  best = 1e9;
+  for (int y = 0; y < 3000; ++y)
+    if (const double d = std::fabs(rwkit::y_pixel_to_portion(window, y) - fy); d < best) best = d, p.y = y;
+  return p;
+}
+
+}  // namespace
+
+TEST(CardomexPlot, PickingWithTheMouse) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Cardomex c = quiet_run();
+  c.nb_patterns = 1;
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.data_read_ok = true;
+  rw_main(c, false);
+  dessin(c);
+  const int w = c.main_window;
+  const auto at = [&](float x, float y) {
+    return pixel_at(w, c.frame_left + (x - c.gx.axis_min) * c.gx.scale, c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale);
+  };
+  EXPECT_EQ(rw_control(c, 406), 1);
+  EXPECT_TRUE(c.dlg.mouse_background_points);
+  for (auto [x, y] : {std::pair{20.0f, 5.0f}, std::pair{60.0f, 8.0f}, std::pair{c.gx.axis_max, 2.0f}})
+    EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, at(x, y), w));
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, pixel_at(w, 0.02, 0.5), w)) << "outside the frame: taken, not stored";
+  EXPECT_EQ(c.nb_background_points, 3) << "the right edge of the frame counts as inside";
+  EXPECT_EQ(c.nb_patterns, 2) << "the series is a pattern of its own";
+  EXPECT_EQ(c.pat[1].file.short_name, "background_points");
+  EXPECT_NE(rwkit::window_text(c.dlg.background_window).find("      2      60.0"), std::string::npos)
+      << rwkit::window_text(c.dlg.background_window);
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseRightClick, at(50, 5), w));
+  EXPECT_FALSE(c.dlg.mouse_background_points);
+  ASSERT_EQ(c.dlg.background_x.size(), 3u);
+  EXPECT_NEAR(c.dlg.background_x[1], 60.0f, 0.5f);
+  EXPECT_NEAR(c.dlg.background_y[0], 5.0f, 0.2f);
+  // A new series of selected points replaces the window with one line.
+  EXPECT_EQ(rw_control(c, 408), 1);
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, at(30, 3), w));
+  EXPECT_EQ(c.nb_selected_points, 1);
+  EXPECT_EQ(c.pat[2].file.short_name, "selected_points");
+  picking_mouse(c, rwkit::MouseRightClick, at(30, 3), w);
+  EXPECT_EQ(c.dlg.select_point_x.size(), 1u);
+  EXPECT_EQ(rw_control(c, 419), 1);
+  EXPECT_EQ(c.nb_patterns, 2) << "the last series is no longer shown";
+  rwkit::destroy_window(c.main_window);
+}
+
+// In zoom mode a left click on reflection marks lists them in the
+// information window and in a pop-up menu, and marks them on the plot.
+TEST(CardomexPlot, ClickedReflections) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Cardomex c = quiet_run();
+  c.rietveld_plot = true;
+  c.nb_patterns = 4;
+  for (int k = 0; k < 3; ++k) c.pat[k].x = {10, 20, 30}, c.pat[k].y = {0, 100, 0}, c.pat[k].npts = 3;
+  c.pat[3].x = {18.5f, 18.5f, 25}, c.pat[3].y = {-10, -10, -10}, c.pat[3].npts = 3, c.pat[3].phase = {1, 2, 1};
+  c.refl_labels = {" (  1  1  0) ph: 1  Lambda:  1", " (  1  0  1) ph: 2  Lambda:  2", " (  2  0  0) ph: 1  Lambda:  1"};
+  c.data_read_ok = true;
+  rw_main(c, false);
+  dessin(c);
+  wkit::Script script;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("menu 0\n", script, why)) << why;
+  wkit::set_script(script);
+  const rwkit::Point p = pixel_at(c.main_window, c.frame_left + (18.5 - c.gx.axis_min) * c.gx.scale,
+                                  c.frame_bottom - (-10 - c.gy.axis_min) * c.gy.scale);
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, p, c.main_window));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(c.dlg.marked_reflections, (std::vector<int>{1, 2})) << "both reflections at the click";
+  const std::string text = rwkit::window_text(c.dlg.reflections_window);
+  EXPECT_NE(text.find("      1      18.5000   (  1  1  0)  1      1"), std::string::npos) << text;
+  EXPECT_NE(text.find("      2      18.5000   (  1  0  1)  2      2"), std::string::npos) << text;
+  rwkit::destroy_window(c.main_window);
 }

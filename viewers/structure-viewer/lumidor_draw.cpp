@@ -38,35 +38,33 @@ GLUquadric* quadric(bool inside) {
 
 // ---- Unit primitives
 // The sphere and the bond cylinder are the shapes of GLU's quadrics (the same
-// slices and stacks), each as one batch of triangles: a scene calls them tens
-// of thousands of times a frame, and one batch is one draw.
+// slices and stacks), kept as vertex lists.  An atom's or a bond's list holds
+// every copy in the box as one batch of triangles placed where it is drawn:
+// tens of thousands of copies are then a few draws a frame, not one draw
+// (and a matrix change) each.
 
-void vertex(const Vec3& n, const Vec3& p) {
-  glNormal3fv(n.data());
-  glVertex3fv(p.data());
-}
-
-void unit_sphere(double radius, int slices, int stacks) {
+// Unit normals of the sphere as one triangle strip, stack after stack from
+// the +z pole (counterclockwise from outside); the radius scales them to
+// positions.
+std::vector<Vec3> sphere_strip(int slices, int stacks) {
   const double pi = 3.14159265358979;
   auto at = [&](int i, int j) {  // stack i from the +z pole, slice j
     const double th = pi * i / stacks, ph = 2 * pi * j / slices;
     return Vec3{static_cast<float>(std::sin(th) * std::cos(ph)), static_cast<float>(std::sin(th) * std::sin(ph)),
                 static_cast<float>(std::cos(th))};
   };
-  const float r = static_cast<float>(radius);
-  auto put = [&](const Vec3& n) { vertex(n, {n[0] * r, n[1] * r, n[2] * r}); };
-  glBegin(GL_TRIANGLES);
-  for (int i = 0; i < stacks; ++i)
-    for (int j = 0; j < slices; ++j) {
-      const Vec3 a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
-      put(a), put(b), put(c);
-      put(a), put(c), put(d);
-    }
-  glEnd();
+  std::vector<Vec3> v;
+  for (int i = 0; i < stacks; ++i) {
+    if (i > 0) v.push_back(v.back()), v.push_back(at(i, 0));  // two degenerate triangles join the stacks
+    for (int j = 0; j <= slices; ++j) v.push_back(at(i, j)), v.push_back(at(i + 1, j));
+  }
+  return v;
 }
 
-// Along +x from 0 to 1, closed by two disks.
-void unit_cylinder(double radius, int slices, int stacks) {
+// Along +x from 0 to 1, of the given radius, closed by two disks;
+// counterclockwise from outside as the sphere, so that both can be drawn
+// with their back faces culled.  Triangles, as normal and position pairs.
+std::vector<std::array<Vec3, 2>> cylinder_triangles(double radius, int slices, int stacks) {
   const double pi = 3.14159265358979;
   const float r = static_cast<float>(radius);
   const int n = std::max(slices, 2), m = std::max(stacks, 1);
@@ -74,32 +72,70 @@ void unit_cylinder(double radius, int slices, int stacks) {
     const double ph = 2 * pi * j / n;
     return Vec3{0, static_cast<float>(std::cos(ph)), static_cast<float>(std::sin(ph))};
   };
-  glBegin(GL_TRIANGLES);
+  std::vector<std::array<Vec3, 2>> t;
+  auto put = [&t](const Vec3& normal, const Vec3& p) { t.push_back({normal, p}); };
   for (int j = 0; j < n; ++j) {
     const Vec3 u = ring(j), v = ring(j + 1);
     for (int k = 0; k < m; ++k) {
       const float x0 = static_cast<float>(k) / m, x1 = static_cast<float>(k + 1) / m;
       const Vec3 a{x0, u[1] * r, u[2] * r}, b{x1, u[1] * r, u[2] * r}, c{x1, v[1] * r, v[2] * r}, d{x0, v[1] * r, v[2] * r};
-      vertex(u, a), vertex(u, b), vertex(v, c);
-      vertex(u, a), vertex(v, c), vertex(v, d);
+      put(u, a), put(v, c), put(u, b);
+      put(u, a), put(v, d), put(v, c);
     }
-    for (float x : {0.0f, 1.0f}) {
-      const Vec3 nx{x == 0.0f ? -1.0f : 1.0f, 0, 0};
-      vertex(nx, {x, 0, 0}), vertex(nx, {x, u[1] * r, u[2] * r}), vertex(nx, {x, v[1] * r, v[2] * r});
-    }
+    const Vec3 left{-1, 0, 0}, right{1, 0, 0};
+    put(left, {0, 0, 0}), put(left, {0, v[1] * r, v[2] * r}), put(left, {0, u[1] * r, u[2] * r});
+    put(right, {1, 0, 0}), put(right, {1, u[1] * r, u[2] * r}), put(right, {1, v[1] * r, v[2] * r});
   }
-  glEnd();
+  return t;
+}
+
+// ---- Level of detail
+// The chosen quality is the most slices a sphere or bond gets; fewer serve
+// while the largest of them spans only a few pixels: its outline then stays
+// within a quarter of a pixel of the true circle.  Exported pictures, being
+// larger, get more.
+
+double pixels_per_angstrom(const Scene& s) {
+  const double h = s.Zoom * s.Scene_Size;
+  return h > 0 ? std::max(s.Win_Width, s.Win_Height) / (2 * h) : 0;
+}
+
+int slices_for(double radius_pixels, int most, int fewest) {
+  if (most <= fewest) return most;
+  const double tolerance = 0.25;
+  if (radius_pixels <= tolerance) return fewest;
+  const int n = static_cast<int>(std::ceil(3.14159265358979 / std::acos(1 - tolerance / radius_pixels)));
+  return std::clamp(n + n % 2, fewest, most);
+}
+
+Detail wanted_detail(const Scene& s) {
+  const double ppa = pixels_per_angstrom(s);
+  float atom = 0, bond = 0;
+  for (const auto& a : s.Atoms)
+    if (!a.Hidden) atom = std::max(atom, a.Radius);
+  for (const auto& b : s.Bonds)
+    if (!b.Hidden) bond = std::max(bond, b.Radius);
+  return {slices_for(atom * 0.3 * ppa, s.Sphere_Slices, 8), slices_for(bond * 0.05 * ppa, s.Bond_Slices, 4),
+          s.Bond_Stacks};
+}
+
+// The bake of detail d becomes the current one: kept when one has it, else
+// the other bake is made over for it.
+void choose_bake(Gl_Lists& g, const Detail& d) {
+  if (g.bakes[g.current].detail == d) return;
+  g.current = 1 - g.current;
+  Bake& b = g.bakes[g.current];
+  if (b.detail == d) return;
+  b.detail = d;
+  b.sphere_strip = sphere_strip(d.sphere_slices, d.sphere_slices);
+  b.cylinder = cylinder_triangles(0.05, d.bond_slices, d.bond_stacks);
+  std::fill(b.atom_ok.begin(), b.atom_ok.end(), 0);
+  std::fill(b.bond_ok.begin(), b.bond_ok.end(), 0);
 }
 
 void build_primitives(Scene& s, Gl_Lists& g) {
   GLUquadric* out = quadric(false);
   GLUquadric* in = quadric(true);
-  glNewList(new_list(g.sphere), GL_COMPILE);
-  unit_sphere(0.3, s.Sphere_Slices, s.Sphere_Slices);
-  glEndList();
-  glNewList(new_list(g.bond), GL_COMPILE);
-  unit_cylinder(0.05, s.Bond_Slices, s.Bond_Stacks);
-  glEndList();
   if (g.arrow == 0) {
     glNewList(new_list(g.arrow), GL_COMPILE);
     glPushMatrix();
@@ -192,58 +228,78 @@ void build_cell_and_axes(Scene& s, Gl_Lists& g) {
 
 // ---- Atoms, bonds, moments, polyhedra
 
-void sphere_at(const Vec3& c, float r, unsigned sphere) {
-  glPushMatrix();
-  glTranslatef(c[0], c[1], c[2]);
-  glScalef(r, r, r);
-  glCallList(sphere);
-  glPopMatrix();
+// One strip for all copies, joined by degenerate triangles (the strip of a
+// sphere has an even length, so that every copy keeps its winding).
+void spheres(const std::vector<Vec3>& centres, float r, const std::vector<Vec3>& strip) {
+  if (centres.empty() || strip.empty()) return;
+  glBegin(GL_TRIANGLE_STRIP);
+  for (std::size_t c = 0; c < centres.size(); ++c) {
+    const Vec3& o = centres[c];
+    auto put = [&](const Vec3& n) {
+      glNormal3fv(n.data());
+      glVertex3f(o[0] + r * n[0], o[1] + r * n[1], o[2] + r * n[2]);
+    };
+    if (c > 0) put(strip.front());
+    for (const Vec3& n : strip) put(n);
+    if (c + 1 < centres.size()) put(strip.back());
+  }
+  glEnd();
 }
 
-void compile_atom(Scene& s, Gl_Lists& g, Atom_Node& a, unsigned id) {
+void compile_atom(Scene& s, const Bake& k, const Atom_Node& a, unsigned id) {
   if (!s.Box) Reset_Box(s);
-  glNewList(id, GL_COMPILE);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, a.Colour_.data());
+  std::vector<Vec3> centres;
   if (s.Molecule_Mode) {
-    sphere_at(Frac_To_Cart(s, a.Orbit[0]), a.Radius, g.sphere);
+    centres.push_back(Frac_To_Cart(s, a.Orbit[0]));
   } else {
     lattice(*s.Box, -1, 1, [&](const Vec3& t) {
       for (const auto& o : a.Orbit)
-        if (const Vec3 p = plus(o, t); In_Box(s, p)) sphere_at(Frac_To_Cart(s, p), a.Radius, g.sphere);
+        if (const Vec3 p = plus(o, t); In_Box(s, p)) centres.push_back(Frac_To_Cart(s, p));
     });
   }
+  glNewList(id, GL_COMPILE);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, a.Colour_.data());
+  spheres(centres, a.Radius * 0.3f, k.sphere_strip);
   glEndList();
-  a.Stale = false;
 }
 
-void half_bond(const Vec3& from, const Vec3& d, float radius, const Colour& c, unsigned bond) {
-  glPushMatrix();
-  glTranslatef(from[0], from[1], from[2]);
-  glRotatef(d[1], 0, 0, 1);
-  glRotatef(-d[2], 0, 1, 0);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, c.data());
-  glScalef(d[0] / 2, radius, radius);
-  glCallList(bond);
-  glPopMatrix();
+// Half a bond from `from` along the direction d (length, azimuth,
+// elevation): the unit cylinder turned by the azimuth about z and by minus
+// the elevation about y, and scaled by (half the length, radius, radius).
+void half_bond(const Vec3& from, const Vec3& d, float radius, const std::vector<std::array<Vec3, 2>>& cylinder) {
+  const float k = 0.017453292f, ph = d[1] * k, th = d[2] * k;
+  const Vec3 ex{std::cos(ph) * std::cos(th), std::sin(ph) * std::cos(th), std::sin(th)}, ey{-std::sin(ph), std::cos(ph), 0},
+      ez{-std::sin(th) * std::cos(ph), -std::sin(th) * std::sin(ph), std::cos(th)};
+  const float lx = d[0] / 2;
+  for (const auto& [n, p] : cylinder) {
+    const Vec3 q{p[0] * lx, p[1] * radius, p[2] * radius};
+    glNormal3f(ex[0] * n[0] + ey[0] * n[1] + ez[0] * n[2], ex[1] * n[0] + ey[1] * n[1] + ez[1] * n[2],
+               ex[2] * n[0] + ey[2] * n[1] + ez[2] * n[2]);
+    glVertex3f(from[0] + ex[0] * q[0] + ey[0] * q[1] + ez[0] * q[2], from[1] + ex[1] * q[0] + ey[1] * q[1] + ez[1] * q[2],
+               from[2] + ex[2] * q[0] + ey[2] * q[1] + ez[2] * q[2]);
+  }
 }
 
-void compile_bond(Scene& s, Gl_Lists& g, Bond_Node& b, unsigned id) {
+void compile_bond(Scene& s, const Bake& k, const Bond_Node& b, unsigned id) {
   if (!s.Box) Reset_Box(s);
   glNewList(id, GL_COMPILE);
   for (const auto& p : b.Pairs)
-    lattice(*s.Box, -1, 0, [&](const Vec3& t) {
-      for (const auto& seg : p.Segments) {
-        const Vec3 e1 = plus(seg[0], t), e2 = plus(seg[1], t);
-        if (!In_Box(s, e1) || !In_Box(s, e2)) continue;
-        const Vec3 c1 = Frac_To_Cart(s, e1), c2 = Frac_To_Cart(s, e2);
-        const Vec3 d = Direction_Angles({c2[0] - c1[0], c2[1] - c1[1], c2[2] - c1[2]});
-        const Vec3 m{(c1[0] + c2[0]) / 2, (c1[1] + c2[1]) / 2, (c1[2] + c2[2]) / 2};
-        half_bond(c1, d, b.Radius, p.Colour1, g.bond);
-        half_bond(m, d, b.Radius, p.Colour2, g.bond);
-      }
-    });
+    for (int half = 0; half < 2; ++half) {  // each colour once, with all its halves
+      glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, (half == 0 ? p.Colour1 : p.Colour2).data());
+      glBegin(GL_TRIANGLES);
+      lattice(*s.Box, -1, 0, [&](const Vec3& t) {
+        for (const auto& seg : p.Segments) {
+          const Vec3 e1 = plus(seg[0], t), e2 = plus(seg[1], t);
+          if (!In_Box(s, e1) || !In_Box(s, e2)) continue;
+          const Vec3 c1 = Frac_To_Cart(s, e1), c2 = Frac_To_Cart(s, e2);
+          const Vec3 d = Direction_Angles({c2[0] - c1[0], c2[1] - c1[1], c2[2] - c1[2]});
+          const Vec3 m{(c1[0] + c2[0]) / 2, (c1[1] + c2[1]) / 2, (c1[2] + c2[2]) / 2};
+          half_bond(half == 0 ? c1 : m, d, b.Radius, k.cylinder);
+        }
+      });
+      glEnd();
+    }
   glEndList();
-  b.Stale = false;
 }
 
 void arrow(const Scene& s, const Vec3& v, float scale, const Colour& c, unsigned list) {
@@ -307,64 +363,67 @@ void compile_moment(Scene& s, Gl_Lists& g, Mag_Node& m, unsigned id) {
   m.Stale = false;
 }
 
-// One copy of a polyhedron at its own position: the hull's lit triangles
-// and edges, or, when fewer than four non-coplanar ligands make no hull,
-// lines from the centre to its ligands.
-void compile_copy(const Scene& s, const Poly_Group& grp, std::size_t m, unsigned id) {
-  const auto& P = grp.Cartesian[m];
-  const Hull& h = grp.Hulls[m];
+// A polyhedron definition: per group, the hull triangles of every copy in
+// the box in one batch, then its edge lines in another; a copy whose fewer
+// than four non-coplanar ligands make no hull is drawn as lines from the
+// centre to its ligands.
+void compile_polyhedron(Scene& s, const Poly_Node& node, unsigned id) {
+  if (!s.Box) Reset_Box(s);
+  struct Placed {
+    std::size_t copy;
+    Vec3 shift;  // Cartesian
+  };
   glNewList(id, GL_COMPILE);
-  if (h.error) {
-    const Vec3 c = Frac_To_Cart(s, grp.Centres[m]);
+  for (const auto& grp : node.Groups) {
+    std::vector<Placed> at;
+    lattice(*s.Box, -1, 0, [&](const Vec3& t) {
+      for (std::size_t v = 0; v < grp.Centres.size(); ++v)
+        if (In_Box(s, plus(grp.Centres[v], t))) at.push_back({v, Frac_To_Cart(s, t)});
+    });
+    auto vertex = [](const Vec3& p, const Vec3& d) { glVertex3f(p[0] + d[0], p[1] + d[1], p[2] + d[2]); };
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grp.Colour_.data());
+    // An opaque hull hides its own far faces; a translucent one shows them.
+    const bool opaque = grp.Colour_[3] >= 1.0f;
+    if (opaque) glEnable(GL_CULL_FACE);
+    glBegin(GL_TRIANGLES);
+    for (const auto& [m, d] : at) {
+      const auto& P = grp.Cartesian[m];
+      for (const auto& f : grp.Hulls[m].faces) {
+        const Vec3 &a = P[static_cast<std::size_t>(f[0])], &b = P[static_cast<std::size_t>(f[1])], &c = P[static_cast<std::size_t>(f[2])];
+        const Vec3 n{(b[1] - a[1]) * (c[2] - b[2]) - (b[2] - a[2]) * (c[1] - b[1]),
+                     (b[2] - a[2]) * (c[0] - b[0]) - (b[0] - a[0]) * (c[2] - b[2]),
+                     (b[0] - a[0]) * (c[1] - b[1]) - (b[1] - a[1]) * (c[0] - b[0])};
+        glNormal3fv(n.data());
+        vertex(a, d), vertex(b, d), vertex(c, d);
+      }
+    }
+    glEnd();
+    if (opaque) glDisable(GL_CULL_FACE);
     glPushAttrib(GL_LIGHTING_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
     glDisable(GL_LIGHTING);
     glLineWidth(std::max(grp.Edge_Width, 2.0f));
     glColor4fv(grp.Colour_.data());
     glBegin(GL_LINES);
-    for (const Vec3& v : P) glVertex3fv(c.data()), glVertex3fv(v.data());
-    glEnd();
-    glPopAttrib();
-  } else {
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grp.Colour_.data());
-    glBegin(GL_TRIANGLES);
-    for (const auto& f : h.faces) {
-      const Vec3 &a = P[static_cast<std::size_t>(f[0])], &b = P[static_cast<std::size_t>(f[1])], &c = P[static_cast<std::size_t>(f[2])];
-      const Vec3 n{(b[1] - a[1]) * (c[2] - b[2]) - (b[2] - a[2]) * (c[1] - b[1]),
-                   (b[2] - a[2]) * (c[0] - b[0]) - (b[0] - a[0]) * (c[2] - b[2]),
-                   (b[0] - a[0]) * (c[1] - b[1]) - (b[1] - a[1]) * (c[0] - b[0])};
-      glNormal3fv(n.data());
-      glVertex3fv(a.data()), glVertex3fv(b.data()), glVertex3fv(c.data());
-    }
+    for (const auto& [m, d] : at)
+      if (grp.Hulls[m].error) {
+        const Vec3 c = Frac_To_Cart(s, grp.Centres[m]);
+        for (const Vec3& v : grp.Cartesian[m]) vertex(c, d), vertex(v, d);
+      }
     glEnd();
     if (grp.Show_Edges) {
-      glPushAttrib(GL_LIGHTING_BIT);
-      glDisable(GL_LIGHTING);
       glLineWidth(grp.Edge_Width);
       glColor3fv(grp.Edge_Colour.data());
       glBegin(GL_LINES);
-      for (const auto& e : h.lines) glVertex3fv(P[static_cast<std::size_t>(e[0])].data()), glVertex3fv(P[static_cast<std::size_t>(e[1])].data());
+      for (const auto& [m, d] : at) {
+        const auto& P = grp.Cartesian[m];
+        if (!grp.Hulls[m].error)
+          for (const auto& e : grp.Hulls[m].lines)
+            vertex(P[static_cast<std::size_t>(e[0])], d), vertex(P[static_cast<std::size_t>(e[1])], d);
+      }
       glEnd();
-      glPopAttrib();
     }
+    glPopAttrib();
   }
-  glEndList();
-}
-
-void compile_polyhedron(Scene& s, const Poly_Node& node, const std::vector<unsigned>& copies, unsigned id) {
-  if (!s.Box) Reset_Box(s);
-  glNewList(id, GL_COMPILE);
-  lattice(*s.Box, -1, 0, [&](const Vec3& t) {
-    std::size_t at = 0;
-    for (const auto& grp : node.Groups)
-      for (std::size_t v = 0; v < grp.Centres.size(); ++v, ++at)
-        if (In_Box(s, plus(grp.Centres[v], t))) {
-          const Vec3 c = Frac_To_Cart(s, t);
-          glPushMatrix();
-          glTranslatef(c[0], c[1], c[2]);
-          glCallList(copies[at]);
-          glPopMatrix();
-        }
-  });
   glEndList();
 }
 
@@ -382,24 +441,43 @@ void resize_lists(std::vector<unsigned>& lists, std::size_t n) {
   while (lists.size() < n) lists.push_back(glGenLists(1));
 }
 
-void draw_atoms(Scene& s, Gl_Lists& g) {
-  const bool all = s.Box_Changed || s.Cell_Changed || s.Symmetry_Changed || g.atom_lists.size() != s.Atoms.size();
-  if (all || s.Atoms_List_Stale) resize_lists(g.atom_lists, s.Atoms.size());
-  for (std::size_t i = 0; i < s.Atoms.size(); ++i) {
-    if (s.Symmetry_Changed) Atom_Orbit(s, s.Atoms[i]);
-    if (all || s.Atoms[i].Stale) compile_atom(s, g, s.Atoms[i], g.atom_lists[i]);
+// The atoms or the bonds of the current bake compiled where the scene
+// changed (in either bake: a change makes the other bake's lists old too),
+// then drawn.
+template <class Node, class Compile>
+void draw_baked(Gl_Lists& g, std::vector<Node>& nodes, bool all, bool& list_stale, std::vector<unsigned> Bake::*lists,
+                std::vector<char> Bake::*ok, unsigned Bake::*master_id, bool Bake::*master_ok, Compile compile) {
+  for (Bake& b : g.bakes) {
+    if (all || list_stale || (b.*lists).size() != nodes.size()) {
+      resize_lists(b.*lists, nodes.size());
+      (b.*ok).resize(nodes.size());
+      b.*master_ok = false;
+    }
+    if (all) std::fill((b.*ok).begin(), (b.*ok).end(), 0);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i].Stale) (b.*ok)[i] = 0;
   }
-  if (all || s.Atoms_List_Stale) master(g.atoms, s.Atoms, g.atom_lists), s.Atoms_List_Stale = false;
-  if (g.atoms) glCallList(g.atoms);
+  list_stale = false;
+  for (auto& n : nodes) n.Stale = false;
+  Bake& k = g.bakes[g.current];
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    if (!(k.*ok)[i]) compile(k, nodes[i], (k.*lists)[i]), (k.*ok)[i] = 1;
+  if (!(k.*master_ok)) master(k.*master_id, nodes, k.*lists), k.*master_ok = true;
+  if (k.*master_id) glCallList(k.*master_id);
+}
+
+void draw_atoms(Scene& s, Gl_Lists& g) {
+  const bool all = s.Box_Changed || s.Cell_Changed || s.Symmetry_Changed;
+  if (s.Symmetry_Changed)
+    for (auto& a : s.Atoms) Atom_Orbit(s, a);
+  draw_baked(g, s.Atoms, all, s.Atoms_List_Stale, &Bake::atom_lists, &Bake::atom_ok, &Bake::atoms, &Bake::atoms_master_ok,
+             [&s](const Bake& k, const Atom_Node& a, unsigned id) { compile_atom(s, k, a, id); });
 }
 
 void draw_bonds(Scene& s, Gl_Lists& g) {
-  const bool all = s.Box_Changed || s.Cell_Changed || g.bond_lists.size() != s.Bonds.size();
-  if (all || s.Bonds_List_Stale) resize_lists(g.bond_lists, s.Bonds.size());
-  for (std::size_t i = 0; i < s.Bonds.size(); ++i)
-    if (all || s.Bonds[i].Stale) compile_bond(s, g, s.Bonds[i], g.bond_lists[i]);
-  if (all || s.Bonds_List_Stale) master(g.bonds, s.Bonds, g.bond_lists), s.Bonds_List_Stale = false;
-  if (g.bonds) glCallList(g.bonds);
+  const bool all = s.Box_Changed || s.Cell_Changed;
+  draw_baked(g, s.Bonds, all, s.Bonds_List_Stale, &Bake::bond_lists, &Bake::bond_ok, &Bake::bonds, &Bake::bonds_master_ok,
+             [&s](const Bake& k, const Bond_Node& b, unsigned id) { compile_bond(s, k, b, id); });
 }
 
 void draw_moments(Scene& s, Gl_Lists& g) {
@@ -414,20 +492,8 @@ void draw_moments(Scene& s, Gl_Lists& g) {
 void draw_polyhedra(Scene& s, Gl_Lists& g) {
   const bool all = s.Box_Changed || s.Cell_Changed || s.Symmetry_Changed || g.poly_lists.size() != s.Polys.size();
   if (all || s.Polys_List_Stale) {
-    for (auto& c : g.copy_lists)
-      for (unsigned id : c) glDeleteLists(id, 1);
-    g.copy_lists.clear();
     resize_lists(g.poly_lists, s.Polys.size());
-    for (std::size_t i = 0; i < s.Polys.size(); ++i) {
-      std::vector<unsigned> copies;
-      for (const auto& grp : s.Polys[i].Groups)
-        for (std::size_t m = 0; m < grp.Centres.size(); ++m) {
-          copies.push_back(glGenLists(1));
-          compile_copy(s, grp, m, copies.back());
-        }
-      compile_polyhedron(s, s.Polys[i], copies, g.poly_lists[i]);
-      g.copy_lists.push_back(std::move(copies));
-    }
+    for (std::size_t i = 0; i < s.Polys.size(); ++i) compile_polyhedron(s, s.Polys[i], g.poly_lists[i]);
     master(g.polys, s.Polys, g.poly_lists);
     s.Polys_List_Stale = false;
   }
@@ -488,6 +554,7 @@ void Draw_Scene(Scene& s, Gl_Lists& g) {
   // The lists of atoms, bonds and axes call the unit lists by number: a new
   // quality rebuilds only the unit lists.
   if (s.Primitives_Stale) build_primitives(s, g);
+  choose_bake(g, wanted_detail(s));
   if (s.Arrow_Stale) build_moment_arrow(s, g);
   if (s.Axes_Stale) build_cell_and_axes(s, g);
   glClearColor(s.Background[0], s.Background[1], s.Background[2], s.Background[3]);
@@ -512,8 +579,14 @@ void Draw_Scene(Scene& s, Gl_Lists& g) {
   glMultMatrixf(s.Model_Rotation.data());
   glTranslatef(-c[0], -c[1], -c[2]);
   if (!s.Molecule_Mode) draw_cell(s, g), draw_axes(s, g);
+  // Spheres and bonds are closed, their far halves never seen; their
+  // normals are unit vectors and the rotation keeps them so.
+  glEnable(GL_CULL_FACE);
+  glDisable(GL_NORMALIZE);
   draw_atoms(s, g);
   draw_bonds(s, g);
+  glEnable(GL_NORMALIZE);
+  glDisable(GL_CULL_FACE);
   draw_moments(s, g);
   draw_polyhedra(s, g);
   glPopMatrix();

@@ -4,17 +4,38 @@
 // kit's target selected).
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "viewers/structure-viewer/lumidor_scene.h"
 
 namespace lumidor {
 
+// Slices and stacks of the unit sphere and bond as built.
+struct Detail {
+  int sphere_slices = 0, bond_slices = 0, bond_stacks = 0;
+  bool operator==(const Detail&) const = default;
+};
+
+// The atoms and bonds compiled at one detail.  Two are kept, the chosen
+// quality and the fast one of a drag, so that pressing and releasing the
+// mouse button compiles nothing once both exist.
+struct Bake {
+  Detail detail;
+  std::vector<std::array<float, 3>> sphere_strip;               // unit normals, one strip
+  std::vector<std::array<std::array<float, 3>, 2>> cylinder;  // normal, position of each triangle corner
+  std::vector<unsigned> atom_lists, bond_lists;
+  std::vector<char> atom_ok, bond_ok;  // compiled from the scene as it is
+  unsigned atoms = 0, bonds = 0;       // master lists
+  bool atoms_master_ok = false, bonds_master_ok = false;
+};
+
 struct Gl_Lists {
-  unsigned sphere = 0, bond = 0, arrow = 0, moment_arrow = 0, cell = 0, axes = 0;
-  unsigned atoms = 0, bonds = 0, polys = 0, moments = 0;  // master lists
-  std::vector<unsigned> atom_lists, bond_lists, poly_lists, moment_lists;
-  std::vector<std::vector<unsigned>> copy_lists;  // per polyhedron node, per copy
+  Bake bakes[2];
+  int current = 0;  // the bake drawn
+  unsigned arrow = 0, moment_arrow = 0, cell = 0, axes = 0;
+  unsigned polys = 0, moments = 0;  // master lists
+  std::vector<unsigned> poly_lists, moment_lists;
 };
 
 void Init_GL(Scene& s, Gl_Lists& g);

@@ -31,6 +31,13 @@ std::vector<Vec3> centrings(const std::string& letter) {
 }
 
 float dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Propagation vector n (from 1); none once the vector list lost it (a term
+// keeps its number when a vector before it is deleted).
+const Vec3* k_vector(const Scene& s, int n) {
+  if (!s.K_Vectors || n < 1 || n > static_cast<int>(s.K_Vectors->size())) return nullptr;
+  return &(*s.K_Vectors)[static_cast<std::size_t>(n - 1)];
+}
 }  // namespace
 
 void Add_K_Vector(Scene& s, const Vec3& k) {
@@ -48,14 +55,19 @@ void Replace_K_Vector(Scene& s, int n, const Vec3& k) {
   (*s.K_Vectors)[static_cast<std::size_t>(n - 1)] = k;
 }
 
-bool Add_Moment_Group(Scene& s, const Scene_File::Moment_Item& m, bool hidden) {
-  if (!s.Mag_Lattice || !s.Symm_Strings || !s.Msym_Strings || !s.K_Vectors) return false;
+namespace {
+
+// The group of a MATOM entry expanded over the operators and centrings;
+// nullopt when a term names a missing vector or operator set, or the
+// lattice is not set.
+std::optional<Mag_Node> expanded_group(const Scene& s, const Scene_File::Moment_Item& m, bool hidden) {
+  if (!s.Mag_Lattice || !s.Symm_Strings || !s.Msym_Strings || !s.K_Vectors) return std::nullopt;
   const auto& symm = *s.Symm_Strings;
   const auto& msym = *s.Msym_Strings;
   for (const auto& t : m.terms)
     if (t.k_number < 1 || t.k_number > static_cast<int>(s.K_Vectors->size()) || t.set < 1 || msym.empty() ||
         t.set > static_cast<int>(msym[0].size()))
-      return false;
+      return std::nullopt;
   Mag_Node g;
   g.Label = m.label, g.Element = m.element;
   const Vec3 r = TELK_Math_General::Modulo_Lat(m.x);
@@ -104,9 +116,39 @@ bool Add_Moment_Group(Scene& s, const Scene_File::Moment_Item& m, bool hidden) {
     g.Edge_Colour_M = m.edge_colour;
     g.Edge_Width = m.edge_width;
   }
-  s.Moments.push_back(std::move(g));
+  return g;
+}
+
+}  // namespace
+
+bool Add_Moment_Group(Scene& s, const Scene_File::Moment_Item& m, bool hidden) {
+  auto g = expanded_group(s, m, hidden);
+  if (!g) return false;
+  s.Moments.push_back(std::move(*g));
   s.Moments_List_Stale = true;
   return true;
+}
+
+Scene_File::Moment_Item Moment_Group_Item(const Mag_Node& g) {
+  Scene_File::Moment_Item m{g.Label, g.Element, g.Position, {}, g.Scale, g.Group_Sum, g.Envelope, g.Edge,
+                            g.Envelope_Colour, g.Edge_Colour_M, g.Edge_Width};
+  for (const auto& t : g.Terms) m.terms.push_back({t.k_number, t.set, t.S, t.phase, t.colour});
+  return m;
+}
+
+bool Modify_Moment_Group(Scene& s, int n, const Scene_File::Moment_Item& m, bool hidden) {
+  if (n < 1 || n > static_cast<int>(s.Moments.size())) return false;
+  auto g = expanded_group(s, m, hidden);
+  if (!g) return false;
+  s.Moments[static_cast<std::size_t>(n - 1)] = std::move(*g);
+  s.Moments_List_Stale = true;
+  return true;
+}
+
+std::vector<std::string> Moment_Names_List(const Scene& s) {
+  std::vector<std::string> r;
+  for (const auto& g : s.Moments) r.push_back(text::fit(text::rtrim(g.Element) + " " + text::rtrim(g.Label), 13));
+  return r;
 }
 
 void Hide_All_Moment_Groups(Scene& s, bool flag) {
@@ -124,7 +166,9 @@ Vec3 Moment_At(const Scene& s, const Mag_Node& g, std::size_t p, const std::arra
   for (std::size_t t = 0; t < g.Terms.size(); ++t) {
     if (term >= 0 && static_cast<int>(t) != term) continue;
     const auto& a = g.Terms[t];
-    const Vec3& K = (*s.K_Vectors)[static_cast<std::size_t>(a.k_number - 1)];
+    const Vec3* k = k_vector(s, a.k_number);
+    if (!k) continue;  // its vector is gone: the term adds nothing
+    const Vec3& K = *k;
     const float psi = kTwoPi * (K[0] * static_cast<float>(L[0]) + K[1] * static_cast<float>(L[1]) +
                                 K[2] * static_cast<float>(L[2]) + a.phase);
     const cf e = std::exp(cf(0, -psi));

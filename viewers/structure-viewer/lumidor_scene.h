@@ -251,6 +251,13 @@ void Replace_K_Vector(Scene& s, int n, const Vec3& k);
 // False (nothing added) when a term names a missing vector or operator set,
 // or the lattice is not set.
 bool Add_Moment_Group(Scene& s, const Scene_File::Moment_Item& m, bool hidden);
+// Group n (from 1) replaced by `m` expanded again; false, the group as it
+// was, for a number without a group or a term as Add_Moment_Group refuses.
+bool Modify_Moment_Group(Scene& s, int n, const Scene_File::Moment_Item& m, bool hidden);
+// A group as its MATOM entry (position in the cell, phases of that position).
+Scene_File::Moment_Item Moment_Group_Item(const Mag_Node& g);
+// One line per group: the element, a blank and the label.
+std::vector<std::string> Moment_Names_List(const Scene& s);
 void Hide_All_Moment_Groups(Scene& s, bool flag);
 void Free_Moment_Groups(Scene& s);
 // The real moment (crystal components) of group g, position p, translation L;

@@ -119,6 +119,33 @@ std::vector<wkit::DialogTable> dialogs() {
                {list(1127, 0), dialog_field(1130, FieldKind::String, "SYMM"), button(1131, "Add"), button(1132, "Remove"),
                 list(1134, 0), dialog_field(1136, FieldKind::String, "MSYM"), button(1137, "Add"), button(1138, "Remove"),
                 button(2, "Close")}});
+  {
+    DialogField terms = dialog_field(1219, FieldKind::Grid, "Terms (SKP)");
+    terms.columns = {{wkit::GridColumnKind::Integer, "k", 4, {}},        {wkit::GridColumnKind::Integer, "Set", 4, {}},
+                     {wkit::GridColumnKind::Real, "Re m(a)", 9, {}},   {wkit::GridColumnKind::Real, "Re m(b)", 9, {}},
+                     {wkit::GridColumnKind::Real, "Re m(c)", 9, {}},   {wkit::GridColumnKind::Real, "Im m(a)", 9, {}},
+                     {wkit::GridColumnKind::Real, "Im m(b)", 9, {}},   {wkit::GridColumnKind::Real, "Im m(c)", 9, {}},
+                     {wkit::GridColumnKind::Real, "Phase", 9, {}}};
+    terms.rows = 1, terms.max_rows = 512, terms.height = 6;
+    DialogField label = dialog_field(1211, FieldKind::String, "Label");
+    label.width = 10;
+    DialogField element = dialog_field(1212, FieldKind::String, "Element");
+    element.width = 2;
+    element.same_row = true;
+    DialogField group = dialog_field(1218, FieldKind::CheckBox, "Sum of the terms");
+    group.same_row = true;
+    t.push_back({121, "Magnetic atoms...", {},
+                 {list(1210, 0), label, element, real(1213, "x"), real(1214, "y"), real(1215, "z"), real(1216, "Scale"),
+                  dialog_field(1217, FieldKind::CheckBox, "Show moment"), group, terms, button(1, "Apply"),
+                  button(2, "Close")}});
+  }
+  {
+    DialogField w = dialog_field(1221, FieldKind::Integer, "Width (pixels)");
+    w.has_range = true, w.min = 16, w.max = 8192, w.value = "600";
+    DialogField h = dialog_field(1222, FieldKind::Integer, "Height (pixels)");
+    h.has_range = true, h.min = 16, h.max = 8192, h.value = "480";
+    t.push_back({122, "Picture size...", {}, {w, h, button(1, "OK"), button(2, "Cancel")}});
+  }
   t.push_back({117, "Graphics...", {{1, "Specular color"}},
                {bar(1171, "Graphic quality", 60), bar(1175, "Shininess", 128), bar(1181, "Red"), bar(1182, "Green"),
                 bar(1183, "Blue"), button(2, "Close")}});

@@ -20,11 +20,6 @@ using wkit::MessageKind;
 const char* kOpenFilter = "Lumidor Input File (*.ykvx or *.tkr))|*.ykvx;*.tkr;*.cif|";
 const char* kSaveFilter = "Lumidor Input File|*.ykvx;*.tkr|";
 
-void not_available(const std::string& what) {
-  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1, what + " not available in this build",
-                    "Lumidor");
-}
-
 void show_dialog(int d) {
   if (wkit::WDialogSelect(d)) wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
   wkit::WDialogSelect(101);
@@ -86,24 +81,54 @@ bool choose_save_name(Viewer& V) {
   return true;
 }
 
+// The picture size of the export (dialog 122); false when cancelled or not
+// a size the kit can draw.
+bool choose_picture_size(Viewer& V) {
+  if (!wkit::WDialogLoad(122)) return false;
+  wkit::WDialogPutInteger(1221, V.Export_Width);
+  wkit::WDialogPutInteger(1222, V.Export_Height);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+  bool ok = wkit::dialog_exit_button() == 1;
+  int w = V.Export_Width, h = V.Export_Height;
+  if (ok) {
+    wkit::take_dialog_error();
+    wkit::WDialogGetInteger(1221, w);
+    wkit::WDialogGetInteger(1222, h);
+    if (wkit::take_dialog_error() != wkit::DialogError::None) {
+      wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1,
+                        "The picture size must be whole numbers of pixels from 16 to 8192", "Error Message");
+      ok = false;
+    }
+  }
+  wkit::WDialogUnload(122);
+  wkit::WDialogSelect(101);
+  if (ok) V.Export_Width = w, V.Export_Height = h;
+  return ok;
+}
+
 void export_picture(Viewer& V) {
   std::string path;
   if (!wkit::WSelectFile("Bitmap file|*.bmp;*.png|", wkit::SelectOption::Save | wkit::SelectOption::OverwritePrompt,
                          path, "Save as Bitmap") ||
       path.empty())
     return;
-  const int bitmap = wkit::WBitmapCreate(600, 480);
+  if (!choose_picture_size(V)) return;
+  const int bw = V.Export_Width, bh = V.Export_Height;
+  const int bitmap = wkit::WBitmapCreate(bw, bh);
   const int w = V.S.Win_Width, h = V.S.Win_Height;
+  bool saved = false;
   if (bitmap > 0 && wkit::gl_select_bitmap(bitmap)) {
-    V.S.Win_Width = 600, V.S.Win_Height = 480;
+    V.S.Win_Width = bw, V.S.Win_Height = bh;
     Draw_Scene(V.S, V.G);
     wkit::gl_swap_buffers();
     wkit::IGrSelect(wkit::SelectKind::Bitmap, bitmap);
-    if (!wkit::export_picture(path))
-      wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1, "The picture could not be saved: " + path,
-                        "Error Message");
+    saved = wkit::export_picture(path);
     wkit::IGrSelect(wkit::SelectKind::Window, 0);
   }
+  if (!saved)
+    wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1,
+                      "The picture could not be saved: " + path + (bitmap > 0 ? "" : " (" + wkit::error_text() + ")"),
+                      "Error Message");
   if (bitmap > 0) wkit::WBitmapDestroy(bitmap);
   V.S.Win_Width = w, V.S.Win_Height = h;
   wkit::gl_release();
@@ -300,6 +325,122 @@ void k_insert(Viewer& V, bool remove) {
   refresh_k_list(V);
 }
 
+// ---- Magnetic atoms (dialog 121)
+
+const int kTermColumns = 9;
+
+int selected_moment_group() {
+  wkit::WDialogSelect(121);
+  std::string t;
+  return selected_line(1210, t);
+}
+
+void show_moment_group(Viewer& V) {
+  const int n = selected_moment_group();
+  wkit::WDialogSelect(121);
+  const bool any = n >= 1 && n <= static_cast<int>(V.S.Moments.size());
+  const Scene_File::Moment_Item m =
+      any ? Moment_Group_Item(V.S.Moments[static_cast<std::size_t>(n - 1)]) : Scene_File::Moment_Item{};
+  wkit::WDialogPutString(1211, any ? text::rtrim(m.label) : "");
+  wkit::WDialogPutString(1212, any ? text::rtrim(m.element) : "");
+  for (int i = 0; i < 3; ++i) wkit::WDialogPutReal(1213 + i, any ? m.x[static_cast<std::size_t>(i)] : 0.0, "(f10.5)");
+  wkit::WDialogPutReal(1216, any ? m.scale : 1.0, "(f8.3)");
+  wkit::WDialogPutCheckBox(1217, any && !V.S.Moments[static_cast<std::size_t>(n - 1)].Hidden ? 1 : 0);
+  wkit::WDialogPutCheckBox(1218, any && m.group ? 1 : 0);
+  wkit::WGridRows(1219, static_cast<int>(m.terms.size()));
+  for (std::size_t r = 0; r < m.terms.size(); ++r) {
+    const auto& t = m.terms[r];
+    const int row = static_cast<int>(r) + 1;
+    wkit::WGridPutCellInteger(1219, 1, row, t.k_number);
+    wkit::WGridPutCellInteger(1219, 2, row, t.set);
+    for (int c = 0; c < 3; ++c) {
+      wkit::WGridPutCellReal(1219, 3 + c, row, t.s[static_cast<std::size_t>(c)].real(), "(f9.4)");
+      wkit::WGridPutCellReal(1219, 6 + c, row, t.s[static_cast<std::size_t>(c)].imag(), "(f9.4)");
+    }
+    wkit::WGridPutCellReal(1219, 9, row, t.phase, "(f9.4)");
+  }
+  for (int f : {1213, 1214, 1215, 1216, 1217, 1218, 1219, 1})
+    wkit::WDialogFieldState(f, any ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
+  wkit::WDialogSelect(101);
+}
+
+void refresh_moment_dialog(Viewer& V, int select = 1) {
+  wkit::WDialogSelect(121);
+  wkit::WDialogPutMenu(1210, Moment_Names_List(V.S), V.S.Moments.empty() ? 0 : select);
+  show_moment_group(V);
+}
+
+void moment_error(const std::string& text) {
+  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1, text, "Error Message");
+}
+
+// The selected group from the dialog's fields and terms, expanded again.
+void apply_moment_group(Viewer& V) {
+  const int n = selected_moment_group();
+  if (n < 1 || n > static_cast<int>(V.S.Moments.size())) return;
+  Scene_File::Moment_Item m = Moment_Group_Item(V.S.Moments[static_cast<std::size_t>(n - 1)]);
+  wkit::WDialogSelect(121);
+  wkit::take_dialog_error();
+  for (int i = 0; i < 3; ++i) m.x[static_cast<std::size_t>(i)] = static_cast<float>(get_real(1213 + i));
+  m.scale = static_cast<float>(get_real(1216));
+  if (wkit::take_dialog_error() != wkit::DialogError::None)
+    return moment_error("Position and scale of " + text::rtrim(m.label) + " must be numbers");
+  m.group = checked(1218);
+  const bool hidden = !checked(1217);
+  for (std::size_t r = 0; r < m.terms.size(); ++r) {
+    auto& t = m.terms[r];
+    const int row = static_cast<int>(r) + 1;
+    double v[kTermColumns] = {};
+    int k = 0, set = 0;
+    wkit::WGridGetCellInteger(1219, 1, row, k);
+    wkit::WGridGetCellInteger(1219, 2, row, set);
+    for (int c = 3; c <= kTermColumns; ++c) wkit::WGridGetCellReal(1219, c, row, v[c - 1]);
+    if (wkit::take_dialog_error() != wkit::DialogError::None)
+      return moment_error("Term " + std::to_string(row) + " of " + text::rtrim(m.label) + ": every cell must hold a number");
+    const int nk = V.S.K_Vectors ? static_cast<int>(V.S.K_Vectors->size()) : 0;
+    const int nsets = V.S.Msym_Strings && !V.S.Msym_Strings->empty() ? static_cast<int>((*V.S.Msym_Strings)[0].size()) : 0;
+    if (k < 1 || k > nk)
+      return moment_error("Term " + std::to_string(row) + " of " + text::rtrim(m.label) + ": no propagation vector " +
+                          std::to_string(k) + " (the scene has " + std::to_string(nk) + ")");
+    if (set < 1 || set > nsets)
+      return moment_error("Term " + std::to_string(row) + " of " + text::rtrim(m.label) + ": no magnetic operator set " +
+                          std::to_string(set) + " (the scene has " + std::to_string(nsets) + ")");
+    t.k_number = k, t.set = set;
+    for (std::size_t c = 0; c < 3; ++c)
+      t.s[c] = {static_cast<float>(v[2 + c]), static_cast<float>(v[5 + c])};
+    t.phase = static_cast<float>(v[8]);
+  }
+  if (!Modify_Moment_Group(V.S, n, m, hidden)) return moment_error("The moments of " + text::rtrim(m.label) + " were not changed");
+  refresh_moment_dialog(V, n);
+}
+
+// ---- A new empty scene
+
+// The scene is asked about whenever it has a name or holds something: a
+// scene built in the dialogs and never saved is not dropped unasked.
+void new_scene(Viewer& V) {
+  auto& S = V.S;
+  const bool named = !text::rtrim(V.Current_File).empty();
+  if ((named || !S.Atoms.empty() || !S.Bonds.empty() || !S.Moments.empty()) &&
+      wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 1, "Do you want to save the changes ?", "Save") == 1 &&
+      ((!named && !choose_save_name(V)) || !save_scene(V)))
+    return;  // kept, as it was not saved
+  Empty_Scene(S);
+  Clear_Magnetic_Description(S);
+  S.Cell.reset();
+  S.Axes = Axes_Display{};
+  S.Axes_Stale = true;
+  S.Molecule_Mode = false;
+  S.View_Quat = {1, 0, 0, 0};
+  S.Model_Rotation = Quaternion_To_Matrix(S.View_Quat);
+  S.Zoom = 1.0, S.Pan_Offset = {0, 0};
+  S.Box_Changed = true;
+  if (V.Text_Window > 0 && wkit::window_exists(V.Text_Window)) wkit::WindowCloseChild(V.Text_Window);
+  V.Text_Window = -1, V.Editing = false;
+  V.Current_File.clear();
+  Refresh_Dialogs(V);
+}
+
 }  // namespace
 
 std::string Command_Line_File(const std::string& argument) {
@@ -378,6 +519,7 @@ void Refresh_Dialogs(Viewer& V) {
   refresh_atom_dialog(V);
   refresh_bond_dialog(V);
   refresh_k_dialog(V);
+  refresh_moment_dialog(V);
   wkit::WDialogSelect(117);
   wkit::WDialogPutTrackbar(1171, V.S.Graphic_Quality);
   wkit::WDialogPutTrackbar(1175, V.S.Mat_Shininess);
@@ -393,7 +535,7 @@ void Refresh_Dialogs(Viewer& V) {
 }
 
 void Load_Dialogs() {
-  for (int d : {102, 103, 105, 108, 106, 107, 112, 110, 111, 117, 118, 119, 120}) wkit::WDialogLoad(d);
+  for (int d : {102, 103, 105, 108, 106, 107, 112, 110, 111, 117, 118, 119, 120, 121}) wkit::WDialogLoad(d);
   wkit::WDialogSelect(107);
   wkit::WDialogSpinnerStep(1103, 1, 5);
 }
@@ -431,6 +573,7 @@ void Apply_Dialog(Viewer& V, int dialog) {
       wkit::WDialogSelect(118);
       for (int i = 0; i < 3; ++i) V.S.Light_Position[static_cast<std::size_t>(i)] = static_cast<float>(get_real(1189 + i));
       break;
+    case 121: apply_moment_group(V); break;
     default: break;
   }
   wkit::WDialogSelect(101);
@@ -445,6 +588,9 @@ void Field_Changed(Viewer& V, int dialog, int field) {
       break;
     case 112:
       if (field == 1139) Show_Bond_Page(V);
+      break;
+    case 121:
+      if (field == 1210) show_moment_group(V);
       break;
     case 110:
       if (field == 1113 && V.S.K_Vectors) {
@@ -596,8 +742,11 @@ void Run_Command(Viewer& V, int id) {
     case Cmd_Manual: help(V); break;
     case Cmd_About: show_dialog(108); break;
     case Cmd_New:
-    case Cmd_New_File: not_available("A new empty scene"); break;
-    case Cmd_Mag_Atoms: not_available("Editing of magnetic atoms"); break;
+    case Cmd_New_File: new_scene(V); break;
+    case Cmd_Mag_Atoms:
+      refresh_moment_dialog(V);
+      show_dialog(121);
+      break;
     case Cmd_Background: colour_choice(S.Background); break;
     case Cmd_Cell_Colour:
       if (S.Cell) colour_choice(S.Cell->Edge_Colour);
@@ -672,8 +821,7 @@ void Dispatch(Viewer& V, const wkit::Message& m) {
       }
       break;
     case MessageKind::Command:
-      if (m.value1 >= 40003 && m.value1 <= 40121) Run_Command(V, m.value1);
-      else if (m.value1 == Cmd_New) Run_Command(V, m.value1);
+      if (m.value1 >= Cmd_New && m.value1 <= Cmd_Edit) Run_Command(V, m.value1);
       break;
     case MessageKind::PushButton: Push_Button(V, m.value2, m.value1); break;
     case MessageKind::FieldChanged: Field_Changed(V, m.value2, m.value1); break;

@@ -35,6 +35,7 @@ struct Viewer {
   Vec3 Drag_Start{}, Drag_Point{};
   int Last_X = 0, Last_Y = 0;
   int Text_Window = -1, List_Window = -1;
+  int Export_Width = 600, Export_Height = 480;  // pixels of an exported picture
   bool Running = true;
   bool Gl_Ready = false;
 };

@@ -109,6 +109,23 @@ std::string Genr_Line(const std::string& op);                 // "GENR " and the
 std::string Open_Block_Line();                                // "{"
 std::string Close_Block_Line();                               // "}"
 std::string Header_Line();                                    // the main program's first comment line
+// The lines of cells, atoms, propagation vectors and moment terms, in the
+// field widths their writer gives (the viewer's by default):
+// "CELL " and a, b, c as Fwl.dl, the angles as Fwa.da.
+std::string Cell_Line(const std::array<float, 6>& cell, int wl = 10, int dl = 4, int wa = 10, int da = 4);
+// KEY (ATOM or MATOM), a blank, the label in `label` characters, `gap`
+// blanks, the element in `element` characters, `gap` blanks and the three
+// coordinates as Fw.d.
+struct Atom_Widths { int label = 10, element = 2, gap = 0, w = 9, d = 5; };
+std::string Atom_Line(const std::string& key, const std::string& label, const std::string& element, const Vec3& x,
+                      const Atom_Widths& f = {});
+// "K", `lead` blanks and the three components as Fw.d.
+std::string K_Line(const Vec3& k, int lead = 1, int w = 8, int d = 4);
+// "SKP", `lead` blanks, the vector and operator-set numbers as I3, the real
+// and the imaginary parts as Fw.d with `gap` blanks between them and before
+// the phase (when given).
+std::string Skp_Line(int k, int set, const Vec3& re, const Vec3& im, const float* phase, int lead = 1, int gap = 0, int w = 9,
+                     int d = 3);
 // A text with a colour name (19 names, tried from GOLD down to BLACK as
 // 9-character blank-padded names) gets the name and everything after it
 // replaced by the colour's red, green, blue and 1.00 (four F5.2 fields).

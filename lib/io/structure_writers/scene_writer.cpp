@@ -24,6 +24,31 @@ std::string Open_Block_Line() { return "{"; }
 std::string Close_Block_Line() { return "}"; }
 std::string Header_Line() { return "!   FILE for Lumidor: generated automatically by Zandrovi "; }
 
+std::string Cell_Line(const std::array<float, 6>& c, int wl, int dl, int wa, int da) {
+  return "CELL " + Fixed({c[0], c[1], c[2]}, wl, dl) + Fixed({c[3], c[4], c[5]}, wa, da);
+}
+
+std::string Atom_Line(const std::string& key, const std::string& label, const std::string& element, const Vec3& x,
+                      const Atom_Widths& f) {
+  const std::string gap(static_cast<std::size_t>(f.gap), ' ');
+  return key + " " + text::fit(label, static_cast<std::size_t>(f.label)) + gap +
+         text::fit(element, static_cast<std::size_t>(f.element)) + gap + Fixed({x[0], x[1], x[2]}, f.w, f.d);
+}
+
+std::string K_Line(const Vec3& k, int lead, int w, int d) {
+  return "K" + std::string(static_cast<std::size_t>(lead), ' ') + Fixed({k[0], k[1], k[2]}, w, d);
+}
+
+std::string Skp_Line(int k, int set, const Vec3& re, const Vec3& im, const float* phase, int lead, int gap, int w, int d) {
+  const std::string between(static_cast<std::size_t>(gap), ' ');
+  std::string l = "SKP" + std::string(static_cast<std::size_t>(lead), ' ');
+  fortran_io::append_I(l, k, 3);
+  fortran_io::append_I(l, set, 3);
+  l += Fixed({re[0], re[1], re[2]}, w, d) + between + Fixed({im[0], im[1], im[2]}, w, d);
+  if (phase) l += between + Fixed(*phase, w, d);
+  return l;
+}
+
 namespace {
 
 // The colour names of display texts, tried from the last (GOLD) to the first.
@@ -51,7 +76,7 @@ std::string colour4(const Colour& c, int w, int d) { return Fixed({c[0], c[1], c
 
 void atom_lines(const Scene& s, std::ostream& out) {
   for (const auto& a : s.atoms) {
-    out << "ATOM " << text::fit(a.label, 10) << text::fit(a.element, 2) << Fixed({a.x[0], a.x[1], a.x[2]}, 9, 5);
+    out << Atom_Line("ATOM", a.label, a.element, a.x);
     if (a.colour) out << " COLOR" << colour4(*a.colour, 6, 3);
     out << " RADIUS" << Fixed(a.radius, 6, 3) << Hide_Text(a.hidden) << '\n';
   }
@@ -72,7 +97,7 @@ void magnetic_block(const Scene& s, std::ostream& out) {
   const auto& m = s.magnetic;
   out << Open_Block_Line() << '\n';
   if (!m.lattice.empty()) out << "LATTICE " << m.lattice.substr(0, 1) << '\n';
-  for (const auto& k : m.k) out << "K " << Fixed({k[0], k[1], k[2]}, 8, 4) << '\n';
+  for (const auto& k : m.k) out << K_Line(k) << '\n';
   if (!m.symm.empty() && !m.msym.empty())
     for (std::size_t i = 0; i < m.symm.size(); ++i) {
       out << "SYMM " << text::fit(m.symm[i], 80) << '\n';
@@ -80,19 +105,16 @@ void magnetic_block(const Scene& s, std::ostream& out) {
         for (const auto& t : m.msym[i]) out << "MSYM " << text::fit(t, 80) << '\n';
     }
   for (const auto& g : s.moments) {
-    out << "MATOM " << text::fit(g.label, 10) << text::fit(g.element, 2) << Fixed({g.x[0], g.x[1], g.x[2]}, 9, 5)
-        << " SCALE " << Fixed(g.scale, 5, 2) << (g.group ? " GROUP" : "      ");
+    out << Atom_Line("MATOM", g.label, g.element, g.x) << " SCALE " << Fixed(g.scale, 5, 2) << (g.group ? " GROUP" : "      ");
     if (g.envelope) {
       out << " ENVELOP ENVELOPCOL " << colour4(g.envelope_colour, 5, 2);
       if (g.edge) out << " EDGE EDGECOL " << colour4(g.edge_colour, 5, 2) << " RADIUS " << Fixed(g.edge_width, 5, 2);
     }
     out << Hide_Text(g.hidden) << '\n';
     for (const auto& t : g.terms) {
-      std::string l = "SKP ";
-      fortran_io::append_I(l, t.k_number, 3);
-      fortran_io::append_I(l, t.set, 3);
-      l += Fixed({t.s[0].real(), t.s[1].real(), t.s[2].real(), t.s[0].imag(), t.s[1].imag(), t.s[2].imag(), t.phase}, 9, 3);
-      out << l << " COLOR " << colour4(t.colour, 6, 3) << '\n';
+      out << Skp_Line(t.k_number, t.set, {t.s[0].real(), t.s[1].real(), t.s[2].real()},
+                      {t.s[0].imag(), t.s[1].imag(), t.s[2].imag()}, &t.phase)
+          << " COLOR " << colour4(t.colour, 6, 3) << '\n';
     }
   }
   out << Close_Block_Line() << '\n';
@@ -120,7 +142,7 @@ std::string Scene_Text(const Scene& s) {
   out << "BKG" << colour4(s.background, 7, 3) << '\n';
   if (s.cell) {
     const auto& c = *s.cell;
-    out << "CELL " << Fixed({c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]}, 10, 4) << " COLOR"
+    out << Cell_Line(c.cell) << " COLOR"
         << colour4(c.edge_colour, 7, 3) << (c.multiple ? " MULTIPLE" : "         ") << Hide_Text(c.hidden) << '\n';
   }
   if (s.box) {

@@ -90,8 +90,10 @@ class Format {
   // Output: one string per record ('/' and format reversion start new records).
   std::vector<std::string> write(const std::vector<Value>& values) const;
   // The same records appended to out, joined with '\n'; false (out as it
-  // was) when the format is bad or the output too large.
-  bool write_joined(std::string& out, const std::vector<Value>& values) const;
+  // was) when the format is bad or the output too large.  Separated: an F
+  // value that would fill its field right after a non-blank is written with
+  // fewer decimals, so that a reader splitting at blanks reads it.
+  bool write_joined(std::string& out, const std::vector<Value>& values, bool separated = false) const;
   // Fixed-column input of one or more records into the targets.  Missing
   // trailing fields read as 0 or blank.  Returns 0, or > 0 with message.
   ListReadResult read(const std::vector<std::string>& records,
@@ -107,7 +109,7 @@ class Format {
 // Convenience: parse, write, and join the records with '\n'.
 std::string format(std::string_view fmt, const std::vector<Value>& values);
 // The same text appended to out.
-void append_format(std::string& out, std::string_view fmt, const std::vector<Value>& values);
+void append_format(std::string& out, std::string_view fmt, const std::vector<Value>& values, bool separated = false);
 
 // List-directed output of one record, as gfortran writes it: a leading
 // blank, items separated by one blank (adjacent texts are not separated);

@@ -278,6 +278,7 @@ struct Writer {
   std::size_t pos = 0;  // current column (0-based)
   std::string tmp;
   bool joined = false;  // the records go to *buf, '\n' after each but the last
+  bool separated = false;  // F fields never run into the field before them
 
   explicit Writer(const std::vector<Value>& v) : values(v) {}
   Writer(const std::vector<Value>& v, std::string& out) : values(v), buf(&out), base(out.size()), joined(true) {}
@@ -339,7 +340,19 @@ struct Writer {
           break;
         }
         if (it.code == 'F') {
+          const std::size_t start = out.size();
           detail::put_F(out, x, w, it.d);
+          // For readers that split a line at blanks: a value that fills
+          // its field after a non-blank gives up decimals for a blank.
+          if (separated && w > 1 && pos > 0 && pos <= rec_size() && (*buf)[base + pos - 1] != ' ' &&
+              out[start] != ' ') {
+            const std::string full = out.substr(start);
+            for (int d = it.d - 1; d >= 0 && out[start] != ' '; --d) {
+              out.resize(start);
+              detail::put_F(out, x, w, d);
+            }
+            if (out[start] != ' ') out.replace(start, std::string::npos, full);
+          }
         } else if (it.code == 'S') {
           detail::put_ES(out, x, w, it.d, it.e);
         } else if (it.code == 'G') {
@@ -670,11 +683,12 @@ std::vector<std::string> Format::write(const std::vector<Value>& values) const {
   }
 }
 
-bool Format::write_joined(std::string& out, const std::vector<Value>& values) const {
+bool Format::write_joined(std::string& out, const std::vector<Value>& values, bool separated) const {
   if (!ok_ || !impl_) return false;
   const std::size_t start = out.size();
   try {
     Writer wr(values, out);
+    wr.separated = separated;
     bool more = wr.run(impl_->items, 0);
     while (more && wr.next < values.size() && impl_->has_data) {
       wr.new_record();
@@ -736,7 +750,7 @@ std::string write_list(const std::vector<Value>& values) {
   return out;
 }
 
-void append_format(std::string& out, std::string_view fmt, const std::vector<Value>& values) {
+void append_format(std::string& out, std::string_view fmt, const std::vector<Value>& values, bool separated) {
   try {
     // A program writes its lines with a few formats over and over: each is
     // parsed once (a parsed format is never changed).
@@ -750,7 +764,7 @@ void append_format(std::string& out, std::string_view fmt, const std::vector<Val
       if (parsed.size() > 1024) parsed.clear();
       it = parsed.emplace(std::string(fmt), Format::parse(fmt)).first;
     }
-    it->second.write_joined(out, values);
+    it->second.write_joined(out, values, separated);
   } catch (const std::exception&) {
   }
 }

@@ -506,6 +506,25 @@ TEST(ControlFileWriter, ModulatedAtomKeepsItsBetas) {
   EXPECT_FLOAT_EQ(c.Slots.Par(19), a.Slots.Par(19));  // the first wave after the betas
 }
 
+// Values that fill their fields (internal coordinates in degrees, say)
+// still come back: the reader splits the line at blanks.
+TEST(ControlFileWriter, ValuesFillingTheirFieldsReadBack) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error, text, why;
+  ASSERT_TRUE(read(m, "brucite", "brucite.xy", error)) << error;
+  auto& a = m.Atom(m.Atom_Offset(1) + 1);
+  const float v[5] = {1.4f, 115.0f, -1234.5f, 0.25f, 12345.0f};
+  for (int k = 0; k < 5; ++k) a.Slots.Par(k + 1) = v[k];
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+  EXPECT_EQ(text.find("1.40000115.0"), std::string::npos);
+  std::ofstream("wide.pcr") << text;
+  Control_File_Model b;
+  ASSERT_TRUE(read(b, "wide", "brucite.xy", error)) << error;
+  const auto& c = b.Atom(b.Atom_Offset(1) + 1);
+  for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(c.Slots.Par(k + 1), v[k]) << k;
+}
+
 }  // namespace
 
 // Size, strain and shift models: every model's lines read back into the

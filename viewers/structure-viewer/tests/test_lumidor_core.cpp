@@ -257,6 +257,25 @@ TEST(Moments, CommensurateAndHelical) {
   std::ostringstream o2;
   List_Magnetic_Structure(none, o2);
   EXPECT_EQ(o2.str(), "No moments found\n");
+  // The vector of a term deleted (the dialog's k-vector Delete): the term
+  // adds nothing, in the drawing and in the listing.
+  Delete_K_Vector(s, 1);
+  EXPECT_EQ(Moment_At(s, s.Moments[0], 0, {1, 0, 0}), (Vec3{0, 0, 0}));
+  std::ostringstream o3;
+  List_Magnetic_Structure(s, o3);
+  EXPECT_NE(o3.str().find("Atom : Fe1"), std::string::npos);
+  // Edited in place: a group of a new moment, and a refused edit keeps it.
+  Scene t = magnetic_scene({0, 0, 0}, {std::complex<float>(2, 0), 0, 0});
+  Scene_File::Moment_Item e = Moment_Group_Item(t.Moments[0]);
+  e.terms[0].s = {0, std::complex<float>(3, 0), 0};
+  EXPECT_TRUE(Modify_Moment_Group(t, 1, e, true));
+  EXPECT_NEAR(Moment_At(t, t.Moments[0], 0, {2, 0, 0})[1], 3, 1e-5);
+  EXPECT_TRUE(t.Moments[0].Hidden);
+  e.terms[0].k_number = 2;
+  EXPECT_FALSE(Modify_Moment_Group(t, 1, e, false));
+  EXPECT_FALSE(Modify_Moment_Group(t, 2, Moment_Group_Item(t.Moments[0]), false));
+  EXPECT_NEAR(Moment_At(t, t.Moments[0], 0, {2, 0, 0})[1], 3, 1e-5);
+  EXPECT_EQ(Moment_Names_List(t), std::vector<std::string>{"Fe Fe1       "});
 }
 
 // More propagation vectors, terms and operators than the original tables

@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "viewers/structure-viewer/lumidor_window.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 
 const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
+// Taken before a file selector moves the working folder.
+const fs::path kPictures = fs::absolute("lumidor_pictures");
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p);
@@ -41,15 +44,18 @@ bool read_png(const std::string& path, wkit::Picture& p) {
   return true;
 }
 
-// Share of the pixels that differ from the background (0.9 grey).
-double drawn_share(const wkit::Picture& p) {
-  if (p.pixels.empty()) return 0;
+// Share of the pixels below the first `top` rows that differ from the
+// background (0.9 grey).
+double drawn_share(const wkit::Picture& p, int top = 0) {
+  const std::size_t first = static_cast<std::size_t>(std::min(top, p.height) * p.width);
+  if (p.pixels.size() <= first) return 0;
   std::size_t n = 0;
-  for (unsigned c : p.pixels) {
+  for (std::size_t i = first; i < p.pixels.size(); ++i) {
+    const unsigned c = p.pixels[i];
     const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
     n += std::abs(r - 230) > 8 || std::abs(g - 230) > 8 || std::abs(b - 230) > 8;
   }
-  return double(n) / double(p.pixels.size());
+  return double(n) / double(p.pixels.size() - first);
 }
 
 TEST(CommandLine, QuotesAndExtensions) {
@@ -62,7 +68,7 @@ TEST(CommandLine, QuotesAndExtensions) {
 
 TEST(Window, ScriptedSession) {
   ASSERT_TRUE(kOffscreen);
-  const fs::path dir = fs::absolute("lumidor_pictures");
+  const fs::path dir = kPictures;
   fs::create_directories(dir);
   const fs::path scene = dir / "perovskite.ykvx";
   std::ofstream(scene) << "SPACEG P m -3 m\nCELL 3.9 3.9 3.9 90 90 90\nBOX -0.1 1.1 -0.1 1.1 -0.1 1.1\n"
@@ -83,12 +89,14 @@ TEST(Window, ScriptedSession) {
          << "drag 0 300 300 380 330\n"
          << "snapshot 0 " << (dir / "rotated.png").string() << "\n"
          << "menu 40106\nsnapshot 0 " << (dir / "no_atoms.png").string() << "\nmenu 40110\n"
-         << "menu 40002\nbox 1 not available\n"
          << "menu 40025\nfield 1017 103 2.1\nbutton 1 103\n"
          << "snapshot 0 " << (dir / "box.png").string() << "\n"
          << "menu 40005\nselector " << out << "\n"
-         << "menu 40028\nselector " << png << "\n"
-         << "menu 40028\nselector " << bmp << "\n"
+         << "menu 40028\nselector " << png << "\nbutton 1 122\n"
+         << "menu 40028\nselector " << bmp << "\nfield 1221 122 1000\nfield 1222 122 800\nbutton 1 122\n"
+         << "menu 40028\nselector " << (dir / "cancelled.png").string() << "\nbutton 2 122\n"
+         << "menu 40028\nselector " << (dir / "too_big.png").string()
+         << "\nfield 1221 122 90000\nbutton 1 122\nbox 1 from 16 to 8192\n"
          << "menu 40017\n"
          << "menu 40017\nselector " << (dir / "chosen_list.txt").string() << "\n"
          << "menu 40007\n";
@@ -132,12 +140,116 @@ TEST(Window, ScriptedSession) {
   EXPECT_EQ(e.width, 600);
   EXPECT_EQ(e.height, 480);
   EXPECT_GT(drawn_share(e), 0.05);
-  // The same frame as a 24-bit BMP through the kit's writer.
+  // A size of the person's choice, as a 24-bit BMP through the kit's writer.
   std::ifstream bf(bmp, std::ios::binary);
-  char head[2] = {};
-  bf.read(head, 2);
-  EXPECT_EQ(std::string(head, 2), "BM");
-  EXPECT_GT(fs::file_size(bmp), 600u * 480u * 3u);
+  unsigned char head[26] = {};
+  bf.read(reinterpret_cast<char*>(head), 26);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(head), 2), "BM");
+  EXPECT_EQ(head[18] | head[19] << 8, 1000);
+  EXPECT_EQ(head[22] | head[23] << 8, 800);
+  EXPECT_EQ(V.Export_Width, 1000);
+  // A cancelled size and a size beyond the bitmaps write nothing.
+  EXPECT_FALSE(fs::exists(dir / "cancelled.png"));
+  EXPECT_FALSE(fs::exists(dir / "too_big.png"));
+}
+
+// Runs lumidor on `scene` with a script; the viewer afterwards.
+void run_viewer(lumidor::Viewer& V, const std::string& scene, const std::string& script) {
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script(script, steps, why)) << why;
+  wkit::set_script(steps);
+  EXPECT_EQ(lumidor::Viewer_Main(V, scene.empty() ? std::vector<std::string>{} : std::vector<std::string>{scene}), 0);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+}
+
+// New: the scene emptied (cell, group, atoms, moments), no file name; a
+// scene built in the dialogs is then saved under the name chosen.
+TEST(Window, NewSceneBuiltInTheDialogs) {
+  ASSERT_TRUE(kOffscreen);
+  const fs::path dir = kPictures;
+  fs::create_directories(dir);
+  const fs::path scene = dir / "new_from.ykvx", out = dir / "new_built.ykvx";
+  fs::copy_file(fs::path(TELK_TEST_DATA_DIR) / "afm.ykvx", scene, fs::copy_options::overwrite_existing);
+  const std::string before = slurp(scene);
+  fs::remove(out);
+  std::ostringstream script;
+  script << "menu 40002\nbox 2 Do you want to save\n"
+         << "snapshot 0 " << (dir / "new_empty.png").string() << "\n"
+         << "menu 40021\nfield 1029 105 5.43\nfield 1031 105 5.43\nfield 1033 105 5.43\n"
+         << "field 1035 105 90\nfield 1037 105 90\nfield 1039 105 90\nbutton 1 105\n"
+         << "menu 40013\nfield 1008 102 F d -3 m\nbutton 1 102\n"
+         << "menu 40015\nfield 1080 109 Si1\nfield 1081 109 Si\nfield 1082 109 0.125\nfield 1083 109 0.125\n"
+         << "field 1084 109 0.125\nfield 1103 114 1.1\nbutton 1070 107\n"
+         << "snapshot 0 " << (dir / "new_silicon.png").string() << "\n"
+         << "menu 40004\nselector\n"  // no name: Save asks, cancelled
+         << "menu 40004\nselector " << out.string() << "\n"
+         << "menu 40115\nbox 2 Do you want to save\n"  // the toolbar's New File
+         << "menu 40007\n";
+  lumidor::Viewer V;
+  run_viewer(V, scene.string(), script.str());
+  EXPECT_EQ(slurp(scene), before);  // the earlier file as it was
+  EXPECT_TRUE(V.S.Atoms.empty());
+  EXPECT_TRUE(V.S.Moments.empty());
+  EXPECT_FALSE(V.S.K_Vectors.has_value());
+  EXPECT_FALSE(V.S.Cell.has_value());
+  EXPECT_EQ(V.Current_File, "");
+  lumidor::Scene back;
+  ASSERT_TRUE(lumidor::Read_Scene_File(back, out.string(), nullptr));
+  ASSERT_EQ(back.Atoms.size(), 1u);
+  EXPECT_EQ(text::rtrim(back.Atoms[0].Label), "Si1");
+  EXPECT_EQ(back.Atoms[0].Multiplicity, 8);
+  ASSERT_TRUE(back.Cell.has_value());
+  EXPECT_NEAR(back.Cell->a, 5.43, 1e-4);
+  EXPECT_TRUE(back.Moments.empty());
+  wkit::Picture empty, silicon;
+  ASSERT_TRUE(read_png((dir / "new_empty.png").string(), empty));
+  ASSERT_TRUE(read_png((dir / "new_silicon.png").string(), silicon));
+  EXPECT_LT(drawn_share(empty, 50), 0.001);  // below the menu and toolbar: no cell, no atoms, no axes
+  EXPECT_GT(drawn_share(silicon, 50), 0.02);
+}
+
+// Magnetic atoms: a moment edited in dialog 121 is expanded again, drawn,
+// saved in the scene file and read back; a term naming a missing
+// propagation vector is refused with the group kept.
+TEST(Window, MagneticAtomsEdited) {
+  ASSERT_TRUE(kOffscreen);
+  const fs::path dir = kPictures;
+  fs::create_directories(dir);
+  const fs::path scene = dir / "afm_edit.ykvx", out = dir / "afm_edited.ykvx";
+  fs::copy_file(fs::path(TELK_TEST_DATA_DIR) / "afm.ykvx", scene, fs::copy_options::overwrite_existing);
+  fs::remove(out);
+  std::ostringstream script;
+  script << "drag 0 300 300 330 240\nsnapshot 0 " << (dir / "afm_before.png").string() << "\n"
+         << "menu 40020\n"
+         << "snapshot dialog 121 " << (dir / "afm_dialog.png").string() << "\n"
+         << "cell 1219 121 1 1 3\nbutton 1 121\nbox 1 no propagation vector 3\n"
+         << "cell 1219 121 1 1 1\ncell 1219 121 2 1 9\nbutton 1 121\nbox 1 no magnetic operator set 9\n"
+         << "cell 1219 121 2 1 1\n"
+         << "cell 1219 121 5 1 1.5\nfield 1216 121 0.8\nbutton 1 121\n"
+         << "snapshot 0 " << (dir / "afm_after.png").string() << "\n"
+         << "menu 40005\nselector " << out.string() << "\n"
+         << "menu 40007\n";
+  lumidor::Viewer V;
+  run_viewer(V, scene.string(), script.str());
+  ASSERT_EQ(V.S.Moments.size(), 1u);
+  const auto& g = V.S.Moments[0];
+  ASSERT_EQ(g.Terms.size(), 1u);
+  EXPECT_FLOAT_EQ(g.Terms[0].S[2].real(), 1.5f);
+  EXPECT_FLOAT_EQ(g.Scale, 0.8f);
+  // Expanded again: the body-centred copy turns the moment over (MSYM -u,-v,-w).
+  const lumidor::Vec3 m0 = lumidor::Moment_At(V.S, g, 0, {0, 0, 0}), m8 = lumidor::Moment_At(V.S, g, 8, {0, 0, 0});
+  EXPECT_NEAR(m0[2], 1.5, 1e-5);
+  EXPECT_NEAR(m8[2], -1.5, 1e-5);
+  lumidor::Scene back;
+  ASSERT_TRUE(lumidor::Read_Scene_File(back, out.string(), nullptr));
+  ASSERT_EQ(back.Moments.size(), 1u);
+  EXPECT_FLOAT_EQ(back.Moments[0].Terms[0].S[2].real(), 1.5f);
+  EXPECT_FLOAT_EQ(back.Moments[0].Scale, 0.8f);
+  wkit::Picture a, b;
+  ASSERT_TRUE(read_png((dir / "afm_before.png").string(), a));
+  ASSERT_TRUE(read_png((dir / "afm_after.png").string(), b));
+  EXPECT_NE(a.pixels, b.pixels);  // shorter arrows
 }
 
 }  // namespace

@@ -50,6 +50,32 @@ TEST(FortranIo, AppendWritesInPlace) {
   EXPECT_EQ(line, "x=   3.142  7");
 }
 
+// Separated output: a value that would fill its field after a non-blank
+// gives up decimals; the same value after a blank, or written plainly, does not.
+TEST(FortranIo, SeparatedFieldsKeepABlank) {
+  const struct {
+    const char* fmt;
+    std::vector<fio::Value> v;
+    const char* plain;
+    const char* separated;
+  } cases[] = {
+      {"(2F9.5)", {1.4, 115.0}, "  1.40000115.00000", "  1.40000 115.0000"},
+      {"(2F9.5)", {1.4, -115.0}, "  1.40000*********", "  1.40000 -115.000"},
+      {"(2F9.5)", {1.4, 12345.0}, "  1.40000*********", "  1.40000 12345.00"},
+      {"(F9.5,1X,F9.5)", {1.4, 115.0}, "  1.40000 115.00000", "  1.40000 115.00000"},
+      {"(F9.5)", {115.0}, "115.00000", "115.00000"},
+      {"(A,F4.1)", {std::string("x"), 999.5}, "x****", "x****"},
+      {"(2F9.5)", {1.4, 2.5}, "  1.40000  2.50000", "  1.40000  2.50000"},
+  };
+  for (const auto& c : cases) {
+    std::string plain, sep;
+    fio::append_format(plain, c.fmt, c.v);
+    fio::append_format(sep, c.fmt, c.v, true);
+    EXPECT_EQ(plain, c.plain) << c.fmt;
+    EXPECT_EQ(sep, c.separated) << c.fmt;
+  }
+}
+
 TEST(FortranIo, FixedFieldInput) {
   double v = -1;
   ASSERT_TRUE(fio::read_F("  123", 2, v));

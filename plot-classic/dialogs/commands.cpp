@@ -1,0 +1,300 @@
+// The menu commands that open the dialogs: what the dispatcher does before
+// and after each of them.
+#include <cmath>
+
+#include "platform/os.h"
+#include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+
+namespace cardomex {
+
+using namespace box;
+
+namespace {
+
+bool no_data(Cardomex& c) {
+  if (c.nb_patterns > 0) return false;
+  warning_no_file(c);
+  return true;
+}
+
+// The scope of a pattern command; false when the command ends here.
+bool pattern_scope(Cardomex& c, const std::string& word) {
+  Dialog_State& s = c.dlg;
+  s.same_for_all = false;
+  if (traced_count(c) > 1) {
+    dialog_box_same_for_all(c, word);
+    if (!s.dialog_accepted) return false;
+  }
+  if (s.only_one_file) {
+    dialog_box_enter_integer(c, "only_one_file", s.selected_file);
+    if (!s.dialog_accepted) return false;
+  }
+  return true;
+}
+
+void pattern_features(Cardomex& c, int id) {
+  static const char* const logs[4] = {"> Change patterns colors", "> Change patterns markers",
+                                      "> Change patterns styles:", "> Change pen width:"};
+  static const char* const words[4] = {"color", "marker", "style", "pen width"};
+  Dialog_State& s = c.dlg;
+  const int k = id - 308;
+  log(c, logs[k]);
+  if (!pattern_scope(c, words[k])) return;
+  bool* changed[4] = {&s.color_changed, &s.marker_changed, &s.style_changed, &s.pen_width_changed};
+  void (*dialogs[4])(Cardomex&, int) = {nullptr, dialog_box_select_marker, dialog_box_select_style,
+                                        dialog_box_select_pen_width};
+  if (k == 0) {
+    change_pattern_color(c);
+  } else if (s.same_for_all) {
+    if (const int first = first_traced(c)) dialogs[k](c, first);
+  } else {
+    *changed[k] = false;
+    for (int i = 1; i <= pattern_total(c); ++i) {
+      if (s.only_one_file && i != s.selected_file) continue;
+      if (c.pat[i - 1].trace) dialogs[k](c, i);
+    }
+  }
+  if (*changed[k]) dessin(c);
+}
+
+void offsets(Cardomex& c) {
+  Dialog_State& s = c.dlg;
+  log(c, "> Offset X and Y values for all the patterns");
+  s.dialog_accepted = false;
+  if (traced_count(c) > 1) {
+    if (!pattern_scope(c, "offset value")) return;
+    if (s.same_for_all) {
+      dialog_box_offsets(c, -1);
+      if (s.dialog_accepted) dessin(c);
+      return;
+    }
+    for (int i = 1; i <= pattern_total(c); ++i) {
+      if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace) continue;
+      dialog_box_offsets(c, i);
+      if (!s.dialog_accepted) break;
+    }
+  } else {
+    s.same_for_all = false;
+    dialog_box_offsets(c, std::max(1, c.selected_pattern));
+    if (!s.dialog_accepted) return;
+  }
+  for (int j = 1; j <= pattern_total(c); ++j) {
+    const float ox = per_pattern(s.offset_x, j), oy = per_pattern(s.offset_y, j);
+    if (std::fabs(ox) > 1e-6f) offset_calc(c, 'X', ox, j);
+    if (std::fabs(oy) > 1e-6f) offset_calc(c, 'Y', oy, j);
+  }
+  if (s.dialog_accepted) dessin(c);
+}
+
+void enter_wavelength(Cardomex& c) {
+  log(c, "> Enter wavelength");
+  if (!pattern_scope(c, "wavelength")) return;
+  Dialog_State& s = c.dlg;
+  for (int i = 1; i <= pattern_total(c); ++i) {
+    if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace) continue;
+    select_longueurdonde(c, i);
+    if (!s.dialog_accepted) return;
+    if (s.same_for_all) {
+      for (int j = 1; j <= pattern_total(c); ++j) c.pat[j - 1].wavelength = c.pat[i - 1].wavelength;
+      return;
+    }
+  }
+}
+
+void excluded_regions(Cardomex& c) {
+  Dialog_State& s = c.dlg;
+  dialog_box_enter_integer(c, "excluded regions", s.nb_excluded_regions);
+  s.excluded_regions_on = true;
+  if (!s.dialog_accepted) return;
+  s.excluded_regions_on = false;
+  if (s.nb_excluded_regions == 0) return dessin(c);
+  dialog_box_excluded_regions(c);
+  if (s.dialog_accepted) dessin(c);
+  log(c, "> Excluded regions:");
+  for (int i = 1; i <= s.nb_excluded_regions; ++i)
+    log(c, labelled(10, fortran_io::write_I(i, 3) + ":", {s.excluded_min[i - 1], s.excluded_max[i - 1]}));
+}
+
+void select_files(Cardomex& c) {
+  log(c, "> Select files to plot:");
+  if (c.dlg.nb_sections == 1 && c.dlg.section_number > 0) {
+    dialog_box_select_detecteurs(c);
+    if (c.nb_selected_patterns != 0) dessin(c), modification_menus(c);
+    return;
+  }
+  const int nb_item = pattern_total(c) + 2;
+  if (nb_item > 33) new_dialog_box_select_files(c);
+  else dialob_box_select_files_nb_item(c, nb_item);
+  if (c.dlg.selection_ok && c.nb_selected_patterns > 0) {
+    if (c.nb_selected_patterns > 1) c.title.clear();
+    c.zoom_active = false;
+    dessin(c);
+  }
+  modification_menus(c);
+}
+
+void reflection_texts(Cardomex& c) {
+  if (c.rietveld_plot && c.prf_phases >= 1) return reflexion_text_dialog_box3(c, c.prf_phases);
+  const int k = c.selected_pattern >= 1 ? c.selected_pattern : std::max(1, first_traced(c));
+  if (c.x_space == 1 && c.x_is_2theta && k <= pattern_total(c) && c.pat[k - 1].wavelength > 1e-6f)
+    reflexion_text_dialog_box_2t_d(c);
+  else
+    reflexion_text_dialog_box1(c);
+}
+
+// The FWHM of the modified Caglioti formula over the chosen range, written
+// to caglioti.xy beside the data and loaded as a pattern.
+void fwhm_calculation(Cardomex& c) {
+  Dialog_State& s = c.dlg;
+  float tmin = 10, tmax = 150;
+  if (s.diffractometer_choice == 0) {
+    dialog_box_caglioti_params(c, tmin, tmax);
+    if (!s.dialog_accepted) return;
+  }
+  std::string text = "! FWHM of the modified Caglioti formula: U, V, W, Z = " + transf_variable_text_formate(s.caglioti_u) +
+                     " " + transf_variable_text_formate(s.caglioti_v) + " " + transf_variable_text_formate(s.caglioti_w) +
+                     " " + transf_variable_text_formate(s.caglioti_z) + "\n";
+  for (double t = tmin; t <= tmax + 1e-9; t += 0.1) {
+    const double th = t * M_PI / 360.0, tg = std::tan(th);
+    const double f2 = s.caglioti_u * tg * tg + s.caglioti_v * tg + s.caglioti_w + s.caglioti_z / std::cos(th);
+    text += fortran_io::write_F(t, 10, 3) + fortran_io::write_F(f2 > 0 ? std::sqrt(f2) : 0.0, 12, 6) + "\n";
+  }
+  const std::string folder = c.working_directory.empty() ? platform::current_directory() + "/" : c.working_directory;
+  const std::string file = folder + "caglioti.xy";
+  std::string why;
+  if (!platform::replace_file(file, text, &why)) return say(c, "! " + file + " can not be written: " + why);
+  say(c, "The FWHM curve is stored in \"caglioti.xy\"", "Cardomex message:");
+  c.current_file = file;
+  c.current_format = 1;
+  lecture_fichier(c);
+  if (!c.data_read_ok) return;
+  c.zoom_active = false;
+  dessin(c);
+  modification_menus(c);
+}
+
+void linear_fit(Cardomex& c) {
+  log(c, "> Linear fit of microstructural data");
+  if (no_data(c)) return;
+  const int k = std::max(1, c.selected_pattern);
+  Pattern& p = c.pat[k - 1];
+  int all = 0;
+  fit_all_points_dialog_box(c, all);
+  if (all) c.dlg.fit_point.assign(static_cast<std::size_t>(p.npts), 1);
+  else fit_points_dialog_box(c);
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (int i = 0; i < p.npts && i < static_cast<int>(c.dlg.fit_point.size()); ++i) {
+    if (!c.dlg.fit_point[static_cast<std::size_t>(i)]) continue;
+    n += 1, sx += p.x[i], sy += p.y[i], sxx += double(p.x[i]) * p.x[i], sxy += double(p.x[i]) * p.y[i];
+  }
+  const double det = n * sxx - sx * sx;
+  if (n < 2 || std::fabs(det) < 1e-30) return say(c, "! At least two points with different X are needed for the fit !");
+  const double slope = (n * sxy - sx * sy) / det, intercept = (sy - slope * sx) / n;
+  say(c, "Linear fit: Y = " + transf_variable_text_formate(slope) + " * X + " + transf_variable_text_formate(intercept),
+      "Cardomex message:");
+  const int m = pattern_total(c) + 1;
+  if (m > static_cast<int>(c.pat.size())) c.pat.resize(static_cast<std::size_t>(m));
+  Pattern& line = c.pat[m - 1];
+  const float xmax = *std::max_element(p.x.begin(), p.x.begin() + p.npts);
+  line = Pattern{};
+  line.x = {0.0f, xmax};
+  line.y = {static_cast<float>(intercept), static_cast<float>(intercept + slope * xmax)};
+  line.sig = {0.0f, 0.0f};
+  line.npts = 2;
+  line.file.short_name = "linear fit";
+  c.nb_calculated_patterns = 1;
+  c.zoom_active = false;
+  dessin(c);
+}
+
+}  // namespace
+
+const std::vector<int>& dialog_data_commands() {
+  static const std::vector<int> ids = {114, 203, 210, 216, 218, 219, 406, 408, 501, 507, 801, 805, 806, 821};
+  return ids;
+}
+
+bool dialog_command(Cardomex& c, int id) {
+  Dialog_State& s = c.dlg;
+  switch (id) {
+    case 113: if (!no_data(c)) select_files(c); return true;
+    case 114: if (!no_data(c)) { dialog_box_select_sections(c); if (s.nb_sections) dessin(c); modification_menus(c); } return true;
+    case 201: log(c, "> Focus on plot:"); if (!no_data(c)) dialog_box_focus(c); return true;
+    case 202: log(c, "> Zoom on plot:"); if (!no_data(c)) new_dialog_box_zoom(c); return true;
+    case 203: log(c, "> Zero shift on 2theta: constant, COS, SIN"); if (!no_data(c)) dialog_box_zero_shifts(c); return true;
+    case 204: log(c, "> Shifts X and Y values with respect to the first pattern"); if (!no_data(c)) dialog_box_shifts(c); return true;
+    case 205: if (!no_data(c)) offsets(c); return true;
+    case 210:
+      if (no_data(c)) return true;
+      dialog_box_3dlines_step(c);
+      if (!s.dialog_accepted) return true;
+      log(c, s.plot_3dlines ? "> Plot 3d lines: step = " + fortran_io::write_I(s.step_3dlines, 3) : "> Don't plot 3d lines");
+      dessin(c);
+      return true;
+    case 212:
+      dialog_box_frame_width(c);
+      log(c, "> Enter frame width:" + fortran_io::write_F(c.frame_width_setting, 6, 3));
+      if (c.nb_patterns > 0 && s.dialog_accepted) dessin(c);
+      return true;
+    case 216: log(c, "> Excluded regions"); if (!no_data(c)) excluded_regions(c); return true;
+    case 218: case 219:
+      if (no_data(c)) return true;
+      select_xy_line_value(c, id == 218 ? 'Y' : 'X');
+      if (s.dialog_accepted) dessin(c);
+      return true;
+    case 306: log(c, "> Select number of X and Y graduations"); if (!no_data(c)) dialog_box_graduations(c); return true;
+    case 307:
+      if (no_data(c)) return true;
+      dialog_box_grille(c);
+      log(c, "> Grid:");
+      log(c, c.gx.grid ? "        grid on X axis" : "        no grid on X axis");
+      log(c, c.gy.grid ? "        grid on Y axis" : "        no grid on Y axis");
+      return true;
+    case 308: case 309: case 310: case 311: if (!no_data(c)) pattern_features(c, id); return true;
+    case 316: dialog_box_frame_features(c); if (s.dialog_accepted && c.nb_patterns > 0) dessin(c); return true;
+    case 501: if (!no_data(c)) enter_wavelength(c); return true;
+    case 507: log(c, "> Change X space from X1 to X2"); if (!no_data(c)) change_x_space_from_x1_to_x2(c); return true;
+    case 419:  // the picked points no longer shown: the series pattern dropped
+      log(c, "> Cancel display of peak/background points");
+      c.nb_calculated_patterns = c.nb_selected_points = c.nb_background_points = 0;
+      s.mouse_points = s.mouse_background_points = false;
+      if (c.nb_patterns > 1) {
+        c.nb_patterns -= 1;
+        if (c.nb_patterns == 1) c.selected_pattern = 1;
+      }
+      s.series_pattern = 0;
+      for (int k : {113, 417, 418, 419}) rwkit::change_menu_item_enable(k, false);
+      dessin(c);
+      return true;
+    case 406: log(c, "> Select background points"); if (!no_data(c)) start_point_series(c, true); return true;
+    case 408: log(c, "> Select points"); if (!no_data(c)) start_point_series(c, false); return true;
+    case 623: log(c, "> FWHM calculation (Caglioti formula)"); fwhm_calculation(c); return true;
+    case 626: linear_fit(c); return true;
+    case 705: if (!no_data(c)) dialog_box_tics_positions(c); return true;
+    case 801: if (!no_data(c)) reflection_texts(c); return true;
+    case 805:
+      log(c, " Enter X, Y, main legends");
+      if (no_data(c)) return true;
+      dialog_box_legende(c);
+      if (s.legend_entered) dessin(c);
+      return true;
+    case 806:
+      if (no_data(c)) return true;
+      dialog_box_write_grad(c);
+      log(c, "> Write or not graduations:");
+      log(c, std::string(" . on X axis: ") + (c.write_x_labels ? "Y" : "N"));
+      log(c, std::string(" . on Y axis: ") + (c.write_y_labels ? "Y" : "N"));
+      return true;
+    case 821:
+      log(c, " > Change X_axis, Y_axis, main legend positions and rotation values:");
+      if (no_data(c)) return true;
+      select_legends_positions(c);
+      if (s.dialog_accepted) dessin(c);
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace cardomex

@@ -1,0 +1,143 @@
+// What is drawn over the patterns: the reflection labels, the reference
+// lines, the lines that join the patterns of the stacked view and the
+// excluded regions.
+#include <algorithm>
+#include <cmath>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "plot-classic/engine/engine.h"
+
+namespace cardomex {
+
+namespace {
+
+double window_x(const Cardomex& c, float x) { return c.frame_left + (x - c.gx.axis_min) * c.gx.scale; }
+double window_y(const Cardomex& c, float y) { return c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale; }
+
+int phase_switch(const std::vector<int>& v, int phase, bool fallback) {
+  return phase >= 1 && phase <= static_cast<int>(v.size()) ? v[static_cast<std::size_t>(phase - 1)] : fallback;
+}
+
+// The indices part of a reflection label: up to its closing parenthesis.
+std::string indices_of(const std::string& label) {
+  const auto close = label.find(')');
+  return trim(close == std::string::npos ? label : label.substr(0, close + 1));
+}
+
+// Height of the label of a reflection at x: the highest of the observed and
+// calculated profiles just after it and the observed one just before.
+float label_height(const Cardomex& c, float x) {
+  const Pattern& obs = c.pat[0];
+  const Pattern& calc = c.pat[1];
+  if (obs.npts < 3) return obs.npts ? obs.y[0] : 0.0f;
+  int j = obs.npts - 1;
+  for (int k = 1; k < obs.npts; ++k)
+    if (obs.x[k] > x) {
+      j = k;
+      break;
+    }
+  float h = std::max(obs.y[j], obs.y[j - 1]);
+  if (j >= 2) h = std::max(h, obs.y[j - 2]);
+  if (j < calc.npts) h = std::max(h, calc.y[j]);
+  return h;
+}
+
+// The wavelength of a reflection (1, or 2 for the second line of a
+// doublet), from the "Lambda:" of its label.
+int wavelength_index(const std::string& label) {
+  const auto at = label.find("Lambda:");
+  if (at == std::string::npos) return 1;
+  int w = 1;
+  return read_int(trim(label.substr(at + 7)), w) ? w : 1;
+}
+
+}  // namespace
+
+void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
+  const Dialog_State& s = c.dlg;
+  if (!c.rietveld_plot || c.nb_patterns < 4 || (!s.write_indices && !s.write_positions)) return;
+  const Pattern& r = c.pat[3];
+  const float lambda = c.pat[0].wavelength;
+  Font_Spec& f = c.fonts[Font_Hkl];
+  f.handle = rwkit::select_font(f.face, f.size, f.italic, f.underline, f.strikeout, f.bold, 90.0);
+  rwkit::use_font(t, f.handle, 90.0);
+  int skip = 0;
+  const auto label_of = [&](int i) { return i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string(); };
+  for (int i = 0; i < r.npts; ++i) {
+    if (wavelength_index(label_of(i)) == 2) continue;  // only the first line of a doublet is labelled
+    const int phase = i < static_cast<int>(r.phase.size()) ? r.phase[i] : 1;
+    const bool indices = s.write_indices && phase_switch(s.display_indices, phase, true);
+    const bool position = phase_switch(s.display_position, phase, s.write_positions) && s.write_positions;
+    const bool dspacing = phase_switch(s.display_d, phase, s.write_dhkl) && s.write_positions;
+    if (!indices && !position && !dspacing) continue;
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    const double xw = window_x(c, r.x[i]);
+    if (xw < c.frame_left || xw > c.frame_right) continue;
+    double yw = window_y(c, label_height(c, r.x[i]));
+    if (yw < c.frame_top) yw = 1.2 * c.frame_top;
+    std::string p;
+    const std::string at = fortran_io::write_F(r.x[i], 12, 4);
+    std::string d;
+    if (lambda >= 1e-6f && c.x_space == 1 && c.x_is_2theta)
+      d = " [d = " + trim(fortran_io::write_F(lambda / (2 * std::sin(r.x[i] * M_PI / 360.0)), 12, 4)) + " A]";
+    if (position && (!dspacing || d.empty())) p = at;
+    else if (position && dspacing) p = at + d;
+    else if (dspacing) p = d.empty() ? at : d;
+    std::string label;
+    if (indices) {
+      label = indices_of(label_of(i));
+      for (int j = i + 1; j < r.npts && std::fabs(r.x[j] - r.x[i]) < 1e-5f; ++j) {
+        const int pj = j < static_cast<int>(r.phase.size()) ? r.phase[j] : 1;
+        if (!phase_switch(s.display_indices, pj, true)) continue;
+        label += "  " + indices_of(label_of(j));
+        ++skip;
+      }
+      if (!trim(p).empty()) label = trim(label) + "  " + trim(p);
+    } else {
+      label = trim(p);
+    }
+    if (!trim(label).empty())
+      rwkit::write_text(t, trim(label), xw - 0.01, yw - 0.025, c.text_colors[5], rwkit::Transparent);
+  }
+}
+
+void draw_overlays(Cardomex& c, rwkit::Target& t) {
+  const Dialog_State& s = c.dlg;
+  if (s.excluded_regions_on) {
+    rwkit::new_pen(t, c.excluded_color);
+    rwkit::new_brush(t, c.excluded_color);
+    for (int i = 0; i < s.nb_excluded_regions && i < static_cast<int>(s.excluded_min.size()); ++i) {
+      const double a = std::clamp(window_x(c, s.excluded_min[i]), double(c.frame_left), double(c.frame_right));
+      const double b = std::clamp(window_x(c, s.excluded_max[i]), double(c.frame_left), double(c.frame_right));
+      if (b > a) rwkit::draw_rectangle(t, a, c.frame_top, b, c.frame_bottom);
+    }
+    rwkit::new_brush(t, c.plot_color);
+  }
+  if (s.plot_3dlines && s.step_3dlines > 0) {
+    rwkit::new_pen(t, s.color_3dlines, 0, 0, s.pen_width_3dlines);
+    const int n = c.nb_patterns;
+    for (int i = 0; n > 1 && i < c.pat[0].npts; i += s.step_3dlines)
+      for (int k = 1; k < n; ++k) {
+        const Pattern &a = c.pat[k - 1], &b = c.pat[k];
+        if (!a.trace || !b.trace || i >= a.npts || i >= b.npts) continue;
+        const double x1 = window_x(c, a.x[i]), x2 = window_x(c, b.x[i]);
+        if (x1 < c.frame_left || x2 > c.frame_right || x2 < c.frame_left || x1 > c.frame_right) continue;
+        rwkit::draw_line(t, x1, std::clamp(window_y(c, a.y[i]), double(c.frame_top), double(c.frame_bottom)), x2,
+                         std::clamp(window_y(c, b.y[i]), double(c.frame_top), double(c.frame_bottom)));
+      }
+  }
+  rwkit::new_pen(t, c.frame_color, 1, 0, 1);
+  if (s.draw_horizontal_line) {
+    const double y = window_y(c, s.y_line_position);
+    if (y >= c.frame_top && y <= c.frame_bottom) rwkit::draw_line(t, c.frame_left, y, c.frame_right, y);
+  }
+  if (s.draw_vertical_line) {
+    const double x = window_x(c, s.x_line_position);
+    if (x >= c.frame_left && x <= c.frame_right) rwkit::draw_line(t, x, c.frame_top, x, c.frame_bottom);
+  }
+}
+
+}  // namespace cardomex

@@ -1,0 +1,188 @@
+// Picking on the plot with the mouse: background points and selected points
+// clicked one by one (a left click adds, a right click ends the series), and
+// in zoom mode the reflections under a left click described in the
+// information window and a pop-up menu.
+#include <algorithm>
+#include <cmath>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "plot-classic/engine/engine.h"
+
+namespace cardomex {
+
+namespace {
+
+using fortran_io::write_F;
+using fortran_io::write_I;
+
+// Plot values of a window point; false outside the frame (edges included).
+bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float& y) {
+  const double fx = rwkit::x_pixel_to_portion(window, p.x), fy = rwkit::y_pixel_to_portion(window, p.y);
+  const double vx = c.gx.axis_min + (fx - c.frame_left) / c.gx.scale;
+  const double vy = c.gy.axis_min + (c.frame_bottom - fy) / c.gy.scale;
+  const double tx = 1e-6 * std::fabs(c.gx.axis_max - c.gx.axis_min), ty = 1e-6 * std::fabs(c.gy.axis_max - c.gy.axis_min);
+  if (vx < c.gx.axis_min - tx || vx > c.gx.axis_max + tx || vy < c.gy.axis_min - ty || vy > c.gy.axis_max + ty) return false;
+  x = static_cast<float>(vx), y = static_cast<float>(vy);
+  return true;
+}
+
+void add_series_point(Cardomex& c, bool background, float x, float y) {
+  Dialog_State& s = c.dlg;
+  int& count = background ? c.nb_background_points : c.nb_selected_points;
+  (background ? s.picking_background : s.picking_points) = true;
+  ++count;
+  if (count == 1) {
+    if (c.nb_patterns + 1 > static_cast<int>(c.pat.size())) c.pat.resize(static_cast<std::size_t>(c.nb_patterns + 1));
+    if (c.nb_patterns + 1 > static_cast<int>(c.style.size())) c.style.resize(static_cast<std::size_t>(c.nb_patterns + 1));
+    c.nb_patterns += 1;
+    s.series_pattern = c.nb_patterns;
+    Pattern& p = c.pat[s.series_pattern - 1];
+    p = Pattern{};
+    p.file.short_name = background ? "background_points" : "selected_points";
+    p.wavelength = c.pat[0].wavelength;
+    Plot_Style& st = c.style[static_cast<std::size_t>(s.series_pattern - 1)];
+    st = background ? Plot_Style{32768, 5, 3.0f, 1, 1} : Plot_Style{32768, 1, 0.0f, 4, 1};
+  }
+  Pattern& p = c.pat[s.series_pattern - 1];
+  p.x.push_back(x), p.y.push_back(y), p.sig.push_back(0.0f);
+  p.npts = count;
+  c.positive_plot_order = true;
+  int& window = background ? s.background_window : s.points_window;
+  if (window && rwkit::window_exists(window) && count == 1) rwkit::destroy_window(window), window = 0;
+  const std::string line = background ? " " + write_I(count, 6) + "  " + write_F(x, 12, 5) + "  " + write_F(y, 12, 5)
+                                      : "  " + write_F(x, 12, 5) + "  " + write_F(y, 12, 5);
+  if (!window || !rwkit::window_exists(window)) {
+    window = background ? rwkit::create_window("Selected background points", 0.75, 0.0, 0.25, 0.30, {}, 0,
+                                               rwkit::select_font("courier", 9))
+                        : rwkit::create_window("Selected points:", 0.75, 0.02, 0.25, 0.30, {}, 0,
+                                               rwkit::select_font("courier", 9));
+  }
+  rwkit::write_scroll_line(window, line);
+  dessin(c);
+}
+
+void end_series(Cardomex& c, bool background) {
+  Dialog_State& s = c.dlg;
+  (background ? s.picking_background : s.picking_points) = false;
+  (background ? s.mouse_background_points : s.mouse_points) = false;
+  if (background) c.focus_active = false;
+  const int count = background ? c.nb_background_points : c.nb_selected_points;
+  std::vector<float>& lx = background ? s.background_x : s.select_point_x;
+  std::vector<float>& ly = background ? s.background_y : s.select_point_y;
+  lx.clear(), ly.clear();
+  if (s.series_pattern >= 1 && count > 0) {
+    const Pattern& p = c.pat[s.series_pattern - 1];
+    lx.assign(p.x.begin(), p.x.begin() + count);
+    ly.assign(p.y.begin(), p.y.begin() + count);
+  }
+  general_status_bar(c);
+  for (int id : {113, 417, 418, 419}) rwkit::change_menu_item_enable(id, true);
+  if (!background) rwkit::change_menu_item_enable(801, true);
+  dessin(c);
+}
+
+// Reflections of the profile plot under the click: one line each in the
+// information window and in a pop-up menu at the pointer.
+void pick_reflections(Cardomex& c, int window, rwkit::Point at) {
+  Dialog_State& s = c.dlg;
+  s.marked_reflections.clear();
+  if (!c.rietveld_plot || c.nb_patterns < 4 || !c.pat[3].trace) return;
+  const double fx = rwkit::x_pixel_to_portion(window, at.x), fy = rwkit::y_pixel_to_portion(window, at.y);
+  rwkit::PopupMenu menu;
+  for (const std::string& line : reflections_under(c, fx, fy, &s.marked_reflections)) {
+    affichage_info_reflexions(c, line);
+    rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, trim(line), 0);
+    if (menu.items.size() >= 24) break;
+  }
+  if (s.marked_reflections.empty()) return;
+  dessin(c);
+  const rwkit::Rect r = rwkit::get_rect(window);
+  rwkit::pop_up_menu(window, menu, at.x + r.left, at.y + r.top + 60);
+}
+
+}  // namespace
+
+std::vector<std::string> reflections_under(const Cardomex& c, double fx, double fy, std::vector<int>* found) {
+  std::vector<std::string> lines;
+  if (!c.rietveld_plot || c.nb_patterns < 4) return lines;
+  const Pattern& r = c.pat[3];
+  const double tx = 0.005 * c.frame_width, ty = 0.01 * c.frame_height;
+  for (int i = 0; i < r.npts; ++i) {
+    const double px = c.frame_left + (r.x[i] - c.gx.axis_min) * c.gx.scale;
+    const double py = std::clamp(double(c.frame_bottom) - (r.y[i] - c.gy.axis_min) * c.gy.scale, double(c.frame_top),
+                                 double(c.frame_bottom));
+    if (std::fabs(fx - px) > tx || std::fabs(fy - py) > ty) continue;
+    const std::string label = i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string();
+    const auto close = label.find(')');
+    const std::string indices = trim(close == std::string::npos ? label : label.substr(0, close + 1));
+    const int phase = i < static_cast<int>(r.phase.size()) ? r.phase[i] : 1;
+    int wave = 1;
+    if (const auto w = label.find("Lambda:"); w != std::string::npos) read_int(trim(label.substr(w + 7)), wave);
+    lines.push_back(" " + write_I(i + 1, 6) + " " + write_F(r.x[i], 12, 4) + "   " + indices + " " + write_I(phase, 2) +
+                    "    " + write_I(wave, 3));
+    if (found) found->push_back(i + 1);
+  }
+  return lines;
+}
+
+void affichage_info_reflexions(Cardomex& c, const std::string& line) {
+  int& w = c.dlg.reflections_window;
+  if (!w || !rwkit::window_exists(w)) {
+    static const char* const titles[5] = {
+        " number  Bragg position     (h k l)       phase    kx  ky  kz     wave_id",
+        " number  Q (\u00c5-1)            (h k l)       phase    kx  ky  kz",
+        " number  d (\u00c5)              (h k l)       phase    kx  ky  kz",
+        " number  sinTheta/lambda    (h k l)       phase    kx  ky  kz",
+        " number  1/d (\u00c5-1)          (h k l)       phase    kx  ky  kz"};
+    w = rwkit::create_window(titles[std::clamp(c.x_space, 1, 5) - 1], 0.55, 0.6, 0.45, 0.25, {}, 0,
+                             rwkit::select_font("courier", 9));
+  }
+  std::string l = line.substr(0, 128);
+  rwkit::write_scroll_line(w, l);
+}
+
+void start_point_series(Cardomex& c, bool background) {
+  Dialog_State& s = c.dlg;
+  s.mouse_background_points = background;
+  s.mouse_points = !background;
+  (background ? c.nb_background_points : c.nb_selected_points) = 0;
+  s.series_pattern = 0;
+  dessin(c);
+}
+
+bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
+  Dialog_State& s = c.dlg;
+  const bool background = s.mouse_background_points;
+  if (!background && !s.mouse_points) {
+    if (event == rwkit::MouseLeftClick) pick_reflections(c, window, p);
+    return event == rwkit::MouseLeftClick;
+  }
+  if (event == rwkit::MouseRightClick) {
+    end_series(c, background);
+    return true;
+  }
+  if (event == rwkit::MouseLeftClick) {
+    float x = 0, y = 0;
+    if (plot_values(c, window, p, x, y)) add_series_point(c, background, x, y);
+    return true;
+  }
+  return false;
+}
+
+void draw_marked_reflections(Cardomex& c, rwkit::Target& t) {
+  const Dialog_State& s = c.dlg;
+  if (s.marked_reflections.empty() || c.nb_patterns < 4) return;
+  const Pattern& r = c.pat[3];
+  const int colour = c.prf_style[3].colour == 255 ? 16711680 : 255;
+  rwkit::new_pen(t, colour, 0, 0, 2);
+  for (int i : s.marked_reflections) {
+    if (i < 1 || i > r.npts) continue;
+    const double x = c.frame_left + (r.x[i - 1] - c.gx.axis_min) * c.gx.scale;
+    const double y = std::clamp(double(c.frame_bottom) - (r.y[i - 1] - c.gy.axis_min) * c.gy.scale, double(c.frame_top),
+                                double(c.frame_bottom));
+    trace_symbole(t, x, y, c.prf_style[3].marker ? c.prf_style[3].marker : 8, std::max(c.prf_style[3].size, 2.0f),
+                  colour, c.plot_color);
+  }
+}
+
+}  // namespace cardomex

@@ -1,0 +1,683 @@
+// cardomex's dialogs driven through the kit's answers, offscreen: each one
+// filled and applied and its effect on the plot state checked, values
+// outside a field's range refused at the field with the range named,
+// Cancel changing nothing; pictures of the dialogs kept for looking at.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+using End = rwkit::DialogAnswer::End;
+using Answer = rwkit::DialogAnswer;
+
+namespace {
+
+// Offscreen unless CARDOMEX_DIALOGS_ON_SCREEN asks for the display (the run
+// under Xvfb with openbox).
+const bool offscreen = [] {
+  if (!getenv("CARDOMEX_DIALOGS_ON_SCREEN")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  unsetenv("ZANDROVI");
+  return true;
+}();
+
+const fs::path shots = fs::current_path() / "cardomex_dialog_shots";
+std::string shot(const std::string& name) { return (shots / (name + ".png")).string(); }
+
+// A run holding n patterns named with blanks, x from 10 to 110 (101 points).
+Cardomex run_with(int n) {
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  if (static_cast<int>(c.pat.size()) < n + 1) c.pat.resize(static_cast<std::size_t>(n + 1));
+  if (static_cast<int>(c.style.size()) < n + 1) c.style.resize(static_cast<std::size_t>(n + 1));
+  for (int k = 1; k <= n; ++k) {
+    Pattern& p = c.pat[k - 1];
+    p = Pattern{};
+    for (int i = 0; i <= 100; ++i) {
+      p.x.push_back(10.0f + i);
+      p.y.push_back(100.0f + 10.0f * k + std::sin(0.1f * i));
+      p.sig.push_back(1.0f);
+    }
+    p.npts = 101;
+    p.wavelength = 1.5406f;
+    p.file.short_name = "run " + std::to_string(k) + " at 300 K.xy";
+  }
+  c.nb_patterns = c.nb_selected_patterns = n;
+  c.selected_pattern = n ? 1 : 0;
+  c.data_read_ok = n > 0;
+  if (n) dessin(c);
+  return c;
+}
+
+class Dialogs : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(rwkit::initialise_kit());
+    fs::create_directories(shots);
+  }
+  void answer(const std::vector<Answer>& a) { rwkit::set_dialog_answers(a); }
+  // Every answer was taken and none failed.
+  void done() {
+    EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+    EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+    messages = rwkit::dialog_messages();
+    rwkit::end_dialog_answers();
+  }
+  // The kit's refusals of the answers before the last done().
+  std::vector<std::string> messages;
+  bool refused_with(const std::string& text) {
+    for (const auto& m : messages)
+      if (m.find(text) != std::string::npos) return true;
+    return false;
+  }
+  void TearDown() override { rwkit::end_dialog_answers(); }
+};
+
+}  // namespace
+
+TEST_F(Dialogs, ShortestNumberTexts) {
+  const std::pair<double, const char*> cases[] = {{3, "3"}, {0.05, "0.05"}, {0.008, "0.008"}, {-2.5, "-2.5"},
+                                                  {1.5406, "1.5406"}, {0, "0"}, {20, "20"}, {0.1875, "0.1875"}};
+  for (const auto& [v, t] : cases) EXPECT_EQ(transf_variable_text_formate(v), t) << v;
+  Cardomex c = run_with(2);
+  EXPECT_EQ(pattern_label(c, 2), "  2- run 2 at 300 K.xy");
+}
+
+// The multi-file selection: the list the program receives equals the
+// selection, for 2 and 50 files with blanks in their names; one file shows
+// no dialog.
+TEST_F(Dialogs, MultiFileSelection) {
+  {
+    Cardomex c = run_with(2);
+    answer({{{{1, "0"}}, End::Press, 3, shot("select_2")}});
+    EXPECT_EQ(rw_control(c, 113), 1);
+    done();
+    EXPECT_TRUE(c.dlg.selection_ok);
+    EXPECT_FALSE(c.pat[0].trace);
+    EXPECT_TRUE(c.pat[1].trace);
+    EXPECT_EQ(c.nb_selected_patterns, 1);
+    EXPECT_EQ(c.selected_pattern, 2);
+    EXPECT_EQ(c.title, "run 2 at 300 K.xy") << "a single choice names the plot";
+  }
+  {
+    Cardomex c = run_with(50);
+    std::vector<std::pair<int, std::string>> values;
+    std::vector<int> chosen = {3, 17, 21, 40, 50};
+    for (int k = 1; k <= 50; ++k) values.emplace_back(k, std::find(chosen.begin(), chosen.end(), k) != chosen.end() ? "1" : "0");
+    answer({{values, End::Press, 51, shot("select_50")}});
+    EXPECT_EQ(rw_control(c, 113), 1);
+    done();
+    std::vector<int> got;
+    for (int k = 1; k <= 50; ++k)
+      if (c.pat[k - 1].trace) got.push_back(k);
+    EXPECT_EQ(got, chosen);
+    EXPECT_EQ(c.nb_selected_patterns, 5);
+    EXPECT_EQ(c.selected_pattern, 3);
+    // Cancel: the flags stay, the count is the loaded files'.
+    answer({{{{1, "1"}}, End::Press, 52}});
+    EXPECT_EQ(rw_control(c, 113), 1);
+    done();
+    EXPECT_FALSE(c.pat[0].trace);
+    EXPECT_EQ(c.nb_selected_patterns, 50);
+  }
+  {
+    Cardomex c = run_with(1);
+    answer({});
+    EXPECT_EQ(rw_control(c, 113), 1);
+    done();
+    EXPECT_TRUE(c.pat[0].trace) << "one file: nothing to choose";
+  }
+}
+
+TEST_F(Dialogs, ColumnsDialogAndExtension) {
+  Cardomex c = run_with(3);
+  c.dlg.columns_file = true;
+  answer({{{{3, "0"}}, End::Press, 7, shot("columns")}});
+  dialog_box_select_files(c);
+  done();
+  EXPECT_TRUE(c.pat[0].trace);
+  EXPECT_FALSE(c.pat[1].trace) << "check box 2i-1 stands for pattern i";
+  EXPECT_EQ(c.nb_selected_patterns, 2);
+  const std::pair<const char*, const char*> ext[] = {{"dat", "*.dat"}, {".dat", "*.dat"}, {"*.dat", "*.dat"},
+                                                     {"dat;xy", "*.dat"}, {"dat xy", "*.dat"}, {"*", "*.*"}};
+  for (const auto& [typed, want] : ext) {
+    std::string e = "*.old";
+    answer({{{{2, typed}}, End::Press, 3}});
+    get_extension_box(c, e);
+    done();
+    EXPECT_TRUE(c.dlg.lecture_ok) << typed;
+    EXPECT_EQ(e, want) << typed;
+  }
+  std::string e = "*.old";
+  answer({{{{2, ""}}, End::Press, 3}});
+  get_extension_box(c, e);
+  done();
+  EXPECT_FALSE(c.dlg.lecture_ok);
+  EXPECT_EQ(e, "*.old") << "an empty field keeps the extension";
+}
+
+TEST_F(Dialogs, Formats) {
+  Cardomex c = run_with(1);
+  File_Filter f;
+  answer({{{{13, "1"}}, End::Press, 19, shot("format")}});  // radio 11: "11. GSAS data"
+  dialog_box_format(c, f);
+  done();
+  EXPECT_EQ(c.dlg.numero_format, 11);
+  EXPECT_EQ(c.default_pattern_format, 11);
+  EXPECT_EQ(f.pattern, "*.DAT;*.GSS;*.GSA");
+  answer({{{}, End::Escape, 0}});
+  dialog_box_format(c, f);
+  done();
+  EXPECT_EQ(c.dlg.numero_format, 0) << "Cancel abandons the open";
+  EXPECT_EQ(c.dlg.format_items[0][12].options.state, 1) << "the next opening preselects 11";
+  Cardomex kept = run_with(0);
+  kept.default_pattern_format = 16;  // as the settings file left it
+  answer({{{}, End::Escape, 0}});
+  dialog_box_format(kept, f);
+  done();
+  EXPECT_EQ(kept.dlg.format_items[0][17].options.state, 1) << "the kept format is preselected";
+  answer({{{{8, "1"}}, End::Press, 11}});
+  dialog_box_format_raw_data(c, f);
+  done();
+  EXPECT_EQ(c.dlg.numero_format, 56);
+  EXPECT_NE(settings_text(c).find("[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n   11   56  101\n"),
+            std::string::npos)
+      << "the choices are kept in the settings";
+  EXPECT_EQ(f.pattern, "*.UXD");
+  answer({{{{8, "1"}}, End::Press, 10}});
+  select_rietveld_format(c, f);
+  done();
+  EXPECT_EQ(c.dlg.numero_format, 105);
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_EQ(c.dlg.rietveld_kind[5], 1);
+  EXPECT_EQ(c.dlg.rietveld_kind[1], 0);
+}
+
+TEST_F(Dialogs, GsasKindsAreNotMixed) {
+  // GSAS: time of flight after constant-wavelength data is refused.
+  Cardomex two = run_with(2);
+  two.dlg.lecture_ok = true;
+  answer({{{{2, "1"}}, End::Press, 3}});
+  testing::internal::CaptureStderr();
+  dialog_box_2theta_tof(two);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Time of flight data cannot be mixed"), std::string::npos);
+  done();
+  EXPECT_FALSE(two.dlg.lecture_ok);
+  EXPECT_FALSE(two.x_is_tof);
+}
+
+TEST_F(Dialogs, NormalisationAndCounts) {
+  Cardomex c = run_with(1);
+  int normalised = 7;
+  answer({{{{2, "1"}}, End::Press, 3}, {{}, End::Press, 4}});
+  instrm11_data_type(c, normalised);
+  EXPECT_EQ(normalised, 0);
+  instrm11_data_type(c, normalised);
+  done();
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+  EXPECT_EQ(normalised, 0);
+  int cps = 1;
+  answer({{{}, End::Press, 4, shot("cps")}});
+  dialog_box_cps(c, cps, "XRDML file :");
+  done();
+  EXPECT_EQ(cps, 1);
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+}
+
+TEST_F(Dialogs, SectionsOfMultiCounterData) {
+  Cardomex c = run_with(70);
+  answer({{{{2, "1"}, {5, "1"}}, End::Press, 8, shot("sections")}});
+  dialog_box_select_sections(c);
+  done();
+  EXPECT_EQ(c.dlg.nb_sections, 2);
+  EXPECT_EQ(c.title, "Sections no: 2,5");
+  for (int p = 1; p <= 70; ++p) EXPECT_EQ(c.pat[p - 1].trace, (p >= 11 && p <= 20) || (p >= 41 && p <= 50)) << p;
+  answer({{{{2, "0"}, {5, "0"}, {3, "1"}}, End::Press, 8}});
+  dialog_box_select_sections(c);
+  done();
+  EXPECT_EQ(c.title, "Section no:  3");
+  EXPECT_EQ(c.dlg.section_number, 3);
+  answer({{{{5, "0"}}, End::Press, 11}});  // counters 21-30: 25 unticked
+  EXPECT_EQ(rw_control(c, 113), 1);
+  done();
+  EXPECT_EQ(c.nb_selected_patterns, 9);
+  EXPECT_FALSE(c.pat[24].trace);
+}
+
+TEST_F(Dialogs, SaveInstrm0Range) {
+  Cardomex c = run_with(1);
+  int layout = -1;
+  answer({{{{2, "9.99"}}, End::Press, 9, shot("instrm0")}});
+  dialog_box_2theta_limits(c, layout);
+  done();
+  EXPECT_TRUE(c.dlg.dialog_accepted) << "within one step below the data";
+  EXPECT_EQ(layout, 1);
+}
+
+TEST_F(Dialogs, SaveRangesRefused) {
+  Cardomex c = run_with(1);
+  int layout = -1;
+  answer({{{{2, "8.9"}}, End::Press, 9}});
+  testing::internal::CaptureStderr();
+  dialog_box_2theta_limits(c, layout);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("!! 2theta_min < 8.9 !!"), std::string::npos);
+  done();
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+}
+
+TEST_F(Dialogs, SaveXyAndColumns) {
+  Cardomex c = run_with(1);
+  int header = 0, esd = 1;
+  answer({{{{2, "20"}, {4, "200"}, {6, "1"}}, End::Press, 7}});
+  c.dlg.x_min_save = c.dlg.x_max_save = 0;
+  dialog_box_2theta_limits_xy(c, header, esd);
+  done();
+  EXPECT_TRUE(c.dlg.dialog_accepted) << "the maximum is not held to the data";
+  EXPECT_EQ(header, 1);
+  EXPECT_EQ(esd, 1);
+  std::vector<int> xs, ys;
+  Cardomex three = run_with(3);
+  three.pat[2].trace = false;
+  answer({{{}, End::Press, 11, shot("save_columns")}});
+  save_colonnes_dialog_box(three, xs, ys);
+  done();
+  EXPECT_EQ(xs, (std::vector<int>{1, 1, 0}));
+  EXPECT_EQ(ys, (std::vector<int>{1, 1, 0}));
+}
+
+TEST_F(Dialogs, NoColumnChosen) {
+  std::vector<int> xs, ys;
+  Cardomex three = run_with(3);
+  answer({{{{3, "0"}, {4, "0"}, {6, "0"}, {7, "0"}, {9, "0"}, {10, "0"}}, End::Press, 11}});
+  testing::internal::CaptureStderr();
+  save_colonnes_dialog_box(three, xs, ys);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("! No selected column !"), std::string::npos);
+  done();
+  EXPECT_FALSE(three.dlg.dialog_accepted);
+}
+
+// Styles through the menu: the scope dialog, then the dialog of each pattern.
+TEST_F(Dialogs, PatternStyles) {
+  Cardomex c = run_with(3);
+  c.pat[2].trace = false;
+  // Same style for all drawn patterns: dashed.
+  answer({{{}, End::Press, 4, shot("scope")}, {{{4, "1"}}, End::Press, 8, shot("style")}});
+  EXPECT_EQ(rw_control(c, 310), 1);
+  done();
+  EXPECT_EQ(c.style[0].style, 2);
+  EXPECT_EQ(c.style[1].style, 2);
+  EXPECT_NE(c.style[2].style, 2) << "a pattern not drawn keeps its style";
+  // Pen width pattern by pattern: 7 is refused at the field with the range.
+  answer({{{{2, "1"}}, End::Press, 4},
+          {{{2, "7"}}, End::Press, 3, shot("pen_width")},
+          {{{2, "3"}}, End::Press, 3},
+          {{}, End::Press, 4}});
+  EXPECT_EQ(rw_control(c, 311), 1);
+  done();
+  EXPECT_TRUE(refused_with("from 1 to 5")) << "the range is named";
+  EXPECT_EQ(c.style[0].pen_width, 3);
+  EXPECT_FALSE(c.dlg.pen_width_changed) << "the last dialog of the sequence was cancelled";
+  // Marker of one particular pattern: a filled square of size 2.5.
+  answer({{{{3, "1"}}, End::Press, 4}, {{{2, "2"}}, End::Press, 3}, {{{8, "1"}, {11, "2.5"}}, End::Press, 12, shot("marker")}});
+  EXPECT_EQ(rw_control(c, 309), 1);
+  done();
+  EXPECT_EQ(c.style[1].marker, 7);
+  EXPECT_FLOAT_EQ(c.style[1].size, 2.5f);
+  answer({{{{3, "1"}}, End::Press, 4}, {{{2, "9"}}, End::Press, 3}, {{}, End::Press, 4}});
+  EXPECT_EQ(rw_control(c, 309), 1) << "a pattern number beyond the files is refused at the field";
+  done();
+  EXPECT_TRUE(refused_with("from 1 to 3"));
+}
+
+TEST_F(Dialogs, FrameAxesAndTexts) {
+  Cardomex c = run_with(2);
+  answer({{{{2, "0.85"}}, End::Press, 3, shot("frame_width")}, {{{2, "0.5"}}, End::Press, 3}});
+  EXPECT_EQ(rw_control(c, 212), 1);
+  done();
+  EXPECT_TRUE(refused_with("from 0.2 to 0.8"));
+  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.5f);
+  EXPECT_NEAR(c.y_legend_pos[0], 0.17f, 1e-6f);
+  answer({{{{2, "0.3"}}, End::Press, 4}});
+  EXPECT_EQ(rw_control(c, 212), 1);
+  done();
+  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.5f) << "Cancel keeps the width";
+  // Frame features: a bar moved shows its value at once; OK stores it and the sides.
+  answer({{{{2, "5"}, {28, "0"}}, End::Press, 32, shot("frame_features")}});
+  EXPECT_EQ(rw_control(c, 316), 1);
+  done();
+  EXPECT_EQ(c.frame_line_thickness, 5);
+  EXPECT_EQ(c.gx.major_thickness, 3) << "the bars start at the values in use";
+  EXPECT_EQ(c.gy.minor_length, 3);
+  EXPECT_FALSE(c.dlg.draw_down_x_line);
+  EXPECT_TRUE(c.dlg.draw_up_x_line);
+  // Graduations: 4 major X intervals, Y automatic.
+  answer({{{{2, "4"}, {5, "0"}, {8, "2"}}, End::Press, 13, shot("graduations")}});
+  EXPECT_EQ(rw_control(c, 306), 1);
+  done();
+  EXPECT_EQ(c.gx.intervals, 4);
+  EXPECT_FALSE(c.gx.automatic);
+  EXPECT_TRUE(c.gy.automatic);
+  EXPECT_EQ(c.gx.minor_intervals, 2);
+  EXPECT_NEAR(c.gx.step, 25.0f, 1e-4f) << "the redraw used the four intervals";
+  answer({{{{1, "1"}}, End::Press, 3}, {{{2, "1"}}, End::Press, 4}});
+  EXPECT_EQ(rw_control(c, 307), 1);
+  EXPECT_EQ(rw_control(c, 307), 1);
+  done();
+  EXPECT_TRUE(c.gx.grid);
+  EXPECT_FALSE(c.gy.grid) << "Cancel leaves the grid";
+  answer({{{{2, ""}, {6, "Brucite at 300 K"}}, End::Press, 7, shot("legend")}});
+  EXPECT_EQ(rw_control(c, 805), 1);
+  done();
+  EXPECT_EQ(c.x_legend, "");
+  EXPECT_EQ(c.title, "Brucite at 300 K");
+  answer({{{{2, "0"}}, End::Press, 3}});
+  EXPECT_EQ(rw_control(c, 806), 1);
+  done();
+  EXPECT_TRUE(c.write_x_labels);
+  EXPECT_FALSE(c.write_y_labels);
+  // Focus: an X range; both limits equal are widened.
+  answer({{{{2, "20"}, {4, "60"}}, End::Press, 5}, {{{2, "30"}, {4, "30"}}, End::Press, 5}});
+  EXPECT_EQ(rw_control(c, 201), 1);
+  EXPECT_TRUE(c.focus_active);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 20);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, 60);
+  EXPECT_EQ(rw_control(c, 201), 1);
+  done();
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 28.5f);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, 31.5f);
+}
+
+TEST_F(Dialogs, Zoom) {
+  Cardomex c = run_with(1);
+  // Window 20-80 in x, graduations 25 to 75 in 5 intervals; Y 100-120.
+  answer({{{{3, "20"}, {6, "80"}, {9, "5"}, {10, "0"}, {12, "25"}, {13, "0"}, {15, "75"}, {16, "0"}, {18, "100"},
+            {21, "120"}, {33, "2.7"}},
+           End::Press, 38, shot("zoom")}});
+  EXPECT_EQ(rw_control(c, 202), 1);
+  done();
+  EXPECT_TRUE(c.zoom_active);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 20);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, 80);
+  EXPECT_EQ(c.gx.intervals, 5);
+  EXPECT_FALSE(c.gx.auto_first);
+  EXPECT_FLOAT_EQ(c.gx.first, 25);
+  EXPECT_EQ(c.gx.minor_intervals, 2);
+  EXPECT_NEAR(c.gx.step, 10.0f, 1e-4f);
+}
+
+TEST_F(Dialogs, ZoomRefusals) {
+  Cardomex c = run_with(1);
+  answer({{{{3, "20"}, {6, "80"}, {10, "0"}, {13, "0"}, {16, "0"}, {12, "25"}, {15, "75"}}, End::Press, 38}});
+  rw_control(c, 202);
+  done();
+  // An emptied graduation with its box unticked stops the taking.
+  answer({{{{12, ""}}, End::Press, 38}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rw_control(c, 202), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Erroneous value for the first X graduation"), std::string::npos);
+  done();
+  EXPECT_FALSE(c.zoom_active);
+  // Identical graduations on X are refused.
+  answer({{{{12, "10"}, {15, "10.05"}}, End::Press, 38}});
+  testing::internal::CaptureStderr();
+  rw_control(c, 202);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("First and last X graduations are identical"), std::string::npos);
+  done();
+  // An emptied Xmin keeps the value shown at opening.
+  answer({{{{13, "1"}, {16, "1"}, {3, ""}}, End::Press, 38}});
+  rw_control(c, 202);
+  done();
+  EXPECT_TRUE(c.zoom_active);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 20);
+}
+
+TEST_F(Dialogs, ShiftsAndOffsets) {
+  Cardomex c = run_with(3);
+  c.pat[1].trace = false;
+  answer({{{{4, "100"}}, End::Press, 5, shot("shifts")}});
+  EXPECT_EQ(rw_control(c, 204), 1);
+  done();
+  EXPECT_FLOAT_EQ(c.pat[0].y[0], 110);
+  EXPECT_FLOAT_EQ(c.pat[1].y[0], 120) << "a pattern not drawn is not moved";
+  EXPECT_FLOAT_EQ(c.pat[2].y[0], 130 + 200) << "but still counts";
+  EXPECT_TRUE(c.dlg.y_shift_applied);
+  // Zero shift z2 = 0.1: at 60 degrees x moves by 0.1 cos 30.
+  Cardomex z = run_with(1);
+  answer({{{{4, "0.1"}}, End::Press, 7, shot("zero_shift")}});
+  EXPECT_EQ(rw_control(z, 203), 1);
+  done();
+  EXPECT_NEAR(z.pat[0].x[50], 60 - 0.1 * std::cos(M_PI / 6), 1e-5);
+  EXPECT_NEAR(z.pat[0].x[100], 110 - 0.1 * std::cos(110 * M_PI / 360), 1e-5);
+  // Offsets pattern by pattern, Cancel at the second: the first's offsets applied.
+  Cardomex o = run_with(3);
+  answer({{{{2, "1"}}, End::Press, 4}, {{{2, "0.5"}, {4, "-10"}}, End::Press, 5, shot("offsets")}, {{}, End::Press, 6}});
+  EXPECT_EQ(rw_control(o, 205), 1);
+  done();
+  EXPECT_FLOAT_EQ(o.pat[0].x[0], 10.5f);
+  EXPECT_FLOAT_EQ(o.pat[0].y[0], 100);
+  EXPECT_FLOAT_EQ(o.pat[1].x[0], 10) << "the walk stopped";
+  // The same offset for every pattern.
+  answer({{{}, End::Press, 4}, {{{2, "1"}}, End::Press, 5}});
+  EXPECT_EQ(rw_control(o, 205), 1);
+  done();
+  EXPECT_FLOAT_EQ(o.pat[1].x[0], 11);
+  EXPECT_FLOAT_EQ(o.pat[0].x[0], 11.5f);
+}
+
+TEST_F(Dialogs, XSpaceAndWavelength) {
+  Cardomex c = run_with(2);
+  answer({{{}, End::Press, 4}, {{{2, "0.1"}}, End::Press, 3, shot("wavelength")}});
+  EXPECT_EQ(rw_control(c, 501), 1);
+  done();
+  EXPECT_FALSE(c.dlg.wavelength_ok) << "0.1 is refused";
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f);
+  answer({{{}, End::Press, 4}, {{{2, "0.7093"}}, End::Press, 3}});
+  rw_control(c, 501);
+  done();
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.7093f);
+  EXPECT_FLOAT_EQ(c.pat[1].wavelength, 0.7093f) << "same wavelength for all";
+  // 2theta to d through the X1-to-X2 dialog.
+  const float x = c.pat[0].x[20];
+  answer({{{{10, "1"}}, End::Press, 13, shot("x1_x2")}});
+  EXPECT_EQ(rw_control(c, 507), 1);
+  done();
+  EXPECT_NEAR(c.pat[0].x[20], 0.7093 / (2 * std::sin(x * M_PI / 360)), 1e-4);
+  EXPECT_EQ(c.x_space, 3);
+  c.x_is_tof = true, c.x_is_2theta = false;
+  answer({{{{2, "0"}}, End::Press, 3}, {{{2, "5000"}}, End::Press, 3}});
+  coefficient_passage(c, 1);
+  EXPECT_FALSE(c.dlg.coef_ok);
+  coefficient_passage(c, 1);
+  done();
+  EXPECT_TRUE(c.dlg.coef_ok);
+  EXPECT_FLOAT_EQ(c.dlg.p1[0], 5000);
+  Cardomex k = run_with(1);
+  answer({{{{2, "1"}}, End::Press, 5}});
+  dialog_box_x_space(k);
+  done();
+  EXPECT_TRUE(k.x_is_tof);
+  EXPECT_EQ(k.x_legend, "t.o.f. (microsec.)");
+}
+
+TEST_F(Dialogs, SearchParameters) {
+  Cardomex c = run_with(3);
+  int v = 2;
+  answer({{{{2, "11"}}, End::Press, 3}, {{{2, "9"}}, End::Press, 3}});
+  dialog_box_enter_integer(c, "excluded regions", v);
+  done();
+  EXPECT_TRUE(refused_with("from 0 to 10"));
+  EXPECT_EQ(v, 9);
+  // Excluded regions: 2 regions, the second entered reversed.
+  answer({{{{2, "2"}}, End::Press, 3}, {{{4, "20"}, {5, "25"}, {7, "40"}, {8, "30"}}, End::Press, 9, shot("excluded")}});
+  EXPECT_EQ(rw_control(c, 216), 1);
+  done();
+  EXPECT_TRUE(c.dlg.excluded_regions_on);
+  EXPECT_FLOAT_EQ(c.dlg.excluded_min[1], 30);
+  EXPECT_FLOAT_EQ(c.dlg.excluded_max[1], 40);
+  // Peak search: noisy data raise the thresholds; a Cu doublet clears the wavelength.
+  answer({{{{4, "4"}, {8, "1"}, {14, "1"}}, End::Press, 16, shot("peaks")}});
+  dialog_box_peak_thresholds(c);
+  done();
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_FLOAT_EQ(c.dlg.peak_threshold, 0.05f);
+  EXPECT_FLOAT_EQ(c.dlg.shoulder_threshold, 10.0f);
+  EXPECT_EQ(c.dlg.nb_smoothing_iterations, 50);
+  EXPECT_EQ(c.dlg.peak_detection_mode, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.0f);
+  answer({{{{2, "0.08"}, {4, ""}}, End::Press, 6}});
+  dialog_box_background_threshold(c);
+  done();
+  EXPECT_FALSE(c.dlg.dialog_accepted) << "an empty iterations field";
+  EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.08f);
+}
+
+TEST_F(Dialogs, Resolution) {
+  Cardomex c = run_with(1);
+  c.dlg.caglioti_z = 0.3f;
+  answer({{{{2, "1"}}, End::Press, 9, shot("diffractometer")}});
+  dialog_box_diffractometer(c);
+  done();
+  EXPECT_EQ(c.dlg.diffractometer_choice, 2);
+  EXPECT_FLOAT_EQ(c.dlg.caglioti_u, 0.016f);
+  EXPECT_FLOAT_EQ(c.dlg.caglioti_z, 0.3f);
+  Cardomex own = run_with(1);
+  answer({{{{8, "1"}}, End::Press, 9}, {{{4, ""}, {6, ""}, {8, ""}, {10, ""}}, End::Press, 11}});
+  dialog_box_diffractometer(own);
+  done();
+  EXPECT_EQ(own.dlg.diffractometer_choice, 8);
+  EXPECT_FLOAT_EQ(own.dlg.caglioti_w, 0.05f);
+  float lo = 10, hi = 150;
+  answer({{{{12, "120"}, {14, "120.5"}}, End::Press, 15, shot("caglioti")}});
+  dialog_box_caglioti_params(own, lo, hi);
+  done();
+  EXPECT_FLOAT_EQ(lo, 0);
+  EXPECT_FLOAT_EQ(hi, 179);
+  answer({{{{15, ""}}, End::Press, 20, shot("irf")}});
+  dialog_box_irf_hg_hl(own, 1, lo, hi);
+  done();
+  EXPECT_FALSE(own.dlg.dialog_accepted) << "the Z field has no default";
+}
+
+TEST_F(Dialogs, ReferenceLines) {
+  Cardomex c = run_with(1);
+  // The vertical line outside the axis is refused, naming the range; inside it is drawn.
+  answer({{{{2, "200"}, {3, "1"}}, End::Press, 4, shot("vertical_line")}, {{{2, "50"}, {3, "1"}}, End::Press, 4}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rw_control(c, 219), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("must lie in the axis range (10 - 110)"), std::string::npos);
+  EXPECT_FALSE(c.dlg.draw_vertical_line);
+  EXPECT_EQ(rw_control(c, 219), 1);
+  done();
+  EXPECT_TRUE(c.dlg.draw_vertical_line);
+  EXPECT_FLOAT_EQ(c.dlg.x_line_position, 50);
+}
+
+TEST_F(Dialogs, LegendPositions) {
+  Cardomex c = run_with(1);
+  // Main legend centred with a rotation: refused, the file names' values kept.
+  answer({{{{13, "-0.5"}, {15, "10"}, {17, "0.3"}}, End::Press, 20, shot("legend_positions")}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rw_control(c, 821), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Centered format and non zero rotation"), std::string::npos);
+  done();
+  EXPECT_FLOAT_EQ(c.title_pos[0], -0.5f);
+  EXPECT_FLOAT_EQ(c.title_pos[2], 10);
+  EXPECT_FLOAT_EQ(c.names_pos[0], 0.7f);
+  answer({{{{5, "1.5"}}, End::Press, 20}, {{{5, "0.5"}, {15, "0"}}, End::Press, 20}});
+  EXPECT_EQ(rw_control(c, 821), 1);
+  done();
+  EXPECT_TRUE(refused_with("from 0 to 1"));
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_FLOAT_EQ(c.x_legend_pos[0], 0.5f);
+}
+
+TEST_F(Dialogs, ReflectionTextsPerPhase) {
+  Cardomex c = run_with(1);
+  // Per phase: only d boxes ticked write positions, not indices.
+  answer({{{{5, "1"}, {13, "1"}}, End::Press, 14, shot("reflexion_phases")}});
+  reflexion_text_dialog_box3(c, 3);
+  done();
+  EXPECT_EQ(c.dlg.refl_phase_items.size(), 15u);
+  EXPECT_FALSE(c.dlg.write_indices);
+  EXPECT_TRUE(c.dlg.write_positions);
+  EXPECT_EQ(c.dlg.display_d, (std::vector<int>{1, 0, 1}));
+}
+
+TEST_F(Dialogs, MicrostructurePlotKinds) {
+  Cardomex c = run_with(1);
+  answer({{{{1, "1"}}, End::Press, 3}});
+  zdvrmic_dialog_box(c);
+  answer({{{{2, "1"}}, End::Press, 3}});
+  testing::internal::CaptureStderr();
+  zdvrmic_dialog_box(c);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("WHP and ASS plots can not be mixed"), std::string::npos);
+  done();
+  EXPECT_TRUE(c.dlg.whp_plot);
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+}
+
+TEST_F(Dialogs, LinearFit) {
+  Cardomex c = run_with(1);
+  Pattern& p = c.pat[0];
+  for (int i = 0; i < p.npts; ++i) p.y[i] = 2.0f * p.x[i] + 1.0f;
+  p.y[3] = 500;  // an outlier left out of the fit
+  answer({{{}, End::Press, 2}, {{{4, "0"}}, End::Press, 102, shot("fit_points")}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rw_control(c, 626), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Y = 2 * X + 1"), std::string::npos);
+  done();
+  EXPECT_EQ(c.nb_calculated_patterns, 1);
+  EXPECT_NEAR(c.pat[1].y[0], 1.0f, 1e-3f) << "the line starts at x = 0";
+}
+
+TEST_F(Dialogs, ThreeDLinesAndOrientation) {
+  Cardomex s = run_with(3);
+  answer({{{{1, "101"}}, End::Press, 2, shot("lines3d")}, {{{1, "100"}}, End::Press, 2}, {{{1, "20"}}, End::Press, 2}});
+  EXPECT_EQ(rw_control(s, 210), 1);
+  EXPECT_EQ(s.dlg.step_3dlines, 100);
+  EXPECT_TRUE(s.dlg.plot_3dlines);
+  EXPECT_EQ(rw_control(s, 210), 1);
+  done();
+  EXPECT_TRUE(refused_with("from 0 to 100")) << "the step is held to the points";
+  EXPECT_EQ(s.dlg.step_3dlines, 20);
+  answer({{{{1, "1"}}, End::Press, 3}, {{{2, "1"}}, End::CloseBox, 0}});
+  orientation_box(s);
+  orientation_box(s);
+  done();
+  EXPECT_TRUE(s.dlg.landscape) << "the close box keeps the orientation";
+}
+
+// The notice box: one at a time, its text chosen by the mode.
+TEST_F(Dialogs, ReadingNotice) {
+  wkit::Script script;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("snapshot 0 none.png\n", script, why)) << why;
+  wkit::set_script(script);  // someone is there to read it
+  Cardomex c = run_with(0);
+  c.current_file = "/data/run 1.xy";
+  create_reading_data_box(c, "reading");
+  EXPECT_EQ(c.dlg.reading_items[0].text, "Cardomex is reading the data");
+  const int first = c.dlg.reading_box;
+  EXPECT_TRUE(rwkit::dialog_exists(first));
+  create_reading_data_box(c, "proc");
+  EXPECT_EQ(c.dlg.reading_items[0].text, "Reading and process the data");
+  EXPECT_FALSE(rwkit::dialog_exists(first)) << "two calls leave one box";
+  create_reading_data_box(c, "process");
+  EXPECT_EQ(c.dlg.reading_items[0].text, "Processing data for plot. Please wait ...");
+  close_reading_data_box(c);
+  EXPECT_FALSE(rwkit::dialog_exists(c.dlg.reading_box));
+  wkit::end_script();
+}
