@@ -18,6 +18,11 @@ void log_line(Cardomex& c, const std::string& text) {
 
 }  // namespace
 
+std::string program_entry(const Cardomex& c, int row, const std::string& fallback) {
+  const std::string p = trim(c.programs.path[static_cast<std::size_t>(row - 1)]);
+  return p.empty() ? fallback : p;
+}
+
 void run_zandrovi(Cardomex& c) {
   log_line(c, "> Run Rietveld Zandrovi program");
   const auto z = platform::get_env("ZANDROVI");
@@ -92,9 +97,7 @@ void run_zandrovi(Cardomex& c) {
       return;
     }
   }
-  const std::string program =
-      !c.program_directory.empty() && platform::file_exists(c.program_directory + "zdvk") ? c.program_directory + "zdvk"
-                                                                                           : "zdvk";
+  const std::string program = program_entry(c, 1, "wzdvk");
   const auto argv = Refinement_Job::Main_Program_Arguments(program, code, data);
   std::string line = "\"" + program + "\"";
   for (std::size_t i = 1; i < argv.size(); ++i) line += " " + argv[i];

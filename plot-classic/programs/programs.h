@@ -15,6 +15,9 @@ bool program_command(Cardomex& c, int id);
 // The main program on a control file chosen in a selector, waited for; its
 // profile file CODE.prf then read and plotted.
 void run_zandrovi(Cardomex& c);
+// The path of a fixed entry of the settings' programs (1 wzdvk, 2 zdvk,
+// 3 editor, 4 marbix, 5 habrinel, 6 treor, 7 ito, 8 ovrin), else the default.
+std::string program_entry(const Cardomex& c, int row, const std::string& fallback);
 // A program started from its argument vector without waiting; one not found
 // is named in a box (shell/dispatch.cpp).
 void start_suite_program(Cardomex& c, const std::vector<std::string>& argv);

@@ -64,12 +64,12 @@ void calcul_indexing(Cardomex& c, int id) {
     case 923:
       log_line(c, "> Run MARBIX program");
       if (choose(c, f.marbix, {"MARBIX input files", "*.DIC;*.DIC04;*.in;*.dic;*.dic04"}, "Select MARBIX input file:", file))
-        start_suite_program(c, {"Wmarbix06", file});
+        start_suite_program(c, {program_entry(c, 4, "Wmarbix06"), file});
       return;
     case 924:
       log_line(c, "> Run TREOR program");
       if (choose(c, f.treor, {"TREOR input files", "*.INP;*.inp"}, "Select TREOR input file:", file))
-        start_suite_program(c, {"wtreor90", file});
+        start_suite_program(c, {program_entry(c, 6, "wtreor90"), file});
       return;
     case 925: {
       log_line(c, "> Run ITO program");
@@ -81,12 +81,12 @@ void calcul_indexing(Cardomex& c, int id) {
         message(c, "! " + file + " could not be copied to " + copy + ": " + why, "Cardomex message:");
         return;
       }
-      start_suite_program(c, {"wito15"});
+      start_suite_program(c, {program_entry(c, 7, "wito15")});
       return;
     }
     case 926:
       log_line(c, "> Run Habrinel program");
-      start_suite_program(c, {"habrinel"});
+      start_suite_program(c, {program_entry(c, 5, "habrinel")});
       return;
     default: return;
   }
@@ -126,7 +126,7 @@ void edit_file(Cardomex& c, int id) {
   };
   if (id == 914) {
     log_line(c, "> Edit the Cardomex.set file");
-    if (platform::file_exists(c.settings_file)) start_suite_program(c, {"xdg-open", c.settings_file});
+    if (platform::file_exists(c.settings_file)) start_suite_program(c, {program_entry(c, 3, "xdg-open"), c.settings_file});
     return;
   }
   for (const Kind& k : kinds) {
@@ -137,7 +137,7 @@ void edit_file(Cardomex& c, int id) {
     *k.proposed = file;
     std::string name;
     get_name_directory(file, name, c.working_directory);
-    start_suite_program(c, {"xdg-open", trim(file)});
+    start_suite_program(c, {program_entry(c, 3, "xdg-open"), trim(file)});
     return;
   }
 }

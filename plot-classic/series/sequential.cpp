@@ -11,6 +11,7 @@
 #include "main/job/directory_file.h"
 #include "main/job/sequential_runs.h"
 #include "platform/os.h"
+#include "plot-classic/programs/programs.h"
 #include "plot-classic/series/series.h"
 
 namespace cardomex {
@@ -25,13 +26,6 @@ void log_line(Cardomex& c, const std::string& text) {
 }
 
 std::string code_of(const std::string& pcr) { return platform::path_before_first_dot(pcr); }
-
-// The main program beside the program directory, else on the PATH.
-std::string main_program(const Cardomex& c) {
-  if (!c.program_directory.empty() && platform::file_exists(c.program_directory + "zdvk"))
-    return c.program_directory + "zdvk";
-  return "zdvk";
-}
 
 std::string zandrovi_dir_path() {
   const auto z = platform::get_env("ZANDROVI");
@@ -248,7 +242,7 @@ void run_zdvr_seq(Cardomex& c) {
       return;
     }
   }
-  const std::string program = main_program(c);
+  const std::string program = program_entry(c, 2, "zdvk");
   s.seq_command_line = seq_command_text(program, code, a, false);
   if (a.script_on) {
     const std::string script = "SEQ_" + code + ".bat";

@@ -247,6 +247,7 @@ TEST_F(Series, RunZandroviPlotsItsProfile) {
   touch("zdv/zandrovi.dir", "/elsewhere\nold\n");
   script("selector " + (dir / "brucite.pcr").string() + "\n");
   Cardomex c = run();
+  c.programs.path[0] = "zdvk";  // the console main program as the settings' Zandrovi
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(c.redo_argv, (std::vector<std::string>{"zdvk", "brucite", "brucite.dat"}));
   EXPECT_EQ(text_of(dir / "zdv/zandrovi.dir"), dir.string() + "/\nbrucite\n");
@@ -265,6 +266,7 @@ TEST_F(Series, NewFileKeptControlFileAndMissingProgram) {
          "selector " + (dir / "t.new").string() + "\nbox 1 could not be kept as t.pcr.bak\n" +
          "selector " + (dir / "t.pcr").string() + "\nbox 1 Zandrovi can not be launched : Is zdvk really exists?\n");
   Cardomex c = run();
+  c.programs.path[0] = "zdvk";
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(text_of(dir / "t.pcr.bak"), "old control\n!Job\n   2\n");
   EXPECT_EQ(text_of(dir / "t.pcr"), "new control\n!Job\n   2\n");
