@@ -32,5 +32,7 @@ void edit_file(Cardomex& c, int id);
 // written whole and read back; false when cancelled or refused.
 std::string ito_text(const std::string& title, float wave, float zero, const std::vector<float>& peaks);
 bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks);
+// "Save points for ITO": the points selected on the plot, at least 20.
+void save_points_for_ito(Cardomex& c);
 
 }  // namespace cardomex

@@ -6,6 +6,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialog_state.h"
 #include "plot-classic/programs/programs.h"
 
 namespace cardomex {
@@ -194,6 +195,23 @@ bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
   if (!write_checked(c, f.ito, ito_text(d[1].text, wave, zero, peaks))) return false;
   message(c, f.ito + " file has been created", "Cardomex message:");
   return true;
+}
+
+void save_points_for_ito(Cardomex& c) {
+  log_line(c, "> Save selected points for ITO");
+  if (c.nb_selected_points == 0) {
+    message(c, "!No selected peaks !", "Cardomex message:");
+    return;
+  }
+  if (c.nb_selected_points < 20) {
+    message(c, "!20 selected peaks are necessary to run ITO!", "Cardomex message:");
+    return;
+  }
+  // The selected points are the series after the patterns.
+  const int k = c.dlg.series_pattern;
+  if (k < 1 || k > static_cast<int>(c.pat.size())) return;
+  const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+  dialog_box_ito(c, std::vector<float>(p.x.begin(), p.x.begin() + std::min<std::size_t>(p.x.size(), c.nb_selected_points)));
 }
 
 }  // namespace cardomex

@@ -392,4 +392,20 @@ TEST_F(Series, ItoInputFile) {
   EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f);
   EXPECT_FALSE(dialog_box_ito(c, peaks)) << "a wavelength that is no number";
   EXPECT_EQ(text_of(dir / "sample.ito"), file);
+  // The menu command on the points selected on the plot (the series after the pattern).
+  script("box 1 !No selected peaks !\nbox 1 !20 selected peaks are necessary to run ITO!\n"
+         "box 1 sample.ito file has been created\n");
+  rwkit::set_dialog_answers({{.values = {{7, "0"}}, .press = 8}});
+  EXPECT_EQ(rw_control(c, 413), 1);
+  c.nb_patterns = 2;
+  c.dlg.series_pattern = 2;
+  c.pat[1].x = {40, 41, 42, 43, 44};
+  c.nb_selected_points = 5;
+  EXPECT_EQ(rw_control(c, 413), 1);
+  for (int i = 0; i < 15; ++i) c.pat[1].x.push_back(45.0f + i);
+  c.nb_selected_points = 20;
+  EXPECT_EQ(rw_control(c, 413), 1);
+  const std::string menu = text_of(dir / "sample.ito");
+  EXPECT_NE(menu.find("       40.00000\n       41.00000\n"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("       59.00000\n0.0 \nEND\n"), std::string::npos) << menu;
 }
