@@ -197,6 +197,110 @@ bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
   return true;
 }
 
+std::string treor_text(const Treor_Values& v, const std::vector<std::pair<float, float>>& peaks) {
+  std::string o = "! DATA FILE: " + trim(v.data_file) + "\n! INSTRM:" + fio::write_I(v.instrument, 3) + "\n";
+  struct Doublet {
+    float a1, a2;
+    const char* ratio;
+  };
+  const Doublet d[] = {{v.wave, v.wave, "  1.0"},          {1.54060f, 1.54439f, "   0.5"}, {0.70926f, 0.71354f, "   0.5"},
+                       {1.78892f, 1.79285f, "   0.5"}, {1.93608f, 1.94002f, "   0.5"}};
+  if (v.doublet >= 1 && v.doublet <= 5) {
+    const Doublet& w = d[v.doublet - 1];
+    o += "! WAVE:  " + fio::write_F(w.a1, 8, 5) + " " + fio::write_F(w.a2, 8, 5) + w.ratio + "\n";
+  }
+  const std::string title = trim(v.title).empty() ? " TREOR input parameters:" : trim(v.title);
+  o += " " + title + "\n";
+  for (const auto& [x, y] : peaks) o += "  " + fio::write_F(x, 15, 5) + "  " + fio::write_F(y, 15, 5) + "\n";
+  o += " \n  CHOICE=" + fio::write_I(v.choice, 1) + ",\n  WAVE=" + fio::write_F(v.wave, 8, 5) + ",\n";
+  if (v.mono > 0) o += "  MONO=" + fio::write_F(v.mono, 6, 2) + ",\n";
+  o += "  VOL=" + fio::write_F(v.vol, 7, 0) + ",\n  CEM=" + fio::write_F(v.cem > 0 ? v.cem : 20.0f, 5, 0) + ",\n";
+  if (v.merit > 0) o += "  MERIT=" + fio::write_F(v.merit, 5, 0) + ",\n";
+  return o + "  END*\n";
+}
+
+bool dialog_box_treor(Cardomex& c, const std::vector<std::pair<float, float>>& peaks) {
+  Input_Files& f = inputs();
+  static int choice = 0;  // kept from one file to the next
+  const int k = std::max(1, c.selected_pattern) - 1;
+  Pattern& p = c.pat[static_cast<std::size_t>(k)];
+  if (p.wavelength < 0.01f) p.wavelength = 1.540598f;
+  using namespace rwkit;
+  const DialogFont heading{"", 9, true};
+  DialogItems d(23);
+  const auto item = [&](int i, int kind, const std::string& t, int x, int y, int w = KitSize, ItemOptions o = {}) {
+    set_dialog_item(d[static_cast<std::size_t>(i - 1)], kind, t, x, y, w, kind == EDIT_TEXT ? 10 : KitSize, std::move(o));
+  };
+  item(1, STATIC_TEXT, "* Title:", 10, 10, KitSize, {.font = heading});
+  item(2, EDIT_TEXT, c.title.substr(0, std::min<std::size_t>(64, c.title.size())), 50, 10, 200, {.length = 64});
+  item(3, STATIC_TEXT, "* Spacing data type:", 10, 20, KitSize, {.font = heading});
+  item(4, RADIO_BUTTON, "1:  Theta bragg in degrees", 20, 30, 200);
+  item(5, RADIO_BUTTON, "2:  2-theta angle in degrees", 20, 40, 200, {.state = c.x_space == 1});
+  item(6, RADIO_BUTTON, "3:  d-spacing in angstroms", 20, 50, 200, {.state = c.x_space == 3});
+  item(7, STATIC_TEXT, "* Unit cell limits:", 10, 65, 100, {.font = heading});
+  item(8, STATIC_TEXT, "VOLmax (\xc3\x853)      :", 20, 80);
+  item(9, EDIT_TEXT, "1500", 80, 80, 40);
+  item(10, STATIC_TEXT, "BETAmax (\xc2\xb0)      :", 130, 80);
+  item(11, EDIT_TEXT, "125", 190, 80, 40);
+  item(12, STATIC_TEXT, "Cell edge max (A):", 20, 90);
+  item(13, EDIT_TEXT, "20", 80, 90, 40);
+  item(14, STATIC_TEXT, "* Experimental parameters:", 10, 105, 200, {.font = heading});
+  item(15, STATIC_TEXT, "Wavelength (\xc3\x85):", 20, 115);
+  item(16, EDIT_TEXT, trim(fio::write_G(p.wavelength, 12, 6)), 80, 115, 40);
+  item(17, STATIC_TEXT, "zero_shift:", 130, 115);
+  item(18, EDIT_TEXT, "0", 190, 115, 40);
+  item(19, STATIC_TEXT, "* Figure of merit as stop limit:", 10, 130, 200, {.font = heading});
+  item(20, STATIC_TEXT, "MERIT:", 20, 140);
+  item(21, EDIT_TEXT, "10", 75, 140, 40);
+  item(22, OK_BUTTON, "OK", 50, 165);
+  item(23, CANCEL_BUTTON, "Cancel", 150, 165);
+  if (dialog_box(d, {"Input parameters for TREOR", std::nullopt, 300, 185}) != 1) return false;
+  Treor_Values v;
+  v.title = trim(d[1].text).substr(0, 64);
+  if (d[3].options.state) choice = 2;
+  else if (d[4].options.state) choice = 3;
+  else if (d[5].options.state) choice = 4;
+  v.choice = choice;
+  float zero = 0;
+  float* targets[] = {&v.vol, &v.mono, &v.cem, &p.wavelength, &zero, &v.merit};
+  const int boxes[] = {9, 11, 13, 16, 18, 21};
+  const char* names[] = {"VOLmax", "BETAmax", "Cell edge max", "Wavelength", "zero_shift", "MERIT"};
+  for (int i = 0; i < 6; ++i)
+    if (!read_real(trim(d[static_cast<std::size_t>(boxes[i] - 1)].text), *targets[i])) {
+      message(c, std::string("! ") + names[i] + " \"" + trim(d[static_cast<std::size_t>(boxes[i] - 1)].text) +
+                     "\" is not a number: no TREOR file written !",
+              "Cardomex message:");
+      return false;
+    }
+  if (p.wavelength < 0.000001f) p.wavelength = 1.5406f;
+  v.wave = p.wavelength;
+  v.data_file = p.file.short_name.empty() ? platform::file_name_part(p.file.file_name) : p.file.short_name;
+  v.instrument = p.zdvr_format;
+  f.treor = platform::path_before_first_dot(trim(v.data_file)) + ".inp";
+  if (!write_checked(c, f.treor, treor_text(v, peaks))) return false;
+  message(c, f.treor + " file has been created", "Cardomex message:");
+  const int yes_no = rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION);
+  if (message(c, "Edit WTREOR90 input file ?", "", yes_no) == rwkit::IDYES)
+    start_suite_program(c, {program_entry(c, 3, "xdg-open"), f.treor});
+  if (message(c, "Run WTREOR90 ?", "", yes_no) != rwkit::IDNO)
+    start_suite_program(c, {program_entry(c, 6, "wtreor90"), f.treor});
+  return true;
+}
+
+void save_points_for_treor(Cardomex& c) {
+  log_line(c, "> Save selected points for TREOR");
+  const int k = c.dlg.series_pattern;
+  if (c.nb_selected_points == 0 || k < 1 || k > static_cast<int>(c.pat.size())) {
+    message(c, "!No selected peaks !", "Cardomex message:");
+    return;
+  }
+  const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+  std::vector<std::pair<float, float>> peaks;
+  for (std::size_t i = 0; i < p.x.size() && i < p.y.size() && i < static_cast<std::size_t>(c.nb_selected_points); ++i)
+    peaks.emplace_back(p.x[i], p.y[i]);
+  dialog_box_treor(c, peaks);
+}
+
 void save_points_for_ito(Cardomex& c) {
   log_line(c, "> Save selected points for ITO");
   if (c.nb_selected_points == 0) {

@@ -409,3 +409,43 @@ TEST_F(Series, ItoInputFile) {
   EXPECT_NE(menu.find("       40.00000\n       41.00000\n"), std::string::npos) << menu;
   EXPECT_NE(menu.find("       59.00000\n0.0 \nEND\n"), std::string::npos) << menu;
 }
+
+// The TREOR input file of the points selected on the plot: its keyword
+// block, the refused numbers, TREOR started on it.
+TEST_F(Series, TreorInputFile) {
+  Treor_Values v;
+  v.data_file = "si.dat", v.instrument = 10, v.choice = 3, v.doublet = 2;
+  EXPECT_EQ(treor_text(v, {{28.44f, 100.0f}}),
+            "! DATA FILE: si.dat\n! INSTRM: 10\n! WAVE:   1.54060  1.54439   0.5\n  TREOR input parameters:\n"
+            "         28.44000        100.00000\n \n  CHOICE=3,\n  WAVE= 1.54060,\n  MONO=125.00,\n  VOL=  1500.,\n"
+            "  CEM=  20.,\n  MERIT=  10.,\n  END*\n");
+  v.mono = 0, v.merit = 0, v.cem = 0, v.doublet = 7;
+  const std::string t = treor_text(v, {});
+  EXPECT_EQ(t.find("MONO="), std::string::npos);
+  EXPECT_EQ(t.find("MERIT="), std::string::npos);
+  EXPECT_EQ(t.find("WAVE:"), std::string::npos);
+  EXPECT_NE(t.find("  CEM=  20.,\n"), std::string::npos);
+  fs::current_path(dir);
+  stub("wtreor90");
+  script("box 1 !No selected peaks !\nbox 1 MERIT \"x\" is not a number\nbox 1 sample.inp file has been created\n"
+         "box 2 Edit WTREOR90 input file ?\nbox 1 Run WTREOR90 ?\n");
+  rwkit::set_dialog_answers({{.values = {{21, "x"}}, .press = 22}, {.values = {{2, "Si"}}, .press = 22}});
+  Cardomex c = run();
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = "sample.dat";
+  EXPECT_EQ(rw_control(c, 412), 1);
+  c.nb_patterns = 2;
+  c.dlg.series_pattern = 2;
+  c.pat[1].x = {40, 41};
+  c.pat[1].y = {500, 250};
+  c.nb_selected_points = 2;
+  EXPECT_EQ(rw_control(c, 412), 1);
+  EXPECT_FALSE(fs::exists(dir / "sample.inp"));
+  EXPECT_EQ(rw_control(c, 412), 1);
+  const std::string file = text_of(dir / "sample.inp");
+  EXPECT_NE(file.find(" Si\n         40.00000        500.00000\n         41.00000        250.00000\n \n  CHOICE=3,\n"),
+            std::string::npos)
+      << file;
+  for (int i = 0; i < 100 && !fs::exists(dir / "calls.txt"); ++i) ::usleep(20000);
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/wtreor90").string() + " sample.inp\n");
+}
