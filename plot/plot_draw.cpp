@@ -10,6 +10,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "plot/plot_rootcmds.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -368,6 +369,7 @@ void Plot_Refresh(Plot_State& S) {
                                                            : "2Theta (degrees)";
   const std::string ytitle = !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y) : "Intensity (arb. units)";
   draw_axes(S.Shown, xtitle, ytitle, Plot_Title(S).substr(0, 90));
+  Draw_Centre_Target();
   // The legend of the profile names, right of the plot, for 32 profiles at most.
   if (P.G2D_Legend.Position != 1 && S.nperfiles <= 32) {
     const float x = P.G2D_Legend.Position == 2 ? 216.0f : P.G2D_Legend.Position == 4 ? 1044.0f : 840.0f;

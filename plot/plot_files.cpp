@@ -8,6 +8,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_rootcmds.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -26,6 +27,7 @@ void Clear_All_Profiles(Plot_State& S) {
   S.Background_Points.clear();
   S.Insert_Peak = S.Delete_Peak = S.Insert_Point = S.Delete_Point = false;
   S.Prefs.QV_Flag = true;
+  Clear_Root_Extras();
 }
 
 bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl) {

@@ -188,8 +188,7 @@ void Read_Preferences_File(Plot_State& S, const std::string& path, int& status, 
 // mode "global" or "local"; written whole (a temporary file, then a rename).
 void Write_Preferences_File(const Plot_State& S, int& status, std::string& message, const std::string& mode);
 std::string Preferences_File_Text(const Plot_State& S);
-// Dialog 115: the environment and the PRF switches, Apply, the two saves
-// and the load of the local file.
+// Dialog 115, the tabbed preference dialog (plot/plot_prefdialog.h).
 void Preferences_Dialog(Plot_State& S);
 std::string Preferences_Path(const Plot_State& S, const std::string& mode);
 

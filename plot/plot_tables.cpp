@@ -4,6 +4,9 @@
 
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
+#include "plot/plot_numors.h"
+#include "plot/plot_prefdialog.h"
+#include "plot/plot_rootcmds.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -145,27 +148,6 @@ void Register_Tables() {
       real(1611, "Wavelength (A):"), real(1610, "Zero shift:"), real(1613, "F.O.M.:"),
       {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
       {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
-  // Preferences (dialog 115): the environment and the PRF switches.
-  auto text_field = [](int id, const std::string& t, int width) {
-    return wkit::DialogField{.id = id, .kind = FieldKind::String, .caption = t, .group = 1, .width = width};
-  };
-  auto check = [](int id, const std::string& t, int group) {
-    return wkit::DialogField{.id = id, .kind = FieldKind::CheckBox, .caption = t, .group = group};
-  };
-  std::vector<wkit::DialogField> prefs{
-      text_field(1232, "Path Zandrovi", 50), text_field(1563, "Zandrovi exe", 30),
-      check(1235, "Always save context", 1), text_field(1233, "Text editor", 50),
-      check(1236, "Use internal text editor", 1), text_field(1234, "Web navigator", 50),
-      text_field(1387, "PDF reader", 50), text_field(1389, "CIF viewer", 50), text_field(1391, "PS viewer", 50),
-      text_field(1645, "Compression", 50), text_field(1576, "Prefix command for invoking console programs", 30),
-      check(1394, "Show exclude regions", 2), check(1396, "Match color with foreground", 2),
-      check(1395, "Ignore exclude region at sides", 2), check(1397, "Hide negative values", 2),
-      check(1260, "Enable Live mode  Reflexions", 2),
-      {.id = 1, .kind = FieldKind::PushButton, .caption = "Apply"},
-      {.id = 2, .kind = FieldKind::PushButton, .caption = "Exit", .same_row = true},
-      {.id = 1076, .kind = FieldKind::PushButton, .caption = "Save global preferences", .same_row = true},
-      {.id = 1321, .kind = FieldKind::PushButton, .caption = "Save local pref.", .same_row = true},
-      {.id = 1393, .kind = FieldKind::PushButton, .caption = "Load local pref.", .same_row = true}};
   auto check1 = [](int id, const std::string& t, bool same = false) {
     return wkit::DialogField{.id = id, .kind = FieldKind::CheckBox, .caption = t, .same_row = same};
   };
@@ -189,7 +171,6 @@ void Register_Tables() {
       {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
       {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
   wkit::register_dialogs({{104, "Format of the data file", {{1, "Format of data file:"}}, fields},
-                          {115, "Preferences", {{1, " Zandrovi Suite context"}, {2, "Profile PRF"}}, prefs},
                           {183, "Export Data as *.xys", {}, xys},
                           {168, "Input paramaters for TREOR", {{1, "Title"}}, treor},
                           {150, "Input parameters for MARBIX", {{1, "Title"}}, marbix},
@@ -218,6 +199,9 @@ void Register_Tables() {
                             {.id = 1526, .kind = FieldKind::RadioButton, .caption = "DO NOT correct for Efficiency",
                              .radio_group = 1},
                             {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"}}}});
+  Register_Preference_Dialog();
+  Register_Numor_Dialogs();
+  Register_Root_Dialogs();
 }
 
 }  // namespace cardomex

@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_rootcmds.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -158,7 +159,7 @@ void exit_sequence(Plot_State& S) {
 
 void command(Plot_State& S, int c) {
   if (c < 40002 || c > 40227) return;
-  if (Edit_Command(S, c) || Move_Mode_Command(S, c)) return;
+  if (Edit_Command(S, c) || Move_Mode_Command(S, c) || Root_Command(S, c)) return;
   if (!built(c)) {
     Not_Available(S, c);
     return;
@@ -252,7 +253,7 @@ void command(Plot_State& S, int c) {
 // button), back to the whole pattern (right button).
 void mouse(Plot_State& S, const wkit::Message& m) {
   if (S.nperfiles == 0 || S.Plot_Mode == "none") return;
-  if (Mouse_Special_Mode(S, m)) return;
+  if (Mouse_Special_Mode(S, m) || Mouse_Default_Extras(S, m)) return;
   float x = 0, y = 0;
   Pointer_To_Plot(S, m.x, m.y, x, y);
   const auto& v = S.Shown;
@@ -329,6 +330,7 @@ void Not_Available(Plot_State& S, int c) {
 void Ihand_WinRoot(Plot_State& S, const wkit::Message& m) {
   switch (m.kind) {
     case wkit::MessageKind::Command: command(S, m.value1); break;
+    case wkit::MessageKind::PushButton: Ihand_ClipBoard(S, m); break;
     case wkit::MessageKind::ButtonDown:
     case wkit::MessageKind::ButtonUp:
     case wkit::MessageKind::MouseMove: mouse(S, m); break;
@@ -416,6 +418,8 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
       Ihand_WinRoot(S, m);
     } else if (S.QV_Open && m.window == S.QV.Window) {
       Ihand_QuickView(S, m);
+    } else {
+      Ihand_WinEditor(S, m);
     }
   }
   wkit::WindowClose();

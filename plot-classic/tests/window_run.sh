@@ -9,21 +9,6 @@
 set -u
 prog=$1 zdvk=$2 root=$3
 . "$(dirname "$0")/xvfb_lib.sh"
-grab() {  # file: the screen as PNG; prints the coloured and the red pixels
-  /usr/bin/python3 - "$1" <<'PY'
-import sys
-from PIL import ImageGrab
-import numpy as np
-im = ImageGrab.grab()
-im.save(sys.argv[1])
-a = np.asarray(im.convert("RGB")).astype(int)
-s = a.sum(axis=2)
-mask = (a[:, :, 0] > 200) & (a[:, :, 1] < 80) & (a[:, :, 2] < 80)
-rows = np.where(mask)[0]
-spread = int(rows.std()) if rows.size else 0
-print(int(((s > 60) & (s < 700)).sum()), int(mask.sum()), spread)
-PY
-}
 cd "$work"
 "$prog" brucite.prf > prog.out 2>&1 &
 ppid=$!

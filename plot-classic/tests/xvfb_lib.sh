@@ -3,8 +3,8 @@
 # the window search.  Sourced after `prog zdvk root` are set; makes `work`
 # (scratch), `shots` (pictures, CARDOMEX_SHOTS when set), `pids` and fail();
 # exits 77 without Xvfb, openbox or xdotool; leaves brucite.prf (written by
-# zdvk) in $work.
-for t in Xvfb openbox xdotool; do command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 77; }; done
+# zdvk) in $work.  grab and find_window are the shared script's.
+source "$root/tests/support/xvfb_openbox.sh"
 work=$(mktemp -d)
 shots=${CARDOMEX_SHOTS:-$work}
 mkdir -p "$shots"
@@ -18,16 +18,4 @@ cp "$root"/examples/brucite/brucite.pcr "$root"/examples/brucite/brucite.xy "$wo
 export HOME=$work/home
 unset CARDOMEX ZANDROVI CARDOMEX_SCRIPT QT_QPA_PLATFORM
 mkdir -p "$HOME"
-for i in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-find_window() {  # name: a visible window of that name, waiting up to 20 s
-  local w=
-  for i in $(seq 200); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$w" ] && break
-    sleep 0.1
-  done
-  echo "$w"
-}
+start_openbox

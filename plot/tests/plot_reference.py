@@ -543,11 +543,19 @@ ref.check(md5(q1) != md5(q2), "quick view: the next file looks like the first")
 ref.check(colours(q3)[0] > 50 and colours(q3)[3] > 20, "quick view: the file was not copied into the main window")
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40044\nbox 1 not available in this build\n")
+# Live reflections: clicks down the plot at 2theta 38; those in the tick
+# band copy the reflections there into the clipboard window.
+clip = os.path.join(shots, "clipboard.png")
+clicks = "".join(f"click 0 1 371 {y}\n" for y in range(130, 500, 6))  # at 2theta 38
+run("live_reflections", ["brucite.prf"], "menu 40033\nfield 1260 117 1\nbutton 1 115\nbutton 2 115\n" + clicks +
+    f"snapshot dialog 128 {clip}\n")
+a = np.asarray(Image.open(clip).convert("L"))
+ref.check((a < 80).sum() > 300, "the clipboard window holds the listing of reflections")
 # Options > Preferences: Apply then "Save global preferences" writes the
 # file whole under ~/.qmx; an edit saved without Apply is not written; the
 # next run reads the file without a box.
-run("prefs_dialog", ["brucite.prf"], "menu 40033\nfield 1233 115 /opt/tools/my editor\nfield 1395 115 1\nbutton 1 115\n"
-    "button 1076 115\nfield 1233 115 not applied\nbutton 1321 115\nbutton 2 115\n")
+run("prefs_dialog", ["brucite.prf"], "menu 40033\nfield 1236 118 0\nfield 1233 118 /opt/tools/my editor\n"
+    "field 1395 117 1\nbutton 1 115\nbutton 1076 115\nfield 1233 118 not applied\nbutton 1321 115\nbutton 2 115\n")
 lines = open(set_file).read().split("\n")
 ref.check(len(lines) == 60 and lines[7].rstrip() == "/opt/tools/my editor" and len(lines[7]) == 200
           and lines[42].endswith("  T  T  T  T"), f"saved preferences: {lines[7][:40]!r} {lines[42]!r}")

@@ -1,13 +1,12 @@
 #!/bin/bash
 # cardomex-2006 under Xvfb with a real window manager (openbox), driven by
 # xdotool: open a profile file that zdvk writes, answer the start-up box,
-# zoom by a dragged rectangle, pan from the toolbar, resize, close by the
+# zoom by a dragged rectangle, open and leave the preferences, resize, close by the
 # window manager; the screen photographed with PIL after each step and the
 # pictures checked for a drawn plot (not a black or empty window).
 # PLOT_SHOTS=DIR keeps the pictures.  Skipped (77) without Xvfb, openbox or xdotool.
 set -u
 prog=$1 zdvk=$2 root=$4
-for t in Xvfb openbox xdotool; do command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 77; }; done
 work=$(mktemp -d)
 shots=${PLOT_SHOTS:-$work}
 mkdir -p "$shots"
@@ -17,40 +16,10 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 cp "$root"/examples/brucite/brucite.pcr "$root"/examples/brucite/brucite.xy "$work"/
 (cd "$work" && ZANDROVI="$root/suite" "$zdvk" brucite brucite.xy >/dev/null 2>&1) || fail "zdvk brucite"
-# A free display number.
-disp=
-for n in $(seq 100 160); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { disp=$n; break; }; done
-[ -n "$disp" ] || fail "no free display"
-Xvfb :$disp -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=:$disp HOME=$work/home ZANDROVI=$root/suite
+source "$root/tests/support/xvfb_openbox.sh"
+start_xvfb_openbox "$work"
+export HOME=$work/home ZANDROVI=$root/suite
 mkdir -p "$HOME"
-for i in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-grab() {  # file: the screen as PNG; prints the share of pixels that are neither black nor white
-  /usr/bin/python3 - "$1" <<'PY'
-import sys
-from PIL import ImageGrab
-import numpy as np
-im = ImageGrab.grab()
-im.save(sys.argv[1])
-a = np.asarray(im.convert("RGB")).astype(int)
-s = a.sum(axis=2)
-red = ((a[:, :, 0] > 200) & (a[:, :, 1] < 80) & (a[:, :, 2] < 80)).sum()
-print(int(((s > 60) & (s < 700)).sum()), int(red))
-PY
-}
-find_window() {  # name: the id of a visible window of that name, waiting up to 20 s
-  local w=
-  for i in $(seq 200); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$w" ] && break
-    sleep 0.1
-  done
-  echo "$w"
-}
 cd "$work"
 "$prog" brucite.prf 900 600 > prog.out 2>&1 &
 ppid=$!
@@ -62,20 +31,33 @@ win=$(find_window "Cardomex-2006 Version: 0.50-2012")
 [ -n "$win" ] || fail "no main window"
 xdotool windowactivate --sync "$win"
 sleep 0.5
-read -r coloured red < <(grab "$shots/xvfb_open.png")
+read -r coloured red _ < <(grab "$shots/xvfb_open.png")
 [ "$red" -gt 30 ] || fail "the opened window shows no observed points ($coloured coloured, $red red pixels)"
 # Zoom: drag inside the plot area of the window.
 eval "$(xdotool getwindowgeometry --shell "$win")"
 x0=$((X + WIDTH * 30 / 100)); y0=$((Y + HEIGHT * 30 / 100)); x1=$((X + WIDTH * 45 / 100)); y1=$((Y + HEIGHT * 70 / 100))
 xdotool mousemove $x0 $y0 mousedown 1 mousemove $(((x0 + x1) / 2)) $(((y0 + y1) / 2)) mousemove $x1 $y1 mouseup 1
 sleep 0.5
-read -r coloured2 red2 < <(grab "$shots/xvfb_zoom.png")
+read -r coloured2 red2 _ < <(grab "$shots/xvfb_zoom.png")
 cmp -s "$shots/xvfb_open.png" "$shots/xvfb_zoom.png" && fail "the zoom changed nothing"
 [ "$red2" -gt 10 ] || fail "the zoomed window shows no observed points"
+# Options > Preferences... from the keyboard: the tabbed dialog in a window
+# of its own, its Graphic 2D tab chosen for the plot, Escape leaves it.
+xdotool windowactivate --sync "$win" key alt+o
+sleep 0.4
+xdotool key Up Return
+pref=$(find_window "^Preferences$")
+[ -n "$pref" ] || fail "no preferences window"
+sleep 0.5
+read -r coloured_p _ _ < <(grab "$shots/xvfb_preferences.png")
+xdotool windowactivate --sync "$pref" key Escape
+for i in $(seq 50); do xdotool search --onlyvisible --name "^Preferences$" >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --onlyvisible --name "^Preferences$" >/dev/null 2>&1 && fail "Escape did not close the preferences"
+kill -0 $ppid 2>/dev/null || fail "the program ended with the preferences: $(cat prog.out)"
 # Resize: the plot is drawn again at the new size.
 xdotool windowsize --sync "$win" 1100 800
 sleep 0.7
-read -r coloured3 red3 < <(grab "$shots/xvfb_resized.png")
+read -r coloured3 red3 _ < <(grab "$shots/xvfb_resized.png")
 [ "$coloured3" -gt 1000 ] || fail "the resized window is blank ($coloured3)"
 kill -0 $ppid 2>/dev/null || fail "the program ended: $(cat prog.out)"
 # Close through the window manager: the exit sequence writes cardomex.dir.

@@ -1,6 +1,7 @@
 // The pattern record, its error state, the file text and the shared scanning.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 
@@ -166,7 +167,18 @@ bool Pattern_Unit::open(const std::string& path, std::string* message) {
 
 int Pattern_Unit::line_count() const {
   if (text_.empty()) return 0;
-  const auto nl = std::count(text_.begin(), text_.end(), '\n');
+  // Eight bytes at a time: the bytes equal to a newline are the zero bytes
+  // of the word exclusive-or a word of newlines.
+  constexpr std::uint64_t ones7 = 0x7F7F7F7F7F7F7F7FULL, newlines = 0x0A0A0A0A0A0A0A0AULL;
+  std::size_t nl = 0, i = 0;
+  for (; i + 8 <= text_.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text_.data() + i, 8);
+    const std::uint64_t x = w ^ newlines;
+    const std::uint64_t zero_bytes = ~(((x & ones7) + ones7) | x | ones7) >> 7;  // 1 in each such byte
+    nl += static_cast<std::size_t>((zero_bytes * 0x0101010101010101ULL) >> 56);
+  }
+  for (; i < text_.size(); ++i) nl += text_[i] == '\n';
   return static_cast<int>(nl) + (text_.back() == '\n' ? 0 : 1);
 }
 

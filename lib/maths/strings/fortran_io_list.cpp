@@ -2,6 +2,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <algorithm>
 #include <exception>
 #include <string>
@@ -178,10 +179,28 @@ ListReadResult read_list(std::string_view line, const std::vector<Target>& targe
 
 namespace {
 
+// m x 10^e10 as a float through double: exact operands give a correctly
+// rounded double, and rounding that to float gives the float nearest the
+// decimal unless the double lies exactly on a midpoint between two floats
+// (then false, and the caller reads the text itself).
+bool through_double(std::uint64_t m, int e10, float& r) {
+  static constexpr double pow10d[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (m >= (std::uint64_t{1} << 53) || e10 < -22 || e10 > 22) return false;
+  const double d = e10 >= 0 ? static_cast<double>(m) * pow10d[e10] : static_cast<double>(m) / pow10d[-e10];
+  if (d >= 3.0e38 || (d != 0 && d < 1.0e-37)) return false;  // beyond the normal floats
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  if ((bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28)) return false;
+  r = static_cast<float>(d);
+  return true;
+}
+
 // A plain decimal number (sign, digits, point, e/E exponent) read exactly as
 // the general path reads it: a mantissa and power of ten that are exact in
-// single precision give one correctly rounded operation, the rest go through
-// from_chars.  False for anything else (d exponents, "1.5-3", Inf, ...).
+// single precision give one correctly rounded operation, most others go
+// through double, the rest through from_chars.  False for anything else
+// (d exponents, "1.5-3", Inf, ...).
 bool fast_real(const char* p, const char* end, const char*& stop, float& v) {
   static constexpr float pow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
   const char* const start = p;
@@ -213,7 +232,7 @@ bool fast_real(const char* p, const char* end, const char*& stop, float& v) {
   float r;
   if (m <= (1u << 24) && e10 >= -10 && e10 <= 10) {
     r = e10 >= 0 ? static_cast<float>(m) * pow10[e10] : static_cast<float>(m) / pow10[-e10];
-  } else {
+  } else if (!through_double(m, e10, r)) {
     const char* b = start + (start[0] == '+' || start[0] == '-' ? 1 : 0);
     const auto res = std::from_chars(b, p, r);
     if (res.ec != std::errc() || res.ptr != p) return false;

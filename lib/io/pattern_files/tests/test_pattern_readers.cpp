@@ -361,3 +361,17 @@ TEST(IsisBanks, RalfAndPoints) {
   PF::Read_ISIS_Banks(u2, pats, n);
   EXPECT_EQ(PF::ERR_Patt_Mess, " Error in Intensity file, wrong number of patterns !");
 }
+
+TEST(PatternRecord, LineCountOnEveryAlignment) {
+  // Lines of every length across the eight-byte steps of the count, with
+  // and without a last newline, CR LF endings and bytes with the high bit.
+  for (int len = 0; len < 20; ++len) {
+    std::string text;
+    int lines = 0;
+    for (int k = 0; k < 7; ++k, ++lines) text += std::string(static_cast<std::size_t>((len + k) % 11), k % 2 ? '\x8a' : 'x') + (k % 3 ? "\n" : "\r\n");
+    EXPECT_EQ(Pattern_Unit(text).line_count(), lines) << len;
+    EXPECT_EQ(Pattern_Unit(text + "tail").line_count(), lines + 1) << len;
+  }
+  EXPECT_EQ(Pattern_Unit("").line_count(), 0);
+  EXPECT_EQ(Pattern_Unit("\n\n\n\n\n\n\n\n\n").line_count(), 9);
+}

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,4 +35,34 @@ TEST(ReadListReals, LongOutputOnTheGeneralPath) {
   EXPECT_EQ(r.count, 4);
   EXPECT_FLOAT_EQ(out[2], 3.0f);
   EXPECT_FLOAT_EQ(out[4], 9.0f);
+}
+
+// Decimals of up to 16 digits, among them the ones nearest the midpoints
+// between two floats (where reading through double could round twice):
+// bit for bit what the general path reads.
+TEST(ReadListReals, ManyDigitsAndFloatMidpoints) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  int checked = 0;
+  for (int k = 0; k < 200000; ++k) {
+    float f;
+    const std::uint32_t b = (next() % 0x7F000000u) + 0x00800000u;  // positive normal floats
+    std::memcpy(&f, &b, sizeof f);
+    if (f > 1e30f || f < 1e-30f) continue;
+    const double mid = 0.5 * (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 2 * f)));
+    char text[64];
+    const char* formats[] = {"%.15e", "%.9g", "%.6f", "%.16g"};
+    std::snprintf(text, sizeof text, formats[k % 4], k % 2 ? mid : static_cast<double>(f));
+    float a = 9, c = 9;
+    const auto r = fortran_io::read_list(text, {&a});
+    std::array<float, 1> v{9};
+    const auto s = fortran_io::read_list_reals(text, v);
+    c = v[0];
+    ASSERT_EQ(r.status, s.status) << text;
+    if (r.status == 0) {
+      ASSERT_EQ(std::memcmp(&a, &c, sizeof a), 0) << text << ": " << a << " against " << c;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 150000);
 }
