@@ -11,6 +11,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "plot/plot_rootcmds.h"
+#include "plot/plot_graphics.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -188,9 +189,10 @@ void draw_profile_result(const Preferences& P, const Mapping& M, const Diffracti
     else if (magnetic && label.find("Nuc.+Mag.") != std::string::npos) colour = rgb_of(0, 0, 255);
     else if (magnetic && label.find("Mag.") != std::string::npos) colour = rgb_of(255, 0, 0);
     wkit::IGrColourN(colour);
-    const float top = p.y_min - 0.02f * range - 0.08f * range * static_cast<float>(ph - 1);
+    float top = 0, bottom = 0;
+    Tick_Row(p, ph, top, bottom);
     wkit::IGrMoveTo(M.gx(x), M.gy(top));
-    wkit::IGrLineTo(M.gx(x), M.gy(top - 0.05f * range));
+    wkit::IGrLineTo(M.gx(x), M.gy(bottom));
   }
 }
 
@@ -334,6 +336,9 @@ void Plot_Refresh(Plot_State& S) {
     Draw_Empty_Window(S);
     return;
   }
+  if (Refresh_Series_Plot(S)) return;
+  // A minimised window (no pixels) draws nothing until it is shown again.
+  if (!wkit::hardcopy_active() && (wkit::window_width(0) < 1 || wkit::window_height(0) < 1)) return;
   wkit::WindowSelect(0);
   wkit::drawing_hold(true);
   wkit::IGrUnits(0, 0, Frame_W, Frame_H);
@@ -349,6 +354,7 @@ void Plot_Refresh(Plot_State& S) {
   const int columns = plot_columns();
   const bool log = S.Plot_Mode == "multi_log";
   wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
+  int left_out = 0;  // zero and negative counts of the log plot
   for (int i = 0; i < S.nperfiles; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
@@ -356,12 +362,14 @@ void Plot_Refresh(Plot_State& S) {
       draw_profile_result(P, M, p, r, columns);
     } else {
       wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[static_cast<std::size_t>(i % 12)].LineColour));
-      if (log) draw_curve(M, p.x, Log_Intensities(p), p.npts, 0.0f, columns);
+      if (log) draw_curve(M, p.x, Log_Plot_Values(p, left_out), p.npts, 0.0f, columns);
       else draw_curve(M, p.x, p.y, p.npts, 0.0f, columns);
     }
   }
   draw_edit_overlay(S, M);
   wkit::IGrClipOff();
+  if (log)
+    wkit::status_bar_text(0, 1, left_out > 0 ? " " + std::to_string(left_out) + " points <= 0 left out of the log plot" : " ");
   const auto& p1 = S.ProfilePat.front();
   const std::string var = text::rtrim(p1.scat_var);
   std::string xtitle = !text::strip(p1.legend_x).empty() ? text::strip(p1.legend_x)

@@ -10,6 +10,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/plot_rootcmds.h"
+#include "plot/plot_graphics.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -159,7 +160,7 @@ void exit_sequence(Plot_State& S) {
 
 void command(Plot_State& S, int c) {
   if (c < 40002 || c > 40227) return;
-  if (Edit_Command(S, c) || Move_Mode_Command(S, c) || Root_Command(S, c)) return;
+  if (Edit_Command(S, c) || Move_Mode_Command(S, c) || Root_Command(S, c) || Graphics_Command(S, c)) return;
   if (!built(c)) {
     Not_Available(S, c);
     return;
@@ -253,6 +254,7 @@ void command(Plot_State& S, int c) {
 // button), back to the whole pattern (right button).
 void mouse(Plot_State& S, const wkit::Message& m) {
   if (S.nperfiles == 0 || S.Plot_Mode == "none") return;
+  if (Graphics_Mouse(S, m)) return;
   if (Mouse_Special_Mode(S, m) || Mouse_Default_Extras(S, m)) return;
   float x = 0, y = 0;
   Pointer_To_Plot(S, m.x, m.y, x, y);

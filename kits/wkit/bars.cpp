@@ -108,6 +108,8 @@ bool status_bar_parts(int window, const std::vector<int>& widths, const std::vec
   if (!w->status) {
     auto* bar = new QStatusBar;
     bar->setSizeGripEnabled(false);
+    // In a child window's layout the bar keeps its own height.
+    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     place_bar(*w, bar, false);
     // The panes of the root window share its bar.
     for (auto& [h, other] : state().windows)

@@ -288,8 +288,58 @@ bool lines_in(const std::vector<float>& z, int nx, int ny, const std::vector<flo
   return ok;
 }
 
+// A grid of more cells than the pixels it covers: each pixel takes the band
+// of the value interpolated at its centre, one image in place of as many
+// polygons as cells (the same picture at the pixels' scale).
+bool bands_as_image(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels, ItemStyle style_of,
+                    bool& drawn) {
+  drawn = false;
+  Presentation& p = pg();
+  float gx1 = 0, gy1 = 0, gx2 = 0, gy2 = 0;
+  plot_to_graphics(p.x1, p.y1, gx1, gy1);
+  plot_to_graphics(p.x2, p.y2, gx2, gy2);
+  QRect r;
+  if (nx < 2 || ny < 2 || !pixel_rect(gx1, gy1, gx2, gy2, r)) return true;
+  if (double(nx - 1) * (ny - 1) < double(r.width()) * r.height()) return true;
+  const int n = int(levels.size()) + 1;
+  std::vector<QRgb> rgb(static_cast<std::size_t>(n));
+  for (int b = 0; b < n; ++b) {
+    const unsigned c = style_of(b, n, true).colour;
+    rgb[std::size_t(b)] = qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+  }
+  QImage img(r.width(), r.height(), QImage::Format_RGB32);
+  // Pixel row 0 is the top of the grid (its last row), column 0 its first column.
+  const bool flip_x = gx2 < gx1;
+  for (int row = 0; row < r.height(); ++row) {
+    const double fy = (ny - 1) * (1.0 - (row + 0.5) / r.height());
+    const int j = std::min(ny - 2, int(fy));
+    const double ty = fy - j;
+    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(row));
+    for (int col = 0; col < r.width(); ++col) {
+      double fx = (nx - 1) * ((col + 0.5) / r.width());
+      if (flip_x) fx = (nx - 1) - fx;
+      const int i = std::min(nx - 2, int(fx));
+      const double tx = fx - i;
+      const std::size_t k = std::size_t(j) * std::size_t(nx) + std::size_t(i);
+      const double v = (1 - ty) * ((1 - tx) * z[k] + tx * z[k + 1]) + ty * ((1 - tx) * z[k + nx] + tx * z[k + nx + 1]);
+      const int band = int(std::upper_bound(levels.begin(), levels.end(), float(v)) - levels.begin());
+      line[col] = rgb[std::size_t(band)];
+    }
+  }
+  if (!put_image(img, r)) return false;
+  p.bands = n;
+  p.blended_key = style_of == blended_style;
+  drawn = true;
+  return true;
+}
+
 bool bands_in(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels, ItemStyle style_of) {
   Presentation& p = pg();
+  if (std::is_sorted(levels.begin(), levels.end()) && z.size() >= std::size_t(nx) * std::size_t(ny)) {
+    bool drawn = false;
+    if (!bands_as_image(z, nx, ny, levels, style_of, drawn)) return false;
+    if (drawn) return true;
+  }
   std::vector<BandPolygon> bands;
   if (!contour_bands(z, nx, ny, p.x1, p.y1, p.x2, p.y2, levels, bands)) return false;
   const int n = int(levels.size()) + 1;

@@ -333,6 +333,27 @@ bool fill_polygons(const std::vector<std::vector<QPointF>>& polygons, unsigned r
   return true;
 }
 
+bool pixel_rect(float x1, float y1, float x2, float y2, QRect& r) {
+  const Surface s = target("pixel_rect");
+  if (!s) return false;
+  r = QRectF(s.at(x1, y1), s.at(x2, y2)).normalized().toAlignedRect();
+  return r.width() > 0 && r.height() > 0;
+}
+
+bool put_image(const QImage& img, const QRect& r) {
+  const Surface s = target("put_image");
+  if (!s) return false;
+  Primitive& rec = add(s, Primitive::Kind::Image);
+  rec.points = {QPointF(r.topLeft()), QPointF(r.x() + r.width(), r.y() + r.height())};
+  rec.image = img.convertToFormat(QImage::Format_RGB32);
+  QPainter p(s.image);
+  if (!s.clip.isNull()) p.setClipRect(s.clip);
+  p.drawImage(r, rec.image);
+  p.end();
+  show(s);
+  return true;
+}
+
 namespace {
 
 // std::round and std::floor, inline, exact for the magnitudes of pixels.

@@ -199,6 +199,11 @@ float char_height_units();
 // Each shape is one primitive of the record; a corner that is not a number
 // drops its shape.
 bool fill_polygons(const std::vector<std::vector<QPointF>>& polygons, unsigned rgb);
+// The pixels of the drawing target that a rectangle of graphics units covers
+// (top left, width and height); false when nothing is drawn on.
+bool pixel_rect(float x1, float y1, float x2, float y2, QRect& r);
+// An image over those pixels, recorded as one (the vector writers embed it).
+bool put_image(const QImage& img, const QRect& r);
 bool draw_runs(const std::vector<std::vector<QPointF>>& runs);
 // Filled convex polygons of `per` corners each (corners one after the
 // other), each in its own colour, later ones over earlier ones; each one

@@ -2,6 +2,7 @@
 // menu bar of the root window from one of them.
 #include <QAction>
 #include <QKeySequence>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
@@ -144,6 +145,33 @@ bool WMenu(int resource) {
   QMenuBar* bar = s.root->menuBar();
   bar->clear();
   build(nullptr, bar, t->second.items);
+  return true;
+}
+
+bool window_menu(int window, int resource) {
+  State& s = state();
+  auto t = s.menu_tables.find(resource);
+  auto w = s.windows.find(window);
+  if (t == s.menu_tables.end() || w == s.windows.end() || !w->second.top || window == 0) {
+    set_error("window_menu: no child window " + std::to_string(window) + " or no menu " + std::to_string(resource));
+    return false;
+  }
+  std::set<int> ids;
+  std::set<std::string> keys;
+  std::string why;
+  check_items(t->second.items, ids, keys, why);
+  for (int id : ids)
+    if (s.menu_items.count(id)) {
+      set_error("window_menu: item " + std::to_string(id) + " is in another menu");
+      return false;
+    }
+  auto* bar = new QMenuBar(w->second.top);
+  if (QLayout* layout = w->second.top->layout()) layout->setMenuBar(bar);
+  build(nullptr, bar, t->second.items);
+  // The items leave with the window.
+  QObject::connect(bar, &QObject::destroyed, [ids] {
+    for (int id : ids) state().menu_items.erase(id);
+  });
   return true;
 }
 

@@ -309,6 +309,9 @@ struct MenuTable {
 bool register_menus(const std::vector<MenuTable>& tables);
 bool validate_menu(const MenuTable& table, std::string& why);
 bool WMenu(int resource);  // puts the menu on the root window
+// A menu bar on a child window (its item numbers differ from every other
+// menu's); the items go with the window when it closes.
+bool window_menu(int window, int resource);
 
 enum class MenuState : int { Enabled = 1, Checked = 2 };
 bool WMenuSetState(int item, MenuState state, int value);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/outputs/final_outputs.h"
 
@@ -47,7 +49,8 @@ std::string Seq_Block_Text(const Run_Model::Control_File_Model& m, const std::ve
   for (int k = 1; k <= n; ++k) {
     const auto u = static_cast<std::size_t>(k);
     const std::string name = u - 1 < a.NAMPAR.size() ? a.NAMPAR[u - 1] : std::string();
-    o << fio::write_I(k, 6) << name << G18(u < a.VALX.size() ? a.VALX[u] : 0.0)
+    // The number and the name are two words (the name keeps its column).
+    o << fio::write_I(k, 5) << ' ' << name << G18(u < a.VALX.size() ? a.VALX[u] : 0.0)
       << G18(u < a.SVALX.size() ? a.SVALX[u] : 0.0) << '\n';
   }
   return o.str();
@@ -120,6 +123,138 @@ void Write_Calc_File(Run_Model::Control_File_Model& m, int n, float ymax) {
 }
 
 }  // namespace Final_Outputs
+
+// ---- The file read back
+
+namespace Final_Outputs {
+
+namespace {
+
+namespace SU = TELK_String_Utilities;
+
+bool block_start(const std::string& line) {
+  const std::string t = text::lower(text::strip(line));
+  return t.compare(0, 7, "new_ref") == 0;
+}
+
+// The one number after a keyword in lines [a, b] (from 1); false unless exactly one.
+bool one_value(const Seq_File& f, int a, int b, const std::string& key, float& v, int* at = nullptr) {
+  std::array<float, 4> vet{};
+  std::array<int, 4> ivet{};
+  int iv = 0, line = a;
+  SU::Read_Key_Value(f.Lines, line, b, key, vet, ivet, iv);
+  if (at) *at = line;
+  if (iv != 1) return false;
+  v = vet[0];
+  return true;
+}
+
+// Line number (from 1) of the GLOBAL_CHI_2 line of a block, 0 when it has none.
+int chi2_line(const Seq_File& f, int block) {
+  const auto& b = f.Blocks[static_cast<std::size_t>(block - 1)];
+  for (int l = b[0]; l <= b[1]; ++l)
+    if (text::upper(text::strip(f.Lines[static_cast<std::size_t>(l - 1)])).compare(0, 12, "GLOBAL_CHI_2") == 0) return l;
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> Seq_Words(const std::string& line) { return text::words_of(line); }
+
+namespace {
+
+// A parameter line; files written before the number and the name were
+// separated hold them as one word ("    12Cell_A_ph1"), split here.
+std::vector<std::string> parameter_words(const std::string& line) {
+  auto w = Seq_Words(line);
+  if (w.size() == 3 && !w[0].empty() && std::isdigit(static_cast<unsigned char>(w[0][0]))) {
+    std::size_t d = 0;
+    while (d < w[0].size() && std::isdigit(static_cast<unsigned char>(w[0][d]))) ++d;
+    if (d < w[0].size() && d <= 6 && line.find_first_not_of(' ') + d == 6) {
+      w.insert(w.begin() + 1, w[0].substr(d));
+      w[0].resize(d);
+    }
+  }
+  return w;
+}
+
+}  // namespace
+
+bool Read_Seq_File(const std::string& path, Seq_File& f, std::string& message) {
+  f = Seq_File{};
+  int n = 0;
+  SU::Number_Lines(path, n);
+  if (n < 1) return message = "No lines could be read", false;
+  f.Lines.assign(static_cast<std::size_t>(n), std::string());
+  SU::Reading_Lines(path, n, f.Lines);
+  for (auto& l : f.Lines)
+    if (l.size() > 132) l.resize(132);
+  for (int i = 1; i <= n; ++i)
+    if (block_start(f.Lines[static_cast<std::size_t>(i - 1)])) f.Blocks.push_back({i, n});
+  if (f.Blocks.empty()) return message = "No Sequential Blocks was found!", false;
+  for (std::size_t b = 0; b + 1 < f.Blocks.size(); ++b) f.Blocks[b][1] = f.Blocks[b + 1][0] - 1;
+  const int a = f.Blocks[0][0], e = f.Blocks[0][1];
+  const std::string& head = f.Lines[static_cast<std::size_t>(a - 1)];
+  const auto key = text::upper(head).find("NEW_REFINEMENT");
+  f.Title = key == std::string::npos ? std::string() : text::strip(head.substr(key + 14));
+  float v = 0;
+  if (!one_value(f, a, e, "NUMPAR", v)) return message = "Error reading the number of Parameters!", false;
+  f.NumPar = static_cast<int>(v);
+  if (!one_value(f, a, e, "N_PATT", v)) return message = "Error reading the number of Patterns!", false;
+  f.NPatt = static_cast<int>(v);
+  if (!one_value(f, a, e, "NPHASE", v)) return message = "Error reading the number of Phases!", false;
+  f.NPhase = static_cast<int>(v);
+  f.Names = {"Temperature", "Global Chi**2"};
+  const int chi = chi2_line(f, 1);
+  const auto line_at = [&](int l) { return l >= 1 && l <= e ? f.Lines[static_cast<std::size_t>(l - 1)] : std::string(); };
+  for (int k = 1; k <= 3; ++k) {
+    const auto w = Seq_Words(line_at(chi < 1 ? 0 : chi + k));
+    if (w.size() != 4) return message = "Error reading the Phase Parameters!\rline " + std::to_string(chi + k), false;
+    f.Names.push_back(w[1].substr(0, w[1].find(':')));
+  }
+  for (int k = 1; k <= f.NumPar; ++k) {
+    const int l = chi + 3 * f.NPhase + k;
+    const auto w = parameter_words(line_at(l));
+    if (w.size() != 4) return message = "Error reading the Plot Parameters!\rline " + std::to_string(l), false;
+    f.Names.push_back(w[1]);
+  }
+  message.clear();
+  return true;
+}
+
+bool Seq_Quantity(const Seq_File& f, int q, int block, float& value, float& sigma) {
+  value = 0, sigma = 0;
+  if (block < 1 || block > static_cast<int>(f.Blocks.size()) || q < 1 || q > static_cast<int>(f.Names.size()))
+    return false;
+  // Lines are found from the block's GLOBAL_CHI_2 line, so that a PARVAL
+  // record wrapped over several lines keeps the layout.
+  const int chi = chi2_line(f, block);
+  const auto& b = f.Blocks[static_cast<std::size_t>(block - 1)];
+  int l = 0;
+  if (q == 1) {
+    l = b[0] + 4;
+  } else if (q == 2) {
+    l = chi;
+  } else if (q <= 5) {
+    l = chi + q - 2;
+  } else {
+    l = chi + 3 * f.NPhase + q - 5;
+  }
+  if (chi < 1 || l < b[0] || l > b[1]) return false;
+  const auto w = q >= 6 ? parameter_words(f.Lines[static_cast<std::size_t>(l - 1)])
+                        : Seq_Words(f.Lines[static_cast<std::size_t>(l - 1)]);
+  const std::size_t at = q == 2 ? 1 : 2;
+  if (w.size() <= at) return false;
+  char* end = nullptr;
+  value = std::strtof(w[at].c_str(), &end);
+  if (end == w[at].c_str()) return false;
+  if (q >= 3 && w.size() > 3) sigma = std::strtof(w[3].c_str(), nullptr);
+  return true;
+}
+
+}  // namespace Final_Outputs
+
+// ---- The whole table read back, every phase and every block
 
 namespace Final_Outputs {
 
@@ -202,7 +337,7 @@ Seq_Table Read_Seq_Text(const std::string& text) {
   return t;
 }
 
-Seq_Table Read_Seq_File(const std::string& path) {
+Seq_Table Read_Seq_Table(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     Seq_Table t;

@@ -66,5 +66,5 @@ TEST(SeqReader, RefusedFilesNameTheLine) {
     EXPECT_EQ(t.Error_Line, c.line) << c.text;
     EXPECT_TRUE(t.Blocks.empty());
   }
-  EXPECT_EQ(Read_Seq_File("/nonexistent/x.seq").Error, "the file cannot be opened");
+  EXPECT_EQ(Read_Seq_Table("/nonexistent/x.seq").Error, "the file cannot be opened");
 }
