@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "lib/maths/general/math_general.h"
@@ -249,6 +250,103 @@ bool Seq_Quantity(const Seq_File& f, int q, int block, float& value, float& sigm
   if (end == w[at].c_str()) return false;
   if (q >= 3 && w.size() > 3) sigma = std::strtof(w[3].c_str(), nullptr);
   return true;
+}
+
+}  // namespace Final_Outputs
+
+// ---- The whole table read back, every phase and every block
+
+namespace Final_Outputs {
+
+namespace {
+
+// "  12Name  v  s" or "12 Name v s": the number, the name (to a blank, comma
+// or slash) and the two reals.
+bool Numbered_Value(const std::string& line, Seq_Value& v) {
+  std::size_t i = line.find_first_not_of(' ');
+  if (i == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[i]))) return false;
+  while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+  i = line.find_first_not_of(" ,", i);
+  if (i == std::string::npos) return false;
+  const std::size_t e = std::min(line.find_first_of(" ,/", i), line.size());
+  v.Name = line.substr(i, e - i);
+  if (v.Name.empty() || v.Name.size() > 64) return false;
+  return fio::read_list(line.substr(e), {&v.Value, &v.Sigma}).status == 0;
+}
+
+bool Starts(const std::string& line, const char* word) { return line.rfind(word, 0) == 0; }
+
+}  // namespace
+
+Seq_Table Read_Seq_Text(const std::string& text) {
+  Seq_Table t;
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  // k: 0-based line; -1 for the file as a whole.
+  const auto fail = [&t](long long k, const std::string& why) {
+    t.Error = why;
+    t.Error_Line = static_cast<int>(k + 1);
+    t.Blocks.clear();
+    return t;
+  };
+  // NUMPAR and NPHASE of the first block.
+  int headers = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string l = text::ltrim(lines[k]);
+    if (Starts(l, "NEW_REFINEMENT") && ++headers == 2) break;
+    int* target = Starts(l, "NUMPAR") ? &t.Numpar : Starts(l, "NPHASE") ? &t.Nphase : nullptr;
+    if (target && fio::read_list(l.substr(6), {target}).status != 0)
+      return fail(static_cast<long long>(k), "the number of " + std::string(target == &t.Numpar ? "refined parameters" : "phases") +
+                         " cannot be read");
+  }
+  if (4 * t.Nphase + t.Numpar + 1 < 1) return fail(-1, "Unknown number of refined parameters !!");
+  if (t.Nphase <= 0) return fail(-1, "Number of phase not defined !!");
+  Seq_Block* b = nullptr;
+  int number = 0;
+  double parameter = 0.0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string& l = lines[k];
+    if (Starts(l, "NEW_REFINEMENT")) {
+      t.Blocks.emplace_back();
+      b = &t.Blocks.back();
+      b->Data_File = text::strip(l.substr(14));
+    } else if (Starts(l, "PARVAL")) {
+      if (fio::read_list(l.substr(6), {&number, &parameter}).status != 0) return fail(static_cast<long long>(k), "Invalid PARVAL line !");
+    } else if (Starts(l, "GLOBAL_CHI_2")) {
+      if (!b) return fail(static_cast<long long>(k), "GLOBAL_CHI_2 line before any NEW_REFINEMENT line");
+      if (fio::read_list(l.substr(12), {&b->Chi2}).status != 0) return fail(static_cast<long long>(k), "Invalid GLOBAL_CHI_2 line !");
+      b->Number = number;
+      b->Parameter = parameter;
+      for (int j = 0; j < 3 * t.Nphase + t.Numpar; ++j) {
+        if (++k >= lines.size()) {
+          if (j >= 3 * t.Nphase) break;  // the last block may be cut in its parameters
+          return fail(static_cast<long long>(k) - 1, "the file ends in the phase lines of a block");
+        }
+        Seq_Value v;
+        if (!Numbered_Value(lines[k], v))
+          return fail(static_cast<long long>(k), std::string("a ") + (j < 3 * t.Nphase ? "phase" : "parameter") +
+                             " line does not hold a number, a name and two reals");
+        (j < 3 * t.Nphase ? b->Phase_Lines : b->Parameters).push_back(v);
+      }
+    }
+  }
+  return t;
+}
+
+Seq_Table Read_Seq_Table(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Seq_Table t;
+    t.Error = "the file cannot be opened";
+    return t;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  return Read_Seq_Text(s.str());
 }
 
 }  // namespace Final_Outputs

@@ -45,6 +45,31 @@ std::string Seq_Block_Text(const Run_Model::Control_File_Model& m, const std::ve
 // -2); a file that cannot be written gives a listing line.
 void Write_Seq_File(Run_Model::Control_File_Model& m, const std::vector<Seq_Phase>& phases);
 
+// The whole table read back for the older plotting program: one record per
+// block with every phase's three lines and every parameter line.
+struct Seq_Value {
+  std::string Name;
+  double Value = 0.0, Sigma = 0.0;
+};
+struct Seq_Block {
+  std::string Data_File;       // of the NEW_REFINEMENT line
+  int Number = 0;              // data-file number of the PARVAL line
+  double Parameter = 0.0;      // external parameter of the PARVAL line
+  double Chi2 = 0.0;
+  std::vector<Seq_Value> Phase_Lines;  // three per phase (R factors, volume, fraction)
+  std::vector<Seq_Value> Parameters;   // NUMPAR lines
+};
+struct Seq_Table {
+  int Numpar = 0, Nphase = 0;  // of the first block
+  std::vector<Seq_Block> Blocks;
+  // A refused file: what was wrong and its line (1-based, 0 for the file).
+  std::string Error;
+  int Error_Line = 0;
+};
+// Reads the text of CODE.seq; the error names the line that does not read.
+Seq_Table Read_Seq_Text(const std::string& text);
+Seq_Table Read_Seq_Table(const std::string& path);
+
 // The calculated profile of pattern n (YC with the background) between its
 // plot limits, clamped to the data; ymax chooses the value format.
 std::string Calc_File_Text(const Run_Model::Control_File_Model& m, int n, float ymax);

@@ -10,6 +10,7 @@
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace cardomex {
@@ -355,6 +356,8 @@ void environment_variables(Cardomex& c) {
   message(c, text, "Cardomex message: Environment variables:");
 }
 
+}  // namespace
+
 // Starts a program of the suite (or the one the REDO button repeats) from its
 // argument vector without waiting; a program that cannot be found or started
 // is named in a box.
@@ -381,6 +384,8 @@ void start_suite_program(Cardomex& c, const std::vector<std::string>& argv) {
   c.redo_argv = argv;
   update_toolbar_redo(c, line);
 }
+
+namespace {
 
 void run_suite_program(Cardomex& c, int id) {
   const char* logs[3] = {"> Run Ovrin program", "> Run Vesmaran program", "> Run Tandimor program"};
@@ -553,6 +558,7 @@ int rw_control(Cardomex& c, int id) {
   }
   if (id & rwkit::KitCommandBit) return 0;
   if (dialog_command(c, id)) return 1;
+  if (program_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {
     message(c, "\"" + trim(text) + "\" is not available in this build", "Cardomex message: ");

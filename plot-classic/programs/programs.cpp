@@ -1,0 +1,148 @@
+#include "plot-classic/programs/programs.h"
+
+#include "kits/rwkit/rwkit.h"
+#include "main/job/directory_file.h"
+#include "main/job/job_start.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/series/series.h"
+
+namespace cardomex {
+
+namespace {
+
+void log_line(Cardomex& c, const std::string& text) {
+  if (c.log_window_on) write_log_file(c, text);
+}
+
+}  // namespace
+
+std::string program_entry(const Cardomex& c, int row, const std::string& fallback) {
+  const std::string p = trim(c.programs.path[static_cast<std::size_t>(row - 1)]);
+  return p.empty() ? fallback : p;
+}
+
+void run_zandrovi(Cardomex& c) {
+  log_line(c, "> Run Rietveld Zandrovi program");
+  const auto z = platform::get_env("ZANDROVI");
+  const std::string dir_file = z && !z->empty() ? (z->back() == '/' ? *z : *z + "/") + "zandrovi.dir" : "";
+  if (dir_file.empty()) {
+    message(c, "No ZANDROVI environment variable has been defined:", "Cardomex message:");
+  } else if (platform::file_exists(dir_file)) {
+    Job_Directory_File::Directory_Record r;
+    if (Job_Directory_File::Read_Directory_File(dir_file, r) && !r.Working_Directory.empty())
+      c.working_directory = r.Working_Directory;
+  }
+  std::string chosen;
+  if (!rwkit::get_open_file_name(chosen, {{"PCR files", "*.pcr;*.new;*.PCR;*.NEW"}}, "Select Zandrovi input file",
+                                 c.working_directory))
+    return;
+  std::string name;
+  get_name_directory(chosen, name, c.working_directory);
+  if (!c.working_directory.empty()) platform::change_directory(c.working_directory);
+  const std::string lower = l_case(name);
+  const std::string tail = lower.size() >= 3 ? lower.substr(lower.size() - 3) : lower;
+  const std::string stem = name.substr(0, name.size() - std::min<std::size_t>(3, name.size()));
+  std::string pcr = name;
+  if (tail == "new") {
+    // The chosen .new becomes the control file; the old one is kept as .pcr.bak.
+    pcr = stem + "pcr";
+    std::string why;
+    if (platform::file_exists(pcr) && !platform::copy_file(pcr, pcr + ".bak", &why)) {
+      message(c, "! " + pcr + " could not be kept as " + pcr + ".bak: " + why + "\nZandrovi is not launched.",
+              "Cardomex message:");
+      return;
+    }
+    if (!platform::copy_file(name, pcr, &why)) {
+      message(c, "! " + name + " could not be copied to " + pcr + ": " + why + "\nZandrovi is not launched.",
+              "Cardomex message:");
+      return;
+    }
+    message(c, "Zandrovi input file .NEW is copied to .PCR file before launching Zandrovi (the former one is kept as " +
+                   pcr + ".bak)",
+            "Cardomex message:");
+  } else if (tail != "pcr") {
+    message(c, "Incorrect Zandrovi input file: the corresponding " + trim(stem) + "PCR file will be used",
+            "Cardomex message:");
+    pcr = stem + "pcr";
+  }
+  const std::string code = platform::path_before_first_dot(pcr);
+  const auto head = Refinement_Job::Scan_Control_File_Head(pcr);
+  if (!head.Read) {
+    message(c, "! " + pcr + " \"OPEN file\" error", "Cardomex message:");
+    return;
+  }
+  std::string data;
+  if (head.Job != 2 && head.Job != 3 && head.Job != -3 && !head.Multi_Pattern) {
+    bool numbered = false;
+    for (const char* e : {".dat", ".uxd", ".int", "1.int", ".acq", ".udf", ".csv", ".xrdml"}) {
+      if (!platform::file_exists(code + e)) continue;
+      numbered = std::string(e) == "1.int";
+      if (!numbered) data = code + e;
+      break;
+    }
+    if (data.empty() && !numbered) {
+      std::string dat;
+      if (!rwkit::get_open_file_name(dat, {{"data files", "*.dat;*.uxd;*.int;*.acq;*.udf;*.csv;*.xrdml"}},
+                                     "Select Zandrovi data file", c.working_directory))
+        return;
+      data = platform::file_name_part(dat);
+    }
+  }
+  if (!dir_file.empty() && platform::file_exists(dir_file)) {
+    std::string why;
+    if (!Job_Directory_File::Write_Directory_File(dir_file, {trim(c.working_directory), code}, &why)) {
+      message(c, "! " + dir_file + " can not be written: " + why, "Cardomex message:");
+      return;
+    }
+  }
+  const std::string program = program_entry(c, 1, "wzdvk");
+  const auto argv = Refinement_Job::Main_Program_Arguments(program, code, data);
+  std::string line = "\"" + program + "\"";
+  for (std::size_t i = 1; i < argv.size(); ++i) line += " " + argv[i];
+  c.redo_command = line;
+  c.redo_argv = argv;
+  update_toolbar_redo(c, line);
+  const bool found = program.find('/') != std::string::npos ? platform::file_exists(program)
+                                                             : platform::program_on_path(program);
+  const auto r = found ? platform::run_program(argv) : platform::RunResult{};
+  if (!r.ok) {
+    message(c, "Zandrovi can not be launched : Is " + program + " really exists?", "Cardomex warning :");
+    return;
+  }
+  // The profile file of the run: CODE_1.prf for several patterns.
+  std::string prf;
+  for (const std::string& e : {".prf", ".PRF"}) {
+    const std::string n = code + (head.Multi_Pattern ? "_1" : "") + e;
+    if (platform::file_exists(n)) prf = n;
+  }
+  if (prf.empty()) return;
+  reinitialisation(c);
+  c.current_file = c.working_directory + prf;
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  if (!c.data_read_ok) return;
+  c.zoom_active = c.range_from_command = false;
+  dessin(c);
+  modification_menus(c);
+}
+
+bool program_command(Cardomex& c, int id) {
+  switch (id) {
+    case 917: run_zandrovi(c); return true;
+    case 918: run_zdvr_seq(c); return true;
+    case 919: select_zdvrseq_file(c, "seq"); return true;
+    case 920: select_zdvrseq_file(c, "hkl"); return true;
+    case 923: case 924: case 925: case 926: calcul_indexing(c, id); return true;
+    case 903: case 904: case 905: case 906: case 907: case 908: case 909: case 914: edit_file(c, id); return true;
+    case 942: select_exe_file_to_run(c); return true;
+    case 412: save_points_for_treor(c); return true;
+    case 413: save_points_for_ito(c); return true;
+    case 2013: plot_next_item(c, -1); return true;
+    case 2014: plot_next_item(c, 1); return true;
+    default: return false;
+  }
+}
+
+}  // namespace cardomex

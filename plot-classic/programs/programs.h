@@ -1,0 +1,49 @@
+// cardomex's programs started from its menus: the main program on a control
+// file with its result plotted, and the sequential series and its results.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+// The menu commands of the programs and of the sequential results; false
+// for an identifier that is not one of them.
+bool program_command(Cardomex& c, int id);
+// The main program on a control file chosen in a selector, waited for; its
+// profile file CODE.prf then read and plotted.
+void run_zandrovi(Cardomex& c);
+// The path of a fixed entry of the settings' programs (1 wzdvk, 2 zdvk,
+// 3 editor, 4 marbix, 5 habrinel, 6 treor, 7 ito, 8 ovrin), else the default.
+std::string program_entry(const Cardomex& c, int row, const std::string& fallback);
+// A program started from its argument vector without waiting; one not found
+// is named in a box (shell/dispatch.cpp).
+void start_suite_program(Cardomex& c, const std::vector<std::string>& argv);
+// The input files of the indexing programs: chosen and handed to the program
+// (ITO reads its input as ito_inp.dat).
+void calcul_indexing(Cardomex& c, int id);
+// Any executable chosen and started.
+void select_exe_file_to_run(Cardomex& c);
+// A file of a kind chosen and opened in the text editor.
+void edit_file(Cardomex& c, int id);
+// The ITO input file of the peak positions: the dialog, then CODE.ito
+// written whole and read back; false when cancelled or refused.
+std::string ito_text(const std::string& title, float wave, float zero, const std::vector<float>& peaks);
+bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks);
+// The TREOR input file: peaks as (position, intensity) pairs; the dialog,
+// then CODE.inp written whole and read back, the offers to edit and run it.
+struct Treor_Values {
+  std::string data_file, title;
+  int instrument = 0, choice = 0, doublet = 1;
+  float wave = 1.5406f, mono = 125, vol = 1500, cem = 20, merit = 10;
+};
+std::string treor_text(const Treor_Values& v, const std::vector<std::pair<float, float>>& peaks);
+bool dialog_box_treor(Cardomex& c, const std::vector<std::pair<float, float>>& peaks);
+// "Save points for TREOR": the points selected on the plot.
+void save_points_for_treor(Cardomex& c);
+// "Save points for ITO": the points selected on the plot, at least 20.
+void save_points_for_ito(Cardomex& c);
+
+}  // namespace cardomex

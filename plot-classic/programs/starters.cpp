@@ -1,0 +1,321 @@
+// The indexing programs and the cell search started on their input files,
+// files opened in the text editor, and the ITO input file of the peaks.
+#include <fstream>
+#include <sstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/dialogs/dialog_state.h"
+#include "plot-classic/programs/programs.h"
+
+namespace cardomex {
+
+namespace {
+
+namespace fio = fortran_io;
+
+void log_line(Cardomex& c, const std::string& text) {
+  if (c.log_window_on) write_log_file(c, text);
+}
+
+// Last input file of each kind, proposed by the next selector.
+struct Input_Files {
+  std::string marbix, treor, ito, sat, pik;
+  float ito_zero = 0.0f;
+};
+Input_Files& inputs() {
+  static Input_Files f;
+  return f;
+}
+
+bool choose(Cardomex& c, std::string& proposed, const rwkit::FileFilter& filter, const std::string& title,
+            std::string& chosen) {
+  chosen = proposed;
+  if (!rwkit::get_open_file_name(chosen, {filter}, title, c.working_directory)) return false;
+  proposed = chosen;
+  std::string name;
+  get_name_directory(chosen, name, c.working_directory);
+  return true;
+}
+
+// The text written whole and read back the same.
+bool write_checked(Cardomex& c, const std::string& path, const std::string& text) {
+  std::string why;
+  if (!platform::replace_file(path, text, &why)) {
+    message(c, "! " + path + " can not be written: " + why, "Cardomex message:");
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream back;
+  back << in.rdbuf();
+  if (back.str() != text) {
+    message(c, "! " + path + " does not read back as it was written !", "Cardomex message:");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void calcul_indexing(Cardomex& c, int id) {
+  Input_Files& f = inputs();
+  std::string file;
+  switch (id) {
+    case 923:
+      log_line(c, "> Run MARBIX program");
+      if (choose(c, f.marbix, {"MARBIX input files", "*.DIC;*.DIC04;*.in;*.dic;*.dic04"}, "Select MARBIX input file:", file))
+        start_suite_program(c, {program_entry(c, 4, "Wmarbix06"), file});
+      return;
+    case 924:
+      log_line(c, "> Run TREOR program");
+      if (choose(c, f.treor, {"TREOR input files", "*.INP;*.inp"}, "Select TREOR input file:", file))
+        start_suite_program(c, {program_entry(c, 6, "wtreor90"), file});
+      return;
+    case 925: {
+      log_line(c, "> Run ITO program");
+      if (!choose(c, f.ito, {"ITO input files", "*.ITO;*.ito"}, "Select ITO input file:", file)) return;
+      // ITO reads its input as ito_inp.dat in its folder.
+      const std::string copy = c.working_directory + "ito_inp.dat";
+      std::string why;
+      if (!platform::copy_file(file, copy, &why)) {
+        message(c, "! " + file + " could not be copied to " + copy + ": " + why, "Cardomex message:");
+        return;
+      }
+      start_suite_program(c, {program_entry(c, 7, "wito15")});
+      return;
+    }
+    case 926:
+      log_line(c, "> Run Habrinel program");
+      start_suite_program(c, {program_entry(c, 5, "habrinel")});
+      return;
+    default: return;
+  }
+}
+
+void select_exe_file_to_run(Cardomex& c) {
+  std::string file;
+  if (!rwkit::get_open_file_name(file, {{"executable file", "*"}}, "Select an .EXE file to run", c.working_directory))
+    return;
+  std::string name;
+  get_name_directory(file, name, c.working_directory);
+  log_line(c, "> Selected and launch .EXE file:");
+  log_line(c, file);
+  start_suite_program(c, {file});
+}
+
+void edit_file(Cardomex& c, int id) {
+  Input_Files& f = inputs();
+  struct Kind {
+    int id;
+    const char *log, *name, *pattern, *title;
+    std::string* proposed;
+  };
+  std::string any = c.current_file, pcr;
+  const Kind kinds[] = {
+      {903, " Select and edit a file", "All files", "*", "Select a file to edit", &any},
+      {904, "> Select and edit a PCR file", "PCR files", "*.PCR;*.new;*.pcr;*.NEW", "Select Zandrovi input file to edit", &pcr},
+      {906, "> Select and edit a DIC file", "MARBIX input files", "*.DIC;*.DIC04;*.in;*.dic;*.dic04",
+       "Select MARBIX input file to edit", &f.marbix},
+      {907, "> Select and edit a TREOR file", "TREOR input files", "*.INP;*.inp", "Select TREOR input file to edit",
+       &f.treor},
+      {908, "> Select and edit a ITO file", "ITO input files", "*.ito;*.ITO", "Select ITO input file to edit", &f.ito},
+      {905, "> Select and edit a PIK file", "Profile fitting input files", "*.PIK;*.pik;*NEW;*new",
+       "Select Profile Fitting input file to edit", &f.pik},
+      {909, "> Select and edit a SAT file", "HabrINEL input files", "*.SAT;*.PIC;*.sat;*.pic",
+       "Select Habrinel input file to edit", &f.sat},
+  };
+  if (id == 914) {
+    log_line(c, "> Edit the Cardomex.set file");
+    if (platform::file_exists(c.settings_file)) start_suite_program(c, {program_entry(c, 3, "xdg-open"), c.settings_file});
+    return;
+  }
+  for (const Kind& k : kinds) {
+    if (k.id != id) continue;
+    log_line(c, k.log);
+    std::string file = *k.proposed;
+    if (!rwkit::get_open_file_name(file, {{k.name, k.pattern}}, k.title, c.working_directory, id != 903)) return;
+    *k.proposed = file;
+    std::string name;
+    get_name_directory(file, name, c.working_directory);
+    start_suite_program(c, {program_entry(c, 3, "xdg-open"), trim(file)});
+    return;
+  }
+}
+
+std::string ito_text(const std::string& title, float wave, float zero, const std::vector<float>& peaks) {
+  std::string t = trim(title).substr(0, std::min<std::size_t>(64, trim(title).size()));
+  if (t.empty()) t = " ITO input parameters:";
+  std::string o = "NAME= " + t + "\n";
+  if (wave < 0.001f) {
+    o += "9\n";
+  } else {
+    o += "00 4" + fio::write_I(0, 2) + fio::write_I(0, 2) + fio::write_I(0, 2) + fio::write_F(3.0, 5, 2) +
+         fio::write_F(4.5, 5, 2) + fio::write_F(wave, 10, 5) + fio::write_I(0, 2) + "00";
+    for (int v : {3, 6, 6, 6, 0}) o += fio::write_I(v, 2);
+    o += "\n";
+  }
+  for (float v : {zero, 4.0f, 14.0f, 0.0f}) o += fio::write_F(v, 10, 5);
+  o += "\n";
+  for (float p : peaks) o += fio::write_F(p, 15, 5) + "\n";
+  return o + "0.0 \nEND\n";
+}
+
+bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
+  Input_Files& f = inputs();
+  const int k = std::max(1, c.selected_pattern) - 1;
+  Pattern& p = c.pat[static_cast<std::size_t>(k)];
+  using namespace rwkit;
+  const DialogFont heading{"", 9, true};
+  DialogItems d(9);
+  set_dialog_item(d[0], STATIC_TEXT, "* TITLE:", 10, 10, KitSize, KitSize, {.font = heading});
+  set_dialog_item(d[1], EDIT_TEXT, c.title.substr(0, std::min<std::size_t>(64, c.title.size())), 50, 10, 150, 10,
+                  {.length = 64});
+  set_dialog_item(d[2], STATIC_TEXT, "* EXPERIMENTAL PARAMETERS:", 10, 25, 200, KitSize, {.font = heading});
+  set_dialog_item(d[3], STATIC_TEXT, "Wavelength (\xc3\x85):", 20, 35);
+  set_dialog_item(d[4], EDIT_TEXT, fio::write_G(p.wavelength, 12, 5), 75, 35, 40, 10);
+  set_dialog_item(d[5], STATIC_TEXT, "zero_shift:", 120, 35);
+  set_dialog_item(d[6], EDIT_TEXT, fio::write_G(f.ito_zero, 12, 5), 160, 35, 40, 10);
+  set_dialog_item(d[7], OK_BUTTON, "OK", 50, 60);
+  set_dialog_item(d[8], CANCEL_BUTTON, "Cancel", 150, 60);
+  if (dialog_box(d, {"Input parameters for ITO", std::nullopt, 250, 80}) != 1) return false;
+  float wave = 0, zero = 0;
+  if (!read_real(trim(d[4].text), wave)) {
+    message(c, "! The wavelength \"" + trim(d[4].text) + "\" is not a number: no ITO file written !", "Cardomex message:");
+    return false;
+  }
+  p.wavelength = wave;
+  if (!read_real(trim(d[6].text), zero)) {
+    message(c, "! The zero shift \"" + trim(d[6].text) + "\" is not a number: no ITO file written !", "Cardomex message:");
+    return false;
+  }
+  f.ito_zero = zero;
+  const std::string name = p.file.short_name.empty() ? platform::file_name_part(p.file.file_name) : p.file.short_name;
+  f.ito = platform::path_before_first_dot(trim(name)) + ".ito";
+  if (!write_checked(c, f.ito, ito_text(d[1].text, wave, zero, peaks))) return false;
+  message(c, f.ito + " file has been created", "Cardomex message:");
+  return true;
+}
+
+std::string treor_text(const Treor_Values& v, const std::vector<std::pair<float, float>>& peaks) {
+  std::string o = "! DATA FILE: " + trim(v.data_file) + "\n! INSTRM:" + fio::write_I(v.instrument, 3) + "\n";
+  struct Doublet {
+    float a1, a2;
+    const char* ratio;
+  };
+  const Doublet d[] = {{v.wave, v.wave, "  1.0"},          {1.54060f, 1.54439f, "   0.5"}, {0.70926f, 0.71354f, "   0.5"},
+                       {1.78892f, 1.79285f, "   0.5"}, {1.93608f, 1.94002f, "   0.5"}};
+  if (v.doublet >= 1 && v.doublet <= 5) {
+    const Doublet& w = d[v.doublet - 1];
+    o += "! WAVE:  " + fio::write_F(w.a1, 8, 5) + " " + fio::write_F(w.a2, 8, 5) + w.ratio + "\n";
+  }
+  const std::string title = trim(v.title).empty() ? " TREOR input parameters:" : trim(v.title);
+  o += " " + title + "\n";
+  for (const auto& [x, y] : peaks) o += "  " + fio::write_F(x, 15, 5) + "  " + fio::write_F(y, 15, 5) + "\n";
+  o += " \n  CHOICE=" + fio::write_I(v.choice, 1) + ",\n  WAVE=" + fio::write_F(v.wave, 8, 5) + ",\n";
+  if (v.mono > 0) o += "  MONO=" + fio::write_F(v.mono, 6, 2) + ",\n";
+  o += "  VOL=" + fio::write_F(v.vol, 7, 0) + ",\n  CEM=" + fio::write_F(v.cem > 0 ? v.cem : 20.0f, 5, 0) + ",\n";
+  if (v.merit > 0) o += "  MERIT=" + fio::write_F(v.merit, 5, 0) + ",\n";
+  return o + "  END*\n";
+}
+
+bool dialog_box_treor(Cardomex& c, const std::vector<std::pair<float, float>>& peaks) {
+  Input_Files& f = inputs();
+  static int choice = 0;  // kept from one file to the next
+  const int k = std::max(1, c.selected_pattern) - 1;
+  Pattern& p = c.pat[static_cast<std::size_t>(k)];
+  if (p.wavelength < 0.01f) p.wavelength = 1.540598f;
+  using namespace rwkit;
+  const DialogFont heading{"", 9, true};
+  DialogItems d(23);
+  const auto item = [&](int i, int kind, const std::string& t, int x, int y, int w = KitSize, ItemOptions o = {}) {
+    set_dialog_item(d[static_cast<std::size_t>(i - 1)], kind, t, x, y, w, kind == EDIT_TEXT ? 10 : KitSize, std::move(o));
+  };
+  item(1, STATIC_TEXT, "* Title:", 10, 10, KitSize, {.font = heading});
+  item(2, EDIT_TEXT, c.title.substr(0, std::min<std::size_t>(64, c.title.size())), 50, 10, 200, {.length = 64});
+  item(3, STATIC_TEXT, "* Spacing data type:", 10, 20, KitSize, {.font = heading});
+  item(4, RADIO_BUTTON, "1:  Theta bragg in degrees", 20, 30, 200);
+  item(5, RADIO_BUTTON, "2:  2-theta angle in degrees", 20, 40, 200, {.state = c.x_space == 1});
+  item(6, RADIO_BUTTON, "3:  d-spacing in angstroms", 20, 50, 200, {.state = c.x_space == 3});
+  item(7, STATIC_TEXT, "* Unit cell limits:", 10, 65, 100, {.font = heading});
+  item(8, STATIC_TEXT, "VOLmax (\xc3\x853)      :", 20, 80);
+  item(9, EDIT_TEXT, "1500", 80, 80, 40);
+  item(10, STATIC_TEXT, "BETAmax (\xc2\xb0)      :", 130, 80);
+  item(11, EDIT_TEXT, "125", 190, 80, 40);
+  item(12, STATIC_TEXT, "Cell edge max (A):", 20, 90);
+  item(13, EDIT_TEXT, "20", 80, 90, 40);
+  item(14, STATIC_TEXT, "* Experimental parameters:", 10, 105, 200, {.font = heading});
+  item(15, STATIC_TEXT, "Wavelength (\xc3\x85):", 20, 115);
+  item(16, EDIT_TEXT, trim(fio::write_G(p.wavelength, 12, 6)), 80, 115, 40);
+  item(17, STATIC_TEXT, "zero_shift:", 130, 115);
+  item(18, EDIT_TEXT, "0", 190, 115, 40);
+  item(19, STATIC_TEXT, "* Figure of merit as stop limit:", 10, 130, 200, {.font = heading});
+  item(20, STATIC_TEXT, "MERIT:", 20, 140);
+  item(21, EDIT_TEXT, "10", 75, 140, 40);
+  item(22, OK_BUTTON, "OK", 50, 165);
+  item(23, CANCEL_BUTTON, "Cancel", 150, 165);
+  if (dialog_box(d, {"Input parameters for TREOR", std::nullopt, 300, 185}) != 1) return false;
+  Treor_Values v;
+  v.title = trim(d[1].text).substr(0, 64);
+  if (d[3].options.state) choice = 2;
+  else if (d[4].options.state) choice = 3;
+  else if (d[5].options.state) choice = 4;
+  v.choice = choice;
+  float zero = 0;
+  float* targets[] = {&v.vol, &v.mono, &v.cem, &p.wavelength, &zero, &v.merit};
+  const int boxes[] = {9, 11, 13, 16, 18, 21};
+  const char* names[] = {"VOLmax", "BETAmax", "Cell edge max", "Wavelength", "zero_shift", "MERIT"};
+  for (int i = 0; i < 6; ++i)
+    if (!read_real(trim(d[static_cast<std::size_t>(boxes[i] - 1)].text), *targets[i])) {
+      message(c, std::string("! ") + names[i] + " \"" + trim(d[static_cast<std::size_t>(boxes[i] - 1)].text) +
+                     "\" is not a number: no TREOR file written !",
+              "Cardomex message:");
+      return false;
+    }
+  if (p.wavelength < 0.000001f) p.wavelength = 1.5406f;
+  v.wave = p.wavelength;
+  v.data_file = p.file.short_name.empty() ? platform::file_name_part(p.file.file_name) : p.file.short_name;
+  v.instrument = p.zdvr_format;
+  f.treor = platform::path_before_first_dot(trim(v.data_file)) + ".inp";
+  if (!write_checked(c, f.treor, treor_text(v, peaks))) return false;
+  message(c, f.treor + " file has been created", "Cardomex message:");
+  const int yes_no = rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION);
+  if (message(c, "Edit WTREOR90 input file ?", "", yes_no) == rwkit::IDYES)
+    start_suite_program(c, {program_entry(c, 3, "xdg-open"), f.treor});
+  if (message(c, "Run WTREOR90 ?", "", yes_no) != rwkit::IDNO)
+    start_suite_program(c, {program_entry(c, 6, "wtreor90"), f.treor});
+  return true;
+}
+
+void save_points_for_treor(Cardomex& c) {
+  log_line(c, "> Save selected points for TREOR");
+  const int k = c.dlg.series_pattern;
+  if (c.nb_selected_points == 0 || k < 1 || k > static_cast<int>(c.pat.size())) {
+    message(c, "!No selected peaks !", "Cardomex message:");
+    return;
+  }
+  const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+  std::vector<std::pair<float, float>> peaks;
+  for (std::size_t i = 0; i < p.x.size() && i < p.y.size() && i < static_cast<std::size_t>(c.nb_selected_points); ++i)
+    peaks.emplace_back(p.x[i], p.y[i]);
+  dialog_box_treor(c, peaks);
+}
+
+void save_points_for_ito(Cardomex& c) {
+  log_line(c, "> Save selected points for ITO");
+  if (c.nb_selected_points == 0) {
+    message(c, "!No selected peaks !", "Cardomex message:");
+    return;
+  }
+  if (c.nb_selected_points < 20) {
+    message(c, "!20 selected peaks are necessary to run ITO!", "Cardomex message:");
+    return;
+  }
+  // The selected points are the series after the patterns.
+  const int k = c.dlg.series_pattern;
+  if (k < 1 || k > static_cast<int>(c.pat.size())) return;
+  const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+  dialog_box_ito(c, std::vector<float>(p.x.begin(), p.x.begin() + std::min<std::size_t>(p.x.size(), c.nb_selected_points)));
+}
+
+}  // namespace cardomex

@@ -1,0 +1,380 @@
+// Browsing what a series left: the results table CODE.seq as one curve per
+// quantity, and the reflection list of a series as one reflection's
+// intensity, position or FWHM over the data files.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "main/outputs/series_files.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/series/series.h"
+
+namespace cardomex {
+
+namespace {
+
+const char* const Msg = "Cardomex message:";
+
+std::string phase_number(int p) { return p < 100 ? std::to_string(p) : "**"; }
+
+std::string without_colon(std::string n) {
+  if (!n.empty() && n.back() == ':') n.pop_back();
+  return n;
+}
+
+// Room for n more curves after the patterns in memory.
+bool make_room(Cardomex& c, int n) {
+  if (c.nb_patterns + n <= c.max_patterns) return true;
+  if (c.nb_patterns > 0) {
+    message(c, "! Too many curves: please increase Max_Patterns in \"cardomex.set\" !", Msg);
+    return false;
+  }
+  c.max_patterns = n;
+  allocate_arrays(c);
+  definition_couleurs(c);
+  return true;
+}
+
+void show(Cardomex& c) {
+  c.zoom_active = c.range_from_command = false;
+  c.legends_changed = true;
+  dessin(c);
+  modification_menus(c);
+}
+
+// Default x legends that a sequential plot replaces.
+bool default_x_legend(const std::string& legend) {
+  const std::string t = trim(legend);
+  if (t.empty()) return true;
+  for (const char* d : {"2 Theta (deg.)", "t.o.f. (microsec.)", "Energy (Kev)", "sinTheta / lambda (\xc3\x85-1)",
+                        "F2obs", "reflection number"})
+    if (std::string(d).rfind(t, 0) == 0) return true;
+  return false;
+}
+
+// The curve-selection dialog: ticked curves, x from file order or the
+// external parameter, x legend.  False when cancelled.
+bool select_curves(Cardomex& c, int b, int n, const std::string& short_name) {
+  Series_State& s = series_state();
+  using namespace rwkit;
+  DialogItems d(static_cast<std::size_t>(n + 6));
+  for (int i = 0; i < n; ++i) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%3d- ", i + 1);
+    set_dialog_item(d[static_cast<std::size_t>(i)], CHECK_BOX, label + trim(c.pat[b + i].file.file_name),
+                    10 + 150 * (i / 20), 10 + 12 * (i % 20));
+  }
+  const int y = 10 + 12 * std::min(n, 20);
+  const int x = 10 + 150 * ((n - 1) / 20);
+  const auto at = [&](int k) -> DialogItem& { return d[static_cast<std::size_t>(n + k - 1)]; };
+  set_dialog_item(at(1), RADIO_BUTTON, " File order", x, y, KitSize, KitSize, {.state = s.use_file_order});
+  set_dialog_item(at(2), RADIO_BUTTON, " External parameter", x, y + 12, KitSize, KitSize, {.state = !s.use_file_order});
+  set_dialog_item(at(3), STATIC_TEXT, "X legend:", x, y + 26);
+  set_dialog_item(at(4), EDIT_TEXT, trim(c.x_legend), x + 40, y + 24, 100, KitSize, {.length = 256});
+  set_dialog_item(at(5), OK_BUTTON, "OK", x, y + 42);
+  set_dialog_item(at(6), CANCEL_BUTTON, "Cancel", x + 60, y + 42);
+  if (dialog_box(d, {"SEQ file: " + trim(short_name)}) != 1) return false;
+  int traced = 0;
+  for (int i = 0; i < n; ++i) {
+    Pattern& q = c.pat[b + i];
+    q.trace = d[static_cast<std::size_t>(i)].options.state == 1;
+    if (!q.trace) continue;
+    if (c.nb_selected_patterns + traced++ == 0) {
+      c.selected_pattern = b + i + 1;
+      c.y_legend = trim(q.file.file_name);
+    } else {
+      c.y_legend.clear();
+    }
+  }
+  s.use_file_order = at(1).options.state == 1;
+  c.x_legend = trim(at(4).text);
+  if (c.x_legend.empty()) c.x_legend = s.use_file_order ? "File order" : "External parameter";
+  c.nb_selected_patterns += traced;
+  return true;
+}
+
+// A list file's lines.
+bool list_lines(Cardomex& c, const std::string& file, std::vector<std::string>& lines) {
+  std::ifstream in(file);
+  if (!in) {
+    message(c, "! " + file + " can not be opened !", Msg);
+    return false;
+  }
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return true;
+}
+
+struct Reflection_Point {
+  float x = 0, intensity = 0, sigma = 0, position = 0, fwhm = 0;
+};
+
+// The reflection lines of every "Pattern#" block; labels from the first.
+bool read_hkl_list(Cardomex& c, const std::string& file, std::vector<std::string>& labels,
+                   std::vector<std::vector<Reflection_Point>>& blocks) {
+  std::vector<std::string> lines;
+  if (!list_lines(c, file, lines)) return false;
+  const auto bad = [&](std::size_t k, const std::string& why) {
+    message(c, "! " + file + ", line " + std::to_string(k + 1) + ": " + why, Msg);
+    return false;
+  };
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].find("Pattern#") == std::string::npos) continue;
+    if (++k >= lines.size()) return bad(k - 1, "no reflection count after the Pattern# line");
+    const auto f = free_items(lines[k]);
+    int count = 0, unused = 0;
+    float xv = 0;
+    if (f.size() < 3 || !read_int(f[0], count) || !read_int(f[1], unused) || !read_real(f[2], xv) || count < 0)
+      return bad(k, "the reflection count and the external parameter cannot be read");
+    std::size_t v = 0;
+    if (k + 1 < lines.size() && lines[k + 1].find("Number of propagation vectors:") != std::string::npos) {
+      int nv = 0;
+      if (!read_int(trim(lines[k + 1].substr(lines[k + 1].find(':') + 1)), nv) || nv < 0)
+        return bad(k + 1, "the number of propagation vectors cannot be read");
+      v = static_cast<std::size_t>(nv);
+      k += 1 + v;
+    }
+    std::vector<Reflection_Point> block;
+    for (int r = 0; r < count; ++r) {
+      if (++k >= lines.size()) return bad(k - 1, "the file ends in the reflections of a block");
+      const std::string& l = lines[k];
+      float in = 0, si = 0, po = 0, fw = 0;
+      const auto col = [&](std::size_t a, std::size_t w, float& out) {
+        return l.size() >= a && read_real(trim(l.substr(a - 1, w)), out);
+      };
+      // The main program writes the vector number only when the phase has vectors.
+      const std::size_t a = v > 0 ? 17 : 13;
+      if (!col(a + 5, 15, in) || !col(a + 20, 15, si) || !col(a + 35, 13, po) || !col(a + 48, 13, fw))
+        return bad(k, "a reflection line does not hold intensity, sigma, position and FWHM in its columns");
+      if (l.size() < 12) return bad(k, "a reflection line holds no h, k, l");
+      block.push_back({xv, in, si, po, fw});
+      if (blocks.empty()) {
+        char label[40];
+        int h = 0, kk = 0, ll = 0, nvk = 0;
+        read_int(trim(l.substr(0, 4)), h);
+        read_int(trim(l.substr(4, 4)), kk);
+        read_int(trim(l.substr(8, 4)), ll);
+        if (v > 0) read_int(trim(l.substr(12, 4)), nvk);
+        if (nvk != 0) std::snprintf(label, sizeof label, "(%4d%4d%4d%4d)", h, kk, ll, nvk);
+        else std::snprintf(label, sizeof label, "(%4d%4d%4d)", h, kk, ll);
+        labels.push_back(label);
+      }
+    }
+    blocks.push_back(std::move(block));
+  }
+  if (blocks.empty()) return bad(0, "no Pattern# block");
+  return true;
+}
+
+// The curve of one reflection and quantity as a new pattern.
+void plot_reflection(Cardomex& c, const std::vector<std::string>& labels,
+                     const std::vector<std::vector<Reflection_Point>>& blocks) {
+  Series_State& s = series_state();
+  reinitialisation(c);
+  Pattern& q = c.pat[0];
+  const int r = s.selected_item;
+  for (const auto& b : blocks) {
+    if (r > static_cast<int>(b.size())) continue;
+    const Reflection_Point& p = b[static_cast<std::size_t>(r - 1)];
+    q.x.push_back(p.x);
+    q.y.push_back(s.hkl_quantity == "intensity" ? p.intensity : s.hkl_quantity == "position" ? p.position : p.fwhm);
+    q.sig.push_back(s.hkl_quantity == "intensity" ? p.sigma : 0.0f);
+  }
+  q.npts = static_cast<int>(q.x.size());
+  q.file.file_name = trim(labels[static_cast<std::size_t>(r - 1)]);
+  q.file.format_number = -10;
+  const auto [lo, hi] = std::minmax_element(q.x.begin(), q.x.end());
+  if (q.npts > 0 && *hi - *lo < 0.0001f) {
+    for (int i = 0; i < q.npts; ++i) q.x[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
+    c.x_legend = "File order";
+  }
+  q.sigma = std::any_of(q.sig.begin(), q.sig.end(), [](float v) { return v >= 0.0001f; });
+  c.error_bars = q.sigma;
+  c.title = q.file.file_name;
+  c.y_legend = s.hkl_quantity == "intensity" ? "Intensity (arb. units)"
+               : s.hkl_quantity == "position" ? "Bragg position"
+                                              : "FWHM (\xc2\xb0)";
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.data_read_ok = true;
+  show(c);
+}
+
+std::vector<std::string> g_labels;
+std::vector<std::vector<Reflection_Point>> g_blocks;
+
+}  // namespace
+
+void lecture_seq_file(Cardomex& c) {
+  Series_State& s = series_state();
+  const Final_Outputs::Seq_Table t = Final_Outputs::Read_Seq_Table(s.seq_file);
+  if (!t.Error.empty()) {
+    message(c, "! " + s.seq_file + (t.Error_Line > 0 ? ", line " + std::to_string(t.Error_Line) : std::string()) +
+                   ": " + t.Error,
+            Msg);
+    return;
+  }
+  if (t.Blocks.empty()) {
+    message(c, "! " + s.seq_file + ": no NEW_REFINEMENT block !", Msg);
+    return;
+  }
+  int bck = 0;
+  for (const auto& p : t.Blocks.front().Parameters) bck += p.Name.rfind("Bck_", 0) == 0;
+  if (bck > 0)
+    s.skip_background = message(c, "Do you want to skip refined background parameters  ?",
+                                "Cardomex \\ Plot of SEQ file parameters:",
+                                rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDNO;
+  // The curves: Chi2, four per phase, the parameters kept.
+  std::vector<Pattern> curves(static_cast<std::size_t>(1 + 4 * t.Nphase));
+  curves[0].file.file_name = "GLOBAL_CHI_2";
+  const auto& first = t.Blocks.front();
+  for (int p = 1; p <= t.Nphase; ++p) {
+    const std::string k = phase_number(p);
+    const std::size_t j = static_cast<std::size_t>(3 * (p - 1));
+    const bool own = c.prf_phases == 1 || p >= 100;
+    curves[4 * p - 3].file.file_name = own && j < first.Phase_Lines.size() ? first.Phase_Lines[j].Name : "RB_" + k + " (%)";
+    curves[4 * p - 2].file.file_name = own ? "RF (%):" : "RF_" + k + " (%)";
+    for (int e = 1; e <= 2; ++e)
+      curves[static_cast<std::size_t>(4 * p - 2 + e)].file.file_name =
+          j + e < first.Phase_Lines.size() ? without_colon(first.Phase_Lines[j + e].Name) + "_" + k : "";
+  }
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < first.Parameters.size(); ++i)
+    if (!(s.skip_background && first.Parameters[i].Name.rfind("Bck_", 0) == 0)) kept.push_back(i);
+  for (std::size_t i : kept) {
+    curves.emplace_back();
+    curves.back().file.file_name = first.Parameters[i].Name;
+  }
+  for (const auto& b : t.Blocks) {
+    const float x = static_cast<float>(s.use_file_order ? b.Number : b.Parameter);
+    const auto add = [&](std::size_t ci, double y, double sig) {
+      curves[ci].x.push_back(x);
+      curves[ci].y.push_back(static_cast<float>(y));
+      curves[ci].sig.push_back(static_cast<float>(sig));
+    };
+    add(0, b.Chi2, 0);
+    for (int p = 1; p <= t.Nphase; ++p) {
+      const std::size_t j = static_cast<std::size_t>(3 * (p - 1)), ci = static_cast<std::size_t>(4 * p - 3);
+      if (j + 2 >= b.Phase_Lines.size()) continue;
+      add(ci, b.Phase_Lines[j].Value, 0);
+      add(ci + 1, b.Phase_Lines[j].Sigma, 0);
+      add(ci + 2, b.Phase_Lines[j + 1].Value, b.Phase_Lines[j + 1].Sigma);
+      add(ci + 3, b.Phase_Lines[j + 2].Value, b.Phase_Lines[j + 2].Sigma);
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (kept[i] < b.Parameters.size())
+        add(1 + 4 * static_cast<std::size_t>(t.Nphase) + i, b.Parameters[kept[i]].Value, b.Parameters[kept[i]].Sigma);
+  }
+  const int n = static_cast<int>(curves.size());
+  if (!make_room(c, n)) return;
+  const int b = c.nb_patterns;
+  for (int i = 0; i < n; ++i) {
+    Pattern& q = curves[static_cast<std::size_t>(i)];
+    q.npts = static_cast<int>(q.x.size());
+    q.trace = false;
+    q.sigma = i != 1 && i != 2;
+    q.file.format_number = -10;
+    c.pat[static_cast<std::size_t>(b + i)] = std::move(q);
+  }
+  for (int i = 0; i < n; ++i) c.style[static_cast<std::size_t>(b + i)].style = 0;
+  c.error_bars = true;
+  c.current_file = s.seq_file;
+  if (!select_curves(c, b, n, platform::file_name_part(s.seq_file))) {
+    c.nb_patterns = 0;
+    return;
+  }
+  // Unusable external parameters: file order.
+  float lo = 1e30f, hi = -1e30f;
+  for (int i = 0; i < n; ++i)
+    for (float x : c.pat[static_cast<std::size_t>(b + i)].x) lo = std::min(lo, x), hi = std::max(hi, x);
+  if (t.Blocks.size() != 1 && !s.use_file_order && (std::fabs(lo - hi) < 0.0001f || hi < 0.0001f)) {
+    s.use_file_order = true;
+    c.x_legend = "File order";
+    message(c, " >> Unknown or erroneous external parameter values :  File order will be used !", Msg);
+  }
+  if (s.use_file_order)
+    for (int i = 0; i < n; ++i)
+      for (std::size_t p = 0; p < t.Blocks.size(); ++p)
+        c.pat[static_cast<std::size_t>(b + i)].x[p] = static_cast<float>(t.Blocks[p].Number);
+  if (c.nb_selected_patterns == 0) return;
+  if (default_x_legend(c.x_legend)) c.x_legend = "PARVAL";
+  c.title.clear();
+  s.list_kind.clear();
+  c.nb_patterns += n;
+  c.data_read_ok = true;
+  show(c);
+}
+
+void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file) {
+  Series_State& s = series_state();
+  if (kind != "hkl") {
+    message(c, "\"" + file + "\": the " + (kind == "dis" ? "distance" : "microstructure") +
+                   " list is written; its plot is not available in this build",
+            Msg);
+    return;
+  }
+  g_labels.clear();
+  g_blocks.clear();
+  if (!read_hkl_list(c, file, g_labels, g_blocks)) return;
+  using namespace rwkit;
+  DialogItems d(8);
+  set_dialog_item(d[0], LIST_BOX, "", KitSize, KitSize, KitSize, KitSize,
+                  {.font = DialogFont{"Courier New", 10}, .state = std::max(1, std::min<int>(s.selected_item, g_labels.size())),
+                   .entries = g_labels});
+  set_dialog_item(d[1], RADIO_BUTTON, "Intensity", KitSize, KitSize, KitSize, KitSize, {.state = 1});
+  set_dialog_item(d[2], RADIO_BUTTON, "Position");
+  set_dialog_item(d[3], RADIO_BUTTON, "FWHM(\xc2\xb0)");
+  set_dialog_item(d[4], STATIC_TEXT, "X legend:");
+  set_dialog_item(d[5], EDIT_TEXT, trim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
+  set_dialog_item(d[6], OK_BUTTON, "OK");
+  set_dialog_item(d[7], CANCEL_BUTTON, "Cancel");
+  // The phase number of "<code>_<k>_zdvrseq.hkl".
+  const std::string name = platform::file_name_part(file);
+  const auto u = name.rfind("_zdvrseq");
+  const std::string phase = u != std::string::npos && u >= 2 && name[u - 2] == '_' ? name.substr(u - 1, 1) : "";
+  const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
+  if (dialog_box(d, {title}) != 1) return;
+  s.selected_item = std::max(1, d[0].options.state);
+  s.hkl_quantity = d[2].options.state ? "position" : d[3].options.state ? "fwhm" : "intensity";
+  const std::string legend = trim(d[5].text);
+  s.list_kind = kind;
+  s.list_file = file;
+  plot_reflection(c, g_labels, g_blocks);
+  c.x_legend = c.x_legend == "File order" || legend.empty() ? c.x_legend : legend;
+  dessin(c);
+  modif_toolbar(c, "hkl");
+}
+
+void plot_next_item(Cardomex& c, int step) {
+  Series_State& s = series_state();
+  if (s.list_kind != "hkl" || g_labels.empty()) {
+    warning_no_file(c);
+    return;
+  }
+  s.selected_item = std::clamp(s.selected_item + step, 1, static_cast<int>(g_labels.size()));
+  const std::string legend = c.x_legend;
+  plot_reflection(c, g_labels, g_blocks);
+  if (c.x_legend != "File order") c.x_legend = legend;
+  dessin(c);
+}
+
+void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
+  Series_State& s = series_state();
+  const bool seq = kind == "seq";
+  const std::string title = seq ? "Select SEQ file" : "Select " + kind + " list file of a sequential refinement";
+  const std::vector<rwkit::FileFilter> filters = {
+      {seq ? "SEQ files" : "Sequential list files",
+       seq ? "*.seq;*.SEQ" : kind == "hkl" ? "*_zdvrseq.hkl" : kind == "dis" ? "*_seq.dis" : "*_seq.mic"}};
+  std::string file = c.last_selected_file;
+  if (!rwkit::get_open_file_name(file, filters, title, c.working_directory)) return;
+  c.last_selected_file = file;
+  get_name_directory(file, c.selected_short_name, c.working_directory);
+  if (!seq) return lecture_seq_list(c, kind, file);
+  s.seq_file = file;
+  // A first table replaces the plot; a further one is added to a table shown.
+  const bool table_shown = c.nb_patterns > 0 && c.pat[0].file.format_number == -10 && s.list_kind.empty();
+  if (!table_shown) reinitialisation(c);
+  lecture_seq_file(c);
+}
+
+}  // namespace cardomex

@@ -1,0 +1,56 @@
+// cardomex's sequential series: the main program run over a numbered series
+// of data files, the list files gathered from its per-file results, and the
+// readers that plot its result table (CODE.seq) and the lists.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+// What the series dialog gives.
+struct Series_Answers {
+  std::string pcr_file, data_text;  // control file, data-file code [.extension]
+  int first = 1, last = 2;
+  bool save_prf = false, save_hkl = false, save_mic = false, save_dis = false, gen_calc = false;
+  int plot = 0;  // 0 results table, 1 distances, 2 reflections, 3 microstructure
+  bool run_on = true, script_on = false;
+  std::string x_legend, temperatures_file;
+};
+
+// Values kept from one series to the next.
+struct Series_State {
+  int first_numor = -1, last_numor = -1, nb_data_files = 0;
+  std::string data_file_code, data_file_extension, temperatures_file;
+  std::string seq_command_line, seq_file;
+  std::vector<std::string> hkl_lists, dis_lists, mic_lists;  // list files of the last series, one per phase
+  bool use_file_order = false, skip_background = true;
+  std::string hkl_quantity = "intensity";
+  int selected_item = 0;  // reflection or distance shown (1-based)
+  std::string list_kind, list_file;  // the list shown: "hkl", "dis", "mic"
+};
+Series_State& series_state();
+
+// The series dialog; false when cancelled or refused (with its message).
+bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a);
+// Data-file text "x.xy" into code and extension (".dat" when none).
+void split_data_text(const std::string& text, std::string& code, std::string& extension);
+// The series' command line as shown and written to SEQ_<code>.bat
+// (" seq " there when no temperatures file), and the argument vector started.
+std::string seq_command_text(const std::string& program, const std::string& code, const Series_Answers& a,
+                             bool script);
+std::vector<std::string> seq_arguments(const std::string& program, const std::string& code, const Series_Answers& a);
+// The whole series (menu command 918).
+void run_zdvr_seq(Cardomex& c);
+// The result table named by seq_file, its curves chosen in a dialog.
+void lecture_seq_file(Cardomex& c);
+// A reflection, distance or microstructure list of a series, one item
+// chosen in a dialog and plotted; step moves to the previous/next item.
+void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file);
+void plot_next_item(Cardomex& c, int step);
+// The file of one kind ("seq", "hkl", "dis", "mic") chosen and read.
+void select_zdvrseq_file(Cardomex& c, const std::string& kind);
+
+}  // namespace cardomex

@@ -1,0 +1,451 @@
+// cardomex's sequential series run by the main program through the menu
+// commands: dialog answers, the files around the run, the list files, the
+// results table plotted; the main program's start through a stub.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "main/outputs/series_files.h"
+#include "platform/os.h"
+#include "plot-classic/programs/programs.h"
+#include "plot-classic/series/series.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+using rwkit::DialogAnswer;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  return true;
+}();
+
+std::string text_of(const fs::path& p) {
+  std::ifstream in(p);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Series : public ::testing::Test {
+ protected:
+  fs::path dir, home;
+  std::string path_before;
+  void SetUp() override {
+    ASSERT_TRUE(rwkit::initialise_kit());
+    home = fs::current_path();
+    dir = fs::temp_directory_path() / ("cardomex_series_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "zdv");
+    setenv("ZANDROVI", (dir / "zdv").c_str(), 1);
+    path_before = platform::get_env("PATH").value_or("/usr/bin:/bin");
+    series_state() = Series_State{};
+  }
+  void TearDown() override {
+    EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+    EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+    rwkit::end_dialog_answers();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    setenv("PATH", path_before.c_str(), 1);
+    fs::current_path(home);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void script(const std::string& steps) {
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
+    wkit::set_script(s);
+  }
+  static Cardomex run() {
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    return c;
+  }
+  // A main program on the PATH that records its arguments.
+  void stub(const std::string& name, const std::string& extra = "") {
+    const fs::path p = dir / "bin" / name;
+    std::ofstream(p) << "#!/bin/sh\necho \"$0 $*\" >> \"" << (dir / "calls.txt").string() << "\"\n" << extra;
+    fs::permissions(p, fs::perms::owner_all);
+    setenv("PATH", ((dir / "bin").string() + ":" + path_before).c_str(), 1);
+  }
+  void touch(const std::string& name, const std::string& text = "x\n") { std::ofstream(dir / name) << text; }
+};
+
+// The dialog's answer: control file, data text, numbers, ticks.
+DialogAnswer series_answer(const std::string& data, int first, int last,
+                           std::vector<std::pair<int, std::string>> more = {}) {
+  DialogAnswer a{.values = {{4, data}, {6, std::to_string(first)}, {8, std::to_string(last)}}, .press = 25};
+  a.values.insert(a.values.end(), more.begin(), more.end());
+  return a;
+}
+
+}  // namespace
+
+TEST_F(Series, DataTextCommandLineAndScript) {
+  struct Case {
+    const char *text, *code, *ext;
+  } const cases[] = {{"x.xy", "x", ".xy"}, {"x", "x", ".dat"}, {" x.dat", "x", ".dat"}, {"x.y.z", "x", ".y.z"}};
+  for (const auto& k : cases) {
+    std::string code, ext;
+    split_data_text(k.text, code, ext);
+    EXPECT_EQ(code, k.code) << k.text;
+    EXPECT_EQ(ext, k.ext) << k.text;
+  }
+  Series_State& s = series_state();
+  s.data_file_code = "x";
+  s.data_file_extension = ".dat";
+  Series_Answers a;
+  a.first = 1, a.last = 20, a.save_hkl = true;
+  EXPECT_EQ(seq_command_text("/opt/zdv/zdvk", "x", a, false),
+            "\"/opt/zdv/zdvk\" cyc x x.dat        1       20 n y n n n");
+  EXPECT_EQ(seq_command_text("/opt/zdv/zdvk", "x", a, true),
+            "\"/opt/zdv/zdvk\" seq x x.dat        1       20 n y n n n");
+  a.temperatures_file = "t.txt";
+  EXPECT_EQ(seq_command_text("zdvk", "x", a, true), "\"zdvk\" cyc x x.dat        1       20 n y n n n -temp t.txt");
+  EXPECT_EQ(seq_arguments("zdvk", "x", a),
+            (std::vector<std::string>{"zdvk", "cyc", "x", "x.dat", "1", "20", "n", "y", "n", "n", "n", "n", "-temp",
+                                      "t.txt"}));
+}
+
+// Refusals leave every file as it was: no save copy, the old table kept.
+TEST_F(Series, RefusalsChangeNothing) {
+  touch("x.pcr", "control\n");
+  touch("x.SEQ", "old table\n");
+  touch("zdv/zandrovi.dir", "/elsewhere\nold\n");
+  stub("zdvk");
+  const std::string pick = "selector " + (dir / "x.pcr").string() + "\n";
+  script(pick + pick + "box 1 Please fill the data file code\n" + pick + "box 1 Illegal format for names\n" + pick +
+         "box 1 SEQ_x.bat script file has been created.\n");
+  rwkit::set_dialog_answers({{.press = 26},
+                             series_answer("", 1, 2),
+                             series_answer("a.dat", 1, 3),
+                             series_answer("b.dat", 1, 2, {{18, "0"}, {19, "1"}})});
+  touch("b1.dat");
+  touch("b2.dat");
+  Cardomex c = run();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_TRUE(fs::exists(dir / "x.SEQ")) << "cancel, an empty code, no data file keep the old table";
+  EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
+  EXPECT_EQ(text_of(dir / "zdv/zandrovi.dir"), "/elsewhere\nold\n");
+  // Script only: the directory file and the script written, nothing started.
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(text_of(dir / "zdv/zandrovi.dir"), dir.string() + "/\nx\n");
+  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"zdvk\" seq x b.dat        1        2 n n n n n\n");
+  EXPECT_FALSE(fs::exists(dir / "calls.txt"));
+  EXPECT_TRUE(fs::exists(dir / "x.SEQ"));
+  EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
+}
+
+// A stub main program: its argument vector, the copies around the run, one
+// reflection list per phase, a failed copy back stopping with a box.
+TEST_F(Series, StubRunCopiesAndListsPerPhase) {
+  touch("x.pcr", "control before\n");
+  touch("x.SEQ", "old table\n");
+  for (const char* f : {"a001.dat", "a002.dat", "a003.dat"}) touch(f);
+  // The stub rewrites the control file and leaves per-file results of two phases.
+  stub("zdvk",
+       "echo rewritten > x.pcr\nfor n in 001 002 003; do for k in 1 2; do\n"
+       "printf ' Pattern#  1 Phase No:   %s\\n       1       0   %s.00\\n   1   0   0    6        100.000          2.000      10.0000       0.1000\\n' $k $n"
+       " > a${n}_$k.hkl; done; done\n");
+  script("selector " + (dir / "x.pcr").string() + "\n");
+  rwkit::set_dialog_answers({series_answer("a.dat", 3, 1, {{10, "1"}, {14, "0"}, {16, "1"}}),
+                             {.values = {{1, "1"}, {3, "1"}}, .press = 7}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/zdvk").string() + " cyc x a.dat 3 1 n y n n n n\n");
+  EXPECT_EQ(text_of(dir / "x_save.pcr"), "control before\n");
+  EXPECT_EQ(text_of(dir / "x_final.pcr"), "rewritten\n");
+  EXPECT_EQ(text_of(dir / "x.pcr"), "control before\n");
+  EXPECT_FALSE(fs::exists(dir / "x.SEQ")) << "the old table is removed when the run starts";
+  for (int k : {1, 2}) {
+    const std::string list = text_of(dir / ("a_" + std::to_string(k) + "_zdvrseq.hkl"));
+    EXPECT_EQ(list.rfind("# Sequential Zandrovi: \n# Number of data files:     3\n#\n#  PCR file: x.pcr\n"
+                         "#  DAT file: a003.dat\n#  HKL file: a003_" + std::to_string(k) + ".hkl\n Pattern#", 0),
+              0u)
+        << list;
+  }
+  // Phase 1 plotted: the position of (1 0 0) over the three files, downwards.
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)");
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{3, 2, 1}));
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{10, 10, 10}));
+  EXPECT_EQ(c.y_legend, "Bragg position");
+}
+
+// Five runs of the main program set up from the dialogs: the results table
+// plotted, its last cell parameter equal to the control file the last run
+// wrote (kept as x_final.pcr), the control file given back as it was.
+TEST_F(Series, FiveRunsOfTheMainProgram) {
+  const fs::path ex = fs::path(TELK_SOURCE_DIR) / "examples" / "brucite";
+  std::string pcr = text_of(ex / "brucite.pcr");
+  std::istringstream in(pcr);
+  std::ostringstream out;
+  int n = 0;
+  for (std::string l; std::getline(in, l); ++n) {
+    if (n == 5) l = "   0   0   1   0   1   0   4   0   0   3  10  -3   0   0   0   0   0";  // Rpa -3: the table
+    if (n == 10) l.replace(0, 3, "  5");                                                  // 5 cycles a run
+    out << l << '\n';
+  }
+  pcr = out.str();
+  touch("br.pcr", pcr);
+  for (int k = 1; k <= 5; ++k) fs::copy_file(ex / "brucite.xy", dir / ("b" + std::to_string(k) + ".xy"));
+  fs::create_symlink(ZDVK_PATH, dir / "bin" / "zdvk");
+  setenv("PATH", ((dir / "bin").string() + ":" + path_before).c_str(), 1);
+  script("selector " + (dir / "br.pcr").string() + "\nbox 1 Do you want to skip refined background\n"
+         "box 1 Unknown or erroneous external parameter values\n");
+  // 1 + 4 + 15 - 5 background curves; Chi2 and Cell_A (curve 11) ticked.
+  rwkit::set_dialog_answers({series_answer("b.xy", 1, 5), {.values = {{1, "1"}, {11, "1"}}, .press = 20}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(text_of(dir / "br.pcr"), pcr);
+  ASSERT_EQ(c.nb_patterns, 15);
+  EXPECT_EQ(c.nb_selected_patterns, 2);
+  EXPECT_EQ(c.pat[0].file.file_name, "GLOBAL_CHI_2");
+  EXPECT_EQ(c.pat[3].file.file_name, "Unit_Cell_Volume_1");
+  const Pattern& a = c.pat[10];
+  EXPECT_EQ(a.file.file_name, "Cell_A_ph1_pat1");
+  ASSERT_EQ(a.npts, 5);
+  EXPECT_EQ(a.x, (std::vector<float>{0, 1, 2, 3, 4})) << "the runs' numbers: the external parameters are all 0";
+  EXPECT_EQ(c.x_legend, "File order");
+  EXPECT_TRUE(a.trace && c.pat[0].trace && !c.pat[1].trace);
+  // The cell line of the last run's control file.
+  std::istringstream fin(text_of(dir / "br_final.pcr"));
+  float cell_a = 0;
+  for (std::string l; std::getline(fin, l);)
+    if (l.find("#Cell Info") != std::string::npos && l.find('!') == std::string::npos) cell_a = std::stof(l);
+  EXPECT_NEAR(a.y[4], cell_a, 2e-6f);
+  EXPECT_GT(a.sig[4], 0.0f);
+  const auto t = Final_Outputs::Read_Seq_Table((dir / "br.seq").string());
+  ASSERT_EQ(t.Blocks.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(c.pat[0].y[i], static_cast<float>(t.Blocks[i].Chi2));
+}
+
+// The main program on a control file: its profile file plotted after the run.
+TEST_F(Series, RunZandroviPlotsItsProfile) {
+  const fs::path ex = fs::path(TELK_SOURCE_DIR) / "examples" / "brucite";
+  fs::copy_file(ex / "brucite.pcr", dir / "brucite.pcr");
+  fs::copy_file(ex / "brucite.xy", dir / "brucite.dat");  // found beside the code
+  fs::create_symlink(ZDVK_PATH, dir / "bin" / "zdvk");
+  setenv("PATH", ((dir / "bin").string() + ":" + path_before).c_str(), 1);
+  touch("zdv/zandrovi.dir", "/elsewhere\nold\n");
+  script("selector " + (dir / "brucite.pcr").string() + "\n");
+  Cardomex c = run();
+  c.programs.path[0] = "zdvk";  // the console main program as the settings' Zandrovi
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(c.redo_argv, (std::vector<std::string>{"zdvk", "brucite", "brucite.dat"}));
+  EXPECT_EQ(text_of(dir / "zdv/zandrovi.dir"), dir.string() + "/\nbrucite\n");
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.rietveld_plot);
+  EXPECT_GT(c.pat[0].npts, 1000);
+}
+
+// A chosen .new file: the control file kept as .pcr.bak, then replaced; a
+// copy that fails stops the run with a box; no main program: its box.
+TEST_F(Series, NewFileKeptControlFileAndMissingProgram) {
+  touch("t.pcr", "old control\n!Job\n   2\n");
+  touch("t.new", "new control\n!Job\n   2\n");
+  stub("zdvk");
+  script("selector " + (dir / "t.new").string() + "\nbox 1 is copied to .PCR file\n" +
+         "selector " + (dir / "t.new").string() + "\nbox 1 could not be kept as t.pcr.bak\n" +
+         "selector " + (dir / "t.pcr").string() + "\nbox 1 Zandrovi can not be launched : Is zdvk really exists?\n");
+  Cardomex c = run();
+  c.programs.path[0] = "zdvk";
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(text_of(dir / "t.pcr.bak"), "old control\n!Job\n   2\n");
+  EXPECT_EQ(text_of(dir / "t.pcr"), "new control\n!Job\n   2\n");
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/zdvk").string() + " t\n") << "job 2 needs no data file";
+  // A .pcr.bak that cannot be replaced: nothing copied, nothing started.
+  fs::remove(dir / "t.pcr.bak");
+  fs::create_directory(dir / "t.pcr.bak");
+  touch("t.new", "newer\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(text_of(dir / "t.pcr"), "new control\n!Job\n   2\n");
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/zdvk").string() + " t\n");
+  setenv("PATH", path_before.c_str(), 1);
+  EXPECT_EQ(rw_control(c, 917), 1);
+}
+
+// The entries of the sequential results: a table chosen and a second added
+// after it; a reflection list browsed with previous/next; bad files named.
+TEST_F(Series, ResultEntriesAndBrowsing) {
+  const std::string table =
+      "NEW_REFINEMENT       s1.dat\nNUMPAR     1\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+      "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+      "     1  Weight_Fraction:  100.0  0.0\n     1Scale_ph1  0.0123  0.0001\n"
+      "NEW_REFINEMENT       s2.dat\nPARVAL     2     20.0000        2\nGLOBAL_CHI_2          1.7\n"
+      "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
+      "     1  Weight_Fraction:  100.0  0.0\n     1Scale_ph1  0.0124  0.0001\n";
+  touch("s.seq", table);
+  touch("bad.seq", "NEW_REFINEMENT a\nNUMPAR 1\nNPHASE 1\nPARVAL x\n");
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n"
+            "   1   1   0    6        " + std::to_string(50 * n) + ".000          1.000      20.0000       0.2000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "s.seq\n" + pick + "s.seq\n" + pick + "bad.seq\nbox 1 bad.seq, line 4: Invalid PARVAL line !\n" +
+         pick + "a_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.values = {{2, "1"}, {10, "Temperature (K)"}}, .press = 11},
+                             {.values = {{1, "1"}}, .press = 11},
+                             {.values = {{1, "2"}, {2, "1"}}, .press = 7}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 6);
+  EXPECT_EQ(c.pat[1].file.file_name, "RB_1 (%)");
+  EXPECT_EQ(c.pat[1].x, (std::vector<float>{10, 20}));
+  EXPECT_EQ(c.pat[1].y, (std::vector<float>{4.5f, 4.7f}));
+  EXPECT_EQ(c.x_legend, "Temperature (K)");
+  EXPECT_EQ(c.y_legend, "RB_1 (%)");
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(c.nb_patterns, 12) << "a second table follows the first";
+  EXPECT_EQ(c.y_legend, "") << "two curves shown";
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{100, 200}));
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{50, 100}));
+  EXPECT_EQ(rw_control(c, 2013), 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)");
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{100, 100}));
+  EXPECT_EQ(rw_control(c, 2013), 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)") << "no step before the first";
+  EXPECT_EQ(rw_control(c, 2014), 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+}
+
+// The indexing programs on their input files: argument vectors recorded by
+// stubs, ITO's copy of its input, a program that is not installed named.
+TEST_F(Series, IndexingProgramsAndEditor) {
+  stub("Wmarbix06");
+  stub("wito15", "cat ito_inp.dat > ito_seen.txt\n");
+  stub("habrinel");
+  stub("xdg-open");
+  fs::create_directories(dir / "a b");
+  std::ofstream(dir / "a b" / "s.dic") << "dic\n";
+  touch("x.ito", "ito input\n");
+  touch("t.inp", "treor\n");
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "a b/s.dic\n" + pick + "t.inp\nbox 1 wtreor90 is not installed\n" + pick + "x.ito\n" + pick +
+         "t.inp\nselector " + (dir / "bin/habrinel").string() + "\n");
+  Cardomex c = run();
+  for (int id : {923, 924, 925, 926, 907, 942}) EXPECT_EQ(rw_control(c, id), 1);
+  // The programs run on by themselves: five lines, habrinel twice (Run Habrinel, the chosen executable).
+  const auto count = [&] {
+    const std::string t = text_of(dir / "calls.txt");
+    return std::count(t.begin(), t.end(), '\n');
+  };
+  for (int i = 0; i < 200 && count() < 5; ++i) ::usleep(20000);
+  const std::string calls = text_of(dir / "calls.txt");
+  EXPECT_NE(calls.find("habrinel \n"), calls.rfind("habrinel \n")) << calls;
+  for (const std::string& line : {(dir / "bin/Wmarbix06").string() + " " + (dir / "a b/s.dic").string() + "\n",
+                                  (dir / "bin/wito15").string() + " \n",
+                                  (dir / "bin/habrinel").string() + " \n",
+                                  (dir / "bin/xdg-open").string() + " " + (dir / "t.inp").string() + "\n"})
+    EXPECT_NE(calls.find(line), std::string::npos) << line << " in\n" << calls;
+  EXPECT_EQ(text_of(dir / "ito_inp.dat"), "ito input\n");
+  for (int i = 0; i < 100 && !fs::exists(dir / "ito_seen.txt"); ++i) ::usleep(20000);
+  EXPECT_EQ(text_of(dir / "ito_seen.txt"), "ito input\n") << "ITO started in the folder of its input";
+}
+
+// The ITO input file: the layout of its lines, the dialog's values.
+TEST_F(Series, ItoInputFile) {
+  const std::string t = ito_text("", 1.5406f, 0.02f, {26.6512f});
+  EXPECT_EQ(t, "NAME=  ITO input parameters:\n00 4 0 0 0 3.00 4.50   1.54060 000 3 6 6 6 0\n"
+               "   0.02000   4.00000  14.00000   0.00000\n       26.65120\n0.0 \nEND\n");
+  const std::string control = t.substr(t.find('\n') + 1, 44);
+  EXPECT_EQ(control.size(), 44u);
+  EXPECT_EQ(ito_text("Si", 0.0f, 0.0f, {}), "NAME= Si\n9\n   0.00000   4.00000  14.00000   0.00000\n0.0 \nEND\n");
+  EXPECT_EQ(ito_text("x", 12345.678f, 0, {}).substr(8, 44).substr(20, 10), "**********");
+  fs::current_path(dir);
+  script("box 1 sample.ito file has been created\nbox 1 is not a number: no ITO file written\n");
+  rwkit::set_dialog_answers({{.values = {{2, "Si standard"}, {5, "1.5406"}, {7, "0.01"}}, .press = 8},
+                             {.values = {{5, "abc"}}, .press = 8}});
+  Cardomex c = run();
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = "sample.old.dat";
+  std::vector<float> peaks(20);
+  for (int i = 0; i < 20; ++i) peaks[static_cast<std::size_t>(i)] = 10.0f + i;
+  EXPECT_TRUE(dialog_box_ito(c, peaks));
+  const std::string file = text_of(dir / "sample.ito");
+  EXPECT_EQ(file.rfind("NAME= Si standard\n", 0), 0u);
+  EXPECT_NE(file.find("   0.01000   4.00000"), std::string::npos);
+  EXPECT_NE(file.find("       29.00000\n0.0 \nEND\n"), std::string::npos);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f);
+  EXPECT_FALSE(dialog_box_ito(c, peaks)) << "a wavelength that is no number";
+  EXPECT_EQ(text_of(dir / "sample.ito"), file);
+  // The menu command on the points selected on the plot (the series after the pattern).
+  script("box 1 !No selected peaks !\nbox 1 !20 selected peaks are necessary to run ITO!\n"
+         "box 1 sample.ito file has been created\n");
+  rwkit::set_dialog_answers({{.values = {{7, "0"}}, .press = 8}});
+  EXPECT_EQ(rw_control(c, 413), 1);
+  c.nb_patterns = 2;
+  c.dlg.series_pattern = 2;
+  c.pat[1].x = {40, 41, 42, 43, 44};
+  c.nb_selected_points = 5;
+  EXPECT_EQ(rw_control(c, 413), 1);
+  for (int i = 0; i < 15; ++i) c.pat[1].x.push_back(45.0f + i);
+  c.nb_selected_points = 20;
+  EXPECT_EQ(rw_control(c, 413), 1);
+  const std::string menu = text_of(dir / "sample.ito");
+  EXPECT_NE(menu.find("       40.00000\n       41.00000\n"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("       59.00000\n0.0 \nEND\n"), std::string::npos) << menu;
+}
+
+// The TREOR input file of the points selected on the plot: its keyword
+// block, the refused numbers, TREOR started on it.
+TEST_F(Series, TreorInputFile) {
+  Treor_Values v;
+  v.data_file = "si.dat", v.instrument = 10, v.choice = 3, v.doublet = 2;
+  EXPECT_EQ(treor_text(v, {{28.44f, 100.0f}}),
+            "! DATA FILE: si.dat\n! INSTRM: 10\n! WAVE:   1.54060  1.54439   0.5\n  TREOR input parameters:\n"
+            "         28.44000        100.00000\n \n  CHOICE=3,\n  WAVE= 1.54060,\n  MONO=125.00,\n  VOL=  1500.,\n"
+            "  CEM=  20.,\n  MERIT=  10.,\n  END*\n");
+  v.mono = 0, v.merit = 0, v.cem = 0, v.doublet = 7;
+  const std::string t = treor_text(v, {});
+  EXPECT_EQ(t.find("MONO="), std::string::npos);
+  EXPECT_EQ(t.find("MERIT="), std::string::npos);
+  EXPECT_EQ(t.find("WAVE:"), std::string::npos);
+  EXPECT_NE(t.find("  CEM=  20.,\n"), std::string::npos);
+  fs::current_path(dir);
+  stub("wtreor90");
+  script("box 1 !No selected peaks !\nbox 1 MERIT \"x\" is not a number\nbox 1 sample.inp file has been created\n"
+         "box 2 Edit WTREOR90 input file ?\nbox 1 Run WTREOR90 ?\n");
+  rwkit::set_dialog_answers({{.values = {{21, "x"}}, .press = 22}, {.values = {{2, "Si"}}, .press = 22}});
+  Cardomex c = run();
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = "sample.dat";
+  EXPECT_EQ(rw_control(c, 412), 1);
+  c.nb_patterns = 2;
+  c.dlg.series_pattern = 2;
+  c.pat[1].x = {40, 41};
+  c.pat[1].y = {500, 250};
+  c.nb_selected_points = 2;
+  EXPECT_EQ(rw_control(c, 412), 1);
+  EXPECT_FALSE(fs::exists(dir / "sample.inp"));
+  EXPECT_EQ(rw_control(c, 412), 1);
+  const std::string file = text_of(dir / "sample.inp");
+  EXPECT_NE(file.find(" Si\n         40.00000        500.00000\n         41.00000        250.00000\n \n  CHOICE=3,\n"),
+            std::string::npos)
+      << file;
+  for (int i = 0; i < 100 && !fs::exists(dir / "calls.txt"); ++i) ::usleep(20000);
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/wtreor90").string() + " sample.inp\n");
+}
