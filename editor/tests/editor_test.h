@@ -19,14 +19,17 @@ namespace fs = std::filesystem;
 // Before any window: the tests run without a display.
 inline const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
 
-class Editor_Test : public ::testing::Test {
+// A folder of its own (a short name: a settings line holding a path here
+// is read to 80 characters) made the current one, HOME pointing into it;
+// kept when the test failed.
+class Folder_Test : public ::testing::Test {
  protected:
   fs::path dir, old = fs::current_path();
   std::string old_home = platform::get_env("HOME").value_or("");
-  Ovrin::Editor_State E;
+  virtual const char* prefix() const { return "ovt"; }
   void SetUp() override {
     static int n = 0;
-    dir = fs::temp_directory_path() / ("ovt" + std::to_string(++n) + "_" + std::to_string(::getpid()));
+    dir = fs::temp_directory_path() / (prefix() + std::to_string(++n) + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);
@@ -34,27 +37,40 @@ class Editor_Test : public ::testing::Test {
   }
   void TearDown() override {
     wkit::end_script();
-    Ovrin::End_Editor(E);
     fs::current_path(old);
     platform::set_env("HOME", old_home);
-    fs::remove_all(dir);
+    if (!HasFailure()) fs::remove_all(dir);
   }
-  // The fixture (a path from the source folder) as <code>.pcr beside the
-  // other files of its folder, opened by the editor.
-  void start(const std::string& from, const std::string& code) {
+  // The fixture (a path from the source folder) as <code>.pcr beside a copy
+  // of the other files of its folder (its data).
+  void fixture(const std::string& from, const std::string& code) {
     const fs::path src = fs::path(TELK_SOURCE_DIR) / from;
     for (const auto& e : fs::directory_iterator(src.parent_path()))
       if (e.is_regular_file() && e.path().extension() != ".pcr") fs::copy_file(e.path(), dir / e.path().filename());
     fs::copy_file(src, dir / (code + ".pcr"));
-    script("\n");
-    ASSERT_TRUE(Ovrin::Start_Editor(E, {code + ".pcr"}));
-    ASSERT_TRUE(E.Have_Model);
   }
   void script(const std::string& steps) {
     wkit::Script s;
     std::string why;
     ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
     wkit::set_script(s);
+  }
+};
+
+class Editor_Test : public Folder_Test {
+ protected:
+  Ovrin::Editor_State E;
+  void TearDown() override {
+    wkit::end_script();
+    Ovrin::End_Editor(E);
+    Folder_Test::TearDown();
+  }
+  // The fixture opened by the editor.
+  void start(const std::string& from, const std::string& code) {
+    fixture(from, code);
+    script("\n");
+    ASSERT_TRUE(Ovrin::Start_Editor(E, {code + ".pcr"}));
+    ASSERT_TRUE(E.Have_Model);
   }
   void followed() {
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();

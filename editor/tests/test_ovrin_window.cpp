@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "editor/tests/editor_test.h"
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/general_dialog.h"
 #include "kits/wkit/wkit.h"
@@ -29,38 +30,9 @@ std::string slurp(const fs::path& p) {
 }
 
 // A folder with a copy of a fixture as <code>.pcr, HOME pointing into it.
-class OvrinWindow : public ::testing::Test {
+class OvrinWindow : public ovrin_test::Folder_Test {
  protected:
-  fs::path dir, old = fs::current_path();
-  std::string old_home = platform::get_env("HOME").value_or("");
-  void SetUp() override {
-    // Short: a settings line holding a path here is read to 80 characters.
-    static int n = 0;
-    dir = fs::temp_directory_path() / ("ovw" + std::to_string(++n) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::current_path(dir);
-    platform::set_env("HOME", dir.string());
-  }
-  void TearDown() override {
-    wkit::end_script();
-    fs::current_path(old);
-    platform::set_env("HOME", old_home);
-    fs::remove_all(dir);
-  }
-  // The fixture as <code>.pcr beside a copy of the files of its folder (its data).
-  void fixture(const std::string& from, const std::string& code) {
-    const fs::path src = fs::path(TELK_SOURCE_DIR) / from;
-    for (const auto& e : fs::directory_iterator(src.parent_path()))
-      if (e.is_regular_file() && e.path().extension() != ".pcr") fs::copy_file(e.path(), dir / e.path().filename());
-    fs::copy_file(src, dir / (code + ".pcr"));
-  }
-  void script(const std::string& steps) {
-    wkit::Script s;
-    std::string why;
-    ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
-    wkit::set_script(s);
-  }
+  const char* prefix() const override { return "ovw"; }
   // The editor run on args with the steps; the script must have been followed.
   void run(Ovrin::Editor_State& E, const std::vector<std::string>& args, const std::string& steps) {
     script(steps);

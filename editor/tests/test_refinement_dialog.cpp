@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "editor/tests/editor_test.h"
 #include "editor/app/ovrin_window.h"
 #include "editor/grids/value_code_grids.h"
 #include "editor/refinement/page_protocol.h"
@@ -47,24 +48,9 @@ Run_Model::Control_File_Model read_model(const std::string& code) {
   return m;
 }
 
-class RefinementDialog : public ::testing::Test {
+class RefinementDialog : public ovrin_test::Folder_Test {
  protected:
-  fs::path dir, old = fs::current_path();
-  std::string old_home = platform::get_env("HOME").value_or("");
-  void SetUp() override {
-    static int n = 0;
-    dir = fs::temp_directory_path() / ("ovr" + std::to_string(++n) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::current_path(dir);
-    platform::set_env("HOME", dir.string());
-  }
-  void TearDown() override {
-    wkit::end_script();
-    fs::current_path(old);
-    platform::set_env("HOME", old_home);
-    if (!HasFailure()) fs::remove_all(dir);
-  }
+  const char* prefix() const override { return "ovr"; }
   // The fixture as <code>.pcr with <code>.dat beside it.
   void fixture(const std::string& pcr, const std::string& data, const std::string& code) {
     fs::copy_file(fs::path(TELK_SOURCE_DIR) / pcr, dir / (code + ".pcr"));
