@@ -199,13 +199,7 @@ bool CW_Peak_Fit(const CW_Fit_Setup& s, std::span<const float> x, std::span<cons
                  const std::function<bool(const CW_Fit&)>& more_cycles,
                  const std::function<void(const std::string&)>& progress) {
   if (!CW_Layout(s, f, why) || !CW_Select_Points(x, y, variance, f, why)) return false;
-  CW_Run(f, progress);
-  float previous = 1.0e8f;
-  while (!f.Cond.Reached && std::fabs(previous - f.Chi2) > f.Cond.Tol && more_cycles) {
-    previous = f.Chi2;
-    if (!more_cycles(f)) break;
-    CW_Run(f, progress);
-  }
+  detail::Run_Cycles(f, [&] { CW_Run(f, progress); }, more_cycles);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // Levenberg-Marquardt run over a point model.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -20,5 +21,18 @@ void Set_Param(LSQ_State_Vector_Type& v, int index, float value, int code, const
 // chi2 shown, the message naming a singular parameter and the last chi2 of
 // a run that did not converge, the calculated points at the end.
 void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress);
+
+// A run, then further runs while the fit has not converged, chi2 still
+// moves by more than the tolerance and the caller asks for more cycles.
+template <class Fit, class Run>
+void Run_Cycles(Fit& f, const Run& run, const std::function<bool(const Fit&)>& more_cycles) {
+  run();
+  float previous = 1.0e8f;
+  while (!f.Cond.Reached && std::fabs(previous - f.Chi2) > f.Cond.Tol && more_cycles) {
+    previous = f.Chi2;
+    if (!more_cycles(f)) break;
+    run();
+  }
+}
 
 }  // namespace TELK_Peak_Fitting::detail

@@ -171,13 +171,7 @@ bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<co
                   const std::function<bool(const TOF_Fit&)>& more_cycles,
                   const std::function<void(const std::string&)>& progress) {
   if (!TOF_Layout(s, f, why) || !Select_Fit_Points(x, y, variance, f, why)) return false;
-  TOF_Run(f, progress);
-  float previous = 1.0e8f;
-  while (!f.Cond.Reached && std::fabs(previous - f.Chi2) > f.Cond.Tol && more_cycles) {
-    previous = f.Chi2;
-    if (!more_cycles(f)) break;
-    TOF_Run(f, progress);
-  }
+  detail::Run_Cycles(f, [&] { TOF_Run(f, progress); }, more_cycles);
   return true;
 }
 
