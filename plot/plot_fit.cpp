@@ -129,20 +129,8 @@ void column_button(int button, const Peak_Fit_Parameters& P) {
 }
 
 void load_irf(Plot_State& S, Peak_Fit_Parameters& P) {
-  std::string name;
-  if (!wkit::WSelectFile("Instrumental Resolution Files|*.irf|", wkit::SelectOption::MustExist, name,
-                         "Cardomex: TOF Fitting Procedure")) {
-    wkit::WDialogPutString(Irf_Name, " ");
-    return;
-  }
-  wkit::WDialogPutString(Irf_Name, text::strip(name));
-  if (text::strip(name).empty()) return;
   Irf_Fit irf;
-  std::string message;
-  if (Read_Irf_For_Fitting(text::strip(name), irf, message) != 0) {
-    Error_Message(S, message);
-    return;
-  }
+  if (!Select_Irf_For_Fitting(S, Irf_Name, irf)) return;
   if (irf.Irf_Given[Irf_WAVE] == 1) {
     P.Lambda1 = irf.WAVE[0], P.Lambda2 = irf.WAVE[1], P.Ka_Ratio = irf.WAVE[2];
     for (int c = 0; c < 3; ++c) wkit::WGridPutCellReal(Wave_Grid, c + 1, 1, irf.WAVE[static_cast<std::size_t>(c)], "(f14.6)");
@@ -535,6 +523,23 @@ void Start_Refinement(Plot_State& S) {
   } else {
     Error_Message(S, "Fitting procedure is not available for this type of data");
   }
+}
+
+bool Select_Irf_For_Fitting(Plot_State& S, int name_field, Irf_Fit& irf) {
+  std::string name;
+  if (!wkit::WSelectFile("Instrumental Resolution Files|*.irf|", wkit::SelectOption::MustExist, name,
+                         "Cardomex: TOF Fitting Procedure")) {
+    wkit::WDialogPutString(name_field, " ");
+    return false;
+  }
+  wkit::WDialogPutString(name_field, text::strip(name));
+  if (text::strip(name).empty()) return false;
+  std::string message;
+  if (Read_Irf_For_Fitting(text::strip(name), irf, message) != 0) {
+    Error_Message(S, message);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace cardomex

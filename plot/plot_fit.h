@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plot/plot_irf.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "plot/plot_state.h"
 
@@ -84,5 +85,10 @@ void Smoothing_Command(Plot_State& S, bool fourier);
 // appended as "DIFF"; false with the message of the refusal.
 bool Difference_Of_Profiles(Plot_State& S, int a, int b, std::string& message);
 void Difference_Command(Plot_State& S);
+
+// A resolution file chosen in a selector, its name shown in the field of the
+// selected dialog and read for a fit set-up; false (after a box on a bad
+// file) when none was read.
+bool Select_Irf_For_Fitting(Plot_State& S, int name_field, Irf_Fit& irf);
 
 }  // namespace cardomex

@@ -100,20 +100,8 @@ void column_button(int button, const Peak_Fit_Parameters& P) {
 }
 
 void load_irf(Plot_State& S, Peak_Fit_Parameters& P) {
-  std::string name;
-  if (!wkit::WSelectFile("Instrumental Resolution Files|*.irf|", wkit::SelectOption::MustExist, name,
-                         "Cardomex: TOF Fitting Procedure")) {
-    wkit::WDialogPutString(Irf_Name, " ");
-    return;
-  }
-  wkit::WDialogPutString(Irf_Name, text::strip(name));
-  if (text::strip(name).empty()) return;
   Irf_Fit irf;
-  std::string message;
-  if (Read_Irf_For_Fitting(text::strip(name), irf, message) != 0) {
-    Error_Message(S, message);
-    return;
-  }
+  if (!Select_Irf_For_Fitting(S, Irf_Name, irf)) return;
   if (irf.Irf_Given[Irf_D2TOF] == 1) {
     P.d2tof = irf.D2TOF[0];
     wkit::WDialogPutReal(D2tof_Field, P.d2tof, "(f14.5)");
