@@ -141,6 +141,8 @@ bool program_command(Cardomex& c, int id) {
     case 918: run_zdvr_seq(c); return true;
     case 919: select_zdvrseq_file(c, "seq"); return true;
     case 920: select_zdvrseq_file(c, "hkl"); return true;
+    case 921: select_zdvrseq_file(c, "dis"); return true;
+    case 922: select_zdvrseq_file(c, "mic"); return true;
     case 923: case 924: case 925: case 926: calcul_indexing(c, id); return true;
     case 903: case 904: case 905: case 906: case 907: case 908: case 909: case 914: edit_file(c, id); return true;
     case 942: select_exe_file_to_run(c); return true;
@@ -148,6 +150,8 @@ bool program_command(Cardomex& c, int id) {
     case 413: save_points_for_ito(c); return true;
     case 2013: plot_next_item(c, -1); return true;
     case 2014: plot_next_item(c, 1); return true;
+    case 2018: plot_next_item(c, -1, true); return true;
+    case 2019: plot_next_item(c, 1, true); return true;
     default: return indexing_command(c, id) || launcher_command(c, id);
   }
 }
