@@ -409,6 +409,22 @@ bool launcher_command(Cardomex& c, int id) {
     run_progr(c, i);
     return true;
   }
+  if (id >= 910 && id <= 913) {  // the user's own file kinds
+    const auto& [pattern, type] = c.programs.user_files[static_cast<std::size_t>(id - 910)];
+    if (trim(pattern).empty()) return true;
+    std::string file, name;
+    if (!get_open_file_name(file, {{trim(type), trim(pattern)}}, "Select a file to edit", c.working_directory, false))
+      return true;
+    get_name_directory(file, name, c.working_directory);
+    start_suite_program(c, {program_entry(c, 3, "xdg-open"), trim(file)});
+    return true;
+  }
+  if (id == 1126) {  // the help file, in the editor
+    log_line(c, "> Load the Cardomex.HLP file");
+    const std::string help = cardomex_folder() + "cardomex.hlp";
+    if (platform::file_exists(help)) start_suite_program(c, {program_entry(c, 3, "xdg-open"), help});
+    return true;
+  }
   if (id >= 1134 && id <= 1138) {
     const std::size_t w = static_cast<std::size_t>(id - 1134);
     if (w < c.programs.web.size()) launch_browser(c, c.programs.web[w].address);

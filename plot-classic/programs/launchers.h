@@ -54,7 +54,8 @@ std::string browser_target(const std::string& key, const std::string& suite_dire
 void launch_browser(Cardomex& c, const std::string& key);
 
 // The menu commands of these (930-941, 943-948, the Help menu's manuals and
-// links); false for any other identifier.
+// links), the user's file kinds (910-913) and the help file (1126); false
+// for any other identifier.
 bool launcher_command(Cardomex& c, int id);
 
 }  // namespace cardomex

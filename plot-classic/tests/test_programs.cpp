@@ -475,3 +475,20 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   EXPECT_EQ(rw_control(c, 2013), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   1)");
 }
+
+// A file of the user's own kinds and the help file opened in the editor.
+TEST_F(Programs, UserFileKindsAndHelpFile) {
+  Cardomex c = run();
+  stub("xdg-open");
+  c.programs.user_files[0] = {"*.cif", "CIF files"};
+  setenv("CARDOMEX", dir.c_str(), 1);
+  touch("cardomex.hlp");
+  script("selector " + (dir / "new.cif").string() + "\n");
+  EXPECT_EQ(rw_control(c, 911), 1);  // no kind declared: nothing asked
+  EXPECT_EQ(rw_control(c, 910), 1);  // a new name may be typed
+  calls(1);
+  EXPECT_EQ(rw_control(c, 1126), 1);
+  unsetenv("CARDOMEX");
+  EXPECT_EQ(calls(2), (dir / "bin/xdg-open").string() + " " + (dir / "new.cif").string() + "\n" +
+                          (dir / "bin/xdg-open").string() + " " + (dir / "cardomex.hlp").string() + "\n");
+}
