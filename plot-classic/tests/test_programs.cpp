@@ -43,6 +43,19 @@ std::vector<std::string> lines_of(const std::string& t) {
   return v;
 }
 
+// The distance program's listing of one data file: Fe1-O2 distances.
+std::string listing(const std::string& d1, const std::string& d2, bool second) {
+  const std::string dash = "    -------------------------------------------------------------------";
+  std::string t = "#\n#  DIS file: a.dis\n\n                      ==============================\n"
+                  "                      ====== PROGRAM TESVALOR ======\n"
+                  "                      ==============================\n\n\n" + dash +
+                  "\n    Distances less than  3.0000  to atom: Fe1      0.0000  0.0000  0.0000\n" + dash + "\n\n\n\n\n"
+                  " Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.\n\n\n";
+  t += "    1   2   1  (Fe1   )-(O2    ):" + d1 + "  0.0000  0.0000  1.0000  (0,0,1)        x,y,z\n";
+  if (second) t += "    1   2   2  (Fe1   )-(O2    ):" + d2 + "  0.0000 -1.0000  0.0000  (0,-1,0)       x,y,z\n";
+  return t + "\n\n   -------------------------------------------------------\n   -  Angles around atom: Fe1\n";
+}
+
 class Programs : public ::testing::Test {
  protected:
   fs::path dir, home;
@@ -418,17 +431,6 @@ TEST_F(Programs, ViewersAndBrowser) {
 // Distance and microstructure lists of a series: their lists, the curve of
 // one item over the data files, the previous and next buttons.
 TEST_F(Programs, DistanceAndMicrostructureLists) {
-  const auto listing = [](const std::string& d1, const std::string& d2, bool second) {
-    const std::string dash = "    -------------------------------------------------------------------";
-    std::string t = "#\n#  DIS file: a.dis\n\n                      ==============================\n"
-                    "                      ====== PROGRAM TESVALOR ======\n"
-                    "                      ==============================\n\n\n" + dash +
-                    "\n    Distances less than  3.0000  to atom: Fe1      0.0000  0.0000  0.0000\n" + dash + "\n\n\n\n\n"
-                    " Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.\n\n\n";
-    t += "    1   2   1  (Fe1   )-(O2    ):" + d1 + "  0.0000  0.0000  1.0000  (0,0,1)        x,y,z\n";
-    if (second) t += "    1   2   2  (Fe1   )-(O2    ):" + d2 + "  0.0000 -1.0000  0.0000  (0,-1,0)       x,y,z\n";
-    return t + "\n\n   -------------------------------------------------------\n   -  Angles around atom: Fe1\n";
-  };
   touch("a_1_seq.dis", "# Sequential Zandrovi: \n# Number of data files:     3\n" +
                            listing("  2.0345(12)", "  2.1000(5) ", true) + listing("  2.0400(12)", "  2.1100(5) ", true) +
                            listing("  2.0500(12)", "", false));
@@ -491,4 +493,32 @@ TEST_F(Programs, UserFileKindsAndHelpFile) {
   unsetenv("CARDOMEX");
   EXPECT_EQ(calls(2), (dir / "bin/xdg-open").string() + " " + (dir / "new.cif").string() + "\n" +
                           (dir / "bin/xdg-open").string() + " " + (dir / "cardomex.hlp").string() + "\n");
+}
+
+// A series whose runs leave distance listings: one list per phase gathered
+// and its first distance plotted over the three files, downwards.
+TEST_F(Programs, SeriesPlotsItsDistances) {
+  touch("x.pcr", "control\n");
+  for (const char* f : {"a1.dat", "a2.dat", "a3.dat"}) touch(f);
+  std::string body;
+  for (int n = 1; n <= 3; ++n)
+    body += "cat > a" + std::to_string(n) + "_1.dis <<'EOF'\n" +
+            listing("  2.0" + std::to_string(n) + "00(10)", "  2.1000(5) ", true) + "EOF\n";
+  stub("zdvk", body);
+  script("selector " + (dir / "x.pcr").string() + "\n");
+  rwkit::set_dialog_answers({{.values = {{4, "a.dat"}, {6, "3"}, {8, "1"}, {12, "1"}, {15, "1"}}, .press = 25},
+                             {.values = {{1, "1"}, {3, "Pressure"}}, .press = 4}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  const std::string list = text_of(dir / "a_1_seq.dis");
+  EXPECT_EQ(list.rfind("# Sequential Zandrovi: \n# Number of data files:     3\n#\n#  PCR file: x.pcr\n"
+                       "#  DAT file: a3.dat\n#  DIS file: a3_1.dis\n", 0),
+            0u)
+      << list;
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_556)");
+  ASSERT_EQ(c.pat[0].y.size(), 3u);
+  EXPECT_NEAR(c.pat[0].y[0], 2.03f, 1e-6) << "the first listing is the first run's, a3.dat";
+  EXPECT_NEAR(c.pat[0].y[2], 2.01f, 1e-6);
+  EXPECT_EQ(c.x_legend, "Pressure");
 }
