@@ -287,6 +287,7 @@ bool start_viewer(Cardomex& c, const std::string& application, const std::string
 namespace {
 
 // A file of a kind asked for while its name is blank; false when cancelled.
+// The viewers start on that name: the file just written, or the one chosen.
 bool asked(Cardomex& c, std::string& name, const FileFilter& filter, const std::string& title) {
   if (!trim(name).empty()) return true;
   if (!get_open_file_name(name, {filter}, title, c.working_directory)) return false;
@@ -302,17 +303,17 @@ void run_ps_viewer(Cardomex& c) {
   if (trim(viewer).empty()) return static_cast<void>(message(c, none, Msg));
   if (!installed(unquoted(viewer))) return static_cast<void>(message(c, rtrim(viewer) + " doesn't exist !", Msg));
   if (!asked(c, c.postscript_file, {"PostScript file", "*.PS;*.EPS;*.ps;*.eps"}, "Select a PostScript file:")) return;
-  start_viewer(c, viewer, none, c.current_file);
+  start_viewer(c, viewer, none, c.postscript_file);
 }
 
 void run_bmp_viewer(Cardomex& c) {
   if (!asked(c, c.bmp_file, {"Bitmap file", "*.BMP;*.bmp"}, "Select a Bitmap file:")) return;
-  start_viewer(c, c.programs.system[3], " No BMP viewer defined in the Cardomex.Set file!", c.current_file);
+  start_viewer(c, c.programs.system[3], " No BMP viewer defined in the Cardomex.Set file!", c.bmp_file);
 }
 
 void run_hgl_viewer(Cardomex& c) {
   if (!asked(c, c.hgl_file, {"HGL file", "*.HGL;*.hgl"}, "Select a HGL file:")) return;
-  start_viewer(c, c.programs.system[4], " No HGL viewer defined in the Cardomex.Set file!", c.current_file);
+  start_viewer(c, c.programs.system[4], " No HGL viewer defined in the Cardomex.Set file!", c.hgl_file);
 }
 
 void launch_appli(Cardomex& c, const std::string& kind) {

@@ -522,3 +522,15 @@ TEST_F(Programs, SeriesPlotsItsDistances) {
   EXPECT_NEAR(c.pat[0].y[2], 2.01f, 1e-6);
   EXPECT_EQ(c.x_legend, "Pressure");
 }
+
+// The question after a bitmap is written: OK starts the viewer on it, NO nothing.
+TEST_F(Programs, ViewerOfAFileJustWritten) {
+  Cardomex c = run();
+  stub("viewer");
+  c.programs.system[3] = (dir / "bin/viewer").string();
+  c.bmp_file = (dir / "plot.BMP").string();
+  rwkit::set_dialog_answers({{.press = 4}, {.press = 3}});
+  launch_appli(c, "BMP");
+  launch_appli(c, "BMP");
+  EXPECT_EQ(calls(), c.programs.system[3] + " " + c.bmp_file + "\n");
+}
