@@ -7,6 +7,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/programs/programs.h"
@@ -22,11 +23,6 @@ const char* const Msg = "Cardomex message:";
 
 void log_line(Cardomex& c, const std::string& text) {
   if (c.log_window_on) write_log_file(c, text);
-}
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 std::string cut(const std::string& s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }
@@ -109,7 +105,7 @@ Marbix_Parameters& marbix_parameters() {
 std::string marbix_text(const Marbix_Parameters& m, const std::string& short_name, int instrument, int doublet,
                         float wave, const std::string& date, const Peak_Pairs& peaks) {
   std::string o = "# Input file for WMARBIX06 (created by Cardomex)\n# created by Cardomex: " + date + "\n";
-  o += "! DATA FILE: " + rtrim(short_name) + "\n! INSTRM:" + fio::write_I(instrument, 3) + "\n";
+  o += "! DATA FILE: " + text::rtrim(short_name) + "\n! INSTRM:" + fio::write_I(instrument, 3) + "\n";
   struct Pair {
     float a1, a2;
     const char* ratio;
@@ -123,7 +119,7 @@ std::string marbix_text(const Marbix_Parameters& m, const std::string& short_nam
     const Pair& w = pairs[doublet - 1];
     o += "! WAVE:  " + fio::write_F(w.a1, 8, 5) + " " + fio::write_F(w.a2, 8, 5) + w.ratio + "\n";
   }
-  const std::string title = rtrim(m.title).empty() ? " MARBIX input parameters:" : rtrim(m.title);
+  const std::string title = text::rtrim(m.title).empty() ? " MARBIX input parameters:" : text::rtrim(m.title);
   o += " " + title + "\n";
   for (int v : {m.n, m.itype, m.systems[0], m.systems[1], m.systems[2], m.systems[3], m.systems[4], m.systems[5]})
     o += " " + fio::write_I(v, 3);
@@ -208,7 +204,7 @@ void dialog_box_marbix06(Cardomex& c) {
   item(52, CANCEL_BUTTON, "Cancel", 250, 265);
   c.dlg.dialog_accepted = false;
   if (dialog_box(d, {"Input parameters for MARBIX", std::nullopt, 450, 285}) != 1) return;
-  m.title = cut(rtrim(d[1].text), 64);
+  m.title = cut(text::rtrim(d[1].text), 64);
   if (!box_int(d, 4, m.n)) return;
   m.n = std::min(m.n, peaks_count);
   for (int r = 0; r < 4; ++r)
@@ -243,7 +239,7 @@ void dialog_box_marbix06(Cardomex& c) {
 // ---- McMaille
 
 std::string mcmaille_text(const std::string& title, float wave, float zero, const Peak_Pairs& peaks) {
-  std::string o = (rtrim(title).empty() ? " McMaille input parameters:" : rtrim(title)) + "\n";
+  std::string o = (text::rtrim(title).empty() ? " McMaille input parameters:" : text::rtrim(title)) + "\n";
   o += "! Wavelength, zeropoint and NGRID (NGRID=3: black box mode)\n";
   o += fio::write_F(wave, 10, 6) + "  " + fio::write_F(zero, 6, 3) + "  3\n";
   o += "! List of 2theta positions, intensity (min.=20)\n";
@@ -266,7 +262,7 @@ void dialog_box_mcmaille(Cardomex& c) {
   set_dialog_item(d[7], OK_BUTTON, "OK", 50, 60);
   set_dialog_item(d[8], CANCEL_BUTTON, "Cancel", 150, 60);
   if (dialog_box(d, {"Input parameters for McMaille", std::nullopt, 250, 80}) != 1) return;
-  const std::string title = cut(rtrim(d[1].text), 64);
+  const std::string title = cut(text::rtrim(d[1].text), 64);
   if (!box_real(d, 5, p.wavelength) || !box_real(d, 7, zero)) return;
   if (p.wavelength < 0.001f) p.wavelength = 1.540598f;
   const std::string file = named_after(p, "_mcmy.dat");
@@ -294,7 +290,7 @@ std::string habrinel_text(const Habrinel_Module& h, const std::vector<float>& po
   // written as the number of lines that follow.
   const int n = std::clamp(h.nobser, 0, static_cast<int>(positions.size()));
   const int nobser = h.nobser > n ? n : h.nobser;
-  std::string o = rtrim(h.title) + "\n";
+  std::string o = text::rtrim(h.title) + "\n";
   o += "! Nobser  TOL  Nsol  Idat(=1 2th,=2 1/d)  Ind(1=tri,2=mon,3=orth)   K_VT\n";
   o += " " + I(nobser, 4) + " " + F(h.tol, 7, 3) + " " + I(h.nsol, 3) + std::string(7, ' ') + I(h.idat, 1) +
        std::string(22, ' ') + I(h.ind, 1) + std::string(21, ' ') + I(h.k_vt, 1) + "\n";
@@ -344,7 +340,7 @@ void dialog_box_habrinel(Cardomex& c) {
                     std::move(o));
   };
   item(1, STATIC_TEXT, "* line_1: TITLE", 10, 10, KitSize, {.font = heading});
-  item(2, EDIT_TEXT, rtrim(cut(c.title, 64)), 70, 10, 200);
+  item(2, EDIT_TEXT, text::rtrim(cut(c.title, 64)), 70, 10, 200);
   item(3, STATIC_TEXT, "* line_2:", 10, 32, KitSize, {.font = heading});
   item(4, STATIC_TEXT, "NOBS:", 20, 43);
   item(5, EDIT_TEXT, std::to_string(c.nb_selected_points), 50, 43, 40);
@@ -376,7 +372,7 @@ void dialog_box_habrinel(Cardomex& c) {
   const int r = dialog_box(d, {"Input parameters for Habrinel", std::nullopt, 400, 185});
   c.dlg.dialog_accepted = false;
   if (r != 1) return;
-  h.title = cut(rtrim(d[1].text), 80);
+  h.title = cut(text::rtrim(d[1].text), 80);
   if (!box_int(d, 5, h.nobser) || h.nobser == 0) h.nobser = 1;
   const std::string tol = trim(d[6].text).empty() ? "0" : d[6].text;
   if (!read_real(first_item(tol), h.tol) || h.tol < 0.00001f) h.tol = 0.03f;
@@ -572,14 +568,14 @@ Qorvex_Module& qorvex_module() {
 std::string qorvex_text(const Qorvex_Module& q, const std::string& prf_file, const std::string& date,
                         const Peak_Pairs& peaks) {
   std::string o = "! Input file for Qorvex (cardomex)\n! created by Cardomex: " + date + "\n";
-  o += "! PRF data file : " + rtrim(prf_file) + "\nTITLE " + rtrim(q.title) + "\nSPGR  " + rtrim(q.space_group) +
-       "\nCELL  " + rtrim(q.cell) + "\n";
+  o += "! PRF data file : " + text::rtrim(prf_file) + "\nTITLE " + text::rtrim(q.title) + "\nSPGR  " + text::rtrim(q.space_group) +
+       "\nCELL  " + text::rtrim(q.cell) + "\n";
   if (q.short_output) o += "SHORT-OUTPUT\n";
   if (q.long_output) o += "LONG-OUTPUT\n";
   if (q.no_output) o += "NO-OUTPUT\n";
   if (q.special_k) o += "K_COMMENSURATE\n";
-  o += "CWTOL " + rtrim(q.wavelength) + "    " + rtrim(q.tolerance) + "\nK_RANGE " + rtrim(q.k_range) +
-       "\nK_DIV   " + rtrim(q.k_div) + "\n";
+  o += "CWTOL " + text::rtrim(q.wavelength) + "    " + text::rtrim(q.tolerance) + "\nK_RANGE " + text::rtrim(q.k_range) +
+       "\nK_DIV   " + text::rtrim(q.k_div) + "\n";
   o += "! peak_position  peak_intensity  peak_background\n2THETA_LIST  " +
        fio::write_I(static_cast<long long>(peaks.size()), 4) + "\n";
   // Points selected by hand carry no background of their own.
@@ -609,7 +605,7 @@ void dialog_box_qorvex(Cardomex& c) {
   for (int k = 0; k < 7; ++k) {
     set_dialog_item(d[static_cast<std::size_t>(2 * k)], STATIC_TEXT, captions[k], 10, 10 + 16 * k, KitSize, KitSize,
                     {.font = heading});
-    set_dialog_item(d[static_cast<std::size_t>(2 * k + 1)], EDIT_TEXT, rtrim(*fields[k]), 100, 10 + 16 * k,
+    set_dialog_item(d[static_cast<std::size_t>(2 * k + 1)], EDIT_TEXT, text::rtrim(*fields[k]), 100, 10 + 16 * k,
                     k == 6 ? 40 : 200, 10);
   }
   const char* outputs[] = {"Short output", "Long output", "No ouput of intermediate calculations"};
@@ -621,7 +617,7 @@ void dialog_box_qorvex(Cardomex& c) {
   set_dialog_item(d[19], CANCEL_BUTTON, "Cancel", 250, 163);
   c.dlg.dialog_accepted = false;
   if (dialog_box(d, {"Input parameters for Qorvex", std::nullopt, 400, 183}) != 1) return;
-  for (int k = 0; k < 7; ++k) *fields[k] = rtrim(d[static_cast<std::size_t>(2 * k + 1)].text);
+  for (int k = 0; k < 7; ++k) *fields[k] = text::rtrim(d[static_cast<std::size_t>(2 * k + 1)].text);
   q.short_output = on(d, 15), q.long_output = on(d, 16), q.no_output = on(d, 17);
   q.special_k = on(d, 18);
   c.dlg.dialog_accepted = true;

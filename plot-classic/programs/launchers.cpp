@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/job/directory_file.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
@@ -22,11 +23,6 @@ const char* const Msg = "Cardomex message:";
 
 void log_line(Cardomex& c, const std::string& text) {
   if (c.log_window_on) write_log_file(c, text);
-}
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 bool starts(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
@@ -127,7 +123,7 @@ bool test_mcmaille_files(Cardomex& c) {
 std::vector<std::string> expo_configuration(const std::vector<std::string>& lines, bool expo2004,
                                             const std::string& working_directory) {
   std::vector<std::string> o;
-  const auto line = [&](std::size_t k) { return k < lines.size() ? rtrim(lines[k]) : std::string(); };
+  const auto line = [&](std::size_t k) { return k < lines.size() ? text::rtrim(lines[k]) : std::string(); };
   if (expo2004) {
     for (std::size_t k = 0; k < 3; ++k) o.push_back(line(k));
     o.push_back(trim(working_directory));
@@ -243,7 +239,7 @@ bool define_system_applications(Cardomex& c) {
     const int y = 10 + 20 * (r - 1);
     const auto at = [&](int i) -> DialogItem& { return d[static_cast<std::size_t>(i - 1)]; };
     set_dialog_item(at(3 * r - 2), STATIC_TEXT, application_labels[r - 1], 10, y);
-    set_dialog_item(at(3 * r - 1), EDIT_TEXT, rtrim(system_application(c, r)), 75, y, 200, KitSize, {.length = 256});
+    set_dialog_item(at(3 * r - 1), EDIT_TEXT, text::rtrim(system_application(c, r)), 75, y, 200, KitSize, {.length = 256});
     // Browse starts from the stored path, not from what was typed.
     const std::string stored = system_application(c, r);
     set_dialog_item(at(3 * r), CALLBACK_BUTTON, "Browse", 290, y, KitSize, KitSize,
@@ -251,19 +247,19 @@ bool define_system_applications(Cardomex& c) {
                        std::string file = stored;
                        if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
                        if (get_open_file_name(file, {{"executable file", "*"}}, browse_titles[r - 1]))
-                         update_dialog_item_s(dialog, items, 3 * r - 1, rtrim(file));
+                         update_dialog_item_s(dialog, items, 3 * r - 1, text::rtrim(file));
                        return 1;
                      }});
   }
   set_dialog_item(d[21], OK_BUTTON, "OK", 60, 170);
   set_dialog_item(d[22], CANCEL_BUTTON, "Cancel", 160, 170);
   if (dialog_box(d, {"Define system applications:", std::nullopt, 350}) != 1) return false;
-  for (int r = 1; r <= 7; ++r) system_application(c, r) = rtrim(d[static_cast<std::size_t>(3 * r - 2)].text);
+  for (int r = 1; r <= 7; ++r) system_application(c, r) = text::rtrim(d[static_cast<std::size_t>(3 * r - 2)].text);
   return true;
 }
 
 std::string unquoted(const std::string& path) {
-  const std::string a = rtrim(path);
+  const std::string a = text::rtrim(path);
   const auto quote = [](char ch) { return ch == '"' || ch == '\''; };
   if (a.size() >= 2 && quote(a.front()) && quote(a.back())) return a.substr(1, a.size() - 2);
   return a;
@@ -277,10 +273,10 @@ bool start_viewer(Cardomex& c, const std::string& application, const std::string
   }
   const std::string program = unquoted(application);
   if (!installed(program)) {
-    message(c, rtrim(application) + " doesn't exist !", Msg);
+    message(c, text::rtrim(application) + " doesn't exist !", Msg);
     return false;
   }
-  start_suite_program(c, {program, rtrim(file)});
+  start_suite_program(c, {program, text::rtrim(file)});
   return true;
 }
 
@@ -301,7 +297,7 @@ void run_ps_viewer(Cardomex& c) {
   const std::string& viewer = c.programs.system[1];
   const std::string none = " No PostScript viewer defined in the Cardomex.Set file!";
   if (trim(viewer).empty()) return static_cast<void>(message(c, none, Msg));
-  if (!installed(unquoted(viewer))) return static_cast<void>(message(c, rtrim(viewer) + " doesn't exist !", Msg));
+  if (!installed(unquoted(viewer))) return static_cast<void>(message(c, text::rtrim(viewer) + " doesn't exist !", Msg));
   if (!asked(c, c.postscript_file, {"PostScript file", "*.PS;*.EPS;*.ps;*.eps"}, "Select a PostScript file:")) return;
   start_viewer(c, viewer, none, c.postscript_file);
 }
@@ -317,7 +313,7 @@ void run_hgl_viewer(Cardomex& c) {
 }
 
 void launch_appli(Cardomex& c, const std::string& kind) {
-  const std::string k = rtrim(kind);
+  const std::string k = text::rtrim(kind);
   const std::string what = k == "BMP" ? "BMP" : k == "PS" ? "PostScript" : "HGL";
   DialogItems d(4);
   set_dialog_item(d[0], STATIC_TEXT, "Launch the " + what + " viewer ?", KitSize, KitSize, 110);
@@ -331,7 +327,7 @@ void launch_appli(Cardomex& c, const std::string& kind) {
 }
 
 void run_pdf_reader(Cardomex& c, const std::string& document) {
-  const std::string doc = rtrim(document), suite = suite_folder();
+  const std::string doc = text::rtrim(document), suite = suite_folder();
   c.current_file = suite.empty() ? doc : suite + "Docs/" + doc;
   if (!platform::file_exists(c.current_file) && !suite.empty()) c.current_file = suite + "tutorials/" + doc;
   if (!platform::file_exists(c.current_file)) {
@@ -349,7 +345,7 @@ void run_viewer(Cardomex& c, const std::string& kind) {
   const Kind kinds[] = {{"PDF", "PDF file", "*.pdf;*.PDF", 2},          {"POSTSCRIPT", "PostScript file", "*.PS;*.EPS;*.ps;*.eps", 1},
                         {"BITMAP", "Bitmap file", "*.BMP;*.bmp", 3},    {"HGL", "HGL file", "*.HGL;*.hgl", 4},
                         {"CIF", "CIF file", "*.CIF;*.cif", 5}};
-  const std::string k = rtrim(kind);
+  const std::string k = text::rtrim(kind);
   const auto it = std::find_if(std::begin(kinds), std::end(kinds), [&](const Kind& x) { return k == x.name; });
   if (it == std::end(kinds)) return;
   if (k == "CIF" && c.pcr_file.find('.') != std::string::npos)
@@ -357,7 +353,7 @@ void run_viewer(Cardomex& c, const std::string& kind) {
   const std::string& viewer = c.programs.system[static_cast<std::size_t>(it->row)];
   const std::string none = " Please define a " + k + " viewer in the Cardomex.set file!";
   if (trim(viewer).empty()) return static_cast<void>(message(c, none, Msg));
-  if (!installed(unquoted(viewer))) return static_cast<void>(message(c, rtrim(viewer) + " doesn't exist !", Msg));
+  if (!installed(unquoted(viewer))) return static_cast<void>(message(c, text::rtrim(viewer) + " doesn't exist !", Msg));
   if (trim(c.chosen_file).empty()) {
     if (!get_open_file_name(c.chosen_file, {{it->filter, it->pattern}}, "Select a " + k + " file:", c.working_directory))
       return;
@@ -384,7 +380,7 @@ std::string browser_target(const std::string& key, const std::string& suite_dire
       {"kirenza.htm", "Docs/kirenza.htm"},
       {"sulvenor.htm", "Docs/sulvenor.htm"}};
   const std::size_t a = key.find_first_not_of(' ');
-  const std::string k = a == std::string::npos ? std::string() : rtrim(key.substr(a));
+  const std::string k = a == std::string::npos ? std::string() : text::rtrim(key.substr(a));
   for (const auto& [name, target] : links)
     if (k == name) return starts(target, "Docs/") ? (suite_directory + target).substr(0, 256) : target;
   return k;
@@ -393,7 +389,7 @@ std::string browser_target(const std::string& key, const std::string& suite_dire
 void launch_browser(Cardomex& c, const std::string& key) {
   const std::string& browser = c.programs.system[0];
   if (!trim(browser).empty() && !installed(unquoted(browser))) {
-    message(c, rtrim(browser) + " doesn't exist !", Msg);
+    message(c, text::rtrim(browser) + " doesn't exist !", Msg);
     return;
   }
   const std::string target = browser_target(key, suite_folder());

@@ -7,6 +7,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/outputs/series_files.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
@@ -310,11 +311,6 @@ namespace {
 
 // ---- distance lists: one listing of the distance program per data file
 
-std::string left_adjusted(const std::string& l) {
-  const auto a = l.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : l.substr(a);
-}
-
 std::string columns(const std::string& l, std::size_t from, std::size_t to) {
   return l.size() >= from ? l.substr(from - 1, to - from + 1) : std::string();
 }
@@ -350,7 +346,7 @@ struct Distance_List {
   std::vector<std::vector<Distance_Value>> listings;  // one per data file, distances in list order
 };
 
-bool is_heading(const std::string& l) { return left_adjusted(l).rfind("Distances less than", 0) == 0; }
+bool is_heading(const std::string& l) { return text::ltrim(l).rfind("Distances less than", 0) == 0; }
 
 bool read_dis_list(Cardomex& c, const std::string& file, Distance_List& d) {
   std::vector<std::string> lines;
@@ -366,7 +362,7 @@ bool read_dis_list(Cardomex& c, const std::string& file, Distance_List& d) {
     if (lines[k].find("PROGRAM TESVALOR") != std::string::npos && ++banners == 2) break;
     if (!is_heading(lines[k])) continue;
     for (k += 9; k < lines.size(); ++k) {
-      const std::string t = left_adjusted(lines[k]);
+      const std::string t = text::ltrim(lines[k]);
       if (t.rfind("----------", 0) == 0 || t.rfind("#", 0) == 0 || lines[k].find("PROGRAM TESVALOR") != std::string::npos) {
         --k;
         break;
@@ -384,7 +380,7 @@ bool read_dis_list(Cardomex& c, const std::string& file, Distance_List& d) {
     if (d.listings.empty() || !is_heading(lines[k])) continue;
     for (k += 2; k < lines.size(); ++k) {
       const std::string& l = lines[k];
-      if (left_adjusted(l).rfind("==========", 0) == 0 || l.find("PROGRAM TESVALOR") != std::string::npos) {
+      if (text::ltrim(l).rfind("==========", 0) == 0 || l.find("PROGRAM TESVALOR") != std::string::npos) {
         --k;
         break;
       }
@@ -424,10 +420,10 @@ bool read_mic_list(Cardomex& c, const std::string& file, Mic_List& m) {
     return false;
   }
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (left_adjusted(lines[k]).rfind(Mic_Header, 0) != 0) continue;
+    if (text::ltrim(lines[k]).rfind(Mic_Header, 0) != 0) continue;
     std::vector<std::pair<float, float>> block;
     for (++k; k < lines.size() && !trim(lines[k]).empty(); ++k) {
-      const std::string l = left_adjusted(lines[k]);
+      const std::string l = text::ltrim(lines[k]);
       const auto w = free_items(l);
       float size = 0, strain = 0;
       const float nan = std::nanf("");
