@@ -140,7 +140,7 @@ void run_progr(Cardomex& c, int i) {
   const std::string p = trim(u.path);
   const std::string name = l_case(platform::file_name_part(p));
   const std::string cardomex_dir = cardomex_folder();
-  if (starts(l_case(p), "mpdsumw") && !cardomex_dir.empty()) {
+  if (starts(name, "mpdsumw") && !cardomex_dir.empty()) {
     const std::string mpd = l_case(c.current_file);
     const bool is_mpd = mpd.size() > 4 && mpd.substr(mpd.size() - 4) == ".mpd";
     std::string why;

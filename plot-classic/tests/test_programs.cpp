@@ -534,3 +534,28 @@ TEST_F(Programs, ViewerOfAFileJustWritten) {
   launch_appli(c, "BMP");
   EXPECT_EQ(calls(), c.programs.system[3] + " " + c.bmp_file + "\n");
 }
+
+// The programs whose files the plotting program prepares or reads back: the
+// summing program's result loaded, the EXPO configuration rewritten.
+TEST_F(Programs, SummingAndExpoPrograms) {
+  Cardomex c = run();
+  setenv("CARDOMEX", dir.c_str(), 1);
+  const std::vector<std::string> settings = {
+      "[RUN PROGRAMS]", "  Sum = " + (dir / "bin/mpdsumw").string() + " ! sum ! Windows version",
+      "  Expo = " + (dir / "bin/expo").string() + " ! expo ! Windows version", ""};
+  read_outside_programs(c.programs, settings, true);
+  stub("mpdsumw", "printf 'sum.dat\\n1\\n' > \"$CARDOMEX/sum_dat.tmp\"\nprintf '12.0 100\\n12.1 110\\n' > sum.dat\n");
+  stub("expo");
+  touch("bin/sirware.cfg", "one\ntwo\nthree\nfour\nfive\nsix\n");
+  c.working_directory = dir.string() + "/";
+  EXPECT_EQ(rw_control(c, 930), 1);
+  EXPECT_TRUE(fs::exists(dir / "qd5_mpd.tmp"));
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{12.0f, 12.1f}));
+  read_outside_programs(c.programs, settings, true);  // loading read the (absent) settings file again
+  c.working_directory = dir.string() + "/";
+  EXPECT_EQ(rw_control(c, 931), 1);
+  EXPECT_EQ(lines_of(calls(2)).back(), (dir / "bin/expo").string() + " ");
+  EXPECT_EQ(text_of(dir / "bin/sirware.cfg"), "one\n" + dir.string() + "/\nexpo.in\nexpo.out\nfive\nsix\n");
+  unsetenv("CARDOMEX");
+}
