@@ -1,6 +1,7 @@
 // Browsing what a series left: the results table CODE.seq as one curve per
-// quantity, and the reflection list of a series as one reflection's
-// intensity, position or FWHM over the data files.
+// quantity, and the lists of a series over its data files: one reflection's
+// intensity, position or FWHM, one interatomic distance with its standard
+// deviation, one reflection's apparent size or maximum strain.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
