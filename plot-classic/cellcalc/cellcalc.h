@@ -67,7 +67,8 @@ bool element_weight(const std::string& label, float& weight);
 void molecular_formula(std::vector<Weight_Row>& rows, std::string& formula, double& weight);
 void molecular_weight(Cardomex& c);
 
-// Tools-menu commands of this file set; true when the id was handled.
-bool cellcalc_command(Cardomex& c, int id);
+// The point tools of the Points menu and the calculators of the Tools menu;
+// true when the id was handled.
+bool tools_command(Cardomex& c, int id);
 
 }  // namespace cardomex

@@ -184,6 +184,9 @@ struct Cardomex {
   bool hkl_initialised = false;
   int hkl_window = 0, sg_console_window = 0, sg_report_window = 0, weight_window = 0;
   float cell_volume = 0;
+  // ---- point tools (engine/point_tools.cpp): what the readers keep for them
+  std::vector<std::array<float, 3>> profile_parameter;  // peak-fit file: intensity, FWHM, eta of each reflection
+  std::vector<std::array<int, 3>> mic_hkl;               // micro-structure plot: indices of each point
   int exit_status = 0;
 };
 

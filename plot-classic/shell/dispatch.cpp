@@ -560,7 +560,7 @@ int rw_control(Cardomex& c, int id) {
   if (id & rwkit::KitCommandBit) return 0;
   if (dialog_command(c, id)) return 1;
   if (program_command(c, id)) return 1;
-  if (cellcalc_command(c, id)) return 1;
+  if (tools_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {
     message(c, "\"" + trim(text) + "\" is not available in this build", "Cardomex message: ");
