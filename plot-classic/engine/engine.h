@@ -68,6 +68,8 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
 // A line appended to the reflection information window.
 void affichage_info_reflexions(Cardomex& c, const std::string& line);
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t);
+// Plot values of a window point; false outside the frame (edges included).
+bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float& y);
 // Adding points to the list of the last series (or removing them from it)
 // with the mouse: a left click adds or marks, a right click ends.
 void start_point_tool(Cardomex& c, bool add);

@@ -24,17 +24,6 @@ double window_y(const Cardomex& c, float y) { return c.frame_bottom - (y - c.gy.
 double tolerance_x(const Cardomex& c) { return 0.005 * c.frame_width; }
 double tolerance_y(const Cardomex& c) { return 0.01 * c.frame_height; }
 
-// Plot values of a click; false outside the frame (edges included).
-bool click_values(const Cardomex& c, int window, rwkit::Point p, float& x, float& y) {
-  const double fx = rwkit::x_pixel_to_portion(window, p.x), fy = rwkit::y_pixel_to_portion(window, p.y);
-  const double vx = c.gx.axis_min + (fx - c.frame_left) / c.gx.scale;
-  const double vy = c.gy.axis_min + (c.frame_bottom - fy) / c.gy.scale;
-  const double tx = 1e-6 * std::fabs(c.gx.axis_max - c.gx.axis_min), ty = 1e-6 * std::fabs(c.gy.axis_max - c.gy.axis_min);
-  if (vx < c.gx.axis_min - tx || vx > c.gx.axis_max + tx || vy < c.gy.axis_min - ty || vy > c.gy.axis_max + ty) return false;
-  x = static_cast<float>(vx), y = static_cast<float>(vy);
-  return true;
-}
-
 // The list the tools edit: the pattern of the last series and its arrays.
 Pattern* list_pattern(Cardomex& c) {
   const int w = c.dlg.series_pattern;
@@ -94,7 +83,7 @@ void end_tool(Cardomex& c) {
 
 void add_click(Cardomex& c, int window, rwkit::Point p) {
   float x = 0, y = 0;
-  if (!click_values(c, window, p, x, y)) return;
+  if (!plot_values(c, window, p, x, y)) return;
   Dialog_State& s = c.dlg;
   s.tool_x.push_back(x), s.tool_y.push_back(y);
   if (s.series_background && s.background_window && rwkit::window_exists(s.background_window))
