@@ -67,11 +67,16 @@ void write_lists(const Cardomex& c, const std::vector<Hkl_Line>& list, std::stri
 }  // namespace
 
 void verif_cell_parameters(int group, std::array<float, 6>& g) {
-  if (group >= 3 && group <= 15) g[3] = g[5] = 90;
-  if (group >= 16 && group <= 74) g[3] = g[4] = g[5] = 90;
-  if (group >= 75 && group <= 142) g[1] = g[0], g[3] = g[4] = g[5] = 90;
-  if (group >= 143 && group <= 194) g[1] = g[0], g[3] = g[4] = 90, g[5] = 120;
-  if (group >= 195 && group <= 230) g[1] = g[2] = g[0], g[3] = g[4] = g[5] = 90;
+  const char* system = group >= 195 ? "Cubic"
+                       : group >= 143 ? "Hexagonal"
+                       : group >= 75  ? "Tetragonal"
+                       : group >= 16  ? "Orthorhombic"
+                       : group >= 3   ? "Monoclinic"
+                                      : "Triclinic";
+  if (group < 1 || group > 230) return;
+  CM::Vec3 lengths{g[0], g[1], g[2]}, angles{g[3], g[4], g[5]};
+  CM::Constrain_Cell_To_System(system, lengths, angles);
+  g = {lengths[0], lengths[1], lengths[2], angles[0], angles[1], angles[2]};
 }
 
 float calcul_2theta(float s, float lambda) {
