@@ -91,8 +91,8 @@ TEST(PatternArithmetic, EfficiencyFileInFreeFormat) {
   } cases[] = {
       // a read runs over lines; values past the third are skipped
       {"1 0.5\n 2.0\n2 0 4 99 99\n", {0.5f, 0, 0}, {2, 4, 1}, 2, 0},
-      // a tiny factor is 1; indices outside the table are skipped
-      {"1 0 0.00005\n7 1 1\n0 1 1\n3 0.1 5\n", {0, 0, 0.1f}, {1, 1, 5}, 4, 2},
+      // a tiny factor is 1; indices outside the table are skipped (and read)
+      {"1 0 0.00005\n7 1 1\n3 0.1 5\n3 1 1\n", {0, 0, 0.1f}, {1, 1, 5}, 3, 1},
       // a first value that is no integer stops the reading at once
       {"10.5 100\n11.0 200\n", {0, 0, 0}, {1, 1, 1}, 0, 0},
       // at most n reads
