@@ -77,7 +77,7 @@ y1 = np.array([float(w[1]) for w in src], np.float32)
 ys = {300: y1, 100: np.float32(0.7) * y1 + np.float32(10.5), 200: np.sqrt(y1).astype(np.float32) * np.float32(3)}
 for t, y in ys.items():
     with open(os.path.join(work, f"p{t}.xys"), "w") as f:
-        f.write(f"XYDATA\nTITLE pattern at {t} K\nTEMP {t}.0\n")
+        f.write(f"XYDATA\nTITLE pattern at {t} K\nTEMP {t}.0\nINTER 1 1 0 0\n! made from brucite.xy\n! x y sigma\n")
         f.writelines(f"{xt} {v:.4f} {max(np.sqrt(abs(v)), 1):.4f}\n" for xt, v in zip(x_txt, y))
 ys = {t: np.array([float(l.split()[1]) for l in open(os.path.join(work, f"p{t}.xys")) if l[:1].isdigit()], np.float32)
       for t in ys}
@@ -102,13 +102,13 @@ close(got[:, 1], (ys[100] + ys[200]) / np.float32(2), what="average of two profi
 ref.check(title == "Average of profiles" and temp == 100.0, f"average: title {title!r}, temperature {temp}")
 
 # Refusals, each named; Cancel says nothing.
-off = os.path.join(work, "moved.xys")
-with open(off, "w") as f:
-    f.write("XYDATA\nTITLE moved\n")
-    f.writelines(f"{float(xt) + (0.001 if i == 100 else 0):.4f} {v:.4f}\n" for i, (xt, v) in enumerate(zip(x_txt, ys[300])))
-shutil.copy(os.path.join(data, "nacl01.dat"), work)
+off, short = os.path.join(work, "moved.xys"), os.path.join(work, "short.xys")
+for name, n, dx in ((off, len(x_txt), 0.001), (short, 7000, 0)):
+    with open(name, "w") as f:
+        f.write("XYDATA\nTITLE moved\nTEMP 0\nINTER 1 1 0 0\n!\n!\n")
+        f.writelines(f"{float(xt) + (dx if i == 100 else 0):.4f} {v:.4f}\n" for i, (xt, v) in enumerate(zip(x_txt[:n], ys[300])))
 run("sum_refused", ["p300.xys"],
-    f"menu 40014\nselector {os.path.join(work, 'nacl01.dat')}\nmenu 40014\nselector {off}\n"
+    f"menu 40014\nselector {short}\nmenu 40014\nselector {off}\n"
     "menu 40100\nbutton 1 141\nbox 1 ERROR: No profile selected to make sum/average\n"
     "menu 40100\ncell 1331 141 4 1 1\nbutton 1 141\nbox 1 ERROR: Only one profile selected to make sum/average\n"
     "menu 40100\ncell 1331 141 4 1 1\ncell 1331 141 4 2 1\nbutton 1 141\n"
@@ -178,10 +178,10 @@ ref.check(os.path.exists(os.path.join(work, "brucite.prf")), f"zdvk wrote no pro
 
 
 def pcr_regions():
-    """Nex of pattern 1 and the region lines that follow the excluded-region comment."""
+    """Nex of pattern 1 and the region lines under the excluded-region comment."""
     lines = open(os.path.join(work, "brucite.pcr")).read().split("\n")
     job = next(i for i, l in enumerate(lines) if l.startswith("!Job"))
-    nex = int(lines[job + 1].split()[3])
+    nex = int(lines[job + 1].split()[lines[job].split().index("Nex")])
     at = next((i for i, l in enumerate(lines) if "Excluded regions" in l), None)
     return nex, ([[float(v) for v in lines[at + 1 + k].split()[:2]] for k in range(nex)] if at is not None else [])
 
@@ -316,21 +316,26 @@ ref.check((r1 != r2).sum() > 50, "moving trackbar a moves the marks")
 # ---- The pair-distribution input file: typed structure, saved; then run
 # by harvend, whose profile file is read; without harvend a box names it
 # and the file stays written.
-atoms = "Atom Na Na 0 0 0 0.5 1.0\nAtom Cl Cl 0.5 0.5 0.5 0.5 1.0\n  atom  Cl2 Cl 0.25 0.25 0.25 0.5 0.0\nAtom X X 0 0 0 0 1"
-pdf_fields = (f"field 1709 184 5.64 5.64 5.64 90 90 90\nfield 1373 184 F m -3 m\nfield 1687 184 {atoms}\n"
+with open(os.path.join(work, "nacl.tkr"), "w") as f:
+    f.write("Title NaCl\nCell 5.64 5.64 5.64 90 90 90\nSpgr F m -3 m\nAtom Na Na 0 0 0 0.5 1.0\n"
+            "Atom Cl Cl 0.5 0.5 0.5 0.5 1.0\n")
+pdf_fields = (f"button 1681 184\nselector {os.path.join(work, 'nacl.tkr')}\n"
               "field 1691 184 12.0\nfield 1707 184 nacl_pdf.tkr\n")
-run("pdf_save", [], "menu 40213\n" + pdf_fields + "button 1706 184\n")
+run("pdf_save", [], "menu 40213\n" + pdf_fields + "field 1701 184 1\nbutton 1706 184\n"
+    "menu 40213\nfield 1707 184 again.tkr\nbutton 1706 184\n")
 tkr = open(os.path.join(work, "nacl_pdf.tkr")).read().split("\n")
-ref.check(tkr[0] == "PATTERN_1   1.00" and tkr[1] == "Title   TKR-file created by Cardomex-2006:",
+ref.check(open(os.path.join(work, "again.tkr")).read().split("\n") == tkr,
+          "the dialog opens again with the structure, ranges and radiation of its last use")
+ref.check(tkr[0] == "PATTERN_1   1.00" and tkr[1].startswith("Title   TKR-file imported from file:"),
           f"tkr head: {tkr[:2]}")
 ref.check(tkr[3] == "PDF_RANGE    0.5000   0.0100  12.0000", f"tkr range line: {tkr[3]!r}")
-ref.check(tkr[7] == "JOBTYPE Neutrons" and tkr[-2].startswith("DELTAS   0.1000   0.2000"), f"tkr lines {tkr[7]!r} {tkr[-2]!r}")
+ref.check(tkr[7] == "JOBTYPE X-rays" and tkr[-2].startswith("DELTAS   0.1000   0.2000"), f"tkr lines {tkr[7]!r} {tkr[-2]!r}")
 atom_lines = [l for l in tkr if l.upper().startswith("ATOM")]
-ref.check(len(atom_lines) == 3, f"three atom lines (the last without a line feed is not taken): {atom_lines}")
+ref.check(len(atom_lines) == 2, f"the two atoms of the imported file: {atom_lines}")
 bin_dir = os.path.join(work, "bin")
 os.makedirs(bin_dir)
 shutil.copy(harvend, os.path.join(bin_dir, "harvend"))
-run("pdf_run", [], "menu 40213\nbutton 1708 184\n" + export("pdf.xys"),
+run("pdf_run", [], "menu 40213\n" + pdf_fields + "button 1708 184\n" + export("pdf.xys"),
     extra_env={"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
 got, _, _ = read_xys("pdf.xys")
 ref.check(len(got) > 1000 and abs(got[0, 0] - 0.5) < 1e-4, f"harvend's G(r) is loaded: {got.shape}")
