@@ -189,6 +189,7 @@ void Fill_Excluded_Regions_Tree(const Plot_State& S) {
       wkit::WDialogInsertTreeViewItem(1319, Tree_Base * p, wkit::TreePlace::Under, Tree_Base * p + k,
                                       Excluded_Region_Text(k, r.Excluded_Low[static_cast<std::size_t>(k - 1)],
                                                            r.Excluded_High[static_cast<std::size_t>(k - 1)]));
+    wkit::WDialogSetTreeViewState(1319, Tree_Base * p, 1);
   }
 }
 
