@@ -21,9 +21,7 @@ Image = ref.require("PIL.Image")
 prog = ref.driver()
 hklgen, zdvk, harvend = ref.args()[:3]
 root = os.environ["TELK_SOURCE_DIR"]
-data = os.path.join(root, "..", "..", "shared", "data", "patterns")
-if not os.path.isdir(data):
-    data = "/work/shared/data/patterns"
+cifs = os.path.join(root, "converters", "velmarot", "tests", "data")
 work = tempfile.mkdtemp(prefix="plotops-")
 shots = os.environ.get("PLOT_SHOTS", work)
 os.makedirs(shots, exist_ok=True)
@@ -343,7 +341,7 @@ os.remove(os.path.join(work, "nacl_pdf.tkr"))
 run("pdf_missing", [], "menu 40213\n" + pdf_fields + "button 1708 184\nbox 1 is not installed\nbox 1 Error loading PRF file\n")
 ref.check(os.path.exists(os.path.join(work, "nacl_pdf.tkr")), "the input file is written without harvend")
 # An import from a CIF fills the panels; the title names the file.
-shutil.copy(os.path.join(data, "1517474.cif"), work)
+shutil.copy(os.path.join(cifs, "1517474.cif"), work)
 run("pdf_cif", [], f"menu 40213\nbutton 1452 184\nselector {os.path.join(work, '1517474.cif')}\n"
     "field 1707 184 from_cif.tkr\nbutton 1706 184\n")
 cif = open(os.path.join(work, "from_cif.tkr")).read().split("\n")

@@ -283,6 +283,49 @@ TEST_F(PlotOpsDialogs, HklGenSettingsRefusals) {
   EXPECT_EQ(message, "xspace not permitted for this operation");
 }
 
+TEST_F(PlotOpsDialogs, HklGenTrackbarsFollowTheCrystalSystem) {
+  add(1);
+  S.ProfilePat[0].x = {10, 50, 90};
+  S.ProfilePat[0].scat_var = "2theta";
+  S.ProfilePat[0].wavelengths[0] = 1.5406f;
+  S.Plot_Mode = "single";
+  S.Shown = {10, 90, 0, 1};
+  script("field 1424 157 P 4/m m m\nbutton 1 157\n");
+  ASSERT_TRUE(Ops_Command(S, 40154));
+  ASSERT_TRUE(S.Ops.Hkl_Open);
+  EXPECT_EQ(S.Ops.Hkl_System, "Tetragonal");
+  auto message = [](wkit::MessageKind k, int field) {
+    wkit::Message m;
+    m.kind = k, m.value1 = field, m.value2 = 156;
+    return m;
+  };
+  wkit::WDialogSelect(156);
+  wkit::WDialogPutReal(1423, 4.0);
+  wkit::WDialogPutReal(1427, 6.0);
+  EXPECT_EQ(wkit::dialog_field_state(1425), wkit::FieldState::ReadOnly);  // b follows a
+  ASSERT_TRUE(Ihand_HklGen(S, message(wkit::MessageKind::PushButton, 1437)));
+  ASSERT_TRUE(S.Ops.Hkl_Running);
+  const auto first = S.Ops.Hkl_Reflections.size();
+  EXPECT_GT(first, 5u);
+  // a by +50 at scale 200: a and b become 5; c stays.
+  wkit::WDialogPutTrackbar(1426, 50);
+  Ihand_HklGen(S, message(wkit::MessageKind::FieldChanged, 1426));
+  EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[0], 5);
+  EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[1], 5);
+  EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[2], 6);
+  EXPECT_GT(S.Ops.Hkl_Reflections.size(), first);
+  // Fine on gamma changes gamma's scale only.
+  wkit::WDialogPutCheckBox(1512, 1);
+  Ihand_HklGen(S, message(wkit::MessageKind::FieldChanged, 1512));
+  EXPECT_FLOAT_EQ(S.Ops.Hkl_Scales[5], 2000);
+  EXPECT_FLOAT_EQ(S.Ops.Hkl_Scales[4], 200);
+  std::string label;
+  wkit::WDialogGetString(1517, label);
+  EXPECT_EQ(label, "-5%");
+  Ihand_HklGen(S, message(wkit::MessageKind::PushButton, 2));
+  EXPECT_FALSE(S.Ops.Hkl_Open);
+}
+
 TEST(PlotOps, PdfInputText) {
   Pdf_Inputs in;
   in.cell = "5.64 5.64 5.64 90 90 90";
