@@ -43,6 +43,27 @@ void pdf_run(Plot_State& S, std::string file) {
 
 }  // namespace
 
+wkit::Message Next_Dialog_Message(Plot_State& S, int dialog) {
+  using K = wkit::MessageKind;
+  for (;;) {
+    const wkit::Message m = wkit::wait_message();
+    if (m.kind == K::Expose && m.window == 0) {
+      Plot_Refresh(S);
+    } else if (m.kind == K::CloseRequest && (m.window == 0 || m.value2 == dialog)) {
+      return m;
+    } else if (m.kind == K::Timer || m.kind == K::Command) {
+      return m;
+    } else if ((m.kind == K::PushButton || m.kind == K::FieldChanged) && m.value2 == dialog) {
+      wkit::WDialogSelect(dialog);
+      return m;
+    }
+  }
+}
+
+bool Dialog_Closing(const wkit::Message& m, int button) {
+  return m.kind == wkit::MessageKind::CloseRequest || (m.kind == wkit::MessageKind::PushButton && m.value1 == button);
+}
+
 bool Ops_Command(Plot_State& S, int c) {
   bool error = false;
   int status = 0;

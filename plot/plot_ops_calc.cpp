@@ -74,15 +74,12 @@ void Sum_Average_Profiles(Plot_State& S, int average, int& status, std::string& 
   }
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::Expose && m.window == 0) Plot_Refresh(S);
-    const bool closing = m.kind == wkit::MessageKind::CloseRequest && (m.window == 0 || m.value2 == 141);
-    if (!closing && (m.kind != wkit::MessageKind::PushButton || m.value2 != 141)) continue;
-    wkit::WDialogSelect(141);
-    if (closing || m.value1 == 2) {
+    const wkit::Message m = Next_Dialog_Message(S, 141);
+    if (Dialog_Closing(m)) {
       message = "Cancelled";
       break;
     }
+    if (m.kind != wkit::MessageKind::PushButton) continue;
     if (m.value1 == 1332 || m.value1 == 1333) {
       for (int k = 1; k <= n; ++k)
         if (m.value1 == 1333 || !result_kind(S.ProfilePRF[static_cast<std::size_t>(k - 1)]))
@@ -130,16 +127,13 @@ void Multiply_Shift_Normalize(Plot_State& S, int& status, std::string& message) 
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   status = 0;
   for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::Expose && m.window == 0) Plot_Refresh(S);
-    const bool closing = m.kind == wkit::MessageKind::CloseRequest && (m.window == 0 || m.value2 == 159);
-    if (!closing && (m.kind != wkit::MessageKind::PushButton || m.value2 != 159)) continue;
-    wkit::WDialogSelect(159);
-    if (closing || m.value1 == 1533) {
+    const wkit::Message m = Next_Dialog_Message(S, 159);
+    if (Dialog_Closing(m, 1533)) {
       message = "Cancelled";
       status = -1;
       break;
     }
+    if (m.kind != wkit::MessageKind::PushButton) continue;
     const int b = m.value1;
     if (b == 1332 || b == 1333) {
       for (int k = 1; k <= n; ++k) wkit::WGridPutCellCheckBox(1527, 2, k, b == 1332 ? 1 : 0);

@@ -95,13 +95,10 @@ void ShowProfile_Config(Plot_State& S) {
   fill_show_grid(S);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::Expose && m.window == 0) Plot_Refresh(S);
+    const wkit::Message m = Next_Dialog_Message(S, 119);
     if (m.kind == wkit::MessageKind::Command && m.value1 == 40009) Save_Buffer_File(S);
-    if (m.kind == wkit::MessageKind::CloseRequest && (m.window == 0 || m.value2 == 119)) break;
-    if (m.kind != wkit::MessageKind::PushButton || m.value2 != 119) continue;
-    wkit::WDialogSelect(119);
-    if (m.value1 == 2) break;
+    if (Dialog_Closing(m)) break;
+    if (m.kind != wkit::MessageKind::PushButton) continue;
     if (m.value1 == 1) {
       if (prf)
         for (int k = 0; k < 4; ++k) {
@@ -179,18 +176,14 @@ void Play_Profiles(Plot_State& S) {
   };
   show();
   for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::Expose && m.window == 0) Plot_Refresh(S);
-    if (m.kind == wkit::MessageKind::CloseRequest && (m.window == 0 || m.value2 == 147)) break;
+    const wkit::Message m = Next_Dialog_Message(S, 147);
+    if (Dialog_Closing(m) || Dialog_Closing(m, 1351)) break;
     if (m.kind == wkit::MessageKind::Timer && m.value1 == 1) {
       step(true);
       continue;
     }
-    if (m.value2 != 147) continue;
-    wkit::WDialogSelect(147);
     if (m.kind == wkit::MessageKind::PushButton) {
       const int b = m.value1;
-      if (b == 1351 || b == 2) break;
       if (b == 1348) {
         buttons(false);
         wkit::start_timer(1, delay, true);
@@ -238,11 +231,8 @@ void Spectral_Lines_Settings(Plot_State& S) {
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
   for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::Expose && m.window == 0) Plot_Refresh(S);
-    if (m.kind == wkit::MessageKind::CloseRequest && (m.window == 0 || m.value2 == 191)) break;
-    if (m.value2 != 191) continue;
-    wkit::WDialogSelect(191);
+    const wkit::Message m = Next_Dialog_Message(S, 191);
+    if (Dialog_Closing(m)) break;
     if (m.kind == wkit::MessageKind::FieldChanged && m.value1 == 1712) {
       int entry = 1;
       std::string t;
@@ -250,9 +240,7 @@ void Spectral_Lines_Settings(Plot_State& S) {
       fill_lines(entry);
       continue;
     }
-    if (m.kind != wkit::MessageKind::PushButton) continue;
-    if (m.value1 == 2) break;
-    if (m.value1 != 1) continue;
+    if (m.kind != wkit::MessageKind::PushButton || m.value1 != 1) continue;
     wkit::take_dialog_error();
     bool undefined = false;
     const std::size_t field[3] = {0, 1, 3};

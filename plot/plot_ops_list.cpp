@@ -35,11 +35,8 @@ void set_limits(Diffraction_Pattern& p, bool x, bool y) {
 template <class On_Button, class On_Field>
 int dialog_loop(Plot_State& S, int dialog, On_Button on_button, On_Field on_field) {
   for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::Expose && m.window == 0) Plot_Refresh(S);
-    if (m.kind == wkit::MessageKind::CloseRequest && (m.window == 0 || m.value2 == dialog)) return 2;
-    if (m.value2 != dialog) continue;
-    wkit::WDialogSelect(dialog);
+    const wkit::Message m = Next_Dialog_Message(S, dialog);
+    if (m.kind == wkit::MessageKind::CloseRequest) return 2;
     if (m.kind == wkit::MessageKind::PushButton) {
       if (on_button(m.value1)) return m.value1;
     } else if (m.kind == wkit::MessageKind::FieldChanged) {

@@ -205,13 +205,10 @@ void Prepare_PDF_Tkr_File(Plot_State& S, std::string& file, int& status) {
   }
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::Expose && m.window == 0) Plot_Refresh(S);
-    if (m.kind == wkit::MessageKind::CloseRequest && (m.window == 0 || m.value2 == 184)) break;
-    if (m.kind != wkit::MessageKind::PushButton || m.value2 != 184) continue;
-    wkit::WDialogSelect(184);
+    const wkit::Message m = Next_Dialog_Message(S, 184);
+    if (Dialog_Closing(m)) break;
+    if (m.kind != wkit::MessageKind::PushButton) continue;
     const int b = m.value1;
-    if (b == 2) break;
     if (b == 1452 || b == 1681 || b == 1685 || b == 1686) {
       read_fields(work);
       import(S, b, work);

@@ -68,16 +68,12 @@ void insert_dialog(Plot_State& S, float x1, float x2, int& status, std::string& 
   wkit::WDialogPutReal(1224, std::max(x1, x2), "(f12.4)");
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::Expose && m.window == 0) Plot_Refresh(S);
-    const bool closing = m.kind == wkit::MessageKind::CloseRequest && (m.window == 0 || m.value2 == 121);
-    if (m.kind != wkit::MessageKind::PushButton && !closing) continue;
-    if (!closing && m.value2 != 121) continue;
-    wkit::WDialogSelect(121);
-    if (closing || m.value1 == 2) {
+    const wkit::Message m = Next_Dialog_Message(S, 121);
+    if (Dialog_Closing(m)) {
       message = "Cancelled";
       break;
     }
+    if (m.kind != wkit::MessageKind::PushButton) continue;
     if (m.value1 == 1332 || m.value1 == 1333) {
       tick_all(1228, 3, n, m.value1 == 1332 ? 1 : 0);
       continue;
@@ -206,12 +202,9 @@ void Admin_Excluded_Regions(Plot_State& S) {
     Plot_Refresh(S);
   };
   for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::Expose && m.window == 0) Plot_Refresh(S);
-    if (m.kind == wkit::MessageKind::CloseRequest && (m.window == 0 || m.value2 == 110)) break;
-    if (m.kind != wkit::MessageKind::PushButton || m.value2 != 110) continue;
-    wkit::WDialogSelect(110);
-    if (m.value1 == 1 || m.value1 == 2) break;
+    const wkit::Message m = Next_Dialog_Message(S, 110);
+    if (Dialog_Closing(m) || Dialog_Closing(m, 1)) break;
+    if (m.kind != wkit::MessageKind::PushButton) continue;
     if (m.value1 == 1322) {
       int n = 0;
       std::string t;
@@ -356,12 +349,9 @@ void Delete_Profiles(Plot_State& S) {
   }
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::Expose && m.window == 0) Plot_Refresh(S);
-    if (m.kind == wkit::MessageKind::CloseRequest && (m.window == 0 || m.value2 == 138)) break;
-    if (m.kind != wkit::MessageKind::PushButton || m.value2 != 138) continue;
-    wkit::WDialogSelect(138);
-    if (m.value1 == 2) break;
+    const wkit::Message m = Next_Dialog_Message(S, 138);
+    if (Dialog_Closing(m)) break;
+    if (m.kind != wkit::MessageKind::PushButton) continue;
     if (m.value1 == 1409 || m.value1 == 1410) {
       tick_all(1220, 2, n, m.value1 == 1409 ? 1 : 0);
       continue;
