@@ -53,6 +53,8 @@ void Delete_Ticked_Profiles(Plot_State& S, std::vector<int> ticked);
 
 // ---- Profile-list operations
 void Sort_Profiles(Plot_State& S);
+// Grid 1290 of dialog 142 from the list, with the custom keys.
+void Fill_Sort_Grid(const Plot_State& S, const std::vector<float>& custom);
 void Offset_Align_Profiles(Plot_State& S, bool& manual, bool& error, std::string& message);
 void Scale_X_Profiles(Plot_State& S, bool& manual, bool& error, std::string& message);
 void Scale_Y_Profiles(Plot_State& S, bool& manual, bool& error, std::string& message);
@@ -91,6 +93,12 @@ std::string Efficiency_File_Text(const Plot_State& S);
 // ---- HKL Gen (dialogs 156 and 157)
 void Change_HKLGen_Settings(Plot_State& S, int& status, std::string& message);
 void Generate_HKL_Positions(Plot_State& S, int& status, std::string& message);
+// Dialog 156: end labels, Fine boxes and scales anew; the group, the crystal
+// system and the cell under its constraints with the field states of the
+// stopped tool; the cell into its fields.
+void Init_HKLGen_Dialog(Plot_State& S);
+void Put_HKLGen_Cell(Plot_State& S);
+void Put_HKLGen_Trackbars(const Plot_State& S);
 // The generation from the tool's cell (no dialog): the marks of the x window.
 void Generate_HKL_From_Cell(Plot_State& S, int& status, std::string& message);
 // sin(theta)/lambda of a time of flight with dtt1, dtt2.

@@ -54,10 +54,6 @@ void constrain(const std::string& sys, std::array<float, 6>& c) {
   else if (sys == "Cubic") c[1] = c[2] = c[0], c[3] = c[4] = c[5] = 90;
 }
 
-void put_cell(const Plot_State& S) {
-  for (int k = 0; k < 6; ++k) wkit::WDialogPutReal(Field[k], S.Ops.Hkl_Cell[static_cast<std::size_t>(k)], "(f10.4)");
-}
-
 std::string hkl_label(const RU::IVec3& h) {
   std::string t;
   for (int v : h) t += " " + text::strip(fortran_io::write_I(v, 8));
@@ -93,34 +89,6 @@ bool stl_window(const Plot_State& S, const std::string& xs, float& s1, float& s2
   return true;
 }
 
-void stopped_state(Plot_State& S) {
-  wkit::WDialogSelect(156);
-  wkit::WDialogPutString(1439, S.Ops.Hkl_Spg);
-  wkit::WDialogPutString(1440, S.Ops.Hkl_System);
-  wkit::WDialogFieldState(1437, wkit::FieldState::Enabled);
-  wkit::WDialogFieldState(1438, wkit::FieldState::Disabled);
-  wkit::WDialogFieldState(1441, wkit::FieldState::Enabled);
-  for (int k = 0; k < 6; ++k) {
-    wkit::WDialogFieldState(Bar[k], wkit::FieldState::Disabled);
-    wkit::WDialogFieldState(Fine[k], wkit::FieldState::ReadOnly);
-  }
-  const std::string& sys = S.Ops.Hkl_System;
-  if (!is_system(sys)) return;
-  constrain(sys, S.Ops.Hkl_Cell);
-  const auto free = free_parameters(sys);
-  for (int k = 0; k < 6; ++k)
-    wkit::WDialogFieldState(Field[k], free[static_cast<std::size_t>(k)] ? wkit::FieldState::Enabled : wkit::FieldState::ReadOnly);
-}
-
-void init_dialog(Plot_State& S) {
-  for (int k = 0; k < 6; ++k) {
-    wkit::WDialogPutString(Left[k], "-50%");
-    wkit::WDialogPutString(Right[k], "+50%");
-    wkit::WDialogPutCheckBox(Fine[k], 0);
-    S.Ops.Hkl_Scales[static_cast<std::size_t>(k)] = 200;
-  }
-}
-
 void start(Plot_State& S) {
   int status = 0;
   std::string message;
@@ -144,7 +112,7 @@ void start(Plot_State& S) {
   wkit::WDialogFieldState(1437, wkit::FieldState::Disabled);
   wkit::WDialogFieldState(1441, wkit::FieldState::Disabled);
   wkit::WDialogFieldState(1438, wkit::FieldState::Enabled);
-  put_cell(S);
+  Put_HKLGen_Trackbars(S);
   S.Ops.Hkl_Running = true;
 }
 
@@ -198,6 +166,38 @@ void fine(Plot_State& S, int k) {
 }
 
 }  // namespace
+
+void Put_HKLGen_Trackbars(const Plot_State& S) {
+  for (int k = 0; k < 6; ++k) wkit::WDialogPutReal(Field[k], S.Ops.Hkl_Cell[static_cast<std::size_t>(k)], "(f10.4)");
+}
+
+void Put_HKLGen_Cell(Plot_State& S) {
+  wkit::WDialogSelect(156);
+  wkit::WDialogPutString(1439, S.Ops.Hkl_Spg);
+  wkit::WDialogPutString(1440, S.Ops.Hkl_System);
+  wkit::WDialogFieldState(1437, wkit::FieldState::Enabled);
+  wkit::WDialogFieldState(1438, wkit::FieldState::Disabled);
+  wkit::WDialogFieldState(1441, wkit::FieldState::Enabled);
+  for (int k = 0; k < 6; ++k) {
+    wkit::WDialogFieldState(Bar[k], wkit::FieldState::Disabled);
+    wkit::WDialogFieldState(Fine[k], wkit::FieldState::ReadOnly);
+  }
+  const std::string& sys = S.Ops.Hkl_System;
+  if (!is_system(sys)) return;
+  constrain(sys, S.Ops.Hkl_Cell);
+  const auto free = free_parameters(sys);
+  for (int k = 0; k < 6; ++k)
+    wkit::WDialogFieldState(Field[k], free[static_cast<std::size_t>(k)] ? wkit::FieldState::Enabled : wkit::FieldState::ReadOnly);
+}
+
+void Init_HKLGen_Dialog(Plot_State& S) {
+  for (int k = 0; k < 6; ++k) {
+    wkit::WDialogPutString(Left[k], "-50%");
+    wkit::WDialogPutString(Right[k], "+50%");
+    wkit::WDialogPutCheckBox(Fine[k], 0);
+    S.Ops.Hkl_Scales[static_cast<std::size_t>(k)] = 200;
+  }
+}
 
 float Tof_To_Stl(float t, float dtt1, float dtt2) {
   if (std::fabs(dtt2) <= 1e-20f) return dtt1 / (2 * t);
@@ -373,8 +373,8 @@ bool Ihand_HklGen(Plot_State& S, const wkit::Message& m) {
     if (m.value1 == 1437) {
       start(S);
     } else if (m.value1 == 1438) {
-      stopped_state(S);
-      put_cell(S);
+      Put_HKLGen_Cell(S);
+      Put_HKLGen_Trackbars(S);
       S.Ops.Hkl_Running = false;
       wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
       Plot_Refresh(S);
@@ -384,8 +384,8 @@ bool Ihand_HklGen(Plot_State& S, const wkit::Message& m) {
       Change_HKLGen_Settings(S, status, message);
       if (status != 0 && text::strip(message) != "Cancelled") Error_Message(S, message);
       if (status == 0) {
-        stopped_state(S);
-        put_cell(S);
+        Put_HKLGen_Cell(S);
+        Put_HKLGen_Trackbars(S);
       }
     }
     return true;
@@ -411,9 +411,9 @@ void Hkl_Gen_Command(Plot_State& S) {
   S.Ops.Hkl_Reflections.clear();
   Set_Menus_Edit_Mode(S, 4);
   if (!wkit::WDialogLoad(156)) return;
-  init_dialog(S);
-  stopped_state(S);
-  put_cell(S);
+  Init_HKLGen_Dialog(S);
+  Put_HKLGen_Cell(S);
+  Put_HKLGen_Trackbars(S);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
   S.Ops.Hkl_Open = true;
 }

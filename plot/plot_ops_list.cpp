@@ -45,18 +45,6 @@ int dialog_loop(Plot_State& S, int dialog, On_Button on_button, On_Field on_fiel
   }
 }
 
-void fill_sort_grid(const Plot_State& S, const std::vector<float>& custom) {
-  wkit::WGridRows(1290, S.nperfiles);
-  for (int i = 1; i <= S.nperfiles; ++i) {
-    const auto& p = S.ProfilePat[static_cast<std::size_t>(i - 1)];
-    wkit::WGridLabelRow(1290, i, fortran_io::write_I(i, 4));
-    wkit::WGridPutCellString(1290, 1, i, text::strip(S.ProfilePRF[static_cast<std::size_t>(i - 1)].File_Name));
-    wkit::WGridPutCellString(1290, 2, i, text::strip(p.title));
-    wkit::WGridPutCellReal(1290, 3, i, p.t_sample, "(f10.3)");
-    wkit::WGridPutCellReal(1290, 4, i, custom[static_cast<std::size_t>(i - 1)], "(f10.3)");
-  }
-}
-
 // The flow that offset and both scalings share: the grid of profiles, the
 // manual box and its fields; on OK the ticks (with `apply` when not manual).
 template <class Apply>
@@ -165,6 +153,18 @@ void scaling(Plot_State& S, bool on_x, bool& manual, bool& error, std::string& m
 
 }  // namespace
 
+void Fill_Sort_Grid(const Plot_State& S, const std::vector<float>& custom) {
+  wkit::WGridRows(1290, S.nperfiles);
+  for (int i = 1; i <= S.nperfiles; ++i) {
+    const auto& p = S.ProfilePat[static_cast<std::size_t>(i - 1)];
+    wkit::WGridLabelRow(1290, i, fortran_io::write_I(i, 4));
+    wkit::WGridPutCellString(1290, 1, i, text::strip(S.ProfilePRF[static_cast<std::size_t>(i - 1)].File_Name));
+    wkit::WGridPutCellString(1290, 2, i, text::strip(p.title));
+    wkit::WGridPutCellReal(1290, 3, i, p.t_sample, "(f10.3)");
+    wkit::WGridPutCellReal(1290, 4, i, custom[static_cast<std::size_t>(i - 1)], "(f10.3)");
+  }
+}
+
 bool Linear_Map(float r, float p, float q, float& f, float& c) {
   if (p == r) return false;
   f = (q - r) / (p - r);
@@ -178,7 +178,7 @@ void Sort_Profiles(Plot_State& S) {
   std::vector<float> custom(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) custom[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
   if (!wkit::WDialogLoad(142)) return;
-  fill_sort_grid(S, custom);
+  Fill_Sort_Grid(S, custom);
   wkit::WDialogFieldState(1020, wkit::FieldState::Disabled);
   wkit::WDialogFieldState(1021, wkit::FieldState::Disabled);
   wkit::WDialogPutRadioButton(1022);
@@ -202,7 +202,7 @@ void Sort_Profiles(Plot_State& S) {
         wkit::WDialogGetRadioButton(1229, order);
         key = by == 1023 ? typed : temp;
         Sort_Profile_List(S, order == 1291 ? 2 : 1, key);
-        fill_sort_grid(S, custom);
+        Fill_Sort_Grid(S, custom);
         Plot_Refresh(S);
         return false;
       },

@@ -37,7 +37,7 @@ Pdf_Inputs& kept() {
 std::string f(double v, int w, int d) { return fortran_io::write_F(v, w, d); }
 
 // The three panels from a structure.
-void fill_panels(const CM::Cell_Type& cell, const CS::Space_Group_Type& sg, const AT::Atom_List_Type& atoms,
+void Fill_PDF_Structure_Panels(const CM::Cell_Type& cell, const CS::Space_Group_Type& sg, const AT::Atom_List_Type& atoms,
                  Pdf_Inputs& in) {
   std::string c;
   for (int k = 0; k < 3; ++k) c += f(cell.Cell_Len[static_cast<std::size_t>(k)], 12, 5);
@@ -124,7 +124,7 @@ void import(Plot_State& S, int button, Pdf_Inputs& in) {
                                     : std::string("The number of atoms is zero!, Check the ") + k.what + " file ");
       return;
     }
-    fill_panels(cell, sg, atoms, in);
+    Fill_PDF_Structure_Panels(cell, sg, atoms, in);
     put_panels(in);
     return;
   }
