@@ -99,6 +99,22 @@ got, title, temp = read_xys("avg.xys")
 close(got[:, 1], (ys[100] + ys[200]) / np.float32(2), what="average of two profiles")
 ref.check(title == "Average of profiles" and temp == 100.0, f"average: title {title!r}, temperature {temp}")
 
+# A measured X-ray pattern (SiC + Zn, fityk's sample data) and a second
+# count of it (Poisson, same points): their mean and their sum against numpy.
+sic = os.path.join(root, "plot", "tests", "data", "SiC_Zn.xy")
+sic_x = [l.split()[0] for l in open(sic) if l.strip()]
+sic_y = np.array([float(l.split()[1]) for l in open(sic) if l.strip()], np.float32)
+recount = np.random.default_rng(3).poisson(sic_y).astype(np.float32)
+shutil.copy(sic, os.path.join(work, "sic1.xy"))
+with open(os.path.join(work, "sic2.xy"), "w") as f:
+    f.writelines(f"{xt} {int(v)}\n" for xt, v in zip(sic_x, recount))
+for tag, menu, want in (("sic_mean", 40123, (sic_y + recount) / np.float32(2)), ("sic_sum", 40100, sic_y + recount)):
+    run(tag, ["sic1.xy"], f"menu 40014\nselector {os.path.join(work, 'sic2.xy')}\nmenu {menu}\nbutton 1332 141\nbutton 1 141\n"
+        "menu 40037\ncell 1220 138 2 1 1\ncell 1220 138 2 2 1\nbutton 1 138\nbox 1 Are you sure?\n" + export(tag + ".xys"))
+    got = read_xys(tag + ".xys")[0]
+    close(got[:, 1], want, what=f"{tag} of SiC_Zn and its recount")
+    close(got[:, 0], np.array([float(v) for v in sic_x], np.float32), what=f"x of the {tag}")
+
 # Refusals, each named; Cancel says nothing.
 off, short = os.path.join(work, "moved.xys"), os.path.join(work, "short.xys")
 for name, n, dx in ((off, len(x_txt), 0.001), (short, 7000, 0)):
