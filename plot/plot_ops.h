@@ -101,10 +101,6 @@ void Put_HKLGen_Cell(Plot_State& S);
 void Put_HKLGen_Trackbars(const Plot_State& S);
 // The generation from the tool's cell (no dialog): the marks of the x window.
 void Generate_HKL_From_Cell(Plot_State& S, int& status, std::string& message);
-// sin(theta)/lambda of a time of flight with dtt1, dtt2.
-float Tof_To_Stl(float t, float dtt1, float dtt2);
-// The position of sin(theta)/lambda s in the present x space.
-float Stl_To_Position(const std::string& xspace, float s, float lambda, float dtt1, float dtt2);
 // The messages of the modeless dialog 156; false for those of other dialogs.
 bool Ihand_HklGen(Plot_State& S, const wkit::Message& m);
 

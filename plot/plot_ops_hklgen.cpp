@@ -7,6 +7,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
+#include "lib/io/pattern_files/x_space.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -21,8 +22,8 @@ namespace {
 namespace CS = TELK_Crystallographic_Symmetry;
 namespace CM = TELK_Crystal_Metrics;
 namespace RU = TELK_Reflections_Utilities;
+namespace XS = TELK_X_Space;
 
-constexpr double Pi = 3.14159265358979323846;
 constexpr int Field[6] = {1423, 1425, 1427, 1429, 1432, 1433};
 constexpr int Bar[6] = {1426, 1428, 1430, 1431, 1434, 1436};
 constexpr int Fine[6] = {1507, 1508, 1510, 1509, 1511, 1512};
@@ -63,26 +64,15 @@ std::string hkl_label(const RU::IVec3& h) {
 // The x window of the plot as limits of sin(theta)/lambda.
 bool stl_window(const Plot_State& S, const std::string& xs, float& s1, float& s2, std::string& message) {
   const auto& p = S.ProfilePat.front();
-  const float x1 = S.Shown.x_min, x2 = S.Shown.x_max;
   const float lambda = p.wavelengths[0], dtt1 = p.wavelengths[0], dtt2 = p.wavelengths[1];
-  if (xs == "2theta") {
-    s1 = static_cast<float>(std::sin(x1 * Pi / 360.0) / lambda);
-    s2 = static_cast<float>(std::sin(x2 * Pi / 360.0) / lambda);
-  } else if (xs == "TOF") {
-    s1 = Tof_To_Stl(x2, dtt1, dtt2);
-    s2 = Tof_To_Stl(x1, dtt1, dtt2);
-  } else if (xs == "d-space") {
-    s1 = 1.0f / (2 * x2);
-    s2 = 1.0f / (2 * x1);
-  } else if (xs == "q-space") {
-    s1 = static_cast<float>(x1 / (4 * Pi));
-    s2 = static_cast<float>(x2 / (4 * Pi));
-  } else if (xs == "s-space") {
-    s1 = x1 / 2, s2 = x2 / 2;
-  } else {
+  if (xs != "2theta" && xs != "TOF" && xs != "d-space" && xs != "q-space" && xs != "s-space") {
     message = "xspace not permited";
     return false;
   }
+  // Time and d fall as sin(theta)/lambda grows: the window's ends swap.
+  const bool falling = xs == "TOF" || xs == "d-space";
+  s1 = XS::Xspace_To_Stl(xs, falling ? S.Shown.x_max : S.Shown.x_min, lambda, dtt1, dtt2);
+  s2 = XS::Xspace_To_Stl(xs, falling ? S.Shown.x_min : S.Shown.x_max, lambda, dtt1, dtt2);
   if (!(s1 > 0) && !(s2 > 0)) return message = "Bad window limits", false;
   if (s1 <= 0.0001f) s1 = 0.0002f;
   if (!(s1 * s2 >= 0.0001f)) return message = "Error liminf*limsup < 0.0001", false;
@@ -199,22 +189,6 @@ void Init_HKLGen_Dialog(Plot_State& S) {
   }
 }
 
-float Tof_To_Stl(float t, float dtt1, float dtt2) {
-  if (std::fabs(dtt2) <= 1e-20f) return dtt1 / (2 * t);
-  const float r = std::sqrt(4 * dtt2 * t + dtt1 * dtt1);
-  const float m = (r - dtt1) / (2 * dtt2);
-  if (m > 0) return 1.0f / (2 * m);
-  return 1.0f / (2 * (-(r + dtt1) / (2 * dtt2)));
-}
-
-float Stl_To_Position(const std::string& xs, float s, float lambda, float dtt1, float dtt2) {
-  if (xs == "2theta") return static_cast<float>(360.0 / Pi * std::asin(lambda * s));
-  if (xs == "TOF") return dtt1 / (2 * s) + dtt2 / (4 * s * s);
-  if (xs == "d-space") return 1.0f / (2 * s);
-  if (xs == "q-space") return static_cast<float>(4 * Pi * s);
-  return 2 * s;
-}
-
 void Change_HKLGen_Settings(Plot_State& S, int& status, std::string& message) {
   status = -1;
   if (S.nperfiles < 1) {
@@ -327,7 +301,7 @@ void Generate_HKL_From_Cell(Plot_State& S, int& status, std::string& message) {
     const auto& r = refl[static_cast<std::size_t>(j)];
     Hkl_Gen_Reflection g;
     g.label = hkl_label(r.H);
-    g.position = Stl_To_Position(xs, r.S, lambda, dtt1, dtt2);
+    g.position = XS::Stl_To_Xspace(xs, r.S, lambda, dtt1, dtt2);
     if (n > 0) {
       const int i = TELK_Math_General::Locate_R(std::span<const float>(p.x.data(), static_cast<std::size_t>(n)), n, g.position);
       g.height = p.y[static_cast<std::size_t>(std::clamp(i, 1, n) - 1)];

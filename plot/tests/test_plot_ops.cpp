@@ -104,17 +104,6 @@ TEST(PlotOps, ExcludedRegionsTextsAndFullProfiles) {
   EXPECT_FLOAT_EQ(S.ProfilePRF[1].Excluded_Low[1], 7);
 }
 
-TEST(PlotOps, HklGenConversions) {
-  // d = 1/(2s); TOF with dtt2 = 0 is dtt1 d; the time back to s either root.
-  EXPECT_FLOAT_EQ(Stl_To_Position("d-space", 0.25f, 0, 0, 0), 2);
-  EXPECT_FLOAT_EQ(Stl_To_Position("TOF", 0.25f, 0, 5000, 0), 10000);
-  for (float d2 : {0.0f, -3.0f, 4.0f}) {
-    const float t = Stl_To_Position("TOF", 0.2f, 0, 6000, d2);
-    EXPECT_NEAR(Tof_To_Stl(t, 6000, d2), 0.2f, 1e-6) << d2;
-  }
-  EXPECT_NEAR(Stl_To_Position("2theta", 1.0f / (2 * 3.1355f), 1.5406f, 0, 0), 28.443f, 2e-3);
-}
-
 }  // namespace
 
 // ---- The dialogs, driven by the kit's script without a window on screen.

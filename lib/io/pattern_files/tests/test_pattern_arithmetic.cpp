@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "lib/io/pattern_files/pattern_files.h"
+#include "lib/io/pattern_files/x_space.h"
 
 namespace PF = TELK_Pattern_Files;
 using PF::Diffraction_Pattern;
@@ -115,6 +116,22 @@ TEST(PatternArithmetic, EfficiencyFileInFreeFormat) {
   PF::Apply_Point_Efficiency(p, std::vector<float>{0.5f, 0, 7}, std::vector<float>{2, 4, 8});
   EXPECT_EQ(p.x, (std::vector<float>{1.5f, 2}));
   EXPECT_EQ(p.y, (std::vector<float>{5, 2.5f}));
+}
+
+TEST(XSpace, ReflectionPositionsBothWays) {
+  namespace XS = TELK_X_Space;
+  // d = 1/(2s); TOF with dtt2 = 0 is dtt1 d; back to s from either.
+  EXPECT_FLOAT_EQ(XS::Stl_To_Xspace("d-space", 0.25f, 0, 0, 0), 2);
+  EXPECT_FLOAT_EQ(XS::Stl_To_Xspace("TOF", 0.25f, 0, 5000, 0), 10000);
+  EXPECT_NEAR(XS::Stl_To_Xspace("2theta", 1.0f / (2 * 3.1355f), 1.5406f, 0, 0), 28.443f, 2e-3);
+  for (const char* xs : {"2theta", "d-space", "q-space", "s-space"})
+    EXPECT_NEAR(XS::Xspace_To_Stl(xs, XS::Stl_To_Xspace(xs, 0.2f, 1.5406f, 0, 0), 1.5406f, 0, 0), 0.2f, 1e-6) << xs;
+  for (float d2 : {0.0f, -3.0f, 4.0f}) {
+    const float t = XS::Stl_To_Xspace("TOF", 0.2f, 0, 6000, d2);
+    EXPECT_NEAR(XS::Xspace_To_Stl("TOF", t, 0, 6000, d2), 0.2f, 1e-6) << d2;
+  }
+  EXPECT_TRUE(std::isnan(XS::Stl_To_Xspace("2theta", 0.9f, 1.5406f, 0, 0)));  // beyond the Bragg limit
+  EXPECT_TRUE(std::isnan(XS::Xspace_To_Stl("r.l.u.", 1, 1, 1, 1)));
 }
 
 }  // namespace
