@@ -74,6 +74,8 @@ bool stl_window(const Plot_State& S, const std::string& xs, float& s1, float& s2
   s1 = XS::Xspace_To_Stl(xs, falling ? S.Shown.x_max : S.Shown.x_min, lambda, dtt1, dtt2);
   s2 = XS::Xspace_To_Stl(xs, falling ? S.Shown.x_min : S.Shown.x_max, lambda, dtt1, dtt2);
   if (!(s1 > 0) && !(s2 > 0)) return message = "Bad window limits", false;
+  // A zero wavelength or time constant has no finite limit.
+  if (!std::isfinite(s2) || !std::isfinite(s1)) return message = "Bad window limits", false;
   if (s1 <= 0.0001f) s1 = 0.0002f;
   if (!(s1 * s2 >= 0.0001f)) return message = "Error liminf*limsup < 0.0001", false;
   return true;
@@ -290,6 +292,11 @@ void Generate_HKL_From_Cell(Plot_State& S, int& status, std::string& message) {
     return;
   }
   const int most = std::max(1, RU::Get_MaxNumRef(s2 + 0.2f, cell.Cell_Vol, std::nullopt, sg.General_Multip));
+  constexpr int Most_Reflections = 2000000;
+  if (most > Most_Reflections) {
+    message = "Too many reflections in the window (more than " + std::to_string(Most_Reflections) + "): narrow the window or the cell";
+    return;
+  }
   std::vector<RU::Reflect_Type> refl(static_cast<std::size_t>(most));
   int num = 0;
   RU::Hkl_Uni_Reflect(cell, sg, true, s1, s2, "s", num, refl);

@@ -303,6 +303,12 @@ for xs, x1, x2, message in [("2theta", 0, 10, "Error liminf*limsup < 0.0001"), (
     out = subprocess.run([hklgen, xs, "1.5406", "0", str(x1), str(x2), "P m -3 m", "4", "4", "4", "90", "90", "90"],
                          capture_output=True, text=True)
     ref.check(out.stdout.strip() == "error " + message, f"HKL Gen {xs} {x1}-{x2}: {out.stdout!r}")
+out = subprocess.run([hklgen, "2theta", "0", "0", "10", "80", "P m -3 m", "4", "4", "4", "90", "90", "90"],
+                     capture_output=True, text=True)
+ref.check(out.stdout.strip() == "error Bad window limits", f"HKL Gen with a zero wavelength: {out.stdout!r}")
+out = subprocess.run([hklgen, "d-space", "0", "0", "0.05", "3", "P 1", "90", "90", "90", "90", "90", "90"],
+                     capture_output=True, text=True)
+ref.check(out.stdout.startswith("error Too many reflections"), f"HKL Gen of a huge window: {out.stdout!r}")
 out = subprocess.run([hklgen, "d-space", "1", "0", "1", "3", "P m -3 m", "4", "4", "-4", "90", "90", "90"],
                      capture_output=True, text=True)
 ref.check(out.stdout.strip() == "error Wrong cell parameters", f"HKL Gen with a negative cell: {out.stdout!r}")
