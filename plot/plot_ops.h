@@ -72,6 +72,10 @@ void Play_Profiles(Plot_State& S);
 void Spectral_Lines_Settings(Plot_State& S);
 // The next profile of the player (from 1), and whether the shown set is cleared.
 int Player_Advance(int c, int n, bool reverse, bool repeat, bool& wrapped);
+// One step of the player over n profiles: c (from 1) moves on and the shown
+// flags (one per profile) hold c alone, or c added with `keep`; a wrap clears
+// them first.  False, with nothing changed, at the end without auto repeat.
+bool Player_Step(std::vector<char>& shown, int& c, int n, bool reverse, bool repeat, bool keep);
 struct Anode_Line {
   const char* name;
   float k_alpha1, k_alpha2, k_beta;

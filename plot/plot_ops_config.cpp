@@ -76,6 +76,17 @@ int Player_Advance(int c, int n, bool reverse, bool repeat, bool& wrapped) {
   return reverse ? c - 1 : c + 1;
 }
 
+bool Player_Step(std::vector<char>& shown, int& c, int n, bool reverse, bool repeat, bool keep) {
+  bool wrapped = false;
+  const int next = Player_Advance(c, n, reverse, repeat, wrapped);
+  if (next == c && !wrapped) return false;
+  c = next;
+  shown.resize(static_cast<std::size_t>(n), 1);
+  if (!keep || wrapped) std::fill(shown.begin(), shown.end(), 0);
+  shown[static_cast<std::size_t>(c - 1)] = 1;
+  return true;
+}
+
 void ShowProfile_Config(Plot_State& S) {
   // The menu item is greyed without profiles; should it run, nothing to show.
   if (S.nperfiles < 1) return;
@@ -163,15 +174,16 @@ void Play_Profiles(Plot_State& S) {
     playing = false;
   };
   auto step = [&](bool timer) {
-    bool wrapped = false;
-    const int next = Player_Advance(c, n, reverse, repeat, wrapped);
-    if (timer && next == c && !repeat) {
-      stop();
-      return;
+    if (!Player_Step(S.Ops.Profile_Shown, c, n, reverse, repeat, keep)) {
+      if (timer) {  // the end of the series without auto repeat
+        stop();
+        return;
+      }
+      if (!keep) {
+        set_all_shown(S, false);
+        set_shown(S, c - 1, true);
+      }
     }
-    c = next;
-    if (!keep || wrapped) set_all_shown(S, false);
-    set_shown(S, c - 1, true);
     show();
   };
   show();

@@ -78,6 +78,19 @@ TEST(PlotOps, PlayerStepsWrapsAndStops) {
   bool wrapped = false;
   Player_Advance(3, 3, false, true, wrapped);
   EXPECT_TRUE(wrapped);
+  // "Keep" grows the shown set 1; 1 2; 1 2 3 and the wrap clears it.
+  std::vector<char> shown{1, 0, 0};
+  int c = 1;
+  std::vector<std::vector<char>> sets;
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_TRUE(Player_Step(shown, c, 3, false, true, true));
+    sets.push_back(shown);
+  }
+  EXPECT_EQ(sets, (std::vector<std::vector<char>>{{1, 1, 0}, {1, 1, 1}, {1, 0, 0}}));
+  // Without auto repeat the last profile stays.
+  c = 3;
+  EXPECT_FALSE(Player_Step(shown, c, 3, false, false, false));
+  EXPECT_EQ(c, 3);
 }
 
 TEST(PlotOps, AnodeWithinOneHundredth) {
