@@ -235,6 +235,26 @@ nex, regions = pcr_regions()
 ref.check(nex == 0, f"the deleted region left the control file: {nex} {regions}")
 ref.check(grey(after) > grey(before) + 1000, f"the region is drawn ({grey(before)} -> {grey(after)})")
 
+# Pattern 2 of a control file of two banks: nickel_tof_2.prf takes its
+# region into pattern 2 only, and zdvk reads the file back.
+tof_dir = os.path.join(root, "main", "cycle", "tests", "data", "tof")
+shutil.copy(os.path.join(root, "examples", "nickel_tof", "nickel_tof.pcr"), work)
+shutil.copy(os.path.join(tof_dir, "nickel_2banks.dat"), work)
+r = subprocess.run([zdvk, "nickel_tof"], cwd=work, capture_output=True, text=True, timeout=300, stdin=subprocess.DEVNULL)
+ref.check(os.path.exists(os.path.join(work, "nickel_tof_2.prf")), f"zdvk wrote no nickel_tof_2.prf: {r.stdout[-400:]}")
+run("exclude_bank2", ["nickel_tof_2.prf"],
+    "menu 40151\nfield 1225 121 6000\nfield 1224 121 6500\ncell 1228 121 3 1 1\nbutton 1 121\n"
+    "box 1 into pattern 2 of the control file\n")
+lines = open(os.path.join(work, "nickel_tof.pcr")).read().split("\n")
+job = next(i for i, l in enumerate(lines) if l.startswith("!Job"))
+nex = [int(lines[job + k].split()[lines[job].split().index("Nex")]) for k in (1, 2)]
+at = next((i for i, l in enumerate(lines) if "Excluded regions" in l), None)
+ref.check(nex == [0, 1] and at is not None and "Pattern#  2" in lines[at] and
+          [float(v) for v in lines[at + 1].split()] == [6000.0, 6500.0],
+          f"pattern 2 of nickel_tof.pcr holds the region: Nex {nex}, {lines[at:at + 2] if at else None}")
+r = subprocess.run([zdvk, "nickel_tof"], cwd=work, capture_output=True, text=True, timeout=300, stdin=subprocess.DEVNULL)
+ref.check(r.returncode == 0, f"zdvk reads nickel_tof.pcr with the region: {r.stdout[-400:]}")
+
 # ---- HKL Gen against gemmi: unique reflections (Friedel's law, absences
 # left out) of many groups and cells in 2theta, d, Q and TOF windows.
 cases = [("P m -3 m", (4.05, 4.05, 4.05, 90, 90, 90)), ("F m -3 m", (5.6402, 5.6402, 5.6402, 90, 90, 90)),
