@@ -12,6 +12,7 @@
 #include "plot/plot_rootcmds.h"
 #include "plot/plot_graphics.h"
 #include "plot/plot_fit.h"
+#include "plot/plot_detector.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -161,7 +162,8 @@ void exit_sequence(Plot_State& S) {
 
 void command(Plot_State& S, int c) {
   if (c < 40002 || c > 40227) return;
-  if (Fit_Command(S, c) || Edit_Command(S, c) || Move_Mode_Command(S, c) || Root_Command(S, c) || Graphics_Command(S, c))
+  if (Fit_Command(S, c) || Edit_Command(S, c) || Move_Mode_Command(S, c) || Root_Command(S, c) || Graphics_Command(S, c) ||
+      Detector_Command(S, c))
     return;
   if (!built(c)) {
     Not_Available(S, c);

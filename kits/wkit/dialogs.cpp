@@ -827,6 +827,9 @@ bool WDialogLoad(int resource, int window, bool client_area) {
                                            std::to_string(resource) + ")");
   std::string why;
   QWidget* holder = w->top;
+  // A child window with a side panel carries its dialogs there.
+  if (auto* panel = qobject_cast<QWidget*>(w->top->property("telk_panel").value<QObject*>()); panel && !client_area)
+    holder = panel;
   if (!load_into(resource, holder, 0, why)) return fail(DialogError::NoDialog, "WDialogLoad: " + why);
   Loaded& d = dialogs().loaded[resource];
   d.window = window;
