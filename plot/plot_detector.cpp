@@ -343,6 +343,7 @@ void Detector_Field_Changed(Plot_State& S, const wkit::Message& m) {
     if (!D.Geometry_Set) return;
     state({1620, 1626, 1627, 1628, 1579, 1578}, true);
     const std::string name = text::strip(D.Instrument_Name);
+    if (ID::Data_Root_Dir.empty()) ID::Initialize_Data_Directory();
     ID::Set_Instrm_Directory(nullptr, &name);
     if (ID::Err_Instrument_Data) {
       Error_Message(S, text::rtrim(ID::Err_Instrument_Data_Mess) + " An instrument file should be given!");

@@ -131,6 +131,9 @@ std::vector<std::array<int, 4>> Zone_Surface_Facets(const Zone& zone, int& colum
 int Select_Numor(int numor);
 void Update_Frame_Fields();
 void Show_Numor_Info();
+// The orientation of the numor (or User_UB) and the detector geometry of the
+// instrument, for the conversions to (h, k, l).
+void Set_Numor_Orientation(const SXTAL_Numor_Type& numor);
 std::string Frame_Angles_Text(const SXTAL_Numor_Type& numor, int frame);
 std::string Reflection_Line(const SXTAL_Numor_Type& numor);
 std::string Frame_Title();  // the title of Plot_Frame_Contour

@@ -106,7 +106,8 @@ void Build_Frame_Image() {
 bool Pixel_Hkl(int i, int j, int frame, const SXTAL_Numor_Type& numor, std::array<float, 3>& hkl) {
   std::array<float, 3> z4{};
   int flag = 0;
-  DG::Pixel_To_Z4(i, j, frame, numor, z4, flag);
+  // i runs across the detector (the horizontal angle), j down it.
+  DG::Pixel_To_Z4(j, i, frame, numor, z4, flag);
   if (flag != 0) return false;
   hkl = TELK_Math_3D::mat_vec(ID::Current_Orient.UB_Inv, z4);
   return true;
@@ -176,7 +177,7 @@ void Build_Reciprocal_Grid(std::ostream& out) {
   const SXTAL_Numor_Type* R = current_numor();
   if (!R) return;
   const int F = R->Num_Frames;
-  const int ni = DG::Detector_Geometry.N_Vert, nj = DG::Detector_Geometry.N_Horiz;
+  const int ni = DG::Detector_Geometry.N_Horiz, nj = DG::Detector_Geometry.N_Vert;
   Grid_Extent g = grid_extent(*R, ni, nj, F);
   report(out, g);
   // Step 5: about as many cells as measured pixels.

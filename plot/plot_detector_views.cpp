@@ -371,8 +371,12 @@ void Show_Numor_Info() {
     wkit::WDialogPutString(1591, text::strip(fortran_io::write_F(n->Wave, 10, 5)));
     wkit::WDialogPutString(1590, text::strip(n->Scan_Type));
   }
-  if (!D.Geometry_Set) return;
-  ID::Set_Instrm_Orientation(n->Wave, D.User_UB_Given ? D.User_UB : n->UB);
+  if (D.Geometry_Set) Set_Numor_Orientation(*n);
+}
+
+void Set_Numor_Orientation(const SXTAL_Numor_Type& numor) {
+  const auto& D = Detector();
+  ID::Set_Instrm_Orientation(numor.Wave, D.User_UB_Given ? D.User_UB : numor.UB);
   if (D.Load_Instrument_Settings) {
     DG::Set_Detector_Geometry();
     return;
