@@ -319,7 +319,10 @@ void Compute_Cross_Or_Omega() {
         if (D.Pixel_Y[u(q)] <= y && y <= D.Pixel_Y[q]) k = q;
       // A point off the image keeps its previous value.
       if (j == 0 || k == 0 || j + 1 > D.Image_NX || k + 1 > D.Image_NY) continue;
-      const float fx = x - std::trunc(x), fy = y - std::trunc(y);
+      // The fractions within the bracketing interval (also on its upper
+      // end, and for axes of r.l.u. whose step is not one).
+      const float fx = (x - D.Pixel_X[u(j)]) / (D.Pixel_X[j] - D.Pixel_X[u(j)]);
+      const float fy = (y - D.Pixel_Y[u(k)]) / (D.Pixel_Y[k] - D.Pixel_Y[u(k)]);
       D.Cross_Profile[i] = TELK_Density_Maps::Bilinear_Interpolation(
           fx, fy, D.Image_At(j, k), D.Image_At(j, k + 1), D.Image_At(j + 1, k), D.Image_At(j + 1, k + 1));
     }
