@@ -177,6 +177,7 @@ void Detector2D_Main(Plot_State& S) {
   wkit::window_side_panel(D.Win_Detector, 420);
   wkit::WDialogLoad(Panel, D.Win_Detector, false);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
+  wkit::window_side_panel(D.Win_Detector, 420);
   // 3. The plotting-window settings, given back at the end.
   D.Saved_Units = {0, 0, 1200, 800};
   D.Saved_Area = {0.15f, 0.15f, 0.85f, 0.85f};
@@ -593,9 +594,9 @@ void ub_dialog(Plot_State& S) {
 
 void take_view_plane() {
   auto& D = Detector();
-  int selected = 3;
+  int selected = 1651;
   wkit::WDialogGetRadioButton(1649, selected);
-  D.H_View = selected == 1, D.K_View = selected == 2, D.L_View = selected != 1 && selected != 2;
+  D.H_View = selected == 1649, D.K_View = selected == 1650, D.L_View = selected != 1649 && selected != 1650;
 }
 
 void accept_view(Plot_State& S) {

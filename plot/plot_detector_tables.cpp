@@ -18,12 +18,12 @@ void Register_Detector_Tables() {
   auto button = [&](int id, const std::string& caption, int group, bool same_row = false) {
     return f(id, FieldKind::PushButton, caption, group, same_row);
   };
-  auto integer = [&](int id, const std::string& caption, int group, bool same_row = false, int width = 8) {
+  auto integer = [&](int id, const std::string& caption, int group, bool same_row = false, int width = 6) {
     DialogField d = f(id, FieldKind::Integer, caption, group, same_row);
     d.width = width;
     return d;
   };
-  auto text = [&](int id, const std::string& caption, int group, int width = 30) {
+  auto text = [&](int id, const std::string& caption, int group, int width = 18) {
     DialogField d = f(id, FieldKind::String, caption, group);
     d.width = width;
     return d;
@@ -60,13 +60,13 @@ void Register_Detector_Tables() {
   std::vector<DialogField> panel{
       instruments,
       f(1656, FieldKind::CheckBox, "Load instrument settings", 1),
-      text(1657, "Instrument file:", 1, 24),
+      text(1657, "Instrument file:", 1, 14),
       button(1658, "...", 1, true),
       integer(1620, "Numor:", 2),
       year,
       cycle,
       button(1628, "Search", 2, true),
-      text(1579, "Data directory:", 3, 24),
+      text(1579, "Data directory:", 3, 14),
       button(1578, "...", 3, true),
       initial,
       final_numor,
@@ -88,7 +88,7 @@ void Register_Detector_Tables() {
       text(1587, "Header:", 4),
       text(1588, "Title:", 4),
       text(1641, "Reflection:", 4),
-      text(1589, "Angles:", 4, 48),
+      text(1589, "Angles:", 4, 28),
       integer(1596, "N. Frames:", 4),
       text(1591, "Wavelength:", 4, 10),
       text(1590, "Scan Type:", 4, 10),
@@ -122,7 +122,7 @@ void Register_Detector_Tables() {
   const std::string images = platform::get_env("ZANDROVI").value_or("") + "/Images/cardomex/";
   auto b = [&images](int id, const std::string& tip) { return wkit::toolbar_button(id, tip, true, images); };
   wkit::register_toolbars({{30107,
-                            16,
+                            24,
                             {b(40189, "Contour Plot"), b(40190, "Omega Scan"), wkit::toolbar_separator(),
                              b(40181, "Cross Section Plot"), b(40182, "3D Plot"), wkit::toolbar_separator(),
                              b(40183, "Linear intensity scale"), b(40184, "Root square intensity scale"),

@@ -238,6 +238,13 @@ bool Plot_Zone_Surface() {
       x.push_back(static_cast<float>(c)), y.push_back(static_cast<float>(r));
       z.push_back(c <= D.Image_NX && r <= D.Image_NY ? D.Image_At(c, r) : 0.0f);
     }
+  // Counts in the hundreds over a few pixels would stand as a needle seen
+  // from far away: the heights are scaled so that the tallest equals the
+  // zone's larger side.
+  float top = 0;
+  for (float v : z) top = std::max(top, std::fabs(v));
+  if (top > 0)
+    for (float& v : z) v *= static_cast<float>(std::max(L, M)) / top;
   if (!x.empty()) wkit::W3dVertices(x, y, z);
   if (facets.empty()) {
     wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1, "You need to increase the zone to PLOT",
@@ -258,7 +265,8 @@ void redraw_zone_3d(float E, const wkit::Matrix4& rotation) {
   const Zone& z = D.Zone_Sel;
   const float tx = z.x1 + (z.x2 - z.x1) / 2, ty = z.y1 + (z.y2 - z.y1) / 2;
   wkit::w3d_background(192 + 256 * 192 + 65536 * 192);
-  wkit::w3d_observer(E * rotation[8], E * rotation[9], E * rotation[10], tx, ty, 0);
+  // The eye at distance E from the zone's centre along the turned z axis.
+  wkit::w3d_observer(tx + E * rotation[8], ty + E * rotation[9], E * rotation[10], tx, ty, 0);
   wkit::w3d_draw(wkit::RenderMethod::Wireframe);
   wkit::gl_swap_buffers();
 }
@@ -274,9 +282,11 @@ void Plot_Zone_3D(Plot_State& S) {
     wkit::WindowSelect(D.Win_Detector);
     return;
   }
-  float E = 10;
-  if (!D.Image.empty()) E = 3 * *std::max_element(D.Image.begin(), D.Image.end());
-  if (!(E > 0)) E = 10;  // an image of no counts
+  // The camera at six times the tallest height (the zone's larger side,
+  // see Plot_Zone_Surface), at least the nearest the wheel allows.
+  int L = 0, M = 0;
+  Zone_Surface_Facets(D.Zone_Sel, L, M);
+  float E = std::max(6.0f * static_cast<float>(std::max(L, M)), 10.0f);
   const wkit::Matrix4 start = wkit::W3dGetMatrix();
   wkit::W3dTransformReset();
   wkit::Matrix4 rotation = wkit::W3dGetMatrix();

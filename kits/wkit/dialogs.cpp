@@ -724,7 +724,8 @@ bool set_field_from_script(Loaded& l, const ScriptStep& st, QWidget* w, std::str
         e->setText(text);
       } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
         if (t->isReadOnly()) return why = fid + " is read-only", false;
-        t->setPlainText(limited_text(text));
+        // A script line holds one line: "\n" in it breaks the text's lines.
+        t->setPlainText(limited_text(QString(text).replace(QStringLiteral("\\n"), QStringLiteral("\n"))));
       } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
         c->setChecked(st.text == "1");
       } else if (auto* r = qobject_cast<QRadioButton*>(w)) {

@@ -447,7 +447,13 @@ bool window_side_panel(int handle, int width) {
     set_error("window_side_panel: no child window " + std::to_string(handle));
     return false;
   }
-  if (w->top->property("telk_panel").value<QObject*>()) return true;
+  if (auto* old = qobject_cast<QWidget*>(w->top->property("telk_panel").value<QObject*>())) {
+    // Called again once the panel holds its dialog: the width once more.
+    if (auto* split = qobject_cast<QSplitter*>(old->parentWidget()))
+      split->setSizes({width, std::max(split->width() - width, 1)});
+    settle();
+    return true;
+  }
   auto* layout = qobject_cast<QVBoxLayout*>(w->top->layout());
   if (!layout) return false;
   const int index = layout->indexOf(w->canvas);
