@@ -127,4 +127,18 @@ run("dialogs", read + "button 1654 165\nfield 1655 181 1 0 0\\n0 1 0\nbutton 1 1
     "field 1620 165 102\nbutton 1628 165\nbutton 1584 165\n" f"snapshot 1 {shot('det_searched.png')}\n"
     "field 1582 165 101\nfield 1583 165 105\nbutton 1584 165\nbox 1 frame is missing or incomplete\n")
 ref.check(column_of_peak(pane(shot("det_searched.png"))) < 0.5, "the searched numor 102 is read and drawn")
+
+# ---- "Load instrument settings": the detector of an instrument file (its
+# name, pixels and geometry); a file that cannot be read is named in a box.
+with open(os.path.join(work, "zorna.ins"), "w") as f:
+    f.write("NAME Zorna\nGEOM 4 Normal beam\nDET_TYPE Flat 2D detector 2\nDIST_DET 488.0\n"
+            "DIM_XY 64.0 64.0 32 32\nGAPS_DET 2.0 2.0\n")
+with open(os.path.join(work, "bad.ins"), "w") as f:
+    f.write("DIM_XY 2 2 2\n")
+run("instrument", "field 1656 165 1\nbutton 1658 165\n" f"selector {os.path.join(work, 'bad.ins')}\n"
+    "box 1 dimensions of the detector\nbutton 1658 165\n" f"selector {os.path.join(work, 'zorna.ins')}\n"
+    "field 1577 165 3\nfield 1583 165 104\nbutton 1584 165\n" f"snapshot 1 {shot('det_instrument.png')}\n"
+    "button 1597 165\nbutton 2 115\n" f"snapshot 1 {shot('det_after_preferences.png')}\n")
+ref.check(coloured(pane(shot("det_instrument.png"))) > 0.003, "the detector of the instrument file reads and draws")
+ref.check(coloured(pane(shot("det_after_preferences.png"))) > 0.003, "the plot is drawn again after the preferences")
 ref.finish()
