@@ -27,9 +27,6 @@ constexpr int Panel = 165;
 const std::vector<int> Numor_Fields{2023, 2017, 2019, 2021, 1585, 2022, 2016, 2018, 2020, 2024,
                                     1586, 1587, 1588, 1641, 1589, 1596, 1591, 1590};
 
-void state(const std::vector<int>& fields, bool on) {
-  for (int f : fields) wkit::WDialogFieldState(f, on ? FieldState::Enabled : FieldState::Disabled);
-}
 void check(const std::vector<int>& items, bool on) {
   for (int c : items) wkit::WMenuSetState(c, wkit::MenuState::Checked, on ? 1 : 0);
 }
@@ -131,12 +128,16 @@ void leave_mode(Plot_State& S) {
 
 }  // namespace
 
+void Set_Field_States(const std::vector<int>& fields, bool enable) {
+  for (int f : fields) wkit::WDialogFieldState(f, enable ? FieldState::Enabled : FieldState::Disabled);
+}
+
 bool Inside_Plot_Zone(float x, float y) {
   const auto& z = Detector().Zone_Plot;
   return z.x1 <= x && x <= z.x2 && z.y1 <= y && y <= z.y2;
 }
 
-void Set_Numor_Fields_State(bool enable) { state(Numor_Fields, enable); }
+void Set_Numor_Fields_State(bool enable) { Set_Field_States(Numor_Fields, enable); }
 
 std::vector<std::string> Detector_Year_List(int current_year) {
   std::vector<std::string> years{"----"};
@@ -184,8 +185,8 @@ void Detector2D_Main(Plot_State& S) {
   // 4-5. Year list and the fields that wait for data.
   wkit::WDialogSelect(Panel);
   wkit::WDialogPutMenu(1626, Detector_Year_List(wkit::IOsDate().year), 1);
-  state({1620, 1626, 1627, 1628, 1579, 1578, 1582, 1583, 1584, 1648, 1649, 1650, 1651, 1652, 1653, 1654}, false);
-  state({1657, 1658}, D.Load_Instrument_Settings);
+  Set_Field_States({1620, 1626, 1627, 1628, 1579, 1578, 1582, 1583, 1584, 1648, 1649, 1650, 1651, 1652, 1653, 1654}, false);
+  Set_Field_States({1657, 1658}, D.Load_Instrument_Settings);
   Set_Numor_Fields_State(false);
   wkit::WDialogColour(1592, 255, -1);
   // 6-8. Status bar, the drawing pane, the records and modes.
@@ -269,8 +270,8 @@ void detector_space(Plot_State& S) {
   D.Npix_Total = D.Npix_X * D.Npix_Y;
   D.Rlu_View = D.Projection_View = D.Rlu_Grid_Built = false;
   Allocate_Detector_Image();
-  state({2023, 2017, 2019, 2021, 2022, 2016, 2018, 2020, 2024, 1653}, true);
-  state({1649, 1650, 1651, 1652}, false);
+  Set_Field_States({2023, 2017, 2019, 2021, 2022, 2016, 2018, 2020, 2024, 1653}, true);
+  Set_Field_States({1649, 1650, 1651, 1652}, false);
   if (D.View_Mode == 0) {
     // The frame shown lies within the numor's frames.
     if (D.Current_Numor >= 1) {
@@ -299,9 +300,9 @@ void reciprocal_space(Plot_State& S) {
     D.N_Frames = D.L_View ? D.Grid_N_Along_L : D.K_View ? D.Grid_N_Along_K : D.Grid_N_Along_H;
     wkit::WDialogPutInteger(1596, D.N_Frames);
   }
-  state({1649, 1650, 1651, 1652, 1653}, true);
-  state({2023, 2017, 2019, 2021}, false);
-  state({1579, 1578}, true);
+  Set_Field_States({1649, 1650, 1651, 1652, 1653}, true);
+  Set_Field_States({2023, 2017, 2019, 2021}, false);
+  Set_Field_States({1579, 1578}, true);
   wkit::WDialogPutInteger(1586, D.Current_Frame);
   if (D.View_Mode == 0) {
     Plot_Frame_Contour(S);
@@ -334,7 +335,7 @@ void Detector_Field_Changed(Plot_State& S, const wkit::Message& m) {
     int on = 0;
     wkit::WDialogGetCheckBox(1656, on);
     D.Load_Instrument_Settings = on != 0;
-    state({1657, 1658}, D.Load_Instrument_Settings);
+    Set_Field_States({1657, 1658}, D.Load_Instrument_Settings);
   } else if (field == 1577) {
     int option = 0;
     std::string t;
@@ -342,7 +343,7 @@ void Detector_Field_Changed(Plot_State& S, const wkit::Message& m) {
     Set_Instrument_Option(option);
     Allocate_Detector_Image();
     if (!D.Geometry_Set) return;
-    state({1620, 1626, 1627, 1628, 1579, 1578}, true);
+    Set_Field_States({1620, 1626, 1627, 1628, 1579, 1578}, true);
     const std::string name = text::strip(D.Instrument_Name);
     if (ID::Data_Root_Dir.empty()) ID::Initialize_Data_Directory();
     ID::Set_Instrm_Directory(nullptr, &name);
@@ -354,7 +355,7 @@ void Detector_Field_Changed(Plot_State& S, const wkit::Message& m) {
     List_Numor_Files(false);
   } else if (field == 1582 || field == 1583) {
     wkit::WDialogColour(1592, 255, -1);
-    state({1584}, true);
+    Set_Field_States({1584}, true);
     List_Numor_Files(true);
     Set_Numor_Fields_State(false);
   } else if (field == 1648) {
@@ -402,7 +403,7 @@ void List_Numor_Files(bool keep_range) {
   wkit::WDialogPutInteger(1580, smallest);
   wkit::WDialogPutInteger(1581, largest);
   if (any) {
-    state({1582, 1583, 1584}, true);
+    Set_Field_States({1582, 1583, 1584}, true);
     wkit::WDialogRangeInteger(1582, smallest, largest);
     wkit::WDialogRangeInteger(1583, smallest, largest);
   }
@@ -433,8 +434,8 @@ void numor_step(Plot_State& S, int control) {
   bool ok = false;
   if (control == 2023 || control == 2021) {
     target = control == 2023 ? D.Read_First : D.Read_Last;
-    state({2023, 2017}, control == 2021);
-    state({2019, 2021}, control == 2023);
+    Set_Field_States({2023, 2017}, control == 2021);
+    Set_Field_States({2019, 2021}, control == 2023);
     ok = found(target);
   } else {
     const int dir = control == 2017 ? -1 : 1;
@@ -450,8 +451,8 @@ void numor_step(Plot_State& S, int control) {
       if (dir < 0) target = D.Read_First, ok = found(target);
     }
     const bool at_first = target <= D.Read_First, at_last = target >= D.Read_Last;
-    state({2023, 2017}, !at_first);
-    state({2019, 2021}, !at_last);
+    Set_Field_States({2023, 2017}, !at_first);
+    Set_Field_States({2019, 2021}, !at_last);
   }
   if (!ok) {
     D.Display_Numor = before;
@@ -606,8 +607,8 @@ void accept_view(Plot_State& S) {
   D.Current_Frame = 1;
   wkit::WDialogPutInteger(1586, 1);
   wkit::WDialogPutInteger(1596, D.N_Frames);
-  state({2022, 2018, 2020, 2024}, !D.Projection_View);
-  state({2016}, false);
+  Set_Field_States({2022, 2018, 2020, 2024}, !D.Projection_View);
+  Set_Field_States({2016}, false);
   Refresh_Detector_Plots(S);
 }
 
@@ -618,12 +619,12 @@ void projection(Plot_State& S) {
   D.Current_Frame = 1;
   if (D.Projection_View) {
     D.N_Frames = 1;
-    state({2022, 2016, 2018, 2020, 2024}, false);
+    Set_Field_States({2022, 2016, 2018, 2020, 2024}, false);
   } else {
     if (D.Rlu_View) D.N_Frames = D.L_View ? D.Grid_N_Along_L : D.K_View ? D.Grid_N_Along_K : D.Grid_N_Along_H;
     else if (D.Current_Numor >= 1) D.N_Frames = D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)].Num_Frames;
-    state({2022, 2018, 2020, 2024}, true);
-    state({2016}, false);
+    Set_Field_States({2022, 2018, 2020, 2024}, true);
+    Set_Field_States({2016}, false);
   }
   wkit::WDialogPutInteger(1586, D.Current_Frame);
   wkit::WDialogPutInteger(1596, D.N_Frames);
@@ -655,7 +656,6 @@ void Read_Numor_Range(Plot_State& S) {
     wkit::WDialogRangeInteger(1595, 1, static_cast<int>(number));
     wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
     int k = 0;
-    const std::string dir = text::rtrim(ID::Instrm_Dir.empty() ? std::string() : ID::Instrm_Dir);
     std::string data_dir;
     wkit::WDialogSelect(Panel);
     wkit::WDialogGetString(1579, data_dir);
@@ -695,10 +695,10 @@ void Read_Numor_Range(Plot_State& S) {
   wkit::WMenuToolbar(30107, D.Win_Detector);
   D.Current_Frame = Frame_Of_Strongest_Pixel(D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)]);
   wkit::WDialogPutInteger(1585, D.Display_Numor);
-  state({2023, 2017}, false);
+  Set_Field_States({2023, 2017}, false);
   wkit::WDialogPutInteger(1586, D.Current_Frame);
-  state({2022, 2016}, false);
-  state({1648, 1653, 1654}, true);
+  Set_Field_States({2022, 2016}, false);
+  Set_Field_States({1648, 1653, 1654}, true);
   check({40189, 40183, 40186}, true);
   check({40190, 40181, 40182, 40184, 40185, 40187}, false);
   Show_Numor_Info();
@@ -748,7 +748,7 @@ void Detector_Toolbar_Command(Plot_State& S, int c) {
       wkit::WDialogSelect(Panel);
       D.Current_Frame = 1;
       wkit::WDialogPutInteger(1586, 1);
-      state({2022, 2016, 2018, 2020, 2024, 1586}, false);
+      Set_Field_States({2022, 2016, 2018, 2020, 2024, 1586}, false);
       break;
     case 40189:
       D.View_Mode = 0;
@@ -759,7 +759,7 @@ void Detector_Toolbar_Command(Plot_State& S, int c) {
       D.Current_Frame = Frame_Of_Strongest_Pixel(D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)]);
       wkit::WDialogSelect(Panel);
       Update_Frame_Fields();
-      state({1586, 2024}, true);
+      Set_Field_States({1586, 2024}, true);
       Show_Numor_Info();
       break;
     case 40183: case 40184: case 40185:

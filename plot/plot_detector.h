@@ -86,6 +86,8 @@ struct Detector_State {
   }
 };
 Detector_State& Detector();
+// Numor_List(Current_Numor), or none while no numor is shown.
+const SXTAL_Numor_Type* Current_Numor_Record();
 
 // ---- The window (its loop returns when it is closed)
 void Detector2D_Main(Plot_State& S);
@@ -94,6 +96,8 @@ void Detector_Expose(Plot_State& S);
 void Detector_Resize(Plot_State& S, int window);
 bool Inside_Plot_Zone(float x, float y);
 void Set_Numor_Fields_State(bool enable);
+// Fields of the selected dialog enabled or disabled.
+void Set_Field_States(const std::vector<int>& fields, bool enable);
 std::vector<std::string> Detector_Year_List(int current_year);
 void Register_Detector_Tables();
 
@@ -103,7 +107,8 @@ void Detector2D_PushButton(Plot_State& S, int control);
 void Detector_Toolbar_Command(Plot_State& S, int command);
 void Detector2D_Mouse(Plot_State& S, const wkit::Message& m);
 void List_Numor_Files(bool keep_range);
-// Reads Read_First..Read_Last of the listing; false (after its box) when nothing was read.
+// "Read": Read_First..Read_Last of the listing into Numor_List; a box says
+// why when nothing could be read.
 void Read_Numor_Range(Plot_State& S);
 
 // ---- Instrument choices (option 1..8 of list 1577)

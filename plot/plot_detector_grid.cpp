@@ -26,6 +26,12 @@ Detector_State& Detector() {
   return D;
 }
 
+const SXTAL_Numor_Type* Current_Numor_Record() {
+  const auto& D = Detector();
+  if (D.Current_Numor < 1 || D.Current_Numor > static_cast<int>(D.Numor_List.size())) return nullptr;
+  return &D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)];
+}
+
 namespace {
 
 std::size_t u(int i) { return static_cast<std::size_t>(i - 1); }  // from 1
@@ -33,16 +39,13 @@ std::string F(double v, int w, int d) { return fortran_io::write_F(v, w, d); }
 std::string I(long long v, int w) { return fortran_io::write_I(v, w); }
 std::string cut(const std::string& s) { return text::rtrim(s); }
 
-const SXTAL_Numor_Type* current_numor() {
-  const auto& D = Detector();
-  if (D.Current_Numor < 1 || D.Current_Numor > static_cast<int>(D.Numor_List.size())) return nullptr;
-  return &D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)];
-}
-
 float count_of(const SXTAL_Numor_Type& n, int p, int f) {  // pixel p, frame f, from 1
   if (p < 1 || f < 1 || p > n.Counts.rows() || f > n.Counts.cols()) return 0.0f;
   return n.Counts(p - 1, f - 1);
 }
+
+// Coordinate i (from 1) of a grid axis, 0 outside it.
+float grid_at(const std::vector<float>& g, int i) { return i >= 1 && i <= static_cast<int>(g.size()) ? g[u(i)] : 0.0f; }
 
 // The axes of the plane shown: columns, rows.
 const std::vector<float>& x_axis(const Detector_State& D) { return D.H_View ? D.Grid_K : D.Grid_H; }
@@ -88,7 +91,7 @@ int Frame_Of_Strongest_Pixel(const SXTAL_Numor_Type& n) {
 
 void Build_Frame_Image() {
   auto& D = Detector();
-  const SXTAL_Numor_Type* n = current_numor();
+  const SXTAL_Numor_Type* n = Current_Numor_Record();
   if (D.Npix_Total < 1) return;
   if (static_cast<int>(D.Image.size()) != D.Npix_X * D.Npix_Y) Allocate_Detector_Image();
   D.Image_NX = D.Npix_X, D.Image_NY = D.Npix_Y;
@@ -174,7 +177,7 @@ void report(std::ostream& out, const Grid_Extent& g) {
 
 void Build_Reciprocal_Grid(std::ostream& out) {
   auto& D = Detector();
-  const SXTAL_Numor_Type* R = current_numor();
+  const SXTAL_Numor_Type* R = Current_Numor_Record();
   if (!R) return;
   const int F = R->Num_Frames;
   const int ni = DG::Detector_Geometry.N_Horiz, nj = DG::Detector_Geometry.N_Vert;
@@ -292,13 +295,12 @@ void Detector_Readout(float x, float y) {
   if (a >= 1 && b >= 1 && a <= D.Image_NX && b <= D.Image_NY) st[1] = " Int= " + cut(F(D.Image_At(a, b), 10, 2));
   if (!D.Geometry_Set) return;
   std::array<float, 3> hkl{};
-  auto grid_at = [](const std::vector<float>& g, int i) { return i >= 1 && i <= static_cast<int>(g.size()) ? g[u(i)] : 0.0f; };
   if (D.Rlu_View) {
     if (D.L_View) hkl = {x, y, grid_at(D.Grid_L, D.Current_Frame)};
     else if (D.K_View) hkl = {x, grid_at(D.Grid_K, D.Current_Frame), y};
     else hkl = {grid_at(D.Grid_H, D.Current_Frame), x, y};
   } else {
-    const SXTAL_Numor_Type* n = current_numor();
+    const SXTAL_Numor_Type* n = Current_Numor_Record();
     if (!n || !Pixel_Hkl(a, b, D.Current_Frame, *n, hkl)) return;
   }
   st[0] = " Last (h,k,l)-real :" + cut(F(hkl[0], 10, 3) + F(hkl[1], 10, 3) + F(hkl[2], 10, 3));
@@ -327,7 +329,7 @@ void Compute_Cross_Or_Omega() {
           fx, fy, D.Image_At(j, k), D.Image_At(j, k + 1), D.Image_At(j + 1, k), D.Image_At(j + 1, k + 1));
     }
   } else if (D.View_Mode == 1) {
-    const SXTAL_Numor_Type* n = current_numor();
+    const SXTAL_Numor_Type* n = Current_Numor_Record();
     D.Omega_Profile.assign(static_cast<std::size_t>(std::max(D.N_Frames, 0)), 0.0f);
     for (int f = 1; f <= D.N_Frames; ++f) {
       float c = 0;
@@ -384,10 +386,9 @@ std::string Reflection_Line(const SXTAL_Numor_Type& n) {
 
 std::string Frame_Title() {
   const auto& D = Detector();
-  auto grid_at = [](const std::vector<float>& g, int i) { return i >= 1 && i <= static_cast<int>(g.size()) ? g[u(i)] : 0.0f; };
   if (!D.Rlu_View) {
     if (D.Projection_View) return "2D contour plot of projection for all frames";
-    const SXTAL_Numor_Type* n = current_numor();
+    const SXTAL_Numor_Type* n = Current_Numor_Record();
     return "2D contour plot, Numor: " + I(n ? n->Numor : 0, 7) + "  Frame: " + I(D.Current_Frame, 3);
   }
   if (D.Projection_View)

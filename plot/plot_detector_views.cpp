@@ -20,16 +20,6 @@ using fortran_io::nint;
 
 namespace {
 
-const SXTAL_Numor_Type* current_numor() {
-  const auto& D = Detector();
-  if (D.Current_Numor < 1 || D.Current_Numor > static_cast<int>(D.Numor_List.size())) return nullptr;
-  return &D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)];
-}
-
-void state(const std::vector<int>& fields, bool on) {
-  for (int f : fields) wkit::WDialogFieldState(f, on ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
-}
-
 // Index ranges of the image for a zone: pixels rounded, halves away from
 // zero; r.l.u. bracketed on the axes.  Kept inside the image.
 void zone_indices(const Zone& z, int& i1, int& i2, int& j1, int& j2) {
@@ -358,17 +348,17 @@ int Select_Numor(int numor) {
 void Update_Frame_Fields() {
   auto& D = Detector();
   if (D.View_Mode == 1 || D.Projection_View) return;
-  if (D.Current_Frame == 1) state({2022, 2016}, false), state({2018, 2020}, true);
-  else if (D.Current_Frame == D.N_Frames) state({2022, 2016}, true), state({2018, 2020}, false);
-  else state({2022, 2016, 2018, 2020}, true);
+  if (D.Current_Frame == 1) Set_Field_States({2022, 2016}, false), Set_Field_States({2018, 2020}, true);
+  else if (D.Current_Frame == D.N_Frames) Set_Field_States({2022, 2016}, true), Set_Field_States({2018, 2020}, false);
+  else Set_Field_States({2022, 2016, 2018, 2020}, true);
   wkit::WDialogPutInteger(1586, D.Current_Frame);
   if (D.Rlu_View) return;
-  if (const auto* n = current_numor()) wkit::WDialogPutString(1589, text::rtrim(Frame_Angles_Text(*n, D.Current_Frame)));
+  if (const auto* n = Current_Numor_Record()) wkit::WDialogPutString(1589, text::rtrim(Frame_Angles_Text(*n, D.Current_Frame)));
 }
 
 void Show_Numor_Info() {
   auto& D = Detector();
-  const SXTAL_Numor_Type* n = current_numor();
+  const SXTAL_Numor_Type* n = Current_Numor_Record();
   if (!n) return;
   wkit::WDialogPutString(1587, text::strip(n->Header));
   wkit::WDialogPutString(1588, text::strip(n->Title));
