@@ -33,6 +33,13 @@ TEST(DetectorNumors, TheAreaDetectorReadsWithItsLayout) {
   EXPECT_EQ(text::strip(n.Scan_Type), "omega");
   EXPECT_FLOAT_EQ(n.Per_Frame_Values(3, 4), 17.0f);  // omega of frame 5
   EXPECT_EQ(Frame_Of_Strongest_Pixel(n), 5);
+  // Another area detector of the same layout refuses a numor that is not its own.
+  SXTAL_Numor_Type other;
+  ID::Read_SXTAL_Numor(Data + "000101", "Pemrid", other);
+  EXPECT_TRUE(ID::Err_Instrument_Data);
+  EXPECT_EQ(ID::Err_Instrument_Data_Mess, "This numor does not match with PEMR Format");
+  ID::Read_SXTAL_Numor(Data + "000101", "Lunvaro", other);  // no reader for it
+  EXPECT_EQ(ID::Err_Instrument_Data_Mess, " Not Implemented for the SXTAL Instrument name: Lunvaro");
 }
 
 }  // namespace
