@@ -283,10 +283,7 @@ void detector_space(Plot_State& S) {
     }
     Plot_Frame_Contour(S);
   } else if (D.View_Mode == 1) {
-    select_pane();
-    Compute_Cross_Or_Omega();
-    Draw_Cross_Or_Omega();
-    D.Plot_Drawn = true;
+    redraw_omega_view();
   }
 }
 
@@ -307,10 +304,7 @@ void reciprocal_space(Plot_State& S) {
   if (D.View_Mode == 0) {
     Plot_Frame_Contour(S);
   } else if (D.View_Mode == 1) {
-    select_pane();
-    Compute_Cross_Or_Omega();
-    Draw_Cross_Or_Omega();
-    D.Plot_Drawn = true;
+    redraw_omega_view();
   }
 }
 

@@ -138,11 +138,7 @@ void Draw_Detector_Image(Plot_State& S, float x1, float x2, float y1, float y2) 
   set_text_style(P.G2D_Text[2]);
   wkit::pg_y_title(!D.Rlu_View ? "Y-Vertical PIXEL" : (D.H_View || D.K_View) ? " L-(r.l.u.)" : " K-(r.l.u.)",
                    y_title_code(P.G2D_Text[2].Position));
-  set_text_style(P.G2D_Scale[0]);
-  wkit::pg_scale_x("TN");
-  set_text_style(P.G2D_Scale[1]);
-  wkit::pg_scale_y("TN");
-  wkit::IGrColourN(0);
+  Draw_Contour_Scales(P);
   wkit::IPgBorder();
   // 13.
   wkit::text_style(0);

@@ -404,6 +404,14 @@ std::vector<std::string> Contour_Key_Labels(int g) {
   return labels;
 }
 
+void Draw_Contour_Scales(const Preferences& P) {
+  set_text_style(P.G2D_Scale[0]);
+  wkit::pg_scale_x("TN");
+  set_text_style(P.G2D_Scale[1]);
+  wkit::pg_scale_y("TN");
+  wkit::IGrColourN(0);
+}
+
 void Draw_Contour_Map(Preferences& P, const std::vector<float>& z, int nx, int ny, float z1, float z2) {
   auto two_sets = [&](int sets) {
     wkit::pg_new_plot(wkit::PlotKind::Contour, sets, nx * ny);
@@ -470,11 +478,7 @@ void plot_graph2dcontour(Plot_State& S, float xmin, float xmax, int first, int l
   set_text_style(P.G2D_Text[2]);
   wkit::pg_y_title(G.Grid_Y_Title.find("Patt") != std::string::npos ? "Pattern" : "Temperature",
                    y_title_code(P.G2D_Text[2].Position));
-  set_text_style(P.G2D_Scale[0]);
-  wkit::pg_scale_x("TN");
-  set_text_style(P.G2D_Scale[1]);
-  wkit::pg_scale_y("TN");
-  wkit::IGrColourN(0);
+  Draw_Contour_Scales(P);
   wkit::line_setting(2);
   wkit::IPgBorder();
   end_picture();

@@ -78,6 +78,8 @@ std::vector<std::string> Contour_Key_Labels(int granularity);
 // preferences (1-5; types 3 to 5 filled, 5 with its colour key), into the
 // presentation units in force.
 void Draw_Contour_Map(Preferences& P, const std::vector<float>& z, int nx, int ny, float z1, float z2);
+// The x and y scales of a contour map in the numbering fonts, then black.
+void Draw_Contour_Scales(const Preferences& P);
 // The text styles of the plot preferences: font, style, size and colour;
 // a title position 2 left, 4 right, else centred; the y-title code of a
 // position (1 none ... 10).
