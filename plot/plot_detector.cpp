@@ -338,7 +338,8 @@ void Detector_Field_Changed(Plot_State& S, const wkit::Message& m) {
     Allocate_Detector_Image();
     if (!D.Geometry_Set) return;
     Set_Field_States({1620, 1626, 1627, 1628, 1579, 1578}, true);
-    const std::string name = text::strip(D.Instrument_Name);
+    // The instrument's folder in lower case, where the numor search looks too.
+    const std::string name = text::lower(text::strip(D.Instrument_Name));
     if (ID::Data_Root_Dir.empty()) ID::Initialize_Data_Directory();
     ID::Set_Instrm_Directory(nullptr, &name);
     if (ID::Err_Instrument_Data) {

@@ -11,8 +11,8 @@ prog=$1 root=$2
 for t in Xvfb openbox xdotool; do command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 77; }; done
 work=$(mktemp -d)
 shots=${PLOT_SHOTS:-$work}
-mkdir -p "$shots" "$work/raw/data/Zorna" "$work/home"
-cp "$root"/plot/tests/data/detector/* "$work/raw/data/Zorna/"
+mkdir -p "$shots" "$work/raw/data/zorna" "$work/home"
+cp "$root"/plot/tests/data/detector/* "$work/raw/data/zorna/"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"; }
 trap cleanup EXIT

@@ -24,13 +24,10 @@ os.makedirs(shots, exist_ok=True)
 home = os.path.join(work, "home")
 os.makedirs(home)
 raw = os.path.join(work, "raw")
-zorna = os.path.join(raw, "data", "Zorna")
+zorna = os.path.join(raw, "data", "zorna")
 os.makedirs(zorna)
 for f in os.listdir(os.path.join(root, "plot", "tests", "data", "detector")):
     shutil.copy(os.path.join(root, "plot", "tests", "data", "detector", f), zorna)
-# The search looks in the instrument's folder in lower case, the listing in
-# the case of the instrument list.
-os.symlink("Zorna", os.path.join(raw, "data", "zorna"))
 env = dict(os.environ, ZANDROVI=os.path.join(root, "suite"), HOME=home, QT_QPA_PLATFORM="offscreen",
            TELK_RAW_DATA=raw)
 

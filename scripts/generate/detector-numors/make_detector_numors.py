@@ -4,7 +4,7 @@ with the single-crystal layout SL4) for the tests of the detector window.
 
 Usage: make_detector_numors.py OUTDIR
 
-Written into plot/tests/data/detector and examples/detector/data/Zorna.
+Written into plot/tests/data/detector and examples/detector/data/zorna.
 
 Three omega scans of nine frames, numbered 101, 102 and 104 (103 is missing,
 so that stepping skips it), each with one Bragg spot on a flat background, a
