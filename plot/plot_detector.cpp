@@ -665,6 +665,16 @@ void Read_Numor_Range(Plot_State& S) {
       wkit::WDialogSelect(166);
       wkit::WDialogPutTrackbar(1595, k);
       wkit::process_events();
+      if (!ID::Err_Instrument_Data) {
+        // A numor of another detector would be drawn on the wrong grid.
+        const auto& got = D.Numor_List[static_cast<std::size_t>(k - 1)];
+        if (got.Num_Pixels != D.Npix_Total) {
+          ID::Err_Instrument_Data = true;
+          ID::Err_Instrument_Data_Mess = "Numor " + std::to_string(n) + " has " + std::to_string(got.Num_Pixels) +
+                                         " pixels in its header, the detector " + std::to_string(D.Npix_X) + " x " +
+                                         std::to_string(D.Npix_Y) + " = " + std::to_string(D.Npix_Total);
+        }
+      }
       if (ID::Err_Instrument_Data) {
         Info_Box(S, "Cardomex-2006", text::rtrim(ID::Err_Instrument_Data_Mess));
         break;

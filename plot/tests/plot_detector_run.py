@@ -137,5 +137,13 @@ run("instrument", "field 1656 165 1\nbutton 1658 165\n" f"selector {os.path.join
     "field 1577 165 3\nfield 1583 165 104\nbutton 1584 165\n" f"snapshot 1 {shot('det_instrument.png')}\n"
     "button 1597 165\nbutton 2 115\n" f"snapshot 1 {shot('det_after_preferences.png')}\n")
 ref.check(coloured(pane(shot("det_instrument.png"))) > 0.003, "the detector of the instrument file reads and draws")
+# A detector of 16 x 16 pixels cannot show the numors of 32 x 32: refused,
+# both numbers named.
+with open(os.path.join(work, "zorna16.ins"), "w") as f:
+    f.write("NAME Zorna\nGEOM 4 Normal beam\nDET_TYPE Flat 2D detector 2\nDIST_DET 488.0\n"
+            "DIM_XY 64.0 64.0 16 16\nGAPS_DET 4.0 4.0\n")
+run("other_detector", "field 1656 165 1\nbutton 1658 165\n" f"selector {os.path.join(work, 'zorna16.ins')}\n"
+    "field 1577 165 3\nfield 1583 165 104\nbutton 1584 165\n"
+    "box 1 has 1024 pixels in its header, the detector 16 x 16 = 256\n")
 ref.check(coloured(pane(shot("det_after_preferences.png"))) > 0.003, "the plot is drawn again after the preferences")
 ref.finish()
