@@ -15,6 +15,7 @@
 #include "plot-classic/programs/launchers.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/more_commands.h"
 
 namespace cardomex {
 
@@ -507,8 +508,8 @@ int rw_control(Cardomex& c, int id) {
       case 128: load_setting_file(c); break;
       case 129: save_settings(c); break;
       case 134: export_bmp(c); break;
-      case 214: frame_step(c, 0.05f); break;
-      case 215: frame_step(c, -0.05f); break;
+      case 214: frame_step(c, 0.01f); break;
+      case 215: frame_step(c, -0.01f); break;
       case 302: case 303: case 304: case 305: y_scale(c, id); break;
       case 502: case 503: case 504: case 505: case 506: x_space_change(c, id); break;
       case 312: case 313: case 314: case 315: background_colour(c, id); break;
@@ -551,7 +552,7 @@ int rw_control(Cardomex& c, int id) {
   if (id & rwkit::KitCommandBit) return 0;
   if (dialog_command(c, id)) return 1;
   if (program_command(c, id)) return 1;
-  if (guide_command(c, id)) return 1;
+  if (guide_command(c, id) || shell_command(c, id)) return 1;
   if (tools_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {

@@ -632,3 +632,35 @@ TEST_F(Programs, GuidesChaptersAndSettingsView) {
   script("box 1 Cardomex, a graphic tool for powder diffraction [May 2016]\n");
   EXPECT_EQ(rw_control(c, 1139), 1);
 }
+
+// The shell's own starts: the indexing programs' settings files beside
+// cardomex.set in the editor, a script, the calculator named when missing,
+// the Lumidor manual, the colour of the excluded regions.
+TEST_F(Programs, ShellStartsAndExcludedColour) {
+  Cardomex c = run();
+  c.settings_file = (dir / "cardomex.set").string();
+  stub("xdg-open");
+  stub("pdf");
+  touch("wmarbix04.ini");
+  EXPECT_EQ(rw_control(c, 915), 1);
+  EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "wmarbix04.ini").string() + "\n");
+  script("box 1 " + (dir / "wtreor90.ini").string() + " does not exist\n"
+         "box 1 The program calc.exe is not installed\n"
+         "selector " + (dir / "go.sh").string() + "\n");
+  EXPECT_EQ(rw_control(c, 916), 1);
+  EXPECT_EQ(rw_control(c, 949), 1);
+  std::ofstream(dir / "go.sh") << "#!/bin/sh\necho \"$0\" >> \"" << (dir / "calls.txt").string() << "\"\n";
+  fs::permissions(dir / "go.sh", fs::perms::owner_all);
+  EXPECT_EQ(rw_control(c, 1002), 1);
+  EXPECT_NE(calls(2).find((dir / "go.sh").string()), std::string::npos);
+  fs::create_directories(dir / "zdv" / "Docs");
+  touch("zdv/Docs/Manual_Lumidor.pdf");
+  c.programs.system[2] = (dir / "bin/pdf").string();
+  EXPECT_EQ(rw_control(c, 1112), 1);
+  EXPECT_NE(calls(3).find("bin/pdf " + (dir / "zdv/Docs/Manual_Lumidor.pdf").string()), std::string::npos);
+  script("selector 255\nselector\n");
+  EXPECT_EQ(rw_control(c, 217), 1);
+  EXPECT_EQ(c.excluded_color, 255);
+  EXPECT_EQ(rw_control(c, 217), 1);
+  EXPECT_EQ(c.excluded_color, 255) << "cancelled";
+}

@@ -1,0 +1,72 @@
+#include "plot-classic/shell/more_commands.h"
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/programs/launchers.h"
+#include "plot-classic/programs/programs.h"
+
+namespace cardomex {
+
+namespace {
+
+void log_line(Cardomex& c, const std::string& text) {
+  if (c.log_window_on) write_log_file(c, text);
+}
+
+// The settings files of the windowed indexing programs, beside cardomex.set.
+std::string beside_settings(const Cardomex& c, const std::string& name) {
+  const auto cut = c.settings_file.find_last_of('/');
+  return (cut == std::string::npos ? std::string() : c.settings_file.substr(0, cut + 1)) + name;
+}
+
+void edit_ini(Cardomex& c, const std::string& log, const std::string& name) {
+  log_line(c, log);
+  const std::string path = beside_settings(c, name);
+  if (!platform::file_exists(path)) {
+    message(c, path + " does not exist", "Cardomex message:");
+    return;
+  }
+  start_suite_program(c, {program_entry(c, 3, "xdg-open"), path});
+}
+
+void run_script(Cardomex& c) {
+  log_line(c, "> Run a script (.bat) file");
+  std::string file;
+  if (!rwkit::get_open_file_name(file, {{"script file", "*.sh;*.bat"}}, "Select a script .bat file to run",
+                                 c.working_directory))
+    return;
+  std::string name;
+  get_name_directory(file, name, c.working_directory);
+  start_suite_program(c, {file});
+}
+
+}  // namespace
+
+bool shell_command(Cardomex& c, int id) {
+  switch (id) {
+    case 217: {
+      log_line(c, "> Select color for the excluded regions:");
+      const long chosen = rwkit::choose_colour(c.excluded_color);
+      if (chosen < 0) return true;
+      c.excluded_color = static_cast<int>(chosen);
+      if (c.nb_patterns > 0) dessin(c);
+      return true;
+    }
+    case 915: edit_ini(c, "> Edit the WMARBIX04.ini file", "wmarbix04.ini"); return true;
+    case 916: edit_ini(c, "> Edit the WTREOR90.ini file", "wtreor90.ini"); return true;
+    case 949:
+      log_line(c, "> Run the Windows calculator.");
+      start_suite_program(c, {"calc.exe"});
+      return true;
+    case 1002: run_script(c); return true;
+    case 1112:
+      log_line(c, "> Edit Lumidor user's guide (Manual_Lumidor.pdf file)");
+      run_pdf_reader(c, "Manual_Lumidor.pdf");
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace cardomex
