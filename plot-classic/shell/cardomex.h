@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "plot-classic/dialogs/dialog_state.h"
+#include "plot-classic/fit/tof_state.h"
 #include "plot-classic/shell/programs.h"
 
 namespace cardomex {
@@ -177,6 +178,9 @@ struct Cardomex {
   Outside_Programs programs;  // the settings file's outside programs
   bool stop_requested = false;   // the close procedure agreed: end the run
   int exit_status = 0;
+  // ---- time-of-flight fit, resolution and microstructure fit (plot-classic/fit/tof_*)
+  Resolution_State irf;
+  Tof_Fit_State tof;
 };
 
 // ---- Start-up (shell/startup.cpp)

@@ -97,11 +97,13 @@ struct CW_Fit : Fit_State_Base {
 // background points, positions not increasing, no active peak, a ratio of -1,
 // too many points or peaks).
 bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why);
-// The points strictly inside the range with sigma and weight; a point with
-// no positive variance takes the variance max(|y|, 1).  False (nothing
-// fitted) when fewer points than free parameters lie in the range.
+// The points strictly inside the range (with ends_included, the points on
+// its ends too, as the older plotting program takes them) with sigma and
+// weight; a point with no positive variance takes the variance max(|y|, 1).
+// False (nothing fitted) when fewer points than free parameters lie in the
+// range.
 bool Select_Fit_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance,
-                       Fit_State_Base& f, std::string& why);
+                       Fit_State_Base& f, std::string& why, bool ends_included = false);
 inline bool CW_Select_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance,
                              CW_Fit& f, std::string& why) {
   return Select_Fit_Points(x, y, variance, f, why);
@@ -143,6 +145,13 @@ struct TOF_Fit_Setup {
   std::array<int, 6> Glb_Flags{};
   int Ncyc = 30;
   float Tolerance = 1.0e-7f;
+  // What the two plotting programs differ in: the name stem of the peak
+  // positions ("TOF___Pos_" here, "Bragg_Pos_" in the older program) and
+  // the correlation threshold of the report (the older program's control
+  // file gives its own).
+  std::string Position_Name = "TOF___Pos_";
+  int Corr = 70;
+  bool Range_Ends_Included = false;  // the older program fits the points on the range ends too
 };
 struct TOF_Fit : Fit_State_Base {
   float d2tof = 0;
@@ -182,6 +191,12 @@ bool Write_Obscalc_File(const std::string& path, std::span<const float> x, std::
                         std::span<const float> ycalc, const std::vector<std::vector<float>>& peaks);
 
 float Find_Root_Brent(const std::function<float(float)>& f, float x1, float x2, float tolerance, bool& bracketed);
+// The Gaussian and Lorentzian widths of the Voigt that the TCH relations
+// make a pseudo-Voigt of FWHM H and mixing eta: q = HL / H from
+// eta = 1.36603 q - 0.47719 q^2 + 0.11116 q^3 on [0, 1], then HG on [0, H].
+// False when eta is outside what q in [0, 1] gives (HL kept from q when the
+// second root is not bracketed, with HG_ok false).
+bool TCH_Split(float H, float eta, float& HG, float& HL, bool* HG_ok = nullptr);
 
 // ---- Automatic search ----------------------------------------------------------
 struct Search_Parameters {

@@ -100,7 +100,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   for (int j = 0; j < nbac; ++j)
     detail::Set_Param(v, 7 + j, s.Bac_Points[j][1], j < static_cast<int>(s.Bac_Flags.size()) ? s.Bac_Flags[j] : 0,
                       "background_" + std::to_string(j + 1));
-  static const char* pk[] = {"TOF___Pos_", "Intensity_", "Shf_Sigma_", "Shf_Alpha_", "Shf__Beta_", "Shf___Eta_"};
+  const std::string pk[] = {s.Position_Name, "Intensity_", "Shf_Sigma_", "Shf_Alpha_", "Shf__Beta_", "Shf___Eta_"};
   int l = 0;
   for (const auto& p : s.Peaks) {
     if (p.Active <= 0) continue;
@@ -110,7 +110,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
     for (int c = 0; c < 6; ++c) detail::Set_Param(v, i + c, val[c], p.Flags[c], pk[c] + n);
   }
   f.Cond.Free_Count = detail::Free_Count(v);
-  f.Cond.Corrmax = 70;
+  f.Cond.Corrmax = s.Corr;
   f.Cond.Tol = s.Tolerance;
   f.Cond.Maxfun = s.Ncyc;
   f.Cond.Reached = false;
@@ -170,7 +170,7 @@ bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<co
                   std::span<const float> variance, TOF_Fit& f, std::string& why,
                   const std::function<bool(const TOF_Fit&)>& more_cycles,
                   const std::function<void(const std::string&)>& progress) {
-  if (!TOF_Layout(s, f, why) || !Select_Fit_Points(x, y, variance, f, why)) return false;
+  if (!TOF_Layout(s, f, why) || !Select_Fit_Points(x, y, variance, f, why, s.Range_Ends_Included)) return false;
   detail::Run_Cycles(f, [&] { TOF_Run(f, progress); }, more_cycles);
   return true;
 }
