@@ -34,9 +34,14 @@ std::string angle_line(float tt, float w) { return " " + write_F(tt, 6, 2) + " "
 std::string problem_line(float tt) { return " " + write_F(tt, 6, 2) + " problem"; }
 std::string range_line(float lo, float hi) { return "! " + write_F(lo, 6, 1) + write_F(1.0, 6, 1) + write_F(hi, 6, 1); }
 
+// The curve files go beside the data, where the program works.
+std::string beside_data(const Cardomex& c, const std::string& name) {
+  return (c.working_directory.empty() ? platform::current_directory() + "/" : c.working_directory) + name;
+}
+
 bool write_text(Cardomex& c, const std::string& name, const std::string& text) {
   std::string why;
-  if (platform::replace_file(name, text, &why)) return true;
+  if (platform::replace_file(beside_data(c, name), text, &why)) return true;
   box::say(c, "! Error opening the " + name + " file: " + why + " !");
   return false;
 }
@@ -46,7 +51,7 @@ void load_curves(Cardomex& c, std::initializer_list<const char*> names) {
   const int format = c.current_format;
   const std::string file = c.current_file;
   for (const char* n : names) {
-    c.current_file = n;
+    c.current_file = beside_data(c, n);
     c.current_format = 1;
     lecture_fichier(c);
   }
