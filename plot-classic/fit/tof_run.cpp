@@ -261,7 +261,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   if (f.Cond.Reached) {
     if (!T.command_line_mode) message(c, " Convergence Reached!", "Cardomex message: Profile fitting");
     if (c.log_window_on) write_log_file(c, " => Profile fitting:  Convergence Reached !");
-    if (!T.fit_shown) {
+    if (!T.fit_shown && !T.control_file_mode) {  // the range of a mouse selection, fitted
       Dialog_State& d = c.dlg;
       if (d.nb_excluded_regions < static_cast<int>(d.excluded_min.size())) {
         d.excluded_min[static_cast<std::size_t>(d.nb_excluded_regions)] = s.Tof_init;
