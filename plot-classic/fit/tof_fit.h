@@ -74,7 +74,14 @@ void tof_xrf_output_window(Cardomex& c);
 void tof_fit_final_plot(Cardomex& c, int status);
 float backa_tof(const Cardomex& c, float x);
 
-// ---- Interactive fit: the profile-fitting command on time-of-flight data.
+// ---- Interactive fit (fit/tof_interactive.cpp)
+// The profile-fitting command on time-of-flight data: a new mouse
+// selection, or the parameter dialog again after a fit.
+void start_tof_selection(Cardomex& c);
+// The end of a selection: resolution file, dialog, fit.
 void tof_mordax_procedure(Cardomex& c);
+// The plot's mouse events while a selection runs (fx, fy fractions of the
+// window); true when taken.
+bool tof_mordax_proc(Cardomex& c, int event, double fx, double fy);
 
 }  // namespace cardomex

@@ -200,6 +200,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     T.fit_data_format = p.file.format_number;
   }
   T.file_code = PF::Output_Base(T.fit_data_file);
+  if (!T.control_file_mode) T.short_file_name = platform::split_path(T.fit_data_file).name;
   const std::string title = T.control_file_mode ? trim(T.short_file_name) : trim(p.file.short_name);
   // The range ends on the first and last points inside it.
   auto& s = T.setup;
@@ -261,14 +262,16 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   if (f.Cond.Reached) {
     if (!T.command_line_mode) message(c, " Convergence Reached!", "Cardomex message: Profile fitting");
     if (c.log_window_on) write_log_file(c, " => Profile fitting:  Convergence Reached !");
-    if (!T.fit_shown && !T.control_file_mode) {  // the range of a mouse selection, fitted
+    // The range of a mouse selection, once fitted, is kept among the
+    // excluded regions; their display stays as the user set it, so the
+    // fitted curves are not hidden under the region's fill.
+    if (!T.fit_shown && !T.control_file_mode) {
       Dialog_State& d = c.dlg;
       if (d.nb_excluded_regions < static_cast<int>(d.excluded_min.size())) {
         d.excluded_min[static_cast<std::size_t>(d.nb_excluded_regions)] = s.Tof_init;
         d.excluded_max[static_cast<std::size_t>(d.nb_excluded_regions)] = s.Tof_fin;
         ++d.nb_excluded_regions;
       }
-      d.excluded_regions_on = true;
     }
   } else {
     message(c, trim(f.Message), "Cardomex message: Profile fitting");
@@ -286,18 +289,16 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   if (T.cont != 1 && !T.control_file_mode && !T.search_peaks_on) tof_fit_final_plot(c, 0);
 }
 
-void tof_mordax_procedure(Cardomex& c) {
-  message(c,
-          "\"Profile fitting\" of time-of-flight data with the mouse is not available in this build: use \"Fit with TOF "
-          ".PIK/.NEW\"",
-          "Cardomex message: ");
-}
-
 bool tof_command(Cardomex& c, int id) {
   switch (id) {
-    case 612:
+    case 612:  // the profile-fitting command, on time-of-flight data
       if (!c.x_is_tof || c.nb_patterns == 0) return false;
-      tof_mordax_procedure(c);
+      if (c.x_space != 1) {
+        message(c, "=> Plot in 2Theta space !", "Cardomex message: MORDAX not available");
+        if (c.log_window_on) write_log_file(c, " => MORDAX not available: Plot in 2Theta space !");
+        return true;
+      }
+      start_tof_selection(c);
       return true;
     case 615: {
       int failed = 0;
