@@ -169,6 +169,30 @@ _, glb2, bac2, peaks2 = refined(os.path.join(d1, "nickel tof_PF.new"))
 ref.check(abs(peaks2[0][0] - peaks[0][0]) < 0.05 and abs(peaks2[0][1] / peaks[0][1] - 1) < 1e-3,
           "a second fit from the refined values moved")
 
+# ---- 1b. The same peaks picked with the mouse: two background points, two
+# peaks, the right button; the resolution file asked for; OK in the
+# parameter dialog (its OK is item 14 n + 40); the fit's curves as patterns.
+# A second fitting command opens the dialog again (Cancel, item 69, ends).
+di = new_dir("mouse")
+shutil.copy(os.path.join(d1, "nickel tof.xy"), di)
+with open(os.path.join(di, "nickel.irf"), "w") as f:
+    f.write("Nickel bank 1\nJOBT TOF\nD2TOF 7480.0\nTWOTH 145.0\nSIGMA 0.0 44.0 2.0\nGAMMA 0.0 0.0 0.0\n"
+            "ALFBE 0.2 0.03 0.0 0.0\nEND\n")
+run(di, ["nickel tof.xy"],
+    "menu 612\nclick 0 3 0.5 0.5\n"  # a right click before any peak cancels
+    "menu 612\nclick 0 1 0.255 0.80\nclick 0 1 0.8325 0.80\nclick 0 1 0.3568 0.5\nclick 0 1 0.7139 0.3\n"
+    "click 0 1 0.5 0.99\n"  # outside the frame: ignored
+    "click 0 3 0.5 0.5\nselector %s\nbutton 68 0\nbox 1 Convergence Reached\nsnapshot 0 mouse_fit.png\n"
+    "menu 612\nbutton 69 0\n" % os.path.join(di, "nickel.irf"))
+_, glb_m, bac_m, peaks_m = refined(os.path.join(di, "nickel tof_PF.new"))
+for (pm, im), (pc, ic) in zip(sorted(peaks_m), sorted(peaks)):
+    ref.check(abs(pm - pc) < 0.5 and abs(im / ic - 1) < 0.01, f"mouse fit {pm} {im} against the file fit {pc} {ic}")
+ref.check(glb_m[:3] == [0.2, 0.03, 0.0], f"alpha, beta from the resolution file: {glb_m}")
+for name in ("cdmx_fit.dom", "cdmx_fit.cal", "obs_calc.xy", "peaks.xy"):
+    ref.check(os.path.exists(os.path.join(di, name)), f"no {name}")
+marks = [l for l in open(os.path.join(di, "peaks.xy")).read().splitlines() if not l.startswith("!")]
+ref.check(len(marks) == 2, f"peak marks {marks}")
+
 # ---- 2. A bad peak line: refused, naming the line
 d2 = new_dir("bad")
 shutil.copy(os.path.join(d1, "nickel tof.xy"), d2)
