@@ -68,7 +68,8 @@ struct Irf_File_Values {
   int N_Points = 0;
   std::array<std::array<float, 3>, Irf_Max_Points> Points{};  // 2theta, Gaussian HW, Lorentzian HW
   // As read, for readers that show the lines or read them their own way:
-  // the text after each keyword met (the last line of each), the count the
+  // the text after each keyword met before the first U..Z line (the last
+  // line of each: the last bank block read), the count the
   // file gave before it was held to Irf_Max_Points, the points read, and
   // the bank blocks (END lines) passed.
   std::vector<std::pair<std::string, std::string>> Keyword_Texts;

@@ -196,7 +196,7 @@ bool Read_Irf_File(const std::string& path, int kind, Irf_File_Values& out, std:
     const std::string rest = from(line, key.size() + 1);
     static const char* const keys[] = {"JOBT", "PROF", "THRG", "TOFRG", "WAVE", "CTHM", "RKK", "ASYM", "GEOM",
                                        "D2TOF", "TWOTH", "SIGMA", "GAMMA", "D2TOT", "ALFBE", "ALFBT"};
-    if (std::find(std::begin(keys), std::end(keys), key) != std::end(keys)) {
+    if (v.Uvw_Rows == 0 && std::find(std::begin(keys), std::end(keys), key) != std::end(keys)) {
       auto at = std::find_if(v.Keyword_Texts.begin(), v.Keyword_Texts.end(), [&](const auto& e) { return e.first == key; });
       if (at == v.Keyword_Texts.end()) v.Keyword_Texts.emplace_back(key, rest);
       else at->second = rest;
