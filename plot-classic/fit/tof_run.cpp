@@ -23,22 +23,6 @@ namespace {
 
 const char* const box_title = "Cardomex message:";
 
-int instrument_format(int code) {
-  switch (code) {
-    case 0: return 2;
-    case 1: return 3;
-    case 3: return 4;
-    case 4: return 5;
-    case 5: return 6;
-    case 6: return 7;
-    case 8: return 8;
-    case 9: return 9;
-    case 10: return 1;
-    case 11: return 10;
-    default: return -1;
-  }
-}
-
 // The lines of a control file with their numbers, "!" lines left out.
 struct Pik_Lines {
   std::vector<std::pair<int, std::string>> rows;
@@ -142,7 +126,7 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
     return;
   }
   const int format = instrument_format(blocks.front().inst);
-  if (format < 0) {
+  if (format == -999) {
     message(c, "!  Format non compatible with Cardomex !", box_title);
     message(c, file, box_title);
     return;

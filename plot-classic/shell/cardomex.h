@@ -246,6 +246,9 @@ int rw_control(Cardomex& c, int id);
 // ---- Command line and command files (shell/command_line.cpp, shell/command_file.cpp)
 void ligne_commande(Cardomex& c, const std::vector<std::string>& args);
 int get_numero_format(Cardomex& c, const std::string& name, int current);
+// The program's format number of the main program's instrument code; -999
+// for a code it cannot read.
+int instrument_format(int code);
 bool test_format(int n);
 void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown);
 void plot_from_cmd(Cardomex& c, bool loaded);
