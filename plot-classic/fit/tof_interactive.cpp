@@ -252,6 +252,29 @@ void start_tof_selection(Cardomex& c) {
   dessin(c);
 }
 
+namespace {
+
+// The marker of an accepted click: a point, the background line, or a
+// vertical line from the background line up to the peak's top.
+void click_marker(Cardomex& c, double fx, double fy, float x) {
+  const Tof_Fit_State& T = c.tof;
+  rwkit::Target t;
+  if (!c.main_window || !rwkit::restart_autopaint(c.main_window, t)) return;
+  rwkit::new_pen(t, 255, 0, 0, 2);
+  if (T.click_count == 1) {
+    rwkit::draw_circle(t, fx, fy, 0.003);
+  } else if (T.click_count == 2) {
+    rwkit::draw_line(t, fx, fy, T.first_fx, T.first_fy);
+  } else {
+    const double yb = T.line_a * x + T.line_b;
+    const double fb = std::min(double(c.frame_bottom), c.frame_bottom - (yb - c.gy.axis_min) * c.gy.scale);
+    rwkit::draw_line(t, fx, fy, fx, fb);
+  }
+  rwkit::end_autopaint(t);
+}
+
+}  // namespace
+
 bool tof_mordax_proc(Cardomex& c, int event, double fx, double fy) {
   Tof_Fit_State& T = c.tof;
   if (!T.fit_requested) return false;
@@ -273,6 +296,7 @@ bool tof_mordax_proc(Cardomex& c, int event, double fx, double fy) {
   auto& s = T.setup;
   ++T.click_count;
   if (T.click_count == 1) {
+    T.first_fx = fx, T.first_fy = fy;
     s.Tof_init = x, s.Bac_Points[0] = {x, y};
     status(c, "Mouse: Left : select right background / Right: cancel");
   } else if (T.click_count == 2) {
@@ -288,6 +312,7 @@ bool tof_mordax_proc(Cardomex& c, int event, double fx, double fy) {
     s.Peaks.push_back(p);
     ++T.n_fit_peaks;
   }
+  click_marker(c, fx, fy, x);
   return true;
 }
 

@@ -60,6 +60,7 @@ struct Tof_Fit_State {
   std::vector<float> x, yobs, ycalc;  // the points of the last fit
   // The mouse selection: background line through the two first clicks.
   float line_a = 0, line_b = 0;
+  double first_fx = 0, first_fy = 0;  // the first click, fractions of the window
   // The linear fit of microstructural data.
   int linear_window = 0;
   bool linear_fit_plot = false;
