@@ -234,7 +234,8 @@ void tof_fit_final_plot(Cardomex& c, int status) {
     if (c.nb_patterns + 1 > c.max_patterns) break;
     std::string text = "! TITLE: " + k.title + "\n" + (k.comment.empty() ? "" : k.comment + "\n");
     for (std::size_t i = 0; i < k.x.size(); ++i) text += "  " + write_F(k.x[i], 12, 5) + "  " + write_F(k.y[i], 12, 5) + "\n";
-    write_or_say(c, k.file, text);
+    const std::string path = (c.working_directory.empty() ? platform::current_directory() + "/" : c.working_directory) + k.file;
+    write_or_say(c, path, text);
     const int m = ++c.nb_patterns;
     if (static_cast<int>(c.pat.size()) < m) c.pat.resize(static_cast<std::size_t>(m));
     if (static_cast<int>(c.style.size()) < m) c.style.resize(static_cast<std::size_t>(m));
@@ -243,7 +244,7 @@ void tof_fit_final_plot(Cardomex& c, int status) {
     p.x = k.x, p.y = k.y, p.sig.assign(k.x.size(), 0.0f);
     p.npts = static_cast<int>(k.x.size());
     p.trace = true;
-    p.file.file_name = k.file, p.file.short_name = k.title, p.file.format_number = 1;
+    p.file.file_name = path, p.file.short_name = k.title, p.file.format_number = 1;
     c.style[static_cast<std::size_t>(m - 1)] = k.style;
   }
   c.nb_selected_patterns = c.nb_patterns;
