@@ -29,6 +29,9 @@ void end_selection(Cardomex& c) {
   T.fit_requested = T.fit_shown = false;
   T.n_fit_peaks = 0;
   status(c, "");
+  int& w = c.irf.report_window;
+  if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
+  w = 0;
   modification_menus(c);
   dessin(c);
 }

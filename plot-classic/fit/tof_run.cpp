@@ -232,6 +232,10 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     return;
   }
   PF::TOF_Report_Header(f, s, title, out);
+  if (c.log_window_on) {
+    std::istringstream head(out.str());
+    for (std::string l; std::getline(head, l);) write_log_file(c, l);
+  }
   const std::size_t n = static_cast<std::size_t>(p.npts);
   if (!PF::TOF_Peak_Fit(s, std::span(p.x).first(n), std::span(p.y).first(n), var, f, why,
                         std::function<bool(const PF::TOF_Fit&)>(more), progress)) {
