@@ -65,9 +65,8 @@ bool write_or_say(Cardomex& c, const std::string& path, const std::string& text)
 std::string tof_pik_text(const Cardomex& c) {
   const Tof_Fit_State& T = c.tof;
   const auto& s = T.setup;
-  const int zdvr = c.nb_patterns >= 1 ? c.pat[static_cast<std::size_t>(c.nb_patterns - 1)].zdvr_format : 0;
   std::string l3 = write_F(s.Tof_init, 15, 4) + write_F(s.Tof_fin, 15, 4);
-  for (int v : {static_cast<int>(s.Bac_Points.size()), T.npeak, s.Ncyc, zdvr, 1, T.cont, T.weight, T.corr, 0,
+  for (int v : {static_cast<int>(s.Bac_Points.size()), T.npeak, s.Ncyc, T.inst, 1, T.cont, T.weight, T.corr, 0,
                 static_cast<int>(std::lround(T.percent))})
     l3 += write_I(v, 6);
   std::vector<std::string> L{"TITLE: " + trim(T.short_file_name),
@@ -130,8 +129,7 @@ void tof_xrf_output_window(Cardomex& c) {
                                            rwkit::select_font("courier", 9));
   const int w = T.result_window;
   auto show = [&](const std::string& l) { rwkit::write_scroll_line(w, trim(l).empty() ? " " : trim(l)); };
-  const Pattern& p = c.pat[static_cast<std::size_t>(std::max(c.nb_patterns, 1) - 1)];
-  const std::string title = T.control_file_mode ? trim(T.short_file_name) : trim(p.file.short_name);
+  const std::string title = trim(T.short_file_name);
   std::vector<std::string> ref{" ", " => TITLE: " + title};
   if (T.fit_shown) show(" "), show(" ");
   show(" Data file            : " + T.fit_data_file);

@@ -177,15 +177,18 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     failed = 1;
     return;
   }
-  const int k = c.nb_patterns;
+  // The pattern in hand: the one selected, or the first (the observed curve
+  // of the fit shown, whose data file keeps naming the fit's files).
+  const int k = c.selected_pattern >= 1 && c.selected_pattern <= c.nb_patterns ? c.selected_pattern : 1;
   const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-  if (T.fit_data_file.empty() || !T.control_file_mode) {
+  if (T.fit_data_file.empty() || (!T.control_file_mode && !T.fit_shown)) {
     T.fit_data_file = trim(p.file.file_name.empty() ? c.current_file : p.file.file_name);
     T.fit_data_format = p.file.format_number;
+    T.inst = p.zdvr_format;
   }
   T.file_code = PF::Output_Base(T.fit_data_file);
   if (!T.control_file_mode) T.short_file_name = platform::split_path(T.fit_data_file).name;
-  const std::string title = T.control_file_mode ? trim(T.short_file_name) : trim(p.file.short_name);
+  const std::string title = trim(T.short_file_name);
   // The range ends on the first and last points inside it.
   auto& s = T.setup;
   const float lo = std::min(s.Tof_init, s.Tof_fin), hi = std::max(s.Tof_init, s.Tof_fin);

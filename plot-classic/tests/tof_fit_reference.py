@@ -117,7 +117,7 @@ def refined(path):
     head = rows[2].split()
     glb = [float(rows[5 + k].split()[0]) for k in range(6)]
     bac = [float(rows[13 + j].split()[1]) for j in range(2)]
-    peaks = [[float(v) for v in rows[17 + k].split()[:2]] for k in range(2)]
+    peaks = [[float(v) for v in r.split()[:2]] for r in rows[17:]]
     return head, glb, bac, peaks
 
 
@@ -183,7 +183,7 @@ run(di, ["nickel tof.xy"],
     "menu 612\nclick 0 1 0.255 0.80\nclick 0 1 0.8325 0.80\nclick 0 1 0.3568 0.5\nclick 0 1 0.7139 0.3\n"
     "click 0 1 0.5 0.99\n"  # outside the frame: ignored
     "click 0 3 0.5 0.5\nselector %s\nbutton 68 0\nbox 1 Convergence Reached\nsnapshot 0 mouse_fit.png\n"
-    "menu 612\nbutton 69 0\n" % os.path.join(di, "nickel.irf"))
+    % os.path.join(di, "nickel.irf"))
 _, glb_m, bac_m, peaks_m = refined(os.path.join(di, "nickel tof_PF.new"))
 for (pm, im), (pc, ic) in zip(sorted(peaks_m), sorted(peaks)):
     ref.check(abs(pm - pc) < 0.5 and abs(im / ic - 1) < 0.01, f"mouse fit {pm} {im} against the file fit {pc} {ic}")
@@ -192,6 +192,18 @@ for name in ("cdmx_fit.dom", "cdmx_fit.cal", "obs_calc.xy", "peaks.xy"):
     ref.check(os.path.exists(os.path.join(di, name)), f"no {name}")
 marks = [l for l in open(os.path.join(di, "peaks.xy")).read().splitlines() if not l.startswith("!")]
 ref.check(len(marks) == 2, f"peak marks {marks}")
+# The dialog again after the fit: a d to TOF coefficient of 0 refused (the
+# dialog comes back), then the range cut to 14000 (the second peak dropped)
+# and 150 cycles (held to 99); Cancel at the next command ends the fit.
+shutil.copy(os.path.join(di, "nickel tof_PF.new"), os.path.join(di, "first.new"))
+run(di, ["nickel tof.xy"],
+    "menu 612\nclick 0 1 0.255 0.80\nclick 0 1 0.8325 0.80\nclick 0 1 0.3568 0.5\nclick 0 1 0.7139 0.3\n"
+    "click 0 3 0.5 0.5\nselector %s\nbutton 68 0\nbox 1 Convergence Reached\n"
+    "menu 612\nfield 6 0 0\nbutton 68 0\nbox 1 d to TOF coefficient must absolutely be entered\n"
+    "field 4 0 14000\nfield 67 0 150\nbutton 68 0\nbox 1 Convergence Reached\n"
+    "menu 612\nbutton 55 0\n" % os.path.join(di, "nickel.irf"))
+head_c, _, _, _ = refined(os.path.join(di, "nickel tof_PF.new"))
+ref.check(head_c[3] == "1" and head_c[4] == "99" and float(head_c[1]) <= 14000, f"cut range, cycles: {head_c}")
 
 # ---- 2. A bad peak line: refused, naming the line
 d2 = new_dir("bad")
