@@ -264,9 +264,11 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
         ++d.nb_excluded_regions;
       }
     }
-  } else {
-    message(c, trim(f.Message), "Cardomex message: Profile fitting");
   }
+  // A run that did not converge, or whose matrix was singular, says why and
+  // names the parameter.
+  if (!f.Cond.Reached || f.Message.find("Singular") != std::string::npos)
+    message(c, trim(f.Message), "Cardomex message: Profile fitting");
   std::string werr;
   if (!platform::replace_file(T.file_code + "_PF.OUT", out.str(), &werr))
     message(c, "! " + T.file_code + "_PF.OUT can not be written: " + werr, box_title);

@@ -205,6 +205,16 @@ run(di, ["nickel tof.xy"],
 head_c, _, _, _ = refined(os.path.join(di, "nickel tof_PF.new"))
 ref.check(head_c[3] == "1" and head_c[4] == "99" and float(head_c[1]) <= 14000, f"cut range, cycles: {head_c}")
 
+# ---- 1c. One peak with its three width terms refined: the singular matrix
+# reported with the parameter that has no information.
+ds = new_dir("singular")
+shutil.copy(os.path.join(d1, "nickel tof.xy"), ds)
+with open(os.path.join(ds, "one.pik"), "w") as f:
+    f.write("One peak, three width terms\n 12500.0 14000.0 2 1 30 10 0 0 0 50 0 0\n 7480.0\n 0.2 0\n 0.03 0\n"
+            " 0.0 1\n 40.0 1\n 2.0 1\n 0.0 0\n 12500.0 28.0 1\n 14000.0 27.0 1\n 13190.0 14000.0 0 0 0 0 1 1 0 0 0 0\n")
+run(ds, ["nickel tof.xy"], "menu 615\nselector %s\nbox 1 Convergence Reached\nbox 1 (Global-Sig-1)\n"
+    % os.path.join(ds, "one.pik"))
+
 # ---- 2. A bad peak line: refused, naming the line
 d2 = new_dir("bad")
 shutil.copy(os.path.join(d1, "nickel tof.xy"), d2)
