@@ -19,34 +19,6 @@ using fortran_io::write_I;
 
 namespace {
 
-const char* const glb_tails[6] = {" <= Global-Alpha &  Flag  ", " <= Global-Beta  &   ''   ", " <= Sig-2        &   ''   ",
-                                  " <= Sig-1        &   ''   ", " <= Sig-0        &   ''   ", " <= Global-Eta   &   ''   "};
-
-// Lines 4 on of the control file: dtt1, globals, background, peaks.
-std::vector<std::string> parameter_lines(const Tof_Fit_State& T) {
-  const auto& s = T.setup;
-  std::vector<std::string> L{write_F(s.d2tof, 14, 6) + "  <=  d to T.O.F. coefficient", "!  Global Profile Parameters:"};
-  for (int g = 0; g < 6; ++g)
-    L.push_back(write_F(s.Glb_Par[static_cast<std::size_t>(g)], 14, 4) + "    " +
-                write_I(s.Glb_Flags[static_cast<std::size_t>(g)], 2) + "     " + glb_tails[g]);
-  L.push_back("!  Background Parameters:");
-  L.push_back("!       TOF        Background   Flag ");
-  for (std::size_t j = 0; j < s.Bac_Points.size(); ++j)
-    L.push_back(write_F(s.Bac_Points[j][0], 14, 4) + write_F(s.Bac_Points[j][1], 14, 4) +
-                write_I(j < s.Bac_Flags.size() ? s.Bac_Flags[j] : 0, 6));
-  L.push_back("!  Reflection Parameters:");
-  L.push_back("!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta     Shift-Eta   Flags");
-  for (const auto& p : s.Peaks) {
-    if (p.Active <= 0) continue;
-    std::string l;
-    for (float v : {p.Position, p.Intensity, p.Shift_Sigma, p.Shift_Alpha, p.Shift_Beta, p.Shift_Eta}) l += write_F(v, 14, 4);
-    l += "  ";
-    for (int f : p.Flags) l += write_I(f, 2);
-    L.push_back(l);
-  }
-  return L;
-}
-
 std::string join(const std::vector<std::string>& L) {
   std::string t;
   for (const auto& l : L) t += l + "\n";
@@ -64,17 +36,11 @@ bool write_or_say(Cardomex& c, const std::string& path, const std::string& text)
 
 std::string tof_pik_text(const Cardomex& c) {
   const Tof_Fit_State& T = c.tof;
-  const auto& s = T.setup;
-  std::string l3 = write_F(s.Tof_init, 15, 4) + write_F(s.Tof_fin, 15, 4);
-  for (int v : {static_cast<int>(s.Bac_Points.size()), T.npeak, s.Ncyc, T.inst, 1, T.cont, T.weight, T.corr, 0,
-                static_cast<int>(std::lround(T.percent))})
-    l3 += write_I(v, 6);
-  std::vector<std::string> L{"TITLE: " + trim(T.short_file_name),
-                             "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent ",
-                             l3};
-  const auto P = parameter_lines(T);
-  L.insert(L.end(), P.begin(), P.end());
-  return join(L);
+  PF::TOF_Pik_Control k;
+  k.Title = "TITLE: " + trim(T.short_file_name);
+  k.Ncyc = T.setup.Ncyc, k.Inst = T.inst, k.Jobt = 1, k.Cont = T.cont, k.Weight = T.weight, k.Corr = T.corr;
+  k.Percent = T.percent;
+  return PF::TOF_Pik_Text(T.setup, k, true);
 }
 
 float backa_tof(const Cardomex& c, float x) {
@@ -138,7 +104,11 @@ void tof_xrf_output_window(Cardomex& c) {
   show(" => TITLE: " + title);
   show("! TOF(init)    TOF(fin)    No. of Peaks ");
   show(write_F(s.Tof_init, 12, 4) + write_F(s.Tof_fin, 12, 4) + write_I(T.npeak, 9));
-  for (const auto& l : parameter_lines(T)) show(l);
+  // Lines 4 on of the rewritten control file.
+  std::istringstream pik(tof_pik_text(c));
+  int n = 0;
+  for (std::string l; std::getline(pik, l);)
+    if (++n >= 4) show(l);
   show(" ");
   const std::string head =
       "!    TOF-Bragg          d(A)     Intensity      Variance          FWHM         Alpha          Beta           Eta"

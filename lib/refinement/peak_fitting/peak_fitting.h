@@ -168,6 +168,16 @@ bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<co
                   const std::function<bool(const TOF_Fit&)>& more_cycles = {},
                   const std::function<void(const std::string&)>& progress = {});
 void TOF_Store_Back(const TOF_Fit& f, TOF_Fit_Setup& s);
+// The time-of-flight fit control file (.pik, .new) of a set-up: title,
+// header, d to TOF coefficient, globals, background, active peaks.  The
+// control values of the header line; the two plotting programs differ only
+// in the comment texts after the values (older: true).
+struct TOF_Pik_Control {
+  std::string Title;
+  int Ncyc = 0, Inst = 0, Jobt = 0, Cont = 0, Weight = 0, Corr = 0, Constr = 0;
+  float Percent = 0;
+};
+std::string TOF_Pik_Text(const TOF_Fit_Setup& s, const TOF_Pik_Control& k, bool older_comments);
 void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& out);
 void TOF_Report_Final(const TOF_Fit& f, std::ostream& out);
 std::vector<std::string> TOF_Final_Report(const TOF_Fit& f);

@@ -189,6 +189,41 @@ void TOF_Store_Back(const TOF_Fit& f, TOF_Fit_Setup& s) {
   }
 }
 
+std::string TOF_Pik_Text(const TOF_Fit_Setup& s, const TOF_Pik_Control& k, bool older) {
+  static const char* const glb_newer[6] = {" <= Global-Alpha &  Flag ", " <= Global-Beta  &       ",
+                                           " <= Sig-2        &       ", " <= Sig-1        &       ",
+                                           " <= Sig-0        &       ", " <= Eta          &       "};
+  static const char* const glb_older[6] = {" <= Global-Alpha &  Flag  ", " <= Global-Beta  &   ''   ",
+                                           " <= Sig-2        &   ''   ", " <= Sig-1        &   ''   ",
+                                           " <= Sig-0        &   ''   ", " <= Global-Eta   &   ''   "};
+  const int active = static_cast<int>(std::count_if(s.Peaks.begin(), s.Peaks.end(), [](const TOF_Peak& p) { return p.Active != 0; }));
+  std::string t = rtrim(k.Title) + "\n";
+  t += "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent \n";
+  t += write_F(s.Tof_init, 15, 4) + write_F(s.Tof_fin, 15, 4);
+  for (long long v : {static_cast<long long>(s.Bac_Points.size()), static_cast<long long>(active),
+                      static_cast<long long>(k.Ncyc), static_cast<long long>(k.Inst), static_cast<long long>(k.Jobt),
+                      static_cast<long long>(k.Cont), static_cast<long long>(k.Weight), static_cast<long long>(k.Corr),
+                      static_cast<long long>(k.Constr), fio::nint(k.Percent)})
+    t += write_I(v, 6);
+  t += "\n" + write_F(s.d2tof, 14, 6) + "  <=  d to T.O.F. coefficient\n!  Global Profile Parameters:\n";
+  for (std::size_t g = 0; g < 6; ++g)
+    t += write_F(s.Glb_Par[g], 14, 4) + "    " + write_I(s.Glb_Flags[g], 2) + "     " + (older ? glb_older : glb_newer)[g] + "\n";
+  t += "!  Background Parameters:\n!       TOF        Background   Flag \n";
+  for (std::size_t j = 0; j < s.Bac_Points.size(); ++j)
+    t += write_F(s.Bac_Points[j][0], 14, 4) + write_F(s.Bac_Points[j][1], 14, 4) +
+         write_I(j < s.Bac_Flags.size() ? s.Bac_Flags[j] : 0, 6) + "\n";
+  t += std::string("!  Reflection Parameters:\n!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta    ") +
+       (older ? " Shift-Eta" : "Shift-eta") + "   Flags\n";
+  for (const auto& p : s.Peaks) {
+    if (p.Active == 0) continue;
+    for (float v : {p.Position, p.Intensity, p.Shift_Sigma, p.Shift_Alpha, p.Shift_Beta, p.Shift_Eta}) t += write_F(v, 14, 4);
+    t += "  ";
+    for (int f : p.Flags) t += write_I(f, 2);
+    t += "\n";
+  }
+  return t;
+}
+
 void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& o) {
   const auto& v = f.Vector;
   o << " \n            ------------------------------------ \n"
