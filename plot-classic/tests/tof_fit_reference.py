@@ -253,6 +253,21 @@ for name, want in (("IRF_HG.xy", hg), ("IRF_HL.xy", hl), ("IRF_Hpv.xy", h)):
     ref.check(got.shape == (len(tt), 2) and np.allclose(got[:, 0], tt), f"{name}: angles {got[:3]}")
     ref.check(np.max(np.abs(got[:, 1] - want)) < 1.5e-4, f"{name}: widths off by {np.max(np.abs(got[:, 1] - want))}")
 
+# A table of kind 4: the curves are the natural cubic splines of its widths.
+sci = ref.require("scipy.interpolate")
+dt = new_dir("irf_table")
+shutil.copy(os.path.join(d3, "inst.xy"), dt)
+pts = np.array([[10.0, 0.05, 0.01], [40.0, 0.055, 0.015], [80.0, 0.07, 0.022], [120.0, 0.11, 0.035], [150.0, 0.16, 0.05]])
+with open(os.path.join(dt, "table.irf"), "w") as f:
+    f.write("A table\n! 2theta HG HL\n%d\n" % len(pts) + "".join("%.1f %.4f %.4f\n" % tuple(r) for r in pts))
+run(dt, ["inst.xy"], "menu 625\nselector %s\nfield 5 0 1\nbutton 8 0\nbutton 6 0\nbox 1 files have been created\n"
+    % os.path.join(dt, "table.irf"))
+tt = np.arange(10.0, 151.0)
+for name, col in (("IRF_HG.xy", 1), ("IRF_HL.xy", 2)):
+    want = sci.CubicSpline(pts[:, 0], pts[:, col], bc_type="natural")(tt)
+    got = curve(os.path.join(dt, name))
+    ref.check(got.shape == (len(tt), 2) and np.max(np.abs(got[:, 1] - want)) < 1.5e-4, f"{name} of the table")
+
 # ---- 4. The Caglioti curve of the user's U, V, W, Z
 d4 = new_dir("caglioti")
 shutil.copy(os.path.join(d3, "inst.xy"), d4)
