@@ -126,8 +126,7 @@ void tof_xrf_output_window(Cardomex& c) {
     const float alpha = s.Glb_Par[0] + pk.Shift_Alpha, beta = s.Glb_Par[1] + pk.Shift_Beta;
     const float eta = s.Glb_Par[5] + pk.Shift_Eta;
     float HG = 0, HL = 0;
-    bool hg_ok = true;
-    if (!PF::TCH_Split(H, eta, HG, HL, &hg_ok)) {
+    if (!PF::Tch_Split(H, eta, HG, HL)) {
       box::say(c, "! Problem to solve the TCH equations: eta = " + write_F(eta, 8, 4) + " !");
       complete = false;
       break;

@@ -100,7 +100,7 @@ void calcul_hg_hl(Cardomex& c, float two_theta, float& hg, float& hl) {
         return;
       }
       float g = 0, l = 0;
-      if (!TELK_Peak_Fitting::TCH_Split(std::sqrt(h2), c.irf.tch_eta, g, l)) {
+      if (!TELK_Peak_Fitting::Tch_Split(std::sqrt(h2), c.irf.tch_eta, g, l)) {
         box::say(c, "! Problem to solve the TCH equations !");
         hg = Invalid_Width;
         return;

@@ -201,12 +201,11 @@ bool Write_Obscalc_File(const std::string& path, std::span<const float> x, std::
                         std::span<const float> ycalc, const std::vector<std::vector<float>>& peaks);
 
 float Find_Root_Brent(const std::function<float(float)>& f, float x1, float x2, float tolerance, bool& bracketed);
-// The Gaussian and Lorentzian widths of the Voigt that the TCH relations
-// make a pseudo-Voigt of FWHM H and mixing eta: q = HL / H from
-// eta = 1.36603 q - 0.47719 q^2 + 0.11116 q^3 on [0, 1], then HG on [0, H].
-// False when eta is outside what q in [0, 1] gives (HL kept from q when the
-// second root is not bracketed, with HG_ok false).
-bool TCH_Split(float H, float eta, float& HG, float& HL, bool* HG_ok = nullptr);
+// The Gaussian and Lorentzian widths of a pseudo-Voigt of width H and mixing
+// eta by the Thompson-Cox-Hastings relations (HL/H the root in [0, 1] of the
+// mixing, HG the root in [0, H] of the width formula, both to 1e-6); false,
+// nothing set, when H < 1e-6 or eta lies outside [0, 1].
+bool Tch_Split(float H, float eta, float& HG, float& HL);
 
 // ---- Automatic search ----------------------------------------------------------
 struct Search_Parameters {
