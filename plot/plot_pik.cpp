@@ -5,6 +5,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "platform/os.h"
 
 namespace cardomex {
@@ -123,51 +124,16 @@ bool Read_Pik_File(const std::string& name, Peak_Fit_Parameters& P, std::string&
 }
 
 std::string Tof_Pik_Text(const Peak_Fit_Parameters& P, double chi2, const std::string& title) {
-  using fortran_io::append_F;
-  using fortran_io::append_I;
-  std::string t = text::rtrim(title) + "\n";
-  t += "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent \n";
-  int active = 0;
-  for (const auto& p : P.Fit_Peaks) active += p.Active != 0;
-  append_F(t, P.Ang_init, 15, 4);
-  append_F(t, P.Ang_fin, 15, 4);
-  for (long long v : {static_cast<long long>(P.Bac_Points.size()), static_cast<long long>(active),
-                      static_cast<long long>(P.Ncyc), 0LL, 0LL, 0LL, static_cast<long long>(P.Weight),
-                      static_cast<long long>(P.Corr), P.Constr ? 1LL : 0LL, fortran_io::nint(P.Percent)})
-    append_I(t, v, 6);
-  t += "\n";
-  append_F(t, P.d2tof, 14, 6);
-  t += "  <=  d to T.O.F. coefficient\n!  Global Profile Parameters:\n";
-  static const char* const labels[6] = {" <= Global-Alpha &  Flag ", " <= Global-Beta  &       ",
-                                        " <= Sig-2        &       ", " <= Sig-1        &       ",
-                                        " <= Sig-0        &       ", " <= Eta          &       "};
-  for (std::size_t k = 0; k < 6; ++k) {
-    append_F(t, P.Glb_Par[k], 14, 4);
-    t += "    ";
-    append_I(t, P.Glb_Flags[k], 2);
-    t += "     ";
-    t += labels[k];
-    t += "\n";
-  }
-  t += "!  Background Parameters:\n!       TOF        Background   Flag \n";
-  for (std::size_t k = 0; k < P.Bac_Points.size(); ++k) {
-    append_F(t, P.Bac_Points[k][0], 14, 4);
-    append_F(t, P.Bac_Points[k][1], 14, 4);
-    append_I(t, k < P.Bac_Flags.size() ? P.Bac_Flags[k] : 0, 6);
-    t += "\n";
-  }
-  t += "!  Reflection Parameters:\n!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta    Shift-eta   "
-       "Flags\n";
-  for (const auto& p : P.Fit_Peaks) {
-    if (p.Active == 0) continue;
-    for (float v : {p.Position, p.Intensity, p.Shift_Sigma, p.Shift_Alpha, p.Shift_Beta, p.Shift_Eta})
-      append_F(t, v, 14, 4);
-    t += "  ";
-    for (int f : p.Flags) append_I(t, f, 2);
-    t += "\n";
-  }
-  t += "!  Chi2 = " + fortran_io::write_G(chi2, 14, 6) + "\n";
-  return t;
+  TELK_Peak_Fitting::TOF_Fit_Setup s;
+  s.Tof_init = P.Ang_init, s.Tof_fin = P.Ang_fin, s.d2tof = P.d2tof;
+  s.Glb_Par = P.Glb_Par, s.Glb_Flags = P.Glb_Flags;
+  s.Bac_Points = P.Bac_Points, s.Bac_Flags = P.Bac_Flags;
+  for (const auto& p : P.Fit_Peaks)
+    s.Peaks.push_back({p.Position, p.Intensity, p.Shift_Sigma, p.Shift_Alpha, p.Shift_Beta, p.Shift_Eta, p.Active, p.Flags});
+  TELK_Peak_Fitting::TOF_Pik_Control k;
+  k.Title = title, k.Ncyc = P.Ncyc, k.Weight = P.Weight, k.Corr = P.Corr, k.Constr = P.Constr ? 1 : 0;
+  k.Percent = P.Percent;
+  return TELK_Peak_Fitting::TOF_Pik_Text(s, k, false) + "!  Chi2 = " + fortran_io::write_G(chi2, 14, 6) + "\n";
 }
 
 bool Write_TOF_Pik_File(const Peak_Fit_Parameters& P, double chi2, const std::string& data_file,

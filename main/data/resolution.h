@@ -12,6 +12,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "main/model/control_model.h"
 
@@ -65,6 +67,13 @@ struct Irf_File_Values {
   std::array<float, 4> D2tot{}, Alfbe{}, Alfbt{};
   int N_Points = 0;
   std::array<std::array<float, 3>, Irf_Max_Points> Points{};  // 2theta, Gaussian HW, Lorentzian HW
+  // As read, for readers that show the lines or read them their own way:
+  // the text after each keyword met before the first U..Z line (the last
+  // line of each: the last bank block read), the count the
+  // file gave before it was held to Irf_Max_Points, the points read, and
+  // the bank blocks (END lines) passed.
+  std::vector<std::pair<std::string, std::string>> Keyword_Texts;
+  int Count_Given = 0, Points_Read = 0, Banks_Read = 0;
 };
 // The kind on line 1 of a file: the one number after "ireso", else 0.
 int Get_Irf_Kind(const std::string& path);
@@ -74,8 +83,12 @@ bool Format_Irf_File(const Irf_File_Values& v, std::string& text, std::string& w
 // as it was on any failure.
 bool Write_Irf_File(const std::string& path, const Irf_File_Values& v, std::string& why);
 // Reads path for the given kind; false (why set, v unchanged) when the
-// file cannot be opened or line 1 is unreadable.
-bool Read_Irf_File(const std::string& path, int kind, Irf_File_Values& v, std::string& why);
+// file cannot be opened or line 1 is unreadable.  The read ends at the END
+// line of block `bank` (the blocks of a file for several banks); the values
+// of the last block read are kept.
+bool Read_Irf_File(const std::string& path, int kind, Irf_File_Values& v, std::string& why, int bank = 1);
+// The text after a keyword as the file gave it; empty when not met.
+std::string Irf_Keyword_Text(const Irf_File_Values& v, const std::string& key);
 
 // Items of a text separated by sep (blank by default).
 int Count_Line_Items(const std::string& text, char sep = ' ');

@@ -160,7 +160,13 @@ bool Write_Irf_File(const std::string& path, const Irf_File_Values& v, std::stri
   return true;
 }
 
-bool Read_Irf_File(const std::string& path, int kind, Irf_File_Values& out, std::string& why) {
+std::string Irf_Keyword_Text(const Irf_File_Values& v, const std::string& key) {
+  for (const auto& [k, t] : v.Keyword_Texts)
+    if (k == key) return t;
+  return {};
+}
+
+bool Read_Irf_File(const std::string& path, int kind, Irf_File_Values& out, std::string& why, int bank) {
   std::ifstream in(path, std::ios::binary);
   std::string line;
   if (!in || !std::getline(in, line)) {
@@ -180,11 +186,21 @@ bool Read_Irf_File(const std::string& path, int kind, Irf_File_Values& out, std:
     chop(line);
     line = text::ltrim(line);  // left-adjusted, as the main program reads it
     if (text::rtrim(line).empty() || line[0] == '!' || line[0] == '#') continue;
-    if (line.rfind("END", 0) == 0) break;  // the main program stops here too
+    if (line.rfind("END", 0) == 0) {  // the main program stops here too
+      if (++v.Banks_Read >= bank) break;
+      continue;
+    }
     std::string key = line.substr(0, 5);
     if (const auto b = key.find(' '); b != std::string::npos) key.resize(b);
     key = text::upper(key);
     const std::string rest = from(line, key.size() + 1);
+    static const char* const keys[] = {"JOBT", "PROF", "THRG", "TOFRG", "WAVE", "CTHM", "RKK", "ASYM", "GEOM",
+                                       "D2TOF", "TWOTH", "SIGMA", "GAMMA", "D2TOT", "ALFBE", "ALFBT"};
+    if (v.Uvw_Rows == 0 && std::find(std::begin(keys), std::end(keys), key) != std::end(keys)) {
+      auto at = std::find_if(v.Keyword_Texts.begin(), v.Keyword_Texts.end(), [&](const auto& e) { return e.first == key; });
+      if (at == v.Keyword_Texts.end()) v.Keyword_Texts.emplace_back(key, rest);
+      else at->second = rest;
+    }
     if (key == "JOBT") {
       const std::string w = word4(line, 5);
       v.Has_Jobt = true;
@@ -230,6 +246,7 @@ bool Read_Irf_File(const std::string& path, int kind, Irf_File_Values& out, std:
       const int n = number_count(line);
       float x[6];
       if (n == 1 && values(line, std::span<float>(x, 1))) {
+        v.Count_Given = static_cast<int>(x[0]);
         v.N_Points = std::clamp(static_cast<int>(x[0]), 0, Irf_Max_Points);
       } else if (n == 3 && points_read < Irf_Max_Points && values(line, std::span<float>(x, 3))) {
         v.Points[static_cast<std::size_t>(points_read++)] = {x[0], x[1], x[2]};
@@ -239,6 +256,7 @@ bool Read_Irf_File(const std::string& path, int kind, Irf_File_Values& out, std:
       }
     }
   }
+  v.Points_Read = points_read;
   out = v;
   return true;
 }

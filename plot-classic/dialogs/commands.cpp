@@ -5,6 +5,7 @@
 #include "platform/os.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/readers/readers.h"
 
 namespace cardomex {
@@ -144,71 +145,6 @@ void reflection_texts(Cardomex& c) {
     reflexion_text_dialog_box1(c);
 }
 
-// The FWHM of the modified Caglioti formula over the chosen range, written
-// to caglioti.xy beside the data and loaded as a pattern.
-void fwhm_calculation(Cardomex& c) {
-  Dialog_State& s = c.dlg;
-  float tmin = 10, tmax = 150;
-  if (s.diffractometer_choice == 0) {
-    dialog_box_caglioti_params(c, tmin, tmax);
-    if (!s.dialog_accepted) return;
-  }
-  std::string text = "! FWHM of the modified Caglioti formula: U, V, W, Z = " + transf_variable_text_formate(s.caglioti_u) +
-                     " " + transf_variable_text_formate(s.caglioti_v) + " " + transf_variable_text_formate(s.caglioti_w) +
-                     " " + transf_variable_text_formate(s.caglioti_z) + "\n";
-  for (double t = tmin; t <= tmax + 1e-9; t += 0.1) {
-    const double th = t * M_PI / 360.0, tg = std::tan(th);
-    const double f2 = s.caglioti_u * tg * tg + s.caglioti_v * tg + s.caglioti_w + s.caglioti_z / std::cos(th);
-    text += fortran_io::write_F(t, 10, 3) + fortran_io::write_F(f2 > 0 ? std::sqrt(f2) : 0.0, 12, 6) + "\n";
-  }
-  const std::string folder = c.working_directory.empty() ? platform::current_directory() + "/" : c.working_directory;
-  const std::string file = folder + "caglioti.xy";
-  std::string why;
-  if (!platform::replace_file(file, text, &why)) return say(c, "! " + file + " can not be written: " + why);
-  say(c, "The FWHM curve is stored in \"caglioti.xy\"", "Cardomex message:");
-  c.current_file = file;
-  c.current_format = 1;
-  lecture_fichier(c);
-  if (!c.data_read_ok) return;
-  c.zoom_active = false;
-  dessin(c);
-  modification_menus(c);
-}
-
-void linear_fit(Cardomex& c) {
-  log(c, "> Linear fit of microstructural data");
-  if (no_data(c)) return;
-  const int k = std::max(1, c.selected_pattern);
-  Pattern& p = c.pat[k - 1];
-  int all = 0;
-  fit_all_points_dialog_box(c, all);
-  if (all) c.dlg.fit_point.assign(static_cast<std::size_t>(p.npts), 1);
-  else fit_points_dialog_box(c);
-  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-  for (int i = 0; i < p.npts && i < static_cast<int>(c.dlg.fit_point.size()); ++i) {
-    if (!c.dlg.fit_point[static_cast<std::size_t>(i)]) continue;
-    n += 1, sx += p.x[i], sy += p.y[i], sxx += double(p.x[i]) * p.x[i], sxy += double(p.x[i]) * p.y[i];
-  }
-  const double det = n * sxx - sx * sx;
-  if (n < 2 || std::fabs(det) < 1e-30) return say(c, "! At least two points with different X are needed for the fit !");
-  const double slope = (n * sxy - sx * sy) / det, intercept = (sy - slope * sx) / n;
-  say(c, "Linear fit: Y = " + transf_variable_text_formate(slope) + " * X + " + transf_variable_text_formate(intercept),
-      "Cardomex message:");
-  const int m = pattern_total(c) + 1;
-  if (m > static_cast<int>(c.pat.size())) c.pat.resize(static_cast<std::size_t>(m));
-  Pattern& line = c.pat[m - 1];
-  const float xmax = *std::max_element(p.x.begin(), p.x.begin() + p.npts);
-  line = Pattern{};
-  line.x = {0.0f, xmax};
-  line.y = {static_cast<float>(intercept), static_cast<float>(intercept + slope * xmax)};
-  line.sig = {0.0f, 0.0f};
-  line.npts = 2;
-  line.file.short_name = "linear fit";
-  c.nb_calculated_patterns = 1;
-  c.zoom_active = false;
-  dessin(c);
-}
-
 }  // namespace
 
 const std::vector<int>& dialog_data_commands() {
@@ -271,7 +207,7 @@ bool dialog_command(Cardomex& c, int id) {
     case 406: log(c, "> Select background points"); if (!no_data(c)) start_point_series(c, true); return true;
     case 408: log(c, "> Select points"); if (!no_data(c)) start_point_series(c, false); return true;
     case 623: log(c, "> FWHM calculation (Caglioti formula)"); fwhm_calculation(c); return true;
-    case 626: linear_fit(c); return true;
+    case 626: log(c, "> Linear fit of microstructural data"); if (!no_data(c)) linear_fit(c); return true;
     case 705: if (!no_data(c)) dialog_box_tics_positions(c); return true;
     case 801: if (!no_data(c)) reflection_texts(c); return true;
     case 805:

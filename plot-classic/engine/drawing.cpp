@@ -5,6 +5,7 @@
 
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/tof_fit.h"
 
 namespace cardomex {
 
@@ -407,6 +408,8 @@ void install_zoom_mouse(Cardomex& c) {
       [cp](int event, rwkit::Point p1, rwkit::Point p2, int window, rwkit::Rect, int) {
         Cardomex& c = *cp;
         if (c.nb_patterns == 0) return 1;
+        if (tof_mordax_proc(c, event, rwkit::x_pixel_to_portion(window, p1.x), rwkit::y_pixel_to_portion(window, p1.y)))
+          return 1;
         if (picking_mouse(c, event, p1, window)) return 1;
         if (event == rwkit::MouseRightClick) {
           c.zoom_active = c.range_from_command = false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "plot-classic/dialogs/dialog_state.h"
+#include "plot-classic/fit/tof_state.h"
 #include "plot-classic/shell/programs.h"
 
 namespace cardomex {
@@ -191,6 +192,9 @@ struct Cardomex {
   std::vector<std::array<float, 3>> profile_parameter;  // peak-fit file: intensity, FWHM, eta of each reflection
   std::vector<std::array<int, 3>> mic_hkl;               // micro-structure plot: indices of each point
   int exit_status = 0;
+  // ---- time-of-flight fit, resolution and microstructure fit (plot-classic/fit/tof_*)
+  Resolution_State irf;
+  Tof_Fit_State tof;
 };
 
 // ---- Start-up (shell/startup.cpp)
@@ -256,6 +260,9 @@ int rw_control(Cardomex& c, int id);
 // ---- Command line and command files (shell/command_line.cpp, shell/command_file.cpp)
 void ligne_commande(Cardomex& c, const std::vector<std::string>& args);
 int get_numero_format(Cardomex& c, const std::string& name, int current);
+// The program's format number of the main program's instrument code; -999
+// for a code it cannot read.
+int instrument_format(int code);
 bool test_format(int n);
 void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown);
 void plot_from_cmd(Cardomex& c, bool loaded);

@@ -17,6 +17,8 @@ void fail_line(Cardomex& c, const std::string& text, const std::string& title = 
   c.command_line_plot = false;
 }
 
+}  // namespace
+
 int instrument_format(int code) {
   switch (code) {
     case 0: return 2;
@@ -35,8 +37,6 @@ int instrument_format(int code) {
     default: return -999;
   }
 }
-
-}  // namespace
 
 int get_numero_format(Cardomex& c, const std::string& name, int current) {
   const std::string file = platform::file_name_part(trim(name));

@@ -11,6 +11,7 @@
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/engine/guides.h"
+#include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/programs/launchers.h"
 #include "plot-classic/programs/programs.h"
@@ -554,6 +555,7 @@ int rw_control(Cardomex& c, int id) {
   if (program_command(c, id)) return 1;
   if (guide_command(c, id) || shell_command(c, id)) return 1;
   if (tools_command(c, id)) return 1;
+  if (tof_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {
     message(c, "\"" + trim(text) + "\" is not available in this build", "Cardomex message: ");

@@ -13,8 +13,8 @@ cd "$work"
 tour="101 103 113 114 201 202 203 204 205 210 212 216 218 219 306 307 309 310 311 316 501 507 623 705 801 805 806 821"
 {
   for id in $tour; do printf 'menu %s\nsnapshot modal %s/xvfb_dialog_%s.png\nkey 0 Escape\n' "$id" "$shots" "$id"; done
-  # the linear fit: the question, then the point list, then its result
-  printf 'menu 626\nsnapshot modal %s/xvfb_dialog_626.png\nkey 0 Escape\nsnapshot modal %s/xvfb_dialog_626b.png\nkey 0 Escape\nbox 1 Linear fit\n' "$shots" "$shots"
+  # the linear fit: the question, then the point list (its result goes to a text window)
+  printf 'menu 626\nsnapshot modal %s/xvfb_dialog_626.png\nkey 0 Escape\nsnapshot modal %s/xvfb_dialog_626b.png\nkey 0 Escape\n' "$shots" "$shots"
   printf 'snapshot 0 %s/xvfb_after_tour.png\nclose 0\nbox 1 Do you really want to quit\n' "$shots"
 } > tour.script
 CARDOMEX_SCRIPT=$work/tour.script CARDOMEX=$work timeout 120 "$prog" brucite.prf > tour.out 2>&1 || fail "the dialog tour: $(tail -5 tour.out)"

@@ -635,9 +635,10 @@ TEST_F(Dialogs, LinearFit) {
   for (int i = 0; i < p.npts; ++i) p.y[i] = 2.0f * p.x[i] + 1.0f;
   p.y[3] = 500;  // an outlier left out of the fit
   answer({{{}, End::Press, 2}, {{{4, "0"}}, End::Press, 102, shot("fit_points")}});
-  testing::internal::CaptureStderr();
   EXPECT_EQ(rw_control(c, 626), 1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Y = 2 * X + 1"), std::string::npos);
+  const std::string report = rwkit::window_text(c.tof.linear_window);
+  EXPECT_NE(report.find("      a =    2.00000"), std::string::npos) << report;
+  EXPECT_NE(report.find("      b =    1.00000"), std::string::npos) << report;
   done();
   EXPECT_EQ(c.nb_calculated_patterns, 1);
   EXPECT_NEAR(c.pat[1].y[0], 1.0f, 1e-3f) << "the line starts at x = 0";

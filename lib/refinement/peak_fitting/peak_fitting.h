@@ -97,11 +97,13 @@ struct CW_Fit : Fit_State_Base {
 // background points, positions not increasing, no active peak, a ratio of -1,
 // too many points or peaks).
 bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why);
-// The points strictly inside the range with sigma and weight; a point with
-// no positive variance takes the variance max(|y|, 1).  False (nothing
-// fitted) when fewer points than free parameters lie in the range.
+// The points strictly inside the range (with ends_included, the points on
+// its ends too, as the older plotting program takes them) with sigma and
+// weight; a point with no positive variance takes the variance max(|y|, 1).
+// False (nothing fitted) when fewer points than free parameters lie in the
+// range.
 bool Select_Fit_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance,
-                       Fit_State_Base& f, std::string& why);
+                       Fit_State_Base& f, std::string& why, bool ends_included = false);
 inline bool CW_Select_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance,
                              CW_Fit& f, std::string& why) {
   return Select_Fit_Points(x, y, variance, f, why);
@@ -143,6 +145,13 @@ struct TOF_Fit_Setup {
   std::array<int, 6> Glb_Flags{};
   int Ncyc = 30;
   float Tolerance = 1.0e-7f;
+  // What the two plotting programs differ in: the name stem of the peak
+  // positions ("TOF___Pos_" here, "Bragg_Pos_" in the older program) and
+  // the correlation threshold of the report (the older program's control
+  // file gives its own).
+  std::string Position_Name = "TOF___Pos_";
+  int Corr = 70;
+  bool Range_Ends_Included = false;  // the older program fits the points on the range ends too
 };
 struct TOF_Fit : Fit_State_Base {
   float d2tof = 0;
@@ -159,6 +168,16 @@ bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<co
                   const std::function<bool(const TOF_Fit&)>& more_cycles = {},
                   const std::function<void(const std::string&)>& progress = {});
 void TOF_Store_Back(const TOF_Fit& f, TOF_Fit_Setup& s);
+// The time-of-flight fit control file (.pik, .new) of a set-up: title,
+// header, d to TOF coefficient, globals, background, active peaks.  The
+// control values of the header line; the two plotting programs differ only
+// in the comment texts after the values (older: true).
+struct TOF_Pik_Control {
+  std::string Title;
+  int Ncyc = 0, Inst = 0, Jobt = 0, Cont = 0, Weight = 0, Corr = 0, Constr = 0;
+  float Percent = 0;
+};
+std::string TOF_Pik_Text(const TOF_Fit_Setup& s, const TOF_Pik_Control& k, bool older_comments);
 void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& out);
 void TOF_Report_Final(const TOF_Fit& f, std::ostream& out);
 std::vector<std::string> TOF_Final_Report(const TOF_Fit& f);

@@ -100,7 +100,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   for (int j = 0; j < nbac; ++j)
     detail::Set_Param(v, 7 + j, s.Bac_Points[j][1], j < static_cast<int>(s.Bac_Flags.size()) ? s.Bac_Flags[j] : 0,
                       "background_" + std::to_string(j + 1));
-  static const char* pk[] = {"TOF___Pos_", "Intensity_", "Shf_Sigma_", "Shf_Alpha_", "Shf__Beta_", "Shf___Eta_"};
+  const std::string pk[] = {s.Position_Name, "Intensity_", "Shf_Sigma_", "Shf_Alpha_", "Shf__Beta_", "Shf___Eta_"};
   int l = 0;
   for (const auto& p : s.Peaks) {
     if (p.Active <= 0) continue;
@@ -110,7 +110,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
     for (int c = 0; c < 6; ++c) detail::Set_Param(v, i + c, val[c], p.Flags[c], pk[c] + n);
   }
   f.Cond.Free_Count = detail::Free_Count(v);
-  f.Cond.Corrmax = 70;
+  f.Cond.Corrmax = s.Corr;
   f.Cond.Tol = s.Tolerance;
   f.Cond.Maxfun = s.Ncyc;
   f.Cond.Reached = false;
@@ -170,7 +170,7 @@ bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<co
                   std::span<const float> variance, TOF_Fit& f, std::string& why,
                   const std::function<bool(const TOF_Fit&)>& more_cycles,
                   const std::function<void(const std::string&)>& progress) {
-  if (!TOF_Layout(s, f, why) || !Select_Fit_Points(x, y, variance, f, why)) return false;
+  if (!TOF_Layout(s, f, why) || !Select_Fit_Points(x, y, variance, f, why, s.Range_Ends_Included)) return false;
   detail::Run_Cycles(f, [&] { TOF_Run(f, progress); }, more_cycles);
   return true;
 }
@@ -187,6 +187,41 @@ void TOF_Store_Back(const TOF_Fit& f, TOF_Fit_Setup& s) {
     p.Shift_Alpha = v[i + 3], p.Shift_Beta = v[i + 4], p.Shift_Eta = v[i + 5];
     i += 6;
   }
+}
+
+std::string TOF_Pik_Text(const TOF_Fit_Setup& s, const TOF_Pik_Control& k, bool older) {
+  static const char* const glb_newer[6] = {" <= Global-Alpha &  Flag ", " <= Global-Beta  &       ",
+                                           " <= Sig-2        &       ", " <= Sig-1        &       ",
+                                           " <= Sig-0        &       ", " <= Eta          &       "};
+  static const char* const glb_older[6] = {" <= Global-Alpha &  Flag  ", " <= Global-Beta  &   ''   ",
+                                           " <= Sig-2        &   ''   ", " <= Sig-1        &   ''   ",
+                                           " <= Sig-0        &   ''   ", " <= Global-Eta   &   ''   "};
+  const int active = static_cast<int>(std::count_if(s.Peaks.begin(), s.Peaks.end(), [](const TOF_Peak& p) { return p.Active != 0; }));
+  std::string t = rtrim(k.Title) + "\n";
+  t += "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent \n";
+  t += write_F(s.Tof_init, 15, 4) + write_F(s.Tof_fin, 15, 4);
+  for (long long v : {static_cast<long long>(s.Bac_Points.size()), static_cast<long long>(active),
+                      static_cast<long long>(k.Ncyc), static_cast<long long>(k.Inst), static_cast<long long>(k.Jobt),
+                      static_cast<long long>(k.Cont), static_cast<long long>(k.Weight), static_cast<long long>(k.Corr),
+                      static_cast<long long>(k.Constr), fio::nint(k.Percent)})
+    t += write_I(v, 6);
+  t += "\n" + write_F(s.d2tof, 14, 6) + "  <=  d to T.O.F. coefficient\n!  Global Profile Parameters:\n";
+  for (std::size_t g = 0; g < 6; ++g)
+    t += write_F(s.Glb_Par[g], 14, 4) + "    " + write_I(s.Glb_Flags[g], 2) + "     " + (older ? glb_older : glb_newer)[g] + "\n";
+  t += "!  Background Parameters:\n!       TOF        Background   Flag \n";
+  for (std::size_t j = 0; j < s.Bac_Points.size(); ++j)
+    t += write_F(s.Bac_Points[j][0], 14, 4) + write_F(s.Bac_Points[j][1], 14, 4) +
+         write_I(j < s.Bac_Flags.size() ? s.Bac_Flags[j] : 0, 6) + "\n";
+  t += std::string("!  Reflection Parameters:\n!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta    ") +
+       (older ? " Shift-Eta" : "Shift-eta") + "   Flags\n";
+  for (const auto& p : s.Peaks) {
+    if (p.Active == 0) continue;
+    for (float v : {p.Position, p.Intensity, p.Shift_Sigma, p.Shift_Alpha, p.Shift_Beta, p.Shift_Eta}) t += write_F(v, 14, 4);
+    t += "  ";
+    for (int f : p.Flags) t += write_I(f, 2);
+    t += "\n";
+  }
+  return t;
 }
 
 void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& o) {

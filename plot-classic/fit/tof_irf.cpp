@@ -1,0 +1,274 @@
+// Instrumental resolution files: chosen, their kind asked, read through the
+// main program's reader, handed to the fits and reported in a window.
+#include <algorithm>
+#include <cmath>
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "main/data/resolution.h"
+#include "platform/os.h"
+#include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/fit/tof_fit.h"
+
+namespace cardomex {
+
+namespace IRF = Instrument_Resolution_Files;
+using fortran_io::write_F;
+using fortran_io::write_I;
+
+namespace {
+
+const char* const box_title = "Cardomex message:";
+
+// Keyword texts kept for the report, in the order of irf_text; the seen
+// flag of each (JOBT, THRG, CTHM, RKK, GEOM, PROF, ASYM, WAVE, TOFRG, D2TOF, TWOTH).
+const char* const text_keys[9] = {"JOBT", "THRG", "CTHM", "RKK", "GEOM", "PROF", "TOFRG", "TWOTH", "D2TOF"};
+const int text_seen[9] = {0, 1, 2, 3, 4, 5, 8, 10, 9};
+constexpr int Seen_Asym = 6, Seen_Wave = 7;
+
+bool met(const IRF::Irf_File_Values& v, const std::string& key) {
+  return std::any_of(v.Keyword_Texts.begin(), v.Keyword_Texts.end(), [&](const auto& e) { return e.first == key; });
+}
+
+bool first_real(const std::string& text, float& v) {
+  float buf[1];
+  return fortran_io::read_list_reals(text, buf).count == 1 && (v = buf[0], true);
+}
+
+void take_texts(Resolution_State& r, const IRF::Irf_File_Values& v, bool tof) {
+  for (int k = 0; k < 9; ++k) {
+    const bool tof_key = k >= 6 || k == 0;
+    if (tof != tof_key && k != 0) continue;
+    if (!met(v, text_keys[k])) continue;
+    r.irf_text[static_cast<std::size_t>(k)] = IRF::Irf_Keyword_Text(v, text_keys[k]);
+    r.seen[static_cast<std::size_t>(text_seen[k])] = true;
+  }
+}
+
+bool read_keywords_cw(Cardomex& c, const IRF::Irf_File_Values& v) {
+  Resolution_State& r = c.irf;
+  take_texts(r, v, false);
+  if (met(v, "ASYM")) {
+    if (v.Has_Asym) r.S_L = v.Asym[0], r.D_L = v.Asym[1];
+    r.seen[Seen_Asym] = true;
+  }
+  if (met(v, "WAVE")) {
+    read_wave(c, IRF::Irf_Keyword_Text(v, "WAVE"));
+    if (!r.read_ok) return false;
+  }
+  if (v.Has_Uvw) {
+    Dialog_State& s = c.dlg;
+    const auto& u = v.Uvw[0];
+    s.irf_u = u[0], s.irf_v = u[1], s.irf_w = u[2], s.irf_x = u[3], s.irf_y = u[4], s.irf_z = u[5];
+    r.irf_loaded = true;
+  }
+  return true;
+}
+
+bool read_keywords_tof(Cardomex& c, const IRF::Irf_File_Values& v) {
+  Resolution_State& r = c.irf;
+  take_texts(r, v, true);
+  float d = 0;
+  if (met(v, "D2TOF") && first_real(IRF::Irf_Keyword_Text(v, "D2TOF"), d)) {
+    r.dtt1 = d;
+    c.tof.setup.d2tof = d;
+  }
+  if (v.Has_Sigma) {
+    r.irf_sigma = v.Sigma;
+    for (int j = 0; j < 3; ++j) c.tof.setup.Glb_Par[static_cast<std::size_t>(2 + j)] = v.Sigma[static_cast<std::size_t>(j)];
+  }
+  if (v.Has_Gamma) r.irf_gamma = v.Gamma;
+  if (v.Has_Alfbe) r.irf_alfbe = v.Alfbe;
+  if (v.Has_Alfbt) r.irf_alfbt = v.Alfbt;
+  if (r.multi_bank && v.Banks_Read < r.bank_number) {
+    box::say(c, "! NO IRF defined for the BANK #" + std::to_string(r.bank_number % 10) + " in the " + r.irf_file +
+                    " IRF file !");
+    r.read_ok = false;
+    return false;
+  }
+  return true;
+}
+
+bool read_table(Cardomex& c, const IRF::Irf_File_Values& v) {
+  Resolution_State& r = c.irf;
+  if (met(v, "WAVE")) {
+    read_wave(c, IRF::Irf_Keyword_Text(v, "WAVE"));
+    if (!r.read_ok) return false;
+  }
+  const std::string file = " " + r.irf_file + " file ";
+  if (v.Count_Given <= 0 || v.Count_Given > IRF::Irf_Max_Points) {
+    box::say(c, "Problem reading number of points in" + file);
+    r.read_ok = false;
+    return false;
+  }
+  // The points read before the failing one stay.
+  const int n = std::min(v.Count_Given, v.Points_Read);
+  r.X_IRESO_4.assign(static_cast<std::size_t>(n), 0);
+  r.HG_IRESO_4.assign(static_cast<std::size_t>(n), 0);
+  r.HL_IRESO_4.assign(static_cast<std::size_t>(n), 0);
+  for (int i = 0; i < n; ++i) {
+    const auto& p = v.Points[static_cast<std::size_t>(i)];
+    r.X_IRESO_4[i] = p[0], r.HG_IRESO_4[i] = p[1], r.HL_IRESO_4[i] = p[2];
+  }
+  r.n_ireso_4 = n;
+  if (v.Points_Read < v.Count_Given) {
+    box::say(c, "Problem reading values of HG,HL in" + file);
+    r.read_ok = false;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void read_wave(Cardomex& c, const std::string& text) {
+  Resolution_State& r = c.irf;
+  const std::vector<std::string> items = free_items(text);
+  const int n = static_cast<int>(items.size());
+  if (n == 0) {
+    r.read_ok = false;
+    return;
+  }
+  if (n > 3) return;
+  float w[3] = {0, 0, 0};
+  for (int k = 0; k < n; ++k)
+    if (!read_real(items[static_cast<std::size_t>(k)], w[k])) {
+      r.read_ok = false;
+      return;
+    }
+  r.wave1 = w[0];
+  if (n == 1) {
+    r.wave2 = w[0], r.wave_ratio = 1.0f;
+  } else if (n == 2) {
+    r.wave2 = w[1];
+    if (std::fabs(r.wave2 - r.wave1) >= 1.0e-6f) r.wave_ratio = 0.5f;
+    else r.wave2 = r.wave1, r.wave_ratio = 1.0f;
+  } else {
+    r.wave2 = w[1], r.wave_ratio = w[2];
+  }
+  r.seen[Seen_Wave] = true;
+}
+
+void read_irf_file(Cardomex& c, const std::string& show) {
+  Resolution_State& r = c.irf;
+  const bool report = show.rfind("yes", 0) == 0;
+  r.seen = {};
+  r.irf_text = {};
+  const std::string path = trim(r.irf_file);
+  if (r.IRESO == 0) return;
+  const bool table = r.IRESO == 4 || r.IRESO == 8;
+  IRF::Irf_File_Values v;
+  std::string why;
+  if (!platform::file_exists(path) ||
+      !IRF::Read_Irf_File(path, r.tof_data ? 6 : r.IRESO, v, why, r.multi_bank ? r.bank_number : 1)) {
+    box::say(c, "! Error opening the " + path + " IRF file !");
+    r.read_ok = false;
+    return;
+  }
+  bool ok = true;
+  if (table) ok = read_table(c, v);
+  else if (r.tof_data) ok = read_keywords_tof(c, v);
+  else if (r.twotheta_data) ok = read_keywords_cw(c, v);
+  if (!ok) return;
+  r.irf_loaded = true;
+  if (report) write_irf_info(c);
+}
+
+void select_ireso_value(Cardomex& c) {
+  static const char* const labels[7] = {"IRESO = -1", "IRESO =  1", "IRESO =  2", "IRESO =  3", "IRESO =  4",
+                                        "IRESO =  5 (TOF data)", "IRESO =  8 (idem IRESO=4 with S_L, D_L)"};
+  static const int kinds[7] = {-1, 1, 2, 3, 4, 5, 8};
+  Resolution_State& r = c.irf;
+  rwkit::DialogItems d;
+  box::Builder b(d);
+  for (int k = 0; k < 7; ++k) b.choice(rwkit::RADIO_BUTTON, labels[k], r.tof_data ? k == 5 : k == 4);
+  b.ok_cancel();
+  const int answer = box::show(c, d, "Select IRESO value:");
+  c.dlg.dialog_accepted = false;
+  r.IRESO = 0;
+  if (answer != 1) return;
+  const int k = box::radio_on(d, 1, 7);
+  if (k < 1) return;
+  r.IRESO = kinds[k - 1];
+  r.tof_data = r.IRESO == 5;
+  r.twotheta_data = r.IRESO != 5;
+  c.dlg.dialog_accepted = true;
+}
+
+void select_irf_file(Cardomex& c, const std::string& mode) {
+  Resolution_State& r = c.irf;
+  c.dlg.dialog_accepted = false;
+  std::string file = r.irf_file;
+  if (!rwkit::get_open_file_name(file, {{"IRF files", "*.IRF;*.irf"}}, "Select an IRF file:", c.working_directory))
+    return;
+  r.irf_file = file;
+  select_ireso_value(c);
+  if (!c.dlg.dialog_accepted) return;
+  r.read_ok = true;
+  read_irf_file(c, "yes");
+  const int k = r.IRESO;
+  if (r.read_ok && (k == 1 || k == -1 || k == 4 || k == 8) && mode.rfind("calc", 0) == 0) irf_calculation(c);
+}
+
+std::vector<std::string> irf_info_lines(const Cardomex& c) {
+  const Resolution_State& r = c.irf;
+  const Dialog_State& s = c.dlg;
+  std::vector<std::string> L{" => Instrumental Resolution read from file: " + trim(r.irf_file), " "};
+  if (r.seen[Seen_Wave]) L.push_back(" WAVE " + write_F(r.wave1, 10, 5) + write_F(r.wave2, 10, 5) + write_F(r.wave_ratio, 10, 5));
+  static const char* const cw_labels[6] = {" JOBT ", " THRG ", " CTHM ", " RKK  ", " GEOM ", " PROF "};
+  for (int k = 0; k < 6; ++k)
+    if (r.seen[static_cast<std::size_t>(text_seen[k])]) L.push_back(cw_labels[k] + r.irf_text[static_cast<std::size_t>(k)]);
+  if (r.seen[Seen_Asym]) L.push_back(" ASYM   " + write_F(r.S_L, 8, 4) + "  " + write_F(r.D_L, 8, 4));
+  if (r.seen[8]) L.push_back(" TOFRG " + r.irf_text[6]);
+  if (r.seen[9]) L.push_back(" D2TOT " + r.irf_text[8]);
+  if (r.seen[10]) L.push_back(" TWOTH " + r.irf_text[7]);
+  L.insert(L.end(), {" ", " => The resolution function is IRESOL:" + write_I(r.IRESO, 4), "    Input resolution parameters:"});
+  if (r.IRESO == 4 || r.IRESO == 8) {
+    L.insert(L.end(), {" ", "    2-Theta    Gaussian-HW   Lorentzian-HW", " "});
+    for (int i = 0; i < r.n_ireso_4; ++i)
+      L.push_back(write_F(r.X_IRESO_4[i], 12, 4) + "  " + write_F(r.HG_IRESO_4[i], 12, 6) + "   " +
+                  write_F(r.HL_IRESO_4[i], 12, 6));
+    L.push_back(" ");
+  } else if (!r.tof_data && r.twotheta_data) {
+    switch (r.IRESO) {
+      case -1:
+        L.insert(L.end(), {"   H**2 = (UINS tan(q)+VINS)*tan(q)+WINS   ", "   ETA  = XINS +YINS *q +ZINS *q*q",
+                           "   (HG and HL are calculated for each reflection)"});
+        break;
+      case 1:
+        L.insert(L.end(), {"   HG**2 = UINS tan2(q) + VINS*tan(q) + WINS   ", "   HL    = XINS*tan(q)  + YINS/cos(q) + ZINS"});
+        break;
+      case 2:
+        L.insert(L.end(), {"   HG**2 = (UINS tan(q)+VINS)*tan(q)+WINS   ", "   HL    = (XINS*2q+YINS)*2q+ZINS"});
+        break;
+      case 3:
+        L.insert(L.end(), {"   HG**2 = (UINS*2q+VINS)*2q+WINS   ", "   HL    = (XINS*2q+YINS)*2q+ZINS"});
+        break;
+      default: break;
+    }
+    L.insert(L.end(), {" ", "   U-inst    V-inst     W-inst     X-inst     Y-inst     Z-inst", " "});
+    std::string l;
+    for (float u : {s.irf_u, s.irf_v, s.irf_w, s.irf_x, s.irf_y, s.irf_z}) l += write_F(u, 11, 5);
+    L.push_back(l);
+  } else if (r.tof_data && r.IRESO == 5) {
+    auto row = [](std::span<const float> v) {
+      std::string l;
+      for (float x : v) l += write_F(x, 14, 5);
+      return l;
+    };
+    L.insert(L.end(), {" ", "        Dtt1_i", write_F(r.dtt1, 14, 5), " ", "        Sig2          Sig1          Sig0",
+                       row(r.irf_sigma), " ", "      Gamma2        Gamma1        Gamma0", row(r.irf_gamma), " ",
+                       "      Alpha0         Beta0         Alpha1        Beta1", row(r.irf_alfbe), " "});
+  }
+  return L;
+}
+
+void write_irf_info(Cardomex& c) {
+  int& w = c.irf.report_window;
+  if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
+  w = rwkit::create_window(" Instrumental Resolution Function:", 0.2, 0.05, 0.6, 0.35, {}, 0,
+                           rwkit::select_font("courier", 9));
+  for (const std::string& l : irf_info_lines(c)) rwkit::write_scroll_line(w, trim(l).empty() ? " " : l);
+}
+
+}  // namespace cardomex

@@ -1,0 +1,222 @@
+// What a time-of-flight fit leaves: the rewritten control file, the
+// profile file, the reference table, the result window and the curves.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/fit/tof_fit.h"
+
+namespace cardomex {
+
+namespace PF = TELK_Peak_Fitting;
+using fortran_io::write_F;
+using fortran_io::write_G;
+using fortran_io::write_I;
+
+namespace {
+
+std::string join(const std::vector<std::string>& L) {
+  std::string t;
+  for (const auto& l : L) t += l + "\n";
+  return t;
+}
+
+bool write_or_say(Cardomex& c, const std::string& path, const std::string& text) {
+  std::string why;
+  if (platform::replace_file(path, text, &why)) return true;
+  box::say(c, "! " + path + " can not be written: " + why + " !");
+  return false;
+}
+
+}  // namespace
+
+std::string tof_pik_text(const Cardomex& c) {
+  const Tof_Fit_State& T = c.tof;
+  PF::TOF_Pik_Control k;
+  k.Title = "TITLE: " + trim(T.short_file_name);
+  k.Ncyc = T.setup.Ncyc, k.Inst = T.inst, k.Jobt = 1, k.Cont = T.cont, k.Weight = T.weight, k.Corr = T.corr;
+  k.Percent = T.percent;
+  return PF::TOF_Pik_Text(T.setup, k, true);
+}
+
+float backa_tof(const Cardomex& c, float x) {
+  const auto& b = c.tof.setup.Bac_Points;
+  const std::size_t n = b.size();
+  if (n == 0) return 0;
+  if (n == 1) return b[0][1];
+  std::size_t i = 0;
+  while (i < n - 2 && !(x <= b[i + 1][0])) ++i;  // the lower interval on a shared point, the end ones outside
+  const float t = (x - b[i][0]) / (b[i + 1][0] - b[i][0]);
+  return b[i][1] + (b[i + 1][1] - b[i][1]) * t;
+}
+
+void tof_output_files(Cardomex& c) {
+  Tof_Fit_State& T = c.tof;
+  write_or_say(c, T.file_code + "_PF.new", tof_pik_text(c));
+  const std::size_t n = T.x.size();
+  if (n == 0) return;
+  float ymax = T.yobs[0], ymin = T.yobs[0];
+  for (float y : T.yobs) ymax = std::max(ymax, y), ymin = std::min(ymin, y);
+  const int d = ymax < 100 ? 4 : ymax < 1000 ? 3 : ymax < 10000 ? 2 : ymax < 100000 ? 1 : 0;
+  const float shift = ymin - 0.2f * (ymax - ymin);
+  const int marks = static_cast<int>(ymin - 0.1f * (ymax - ymin));
+  std::ostringstream o;
+  const std::string tab = "\t";
+  o << "TITLE: " << trim(T.short_file_name) << "\n";
+  o << write_I(1, 3) << write_I(static_cast<long long>(n), 7) << write_F(1.0, 12, 5) << write_F(1.0, 12, 5)
+    << write_F(0.0, 12, 5) << write_F(T.setup.d2tof, 12, 5) << write_F(0.0, 12, 5) << write_I(1, 5) << "\n";
+  o << write_I(T.npeak, 5) << write_I(0, 5) << write_I(0, 5) << "\n";
+  o << " T.O.F.\tYobs\tYcal\tYobs-Ycal\tBackg\tBragg\tPosr\t(hkl)\tK\n";
+  std::vector<float> positions;
+  for (const auto& p : T.setup.Peaks)
+    if (p.Active > 0) positions.push_back(p.Position);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float x = T.x[i], yo = T.yobs[i], yc = T.ycalc[i];
+    o << write_F(x, 12, 4) << tab << write_F(yo, 8, d) << tab << write_F(yc, 8, d) << tab
+      << write_F(shift + yo - yc, 8, d) << tab << write_F(backa_tof(c, x), 8, d);
+    if (i < positions.size())
+      o << tab << write_F(positions[i], 12, 4) << tab << write_I(marks, 8) << tab << "(" << write_I(0, 3) << write_I(0, 3)
+        << write_I(0, 3) << ")" << tab << write_I(0, 3);
+    o << "\n";
+  }
+  write_or_say(c, T.file_code + "_TOF.prf", o.str());
+}
+
+void tof_xrf_output_window(Cardomex& c) {
+  Tof_Fit_State& T = c.tof;
+  const PF::TOF_Fit& f = T.fit;
+  const auto& s = T.setup;
+  if (!T.result_window || !rwkit::window_exists(T.result_window))
+    T.result_window = rwkit::create_window("Time of flight data profile refinement:", 0.5, 0.05, 0.45, 0.35, {}, 0,
+                                           rwkit::select_font("courier", 9));
+  const int w = T.result_window;
+  auto show = [&](const std::string& l) { rwkit::write_scroll_line(w, trim(l).empty() ? " " : trim(l)); };
+  const std::string title = trim(T.short_file_name);
+  std::vector<std::string> ref{" ", " => TITLE: " + title};
+  if (T.fit_shown) show(" "), show(" ");
+  show(" Data file            : " + T.fit_data_file);
+  if (T.control_file_mode) show(" Input parameters file: " + T.fit_input_file);
+  show(" ");
+  show(" => TITLE: " + title);
+  show("! TOF(init)    TOF(fin)    No. of Peaks ");
+  show(write_F(s.Tof_init, 12, 4) + write_F(s.Tof_fin, 12, 4) + write_I(T.npeak, 9));
+  // Lines 4 on of the rewritten control file.
+  std::istringstream pik(tof_pik_text(c));
+  int n = 0;
+  for (std::string l; std::getline(pik, l);)
+    if (++n >= 4) show(l);
+  show(" ");
+  const std::string head =
+      "!    TOF-Bragg          d(A)     Intensity      Variance          FWHM         Alpha          Beta           Eta"
+      "         HG**2            HG            HL        beta*G        beta*L         beta*";
+  show(head), ref.push_back(head);
+  const double pi = 3.141592653589793, ln2 = std::log(2.0);
+  bool complete = true;
+  int k = 0;
+  for (const auto& pk : s.Peaks) {
+    if (pk.Active <= 0) continue;
+    const int i = 6 + f.Nbac + 6 * k++;
+    const float dd = pk.Position / s.d2tof, d2 = dd * dd;
+    const float V = (s.Glb_Par[2] * d2 + s.Glb_Par[3]) * d2 + s.Glb_Par[4] + pk.Shift_Sigma;
+    const float H = static_cast<float>(std::sqrt(8 * ln2 * std::fabs(V)));
+    const float alpha = s.Glb_Par[0] + pk.Shift_Alpha, beta = s.Glb_Par[1] + pk.Shift_Beta;
+    const float eta = s.Glb_Par[5] + pk.Shift_Eta;
+    float HG = 0, HL = 0;
+    if (!PF::Tch_Split(H, eta, HG, HL)) {
+      box::say(c, "! Problem to solve the TCH equations: eta = " + write_F(eta, 8, 4) + " !");
+      complete = false;
+      break;
+    }
+    const float bG = static_cast<float>(0.5 * HG * std::sqrt(pi / ln2)), bL = static_cast<float>(HL * pi / 2);
+    const float b = static_cast<float>(0.5 * pi * H / (eta + (1 - eta) * std::sqrt(pi * ln2)));
+    std::string row;
+    for (float v : {pk.Position, dd, pk.Intensity, V, H, alpha, beta, eta, HG * HG, HG, HL, bG, bL, b}) row += write_F(v, 14, 4);
+    const std::string sd = write_F(f.Vector.Sigmas[static_cast<std::size_t>(i)], 14, 4) + std::string(14, ' ') +
+                           write_F(f.Vector.Sigmas[static_cast<std::size_t>(i + 1)], 14, 4);
+    show(row), show(sd), ref.push_back(row), ref.push_back(sd);
+  }
+  if (complete) {
+    double so = 0, sa = 0, sw = 0, swo = 0;
+    const std::size_t n = T.x.size();
+    for (std::size_t j = 0; j < n; ++j) {
+      const double wj = j < f.Weights.size() ? f.Weights[j] : 1.0, d = T.yobs[j] - T.ycalc[j];
+      so += T.yobs[j], sa += std::fabs(d), sw += wj * d * d, swo += wj * T.yobs[j] * T.yobs[j];
+    }
+    const double rp = so > 0 ? 100 * sa / so : 0, rwp = swo > 0 ? 100 * std::sqrt(sw / swo) : 0;
+    const double rexp = swo > 0 ? 100 * std::sqrt(std::max(0.0, double(n) - f.Cond.Free_Count) / swo) : 0;
+    show(" ");
+    show("!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ");
+    show(write_F(rp, 10, 1) + write_F(rwp, 10, 1) + "  " + write_F(rexp, 10, 4) + "  " + write_G(f.Chi2, 14, 6));
+    show(" ");
+    show(" Output files:");
+    const std::string b = trim(T.short_file_name);
+    for (const char* t : {"_PF.new:  input file with refined parameters ", "_PF.out:  summary of the fitting procedure",
+                          "_PF.ref:  refined profile parameters (positions, intensities, H ... )",
+                          "_PF.prf:  calculated and observed profiles"})
+      show("    . " + b + t);
+  }
+  // The reference table grows by one block per fit.
+  const std::string path = T.file_code + "_PF.REF";
+  std::string old;
+  if (std::ifstream in(path); in) {
+    std::stringstream ss;
+    ss << in.rdbuf();
+    old = ss.str();
+  }
+  write_or_say(c, path, old + join(ref));
+}
+
+void tof_fit_final_plot(Cardomex& c, int status) {
+  Tof_Fit_State& T = c.tof;
+  const std::size_t n = T.x.size();
+  for (float y : T.yobs) T.fit_ymin = std::min(T.fit_ymin, y), T.fit_ymax = std::max(T.fit_ymax, y);
+  const float range = T.fit_ymax - T.fit_ymin;
+  struct Curve {
+    const char* file;
+    std::string comment, title;
+    std::vector<float> x, y;
+    Plot_Style style;
+  };
+  std::vector<Curve> curves;
+  curves.push_back({"cdmx_fit.dom", "", "Yobs", T.x, T.yobs, {255, 4, 1.5f, 0, 1}});
+  if (status == 0) {
+    std::vector<float> diff(n);
+    for (std::size_t i = 0; i < n; ++i) diff[i] = T.yobs[i] - T.ycalc[i] + T.fit_ymin - 0.2f * range;
+    curves.push_back({"cdmx_fit.cal", "! Calculated profile with " + write_I(T.n_fit_peaks, 2) + (T.n_fit_peaks == 1 ? " peak" : " peaks"),
+                      "cdmx_fit.cal", T.x, T.ycalc, {0, 1, 0.0f, 1, 1}});
+    curves.push_back({"obs_calc.xy", "! Yobs - Ycalc ", "Yobs-Ycalc", T.x, diff, {16711680, 1, 0.0f, 1, 1}});
+  }
+  Curve marks{"peaks.xy", "! peaks position", "peaks positions", {}, {}, {32768, 8, 2.5f, 0, 1}};
+  for (const auto& p : T.setup.Peaks)
+    if (p.Active > 0 && p.Position > T.setup.Tof_init && p.Position < T.setup.Tof_fin)
+      marks.x.push_back(p.Position), marks.y.push_back(T.fit_ymin - 0.1f * range);
+  curves.push_back(marks);
+  c.nb_patterns = 0;
+  c.nb_calculated_patterns = 0;
+  for (const Curve& k : curves) {
+    if (c.nb_patterns + 1 > c.max_patterns) break;
+    std::string text = "! TITLE: " + k.title + "\n" + (k.comment.empty() ? "" : k.comment + "\n");
+    for (std::size_t i = 0; i < k.x.size(); ++i) text += "  " + write_F(k.x[i], 12, 5) + "  " + write_F(k.y[i], 12, 5) + "\n";
+    const std::string path = (c.working_directory.empty() ? platform::current_directory() + "/" : c.working_directory) + k.file;
+    write_or_say(c, path, text);
+    const int m = ++c.nb_patterns;
+    if (static_cast<int>(c.pat.size()) < m) c.pat.resize(static_cast<std::size_t>(m));
+    if (static_cast<int>(c.style.size()) < m) c.style.resize(static_cast<std::size_t>(m));
+    Pattern& p = c.pat[static_cast<std::size_t>(m - 1)];
+    p = Pattern{};
+    p.x = k.x, p.y = k.y, p.sig.assign(k.x.size(), 0.0f);
+    p.npts = static_cast<int>(k.x.size());
+    p.trace = true;
+    p.file.file_name = path, p.file.short_name = k.title, p.file.format_number = 1;
+    c.style[static_cast<std::size_t>(m - 1)] = k.style;
+  }
+  c.nb_selected_patterns = c.nb_patterns;
+  c.selected_pattern = 1;
+  c.user_styles = true;
+}
+
+}  // namespace cardomex

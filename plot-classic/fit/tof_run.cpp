@@ -1,0 +1,321 @@
+// The time-of-flight fit: its control file read block by block, one
+// least-squares fit by the library's engine, the listing and the progress
+// window; the menu commands of the fit and the resolution.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/tof_fit.h"
+#include "plot-classic/readers/readers.h"
+
+namespace cardomex {
+
+namespace PF = TELK_Peak_Fitting;
+namespace fio = fortran_io;
+
+namespace {
+
+const char* const box_title = "Cardomex message:";
+
+// The lines of a control file with their numbers, "!" lines left out.
+struct Pik_Lines {
+  std::vector<std::pair<int, std::string>> rows;
+  std::size_t next = 0;
+  bool take(std::string& line, int& number) {
+    if (next >= rows.size()) return false;
+    number = rows[next].first, line = rows[next].second;
+    ++next;
+    return true;
+  }
+};
+
+bool reals(const std::string& line, std::span<float> out) {
+  return fio::read_list_reals(line, out).count == static_cast<int>(out.size());
+}
+
+}  // namespace
+
+bool read_tof_pik(const std::string& path, std::vector<Tof_Pik_Block>& blocks, std::string& why) {
+  std::ifstream in(path);
+  if (!in) {
+    why = "! Error opening the " + path + " file !";
+    return false;
+  }
+  Pik_Lines L;
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto first = line.find_first_not_of(' ');
+    if (first != std::string::npos && line[first] == '!') continue;
+    L.rows.emplace_back(n, line);
+  }
+  blocks.clear();
+  auto bad = [&](int line, const std::string& what) {
+    why = path + ", line " + std::to_string(line) + ": " + what;
+    return false;
+  };
+  for (;;) {
+    Tof_Pik_Block b;
+    std::string line;
+    int at = 0;
+    if (!L.take(line, at)) return blocks.empty() ? bad(n, "! Unknown format ! (no title line)") : true;
+    b.title = trim(line).substr(0, 132);
+    if (!L.take(line, at)) return bad(n, "! Unknown format ! (no header line)");
+    float h[12];
+    if (!reals(line, h)) return bad(at, "! Unknown format ! (12 values expected: TOF_init TOF_fin Nbac Npeak Ncyc Inst Jobt Cont Weight Corr Constr Percent)");
+    b.tof_init = h[0], b.tof_fin = h[1];
+    int* ints[9] = {&b.nbac, &b.npeak, &b.ncyc, &b.inst, &b.jobt, &b.cont, &b.weight, &b.corr, &b.constr};
+    for (int k = 0; k < 9; ++k) *ints[k] = static_cast<int>(h[2 + k]);
+    b.percent = h[11];
+    if (b.nbac > 60) return bad(at, " ! WARNING: too many background parameters !");
+    if (b.nbac < 2 || b.npeak < 1 || b.npeak > PF::Max_Fit_Peaks)
+      return bad(at, " ! Wrong PIK file format ! (at least 2 background points and one peak)");
+    if (!L.take(line, at) || !reals(line, std::span<float>(&b.dtt1, 1))) return bad(at, " ! Wrong PIK file format ! (d to TOF coefficient)");
+    auto& s = b.setup;
+    for (int g = 0; g < 6; ++g) {
+      float v[2];
+      if (!L.take(line, at) || !reals(line, v)) return bad(at, " ! Wrong PIK file format ! (global parameter, flag)");
+      s.Glb_Par[static_cast<std::size_t>(g)] = v[0], s.Glb_Flags[static_cast<std::size_t>(g)] = v[1] != 0 ? 1 : 0;
+    }
+    for (int j = 0; j < b.nbac; ++j) {
+      float v[3];
+      if (!L.take(line, at) || !reals(line, v)) return bad(at, " ! Wrong PIK file format ! (background: TOF, height, flag)");
+      s.Bac_Points.push_back({v[0], v[1]});
+      s.Bac_Flags.push_back(v[2] != 0 ? 1 : 0);
+    }
+    for (int k = 0; k < b.npeak; ++k) {
+      float v[12];
+      if (!L.take(line, at) || !reals(line, v)) return bad(at, " ! Wrong PIK file format ! (peak: six values, six flags)");
+      PF::TOF_Peak p{v[0], v[1], v[2], v[3], v[4], v[5], 1, {}};
+      for (int f = 0; f < 6; ++f) p.Flags[static_cast<std::size_t>(f)] = v[6 + f] != 0 ? 1 : 0;
+      s.Peaks.push_back(p);
+    }
+    // The range reaches the first and last background positions.
+    b.tof_init = std::min(b.tof_init, s.Bac_Points.front()[0]);
+    b.tof_fin = std::max(b.tof_fin, s.Bac_Points.back()[0]);
+    s.Tof_init = b.tof_init, s.Tof_fin = b.tof_fin, s.d2tof = b.dtt1, s.Ncyc = b.ncyc;
+    s.Corr = b.corr;
+    blocks.push_back(std::move(b));
+    if (blocks.back().cont == 0) return true;
+  }
+}
+
+void tof_profile_fitting_start(Cardomex& c, int& failed) {
+  Tof_Fit_State& T = c.tof;
+  c.dlg.dialog_accepted = false;
+  std::string file = T.fit_input_file;
+  if (!rwkit::get_open_file_name(file, {{"Profile fitting input files", "*.PIK;*.NEW;*.pik;*.new"}},
+                                 "Select Profile fitting input file to edit", c.working_directory))
+    return;
+  const platform::PathSplit where = platform::split_path(file);
+  T.data_directory = where.folder;
+  T.fit_input_file = l_case(where.name);
+  // A ".new" file of an earlier fit is read as it stands: the ".pik" beside
+  // it is the user's and stays as it was.
+  std::vector<Tof_Pik_Block> blocks;
+  std::string why;
+  if (!read_tof_pik(file, blocks, why)) {
+    message(c, why, box_title);
+    return;
+  }
+  const int format = instrument_format(blocks.front().inst);
+  if (format == -999) {
+    message(c, "!  Format non compatible with Cardomex !", box_title);
+    message(c, file, box_title);
+    return;
+  }
+  c.dlg.dialog_accepted = true;
+  const int jobt = blocks.front().jobt;
+  if (jobt == 1 || jobt == 2) {
+    std::string data;
+    if (!rwkit::get_open_file_name(data, {{"Data files", "*"}}, "Select a data file:", T.data_directory)) {
+      c.dlg.dialog_accepted = false;
+      return;
+    }
+    reinitialisation(c);
+    c.current_file = c.last_selected_file = data;
+    c.current_format = format;
+    get_name_directory(data, c.selected_short_name, c.working_directory);
+    lecture_fichier(c);
+    if (!c.data_read_ok) {
+      c.dlg.dialog_accepted = false;
+      return;
+    }
+    T.fit_data_file = trim(data);
+    T.fit_data_format = format;
+  } else if (c.nb_patterns == 0) {
+    message(c, "! No pattern in hand: load the data file first (or give Jobt = 1 in the control file) !", box_title);
+    c.dlg.dialog_accepted = false;
+    return;
+  }
+  T.short_file_name = where.name;
+  const bool mode = T.control_file_mode;
+  T.control_file_mode = true;
+  for (const Tof_Pik_Block& b : blocks) {
+    T.setup = b.setup;
+    T.title = b.title, T.inst = b.inst, T.jobt = b.jobt, T.cont = b.cont, T.weight = b.weight;
+    T.corr = b.corr, T.constr = b.constr, T.percent = b.percent;
+    T.n_fit_peaks = b.npeak;
+    tof_profile_fitting(c, failed);
+    if (failed) break;
+  }
+  T.control_file_mode = mode;
+}
+
+void tof_profile_fitting(Cardomex& c, int& failed) {
+  Tof_Fit_State& T = c.tof;
+  failed = 0;
+  if (c.nb_patterns == 0) {
+    message(c, "! No pattern in hand to fit !", box_title);
+    failed = 1;
+    return;
+  }
+  // The pattern in hand: the one selected, or the first (the observed curve
+  // of the fit shown, whose data file keeps naming the fit's files).
+  const int k = c.selected_pattern >= 1 && c.selected_pattern <= c.nb_patterns ? c.selected_pattern : 1;
+  const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+  if (T.fit_data_file.empty() || (!T.control_file_mode && !T.fit_shown)) {
+    T.fit_data_file = trim(p.file.file_name.empty() ? c.current_file : p.file.file_name);
+    T.fit_data_format = p.file.format_number;
+    T.inst = p.zdvr_format;
+  }
+  T.file_code = PF::Output_Base(T.fit_data_file);
+  if (!T.control_file_mode) T.short_file_name = platform::split_path(T.fit_data_file).name;
+  const std::string title = trim(T.short_file_name);
+  // The range ends on the first and last points inside it.
+  auto& s = T.setup;
+  const float lo = std::min(s.Tof_init, s.Tof_fin), hi = std::max(s.Tof_init, s.Tof_fin);
+  float first = 0, last = 0;
+  bool any = false;
+  std::vector<float> var(static_cast<std::size_t>(p.npts));
+  for (int i = 0; i < p.npts; ++i) {
+    const float x = p.x[static_cast<std::size_t>(i)];
+    const float sg = i < static_cast<int>(p.sig.size()) ? p.sig[static_cast<std::size_t>(i)] : 0.0f;
+    var[static_cast<std::size_t>(i)] = sg * sg;
+    if (x < lo || x > hi) continue;
+    first = any ? std::min(first, x) : x, last = any ? std::max(last, x) : x, any = true;
+  }
+  if (!any) {
+    message(c, "! No data point in the fitted range " + fio::write_F(lo, 12, 3) + " - " + fio::write_F(hi, 12, 3) + " !",
+            box_title);
+    failed = 1;
+    return;
+  }
+  s.Tof_init = first, s.Tof_fin = last;
+  if (!s.Bac_Points.empty()) s.Bac_Points.front()[0] = first, s.Bac_Points.back()[0] = last;
+  s.Position_Name = "Bragg_Pos_";
+  s.Range_Ends_Included = true;
+  s.Corr = T.corr;
+  s.Ncyc = std::max(s.Ncyc, 1);
+  std::ostringstream out;
+  out << "\n\n";
+  // The fit's progress window collects the cycle lines of every fit.
+  if (!T.fit_window || !rwkit::window_exists(T.fit_window))
+    T.fit_window = rwkit::create_window("L.S. refinement of T.O.F. data:", 0.05, 0.05, 0.45, 0.35, {}, 0,
+                                        rwkit::select_font("courier", 9));
+  rwkit::write_scroll_line(T.fit_window, " TITLE: " + title);
+  auto progress = [&](const std::string& l) { rwkit::write_scroll_line(T.fit_window, trim(l)); };
+  auto more = [&](const PF::TOF_Fit& f) {
+    rwkit::write_scroll_line(T.fit_window, trim(f.Message));
+    return message(c, "Continue ?", "Profile fitting", rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) ==
+           rwkit::IDYES;
+  };
+  PF::TOF_Fit& f = T.fit;
+  std::string why;
+  if (!PF::TOF_Layout(s, f, why)) {
+    message(c, "! " + why + " !", box_title);
+    failed = 1;
+    return;
+  }
+  PF::TOF_Report_Header(f, s, title, out);
+  if (c.log_window_on) {
+    std::istringstream head(out.str());
+    for (std::string l; std::getline(head, l);) write_log_file(c, l);
+  }
+  const std::size_t n = static_cast<std::size_t>(p.npts);
+  if (!PF::TOF_Peak_Fit(s, std::span(p.x).first(n), std::span(p.y).first(n), var, f, why,
+                        std::function<bool(const PF::TOF_Fit&)>(more), progress)) {
+    message(c, "! " + why + " !", box_title);
+    failed = 1;
+    return;
+  }
+  rwkit::write_scroll_line(T.fit_window, " => " + trim(f.Message));
+  PF::TOF_Report_Final(f, out);
+  T.npeak = T.n_fit_peaks = f.Nact;
+  T.x = f.Data.X, T.yobs = f.Data.Y_Obs, T.ycalc = f.Data.Y_Calc;
+  if (f.Cond.Reached) {
+    if (!T.command_line_mode) message(c, " Convergence Reached!", "Cardomex message: Profile fitting");
+    if (c.log_window_on) write_log_file(c, " => Profile fitting:  Convergence Reached !");
+    // The range of a mouse selection, once fitted, is kept among the
+    // excluded regions; their display stays as the user set it, so the
+    // fitted curves are not hidden under the region's fill.
+    if (!T.fit_shown && !T.control_file_mode) {
+      Dialog_State& d = c.dlg;
+      if (d.nb_excluded_regions < static_cast<int>(d.excluded_min.size())) {
+        d.excluded_min[static_cast<std::size_t>(d.nb_excluded_regions)] = s.Tof_init;
+        d.excluded_max[static_cast<std::size_t>(d.nb_excluded_regions)] = s.Tof_fin;
+        ++d.nb_excluded_regions;
+      }
+    }
+  }
+  // A run that did not converge, or whose matrix was singular, says why and
+  // names the parameter.
+  if (!f.Cond.Reached || f.Message.find("Singular") != std::string::npos)
+    message(c, trim(f.Message), "Cardomex message: Profile fitting");
+  std::string werr;
+  if (!platform::replace_file(T.file_code + "_PF.OUT", out.str(), &werr))
+    message(c, "! " + T.file_code + "_PF.OUT can not be written: " + werr, box_title);
+  if (f.Chi2 < 1.0e-5f) {
+    failed = 1;
+    return;
+  }
+  PF::TOF_Store_Back(f, s);
+  tof_output_files(c);
+  tof_xrf_output_window(c);
+  if (T.cont != 1 && !T.control_file_mode && !T.search_peaks_on) tof_fit_final_plot(c, 0);
+}
+
+bool tof_command(Cardomex& c, int id) {
+  switch (id) {
+    case 612:  // the profile-fitting command, on time-of-flight data
+      if (!c.x_is_tof || c.nb_patterns == 0) return false;
+      if (c.x_space != 1) {
+        message(c, "=> Plot in 2Theta space !", "Cardomex message: MORDAX not available");
+        if (c.log_window_on) write_log_file(c, " => MORDAX not available: Plot in 2Theta space !");
+        return true;
+      }
+      start_tof_selection(c);
+      return true;
+    case 615: {
+      int failed = 0;
+      tof_profile_fitting_start(c, failed);
+      if (!c.dlg.dialog_accepted || failed) return true;
+      // The profile file of the fit becomes the plot.
+      const std::string prf = c.tof.file_code + "_TOF.prf";
+      reinitialisation(c);
+      c.current_file = prf;
+      c.current_format = 101;
+      lecture_rietveld_file(c);
+      if (c.data_read_ok) {
+        c.zoom_active = false;
+        dessin(c);
+        modification_menus(c);
+      }
+      return true;
+    }
+    case 623: fwhm_calculation(c); return true;
+    case 624: c.irf.IRESO = 1; irf_calculation(c); return true;
+    case 625: select_irf_file(c, "calc"); return true;
+    case 626: linear_fit(c); return true;
+    default: return false;
+  }
+}
+
+}  // namespace cardomex

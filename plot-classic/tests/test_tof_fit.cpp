@@ -1,0 +1,142 @@
+// cardomex's time-of-flight fit files and resolution widths: the rewritten
+// control file read back by the control-file reader, the background between
+// and beyond its points, the instrumental widths against the main
+// program's own resolution terms, the integral breadth.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "main/data/resolution.h"
+#include "plot-classic/fit/tof_fit.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return true;
+}();
+
+Cardomex fresh() {
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  return c;
+}
+
+TEST(TofFit, RewrittenControlFileReadsBackAsTheValuesInHand) {
+  Cardomex c = fresh();
+  auto& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 12500.25f, s.Tof_fin = 16000.5f, s.d2tof = 7480.125f, s.Ncyc = 25;
+  s.Glb_Par = {0.2f, 0.03f, 0.0f, 44.5f, 2.25f, 0.1f};
+  s.Glb_Flags = {0, 1, 0, 1, 0, 1};
+  s.Bac_Points = {{12500.25f, 28.5f}, {14000.0f, 26.0f}, {16000.5f, 27.25f}};
+  s.Bac_Flags = {1, 0, 1};
+  s.Peaks = {{15215.0f, 25000.5f, 0.5f, 0.01f, -0.002f, 0.05f, 1, {1, 1, 0, 1, 0, 1}},
+             {13190.0f, 14000.25f, 0, 0, 0, 0, 1, {1, 1, 0, 0, 0, 0}}};
+  T.npeak = 2, T.corr = 40, T.weight = 0, T.cont = 0, T.short_file_name = "ni.xy";
+  const fs::path f = fs::temp_directory_path() / "cardomex_tof_round_trip.new";
+  std::ofstream(f) << tof_pik_text(c);
+  std::vector<Tof_Pik_Block> blocks;
+  std::string why;
+  ASSERT_TRUE(read_tof_pik(f.string(), blocks, why)) << why;
+  ASSERT_EQ(blocks.size(), 1u);
+  const auto& b = blocks[0];
+  EXPECT_EQ(b.title, "TITLE: ni.xy");
+  EXPECT_EQ(b.nbac, 3);
+  EXPECT_EQ(b.npeak, 2);
+  EXPECT_EQ(b.ncyc, 25);
+  EXPECT_EQ(b.jobt, 1);
+  EXPECT_EQ(b.corr, 40);
+  EXPECT_FLOAT_EQ(b.dtt1, 7480.125f);
+  for (int g = 0; g < 6; ++g) {
+    EXPECT_NEAR(b.setup.Glb_Par[g], s.Glb_Par[g], 1e-4) << g;
+    EXPECT_EQ(b.setup.Glb_Flags[g], s.Glb_Flags[g]) << g;
+  }
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_NEAR(b.setup.Bac_Points[j][1], s.Bac_Points[j][1], 1e-4);
+    EXPECT_EQ(b.setup.Bac_Flags[j], s.Bac_Flags[j]);
+  }
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_NEAR(b.setup.Peaks[k].Intensity, s.Peaks[k].Intensity, 1e-3);
+    EXPECT_NEAR(b.setup.Peaks[k].Shift_Alpha, s.Peaks[k].Shift_Alpha, 1e-4);
+    EXPECT_EQ(b.setup.Peaks[k].Flags, s.Peaks[k].Flags);
+  }
+  fs::remove(f);
+}
+
+TEST(TofFit, ControlFileRefusalsNameTheLine) {
+  const fs::path f = fs::temp_directory_path() / "cardomex_tof_bad.pik";
+  struct Case {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"t\n1 2 3\n", "line 2: ! Unknown format !"},
+      {"t\n1 2 61 1 30 10 0 0 0 50 0 0\n", " ! WARNING: too many background parameters !"},
+      {"t\n! a comment\n1 2 2 1 30 10 0 0 0 50 0 0\n7480\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n1 2\n", "line 11:  ! Wrong PIK file format !"},
+  };
+  for (const auto& k : cases) {
+    std::ofstream(f) << k.text;
+    std::vector<Tof_Pik_Block> blocks;
+    std::string why;
+    EXPECT_FALSE(read_tof_pik(f.string(), blocks, why)) << k.text;
+    EXPECT_NE(why.find(k.says), std::string::npos) << why;
+  }
+  fs::remove(f);
+}
+
+TEST(TofFit, BackgroundBetweenAndBeyondItsPoints) {
+  Cardomex c = fresh();
+  c.tof.setup.Bac_Points = {{100, 10}, {200, 30}, {300, 0}};
+  struct Case {
+    float x, want;
+  } cases[] = {{150, 20}, {200, 30}, {250, 15}, {50, 0}, {350, -15}};
+  for (const auto& k : cases) EXPECT_NEAR(backa_tof(c, k.x), k.want, 1e-4) << k.x;
+}
+
+TEST(TofFit, InstrumentalWidthsAgreeWithTheMainProgramsTerms) {
+  Cardomex c = fresh();
+  c.irf.IRESO = 1;
+  auto& d = c.dlg;
+  d.irf_u = 0.004f, d.irf_v = -0.002f, d.irf_w = 0.003f, d.irf_x = 0.02f, d.irf_y = 0.01f, d.irf_z = 0.001f;
+  Run_Model::Pattern_Record p;
+  p.Res = 1;
+  auto& r = p.Resolution;
+  r.U_inst[0] = d.irf_u, r.V_inst[0] = d.irf_v, r.W_inst[0] = d.irf_w;
+  r.X_inst[0] = d.irf_x, r.Y_inst[0] = d.irf_y, r.Z_inst[0] = d.irf_z;
+  for (float tt = 10; tt <= 150; tt += 7) {
+    const double t = std::tan(tt * M_PI / 360), cs = std::cos(tt * M_PI / 360);
+    const auto m = Instrument_Resolution_Files::Resolution_Table_Widths(p, 1, tt, float(t * t), float(t), float(cs));
+    float hg = 0, hl = 0;
+    calcul_hg_hl(c, tt, hg, hl);
+    EXPECT_NEAR(hg, std::sqrt(m.GGI), 2e-6) << tt;
+    EXPECT_NEAR(hl, m.CCI, 2e-6) << tt;
+  }
+  // -2: the Caglioti law with its Z term, no Lorentzian part.
+  c.irf.IRESO = -2;
+  float hg = 0, hl = 1;
+  calcul_hg_hl(c, 40, hg, hl);
+  const double t = std::tan(20 * M_PI / 180), cs = std::cos(20 * M_PI / 180);
+  EXPECT_NEAR(hg, std::sqrt(0.004 * t * t - 0.002 * t + 0.003 + 0.001 / cs), 1e-6);
+  EXPECT_EQ(hl, 0.0f);
+  // -1: an eta above 1 cannot be split: the invalid width.
+  c.irf.IRESO = -1;
+  c.irf.tch_eta = 1.2f;
+  calcul_hg_hl(c, 40, hg, hl);
+  EXPECT_FLOAT_EQ(hg, -0.1f);
+}
+
+TEST(TofFit, IntegralBreadthOfAVoigt) {
+  EXPECT_NEAR(calcul_beta(0.3f, 0.0f), 0.3f, 1e-6);
+  // A Lorentzian-dominated Voigt tends to the sum of the breadths.
+  EXPECT_NEAR(calcul_beta(0.001f, 0.5f), 0.501f, 2e-3);
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+"""cardomex's time-of-flight fit, resolution files and resolution curves in
+whole runs driven by the kit's script, offscreen.
+
+1. Two back-to-back-exponential peaks (Gaussian, eta = 0) on a sloping
+   background, drawn with Poisson noise, are fitted from a fit control file
+   ("Fit with TOF .PIK/.NEW"); the refined values of the rewritten control
+   file are compared with scipy.optimize.least_squares on the same function
+   written in numpy; the profile file, the listing and the reference table
+   are checked; a second fit from the ".new" file leaves the ".pik" as it
+   was and makes the reference table grow.
+2. A control file with a bad peak line is refused with its line named.
+3. A resolution file of kind 1 read from the menu, its curves calculated
+   and loaded: the three curve files against the width laws in numpy.
+4. The Caglioti curve against the formula in numpy."""
+import os
+import shutil
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+so = ref.require("scipy.optimize")
+sp = ref.require("scipy.special")
+
+prog = ref.driver()
+work = tempfile.mkdtemp(prefix="cardomex-tof-")
+env = dict(os.environ, HOME=os.path.join(work, "home"), QT_QPA_PLATFORM="offscreen")
+for k in ("CARDOMEX", "CARDOMEX_SCRIPT", "ZANDROVI"):
+    env.pop(k, None)
+os.makedirs(env["HOME"])
+
+DTT1 = 7480.0
+
+
+def b2b_gauss(dt, alpha, beta, s2):
+    """Unit-area back-to-back exponentials convolved with a Gaussian of variance s2."""
+    n = alpha * beta / (2 * (alpha + beta))
+    r = np.sqrt(2 * s2)
+    u = 0.5 * alpha * (alpha * s2 + 2 * dt)
+    y = (alpha * s2 + dt) / r
+    v = 0.5 * beta * (beta * s2 - 2 * dt)
+    w = (beta * s2 - dt) / r
+    def term(a, z):  # exp(a) erfc(z) without overflow on either side
+        return np.where(z >= 0, np.exp(a - np.square(np.maximum(z, 0))) * sp.erfcx(np.maximum(z, 0)),
+                        np.exp(a) * sp.erfc(np.minimum(z, 0)))
+    return n * (term(u, y) + term(v, w))
+
+
+def model(x, p, bac, alpha, beta, sig):
+    """The fit's function: background line through the two ends, peaks with
+    variance Sig-2 d^4 + Sig-1 d^2 + Sig-0 (H = 2.35482 sqrt(var), as the
+    program forms the Gaussian width)."""
+    y = bac[0] + (bac[1] - bac[0]) * (x - x[0]) / (x[-1] - x[0])
+    for pos, inten in p:
+        d = pos / DTT1
+        var = (sig[0] * d * d + sig[1]) * d * d + sig[2]
+        h = 2.35482 * np.sqrt(abs(var))
+        y = y + inten * b2b_gauss(x - pos, alpha, beta, h * h / (8 * np.log(2)))
+    return y
+
+
+def run(d, args, script):
+    with open(os.path.join(d, "run.script"), "w") as f:
+        f.write(script + "close 0\nbox 1 Do you really want to quit\n")
+    e = dict(env, CARDOMEX_SCRIPT=os.path.join(d, "run.script"), CARDOMEX=d)
+    r = subprocess.run([prog] + args, cwd=d, env=e, capture_output=True, text=True, timeout=200)
+    ref.check(r.returncode == 0, f"{d}: status {r.returncode}: {r.stdout[-400:]} {r.stderr[-800:]}")
+    return r
+
+
+def new_dir(name):
+    d = os.path.join(work, name)
+    os.makedirs(d)
+    return d
+
+
+# ---- 1. Fit from a control file against scipy
+alpha, beta, sig = 0.2, 0.03, (0.0, 44.0, 2.0)
+true_peaks = [(15222.0, 30000.0), (13182.0, 16000.0)]
+x = np.arange(12500.0, 16000.0 + 1e-3, 4.0)
+rng = np.random.default_rng(82)
+y_true = model(x, true_peaks, (30.0, 24.0), alpha, beta, sig)
+y = rng.poisson(y_true).astype(float)
+s = np.sqrt(np.maximum(y, 1.0))
+d1 = new_dir("fit")
+with open(os.path.join(d1, "nickel tof.xy"), "w") as f:
+    for row in zip(x, y, s):
+        f.write("%10.2f %10.2f %10.4f\n" % row)
+pik = """Two nickel peaks
+!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent
+  12500.0  16000.0   2   2  30  10   0   0   0  50   0   0
+  7480.0  <=  d to T.O.F. coefficient
+!  Global Profile Parameters:
+    0.2000    0   Global-Alpha
+    0.0300    0   Global-Beta
+    0.0000    0
+   40.0000    1
+    2.0000    0
+    0.0000    0
+!       TOF        Background   Flag
+  12500.0   28.0   1
+  16000.0   27.0   1
+!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta     Shift-Eta   Flags
+  15215.0  25000.0  0 0 0 0   1 1 0 0 0 0
+  13190.0  14000.0  0 0 0 0   1 1 0 0 0 0
+"""
+with open(os.path.join(d1, "nickel tof.pik"), "w") as f:
+    f.write(pik)
+run(d1, ["nickel tof.xy"],
+    "menu 615\nselector %s\nbox 1 Convergence Reached\nsnapshot 0 prf.png\n" % os.path.join(d1, "nickel tof.pik"))
+
+
+def refined(path):
+    rows = [l for l in open(path).read().splitlines()]
+    ref.check(rows[0].startswith("TITLE: "), f"{path}: title line {rows[0]!r}")
+    head = rows[2].split()
+    glb = [float(rows[5 + k].split()[0]) for k in range(6)]
+    bac = [float(rows[13 + j].split()[1]) for j in range(2)]
+    peaks = [[float(v) for v in r.split()[:2]] for r in rows[17:]]
+    return head, glb, bac, peaks
+
+
+head, glb, bac, peaks = refined(os.path.join(d1, "nickel tof_PF.new"))
+ref.check(head[2:4] == ["2", "2"], f"_PF.new header {head}")
+
+
+def residual(q):
+    yc = model(x, [(q[2], q[3]), (q[4], q[5])], (q[0], q[1]), alpha, beta, (0.0, q[6], 2.0))
+    return (y - yc) / s
+
+
+start = [28.0, 27.0, 15215.0, 25000.0, 13190.0, 14000.0, 40.0]
+lsq = so.least_squares(residual, start, x_scale=[1, 1, 1, 1000, 1, 1000, 1], xtol=1e-12, ftol=1e-12, gtol=1e-12)
+ref.check(lsq.success, "scipy least_squares did not converge")
+q = lsq.x
+ours = [bac[0], bac[1], peaks[0][0], peaks[0][1], peaks[1][0], peaks[1][1], glb[3]]
+chi_ours = float(np.sum(residual(ours) ** 2))
+chi_ref = float(np.sum(lsq.fun ** 2))
+for k, (a, b, tol) in enumerate(zip(ours, q, [0.05, 0.05, 0.02, 2e-3, 0.02, 2e-3, 5e-3])):
+    err = abs(a - b) if k in (2, 4) else abs(a - b) / max(abs(b), 1e-9)
+    ref.check(err <= (tol if k in (2, 4) else tol), f"parameter {k}: cardomex {a} scipy {b}")
+ref.check(chi_ours <= chi_ref * 1.001 + 1e-6, f"chi2 of cardomex's values {chi_ours} above scipy's {chi_ref}")
+
+prf = open(os.path.join(d1, "nickel tof_TOF.prf")).read().splitlines()
+ref.check(prf[0] == "TITLE: nickel tof.pik", f"profile title {prf[0]!r}")
+ref.check(int(prf[1].split()[1]) == len(x), f"profile points {prf[1]}")
+ref.check(prf[3].split("\t")[:3] == [" T.O.F.", "Yobs", "Ycal"], f"profile columns {prf[3]!r}")
+cols = np.array([[float(v) for v in r.split("\t")[:5]] for r in prf[4:4 + len(x)]])
+ref.check(np.allclose(cols[:, 0], x, atol=1e-3) and np.allclose(cols[:, 1], y, atol=0.01), "profile x, yobs")
+yc_ref = model(x, [(peaks[0][0], peaks[0][1]), (peaks[1][0], peaks[1][1])], bac, alpha, beta, (0, glb[3], 2))
+ref.check(np.max(np.abs(cols[:, 2] - yc_ref)) < 0.02 * y.max(), "profile ycalc against the function")
+out = open(os.path.join(d1, "nickel tof_PF.OUT")).read()
+ref.check("Bragg_Pos_1" in out and "Convergence" in out, "listing names the positions and the convergence")
+refs = open(os.path.join(d1, "nickel tof_PF.REF")).read()
+ref.check(refs.count("TOF-Bragg") == 1, "one reference block")
+ref.check(os.path.getsize(os.path.join(d1, "prf.png")) > 0, "picture of the loaded profile")
+
+# Again from the rewritten file (Jobt 1: the data file is asked for): the
+# user's .pik stays, the table grows.
+shutil.copy(os.path.join(d1, "nickel tof_PF.new"), os.path.join(d1, "again.new"))
+run(d1, [], "menu 615\nselector %s\nselector %s\nbox 1 Convergence Reached\n"
+    % (os.path.join(d1, "again.new"), os.path.join(d1, "nickel tof.xy")))
+ref.check(open(os.path.join(d1, "nickel tof.pik")).read() == pik, "the .pik was changed")
+ref.check(not os.path.exists(os.path.join(d1, "again.pik")), "a .pik copy of the .new was made")
+refs = open(os.path.join(d1, "nickel tof_PF.REF")).read()
+ref.check(refs.count("TOF-Bragg") == 2, "the reference table did not grow")
+_, glb2, bac2, peaks2 = refined(os.path.join(d1, "nickel tof_PF.new"))
+ref.check(abs(peaks2[0][0] - peaks[0][0]) < 0.05 and abs(peaks2[0][1] / peaks[0][1] - 1) < 1e-3,
+          "a second fit from the refined values moved")
+
+# ---- 1b. The same peaks picked with the mouse: two background points, two
+# peaks, the right button; the resolution file asked for; OK in the
+# parameter dialog (its OK is item 14 n + 40); the fit's curves as patterns.
+# A second fitting command opens the dialog again (Cancel, item 69, ends).
+di = new_dir("mouse")
+shutil.copy(os.path.join(d1, "nickel tof.xy"), di)
+with open(os.path.join(di, "nickel.irf"), "w") as f:
+    f.write("Nickel bank 1\nJOBT TOF\nD2TOF 7480.0\nTWOTH 145.0\nSIGMA 0.0 44.0 2.0\nGAMMA 0.0 0.0 0.0\n"
+            "ALFBE 0.2 0.03 0.0 0.0\nEND\n")
+run(di, ["nickel tof.xy"],
+    "menu 612\nclick 0 3 0.5 0.5\n"  # a right click before any peak cancels
+    "menu 612\nclick 0 1 0.255 0.80\nclick 0 1 0.8325 0.80\nclick 0 1 0.3568 0.5\nclick 0 1 0.7139 0.3\n"
+    "click 0 1 0.5 0.99\n"  # outside the frame: ignored
+    "click 0 3 0.5 0.5\nselector %s\nbutton 68 0\nbox 1 Convergence Reached\nsnapshot 0 mouse_fit.png\n"
+    % os.path.join(di, "nickel.irf"))
+_, glb_m, bac_m, peaks_m = refined(os.path.join(di, "nickel tof_PF.new"))
+for (pm, im), (pc, ic) in zip(sorted(peaks_m), sorted(peaks)):
+    ref.check(abs(pm - pc) < 0.5 and abs(im / ic - 1) < 0.01, f"mouse fit {pm} {im} against the file fit {pc} {ic}")
+ref.check(glb_m[:3] == [0.2, 0.03, 0.0], f"alpha, beta from the resolution file: {glb_m}")
+for name in ("cdmx_fit.dom", "cdmx_fit.cal", "obs_calc.xy", "peaks.xy"):
+    ref.check(os.path.exists(os.path.join(di, name)), f"no {name}")
+marks = [l for l in open(os.path.join(di, "peaks.xy")).read().splitlines() if not l.startswith("!")]
+ref.check(len(marks) == 2, f"peak marks {marks}")
+# The dialog again after the fit: a d to TOF coefficient of 0 refused (the
+# dialog comes back), then the range cut to 14000 (the second peak dropped)
+# and 150 cycles (held to 99); Cancel at the next command ends the fit.
+shutil.copy(os.path.join(di, "nickel tof_PF.new"), os.path.join(di, "first.new"))
+run(di, ["nickel tof.xy"],
+    "menu 612\nclick 0 1 0.255 0.80\nclick 0 1 0.8325 0.80\nclick 0 1 0.3568 0.5\nclick 0 1 0.7139 0.3\n"
+    "click 0 3 0.5 0.5\nselector %s\nbutton 68 0\nbox 1 Convergence Reached\n"
+    "menu 612\nfield 6 0 0\nbutton 68 0\nbox 1 d to TOF coefficient must absolutely be entered\n"
+    "field 4 0 14000\nfield 67 0 150\nbutton 68 0\nbox 1 Convergence Reached\n"
+    "menu 612\nbutton 55 0\n" % os.path.join(di, "nickel.irf"))
+head_c, _, _, _ = refined(os.path.join(di, "nickel tof_PF.new"))
+ref.check(head_c[3] == "1" and head_c[4] == "99" and float(head_c[1]) <= 14000, f"cut range, cycles: {head_c}")
+
+# ---- 1c. One peak with its three width terms refined: the singular matrix
+# reported with the parameter that has no information.
+ds = new_dir("singular")
+shutil.copy(os.path.join(d1, "nickel tof.xy"), ds)
+with open(os.path.join(ds, "one.pik"), "w") as f:
+    f.write("One peak, three width terms\n 12500.0 14000.0 2 1 30 10 0 0 0 50 0 0\n 7480.0\n 0.2 0\n 0.03 0\n"
+            " 0.0 1\n 40.0 1\n 2.0 1\n 0.0 0\n 12500.0 28.0 1\n 14000.0 27.0 1\n 13190.0 14000.0 0 0 0 0 1 1 0 0 0 0\n")
+run(ds, ["nickel tof.xy"], "menu 615\nselector %s\nbox 1 Convergence Reached\nbox 1 (Global-Sig-1)\n"
+    % os.path.join(ds, "one.pik"))
+
+# ---- 2. A bad peak line: refused, naming the line
+d2 = new_dir("bad")
+shutil.copy(os.path.join(d1, "nickel tof.xy"), d2)
+with open(os.path.join(d2, "bad.pik"), "w") as f:
+    f.write(pik.replace("  13190.0  14000.0  0 0 0 0   1 1 0 0 0 0", "  13190.0  lots"))
+r = run(d2, ["nickel tof.xy"], "menu 615\nselector %s\nbox 1 line 17\n" % os.path.join(d2, "bad.pik"))
+ref.check(not os.path.exists(os.path.join(d2, "nickel tof_PF.new")), "a refused control file was fitted")
+
+# ---- 3. A resolution file of kind 1 from the menu, its curves
+d3 = new_dir("irf")
+with open(os.path.join(d3, "inst.xy"), "w") as f:
+    for t in np.arange(10.0, 120.0, 0.5):
+        f.write("%8.3f %8.2f\n" % (t, 100 + 10 * np.sin(t)))
+U, V, W, X, Y, Z = 0.004, -0.002, 0.003, 0.02, 0.01, 0.0
+with open(os.path.join(d3, "inst.irf"), "w") as f:
+    f.write("Instrument of the test\n! comment\nJOBT XRAY\nWAVE 1.5406 1.5444\n%f %f %f %f %f %f\n" % (U, V, W, X, Y, Z))
+# kind 1 is the second radio button; OK is item 8; the curve dialog's OK 20.
+run(d3, ["inst.xy"], "menu 625\nselector %s\nfield 2 0 1\nbutton 8 0\nbutton 20 0\nbox 1 files have been created\n"
+    "snapshot 0 irf.png\n" % os.path.join(d3, "inst.irf"))
+
+
+def curve(path):
+    rows = [l for l in open(path).read().splitlines() if not l.startswith("!")]
+    return np.array([[float(v) for v in r.split()] for r in rows])
+
+
+tt = np.arange(10.0, 151.0)
+t = np.tan(np.radians(tt / 2))
+c = np.cos(np.radians(tt / 2))
+hg = np.sqrt(U * t * t + V * t + W)
+hl = X * t + Y / c + Z
+h = (hg**5 + 2.69269 * hg**4 * hl + 2.42843 * hg**3 * hl**2 + 4.47163 * hg**2 * hl**3 + 0.07842 * hg * hl**4
+     + hl**5) ** 0.2
+for name, want in (("IRF_HG.xy", hg), ("IRF_HL.xy", hl), ("IRF_Hpv.xy", h)):
+    got = curve(os.path.join(d3, name))
+    ref.check(got.shape == (len(tt), 2) and np.allclose(got[:, 0], tt), f"{name}: angles {got[:3]}")
+    ref.check(np.max(np.abs(got[:, 1] - want)) < 1.5e-4, f"{name}: widths off by {np.max(np.abs(got[:, 1] - want))}")
+
+# A table of kind 4: the curves are the natural cubic splines of its widths.
+sci = ref.require("scipy.interpolate")
+dt = new_dir("irf_table")
+shutil.copy(os.path.join(d3, "inst.xy"), dt)
+pts = np.array([[10.0, 0.05, 0.01], [40.0, 0.055, 0.015], [80.0, 0.07, 0.022], [120.0, 0.11, 0.035], [150.0, 0.16, 0.05]])
+with open(os.path.join(dt, "table.irf"), "w") as f:
+    f.write("A table\n! 2theta HG HL\n%d\n" % len(pts) + "".join("%.1f %.4f %.4f\n" % tuple(r) for r in pts))
+run(dt, ["inst.xy"], "menu 625\nselector %s\nfield 5 0 1\nbutton 8 0\nbutton 6 0\nbox 1 files have been created\n"
+    % os.path.join(dt, "table.irf"))
+tt = np.arange(10.0, 151.0)
+for name, col in (("IRF_HG.xy", 1), ("IRF_HL.xy", 2)):
+    want = sci.CubicSpline(pts[:, 0], pts[:, col], bc_type="natural")(tt)
+    got = curve(os.path.join(dt, name))
+    ref.check(got.shape == (len(tt), 2) and np.max(np.abs(got[:, 1] - want)) < 1.5e-4, f"{name} of the table")
+
+# ---- 4. The Caglioti curve of the user's U, V, W, Z
+d4 = new_dir("caglioti")
+shutil.copy(os.path.join(d3, "inst.xy"), d4)
+run(d4, ["inst.xy"], "menu 623\nfield 4 0 0.01\nfield 6 0 -0.005\nfield 8 0 0.004\nfield 10 0 0.001\n"
+    "field 12 0 10.7\nfield 14 0 150.2\nbutton 15 0\nbox 1 caglioti.xy\n")
+rows = open(os.path.join(d4, "caglioti.xy")).read().splitlines()
+ref.check(rows[2] == "!   10.7   1.0 150.2", f"caglioti range line {rows[2]!r}")
+got = curve(os.path.join(d4, "caglioti.xy"))
+tt = np.arange(10.0, 151.0)
+t = np.tan(np.radians(tt / 2))
+c = np.cos(np.radians(tt / 2))
+want = np.sqrt(0.01 * t * t - 0.005 * t + 0.004 + 0.001 / c)
+ref.check(np.allclose(got[:, 0], tt) and np.max(np.abs(got[:, 1] - want)) < 1.5e-4, "caglioti widths")
+
+ref.finish()
