@@ -177,6 +177,11 @@ struct Cardomex {
   Outside_Programs programs;  // the settings file's outside programs
   bool stop_requested = false;   // the close procedure agreed: end the run
   int exit_status = 0;
+
+  // ---- save menu: what the saves keep between calls
+  bool save_esd = false;                   // "Save esd's" of the XY save
+  std::string last_xyn_file, last_xyy_file;  // proposed names of the next column files
+  std::string last_postscript_file, last_hpgl_file;
 };
 
 // ---- Start-up (shell/startup.cpp)

@@ -12,6 +12,7 @@
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/writers/save_menu.h"
 
 namespace cardomex {
 
@@ -559,6 +560,7 @@ int rw_control(Cardomex& c, int id) {
   if (id & rwkit::KitCommandBit) return 0;
   if (dialog_command(c, id)) return 1;
   if (program_command(c, id)) return 1;
+  if (save_menu_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {
     message(c, "\"" + trim(text) + "\" is not available in this build", "Cardomex message: ");

@@ -1,0 +1,123 @@
+"""cardomex's File menu saves in a whole run, offscreen, driven by the kit's
+script: the XY file (an X range, a range refused, a cancelled dialog), the
+INSTRM_0 file (its grid against scipy's natural spline), the multicolumn
+XYN file and the XYY file read back with numpy.  The data files live in a
+folder whose name holds a dot; the XY and INSTRM_0 files go beside them."""
+import os
+import shutil
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+interpolate = ref.require("scipy.interpolate")
+
+prog = ref.driver()
+work = tempfile.mkdtemp(prefix="cardomex-saves-")
+env = dict(os.environ, HOME=os.path.join(work, "home"), QT_QPA_PLATFORM="offscreen", CARDOMEX=work)
+for k in ("CARDOMEX_SCRIPT", "ZANDROVI"):
+    env.pop(k, None)
+os.makedirs(env["HOME"])
+data = os.path.join(work, "runs.v2")
+os.makedirs(data)
+
+# Two patterns of different lengths: a peak on a sloping background.
+x1 = np.arange(10.0, 60.0001, 0.25)
+y1 = 200 + 2 * x1 + 5000 * np.exp(-0.5 * ((x1 - 33.3) / 0.4) ** 2)
+x2 = np.arange(12.0, 50.0001, 0.5)
+y2 = 150 + 3000 * np.exp(-0.5 * ((x2 - 25.0) / 0.6) ** 2)
+np.savetxt(os.path.join(data, "run12.dat"), np.column_stack([x1, y1]), fmt="%.4f")
+np.savetxt(os.path.join(data, "run13.dat"), np.column_stack([x2, y2]), fmt="%.4f")
+with open(os.path.join(work, "two.cmd"), "w") as f:
+    f.write('FILE "runs.v2/run12.dat" 1\nFILE "runs.v2/run13.dat" 1\nPLOT\n')
+
+xyn = os.path.join(work, "both")
+xyy = os.path.join(work, "columns.xyy")
+script = (
+    # XY: 30 to 40; then a refused range (min above max); then Escape
+    "menu 121\nfield 2 0 30\nfield 4 0 40\nbutton 7 0\nbox 1 run13_dat.XY has been created: it contains    21 points\n"
+    "menu 121\nfield 2 0 45\nfield 4 0 35\nbutton 7 0\nbox 1 !! 2theta_min > 2theta_max !!\n"
+    "menu 121\nkey 0 Escape\n"
+    # INSTRM_0: 20 to 44.6 by 0.2 in the Zandrovi layout
+    "menu 122\nfield 2 0 20\nfield 4 0 44.6\nfield 6 0 0.2\nbutton 9 0\n"
+    "box 1 run13_INSTRM0.dat has been created: it contains   124 points\n"
+    # XYN: X and Y of pattern 1, Y only of pattern 2, a name without extension
+    "menu 119\nfield 6 0 0\nbutton 8 0\nselector " + xyn + "\nbox 1 The multicolumns both file has been created\n"
+    # XYY: both patterns
+    "menu 120\nbutton 6 0\nselector " + xyy + "\nbox 1 The multicolumns columns.xyy file has been created\n"
+    # the plot as PostScript and HP-GL, names without extension
+    "menu 132\nbutton 3 0\nselector " + os.path.join(work, "plot") + "\nbox 1 PostScript plot.EPS file has been created\n"
+    "menu 133\nbutton 3 0\nselector " + os.path.join(work, "plot") + "\nbox 1 HPGL plot.HGL file has been created\n"
+    "snapshot 0 screen.png\n"
+    "close 0\nbox 1 Do you really want to quit\n")
+with open(os.path.join(work, "saves.script"), "w") as f:
+    f.write(script)
+r = subprocess.run([prog, "-keywords", "two.cmd"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=os.path.join(work, "saves.script")),
+                   capture_output=True, text=True, timeout=120)
+ref.check(r.returncode == 0, f"session: status {r.returncode}: {r.stderr[-800:]}")
+
+
+def rows(path, comment="!"):
+    with open(path) as f:
+        return [l.rstrip("\n") for l in f if not l.startswith(comment)]
+
+
+# ---- XY of the shown pattern (the last one read) beside its data file, the
+# points on both limits kept
+xy_path = os.path.join(data, "run13_dat.XY")
+ref.check(os.path.exists(xy_path), "the XY file is beside its data file")
+ref.check(not os.path.exists(os.path.join(work, "run13_dat.XY")), "no XY file in the current folder")
+with open(xy_path) as f:
+    head = [l.rstrip("\n") for l in f if l.startswith("!")]
+ref.check(head[0].endswith("runs.v2/run13.dat") and head[0].startswith("! Initial file:   "), f"header: {head[0]}")
+ref.check(head[-1] == "!" + "-" * 80, "the header ends with the dashes")
+xy = np.array([[float(v) for v in l.split()] for l in rows(xy_path)])
+inside = (x2 >= 30 - 1e-6) & (x2 <= 40 + 1e-6)
+ref.check(xy.shape == (21, 2) and np.allclose(xy[:, 0], x2[inside], atol=1e-4)
+          and np.allclose(xy[:, 1], y2[inside], atol=1e-3), f"XY points 30..40: {xy.shape}")
+
+# ---- INSTRM_0: header, step line, the spline grid as integers ten a line
+in0 = os.path.join(data, "run13_INSTRM0.dat")
+ref.check(os.path.exists(in0), "the INSTRM_0 file is beside its data file")
+with open(in0) as f:
+    lines = [l.rstrip("\n") for l in f]
+ref.check(lines[0] == "! INSTRM_0 file created by Cardomex:", lines[0])
+ref.check(lines[2].startswith("!  Initial format:  1. X,Y data + INSTRM=10"), lines[2])
+step_line = next(i for i, l in enumerate(lines) if not l.startswith("!"))
+lo, st, hi = (float(v) for v in lines[step_line].split()[:3])
+ref.check(abs(lo - 20) < 1e-5 and abs(st - 0.2) < 1e-5 and abs(hi - 44.6) < 1e-4, lines[step_line])
+counts = np.array([int(v) for l in lines[step_line + 1:] for v in l.split()])
+ref.check(all(len(l.split()) == 10 for l in lines[step_line + 1:-1]) and len(lines[-1].split()) == 4,
+          "ten integers a line, four on the last")
+grid = 20 + 0.2 * np.arange(124)
+want = np.floor(interpolate.CubicSpline(x2, y2, bc_type="natural")(grid) + 0.5)
+ref.check(counts.size == 124 and np.abs(counts - want).max() <= 1, f"spline grid: worst {np.abs(counts - want).max()}")
+
+# ---- XYN: X_1, Y_1, Y_2 side by side; the shorter pattern's cells missing
+xyn_path = xyn + ".XYN"
+ref.check(os.path.exists(xyn_path), "the XYN name typed without extension gets .XYN")
+with open(xyn_path) as f:
+    lines = [l.rstrip("\n") for l in f]
+ref.check(lines[0] == "! XYN file created by Cardomex", lines[0])
+labels = next(l for l in lines[1:] if not l.startswith("!-") and "X_1" in l)
+ref.check(labels.split() == ["!", "X_1", "run12.dat", "run13.dat"], f"labels: {labels!r}")
+table = np.array([[float(l[k:k + 16]) for k in (0, 16, 32)] for l in lines if not l.startswith("!")])
+ref.check(table.shape[0] == x1.size, f"one row a point of the longer pattern: {table.shape}")
+ref.check(np.allclose(table[:, 0], x1, atol=1e-4) and np.allclose(table[:, 1], y1, atol=1e-3), "X_1 and Y_1")
+ref.check(np.allclose(table[:x2.size, 2], y2, atol=1e-3) and np.all(table[x2.size:, 2] == 0), "Y_2, then missing cells")
+
+# ---- XYY: one X column, one Y column a pattern, read back with numpy
+with open(xyy) as f:
+    lines = [l.rstrip("\n") for l in f]
+ref.check(lines[0] == "! XYY file created by Cardomex", lines[0])
+body = [l for l in lines if not l.startswith("!")]
+ref.check(len(body) == x1.size + x2.size and all(len(l) == 48 for l in body), "48-character rows, one a point")
+first = np.array([[float(l[0:16]), float(l[17:32])] for l in body[:x1.size]])
+second = np.array([[float(l[0:16]), float(l[33:48])] for l in body[x1.size:]])
+ref.check(all(l[16] == "\t" and l[32] == "\t" for l in body), "TAB-separated cells")
+ref.check(np.allclose(first, np.column_stack([x1, y1]), atol=1e-3), "pattern 1 in column 2")
+ref.check(np.allclose(second, np.column_stack([x2, y2]), atol=1e-3), "pattern 2 in column 3")
+ref.check(all(body[i][33:48].strip() == "" for i in range(x1.size)), "column 3 empty on pattern 1's rows")
+shutil.rmtree(work, ignore_errors=True)
+ref.finish()
