@@ -1,7 +1,8 @@
 """cardomex's File menu saves in a whole run, offscreen, driven by the kit's
 script: the XY file (an X range, a range refused, a cancelled dialog), the
 INSTRM_0 file (its grid against scipy's natural spline), the multicolumn
-XYN file and the XYY file read back with numpy.  The data files live in a
+XYN file and the XYY file read back with numpy; the plot as PostScript and
+HP-GL rendered by ghostscript and hp2xx against the screen.  The data files live in a
 folder whose name holds a dot; the XY and INSTRM_0 files go beside them."""
 import os
 import shutil
@@ -119,5 +120,57 @@ ref.check(all(l[16] == "\t" and l[32] == "\t" for l in body), "TAB-separated cel
 ref.check(np.allclose(first, np.column_stack([x1, y1]), atol=1e-3), "pattern 1 in column 2")
 ref.check(np.allclose(second, np.column_stack([x2, y2]), atol=1e-3), "pattern 2 in column 3")
 ref.check(all(body[i][33:48].strip() == "" for i in range(x1.size)), "column 3 empty on pattern 1's rows")
+# ---- The PostScript and HP-GL pictures rendered by ghostscript and hp2xx:
+# the frame and the top of the strongest peak where the screen has them.
+Image = ref.require("PIL.Image")
+
+
+def measure(path):
+    """Peak top as fractions of the frame; the frame: the two columns and rows
+    with the most dark pixels (curves are blue on screen, black in hp2xx)."""
+    a = np.asarray(Image.open(path).convert("RGB")).astype(int)
+    dark = a.sum(axis=2) < 400
+    order = np.argsort(dark.sum(axis=0))[::-1]
+    left, right = sorted((order[0], next(c for c in order if abs(c - order[0]) > a.shape[1] * 0.4)))
+    rorder = np.argsort(dark[:, left:right + 1].sum(axis=1))[::-1]
+    top, bottom = sorted((rorder[0], next(r for r in rorder if abs(r - rorder[0]) > a.shape[0] * 0.4)))
+    w, h = right - left, bottom - top
+    x0, y0 = left + int(0.1 * w), top + int(0.05 * h)
+    hits = np.argwhere(dark[y0:bottom - 5, x0:left + int(0.7 * w)])
+    r, c = hits[np.argmin(hits[:, 0])]
+    return (c + x0 - left) / w, (bottom - r - y0) / h
+
+
+eps_png, hgl_png = os.path.join(work, "eps.png"), os.path.join(work, "hgl.png")
+r = subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
+                    "-sOutputFile=" + eps_png, os.path.join(work, "plot.EPS")], capture_output=True, text=True)
+ref.check(r.returncode == 0 and os.path.exists(eps_png), f"ghostscript: {r.stderr[-300:]}")
+r = subprocess.run(["hp2xx", "-q", "-m", "png", "-f", hgl_png, os.path.join(work, "plot.HGL")], capture_output=True,
+                   text=True, cwd=work)
+ref.check(r.returncode == 0 and os.path.exists(hgl_png), f"hp2xx: {r.stderr[-300:]}")
+want = ((33.3 - 10) / 50, y1.max() / 6000)
+screen = measure(os.path.join(work, "screen.png"))
+ref.check(abs(screen[0] - want[0]) < 0.01 and abs(screen[1] - want[1]) < 0.02, f"screen peak at {screen}, {want}")
+for name, png in (("PostScript", eps_png), ("HP-GL", hgl_png)):
+    got = measure(png)
+    ref.check(abs(got[0] - screen[0]) < 0.01 and abs(got[1] - screen[1]) < 0.01, f"{name} peak at {got}, screen {screen}")
+
+# ---- The EPS keyword of a command file: the name is the data file's with
+# .EPS (a dot of the folder is not an extension); an earlier picture replaced
+with open(os.path.join(work, "eps.cmd"), "w") as f:
+    f.write('FILE "runs.v2/run12.dat" 1\nEPS\n')
+r = subprocess.run([prog, "-keywords", "eps.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
+keyword_eps = os.path.join(data, "run12.EPS")
+ref.check(r.returncode == 0 and os.path.exists(keyword_eps), f"EPS keyword: {r.returncode} {r.stderr[-300:]}")
+r = subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
+                    "-sOutputFile=" + eps_png, keyword_eps], capture_output=True, text=True)
+got = measure(eps_png)
+ref.check(r.returncode == 0 and abs(got[0] - want[0]) < 0.01, f"EPS keyword picture: peak at {got}, {want}")
+
+keep = os.environ.get("CARDOMEX_SHOTS")
+if keep:
+    os.makedirs(keep, exist_ok=True)
+    for f in ("plot.EPS", "plot.HGL", "screen.png", "eps.png", "hgl.png"):
+        shutil.copy(os.path.join(work, f), keep)
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()
