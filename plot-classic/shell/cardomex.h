@@ -182,6 +182,8 @@ struct Cardomex {
   bool save_esd = false;                   // "Save esd's" of the XY save
   std::string last_xyn_file, last_xyy_file;  // proposed names of the next column files
   std::string last_postscript_file, last_hpgl_file;
+  int pgf_x_variable = 0;             // graphics files: the x variable and the scale word
+  std::string pgf_y_scale = "LINEAR";  // of the last save, kept when no flag is set
 };
 
 // ---- Start-up (shell/startup.cpp)
@@ -211,6 +213,12 @@ void read_cardomex_set(Cardomex& c, bool report);
 // false with why.
 bool write_cardomex_set(const Cardomex& c, const std::string& path, std::string& why);
 std::string settings_text(const Cardomex& c);
+// One font line of the settings and plot files: the label, the typeface
+// (A20), 5X, the size (I3) and four T/F switches (italic, underline,
+// strike-out, bold).  Reading: 1 read, 0 nothing after the ":" (ignored),
+// -1 unreadable (the font is kept).
+std::string font_line(const std::string& label, const Font_Spec& f);
+int read_font_params(const std::string& line, Font_Spec& font);
 
 // ---- Menus, toolbars, status bar (cardomex_tables.cpp)
 struct Menu_Entry;

@@ -51,6 +51,8 @@ script = (
     "menu 132\nbutton 3 0\nselector " + os.path.join(work, "plot") + "\nbox 1 PostScript plot.EPS file has been created\n"
     "menu 133\nbutton 3 0\nselector " + os.path.join(work, "plot") + "\nbox 1 HPGL plot.HGL file has been created\n"
     "snapshot 0 screen.png\n"
+    # the plot as a graphics file
+    "menu 126\nselector " + os.path.join(work, "plot") + "\nbox 1 plot.PGF file has been created\n"
     "close 0\nbox 1 Do you really want to quit\n")
 with open(os.path.join(work, "saves.script"), "w") as f:
     f.write(script)
@@ -167,10 +169,64 @@ r = subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-dEPSCrop", 
 got = measure(eps_png)
 ref.check(r.returncode == 0 and abs(got[0] - want[0]) < 0.01, f"EPS keyword picture: peak at {got}, {want}")
 
+# ---- The graphics files: plot.PGF saved from the menu, last.pgf at the
+# quit; their points read with numpy; each read back gives the same picture.
+with open(os.path.join(work, "plot.PGF"), encoding="latin-1") as f:
+    pgf = [l.rstrip("\n") for l in f]
+ref.check(pgf[0] == "# .PGF (Cardomex Graphics file) created by Cardomex:" and pgf[-1] == "# END OF FILE", "PGF frame")
+ref.check("# X LEGEND TEXT   : 2q (\xb0)" in pgf, "the 2theta legend in the Greek font's spelling")
+starts = [i for i, l in enumerate(pgf) if l.startswith("#   DATA: X Y")]
+ref.check(len(starts) == 2, f"two point blocks: {len(starts)}")
+for k, (xs, ys) in enumerate(((x1, y1), (x2, y2))):
+    block = np.array([[float(l[0:15]), float(l[15:30])] for l in pgf[starts[k] + 1:starts[k] + 1 + xs.size]])
+    ref.check(np.allclose(block, np.column_stack([xs, ys]), atol=1e-4), f"points of pattern {k + 1}")
+ref.check(os.path.exists(os.path.join(work, "last.pgf")), "last.pgf written in the program directory at the quit")
+ref.check(open(os.path.join(work, "last.pgf"), encoding="latin-1").read().split("\n")[2:]
+          == open(os.path.join(work, "plot.PGF"), encoding="latin-1").read().split("\n")[2:], "last.pgf is the same plot")
+
+
+def session(name, args, script):
+    with open(os.path.join(work, name + ".script"), "w") as f:
+        f.write(script)
+    return subprocess.run([prog] + args, cwd=work, env=dict(env, CARDOMEX_SCRIPT=os.path.join(work, name + ".script")),
+                          capture_output=True, text=True, timeout=120)
+
+
+def drawing(png):
+    a = np.asarray(Image.open(png).convert("RGB")).astype(int)
+    return a[60:-30]  # the plot, without the bars and the status line
+
+
+r = session("last", ["last"], "snapshot 0 last.png\nclose 0\nbox 1 Do you really want to quit\n")
+ref.check(r.returncode == 0, f"cardomex last: {r.returncode} {r.stderr[-300:]}")
+r = session("open", [], "menu 112\nselector plot.PGF\nsnapshot 0 opened.png\nclose 0\nbox 1 Do you really want to quit\n")
+ref.check(r.returncode == 0, f"open graphics file: {r.returncode} {r.stderr[-300:]}")
+before = drawing(os.path.join(work, "screen.png"))
+for png in ("last.png", "opened.png"):
+    after = drawing(os.path.join(work, png))
+    same = (np.abs(after - before).max(axis=2) <= 8).mean()
+    ref.check(same >= 0.995, f"{png}: {100 * same:.2f} % of the pixels as before the save")
+
+# A cut graphics file and one with a damaged point: refused with the file
+# and the line, the run ending with status 1.
+with open(os.path.join(work, "cut.pgf"), "w", encoding="latin-1") as f:
+    f.write("\n".join(pgf[:starts[0] + 20]) + "\n")
+with open(os.path.join(work, "bad.pgf"), "w", encoding="latin-1") as f:
+    f.write("\n".join(pgf[:starts[0] + 5] + ["  12.5  abc"] + pgf[starts[0] + 6:]) + "\n")
+with open(os.path.join(work, "empty.pgf"), "w") as f:
+    pass
+for name, want in (("cut.pgf", f"cut.pgf file, line {starts[0] + 20}: the file ends after 19 of"),
+                   ("bad.pgf", f"bad.pgf file, line {starts[0] + 6}: x and y expected"),
+                   ("empty.pgf", 'empty.pgf file, line 0: no "END OF FILE" line')):
+    with open(os.path.join(work, "bad.cmd"), "w") as f:
+        f.write(f"FILE {name} -1\nBITMAP\n")
+    r = subprocess.run([prog, "-keywords", "bad.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
+    ref.check(r.returncode == 1 and want in r.stderr, f"{name}: status {r.returncode}: {r.stderr[-300:]}")
+
 keep = os.environ.get("CARDOMEX_SHOTS")
 if keep:
     os.makedirs(keep, exist_ok=True)
-    for f in ("plot.EPS", "plot.HGL", "screen.png", "eps.png", "hgl.png"):
+    for f in ("plot.EPS", "plot.HGL", "screen.png", "eps.png", "hgl.png", "last.png", "opened.png"):
         shutil.copy(os.path.join(work, f), keep)
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

@@ -7,7 +7,9 @@
 #include "kits/rwkit/rwkit.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/engine/engine.h"
 #include "plot-classic/writers/exports.h"
+#include "plot-classic/writers/plot_file.h"
 
 namespace cardomex {
 
@@ -111,6 +113,25 @@ void save_multicolumns(Cardomex& c, bool xyy) {
   if (xyy ? save_as_xyy_file(c, e) : save_as_multi_file(c, e)) log_saved(c);
 }
 
+void open_graphics_file(Cardomex& c) {
+  if (c.log_window_on) write_log_file(c, "> Open a Cardomex graphic file:");
+  std::string file = c.plot_file_name;
+  if (!rwkit::get_open_file_name(file, {{"Cardomex graphic file", "*.pgf"}}, "Select a file:", c.working_directory))
+    return;
+  reinitialisation(c);
+  c.current_file = c.last_selected_file = c.plot_file_name = file;
+  get_name_directory(file, c.selected_short_name, c.working_directory);
+  c.current_format = -1;
+  if (c.log_window_on) {
+    write_log_file(c, " ");
+    write_log_file(c, "          file name: " + trim(c.selected_short_name));
+  }
+  lecture_fichier_pgf(c);
+  if (!c.data_read_ok) return;
+  dessin(c);
+  modification_menus(c);
+}
+
 }  // namespace
 
 bool save_menu_command(Cardomex& c, int id) {
@@ -119,6 +140,15 @@ bool save_menu_command(Cardomex& c, int id) {
     case 120: save_multicolumns(c, true); return true;
     case 121: save_xy(c); return true;
     case 122: save_instrm0(c); return true;
+    case 112: open_graphics_file(c); return true;
+    case 126:
+      if (c.nb_patterns == 0) {
+        warning_no_file(c);
+        return true;
+      }
+      if (c.log_window_on) write_log_file(c, "> Save current plot as a Cardomex file: " + trim(c.plot_file_name));
+      save_as_pgf(c, "save");
+      return true;
     case 132:
     case 133:
       if (c.nb_patterns == 0) {
