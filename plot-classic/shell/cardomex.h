@@ -181,7 +181,7 @@ struct Cardomex {
   // ---- save menu: what the saves keep between calls
   bool save_esd = false;                   // "Save esd's" of the XY save
   std::string last_xyn_file, last_xyy_file;  // proposed names of the next column files
-  std::string last_postscript_file, last_hpgl_file;
+  std::string last_postscript_file, last_hpgl_file, last_background_file, last_selected_points_file;
   int pgf_x_variable = 0;             // graphics files: the x variable and the scale word
   std::string pgf_y_scale = "LINEAR";  // of the last save, kept when no flag is set
 };

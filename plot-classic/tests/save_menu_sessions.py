@@ -2,7 +2,10 @@
 script: the XY file (an X range, a range refused, a cancelled dialog), the
 INSTRM_0 file (its grid against scipy's natural spline), the multicolumn
 XYN file and the XYY file read back with numpy; the plot as PostScript and
-HP-GL rendered by ghostscript and hp2xx against the screen.  The data files live in a
+HP-GL rendered by ghostscript and hp2xx against the screen; the graphics
+file saved, written as last.pgf at the quit and read back (the same
+picture; cut and damaged files refused with their line); background and
+selected points picked, saved and checked (d, Q, sinTheta/lambda).  The data files live in a
 folder whose name holds a dot; the XY and INSTRM_0 files go beside them."""
 import os
 import shutil
@@ -31,7 +34,7 @@ y2 = 150 + 3000 * np.exp(-0.5 * ((x2 - 25.0) / 0.6) ** 2)
 np.savetxt(os.path.join(data, "run12.dat"), np.column_stack([x1, y1]), fmt="%.4f")
 np.savetxt(os.path.join(data, "run13.dat"), np.column_stack([x2, y2]), fmt="%.4f")
 with open(os.path.join(work, "two.cmd"), "w") as f:
-    f.write('FILE "runs.v2/run12.dat" 1\nFILE "runs.v2/run13.dat" 1\nPLOT\n')
+    f.write('FILE "runs.v2/run12.dat" 1\nWAVE 1.5406\nFILE "runs.v2/run13.dat" 1\nPLOT\n')
 
 xyn = os.path.join(work, "both")
 xyy = os.path.join(work, "columns.xyy")
@@ -53,6 +56,9 @@ script = (
     "snapshot 0 screen.png\n"
     # the plot as a graphics file
     "menu 126\nselector " + os.path.join(work, "plot") + "\nbox 1 plot.PGF file has been created\n"
+    # selected points with the wavelength of pattern 1
+    "menu 408\nclick 0 1 0.3 0.7\nclick 0 1 0.5 0.6\nclick 0 3 0.5 0.5\nmenu 409\nbox 1 Save selected points ?\n"
+    "selector " + os.path.join(work, "wave") + "\n"
     "close 0\nbox 1 Do you really want to quit\n")
 with open(os.path.join(work, "saves.script"), "w") as f:
     f.write(script)
@@ -199,13 +205,46 @@ def drawing(png):
 
 r = session("last", ["last"], "snapshot 0 last.png\nclose 0\nbox 1 Do you really want to quit\n")
 ref.check(r.returncode == 0, f"cardomex last: {r.returncode} {r.stderr[-300:]}")
-r = session("open", [], "menu 112\nselector plot.PGF\nsnapshot 0 opened.png\nclose 0\nbox 1 Do you really want to quit\n")
+# ... and on the opened plot, background points picked and saved twice to
+# one file (two blocks), then selected points saved as a .PIC file.
+picks = "click 0 1 0.3 0.7\nclick 0 1 0.5 0.6\nclick 0 1 0.7 0.5\nclick 0 3 0.5 0.5\n"
+r = session("open", [], "menu 112\nselector plot.PGF\nsnapshot 0 opened.png\n"
+            "menu 406\n" + picks + "menu 407\nbox 1 Save background points ?\nselector bg\n"
+            "box 1 bg.BGR has been created: it contains     3 background points\nbox 2 Edit background points file ?\n"
+            "menu 406\n" + picks + "menu 407\nbox 1 Save background points ?\nselector bg.BGR\nbox 1 bg.BGR\n"
+            "box 2 Edit background points file ?\n"
+            "menu 408\n" + picks + "menu 409\nbox 1 Save selected points ?\nselector picked\n"
+            "menu 409\nbox 1 !No selected points !\n"
+            "close 0\nbox 1 Do you really want to quit\n")
 ref.check(r.returncode == 0, f"open graphics file: {r.returncode} {r.stderr[-300:]}")
 before = drawing(os.path.join(work, "screen.png"))
 for png in ("last.png", "opened.png"):
     after = drawing(os.path.join(work, png))
     same = (np.abs(after - before).max(axis=2) <= 8).mean()
     ref.check(same >= 0.995, f"{png}: {100 * same:.2f} % of the pixels as before the save")
+
+with open(os.path.join(work, "bg.BGR")) as f:
+    bgr = [l.rstrip("\n") for l in f]
+heads = [i for i, l in enumerate(bgr) if l.startswith("! Data file : ")]
+ref.check(len(heads) == 2 and bgr[heads[0] + 2] == "! Number of background points:      3", f"two blocks: {bgr[:6]}")
+pts = np.array([[float(v) for v in l.split()] for l in bgr if not l.startswith("!")])
+ref.check(pts.shape == (6, 2) and np.allclose(pts[:3], pts[3:]), f"the same three points twice: {pts.shape}")
+ref.check(np.all(np.diff(pts[:3, 0]) > 0) and 10 < pts[0, 0] < 60, f"background points along x: {pts[:3, 0]}")
+with open(os.path.join(work, "picked.PIC"), encoding="utf-8") as f:
+    pic = [l.rstrip("\n") for l in f]
+rows_pic = np.array([[float(v) for v in l.split()] for l in pic if not l.startswith("#")])
+ref.check(rows_pic.shape[0] == 3 and np.allclose(rows_pic[:, 1], pts[:3, 0], atol=1e-3), f"PIC points: {pic[:6]}")
+ref.check(rows_pic.shape[1] == 3, f"without a wavelength: number, x and intensity: {rows_pic.shape}")
+with open(os.path.join(work, "wave.PIC"), encoding="utf-8") as f:
+    pic = [l.rstrip("\n") for l in f]
+rows_pic = np.array([[float(v) for v in l.split()] for l in pic if not l.startswith("#")])
+ref.check(rows_pic.shape == (2, 6), f"with the wavelength: number, 2theta, d, Q, sinTheta/lambda, I: {pic[:6]}")
+if rows_pic.shape == (2, 6):
+    wave = float(next(l for l in pic if l.startswith("# Wave (A):")).split()[3])
+    th = np.radians(rows_pic[:, 1] / 2)
+    ref.check(np.allclose(rows_pic[:, 2], wave / (2 * np.sin(th)), rtol=1e-5, atol=1e-5)
+              and np.allclose(rows_pic[:, 3], 4 * np.pi * np.sin(th) / wave, rtol=1e-5, atol=1e-5)
+              and np.allclose(rows_pic[:, 4], np.sin(th) / wave, rtol=1e-5, atol=1e-5), f"d, Q and sinTheta/lambda against numpy: {pic}")
 
 # A cut graphics file and one with a damaged point: refused with the file
 # and the line, the run ending with status 1.
@@ -226,7 +265,7 @@ for name, want in (("cut.pgf", f"cut.pgf file, line {starts[0] + 20}: the file e
 keep = os.environ.get("CARDOMEX_SHOTS")
 if keep:
     os.makedirs(keep, exist_ok=True)
-    for f in ("plot.EPS", "plot.HGL", "screen.png", "eps.png", "hgl.png", "last.png", "opened.png"):
+    for f in ("plot.EPS", "plot.HGL", "screen.png", "eps.png", "hgl.png", "last.png", "opened.png", "picked.PIC", "bg.BGR"):
         shutil.copy(os.path.join(work, f), keep)
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

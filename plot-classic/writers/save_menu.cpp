@@ -141,6 +141,20 @@ bool save_menu_command(Cardomex& c, int id) {
     case 121: save_xy(c); return true;
     case 122: save_instrm0(c); return true;
     case 112: open_graphics_file(c); return true;
+    case 407:
+    case 409: {
+      const bool background = id == 407;
+      if (c.log_window_on) write_log_file(c, background ? "> Save background points" : "> Save selected points");
+      if ((background ? c.nb_background_points : c.nb_selected_points) == 0) {
+        message(c, background ? "!No selected background points !" : "!No selected points !", "Cardomex message: ",
+                rwkit::MB_ICONWARNING);
+        return true;
+      }
+      if (background) save_background_points(c);
+      else save_selected_points(c);
+      dessin(c);
+      return true;
+    }
     case 126:
       if (c.nb_patterns == 0) {
         warning_no_file(c);

@@ -20,4 +20,11 @@ bool create_hpgl_file(Cardomex& c);
 // The command files' PostScript keywords: the plot redrawn, then written.
 bool postscript_keyword(Cardomex& c);
 
+// The points picked on the plot offered for saving (Yes/No), then appended
+// as a block to the file chosen: background points (".BGR"; cancelling the
+// selector keeps them pending) and selected points with their d, Q and
+// sinTheta/lambda (".PIC").  Nothing when no point is pending.
+void save_background_points(Cardomex& c);
+void save_selected_points(Cardomex& c);
+
 }  // namespace cardomex
