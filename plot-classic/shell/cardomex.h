@@ -182,6 +182,7 @@ struct Cardomex {
   bool save_esd = false;                   // "Save esd's" of the XY save
   std::string last_xyn_file, last_xyy_file;  // proposed names of the next column files
   std::string last_postscript_file, last_hpgl_file, last_background_file, last_selected_points_file;
+  std::string cdmx_file_name;
   int pgf_x_variable = 0;             // graphics files: the x variable and the scale word
   std::string pgf_y_scale = "LINEAR";  // of the last save, kept when no flag is set
 };

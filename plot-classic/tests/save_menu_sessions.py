@@ -5,7 +5,8 @@ XYN file and the XYY file read back with numpy; the plot as PostScript and
 HP-GL rendered by ghostscript and hp2xx against the screen; the graphics
 file saved, written as last.pgf at the quit and read back (the same
 picture; cut and damaged files refused with their line); background and
-selected points picked, saved and checked (d, Q, sinTheta/lambda).  The data files live in a
+selected points picked, saved and checked (d, Q, sinTheta/lambda); the
+plot file of the data files saved and opened again (the same picture).  The data files live in a
 folder whose name holds a dot; the XY and INSTRM_0 files go beside them."""
 import os
 import shutil
@@ -56,6 +57,8 @@ script = (
     "snapshot 0 screen.png\n"
     # the plot as a graphics file
     "menu 126\nselector " + os.path.join(work, "plot") + "\nbox 1 plot.PGF file has been created\n"
+    # ... and as a plot file of the data files
+    "menu 125\nselector " + os.path.join(work, "look") + "\nbox 1 look.CDMX file has been created\n"
     # selected points with the wavelength of pattern 1
     "menu 408\nclick 0 1 0.3 0.7\nclick 0 1 0.5 0.6\nclick 0 3 0.5 0.5\nmenu 409\nbox 1 Save selected points ?\n"
     "selector " + os.path.join(work, "wave") + "\n"
@@ -217,8 +220,15 @@ r = session("open", [], "menu 112\nselector plot.PGF\nsnapshot 0 opened.png\n"
             "menu 409\nbox 1 !No selected points !\n"
             "close 0\nbox 1 Do you really want to quit\n")
 ref.check(r.returncode == 0, f"open graphics file: {r.returncode} {r.stderr[-300:]}")
+r = session("cdmx", [], "menu 111\nselector look.CDMX\nsnapshot 0 reopened.png\nclose 0\nbox 1 Do you really want to quit\n")
+ref.check(r.returncode == 0, f"open plot file: {r.returncode} {r.stderr[-300:]}")
+with open(os.path.join(work, "look.CDMX")) as f:
+    cdmx = [l.rstrip("\n") for l in f]
+listed = [l.split()[0] for l in cdmx[cdmx.index(next(l for l in cdmx if l.startswith("  File_name"))) + 1:]
+          if l.startswith("  ") and not l.startswith("---")][:2]
+ref.check(listed == ["runs.v2/run12.dat", "runs.v2/run13.dat"], f"data files recorded from the plot file's folder: {listed}")
 before = drawing(os.path.join(work, "screen.png"))
-for png in ("last.png", "opened.png"):
+for png in ("last.png", "opened.png", "reopened.png"):
     after = drawing(os.path.join(work, png))
     same = (np.abs(after - before).max(axis=2) <= 8).mean()
     ref.check(same >= 0.995, f"{png}: {100 * same:.2f} % of the pixels as before the save")
@@ -265,7 +275,7 @@ for name, want in (("cut.pgf", f"cut.pgf file, line {starts[0] + 20}: the file e
 keep = os.environ.get("CARDOMEX_SHOTS")
 if keep:
     os.makedirs(keep, exist_ok=True)
-    for f in ("plot.EPS", "plot.HGL", "screen.png", "eps.png", "hgl.png", "last.png", "opened.png", "picked.PIC", "bg.BGR"):
+    for f in ("plot.EPS", "plot.HGL", "screen.png", "eps.png", "hgl.png", "last.png", "opened.png", "reopened.png", "picked.PIC", "bg.BGR", "look.CDMX"):
         shutil.copy(os.path.join(work, f), keep)
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

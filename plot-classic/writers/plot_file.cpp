@@ -111,7 +111,7 @@ void settings_lines(Cardomex& c, std::vector<std::string>& L) {
 
 void pattern_lines(const Cardomex& c, int p, std::vector<std::string>& L) {
   const Pattern& q = c.pat[static_cast<std::size_t>(p - 1)];
-  const Plot_Style& st = c.style[static_cast<std::size_t>(p - 1) % c.style.size()];
+  const Plot_Style st = get_plot_features(c, p).style;
   L.push_back("#" + std::string(128, '-'));
   L.push_back("# >>>>>>>> PATTERN #: " + write_I(p, 6));
   if (!trim(q.file.file_name).empty()) L.push_back("#        FILE_NAME  : " + trim(q.file.file_name));

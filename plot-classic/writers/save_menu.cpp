@@ -141,6 +141,15 @@ bool save_menu_command(Cardomex& c, int id) {
     case 121: save_xy(c); return true;
     case 122: save_instrm0(c); return true;
     case 112: open_graphics_file(c); return true;
+    case 111: open_cdmx_file(c); return true;
+    case 125:
+      if (c.nb_patterns == 0) {
+        warning_no_file(c);
+        return true;
+      }
+      if (c.log_window_on) write_log_file(c, "> Save current plot as a Cardomex file: " + trim(c.cdmx_file_name));
+      save_as_cdmx(c);
+      return true;
     case 407:
     case 409: {
       const bool background = id == 407;
