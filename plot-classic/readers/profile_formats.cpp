@@ -1,4 +1,4 @@
-// Result files of the Rietan, DEBVIN and XND refinement programs.
+// Result files of the Jana, Rietan, DEBVIN and XND refinement programs.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,8 +25,10 @@ struct Profile {
   int phases = 1;
   std::string title;
   bool with_background = false;
-  bool tof = false;
+  bool tof = false, energy = false;
   float wavelength = 0;
+  std::vector<float> sigma;  // of the observed points, when the file gives them
+  std::vector<std::pair<float, float>> excluded;  // regions left out of the fit
 };
 
 struct Lines {
@@ -428,6 +430,112 @@ void store_xrf(Cardomex& c, Profile& P, const std::vector<float>& diff, const st
   if (static_cast<int>(P.x.size()) > c.max_points) increase_maxpoints(c, static_cast<int>(P.x.size())), c.data_read_ok = true;
 }
 
+// Jana 2000/2006: a head line of integers, the reflections up to " 999",
+// then the points (Yobs, Ycalc, sigma, x and an inclusion code) up to "999.".
+bool read_jana(Cardomex& c, Lines& L, Profile& P) {
+  const std::string first_line = "Error reading first line of Jana      file !";
+  std::string l;
+  if (!L.get(l)) return fail(c, L, first_line);
+  if (l.rfind("Block", 0) == 0) {
+    if (!L.get(l)) return fail(c, L, first_line);
+    message(c, " ! Only the first data block of the Jana      file will be displayed  !",
+            "Cardomex message: " + trim(c.current_file));
+  }
+  std::vector<long long> v;
+  for (const auto& w : free_items(l)) {
+    long long k = 0;
+    if (!fortran_io::read_I(w, k)) return fail(c, L, first_line);
+    v.push_back(k);
+  }
+  if (v.size() < 2 || v.size() > 19) return fail(c, L, first_line);
+  const bool new_form = v[0] == 2, two_waves = v[1] == 1;
+  int n = 3;
+  bool three_values = true;
+  if (new_form) {
+    if (v.size() < 5) return fail(c, L, first_line);
+    P.tof = v[2] == 1 || v[2] == 2, P.energy = v[2] == 3;
+    const long long phases = v[3];
+    if (phases == 0) return fail(c, L, first_line);
+    if (phases > 15) return fail(c, L, "Max. number of phases > 15 !");
+    if (static_cast<long long>(v.size()) < 4 + phases) return fail(c, L, first_line);
+    n = 0;
+    for (long long p = 1; p <= phases; ++p) {
+      const long long m = v[static_cast<std::size_t>(3 + p)];
+      if (m == 0) return fail(c, L, first_line);
+      if (m > 6) return fail(c, L, "Dimension limited to 6 !");
+      n = std::max(n, static_cast<int>(m));
+    }
+  } else {
+    const std::size_t mark = L.next;
+    if (mark + 1 >= L.text.size()) return fail(c, L, "Error reading Jana      file !");
+    const std::string& r1 = L.text[mark];
+    const auto dot = r1.find('.');
+    const long long col = dot == std::string::npos ? 0 : static_cast<long long>(dot) + 1;
+    if (col < 17 || (col - 17) % 4 != 0) return fail(c, L, first_line);
+    n = 3 + static_cast<int>((col - 17) / 4);
+    if (n > 6) return fail(c, L, "Dimension limited to 6 !");
+    const auto f = static_cast<int>(free_items(L.text[mark + 1]).size());
+    if (f == n + 6 || f == n + 10) three_values = true;
+    else if (f == n + 5 || f == n + 8) three_values = false;
+    else return fail(c, L, "Unknown Jana      file format !");
+  }
+  // reflections: n indices (I4), a number (I5), the phase (I4), then per
+  // wavelength the position and its shift (F10.4), a third value (F10.4)
+  // in the three-value form, and with two wavelengths an intensity (E15)
+  const std::size_t group = 20 + (three_values && two_waves ? 10 : 0) + (two_waves ? 15 : 0);
+  int phases = 0;
+  for (;;) {
+    if (L.next >= L.text.size()) return fail(c, L, "Error reading \"number of reflection\" line !");
+    const std::string& raw = L.text[L.next++];
+    if (raw.rfind(" 999", 0) == 0) break;
+    const std::size_t head = 4 * static_cast<std::size_t>(n) + 9;
+    if (raw.size() < head + 20) return fail(c, L, "Error reading h, k, l indices!");
+    std::vector<long long> hkl(static_cast<std::size_t>(n));
+    bool good = true;
+    for (int k = 0; k < n; ++k) good = good && fortran_io::read_I(std::string_view(raw).substr(4 * k, 4), hkl[k]);
+    long long phase = 0;
+    good = good && fortran_io::read_I(std::string_view(raw).substr(4 * n + 5, 4), phase);
+    std::string label = "(";
+    for (long long h : hkl) label += fortran_io::write_I(h, 3);
+    label += ")";
+    for (int w = 0; w < (two_waves ? 2 : 1) && good; ++w) {
+      const std::size_t at = head + static_cast<std::size_t>(w) * group;
+      float pos = 0, shift = 0;
+      if (raw.size() < at + 20 || !fortran_io::read_F(std::string_view(raw).substr(at, 10), 4, pos) ||
+          !fortran_io::read_F(std::string_view(raw).substr(at + 10, 10), 4, shift))
+        good = false;
+      else {
+        P.refl_x.push_back(pos - shift), P.refl_phase.push_back(static_cast<int>(phase)), P.refl_label.push_back(label);
+      }
+    }
+    if (!good) return fail(c, L, "Error reading h, k, l indices!");
+    phases = std::max(phases, static_cast<int>(phase));
+  }
+  P.phases = std::max(1, phases);
+  if (L.next >= L.text.size()) return fail(c, L, "Error reading \"Excluded region\" line !");
+  const bool with_code = free_items(L.text[L.next]).size() == 6;
+  std::vector<int> code;
+  for (;;) {
+    if (!L.get(l)) return fail(c, L, "Error reading \"Excluded region\" line !");
+    if (l.rfind("999.", 0) == 0) break;
+    float a[6] = {0, 0, 0, 0, 0, 1};
+    const int want = with_code ? 6 : 5;
+    if (reals(l, a, want) < want) return fail(c, L, "Error reading \"X Yobs Ycalc\" line !");
+    P.yobs.push_back(a[1]), P.ycalc.push_back(a[2]), P.sigma.push_back(a[3]), P.x.push_back(a[4]);
+    code.push_back(with_code ? static_cast<int>(a[5]) : a[3] < 1e-6f ? 0 : 1);
+  }
+  // runs of points left out of the fit become excluded regions
+  if (std::find(code.begin(), code.end(), 1) != code.end()) {
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      if (code[i] != 0 || (i > 0 && code[i - 1] == 0)) continue;
+      std::size_t j = i;
+      while (j + 1 < code.size() && code[j + 1] == 0) ++j;
+      P.excluded.emplace_back(P.x[i], P.x[j]);
+    }
+  }
+  return true;
+}
+
 void store_profile(Cardomex& c, Profile& P) {
   const int n = std::min(static_cast<int>(P.x.size()), c.max_points);
   const bool cut = static_cast<int>(P.x.size()) > c.max_points;
@@ -435,7 +543,7 @@ void store_profile(Cardomex& c, Profile& P) {
   auto first = [](const std::vector<float>& v, int m) { return std::vector<float>(v.begin(), v.begin() + m); };
   const std::vector<float> x = first(P.x, n), ones(n, 1.0f);
   for (auto& q : c.pat) q = Pattern{};
-  store(c.pat[0], x, first(P.yobs, n), ones);
+  store(c.pat[0], x, first(P.yobs, n), P.sigma.size() >= static_cast<std::size_t>(n) ? first(P.sigma, n) : ones);
   store(c.pat[1], x, first(P.ycalc, n), ones);
   store(c.pat[2], x, std::vector<float>(n, 0.0f), ones);
   if (P.with_background) {
@@ -460,11 +568,16 @@ void store_profile(Cardomex& c, Profile& P) {
   c.prf_main_program = false;
   c.background_pattern4 = P.with_background;
   c.x_is_tof = P.tof;
-  c.x_is_energy = false;
-  c.x_is_2theta = !P.tof;
+  c.x_is_energy = P.energy;
+  c.x_is_2theta = !P.tof && !P.energy;
   c.x_space = 1;
+  Dialog_State& s = c.dlg;
+  s.nb_excluded_regions = 0;
+  for (const auto& [lo, hi] : P.excluded)
+    if (s.nb_excluded_regions < static_cast<int>(s.excluded_min.size()))
+      s.excluded_min[s.nb_excluded_regions] = lo, s.excluded_max[s.nb_excluded_regions++] = hi;
   if (!c.legends_changed) {
-    c.x_legend = P.tof ? "t.o.f. (microsec.)" : "2 Theta (deg.)";
+    c.x_legend = P.tof ? "t.o.f. (microsec.)" : P.energy ? "Energy (Kev)" : "2 Theta (deg.)";
     c.y_legend = "Intensity (arb. units)";
   }
   c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
@@ -475,7 +588,7 @@ void store_profile(Cardomex& c, Profile& P) {
 
 }  // namespace
 
-bool other_profile_format(int n) { return n == 100 || (n >= 103 && n <= 106); }
+bool other_profile_format(int n) { return n == 100 || (n >= 102 && n <= 106); }
 
 void read_other_profile(Cardomex& c) {
   c.data_read_ok = false;
@@ -502,7 +615,8 @@ void read_other_profile(Cardomex& c) {
     }
     return store_xrf(c, P, diff, marks);
   }
-  const bool ok = c.current_format == 103   ? read_rietan(c, L, P)
+  const bool ok = c.current_format == 102   ? read_jana(c, L, P)
+                  : c.current_format == 103 ? read_rietan(c, L, P)
                   : c.current_format == 104 ? read_debvin(c, L, P)
                   : c.current_format == 105 ? read_cif(c, L, P, P.tof)
                                             : read_xnd(c, L, P);

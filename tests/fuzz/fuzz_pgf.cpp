@@ -1,8 +1,10 @@
-// The plot graphics file reader of cardomex on any text, in a run without a
-// screen: its messages go nowhere.
+// cardomex's own readers on any text, in a run without a screen (their
+// messages go nowhere): an input beginning with "J" is read as a Jana
+// profile file from its second byte on, any other as a graphics file.
 #include <cstdlib>
 #include <iostream>
 
+#include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/plot_file.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -24,7 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return c;
   }();
   cardomex::Cardomex c = fresh;
-  c.current_file = fuzz_input::write_scratch(data, size, "plot.pgf");
-  cardomex::lecture_fichier_pgf(c);
+  if (size > 0 && data[0] == 'J') {
+    c.current_file = fuzz_input::write_scratch(data + 1, size - 1, "plot.prf");
+    c.current_format = 102;
+    cardomex::lecture_rietveld_file(c);
+  } else {
+    c.current_file = fuzz_input::write_scratch(data, size, "plot.pgf");
+    cardomex::lecture_fichier_pgf(c);
+  }
   return 0;
 }

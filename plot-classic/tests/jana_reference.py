@@ -1,0 +1,123 @@
+"""Jana 2000/2006 profile files (format 102) through cardomex's dispatcher
+against a numpy reader of their layout.  No real file is at hand, so the
+fixtures are written here from the layout: a head line of integers (new form
+"2 waves kind phases indices...", old form "1 waves"), reflection lines of
+n indices (I4), a number (F5.0), the phase (I4) and per wavelength the
+position, its shift (F10.4), in the three-value form a third F10.4, and
+an intensity (E15.6), a " 999" line, then points "i Yobs
+Ycalc sigma x [code]" up to "999.".  Points of code 0 give the excluded
+regions.  Cut, empty and binary files are refused with the file and line."""
+import os
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+prog = ref.driver()
+work = tempfile.mkdtemp(prefix="cardomex-jana-")
+rng = np.random.default_rng(7)
+
+
+def jana(name, head, n, waves, three, code_column, points=60):
+    """Writes a file; returns (reflection positions, labels, x, yobs, ycalc, sigma, excluded)."""
+    x = np.round(np.linspace(10, 40, points), 4)
+    yobs = np.round(100 + 900 * np.exp(-0.5 * ((x - 25) / 0.8) ** 2) + rng.normal(0, 3, points), 3)
+    ycalc = np.round(yobs + rng.normal(0, 2, points), 3)
+    sig = np.round(np.sqrt(np.abs(yobs)), 3)
+    code = np.ones(points, int)
+    code[10:15] = 0
+    code[40:44] = 0
+    if not code_column:
+        sig[10:15] = 0.0
+        sig[40:44] = 0.0
+    refl, labels, lines = [], [], [head]
+    for j in range(8):
+        hkl = [int(v) for v in rng.integers(-12, 13, n)]
+        phase = 1 + j % 2
+        line = "".join(f"{h:4d}" for h in hkl) + f"{j + 1:4d}." + f"{phase:4d}"
+        label = "(" + "".join(f"{h:3d}" for h in hkl) + ")"
+        for w in range(waves):
+            pos, shift = 12 + 3.3 * j + 0.05 * w, 0.0123 * (w + 1)
+            line += f"{pos:10.4f}{shift:10.4f}" + (f"{1.5:10.4f}" if three else "") + f"{1234.5 * (j + 1):15.6E}"
+            refl.append(round(pos, 4) - round(shift, 4))
+            labels.append(label)
+        lines.append(line)
+    lines.append(" 999")
+    for i in range(points):
+        extra = f" {code[i]:d}" if code_column else ""
+        lines.append(f"{i + 1:5d} {yobs[i]:12.3f} {ycalc[i]:12.3f} {sig[i]:10.3f} {x[i]:10.4f}{extra}")
+    lines.append("999.")
+    with open(os.path.join(work, name), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    excluded = [(x[10], x[14]), (x[40], x[43])]
+    return np.array(refl), labels, x, yobs, ycalc, sig, excluded
+
+
+def read(name, fmt=102):
+    r = subprocess.run([prog, str(fmt), os.path.join(work, name)], capture_output=True, text=True, timeout=60)
+    return r
+
+
+def parse(out):
+    refl, labels, excluded, pats, cur = [], [], [], {}, None
+    for l in out.splitlines():
+        if l.startswith("# reflection "):
+            w = l.split(None, 4)
+            refl.append(float(w[2]))
+            labels.append(w[4] if len(w) > 4 else "")
+        elif l.startswith("# excluded "):
+            excluded.append(tuple(float(v) for v in l.split()[2:4]))
+        elif l.startswith("# pattern "):
+            cur = int(l.split()[2])
+            pats[cur] = []
+        elif not l.startswith("#") and cur is not None:
+            pats[cur].append([float(v) for v in l.split()])
+    return np.array(refl), labels, excluded, {k: np.array(v) for k, v in pats.items()}
+
+
+cases = [
+    ("new_one_wave.prf", "2 0 0 2 3 3", 3, 1, True, True),
+    ("new_two_waves.prf", "2 1 0 1 4", 4, 2, True, True),
+    ("old_two_values.prf", "1 1", 3, 2, False, False),
+    ("old_three_values.prf", "1 0", 4, 1, True, True),
+]
+for name, head, n, waves, three, code_col in cases:
+    want_refl, want_labels, x, yobs, ycalc, sig, excluded = jana(name, head, n, waves, three, code_col)
+    r = read(name)
+    ref.check(r.returncode == 0, f"{name}: status {r.returncode}: {r.stderr[-300:]}")
+    if r.returncode:
+        continue
+    refl, labels, got_excluded, pats = parse(r.stdout)
+    ref.check(np.allclose(refl, want_refl, atol=1e-4), f"{name}: reflections at position - shift")
+    ref.check([lb.strip() for lb in labels] == [lb.strip() for lb in want_labels], f"{name}: labels {labels[:2]}")
+    p1, p2 = pats[1], pats[2]
+    ref.check(np.allclose(p1[:, 0], x) and np.allclose(p1[:, 1], yobs, atol=1e-3)
+              and np.allclose(p1[:, 2], sig, atol=1e-3), f"{name}: observed points and sigmas")
+    ref.check(np.allclose(p2[:, 1], ycalc, atol=1e-3), f"{name}: calculated points")
+    ref.check(np.allclose(np.array(got_excluded), np.array(excluded), atol=1e-4), f"{name}: excluded {got_excluded}")
+
+# Block files: the first block read; bad files refused with the file and the line.
+with open(os.path.join(work, "new_one_wave.prf")) as f:
+    good = f.read().split("\n")
+bad = {
+    "block.prf": "Block 1\n" + "\n".join(good),
+    "cut.prf": "\n".join(good[:14]) + "\n",
+    "empty.prf": "",
+    "binary.prf": "\x00\x01\x02\xff\xfe" * 40,
+    "phases.prf": "2 0 0 16 3 3 3\n",
+    "six.prf": "2 0 0 1 7\n",
+}
+for name, text in bad.items():
+    with open(os.path.join(work, name), "w", encoding="latin-1") as f:
+        f.write(text)
+r = read("block.prf")
+ref.check(r.returncode == 0 and "Only the first data block" in r.stderr, f"block: {r.returncode} {r.stderr[-200:]}")
+for name, msg in (("cut.prf", "Error reading \"Excluded region\" line ! (cut.prf, line 14)"),
+                  ("empty.prf", "Error reading first line of Jana      file ! (empty.prf, line 0)"),
+                  ("binary.prf", "binary.prf, line 1"),
+                  ("phases.prf", "Max. number of phases > 15 !"),
+                  ("six.prf", "Dimension limited to 6 !")):
+    r = read(name)
+    ref.check(r.returncode == 1 and msg in r.stderr, f"{name}: status {r.returncode}: {r.stderr[-300:]}")
+ref.finish()
