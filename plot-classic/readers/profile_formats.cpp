@@ -129,6 +129,51 @@ bool read_rietan(Cardomex& c, Lines& L, Profile& P) {
   return true;
 }
 
+// The main program's profile file as an IGOR text file: WAVES blocks of the
+// points, of the calculated pattern alone, of each phase's reflections and
+// of each excluded region, closed by the first IGOR command line ("X ...").
+bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
+  P.phases = 0;
+  std::string l;
+  const auto points = [&](bool observed) {
+    if (!begin_block(c, L)) return false;
+    P.x.clear(), P.yobs.clear(), P.ycalc.clear();
+    while (L.get(l) && l.rfind("END", 0) != 0) {
+      float v[4];
+      if (reals(l, v, observed ? 3 : 2) < (observed ? 3 : 2))
+        return fail(c, L, observed ? "Error reading \"X Yobs Ycalc Ydiff\" line !" : "Error reading \"X Y\" line !");
+      P.x.push_back(v[0]), P.yobs.push_back(v[1]), P.ycalc.push_back(observed ? v[2] : v[1]);
+    }
+    return true;
+  };
+  while (L.get(l)) {
+    if (l.rfind("WAVES     TwoTheta,       Iobs,   Icalc,  Diff", 0) == 0) {
+      if (!points(true)) return false;
+    } else if (l.rfind("WAVES     TwoTheta,       Icalc", 0) == 0) {
+      if (!points(false)) return false;
+    } else if (l.rfind("WAVES     Phase", 0) == 0) {
+      ++P.phases;
+      const int p = l.size() > 15 && std::isdigit(static_cast<unsigned char>(l[15])) ? l[15] - '0' : P.phases;
+      if (!begin_block(c, L)) return false;
+      while (L.get(l) && l.rfind("END", 0) != 0) {
+        float v[2];
+        if (reals(l, v, 2) < 1) return fail(c, L, "Error reading \"X_ref    Ydiff\" line !");
+        P.refl_x.push_back(v[0]), P.refl_phase.push_back(p), P.refl_label.push_back("(  ?  ?  ?)");
+      }
+    } else if (l.rfind("WAVES Excrg", 0) == 0) {
+      if (!begin_block(c, L)) return false;
+      float lo[2], hi[2];
+      if (!L.get(l) || reals(l, lo, 2) < 1) return fail(c, L, "Error reading \"ALOW Ydiff\" line !");
+      if (!L.get(l) || reals(l, hi, 2) < 1) return fail(c, L, "Error reading \"AHIGH Ydiff\" line !");
+      P.excluded.emplace_back(std::min(lo[0], hi[0]), std::max(lo[0], hi[0]));
+    } else if (!l.empty() && l[0] == 'X') {
+      break;
+    }
+  }
+  if (P.phases == 0) P.phases = 1;
+  return true;
+}
+
 bool read_debvin(Cardomex& c, Lines& L, Profile& P) {
   P.with_background = true;
   std::string l;
@@ -590,6 +635,12 @@ void store_profile(Cardomex& c, Profile& P) {
 
 bool other_profile_format(int n) { return n == 100 || (n >= 102 && n <= 106); }
 
+bool igor_text_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string first;
+  return in && std::getline(in, first) && first.rfind("IGOR", 0) == 0;
+}
+
 void read_other_profile(Cardomex& c) {
   c.data_read_ok = false;
   Lines L;
@@ -615,7 +666,8 @@ void read_other_profile(Cardomex& c) {
     }
     return store_xrf(c, P, diff, marks);
   }
-  const bool ok = c.current_format == 102   ? read_jana(c, L, P)
+  const bool ok = c.current_format == 101   ? read_igor_prf(c, L, P)
+                  : c.current_format == 102 ? read_jana(c, L, P)
                   : c.current_format == 103 ? read_rietan(c, L, P)
                   : c.current_format == 104 ? read_debvin(c, L, P)
                   : c.current_format == 105 ? read_cif(c, L, P, P.tof)

@@ -1,6 +1,7 @@
 // cardomex's readers of the fit-profile file of its own profile fitting (format
 // 100: Yobs, Ycalc, the difference, the background and the peaks) and of the
-// result files of other refinement programs:
+// result files of other refinement programs, and the main program's profile
+// file in its IGOR text form (format 101, first line "IGOR");
 // the Rietan plot file (format 103, an IGOR text file), the DEBVIN plot file
 // (104: x, Yobs, Ycalc, background a line) and the XND plot file (106) with
 // its reflection file (.hkl) when one lies beside it, and the powder-profile
@@ -13,6 +14,9 @@
 namespace cardomex {
 
 bool other_profile_format(int n);
+// A main-program profile file written as an IGOR text file (first line
+// "IGOR"), read here rather than by the library's profile-file reader.
+bool igor_text_file(const std::string& path);
 // Reads `current_file` (format `current_format`); sets `data_read_ok`.
 void read_other_profile(Cardomex& c);
 

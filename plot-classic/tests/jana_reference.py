@@ -6,7 +6,9 @@ n indices (I4), a number (F5.0), the phase (I4) and per wavelength the
 position, its shift (F10.4), in the three-value form a third F10.4, and
 an intensity (E15.6), a " 999" line, then points "i Yobs
 Ycalc sigma x [code]" up to "999.".  Points of code 0 give the excluded
-regions.  Cut, empty and binary files are refused with the file and line."""
+regions.  Cut, empty and binary files are refused with the file and line.
+The main program's profile file in its IGOR text form (format 101) is read
+the same way against its WAVES blocks."""
 import os
 import subprocess
 import tempfile
@@ -120,4 +122,40 @@ for name, msg in (("cut.prf", "Error reading \"Excluded region\" line ! (cut.prf
                   ("six.prf", "Dimension limited to 6 !")):
     r = read(name)
     ref.check(r.returncode == 1 and msg in r.stderr, f"{name}: status {r.returncode}: {r.stderr[-300:]}")
+# ---- The main program's profile file as IGOR text (format 101): points,
+# two phase blocks of 5 and 7 reflections, a region written upper first;
+# and a file holding the calculated block only.
+x = np.round(np.linspace(5, 50, 40), 4)
+yo, yc = np.round(100 + 50 * np.sin(x), 3), np.round(101 + 50 * np.sin(x), 3)
+igor = ["IGOR", "WAVES     TwoTheta,       Iobs,   Icalc,  Diff", "BEGIN"]
+igor += [f"  {a:.4f}  {b:.3f}  {c:.3f}  {b - c:.3f}" for a, b, c in zip(x, yo, yc)] + ["END"]
+positions = []
+for ph, count in ((1, 5), (2, 7)):
+    igor += [f"WAVES     Phase{ph}_x, Phase{ph}_y", "BEGIN"]
+    for j in range(count):
+        positions.append(round(6 + 3.1 * j + 0.7 * ph, 4))
+        igor.append(f"  {positions[-1]:.4f}  -20.0")
+    igor.append("END")
+igor += ["WAVES Excrg1_x, Excrg1_y", "BEGIN", "  30.0  0.0", "  25.0  0.0", "END", "X SetScale d 0,0,\"\", TwoTheta"]
+with open(os.path.join(work, "igor.prf"), "w") as f:
+    f.write("\n".join(igor) + "\n")
+r = read("igor.prf", 101)
+ref.check(r.returncode == 0, f"IGOR: status {r.returncode}: {r.stderr[-300:]}")
+refl, labels, got_excluded, pats = parse(r.stdout)
+ref.check(np.allclose(refl, positions) and len(refl) == 12, f"IGOR: 12 reflections of two phases: {refl}")
+ref.check(np.allclose(pats[1][:, 0], x) and np.allclose(pats[1][:, 1], yo) and np.allclose(pats[2][:, 1], yc),
+          "IGOR: observed and calculated points")
+ref.check(got_excluded == [(25.0, 30.0)], f"IGOR: a region written upper first stored lower first: {got_excluded}")
+phases = [int(l.split()[3]) for l in r.stdout.splitlines() if l.startswith("# reflection ")]
+ref.check(phases == [1] * 5 + [2] * 7, f"IGOR: phases from the block lines: {phases}")
+calc_only = ["IGOR", "WAVES     TwoTheta,       Icalc", "BEGIN"] + [f" {a:.4f} {c:.3f}" for a, c in zip(x, yc)]
+with open(os.path.join(work, "calc.prf"), "w") as f:
+    f.write("\n".join(calc_only + ["END", "X"]) + "\n")
+r = read("calc.prf", 101)
+_, _, _, pats = parse(r.stdout)
+ref.check(r.returncode == 0 and np.allclose(pats[1][:, 1], pats[2][:, 1]), "IGOR calculated block: patterns 1 and 2 equal")
+with open(os.path.join(work, "igor_cut.prf"), "w") as f:
+    f.write("\n".join(igor[:10] + ["  12.0  abc"]) + "\n")
+r = read("igor_cut.prf", 101)
+ref.check(r.returncode == 1 and "igor_cut.prf, line 11" in r.stderr, f"IGOR damaged line: {r.stderr[-200:]}")
 ref.finish()

@@ -1,6 +1,7 @@
 // cardomex's own readers on any text, in a run without a screen (their
 // messages go nowhere): an input beginning with "J" is read as a Jana
-// profile file from its second byte on, any other as a graphics file.
+// profile file from its second byte on, one beginning with "I" as a profile
+// file of the main program (its IGOR text form), any other as a graphics file.
 #include <cstdlib>
 #include <iostream>
 
@@ -26,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return c;
   }();
   cardomex::Cardomex c = fresh;
-  if (size > 0 && data[0] == 'J') {
+  if (size > 0 && (data[0] == 'J' || data[0] == 'I')) {
     c.current_file = fuzz_input::write_scratch(data + 1, size - 1, "plot.prf");
-    c.current_format = 102;
+    c.current_format = data[0] == 'J' ? 102 : 101;
     cardomex::lecture_rietveld_file(c);
   } else {
     c.current_file = fuzz_input::write_scratch(data, size, "plot.pgf");
