@@ -65,6 +65,7 @@ int get_numero_format(Cardomex& c, const std::string& name, int current) {
   if (e == "mic") return 201;
   if (e == "whp") return 202;
   if (e == "ass") return 203;
+  if (e == "ipc") return 204;
   if (e == "pgf") return -1;
   if (e == "xyy") return -2;
   if (e == "seq") return -10;
@@ -102,7 +103,7 @@ void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
   } else if (n == -1) {
     c.current_format = n;
     lecture_fichier_pgf(c);
-  } else if (n == 54 || n == 55 || n == 204) {
+  } else if (n == 54 || n == 55) {
     message(c, "! Data format " + std::to_string(n) + " is not available in this build !", "Cardomex message: ");
     c.data_read_ok = false;
     return;

@@ -8,7 +8,8 @@ an intensity (E15.6), a " 999" line, then points "i Yobs
 Ycalc sigma x [code]" up to "999.".  Points of code 0 give the excluded
 regions.  Cut, empty and binary files are refused with the file and line.
 The main program's profile file in its IGOR text form (format 101) is read
-the same way against its WAVES blocks."""
+the same way against its WAVES blocks, and the intrinsic-profile files
+(.ipc, format 204) against their columns."""
 import os
 import subprocess
 import tempfile
@@ -158,4 +159,20 @@ with open(os.path.join(work, "igor_cut.prf"), "w") as f:
     f.write("\n".join(igor[:10] + ["  12.0  abc"]) + "\n")
 r = read("igor_cut.prf", 101)
 ref.check(r.returncode == 1 and "igor_cut.prf, line 11" in r.stderr, f"IGOR damaged line: {r.stderr[-200:]}")
+# ---- Intrinsic profile components (.ipc, format 204): the position and
+# Beta* of each reflection, up to a blank line; a short line refused.
+rows = np.round(rng.uniform(0.01, 2.0, (4, 19)), 5)
+rows[:, 0] = [0.2, 0.35, 0.5, 0.61]
+ipc = ["! Position d* HGo HGi HG HLo HLi HL BetaGo* BetaGi* BetaG* BetaLo* BetaLi* BetaL* Beta* ..."]
+ipc += [" ".join(f"{v:.5f}" for v in r) + "   1   0   2" for r in rows] + ["", "9 9 9"]
+with open(os.path.join(work, "run_PF.IPC"), "w") as f:
+    f.write("\n".join(ipc) + "\n")
+r = read("run_PF.IPC", 204)
+_, _, _, pats = parse(r.stdout)
+ref.check(r.returncode == 0 and np.allclose(pats[1][:, :2], rows[:, [0, 14]], atol=1e-5),
+          f"IPC: position and Beta* of 4 reflections: {r.stderr[-200:]}")
+with open(os.path.join(work, "short.ipc"), "w") as f:
+    f.write("\n".join(ipc[:2] + ["0.3 0.1 0.2"]) + "\n")
+r = read("short.ipc", 204)
+ref.check(r.returncode == 1 and "!! Erroneous IPC format !! (short.ipc, line 3)" in r.stderr, f"IPC short: {r.stderr[-200:]}")
 ref.finish()
