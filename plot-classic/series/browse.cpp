@@ -9,6 +9,7 @@
 #include "main/outputs/series_files.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/seq_mic.h"
 #include "plot-classic/series/series.h"
 
 namespace cardomex {
@@ -307,6 +308,7 @@ void lecture_seq_file(Cardomex& c) {
 
 void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file) {
   Series_State& s = series_state();
+  if (kind == "mic") return lecture_seq_mic(c, file);
   if (kind != "hkl") {
     message(c, "\"" + file + "\": the " + (kind == "dis" ? "distance" : "microstructure") +
                    " list is written; its plot is not available in this build",
