@@ -29,6 +29,7 @@ struct Profile {
   float wavelength = 0;
   std::vector<float> sigma;  // of the observed points, when the file gives them
   std::vector<std::pair<float, float>> excluded;  // regions left out of the fit
+  std::string x_legend;  // when the file's x is not an angle
 };
 
 struct Lines {
@@ -171,6 +172,68 @@ bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
     }
   }
   if (P.phases == 0) P.phases = 1;
+  return true;
+}
+
+// The pair-distribution profile file: G(r) observed and calculated (times
+// 1000), and the distances of its pairs file as marks.
+bool read_gr(Cardomex& c, Lines& L, Profile& P) {
+  std::string l;
+  L.next = 2;  // the title and "# R" lines
+  if (!L.get(l) || l.find(':') == std::string::npos) return fail(c, L, "Error reading \"Pairs file:\" line");
+  const std::string pairs = trim(l.substr(l.find(':') + 1));
+  if (!L.get(l) || l.find(':') == std::string::npos) return fail(c, L, "Error reading \"NPOINTS\" line");
+  int n = 0;
+  if (!read_int(trim(l.substr(l.find(':') + 1)), n) || n < 0) return fail(c, L, "Error reading NPOINTS");
+  if (!L.get(l)) return fail(c, L, "Error reading \"Legend_X\" line");
+  if (!L.get(l)) return fail(c, L, "Error reading \"Legend_Y\" line");
+  for (int i = 0; i < n; ++i) {
+    float v[4];
+    if (!L.get(l) || reals(l, v, 4) < 4) return fail(c, L, "Error reading \"r Gobs Gcalc\" line");
+    P.x.push_back(v[0]), P.yobs.push_back(1000.0f * v[1]), P.ycalc.push_back(1000.0f * v[3]);
+  }
+  P.x_legend = "Distance r (A)";
+  const std::string path = platform::split_path(trim(c.current_file)).folder + pairs;
+  if (pairs.empty() || !platform::file_exists(path)) {
+    message(c, " ==> " + path + " does not exist in the current directory !", "Cardomex WARNING:");
+    return true;  // the curves stay
+  }
+  Lines Q;
+  if (!load(path, Q)) return fail(c, L, "Error opening " + path + " file.");
+  const auto bad = [&](const std::string& what) {
+    message(c, what + " (" + platform::file_name_part(path) + ", line " + std::to_string(Q.line()) + ")",
+            "Cardomex message: " + path);
+    c.data_read_ok = false;
+    return false;
+  };
+  int count = 0;
+  if (!Q.get(l)) return bad("Error reading line #1");
+  if (!Q.get(l)) return bad("Error reading line #2");
+  if (l.find(':') == std::string::npos) return true;
+  if (!read_int(trim(l.substr(l.find(':') + 1)), count) || count < 0) return bad("Error reading line #2");
+  if (!Q.get(l)) return bad("Error reading line #3");
+  std::vector<int> sizes;
+  for (int p = 0; p < count; ++p) {
+    if (Q.next >= Q.text.size()) return bad("Error reading the number of distances");
+    const long long m = field_int(Q.text[Q.next++], 0, 8);
+    if (m < 0) return bad("Error reading the number of distances");
+    sizes.push_back(static_cast<int>(m));
+  }
+  for (int p = 0; p < count; ++p) {
+    if (!Q.get(l)) return bad("Error reading line \"Label    bi ...\"");
+    if (!Q.get(l)) return bad("Error reading line");
+    const auto words = free_items(l);
+    const std::string label = words.empty() ? std::string() : words[0].substr(0, 12);
+    if (!Q.get(l)) return bad("Error reading line \"Num   Rij ...\"");
+    for (int k = 0; k < sizes[static_cast<std::size_t>(p)]; ++k) {
+      float v[4];
+      if (!Q.get(l) || reals(l, v, 4) < 4) return bad("Error reading a distance line");
+      P.refl_x.push_back(v[1]), P.refl_phase.push_back(p + 1);
+      P.refl_label.push_back(" d=" + fortran_io::write_F(v[1], 8, 4) + " " + label + " mult=" +
+                             fortran_io::write_I(std::lround(v[3]), 4));
+    }
+  }
+  P.phases = std::max(1, count);
   return true;
 }
 
@@ -622,7 +685,7 @@ void store_profile(Cardomex& c, Profile& P) {
     if (s.nb_excluded_regions < static_cast<int>(s.excluded_min.size()))
       s.excluded_min[s.nb_excluded_regions] = lo, s.excluded_max[s.nb_excluded_regions++] = hi;
   if (!c.legends_changed) {
-    c.x_legend = P.tof ? "t.o.f. (microsec.)" : P.energy ? "Energy (Kev)" : "2 Theta (deg.)";
+    c.x_legend = !P.x_legend.empty() ? P.x_legend : P.tof ? "t.o.f. (microsec.)" : P.energy ? "Energy (Kev)" : "2 Theta (deg.)";
     c.y_legend = "Intensity (arb. units)";
   }
   c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
@@ -639,6 +702,12 @@ bool igor_text_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string first;
   return in && std::getline(in, first) && first.rfind("IGOR", 0) == 0;
+}
+
+bool gr_profile_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string first, second;
+  return in && std::getline(in, first) && std::getline(in, second) && second.rfind("# R", 0) == 0;
 }
 
 void read_other_profile(Cardomex& c) {
@@ -666,7 +735,7 @@ void read_other_profile(Cardomex& c) {
     }
     return store_xrf(c, P, diff, marks);
   }
-  const bool ok = c.current_format == 101   ? read_igor_prf(c, L, P)
+  const bool ok = c.current_format == 101   ? (gr_profile_file(trim(c.current_file)) ? read_gr(c, L, P) : read_igor_prf(c, L, P))
                   : c.current_format == 102 ? read_jana(c, L, P)
                   : c.current_format == 103 ? read_rietan(c, L, P)
                   : c.current_format == 104 ? read_debvin(c, L, P)

@@ -8,7 +8,8 @@ an intensity (E15.6), a " 999" line, then points "i Yobs
 Ycalc sigma x [code]" up to "999.".  Points of code 0 give the excluded
 regions.  Cut, empty and binary files are refused with the file and line.
 The main program's profile file in its IGOR text form (format 101) is read
-the same way against its WAVES blocks, and the intrinsic-profile files
+the same way against its WAVES blocks, its pair-distribution form (G(r)
+with the pairs file's distances), and the intrinsic-profile files
 (.ipc, format 204) against their columns."""
 import os
 import subprocess
@@ -159,6 +160,29 @@ with open(os.path.join(work, "igor_cut.prf"), "w") as f:
     f.write("\n".join(igor[:10] + ["  12.0  abc"]) + "\n")
 r = read("igor_cut.prf", 101)
 ref.check(r.returncode == 1 and "igor_cut.prf, line 11" in r.stderr, f"IGOR damaged line: {r.stderr[-200:]}")
+# ---- A pair-distribution profile file (format 101, second line "# R"):
+# G(r) times 1000, and the distances of its pairs file as marks.
+r_ = np.round(np.linspace(0.5, 10, 30), 4)
+g_obs, g_calc = np.round(np.sin(r_) / r_, 6), np.round(np.sin(r_) / r_ + 0.001, 6)
+gr = ["NiO at 300 K", "# R  G(r) obs  G(r) calc", "Pairs file: nio.pairs", "NPOINTS: 30", "Legend_X: r", "Legend_Y: G"]
+gr += [f"{a:.4f} {b:.6f} 0.0 {c:.6f}" for a, b, c in zip(r_, g_obs, g_calc)]
+with open(os.path.join(work, "nio.prf"), "w") as f:
+    f.write("\n".join(gr) + "\n")
+pairs = ["pairs of NiO", "Number of pairs: 2", "  n", "       2", "       1",
+         " Label    bi", "Ni-O  0.5", " Num   Rij", "  1  2.0840  0.0  6", "  2  3.6100  0.0  8",
+         " Label    bi", "Ni-Ni 0.5", " Num   Rij", "  1  2.9470  0.0 12"]
+with open(os.path.join(work, "nio.pairs"), "w") as f:
+    f.write("\n".join(pairs) + "\n")
+r = read("nio.prf", 101)
+refl, labels, _, pats = parse(r.stdout)
+ref.check(r.returncode == 0 and np.allclose(pats[1][:, 0], r_) and np.allclose(pats[1][:, 1], 1000 * g_obs, atol=1e-3)
+          and np.allclose(pats[2][:, 1], 1000 * g_calc, atol=1e-3), f"G(r): curves times 1000: {r.stderr[-200:]}")
+ref.check(np.allclose(refl, [2.084, 3.61, 2.947]) and labels[0].strip() == "d=  2.0840 Ni-O mult=   6",
+          f"G(r): the pairs' distances as marks: {labels}")
+os.remove(os.path.join(work, "nio.pairs"))
+r = read("nio.prf", 101)
+ref.check(r.returncode == 0 and "nio.pairs does not exist" in r.stderr, f"G(r) without pairs file: {r.stderr[-200:]}")
+
 # ---- Intrinsic profile components (.ipc, format 204): the position and
 # Beta* of each reflection, up to a blank line; a short line refused.
 rows = np.round(rng.uniform(0.01, 2.0, (4, 19)), 5)
