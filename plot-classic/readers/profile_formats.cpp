@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "kits/rwkit/rwkit.h"
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
@@ -234,6 +235,64 @@ bool read_gr(Cardomex& c, Lines& L, Profile& P) {
     }
   }
   P.phases = std::max(1, count);
+  return true;
+}
+
+// The plot-type box of single-crystal files; false when cancelled.
+bool select_plot_type(Cardomex& c) {
+  using namespace rwkit;
+  DialogItems d(6);
+  set_dialog_item(d[0], RADIO_BUTTON, "F2calc = F2obs plot", KitSize, KitSize, KitSize, KitSize,
+                  {.state = c.plot_f2_f2 ? 1 : 0});
+  set_dialog_item(d[1], RADIO_BUTTON, "Intensity = f(sinTheta/lambda) plot", KitSize, KitSize, KitSize, KitSize,
+                  {.state = c.plot_i_stl ? 1 : 0});
+  set_dialog_item(d[2], RADIO_BUTTON, "Flipping ratio: I+/I-", KitSize, KitSize, KitSize, KitSize,
+                  {.state = c.plot_flipping_ratio ? 1 : 0});
+  set_dialog_item(d[3], CHECK_BOX, "Sort data by increasing X values", KitSize, KitSize, KitSize, KitSize,
+                  {.state = c.sort_by_x ? 1 : 0});
+  set_dialog_item(d[4], OK_BUTTON, "OK");
+  set_dialog_item(d[5], CANCEL_BUTTON, "Cancel");
+  if (dialog_box(d, {"Select your plot type:"}) != 1) return false;
+  c.plot_f2_f2 = d[0].options.state != 0, c.plot_i_stl = d[1].options.state != 0;
+  c.plot_flipping_ratio = d[2].options.state != 0, c.sort_by_x = d[3].options.state != 0;
+  return true;
+}
+
+// Single-crystal result lines: sinTheta/lambda (F12.5), F2obs, F2calc and
+// two more values (F12.2), h, k, l (I4) and a text.
+bool read_single_crystal(Cardomex& c, Lines& L, Profile& P) {
+  const bool quiet = c.command_line_plot || c.command_file_mode;
+  if (!quiet && !select_plot_type(c)) return false;
+  if (!c.plot_f2_f2 && !c.plot_i_stl && !c.plot_flipping_ratio) c.plot_i_stl = true;
+  L.next = 2;
+  while (L.next < L.text.size()) {
+    const std::string& l = L.text[L.next++];
+    if (trim(l).empty()) continue;
+    float stl = 0, obs = 0, calc = 0;
+    if (l.size() < 60 || !fortran_io::read_F(std::string_view(l).substr(0, 12), 5, stl) ||
+        !fortran_io::read_F(std::string_view(l).substr(12, 12), 2, obs) ||
+        !fortran_io::read_F(std::string_view(l).substr(24, 12), 2, calc)) {
+      if (c.log_window_on) write_log_file(c, " => Problem to read      file for single crystal data"), write_log_file(c, "");
+      return fail(c, L, "! Problem !");
+    }
+    const std::string text = l.size() > 72 ? trim(l.substr(72)) : std::string();
+    P.refl_label.push_back(hkl_label(field_int(l, 60, 4), field_int(l, 64, 4), field_int(l, 68, 4)) + text);
+    P.refl_phase.push_back(1);
+    const float x = c.plot_f2_f2 ? obs : c.plot_flipping_ratio ? static_cast<float>(P.x.size() + 1) : stl;
+    P.x.push_back(x), P.yobs.push_back(c.plot_f2_f2 ? calc : obs), P.ycalc.push_back(calc), P.refl_x.push_back(x);
+  }
+  if (c.sort_by_x) {
+    std::vector<std::size_t> order(P.x.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return P.x[a] < P.x[b]; });
+    Profile Q = P;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::size_t k = order[i];
+      P.x[i] = Q.x[k], P.yobs[i] = Q.yobs[k], P.ycalc[i] = Q.ycalc[k], P.refl_x[i] = Q.refl_x[k];
+      P.refl_label[i] = Q.refl_label[k], P.refl_phase[i] = Q.refl_phase[k];
+    }
+  }
+  P.x_legend = c.plot_f2_f2 ? "F2obs" : c.plot_flipping_ratio ? "reflection number" : "sinTheta / lambda (\xc3\x85-1)";
   return true;
 }
 
@@ -698,16 +757,15 @@ void store_profile(Cardomex& c, Profile& P) {
 
 bool other_profile_format(int n) { return n == 100 || (n >= 102 && n <= 106); }
 
-bool igor_text_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string first;
-  return in && std::getline(in, first) && first.rfind("IGOR", 0) == 0;
-}
-
-bool gr_profile_file(const std::string& path) {
+int own_profile_form(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string first, second;
-  return in && std::getline(in, first) && std::getline(in, second) && second.rfind("# R", 0) == 0;
+  if (!in || !std::getline(in, first)) return 0;
+  if (first.rfind("IGOR", 0) == 0) return 1;
+  if (!std::getline(in, second)) return 0;
+  if (second.rfind("# R", 0) == 0) return 2;
+  if (second.rfind(" Sinthet/lamb", 0) == 0) return 3;
+  return 0;
 }
 
 void read_other_profile(Cardomex& c) {
@@ -735,7 +793,10 @@ void read_other_profile(Cardomex& c) {
     }
     return store_xrf(c, P, diff, marks);
   }
-  const bool ok = c.current_format == 101   ? (gr_profile_file(trim(c.current_file)) ? read_gr(c, L, P) : read_igor_prf(c, L, P))
+  const int form = c.current_format == 101 ? own_profile_form(trim(c.current_file)) : 0;
+  const bool ok = form == 1   ? read_igor_prf(c, L, P)
+                  : form == 2 ? read_gr(c, L, P)
+                  : form == 3 ? read_single_crystal(c, L, P)
                   : c.current_format == 102 ? read_jana(c, L, P)
                   : c.current_format == 103 ? read_rietan(c, L, P)
                   : c.current_format == 104 ? read_debvin(c, L, P)
@@ -747,6 +808,13 @@ void read_other_profile(Cardomex& c) {
     return;
   }
   store_profile(c, P);
+  if (form == 3 && c.plot_f2_f2) {  // F2calc against F2obs: the one pattern
+    c.nb_patterns = c.nb_selected_patterns = 1;
+    c.rietveld_plot = false;
+    c.y_legend = "F2calc";
+    Plot_Style& st = c.style[0];
+    st.marker = st.marker ? st.marker : 4, st.style = 0, st.size = std::max(st.size, 1.5f);
+  }
 }
 
 }  // namespace cardomex

@@ -14,12 +14,11 @@
 namespace cardomex {
 
 bool other_profile_format(int n);
-// A main-program profile file written as an IGOR text file (first line
-// "IGOR"), read here rather than by the library's profile-file reader.
-bool igor_text_file(const std::string& path);
-// A pair-distribution profile file of the main program (second line "# R"),
-// with its pairs file beside it.
-bool gr_profile_file(const std::string& path);
+// The forms of the main program's profile file read here rather than by the
+// library's reader: 1 an IGOR text file (first line "IGOR"), 2 a
+// pair-distribution file (second line "# R", its pairs file beside it), 3 a
+// single-crystal file (second line " Sinthet/lamb"); 0 any other.
+int own_profile_form(const std::string& path);
 // Reads `current_file` (format `current_format`); sets `data_read_ok`.
 void read_other_profile(Cardomex& c);
 

@@ -183,6 +183,8 @@ struct Cardomex {
   std::string last_xyn_file, last_xyy_file;  // proposed names of the next column files
   std::string last_postscript_file, last_hpgl_file, last_background_file, last_selected_points_file;
   std::string cdmx_file_name;
+  // single-crystal profile files: the plot type and the sorting
+  bool plot_f2_f2 = false, plot_i_stl = true, plot_flipping_ratio = false, sort_by_x = false;
   int pgf_x_variable = 0;             // graphics files: the x variable and the scale word
   std::string pgf_y_scale = "LINEAR";  // of the last save, kept when no flag is set
 };

@@ -9,7 +9,7 @@ Ycalc sigma x [code]" up to "999.".  Points of code 0 give the excluded
 regions.  Cut, empty and binary files are refused with the file and line.
 The main program's profile file in its IGOR text form (format 101) is read
 the same way against its WAVES blocks, its pair-distribution form (G(r)
-with the pairs file's distances), and the intrinsic-profile files
+with the pairs file's distances), its single-crystal form, and the intrinsic-profile files
 (.ipc, format 204) against their columns."""
 import os
 import subprocess
@@ -182,6 +182,26 @@ ref.check(np.allclose(refl, [2.084, 3.61, 2.947]) and labels[0].strip() == "d=  
 os.remove(os.path.join(work, "nio.pairs"))
 r = read("nio.prf", 101)
 ref.check(r.returncode == 0 and "nio.pairs does not exist" in r.stderr, f"G(r) without pairs file: {r.stderr[-200:]}")
+
+# ---- A single-crystal profile file (second line " Sinthet/lamb"), read
+# without a screen as intensity against sinTheta/lambda: F2obs and F2calc
+# per reflection, each labelled with its indices and text.
+sc = ["YMnO3 single crystal", " Sinthet/lamb   F2obs       F2calc    sigma     extra      h   k   l  text"]
+stls = [0.12345, 0.23456, 0.34567]
+for j, stl in enumerate(stls):
+    sc.append(f"{stl:12.5f}{100.0 * (j + 1):12.2f}{101.0 * (j + 1):12.2f}{1.0:12.2f}{0.0:12.2f}"
+              f"{j:4d}{1:4d}{-j:4d}  obs{j}")
+with open(os.path.join(work, "crystal.prf"), "w") as f:
+    f.write("\n".join(sc) + "\n")
+r = read("crystal.prf", 101)
+refl, labels, _, pats = parse(r.stdout)
+ref.check(r.returncode == 0 and np.allclose(pats[1][:, 0], stls) and np.allclose(pats[1][:, 1], [100, 200, 300])
+          and np.allclose(pats[2][:, 1], [101, 202, 303]), f"single crystal: F2obs and F2calc: {r.stderr[-200:]}")
+ref.check(labels[2].strip() == "(  2  1 -2)obs2", f"single crystal: labels {labels}")
+with open(os.path.join(work, "crystal_bad.prf"), "w") as f:
+    f.write("\n".join(sc[:3] + ["  0.4  abc"]) + "\n")
+r = read("crystal_bad.prf", 101)
+ref.check(r.returncode == 1 and "crystal_bad.prf, line 4" in r.stderr, f"single crystal damaged: {r.stderr[-200:]}")
 
 # ---- Intrinsic profile components (.ipc, format 204): the position and
 # Beta* of each reflection, up to a blank line; a short line refused.
