@@ -492,6 +492,14 @@ bool Pgf_Reader::keyword(const std::string& line) {
 }
 
 void Pgf_Reader::finish() {
+  for (int k = 0; k < counter; ++k) {
+    const Pattern& p = c.pat[static_cast<std::size_t>(k)];
+    if (p.npts == 0 || static_cast<int>(p.x.size()) != p.npts) {
+      stop("pattern " + std::to_string(k + 1) + " has no point block of its NUMBER OF POINTS");
+      c.nb_patterns = 0;
+      return;
+    }
+  }
   c.nb_patterns = c.nb_selected_patterns = counter;
   c.room_for_results = counter != c.max_patterns;
   c.data_read_ok = ok && counter > 0;
