@@ -1,7 +1,8 @@
 // cardomex's own readers on any text, in a run without a screen (their
 // messages go nowhere): an input beginning with "J" is read as a Jana
 // profile file from its second byte on, one beginning with "I" as a profile
-// file of the main program (its IGOR text form), any other as a graphics file.
+// file of the main program (its IGOR, G(r) and single-crystal forms), "M" as
+// an intrinsic-profile file, "C" as a plot file; any other as a graphics file.
 #include <cstdlib>
 #include <iostream>
 
@@ -31,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     c.current_file = fuzz_input::write_scratch(data + 1, size - 1, "plot.prf");
     c.current_format = data[0] == 'J' ? 102 : 101;
     cardomex::lecture_rietveld_file(c);
+  } else if (size > 0 && data[0] == 'M') {
+    c.current_file = fuzz_input::write_scratch(data + 1, size - 1, "plot.ipc");
+    c.current_format = 204;
+    cardomex::lecture_fichier(c);
+  } else if (size > 0 && data[0] == 'C') {
+    c.cdmx_file_name = fuzz_input::write_scratch(data + 1, size - 1, "plot.cdmx");
+    std::vector<cardomex::Cdmx_File> files;
+    std::string context;
+    cardomex::lecture_fichier_cdmx(c, files, context);
   } else {
     c.current_file = fuzz_input::write_scratch(data, size, "plot.pgf");
     cardomex::lecture_fichier_pgf(c);
