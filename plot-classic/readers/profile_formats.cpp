@@ -689,7 +689,7 @@ bool read_jana(Cardomex& c, Lines& L, Profile& P) {
     const int want = with_code ? 6 : 5;
     if (reals(l, a, want) < want) return fail(c, L, "Error reading \"X Yobs Ycalc\" line !");
     P.yobs.push_back(a[1]), P.ycalc.push_back(a[2]), P.sigma.push_back(a[3]), P.x.push_back(a[4]);
-    code.push_back(with_code ? static_cast<int>(a[5]) : a[3] < 1e-6f ? 0 : 1);
+    code.push_back(with_code ? whole_number(a[5]) : a[3] < 1e-6f ? 0 : 1);
   }
   // runs of points left out of the fit become excluded regions
   if (std::find(code.begin(), code.end(), 1) != code.end()) {

@@ -226,10 +226,11 @@ bool Cdmx_Reader::frame(const std::string& v) {
                        c.gy.minor_thickness, c.gx.major_length, c.gy.major_length, c.gx.minor_length,
                        c.gy.minor_length};
   if (r.size() == 6) {
-    const int a = int(r[1]), b = int(r[2]), d = int(r[3]), e = int(r[4]), f = int(r[5]);
+    const int a = whole_number(r[1]), b = whole_number(r[2]), d = whole_number(r[3]);
+    const int e = whole_number(r[4]), f = whole_number(r[5]);
     k = {a, b, b, d, d, e, e, f, f};
   } else if (r.size() == 10) {
-    for (int j = 0; j < 9; ++j) k[j] = static_cast<int>(r[j + 1]);
+    for (int j = 0; j < 9; ++j) k[j] = whole_number(r[j + 1]);
   }
   const int defaults[9] = {3, 3, 3, 1, 1, 4, 4, 3, 3};
   for (int j = 0; j < 9; ++j)
@@ -281,8 +282,9 @@ bool Cdmx_Reader::settings() {
     const auto r = reals(v, good);
     if (!good) return fail("line 9 (X and Y graduations)");
     if (r.size() == 2 || r.size() == 4) {
-      c.gx.intervals = int(r[0]), c.gy.intervals = int(r[1]);
-      c.gx.minor_intervals = r.size() == 4 ? int(r[2]) : 0, c.gy.minor_intervals = r.size() == 4 ? int(r[3]) : 0;
+      c.gx.intervals = std::max(0, whole_number(r[0])), c.gy.intervals = std::max(0, whole_number(r[1]));
+      c.gx.minor_intervals = r.size() == 4 ? std::max(0, whole_number(r[2])) : 0;
+      c.gy.minor_intervals = r.size() == 4 ? std::max(0, whole_number(r[3])) : 0;
     }
     c.gx.automatic = c.gx.intervals == 0, c.gy.automatic = c.gy.intervals == 0;
   }
@@ -309,7 +311,7 @@ bool Cdmx_Reader::settings() {
     const auto r = reals(v, good);
     if (!good || r.empty()) return fail("line 13 (Hidden part ...)");
     c.hidden_parts_shown = r[0] != 1;
-    c.dlg.step_3dlines = r.size() == 2 ? int(r[1]) : 0;
+    c.dlg.step_3dlines = r.size() == 2 ? std::max(0, whole_number(r[1])) : 0;
     c.dlg.plot_3dlines = c.dlg.step_3dlines != 0;
   }
   if (!keyword("[Data directory]", "line 14 (Data directory)", v, found)) return false;

@@ -301,11 +301,10 @@ bool Pgf_Reader::frame(const std::string& v) {
                        c.gy.minor_thickness, c.gx.major_length, c.gy.major_length, c.gx.minor_length,
                        c.gy.minor_length};
   if (r.size() == 6) {
-    const int v6[5] = {static_cast<int>(r[1]), static_cast<int>(r[2]), static_cast<int>(r[3]), static_cast<int>(r[4]),
-                       static_cast<int>(r[5])};
+    const int v6[5] = {whole_number(r[1]), whole_number(r[2]), whole_number(r[3]), whole_number(r[4]), whole_number(r[5])};
     k = {v6[0], v6[1], v6[1], v6[2], v6[2], v6[3], v6[3], v6[4], v6[4]};
   } else if (r.size() == 10) {
-    for (int j = 0; j < 9; ++j) k[j] = static_cast<int>(r[j + 1]);
+    for (int j = 0; j < 9; ++j) k[j] = whole_number(r[j + 1]);
   }
   const int defaults[9] = {3, 3, 3, 1, 1, 4, 4, 3, 3};
   for (int j = 0; j < 9; ++j)
