@@ -1,9 +1,10 @@
 // cardomex's single-pattern exports: the XY column file and the regular-step
 // integer-count file of the main program's instrument format 0.  Both are
 // written by the library's column writer, whole (a failed write leaves an
-// earlier file as it was), under a name made from the data file's name and
-// placed in the current directory.  The limits and switches that the export
-// dialogs edit are parameters here.
+// earlier file as it was), under a name made from the data file's name, in
+// the current directory from a command file and beside the data file from
+// the menu.  The limits and switches that the export dialogs edit are
+// parameters here.
 #pragma once
 
 #include <string>
