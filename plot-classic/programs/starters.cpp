@@ -39,6 +39,8 @@ bool choose(Cardomex& c, std::string& proposed, const rwkit::FileFilter& filter,
   return true;
 }
 
+}  // namespace
+
 // The text written whole and read back the same.
 bool write_checked(Cardomex& c, const std::string& path, const std::string& text) {
   std::string why;
@@ -55,8 +57,6 @@ bool write_checked(Cardomex& c, const std::string& path, const std::string& text
   }
   return true;
 }
-
-}  // namespace
 
 void calcul_indexing(Cardomex& c, int id) {
   Input_Files& f = inputs();

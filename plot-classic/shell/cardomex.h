@@ -104,7 +104,7 @@ struct Cardomex {
   bool background_pattern4 = false;
   bool ass_plot = false;
   // Reflection generation: cell, wavelength and group taken from a control file
-  std::array<float, 6> cell_parameters{}, hkl_cell{};
+  std::array<float, 6> cell_parameters{10, 10, 10, 90, 90, 90}, hkl_cell{};
   float hkl_wavelength = 0.0f;
   std::string hkl_space_group_symbol;
   int hkl_space_group_number = 0;  // micro-structure files as average size-strain plots (else Williamson-Hall)  // pattern 4 of a result file is a background, not reflections
@@ -173,15 +173,29 @@ struct Cardomex {
   bool dialog_confirmed = false;
   int nb_background_points = 0, nb_selected_points = 0;
   std::string bmp_file;  // the last bitmap written
+  // ---- files handed to the viewers: the last PostScript and HP-GL files,
+  // the file last chosen for a viewer, the control file last run
+  std::string postscript_file, hgl_file, chosen_file, pcr_file;
   Dialog_State dlg;  // what the dialogs keep and hand back
   Outside_Programs programs;  // the settings file's outside programs
   bool stop_requested = false;   // the close procedure agreed: end the run
+
+  // ---- cell and group calculators (cellcalc/): the reflection list's last
+  // values besides hkl_cell, hkl_wavelength and the group, and their windows
+  std::string hkl_title;
+  float hkl_2theta_min = 0, hkl_2theta_max = 180;
+  bool hkl_initialised = false;
+  int hkl_window = 0, sg_console_window = 0, sg_report_window = 0, weight_window = 0;
+  float cell_volume = 0;
+  // ---- point tools (engine/point_tools.cpp): what the readers keep for them
+  std::vector<std::array<float, 3>> profile_parameter;  // peak-fit file: intensity, FWHM, eta of each reflection
+  std::vector<std::array<int, 3>> mic_hkl;               // micro-structure plot: indices of each point
   int exit_status = 0;
 
   // ---- save menu: what the saves keep between calls
   bool save_esd = false;                   // "Save esd's" of the XY save
   std::string last_xyn_file, last_xyy_file;  // proposed names of the next column files
-  std::string last_postscript_file, last_hpgl_file, last_background_file, last_selected_points_file;
+  std::string last_background_file, last_selected_points_file;
   std::string cdmx_file_name;
   // single-crystal profile files: the plot type and the sorting
   bool plot_f2_f2 = false, plot_i_stl = true, plot_flipping_ratio = false, sort_by_x = false;

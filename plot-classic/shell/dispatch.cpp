@@ -7,9 +7,11 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/cellcalc/cellcalc.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/programs/launchers.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/save_menu.h"
@@ -118,6 +120,7 @@ void export_bmp(Cardomex& c) {
   if (platform::file_name_part(file).find('.') == std::string::npos) file += ".BMP";
   if (!create_bmp_file(c, false, file)) return;
   message(c, "Bitmap " + file + " file has been created", "Cardomex message: ");
+  launch_appli(c, "BMP");
 }
 
 void y_scale(Cardomex& c, int id) {
@@ -564,6 +567,7 @@ int rw_control(Cardomex& c, int id) {
   if (id & rwkit::KitCommandBit) return 0;
   if (dialog_command(c, id)) return 1;
   if (program_command(c, id)) return 1;
+  if (tools_command(c, id)) return 1;
   if (save_menu_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {

@@ -53,7 +53,9 @@ script = (
     "menu 120\nbutton 6 0\nselector " + xyy + "\nbox 1 The multicolumns columns.xyy file has been created\n"
     # the plot as PostScript and HP-GL, names without extension
     "menu 132\nbutton 3 0\nselector " + os.path.join(work, "plot") + "\nbox 1 PostScript plot.EPS file has been created\n"
+    "button 4 0\n"  # no viewer
     "menu 133\nbutton 3 0\nselector " + os.path.join(work, "plot") + "\nbox 1 HPGL plot.HGL file has been created\n"
+    "button 4 0\n"
     "snapshot 0 screen.png\n"
     # the plot as a graphics file
     "menu 126\nselector " + os.path.join(work, "plot") + "\nbox 1 plot.PGF file has been created\n"

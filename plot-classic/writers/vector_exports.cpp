@@ -6,6 +6,7 @@
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/programs/launchers.h"
 #include "plot-classic/writers/save_menu.h"
 
 namespace cardomex {
@@ -47,10 +48,10 @@ bool create_postscript_file(Cardomex& c, const std::string& mode) {
     const auto dot = split.name.rfind('.');
     path = dot == std::string::npos ? "cardomex_eps.EPS" : split.folder + split.name.substr(0, dot) + ".EPS";
   } else {
-    path = choose_plot_file(c, c.last_postscript_file, {"PostScript file", "*.PS;*.EPS"},
+    path = choose_plot_file(c, c.postscript_file, {"PostScript file", "*.PS;*.EPS"},
                             "Select a file name to save as PostScript file: ", ".EPS");
     if (path.empty()) return false;
-    c.plot_file_name = c.last_postscript_file = path;
+    c.plot_file_name = c.postscript_file = path;
   }
   if (!write_drawing(c, path, ends_with_eps(path) ? rwkit::DrawingFile::Eps : rwkit::DrawingFile::PostScript))
     return false;
@@ -61,18 +62,20 @@ bool create_postscript_file(Cardomex& c, const std::string& mode) {
     write_log_file(c, " ");
     write_log_file(c, " > Save current plot as a PostScript file: " + name);
   }
+  launch_appli(c, "PS");
   return true;
 }
 
 bool create_hpgl_file(Cardomex& c) {
-  const std::string path = choose_plot_file(c, c.last_hpgl_file, {"HPGL file", "*.HGL;*.HPGL"},
+  const std::string path = choose_plot_file(c, c.hgl_file, {"HPGL file", "*.HGL;*.HPGL"},
                                             "Select a file name to save as .HGL file:", ".HGL");
   if (path.empty()) return false;
-  c.last_hpgl_file = path;
+  c.hgl_file = path;
   if (!write_drawing(c, path, rwkit::DrawingFile::HpGl)) return false;
   const std::string name = platform::file_name_part(path);
   message(c, "HPGL " + name + " file has been created", "Cardomex message:");
   if (c.log_window_on) write_log_file(c, " > Save current plot as a HPGL file: " + name);
+  launch_appli(c, "HGL");
   return true;
 }
 
