@@ -518,11 +518,7 @@ int rw_control(Cardomex& c, int id) {
         open_replacing_file(c, "> Open a XYY file:", "Open a multicolumns file", {"XYY files", "*.xyy"}, -2,
                             lecture_fichier_xyy);
         break;
-      case 127:
-        log_line(c, "> Reset");
-        save_background_points(c), save_selected_points(c);
-        reinitialisation(c);
-        break;
+      case 127: log_line(c, "> Reset"); reinitialisation(c); break;
       case 128: load_setting_file(c); break;
       case 129: save_settings(c); break;
       case 134: export_bmp(c); break;

@@ -11,7 +11,6 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/plot_file.h"
-#include "plot-classic/writers/save_menu.h"
 #include "plot-classic/shell/tables.h"
 
 namespace cardomex {
@@ -214,8 +213,6 @@ int shutdown_check(Cardomex& c, int window) {
       return 0;
     }
   }
-  save_background_points(c);
-  save_selected_points(c);
   update_dir_file(c);
   if (c.nb_patterns > 0) save_as_pgf(c, "last");
   // Only files this run made are removed.
