@@ -48,11 +48,9 @@ std::array<bool, 6> free_parameters(const std::string& sys) {
 
 // The cell made to obey the crystal system.
 void constrain(const std::string& sys, std::array<float, 6>& c) {
-  if (sys == "Monoclinic") c[3] = c[5] = 90;
-  else if (sys == "Orthorhombic") c[3] = c[4] = c[5] = 90;
-  else if (sys == "Tetragonal") c[1] = c[0], c[3] = c[4] = c[5] = 90;
-  else if (sys == "Trigonal" || sys == "Hexagonal") c[1] = c[0], c[3] = c[4] = 90, c[5] = 120;
-  else if (sys == "Cubic") c[1] = c[2] = c[0], c[3] = c[4] = c[5] = 90;
+  CM::Vec3 len{c[0], c[1], c[2]}, ang{c[3], c[4], c[5]};
+  CM::Constrain_Cell_To_System(sys, len, ang);
+  c = {len[0], len[1], len[2], ang[0], ang[1], ang[2]};
 }
 
 std::string hkl_label(const RU::IVec3& h) {
