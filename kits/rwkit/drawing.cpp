@@ -684,6 +684,34 @@ bool end_print(Target& target) {
   return ok ? true : fail("end_print: " + why);
 }
 
+// ---- Vector files of the kept drawing, through the first kit's writers
+
+bool save_window_drawing(int window, const std::string& path, DrawingFile kind) {
+  Win* w = find(window);
+  if (!w || !w->view) return fail("save_window_drawing: no window " + std::to_string(window));
+  if (!w->recorded) return fail("save_window_drawing: the window has no kept drawing");
+  const QSize size = w->view->size().expandedTo(QSize(1, 1));
+  const QSizeF area(size);
+  wkit::detail::Record vectors;
+  Primitives out(area, vectors);
+  Op f;
+  f.kind = Op::Kind::Font;
+  f.font = w->font;
+  out.play(f);
+  for (const Op& op : w->record) out.play(op);
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    play_all(p, area, w->record, w->font);
+  }
+  const std::string bytes = kind == DrawingFile::HpGl ? wkit::detail::hpgl_file(image, vectors)
+                                                      : wkit::detail::postscript(image, vectors, kind == DrawingFile::Eps);
+  std::string why;
+  if (!platform::replace_file(path, bytes, &why)) return fail("save_window_drawing: " + why);
+  return true;
+}
+
 // ---- Pictures of the drawing area
 
 bool save_drawing_picture(int window, const std::string& path) {

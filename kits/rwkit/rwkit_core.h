@@ -276,6 +276,10 @@ double y_pixel_to_portion(int window, int y);
 bool save_window_picture(int window, const std::string& path);
 // The window's drawing area as it would be painted now, to a PNG file.
 bool save_drawing_picture(int window, const std::string& path);
+// The window's kept drawing as a vector file of the first kit's writers:
+// PostScript (a page, or encapsulated) or HP-GL; written whole or not at all.
+enum class DrawingFile { PostScript, Eps, HpGl };
+bool save_window_drawing(int window, const std::string& path, DrawingFile kind);
 // Lets the kit run its pending events (repaints, layouts).
 void process_events();
 // Whether the window's paint routine has been called since the last ask.

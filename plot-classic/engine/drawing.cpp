@@ -207,6 +207,15 @@ void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, i
   }
 }
 
+Plot_Features get_plot_features(const Cardomex& c, int k) {
+  Plot_Features f{style_of(c, k), {}};
+  const bool profile_curve = c.rietveld_plot && k <= 4 && c.positive_plot_order && !c.user_styles;
+  const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+  f.name = platform::file_name_part(trim(profile_curve ? c.current_file : p.file.file_name));
+  if (f.name.empty()) f.name = trim(p.file.short_name);
+  return f;
+}
+
 void calcul_extrema(Cardomex& c) {
   c.data_xmin = c.data_ymin = 1.0e9f;
   c.data_xmax = c.data_ymax = -1.0e9f;

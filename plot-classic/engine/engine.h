@@ -28,6 +28,14 @@ std::vector<std::string> graduation_labels(double start, double step, int n);
 
 void dessin(Cardomex& c);
 void plot_patterns(Cardomex& c, rwkit::Target& t);
+// The drawing attributes of pattern k (from 1) as the plot draws it, and
+// the name shown and saved with it (the profile file's for the curves of a
+// profile plot, else the pattern's file name without its folder).
+struct Plot_Features {
+  Plot_Style style;
+  std::string name;
+};
+Plot_Features get_plot_features(const Cardomex& c, int k);
 void calcul_extrema(Cardomex& c);
 void calcul_yextrema_range(Cardomex& c);
 void new_graduations(Cardomex& c);

@@ -121,8 +121,9 @@ void read_scans(Cardomex& c) {
   c.data_read_ok = true;
 }
 
-// Formats 201 to 203: the reflections of a micro-structure file (.mic) as a
-// Williamson-Hall or size-strain plot, or the points of a saved plot.
+// Formats 201 to 204: the reflections of a micro-structure file (.mic) or of
+// an intrinsic-profile file (.ipc) as a Williamson-Hall or size-strain plot,
+// or the points of a saved plot.
 void read_micro_structure(Cardomex& c) {
   std::ifstream in(trim(c.current_file), std::ios::binary);
   if (!in) return refuse(c, "! ERROR OPENING THE " + trim(c.current_file) + " FILE !");
@@ -142,6 +143,26 @@ void read_micro_structure(Cardomex& c) {
       x.push_back(c.ass_plot ? r.beta / (r.s * r.s) : r.s);
       y.push_back(c.ass_plot ? (r.beta / r.s) * (r.beta / r.s) : r.beta);
       hkl.push_back(r.h);
+    }
+  } else if (c.current_format == 204) {
+    // intrinsic profile components: 19 values a reflection (22 with h, k, l);
+    // the position and Beta* make the point
+    int line = 0;
+    for (std::string l; std::getline(in, l);) {
+      ++line;
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      if (trim(l).empty()) {
+        if (x.empty()) continue;
+        break;
+      }
+      if (trim(l)[0] == '!') continue;
+      float v[19];
+      if (PF::scan::read_reals(l, std::span<float>(v, 19)) < 19)
+        return refuse(c, "!! Erroneous IPC format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
+                             std::to_string(line) + ")");
+      if (v[0] < 1e-6f) break;
+      x.push_back(c.ass_plot ? v[14] / (v[0] * v[0]) : v[0]);
+      y.push_back(c.ass_plot ? (v[14] / v[0]) * (v[14] / v[0]) : v[14]);
     }
   } else {
     int line = 0, columns = 0;
@@ -466,7 +487,7 @@ void read_crystal_scans(Cardomex& c) {
 }  // namespace
 
 bool further_format(int n) {
-  return n == 12 || n == 14 || n == 15 || (n >= 51 && n <= 53) || n == 56 || n == 57 || n == 58 || (n >= 201 && n <= 203);
+  return n == 12 || n == 14 || n == 15 || (n >= 51 && n <= 53) || n == 56 || n == 57 || n == 58 || (n >= 201 && n <= 204);
 }
 
 void prepare_further_format(Cardomex& c) {
@@ -486,7 +507,8 @@ void read_further_format(Cardomex& c) {
     case 57: return read_crystal_scans(c);
     case 201:
     case 202:
-    case 203: return read_micro_structure(c);
+    case 203:
+    case 204: return read_micro_structure(c);
     case 15:
       if (extension_fits(c)) read_single(c, "RIGAKU");
       return;

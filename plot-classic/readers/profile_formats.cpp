@@ -1,9 +1,10 @@
-// Result files of the Rietan, DEBVIN and XND refinement programs.
+// Result files of the Jana, Rietan, DEBVIN and XND refinement programs.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 
+#include "kits/rwkit/rwkit.h"
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
@@ -25,8 +26,11 @@ struct Profile {
   int phases = 1;
   std::string title;
   bool with_background = false;
-  bool tof = false;
+  bool tof = false, energy = false;
   float wavelength = 0;
+  std::vector<float> sigma;  // of the observed points, when the file gives them
+  std::vector<std::pair<float, float>> excluded;  // regions left out of the fit
+  std::string x_legend;  // when the file's x is not an angle
 };
 
 struct Lines {
@@ -124,6 +128,171 @@ bool read_rietan(Cardomex& c, Lines& L, Profile& P) {
   P.refl_label.assign(P.refl_x.size(), "");
   for (std::size_t k = 0; k < labels.size() && k < P.refl_label.size(); ++k) P.refl_label[k] = labels[k];
   if (P.phases == 0) P.phases = 1;
+  return true;
+}
+
+// The main program's profile file as an IGOR text file: WAVES blocks of the
+// points, of the calculated pattern alone, of each phase's reflections and
+// of each excluded region, closed by the first IGOR command line ("X ...").
+bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
+  P.phases = 0;
+  std::string l;
+  const auto points = [&](bool observed) {
+    if (!begin_block(c, L)) return false;
+    P.x.clear(), P.yobs.clear(), P.ycalc.clear();
+    while (L.get(l) && l.rfind("END", 0) != 0) {
+      float v[4];
+      if (reals(l, v, observed ? 3 : 2) < (observed ? 3 : 2))
+        return fail(c, L, observed ? "Error reading \"X Yobs Ycalc Ydiff\" line !" : "Error reading \"X Y\" line !");
+      P.x.push_back(v[0]), P.yobs.push_back(v[1]), P.ycalc.push_back(observed ? v[2] : v[1]);
+    }
+    return true;
+  };
+  while (L.get(l)) {
+    if (l.rfind("WAVES     TwoTheta,       Iobs,   Icalc,  Diff", 0) == 0) {
+      if (!points(true)) return false;
+    } else if (l.rfind("WAVES     TwoTheta,       Icalc", 0) == 0) {
+      if (!points(false)) return false;
+    } else if (l.rfind("WAVES     Phase", 0) == 0) {
+      ++P.phases;
+      const int p = l.size() > 15 && std::isdigit(static_cast<unsigned char>(l[15])) ? l[15] - '0' : P.phases;
+      if (!begin_block(c, L)) return false;
+      while (L.get(l) && l.rfind("END", 0) != 0) {
+        float v[2];
+        if (reals(l, v, 2) < 1) return fail(c, L, "Error reading \"X_ref    Ydiff\" line !");
+        P.refl_x.push_back(v[0]), P.refl_phase.push_back(p), P.refl_label.push_back("(  ?  ?  ?)");
+      }
+    } else if (l.rfind("WAVES Excrg", 0) == 0) {
+      if (!begin_block(c, L)) return false;
+      float lo[2], hi[2];
+      if (!L.get(l) || reals(l, lo, 2) < 1) return fail(c, L, "Error reading \"ALOW Ydiff\" line !");
+      if (!L.get(l) || reals(l, hi, 2) < 1) return fail(c, L, "Error reading \"AHIGH Ydiff\" line !");
+      P.excluded.emplace_back(std::min(lo[0], hi[0]), std::max(lo[0], hi[0]));
+    } else if (!l.empty() && l[0] == 'X') {
+      break;
+    }
+  }
+  if (P.phases == 0) P.phases = 1;
+  return true;
+}
+
+// The pair-distribution profile file: G(r) observed and calculated (times
+// 1000), and the distances of its pairs file as marks.
+bool read_gr(Cardomex& c, Lines& L, Profile& P) {
+  std::string l;
+  L.next = 2;  // the title and "# R" lines
+  if (!L.get(l) || l.find(':') == std::string::npos) return fail(c, L, "Error reading \"Pairs file:\" line");
+  const std::string pairs = trim(l.substr(l.find(':') + 1));
+  if (!L.get(l) || l.find(':') == std::string::npos) return fail(c, L, "Error reading \"NPOINTS\" line");
+  int n = 0;
+  if (!read_int(trim(l.substr(l.find(':') + 1)), n) || n < 0) return fail(c, L, "Error reading NPOINTS");
+  if (!L.get(l)) return fail(c, L, "Error reading \"Legend_X\" line");
+  if (!L.get(l)) return fail(c, L, "Error reading \"Legend_Y\" line");
+  for (int i = 0; i < n; ++i) {
+    float v[4];
+    if (!L.get(l) || reals(l, v, 4) < 4) return fail(c, L, "Error reading \"r Gobs Gcalc\" line");
+    P.x.push_back(v[0]), P.yobs.push_back(1000.0f * v[1]), P.ycalc.push_back(1000.0f * v[3]);
+  }
+  P.x_legend = "Distance r (A)";
+  const std::string path = platform::split_path(trim(c.current_file)).folder + pairs;
+  if (pairs.empty() || !platform::file_exists(path)) {
+    message(c, " ==> " + path + " does not exist in the current directory !", "Cardomex WARNING:");
+    return true;  // the curves stay
+  }
+  Lines Q;
+  if (!load(path, Q)) return fail(c, L, "Error opening " + path + " file.");
+  const auto bad = [&](const std::string& what) {
+    message(c, what + " (" + platform::file_name_part(path) + ", line " + std::to_string(Q.line()) + ")",
+            "Cardomex message: " + path);
+    c.data_read_ok = false;
+    return false;
+  };
+  int count = 0;
+  if (!Q.get(l)) return bad("Error reading line #1");
+  if (!Q.get(l)) return bad("Error reading line #2");
+  if (l.find(':') == std::string::npos) return true;
+  if (!read_int(trim(l.substr(l.find(':') + 1)), count) || count < 0) return bad("Error reading line #2");
+  if (!Q.get(l)) return bad("Error reading line #3");
+  std::vector<int> sizes;
+  for (int p = 0; p < count; ++p) {
+    if (Q.next >= Q.text.size()) return bad("Error reading the number of distances");
+    const long long m = field_int(Q.text[Q.next++], 0, 8);
+    if (m < 0) return bad("Error reading the number of distances");
+    sizes.push_back(static_cast<int>(m));
+  }
+  for (int p = 0; p < count; ++p) {
+    if (!Q.get(l)) return bad("Error reading line \"Label    bi ...\"");
+    if (!Q.get(l)) return bad("Error reading line");
+    const auto words = free_items(l);
+    const std::string label = words.empty() ? std::string() : words[0].substr(0, 12);
+    if (!Q.get(l)) return bad("Error reading line \"Num   Rij ...\"");
+    for (int k = 0; k < sizes[static_cast<std::size_t>(p)]; ++k) {
+      float v[4];
+      if (!Q.get(l) || reals(l, v, 4) < 4) return bad("Error reading a distance line");
+      P.refl_x.push_back(v[1]), P.refl_phase.push_back(p + 1);
+      P.refl_label.push_back(" d=" + fortran_io::write_F(v[1], 8, 4) + " " + label + " mult=" +
+                             fortran_io::write_I(std::lround(v[3]), 4));
+    }
+  }
+  P.phases = std::max(1, count);
+  return true;
+}
+
+// The plot-type box of single-crystal files; false when cancelled.
+bool select_plot_type(Cardomex& c) {
+  using namespace rwkit;
+  DialogItems d(6);
+  set_dialog_item(d[0], RADIO_BUTTON, "F2calc = F2obs plot", KitSize, KitSize, KitSize, KitSize,
+                  {.state = c.plot_f2_f2 ? 1 : 0});
+  set_dialog_item(d[1], RADIO_BUTTON, "Intensity = f(sinTheta/lambda) plot", KitSize, KitSize, KitSize, KitSize,
+                  {.state = c.plot_i_stl ? 1 : 0});
+  set_dialog_item(d[2], RADIO_BUTTON, "Flipping ratio: I+/I-", KitSize, KitSize, KitSize, KitSize,
+                  {.state = c.plot_flipping_ratio ? 1 : 0});
+  set_dialog_item(d[3], CHECK_BOX, "Sort data by increasing X values", KitSize, KitSize, KitSize, KitSize,
+                  {.state = c.sort_by_x ? 1 : 0});
+  set_dialog_item(d[4], OK_BUTTON, "OK");
+  set_dialog_item(d[5], CANCEL_BUTTON, "Cancel");
+  if (dialog_box(d, {"Select your plot type:"}) != 1) return false;
+  c.plot_f2_f2 = d[0].options.state != 0, c.plot_i_stl = d[1].options.state != 0;
+  c.plot_flipping_ratio = d[2].options.state != 0, c.sort_by_x = d[3].options.state != 0;
+  return true;
+}
+
+// Single-crystal result lines: sinTheta/lambda (F12.5), F2obs, F2calc and
+// two more values (F12.2), h, k, l (I4) and a text.
+bool read_single_crystal(Cardomex& c, Lines& L, Profile& P) {
+  const bool quiet = c.command_line_plot || c.command_file_mode;
+  if (!quiet && !select_plot_type(c)) return false;
+  if (!c.plot_f2_f2 && !c.plot_i_stl && !c.plot_flipping_ratio) c.plot_i_stl = true;
+  L.next = 2;
+  while (L.next < L.text.size()) {
+    const std::string& l = L.text[L.next++];
+    if (trim(l).empty()) continue;
+    float stl = 0, obs = 0, calc = 0;
+    if (l.size() < 60 || !fortran_io::read_F(std::string_view(l).substr(0, 12), 5, stl) ||
+        !fortran_io::read_F(std::string_view(l).substr(12, 12), 2, obs) ||
+        !fortran_io::read_F(std::string_view(l).substr(24, 12), 2, calc)) {
+      if (c.log_window_on) write_log_file(c, " => Problem to read      file for single crystal data"), write_log_file(c, "");
+      return fail(c, L, "! Problem !");
+    }
+    const std::string text = l.size() > 72 ? trim(l.substr(72)) : std::string();
+    P.refl_label.push_back(hkl_label(field_int(l, 60, 4), field_int(l, 64, 4), field_int(l, 68, 4)) + text);
+    P.refl_phase.push_back(1);
+    const float x = c.plot_f2_f2 ? obs : c.plot_flipping_ratio ? static_cast<float>(P.x.size() + 1) : stl;
+    P.x.push_back(x), P.yobs.push_back(c.plot_f2_f2 ? calc : obs), P.ycalc.push_back(calc), P.refl_x.push_back(x);
+  }
+  if (c.sort_by_x) {
+    std::vector<std::size_t> order(P.x.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return P.x[a] < P.x[b]; });
+    Profile Q = P;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::size_t k = order[i];
+      P.x[i] = Q.x[k], P.yobs[i] = Q.yobs[k], P.ycalc[i] = Q.ycalc[k], P.refl_x[i] = Q.refl_x[k];
+      P.refl_label[i] = Q.refl_label[k], P.refl_phase[i] = Q.refl_phase[k];
+    }
+  }
+  P.x_legend = c.plot_f2_f2 ? "F2obs" : c.plot_flipping_ratio ? "reflection number" : "sinTheta / lambda (\xc3\x85-1)";
   return true;
 }
 
@@ -429,6 +598,112 @@ void store_xrf(Cardomex& c, Profile& P, const std::vector<float>& diff, const st
   if (static_cast<int>(P.x.size()) > c.max_points) increase_maxpoints(c, static_cast<int>(P.x.size())), c.data_read_ok = true;
 }
 
+// Jana 2000/2006: a head line of integers, the reflections up to " 999",
+// then the points (Yobs, Ycalc, sigma, x and an inclusion code) up to "999.".
+bool read_jana(Cardomex& c, Lines& L, Profile& P) {
+  const std::string first_line = "Error reading first line of Jana      file !";
+  std::string l;
+  if (!L.get(l)) return fail(c, L, first_line);
+  if (l.rfind("Block", 0) == 0) {
+    if (!L.get(l)) return fail(c, L, first_line);
+    message(c, " ! Only the first data block of the Jana      file will be displayed  !",
+            "Cardomex message: " + trim(c.current_file));
+  }
+  std::vector<long long> v;
+  for (const auto& w : free_items(l)) {
+    long long k = 0;
+    if (!fortran_io::read_I(w, k)) return fail(c, L, first_line);
+    v.push_back(k);
+  }
+  if (v.size() < 2 || v.size() > 19) return fail(c, L, first_line);
+  const bool new_form = v[0] == 2, two_waves = v[1] == 1;
+  int n = 3;
+  bool three_values = true;
+  if (new_form) {
+    if (v.size() < 5) return fail(c, L, first_line);
+    P.tof = v[2] == 1 || v[2] == 2, P.energy = v[2] == 3;
+    const long long phases = v[3];
+    if (phases == 0) return fail(c, L, first_line);
+    if (phases > 15) return fail(c, L, "Max. number of phases > 15 !");
+    if (static_cast<long long>(v.size()) < 4 + phases) return fail(c, L, first_line);
+    n = 0;
+    for (long long p = 1; p <= phases; ++p) {
+      const long long m = v[static_cast<std::size_t>(3 + p)];
+      if (m == 0) return fail(c, L, first_line);
+      if (m > 6) return fail(c, L, "Dimension limited to 6 !");
+      n = std::max(n, static_cast<int>(m));
+    }
+  } else {
+    const std::size_t mark = L.next;
+    if (mark + 1 >= L.text.size()) return fail(c, L, "Error reading Jana      file !");
+    const std::string& r1 = L.text[mark];
+    const auto dot = r1.find('.');
+    const long long col = dot == std::string::npos ? 0 : static_cast<long long>(dot) + 1;
+    if (col < 17 || (col - 17) % 4 != 0) return fail(c, L, first_line);
+    n = 3 + static_cast<int>((col - 17) / 4);
+    if (n > 6) return fail(c, L, "Dimension limited to 6 !");
+    const auto f = static_cast<int>(free_items(L.text[mark + 1]).size());
+    if (f == n + 6 || f == n + 10) three_values = true;
+    else if (f == n + 5 || f == n + 8) three_values = false;
+    else return fail(c, L, "Unknown Jana      file format !");
+  }
+  // reflections: n indices (I4), a number (I5), the phase (I4), then per
+  // wavelength the position and its shift (F10.4), a third value (F10.4)
+  // in the three-value form, and with two wavelengths an intensity (E15)
+  const std::size_t group = 20 + (three_values && two_waves ? 10 : 0) + (two_waves ? 15 : 0);
+  int phases = 0;
+  for (;;) {
+    if (L.next >= L.text.size()) return fail(c, L, "Error reading \"number of reflection\" line !");
+    const std::string& raw = L.text[L.next++];
+    if (raw.rfind(" 999", 0) == 0) break;
+    const std::size_t head = 4 * static_cast<std::size_t>(n) + 9;
+    if (raw.size() < head + 20) return fail(c, L, "Error reading h, k, l indices!");
+    std::vector<long long> hkl(static_cast<std::size_t>(n));
+    bool good = true;
+    for (int k = 0; k < n; ++k) good = good && fortran_io::read_I(std::string_view(raw).substr(4 * k, 4), hkl[k]);
+    long long phase = 0;
+    good = good && fortran_io::read_I(std::string_view(raw).substr(4 * n + 5, 4), phase);
+    std::string label = "(";
+    for (long long h : hkl) label += fortran_io::write_I(h, 3);
+    label += ")";
+    for (int w = 0; w < (two_waves ? 2 : 1) && good; ++w) {
+      const std::size_t at = head + static_cast<std::size_t>(w) * group;
+      float pos = 0, shift = 0;
+      if (raw.size() < at + 20 || !fortran_io::read_F(std::string_view(raw).substr(at, 10), 4, pos) ||
+          !fortran_io::read_F(std::string_view(raw).substr(at + 10, 10), 4, shift))
+        good = false;
+      else {
+        P.refl_x.push_back(pos - shift), P.refl_phase.push_back(static_cast<int>(phase)), P.refl_label.push_back(label);
+      }
+    }
+    if (!good) return fail(c, L, "Error reading h, k, l indices!");
+    phases = std::max(phases, static_cast<int>(phase));
+  }
+  P.phases = std::max(1, phases);
+  if (L.next >= L.text.size()) return fail(c, L, "Error reading \"Excluded region\" line !");
+  const bool with_code = free_items(L.text[L.next]).size() == 6;
+  std::vector<int> code;
+  for (;;) {
+    if (!L.get(l)) return fail(c, L, "Error reading \"Excluded region\" line !");
+    if (l.rfind("999.", 0) == 0) break;
+    float a[6] = {0, 0, 0, 0, 0, 1};
+    const int want = with_code ? 6 : 5;
+    if (reals(l, a, want) < want) return fail(c, L, "Error reading \"X Yobs Ycalc\" line !");
+    P.yobs.push_back(a[1]), P.ycalc.push_back(a[2]), P.sigma.push_back(a[3]), P.x.push_back(a[4]);
+    code.push_back(with_code ? whole_number(a[5]) : a[3] < 1e-6f ? 0 : 1);
+  }
+  // runs of points left out of the fit become excluded regions
+  if (std::find(code.begin(), code.end(), 1) != code.end()) {
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      if (code[i] != 0 || (i > 0 && code[i - 1] == 0)) continue;
+      std::size_t j = i;
+      while (j + 1 < code.size() && code[j + 1] == 0) ++j;
+      P.excluded.emplace_back(P.x[i], P.x[j]);
+    }
+  }
+  return true;
+}
+
 void store_profile(Cardomex& c, Profile& P) {
   const int n = std::min(static_cast<int>(P.x.size()), c.max_points);
   const bool cut = static_cast<int>(P.x.size()) > c.max_points;
@@ -436,7 +711,7 @@ void store_profile(Cardomex& c, Profile& P) {
   auto first = [](const std::vector<float>& v, int m) { return std::vector<float>(v.begin(), v.begin() + m); };
   const std::vector<float> x = first(P.x, n), ones(n, 1.0f);
   for (auto& q : c.pat) q = Pattern{};
-  store(c.pat[0], x, first(P.yobs, n), ones);
+  store(c.pat[0], x, first(P.yobs, n), P.sigma.size() >= static_cast<std::size_t>(n) ? first(P.sigma, n) : ones);
   store(c.pat[1], x, first(P.ycalc, n), ones);
   store(c.pat[2], x, std::vector<float>(n, 0.0f), ones);
   if (P.with_background) {
@@ -461,11 +736,16 @@ void store_profile(Cardomex& c, Profile& P) {
   c.prf_main_program = false;
   c.background_pattern4 = P.with_background;
   c.x_is_tof = P.tof;
-  c.x_is_energy = false;
-  c.x_is_2theta = !P.tof;
+  c.x_is_energy = P.energy;
+  c.x_is_2theta = !P.tof && !P.energy;
   c.x_space = 1;
+  Dialog_State& s = c.dlg;
+  s.nb_excluded_regions = 0;
+  for (const auto& [lo, hi] : P.excluded)
+    if (s.nb_excluded_regions < static_cast<int>(s.excluded_min.size()))
+      s.excluded_min[s.nb_excluded_regions] = lo, s.excluded_max[s.nb_excluded_regions++] = hi;
   if (!c.legends_changed) {
-    c.x_legend = P.tof ? "t.o.f. (microsec.)" : "2 Theta (deg.)";
+    c.x_legend = !P.x_legend.empty() ? P.x_legend : P.tof ? "t.o.f. (microsec.)" : P.energy ? "Energy (Kev)" : "2 Theta (deg.)";
     c.y_legend = "Intensity (arb. units)";
   }
   c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
@@ -476,7 +756,18 @@ void store_profile(Cardomex& c, Profile& P) {
 
 }  // namespace
 
-bool other_profile_format(int n) { return n == 100 || (n >= 103 && n <= 106); }
+bool other_profile_format(int n) { return n == 100 || (n >= 102 && n <= 106); }
+
+int own_profile_form(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string first, second;
+  if (!in || !std::getline(in, first)) return 0;
+  if (first.rfind("IGOR", 0) == 0) return 1;
+  if (!std::getline(in, second)) return 0;
+  if (second.rfind("# R", 0) == 0) return 2;
+  if (second.rfind(" Sinthet/lamb", 0) == 0) return 3;
+  return 0;
+}
 
 void read_other_profile(Cardomex& c) {
   c.data_read_ok = false;
@@ -503,7 +794,12 @@ void read_other_profile(Cardomex& c) {
     }
     return store_xrf(c, P, diff, marks);
   }
-  const bool ok = c.current_format == 103   ? read_rietan(c, L, P)
+  const int form = c.current_format == 101 ? own_profile_form(trim(c.current_file)) : 0;
+  const bool ok = form == 1   ? read_igor_prf(c, L, P)
+                  : form == 2 ? read_gr(c, L, P)
+                  : form == 3 ? read_single_crystal(c, L, P)
+                  : c.current_format == 102 ? read_jana(c, L, P)
+                  : c.current_format == 103 ? read_rietan(c, L, P)
                   : c.current_format == 104 ? read_debvin(c, L, P)
                   : c.current_format == 105 ? read_cif(c, L, P, P.tof)
                                             : read_xnd(c, L, P);
@@ -513,6 +809,13 @@ void read_other_profile(Cardomex& c) {
     return;
   }
   store_profile(c, P);
+  if (form == 3 && c.plot_f2_f2) {  // F2calc against F2obs: the one pattern
+    c.nb_patterns = c.nb_selected_patterns = 1;
+    c.rietveld_plot = false;
+    c.y_legend = "F2calc";
+    Plot_Style& st = c.style[0];
+    st.marker = st.marker ? st.marker : 4, st.style = 0, st.size = std::max(st.size, 1.5f);
+  }
 }
 
 }  // namespace cardomex

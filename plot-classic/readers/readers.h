@@ -36,6 +36,9 @@ void position_y3y4(Cardomex& c);
 void increase_maxpoints(Cardomex& c, int n);
 // Fills the pattern's tables from points read.
 void store(Pattern& p, std::vector<float> x, std::vector<float> y, std::vector<float> s);
+// A count or switch that a file writes as a real: its whole part, or -1
+// (outside every range) when it is not a number of a sane size.
+inline int whole_number(float v) { return v >= -1e6f && v <= 1e6f ? static_cast<int>(v) : -1; }
 // sqrt|y|, or 1 when that is not above 1e-5.
 float sigma_of(float y);
 // Whether the format number has a reader in this build.

@@ -399,7 +399,8 @@ void position_y3y4(Cardomex& c) {
 
 void lecture_rietveld_file(Cardomex& c) {
   c.current_file = trim(c.current_file);
-  if (other_profile_format(c.current_format)) return read_other_profile(c);
+  if (other_profile_format(c.current_format) || (c.current_format == 101 && own_profile_form(c.current_file) != 0))
+    return read_other_profile(c);
   if (c.current_format != 101) {
     message(c, "! Profile format " + std::to_string(c.current_format) + " is not available in this build !",
             "Cardomex message: ");

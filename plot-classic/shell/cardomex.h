@@ -195,6 +195,16 @@ struct Cardomex {
   // ---- time-of-flight fit, resolution and microstructure fit (plot-classic/fit/tof_*)
   Resolution_State irf;
   Tof_Fit_State tof;
+
+  // ---- save menu: what the saves keep between calls
+  bool save_esd = false;                   // "Save esd's" of the XY save
+  std::string last_xyn_file, last_xyy_file;  // proposed names of the next column files
+  std::string last_background_file, last_selected_points_file;
+  std::string cdmx_file_name;
+  // single-crystal profile files: the plot type and the sorting
+  bool plot_f2_f2 = false, plot_i_stl = true, plot_flipping_ratio = false, sort_by_x = false;
+  int pgf_x_variable = 0;             // graphics files: the x variable and the scale word
+  std::string pgf_y_scale = "LINEAR";  // of the last save, kept when no flag is set
 };
 
 // ---- Start-up (shell/startup.cpp)
@@ -224,6 +234,12 @@ void read_cardomex_set(Cardomex& c, bool report);
 // false with why.
 bool write_cardomex_set(const Cardomex& c, const std::string& path, std::string& why);
 std::string settings_text(const Cardomex& c);
+// One font line of the settings and plot files: the label, the typeface
+// (A20), 5X, the size (I3) and four T/F switches (italic, underline,
+// strike-out, bold).  Reading: 1 read, 0 nothing after the ":" (ignored),
+// -1 unreadable (the font is kept).
+std::string font_line(const std::string& label, const Font_Spec& f);
+int read_font_params(const std::string& line, Font_Spec& font);
 
 // ---- Menus, toolbars, status bar (cardomex_tables.cpp)
 struct Menu_Entry;

@@ -18,6 +18,7 @@
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/exports.h"
+#include "plot-classic/writers/save_menu.h"
 #include "plot-classic/writers/normalisation.h"
 
 namespace cardomex {
@@ -180,10 +181,11 @@ const std::map<std::string, std::pair<std::string, std::string>>& conversions() 
   return table;
 }
 
-const char* const not_built[] = {"SUBSTRACT", "EPS", "PS", "POSTSCRIPT",
-                                 "CREATE_EPS", "CREATE_PS", "CREATE_POSTSCRIPT", "EXPORT_AS_EPS", "EXPORT_AS_PS",
-                                 "EXPORT_AS_POSTSCRIPT", "SAVE_AS_EPS", "SAVE_AS_PS", "SAVE_AS_POSTSCRIPT",
-                                 "FIT_SINGLE_PEAK", "FIT_SINGLE_DOUBLET_CU",
+const char* const postscript_words[] = {"EPS", "PS", "POSTSCRIPT", "CREATE_EPS", "CREATE_PS",
+                                        "CREATE_POSTSCRIPT", "EXPORT_AS_EPS", "EXPORT_AS_PS", "EXPORT_AS_POSTSCRIPT",
+                                        "SAVE_AS_EPS", "SAVE_AS_PS", "SAVE_AS_POSTSCRIPT"};
+
+const char* const not_built[] = {"SUBSTRACT", "FIT_SINGLE_PEAK", "FIT_SINGLE_DOUBLET_CU",
                                  "FIT_SINGLE_DOUBLET_MO", "FIT_SINGLE_DOUBLET_CO", "FIT_SINGLE_DOUBLET_FE"};
 
 const char* const normalisation_words[] = {"NORM_UXD",   "UXD_NORM",   "UXD_NORMA",   "UXD_NORMALISATION",
@@ -210,6 +212,7 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
     return true;
   }
   if (one_of(k, bitmap_words)) return do_bitmap(r);
+  if (one_of(k, postscript_words)) return postscript_keyword(c);
   if (k == "SAVE_AS_XY") return needs_data(r) && save_xy_keyword(c, items, r.save_x_min, r.save_x_max);
   if (k == "SAVE_AS_INSTRM_0") return needs_data(r) && save_instrm0_keyword(c);
   if (one_of(k, normalisation_words)) return needs_data(r) && !constant_time_normalization(c, true).empty();

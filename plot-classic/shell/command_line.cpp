@@ -7,6 +7,7 @@
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/writers/plot_file.h"
 
 namespace cardomex {
 
@@ -64,6 +65,7 @@ int get_numero_format(Cardomex& c, const std::string& name, int current) {
   if (e == "mic") return 201;
   if (e == "whp") return 202;
   if (e == "ass") return 203;
+  if (e == "ipc") return 204;
   if (e == "pgf") return -1;
   if (e == "xyy") return -2;
   if (e == "seq") return -10;
@@ -98,7 +100,10 @@ void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
             "Cardomex WARNING:");
     c.command_line_plot = false;
     return;
-  } else if (n == 54 || n == 55 || n == 204 || n == -1) {
+  } else if (n == -1) {
+    c.current_format = n;
+    lecture_fichier_pgf(c);
+  } else if (n == 54 || n == 55) {
     message(c, "! Data format " + std::to_string(n) + " is not available in this build !", "Cardomex message: ");
     c.data_read_ok = false;
     return;
@@ -134,7 +139,9 @@ void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
     c.current_file = trim(args[0]);
     const std::string lower = l_case(platform::file_name_part(c.current_file));
     if (lower.rfind("last", 0) == 0) {
-      return fail_line(c, "! Plot files (last.pgf) are not available in this build !");
+      c.current_file = platform::split_path(trim(c.program_directory) + "/x").folder + "last.pgf";
+      c.working_directory = c.program_directory;
+      c.plot_file_name = c.current_file;
     }
     if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".cmd") {
       c.command_file_mode = true;
@@ -142,7 +149,7 @@ void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
       c.command_line_plot = false;
       return;
     }
-    format = get_numero_format(c, c.current_file, 999);
+    format = get_numero_format(c, c.current_file, 999);  // "last" gives the graphics file's -1
   } else {
     c.current_file = trim(args[0]);
     const std::string& a2 = args[1];

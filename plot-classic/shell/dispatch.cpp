@@ -17,6 +17,7 @@
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/more_commands.h"
+#include "plot-classic/writers/save_menu.h"
 
 namespace cardomex {
 
@@ -556,6 +557,7 @@ int rw_control(Cardomex& c, int id) {
   if (guide_command(c, id) || shell_command(c, id)) return 1;
   if (tools_command(c, id)) return 1;
   if (tof_command(c, id)) return 1;
+  if (save_menu_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {
     message(c, "\"" + trim(text) + "\" is not available in this build", "Cardomex message: ");

@@ -386,21 +386,8 @@ void read_fonts(Reader& r) {
   const int k = find_section(r.f, "TEXT FONTS");
   if (k < 0) return;
   for (int j = 0; j < 8 && has_line(r.f, k + j); ++j) {
-    const std::string& line = r.f.lines[k + j];
-    const auto colon = line.find(':');
-    if (colon == std::string::npos || trim(line.substr(colon + 1)).empty()) continue;
-    // typeface A20, 5X, I3, then 4 x (10X, A1)
-    const std::string rest = line.substr(std::min(line.size(), colon + 3));
-    std::string face;
-    long long size = 0;
-    std::string flags[4];
-    static const fortran_io::Format layout = fortran_io::Format::parse("(a20,5x,i3,4(10x,a1))");
-    const auto rr = layout.read({rest}, {&face, &size, &flags[0], &flags[1], &flags[2], &flags[3]});
-    if (rr.status != 0 || trim(face).empty() || size <= 0 || size > 200) {
+    if (read_font_params(r.f.lines[k + j], c.fonts[j]) < 0)
       r.problem(k + j, "TEXT FONTS", "typeface, point size and four T/F flags expected");
-      continue;
-    }
-    c.fonts[j] = Font_Spec{trim(face), int(size), flags[0] == "T", flags[1] == "T", flags[2] == "T", flags[3] == "T"};
   }
 }
 
@@ -511,6 +498,12 @@ std::string style_line(int n, const Plot_Style& s) {
 
 std::string yn(bool b) { return b ? "Y" : "N"; }
 
+std::string position_line(const std::string& label, const std::array<float, 3>& p) {
+  return label + " " + write_F(p[0], 6, 3) + " " + write_F(p[1], 6, 3) + " " + write_F(p[2], 5, 1);
+}
+
+}  // namespace
+
 std::string font_line(const std::string& label, const Font_Spec& f) {
   const auto tf = [](bool b) { return std::string(10, ' ') + (b ? "T" : "F"); };
   std::string face = f.face;
@@ -519,11 +512,20 @@ std::string font_line(const std::string& label, const Font_Spec& f) {
          tf(f.strikeout) + tf(f.bold);
 }
 
-std::string position_line(const std::string& label, const std::array<float, 3>& p) {
-  return label + " " + write_F(p[0], 6, 3) + " " + write_F(p[1], 6, 3) + " " + write_F(p[2], 5, 1);
+int read_font_params(const std::string& line, Font_Spec& font) {
+  const auto colon = line.find(':');
+  if (colon == std::string::npos || trim(line.substr(colon + 1)).empty()) return 0;
+  // typeface A20, 5X, I3, then 4 x (10X, A1)
+  const std::string rest = line.substr(std::min(line.size(), colon + 3));
+  std::string face;
+  long long size = 0;
+  std::string flags[4];
+  static const fortran_io::Format layout = fortran_io::Format::parse("(a20,5x,i3,4(10x,a1))");
+  const auto rr = layout.read({rest}, {&face, &size, &flags[0], &flags[1], &flags[2], &flags[3]});
+  if (rr.status != 0 || trim(face).empty() || size <= 0 || size > 200) return -1;
+  font = Font_Spec{trim(face), int(size), flags[0] == "T", flags[1] == "T", flags[2] == "T", flags[3] == "T"};
+  return 1;
 }
-
-}  // namespace
 
 std::string settings_text(const Cardomex& c) {
   std::vector<std::string> L;

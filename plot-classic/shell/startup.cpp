@@ -10,6 +10,7 @@
 #include "platform/settings.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/writers/plot_file.h"
 #include "plot-classic/shell/tables.h"
 
 namespace cardomex {
@@ -213,6 +214,7 @@ int shutdown_check(Cardomex& c, int window) {
     }
   }
   update_dir_file(c);
+  if (c.nb_patterns > 0) save_as_pgf(c, "last");
   // Only files this run made are removed.
   for (const auto& f : c.session_files) platform::delete_file(f);
   c.session_files.clear();

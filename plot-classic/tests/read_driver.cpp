@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
   if (!c.data_read_ok) return 1;
   std::printf("# title %s\n# wavelength %.6f\n# tof %d\n", c.title.c_str(), c.pat[c.nb_patterns - 1].wavelength,
               c.x_is_tof ? 1 : 0);
+  for (int j = 0; j < c.dlg.nb_excluded_regions; ++j)
+    std::printf("# excluded %.6f %.6f\n", c.dlg.excluded_min[j], c.dlg.excluded_max[j]);
   const cardomex::Pattern& marks = c.pat[3];
   for (std::size_t j = 0; c.rietveld_plot && j < c.refl_labels.size(); ++j)
     std::printf("# reflection %.6f %d %s\n", marks.x[j], j < marks.phase.size() ? marks.phase[j] : 1,

@@ -7,6 +7,7 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/writers/exports.h"
 
 namespace cardomex {
@@ -36,6 +37,18 @@ bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::
 }
 
 }  // namespace
+
+static std::string in_folder(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string format_description(int format) {
+  for (int family = 0; family < 3; ++family)
+    for (const auto& [n, f] : format_table(family))
+      if (n == format) return f.description;
+  return std::to_string(format);
+}
 
 std::string get_yformat(float v) {
   const float a = v > 0.0f ? std::log10(v) : -1.0f;
@@ -117,7 +130,7 @@ std::string save_as_xy_file(Cardomex& c, const Xy_Export& e) {
       rows.push_back({Value{p.x[i]}, Value{y}});
     }
   }
-  if (!write_or_tell(c, name, h, fmt, rows)) return {};
+  if (!write_or_tell(c, in_folder(e.folder, name), h, fmt, rows)) return {};
   if (!e.cmd)
     message(c, " The " + name + " has been created: it contains " + fortran_io::write_I(static_cast<long long>(rows.size()), 5) +
                    " points",
@@ -153,10 +166,16 @@ std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
   } else {
     h.push_back("! INSTRM_0 file created by Cardomex:");
     h.push_back("!  Initial file:   " + trim(p.file.file_name));
-    h.push_back("!  Initial format: " + std::to_string(p.file.format_number));
+    h.push_back("!  Initial format: " + padded(format_description(p.file.format_number), 256));
     if (constant_wavelength(c)) h.push_back(wave_line(c, p, "!  WAVE (A):          "));
     h.push_back("! ");
-    if (p.raw_sigma) h.push_back("! !! Warning: Sigmas will not be rigourously right !!");
+    const int f = p.file.format_number;
+    if (f == 3 || f == 7) {
+      h.push_back("!   Initial data have been multiplied by the mean number of detector");
+      h.push_back("!   for each counting: sigmas will not be rigourously right !!");
+    } else if (p.raw_sigma) {
+      h.push_back("! !! Warning: Sigmas will not be rigourously right !!");
+    }
     h.push_back("! ");
   }
   const int n = static_cast<int>((e.xmax - e.xmin) / e.step + 1.5f);
@@ -178,7 +197,7 @@ std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
     rows.push_back(std::move(r));
   }
   // (10I8): a short last row writes only its own values
-  if (!write_or_tell(c, name, h, "(10I8)", rows)) return {};
+  if (!write_or_tell(c, in_folder(e.folder, name), h, "(10I8)", rows)) return {};
   if (!e.cmd)
     message(c, " The " + name + " has been created: it contains " + fortran_io::write_I(n, 5) + " points",
             "Cardomex message:");
@@ -258,8 +277,9 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
         value = value || has;
       }
       if (chosen(e.y, k)) {
-        // outside the plot's range the cells stay, as missing values, so that the columns keep their places
-        const bool in = has && e.xmin < p.x[i] && p.x[i] < e.xmax;
+        // outside the plot's range the cells stay, as missing values, so that the columns keep their
+        // places; points on the frame's edges are kept
+        const bool in = has && e.xmin <= p.x[i] && p.x[i] <= e.xmax;
         std::string cell = in ? fortran_io::write_F(p.y[i], 16, 5) : missing;
         if (c.error_bars) cell += in ? fortran_io::write_F(p.sig[i], 16, 5) : missing;
         row = rtrimmed(row) + cell;
@@ -270,8 +290,7 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
   }
   const std::string name = with_xyn(e.path, ".XYN");
   if (!write_lines(c, name, out)) return false;
-  if (!c.command_file_mode)
-    message(c, " The multicolumns " + platform::file_name_part(e.path) + " file has been created", "Cardomex message:");
+  message(c, " The multicolumns " + platform::file_name_part(e.path) + " file has been created", "Cardomex message:");
   return true;
 }
 
@@ -311,8 +330,7 @@ bool save_as_xyy_file(Cardomex& c, const Columns_Export& e) {
   }
   const std::string name = with_xyn(e.path, ".XYY");
   if (!write_lines(c, name, out)) return false;
-  if (!c.command_file_mode)
-    message(c, " The multicolumns " + platform::file_name_part(e.path) + " file has been created", "Cardomex message:");
+  message(c, " The multicolumns " + platform::file_name_part(e.path) + " file has been created", "Cardomex message:");
   return true;
 }
 

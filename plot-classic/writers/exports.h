@@ -1,9 +1,10 @@
 // cardomex's single-pattern exports: the XY column file and the regular-step
 // integer-count file of the main program's instrument format 0.  Both are
 // written by the library's column writer, whole (a failed write leaves an
-// earlier file as it was), under a name made from the data file's name and
-// placed in the current directory.  The limits and switches that the export
-// dialogs edit are parameters here.
+// earlier file as it was), under a name made from the data file's name, in
+// the current directory from a command file and beside the data file from
+// the menu.  The limits and switches that the export dialogs edit are
+// parameters here.
 #pragma once
 
 #include <string>
@@ -27,6 +28,7 @@ struct Xy_Export {
   bool header = true;      // "Write header"
   bool save_esd = false;   // "Save esd's"
   bool cmd = true;         // from a command file: no box at the end
+  std::string folder;      // where the file goes (empty: the current directory)
 };
 // Writes pattern `selected_pattern`; the name written, or empty after a message.
 std::string save_as_xy_file(Cardomex& c, const Xy_Export& e);
@@ -35,6 +37,7 @@ struct Instrm0_Export {
   float xmin = 0, xmax = 0, step = 0;
   bool checkcell = false;  // four blank lines in place of the header
   bool cmd = true;
+  std::string folder;      // where the file goes (empty: the current directory)
 };
 // Command-file form: the whole pattern on its own step.
 Instrm0_Export instrm0_from_data(const Cardomex& c);
@@ -52,6 +55,9 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e);
 // One X column and a Y column a pattern, TAB-separated (".XYY"), read back
 // by the XYY reader.
 bool save_as_xyy_file(Cardomex& c, const Columns_Export& e);
+
+// The description of a data format ("12. CPI (Xrays)"), else its number.
+std::string format_description(int format);
 
 // Keyword-file entries: the keyword's items; false after a message.
 bool save_xy_keyword(Cardomex& c, const std::vector<std::string>& items, float& xmin, float& xmax);

@@ -1,0 +1,78 @@
+// Single-crystal profile files through the plot-type box: F2calc against
+// F2obs sorted by x, the flipping ratio against the reflection number, and
+// a cancelled box loading nothing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return true;
+}();
+
+class PlotTypes : public ::testing::Test {
+ protected:
+  fs::path file = fs::temp_directory_path() / ("cardomex_crystal_" + std::to_string(::getpid()) + ".prf");
+  void SetUp() override {
+    ASSERT_TRUE(rwkit::initialise_kit());
+    std::ofstream out(file);
+    out << "crystal\n Sinthet/lamb   F2obs  F2calc\n";
+    const double rows[3][3] = {{0.1, 300, 290}, {0.2, 100, 110}, {0.3, 200, 205}};
+    for (const auto& r : rows) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "%12.5f%12.2f%12.2f%12.2f%12.2f%4d%4d%4d", r[0], r[1], r[2], 1.0, 0.0, 1, 0, 0);
+      out << buf << "\n";
+    }
+  }
+  void TearDown() override {
+    EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+    EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+    rwkit::end_dialog_answers();
+    fs::remove(file);
+  }
+  Cardomex read() {
+    Cardomex c;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    c.current_format = 101;
+    c.current_file = file.string();
+    lecture_rietveld_file(c);
+    return c;
+  }
+};
+
+}  // namespace
+
+TEST_F(PlotTypes, ChosenInTheBox) {
+  rwkit::set_dialog_answers({{.values = {{1, "1"}, {4, "1"}}, .press = 5},
+                             {.values = {{3, "1"}}, .press = 5},
+                             {.press = 6}});
+  Cardomex f2 = read();
+  ASSERT_TRUE(f2.data_read_ok);
+  EXPECT_EQ(f2.nb_patterns, 1);
+  EXPECT_EQ(f2.pat[0].x, (std::vector<float>{100, 200, 300})) << "F2obs, sorted";
+  EXPECT_EQ(f2.pat[0].y, (std::vector<float>{110, 205, 290}));
+  EXPECT_EQ(f2.x_legend, "F2obs");
+  Cardomex ratio = read();
+  ASSERT_TRUE(ratio.data_read_ok);
+  EXPECT_EQ(ratio.pat[0].x, (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(ratio.pat[1].y, (std::vector<float>{290, 110, 205}));
+  EXPECT_EQ(ratio.x_legend, "reflection number");
+  Cardomex none = read();
+  EXPECT_FALSE(none.data_read_ok);
+  EXPECT_EQ(none.nb_patterns, 0);
+}

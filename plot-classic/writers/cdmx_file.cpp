@@ -1,0 +1,465 @@
+// The plot file (".cdmx"): how the plot looks and which data files it
+// shows; opening it reads those files again.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/writers/plot_file.h"
+
+namespace cardomex {
+
+namespace {
+
+using fortran_io::write_F;
+using fortran_io::write_I;
+
+const char* const pattern_header =
+    "  File_name              format   color       marker_type   marker_size     style  pen_width         title       "
+    "           coef_mult_X    coef_mult_Y       offset_X       offset_Y";
+const char* const colour_labels[9] = {"   main title             :  ", "   X legend               :  ",
+                                      "   Y legend               :  ", "   X graduations          :  ",
+                                      "   Y graduations          :  ", "   background screen color:  ",
+                                      "   background text color  :  ", "   background plot color  :  ",
+                                      "   plot frame color       :  "};
+const char* const font_labels[8] = {" main title   :  ", " X legend     :  ", " Y legend     :  ", " X graduations:  ",
+                                    " Y graduations:  ", " file name    :  ", " (hkl) indices:  ", " dialog boxes :  "};
+
+int& colour_of(Cardomex& c, int k) {
+  if (k < 5) return c.text_colors[static_cast<std::size_t>(k)];
+  return k == 5 ? c.screen_color : k == 6 ? c.screen_text_color : k == 7 ? c.plot_color : c.frame_color;
+}
+
+std::array<float, 3>& position_of(Cardomex& c, int k) {
+  return k == 0 ? c.x_legend_pos : k == 1 ? c.y_legend_pos : k == 2 ? c.title_pos : c.names_pos;
+}
+
+float entry(const std::vector<float>& v, int k, float none) {
+  return k >= 1 && k <= static_cast<int>(v.size()) ? v[static_cast<std::size_t>(k - 1)] : none;
+}
+
+// One free-format item: quoted when a blank, a comma or nothing would split it.
+std::string item(const std::string& s) {
+  return s.empty() || s.find_first_of(" ,\t'") != std::string::npos ? "\"" + s + "\"" : s;
+}
+
+std::string range_line(const char* label, float lo, float hi, const Axis_Graduations& g) {
+  std::string s = label;
+  for (float v : {lo, hi, g.start, g.end}) s += "  " + write_F(v, 15, 5);
+  for (bool b : {g.auto_first, g.auto_last, false}) s += "  " + write_I(b ? 1 : 0, 2);
+  return s;
+}
+
+// The data file's name as the plot file records it: relative to the plot
+// file's folder, so that the file is found again from there.
+std::string recorded_name(const std::string& folder, const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code e;
+  const fs::path rel = fs::path(path).lexically_proximate(fs::absolute(folder, e));
+  return rel.empty() ? platform::file_name_part(path) : rel.generic_string();
+}
+
+std::string cdmx_text(Cardomex& c, const std::string& folder) {
+  std::vector<std::string> L;
+  const int code = c.x_is_2theta ? 0 : c.x_is_tof ? 1 : c.x_is_energy ? 2 : 0;
+  L.push_back("[X_space]: " + write_I(1, 3) + write_I(code, 3));
+  L.push_back("[Main legend]: " + trim(c.title));
+  L.push_back("[X legend]: " + trim(c.x_legend));
+  L.push_back("[Y legend]: " + trim(c.y_legend));
+  L.push_back(range_line("[Xmin Xmax]:         ", c.zoom_xmin, c.zoom_xmax, c.gx));
+  L.push_back(range_line("[Ymin Ymax]:         ", c.zoom_ymin, c.zoom_ymax, c.gy));
+  L.push_back("[X_shift Y_shift]:   " + ("  " + write_F(c.dlg.total_shift_x, 15, 5)) + "  " +
+              write_F(c.dlg.total_shift_y, 15, 5));
+  L.push_back("[X and Y graduations]: " + write_I(c.gx.automatic ? 0 : c.gx.intervals, 3) +
+              write_I(c.gy.automatic ? 0 : c.gy.intervals, 3) + write_I(c.gx.minor_intervals, 3) +
+              write_I(c.gy.minor_intervals, 3));
+  L.push_back("[Write text](X grad., Y grad. , Yneg. grad. , file_name): " + write_I(c.write_x_labels, 3) +
+              write_I(c.write_y_labels, 3) + write_I(c.write_y_negative_graduations, 3) + write_I(c.show_file_names, 3));
+  L.push_back("[Grid (X and Y)]:          " + write_I(c.gx.grid, 3) + write_I(c.gy.grid, 3));
+  std::string frame = "[Frame features]:          " + write_F(c.frame_width_setting, 5, 2);
+  for (int v : {c.frame_line_thickness, c.gx.major_thickness, c.gy.major_thickness, c.gx.minor_thickness,
+                c.gy.minor_thickness, c.gx.major_length, c.gy.major_length, c.gx.minor_length, c.gy.minor_length})
+    frame += "  " + write_I(v, 3);
+  L.push_back(frame);
+  L.push_back("[Hidden part / 3Dlines step]:     " + ("  " + write_I(c.hidden_parts_shown ? 0 : 1, 3)) + "  " +
+              write_I(c.dlg.step_3dlines, 3));
+  L.push_back("[Data directory]:                 " + folder);
+  L.push_back(std::string(180, '-'));
+  L.push_back(pattern_header);
+  const int n = std::min<int>(c.nb_patterns, static_cast<int>(c.pat.size()));
+  for (int j = 0; j < n; ++j) {
+    const int k = c.positive_plot_order ? j + 1 : n - j;
+    const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+    if (!p.trace) continue;
+    const Plot_Features f = get_plot_features(c, k);
+    std::string name = item(trim(p.file.file_name).empty() ? f.name : recorded_name(folder, trim(p.file.file_name)));
+    name.resize(name.size() <= 24 ? 24 : std::max<std::size_t>(48, name.size()), ' ');
+    L.push_back("  " + name + " " + write_I(p.file.format_number, 4) + "  " + get_rgb_color(f.style.colour) + "  " +
+                write_I(f.style.marker, 6) + std::string(8, ' ') + write_F(f.style.size, 5, 2) + std::string(8, ' ') +
+                write_I(f.style.style, 3) + std::string(8, ' ') + write_I(f.style.pen_width, 3) + std::string(8, ' ') +
+                item(trim(p.file.short_name)) + std::string(5, ' ') + write_F(1.0f, 15, 5) + write_F(1.0f, 15, 5) +
+                write_F(entry(c.dlg.total_offset_x, k, 0), 15, 5) + write_F(entry(c.dlg.total_offset_y, k, 0), 15, 5));
+  }
+  L.push_back(std::string(180, '-'));
+  L.push_back("[COLORS]:");
+  for (int k = 0; k < 9; ++k) L.push_back(colour_labels[k] + get_rgb_color(colour_of(c, k)));
+  L.push_back("[TEXT FONTS]:    Typeface               point     italic  underline  strikeout       bold");
+  for (int k = 0; k < 8; ++k) L.push_back(font_line(font_labels[k], c.fonts[static_cast<std::size_t>(k)]));
+  L.push_back("[LEGENDS POSITIONS AND ROTATION]");
+  const char* positions[4] = {"   X legend:     ", "   Y legend:     ", " main title:     ", "files names:     "};
+  for (int k = 0; k < 4; ++k) {
+    const auto& q = position_of(c, k);
+    L.push_back(positions[k] + (" " + write_F(q[0], 6, 3)) + " " + write_F(q[1], 6, 3) + " " + write_F(q[2], 5, 1));
+  }
+  std::string text;
+  for (const auto& l : L) text += l + "\n";
+  return text;
+}
+
+}  // namespace
+
+bool save_as_cdmx(Cardomex& c) {
+  if (c.x_space != 1) {
+    message(c, "Please plot in 2Theta/TOF/Energy space !", "Cardomex message: ");
+    if (c.log_window_on) write_log_file(c, "WARNING: Please plot in 2Theta/TOF/Energy space !");
+    return false;
+  }
+  std::string path = c.cdmx_file_name;
+  if (!rwkit::get_save_file_name(path, {{"Cardomex file (*.cdmx)", "*.CDMX"}}, "Select a file name to save the plot:",
+                                 c.working_directory) ||
+      trim(path).empty())
+    return false;
+  if (platform::file_name_part(path).find('.') == std::string::npos) path += ".CDMX";
+  c.cdmx_file_name = path;
+  std::string name, folder;
+  get_name_directory(path, name, folder);
+  std::string why;
+  if (!platform::replace_file(path, cdmx_text(c, folder), &why)) {
+    message(c, "! Problem ! " + path + ": " + why, "Cardomex message: " + name);
+    return false;
+  }
+  message(c, name + " file has been created", "Cardomex message:");
+  return true;
+}
+
+// ---- Reading
+
+namespace {
+
+struct Cdmx_Reader {
+  Cardomex& c;
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  std::string context;
+  std::string folder;
+  std::vector<Cdmx_File> files;
+
+  bool fail(const std::string& where) {
+    context = where;
+    return false;
+  }
+  // The next line, or false at the end.
+  bool next(std::string& line, const std::string& where) {
+    context = where;
+    if (at >= lines.size()) return false;
+    line = lines[at++];
+    return true;
+  }
+  static std::string value_of(const std::string& line) {
+    const auto colon = line.find(':');
+    return colon == std::string::npos ? std::string() : trim(line.substr(colon + 1));
+  }
+  static std::vector<float> reals(const std::string& v, bool& good) {
+    std::vector<float> out;
+    good = true;
+    for (const auto& i : free_items(v)) {
+      float x = 0;
+      if (!read_real(i, x)) return good = false, out;
+      out.push_back(x);
+    }
+    return out;
+  }
+  // A keyword line: the next line, skipped (with its setting kept) when its
+  // tag is not the one expected.
+  bool keyword(const char* tag, const std::string& where, std::string& value, bool& found) {
+    std::string line;
+    found = false;
+    if (!next(line, where)) return false;
+    const auto k = line.find_first_not_of(' ');
+    if (k == std::string::npos || line.compare(k, std::char_traits<char>::length(tag), tag) != 0) return true;
+    found = true;
+    value = value_of(line);
+    return true;
+  }
+  bool settings();
+  bool range(const std::string& v, bool x);
+  bool frame(const std::string& v);
+  bool patterns();
+  bool pattern_line(const std::string& line, bool new_layout);
+  bool colours_fonts_positions();
+};
+
+bool Cdmx_Reader::range(const std::string& v, bool x) {
+  bool good = false;
+  const auto r = reals(v, good);
+  if (!good || (r.size() != 2 && r.size() != 6 && r.size() != 7)) return false;
+  Axis_Graduations& g = x ? c.gx : c.gy;
+  (x ? c.zoom_xmin : c.zoom_ymin) = r[0];
+  (x ? c.zoom_xmax : c.zoom_ymax) = r[1];
+  if (r.size() >= 6) g.first = r[2], g.last = r[3], g.auto_first = r[4] == 1.0f, g.auto_last = r[5] == 1.0f;
+  return true;
+}
+
+bool Cdmx_Reader::frame(const std::string& v) {
+  bool good = false;
+  const auto r = reals(v, good);
+  if (!good || (r.size() != 1 && r.size() != 6 && r.size() != 10)) return false;
+  float width = r[0];
+  std::array<int, 9> k{c.frame_line_thickness, c.gx.major_thickness, c.gy.major_thickness, c.gx.minor_thickness,
+                       c.gy.minor_thickness, c.gx.major_length, c.gy.major_length, c.gx.minor_length,
+                       c.gy.minor_length};
+  if (r.size() == 6) {
+    const int a = whole_number(r[1]), b = whole_number(r[2]), d = whole_number(r[3]);
+    const int e = whole_number(r[4]), f = whole_number(r[5]);
+    k = {a, b, b, d, d, e, e, f, f};
+  } else if (r.size() == 10) {
+    for (int j = 0; j < 9; ++j) k[j] = whole_number(r[j + 1]);
+  }
+  const int defaults[9] = {3, 3, 3, 1, 1, 4, 4, 3, 3};
+  for (int j = 0; j < 9; ++j)
+    if (k[j] < 0 || k[j] > 9) k[j] = defaults[j];
+  if (width > 0.8f || width < 0.2f) width = 0.7f;
+  c.frame_width_setting = c.frame_width = width;
+  c.frame_line_thickness = k[0];
+  c.gx.major_thickness = k[1], c.gy.major_thickness = k[2], c.gx.minor_thickness = k[3], c.gy.minor_thickness = k[4];
+  c.gx.major_length = k[5], c.gy.major_length = k[6], c.gx.minor_length = k[7], c.gy.minor_length = k[8];
+  return true;
+}
+
+bool Cdmx_Reader::settings() {
+  std::string v;
+  bool found = false;
+  if (!keyword("[X_space]", "line 1 (X_space:)", v, found)) return false;
+  if (found) {
+    const auto items = free_items(v);
+    int space = 0, code = 0;
+    if (items.empty() || !read_int(items[0], space) || (items.size() == 2 && !read_int(items[1], code)))
+      return fail("line 1 (X_space:)");
+    if (space != 1) return fail("line 1 (X_space:)");  // micro-structure plots are not kept in plot files here
+    c.x_is_2theta = code == 0, c.x_is_tof = code != 0 && code != 2, c.x_is_energy = code == 2;
+  }
+  if (!keyword("[Main legend]", "line 2 (Main legend)", v, found)) return false;
+  if (found) c.title = v;
+  if (!keyword("[X legend]", "line 3 (X legend)", v, found)) return false;
+  if (found) c.x_legend = v, c.legends_changed = true;
+  if (!keyword("[Y legend]", "line 4 (Y legend)", v, found)) return false;
+  if (found) c.y_legend = v, c.legends_changed = true;
+  bool limits = false;
+  if (!keyword("[Xmin Xmax]", "line 5 (Xmin Xmax)", v, found)) return false;
+  if (found && !range(v, true)) return fail("line 5 (Xmin Xmax)");
+  limits = found;
+  if (!keyword("[Ymin Ymax]", "line 6 (Ymin Ymax)", v, found)) return false;
+  if (found && !range(v, false)) return fail("line 6 (Ymin Ymax)");
+  c.zoom_active = limits && found;
+  if (!keyword("[X_shift Y_shift]", "line 7 (X_shift Y_shift)", v, found)) return false;
+  if (found) {
+    bool good = false;
+    const auto r = reals(v, good);
+    if (!good || r.size() < 2) return fail("line 7 (X_shift Y_shift)");
+    c.shift_x = r[0], c.shift_y = r[1];
+  }
+  if (at < lines.size() && trim(lines[at]).rfind("[X_offset Y_offset]", 0) == 0) ++at;  // older files
+  if (!keyword("[X and Y graduations]", "line 9 (X and Y graduations)", v, found)) return false;
+  if (found) {
+    bool good = false;
+    const auto r = reals(v, good);
+    if (!good) return fail("line 9 (X and Y graduations)");
+    if (r.size() == 2 || r.size() == 4) {
+      c.gx.intervals = std::max(0, whole_number(r[0])), c.gy.intervals = std::max(0, whole_number(r[1]));
+      c.gx.minor_intervals = r.size() == 4 ? std::max(0, whole_number(r[2])) : 0;
+      c.gy.minor_intervals = r.size() == 4 ? std::max(0, whole_number(r[3])) : 0;
+    }
+    c.gx.automatic = c.gx.intervals == 0, c.gy.automatic = c.gy.intervals == 0;
+  }
+  if (!keyword("[Write text]", "line 10 (Write text (X grad ...))", v, found)) return false;
+  if (found) {
+    bool good = false;
+    const auto r = reals(v, good);
+    if (!good || r.size() < 4) return fail("line 10 (Write text (X grad ...))");
+    c.write_x_labels = r[0] == 1, c.write_y_labels = r[1] == 1, c.write_y_negative_graduations = r[2] == 1;
+    c.show_file_names = r[3] == 1;
+  }
+  if (!keyword("[Grid (X and Y)]", "line 11 (Grid (X and Y))", v, found)) return false;
+  if (found) {
+    bool good = false;
+    const auto r = reals(v, good);
+    if (!good || r.size() < 2) return fail("line 11 (Grid (X and Y))");
+    c.gx.grid = r[0] == 1, c.gy.grid = r[1] == 1;
+  }
+  if (!keyword("[Frame features]", "line 12 (Frame features)", v, found)) return false;
+  if (found && !frame(v)) return fail("line 12 (Frame features)");
+  if (!keyword("[Hidden part / 3Dlines step]", "line 13 (Hidden part ...)", v, found)) return false;
+  if (found) {
+    bool good = false;
+    const auto r = reals(v, good);
+    if (!good || r.empty()) return fail("line 13 (Hidden part ...)");
+    c.hidden_parts_shown = r[0] != 1;
+    c.dlg.step_3dlines = r.size() == 2 ? std::max(0, whole_number(r[1])) : 0;
+    c.dlg.plot_3dlines = c.dlg.step_3dlines != 0;
+  }
+  if (!keyword("[Data directory]", "line 14 (Data directory)", v, found)) return false;
+  if (found) folder = v;
+  return true;
+}
+
+bool Cdmx_Reader::pattern_line(const std::string& line, bool new_layout) {
+  const auto items = free_items(line);
+  Cdmx_File f;
+  std::vector<std::string> rest;
+  int colour = 0;
+  if (items.size() >= 8 && read_int(items[2], colour)) {  // the colour as one integer (older files)
+    f.name = items[0];
+    if (!read_int(items[1], f.format)) return false;
+    rest.assign(items.begin() + 3, items.end());
+  } else {  // the colour as its RGB text
+    const auto a = line.find("RGB(");
+    const auto e = a == std::string::npos ? a : line.find(')', a);
+    if (e == std::string::npos || !decode_rgb_color(line.substr(a, e - a + 1), colour)) return false;
+    const auto head = free_items(line.substr(0, a));
+    if (head.size() < 2 || !read_int(head[1], f.format)) return false;
+    f.name = head[0];
+    rest = free_items(line.substr(e + 1));
+  }
+  f.style.colour = colour;
+  const std::size_t want = new_layout ? 9 : 5;
+  if (rest.size() < want || !read_int(rest[0], f.style.marker) || !read_real(rest[1], f.style.size) ||
+      !read_int(rest[2], f.style.style) || !read_int(rest[3], f.style.pen_width))
+    return false;
+  f.title = rest[4];
+  if (new_layout && (!read_real(rest[5], f.mult_x) || !read_real(rest[6], f.mult_y) || !read_real(rest[7], f.offset_x) ||
+                     !read_real(rest[8], f.offset_y)))
+    return false;
+  f.path = f.name;
+  if (!folder.empty() && !(f.name.size() > 0 && f.name[0] == '/'))
+    f.path = folder + (folder.back() == '/' ? "" : "/") + f.name;
+  files.push_back(std::move(f));
+  return true;
+}
+
+bool Cdmx_Reader::patterns() {
+  std::string line, header;
+  if (!next(line, "line 15 (-----...)") || !next(header, "line 16 (File_name...)")) return false;
+  const std::string h = trim(header);
+  const bool new_layout = h.size() >= 8 && h.compare(h.size() - 8, 8, "offset_Y") == 0;
+  bool dropped = false;
+  for (;;) {
+    if (!next(line, "\"File_name  format ...\"")) return !files.empty() || fail("\"File_name  format ...\"");
+    if (line.compare(0, 10, "----------") == 0) break;
+    if (trim(line).empty()) continue;
+    const std::size_t before = files.size();
+    if (!pattern_line(line, new_layout)) return fail("\"File_name  format ...\" (line " + std::to_string(at) + ")");
+    if (static_cast<int>(files.size()) > c.max_patterns) files.resize(before), dropped = true;
+  }
+  if (dropped)
+    message(c, " !! Increase MaxPoints in " + trim(c.settings_file) + " to plot all the data files !!",
+            "Cardomex message: ");
+  return true;
+}
+
+bool Cdmx_Reader::colours_fonts_positions() {
+  std::string line;
+  if (!next(line, "separator")) return true;  // the list ended the file
+  const char* names[9] = {"main title color",    "X legend color",         "Y legend color",
+                          "X graduations color", "Y graduations color",    "background screen color",
+                          "background text color", "background plot color", "plot frame color"};
+  for (int k = 0; k < 9; ++k) {
+    if (!next(line, names[k])) return false;
+    const std::string v = value_of(line);
+    int colour = 0;
+    if (u_case(v).rfind("RGB(", 0) == 0 ? !decode_rgb_color(v, colour) : !read_int(v, colour)) return fail(names[k]);
+    colour_of(c, k) = colour;
+  }
+  context = "TEXT FONTS";
+  if (!next(line, "TEXT FONTS")) return true;
+  for (int k = 0; k < 8 && at < lines.size(); ++k) read_font_params(lines[at++], c.fonts[static_cast<std::size_t>(k)]);
+  if (!next(line, "LEGENDS POSITIONS AND ROTATION")) return true;
+  const std::array<float, 3> defaults[4] = {
+      {0.6f, 0.92f, 0.0f}, {0.75f * c.frame_left, 0.5f, 90.0f}, {-1.0f, 0.05f, 0.0f}, {0.7f, 0.25f, 0.0f}};
+  for (int k = 0; k < 4; ++k) {
+    bool good = false;
+    const auto r = at < lines.size() ? reals(value_of(lines[at++]), good) : std::vector<float>{};
+    position_of(c, k) = good && r.size() >= 3 ? std::array<float, 3>{r[0], r[1], r[2]} : defaults[k];
+  }
+  return true;
+}
+
+}  // namespace
+
+bool lecture_fichier_cdmx(Cardomex& c, std::vector<Cdmx_File>& files, std::string& context) {
+  Cdmx_Reader r{c, {}, 0, {}, {}, {}};
+  std::ifstream in(trim(c.cdmx_file_name), std::ios::binary);
+  if (!in) return context = "line 1 (X_space:)", false;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    r.lines.push_back(l.substr(0, 256));
+  }
+  const bool ok = r.settings() && r.patterns() && r.colours_fonts_positions() && !r.files.empty();
+  context = r.context;
+  files = std::move(r.files);
+  return ok;
+}
+
+void open_cdmx_file(Cardomex& c) {
+  if (c.log_window_on) write_log_file(c, "> Open a Cardomex file:");
+  std::string file = c.cdmx_file_name;
+  if (!rwkit::get_open_file_name(file, {{"Cardomex file", "*.cdmx"}}, "Select a template file:", c.working_directory))
+    return;
+  reinitialisation(c);
+  c.cdmx_file_name = file;
+  std::vector<Cdmx_File> files;
+  std::string context;
+  if (!lecture_fichier_cdmx(c, files, context)) {
+    message(c, "! Error reading the " + platform::file_name_part(file) + " file: " + context + " line !",
+            "Cardomex message: ");
+    reinitialisation(c);
+    return;
+  }
+  const bool zoom = c.zoom_active;
+  const float limits[4] = {c.zoom_xmin, c.zoom_xmax, c.zoom_ymin, c.zoom_ymax};
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const Cdmx_File& f = files[k];
+    c.current_file = f.path;
+    bool unknown = false;
+    const int before = c.nb_patterns;
+    lecture_fichier_cmd(c, f.format, unknown);
+    if (!c.data_read_ok || c.nb_patterns == before) {
+      message(c, "! Error reading the " + f.path + " data file of " + platform::file_name_part(file) + " !",
+              "Cardomex message: ");
+      reinitialisation(c);
+      return;
+    }
+    Pattern& p = c.pat[static_cast<std::size_t>(c.nb_patterns - 1)];
+    for (int i = 0; i < p.npts; ++i) p.x[i] = p.x[i] * f.mult_x + f.offset_x, p.y[i] = p.y[i] * f.mult_y + f.offset_y;
+    if (!f.title.empty()) p.file.short_name = f.title;
+    Plot_Style& s = c.rietveld_plot && c.nb_patterns <= 4 ? c.prf_style[static_cast<std::size_t>(c.nb_patterns - 1)]
+                                                          : c.style[static_cast<std::size_t>(c.nb_patterns - 1) % c.style.size()];
+    s = f.style;
+  }
+  if (std::fabs(c.shift_x) > 1e-6f) shift_calc(c, 'X', c.shift_x);
+  if (std::fabs(c.shift_y) > 1e-6f) shift_calc(c, 'Y', c.shift_y);
+  c.dlg.total_shift_x = c.shift_x, c.dlg.total_shift_y = c.shift_y;
+  c.data_read_ok = true;
+  c.zoom_active = zoom;
+  if (zoom) c.zoom_xmin = limits[0], c.zoom_xmax = limits[1], c.zoom_ymin = limits[2], c.zoom_ymax = limits[3];
+  dessin(c);
+  modification_menus(c);
+}
+
+}  // namespace cardomex

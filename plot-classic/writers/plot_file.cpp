@@ -1,0 +1,543 @@
+// The plot graphics file: writer and reader.
+#include "plot-classic/writers/plot_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <limits>
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+
+namespace cardomex {
+
+namespace {
+
+using fortran_io::write_F;
+using fortran_io::write_I;
+
+const char* const two_theta_legend = "2 Theta (deg.)";
+const char* const two_theta_pgf = "2q (\xB0)";  // the Greek font's 2theta, as peers write it
+
+const char* const position_labels[4] = {"#      X LEGEND POSITION AND ROTATION:     ",
+                                        "#      Y LEGEND POSITION AND ROTATION:     ",
+                                        "#   MAIN LEGEND POSITION AND ROTATION:     ",
+                                        "#      FILENAME POSITION AND ROTATION:     "};
+const char* const colour_labels[9] = {"# MAIN TITLE COLOR       :  ", "# X LEGEND COLOR         :  ",
+                                      "# Y LEGEND COLOR         :  ", "# X GRADUATIONS COLOR    :  ",
+                                      "# Y GRADUATIONS COLOR    :  ", "# BACKGROUND SCREEN COLOR:  ",
+                                      "# BACKGROUND TEXT COLOR  :  ", "# BACKGROUND PLOT COLOR  :  ",
+                                      "# PLOT FRAME COLOR       :  "};
+// Font lines: the text kinds of the plot, in the order of `fonts`.
+const std::pair<const char*, int> font_labels[7] = {
+    {"#    MAIN TITLE:  ", Font_Main_Title}, {"#      X LEGEND:  ", Font_X_Legend}, {"#      Y LEGEND:  ", Font_Y_Legend},
+    {"# X GRADUATIONS:  ", Font_X_Grad},     {"# Y GRADUATIONS:  ", Font_Y_Grad},   {"#     FILE NAME:  ", Font_File_Name},
+    {"#  DIALOG BOXES:  ", Font_Dialog}};
+
+std::array<float, 3>& position_of(Cardomex& c, int k) {
+  return k == 0 ? c.x_legend_pos : k == 1 ? c.y_legend_pos : k == 2 ? c.title_pos : c.names_pos;
+}
+
+int& colour_of(Cardomex& c, int k) {
+  if (k < 5) return c.text_colors[static_cast<std::size_t>(k)];
+  return k == 5 ? c.screen_color : k == 6 ? c.screen_text_color : k == 7 ? c.plot_color : c.frame_color;
+}
+
+std::string range_line(const char* label, float lo, float hi, const Axis_Graduations& g) {
+  std::string s = std::string(label) + std::string(11, ' ');
+  for (float v : {lo, hi, g.start, g.end}) s += "  " + write_F(v, 15, 5);
+  for (bool b : {!g.auto_first, !g.auto_last, g.extra_minor}) s += "  " + write_I(b ? 1 : 0, 2);
+  return s;
+}
+
+std::string date_text() {
+  const auto t = platform::local_date_time();
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "# %02d-%02d-%04d  at %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
+                t.second);
+  return buf;
+}
+
+void settings_lines(Cardomex& c, std::vector<std::string>& L) {
+  const int second = c.x_is_2theta ? 0 : c.x_is_tof ? 1 : c.x_is_energy ? 2 : c.pgf_x_variable;
+  c.pgf_x_variable = second;
+  L.push_back("# X SPACE:" + std::string(9, ' ') + write_I(1, 3) + write_I(second, 3));
+  if (c.y_scale_linear) c.pgf_y_scale = "LINEAR";
+  else if (c.y_scale_log) c.pgf_y_scale = "LOG";
+  else if (c.y_scale_sqrt) c.pgf_y_scale = "SQRT";
+  L.push_back("# Y SCALE:" + std::string(9, ' ') + c.pgf_y_scale);
+  L.push_back("# MAIN LEGEND TEXT: " + trim(c.title));
+  const bool two_theta = c.x_legend.rfind(two_theta_legend, 0) == 0;
+  L.push_back("# X LEGEND TEXT   : " + (two_theta ? std::string(two_theta_pgf) : trim(c.x_legend)));
+  L.push_back("# Y LEGEND TEXT   : " + trim(c.y_legend));
+  for (int k = 0; k < 4; ++k) {
+    const auto& p = position_of(c, k);
+    L.push_back(position_labels[k] + (" " + write_F(p[0], 6, 3)) + " " + write_F(p[1], 6, 3) + " " + write_F(p[2], 5, 1));
+  }
+  L.push_back(range_line("# XMIN XMAX:", c.zoom_xmin, c.zoom_xmax, c.gx));
+  L.push_back(range_line("# YMIN YMAX:", c.zoom_ymin, c.zoom_ymax, c.gy));
+  const Dialog_State& s = c.dlg;
+  const int regions = std::min<int>(s.nb_excluded_regions, static_cast<int>(s.excluded_min.size()));
+  if (regions > 0) {
+    L.push_back("# NUMBER OF EXCLUDED REGIONS: " + write_I(regions, 3));
+    for (int j = 0; j < regions; ++j)
+      L.push_back("#        EXCLUDED REGION " + write_I(j + 1, 2) + ": " + write_F(s.excluded_min[j], 15, 5) +
+                  write_F(s.excluded_max[j], 15, 5));
+  }
+  L.push_back("# X AND Y GRADUATIONS: " + write_I(c.gx.automatic ? 0 : c.gx.intervals, 3) +
+              write_I(c.gy.automatic ? 0 : c.gy.intervals, 3) + write_I(c.gx.minor_intervals, 3) +
+              write_I(c.gy.minor_intervals, 3));
+  L.push_back("# WRITE TEXT (X grad., Y grad. , Yneg. grad. , file_name): " + write_I(c.write_x_labels, 3) +
+              write_I(c.write_y_labels, 3) + write_I(c.write_y_negative_graduations, 3) + write_I(c.show_file_names, 3));
+  L.push_back("# GRID (X and Y):" + std::string(10, ' ') + write_I(c.gx.grid, 3) + write_I(c.gy.grid, 3));
+  std::string frame = "# FRAME FEATURES:" + std::string(10, ' ') + write_F(c.frame_width_setting, 5, 2);
+  for (int v : {c.frame_line_thickness, c.gx.major_thickness, c.gy.major_thickness, c.gx.minor_thickness,
+                c.gy.minor_thickness, c.gx.major_length, c.gy.major_length, c.gx.minor_length, c.gy.minor_length})
+    frame += "  " + write_I(v, 3);
+  L.push_back(frame);
+  L.push_back(std::string("# DRAW ERROR BARRS       :  ") + (c.error_bars ? "Y" : "N"));
+  for (int k = 0; k < 9; ++k) L.push_back(colour_labels[k] + get_rgb_color(colour_of(c, k)));
+  L.push_back("# TEXT FONTS:     Typeface               point     italic  underline  strikeout       bold");
+  for (const auto& [label, k] : font_labels) {
+    Font_Spec f = c.fonts[static_cast<std::size_t>(k)];
+    if (k == Font_X_Legend && two_theta) f.face = "Symbol";
+    L.push_back(font_line(label, f));
+  }
+}
+
+void pattern_lines(const Cardomex& c, int p, std::vector<std::string>& L) {
+  const Pattern& q = c.pat[static_cast<std::size_t>(p - 1)];
+  const Plot_Style st = get_plot_features(c, p).style;
+  L.push_back("#" + std::string(128, '-'));
+  L.push_back("# >>>>>>>> PATTERN #: " + write_I(p, 6));
+  if (!trim(q.file.file_name).empty()) L.push_back("#        FILE_NAME  : " + trim(q.file.file_name));
+  if (!trim(q.file.short_name).empty()) L.push_back("#            TITLE  : " + trim(q.file.short_name));
+  L.push_back("#  NUMBER OF POINTS : " + write_I(q.npts, 10));
+  L.push_back("#            MARKER : " + write_I(st.marker, 6));
+  L.push_back("#              SIZE : " + write_F(st.size, 6, 1));
+  L.push_back("#          RGBCOLOR : " + get_rgb_color(st.colour));
+  L.push_back("#             STYLE : " + write_I(st.style, 6));
+  L.push_back("#         PEN WIDTH : " + write_I(st.pen_width, 6));
+  const bool sigmas = (q.sigma && c.use_sigmas) || (c.nb_patterns == 1 && c.error_bars);
+  L.push_back(sigmas ? "#   DATA: X Y SIGY" : "#   DATA: X Y ");
+  const int n = std::min({q.npts, static_cast<int>(q.x.size()), static_cast<int>(q.y.size())});
+  for (int i = 0; i < n; ++i) {
+    std::string line = write_F(q.x[i], 15, 7) + write_F(q.y[i], 15, 7);
+    if (sigmas) line += write_F(i < static_cast<int>(q.sig.size()) ? q.sig[i] : 0.0f, 15, 7);
+    L.push_back(line);
+  }
+}
+
+}  // namespace
+
+std::string pgf_text(Cardomex& c) {
+  std::vector<std::string> L = {"# .PGF (Cardomex Graphics file) created by Cardomex:", date_text(), "#"};
+  settings_lines(c, L);
+  const int n = std::min<int>(c.nb_patterns, static_cast<int>(c.pat.size()));
+  L.push_back("# NUMBER OF PATTERNS:" + std::string(7, ' ') + write_I(n, 6));
+  for (int k = 0; k < n; ++k) {
+    const int p = c.positive_plot_order ? k + 1 : n - k;
+    if (c.pat[static_cast<std::size_t>(p - 1)].trace) pattern_lines(c, p, L);
+  }
+  L.push_back("# END OF FILE");
+  std::string text;
+  for (const auto& l : L) text += l + "\n";
+  return text;
+}
+
+bool save_as_pgf(Cardomex& c, const std::string& kind) {
+  std::string path;
+  const bool last = kind.compare(0, 4, "last") == 0;
+  if (last) {
+    if (trim(c.program_directory).empty()) return false;
+    path = platform::split_path(trim(c.program_directory) + "/x").folder + "last.pgf";
+  } else {
+    path = c.plot_file_name;
+    if (!rwkit::get_save_file_name(path, {{"Cardomex file (*.PGF)", "*.PGF"}},
+                                   "Select a file name to save the plot as Cardomex graphic file:",
+                                   c.working_directory) ||
+        trim(path).empty())
+      return false;
+    if (platform::file_name_part(path).find('.') == std::string::npos) path += ".PGF";
+    c.plot_file_name = path;
+    std::string name;
+    get_name_directory(path, name, c.working_directory);
+  }
+  std::string why;
+  if (!platform::replace_file(path, pgf_text(c), &why)) {
+    if (!last) message(c, "! Problem ! " + path + ": " + why, "Cardomex message: " + platform::file_name_part(path));
+    return false;
+  }
+  if (!last) message(c, platform::file_name_part(path) + " file has been created", "Cardomex message:");
+  return true;
+}
+
+// ---- Reading
+
+namespace {
+
+struct Pgf_Reader {
+  Cardomex& c;
+  std::string file;
+  std::vector<std::string> lines;
+  std::size_t at = 0;  // the next line
+  int counter = 0;     // patterns met
+  bool ok = true;      // the success flag; a later point block sets it again
+  float xmin = 1, xmax = 0, ymin = 1, ymax = 0;
+
+  // Stops the reading with the file, the line and what was wrong.
+  bool stop(const std::string& what) {
+    message(c, "! Error reading the " + platform::file_name_part(file) + " file, line " + std::to_string(at) + ": " +
+                   what + " !",
+            "Cardomex message: ");
+    c.data_read_ok = false;
+    return false;
+  }
+  static std::string cleaned(std::string s) {
+    if (s.size() > 132) s.resize(132);
+    for (char mark : {'#', '>'}) {
+      for (;;) {
+        const auto k = s.find_first_not_of(' ');
+        if (k == std::string::npos || s[k] != mark) break;
+        s.erase(0, k + 1);
+      }
+    }
+    const auto k = s.find_first_not_of(' ');
+    return k == std::string::npos ? std::string() : s.substr(k);
+  }
+  static std::string value_of(const std::string& line) {
+    const auto colon = line.find(':');
+    return trim(colon == std::string::npos ? line : line.substr(colon + 1));
+  }
+  std::vector<float> reals(const std::string& v, bool& good) {
+    std::vector<float> out;
+    good = true;
+    for (const auto& item : free_items(v)) {
+      float x = 0;
+      if (!read_real(item, x)) return good = false, out;
+      out.push_back(x);
+    }
+    return out;
+  }
+  bool one_int(const std::string& v, int& n) {
+    const auto items = free_items(v);
+    return !items.empty() && read_int(items[0], n);
+  }
+  Pattern* current() {
+    if (counter == 0) return stop("PATTERN NUMBER NOT DEFINED"), nullptr;
+    return &c.pat[static_cast<std::size_t>(counter - 1)];
+  }
+  Plot_Style& style() { return c.style[static_cast<std::size_t>(counter - 1) % c.style.size()]; }
+
+  bool x_space(const std::string& v);
+  bool range(const std::string& v, bool x);
+  bool excluded(const std::string& v);
+  bool frame(const std::string& v);
+  bool points(const std::string& v, int columns);
+  bool keyword(const std::string& line);
+  void finish();
+};
+
+bool Pgf_Reader::x_space(const std::string& v) {
+  const auto items = free_items(v);
+  int code = 0, second = 0;
+  if (items.empty() || !read_int(items[0], code) || (items.size() > 1 && !read_int(items[1], second)))
+    return stop("the x-space code is not a number");
+  if (code == 1) {
+    c.x_is_tof = second == 1;
+    c.x_is_energy = second == 2;
+    c.x_is_2theta = second == 0;
+    c.pgf_x_variable = second;
+  }
+  return true;
+}
+
+bool Pgf_Reader::range(const std::string& v, bool x) {
+  if (v.empty()) return stop("the plot range is blank");
+  bool good = false;
+  const auto r = reals(v, good);
+  Axis_Graduations& g = x ? c.gx : c.gy;
+  if (!good || (r.size() != 2 && r.size() != 6 && r.size() != 7)) {
+    ok = false;  // the reading goes on
+    return true;
+  }
+  (x ? xmin : ymin) = r[0];
+  (x ? xmax : ymax) = r[1];
+  if (r.size() >= 6) {
+    g.first = r[2], g.last = r[3];
+    g.auto_first = r[4] != 1.0f, g.auto_last = r[5] != 1.0f;
+    g.extra_minor = r.size() == 7 && r[6] == 1.0f;
+  }
+  return true;
+}
+
+bool Pgf_Reader::excluded(const std::string& v) {
+  Dialog_State& s = c.dlg;
+  int n = 0;
+  if (!one_int(v, n) || n < 0) return stop("the number of excluded regions is not a count");
+  if (n > static_cast<int>(s.excluded_min.size())) return stop("too many excluded regions");
+  for (int j = 0; j < n; ++j) {
+    if (at >= lines.size()) return stop("the file ends inside the excluded regions");
+    bool good = false;
+    const auto r = reals(value_of(cleaned(lines[at++])), good);
+    if (!good || r.size() < 2) return stop("two limits of an excluded region expected");
+    s.excluded_min[j] = r[0], s.excluded_max[j] = r[1];
+  }
+  s.nb_excluded_regions = n;
+  return true;
+}
+
+bool Pgf_Reader::frame(const std::string& v) {
+  bool good = false;
+  const auto r = reals(v, good);
+  if (!good || (r.size() != 1 && r.size() != 6 && r.size() != 10)) return stop("1, 6 or 10 frame values expected");
+  float width = r[0];
+  c.frame_width_setting = width;
+  std::array<int, 9> k{c.frame_line_thickness, c.gx.major_thickness, c.gy.major_thickness, c.gx.minor_thickness,
+                       c.gy.minor_thickness, c.gx.major_length, c.gy.major_length, c.gx.minor_length,
+                       c.gy.minor_length};
+  if (r.size() == 6) {
+    const int v6[5] = {whole_number(r[1]), whole_number(r[2]), whole_number(r[3]), whole_number(r[4]), whole_number(r[5])};
+    k = {v6[0], v6[1], v6[1], v6[2], v6[2], v6[3], v6[3], v6[4], v6[4]};
+  } else if (r.size() == 10) {
+    for (int j = 0; j < 9; ++j) k[j] = whole_number(r[j + 1]);
+  }
+  const int defaults[9] = {3, 3, 3, 1, 1, 4, 4, 3, 3};
+  for (int j = 0; j < 9; ++j)
+    if (k[j] < 0 || k[j] > 9) k[j] = defaults[j];
+  if (width > 0.8f || width < 0.2f) width = 0.7f;
+  c.frame_width_setting = c.frame_width = width;
+  c.frame_left = c.frame_top = 0.5f - 0.5f * width;
+  c.frame_right = c.frame_bottom = 0.5f + 0.5f * width;
+  c.frame_line_thickness = k[0];
+  c.gx.major_thickness = k[1], c.gy.major_thickness = k[2], c.gx.minor_thickness = k[3], c.gy.minor_thickness = k[4];
+  c.gx.major_length = k[5], c.gy.major_length = k[6], c.gx.minor_length = k[7], c.gy.minor_length = k[8];
+  return true;
+}
+
+bool Pgf_Reader::points(const std::string&, int columns) {
+  Pattern* p = current();
+  if (!p) return false;
+  if (p->npts == 0) return stop("NUMBER OF POINTS NOT DEFINED");
+  const int n = p->npts;
+  p->x.assign(n, 0.0f), p->y.assign(n, 0.0f), p->sig.assign(n, 0.0f);
+  for (int i = 0; i < n; ++i) {
+    if (at >= lines.size()) return stop("the file ends after " + std::to_string(i) + " of " + std::to_string(n) + " points");
+    const auto items = free_items(lines[at++]);
+    const std::size_t want = columns == 3 ? 3 : 2;
+    if (items.size() < want || !read_real(items[0], p->x[i]) || !read_real(items[1], p->y[i]) ||
+        (want == 3 && !read_real(items[2], p->sig[i])))
+      return stop(std::string(want == 3 ? "x, y and sigma" : "x and y") + " expected");
+  }
+  p->sigma = columns == 3;
+  ok = true;
+  return true;
+}
+
+bool starts(const std::string& s, const char* key) { return s.rfind(key, 0) == 0; }
+
+// One cleaned line; false when the reading stops.
+bool Pgf_Reader::keyword(const std::string& line) {
+  const std::string v = value_of(line);
+  int n = 0;
+  if (starts(line, "X SPACE")) return x_space(v);
+  if (starts(line, "Y SCALE")) {
+    const std::string w = l_case(v);
+    if (w.rfind("linear", 0) == 0) c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = false;
+    else if (w.rfind("log", 0) == 0) c.y_scale_log = true, c.y_scale_linear = c.y_scale_sqrt = false;
+    else if (w.rfind("sqrt", 0) == 0) c.y_scale_sqrt = true, c.y_scale_linear = c.y_scale_log = false;
+    return true;
+  }
+  if (starts(line, "MAIN LEGEND TEXT")) return c.title = v, true;
+  if (starts(line, "X LEGEND TEXT")) return c.x_legend = v == two_theta_pgf ? two_theta_legend : v, true;
+  if (starts(line, "Y LEGEND TEXT")) return c.y_legend = v, true;
+  const char* positions[4] = {"X LEGEND POSITION", "Y LEGEND POSITION", "MAIN LEGEND POSITION", "FILENAME POSITION"};
+  for (int k = 0; k < 4; ++k)
+    if (starts(line, positions[k])) {
+      bool good = false;
+      const auto r = reals(v, good);
+      if (!good || r.size() < 3) return stop("a position and a rotation expected");
+      position_of(c, k) = {r[0], r[1], r[2]};
+      return true;
+    }
+  if (starts(line, "XMIN XMAX")) return range(v, true);
+  if (starts(line, "YMIN YMAX")) return range(v, false);
+  if (starts(line, "NUMBER OF EXCLUDED REGIONS")) return excluded(v);
+  if (starts(line, "X AND Y GRADUATIONS")) {
+    const auto items = free_items(v);
+    int g[4] = {0, 0, 0, 0};
+    for (std::size_t k = 0; k < items.size() && k < 4; ++k)
+      if (!read_int(items[k], g[k])) return stop("whole numbers of intervals expected");
+    if (items.size() == 2 || items.size() == 4) {
+      c.gx.intervals = g[0], c.gy.intervals = g[1];
+      c.gx.minor_intervals = items.size() == 4 ? g[2] : 0, c.gy.minor_intervals = items.size() == 4 ? g[3] : 0;
+    }
+    c.gx.automatic = c.gx.intervals == 0, c.gy.automatic = c.gy.intervals == 0;
+    return true;
+  }
+  if (starts(line, "WRITE TEXT")) {
+    const auto items = free_items(v);
+    int f[4] = {0, 0, 0, 0};
+    if (items.size() < 4) return stop("four switches expected");
+    for (int k = 0; k < 4; ++k)
+      if (!read_int(items[k], f[k])) return stop("four switches expected");
+    c.write_x_labels = f[0] == 1, c.write_y_labels = f[1] == 1, c.write_y_negative_graduations = f[2] == 1;
+    c.show_file_names = f[3] == 1;
+    return true;
+  }
+  if (starts(line, "GRID")) {
+    const auto items = free_items(v);
+    int a = 0, b = 0;
+    if (items.size() < 2 || !read_int(items[0], a) || !read_int(items[1], b)) return stop("two grid switches expected");
+    c.gx.grid = a == 1, c.gy.grid = b == 1;
+    return true;
+  }
+  if (starts(line, "FRAME FEATURES")) return frame(v);
+  if (starts(line, "DRAW ERROR BARRS")) return c.error_bars = !v.empty() && (v[0] == 'Y' || v[0] == 'y'), true;
+  const char* colours[9] = {"MAIN TITLE COLOR",        "X LEGEND COLOR",        "Y LEGEND COLOR",
+                            "X GRADUATIONS COLOR",     "Y GRADUATIONS COLOR",   "BACKGROUND SCREEN COLOR",
+                            "BACKGROUND TEXT COLOR",   "BACKGROUND PLOT COLOR", "PLOT FRAME COLOR"};
+  for (int k = 0; k < 9; ++k) {
+    if (!starts(line, colours[k])) continue;
+    int colour = 0;
+    if (u_case(v).rfind("RGB(", 0) == 0 ? !decode_rgb_color(v, colour) : !read_int(v, colour))
+      return stop("a colour RGB(r,g,b) expected");
+    colour_of(c, k) = colour;
+    return true;
+  }
+  const std::pair<const char*, int> fonts[7] = {{"MAIN TITLE", Font_Main_Title}, {"X LEGEND", Font_X_Legend},
+                                                {"Y LEGEND", Font_Y_Legend},     {"X GRADUATIONS", Font_X_Grad},
+                                                {"Y GRADUATIONS", Font_Y_Grad},  {"(hkl) INDICES", Font_Hkl},
+                                                {"DIALOG BOXES", Font_Dialog}};
+  for (const auto& [key, k] : fonts)
+    if (starts(line, key)) {
+      Font_Spec f = c.fonts[static_cast<std::size_t>(k)];
+      // the Greek font stood for the 2theta legend, which is written in full here
+      if (read_font_params(line, f) > 0 && !(k == Font_X_Legend && f.face == "Symbol"))
+        c.fonts[static_cast<std::size_t>(k)] = f;
+      return true;
+    }
+  if (starts(line, "FILE NAME")) {
+    if (counter == 0) {
+      read_font_params(line, c.fonts[Font_File_Name]);
+      return true;
+    }
+    const auto items = free_items(v);
+    c.pat[static_cast<std::size_t>(counter - 1)].file.file_name = trim(c.working_directory) + (items.empty() ? "" : items[0]);
+    return true;
+  }
+  if (starts(line, "NUMBER OF PATTERNS")) {
+    if (!one_int(v, n) || n < 0) return stop("a number of patterns expected");
+    if (n > c.max_patterns) {
+      message(c, " !! Increase MaxPoints in " + trim(c.settings_file) + " to plot all the data files !!",
+              "Cardomex message: Read PGF file:");
+      return stop("more patterns than Max_Patterns");
+    }
+    if (n == 1) c.selected_pattern = 1;
+    return true;
+  }
+  if (starts(line, "PATTERN")) {
+    if (counter >= std::min<int>(c.max_patterns, static_cast<int>(c.pat.size()))) return stop("more patterns than Max_Patterns");
+    c.pat[static_cast<std::size_t>(counter)] = Pattern{};
+    ++counter;
+    return true;
+  }
+  if (starts(line, "FILE_NAME")) {
+    const auto items = free_items(v);
+    if (!items.empty()) get_name_directory(items[0], c.selected_short_name, c.working_directory);
+    return true;
+  }
+  Pattern* p = nullptr;
+  const char* per_pattern[] = {"TITLE", "NUMBER OF POINTS", "FORMAT", "MARKER", "SIZE", "RGBCOLOR", "STYLE", "PEN WIDTH",
+                               "DATA: X Y"};
+  if (std::none_of(std::begin(per_pattern), std::end(per_pattern), [&](const char* k) { return starts(line, k); }))
+    return true;  // a line that matches no keyword
+  if (!(p = current())) return false;
+  if (starts(line, "TITLE")) return p->file.short_name = v, true;
+  if (starts(line, "DATA: X Y SIGY")) return points(v, 3);
+  if (starts(line, "DATA: X Y COMM") || starts(line, "DATA: X Y TEXT")) return stop("reflection texts are not read");
+  if (starts(line, "DATA: X Y")) return points(v, 2);
+  if (starts(line, "RGBCOLOR")) {
+    if (!decode_rgb_color(v, style().colour)) return stop("a colour RGB(r,g,b) expected");
+    c.user_styles = true;
+    return true;
+  }
+  if (starts(line, "SIZE")) {
+    float s = 0;
+    const auto items = free_items(v);
+    if (items.empty() || !read_real(items[0], s)) return stop("a marker size expected");
+    style().size = s;
+    return true;
+  }
+  if (!one_int(v, n)) return stop("a whole number expected");
+  if (starts(line, "NUMBER OF POINTS")) {
+    if (n <= 0) return stop(n == 0 ? "NUMBER OF POINTS = 0" : "a number of points expected");
+    if (n > c.max_points) increase_maxpoints(c, n), n = c.max_points;
+    p->npts = n;
+  } else if (starts(line, "FORMAT")) {
+    p->file.format_number = n;
+  } else if (starts(line, "MARKER")) {
+    style().marker = n;
+  } else if (starts(line, "STYLE")) {
+    style().style = n;
+  } else {
+    style().pen_width = n;
+  }
+  return true;
+}
+
+void Pgf_Reader::finish() {
+  for (int k = 0; k < counter; ++k) {
+    const Pattern& p = c.pat[static_cast<std::size_t>(k)];
+    if (p.npts == 0 || static_cast<int>(p.x.size()) != p.npts) {
+      stop("pattern " + std::to_string(k + 1) + " has no point block of its NUMBER OF POINTS");
+      c.nb_patterns = 0;
+      return;
+    }
+  }
+  c.nb_patterns = c.nb_selected_patterns = counter;
+  c.room_for_results = counter != c.max_patterns;
+  c.data_read_ok = ok && counter > 0;
+  if (!c.data_read_ok) return;
+  const bool x_given = xmin <= xmax, y_given = ymin <= ymax;
+  calcul_extrema(c);  // the full range, from the points
+  if (x_given) {
+    c.zoom_xmin = xmin, c.zoom_xmax = xmax;
+    c.zoom_active = y_given;
+    c.focus_active = !y_given;
+    if (y_given) c.zoom_ymin = ymin, c.zoom_ymax = ymax;
+    else calcul_yextrema_range(c);
+  }
+}
+
+}  // namespace
+
+void lecture_fichier_pgf(Cardomex& c, const std::string&) {
+  Pgf_Reader r{c, trim(c.current_file), {}};
+  std::ifstream in(r.file, std::ios::binary);
+  c.data_read_ok = false;
+  if (r.file.empty() || !in) {
+    message(c, "! The " + r.file + " file can not be opened !", "Cardomex message: ");
+    return;
+  }
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    r.lines.push_back(std::move(l));
+  }
+  while (r.at < r.lines.size()) {
+    const std::string line = Pgf_Reader::cleaned(r.lines[r.at++]);
+    if (starts(line, "END OF FILE")) return r.finish();
+    if (!r.keyword(line)) {
+      c.nb_patterns = 0;
+      return;
+    }
+  }
+  r.stop("no \"END OF FILE\" line");
+  c.nb_patterns = 0;
+}
+
+}  // namespace cardomex

@@ -1,0 +1,181 @@
+// The background points (".BGR") and the selected points (".PIC") picked
+// on the plot, each save a block appended to its file.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/programs/programs.h"
+#include "plot-classic/writers/save_menu.h"
+
+namespace cardomex {
+
+namespace {
+
+using fortran_io::write_F;
+using fortran_io::write_I;
+
+constexpr float eps = 1e-6f;
+constexpr double pi = 3.14159265358979323846;
+
+const int yes_no = rwkit::MB_YESNO | rwkit::MB_ICONQUESTION;
+
+// The earlier blocks of the file, then this one; whole or not at all.
+bool append_block(Cardomex& c, const std::string& path, const std::vector<std::string>& block) {
+  std::string text;
+  if (std::ifstream in{path, std::ios::binary}) {
+    std::ostringstream old;
+    old << in.rdbuf();
+    text = old.str();
+    if (!text.empty() && text.back() != '\n') text += '\n';
+  }
+  for (const auto& l : block) text += l + "\n";
+  std::string why;
+  if (platform::replace_file(path, text, &why)) return true;
+  message(c, "! The " + path + " file could not be written: " + why + " !", "Cardomex message:");
+  return false;
+}
+
+// The save selector of a point file; empty when cancelled.
+std::string choose(Cardomex& c, std::string& last, const rwkit::FileFilter& filter, const char* ext) {
+  std::string file = last;
+  if (!rwkit::get_save_file_name(file, {filter}, "", c.working_directory) || trim(file).empty()) return {};
+  if (platform::file_name_part(file).find('.') == std::string::npos) file += ext;
+  last = file;
+  get_name_directory(file, c.selected_short_name, c.working_directory);
+  return file;
+}
+
+// The picked points' pattern is dropped once saved or refused.
+void drop_series(Cardomex& c, bool background) {
+  if (c.nb_patterns > 0) c.nb_patterns -= 1;
+  (background ? c.dlg.picking_background : c.dlg.picking_points) = false;
+}
+
+const Pattern& series(const Cardomex& c) {
+  const int k = c.dlg.series_pattern >= 1 ? c.dlg.series_pattern : c.nb_patterns;
+  return c.pat[static_cast<std::size_t>(std::max(1, k) - 1)];
+}
+
+int shown(const Cardomex& c) { return std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns)); }
+
+std::string two_theta(float wave, double d) {
+  const double s = wave / (2.0 * d);
+  return write_F(std::fabs(s) >= 1.0 ? 180.0 : 2.0 * std::asin(s) * 180.0 / pi, 16, 5);
+}
+
+}  // namespace
+
+void save_background_points(Cardomex& c) {
+  if (c.nb_background_points == 0) return;
+  if (message(c, "Save background points ?", "", yes_no) == rwkit::IDNO) return drop_series(c, true);
+  const std::string path =
+      choose(c, c.last_background_file, {"Save as background file (*.BGR)", "*.BGR; *.BF"}, ".BGR");
+  if (path.empty()) return;  // the points stay pending
+  const Pattern& q = series(c);
+  const Pattern& data = c.pat[static_cast<std::size_t>(shown(c) - 1)];
+  const int n = q.npts;
+  std::vector<std::string> b = {"! Data file : " + trim(data.file.file_name),
+                                "! Format:    " + write_I(data.file.format_number, 4),
+                                "! Number of background points: " + write_I(n, 6), "! background:  positions   intensity: ",
+                                "!" + std::string(38, '-')};
+  const std::size_t head = b.size();
+  for (int i = 0; i < n; ++i) b.push_back("  " + write_F(q.x[i], 15, 5) + "  " + write_F(q.y[i], 15, 5));
+  if (!append_block(c, path, b)) return;
+  const std::string name = trim(c.selected_short_name);
+  message(c, " The " + name + " has been created: it contains " + write_I(n, 5) + " background points",
+          "Cardomex message:");
+  if (c.log_window_on) {
+    write_log_file(c, std::string(10, ' ') + "! background file: " + name + ": " + write_I(n, 5) + " background points");
+    write_log_file(c, std::string(10, ' ') + b[3]);
+    write_log_file(c, std::string(10, ' ') + b[4]);
+    for (std::size_t i = head; i < b.size(); ++i) write_log_file(c, b[i]);
+  }
+  c.nb_background_points = 0;
+  drop_series(c, true);
+  if (message(c, "Edit background points file ?", "", yes_no) != rwkit::IDNO)
+    start_suite_program(c, {program_entry(c, 3, "xdg-open"), path});
+}
+
+void save_selected_points(Cardomex& c) {
+  if (c.nb_selected_points == 0) return;
+  if (message(c, "Save selected points ?", "", yes_no) == rwkit::IDNO) return drop_series(c, false);
+  int reference = 1;
+  for (int k = 1; k <= c.nb_patterns; ++k)
+    if (c.pat[static_cast<std::size_t>(k - 1)].trace) {
+      reference = k;
+      break;
+    }
+  const Pattern& ref = c.pat[static_cast<std::size_t>((c.nb_selected_patterns == 1 ? shown(c) : reference) - 1)];
+  const float wave = ref.wavelength;
+  const std::string path = choose(c, c.last_selected_points_file, {"Save selected points (.PIC)", "*.PIC"}, ".PIC");
+  if (!path.empty()) {
+    const bool cw = !c.x_is_tof && !c.x_is_energy;
+    const int space = c.x_space;
+    const char* own = cw ? "2Theta(deg.)" : c.x_is_tof ? "tof(micrsec)" : "Energy(Kev) ";
+    std::string h;
+    std::vector<std::string> b;
+    if (space == 1 && cw && wave >= eps) {
+      b = {"#", fortran_io::format("(A,3(2X,F10.5))", {fortran_io::Value{std::string("# Wave (A): ")},
+                                                       fortran_io::Value{wave}, fortran_io::Value{c.default_wavelength2},
+                                                       fortran_io::Value{c.wavelength_ratio}}),
+           "#"};
+      h = "#     2Theta(deg.)        d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity";
+    } else if (space == 1) {
+      h = cw ? "#     2Theta(deg.)   intensity" : c.x_is_tof ? "#    tof(micrsec.)   intensity" : "#    Energy (KeV)    intensity";
+    } else if (space == 2) {
+      h = std::string("#          Q(\u00c5-1)        d(\u00c5)      sinTh/l ") + own + " intensity";
+    } else if (space == 3) {
+      h = std::string("#            d(\u00c5)      Q(\u00c5-1)      sinTh/l ") + own + " intensity";
+    } else {
+      // 1/d is written as the value of its column, as its label says
+      h = std::string(space == 5 ? "#           1/d(\u00c5)      Q(\u00c5-1)         d(\u00c5) "
+                                 : "#         sinTh/l      Q(\u00c5-1)         d(\u00c5) ") +
+          own + " intensity";
+    }
+    b.push_back(h);
+    b.push_back("#" + std::string(80, '-'));
+    const Pattern& q = series(c);
+    for (int k = 0; k < q.npts; ++k) {
+      const double x = q.x[k], I = q.y[k];
+      std::vector<double> v = {x};
+      if (!cw && (space == 2 || space == 3)) {
+        b.push_back(write_I(k + 1, 4) + write_F(x, 16, 5) + write_F(I, 16, 5));  // no conversion constant here
+      } else if (std::fabs(x) > eps || space == 1) {
+        double d = 0, Q = 0, s = 0;
+        switch (space) {
+          case 1: {
+            if (!cw || wave < eps) break;
+            const double th = x * pi / 360.0;
+            s = std::sin(th) / wave, d = wave / (2.0 * std::sin(th)), Q = 4.0 * pi * s;
+            v.insert(v.end(), {d, Q, s});
+            break;
+          }
+          case 2: d = 2.0 * pi / x, s = x / (4.0 * pi); v.insert(v.end(), {d, s}); break;
+          case 3: Q = 2.0 * pi / x, s = 1.0 / (2.0 * x); v.insert(v.end(), {Q, s}); break;
+          case 4: Q = 4.0 * pi * x, d = 1.0 / (2.0 * x); v.insert(v.end(), {Q, d}); break;
+          default: Q = 2.0 * pi * x, d = 1.0 / x; v.insert(v.end(), {Q, d}); break;
+        }
+        std::string line = write_I(k + 1, 4);
+        for (double u : v) line += write_F(u, 16, 5);
+        if (space >= 2 && cw) line += two_theta(wave, space == 3 ? x : d);
+        line += write_F(I, 16, 5);
+        b.push_back(line);
+      } else {
+        b.push_back(write_I(k + 1, 4) + write_F(x, 16, 5) + write_F(I, 16, 5));  // no d, Q or sinTh/l at x = 0
+      }
+    }
+    if (append_block(c, path, b) && c.log_window_on) {
+      write_log_file(c, "! PIC file: " + trim(c.selected_short_name));
+      write_log_file(c, trim(h));
+      write_log_file(c, std::string(80, '-'));
+    }
+  }
+  c.nb_selected_points = 0;
+  drop_series(c, false);
+}
+
+}  // namespace cardomex

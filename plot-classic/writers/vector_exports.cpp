@@ -1,0 +1,93 @@
+// The plot as a PostScript or HP-GL file: the window's kept drawing written
+// by the kit's vector writers.
+#include <cctype>
+
+#include "kits/rwkit/rwkit.h"
+#include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/programs/launchers.h"
+#include "plot-classic/writers/save_menu.h"
+
+namespace cardomex {
+
+namespace {
+
+bool ends_with_eps(const std::string& path) {
+  std::string e = platform::file_name_part(path);
+  for (char& ch : e) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return e.size() >= 4 && e.compare(e.size() - 4, 4, ".EPS") == 0;
+}
+
+// The save selector; the chosen path with `ext` added when its name has no
+// dot, or empty when cancelled.  The folder becomes the working folder.
+std::string choose_plot_file(Cardomex& c, const std::string& last, const rwkit::FileFilter& filter,
+                             const std::string& title, const char* ext) {
+  std::string file = last;
+  if (!rwkit::get_save_file_name(file, {filter}, title, c.working_directory) || trim(file).empty()) return {};
+  if (platform::file_name_part(file).find('.') == std::string::npos) file += ext;
+  std::string name;
+  get_name_directory(file, name, c.working_directory);
+  return file;
+}
+
+bool write_drawing(Cardomex& c, const std::string& path, rwkit::DrawingFile kind) {
+  if (rwkit::save_window_drawing(c.main_window, path, kind)) return true;
+  message(c, "! Error opening the " + trim(platform::file_name_part(path)) + " file !", "Cardomex message: ");
+  return false;
+}
+
+}  // namespace
+
+bool create_postscript_file(Cardomex& c, const std::string& mode) {
+  const bool cmd = mode.rfind("CMD", 0) == 0;
+  std::string path;
+  if (cmd) {
+    // the extension is the file name's: a dot in a folder name is not one
+    const auto split = platform::split_path(trim(c.current_file));
+    const auto dot = split.name.rfind('.');
+    path = dot == std::string::npos ? "cardomex_eps.EPS" : split.folder + split.name.substr(0, dot) + ".EPS";
+  } else {
+    path = choose_plot_file(c, c.postscript_file, {"PostScript file", "*.PS;*.EPS"},
+                            "Select a file name to save as PostScript file: ", ".EPS");
+    if (path.empty()) return false;
+    c.plot_file_name = c.postscript_file = path;
+  }
+  if (!write_drawing(c, path, ends_with_eps(path) ? rwkit::DrawingFile::Eps : rwkit::DrawingFile::PostScript))
+    return false;
+  if (cmd) return true;
+  const std::string name = platform::file_name_part(path);
+  message(c, "PostScript " + name + " file has been created", "Cardomex message:");
+  if (c.log_window_on) {
+    write_log_file(c, " ");
+    write_log_file(c, " > Save current plot as a PostScript file: " + name);
+  }
+  launch_appli(c, "PS");
+  return true;
+}
+
+bool create_hpgl_file(Cardomex& c) {
+  const std::string path = choose_plot_file(c, c.hgl_file, {"HPGL file", "*.HGL;*.HPGL"},
+                                            "Select a file name to save as .HGL file:", ".HGL");
+  if (path.empty()) return false;
+  c.hgl_file = path;
+  if (!write_drawing(c, path, rwkit::DrawingFile::HpGl)) return false;
+  const std::string name = platform::file_name_part(path);
+  message(c, "HPGL " + name + " file has been created", "Cardomex message:");
+  if (c.log_window_on) write_log_file(c, " > Save current plot as a HPGL file: " + name);
+  launch_appli(c, "HGL");
+  return true;
+}
+
+bool postscript_keyword(Cardomex& c) {
+  if (trim(c.current_file).empty()) return true;
+  if (!c.main_window) {
+    c.command_line_plot = true;
+    rw_main(c, false);
+  }
+  dessin(c);
+  c.dlg.landscape = true;
+  return create_postscript_file(c, "CMD");
+}
+
+}  // namespace cardomex
