@@ -13,6 +13,7 @@
 
 #include <array>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "plot-classic/shell/programs.h"
 
 namespace cardomex {
+
+struct Cwl_Module;
 
 struct Plot_Style {
   int colour = 0;
@@ -177,6 +180,8 @@ struct Cardomex {
   Outside_Programs programs;  // the settings file's outside programs
   bool stop_requested = false;   // the close procedure agreed: end the run
   int exit_status = 0;
+  // ---- constant-wavelength profile fit (fit/cwl_fit.h): kept between fits
+  std::shared_ptr<Cwl_Module> cwl;
 };
 
 // ---- Start-up (shell/startup.cpp)

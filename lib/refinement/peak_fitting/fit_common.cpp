@@ -126,7 +126,7 @@ bool Select_Fit_Points(std::span<const float> x, std::span<const float> y, std::
   d.X.clear(), d.Y_Obs.clear(), d.Sigma.clear(), f.Weights.clear();
   const std::size_t n = std::min(x.size(), y.size());
   for (std::size_t i = 0; i < n; ++i) {
-    if (!(x[i] > lo && x[i] < hi)) continue;
+    if (f.Include_Ends ? !(x[i] >= lo && x[i] <= hi) : !(x[i] > lo && x[i] < hi)) continue;
     float var = i < variance.size() ? variance[i] : 0.0f;
     if (!(var > 0)) var = std::max(std::fabs(y[i]), 1.0f);
     d.X.push_back(x[i]);
