@@ -227,8 +227,8 @@ std::string rtrim(std::string s) {
 
 }  // namespace
 
-bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x0, const std::vector<float>& y0,
-                         const std::vector<float>& s0, std::string& why) {
+int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<float>& y0,
+                  const std::vector<float>& s0, std::string& why) {
   auto& m = cwl_module(c);
   m.file_code = cwl_file_code(m.fit_data_file);
   if (c.log_window_on) {
@@ -266,14 +266,14 @@ bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x0, const std::v
       why = " => Decrease the X range: " + std::to_string(inside) + " point(s) of " +
             platform::file_name_part(m.fit_data_file) + " between " + num(lo) + " and " +
             num(hi);
-      return false;
+      return 0;
     }
     st.Ang_init = first, st.Ang_fin = last;
   }
 
   // Listing header with the starting values.
   pf::CW_Fit start;
-  if (!pf::CW_Layout(st, start, why)) return false;
+  if (!pf::CW_Layout(st, start, why)) return 0;
   std::ostringstream out;
   pf::CW_Report_Header(start, st, title, out);
   m.Npeak = start.Nact;
@@ -282,9 +282,9 @@ bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x0, const std::v
   lsq_window_line(c, "");
 
   if (m.Jobt >= 3) {
-    if (!platform::replace_file(m.file_code + "_PF.OUT", out.str(), &why)) return false;
+    if (!platform::replace_file(m.file_code + "_PF.OUT", out.str(), &why)) return 0;
     m.fit = start;
-    return cwl_profile_simulation(c, why);
+    return cwl_profile_simulation(c, why) ? 2 : 0;
   }
 
   auto progress = [&](const std::string& line) {
@@ -297,7 +297,7 @@ bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x0, const std::v
     return rwkit::message_box("Continue ?", "Profile fitting", rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) ==
            rwkit::IDYES;
   };
-  if (!pf::CW_Peak_Fit(st, x, y, var, m.fit, why, more, progress)) return false;
+  if (!pf::CW_Peak_Fit(st, x, y, var, m.fit, why, more, progress)) return 0;
   const auto& f = m.fit;
   pf::CW_Report_Final(f, out);
   for (const auto& l : pf::CW_Final_Report(f)) lsq_window_line(c, l);
@@ -317,9 +317,18 @@ bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x0, const std::v
   }
   if (!std::isfinite(f.Chi2)) {
     why = " => The final Chi2 is not a number: no result file written";
-    return false;
+    return 0;
   }
-  if (!platform::replace_file(m.file_code + "_PF.OUT", out.str(), &why)) return false;
+  m.listing = out.str();
+  return 1;
+}
+
+bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x, const std::vector<float>& y,
+                         const std::vector<float>& s, std::string& why) {
+  const int done = cwl_fit_range(c, x, y, s, why);
+  if (done != 1) return done == 2;
+  auto& m = cwl_module(c);
+  if (!platform::replace_file(m.file_code + "_PF.OUT", m.listing, &why)) return false;
   if (!cwl_output_files(c, why) || !cwl_xrf_output_window(c, why)) return false;
   if (m.create_irf_file) {
     if (c.log_window_on) {
@@ -334,12 +343,13 @@ bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x0, const std::v
 
 // ---- Automatic single-peak fit ---------------------------------------------------------
 
-int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low, float x_high) {
+bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, float x_high, std::vector<float>& x,
+                           std::vector<float>& y, std::vector<float>& sg) {
   auto& m = cwl_module(c);
   const int k = c.selected_pattern >= 1 && c.selected_pattern <= c.nb_patterns ? c.selected_pattern : c.nb_patterns;
   if (k < 1) {
     warning_no_file(c);
-    return 1;
+    return false;
   }
   const Pattern& p = c.pat[k - 1];
   m.fit_data_file = trim(p.file.file_name).empty() ? trim(c.current_file) : p.file.file_name;
@@ -365,7 +375,7 @@ int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low,
                    " point(s) between " + num(x_low) + " and " + num(x_high) +
                    ": at least 7 are needed !",
             "Cardomex message: Profile fitting");
-    return 1;
+    return false;
   }
   auto& s = m.setup;
   s.Ang_init = p.x[i1], s.Ang_fin = p.x[i2];
@@ -416,9 +426,17 @@ int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low,
   m.create_irf_file = m.create_ipc_file = false;
   m.control_file_mode = false, m.auto_search = false;
   m.Cont = 0, m.Inte = 1, m.Inst = cwl_inst_of_format(m.fit_data_format);
-  std::vector<float> x(p.x.begin() + i1, p.x.begin() + i2 + 1), y(p.y.begin() + i1, p.y.begin() + i2 + 1);
-  std::vector<float> sg;
+  x.assign(p.x.begin() + i1, p.x.begin() + i2 + 1);
+  y.assign(p.y.begin() + i1, p.y.begin() + i2 + 1);
+  sg.clear();
   for (int i = i1; i <= i2; ++i) sg.push_back(i < static_cast<int>(p.sig.size()) ? p.sig[i] : sigma_of(p.y[i]));
+  return true;
+}
+
+int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low, float x_high) {
+  std::vector<float> x, y, sg;
+  if (!cwl_single_peak_setup(c, mode, x_low, x_high, x, y, sg)) return 1;
+  auto& m = cwl_module(c);
   std::string why;
   if (!cwl_profile_fitting(c, x, y, sg, why)) {
     message(c, "! Profile fitting of " + platform::file_name_part(m.fit_data_file) + ": " + trim(why),
@@ -540,7 +558,7 @@ bool cwl_fit_keyword(Cardomex& c, const std::string& keyword, const std::vector<
   std::string mode = "CMD";
   if (keyword.rfind("FIT_SINGLE_DOUBLET_", 0) == 0) mode += "_" + keyword.substr(19);
   float lo = 0, hi = 0;
-  plot_x_range(c, lo, hi);
+  if (items.empty()) plot_x_range(c, lo, hi);
   if (items.size() == 2) {
     float a = 0, b = 0;
     if (!read_real(items[0], a) || !read_real(items[1], b)) {

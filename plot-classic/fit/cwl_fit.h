@@ -43,6 +43,7 @@ struct Cwl_Module {
   std::vector<std::array<float, 2>> fitted_ranges;
   int lsq_window = 0, result_window = 0;
   std::vector<std::string> lsq_lines, result_lines;  // what the two windows received
+  std::string listing;  // of the last fit ("_PF.OUT")
   // Thompson-Cox-Hastings scratch values.
   float tch_fwhm = 0, tch_eta = 0, tch_ratio = 0, tch_hl = 0, tch_hg = 0;
   int last_singlepeak_i1 = 0, last_singlepeak_i2 = 0;
@@ -72,6 +73,10 @@ int cwl_inst_of_format(int format);
 bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x, const std::vector<float>& y,
                          const std::vector<float>& s, std::string& why);
 
+// The fit alone (listing in `listing`, no file): 1 fitted, 2 simulated
+// (Jobt 3, 4: its files written), 0 refused with why.
+int cwl_fit_range(Cardomex& c, const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>& s,
+                  std::string& why);
 // Rewritten control file and result file of the last fit.
 bool cwl_output_files(Cardomex& c, std::string& why);
 // Result window and the rows of ".REF", ".RST" and ".IRF".
@@ -95,6 +100,10 @@ bool tch_decomposition(Cwl_Module& m, float h, float eta, float& hg, float& hl);
 // (or "CMD_" before them) that K-alpha doublet.  0 after a fit, 1 when
 // nothing was fitted (the message says why).
 int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low, float x_high);
+// Its set-up: the module's starting values and the points of the range;
+// false after the message saying why not.
+bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, float x_high, std::vector<float>& x,
+                           std::vector<float>& y, std::vector<float>& s);
 // Fits from a control file chosen by the user (menu and its answers).
 void cwl_fit_from_control_file(Cardomex& c);
 

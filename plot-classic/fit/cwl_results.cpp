@@ -48,6 +48,17 @@ std::string joined(const std::vector<std::string>& v) {
   return t;
 }
 
+// The lines added at the end of the file (created when missing) in one
+// write: the lines before stay as they were.
+bool append_lines(const std::string& path, const std::vector<std::string>& lines, std::string& why) {
+  const std::string text = joined(lines);
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) why = "cannot write '" + path + "'";
+  return static_cast<bool>(out);
+}
+
 int first_of_peak(const pf::CW_Fit& f, int k) { return f.Nbac + 9 + 4 * k; }  // 0-based
 
 }  // namespace
@@ -150,13 +161,16 @@ bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
   auto& f = m.fit;
   const auto& v = f.Vector;
   std::vector<std::string> W;  // window lines
-  std::vector<std::string> ref = read_lines(m.file_code + "_PF.REF");
+  std::vector<std::string> ref;  // lines added to ".REF"
+
   const bool angular = c.x_space == 1;
   const std::string rst_path = m.file_code + "_PF.RST", irf_path = m.file_code + "_PF.IRF";
   std::vector<std::string> rst, irf;
   const float wave1 = m.setup.Lambda1, wave2 = m.setup.Lambda2;
-  if (angular) {
-    rst = read_lines(rst_path);
+  // ".RST" is read back only when a repeated fit replaces its rows.
+  const bool rst_new = !platform::file_exists(rst_path), rst_rewrite = m.fit_shown && !rst_new;
+  if (angular && (rst_new || rst_rewrite)) {
+    if (rst_rewrite) rst = read_lines(rst_path);
     if (rst.empty()) {
       rst = {"! Cardomex profile fitting results:", "!   data file: " + platform::file_name_part(trim(m.fit_data_file)),
              "!    wave (A): " + ("  " + write_F(wave1, 10, 5)) + "  " + write_F(wave2, 10, 5) + "  " +
@@ -182,7 +196,7 @@ bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(m.Npeak), t.size() - std::min(t.size(), keep_head));
     t.resize(t.size() - n);
   };
-  if (m.fit_shown && angular) drop_last(rst, 6);
+  if (rst_rewrite && angular) drop_last(rst, 6);
   if (m.fit_shown && m.create_irf_file && m.irf_requested_before) drop_last(irf, 2);
 
   ref.push_back("");
@@ -223,8 +237,7 @@ bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
     const float sH = std::sqrt(std::pow(S[3] * w.Der[0], 2.0f) + std::pow(S[4] * w.Der[1], 2.0f) +
                                std::pow(S[5] * w.Der[2], 2.0f) + std::pow(S[6] * w.Der[3], 2.0f) + S[p + 2] * S[p + 2]);
     const float sE = std::sqrt(std::pow(S[8] * v.Values[p], 2.0f) + S[7] * S[7] + S[p + 3] * S[p + 3]);
-    pf::LSQ_State_Vector_Type vv = v;
-    const float imax = pf::CW_Profile_Point(f, -1, v.Values[p], vv, false);
+    const float imax = pf::CW_Profile_Point(f, -1, v.Values[p], f.Vector, false);
     float beta = imax != 0 ? v.Values[p + 1] / imax : 0.0f;
     const float H = w.Fwhm, eta = w.Eta;
     const std::string head = write_F(v.Values[p], 12, 6) + write_F(S[p], 12, 6) + " " + write_F(v.Values[p + 1], 12, 2) +
@@ -284,8 +297,9 @@ bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
     W.push_back(std::string(80, '*'));
   }
   // The tables, each written whole.
-  if (!platform::replace_file(m.file_code + "_PF.REF", joined(ref), &why)) return false;
-  if (angular && !platform::replace_file(rst_path, joined(rst), &why)) return false;
+  if (!append_lines(m.file_code + "_PF.REF", ref, why)) return false;
+  if (angular && !(rst_rewrite ? platform::replace_file(rst_path, joined(rst), &why) : append_lines(rst_path, rst, why)))
+    return false;
   if (m.create_irf_file) {
     // The count line gives the number of rows that follow.
     int rows = 0;

@@ -166,6 +166,8 @@ float CW_Profile_Point(CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool
     const float P = v.Values[p], A = v.Values[p + 1];
     Component c1, c2;
     const bool on1 = component(f, v, x, P, std::max(1.0e-6f, w.Eta), w.Fwhm, true, c1);
+    // Below its floor the mixing does not change the profile: no derivative.
+    if (w.Eta < 1.0e-6f) c1.dE = 0;
     const bool on2 = f.Doublet && component(f, v, x, w.P2, w.Eta2, w.Fwhm2, false, c2);
     if (on1) sum += w.I1 * c1.p;
     if (on2) sum += w.I2 * c2.p;
