@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/os.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/engine/engine.h"
 
 namespace cardomex {
@@ -407,6 +408,7 @@ void install_zoom_mouse(Cardomex& c) {
       [cp](int event, rwkit::Point p1, rwkit::Point p2, int window, rwkit::Rect, int) {
         Cardomex& c = *cp;
         if (c.nb_patterns == 0) return 1;
+        if (cwl_mordax_proc(c, event, p1, window)) return 1;
         if (picking_mouse(c, event, p1, window)) return 1;
         if (event == rwkit::MouseRightClick) {
           c.zoom_active = c.range_from_command = false;

@@ -62,6 +62,8 @@ void plot_3d_options(Cardomex& c, const std::string& sign);
 // (true when the event was taken).
 void start_point_series(Cardomex& c, bool background);
 bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window);
+// Plot values of a window point; false outside the frame (edges included).
+bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float& y);
 // The reflection marks under a window point: their description lines (and
 // their numbers, from 1, in `found`).
 std::vector<std::string> reflections_under(const Cardomex& c, double fx, double fy, std::vector<int>* found = nullptr);

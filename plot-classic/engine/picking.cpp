@@ -15,7 +15,8 @@ namespace {
 using fortran_io::write_F;
 using fortran_io::write_I;
 
-// Plot values of a window point; false outside the frame (edges included).
+}  // namespace
+
 bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float& y) {
   const double fx = rwkit::x_pixel_to_portion(window, p.x), fy = rwkit::y_pixel_to_portion(window, p.y);
   const double vx = c.gx.axis_min + (fx - c.frame_left) / c.gx.scale;
@@ -25,6 +26,8 @@ bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float&
   x = static_cast<float>(vx), y = static_cast<float>(vy);
   return true;
 }
+
+namespace {
 
 void add_series_point(Cardomex& c, bool background, float x, float y) {
   Dialog_State& s = c.dlg;

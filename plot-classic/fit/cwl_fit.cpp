@@ -292,7 +292,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
     lsq_window_line(c, line);
   };
   auto more = [&](const pf::CW_Fit& f) {
-    if (!screen_run(c) || c.command_file_mode) return false;
+    if (!screen_run(c) || m.command_line_mode) return false;
     lsq_window_line(c, " => " + rtrim(f.Message));
     return rwkit::message_box("Continue ?", "Profile fitting", rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) ==
            rwkit::IDYES;
@@ -306,7 +306,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   st.Lambda2 = m.setup.Lambda2;
   m.setup = st;
   if (f.Cond.Reached) {
-    if (!c.command_file_mode) {
+    if (!m.command_line_mode) {
       message(c, " Convergence Reached! ", "Cardomex message: profile fitting ");
     } else {
       std::cerr << "cardomex: " << platform::file_name_part(m.fit_data_file) << ": " << rtrim(f.Message) << "\n";
@@ -337,7 +337,7 @@ bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x, const std::ve
     }
     message(c, m.file_code + "_PF.IRF FILE has been created", "Cardomex message:");
   }
-  if (m.Cont != 1 && !m.control_file_mode && !m.auto_search && !c.command_file_mode) cwl_fit_final_plot(c, 0);
+  if (m.Cont != 1 && !m.control_file_mode && !m.auto_search && !m.command_line_mode) cwl_fit_final_plot(c, 0);
   return true;
 }
 
@@ -426,6 +426,10 @@ bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, fl
   m.create_irf_file = m.create_ipc_file = false;
   m.control_file_mode = false, m.auto_search = false;
   m.Cont = 0, m.Inte = 1, m.Inst = cwl_inst_of_format(m.fit_data_format);
+  m.data_x.assign(p.x.begin(), p.x.begin() + p.npts);
+  m.data_y.assign(p.y.begin(), p.y.begin() + p.npts);
+  m.data_s.clear();
+  for (int i = 0; i < p.npts; ++i) m.data_s.push_back(i < static_cast<int>(p.sig.size()) ? p.sig[i] : sigma_of(p.y[i]));
   x.assign(p.x.begin() + i1, p.x.begin() + i2 + 1);
   y.assign(p.y.begin() + i1, p.y.begin() + i2 + 1);
   sg.clear();
@@ -443,7 +447,7 @@ int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low,
             "Cardomex message: Profile fitting");
     return 1;
   }
-  if (!c.command_file_mode) {
+  if (!m.command_line_mode) {
     m.fit_shown = true;
     if (c.main_window) dessin(c);
   }
@@ -545,6 +549,10 @@ bool cwl_fit_command(Cardomex& c, int id) {
     fit_single_peak_procedure(c, what.first, lo, hi);
     return true;
   }
+  if (id == 612) {
+    cwl_profile_fitting_command(c);
+    return true;
+  }
   if (id == 614) {
     if (c.log_window_on) write_log_file(c, "> Profile fitting from a PIK file:");
     cwl_fit_from_control_file(c);
@@ -570,7 +578,11 @@ bool cwl_fit_keyword(Cardomex& c, const std::string& keyword, const std::vector<
     why = "! " + keyword + " takes no limits or two limits (x_min x_max) !";
     return false;
   }
-  if (fit_single_peak_procedure(c, mode, lo, hi) != 0) {
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  const int status = fit_single_peak_procedure(c, mode, lo, hi);
+  m.command_line_mode = false;
+  if (status != 0) {
     why = "! The automatic fit of a single peak between " + num(lo) + " and " + num(hi) + " failed !";
     return false;
   }

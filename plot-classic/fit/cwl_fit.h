@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kits/rwkit/rwkit.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "plot-classic/shell/cardomex.h"
 
@@ -35,6 +36,10 @@ struct Cwl_Module {
   std::string fit_data_file, fit_input_file;
   int fit_data_format = 1;
   bool fit_shown = false, control_file_mode = false, auto_search = false;
+  bool command_line_mode = false;  // a keyword's fit: no question, no box, no fit curves
+  bool fit_requested = false, add_peaks_mode = false;  // the mouse selection runs
+  int click_count = 0;
+  std::vector<float> data_x, data_y, data_s;  // the pattern of the interactive fit
   bool create_irf_file = false, create_ipc_file = false, irf_requested_before = false;
   int n_fit_peaks = 0;
   // Extremes of the observed values of the fit plots since start-up.
@@ -106,6 +111,16 @@ bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, fl
                            std::vector<float>& y, std::vector<float>& s);
 // Fits from a control file chosen by the user (menu and its answers).
 void cwl_fit_from_control_file(Cardomex& c);
+
+// The interactive fit: the profile-fitting command (the mouse selection or,
+// after a fit, the dialog), the dialog of the starting values (1 fit, 2
+// cancel, 3 add peaks, 4 load a resolution file, 5 a value did not read),
+// the procedure from the dialog to the result, and the mouse events of the
+// plot while a selection runs (true when taken).
+void cwl_profile_fitting_command(Cardomex& c);
+int cwl_dialog_box_mordax_parameters(Cardomex& c);
+void cwl_mordax_procedure(Cardomex& c, const std::string& command);
+bool cwl_mordax_proc(Cardomex& c, int event, rwkit::Point p, int window);
 
 // Menu commands of the fits (true when handled).
 bool cwl_fit_command(Cardomex& c, int id);

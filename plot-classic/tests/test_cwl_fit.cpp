@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "kits/rwkit/rwkit.h"
+#include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
@@ -183,8 +184,9 @@ TEST_F(CwlFit, ControlFileErrorsNameTheLine) {
 TEST_F(CwlFit, SinglePeakFit) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
   const std::vector<float> before = c.pat[0].y;
-  ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 0);
   auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 0);
   EXPECT_TRUE(m.fit.Cond.Reached) << m.fit.Message;
   const auto& v = m.fit.Vector.Values;
   const int p = m.fit.Nbac + 9;
@@ -232,8 +234,9 @@ TEST_F(CwlFit, SinglePeakFit) {
 // A Cu doublet: the ratio refined, the position that of K-alpha1.
 TEST_F(CwlFit, SingleDoubletFit) {
   Cardomex c = run({{{35.0f, 200.0f, 0.12f, 0.3f}}}, "dbl.xy", true);
-  ASSERT_EQ(fit_single_peak_procedure(c, "CMD_CU", 34.0f, 36.0f), 0);
   auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  ASSERT_EQ(fit_single_peak_procedure(c, "CMD_CU", 34.0f, 36.0f), 0);
   const auto& v = m.fit.Vector.Values;
   const int p = m.fit.Nbac + 9;
   EXPECT_EQ(m.Jobt, 1);
@@ -250,6 +253,7 @@ TEST_F(CwlFit, FitCurvesAndPeakFiles) {
   Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.5f}}, {{26.0f, 60.0f, 0.2f, 0.5f}}, {{27.0f, 40.0f, 0.2f, 0.5f}}}, "three.xy");
   std::ofstream(dir / "peak_9.xy") << "the user's own file\n";
   auto& m = cwl_module(c);
+  m.command_line_mode = true;
   auto setup = [&](int n) {
     m.setup.Ang_init = 24.0f, m.setup.Ang_fin = 28.0f;
     m.setup.Bac_Points = {{24.0f, 100.0f}, {28.0f, 100.0f}};
@@ -302,6 +306,7 @@ TEST_F(CwlFit, FitCurvesAndPeakFiles) {
 TEST_F(CwlFit, RepeatedFitReplacesItsRows) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
   auto& m = cwl_module(c);
+  m.command_line_mode = true;
   ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 0);
   ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 0);
   EXPECT_EQ(lines_of(dir / "made_PF.RST").size(), 8u);
@@ -367,4 +372,79 @@ TEST_F(CwlFit, WidthRoutines) {
   const float pi = 3.14159265f;
   EXPECT_NEAR(calcul_pv_function(1, 1, 0.5f, 0), 2 * std::sqrt(std::log(2.0f) / pi) / 0.5f, 1e-6);
   EXPECT_NEAR(calcul_pv_function(1, 1, 0.5f, 1), 2 / (pi * 0.5f), 1e-6);
+}
+
+namespace {
+
+rwkit::Point pixel_at(int window, double fx, double fy) {
+  rwkit::Point p{0, 0};
+  double best = 1e9;
+  for (int x = 0; x < 3000; ++x)
+    if (const double d = std::fabs(rwkit::x_pixel_to_portion(window, x) - fx); d < best) best = d, p.x = x;
+  best = 1e9;
+  for (int y = 0; y < 3000; ++y)
+    if (const double d = std::fabs(rwkit::y_pixel_to_portion(window, y) - fy); d < best) best = d, p.y = y;
+  return p;
+}
+
+using End = rwkit::DialogAnswer::End;
+
+}  // namespace
+
+// The interactive road: the profile-fitting command, the background and two
+// peaks picked with the mouse, the dialog confirmed, the fit and its
+// curves; the command again goes to the dialog with the refined values;
+// keeping one peak, a range without peaks, and Cancel.
+TEST_F(CwlFit, MouseSelectionDialogAndFit) {
+  Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.5f}}, {{26.0f, 60.0f, 0.2f, 0.5f}}}, "two.xy");
+  rw_main(c, false);
+  c.zoom_xmin = 24.0f, c.zoom_xmax = 27.5f, c.zoom_ymin = 80.0f, c.zoom_ymax = 450.0f, c.zoom_active = true;
+  dessin(c);
+  const int w = c.main_window;
+  const auto at = [&](float x, float y) {
+    return pixel_at(w, c.frame_left + (x - c.gx.axis_min) * c.gx.scale, c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale);
+  };
+  auto& m = cwl_module(c);
+  EXPECT_EQ(rw_control(c, 612), 1);
+  ASSERT_TRUE(m.fit_requested);
+  const float bl = 50 + 2 * 24.3f, br = 50 + 2 * 27.2f;
+  for (const auto& [x, y] : {std::pair{24.3f, bl}, std::pair{27.2f, br}, std::pair{25.0f, 250.0f},
+                             std::pair{25.1f, 180.0f}, std::pair{26.0f, 250.0f}, std::pair{26.12f, 200.0f}})
+    EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseLeftClick, at(x, y), w));
+  EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseLeftClick, pixel_at(w, 0.02, 0.5), w)) << "outside: taken, not counted";
+  EXPECT_EQ(m.click_count, 6);
+  EXPECT_EQ(m.n_fit_peaks, 2);
+  // Right click: the dialog, confirmed with Enter with no second
+  // wavelength (a single-wavelength fit); the fit of both peaks.
+  rwkit::set_dialog_answers({{{{8, "0"}}, End::Enter}});
+  EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseRightClick, at(25, 100), w));
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  rwkit::end_dialog_answers();
+  ASSERT_TRUE(m.fit_shown) << m.fit.Message;
+  EXPECT_EQ(m.Jobt, 2);
+  EXPECT_FALSE(m.fit_requested);
+  const auto& v = m.fit.Vector.Values;
+  const int p = m.fit.Nbac + 9;
+  EXPECT_NEAR(v[p], 25.0f, 2e-3);
+  EXPECT_NEAR(v[p + 4], 26.0f, 2e-3);
+  EXPECT_NEAR(v[p + 1], 80.0f, 2.0);
+  // W and eta0 refined with both peaks: one width and one mixing for both.
+  EXPECT_EQ(m.fit.Vector.Codes[5], 1);
+  EXPECT_NEAR(std::sqrt(v[5]) + v[p + 2], 0.2f, 5e-3);
+  ASSERT_EQ(c.nb_patterns, 6) << "observed, two peaks, calculated, difference, markers";
+  EXPECT_EQ(c.pat[5].file.short_name, "peaks positions");
+  // Again: the dialog with the refined values; peak 2 alone kept.
+  rwkit::set_dialog_answers({{{{56, "1"}}, End::Enter}});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(m.fit.Nact, 1);
+  EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], 26.0f, 2e-3);
+  // A range holding no peak: the warning, the dialog again, then Cancel.
+  rwkit::set_dialog_answers({{{{2, "30"}, {4, "31"}}, End::Enter}, {{}, End::Escape}});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  rwkit::end_dialog_answers();
+  EXPECT_FALSE(m.fit_shown);
+  EXPECT_EQ(m.n_fit_peaks, 0);
+  rwkit::destroy_window(c.main_window);
 }
