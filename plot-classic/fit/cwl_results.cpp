@@ -10,6 +10,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 
@@ -395,7 +396,8 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
   c.selected_pattern = 1;
   c.user_styles = true;
   c.rietveld_plot = false;
-  c.zoom_active = c.focus_active = false;
+  c.zoom_active = c.focus_active = c.range_from_command = false;
+  calcul_extrema(c);
 }
 
 // ---- Simulation --------------------------------------------------------------------------

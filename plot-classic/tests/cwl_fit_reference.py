@@ -153,5 +153,57 @@ for lines, text in (("FILE region.xy 1\nFIT_SINGLE_PEAK 42 x\n", "line 2, keywor
     ref.check(st == 1 and text in err, f"{lines!r}: status {st}, {err}")
 for f, content in before.items():
     ref.check(open(os.path.join(folder, f), "rb").read() == content, f"{f} changed by a refused fit")
+
+# ---- Window sessions under the kit's script: the single-peak fit from the
+# menu (its curves drawn), then a fit from a control file chosen in the
+# selectors (its result file shown).
+Image = ref.require("PIL.Image")
+folder = os.path.join(work, "session")
+os.makedirs(folder)
+xs = np.round(np.arange(20.0, 32.0 + 1e-9, 0.01), 4)
+
+
+def pv(x, c, area, fwhm, eta):
+    g = 0.93943727 / fwhm * np.exp(-(1.6651093 * (x - c) / fwhm) ** 2)
+    lo = 0.63661975 * fwhm / (4 * (x - c) ** 2 + fwhm * fwhm)
+    return area * ((1 - eta) * g + eta * lo)
+
+
+ys = np.random.default_rng(5).poisson(100 + pv(xs, 25.0, 400, 0.2, 0.4) + pv(xs, 28.0, 300, 0.25, 0.5)).astype(float)
+np.savetxt(os.path.join(folder, "made.xy"), np.c_[xs, ys], fmt="%.4f %.1f")
+open(os.path.join(folder, "made.pik"), "w").write(
+    "Two peaks of made.xy\n! Ang_init Ang_fin Nbac Npeak Ncyc Inte Inst Jobt Cont Weight Corr Constr Percent IRF\n"
+    "27.0 29.0 2 1 30 0 10 2 0 0 50 0 0 0\n1.5406 1.5406\n"
+    "0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0.3 1\n0 0\n"
+    "27.0 100 1\n29.0 100 1\n28.02 250 0.3 0 1 1 1 0\n")
+with open(os.path.join(folder, "s.cmd"), "w") as f:
+    f.write("FILE made.xy 1\nPLOT 24 26\n")
+shots = os.path.join(folder, "shots")
+os.makedirs(shots)
+script = ("menu 616\nbox 1 Convergence Reached\nsnapshot 0 " + os.path.join(shots, "single.png") + "\n"
+          "menu 614\nselector " + os.path.join(folder, "made.pik") + "\nselector " + os.path.join(folder, "made.xy") +
+          "\nbox 1 Convergence Reached\nsnapshot 0 " + os.path.join(shots, "pik.png") + "\n"
+          "close 0\nbox 1 Do you really want to quit\n")
+open(os.path.join(folder, "s.script"), "w").write(script)
+r = subprocess.run([prog, "-keywords", "s.cmd"], cwd=folder, env=dict(env, CARDOMEX_SCRIPT=os.path.join(folder, "s.script")),
+                   capture_output=True, text=True, timeout=120)
+ref.check(r.returncode == 0, f"session: status {r.returncode}: {r.stderr[-1500:]}")
+for f in ("cdmx_fit.dom", "cdmx_fit.cal", "obs_calc.xy", "peaks.xy", "made_PF.new", "made_PF.XRF"):
+    ref.check(os.path.exists(os.path.join(folder, f)), f"session: {f} missing")
+if ref.check(os.path.exists(os.path.join(shots, "single.png")), "session: no picture of the single-peak fit"):
+    a = np.asarray(Image.open(os.path.join(shots, "single.png")).convert("RGB")).astype(int)
+    # The difference curve lies under the profile, below the legend.
+    low = a[int(0.6 * a.shape[0]):]
+    red = np.sum((a[:, :, 0] > 200) & (a[:, :, 1] < 60) & (a[:, :, 2] < 60))
+    blue = np.sum((low[:, :, 2] > 200) & (low[:, :, 0] < 60) & (low[:, :, 1] < 60))
+    ref.check(red > 50 and blue > 200, f"session: observed (red) {red} and difference (blue) {blue} pixels")
+    peak = float(open(os.path.join(folder, "peaks.xy")).read().splitlines()[2].split()[0])
+    ref.check(abs(peak - 25.0) < 0.01, f"session: the peak of the menu fit at {peak}")
+if os.path.exists(os.path.join(folder, "made_PF.new")):
+    rows = [l for l in open(os.path.join(folder, "made_PF.new")) if not l.lstrip().startswith("!")]
+    pos = float(rows[14].split()[0])
+    ref.check(abs(pos - 28.0) < 0.01, f"session: the control-file fit's peak at {pos}")
+    ref.check(open(os.path.join(folder, "made_PF.XRF")).readline().startswith(" => TITLE: Two peaks of made.xy"),
+              "session: the result file's title is the control file's")
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()
