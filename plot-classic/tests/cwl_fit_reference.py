@@ -173,16 +173,21 @@ ys = np.random.default_rng(5).poisson(100 + pv(xs, 25.0, 400, 0.2, 0.4) + pv(xs,
 np.savetxt(os.path.join(folder, "made.xy"), np.c_[xs, ys], fmt="%.4f %.1f")
 open(os.path.join(folder, "made.pik"), "w").write(
     "Two peaks of made.xy\n! Ang_init Ang_fin Nbac Npeak Ncyc Inte Inst Jobt Cont Weight Corr Constr Percent IRF\n"
-    "27.0 29.0 2 1 30 0 10 2 0 0 50 0 0 0\n1.5406 1.5406\n"
+    "27.0 29.0 2 1 30 0 10 2 0 0 50 0 0 1\n1.5406 1.5406\n"
     "0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0.3 1\n0 0\n"
     "27.0 100 1\n29.0 100 1\n28.02 250 0.3 0 1 1 1 0\n")
+# A simulation (Jobt 4) of two peaks: no data file is asked for.
+open(os.path.join(folder, "sim.pik"), "w").write(
+    "Simulation\n20.0 22.0 2 2 0 0 10 4 0\n1.5406 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0.01 0\n0 0\n0.5 0\n0 0\n"
+    "20.0 10 0\n22.0 30 0\n20.8 10 0 0 0 0 0 0\n21.2 5 0 0 0 0 0 0\n")
 with open(os.path.join(folder, "s.cmd"), "w") as f:
     f.write("FILE made.xy 1\nPLOT 24 26\n")
 shots = os.path.join(folder, "shots")
 os.makedirs(shots)
 script = ("menu 616\nbox 1 Convergence Reached\nsnapshot 0 " + os.path.join(shots, "single.png") + "\n"
           "menu 614\nselector " + os.path.join(folder, "made.pik") + "\nselector " + os.path.join(folder, "made.xy") +
-          "\nbox 1 Convergence Reached\nsnapshot 0 " + os.path.join(shots, "pik.png") + "\n"
+          "\nbox 1 Convergence Reached\nbox 1 _PF.IRF FILE has been created\nsnapshot 0 " + os.path.join(shots, "pik.png") +
+          "\nmenu 614\nselector " + os.path.join(folder, "sim.pik") + "\n"
           "close 0\nbox 1 Do you really want to quit\n")
 open(os.path.join(folder, "s.script"), "w").write(script)
 r = subprocess.run([prog, "-keywords", "s.cmd"], cwd=folder, env=dict(env, CARDOMEX_SCRIPT=os.path.join(folder, "s.script")),
@@ -205,5 +210,18 @@ if os.path.exists(os.path.join(folder, "made_PF.new")):
     ref.check(abs(pos - 28.0) < 0.01, f"session: the control-file fit's peak at {pos}")
     ref.check(open(os.path.join(folder, "made_PF.XRF")).readline().startswith(" => TITLE: Two peaks of made.xy"),
               "session: the result file's title is the control file's")
+irf = os.path.join(folder, "made_PF.IRF")
+if ref.check(os.path.exists(irf), "session: no resolution file"):
+    L = open(irf).read().splitlines()
+    ref.check(len(L) == 3 and L[0].startswith("! Resolution function (IRESO=8)") and L[1].split()[0] == "1",
+              f"session: resolution file {L}")
+som = os.path.join(folder, "profile.som")
+if ref.check(os.path.exists(som) and os.path.exists(os.path.join(folder, "profile_2.sim")), "session: no simulation"):
+    p = np.loadtxt(som)
+    # 20 points a width (0.1) over 2 degrees; the background plus two unit
+    # pseudo-Voigts times their areas, against numpy.
+    want = 10 + 10 * (p[:, 0] - 20) + pv(p[:, 0], 20.8, 10, 0.1, 0.5) + pv(p[:, 0], 21.2, 5, 0.1, 0.5)
+    ref.check(len(p) == 400 and np.max(np.abs(p[:, 1] - want)) < 2e-3 * np.max(want),
+              f"session: simulation of {len(p)} points, largest difference {np.max(np.abs(p[:, 1] - want))}")
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

@@ -448,3 +448,24 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   EXPECT_EQ(m.n_fit_peaks, 0);
   rwkit::destroy_window(c.main_window);
 }
+
+// A peak of no intensity gives no information on its position: the fit
+// says so with the parameter's name.
+TEST_F(CwlFit, SingularMatrixNamesTheParameter) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  m.setup.Ang_init = 28.5f, m.setup.Ang_fin = 31.5f;
+  m.setup.Bac_Points = {{28.5f, 107.0f}, {31.5f, 113.0f}};
+  m.setup.Bac_Flags = {1, 1};
+  m.setup.Glb_Par = {0, 0, 0, 0, 0.4f, 0};
+  TELK_Peak_Fitting::CW_Peak a, b;
+  a.Position = 30.0f, a.Intensity = 100, a.Shift_Fwhm = 0.3f, a.Flags = {1, 1, 1, 0};
+  b.Position = 29.0f, b.Intensity = 0, b.Shift_Fwhm = 0.3f, b.Flags = {1, 0, 0, 0};
+  m.setup.Peaks = {a, b};
+  m.Jobt = 2, m.fit_data_file = (dir / "made.xy").string();
+  std::string why;
+  const auto& p = c.pat[0];
+  cwl_profile_fitting(c, p.x, p.y, p.sig, why);
+  EXPECT_NE(m.fit.Message.find("(Bragg_Pos_2)"), std::string::npos) << m.fit.Message;
+}
