@@ -3,6 +3,8 @@
 // starting values and the procedure that runs the fit between them.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "kits/rwkit/rwkit.h"
 #include "plot-classic/dialogs/box_tools.h"
@@ -20,7 +22,12 @@ namespace {
 
 constexpr int Max_Mouse_Peaks = 15;
 
-std::string num(double v) { return transf_variable_text_formate(v); }
+// A single-precision value shown with the digits it holds.
+std::string num(float v) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%.7g", static_cast<double>(v));
+  return transf_variable_text_formate(std::strtod(t, nullptr));
+}
 
 void status(Cardomex& c, const std::string& text) {
   set_status_texts(c, text, "");
@@ -48,7 +55,9 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
   m.irf_requested_before = m.create_irf_file;
   const bool first = !m.fit_shown;
   auto tick = [&](int code, bool forced) { return code != 0 || (first && forced); };
-  if (s.Ka_Ratio < 1.0e-6f) s.Ka_Ratio = c.wavelength_ratio;
+  // A fit shown with one wavelength stays so; otherwise no ratio means the
+  // program's.
+  if (s.Ka_Ratio < 1.0e-6f && !(m.fit_shown && (m.Jobt == 2 || m.Jobt == 4))) s.Ka_Ratio = c.wavelength_ratio;
 
   DialogItems d;
   Builder b(d);

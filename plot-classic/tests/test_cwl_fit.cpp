@@ -469,3 +469,25 @@ TEST_F(CwlFit, SingularMatrixNamesTheParameter) {
   cwl_profile_fitting(c, p.x, p.y, p.sig, why);
   EXPECT_NE(m.fit.Message.find("(Bragg_Pos_2)"), std::string::npos) << m.fit.Message;
 }
+
+// After the automatic fit of one wavelength from the menu, the profile
+// fitting command shows its values and fits them again with one wavelength.
+TEST_F(CwlFit, MenuFitThenDialog) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  rw_main(c, false);
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  dessin(c);
+  auto& m = cwl_module(c);
+  EXPECT_EQ(rw_control(c, 616), 1);
+  ASSERT_TRUE(m.fit_shown);
+  EXPECT_EQ(c.nb_patterns, 4) << "one peak: observed, calculated, difference, marker";
+  const float pos = m.fit.Vector.Values[m.fit.Nbac + 9];
+  rwkit::set_dialog_answers({{{}, End::Enter}});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(m.Jobt, 2);
+  EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], pos, 1e-4);
+  EXPECT_EQ(m.fit.Vector.Values[0], 0.0f);
+  rwkit::destroy_window(c.main_window);
+}
