@@ -281,6 +281,7 @@ bool cwl_mordax_proc(Cardomex& c, int event, rwkit::Point pixel, int window) {
     }
     if (!inside) return true;
     ++m.click_count;
+    m.clicks.push_back({x, y});
     const int k = m.n_fit_peaks;
     if (m.click_count == 1) {
       s.Ang_init = x;
@@ -304,9 +305,11 @@ bool cwl_mordax_proc(Cardomex& c, int event, rwkit::Point pixel, int window) {
       m.n_fit_peaks = k + 1;
       status(c, "Mouse: Left : select intensity / Right: cancel");
     }
+    if (c.main_window) dessin(c);
     return true;
   }
   if (event == rwkit::MouseRightClick) {
+    m.clicks.clear();
     status(c, "");
     if (m.n_fit_peaks == 0) {
       m.fit_requested = m.fit_shown = false;
@@ -335,6 +338,29 @@ bool cwl_mordax_proc(Cardomex& c, int event, rwkit::Point pixel, int window) {
   return false;
 }
 
+void cwl_draw_selection(Cardomex& c, rwkit::Target& t) {
+  if (!c.cwl || !c.cwl->fit_requested || c.cwl->add_peaks_mode || c.cwl->clicks.empty()) return;
+  const auto& k = c.cwl->clicks;
+  const int colour = 255;
+  rwkit::new_pen(t, colour, 0, 0, 2);
+  auto mark = [&](float x, float y) { trace_symbole(t, window_x(c, x), window_y(c, y), 4, 2.0f, colour, c.plot_color); };
+  auto bottom = [&](double y) { return std::min(y, double(c.frame_bottom)); };
+  for (const auto& p : k) mark(p[0], p[1]);
+  if (k.size() < 2) return;
+  const float a = k[1][0] != k[0][0] ? (k[1][1] - k[0][1]) / (k[1][0] - k[0][0]) : 0.0f;
+  auto bg = [&](float x) { return k[0][1] + (x - k[0][0]) * a; };
+  rwkit::draw_line(t, window_x(c, k[1][0]), window_y(c, k[1][1]), window_x(c, k[0][0]), window_y(c, k[0][1]));
+  for (std::size_t i = 2; i < k.size(); i += 2) {
+    const float x = k[i][0], y = k[i][1];
+    rwkit::draw_line(t, window_x(c, x), window_y(c, y), window_x(c, x), bottom(window_y(c, bg(x))));
+    if (i + 1 < k.size()) {
+      const float hx = k[i + 1][0], hy = k[i + 1][1], mirror = 2 * x - hx;
+      rwkit::draw_line(t, window_x(c, mirror), window_y(c, hy), window_x(c, hx), window_y(c, hy));
+      mark(mirror, hy);
+    }
+  }
+}
+
 // The profile-fitting command (612).
 void cwl_profile_fitting_command(Cardomex& c) {
   if (c.log_window_on) write_log_file(c, "> Fit calculation");
@@ -354,6 +380,7 @@ void cwl_profile_fitting_command(Cardomex& c) {
   }
   m.setup.Peaks.clear();
   m.n_fit_peaks = 0, m.click_count = 0;
+  m.clicks.clear();
   m.fit_requested = true, m.add_peaks_mode = false;
   status(c, "Mouse: Left: select left background / Right: Valid & exit");
   if (c.main_window) dessin(c);

@@ -39,6 +39,7 @@ struct Cwl_Module {
   bool command_line_mode = false;  // a keyword's fit: no question, no box, no fit curves
   bool fit_requested = false, add_peaks_mode = false;  // the mouse selection runs
   int click_count = 0;
+  std::vector<std::array<float, 2>> clicks;  // accepted clicks of the selection
   std::vector<float> data_x, data_y, data_s;  // the pattern of the interactive fit
   bool create_irf_file = false, create_ipc_file = false, irf_requested_before = false;
   int n_fit_peaks = 0;
@@ -121,6 +122,8 @@ void cwl_profile_fitting_command(Cardomex& c);
 int cwl_dialog_box_mordax_parameters(Cardomex& c);
 void cwl_mordax_procedure(Cardomex& c, const std::string& command);
 bool cwl_mordax_proc(Cardomex& c, int event, rwkit::Point p, int window);
+// The clicks of a running selection drawn over the plot.
+void cwl_draw_selection(Cardomex& c, rwkit::Target& t);
 
 // Menu commands of the fits (true when handled).
 bool cwl_fit_command(Cardomex& c, int id);
