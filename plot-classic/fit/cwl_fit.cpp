@@ -276,6 +276,12 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   if (!pf::CW_Layout(st, start, why)) return 0;
   std::ostringstream out;
   pf::CW_Report_Header(start, st, title, out);
+  if (c.log_window_on) {
+    // The header in the log, without its blank lines.
+    std::istringstream h(out.str());
+    for (std::string l; std::getline(h, l);)
+      if (!trim(l).empty()) write_log_file(c, l);
+  }
   m.Npeak = start.Nact;
   m.lsq_lines.clear();
   lsq_window_line(c, " TITLE: " + title);
