@@ -317,7 +317,6 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
     } else {
       std::cerr << "cardomex: " << platform::file_name_part(m.fit_data_file) << ": " << rtrim(f.Message) << "\n";
     }
-    if (!m.fit_shown) m.fitted_ranges.push_back({st.Ang_init, st.Ang_fin});
   } else {
     message(c, "! " + rtrim(f.Message), "Cardomex message: profile fitting ");
   }

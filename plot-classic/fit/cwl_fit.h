@@ -46,13 +46,11 @@ struct Cwl_Module {
   // Extremes of the observed values of the fit plots since start-up.
   float fit_ymin = 1.0e9f, fit_ymax = -1.0e9f;
   std::vector<std::string> peak_files;  // peak_*.xy written by this run
-  std::vector<std::array<float, 2>> fitted_ranges;
   int lsq_window = 0, result_window = 0;
   std::vector<std::string> lsq_lines, result_lines;  // what the two windows received
   std::string listing;  // of the last fit ("_PF.OUT")
   // Thompson-Cox-Hastings scratch values.
   float tch_fwhm = 0, tch_eta = 0, tch_ratio = 0, tch_hl = 0, tch_hg = 0;
-  int last_singlepeak_i1 = 0, last_singlepeak_i2 = 0;
   float last_singlepeak_xm = 0;
   Cwl_Module();
 };

@@ -5,6 +5,7 @@
 // simulation and the width decomposition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -210,6 +211,15 @@ TEST_F(CwlFit, SinglePeakFit) {
   EXPECT_EQ(b[0].Jobt, 2);
   EXPECT_NEAR(b[0].setup.Peaks[0].Position, v[p], 1e-5);
   EXPECT_NEAR(b[0].setup.Peaks[0].Intensity, v[p + 1], 0.01);
+  // The result window: the peak row with its widths, the agreement factors.
+  const auto& W = m.result_lines;
+  const auto row = std::find(W.begin(), W.end(), "!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ");
+  ASSERT_NE(row, W.end());
+  ASSERT_NE(row + 1, W.end());
+  float rp = 0, rwp = 0;
+  std::istringstream(*(row + 1)) >> rp >> rwp;
+  EXPECT_LT(rp, 1.0f);
+  EXPECT_EQ(W.back(), std::string(80, '*'));
   // The result table: a header of 6 lines and one row with d.
   const auto rst = lines_of(dir / "made_PF.RST");
   ASSERT_EQ(rst.size(), 7u);
