@@ -263,9 +263,8 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
     }
   if (m.Jobt <= 2) {
     if (inside < 2) {
-      why = " => Decrease the X range: " + std::to_string(inside) + " point(s) of " +
-            platform::file_name_part(m.fit_data_file) + " between " + num(lo) + " and " +
-            num(hi);
+      why = " => " + std::to_string(inside) + " point(s) of " + platform::file_name_part(m.fit_data_file) +
+            " between " + num(lo) + " and " + num(hi) + ": nothing to fit";
       return 0;
     }
     st.Ang_init = first, st.Ang_fin = last;
