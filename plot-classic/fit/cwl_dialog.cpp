@@ -121,7 +121,11 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
     if (d[k - 1].kind == rwkit::EDIT_TEXT) default_text(d, k, "0.0");
   float v = 0;
   auto rd = [&](int item, float& to) {
-    if (!real_of(d, item, v)) return false;
+    if (!real_of(d, item, v)) {
+      message(c, "! \"" + trim(text(d, item)) + "\" is not a number: the values after it were not taken !",
+              "Cardomex message: Profile fitting");
+      return false;
+    }
     to = v;
     return true;
   };
@@ -140,7 +144,10 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
       if (!rd(fields[4 * j + q], *t4[q])) return 5;
   }
   int cycles = 0;
-  if (!int_of(d, ncyc, cycles)) return 5;
+  if (!int_of(d, ncyc, cycles)) {
+    message(c, "! \"" + trim(text(d, ncyc)) + "\" is not a number of cycles !", "Cardomex message: Profile fitting");
+    return 5;
+  }
   s.Ncyc = std::min(cycles, 99);
   s.Bac_Points[0][0] = s.Ang_init, s.Bac_Points[1][0] = s.Ang_fin;
   // Codes: U, V, Z and X are never refined from here.

@@ -449,6 +449,12 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   rwkit::end_dialog_answers();
   EXPECT_EQ(m.fit.Nact, 1);
   EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], 26.0f, 2e-3);
+  // A value that does not read: nothing fitted, the fit shown stays.
+  rwkit::set_dialog_answers({{{{2, "abc"}}, End::Enter}});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  rwkit::end_dialog_answers();
+  EXPECT_TRUE(m.fit_shown);
+  EXPECT_EQ(m.fit.Nact, 1);
   // A range holding no peak: the warning, the dialog again, then Cancel.
   rwkit::set_dialog_answers({{{{2, "30"}, {4, "31"}}, End::Enter}, {{}, End::Escape}});
   EXPECT_EQ(rw_control(c, 612), 1);
