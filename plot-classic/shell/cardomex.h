@@ -176,6 +176,9 @@ struct Cardomex {
   bool dialog_confirmed = false;
   int nb_background_points = 0, nb_selected_points = 0;
   std::string bmp_file;  // the last bitmap written
+  // ---- files handed to the viewers: the last PostScript and HP-GL files,
+  // the file last chosen for a viewer, the control file last run
+  std::string postscript_file, hgl_file, chosen_file, pcr_file;
   Dialog_State dlg;  // what the dialogs keep and hand back
   Outside_Programs programs;  // the settings file's outside programs
   bool stop_requested = false;   // the close procedure agreed: end the run

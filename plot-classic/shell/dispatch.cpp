@@ -11,6 +11,7 @@
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/programs/launchers.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
 
@@ -118,6 +119,7 @@ void export_bmp(Cardomex& c) {
   if (platform::file_name_part(file).find('.') == std::string::npos) file += ".BMP";
   if (!create_bmp_file(c, false, file)) return;
   message(c, "Bitmap " + file + " file has been created", "Cardomex message: ");
+  launch_appli(c, "BMP");
 }
 
 void y_scale(Cardomex& c, int id) {
