@@ -7,9 +7,10 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
-#include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/cellcalc/cellcalc.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/programs/launchers.h"
 #include "plot-classic/programs/programs.h"
@@ -562,6 +563,7 @@ int rw_control(Cardomex& c, int id) {
   if (id & rwkit::KitCommandBit) return 0;
   if (dialog_command(c, id)) return 1;
   if (program_command(c, id)) return 1;
+  if (tools_command(c, id)) return 1;
   if (cwl_fit_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {
