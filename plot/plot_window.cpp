@@ -13,6 +13,7 @@
 #include "plot/plot_graphics.h"
 #include "plot/plot_fit.h"
 #include "plot/plot_ops.h"
+#include "plot/plot_detector.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -163,7 +164,7 @@ void exit_sequence(Plot_State& S) {
 void command(Plot_State& S, int c) {
   if (c < 40002 || c > 40227) return;
   if (Ops_Command(S, c) || Fit_Command(S, c) || Edit_Command(S, c) || Move_Mode_Command(S, c) || Root_Command(S, c) ||
-      Graphics_Command(S, c))
+      Graphics_Command(S, c) || Detector_Command(S, c))
     return;
   if (!built(c)) {
     Not_Available(S, c);

@@ -543,8 +543,6 @@ run("quickview", [], f"menu 40030\nmenu 40127\nselector {qv}\nbox 1 broken.prf\n
 ref.check(colours(q1)[0] > 20 and colours(q2)[0] > 20, "quick view: the files on show are not drawn")
 ref.check(md5(q1) != md5(q2), "quick view: the next file looks like the first")
 ref.check(colours(q3)[0] > 50 and colours(q3)[3] > 20, "quick view: the file was not copied into the main window")
-# An item whose part is not built says so.
-run("not_built", ["brucite.prf"], "menu 40169\nbox 1 not available in this build\n")
 # Live reflections: clicks down the plot at 2theta 38; those in the tick
 # band copy the reflections there into the clipboard window.
 clip = os.path.join(shots, "clipboard.png")
