@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/os.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/tof_fit.h"
 
@@ -419,6 +420,7 @@ void install_zoom_mouse(Cardomex& c) {
         if (c.nb_patterns == 0) return 1;
         if (tof_mordax_proc(c, event, rwkit::x_pixel_to_portion(window, p1.x), rwkit::y_pixel_to_portion(window, p1.y)))
           return 1;
+        if (cwl_mordax_proc(c, event, p1, window)) return 1;
         if (picking_mouse(c, event, p1, window)) return 1;
         if (event == rwkit::MouseRightClick) {
           c.zoom_active = c.range_from_command = false;

@@ -45,6 +45,9 @@ void trace_des_points(Cardomex& c, rwkit::Target& t);
 void display_reflexion_text(Cardomex& c, rwkit::Target& t);
 // Excluded regions, 3-D joining lines and the reference lines.
 void draw_overlays(Cardomex& c, rwkit::Target& t);
+// Window fractions of a plot value.
+double window_x(const Cardomex& c, float x);
+double window_y(const Cardomex& c, float y);
 void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, int colour, int background);
 // Both ranges held to the data: limits wholly outside the data are replaced
 // by it and a range narrower than 1e-4 is widened.

@@ -6,13 +6,14 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 
 namespace cardomex {
 
-namespace {
-
 double window_x(const Cardomex& c, float x) { return c.frame_left + (x - c.gx.axis_min) * c.gx.scale; }
 double window_y(const Cardomex& c, float y) { return c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale; }
+
+namespace {
 
 int phase_switch(const std::vector<int>& v, int phase, bool fallback) {
   return phase >= 1 && phase <= static_cast<int>(v.size()) ? v[static_cast<std::size_t>(phase - 1)] : fallback;
@@ -138,6 +139,7 @@ void draw_overlays(Cardomex& c, rwkit::Target& t) {
     const double x = window_x(c, s.x_line_position);
     if (x >= c.frame_left && x <= c.frame_right) rwkit::draw_line(t, x, c.frame_top, x, c.frame_bottom);
   }
+  cwl_draw_selection(c, t);
 }
 
 }  // namespace cardomex

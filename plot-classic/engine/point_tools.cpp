@@ -19,8 +19,6 @@ namespace {
 using fortran_io::write_F;
 using fortran_io::write_I;
 
-double window_x(const Cardomex& c, float x) { return c.frame_left + (x - c.gx.axis_min) * c.gx.scale; }
-double window_y(const Cardomex& c, float y) { return c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale; }
 double tolerance_x(const Cardomex& c) { return 0.005 * c.frame_width; }
 double tolerance_y(const Cardomex& c) { return 0.01 * c.frame_height; }
 

@@ -211,7 +211,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   s.Tof_init = first, s.Tof_fin = last;
   if (!s.Bac_Points.empty()) s.Bac_Points.front()[0] = first, s.Bac_Points.back()[0] = last;
   s.Position_Name = "Bragg_Pos_";
-  s.Range_Ends_Included = true;
+  s.Include_Ends = true;
   s.Corr = T.corr;
   s.Ncyc = std::max(s.Ncyc, 1);
   std::ostringstream out;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "plot-classic/shell/programs.h"
 
 namespace cardomex {
+
+struct Cwl_Module;
 
 struct Plot_Style {
   int colour = 0;
@@ -205,6 +208,8 @@ struct Cardomex {
   bool plot_f2_f2 = false, plot_i_stl = true, plot_flipping_ratio = false, sort_by_x = false;
   int pgf_x_variable = 0;             // graphics files: the x variable and the scale word
   std::string pgf_y_scale = "LINEAR";  // of the last save, kept when no flag is set
+  // ---- constant-wavelength profile fit (fit/cwl_fit.h): kept between fits
+  std::shared_ptr<Cwl_Module> cwl;
 };
 
 // ---- Start-up (shell/startup.cpp)

@@ -15,6 +15,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/exports.h"
@@ -33,6 +34,7 @@ struct Run {
   bool loaded = false;
   bool failed = false;  // a reader refused a file: the run goes on, the status says so
   float save_x_min = 0, save_x_max = 0, save_x_step = 0;
+  std::string failure;  // why a keyword's work failed
 
   std::string where() const {
     return platform::file_name_part(file) + ", line " + std::to_string(line) + ", keyword " + keyword;
@@ -185,8 +187,10 @@ const char* const postscript_words[] = {"EPS", "PS", "POSTSCRIPT", "CREATE_EPS",
                                         "CREATE_POSTSCRIPT", "EXPORT_AS_EPS", "EXPORT_AS_PS", "EXPORT_AS_POSTSCRIPT",
                                         "SAVE_AS_EPS", "SAVE_AS_PS", "SAVE_AS_POSTSCRIPT"};
 
-const char* const not_built[] = {"SUBSTRACT", "FIT_SINGLE_PEAK", "FIT_SINGLE_DOUBLET_CU",
-                                 "FIT_SINGLE_DOUBLET_MO", "FIT_SINGLE_DOUBLET_CO", "FIT_SINGLE_DOUBLET_FE"};
+const char* const not_built[] = {"SUBSTRACT"};
+
+const char* const single_peak_words[] = {"FIT_SINGLE_PEAK", "FIT_SINGLE_DOUBLET_CU", "FIT_SINGLE_DOUBLET_MO",
+                                         "FIT_SINGLE_DOUBLET_CO", "FIT_SINGLE_DOUBLET_FE"};
 
 const char* const normalisation_words[] = {"NORM_UXD",   "UXD_NORM",   "UXD_NORMA",   "UXD_NORMALISATION",
                                            "NORMALISATION_UXD", "NORM_XRDML", "XRDML_NORM", "XRDML_NORMA",
@@ -226,6 +230,7 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
       return r.stop("! The x-space conversion could not be made !");
     return true;
   }
+  if (one_of(k, single_peak_words)) return needs_data(r) && (cwl_fit_keyword(c, k, items, r.failure) || r.stop(r.failure));
   if (one_of(k, not_built)) return r.stop("! The keyword " + k + " is not available in this build !");
   return r.stop("! Unknown keyword \"" + k + "\" !");
 }
@@ -240,7 +245,7 @@ bool run_command_file(Cardomex& c, const std::string& name) {
     message(c, "! " + file + " command file does not exist !", "Cardomex message: ");
     return false;
   }
-  Run r{c, file, 0, {}};
+  Run r{c, file, 0, {}, false, false, 0, 0, 0, {}};
   for (std::string text; std::getline(in, text);) {
     ++r.line;
     if (!text.empty() && text.back() == '\r') text.pop_back();

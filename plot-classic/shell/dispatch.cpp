@@ -12,6 +12,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/fit/tof_fit.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/programs/launchers.h"
 #include "plot-classic/programs/programs.h"
@@ -558,6 +559,7 @@ int rw_control(Cardomex& c, int id) {
   if (tools_command(c, id)) return 1;
   if (tof_command(c, id)) return 1;
   if (save_menu_command(c, id)) return 1;
+  if (cwl_fit_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {
     message(c, "\"" + trim(text) + "\" is not available in this build", "Cardomex message: ");

@@ -119,8 +119,8 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
   v.Param_Count = 9 + nbac + 4 * f.Nact;
   std::fill(v.Sigmas.begin(), v.Sigmas.end(), 0.0f);
   detail::Set_Param(v, 1, f.Doublet ? s.Ka_Ratio : 0.0f, f.Doublet ? s.Ka_Ratio_Flag : 0, "Ka2/Ka1-ratio");
-  f.Use_Asymmetry = s.S_L + s.D_L >= 1.0e-5f;
-  f.Asym_Split = s.D_L <= 1.0e-5f;
+  f.Use_Asymmetry = s.S_L + s.D_L >= s.Asym_Threshold;
+  f.Asym_Split = s.D_L <= s.Asym_Threshold;
   detail::Set_Param(v, 2, s.S_L, s.Asym_Flags[0], "Asym-1(S_L)");
   detail::Set_Param(v, 3, f.Asym_Split ? 0.0f : s.D_L, s.Asym_Flags[1], "Asym-2(D_L)");
   static const char* glb[] = {"U-Caglioti", "V-Caglioti", "W-Caglioti", "Z-parameter", "Eta0-PV", "X-PV"};
@@ -139,7 +139,8 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
     detail::Set_Param(v, i + 3, p.Shift_Eta, p.Flags[3], "Shf_EtaPV_" + n);
   }
   f.Cond.Free_Count = detail::Free_Count(v);
-  f.Cond.Corrmax = 70;
+  f.Cond.Corrmax = s.Corr;
+  f.Include_Ends = s.Include_Ends;
   f.Cond.Tol = s.Tolerance;
   f.Cond.Maxfun = s.Ncyc;
   f.Cond.Reached = false;
@@ -165,6 +166,8 @@ float CW_Profile_Point(CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool
     const float P = v.Values[p], A = v.Values[p + 1];
     Component c1, c2;
     const bool on1 = component(f, v, x, P, std::max(1.0e-6f, w.Eta), w.Fwhm, true, c1);
+    // Below its floor the mixing does not change the profile: no derivative.
+    if (w.Eta < 1.0e-6f) c1.dE = 0;
     const bool on2 = f.Doublet && component(f, v, x, w.P2, w.Eta2, w.Fwhm2, false, c2);
     if (on1) sum += w.I1 * c1.p;
     if (on2) sum += w.I2 * c2.p;

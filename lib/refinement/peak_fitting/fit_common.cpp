@@ -120,13 +120,13 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
 }  // namespace detail
 
 bool Select_Fit_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance,
-                       Fit_State_Base& f, std::string& why, bool ends_included) {
+                       Fit_State_Base& f, std::string& why) {
   const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();
   auto& d = f.Data;
   d.X.clear(), d.Y_Obs.clear(), d.Sigma.clear(), f.Weights.clear();
   const std::size_t n = std::min(x.size(), y.size());
   for (std::size_t i = 0; i < n; ++i) {
-    if (ends_included ? !(x[i] >= lo && x[i] <= hi) : !(x[i] > lo && x[i] < hi)) continue;
+    if (f.Include_Ends ? !(x[i] >= lo && x[i] <= hi) : !(x[i] > lo && x[i] < hi)) continue;
     float var = i < variance.size() ? variance[i] : 0.0f;
     if (!(var > 0)) var = std::max(std::fabs(y[i]), 1.0f);
     d.X.push_back(x[i]);

@@ -57,6 +57,13 @@ struct CW_Fit_Setup {
   int Weight = 0;
   bool Constr = false;
   float Percent = 0;
+  // What the two plotting programs set differently: the asymmetry is used
+  // from S_L + D_L of this size and D_L up to it is taken as 0; the
+  // correlations reported from this percentage; the points at the range
+  // ends fitted too.
+  float Asym_Threshold = 1.0e-5f;
+  int Corr = 70;
+  bool Include_Ends = false;
 };
 
 // Per active peak, at the last evaluation: FWHM, eta and Kalpha1 intensity,
@@ -81,6 +88,7 @@ struct Fit_State_Base {
   std::string Message;  // of the last run
   int Iter_Count = 0;
   float Best_Chi2_Shown = 1.0e30f;  // iteration lines only below it
+  bool Include_Ends = false;        // points at the range ends are fitted
 };
 
 // The state of one fit, kept for a repeated fit, the reports and the plot.
@@ -97,13 +105,12 @@ struct CW_Fit : Fit_State_Base {
 // background points, positions not increasing, no active peak, a ratio of -1,
 // too many points or peaks).
 bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why);
-// The points strictly inside the range (with ends_included, the points on
-// its ends too, as the older plotting program takes them) with sigma and
-// weight; a point with no positive variance takes the variance max(|y|, 1).
-// False (nothing fitted) when fewer points than free parameters lie in the
-// range.
+// The points strictly inside the range (ends included with Include_Ends)
+// with sigma and weight; a point with
+// no positive variance takes the variance max(|y|, 1).  False (nothing
+// fitted) when fewer points than free parameters lie in the range.
 bool Select_Fit_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance,
-                       Fit_State_Base& f, std::string& why, bool ends_included = false);
+                       Fit_State_Base& f, std::string& why);
 inline bool CW_Select_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance,
                              CW_Fit& f, std::string& why) {
   return Select_Fit_Points(x, y, variance, f, why);
@@ -151,7 +158,7 @@ struct TOF_Fit_Setup {
   // file gives its own).
   std::string Position_Name = "TOF___Pos_";
   int Corr = 70;
-  bool Range_Ends_Included = false;  // the older program fits the points on the range ends too
+  bool Include_Ends = false;  // the older program fits the points on the range ends too
 };
 struct TOF_Fit : Fit_State_Base {
   float d2tof = 0;

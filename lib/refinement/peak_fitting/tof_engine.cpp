@@ -111,6 +111,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   }
   f.Cond.Free_Count = detail::Free_Count(v);
   f.Cond.Corrmax = s.Corr;
+  f.Include_Ends = s.Include_Ends;
   f.Cond.Tol = s.Tolerance;
   f.Cond.Maxfun = s.Ncyc;
   f.Cond.Reached = false;
@@ -170,7 +171,7 @@ bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<co
                   std::span<const float> variance, TOF_Fit& f, std::string& why,
                   const std::function<bool(const TOF_Fit&)>& more_cycles,
                   const std::function<void(const std::string&)>& progress) {
-  if (!TOF_Layout(s, f, why) || !Select_Fit_Points(x, y, variance, f, why, s.Range_Ends_Included)) return false;
+  if (!TOF_Layout(s, f, why) || !Select_Fit_Points(x, y, variance, f, why)) return false;
   detail::Run_Cycles(f, [&] { TOF_Run(f, progress); }, more_cycles);
   return true;
 }

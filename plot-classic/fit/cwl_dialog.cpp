@@ -1,0 +1,396 @@
+// The interactive constant-wavelength fit: the profile-fitting command, the
+// mouse selection of the background and the peaks, the dialog of the
+// starting values and the procedure that runs the fit between them.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kits/rwkit/rwkit.h"
+#include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/engine/engine.h"
+#include "platform/os.h"
+#include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/readers/readers.h"
+
+namespace cardomex {
+
+using namespace box;
+namespace pf = TELK_Peak_Fitting;
+
+namespace {
+
+constexpr int Max_Mouse_Peaks = 15;
+
+// A single-precision value shown with the digits it holds.
+std::string num(float v) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%.7g", static_cast<double>(v));
+  return transf_variable_text_formate(std::strtod(t, nullptr));
+}
+
+void status(Cardomex& c, const std::string& text) {
+  set_status_texts(c, text, "");
+}
+
+}  // namespace
+
+// Returns the dialog's end: 1 fit, 2 cancel, 3 add peaks, 4 load a resolution file.
+int cwl_dialog_box_mordax_parameters(Cardomex& c) {
+  auto& m = cwl_module(c);
+  auto& s = m.setup;
+  const int n = static_cast<int>(s.Peaks.size());
+  // Before showing.
+  if (s.Bac_Points.size() != 2) {
+    const float l = s.Bac_Points.empty() ? 0.0f : s.Bac_Points.front()[1];
+    const float r = s.Bac_Points.empty() ? 0.0f : s.Bac_Points.back()[1];
+    s.Bac_Points = {{s.Ang_init, l}, {s.Ang_fin, r}};
+    s.Bac_Flags = {1, 1};
+  }
+  s.Glb_Par[0] = s.Glb_Par[1] = 0, s.Glb_Flags[0] = s.Glb_Flags[1] = 0;  // U, V (no resolution file)
+  s.Glb_Par[3] = 0, s.Glb_Flags[3] = 0;                                 // Z
+  s.Glb_Par[5] = 0, s.Glb_Flags[5] = 0;                                 // X
+  if (s.Glb_Par[4] < 1.0e-4f) s.Glb_Par[4] = 1.0e-4f, s.Glb_Flags[4] = 0;
+  if (s.Ncyc == 0) s.Ncyc = 30;
+  m.irf_requested_before = m.create_irf_file;
+  const bool first = !m.fit_shown;
+  auto tick = [&](int code, bool forced) { return code != 0 || (first && forced); };
+  // A fit shown with one wavelength stays so; otherwise no ratio means the
+  // program's.
+  if (s.Ka_Ratio < 1.0e-6f && !(m.fit_shown && (m.Jobt == 2 || m.Jobt == 4))) s.Ka_Ratio = c.wavelength_ratio;
+
+  DialogItems d;
+  Builder b(d);
+  const int xmin = b.field("Xmin:", num(s.Ang_init));
+  const int xmax = b.field("Xmax:", num(s.Ang_fin));
+  const int l1 = b.field("lambda1 (\xc3\x85):", num(c.default_wavelength));
+  const int l2 = b.field("lambda2 (\xc3\x85):", num(c.default_wavelength2));
+  struct Row {
+    const char* label;
+    float value;
+    bool ticked;
+  };
+  const Row rows[] = {{"I(Ka2)/I(Ka1) ratio:", s.Ka_Ratio, tick(s.Ka_Ratio_Flag, false)},
+                      {"Left background:", s.Bac_Points[0][1], tick(s.Bac_Flags[0], true)},
+                      {"Right background:", s.Bac_Points[1][1], tick(s.Bac_Flags[1], true)},
+                      {"Asymmetry (S_L):", s.S_L, tick(s.Asym_Flags[0], false)},
+                      {"Asymmetry (D_L):", s.D_L, tick(s.Asym_Flags[1], false)},
+                      {"U:", s.Glb_Par[0], tick(s.Glb_Flags[0], false)},
+                      {"V:", s.Glb_Par[1], tick(s.Glb_Flags[1], false)},
+                      {"W:", s.Glb_Par[2], tick(s.Glb_Flags[2], n > 1)},
+                      {"Z:", s.Glb_Par[3], tick(s.Glb_Flags[3], false)},
+                      {"Eta0:", s.Glb_Par[4], tick(s.Glb_Flags[4], true)},
+                      {"X:", s.Glb_Par[5], tick(s.Glb_Flags[5], false)}};
+  int value[11], refine[11];
+  for (int k = 0; k < 11; ++k) {
+    b.at(8, rwkit::STATIC_TEXT, rows[k].label, {}, 130);
+    value[k] = b.at(142, rwkit::EDIT_TEXT, num(rows[k].value), {.length = 16}, 80);
+    refine[k] = b.at(230, rwkit::CHECK_BOX, "", {.state = rows[k].ticked ? 1 : 0}, 12);
+    b.next_row();
+  }
+  static const char* heads[] = {" Peak", " Position", " Intensity", " Shift FWHM", " Shift eta"};
+  for (int h = 0; h < 5; ++h) b.at(8 + 80 * h, rwkit::STATIC_TEXT, heads[h], {.font = bold_font()}, 70);
+  b.next_row();
+  std::vector<int> keep(n), fields(4 * n), boxes(4 * n);
+  for (int j = 0; j < n; ++j) {
+    const auto& p = s.Peaks[j];
+    keep[j] = b.at(8, rwkit::CHECK_BOX, std::to_string(j + 1), {}, 60);
+    const float v4[4] = {p.Position, p.Intensity, p.Shift_Fwhm, p.Shift_Eta};
+    const bool forced[4] = {true, true, n == 1, false};
+    for (int q = 0; q < 4; ++q) {
+      fields[4 * j + q] = b.at(88 + 80 * q, rwkit::EDIT_TEXT, num(v4[q]), {.length = 16}, 60);
+      boxes[4 * j + q] = b.at(150 + 80 * q, rwkit::CHECK_BOX, "", {.state = tick(p.Flags[q], forced[q]) ? 1 : 0}, 12);
+    }
+    b.next_row();
+  }
+  const int ncyc = b.field("Number of cycles:", std::to_string(s.Ncyc));
+  const int opt = b.at(8, rwkit::RADIO_BUTTON, "no .IRF/.IPC output file",
+                       {.state = !m.create_irf_file && !m.create_ipc_file ? 1 : 0}, 120);
+  b.at(132, rwkit::RADIO_BUTTON, "Create .IRF file", {.state = m.create_irf_file ? 1 : 0}, 100);
+  b.at(236, rwkit::RADIO_BUTTON, "Create .IPC file", {.state = !m.create_irf_file && m.create_ipc_file ? 1 : 0}, 100);
+  b.next_row();
+  b.add(rwkit::PUSH_BUTTON, "Add peak(s)", {.number = 3});
+  b.add(rwkit::PUSH_BUTTON, "Load IRF file", {.number = 4});
+  b.ok_cancel();
+  const int end = show(c, d, "Starting parameters for CWL data profile fitting procedure");
+  if (end == 2) return 2;
+  if (end == 3 || end == 4) return end;
+  // OK: the values in their order; the first one that does not read ends
+  // the dialog with those read so far.
+  for (int k = 1; k <= static_cast<int>(d.size()); ++k)
+    if (d[k - 1].kind == rwkit::EDIT_TEXT) default_text(d, k, "0.0");
+  float v = 0;
+  auto rd = [&](int item, float& to) {
+    if (!real_of(d, item, v)) {
+      message(c, "! \"" + trim(text(d, item)) + "\" is not a number: the values after it were not taken !",
+              "Cardomex message: Profile fitting");
+      return false;
+    }
+    to = v;
+    return true;
+  };
+  float ratio = s.Ka_Ratio;
+  if (!rd(xmin, s.Ang_init) || !rd(xmax, s.Ang_fin) || !rd(l1, s.Lambda1) || !rd(l2, s.Lambda2)) return 5;
+  c.default_wavelength = s.Lambda1, c.default_wavelength2 = s.Lambda2;
+  float* targets[11] = {&ratio, &s.Bac_Points[0][1], &s.Bac_Points[1][1], &s.S_L, &s.D_L, &s.Glb_Par[0],
+                        &s.Glb_Par[1], &s.Glb_Par[2], &s.Glb_Par[3], &s.Glb_Par[4], &s.Glb_Par[5]};
+  for (int k = 0; k < 11; ++k)
+    if (!rd(value[k], *targets[k])) return 5;
+  s.Ka_Ratio = ratio, c.wavelength_ratio = ratio;
+  for (int j = 0; j < n; ++j) {
+    auto& p = s.Peaks[j];
+    float* t4[4] = {&p.Position, &p.Intensity, &p.Shift_Fwhm, &p.Shift_Eta};
+    for (int q = 0; q < 4; ++q)
+      if (!rd(fields[4 * j + q], *t4[q])) return 5;
+  }
+  int cycles = 0;
+  if (!int_of(d, ncyc, cycles)) {
+    message(c, "! \"" + trim(text(d, ncyc)) + "\" is not a number of cycles !", "Cardomex message: Profile fitting");
+    return 5;
+  }
+  s.Ncyc = std::min(cycles, 99);
+  s.Bac_Points[0][0] = s.Ang_init, s.Bac_Points[1][0] = s.Ang_fin;
+  // Codes: U, V, Z and X are never refined from here.
+  s.Ka_Ratio_Flag = ticked(d, refine[0]);
+  s.Bac_Flags = {ticked(d, refine[1]), ticked(d, refine[2])};
+  s.Asym_Flags = {ticked(d, refine[3]), ticked(d, refine[4])};
+  s.Glb_Flags[2] = ticked(d, refine[7]);
+  s.Glb_Flags[4] = ticked(d, refine[9]);
+  for (int j = 0; j < n; ++j)
+    for (int q = 0; q < 4; ++q) s.Peaks[j].Flags[q] = ticked(d, boxes[4 * j + q]);
+  // The peaks kept: the ticked ones when some are.
+  std::vector<pf::CW_Peak> kept;
+  for (int j = 0; j < n; ++j)
+    if (ticked(d, keep[j])) kept.push_back(s.Peaks[j]);
+  if (!kept.empty()) s.Peaks = kept;
+  // Output files.
+  const int o = radio_on(d, opt, opt + 2);
+  m.create_irf_file = o == 2;
+  m.create_ipc_file = o == 3;
+  if (m.create_ipc_file) {
+    message(c, "!! I.R.F. missing : intrinsic components can not be calculated !!", "Cardomex message: ");
+    m.create_ipc_file = false;
+  }
+  // Peaks outside the range are dropped.
+  std::vector<pf::CW_Peak> inside;
+  for (const auto& p : s.Peaks)
+    if (p.Position > s.Ang_init && p.Position < s.Ang_fin) inside.push_back(p);
+  if (inside.empty()) {
+    message(c, " !! No reflexions in the angular range !!", "Cardomex warning:");
+    if (c.log_window_on) {
+      write_log_file(c, " => !! No reflexions in the angular range !!");
+      write_log_file(c, " ");
+    }
+  }
+  s.Peaks = inside;
+  m.n_fit_peaks = static_cast<int>(inside.size());
+  // Job type.
+  if (s.Lambda1 < 1.0e-6f || s.Lambda2 < 1.0e-6f || s.Ka_Ratio < 1.0e-6f) {
+    m.Jobt = 2;
+  } else {
+    m.Jobt = 1;
+  }
+  m.Cont = 0, m.Inte = 1;
+  if (s.Glb_Par[4] < 1.0e-4f) s.Glb_Par[4] = 2.0e-4f;
+  if (s.D_L < 1.0e-6f) s.D_L = 0;
+  return 1;
+}
+
+// The road of an interactive fit, from the dialog to the shown result.
+void cwl_mordax_procedure(Cardomex& c, const std::string& command) {
+  auto& m = cwl_module(c);
+  (void)command;
+  m.control_file_mode = false, m.auto_search = false;
+  while (true) {
+    const int end = cwl_dialog_box_mordax_parameters(c);
+    if (end == 3) {
+      m.add_peaks_mode = true, m.fit_requested = true;
+      status(c, "Mouse: Left: select intensity / Right: Valid & cancel");
+      return;
+    }
+    if (end == 4) {
+      message(c, "\"Load IRF file\": resolution files are not available in this build", "Cardomex message: ");
+      continue;
+    }
+    if (end == 5) return;  // a value that does not read
+    if (end == 2) {
+      m.fit_requested = m.fit_shown = false, m.n_fit_peaks = 0;
+      status(c, "");
+      break;
+    }
+    if (m.n_fit_peaks == 0) continue;
+    std::string why;
+    if (!cwl_profile_fitting(c, m.data_x, m.data_y, m.data_s, why)) {
+      message(c, "! Profile fitting of " + platform::file_name_part(m.fit_data_file) + ": " + trim(why),
+              "Cardomex message: Profile fitting");
+      m.fit_requested = false;
+      break;
+    }
+    m.fit_requested = false, m.fit_shown = true;
+    status(c, "");
+    break;
+  }
+  if (c.main_window) dessin(c);
+}
+
+namespace {
+
+// The data of the selected pattern become those of the interactive fit.
+bool take_fit_data(Cardomex& c) {
+  auto& m = cwl_module(c);
+  const int k = c.selected_pattern >= 1 && c.selected_pattern <= c.nb_patterns ? c.selected_pattern : c.nb_patterns;
+  if (k < 1) return false;
+  const Pattern& p = c.pat[k - 1];
+  m.fit_data_file = trim(p.file.file_name).empty() ? trim(c.current_file) : p.file.file_name;
+  m.fit_data_format = p.file.format_number;
+  m.Inst = cwl_inst_of_format(m.fit_data_format);
+  m.data_x.assign(p.x.begin(), p.x.begin() + p.npts);
+  m.data_y.assign(p.y.begin(), p.y.begin() + p.npts);
+  m.data_s.clear();
+  for (int i = 0; i < p.npts; ++i) m.data_s.push_back(i < static_cast<int>(p.sig.size()) ? p.sig[i] : sigma_of(p.y[i]));
+  if (p.wavelength > 0.1f && c.default_wavelength < 0.1f) c.default_wavelength = p.wavelength;
+  return true;
+}
+
+}  // namespace
+
+bool cwl_mordax_proc(Cardomex& c, int event, rwkit::Point pixel, int window) {
+  if (!c.cwl) return false;
+  auto& m = *c.cwl;
+  if (!m.fit_requested) return false;
+  float x = 0, y = 0;
+  const bool inside = plot_values(c, window, pixel, x, y);
+  auto& s = m.setup;
+  if (m.add_peaks_mode) {
+    // Added peaks: at the clicked position, its height above the
+    // background line, the mean width of the others.
+    if (event == rwkit::MouseLeftClick && inside) {
+      const float a = s.Bac_Points[0][1], bk = s.Bac_Points[1][1];
+      const float bg = a + (x - s.Ang_init) * (bk - a) / (s.Ang_fin - s.Ang_init);
+      float w = 0;
+      for (const auto& p : s.Peaks) w += p.Shift_Fwhm + std::sqrt(std::max(0.0f, s.Glb_Par[2]));
+      w = s.Peaks.empty() ? 0.1f : w / static_cast<float>(s.Peaks.size());
+      pf::CW_Peak p;
+      p.Position = x, p.Intensity = w * (y - bg), p.Flags = {1, 1, 0, 0};
+      s.Peaks.push_back(p);
+      std::sort(s.Peaks.begin(), s.Peaks.end(), [](const pf::CW_Peak& a1, const pf::CW_Peak& b1) { return a1.Position < b1.Position; });
+      m.n_fit_peaks = static_cast<int>(s.Peaks.size());
+    } else if (event == rwkit::MouseRightClick) {
+      m.add_peaks_mode = false;
+      cwl_mordax_procedure(c, "");
+    }
+    return event == rwkit::MouseLeftClick || event == rwkit::MouseRightClick;
+  }
+  if (event == rwkit::MouseLeftClick) {
+    if (m.n_fit_peaks >= Max_Mouse_Peaks) {
+      message(c, "!! Maximum peaks number = 15 !!", "carDOMEX message: Profile fitting procedure");
+      return true;
+    }
+    if (!inside) return true;
+    ++m.click_count;
+    m.clicks.push_back({x, y});
+    const int k = m.n_fit_peaks;
+    if (m.click_count == 1) {
+      s.Ang_init = x;
+      s.Bac_Points = {{x, y}, {x, y}};
+      status(c, "Mouse: Left : select right background / Right: cancel");
+    } else if (m.click_count == 2) {
+      s.Ang_fin = x;
+      s.Bac_Points[1] = {x, y};
+      status(c, "Mouse: Left : select intensity / Right: cancel");
+    } else if (m.click_count == 2 * k + 3) {
+      const float a = (s.Bac_Points[1][1] - s.Bac_Points[0][1]) / (s.Ang_fin - s.Ang_init);
+      const float b0 = s.Bac_Points[0][1] - a * s.Ang_init;
+      pf::CW_Peak p;
+      p.Position = x, p.Intensity = y - (a * x + b0);  // the height, for now
+      p.Flags = {1, 1, 0, 0};
+      s.Peaks.resize(static_cast<std::size_t>(k));
+      s.Peaks.push_back(p);
+      status(c, "Mouse: Left : select Fwhm / Right: cancel");
+    } else {
+      s.Peaks[k].Shift_Fwhm = 2 * std::fabs(s.Peaks[k].Position - x);
+      m.n_fit_peaks = k + 1;
+      status(c, "Mouse: Left : select intensity / Right: cancel");
+    }
+    if (c.main_window) dessin(c);
+    return true;
+  }
+  if (event == rwkit::MouseRightClick) {
+    m.clicks.clear();
+    status(c, "");
+    if (m.n_fit_peaks == 0) {
+      m.fit_requested = m.fit_shown = false;
+      general_status_bar(c);
+      if (c.main_window) dessin(c);
+      return true;
+    }
+    s.Peaks.resize(static_cast<std::size_t>(m.n_fit_peaks));
+    double mean = 0;
+    for (const auto& p : s.Peaks) mean += p.Shift_Fwhm;
+    mean /= static_cast<double>(s.Peaks.size());
+    s.Glb_Par[2] = s.Peaks.size() > 1 ? static_cast<float>(mean * mean) : 0.0f;
+    for (auto& p : s.Peaks) {
+      p.Intensity *= p.Shift_Fwhm;
+      if (s.Peaks.size() > 1) p.Shift_Fwhm = 0;
+    }
+    s.Bac_Flags = {1, 1};
+    if (s.Ang_fin < s.Ang_init) {
+      std::swap(s.Ang_init, s.Ang_fin);
+      std::swap(s.Bac_Points[0], s.Bac_Points[1]);
+    }
+    m.fit_shown = false;
+    cwl_mordax_procedure(c, "");
+    return true;
+  }
+  return false;
+}
+
+void cwl_draw_selection(Cardomex& c, rwkit::Target& t) {
+  if (!c.cwl || !c.cwl->fit_requested || c.cwl->add_peaks_mode || c.cwl->clicks.empty()) return;
+  const auto& k = c.cwl->clicks;
+  const int colour = 255;
+  rwkit::new_pen(t, colour, 0, 0, 2);
+  auto mark = [&](float x, float y) { trace_symbole(t, window_x(c, x), window_y(c, y), 4, 2.0f, colour, c.plot_color); };
+  auto bottom = [&](double y) { return std::min(y, double(c.frame_bottom)); };
+  for (const auto& p : k) mark(p[0], p[1]);
+  if (k.size() < 2) return;
+  const float a = k[1][0] != k[0][0] ? (k[1][1] - k[0][1]) / (k[1][0] - k[0][0]) : 0.0f;
+  auto bg = [&](float x) { return k[0][1] + (x - k[0][0]) * a; };
+  rwkit::draw_line(t, window_x(c, k[1][0]), window_y(c, k[1][1]), window_x(c, k[0][0]), window_y(c, k[0][1]));
+  for (std::size_t i = 2; i < k.size(); i += 2) {
+    const float x = k[i][0], y = k[i][1];
+    rwkit::draw_line(t, window_x(c, x), window_y(c, y), window_x(c, x), bottom(window_y(c, bg(x))));
+    if (i + 1 < k.size()) {
+      const float hx = k[i + 1][0], hy = k[i + 1][1], mirror = 2 * x - hx;
+      rwkit::draw_line(t, window_x(c, mirror), window_y(c, hy), window_x(c, hx), window_y(c, hy));
+      mark(mirror, hy);
+    }
+  }
+}
+
+// The profile-fitting command (612).
+void cwl_profile_fitting_command(Cardomex& c) {
+  if (c.log_window_on) write_log_file(c, "> Fit calculation");
+  if (c.x_space != 1 && c.x_space != 6 && c.x_space != 7) {
+    message(c, "=> Plot in 2Theta space !", "Cardomex message: MORDAX not available");
+    if (c.log_window_on) write_log_file(c, " => MORDAX not available: Plot in 2Theta space !");
+    return;
+  }
+  auto& m = cwl_module(c);
+  if (m.fit_shown && !m.data_x.empty()) {
+    cwl_mordax_procedure(c, "");
+    return;
+  }
+  if (!take_fit_data(c)) {
+    warning_no_file(c);
+    return;
+  }
+  m.setup.Peaks.clear();
+  m.n_fit_peaks = 0, m.click_count = 0;
+  m.clicks.clear();
+  m.fit_requested = true, m.add_peaks_mode = false;
+  status(c, "Mouse: Left: select left background / Right: Valid & exit");
+  if (c.main_window) dessin(c);
+}
+
+}  // namespace cardomex

@@ -1,0 +1,596 @@
+// The constant-wavelength fit of a range: the module state, the control
+// files, the fit itself with its listing, the automatic single-peak fit
+// and the commands that start them.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <numeric>
+#include <sstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/readers/readers.h"
+
+namespace cardomex {
+
+namespace fio = fortran_io;
+namespace pf = TELK_Peak_Fitting;
+
+Cwl_Module::Cwl_Module() {
+  setup.Asym_Threshold = 1.0e-6f;
+  setup.Corr = 50;
+  setup.Include_Ends = true;
+  setup.Ncyc = 30;
+  setup.Lambda1 = setup.Lambda2 = 1.5406f;
+  setup.Ka_Ratio = 0;
+}
+
+Cwl_Module& cwl_module(Cardomex& c) {
+  if (!c.cwl) c.cwl = std::make_shared<Cwl_Module>();
+  return *c.cwl;
+}
+
+std::string cwl_file_code(const std::string& data_file) {
+  const std::string n = trim(data_file);
+  const auto dot = n.find_last_of('.');
+  const auto sep = n.find_last_of("/\\");
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return "cdmx";
+  return n.substr(0, dot);
+}
+
+std::string cwl_result_file(const std::string& data_file) {
+  const std::string code = cwl_file_code(data_file);
+  if (code.size() >= 3 && code.compare(code.size() - 3, 3, "_PF") == 0) return code + ".XRF";
+  return code + "_PF.XRF";
+}
+
+namespace {
+
+const int inst_codes[] = {0, 1, 3, 4, 5, 6, 8, 9, 10, 11};
+const int inst_formats[] = {2, 3, 4, 5, 6, 7, 8, 9, 1, 10};
+
+}  // namespace
+
+int cwl_format_of_inst(int inst) {
+  for (int k = 0; k < 10; ++k)
+    if (inst_codes[k] == inst) return inst_formats[k];
+  return -1;
+}
+
+int cwl_inst_of_format(int format) {
+  for (int k = 0; k < 10; ++k)
+    if (inst_formats[k] == format) return inst_codes[k];
+  return 10;
+}
+
+// ---- Control files ------------------------------------------------------------
+
+namespace {
+
+struct Lines {
+  std::vector<std::string> text;
+  std::size_t next = 0;
+  int number = 0;  // of the line handed out last
+  // The next line that is not a comment; false at the end.
+  bool get(std::string& line) {
+    while (next < text.size()) {
+      const std::string& l = text[next++];
+      const auto b = l.find_first_not_of(" \t");
+      if (b != std::string::npos && l[b] == '!') continue;
+      line = b == std::string::npos ? std::string() : l.substr(b);
+      number = static_cast<int>(next);
+      return true;
+    }
+    return false;
+  }
+};
+
+bool reals(const std::string& line, std::size_t count, std::vector<float>& v) {
+  const auto items = free_items(line);
+  if (items.size() < count) return false;
+  v.assign(count, 0.0f);
+  for (std::size_t k = 0; k < count; ++k)
+    if (!read_real(items[k], v[k])) return false;
+  return true;
+}
+
+bool integral(float v) { return std::fabs(v - std::round(v)) < 1e-4f && std::fabs(v) < 1e9f; }
+
+}  // namespace
+
+bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& blocks, std::string& why) {
+  blocks.clear();
+  Lines L;
+  {
+    std::ifstream in(path);
+    if (!in) {
+      why = "! " + path + " can not be opened !";
+      return false;
+    }
+    for (std::string l; std::getline(in, l);) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      L.text.push_back(l);
+    }
+  }
+  const std::string name = platform::file_name_part(path);
+  auto fail = [&](const std::string& what) {
+    why = name + ", line " + std::to_string(L.number) + ": " + what;
+    return false;
+  };
+  std::string line;
+  for (int cont = 1; cont != 0;) {
+    Cwl_Block b;
+    auto& s = b.setup;
+    s.Asym_Threshold = 1.0e-6f, s.Corr = 50, s.Include_Ends = true;
+    if (!L.get(line)) {
+      if (blocks.empty()) return fail("! read title: unknown format ! (the file holds no fit)");
+      L.number = static_cast<int>(L.text.size());
+      return fail("! read title: unknown format ! (another fit block is announced but the file ends)");
+    }
+    b.title = line.substr(0, 132);
+    std::vector<float> v;
+    if (!L.get(line) || !reals(line, 8, v))
+      return fail("! read ain, afin ...: unknown format ! (expected: Ang_init Ang_fin Nbac Npeak Ncyc Inte Inst Jobt)");
+    for (int k = 2; k < 8; ++k)
+      if (!integral(v[k])) return fail("! read ain, afin ...: item " + std::to_string(k + 1) + " is not an integer !");
+    s.Ang_init = v[0], s.Ang_fin = v[1];
+    const int nbac = static_cast<int>(v[2]), npeak = static_cast<int>(v[3]);
+    s.Ncyc = static_cast<int>(v[4]);
+    b.Inte = static_cast<int>(v[5]), b.Inst = static_cast<int>(v[6]), b.Jobt = static_cast<int>(v[7]);
+    // The optional items: Cont Weight Corr Constr Percent IRF.
+    const auto items = free_items(line);
+    std::vector<float> more;
+    for (std::size_t k = 8; k < items.size() && k < 14; ++k) {
+      float x = 0;
+      if (!read_real(items[k], x)) return fail("! read ain, afin ...: item " + std::to_string(k + 1) + " is not a number !");
+      more.push_back(x);
+    }
+    more.resize(6, 0.0f);
+    b.Cont = static_cast<int>(more[0]);
+    s.Weight = static_cast<int>(more[1]);
+    if (items.size() > 10) s.Corr = static_cast<int>(more[2]);
+    s.Constr = more[3] != 0;
+    s.Percent = more[4];
+    b.Irf = static_cast<int>(more[5]);
+    if (cwl_format_of_inst(b.Inst) < 0) return fail("!  Format non compatible with Cardomex ! (Inst = " + std::to_string(b.Inst) + ")");
+    if (b.Jobt < 1 || b.Jobt > 4) return fail("! Jobt must be 1 to 4 (fits 1, 2; simulations 3, 4) !");
+    if (nbac < 2) return fail(" ! At least two background points are needed !");
+    if (nbac > 100) return fail(" ! WARNING: too many background parameters ! (at most 100)");
+    if (npeak < 1) return fail(" ! At least one peak is needed !");
+    if (npeak > 100) return fail(" ! Too many peaks ! (at most 100)");
+    if (s.Ncyc <= 0) s.Ncyc = 30;
+    if (!L.get(line) || !reals(line, 2, v)) return fail(" ! Wrong PIK file format ! (expected: Lambda1 Lambda2)");
+    s.Lambda1 = v[0], s.Lambda2 = v[1];
+    for (int g = 0; g < 9; ++g) {
+      if (!L.get(line) || !reals(line, 2, v) || !integral(v[1]))
+        return fail(" ! Wrong PIK file format ! (expected: value and code of global parameter " + std::to_string(g + 1) + ")");
+      const int code = static_cast<int>(v[1]);
+      if (g == 0) s.Ka_Ratio = v[0], s.Ka_Ratio_Flag = code;
+      else if (g < 3) (g == 1 ? s.S_L : s.D_L) = v[0], s.Asym_Flags[g - 1] = code;
+      else s.Glb_Par[g - 3] = v[0], s.Glb_Flags[g - 3] = code;
+    }
+    if (s.D_L <= 1.0e-6f) s.D_L = 0;
+    for (int j = 0; j < nbac; ++j) {
+      if (!L.get(line) || !reals(line, 3, v) || !integral(v[2]))
+        return fail(" ! Wrong PIK file format ! (expected: 2theta, height and code of background point " +
+                    std::to_string(j + 1) + ")");
+      s.Bac_Points.push_back({v[0], v[1]});
+      s.Bac_Flags.push_back(static_cast<int>(v[2]));
+    }
+    s.Ang_init = std::min(s.Ang_init, s.Bac_Points.front()[0]);
+    s.Ang_fin = std::max(s.Ang_fin, s.Bac_Points.back()[0]);
+    for (int j = 0; j < npeak; ++j) {
+      if (!L.get(line) || !reals(line, 8, v))
+        return fail(" ! Wrong PIK file format ! (expected: position, intensity, FWHM and eta shifts and four codes of peak " +
+                    std::to_string(j + 1) + ")");
+      pf::CW_Peak p;
+      p.Position = v[0], p.Intensity = v[1], p.Shift_Fwhm = v[2], p.Shift_Eta = v[3];
+      for (int k = 0; k < 4; ++k) p.Flags[k] = static_cast<int>(v[4 + k]);
+      s.Peaks.push_back(p);
+    }
+    if (b.Jobt == 2 || b.Jobt == 4) s.Ka_Ratio = 0, s.Ka_Ratio_Flag = 0;
+    blocks.push_back(b);
+    cont = b.Cont;
+  }
+  return true;
+}
+
+// ---- The fit ----------------------------------------------------------------------
+
+namespace {
+
+std::string num(float v) {
+  std::ostringstream o;
+  o << v;
+  return o.str();
+}
+
+bool screen_run(const Cardomex& c) { return !(c.command_file_mode && nobody_to_answer()); }
+
+void lsq_window_line(Cardomex& c, const std::string& text) {
+  auto& m = cwl_module(c);
+  m.lsq_lines.push_back(text);
+  if (!screen_run(c)) return;
+  if (!rwkit::window_exists(m.lsq_window))
+    m.lsq_window = rwkit::create_window("L.S. refinement of CWL data: ", 0.05, 0.05, 0.45, 0.35);
+  rwkit::write_scroll_line(m.lsq_window, text, text.empty() ? 0 : -1);
+}
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<float>& y0,
+                  const std::vector<float>& s0, std::string& why) {
+  auto& m = cwl_module(c);
+  m.file_code = cwl_file_code(m.fit_data_file);
+  if (c.log_window_on) {
+    write_log_file(c, " ");
+    write_log_file(c, " > fit_file_name : " + trim(m.fit_data_file));
+    write_log_file(c, " > file_code     : " + m.file_code);
+  }
+  const bool single = m.Jobt == 2 || m.Jobt == 4;
+  if (single) m.setup.Ka_Ratio = 0, m.setup.Ka_Ratio_Flag = 0;
+  pf::CW_Fit_Setup st = m.setup;
+  if (single) st.Lambda2 = st.Lambda1;
+  const std::string title = m.control_file_mode ? platform::file_name_part(m.fit_data_file) : trim(c.title);
+
+  // The points in increasing x order.
+  std::vector<std::size_t> order(std::min(x0.size(), y0.size()));
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x0[a] < x0[b]; });
+  std::vector<float> x, y, var;
+  for (const std::size_t i : order) {
+    x.push_back(x0[i]);
+    y.push_back(y0[i]);
+    const float s = i < s0.size() ? s0[i] : 0.0f;
+    var.push_back(s * s);
+  }
+  const float lo = std::min(st.Ang_init, st.Ang_fin), hi = std::max(st.Ang_init, st.Ang_fin);
+  float first = 0, last = 0;
+  int inside = 0;
+  for (const float v : x)
+    if (v >= lo && v <= hi) {
+      if (inside++ == 0) first = v;
+      last = v;
+    }
+  if (m.Jobt <= 2) {
+    if (inside < 2) {
+      why = " => " + std::to_string(inside) + " point(s) of " + platform::file_name_part(m.fit_data_file) +
+            " between " + num(lo) + " and " + num(hi) + ": nothing to fit";
+      return 0;
+    }
+    st.Ang_init = first, st.Ang_fin = last;
+  }
+
+  // Listing header with the starting values.
+  pf::CW_Fit start;
+  if (!pf::CW_Layout(st, start, why)) return 0;
+  std::ostringstream out;
+  pf::CW_Report_Header(start, st, title, out);
+  if (c.log_window_on) {
+    // The header in the log, without its blank lines.
+    std::istringstream h(out.str());
+    for (std::string l; std::getline(h, l);)
+      if (!trim(l).empty()) write_log_file(c, l);
+  }
+  m.Npeak = start.Nact;
+  m.lsq_lines.clear();
+  lsq_window_line(c, " TITLE: " + title);
+  lsq_window_line(c, "");
+
+  if (m.Jobt >= 3) {
+    if (!platform::replace_file(m.file_code + "_PF.OUT", out.str(), &why)) return 0;
+    m.fit = start;
+    return cwl_profile_simulation(c, why) ? 2 : 0;
+  }
+
+  auto progress = [&](const std::string& line) {
+    out << line << "\n";
+    lsq_window_line(c, line);
+  };
+  auto more = [&](const pf::CW_Fit& f) {
+    if (!screen_run(c) || m.command_line_mode) return false;
+    lsq_window_line(c, " => " + rtrim(f.Message));
+    return rwkit::message_box("Continue ?", "Profile fitting", rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) ==
+           rwkit::IDYES;
+  };
+  if (!pf::CW_Peak_Fit(st, x, y, var, m.fit, why, more, progress)) return 0;
+  const auto& f = m.fit;
+  pf::CW_Report_Final(f, out);
+  for (const auto& l : pf::CW_Final_Report(f)) lsq_window_line(c, l);
+  lsq_window_line(c, " => " + rtrim(f.Message));
+  pf::CW_Store_Back(f, st);
+  st.Lambda2 = m.setup.Lambda2;
+  m.setup = st;
+  if (f.Cond.Reached) {
+    if (!m.command_line_mode) {
+      message(c, " Convergence Reached! ", "Cardomex message: profile fitting ");
+    } else {
+      std::cerr << "cardomex: " << platform::file_name_part(m.fit_data_file) << ": " << rtrim(f.Message) << "\n";
+    }
+  } else {
+    message(c, "! " + rtrim(f.Message), "Cardomex message: profile fitting ");
+  }
+  if (!std::isfinite(f.Chi2)) {
+    why = " => The final Chi2 is not a number: no result file written";
+    return 0;
+  }
+  m.listing = out.str();
+  return 1;
+}
+
+bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x, const std::vector<float>& y,
+                         const std::vector<float>& s, std::string& why) {
+  const int done = cwl_fit_range(c, x, y, s, why);
+  if (done != 1) return done == 2;
+  auto& m = cwl_module(c);
+  if (!platform::replace_file(m.file_code + "_PF.OUT", m.listing, &why)) return false;
+  if (!cwl_output_files(c, why) || !cwl_xrf_output_window(c, why)) return false;
+  if (m.create_irf_file) {
+    if (c.log_window_on) {
+      write_log_file(c, " Create IRF file  :");
+      write_log_file(c, "  > fit_file_name : " + trim(m.fit_data_file));
+    }
+    message(c, m.file_code + "_PF.IRF FILE has been created", "Cardomex message:");
+  }
+  if (m.Cont != 1 && !m.control_file_mode && !m.auto_search && !m.command_line_mode) cwl_fit_final_plot(c, 0);
+  return true;
+}
+
+// ---- Automatic single-peak fit ---------------------------------------------------------
+
+bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, float x_high, std::vector<float>& x,
+                           std::vector<float>& y, std::vector<float>& sg) {
+  auto& m = cwl_module(c);
+  const int k = c.selected_pattern >= 1 && c.selected_pattern <= c.nb_patterns ? c.selected_pattern : c.nb_patterns;
+  if (k < 1) {
+    warning_no_file(c);
+    return false;
+  }
+  const Pattern& p = c.pat[k - 1];
+  m.fit_data_file = trim(p.file.file_name).empty() ? trim(c.current_file) : p.file.file_name;
+  m.fit_data_format = p.file.format_number;
+  if (x_low > x_high) std::swap(x_low, x_high);
+  // The range: from the first point above x_low to the last one up to x_high.
+  int i1 = -1, i2 = -1;
+  for (int i = 0; i < p.npts; ++i)
+    if (p.x[i] > x_low) {
+      i1 = i;
+      break;
+    }
+  if (i1 >= 0) {
+    i2 = p.npts - 1;
+    for (int i = i1 + 1; i < p.npts; ++i)
+      if (p.x[i] > x_high) {
+        i2 = i - 1;
+        break;
+      }
+  }
+  if (i1 < 0 || i2 - i1 + 1 < 7) {
+    message(c, "! Automatic fit of a single peak: " + std::to_string(i1 < 0 ? 0 : i2 - i1 + 1) +
+                   " point(s) between " + num(x_low) + " and " + num(x_high) +
+                   ": at least 7 are needed !",
+            "Cardomex message: Profile fitting");
+    return false;
+  }
+  auto& s = m.setup;
+  s.Ang_init = p.x[i1], s.Ang_fin = p.x[i2];
+  s.Bac_Points = {{p.x[i1], p.y[i1]}, {p.x[i2], p.y[i2]}};
+  s.Bac_Flags = {1, 1};
+  const float slope = (p.y[i2] - p.y[i1]) / (p.x[i2] - p.x[i1]);
+  auto bgr = [&](float x) { return p.y[i1] + (x - p.x[i1]) * slope; };
+  float ymax = 1.0e-9f, xm = m.last_singlepeak_xm;
+  for (int i = i1; i <= i2; ++i)
+    if (p.y[i] > ymax) ymax = p.y[i], xm = p.x[i];
+  m.last_singlepeak_xm = xm;
+  double sw = 0, sm = 0;
+  for (int i = i1; i <= i2; ++i) {
+    const double w = p.y[i] - bgr(p.x[i]);
+    sw += w, sm += w * (p.x[i] - xm) * (p.x[i] - xm);
+  }
+  const double m2 = sw != 0 ? sm / sw : 0;
+  float h0 = static_cast<float>(std::sqrt(2 * std::log(2.0)) * std::sqrt(std::fabs(m2)));
+  if (!(h0 > 0)) h0 = 4 * (p.x[i2] - p.x[i1]) / static_cast<float>(i2 - i1);
+  s.Glb_Par[2] = 0;  // W
+  if (s.Peaks.empty()) s.Peaks.resize(1);
+  s.Peaks.resize(1);
+  auto& pk = s.Peaks[0];
+  pk.Active = 1;
+  pk.Position = xm, pk.Intensity = h0 * (ymax - bgr(xm)), pk.Shift_Fwhm = h0;
+  m.n_fit_peaks = 1;
+  // Wavelengths.
+  const std::string t = u_case(trim(mode));
+  if (t.empty() || t == "CMD") {
+    m.Jobt = 2;
+  } else {
+    static const std::pair<const char*, std::array<float, 2>> pairs[] = {
+        {"CU", {1.540598f, 1.54439f}}, {"MO", {0.70926f, 0.71354f}}, {"CO", {1.78892f, 1.79285f}},
+        {"FE", {1.93608f, 1.94002f}}};
+    const std::string end = t.size() >= 2 ? t.substr(t.size() - 2) : t;
+    for (const auto& [n, l] : pairs)
+      if (end == n) s.Lambda1 = l[0], s.Lambda2 = l[1];
+    s.Ka_Ratio = 0.5f, s.Ka_Ratio_Flag = 1;
+    m.Jobt = 1;
+    c.default_wavelength = s.Lambda1, c.default_wavelength2 = s.Lambda2, c.wavelength_ratio = 0.5f;
+  }
+  if (m.Jobt == 2 && p.wavelength > 0.1f) s.Lambda1 = s.Lambda2 = p.wavelength;
+  // The automatic mode of the fitting procedure: no dialog, 99 cycles.
+  s.Ncyc = 99;
+  s.Glb_Par[4] = 1.0e-5f;  // eta0
+  s.Glb_Flags[4] = 1;
+  pk.Flags[0] = pk.Flags[1] = pk.Flags[2] = 1;
+  m.create_irf_file = m.create_ipc_file = false;
+  m.control_file_mode = false, m.auto_search = false;
+  m.Cont = 0, m.Inte = 1, m.Inst = cwl_inst_of_format(m.fit_data_format);
+  m.data_x.assign(p.x.begin(), p.x.begin() + p.npts);
+  m.data_y.assign(p.y.begin(), p.y.begin() + p.npts);
+  m.data_s.clear();
+  for (int i = 0; i < p.npts; ++i) m.data_s.push_back(i < static_cast<int>(p.sig.size()) ? p.sig[i] : sigma_of(p.y[i]));
+  x.assign(p.x.begin() + i1, p.x.begin() + i2 + 1);
+  y.assign(p.y.begin() + i1, p.y.begin() + i2 + 1);
+  sg.clear();
+  for (int i = i1; i <= i2; ++i) sg.push_back(i < static_cast<int>(p.sig.size()) ? p.sig[i] : sigma_of(p.y[i]));
+  return true;
+}
+
+int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low, float x_high) {
+  std::vector<float> x, y, sg;
+  if (!cwl_single_peak_setup(c, mode, x_low, x_high, x, y, sg)) return 1;
+  auto& m = cwl_module(c);
+  std::string why;
+  if (!cwl_profile_fitting(c, x, y, sg, why)) {
+    message(c, "! Profile fitting of " + platform::file_name_part(m.fit_data_file) + ": " + trim(why),
+            "Cardomex message: Profile fitting");
+    return 1;
+  }
+  if (!m.command_line_mode) {
+    m.fit_shown = true;
+    if (c.main_window) dessin(c);
+  }
+  return 0;
+}
+
+// ---- Fits from a control file -----------------------------------------------------------
+
+void cwl_fit_from_control_file(Cardomex& c) {
+  auto& m = cwl_module(c);
+  std::string pik;
+  if (!rwkit::get_open_file_name(pik, {{"Profile fitting input files", "*.PIK;*.NEW;*.pik;*.new"}},
+                                 "Select Profile fitting input file to edit", c.working_directory))
+    return;
+  std::vector<Cwl_Block> blocks;
+  std::string why;
+  if (!read_cwl_control_file(pik, blocks, why)) {
+    message(c, why, "Cardomex message: ");
+    return;
+  }
+  m.fit_input_file = pik;
+  const bool fits = std::any_of(blocks.begin(), blocks.end(), [](const Cwl_Block& b) { return b.Jobt <= 2; });
+  std::vector<float> x, y, s;
+  if (fits) {
+    std::string data;
+    const int format = cwl_format_of_inst(blocks.front().Inst);
+    if (!rwkit::get_open_file_name(data, {{"Data files", "*"}}, "Select a data file:", platform::folder_part(pik)))
+      return;
+    reinitialisation(c);
+    c.current_file = data;
+    c.current_format = format;
+    lecture_fichier(c);
+    if (!c.data_read_ok || c.nb_patterns < 1) return;
+    const Pattern& p = c.pat[c.nb_patterns - 1];
+    x.assign(p.x.begin(), p.x.begin() + p.npts);
+    y.assign(p.y.begin(), p.y.begin() + p.npts);
+    for (int i = 0; i < p.npts; ++i) s.push_back(i < static_cast<int>(p.sig.size()) ? p.sig[i] : sigma_of(p.y[i]));
+    m.fit_data_file = data;
+    m.fit_data_format = format;
+  } else {
+    m.fit_data_file = pik;
+  }
+  m.control_file_mode = true;
+  bool any = false;
+  for (const auto& b : blocks) {
+    m.title = b.title;
+    m.setup = b.setup;
+    m.Inte = b.Inte, m.Inst = b.Inst, m.Jobt = b.Jobt, m.Cont = b.Cont;
+    m.create_irf_file = b.Irf != 0;
+    m.n_fit_peaks = static_cast<int>(b.setup.Peaks.size());
+    if (!cwl_profile_fitting(c, x, y, s, why)) {
+      message(c, "! " + platform::file_name_part(pik) + ", block \"" + trim(b.title) + "\": " + trim(why),
+              "Cardomex message: ");
+      break;
+    }
+    any = true;
+  }
+  m.control_file_mode = false;
+  if (!any || !fits) return;
+  // The fitted profile on screen.
+  reinitialisation(c);
+  c.current_file = cwl_result_file(m.fit_data_file);
+  c.current_format = 100;
+  lecture_rietveld_file(c);
+  if (c.data_read_ok && c.main_window) dessin(c);
+}
+
+// ---- Commands ----------------------------------------------------------------------------
+
+namespace {
+
+void plot_x_range(Cardomex& c, float& lo, float& hi) {
+  if (c.zoom_active || c.range_from_command) {
+    lo = c.zoom_xmin, hi = c.zoom_xmax;
+  } else {
+    calcul_extrema(c);
+    lo = c.data_xmin, hi = c.data_xmax;
+  }
+}
+
+}  // namespace
+
+bool cwl_fit_command(Cardomex& c, int id) {
+  static const std::pair<int, std::pair<const char*, const char*>> single[] = {
+      {616, {"", "> Automatic fit of a single peak:"}},
+      {617, {"CU", "> Automatic fit of a cupper Kalpha doublet:"}},
+      {618, {"MO", "> Automatic fit of a molybenum Kalpha doublet:"}},
+      {619, {"CO", "> Automatic fit of a cobalt Kalpha doublet:"}},
+      {620, {"FE", "> Automatic fit of a iron Kalpha doublet:"}}};
+  for (const auto& [n, what] : single) {
+    if (n != id) continue;
+    if (c.log_window_on) write_log_file(c, what.second);
+    if (c.nb_patterns < 1) {
+      warning_no_file(c);
+      return true;
+    }
+    float lo = 0, hi = 0;
+    plot_x_range(c, lo, hi);
+    fit_single_peak_procedure(c, what.first, lo, hi);
+    return true;
+  }
+  if (id == 612) {
+    cwl_profile_fitting_command(c);
+    return true;
+  }
+  if (id == 614) {
+    if (c.log_window_on) write_log_file(c, "> Profile fitting from a PIK file:");
+    cwl_fit_from_control_file(c);
+    return true;
+  }
+  return false;
+}
+
+bool cwl_fit_keyword(Cardomex& c, const std::string& keyword, const std::vector<std::string>& items,
+                     std::string& why) {
+  std::string mode = "CMD";
+  if (keyword.rfind("FIT_SINGLE_DOUBLET_", 0) == 0) mode += "_" + keyword.substr(19);
+  float lo = 0, hi = 0;
+  if (items.empty()) plot_x_range(c, lo, hi);
+  if (items.size() == 2) {
+    float a = 0, b = 0;
+    if (!read_real(items[0], a) || !read_real(items[1], b)) {
+      why = "! " + keyword + " takes two limits (x_min x_max): \"" + items[0] + " " + items[1] + "\" do not read !";
+      return false;
+    }
+    lo = std::min(a, b), hi = std::max(a, b);
+  } else if (!items.empty()) {
+    why = "! " + keyword + " takes no limits or two limits (x_min x_max) !";
+    return false;
+  }
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  const int status = fit_single_peak_procedure(c, mode, lo, hi);
+  m.command_line_mode = false;
+  if (status != 0) {
+    why = "! The automatic fit of a single peak between " + num(lo) + " and " + num(hi) + " failed !";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace cardomex

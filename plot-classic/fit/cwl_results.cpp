@@ -1,0 +1,462 @@
+// What a constant-wavelength fit leaves: the rewritten control file, the
+// result file, the result window with the rows of the growing result
+// tables, the fit curves as patterns, the simulation of a profile and the
+// Thompson-Cox-Hastings decomposition of the widths.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/readers/readers.h"
+
+namespace cardomex {
+
+namespace fio = fortran_io;
+namespace pf = TELK_Peak_Fitting;
+using fio::write_F;
+using fio::write_I;
+
+namespace {
+
+constexpr float Pi = 3.14159265f;
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+
+bool screen_run(const Cardomex& c) { return !(c.command_file_mode && nobody_to_answer()); }
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::vector<std::string> v;
+  std::ifstream in(path);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    v.push_back(l);
+  }
+  return v;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+  std::string t;
+  for (const auto& l : v) t += rtrim(l) + "\n";
+  return t;
+}
+
+// The lines added at the end of the file (created when missing) in one
+// write: the lines before stay as they were.
+bool append_lines(const std::string& path, const std::vector<std::string>& lines, std::string& why) {
+  const std::string text = joined(lines);
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) why = "cannot write '" + path + "'";
+  return static_cast<bool>(out);
+}
+
+int first_of_peak(const pf::CW_Fit& f, int k) { return f.Nbac + 9 + 4 * k; }  // 0-based
+
+}  // namespace
+
+// ---- Rewritten control file and result file -----------------------------------------------
+
+bool cwl_output_files(Cardomex& c, std::string& why) {
+  auto& m = cwl_module(c);
+  const auto& f = m.fit;
+  const auto& v = f.Vector;
+  std::ostringstream o;
+  o << " => TITLE: " << platform::file_name_part(trim(m.fit_data_file)) << "\n";
+  o << "! Ang_init   Ang_fin  Nbac Npeak  Ncyc  Inte  Inst  Jobt  Cont Weight Corr Constr  Percent   IRF\n";
+  o << write_F(f.Bac_Pos.front(), 10, 4) << write_F(f.Bac_Pos.back(), 10, 4) << write_I(f.Nbac, 6)
+    << write_I(f.Nact, 6) << write_I(m.setup.Ncyc, 6) << write_I(m.Inte, 6) << write_I(m.Inst, 6)
+    << write_I(m.Jobt, 6) << write_I(m.Cont, 6) << write_I(m.setup.Weight, 6) << write_I(f.Cond.Corrmax, 6) << " "
+    << write_I(m.setup.Constr ? 1 : 0, 6) << "   " << write_I(std::lround(m.setup.Percent), 6)
+    << write_I(m.create_irf_file ? 1 : 0, 6) << "\n";
+  o << write_F(m.setup.Lambda1, 12, 6) << write_F(m.setup.Lambda2, 12, 6) << "  <=  Lambda1 & Lambda2\n";
+  o << "!  Global Profile Parameters:\n";
+  static const char* lab[] = {" <= Asymmetry parameter(S_L) &    ", " <= Asymmetry parameter(D_L) &    ",
+                              " <= Parameter  U             &    ", " <= Parameter  V             &    ",
+                              " <= Parameter  W             &    ", " <= Parameter  Z             &    ",
+                              " <= Parameter Eta0           &    ", " <= Parameter  X             &    "};
+  for (int n = 0; n < 9; ++n)
+    o << write_F(v.Values[n], 16, 6) << "    " << write_I(v.Codes[n], 2) << "     "
+      << (n == 0 ? std::string(" <= Kalph2/Kalph1 ratio      &  Flag ") : std::string(lab[n - 1]) + "\"  ") << "\n";
+  o << "!  Background Parameters:\n!    2Theta/TOF/Energy   Background    Flag\n";
+  for (int j = 0; j < f.Nbac; ++j)
+    o << write_F(f.Bac_Pos[j], 14, 4) << write_F(v.Values[9 + j], 14, 4) << write_I(v.Codes[9 + j], 6) << "\n";
+  o << "!  Reflection Parameters:\n!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags \n";
+  for (int k = 0; k < f.Nact; ++k) {
+    const int i = first_of_peak(f, k);
+    o << write_F(v.Values[i], 14, 6) << write_F(v.Values[i + 1], 14, 2) << write_F(v.Values[i + 2], 14, 6)
+      << write_F(v.Values[i + 3], 14, 6);
+    for (int q = 0; q < 4; ++q) o << write_I(v.Codes[i + q], 3);
+    o << "\n";
+  }
+  o << "!  Chi2 = " << fio::write_G(f.Chi2, 14, 6) << "\n";
+  if (!platform::replace_file(m.file_code + "_PF.new", o.str(), &why)) return false;
+
+  // The result file.
+  const auto& d = f.Data;
+  const int n = d.Nobs, npk = f.Nact;
+  float ymin = 1.0e9f, ymax = -1.0e9f;
+  for (int i = 0; i < n; ++i) ymin = std::min(ymin, d.Y_Obs[i]), ymax = std::max(ymax, d.Y_Obs[i]);
+  std::ostringstream r;
+  if (m.control_file_mode) {
+    const std::string t = rtrim(m.title);
+    r << (t.find("=> TITLE:") != std::string::npos ? t : " => TITLE: " + t) << "\n";
+  } else {
+    r << " => TITLE: " << trim(c.title) << "\n";
+  }
+  r << " => Data file name: " << trim(m.fit_data_file) << "\n";
+  r << " => Instrm        : " << write_I(m.fit_data_format, 4) << "\n";
+  r << " => Lambda(1&2)   : " << write_F(m.setup.Lambda1, 9, 5) << write_F(m.setup.Lambda2, 9, 5) << "\n";
+  r << " => Numb.of.points: " << write_I(n, 9) << "\n";
+  r << " => Numb.of.peaks : " << write_I(npk, 9) << "\n";
+  r << "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg     Posr  Intensity   FWHM    Eta\n";
+  for (int i = 0; i < n; ++i) {
+    const float yc = d.Y_Calc[i];
+    r << write_F(d.X[i], 10, 4) << write_F(d.Y_Obs[i], 10, 2) << write_F(yc, 10, 2)
+      << write_F(ymin - 0.2f * (ymax - ymin) + (d.Y_Obs[i] - yc), 10, 2) << write_F(f.Bgr[i], 10, 2);
+    if (i < npk) {
+      const int p = first_of_peak(f, i);
+      r << write_F(v.Values[p], 10, 4) << write_F(ymin - 0.1f * (ymax - ymin), 10, 2) << " "
+        << write_F(v.Values[p + 1], 10, 2) << write_F(f.Work[i].Fwhm, 8, 4) << write_F(f.Work[i].Eta, 8, 4);
+    }
+    r << "\n";
+  }
+  return platform::replace_file(cwl_result_file(m.fit_data_file), r.str(), &why);
+}
+
+// ---- Thompson-Cox-Hastings ----------------------------------------------------------------
+
+bool tch_decomposition(Cwl_Module& m, float h, float eta, float& hg, float& hl) {
+  m.tch_fwhm = h, m.tch_eta = eta;
+  bool br = false;
+  m.tch_ratio = pf::Find_Root_Brent(
+      [&](float q) { return m.tch_eta - (1.36603f * q - 0.47719f * q * q + 0.11116f * q * q * q); }, 0, 1, 1.0e-6f, br);
+  if (!br) return false;
+  m.tch_hl = m.tch_ratio * h;
+  const float l = m.tch_hl;
+  m.tch_hg = pf::Find_Root_Brent(
+      [&](float g) {
+        const float s = static_cast<float>(std::pow(g, 5) + 2.69269 * std::pow(g, 4) * l + 2.42843 * std::pow(g, 3) * l * l +
+                                           4.47163 * g * g * std::pow(l, 3) + 0.07842 * g * std::pow(l, 4) + std::pow(l, 5));
+        return m.tch_fwhm - std::pow(std::max(s, 0.0f), 0.2f);
+      },
+      0, h, 1.0e-6f, br);
+  if (!br) return false;
+  hg = m.tch_hg, hl = m.tch_hl;
+  return true;
+}
+
+// ---- Result window and result tables ------------------------------------------------------
+
+bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
+  auto& m = cwl_module(c);
+  auto& f = m.fit;
+  const auto& v = f.Vector;
+  std::vector<std::string> W;  // window lines
+  std::vector<std::string> ref;  // lines added to ".REF"
+
+  const bool angular = c.x_space == 1;
+  const std::string rst_path = m.file_code + "_PF.RST", irf_path = m.file_code + "_PF.IRF";
+  std::vector<std::string> rst, irf;
+  const float wave1 = m.setup.Lambda1, wave2 = m.setup.Lambda2;
+  // ".RST" is read back only when a repeated fit replaces its rows.
+  const bool rst_new = !platform::file_exists(rst_path), rst_rewrite = m.fit_shown && !rst_new;
+  if (angular && (rst_new || rst_rewrite)) {
+    if (rst_rewrite) rst = read_lines(rst_path);
+    if (rst.empty()) {
+      rst = {"! Cardomex profile fitting results:", "!   data file: " + platform::file_name_part(trim(m.fit_data_file)),
+             "!    wave (A): " + ("  " + write_F(wave1, 10, 5)) + "  " + write_F(wave2, 10, 5) + "  " +
+                 write_F(c.wavelength_ratio, 10, 5),
+             "!"};
+      if (wave1 > 1.0e-6f) {
+        rst.push_back("!   2theta(deg.) sig_2th        d(A)   Intensity     sig_int         FWHM    FWHM_sig         ETA     ETA_sig");
+        rst.push_back("!" + std::string(114, '-'));
+      } else {
+        rst.push_back("!   2theta(deg.) sig_2th    Intensity     sig_int         FWHM    FWHM_sig         ETA     ETA_sig");
+        rst.push_back("!" + std::string(103, '-'));
+      }
+    }
+  }
+  if (m.create_irf_file) {
+    irf = read_lines(irf_path);
+    if (irf.empty())
+      irf = {"! Resolution function (IRESO=8) : 2theta(deg.)  HG(deg.)   HL(deg.)     S_L    D_L",
+             "     " + write_I(f.Nact, 3) + "      ! <<== include number of points in the following list"};
+  }
+  // A repeated fit replaces the rows of the previous one.
+  auto drop_last = [&](std::vector<std::string>& t, std::size_t keep_head) {
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(m.Npeak), t.size() - std::min(t.size(), keep_head));
+    t.resize(t.size() - n);
+  };
+  if (rst_rewrite && angular) drop_last(rst, 6);
+  if (m.fit_shown && m.create_irf_file && m.irf_requested_before) drop_last(irf, 2);
+
+  ref.push_back("");
+  ref.push_back(" => TITLE: " + trim(m.fit_data_file));
+  if (m.fit_shown) W.insert(W.end(), {"", std::string(120, '-'), ""});
+  W.push_back("");
+  W.push_back(" Data file            : " + trim(m.fit_data_file));
+  if (!m.control_file_mode) {
+    W.push_back(" => TITLE: " + trim(m.fit_data_file));
+  } else {
+    W.push_back(" Input parameters file: " + trim(m.fit_input_file));
+    W.push_back(" ");
+    W.push_back(" => TITLE: " + platform::file_name_part(trim(m.fit_input_file)));
+  }
+  W.push_back("! 2Theta(in)    2Theta(fin)    No. of Peaks ");
+  W.push_back(write_F(f.Bac_Pos.front(), 12, 4) + write_F(f.Bac_Pos.back(), 12, 4) + write_I(f.Nact, 9));
+  W.push_back(" => Wave (A)                :" + write_F(wave1, 14, 6) + write_F(wave2, 14, 6));
+  static const char* g[] = {" => Kalph2/Kalph1 ratio     :", " => Asymmetry parameter(S_L):",
+                            " => Asymmetry parameter(D_L):", " => Parameter  U            :",
+                            " => Parameter  V            :", " => Parameter  W            :",
+                            " => Parameter  Z            :", " => Parameter Eta0          :",
+                            " => Parameter  X            :"};
+  for (int n = 0; n < 9; ++n) W.push_back(g[n] + write_F(v.Values[n], 14, 6) + write_F(v.Sigmas[n], 14, 6));
+  W.push_back("   Scatt. Variable       Background           Sigma");
+  for (int j = 0; j < f.Nbac; ++j)
+    W.push_back(write_F(f.Bac_Pos[j], 18, 4) + write_F(v.Values[9 + j], 18, 4) + write_F(v.Sigmas[9 + j], 18, 4));
+  ref.push_back("!   Position      Sigma     Intensity       Sigma       FWHM        Sigma       Eta         Sigma"
+                "       HG**2          HG        HL       Beta_G       Beta_L       Beta        Imax");
+  W.push_back("");
+  W.push_back("!   Position      Sigma     Intensity       Sigma     Shf_FWHM       Sigma     Shf_Eta       Sigma"
+              "        FWHM       Sigma         eta       Sigma       HG**2          HG          HL      Beta_G"
+              "      Beta_L        Beta        Imax");
+  bool stopped = false;
+  for (int k = 0; k < f.Nact && !stopped; ++k) {
+    const int p = first_of_peak(f, k);
+    const auto& w = f.Work[k];
+    const auto& S = v.Sigmas;
+    const float sH = std::sqrt(std::pow(S[3] * w.Der[0], 2.0f) + std::pow(S[4] * w.Der[1], 2.0f) +
+                               std::pow(S[5] * w.Der[2], 2.0f) + std::pow(S[6] * w.Der[3], 2.0f) + S[p + 2] * S[p + 2]);
+    const float sE = std::sqrt(std::pow(S[8] * v.Values[p], 2.0f) + S[7] * S[7] + S[p + 3] * S[p + 3]);
+    const float imax = pf::CW_Profile_Point(f, -1, v.Values[p], f.Vector, false);
+    float beta = imax != 0 ? v.Values[p + 1] / imax : 0.0f;
+    const float H = w.Fwhm, eta = w.Eta;
+    const std::string head = write_F(v.Values[p], 12, 6) + write_F(S[p], 12, 6) + " " + write_F(v.Values[p + 1], 12, 2) +
+                             write_F(S[p + 1], 12, 2) + " ";
+    const std::string shifts = write_F(v.Values[p + 2], 12, 6) + write_F(S[p + 2], 12, 6) +
+                               write_F(v.Values[p + 3], 12, 6) + write_F(S[p + 3], 12, 6);
+    const std::string widths = write_F(H, 12, 6) + write_F(sH, 12, 6) + write_F(eta, 12, 6) + write_F(sE, 12, 6);
+    if (H < 1.0e-6f || eta > 1 || eta < 0) {
+      const std::string st = "    ******    ******    ******    ******";
+      ref.push_back(head + widths + st + write_F(beta, 12, 6) + " " + write_F(imax, 12, 1));
+      W.push_back(head + shifts + widths + st + write_F(beta, 12, 6) + " " + write_F(imax, 12, 2));
+      if (m.create_irf_file)
+        irf.push_back(" " + write_F(v.Values[p], 12, 6) + " " + "    ******    ******" + write_F(v.Values[1], 12, 6) +
+                      write_F(v.Values[2], 12, 6));
+    } else {
+      float hg = 0, hl = 0;
+      if (!tch_decomposition(m, H, eta, hg, hl)) {
+        message(c, " Wrong values to apply T.C.H. formulae !!", "Cardomex message:");
+        stopped = true;
+        break;
+      }
+      const float bL = hl * Pi / 2, bG = 0.5f * hg * std::sqrt(Pi / std::log(2.0f));
+      beta = 0.5f * Pi * H / (eta + (1 - eta) * std::sqrt(Pi * std::log(2.0f)));
+      const std::string tail = write_F(hg * hg, 12, 6) + write_F(hg, 12, 6) + write_F(hl, 12, 6) + write_F(bG, 12, 6) +
+                               write_F(bL, 12, 6) + write_F(beta, 12, 6) + write_F(imax, 12, 2);
+      ref.push_back(head + widths + tail);
+      W.push_back(head + shifts + widths + tail);
+      if (m.create_irf_file)
+        irf.push_back(" " + write_F(v.Values[p], 12, 6) + " " + write_F(hg, 12, 6) + write_F(hl, 12, 6) +
+                      write_F(v.Values[1], 12, 6) + write_F(v.Values[2], 12, 6));
+    }
+    if (angular) {
+      std::string row = write_F(v.Values[p], 12, 6) + write_F(S[p], 12, 6);
+      if (wave1 > 1.0e-6f) row += write_F(wave1 / (2 * std::sin(v.Values[p] * Pi / 360)), 12, 5);
+      rst.push_back(row + write_F(v.Values[p + 1], 12, 2) + write_F(S[p + 1], 12, 2) + " " + widths);
+    }
+  }
+  if (!stopped) {
+    // Agreement factors.
+    const auto& d = f.Data;
+    double sa = 0, so = 0, sw = 0;
+    for (int i = 0; i < d.Nobs; ++i) {
+      const double r = d.Y_Obs[i] - d.Y_Calc[i];
+      sa += std::fabs(r), so += d.Y_Obs[i], sw += f.Weights[i] * r * r;
+    }
+    const double rp = so != 0 ? 100 * sa / so : 0, rwp = so > 0 ? 100 * std::sqrt(sw / so) : 0;
+    const double rexp = so > 0 ? 100 * std::sqrt(std::max(0.0, double(d.Nobs - f.Cond.Free_Count)) / so) : 0;
+    W.push_back("!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ");
+    W.push_back(write_F(rp, 10, 1) + write_F(rwp, 10, 1) + "  " + write_F(rexp, 10, 4) + "  " +
+                fio::write_G(f.Chi2, 14, 6));
+    const std::string B = cwl_file_code(platform::file_name_part(trim(m.fit_data_file)));
+    W.insert(W.end(), {"", " Output files:", "    . " + B + "_PF.new:  input file with refined parameters ",
+                       "    . " + B + "_PF.out:  summary of the fitting procedure",
+                       "    . " + B + "_PF.ref:  refined profile parameters (positions, intensities, H ... and sigmas)",
+                       "    . " + B + "_PF.xrf:  calculated and observed profiles"});
+    if (m.create_irf_file) W.push_back("    . " + B + "_PF.IRF:  instrumental resolution file");
+    W.push_back(std::string(80, '*'));
+  }
+  // The tables, each written whole.
+  if (!append_lines(m.file_code + "_PF.REF", ref, why)) return false;
+  if (angular && !(rst_rewrite ? platform::replace_file(rst_path, joined(rst), &why) : append_lines(rst_path, rst, why)))
+    return false;
+  if (m.create_irf_file) {
+    // The count line gives the number of rows that follow.
+    int rows = 0;
+    for (std::size_t k = 2; k < irf.size(); ++k) rows += !trim(irf[k]).empty();
+    if (irf.size() >= 2) irf[1] = "     " + write_I(rows, 3) + "      ! <<== include number of points in the following list";
+    if (!platform::replace_file(irf_path, joined(irf), &why)) return false;
+  }
+  m.result_lines.insert(m.result_lines.end(), W.begin(), W.end());
+  if (screen_run(c)) {
+    if (!rwkit::window_exists(m.result_window))
+      m.result_window = rwkit::create_window("Constant wavelength data profile refinement:", 0.5, 0.05, 0.45, 0.35);
+    for (const auto& l : W) rwkit::write_scroll_line(m.result_window, rtrim(l), rtrim(l).empty() ? 0 : -1);
+  }
+  return true;
+}
+
+// ---- Fit curves as patterns ---------------------------------------------------------------
+
+void cwl_fit_final_plot(Cardomex& c, int status) {
+  auto& m = cwl_module(c);
+  const auto& f = m.fit;
+  const auto& d = f.Data;
+  const int n = d.Nobs;
+  const std::string folder = platform::folder_part(trim(m.fit_data_file));
+  const std::string title = trim(c.title);
+  auto path_of = [&](const std::string& name) { return folder.empty() ? name : folder + "/" + name; };
+  auto write = [&](const std::string& path, const std::string& comment, const std::vector<float>& x,
+                   const std::vector<float>& y) {
+    std::ostringstream o;
+    o << "! TITLE: " << title << "\n";
+    if (!comment.empty()) o << comment << "\n";
+    for (std::size_t i = 0; i < x.size(); ++i) o << "  " << write_F(x[i], 12, 5) << "  " << write_F(y[i], 12, 5) << "\n";
+    std::string why;
+    if (!platform::replace_file(path, o.str(), &why)) message(c, "! " + why, "Cardomex message:");
+  };
+  int np = 0;
+  auto add = [&](const std::string& name, const std::string& shown, const std::vector<float>& x,
+                 const std::vector<float>& y, Plot_Style st) -> bool {
+    if (np >= c.max_patterns || np >= static_cast<int>(c.pat.size())) return false;
+    Pattern& p = c.pat[np];
+    p = Pattern{};
+    store(p, x, y, std::vector<float>(x.size(), 1.0f));
+    p.file = {1, name, shown, {}};
+    p.wavelength = m.setup.Lambda1;
+    if (np < static_cast<int>(c.style.size())) c.style[np] = st;
+    ++np;
+    return true;
+  };
+  std::vector<float> x(d.X.begin(), d.X.begin() + n), yo(d.Y_Obs.begin(), d.Y_Obs.begin() + n),
+      yc(d.Y_Calc.begin(), d.Y_Calc.begin() + n);
+  for (const float y : yo) m.fit_ymin = std::min(m.fit_ymin, y), m.fit_ymax = std::max(m.fit_ymax, y);
+  const float range = m.fit_ymax - m.fit_ymin;
+  write("cdmx_fit.dom", "", x, yo);
+  add("cdmx_fit.dom", "Yobs", x, yo, {255, 4, 1.5f, 0, 1});
+  const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();
+  // Peak curves: the files of the previous fit of this run go first; no
+  // other file of the folder is touched.
+  for (const auto& old : m.peak_files) platform::delete_file(old);
+  m.peak_files.clear();
+  if (f.Nact > 1 && f.Nact + 4 < c.max_patterns) {
+    std::vector<float> one;
+    for (int k = 0; k < f.Nact; ++k) {
+      const float pos = f.Vector.Values[first_of_peak(f, k)];
+      if (!(pos > lo && pos < hi)) continue;
+      pf::CW_Peak_Curve(f, k, x, one);
+      for (int i = 0; i < n; ++i) one[i] += f.Bgr[i];
+      const std::string name = "peak_" + std::to_string(k + 1) + ".xy";
+      const std::string path = path_of(name);
+      write(path, "! Peak: " + write_I(k + 1, 2), x, one);
+      m.peak_files.push_back(path);
+      add(path, name, x, one, {c.style.size() > static_cast<std::size_t>(np) ? c.style[np].colour : 0, 1, 0, 1, 1});
+    }
+  }
+  if (status == 0) {
+    write(path_of("cdmx_fit.cal"),
+          "! Calculated profile with " + write_I(f.Nact, 2) + (f.Nact == 1 ? " peak" : " peaks"), x, yc);
+    add(path_of("cdmx_fit.cal"), "cdmx_fit.cal", x, yc, {0, 1, 0, 1, 1});
+    std::vector<float> diff(n);
+    for (int i = 0; i < n; ++i) diff[i] = yo[i] - yc[i] + m.fit_ymin - 0.2f * range;
+    write(path_of("obs_calc.xy"), "! Yobs - Ycalc ", x, diff);
+    add(path_of("obs_calc.xy"), "Yobs-Ycalc", x, diff, {16711680, 1, 0, 1, 1});
+  }
+  std::vector<float> mx, my;
+  for (int k = 0; k < f.Nact; ++k) {
+    const float pos = f.Vector.Values[first_of_peak(f, k)];
+    if (!(pos > lo && pos < hi)) continue;
+    mx.push_back(pos), my.push_back(m.fit_ymin - 0.1f * range);
+  }
+  write(path_of("peaks.xy"), "! peaks position", mx, my);
+  add(path_of("peaks.xy"), "peaks positions", mx, my, {32768, 8, 2.5f, 0, 1});
+  for (int k = np; k < static_cast<int>(c.pat.size()); ++k) c.pat[k] = Pattern{};
+  c.nb_patterns = c.nb_selected_patterns = np;
+  c.selected_pattern = 1;
+  c.user_styles = true;
+  c.rietveld_plot = false;
+  c.zoom_active = c.focus_active = c.range_from_command = false;
+  calcul_extrema(c);
+}
+
+// ---- Simulation --------------------------------------------------------------------------
+
+float calcul_fwhm(const Cwl_Module& m, float x, int k) {
+  const auto& v = m.fit.Vector.Values;
+  const float th = x * Pi / 360, t = std::tan(th);
+  const int p = first_of_peak(m.fit, k);
+  return std::sqrt(std::max(0.0f, (v[3] * t + v[4]) * t + v[5])) + v[6] / std::cos(th) + v[p + 2];
+}
+
+float calcul_eta(const Cwl_Module& m, float x, int k) {
+  const auto& v = m.fit.Vector.Values;
+  return v[7] + v[8] * x + v[first_of_peak(m.fit, k) + 3];
+}
+
+float calcul_pv_function(float x, float pos, float h, float eta) {
+  const float d = x - pos, ln2 = std::log(2.0f);
+  const float L = (2 / (Pi * h)) / (1 + 4 * d * d / (h * h));
+  const float G = (2 * std::sqrt(ln2 / Pi) / h) * std::exp(-4 * ln2 * d * d / (h * h));
+  return eta * L + (1 - eta) * G;
+}
+
+int determination_nombre_de_points(const Cwl_Module& m) {
+  float hmin = 999999.0f;
+  for (int k = 0; k < m.fit.Nact; ++k)
+    hmin = std::min(hmin, calcul_fwhm(m, m.fit.Vector.Values[first_of_peak(m.fit, k)], k));
+  if (!(hmin > 0)) return 0;
+  return 20 * static_cast<int>(std::lround((m.fit.Bac_Pos.back() - m.fit.Bac_Pos.front()) / hmin));
+}
+
+bool cwl_profile_simulation(Cardomex& c, std::string& why) {
+  auto& m = cwl_module(c);
+  const auto& f = m.fit;
+  const int n = determination_nombre_de_points(m);
+  const float a = f.Bac_Pos.front(), b = f.Bac_Pos.back();
+  std::ostringstream total;
+  std::vector<std::ostringstream> each(f.Nact > 1 ? static_cast<std::size_t>(f.Nact) : 0);
+  pf::LSQ_State_Vector_Type v = f.Vector;
+  pf::CW_Fit work = f;
+  for (int i = 0; i < n; ++i) {
+    const float x = n > 1 ? a + static_cast<float>(i) * (b - a) / static_cast<float>(n - 1) : a;
+    float peaks = 0;
+    const float bg = pf::CW_Profile_Point(work, -1, x, v, false, &peaks) - peaks;
+    float sum = 0;
+    for (int k = 0; k < f.Nact; ++k) {
+      m.tch_fwhm = calcul_fwhm(m, x, k);
+      m.tch_eta = calcul_eta(m, x, k);
+      const int p = first_of_peak(f, k);
+      const float yj = calcul_pv_function(x, f.Vector.Values[p], m.tch_fwhm, m.tch_eta) * f.Vector.Values[p + 1];
+      sum += yj;
+      if (f.Nact > 1) each[k] << write_F(x, 15, 5) << write_F(bg + yj, 15, 5) << "\n";
+    }
+    total << write_F(x, 15, 5) << write_F(bg + sum, 15, 5) << "\n";
+  }
+  if (!platform::replace_file("profile.som", total.str(), &why)) return false;
+  for (int k = 0; k < static_cast<int>(each.size()); ++k)
+    if (!platform::replace_file("profile_" + std::to_string(k + 1) + ".sim", each[k].str(), &why)) return false;
+  return true;
+}
+
+}  // namespace cardomex

@@ -1,0 +1,509 @@
+// cardomex's constant-wavelength fit: control files read and refused with
+// their line, the automatic single-peak fit on made peaks (values, files,
+// the pattern left as it was), fits repeated and from control files, the
+// fit curves and their files (only this run's peak files removed), the
+// simulation and the width decomposition.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  unsetenv("ZANDROVI");
+  unsetenv("CARDOMEX_SCRIPT");
+  return true;
+}();
+
+float pv(float x, float c, float area, float fwhm, float eta) {
+  const float d = x - c, ln2 = std::log(2.0f), pi = 3.14159265f;
+  const float L = 2 / (pi * fwhm) / (1 + 4 * d * d / (fwhm * fwhm));
+  const float G = 2 * std::sqrt(ln2 / pi) / fwhm * std::exp(-4 * ln2 * d * d / (fwhm * fwhm));
+  return area * (eta * L + (1 - eta) * G);
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const fs::path& p) {
+  std::vector<std::string> v;
+  std::ifstream in(p);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+class CwlFit : public testing::Test {
+ protected:
+  fs::path dir, old;
+  void SetUp() override {
+    ASSERT_TRUE(rwkit::initialise_kit());
+    old = fs::current_path();
+    dir = fs::temp_directory_path() / ("cwl_fit_" + std::to_string(::getpid()) + "_" +
+                                       testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(old);
+    fs::remove_all(dir);
+  }
+  // A run holding one pattern: peaks (position, area, FWHM, eta) on 50 + 2 x
+  // from 20 to 40 degrees, 0.01 a step, written to `name` and read back.
+  Cardomex run(const std::vector<std::array<float, 4>>& peaks, const std::string& name = "made.xy",
+               bool doublet = false) {
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    std::ofstream o(dir / name);
+    for (int i = 0; i <= 2000; ++i) {
+      const float x = 20.0f + 0.01f * static_cast<float>(i);
+      float y = 50 + 2 * x;
+      for (const auto& p : peaks) {
+        y += pv(x, p[0], p[1], p[2], p[3]);
+        if (doublet) {
+          const float p2 = 2 * std::asin(1.54439f / 1.540598f * std::sin(p[0] * 3.14159265f / 360)) * 180 / 3.14159265f;
+          y += pv(x, p2, 0.5f * p[1], p[2], p[3]);
+        }
+      }
+      o << x << " " << y << "\n";
+    }
+    o.close();
+    c.current_file = (dir / name).string();
+    c.current_format = 1;
+    lecture_fichier(c);
+    EXPECT_TRUE(c.data_read_ok);
+    return c;
+  }
+};
+
+}  // namespace
+
+TEST_F(CwlFit, FileNames) {
+  const std::array<const char*, 3> cases[] = {{"/d/run.dat", "/d/run", "/d/run_PF.XRF"},
+                                              {"/d/run_PF.dat", "/d/run_PF", "/d/run_PF.XRF"},
+                                              {"run", "cdmx", "cdmx_PF.XRF"},
+                                              {"/d.x/run", "cdmx", "cdmx_PF.XRF"},
+                                              {"a.b.xy", "a.b", "a.b_PF.XRF"}};
+  for (const auto& [name, code, xrf] : cases) {
+    EXPECT_EQ(cwl_file_code(name), code) << name;
+    EXPECT_EQ(cwl_result_file(name), xrf) << name;
+  }
+  EXPECT_EQ(cwl_format_of_inst(10), 1);
+  EXPECT_EQ(cwl_format_of_inst(0), 2);
+  EXPECT_EQ(cwl_format_of_inst(2), -1);
+  EXPECT_EQ(cwl_inst_of_format(1), 10);
+}
+
+TEST_F(CwlFit, ControlFileWithCommentsAndTwoBlocks) {
+  std::ofstream(dir / "two.pik") << "! a comment before the title\n"
+                                    "First block\n"
+                                    "  ! between title and line 2\n"
+                                    "  27.0 33.0  2 1 20 0 10 1 1 0 50 0 0. 1\n"
+                                    "1.540598 1.54439\n"
+                                    "0.5 1\n0.0 0\n0.000001 0\n0 0\n0 0\n0.01 1\n0 0\n0.3 1\n0 0\n"
+                                    "! background\n"
+                                    "27.0 110.0 1\n33.0 120.0 1\n"
+                                    "30.0 100.0 0.1 0.0 1 1 1 0\n"
+                                    "Second block\n"
+                                    "20.5 21.0 2 1 10 0 10 2 0\n"
+                                    "1.5406 1.5406\n"
+                                    "0.5 1\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.3 1\n0 0\n"
+                                    "20.0 1 1\n21.0 1 1\n20.7 5 0.1 0 1 1 1 0\n";
+  std::vector<Cwl_Block> b;
+  std::string why;
+  ASSERT_TRUE(read_cwl_control_file((dir / "two.pik").string(), b, why)) << why;
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[0].title, "First block");
+  EXPECT_EQ(b[0].Jobt, 1);
+  EXPECT_EQ(b[0].Cont, 1);
+  EXPECT_EQ(b[0].Irf, 1);
+  EXPECT_EQ(b[0].setup.Corr, 50);
+  EXPECT_FLOAT_EQ(b[0].setup.Ka_Ratio, 0.5f);
+  EXPECT_EQ(b[0].setup.Ka_Ratio_Flag, 1);
+  EXPECT_EQ(b[0].setup.D_L, 0.0f);  // 1e-6 is taken as 0
+  ASSERT_EQ(b[0].setup.Peaks.size(), 1u);
+  EXPECT_FLOAT_EQ(b[0].setup.Peaks[0].Position, 30.0f);
+  // A single-wavelength job: the ratio is 0 and fixed, whatever the file says.
+  EXPECT_EQ(b[1].Jobt, 2);
+  EXPECT_EQ(b[1].setup.Ka_Ratio, 0.0f);
+  EXPECT_EQ(b[1].setup.Ka_Ratio_Flag, 0);
+  // The range takes in the background points.
+  EXPECT_FLOAT_EQ(b[1].setup.Ang_init, 20.0f);
+  EXPECT_FLOAT_EQ(b[1].setup.Ang_fin, 21.0f);
+}
+
+TEST_F(CwlFit, ControlFileErrorsNameTheLine) {
+  const std::string globals = "0 0\n0 0\n0 0\n0 0\n0 0\n0.01 1\n0 0\n0.3 1\n0 0\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "line 0: ! read title"},
+      {"T\n27 33 2 1\n", "line 2: ! read ain, afin"},
+      {"T\n27 33 2 1 20 0 2 2\n1.54 1.54\n", "line 2: !  Format non compatible"},
+      {"T\n27 33 101 1 20 0 10 2\n", "line 2:  ! WARNING: too many background"},
+      {"T\n27 33 2 1 20 0 10 2\nx 1.54\n", "line 3:  ! Wrong PIK file format ! (expected: Lambda1"},
+      {"T\n27 33 2 1 20 0 10 2\n1.54 1.54\n0 0\n0 0\n", "line 5:  ! Wrong PIK file format ! (expected: value and code of global parameter 3"},
+      {"T\n27 33 2 1 20 0 10 2\n1.54 1.54\n" + globals + "27 1 1\n", "line 13:  ! Wrong PIK file format ! (expected: 2theta, height and code of background point 2"},
+      {"T\n27 33 2 1 20 0 10 2\n1.54 1.54\n" + globals + "27 1 1\n33 1 1\n30 100\n", "line 15:  ! Wrong PIK file format ! (expected: position"},
+      {"T\n27 33 2 1 20 0 10 2 1\n1.54 1.54\n" + globals + "27 1 1\n33 1 1\n30 100 0.1 0 1 1 1 0\n",
+       "another fit block is announced"},
+  };
+  for (const auto& [text, what] : cases) {
+    std::ofstream(dir / "bad.pik") << text;
+    std::vector<Cwl_Block> b;
+    std::string why;
+    EXPECT_FALSE(read_cwl_control_file((dir / "bad.pik").string(), b, why)) << text;
+    EXPECT_NE(why.find(what), std::string::npos) << why;
+    EXPECT_EQ(why.rfind("bad.pik, line ", 0), 0u) << why;
+  }
+}
+
+// One peak fitted from its range alone: values near those made, the files
+// of the fit, the pattern as it was; the result file read back as a
+// profile.
+TEST_F(CwlFit, SinglePeakFit) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  const std::vector<float> before = c.pat[0].y;
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 0);
+  EXPECT_TRUE(m.fit.Cond.Reached) << m.fit.Message;
+  const auto& v = m.fit.Vector.Values;
+  const int p = m.fit.Nbac + 9;
+  EXPECT_NEAR(v[p], 30.0f, 1e-3);
+  EXPECT_NEAR(v[p + 1], 120.0f, 1.0);
+  EXPECT_NEAR(m.fit.Work[0].Fwhm, 0.25f, 2e-3);
+  EXPECT_NEAR(m.fit.Work[0].Eta, 0.4f, 0.01);
+  EXPECT_EQ(c.pat[0].npts, 2001);
+  EXPECT_EQ(c.pat[0].y, before);
+  // The range: first point above 28.5 to the last one up to 31.5.
+  EXPECT_NEAR(m.fit.Bac_Pos.front(), 28.51f, 1e-4);
+  EXPECT_NEAR(m.fit.Bac_Pos.back(), 31.5f, 1e-4);
+  for (const char* f : {"made_PF.new", "made_PF.XRF", "made_PF.OUT", "made_PF.REF", "made_PF.RST"})
+    EXPECT_TRUE(fs::exists(dir / f)) << f;
+  // The rewritten control file reads back with the refined values.
+  std::vector<Cwl_Block> b;
+  std::string why;
+  ASSERT_TRUE(read_cwl_control_file((dir / "made_PF.new").string(), b, why)) << why;
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].title, "=> TITLE: made.xy");
+  EXPECT_EQ(b[0].Jobt, 2);
+  EXPECT_NEAR(b[0].setup.Peaks[0].Position, v[p], 1e-5);
+  EXPECT_NEAR(b[0].setup.Peaks[0].Intensity, v[p + 1], 0.01);
+  // The result window: the peak row with its widths, the agreement factors.
+  const auto& W = m.result_lines;
+  const auto row = std::find(W.begin(), W.end(), "!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ");
+  ASSERT_NE(row, W.end());
+  ASSERT_NE(row + 1, W.end());
+  float rp = 0, rwp = 0;
+  std::istringstream(*(row + 1)) >> rp >> rwp;
+  EXPECT_LT(rp, 1.0f);
+  EXPECT_EQ(W.back(), std::string(80, '*'));
+  // The result table: a header of 6 lines and one row with d.
+  const auto rst = lines_of(dir / "made_PF.RST");
+  ASSERT_EQ(rst.size(), 7u);
+  EXPECT_NE(rst[4].find("d(A)"), std::string::npos);
+  // The result file is a fit profile for the reader.
+  Cardomex r;
+  r.command_file_mode = true;
+  allocate_arrays(r);
+  init_param(r);
+  r.current_file = (dir / "made_PF.XRF").string();
+  r.current_format = 100;
+  lecture_rietveld_file(r);
+  ASSERT_TRUE(r.data_read_ok);
+  EXPECT_EQ(r.nb_patterns, 5);
+  EXPECT_EQ(r.pat[0].npts, 300);
+  ASSERT_EQ(r.pat[4].npts, 1);
+  EXPECT_NEAR(r.pat[4].x[0], v[p], 1e-4);
+  // A range without enough points fits nothing.
+  EXPECT_EQ(fit_single_peak_procedure(c, "CMD", 45.0f, 50.0f), 1);
+}
+
+// A Cu doublet: the ratio refined, the position that of K-alpha1.
+TEST_F(CwlFit, SingleDoubletFit) {
+  Cardomex c = run({{{35.0f, 200.0f, 0.12f, 0.3f}}}, "dbl.xy", true);
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  ASSERT_EQ(fit_single_peak_procedure(c, "CMD_CU", 34.0f, 36.0f), 0);
+  const auto& v = m.fit.Vector.Values;
+  const int p = m.fit.Nbac + 9;
+  EXPECT_EQ(m.Jobt, 1);
+  EXPECT_FLOAT_EQ(m.setup.Lambda1, 1.540598f);
+  EXPECT_NEAR(v[0], 0.5f, 0.01);
+  EXPECT_NEAR(v[p], 35.0f, 1e-3);
+  EXPECT_NEAR(v[p + 1], 300.0f, 2.0);
+}
+
+// A fit of three peaks from a control file: the fit curves as patterns and
+// files; a second fit with two peaks removes the peak file of the first
+// fit that it does not write again, and leaves a peak file of the user.
+TEST_F(CwlFit, FitCurvesAndPeakFiles) {
+  Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.5f}}, {{26.0f, 60.0f, 0.2f, 0.5f}}, {{27.0f, 40.0f, 0.2f, 0.5f}}}, "three.xy");
+  std::ofstream(dir / "peak_9.xy") << "the user's own file\n";
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  auto setup = [&](int n) {
+    m.setup.Ang_init = 24.0f, m.setup.Ang_fin = 28.0f;
+    m.setup.Bac_Points = {{24.0f, 100.0f}, {28.0f, 100.0f}};
+    m.setup.Bac_Flags = {1, 1};
+    m.setup.Glb_Par = {0, 0, 0, 0, 0.5f, 0};
+    m.setup.Glb_Flags = {0, 0, 0, 0, 0, 0};
+    m.setup.Peaks.clear();
+    for (int k = 0; k < n; ++k) {
+      TELK_Peak_Fitting::CW_Peak p;
+      p.Position = 25.0f + k, p.Intensity = 50, p.Shift_Fwhm = 0.25f;
+      p.Flags = {1, 1, 1, 0};
+      m.setup.Peaks.push_back(p);
+    }
+    m.Jobt = 2, m.fit_data_file = (dir / "three.xy").string();
+  };
+  setup(3);
+  std::string why;
+  std::vector<float> x = c.pat[0].x, y = c.pat[0].y, s = c.pat[0].sig;
+  ASSERT_TRUE(cwl_profile_fitting(c, x, y, s, why)) << why;
+  cwl_fit_final_plot(c, 0);
+  // Observed, three peaks, calculated, difference and markers.
+  ASSERT_EQ(c.nb_patterns, 7);
+  EXPECT_EQ(c.pat[0].file.short_name, "Yobs");
+  EXPECT_EQ(c.pat[1].file.short_name, "peak_1.xy");
+  EXPECT_EQ(c.pat[4].file.short_name, "cdmx_fit.cal");
+  EXPECT_EQ(c.pat[6].file.short_name, "peaks positions");
+  EXPECT_EQ(c.pat[6].npts, 3);
+  EXPECT_EQ(c.style[0].colour, 255);
+  for (const char* f : {"peak_1.xy", "peak_2.xy", "peak_3.xy", "cdmx_fit.cal", "obs_calc.xy", "peaks.xy"})
+    EXPECT_TRUE(fs::exists(dir / f)) << f;
+  EXPECT_TRUE(fs::exists(dir / "cdmx_fit.dom"));
+  // The curve of peak 2 is its profile on the background.
+  const auto& p2 = c.pat[2];
+  const auto& v = m.fit.Vector.Values;
+  const int q = m.fit.Nbac + 9 + 4;
+  float top = 0;
+  for (int i = 0; i < p2.npts; ++i) top = std::max(top, p2.y[i]);
+  EXPECT_GT(top, 100.0f + 0.8f * v[q + 1] / (m.fit.Work[1].Fwhm * 1.2f));
+  // Again with two peaks: peak_3.xy of the first fit goes, peak_9.xy stays.
+  setup(2);
+  ASSERT_TRUE(cwl_profile_fitting(c, x, y, s, why)) << why;
+  cwl_fit_final_plot(c, 0);
+  EXPECT_TRUE(fs::exists(dir / "peak_1.xy"));
+  EXPECT_FALSE(fs::exists(dir / "peak_3.xy"));
+  EXPECT_EQ(slurp(dir / "peak_9.xy"), "the user's own file\n");
+}
+
+// A repeated fit (its result shown) replaces its rows of ".RST" and of an
+// ".IRF" asked for before; a first fit adds its rows.
+TEST_F(CwlFit, RepeatedFitReplacesItsRows) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 0);
+  ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 0);
+  EXPECT_EQ(lines_of(dir / "made_PF.RST").size(), 8u);
+  m.fit_shown = true;
+  ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 0);
+  EXPECT_EQ(lines_of(dir / "made_PF.RST").size(), 8u);
+  // ".REF" gets a title and a header ahead of every fit's rows.
+  const auto ref = slurp(dir / "made_PF.REF");
+  int titles = 0;
+  for (std::size_t at = 0; (at = ref.find(" => TITLE: ", at)) != std::string::npos; ++at) ++titles;
+  EXPECT_EQ(titles, 3);
+  EXPECT_FALSE(m.result_lines.empty());
+}
+
+// Jobt 4: the profile of the starting values instead of a fit, 20 points a
+// smallest width, the range ends both points.
+TEST_F(CwlFit, Simulation) {
+  Cardomex c = run({});
+  auto& m = cwl_module(c);
+  m.setup.Ang_init = 20.0f, m.setup.Ang_fin = 22.0f;
+  m.setup.Bac_Points = {{20.0f, 10.0f}, {22.0f, 30.0f}};
+  m.setup.Bac_Flags = {0, 0};
+  m.setup.Glb_Par = {0, 0, 0.01f, 0, 0.5f, 0};  // FWHM 0.1
+  TELK_Peak_Fitting::CW_Peak p1, p2;
+  p1.Position = 20.8f, p1.Intensity = 10;
+  p2.Position = 21.2f, p2.Intensity = 5;
+  m.setup.Peaks = {p1, p2};
+  m.Jobt = 4, m.fit_data_file = (dir / "sim.pik").string();
+  std::string why;
+  ASSERT_TRUE(cwl_profile_fitting(c, {}, {}, {}, why)) << why;
+  const auto som = lines_of(dir / "profile.som");
+  ASSERT_EQ(som.size(), 400u);
+  EXPECT_EQ(lines_of(dir / "profile_1.sim").size(), 400u);
+  float x = 0, y = 0;
+  std::istringstream(som.front()) >> x >> y;
+  EXPECT_FLOAT_EQ(x, 20.0f);
+  std::istringstream(som.back()) >> x >> y;
+  EXPECT_FLOAT_EQ(x, 22.0f);
+  // Near peak 1: background + area x the unit pseudo-Voigt at its top.
+  for (const auto& l : som) {
+    std::istringstream(l) >> x >> y;
+    if (std::fabs(x - 20.8f) < 1e-3f) {
+      EXPECT_NEAR(y, 18.0f + 10 * calcul_pv_function(20.8f, 20.8f, 0.1f, 0.5f), 0.05);
+    }
+  }
+}
+
+TEST_F(CwlFit, WidthRoutines) {
+  Cwl_Module m;
+  float hg = 0, hl = 0;
+  // Pure Gaussian and nearly pure Lorentzian ends; a mixed case where
+  // HG^5 + ... = H^5 holds.
+  ASSERT_TRUE(tch_decomposition(m, 0.2f, 0.0f, hg, hl));
+  EXPECT_NEAR(hl, 0.0f, 1e-6);
+  EXPECT_NEAR(hg, 0.2f, 1e-5);
+  ASSERT_TRUE(tch_decomposition(m, 0.2f, 0.5f, hg, hl));
+  const double s = std::pow(hg, 5) + 2.69269 * std::pow(hg, 4) * hl + 2.42843 * std::pow(hg, 3) * hl * hl +
+                   4.47163 * hg * hg * std::pow(hl, 3) + 0.07842 * hg * std::pow(hl, 4) + std::pow(hl, 5);
+  EXPECT_NEAR(std::pow(s, 0.2), 0.2, 1e-5);
+  const float q = hl / 0.2f;
+  EXPECT_NEAR(1.36603 * q - 0.47719 * q * q + 0.11116 * q * q * q, 0.5, 1e-5);
+  EXPECT_FALSE(tch_decomposition(m, 0.2f, 1.5f, hg, hl));
+  const float pi = 3.14159265f;
+  EXPECT_NEAR(calcul_pv_function(1, 1, 0.5f, 0), 2 * std::sqrt(std::log(2.0f) / pi) / 0.5f, 1e-6);
+  EXPECT_NEAR(calcul_pv_function(1, 1, 0.5f, 1), 2 / (pi * 0.5f), 1e-6);
+}
+
+namespace {
+
+rwkit::Point pixel_at(int window, double fx, double fy) {
+  rwkit::Point p{0, 0};
+  double best = 1e9;
+  for (int x = 0; x < 3000; ++x)
+    if (const double d = std::fabs(rwkit::x_pixel_to_portion(window, x) - fx); d < best) best = d, p.x = x;
+  best = 1e9;
+  for (int y = 0; y < 3000; ++y)
+    if (const double d = std::fabs(rwkit::y_pixel_to_portion(window, y) - fy); d < best) best = d, p.y = y;
+  return p;
+}
+
+using End = rwkit::DialogAnswer::End;
+
+}  // namespace
+
+// The interactive road: the profile-fitting command, the background and two
+// peaks picked with the mouse, the dialog confirmed, the fit and its
+// curves; the command again goes to the dialog with the refined values;
+// keeping one peak, a range without peaks, and Cancel.
+TEST_F(CwlFit, MouseSelectionDialogAndFit) {
+  Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.5f}}, {{26.0f, 60.0f, 0.2f, 0.5f}}}, "two.xy");
+  rw_main(c, false);
+  c.zoom_xmin = 24.0f, c.zoom_xmax = 27.5f, c.zoom_ymin = 80.0f, c.zoom_ymax = 450.0f, c.zoom_active = true;
+  dessin(c);
+  const int w = c.main_window;
+  const auto at = [&](float x, float y) {
+    return pixel_at(w, c.frame_left + (x - c.gx.axis_min) * c.gx.scale, c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale);
+  };
+  auto& m = cwl_module(c);
+  EXPECT_EQ(rw_control(c, 612), 1);
+  ASSERT_TRUE(m.fit_requested);
+  const float bl = 50 + 2 * 24.3f, br = 50 + 2 * 27.2f;
+  for (const auto& [x, y] : {std::pair{24.3f, bl}, std::pair{27.2f, br}, std::pair{25.0f, 250.0f},
+                             std::pair{25.1f, 180.0f}, std::pair{26.0f, 250.0f}, std::pair{26.12f, 200.0f}})
+    EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseLeftClick, at(x, y), w));
+  EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseLeftClick, pixel_at(w, 0.02, 0.5), w)) << "outside: taken, not counted";
+  EXPECT_EQ(m.click_count, 6);
+  EXPECT_EQ(m.n_fit_peaks, 2);
+  // Right click: the dialog, confirmed with Enter with no second
+  // wavelength (a single-wavelength fit); the fit of both peaks.
+  rwkit::set_dialog_answers({{{{8, "0"}}, End::Enter}});
+  EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseRightClick, at(25, 100), w));
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  rwkit::end_dialog_answers();
+  ASSERT_TRUE(m.fit_shown) << m.fit.Message;
+  EXPECT_EQ(m.Jobt, 2);
+  EXPECT_FALSE(m.fit_requested);
+  const auto& v = m.fit.Vector.Values;
+  const int p = m.fit.Nbac + 9;
+  EXPECT_NEAR(v[p], 25.0f, 2e-3);
+  EXPECT_NEAR(v[p + 4], 26.0f, 2e-3);
+  EXPECT_NEAR(v[p + 1], 80.0f, 2.0);
+  // W and eta0 refined with both peaks: one width and one mixing for both.
+  EXPECT_EQ(m.fit.Vector.Codes[5], 1);
+  EXPECT_NEAR(std::sqrt(v[5]) + v[p + 2], 0.2f, 5e-3);
+  ASSERT_EQ(c.nb_patterns, 6) << "observed, two peaks, calculated, difference, markers";
+  EXPECT_EQ(c.pat[5].file.short_name, "peaks positions");
+  // Again: the dialog with the refined values; peak 2 alone kept.
+  rwkit::set_dialog_answers({{{{56, "1"}}, End::Enter}});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(m.fit.Nact, 1);
+  EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], 26.0f, 2e-3);
+  // A value that does not read: nothing fitted, the fit shown stays.
+  rwkit::set_dialog_answers({{{{2, "abc"}}, End::Enter}});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  rwkit::end_dialog_answers();
+  EXPECT_TRUE(m.fit_shown);
+  EXPECT_EQ(m.fit.Nact, 1);
+  // A range holding no peak: the warning, the dialog again, then Cancel.
+  rwkit::set_dialog_answers({{{{2, "30"}, {4, "31"}}, End::Enter}, {{}, End::Escape}});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  rwkit::end_dialog_answers();
+  EXPECT_FALSE(m.fit_shown);
+  EXPECT_EQ(m.n_fit_peaks, 0);
+  rwkit::destroy_window(c.main_window);
+}
+
+// A peak of no intensity gives no information on its position: the fit
+// says so with the parameter's name.
+TEST_F(CwlFit, SingularMatrixNamesTheParameter) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  m.setup.Ang_init = 28.5f, m.setup.Ang_fin = 31.5f;
+  m.setup.Bac_Points = {{28.5f, 107.0f}, {31.5f, 113.0f}};
+  m.setup.Bac_Flags = {1, 1};
+  m.setup.Glb_Par = {0, 0, 0, 0, 0.4f, 0};
+  TELK_Peak_Fitting::CW_Peak a, b;
+  a.Position = 30.0f, a.Intensity = 100, a.Shift_Fwhm = 0.3f, a.Flags = {1, 1, 1, 0};
+  b.Position = 29.0f, b.Intensity = 0, b.Shift_Fwhm = 0.3f, b.Flags = {1, 0, 0, 0};
+  m.setup.Peaks = {a, b};
+  m.Jobt = 2, m.fit_data_file = (dir / "made.xy").string();
+  std::string why;
+  const auto& p = c.pat[0];
+  cwl_profile_fitting(c, p.x, p.y, p.sig, why);
+  EXPECT_NE(m.fit.Message.find("(Bragg_Pos_2)"), std::string::npos) << m.fit.Message;
+}
+
+// After the automatic fit of one wavelength from the menu, the profile
+// fitting command shows its values and fits them again with one wavelength.
+TEST_F(CwlFit, MenuFitThenDialog) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  rw_main(c, false);
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  dessin(c);
+  auto& m = cwl_module(c);
+  EXPECT_EQ(rw_control(c, 616), 1);
+  ASSERT_TRUE(m.fit_shown);
+  EXPECT_EQ(c.nb_patterns, 4) << "one peak: observed, calculated, difference, marker";
+  const float pos = m.fit.Vector.Values[m.fit.Nbac + 9];
+  rwkit::set_dialog_answers({{{}, End::Enter}});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(m.Jobt, 2);
+  EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], pos, 1e-4);
+  EXPECT_EQ(m.fit.Vector.Values[0], 0.0f);
+  rwkit::destroy_window(c.main_window);
+}
