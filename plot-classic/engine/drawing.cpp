@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/os.h"
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
 
 namespace cardomex {
@@ -337,6 +338,7 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   new_trace_cadre(c, t);
   display_reflexion_text(c, t);
   draw_marked_reflections(c, t);
+  draw_centroid_marks(c, t);
   if (c.draw_zero_difference) trace_zero_difference(c, t);
   display_legendes(c, t);
   if (c.show_file_names) display_file_names(c, t);
@@ -407,6 +409,7 @@ void install_zoom_mouse(Cardomex& c) {
       [cp](int event, rwkit::Point p1, rwkit::Point p2, int window, rwkit::Rect, int) {
         Cardomex& c = *cp;
         if (c.nb_patterns == 0) return 1;
+        if (calc_mouse(c, event, p1, window)) return 1;
         if (picking_mouse(c, event, p1, window)) return 1;
         if (event == rwkit::MouseRightClick) {
           c.zoom_active = c.range_from_command = false;

@@ -6,16 +6,14 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
 
 namespace cardomex {
 
-namespace {
-
 using fortran_io::write_F;
 using fortran_io::write_I;
 
-// Plot values of a window point; false outside the frame (edges included).
 bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float& y) {
   const double fx = rwkit::x_pixel_to_portion(window, p.x), fy = rwkit::y_pixel_to_portion(window, p.y);
   const double vx = c.gx.axis_min + (fx - c.frame_left) / c.gx.scale;
@@ -25,6 +23,8 @@ bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float&
   x = static_cast<float>(vx), y = static_cast<float>(vy);
   return true;
 }
+
+namespace {
 
 void add_series_point(Cardomex& c, bool background, float x, float y) {
   Dialog_State& s = c.dlg;
@@ -159,6 +159,7 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
   }
   if (event == rwkit::MouseRightClick) {
     end_series(c, background);
+    if (background && c.calc.crystallinity_mode) crystallinity_rate(c);
     return true;
   }
   if (event == rwkit::MouseLeftClick) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "plot-classic/calc/calc_state.h"
 #include "plot-classic/dialogs/dialog_state.h"
 #include "plot-classic/shell/programs.h"
 
@@ -175,6 +176,8 @@ struct Cardomex {
   std::string bmp_file;  // the last bitmap written
   Dialog_State dlg;  // what the dialogs keep and hand back
   Outside_Programs programs;  // the settings file's outside programs
+  // ---- pattern calculations (calc/)
+  Calc_State calc;
   bool stop_requested = false;   // the close procedure agreed: end the run
   int exit_status = 0;
 };

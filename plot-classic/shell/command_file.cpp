@@ -14,6 +14,8 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "platform/os.h"
+#include "plot-classic/calc/calc.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
@@ -138,10 +140,9 @@ bool do_shift_offset_multiply(Run& r, const std::vector<std::string>& items, cha
     for (int i = 0; i < p.npts; ++i) a[i] = f(a[i]);
   };
   if (what == 'S') {
-    for (int k = 2; k <= c.nb_patterns; ++k)
-      if (c.pat[k - 1].trace) apply(c.pat[k - 1], [&](float a) { return a + static_cast<float>(k - 1) * v; });
+    shift_calc(c, axis, v);
   } else if (what == 'O') {
-    apply(c.pat[c.nb_patterns - 1], [&](float a) { return a + v; });
+    offset_calc(c, axis, v, c.nb_patterns);
   } else {
     apply(c.pat[c.nb_patterns - 1], [&](float a) { return a * v; });
   }
@@ -162,6 +163,11 @@ bool do_wave(Run& r, const std::vector<std::string>& items) {
   return true;
 }
 
+bool do_substract(Run& r) {
+  std::string why;
+  return substract_keyword(r.c, why) || r.stop(why);
+}
+
 // TRANSF_a_TO_b and TRANSF_a_b: the words handed to the x-space change.
 const std::map<std::string, std::pair<std::string, std::string>>& conversions() {
   static const std::map<std::string, std::pair<std::string, std::string>> table = [] {
@@ -180,7 +186,7 @@ const std::map<std::string, std::pair<std::string, std::string>>& conversions() 
   return table;
 }
 
-const char* const not_built[] = {"SUBSTRACT", "EPS", "PS", "POSTSCRIPT",
+const char* const not_built[] = {"EPS", "PS", "POSTSCRIPT",
                                  "CREATE_EPS", "CREATE_PS", "CREATE_POSTSCRIPT", "EXPORT_AS_EPS", "EXPORT_AS_PS",
                                  "EXPORT_AS_POSTSCRIPT", "SAVE_AS_EPS", "SAVE_AS_PS", "SAVE_AS_POSTSCRIPT",
                                  "FIT_SINGLE_PEAK", "FIT_SINGLE_DOUBLET_CU",
@@ -217,6 +223,7 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
   if (k == "OFFSET_X" || k == "OFFSET_Y") return do_shift_offset_multiply(r, items, 'O', k.back());
   if (k == "MULTIPLY_X" || k == "MULTIPLY_Y") return do_shift_offset_multiply(r, items, 'M', k.back());
   if (k == "WAVE") return do_wave(r, items);
+  if (k == "SUBSTRACT") return needs_data(r) && do_substract(r);
   if (const auto it = conversions().find(k); it != conversions().end()) {
     if (!needs_data(r)) return false;
     if (!transf_x_space(c, it->second.first, it->second.second))
