@@ -236,7 +236,7 @@ void start_integration_mode(Cardomex& c) {
   s.integration_mode = true;
   s.crystallinity_mode = false;
   s.integration_clicks = 0;
-  const std::string folder = c.working_directory.empty() ? platform::current_directory() : c.working_directory;
+  const std::string folder = platform::current_directory();
   s.integration_file = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + "integration.txt";
   s.integration_lines = {"        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part      neg. part "};
   if (!platform::replace_file(s.integration_file, s.integration_lines.front() + "\n")) s.integration_file.clear();

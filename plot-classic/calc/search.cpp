@@ -27,8 +27,9 @@ void log_line(Cardomex& c, const std::string& t) {
   if (c.log_window_on) write_log_file(c, t);
 }
 
-std::string folder(const Cardomex& c) {
-  const std::string f = c.working_directory.empty() ? platform::current_directory() : c.working_directory;
+// The search files go to the current directory.
+std::string folder(const Cardomex&) {
+  const std::string f = platform::current_directory();
   return f.empty() || f.back() == '/' ? f : f + "/";
 }
 
