@@ -41,6 +41,10 @@ bool multiplication_x(Cardomex& c, float factor);
 // "energy", "q", "d", "stl", "1sd"); empty when there is none.
 std::vector<std::string> x_space_chain(const std::string& from, const std::string& to);
 
+// ---- zero shift (calc/zero_shift.cpp): z1 + z2 cos(theta) + z3 sin(2 theta)
+// of the zero-shift dialog's coefficients.
+void decalage_angulaire(const Cardomex& c, float two_theta, float& shift);
+
 // ---- arithmetic (calc/arithmetic.cpp)
 void addition(Cardomex& c);
 void moyenne(Cardomex& c);
@@ -82,6 +86,8 @@ void data_moins_background(Cardomex& c);
 
 // ---- menu commands and keywords (calc/commands.cpp)
 bool calc_command(Cardomex& c, int id);
+// The menu items of those commands that wait for loaded data.
+const std::vector<int>& calc_data_commands();
 // Mouse events of the calculation modes; true when taken.
 bool calc_mouse(Cardomex& c, int event, rwkit::Point p, int window);
 // Keyword SUBSTRACT of a command file: the second shown pattern from the first.

@@ -101,6 +101,12 @@ void multiply(Cardomex& c) {
 
 }  // namespace
 
+const std::vector<int>& calc_data_commands() {
+  static const std::vector<int> ids = {401, 402, 405, 512, 601, 602, 603, 604, 605, 606, 607,
+                                       608, 610, 611, 621, 622, 627};
+  return ids;
+}
+
 bool calc_command(Cardomex& c, int id) {
   switch (id) {
     case 401: case 402: peak_search(c, id); return true;

@@ -11,6 +11,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/io/pattern_files/x_space.h"
 #include "plot-classic/calc/calc.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 
 using namespace cardomex;
@@ -208,4 +209,21 @@ TEST_F(Calc, CrystallinityRate) {
   crystallinity_rate(c);
   EXPECT_NEAR(c.calc.last_crystallinity, 1.0 - 250.0 / 500.0, 1e-6) << "points on the background ends count";
   EXPECT_FALSE(c.calc.crystallinity_mode);
+}
+
+TEST_F(Calc, ZeroShiftAndStaircase) {
+  Cardomex c = run_with({line(3, 10, 1, 1), line(3, 10, 1, 1), line(3, 10, 1, 1)});
+  c.dlg.zero_shift_z1 = 0.05f;
+  float s = 0;
+  decalage_angulaire(c, 40, s);
+  EXPECT_FLOAT_EQ(s, 0.05f) << "z2 = z3 = 0: the constant";
+  c.dlg.zero_shift_z2 = 0.3f;
+  decalage_angulaire(c, 180, s);
+  EXPECT_NEAR(s, 0.05f, 1e-7f) << "cos(90) vanishes at 180";
+  c.pat[1].trace = false;
+  shift_calc(c, 'Y', 10);
+  EXPECT_FLOAT_EQ(c.pat[1].y[0], 1.0f) << "a hidden pattern stays";
+  EXPECT_FLOAT_EQ(c.pat[2].y[0], 21.0f) << "but counts: pattern 3 moves by 20";
+  offset_calc(c, 'X', 2, 2);
+  EXPECT_FLOAT_EQ(c.pat[1].x[0], 12.0f) << "an offset moves a hidden pattern";
 }
