@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/refinement/peak_fitting/peak_fitting.h"
+
 namespace cardomex {
 
 struct Calc_State {
@@ -23,6 +25,9 @@ struct Calc_State {
   float difference_shift = 0.0f;  // lift of the difference curve during a satellite search
   int peaks_window = 0, background_list_window = 0;
   int search_pattern = 0;  // the pattern the last search appended, 0 none
+  // the starting model of a constant-wavelength fit from the last peak search
+  bool search_fit_ready = false;
+  TELK_Peak_Fitting::CW_Fit_Setup search_fit;
   // centroid of the zoomed peak, drawn with the plot while set
   bool centroid_shown = false;
   float centroid_x = 0, centroid_height = 0, centroid_bg = 0, centroid_fwhm = 0;

@@ -92,6 +92,49 @@ int two_choices(Cardomex& c, const std::string& title, const std::string& first,
   return box::ticked(d, two) ? 2 : 1;
 }
 
+// The starting model of a constant-wavelength fit from the search: the
+// range, background points (the two ends, or the lowest of each group of
+// five), the default widths and each peak's net intensity refined.
+void prepare_fit(Cardomex& c, float first, float last) {
+  Calc_State& s = c.calc;
+  PF::CW_Fit_Setup& f = s.search_fit;
+  f = PF::CW_Fit_Setup{};
+  f.Ang_init = first, f.Ang_fin = last;
+  const auto& bx = s.background_X;
+  const auto& by = s.background_Y;
+  const std::size_t nb = bx.size();
+  if (nb <= 10) {
+    f.Bac_Points = {{bx.front(), by.front()}, {bx.back(), by.back()}};
+  } else {
+    for (std::size_t g = 0; g < nb / 5 && g < 100; ++g) {
+      std::size_t low = 5 * g;
+      for (std::size_t k = 5 * g + 1; k < 5 * g + 5; ++k)
+        if (by[k] < by[low]) low = k;
+      f.Bac_Points.push_back({bx[low], by[low]});
+    }
+  }
+  f.Bac_Flags.assign(f.Bac_Points.size(), 0);
+  f.Glb_Par = {0.2f, -0.1f, 0.2f, 0.0f, 0.1f, 0.0f};
+  f.Glb_Flags = {};
+  for (std::size_t j = 0; j < s.position_pic.size(); ++j) {
+    PF::CW_Peak p;
+    p.Position = s.position_pic[j];
+    p.Intensity = s.intensite_pic[j] - s.background_pic[j];
+    p.Flags = {0, 1, 0, 0};
+    f.Peaks.push_back(p);
+  }
+  static const float pairs[4][2] = {{1.540598f, 1.54439f}, {0.70926f, 0.71354f}, {1.78892f, 1.79285f}, {1.93608f, 1.94002f}};
+  const int mode = c.dlg.peak_detection_mode;
+  if (mode >= 2 && mode <= 5) {
+    f.Ka_Ratio = 0.5f;
+    f.Lambda1 = pairs[mode - 2][0], f.Lambda2 = pairs[mode - 2][1];
+  } else {
+    f.Ka_Ratio = 0.0f;
+    f.Lambda1 = f.Lambda2 = c.pat[0].wavelength > 1e-6f ? c.pat[0].wavelength : c.default_wavelength;
+  }
+  s.search_fit_ready = true;
+}
+
 }  // namespace
 
 void automatic_search(Cardomex& c) {
@@ -99,6 +142,7 @@ void automatic_search(Cardomex& c) {
   const Dialog_State& dl = c.dlg;
   s.position_pic.clear(), s.intensite_pic.clear(), s.background_pic.clear();
   s.background_X.clear(), s.background_Y.clear();
+  s.search_fit_ready = false;
   const bool profile = c.rietveld_plot && c.nb_patterns >= 3;
   const int k = profile ? 3 : current(c);
   const Pattern& p = c.pat[k - 1];
@@ -174,6 +218,7 @@ void automatic_search(Cardomex& c) {
     rwkit::change_menu_item_enable(612, false);
     return;
   }
+  prepare_fit(c, x.front(), x.back());
   c.nb_selected_points = r.count;
 }
 

@@ -227,3 +227,37 @@ TEST_F(Calc, ZeroShiftAndStaircase) {
   offset_calc(c, 'X', 2, 2);
   EXPECT_FLOAT_EQ(c.pat[1].x[0], 12.0f) << "an offset moves a hidden pattern";
 }
+
+// A search on a small synthetic pattern: two Gaussian peaks on a sloping
+// background; the peak list, the fit's starting model, the files.
+TEST_F(Calc, PeakSearchPreparesTheFit) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 800; ++i) {
+    const float x = 20 + 0.025f * i;
+    const float y = 100 - x + 2000 * std::exp(-0.5f * std::pow((x - 28) / 0.08f, 2)) +
+                    800 * std::exp(-0.5f * std::pow((x - 34) / 0.08f, 2));
+    pts.push_back({x, y});
+  }
+  Cardomex c = run_with({pts});
+  dessin(c);
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  done();
+  ASSERT_EQ(c.calc.position_pic.size(), 2u);
+  EXPECT_NEAR(c.calc.position_pic[0], 28.0f, 0.01f);
+  EXPECT_NEAR(c.calc.position_pic[1], 34.0f, 0.01f);
+  EXPECT_EQ(c.nb_patterns, 2) << "the peaks shown as a pattern";
+  EXPECT_EQ(c.pat[1].file.short_name, "peaks.aps");
+  ASSERT_TRUE(c.calc.search_fit_ready);
+  const auto& f = c.calc.search_fit;
+  EXPECT_EQ(f.Peaks.size(), 2u);
+  EXPECT_NEAR(f.Peaks[0].Intensity, 2000.0f, 40.0f) << "net of the background";
+  EXPECT_EQ(f.Bac_Points.size(), 5u) << "28 background points: groups of five";
+  EXPECT_FLOAT_EQ(f.Glb_Par[0], 0.2f);
+  // A new search takes the previous peaks pattern back.
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 405), 1);
+  done();
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[1].file.short_name, "background");
+}
