@@ -21,10 +21,6 @@ namespace {
 
 constexpr float eps = 1.0e-6f;
 
-void log_line(Cardomex& c, const std::string& t) {
-  if (c.log_window_on) write_log_file(c, t);
-}
-
 void grow(Cardomex& c, int n) {
   if (static_cast<int>(c.pat.size()) < n) c.pat.resize(static_cast<std::size_t>(n));
   if (static_cast<int>(c.style.size()) < n) c.style.resize(static_cast<std::size_t>(n));
@@ -70,22 +66,27 @@ Accumulated accumulate(Cardomex& c, int ref) {
   return a;
 }
 
-void store_computed(Cardomex& c, int ref, const std::vector<float>& y, const std::vector<float>& sig, bool sigma,
-                    const std::string& name) {
-  const Pattern r = c.pat[ref - 1];
+}  // namespace
+
+int current_pattern(const Cardomex& c) { return std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns)); }
+
+Pattern& store_computed_curve(Cardomex& c, int source, const std::vector<float>& y, const std::vector<float>& sig,
+                              bool sigma, const std::string& name) {
+  const Pattern r = c.pat[source - 1];
+  const int n = std::min(static_cast<int>(y.size()), r.npts);
   Pattern& s = computed_slot(c);
-  s.x.assign(r.x.begin(), r.x.begin() + r.npts);
-  s.y = y;
+  s.x.assign(r.x.begin(), r.x.begin() + n);
+  s.y.assign(y.begin(), y.begin() + n);
   s.sig = sig;
-  s.npts = r.npts;
+  s.sig.resize(static_cast<std::size_t>(n), 0.0f);
+  s.npts = n;
   s.sigma = sigma;
   s.wavelength = r.wavelength;
   s.file.format_number = 1;
   s.file.short_name = name;
   c.nb_calculated_patterns = 1;
+  return s;
 }
-
-}  // namespace
 
 Pattern& computed_slot(Cardomex& c) {
   grow(c, c.nb_patterns + 1);
@@ -109,7 +110,7 @@ void addition(Cardomex& c) {
   Accumulated a = accumulate(c, ref);
   if (a.taken <= 1) return not_identical(c, "Summed curve");
   for (float& v : a.var) v = std::sqrt(v);
-  store_computed(c, ref, a.y, a.var, a.with_sigma > 0, "summed_curve");
+  store_computed_curve(c, ref, a.y, a.var, a.with_sigma > 0, "summed_curve");
 }
 
 void moyenne(Cardomex& c) {
@@ -123,9 +124,9 @@ void moyenne(Cardomex& c) {
   for (float& v : a.var) v = std::sqrt(v) / static_cast<float>(a.taken);
   std::string label = a.last_name + " \\ ";
   label = "Average curve: " + label.substr(0, 113);
-  store_computed(c, ref, a.y, a.var, sigma, "averaged_curve");
+  store_computed_curve(c, ref, a.y, a.var, sigma, "averaged_curve");
   c.calc.extra_curve_label = label;
-  log_line(c, std::string(10, ' ') + trim(label));
+  box::log(c, std::string(10, ' ') + trim(label));
 }
 
 void soustraction(Cardomex& c, const std::string& mode) {
@@ -181,7 +182,7 @@ void soustraction(Cardomex& c, const std::string& mode) {
   r.file.format_number = 1;
   r.file.short_name = "difference_curve";
   c.nb_calculated_patterns = 1;
-  log_line(c, std::string(10, ' ') + trim(c.calc.extra_curve_label));
+  box::log(c, std::string(10, ' ') + trim(c.calc.extra_curve_label));
 }
 
 void enter_coef(Cardomex& c, int pattern) {
@@ -210,7 +211,7 @@ void enter_coef(Cardomex& c, int pattern) {
   cy = vy < eps ? 1.0f : vy;
   tx *= cx, ty *= cy;
   s.coefficients_read = true;
-  log_line(c, std::string(10, ' ') + write_I(pattern, 3) + write_F(cx, 8, 4) + write_F(cy, 8, 4));
+  box::log(c, std::string(10, ' ') + write_I(pattern, 3) + write_F(cx, 8, 4) + write_F(cy, 8, 4));
 }
 
 void data_normalization(Cardomex& c) {
@@ -233,7 +234,7 @@ void data_normalization(Cardomex& c) {
       if (p.sigma && c.use_sigmas)
         for (int j = 0; j < p.npts && j < static_cast<int>(p.sig.size()); ++j) p.sig[j] *= factor;
     }
-    log_line(c, std::string(10, ' ') + " ===> normalization_rate: " + write_F(rate, 10, 4));
+    box::log(c, std::string(10, ' ') + " ===> normalization_rate: " + write_F(rate, 10, 4));
     c.dlg.dialog_accepted = true;
   }
   calcul_extrema(c);

@@ -93,6 +93,11 @@ bool calc_mouse(Cardomex& c, int event, rwkit::Point p, int window);
 // Keyword SUBSTRACT of a command file: the second shown pattern from the first.
 bool substract_keyword(Cardomex& c, std::string& why);
 
+// The pattern the single-pattern commands act on (from 1).
+int current_pattern(const Cardomex& c);
+// The computed curve on the first y.size() abscissae of pattern `source`.
+Pattern& store_computed_curve(Cardomex& c, int source, const std::vector<float>& y, const std::vector<float>& sig,
+                              bool sigma, const std::string& name);
 // The computed curve's slot (pattern nb_patterns + 1), room made for it.
 Pattern& computed_slot(Cardomex& c);
 // A new pattern after the held ones (nb_patterns raised); room made for it.

@@ -33,6 +33,7 @@ struct Calc_State {
   float centroid_x = 0, centroid_height = 0, centroid_bg = 0, centroid_fwhm = 0;
   float peak_x = 0, peak_y = 0, peak_bg = 0;
   float bg_x1 = 0, bg_y1 = 0, bg_x2 = 0, bg_y2 = 0;
+  float centroid_range[2] = {0, 0};
   int centroid_window = 0;
   // crystallinity: the background mouse series ends in the rate
   bool crystallinity_mode = false;

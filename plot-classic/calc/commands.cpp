@@ -1,16 +1,13 @@
 // The menu commands of the pattern calculations and the mouse events of
 // their modes.
 #include "plot-classic/calc/calc.h"
+#include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 
 namespace cardomex {
 
 namespace {
-
-void log_line(Cardomex& c, const std::string& t) {
-  if (c.log_window_on) write_log_file(c, t);
-}
 
 bool no_data(Cardomex& c) {
   if (c.nb_patterns > 0) return false;
@@ -43,7 +40,7 @@ void take_back_search(Cardomex& c) {
 
 void peak_search(Cardomex& c, int id) {
   Calc_State& s = c.calc;
-  log_line(c, id == 401 ? "> Automatic peak search procedure:" : "> Automatic satellite  search procedure:");
+  box::log(c, id == 401 ? "> Automatic peak search procedure:" : "> Automatic satellite  search procedure:");
   if (no_data(c)) return;
   take_back_search(c);
   s.search_peaks_on = true;
@@ -60,7 +57,7 @@ void peak_search(Cardomex& c, int id) {
 
 void background_search(Cardomex& c) {
   Calc_State& s = c.calc;
-  log_line(c, "> Automatic search for background points: ");
+  box::log(c, "> Automatic search for background points: ");
   if (no_data(c)) return;
   take_back_search(c);
   dialog_box_background_threshold(c);
@@ -72,7 +69,7 @@ void background_search(Cardomex& c) {
 }
 
 void multiply(Cardomex& c) {
-  log_line(c, "> Multiply X and/or Y");
+  box::log(c, "> Multiply X and/or Y");
   if (no_data(c)) return;
   bool every = true;
   if (c.nb_patterns > 1) {
@@ -111,40 +108,40 @@ bool calc_command(Cardomex& c, int id) {
   switch (id) {
     case 401: case 402: peak_search(c, id); return true;
     case 405: background_search(c); return true;
-    case 601: log_line(c, "> Add Y data"); if (!no_data(c)) { addition(c); redraw_computed(c); } return true;
-    case 602: log_line(c, "> Plot difference curve"); if (!no_data(c)) { soustraction(c, "MENU"); redraw_computed(c); } return true;
-    case 603: log_line(c, "> Plot averaged curve"); if (!no_data(c)) { moyenne(c); redraw_computed(c); } return true;
+    case 601: box::log(c, "> Add Y data"); if (!no_data(c)) { addition(c); redraw_computed(c); } return true;
+    case 602: box::log(c, "> Plot difference curve"); if (!no_data(c)) { soustraction(c, "MENU"); redraw_computed(c); } return true;
+    case 603: box::log(c, "> Plot averaged curve"); if (!no_data(c)) { moyenne(c); redraw_computed(c); } return true;
     case 604: multiply(c); return true;
-    case 605: log_line(c, "> Plot derivatived curve"); if (!no_data(c) && one_pattern(c)) { calcul_derivative(c); redraw_computed(c); } return true;
-    case 606: log_line(c, "> Plot smoothed curve"); if (!no_data(c) && one_pattern(c)) { calcul_smoothing(c); redraw_computed(c); } return true;
-    case 607: log_line(c, "> Plot Fourier filtered curve"); if (!no_data(c) && one_pattern(c)) { calcul_fourier_filtering(c); redraw_computed(c); } return true;
+    case 605: box::log(c, "> Plot derivatived curve"); if (!no_data(c) && one_pattern(c)) { calcul_derivative(c); redraw_computed(c); } return true;
+    case 606: box::log(c, "> Plot smoothed curve"); if (!no_data(c) && one_pattern(c)) { calcul_smoothing(c); redraw_computed(c); } return true;
+    case 607: box::log(c, "> Plot Fourier filtered curve"); if (!no_data(c) && one_pattern(c)) { calcul_fourier_filtering(c); redraw_computed(c); } return true;
     case 608:
-      log_line(c, "> Normalization of data");
+      box::log(c, "> Normalization of data");
       if (no_data(c)) return true;
       data_normalization(c);
       if (c.dlg.dialog_accepted) dessin(c);
       return true;
     case 512:
-      log_line(c, "> Change wavelength");
+      box::log(c, "> Change wavelength");
       if (no_data(c)) return true;
       change_wave_length(c);
       if (c.dlg.dialog_accepted) dessin(c);
       return true;
     case 610:
-      log_line(c, "> Centroid calculation");
+      box::log(c, "> Centroid calculation");
       if (no_data(c)) return true;
       dessin(c);
       calcul_centroide(c, c.gx.axis_min, c.gx.axis_max);
       dessin(c);
       return true;
     case 611:
-      log_line(c, "> Integration");
+      box::log(c, "> Integration");
       if (!no_data(c)) start_integration_mode(c);
       return true;
-    case 621: log_line(c, "> Background points selection"); if (!no_data(c)) background_points_selection(c); return true;
-    case 622: log_line(c, "> Remove background contribution"); if (!no_data(c)) remove_background_contribution(c); return true;
+    case 621: box::log(c, "> Background points selection"); if (!no_data(c)) background_points_selection(c); return true;
+    case 622: box::log(c, "> Remove background contribution"); if (!no_data(c)) remove_background_contribution(c); return true;
     case 627:
-      log_line(c, "> Determination of the crystallinity rate of a polymer");
+      box::log(c, "> Determination of the crystallinity rate of a polymer");
       if (!no_data(c)) crystallinity_procedure(c);
       return true;
     default: return false;

@@ -7,6 +7,7 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/calc/calc.h"
+#include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/dialogs/dialogs.h"
 
 namespace cardomex {
@@ -14,32 +15,8 @@ namespace cardomex {
 namespace mg = TELK_Math_General;
 using fortran_io::write_I;
 
-namespace {
-
-int current(const Cardomex& c) { return std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns)); }
-
-void log_line(Cardomex& c, const std::string& t) {
-  if (c.log_window_on) write_log_file(c, t);
-}
-
-// The computed curve on the abscissae of pattern k.
-void store(Cardomex& c, int k, const std::vector<float>& y, int n, const std::string& name) {
-  const Pattern src = c.pat[k - 1];
-  Pattern& s = computed_slot(c);
-  s.x.assign(src.x.begin(), src.x.begin() + n);
-  s.y.assign(y.begin(), y.begin() + n);
-  s.sig.assign(static_cast<std::size_t>(n), 0.0f);
-  s.npts = n;
-  s.wavelength = src.wavelength;
-  s.file.format_number = 1;
-  s.file.short_name = name;
-  c.nb_calculated_patterns = 1;
-}
-
-}  // namespace
-
 void calcul_derivative(Cardomex& c) {
-  const int k = current(c);
+  const int k = current_pattern(c);
   const Pattern& p = c.pat[k - 1];
   const int n = p.npts;
   if (n < 3) {
@@ -50,24 +27,24 @@ void calcul_derivative(Cardomex& c) {
   mg::Second_Derivative(x, y, n, y2);
   mg::First_Derivative(x, y, n - 1, y2, d1);
   d1.resize(static_cast<std::size_t>(n - 1));
-  store(c, k, d1, n - 1, "derivative_curve");
+  store_computed_curve(c, k, d1, {}, false, "derivative_curve");
   c.calc.extra_curve_label = trim(p.file.short_name) + " derivative_curve";
-  log_line(c, std::string(10, ' ') + c.calc.extra_curve_label);
+  box::log(c, std::string(10, ' ') + c.calc.extra_curve_label);
 }
 
 void calcul_smoothing(Cardomex& c) {
   Calc_State& s = c.calc;
   dialog_box_enter_integer(c, "iterations", s.iterations);
   if (!c.dlg.dialog_accepted || s.iterations == 0) return;
-  const int k = current(c);
+  const int k = current_pattern(c);
   const Pattern& p = c.pat[k - 1];
   const int n = p.npts;
   std::vector<float> w(p.y.begin(), p.y.begin() + n);
   mg::SmoothingVec(w, n, s.iterations);
   const std::string name = trim(p.file.short_name);
-  store(c, k, w, n, "smoothed_curve");
+  store_computed_curve(c, k, w, {}, false, "smoothed_curve");
   s.extra_curve_label = name + " smoothed_curve with " + write_I(s.iterations, 2) + " iterations:";
-  log_line(c, std::string(10, ' ') + s.extra_curve_label);
+  box::log(c, std::string(10, ' ') + s.extra_curve_label);
 }
 
 bool smooft(Cardomex& c, std::vector<float>& y, int n, float window, int nmax) {
@@ -86,7 +63,7 @@ void calcul_fourier_filtering(Cardomex& c) {
   Calc_State& s = c.calc;
   dialog_box_enter_integer(c, "points in window", s.window_points);
   if (!c.dlg.dialog_accepted || s.window_points == 0) return;
-  const int k = current(c);
+  const int k = current_pattern(c);
   const Pattern& p = c.pat[k - 1];
   const int n = p.npts;
   std::vector<float> w(static_cast<std::size_t>(4 * n), 0.0f);
@@ -94,9 +71,9 @@ void calcul_fourier_filtering(Cardomex& c) {
   // Too long a window leaves the curve as it was: no computed curve.
   if (!smooft(c, w, 2 * n, static_cast<float>(s.window_points), 4 * n)) return;
   const std::string name = trim(p.file.short_name);
-  store(c, k, w, n, "Fourier_smoothed_curve");
+  store_computed_curve(c, k, w, {}, false, "Fourier_smoothed_curve");
   s.extra_curve_label = name + " smoothed_curve with a window of " + write_I(s.window_points, 2) + " points";
-  log_line(c, std::string(10, ' ') + s.extra_curve_label);
+  box::log(c, std::string(10, ' ') + s.extra_curve_label);
 }
 
 }  // namespace cardomex

@@ -7,6 +7,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/calc/calc.h"
+#include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/engine/engine.h"
 
 namespace cardomex {
@@ -14,12 +15,6 @@ namespace cardomex {
 using fortran_io::write_F;
 
 namespace {
-
-int current(const Cardomex& c) { return std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns)); }
-
-void log_line(Cardomex& c, const std::string& t) {
-  if (c.log_window_on) write_log_file(c, t);
-}
 
 // A results window made again: the earlier one closed.
 int results_window(int& window, const std::string& title, double x, double y, double w, double h) {
@@ -31,7 +26,7 @@ int results_window(int& window, const std::string& title, double x, double y, do
 void show_lines(Cardomex& c, int window, const std::vector<std::string>& lines) {
   for (const auto& l : lines) {
     rwkit::write_scroll_line(window, l, l.empty() ? 0 : -1);
-    log_line(c, trim(l));
+    box::log(c, trim(l));
   }
 }
 
@@ -50,7 +45,7 @@ void line(rwkit::Target& t, const Cardomex& c, double x1, double y1, double x2, 
 void calcul_centroide(Cardomex& c, float xa, float xb) {
   Calc_State& s = c.calc;
   s.centroid_shown = false;
-  const Pattern& p = c.pat[current(c) - 1];
+  const Pattern& p = c.pat[current_pattern(c) - 1];
   int first = 0, last = 0;
   float ymax = 1.0e-9f, xpeak = s.peak_x;
   for (int j = 1; j <= p.npts; ++j) {
@@ -93,6 +88,7 @@ void calcul_centroide(Cardomex& c, float xa, float xb) {
   s.peak_x = xpeak, s.peak_y = ymax, s.peak_bg = float(bg(xpeak));
   s.bg_x1 = float(X(first)), s.bg_y1 = float(y1), s.bg_x2 = float(X(last)), s.bg_y2 = float(y2);
   s.centroid_shown = true;
+  s.centroid_range[0] = xa, s.centroid_range[1] = xb;
   const std::string title = trim(p.file.file_name.empty() ? p.file.short_name : p.file.file_name);
   const int w = results_window(s.centroid_window, title, 0.5, 0.0, 0.5, 0.3);
   show_lines(c, w,
@@ -106,7 +102,8 @@ void calcul_centroide(Cardomex& c, float xa, float xb) {
 
 void draw_centroid_marks(Cardomex& c, rwkit::Target& t) {
   const Calc_State& s = c.calc;
-  if (!s.centroid_shown) return;
+  // The marks belong to the range they were measured in.
+  if (!s.centroid_shown || s.centroid_range[0] != c.gx.axis_min || s.centroid_range[1] != c.gx.axis_max) return;
   rwkit::new_pen(t, 255, 0, 0, 2);
   line(t, c, s.peak_x, s.peak_bg, s.peak_x, s.peak_y);
   const double top = s.centroid_bg + s.centroid_height;
@@ -120,7 +117,7 @@ void draw_centroid_marks(Cardomex& c, rwkit::Target& t) {
 void crystallinity_procedure(Cardomex& c) {
   c.calc.crystallinity_mode = true;
   c.calc.integration_mode = false;
-  log_line(c, "   . background points selection");
+  box::log(c, "   . background points selection");
   start_point_series(c, true);
   general_status_bar(c);
 }
@@ -172,7 +169,7 @@ void crystallinity_rate(Cardomex& c) {
 void calcul_integration(Cardomex& c, int& i1, int& i2) {
   Calc_State& s = c.calc;
   if (i2 < i1) std::swap(i1, i2);
-  const Pattern& p = c.pat[current(c) - 1];
+  const Pattern& p = c.pat[current_pattern(c) - 1];
   i1 = std::clamp(i1, 1, std::max(1, p.npts));
   i2 = std::clamp(i2, 1, std::max(1, p.npts));
   const auto X = [&](int j) { return double(p.x[j - 1]); };
@@ -259,7 +256,7 @@ bool integration_mouse(Cardomex& c, int event, rwkit::Point pt, int window) {
   if (event != rwkit::MouseLeftClick) return event != rwkit::MouseMove;
   float x = 0, y = 0;
   if (!plot_values(c, window, pt, x, y)) return true;
-  const Pattern& p = c.pat[current(c) - 1];
+  const Pattern& p = c.pat[current_pattern(c) - 1];
   if (p.npts < 2) return true;
   // The point at the click: the first at or beyond it (the first limit one lower).
   int i = 1;

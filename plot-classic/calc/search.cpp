@@ -21,12 +21,6 @@ using fortran_io::write_I;
 
 namespace {
 
-int current(const Cardomex& c) { return std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns)); }
-
-void log_line(Cardomex& c, const std::string& t) {
-  if (c.log_window_on) write_log_file(c, t);
-}
-
 // The search files go to the current directory.
 std::string folder(const Cardomex&) {
   const std::string f = platform::current_directory();
@@ -144,7 +138,7 @@ void automatic_search(Cardomex& c) {
   s.background_X.clear(), s.background_Y.clear();
   s.search_fit_ready = false;
   const bool profile = c.rietveld_plot && c.nb_patterns >= 3;
-  const int k = profile ? 3 : current(c);
+  const int k = profile ? 3 : current_pattern(c);
   const Pattern& p = c.pat[k - 1];
   const float lo = std::min(c.gx.axis_min, c.gx.axis_max), hi = std::max(c.gx.axis_min, c.gx.axis_max);
   std::vector<float> x, y;
@@ -237,7 +231,7 @@ void background_points_selection(Cardomex& c) {
     s.search_background_on = s.automatic_background = true;
     automatic_search(c);
     dessin(c);
-    log_line(c, "   . automatic background points selection");
+    box::log(c, "   . automatic background points selection");
     return;
   }
   s.search_peaks_on = false;
@@ -246,7 +240,7 @@ void background_points_selection(Cardomex& c) {
   s.integration_mode = s.crystallinity_mode = false;
   start_point_series(c, true);
   general_status_bar(c);
-  log_line(c, "   . background points selection");
+  box::log(c, "   . background points selection");
 }
 
 void remove_background_contribution(Cardomex& c) {
@@ -256,7 +250,7 @@ void remove_background_contribution(Cardomex& c) {
     s.search_peaks_on = false;
     automatic_search(c);
     dessin(c);
-    log_line(c, "   . automatic background points selection");
+    box::log(c, "   . automatic background points selection");
   }
   if (c.nb_background_points == 0) {
     message(c, " You have to select background points before !", "Cardomex message:");
@@ -284,7 +278,7 @@ void interpolate_background_points(Cardomex& c, int kind) {
   std::vector<float> bx = s.background_X, by = s.background_Y;
   PF::Sort_Points_By_X(bx, by);  // points clicked from right to left
   const int n = static_cast<int>(bx.size());
-  const Pattern src = c.pat[current(c) - 1];
+  const Pattern src = c.pat[current_pattern(c) - 1];
   Pattern& b = c.pat[c.nb_patterns - 1];
   b.x.assign(src.x.begin(), src.x.begin() + src.npts);
   b.y.assign(static_cast<std::size_t>(src.npts), 0.0f);
@@ -305,7 +299,7 @@ void interpolate_background_points(Cardomex& c, int kind) {
         if (bx[k] < x) v = (by[k + 1] - by[k]) * (x - bx[k]) / (bx[k + 1] - bx[k]) + by[k];
     }
   }
-  log_line(c, kind == 2 ? "   . background points determination by Spline interpolation"
+  box::log(c, kind == 2 ? "   . background points determination by Spline interpolation"
                         : "   . background points determination by linear interpolation");
   b.file.short_name = kind == 2 ? "background (spline interpol.)" : "background (linear interpol.)";
   b.file.format_number = 1;
@@ -318,7 +312,7 @@ void interpolate_background_points(Cardomex& c, int kind) {
 }
 
 void data_moins_background(Cardomex& c) {
-  const Pattern src = c.pat[current(c) - 1];
+  const Pattern src = c.pat[current_pattern(c) - 1];
   const Pattern bg = c.pat[c.nb_patterns - 1];
   Pattern& d = computed_slot(c);
   const bool sig = src.sigma && c.use_sigmas && static_cast<int>(src.sig.size()) >= src.npts;
@@ -336,7 +330,7 @@ void data_moins_background(Cardomex& c) {
   c.nb_calculated_patterns = 1;
   if (static_cast<int>(c.style.size()) > c.nb_patterns) c.style[static_cast<std::size_t>(c.nb_patterns)] = Plot_Style{8388608, 5, 0.0f, 1, 1};
   c.calc.extra_curve_label = "data - background";
-  log_line(c, "   . data - background calculation");
+  box::log(c, "   . data - background calculation");
 }
 
 }  // namespace cardomex

@@ -21,24 +21,16 @@
 #include <sstream>
 
 #include "kits/rwkit/rwkit.h"
+#include "plot-classic/tests/plot_pixels.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 
 using namespace cardomex;
 
-namespace {
+using cardomex_tests::pixel_at;
 
-rwkit::Point pixel_at(int window, double fx, double fy) {
-  rwkit::Point p{0, 0};
-  double best = 1e9;
-  for (int x = 0; x < 3000; ++x)
-    if (const double d = std::fabs(rwkit::x_pixel_to_portion(window, x) - fx); d < best) best = d, p.x = x;
-  best = 1e9;
-  for (int y = 0; y < 3000; ++y)
-    if (const double d = std::fabs(rwkit::y_pixel_to_portion(window, y) - fy); d < best) best = d, p.y = y;
-  return p;
-}
+namespace {
 
 void print_pattern(const Cardomex& c, int k) {
   if (k < 1 || k > static_cast<int>(c.pat.size())) return;
