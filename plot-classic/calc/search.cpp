@@ -158,6 +158,7 @@ void automatic_search(Cardomex& c) {
   PF::Search_Pars.classic_files = true;
   PF::Search_Pars.pattern_name = trim(p.file.short_name);
   PF::Search_Pars.file_offset = s.difference_shift;
+  PF::Search_Pars.check_on_data = profile;
   PF::Search_Result r;
   const bool background = s.search_background_on;
   const std::string full = trim(p.file.file_name.empty() ? p.file.short_name : p.file.file_name);
@@ -166,6 +167,7 @@ void automatic_search(Cardomex& c) {
                               std::to_string(p.file.format_number), folder(c));
   PF::Search_Pars.classic_files = false;
   PF::Search_Pars.file_offset = 0;
+  PF::Search_Pars.check_on_data = false;
   if (r.background_x.size() < 2) {
     message(c,
             "! Not enough data points to determine correctly background points !\n"

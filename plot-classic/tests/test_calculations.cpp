@@ -13,6 +13,7 @@
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
 
 using namespace cardomex;
 using Answer = rwkit::DialogAnswer;
@@ -260,4 +261,56 @@ TEST_F(Calc, PeakSearchPreparesTheFit) {
   done();
   EXPECT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(c.pat[1].file.short_name, "background");
+}
+
+// On a profile plot the search works on the difference curve lifted by the
+// smallest observed value: a peak the model misses is found and listed on
+// the scale of the difference curve as drawn.
+TEST_F(Calc, SatelliteSearchOnTheDifferenceCurve) {
+  std::vector<std::pair<float, float>> obs, calc, diff, refl = {{25, 0}};
+  for (int i = 0; i <= 600; ++i) {
+    const float x = 20 + 0.02f * i;
+    const float model = 200 + 3000 * std::exp(-0.5f * std::pow((x - 25) / 0.06f, 2));
+    const float missed = 400 * std::exp(-0.5f * std::pow((x - 28) / 0.06f, 2));
+    obs.push_back({x, model + missed}), calc.push_back({x, model}), diff.push_back({x, 0});
+  }
+  Cardomex c = run_with({obs, calc, diff, refl});
+  c.rietveld_plot = c.prf_main_program = true;
+  c.prf_phases = 1;
+  position_y3y4(c);
+  dessin(c);
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 402), 1);
+  done();
+  ASSERT_EQ(c.calc.position_pic.size(), 1u);
+  EXPECT_NEAR(c.calc.position_pic[0], 28.0f, 0.01f);
+  EXPECT_NEAR(c.calc.difference_shift, 200.0f + c.difference_offset, 1e-3f);
+  EXPECT_NEAR(c.calc.intensite_pic[0], 400.0f - c.difference_offset, 5.0f) << "on the drawn difference scale";
+}
+
+// "Data - background" with no points chosen runs the automatic background
+// search first, then asks for the interpolation.
+TEST_F(Calc, SubtractionWithAnAutomaticBackground) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.05f * i;
+    pts.push_back({x, 50 + 2 * x + 900 * std::exp(-0.5f * std::pow((x - 30) / 0.1f, 2))});
+  }
+  Cardomex c = run_with({pts});
+  dessin(c);
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 622), 1);
+  done();
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[1].file.short_name, "background (linear interpol.)");
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  const Pattern& d = c.pat[2];
+  EXPECT_EQ(d.file.short_name, "data - background");
+  EXPECT_NEAR(d.y[0], 0.0f, 2.0f);
+  EXPECT_NEAR(d.y[200], 900.0f, 10.0f) << "the peak stands on a removed background";
+  // Nothing chosen and nothing found: the message, no curve.
+  Cardomex e = run_with({line(3, 10, 1, 5)});
+  dessin(e);
+  EXPECT_EQ(rw_control(e, 622), 1);
+  EXPECT_EQ(e.nb_calculated_patterns, 0);
 }

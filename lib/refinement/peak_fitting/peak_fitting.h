@@ -194,6 +194,9 @@ struct Search_Parameters {
   bool classic_files = false;
   std::string pattern_name;
   float file_offset = 0.0f;
+  // The height check of the peaks on the data points rather than on the
+  // spline grid (the older program's search on a profile plot).
+  bool check_on_data = false;
 };
 struct Search_Result {
   int count = 0;

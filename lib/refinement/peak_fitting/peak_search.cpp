@@ -161,19 +161,23 @@ void background_at_peaks(Work& w) {
 }
 
 void filter_above_background(Work& w) {
-  const int n = w.np;
+  // The curve checked: the spline grid, or the data points themselves.
+  const bool data = Search_Pars.check_on_data;
+  const std::vector<float>& xc = data ? w.xw : w.xu;
+  const std::vector<float>& yc = data ? w.f : w.yu;
+  const int n = data ? w.o : w.np;
   std::vector<float> p, in, b;
   for (std::size_t k = 0; k < w.pos.size(); ++k) {
     if (w.bkg[k] < 0) continue;
     const float t = w.bkg[k] * (1 + Search_Pars.peak_threshold);
     int J = n - 1;
     if (n - 2 >= 4) {
-      const auto b = w.xu.begin() + 3, e = w.xu.begin() + (n - 1);
+      const auto b = xc.begin() + 3, e = xc.begin() + (n - 1);
       const auto it = std::upper_bound(b, e, w.pos[k]);
-      if (it != e) J = static_cast<int>(it - w.xu.begin()) + 1;
+      if (it != e) J = static_cast<int>(it - xc.begin()) + 1;
     }
     bool keep = J >= 4;
-    for (int q = J - 3; keep && q <= J + 1; ++q) keep = q >= 1 && q <= n + 1 && w.YU(q) > t;
+    for (int q = J - 3; keep && q <= J + 1; ++q) keep = q >= 1 && q <= static_cast<int>(yc.size()) && yc[q - 1] > t;
     if (keep) p.push_back(w.pos[k]), in.push_back(w.inten[k]), b.push_back(w.bkg[k]);
   }
   w.pos = p, w.inten = in, w.bkg = b;
