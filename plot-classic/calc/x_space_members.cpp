@@ -9,6 +9,7 @@
 
 #include "lib/io/pattern_files/x_space.h"
 #include "plot-classic/calc/calc.h"
+#include "kits/rwkit/rwkit.h"
 #include "plot-classic/dialogs/dialogs.h"
 
 namespace cardomex {
@@ -44,6 +45,9 @@ float smallest_lambda(Cardomex& c) {
   return w;
 }
 
+// A run without a screen, a script or queued answers cannot answer a dialog.
+bool unattended() { return nobody_to_answer() && !rwkit::dialog_answers_on(); }
+
 // Wavelength guard: every visited shown pattern has a wavelength, asked when
 // missing (a run where nobody can answer takes the default one).
 bool wavelength_guard(Cardomex& c, int n) {
@@ -53,7 +57,7 @@ bool wavelength_guard(Cardomex& c, int n) {
       c.dlg.wavelength_ok = true;
       continue;
     }
-    if (nobody_to_answer()) {
+    if (unattended()) {
       lambda(c, k) = c.default_wavelength;
       c.dlg.wavelength_ok = true;
       continue;
@@ -68,6 +72,7 @@ bool wavelength_guard(Cardomex& c, int n) {
 bool energy_guard(Cardomex& c, int n) {
   for (int k = 1; k <= n; ++k) {
     if (!shown(c, k) || c.dlg.coef_ok) continue;
+    if (unattended()) return false;
     coefficient_passage(c, k);
     c.dlg.zero_shift_z2 = p1(c, k);
     if (!c.dlg.coef_ok) return false;
@@ -77,7 +82,10 @@ bool energy_guard(Cardomex& c, int n) {
 
 // Time-of-flight guard of pattern k, before its points.
 bool tof_guard(Cardomex& c, int k) {
-  if (std::fabs(p1(c, k)) < eps) coefficient_passage(c, k);
+  if (std::fabs(p1(c, k)) < eps) {
+    if (unattended()) return false;
+    coefficient_passage(c, k);
+  }
   return c.dlg.coef_ok;
 }
 

@@ -168,6 +168,12 @@ ref.check(np.allclose(p[1]["a"][:, 0], 2 * np.pi * e / 6.199, rtol=1e-6), "energ
 r, p, s = run(f"read 1 {tof}\nkind tof\ncancel\nmenu 504\nprint 1\n")
 ref.check(np.allclose(p[1]["a"][:, 0], t), "cancelled coefficient leaves t.o.f. values")
 
+# A command file on t.o.f. data without a coefficient stops, never waits for
+# a dialog nobody can answer.
+r, p, s = run(f"read 1 {tof}\nkind tof\nkeyword TRANSF_2THETA_TO_D\nprint 1\n", expect_ok=False)
+ref.check("keyword failed" in r.stdout and "x-space conversion could not be made" in r.stderr, "unattended TRANSF on t.o.f.")
+ref.check(np.allclose(p[1]["a"][:, 0], t), "and leaves the t.o.f. values")
+
 # ---- Integration of a clicked range and centroid of the zoomed peak
 xi, yi = xn, yn
 inside = (xi >= 30.5) & (xi <= 33.5)
