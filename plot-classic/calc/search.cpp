@@ -181,9 +181,11 @@ void automatic_search(Cardomex& c) {
     return fail_search(c);
   }
   s.background_X = r.background_x, s.background_Y = r.background_y;
-  c.nb_background_points = static_cast<int>(s.background_X.size());
   write_background_window(c);
   if (background) {
+    // The points serve the background subtraction; a peak search keeps them
+    // for its own use only.
+    c.nb_background_points = static_cast<int>(s.background_X.size());
     Pattern& q = new_pattern(c, "background", Plot_Style{32768, 5, 3.0f, 1, 1});
     q.x = s.background_X, q.y = s.background_Y;
     q.sig.assign(q.x.size(), 0.0f);

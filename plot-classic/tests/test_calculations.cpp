@@ -314,3 +314,22 @@ TEST_F(Calc, SubtractionWithAnAutomaticBackground) {
   EXPECT_EQ(rw_control(e, 622), 1);
   EXPECT_EQ(e.nb_calculated_patterns, 0);
 }
+
+// After a peak search, "Data - background" finds its own background points:
+// the peaks pattern is never taken for background points.
+TEST_F(Calc, SubtractionAfterAPeakSearch) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.05f * i;
+    pts.push_back({x, 100 + 900 * std::exp(-0.5f * std::pow((x - 30) / 0.1f, 2))});
+  }
+  Cardomex c = run_with({pts});
+  dessin(c);
+  answer({ok(), ok()});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  EXPECT_EQ(rw_control(c, 622), 1);
+  done();
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  EXPECT_EQ(c.pat[c.nb_patterns - 1].file.short_name, "background (linear interpol.)");
+  EXPECT_NEAR(c.pat[c.nb_patterns].y[0], 0.0f, 2.0f);
+}
