@@ -89,13 +89,23 @@ bool tof_guard(Cardomex& c, int k) {
   return c.dlg.coef_ok;
 }
 
-void each_point(Cardomex& c, int n, const std::function<float(float, int)>& f) {
-  for (int k = 1; k <= n; ++k) {
-    if (!shown(c, k)) continue;
+// Every held pattern, hidden ones too, so that a pattern shown later is in
+// the plot's space; one without its own wavelength or coefficient takes the
+// first shown pattern's.
+void each_point(Cardomex& c, const std::function<float(float, int)>& f) {
+  for (int k = 1; k <= held(c); ++k) {
     Pattern& p = c.pat[k - 1];
     for (int i = 0; i < p.npts; ++i) p.x[i] = f(p.x[i], k);
   }
 }
+
+float wl(Cardomex& c, int k) {
+  if (lambda(c, k) >= eps) return lambda(c, k);
+  const float w = lambda(c, first_shown(c, held(c)));
+  return w >= eps ? w : c.default_wavelength;
+}
+
+float coef(Cardomex& c, int k) { return std::fabs(p1(c, k)) >= eps ? p1(c, k) : p1(c, first_shown(c, held(c))); }
 
 // Bounds and limits by g; a decreasing map exchanges them.
 void bounds(Cardomex& c, const std::function<float(float)>& g, bool decreasing) {
@@ -126,7 +136,7 @@ float recip(double k, float x) { return std::fabs(x) <= eps ? XS::Out_Of_Range :
 bool passage_2theta_q(Cardomex& c) {
   const int n = visited(c, false);
   if (!wavelength_guard(c, n)) return false;
-  each_point(c, n, [&](float x, int k) { return x <= eps ? 0.0f : f4(four_pi * sin_half(x) / lambda(c, k)); });
+  each_point(c, [&](float x, int k) { return x <= eps ? 0.0f : f4(four_pi * sin_half(x) / wl(c, k)); });
   const float w = lambda(c, first_shown(c, n));
   bounds(c, [&](float x) { return std::max(0.0f, f4(four_pi * sin_half(x) / w)); }, false);
   limits(c, [&](float x) { return f4(four_pi * sin_half(x) / w); }, false, false);
@@ -137,7 +147,7 @@ bool passage_q_2theta(Cardomex& c) {
   const int n = visited(c, true);
   if (!wavelength_guard(c, n)) return false;
   const auto to2t = [](float q, float w) { return XS::Bragg_Two_Theta(f4(double(w) * q / four_pi)); };
-  each_point(c, n, [&](float x, int k) { return to2t(x, lambda(c, k)); });
+  each_point(c, [&](float x, int k) { return to2t(x, wl(c, k)); });
   const float w1 = lambda(c, 1), ws = smallest_lambda(c);
   bounds(c, [&](float x) { return to2t(x, w1); }, false);
   limits(c, [&](float x) { return to2t(x, ws); }, false, false);
@@ -147,8 +157,8 @@ bool passage_q_2theta(Cardomex& c) {
 bool passage_2theta_d(Cardomex& c) {
   const int n = visited(c, false);
   if (!wavelength_guard(c, n)) return false;
-  each_point(c, n, [&](float x, int k) {
-    return std::fabs(x) <= 0.1f ? XS::Out_Of_Range : f4(lambda(c, k) / (2.0 * sin_half(x)));
+  each_point(c, [&](float x, int k) {
+    return std::fabs(x) <= 0.1f ? XS::Out_Of_Range : f4(wl(c, k) / (2.0 * sin_half(x)));
   });
   const auto tod = [](float x, float w) { return f4(w / (2.0 * sin_half(std::max(x, 0.1f)))); };
   const float w1 = lambda(c, 1), wf = lambda(c, first_shown(c, n));
@@ -164,7 +174,7 @@ bool passage_d_2theta(Cardomex& c) {
   const auto to2t = [](float d, float w) {
     return std::fabs(d) <= eps ? 180.0f : XS::Bragg_Two_Theta(f4(w / (2.0 * d)));
   };
-  each_point(c, n, [&](float x, int k) { return to2t(x, lambda(c, k)); });
+  each_point(c, [&](float x, int k) { return to2t(x, wl(c, k)); });
   const float w1 = lambda(c, 1), ws = smallest_lambda(c);
   bounds(c, [&](float x) { return to2t(x, w1); }, true);
   limits(c, [&](float x) { return to2t(x < eps ? 0.0f : x, ws); }, true, false);
@@ -172,7 +182,7 @@ bool passage_d_2theta(Cardomex& c) {
 }
 
 bool passage_d_q_q_d(Cardomex& c) {
-  each_point(c, held(c), [](float x, int) { return recip(two_pi, x); });
+  each_point(c, [](float x, int) { return recip(two_pi, x); });
   bounds(c, [](float x) { return recip(two_pi, x); }, true);
   limits(c, [](float x) { return recip(two_pi, x < eps ? 0.0f : x); }, true, true);
   return true;
@@ -180,7 +190,7 @@ bool passage_d_q_q_d(Cardomex& c) {
 
 bool passage_q_stl(Cardomex& c) {
   const auto g = [](float x) { return f4(x * 0.07957747154594767); };
-  each_point(c, held(c), [&](float x, int) { return g(x); });
+  each_point(c, [&](float x, int) { return g(x); });
   bounds(c, g, false);
   limits(c, g, false, false);
   return true;
@@ -188,7 +198,7 @@ bool passage_q_stl(Cardomex& c) {
 
 bool passage_stl_q(Cardomex& c) {
   const auto g = [](float x) { return f4(x * four_pi); };
-  each_point(c, held(c), [&](float x, int) { return g(x); });
+  each_point(c, [&](float x, int) { return g(x); });
   bounds(c, g, false);
   limits(c, g, false, false);
   return true;
@@ -196,7 +206,7 @@ bool passage_stl_q(Cardomex& c) {
 
 bool passage_stl_d_d_stl(Cardomex& c) {
   const auto g = [](float x) { return recip(0.5, x); };
-  each_point(c, held(c), [&](float x, int) { return g(x); });
+  each_point(c, [&](float x, int) { return g(x); });
   bounds(c, g, true);
   limits(c, g, true, true);
   return true;
@@ -205,7 +215,7 @@ bool passage_stl_d_d_stl(Cardomex& c) {
 bool passage_q_energy(Cardomex& c) {
   const int n = visited(c, true);
   if (!energy_guard(c, n)) return false;
-  each_point(c, n, [&](float x, int k) { return f4(p1(c, k) * x * 0.15915494309189535); });
+  each_point(c, [&](float x, int k) { return f4(coef(c, k) * x * 0.15915494309189535); });
   const float a = p1(c, 1);
   const auto g = [a](float x) { return f4(a * x * 0.15915494309189535); };
   bounds(c, g, false);
@@ -216,7 +226,7 @@ bool passage_q_energy(Cardomex& c) {
 bool passage_energy_q(Cardomex& c) {
   const int n = visited(c, true);
   if (!energy_guard(c, n)) return false;
-  each_point(c, n, [&](float x, int k) { return XS::Energy_To_Q(x, p1(c, k)); });
+  each_point(c, [&](float x, int k) { return XS::Energy_To_Q(x, coef(c, k)); });
   const float a = p1(c, 1);
   const auto g = [a](float x) { return XS::Energy_To_Q(x, a); };
   bounds(c, g, false);
@@ -227,7 +237,7 @@ bool passage_energy_q(Cardomex& c) {
 bool passage_energy_d_d_energy(Cardomex& c) {
   const int n = visited(c, true);
   if (!energy_guard(c, n)) return false;
-  each_point(c, n, [&](float x, int k) { return x > 0 ? f4(double(p1(c, k)) / x) : x; });
+  each_point(c, [&](float x, int k) { return x > 0 ? f4(double(coef(c, k)) / x) : x; });
   const float a = p1(c, 1);
   bounds(c, [a](float x) { return recip(a, x); }, true);
   limits(c, [a](float x) { return recip(a, x < eps ? 0.0f : x); }, true, true);
@@ -237,10 +247,9 @@ bool passage_energy_d_d_energy(Cardomex& c) {
 bool passage_d_tof(Cardomex& c) {
   const int n = held(c);
   for (int k = 1; k <= n; ++k) {
-    if (!shown(c, k)) continue;
-    if (!tof_guard(c, k)) return false;
+    if (shown(c, k) && !tof_guard(c, k)) return false;
     Pattern& p = c.pat[k - 1];
-    for (int i = 0; i < p.npts; ++i) p.x[i] = XS::D_To_Tof(p.x[i], p1(c, k));
+    for (int i = 0; i < p.npts; ++i) p.x[i] = XS::D_To_Tof(p.x[i], coef(c, k));
   }
   const float a = p1(c, 1), f = p1(c, first_shown(c, n));
   bounds(c, [a](float x) { return a * x; }, false);
@@ -251,10 +260,9 @@ bool passage_d_tof(Cardomex& c) {
 bool passage_tof_d(Cardomex& c) {
   const int n = held(c);
   for (int k = 1; k <= n; ++k) {
-    if (!shown(c, k)) continue;
-    if (!tof_guard(c, k)) return false;
+    if (shown(c, k) && !tof_guard(c, k)) return false;
     Pattern& p = c.pat[k - 1];
-    const float r = 1.0f / p1(c, k);
+    const float r = 1.0f / coef(c, k);
     for (int i = 0; i < p.npts; ++i) p.x[i] *= r;
   }
   const float a = p1(c, 1), f = p1(c, first_shown(c, n));
@@ -267,10 +275,9 @@ bool passage_q_tof_tof_q(Cardomex& c) {
   const int n = held(c);
   Dialog_State& s = c.dlg;
   for (int k = 1; k <= n; ++k) {
-    if (!shown(c, k)) continue;
-    if (!tof_guard(c, k)) return false;
+    if (shown(c, k) && !tof_guard(c, k)) return false;
     // Without a DIFC the pattern's own coefficient serves.
-    const float difc = std::fabs(s.zero_shift_z2) >= eps ? s.zero_shift_z2 : p1(c, k);
+    const float difc = std::fabs(s.zero_shift_z2) >= eps ? s.zero_shift_z2 : coef(c, k);
     const float zero = std::fabs(s.zero_shift_z2) >= eps ? s.zero_shift_z1 : 0.0f;
     const float difa = std::fabs(s.zero_shift_z2) >= eps ? s.zero_shift_z3 : 0.0f;
     Pattern& p = c.pat[k - 1];
@@ -287,7 +294,7 @@ bool passage_q_tof_tof_q(Cardomex& c) {
 }
 
 bool multiplication_x(Cardomex& c, float factor) {
-  each_point(c, held(c), [factor](float x, int) { return factor * x; });
+  each_point(c, [factor](float x, int) { return factor * x; });
   bounds(c, [factor](float x) { return factor * x; }, false);
   limits(c, [factor](float x) { return factor * x; }, false, false);
   return true;

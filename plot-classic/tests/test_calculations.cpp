@@ -333,3 +333,14 @@ TEST_F(Calc, SubtractionAfterAPeakSearch) {
   EXPECT_EQ(c.pat[c.nb_patterns - 1].file.short_name, "background (linear interpol.)");
   EXPECT_NEAR(c.pat[c.nb_patterns].y[0], 0.0f, 2.0f);
 }
+
+// A hidden pattern follows the plot's space (with the first shown pattern's
+// wavelength when it has none), so that it is right when shown again.
+TEST_F(Calc, HiddenPatternsFollowTheSpace) {
+  Cardomex c = run_with({line(2, 30, 30, 1), line(2, 30, 30, 1)});
+  c.pat[1].trace = false;
+  c.pat[1].wavelength = 0;
+  ASSERT_TRUE(transf_x_space(c, "2theta", "d"));
+  EXPECT_FLOAT_EQ(c.pat[1].x[0], c.pat[0].x[0]);
+  EXPECT_EQ(c.x_space, 3);
+}
