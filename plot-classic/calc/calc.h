@@ -65,6 +65,8 @@ bool smooft(Cardomex& c, std::vector<float>& y, int n, float window, int nmax);
 // Centroid of the peak inside the x range [xa, xb]; the results window.
 void calcul_centroide(Cardomex& c, float xa, float xb);
 void draw_centroid_marks(Cardomex& c, rwkit::Target& t);
+// The last integrated range shaded, drawn under the patterns.
+void draw_integration_area(Cardomex& c, rwkit::Target& t);
 void crystallinity_procedure(Cardomex& c);
 void crystallinity_rate(Cardomex& c);
 // Integration of the current pattern between points i1 and i2 (from 1)

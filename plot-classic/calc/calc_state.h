@@ -47,6 +47,7 @@ struct Calc_State {
   std::array<double, 7> last_integration{};
   float limit_x[2] = {0, 0}, limit_y[2] = {0, 0};
   int integration_window = 0;
+  int shaded[2] = {0, 0};  // points (from 1) of the last integrated range
   std::string integration_file;  // results file of the mode, "" when it cannot be opened
 };
 

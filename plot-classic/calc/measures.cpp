@@ -100,6 +100,25 @@ void calcul_centroide(Cardomex& c, float xa, float xb) {
               "   . background = " + write_F(s.peak_bg, 10, 0), "   . Int. - BG  = " + write_F(ymax - s.peak_bg, 10, 0)});
 }
 
+void draw_integration_area(Cardomex& c, rwkit::Target& t) {
+  const Calc_State& s = c.calc;
+  // The integrated area, shaded between the pattern and the background line.
+  if (!s.integration_mode || !(s.shaded[1] > s.shaded[0])) return;
+  const Pattern& p = c.pat[current_pattern(c) - 1];
+  const double a = (s.limit_y[1] - s.limit_y[0]) / (s.limit_x[1] - s.limit_x[0]);
+  std::vector<std::pair<double, double>> poly;
+  for (int j = s.shaded[0]; j <= s.shaded[1] && j <= p.npts; ++j) poly.push_back(at(c, p.x[j - 1], p.y[j - 1]));
+  for (int j = std::min(s.shaded[1], p.npts); j >= s.shaded[0]; --j)
+    poly.push_back(at(c, p.x[j - 1], s.limit_y[0] + a * (p.x[j - 1] - s.limit_x[0])));
+  for (auto& [x, y] : poly) {
+    x = std::clamp(x, double(c.frame_left), double(c.frame_right));
+    y = std::clamp(y, double(c.frame_top), double(c.frame_bottom));
+  }
+  rwkit::new_pen(t, 12632256);
+  rwkit::new_brush(t, 12632256);
+  rwkit::draw_polygon(t, poly);
+}
+
 void draw_centroid_marks(Cardomex& c, rwkit::Target& t) {
   const Calc_State& s = c.calc;
   // The marks belong to the range they were measured in.
@@ -202,6 +221,7 @@ void calcul_integration(Cardomex& c, int& i1, int& i2) {
   const double centroid = std::fabs(den) > 0 ? num / den : 0.0;
   const double breadth = std::fabs(ymax) > 0 ? A / ymax : 0.0;
   s.last_integration = {A, Ap, An, sA, centroid, ymax, breadth};
+  s.shaded[0] = i1, s.shaded[1] = i2;
   const int w = results_window(s.integration_window, trim(p.file.short_name), 0.6, 0.05, 0.35, 0.3);
   std::vector<std::string> lines = {"",
                                     " INTEGRATION:",
@@ -233,6 +253,7 @@ void start_integration_mode(Cardomex& c) {
   s.integration_mode = true;
   s.crystallinity_mode = false;
   s.integration_clicks = 0;
+  s.shaded[0] = s.shaded[1] = 0;
   const std::string folder = platform::current_directory();
   s.integration_file = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + "integration.txt";
   s.integration_lines = {"        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part      neg. part "};

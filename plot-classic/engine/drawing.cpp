@@ -332,6 +332,7 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   rwkit::new_pen(t, c.plot_color);
   rwkit::new_brush(t, c.plot_color);
   rwkit::draw_rectangle(t, c.frame_left, c.frame_top, c.frame_right, c.frame_bottom);
+  draw_integration_area(c, t);
   trace_des_points(c, t);
   if (c.error_bars) trace_error_bars(c, t);
   draw_overlays(c, t);

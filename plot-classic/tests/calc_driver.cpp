@@ -13,6 +13,7 @@
 //   keyword WORDS...        one line of a keyword command file, run
 //   print K                 pattern K: "# pattern K npts name" and "x y sigma" lines
 //   state                   the results kept by the calculations
+//   bmp FILE                the plot as a bitmap
 // Messages go to standard error; the status is 1 when a dialog answer failed.
 #include <cmath>
 #include <cstdio>
@@ -139,6 +140,11 @@ int main() {
       int k = 0;
       in >> k;
       print_pattern(c, k);
+    } else if (w == "bmp") {
+      std::string file;
+      in >> file;
+      dessin(c);
+      if (!create_bmp_file(c, false, file)) std::printf("# bitmap failed\n");
     } else if (w == "state") {
       print_state(c);
     } else {
