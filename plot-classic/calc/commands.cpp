@@ -15,13 +15,6 @@ bool no_data(Cardomex& c) {
   return true;
 }
 
-// A single loaded pattern is needed by the filters.
-bool one_pattern(Cardomex& c) {
-  if (c.nb_patterns - (c.calc.search_pattern == c.nb_patterns ? 1 : 0) == 1 || c.selected_pattern >= 1) return true;
-  message(c, "! Select one pattern first !", "Cardomex message: ");
-  return false;
-}
-
 void redraw_computed(Cardomex& c) {
   if (c.nb_calculated_patterns) {
     c.zoom_active = false;
@@ -112,9 +105,9 @@ bool calc_command(Cardomex& c, int id) {
     case 602: box::log(c, "> Plot difference curve"); if (!no_data(c)) { soustraction(c, "MENU"); redraw_computed(c); } return true;
     case 603: box::log(c, "> Plot averaged curve"); if (!no_data(c)) { moyenne(c); redraw_computed(c); } return true;
     case 604: multiply(c); return true;
-    case 605: box::log(c, "> Plot derivatived curve"); if (!no_data(c) && one_pattern(c)) { calcul_derivative(c); redraw_computed(c); } return true;
-    case 606: box::log(c, "> Plot smoothed curve"); if (!no_data(c) && one_pattern(c)) { calcul_smoothing(c); redraw_computed(c); } return true;
-    case 607: box::log(c, "> Plot Fourier filtered curve"); if (!no_data(c) && one_pattern(c)) { calcul_fourier_filtering(c); redraw_computed(c); } return true;
+    case 605: box::log(c, "> Plot derivatived curve"); if (!no_data(c)) { calcul_derivative(c); redraw_computed(c); } return true;
+    case 606: box::log(c, "> Plot smoothed curve"); if (!no_data(c)) { calcul_smoothing(c); redraw_computed(c); } return true;
+    case 607: box::log(c, "> Plot Fourier filtered curve"); if (!no_data(c)) { calcul_fourier_filtering(c); redraw_computed(c); } return true;
     case 608:
       box::log(c, "> Normalization of data");
       if (no_data(c)) return true;
