@@ -32,8 +32,16 @@ int first_shown(const Cardomex& c, int skip = 0) {
   return 0;
 }
 
+// The box, and the log's own warning line in place of the box's text.
 void not_identical(Cardomex& c, const std::string& title) {
+  const bool log = c.log_window_on;
+  c.log_window_on = false;
   message(c, "! X values are not identical !", "Cardomex message: " + title);
+  c.log_window_on = log;
+  if (log) {
+    write_log_file(c, " => WARNING: X values are not identical !");
+    write_log_file(c, " ");
+  }
   c.nb_calculated_patterns = 0;
 }
 
