@@ -132,7 +132,7 @@ int main_window();
 // Runs until the main window is closed (or `end_message_loop`).  Under the
 // first kit's script (wkit::set_script) the loop plays its event steps when
 // idle: "menu ID" hands the identifier to the dispatcher, "close WINDOW",
-// "snapshot WINDOW FILE" (PNG), "click WINDOW BUTTON X Y" and "drag WINDOW X1
+// "snapshot WINDOW FILE" (PNG; a ".txt" FILE the window's text), "click WINDOW BUTTON X Y" and "drag WINDOW X1
 // Y1 X2 Y2" with X, Y fractions of the drawing area; window 0 is the main
 // window.  Answer steps wait for the modal call that takes them.  At the end
 // of the script the main window is closed and the loop ends.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
+#include <fstream>
 
 #include "kits/rwkit/core_state.h"
 #include "kits/rwkit/dialog_state.h"
@@ -28,7 +29,8 @@ void mouse(View* v, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::Mo
 }
 
 // One event step on this kit's windows (window 0: the main window); mouse
-// positions are fractions of the window's drawing area.
+// positions are fractions of the window's drawing area; a snapshot to a
+// ".txt" file keeps the window's text.
 bool play_step(const Step& s, std::string& why) {
   const int handle = s.window ? s.window : kit().main;
   Win* w = find(handle);
@@ -40,6 +42,11 @@ bool play_step(const Step& s, std::string& why) {
       return true;
     case Step::Kind::Snapshot:
       if (!w) return why = "no window " + std::to_string(handle) + " to photograph", false;
+      if (s.text.size() > 4 && s.text.compare(s.text.size() - 4, 4, ".txt") == 0) {  // a text window's text
+        std::ofstream out(s.text, std::ios::binary);
+        out << window_text(handle);
+        return out ? true : (why = "cannot write " + s.text, false);
+      }
       return save_window_picture(handle, s.text) ? true : (why = last_error(), false);
     case Step::Kind::Click: {
       if (!w || !w->view) return why = "no window " + std::to_string(handle) + " to click", false;

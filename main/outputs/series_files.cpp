@@ -161,6 +161,28 @@ int chi2_line(const Seq_File& f, int block) {
 
 std::vector<std::string> Seq_Words(const std::string& line) { return text::words_of(line); }
 
+void Seq_Lines_Of(const std::string& text, Seq_File& f) {
+  f = Seq_File{};
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    f.Lines.push_back(l);
+  }
+  const int n = static_cast<int>(f.Lines.size());
+  for (int i = 1; i <= n; ++i)
+    if (block_start(f.Lines[static_cast<std::size_t>(i - 1)])) f.Blocks.push_back({i, n});
+  for (std::size_t b = 0; b + 1 < f.Blocks.size(); ++b) f.Blocks[b][1] = f.Blocks[b + 1][0] - 1;
+}
+
+bool Read_Seq_Lines(const std::string& path, Seq_File& f) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return f = Seq_File{}, false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  Seq_Lines_Of(s.str(), f);
+  return true;
+}
+
 namespace {
 
 // A parameter line; files written before the number and the name were
@@ -182,17 +204,10 @@ std::vector<std::string> parameter_words(const std::string& line) {
 
 bool Read_Seq_File(const std::string& path, Seq_File& f, std::string& message) {
   f = Seq_File{};
-  int n = 0;
-  SU::Number_Lines(path, n);
-  if (n < 1) return message = "No lines could be read", false;
-  f.Lines.assign(static_cast<std::size_t>(n), std::string());
-  SU::Reading_Lines(path, n, f.Lines);
+  if (!Read_Seq_Lines(path, f) || f.Lines.empty()) return message = "No lines could be read", false;
   for (auto& l : f.Lines)
     if (l.size() > 132) l.resize(132);
-  for (int i = 1; i <= n; ++i)
-    if (block_start(f.Lines[static_cast<std::size_t>(i - 1)])) f.Blocks.push_back({i, n});
   if (f.Blocks.empty()) return message = "No Sequential Blocks was found!", false;
-  for (std::size_t b = 0; b + 1 < f.Blocks.size(); ++b) f.Blocks[b][1] = f.Blocks[b + 1][0] - 1;
   const int a = f.Blocks[0][0], e = f.Blocks[0][1];
   const std::string& head = f.Lines[static_cast<std::size_t>(a - 1)];
   const auto key = text::upper(head).find("NEW_REFINEMENT");
@@ -279,13 +294,16 @@ bool Starts(const std::string& line, const char* word) { return line.rfind(word,
 }  // namespace
 
 Seq_Table Read_Seq_Text(const std::string& text) {
+  Seq_File f;
+  Seq_Lines_Of(text, f);
+  return Seq_Table_Of(f);
+}
+
+Seq_Table Seq_Table_Of(const Seq_File& f) {
   Seq_Table t;
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l);
-  }
+  const std::vector<std::string>& lines = f.Lines;
+  std::vector<bool> starts(lines.size(), false);
+  for (const auto& b : f.Blocks) starts[static_cast<std::size_t>(b[0] - 1)] = true;
   // k: 0-based line; -1 for the file as a whole.
   const auto fail = [&t](long long k, const std::string& why) {
     t.Error = why;
@@ -297,7 +315,7 @@ Seq_Table Read_Seq_Text(const std::string& text) {
   int headers = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const std::string l = text::ltrim(lines[k]);
-    if (Starts(l, "NEW_REFINEMENT") && ++headers == 2) break;
+    if (starts[k] && ++headers == 2) break;
     int* target = Starts(l, "NUMPAR") ? &t.Numpar : Starts(l, "NPHASE") ? &t.Nphase : nullptr;
     if (target && fio::read_list(l.substr(6), {target}).status != 0)
       return fail(static_cast<long long>(k), "the number of " + std::string(target == &t.Numpar ? "refined parameters" : "phases") +
@@ -310,10 +328,11 @@ Seq_Table Read_Seq_Text(const std::string& text) {
   double parameter = 0.0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const std::string& l = lines[k];
-    if (Starts(l, "NEW_REFINEMENT")) {
+    if (starts[k]) {
       t.Blocks.emplace_back();
       b = &t.Blocks.back();
-      b->Data_File = text::strip(l.substr(14));
+      const std::size_t key = text::upper(l).find("NEW_REFINEMENT");
+      b->Data_File = key == std::string::npos ? std::string() : text::strip(l.substr(key + 14));
     } else if (Starts(l, "PARVAL")) {
       if (fio::read_list(l.substr(6), {&number, &parameter}).status != 0) return fail(static_cast<long long>(k), "Invalid PARVAL line !");
     } else if (Starts(l, "GLOBAL_CHI_2")) {
@@ -338,15 +357,13 @@ Seq_Table Read_Seq_Text(const std::string& text) {
 }
 
 Seq_Table Read_Seq_Table(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  Seq_File f;
+  if (!Read_Seq_Lines(path, f)) {
     Seq_Table t;
     t.Error = "the file cannot be opened";
     return t;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  return Read_Seq_Text(s.str());
+  return Seq_Table_Of(f);
 }
 
 }  // namespace Final_Outputs

@@ -30,6 +30,11 @@ struct Seq_File {
   int NumPar = 0, NPatt = 0, NPhase = 0;
   std::vector<std::string> Names;
 };
+// The lines of the file (a closing CR dropped) and its blocks, each from
+// its "NEW_REF..." line (any case, blanks before it) to the next; false
+// when the file cannot be opened. The two readings below start from it.
+bool Read_Seq_Lines(const std::string& path, Seq_File& f);
+void Seq_Lines_Of(const std::string& text, Seq_File& f);
 // False with one of the file's messages ("No lines could be read", "No
 // Sequential Blocks was found!", "Error reading the number of Parameters!",
 // ...), the line named where one is at fault.
@@ -45,7 +50,8 @@ std::string Seq_Block_Text(const Run_Model::Control_File_Model& m, const std::ve
 // -2); a file that cannot be written gives a listing line.
 void Write_Seq_File(Run_Model::Control_File_Model& m, const std::vector<Seq_Phase>& phases);
 
-// The whole table read back for the older plotting program: one record per
+// The whole table read back for the older plotting program (from the same
+// lines and blocks as Read_Seq_File): one record per
 // block with every phase's three lines and every parameter line.
 struct Seq_Value {
   std::string Name;
@@ -68,6 +74,7 @@ struct Seq_Table {
 };
 // Reads the text of CODE.seq; the error names the line that does not read.
 Seq_Table Read_Seq_Text(const std::string& text);
+Seq_Table Seq_Table_Of(const Seq_File& f);
 Seq_Table Read_Seq_Table(const std::string& path);
 
 // The calculated profile of pattern n (YC with the background) between its

@@ -92,6 +92,15 @@ struct Dialog_State {
   std::vector<float> background_x, background_y, select_point_x, select_point_y;
   int background_window = 0, points_window = 0, reflections_window = 0;
   std::vector<int> marked_reflections;  // reflections picked by the last click, from 1
+  // points added to, or marked for removal from, the list of the last series
+  bool add_points_mode = false, remove_points_mode = false;
+  bool series_background = false;  // the last series is the background list
+  std::vector<float> tool_x, tool_y;
+  std::vector<int> tool_marked;  // points of the list marked for removal, from 0
+  // points picked by a click on a peak-fit or micro-structure plot
+  int picked_pattern = 0, fit_reflections_window = 0;
+  std::vector<int> picked_points;  // from 1
+  bool linear_fit_shown = false;
 
   // ---- the reading-data notice
   int busy_window = 0, reading_box = 0;

@@ -70,6 +70,16 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
 // A line appended to the reflection information window.
 void affichage_info_reflexions(Cardomex& c, const std::string& line);
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t);
+// Plot values of a window point; false outside the frame (edges included).
+bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float& y);
+// Adding points to the list of the last series (or removing them from it)
+// with the mouse: a left click adds or marks, a right click ends.
+void start_point_tool(Cardomex& c, bool add);
+bool point_tool_mouse(Cardomex& c, int event, rwkit::Point p, int window);
+// A zoom-mode left click on a peak-fit or micro-structure plot: the
+// reflections or points under it described; false for other plots.
+bool pick_points(Cardomex& c, int window, rwkit::Point at);
+void draw_tool_marks(Cardomex& c, rwkit::Target& t);
 
 // The zoom of the plot by a dragged rectangle and back to the whole data by a
 // right click.

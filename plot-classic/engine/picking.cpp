@@ -86,7 +86,8 @@ void end_series(Cardomex& c, bool background) {
 void pick_reflections(Cardomex& c, int window, rwkit::Point at) {
   Dialog_State& s = c.dlg;
   s.marked_reflections.clear();
-  if (!c.rietveld_plot || c.nb_patterns < 4 || !c.pat[3].trace) return;
+  s.picked_points.clear();
+  if (!c.rietveld_plot || c.background_pattern4 || c.nb_patterns < 4 || !c.pat[3].trace) return;
   const double fx = rwkit::x_pixel_to_portion(window, at.x), fy = rwkit::y_pixel_to_portion(window, at.y);
   rwkit::PopupMenu menu;
   for (const std::string& line : reflections_under(c, fx, fy, &s.marked_reflections)) {
@@ -104,7 +105,7 @@ void pick_reflections(Cardomex& c, int window, rwkit::Point at) {
 
 std::vector<std::string> reflections_under(const Cardomex& c, double fx, double fy, std::vector<int>* found) {
   std::vector<std::string> lines;
-  if (!c.rietveld_plot || c.nb_patterns < 4) return lines;
+  if (!c.rietveld_plot || c.background_pattern4 || c.nb_patterns < 4) return lines;
   const Pattern& r = c.pat[3];
   const double tx = 0.005 * c.frame_width, ty = 0.01 * c.frame_height;
   for (int i = 0; i < r.npts; ++i) {
@@ -134,8 +135,13 @@ void affichage_info_reflexions(Cardomex& c, const std::string& line) {
         " number  d (\u00c5)              (h k l)       phase    kx  ky  kz",
         " number  sinTheta/lambda    (h k l)       phase    kx  ky  kz",
         " number  1/d (\u00c5-1)          (h k l)       phase    kx  ky  kz"};
-    w = rwkit::create_window(titles[std::clamp(c.x_space, 1, 5) - 1], 0.55, 0.6, 0.45, 0.25, {}, 0,
-                             rwkit::select_font("courier", 9));
+    const int s = c.selected_pattern;
+    const bool mic = s >= 1 && s <= c.nb_patterns && c.pat[s - 1].file.format_number >= 201 &&
+                     c.pat[s - 1].file.format_number <= 203;
+    const std::string title = !mic          ? titles[std::clamp(c.x_space, 1, 5) - 1]
+                              : c.ass_plot ? " number  beta*/d*2 (\u00c5-1)    (beta*/d*)**2        (h k l)"
+                                           : " number  1/d (\u00c5-1)          beta_star x1000      (h k l)";
+    w = rwkit::create_window(title, 0.55, 0.6, 0.45, 0.25, {}, 0, rwkit::select_font("courier", 9));
   }
   std::string l = line.substr(0, 128);
   rwkit::write_scroll_line(w, l);
@@ -145,6 +151,8 @@ void start_point_series(Cardomex& c, bool background) {
   Dialog_State& s = c.dlg;
   s.mouse_background_points = background;
   s.mouse_points = !background;
+  s.series_background = background;
+  s.add_points_mode = s.remove_points_mode = false;
   (background ? c.nb_background_points : c.nb_selected_points) = 0;
   s.series_pattern = 0;
   dessin(c);
@@ -154,7 +162,8 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
   Dialog_State& s = c.dlg;
   const bool background = s.mouse_background_points;
   if (!background && !s.mouse_points) {
-    if (event == rwkit::MouseLeftClick) pick_reflections(c, window, p);
+    if (point_tool_mouse(c, event, p, window)) return true;
+    if (event == rwkit::MouseLeftClick && !pick_points(c, window, p)) pick_reflections(c, window, p);
     return event == rwkit::MouseLeftClick;
   }
   if (event == rwkit::MouseRightClick) {
@@ -171,6 +180,7 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
 }
 
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t) {
+  draw_tool_marks(c, t);
   const Dialog_State& s = c.dlg;
   if (s.marked_reflections.empty() || c.nb_patterns < 4) return;
   const Pattern& r = c.pat[3];

@@ -1,5 +1,8 @@
 #include "plot-classic/programs/programs.h"
 
+#include "plot-classic/programs/indexing.h"
+#include "plot-classic/programs/launchers.h"
+
 #include "kits/rwkit/rwkit.h"
 #include "main/job/directory_file.h"
 #include "main/job/job_start.h"
@@ -68,6 +71,7 @@ void run_zandrovi(Cardomex& c) {
     pcr = stem + "pcr";
   }
   const std::string code = platform::path_before_first_dot(pcr);
+  c.pcr_file = c.working_directory + pcr;
   const auto head = Refinement_Job::Scan_Control_File_Head(pcr);
   if (!head.Read) {
     message(c, "! " + pcr + " \"OPEN file\" error", "Cardomex message:");
@@ -113,13 +117,16 @@ void run_zandrovi(Cardomex& c) {
   }
   // The profile file of the run: CODE_1.prf for several patterns.
   std::string prf;
-  for (const std::string& e : {".prf", ".PRF"}) {
+  for (const char* e : {".prf", ".PRF"}) {
     const std::string n = code + (head.Multi_Pattern ? "_1" : "") + e;
     if (platform::file_exists(n)) prf = n;
   }
-  if (prf.empty()) return;
+  if (!prf.empty()) trace_dernier_fichier_prf(c, c.working_directory + prf);
+}
+
+void trace_dernier_fichier_prf(Cardomex& c, const std::string& prf) {
   reinitialisation(c);
-  c.current_file = c.working_directory + prf;
+  c.current_file = prf;
   c.current_format = 101;
   lecture_rietveld_file(c);
   if (!c.data_read_ok) return;
@@ -134,6 +141,8 @@ bool program_command(Cardomex& c, int id) {
     case 918: run_zdvr_seq(c); return true;
     case 919: select_zdvrseq_file(c, "seq"); return true;
     case 920: select_zdvrseq_file(c, "hkl"); return true;
+    case 921: select_zdvrseq_file(c, "dis"); return true;
+    case 922: select_zdvrseq_file(c, "mic"); return true;
     case 923: case 924: case 925: case 926: calcul_indexing(c, id); return true;
     case 903: case 904: case 905: case 906: case 907: case 908: case 909: case 914: edit_file(c, id); return true;
     case 942: select_exe_file_to_run(c); return true;
@@ -141,7 +150,9 @@ bool program_command(Cardomex& c, int id) {
     case 413: save_points_for_ito(c); return true;
     case 2013: plot_next_item(c, -1); return true;
     case 2014: plot_next_item(c, 1); return true;
-    default: return false;
+    case 2018: plot_next_item(c, -1, true); return true;
+    case 2019: plot_next_item(c, 1, true); return true;
+    default: return indexing_command(c, id) || launcher_command(c, id);
   }
 }
 

@@ -15,6 +15,8 @@ bool program_command(Cardomex& c, int id);
 // The main program on a control file chosen in a selector, waited for; its
 // profile file CODE.prf then read and plotted.
 void run_zandrovi(Cardomex& c);
+// A profile file of the main program read and drawn.
+void trace_dernier_fichier_prf(Cardomex& c, const std::string& prf);
 // The path of a fixed entry of the settings' programs (1 wzdvk, 2 zdvk,
 // 3 editor, 4 marbix, 5 habrinel, 6 treor, 7 ito, 8 ovrin), else the default.
 std::string program_entry(const Cardomex& c, int row, const std::string& fallback);
@@ -24,6 +26,8 @@ void start_suite_program(Cardomex& c, const std::vector<std::string>& argv);
 // The input files of the indexing programs: chosen and handed to the program
 // (ITO reads its input as ito_inp.dat).
 void calcul_indexing(Cardomex& c, int id);
+// The text written whole and read back the same; false with a box.
+bool write_checked(Cardomex& c, const std::string& path, const std::string& text);
 // Any executable chosen and started.
 void select_exe_file_to_run(Cardomex& c);
 // A file of a kind chosen and opened in the text editor.

@@ -39,6 +39,8 @@ bool choose(Cardomex& c, std::string& proposed, const rwkit::FileFilter& filter,
   return true;
 }
 
+}  // namespace
+
 // The text written whole and read back the same.
 bool write_checked(Cardomex& c, const std::string& path, const std::string& text) {
   std::string why;
@@ -55,8 +57,6 @@ bool write_checked(Cardomex& c, const std::string& path, const std::string& text
   }
   return true;
 }
-
-}  // namespace
 
 void calcul_indexing(Cardomex& c, int id) {
   Input_Files& f = inputs();
@@ -238,7 +238,7 @@ bool dialog_box_treor(Cardomex& c, const std::vector<std::pair<float, float>>& p
   item(5, RADIO_BUTTON, "2:  2-theta angle in degrees", 20, 40, 200, {.state = c.x_space == 1});
   item(6, RADIO_BUTTON, "3:  d-spacing in angstroms", 20, 50, 200, {.state = c.x_space == 3});
   item(7, STATIC_TEXT, "* Unit cell limits:", 10, 65, 100, {.font = heading});
-  item(8, STATIC_TEXT, "VOLmax (\xc3\x853)      :", 20, 80);
+  item(8, STATIC_TEXT, "VOLmax (\xc3\x85" "3)      :", 20, 80);
   item(9, EDIT_TEXT, "1500", 80, 80, 40);
   item(10, STATIC_TEXT, "BETAmax (\xc2\xb0)      :", 130, 80);
   item(11, EDIT_TEXT, "125", 190, 80, 40);

@@ -127,6 +127,11 @@ void read_micro_structure(Cardomex& c) {
   std::ifstream in(trim(c.current_file), std::ios::binary);
   if (!in) return refuse(c, "! ERROR OPENING THE " + trim(c.current_file) + " FILE !");
   std::vector<float> x, y;
+  // the indices of each point and their label "(  h  k  l)"
+  std::vector<std::array<int, 3>> hkl;
+  const auto label = [](const std::array<int, 3>& h) {
+    return "(" + fortran_io::write_I(h[0], 3) + fortran_io::write_I(h[1], 3) + fortran_io::write_I(h[2], 3) + ")";
+  };
   if (c.current_format == 201) {
     std::vector<Final_Outputs::Micro_Row> rows;
     int line = 0;
@@ -136,6 +141,7 @@ void read_micro_structure(Cardomex& c) {
     for (const auto& r : rows) {
       x.push_back(c.ass_plot ? r.beta / (r.s * r.s) : r.s);
       y.push_back(c.ass_plot ? (r.beta / r.s) * (r.beta / r.s) : r.beta);
+      hkl.push_back(r.h);
     }
   } else {
     int line = 0, columns = 0;
@@ -150,6 +156,7 @@ void read_micro_structure(Cardomex& c) {
         return refuse(c, "!! Erroneous format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
                              std::to_string(line) + ")");
       x.push_back(v[0]), y.push_back(v[1]);
+      if (columns == 5) hkl.push_back({int(std::lround(v[2])), int(std::lround(v[3])), int(std::lround(v[4]))});
     }
   }
   if (x.empty()) return refuse(c, "! " + trim(c.current_file) + " file contains no data !!");
@@ -160,6 +167,9 @@ void read_micro_structure(Cardomex& c) {
   keep_points(c, p, d, false);
   p.sigma = false;
   c.x_space = 0;
+  c.mic_hkl = hkl;
+  c.dlg.h_ref.clear();
+  for (const auto& h : hkl) c.dlg.h_ref.push_back(label(h));
   c.data_read_ok = true;
 }
 

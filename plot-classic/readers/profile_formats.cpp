@@ -382,6 +382,7 @@ bool read_xrf(Cardomex& c, Lines& L, Profile& P, std::vector<float>& diff, std::
   if (L.next++ >= L.text.size()) return fail(c, L, "Error reading line 7");
   static const fortran_io::Format full = fortran_io::Format::parse("(F10.4,4F10.2,F10.4,F10.2,1X,F10.2,2F8.4)");
   P.with_background = true;
+  c.profile_parameter.clear();
   for (int i = 0; i < n; ++i) {
     if (L.next >= L.text.size()) return fail(c, L, "Error reading the profile: the file ends before its points");
     l = L.text[L.next++];
@@ -390,7 +391,7 @@ bool read_xrf(Cardomex& c, Lines& L, Profile& P, std::vector<float>& diff, std::
     if (r.status > 0 || trim(l).empty()) return fail(c, L, "Error reading the profile point " + std::to_string(i + 1));
     P.x.push_back(v[0]), P.yobs.push_back(v[1]), P.ycalc.push_back(v[2]), diff.push_back(v[3]);
     P.background.push_back(v[4]);
-    if (i < peaks) P.refl_x.push_back(v[5]), marks.push_back(v[6]);
+    if (i < peaks) P.refl_x.push_back(v[5]), marks.push_back(v[6]), c.profile_parameter.push_back({v[7], v[8], v[9]});
   }
   return true;
 }

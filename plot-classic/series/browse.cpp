@@ -1,11 +1,14 @@
 // Browsing what a series left: the results table CODE.seq as one curve per
-// quantity, and the reflection list of a series as one reflection's
-// intensity, position or FWHM over the data files.
+// quantity, and the lists of a series over its data files: one reflection's
+// intensity, position or FWHM, one interatomic distance with its standard
+// deviation, one reflection's apparent size or maximum strain.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 
 #include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/outputs/series_files.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
@@ -305,12 +308,278 @@ void lecture_seq_file(Cardomex& c) {
   show(c);
 }
 
+namespace {
+
+// ---- distance lists: one listing of the distance program per data file
+
+std::string columns(const std::string& l, std::size_t from, std::size_t to) {
+  return l.size() >= from ? l.substr(from - 1, to - from + 1) : std::string();
+}
+
+// "(Fe1  - O2_556)": labels cut to 4, each translation plus 5 as a digit.
+std::string distance_label(const std::string& l) {
+  int t[3] = {0, 0, 0};
+  bool read = true;
+  if (columns(l, 47, 47) == "(") {
+    const std::size_t at[] = {48, 53, 58};
+    for (int k = 0; k < 3; ++k) read = read && read_int(trim(columns(l, at[k], at[k] + 1)), t[k]);
+  } else {
+    const std::string tail = columns(l, 73, l.size());
+    const auto items = free_items(tail.substr(0, tail.find(')')));
+    read = items.size() >= 3;
+    for (int k = 0; k < 3 && read; ++k) read = read_int(items[static_cast<std::size_t>(k)], t[k]);
+  }
+  std::string label = "(" + trim(columns(l, 17, 22)).substr(0, 4);
+  label.resize(std::max<std::size_t>(label.size(), 5), ' ');
+  label = label + " - " + trim(trim(columns(l, 26, 31)).substr(0, 4)) + "_";
+  for (int k = 0; k < 3; ++k) label += read && t[k] >= -5 && t[k] <= 4 ? char('0' + t[k] + 5) : '*';
+  return label + ")";
+}
+
+struct Distance_Value {
+  bool found = false;
+  float value = 0, sigma = 0;
+};
+
+struct Distance_List {
+  int data_files = 0;
+  std::vector<std::string> labels;                    // from the first listing
+  std::vector<std::vector<Distance_Value>> listings;  // one per data file, distances in list order
+};
+
+bool is_heading(const std::string& l) { return text::ltrim(l).rfind("Distances less than", 0) == 0; }
+
+bool read_dis_list(Cardomex& c, const std::string& file, Distance_List& d) {
+  std::vector<std::string> lines;
+  if (!list_lines(c, file, lines)) return false;
+  if (lines.size() < 2 || lines[1].find("Number of data files:") == std::string::npos ||
+      !read_int(trim(lines[1].substr(lines[1].find(':') + 1)), d.data_files) || d.data_files < 0) {
+    message(c, "! " + file + ", line 2: no \"Number of data files:\" with its number !", Msg);
+    return false;
+  }
+  // The list: the distance lines of the first listing, after the 8 lines below each heading.
+  int banners = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].find("PROGRAM TESVALOR") != std::string::npos && ++banners == 2) break;
+    if (!is_heading(lines[k])) continue;
+    for (k += 9; k < lines.size(); ++k) {
+      const std::string t = text::ltrim(lines[k]);
+      if (t.rfind("----------", 0) == 0 || t.rfind("#", 0) == 0 || lines[k].find("PROGRAM TESVALOR") != std::string::npos) {
+        --k;
+        break;
+      }
+      if (lines[k].find('(') != std::string::npos) d.labels.push_back(distance_label(lines[k]));
+    }
+  }
+  // The values of every listing: the lines with "(" in column 16 and ")" in
+  // column 32 after a heading, up to a line of "=".
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].find("PROGRAM TESVALOR") != std::string::npos) {
+      d.listings.emplace_back();
+      continue;
+    }
+    if (d.listings.empty() || !is_heading(lines[k])) continue;
+    for (k += 2; k < lines.size(); ++k) {
+      const std::string& l = lines[k];
+      if (text::ltrim(l).rfind("==========", 0) == 0 || l.find("PROGRAM TESVALOR") != std::string::npos) {
+        --k;
+        break;
+      }
+      if (columns(l, 16, 16) != "(" || columns(l, 32, 32) != ")") continue;
+      Distance_Value v;
+      float value[1] = {0}, sigma[1] = {0};
+      int ic = 0;
+      TELK_String_Utilities::Getnum_Std(columns(l, 34, 46), value, sigma, ic);
+      v.found = ic >= 1, v.value = value[0], v.sigma = sigma[0];
+      d.listings.back().push_back(v);
+    }
+  }
+  if (d.labels.empty()) {
+    message(c, "! " + file + ": no distance in its first listing !", Msg);
+    return false;
+  }
+  return true;
+}
+
+// ---- microstructure lists: one reflection block per data file
+
+const char* const Mic_Header =
+    "!    s=1/d     HGo       HGi       HLo       HLi       betaG     betaL      beta    betaVo  App-size Max-strain";
+
+struct Mic_List {
+  int data_files = 0;
+  std::vector<std::string> labels;
+  std::vector<std::vector<std::pair<float, float>>> blocks;  // size, strain; NaN where a line does not read
+};
+
+bool read_mic_list(Cardomex& c, const std::string& file, Mic_List& m) {
+  std::vector<std::string> lines;
+  if (!list_lines(c, file, lines)) return false;
+  if (lines.size() < 2 || lines[1].find("Number of data files:") == std::string::npos ||
+      !read_int(trim(lines[1].substr(lines[1].find(':') + 1)), m.data_files) || m.data_files < 0) {
+    message(c, "! " + file + ", line 2: no \"Number of data files:\" with its number !", Msg);
+    return false;
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (text::ltrim(lines[k]).rfind(Mic_Header, 0) != 0) continue;
+    std::vector<std::pair<float, float>> block;
+    for (++k; k < lines.size() && !trim(lines[k]).empty(); ++k) {
+      const std::string l = text::ltrim(lines[k]);
+      const auto w = free_items(l);
+      float size = 0, strain = 0;
+      const float nan = std::nanf("");
+      const bool ok = w.size() >= 11 && read_real(w[9], size) && read_real(w[10], strain);
+      block.emplace_back(ok ? size : nan, ok ? strain : nan);
+      if (!m.blocks.empty()) continue;
+      int h = 0, kk = 0, ll = 0;
+      read_int(trim(columns(l, 111, 116)), h);
+      read_int(trim(columns(l, 117, 122)), kk);
+      read_int(trim(columns(l, 123, 128)), ll);
+      char label[40];
+      std::snprintf(label, sizeof label, "(%4d%4d%4d)", h, kk, ll);
+      m.labels.push_back(label);
+    }
+    m.blocks.push_back(std::move(block));
+  }
+  if (m.labels.empty()) {
+    message(c, "! " + file + ": no reflection under the microstructure column header !", Msg);
+    return false;
+  }
+  return true;
+}
+
+Distance_List g_distances;
+Mic_List g_mic;
+
+// One curve over the data files (x the file number) as pattern 1.
+void plot_file_curve(Cardomex& c, const std::string& name, const std::vector<std::pair<int, Distance_Value>>& points,
+                     const std::string& title, const std::string& y_legend) {
+  reinitialisation(c);
+  Pattern& q = c.pat[0];
+  for (const auto& [k, v] : points) {
+    q.x.push_back(static_cast<float>(k));
+    q.y.push_back(v.value);
+    q.sig.push_back(v.sigma);
+  }
+  q.npts = static_cast<int>(q.x.size());
+  q.file.file_name = name;
+  q.file.format_number = -10;
+  if (q.npts <= 1) c.x_legend = "File order";
+  q.sigma = std::any_of(q.sig.begin(), q.sig.end(), [](float v) { return v >= 0.0001f; });
+  c.error_bars = q.sigma;
+  c.title = title;
+  c.y_legend = y_legend;
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.data_read_ok = true;
+  show(c);
+}
+
+void plot_distance(Cardomex& c) {
+  const Series_State& s = series_state();
+  const int d = s.selected_item;
+  std::vector<std::pair<int, Distance_Value>> points;
+  // A data file whose listing lacks the distance gives no point.
+  for (int k = 1; k <= g_distances.data_files && k <= static_cast<int>(g_distances.listings.size()); ++k) {
+    const auto& l = g_distances.listings[static_cast<std::size_t>(k - 1)];
+    if (d <= static_cast<int>(l.size()) && l[static_cast<std::size_t>(d - 1)].found)
+      points.emplace_back(k, l[static_cast<std::size_t>(d - 1)]);
+  }
+  const std::string label = trim(g_distances.labels[static_cast<std::size_t>(d - 1)]);
+  plot_file_curve(c, label, points, "dist_" + label, "distance (\xc3\x85)");
+}
+
+void plot_mic(Cardomex& c) {
+  const Series_State& s = series_state();
+  const int r = s.selected_item;
+  const bool size = s.hkl_quantity != "Max_strain";
+  std::vector<std::pair<int, Distance_Value>> points;
+  for (int j = 1; j <= g_mic.data_files && j <= static_cast<int>(g_mic.blocks.size()); ++j) {
+    const auto& b = g_mic.blocks[static_cast<std::size_t>(j - 1)];
+    if (r > static_cast<int>(b.size())) continue;
+    const float v = size ? b[static_cast<std::size_t>(r - 1)].first : b[static_cast<std::size_t>(r - 1)].second;
+    if (!std::isnan(v)) points.push_back({j, {true, v, 0.0f}});
+  }
+  const std::string label = trim(g_mic.labels[static_cast<std::size_t>(r - 1)]);
+  plot_file_curve(c, label, points, label, size ? "size (\xc3\x85)" : "strain (%% x10000)");
+}
+
+// The phase number of "<code>_<k>_<ending>", empty when none.
+std::string list_phase(const std::string& file, const std::string& ending) {
+  const std::string name = platform::file_name_part(file);
+  const auto u = name.rfind(ending);
+  return u != std::string::npos && u >= 2 && name[u - 2] == '_' ? name.substr(u - 1, 1) : "";
+}
+
+void show_list_buttons(Cardomex& c, const std::string& kind) {
+  int& shown = kind == "dist" ? c.dist_pair_toggle : c.hkl_pair_toggle;
+  if (shown == 0) modif_toolbar(c, kind);
+}
+
+}  // namespace
+
 void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file) {
   Series_State& s = series_state();
-  if (kind != "hkl") {
-    message(c, "\"" + file + "\": the " + (kind == "dis" ? "distance" : "microstructure") +
-                   " list is written; its plot is not available in this build",
-            Msg);
+  using namespace rwkit;
+  const DialogFont courier{"Courier New", kind == "mic" ? 11 : 10};
+  const auto list_item = [&](DialogItem& it, const std::vector<std::string>& labels) {
+    set_dialog_item(it, LIST_BOX, "", KitSize, KitSize, KitSize, KitSize,
+                    {.font = courier, .state = std::max(1, std::min<int>(s.selected_item, labels.size())), .entries = labels});
+  };
+  if (kind == "dis") {
+    g_distances = Distance_List{};
+    if (!read_dis_list(c, file, g_distances)) return;
+    DialogItems d(5);
+    list_item(d[0], g_distances.labels);
+    set_dialog_item(d[1], STATIC_TEXT, "X legend:");
+    set_dialog_item(d[2], EDIT_TEXT, trim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
+    set_dialog_item(d[3], OK_BUTTON, "OK");
+    set_dialog_item(d[4], CANCEL_BUTTON, "Cancel");
+    const std::string phase = list_phase(file, "_seq.dis");
+    const std::string title = phase.empty() ? "Select calculated distance to plot:"
+                                            : "Select calculated distance to plot for phase #" + phase + ":";
+    if (dialog_box(d, {title}) != 1) return;
+    if (g_distances.data_files == 0) {
+      message(c, "Number of data files = 0 !", "Cardomex");
+      return;
+    }
+    s.selected_item = std::max(1, d[0].options.state);
+    s.list_kind = kind;
+    s.list_file = file;
+    const std::string legend = trim(d[2].text);
+    plot_distance(c);
+    if (c.x_legend != "File order" && !legend.empty()) c.x_legend = legend;
+    dessin(c);
+    show_list_buttons(c, "dist");
+    return;
+  }
+  if (kind == "mic") {
+    g_mic = Mic_List{};
+    if (!read_mic_list(c, file, g_mic)) return;
+    DialogItems d(7);
+    list_item(d[0], g_mic.labels);
+    set_dialog_item(d[1], RADIO_BUTTON, "Size", KitSize, KitSize, KitSize, KitSize, {.state = s.hkl_quantity != "Max_strain"});
+    set_dialog_item(d[2], RADIO_BUTTON, "Max_strain", KitSize, KitSize, KitSize, KitSize,
+                    {.state = s.hkl_quantity == "Max_strain"});
+    set_dialog_item(d[3], STATIC_TEXT, "X legend:");
+    set_dialog_item(d[4], EDIT_TEXT, trim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
+    set_dialog_item(d[5], OK_BUTTON, "OK");
+    set_dialog_item(d[6], CANCEL_BUTTON, "Cancel");
+    const std::string phase = list_phase(file, "_seq.mic");
+    const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
+    if (dialog_box(d, {title}) != 1) return;
+    if (g_mic.data_files == 0) {
+      message(c, "Number of data files = 0 !", "Cardomex");
+      return;
+    }
+    s.selected_item = std::max(1, d[0].options.state);
+    s.hkl_quantity = d[2].options.state ? "Max_strain" : "Size";
+    s.list_kind = kind;
+    s.list_file = file;
+    const std::string legend = trim(d[4].text);
+    plot_mic(c);
+    if (c.x_legend != "File order") c.x_legend = legend;
+    dessin(c);
+    show_list_buttons(c, "hkl");
     return;
   }
   g_labels.clear();
@@ -318,9 +587,7 @@ void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   if (!read_hkl_list(c, file, g_labels, g_blocks)) return;
   using namespace rwkit;
   DialogItems d(8);
-  set_dialog_item(d[0], LIST_BOX, "", KitSize, KitSize, KitSize, KitSize,
-                  {.font = DialogFont{"Courier New", 10}, .state = std::max(1, std::min<int>(s.selected_item, g_labels.size())),
-                   .entries = g_labels});
+  list_item(d[0], g_labels);
   set_dialog_item(d[1], RADIO_BUTTON, "Intensity", KitSize, KitSize, KitSize, KitSize, {.state = 1});
   set_dialog_item(d[2], RADIO_BUTTON, "Position");
   set_dialog_item(d[3], RADIO_BUTTON, "FWHM(\xc2\xb0)");
@@ -328,10 +595,7 @@ void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   set_dialog_item(d[5], EDIT_TEXT, trim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
   set_dialog_item(d[6], OK_BUTTON, "OK");
   set_dialog_item(d[7], CANCEL_BUTTON, "Cancel");
-  // The phase number of "<code>_<k>_zdvrseq.hkl".
-  const std::string name = platform::file_name_part(file);
-  const auto u = name.rfind("_zdvrseq");
-  const std::string phase = u != std::string::npos && u >= 2 && name[u - 2] == '_' ? name.substr(u - 1, 1) : "";
+  const std::string phase = list_phase(file, "_zdvrseq");
   const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
   if (dialog_box(d, {title}) != 1) return;
   s.selected_item = std::max(1, d[0].options.state);
@@ -342,18 +606,29 @@ void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   plot_reflection(c, g_labels, g_blocks);
   c.x_legend = c.x_legend == "File order" || legend.empty() ? c.x_legend : legend;
   dessin(c);
-  modif_toolbar(c, "hkl");
+  show_list_buttons(c, "hkl");
 }
 
-void plot_next_item(Cardomex& c, int step) {
+void plot_next_item(Cardomex& c, int step, bool distances) {
   Series_State& s = series_state();
-  if (s.list_kind != "hkl" || g_labels.empty()) {
+  // The reflection buttons step through reflection and microstructure
+  // lists, the distance buttons through distance lists.
+  const int by = step;
+  const std::size_t count = s.list_kind == "hkl" ? g_labels.size()
+                            : s.list_kind == "mic" ? g_mic.labels.size()
+                            : s.list_kind == "dis" ? g_distances.labels.size()
+                                                   : 0;
+  if (count == 0 || distances != (s.list_kind == "dis")) {
     warning_no_file(c);
     return;
   }
-  s.selected_item = std::clamp(s.selected_item + step, 1, static_cast<int>(g_labels.size()));
+  const int next = s.selected_item + by;
+  if (next < 1 || next > static_cast<int>(count)) return;  // the first or the last: nothing redrawn
+  s.selected_item = next;
   const std::string legend = c.x_legend;
-  plot_reflection(c, g_labels, g_blocks);
+  if (s.list_kind == "hkl") plot_reflection(c, g_labels, g_blocks);
+  else if (s.list_kind == "mic") plot_mic(c);
+  else plot_distance(c);
   if (c.x_legend != "File order") c.x_legend = legend;
   dessin(c);
 }

@@ -47,9 +47,10 @@ void run_zdvr_seq(Cardomex& c);
 // The result table named by seq_file, its curves chosen in a dialog.
 void lecture_seq_file(Cardomex& c);
 // A reflection, distance or microstructure list of a series, one item
-// chosen in a dialog and plotted; step moves to the previous/next item.
+// chosen in a dialog and plotted; step moves to the previous/next item
+// (distances: the distance buttons), stopping at the first and the last.
 void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file);
-void plot_next_item(Cardomex& c, int step);
+void plot_next_item(Cardomex& c, int step, bool distances = false);
 // The file of one kind ("seq", "hkl", "dis", "mic") chosen and read.
 void select_zdvrseq_file(Cardomex& c, const std::string& kind);
 

@@ -105,7 +105,7 @@ struct Cardomex {
   bool background_pattern4 = false;
   bool ass_plot = false;
   // Reflection generation: cell, wavelength and group taken from a control file
-  std::array<float, 6> cell_parameters{}, hkl_cell{};
+  std::array<float, 6> cell_parameters{10, 10, 10, 90, 90, 90}, hkl_cell{};
   float hkl_wavelength = 0.0f;
   std::string hkl_space_group_symbol;
   int hkl_space_group_number = 0;  // micro-structure files as average size-strain plots (else Williamson-Hall)  // pattern 4 of a result file is a background, not reflections
@@ -174,11 +174,25 @@ struct Cardomex {
   bool dialog_confirmed = false;
   int nb_background_points = 0, nb_selected_points = 0;
   std::string bmp_file;  // the last bitmap written
+  // ---- files handed to the viewers: the last PostScript and HP-GL files,
+  // the file last chosen for a viewer, the control file last run
+  std::string postscript_file, hgl_file, chosen_file, pcr_file;
   Dialog_State dlg;  // what the dialogs keep and hand back
   Outside_Programs programs;  // the settings file's outside programs
   // ---- pattern calculations (calc/)
   Calc_State calc;
   bool stop_requested = false;   // the close procedure agreed: end the run
+
+  // ---- cell and group calculators (cellcalc/): the reflection list's last
+  // values besides hkl_cell, hkl_wavelength and the group, and their windows
+  std::string hkl_title;
+  float hkl_2theta_min = 0, hkl_2theta_max = 180;
+  bool hkl_initialised = false;
+  int hkl_window = 0, sg_console_window = 0, sg_report_window = 0, weight_window = 0;
+  float cell_volume = 0;
+  // ---- point tools (engine/point_tools.cpp): what the readers keep for them
+  std::vector<std::array<float, 3>> profile_parameter;  // peak-fit file: intensity, FWHM, eta of each reflection
+  std::vector<std::array<int, 3>> mic_hkl;               // micro-structure plot: indices of each point
   int exit_status = 0;
 };
 

@@ -8,9 +8,11 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/calc/calc.h"
+#include "plot-classic/cellcalc/cellcalc.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/programs/launchers.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
 
@@ -118,6 +120,7 @@ void export_bmp(Cardomex& c) {
   if (platform::file_name_part(file).find('.') == std::string::npos) file += ".BMP";
   if (!create_bmp_file(c, false, file)) return;
   message(c, "Bitmap " + file + " file has been created", "Cardomex message: ");
+  launch_appli(c, "BMP");
 }
 
 void y_scale(Cardomex& c, int id) {
@@ -561,6 +564,7 @@ int rw_control(Cardomex& c, int id) {
   if (dialog_command(c, id)) return 1;
   if (program_command(c, id)) return 1;
   if (calc_command(c, id)) return 1;
+  if (tools_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {
     message(c, "\"" + trim(text) + "\" is not available in this build", "Cardomex message: ");

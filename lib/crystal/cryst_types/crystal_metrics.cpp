@@ -87,6 +87,15 @@ void reciprocal(const Vec3& a, const Vec3& ang, Vec3& ar, Vec3& angr, float& vol
 
 }  // namespace
 
+void Constrain_Cell_To_System(const std::string& Crystal_Sys, Vec3& cellv, Vec3& angl) {
+  const std::string& s = Crystal_Sys;
+  if (s == "Monoclinic") angl[0] = angl[2] = 90.0f;
+  if (s == "Orthorhombic") angl = {90.0f, 90.0f, 90.0f};
+  if (s == "Tetragonal") cellv[1] = cellv[0], angl = {90.0f, 90.0f, 90.0f};
+  if (s == "Trigonal" || s == "Hexagonal") cellv[1] = cellv[0], angl = {90.0f, 90.0f, 120.0f};
+  if (s == "Cubic") cellv[1] = cellv[2] = cellv[0], angl = {90.0f, 90.0f, 90.0f};
+}
+
 void Get_Cryst_Orthog_Matrix(const Vec3& cellv, const Vec3& ang, Mat3& CrystOrt,
                              const std::optional<std::string>& CarType) {
   const float ca = Cosd_sp(ang[0]), cb = Cosd_sp(ang[1]), cg = Cosd_sp(ang[2]);

@@ -55,6 +55,11 @@ struct Cell_Type {
 void Set_Crystal_Cell(const Vec3& cellv, const Vec3& angl, Cell_Type& Celda,
                       const std::optional<std::string>& CarType = std::nullopt,
                       const std::optional<Vec3>& Scell = std::nullopt, const std::optional<Vec3>& Sangl = std::nullopt);
+// The cell made to obey a crystal system ("Monoclinic" with unique axis b,
+// "Orthorhombic", "Tetragonal", "Trigonal" and "Hexagonal" on hexagonal axes,
+// "Cubic"): the tied lengths take a's value and the fixed angles 90 or 120.
+// "Triclinic" and any other text leave the cell as it is.
+void Constrain_Cell_To_System(const std::string& Crystal_Sys, Vec3& cellv, Vec3& angl);
 void Get_Cryst_Orthog_Matrix(const Vec3& cellv, const Vec3& ang, Mat3& CrystOrt,
                              const std::optional<std::string>& CarType = std::nullopt);
 Mat3 Metrics(const Vec3& a, const Vec3& ang);

@@ -125,22 +125,11 @@ std::vector<std::string> CW_Irf_Lines(const CW_Fit& f) {
     const float P = f.Vector.Values[peak_index(f, k)];
     const float H = f.Work[k].Fwhm, eta = f.Work[k].Eta;
     std::string l = " " + write_F(P, 12, 6) + " ";
-    if (H < 1.0e-6f || eta > 1 || eta < 1.0e-6f) {
+    float HG = 0, HL = 0;
+    if (eta < 1.0e-6f || !Tch_Split(H, eta, HG, HL))
       l += "    ******    ******" + write_F(SL, 12, 6) + write_F(DL, 12, 6);
-    } else {
-      bool br = false;
-      const float q = Find_Root_Brent([&](float t) { return eta - ((0.11116f * t - 0.47719f) * t + 1.36603f) * t; }, 0,
-                                      1, 1.0e-6f, br);
-      const float HL = q * H;
-      auto tch = [&](float G) {
-        const double g = G, l1 = HL;
-        const double s = std::pow(g, 5) + 2.69269 * std::pow(g, 4) * l1 + 2.42843 * std::pow(g, 3) * l1 * l1 +
-                         4.47163 * g * g * std::pow(l1, 3) + 0.07842 * g * std::pow(l1, 4) + std::pow(l1, 5);
-        return static_cast<float>(H - std::pow(std::max(s, 0.0), 0.2));
-      };
-      const float HG = Find_Root_Brent(tch, 0, H, 1.0e-6f, br);
+    else
       l += write_F(HG, 12, 6) + write_F(HL, 12, 6) + write_F(SL, 12, 6) + write_F(DL, 12, 6);
-    }
     L.push_back(l);
   }
   return L;
@@ -222,6 +211,22 @@ bool Write_Obscalc_File(const std::string& path, std::span<const float> x, std::
     o << "\n";
   }
   return platform::replace_file(path, o.str());
+}
+
+bool Tch_Split(float H, float eta, float& HG, float& HL) {
+  if (H < 1.0e-6f || eta > 1 || eta < 0) return false;
+  bool br = false;
+  const float q = Find_Root_Brent([&](float t) { return eta - ((0.11116f * t - 0.47719f) * t + 1.36603f) * t; }, 0, 1,
+                                  1.0e-6f, br);
+  HL = q * H;
+  auto tch = [&](float G) {
+    const double g = G, l1 = HL;
+    const double s = std::pow(g, 5) + 2.69269 * std::pow(g, 4) * l1 + 2.42843 * std::pow(g, 3) * l1 * l1 +
+                     4.47163 * g * g * std::pow(l1, 3) + 0.07842 * g * std::pow(l1, 4) + std::pow(l1, 5);
+    return static_cast<float>(H - std::pow(std::max(s, 0.0), 0.2));
+  };
+  HG = Find_Root_Brent(tch, 0, H, 1.0e-6f, br);
+  return true;
 }
 
 float Find_Root_Brent(const std::function<float(float)>& func, float x1, float x2, float tolerance, bool& bracketed) {

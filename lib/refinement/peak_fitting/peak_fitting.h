@@ -182,6 +182,11 @@ bool Write_Obscalc_File(const std::string& path, std::span<const float> x, std::
                         std::span<const float> ycalc, const std::vector<std::vector<float>>& peaks);
 
 float Find_Root_Brent(const std::function<float(float)>& f, float x1, float x2, float tolerance, bool& bracketed);
+// The Gaussian and Lorentzian widths of a pseudo-Voigt of width H and mixing
+// eta by the Thompson-Cox-Hastings relations (HL/H the root in [0, 1] of the
+// mixing, HG the root in [0, H] of the width formula, both to 1e-6); false,
+// nothing set, when H < 1e-6 or eta lies outside [0, 1].
+bool Tch_Split(float H, float eta, float& HG, float& HL);
 
 // ---- Automatic search ----------------------------------------------------------
 struct Search_Parameters {

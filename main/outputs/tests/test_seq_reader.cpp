@@ -2,6 +2,8 @@
 // the lines that refuse a file.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "main/outputs/series_files.h"
 
 using namespace Final_Outputs;
@@ -67,4 +69,27 @@ TEST(SeqReader, RefusedFilesNameTheLine) {
     EXPECT_TRUE(t.Blocks.empty());
   }
   EXPECT_EQ(Read_Seq_Table("/nonexistent/x.seq").Error, "the file cannot be opened");
+}
+
+// Both readings of one file see the same blocks, blanks before a lower-case
+// block keyword and CR line ends included.
+TEST(SeqReader, OneReadingForBothViews) {
+  std::string text = two_blocks;
+  text.replace(text.find("NEW_REFINEMENT       scan2"), 14, "  new_refinement");
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.insert(at, "\r");
+  const std::string path = ::testing::TempDir() + "both_views.seq";
+  {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  const Seq_Table t = Read_Seq_Table(path);
+  ASSERT_TRUE(t.Error.empty()) << t.Error;
+  Seq_File f;
+  std::string m;
+  ASSERT_TRUE(Read_Seq_File(path, f, m)) << m;
+  ASSERT_EQ(t.Blocks.size(), f.Blocks.size());
+  EXPECT_EQ(t.Blocks[1].Data_File, "scan2.dat");
+  float v = 0, s = 0;
+  ASSERT_TRUE(Seq_Quantity(f, 7, 2, v, s));
+  EXPECT_FLOAT_EQ(v, static_cast<float>(t.Blocks[1].Parameters[1].Value));
+  EXPECT_EQ(f.Names[5], t.Blocks[0].Parameters[0].Name);
 }

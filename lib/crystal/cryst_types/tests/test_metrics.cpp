@@ -175,3 +175,17 @@ TEST(Displacements, IsotropicTerms) {
   EXPECT_NEAR(with13 - without,
               (2.0f / 3) * 0.005f * 4 * m.RCell_Len[0] * 6 * m.RCell_Len[2] * -0.5f, 1e-7);
 }
+
+// Each system ties and fixes its own parameters and leaves the free ones.
+TEST(CellRecord, CellConstrainedToItsCrystalSystem) {
+  const std::pair<const char*, std::array<float, 6>> table[] = {
+      {"Triclinic", {4, 5, 6, 80, 85, 95}},    {"Monoclinic", {4, 5, 6, 90, 85, 90}},
+      {"Orthorhombic", {4, 5, 6, 90, 90, 90}}, {"Tetragonal", {4, 4, 6, 90, 90, 90}},
+      {"Trigonal", {4, 4, 6, 90, 90, 120}},    {"Hexagonal", {4, 4, 6, 90, 90, 120}},
+      {"Cubic", {4, 4, 4, 90, 90, 90}},        {"none", {4, 5, 6, 80, 85, 95}}};
+  for (const auto& [sys, want] : table) {
+    Vec3 a{4, 5, 6}, b{80, 85, 95};
+    Constrain_Cell_To_System(sys, a, b);
+    EXPECT_EQ((std::array<float, 6>{a[0], a[1], a[2], b[0], b[1], b[2]}), want) << sys;
+  }
+}

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib/maths/profiles/profile_functions.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "platform/os.h"
 
@@ -175,6 +176,23 @@ TEST(CWOutputs, ResolutionFileCountFollowsEntriesAndPikNeverOverwritten) {
   EXPECT_EQ(Output_Base(".hidden"), ".hidden");
   EXPECT_EQ(Output_Base("a/run.dat"), "a/run");
   std::filesystem::remove_all(d);
+}
+
+// The split gives back the widths whose TCH sum and mixing were split.
+TEST(CWOutputs, TchSplitInvertsTheTchWidthAndMixing) {
+  for (const auto& [hg, hl] : {std::pair{0.08f, 0.02f}, {0.05f, 0.05f}, {0.01f, 0.2f}, {0.3f, 0.0f}}) {
+    float H = 0, eta = 0;
+    TELK_Profile_Functions::Tch_Fwhm_Eta(hg, hl, H, eta);
+    if (hl == 0.0f) eta = 0.0f;  // the forward routine raises a pure Gaussian's mixing to 1e-6
+    float g = 0, l = 0;
+    ASSERT_TRUE(Tch_Split(H, eta, g, l));
+    EXPECT_NEAR(g, hg, 2e-5f) << hg << " " << hl;
+    EXPECT_NEAR(l, hl, 2e-5f) << hg << " " << hl;
+  }
+  float g = -1, l = -1;
+  EXPECT_FALSE(Tch_Split(0.0f, 0.5f, g, l));
+  EXPECT_FALSE(Tch_Split(0.1f, 1.2f, g, l));
+  EXPECT_EQ(g, -1.0f);
 }
 
 TEST(CWOutputs, BrentRootAndResolutionWidths) {

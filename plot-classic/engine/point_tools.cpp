@@ -1,0 +1,327 @@
+// The point tools of the plot: points added to, or removed from, the list
+// picked last (background or selected points) with the mouse; and, in zoom
+// mode, the left click on the reflections of a peak-fit file or on the
+// points of a micro-structure plot, described in the information window
+// and a pop-up menu.
+#include <algorithm>
+#include <cmath>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
+#include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/engine/engine.h"
+
+namespace cardomex {
+
+namespace {
+
+using fortran_io::write_F;
+using fortran_io::write_I;
+
+double window_x(const Cardomex& c, float x) { return c.frame_left + (x - c.gx.axis_min) * c.gx.scale; }
+double window_y(const Cardomex& c, float y) { return c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale; }
+double tolerance_x(const Cardomex& c) { return 0.005 * c.frame_width; }
+double tolerance_y(const Cardomex& c) { return 0.01 * c.frame_height; }
+
+// The list the tools edit: the pattern of the last series and its arrays.
+Pattern* list_pattern(Cardomex& c) {
+  const int w = c.dlg.series_pattern;
+  if (w < 1 || w > c.nb_patterns || c.pat[w - 1].npts == 0) return nullptr;
+  return &c.pat[w - 1];
+}
+
+std::string list_line(bool background, int n, float x, float y) {
+  return background ? " " + write_I(n, 6) + "  " + write_F(x, 12, 5) + "  " + write_F(y, 12, 5)
+                    : "  " + write_F(x, 12, 5) + "  " + write_F(y, 12, 5);
+}
+
+// The list's window written anew with every point.
+void write_list_window(Cardomex& c, bool background) {
+  Dialog_State& s = c.dlg;
+  int& w = background ? s.background_window : s.points_window;
+  if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
+  w = background ? rwkit::create_window("Selected background points", 0.75, 0.0, 0.25, 0.30, {}, 0,
+                                        rwkit::select_font("courier", 9))
+                 : rwkit::create_window("Selected points:", 0.75, 0.02, 0.25, 0.30, {}, 0, rwkit::select_font("courier", 9));
+  const std::vector<float>& lx = background ? s.background_x : s.select_point_x;
+  const std::vector<float>& ly = background ? s.background_y : s.select_point_y;
+  for (std::size_t i = 0; i < lx.size(); ++i) rwkit::write_scroll_line(w, list_line(background, int(i) + 1, lx[i], ly[i]));
+}
+
+// The pattern's points sorted by increasing x into the list arrays.
+void store_list(Cardomex& c, Pattern& p) {
+  Dialog_State& s = c.dlg;
+  std::vector<std::size_t> order(static_cast<std::size_t>(p.npts));
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return p.x[a] < p.x[b]; });
+  std::vector<float> x, y;
+  for (std::size_t i : order) x.push_back(p.x[i]), y.push_back(p.y[i]);
+  p.x = x, p.y = y, p.sig.assign(x.size(), 0.0f);
+  const bool background = s.series_background;
+  (background ? s.background_x : s.select_point_x) = x;
+  (background ? s.background_y : s.select_point_y) = y;
+  (background ? c.nb_background_points : c.nb_selected_points) = p.npts;
+  write_list_window(c, background);
+}
+
+void one_pane_status(Cardomex& c, const std::string& text) {
+  if (!c.main_window) return;
+  std::vector<rwkit::StatusPane> pane(1);
+  rwkit::define_status_pane(pane[0], text, 0.5, rwkit::StatusText);
+  rwkit::set_status_bar(c.main_window, pane, 1);
+}
+
+void end_tool(Cardomex& c) {
+  Dialog_State& s = c.dlg;
+  s.add_points_mode = s.remove_points_mode = false;
+  s.tool_x.clear(), s.tool_y.clear(), s.tool_marked.clear();
+  general_status_bar(c);
+  set_status_texts(c, "", "");
+  dessin(c);
+}
+
+void add_click(Cardomex& c, int window, rwkit::Point p) {
+  float x = 0, y = 0;
+  if (!plot_values(c, window, p, x, y)) return;
+  Dialog_State& s = c.dlg;
+  s.tool_x.push_back(x), s.tool_y.push_back(y);
+  if (s.series_background && s.background_window && rwkit::window_exists(s.background_window))
+    rwkit::write_scroll_line(s.background_window, list_line(true, static_cast<int>(s.tool_x.size()), x, y));
+  dessin(c);
+}
+
+// The added points join the list, which is sorted again.
+void add_end(Cardomex& c) {
+  Dialog_State& s = c.dlg;
+  Pattern* w = list_pattern(c);
+  if (w && !s.tool_x.empty() && w->npts + static_cast<int>(s.tool_x.size()) <= c.max_points) {
+    w->x.resize(static_cast<std::size_t>(w->npts)), w->y.resize(static_cast<std::size_t>(w->npts));
+    w->x.insert(w->x.end(), s.tool_x.begin(), s.tool_x.end());
+    w->y.insert(w->y.end(), s.tool_y.begin(), s.tool_y.end());
+    w->npts = static_cast<int>(w->x.size());
+    store_list(c, *w);
+  }
+  end_tool(c);
+}
+
+// Every point of the list within the x tolerance of the click is marked.
+void remove_click(Cardomex& c, int window, rwkit::Point p) {
+  Pattern* w = list_pattern(c);
+  if (!w) return;
+  Dialog_State& s = c.dlg;
+  const double fx = rwkit::x_pixel_to_portion(window, p.x);
+  bool marked = false;
+  for (int i = 0; i < w->npts; ++i) {
+    if (std::fabs(fx - window_x(c, w->x[i])) >= tolerance_x(c)) continue;
+    if (std::find(s.tool_marked.begin(), s.tool_marked.end(), i) != s.tool_marked.end()) continue;
+    s.tool_marked.push_back(i);
+    s.tool_x.push_back(w->x[i]), s.tool_y.push_back(w->y[i]);
+    marked = true;
+  }
+  if (marked) dessin(c);
+}
+
+// The unmarked points are kept; a list left empty is dropped with its pattern.
+void remove_end(Cardomex& c) {
+  Dialog_State& s = c.dlg;
+  Pattern* w = list_pattern(c);
+  if (w && !s.tool_marked.empty()) {
+    Pattern kept = *w;
+    kept.x.clear(), kept.y.clear();
+    for (int i = 0; i < w->npts; ++i)
+      if (std::find(s.tool_marked.begin(), s.tool_marked.end(), i) == s.tool_marked.end())
+        kept.x.push_back(w->x[i]), kept.y.push_back(w->y[i]);
+    kept.npts = static_cast<int>(kept.x.size());
+    if (kept.npts > 0) {
+      *w = kept;
+      store_list(c, *w);
+    } else {
+      (s.series_background ? s.background_x : s.select_point_x).clear();
+      (s.series_background ? s.background_y : s.select_point_y).clear();
+      c.nb_selected_points = c.nb_background_points = 0;
+      for (int id : {113, 417, 418, 419}) rwkit::change_menu_item_enable(id, false);
+      if (s.series_pattern == c.nb_patterns) c.nb_patterns -= 1;
+      s.series_pattern = 0;
+      if (c.selected_pattern > c.nb_patterns) c.selected_pattern = c.nb_patterns;
+    }
+  }
+  end_tool(c);
+}
+
+// ---- zoom-mode picking
+
+bool fit_file_plotted(const Cardomex& c) {
+  return c.rietveld_plot && c.nb_patterns >= 5 && c.pat[0].file.format_number == 100;
+}
+
+bool micro_structure_plotted(const Cardomex& c) {
+  const int s = c.selected_pattern;
+  return s >= 1 && s <= c.nb_patterns && c.pat[s - 1].file.format_number >= 201 && c.pat[s - 1].file.format_number <= 203;
+}
+
+void affichage_info_reflexions_xrf(Cardomex& c, const std::string& line) {
+  int& w = c.dlg.fit_reflections_window;
+  if (!w || !rwkit::window_exists(w))
+    w = rwkit::create_window(" number  Bragg position     Integr_int.     FWHM(\u00b0)        Eta         HG(\u00b0)"
+                             "        HL(\u00b0)     betaG(\u00b0)     betaL(\u00b0)      beta(\u00b0)",
+                             0.40, 0.0, 0.57, 0.15, {}, 0, rwkit::select_font("courier", 8));
+  rwkit::write_scroll_line(w, line.substr(0, 128));
+}
+
+// The description of a fitted reflection: its widths split into Gaussian
+// and Lorentzian parts and the integral breadths.
+std::string fit_reflection_line(int i, float x, const std::array<float, 3>& par) {
+  const float I = par[0], H = par[1], eta = par[2];
+  std::string l = " " + write_I(i, 6) + " " + write_F(x, 10, 4) + "   " + write_F(I, 10, 2) + write_F(H, 8, 4) +
+                  write_F(eta, 8, 4);
+  float HG = 0, HL = 0;
+  if (!TELK_Peak_Fitting::Tch_Split(H, eta, HG, HL)) return l + "  ******  ******";
+  const double pi = 3.14159265358979;
+  const double bL = 0.5 * pi * HL, bG = 0.5 * HG * std::sqrt(pi / std::log(2.0));
+  const double b = 0.5 * pi * H / (eta + (1 - eta) * std::sqrt(pi * std::log(2.0)));
+  return l + write_F(HG, 8, 4) + write_F(HL, 8, 4) + write_F(bG, 8, 4) + write_F(bL, 8, 4) + write_F(b, 8, 4);
+}
+
+// n such that b = n a, from the candidates in order; 0 when none.
+int multiple_of(const std::array<int, 3>& a, const std::array<int, 3>& b, std::initializer_list<int> candidates) {
+  if (a == std::array<int, 3>{0, 0, 0}) return 0;
+  for (int n : candidates)
+    if (b[0] == n * a[0] && b[1] == n * a[1] && b[2] == n * a[2]) return n;
+  return 0;
+}
+
+struct Picks {
+  std::vector<std::string> lines;
+  std::vector<int> points;  // from 1
+};
+
+void pick_fit_reflections(const Cardomex& c, double fx, double fy, Picks& k) {
+  const Pattern& r = c.pat[4];
+  for (int i = 0; i < r.npts; ++i) {
+    if (std::fabs(fx - window_x(c, r.x[i])) >= tolerance_x(c) ||
+        std::fabs(fy - std::clamp(window_y(c, r.y[i]), double(c.frame_top), double(c.frame_bottom))) >= tolerance_y(c))
+      continue;
+    const std::array<float, 3> par = i < static_cast<int>(c.profile_parameter.size()) ? c.profile_parameter[i]
+                                                                                     : std::array<float, 3>{};
+    k.lines.push_back(fit_reflection_line(i + 1, r.x[i], par));
+    k.points.push_back(i + 1);
+  }
+}
+
+void pick_micro_structure(const Cardomex& c, double fx, Picks& k) {
+  const Pattern& p = c.pat[c.selected_pattern - 1];
+  const auto& hkl = c.mic_hkl;
+  const auto& label = c.dlg.h_ref;
+  const int n = std::min({p.npts, static_cast<int>(hkl.size()), static_cast<int>(label.size())});
+  const auto point = [&](int j) {
+    return " " + write_I(j + 1, 6) + " " + write_F(p.x[j], 12, 4) + " " + write_F(p.y[j], 12, 4) + "     " + trim(label[j]);
+  };
+  const auto add = [&](int j, const std::string& line) { k.lines.push_back(line), k.points.push_back(j + 1); };
+  for (int i = 0; i < n; ++i) {
+    if (std::fabs(fx - window_x(c, p.x[i])) >= tolerance_x(c)) continue;
+    add(i, point(i));
+    for (int j = 0; j < n; ++j)
+      if (int m = j != i ? multiple_of(hkl[i], hkl[j], {2, 3, 4, 5, 6, 7, 8}) : 0)
+        add(j, point(j) + "      << n = " + std::to_string(m));
+    int base = -1, order = 0;
+    for (int N : {8, 7, 6, 5, 4, 3, 2}) {
+      for (int j = 0; j < n && base < 0; ++j)
+        if (multiple_of(hkl[j], hkl[i], {N})) base = j, order = N;
+      if (base >= 0) break;
+    }
+    if (base < 0) continue;
+    for (int q = 0; q < n; ++q)
+      if (int e = trim(label[q]) != trim(label[i]) ? multiple_of(hkl[base], hkl[q], {1, 2, 3, 4, 5, 6, 7, 8}) : 0)
+        add(q, point(q) + "      << n = " + std::to_string(e) + "/" + std::to_string(order));
+  }
+}
+
+}  // namespace
+
+void start_point_tool(Cardomex& c, bool add) {
+  Dialog_State& s = c.dlg;
+  if (!list_pattern(c)) {
+    message(c, "! No selected points or background points to edit !", "Cardomex message: ");
+    return;
+  }
+  box::log(c, add ? "> Add reflexions to the automatic peaks list:" : "> Remove reflexions from the automatic peaks list:");
+  s.add_points_mode = add, s.remove_points_mode = !add;
+  s.tool_x.clear(), s.tool_y.clear(), s.tool_marked.clear();
+  dessin(c);
+  one_pane_status(c, add ? "Mouse: Left: select position & intensity  / Right: Valid & exit"
+                         : "Mouse: Left: select peak to remove / Right: Valid & exit");
+}
+
+bool point_tool_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
+  Dialog_State& s = c.dlg;
+  if (!s.add_points_mode && !s.remove_points_mode) return false;
+  if (event == rwkit::MouseLeftClick) s.add_points_mode ? add_click(c, window, p) : remove_click(c, window, p);
+  if (event == rwkit::MouseRightClick) s.add_points_mode ? add_end(c) : remove_end(c);
+  if (event == rwkit::MouseMove)
+    pointer_info(c, rwkit::x_pixel_to_portion(window, p.x), rwkit::y_pixel_to_portion(window, p.y));
+  return true;
+}
+
+bool pick_points(Cardomex& c, int window, rwkit::Point at) {
+  Dialog_State& s = c.dlg;
+  const bool fit = fit_file_plotted(c) && c.pat[4].trace;
+  const bool mic = traced_count(c) == 1 && micro_structure_plotted(c) && !c.mic_hkl.empty();
+  if (!fit && !mic) return false;
+  const double fx = rwkit::x_pixel_to_portion(window, at.x), fy = rwkit::y_pixel_to_portion(window, at.y);
+  Picks k;
+  if (fit) {
+    pick_fit_reflections(c, fx, fy, k);
+  } else {
+    s.linear_fit_shown = false;
+    pick_micro_structure(c, fx, k);
+  }
+  s.picked_pattern = fit ? 5 : c.selected_pattern;
+  s.picked_points = k.points;
+  rwkit::PopupMenu menu;
+  for (const std::string& line : k.lines) {
+    fit ? affichage_info_reflexions_xrf(c, line) : affichage_info_reflexions(c, line);
+    if (menu.items.size() < 24) rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, trim(line), 0);
+  }
+  if (mic) affichage_info_reflexions(c, "");
+  if (k.points.empty()) return true;
+  c.hkl_pair_toggle = 0;
+  modif_toolbar(c, "hkl");
+  dessin(c);
+  const rwkit::Rect r = rwkit::get_rect(window);
+  rwkit::pop_up_menu(window, menu, at.x + r.left + 10, at.y + r.top);
+  return true;
+}
+
+void draw_tool_marks(Cardomex& c, rwkit::Target& t) {
+  const Dialog_State& s = c.dlg;
+  const auto inside = [&](double x) { return x >= c.frame_left && x <= c.frame_right; };
+  if (s.add_points_mode || s.remove_points_mode) {
+    const int w = s.series_pattern;
+    const Plot_Style st = w >= 1 ? pattern_style(c, w) : Plot_Style{};
+    // added points in red; points to remove drawn over in the plot's colour
+    const int colour = s.add_points_mode ? 255 : c.plot_color;
+    rwkit::new_pen(t, colour, 0, 0, std::max(st.pen_width, 1));
+    for (std::size_t i = 0; i < s.tool_x.size(); ++i) {
+      const double x = window_x(c, s.tool_x[i]), y = std::clamp(window_y(c, s.tool_y[i]), double(c.frame_top),
+                                                                double(c.frame_bottom));
+      if (!inside(x)) continue;
+      if (s.add_points_mode && !s.series_background) rwkit::draw_line(t, x, y, x, c.frame_bottom);
+      trace_symbole(t, x, y, st.marker ? st.marker : 5, std::max(st.size, 2.0f), colour, c.plot_color);
+    }
+  }
+  if (s.picked_points.empty() || s.picked_pattern < 1 || s.picked_pattern > c.nb_patterns) return;
+  const Pattern& p = c.pat[s.picked_pattern - 1];
+  const Plot_Style st = pattern_style(c, s.picked_pattern);
+  const int colour = st.colour == 255 ? 16711680 : 255;
+  rwkit::new_pen(t, colour, 0, 0, 2);
+  for (int i : s.picked_points) {
+    if (i < 1 || i > p.npts) continue;
+    const double x = window_x(c, p.x[i - 1]);
+    if (inside(x))
+      trace_symbole(t, x, std::clamp(window_y(c, p.y[i - 1]), double(c.frame_top), double(c.frame_bottom)),
+                    st.marker ? st.marker : 5, std::max(st.size, 2.0f), colour, c.plot_color);
+  }
+}
+
+}  // namespace cardomex

@@ -1,0 +1,463 @@
+// The user's programs of the settings file, the system applications and
+// their dialog, the viewers and the browser.
+#include "plot-classic/programs/launchers.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/job/directory_file.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/programs/programs.h"
+#include "plot-classic/readers/readers.h"
+
+namespace cardomex {
+
+namespace {
+
+using namespace rwkit;
+
+const char* const Msg = "Cardomex message:";
+
+void log_line(Cardomex& c, const std::string& text) {
+  if (c.log_window_on) write_log_file(c, text);
+}
+
+bool starts(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
+
+// A program named with a folder exists there; one without is on PATH.
+bool installed(const std::string& program) {
+  return program.find('/') != std::string::npos ? platform::file_exists(program) : platform::program_on_path(program);
+}
+
+std::string folder_end(const std::string& d) { return d.empty() || d.back() == '/' ? d : d + "/"; }
+
+std::string cardomex_folder() {
+  const auto v = platform::get_env("CARDOMEX");
+  return v && !trim(*v).empty() ? folder_end(trim(*v)) : std::string();
+}
+
+std::string suite_folder() {
+  const auto v = platform::get_env("ZANDROVI");
+  return v && !trim(*v).empty() ? folder_end(trim(*v)) : std::string();
+}
+
+// Started and waited for; false with a box when it cannot be.
+bool run_and_wait(Cardomex& c, const std::vector<std::string>& argv) {
+  if (!installed(argv.front())) {
+    message(c, "! The program " + argv.front() + " is not installed (not found on the PATH) !", "Cardomex message: ");
+    return false;
+  }
+  const auto r = platform::run_program(argv);
+  if (!r.ok) message(c, "! " + argv.front() + " could not be started: " + r.error, "Cardomex message: ");
+  return r.ok;
+}
+
+// A data file loaded in a format and drawn.
+void load_file(Cardomex& c, const std::string& name, int format) {
+  reinitialisation(c);
+  c.current_format = format;
+  c.current_file = name;
+  lecture_fichier(c);
+  modification_menus(c);
+  if (!c.data_read_ok) return;
+  c.zoom_active = c.focus_active = c.range_from_command = false;
+  dessin(c);
+}
+
+// The profile file of the last run of the main program (zandrovi.dir).
+void plot_last_profile(Cardomex& c) {
+  const std::string dir = suite_folder();
+  Job_Directory_File::Directory_Record r;
+  if (dir.empty() || !Job_Directory_File::Read_Directory_File(dir + "zandrovi.dir", r) || trim(r.Last_Job).empty()) {
+    message(c, "! The last run of Zandrovi is not known (no zandrovi.dir) !", Msg);
+    return;
+  }
+  const std::string code = folder_end(trim(r.Working_Directory)) + trim(r.Last_Job);
+  for (const char* e : {".prf", ".PRF", "_1.prf", "_1.PRF"})
+    if (platform::file_exists(code + e)) return trace_dernier_fichier_prf(c, code + e);
+  message(c, "! " + code + ".prf does not exist !", Msg);
+}
+
+const char* const lattice_files[] = {"cub.hkl", "hex.hkl", "mon.hkl", "ort.hkl", "rho.hkl", "tet.hkl", "tri.hkl"};
+
+}  // namespace
+
+// ---- User and console programs
+
+bool get_dos_arguments(Cardomex& c, int position, std::vector<std::string>& arguments) {
+  arguments.clear();
+  const int n = position >= 1 && position <= 20 ? c.programs.nb_dos_arg[static_cast<std::size_t>(position - 1)] : 0;
+  std::string label;
+  if (position >= 9 && position - 8 <= static_cast<int>(c.programs.user.size()))
+    label = u_case(trim(c.programs.user[static_cast<std::size_t>(position - 9)].name));
+  const std::string program =
+      position >= 9 && !label.empty() ? c.programs.user[static_cast<std::size_t>(position - 9)].path : std::string();
+  for (int k = 1; k <= std::min(n, 3); ++k) {
+    std::string file;
+    if (!get_open_file_name(file, {{"All files", "*"}},
+                            "Select argument " + std::to_string(k) + " for \"" + trim(program) + "\": ",
+                            c.working_directory))
+      return false;
+    std::string name;
+    get_name_directory(file, name, c.working_directory);
+    if (starts(label, "INEL") || starts(label, "MCMAILLE")) name = name.substr(0, name.find('.'));
+    arguments.push_back(name);
+  }
+  return true;
+}
+
+bool test_mcmaille_files(Cardomex& c) {
+  const std::string dir = trim(c.working_directory);
+  if (dir.empty()) return false;
+  for (const char* f : lattice_files) {
+    if (platform::file_exists(folder_end(dir) + f)) continue;
+    message(c, std::string("! ") + f + " file is missing in the current directory!", "Cardomex message: launching McMaille");
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> expo_configuration(const std::vector<std::string>& lines, bool expo2004,
+                                            const std::string& working_directory) {
+  std::vector<std::string> o;
+  const auto line = [&](std::size_t k) { return k < lines.size() ? text::rtrim(lines[k]) : std::string(); };
+  if (expo2004) {
+    for (std::size_t k = 0; k < 3; ++k) o.push_back(line(k));
+    o.push_back(trim(working_directory));
+  } else {
+    o = {line(0), trim(working_directory), "expo.in", "expo.out"};
+  }
+  for (std::size_t k = 4; k < lines.size(); ++k) o.push_back(line(k));
+  return o;
+}
+
+void run_progr(Cardomex& c, int i) {
+  if (i < 1 || i > static_cast<int>(c.programs.user.size())) return;
+  const User_Program& u = c.programs.user[static_cast<std::size_t>(i - 1)];
+  const std::string p = trim(u.path);
+  const std::string name = l_case(platform::file_name_part(p));
+  const std::string cardomex_dir = cardomex_folder();
+  if (starts(name, "mpdsumw") && !cardomex_dir.empty()) {
+    const std::string mpd = l_case(c.current_file);
+    const bool is_mpd = mpd.size() > 4 && mpd.substr(mpd.size() - 4) == ".mpd";
+    std::string why;
+    if (!platform::replace_file(cardomex_dir + "qd5_mpd.tmp", is_mpd ? c.current_file + "\n" : "", &why)) {
+      message(c, "! " + cardomex_dir + "qd5_mpd.tmp can not be written: " + why, Msg);
+      return;
+    }
+  }
+  if (starts(name, "expo") && !starts(name, "expo2009")) {
+    const std::string folder = platform::split_path(p).folder;
+    const bool expo2004 = starts(name, "expo2004");
+    const std::string cfg = folder_end(folder) + (expo2004 ? "expo2004.cfg" : "sirware.cfg");
+    if (!folder.empty() && platform::file_exists(cfg)) {
+      std::vector<std::string> lines;
+      std::ifstream in(cfg);
+      for (std::string l; std::getline(in, l);) lines.push_back(l);
+      std::string text, why;
+      for (const auto& l : expo_configuration(lines, expo2004, c.working_directory)) text += l + "\n";
+      if (!platform::replace_file(cfg, text, &why)) {
+        message(c, "! " + cfg + " can not be written: " + why, Msg);
+        return;
+      }
+    }
+    if (folder.empty()) return;  // a program without its folder is not started
+    const auto r = installed(p) ? platform::start_program({p}, folder) : platform::RunResult{};
+    if (!r.ok) message(c, "! The program " + p + " is not installed !", "Cardomex message: ");
+    return;
+  }
+  std::vector<std::string> arguments;
+  const std::string kind = u_case(trim(c.programs.version[static_cast<std::size_t>(i + 7)]));
+  const bool windows = !kind.empty() && kind[0] == 'W', console = !kind.empty() && kind[0] == 'D';
+  if (windows || console) {
+    if (!get_dos_arguments(c, i + 8, arguments)) return;
+    if (console && starts(u_case(trim(u.name)), "MCMAILLE") && !test_mcmaille_files(c)) return;
+  }
+  std::vector<std::string> argv{p};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const std::string first = arguments.empty() ? std::string() : trim(arguments.front());
+  if (u.zandrovi) {  // plotted after the run
+    if (!run_and_wait(c, argv)) return;
+    if (windows) return plot_last_profile(c);
+    if (first.empty()) return;
+    const std::string prf = first.substr(0, first.find('.')) + ".PRF";
+    for (const std::string& f : {prf, first.substr(0, first.find('.')) + ".prf"})
+      if (platform::file_exists(f)) return trace_dernier_fichier_prf(c, f);
+    message(c, "! " + prf + " does not exist !", Msg);
+    return;
+  }
+  if (starts(name, "mpdsumw") || starts(name, "w_addet")) {
+    if (!run_and_wait(c, argv) || cardomex_dir.empty()) return;
+    std::ifstream in(cardomex_dir + "sum_dat.tmp");
+    std::string file, format_line;
+    if (!in || !std::getline(in, file) || trim(file).empty()) {
+      message(c, "! " + cardomex_dir + "sum_dat.tmp can not be read !", Msg);
+      return;
+    }
+    int format = 7;
+    if (starts(name, "mpdsumw") && (!std::getline(in, format_line) || free_items(format_line).empty() ||
+                                       !read_int(free_items(format_line)[0], format))) {
+      message(c, "! " + cardomex_dir + "sum_dat.tmp, line 2: no data format number !", Msg);
+      return;
+    }
+    return load_file(c, trim(file), format);
+  }
+  if (starts(name, "inel")) {
+    if (run_and_wait(c, argv) && !first.empty()) load_file(c, first + ".uxd", 9);
+    return;
+  }
+  if (starts(name, "peakoc")) {
+    if (run_and_wait(c, argv) && !first.empty()) load_file(c, first.substr(0, first.find('.') + 1) + "txt", 2);
+    return;
+  }
+  start_suite_program(c, argv);
+}
+
+// ---- System applications
+
+std::string& system_application(Cardomex& c, int row) {
+  if (row <= 1) return c.programs.path[2];
+  return c.programs.system[static_cast<std::size_t>(std::min(row, 7) - 2)];
+}
+
+namespace {
+
+const char* const application_labels[7] = {"Editor:", "Browser:", "PostScript viewer:", "PDF reader:", "BMP viewer:",
+                                           "HGL reader:", "CIF reader:"};
+const char* const browse_titles[7] = {"Select editor", "Select Internet browse", "Select PostScript viewer",
+                                      "Select PDF reader", "Select BMP viewer", "Select HGL viewer",
+                                      "Select CIF viewer"};
+
+}  // namespace
+
+bool define_system_applications(Cardomex& c) {
+  DialogItems d(23);
+  for (int r = 1; r <= 7; ++r) {
+    const int y = 10 + 20 * (r - 1);
+    const auto at = [&](int i) -> DialogItem& { return d[static_cast<std::size_t>(i - 1)]; };
+    set_dialog_item(at(3 * r - 2), STATIC_TEXT, application_labels[r - 1], 10, y);
+    set_dialog_item(at(3 * r - 1), EDIT_TEXT, text::rtrim(system_application(c, r)), 75, y, 200, KitSize, {.length = 256});
+    // Browse starts from the stored path, not from what was typed.
+    const std::string stored = system_application(c, r);
+    set_dialog_item(at(3 * r), CALLBACK_BUTTON, "Browse", 290, y, KitSize, KitSize,
+                    {.callback = [r, stored](int dialog, DialogItems& items, int) {
+                       std::string file = stored;
+                       if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
+                       if (get_open_file_name(file, {{"executable file", "*"}}, browse_titles[r - 1]))
+                         update_dialog_item_s(dialog, items, 3 * r - 1, text::rtrim(file));
+                       return 1;
+                     }});
+  }
+  set_dialog_item(d[21], OK_BUTTON, "OK", 60, 170);
+  set_dialog_item(d[22], CANCEL_BUTTON, "Cancel", 160, 170);
+  if (dialog_box(d, {"Define system applications:", std::nullopt, 350}) != 1) return false;
+  for (int r = 1; r <= 7; ++r) system_application(c, r) = text::rtrim(d[static_cast<std::size_t>(3 * r - 2)].text);
+  return true;
+}
+
+std::string unquoted(const std::string& path) {
+  const std::string a = text::rtrim(path);
+  const auto quote = [](char ch) { return ch == '"' || ch == '\''; };
+  if (a.size() >= 2 && quote(a.front()) && quote(a.back())) return a.substr(1, a.size() - 2);
+  return a;
+}
+
+bool start_viewer(Cardomex& c, const std::string& application, const std::string& not_defined,
+                  const std::string& file) {
+  if (trim(application).empty()) {
+    message(c, not_defined, Msg);
+    return false;
+  }
+  const std::string program = unquoted(application);
+  if (!installed(program)) {
+    message(c, text::rtrim(application) + " doesn't exist !", Msg);
+    return false;
+  }
+  start_suite_program(c, {program, text::rtrim(file)});
+  return true;
+}
+
+namespace {
+
+// A file of a kind asked for while its name is blank; false when cancelled.
+// The viewers start on that name: the file just written, or the one chosen.
+bool asked(Cardomex& c, std::string& name, const FileFilter& filter, const std::string& title) {
+  if (!trim(name).empty()) return true;
+  if (!get_open_file_name(name, {filter}, title, c.working_directory)) return false;
+  c.current_file = name;
+  return true;
+}
+
+}  // namespace
+
+void run_ps_viewer(Cardomex& c) {
+  const std::string& viewer = c.programs.system[1];
+  const std::string none = " No PostScript viewer defined in the Cardomex.Set file!";
+  if (trim(viewer).empty()) return static_cast<void>(message(c, none, Msg));
+  if (!installed(unquoted(viewer))) return static_cast<void>(message(c, text::rtrim(viewer) + " doesn't exist !", Msg));
+  if (!asked(c, c.postscript_file, {"PostScript file", "*.PS;*.EPS;*.ps;*.eps"}, "Select a PostScript file:")) return;
+  start_viewer(c, viewer, none, c.postscript_file);
+}
+
+void run_bmp_viewer(Cardomex& c) {
+  if (!asked(c, c.bmp_file, {"Bitmap file", "*.BMP;*.bmp"}, "Select a Bitmap file:")) return;
+  start_viewer(c, c.programs.system[3], " No BMP viewer defined in the Cardomex.Set file!", c.bmp_file);
+}
+
+void run_hgl_viewer(Cardomex& c) {
+  if (!asked(c, c.hgl_file, {"HGL file", "*.HGL;*.hgl"}, "Select a HGL file:")) return;
+  start_viewer(c, c.programs.system[4], " No HGL viewer defined in the Cardomex.Set file!", c.hgl_file);
+}
+
+void launch_appli(Cardomex& c, const std::string& kind) {
+  const std::string k = text::rtrim(kind);
+  const std::string what = k == "BMP" ? "BMP" : k == "PS" ? "PostScript" : "HGL";
+  DialogItems d(4);
+  set_dialog_item(d[0], STATIC_TEXT, "Launch the " + what + " viewer ?", KitSize, KitSize, 110);
+  set_dialog_item(d[1], STATIC_TEXT, "", KitSize, KitSize, 110);
+  set_dialog_item(d[2], OK_BUTTON, "OK");
+  set_dialog_item(d[3], PUSH_BUTTON, "NO", KitSize, KitSize, KitSize, KitSize, {.number = 2});
+  if (dialog_box(d, {"Cardomex", std::nullopt, 110}) != 1) return;
+  if (k == "BMP") run_bmp_viewer(c);
+  else if (k == "PS") run_ps_viewer(c);
+  else if (k == "HGL") run_hgl_viewer(c);
+}
+
+void run_pdf_reader(Cardomex& c, const std::string& document) {
+  const std::string doc = text::rtrim(document), suite = suite_folder();
+  c.current_file = suite.empty() ? doc : suite + "Docs/" + doc;
+  if (!platform::file_exists(c.current_file) && !suite.empty()) c.current_file = suite + "tutorials/" + doc;
+  if (!platform::file_exists(c.current_file)) {
+    message(c, c.current_file + " doesn't exist !", Msg);
+    return;
+  }
+  start_viewer(c, c.programs.system[2], " No PDF reader defined in the Cardomex.Set file!", c.current_file);
+}
+
+void run_viewer(Cardomex& c, const std::string& kind) {
+  struct Kind {
+    const char *name, *filter, *pattern;
+    int row;
+  };
+  const Kind kinds[] = {{"PDF", "PDF file", "*.pdf;*.PDF", 2},          {"POSTSCRIPT", "PostScript file", "*.PS;*.EPS;*.ps;*.eps", 1},
+                        {"BITMAP", "Bitmap file", "*.BMP;*.bmp", 3},    {"HGL", "HGL file", "*.HGL;*.hgl", 4},
+                        {"CIF", "CIF file", "*.CIF;*.cif", 5}};
+  const std::string k = text::rtrim(kind);
+  const auto it = std::find_if(std::begin(kinds), std::end(kinds), [&](const Kind& x) { return k == x.name; });
+  if (it == std::end(kinds)) return;
+  if (k == "CIF" && c.pcr_file.find('.') != std::string::npos)
+    c.current_file = c.chosen_file = c.pcr_file.substr(0, c.pcr_file.find('.') + 1) + "CIF";
+  const std::string& viewer = c.programs.system[static_cast<std::size_t>(it->row)];
+  const std::string none = " Please define a " + k + " viewer in the Cardomex.set file!";
+  if (trim(viewer).empty()) return static_cast<void>(message(c, none, Msg));
+  if (!installed(unquoted(viewer))) return static_cast<void>(message(c, text::rtrim(viewer) + " doesn't exist !", Msg));
+  if (trim(c.chosen_file).empty()) {
+    if (!get_open_file_name(c.chosen_file, {{it->filter, it->pattern}}, "Select a " + k + " file:", c.working_directory))
+      return;
+    c.current_file = c.chosen_file;
+  }
+  start_viewer(c, viewer, none, c.current_file);
+}
+
+std::string browser_target(const std::string& key, const std::string& suite_directory) {
+  // The program's and the suite's own sites are settings of this build.
+  const std::string program_site = "cardomex.example.org", suite_site = "zandrovi.example.org";
+  const std::pair<const char*, std::string> links[] = {
+      {"cardomex.htm", "https://" + program_site + "/cardomex"},
+      {"cardomex_news_web", program_site + "/cardomex/cardomex_news.htm"},
+      {"qmx", "https://" + suite_site + "/sites/zandrovi"},
+      {"download_cardomex", program_site + "/cardomex/download/cardomex.exe"},
+      {"download_qmx", "https://" + suite_site + "/sites/zandrovi/php/downloads.html"},
+      {"ccp14", "https://www.ccp14.ac.uk"},
+      {"iucr_powder", "https://www.iucr.org/iucr-top/comm/cpd"},
+      {"Zandrovi_news.htm", "Docs/Zandrovi_news.htm"},
+      {"qmx_news_web", "https://" + suite_site + "/sites/zandrovi/php/Zandrovi_News.htm"},
+      {"cardomex_news.htm", "Docs/cardomex_news.htm"},
+      {"zdvr_frame.htm", "Docs/zdvr_frame.htm"},
+      {"kirenza.htm", "Docs/kirenza.htm"},
+      {"sulvenor.htm", "Docs/sulvenor.htm"}};
+  const std::size_t a = key.find_first_not_of(' ');
+  const std::string k = a == std::string::npos ? std::string() : text::rtrim(key.substr(a));
+  for (const auto& [name, target] : links)
+    if (k == name) return starts(target, "Docs/") ? (suite_directory + target).substr(0, 256) : target;
+  return k;
+}
+
+void launch_browser(Cardomex& c, const std::string& key) {
+  const std::string& browser = c.programs.system[0];
+  if (!trim(browser).empty() && !installed(unquoted(browser))) {
+    message(c, text::rtrim(browser) + " doesn't exist !", Msg);
+    return;
+  }
+  const std::string target = browser_target(key, suite_folder());
+  start_viewer(c, browser, " No browser defined in the Cardomex.Set file!", target);
+}
+
+bool launcher_command(Cardomex& c, int id) {
+  if (id >= 930 && id <= 941) {
+    const int i = id - 929;
+    static const char* const nth[] = {"1st", "2nd", "3rd"};
+    const std::string rank = i <= 3 ? nth[i - 1] : std::to_string(i) + "th";
+    if (i <= static_cast<int>(c.programs.user.size()))
+      log_line(c, "> Run " + rank + " program defined by the user: " + c.programs.user[static_cast<std::size_t>(i - 1)].name);
+    run_progr(c, i);
+    return true;
+  }
+  if (id >= 910 && id <= 913) {  // the user's own file kinds
+    const auto& [pattern, type] = c.programs.user_files[static_cast<std::size_t>(id - 910)];
+    if (trim(pattern).empty()) return true;
+    std::string file, name;
+    if (!get_open_file_name(file, {{trim(type), trim(pattern)}}, "Select a file to edit", c.working_directory, false))
+      return true;
+    get_name_directory(file, name, c.working_directory);
+    start_suite_program(c, {program_entry(c, 3, "xdg-open"), trim(file)});
+    return true;
+  }
+  if (id == 1126) {  // the help file, in the editor
+    log_line(c, "> Load the Cardomex.HLP file");
+    const std::string help = cardomex_folder() + "cardomex.hlp";
+    if (platform::file_exists(help)) start_suite_program(c, {program_entry(c, 3, "xdg-open"), help});
+    return true;
+  }
+  if (id >= 1134 && id <= 1138) {
+    const std::size_t w = static_cast<std::size_t>(id - 1134);
+    if (w < c.programs.web.size()) launch_browser(c, c.programs.web[w].address);
+    return true;
+  }
+  struct Link {
+    int id;
+    const char* key;
+  };
+  static const Link pdf[] = {{1102, "cardomex.pdf"}, {1104, "Zandrovi_manual.pdf"}, {1106, "TOF_zandrovi.pdf"},
+                             {1107, "microstructural_effects.pdf"}};
+  static const Link web[] = {{1105, "zdvr_frame.htm"},    {1114, "kirenza.htm"},       {1116, "sulvenor.htm"},
+                             {1118, "cardomex_news.htm"}, {1119, "cardomex_news_web"}, {1121, "Zandrovi_news.htm"},
+                             {1122, "qmx_news_web"},      {1127, "cardomex.htm"},      {1128, "download_cardomex"},
+                             {1129, "qmx"},               {1130, "download_qmx"},      {1132, "ccp14"},
+                             {1133, "iucr_powder"}};
+  for (const Link& l : pdf)
+    if (l.id == id) return run_pdf_reader(c, l.key), true;
+  for (const Link& l : web)
+    if (l.id == id) return launch_browser(c, l.key), true;
+  switch (id) {
+    case 943: {
+      log_line(c, "> Define applications for Cardomex.");
+      if (!define_system_applications(c)) return true;
+      std::string why;
+      if (!write_cardomex_set(c, c.settings_file, why))
+        message(c, "! The settings file " + c.settings_file + " can not be written: " + why, "Cardomex message: ");
+      return true;
+    }
+    case 944: run_viewer(c, "PDF"); return true;
+    case 945: run_viewer(c, "POSTSCRIPT"); return true;
+    case 946: run_viewer(c, "BITMAP"); return true;
+    case 947: run_viewer(c, "HGL"); return true;
+    case 948: run_viewer(c, "CIF"); return true;
+    default: return false;
+  }
+}
+
+}  // namespace cardomex

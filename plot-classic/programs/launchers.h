@@ -1,0 +1,61 @@
+// cardomex's user programs and the system applications: the up to twelve
+// programs of the settings file (the "Run user's programs" menu), their file
+// arguments picked in selectors and what some of them leave to load; the
+// seven system applications (editor, browser, PostScript, PDF, bitmap,
+// HP-GL and CIF viewers) set in a dialog, and the viewers and the browser
+// started on a file, a manual of the suite or a web page.
+//
+// Every start is an argument vector: a path in quotes in the settings has
+// its quotes removed, a program without a folder is looked up on PATH.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+// ---- User and console programs
+// The file arguments of the table entry (from 1) picked one by one;
+// false when one selector was cancelled.  The picked files' bare names,
+// cut before their first "." for the INEL and MCMAILLE user programs.
+bool get_dos_arguments(Cardomex& c, int position, std::vector<std::string>& arguments);
+// True when the seven McMaille lattice files lie in the working directory;
+// else the first missing one is named in a box (none when the directory is blank).
+bool test_mcmaille_files(Cardomex& c);
+// The EXPO configuration lines rewritten for the working directory.
+std::vector<std::string> expo_configuration(const std::vector<std::string>& lines, bool expo2004,
+                                            const std::string& working_directory);
+// User program i (from 1).
+void run_progr(Cardomex& c, int i);
+
+// ---- System applications
+// Row r (1..7) of the dialog: editor, browser, PostScript, PDF, BMP, HGL, CIF.
+std::string& system_application(Cardomex& c, int row);
+// The dialog; true when accepted (the paths then replaced).
+bool define_system_applications(Cardomex& c);
+// The path without its quotes, when its first and last characters are quotes.
+std::string unquoted(const std::string& path);
+// A viewer on a file: false with the not-defined or "doesn't exist" box.
+bool start_viewer(Cardomex& c, const std::string& application, const std::string& not_defined,
+                  const std::string& file);
+void run_ps_viewer(Cardomex& c);
+void run_bmp_viewer(Cardomex& c);
+void run_hgl_viewer(Cardomex& c);
+// "BMP", "PS" or "HGL": asks, then the viewer on the file just written.
+void launch_appli(Cardomex& c, const std::string& kind);
+void run_pdf_reader(Cardomex& c, const std::string& document);
+// "PDF", "POSTSCRIPT", "BITMAP", "HGL" or "CIF".
+void run_viewer(Cardomex& c, const std::string& kind);
+// The address or docs page of a link key; any other key unchanged.
+std::string browser_target(const std::string& key, const std::string& suite_directory);
+void launch_browser(Cardomex& c, const std::string& key);
+
+// The menu commands of these (930-941, 943-948, the Help menu's manuals and
+// links), the user's file kinds (910-913) and the help file (1126); false
+// for any other identifier.
+bool launcher_command(Cardomex& c, int id);
+
+}  // namespace cardomex

@@ -1,0 +1,236 @@
+// The point tools and the zoom-mode picking through the plot's mouse
+// call-back, offscreen: points added to the list of the last series and
+// removed from it, the list sorted and its window rewritten; the widths of
+// the reflections of a peak-fit file and the orders of a micro-structure
+// reflection under a left click.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  unsetenv("ZANDROVI");
+  return true;
+}();
+
+rwkit::Point pixel_at(int window, double fx, double fy) {
+  rwkit::Point p{0, 0};
+  double best = 1e9;
+  for (int x = 0; x < 3000; ++x)
+    if (const double d = std::fabs(rwkit::x_pixel_to_portion(window, x) - fx); d < best) best = d, p.x = x;
+  best = 1e9;
+  for (int y = 0; y < 3000; ++y)
+    if (const double d = std::fabs(rwkit::y_pixel_to_portion(window, y) - fy); d < best) best = d, p.y = y;
+  return p;
+}
+
+class PointTools : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(rwkit::initialise_kit()); }
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("cardomex_tools_" + std::to_string(::getpid()) + "_" + std::to_string(rand()));
+    fs::create_directories(dir);
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+  }
+  void TearDown() override {
+    wkit::end_script();
+    if (c.main_window) rwkit::destroy_window(c.main_window);
+    fs::remove_all(dir);
+  }
+  void show() {
+    c.data_read_ok = true;
+    rw_main(c, false);
+    dessin(c);
+  }
+  rwkit::Point at(float x, float y) {
+    return pixel_at(c.main_window, c.frame_left + (x - c.gx.axis_min) * c.gx.scale,
+                    c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale);
+  }
+  bool mouse(int event, rwkit::Point p) { return picking_mouse(c, event, p, c.main_window); }
+  void read(int format, const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    c.current_format = format;
+    c.current_file = (dir / name).string();
+    format >= 100 && format <= 106 ? lecture_rietveld_file(c) : lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok);
+  }
+  // The pop-up menu answered by the script (nothing chosen).
+  void menu_answer() {
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("menu 0\n", s, why)) << why;
+    wkit::set_script(s);
+  }
+  Cardomex c;
+  fs::path dir;
+};
+
+}  // namespace
+
+// A background series of three points, two added (a click outside the
+// frame is not), then three points near one x removed by one click; the
+// list stays sorted by x and its window lists it whole.
+TEST_F(PointTools, AddAndRemovePoints) {
+  c.nb_patterns = 1;
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  show();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rw_control(c, 417), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("No selected points or background points to edit"),
+            std::string::npos);
+  EXPECT_FALSE(c.dlg.add_points_mode) << "no list: nothing to add to";
+  rw_control(c, 406);
+  for (auto [x, y] : {std::pair{80.0f, 5.0f}, std::pair{20.0f, 8.0f}, std::pair{60.0f, 2.0f}}) mouse(rwkit::MouseLeftClick, at(x, y));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  ASSERT_EQ(c.nb_background_points, 3);
+
+  EXPECT_EQ(rw_control(c, 417), 1);
+  EXPECT_TRUE(c.dlg.add_points_mode);
+  EXPECT_EQ(rwkit::status_texts(c.main_window).at(0), "Mouse: Left: select position & intensity  / Right: Valid & exit");
+  mouse(rwkit::MouseLeftClick, at(40, 6));
+  mouse(rwkit::MouseLeftClick, pixel_at(c.main_window, 0.02, 0.5));  // outside the frame
+  mouse(rwkit::MouseLeftClick, at(10, 3));
+  EXPECT_EQ(c.dlg.tool_x.size(), 2u);
+  EXPECT_EQ(c.pat[1].npts, 3) << "the list grows only when the mode ends";
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  EXPECT_FALSE(c.dlg.add_points_mode);
+  ASSERT_EQ(c.dlg.background_x.size(), 5u);
+  for (std::size_t i = 1; i < 5; ++i) EXPECT_LT(c.dlg.background_x[i - 1], c.dlg.background_x[i]);
+  EXPECT_NEAR(c.dlg.background_x[0], 10.0f, 0.5f);
+  EXPECT_NEAR(c.dlg.background_y[0], 3.0f, 0.2f);
+  EXPECT_EQ(c.pat[1].npts, 5);
+  EXPECT_EQ(c.nb_background_points, 5);
+  const std::string text = rwkit::window_text(c.dlg.background_window);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+  EXPECT_EQ(text.rfind("      1       9.9", 0), 0u) << "written anew, sorted: " << text;
+  EXPECT_NE(text.find("\n      5      79.9"), std::string::npos) << text;
+
+  // three points within the tolerance of one click, all marked
+  rw_control(c, 418);
+  c.pat[1].x = {10, 20, 20.05f, 20.1f, 80}, c.pat[1].y = {3, 8, 8, 8, 5};
+  EXPECT_EQ(rwkit::status_texts(c.main_window).at(0), "Mouse: Left: select peak to remove / Right: Valid & exit");
+  mouse(rwkit::MouseLeftClick, at(20.05f, 50));
+  EXPECT_EQ(c.dlg.tool_marked, (std::vector<int>{1, 2, 3}));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  EXPECT_EQ(c.dlg.background_x, (std::vector<float>{10, 80}));
+  EXPECT_EQ(c.pat[1].npts, 2);
+  EXPECT_EQ(c.nb_patterns, 2);
+
+  // every point removed: the list's pattern is dropped, the tools greyed
+  rw_control(c, 418);
+  mouse(rwkit::MouseLeftClick, at(10, 0));
+  mouse(rwkit::MouseLeftClick, at(80, 0));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_TRUE(c.dlg.background_x.empty());
+  for (int id : {417, 418, 419}) EXPECT_NE(rwkit::menu_item_state(id) & rwkit::MenuGrey, 0) << id;
+}
+
+// Selected points: added points draw as red vertical lines until the mode
+// ends; the picture changes where they are.
+TEST_F(PointTools, AddedPointsAreDrawn) {
+  c.nb_patterns = 1;
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  show();
+  rw_control(c, 408);
+  mouse(rwkit::MouseLeftClick, at(30, 5));
+  mouse(rwkit::MouseRightClick, at(30, 5));
+  rw_control(c, 417);
+  const std::string before = (dir / "before.png").string(), after = (dir / "after.png").string();
+  ASSERT_TRUE(rwkit::save_drawing_picture(c.main_window, before));
+  mouse(rwkit::MouseLeftClick, at(70, 15));
+  ASSERT_TRUE(rwkit::save_drawing_picture(c.main_window, after));
+  EXPECT_NE(fs::file_size(before), 0u);
+  std::ifstream a(before, std::ios::binary), b(after, std::ios::binary);
+  const std::string pa((std::istreambuf_iterator<char>(a)), {}), pb((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_NE(pa, pb) << "the added point is shown at once";
+  mouse(rwkit::MouseRightClick, at(30, 5));
+  EXPECT_EQ(c.dlg.select_point_x.size(), 2u);
+  EXPECT_EQ(c.nb_selected_points, 2);
+}
+
+// A click on the reflections of a peak-fit file: the widths split into
+// Gaussian and Lorentzian parts, asterisks for a mixing above 1.
+TEST_F(PointTools, PeakFitReflections) {
+  read(100, "fit.xrf",
+       " => TITLE: test fit\n => Data file name: x.dat\n => Instrm        :    0\n => Lambda(1&2)   :    1.54056   1.54439\n"
+       " => Numb.of.points:      6\n => Numb.of.peaks :      2\n"
+       "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg     Posr  Intensity   FWHM    Eta\n"
+       "   28.0000    103.00     99.91      3.09    100.00   28.4400   9100.00    1520.50  0.0810  0.4500\n"
+       "   28.2000    203.00    196.91      6.09    100.00   28.6000    300.00      40.20  0.0850  1.2000\n"
+       "   28.4000   8045.00   7803.65    241.35    100.00\n"
+       "   28.6000   1321.00   1281.37     39.63    100.00\n"
+       "   28.8000    103.00     99.91      3.09    100.00\n"
+       "   29.0000    103.00     99.91      3.09    100.00\n");
+  ASSERT_EQ(c.profile_parameter.size(), 2u);
+  show();
+  // the reflection marks lie at Posr; the background of pattern 4 is no reflection list
+  EXPECT_TRUE(reflections_under(c, c.frame_left + (28.44 - c.gx.axis_min) * c.gx.scale, 0.5).empty());
+  menu_answer();
+  EXPECT_TRUE(mouse(rwkit::MouseLeftClick, at(28.44f, 9100.0f)));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{1}));
+  std::string text = rwkit::window_text(c.dlg.fit_reflections_window);
+  float HG = 0, HL = 0;
+  ASSERT_TRUE(TELK_Peak_Fitting::Tch_Split(0.081f, 0.45f, HG, HL));
+  const double pi = 3.14159265358979;
+  char want[160];
+  std::snprintf(want, sizeof want, "      1    28.4400      1520.50  0.0810  0.4500%8.4f%8.4f%8.4f%8.4f%8.4f", HG, HL,
+                0.5 * HG * std::sqrt(pi / std::log(2.0)), 0.5 * pi * HL,
+                0.5 * pi * 0.081 / (0.45 + 0.55 * std::sqrt(pi * std::log(2.0))));
+  EXPECT_NE(text.find(want), std::string::npos) << text << "\n" << want;
+  menu_answer();
+  mouse(rwkit::MouseLeftClick, at(28.6f, 300.0f));
+  text = rwkit::window_text(c.dlg.fit_reflections_window);
+  EXPECT_NE(text.find("      2    28.6000        40.20  0.0850  1.2000  ******  ******"), std::string::npos) << text;
+  // between the two, farther than the tolerance from both: nothing, no menu
+  mouse(rwkit::MouseLeftClick, at(28.52f, 4000.0f));
+  EXPECT_TRUE(c.dlg.picked_points.empty());
+  EXPECT_EQ(rwkit::window_text(c.dlg.fit_reflections_window), text);
+}
+
+// A click on (2 0 0) of a Williamson-Hall plot with (1 0 0) and (4 0 0):
+// the reflection, its second order, and the orders of (1 0 0).
+TEST_F(PointTools, MicroStructureOrders) {
+  read(202, "wh.whp",
+       "! data file: x\n! WH\n!---\n"
+       "  0.10000   1.50000   1 0 0\n  0.14142   1.90000   1 1 0\n  0.20000   2.10000   2 0 0\n"
+       "  0.40000   3.00000   4 0 0\n");
+  ASSERT_EQ(c.mic_hkl.size(), 4u);
+  EXPECT_EQ(c.dlg.h_ref[2], "(  2  0  0)");
+  c.selected_pattern = c.nb_patterns;
+  show();
+  menu_answer();
+  EXPECT_TRUE(mouse(rwkit::MouseLeftClick, at(0.2f, 0.0f))) << "the x alone decides";
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  const std::string text = rwkit::window_text(c.dlg.reflections_window);
+  EXPECT_NE(text.find("      3       0.2000       2.1000     (  2  0  0)\n"
+                      "      4       0.4000       3.0000     (  4  0  0)      << n = 2\n"
+                      "      1       0.1000       1.5000     (  1  0  0)      << n = 1/2\n"
+                      "      4       0.4000       3.0000     (  4  0  0)      << n = 4/2\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{3, 4, 1, 4}));
+  EXPECT_EQ(c.hkl_pair_toggle, 1) << "the hkl button is on";
+}

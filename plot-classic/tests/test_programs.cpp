@@ -1,0 +1,561 @@
+// cardomex's indexing-program input files, user programs, system
+// applications, viewers and browser, and the distance and microstructure
+// lists of a series, through the menu commands: dialog answers, the files
+// written, the argument vectors that stubs on the PATH record.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "platform/os.h"
+#include "plot-classic/programs/indexing.h"
+#include "plot-classic/programs/launchers.h"
+#include "plot-classic/series/series.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  return true;
+}();
+
+std::string text_of(const fs::path& p) {
+  std::ifstream in(p);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& t) {
+  std::vector<std::string> v;
+  std::istringstream in(t);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+// The distance program's listing of one data file: Fe1-O2 distances.
+std::string listing(const std::string& d1, const std::string& d2, bool second) {
+  const std::string dash = "    -------------------------------------------------------------------";
+  std::string t = "#\n#  DIS file: a.dis\n\n                      ==============================\n"
+                  "                      ====== PROGRAM TESVALOR ======\n"
+                  "                      ==============================\n\n\n" + dash +
+                  "\n    Distances less than  3.0000  to atom: Fe1      0.0000  0.0000  0.0000\n" + dash + "\n\n\n\n\n"
+                  " Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.\n\n\n";
+  t += "    1   2   1  (Fe1   )-(O2    ):" + d1 + "  0.0000  0.0000  1.0000  (0,0,1)        x,y,z\n";
+  if (second) t += "    1   2   2  (Fe1   )-(O2    ):" + d2 + "  0.0000 -1.0000  0.0000  (0,-1,0)       x,y,z\n";
+  return t + "\n\n   -------------------------------------------------------\n   -  Angles around atom: Fe1\n";
+}
+
+class Programs : public ::testing::Test {
+ protected:
+  fs::path dir, home;
+  std::string path_before;
+  void SetUp() override {
+    ASSERT_TRUE(rwkit::initialise_kit());
+    home = fs::current_path();
+    dir = fs::temp_directory_path() / ("cardomex_programs_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "zdv");
+    setenv("ZANDROVI", (dir / "zdv").c_str(), 1);
+    path_before = platform::get_env("PATH").value_or("/usr/bin:/bin");
+    // Only the stubs and the system's own tools: no real program of these names.
+    setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    series_state() = Series_State{};
+    habrinel_module() = Habrinel_Module{};
+    qorvex_module() = Qorvex_Module{};
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+    EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+    rwkit::end_dialog_answers();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    setenv("PATH", path_before.c_str(), 1);
+    fs::current_path(home);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void script(const std::string& steps) {
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
+    wkit::set_script(s);
+  }
+  // A program on the PATH that records its argument vector, one line a call.
+  void stub(const std::string& name, const std::string& extra = "") {
+    const fs::path p = dir / "bin" / name;
+    std::ofstream(p) << "#!/bin/sh\necho \"$0 $*\" >> \"" << (dir / "calls.txt").string() << "\"\n" << extra;
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  // The calls recorded once n of them are there (the programs run on by themselves).
+  std::string calls(int n = 1) {
+    for (int i = 0; i < 200; ++i) {
+      const auto l = lines_of(text_of(dir / "calls.txt"));
+      if (static_cast<int>(l.size()) >= n) break;
+      ::usleep(20000);
+    }
+    return text_of(dir / "calls.txt");
+  }
+  void touch(const std::string& name, const std::string& text = "x\n") { std::ofstream(dir / name) << text; }
+  static Cardomex run() {
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    return c;
+  }
+  // n points selected on the plot after one pattern named sample.v2.dat.
+  static void select_points(Cardomex& c, int n) {
+    c.selected_pattern = 1;
+    c.pat[0].file.short_name = "sample.v2.dat";
+    c.pat[0].wavelength = 0;
+    c.nb_patterns = 2;
+    c.dlg.series_pattern = 2;
+    c.pat[1].x.clear();
+    c.pat[1].y.clear();
+    for (int i = 0; i < n; ++i) {
+      c.pat[1].x.push_back(20.0f + i);
+      c.pat[1].y.push_back(1000.0f + 10 * i);
+    }
+    c.nb_selected_points = n;
+  }
+};
+
+}  // namespace
+
+// The four layouts, line by line, on the cases that show their fields.
+TEST_F(Programs, InputFileLayouts) {
+  Marbix_Parameters m;
+  m.n = 20, m.itype = 2, m.systems = {1, 0, 0, 0, 0, 0}, m.eps = 0.03f, m.zero_refinement = 1;
+  auto l = lines_of(marbix_text(m, "quartz.dat", 10, 2, 1.540598f, "01-02-2026  at 03:04:05", {{28.4432f, 1523.7f}}));
+  ASSERT_EQ(l.size(), 11u);
+  EXPECT_EQ(l[0], "# Input file for WMARBIX06 (created by Cardomex)");
+  EXPECT_EQ(l[1], "# created by Cardomex: 01-02-2026  at 03:04:05");
+  EXPECT_EQ(l[3], "! INSTRM: 10");
+  EXPECT_EQ(l[4], "! WAVE:   1.54060  1.54439   0.5");
+  EXPECT_EQ(l[5], "  MARBIX input parameters:");
+  EXPECT_EQ(l[6], "  20   2   1   0   0   0   0   0" + std::string(22, ' ') + "! N,ITYPE,JC,JT,JH,JO,JM,JTR ");
+  EXPECT_EQ(l[7], "  25.0  25.0  25.0      0.0   2500.0  90.0 125.0      ! AMAX,BMAX,CMAX,VOLMIN,VOLMAX,BEMIN,BEMAX");
+  EXPECT_EQ(l[8], "  1.54060    0.000    0.000    0.000" + std::string(18, ' ') + "! WAVE,POIMOL,DENS,DELDEN");
+  EXPECT_EQ(l[9].substr(0, 38), "    0.030   10.000   0   0   1   0   1");
+  EXPECT_EQ(l[10], "         28.44320       1523.69995");
+  m.amax = 1000, m.title = "Mo data";
+  l = lines_of(marbix_text(m, "x", 0, 3, 1.7f, "d", {}));
+  EXPECT_EQ(l[4], "! WAVE:   0.70926  0.71354   0.5");
+  EXPECT_EQ(l[5], " Mo data");
+  EXPECT_EQ(l[7].substr(0, 6), " *****");
+  EXPECT_EQ(lines_of(marbix_text(m, "x", 0, 1, 1.7f, "d", {}))[4], "! WAVE:   1.70000  1.70000  1.0");
+  EXPECT_EQ(lines_of(marbix_text(m, "x", 0, 0, 1.7f, "d", {}))[4], " Mo data") << "no wavelength line";
+
+  EXPECT_EQ(mcmaille_text("", 1.540598f, 0, {{20, 1500.25f}}),
+            " McMaille input parameters:\n! Wavelength, zeropoint and NGRID (NGRID=3: black box mode)\n"
+            "  1.540598   0.000  3\n! List of 2theta positions, intensity (min.=20)\n"
+            "      20.00000    1500.25000\n");
+
+  Habrinel_Module h;
+  h.title = "Ho2BaNiO5", h.nobser = 2, h.tol = 0.3f, h.nsol = 5, h.idat = 1, h.ind = 1, h.k_vt = 0;
+  h.a = 3.76f, h.b = 5.75f, h.c = 11.3f, h.alpha = h.beta = h.gamma = 90, h.wavelength = 1.5406f;
+  h.iamax = h.ibmax = h.icmax = 5, h.ntrials = 1, h.csystem = 3, h.delta = {0.1f, 0.1f, 0.1f, 0, 0, 0};
+  l = lines_of(habrinel_text(h, {12.3456f, 20.0f, 30.0f}));
+  ASSERT_EQ(l.size(), 6u + 2 + 6);
+  EXPECT_EQ(l[2], "    2   0.300   5       1                      1                     0");
+  EXPECT_EQ(l[4], "   3.76000    5.75000   11.30000   90.00000   90.00000   90.00000   1.54060");
+  EXPECT_EQ(l[5], "! 2*theta (deg.)");
+  EXPECT_EQ(l[6], " 12.34560");
+  EXPECT_EQ(l[9], "       5       5       5");
+  EXPECT_EQ(l[11], "        1        3");
+  EXPECT_EQ(l[13], "   0.1000   0.1000   0.1000      0.0000      0.0000      0.0000");
+  h.k_vt = 1, h.idat = 2, h.lattice_type = 1, h.harmonics = 1, h.conditions = {1, 0, 1, 0, 0, 0, 0, 1};
+  h.ndiv_a = h.ndiv_b = h.ndiv_c = 10, h.r_admis = 1, h.nobser = 9;
+  l = lines_of(habrinel_text(h, {12.3456f, 20.0f}));
+  ASSERT_EQ(l.size(), 6u + 2 + 10) << "a count beyond the points written is the number of lines written";
+  EXPECT_EQ(l[2].substr(0, 5), "    2");
+  EXPECT_EQ(l[5], "! 1/d (A-1)");
+  EXPECT_EQ(l[9], "           1           1");
+  EXPECT_EQ(l[11], "   1 0 1 0 0 0 0 1");
+  EXPECT_EQ(l[13], "    0.00    1.00        0.00    1.00        0.00    1.00");
+  EXPECT_EQ(l[15], "      10      10      10");
+  EXPECT_EQ(l[17], "   1.000");
+  h.conditions[7] = 0;
+  EXPECT_EQ(lines_of(habrinel_text(h, {1.0f})).size(), 6u + 1 + 6);
+  h.nobser = 0;
+  EXPECT_EQ(lines_of(habrinel_text(h, {1.0f})).size(), 6u + 6) << "no position line";
+
+  Qorvex_Module q;
+  q.title = "", q.space_group = "P", q.cell = "5 5 5 90 90 90", q.wavelength = "1.5406", q.intensity_offset = 10;
+  q.short_output = 1, q.special_k = 1;
+  EXPECT_EQ(qorvex_text(q, "/d/x.prf", "01-02-2026  at 03:04:05", {{20, 1500.25f}}),
+            "! Input file for Qorvex (cardomex)\n! created by Cardomex: 01-02-2026  at 03:04:05\n"
+            "! PRF data file : /d/x.prf\nTITLE \nSPGR  P\nCELL  5 5 5 90 90 90\nSHORT-OUTPUT\nK_COMMENSURATE\n"
+            "CWTOL 1.5406    0.3\nK_RANGE 0.0  0.5   0.0  0.5   0.0  0.5\nK_DIV   100  100  100\n"
+            "! peak_position  peak_intensity  peak_background\n2THETA_LIST     1\n"
+            "       20.00000     1510.25000       10.00000\n");
+  EXPECT_NE(qorvex_text(q, "", "d", {}).find("2THETA_LIST     0\n"), std::string::npos);
+}
+
+// The MARBIX menu command: the refusal without peaks, N lowered to the
+// peaks, the impurity refusal, a bad box, then the file written, edited and
+// the program started (a stub) or named as not installed.
+TEST_F(Programs, MarbixFromTheMenu) {
+  Cardomex c = run();
+  stub("xdg-open");
+  script("box 1 !No selected peaks !\n"
+         "box 1 ! Number of impurity lines = Number of peaks !\n"
+         "box 1 sample.dic file has been created\nbox 1 Edit MARBIX06 input file ?\nbox 1 Run MARBIX06 ?\n"
+         "box 1 The program Wmarbix06 is not installed\n"
+         "box 1 sample.dic file has been created\nbox 2 Edit MARBIX06 input file ?\nbox 1 Run MARBIX06 ?\n");
+  EXPECT_EQ(rw_control(c, 411), 1);
+  select_points(c, 12);
+  c.x_space = 1;
+  rwkit::set_dialog_answers({{.values = {{47, "12"}}, .press = 51},
+                             {.values = {{4, "50"}, {43, ""}}, .press = 51},
+                             {.values = {{4, "50"}, {47, "-3"}, {2, "Quartz"}}, .press = 51},
+                             {.values = {{13, "1"}, {15, "1"}}, .press = 51}});
+  EXPECT_EQ(rw_control(c, 411), 1);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.540598f) << "a wavelength of 0 replaced at the opening";
+  EXPECT_EQ(rw_control(c, 411), 1);
+  EXPECT_FALSE(fs::exists(dir / "sample.dic")) << "an empty EPS box writes nothing";
+  EXPECT_EQ(rw_control(c, 411), 1);
+  auto l = lines_of(text_of(dir / "sample.dic"));
+  ASSERT_EQ(l.size(), 10u + 12);
+  EXPECT_EQ(l[2], "! DATA FILE: sample.v2.dat");
+  EXPECT_EQ(l[5], " Quartz");
+  EXPECT_EQ(l[6].substr(0, 32), "  12   2   1   0   0   0   0   0") << "50 lowered to the 12 peaks, cubic by default";
+  EXPECT_EQ(l[9].substr(18, 4), "  -3");
+  EXPECT_EQ(l[21], "         31.00000       1110.00000");
+  EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " sample.dic\n");
+  stub("Wmarbix06");
+  EXPECT_EQ(rw_control(c, 411), 1);
+  l = lines_of(text_of(dir / "sample.dic"));
+  EXPECT_EQ(l[6].substr(0, 32), "  12   2   0   0   1   0   1   0") << "hexagonal and monoclinic";
+  EXPECT_EQ(lines_of(calls(2)).back(), (dir / "bin/Wmarbix06").string() + " sample.dic");
+}
+
+// McMaille, Habrinel and Qorvex from the menu: their refusals, dialogs and files.
+TEST_F(Programs, McMailleHabrinelQorvexFromTheMenu) {
+  Cardomex c = run();
+  select_points(c, 5);
+  c.x_space = 3;
+  stub("qorvex");
+  const std::string sat = (dir / "h.sat").string(), qsat = (dir / "q.sat").string();
+  script("box 1 ! Data have to be displayed in 2theta!\nbox 1 !20 selected peaks are necessary to run McMaille!\n"
+         "box 1 sample_mcmy.dat file has been created\n"
+         "box 1 ! Erroneous B parameter value !\n"
+         "selector " + sat + "\nbox 1 h.sat has been created\n"
+         "selector " + qsat + "\nbox 1 q.sat has been created\nbox 2 Edit Qorvex input file ?\nbox 1 Run Qorvex ?\n"
+         "box 1 !No selected points !\n");
+  EXPECT_EQ(rw_control(c, 414), 1);
+  c.x_space = 1;
+  EXPECT_EQ(rw_control(c, 414), 1);
+  select_points(c, 20);
+  rwkit::set_dialog_answers({{.values = {{2, ""}, {5, "0"}, {7, "0.01"}}, .press = 8}});
+  EXPECT_EQ(rw_control(c, 414), 1);
+  auto l = lines_of(text_of(dir / "sample_mcmy.dat"));
+  ASSERT_EQ(l.size(), 4u + 20);
+  EXPECT_EQ(l[0], " McMaille input parameters:");
+  EXPECT_EQ(l[2], "  1.540598   0.010  3");
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.540598f);
+
+  // Habrinel: a refused cell keeps the values before it; then a commensurate search.
+  c.x_is_2theta = true;
+  rwkit::set_dialog_answers({{.values = {{9, "-3"}, {7, "abc"}, {24, "0"}, {32, "0"}}, .press = 35},
+                             {.values = {{9, ""}, {16, "1"}}, .press = 35},
+                             {.values = {{4, "-3"}, {11, ""}, {19, "1"}, {28, "abc"}}, .press = 33}});
+  EXPECT_EQ(rw_control(c, 415), 1);
+  const Habrinel_Module& h = habrinel_module();
+  EXPECT_EQ(h.nsol, 5);
+  EXPECT_FLOAT_EQ(h.tol, 0.03f);
+  EXPECT_FLOAT_EQ(h.a, 5.0f) << "the preset stays; the cell is not taken";
+  EXPECT_FALSE(fs::exists(sat));
+  EXPECT_EQ(rw_control(c, 415), 1);
+  EXPECT_EQ(h.nobser, 20);
+  EXPECT_EQ(h.ind, 3);
+  EXPECT_EQ(h.iamax, -3);
+  EXPECT_EQ(h.ntrials, 1) << "an empty box reads as 1";
+  l = lines_of(text_of(sat));
+  ASSERT_EQ(l.size(), 6u + 20 + 6);
+  EXPECT_EQ(l[2], "   20   0.030   5       1                      3                     0");
+  EXPECT_EQ(l[4].substr(0, 10), "   5.00000");
+  EXPECT_EQ(l[6], " 20.00000");
+  EXPECT_EQ(l[27], "      -3       5       5");
+  EXPECT_EQ(l[29], "        1        7") << "the seventh system";
+  EXPECT_EQ(l[31], "   0.0000   0.0000   0.0000      0.0000      0.0000      0.0000");
+
+  // Qorvex: the file, no edit, qorvex started on it; the points are then used up.
+  c.prf_title = "Ho2BaNiO5 at 1.5 K";
+  rwkit::set_dialog_answers({{.values = {{4, "P"}, {6, "3.76 5.75 11.3 90 90 90"}, {16, "1"}}, .press = 19}});
+  EXPECT_EQ(rw_control(c, 416), 1);
+  const std::string qfile = text_of(qsat);
+  EXPECT_NE(qfile.find("TITLE Ho2BaNiO5 at 1.5 K\nSPGR  P\nCELL  3.76 5.75 11.3 90 90 90\nLONG-OUTPUT\nK_COMMENSURATE\n"
+                       "CWTOL 1.54059803    0.3\n"),
+            std::string::npos)
+      << qfile;
+  EXPECT_NE(qfile.find("2THETA_LIST    20\n       20.00000     1000.00000        0.00000\n"), std::string::npos);
+  EXPECT_EQ(calls(), (dir / "bin/qorvex").string() + " " + qsat + "\n");
+  EXPECT_EQ(c.nb_selected_points, 0);
+  EXPECT_EQ(rw_control(c, 416), 1);
+}
+
+// The Habrinel edit-box test and the incommensurate dialog's defaults.
+TEST_F(Programs, HabrinelBoxesAndIncommensurateSearch) {
+  struct Case {
+    const char* text;
+    int refused;
+  } const cases[] = {{"5", 0}, {"5, 7", 0}, {"5 x", 0}, {"0.0001", 0}, {"0", 1}, {"-5", 1}, {"", 1}, {"abc", 1}};
+  for (const auto& k : cases) EXPECT_EQ(verif_edit_box(k.text), k.refused) << k.text;
+  Cardomex c = run();
+  habrinel_module() = Habrinel_Module{};
+  rwkit::set_dialog_answers({{.press = 46}, {.values = {{21, "1"}, {22, "1"}, {29, "2"}}, .press = 46}});
+  dialog_box_kvt_1(c);
+  const Habrinel_Module& h = habrinel_module();
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_EQ(h.lattice_type, 1);
+  EXPECT_EQ(h.conditions, (std::array<int, 8>{1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FLOAT_EQ(h.kx_max, 1.0f) << "the ranges kept without ICOND";
+  EXPECT_EQ(h.harmonics, 0);
+  dialog_box_kvt_1(c);
+  EXPECT_EQ(h.conditions, (std::array<int, 8>{1, 0, 1, 0, 0, 0, 0, 1})) << "Kz = 0. and ICOND";
+  EXPECT_FLOAT_EQ(h.kz_min, 2.0f);
+}
+
+// The user programs of the settings file: a windowed one with a file
+// argument, a console McMaille with its lattice files, one plotted after
+// its run, a cancelled argument; the EXPO configuration.
+TEST_F(Programs, UserPrograms) {
+  Cardomex c = run();
+  std::vector<std::string> lines = {"[RUN PROGRAMS]", "  ZANDROVI = wzdvk ! Windows version",
+                                    "  Prog = " + (dir / "bin/prog").string() + " ! my program ! Windows version (1)",
+                                    "  MCMAILLE = mcmaille ! indexing ! DOS version (1)",
+                                    "  Fit = fitter ! zandrovi run ! DOS version (1)", ""};
+  read_outside_programs(c.programs, lines, true);
+  ASSERT_EQ(c.programs.user.size(), 3u);
+  c.programs.nb_dos_arg[8] = 1;  // a windowed program given one argument
+  stub("prog");
+  stub("mcmaille");
+  fs::create_directories(dir / "data");
+  touch("data/x.v1.dat");
+  for (const char* f : {"cub.hkl", "hex.hkl", "mon.hkl", "ort.hkl", "tet.hkl", "tri.hkl"}) touch(std::string("data/") + f);
+  const std::string pick = "selector " + (dir / "data/x.v1.dat").string() + "\n";
+  script(pick + pick + "box 1 ! rho.hkl file is missing in the current directory!\n" + "selector\n" + pick);
+  EXPECT_EQ(rw_control(c, 930), 1);
+  EXPECT_EQ(calls(), (dir / "bin/prog").string() + " x.v1.dat\n");
+  EXPECT_EQ(c.working_directory, (dir / "data").string() + "/");
+  EXPECT_EQ(rw_control(c, 931), 1);
+  EXPECT_EQ(lines_of(calls()).size(), 1u) << "McMaille not started without rho.hkl";
+  touch("data/rho.hkl");
+  EXPECT_EQ(rw_control(c, 931), 1) << "a cancelled argument starts nothing";
+  EXPECT_EQ(lines_of(calls()).size(), 1u);
+  EXPECT_EQ(rw_control(c, 931), 1);
+  EXPECT_EQ(lines_of(calls(2)).back(), (dir / "bin/mcmaille").string() + " x") << "cut before its first dot";
+
+  EXPECT_EQ(expo_configuration({"a", "b", "c", "d", "e", "f"}, false, " /w/ "),
+            (std::vector<std::string>{"a", "/w/", "expo.in", "expo.out", "e", "f"}));
+  EXPECT_EQ(expo_configuration({"a", "b", "c", "d", "e  "}, true, "/w/"),
+            (std::vector<std::string>{"a", "b", "c", "/w/", "e"}));
+}
+
+// A user program plotted after its run: waited for, then its profile file drawn.
+TEST_F(Programs, UserProgramPlottedAfterItsRun) {
+  Cardomex c = run();
+  read_outside_programs(c.programs, {"[RUN PROGRAMS]", "  Fit = fitter ! zandrovi run ! DOS version (1)", ""}, true);
+  // The stub leaves the profile of its argument, as the main program does.
+  stub("fitter", "printf 'x\\n' > /dev/null\n");
+  touch("run.dat");
+  script("selector " + (dir / "run.dat").string() + "\nbox 1 run.PRF does not exist\n");
+  EXPECT_EQ(rw_control(c, 930), 1);
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/fitter").string() + " run.dat\n") << "waited for: its call is there at once";
+}
+
+// The system applications: the dialog saves them in the settings file; the
+// viewers and the browser on their files and links; missing and blank paths.
+TEST_F(Programs, ViewersAndBrowser) {
+  Cardomex c = run();
+  c.settings_file = (dir / "cardomex.set").string();
+  stub("viewer");
+  stub("browser");
+  const std::string viewer = (dir / "bin/viewer").string();
+  rwkit::set_dialog_answers({{.values = {{5, "browser"}, {8, viewer}}, .press = 23},
+                             {.values = {{5, "browser"}, {8, "'" + viewer + "\""}, {11, viewer}, {20, "nowhere"}},
+                              .press = 22}});
+  EXPECT_EQ(rw_control(c, 943), 1);
+  EXPECT_TRUE(trim(c.programs.system[0]).empty()) << "Cancel keeps every path";
+  EXPECT_EQ(rw_control(c, 943), 1);
+  EXPECT_EQ(c.programs.system[1], "'" + viewer + "\"");
+  EXPECT_NE(text_of(dir / "cardomex.set").find(viewer), std::string::npos) << "saved at once";
+  touch("plot.ps");
+  touch("m.pdf");
+  fs::create_directories(dir / "zdv/tutorials");
+  touch("zdv/tutorials/cardomex.pdf");
+  script("selector " + (dir / "plot.ps").string() + "\nselector " + (dir / "m.pdf").string() +
+         "\nbox 1 nowhere doesn't exist !\nbox 1  Please define a HGL viewer in the Cardomex.set file!\n"
+         "box 1 zdv/tutorials/Zandrovi_manual.pdf doesn't exist !\n"
+         "box 1  No browser defined in the Cardomex.Set file!\n");
+  EXPECT_EQ(rw_control(c, 945), 1);  // the PostScript file asked, the quoted viewer started on it
+  calls(1);
+  c.chosen_file.clear();
+  EXPECT_EQ(rw_control(c, 944), 1);
+  calls(2);
+  EXPECT_EQ(rw_control(c, 948), 1);  // the CIF viewer does not exist
+  EXPECT_EQ(rw_control(c, 947), 1);  // no HGL viewer
+  EXPECT_EQ(rw_control(c, 1102), 1);  // the manual found in the tutorials
+  calls(3);
+  EXPECT_EQ(rw_control(c, 1104), 1);  // found nowhere
+  EXPECT_EQ(rw_control(c, 1132), 1);
+  calls(4);
+  EXPECT_EQ(rw_control(c, 1127), 1);
+  EXPECT_EQ(calls(5), viewer + " " + (dir / "plot.ps").string() + "\n" + viewer + " " + (dir / "m.pdf").string() + "\n" +
+                          viewer + " " + (dir / "zdv/tutorials/cardomex.pdf").string() + "\n" +
+                          (dir / "bin/browser").string() + " https://www.ccp14.ac.uk\n" +
+                          (dir / "bin/browser").string() + " https://cardomex.example.org/cardomex\n");
+  EXPECT_EQ(browser_target("  ccp14", "/s/"), "https://www.ccp14.ac.uk");
+  EXPECT_EQ(browser_target("kirenza.htm", "/s/"), "/s/Docs/kirenza.htm");
+  EXPECT_EQ(browser_target("www.x.org/a ", "/s/"), "www.x.org/a");
+  c.programs.system[0].clear();
+  EXPECT_EQ(rw_control(c, 1133), 1);
+}
+
+// Distance and microstructure lists of a series: their lists, the curve of
+// one item over the data files, the previous and next buttons.
+TEST_F(Programs, DistanceAndMicrostructureLists) {
+  touch("a_1_seq.dis", "# Sequential Zandrovi: \n# Number of data files:     3\n" +
+                           listing("  2.0345(12)", "  2.1000(5) ", true) + listing("  2.0400(12)", "  2.1100(5) ", true) +
+                           listing("  2.0500(12)", "", false));
+  const std::string header =
+      "!    s=1/d     HGo       HGi       HLo       HLi       betaG     betaL      beta    betaVo  App-size Max-strain"
+      "    h     k     l     twtet/TOF       HpVo     eta     Icalc     Iobs   Beta_TCH\n";
+  const auto mic_block = [&](float size) {
+    std::string b = "#\n#  MIC file: a.mic\n" + header;
+    for (int r = 1; r <= 2; ++r) {
+      char l[200];
+      std::snprintf(l, sizeof l, "%6.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.2f%10.2f    %6d%6d%6d%14.4f\n",
+                    0.1 * r, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, size * r, 7.5 * r, r, 0, 1, 20.0 * r);
+      b += l;
+    }
+    return b + "\n";
+  };
+  touch("a_1_seq.mic", "# Sequential Zandrovi: \n# Number of data files:     2\n" + mic_block(100) + mic_block(110));
+  Cardomex c = run();
+  script("selector " + (dir / "a_1_seq.dis").string() + "\nselector " + (dir / "a_1_seq.mic").string() + "\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}, {3, "Temperature (K)"}}, .press = 4},
+                             {.values = {{1, "2"}, {3, "1"}, {5, "run"}}, .press = 6}});
+  EXPECT_EQ(rw_control(c, 921), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_556)");
+  EXPECT_EQ(c.title, "dist_(Fe1  - O2_556)");
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{1, 2, 3}));
+  ASSERT_EQ(c.pat[0].y.size(), 3u);
+  EXPECT_NEAR(c.pat[0].y[0], 2.0345f, 1e-6);
+  EXPECT_NEAR(c.pat[0].y[2], 2.05f, 1e-6);
+  EXPECT_NEAR(c.pat[0].sig[0], 0.0012f, 1e-7);
+  EXPECT_TRUE(c.error_bars);
+  EXPECT_EQ(c.x_legend, "Temperature (K)");
+  EXPECT_EQ(c.y_legend, "distance (\xc3\x85)");
+  EXPECT_EQ(rw_control(c, 2018), 1);  // before the first: nothing changes
+  EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_556)");
+  EXPECT_EQ(rw_control(c, 2019), 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_545)");
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{1, 2})) << "the third listing lacks the distance";
+  EXPECT_EQ(rw_control(c, 922), 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   2   0   1)");
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{15, 15})) << "Max_strain of the second reflection";
+  EXPECT_EQ(c.y_legend, "strain (%% x10000)");
+  EXPECT_EQ(c.x_legend, "run");
+  EXPECT_EQ(rw_control(c, 2013), 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   1)");
+}
+
+// A file of the user's own kinds and the help file opened in the editor.
+TEST_F(Programs, UserFileKindsAndHelpFile) {
+  Cardomex c = run();
+  stub("xdg-open");
+  c.programs.user_files[0] = {"*.cif", "CIF files"};
+  setenv("CARDOMEX", dir.c_str(), 1);
+  touch("cardomex.hlp");
+  script("selector " + (dir / "new.cif").string() + "\n");
+  EXPECT_EQ(rw_control(c, 911), 1);  // no kind declared: nothing asked
+  EXPECT_EQ(rw_control(c, 910), 1);  // a new name may be typed
+  calls(1);
+  EXPECT_EQ(rw_control(c, 1126), 1);
+  unsetenv("CARDOMEX");
+  EXPECT_EQ(calls(2), (dir / "bin/xdg-open").string() + " " + (dir / "new.cif").string() + "\n" +
+                          (dir / "bin/xdg-open").string() + " " + (dir / "cardomex.hlp").string() + "\n");
+}
+
+// A series whose runs leave distance listings: one list per phase gathered
+// and its first distance plotted over the three files, downwards.
+TEST_F(Programs, SeriesPlotsItsDistances) {
+  touch("x.pcr", "control\n");
+  for (const char* f : {"a1.dat", "a2.dat", "a3.dat"}) touch(f);
+  std::string body;
+  for (int n = 1; n <= 3; ++n)
+    body += "cat > a" + std::to_string(n) + "_1.dis <<'EOF'\n" +
+            listing("  2.0" + std::to_string(n) + "00(10)", "  2.1000(5) ", true) + "EOF\n";
+  stub("zdvk", body);
+  script("selector " + (dir / "x.pcr").string() + "\n");
+  rwkit::set_dialog_answers({{.values = {{4, "a.dat"}, {6, "3"}, {8, "1"}, {12, "1"}, {15, "1"}}, .press = 25},
+                             {.values = {{1, "1"}, {3, "Pressure"}}, .press = 4}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  const std::string list = text_of(dir / "a_1_seq.dis");
+  EXPECT_EQ(list.rfind("# Sequential Zandrovi: \n# Number of data files:     3\n#\n#  PCR file: x.pcr\n"
+                       "#  DAT file: a3.dat\n#  DIS file: a3_1.dis\n", 0),
+            0u)
+      << list;
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_556)");
+  ASSERT_EQ(c.pat[0].y.size(), 3u);
+  EXPECT_NEAR(c.pat[0].y[0], 2.03f, 1e-6) << "the first listing is the first run's, a3.dat";
+  EXPECT_NEAR(c.pat[0].y[2], 2.01f, 1e-6);
+  EXPECT_EQ(c.x_legend, "Pressure");
+}
+
+// The question after a bitmap is written: OK starts the viewer on it, NO nothing.
+TEST_F(Programs, ViewerOfAFileJustWritten) {
+  Cardomex c = run();
+  stub("viewer");
+  c.programs.system[3] = (dir / "bin/viewer").string();
+  c.bmp_file = (dir / "plot.BMP").string();
+  rwkit::set_dialog_answers({{.press = 4}, {.press = 3}});
+  launch_appli(c, "BMP");
+  launch_appli(c, "BMP");
+  EXPECT_EQ(calls(), c.programs.system[3] + " " + c.bmp_file + "\n");
+}
+
+// The programs whose files the plotting program prepares or reads back: the
+// summing program's result loaded, the EXPO configuration rewritten.
+TEST_F(Programs, SummingAndExpoPrograms) {
+  Cardomex c = run();
+  setenv("CARDOMEX", dir.c_str(), 1);
+  const std::vector<std::string> settings = {
+      "[RUN PROGRAMS]", "  Sum = " + (dir / "bin/mpdsumw").string() + " ! sum ! Windows version",
+      "  Expo = " + (dir / "bin/expo").string() + " ! expo ! Windows version", ""};
+  read_outside_programs(c.programs, settings, true);
+  stub("mpdsumw", "printf 'sum.dat\\n1\\n' > \"$CARDOMEX/sum_dat.tmp\"\nprintf '12.0 100\\n12.1 110\\n' > sum.dat\n");
+  stub("expo");
+  touch("bin/sirware.cfg", "one\ntwo\nthree\nfour\nfive\nsix\n");
+  c.working_directory = dir.string() + "/";
+  EXPECT_EQ(rw_control(c, 930), 1);
+  EXPECT_TRUE(fs::exists(dir / "qd5_mpd.tmp"));
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{12.0f, 12.1f}));
+  read_outside_programs(c.programs, settings, true);  // loading read the (absent) settings file again
+  c.working_directory = dir.string() + "/";
+  EXPECT_EQ(rw_control(c, 931), 1);
+  EXPECT_EQ(lines_of(calls(2)).back(), (dir / "bin/expo").string() + " ");
+  EXPECT_EQ(text_of(dir / "bin/sirware.cfg"), "one\n" + dir.string() + "/\nexpo.in\nexpo.out\nfive\nsix\n");
+  unsetenv("CARDOMEX");
+}
