@@ -9,6 +9,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "plot/plot_ops.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -121,19 +122,10 @@ void excluded_region(Plot_State& S, const wkit::Message& m, float x, float y) {
     Pointer_To_Plot(S, D.gx0, GY0, a, unused);
     Pointer_To_Plot(S, D.gx1, GY0, b, unused);
     end_mode(S);
-    for (int k = 0; k < S.nperfiles; ++k) {
-      if (S.nperfiles > 1 && S.Selection_Marks[static_cast<std::size_t>(k)] != 1) continue;
-      auto& r = S.ProfilePRF[static_cast<std::size_t>(k)];
-      if (r.Num_Excluded >= 100) {
-        Error_Message(S, "Profile No " + text::rtrim(r.File_Name) + "has too much number of Excluded Regions");
-        continue;
-      }
-      const auto j = static_cast<std::size_t>(r.Num_Excluded);
-      if (r.Excluded_Low.size() <= j) r.Excluded_Low.resize(j + 1), r.Excluded_High.resize(j + 1);
-      r.Excluded_Low[j] = std::min(a, b);
-      r.Excluded_High[j] = std::max(a, b);
-      ++r.Num_Excluded;
-    }
+    int status = 0;
+    std::string message;
+    Insert_Excluded_Region(S, a, b, status, message);
+    if (status != 0 && text::strip(message) != "Cancelled") Error_Message(S, message);
     if (S.Prefs.ExclRegion_IgnoreSides) Plot_ReMake(S);
     else Plot_Refresh(S);
   }

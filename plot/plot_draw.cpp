@@ -118,8 +118,8 @@ int plot_columns() {
   return std::max(100, static_cast<int>(static_cast<float>(w > 0 ? w : 800) * (Area_Hi - Area_Lo)));
 }
 
-void draw_profile_result(const Preferences& P, const Mapping& M, const Diffraction_Pattern& p, const PRF_Reflections& r,
-                         int columns) {
+void draw_profile_result(const Preferences& P, const Ops_State& O, const Mapping& M, const Diffraction_Pattern& p,
+                         const PRF_Reflections& r, int columns) {
   // Excluded regions, grey behind the curves.
   wkit::IGrColourN(static_cast<unsigned>(P.ExclRegion_Colour));
   wkit::IGrFillPattern(wkit::FillStyle::Solid);
@@ -153,7 +153,11 @@ void draw_profile_result(const Preferences& P, const Mapping& M, const Diffracti
     draw_curve(M, p.x, p.y, n, 0.0f, columns);
   }
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
-  draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
+  if (O.Show_Ycalc) draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
+  if (O.Show_Background && static_cast<int>(p.background.size()) >= n) {
+    wkit::IGrColourN(rgb_of(0, 160, 0));
+    draw_curve(M, p.x, p.background, n, 0.0f, columns);
+  }
   // Difference below the ticks.
   std::vector<float> diff(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -165,7 +169,7 @@ void draw_profile_result(const Preferences& P, const Mapping& M, const Diffracti
   for (float d : diff) dmax = std::max(dmax, d);
   const float diff_base = p.y_min - 0.08f * range * static_cast<float>(r.Num_Phases + 1) - dmax;
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Diff.Colour));
-  draw_curve(M, p.x, diff, n, diff_base, columns);
+  if (O.Show_Difference) draw_curve(M, p.x, diff, n, diff_base, columns);
   // One row of ticks per phase under the pattern: magnetic reflections in
   // red (blue when nuclear too), distances by the kind of pair.
   static const unsigned pair_colours[20] = {
@@ -177,7 +181,7 @@ void draw_profile_result(const Preferences& P, const Mapping& M, const Diffracti
   for (int j = 0; j < r.Num_Reflections && !magnetic; ++j)
     magnetic = r.Refl_Label[static_cast<std::size_t>(j)].find("Mag.") != std::string::npos;
   const bool distance = text::rtrim(p.scat_var) == "Distance" && p.legend_x.find("ixel") == std::string::npos;
-  for (int j = 0; j < r.Num_Reflections; ++j) {
+  for (int j = 0; O.Show_Reflections && j < r.Num_Reflections; ++j) {
     const float x = r.Refl_Position[static_cast<std::size_t>(j)];
     if (x < M.v.x_min || x > M.v.x_max) continue;
     const int ph = r.Refl_Phase[static_cast<std::size_t>(j)];
@@ -224,6 +228,18 @@ void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
     for (const auto& p : S.Background_Points) px.push_back(M.gx(p.x)), py.push_back(M.gy(p.y));
     if (!px.empty()) wkit::IGrMarkers(px, py, 8);
     if (px.size() >= 2) wkit::IGrPolyLine(px, py);
+  }
+}
+
+// The reflections of HKL Gen while its dialog is open: a mark from the
+// bottom of the plot up to the first profile at each position.
+void draw_hkl_gen(const Plot_State& S, const Mapping& M) {
+  if (!S.Ops.Hkl_Open) return;
+  wkit::IGrColourN(rgb_of(255, 0, 0));
+  for (const auto& h : S.Ops.Hkl_Reflections) {
+    if (h.position < M.v.x_min || h.position > M.v.x_max) continue;
+    wkit::IGrMoveTo(M.gx(h.position), AY0);
+    wkit::IGrLineTo(M.gx(h.position), std::min(AY1, std::max(AY0, M.gy(h.height))));
   }
 }
 
@@ -358,8 +374,9 @@ void Plot_Refresh(Plot_State& S) {
   for (int i = 0; i < S.nperfiles; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
+    if (!Profile_Is_Shown(S, i)) continue;
     if (i + 1 == S.ProfilePRFactive && !log) {
-      draw_profile_result(P, M, p, r, columns);
+      draw_profile_result(P, S.Ops, M, p, r, columns);
     } else {
       wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[static_cast<std::size_t>(i % 12)].LineColour));
       if (log) draw_curve(M, p.x, Log_Plot_Values(p, left_out), p.npts, 0.0f, columns);
@@ -367,6 +384,7 @@ void Plot_Refresh(Plot_State& S) {
     }
   }
   draw_edit_overlay(S, M);
+  draw_hkl_gen(S, M);
   wkit::IGrClipOff();
   if (log)
     wkit::status_bar_text(0, 1, left_out > 0 ? " " + std::to_string(left_out) + " points <= 0 left out of the log plot" : " ");

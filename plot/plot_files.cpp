@@ -21,6 +21,7 @@ void Clear_All_Profiles(Plot_State& S) {
   S.Selection_Marks.clear();
   S.nperfiles = 0;
   S.Xspace = {};
+  S.Ops.Profile_Shown.clear();
   S.ProfilePRFactive = 0;
   S.PRF_Profile_Loaded = false;
   S.MoveMode = 0;

@@ -76,6 +76,10 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
 // The profile file of a run into the list, which it replaces only when read.
 bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& message);
 bool Run_Command(Plot_State& S, int command);
+// A program of the suite run in the current folder, the window served
+// meanwhile, its screen output in `screen`; false (with the box shown) when
+// it cannot start or ends with a nonzero status.
+bool Run_Program_And_Wait(Plot_State& S, const std::vector<std::string>& argv, const std::string& screen);
 
 // ---- Smoothing (dialog 140): the Fourier filter (40020) or the five-point
 // polynomial smoothing (40090) of the first or every profile.

@@ -209,6 +209,10 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
   return status;
 }
 
+bool Run_Program_And_Wait(Plot_State& S, const std::vector<std::string>& argv, const std::string& screen) {
+  return run_and_wait(S, argv, screen);
+}
+
 bool Run_Command(Plot_State& S, int c) {
   std::string message;
   switch (c) {

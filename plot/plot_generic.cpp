@@ -340,24 +340,6 @@ bool Read_Sequential_File(Plot_State& S, const std::string& file, bool reread, s
 
 namespace {
 
-int kit_style(int s) {
-  static const int codes[9] = {0, 1, 2, 4, 8, 3, 7, 6, 5};
-  return s >= 1 && s <= 9 ? codes[s - 1] : 0;
-}
-void set_text_style(const Text_Style& t) {
-  const float n = static_cast<float>(t.Size) / 1000.0f;
-  wkit::WGrTextFont(100 + std::clamp(t.Font, 1, 4), 0, n, 2 * n);
-  wkit::text_style(kit_style(t.Style));
-  wkit::IGrColourN(static_cast<unsigned>(t.Colour));
-}
-wkit::TextAlign align_of(int position) {
-  return position == 2 ? wkit::TextAlign::Left : position == 4 ? wkit::TextAlign::Right : wkit::TextAlign::Centre;
-}
-std::string y_code(int position) {
-  static const std::string table = "--TVTRT9CVCRC9BVBRB9";
-  const int p = std::clamp(position, 1, 10);
-  return table.substr(static_cast<std::size_t>(2 * p - 2), 2);
-}
 wkit::Marker marker_of_type(int type) {
   static const int codes[8] = {0, 221, 222, 223, 224, 225, 226, 227};
   wkit::Marker m = wkit::Marker::Dot;
@@ -387,7 +369,7 @@ void titles(const Plot_State& S, bool axes) {
   }
   if (P.G2D_Text[2].Position != 1) {
     set_text_style(P.G2D_Text[2]);
-    wkit::pg_y_title(text::strip(G.Gen_Legend_Y), y_code(P.G2D_Text[2].Position));
+    wkit::pg_y_title(text::strip(G.Gen_Legend_Y), y_title_code(P.G2D_Text[2].Position));
   }
   wkit::IGrColourN(0);
   wkit::line_width(2);

@@ -24,27 +24,6 @@ constexpr float Big = std::numeric_limits<float>::max();
 // patterns running across the picture.
 constexpr float Lines_Turn = -60.0f, Surface_Turn = -30.0f;
 
-// Text styles of the preferences: families 101 to 104, styles by the table.
-int kit_style(int s) {
-  static const int codes[9] = {0, 1, 2, 4, 8, 3, 7, 6, 5};
-  return s >= 1 && s <= 9 ? codes[s - 1] : 0;
-}
-void set_text_style(const Text_Style& t, float factor = 1.0f) {
-  const int f = std::clamp(t.Font, 1, 4);
-  const float n = static_cast<float>(t.Size) / 1000.0f * factor;
-  wkit::WGrTextFont(100 + f, 0, n, 2 * n);
-  wkit::text_style(kit_style(t.Style));
-  wkit::IGrColourN(static_cast<unsigned>(t.Colour));
-}
-wkit::TextAlign align_of(int position) {
-  return position == 2 ? wkit::TextAlign::Left : position == 4 ? wkit::TextAlign::Right : wkit::TextAlign::Centre;
-}
-std::string y_title_code(int position) {
-  static const std::string table = "--TVTRT9CVCRC9BVBRB9";
-  const int p = std::clamp(position, 1, 10);
-  return table.substr(static_cast<std::size_t>(2 * p - 2), 2);
-}
-
 std::string x_legend(const Plot_State& S) { return Plot_X_Legend(S); }
 
 // The main window ready for a full picture; false when it has no size (a
@@ -112,6 +91,29 @@ bool is_series_mode(const std::string& m) {
 }
 
 }  // namespace
+
+int kit_style(int s) {
+  static const int codes[9] = {0, 1, 2, 4, 8, 3, 7, 6, 5};
+  return s >= 1 && s <= 9 ? codes[s - 1] : 0;
+}
+
+// Text styles of the preferences: families 101 to 104, styles by the table.
+void set_text_style(const Text_Style& t, float factor) {
+  const int f = std::clamp(t.Font, 1, 4);
+  const float n = static_cast<float>(t.Size) / 1000.0f * factor;
+  wkit::WGrTextFont(100 + f, 0, n, 2 * n);
+  wkit::text_style(kit_style(t.Style));
+  wkit::IGrColourN(static_cast<unsigned>(t.Colour));
+}
+wkit::TextAlign align_of(int position) {
+  return position == 2 ? wkit::TextAlign::Left : position == 4 ? wkit::TextAlign::Right : wkit::TextAlign::Centre;
+}
+std::string y_title_code(int position) {
+  static const std::string table = "--TVTRT9CVCRC9BVBRB9";
+  const int p = std::clamp(position, 1, 10);
+  return table.substr(static_cast<std::size_t>(2 * p - 2), 2);
+}
+
 
 std::string Plot_X_Legend(const Plot_State& S) {
   if (S.nperfiles < 1) return {};
@@ -402,6 +404,50 @@ std::vector<std::string> Contour_Key_Labels(int g) {
   return labels;
 }
 
+void Draw_Contour_Scales(const Preferences& P) {
+  set_text_style(P.G2D_Scale[0]);
+  wkit::pg_scale_x("TN");
+  set_text_style(P.G2D_Scale[1]);
+  wkit::pg_scale_y("TN");
+  wkit::IGrColourN(0);
+}
+
+void Draw_Contour_Map(Preferences& P, const std::vector<float>& z, int nx, int ny, float z1, float z2) {
+  auto two_sets = [&](int sets) {
+    wkit::pg_new_plot(wkit::PlotKind::Contour, sets, nx * ny);
+    wkit::SetStyle a, b;
+    a.colour = static_cast<unsigned>(P.Contour_MinZColour);
+    b.colour = static_cast<unsigned>(P.Contour_MaxZColour);
+    wkit::pg_set_style(1, a);
+    wkit::pg_set_style(2, b);
+  };
+  using wkit::ContourStyle, wkit::ContourVariant;
+  switch (P.Contour_Type) {
+    case 1: two_sets(10), wkit::pg_contour_map(ContourStyle::Fine, ContourVariant::Lines, z, nx, ny); break;
+    case 2: two_sets(10), wkit::pg_contour_map(ContourStyle::Gross, ContourVariant::Lines, z, nx, ny); break;
+    case 3: two_sets(2), wkit::pg_contour_map(ContourStyle::Fine, ContourVariant::Filled, z, nx, ny); break;
+    case 4: two_sets(2), wkit::pg_contour_map(ContourStyle::Gross, ContourVariant::Filled, z, nx, ny); break;
+    case 5: {
+      Correct_Contour_Preferences(P);
+      const int g = P.Contour_Granularity;
+      wkit::pg_new_plot(wkit::PlotKind::Contour, g, nx * ny);
+      for (int k = 1; k <= g; ++k) {
+        wkit::SetStyle st;
+        st.colour = static_cast<unsigned>(P.Contour_Colours[static_cast<std::size_t>(k - 1)]);
+        st.fill = wkit::FillCode::Solid;
+        wkit::pg_set_style(k, st);
+      }
+      std::vector<float> levels;
+      for (int k = 1; k <= g; ++k) levels.push_back(z1 + static_cast<float>(k) * (z2 - z1) / static_cast<float>(g));
+      wkit::IPgConFill2(z, nx, ny, levels);
+      set_text_style(P.G2D_Scale[1], 0.8f);
+      wkit::pg_colour_key(Contour_Key_Labels(g), 'U');
+      break;
+    }
+    default: break;  // no map; titles and scales still follow
+  }
+}
+
 void plot_graph2dcontour(Plot_State& S, float xmin, float xmax, int first, int last) {
   auto& V = Series();
   V.Xmin = xmin, V.Xmax = xmax, V.First = first, V.Last = last;
@@ -419,39 +465,7 @@ void plot_graph2dcontour(Plot_State& S, float xmin, float xmax, int first, int l
   if (G.nx > 1 && G.ny > 1) {
     open_range(x1, x2), open_range(y1, y2);
     wkit::IPgUnits(x1, y1, x2, y2);
-    auto two_sets = [&](int sets) {
-      wkit::pg_new_plot(wkit::PlotKind::Contour, sets, G.nx * G.ny);
-      wkit::SetStyle a, b;
-      a.colour = static_cast<unsigned>(P.Contour_MinZColour);
-      b.colour = static_cast<unsigned>(P.Contour_MaxZColour);
-      wkit::pg_set_style(1, a);
-      wkit::pg_set_style(2, b);
-    };
-    switch (P.Contour_Type) {
-      case 1: two_sets(10), wkit::pg_contour_map(wkit::ContourStyle::Fine, wkit::ContourVariant::Lines, G.Grid_Z, G.nx, G.ny); break;
-      case 2: two_sets(10), wkit::pg_contour_map(wkit::ContourStyle::Gross, wkit::ContourVariant::Lines, G.Grid_Z, G.nx, G.ny); break;
-      case 3: two_sets(2), wkit::pg_contour_map(wkit::ContourStyle::Fine, wkit::ContourVariant::Filled, G.Grid_Z, G.nx, G.ny); break;
-      case 4: two_sets(2), wkit::pg_contour_map(wkit::ContourStyle::Gross, wkit::ContourVariant::Filled, G.Grid_Z, G.nx, G.ny); break;
-      case 5: {
-        Correct_Contour_Preferences(P);
-        const int g = P.Contour_Granularity;
-        wkit::pg_new_plot(wkit::PlotKind::Contour, g, G.nx * G.ny);
-        for (int k = 1; k <= g; ++k) {
-          wkit::SetStyle st;
-          st.colour = static_cast<unsigned>(P.Contour_Colours[static_cast<std::size_t>(k - 1)]);
-          st.fill = wkit::FillCode::Solid;
-          wkit::pg_set_style(k, st);
-        }
-        std::vector<float> levels;
-        for (int k = 1; k <= g; ++k) levels.push_back(z1 + static_cast<float>(k) * (z2 - z1) / static_cast<float>(g));
-        wkit::IPgConFill2(G.Grid_Z, G.nx, G.ny, levels);
-        Text_Style key = P.G2D_Scale[1];
-        set_text_style(key, 0.8f);
-        wkit::pg_colour_key(Contour_Key_Labels(g), 'U');
-        break;
-      }
-      default: break;  // no map; titles and scales still follow
-    }
+    Draw_Contour_Map(P, G.Grid_Z, G.nx, G.ny, z1, z2);
   }
   if (P.G2D_Text[0].Position != 1) {
     set_text_style(P.G2D_Text[0]);
@@ -464,11 +478,7 @@ void plot_graph2dcontour(Plot_State& S, float xmin, float xmax, int first, int l
   set_text_style(P.G2D_Text[2]);
   wkit::pg_y_title(G.Grid_Y_Title.find("Patt") != std::string::npos ? "Pattern" : "Temperature",
                    y_title_code(P.G2D_Text[2].Position));
-  set_text_style(P.G2D_Scale[0]);
-  wkit::pg_scale_x("TN");
-  set_text_style(P.G2D_Scale[1]);
-  wkit::pg_scale_y("TN");
-  wkit::IGrColourN(0);
+  Draw_Contour_Scales(P);
   wkit::line_setting(2);
   wkit::IPgBorder();
   end_picture();

@@ -17,6 +17,7 @@
 
 namespace wkit {
 struct Message;
+enum class TextAlign : int;
 }
 
 namespace cardomex {
@@ -73,6 +74,19 @@ void plot_graph2dcontour(Plot_State& S, float xmin, float xmax, int first, int l
 void Correct_Contour_Preferences(Preferences& P);
 // The labels of the custom-fill colour key.
 std::vector<std::string> Contour_Key_Labels(int granularity);
+// The map of an nx by ny grid over z1..z2 by the contour type of the
+// preferences (1-5; types 3 to 5 filled, 5 with its colour key), into the
+// presentation units in force.
+void Draw_Contour_Map(Preferences& P, const std::vector<float>& z, int nx, int ny, float z1, float z2);
+// The x and y scales of a contour map in the numbering fonts, then black.
+void Draw_Contour_Scales(const Preferences& P);
+// The text styles of the plot preferences: font, style, size and colour;
+// a title position 2 left, 4 right, else centred; the y-title code of a
+// position (1 none ... 10).
+void set_text_style(const Text_Style& t, float factor = 1.0f);
+int kit_style(int style);  // the kit's style code of a preference style 1-9
+wkit::TextAlign align_of(int position);
+std::string y_title_code(int position);
 // Redraw of the current series mode; false in the other modes.
 bool Refresh_Series_Plot(Plot_State& S);
 

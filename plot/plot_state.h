@@ -135,6 +135,26 @@ struct Xspace_Session {
   std::vector<std::string> Files;
 };
 
+// ---- Profile operations (pattern operations, runs, HKL Gen): what they keep
+// while the program runs.
+struct Hkl_Gen_Reflection {
+  float position = 0, height = 0;
+  std::string label;  // " h k l"
+};
+struct Ops_State {
+  std::vector<char> Profile_Shown;  // by list position; positions past its end are shown
+  bool Show_Ycalc = true, Show_Difference = true, Show_Reflections = true, Show_Background = false;
+  float Last_Shift_X = 0, Last_Shift_Y = 0;
+  std::vector<float> Cumulative_Shifts = std::vector<float>(2000, 0.0f);
+  std::vector<float> Cumulative_Multipliers = std::vector<float>(2000, 1.0f);
+  // HKL Gen
+  std::string Hkl_Spg = "P b m n", Hkl_System;
+  std::array<float, 6> Hkl_Cell{5, 5, 5, 90, 90, 90}, Hkl_Ref_Cell{5, 5, 5, 90, 90, 90};
+  std::array<float, 6> Hkl_Scales{200, 200, 200, 200, 200, 200};
+  bool Hkl_Open = false, Hkl_Running = false;
+  std::vector<Hkl_Gen_Reflection> Hkl_Reflections;
+};
+
 struct Plot_State {
   Plot_Program_Config Config;
   mutable Xspace_Session Xspace;  // a cache of Present_Xspace; cleared with the profiles
@@ -177,6 +197,7 @@ struct Plot_State {
   bool Exit_Requested = false;
   bool Recent_Files_Damaged = false;  // keeps the damaged file as it is
   std::vector<std::string> Shown_Boxes;  // texts of the boxes shown (for the run log)
+  Ops_State Ops;  // the profile operations' own state
 };
 
 // ---- Start-up configuration
@@ -342,5 +363,12 @@ enum Command : int {
   Cmd_Contract = 40136,
   Cmd_Expand = 40137,
 };
+
+// ---- Profile operations (plot/plot_ops.h): their menu commands; false
+// for a command that is none of them.
+bool Ops_Command(Plot_State& S, int command);
+inline bool Profile_Is_Shown(const Plot_State& S, int i) {  // i from 0
+  return static_cast<std::size_t>(i) >= S.Ops.Profile_Shown.size() || S.Ops.Profile_Shown[static_cast<std::size_t>(i)];
+}
 
 }  // namespace cardomex

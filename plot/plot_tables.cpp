@@ -4,6 +4,7 @@
 
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
+#include "plot/plot_detector.h"
 #include "plot/plot_numors.h"
 #include "plot/plot_prefdialog.h"
 #include "plot/plot_rootcmds.h"
@@ -202,6 +203,7 @@ void Register_Tables() {
                             {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"}}}});
   Register_Preference_Dialog();
   Register_Numor_Dialogs();
+  Register_Detector_Tables();
   Register_Root_Dialogs();
 }
 

@@ -12,6 +12,8 @@
 #include "plot/plot_rootcmds.h"
 #include "plot/plot_graphics.h"
 #include "plot/plot_fit.h"
+#include "plot/plot_ops.h"
+#include "plot/plot_detector.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -161,7 +163,8 @@ void exit_sequence(Plot_State& S) {
 
 void command(Plot_State& S, int c) {
   if (c < 40002 || c > 40227) return;
-  if (Fit_Command(S, c) || Edit_Command(S, c) || Move_Mode_Command(S, c) || Root_Command(S, c) || Graphics_Command(S, c))
+  if (Ops_Command(S, c) || Fit_Command(S, c) || Edit_Command(S, c) || Move_Mode_Command(S, c) || Root_Command(S, c) ||
+      Graphics_Command(S, c) || Detector_Command(S, c))
     return;
   if (!built(c)) {
     Not_Available(S, c);
@@ -332,6 +335,7 @@ void Not_Available(Plot_State& S, int c) {
 }
 
 void Ihand_WinRoot(Plot_State& S, const wkit::Message& m) {
+  if (Ihand_HklGen(S, m)) return;
   switch (m.kind) {
     case wkit::MessageKind::Command: command(S, m.value1); break;
     case wkit::MessageKind::PushButton: Ihand_ClipBoard(S, m); break;

@@ -151,7 +151,8 @@ std::string status_bar_prompt(int window) {
 bool validate_toolbar(const ToolbarTable& t, std::string& why) {
   const std::string where = "toolbar " + std::to_string(t.resource) + ": ";
   if (t.resource <= 0) return why = "toolbar without a resource number", false;
-  if (t.size != 24 && t.size != 32) return why = where + "buttons of " + std::to_string(t.size) + " pixels (24 or 32)", false;
+  if (t.size != 16 && t.size != 24 && t.size != 32)
+    return why = where + "buttons of " + std::to_string(t.size) + " pixels (16, 24 or 32)", false;
   if (t.buttons.empty()) return why = where + "no buttons", false;
   std::set<int> ids;
   for (const ToolbarButton& b : t.buttons) {

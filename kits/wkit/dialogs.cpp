@@ -724,7 +724,8 @@ bool set_field_from_script(Loaded& l, const ScriptStep& st, QWidget* w, std::str
         e->setText(text);
       } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
         if (t->isReadOnly()) return why = fid + " is read-only", false;
-        t->setPlainText(limited_text(text));
+        // A script line holds one line: "\n" in it breaks the text's lines.
+        t->setPlainText(limited_text(QString(text).replace(QStringLiteral("\\n"), QStringLiteral("\n"))));
       } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
         c->setChecked(st.text == "1");
       } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
@@ -827,6 +828,9 @@ bool WDialogLoad(int resource, int window, bool client_area) {
                                            std::to_string(resource) + ")");
   std::string why;
   QWidget* holder = w->top;
+  // A child window with a side panel carries its dialogs there.
+  if (auto* panel = qobject_cast<QWidget*>(w->top->property("telk_panel").value<QObject*>()); panel && !client_area)
+    holder = panel;
   if (!load_into(resource, holder, 0, why)) return fail(DialogError::NoDialog, "WDialogLoad: " + why);
   Loaded& d = dialogs().loaded[resource];
   d.window = window;

@@ -441,6 +441,46 @@ int WindowOpenChild(WindowOption options, int x, int y, int width, int height,
   return h;
 }
 
+bool window_side_panel(int handle, int width) {
+  Window* w = find_window(handle);
+  if (handle == 0 || !w || !w->top || !w->canvas || !w->top->layout()) {
+    set_error("window_side_panel: no child window " + std::to_string(handle));
+    return false;
+  }
+  if (auto* old = qobject_cast<QWidget*>(w->top->property("telk_panel").value<QObject*>())) {
+    // Called again once the panel holds its dialog: the width once more.
+    if (auto* split = qobject_cast<QSplitter*>(old->parentWidget()))
+      split->setSizes({width, std::max(split->width() - width, 1)});
+    settle();
+    return true;
+  }
+  auto* layout = qobject_cast<QVBoxLayout*>(w->top->layout());
+  if (!layout) return false;
+  const int index = layout->indexOf(w->canvas);
+  layout->removeWidget(w->canvas);
+  auto* split = new QSplitter(Qt::Horizontal);
+  auto* panel = new QWidget;
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(0, 0, 0, 0);
+  split->addWidget(panel);
+  split->addWidget(w->canvas);
+  split->setChildrenCollapsible(false);
+  layout->insertWidget(std::max(index, 0), split, 1);
+  split->setSizes({width, std::max(w->top->width() - width, 1)});
+  w->top->setProperty("telk_panel", QVariant::fromValue<QObject*>(panel));
+  Canvas* canvas = w->canvas;
+  QObject::connect(split, &QSplitter::splitterMoved, canvas, [handle, canvas](int, int) {
+    Message m;
+    m.kind = MessageKind::Resize;
+    m.window = handle;
+    m.value1 = canvas->width();
+    m.value2 = canvas->height();
+    push(m);
+  });
+  settle();
+  return true;
+}
+
 namespace {
 void destroy(QWidget* w) {
   if (!w) return;

@@ -518,7 +518,8 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 //   selector [PATH] | drag WINDOW X1 Y1 X2 Y2 [BUTTON [KEYS]] | click WINDOW BUTTON X Y |
 //   snapshot WINDOW FILE | close WINDOW | wait TEXT | resize WINDOW WIDTH HEIGHT |
 //   cell GRID DIALOG COLUMN ROW TEXT | key DIALOG NAME | wheel WINDOW NOTCHES X Y
-// A field step gives a tab control the dialog number of its page, a tree
+// A field step into a multi-line text box breaks its lines at each "\n"
+// (backslash, n) of the text.  A field step gives a tab control the dialog number of its page, a tree
 // view the id of its item, a list box, trackbar, spinner or progress bar its
 // number, a colour swatch its RGB number.  A cell step types TEXT into a grid
 // cell (0 or 1 in a check-box cell, the entry in an option cell).  A key step

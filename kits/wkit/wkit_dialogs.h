@@ -90,6 +90,11 @@ bool WDialogGetTrackbar(int field, int& position);
 // A dialog loaded inside a window, or as its client area (the root window's
 // main panel); the window must exist.  Shown with WDialogShow as any other.
 bool WDialogLoad(int resource, int window, bool client_area);
+// A panel left of a child window's drawing area, `width` pixels wide, the
+// two split by a movable divider (moving it sends a resize of the window);
+// dialogs loaded into the window then go into the panel.  Called again, it
+// gives the panel that width once more (after a dialog was loaded there).
+bool window_side_panel(int handle, int width);
 // The root window with a dialog as its client area, sized to the dialog.
 bool WindowOpen(WindowOption options, int x, int y, int menu_id, const std::string& title, int dialog);
 

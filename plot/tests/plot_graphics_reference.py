@@ -159,7 +159,8 @@ with open(gdf, "w") as f:
             "PLOT_TYPE polyline\n{/ Volume\nN_POINTS 4\n10 345.2 0.2\n100 345.6 0.2\n200 346.3 0.3\n300 347.1 0.3\n"
             "errbar\nlegend\nmarker\n/}\n{/ Fit\nN_POINTS 2\n10 345.1\n300 347.2\nlegend\n/}\n")
 seq = os.path.join(work, "bs.seq")
-gen = [("gdf", gdf, ""), ("seq", seq, "cell 1634 175 1 2 1\ncell 1634 175 1 8 1\ncell 1634 175 4 8 1\nbutton 1 175\n")]
+# The toolbar's reload (40198, on no menu) reads the .gdf again.
+gen = [("gdf", gdf, "menu 40198\n"), ("seq", seq, "cell 1634 175 1 2 1\ncell 1634 175 1 8 1\ncell 1634 175 4 8 1\nbutton 1 175\n")]
 script = "menu 40179\n"
 for tag, f, answers in gen:
     script += f"menu 40200\nselector {f}\n{answers}snapshot 1 {shot('generic_' + tag + '.png')}\n"

@@ -437,9 +437,11 @@ def grey(png):
     a = np.asarray(Image.open(png).convert("RGB")).astype(int)
     return int(((a[:, :, 0] == 192) & (a[:, :, 1] == 192) & (a[:, :, 2] == 192)).sum())
 g0, g1 = os.path.join(shots, "excluded_before.png"), os.path.join(shots, "excluded_after.png")
-run("excluded", ["brucite.prf"], f"snapshot 0 {g0}\nmenu 40110\ndrag 0 700 400 850 400\nsnapshot 0 {g1}\n"
-    "menu 40149\ndrag 0 500 400 520 450\nbox 1 The following profiles will be shift to\n"
-    "menu 40124\nclick 0 1 600 400\ndrag 0 600 400 700 400\nbox 2 X' = \n")
+run("excluded", ["brucite.prf"], f"snapshot 0 {g0}\nmenu 40110\ndrag 0 700 400 850 400\ncell 1228 121 3 1 1\n"
+    f"button 1 121\nbox 2 Write the excluded regions\nsnapshot 0 {g1}\n")
+run("offset_scale", ["brucite.xy"], "menu 40149\ncell 1340 105 3 1 1\nbutton 1 105\ndrag 0 500 400 520 450\n"
+    "box 1 The following profiles will be shift to\n"
+    "menu 40124\ncell 1416 154 3 1 1\nbutton 1 154\nclick 0 1 600 400\ndrag 0 600 400 700 400\nbox 2 X' = \n")
 ref.check(grey(g1) > grey(g0) + 1000, f"excluded region not drawn ({grey(g0)} -> {grey(g1)} grey pixels)")
 # Recent files reopen by their extension (either case); an unknown one names
 # the file and the extensions read.
@@ -541,8 +543,6 @@ run("quickview", [], f"menu 40030\nmenu 40127\nselector {qv}\nbox 1 broken.prf\n
 ref.check(colours(q1)[0] > 20 and colours(q2)[0] > 20, "quick view: the files on show are not drawn")
 ref.check(md5(q1) != md5(q2), "quick view: the next file looks like the first")
 ref.check(colours(q3)[0] > 50 and colours(q3)[3] > 20, "quick view: the file was not copied into the main window")
-# An item whose part is not built says so.
-run("not_built", ["brucite.prf"], "menu 40154\nbox 1 not available in this build\n")
 # Live reflections: clicks down the plot at 2theta 38; those in the tick
 # band copy the reflections there into the clipboard window.
 clip = os.path.join(shots, "clipboard.png")

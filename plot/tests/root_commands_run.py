@@ -127,7 +127,7 @@ open(inp, "w").write("title\n")
 env["TREOR_ARGS"] = os.path.join(work, "treor_args.txt")
 copy = shot("copy_profile.png")
 run("copy", ["brucite.xy"],
-    f"menu 40102\nmenu 40220\nbox 1\nmenu 40216\nmenu 40221\nsnapshot 0 {copy}\n"
+    f"menu 40102\nmenu 40220\nfield 1712 191 4\nbutton 1 191\nmenu 40216\nmenu 40221\nsnapshot 0 {copy}\n"
     f"menu 40193\nselector {inp}\n")
 for _ in range(50):
     if os.path.exists(env["TREOR_ARGS"]):

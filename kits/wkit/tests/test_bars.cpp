@@ -146,7 +146,7 @@ TEST_F(Bars, ToolbarButtonsAreCommandsThatFollowTheMenuState) {
   wkit::ToolbarTable bad = t;
   bad.size = 20;
   EXPECT_FALSE(wkit::validate_toolbar(bad, why));
-  EXPECT_NE(why.find("24 or 32"), std::string::npos);
+  EXPECT_NE(why.find("16, 24 or 32"), std::string::npos);
   bad = t;
   bad.buttons[2].id = 40001;
   EXPECT_FALSE(wkit::validate_toolbar(bad, why));

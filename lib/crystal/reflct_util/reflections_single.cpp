@@ -249,9 +249,10 @@ int Get_MaxNumRef(float SinTLMax, float VolCell, std::optional<float> SinTLMin, 
   r *= 1.05f;
   if (SinTLMin) r -= 8.0f * *SinTLMin * *SinTLMin * *SinTLMin;
   const double v = static_cast<double>(r) * 12.566370614359172 * static_cast<double>(VolCell) / 3.0;
-  int n = static_cast<int>(std::trunc(v));
-  if (Mult) n = (2 * n) / std::max(*Mult, 1);
-  return n;
+  // Large cells and limits give more than an int holds: the estimate stops there.
+  double n = std::trunc(v);
+  if (Mult) n = std::trunc(2.0 * n / std::max(*Mult, 1));
+  return n >= static_cast<double>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : static_cast<int>(n);
 }
 
 }  // namespace TELK_Reflections_Utilities

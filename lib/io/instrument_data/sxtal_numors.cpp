@@ -82,10 +82,9 @@ void allocate_frames(SXTAL_Numor_Type& num, int frames) {
   num.Per_Frame_Values.assign(std::max(num.Num_Angles + 3, 0), std::max(frames, 0), 0.0f);
 }
 
-void read_whole(const std::string& filename, SXTAL_Numor_Type& num, Layout layout, const char* label) {
+void read_whole(const std::string& filename, SXTAL_Numor_Type& num, Layout layout, const std::string& word) {
   Init_SXTAL_Numor(num);
   Err_Instrument_Data = false;
-  const std::string word = Instrm_Word(label);
   std::vector<std::string> lines;
   if (!read_numor_lines(filename, lines))
     return set_error(" Problems trying to read the Numor for " + word + " Instrument in file " + text::rtrim(filename));
@@ -150,22 +149,31 @@ bool read_sl4_header(std::istream& in, const std::string& name, SXTAL_Numor_Type
   return true;
 }
 
+void read_sl4(const std::string& filename, SXTAL_Numor_Type& num, const std::vector<int>* frames,
+              const std::string& word);
+
 }  // namespace
 
 void Read_Numor_SL1(const std::string& filename, SXTAL_Numor_Type& num) {
-  read_whole(filename, num, Layout::SL1, "SL1");
+  read_whole(filename, num, Layout::SL1, Instrm_Word("SL1"));
 }
 void Read_Numor_SL2(const std::string& filename, SXTAL_Numor_Type& num) {
-  read_whole(filename, num, Layout::SL2, "SL2");
+  read_whole(filename, num, Layout::SL2, Instrm_Word("SL2"));
 }
 void Read_Numor_SL3(const std::string& filename, SXTAL_Numor_Type& num) {
-  read_whole(filename, num, Layout::SL3, "SL3");
+  read_whole(filename, num, Layout::SL3, Instrm_Word("SL3"));
 }
 
 void Read_Numor_SL4(const std::string& filename, SXTAL_Numor_Type& num, const std::vector<int>* frames) {
+  read_sl4(filename, num, frames, Instrm_Word("SL4"));
+}
+
+namespace {
+
+void read_sl4(const std::string& filename, SXTAL_Numor_Type& num, const std::vector<int>* frames,
+              const std::string& word) {
   Init_Err_Instrument_Data();
   const std::string name = text::strip(filename);
-  const std::string word = Instrm_Word("SL4");
   if (!platform::file_exists(name)) return set_error(" The file " + name + " does not exist.");
   std::ifstream in(name, std::ios::binary);
   if (!in) return set_error(" The file " + name + " cannot be opened.");
@@ -225,20 +233,26 @@ void Read_Numor_SL4(const std::string& filename, SXTAL_Numor_Type& num, const st
   }
 }
 
+}  // namespace
+
 void Read_SXTAL_Numor(const std::string& filename, const std::string& instrm, SXTAL_Numor_Type& num,
                       const bool* header_only, const std::vector<int>* frames) {
   std::string word, path;
   if (!numor_entry(filename, instrm, word, path)) return;
   const bool header = header_only && *header_only;
   if (header) Numor_Header_Only = true;
-  if (word == Instrm_Word("SL1")) {
-    Read_Numor_SL1(path, num);
-  } else if (word == Instrm_Word("SL2")) {
-    Read_Numor_SL2(path, num);
-  } else if (word == Instrm_Word("SL3")) {
-    Read_Numor_SL3(path, num);
-  } else if (word == Instrm_Word("SL4")) {
-    Read_Numor_SL4(path, num, frames);
+  // An area-detector instrument of the site reads with the layout its word
+  // names in the layout words (its own word then stands in the numor).
+  const std::string layout = Instrm_Word(word);
+  auto is = [&](const char* label) { return word == Instrm_Word(label) || layout == label; };
+  if (is("SL1")) {
+    read_whole(path, num, Layout::SL1, word);
+  } else if (is("SL2")) {
+    read_whole(path, num, Layout::SL2, word);
+  } else if (is("SL3")) {
+    read_whole(path, num, Layout::SL3, word);
+  } else if (is("SL4")) {
+    read_sl4(path, num, frames, word);
   } else {
     set_error(" Not Implemented for the SXTAL Instrument name: " + text::strip(instrm));
   }

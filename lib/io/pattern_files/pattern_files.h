@@ -172,6 +172,32 @@ void Calc_Background_Points(Diffraction_Pattern& pat, int p, int w, std::optiona
 // report: writes "NoisyPoints.inf" in the current directory.
 void Purge_Noisy_Points(Diffraction_Pattern& pat, int& noisy, bool report = false);
 
+// ---- Arithmetic of patterns on one common grid of points
+// Two patterns share a grid when they have the same number of points at
+// exactly the same x values (single precision, no tolerance).
+enum class Grid_Match { Same = 0, Count_Differs = 1, Positions_Differ = 2 };
+Grid_Match Compare_Pattern_Grids(const Diffraction_Pattern& a, const Diffraction_Pattern& b);
+// The sum (or mean) of the patterns, point by point in single precision in
+// the order given: `out` is a copy of the first with the summed y and its
+// ymin, ymax; every other field (x, sigma ...) stays the first's.  Refused
+// (ERR_Patt set, `out` untouched) for fewer than two patterns or patterns
+// not on the first one's grid.
+void Sum_Patterns_On_Grid(std::span<const Diffraction_Pattern* const> pats, bool average, Diffraction_Pattern& out);
+// x + shift, y * m, variances * m^2 (or sigma * |m| when they are not
+// variances), ymin and ymax * m (swapped when m < 0).
+void Multiply_Shift_Pattern(Diffraction_Pattern& pat, float shift, float multiplier);
+// Point i (from 1) of the pattern: x + shift(i), y / factor(i), for the
+// points the tables hold; variances, ymin and ymax unchanged.
+void Apply_Point_Efficiency(Diffraction_Pattern& pat, std::span<const float> shifts, std::span<const float> factors);
+// Efficiency-file lines "index shift factor", read in free format (a read
+// continues onto the next line, values past the third are skipped) into
+// tables of n entries (factors 1, shifts 0 where nothing is read); reading
+// stops at the first value that is not a number or at the end of the file.
+// Indices outside 1..n are skipped and counted.  Factors below 1e-4 become
+// 1.  False (ERR_Patt) when the file cannot be opened.
+bool Read_Efficiency_File(const std::string& filename, int n, std::vector<float>& shifts, std::vector<float>& factors,
+                          int& entries, int& out_of_range);
+
 // ---- Writers (the file is replaced whole)
 // The intensities as integers (I8), or with `decimals` decimals (F8.d).
 void Write_Pattern_Free(const std::string& filename, Diffraction_Pattern& pat,

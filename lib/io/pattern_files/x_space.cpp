@@ -211,4 +211,30 @@ void Convert_Pattern_Xspace(Diffraction_Pattern& p, Xspace_Step step, Xspace_Mar
   }
 }
 
+float Stl_To_Xspace(const std::string& xspace, float stl, float lambda, float dtt1, float dtt2) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  if (!(stl > 0)) return nan;
+  const double d = 1.0 / (2.0 * stl);
+  if (xspace == "2theta") return static_cast<double>(lambda) * stl > 1.0 ? nan : D_To_Two_Theta(static_cast<float>(d), lambda);
+  if (xspace == "TOF") return static_cast<float>(dtt1 * d + dtt2 * d * d);
+  if (xspace == "d-space") return static_cast<float>(d);
+  if (xspace == "q-space") return Stl_To_Q(stl);
+  if (xspace == "s-space") return 2 * stl;
+  return nan;
+}
+
+float Xspace_To_Stl(const std::string& xspace, float x, float lambda, float dtt1, float dtt2) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  if (xspace == "2theta") return static_cast<float>(std::sin(static_cast<double>(x) * to_rad / 2.0) / lambda);
+  if (xspace == "TOF") {
+    if (std::fabs(dtt2) <= 1e-20f) return static_cast<float>(dtt1 / (2.0 * x));
+    const float d = Tof_To_D_Quadratic(x, dtt1, dtt2);
+    return d > 0 ? static_cast<float>(1.0 / (2.0 * d)) : nan;
+  }
+  if (xspace == "d-space") return static_cast<float>(1.0 / (2.0 * x));
+  if (xspace == "q-space") return Q_To_Stl(x);
+  if (xspace == "s-space") return x / 2;
+  return nan;
+}
+
 }  // namespace TELK_X_Space

@@ -65,6 +65,12 @@ void Convert_Pattern_Xspace(TELK_Pattern_Files::Diffraction_Pattern& p, Xspace_S
                             Xspace_Report& report);
 // d from TOF = dtt1 d + dtt2 d^2 (the root near T / dtt1); NaN without a real root.
 float Tof_To_D_Quadratic(float t, float dtt1, float dtt2);
+// ---- Reflection positions: sin(theta)/lambda to and from the abscissa of
+// an x space named as the plots name it ("2theta", "TOF", "d-space",
+// "q-space", "s-space"); lambda for 2theta, dtt1 and dtt2 for TOF
+// (TOF = dtt1 d + dtt2 d^2).  NaN for another word or a value without image.
+float Stl_To_Xspace(const std::string& xspace, float stl, float lambda, float dtt1, float dtt2);
+float Xspace_To_Stl(const std::string& xspace, float x, float lambda, float dtt1, float dtt2);
 // Points in reverse order (x, y, ycalc, variances, background, status).
 void Reverse_Pattern_Points(TELK_Pattern_Files::Diffraction_Pattern& p);
 

@@ -1,6 +1,8 @@
 // Records, single-reflection operations, asymmetric unit and generation.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 #include "lib/crystal/reflct_util/tests/test_support.h"
@@ -134,6 +136,9 @@ TEST(SingleReflections, PhaseShiftUnitVectorAndEstimate) {
   EXPECT_EQ(Get_MaxNumRef(0.5f, 100.0f), 439);
   EXPECT_EQ(Get_MaxNumRef(0.5f, 100.0f, std::nullopt, 4), 219);
   EXPECT_EQ(Get_MaxNumRef(0.5f, 100.0f, 0.5f), 20);
+  // A large cell to a high limit: the estimate stops at the largest int.
+  EXPECT_EQ(Get_MaxNumRef(10.0f, 729000.0f), std::numeric_limits<int>::max());
+  EXPECT_GT(Get_MaxNumRef(10.0f, 729000.0f, std::nullopt, 1), 0);
 }
 
 TEST(AsymmetricUnit, RulesByClass) {
