@@ -3,6 +3,7 @@
 // multi-counter data.
 #include <algorithm>
 
+#include "plot-classic/engine/guides.h"
 #include "plot-classic/dialogs/box_tools.h"
 
 namespace cardomex {
@@ -68,6 +69,7 @@ int format_dialog(Cardomex& c, int family, File_Filter& filter) {
   const Family& f = families[family];
   const auto& table = format_table(family);
   rwkit::DialogItems& d = c.dlg.format_items[family];
+  if (f.help_start && c.help_windows_on) cardomex_ins_text(c, f.help_start, "1.2  open ", static_cast<int>(std::string(f.help_start).size()), 10);
   if (d.empty()) {
     Builder b(d);
     b.line(f.heading, true);

@@ -2,6 +2,7 @@
 // background and peak searches.
 #include <algorithm>
 
+#include "plot-classic/engine/guides.h"
 #include "plot-classic/dialogs/box_tools.h"
 
 namespace cardomex {
@@ -87,6 +88,7 @@ void dialog_box_background_threshold(Cardomex& c) {
   rwkit::DialogItems& d = s.background_items;
   if (d.empty()) {
     s.nb_smoothing_iterations = 3;
+    if (c.help_windows_on) cardomex_ins_text(c, "4.1 Automatic peak search", "4.4 Select background ", 25, 22);
     Builder b(d);
     b.field("Background threshold: [default= 0.05]:", transf_variable_text_formate(s.background_threshold), 200);
     b.field("Iterations num. for smoothing [0-10 / default= 3]:", "3", 200);

@@ -1,5 +1,6 @@
 // The input files of marbix06, McMaille, habrinel and qorvex from the peaks
 // selected on the plot, their dialogs and the menu commands that save them.
+#include "plot-classic/engine/guides.h"
 #include "plot-classic/programs/indexing.h"
 
 #include <algorithm>
@@ -147,6 +148,7 @@ void dialog_box_marbix06(Cardomex& c) {
     m.eps = c.x_is_2theta ? 0.03f : 0.0f;
     first = false;
   }
+  if (c.help_windows_on) wmarbix_ins_affichage(c);
   Pattern& p = current(c);
   if (p.wavelength < 0.01f) p.wavelength = 1.540598f;
   const int peaks_count = c.nb_selected_points;

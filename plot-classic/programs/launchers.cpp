@@ -34,16 +34,6 @@ bool installed(const std::string& program) {
 
 std::string folder_end(const std::string& d) { return d.empty() || d.back() == '/' ? d : d + "/"; }
 
-std::string cardomex_folder() {
-  const auto v = platform::get_env("CARDOMEX");
-  return v && !trim(*v).empty() ? folder_end(trim(*v)) : std::string();
-}
-
-std::string suite_folder() {
-  const auto v = platform::get_env("ZANDROVI");
-  return v && !trim(*v).empty() ? folder_end(trim(*v)) : std::string();
-}
-
 // Started and waited for; false with a box when it cannot be.
 bool run_and_wait(Cardomex& c, const std::vector<std::string>& argv) {
   if (!installed(argv.front())) {
@@ -84,6 +74,17 @@ void plot_last_profile(Cardomex& c) {
 const char* const lattice_files[] = {"cub.hkl", "hex.hkl", "mon.hkl", "ort.hkl", "rho.hkl", "tet.hkl", "tri.hkl"};
 
 }  // namespace
+
+std::string cardomex_folder() {
+  const auto v = platform::get_env("CARDOMEX");
+  return v && !trim(*v).empty() ? folder_end(trim(*v)) : std::string();
+}
+
+std::string suite_folder() {
+  const auto v = platform::get_env("ZANDROVI");
+  return v && !trim(*v).empty() ? folder_end(trim(*v)) : std::string();
+}
+
 
 // ---- User and console programs
 

@@ -21,6 +21,10 @@ namespace cardomex {
 // The file arguments of the table entry (from 1) picked one by one;
 // false when one selector was cancelled.  The picked files' bare names,
 // cut before their first "." for the INEL and MCMAILLE user programs.
+// $CARDOMEX and $ZANDROVI as folders ending in '/', blank when unset.
+std::string cardomex_folder();
+std::string suite_folder();
+
 bool get_dos_arguments(Cardomex& c, int position, std::vector<std::string>& arguments);
 // True when the seven McMaille lattice files lie in the working directory;
 // else the first missing one is named in a box (none when the directory is blank).

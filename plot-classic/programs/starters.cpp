@@ -6,6 +6,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/engine/guides.h"
 #include "plot-classic/dialogs/dialog_state.h"
 #include "plot-classic/programs/programs.h"
 
@@ -138,6 +139,13 @@ void edit_file(Cardomex& c, int id) {
     *k.proposed = file;
     std::string name;
     get_name_directory(file, name, c.working_directory);
+    if (c.help_windows_on) {  // the guide of the kind asked
+      if (id == 904) zandrovi_ins_affichage(c);
+      if (id == 906) wmarbix_ins_affichage(c);
+      if (id == 907) treor_ins_affichage(c);
+      if (id == 905) cardomex_ins_text(c, "2. From a .PIK file", "3. Handling mode", 19, 16);
+      if (id == 909) habrinel_ins_affichage(c);
+    }
     start_suite_program(c, {program_entry(c, 3, "xdg-open"), trim(file)});
     return;
   }
@@ -224,6 +232,7 @@ bool dialog_box_treor(Cardomex& c, const std::vector<std::pair<float, float>>& p
   static int choice = 0;  // kept from one file to the next
   const int k = std::max(1, c.selected_pattern) - 1;
   Pattern& p = c.pat[static_cast<std::size_t>(k)];
+  if (c.help_windows_on) treor_ins_affichage(c);
   if (p.wavelength < 0.01f) p.wavelength = 1.540598f;
   using namespace rwkit;
   const DialogFont heading{"", 9, true};

@@ -11,6 +11,7 @@
 #include "plot-classic/cellcalc/cellcalc.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/engine/guides.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/programs/launchers.h"
 #include "plot-classic/programs/programs.h"
@@ -148,15 +149,6 @@ void x_space_change(Cardomex& c, int id) {
 void frame_step(Cardomex& c, float delta) {
   c.frame_width_setting = std::clamp(c.frame_width_setting + delta, 0.2f, 0.8f);
   if (c.nb_patterns > 0) dessin(c);
-}
-
-void show_settings(Cardomex& c) {
-  log_line(c, "> Settings");
-  if (!platform::file_exists(c.settings_file)) {
-    message(c, c.settings_file + " does not exist", "Cardomex message: ");
-    return;
-  }
-  rwkit::create_window("Cardomex settings:", 0.1, 0.1, 0.5, 0.6, c.settings_file, 0, rwkit::select_font("courier", 9));
 }
 
 void background_colour(Cardomex& c, int id) {
@@ -494,12 +486,6 @@ void remove_empty_lines(Cardomex& c) {
   message(c, out + " has been created (all empty lines have been removed).", "Cardomex");
 }
 
-void about(Cardomex& c) {
-  message(c, "Cardomex, a graphic tool for powder diffraction\n[Version: May 2016]\nThe older plotting program of the "
-             "Telkora suite.",
-          "About Cardomex");
-}
-
 }  // namespace
 
 int rw_control(Cardomex& c, int id) {
@@ -549,9 +535,12 @@ int rw_control(Cardomex& c, int id) {
       case 2023:
         if (!c.redo_argv.empty()) start_suite_program(c, c.redo_argv);
         break;
-      case 1123: show_settings(c); break;
+      case 1123:
+        log_line(c, "> Display Cardomex settings (Cardomex.set file)");
+        cardomex_set(c);
+        break;
       case 1124: environment_variables(c); break;
-      case 1139: about(c); break;
+      case 1139: text_about_cardomex(c); break;
       case 213: error_bars(c); break;
       case 2001: case 2002: case 2003: case 2004: case 2005: case 2006: case 2007: case 2008: case 2009:
       case 2010: case 2011: case 2012: plot_range(c, id); break;
@@ -564,6 +553,7 @@ int rw_control(Cardomex& c, int id) {
   if (dialog_command(c, id)) return 1;
   if (program_command(c, id)) return 1;
   if (calc_command(c, id)) return 1;
+  if (guide_command(c, id)) return 1;
   if (tools_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {

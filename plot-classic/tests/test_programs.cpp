@@ -13,6 +13,8 @@
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/engine/guides.h"
 #include "plot-classic/programs/indexing.h"
 #include "plot-classic/programs/launchers.h"
 #include "plot-classic/series/series.h"
@@ -558,4 +560,75 @@ TEST_F(Programs, SummingAndExpoPrograms) {
   EXPECT_EQ(lines_of(calls(2)).back(), (dir / "bin/expo").string() + " ");
   EXPECT_EQ(text_of(dir / "bin/sirware.cfg"), "one\n" + dir.string() + "/\nexpo.in\nexpo.out\nfive\nsix\n");
   unsetenv("CARDOMEX");
+}
+
+// The guides: a chapter of the program's guide (leading blanks dropped, the
+// end heading left out, a missing heading gives the last line), a window
+// replaced when shown again, the guides of the other programs and their
+// missing files, the Help menu's guides in the editor, the settings view.
+TEST_F(Programs, GuidesChaptersAndSettingsView) {
+  Cardomex c = run();
+  fs::create_directories(dir / "cd" / "docs");
+  std::ofstream(dir / "cd" / "docs" / "cardomex.ins")
+      << "Cardomex guide\n  4.1 Automatic peak search\n      Thresholds are read first.\nThen the points.\n"
+         "4.4 Select background points\nlast line\n";
+  setenv("CARDOMEX", (dir / "cd").c_str(), 1);
+  cardomex_ins_text(c, "4.1 Automatic peak search", "4.4 Select background ", 25, 22);
+  const int first = guide_window();
+  EXPECT_EQ(rwkit::window_text(first), "4.1 Automatic peak search\nThresholds are read first.\nThen the points.");
+  cardomex_ins_text(c, "9.9 Nowhere", "1.2  open ", 11, 10);
+  EXPECT_FALSE(rwkit::window_exists(first)) << "the chapter window is replaced";
+  EXPECT_EQ(rwkit::window_text(guide_window()), "last line");
+  // The data-format dialog shows its chapter while it is open, help files on.
+  std::ofstream(dir / "cd" / "docs" / "cardomex.ins", std::ios::app)
+      << "the data files format:\n  12 = a format\n1.2  open a file\n";
+  c.help_windows_on = true;
+  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+  File_Filter filter;
+  dialog_box_format(c, filter);
+  EXPECT_EQ(rwkit::window_text(guide_window()), "the data files format:\n12 = a format");
+
+  // CARDOMEX unset: cardomex.ins of the current folder.
+  unsetenv("CARDOMEX");
+  touch("cardomex.ins", "6.9 Profile fitting\nfit\n6.10 Reload\n");
+  cardomex_ins_text(c, "6.9 Profile fitting", "6.10 Reload", 19, 11);
+  EXPECT_EQ(rwkit::window_text(guide_window()), "6.9 Profile fitting\nfit");
+
+  // The main program's guide, $ZANDROVI with or without its trailing '/'.
+  fs::create_directories(dir / "zdv" / "docs");
+  std::ofstream(dir / "zdv" / "docs" / "zandrovi.ins") << "zandrovi guide\n";
+  for (const std::string z : {(dir / "zdv").string(), (dir / "zdv").string() + "/"}) {
+    setenv("ZANDROVI", z.c_str(), 1);
+    zandrovi_ins_affichage(c);
+    EXPECT_EQ(rwkit::window_text(guide_window()), "zandrovi guide") << z;
+  }
+  // The other guides do nothing without CARDOMEX; a missing file is named.
+  const int before = guide_window();
+  treor_ins_affichage(c);
+  EXPECT_EQ(guide_window(), before);
+  setenv("CARDOMEX", (dir / "cd").c_str(), 1);
+  script("box 1 " + (dir / "cd/docs/treor.ins").string() + " does not exist\n");
+  treor_ins_affichage(c);
+
+  // Help menu: a guide opened in the editor, a missing one named.
+  stub("xdg-open");
+  std::ofstream(dir / "cd" / "docs" / "wmarbix04.ins") << "marbix\n";
+  EXPECT_EQ(rw_control(c, 1108), 1);
+  EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "cd/docs/wmarbix04.ins").string() + "\n");
+  script("box 1 " + (dir / "zdv/docs/zdvk.inf").string() + " does not exist\n");
+  EXPECT_EQ(rw_control(c, 1120), 1);
+
+  // The settings view: the file, or the defaults when there is none.
+  c.settings_file = (dir / "none.set").string();
+  script("box 1 Cardomex setting file (cardomex.set) does not exist. Default parameters values will be used\n");
+  EXPECT_EQ(rw_control(c, 1123), 1);
+  const std::string defaults = rwkit::window_text(guide_window());
+  EXPECT_NE(defaults.find(" Max_Patterns =     15! max. number of patterns"), std::string::npos) << defaults;
+  EXPECT_NE(defaults.find("! Sigma arrays: N"), std::string::npos) << defaults;
+  touch("cardomex.set", "[WINDOW]\n");
+  c.settings_file = (dir / "cardomex.set").string();
+  EXPECT_EQ(rw_control(c, 1123), 1);
+  EXPECT_EQ(rwkit::window_text(guide_window()), "[WINDOW]");
+  script("box 1 Cardomex, a graphic tool for powder diffraction [May 2016]\n");
+  EXPECT_EQ(rw_control(c, 1139), 1);
 }
