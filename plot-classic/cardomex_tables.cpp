@@ -4,6 +4,7 @@
 #include <map>
 
 #include "kits/rwkit/rwkit.h"
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/tables.h"
@@ -541,6 +542,7 @@ void modification_menus(Cardomex& c) {
     rwkit::change_menu_item_enable(id, data);
   for (int id : {701, 702, 703, 704, 705, 706}) rwkit::change_menu_item_enable(id, data && c.rietveld_plot);
   for (int id : dialog_data_commands()) rwkit::change_menu_item_enable(id, data);
+  for (int id : calc_data_commands()) rwkit::change_menu_item_enable(id, data);
 }
 
 void modif_powder_toolbar(Cardomex& c) {

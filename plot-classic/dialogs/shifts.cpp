@@ -2,6 +2,7 @@
 // the patterns; the point values change in place.
 #include <cmath>
 
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/engine/engine.h"
 
@@ -42,10 +43,9 @@ void dialog_box_zero_shifts(Cardomex& c) {
     for (int k = 1; k <= pattern_total(c); ++k) {
       Pattern& p = c.pat[k - 1];
       for (int j = 0; j < p.npts; ++j) {
-        const double x = p.x[j];
-        const double shift = s.zero_shift_z1 + s.zero_shift_z2 * std::cos(x * M_PI / 360.0) +
-                             s.zero_shift_z3 * std::sin(x * M_PI / 180.0);
-        p.x[j] = static_cast<float>(x - shift);
+        float shift = 0;
+        decalage_angulaire(c, p.x[j], shift);
+        p.x[j] -= shift;
       }
     }
   }

@@ -5,6 +5,7 @@
 
 #include "platform/os.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/tof_fit.h"
 
@@ -342,12 +343,14 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   rwkit::new_pen(t, c.plot_color);
   rwkit::new_brush(t, c.plot_color);
   rwkit::draw_rectangle(t, c.frame_left, c.frame_top, c.frame_right, c.frame_bottom);
+  draw_integration_area(c, t);
   trace_des_points(c, t);
   if (c.error_bars) trace_error_bars(c, t);
   draw_overlays(c, t);
   new_trace_cadre(c, t);
   display_reflexion_text(c, t);
   draw_marked_reflections(c, t);
+  draw_centroid_marks(c, t);
   if (c.draw_zero_difference) trace_zero_difference(c, t);
   display_legendes(c, t);
   if (c.show_file_names) display_file_names(c, t);
@@ -421,6 +424,7 @@ void install_zoom_mouse(Cardomex& c) {
         if (tof_mordax_proc(c, event, rwkit::x_pixel_to_portion(window, p1.x), rwkit::y_pixel_to_portion(window, p1.y)))
           return 1;
         if (cwl_mordax_proc(c, event, p1, window)) return 1;
+        if (calc_mouse(c, event, p1, window)) return 1;
         if (picking_mouse(c, event, p1, window)) return 1;
         if (event == rwkit::MouseRightClick) {
           c.zoom_active = c.range_from_command = false;

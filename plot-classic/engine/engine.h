@@ -72,6 +72,8 @@ void plot_3d_options(Cardomex& c, const std::string& sign);
 // the plot in that mode, or in zoom mode the left click on reflection marks
 // (true when the event was taken).
 void start_point_series(Cardomex& c, bool background);
+// Plot values of a window point; false outside the frame (edges included).
+bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float& y);
 bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window);
 // The reflection marks under a window point: their description lines (and
 // their numbers, from 1, in `found`).

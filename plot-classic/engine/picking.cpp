@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
 
 namespace cardomex {
@@ -167,6 +168,7 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
   }
   if (event == rwkit::MouseRightClick) {
     end_series(c, background);
+    if (background && c.calc.crystallinity_mode) crystallinity_rate(c);
     return true;
   }
   if (event == rwkit::MouseLeftClick) {

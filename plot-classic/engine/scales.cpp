@@ -4,7 +4,9 @@
 #include <cmath>
 #include <functional>
 
-#include "lib/io/pattern_files/x_space.h"
+#include <map>
+
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 
@@ -12,9 +14,15 @@ namespace cardomex {
 
 namespace {
 
-namespace XS = TELK_X_Space;
-
 int held(const Cardomex& c) { return c.nb_patterns + c.nb_calculated_patterns; }
+
+void set_x_space(Cardomex& c, const std::string& w) {
+  if (w == "q") c.x_legend = "Q (\u00c5-1)", c.x_space = 2;
+  else if (w == "d") c.x_legend = "d (\u00c5)", c.x_space = 3;
+  else if (w == "stl") c.x_legend = "sinTheta / lambda (\u00c5-1)", c.x_space = 4;
+  else if (w == "1sd") c.x_legend = "s=1/d (\u00c5-1)", c.x_space = 5;
+  else c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : c.x_is_energy ? "Energy (Kev)" : "2 Theta (deg.)", c.x_space = 1;
+}
 
 template <class F>
 void each_y(Cardomex& c, F f) {
@@ -48,16 +56,6 @@ void scale_end(Cardomex& c, const std::string& mode) {
 }
 
 const std::string std_y = "Intensity (arb. units)";
-
-// Converts X of every held pattern (and the limits) with f(x, pattern).
-void convert(Cardomex& c, const std::function<float(float, const Pattern&)>& f) {
-  for (int k = 0; k < held(c); ++k) {
-    Pattern& p = c.pat[k];
-    for (int i = 0; i < p.npts; ++i) p.x[i] = f(p.x[i], p);
-  }
-  c.zoom_active = false;
-  c.range_from_command = false;
-}
 
 }  // namespace
 
@@ -102,65 +100,40 @@ void y_q2_scale(Cardomex& c, const std::string& mode) {
 }
 
 bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string& to_word) {
-  const auto norm = [](std::string w) {
+  // The measured space is the data's: 2theta, time of flight or energy.
+  const std::string measured = c.x_is_tof ? "tof" : c.x_is_energy ? "energy" : "2theta";
+  const auto norm = [&](std::string w) {
     w = l_case(trim(w));
-    if (w == "tof" || w == "energy") return std::string("2theta");
+    if (w == "2theta" || w == "tof" || w == "energy") return measured;
     if (w.rfind("1sd", 0) == 0) return std::string("1sd");
     return w;
   };
-  std::string from = norm(from_word), to = norm(to_word);
-  const auto known = [](const std::string& w) {
-    return w == "2theta" || w == "q" || w == "d" || w == "stl" || w == "1sd";
-  };
-  if (!known(from) || !known(to) || from == to) return false;
-  const bool tof = c.x_is_tof, energy = c.x_is_energy;
-  if ((tof || energy) && (from == "2theta" || to == "2theta")) {
-    message(c, "! Conversions of time-of-flight and energy data are not available in this build !",
-            "Cardomex message: ");
-    return false;
+  const std::string from = norm(from_word), to = norm(to_word);
+  const auto chain = x_space_chain(from, to);
+  if (chain.size() < 2) return false;
+  using Member = bool (*)(Cardomex&);
+  static const std::map<std::string, Member> members = {
+      {"2theta>q", passage_2theta_q},   {"q>2theta", passage_q_2theta},   {"2theta>d", passage_2theta_d},
+      {"d>2theta", passage_d_2theta},   {"d>q", passage_d_q_q_d},         {"q>d", passage_d_q_q_d},
+      {"q>stl", passage_q_stl},         {"stl>q", passage_stl_q},         {"stl>d", passage_stl_d_d_stl},
+      {"d>stl", passage_stl_d_d_stl},   {"q>energy", passage_q_energy},   {"energy>q", passage_energy_q},
+      {"energy>d", passage_energy_d_d_energy}, {"d>energy", passage_energy_d_d_energy},
+      {"d>tof", passage_d_tof},         {"tof>d", passage_tof_d},         {"tof>q", passage_q_tof_tof_q}};
+  for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+    const std::string step = chain[k] + ">" + chain[k + 1];
+    bool ok = true;
+    if (step == "stl>1sd") ok = multiplication_x(c, 2.0f);
+    else if (step == "1sd>stl") ok = multiplication_x(c, 0.5f);
+    else ok = members.at(step)(c);
+    if (!ok) {  // a cancelled dialog: the spaces reached so far are kept
+      if (k == 0) return false;
+      set_x_space(c, chain[k]);
+      c.zoom_active = c.range_from_command = false;
+      return true;
+    }
   }
-  const auto lam = [&](const Pattern& p) { return p.wavelength > 1e-6f ? p.wavelength : c.default_wavelength; };
-  // Everything goes through d: measured -> d -> target.  The derived
-  // variables are their own inverses from and to d.
-  using Conversion = std::function<float(float, const Pattern&)>;
-  const auto derived = [](const std::string& w) -> Conversion {
-    if (w == "d") return [](float x, const Pattern&) { return x; };
-    if (w == "q") return [](float x, const Pattern&) { return XS::D_Q(x); };
-    if (w == "stl") return [](float x, const Pattern&) { return XS::D_Stl(x); };
-    return [](float x, const Pattern&) { return std::fabs(x) <= 1e-6f ? XS::Out_Of_Range : 1.0f / x; };
-  };
-  const auto to_d = [&](const std::string& w) -> Conversion {
-    if (w != "2theta") return derived(w);
-    return [lam](float x, const Pattern& p) { return XS::Two_Theta_To_D(x, lam(p)); };
-  };
-  const auto from_d = [&](const std::string& w) -> Conversion {
-    if (w != "2theta") return derived(w);
-    return [lam](float x, const Pattern& p) { return XS::D_To_Two_Theta(x, lam(p)); };
-  };
-  // Direct conversions where the chain of the plot keeps exact factors.
-  std::function<float(float, const Pattern&)> f;
-  if (from == "2theta" && to == "q" && !tof && !energy)
-    f = [lam](float x, const Pattern& p) { return XS::Two_Theta_To_Q(x, lam(p)); };
-  else if (from == "q" && to == "2theta" && !tof && !energy)
-    f = [lam](float x, const Pattern& p) { return XS::Q_To_Two_Theta(x, lam(p)); };
-  else if (from == "q" && to == "stl")
-    f = [](float x, const Pattern&) { return XS::Q_To_Stl(x); };
-  else if (from == "stl" && to == "q")
-    f = [](float x, const Pattern&) { return XS::Stl_To_Q(x); };
-  else if (from == "stl" && to == "1sd")
-    f = [](float x, const Pattern&) { return 2.0f * x; };
-  else if (from == "1sd" && to == "stl")
-    f = [](float x, const Pattern&) { return 0.5f * x; };
-  else {
-    const auto a = to_d(from), b = from_d(to);
-    f = [a, b](float x, const Pattern& p) { return b(a(x, p), p); };
-  }
-  convert(c, f);
-  if (to == "q") c.x_legend = "Q (Å-1)", c.x_space = 2;
-  else if (to == "d") c.x_legend = "d (Å)", c.x_space = 3;
-  else if (to == "stl") c.x_legend = "sinTheta / lambda (Å-1)", c.x_space = 4;
-  else if (to == "1sd") c.x_legend = "s=1/d (Å-1)", c.x_space = 5;
-  else c.x_legend = tof ? "t.o.f. (microsec.)" : energy ? "Energy (Kev)" : "2 Theta (deg.)", c.x_space = 1;
+  set_x_space(c, to);
+  c.zoom_active = c.range_from_command = false;
   return true;
 }
 

@@ -372,6 +372,19 @@ void lecture_fichier(Cardomex& c) {
 
 // ---- Profile files
 
+namespace {
+
+// x lies within an excluded region, bounds included.
+bool in_excluded_region(const Cardomex& c, float x) {
+  const Dialog_State& s = c.dlg;
+  if (!s.excluded_regions_on) return false;
+  for (int k = 0; k < s.nb_excluded_regions && k < static_cast<int>(s.excluded_min.size()); ++k)
+    if (s.excluded_min[k] <= x && x <= s.excluded_max[k]) return true;
+  return false;
+}
+
+}  // namespace
+
 void position_y3y4(Cardomex& c) {
   if (c.nb_patterns < 4) return;
   float lo = 3.4e38f, hi = -3.4e38f;
@@ -379,12 +392,14 @@ void position_y3y4(Cardomex& c) {
     for (int i = 0; i < c.pat[k].npts; ++i) {
       const float x = c.pat[k].x[i];
       if (c.zoom_active && (x <= c.zoom_xmin || x >= c.zoom_xmax)) continue;
+      if (in_excluded_region(c, x)) continue;
       lo = std::min(lo, c.pat[k].y[i]);
       hi = std::max(hi, c.pat[k].y[i]);
     }
   if (lo > hi) return;
   const float range = hi - lo;
-  const float a = c.dlg.prf_diff_shift, b = c.dlg.tics_shift, cc = c.dlg.tics_interval;
+  // A tics shift of 0 puts the ticks at the foot of the curves.
+  const float a = c.dlg.prf_diff_shift, b = c.dlg.tics_shift == 0 ? 3.4e38f : c.dlg.tics_shift, cc = c.dlg.tics_interval;
   const float offset = std::fabs(lo - 0.2f * range * (a * static_cast<float>(c.prf_phases) + 1.0f));
   c.difference_offset = offset;
   Pattern& d = c.pat[2];

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "plot-classic/calc/calc_state.h"
 #include "plot-classic/dialogs/dialog_state.h"
 #include "plot-classic/fit/tof_state.h"
 #include "plot-classic/shell/programs.h"
@@ -182,6 +183,8 @@ struct Cardomex {
   std::string postscript_file, hgl_file, chosen_file, pcr_file;
   Dialog_State dlg;  // what the dialogs keep and hand back
   Outside_Programs programs;  // the settings file's outside programs
+  // ---- pattern calculations (calc/)
+  Calc_State calc;
   bool stop_requested = false;   // the close procedure agreed: end the run
 
   // ---- cell and group calculators (cellcalc/): the reflection list's last

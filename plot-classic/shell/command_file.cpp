@@ -14,6 +14,8 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "platform/os.h"
+#include "plot-classic/calc/calc.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
@@ -141,10 +143,9 @@ bool do_shift_offset_multiply(Run& r, const std::vector<std::string>& items, cha
     for (int i = 0; i < p.npts; ++i) a[i] = f(a[i]);
   };
   if (what == 'S') {
-    for (int k = 2; k <= c.nb_patterns; ++k)
-      if (c.pat[k - 1].trace) apply(c.pat[k - 1], [&](float a) { return a + static_cast<float>(k - 1) * v; });
+    shift_calc(c, axis, v);
   } else if (what == 'O') {
-    apply(c.pat[c.nb_patterns - 1], [&](float a) { return a + v; });
+    offset_calc(c, axis, v, c.nb_patterns);
   } else {
     apply(c.pat[c.nb_patterns - 1], [&](float a) { return a * v; });
   }
@@ -163,6 +164,11 @@ bool do_wave(Run& r, const std::vector<std::string>& items) {
   if (!read_number(r, items[0], v)) return false;
   w = v < 0.001f ? c.default_wavelength : v;
   return true;
+}
+
+bool do_substract(Run& r) {
+  std::string why;
+  return substract_keyword(r.c, why) || r.stop(why);
 }
 
 // TRANSF_a_TO_b and TRANSF_a_b: the words handed to the x-space change.
@@ -186,8 +192,6 @@ const std::map<std::string, std::pair<std::string, std::string>>& conversions() 
 const char* const postscript_words[] = {"EPS", "PS", "POSTSCRIPT", "CREATE_EPS", "CREATE_PS",
                                         "CREATE_POSTSCRIPT", "EXPORT_AS_EPS", "EXPORT_AS_PS", "EXPORT_AS_POSTSCRIPT",
                                         "SAVE_AS_EPS", "SAVE_AS_PS", "SAVE_AS_POSTSCRIPT"};
-
-const char* const not_built[] = {"SUBSTRACT"};
 
 const char* const single_peak_words[] = {"FIT_SINGLE_PEAK", "FIT_SINGLE_DOUBLET_CU", "FIT_SINGLE_DOUBLET_MO",
                                          "FIT_SINGLE_DOUBLET_CO", "FIT_SINGLE_DOUBLET_FE"};
@@ -224,6 +228,7 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
   if (k == "OFFSET_X" || k == "OFFSET_Y") return do_shift_offset_multiply(r, items, 'O', k.back());
   if (k == "MULTIPLY_X" || k == "MULTIPLY_Y") return do_shift_offset_multiply(r, items, 'M', k.back());
   if (k == "WAVE") return do_wave(r, items);
+  if (k == "SUBSTRACT") return needs_data(r) && do_substract(r);
   if (const auto it = conversions().find(k); it != conversions().end()) {
     if (!needs_data(r)) return false;
     if (!transf_x_space(c, it->second.first, it->second.second))
@@ -231,7 +236,6 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
     return true;
   }
   if (one_of(k, single_peak_words)) return needs_data(r) && (cwl_fit_keyword(c, k, items, r.failure) || r.stop(r.failure));
-  if (one_of(k, not_built)) return r.stop("! The keyword " + k + " is not available in this build !");
   return r.stop("! Unknown keyword \"" + k + "\" !");
 }
 

@@ -7,6 +7,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/cellcalc/cellcalc.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
@@ -555,6 +556,7 @@ int rw_control(Cardomex& c, int id) {
   if (id & rwkit::KitCommandBit) return 0;
   if (dialog_command(c, id)) return 1;
   if (program_command(c, id)) return 1;
+  if (calc_command(c, id)) return 1;
   if (guide_command(c, id) || shell_command(c, id)) return 1;
   if (tools_command(c, id)) return 1;
   if (tof_command(c, id)) return 1;

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "kits/rwkit/rwkit.h"
+#include "plot-classic/tests/plot_pixels.h"
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
@@ -299,7 +300,7 @@ TEST(CardomexDispatch, Answers) {
   c.command_file_mode = false;
   EXPECT_EQ(rw_control(c, 104), 1) << "a sub-menu's position has no command";
   EXPECT_EQ(rw_control(c, 16386), 0) << "the kit's help on help is handed back";
-  EXPECT_EQ(rw_control(c, 601), 1);
+  EXPECT_EQ(rw_control(c, 949), 1);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   setenv("CARDOMEX", "/opt/cardomex/", 1);
   ASSERT_TRUE(wkit::parse_script("box 1 CARDOMEX:   /opt/cardomex\n", script, why)) << why;
@@ -637,21 +638,7 @@ TEST(CardomexSettings, OutsidePrograms) {
   EXPECT_FALSE(fs::exists(f.dir / "task.bat")) << "no batch file";
 }
 
-namespace {
-
-// The pixel of the plot window nearest to a point given as fractions.
-rwkit::Point pixel_at(int window, double fx, double fy) {
-  rwkit::Point p{0, 0};
-  double best = 1e9;
-  for (int x = 0; x < 3000; ++x)
-    if (const double d = std::fabs(rwkit::x_pixel_to_portion(window, x) - fx); d < best) best = d, p.x = x;
-  best = 1e9;
-  for (int y = 0; y < 3000; ++y)
-    if (const double d = std::fabs(rwkit::y_pixel_to_portion(window, y) - fy); d < best) best = d, p.y = y;
-  return p;
-}
-
-}  // namespace
+using cardomex_tests::pixel_at;
 
 TEST(CardomexPlot, PickingWithTheMouse) {
   ASSERT_TRUE(rwkit::initialise_kit());

@@ -26,8 +26,8 @@ green() { /usr/bin/python3 -c "
 import sys; from PIL import Image; import numpy as np
 a = np.asarray(Image.open(sys.argv[1]).convert('RGB')).astype(int)
 print(int(((a[:, :, 1] > 100) & (a[:, :, 1] < 160) & (a[:, :, 0] < 40) & (a[:, :, 2] < 40)).sum()))" "$1"; }
-# "Points Selection", then the first of the two items of mnemonic S: Select background points
-xdotool windowactivate --sync "$win" key alt+s sleep 0.5 key s s Return
+# "Points Selection" (its first item active), then the first of the two items of mnemonic S: Select background points
+xdotool windowactivate --sync "$win" key alt+s sleep 0.5 key s Return
 sleep 0.7
 for x in 30 50 70; do click 1 $x 80; done
 grab "$shots/tools_clicked.png" >/dev/null
@@ -35,11 +35,12 @@ click 3 50 50
 grab "$shots/tools_series.png" >/dev/null
 g1=$(green "$shots/tools_series.png")
 # The point window took the focus: a click on the plot's title gives it back.
-# "Points Selection", two items down among the enabled ones: Add peaks/background points
+# "Points Selection", five items down among the enabled ones (the two
+# searches, automatic background, the two selections): Add peaks/background points
 click 1 50 12
 xdotool windowactivate --sync "$win" key alt+s
 sleep 0.5
-xdotool key Down Down
+xdotool key Down Down Down Down Down
 sleep 0.3
 grab "$shots/tools_menu.png" >/dev/null
 xdotool key Return

@@ -56,6 +56,24 @@ float Energy_D(float x, float p1) { return std::fabs(x) <= 1e-6f ? Out_Of_Range 
 float Energy_To_Q(float e, float p1) { return p1 < 1e-6f ? Out_Of_Range : static_cast<float>(2.0 * pi * e / p1); }
 float Q_To_Energy(float q, float p1) { return static_cast<float>(q * p1 / (2.0 * pi)); }
 
+void Calcul_Tof(float t, float z1, float z2, float z3, float& x, float& d) {
+  if (t < 0.1f) {
+    x = d = 0.0f;
+    return;
+  }
+  const float a = z3 / (z2 * z2), e = z1 - t;
+  if (std::fabs(a) <= 1.0e-4f) {
+    x = t - z1;
+  } else {
+    const float root = std::sqrt(1.0f - 4.0f * a * e);
+    float r1 = (root - 1.0f) / (2.0f * a), r2 = (-1.0f - root) / (2.0f * a);
+    if (std::fabs(r1) > std::fabs(r2)) r2 = (e / a) / r1;
+    else r1 = (e / a) / r2;
+    x = r1 > 0 ? r1 : r2;
+  }
+  d = x / z2;
+}
+
 }  // namespace TELK_X_Space
 
 // ---- Whole patterns --------------------------------------------------------------

@@ -16,7 +16,7 @@ void Smooth_5_Points(float* a, std::ptrdiff_t n, std::ptrdiff_t stride) {
     a[i * stride] = (-3.0f * o[i - 2] + 12.0f * o[i - 1] + 17.0f * o[i] + 12.0f * o[i + 1] - 3.0f * o[i + 2]) / 35.0f;
 }
 
-void Smooth_FFT_Filter(float* y, std::ptrdiff_t n, float w, std::ptrdiff_t stride) {
+void Smooth_FFT_Filter(float* y, std::ptrdiff_t n, float w, std::ptrdiff_t stride, bool copy_ends) {
   if (n < 3) return;
   const auto L = static_cast<std::int64_t>(2.0f * w + 2.0f * static_cast<float>(n));
   std::int64_t m = 2;
@@ -39,6 +39,10 @@ void Smooth_FFT_Filter(float* y, std::ptrdiff_t n, float w, std::ptrdiff_t strid
   }
   if (M >= 2) z[static_cast<std::size_t>(M / 2)] *= static_cast<float>(std::max(0.0, 1.0 - 0.25 * w * w));
   TELK_FFT::FFT_Pow2_In_Place(z, "INV");
+  if (!copy_ends) {
+    for (std::ptrdiff_t i = 0; i < n; ++i) y[i * stride] = z[static_cast<std::size_t>(i)].real();
+    return;
+  }
   for (std::ptrdiff_t i = 1; i < n - 1; ++i) y[i * stride] = z[static_cast<std::size_t>(i)].real();
   y[0] = y[stride];
   y[(n - 1) * stride] = y[(n - 2) * stride];

@@ -16,7 +16,8 @@ void Smooth_5_Points(float* a, std::ptrdiff_t n, std::ptrdiff_t stride = 1);
 // below 2 (n + w)), their transform weighted by 1 for F0, max(0, 1 - (w/m)^2
 // k^2) for F(k) (zero from the first weight at most M 1e-8) and
 // max(0, 1 - w^2/4) for F(M/2), transformed back; the end values copy their
-// neighbours.  Fewer than three values are kept.
-void Smooth_FFT_Filter(float* y, std::ptrdiff_t n, float w, std::ptrdiff_t stride = 1);
+// neighbours (the newer plotting program) or, with `copy_ends` false, keep
+// the filtered values (the older one).  Fewer than three values are kept.
+void Smooth_FFT_Filter(float* y, std::ptrdiff_t n, float w, std::ptrdiff_t stride = 1, bool copy_ends = true);
 
 }  // namespace TELK_Smoothing

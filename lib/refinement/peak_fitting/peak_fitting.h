@@ -219,10 +219,20 @@ struct Search_Parameters {
   float peak_threshold = 0.02f, shoulder_threshold = 2.0f, bkg_threshold = 0.05f;
   int peak_type = 1;  // 1 single peaks; 2, 3, 4 doublets of Cu, Mo, Co
   int Iterations = 3;
+  // The files' layout: the newer plotting program's (false) or the older
+  // one's (true: "peak.aps" headed by "! " and the pattern's name, the format
+  // in four columns); `file_offset` is taken from the intensities written.
+  bool classic_files = false;
+  std::string pattern_name;
+  float file_offset = 0.0f;
+  // The height check of the peaks on the data points rather than on the
+  // spline grid (the older program's search on a profile plot).
+  bool check_on_data = false;
 };
 struct Search_Result {
   int count = 0;
   std::vector<float> position, intensity, background;
+  std::vector<float> background_x, background_y;  // the background points of either mode
 };
 extern Search_Parameters Search_Pars;
 extern bool Search_Error;

@@ -161,19 +161,23 @@ void background_at_peaks(Work& w) {
 }
 
 void filter_above_background(Work& w) {
-  const int n = w.np;
+  // The curve checked: the spline grid, or the data points themselves.
+  const bool data = Search_Pars.check_on_data;
+  const std::vector<float>& xc = data ? w.xw : w.xu;
+  const std::vector<float>& yc = data ? w.f : w.yu;
+  const int n = data ? w.o : w.np;
   std::vector<float> p, in, b;
   for (std::size_t k = 0; k < w.pos.size(); ++k) {
     if (w.bkg[k] < 0) continue;
     const float t = w.bkg[k] * (1 + Search_Pars.peak_threshold);
     int J = n - 1;
     if (n - 2 >= 4) {
-      const auto b = w.xu.begin() + 3, e = w.xu.begin() + (n - 1);
+      const auto b = xc.begin() + 3, e = xc.begin() + (n - 1);
       const auto it = std::upper_bound(b, e, w.pos[k]);
-      if (it != e) J = static_cast<int>(it - w.xu.begin()) + 1;
+      if (it != e) J = static_cast<int>(it - xc.begin()) + 1;
     }
     bool keep = J >= 4;
-    for (int q = J - 3; keep && q <= J + 1; ++q) keep = q >= 1 && q <= n + 1 && w.YU(q) > t;
+    for (int q = J - 3; keep && q <= J + 1; ++q) keep = q >= 1 && q <= static_cast<int>(yc.size()) && yc[q - 1] > t;
     if (keep) p.push_back(w.pos[k]), in.push_back(w.inten[k]), b.push_back(w.bkg[k]);
   }
   w.pos = p, w.inten = in, w.bkg = b;
@@ -197,11 +201,16 @@ void remove_doublets(Work& w) {
 }
 
 bool write_file(const std::string& path, const std::string& head, const std::string& file_name,
-                const std::string& format, const std::vector<std::vector<float>>& cols) {
+                const std::string& format, const std::vector<std::vector<float>>& cols, bool peaks) {
   std::ostringstream o;
-  o << "! Data file: " << file_name << "\n! Format:    " << format << "\n" << head << "\n";
+  const Search_Parameters& p = Search_Pars;
+  if (p.classic_files && peaks) o << "! " << p.pattern_name << "\n" << head << "\n";
+  else if (p.classic_files)
+    o << "! Data file: " << file_name << "\n! Format:    " << std::string(format.size() < 4 ? 4 - format.size() : 0, ' ')
+      << format << "\n" << head << "\n";
+  else o << "! Data file: " << file_name << "\n! Format:    " << format << "\n" << head << "\n";
   for (std::size_t i = 0; i < cols[0].size(); ++i) {
-    for (const auto& c : cols) o << write_F(c[i], 15, 5);
+    for (std::size_t k = 0; k < cols.size(); ++k) o << write_F(cols[k][i] - (k > 0 ? p.file_offset : 0.0f), 15, 5);
     o << "\n";
   }
   return platform::replace_file(path, o.str());
@@ -255,17 +264,21 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
   }
   grid_and_derivatives(w);
   select_background(w);
+  result.background_x = w.bx, result.background_y = w.by;
   if (w.bx.size() < 2) {
     fail(Too_Low);
     return;
   }
   const std::string dir = out_dir.empty() ? "." : out_dir;
-  if (m == "background") {
+  // The older plotting program writes the background points of a peak search too.
+  if (m == "background" || Search_Pars.classic_files) {
     if (!write_file(dir + "/background.xy", "! position      background_value", trim(file_name), trim(format),
-                    {w.bx, w.by})) {
+                    {w.bx, w.by}, false)) {
       fail(" Problem opening the 'background.xy' file");
       return;
     }
+  }
+  if (m == "background") {
     result.count = static_cast<int>(w.bx.size());
     result.position = w.bx, result.intensity = w.by;
     return;
@@ -294,7 +307,7 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
   remove_doublets(w);
   if (w.pos.empty()) return;
   if (!write_file(dir + "/peak.aps", "! peak_position   peak_intensity   background", trim(file_name), trim(format),
-                  {w.pos, w.inten, w.bkg})) {
+                  {w.pos, w.inten, w.bkg}, true)) {
     fail(" Problem opening the 'peak.aps' file: please check the file properties. ");
     return;
   }

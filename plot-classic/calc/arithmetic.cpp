@@ -1,0 +1,301 @@
+// Pattern arithmetic and rescaling: the sum, average and difference of the
+// shown patterns as the computed curve, the multiplying coefficients, the
+// normalisation to a maximum and a pattern recalculated for another
+// wavelength.
+#include <algorithm>
+#include <cmath>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/calc/calc.h"
+#include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/engine/engine.h"
+
+namespace cardomex {
+
+using box::Builder;
+using fortran_io::write_F;
+using fortran_io::write_I;
+
+namespace {
+
+constexpr float eps = 1.0e-6f;
+
+void grow(Cardomex& c, int n) {
+  if (static_cast<int>(c.pat.size()) < n) c.pat.resize(static_cast<std::size_t>(n));
+  if (static_cast<int>(c.style.size()) < n) c.style.resize(static_cast<std::size_t>(n));
+}
+
+int first_shown(const Cardomex& c, int skip = 0) {
+  for (int k = 1; k <= c.nb_patterns; ++k)
+    if (c.pat[k - 1].trace && k != skip) return k;
+  return 0;
+}
+
+// The box, and the log's own warning line in place of the box's text.
+void not_identical(Cardomex& c, const std::string& title) {
+  const bool log = c.log_window_on;
+  c.log_window_on = false;
+  message(c, "! X values are not identical !", "Cardomex message: " + title);
+  c.log_window_on = log;
+  if (log) {
+    write_log_file(c, " => WARNING: X values are not identical !");
+    write_log_file(c, " ");
+  }
+  c.nb_calculated_patterns = 0;
+}
+
+// Sum of the shown patterns lined up with the reference: the count taken,
+// the sums and the squared deviations.
+struct Accumulated {
+  int taken = 0, with_sigma = 0;
+  std::vector<float> y, var;
+  std::string last_name;
+};
+
+Accumulated accumulate(Cardomex& c, int ref) {
+  const Pattern& r = c.pat[ref - 1];
+  Accumulated a;
+  a.y.assign(static_cast<std::size_t>(r.npts), 0.0f);
+  a.var.assign(static_cast<std::size_t>(r.npts), 0.0f);
+  for (int k = 1; k <= c.nb_patterns; ++k) {
+    const Pattern& p = c.pat[k - 1];
+    if (!p.trace || p.npts != r.npts) continue;
+    ++a.taken;
+    a.last_name = trim(p.file.short_name);
+    const bool sig = p.sigma && c.use_sigmas;
+    a.with_sigma += sig;
+    for (int j = 0; j < r.npts; ++j) {
+      if (!(std::fabs(p.x[j] - r.x[j]) < 0.005f)) continue;
+      a.y[j] += p.y[j];
+      if (sig) a.var[j] += p.sig[j] * p.sig[j];
+    }
+  }
+  return a;
+}
+
+}  // namespace
+
+int current_pattern(const Cardomex& c) { return std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns)); }
+
+Pattern& store_computed_curve(Cardomex& c, int source, const std::vector<float>& y, const std::vector<float>& sig,
+                              bool sigma, const std::string& name) {
+  const Pattern r = c.pat[source - 1];
+  const int n = std::min(static_cast<int>(y.size()), r.npts);
+  Pattern& s = computed_slot(c);
+  s.x.assign(r.x.begin(), r.x.begin() + n);
+  s.y.assign(y.begin(), y.begin() + n);
+  s.sig = sig;
+  s.sig.resize(static_cast<std::size_t>(n), 0.0f);
+  s.npts = n;
+  s.sigma = sigma;
+  s.wavelength = r.wavelength;
+  s.file.format_number = 1;
+  s.file.short_name = name;
+  c.nb_calculated_patterns = 1;
+  return s;
+}
+
+Pattern& computed_slot(Cardomex& c) {
+  grow(c, c.nb_patterns + 1);
+  Pattern& s = c.pat[static_cast<std::size_t>(c.nb_patterns)];
+  s = Pattern{};
+  return s;
+}
+
+Pattern& appended_pattern(Cardomex& c) {
+  c.nb_calculated_patterns = 0;
+  grow(c, c.nb_patterns + 1);
+  c.nb_patterns += 1;
+  Pattern& p = c.pat[static_cast<std::size_t>(c.nb_patterns - 1)];
+  p = Pattern{};
+  return p;
+}
+
+void addition(Cardomex& c) {
+  const int ref = first_shown(c);
+  if (ref == 0) return not_identical(c, "Summed curve");
+  Accumulated a = accumulate(c, ref);
+  if (a.taken <= 1) return not_identical(c, "Summed curve");
+  for (float& v : a.var) v = std::sqrt(v);
+  store_computed_curve(c, ref, a.y, a.var, a.with_sigma > 0, "summed_curve");
+}
+
+void moyenne(Cardomex& c) {
+  const int ref = first_shown(c);
+  if (ref == 0) return not_identical(c, "Averaged curve");
+  Accumulated a = accumulate(c, ref);
+  if (a.taken <= 1) return not_identical(c, "Averaged curve");
+  const bool sigma = a.with_sigma == c.nb_patterns;
+  const float f = 1.0f / static_cast<float>(a.taken);
+  for (float& v : a.y) v *= f;
+  for (float& v : a.var) v = std::sqrt(v) / static_cast<float>(a.taken);
+  std::string label = a.last_name + " \\ ";
+  label = "Average curve: " + label.substr(0, 113);
+  store_computed_curve(c, ref, a.y, a.var, sigma, "averaged_curve");
+  c.calc.extra_curve_label = label;
+  box::log(c, std::string(10, ' ') + trim(label));
+}
+
+void soustraction(Cardomex& c, const std::string& mode) {
+  int a = first_shown(c);
+  int b = a ? first_shown(c, a) : 0;
+  if (a == 0 || b == 0) {
+    message(c, "! Two shown patterns are needed for a difference !", "Cardomex message: Difference curve");
+    c.nb_calculated_patterns = 0;
+    return;
+  }
+  const auto name = [&](int k) { return trim(c.pat[k - 1].file.short_name); };
+  std::string ab = (name(a) + " - " + name(b)).substr(0, 64), ba = (name(b) + " - " + name(a)).substr(0, 64);
+  if (mode != "CMD") {
+    rwkit::DialogItems d;
+    Builder bld(d);
+    bld.choice(rwkit::RADIO_BUTTON, ab, true);
+    const int second = bld.choice(rwkit::RADIO_BUTTON, ba, false);
+    bld.ok_cancel();
+    if (box::show(c, d, "- Difference curve -") != 1) {
+      c.nb_calculated_patterns = 0;
+      return;
+    }
+    if (box::ticked(d, second)) std::swap(a, b), std::swap(ab, ba);
+  }
+  c.calc.extra_curve_label = ab;
+  const Pattern& A = c.pat[a - 1];
+  const Pattern& B = c.pat[b - 1];
+  const int n_small = std::min(A.npts, B.npts), n_large = std::max(A.npts, B.npts);
+  const bool sig = A.sigma && B.sigma && c.use_sigmas;
+  std::vector<float> x, y, s;
+  for (int j = 1; j <= n_small; ++j) {
+    const float step = j == 1 ? (A.npts > 1 ? A.x[1] - A.x[0] : 0.0f) : A.x[j - 1] - A.x[j - 2];
+    const float tol = std::fabs(0.25f * step);
+    int k = 0;
+    if (std::fabs(A.x[j - 1] - B.x[j - 1]) < tol) {
+      k = j;
+    } else {
+      for (int q = static_cast<int>(x.size()) + 1; q <= std::min(n_large, B.npts) && !k; ++q)
+        if (std::fabs(A.x[j - 1] - B.x[q - 1]) < tol) k = q;
+    }
+    if (!k) continue;
+    x.push_back(k == j ? A.x[j - 1] : B.x[k - 1]);
+    y.push_back(A.y[j - 1] - B.y[k - 1]);
+    s.push_back(sig ? std::sqrt(A.sig[j - 1] * A.sig[j - 1] + B.sig[k - 1] * B.sig[k - 1]) : 0.0f);
+  }
+  if (x.empty()) return not_identical(c, "Difference curve");
+  const float wavelength = A.wavelength;
+  Pattern& r = computed_slot(c);
+  r.x = x, r.y = y, r.sig = s;
+  r.npts = static_cast<int>(x.size());
+  r.sigma = sig;
+  r.wavelength = wavelength;
+  r.file.format_number = 1;
+  r.file.short_name = "difference_curve";
+  c.nb_calculated_patterns = 1;
+  box::log(c, std::string(10, ' ') + trim(c.calc.extra_curve_label));
+}
+
+void enter_coef(Cardomex& c, int pattern) {
+  Calc_State& s = c.calc;
+  float& cx = per_pattern(s.coef_mult_X, pattern);
+  float& cy = per_pattern(s.coef_mult_Y, pattern);
+  float& tx = per_pattern(s.total_coef_mult_X, pattern);
+  float& ty = per_pattern(s.total_coef_mult_Y, pattern);
+  if (cx == 0) cx = 1.0f;
+  if (cy == 0) cy = 1.0f;
+  if (tx == 0) tx = 1.0f;
+  if (ty == 0) ty = 1.0f;
+  rwkit::DialogItems d;
+  Builder b(d);
+  const int fx = b.field("X multiplying coefficient:", transf_variable_text_formate(cx), 130);
+  const int fy = b.field("Y multiplying coefficient:", transf_variable_text_formate(cy), 130);
+  b.ok_cancel();
+  c.dlg.dialog_accepted = false;
+  s.coefficients_read = false;
+  const std::string title = write_I(pattern, 3) + "- " + trim(c.pat[pattern - 1].file.short_name);
+  if (box::show(c, d, title) != 1) return;
+  c.dlg.dialog_accepted = true;
+  float vx = 0, vy = 0;
+  if (!box::real_of(d, fx, vx) || !box::real_of(d, fy, vy)) return;
+  cx = vx < eps ? 1.0f : vx;
+  cy = vy < eps ? 1.0f : vy;
+  tx *= cx, ty *= cy;
+  s.coefficients_read = true;
+  box::log(c, std::string(10, ' ') + write_I(pattern, 3) + write_F(cx, 8, 4) + write_F(cy, 8, 4));
+}
+
+void data_normalization(Cardomex& c) {
+  float rate = 100.0f;
+  rwkit::DialogItems d;
+  Builder b(d);
+  const int f = b.field("Enter normalization rate: [100]:", transf_variable_text_formate(rate), 160);
+  b.ok_cancel();
+  c.dlg.dialog_accepted = false;
+  if (box::show(c, d, "Normalization") == 1) {
+    if (!box::real_of(d, f, rate)) return;
+    if (rate < eps) rate = 100.0f;
+    for (int k = 1; k <= c.nb_patterns + c.nb_calculated_patterns; ++k) {
+      Pattern& p = c.pat[k - 1];
+      if (!p.trace || p.npts == 0) continue;
+      const float ymax = *std::max_element(p.y.begin(), p.y.begin() + p.npts);
+      if (!(std::fabs(ymax) > 0)) continue;  // a pattern of zeros keeps its values
+      const float factor = rate / ymax;
+      for (int j = 0; j < p.npts; ++j) p.y[j] *= factor;
+      if (p.sigma && c.use_sigmas)
+        for (int j = 0; j < p.npts && j < static_cast<int>(p.sig.size()); ++j) p.sig[j] *= factor;
+    }
+    box::log(c, std::string(10, ' ') + " ===> normalization_rate: " + write_F(rate, 10, 4));
+    c.dlg.dialog_accepted = true;
+  }
+  calcul_extrema(c);
+  c.zoom_active = false;
+}
+
+void change_wave_length(Cardomex& c) {
+  const int cur = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
+  if (c.pat[cur - 1].wavelength < 0.1f) {
+    select_longueurdonde(c, cur);
+    if (!c.dlg.wavelength_ok) return;
+  }
+  const int n = c.nb_patterns + 1;
+  grow(c, n);
+  c.pat[n - 1] = Pattern{};
+  c.pat[n - 1].wavelength = c.pat[cur - 1].wavelength;
+  c.dlg.dialog_accepted = false;
+  select_longueurdonde(c, n, true);
+  if (!c.dlg.wavelength_ok) return;
+  c.dlg.dialog_accepted = true;
+  const Pattern src = c.pat[cur - 1];
+  const float old_w = src.wavelength, new_w = c.pat[n - 1].wavelength;
+  const std::string& full = src.file.file_name.empty() ? src.file.short_name : src.file.file_name;
+  const std::string name = platform::file_name_part(full);
+  const auto dot = name.rfind('.');
+  const std::string out = full.substr(0, full.size() - name.size()) + (dot == std::string::npos ? "" : name.substr(0, dot)) +
+                          ".NWL";
+  std::string text = "! Powder Diffraction Pattern calculated from : " + trim(full) + "\n";
+  text += "! Old wavelength: " + write_F(old_w, 10, 5) + " \xC5\n";
+  text += "! New wavelength: " + write_F(new_w, 10, 5) + " \xC5\n";
+  Pattern p;
+  p.wavelength = new_w;
+  for (int j = 0; j < src.npts; ++j) {
+    const float s = static_cast<float>(std::sin(src.x[j] * M_PI / 360.0) * new_w / old_w);
+    if (!(s * s < 1.0f)) continue;
+    const float t = static_cast<float>(2.0 * std::atan(s / std::sqrt(1.0 - double(s) * s)) * 180.0 / M_PI);
+    text += write_F(t, 15, 5) + write_F(src.y[j], 15, 5) + "\n";
+    p.x.push_back(t), p.y.push_back(src.y[j]), p.sig.push_back(0.0f);
+  }
+  std::string why;
+  if (!platform::replace_file(out, text, &why)) {
+    message(c, "! " + out + " can not be written: " + why, "Cardomex message: ");
+    return;
+  }
+  c.nb_calculated_patterns = 0;
+  c.nb_patterns = n;
+  p.npts = static_cast<int>(p.x.size());
+  p.file.format_number = 1;
+  p.file.file_name = out;
+  p.file.short_name = "new_wave_length";
+  c.pat[n - 1] = p;
+  c.nb_selected_patterns = n;
+  message(c, out + " has been created ", "Cardomex message: ");
+}
+
+}  // namespace cardomex

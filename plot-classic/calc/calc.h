@@ -1,0 +1,108 @@
+// cardomex's pattern calculations: the x-space members, pattern arithmetic
+// and rescaling, derivative, smoothing and Fourier filtering, the centroid of
+// a zoomed peak and the crystallinity rate, the automatic peak and
+// background searches, background subtraction and the integration of a
+// clicked range; and the menu commands that start them.
+//
+// Conventions: patterns are numbered from 1 (pattern k is `c.pat[k-1]`);
+// the computed curve is pattern nb_patterns + 1, held while
+// `nb_calculated_patterns` is 1.  Numerical routines of the library (spline,
+// derivative, binomial smoothing, Fourier filter, automatic search) are
+// called, not repeated.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kits/rwkit/rwkit.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+// ---- x space (calc/x_space_members.cpp): one member per conversion, on
+// every shown pattern, the excluded regions and the x limits; false when a
+// wavelength or coefficient dialog was cancelled.
+bool passage_2theta_q(Cardomex& c);
+bool passage_q_2theta(Cardomex& c);
+bool passage_2theta_d(Cardomex& c);
+bool passage_d_2theta(Cardomex& c);
+bool passage_d_q_q_d(Cardomex& c);
+bool passage_q_stl(Cardomex& c);
+bool passage_stl_q(Cardomex& c);
+bool passage_stl_d_d_stl(Cardomex& c);
+bool passage_q_energy(Cardomex& c);
+bool passage_energy_q(Cardomex& c);
+bool passage_energy_d_d_energy(Cardomex& c);
+bool passage_d_tof(Cardomex& c);
+bool passage_tof_d(Cardomex& c);
+bool passage_q_tof_tof_q(Cardomex& c);
+bool multiplication_x(Cardomex& c, float factor);
+// The chain of members from one space word to another ("2theta", "tof",
+// "energy", "q", "d", "stl", "1sd"); empty when there is none.
+std::vector<std::string> x_space_chain(const std::string& from, const std::string& to);
+
+// ---- zero shift (calc/zero_shift.cpp): z1 + z2 cos(theta) + z3 sin(2 theta)
+// of the zero-shift dialog's coefficients.
+void decalage_angulaire(const Cardomex& c, float two_theta, float& shift);
+
+// ---- arithmetic (calc/arithmetic.cpp)
+void addition(Cardomex& c);
+void moyenne(Cardomex& c);
+void soustraction(Cardomex& c, const std::string& mode);
+void enter_coef(Cardomex& c, int pattern);
+void data_normalization(Cardomex& c);
+void change_wave_length(Cardomex& c);
+
+// ---- derivative, smoothing, Fourier filter (calc/filters.cpp)
+void calcul_derivative(Cardomex& c);
+void calcul_smoothing(Cardomex& c);
+void calcul_fourier_filtering(Cardomex& c);
+// Low-pass filter of y(1..n) padded to a power of two within nmax values;
+// false (y unchanged) with the "M is too big" message when it does not fit.
+bool smooft(Cardomex& c, std::vector<float>& y, int n, float window, int nmax);
+
+// ---- measures (calc/measures.cpp)
+// Centroid of the peak inside the x range [xa, xb]; the results window.
+void calcul_centroide(Cardomex& c, float xa, float xb);
+void draw_centroid_marks(Cardomex& c, rwkit::Target& t);
+// The last integrated range shaded, drawn under the patterns.
+void draw_integration_area(Cardomex& c, rwkit::Target& t);
+void crystallinity_procedure(Cardomex& c);
+void crystallinity_rate(Cardomex& c);
+// Integration of the current pattern between points i1 and i2 (from 1)
+// above the line of the two clicked limits; the indices are swapped in place
+// when i2 < i1.
+void calcul_integration(Cardomex& c, int& i1, int& i2);
+void start_integration_mode(Cardomex& c);
+// The integration mouse mode's clicks; true when the event was taken.
+bool integration_mouse(Cardomex& c, int event, rwkit::Point p, int window);
+
+// ---- searches and background (calc/search.cpp)
+// The automatic search of the drawn frame's x range: peaks, or only the
+// background points when `search_background_on` is set.
+void automatic_search(Cardomex& c);
+void background_points_selection(Cardomex& c);
+void remove_background_contribution(Cardomex& c);
+void interpolate_background_points(Cardomex& c, int kind);
+void data_moins_background(Cardomex& c);
+
+// ---- menu commands and keywords (calc/commands.cpp)
+bool calc_command(Cardomex& c, int id);
+// The menu items of those commands that wait for loaded data.
+const std::vector<int>& calc_data_commands();
+// Mouse events of the calculation modes; true when taken.
+bool calc_mouse(Cardomex& c, int event, rwkit::Point p, int window);
+// Keyword SUBSTRACT of a command file: the second shown pattern from the first.
+bool substract_keyword(Cardomex& c, std::string& why);
+
+// The pattern the single-pattern commands act on (from 1).
+int current_pattern(const Cardomex& c);
+// The computed curve on the first y.size() abscissae of pattern `source`.
+Pattern& store_computed_curve(Cardomex& c, int source, const std::vector<float>& y, const std::vector<float>& sig,
+                              bool sigma, const std::string& name);
+// The computed curve's slot (pattern nb_patterns + 1), room made for it.
+Pattern& computed_slot(Cardomex& c);
+// A new pattern after the held ones (nb_patterns raised); room made for it.
+Pattern& appended_pattern(Cardomex& c);
+
+}  // namespace cardomex

@@ -1,0 +1,161 @@
+// The menu commands of the pattern calculations and the mouse events of
+// their modes.
+#include "plot-classic/calc/calc.h"
+#include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/engine/engine.h"
+
+namespace cardomex {
+
+namespace {
+
+bool no_data(Cardomex& c) {
+  if (c.nb_patterns > 0) return false;
+  warning_no_file(c);
+  return true;
+}
+
+void redraw_computed(Cardomex& c) {
+  if (c.nb_calculated_patterns) {
+    c.zoom_active = false;
+    dessin(c);
+  }
+}
+
+// The pattern of the previous search taken back and its switches cleared.
+void take_back_search(Cardomex& c) {
+  Calc_State& s = c.calc;
+  if ((s.search_peaks_on || s.search_background_on) && s.search_pattern == c.nb_patterns && c.nb_patterns > 1)
+    c.nb_patterns -= 1;
+  s.search_pattern = 0;
+  s.search_peaks_on = s.search_background_on = false;
+}
+
+void peak_search(Cardomex& c, int id) {
+  Calc_State& s = c.calc;
+  box::log(c, id == 401 ? "> Automatic peak search procedure:" : "> Automatic satellite  search procedure:");
+  if (no_data(c)) return;
+  take_back_search(c);
+  s.search_peaks_on = true;
+  dialog_box_peak_thresholds(c);
+  if (!c.dlg.dialog_accepted) {
+    s.search_peaks_on = false;
+    return;
+  }
+  automatic_search(c);
+  dessin(c);
+  if (s.search_peaks_on)
+    for (int k : {403, 404, 417, 418, 419}) rwkit::change_menu_item_enable(k, true);
+}
+
+void background_search(Cardomex& c) {
+  Calc_State& s = c.calc;
+  box::log(c, "> Automatic search for background points: ");
+  if (no_data(c)) return;
+  take_back_search(c);
+  dialog_box_background_threshold(c);
+  if (!c.dlg.dialog_accepted) return;
+  s.search_background_on = true;
+  automatic_search(c);
+  dessin(c);
+  for (int k : {407, 417, 418, 419}) rwkit::change_menu_item_enable(k, true);
+}
+
+void multiply(Cardomex& c) {
+  box::log(c, "> Multiply X and/or Y");
+  if (no_data(c)) return;
+  bool every = true;
+  if (c.nb_patterns > 1) {
+    dialog_box_select_every_or_single(c);
+    if (!c.dlg.dialog_accepted) return;
+    every = !c.dlg.multiply_one_file;
+  }
+  bool changed = false;
+  for (int k = 1; k <= c.nb_patterns; ++k) {
+    if (every ? !c.pat[k - 1].trace : k != std::max(1, c.selected_pattern)) continue;
+    enter_coef(c, k);
+    if (!c.dlg.dialog_accepted) return;
+    if (!c.calc.coefficients_read) continue;
+    Pattern& p = c.pat[k - 1];
+    const float fx = per_pattern(c.calc.coef_mult_X, k), fy = per_pattern(c.calc.coef_mult_Y, k);
+    for (int i = 0; i < p.npts; ++i) p.x[i] *= fx, p.y[i] *= fy;
+    if (p.sigma)
+      for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) p.sig[i] *= fy;
+    changed = true;
+  }
+  if (changed) {
+    c.zoom_active = false;
+    dessin(c);
+  }
+}
+
+}  // namespace
+
+const std::vector<int>& calc_data_commands() {
+  static const std::vector<int> ids = {401, 402, 405, 512, 601, 602, 603, 604, 605, 606, 607,
+                                       608, 610, 611, 621, 622, 627};
+  return ids;
+}
+
+bool calc_command(Cardomex& c, int id) {
+  switch (id) {
+    case 401: case 402: peak_search(c, id); return true;
+    case 405: background_search(c); return true;
+    case 601: box::log(c, "> Add Y data"); if (!no_data(c)) { addition(c); redraw_computed(c); } return true;
+    case 602: box::log(c, "> Plot difference curve"); if (!no_data(c)) { soustraction(c, "MENU"); redraw_computed(c); } return true;
+    case 603: box::log(c, "> Plot averaged curve"); if (!no_data(c)) { moyenne(c); redraw_computed(c); } return true;
+    case 604: multiply(c); return true;
+    case 605: box::log(c, "> Plot derivatived curve"); if (!no_data(c)) { calcul_derivative(c); redraw_computed(c); } return true;
+    case 606: box::log(c, "> Plot smoothed curve"); if (!no_data(c)) { calcul_smoothing(c); redraw_computed(c); } return true;
+    case 607: box::log(c, "> Plot Fourier filtered curve"); if (!no_data(c)) { calcul_fourier_filtering(c); redraw_computed(c); } return true;
+    case 608:
+      box::log(c, "> Normalization of data");
+      if (no_data(c)) return true;
+      data_normalization(c);
+      if (c.dlg.dialog_accepted) dessin(c);
+      return true;
+    case 512:
+      box::log(c, "> Change wavelength");
+      if (no_data(c)) return true;
+      change_wave_length(c);
+      if (c.dlg.dialog_accepted) dessin(c);
+      return true;
+    case 610:
+      box::log(c, "> Centroid calculation");
+      if (no_data(c)) return true;
+      dessin(c);
+      calcul_centroide(c, c.gx.axis_min, c.gx.axis_max);
+      dessin(c);
+      return true;
+    case 611:
+      box::log(c, "> Integration");
+      if (!no_data(c)) start_integration_mode(c);
+      return true;
+    case 621: box::log(c, "> Background points selection"); if (!no_data(c)) background_points_selection(c); return true;
+    case 622: box::log(c, "> Remove background contribution"); if (!no_data(c)) remove_background_contribution(c); return true;
+    case 627:
+      box::log(c, "> Determination of the crystallinity rate of a polymer");
+      if (!no_data(c)) crystallinity_procedure(c);
+      return true;
+    default: return false;
+  }
+}
+
+bool calc_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
+  return integration_mouse(c, event, p, window);
+}
+
+bool substract_keyword(Cardomex& c, std::string& why) {
+  if (c.nb_patterns < 2) {
+    why = "! Two patterns are needed for SUBSTRACT !";
+    return false;
+  }
+  soustraction(c, "CMD");
+  if (!c.nb_calculated_patterns) {
+    why = "! X values are not identical: no difference curve !";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace cardomex

@@ -1,0 +1,79 @@
+// Derivative, smoothing and Fourier filtering of the current pattern into
+// the computed curve.
+#include <algorithm>
+#include <cmath>
+
+#include "lib/maths/fft/smoothing.h"
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "plot-classic/calc/calc.h"
+#include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/dialogs/dialogs.h"
+
+namespace cardomex {
+
+namespace mg = TELK_Math_General;
+using fortran_io::write_I;
+
+void calcul_derivative(Cardomex& c) {
+  const int k = current_pattern(c);
+  const Pattern& p = c.pat[k - 1];
+  const int n = p.npts;
+  if (n < 3) {
+    message(c, "! At least three points are needed for a derivative !", "Cardomex message: ");
+    return;
+  }
+  std::vector<float> x(p.x.begin(), p.x.begin() + n), y(p.y.begin(), p.y.begin() + n), y2, d1;
+  mg::Second_Derivative(x, y, n, y2);
+  mg::First_Derivative(x, y, n - 1, y2, d1);
+  d1.resize(static_cast<std::size_t>(n - 1));
+  store_computed_curve(c, k, d1, {}, false, "derivative_curve");
+  c.calc.extra_curve_label = trim(p.file.short_name) + " derivative_curve";
+  box::log(c, std::string(10, ' ') + c.calc.extra_curve_label);
+}
+
+void calcul_smoothing(Cardomex& c) {
+  Calc_State& s = c.calc;
+  dialog_box_enter_integer(c, "iterations", s.iterations);
+  if (!c.dlg.dialog_accepted || s.iterations == 0) return;
+  const int k = current_pattern(c);
+  const Pattern& p = c.pat[k - 1];
+  const int n = p.npts;
+  std::vector<float> w(p.y.begin(), p.y.begin() + n);
+  mg::SmoothingVec(w, n, s.iterations);
+  const std::string name = trim(p.file.short_name);
+  store_computed_curve(c, k, w, {}, false, "smoothed_curve");
+  s.extra_curve_label = name + " smoothed_curve with " + write_I(s.iterations, 2) + " iterations:";
+  box::log(c, std::string(10, ' ') + s.extra_curve_label);
+}
+
+bool smooft(Cardomex& c, std::vector<float>& y, int n, float window, int nmax) {
+  long long m = 2;
+  while (m < static_cast<long long>(n + 2.0f * window)) m *= 2;
+  if (m > nmax) {
+    message(c, " M is too big! ....m = " + write_I(m, 6) + "  Maximun: " + write_I(nmax, 6), "Cardomex message: ");
+    return false;
+  }
+  // The library's filter pads the values to the same power of two.
+  TELK_Smoothing::Smooth_FFT_Filter(y.data(), n / 2, window, 1, false);
+  return true;
+}
+
+void calcul_fourier_filtering(Cardomex& c) {
+  Calc_State& s = c.calc;
+  dialog_box_enter_integer(c, "points in window", s.window_points);
+  if (!c.dlg.dialog_accepted || s.window_points == 0) return;
+  const int k = current_pattern(c);
+  const Pattern& p = c.pat[k - 1];
+  const int n = p.npts;
+  std::vector<float> w(static_cast<std::size_t>(4 * n), 0.0f);
+  std::copy(p.y.begin(), p.y.begin() + n, w.begin());
+  // Too long a window leaves the curve as it was: no computed curve.
+  if (!smooft(c, w, 2 * n, static_cast<float>(s.window_points), 4 * n)) return;
+  const std::string name = trim(p.file.short_name);
+  store_computed_curve(c, k, w, {}, false, "Fourier_smoothed_curve");
+  s.extra_curve_label = name + " smoothed_curve with a window of " + write_I(s.window_points, 2) + " points";
+  box::log(c, std::string(10, ' ') + s.extra_curve_label);
+}
+
+}  // namespace cardomex

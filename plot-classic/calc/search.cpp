@@ -1,0 +1,340 @@
+// The automatic peak and background searches of the drawn frame (the
+// library's search, with the older program's files), the background points
+// chosen automatically or with the mouse, interpolated and subtracted.
+#include <algorithm>
+#include <cmath>
+
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
+#include "platform/os.h"
+#include "plot-classic/calc/calc.h"
+#include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/engine/engine.h"
+
+namespace cardomex {
+
+namespace PF = TELK_Peak_Fitting;
+namespace mg = TELK_Math_General;
+using fortran_io::write_F;
+using fortran_io::write_I;
+
+namespace {
+
+// The search files go to the current directory.
+std::string folder(const Cardomex&) {
+  const std::string f = platform::current_directory();
+  return f.empty() || f.back() == '/' ? f : f + "/";
+}
+
+void fail_search(Cardomex& c) {
+  Calc_State& s = c.calc;
+  s.search_peaks_on = s.search_background_on = false;
+  s.background_X.clear(), s.background_Y.clear();
+}
+
+Pattern& new_pattern(Cardomex& c, const std::string& name, Plot_Style style) {
+  Pattern& q = appended_pattern(c);
+  q.file.format_number = 1;
+  q.file.short_name = name;
+  q.wavelength = c.pat[0].wavelength;
+  Plot_Style& st = c.style[static_cast<std::size_t>(c.nb_patterns - 1)];
+  const int pen = st.pen_width;
+  st = style;
+  st.pen_width = pen;
+  c.calc.search_pattern = c.nb_patterns;
+  return q;
+}
+
+void write_background_window(Cardomex& c) {
+  Calc_State& s = c.calc;
+  if (s.background_list_window && rwkit::window_exists(s.background_list_window))
+    rwkit::destroy_window(s.background_list_window);
+  const int w = s.background_list_window =
+      rwkit::create_window("Background points:", 0.6, 0.4, 0.4, 0.3, {}, 0, rwkit::select_font("courier", 9));
+  rwkit::write_scroll_line(w, "", 0);
+  rwkit::write_scroll_line(w, "!         background_position   background_value");
+  for (std::size_t k = 0; k < s.background_X.size(); ++k)
+    rwkit::write_scroll_line(w, "  " + write_I(static_cast<long long>(k + 1), 3) + "  " + write_F(s.background_X[k], 12, 5) +
+                                    "  " + write_F(s.background_Y[k], 12, 5));
+}
+
+void write_peaks_window(Cardomex& c) {
+  Calc_State& s = c.calc;
+  if (!s.peaks_window || !rwkit::window_exists(s.peaks_window))
+    s.peaks_window = rwkit::create_window("Automatic peaks search results: ", 0.6, 0.05, 0.4, 0.3, {}, 0,
+                                          rwkit::select_font("courier", 9));
+  const int w = s.peaks_window;
+  rwkit::write_scroll_line(w, "", 0);
+  rwkit::write_scroll_line(w, "! peak    peak_position   peak_intensity   background");
+  for (std::size_t k = 0; k < s.position_pic.size(); ++k)
+    rwkit::write_scroll_line(w, "  " + write_I(static_cast<long long>(k + 1), 3) + "  " + write_F(s.position_pic[k], 12, 5) +
+                                    "  " + write_F(s.intensite_pic[k], 12, 5) + "  " +
+                                    write_F(s.background_pic[k], 12, 5));
+}
+
+// A radio choice of two; 0 when cancelled.
+int two_choices(Cardomex& c, const std::string& title, const std::string& first, const std::string& second) {
+  rwkit::DialogItems d;
+  box::Builder b(d);
+  b.choice(rwkit::RADIO_BUTTON, first, true);
+  const int two = b.choice(rwkit::RADIO_BUTTON, second, false);
+  b.ok_cancel();
+  c.dlg.dialog_accepted = false;
+  if (box::show(c, d, title) != 1) return 0;
+  c.dlg.dialog_accepted = true;
+  return box::ticked(d, two) ? 2 : 1;
+}
+
+// The starting model of a constant-wavelength fit from the search: the
+// range, background points (the two ends, or the lowest of each group of
+// five), the default widths and each peak's net intensity refined.
+void prepare_fit(Cardomex& c, float first, float last) {
+  Calc_State& s = c.calc;
+  PF::CW_Fit_Setup& f = s.search_fit;
+  f = PF::CW_Fit_Setup{};
+  f.Ang_init = first, f.Ang_fin = last;
+  const auto& bx = s.background_X;
+  const auto& by = s.background_Y;
+  const std::size_t nb = bx.size();
+  if (nb <= 10) {
+    f.Bac_Points = {{bx.front(), by.front()}, {bx.back(), by.back()}};
+  } else {
+    for (std::size_t g = 0; g < nb / 5 && g < 100; ++g) {
+      std::size_t low = 5 * g;
+      for (std::size_t k = 5 * g + 1; k < 5 * g + 5; ++k)
+        if (by[k] < by[low]) low = k;
+      f.Bac_Points.push_back({bx[low], by[low]});
+    }
+  }
+  f.Bac_Flags.assign(f.Bac_Points.size(), 0);
+  f.Glb_Par = {0.2f, -0.1f, 0.2f, 0.0f, 0.1f, 0.0f};
+  f.Glb_Flags = {};
+  for (std::size_t j = 0; j < s.position_pic.size(); ++j) {
+    PF::CW_Peak p;
+    p.Position = s.position_pic[j];
+    p.Intensity = s.intensite_pic[j] - s.background_pic[j];
+    p.Flags = {0, 1, 0, 0};
+    f.Peaks.push_back(p);
+  }
+  static const float pairs[4][2] = {{1.540598f, 1.54439f}, {0.70926f, 0.71354f}, {1.78892f, 1.79285f}, {1.93608f, 1.94002f}};
+  const int mode = c.dlg.peak_detection_mode;
+  if (mode >= 2 && mode <= 5) {
+    f.Ka_Ratio = 0.5f;
+    f.Lambda1 = pairs[mode - 2][0], f.Lambda2 = pairs[mode - 2][1];
+  } else {
+    f.Ka_Ratio = 0.0f;
+    f.Lambda1 = f.Lambda2 = c.pat[0].wavelength > 1e-6f ? c.pat[0].wavelength : c.default_wavelength;
+  }
+  s.search_fit_ready = true;
+}
+
+}  // namespace
+
+void automatic_search(Cardomex& c) {
+  Calc_State& s = c.calc;
+  const Dialog_State& dl = c.dlg;
+  s.position_pic.clear(), s.intensite_pic.clear(), s.background_pic.clear();
+  s.background_X.clear(), s.background_Y.clear();
+  s.search_fit_ready = false;
+  const bool profile = c.rietveld_plot && c.nb_patterns >= 3;
+  const int k = profile ? 3 : current_pattern(c);
+  const Pattern& p = c.pat[k - 1];
+  const float lo = std::min(c.gx.axis_min, c.gx.axis_max), hi = std::max(c.gx.axis_min, c.gx.axis_max);
+  std::vector<float> x, y;
+  for (int i = 0; i < p.npts; ++i)
+    if (lo <= p.x[i] && p.x[i] <= hi) x.push_back(p.x[i]), y.push_back(p.y[i]);
+  s.difference_shift = 0;
+  if (profile && c.pat[0].npts > 0) {
+    s.difference_shift = *std::min_element(c.pat[0].y.begin(), c.pat[0].y.begin() + c.pat[0].npts) + c.difference_offset;
+    for (float& v : y) v += s.difference_shift;
+  }
+  PF::Sort_Points_By_X(x, y);  // d-spacing data come in decreasing x
+  PF::Search_Pars.peak_threshold = dl.peak_threshold;
+  PF::Search_Pars.shoulder_threshold = dl.shoulder_threshold;
+  PF::Search_Pars.bkg_threshold = dl.background_threshold;
+  PF::Search_Pars.peak_type = dl.peak_detection_mode;
+  PF::Search_Pars.Iterations = dl.nb_smoothing_iterations;
+  PF::Search_Pars.classic_files = true;
+  PF::Search_Pars.pattern_name = trim(p.file.short_name);
+  PF::Search_Pars.file_offset = s.difference_shift;
+  PF::Search_Pars.check_on_data = profile;
+  PF::Search_Result r;
+  const bool background = s.search_background_on;
+  const std::string full = trim(p.file.file_name.empty() ? p.file.short_name : p.file.file_name);
+  if (x.size() >= 2)
+    PF::Automatic_Peak_Search(x, y, {}, {}, x.front(), x.back(), background ? "background" : "peaks", r, full,
+                              std::to_string(p.file.format_number), folder(c));
+  PF::Search_Pars.classic_files = false;
+  PF::Search_Pars.file_offset = 0;
+  PF::Search_Pars.check_on_data = false;
+  if (r.background_x.size() < 2) {
+    message(c,
+            "! Not enough data points to determine correctly background points !\n"
+            "   ==> Increase number of data points or change the background threshold",
+            std::string("Cardomex message: ") + (s.search_peaks_on ? "Peak search procedure:" : "Background points search procedure"));
+    c.nb_background_points = 0;
+    return fail_search(c);
+  }
+  if (PF::Search_Error && PF::Search_Message.find("Problem") != std::string::npos) {
+    message(c, PF::Search_Message, "Cardomex message: Automatic peaks search procedure:");
+    return fail_search(c);
+  }
+  s.background_X = r.background_x, s.background_Y = r.background_y;
+  write_background_window(c);
+  if (background) {
+    // The points serve the background subtraction; a peak search keeps them
+    // for its own use only.
+    c.nb_background_points = static_cast<int>(s.background_X.size());
+    Pattern& q = new_pattern(c, "background", Plot_Style{32768, 5, 3.0f, 1, 1});
+    q.x = s.background_X, q.y = s.background_Y;
+    q.sig.assign(q.x.size(), 0.0f);
+    q.npts = static_cast<int>(q.x.size());
+    s.automatic_background = true;
+    return;
+  }
+  if (r.count == 0) {
+    message(c, " ! No peak detected !", "Cardomex message: Automatic peaks search results:");
+    c.nb_calculated_patterns = 0;
+    s.search_peaks_on = false;
+    if (s.peaks_window && rwkit::window_exists(s.peaks_window)) rwkit::destroy_window(s.peaks_window);
+    s.peaks_window = 0;
+    return;
+  }
+  s.position_pic = r.position, s.intensite_pic = r.intensity, s.background_pic = r.background;
+  for (float& v : s.intensite_pic) v -= s.difference_shift;
+  for (float& v : s.background_pic) v -= s.difference_shift;
+  Pattern& q = new_pattern(c, "peaks.aps", Plot_Style{32768, 1, 0.0f, 4, 1});
+  q.x = s.position_pic, q.y = s.intensite_pic;
+  q.sig.assign(q.x.size(), 0.0f);
+  q.npts = static_cast<int>(q.x.size());
+  q.file.file_name = folder(c) + "peak.aps";
+  write_peaks_window(c);
+  message(c, write_I(r.count, 3) + " peaks have been found", "Cardomex message: Automatic peaks search results:");
+  if (r.count > 100) {
+    message(c, "! Number of peaks is greater than 100: automatic fit will not be allowed !", "Cardomex Warning !");
+    rwkit::change_menu_item_enable(612, false);
+    return;
+  }
+  prepare_fit(c, x.front(), x.back());
+  c.nb_selected_points = r.count;
+}
+
+void background_points_selection(Cardomex& c) {
+  Calc_State& s = c.calc;
+  if (c.nb_background_points != 0) return;
+  const int choice = two_choices(c, "Select your background selection:", "automatic background", "select background points");
+  if (choice == 0) return;
+  if (choice == 1) {
+    s.search_peaks_on = false;
+    dialog_box_background_threshold(c);
+    if (!c.dlg.dialog_accepted) {
+      s.search_background_on = s.automatic_background = false;
+      return;
+    }
+    s.search_background_on = s.automatic_background = true;
+    automatic_search(c);
+    dessin(c);
+    box::log(c, "   . automatic background points selection");
+    return;
+  }
+  s.search_peaks_on = false;
+  s.search_background_on = true;
+  s.automatic_background = false;
+  s.integration_mode = s.crystallinity_mode = false;
+  start_point_series(c, true);
+  general_status_bar(c);
+  box::log(c, "   . background points selection");
+}
+
+void remove_background_contribution(Cardomex& c) {
+  Calc_State& s = c.calc;
+  if (c.nb_background_points == 0) {
+    s.search_background_on = s.automatic_background = true;
+    s.search_peaks_on = false;
+    automatic_search(c);
+    dessin(c);
+    box::log(c, "   . automatic background points selection");
+  }
+  if (c.nb_background_points == 0) {
+    message(c, " You have to select background points before !", "Cardomex message:");
+    return;
+  }
+  if (!s.automatic_background) {  // the clicked points, held as the last pattern
+    const Pattern& b = c.pat[c.nb_patterns - 1];
+    const int n = std::min(c.nb_background_points, b.npts);
+    s.background_X.assign(b.x.begin(), b.x.begin() + n);
+    s.background_Y.assign(b.y.begin(), b.y.begin() + n);
+    c.dlg.mouse_background_points = c.dlg.picking_background = false;
+    c.zoom_active = false;
+    general_status_bar(c);
+  }
+  const int kind = two_choices(c, "Select your interpolation type:", "Linear interpolation", "Spline interpolation");
+  if (kind == 0) return;
+  interpolate_background_points(c, kind);
+  data_moins_background(c);
+  dessin(c);
+  modification_menus(c);
+}
+
+void interpolate_background_points(Cardomex& c, int kind) {
+  Calc_State& s = c.calc;
+  std::vector<float> bx = s.background_X, by = s.background_Y;
+  PF::Sort_Points_By_X(bx, by);  // points clicked from right to left
+  const int n = static_cast<int>(bx.size());
+  const Pattern src = c.pat[current_pattern(c) - 1];
+  Pattern& b = c.pat[c.nb_patterns - 1];
+  b.x.assign(src.x.begin(), src.x.begin() + src.npts);
+  b.y.assign(static_cast<std::size_t>(src.npts), 0.0f);
+  b.sig.assign(static_cast<std::size_t>(src.npts), 0.0f);
+  std::vector<float> y2;
+  if (kind == 2) mg::Second_Derivative(bx, by, n, y2);
+  for (int i = 0; i < src.npts; ++i) {
+    const float x = src.x[i];
+    float& v = b.y[i];
+    if (kind == 2 && n >= 2) {
+      mg::Splint(bx, by, y2, n, x, v);
+    } else if (x <= bx.front()) {
+      v = by.front();
+    } else if (x > bx.back()) {
+      v = by.back();
+    } else {
+      for (int k = 0; k + 1 < n; ++k)
+        if (bx[k] < x) v = (by[k + 1] - by[k]) * (x - bx[k]) / (bx[k + 1] - bx[k]) + by[k];
+    }
+  }
+  box::log(c, kind == 2 ? "   . background points determination by Spline interpolation"
+                        : "   . background points determination by linear interpolation");
+  b.file.short_name = kind == 2 ? "background (spline interpol.)" : "background (linear interpol.)";
+  b.file.format_number = 1;
+  b.npts = src.npts;
+  b.trace = true;
+  b.sigma = false;
+  c.style[static_cast<std::size_t>(c.nb_patterns - 1)] = Plot_Style{32768, 5, 0.0f, 1, 1};
+  c.nb_background_points = 0;
+  c.dlg.series_pattern = 0;
+}
+
+void data_moins_background(Cardomex& c) {
+  const Pattern src = c.pat[current_pattern(c) - 1];
+  const Pattern bg = c.pat[c.nb_patterns - 1];
+  Pattern& d = computed_slot(c);
+  const bool sig = src.sigma && c.use_sigmas && static_cast<int>(src.sig.size()) >= src.npts;
+  for (int i = 0; i < src.npts; ++i) {
+    d.x.push_back(src.x[i]);
+    d.y.push_back(src.y[i] - bg.y[i]);
+    // The background counted as a Poisson variance (a negative one adds nothing).
+    d.sig.push_back(sig ? std::sqrt(src.sig[i] * src.sig[i] + std::max(0.0f, bg.y[i])) : 0.0f);
+  }
+  d.npts = src.npts;
+  d.sigma = sig;
+  d.wavelength = src.wavelength;
+  d.file.format_number = 1;
+  d.file.short_name = "data - background";
+  c.nb_calculated_patterns = 1;
+  if (static_cast<int>(c.style.size()) > c.nb_patterns) c.style[static_cast<std::size_t>(c.nb_patterns)] = Plot_Style{8388608, 5, 0.0f, 1, 1};
+  c.calc.extra_curve_label = "data - background";
+  box::log(c, "   . data - background calculation");
+}
+
+}  // namespace cardomex

@@ -1,0 +1,346 @@
+// cardomex's pattern calculations on small fixtures: the x-space members'
+// edge values and the chain through them, the computed curves of the
+// arithmetic and their warnings, background interpolation and subtraction,
+// the integration of a range, the crystallinity rate.  Dialogs are answered
+// through the kit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "kits/rwkit/rwkit.h"
+#include "lib/io/pattern_files/x_space.h"
+#include "plot-classic/calc/calc.h"
+#include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+
+using namespace cardomex;
+using Answer = rwkit::DialogAnswer;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return true;
+}();
+
+Cardomex run_with(const std::vector<std::vector<std::pair<float, float>>>& patterns) {
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  for (const auto& pts : patterns) {
+    Pattern& p = c.pat[static_cast<std::size_t>(c.nb_patterns++)];
+    p = Pattern{};
+    for (auto [x, y] : pts) p.x.push_back(x), p.y.push_back(y), p.sig.push_back(2.0f);
+    p.npts = static_cast<int>(pts.size());
+    p.sigma = true;
+    p.wavelength = 1.5406f;
+    p.file.short_name = "p" + std::to_string(c.nb_patterns);
+  }
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+  return c;
+}
+
+std::vector<std::pair<float, float>> line(int n, float x0, float step, float y) {
+  std::vector<std::pair<float, float>> v;
+  for (int i = 0; i < n; ++i) v.push_back({x0 + i * step, y});
+  return v;
+}
+
+class Calc : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(rwkit::initialise_kit()); }
+  void answer(const std::vector<Answer>& a) { rwkit::set_dialog_answers(a); }
+  void done() {
+    EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+    EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+    rwkit::end_dialog_answers();
+  }
+  static Answer ok(std::vector<std::pair<int, std::string>> v = {}) { return {v, Answer::End::Enter}; }
+};
+
+}  // namespace
+
+TEST_F(Calc, XSpaceMembersEdgeValues) {
+  Cardomex c = run_with({{{0.05f, 1}, {-1e-7f, 1}, {60, 1}}});
+  Cardomex q = c;
+  ASSERT_TRUE(passage_2theta_d(c));
+  EXPECT_FLOAT_EQ(c.pat[0].x[0], 99.0f) << "within 0.1 degree of 0";
+  EXPECT_NEAR(c.pat[0].x[2], 1.5406f, 1e-5f);
+  ASSERT_TRUE(passage_2theta_q(q));
+  EXPECT_FLOAT_EQ(q.pat[0].x[1], 0.0f) << "negative angles at most 1e-6 go to 0";
+  Cardomex r = run_with({{{1e-7f, 1}, {2, 1}, {-4, 1}}});
+  ASSERT_TRUE(passage_d_q_q_d(r));
+  EXPECT_FLOAT_EQ(r.pat[0].x[0], 99.0f);
+  EXPECT_NEAR(r.pat[0].x[1], 3.14159265f, 1e-6f);
+  // Energy to d leaves zero and negative energies unchanged.
+  Cardomex e = run_with({{{0, 1}, {-3, 1}, {5, 1}}});
+  e.x_is_energy = true;
+  per_pattern(e.dlg.p1, 1) = 10.0f;
+  e.dlg.coef_ok = true;
+  ASSERT_TRUE(passage_energy_d_d_energy(e));
+  EXPECT_EQ(e.pat[0].x[0], 0.0f);
+  EXPECT_EQ(e.pat[0].x[1], -3.0f);
+  EXPECT_FLOAT_EQ(e.pat[0].x[2], 2.0f);
+  // Q to 2theta beyond the sphere gives 180; negative Q a negative angle.
+  Cardomex b = run_with({{{20, 1}, {-2, 1}}});
+  ASSERT_TRUE(passage_q_2theta(b));
+  EXPECT_FLOAT_EQ(b.pat[0].x[0], 180.0f);
+  EXPECT_LT(b.pat[0].x[1], 0.0f);
+}
+
+TEST_F(Calc, ExcludedRegionsStayOrderedAndTofRelation) {
+  Cardomex c = run_with({{{1, 1}, {2, 1}, {4, 1}}});
+  c.dlg.nb_excluded_regions = 1;
+  c.dlg.excluded_min[0] = 2, c.dlg.excluded_max[0] = 4;
+  ASSERT_TRUE(passage_stl_d_d_stl(c));
+  EXPECT_FLOAT_EQ(c.dlg.excluded_min[0], 0.125f);
+  EXPECT_FLOAT_EQ(c.dlg.excluded_max[0], 0.25f);
+  float x = 0, d = 0;
+  const struct { float t, z1, z2, z3, d; } table[] = {
+      {0.05f, 0, 1000, 0, 0},                          // below 0.1: zero
+      {5010, 10, 1000, 0, 5.0f},                       // linear relation
+      {5010, 10, 1000, 0.05f, 5.0f},                   // |z3/z2^2| <= 1e-4: linear
+      {1000 * 2 + 200 * 4 + 5, 5, 1000, 200, 2.0f}};   // quadratic root
+  for (const auto& r : table) {
+    TELK_X_Space::Calcul_Tof(r.t, r.z1, r.z2, r.z3, x, d);
+    EXPECT_NEAR(d, r.d, 1e-4f) << r.t << " " << r.z3;
+  }
+  EXPECT_EQ(x_space_chain("2theta", "stl"), (std::vector<std::string>{"2theta", "q", "stl"}));
+  EXPECT_EQ(x_space_chain("q", "tof"), (std::vector<std::string>{"q", "d", "tof"}));
+  EXPECT_TRUE(x_space_chain("tof", "energy").size() == 3);
+}
+
+TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
+  Cardomex c = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5), line(5, 10, 1, 7)});
+  c.use_sigmas = true;
+  moyenne(c);
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  const Pattern& a = c.pat[3];
+  EXPECT_FLOAT_EQ(a.y[2], 5.0f);
+  EXPECT_NEAR(a.sig[2], 2.0f / std::sqrt(3.0f), 1e-6f) << "s / sqrt(3)";
+  EXPECT_TRUE(a.sigma);
+  Cardomex d = run_with({line(5, 10, 1, 3), line(6, 10, 1, 5)});
+  addition(d);
+  EXPECT_EQ(d.nb_calculated_patterns, 0) << "point counts differ: the warning, no curve";
+  // Pattern b with one extra point: the points after it pair with b's next index.
+  Cardomex e = run_with({{{10, 1}, {11, 2}, {12, 3}, {13, 4}}, {{10, 1}, {10.5f, 9}, {11, 1}, {12, 1}, {13, 1}}});
+  soustraction(e, "CMD");
+  ASSERT_EQ(e.nb_calculated_patterns, 1);
+  const Pattern& r = e.pat[2];
+  ASSERT_EQ(r.npts, 4);
+  EXPECT_FLOAT_EQ(r.x[2], 12.0f);
+  EXPECT_FLOAT_EQ(r.y[3], 3.0f);
+}
+
+TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
+  Cardomex c = run_with({{{10, 500}, {11, 2500}}});
+  c.use_sigmas = true;
+  answer({ok({{2, "100"}})});
+  EXPECT_EQ(rw_control(c, 608), 1);
+  done();
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 100.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 2.0f * 0.04f);
+  answer({ok({{2, "-2"}, {4, "0"}})});
+  EXPECT_EQ(rw_control(c, 604), 1);
+  done();
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 11.0f) << "coefficients below 1e-6 become 1";
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 100.0f);
+}
+
+TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
+  Cardomex c = run_with({{{5, 300}, {10, 300}, {15, 300}, {20, 300}, {25, 300}, {35, 300}}});
+  c.use_sigmas = true;
+  // The background points as the last pattern, as the mouse mode leaves them.
+  Pattern& b = appended_pattern(c);
+  b.x = {10, 20, 30}, b.y = {100, 200, 150}, b.sig = {0, 0, 0}, b.npts = 3;
+  c.nb_background_points = 3;
+  c.calc.background_X = b.x, c.calc.background_Y = b.y;
+  interpolate_background_points(c, 1);
+  const std::vector<float> expect = {100, 100, 150, 200, 175, 150};
+  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(c.pat[1].y[i], expect[i]) << i;
+  EXPECT_EQ(c.nb_background_points, 0);
+  data_moins_background(c);
+  EXPECT_FLOAT_EQ(c.pat[2].y[2], 150.0f);
+  EXPECT_FLOAT_EQ(c.pat[2].sig[2], std::sqrt(4.0f + 150.0f)) << "sqrt(sigma^2 + background)";
+  // One point: a constant background.
+  c.calc.background_X = {12}, c.calc.background_Y = {42};
+  interpolate_background_points(c, 1);
+  EXPECT_FLOAT_EQ(c.pat[1].y[0], 42.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].y[5], 42.0f);
+  // Points exist: the selection does nothing (no dialog asked).
+  c.nb_background_points = 2;
+  answer({});
+  background_points_selection(c);
+  done();
+}
+
+TEST_F(Calc, IntegrationCases) {
+  // One point of height p above a zero background on a step h: A = p h.
+  Cardomex c = run_with({{{1, 0}, {1.5f, 0}, {2, 8}, {2.5f, 0}, {3, 0}}});
+  c.calc.limit_x[0] = 1, c.calc.limit_x[1] = 3, c.calc.limit_y[0] = c.calc.limit_y[1] = 0;
+  int i1 = 5, i2 = 1;
+  calcul_integration(c, i1, i2);
+  EXPECT_EQ(i1, 1);
+  EXPECT_EQ(i2, 5) << "swapped in the caller's variables";
+  EXPECT_DOUBLE_EQ(c.calc.last_integration[0], 4.0);
+  EXPECT_DOUBLE_EQ(c.calc.last_integration[4], 2.0) << "centroid";
+  // Below the background line: A = A-, A+ = 0.
+  c.calc.limit_y[0] = c.calc.limit_y[1] = 10;
+  calcul_integration(c, i1, i2);
+  EXPECT_LT(c.calc.last_integration[0], 0);
+  EXPECT_DOUBLE_EQ(c.calc.last_integration[1], 0.0);
+  EXPECT_DOUBLE_EQ(c.calc.last_integration[0], c.calc.last_integration[2]);
+  // Both limits on one point: refused with a message, nothing divided by zero.
+  const auto before = c.calc.last_integration;
+  int j = 2, k = 2;
+  calcul_integration(c, j, k);
+  EXPECT_EQ(c.calc.last_integration, before);
+}
+
+TEST_F(Calc, CrystallinityRate) {
+  Cardomex c = run_with({{{0, 50}, {1, 100}, {2, 200}, {3, 100}, {4, 50}, {5, 10}}});
+  Pattern& b = appended_pattern(c);
+  b.x = {0, 4}, b.y = {50, 50}, b.npts = 2;
+  c.calc.crystallinity_mode = true;
+  crystallinity_rate(c);
+  EXPECT_NEAR(c.calc.last_crystallinity, 1.0 - 250.0 / 500.0, 1e-6) << "points on the background ends count";
+  EXPECT_FALSE(c.calc.crystallinity_mode);
+}
+
+TEST_F(Calc, ZeroShiftAndStaircase) {
+  Cardomex c = run_with({line(3, 10, 1, 1), line(3, 10, 1, 1), line(3, 10, 1, 1)});
+  c.dlg.zero_shift_z1 = 0.05f;
+  float s = 0;
+  decalage_angulaire(c, 40, s);
+  EXPECT_FLOAT_EQ(s, 0.05f) << "z2 = z3 = 0: the constant";
+  c.dlg.zero_shift_z2 = 0.3f;
+  decalage_angulaire(c, 180, s);
+  EXPECT_NEAR(s, 0.05f, 1e-7f) << "cos(90) vanishes at 180";
+  c.pat[1].trace = false;
+  shift_calc(c, 'Y', 10);
+  EXPECT_FLOAT_EQ(c.pat[1].y[0], 1.0f) << "a hidden pattern stays";
+  EXPECT_FLOAT_EQ(c.pat[2].y[0], 21.0f) << "but counts: pattern 3 moves by 20";
+  offset_calc(c, 'X', 2, 2);
+  EXPECT_FLOAT_EQ(c.pat[1].x[0], 12.0f) << "an offset moves a hidden pattern";
+}
+
+// A search on a small synthetic pattern: two Gaussian peaks on a sloping
+// background; the peak list, the fit's starting model, the files.
+TEST_F(Calc, PeakSearchPreparesTheFit) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 800; ++i) {
+    const float x = 20 + 0.025f * i;
+    const float y = 100 - x + 2000 * std::exp(-0.5f * std::pow((x - 28) / 0.08f, 2)) +
+                    800 * std::exp(-0.5f * std::pow((x - 34) / 0.08f, 2));
+    pts.push_back({x, y});
+  }
+  Cardomex c = run_with({pts});
+  dessin(c);
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  done();
+  ASSERT_EQ(c.calc.position_pic.size(), 2u);
+  EXPECT_NEAR(c.calc.position_pic[0], 28.0f, 0.01f);
+  EXPECT_NEAR(c.calc.position_pic[1], 34.0f, 0.01f);
+  EXPECT_EQ(c.nb_patterns, 2) << "the peaks shown as a pattern";
+  EXPECT_EQ(c.pat[1].file.short_name, "peaks.aps");
+  ASSERT_TRUE(c.calc.search_fit_ready);
+  const auto& f = c.calc.search_fit;
+  EXPECT_EQ(f.Peaks.size(), 2u);
+  EXPECT_NEAR(f.Peaks[0].Intensity, 2000.0f, 40.0f) << "net of the background";
+  EXPECT_EQ(f.Bac_Points.size(), 5u) << "28 background points: groups of five";
+  EXPECT_FLOAT_EQ(f.Glb_Par[0], 0.2f);
+  // A new search takes the previous peaks pattern back.
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 405), 1);
+  done();
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[1].file.short_name, "background");
+}
+
+// On a profile plot the search works on the difference curve lifted by the
+// smallest observed value: a peak the model misses is found and listed on
+// the scale of the difference curve as drawn.
+TEST_F(Calc, SatelliteSearchOnTheDifferenceCurve) {
+  std::vector<std::pair<float, float>> obs, calc, diff, refl = {{25, 0}};
+  for (int i = 0; i <= 600; ++i) {
+    const float x = 20 + 0.02f * i;
+    const float model = 200 + 3000 * std::exp(-0.5f * std::pow((x - 25) / 0.06f, 2));
+    const float missed = 400 * std::exp(-0.5f * std::pow((x - 28) / 0.06f, 2));
+    obs.push_back({x, model + missed}), calc.push_back({x, model}), diff.push_back({x, 0});
+  }
+  Cardomex c = run_with({obs, calc, diff, refl});
+  c.rietveld_plot = c.prf_main_program = true;
+  c.prf_phases = 1;
+  position_y3y4(c);
+  dessin(c);
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 402), 1);
+  done();
+  ASSERT_EQ(c.calc.position_pic.size(), 1u);
+  EXPECT_NEAR(c.calc.position_pic[0], 28.0f, 0.01f);
+  EXPECT_NEAR(c.calc.difference_shift, 200.0f + c.difference_offset, 1e-3f);
+  EXPECT_NEAR(c.calc.intensite_pic[0], 400.0f - c.difference_offset, 5.0f) << "on the drawn difference scale";
+}
+
+// "Data - background" with no points chosen runs the automatic background
+// search first, then asks for the interpolation.
+TEST_F(Calc, SubtractionWithAnAutomaticBackground) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.05f * i;
+    pts.push_back({x, 50 + 2 * x + 900 * std::exp(-0.5f * std::pow((x - 30) / 0.1f, 2))});
+  }
+  Cardomex c = run_with({pts});
+  dessin(c);
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 622), 1);
+  done();
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[1].file.short_name, "background (linear interpol.)");
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  const Pattern& d = c.pat[2];
+  EXPECT_EQ(d.file.short_name, "data - background");
+  EXPECT_NEAR(d.y[0], 0.0f, 2.0f);
+  EXPECT_NEAR(d.y[200], 900.0f, 10.0f) << "the peak stands on a removed background";
+  // Nothing chosen and nothing found: the message, no curve.
+  Cardomex e = run_with({line(3, 10, 1, 5)});
+  dessin(e);
+  EXPECT_EQ(rw_control(e, 622), 1);
+  EXPECT_EQ(e.nb_calculated_patterns, 0);
+}
+
+// After a peak search, "Data - background" finds its own background points:
+// the peaks pattern is never taken for background points.
+TEST_F(Calc, SubtractionAfterAPeakSearch) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.05f * i;
+    pts.push_back({x, 100 + 900 * std::exp(-0.5f * std::pow((x - 30) / 0.1f, 2))});
+  }
+  Cardomex c = run_with({pts});
+  dessin(c);
+  answer({ok(), ok()});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  EXPECT_EQ(rw_control(c, 622), 1);
+  done();
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  EXPECT_EQ(c.pat[c.nb_patterns - 1].file.short_name, "background (linear interpol.)");
+  EXPECT_NEAR(c.pat[c.nb_patterns].y[0], 0.0f, 2.0f);
+}
+
+// A hidden pattern follows the plot's space (with the first shown pattern's
+// wavelength when it has none), so that it is right when shown again.
+TEST_F(Calc, HiddenPatternsFollowTheSpace) {
+  Cardomex c = run_with({line(2, 30, 30, 1), line(2, 30, 30, 1)});
+  c.pat[1].trace = false;
+  c.pat[1].wavelength = 0;
+  ASSERT_TRUE(transf_x_space(c, "2theta", "d"));
+  EXPECT_FLOAT_EQ(c.pat[1].x[0], c.pat[0].x[0]);
+  EXPECT_EQ(c.x_space, 3);
+}
