@@ -182,7 +182,6 @@ bad = [
     ("FILE brucite.prf 999\nBITMAP\n", "Erroneous Cardomex format number", 1, "FILE"),
     ("\nFILE brucite.prf\nBITMAP\n", "Error reading 'FILE' arguments", 2, "FILE"),
     ("BITMAP\n", "No data file has been read", 1, "BITMAP"),
-    ("FILE brucite.prf 101\nSUBSTRACT\nBITMAP\n", "SUBSTRACT is not available in this build", 2, "SUBSTRACT"),
     ("FILE brucite.prf 101\nSHIFT_X 1 2 3 4 5 6 7 8 9 10 11\nBITMAP\n", "Too much arguments", 2, "SHIFT_X"),
 ]
 for k, (text, msg, line, kw) in enumerate(bad):

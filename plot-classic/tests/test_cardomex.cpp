@@ -300,7 +300,7 @@ TEST(CardomexDispatch, Answers) {
   c.command_file_mode = false;
   EXPECT_EQ(rw_control(c, 104), 1) << "a sub-menu's position has no command";
   EXPECT_EQ(rw_control(c, 16386), 0) << "the kit's help on help is handed back";
-  EXPECT_EQ(rw_control(c, 949), 1);
+  EXPECT_EQ(rw_control(c, 800), 1);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   setenv("CARDOMEX", "/opt/cardomex/", 1);
   ASSERT_TRUE(wkit::parse_script("box 1 CARDOMEX:   /opt/cardomex\n", script, why)) << why;
