@@ -309,6 +309,9 @@ std::string trim(const std::string& s);
 // Free-format items of a line (blanks or commas between, quotes kept together).
 std::vector<std::string> free_items(const std::string& line);
 bool read_real(const std::string& item, float& v);
+// Every free-format item of the text as a real; good false at the first
+// item that is none (the reals before it returned).
+std::vector<float> free_reals(const std::string& text, bool& good);
 bool read_int(const std::string& item, int& v);
 int rgb(int r, int g, int b);
 

@@ -73,6 +73,17 @@ std::vector<std::string> free_items(const std::string& line) {
   return out;
 }
 
+std::vector<float> free_reals(const std::string& text, bool& good) {
+  std::vector<float> out;
+  good = true;
+  for (const auto& item : free_items(text)) {
+    float x = 0;
+    if (!read_real(item, x)) return good = false, out;
+    out.push_back(x);
+  }
+  return out;
+}
+
 bool read_real(const std::string& item, float& v) {
   float t = 0;
   const auto r = fortran_io::read_list(item, {&t});

@@ -176,16 +176,7 @@ struct Cdmx_Reader {
     const auto colon = line.find(':');
     return colon == std::string::npos ? std::string() : trim(line.substr(colon + 1));
   }
-  static std::vector<float> reals(const std::string& v, bool& good) {
-    std::vector<float> out;
-    good = true;
-    for (const auto& i : free_items(v)) {
-      float x = 0;
-      if (!read_real(i, x)) return good = false, out;
-      out.push_back(x);
-    }
-    return out;
-  }
+  static std::vector<float> reals(const std::string& v, bool& good) { return free_reals(v, good); }
   // A keyword line: the next line, skipped (with its setting kept) when its
   // tag is not the one expected.
   bool keyword(const char* tag, const std::string& where, std::string& value, bool& found) {

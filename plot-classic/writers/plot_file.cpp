@@ -213,16 +213,7 @@ struct Pgf_Reader {
     const auto colon = line.find(':');
     return trim(colon == std::string::npos ? line : line.substr(colon + 1));
   }
-  std::vector<float> reals(const std::string& v, bool& good) {
-    std::vector<float> out;
-    good = true;
-    for (const auto& item : free_items(v)) {
-      float x = 0;
-      if (!read_real(item, x)) return good = false, out;
-      out.push_back(x);
-    }
-    return out;
-  }
+  std::vector<float> reals(const std::string& v, bool& good) { return free_reals(v, good); }
   bool one_int(const std::string& v, int& n) {
     const auto items = free_items(v);
     return !items.empty() && read_int(items[0], n);
