@@ -6,6 +6,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/programs/launchers.h"
 #include "plot-classic/programs/programs.h"
+#include "plot-classic/writers/normalisation.h"
 
 namespace cardomex {
 
@@ -59,6 +60,10 @@ bool shell_command(Cardomex& c, int id) {
     case 949:
       log_line(c, "> Run the Windows calculator.");
       start_suite_program(c, {"calc.exe"});
+      return true;
+    case 609:
+      log_line(c, "> Constant time normalization of data");
+      constant_time_normalization(c, false);
       return true;
     case 1002: run_script(c); return true;
     case 1112:

@@ -663,4 +663,7 @@ TEST_F(Programs, ShellStartsAndExcludedColour) {
   EXPECT_EQ(c.excluded_color, 255);
   EXPECT_EQ(rw_control(c, 217), 1);
   EXPECT_EQ(c.excluded_color, 255) << "cancelled";
+  // Multi-scan normalisation on data of one scan: said so.
+  script("box 1 This routine is adapted for multiscans data files !\n");
+  EXPECT_EQ(rw_control(c, 609), 1);
 }
