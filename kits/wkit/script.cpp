@@ -8,9 +8,11 @@
 #include <QPlainTextEdit>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 
 #include "lib/maths/strings/text_helpers.h"
@@ -159,6 +161,15 @@ bool run_step(const ScriptStep& st, std::string& why) {
       if (text_pane_text().find(st.text) != std::string::npos) return true;
       why = "the text pane does not show \"" + st.text + "\" and nothing is running";
       return false;
+    case ScriptStep::Kind::Hold: {
+      for (int i = 0; i < 3000; ++i) {
+        if (platform::file_exists(st.text)) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      why = "nothing made " + st.text + " in 60 s";
+      return false;
+    }
     case ScriptStep::Kind::Close: {
       Window* w = find_window(st.window);
       if (!w) {
@@ -350,6 +361,9 @@ bool parse_script(const std::string& text, Script& script, std::string& why) {
       st.text = rest(2);
     } else if (k == "wait" && w.size() >= 2) {
       st.kind = K::Wait;
+      st.text = rest(1);
+    } else if (k == "hold" && w.size() >= 2) {
+      st.kind = K::Hold;
       st.text = rest(1);
     } else if (k == "selector") {
       st.kind = K::Selector;

@@ -490,7 +490,7 @@ bool IOsCommand(const std::vector<std::string>& argv, CommandOption options, int
 
 // ---- Script driver
 struct ScriptStep {
-  enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close, Wait, Resize, Cell, Key, Wheel };
+  enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close, Wait, Resize, Cell, Key, Wheel, Hold };
   Kind kind = Kind::Close;
   int id = 0;          // menu item, button id, field id, box answer, mouse button
   int dialog = 0;      // dialog of a button or field
@@ -517,7 +517,7 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 //   menu ID | button ID DIALOG | field ID DIALOG TEXT | box ANSWER [TEXT] |
 //   selector [PATH] | drag WINDOW X1 Y1 X2 Y2 [BUTTON [KEYS]] | click WINDOW BUTTON X Y |
 //   snapshot WINDOW FILE | close WINDOW | wait TEXT | resize WINDOW WIDTH HEIGHT |
-//   cell GRID DIALOG COLUMN ROW TEXT | key DIALOG NAME | wheel WINDOW NOTCHES X Y
+//   cell GRID DIALOG COLUMN ROW TEXT | key DIALOG NAME | wheel WINDOW NOTCHES X Y | hold FILE
 // A field step into a multi-line text box breaks its lines at each "\n"
 // (backslash, n) of the text.  A field step gives a tab control the dialog number of its page, a tree
 // view the id of its item, a list box, trackbar, spinner or progress bar its
@@ -541,6 +541,9 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 // "wait TEXT" holds the script until the text pane shows TEXT: the steps
 // after it run while the program computes (process_events).  Met when the
 // program waits for a message, it is passed; unmet then, the script fails.
+// "hold FILE" keeps the windows on the screen, serving their events, until
+// FILE exists (an outside driver that has seen them makes it); after 60 s
+// without it the script fails.
 // False, with the line and what was wrong, on a bad line.
 bool parse_script(const std::string& text, Script& script, std::string& why);
 void set_script(const Script& script);

@@ -29,6 +29,7 @@ field 1577 165 3
 field 1583 165 104
 button 1584 165
 snapshot 1 $shots/xvfb_detector.png
+hold $work/seen
 button 2019 165
 drag 1 500 250 800 550
 snapshot 1 $shots/xvfb_detector_zoom.png
@@ -49,6 +50,7 @@ ppid=$!
 pids+=($ppid)
 win=$(find_window "Graphics in 2D")
 [ -n "$win" ] || fail "no detector window on the X server: $(cat prog.out)"
+touch "$work/seen"
 for i in $(seq 600); do kill -0 $ppid 2>/dev/null || break; sleep 0.1; done
 kill -0 $ppid 2>/dev/null && fail "the program did not end: $(cat prog.out)"
 wait $ppid || fail "exit status: $(tail -5 prog.out)"

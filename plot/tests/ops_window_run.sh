@@ -40,6 +40,7 @@ selector $work/series.buf
 field 1010 104 1
 button 1 104
 snapshot 0 $shots/ops_series.png
+hold $work/seen
 menu 40158
 button 1354 147
 button 1354 147
@@ -67,6 +68,7 @@ ppid=$!
 pids+=($ppid)
 win=$(find_window "Cardomex-2006 Version: 0.50-2012")
 [ -n "$win" ] || fail "no main window on the X server: $(cat prog.out)"
+touch "$work/seen"
 for i in $(seq 600); do kill -0 $ppid 2>/dev/null || break; sleep 0.1; done
 kill -0 $ppid 2>/dev/null && fail "the program did not end: $(cat prog.out)"
 wait $ppid || fail "exit status $?: $(cat prog.out)"

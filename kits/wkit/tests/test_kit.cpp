@@ -13,9 +13,12 @@
 #include <QStyle>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -487,6 +490,28 @@ TEST_F(Kit, WaitStepsRunWhileTheProgramComputes) {
   EXPECT_TRUE(wkit::script_failed());
   EXPECT_NE(wkit::script_failure().find("never shown"), std::string::npos);
   wkit::text_pane_clear();
+}
+
+// A hold step keeps the script until its file exists: what an outside
+// driver makes once it has seen the windows.
+TEST_F(Kit, HoldStepWaitsForItsFile) {
+  const std::string seen = ::testing::TempDir() + "wkit_hold_seen";
+  std::remove(seen.c_str());
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("hold " + seen + "\nmenu 40001\n", steps, why)) << why;
+  wkit::set_script(steps);
+  const auto start = std::chrono::steady_clock::now();
+  std::thread maker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ofstream(seen) << "seen\n";
+  });
+  const auto m = wkit::wait_message();
+  maker.join();
+  EXPECT_EQ(m.kind, MessageKind::Command);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  std::remove(seen.c_str());
 }
 
 TEST_F(Kit, ScriptFailsOnADisabledItemOrAQuestionWithoutAnswer) {
