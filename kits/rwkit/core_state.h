@@ -1,6 +1,7 @@
 // Internal state of the call-back kit's windows, drawing and mouse.
 #pragma once
 
+#include <QAction>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -133,8 +134,9 @@ struct Kit {
   int next_bitmap = 1;
   std::map<int, QImage> dibs;
   int next_dib = 1;
-  std::map<int, QAction*> menu_items;         // by identifier
-  std::map<std::string, QAction*> popups;     // by text
+  // null once the menu bar that held them is gone
+  std::map<int, QPointer<QAction>> menu_items;      // by identifier
+  std::map<std::string, QPointer<QAction>> popups;  // by text
   std::string image_folder = ".";
   std::map<int, std::string> icons;
   int selected_font = 0;

@@ -12,6 +12,7 @@
 #include "platform/os.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/writers/fit_backups.h"
 
 namespace cardomex {
 
@@ -193,6 +194,7 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
   m.Cont = 0, m.Inte = 1;
   if (s.Glb_Par[4] < 1.0e-4f) s.Glb_Par[4] = 2.0e-4f;
   if (s.D_L < 1.0e-6f) s.D_L = 0;
+  if (c.header_features_read) save_as_mordax_cwl_file(c);
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/tof_fit.h"
+#include "plot-classic/writers/fit_backups.h"
 
 namespace cardomex {
 
@@ -187,7 +188,11 @@ Ending parameter_dialog(Cardomex& c) {
   Dialog_Items it;
   build_dialog(c, d, it);
   const int r = box::show(c, d, "Starting parameters for TOF data profile fitting procedure", 560);
-  if (r == 1) return take_values(c, d, it) ? Ending::Fit : Ending::Again;
+  if (r == 1) {
+    if (!take_values(c, d, it)) return Ending::Again;
+    if (c.header_features_read) save_as_mordax_tof_file(c);
+    return Ending::Fit;
+  }
   if (r == Load_Irf_Button) return Ending::Reload;
   if (r == Add_Peaks_Button) return Ending::Add_Peaks;
   return Ending::Cancel;

@@ -41,6 +41,10 @@ void store(Pattern& p, std::vector<float> x, std::vector<float> y, std::vector<f
 inline int whole_number(float v) { return v >= -1e6f && v <= 1e6f ? static_cast<int>(v) : -1; }
 // sqrt|y|, or 1 when that is not above 1e-5.
 float sigma_of(float y);
+// Formats whose readers take the data file's header (instrument and vendor
+// formats, counter files), not free columns nor multi-pattern files: a read
+// of one raises `header_features_read`, a profile file lowers it.
+bool header_format(int n);
 // Whether the format number has a reader in this build.
 bool format_readable(int n);
 

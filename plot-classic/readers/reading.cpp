@@ -8,6 +8,7 @@
 #include "lib/io/profile_files/profile_files.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/profile_formats.h"
 #include "plot-classic/readers/readers.h"
@@ -188,8 +189,10 @@ void settle_wavelength(Cardomex& c) {
 
 }  // namespace
 
+bool header_format(int n) { return (n >= 2 && n <= 15) || counter_format(n); }
+
 bool format_readable(int n) {
-  return n == 1 || n == 16 || library_word(n) != nullptr || further_format(n) || n == 101 || n == -2;
+  return n == 1 || n == 16 || library_word(n) != nullptr || further_format(n) || counter_format(n) || n == 101 || n == -2;
 }
 
 namespace {
@@ -313,7 +316,7 @@ void definition_legendes(Cardomex& c) {
 void lecture_fichier(Cardomex& c) {
   c.current_file = trim(c.current_file);
   std::vector<std::string> lines;
-  const bool columns = c.current_format == 1 || c.current_format == 16;
+  const bool columns = c.current_format == 1 || c.current_format == 16 || counter_format(c.current_format);
   if (!platform::file_exists(c.current_file) || !load_lines(c.current_file, lines, !columns)) {
     message(c, "! ERROR OPENING THE " + c.current_file + " FILE !", "Cardomex message: ");
     c.data_read_ok = false;
@@ -355,6 +358,10 @@ void lecture_fichier(Cardomex& c) {
     message(c, c.current_file + " file contains no data !!", "Cardomex message: ");
   } else if (c.current_format == 1 || c.current_format == 16) {
     lecture_fichier_format1(c, lines, first);
+  } else if (c.current_format == 54) {
+    data_format54(c, lines, first);
+  } else if (c.current_format == 55) {
+    read_format55_data(c, lines, first);
   } else if (further_format(c.current_format)) {
     read_further_format(c);
   } else {
@@ -368,6 +375,7 @@ void lecture_fichier(Cardomex& c) {
   name_pattern(c);
   settle_wavelength(c);
   if (c.nb_patterns == 1) c.saved_first = c.pat[0];
+  if (header_format(c.current_format)) c.header_features_read = true;
 }
 
 // ---- Profile files
@@ -414,6 +422,7 @@ void position_y3y4(Cardomex& c) {
 
 void lecture_rietveld_file(Cardomex& c) {
   c.current_file = trim(c.current_file);
+  c.header_features_read = false;
   if (other_profile_format(c.current_format) || (c.current_format == 101 && own_profile_form(c.current_file) != 0))
     return read_other_profile(c);
   if (c.current_format != 101) {

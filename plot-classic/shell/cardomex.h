@@ -213,6 +213,10 @@ struct Cardomex {
   std::string pgf_y_scale = "LINEAR";  // of the last save, kept when no flag is set
   // ---- constant-wavelength profile fit (fit/cwl_fit.h): kept between fits
   std::shared_ptr<Cwl_Module> cwl;
+  // ---- peak files and fit backups (writers/peak_files, writers/fit_backups)
+  bool prn_output = false;            // the peak save writes the .PRN layout
+  std::string last_peak_file;         // proposed name of the next .APS or .PRN file
+  bool header_features_read = false;  // the data came through a reader of the file's header
 };
 
 // ---- Start-up (shell/startup.cpp)

@@ -4,6 +4,7 @@
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/buffer_files.h"
+#include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
@@ -81,7 +82,7 @@ void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
   if (n >= 100 && n <= 106) {
     c.current_format = n;
     lecture_rietveld_file(c);
-  } else if ((n >= 1 && n <= 16) || further_format(n)) {
+  } else if ((n >= 1 && n <= 16) || further_format(n) || counter_format(n)) {
     c.current_format = n;
     if (c.file_list_mode)
       read_listed_files(c);
@@ -103,10 +104,6 @@ void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
   } else if (n == -1) {
     c.current_format = n;
     lecture_fichier_pgf(c);
-  } else if (n == 54 || n == 55) {
-    message(c, "! Data format " + std::to_string(n) + " is not available in this build !", "Cardomex message: ");
-    c.data_read_ok = false;
-    return;
   }
   if (c.nb_patterns == 1 && c.data_read_ok) c.selected_pattern = 1;
 }

@@ -19,6 +19,7 @@
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/more_commands.h"
+#include "plot-classic/writers/peak_files.h"
 #include "plot-classic/writers/save_menu.h"
 
 namespace cardomex {
@@ -561,6 +562,7 @@ int rw_control(Cardomex& c, int id) {
   if (tools_command(c, id)) return 1;
   if (tof_command(c, id)) return 1;
   if (save_menu_command(c, id)) return 1;
+  if (peak_file_command(c, id)) return 1;
   if (cwl_fit_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {

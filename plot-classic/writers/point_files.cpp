@@ -23,6 +23,8 @@ constexpr double pi = 3.14159265358979323846;
 
 const int yes_no = rwkit::MB_YESNO | rwkit::MB_ICONQUESTION;
 
+}  // namespace
+
 // The earlier blocks of the file, then this one; whole or not at all.
 bool append_block(Cardomex& c, const std::string& path, const std::vector<std::string>& block) {
   std::string text;
@@ -40,7 +42,7 @@ bool append_block(Cardomex& c, const std::string& path, const std::vector<std::s
 }
 
 // The save selector of a point file; empty when cancelled.
-std::string choose(Cardomex& c, std::string& last, const rwkit::FileFilter& filter, const char* ext) {
+std::string choose_point_file(Cardomex& c, std::string& last, const rwkit::FileFilter& filter, const char* ext) {
   std::string file = last;
   if (!rwkit::get_save_file_name(file, {filter}, "", c.working_directory) || trim(file).empty()) return {};
   if (platform::file_name_part(file).find('.') == std::string::npos) file += ext;
@@ -48,6 +50,8 @@ std::string choose(Cardomex& c, std::string& last, const rwkit::FileFilter& filt
   get_name_directory(file, c.selected_short_name, c.working_directory);
   return file;
 }
+
+namespace {
 
 // The picked points' pattern is dropped once saved or refused.
 void drop_series(Cardomex& c, bool background) {
@@ -73,7 +77,7 @@ void save_background_points(Cardomex& c) {
   if (c.nb_background_points == 0) return;
   if (message(c, "Save background points ?", "", yes_no) == rwkit::IDNO) return drop_series(c, true);
   const std::string path =
-      choose(c, c.last_background_file, {"Save as background file (*.BGR)", "*.BGR; *.BF"}, ".BGR");
+      choose_point_file(c, c.last_background_file, {"Save as background file (*.BGR)", "*.BGR; *.BF"}, ".BGR");
   if (path.empty()) return;  // the points stay pending
   const Pattern& q = series(c);
   const Pattern& data = c.pat[static_cast<std::size_t>(shown(c) - 1)];
@@ -111,7 +115,7 @@ void save_selected_points(Cardomex& c) {
     }
   const Pattern& ref = c.pat[static_cast<std::size_t>((c.nb_selected_patterns == 1 ? shown(c) : reference) - 1)];
   const float wave = ref.wavelength;
-  const std::string path = choose(c, c.last_selected_points_file, {"Save selected points (.PIC)", "*.PIC"}, ".PIC");
+  const std::string path = choose_point_file(c, c.last_selected_points_file, {"Save selected points (.PIC)", "*.PIC"}, ".PIC");
   if (!path.empty()) {
     const bool cw = !c.x_is_tof && !c.x_is_energy;
     const int space = c.x_space;

@@ -4,6 +4,10 @@
 // limits or columns in its dialog and for the name where the layout says so.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "kits/rwkit/rwkit.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace cardomex {
@@ -26,5 +30,13 @@ bool postscript_keyword(Cardomex& c);
 // sinTheta/lambda (".PIC").  Nothing when no point is pending.
 void save_background_points(Cardomex& c);
 void save_selected_points(Cardomex& c);
+
+// What the point files share: the save selector (the name proposed is
+// `last`, which takes the choice; `ext` appended to a name without a dot;
+// the folder becomes the working directory), empty when cancelled; and a
+// block added after the earlier blocks of a file, written whole (a box
+// says why it could not be).
+std::string choose_point_file(Cardomex& c, std::string& last, const rwkit::FileFilter& filter, const char* ext);
+bool append_block(Cardomex& c, const std::string& path, const std::vector<std::string>& block);
 
 }  // namespace cardomex

@@ -1,0 +1,471 @@
+// cardomex's peak files of the automatic search (".APS", ".PRN") from the
+// menu, read back against the search's list; the counter files of formats
+// 54 and 55 read by the dispatcher, the format dialog, a keyword command
+// file and the command line of the program, refused with their line when
+// they do not follow their layout; the profile-fitting backups written when
+// a set-up is accepted after a read of a file with a header.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/fit/tof_fit.h"
+#include "plot-classic/readers/counter_formats.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+#include "plot-classic/writers/fit_backups.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+using Answer = rwkit::DialogAnswer;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  unsetenv("CARDOMEX_SCRIPT");
+  return true;
+}();
+
+std::vector<std::string> lines_of(const fs::path& p) {
+  std::vector<std::string> v;
+  std::ifstream in(p);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+std::vector<double> numbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> v;
+  for (double d; in >> d;) v.push_back(d);
+  return v;
+}
+
+float pv(float x, float c, float area, float fwhm, float eta) {
+  const float d = x - c, ln2 = std::log(2.0f), pi = 3.14159265f;
+  const float L = 2 / (pi * fwhm) / (1 + 4 * d * d / (fwhm * fwhm));
+  const float G = 2 * std::sqrt(ln2 / pi) / fwhm * std::exp(-4 * ln2 * d * d / (fwhm * fwhm));
+  return area * (eta * L + (1 - eta) * G);
+}
+
+class CardomexPeakFiles : public testing::Test {
+ protected:
+  fs::path dir, home;
+  void SetUp() override {
+    ASSERT_TRUE(rwkit::initialise_kit());
+    home = fs::current_path();
+    dir = fs::temp_directory_path() / ("cardomex_peaks_" + std::to_string(::getpid()) + "_" +
+                                       testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+    rwkit::end_dialog_answers();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    fs::current_path(home);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void script(const std::string& steps) {
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
+    wkit::set_script(s);
+  }
+  std::string write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  }
+  static Cardomex run() {
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    return c;
+  }
+  // The file read with the format; the messages it gave (standard error of
+  // a command-file run).
+  static std::string read(Cardomex& c, const std::string& file, int format) {
+    c.current_file = file;
+    c.current_format = format;
+    testing::internal::CaptureStderr();
+    lecture_fichier(c);
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
+// The peaks of one block of a peak file: (position, intensity, background).
+std::vector<std::vector<double>> peak_rows(const std::vector<std::string>& lines, std::size_t from, std::size_t n) {
+  std::vector<std::vector<double>> rows;
+  for (std::size_t i = from; i < from + n && i < lines.size(); ++i) rows.push_back(numbers(lines[i]));
+  return rows;
+}
+
+void expect_rows_are_the_peaks(const std::vector<std::vector<double>>& rows, const Calc_State& s, const char* what) {
+  ASSERT_EQ(rows.size(), s.position_pic.size()) << what;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 3u) << what << " line " << i;
+    const float v[3] = {s.position_pic[i], s.intensite_pic[i], s.background_pic[i]};
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(rows[i][j], v[j], 6e-6 + 2e-7 * std::fabs(v[j])) << what << " peak " << i;
+  }
+}
+
+}  // namespace
+
+// A search on brucite.xy, then "Save peaks" twice into one file (two
+// blocks) and "Save peaks as .PRN file" (a cancelled selector first): the
+// files hold the search's list; before any search the items do nothing.
+TEST_F(CardomexPeakFiles, SearchOnBruciteSavedAsApsAndPrn) {
+  Cardomex c = run();
+  read(c, std::string(TELK_SOURCE_DIR) + "/examples/brucite/brucite.xy", 1);
+  ASSERT_TRUE(c.data_read_ok);
+  dessin(c);
+  script("");  // no selector may be shown
+  EXPECT_EQ(rw_control(c, 403), 1);
+  EXPECT_EQ(rw_control(c, 404), 1);
+  EXPECT_FALSE(wkit::script_failed()) << "nothing asked without a search";
+  EXPECT_FALSE(c.prn_output);
+  wkit::end_script();
+  rwkit::set_dialog_answers({{{}, Answer::End::Enter}});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  rwkit::end_dialog_answers();
+  const Calc_State& s = c.calc;
+  ASSERT_TRUE(s.search_peaks_on);
+  ASSERT_GE(s.position_pic.size(), 5u);
+  const std::size_t n = s.position_pic.size();
+  EXPECT_EQ(static_cast<std::size_t>(c.pat[c.nb_patterns - 1].npts), n) << "the peaks pattern";
+
+  script("selector " + (dir / "found").string() + "\nselector " + (dir / "found.aps").string() + "\n" +
+         "selector\nselector " + (dir / "found").string() + "\n");
+  EXPECT_EQ(rw_control(c, 403), 1);
+  EXPECT_EQ(rw_control(c, 403), 1);
+  EXPECT_EQ(rw_control(c, 404), 1);  // cancelled: nothing written
+  EXPECT_FALSE(fs::exists(dir / "found.prn"));
+  EXPECT_EQ(rw_control(c, 404), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_FALSE(c.prn_output) << "cleared after the .PRN save";
+
+  const auto aps = lines_of(dir / "found.aps");
+  ASSERT_EQ(aps.size(), 2 * (n + 3));
+  for (std::size_t b : {std::size_t{0}, n + 3}) {
+    EXPECT_EQ(aps[b], "! data file: brucite.xy");
+    EXPECT_EQ(aps[b + 1], "! Results of the automatic peaks search:  position   intensity    background");
+    EXPECT_EQ(aps[b + 2], "!" + std::string(76, '-'));
+    expect_rows_are_the_peaks(peak_rows(aps, b + 3, n), s, "aps");
+  }
+  EXPECT_EQ(aps[3].substr(0, 12), std::string(12, ' ')) << "(10X,3(2X,F15.5))";
+  EXPECT_EQ(aps[3].size(), 10u + 3 * 17);
+  const auto prn = lines_of(dir / "found.prn");
+  ASSERT_EQ(prn.size(), n) << "the peak lines alone";
+  expect_rows_are_the_peaks(peak_rows(prn, 0, n), s, "prn");
+  EXPECT_EQ(prn[0], aps[3]);
+  // The peaks lie on brucite's reflections: (001) near 18.6 degrees.
+  EXPECT_NEAR(s.position_pic[0], 18.6, 0.3);
+}
+
+// Formats 54 and 55 through the dispatcher: the points and their sigmas,
+// and every way a file can fail its layout, named with its line.
+TEST_F(CardomexPeakFiles, CounterFilesAndTheirRefusals) {
+  struct Good {
+    int format;
+    const char* text;
+    std::vector<float> x, y, sig;
+    float wave;
+  };
+  const Good good[] = {
+      {54, "! V83 counter file\n! Wavelength: 2.5198\nDETEC. MOVE  run 12\n10.0 0.5 12.0\n100 121 144\n\n169 196\n",
+       {10, 10.5, 11, 11.5, 12}, {100, 121, 144, 169, 196}, {10, 11, 12, 13, 14}, 2.5198f},
+      {54, "detec. move\n 5, 1, 7\n 0 4 9\n", {5, 6, 7}, {0, 4, 9}, {1, 2, 3}, 0},
+      {55, "# 4X8 scan\n3\n20.0 10\n20.1 12.25 7\n\n20.2 0\n", {20.0f, 20.1f, 20.2f}, {10, 12.25f, 0},
+       {std::sqrt(10.0f), 3.5f, 1}, 0},
+  };
+  for (const Good& g : good) {
+    Cardomex c = run();
+    const std::string err = read(c, write("good.dat", g.text), g.format);
+    ASSERT_TRUE(c.data_read_ok) << g.text << err;
+    ASSERT_EQ(c.nb_patterns, 1);
+    const Pattern& p = c.pat[0];
+    ASSERT_EQ(p.npts, static_cast<int>(g.x.size())) << g.text;
+    for (int i = 0; i < p.npts; ++i) {
+      EXPECT_FLOAT_EQ(p.x[i], g.x[i]) << g.text << i;
+      EXPECT_FLOAT_EQ(p.y[i], g.y[i]) << g.text << i;
+      EXPECT_NEAR(p.sig[i], g.sig[i], 1e-6f) << g.text << i;
+    }
+    EXPECT_TRUE(p.sigma);
+    EXPECT_EQ(p.file.format_number, g.format);
+    EXPECT_EQ(p.file.short_name, "good.dat");
+    EXPECT_FLOAT_EQ(p.wavelength, g.wave > 0 ? g.wave : c.default_wavelength);
+    EXPECT_TRUE(c.header_features_read);
+  }
+  static const char elf[] = "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\x01\0\0\0\n\x90\xff";
+  const std::string binary(elf, sizeof elf - 1);
+  struct Bad {
+    int format;
+    std::string text;
+    const char* message;
+    int line;  // 0: no line named
+  };
+  const Bad bad[] = {
+      {54, "10 0.5 12\n1 2 3 4 5\n", "! Erroneous format: no \"DETEC. MOVE\" header line !", 1},
+      {54, "! only a comment\nDETEC. MOVE\n", "Error reading the 2theta range (start, step, end)", 2},
+      {54, "DETEC. MOVE\n10 abc 12\n1\n", "Error reading the 2theta range (start, step, end)", 2},
+      {54, "DETEC. MOVE\n12 -0.5 10\n1\n", "! Erroneous 2theta range: start, step, end !", 2},
+      {54, "DETEC. MOVE\n10 0 12\n1\n", "! Erroneous 2theta range: start, step, end !", 2},
+      {54, "DETEC. MOVE\n10 0.5 12\n1 2\n3\n", "! The file ends after 3 of its 5 counts !", 4},
+      {54, "DETEC. MOVE\n10 0.5 12\n1 2 x 4 5\n", "Error reading the counts", 3},
+      {54, "DETEC. MOVE\n10 0.5 12\n1 2 3 4\n5 6\n", "! More counts than the 2theta range holds !", 4},
+      {54, "DETEC. MOVE\n10 0.5 12\n1 2 3 4 5\nextra\n", "! More counts than the 2theta range holds !", 4},
+      {55, "3.5\n20 1\n", "Erroneous format !", 1},
+      {55, "0\n", "Erroneous format !", 1},
+      {55, "3 20\n20 1\n", "Erroneous format !", 1},
+      {55, "2\n20 10\n20.1 x\n", "! Problem !", 3},
+      {55, "2\n20 10\n20.1\n", "! Problem !", 3},
+      {55, "3\n20 10\n21 11\n", "! Problem !", 3},
+      {54, "", "file contains no data !!", 0},
+      {55, "\n\n! nothing\n", "file contains no data !!", 0},
+      {54, binary, "DETEC. MOVE", 1},
+      {55, binary, "Erroneous format !", 1},
+  };
+  for (const Bad& b : bad) {
+    Cardomex c = run();
+    const std::string file = write("bad.00", b.text);
+    const std::string err = read(c, file, b.format);
+    EXPECT_FALSE(c.data_read_ok) << b.text;
+    EXPECT_EQ(c.nb_patterns, 0) << "the pattern slot given back: " << b.text;
+    EXPECT_NE(err.find(b.message), std::string::npos) << b.text << " gave " << err;
+    if (b.line) {
+      EXPECT_NE(err.find("(bad.00, line " + std::to_string(b.line) + ")"), std::string::npos) << b.text << err;
+    }
+    EXPECT_FALSE(c.header_features_read);
+  }
+  // Beyond Max_Points: the notice, the first Max_Points points kept.
+  for (int format : {54, 55}) {
+    Cardomex c = run();
+    c.max_points = 3;
+    const std::string text = format == 54 ? "DETEC. MOVE\n1 1 5\n10 20 30 40 50\n" : "5\n1 10\n2 20\n3 30\n4 40\n5 50\n";
+    const std::string err = read(c, write("long.dat", text), format);
+    EXPECT_TRUE(c.data_read_ok) << format;
+    EXPECT_NE(err.find("! NPTS = 5. Please increase MaxPoints in"), std::string::npos) << err;
+    ASSERT_EQ(c.pat[0].npts, 3);
+    EXPECT_FLOAT_EQ(c.pat[0].x[2], 3.0f);
+    EXPECT_FLOAT_EQ(c.pat[0].y[2], 30.0f);
+  }
+}
+
+// The raw-data format dialog offers both formats with their filters; a
+// keyword command file reads them by number and, with a ".00" name, the
+// reader follows from the extension.
+TEST_F(CardomexPeakFiles, CounterFilesFromTheFormatDialogAndACommandFile) {
+  const std::string f54 = write("run7.00", "DETEC. MOVE\n10 0.5 11\n5 6 7\n");
+  const std::string f55 = write("scan.4x8", "2\n20 1\n21 4\n");
+  for (int format : {54, 55}) {
+    Cardomex c = run();
+    // The raw family: 51 to 58 from the third item on.
+    rwkit::set_dialog_answers({{{{3 + format - 51, "1"}}, Answer::End::Enter}});
+    File_Filter filter;
+    dialog_box_format_raw_data(c, filter);
+    EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+    rwkit::end_dialog_answers();
+    ASSERT_EQ(c.dlg.numero_format, format);
+    EXPECT_EQ(filter.pattern, format == 54 ? "*.00" : "*.*");
+    read(c, format == 54 ? f54 : f55, c.dlg.numero_format);
+    ASSERT_TRUE(c.data_read_ok) << format;
+    EXPECT_EQ(c.pat[0].npts, format == 54 ? 3 : 2);
+  }
+  write("both.cmd", "FILE run7.00 54\nFILE scan.4x8 55\n");
+  Cardomex c = run();
+  testing::internal::CaptureStderr();
+  const bool ran = run_command_file(c, (dir / "both.cmd").string());
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ran) << err;
+  ASSERT_EQ(c.nb_patterns, 2) << err;
+  EXPECT_FLOAT_EQ(c.pat[0].x[2], 11.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].y[2], 7.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].x[1], 21.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].sig[1], 2.0f);
+  EXPECT_EQ(get_numero_format(c, f54, 999), 54);
+}
+
+// The program itself: "cardomex run7.00" and "cardomex scan.4x8 55" plot
+// the file; the plot written at the quit (last.pgf) lists it and its points.
+TEST_F(CardomexPeakFiles, CounterFilesFromTheCommandLine) {
+  write("run7.00", "! counters\nDETEC. MOVE\n10 0.5 11\n5 6 7\n");
+  write("scan.4x8", "2\n20 1\n21 4\n");
+  write("quit.script", "close 0\nbox 1 Do you really want to quit\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<float> x, y;
+  };
+  const Case cases[] = {{{"run7.00"}, {10, 10.5f, 11}, {5, 6, 7}}, {{"scan.4x8", "55"}, {20, 21}, {1, 4}}};
+  for (const Case& k : cases) {
+    fs::remove(dir / "last.pgf");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("CARDOMEX", dir.c_str(), 1);
+      setenv("HOME", dir.c_str(), 1);
+      setenv("CARDOMEX_SCRIPT", (dir / "quit.script").c_str(), 1);
+      std::vector<char*> argv = {const_cast<char*>(CARDOMEX_EXE)};
+      for (const auto& a : k.args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(CARDOMEX_EXE, argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << k.args[0];
+    const auto pgf = lines_of(dir / "last.pgf");
+    ASSERT_FALSE(pgf.empty()) << k.args[0];
+    std::size_t at = 0;
+    while (at < pgf.size() && pgf[at].find(k.args[0]) == std::string::npos) ++at;
+    ASSERT_LT(at, pgf.size()) << "the data file listed in last.pgf";
+    // The points follow the pattern's lines: x and y of each.
+    std::vector<std::vector<double>> points;
+    for (std::size_t i = at + 1; i < pgf.size() && points.size() < k.x.size(); ++i) {
+      const auto v = numbers(pgf[i]);
+      if (v.size() >= 2 && std::fabs(v[0] - k.x[points.size()]) < 1e-4) points.push_back(v);
+    }
+    ASSERT_EQ(points.size(), k.x.size()) << k.args[0];
+    for (std::size_t i = 0; i < points.size(); ++i) EXPECT_NEAR(points[i][1], k.y[i], 1e-4) << k.args[0];
+  }
+}
+
+// A constant-wavelength set-up accepted in the fitting dialog after a read
+// of an instrument file (INSTRM=0, a header line) is kept in
+// old_mordax_CWL.pik; after a free-format file nothing is written.
+TEST_F(CardomexPeakFiles, ConstantWavelengthBackupOfTheAcceptedSetUp) {
+  std::ostringstream counts;
+  counts << "20.0 0.01 40.0\n";
+  for (int i = 0; i <= 2000; ++i) {
+    const float x = 20.0f + 0.01f * static_cast<float>(i);
+    counts << 50 + 2 * x + pv(x, 30.0f, 120.0f, 0.25f, 0.4f) << (i % 10 == 9 ? "\n" : " ");
+  }
+  write("made.dat", counts.str() + "\n");
+  std::ostringstream xy;
+  for (int i = 0; i <= 2000; ++i) {
+    const float x = 20.0f + 0.01f * static_cast<float>(i);
+    xy << x << " " << 50 + 2 * x + pv(x, 30.0f, 120.0f, 0.25f, 0.4f) << "\n";
+  }
+  write("made.xy", xy.str());
+  for (int format : {2, 1}) {
+    fs::remove(dir / "old_mordax_CWL.pik");
+    Cardomex c = run();
+    read(c, (dir / (format == 2 ? "made.dat" : "made.xy")).string(), format);
+    ASSERT_TRUE(c.data_read_ok);
+    EXPECT_EQ(c.header_features_read, format == 2);
+    rw_main(c, false);
+    c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+    dessin(c);
+    EXPECT_EQ(rw_control(c, 616), 1);  // the automatic fit of the peak
+    auto& m = cwl_module(c);
+    ASSERT_TRUE(m.fit_shown);
+    EXPECT_FALSE(fs::exists(dir / "old_mordax_CWL.pik")) << "no dialog yet";
+    rwkit::set_dialog_answers({{{}, Answer::End::Enter}});
+    EXPECT_EQ(rw_control(c, 612), 1);
+    EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+    rwkit::end_dialog_answers();
+    rwkit::destroy_window(c.main_window);
+    if (format == 1) {
+      EXPECT_FALSE(fs::exists(dir / "old_mordax_CWL.pik")) << "free-format columns have no header";
+      continue;
+    }
+    const auto pik = lines_of(dir / "old_mordax_CWL.pik");
+    ASSERT_EQ(pik.size(), 5u);
+    EXPECT_EQ(pik[0], "TITLE: made.dat");
+    // (2F10.4,8I6): range, peaks, cycles, 1, Inte, Inst, Jobt, Cont, 0
+    ASSERT_EQ(pik[1].size(), 20u + 8 * 6);
+    const auto ctl = numbers(pik[1]);
+    ASSERT_EQ(ctl.size(), 10u);
+    EXPECT_NEAR(ctl[0], 28.5, 0.05);
+    EXPECT_NEAR(ctl[1], 31.5, 0.05);
+    EXPECT_EQ(ctl[2], 1);
+    EXPECT_EQ(ctl[4], 1);
+    EXPECT_EQ(ctl[6], 0) << "INSTRM=0";
+    EXPECT_EQ(ctl[9], 0);
+    // (8F12.6): wavelengths, background ends, asymmetry, width, eta0
+    ASSERT_EQ(pik[2].size(), 8u * 12);
+    const auto glb = numbers(pik[2]);
+    ASSERT_EQ(glb.size(), 8u);
+    EXPECT_NEAR(glb[2], 50 + 2 * 28.5, 3.0);
+    EXPECT_NEAR(glb[6], 0.25, 0.02) << "the mean width of the peaks";
+    EXPECT_EQ(pik[3].substr(0, 24), std::string(24, ' '));
+    EXPECT_EQ(pik[3].size(), 24u + 2 * 10 + 4 * 8);
+    EXPECT_EQ(numbers(pik[3])[4], 1);
+    // (F14.6,F14.2,2F14.6,4I3): the peak
+    ASSERT_EQ(pik[4].size(), 4u * 14 + 4 * 3);
+    const auto pk = numbers(pik[4]);
+    EXPECT_NEAR(pk[0], 30.0, 2e-3);
+    EXPECT_NEAR(pk[1], m.setup.Peaks[0].Intensity, 0.01);
+  }
+}
+
+// The time-of-flight set-up accepted in its dialog is kept in
+// old_mordax_TOF.pik: the control line of twelve values, the globals, the
+// background and the peaks; with no peak the file ends on the two
+// reflection header lines.
+TEST_F(CardomexPeakFiles, TimeOfFlightBackup) {
+  Cardomex c = run();
+  Tof_Fit_State& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 5000, s.Tof_fin = 6000, s.d2tof = 4000;
+  s.Bac_Points = {{5000, 10}, {6000, 12}};
+  s.Bac_Flags = {1, 0};
+  s.Glb_Par = {0.1f, 0.02f, 0, 0, 30, 0.5f};
+  s.Glb_Flags = {0, 0, 0, 0, 1, 1};
+  s.Ncyc = 20;
+  T.fit_data_file = (dir / "bank1.dat").string();
+  T.jobt = 1, T.weight = 0, T.corr = 50, T.percent = 3.6f;
+  const auto empty = mordax_tof_backup_text(c);
+  std::vector<std::string> l;
+  for (std::istringstream in(empty); std::getline(in, l.emplace_back());) {}
+  l.pop_back();
+  ASSERT_EQ(l.size(), 17u) << empty;
+  EXPECT_EQ(l[0], "TITLE: bank1.dat");
+  EXPECT_EQ(l[1], "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent ");
+  EXPECT_EQ(l[2].size(), 30u + 10 * 6) << "twelve values";
+  EXPECT_EQ(numbers(l[2]), (std::vector<double>{5000, 6000, 2, 0, 20, 0, 1, 0, 0, 50, 0, 4}));
+  EXPECT_EQ(l[3], "   4000.000000  <=  d to T.O.F. coefficient");
+  EXPECT_EQ(l[9], "       30.0000     1      <= Sig-0        &   ''   ");
+  EXPECT_EQ(l[15], "!  Reflection Parameters:");
+  EXPECT_EQ(l[16].substr(0, 18), "!    TOF-Bragg    ");
+  // Through the dialog of a fit shown: the peak, OK.
+  TELK_Peak_Fitting::TOF_Peak p;
+  p.Position = 5500, p.Intensity = 100;
+  s.Peaks = {p};
+  T.fit_shown = true;
+  c.header_features_read = true;
+  rwkit::set_dialog_answers({{{}, Answer::End::Enter}});
+  testing::internal::CaptureStderr();
+  tof_mordax_procedure(c);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  rwkit::end_dialog_answers();
+  const auto pik = lines_of(dir / "old_mordax_TOF.pik");
+  ASSERT_EQ(pik.size(), 18u);
+  EXPECT_EQ(pik[17].substr(0, 28), "     5500.0000      100.0000");
+  EXPECT_EQ(numbers(pik[2])[3], 1) << "one peak";
+  // A profile file read afterwards lowers the switch.
+  c.current_file = (dir / "none.prf").string();
+  c.current_format = 101;
+  testing::internal::CaptureStderr();
+  lecture_rietveld_file(c);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.header_features_read);
+}
