@@ -14,7 +14,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TELK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 shift || true
-all=(cif mcif shelx tkr format_write format_read findfmt symbol xsym pcr kirenza kwep pdf bvs anneal patterns pgf)
+all=(cif mcif shelx tkr format_write format_read findfmt symbol xsym pcr kirenza kwep pdf bvs anneal patterns pgf counters)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 jobs="${TELK_FUZZ_JOBS:-4}"

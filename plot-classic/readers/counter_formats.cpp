@@ -3,17 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
-#include "lib/io/pattern_files/pattern_files.h"
 #include "platform/os.h"
 #include "plot-classic/readers/readers.h"
 
 namespace cardomex {
 
 namespace {
-
-namespace PF = TELK_Pattern_Files;
 
 // The box of a refused file: what was wrong, the file and the line (from 0).
 void refuse(Cardomex& c, const std::string& what, std::size_t line) {
@@ -29,6 +25,17 @@ std::size_t last_line(const std::vector<std::string>& lines) { return lines.empt
 std::size_t next_filled(const std::vector<std::string>& lines, std::size_t k) {
   while (k < lines.size() && trim(lines[k]).empty()) ++k;
   return k;
+}
+
+// Every blank- or comma-separated value of the line, each a finite real,
+// after those in out; false at the first that is not.
+bool line_reals(const std::string& line, std::vector<float>& out) {
+  for (const std::string& item : free_items(line)) {
+    float v = 0;
+    if (!read_real(item, v)) return false;
+    out.push_back(v);
+  }
+  return true;
 }
 
 // The points into pattern nb_patterns, the first Max_Points of them when
@@ -52,9 +59,8 @@ void data_format54(Cardomex& c, const std::vector<std::string>& lines, std::size
   if (k >= lines.size() || u_case(lines[k]).find("DETEC. MOVE") == std::string::npos)
     return refuse(c, "! Erroneous format: no \"DETEC. MOVE\" header line !", std::min(k, last_line(lines)));
   k = next_filled(lines, k + 1);
-  float range[3] = {};
-  bool bad = false;
-  if (k >= lines.size() || PF::scan::read_reals(lines[k], std::span<float>(range, 3), &bad) < 3 || bad)
+  std::vector<float> range;
+  if (k >= lines.size() || !line_reals(lines[k], range) || range.size() < 3)
     return refuse(c, "Error reading the 2theta range (start, step, end)", std::min(k, last_line(lines)));
   const float start = range[0], step = range[1], end = range[2];
   const double steps = (static_cast<double>(end) - start) / step;
@@ -62,22 +68,17 @@ void data_format54(Cardomex& c, const std::vector<std::string>& lines, std::size
     return refuse(c, "! Erroneous 2theta range: start, step, end !", k);
   const int npts = static_cast<int>(std::lround(steps)) + 1;
   const int kept = std::min(npts, c.max_points);
-  std::vector<float> x, y;
+  std::vector<float> x, y, v;
   x.reserve(static_cast<std::size_t>(kept)), y.reserve(static_cast<std::size_t>(kept));
-  std::vector<float> v(16);
   int got = 0;
   for (++k; k < lines.size() && got < npts; ++k) {
-    if (trim(lines[k]).empty()) continue;
-    const int n = PF::scan::read_reals(lines[k], std::span<float>(v.data(), v.size()), &bad);
-    if (bad) return refuse(c, "Error reading the counts", k);
-    if (n == static_cast<int>(v.size())) {
-      v.resize(2 * v.size());  // a long line: read again with room for all of it
-      --k;
-      continue;
+    v.clear();
+    if (!line_reals(lines[k], v)) return refuse(c, "Error reading the counts", k);
+    if (got + static_cast<int>(v.size()) > npts) return refuse(c, "! More counts than the 2theta range holds !", k);
+    for (float count : v) {
+      if (got < kept) x.push_back(start + static_cast<float>(got) * step), y.push_back(count);
+      ++got;
     }
-    if (got + n > npts) return refuse(c, "! More counts than the 2theta range holds !", k);
-    for (int j = 0; j < n; ++j, ++got)
-      if (got < kept) x.push_back(start + static_cast<float>(got) * step), y.push_back(v[j]);
   }
   if (got < npts)
     return refuse(c, "! The file ends after " + std::to_string(got) + " of its " + std::to_string(npts) + " counts !",
@@ -91,16 +92,16 @@ void read_format55_data(Cardomex& c, const std::vector<std::string>& lines, std:
   std::size_t k = next_filled(lines, first);
   int npts = 0;
   const auto head = k < lines.size() ? free_items(lines[k]) : std::vector<std::string>{};
-  if (head.size() != 1 || !read_int(head[0], npts) || npts < 1) return refuse(c, "Erroneous format !", std::min(k, last_line(lines)));
+  if (head.size() != 1 || !read_int(head[0], npts) || npts < 1)
+    return refuse(c, "Erroneous format !", std::min(k, last_line(lines)));
   const int kept = std::min(npts, c.max_points);
-  std::vector<float> x, y;
+  std::vector<float> x, y, v;
   x.reserve(static_cast<std::size_t>(kept)), y.reserve(static_cast<std::size_t>(kept));
   int got = 0;
   for (++k; k < lines.size() && got < npts; ++k) {
     if (trim(lines[k]).empty()) continue;
-    float v[2] = {};
-    bool bad = false;
-    if (PF::scan::read_reals(lines[k], std::span<float>(v, 2), &bad) < 2 || bad) return refuse(c, "! Problem !", k);
+    v.clear();
+    if (!line_reals(lines[k], v) || v.size() < 2) return refuse(c, "! Problem !", k);
     if (got++ < kept) x.push_back(v[0]), y.push_back(v[1]);
   }
   if (got < npts) return refuse(c, "! Problem !", last_line(lines));
