@@ -1,9 +1,10 @@
 // cardomex's peak files of the automatic search (".APS", ".PRN") from the
-// menu, read back against the search's list; the counter files of formats
-// 54 and 55 read by the dispatcher, the format dialog, a keyword command
-// file and the command line of the program, refused with their line when
-// they do not follow their layout; the profile-fitting backups written when
-// a set-up is accepted after a read of a file with a header.
+// menu (in calls and in a run of the program), read back against the
+// search's list; the counter files of formats 54 and 55 read by the
+// dispatcher, the format dialog, a keyword command file and the command
+// line of the program, refused with their line when they do not follow
+// their layout; the profile-fitting backups written when a set-up is
+// accepted after a read of a file with a header.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -89,6 +90,25 @@ class CardomexPeakFiles : public testing::Test {
   std::string write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
     return (dir / name).string();
+  }
+  // The program on the arguments in the test's folder, its person the
+  // script; the exit status.
+  int program(const std::vector<std::string>& args, const std::string& steps) {
+    write("session.script", steps);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      setenv("CARDOMEX", dir.c_str(), 1);
+      setenv("HOME", dir.c_str(), 1);
+      setenv("CARDOMEX_SCRIPT", (dir / "session.script").c_str(), 1);
+      std::vector<char*> argv = {const_cast<char*>(CARDOMEX_EXE)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(CARDOMEX_EXE, argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
   }
   static Cardomex run() {
     Cardomex c;
@@ -177,6 +197,31 @@ TEST_F(CardomexPeakFiles, SearchOnBruciteSavedAsApsAndPrn) {
   EXPECT_EQ(prn[0], aps[3]);
   // The peaks lie on brucite's reflections: (001) near 18.6 degrees.
   EXPECT_NEAR(s.position_pic[0], 18.6, 0.3);
+}
+
+// The same through the program's window: the search from the menu, its
+// thresholds accepted, then both saves; the files hold the peaks of the
+// search's own list (peak.aps, written by the search in the current folder).
+TEST_F(CardomexPeakFiles, MenuSessionOnBrucite) {
+  fs::copy_file(std::string(TELK_SOURCE_DIR) + "/examples/brucite/brucite.xy", dir / "brucite.xy");
+  const std::string out = (dir / "menu_peaks").string();
+  ASSERT_EQ(program({"brucite.xy"}, "menu 401\nkey 0 Return\nbox 1 peaks have been found\nmenu 403\nselector " + out +
+                                        "\nmenu 404\nselector " + out + "\nclose 0\nbox 1 Do you really want to quit\n"),
+            0);
+  const auto listed = lines_of(dir / "peak.aps");
+  ASSERT_GT(listed.size(), 2u);
+  const auto aps = lines_of(dir / "menu_peaks.aps");
+  const auto prn = lines_of(dir / "menu_peaks.prn");
+  const std::size_t n = listed.size() - 2;
+  ASSERT_EQ(aps.size(), n + 3);
+  ASSERT_EQ(prn.size(), n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto want = numbers(listed[i + 2]);
+    for (const auto& got : {numbers(aps[i + 3]), numbers(prn[i])}) {
+      ASSERT_EQ(got.size(), 3u);
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(got[j], want[j], 1e-4 * std::max(1.0, std::fabs(want[j]))) << i;
+    }
+  }
 }
 
 // Formats 54 and 55 through the dispatcher: the points and their sigmas,
@@ -307,7 +352,6 @@ TEST_F(CardomexPeakFiles, CounterFilesFromTheFormatDialogAndACommandFile) {
 TEST_F(CardomexPeakFiles, CounterFilesFromTheCommandLine) {
   write("run7.00", "! counters\nDETEC. MOVE\n10 0.5 11\n5 6 7\n");
   write("scan.4x8", "2\n20 1\n21 4\n");
-  write("quit.script", "close 0\nbox 1 Do you really want to quit\n");
   struct Case {
     std::vector<std::string> args;
     std::vector<float> x, y;
@@ -315,22 +359,7 @@ TEST_F(CardomexPeakFiles, CounterFilesFromTheCommandLine) {
   const Case cases[] = {{{"run7.00"}, {10, 10.5f, 11}, {5, 6, 7}}, {{"scan.4x8", "55"}, {20, 21}, {1, 4}}};
   for (const Case& k : cases) {
     fs::remove(dir / "last.pgf");
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      setenv("CARDOMEX", dir.c_str(), 1);
-      setenv("HOME", dir.c_str(), 1);
-      setenv("CARDOMEX_SCRIPT", (dir / "quit.script").c_str(), 1);
-      std::vector<char*> argv = {const_cast<char*>(CARDOMEX_EXE)};
-      for (const auto& a : k.args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(CARDOMEX_EXE, argv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << k.args[0];
+    EXPECT_EQ(program(k.args, "close 0\nbox 1 Do you really want to quit\n"), 0) << k.args[0];
     const auto pgf = lines_of(dir / "last.pgf");
     ASSERT_FALSE(pgf.empty()) << k.args[0];
     std::size_t at = 0;
