@@ -1,9 +1,12 @@
 // The profile fits started from the peaks of the automatic search (constant
 // wavelength and time of flight), what a resolution file read hands to the
-// constant-wavelength fit, and the curves of a fit cycle shown in memory.
+// constant-wavelength fit, the intrinsic profile components of a fit, and
+// the curves of a fit cycle shown in memory.
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
 #include "plot-classic/shell/cardomex.h"
 
@@ -21,6 +24,13 @@ void tof_search_fit(Cardomex& c);
 // width shift 0 when the coefficients were read, S_L and D_L when an ASYM
 // line was met; the nine global parameters then stay fixed.
 void cwl_take_resolution(Cardomex& c, bool coefficients_read, bool asym_read);
+
+// The intrinsic profile components of the last constant-wavelength fit
+// with the resolution in memory: the window's lines, and those of "_PF.IPC"
+// (its header only when `header`); false after the message when a width
+// cannot be split (the lines end there).
+bool cwl_intrinsic_components(Cardomex& c, bool header, std::vector<std::string>& window,
+                              std::vector<std::string>& ipc);
 
 // The observed, calculated, difference and marker curves of a fit cycle
 // as patterns 1-4 (set up on cycle 1, their values at every cycle), the

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
@@ -198,6 +199,7 @@ TEST_F(SearchFit, ResolutionFileFromTheDialog) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
+    fs::remove(dir / "made_PF.IPC");
     Cardomex c = run({{{30.0f, 400.0f}}});
     c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_active = true;
     c.irf.irf_loaded = k.loaded_before, c.irf.read_ok = k.read_ok_before;
@@ -214,6 +216,7 @@ TEST_F(SearchFit, ResolutionFileFromTheDialog) {
     steps += "field 60 0 1\nbutton 63 0\n";
     if (*k.box) steps += std::string("box 1 ") + k.box + "\n";
     steps += "box 1 Convergence Reached\n";
+    if (k.load) steps += "box 1 made_PF.IPC FILE has been created\n";
     script(steps);
     EXPECT_EQ(rw_control(c, 612), 1);
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
@@ -228,6 +231,22 @@ TEST_F(SearchFit, ResolutionFileFromTheDialog) {
       EXPECT_FLOAT_EQ(v.Values[5], 0.009f);
       for (int g = 3; g < 6; ++g) EXPECT_EQ(v.Codes[g], 0) << "U, V, W of the resolution stay fixed";
       EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], 30.0f, 2e-3);
+      // The intrinsic components: the instrumental Gaussian width of the
+      // law at 30 degrees and the sample's part beside the observed one.
+      const std::string ipc = text(dir / "made_PF.IPC");
+      EXPECT_NE(ipc.find("!  Instrumental resolution function is defined"), std::string::npos) << ipc;
+      EXPECT_NE(ipc.find("!  with: U =  0.0100;  V = -0.0040;  W =  0.0090"), std::string::npos) << ipc;
+      const auto row = ipc.find("\n   30.0");
+      ASSERT_NE(row, std::string::npos) << ipc;
+      std::istringstream in(ipc.substr(row));
+      float pos = 0, ds = 0, hg = 0, hgi = 0, hgs = 0;
+      in >> pos >> ds >> hg >> hgi >> hgs;
+      const double t = std::tan(15 * M_PI / 180);
+      EXPECT_NEAR(hgi, std::sqrt(0.010 * t * t - 0.004 * t + 0.009), 1e-4);
+      EXPECT_NEAR(hgs, std::sqrt(hg * hg - hgi * hgi), 2e-4);
+      EXPECT_NEAR(ds, 2 * std::sin(15 * M_PI / 180) / 1.5406, 1e-4);
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "made_PF.IPC"));
     }
   }
 }
