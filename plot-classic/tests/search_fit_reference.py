@@ -67,8 +67,8 @@ shutil.copy(os.path.join(root, "examples", "brucite", "brucite.xy"), d)
 U, V, W = 0.012, -0.006, 0.011
 run(d, ["brucite.xy"],
     "menu 401\nkey 0 Return\nbox 1 peaks have been found\n"
-    "menu 612\nfield 8 0 1\nbutton 9 0\n"  # the diffractometer: "other", then its U, V, W
-    f"field 4 0 {U}\nfield 6 0 {V}\nfield 8 0 {W}\nfield 10 0 0\nbutton 11 0\n"
+    "menu 612\nsnapshot modal diffractometer.png\nfield 8 0 1\nbutton 9 0\n"  # "other", then its U, V, W
+    f"snapshot modal uvw.png\nfield 4 0 {U}\nfield 6 0 {V}\nfield 8 0 {W}\nfield 10 0 0\nbutton 11 0\n"
     "box 1 Convergence Reached\nsnapshot 0 fitted.png\n"
     "menu 612\nkey 0 Escape\n")  # the dialog with the refined values, cancelled
 new = os.path.join(d, "brucite_PF.new")
@@ -90,7 +90,8 @@ if ref.check(os.path.exists(new), "no brucite_PF.new"):
     # The fitted profile is the plot: the result file was read.
     xrf = open(os.path.join(d, "brucite_PF.XRF")).read().splitlines()
     ref.check(xrf[5].split()[-1] == str(npeak), f"result file: {xrf[5]}")
-    ref.check(os.path.getsize(os.path.join(d, "fitted.png")) > 0, "no picture of the fitted profile")
+    for pic in ("fitted.png", "diffractometer.png", "uvw.png"):
+        ref.check(os.path.getsize(os.path.join(d, pic)) > 0, f"no picture {pic}")
     xy, _ = load_xy(os.path.join(d, "brucite.xy"))
     x, y = xy[:, 0], xy[:, 1]
     bg = np.interp(x, bac[:, 0], bac[:, 1])
