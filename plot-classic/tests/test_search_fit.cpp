@@ -20,10 +20,12 @@
 #include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/tests/plot_pixels.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
 using Answer = rwkit::DialogAnswer;
+using cardomex_tests::pixel_at;
 
 namespace {
 
@@ -314,4 +316,30 @@ TEST_F(SearchFit, CurvesOfAFitCycle) {
   EXPECT_FLOAT_EQ(c.pat[3].x[0], 2000);
   EXPECT_FLOAT_EQ(c.pat[2].y[1], 300 - 290 + 100 - 0.2f * 200);
   EXPECT_EQ(c.title, "Profile fitting: cycle # 1");
+}
+
+// A first interactive fit offers a resolution file before its dialog;
+// cancelled, the dialog comes as before (here cancelled too).
+TEST_F(SearchFit, FirstFitOffersAResolutionFile) {
+  Cardomex c = run({{{30.0f, 400.0f}}});
+  rw_main(c, false);
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 80.0f, c.zoom_ymax = 2500.0f, c.zoom_active = true;
+  dessin(c);
+  const int w = c.main_window;
+  const auto at = [&](float x, float y) {
+    return pixel_at(w, c.frame_left + (x - c.gx.axis_min) * c.gx.scale, c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale);
+  };
+  EXPECT_EQ(rw_control(c, 612), 1);
+  for (const auto& [x, y] : {std::pair{28.8f, 50 + 2 * 28.8f}, std::pair{31.2f, 50 + 2 * 31.2f}, std::pair{30.0f, 1500.0f},
+                             std::pair{30.1f, 800.0f}})
+    EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseLeftClick, at(x, y), w));
+  ASSERT_EQ(cwl_module(c).n_fit_peaks, 1);
+  script("selector\nkey 0 Escape\n");
+  EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseRightClick, at(30, 500), w));
+  EXPECT_NE(wkit::last_selector_filter().find("*.IRF"), std::string::npos) << wkit::last_selector_filter();
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_FALSE(cwl_module(c).fit_shown);
+  EXPECT_EQ(cwl_module(c).n_fit_peaks, 0);
+  rwkit::destroy_window(c.main_window);
 }
