@@ -213,6 +213,13 @@ struct Cardomex {
   std::string pgf_y_scale = "LINEAR";  // of the last save, kept when no flag is set
   // ---- constant-wavelength profile fit (fit/cwl_fit.h): kept between fits
   std::shared_ptr<Cwl_Module> cwl;
+  // ---- Rietveld plot options and micro-structure plots (shell/rietveld_options.cpp)
+  bool colored_tics = false;     // reflection marks outlined in the colour of their phase
+  bool no_equi_f2_line = true;   // no y = x line on an F2calc = F2obs plot
+  bool crystal_prf = false;      // a single-crystal profile file is plotted
+  bool whp_plot = false, microstructure_plot = false;  // with ass_plot: the micro-structure plot shown
+  std::string prf_template_file;  // the last PRF template saved or applied
+  std::string template_y_scale;   // the scale word of the template being applied
 };
 
 // ---- Start-up (shell/startup.cpp)

@@ -109,19 +109,21 @@ void settings_lines(Cardomex& c, std::vector<std::string>& L) {
   }
 }
 
-void pattern_lines(const Cardomex& c, int p, std::vector<std::string>& L) {
+// A template holds the style lines only: no file name, points or data.
+void pattern_lines(const Cardomex& c, int p, std::vector<std::string>& L, bool tpl) {
   const Pattern& q = c.pat[static_cast<std::size_t>(p - 1)];
   const Plot_Style st = get_plot_features(c, p).style;
   L.push_back("#" + std::string(128, '-'));
   L.push_back("# >>>>>>>> PATTERN #: " + write_I(p, 6));
-  if (!trim(q.file.file_name).empty()) L.push_back("#        FILE_NAME  : " + trim(q.file.file_name));
+  if (!tpl && !trim(q.file.file_name).empty()) L.push_back("#        FILE_NAME  : " + trim(q.file.file_name));
   if (!trim(q.file.short_name).empty()) L.push_back("#            TITLE  : " + trim(q.file.short_name));
-  L.push_back("#  NUMBER OF POINTS : " + write_I(q.npts, 10));
+  if (!tpl) L.push_back("#  NUMBER OF POINTS : " + write_I(q.npts, 10));
   L.push_back("#            MARKER : " + write_I(st.marker, 6));
   L.push_back("#              SIZE : " + write_F(st.size, 6, 1));
   L.push_back("#          RGBCOLOR : " + get_rgb_color(st.colour));
   L.push_back("#             STYLE : " + write_I(st.style, 6));
   L.push_back("#         PEN WIDTH : " + write_I(st.pen_width, 6));
+  if (tpl) return;
   const bool sigmas = (q.sigma && c.use_sigmas) || (c.nb_patterns == 1 && c.error_bars);
   L.push_back(sigmas ? "#   DATA: X Y SIGY" : "#   DATA: X Y ");
   const int n = std::min({q.npts, static_cast<int>(q.x.size()), static_cast<int>(q.y.size())});
@@ -134,14 +136,15 @@ void pattern_lines(const Cardomex& c, int p, std::vector<std::string>& L) {
 
 }  // namespace
 
-std::string pgf_text(Cardomex& c) {
-  std::vector<std::string> L = {"# .PGF (Cardomex Graphics file) created by Cardomex:", date_text(), "#"};
+std::string pgf_text(Cardomex& c, bool tpl) {
+  std::vector<std::string> L = {tpl ? "# PRF template file created by Cardomex:" : "# .PGF (Cardomex Graphics file) created by Cardomex:",
+                                date_text(), "#"};
   settings_lines(c, L);
   const int n = std::min<int>(c.nb_patterns, static_cast<int>(c.pat.size()));
   L.push_back("# NUMBER OF PATTERNS:" + std::string(7, ' ') + write_I(n, 6));
   for (int k = 0; k < n; ++k) {
     const int p = c.positive_plot_order ? k + 1 : n - k;
-    if (c.pat[static_cast<std::size_t>(p - 1)].trace) pattern_lines(c, p, L);
+    if (tpl || c.pat[static_cast<std::size_t>(p - 1)].trace) pattern_lines(c, p, L, tpl);
   }
   L.push_back("# END OF FILE");
   std::string text;
@@ -152,9 +155,20 @@ std::string pgf_text(Cardomex& c) {
 bool save_as_pgf(Cardomex& c, const std::string& kind) {
   std::string path;
   const bool last = kind.compare(0, 4, "last") == 0;
+  const bool tpl = kind.compare(0, 12, "PRF_template") == 0;
   if (last) {
     if (trim(c.program_directory).empty()) return false;
     path = platform::split_path(trim(c.program_directory) + "/x").folder + "last.pgf";
+  } else if (tpl) {
+    path = c.prf_template_file;
+    if (!rwkit::get_save_file_name(path, {{"PRF template file (*.TPL)", "*.TPL"}},
+                                   "Select a file name to create a PRF template file:", c.working_directory) ||
+        trim(path).empty())
+      return false;
+    if (platform::file_name_part(path).find('.') == std::string::npos) path += ".TPL";
+    c.prf_template_file = path;
+    std::string name;
+    get_name_directory(path, name, c.working_directory);
   } else {
     path = c.plot_file_name;
     if (!rwkit::get_save_file_name(path, {{"Cardomex file (*.PGF)", "*.PGF"}},
@@ -168,7 +182,7 @@ bool save_as_pgf(Cardomex& c, const std::string& kind) {
     get_name_directory(path, name, c.working_directory);
   }
   std::string why;
-  if (!platform::replace_file(path, pgf_text(c), &why)) {
+  if (!platform::replace_file(path, pgf_text(c, tpl), &why)) {
     if (!last) message(c, "! Problem ! " + path + ": " + why, "Cardomex message: " + platform::file_name_part(path));
     return false;
   }
@@ -188,6 +202,8 @@ struct Pgf_Reader {
   int counter = 0;     // patterns met
   bool ok = true;      // the success flag; a later point block sets it again
   float xmin = 1, xmax = 0, ymin = 1, ymax = 0;
+  bool tpl = false;   // a PRF template onto the plot held
+  Plot_Style spare;   // the styles of a template beyond the four profile curves
 
   // Stops the reading with the file, the line and what was wrong.
   bool stop(const std::string& what) {
@@ -222,7 +238,10 @@ struct Pgf_Reader {
     if (counter == 0) return stop("PATTERN NUMBER NOT DEFINED"), nullptr;
     return &c.pat[static_cast<std::size_t>(counter - 1)];
   }
-  Plot_Style& style() { return c.style[static_cast<std::size_t>(counter - 1) % c.style.size()]; }
+  Plot_Style& style() {
+    if (tpl) return counter <= 4 ? c.prf_style[static_cast<std::size_t>(counter - 1)] : spare;
+    return c.style[static_cast<std::size_t>(counter - 1) % c.style.size()];
+  }
 
   bool x_space(const std::string& v);
   bool range(const std::string& v, bool x);
@@ -231,6 +250,7 @@ struct Pgf_Reader {
   bool points(const std::string& v, int columns);
   bool keyword(const std::string& line);
   void finish();
+  void finish_template();
 };
 
 bool Pgf_Reader::x_space(const std::string& v) {
@@ -335,7 +355,8 @@ bool starts(const std::string& s, const char* key) { return s.rfind(key, 0) == 0
 bool Pgf_Reader::keyword(const std::string& line) {
   const std::string v = value_of(line);
   int n = 0;
-  if (starts(line, "X SPACE")) return x_space(v);
+  if (starts(line, "X SPACE")) return tpl || x_space(v);  // the data keep their own x variable
+  if (tpl && starts(line, "Y SCALE")) return c.template_y_scale = v, true;
   if (starts(line, "Y SCALE")) {
     const std::string w = l_case(v);
     if (w.rfind("linear", 0) == 0) c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = false;
@@ -377,7 +398,7 @@ bool Pgf_Reader::keyword(const std::string& line) {
     for (int k = 0; k < 4; ++k)
       if (!read_int(items[k], f[k])) return stop("four switches expected");
     c.write_x_labels = f[0] == 1, c.write_y_labels = f[1] == 1, c.write_y_negative_graduations = f[2] == 1;
-    c.show_file_names = f[3] == 1;
+    (tpl ? c.write_prf_filename : c.show_file_names) = f[3] == 1;
     return true;
   }
   if (starts(line, "GRID")) {
@@ -417,6 +438,7 @@ bool Pgf_Reader::keyword(const std::string& line) {
       read_font_params(line, c.fonts[Font_File_Name]);
       return true;
     }
+    if (tpl) return true;
     const auto items = free_items(v);
     c.pat[static_cast<std::size_t>(counter - 1)].file.file_name = trim(c.working_directory) + (items.empty() ? "" : items[0]);
     return true;
@@ -428,15 +450,16 @@ bool Pgf_Reader::keyword(const std::string& line) {
               "Cardomex message: Read PGF file:");
       return stop("more patterns than Max_Patterns");
     }
-    if (n == 1) c.selected_pattern = 1;
+    if (n == 1 && !tpl) c.selected_pattern = 1;
     return true;
   }
   if (starts(line, "PATTERN")) {
     if (counter >= std::min<int>(c.max_patterns, static_cast<int>(c.pat.size()))) return stop("more patterns than Max_Patterns");
-    c.pat[static_cast<std::size_t>(counter)] = Pattern{};
+    if (!tpl) c.pat[static_cast<std::size_t>(counter)] = Pattern{};
     ++counter;
     return true;
   }
+  if (tpl && starts(line, "FILE_NAME")) return true;
   if (starts(line, "FILE_NAME")) {
     const auto items = free_items(v);
     if (!items.empty()) get_name_directory(items[0], c.selected_short_name, c.working_directory);
@@ -448,13 +471,16 @@ bool Pgf_Reader::keyword(const std::string& line) {
   if (std::none_of(std::begin(per_pattern), std::end(per_pattern), [&](const char* k) { return starts(line, k); }))
     return true;  // a line that matches no keyword
   if (!(p = current())) return false;
+  // a template's patterns lend their styles, never their data or names
+  if (tpl && (starts(line, "TITLE") || starts(line, "NUMBER OF POINTS") || starts(line, "FORMAT") || starts(line, "DATA: X Y")))
+    return true;
   if (starts(line, "TITLE")) return p->file.short_name = v, true;
   if (starts(line, "DATA: X Y SIGY")) return points(v, 3);
   if (starts(line, "DATA: X Y COMM") || starts(line, "DATA: X Y TEXT")) return stop("reflection texts are not read");
   if (starts(line, "DATA: X Y")) return points(v, 2);
   if (starts(line, "RGBCOLOR")) {
     if (!decode_rgb_color(v, style().colour)) return stop("a colour RGB(r,g,b) expected");
-    c.user_styles = true;
+    if (!tpl) c.user_styles = true;
     return true;
   }
   if (starts(line, "SIZE")) {
@@ -482,6 +508,7 @@ bool Pgf_Reader::keyword(const std::string& line) {
 }
 
 void Pgf_Reader::finish() {
+  if (tpl) return finish_template();
   for (int k = 0; k < counter; ++k) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k)];
     if (p.npts == 0 || static_cast<int>(p.x.size()) != p.npts) {
@@ -505,10 +532,30 @@ void Pgf_Reader::finish() {
   }
 }
 
+// The template's range, when it gives one, over the patterns held.
+void Pgf_Reader::finish_template() {
+  c.data_read_ok = ok && counter > 0;
+  if (!c.data_read_ok) {
+    if (counter == 0) stop("no PATTERN in the template");
+    return;
+  }
+  const bool x_given = xmin <= xmax, y_given = ymin <= ymax;
+  calcul_extrema(c);
+  if (x_given) {
+    c.zoom_xmin = xmin, c.zoom_xmax = xmax;
+    c.zoom_active = y_given;
+    c.focus_active = !y_given;
+    if (y_given) c.zoom_ymin = ymin, c.zoom_ymax = ymax;
+    else calcul_yextrema_range(c);
+  }
+}
+
 }  // namespace
 
-void lecture_fichier_pgf(Cardomex& c, const std::string&) {
-  Pgf_Reader r{c, trim(c.current_file), {}};
+void lecture_fichier_pgf(Cardomex& c, const std::string& kind) {
+  const bool tpl = kind.compare(0, 3, "TPL") == 0;
+  Pgf_Reader r{c, trim(tpl ? c.prf_template_file : c.current_file), {}, 0, 0, true, 1, 0, 1, 0, tpl, {}};
+  if (tpl) c.template_y_scale.clear();
   std::ifstream in(r.file, std::ios::binary);
   c.data_read_ok = false;
   if (r.file.empty() || !in) {
@@ -523,12 +570,12 @@ void lecture_fichier_pgf(Cardomex& c, const std::string&) {
     const std::string line = Pgf_Reader::cleaned(r.lines[r.at++]);
     if (starts(line, "END OF FILE")) return r.finish();
     if (!r.keyword(line)) {
-      c.nb_patterns = 0;
+      if (!tpl) c.nb_patterns = 0;
       return;
     }
   }
   r.stop("no \"END OF FILE\" line");
-  c.nb_patterns = 0;
+  if (!tpl) c.nb_patterns = 0;
 }
 
 }  // namespace cardomex
