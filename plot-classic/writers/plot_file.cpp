@@ -364,6 +364,9 @@ bool Pgf_Reader::keyword(const std::string& line) {
     else if (w.rfind("sqrt", 0) == 0) c.y_scale_sqrt = true, c.y_scale_linear = c.y_scale_log = false;
     return true;
   }
+  // the texts of a template's legends name the data of its own plot
+  if (tpl && (starts(line, "MAIN LEGEND TEXT") || starts(line, "X LEGEND TEXT") || starts(line, "Y LEGEND TEXT")))
+    return true;
   if (starts(line, "MAIN LEGEND TEXT")) return c.title = v, true;
   if (starts(line, "X LEGEND TEXT")) return c.x_legend = v == two_theta_pgf ? two_theta_legend : v, true;
   if (starts(line, "Y LEGEND TEXT")) return c.y_legend = v, true;
@@ -376,6 +379,7 @@ bool Pgf_Reader::keyword(const std::string& line) {
       position_of(c, k) = {r[0], r[1], r[2]};
       return true;
     }
+  if (tpl && (starts(line, "XMIN XMAX") || starts(line, "YMIN YMAX"))) return true;  // the range of another plot
   if (starts(line, "XMIN XMAX")) return range(v, true);
   if (starts(line, "YMIN YMAX")) return range(v, false);
   if (starts(line, "NUMBER OF EXCLUDED REGIONS")) return excluded(v);
@@ -532,22 +536,10 @@ void Pgf_Reader::finish() {
   }
 }
 
-// The template's range, when it gives one, over the patterns held.
+// A template leaves the plot its own range: the limits follow the data held.
 void Pgf_Reader::finish_template() {
   c.data_read_ok = ok && counter > 0;
-  if (!c.data_read_ok) {
-    if (counter == 0) stop("no PATTERN in the template");
-    return;
-  }
-  const bool x_given = xmin <= xmax, y_given = ymin <= ymax;
-  calcul_extrema(c);
-  if (x_given) {
-    c.zoom_xmin = xmin, c.zoom_xmax = xmax;
-    c.zoom_active = y_given;
-    c.focus_active = !y_given;
-    if (y_given) c.zoom_ymin = ymin, c.zoom_ymax = ymax;
-    else calcul_yextrema_range(c);
-  }
+  if (counter == 0) stop("no PATTERN in the template");
 }
 
 }  // namespace

@@ -25,9 +25,10 @@ std::string pgf_text(Cardomex& c, bool tpl = false);
 // Reads `current_file` into a plot that the caller has reset; sets
 // `data_read_ok`.  A failure names the file, the line and what was wrong.
 // Kind "TPL" reads the template `prf_template_file` onto the plot held: the
-// settings and the styles of the profile curves change, the patterns, their
-// x variable and the intensity scale of the data do not (the scale word is
-// left in `template_y_scale` for the caller to apply).
+// settings and the styles of the profile curves change; the patterns, their
+// x variable, the plot range, the legend texts and the intensity scale of the
+// data do not (the scale word is left in `template_y_scale` for the caller
+// to apply).
 void lecture_fichier_pgf(Cardomex& c, const std::string& kind = "PGF");
 
 // The plot file (".cdmx"): the plot's look and the list of its data files
