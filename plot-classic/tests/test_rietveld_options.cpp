@@ -15,6 +15,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
@@ -345,4 +346,52 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   EXPECT_NE(err.find("END OF FILE"), std::string::npos) << err;
   EXPECT_EQ(c.nb_patterns, 4);
   EXPECT_TRUE(c.data_read_ok) << "the data themselves were not touched";
+}
+
+// A profile plot saved as a graphics file: the reflections (pattern 4) with
+// their labels and phases, and the texts shown on the plot as one more
+// pattern of fixed style with the label, the position and the d-spacing the
+// phase's switches ask for; the file reads back with every point.
+TEST_F(RietveldOptions, GraphicsFileReflectionTexts) {
+  profile(30.0f);
+  for (int i = 0; i < 50; ++i) {
+    c.refl_labels.push_back("(" + std::to_string(i % 3) + " 0 1)");
+    c.pat[3].phase.push_back(1 + i % 2);
+  }
+  c.pat[0].wavelength = 1.5406f;
+  c.nb_selected_patterns = 1, c.selected_pattern = 1;
+  Dialog_State& s = c.dlg;
+  s.write_indices = s.write_positions = true;
+  s.display_position = {1, 0}, s.display_d = {1, 1};
+  const std::string text = pgf_text(c);
+  const auto block = [&](int p) {
+    const auto at = text.find("# >>>>>>>> PATTERN #: " + fortran_io::write_I(p, 6));
+    return at == std::string::npos ? std::string() : text.substr(at, text.find("#---", at + 10) - at);
+  };
+  EXPECT_NE(text.find("# NUMBER OF PATTERNS:            5\n"), std::string::npos);
+  EXPECT_NE(text.find("# (hkl) INDICES:  "), std::string::npos);
+  const std::string marks = block(4);
+  EXPECT_NE(marks.find("#   DATA: X Y COMMENT\n     30.0000000     -5.0000000     (0 0 1)  1    \n"
+                       "     30.5000000     -5.0000000     (1 0 1)  2    \n"),
+            std::string::npos)
+      << marks;
+  const std::string texts = block(5);
+  EXPECT_EQ(texts.find("FILE_NAME"), std::string::npos);
+  EXPECT_NE(texts.find("#          RGBCOLOR : RGB(  0,  0,  0)\n#             STYLE :      0\n"), std::string::npos) << texts;
+  const auto d = [](double x) { return 1.5406 / (2 * std::sin(3.14159265358979 * x / 360)); };
+  char want[3][200];
+  std::snprintf(want[0], 200, "     30.0000000     -5.0000000     (0 0 1)  1  30.0000 [d = %.4f A]\n", d(30.0));
+  std::snprintf(want[1], 200, "     30.5000000     -5.0000000     (1 0 1)  2  [d = %.4f A]\n", d(30.5));
+  std::snprintf(want[2], 200, "#   DATA: X Y TEXT\n");
+  for (const char* w : want) EXPECT_NE(texts.find(w), std::string::npos) << w << texts;
+
+  std::ofstream(dir / "plot.pgf") << text;
+  const std::vector<float> x = c.pat[3].x;
+  init_param(c);
+  c.current_file = (dir / "plot.pgf").string();
+  lecture_fichier_pgf(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(c.pat[3].x, x);
+  EXPECT_EQ(c.pat[4].x, x) << "the text pattern holds the reflections' points";
 }

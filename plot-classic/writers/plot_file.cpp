@@ -2,6 +2,8 @@
 #include "plot-classic/writers/plot_file.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -19,6 +21,8 @@ namespace {
 
 using fortran_io::write_F;
 using fortran_io::write_I;
+
+bool text_pattern_written(const Cardomex& c);
 
 const char* const two_theta_legend = "2 Theta (deg.)";
 const char* const two_theta_pgf = "2q (\xB0)";  // the Greek font's 2theta, as peers write it
@@ -105,33 +109,126 @@ void settings_lines(Cardomex& c, std::vector<std::string>& L) {
   for (const auto& [label, k] : font_labels) {
     Font_Spec f = c.fonts[static_cast<std::size_t>(k)];
     if (k == Font_X_Legend && two_theta) f.face = "Symbol";
+    if (k == Font_Dialog && text_pattern_written(c)) L.push_back(font_line("# (hkl) INDICES:  ", c.fonts[Font_Hkl]));
     L.push_back(font_line(label, f));
   }
 }
 
-// A template holds the style lines only: no file name, points or data.
-void pattern_lines(const Cardomex& c, int p, std::vector<std::string>& L, bool tpl) {
+// A profile plot of a refinement program's result file, whose pattern 4
+// holds the reflections.
+bool result_file_plot(const Cardomex& c) {
+  const int f = c.nb_patterns >= 4 ? c.pat[0].file.format_number : 0;
+  return c.rietveld_plot && !c.background_pattern4 && (f == 101 || f == 102 || f == 103 || f == 105) &&
+         c.pat[3].trace;
+}
+
+// The reflection texts shown on a profile plot travel as one more pattern.
+bool text_pattern_written(const Cardomex& c) {
+  return result_file_plot(c) && (c.dlg.write_indices || c.dlg.write_positions);
+}
+
+// The label of reflection i (from 0): its text, its phase (I2) and four
+// blanks (no propagation vector is kept with the reflections).
+std::string reflection_label(const Cardomex& c, int i) {
+  const std::string text = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : std::string();
+  const std::vector<int>& ph = c.nb_patterns >= 4 ? c.pat[3].phase : c.pat[0].phase;
+  const int phase = i < static_cast<int>(ph.size()) ? ph[i] : 1;
+  return text + " " + write_I(phase, 2) + "    ";
+}
+
+int phase_flag(const std::vector<int>& v, int phase) {
+  return phase >= 1 && phase <= static_cast<int>(v.size()) ? v[static_cast<std::size_t>(phase - 1)] : 0;
+}
+
+// The text of reflection i on the plot: its label for (hkl) texts, then its
+// position and d-spacing as the phase's switches ask.
+std::string composed_text(const Cardomex& c, int i, float wavelength) {
+  const Dialog_State& s = c.dlg;
+  std::string text = s.write_indices ? reflection_label(c, i) : std::string();
+  if (!s.write_positions) return text;
+  const float x = c.pat[3].x[static_cast<std::size_t>(i)];
+  std::string comment;
+  if (wavelength < 1.0e-6f || c.x_space != 1) {
+    comment = write_F(x, 12, 4);
+  } else {
+    const double d = wavelength / (2.0 * std::sin(3.14159265358979 * x / 360.0));
+    const int phase = i < static_cast<int>(c.pat[3].phase.size()) ? c.pat[3].phase[i] : 1;
+    const bool pos = phase_flag(s.display_position, phase), dsp = phase_flag(s.display_d, phase);
+    const std::string dtext = " [d = " + trim(write_F(static_cast<float>(d), 12, 4)) + " A]";
+    comment = pos && dsp ? write_F(x, 12, 4) + dtext : pos ? write_F(x, 12, 4) : dsp ? dtext : std::string();
+  }
+  return trim(text) + "  " + trim(comment);
+}
+
+// The heading and point lines of pattern p: the first case that applies.
+void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::string>& L) {
   const Pattern& q = c.pat[static_cast<std::size_t>(p - 1)];
-  const Plot_Style st = get_plot_features(c, p).style;
+  const auto xy = [](float x, float y) { return write_F(x, 15, 7) + write_F(y, 15, 7); };
+  const int n = std::min({q.npts, static_cast<int>(q.x.size()), static_cast<int>(q.y.size())});
+  if (text_pattern) {
+    const Pattern& r = c.pat[3];
+    const int first = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : 1;
+    const float wave = c.pat[static_cast<std::size_t>(first - 1)].wavelength;
+    L.push_back("#   DATA: X Y TEXT");
+    for (int i = 0; i < r.npts; ++i) L.push_back(xy(r.x[i], r.y[i]) + "     " + composed_text(c, i, wave));
+    return;
+  }
+  if (p >= 4 && result_file_plot(c)) {
+    L.push_back("#   DATA: X Y COMMENT");
+    for (int i = 0; i < n; ++i) L.push_back(xy(q.x[i], q.y[i]) + "     " + reflection_label(c, i));
+    return;
+  }
+  if (c.crystal_prf && p == 1) {  // single-crystal intensities with their reflections
+    L.push_back("#   DATA: X Y COMMENT");
+    for (int i = 0; i < n; ++i) {
+      std::string line = xy(q.x[i], q.y[i]) + "     ";
+      if (c.plot_f2_f2) {
+        line += reflection_label(c, i);
+      } else {
+        const float calc = c.nb_patterns >= 2 && i < c.pat[1].npts ? c.pat[1].y[i] : 0.0f;
+        const std::string text = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : std::string();
+        const int phase = i < static_cast<int>(q.phase.size()) ? q.phase[i] : 1;
+        line += " " + write_F(calc, 12, 4) + "     " + text + " " + write_I(phase, 2) + "    ";
+      }
+      L.push_back(line);
+    }
+    return;
+  }
+  if (p == 5 && c.pat[0].file.format_number == 100) {  // the peaks of a peak-fit result file
+    L.push_back("#   DATA: X Y COMMENT");
+    for (int i = 0; i < n; ++i) {
+      const auto par = i < static_cast<int>(c.profile_parameter.size()) ? c.profile_parameter[i] : std::array<float, 3>{};
+      L.push_back(xy(q.x[i], q.y[i]) + "     " + " " + write_F(q.x[i], 10, 4) + "   " + write_F(par[0], 10, 2) +
+                  write_F(par[1], 8, 4) + write_F(par[2], 8, 4));
+    }
+    return;
+  }
+  const bool sigmas = (q.sigma && c.use_sigmas) || (c.nb_patterns == 1 && c.error_bars);
+  L.push_back(sigmas ? "#   DATA: X Y SIGY" : "#   DATA: X Y ");
+  for (int i = 0; i < n; ++i) {
+    std::string line = xy(q.x[i], q.y[i]);
+    if (sigmas) line += write_F(i < static_cast<int>(q.sig.size()) ? q.sig[i] : 0.0f, 15, 7);
+    L.push_back(line);
+  }
+}
+
+// A template holds the style lines only: no file name, points or data.  The
+// text pattern (one after the held ones) has a fixed style.
+void pattern_lines(const Cardomex& c, int p, std::vector<std::string>& L, bool tpl) {
+  const bool text_pattern = p > c.nb_patterns;
+  const Pattern& q = c.pat[static_cast<std::size_t>(text_pattern ? 3 : p - 1)];
+  const Plot_Style st = text_pattern ? Plot_Style{0, 0, 0.0f, 0, 0} : get_plot_features(c, p).style;
   L.push_back("#" + std::string(128, '-'));
   L.push_back("# >>>>>>>> PATTERN #: " + write_I(p, 6));
-  if (!tpl && !trim(q.file.file_name).empty()) L.push_back("#        FILE_NAME  : " + trim(q.file.file_name));
-  if (!trim(q.file.short_name).empty()) L.push_back("#            TITLE  : " + trim(q.file.short_name));
+  if (!tpl && !text_pattern && !trim(q.file.file_name).empty()) L.push_back("#        FILE_NAME  : " + trim(q.file.file_name));
+  if (!text_pattern && !trim(q.file.short_name).empty()) L.push_back("#            TITLE  : " + trim(q.file.short_name));
   if (!tpl) L.push_back("#  NUMBER OF POINTS : " + write_I(q.npts, 10));
   L.push_back("#            MARKER : " + write_I(st.marker, 6));
   L.push_back("#              SIZE : " + write_F(st.size, 6, 1));
   L.push_back("#          RGBCOLOR : " + get_rgb_color(st.colour));
   L.push_back("#             STYLE : " + write_I(st.style, 6));
   L.push_back("#         PEN WIDTH : " + write_I(st.pen_width, 6));
-  if (tpl) return;
-  const bool sigmas = (q.sigma && c.use_sigmas) || (c.nb_patterns == 1 && c.error_bars);
-  L.push_back(sigmas ? "#   DATA: X Y SIGY" : "#   DATA: X Y ");
-  const int n = std::min({q.npts, static_cast<int>(q.x.size()), static_cast<int>(q.y.size())});
-  for (int i = 0; i < n; ++i) {
-    std::string line = write_F(q.x[i], 15, 7) + write_F(q.y[i], 15, 7);
-    if (sigmas) line += write_F(i < static_cast<int>(q.sig.size()) ? q.sig[i] : 0.0f, 15, 7);
-    L.push_back(line);
-  }
+  if (!tpl) data_lines(c, p, text_pattern, L);
 }
 
 }  // namespace
@@ -140,11 +237,12 @@ std::string pgf_text(Cardomex& c, bool tpl) {
   std::vector<std::string> L = {tpl ? "# PRF template file created by Cardomex:" : "# .PGF (Cardomex Graphics file) created by Cardomex:",
                                 date_text(), "#"};
   settings_lines(c, L);
-  const int n = std::min<int>(c.nb_patterns, static_cast<int>(c.pat.size()));
+  const int held = std::min<int>(c.nb_patterns, static_cast<int>(c.pat.size()));
+  const int n = held + (text_pattern_written(c) ? 1 : 0);
   L.push_back("# NUMBER OF PATTERNS:" + std::string(7, ' ') + write_I(n, 6));
   for (int k = 0; k < n; ++k) {
     const int p = c.positive_plot_order ? k + 1 : n - k;
-    if (tpl || c.pat[static_cast<std::size_t>(p - 1)].trace) pattern_lines(c, p, L, tpl);
+    if (tpl || p > held || c.pat[static_cast<std::size_t>(p - 1)].trace) pattern_lines(c, p, L, tpl);
   }
   L.push_back("# END OF FILE");
   std::string text;
@@ -480,7 +578,7 @@ bool Pgf_Reader::keyword(const std::string& line) {
     return true;
   if (starts(line, "TITLE")) return p->file.short_name = v, true;
   if (starts(line, "DATA: X Y SIGY")) return points(v, 3);
-  if (starts(line, "DATA: X Y COMM") || starts(line, "DATA: X Y TEXT")) return stop("reflection texts are not read");
+  if (starts(line, "DATA: X Y COMM") || starts(line, "DATA: X Y TEXT")) return points(v, 2);  // the points, their texts after them
   if (starts(line, "DATA: X Y")) return points(v, 2);
   if (starts(line, "RGBCOLOR")) {
     if (!decode_rgb_color(v, style().colour)) return stop("a colour RGB(r,g,b) expected");
