@@ -217,7 +217,7 @@ struct Cardomex {
   bool colored_tics = false;     // reflection marks outlined in the colour of their phase
   bool no_equi_f2_line = true;   // no y = x line on an F2calc = F2obs plot
   bool crystal_prf = false;      // a single-crystal profile file is plotted
-  bool whp_plot = false, microstructure_plot = false;  // with ass_plot: the micro-structure plot shown
+  bool microstructure_plot = false;  // a micro-structure plot is shown (its kind: dlg.whp_plot, ass_plot)
   std::string prf_template_file;  // the last PRF template saved or applied
   std::string template_y_scale;   // the scale word of the template being applied
 };

@@ -37,7 +37,7 @@ bool micro_structure_held(const Cardomex& c) {
 
 void set_micro_structure_kind(Cardomex& c, bool whp) {
   c.microstructure_plot = true;
-  c.whp_plot = c.dlg.whp_plot = whp;
+  c.dlg.whp_plot = whp;
   c.ass_plot = c.dlg.ass_plot = !whp;
   c.nb_calculated_patterns = 0;
 }
@@ -147,8 +147,8 @@ void apply_template(Cardomex& c) {
 
 int micro_structure_kind(const Cardomex& c) {
   if (!micro_structure_held(c)) return 0;
-  if (c.whp_plot) return 1;
-  if (c.ass_plot) return 2;
+  if (c.dlg.whp_plot) return 1;
+  if (c.ass_plot || c.dlg.ass_plot) return 2;
   for (int k = 1; k <= c.nb_patterns; ++k) {
     const int f = c.pat[static_cast<std::size_t>(k - 1)].file.format_number;
     if (f == 202) return 1;

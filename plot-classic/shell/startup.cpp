@@ -136,7 +136,7 @@ void init_param(Cardomex& c) {
   c.y_legend = "Intensity (arb. units)";
   c.legends_changed = false;
   c.rietveld_plot = c.prf_main_program = false;
-  c.crystal_prf = c.microstructure_plot = c.whp_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
+  c.crystal_prf = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
   c.prf_phases = 0;
   c.refl_labels.clear();
   c.zoom_active = c.focus_active = c.range_from_command = false;

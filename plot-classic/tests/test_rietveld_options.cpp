@@ -129,7 +129,7 @@ TEST_F(RietveldOptions, WilliamsonHallAndSizeStrainForms) {
   EXPECT_FLOAT_EQ(c.pat[0].x[1], 8.0f);
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 16.0f);
   EXPECT_TRUE(c.ass_plot && c.dlg.ass_plot && c.microstructure_plot);
-  EXPECT_FALSE(c.whp_plot || c.dlg.whp_plot);
+  EXPECT_FALSE(c.dlg.whp_plot);
   EXPECT_EQ(c.x_legend, "beta* / d*2 (A)");
   EXPECT_EQ(c.y_legend, "(beta* / d*)2");
   EXPECT_EQ(rwkit::menu_item_state(508) & rwkit::MenuGrey, 0);
@@ -143,7 +143,7 @@ TEST_F(RietveldOptions, WilliamsonHallAndSizeStrainForms) {
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 2.0f);
   EXPECT_EQ(c.x_legend, "d* (A-1)");
   EXPECT_EQ(c.y_legend, "Beta* x1000 (A-1)");
-  EXPECT_TRUE(c.whp_plot && !c.ass_plot);
+  EXPECT_TRUE(c.dlg.whp_plot && !c.ass_plot && !c.dlg.ass_plot);
   const std::string l = log();
   EXPECT_LT(l.find(" > Change from a WHP to a ASS plot"), l.find(" > Change from a ASS to a WHP plot")) << l;
 }
