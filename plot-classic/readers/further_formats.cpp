@@ -148,7 +148,7 @@ void read_micro_structure(Cardomex& c) {
   } else if (c.current_format == 204) {
     // intrinsic profile components: 19 values a reflection (22 with h, k, l);
     // the position and Beta* make the point
-    int line = 0;
+    int line = 0, labels = -1;  // the first data line's 22 columns: indices on every line
     for (std::string l; std::getline(in, l);) {
       ++line;
       if (!l.empty() && l.back() == '\r') l.pop_back();
@@ -157,14 +157,17 @@ void read_micro_structure(Cardomex& c) {
         break;
       }
       if (trim(l)[0] == '!') continue;
-      float v[19];
-      if (PF::scan::read_reals(l, std::span<float>(v, 19)) < 19)
+      if (labels < 0) labels = nombre_de_colonnes(l) == 22 ? 1 : 0;
+      float v[22];
+      const int want = labels ? 22 : 19;
+      if (PF::scan::read_reals(l, std::span<float>(v, want)) < want)
         return refuse(c, "!! Erroneous IPC format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
                              std::to_string(line) + ")");
       if (v[0] < 1e-6f) break;
       float u = v[0], w = v[14];
       if (c.ass_plot) whp_to_ass_point(u, w);
       x.push_back(u), y.push_back(w);
+      if (labels) hkl.push_back({int(std::lround(v[19])), int(std::lround(v[20])), int(std::lround(v[21]))});
     }
   } else {
     int line = 0, columns = 0;

@@ -395,3 +395,19 @@ TEST_F(RietveldOptions, GraphicsFileReflectionTexts) {
   EXPECT_EQ(c.pat[3].x, x);
   EXPECT_EQ(c.pat[4].x, x) << "the text pattern holds the reflections' points";
 }
+
+// An intrinsic-profile file of 22 columns: position and Beta* make the
+// point, h, k, l its label, and the saved Williamson-Hall file carries them.
+TEST_F(RietveldOptions, IntrinsicProfileIndices) {
+  std::string line;
+  for (int k = 0; k < 19; ++k) line += k == 0 ? " 0.5000" : k == 14 ? " 2.0000" : " 0.1000";
+  read(204, "fit_PF.IPC", "! Position d* ...\n" + line + "  1  1  0\n" + line + "  2  0  0\n");
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.pat[0].npts, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].x[0], 0.5f);
+  EXPECT_FLOAT_EQ(c.pat[0].y[0], 2.0f);
+  ASSERT_EQ(c.dlg.h_ref.size(), 2u);
+  EXPECT_EQ(c.dlg.h_ref[1], "(  2  0  0)");
+  EXPECT_EQ(mic_file_text(c, 1, true).substr(mic_file_text(c, 1, true).rfind("!") + 66),
+            "       0.50000       2.00000       2  0  0\n       0.50000       2.00000       1  1  0\n");
+}
