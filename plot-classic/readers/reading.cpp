@@ -466,7 +466,7 @@ void lecture_rietveld_file(Cardomex& c) {
   c.nb_patterns = c.nb_selected_patterns = 4;
   c.selected_pattern = 1;
   c.rietveld_plot = c.prf_main_program = true;
-  c.background_pattern4 = false;
+  c.background_pattern4 = c.crystal_prf = false;
   c.x_is_tof = u_case(d.scat_var).rfind("TOF", 0) == 0;
   c.x_is_2theta = !c.x_is_tof;
   c.x_space = 1;
