@@ -177,6 +177,8 @@ struct Cardomex {
   std::string self_path = "cardomex";  // this program, for a command file run by a new one
   bool dialog_confirmed = false;
   int nb_background_points = 0, nb_selected_points = 0;
+  // ---- the peak list of the indexing-program files (programs/indexing_sources.h)
+  bool peak_list_on = false, peak_list_auto = false;
   std::string bmp_file;  // the last bitmap written
   // ---- files handed to the viewers: the last PostScript and HP-GL files,
   // the file last chosen for a viewer, the control file last run
