@@ -38,9 +38,9 @@ Peak_List selection_list(const Cardomex& c) {
   const int k = c.dlg.series_pattern;
   if (k < 1 || k > static_cast<int>(c.pat.size()) || c.nb_selected_points <= 0) return l;
   const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-  const std::size_t n = std::min({p.x.size(), p.y.size(), static_cast<std::size_t>(c.nb_selected_points)});
-  l.position.assign(p.x.begin(), p.x.begin() + static_cast<long>(n));
-  l.intensity.assign(p.y.begin(), p.y.begin() + static_cast<long>(n));
+  const std::size_t n = std::min(p.x.size(), static_cast<std::size_t>(c.nb_selected_points));
+  for (std::size_t i = 0; i < n; ++i)
+    l.position.push_back(p.x[i]), l.intensity.push_back(i < p.y.size() ? p.y[i] : 0.0f);
   return l;
 }
 
@@ -92,11 +92,6 @@ Peak_List current_peak_list(const Cardomex& c) {
   }
 }
 
-int nb_fit_peaks(const Cardomex& c) {
-  if (!tof_fit_current(c)) return c.cwl->n_fit_peaks;
-  return std::max(0, c.tof.n_fit_peaks);
-}
-
 std::string peak_lines(const Peak_List& peaks) {
   const auto F = [](float v) { return "  " + fortran_io::write_F(v, 15, 5); };
   std::string o;
@@ -110,10 +105,11 @@ std::string peak_lines(const Peak_List& peaks) {
 }
 
 bool peaks_for_indexing(Cardomex& c, Indexing_File kind) {
-  const int selected = c.nb_selected_points, fitted = nb_fit_peaks(c);
-  const bool none = selected == 0 && fitted == 0;
+  // The peaks of the list to be written are counted, not the selection and
+  // fit counters: those outlive a search taken back by a cancelled one.
+  const std::size_t n = current_peak_list(c).size();
   const bool points = kind == Indexing_File::habrinel || kind == Indexing_File::qorvex;
-  if (none) {
+  if (n == 0) {
     if (points) message(c, "!No selected points !", Title, rwkit::MB_ICONEXCLAMATION);
     else message(c, "!No selected peaks !", Title, rwkit::MB_ICONWARNING);
     return false;
@@ -122,7 +118,7 @@ bool peaks_for_indexing(Cardomex& c, Indexing_File kind) {
     message(c, "! Data have to be displayed in 2theta!", Title, rwkit::MB_ICONWARNING);
     return false;
   }
-  if ((kind == Indexing_File::ito || kind == Indexing_File::mcmaille) && selected < 20 && fitted < 20) {
+  if ((kind == Indexing_File::ito || kind == Indexing_File::mcmaille) && n < 20) {
     message(c, kind == Indexing_File::ito ? "!20 selected peaks are necessary to run ITO!"
                                           : "!20 selected peaks are necessary to run McMaille!",
             Title, rwkit::MB_ICONWARNING);

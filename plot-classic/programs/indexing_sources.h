@@ -8,7 +8,8 @@
 //   peak_list_on alone: the points selected with the mouse (position and
 //     intensity of each point);
 //   peak_list_on clear: the peaks marked for profile fitting, with the
-//     values of the last fit (position only).
+//     values of the last fit (position only): those of the constant-
+//     wavelength fit, or of the time-of-flight fit on time-of-flight data.
 // Positions are kept in the x space they were found in; nothing is shifted
 // or converted.
 #pragma once
@@ -43,9 +44,6 @@ struct Peak_List {
 
 Peak_Source peak_source(const Cardomex& c);
 Peak_List current_peak_list(const Cardomex& c);
-// The peaks marked for profile fitting: those of the constant-wavelength
-// fit, or of the time-of-flight fit on time-of-flight data.
-int nb_fit_peaks(const Cardomex& c);
 // One line per peak, each value after two blanks in F15.5 (the layout of
 // the marbix06 and TREOR files).
 std::string peak_lines(const Peak_List& peaks);

@@ -20,9 +20,11 @@
 #include "plot-classic/programs/indexing.h"
 #include "plot-classic/programs/indexing_sources.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/tests/plot_pixels.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
+using cardomex_tests::pixel_at;
 
 namespace {
 
@@ -226,7 +228,7 @@ TEST_F(IndexingSources, EveryFileFromAFit) {
          "\nbox 1 profile fitting\n");
   EXPECT_EQ(rw_control(c, 614), 1);
   ASSERT_TRUE(c.cwl);
-  EXPECT_EQ(nb_fit_peaks(c), 2);
+  EXPECT_EQ(current_peak_list(c).size(), 2u);
   EXPECT_EQ(c.nb_selected_points, 0);
   EXPECT_EQ(peak_source(c), Peak_Source::fit);
   // The refined positions as the fit's rewritten control file holds them.
@@ -273,6 +275,81 @@ TEST_F(IndexingSources, EveryFileFromAFit) {
   const std::size_t at = line_starting(q, "2THETA_LIST");
   ASSERT_EQ(q.size(), at + 3);
   EXPECT_EQ(words(q[at + 1]), (std::vector<std::string>{fitted[0][0], "0.00000", "0.00000"}));
+}
+
+// Which list the files take as lists come and go: none (the refusals), a
+// search, points picked with the mouse over it, a search over them, a
+// search cancelled (nothing held), a fit's peak.
+TEST_F(IndexingSources, WhichListWins) {
+  Cardomex c = brucite();
+  rw_main(c, false);
+  dessin(c);
+  script("box 1 !No selected peaks !\nbox 1 !No selected points !\nbox 1 !No selected peaks !\n");
+  for (int id : {412, 416, 413}) EXPECT_EQ(rw_control(c, id), 1);
+  EXPECT_FALSE(fs::exists(dir / "brucite.inp"));
+
+  // The TREOR file written, not edited nor run; its peak lines.
+  const auto treor = [&](const std::string& stem) {
+    script("box 1 " + stem + ".inp file has been created\nbox 2 Edit WTREOR90 input file ?\nbox 2 Run WTREOR90 ?\n");
+    rwkit::set_dialog_answers({{.press = 22}});
+    EXPECT_EQ(rw_control(c, 412), 1);
+    rwkit::end_dialog_answers();
+    auto l = lines_of(dir / (stem + ".inp"));
+    std::vector<std::vector<std::string>> r;
+    for (std::size_t i = 4; i < l.size() && l[i] != " "; ++i) r.push_back(words(l[i]));
+    return r;
+  };
+  const auto F = [](float v) { return words(fortran_io::write_F(v, 15, 5)); };
+
+  const auto peaks = search(c);
+  EXPECT_EQ(treor("brucite"), peaks);
+
+  // Three points picked with the mouse: position and height of each.
+  EXPECT_EQ(rw_control(c, 408), 1);
+  for (float x : {18.6f, 32.8f, 38.0f})
+    picking_mouse(c, rwkit::MouseLeftClick,
+                  pixel_at(c.main_window, c.frame_left + (x - c.gx.axis_min) * c.gx.scale,
+                           c.frame_bottom - (0.5f * (c.gy.axis_min + c.gy.axis_max) - c.gy.axis_min) * c.gy.scale),
+                  c.main_window);
+  picking_mouse(c, rwkit::MouseRightClick, pixel_at(c.main_window, 0.5, 0.5), c.main_window);
+  EXPECT_EQ(peak_source(c), Peak_Source::selection);
+  ASSERT_EQ(c.dlg.select_point_x.size(), 3u);
+  std::vector<std::vector<std::string>> picked;
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto r = F(c.dlg.select_point_x[i]);
+    r.push_back(F(c.dlg.select_point_y[i])[0]);
+    picked.push_back(r);
+  }
+  EXPECT_NEAR(c.dlg.select_point_x[1], 32.8f, 0.5f);
+  EXPECT_EQ(treor("brucite"), picked);
+
+  // A search after them: the search's list again.
+  EXPECT_EQ(search(c), peaks);
+  EXPECT_EQ(treor("brucite"), peaks);
+  // A search cancelled at its thresholds takes its peaks back: nothing is held.
+  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(peak_source(c), Peak_Source::fit);
+  fs::remove(dir / "brucite.inp");
+  script("box 1 !No selected peaks !\n");
+  EXPECT_EQ(rw_control(c, 412), 1);
+  EXPECT_FALSE(fs::exists(dir / "brucite.inp"));
+
+  // The (101) reflection fitted alone; the fit's curves are then shown.
+  c.zoom_xmin = 37, c.zoom_xmax = 39, c.zoom_ymin = 0, c.zoom_ymax = 5000, c.zoom_active = true;
+  dessin(c);
+  script("box 1 profile fitting\n");
+  EXPECT_EQ(rw_control(c, 616), 1);
+  ASSERT_TRUE(c.cwl);
+  ASSERT_EQ(current_peak_list(c).size(), 1u);
+  const float fitted = c.cwl->setup.Peaks[0].Position;
+  EXPECT_NEAR(fitted, 37.95f, 0.1f);
+  EXPECT_EQ(treor(platform::path_before_first_dot(trim(c.pat[0].file.short_name))),
+            (std::vector<std::vector<std::string>>{F(fitted)}));
+  script("box 1 !20 selected peaks are necessary to run ITO!\n");
+  EXPECT_EQ(rw_control(c, 413), 1);
+  rwkit::destroy_window(c.main_window);
 }
 
 }  // namespace
