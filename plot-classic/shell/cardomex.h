@@ -179,6 +179,12 @@ struct Cardomex {
   int nb_background_points = 0, nb_selected_points = 0;
   // ---- the peak list of the indexing-program files (programs/indexing_sources.h)
   bool peak_list_on = false, peak_list_auto = false;
+  // ---- the last run of the main program from the menu, for its after-run steps and the redo button (programs/after_run.h)
+  struct Zandrovi_Run {
+    std::vector<std::string> argv;
+    bool multi_pattern = false;
+    std::string copy_source, copy_target;  // the .new file copied over the control file first
+  } zandrovi_run;
   std::string bmp_file;  // the last bitmap written
   // ---- files handed to the viewers: the last PostScript and HP-GL files,
   // the file last chosen for a viewer, the control file last run

@@ -2,7 +2,8 @@
 // commands on brucite.xy: every file written from the automatic peak
 // search (checked against the search's own peak.aps), from the peaks of a
 // profile fit (checked against the fit's rewritten control file), and
-// which list wins when more than one is held.
+// which list wins when more than one is held.  Then the steps after a run
+// of the main program and its redo, with stubs on the PATH.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+
+#include "plot-classic/programs/programs.h"
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
@@ -42,12 +45,15 @@ std::string text_of(const fs::path& p) {
   return s.str();
 }
 
-std::vector<std::string> lines_of(const fs::path& p) {
+
+std::vector<std::string> lines_of_text(const std::string& t) {
   std::vector<std::string> v;
-  std::istringstream in(text_of(p));
+  std::istringstream in(t);
   for (std::string l; std::getline(in, l);) v.push_back(l);
   return v;
 }
+
+std::vector<std::string> lines_of(const fs::path& p) { return lines_of_text(text_of(p)); }
 
 std::vector<std::string> words(const std::string& line) {
   std::vector<std::string> w;
@@ -268,6 +274,9 @@ TEST_F(IndexingSources, EveryFileFromAFit) {
   EXPECT_EQ(inp[6], " ");
   EXPECT_FALSE(fs::exists(dir / (stem + ".ito")));
   EXPECT_FALSE(fs::exists(dir / (stem + "_mcmy.dat")));
+  EXPECT_EQ(lines_of_text(mcmaille_text("", 1.5406f, 0, current_peak_list(c))).back(),
+            fortran_io::write_F(p2, 15, 5) + "   100.0")
+      << "a fit's peak with the fixed intensity";
   auto h = lines_of(sat);
   EXPECT_EQ(words(h[2])[0], "2") << "NOBS: the fit's peaks";
   EXPECT_EQ(rows(h, 6, 2, 9), fitted);
@@ -350,6 +359,74 @@ TEST_F(IndexingSources, WhichListWins) {
   script("box 1 !20 selected peaks are necessary to run ITO!\n");
   EXPECT_EQ(rw_control(c, 413), 1);
   rwkit::destroy_window(c.main_window);
+}
+
+class AfterRun : public IndexingSources {
+ protected:
+  void SetUp() override {
+    IndexingSources::SetUp();
+    fs::create_directories(dir / "zdv");
+    setenv("ZANDROVI", (dir / "zdv").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("ZANDROVI");
+    IndexingSources::TearDown();
+  }
+  // A program on the PATH that records its argument vector, one line a call.
+  void stub(const std::string& name) {
+    const fs::path p = dir / "bin" / name;
+    std::ofstream(p) << "#!/bin/sh\necho \"$0 $*\" >> \"" << (dir / "calls.txt").string() << "\"\n";
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  // The calls recorded once n of them are there (editors are not waited for).
+  std::vector<std::string> calls(std::size_t n) {
+    for (int i = 0; i < 200 && lines_of(dir / "calls.txt").size() < n; ++i) ::usleep(20000);
+    return lines_of(dir / "calls.txt");
+  }
+  std::string bin(const std::string& name) { return (dir / "bin" / name).string(); }
+};
+
+// After a run: only CODE.new in the editor when both editor words are set,
+// a missing one named; the control-file editor; the redo button copies the
+// .new file again, waits for the run and opens the editor again.
+TEST_F(AfterRun, EditorsAndRedo) {
+  std::ofstream(dir / "t.pcr") << "old control\n!Job\n   2\n";
+  std::ofstream(dir / "t.new") << "new control\n!Job\n   2\n";
+  for (const char* p : {"zdvk", "editor", "ovrin"}) stub(p);
+  Cardomex c = brucite();
+  c.programs.path[0] = "zdvk", c.programs.path[2] = "editor", c.programs.path[7] = "ovrin";
+  c.programs.edit_pcr_after_run = c.programs.edit_new_after_run = true;
+  const std::string pcr = (dir / "t.pcr").string(), neu = (dir / "t.new").string();
+  script("selector " + neu + "\nbox 1 is copied to .PCR file\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(calls(2), (std::vector<std::string>{bin("zdvk") + " t", bin("editor") + " " + neu}));
+
+  // The redo button: the .new copied again, the run waited for, the editor again.
+  std::ofstream(dir / "t.new") << "newer control\n!Job\n   2\n";
+  script("box 1 is copied to .PCR file\n");
+  EXPECT_EQ(rw_control(c, 2023), 1);
+  EXPECT_EQ(text_of(dir / "t.pcr"), "newer control\n!Job\n   2\n");
+  EXPECT_EQ(text_of(dir / "t.pcr.bak"), "new control\n!Job\n   2\n");
+  EXPECT_EQ(calls(4).size(), 4u);
+  EXPECT_EQ(calls(4)[2], bin("zdvk") + " t") << "waited for: before the editor";
+
+  // A missing .new: named, nothing opened; then the control-file editor.
+  fs::remove(dir / "t.new");
+  script("selector " + pcr + "\nbox 1 " + neu + "doesn't exist !\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(calls(5).size(), 5u);
+  c.programs.edit_pcr_after_run = c.programs.edit_new_after_run = false;
+  c.programs.ovrin_after_run = true;
+  script("selector " + pcr + "\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(calls(7).back(), bin("ovrin") + " " + pcr);
+  // NO_PLOT_PRF: the run's profile file is left alone, the editor still opens.
+  std::ofstream(dir / "t.prf") << "no profile\n";
+  c.programs.plot_prf_after_run = false;
+  script("selector " + pcr + "\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(calls(9).back(), bin("ovrin") + " " + pcr);
+  EXPECT_FALSE(c.rietveld_plot);
 }
 
 }  // namespace
