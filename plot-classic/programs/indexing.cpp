@@ -226,6 +226,7 @@ void dialog_box_marbix06(Cardomex& c) {
   if (!write_checked(c, file, marbix_text(m, short_name_of(p), p.zdvr_format, c.dlg.peak_detection_mode, m.wave, clock_text(),
                                         peaks)))
     return;
+  input_files().marbix = file;
   message(c, file + " file has been created", Msg);
   c.dlg.dialog_accepted = true;
   offer_edit_and_run(c, file, "Edit MARBIX06 input file ?", "Run MARBIX06 ?", {program_entry(c, 4, "Wmarbix06"), file});
@@ -544,6 +545,7 @@ void create_sat_file(Cardomex& c) {
   std::string name;
   get_name_directory(file, name, c.working_directory);
   if (!write_checked(c, trim(file), habrinel_text(habrinel_module(), current_peak_list(c).position))) return;
+  input_files().sat = trim(file);
   message(c, name + " has been created", "Cardomex message: ");
 }
 

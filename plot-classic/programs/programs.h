@@ -24,6 +24,13 @@ std::string program_entry(const Cardomex& c, int row, const std::string& fallbac
 // A program started from its argument vector without waiting; one not found
 // is named in a box (shell/dispatch.cpp).
 void start_suite_program(Cardomex& c, const std::vector<std::string>& argv);
+// The last input file of each kind, written or chosen, proposed by the next
+// selector of that kind; the zero shift of the last ITO file.
+struct Input_Files {
+  std::string marbix, treor, ito, sat, pik;
+  float ito_zero = 0.0f;
+};
+Input_Files& input_files();
 // The input files of the indexing programs: chosen and handed to the program
 // (ITO reads its input as ito_inp.dat).
 void calcul_indexing(Cardomex& c, int id);

@@ -21,15 +21,7 @@ void log_line(Cardomex& c, const std::string& text) {
   if (c.log_window_on) write_log_file(c, text);
 }
 
-// Last input file of each kind, proposed by the next selector.
-struct Input_Files {
-  std::string marbix, treor, ito, sat, pik;
-  float ito_zero = 0.0f;
-};
-Input_Files& inputs() {
-  static Input_Files f;
-  return f;
-}
+Input_Files& inputs() { return input_files(); }
 
 bool choose(Cardomex& c, std::string& proposed, const rwkit::FileFilter& filter, const std::string& title,
             std::string& chosen) {
@@ -42,6 +34,11 @@ bool choose(Cardomex& c, std::string& proposed, const rwkit::FileFilter& filter,
 }
 
 }  // namespace
+
+Input_Files& input_files() {
+  static Input_Files f;
+  return f;
+}
 
 // The text written whole and read back the same.
 bool write_checked(Cardomex& c, const std::string& path, const std::string& text) {

@@ -96,6 +96,7 @@ class IndexingSources : public ::testing::Test {
     habrinel_module() = Habrinel_Module{};
     qorvex_module() = Qorvex_Module{};
     marbix_parameters() = Marbix_Parameters{};
+    input_files() = Input_Files{};
     fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples" / "brucite" / "brucite.xy", dir / "brucite.xy");
     fs::current_path(dir);
   }
@@ -179,6 +180,8 @@ TEST_F(IndexingSources, EveryFileFromTheSearch) {
   EXPECT_EQ(words(dic[9]).back(), "ISUP");
   EXPECT_EQ(words(dic[9])[6], "2") << dic[9];
   EXPECT_EQ(rows(dic, 10, n, 3), peaks);
+  EXPECT_EQ(input_files().marbix, "brucite.dic") << "proposed to the editor and to Run MARBIX";
+  EXPECT_EQ(input_files().sat, sat);
   EXPECT_EQ(text_of(dir / "brucite_background.xy"), text_of(dir / "background.xy"))
       << "the search's background kept beside the data file";
 
