@@ -1,6 +1,9 @@
 // The after-run steps of the main program and the redo of its run.
 #include "plot-classic/programs/after_run.h"
 
+#include <ctime>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "platform/os.h"
@@ -51,10 +54,35 @@ bool copy_new_over_pcr(Cardomex& c, const std::string& source, const std::string
             "Cardomex message:");
     return false;
   }
-  message(c, "Zandrovi input file .NEW is copied to .PCR file before launching Zandrovi (the former one is kept as " +
-                 pcr + ".bak)",
-          "Cardomex message:");
+  if (c.copy_new_to_pcr_box)
+    message(c, "Zandrovi input file .NEW is copied to .PCR file before launching Zandrovi (the former one is kept as " +
+                   pcr + ".bak)",
+            "Cardomex message:");
   return true;
+}
+
+bool append_pcr_history(Cardomex& c, const std::string& pcr, const std::string& code) {
+  const std::string rule = "!" + std::string(80, '#') + "\n", history = code + "_pcr_history.lst";
+  std::ostringstream o;
+  if (std::ifstream old{history, std::ios::binary}) o << old.rdbuf();
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char date[64];
+  std::snprintf(date, sizeof date, "! Date: %02d/%02d/%04d     Time: %02d:%02d:%02d\n", t.tm_mday, t.tm_mon + 1,
+                t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+  o << rule << date << rule;
+  std::ifstream in(pcr);
+  if (!in) message(c, "\"OPEN PCR file\" error", "Cardomex message: ERROR in file " + pcr);
+  for (std::string l; std::getline(in, l);) {
+    while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
+    o << l << "\n";
+  }
+  o << rule;
+  std::string why;
+  if (platform::replace_file(history, o.str(), &why)) return true;
+  message(c, "! " + history + " can not be written: " + why, "Cardomex message:");
+  return false;
 }
 
 void after_zandrovi(Cardomex& c) {

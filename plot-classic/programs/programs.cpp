@@ -38,6 +38,7 @@ void run_zandrovi(Cardomex& c) {
     if (Job_Directory_File::Read_Directory_File(dir_file, r) && !r.Working_Directory.empty())
       c.working_directory = r.Working_Directory;
   }
+  if (c.follow_kvzq_folder) get_kvzq_working_directory(c);
   std::string chosen;
   if (!rwkit::get_open_file_name(chosen, {{"PCR files", "*.pcr;*.new;*.PCR;*.NEW"}}, "Select Zandrovi input file",
                                  c.working_directory))
@@ -91,6 +92,7 @@ void run_zandrovi(Cardomex& c) {
       return;
     }
   }
+  if (c.pcr_history) append_pcr_history(c, pcr, code);  // a history that fails is named, the run goes on
   const std::string program = program_entry(c, 1, "wzdvk");
   const auto argv = Refinement_Job::Main_Program_Arguments(program, code, data);
   std::string line = "\"" + program + "\"";

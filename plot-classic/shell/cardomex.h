@@ -185,6 +185,8 @@ struct Cardomex {
     bool multi_pattern = false;
     std::string copy_source, copy_target;  // the .new file copied over the control file first
   } zandrovi_run;
+  // settings of those runs: the control file's history, the toolbar's folder, the .new copy notice
+  bool pcr_history = false, follow_kvzq_folder = false, copy_new_to_pcr_box = true;
   std::string bmp_file;  // the last bitmap written
   // ---- files handed to the viewers: the last PostScript and HP-GL files,
   // the file last chosen for a viewer, the control file last run

@@ -432,4 +432,44 @@ TEST_F(AfterRun, EditorsAndRedo) {
   EXPECT_FALSE(c.rietveld_plot);
 }
 
+// The settings of those runs read and written back; the control file's
+// history appended before each run; no copy notice when it is switched off.
+TEST_F(AfterRun, HistoryAndCopyNotice) {
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\npcr_history = 1\ncopy_new_to_pcr_box=n\n";
+  std::ofstream(dir / "t.pcr") << "old control   \n!Job\n   2\n";
+  std::ofstream(dir / "t.new") << "new control\n!Job\n   2\n";
+  stub("zdvk");
+  Cardomex c = brucite();
+  c.settings_file = (dir / "cardomex.set").string();
+  read_cardomex_set(c, false);
+  EXPECT_TRUE(c.pcr_history);
+  EXPECT_FALSE(c.copy_new_to_pcr_box);
+  EXPECT_FALSE(c.follow_kvzq_folder);
+  std::string why;
+  ASSERT_TRUE(write_cardomex_set(c, (dir / "again.set").string(), why)) << why;
+  Cardomex r = brucite();
+  r.settings_file = (dir / "again.set").string();
+  read_cardomex_set(r, false);
+  EXPECT_TRUE(r.pcr_history);
+  EXPECT_FALSE(r.copy_new_to_pcr_box) << "kept by the writer";
+
+  c.programs.path[0] = "zdvk";
+  script("selector " + (dir / "t.pcr").string() + "\nselector " + (dir / "t.new").string() + "\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(rw_control(c, 917), 1);  // no notice of the .new copy
+  EXPECT_EQ(calls(2).size(), 2u);
+  const auto h = lines_of(dir / "t_pcr_history.lst");
+  const std::string rule = "!" + std::string(80, '#');
+  ASSERT_EQ(h.size(), 2 * (3 + 3 + 1u));
+  for (std::size_t b : {0u, 7u}) {
+    EXPECT_EQ(h[b], rule);
+    EXPECT_EQ(h[b + 1].substr(0, 8), "! Date: ");
+    EXPECT_EQ(h[b + 1].substr(18, 11), "     Time: ") << h[b + 1];
+    EXPECT_EQ(h[b + 2], rule);
+    EXPECT_EQ(h[b + 6], rule);
+  }
+  EXPECT_EQ(h[3], "old control") << "trailing blanks removed";
+  EXPECT_EQ(h[10], "new control") << "the .new file's lines, copied over the control file before";
+}
+
 }  // namespace
