@@ -62,9 +62,7 @@ Pattern& current(Cardomex& c) {
   return c.pat[static_cast<std::size_t>(k - 1)];
 }
 
-std::string short_name_of(const Pattern& p) {
-  return trim(p.file.short_name.empty() ? platform::file_name_part(p.file.file_name) : p.file.short_name);
-}
+std::string short_name_of(const Pattern& p) { return data_file_name(p); }
 
 // The data file's name up to its first dot, then the ending.
 std::string named_after(const Pattern& p, const std::string& ending) {

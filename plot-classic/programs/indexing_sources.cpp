@@ -92,6 +92,11 @@ Peak_List current_peak_list(const Cardomex& c) {
   }
 }
 
+std::string data_file_name(const Pattern& p) {
+  const std::string file = trim(platform::file_name_part(trim(p.file.file_name)));
+  return file.empty() ? trim(p.file.short_name) : file;
+}
+
 std::string peak_lines(const Peak_List& peaks) {
   const auto F = [](float v) { return "  " + fortran_io::write_F(v, 15, 5); };
   std::string o;

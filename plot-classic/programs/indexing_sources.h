@@ -44,6 +44,10 @@ struct Peak_List {
 
 Peak_Source peak_source(const Cardomex& c);
 Peak_List current_peak_list(const Cardomex& c);
+// The name, without folder, of the data file the files are named after and
+// that they record: the file read (the curves of a profile file carry
+// their label as short name), else the short name.
+std::string data_file_name(const Pattern& p);
 // One line per peak, each value after two blanks in F15.5 (the layout of
 // the marbix06 and TREOR files).
 std::string peak_lines(const Peak_List& peaks);

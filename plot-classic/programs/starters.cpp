@@ -196,7 +196,7 @@ bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
     return false;
   }
   f.ito_zero = zero;
-  const std::string name = p.file.short_name.empty() ? platform::file_name_part(p.file.file_name) : p.file.short_name;
+  const std::string name = data_file_name(p);
   f.ito = platform::path_before_first_dot(trim(name)) + ".ito";
   if (!write_checked(c, f.ito, ito_text(d[1].text, wave, zero, peaks))) return false;
   message(c, f.ito + " file has been created", "Cardomex message:");
@@ -281,7 +281,7 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
     }
   if (p.wavelength < 0.000001f) p.wavelength = 1.5406f;
   v.wave = p.wavelength;
-  v.data_file = p.file.short_name.empty() ? platform::file_name_part(p.file.file_name) : p.file.short_name;
+  v.data_file = data_file_name(p);
   v.instrument = p.zdvr_format;
   v.doublet = c.dlg.peak_detection_mode;
   f.treor = platform::path_before_first_dot(trim(v.data_file)) + ".inp";

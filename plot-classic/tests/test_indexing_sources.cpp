@@ -249,7 +249,7 @@ TEST_F(IndexingSources, EveryFileFromAFit) {
   const float p1 = blocks[0].setup.Peaks[0].Position, p2 = blocks[0].setup.Peaks[1].Position;
   EXPECT_NEAR(p1, 32.85f, 0.1f);
   EXPECT_NEAR(p2, 38.0f, 0.1f);
-  const std::string stem = platform::path_before_first_dot(trim(c.pat[0].file.short_name));
+  const std::string stem = "brucite_PF";  // named after the fit's profile file on the screen
 
   const std::string sat = (dir / "h.sat").string(), qsat = (dir / "q.sat").string();
   script("box 1 " + stem + ".dic file has been created\nbox 2 Edit MARBIX06 input file ?\nbox 2 Run MARBIX06 ?\n"
@@ -269,6 +269,7 @@ TEST_F(IndexingSources, EveryFileFromAFit) {
                                                         words(fortran_io::write_F(p2, 15, 5))};
   auto dic = lines_of(dir / (stem + ".dic"));
   ASSERT_EQ(dic.size(), 12u);
+  EXPECT_EQ(dic[2], "! DATA FILE: brucite_PF.XRF");
   EXPECT_EQ(dic[6].substr(0, 8), "   2   2") << "N of the fit's two peaks, 2theta";
   EXPECT_EQ(words(dic[9])[6], "0") << "ISUP 0: positions alone";
   EXPECT_EQ(rows(dic, 10, 2, 9), fitted);
@@ -357,7 +358,7 @@ TEST_F(IndexingSources, WhichListWins) {
   ASSERT_EQ(current_peak_list(c).size(), 1u);
   const float fitted = c.cwl->setup.Peaks[0].Position;
   EXPECT_NEAR(fitted, 37.95f, 0.1f);
-  EXPECT_EQ(treor(platform::path_before_first_dot(trim(c.pat[0].file.short_name))),
+  EXPECT_EQ(treor(platform::path_before_first_dot(data_file_name(c.pat[0]))),
             (std::vector<std::vector<std::string>>{F(fitted)}));
   script("box 1 !20 selected peaks are necessary to run ITO!\n");
   EXPECT_EQ(rw_control(c, 413), 1);
