@@ -365,6 +365,31 @@ TEST_F(IndexingSources, WhichListWins) {
   rwkit::destroy_window(c.main_window);
 }
 
+// The fit of the search's peaks shows its profile: the files then take the
+// fit's peaks (as its rewritten control file holds them), enough for ITO.
+TEST_F(IndexingSources, FromTheFitOfTheSearch) {
+  Cardomex c = brucite();
+  const std::size_t n = search(c).size();
+  c.dlg.diffractometer_choice = 3, c.dlg.caglioti_w = 0.002f;
+  script("box 1 profile fitting\n");
+  EXPECT_EQ(rw_control(c, 612), 1);
+  EXPECT_EQ(peak_source(c), Peak_Source::fit);
+  const Peak_List fitted = current_peak_list(c);
+  ASSERT_EQ(fitted.size(), n);
+  script("box 1 brucite_PF.ito file has been created\n");
+  rwkit::set_dialog_answers({{.press = 8}});
+  EXPECT_EQ(rw_control(c, 413), 1);
+  const auto ito = lines_of(dir / "brucite_PF.ito");
+  ASSERT_EQ(ito.size(), 3 + n + 2);
+  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(ito[3 + i], fortran_io::write_F(fitted.position[i], 15, 5)) << i;
+  std::vector<Cwl_Block> blocks;
+  std::string why;
+  ASSERT_TRUE(read_cwl_control_file((dir / "brucite_PF.new").string(), blocks, why)) << why;
+  ASSERT_EQ(blocks.back().setup.Peaks.size(), n);
+  for (std::size_t i = 0; i < n; ++i)
+    EXPECT_NEAR(blocks.back().setup.Peaks[i].Position, fitted.position[i], 1e-4f) << "the fit's peaks, " << i;
+}
+
 class AfterRun : public IndexingSources {
  protected:
   void SetUp() override {
