@@ -133,8 +133,9 @@ struct Kit {
   int next_bitmap = 1;
   std::map<int, QImage> dibs;
   int next_dib = 1;
-  std::map<int, QAction*> menu_items;         // by identifier
-  std::map<std::string, QAction*> popups;     // by text
+  // Null once the menu bar that owns them is destroyed with its window.
+  std::map<int, QPointer<QAction>> menu_items;         // by identifier
+  std::map<std::string, QPointer<QAction>> popups;     // by text
   std::string image_folder = ".";
   std::map<int, std::string> icons;
   int selected_font = 0;

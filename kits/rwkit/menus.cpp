@@ -123,7 +123,8 @@ bool update_menu_item(MenuItem& item, int state) {
 
 bool change_menu_item_enable(int id, bool enable) {
   const auto it = kit().menu_items.find(id);
-  if (it == kit().menu_items.end()) return fail("change_menu_item_enable: the menu bar has no item " + std::to_string(id));
+  if (it == kit().menu_items.end() || !it->second)
+    return fail("change_menu_item_enable: the menu bar has no item " + std::to_string(id));
   it->second->setEnabled(enable);
   redraw_bar();
   return true;
@@ -131,7 +132,7 @@ bool change_menu_item_enable(int id, bool enable) {
 
 int menu_item_state(int id) {
   const auto it = kit().menu_items.find(id);
-  if (it == kit().menu_items.end()) return -1;
+  if (it == kit().menu_items.end() || !it->second) return -1;
   return (it->second->isEnabled() ? 0 : MenuGrey) | (it->second->property("rwkit_checked").toBool() ? MenuChecked : 0);
 }
 

@@ -177,6 +177,16 @@ struct Cardomex {
   std::string self_path = "cardomex";  // this program, for a command file run by a new one
   bool dialog_confirmed = false;
   int nb_background_points = 0, nb_selected_points = 0;
+  // ---- the peak list of the indexing-program files (programs/indexing_sources.h)
+  bool peak_list_on = false, peak_list_auto = false;
+  // ---- the last run of the main program from the menu, for its after-run steps and the redo button (programs/after_run.h)
+  struct Zandrovi_Run {
+    std::vector<std::string> argv;
+    bool multi_pattern = false;
+    std::string copy_source, copy_target;  // the .new file copied over the control file first
+  } zandrovi_run;
+  // settings of those runs: the control file's history, the toolbar's folder, the .new copy notice
+  bool pcr_history = false, follow_kvzq_folder = false, copy_new_to_pcr_box = true;
   std::string bmp_file;  // the last bitmap written
   // ---- files handed to the viewers: the last PostScript and HP-GL files,
   // the file last chosen for a viewer, the control file last run

@@ -16,6 +16,7 @@
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/fit/search_fit.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/programs/after_run.h"
 #include "plot-classic/programs/launchers.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
@@ -539,7 +540,7 @@ int rw_control(Cardomex& c, int id) {
       case 1003: run_command_file_menu(c); break;
       case 1009: remove_empty_lines(c); break;
       case 2023:
-        if (!c.redo_argv.empty()) start_suite_program(c, c.redo_argv);
+        if (!redo_zandrovi(c) && !c.redo_argv.empty()) start_suite_program(c, c.redo_argv);
         break;
       case 1123:
         log_line(c, "> Display Cardomex settings (Cardomex.set file)");

@@ -126,6 +126,7 @@ void read_options(Reader& r) {
   Cardomex& c = r.c;
   c.log_window_on = c.help_windows_on = c.use_sigmas = c.skip_exit_message = false;
   c.data_cps = false;
+  c.pcr_history = c.follow_kvzq_folder = false, c.copy_new_to_pcr_box = true;
   const int k0 = find_section(r.f, "[OPTIONS]");
   if (k0 < 0) return;
   for (int k = k0; has_line(r.f, k) && !trim(r.f.lines[k]).empty(); ++k) {
@@ -142,6 +143,12 @@ void read_options(Reader& r) {
       c.skip_exit_message = true;
     else if (starts("data_cps=y") || starts("data_cps=1"))
       c.data_cps = true;
+    else if (starts("pcr_history=y") || starts("pcr_history=1"))
+      c.pcr_history = true;
+    else if (starts("follow_kvzq_folder=y") || starts("follow_kvzq_folder=1"))
+      c.follow_kvzq_folder = true;
+    else if (starts("copy_new_to_pcr_box=n") || starts("copy_new_to_pcr_box=0"))
+      c.copy_new_to_pcr_box = false;
   }
 }
 
@@ -550,6 +557,9 @@ std::string settings_text(const Cardomex& c) {
   L.push_back("sigma_arrays           = " + yn(c.use_sigmas));
   L.push_back("skip_exit_message      = " + yn(c.skip_exit_message));
   L.push_back("data_cps                = " + yn(c.data_cps));
+  L.push_back("pcr_history            = " + yn(c.pcr_history));
+  L.push_back("follow_kvzq_folder     = " + yn(c.follow_kvzq_folder));
+  L.push_back("copy_new_to_pcr_box    = " + yn(c.copy_new_to_pcr_box));
   L.push_back("[SHIFT AND OFFSET]");
   L.push_back("shift_x         = " + write_F(c.shift_x, 12, 5));
   L.push_back("shift_y         = " + write_F(c.shift_y, 12, 5));
