@@ -7,6 +7,7 @@
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/rietveld_options.h"
 #include "plot-classic/shell/tables.h"
 
 namespace cardomex {
@@ -543,6 +544,7 @@ void modification_menus(Cardomex& c) {
   for (int id : {701, 702, 703, 704, 705, 706}) rwkit::change_menu_item_enable(id, data && c.rietveld_plot);
   for (int id : dialog_data_commands()) rwkit::change_menu_item_enable(id, data);
   for (int id : calc_data_commands()) rwkit::change_menu_item_enable(id, data);
+  rietveld_options_menus(c);
 }
 
 void modif_powder_toolbar(Cardomex& c) {

@@ -1,7 +1,6 @@
 // Internal state of the call-back kit's windows, drawing and mouse.
 #pragma once
 
-#include <QAction>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -134,9 +133,9 @@ struct Kit {
   int next_bitmap = 1;
   std::map<int, QImage> dibs;
   int next_dib = 1;
-  // null once the menu bar that held them is gone
-  std::map<int, QPointer<QAction>> menu_items;      // by identifier
-  std::map<std::string, QPointer<QAction>> popups;  // by text
+  // Null once the menu bar that owns them is destroyed with its window.
+  std::map<int, QPointer<QAction>> menu_items;         // by identifier
+  std::map<std::string, QPointer<QAction>> popups;     // by text
   std::string image_folder = ".";
   std::map<int, std::string> icons;
   int selected_font = 0;

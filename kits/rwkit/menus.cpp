@@ -69,10 +69,10 @@ void add_items(QMenu* menu, const std::vector<MenuItem>& items) {
 QAction* action_of(const MenuItem& item) {
   if (item.id) {
     const auto it = kit().menu_items.find(item.id);
-    return it == kit().menu_items.end() ? nullptr : it->second.data();
+    return it == kit().menu_items.end() ? nullptr : it->second;
   }
   const auto it = kit().popups.find(item.text);
-  return it == kit().popups.end() ? nullptr : it->second.data();
+  return it == kit().popups.end() ? nullptr : it->second;
 }
 
 void redraw_bar() {

@@ -37,9 +37,11 @@ void peak_search(Cardomex& c, int id) {
   if (no_data(c)) return;
   take_back_search(c);
   s.search_peaks_on = true;
+  c.peak_list_on = c.peak_list_auto = true;
   dialog_box_peak_thresholds(c);
   if (!c.dlg.dialog_accepted) {
     s.search_peaks_on = false;
+    c.peak_list_on = c.peak_list_auto = false;
     return;
   }
   automatic_search(c);

@@ -31,6 +31,44 @@ struct Mapper {
   bool inside_x(double x) const { return x >= c.frame_left - 1e-9 && x <= c.frame_right + 1e-9; }
 };
 
+// A result file of the main program, Rietan or Jana.
+bool refinement_result(const Cardomex& c) {
+  const int f = c.pat[0].file.format_number;
+  return c.rietveld_plot && (f == 101 || f == 102 || f == 103);
+}
+
+// What lies in a region that is not plotted is drawn in the plot background.
+int excluded_colour(const Cardomex& c) { return c.plot_color; }
+
+// Which points of p lie in an excluded region that is not plotted; empty
+// when none does.  While the regions are plotted (a fitted range kept among
+// them included) the curves are drawn through them as they are.
+std::vector<char> excluded_points(const Cardomex& c, const Pattern& p) {
+  std::vector<char> ex;
+  if (!excluded_regions_skipped(c)) return ex;
+  bool any = false;
+  ex.resize(static_cast<std::size_t>(p.npts));
+  for (int i = 0; i < p.npts; ++i) any |= (ex[i] = test_zone_exclue(c, p.x[i])) != 0;
+  if (!any) ex.clear();
+  return ex;
+}
+
+// The pen rule of the excluded regions: a point in a region turns to the
+// excluded pen, kept up to the first point after the region, so that every
+// segment touching an excluded point is drawn with it.
+struct Region_Pen {
+  bool previous = false, excluded = false;
+  bool at(bool now) {
+    if (!previous) excluded = now;
+    previous = now;
+    return excluded;
+  }
+};
+
+// Points left out of a filled area or a joining line: those of the regions
+// while the regions are not plotted.
+bool left_out(const Cardomex& c, float x) { return excluded_regions_skipped(c) && test_zone_exclue(c, x); }
+
 int font_handle(Cardomex& c, int k, double angle = 0) {
   Font_Spec& f = c.fonts[k];
   if (!f.handle) f.handle = rwkit::select_font(f.face, f.size, f.italic, f.underline, f.strikeout, f.bold, angle);
@@ -120,6 +158,24 @@ void draw_polyline(rwkit::Target& t, const Mapper& m, const Pattern& p, int widt
   flush();
 }
 
+// The curve with the excluded-region pens, segment by segment.
+void draw_polyline_regions(rwkit::Target& t, const Mapper& m, const Pattern& p, const std::vector<char>& ex,
+                           const Plot_Style& s, int excluded) {
+  Region_Pen rule;
+  int pen = -1;
+  bool started = false;
+  double lx = 0, ly = 0;
+  for (int i = 0; i < p.npts; ++i) {
+    const int want = rule.at(ex[i] != 0) ? 1 : 0;
+    if (want != pen) rwkit::new_pen(t, want ? excluded : s.colour, s.style - 1, 0, s.pen_width), pen = want;
+    const double x = m.wx(p.x[i]);
+    if (!m.inside_x(x)) continue;
+    const double y = m.wy(p.y[i]);
+    rwkit::draw_line(t, x, y, started ? lx : x, started ? ly : y);
+    started = true, lx = x, ly = y;
+  }
+}
+
 // The area between the curve and the frame bottom painted in the plot
 // background (filled in the pattern's colour for the filled-area style), so
 // that a stacked profile hides what the earlier ones drew behind it.
@@ -128,7 +184,7 @@ void gestion_parties_cachees(const Cardomex& c, rwkit::Target& t, const Mapper& 
   std::vector<std::pair<double, double>> poly;
   for (int i = 0; i < p.npts; ++i) {
     const double x = m.wx(p.x[i]);
-    if (m.inside_x(x)) poly.emplace_back(x, m.wy(p.y[i]));
+    if (m.inside_x(x) && !left_out(c, p.x[i])) poly.emplace_back(x, m.wy(p.y[i]));
   }
   if (poly.empty()) return;
   const auto first = poly.front();
@@ -218,6 +274,16 @@ Plot_Features get_plot_features(const Cardomex& c, int k) {
   return f;
 }
 
+bool test_zone_exclue(const Cardomex& c, float x) {
+  const Dialog_State& s = c.dlg;
+  const int n = std::min<int>(s.nb_excluded_regions, static_cast<int>(std::min(s.excluded_min.size(), s.excluded_max.size())));
+  for (int j = 0; j < n; ++j)
+    if (s.excluded_min[static_cast<std::size_t>(j)] <= x && x <= s.excluded_max[static_cast<std::size_t>(j)]) return true;
+  return false;
+}
+
+bool excluded_regions_skipped(const Cardomex& c) { return c.dlg.nb_excluded_regions > 0 && c.dlg.excluded_regions_on; }
+
 void calcul_extrema(Cardomex& c) {
   c.data_xmin = c.data_ymin = 1.0e9f;
   c.data_xmax = c.data_ymax = -1.0e9f;
@@ -225,6 +291,7 @@ void calcul_extrema(Cardomex& c) {
     const Pattern& p = c.pat[k - 1];
     if (!p.trace) continue;
     for (int i = 0; i < p.npts; ++i) {
+      if (left_out(c, p.x[i])) continue;
       c.data_xmin = std::min(c.data_xmin, p.x[i]);
       c.data_xmax = std::max(c.data_xmax, p.x[i]);
       c.data_ymin = std::min(c.data_ymin, p.y[i]);
@@ -241,6 +308,10 @@ void calcul_extrema(Cardomex& c) {
   if (c.data_ymin > c.data_ymax) c.data_ymin = 0.0f, c.data_ymax = 1.0f;
   c.zoom_xmin = c.data_xmin, c.zoom_xmax = c.data_xmax;
   c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
+  if (c.crystal_prf && c.plot_f2_f2) {  // F2calc against F2obs: one range on both axes
+    c.zoom_xmin = c.zoom_ymin = std::min(c.zoom_xmin, c.zoom_ymin);
+    c.zoom_xmax = c.zoom_ymax = std::max(c.zoom_xmax, c.zoom_ymax);
+  }
   test_min_max(c.zoom_xmin, c.zoom_xmax, c.data_xmin, c.data_xmax);
   test_min_max(c.zoom_ymin, c.zoom_ymax, c.data_ymin, c.data_ymax);
   test_min_max(c.data_xmin, c.data_xmax, c.data_xmin, c.data_xmax);
@@ -276,13 +347,21 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
     const Pattern& p = c.pat[k - 1];
     if (!p.trace || p.npts == 0) continue;
     const Plot_Style& s = style_of(c, k);
+    const std::vector<char> ex = excluded_points(c, p);
     if (!c.hidden_parts_shown) gestion_parties_cachees(c, t, m, p, s);
     if (s.style >= 1 && s.style <= 3) {
-      rwkit::new_pen(t, s.colour, s.style - 1, 0, s.pen_width);
-      draw_polyline(t, m, p, width_px);
+      if (ex.empty()) {
+        rwkit::new_pen(t, s.colour, s.style - 1, 0, s.pen_width);
+        draw_polyline(t, m, p, width_px);
+      } else {
+        draw_polyline_regions(t, m, p, ex, s, excluded_colour(c));
+      }
     } else if (s.style == 4) {
-      rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
+      Region_Pen rule;
+      int pen = -1;
       for (int i = 0; i < p.npts; ++i) {
+        const int want = !ex.empty() && rule.at(ex[i] != 0) ? 1 : 0;
+        if (want != pen) rwkit::new_pen(t, want ? excluded_colour(c) : s.colour, 0, 0, s.pen_width), pen = want;
         const double x = m.wx(p.x[i]);
         if (m.inside_x(x)) rwkit::draw_line(t, x, m.wy(p.y[i]), x, c.frame_bottom);
       }
@@ -290,7 +369,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
       std::vector<std::pair<double, double>> poly;
       for (int i = 0; i < p.npts; ++i) {
         const double x = m.wx(p.x[i]);
-        if (!m.inside_x(x)) continue;
+        if (!m.inside_x(x) || left_out(c, p.x[i])) continue;
         if (poly.empty()) poly.emplace_back(x, c.frame_bottom);
         poly.emplace_back(x, m.wy(p.y[i]));
       }
@@ -304,16 +383,19 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
     }
     if (std::fabs(s.size) > 1e-5f) {
       rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
-      const bool marks = c.rietveld_plot && k == 4;
+      // reflection marks outlined in the colour of their phase's pattern
+      const bool by_phase = c.colored_tics && refinement_result(c) && !c.background_pattern4 && k == 4;
       for (int i = 0; i < p.npts; ++i) {
         const double x = m.wx(p.x[i]);
         if (!m.inside_x(x)) continue;
-        if (marks && c.prf_phases > 1) {
-          const int ph = i < static_cast<int>(p.phase.size()) ? p.phase[i] : 1;
-          rwkit::new_pen(t, c.set_pattern[static_cast<std::size_t>(std::max(ph, 1) - 1) % c.set_pattern.size()].colour, 0,
-                         0, 1);
+        const bool out = !ex.empty() && ex[i];
+        const int colour = out ? excluded_colour(c) : s.colour;
+        if (!ex.empty()) rwkit::new_pen(t, colour, 0, 0, s.pen_width);
+        if (by_phase && !out) {
+          const int ph = i < static_cast<int>(p.phase.size()) ? std::max(p.phase[i], 1) : 1;
+          rwkit::new_pen(t, c.style[static_cast<std::size_t>(ph - 1) % c.style.size()].colour, 0, 0, 1);
         }
-        trace_symbole(t, x, m.wy(p.y[i]), s.marker, s.size, s.colour, c.plot_color);
+        trace_symbole(t, x, m.wy(p.y[i]), s.marker, s.size, colour, c.plot_color);
       }
     }
   }
@@ -327,8 +409,16 @@ void trace_error_bars(Cardomex& c, rwkit::Target& t) {
     const Pattern& p = c.pat[k - 1];
     if (!p.trace || !p.sigma) continue;
     const Plot_Style& s = style_of(c, k);
+    const std::vector<char> ex = excluded_points(c, p);
     rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
+    Region_Pen rule;
+    bool in_region = false;
     for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) {
+      if (!ex.empty() && rule.at(ex[i] != 0) != in_region) {
+        in_region = !in_region;
+        if (in_region) rwkit::new_pen(t, excluded_colour(c));
+        else rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
+      }
       const double x = m.wx(p.x[i]);
       if (!m.inside_x(x)) continue;
       const double y = m.wy(p.y[i]), e = c.gy.scale * p.sig[i];
@@ -348,6 +438,10 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   if (c.error_bars) trace_error_bars(c, t);
   draw_overlays(c, t);
   new_trace_cadre(c, t);
+  if (c.crystal_prf && c.plot_f2_f2 && !c.no_equi_f2_line) {  // the diagonal y = x
+    rwkit::new_pen(t, 255, 0, 0.001);
+    rwkit::draw_line(t, c.frame_left, c.frame_bottom, c.frame_right, c.frame_top);
+  }
   display_reflexion_text(c, t);
   draw_marked_reflections(c, t);
   draw_centroid_marks(c, t);
@@ -370,7 +464,7 @@ void dessin(Cardomex& c) {
     modif_powder_toolbar(c);
     c.navigation_shown = true;
   }
-  c.frame_width = c.frame_width_setting;
+  c.frame_width = c.crystal_prf && c.plot_f2_f2 ? 0.5f : c.frame_width_setting;
   c.frame_left = 0.5f - 0.5f * c.frame_width;
   c.frame_right = 0.5f + 0.5f * c.frame_width;
   c.frame_top = 0.15f, c.frame_bottom = 0.85f, c.frame_height = 0.7f;

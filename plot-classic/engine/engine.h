@@ -41,9 +41,14 @@ void calcul_yextrema_range(Cardomex& c);
 void new_graduations(Cardomex& c);
 void new_trace_cadre(Cardomex& c, rwkit::Target& t);
 void trace_des_points(Cardomex& c, rwkit::Target& t);
+// x lies in one of the excluded regions (limits included).
+bool test_zone_exclue(const Cardomex& c, float x);
+// Points in the excluded regions are left out of the plot (the regions not
+// plotted): no curve there and no part in the data extent.
+bool excluded_regions_skipped(const Cardomex& c);
 // Labels at the reflection marks of a profile plot (indices, positions, d).
 void display_reflexion_text(Cardomex& c, rwkit::Target& t);
-// Excluded regions, 3-D joining lines and the reference lines.
+// 3-D joining lines and the reference lines.
 void draw_overlays(Cardomex& c, rwkit::Target& t);
 // Window fractions of a plot value.
 double window_x(const Cardomex& c, float x);

@@ -1,6 +1,5 @@
 // What is drawn over the patterns: the reflection labels, the reference
-// lines, the lines that join the patterns of the stacked view and the
-// excluded regions.
+// lines and the lines that join the patterns of the stacked view.
 #include <algorithm>
 #include <cmath>
 
@@ -107,16 +106,6 @@ void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
 
 void draw_overlays(Cardomex& c, rwkit::Target& t) {
   const Dialog_State& s = c.dlg;
-  if (s.excluded_regions_on) {
-    rwkit::new_pen(t, c.excluded_color);
-    rwkit::new_brush(t, c.excluded_color);
-    for (int i = 0; i < s.nb_excluded_regions && i < static_cast<int>(s.excluded_min.size()); ++i) {
-      const double a = std::clamp(window_x(c, s.excluded_min[i]), double(c.frame_left), double(c.frame_right));
-      const double b = std::clamp(window_x(c, s.excluded_max[i]), double(c.frame_left), double(c.frame_right));
-      if (b > a) rwkit::draw_rectangle(t, a, c.frame_top, b, c.frame_bottom);
-    }
-    rwkit::new_brush(t, c.plot_color);
-  }
   if (s.plot_3dlines && s.step_3dlines > 0) {
     rwkit::new_pen(t, s.color_3dlines, 0, 0, s.pen_width_3dlines);
     const int n = c.nb_patterns;
@@ -124,6 +113,7 @@ void draw_overlays(Cardomex& c, rwkit::Target& t) {
       for (int k = 1; k < n; ++k) {
         const Pattern &a = c.pat[k - 1], &b = c.pat[k];
         if (!a.trace || !b.trace || i >= a.npts || i >= b.npts) continue;
+        if (excluded_regions_skipped(c) && (test_zone_exclue(c, a.x[i]) || test_zone_exclue(c, b.x[i]))) continue;
         const double x1 = window_x(c, a.x[i]), x2 = window_x(c, b.x[i]);
         if (x1 < c.frame_left || x2 > c.frame_right || x2 < c.frame_left || x1 > c.frame_right) continue;
         rwkit::draw_line(t, x1, std::clamp(window_y(c, a.y[i]), double(c.frame_top), double(c.frame_bottom)), x2,

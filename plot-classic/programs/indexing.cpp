@@ -1,7 +1,8 @@
-// The input files of marbix06, McMaille, habrinel and qorvex from the peaks
-// selected on the plot, their dialogs and the menu commands that save them.
+// The input files of marbix06, McMaille, habrinel and qorvex from the
+// current peak list, their dialogs and the menu commands that save them.
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/programs/indexing.h"
+#include "plot-classic/programs/indexing_sources.h"
 
 #include <algorithm>
 #include <ctime>
@@ -61,9 +62,7 @@ Pattern& current(Cardomex& c) {
   return c.pat[static_cast<std::size_t>(k - 1)];
 }
 
-std::string short_name_of(const Pattern& p) {
-  return trim(p.file.short_name.empty() ? platform::file_name_part(p.file.file_name) : p.file.short_name);
-}
+std::string short_name_of(const Pattern& p) { return data_file_name(p); }
 
 // The data file's name up to its first dot, then the ending.
 std::string named_after(const Pattern& p, const std::string& ending) {
@@ -86,16 +85,6 @@ void offer_edit_and_run(Cardomex& c, const std::string& file, const std::string&
 
 }  // namespace
 
-Peak_Pairs selected_peaks(const Cardomex& c) {
-  Peak_Pairs peaks;
-  const int k = c.dlg.series_pattern;
-  if (k < 1 || k > static_cast<int>(c.pat.size())) return peaks;
-  const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-  for (std::size_t i = 0; i < p.x.size() && i < static_cast<std::size_t>(std::max(0, c.nb_selected_points)); ++i)
-    peaks.emplace_back(p.x[i], i < p.y.size() ? p.y[i] : 0.0f);
-  return peaks;
-}
-
 // ---- marbix06
 
 Marbix_Parameters& marbix_parameters() {
@@ -104,7 +93,7 @@ Marbix_Parameters& marbix_parameters() {
 }
 
 std::string marbix_text(const Marbix_Parameters& m, const std::string& short_name, int instrument, int doublet,
-                        float wave, const std::string& date, const Peak_Pairs& peaks) {
+                        float wave, const std::string& date, const Peak_List& peaks) {
   std::string o = "# Input file for WMARBIX06 (created by Cardomex)\n# created by Cardomex: " + date + "\n";
   o += "! DATA FILE: " + text::rtrim(short_name) + "\n! INSTRM:" + fio::write_I(instrument, 3) + "\n";
   struct Pair {
@@ -133,11 +122,11 @@ std::string marbix_text(const Marbix_Parameters& m, const std::string& short_nam
   for (float v : {m.poimol, m.dens, m.delden}) o += " " + fio::write_F(v, 8, 3);
   o += std::string(18, ' ') + "! WAVE,POIMOL,DENS,DELDEN\n";
   for (float v : {m.eps, m.fom}) o += " " + fio::write_F(v, 8, 3);
-  // ISUP 1: each position is followed by its intensity.
-  for (int v : {m.n_imp, m.zero_search, m.zero_refinement, m.mx06_option, 1}) o += " " + fio::write_I(v, 3);
+  // ISUP: the values that follow each position.
+  for (int v : {m.n_imp, m.zero_search, m.zero_refinement, m.mx06_option, peaks.columns() - 1})
+    o += " " + fio::write_I(v, 3);
   o += std::string(16, ' ') + "! EPS, FOM, N_IMP, ZERO_search, ZERO_refinement, MX06_option, ISUP\n";
-  for (const auto& [x, y] : peaks) o += "  " + fio::write_F(x, 15, 5) + "  " + fio::write_F(y, 15, 5) + "\n";
-  return o;
+  return o + peak_lines(peaks);
 }
 
 void dialog_box_marbix06(Cardomex& c) {
@@ -151,7 +140,8 @@ void dialog_box_marbix06(Cardomex& c) {
   if (c.help_windows_on) wmarbix_ins_affichage(c);
   Pattern& p = current(c);
   if (p.wavelength < 0.01f) p.wavelength = 1.540598f;
-  const int peaks_count = c.nb_selected_points;
+  const Peak_List peaks = current_peak_list(c);
+  const int peaks_count = static_cast<int>(peaks.size());
   const DialogFont heading{"", 9, true};
   DialogItems d(52);
   const auto item = [&](int i, int kind, const std::string& t, int x, int y, int w = KitSize, ItemOptions o = {}) {
@@ -231,8 +221,10 @@ void dialog_box_marbix06(Cardomex& c) {
   }
   m.zero_search = on(d, 48), m.zero_refinement = on(d, 49), m.mx06_option = on(d, 50);
   const std::string file = named_after(p, ".dic");
-  if (!write_checked(c, file, marbix_text(m, short_name_of(p), p.zdvr_format, 1, m.wave, clock_text(), selected_peaks(c))))
+  if (!write_checked(c, file, marbix_text(m, short_name_of(p), p.zdvr_format, c.dlg.peak_detection_mode, m.wave, clock_text(),
+                                        peaks)))
     return;
+  input_files().marbix = file;
   message(c, file + " file has been created", Msg);
   c.dlg.dialog_accepted = true;
   offer_edit_and_run(c, file, "Edit MARBIX06 input file ?", "Run MARBIX06 ?", {program_entry(c, 4, "Wmarbix06"), file});
@@ -240,12 +232,16 @@ void dialog_box_marbix06(Cardomex& c) {
 
 // ---- McMaille
 
-std::string mcmaille_text(const std::string& title, float wave, float zero, const Peak_Pairs& peaks) {
+std::string mcmaille_text(const std::string& title, float wave, float zero, const Peak_List& peaks) {
   std::string o = (text::rtrim(title).empty() ? " McMaille input parameters:" : text::rtrim(title)) + "\n";
   o += "! Wavelength, zeropoint and NGRID (NGRID=3: black box mode)\n";
   o += fio::write_F(wave, 10, 6) + "  " + fio::write_F(zero, 6, 3) + "  3\n";
   o += "! List of 2theta positions, intensity (min.=20)\n";
-  for (const auto& [x, y] : peaks) o += "  " + fio::write_F(x, 12, 5) + "  " + fio::write_F(y, 12, 5) + "\n";
+  // The fit's peaks carry no intensity: a fixed one is written.
+  for (std::size_t i = 0; i < peaks.size(); ++i)
+    o += peaks.source == Peak_Source::fit
+             ? fio::write_F(peaks.position[i], 15, 5) + "   100.0\n"
+             : "  " + fio::write_F(peaks.position[i], 12, 5) + "  " + fio::write_F(peaks.intensity[i], 12, 5) + "\n";
   return o;
 }
 
@@ -268,7 +264,7 @@ void dialog_box_mcmaille(Cardomex& c) {
   if (!box_real(d, 5, p.wavelength) || !box_real(d, 7, zero)) return;
   if (p.wavelength < 0.001f) p.wavelength = 1.540598f;
   const std::string file = named_after(p, "_mcmy.dat");
-  if (!write_checked(c, file, mcmaille_text(title, p.wavelength, zero, selected_peaks(c)))) return;
+  if (!write_checked(c, file, mcmaille_text(title, p.wavelength, zero, current_peak_list(c)))) return;
   message(c, file + " file has been created", Msg);
 }
 
@@ -345,7 +341,7 @@ void dialog_box_habrinel(Cardomex& c) {
   item(2, EDIT_TEXT, text::rtrim(cut(c.title, 64)), 70, 10, 200);
   item(3, STATIC_TEXT, "* line_2:", 10, 32, KitSize, {.font = heading});
   item(4, STATIC_TEXT, "NOBS:", 20, 43);
-  item(5, EDIT_TEXT, std::to_string(c.nb_selected_points), 50, 43, 40);
+  item(5, EDIT_TEXT, std::to_string(current_peak_list(c).size()), 50, 43, 40);
   item(6, STATIC_TEXT, "TOL:", 100, 43);
   item(7, EDIT_TEXT, number(h.tol), 130, 43, 40);
   item(8, STATIC_TEXT, "NSOL:", 180, 43);
@@ -546,9 +542,8 @@ void create_sat_file(Cardomex& c) {
     return;
   std::string name;
   get_name_directory(file, name, c.working_directory);
-  std::vector<float> positions;
-  for (const auto& p : selected_peaks(c)) positions.push_back(p.first);
-  if (!write_checked(c, trim(file), habrinel_text(habrinel_module(), positions))) return;
+  if (!write_checked(c, trim(file), habrinel_text(habrinel_module(), current_peak_list(c).position))) return;
+  input_files().sat = trim(file);
   message(c, name + " has been created", "Cardomex message: ");
 }
 
@@ -568,7 +563,7 @@ Qorvex_Module& qorvex_module() {
 }
 
 std::string qorvex_text(const Qorvex_Module& q, const std::string& prf_file, const std::string& date,
-                        const Peak_Pairs& peaks) {
+                        const Peak_List& peaks) {
   std::string o = "! Input file for Qorvex (cardomex)\n! created by Cardomex: " + date + "\n";
   o += "! PRF data file : " + text::rtrim(prf_file) + "\nTITLE " + text::rtrim(q.title) + "\nSPGR  " + text::rtrim(q.space_group) +
        "\nCELL  " + text::rtrim(q.cell) + "\n";
@@ -580,10 +575,12 @@ std::string qorvex_text(const Qorvex_Module& q, const std::string& prf_file, con
        "\nK_DIV   " + text::rtrim(q.k_div) + "\n";
   o += "! peak_position  peak_intensity  peak_background\n2THETA_LIST  " +
        fio::write_I(static_cast<long long>(peaks.size()), 4) + "\n";
-  // Points selected by hand carry no background of their own.
-  for (const auto& [x, y] : peaks)
-    o += fio::write_F(x, 15, 5) + fio::write_F(q.intensity_offset + y, 15, 5) + fio::write_F(q.intensity_offset, 15, 5) +
-         "\n";
+  // Only the search's peaks carry a background; a fit's carry no intensity either.
+  for (std::size_t i = 0; i < peaks.size(); ++i) {
+    const float y = peaks.columns() >= 2 ? peaks.intensity[i] : 0.0f, b = peaks.columns() >= 3 ? peaks.background[i] : 0.0f;
+    o += fio::write_F(peaks.position[i], 15, 5) + fio::write_F(q.intensity_offset + y, 15, 5) +
+         fio::write_F(q.intensity_offset + b, 15, 5) + "\n";
+  }
   return o;
 }
 
@@ -633,7 +630,8 @@ void create_qorvex_file(Cardomex& c) {
     std::string name;
     get_name_directory(file, name, c.working_directory);
     const std::string prf = c.rietveld_plot ? c.current_file : std::string();
-    if (write_checked(c, trim(file), qorvex_text(q, prf, clock_text(), selected_peaks(c)))) {
+    q.intensity_offset = c.calc.difference_shift;  // the lift of the last search's curve
+    if (write_checked(c, trim(file), qorvex_text(q, prf, clock_text(), current_peak_list(c)))) {
       q.file = trim(file);
       message(c, name + " has been created", "Cardomex message: ");
     }
@@ -650,26 +648,22 @@ void save_as_qorvex_file(Cardomex& c) {
 }
 
 bool indexing_command(Cardomex& c, int id) {
-  const bool no_peaks = c.nb_selected_points == 0;
   switch (id) {
     case 411:
       log_line(c, "> Save selected points for MARBIX06");
-      if (no_peaks) message(c, "!No selected peaks !", "Cardomex message: ", MB_ICONWARNING);
-      else dialog_box_marbix06(c);
+      if (!peaks_for_indexing(c, Indexing_File::marbix)) return true;
+      keep_search_background(c);
+      dialog_box_marbix06(c);
       return true;
     case 414:
       log_line(c, "> Save selected points for McMaille (black box mode");
-      if (no_peaks) message(c, "!No selected peaks !", "Cardomex message: ", MB_ICONWARNING);
-      else if (c.x_space != 1) message(c, "! Data have to be displayed in 2theta!", "Cardomex message: ", MB_ICONWARNING);
-      else if (c.nb_selected_points < 20)
-        message(c, "!20 selected peaks are necessary to run McMaille!", "Cardomex message: ", MB_ICONWARNING);
-      else dialog_box_mcmaille(c);
+      if (peaks_for_indexing(c, Indexing_File::mcmaille)) dialog_box_mcmaille(c);
       return true;
     case 415:
     case 416:
       log_line(c, id == 415 ? "> Save selected points as Habrinel points" : "> Save selected points as Qorvex points");
-      if (no_peaks) message(c, "!No selected points !", "Cardomex message: ", MB_ICONWARNING);
-      else if (id == 415) save_as_habrinel_file(c);
+      if (!peaks_for_indexing(c, id == 415 ? Indexing_File::habrinel : Indexing_File::qorvex)) return true;
+      if (id == 415) save_as_habrinel_file(c);
       else save_as_qorvex_file(c);
       return true;
     default: return false;

@@ -1,12 +1,12 @@
 // Input files of the outside indexing and cell-search programs written from
-// the peaks selected on the plot: the powder-indexing file CODE.dic
-// (marbix06), the McMaille file CODE_mcmy.dat, the supercell and
+// the current peak list (indexing_sources.h): the powder-indexing file
+// CODE.dic (marbix06), the McMaille file CODE_mcmy.dat, the supercell and
 // propagation-vector search files of habrinel and qorvex (.sat).
 //
 // Each file is made as a text by a routine of its own (so that its layout
 // can be checked), then written whole and read back; a dialog keeps its
-// values from one opening to the next.  Peaks are (position, intensity)
-// pairs in the x space they were picked in.
+// values from one opening to the next.  Positions stay in the x space they
+// were found in.
 #pragma once
 
 #include <array>
@@ -14,14 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "plot-classic/programs/indexing_sources.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace cardomex {
-
-using Peak_Pairs = std::vector<std::pair<float, float>>;
-
-// The points selected on the plot (the series after the patterns).
-Peak_Pairs selected_peaks(const Cardomex& c);
 
 // ---- marbix06 (.dic)
 struct Marbix_Parameters {
@@ -33,13 +29,14 @@ struct Marbix_Parameters {
   int n_imp = 0, zero_search = 0, zero_refinement = 0, mx06_option = 0;
 };
 Marbix_Parameters& marbix_parameters();
-// date: "dd-mm-yyyy  at hh:mm:ss"; isup 1: peaks with their intensities.
+// date: "dd-mm-yyyy  at hh:mm:ss"; doublet: that of the peak search (1
+// single peaks, 2 to 5 the Cu, Mo, Co, Fe pairs); ISUP follows the peaks' source.
 std::string marbix_text(const Marbix_Parameters& m, const std::string& short_name, int instrument, int doublet,
-                        float wave, const std::string& date, const Peak_Pairs& peaks);
+                        float wave, const std::string& date, const Peak_List& peaks);
 void dialog_box_marbix06(Cardomex& c);
 
 // ---- McMaille (_mcmy.dat)
-std::string mcmaille_text(const std::string& title, float wave, float zero, const Peak_Pairs& peaks);
+std::string mcmaille_text(const std::string& title, float wave, float zero, const Peak_List& peaks);
 void dialog_box_mcmaille(Cardomex& c);
 
 // ---- habrinel (.sat)
@@ -78,7 +75,7 @@ struct Qorvex_Module {
 };
 Qorvex_Module& qorvex_module();
 std::string qorvex_text(const Qorvex_Module& q, const std::string& prf_file, const std::string& date,
-                        const Peak_Pairs& peaks);
+                        const Peak_List& peaks);
 void dialog_box_qorvex(Cardomex& c);
 void create_qorvex_file(Cardomex& c);
 void save_as_qorvex_file(Cardomex& c);

@@ -1,5 +1,6 @@
 #include "plot-classic/programs/programs.h"
 
+#include "plot-classic/programs/after_run.h"
 #include "plot-classic/programs/indexing.h"
 #include "plot-classic/programs/launchers.h"
 
@@ -37,6 +38,7 @@ void run_zandrovi(Cardomex& c) {
     if (Job_Directory_File::Read_Directory_File(dir_file, r) && !r.Working_Directory.empty())
       c.working_directory = r.Working_Directory;
   }
+  if (c.follow_kvzq_folder) get_kvzq_working_directory(c);
   std::string chosen;
   if (!rwkit::get_open_file_name(chosen, {{"PCR files", "*.pcr;*.new;*.PCR;*.NEW"}}, "Select Zandrovi input file",
                                  c.working_directory))
@@ -48,23 +50,12 @@ void run_zandrovi(Cardomex& c) {
   const std::string tail = lower.size() >= 3 ? lower.substr(lower.size() - 3) : lower;
   const std::string stem = name.substr(0, name.size() - std::min<std::size_t>(3, name.size()));
   std::string pcr = name;
+  Cardomex::Zandrovi_Run run;
   if (tail == "new") {
     // The chosen .new becomes the control file; the old one is kept as .pcr.bak.
     pcr = stem + "pcr";
-    std::string why;
-    if (platform::file_exists(pcr) && !platform::copy_file(pcr, pcr + ".bak", &why)) {
-      message(c, "! " + pcr + " could not be kept as " + pcr + ".bak: " + why + "\nZandrovi is not launched.",
-              "Cardomex message:");
-      return;
-    }
-    if (!platform::copy_file(name, pcr, &why)) {
-      message(c, "! " + name + " could not be copied to " + pcr + ": " + why + "\nZandrovi is not launched.",
-              "Cardomex message:");
-      return;
-    }
-    message(c, "Zandrovi input file .NEW is copied to .PCR file before launching Zandrovi (the former one is kept as " +
-                   pcr + ".bak)",
-            "Cardomex message:");
+    if (!copy_new_over_pcr(c, name, pcr)) return;
+    run.copy_source = name, run.copy_target = pcr;
   } else if (tail != "pcr") {
     message(c, "Incorrect Zandrovi input file: the corresponding " + trim(stem) + "PCR file will be used",
             "Cardomex message:");
@@ -101,6 +92,7 @@ void run_zandrovi(Cardomex& c) {
       return;
     }
   }
+  if (c.pcr_history) append_pcr_history(c, pcr, code);  // a history that fails is named, the run goes on
   const std::string program = program_entry(c, 1, "wzdvk");
   const auto argv = Refinement_Job::Main_Program_Arguments(program, code, data);
   std::string line = "\"" + program + "\"";
@@ -115,13 +107,10 @@ void run_zandrovi(Cardomex& c) {
     message(c, "Zandrovi can not be launched : Is " + program + " really exists?", "Cardomex warning :");
     return;
   }
-  // The profile file of the run: CODE_1.prf for several patterns.
-  std::string prf;
-  for (const char* e : {".prf", ".PRF"}) {
-    const std::string n = code + (head.Multi_Pattern ? "_1" : "") + e;
-    if (platform::file_exists(n)) prf = n;
-  }
-  if (!prf.empty()) trace_dernier_fichier_prf(c, c.working_directory + prf);
+  run.argv = argv;
+  run.multi_pattern = head.Multi_Pattern;
+  c.zandrovi_run = run;
+  after_zandrovi(c);
 }
 
 void trace_dernier_fichier_prf(Cardomex& c, const std::string& prf) {

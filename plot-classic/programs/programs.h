@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "plot-classic/programs/indexing_sources.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace cardomex {
@@ -23,6 +24,13 @@ std::string program_entry(const Cardomex& c, int row, const std::string& fallbac
 // A program started from its argument vector without waiting; one not found
 // is named in a box (shell/dispatch.cpp).
 void start_suite_program(Cardomex& c, const std::vector<std::string>& argv);
+// The last input file of each kind, written or chosen, proposed by the next
+// selector of that kind; the zero shift of the last ITO file.
+struct Input_Files {
+  std::string marbix, treor, ito, sat, pik;
+  float ito_zero = 0.0f;
+};
+Input_Files& input_files();
 // The input files of the indexing programs: chosen and handed to the program
 // (ITO reads its input as ito_inp.dat).
 void calcul_indexing(Cardomex& c, int id);
@@ -36,18 +44,18 @@ void edit_file(Cardomex& c, int id);
 // written whole and read back; false when cancelled or refused.
 std::string ito_text(const std::string& title, float wave, float zero, const std::vector<float>& peaks);
 bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks);
-// The TREOR input file: peaks as (position, intensity) pairs; the dialog,
-// then CODE.inp written whole and read back, the offers to edit and run it.
+// The TREOR input file of a peak list; the dialog, then CODE.inp written
+// whole and read back, the offers to edit and run it.
 struct Treor_Values {
   std::string data_file, title;
   int instrument = 0, choice = 0, doublet = 1;
   float wave = 1.5406f, mono = 125, vol = 1500, cem = 20, merit = 10;
 };
-std::string treor_text(const Treor_Values& v, const std::vector<std::pair<float, float>>& peaks);
-bool dialog_box_treor(Cardomex& c, const std::vector<std::pair<float, float>>& peaks);
-// "Save points for TREOR": the points selected on the plot.
+std::string treor_text(const Treor_Values& v, const Peak_List& peaks);
+bool dialog_box_treor(Cardomex& c, const Peak_List& peaks);
+// "Save points for TREOR": the current peak list.
 void save_points_for_treor(Cardomex& c);
-// "Save points for ITO": the points selected on the plot, at least 20.
+// "Save points for ITO": the current peak list, at least 20 peaks.
 void save_points_for_ito(Cardomex& c);
 
 }  // namespace cardomex

@@ -8,6 +8,7 @@
 #include "platform/os.h"
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/dialogs/dialog_state.h"
+#include "plot-classic/programs/indexing_sources.h"
 #include "plot-classic/programs/programs.h"
 
 namespace cardomex {
@@ -20,15 +21,7 @@ void log_line(Cardomex& c, const std::string& text) {
   if (c.log_window_on) write_log_file(c, text);
 }
 
-// Last input file of each kind, proposed by the next selector.
-struct Input_Files {
-  std::string marbix, treor, ito, sat, pik;
-  float ito_zero = 0.0f;
-};
-Input_Files& inputs() {
-  static Input_Files f;
-  return f;
-}
+Input_Files& inputs() { return input_files(); }
 
 bool choose(Cardomex& c, std::string& proposed, const rwkit::FileFilter& filter, const std::string& title,
             std::string& chosen) {
@@ -41,6 +34,11 @@ bool choose(Cardomex& c, std::string& proposed, const rwkit::FileFilter& filter,
 }
 
 }  // namespace
+
+Input_Files& input_files() {
+  static Input_Files f;
+  return f;
+}
 
 // The text written whole and read back the same.
 bool write_checked(Cardomex& c, const std::string& path, const std::string& text) {
@@ -198,14 +196,14 @@ bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
     return false;
   }
   f.ito_zero = zero;
-  const std::string name = p.file.short_name.empty() ? platform::file_name_part(p.file.file_name) : p.file.short_name;
+  const std::string name = data_file_name(p);
   f.ito = platform::path_before_first_dot(trim(name)) + ".ito";
   if (!write_checked(c, f.ito, ito_text(d[1].text, wave, zero, peaks))) return false;
   message(c, f.ito + " file has been created", "Cardomex message:");
   return true;
 }
 
-std::string treor_text(const Treor_Values& v, const std::vector<std::pair<float, float>>& peaks) {
+std::string treor_text(const Treor_Values& v, const Peak_List& peaks) {
   std::string o = "! DATA FILE: " + trim(v.data_file) + "\n! INSTRM:" + fio::write_I(v.instrument, 3) + "\n";
   struct Doublet {
     float a1, a2;
@@ -219,7 +217,7 @@ std::string treor_text(const Treor_Values& v, const std::vector<std::pair<float,
   }
   const std::string title = trim(v.title).empty() ? " TREOR input parameters:" : trim(v.title);
   o += " " + title + "\n";
-  for (const auto& [x, y] : peaks) o += "  " + fio::write_F(x, 15, 5) + "  " + fio::write_F(y, 15, 5) + "\n";
+  o += peak_lines(peaks);
   o += " \n  CHOICE=" + fio::write_I(v.choice, 1) + ",\n  WAVE=" + fio::write_F(v.wave, 8, 5) + ",\n";
   if (v.mono > 0) o += "  MONO=" + fio::write_F(v.mono, 6, 2) + ",\n";
   o += "  VOL=" + fio::write_F(v.vol, 7, 0) + ",\n  CEM=" + fio::write_F(v.cem > 0 ? v.cem : 20.0f, 5, 0) + ",\n";
@@ -227,7 +225,7 @@ std::string treor_text(const Treor_Values& v, const std::vector<std::pair<float,
   return o + "  END*\n";
 }
 
-bool dialog_box_treor(Cardomex& c, const std::vector<std::pair<float, float>>& peaks) {
+bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   Input_Files& f = inputs();
   static int choice = 0;  // kept from one file to the next
   const int k = std::max(1, c.selected_pattern) - 1;
@@ -283,8 +281,9 @@ bool dialog_box_treor(Cardomex& c, const std::vector<std::pair<float, float>>& p
     }
   if (p.wavelength < 0.000001f) p.wavelength = 1.5406f;
   v.wave = p.wavelength;
-  v.data_file = p.file.short_name.empty() ? platform::file_name_part(p.file.file_name) : p.file.short_name;
+  v.data_file = data_file_name(p);
   v.instrument = p.zdvr_format;
+  v.doublet = c.dlg.peak_detection_mode;
   f.treor = platform::path_before_first_dot(trim(v.data_file)) + ".inp";
   if (!write_checked(c, f.treor, treor_text(v, peaks))) return false;
   message(c, f.treor + " file has been created", "Cardomex message:");
@@ -298,33 +297,12 @@ bool dialog_box_treor(Cardomex& c, const std::vector<std::pair<float, float>>& p
 
 void save_points_for_treor(Cardomex& c) {
   log_line(c, "> Save selected points for TREOR");
-  const int k = c.dlg.series_pattern;
-  if (c.nb_selected_points == 0 || k < 1 || k > static_cast<int>(c.pat.size())) {
-    message(c, "!No selected peaks !", "Cardomex message:");
-    return;
-  }
-  const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-  std::vector<std::pair<float, float>> peaks;
-  for (std::size_t i = 0; i < p.x.size() && i < p.y.size() && i < static_cast<std::size_t>(c.nb_selected_points); ++i)
-    peaks.emplace_back(p.x[i], p.y[i]);
-  dialog_box_treor(c, peaks);
+  if (peaks_for_indexing(c, Indexing_File::treor)) dialog_box_treor(c, current_peak_list(c));
 }
 
 void save_points_for_ito(Cardomex& c) {
   log_line(c, "> Save selected points for ITO");
-  if (c.nb_selected_points == 0) {
-    message(c, "!No selected peaks !", "Cardomex message:");
-    return;
-  }
-  if (c.nb_selected_points < 20) {
-    message(c, "!20 selected peaks are necessary to run ITO!", "Cardomex message:");
-    return;
-  }
-  // The selected points are the series after the patterns.
-  const int k = c.dlg.series_pattern;
-  if (k < 1 || k > static_cast<int>(c.pat.size())) return;
-  const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-  dialog_box_ito(c, std::vector<float>(p.x.begin(), p.x.begin() + std::min<std::size_t>(p.x.size(), c.nb_selected_points)));
+  if (peaks_for_indexing(c, Indexing_File::ito)) dialog_box_ito(c, current_peak_list(c).position);
 }
 
 }  // namespace cardomex

@@ -140,14 +140,15 @@ void read_micro_structure(Cardomex& c) {
     if (!Final_Outputs::Read_Micro_File(in, rows, line, why))
       return refuse(c, why + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line) + ")");
     for (const auto& r : rows) {
-      x.push_back(c.ass_plot ? r.beta / (r.s * r.s) : r.s);
-      y.push_back(c.ass_plot ? (r.beta / r.s) * (r.beta / r.s) : r.beta);
+      float u = r.s, v = r.beta;
+      if (c.ass_plot) whp_to_ass_point(u, v);
+      x.push_back(u), y.push_back(v);
       hkl.push_back(r.h);
     }
   } else if (c.current_format == 204) {
     // intrinsic profile components: 19 values a reflection (22 with h, k, l);
     // the position and Beta* make the point
-    int line = 0;
+    int line = 0, labels = -1;  // the first data line's 22 columns: indices on every line
     for (std::string l; std::getline(in, l);) {
       ++line;
       if (!l.empty() && l.back() == '\r') l.pop_back();
@@ -156,13 +157,17 @@ void read_micro_structure(Cardomex& c) {
         break;
       }
       if (trim(l)[0] == '!') continue;
-      float v[19];
-      if (PF::scan::read_reals(l, std::span<float>(v, 19)) < 19)
+      if (labels < 0) labels = nombre_de_colonnes(l) == 22 ? 1 : 0;
+      float v[22];
+      const int want = labels ? 22 : 19;
+      if (PF::scan::read_reals(l, std::span<float>(v, want)) < want)
         return refuse(c, "!! Erroneous IPC format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
                              std::to_string(line) + ")");
       if (v[0] < 1e-6f) break;
-      x.push_back(c.ass_plot ? v[14] / (v[0] * v[0]) : v[0]);
-      y.push_back(c.ass_plot ? (v[14] / v[0]) * (v[14] / v[0]) : v[14]);
+      float u = v[0], w = v[14];
+      if (c.ass_plot) whp_to_ass_point(u, w);
+      x.push_back(u), y.push_back(w);
+      if (labels) hkl.push_back({int(std::lround(v[19])), int(std::lround(v[20])), int(std::lround(v[21]))});
     }
   } else {
     int line = 0, columns = 0;
@@ -485,6 +490,17 @@ void read_crystal_scans(Cardomex& c) {
 }
 
 }  // namespace
+
+void ass_to_whp_point(float& x, float& y) {
+  const float u = x, v = y;
+  x = std::sqrt(v) / std::fabs(u);
+  y = v / u;
+}
+
+void micro_structure_legends(Cardomex& c, bool ass) {
+  c.x_legend = ass ? "beta* / d*2 (A)" : "d* (A-1)";
+  c.y_legend = ass ? "(beta* / d*)2" : "Beta* x1000 (A-1)";
+}
 
 bool further_format(int n) {
   return n == 12 || n == 14 || n == 15 || (n >= 51 && n <= 53) || n == 56 || n == 57 || n == 58 || (n >= 201 && n <= 204);

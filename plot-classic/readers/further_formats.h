@@ -12,6 +12,20 @@
 
 namespace cardomex {
 
+// A Williamson-Hall point (d*, beta*) as an average size-strain point
+// (beta*/d*^2, (beta*/d*)^2), and back; d* must not be 0.
+inline void whp_to_ass_point(float& x, float& y) {
+  const float s = x, beta = y;
+  x = beta / (s * s);
+  y = (beta / s) * (beta / s);
+}
+// The inverse for either sign of beta*: d* = sqrt(y) / |x|, beta* = y / x.
+void ass_to_whp_point(float& x, float& y);
+
+// The axis legends of a Williamson-Hall plot, or of an average size-strain
+// plot with `ass`.
+void micro_structure_legends(Cardomex& c, bool ass);
+
 bool further_format(int n);
 // Before the read takes its pattern slot: formats 52 and 53 make the tables
 // large enough for their counters (the patterns held are then dropped).

@@ -8,6 +8,7 @@
 #include "lib/io/profile_files/profile_files.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/profile_formats.h"
@@ -303,10 +304,9 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
 
 void definition_legendes(Cardomex& c) {
   if (c.legends_changed) return;
-  if (c.current_format >= 201 && c.current_format <= 203) {
-    const bool ass = c.current_format == 203 || (c.current_format == 201 && c.ass_plot);
-    c.x_legend = ass ? "beta* / d*2 (A)" : "d* (A-1)";
-    c.y_legend = ass ? "(beta* / d*)2" : "Beta* x1000 (A-1)";
+  if (c.current_format >= 201 && c.current_format <= 204) {
+    const bool own_kind = c.current_format == 201 || c.current_format == 204;  // as the reading chose
+    micro_structure_legends(c, c.current_format == 203 || (own_kind && c.ass_plot));
     return;
   }
   c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : c.x_is_energy ? "Energy (Kev)" : "2 Theta (deg.)";
@@ -383,13 +383,7 @@ void lecture_fichier(Cardomex& c) {
 namespace {
 
 // x lies within an excluded region, bounds included.
-bool in_excluded_region(const Cardomex& c, float x) {
-  const Dialog_State& s = c.dlg;
-  if (!s.excluded_regions_on) return false;
-  for (int k = 0; k < s.nb_excluded_regions && k < static_cast<int>(s.excluded_min.size()); ++k)
-    if (s.excluded_min[k] <= x && x <= s.excluded_max[k]) return true;
-  return false;
-}
+bool in_excluded_region(const Cardomex& c, float x) { return excluded_regions_skipped(c) && test_zone_exclue(c, x); }
 
 }  // namespace
 
@@ -481,7 +475,7 @@ void lecture_rietveld_file(Cardomex& c) {
   c.nb_patterns = c.nb_selected_patterns = 4;
   c.selected_pattern = 1;
   c.rietveld_plot = c.prf_main_program = true;
-  c.background_pattern4 = false;
+  c.background_pattern4 = c.crystal_prf = false;
   c.x_is_tof = u_case(d.scat_var).rfind("TOF", 0) == 0;
   c.x_is_2theta = !c.x_is_tof;
   c.x_space = 1;

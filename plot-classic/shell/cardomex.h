@@ -177,6 +177,16 @@ struct Cardomex {
   std::string self_path = "cardomex";  // this program, for a command file run by a new one
   bool dialog_confirmed = false;
   int nb_background_points = 0, nb_selected_points = 0;
+  // ---- the peak list of the indexing-program files (programs/indexing_sources.h)
+  bool peak_list_on = false, peak_list_auto = false;
+  // ---- the last run of the main program from the menu, for its after-run steps and the redo button (programs/after_run.h)
+  struct Zandrovi_Run {
+    std::vector<std::string> argv;
+    bool multi_pattern = false;
+    std::string copy_source, copy_target;  // the .new file copied over the control file first
+  } zandrovi_run;
+  // settings of those runs: the control file's history, the toolbar's folder, the .new copy notice
+  bool pcr_history = false, follow_kvzq_folder = false, copy_new_to_pcr_box = true;
   std::string bmp_file;  // the last bitmap written
   // ---- files handed to the viewers: the last PostScript and HP-GL files,
   // the file last chosen for a viewer, the control file last run
@@ -217,6 +227,13 @@ struct Cardomex {
   bool prn_output = false;            // the peak save writes the .PRN layout
   std::string last_peak_file;         // proposed name of the next .APS or .PRN file
   bool header_features_read = false;  // the data came through a reader of the file's header
+  // ---- Rietveld plot options and micro-structure plots (shell/rietveld_options.cpp)
+  bool colored_tics = false;     // reflection marks outlined in the colour of their phase
+  bool no_equi_f2_line = true;   // no y = x line on an F2calc = F2obs plot
+  bool crystal_prf = false;      // a single-crystal profile file is plotted
+  bool microstructure_plot = false;  // a micro-structure plot is shown (its kind: dlg.whp_plot, ass_plot)
+  std::string prf_template_file;  // the last PRF template saved or applied
+  std::string template_y_scale;   // the scale word of the template being applied
 };
 
 // ---- Start-up (shell/startup.cpp)

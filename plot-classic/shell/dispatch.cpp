@@ -16,10 +16,12 @@
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/fit/search_fit.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/programs/after_run.h"
 #include "plot-classic/programs/launchers.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/more_commands.h"
+#include "plot-classic/shell/rietveld_options.h"
 #include "plot-classic/writers/peak_files.h"
 #include "plot-classic/writers/save_menu.h"
 
@@ -539,7 +541,7 @@ int rw_control(Cardomex& c, int id) {
       case 1003: run_command_file_menu(c); break;
       case 1009: remove_empty_lines(c); break;
       case 2023:
-        if (!c.redo_argv.empty()) start_suite_program(c, c.redo_argv);
+        if (!redo_zandrovi(c) && !c.redo_argv.empty()) start_suite_program(c, c.redo_argv);
         break;
       case 1123:
         log_line(c, "> Display Cardomex settings (Cardomex.set file)");
@@ -566,6 +568,7 @@ int rw_control(Cardomex& c, int id) {
   if (save_menu_command(c, id)) return 1;
   if (peak_file_command(c, id)) return 1;
   if (cwl_fit_command(c, id)) return 1;
+  if (rietveld_options_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {
     message(c, "\"" + trim(text) + "\" is not available in this build", "Cardomex message: ");

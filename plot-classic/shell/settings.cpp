@@ -126,6 +126,7 @@ void read_options(Reader& r) {
   Cardomex& c = r.c;
   c.log_window_on = c.help_windows_on = c.use_sigmas = c.skip_exit_message = false;
   c.data_cps = false;
+  c.pcr_history = c.follow_kvzq_folder = false, c.copy_new_to_pcr_box = true;
   const int k0 = find_section(r.f, "[OPTIONS]");
   if (k0 < 0) return;
   for (int k = k0; has_line(r.f, k) && !trim(r.f.lines[k]).empty(); ++k) {
@@ -142,6 +143,12 @@ void read_options(Reader& r) {
       c.skip_exit_message = true;
     else if (starts("data_cps=y") || starts("data_cps=1"))
       c.data_cps = true;
+    else if (starts("pcr_history=y") || starts("pcr_history=1"))
+      c.pcr_history = true;
+    else if (starts("follow_kvzq_folder=y") || starts("follow_kvzq_folder=1"))
+      c.follow_kvzq_folder = true;
+    else if (starts("copy_new_to_pcr_box=n") || starts("copy_new_to_pcr_box=0"))
+      c.copy_new_to_pcr_box = false;
   }
 }
 
@@ -188,6 +195,7 @@ void read_prf_styles(Reader& r) {
   Cardomex& c = r.c;
   c.set_prf_pattern = default_prf_styles();
   c.write_y_negative_graduations = c.write_prf_filename = true;
+  c.colored_tics = false;
   int k0 = find_section(r.f, "PRF FILE OPTIONS");
   if (k0 < 0) k0 = find_section(r.f, "PRF PLOT OPTIONS");
   if (k0 < 0 || !has_line(r.f, k0)) return;
@@ -205,6 +213,7 @@ void read_prf_styles(Reader& r) {
     const char last = s.back();
     if (s.find("write_y_negative_graduations=") != std::string::npos) c.write_y_negative_graduations = last != '0';
     else if (s.find("write_prf_filename=") != std::string::npos) c.write_prf_filename = last != '0';
+    else if (s.find("colored_tics") != std::string::npos) c.colored_tics = last == 'y' || last == '1';
   }
 }
 
@@ -548,6 +557,9 @@ std::string settings_text(const Cardomex& c) {
   L.push_back("sigma_arrays           = " + yn(c.use_sigmas));
   L.push_back("skip_exit_message      = " + yn(c.skip_exit_message));
   L.push_back("data_cps                = " + yn(c.data_cps));
+  L.push_back("pcr_history            = " + yn(c.pcr_history));
+  L.push_back("follow_kvzq_folder     = " + yn(c.follow_kvzq_folder));
+  L.push_back("copy_new_to_pcr_box    = " + yn(c.copy_new_to_pcr_box));
   L.push_back("[SHIFT AND OFFSET]");
   L.push_back("shift_x         = " + write_F(c.shift_x, 12, 5));
   L.push_back("shift_y         = " + write_F(c.shift_y, 12, 5));
@@ -569,6 +581,7 @@ std::string settings_text(const Cardomex& c) {
   for (int k = 1; k <= 4; ++k) L.push_back(style_line(k, c.prf_style[k - 1]));
   L.push_back(std::string("write_Y_negative_graduations=") + (c.write_y_negative_graduations ? "1" : "0"));
   L.push_back(std::string("write_PRF_filename=") + (c.write_prf_filename ? "1" : "0"));
+  L.push_back(std::string("colored_tics=") + (c.colored_tics ? "1" : "0"));
   L.push_back("");
   L.push_back("[GRID]");
   L.push_back(" " + write_I(c.gx.grid, 3) + write_I(c.gy.grid, 3));

@@ -137,6 +137,7 @@ void init_param(Cardomex& c) {
   c.legends_changed = false;
   c.rietveld_plot = c.prf_main_program = false;
   c.header_features_read = false;
+  c.crystal_prf = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
   c.prf_phases = 0;
   c.refl_labels.clear();
   c.zoom_active = c.focus_active = c.range_from_command = false;
@@ -152,6 +153,7 @@ void init_param(Cardomex& c) {
   c.powder_toolbar_on = true;
   c.hkl_pair_toggle = c.prf_pair_toggle = c.dist_pair_toggle = 0;
   c.nb_background_points = c.nb_selected_points = 0;
+  c.peak_list_on = c.peak_list_auto = false;
   c.gx.auto_first = c.gx.auto_last = c.gy.auto_first = c.gy.auto_last = true;
   for (auto& p : c.pat) p = Pattern{};
 }

@@ -134,6 +134,7 @@ class Programs : public ::testing::Test {
       c.pat[1].y.push_back(1000.0f + 10 * i);
     }
     c.nb_selected_points = n;
+    c.peak_list_on = true, c.peak_list_auto = false;
   }
 };
 

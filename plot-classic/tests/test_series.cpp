@@ -401,6 +401,7 @@ TEST_F(Series, ItoInputFile) {
   c.dlg.series_pattern = 2;
   c.pat[1].x = {40, 41, 42, 43, 44};
   c.nb_selected_points = 5;
+  c.peak_list_on = true;
   EXPECT_EQ(rw_control(c, 413), 1);
   for (int i = 0; i < 15; ++i) c.pat[1].x.push_back(45.0f + i);
   c.nb_selected_points = 20;
@@ -439,6 +440,7 @@ TEST_F(Series, TreorInputFile) {
   c.pat[1].x = {40, 41};
   c.pat[1].y = {500, 250};
   c.nb_selected_points = 2;
+  c.peak_list_on = true;
   EXPECT_EQ(rw_control(c, 412), 1);
   EXPECT_FALSE(fs::exists(dir / "sample.inp"));
   EXPECT_EQ(rw_control(c, 412), 1);

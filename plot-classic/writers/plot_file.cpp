@@ -2,6 +2,8 @@
 #include "plot-classic/writers/plot_file.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -19,6 +21,8 @@ namespace {
 
 using fortran_io::write_F;
 using fortran_io::write_I;
+
+bool text_pattern_written(const Cardomex& c);
 
 const char* const two_theta_legend = "2 Theta (deg.)";
 const char* const two_theta_pgf = "2q (\xB0)";  // the Greek font's 2theta, as peers write it
@@ -105,43 +109,140 @@ void settings_lines(Cardomex& c, std::vector<std::string>& L) {
   for (const auto& [label, k] : font_labels) {
     Font_Spec f = c.fonts[static_cast<std::size_t>(k)];
     if (k == Font_X_Legend && two_theta) f.face = "Symbol";
+    if (k == Font_Dialog && text_pattern_written(c)) L.push_back(font_line("# (hkl) INDICES:  ", c.fonts[Font_Hkl]));
     L.push_back(font_line(label, f));
   }
 }
 
-void pattern_lines(const Cardomex& c, int p, std::vector<std::string>& L) {
+// A profile plot of a refinement program's result file, whose pattern 4
+// holds the reflections.
+bool result_file_plot(const Cardomex& c) {
+  const int f = c.nb_patterns >= 4 ? c.pat[0].file.format_number : 0;
+  return c.rietveld_plot && !c.background_pattern4 && (f == 101 || f == 102 || f == 103 || f == 105) &&
+         c.pat[3].trace;
+}
+
+// The reflection texts shown on a profile plot travel as one more pattern.
+bool text_pattern_written(const Cardomex& c) {
+  return result_file_plot(c) && (c.dlg.write_indices || c.dlg.write_positions);
+}
+
+// The label of reflection i (from 0): its text, its phase (I2) and four
+// blanks (no propagation vector is kept with the reflections).
+std::string reflection_label(const Cardomex& c, int i) {
+  const std::string text = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : std::string();
+  const std::vector<int>& ph = c.nb_patterns >= 4 ? c.pat[3].phase : c.pat[0].phase;
+  const int phase = i < static_cast<int>(ph.size()) ? ph[i] : 1;
+  return text + " " + write_I(phase, 2) + "    ";
+}
+
+int phase_flag(const std::vector<int>& v, int phase) {
+  return phase >= 1 && phase <= static_cast<int>(v.size()) ? v[static_cast<std::size_t>(phase - 1)] : 0;
+}
+
+// The text of reflection i on the plot: its label for (hkl) texts, then its
+// position and d-spacing as the phase's switches ask.
+std::string composed_text(const Cardomex& c, int i, float wavelength) {
+  const Dialog_State& s = c.dlg;
+  std::string text = s.write_indices ? reflection_label(c, i) : std::string();
+  if (!s.write_positions) return text;
+  const float x = c.pat[3].x[static_cast<std::size_t>(i)];
+  std::string comment;
+  if (wavelength < 1.0e-6f || c.x_space != 1) {
+    comment = write_F(x, 12, 4);
+  } else {
+    const double d = wavelength / (2.0 * std::sin(3.14159265358979 * x / 360.0));
+    const int phase = i < static_cast<int>(c.pat[3].phase.size()) ? c.pat[3].phase[i] : 1;
+    const bool pos = phase_flag(s.display_position, phase), dsp = phase_flag(s.display_d, phase);
+    const std::string dtext = " [d = " + trim(write_F(static_cast<float>(d), 12, 4)) + " A]";
+    comment = pos && dsp ? write_F(x, 12, 4) + dtext : pos ? write_F(x, 12, 4) : dsp ? dtext : std::string();
+  }
+  return trim(text) + "  " + trim(comment);
+}
+
+// The heading and point lines of pattern p: the first case that applies.
+void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::string>& L) {
   const Pattern& q = c.pat[static_cast<std::size_t>(p - 1)];
-  const Plot_Style st = get_plot_features(c, p).style;
-  L.push_back("#" + std::string(128, '-'));
-  L.push_back("# >>>>>>>> PATTERN #: " + write_I(p, 6));
-  if (!trim(q.file.file_name).empty()) L.push_back("#        FILE_NAME  : " + trim(q.file.file_name));
-  if (!trim(q.file.short_name).empty()) L.push_back("#            TITLE  : " + trim(q.file.short_name));
-  L.push_back("#  NUMBER OF POINTS : " + write_I(q.npts, 10));
-  L.push_back("#            MARKER : " + write_I(st.marker, 6));
-  L.push_back("#              SIZE : " + write_F(st.size, 6, 1));
-  L.push_back("#          RGBCOLOR : " + get_rgb_color(st.colour));
-  L.push_back("#             STYLE : " + write_I(st.style, 6));
-  L.push_back("#         PEN WIDTH : " + write_I(st.pen_width, 6));
+  const auto xy = [](float x, float y) { return write_F(x, 15, 7) + write_F(y, 15, 7); };
+  const int n = std::min({q.npts, static_cast<int>(q.x.size()), static_cast<int>(q.y.size())});
+  if (text_pattern) {
+    const Pattern& r = c.pat[3];
+    const int first = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : 1;
+    const float wave = c.pat[static_cast<std::size_t>(first - 1)].wavelength;
+    L.push_back("#   DATA: X Y TEXT");
+    for (int i = 0; i < r.npts; ++i) L.push_back(xy(r.x[i], r.y[i]) + "     " + composed_text(c, i, wave));
+    return;
+  }
+  if (p >= 4 && result_file_plot(c)) {
+    L.push_back("#   DATA: X Y COMMENT");
+    for (int i = 0; i < n; ++i) L.push_back(xy(q.x[i], q.y[i]) + "     " + reflection_label(c, i));
+    return;
+  }
+  if (c.crystal_prf && p == 1) {  // single-crystal intensities with their reflections
+    L.push_back("#   DATA: X Y COMMENT");
+    for (int i = 0; i < n; ++i) {
+      std::string line = xy(q.x[i], q.y[i]) + "     ";
+      if (c.plot_f2_f2) {
+        line += reflection_label(c, i);
+      } else {
+        const float calc = c.nb_patterns >= 2 && i < c.pat[1].npts ? c.pat[1].y[i] : 0.0f;
+        const std::string text = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : std::string();
+        const int phase = i < static_cast<int>(q.phase.size()) ? q.phase[i] : 1;
+        line += " " + write_F(calc, 12, 4) + "     " + text + " " + write_I(phase, 2) + "    ";
+      }
+      L.push_back(line);
+    }
+    return;
+  }
+  if (p == 5 && c.pat[0].file.format_number == 100) {  // the peaks of a peak-fit result file
+    L.push_back("#   DATA: X Y COMMENT");
+    for (int i = 0; i < n; ++i) {
+      const auto par = i < static_cast<int>(c.profile_parameter.size()) ? c.profile_parameter[i] : std::array<float, 3>{};
+      L.push_back(xy(q.x[i], q.y[i]) + "     " + " " + write_F(q.x[i], 10, 4) + "   " + write_F(par[0], 10, 2) +
+                  write_F(par[1], 8, 4) + write_F(par[2], 8, 4));
+    }
+    return;
+  }
   const bool sigmas = (q.sigma && c.use_sigmas) || (c.nb_patterns == 1 && c.error_bars);
   L.push_back(sigmas ? "#   DATA: X Y SIGY" : "#   DATA: X Y ");
-  const int n = std::min({q.npts, static_cast<int>(q.x.size()), static_cast<int>(q.y.size())});
   for (int i = 0; i < n; ++i) {
-    std::string line = write_F(q.x[i], 15, 7) + write_F(q.y[i], 15, 7);
+    std::string line = xy(q.x[i], q.y[i]);
     if (sigmas) line += write_F(i < static_cast<int>(q.sig.size()) ? q.sig[i] : 0.0f, 15, 7);
     L.push_back(line);
   }
 }
 
+// A template holds the style lines only: no file name, points or data.  The
+// text pattern (one after the held ones) has a fixed style.
+void pattern_lines(const Cardomex& c, int p, std::vector<std::string>& L, bool tpl) {
+  const bool text_pattern = p > c.nb_patterns;
+  const Pattern& q = c.pat[static_cast<std::size_t>(text_pattern ? 3 : p - 1)];
+  const Plot_Style st = text_pattern ? Plot_Style{0, 0, 0.0f, 0, 0} : get_plot_features(c, p).style;
+  L.push_back("#" + std::string(128, '-'));
+  L.push_back("# >>>>>>>> PATTERN #: " + write_I(p, 6));
+  if (!tpl && !text_pattern && !trim(q.file.file_name).empty()) L.push_back("#        FILE_NAME  : " + trim(q.file.file_name));
+  if (!text_pattern && !trim(q.file.short_name).empty()) L.push_back("#            TITLE  : " + trim(q.file.short_name));
+  if (!tpl) L.push_back("#  NUMBER OF POINTS : " + write_I(q.npts, 10));
+  L.push_back("#            MARKER : " + write_I(st.marker, 6));
+  L.push_back("#              SIZE : " + write_F(st.size, 6, 1));
+  L.push_back("#          RGBCOLOR : " + get_rgb_color(st.colour));
+  L.push_back("#             STYLE : " + write_I(st.style, 6));
+  L.push_back("#         PEN WIDTH : " + write_I(st.pen_width, 6));
+  if (!tpl) data_lines(c, p, text_pattern, L);
+}
+
 }  // namespace
 
-std::string pgf_text(Cardomex& c) {
-  std::vector<std::string> L = {"# .PGF (Cardomex Graphics file) created by Cardomex:", date_text(), "#"};
+std::string pgf_text(Cardomex& c, bool tpl) {
+  std::vector<std::string> L = {tpl ? "# PRF template file created by Cardomex:" : "# .PGF (Cardomex Graphics file) created by Cardomex:",
+                                date_text(), "#"};
   settings_lines(c, L);
-  const int n = std::min<int>(c.nb_patterns, static_cast<int>(c.pat.size()));
+  const int held = std::min<int>(c.nb_patterns, static_cast<int>(c.pat.size()));
+  const int n = held + (text_pattern_written(c) ? 1 : 0);
   L.push_back("# NUMBER OF PATTERNS:" + std::string(7, ' ') + write_I(n, 6));
   for (int k = 0; k < n; ++k) {
     const int p = c.positive_plot_order ? k + 1 : n - k;
-    if (c.pat[static_cast<std::size_t>(p - 1)].trace) pattern_lines(c, p, L);
+    if (tpl || p > held || c.pat[static_cast<std::size_t>(p - 1)].trace) pattern_lines(c, p, L, tpl);
   }
   L.push_back("# END OF FILE");
   std::string text;
@@ -152,9 +253,20 @@ std::string pgf_text(Cardomex& c) {
 bool save_as_pgf(Cardomex& c, const std::string& kind) {
   std::string path;
   const bool last = kind.compare(0, 4, "last") == 0;
+  const bool tpl = kind.compare(0, 12, "PRF_template") == 0;
   if (last) {
     if (trim(c.program_directory).empty()) return false;
     path = platform::split_path(trim(c.program_directory) + "/x").folder + "last.pgf";
+  } else if (tpl) {
+    path = c.prf_template_file;
+    if (!rwkit::get_save_file_name(path, {{"PRF template file (*.TPL)", "*.TPL"}},
+                                   "Select a file name to create a PRF template file:", c.working_directory) ||
+        trim(path).empty())
+      return false;
+    if (platform::file_name_part(path).find('.') == std::string::npos) path += ".TPL";
+    c.prf_template_file = path;
+    std::string name;
+    get_name_directory(path, name, c.working_directory);
   } else {
     path = c.plot_file_name;
     if (!rwkit::get_save_file_name(path, {{"Cardomex file (*.PGF)", "*.PGF"}},
@@ -168,7 +280,7 @@ bool save_as_pgf(Cardomex& c, const std::string& kind) {
     get_name_directory(path, name, c.working_directory);
   }
   std::string why;
-  if (!platform::replace_file(path, pgf_text(c), &why)) {
+  if (!platform::replace_file(path, pgf_text(c, tpl), &why)) {
     if (!last) message(c, "! Problem ! " + path + ": " + why, "Cardomex message: " + platform::file_name_part(path));
     return false;
   }
@@ -188,6 +300,8 @@ struct Pgf_Reader {
   int counter = 0;     // patterns met
   bool ok = true;      // the success flag; a later point block sets it again
   float xmin = 1, xmax = 0, ymin = 1, ymax = 0;
+  bool tpl = false;   // a PRF template onto the plot held
+  Plot_Style spare;   // the styles of a template beyond the four profile curves
 
   // Stops the reading with the file, the line and what was wrong.
   bool stop(const std::string& what) {
@@ -222,7 +336,10 @@ struct Pgf_Reader {
     if (counter == 0) return stop("PATTERN NUMBER NOT DEFINED"), nullptr;
     return &c.pat[static_cast<std::size_t>(counter - 1)];
   }
-  Plot_Style& style() { return c.style[static_cast<std::size_t>(counter - 1) % c.style.size()]; }
+  Plot_Style& style() {
+    if (tpl) return counter <= 4 ? c.prf_style[static_cast<std::size_t>(counter - 1)] : spare;
+    return c.style[static_cast<std::size_t>(counter - 1) % c.style.size()];
+  }
 
   bool x_space(const std::string& v);
   bool range(const std::string& v, bool x);
@@ -231,6 +348,7 @@ struct Pgf_Reader {
   bool points(const std::string& v, int columns);
   bool keyword(const std::string& line);
   void finish();
+  void finish_template();
 };
 
 bool Pgf_Reader::x_space(const std::string& v) {
@@ -335,7 +453,8 @@ bool starts(const std::string& s, const char* key) { return s.rfind(key, 0) == 0
 bool Pgf_Reader::keyword(const std::string& line) {
   const std::string v = value_of(line);
   int n = 0;
-  if (starts(line, "X SPACE")) return x_space(v);
+  if (starts(line, "X SPACE")) return tpl || x_space(v);  // the data keep their own x variable
+  if (tpl && starts(line, "Y SCALE")) return c.template_y_scale = v, true;
   if (starts(line, "Y SCALE")) {
     const std::string w = l_case(v);
     if (w.rfind("linear", 0) == 0) c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = false;
@@ -343,6 +462,9 @@ bool Pgf_Reader::keyword(const std::string& line) {
     else if (w.rfind("sqrt", 0) == 0) c.y_scale_sqrt = true, c.y_scale_linear = c.y_scale_log = false;
     return true;
   }
+  // the texts of a template's legends name the data of its own plot
+  if (tpl && (starts(line, "MAIN LEGEND TEXT") || starts(line, "X LEGEND TEXT") || starts(line, "Y LEGEND TEXT")))
+    return true;
   if (starts(line, "MAIN LEGEND TEXT")) return c.title = v, true;
   if (starts(line, "X LEGEND TEXT")) return c.x_legend = v == two_theta_pgf ? two_theta_legend : v, true;
   if (starts(line, "Y LEGEND TEXT")) return c.y_legend = v, true;
@@ -355,6 +477,7 @@ bool Pgf_Reader::keyword(const std::string& line) {
       position_of(c, k) = {r[0], r[1], r[2]};
       return true;
     }
+  if (tpl && (starts(line, "XMIN XMAX") || starts(line, "YMIN YMAX"))) return true;  // the range of another plot
   if (starts(line, "XMIN XMAX")) return range(v, true);
   if (starts(line, "YMIN YMAX")) return range(v, false);
   if (starts(line, "NUMBER OF EXCLUDED REGIONS")) return excluded(v);
@@ -377,7 +500,7 @@ bool Pgf_Reader::keyword(const std::string& line) {
     for (int k = 0; k < 4; ++k)
       if (!read_int(items[k], f[k])) return stop("four switches expected");
     c.write_x_labels = f[0] == 1, c.write_y_labels = f[1] == 1, c.write_y_negative_graduations = f[2] == 1;
-    c.show_file_names = f[3] == 1;
+    (tpl ? c.write_prf_filename : c.show_file_names) = f[3] == 1;
     return true;
   }
   if (starts(line, "GRID")) {
@@ -417,6 +540,7 @@ bool Pgf_Reader::keyword(const std::string& line) {
       read_font_params(line, c.fonts[Font_File_Name]);
       return true;
     }
+    if (tpl) return true;
     const auto items = free_items(v);
     c.pat[static_cast<std::size_t>(counter - 1)].file.file_name = trim(c.working_directory) + (items.empty() ? "" : items[0]);
     return true;
@@ -428,15 +552,16 @@ bool Pgf_Reader::keyword(const std::string& line) {
               "Cardomex message: Read PGF file:");
       return stop("more patterns than Max_Patterns");
     }
-    if (n == 1) c.selected_pattern = 1;
+    if (n == 1 && !tpl) c.selected_pattern = 1;
     return true;
   }
   if (starts(line, "PATTERN")) {
     if (counter >= std::min<int>(c.max_patterns, static_cast<int>(c.pat.size()))) return stop("more patterns than Max_Patterns");
-    c.pat[static_cast<std::size_t>(counter)] = Pattern{};
+    if (!tpl) c.pat[static_cast<std::size_t>(counter)] = Pattern{};
     ++counter;
     return true;
   }
+  if (tpl && starts(line, "FILE_NAME")) return true;
   if (starts(line, "FILE_NAME")) {
     const auto items = free_items(v);
     if (!items.empty()) get_name_directory(items[0], c.selected_short_name, c.working_directory);
@@ -448,13 +573,16 @@ bool Pgf_Reader::keyword(const std::string& line) {
   if (std::none_of(std::begin(per_pattern), std::end(per_pattern), [&](const char* k) { return starts(line, k); }))
     return true;  // a line that matches no keyword
   if (!(p = current())) return false;
+  // a template's patterns lend their styles, never their data or names
+  if (tpl && (starts(line, "TITLE") || starts(line, "NUMBER OF POINTS") || starts(line, "FORMAT") || starts(line, "DATA: X Y")))
+    return true;
   if (starts(line, "TITLE")) return p->file.short_name = v, true;
   if (starts(line, "DATA: X Y SIGY")) return points(v, 3);
-  if (starts(line, "DATA: X Y COMM") || starts(line, "DATA: X Y TEXT")) return stop("reflection texts are not read");
+  if (starts(line, "DATA: X Y COMM") || starts(line, "DATA: X Y TEXT")) return points(v, 2);  // the points, their texts after them
   if (starts(line, "DATA: X Y")) return points(v, 2);
   if (starts(line, "RGBCOLOR")) {
     if (!decode_rgb_color(v, style().colour)) return stop("a colour RGB(r,g,b) expected");
-    c.user_styles = true;
+    if (!tpl) c.user_styles = true;
     return true;
   }
   if (starts(line, "SIZE")) {
@@ -482,6 +610,7 @@ bool Pgf_Reader::keyword(const std::string& line) {
 }
 
 void Pgf_Reader::finish() {
+  if (tpl) return finish_template();
   for (int k = 0; k < counter; ++k) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k)];
     if (p.npts == 0 || static_cast<int>(p.x.size()) != p.npts) {
@@ -505,10 +634,18 @@ void Pgf_Reader::finish() {
   }
 }
 
+// A template leaves the plot its own range: the limits follow the data held.
+void Pgf_Reader::finish_template() {
+  c.data_read_ok = ok && counter > 0;
+  if (counter == 0) stop("no PATTERN in the template");
+}
+
 }  // namespace
 
-void lecture_fichier_pgf(Cardomex& c, const std::string&) {
-  Pgf_Reader r{c, trim(c.current_file), {}};
+void lecture_fichier_pgf(Cardomex& c, const std::string& kind) {
+  const bool tpl = kind.compare(0, 3, "TPL") == 0;
+  Pgf_Reader r{c, trim(tpl ? c.prf_template_file : c.current_file), {}, 0, 0, true, 1, 0, 1, 0, tpl, {}};
+  if (tpl) c.template_y_scale.clear();
   std::ifstream in(r.file, std::ios::binary);
   c.data_read_ok = false;
   if (r.file.empty() || !in) {
@@ -523,12 +660,12 @@ void lecture_fichier_pgf(Cardomex& c, const std::string&) {
     const std::string line = Pgf_Reader::cleaned(r.lines[r.at++]);
     if (starts(line, "END OF FILE")) return r.finish();
     if (!r.keyword(line)) {
-      c.nb_patterns = 0;
+      if (!tpl) c.nb_patterns = 0;
       return;
     }
   }
   r.stop("no \"END OF FILE\" line");
-  c.nb_patterns = 0;
+  if (!tpl) c.nb_patterns = 0;
 }
 
 }  // namespace cardomex

@@ -14,13 +14,21 @@ namespace cardomex {
 
 // kind "last": "last.pgf" in the program directory, no dialog and no
 // message; "save": the name asked for (".PGF" added to a name without a
-// dot).  False when nothing was written.
+// dot); "PRF_template": a template of the plot's settings and pattern
+// styles, without data (".TPL" added to a name without a dot).  False when
+// nothing was written.
 bool save_as_pgf(Cardomex& c, const std::string& kind);
-// The plot text of a graphics file, as save_as_pgf writes it.
-std::string pgf_text(Cardomex& c);
+// The plot text of a graphics file (a template with `tpl`), as save_as_pgf
+// writes it.
+std::string pgf_text(Cardomex& c, bool tpl = false);
 
 // Reads `current_file` into a plot that the caller has reset; sets
 // `data_read_ok`.  A failure names the file, the line and what was wrong.
+// Kind "TPL" reads the template `prf_template_file` onto the plot held: the
+// settings and the styles of the profile curves change; the patterns, their
+// x variable, the plot range, the legend texts and the intensity scale of the
+// data do not (the scale word is left in `template_y_scale` for the caller
+// to apply).
 void lecture_fichier_pgf(Cardomex& c, const std::string& kind = "PGF");
 
 // The plot file (".cdmx"): the plot's look and the list of its data files

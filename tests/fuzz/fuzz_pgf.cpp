@@ -2,12 +2,15 @@
 // messages go nowhere): an input beginning with "J" is read as a Jana
 // profile file from its second byte on, one beginning with "I" as a profile
 // file of the main program (its IGOR, G(r) and single-crystal forms), "M" as
-// an intrinsic-profile file, "C" as a plot file; any other as a graphics file.
+// an intrinsic-profile file, "C" as a plot file, "T" as a PRF template and
+// "W" as a Williamson-Hall file turned to its size-strain form; any other as
+// a graphics file.
 #include <cstdlib>
 #include <iostream>
 
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/rietveld_options.h"
 #include "plot-classic/writers/plot_file.h"
 #include "tests/fuzz/fuzz_input.h"
 
@@ -36,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     c.current_file = fuzz_input::write_scratch(data + 1, size - 1, "plot.ipc");
     c.current_format = 204;
     cardomex::lecture_fichier(c);
+  } else if (size > 0 && data[0] == 'T') {
+    c.prf_template_file = fuzz_input::write_scratch(data + 1, size - 1, "look.TPL");
+    cardomex::lecture_fichier_pgf(c, "TPL");
+  } else if (size > 0 && data[0] == 'W') {
+    c.current_file = fuzz_input::write_scratch(data + 1, size - 1, "plot.whp");
+    c.current_format = 202;
+    cardomex::lecture_fichier(c);
+    std::string why;
+    if (c.data_read_ok) cardomex::change_from_whp_to_ass(c, why);
   } else if (size > 0 && data[0] == 'C') {
     c.cdmx_file_name = fuzz_input::write_scratch(data + 1, size - 1, "plot.cdmx");
     std::vector<cardomex::Cdmx_File> files;

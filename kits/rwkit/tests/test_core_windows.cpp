@@ -275,6 +275,18 @@ TEST_F(CoreWindows, MenuStatesHintsAndTheDispatcher) {
   EXPECT_TRUE(wkit::script_failed());  // the box was shown: it is not the one the script awaits
 }
 
+// Once the main window is gone its menu items are gone with it: changing
+// them fails without touching what was freed.
+TEST_F(CoreWindows, MenuItemsOfADestroyedMainWindow) {
+  const int w = make_main({});
+  ASSERT_NE(w, 0);
+  ASSERT_TRUE(change_menu_item_enable(201, true));
+  ASSERT_TRUE(destroy_window(w));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the window's widgets freed
+  EXPECT_FALSE(change_menu_item_enable(201, false));
+  EXPECT_EQ(menu_item_state(201), -1);
+}
+
 TEST_F(CoreWindows, CloseRoutineKeepsTheWindowAndTheLoopEndsWithIt) {
   int asked = 0;
   bool allow = false;

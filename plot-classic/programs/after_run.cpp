@@ -1,0 +1,124 @@
+// The after-run steps of the main program and the redo of its run.
+#include "plot-classic/programs/after_run.h"
+
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/os.h"
+#include "plot-classic/programs/programs.h"
+
+namespace cardomex {
+
+namespace {
+
+// The run's profile file beside its control file: CODE_1.prf for several patterns.
+std::string run_profile(const Cardomex& c) {
+  const std::string code = platform::path_before_first_dot(c.pcr_file);
+  std::string prf;
+  for (const char* e : {".prf", ".PRF"}) {
+    const std::string n = code + (c.zandrovi_run.multi_pattern ? "_1" : "") + e;
+    if (platform::file_exists(n)) prf = n;
+  }
+  return prf;
+}
+
+// The file to open after the run, "" when it is missing (after the box).
+std::string existing(Cardomex& c, const std::string& file) {
+  if (platform::file_exists(file)) return file;
+  message(c, "! " + file + "doesn't exist !", "Cardomex_message");
+  return "";
+}
+
+// An editor of the after-run steps, started without taking the redo button
+// from the run.
+void start_editor(Cardomex& c, const std::vector<std::string>& argv) {
+  const std::vector<std::string> redo = c.redo_argv;
+  start_suite_program(c, argv);
+  c.redo_argv = redo;
+  update_toolbar_redo(c, c.redo_command);
+}
+
+}  // namespace
+
+bool copy_new_over_pcr(Cardomex& c, const std::string& source, const std::string& pcr) {
+  std::string why;
+  if (platform::file_exists(pcr) && !platform::copy_file(pcr, pcr + ".bak", &why)) {
+    message(c, "! " + pcr + " could not be kept as " + pcr + ".bak: " + why + "\nZandrovi is not launched.",
+            "Cardomex message:");
+    return false;
+  }
+  if (!platform::copy_file(source, pcr, &why)) {
+    message(c, "! " + source + " could not be copied to " + pcr + ": " + why + "\nZandrovi is not launched.",
+            "Cardomex message:");
+    return false;
+  }
+  if (c.copy_new_to_pcr_box)
+    message(c, "Zandrovi input file .NEW is copied to .PCR file before launching Zandrovi (the former one is kept as " +
+                   pcr + ".bak)",
+            "Cardomex message:");
+  return true;
+}
+
+bool append_pcr_history(Cardomex& c, const std::string& pcr, const std::string& code) {
+  const std::string rule = "!" + std::string(80, '#') + "\n", history = code + "_pcr_history.lst";
+  std::ostringstream o;
+  if (std::ifstream old{history, std::ios::binary}) o << old.rdbuf();
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char date[64];
+  std::snprintf(date, sizeof date, "! Date: %02d/%02d/%04d     Time: %02d:%02d:%02d\n", t.tm_mday, t.tm_mon + 1,
+                t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+  o << rule << date << rule;
+  std::ifstream in(pcr);
+  if (!in) message(c, "\"OPEN PCR file\" error", "Cardomex message: ERROR in file " + pcr);
+  for (std::string l; std::getline(in, l);) {
+    while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
+    o << l << "\n";
+  }
+  o << rule;
+  std::string why;
+  if (platform::replace_file(history, o.str(), &why)) return true;
+  message(c, "! " + history + " can not be written: " + why, "Cardomex message:");
+  return false;
+}
+
+void after_zandrovi(Cardomex& c) {
+  const Outside_Programs& p = c.programs;
+  if (p.plot_prf_after_run) {
+    const std::string prf = run_profile(c);
+    if (!prf.empty()) {
+      trace_dernier_fichier_prf(c, prf);
+      if (!c.data_read_ok) return;  // the reader has said why
+    }
+  }
+  const std::string pcr = trim(c.pcr_file);
+  if ((p.edit_pcr_after_run || p.edit_new_after_run) && !pcr.empty()) {
+    std::string file;
+    if (p.edit_pcr_after_run && (file = existing(c, pcr)).empty()) return;
+    if (p.edit_new_after_run) {
+      const std::string dot = platform::file_extension(pcr);
+      if ((file = existing(c, pcr.substr(0, pcr.size() - dot.size()) + ".new")).empty()) return;
+    }
+    start_editor(c, {program_entry(c, 3, "xdg-open"), file});
+  } else if (p.ovrin_after_run && !pcr.empty()) {
+    start_editor(c, {program_entry(c, 8, "ovrin"), pcr});
+  }
+}
+
+bool redo_zandrovi(Cardomex& c) {
+  Cardomex::Zandrovi_Run& r = c.zandrovi_run;
+  if (r.argv.empty() || c.redo_argv != r.argv) return false;
+  if (!r.copy_source.empty() && !copy_new_over_pcr(c, r.copy_source, r.copy_target)) return true;
+  const auto run = platform::run_program(r.argv);
+  if (!run.ok) {
+    message(c, "Zandrovi can not be launched : Is " + r.argv.front() + " really exists?", "Cardomex warning :");
+    return true;
+  }
+  after_zandrovi(c);
+  return true;
+}
+
+}  // namespace cardomex
