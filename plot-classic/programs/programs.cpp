@@ -10,6 +10,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/series/series.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -121,7 +122,9 @@ void run_zandrovi(Cardomex& c) {
     const std::string n = code + (head.Multi_Pattern ? "_1" : "") + e;
     if (platform::file_exists(n)) prf = n;
   }
-  if (!prf.empty()) trace_dernier_fichier_prf(c, c.working_directory + prf);
+  if (prf.empty()) return;
+  trace_dernier_fichier_prf(c, c.working_directory + prf);
+  if (head.Multi_Pattern && c.data_read_ok) numbered_prf_series(c);
 }
 
 void trace_dernier_fichier_prf(Cardomex& c, const std::string& prf) {

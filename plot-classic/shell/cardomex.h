@@ -213,6 +213,18 @@ struct Cardomex {
   std::string pgf_y_scale = "LINEAR";  // of the last save, kept when no flag is set
   // ---- constant-wavelength profile fit (fit/cwl_fit.h): kept between fits
   std::shared_ptr<Cwl_Module> cwl;
+  // ---- File menu opening, printing, reloads and profile series (shell/file_commands.cpp)
+  bool raw_data_plot = false, microstructure_plot = false, printing = false;
+  int view_window = 0;  // the last file shown by View file
+  std::string raw_file_name, buffer_file_name, lumidor_file;  // selectors' initial names
+  std::array<std::string, 4> mic_file_name{};
+  std::string active_file_name, active_short_name, bank_file_name;  // what Reload reads again
+  int active_file_format = 0;
+  bool saved_first_tof = false;  // with saved_first: its kind and the title of its read
+  std::string saved_title;
+  bool prf_series_numbered = false, prf_series_list = false;
+  int prf_series_index = 0, prf_series_count = 0, prf_series_last = 0;
+  std::vector<std::string> prf_file_list;
 };
 
 // ---- Start-up (shell/startup.cpp)

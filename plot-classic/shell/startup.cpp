@@ -153,6 +153,10 @@ void init_param(Cardomex& c) {
   c.nb_background_points = c.nb_selected_points = 0;
   c.gx.auto_first = c.gx.auto_last = c.gy.auto_first = c.gy.auto_last = true;
   for (auto& p : c.pat) p = Pattern{};
+  c.raw_data_plot = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
+  c.prf_series_numbered = c.prf_series_list = false;
+  c.prf_series_index = c.prf_series_count = c.prf_series_last = 0;
+  c.prf_file_list.clear();
 }
 
 void definition_couleurs(Cardomex& c) {
