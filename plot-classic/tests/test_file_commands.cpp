@@ -370,6 +370,13 @@ TEST_F(FileCommands, ReflexionChosenInTheListOfScans) {
   script("key 0 Escape\n");
   rw_control(c, 220);
   EXPECT_EQ(c.selected_pattern, 2);
+  // The reflexion buttons step through the scans, held to the first and the last.
+  rw_control(c, 2014);
+  EXPECT_EQ(c.selected_pattern, 2);
+  rw_control(c, 2013);
+  EXPECT_EQ(c.selected_pattern, 1);
+  EXPECT_TRUE(c.pat[0].trace);
+  EXPECT_FALSE(c.pat[1].trace);
 }
 
 TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
