@@ -300,8 +300,8 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
 
 void definition_legendes(Cardomex& c) {
   if (c.legends_changed) return;
-  if (c.current_format >= 201 && c.current_format <= 203) {
-    const bool ass = c.current_format == 203 || (c.current_format == 201 && c.ass_plot);
+  if (c.current_format >= 201 && c.current_format <= 204) {
+    const bool ass = c.current_format == 203 || ((c.current_format == 201 || c.current_format == 204) && c.ass_plot);
     c.x_legend = ass ? "beta* / d*2 (A)" : "d* (A-1)";
     c.y_legend = ass ? "(beta* / d*)2" : "Beta* x1000 (A-1)";
     return;

@@ -241,6 +241,7 @@ TEST_F(FileCommands, MicrostructureFilesOfEachKind) {
     EXPECT_NEAR(c.pat[0].x[0], k.x0, 1e-3 * k.x0);
     EXPECT_NEAR(c.pat[0].y[0], k.y0, 1e-3 * k.y0);
     EXPECT_EQ(c.x_space, 0);
+    EXPECT_EQ(c.x_legend, k.ass ? "beta* / d*2 (A)" : "d* (A-1)");
   }
   // A second WHP file is added to a WHP plot; an ASS file replaces it.
   Cardomex c = run();
