@@ -44,8 +44,6 @@ const char* const space_word[6] = {"", "2theta", "q", "d", "stl", "1sd"};
 
 bool in_derived_space(const Cardomex& c) { return c.x_space >= 2 && c.x_space <= 5; }
 
-// A profile plot of single-crystal data, a microstructure plot or a series
-// of scans cannot take a raw data file beside it.
 bool scan_series(const Cardomex& c) { return c.nb_patterns > 1 && c.pat[0].file.format_number == 57; }
 bool scan_data(const Cardomex& c) { return c.nb_patterns > 0 && c.pat[0].file.format_number == 57; }
 
@@ -82,6 +80,8 @@ bool xrdml_held(const Cardomex& c) {
 
 void open_raw_data_file(Cardomex& c) {
   log_line(c, "> Open a raw data file:");
+  // A profile or microstructure plot, a series of scans or an XRDML file
+  // takes no raw data file beside it.
   if (c.microstructure_plot || c.rietveld_plot || scan_series(c)) reinitialisation(c);
   if (xrdml_held(c)) reinitialisation(c);
   if (max_patterns_reached(c)) return;
@@ -100,11 +100,12 @@ void open_raw_data_file(Cardomex& c) {
   if (trim(c.raw_file_name).empty()) c.raw_file_name = c.active_file_name;
   if (!choose(c, c.raw_file_name, "Select a data file:", {{trim(filter.description), filter.pattern}, {"All files", "*"}}))
     return;
-  const int space = c.x_space;
-  if (in_derived_space(c)) transf_x_space(c, space_word[space], "2theta");
-  // The reading takes linear counts; the scale in use is put back afterwards.
+  // The file is read in linear counts and 2theta; the held patterns go
+  // there too (the scale first: Y(Q).Q2 is undone in Q) and come back after.
   const bool was_log = c.y_scale_log, was_sqrt = c.y_scale_sqrt, was_q2 = c.y_scale_q2;
   if (!c.y_scale_linear) linear_y_scale(c, "no_plot");
+  const int space = c.x_space;
+  if (in_derived_space(c)) transf_x_space(c, space_word[space], "2theta");
   c.current_format = format;
   if (c.log_window_on) {
     write_log_file(c, "          format:    " + trim(filter.description));

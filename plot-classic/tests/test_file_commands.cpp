@@ -6,6 +6,7 @@
 // that stubs on the PATH record; and a whole scripted run of the program.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,23 @@ TEST_F(FileCommands, RawDataFileThenItsScansSavedOneByOne) {
       EXPECT_NEAR(b.sig[i], a.sig[i], 1e-3 * std::max(1.0f, a.sig[i])) << f << " point " << i;
     }
   }
+}
+
+TEST_F(FileCommands, RawDataFileTakesTheScaleShown) {
+  copy("scans.uxd");
+  copy("nacl01.dat");
+  Cardomex plain = run();
+  read(plain, dir / "scans.uxd", 56);
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  sqrt_y_scale(c, "no_plot");
+  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\n");
+  rw_control(c, 102);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.y_scale_sqrt);
+  ASSERT_EQ(c.pat[1].npts, plain.pat[1].npts);
+  for (int i = 0; i < c.pat[1].npts; i += 11)
+    EXPECT_NEAR(c.pat[1].y[i], std::sqrt(plain.pat[1].y[i]), 1e-3 * std::max(1.0f, c.pat[1].y[i])) << i;
 }
 
 TEST_F(FileCommands, RawDataFileRefusals) {
