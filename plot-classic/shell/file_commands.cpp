@@ -364,8 +364,9 @@ void reload_prf_file(Cardomex& c) {
 int prf_reader_format(const Cardomex& c) { return c.prf_format == 102 ? 102 : 101; }
 
 void show_prf_buttons(Cardomex& c) {
-  if (c.prf_pair_toggle == 0) modif_toolbar(c, "prf");
+  if (c.main_window && c.prf_pair_toggle == 0) modif_toolbar(c, "prf");
 }
+
 
 void read_series_file(Cardomex& c) {
   if (!platform::file_exists(c.current_file)) {
@@ -673,6 +674,10 @@ void numbered_prf_series(Cardomex& c) {
   c.prf_series_index = number;
   c.prf_series_last = last;
   show_prf_buttons(c);
+}
+
+void prf_series_buttons(Cardomex& c) {
+  if (c.prf_series_list || c.prf_series_numbered) show_prf_buttons(c);
 }
 
 int drag_proc(int, rwkit::Point, rwkit::Point, int window, rwkit::Rect, int) {

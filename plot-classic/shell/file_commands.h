@@ -48,6 +48,9 @@ void dir_prf_files(Cardomex& c);
 // A numbered series of profile files (CODE_1.prf, CODE_2.prf, ...) from the
 // one plotted: its number and the last number present.
 void numbered_prf_series(Cardomex& c);
+// The previous/next buttons shown when the profile file plotted is one of a
+// series (a main window is there).
+void prf_series_buttons(Cardomex& c);
 
 // Marked text of a text window to the clipboard (the mark removed).
 int drag_proc(int event, rwkit::Point p1, rwkit::Point p2, int window, rwkit::Rect rect, int keys);

@@ -10,6 +10,7 @@
 #include "platform/settings.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/file_commands.h"
 #include "plot-classic/writers/plot_file.h"
 #include "plot-classic/shell/tables.h"
 
@@ -204,6 +205,7 @@ void rw_main(Cardomex& c, bool loop) {
   c.main_window = rwkit::create_main_window(spec);
   if (c.log_window_on) write_banner(c);
   modification_menus(c);
+  prf_series_buttons(c);  // a profile file of a series given on the command line
   if (loop) rwkit::message_loop();
 }
 

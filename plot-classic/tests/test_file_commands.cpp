@@ -493,6 +493,8 @@ TEST_F(FileCommands, ProfileFilesOfTheFolderInTurn) {
   ASSERT_TRUE(c.prf_series_list);
   EXPECT_EQ(c.prf_series_count, 3);
   EXPECT_EQ(c.prf_series_index, 2);
+  rw_main(c, false);
+  EXPECT_EQ(rwkit::toolbar_item_state(2016), rwkit::ToolEnabled) << "the series buttons shown with the window";
   rw_control(c, 2016);
   EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "c.prf");
   EXPECT_EQ(c.nb_patterns, 4);
@@ -507,6 +509,8 @@ TEST_F(FileCommands, ProfileFilesOfTheFolderInTurn) {
   const std::string l = log();
   EXPECT_NE(l.find("> Load next PRF file"), std::string::npos);
   EXPECT_NE(l.find("> Load previous PRF file"), std::string::npos);
+  EXPECT_EQ(rwkit::toolbar_item_state(2015), rwkit::ToolEnabled);
+  rwkit::destroy_window(c.main_window);
 }
 
 TEST_F(FileCommands, NumberedProfileSeries) {
