@@ -279,7 +279,10 @@ void reload_data_file(Cardomex& c) {
     std::string name = c.cwl ? trim(c.cwl->fit_data_file) : std::string();
     int format = c.cwl ? c.cwl->fit_data_format : 0;
     if (name.empty()) name = trim(c.tof.fit_data_file), format = c.tof.fit_data_format;
-    if (name.empty()) name = trim(c.saved_first.file.file_name), format = c.saved_first.file.format_number;
+    if (name.empty() && c.nb_patterns > 0) {  // no fit yet: the file of the pattern shown
+      const Pattern& p = c.pat[std::clamp(c.selected_pattern, 1, c.nb_patterns) - 1];
+      name = trim(p.file.file_name), format = p.file.format_number;
+    }
     c.active_file_name = name, c.active_file_format = format;
   }
   if (trim(c.active_file_name).empty()) return warning_no_file(c);
@@ -310,7 +313,9 @@ void reload_data_file(Cardomex& c) {
   } else {
     // No copy of this file is held (a result file opened by itself): it is read.
     c.selected_pattern = selected;
-    lecture_fichier(c);
+    if (c.current_format >= 100 && c.current_format <= 106) lecture_rietveld_file(c);
+    else if (c.current_format == -2) lecture_fichier_xyy(c);
+    else lecture_fichier(c);
     if (scans && c.data_read_ok && c.nb_patterns > 1) {
       c.selected_pattern = std::clamp(selected, 1, c.nb_patterns);
       get_num_file_on_screen_features(c);

@@ -442,6 +442,20 @@ TEST_F(FileCommands, ReloadGivesBackTheDataFile) {
   EXPECT_NE(l.find("          format   :   1\n"), std::string::npos);
 }
 
+TEST_F(FileCommands, ReloadOfDataBanksKeepsNoExcludedRegion) {
+  copy("banks.dat");
+  Cardomex c = run();
+  read(c, dir / "banks.dat", 14);
+  const int banks = c.nb_patterns;
+  ASSERT_GT(banks, 1);
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_regions_on = true;
+  rw_control(c, 613);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, banks) << "every bank read again";
+  EXPECT_EQ(c.dlg.nb_excluded_regions, 0);
+  EXPECT_NE(log().find("          format   :   14\n"), std::string::npos);
+}
+
 TEST_F(FileCommands, ReloadAfterAFitResultFileReadsItsDataFile) {
   copy("sample.xrf");
   copy("sample.cpi");
@@ -474,6 +488,12 @@ TEST_F(FileCommands, ReloadAndOpenProfileFile) {
   EXPECT_EQ(c.nb_patterns, 4);
   EXPECT_EQ(c.pat[0].y[3], yobs.y[3]);
   EXPECT_NE(log().find("          format   :   101\n"), std::string::npos);
+  // Reload data file on it reads the profile file as a profile file.
+  c.pat[0].y[3] = -1;
+  rw_control(c, 613);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.rietveld_plot);
+  EXPECT_EQ(c.pat[0].y[3], yobs.y[3]);
 
   Cardomex d = run();
   script("selector " + (dir / "brucite.prf").string() + "\n");
