@@ -367,7 +367,7 @@ void lecture_fichier(Cardomex& c) {
   }
   name_pattern(c);
   settle_wavelength(c);
-  if (c.nb_patterns == 1) c.saved_first = c.pat[0];
+  if (c.nb_patterns == 1) c.saved_first = c.pat[0], c.saved_first_tof = c.x_is_tof, c.saved_title = c.title;
 }
 
 // ---- Profile files

@@ -230,6 +230,18 @@ struct Cardomex {
   bool microstructure_plot = false;  // a micro-structure plot is shown (its kind: dlg.whp_plot, ass_plot)
   std::string prf_template_file;  // the last PRF template saved or applied
   std::string template_y_scale;   // the scale word of the template being applied
+  // ---- File menu opening, printing, reloads and profile series (shell/file_commands.cpp)
+  bool raw_data_plot = false, printing = false;  // microstructure_plot: above
+  int view_window = 0;  // the last file shown by View file
+  std::string raw_file_name, buffer_file_name, lumidor_file;  // selectors' initial names
+  std::array<std::string, 4> mic_file_name{};
+  std::string active_file_name, active_short_name, bank_file_name;  // what Reload reads again
+  int active_file_format = 0;
+  bool saved_first_tof = false;  // with saved_first: its kind and the title of its read
+  std::string saved_title;
+  bool prf_series_numbered = false, prf_series_list = false;
+  int prf_series_index = 0, prf_series_count = 0, prf_series_last = 0;
+  std::vector<std::string> prf_file_list;
 };
 
 // ---- Start-up (shell/startup.cpp)
