@@ -809,6 +809,7 @@ void read_other_profile(Cardomex& c) {
     return;
   }
   store_profile(c, P);
+  c.crystal_prf = form == 3;
   if (form == 3 && c.plot_f2_f2) {  // F2calc against F2obs: the one pattern
     c.nb_patterns = c.nb_selected_patterns = 1;
     c.rietveld_plot = false;

@@ -30,6 +30,8 @@ void definition_legendes(Cardomex& c);
 void lecture_rietveld_file(Cardomex& c);
 // Format -2: one pattern per Y column of a TAB-separated file.
 void lecture_fichier_xyy(Cardomex& c);
+// x lies within an excluded region (bounds included) while they are on.
+bool in_excluded_region(const Cardomex& c, float x);
 // Places the difference curve and the reflection marks below the profiles.
 void position_y3y4(Cardomex& c);
 // The point-limit notice: names the count and the setting; the read fails.

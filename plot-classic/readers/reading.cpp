@@ -372,9 +372,6 @@ void lecture_fichier(Cardomex& c) {
 
 // ---- Profile files
 
-namespace {
-
-// x lies within an excluded region, bounds included.
 bool in_excluded_region(const Cardomex& c, float x) {
   const Dialog_State& s = c.dlg;
   if (!s.excluded_regions_on) return false;
@@ -382,8 +379,6 @@ bool in_excluded_region(const Cardomex& c, float x) {
     if (s.excluded_min[k] <= x && x <= s.excluded_max[k]) return true;
   return false;
 }
-
-}  // namespace
 
 void position_y3y4(Cardomex& c) {
   if (c.nb_patterns < 4) return;
@@ -414,6 +409,7 @@ void position_y3y4(Cardomex& c) {
 
 void lecture_rietveld_file(Cardomex& c) {
   c.current_file = trim(c.current_file);
+  c.crystal_prf = false;
   if (other_profile_format(c.current_format) || (c.current_format == 101 && own_profile_form(c.current_file) != 0))
     return read_other_profile(c);
   if (c.current_format != 101) {
@@ -467,6 +463,7 @@ void lecture_rietveld_file(Cardomex& c) {
     c.pat[k].file = {c.current_format, c.current_file, names[k], {}};
     c.pat[k].wavelength = d.wavelengths[0] > 1e-6f ? d.wavelengths[0] : c.default_wavelength;
   }
+  c.prf_wavelength2 = d.wavelengths[1];
   c.prf_title = trim(d.title);
   c.title = c.prf_title;
   c.nb_patterns = c.nb_selected_patterns = 4;

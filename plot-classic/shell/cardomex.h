@@ -213,6 +213,21 @@ struct Cardomex {
   std::string pgf_y_scale = "LINEAR";  // of the last save, kept when no flag is set
   // ---- constant-wavelength profile fit (fit/cwl_fit.h): kept between fits
   std::shared_ptr<Cwl_Module> cwl;
+  // ---- reflection files, reflection lists and the zoom-mode picks of
+  // single-crystal and plot-file plots (readers/reflection_files.h,
+  // shell/reflection_commands.h, engine/picking.cpp)
+  bool reflections_file_read = false;
+  std::vector<float> reflection_file_x;             // positions of the last reflection file
+  std::vector<std::string> reflection_file_labels;  // their labels, apart from the profile's
+  bool crystal_prf = false;                         // a single-crystal profile file is plotted
+  float prf_wavelength2 = 0.0f;                     // the profile file's second wavelength
+  bool pgf_reflections = false;                     // the plot file gave points with comments
+  int pgf_reflection_pattern = 0;
+  std::vector<std::string> pgf_reflection_texts;
+  int reflections_list_window = 0;
+  int click_marks_pattern = 0;  // points (from 1) of that pattern marked by the last click
+  std::vector<int> click_marks;
+  Plot_Style click_marks_style;
 };
 
 // ---- Start-up (shell/startup.cpp)

@@ -19,6 +19,7 @@
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/more_commands.h"
+#include "plot-classic/shell/reflection_commands.h"
 #include "plot-classic/writers/save_menu.h"
 
 namespace cardomex {
@@ -562,6 +563,7 @@ int rw_control(Cardomex& c, int id) {
   if (tof_command(c, id)) return 1;
   if (save_menu_command(c, id)) return 1;
   if (cwl_fit_command(c, id)) return 1;
+  if (reflection_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {
     message(c, "\"" + trim(text) + "\" is not available in this build", "Cardomex message: ");
