@@ -9,7 +9,8 @@
 
 namespace cardomex {
 
-bool parse_reflections(const std::vector<std::string>& lines, std::size_t first, std::vector<Reflection_Line>& out, std::size_t& bad_line, std::string& why) {
+bool parse_reflections(const std::vector<std::string>& lines, std::size_t first, std::vector<Reflection_Line>& out,
+                       std::size_t& bad_line, std::string& why) {
   out.clear();
   for (std::size_t k = first; k < lines.size(); ++k) {
     std::string l = lines[k].substr(0, 132);

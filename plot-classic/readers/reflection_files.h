@@ -19,7 +19,8 @@ struct Reflection_Line {
 
 // The reflections of a reflection file's text; false with the line (from 1)
 // and what was wrong at the first line that does not read.
-bool parse_reflections(const std::vector<std::string>& lines, std::size_t first, std::vector<Reflection_Line>& out, std::size_t& bad_line, std::string& why);
+bool parse_reflections(const std::vector<std::string>& lines, std::size_t first, std::vector<Reflection_Line>& out,
+                       std::size_t& bad_line, std::string& why);
 // Reads `current_file`; on success the reflections replace those of an
 // earlier reflection file, `reflections_file_read` is set and the texts are
 // switched on (labels shown, positions not).  A file that cannot be opened or

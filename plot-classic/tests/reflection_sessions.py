@@ -106,7 +106,8 @@ for hkl in marks:
     text += f"{tth:10.4f}  ({hkl[0]} {hkl[1]} {hkl[2]}) Mg(OH)2\n"
 script = (zoom(10, 70, -20000, 60000) + "snapshot 0 before.png\n"
           "menu 800\nselector DIR/brucite_marks.txt\nsnapshot 0 marks.png\n"
-          "menu 802\nbox 1 Position list is stored\n" + quit_steps)
+          "menu 802\nbox 1 Position list is stored\n"
+          "menu 801\nfield 1 0 1\nbutton 3 0\nsnapshot 0 positions.png\n" + quit_steps)
 d = run("profile", ["brucite.prf"], script, {"brucite.prf": None, "brucite_marks.txt": text})
 before, after = picture(d, "before.png")[:-30], picture(d, "marks.png")[:-30]
 left, right = frame(before)
@@ -116,6 +117,9 @@ for tth, hkl in zip(positions, marks):
     col = int(round(left + (tth - 10) / 60 * (right - left)))
     band = diff[:, max(0, col - int(0.03 * width)):col + int(0.01 * width)].sum()
     ref.check(band > 40, f"label of {hkl} drawn at 2theta {tth:.3f} (column {col}): {band} pixels changed")
+# the reflection-text dialog adds the positions to the labels: longer texts
+longer = changed(before, picture(d, "positions.png")[:-30])
+ref.check(longer.sum() > diff.sum() + 100, f"positions added to the labels ({diff.sum()} -> {longer.sum()} pixels)")
 quiet = diff[:, left + 2:right - 2].sum(axis=0)
 cols = [int(round(left + (t - 10) / 60 * (right - left))) for t in positions]
 far = [c for c in range(left + 2, right - 2) if min(abs(c - k) for k in cols) > 0.04 * width]

@@ -205,6 +205,10 @@ TEST(CardomexReflectionFiles, PositionsListAndItsRefusals) {
   EXPECT_NEAR(inv * d, 1.0, 1e-4);
   EXPECT_EQ(l[2].substr(0, 6), "   1  ");
 
+  c.x_space = 3;  // on a d axis the angle formulas do not hold: positions as they are
+  const std::string d_axis = reflections_positions_text(c, refusal);
+  EXPECT_EQ(d_axis.substr(0, d_axis.find('\n')), " number  2Theta(deg.)        intensity");
+  c.x_space = 1;
   c.pat[0].wavelength = 0;
   const std::string bare = reflections_positions_text(c, refusal);
   EXPECT_EQ(bare.substr(0, bare.find('\n')), " number  2Theta(deg.)        intensity");
