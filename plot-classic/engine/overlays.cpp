@@ -57,14 +57,20 @@ int wavelength_index(const std::string& label) {
 void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
   const Dialog_State& s = c.dlg;
   // A reflection file's labels take the place of the profile's while its
-  // comments are shown; on other plots they are the only reflections.
-  const bool from_file = c.reflections_file_read && (s.reflexion_comments || !c.rietveld_plot);
-  if (!from_file && (!c.rietveld_plot || c.nb_patterns < 4)) return;
+  // comments are shown; a plot file's points with texts are labelled by them;
+  // on other plots a reflection file's are the only reflections.
+  const int pgf = c.pgf_reflections && !c.rietveld_plot && c.pgf_reflection_pattern >= 1 &&
+                          c.pgf_reflection_pattern <= c.nb_patterns
+                      ? c.pgf_reflection_pattern
+                      : 0;
+  const bool from_file = c.reflections_file_read && (c.rietveld_plot ? s.reflexion_comments : pgf == 0);
+  const bool whole = from_file || pgf;  // texts shown whole, not by their indices
+  if (!whole && (!c.rietveld_plot || c.nb_patterns < 4)) return;
   if (!s.write_indices && !s.write_positions) return;
   static const Pattern none;
-  const Pattern& r = from_file ? none : c.pat[3];
+  const Pattern& r = from_file ? none : pgf ? c.pat[pgf - 1] : c.pat[3];
   const std::vector<float>& rx = from_file ? c.reflection_file_x : r.x;
-  const int n = from_file ? static_cast<int>(rx.size()) : r.npts;
+  const int n = from_file ? static_cast<int>(rx.size()) : std::min(r.npts, static_cast<int>(r.x.size()));
   const int p0 = std::max(1, first_traced(c));
   const int k = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : p0;
   const float lambda = k <= static_cast<int>(c.pat.size()) ? c.pat[k - 1].wavelength : 0.0f;
@@ -73,17 +79,18 @@ void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
   rwkit::use_font(t, f.handle, 90.0);
   int skip = 0;
   const auto label_of = [&](int i) {
-    const std::vector<std::string>& v = from_file ? c.reflection_file_labels : c.refl_labels;
+    const std::vector<std::string>& v = from_file ? c.reflection_file_labels : pgf ? c.pgf_reflection_texts : c.refl_labels;
     return i < static_cast<int>(v.size()) ? v[i] : std::string();
   };
-  // a reflection file's texts are shown whole, a profile's by their indices
-  const auto text_of = [&](int i) { return from_file ? trim(label_of(i)) : indices_of(label_of(i)); };
+  const auto text_of = [&](int i) { return whole ? trim(label_of(i)) : indices_of(label_of(i)); };
   const auto phase_of = [&](int i) {
-    if (from_file) return 0;  // no phase: the switches of the whole plot
+    if (whole) return 0;  // no phase: the switches of the whole plot
     return i < static_cast<int>(r.phase.size()) ? r.phase[i] : 1;
   };
+  // a plot file's texts stand at their points, the others above the profile
+  const auto height = [&](int i) { return pgf && !from_file ? r.y[i] : label_height(c, rx[i]); };
   for (int i = 0; i < n; ++i) {
-    if (!from_file && wavelength_index(label_of(i)) == 2) continue;  // only the first line of a doublet is labelled
+    if (!whole && wavelength_index(label_of(i)) == 2) continue;  // only the first line of a doublet is labelled
     const int phase = phase_of(i);
     const bool indices = s.write_indices && phase_switch(s.display_indices, phase, true);
     const bool position = phase_switch(s.display_position, phase, s.write_positions) && s.write_positions;
@@ -93,10 +100,10 @@ void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
       --skip;
       continue;
     }
-    if (from_file && in_excluded_region(c, rx[i])) continue;
+    if (whole && in_excluded_region(c, rx[i])) continue;
     const double xw = window_x(c, rx[i]);
     if (xw < c.frame_left || xw > c.frame_right) continue;
-    double yw = window_y(c, label_height(c, rx[i]));
+    double yw = window_y(c, height(i));
     if (yw < c.frame_top) yw = 1.2 * c.frame_top;
     std::string p;
     const std::string at = fortran_io::write_F(rx[i], 12, 4);

@@ -6,7 +6,7 @@ with a label), its labels measured on the picture, and the list of reflection
 positions (menu 802) compared with the d-spacings that gemmi computes for the
 cell and group of the file.  Then a click on a point of each single-crystal
 plot type and on a point with a comment of a plot graphics file, the mark
-measured on the picture.  CARDOMEX_SHOTS=DIR keeps the pictures."""
+measured on the picture; the texts of a plot file drawn as labels.  CARDOMEX_SHOTS=DIR keeps the pictures."""
 import math
 import os
 import shutil
@@ -169,7 +169,8 @@ open_flip = "menu 103\nbutton 10 0\nselector DIR/crystal.prf\nfield 3 0 1\nbutto
 cases = [("f2", [], open_f2 + zoom(200, 400, 220, 420), {"crystal.prf": crystal}),
          ("stl", ["crystal.prf"], zoom(0, 0.5, 200, 400), {"crystal.prf": crystal}),
          ("flip", [], open_flip + zoom(0, 6, 50, 250), {"crystal.prf": crystal}),
-         ("comments", ["marks.pgf"], zoom(20, 30, 25, 35), {"marks.pgf": pgf})]
+         ("comments", ["marks.pgf"], zoom(20, 30, 25, 35), {"marks.pgf": pgf}),
+         ("texts", ["marks.pgf"], zoom(20, 30, 25, 35), {"marks.pgf": pgf.replace("X Y COMMENT", "X Y TEXT")})]
 for name, argv, opening, files in cases:
     script = (opening + "snapshot 0 before.png\nclick 0 1 0.60 0.40\nsnapshot 0 between.png\n"
               "click 0 1 0.5 0.5\nmenu 0\nsnapshot 0 picked.png\n" + quit_steps)
@@ -181,4 +182,10 @@ for name, argv, opening, files in cases:
     mark = (red(picked) & ~red(a))[box].sum() + (blue(picked) & ~blue(a))[box].sum()
     ref.check(mark > 10, f"{name}: the point under the pointer marked ({mark} pixels)")
     print(f"{name}: {mark} pixels of the mark")
+    if name == "comments":
+        commented = a
+    if name == "texts":  # a TEXT block's texts are the plot's labels, drawn at their points
+        label = changed(commented, a)[:, int(0.45 * w):int(0.52 * w)].sum()
+        ref.check(label > 40 and changed(commented, a).sum() < label + 40,
+                  f"the texts drawn as labels at their point ({label} pixels)")
 ref.finish()

@@ -229,7 +229,7 @@ struct Pgf_Reader {
   bool excluded(const std::string& v);
   bool frame(const std::string& v);
   bool points(const std::string& v, int columns);
-  bool text_points();
+  bool text_points(bool labels);
   bool keyword(const std::string& line);
   void finish();
 };
@@ -330,8 +330,9 @@ bool Pgf_Reader::points(const std::string&, int columns) {
   return true;
 }
 
-// Points with a comment each: x, y and the text after them.
-bool Pgf_Reader::text_points() {
+// Points with a text each: x, y and the text after them; the texts of a
+// "TEXT" block are drawn as labels.
+bool Pgf_Reader::text_points(bool labels) {
   Pattern* p = current();
   if (!p) return false;
   if (p->npts == 0) return stop("NUMBER OF POINTS NOT DEFINED");
@@ -359,6 +360,7 @@ bool Pgf_Reader::text_points() {
   c.pgf_reflections = true;
   c.pgf_reflection_pattern = counter;
   c.pgf_reflection_texts = std::move(texts);
+  c.dlg.write_indices = labels;  // texts were the labels of the plot, comments are shown on a click
   return true;
 }
 
@@ -483,7 +485,7 @@ bool Pgf_Reader::keyword(const std::string& line) {
   if (!(p = current())) return false;
   if (starts(line, "TITLE")) return p->file.short_name = v, true;
   if (starts(line, "DATA: X Y SIGY")) return points(v, 3);
-  if (starts(line, "DATA: X Y COMM") || starts(line, "DATA: X Y TEXT")) return text_points();
+  if (starts(line, "DATA: X Y COMM") || starts(line, "DATA: X Y TEXT")) return text_points(starts(line, "DATA: X Y TEXT"));
   if (starts(line, "DATA: X Y")) return points(v, 2);
   if (starts(line, "RGBCOLOR")) {
     if (!decode_rgb_color(v, style().colour)) return stop("a colour RGB(r,g,b) expected");
