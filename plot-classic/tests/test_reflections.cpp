@@ -302,6 +302,7 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
   ASSERT_TRUE(c.pgf_reflections);
   EXPECT_EQ(c.pgf_reflection_pattern, 2);
   EXPECT_EQ(c.pgf_reflection_texts, (std::vector<std::string>{"first mark", "(1 1 0)  second"}));
+  EXPECT_FALSE(c.dlg.write_indices) << "comments are shown on a click, not as labels";
   rw_main(c, false);
   dessin(c);
   const std::string text = click(c, 25, 30);
