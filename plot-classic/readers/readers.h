@@ -21,6 +21,8 @@ namespace cardomex {
 void lecture_fichier(Cardomex& c);
 // Formats 1 and 16: free-format columns into pattern `nb_patterns`.
 void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines, std::size_t first);
+// A comment line of a data file's head: blank, or beginning "!", "#" or "REM".
+bool is_comment_line(const std::string& line);
 // Index of the first line that is not a comment ("!", "#", "REM", blank);
 // lines.size() when the file holds no data.
 std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::string>& lines);

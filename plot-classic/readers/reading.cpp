@@ -27,8 +27,6 @@ float sigma_of(float y) {
 
 namespace {
 
-bool is_comment_line(const std::string& line);
-
 // The lines of a file; with head_only, those up to the first one that is not
 // a comment (the readers of other formats read the file themselves).
 bool load_lines(const std::string& path, std::vector<std::string>& lines, bool head_only = false) {
@@ -65,6 +63,7 @@ void increase_maxpoints(Cardomex& c, int n) {
 namespace {
 
 void get_header_info(Cardomex& c, const std::string& line) {
+  if (c.nb_patterns < 1 || c.nb_patterns > static_cast<int>(c.pat.size())) return;
   const std::string u = u_case(line);
   Pattern& p = c.pat[c.nb_patterns - 1];
   if (u.find("DIFFRACTOMETER") != std::string::npos) return;
@@ -192,14 +191,10 @@ bool format_readable(int n) {
   return n == 1 || n == 16 || library_word(n) != nullptr || further_format(n) || n == 101 || n == -2;
 }
 
-namespace {
-
 bool is_comment_line(const std::string& line) {
   const std::string t = trim(line);
   return t.empty() || t[0] == '!' || t[0] == '#' || u_case(t.substr(0, 3)) == "REM";
 }
-
-}  // namespace
 
 std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::string>& lines) {
   for (std::size_t k = 0; k < lines.size(); ++k) {

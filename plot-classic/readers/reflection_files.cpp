@@ -47,7 +47,10 @@ void read_reflections_file(Cardomex& c) {
     message(c, "! The " + file + " file can not be read !", "Cardomex message: ");
     return;
   }
-  const std::size_t first = lecture_lignes_commentaires(c, lines);
+  // the comment lines of the head are skipped, not decoded: a wavelength
+  // named there is not the plotted patterns'
+  std::size_t first = 0;
+  while (first < lines.size() && is_comment_line(lines[first])) ++first;
   std::vector<Reflection_Line> refl;
   std::size_t bad = 0;
   std::string why;
