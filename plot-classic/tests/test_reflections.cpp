@@ -144,7 +144,7 @@ TEST(CardomexReflectionFiles, ReadingKeepsTheEarlierListOnError) {
   Cardomex c = quiet_run();
   one_pattern(c, 1.5406f);
   c.max_refl = 3;
-  c.current_file = f.write("refl.txt", "! reflections of brucite\n# by hand\n18.6 (0 0 1)\n32.9 (1 0 0)\n");
+  c.current_file = f.write("refl.txt", "! reflections of brucite\n# Wavelength: 0.7093\n18.6 (0 0 1)\n32.9 (1 0 0)\n");
   read_reflections_file(c);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_TRUE(c.reflections_file_read);
@@ -152,6 +152,7 @@ TEST(CardomexReflectionFiles, ReadingKeepsTheEarlierListOnError) {
   EXPECT_EQ(c.reflection_file_labels, (std::vector<std::string>{"(0 0 1)", "(1 0 0)"}));
   EXPECT_TRUE(c.dlg.write_indices && c.dlg.reflexion_comments && !c.dlg.write_positions);
   EXPECT_EQ(c.nb_patterns, 1) << "the reflections are no pattern";
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f) << "a wavelength in the comments is not the pattern's";
 
   const struct { std::string name, text, message; } bad[] = {
       {"bad.txt", "! x\n18.6 (0 0 1)\nnan? (1 0 0)\n", "bad.txt, line 3: the position \"nan?\" is not a number"},
