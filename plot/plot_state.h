@@ -250,6 +250,8 @@ bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& 
 std::string Recent_Files_Path(const Plot_State& S);
 bool Read_Recent_Files(Plot_State& S, std::string& message);
 bool Write_Recent_Files(const Plot_State& S);  // whole: a temporary file, then a rename
+// The five items of the File menu: "N. file", greyed for none.
+void Update_Recent_Files_Menu(const Plot_State& S);
 // The format code of an extension (".XY" ...), 0 when the dialog must ask.
 int Data_Format_Of_Extension(const std::string& extension);
 const std::vector<std::string>& Data_Format_Words();
@@ -304,6 +306,8 @@ void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y
 
 // ---- Windows, menus, messages
 void Register_Tables();
+// The commands of the main menu and toolbars (popups left out), menu order first.
+std::vector<int> Main_Command_Ids();
 void Reset_Menus(Plot_State& S);
 void Set_Menus_Profiles(Plot_State& S);
 void Set_Menus_Graph2D(Plot_State& S, bool log = false);
@@ -339,8 +343,13 @@ void Ihand_WinRoot(Plot_State& S, const wkit::Message& m);
 void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument);
 void Error_Message(Plot_State& S, const std::string& text);
 void Info_Box(Plot_State& S, const std::string& title, const std::string& text);
-// Says plainly that a command of the menus is not in this build.
-void Not_Available(Plot_State& S, int command);
+// The part of the program that took a command of the main window's menus
+// and toolbars; None: no handler has it, and it was ignored.
+enum class Command_Taker : int { None, Quick_View, Ops, Fit, Edit, Move_Mode, Root, Graphics, Detector, Main_Window };
+const char* Command_Taker_Name(Command_Taker t);
+// A command as the message loop hands it on: the quick-view toolbar's to that
+// window (while it is open), every other to the root window's handlers.
+Command_Taker Plot_Command(Plot_State& S, int command);
 int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args);
 
 // Menu and toolbar command numbers used by the code.

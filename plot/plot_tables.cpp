@@ -1,4 +1,5 @@
 // Menus and toolbar of the main window, and the dialog of data formats.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ MenuItem item(int id, const std::string& t, std::vector<MenuItem> children = {},
   return m;
 }
 MenuItem popup(const std::string& t, std::vector<MenuItem> children) { return item(0, t, std::move(children)); }
+MenuItem greyed(int id, const std::string& t) {
+  MenuItem m = item(id, t);
+  m.enabled = false;
+  return m;
+}
 
 std::vector<MenuItem> main_menu() {
   return {
@@ -77,7 +83,7 @@ std::vector<MenuItem> main_menu() {
              item(40129, "Run Vesmaran"), item(40142, "Run Kirenza"), item(40134, "Run Tandimor"),
              item(40108, "Run Lumidor"), item(40188, "Run Marbix"), item(40192, "Run Ito"), item(40178, "Run Qorvex"),
              item(40193, "Run Treor"), item(40197, "Run Yelbrick"), item(40207, "Run Harvend")}),
-      popup("&Tools", {item(40140, "Crystalographic Calc"), item(40154, "HKL Gen"),
+      popup("&Tools", {greyed(40140, "Crystalographic Calc"), item(40154, "HKL Gen"),
                        popup("Spectral lines", {item(40220, "Enable"), item(40221, "Disabled"),
                                                 item(40216, "K-alpha1"), item(40217, "K-alpha2"),
                                                 item(40218, "K-beta"), item(40219, "L-alpha1 (W)"),
@@ -91,7 +97,39 @@ std::vector<MenuItem> main_menu() {
   };
 }
 
+std::vector<wkit::ToolbarTable> main_toolbars() {
+  const std::string images = platform::get_env("ZANDROVI").value_or("") + "/Images/cardomex/";
+  auto b = [&images](int id, const std::string& tip) { return wkit::toolbar_button(id, tip, false, images); };
+  const auto sep = wkit::toolbar_separator();
+  return {{30101,
+           24,
+           {b(40014, "Open Pattern file"), b(40016, "Open Rietveld/Profile file"), sep, b(40021, "Focus"),
+            b(40106, "Left"), b(40109, "Right"), b(40133, "All left"), b(40116, "All right"), b(40118, "Go Up"),
+            b(40119, "Go Down"), b(40136, "Contract graph"), b(40137, "Expand graph"), sep, b(40019, "Reset"),
+            b(40005, "Exit")}},
+          {30105,
+           24,
+           {b(40127, "Select directory"), sep, b(40103, "Previous file"), b(40131, "Next file"), sep,
+            b(40126, "Set PRF file to Main Window"), sep, b(40114, "Close QuickView PRF window")}}};
+}
+
+void menu_ids(const std::vector<MenuItem>& items, std::vector<int>& ids) {
+  for (const auto& m : items) {
+    if (m.children.empty()) ids.push_back(m.id);
+    else menu_ids(m.children, ids);
+  }
+}
+
 }  // namespace
+
+std::vector<int> Main_Command_Ids() {
+  std::vector<int> ids;
+  menu_ids(main_menu(), ids);
+  for (const auto& t : main_toolbars())
+    for (const auto& b : t.buttons)
+      if (!b.separator && std::find(ids.begin(), ids.end(), b.id) == ids.end()) ids.push_back(b.id);
+  return ids;
+}
 
 const std::vector<std::string>& Data_Format_Words() {
   static const std::vector<std::string> words{"FreeFormat", "D1B",    "NLS",    "D1A",     "D2B",
@@ -102,20 +140,7 @@ const std::vector<std::string>& Data_Format_Words() {
 
 void Register_Tables() {
   wkit::register_menus({{30001, main_menu()}});
-  const std::string images = platform::get_env("ZANDROVI").value_or("") + "/Images/cardomex/";
-  auto b = [&images](int id, const std::string& tip) { return wkit::toolbar_button(id, tip, false, images); };
-  const auto sep = wkit::toolbar_separator();
-  wkit::register_toolbars({{30101,
-                            24,
-                            {b(40014, "Open Pattern file"), b(40016, "Open Rietveld/Profile file"), sep,
-                             b(40021, "Focus"), b(40106, "Left"), b(40109, "Right"), b(40133, "All left"),
-                             b(40116, "All right"), b(40118, "Go Up"), b(40119, "Go Down"),
-                             b(40136, "Contract graph"), b(40137, "Expand graph"), sep, b(40019, "Reset"),
-                             b(40005, "Exit")}},
-                           {30105,
-                            24,
-                            {b(40127, "Select directory"), sep, b(40103, "Previous file"), b(40131, "Next file"), sep,
-                             b(40126, "Set PRF file to Main Window"), sep, b(40114, "Close QuickView PRF window")}}});
+  wkit::register_toolbars(main_toolbars());
   // Format of the data file (dialog 104): the radio buttons in the order of the format table.
   using wkit::FieldKind;
   auto radio = [](int id, const std::string& t) {

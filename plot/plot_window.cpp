@@ -20,29 +20,7 @@ namespace cardomex {
 
 namespace {
 
-// Commands whose Parts this build carries out; every other item says so.
-bool built(int c) {
-  switch (c) {
-    case Cmd_Open_Data: case Cmd_Open_Prf: case Cmd_Reset: case Cmd_Exit: case Cmd_Focus: case Cmd_Graph2D: case Cmd_Graph2D_Log:
-    case Cmd_About: case Cmd_Left: case Cmd_Right: case Cmd_All_Left: case Cmd_All_Right: case Cmd_Go_Up:
-    case Cmd_Go_Down: case Cmd_Contract: case Cmd_Expand: case 40038: case 40067: case 40068: case 40069:
-    case 40070: case 40030: case 40033: case 40128: case 40132: case 40107: case 40082: case 40085: case 40084: case 40086:
-    case 40076: case 40121: case 40156: case 40157: case 40009: case 40015: case 40208: case 40209: case 40117: case 40108: case 40129: case 40134: case 40142: return true;
-    default: return false;
-  }
-}
-
 void show_status(int part, const std::string& t) { wkit::status_bar_text(0, part, t.empty() ? " " : t); }
-
-void update_recent_files_menu(const Plot_State& S) {
-  static const int items[5] = {40038, 40067, 40068, 40069, 40070};
-  for (int i = 0; i < 5; ++i) {
-    const auto& f = S.Config.Recent_Files[static_cast<std::size_t>(i)];
-    const bool empty = f.empty() || f == "-";
-    wkit::WMenuSetString(items[i], std::to_string(i + 1) + ". " + (empty ? std::string("<Empty>") : f));
-    wkit::WMenuSetState(items[i], wkit::MenuState::Enabled, empty ? 0 : 1);
-  }
-}
 
 // A recent file reopened by its extension (either case): profile results,
 // buffer files and the data files the program reads.
@@ -161,15 +139,10 @@ void exit_sequence(Plot_State& S) {
   S.Exit_Requested = true;
 }
 
-void command(Plot_State& S, int c) {
-  if (c < 40002 || c > 40227) return;
-  if (Ops_Command(S, c) || Fit_Command(S, c) || Edit_Command(S, c) || Move_Mode_Command(S, c) || Root_Command(S, c) ||
-      Graphics_Command(S, c) || Detector_Command(S, c))
-    return;
-  if (!built(c)) {
-    Not_Available(S, c);
-    return;
-  }
+bool quick_view_command(int c) { return c == 40103 || c == 40114 || c == 40126 || c == 40127 || c == 40131; }
+
+// The root window's own commands; false for a number it does not have.
+bool window_command(Plot_State& S, int c) {
   switch (c) {
     case Cmd_Open_Data:
       Open_Data_Files(S, "");
@@ -235,9 +208,12 @@ void command(Plot_State& S, int c) {
     case 40209: Save_Xys_File(S); break;
     case 40033: Preferences_Dialog(S); break;
     case 40030: Open_QuickView_Window(S); break;
+    case 40155:  // the toolbar's sequential results: the generic mode with its file selector
+      Generic_Graphics_Main(S, 1);
+      Plot_ReMake(S);
+      break;
     case 40128: start_tool(S, S.Config.Terminal, ""); break;
     case 40132: start_tool(S, S.Config.File_Explorer, platform::current_directory()); break;
-    case 40107: start_tool(S, S.Config.Text_Editor, ""); break;
     case 40082: open_document(S, S.Config.Text_Editor, "zandrovi.ins"); break;
     case 40085: open_document(S, S.Config.Pdf_Reader, "Zandrovi_Manual.pdf"); break;
     case 40084: open_document(S, S.Config.Web_Browser, "zdvr_frame.htm"); break;
@@ -250,9 +226,27 @@ void command(Plot_State& S, int c) {
     case 40142: Start_Suite_Program(S, 5, ""); break;
     case 40134: Start_Suite_Program(S, 6, stem_file(S, ".inp")); break;
     case 40108: Start_Suite_Program(S, 3, stem_file(S, "1.ykvx")); break;
-    default: pan(S, c); break;
+    case Cmd_Left: case Cmd_Right: case Cmd_All_Left: case Cmd_All_Right:
+    case Cmd_Go_Up: case Cmd_Go_Down: case Cmd_Contract: case Cmd_Expand: pan(S, c); break;
+    default: return false;
   }
-  update_recent_files_menu(S);
+  Update_Recent_Files_Menu(S);
+  return true;
+}
+
+// Numbers outside 40002..40227 and numbers that no handler has are ignored.
+Command_Taker root_command(Plot_State& S, int c) {
+  using T = Command_Taker;
+  if (c < 40002 || c > 40227) return T::None;
+  if (Ops_Command(S, c)) return T::Ops;
+  if (Fit_Command(S, c)) return T::Fit;
+  if (Edit_Command(S, c)) return T::Edit;
+  if (Move_Mode_Command(S, c)) return T::Move_Mode;
+  if (Root_Command(S, c)) return T::Root;
+  if (Graphics_Command(S, c)) return T::Graphics;
+  if (Detector_Command(S, c)) return T::Detector;
+  if (window_command(S, c)) return T::Main_Window;
+  return T::None;
 }
 
 // Mouse on the 2-D plot: read-out, zoom by a rubber rectangle (left
@@ -328,16 +322,39 @@ void Info_Box(Plot_State& S, const std::string& title, const std::string& text) 
   wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1, shown, title);
 }
 
-void Not_Available(Plot_State& S, int c) {
-  const std::string what = wkit::menu_string(c);
-  Info_Box(S, "Cardomex-2006",
-           "\"" + (what.empty() ? "Command " + std::to_string(c) : what) + "\" is not available in this build");
+void Update_Recent_Files_Menu(const Plot_State& S) {
+  static const int items[5] = {40038, 40067, 40068, 40069, 40070};
+  for (int i = 0; i < 5; ++i) {
+    const auto& f = S.Config.Recent_Files[static_cast<std::size_t>(i)];
+    const bool empty = f.empty() || f == "-";
+    wkit::WMenuSetString(items[i], std::to_string(i + 1) + ". " + (empty ? std::string("<Empty>") : f));
+    wkit::WMenuSetState(items[i], wkit::MenuState::Enabled, empty ? 0 : 1);
+  }
+}
+
+const char* Command_Taker_Name(Command_Taker t) {
+  static const char* const names[] = {"none", "quick view", "profile operations", "fit", "editing tools",
+                                      "mouse modes", "root commands", "graphics", "detector", "main window"};
+  return names[static_cast<int>(t)];
+}
+
+Command_Taker Plot_Command(Plot_State& S, int c) {
+  if (quick_view_command(c)) {
+    if (!S.QV_Open) return Command_Taker::None;
+    wkit::Message m;
+    m.kind = wkit::MessageKind::Command;
+    m.value1 = c;
+    m.window = S.QV.Window;
+    Ihand_QuickView(S, m);
+    return Command_Taker::Quick_View;
+  }
+  return root_command(S, c);
 }
 
 void Ihand_WinRoot(Plot_State& S, const wkit::Message& m) {
   if (Ihand_HklGen(S, m)) return;
   switch (m.kind) {
-    case wkit::MessageKind::Command: command(S, m.value1); break;
+    case wkit::MessageKind::Command: root_command(S, m.value1); break;
     case wkit::MessageKind::PushButton: Ihand_ClipBoard(S, m); break;
     case wkit::MessageKind::ButtonDown:
     case wkit::MessageKind::ButtonUp:
@@ -396,7 +413,7 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
   wkit::process_events();  // the window takes its final size before the first picture
   std::string recent_error;
   S.Recent_Files_Damaged = !Read_Recent_Files(S, recent_error);
-  update_recent_files_menu(S);
+  Update_Recent_Files_Menu(S);
   // 14-15. Boxes on the preferences.
   if (!have_prefs)
     Info_Box(S, "Loading preferences file",
@@ -412,16 +429,13 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
   Reset_Menus(S);
   Draw_Empty_Window(S);
   Open_Command_Line_File(S);
-  update_recent_files_menu(S);
+  Update_Recent_Files_Menu(S);
   // The message loop: every message of the main window to its handler.
   while (!S.Exit_Requested) {
     const wkit::Message m = wkit::wait_message();
     // The quick-view window's toolbar commands come without its window.
-    const bool qv_command = m.kind == wkit::MessageKind::Command &&
-                            (m.value1 == 40103 || m.value1 == 40114 || m.value1 == 40126 || m.value1 == 40127 ||
-                             m.value1 == 40131);
-    if (qv_command) {
-      if (S.QV_Open) Ihand_QuickView(S, m);
+    if (m.kind == wkit::MessageKind::Command && quick_view_command(m.value1)) {
+      Plot_Command(S, m.value1);
     } else if (m.window == 0) {
       Ihand_WinRoot(S, m);
     } else if (S.QV_Open && m.window == S.QV.Window) {

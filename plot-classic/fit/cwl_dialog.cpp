@@ -11,6 +11,7 @@
 #include "plot-classic/engine/engine.h"
 #include "platform/os.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/readers/readers.h"
 
 namespace cardomex {
@@ -47,9 +48,11 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
     s.Bac_Points = {{s.Ang_init, l}, {s.Ang_fin, r}};
     s.Bac_Flags = {1, 1};
   }
-  s.Glb_Par[0] = s.Glb_Par[1] = 0, s.Glb_Flags[0] = s.Glb_Flags[1] = 0;  // U, V (no resolution file)
-  s.Glb_Par[3] = 0, s.Glb_Flags[3] = 0;                                 // Z
-  s.Glb_Par[5] = 0, s.Glb_Flags[5] = 0;                                 // X
+  const Resolution_State& r = c.irf;
+  if (!r.irf_loaded) s.Glb_Par[0] = s.Glb_Par[1] = 0, s.Glb_Flags[0] = s.Glb_Flags[1] = 0;  // U, V
+  s.Glb_Par[3] = 0, s.Glb_Flags[3] = 0;                                                     // Z
+  if (r.IRESO != -1) s.Glb_Par[5] = 0;                                                     // X
+  s.Glb_Flags[5] = 0;
   if (s.Glb_Par[4] < 1.0e-4f) s.Glb_Par[4] = 1.0e-4f, s.Glb_Flags[4] = 0;
   if (s.Ncyc == 0) s.Ncyc = 30;
   m.irf_requested_before = m.create_irf_file;
@@ -77,9 +80,9 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
                       {"Asymmetry (D_L):", s.D_L, tick(s.Asym_Flags[1], false)},
                       {"U:", s.Glb_Par[0], tick(s.Glb_Flags[0], false)},
                       {"V:", s.Glb_Par[1], tick(s.Glb_Flags[1], false)},
-                      {"W:", s.Glb_Par[2], tick(s.Glb_Flags[2], n > 1)},
+                      {"W:", s.Glb_Par[2], tick(s.Glb_Flags[2], n > 1 && r.IRESO == 0)},
                       {"Z:", s.Glb_Par[3], tick(s.Glb_Flags[3], false)},
-                      {"Eta0:", s.Glb_Par[4], tick(s.Glb_Flags[4], true)},
+                      {"Eta0:", s.Glb_Par[4], tick(s.Glb_Flags[4], r.IRESO != -1 && r.IRESO != 1)},
                       {"X:", s.Glb_Par[5], tick(s.Glb_Flags[5], false)}};
   int value[11], refine[11];
   for (int k = 0; k < 11; ++k) {
@@ -167,9 +170,12 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
   const int o = radio_on(d, opt, opt + 2);
   m.create_irf_file = o == 2;
   m.create_ipc_file = o == 3;
-  if (m.create_ipc_file) {
-    message(c, "!! I.R.F. missing : intrinsic components can not be calculated !!", "Cardomex message: ");
+  if (m.create_ipc_file && r.irf_loaded && !r.read_ok) {
+    message(c, "Problem reading the " + trim(r.irf_file) + " IRF file", "Cardomex message: ");
+    c.irf.irf_loaded = false;
     m.create_ipc_file = false;
+  } else if (m.create_ipc_file && !r.irf_loaded) {
+    message(c, "!! I.R.F. missing : intrinsic components can not be calculated !!", "Cardomex message: ");
   }
   // Peaks outside the range are dropped.
   std::vector<pf::CW_Peak> inside;
@@ -199,8 +205,14 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
 // The road of an interactive fit, from the dialog to the shown result.
 void cwl_mordax_procedure(Cardomex& c, const std::string& command) {
   auto& m = cwl_module(c);
-  (void)command;
   m.control_file_mode = false, m.auto_search = false;
+  // A first fit offers a resolution file, unless a run without anybody at
+  // the screen.
+  if (command.empty() && trim(c.irf.irf_file).empty() && !m.fit_shown && !(c.command_file_mode && nobody_to_answer())) {
+    select_irf_file(c, "fit");
+    if (!trim(c.irf.irf_file).empty() && c.irf.IRESO != 4 && c.irf.IRESO != 8)
+      for (auto& p : m.setup.Peaks) p.Shift_Fwhm = 0;
+  }
   while (true) {
     const int end = cwl_dialog_box_mordax_parameters(c);
     if (end == 3) {
@@ -209,7 +221,8 @@ void cwl_mordax_procedure(Cardomex& c, const std::string& command) {
       return;
     }
     if (end == 4) {
-      message(c, "\"Load IRF file\": resolution files are not available in this build", "Cardomex message: ");
+      m.add_peaks_mode = m.fit_requested = false;
+      select_irf_file(c, "fit");
       continue;
     }
     if (end == 5) return;  // a value that does not read

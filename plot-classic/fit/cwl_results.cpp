@@ -12,6 +12,7 @@
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/fit/search_fit.h"
 #include "plot-classic/readers/readers.h"
 
 namespace cardomex {
@@ -166,7 +167,10 @@ bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
 
   const bool angular = c.x_space == 1;
   const std::string rst_path = m.file_code + "_PF.RST", irf_path = m.file_code + "_PF.IRF";
-  std::vector<std::string> rst, irf;
+  std::vector<std::string> rst, irf, ipc;
+  const std::string ipc_path = m.file_code + "_PF.IPC";
+  const bool ipc_existed = platform::file_exists(ipc_path);
+  bool ipc_written = false, ipc_whole = false;
   const float wave1 = m.setup.Lambda1, wave2 = m.setup.Lambda2;
   // ".RST" is read back only when a repeated fit replaces its rows.
   const bool rst_new = !platform::file_exists(rst_path), rst_rewrite = m.fit_shown && !rst_new;
@@ -289,12 +293,24 @@ bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
     W.push_back("!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ");
     W.push_back(write_F(rp, 10, 1) + write_F(rwp, 10, 1) + "  " + write_F(rexp, 10, 4) + "  " +
                 fio::write_G(f.Chi2, 14, 6));
+    if (c.irf.irf_loaded && m.create_ipc_file) {
+      if (!angular) {
+        message(c, "!! Data are not angular dispersive: IRF corrections can not be performed !!", "Cardomex message:");
+      } else {
+        ipc_written = true;
+        ipc_whole = cwl_intrinsic_components(c, !ipc_existed, W, ipc);
+        stopped = !ipc_whole;
+      }
+    }
+  }
+  if (!stopped) {
     const std::string B = cwl_file_code(platform::file_name_part(trim(m.fit_data_file)));
     W.insert(W.end(), {"", " Output files:", "    . " + B + "_PF.new:  input file with refined parameters ",
                        "    . " + B + "_PF.out:  summary of the fitting procedure",
                        "    . " + B + "_PF.ref:  refined profile parameters (positions, intensities, H ... and sigmas)",
                        "    . " + B + "_PF.xrf:  calculated and observed profiles"});
     if (m.create_irf_file) W.push_back("    . " + B + "_PF.IRF:  instrumental resolution file");
+    else if (m.create_ipc_file) W.push_back("    . " + B + "_PF.IPC:  intrinsic profile components");
     W.push_back(std::string(80, '*'));
   }
   // The tables, each written whole.
@@ -307,6 +323,10 @@ bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
     for (std::size_t k = 2; k < irf.size(); ++k) rows += !trim(irf[k]).empty();
     if (irf.size() >= 2) irf[1] = "     " + write_I(rows, 3) + "      ! <<== include number of points in the following list";
     if (!platform::replace_file(irf_path, joined(irf), &why)) return false;
+  }
+  if (ipc_written) {
+    if (!append_lines(ipc_path, ipc, why)) return false;
+    if (ipc_whole) message(c, cwl_file_code(m.fit_data_file) + "_PF.IPC FILE has been created", "Cardomex message:");
   }
   m.result_lines.insert(m.result_lines.end(), W.begin(), W.end());
   if (screen_run(c)) {

@@ -73,6 +73,8 @@ void tof_output_files(Cardomex& c);
 void tof_xrf_output_window(Cardomex& c);
 void tof_fit_final_plot(Cardomex& c, int status);
 float backa_tof(const Cardomex& c, float x);
+// The profile file of the last fit ("_TOF.prf") read as the plot.
+void tof_show_profile_file(Cardomex& c);
 
 // ---- Interactive fit (fit/tof_interactive.cpp)
 // The profile-fitting command on time-of-flight data: a new mouse
@@ -83,5 +85,12 @@ void tof_mordax_procedure(Cardomex& c);
 // The plot's mouse events while a selection runs (fx, fy fractions of the
 // window); true when taken.
 bool tof_mordax_proc(Cardomex& c, int event, double fx, double fy);
+// Gaussian FWHM at a time of flight from the set-up's Sig terms and dtt1.
+float tof_gaussian_width(const Cardomex& c, float tof);
+// Global alpha, beta and eta at the mean d of the range, from the resolution.
+void tof_starting_shape(Cardomex& c);
+// The resolution file of a first fit (asked for when none is named), read
+// as IRESO 5, and each peak's height turned into an area; false when none.
+bool tof_first_resolution(Cardomex& c);
 
 }  // namespace cardomex

@@ -319,4 +319,8 @@ bool tof_mordax_proc(Cardomex& c, int event, double fx, double fy) {
   return true;
 }
 
+float tof_gaussian_width(const Cardomex& c, float tof) { return gaussian_width(c, tof); }
+void tof_starting_shape(Cardomex& c) { starting_shape(c); }
+bool tof_first_resolution(Cardomex& c) { return first_resolution(c); }
+
 }  // namespace cardomex

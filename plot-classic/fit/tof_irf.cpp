@@ -8,6 +8,7 @@
 #include "main/data/resolution.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/fit/search_fit.h"
 #include "plot-classic/fit/tof_fit.h"
 
 namespace cardomex {
@@ -62,6 +63,7 @@ bool read_keywords_cw(Cardomex& c, const IRF::Irf_File_Values& v) {
     s.irf_u = u[0], s.irf_v = u[1], s.irf_w = u[2], s.irf_x = u[3], s.irf_y = u[4], s.irf_z = u[5];
     r.irf_loaded = true;
   }
+  cwl_take_resolution(c, v.Has_Uvw, met(v, "ASYM"));
   return true;
 }
 

@@ -282,6 +282,18 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   if (T.cont != 1 && !T.control_file_mode && !T.search_peaks_on) tof_fit_final_plot(c, 0);
 }
 
+void tof_show_profile_file(Cardomex& c) {
+  reinitialisation(c);
+  c.current_file = c.tof.file_code + "_TOF.prf";
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  if (c.data_read_ok) {
+    c.zoom_active = false;
+    dessin(c);
+    modification_menus(c);
+  }
+}
+
 bool tof_command(Cardomex& c, int id) {
   switch (id) {
     case 612:  // the profile-fitting command, on time-of-flight data
@@ -297,17 +309,7 @@ bool tof_command(Cardomex& c, int id) {
       int failed = 0;
       tof_profile_fitting_start(c, failed);
       if (!c.dlg.dialog_accepted || failed) return true;
-      // The profile file of the fit becomes the plot.
-      const std::string prf = c.tof.file_code + "_TOF.prf";
-      reinitialisation(c);
-      c.current_file = prf;
-      c.current_format = 101;
-      lecture_rietveld_file(c);
-      if (c.data_read_ok) {
-        c.zoom_active = false;
-        dessin(c);
-        modification_menus(c);
-      }
+      tof_show_profile_file(c);
       return true;
     }
     case 623: fwhm_calculation(c); return true;

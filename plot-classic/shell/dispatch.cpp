@@ -14,6 +14,7 @@
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/fit/search_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/programs/launchers.h"
 #include "plot-classic/programs/programs.h"
@@ -560,6 +561,7 @@ int rw_control(Cardomex& c, int id) {
   if (calc_command(c, id)) return 1;
   if (guide_command(c, id) || shell_command(c, id)) return 1;
   if (tools_command(c, id)) return 1;
+  if (search_fit_command(c, id)) return 1;
   if (tof_command(c, id)) return 1;
   if (save_menu_command(c, id)) return 1;
   if (cwl_fit_command(c, id)) return 1;

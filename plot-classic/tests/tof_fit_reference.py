@@ -22,6 +22,7 @@ import telk_reference as ref
 np = ref.require("numpy")
 so = ref.require("scipy.optimize")
 sp = ref.require("scipy.special")
+from tof_model import b2b_gauss  # noqa: E402 (after the checks that scipy is there)
 
 prog = ref.driver()
 work = tempfile.mkdtemp(prefix="cardomex-tof-")
@@ -31,20 +32,6 @@ for k in ("CARDOMEX", "CARDOMEX_SCRIPT", "ZANDROVI"):
 os.makedirs(env["HOME"])
 
 DTT1 = 7480.0
-
-
-def b2b_gauss(dt, alpha, beta, s2):
-    """Unit-area back-to-back exponentials convolved with a Gaussian of variance s2."""
-    n = alpha * beta / (2 * (alpha + beta))
-    r = np.sqrt(2 * s2)
-    u = 0.5 * alpha * (alpha * s2 + 2 * dt)
-    y = (alpha * s2 + dt) / r
-    v = 0.5 * beta * (beta * s2 - 2 * dt)
-    w = (beta * s2 - dt) / r
-    def term(a, z):  # exp(a) erfc(z) without overflow on either side
-        return np.where(z >= 0, np.exp(a - np.square(np.maximum(z, 0))) * sp.erfcx(np.maximum(z, 0)),
-                        np.exp(a) * sp.erfc(np.minimum(z, 0)))
-    return n * (term(u, y) + term(v, w))
 
 
 def model(x, p, bac, alpha, beta, sig):

@@ -1,0 +1,275 @@
+// Every command of the main window's menus and toolbars, sent offscreen in a
+// state that enables it (one profile, a series from a buffer file, the
+// editing tools, a time-of-flight profile, the quick view, ...), is taken by
+// a handler; numbers that are no command of the window are ignored.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "kits/wkit/wkit.h"
+#include "platform/os.h"
+#include "plot/plot_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
+
+// The profile files of two examples as zdvk writes them, a series of five
+// data files at 100 to 140 K listed in a buffer file, and a folder of
+// profile files for the quick view.
+struct Fixture_Files {
+  fs::path dir;
+  std::string prf, tof_prf, buffer, listing;
+};
+Fixture_Files files;
+
+bool run_zdvk(const fs::path& folder, const std::string& job) {
+  const fs::path back = fs::current_path();
+  fs::current_path(folder);
+  const auto r = platform::run_program({TELK_ZDVK, job}, (folder / (job + ".screen")).string(), "/dev/null");
+  fs::current_path(back);
+  return r.ok && r.exit_status == 0;
+}
+
+// A script's steps from text (the answers a state's set-up needs).
+wkit::Script script(const std::string& text) {
+  wkit::Script s;
+  std::string why;
+  EXPECT_TRUE(wkit::parse_script(text, s, why)) << why;
+  return s;
+}
+
+class PlotCommands : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    files.dir = fs::temp_directory_path() / ("plotcmd_" + std::to_string(::getpid()));
+    fs::remove_all(files.dir);
+    fs::create_directories(files.dir / "home");
+    fs::create_directories(files.dir / "suite");
+    fs::create_directories(files.dir / "bin");
+    fs::create_directories(files.dir / "listing");
+    const fs::path examples = fs::path(TELK_SOURCE_DIR) / "examples";
+    for (const char* e : {"brucite", "nickel_tof"})
+      fs::copy(examples / e, files.dir / e, fs::copy_options::recursive);
+    ASSERT_TRUE(run_zdvk(files.dir / "brucite", "brucite"));
+    ASSERT_TRUE(run_zdvk(files.dir / "nickel_tof", "nickel_tof"));
+    files.prf = (files.dir / "brucite" / "brucite.prf").string();
+    files.tof_prf = (files.dir / "nickel_tof" / "nickel_tof_1.prf").string();
+    ASSERT_TRUE(fs::exists(files.prf) && fs::exists(files.tof_prf));
+    files.listing = (files.dir / "listing").string();
+    fs::copy_file(files.prf, files.dir / "listing" / "brucite.prf");
+    fs::copy_file(files.tof_prf, files.dir / "listing" / "nickel_tof_1.prf");
+    // The series: the brucite pattern scaled, with a temperature line.
+    std::ifstream in(examples / "brucite" / "brucite.xy");
+    std::vector<std::string> head;
+    std::vector<std::pair<double, double>> points;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream w(line);
+      double x = 0, y = 0;
+      if (head.size() >= 5 && (w >> x >> y)) points.emplace_back(x, y);
+      else if (head.size() < 5) head.push_back(line);
+    }
+    ASSERT_GT(points.size(), 1000u);
+    std::ofstream buffer(files.dir / "series.buf");
+    for (int k = 1; k <= 5; ++k) {
+      const fs::path f = files.dir / ("bru_" + std::to_string(k) + ".xy");
+      std::ofstream out(f);
+      for (const auto& h : head) out << h << "\n";
+      out << "TEMP " << 90 + 10 * k << ".0\n";
+      for (const auto& [x, y] : points) out << x << " " << y * (1 + 0.03 * (k - 1)) << "\n";
+      buffer << f.string() << "\n";
+    }
+    files.buffer = (files.dir / "series.buf").string();
+  }
+  static void TearDownTestSuite() { fs::remove_all(files.dir); }
+
+  fs::path old = fs::current_path();
+  std::optional<std::string> old_path = platform::get_env("PATH");
+  std::unique_ptr<Plot_State> S;
+
+  void SetUp() override {
+    fs::current_path(files.dir);
+    platform::set_env("HOME", (files.dir / "home").string());
+    ASSERT_TRUE(kOffscreen && wkit::WInitialise());
+    Register_Tables();
+    if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 800, 500, 30001, "plot");
+  }
+  void TearDown() override {
+    wkit::end_script();
+    wkit::clear_messages();
+    if (old_path) platform::set_env("PATH", *old_path);
+    fs::current_path(old);
+  }
+
+  // A fresh program state in the start-up's empty window.  Outside programs
+  // and documents are nowhere to be found: their commands say so.
+  void start() {
+    close_windows();
+    S = std::make_unique<Plot_State>();
+    init_configure(*S);
+    Init_Environment_Preferences(*S);
+    Init_Plot_Titles(*S);
+    S->Config.Suite_Directory = (files.dir / "suite").string();
+    S->Config.Settings_Directory = (files.dir / "home").string();
+    for (std::string* tool : {&S->Config.Terminal, &S->Config.File_Explorer, &S->Config.Text_Editor,
+                              &S->Config.Pdf_Reader, &S->Config.Web_Browser})
+      *tool = "telk-no-such-tool";
+    S->Config.Recent_Files = {files.prf, files.tof_prf, files.buffer, (files.dir / "bru_1.xy").string(),
+                              files.listing + "/brucite.prf"};
+    Update_Recent_Files_Menu(*S);
+    fs::current_path(files.dir);
+    Clear_All_Profiles(*S);
+    Reset_Menus(*S);
+    send(40221);  // spectral lines off: their items as the flags say
+    Draw_Empty_Window(*S);
+  }
+  void close_windows() {
+    if (!S) return;
+    if (S->QV_Open) Plot_Command(*S, 40114);
+    if (S->Ops.Hkl_Open) wkit::WDialogUnload(156);
+    wkit::WindowSelect(0);
+  }
+  // A command with every question of the kit cancelled.
+  Command_Taker send(int c) {
+    wkit::set_script({});
+    const Command_Taker t = Plot_Command(*S, c);
+    wkit::end_script();
+    wkit::clear_messages();
+    return t;
+  }
+  // A command with the answers of `steps` (all of them used).
+  void answered(int c, const std::string& steps) {
+    wkit::set_script(script(steps));
+    Plot_Command(*S, c);
+    EXPECT_FALSE(wkit::script_failed()) << c << ": " << wkit::script_failure();
+    wkit::end_script();
+    wkit::clear_messages();
+  }
+  void profile(const std::string& file) {
+    bool error = false;
+    std::string message;
+    Open_Prf_File(*S, file, error, message);
+    ASSERT_FALSE(error) << message;
+    Plot_ReMake(*S);
+  }
+  static bool quick_view_command(int c) { return c == 40103 || c == 40114 || c == 40126 || c == 40127 || c == 40131; }
+  // Enabled, on a window that is open (the quick view's bar is on its own).
+  bool enabled(int c) const {
+    return wkit::WMenuGetState(c, wkit::MenuState::Enabled) != 0 && (!quick_view_command(c) || S->QV_Open);
+  }
+
+  // The states that enable the commands, each built from the empty window.
+  std::vector<std::pair<std::string, std::function<void()>>> states() {
+    auto brucite = [this] { profile(files.prf); };
+    auto series = [this] {
+      answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+      ASSERT_EQ(S->nperfiles, 5);
+    };
+    auto tof = [this] { profile(files.tof_prf); };
+    auto quick_view = [this] {
+      send(40030);
+      answered(40127, "selector " + files.listing + "\n");
+    };
+    return {
+        {"empty window", [] {}},
+        {"one profile", brucite},
+        {"series of five", series},
+        {"profile fitting", [=, this] { brucite(), send(40095); }},
+        {"peak detection", [=, this] { brucite(), send(40096); }},
+        {"background points", [=, this] { brucite(), send(40138); }},
+        {"spectral lines", [=, this] { brucite(), send(40220); }},
+        {"time of flight", tof},
+        {"quick view listing", quick_view},
+        {"quick view at the second file", [=, this] { quick_view(), send(40131); }},
+    };
+  }
+};
+
+TEST_F(PlotCommands, EveryMenuAndToolbarCommandIsTaken) {
+  // The toolbar commands of the main window that no bar of this build
+  // carries are taken all the same.
+  std::vector<int> ids = Main_Command_Ids();
+  ASSERT_GT(ids.size(), 130u);
+  for (int extra : {40104, 40105, 40113, 40155}) ids.push_back(extra);
+  auto all = states();
+  // Which states enable which command (40140 is greyed for good).
+  std::map<int, std::size_t> where;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    start();
+    all[k].second();
+    for (int c : ids)
+      if (!where.count(c) && enabled(c)) where[c] = k;
+  }
+  platform::set_env("PATH", (files.dir / "bin").string());
+  std::map<Command_Taker, int> taken;
+  std::ostringstream table;
+  for (int c : ids) {
+    SCOPED_TRACE("command " + std::to_string(c) + " \"" + wkit::menu_string(c) + "\"");
+    const bool greyed = !where.count(c);
+    if (greyed) {
+      EXPECT_EQ(c, 40140) << "no state enables it";
+    }
+    start();
+    all[greyed ? 1 : where[c]].second();
+    ASSERT_TRUE(greyed || enabled(c));
+    const std::size_t boxes = S->Shown_Boxes.size();
+    const Command_Taker t = send(c);
+    EXPECT_NE(t, Command_Taker::None);
+    for (std::size_t b = boxes; b < S->Shown_Boxes.size(); ++b)
+      EXPECT_EQ(S->Shown_Boxes[b].find("not available"), std::string::npos) << S->Shown_Boxes[b];
+    EXPECT_EQ(t == Command_Taker::Quick_View, quick_view_command(c));
+    ++taken[t];
+    table << c << " " << (greyed ? "greyed" : all[where[c]].first) << ": " << Command_Taker_Name(t) << "\n";
+  }
+  close_windows();
+  std::cout << table.str();
+  // Each handler of the chain has commands of its own.
+  for (auto t : {Command_Taker::Quick_View, Command_Taker::Ops, Command_Taker::Fit, Command_Taker::Edit,
+                 Command_Taker::Move_Mode, Command_Taker::Root, Command_Taker::Graphics, Command_Taker::Detector,
+                 Command_Taker::Main_Window})
+    EXPECT_GT(taken[t], 0) << Command_Taker_Name(t);
+}
+
+TEST_F(PlotCommands, SequentialResultsOpenTheGenericWindowAtItsSelector) {
+  start();
+  profile(files.prf);
+  EXPECT_EQ(send(40155), Command_Taker::Main_Window);
+  EXPECT_EQ(wkit::last_selector_filter(), "Generic Data Files|*.gdf;*.seq|");
+  EXPECT_EQ(S->nperfiles, 1);  // the main window's profile is kept
+  EXPECT_EQ(S->Plot_Mode, "single");
+}
+
+TEST_F(PlotCommands, NumbersOfNoCommandAreIgnored) {
+  start();
+  profile(files.prf);
+  // Outside the range, popups and switches without an item, the numbers of
+  // the other windows, and the quick view's while it is closed.
+  for (int c : {0, 40001, 40003, 40006, 40008, 40024, 40035, 40039, 40091, 40103, 40112, 40114, 40120, 40143, 40153,
+                40164, 40181, 40195, 40206, 40215, 40223, 40228, 50000}) {
+    SCOPED_TRACE(c);
+    const std::string mode = S->Plot_Mode;
+    EXPECT_EQ(send(c), Command_Taker::None);
+    EXPECT_TRUE(S->Shown_Boxes.empty()) << S->Shown_Boxes.back();
+    EXPECT_EQ(S->nperfiles, 1);
+    EXPECT_EQ(S->Plot_Mode, mode);
+    EXPECT_FALSE(S->Exit_Requested);
+  }
+  // The message loop's way in: a command message of the root window.
+  wkit::Message m;
+  m.kind = wkit::MessageKind::Command;
+  m.value1 = 40112;
+  Ihand_WinRoot(*S, m);
+  EXPECT_TRUE(S->Shown_Boxes.empty());
+}
+
+}  // namespace
