@@ -242,6 +242,20 @@ struct Cardomex {
   bool prf_series_numbered = false, prf_series_list = false;
   int prf_series_index = 0, prf_series_count = 0, prf_series_last = 0;
   std::vector<std::string> prf_file_list;
+  // ---- reflection files, reflection lists and the zoom-mode picks of
+  // single-crystal and plot-file plots (readers/reflection_files.h,
+  // shell/reflection_commands.h, engine/picking.cpp)
+  bool reflections_file_read = false;
+  std::vector<float> reflection_file_x;             // positions of the last reflection file
+  std::vector<std::string> reflection_file_labels;  // their labels, apart from the profile's
+  float prf_wavelength2 = 0.0f;                     // the profile file's second wavelength
+  bool pgf_reflections = false;                     // the plot file gave points with comments
+  int pgf_reflection_pattern = 0;
+  std::vector<std::string> pgf_reflection_texts;
+  int reflections_list_window = 0;
+  int click_marks_pattern = 0;  // points (from 1) of that pattern marked by the last click
+  std::vector<int> click_marks;
+  Plot_Style click_marks_style;
 };
 
 // ---- Start-up (shell/startup.cpp)

@@ -23,6 +23,7 @@
 #include "plot-classic/shell/file_commands.h"
 #include "plot-classic/shell/more_commands.h"
 #include "plot-classic/shell/rietveld_options.h"
+#include "plot-classic/shell/reflection_commands.h"
 #include "plot-classic/writers/save_menu.h"
 
 namespace cardomex {
@@ -569,6 +570,7 @@ int rw_control(Cardomex& c, int id) {
   if (cwl_fit_command(c, id)) return 1;
   if (rietveld_options_command(c, id)) return 1;
   if (file_menu_command(c, id)) return 1;
+  if (reflection_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {
     message(c, "\"" + trim(text) + "\" is not available in this build", "Cardomex message: ");

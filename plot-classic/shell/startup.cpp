@@ -140,6 +140,10 @@ void init_param(Cardomex& c) {
   c.crystal_prf = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
   c.prf_phases = 0;
   c.refl_labels.clear();
+  c.reflections_file_read = c.crystal_prf = c.pgf_reflections = false;
+  c.reflection_file_x.clear(), c.reflection_file_labels.clear(), c.pgf_reflection_texts.clear();
+  c.pgf_reflection_pattern = c.click_marks_pattern = 0, c.click_marks.clear();
+  c.prf_wavelength2 = 0;
   c.zoom_active = c.focus_active = c.range_from_command = false;
   c.initial_xmin = 1, c.initial_xmax = 0, c.initial_ymin = 1, c.initial_ymax = 0;
   c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = c.y_scale_q2 = false;
