@@ -545,6 +545,7 @@ void modification_menus(Cardomex& c) {
   for (int id : dialog_data_commands()) rwkit::change_menu_item_enable(id, data);
   for (int id : calc_data_commands()) rwkit::change_menu_item_enable(id, data);
   rietveld_options_menus(c);
+  rwkit::change_menu_item_enable(117, data && (c.nb_calculated_patterns == 1 || c.nb_selected_patterns == 1));
 }
 
 void modif_powder_toolbar(Cardomex& c) {

@@ -137,7 +137,8 @@ void select_files(Cardomex& c) {
 }
 
 void reflection_texts(Cardomex& c) {
-  if (c.rietveld_plot && c.prf_phases >= 1) return reflexion_text_dialog_box3(c, c.prf_phases);
+  // the texts of a reflection file are chosen like those of a plain pattern
+  if (c.rietveld_plot && c.prf_phases >= 1 && !c.reflections_file_read) return reflexion_text_dialog_box3(c, c.prf_phases);
   const int k = c.selected_pattern >= 1 ? c.selected_pattern : std::max(1, first_traced(c));
   if (c.x_space == 1 && c.x_is_2theta && k <= pattern_total(c) && c.pat[k - 1].wavelength > 1e-6f)
     reflexion_text_dialog_box_2t_d(c);

@@ -48,6 +48,9 @@ bool test_zone_exclue(const Cardomex& c, float x);
 bool excluded_regions_skipped(const Cardomex& c);
 // Labels at the reflection marks of a profile plot (indices, positions, d).
 void display_reflexion_text(Cardomex& c, rwkit::Target& t);
+// The wavelength of a profile reflection (1, or 2 for the second line of a
+// doublet), from the "Lambda:" of its label.
+int wavelength_index(const std::string& label);
 // 3-D joining lines and the reference lines.
 void draw_overlays(Cardomex& c, rwkit::Target& t);
 // Window fractions of a plot value.

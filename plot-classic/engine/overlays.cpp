@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
 #include "plot-classic/fit/cwl_fit.h"
 
 namespace cardomex {
@@ -42,8 +44,8 @@ float label_height(const Cardomex& c, float x) {
   return h;
 }
 
-// The wavelength of a reflection (1, or 2 for the second line of a
-// doublet), from the "Lambda:" of its label.
+}  // namespace
+
 int wavelength_index(const std::string& label) {
   const auto at = label.find("Lambda:");
   if (at == std::string::npos) return 1;
@@ -51,21 +53,44 @@ int wavelength_index(const std::string& label) {
   return read_int(trim(label.substr(at + 7)), w) ? w : 1;
 }
 
-}  // namespace
-
 void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
   const Dialog_State& s = c.dlg;
-  if (!c.rietveld_plot || c.nb_patterns < 4 || (!s.write_indices && !s.write_positions)) return;
-  const Pattern& r = c.pat[3];
-  const float lambda = c.pat[0].wavelength;
+  // A reflection file's labels take the place of the profile's while its
+  // comments are shown; a plot file's points with texts are labelled by them;
+  // on other plots a reflection file's are the only reflections.
+  const int pgf = c.pgf_reflections && !c.rietveld_plot && c.pgf_reflection_pattern >= 1 &&
+                          c.pgf_reflection_pattern <= c.nb_patterns
+                      ? c.pgf_reflection_pattern
+                      : 0;
+  const bool from_file = c.reflections_file_read && (c.rietveld_plot ? s.reflexion_comments : pgf == 0);
+  const bool whole = from_file || pgf;  // texts shown whole, not by their indices
+  if (!whole && (!c.rietveld_plot || c.nb_patterns < 4)) return;
+  if (!s.write_indices && !s.write_positions) return;
+  static const Pattern none;
+  const Pattern& r = from_file ? none : pgf ? c.pat[pgf - 1] : c.pat[3];
+  const std::vector<float>& rx = from_file ? c.reflection_file_x : r.x;
+  const int n = from_file ? static_cast<int>(rx.size()) : std::min(r.npts, static_cast<int>(r.x.size()));
+  const int p0 = std::max(1, first_traced(c));
+  const int k = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : p0;
+  const float lambda = k <= static_cast<int>(c.pat.size()) ? c.pat[k - 1].wavelength : 0.0f;
   Font_Spec& f = c.fonts[Font_Hkl];
   f.handle = rwkit::select_font(f.face, f.size, f.italic, f.underline, f.strikeout, f.bold, 90.0);
   rwkit::use_font(t, f.handle, 90.0);
   int skip = 0;
-  const auto label_of = [&](int i) { return i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string(); };
-  for (int i = 0; i < r.npts; ++i) {
-    if (wavelength_index(label_of(i)) == 2) continue;  // only the first line of a doublet is labelled
-    const int phase = i < static_cast<int>(r.phase.size()) ? r.phase[i] : 1;
+  const auto label_of = [&](int i) {
+    const std::vector<std::string>& v = from_file ? c.reflection_file_labels : pgf ? c.pgf_reflection_texts : c.refl_labels;
+    return i < static_cast<int>(v.size()) ? v[i] : std::string();
+  };
+  const auto text_of = [&](int i) { return whole ? trim(label_of(i)) : indices_of(label_of(i)); };
+  const auto phase_of = [&](int i) {
+    if (whole) return 0;  // no phase: the switches of the whole plot
+    return i < static_cast<int>(r.phase.size()) ? r.phase[i] : 1;
+  };
+  // a plot file's texts stand at their points, the others above the profile
+  const auto height = [&](int i) { return pgf && !from_file ? r.y[i] : label_height(c, rx[i]); };
+  for (int i = 0; i < n; ++i) {
+    if (!whole && wavelength_index(label_of(i)) == 2) continue;  // only the first line of a doublet is labelled
+    const int phase = phase_of(i);
     const bool indices = s.write_indices && phase_switch(s.display_indices, phase, true);
     const bool position = phase_switch(s.display_position, phase, s.write_positions) && s.write_positions;
     const bool dspacing = phase_switch(s.display_d, phase, s.write_dhkl) && s.write_positions;
@@ -74,25 +99,25 @@ void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
       --skip;
       continue;
     }
-    const double xw = window_x(c, r.x[i]);
+    if (whole && in_excluded_region(c, rx[i])) continue;
+    const double xw = window_x(c, rx[i]);
     if (xw < c.frame_left || xw > c.frame_right) continue;
-    double yw = window_y(c, label_height(c, r.x[i]));
+    double yw = window_y(c, height(i));
     if (yw < c.frame_top) yw = 1.2 * c.frame_top;
     std::string p;
-    const std::string at = fortran_io::write_F(r.x[i], 12, 4);
+    const std::string at = fortran_io::write_F(rx[i], 12, 4);
     std::string d;
     if (lambda >= 1e-6f && c.x_space == 1 && c.x_is_2theta)
-      d = " [d = " + trim(fortran_io::write_F(lambda / (2 * std::sin(r.x[i] * M_PI / 360.0)), 12, 4)) + " A]";
+      d = " [d = " + trim(fortran_io::write_F(lambda / (2 * std::sin(rx[i] * M_PI / 360.0)), 12, 4)) + " A]";
     if (position && (!dspacing || d.empty())) p = at;
     else if (position && dspacing) p = at + d;
     else if (dspacing) p = d.empty() ? at : d;
     std::string label;
     if (indices) {
-      label = indices_of(label_of(i));
-      for (int j = i + 1; j < r.npts && std::fabs(r.x[j] - r.x[i]) < 1e-5f; ++j) {
-        const int pj = j < static_cast<int>(r.phase.size()) ? r.phase[j] : 1;
-        if (!phase_switch(s.display_indices, pj, true)) continue;
-        label += "  " + indices_of(label_of(j));
+      label = text_of(i);
+      for (int j = i + 1; j < n && std::fabs(rx[j] - rx[i]) < 1e-5f; ++j) {
+        if (!phase_switch(s.display_indices, phase_of(j), true)) continue;
+        label += "  " + text_of(j);
         ++skip;
       }
       if (!trim(p).empty()) label = trim(label) + "  " + trim(p);

@@ -102,6 +102,57 @@ void pick_reflections(Cardomex& c, int window, rwkit::Point at) {
   rwkit::pop_up_menu(window, menu, at.x + r.left, at.y + r.top + 60);
 }
 
+// A click on a single-crystal plot (its points, with their reflection) or on
+// a plot file's points with comments: one line a point under the pointer in
+// the information window and the pop-up menu; the points marked.  False for
+// other plots.
+bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
+  const bool crystal = c.crystal_prf && (c.plot_f2_f2 || c.plot_i_stl || c.plot_flipping_ratio);
+  const int p = crystal ? 1 : c.pgf_reflections ? c.pgf_reflection_pattern : 0;
+  if (p < 1 || p > c.nb_patterns) return false;
+  Dialog_State& s = c.dlg;
+  s.marked_reflections.clear();
+  s.picked_points.clear();
+  c.click_marks.clear();
+  const Pattern& q = c.pat[p - 1];
+  const Pattern& second = c.pat[1];
+  const double fx = rwkit::x_pixel_to_portion(window, at.x), fy = rwkit::y_pixel_to_portion(window, at.y);
+  const double tx = 0.005 * c.frame_width, ty = 0.01 * c.frame_height;
+  const std::string no_k(32, ' ');
+  rwkit::PopupMenu menu;
+  for (int i = 0; i < q.npts; ++i) {
+    const double px = window_x(c, q.x[i]);
+    const double py = std::clamp(window_y(c, q.y[i]), double(c.frame_top), double(c.frame_bottom));
+    if (std::fabs(fx - px) >= tx || std::fabs(fy - py) >= ty) continue;
+    std::string line = " " + write_I(i + 1, 6) + " " + write_F(q.x[i], 12, 4);
+    if (crystal) {
+      const std::string label = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : std::string();
+      const int phase = i < static_cast<int>(c.pat[3].phase.size()) ? c.pat[3].phase[i] : 1;
+      line += " " + write_F(q.y[i], 12, 4);
+      if (!c.plot_f2_f2) line += " " + write_F(i < second.npts ? second.y[i] : 0.0f, 12, 4);
+      line += "   " + label + " " + write_I(phase, 2) + "    " + no_k;
+    } else {
+      const auto& t = c.pgf_reflection_texts;
+      line += "   " + (i < static_cast<int>(t.size()) ? t[i] : std::string());
+    }
+    affichage_info_reflexions(c, line);
+    c.click_marks.push_back(i + 1);
+    if (menu.items.size() < 24) rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, trim(line), 0);
+  }
+  c.click_marks_pattern = p;
+  // red marks (blue on a red pattern); squares on the single-crystal plots
+  const Plot_Style st = get_plot_features(c, p).style;
+  c.click_marks_style = crystal ? Plot_Style{255, 5, st.size, 0, st.pen_width}
+                                : Plot_Style{st.colour == 255 ? 16711680 : 255, st.marker, st.size, st.style, st.pen_width};
+  if (c.click_marks.empty()) return true;
+  c.hkl_pair_toggle = 0;
+  modif_toolbar(c, "hkl");
+  dessin(c);
+  const rwkit::Rect r = rwkit::get_rect(window);
+  rwkit::pop_up_menu(window, menu, at.x + r.left + 10, at.y + r.top);
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> reflections_under(const Cardomex& c, double fx, double fy, std::vector<int>* found) {
@@ -139,9 +190,16 @@ void affichage_info_reflexions(Cardomex& c, const std::string& line) {
     const int s = c.selected_pattern;
     const bool mic = s >= 1 && s <= c.nb_patterns && c.pat[s - 1].file.format_number >= 201 &&
                      c.pat[s - 1].file.format_number <= 203;
-    const std::string title = !mic          ? titles[std::clamp(c.x_space, 1, 5) - 1]
-                              : c.ass_plot ? " number  beta*/d*2 (\u00c5-1)    (beta*/d*)**2        (h k l)"
-                                           : " number  1/d (\u00c5-1)          beta_star x1000      (h k l)";
+    std::string title = !mic          ? titles[std::clamp(c.x_space, 1, 5) - 1]
+                        : c.ass_plot ? " number  beta*/d*2 (\u00c5-1)    (beta*/d*)**2        (h k l)"
+                                     : " number  1/d (\u00c5-1)          beta_star x1000      (h k l)";
+    if (c.crystal_prf)
+      title = c.plot_f2_f2 ? " number   F2obs        F2calc    (h k l)       phase    kx  ky  kz"
+              : c.plot_flipping_ratio
+                  ? " number   R+/-_obs     R+/-_calc ( h k l)       phase    kx  ky  kz"
+                  : " number   sinTheta/lambda       F2obs        F2calc    (h k l)       phase    kx  ky  kz";
+    else if (c.pgf_reflections && !c.rietveld_plot)
+      title = " number    Bragg_position   comment";
     w = rwkit::create_window(title, 0.55, 0.6, 0.45, 0.25, {}, 0, rwkit::select_font("courier", 9));
   }
   std::string l = line.substr(0, 128);
@@ -164,7 +222,8 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
   const bool background = s.mouse_background_points;
   if (!background && !s.mouse_points) {
     if (point_tool_mouse(c, event, p, window)) return true;
-    if (event == rwkit::MouseLeftClick && !pick_points(c, window, p)) pick_reflections(c, window, p);
+    if (event == rwkit::MouseLeftClick && !pick_points(c, window, p) && !pick_crystal_or_comments(c, window, p))
+      pick_reflections(c, window, p);
     return event == rwkit::MouseLeftClick;
   }
   if (event == rwkit::MouseRightClick) {
@@ -182,6 +241,18 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
 
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t) {
   draw_tool_marks(c, t);
+  if (c.click_marks_pattern >= 1 && c.click_marks_pattern <= c.nb_patterns) {
+    const Pattern& p = c.pat[c.click_marks_pattern - 1];
+    const Plot_Style& st = c.click_marks_style;
+    rwkit::new_pen(t, st.colour, 0, 0, std::max(st.pen_width, 2));
+    for (int i : c.click_marks) {
+      if (i < 1 || i > p.npts) continue;
+      const double x = window_x(c, p.x[i - 1]);
+      if (x < c.frame_left || x > c.frame_right) continue;
+      trace_symbole(t, x, std::clamp(window_y(c, p.y[i - 1]), double(c.frame_top), double(c.frame_bottom)),
+                    st.marker ? st.marker : 5, std::max(st.size, 2.0f), st.colour, c.plot_color);
+    }
+  }
   const Dialog_State& s = c.dlg;
   if (s.marked_reflections.empty() || c.nb_patterns < 4) return;
   const Pattern& r = c.pat[3];

@@ -8,6 +8,7 @@
 
 #include "platform/os.h"
 #include "plot-classic/programs/programs.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -92,6 +93,7 @@ void after_zandrovi(Cardomex& c) {
     if (!prf.empty()) {
       trace_dernier_fichier_prf(c, prf);
       if (!c.data_read_ok) return;  // the reader has said why
+      if (c.zandrovi_run.multi_pattern) numbered_prf_series(c);
     }
   }
   const std::string pcr = trim(c.pcr_file);

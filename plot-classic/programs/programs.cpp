@@ -11,6 +11,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/series/series.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -137,8 +138,14 @@ bool program_command(Cardomex& c, int id) {
     case 942: select_exe_file_to_run(c); return true;
     case 412: save_points_for_treor(c); return true;
     case 413: save_points_for_ito(c); return true;
-    case 2013: plot_next_item(c, -1); return true;
-    case 2014: plot_next_item(c, 1); return true;
+    case 2013:
+    case 2014: {
+      const int step = id == 2013 ? -1 : 1;
+      int finished = 0;
+      if (c.nb_patterns > 0 && c.pat[0].file.format_number == 57) plot_another_hkl(c, step, finished);  // scans
+      else plot_next_item(c, step);
+      return true;
+    }
     case 2018: plot_next_item(c, -1, true); return true;
     case 2019: plot_next_item(c, 1, true); return true;
     default: return indexing_command(c, id) || launcher_command(c, id);

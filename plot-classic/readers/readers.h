@@ -21,6 +21,8 @@ namespace cardomex {
 void lecture_fichier(Cardomex& c);
 // Formats 1 and 16: free-format columns into pattern `nb_patterns`.
 void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines, std::size_t first);
+// A comment line of a data file's head: blank, or beginning "!", "#" or "REM".
+bool is_comment_line(const std::string& line);
 // Index of the first line that is not a comment ("!", "#", "REM", blank);
 // lines.size() when the file holds no data.
 std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::string>& lines);
@@ -30,6 +32,8 @@ void definition_legendes(Cardomex& c);
 void lecture_rietveld_file(Cardomex& c);
 // Format -2: one pattern per Y column of a TAB-separated file.
 void lecture_fichier_xyy(Cardomex& c);
+// x lies within an excluded region (bounds included) while they are on.
+bool in_excluded_region(const Cardomex& c, float x);
 // Places the difference curve and the reflection marks below the profiles.
 void position_y3y4(Cardomex& c);
 // The point-limit notice: names the count and the setting; the read fails.

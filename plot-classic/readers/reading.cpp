@@ -29,8 +29,6 @@ float sigma_of(float y) {
 
 namespace {
 
-bool is_comment_line(const std::string& line);
-
 // The lines of a file; with head_only, those up to the first one that is not
 // a comment (the readers of other formats read the file themselves).
 bool load_lines(const std::string& path, std::vector<std::string>& lines, bool head_only = false) {
@@ -67,6 +65,7 @@ void increase_maxpoints(Cardomex& c, int n) {
 namespace {
 
 void get_header_info(Cardomex& c, const std::string& line) {
+  if (c.nb_patterns < 1 || c.nb_patterns > static_cast<int>(c.pat.size())) return;
   const std::string u = u_case(line);
   Pattern& p = c.pat[c.nb_patterns - 1];
   if (u.find("DIFFRACTOMETER") != std::string::npos) return;
@@ -196,14 +195,10 @@ bool format_readable(int n) {
   return n == 1 || n == 16 || library_word(n) != nullptr || further_format(n) || counter_format(n) || n == 101 || n == -2;
 }
 
-namespace {
-
 bool is_comment_line(const std::string& line) {
   const std::string t = trim(line);
   return t.empty() || t[0] == '!' || t[0] == '#' || u_case(t.substr(0, 3)) == "REM";
 }
-
-}  // namespace
 
 std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::string>& lines) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -374,18 +369,14 @@ void lecture_fichier(Cardomex& c) {
   }
   name_pattern(c);
   settle_wavelength(c);
-  if (c.nb_patterns == 1) c.saved_first = c.pat[0];
+  if (c.nb_patterns == 1) c.saved_first = c.pat[0], c.saved_first_tof = c.x_is_tof, c.saved_title = c.title;
   if (header_format(c.current_format)) c.header_features_read = true;
 }
 
 // ---- Profile files
 
-namespace {
-
 // x lies within an excluded region, bounds included.
 bool in_excluded_region(const Cardomex& c, float x) { return excluded_regions_skipped(c) && test_zone_exclue(c, x); }
-
-}  // namespace
 
 void position_y3y4(Cardomex& c) {
   if (c.nb_patterns < 4) return;
@@ -417,6 +408,7 @@ void position_y3y4(Cardomex& c) {
 void lecture_rietveld_file(Cardomex& c) {
   c.current_file = trim(c.current_file);
   c.header_features_read = false;
+  c.crystal_prf = false;
   if (other_profile_format(c.current_format) || (c.current_format == 101 && own_profile_form(c.current_file) != 0))
     return read_other_profile(c);
   if (c.current_format != 101) {
@@ -470,6 +462,7 @@ void lecture_rietveld_file(Cardomex& c) {
     c.pat[k].file = {c.current_format, c.current_file, names[k], {}};
     c.pat[k].wavelength = d.wavelengths[0] > 1e-6f ? d.wavelengths[0] : c.default_wavelength;
   }
+  c.prf_wavelength2 = d.wavelengths[1];
   c.prf_title = trim(d.title);
   c.title = c.prf_title;
   c.nb_patterns = c.nb_selected_patterns = 4;

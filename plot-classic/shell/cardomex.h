@@ -234,6 +234,32 @@ struct Cardomex {
   bool microstructure_plot = false;  // a micro-structure plot is shown (its kind: dlg.whp_plot, ass_plot)
   std::string prf_template_file;  // the last PRF template saved or applied
   std::string template_y_scale;   // the scale word of the template being applied
+  // ---- File menu opening, printing, reloads and profile series (shell/file_commands.cpp)
+  bool raw_data_plot = false, printing = false;  // microstructure_plot: above
+  int view_window = 0;  // the last file shown by View file
+  std::string raw_file_name, buffer_file_name, lumidor_file;  // selectors' initial names
+  std::array<std::string, 4> mic_file_name{};
+  std::string active_file_name, active_short_name, bank_file_name;  // what Reload reads again
+  int active_file_format = 0;
+  bool saved_first_tof = false;  // with saved_first: its kind and the title of its read
+  std::string saved_title;
+  bool prf_series_numbered = false, prf_series_list = false;
+  int prf_series_index = 0, prf_series_count = 0, prf_series_last = 0;
+  std::vector<std::string> prf_file_list;
+  // ---- reflection files, reflection lists and the zoom-mode picks of
+  // single-crystal and plot-file plots (readers/reflection_files.h,
+  // shell/reflection_commands.h, engine/picking.cpp)
+  bool reflections_file_read = false;
+  std::vector<float> reflection_file_x;             // positions of the last reflection file
+  std::vector<std::string> reflection_file_labels;  // their labels, apart from the profile's
+  float prf_wavelength2 = 0.0f;                     // the profile file's second wavelength
+  bool pgf_reflections = false;                     // the plot file gave points with comments
+  int pgf_reflection_pattern = 0;
+  std::vector<std::string> pgf_reflection_texts;
+  int reflections_list_window = 0;
+  int click_marks_pattern = 0;  // points (from 1) of that pattern marked by the last click
+  std::vector<int> click_marks;
+  Plot_Style click_marks_style;
 };
 
 // ---- Start-up (shell/startup.cpp)

@@ -8,6 +8,7 @@
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/file_commands.h"
 #include "plot-classic/writers/plot_file.h"
 
 namespace cardomex {
@@ -82,6 +83,7 @@ void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
   if (n >= 100 && n <= 106) {
     c.current_format = n;
     lecture_rietveld_file(c);
+    if (c.data_read_ok) dir_prf_files(c);
   } else if ((n >= 1 && n <= 16) || further_format(n) || counter_format(n)) {
     c.current_format = n;
     if (c.file_list_mode)

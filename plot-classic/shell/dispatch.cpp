@@ -20,8 +20,10 @@
 #include "plot-classic/programs/launchers.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/file_commands.h"
 #include "plot-classic/shell/more_commands.h"
 #include "plot-classic/shell/rietveld_options.h"
+#include "plot-classic/shell/reflection_commands.h"
 #include "plot-classic/writers/peak_files.h"
 #include "plot-classic/writers/save_menu.h"
 
@@ -569,6 +571,8 @@ int rw_control(Cardomex& c, int id) {
   if (peak_file_command(c, id)) return 1;
   if (cwl_fit_command(c, id)) return 1;
   if (rietveld_options_command(c, id)) return 1;
+  if (file_menu_command(c, id)) return 1;
+  if (reflection_command(c, id)) return 1;
   const std::string text = command_text(id);
   if (!text.empty()) {
     message(c, "\"" + trim(text) + "\" is not available in this build", "Cardomex message: ");

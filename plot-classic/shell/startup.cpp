@@ -10,6 +10,7 @@
 #include "platform/settings.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/file_commands.h"
 #include "plot-classic/writers/plot_file.h"
 #include "plot-classic/shell/tables.h"
 
@@ -140,6 +141,10 @@ void init_param(Cardomex& c) {
   c.crystal_prf = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
   c.prf_phases = 0;
   c.refl_labels.clear();
+  c.reflections_file_read = c.crystal_prf = c.pgf_reflections = false;
+  c.reflection_file_x.clear(), c.reflection_file_labels.clear(), c.pgf_reflection_texts.clear();
+  c.pgf_reflection_pattern = c.click_marks_pattern = 0, c.click_marks.clear();
+  c.prf_wavelength2 = 0;
   c.zoom_active = c.focus_active = c.range_from_command = false;
   c.initial_xmin = 1, c.initial_xmax = 0, c.initial_ymin = 1, c.initial_ymax = 0;
   c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = c.y_scale_q2 = false;
@@ -156,6 +161,10 @@ void init_param(Cardomex& c) {
   c.peak_list_on = c.peak_list_auto = false;
   c.gx.auto_first = c.gx.auto_last = c.gy.auto_first = c.gy.auto_last = true;
   for (auto& p : c.pat) p = Pattern{};
+  c.raw_data_plot = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
+  c.prf_series_numbered = c.prf_series_list = false;
+  c.prf_series_index = c.prf_series_count = c.prf_series_last = 0;
+  c.prf_file_list.clear();
 }
 
 void definition_couleurs(Cardomex& c) {
@@ -203,6 +212,7 @@ void rw_main(Cardomex& c, bool loop) {
   c.main_window = rwkit::create_main_window(spec);
   if (c.log_window_on) write_banner(c);
   modification_menus(c);
+  prf_series_buttons(c);  // a profile file of a series given on the command line
   if (loop) rwkit::message_loop();
 }
 

@@ -293,14 +293,14 @@ TEST(CardomexDispatch, Answers) {
   ASSERT_TRUE(rwkit::initialise_kit());
   wkit::Script script;
   std::string why;
-  ASSERT_TRUE(wkit::parse_script("box 1 Command not yet implemented\nbox 1 is not available in this build\n", script, why))
+  ASSERT_TRUE(wkit::parse_script("box 1 Command not yet implemented\nbox 1 No data on screen\n", script, why))
       << why;
   wkit::set_script(script);
   Cardomex c = quiet_run();
   c.command_file_mode = false;
   EXPECT_EQ(rw_control(c, 104), 1) << "a sub-menu's position has no command";
   EXPECT_EQ(rw_control(c, 16386), 0) << "the kit's help on help is handed back";
-  EXPECT_EQ(rw_control(c, 800), 1);
+  EXPECT_EQ(rw_control(c, 800), 1) << "a reflection file needs a plot";
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   setenv("CARDOMEX", "/opt/cardomex/", 1);
   ASSERT_TRUE(wkit::parse_script("box 1 CARDOMEX:   /opt/cardomex\n", script, why)) << why;

@@ -71,7 +71,7 @@ void stem_and_extension(const std::string& path, std::string& stem, std::string&
 
 std::string save_as_xy_file(Cardomex& c, const Xy_Export& e) {
   const bool difference = e.keyword == "SUBSTRACT";
-  const int cur = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns + 2));
+  const int cur = std::clamp(e.pattern > 0 ? e.pattern : c.selected_pattern, 1, std::max(1, c.nb_patterns + 2));
   if (cur > static_cast<int>(c.pat.size()) || c.pat[cur - 1].npts == 0) {
     message(c, "! No pattern to save !", "Cardomex message:");
     return {};
@@ -88,6 +88,7 @@ std::string save_as_xy_file(Cardomex& c, const Xy_Export& e) {
     stem_and_extension(source, stem, ext);
     name = trim(source).empty() ? trim(c.title) + ".XY" : stem + "_" + trim(ext) + ".XY";
   }
+  if (!e.path.empty()) name = e.path;
   if (name.size() > 256) name.resize(256);
   const bool both_sigma = c.pat.size() > 1 && c.pat[0].sigma && c.pat[1].sigma;
   std::vector<std::string> h;
@@ -130,7 +131,7 @@ std::string save_as_xy_file(Cardomex& c, const Xy_Export& e) {
       rows.push_back({Value{p.x[i]}, Value{y}});
     }
   }
-  if (!write_or_tell(c, in_folder(e.folder, name), h, fmt, rows)) return {};
+  if (!write_or_tell(c, e.path.empty() ? in_folder(e.folder, name) : name, h, fmt, rows)) return {};
   if (!e.cmd)
     message(c, " The " + name + " has been created: it contains " + fortran_io::write_I(static_cast<long long>(rows.size()), 5) +
                    " points",

@@ -29,8 +29,10 @@ struct Xy_Export {
   bool save_esd = false;   // "Save esd's"
   bool cmd = true;         // from a command file: no box at the end
   std::string folder;      // where the file goes (empty: the current directory)
+  int pattern = 0;         // the pattern written (0: `selected_pattern`)
+  std::string path;        // the file chosen in a selector (empty: the name made from the data file)
 };
-// Writes pattern `selected_pattern`; the name written, or empty after a message.
+// Writes pattern `pattern` or `selected_pattern`; the name written, or empty after a message.
 std::string save_as_xy_file(Cardomex& c, const Xy_Export& e);
 
 struct Instrm0_Export {

@@ -346,6 +346,7 @@ struct Pgf_Reader {
   bool excluded(const std::string& v);
   bool frame(const std::string& v);
   bool points(const std::string& v, int columns);
+  bool text_points(bool labels);
   bool keyword(const std::string& line);
   void finish();
   void finish_template();
@@ -444,6 +445,40 @@ bool Pgf_Reader::points(const std::string&, int columns) {
   }
   p->sigma = columns == 3;
   ok = true;
+  return true;
+}
+
+// Points with a text each: x, y and the text after them; the texts of a
+// "TEXT" block are drawn as labels.
+bool Pgf_Reader::text_points(bool labels) {
+  Pattern* p = current();
+  if (!p) return false;
+  if (p->npts == 0) return stop("NUMBER OF POINTS NOT DEFINED");
+  if (p->npts > c.max_refl) {
+    message(c, "! Increase MaxRefl and MaxPoints in \"Cardomex.set\" to plot all data points !", "Cardomex message: ");
+    p->npts = c.max_refl;
+  }
+  const int n = p->npts;
+  p->x.assign(n, 0.0f), p->y.assign(n, 0.0f), p->sig.assign(n, 0.0f);
+  std::vector<std::string> texts(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    if (at >= lines.size()) return stop("the file ends after " + std::to_string(i) + " of " + std::to_string(n) + " points");
+    const std::string l = trim(lines[at++]);
+    const auto items = free_items(l);
+    if (items.size() < 2 || !read_real(items[0], p->x[i]) || !read_real(items[1], p->y[i]))
+      return stop("x, y and a comment expected");
+    // the comment: what follows the second blank-separated field
+    std::size_t k = l.find_first_of(" \t");
+    if (k != std::string::npos) k = l.find_first_not_of(" \t", k);
+    if (k != std::string::npos) k = l.find_first_of(" \t", k);
+    texts[static_cast<std::size_t>(i)] = k == std::string::npos ? std::string() : trim(l.substr(k));
+  }
+  p->sigma = false;
+  ok = true;
+  c.pgf_reflections = true;
+  c.pgf_reflection_pattern = counter;
+  c.pgf_reflection_texts = std::move(texts);
+  c.dlg.write_indices = labels;  // texts were the labels of the plot, comments are shown on a click
   return true;
 }
 
@@ -578,7 +613,7 @@ bool Pgf_Reader::keyword(const std::string& line) {
     return true;
   if (starts(line, "TITLE")) return p->file.short_name = v, true;
   if (starts(line, "DATA: X Y SIGY")) return points(v, 3);
-  if (starts(line, "DATA: X Y COMM") || starts(line, "DATA: X Y TEXT")) return points(v, 2);  // the points, their texts after them
+  if (starts(line, "DATA: X Y COMM") || starts(line, "DATA: X Y TEXT")) return text_points(starts(line, "DATA: X Y TEXT"));
   if (starts(line, "DATA: X Y")) return points(v, 2);
   if (starts(line, "RGBCOLOR")) {
     if (!decode_rgb_color(v, style().colour)) return stop("a colour RGB(r,g,b) expected");

@@ -2,13 +2,14 @@
 // messages go nowhere): an input beginning with "J" is read as a Jana
 // profile file from its second byte on, one beginning with "I" as a profile
 // file of the main program (its IGOR, G(r) and single-crystal forms), "M" as
-// an intrinsic-profile file, "C" as a plot file, "T" as a PRF template and
-// "W" as a Williamson-Hall file turned to its size-strain form; any other as
-// a graphics file.
+// an intrinsic-profile file, "C" as a plot file, "T" as a PRF template,
+// "W" as a Williamson-Hall file turned to its size-strain form and "R" as a
+// reflection file; any other as a graphics file.
 #include <cstdlib>
 #include <iostream>
 
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/readers/reflection_files.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/rietveld_options.h"
 #include "plot-classic/writers/plot_file.h"
@@ -53,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<cardomex::Cdmx_File> files;
     std::string context;
     cardomex::lecture_fichier_cdmx(c, files, context);
+  } else if (size > 0 && data[0] == 'R') {
+    c.current_file = fuzz_input::write_scratch(data + 1, size - 1, "reflections.txt");
+    cardomex::read_reflections_file(c);
   } else {
     c.current_file = fuzz_input::write_scratch(data, size, "plot.pgf");
     cardomex::lecture_fichier_pgf(c);

@@ -1,0 +1,727 @@
+// The File menu's raw-data, microstructure, buffer, view, save and print
+// commands, the (hkl) choice, the two reloads and the profile-file and
+// program buttons of the toolbar.
+#include "plot-classic/shell/file_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "lib/io/pattern_files/pattern_files.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/programs/programs.h"
+#include "plot-classic/readers/buffer_files.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/writers/exports.h"
+
+namespace cardomex {
+
+namespace {
+
+using fortran_io::Value;
+
+void log_line(Cardomex& c, const std::string& text) {
+  if (c.log_window_on) write_log_file(c, text);
+}
+
+// The file selector on `initial` in the working directory; the choice is
+// split into the short name and the working directory.
+bool choose(Cardomex& c, std::string& initial, const std::string& title, const std::vector<rwkit::FileFilter>& filters) {
+  std::string file = initial;
+  if (!rwkit::get_open_file_name(file, filters, title, c.working_directory)) return false;
+  initial = file;
+  c.current_file = c.last_selected_file = file;
+  get_name_directory(file, c.selected_short_name, c.working_directory);
+  return true;
+}
+
+const char* const space_word[6] = {"", "2theta", "q", "d", "stl", "1sd"};
+
+bool in_derived_space(const Cardomex& c) { return c.x_space >= 2 && c.x_space <= 5; }
+
+bool scan_series(const Cardomex& c) { return c.nb_patterns > 1 && c.pat[0].file.format_number == 57; }
+bool scan_data(const Cardomex& c) { return c.nb_patterns > 0 && c.pat[0].file.format_number == 57; }
+
+bool irf_held(const Cardomex& c) { return c.irf.irf_loaded || c.irf.irf_plot || c.irf.caglioti_plot; }
+
+void refresh_infos(Cardomex& c) {
+  if (c.info_window && rwkit::window_exists(c.info_window)) rw_control(c, 116);
+}
+
+void zero_counters(Cardomex& c) { c.nb_calculated_patterns = 0; }
+
+// A warning box with its own log line (the box's text differs from it).
+void warn(Cardomex& c, const std::string& box, const std::string& log) {
+  if (c.command_file_mode) std::fprintf(stderr, "cardomex: %s\n", box.c_str());
+  if (!(c.command_file_mode && nobody_to_answer())) rwkit::message_box(box, "Cardomex Warning!");
+  if (c.log_window_on) {
+    write_log_file(c, log);
+    write_log_file(c, " ");
+  }
+}
+
+bool max_patterns_reached(Cardomex& c) {
+  if (c.nb_patterns < c.max_patterns) return false;
+  const std::string text = "!! Max_Patterns = " + fortran_io::write_I(c.max_patterns, 3) + " in Cardomex.set !!";
+  warn(c, text, " => WARNING: " + text);
+  return true;
+}
+
+bool xrdml_held(const Cardomex& c) {
+  return c.nb_patterns > 0 && l_case(platform::file_extension(trim(c.pat[0].file.file_name))) == ".xrdml";
+}
+
+// ---- Open raw data file (102)
+
+void open_raw_data_file(Cardomex& c) {
+  log_line(c, "> Open a raw data file:");
+  // A profile or microstructure plot, a series of scans or an XRDML file
+  // takes no raw data file beside it.
+  if (c.microstructure_plot || c.rietveld_plot || scan_series(c)) reinitialisation(c);
+  if (xrdml_held(c)) reinitialisation(c);
+  if (max_patterns_reached(c)) return;
+  c.room_for_results = c.nb_patterns + 2 <= c.max_patterns;
+  File_Filter filter;
+  c.current_format = 0;
+  dialog_box_format_raw_data(c, filter);
+  if (c.dlg.numero_format == 0) return;
+  const int format = c.dlg.numero_format;
+  if (c.nb_patterns > 0 && !c.x_is_tof && irf_held(c))
+    return warn(c, "! Diffraction data can not be mixed with a IRF file: please Reset !",
+                " => ! Diffraction data can not be mixed with a IRF file: please Reset !");
+  if (c.nb_patterns > 0 && c.x_is_tof)
+    return warn(c, "! Constant wavelength data cannot be mixed with time of flight data: please reset !",
+                " => ! Constant wavelength data cannot be mixed with time of flight data: please reset !");
+  if (trim(c.raw_file_name).empty()) c.raw_file_name = c.active_file_name;
+  if (!choose(c, c.raw_file_name, "Select a data file:", {{trim(filter.description), filter.pattern}, {"All files", "*"}}))
+    return;
+  // The file is read in linear counts and 2theta; the held patterns go
+  // there too (the scale first: Y(Q).Q2 is undone in Q) and come back after.
+  const bool was_log = c.y_scale_log, was_sqrt = c.y_scale_sqrt, was_q2 = c.y_scale_q2;
+  if (!c.y_scale_linear) linear_y_scale(c, "no_plot");
+  const int space = c.x_space;
+  if (in_derived_space(c)) transf_x_space(c, space_word[space], "2theta");
+  c.current_format = format;
+  if (c.log_window_on) {
+    write_log_file(c, "          format:    " + trim(filter.description));
+    write_log_file(c, "          file name: " + trim(c.current_file));
+  }
+  lecture_fichier(c);
+  if (space >= 2 && space <= 5) transf_x_space(c, "2theta", space_word[space]);
+  if (was_log) log_y_scale(c, "no_plot");
+  if (was_sqrt) sqrt_y_scale(c, "no_plot");
+  if (was_q2) y_q2_scale(c, "no_plot");
+  if (!c.data_read_ok) return;
+  c.raw_data_plot = true;
+  c.zoom_active = c.range_from_command = false;
+  dessin(c);
+  refresh_infos(c);
+  if (format == 56 || format == 58) rwkit::change_menu_item_enable(123, true);
+  zero_counters(c);
+  modification_menus(c);
+}
+
+// ---- The four microstructure files (105-108)
+
+struct Mic_Kind {
+  int id;
+  const char* log;
+  rwkit::FileFilter filter;
+  const char* title;
+  int format;
+};
+
+const Mic_Kind mic_kinds[4] = {
+    {105, "> Open a .MIC file (created by Zandrovi)", {"ZDVR_MIC file", "*.MIC;*.mic"},
+     "Select a .MIC file (created by Zandrovi)", 201},
+    {106, "> Open a WHP file:", {"WHP file", "*.WHP;*.whp"}, "Select a WHP file:", 202},
+    {107, "> Open a ASS file:", {"ASS file", "*.ASS;*.ass"}, "Select a ASS file:", 203},
+    {108, "> Open a .IPC file (created by Cardomex)", {"IPC file", "*.IPC;*.ipc"},
+     "Select a .IPC file (created by Cardomex)", 204}};
+
+void open_mic_file(Cardomex& c, int id) {
+  const Mic_Kind& k = mic_kinds[id - 105];
+  log_line(c, k.log);
+  const bool whp = c.dlg.whp_plot, ass = c.dlg.ass_plot;
+  const bool keep = id == 106 ? whp : id == 107 ? ass : whp || ass;
+  if (!keep) reinitialisation(c);
+  if (id != 107) {
+    c.dlg.linear_fit_shown = false;
+    if (c.tof.linear_window && rwkit::window_exists(c.tof.linear_window)) rwkit::destroy_window(c.tof.linear_window);
+    c.tof.linear_window = 0;
+  }
+  if (!choose(c, c.mic_file_name[id - 105], k.title, {k.filter})) return;
+  c.current_format = k.format;
+  if (id == 105 || id == 108) {
+    zdvrmic_dialog_box(c);
+    if (!c.dlg.dialog_accepted) return;
+  } else {
+    c.dlg.whp_plot = id == 106, c.dlg.ass_plot = id == 107;
+  }
+  c.ass_plot = c.dlg.ass_plot;
+  c.microstructure_plot = true;  // the reader's legends follow the plot kind
+  lecture_fichier(c);
+  if (!c.data_read_ok) {
+    c.microstructure_plot = c.nb_patterns > 0 && keep;
+    return;
+  }
+  c.zoom_active = c.range_from_command = false;
+  dessin(c);
+  zero_counters(c);
+  modification_menus(c);
+}
+
+// ---- Open buffer file (110)
+
+void open_buffer_file(Cardomex& c) {
+  log_line(c, "> Open a buffer file:");
+  reinitialisation(c);
+  if (!choose(c, c.buffer_file_name, "Select a buffer file:", {{"Buffer file", "*.buf;*.BUF"}})) {
+    c.file_list_mode = false;
+    return;
+  }
+  log_line(c, "          buffer file name: " + trim(c.current_file));
+  lecture_fichier_tampon(c);
+  if (!c.data_read_ok) {
+    c.file_list_mode = false;
+    return;
+  }
+  File_Filter filter;
+  c.current_format = 0;
+  dialog_box_format(c, filter);
+  if (c.dlg.numero_format == 0) {
+    c.file_list_mode = false;
+    return;
+  }
+  c.current_format = c.dlg.numero_format;
+  log_line(c, "          format:    " + trim(filter.description));
+  if (c.log_window_on)
+    for (int k = 1; k <= c.nb_selected_patterns; ++k)
+      write_log_file(c, "          file name: " + trim(c.pat[k - 1].file.file_name));
+  read_listed_files(c);
+  if (!c.data_read_ok) return;
+  c.zoom_active = c.range_from_command = false;
+  dessin(c);
+  modification_menus(c);
+}
+
+// ---- View file (115)
+
+void view_file(Cardomex& c) {
+  log_line(c, "> Open a file to view:");
+  std::string file = c.last_selected_file;
+  if (!rwkit::get_open_file_name(file, {{"All files", "*"}}, "Select a file:", c.working_directory)) return;
+  c.last_selected_file = file;
+  get_name_directory(file, c.selected_short_name, c.working_directory);
+  const int w = rwkit::create_window(trim(c.selected_short_name), 0.5, 0.05, 0.5, 0.5, file,
+                                     rwkit::load_icon("cardomex_icon"), rwkit::select_font("courier new", 8));
+  log_line(c, "          file name: " + trim(file));
+  c.view_window = w;
+  if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
+}
+
+// ---- Save Sup file (117), single scans (123), Print (130)
+
+void save_sup(Cardomex& c) {
+  if (c.nb_calculated_patterns == 1) save_as_sup_file(c, c.nb_patterns + 1);
+  else if (c.nb_selected_patterns == 1) save_as_sup_file(c, c.selected_pattern);
+}
+
+void print_plot(Cardomex& c) {
+  log_line(c, "> Print current plot");
+  if (c.nb_patterns == 0) return warning_no_file(c);
+  rwkit::Target t;
+  if (!rwkit::start_print(c.main_window, t)) return;  // the printer dialog was cancelled
+  c.printing = true;
+  plot_patterns(c, t);
+  c.printing = false;
+  if (!rwkit::end_print(t)) message(c, "! The plot could not be printed: " + rwkit::last_error(), "Cardomex message: ");
+}
+
+// ---- Reload data file (613)
+
+// The data file named in the header of a peak-fitting result file: its
+// name after the first ":" of line 2, its format after the ":" of line 3.
+bool xrf_data_file(Cardomex& c, const std::string& xrf, std::string& name, int& format) {
+  std::ifstream in(xrf, std::ios::binary);
+  std::string l1, l2, l3;
+  if (!in || !std::getline(in, l1) || !std::getline(in, l2) || !std::getline(in, l3)) {
+    message(c, "! ERROR OPENING THE " + xrf + " FILE !", "Cardomex message: ");
+    return false;
+  }
+  const auto a = l2.find(':'), b = l3.find(':');
+  if (a == std::string::npos || b == std::string::npos || !read_int(trim(l3.substr(b + 1)), format)) {
+    message(c, "! No data file named in the header of " + xrf + " (lines 2 and 3) !", "Cardomex message: ");
+    return false;
+  }
+  name = trim(l2.substr(a + 1));
+  // A name without folder lies beside the result file.
+  if (!name.empty() && name[0] != '/' && !platform::file_exists(name))
+    name = platform::folder_part(xrf) + name;
+  return true;
+}
+
+void reload_data_file(Cardomex& c) {
+  log_line(c, "> Reload data file");
+  const bool xrf = c.rietveld_plot && c.nb_patterns > 0 && c.pat[0].file.format_number == 100;
+  if (xrf) {
+    std::string name;
+    int format = 0;
+    if (!xrf_data_file(c, trim(c.pat[0].file.file_name), name, format)) return;
+    c.active_file_name = name, c.active_file_format = format;
+    c.active_short_name = trim(c.selected_short_name);
+  } else {
+    std::string name = c.cwl ? trim(c.cwl->fit_data_file) : std::string();
+    int format = c.cwl ? c.cwl->fit_data_format : 0;
+    if (name.empty()) name = trim(c.tof.fit_data_file), format = c.tof.fit_data_format;
+    if (name.empty() && c.nb_patterns > 0) {  // no fit yet: the file of the pattern shown
+      const Pattern& p = c.pat[std::clamp(c.selected_pattern, 1, c.nb_patterns) - 1];
+      name = trim(p.file.file_name), format = p.file.format_number;
+    }
+    c.active_file_name = name, c.active_file_format = format;
+  }
+  if (trim(c.active_file_name).empty()) return warning_no_file(c);
+  const float w1 = c.default_wavelength, w2 = c.default_wavelength2, ratio = c.wavelength_ratio;
+  const bool numbered = c.nb_patterns > 0 && c.pat[0].file.format_number == 14;
+  const bool scans = scan_data(c);
+  const int selected = c.selected_pattern;
+  if (numbered && !trim(c.bank_file_name).empty()) c.active_file_name = c.bank_file_name;
+  if (scans && !trim(c.raw_file_name).empty()) c.active_file_name = c.raw_file_name;
+  const int nb_excluded = c.dlg.nb_excluded_regions;
+  const bool excluded_on = c.dlg.excluded_regions_on;
+  reinitialisation(c);
+  c.current_format = c.active_file_format;
+  c.current_file = trim(c.active_file_name);
+  c.selected_short_name = c.active_short_name;
+  c.default_wavelength = w1, c.default_wavelength2 = w2, c.wavelength_ratio = ratio;
+  // Data banks and scans keep no excluded region; the others keep theirs.
+  c.dlg.nb_excluded_regions = numbered || scans ? 0 : nb_excluded;
+  c.dlg.excluded_regions_on = numbered || scans ? false : excluded_on;
+  if (c.log_window_on) {
+    write_log_file(c, "          format   :   " + std::to_string(c.current_format));
+    write_log_file(c, "          file name: " + trim(c.current_file));
+  }
+  const bool copy_kept = !numbered && !scans && c.saved_first.npts > 0 &&
+                         trim(c.saved_first.file.file_name) == trim(c.active_file_name);
+  if (copy_kept) {
+    yelbrick_file_features(c);
+  } else {
+    // No copy of this file is held (a result file opened by itself): it is read.
+    c.selected_pattern = selected;
+    if (c.current_format >= 100 && c.current_format <= 106) lecture_rietveld_file(c);
+    else if (c.current_format == -2) lecture_fichier_xyy(c);
+    else lecture_fichier(c);
+    if (scans && c.data_read_ok && c.nb_patterns > 1) {
+      c.selected_pattern = std::clamp(selected, 1, c.nb_patterns);
+      get_num_file_on_screen_features(c);
+    }
+  }
+  if (!c.data_read_ok) return;
+  c.room_for_results = c.nb_patterns + 1 < c.max_patterns;
+  c.zoom_active = c.range_from_command = false;
+  dessin(c);
+  modification_menus(c);
+}
+
+// ---- Reload PRF file (703)
+
+void clear_screen(Cardomex& c) {
+  c.navigation_toggle = 1;
+  c.hkl_pair_toggle = c.prf_pair_toggle = c.dist_pair_toggle = 1;
+  modif_powder_toolbar(c);
+  modif_toolbar(c, "hkl");
+  modif_toolbar(c, "prf");
+  modif_toolbar(c, "dist");
+  c.navigation_shown = false;
+  if (!c.main_window) return;
+  rwkit::Target t;
+  rwkit::start_autopaint(c.main_window, t);
+  rwkit::end_autopaint(t);
+}
+
+void reload_prf_file(Cardomex& c) {
+  log_line(c, "> Reload PRF file");
+  if (!c.rietveld_plot || c.nb_patterns == 0) return warning_no_file(c);
+  const std::string file = trim(c.pat[0].file.file_name);
+  const int format = c.pat[0].file.format_number;
+  clear_screen(c);
+  c.nb_patterns = 0;
+  if (c.prf_main_program) c.current_format = 101;
+  else if (format >= 100 && format <= 106) c.current_format = format;
+  c.current_file = file;
+  if (c.log_window_on) {
+    write_log_file(c, "          format   :   " + std::to_string(c.current_format));
+    write_log_file(c, "          file name: " + file);
+  }
+  lecture_rietveld_file(c);
+  if (!c.data_read_ok) return;
+  dessin(c);
+  modification_menus(c);
+}
+
+// ---- Profile-file series (2015, 2016) and Open PRF (2017)
+
+int prf_reader_format(const Cardomex& c) { return c.prf_format == 102 ? 102 : 101; }
+
+void show_prf_buttons(Cardomex& c) {
+  if (c.main_window && c.prf_pair_toggle == 0) modif_toolbar(c, "prf");
+}
+
+
+void read_series_file(Cardomex& c) {
+  if (!platform::file_exists(c.current_file)) {
+    message(c, " ! The " + trim(c.current_file) + "doesn't exist !", "Cardomex message: ");
+    return;
+  }
+  lecture_rietveld_file(c);
+  if (!c.data_read_ok) return;
+  c.zoom_active = c.range_from_command = false;
+  dessin(c);
+  show_prf_buttons(c);
+  modification_menus(c);
+}
+
+void log_series(Cardomex& c, int id) {
+  if (!c.log_window_on) return;
+  write_log_file(c, id == 2015 ? "> Load previous PRF file" : "> Load next PRF file");
+  write_log_file(c, "          format   :   " + std::to_string(c.current_format));
+  write_log_file(c, "          file name: " + trim(c.current_file));
+}
+
+void step_prf_series(Cardomex& c, int id) {
+  const int step = id == 2015 ? -1 : 1;
+  if (!c.prf_series_numbered) {
+    const int next = c.prf_series_index + step;
+    if (!c.prf_series_list || next < 1 || next > c.prf_series_count ||
+        next > static_cast<int>(c.prf_file_list.size()))
+      return;
+    const std::vector<std::string> list = c.prf_file_list;
+    const int count = c.prf_series_count;
+    reinitialisation(c);
+    c.prf_file_list = list, c.prf_series_index = next, c.prf_series_count = count;
+    c.current_format = id == 2015 ? 101 : prf_reader_format(c);
+    c.prf_series_list = true;
+    c.current_file = list[static_cast<std::size_t>(next - 1)];
+    log_series(c, id);
+    return read_series_file(c);
+  }
+  const int next = c.prf_series_index + step;
+  if (next < 1 || next > c.prf_series_last || c.nb_patterns == 0) return;
+  // run_3.prf becomes run_2.prf on previous: the part up to the last "_",
+  // the new number, the part from the last ".".
+  const std::string old = trim(c.pat[0].file.file_name);
+  const auto u = old.rfind('_'), dot = old.rfind('.');
+  if (u == std::string::npos || dot == std::string::npos || dot < u) return;
+  const std::string name = old.substr(0, u + 1) + std::to_string(next) + old.substr(dot);
+  const int last = c.prf_series_last;
+  reinitialisation(c);
+  c.prf_series_index = next, c.prf_series_last = last;
+  c.current_format = 101;
+  c.current_file = name;
+  c.prf_series_numbered = true;
+  log_series(c, id);
+  read_series_file(c);
+}
+
+void open_prf(Cardomex& c) {
+  log_line(c, "> Open a .PRF file:");
+  reinitialisation(c);
+  const int format = prf_reader_format(c);
+  const auto& table = format_table(2);
+  const auto entry = std::find_if(table.begin(), table.end(), [&](const auto& e) { return e.first == format; });
+  c.current_format = format;
+  const bool main = format == 101;
+  c.prf_main_program = main;
+  c.dlg.rietveld_kind[format - 100] = 1;
+  const File_Filter& f = entry->second;
+  const std::string pattern = f.pattern + ";" + l_case(f.pattern);
+  if (!choose(c, c.last_selected_file, main ? "Select a Zandrovi .PRF file :" : "Select a Jana2000/2006 .PRF file :",
+              {{trim(f.description), pattern}}))
+    return;
+  c.current_format = format;
+  lecture_rietveld_file(c);
+  if (c.data_read_ok) {
+    c.zoom_active = c.range_from_command = false;
+    dessin(c);
+  }
+  zero_counters(c);
+  modification_menus(c);
+}
+
+// ---- Lumidor, the Zandrovi toolbar and Sorvinel (2020-2022)
+
+// A program of the suite: beside the settings' program directory when it is
+// there, else by its name on the PATH.
+std::string suite_program(const Cardomex& c, const std::string& name) {
+  std::string dir = trim(c.program_directory);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  if (!dir.empty() && platform::file_exists(dir + name)) return dir + name;
+  return name;
+}
+
+void launch_lumidor(Cardomex& c) {
+  std::string file = c.lumidor_file;
+  if (!rwkit::get_open_file_name(file, {{"Lumidor Input File (*.ykvx or *.tkr)", "*.ykvx;*.tkr;*.cif"}},
+                                 "Select a file for Lumidor:", c.working_directory))
+    return;
+  c.lumidor_file = file;
+  get_name_directory(file, c.selected_short_name, c.working_directory);
+  start_suite_program(c, {suite_program(c, "lumidor"), file});
+}
+
+}  // namespace
+
+// ---- Writers
+
+bool save_as_sup_file(Cardomex& c, int k) {
+  if (k < 1 || k > static_cast<int>(c.pat.size()) || c.pat[k - 1].npts == 0) return false;
+  std::string path;
+  if (!rwkit::get_save_file_name(path, {{"XY file", "*.XY;*.xy"}}, "Select a file name to save the data:",
+                                 c.working_directory) ||
+      trim(path).empty())
+    return false;
+  if (platform::file_name_part(path).find('.') == std::string::npos) path += ".XY";
+  Xy_Export e;
+  e.pattern = k;
+  e.path = path;
+  e.cmd = false;
+  e.save_esd = c.pat[k - 1].sigma;
+  e.xmin = -3.4e38f, e.xmax = 3.4e38f;
+  return !save_as_xy_file(c, e).empty();
+}
+
+std::vector<std::string> save_as_single_scans(Cardomex& c) {
+  const int fmt = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
+  if (fmt != 56 && fmt != 58) {
+    message(c, "This routine is adapted for multiscans data files !", "Cardomex message: ");
+    return {};
+  }
+  const std::string data = trim(c.pat[0].file.file_name);
+  const auto split = platform::split_path(data);
+  const auto dot = split.name.rfind('.');
+  const std::string base = dot == std::string::npos ? split.name : split.name.substr(0, dot);
+  std::vector<std::string> names;
+  for (int j = 1; j <= c.nb_patterns; ++j) {
+    const Pattern& p = c.pat[j - 1];
+    const float w = p.wavelength > 1e-6f ? p.wavelength : c.default_wavelength;
+    const std::vector<std::string> h = {
+        "! file created from: " + split.name + ", scan #" + std::to_string(j),
+        "! WAVE (A):          " + ("  " + fortran_io::write_F(w, 10, 5)),
+        "! counting time (sec): " + fortran_io::write_F(p.counting_time, 10, 3),
+        "!     2Theta          Y          sigma"};
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < p.npts; ++i) rows.push_back({Value{p.x[i]}, Value{p.y[i]}, Value{p.sig[i]}});
+    const std::string name = split.folder + base + "_scan" + std::to_string(j) + ".dat";
+    if (!TELK_Pattern_Files::Write_Pattern_Columns(name, h, "(3(1X,F15.5))", rows)) {
+      message(c, "! The " + name + " file could not be written:" + trim(TELK_Pattern_Files::ERR_Patt_Mess) + " !",
+              "Cardomex message: ");
+      return names;
+    }
+    names.push_back(name);
+  }
+  message(c, " >> " + std::to_string(names.size()) + " scans have been saved in " + base + "_scan1.dat ... " + base +
+                 "_scan" + std::to_string(names.size()) + ".dat",
+          "Cardomex message: ");
+  return names;
+}
+
+// ---- Single-crystal scans
+
+void get_num_file_on_screen_features(Cardomex& c) {
+  const int s = c.selected_pattern;
+  if (s < 1 || s > c.nb_patterns) return;
+  if (c.nb_patterns > 1) {
+    c.nb_selected_patterns = 1;
+    for (int k = 1; k <= c.nb_patterns; ++k) c.pat[k - 1].trace = k == s;
+    if (s - 1 < static_cast<int>(c.style.size())) c.style[s - 1].colour = 255;
+  }
+  Pattern& p = c.pat[s - 1];
+  p.sigma = true;
+  c.title = trim(p.file.extra_text);
+  c.saved_first = p;
+  c.active_file_format = p.file.format_number;
+  c.active_file_name = p.file.file_name;
+  c.active_short_name = platform::file_name_part(trim(c.last_selected_file));
+}
+
+void plot_another_hkl(Cardomex& c, int step, int& finished) {
+  if (scan_series(c)) {
+    c.selected_pattern = std::clamp(c.selected_pattern + step, 1, c.nb_patterns);
+    get_num_file_on_screen_features(c);
+    dessin(c);
+    return;
+  }
+  // One scan a file: scan.009 is followed by scan.010, scan.099 by scan.100.
+  const std::string old = c.current_file;
+  const auto dot = old.find('.', old.rfind('/') == std::string::npos ? 0 : old.rfind('/') + 1);
+  if (dot == std::string::npos) return;
+  int number = 0;
+  if (!read_int(old.substr(dot + 1), number)) {
+    finished = 1;
+    return;
+  }
+  const int next = number + step;
+  if (next < 0 || next > 999) {
+    finished = 1;
+    return;
+  }
+  const std::string digits = std::to_string(next);
+  const std::string name = old.substr(0, dot + 1) + std::string(3 - digits.size(), '0') + digits;
+  if (!platform::file_exists(name)) {
+    finished = 1;
+    return;
+  }
+  finished = 0;
+  c.current_file = name;
+  c.nb_patterns = c.nb_selected_patterns = 0;
+  c.current_format = 57;
+  lecture_fichier(c);
+  if (!c.data_read_ok) return;
+  c.zoom_active = c.range_from_command = false;
+  dessin(c);
+  refresh_infos(c);
+  zero_counters(c);
+}
+
+void select_hkl_dialog_box(Cardomex& c, int& choice) {
+  std::vector<std::string> labels;
+  for (int k = 1; k <= c.nb_patterns; ++k) labels.push_back(trim(c.pat[k - 1].file.short_name));
+  rwkit::DialogItems d(3);
+  rwkit::set_dialog_item(d[0], rwkit::LIST_BOX, "", rwkit::KitSize, rwkit::KitSize, rwkit::KitSize, rwkit::KitSize,
+                         {.font = rwkit::DialogFont{"Courier New", 10},
+                          .state = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns)),
+                          .entries = labels});
+  rwkit::set_dialog_item(d[1], rwkit::OK_BUTTON, "OK");
+  rwkit::set_dialog_item(d[2], rwkit::CANCEL_BUTTON, "Cancel");
+  c.dialog_confirmed = false;
+  if (rwkit::dialog_box(d, {"Select reflexion to plot:"}) != 1) return;
+  const int k = d[0].options.state;
+  if (k < 1 || k > static_cast<int>(labels.size())) return;
+  // "#3 (   1   0  -2)": the number after the "#" of the first word
+  const std::string word = free_items(labels[static_cast<std::size_t>(k - 1)]).empty()
+                               ? std::string()
+                               : free_items(labels[static_cast<std::size_t>(k - 1)])[0];
+  if (word.size() < 2 || !read_int(word.substr(1), choice)) return;
+  c.dialog_confirmed = true;
+}
+
+void select_hkl_reflexion(Cardomex& c) {
+  if (!scan_data(c)) return warning_no_file(c);
+  int choice = 0;
+  select_hkl_dialog_box(c, choice);
+  if (!c.dialog_confirmed) return;
+  int finished = 0;
+  plot_another_hkl(c, choice - c.selected_pattern, finished);
+}
+
+void yelbrick_file_features(Cardomex& c) {
+  const bool scans = c.saved_first.file.format_number == 57;
+  c.nb_patterns = 1;
+  if (!scans) c.selected_pattern = 1;
+  c.nb_selected_patterns = c.selected_pattern;
+  Pattern& p = c.pat[0];
+  p = c.saved_first;
+  p.trace = true;
+  c.data_read_ok = true;
+  p.file.file_name = c.active_file_name;
+  get_name_directory(p.file.file_name, p.file.short_name, c.working_directory);
+  c.x_is_2theta = !c.saved_first_tof;
+  c.x_is_tof = c.saved_first_tof;
+  c.x_space = 1;
+  definition_legendes(c);
+  c.title = c.saved_title;
+}
+
+// ---- Profile-file series
+
+void dir_prf_files(Cardomex& c) {
+  c.prf_file_list.clear();
+  c.prf_series_list = false;
+  c.prf_series_index = c.prf_series_count = 0;
+  if (!c.rietveld_plot || c.nb_patterns == 0) return;
+  const std::string file = trim(c.pat[0].file.file_name);
+  std::string folder = platform::folder_part(file);
+  std::vector<std::string> names;
+  for (const auto& f : rwkit::list_files((folder.empty() ? std::string("./") : folder) + "*.prf")) names.push_back(f);
+  for (const auto& f : rwkit::list_files((folder.empty() ? std::string("./") : folder) + "*.PRF")) names.push_back(f);
+  for (auto& n : names)
+    if (folder.empty() && n.rfind("./", 0) == 0) n = n.substr(2);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  const auto at = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
+    return platform::file_name_part(n) == platform::file_name_part(file);
+  });
+  if (names.size() < 2 || at == names.end()) return;
+  c.prf_file_list = names;
+  c.prf_series_count = static_cast<int>(names.size());
+  c.prf_series_index = static_cast<int>(at - names.begin()) + 1;
+  c.prf_series_list = true;
+  show_prf_buttons(c);
+}
+
+void numbered_prf_series(Cardomex& c) {
+  c.prf_series_numbered = false;
+  if (!c.rietveld_plot || c.nb_patterns == 0) return;
+  const std::string file = trim(c.pat[0].file.file_name);
+  const auto u = file.rfind('_'), dot = file.rfind('.');
+  int number = 0;
+  if (u == std::string::npos || dot == std::string::npos || dot < u || !read_int(file.substr(u + 1, dot - u - 1), number))
+    return;
+  int last = number;
+  while (platform::file_exists(file.substr(0, u + 1) + std::to_string(last + 1) + file.substr(dot))) ++last;
+  if (last < 2 && number < 2) return;
+  c.prf_series_numbered = true;
+  c.prf_series_index = number;
+  c.prf_series_last = last;
+  show_prf_buttons(c);
+}
+
+void prf_series_buttons(Cardomex& c) {
+  if (c.prf_series_list || c.prf_series_numbered) show_prf_buttons(c);
+}
+
+int drag_proc(int, rwkit::Point, rwkit::Point, int window, rwkit::Rect, int) {
+  rwkit::copy_to_clipboard(window);
+  rwkit::cancel_drag_mark(window);
+  return 0;
+}
+
+bool file_menu_command(Cardomex& c, int id) {
+  switch (id) {
+    case 102: open_raw_data_file(c); return true;
+    case 105: case 106: case 107: case 108: open_mic_file(c, id); return true;
+    case 110: open_buffer_file(c); return true;
+    case 115: view_file(c); return true;
+    case 117: save_sup(c); return true;
+    case 123: save_as_single_scans(c); return true;
+    case 130: print_plot(c); return true;
+    case 220:
+      log_line(c, "> Select (hkl) reflexion:");
+      select_hkl_reflexion(c);
+      return true;
+    case 613: reload_data_file(c); return true;
+    case 703: reload_prf_file(c); return true;
+    case 2015: case 2016: step_prf_series(c, id); return true;
+    case 2017: open_prf(c); return true;
+    case 2020:
+      log_line(c, "> Launch Lumidor for structure visualisation");
+      launch_lumidor(c);
+      return true;
+    case 2021:
+      log_line(c, "> Launch Zandrovi toolbar");
+      start_suite_program(c, {suite_program(c, "kvzq")});
+      return true;
+    case 2022:
+      log_line(c, "> Launch Sorvinel program");
+      start_suite_program(c, {suite_program(c, "sorvinel")});
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace cardomex

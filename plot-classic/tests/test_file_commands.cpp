@@ -1,0 +1,602 @@
+// cardomex's File menu opening, saving and printing commands, the (hkl)
+// choice of single-crystal scans, the reloads of the data and profile files,
+// the profile-file series buttons, Open PRF and the three program buttons:
+// through the dispatcher under the kit's script (selectors, dialogs, boxes
+// answered), the files written read back, the logs and the argument vectors
+// that stubs on the PATH record; and a whole scripted run of the program.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/file_commands.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  unsetenv("CARDOMEX_SCRIPT");
+  return true;
+}();
+
+const fs::path data_dir = fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data";
+
+std::string text_of(const fs::path& p) {
+  std::ifstream in(p);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// brucite.prf made once by zdvk from the bundled example.
+fs::path brucite_prf() {
+  static const fs::path prf = [] {
+    const fs::path d = fs::temp_directory_path() / ("cardomex_file_commands_prf_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    const fs::path ex = fs::path(TELK_SOURCE_DIR) / "examples" / "brucite";
+    for (const char* f : {"brucite.pcr", "brucite.xy", "brucite.irf"})
+      fs::copy_file(ex / f, d / f, fs::copy_options::overwrite_existing);
+    const fs::path here = fs::current_path();
+    fs::current_path(d);
+    const auto r = platform::run_program({ZDVK_PATH, "brucite"}, (d / "zdvk.out").string(), "/dev/null");
+    fs::current_path(here);
+    EXPECT_TRUE(r.ok && r.exit_status == 0) << r.error;
+    return d / "brucite.prf";
+  }();
+  return prf;
+}
+
+class FileCommands : public ::testing::Test {
+ protected:
+  fs::path dir, home;
+  std::string path_before;
+  void SetUp() override {
+    ASSERT_TRUE(rwkit::initialise_kit());
+    home = fs::current_path();
+    dir = fs::temp_directory_path() / ("cardomex_file_commands_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bin");
+    path_before = platform::get_env("PATH").value_or("/usr/bin:/bin");
+    setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    // The log stays on through the resets: the settings ask for it.
+    std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n";
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    done();
+    setenv("PATH", path_before.c_str(), 1);
+    fs::current_path(home);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  // The steps answer the boxes, selectors and dialogs in turn; a last box
+  // step checks that every one was taken.
+  void script(const std::string& steps) {
+    done();
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps + "box 1 end of the steps\n", s, why)) << why;
+    wkit::set_script(s);
+  }
+  void done() {
+    if (!wkit::scripted()) return;
+    rwkit::message_box("end of the steps", "test");
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+  }
+  void stub(const std::string& name) {
+    const fs::path p = dir / "bin" / name;
+    std::ofstream(p) << "#!/bin/sh\necho \"$0 $*\" >> \"" << (dir / "calls.txt").string() << "\"\n";
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  std::string calls() {
+    for (int i = 0; i < 200 && !fs::exists(dir / "calls.txt"); ++i) ::usleep(20000);
+    ::usleep(50000);
+    return text_of(dir / "calls.txt");
+  }
+  void copy(const std::string& name, const std::string& as = {}) {
+    fs::copy_file(data_dir / name, dir / (as.empty() ? name : as), fs::copy_options::overwrite_existing);
+  }
+  Cardomex run() {
+    Cardomex c;
+    c.command_file_mode = true;
+    c.program_directory = dir.string() + "/";
+    c.settings_file = (dir / "cardomex.set").string();
+    c.working_directory = dir.string() + "/";
+    allocate_arrays(c);
+    init_param(c);
+    read_cardomex_set(c, false);
+    definition_couleurs(c);
+    return c;
+  }
+  std::string log() { return text_of(dir / "cardomex.log"); }
+  // A file read as the dispatcher reads it.
+  static void read(Cardomex& c, const fs::path& file, int format) {
+    c.current_file = file.string();
+    c.current_format = format;
+    if (format >= 100 && format <= 106) lecture_rietveld_file(c);
+    else lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok) << file;
+  }
+};
+
+// ---- Open raw data file and save UXD file as single scans
+
+TEST_F(FileCommands, RawDataFileThenItsScansSavedOneByOne) {
+  copy("scans.uxd");
+  Cardomex c = run();
+  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\n");
+  EXPECT_EQ(rw_control(c, 102), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_TRUE(c.raw_data_plot);
+  const std::string l = log();
+  EXPECT_NE(l.find("> Open a raw data file:"), std::string::npos);
+  EXPECT_NE(l.find("          format:    56. UXD multiscans (Socabim)"), std::string::npos);
+  EXPECT_NE(l.find("          file name: " + (dir / "scans.uxd").string()), std::string::npos);
+
+  script("box 1 2 scans have been saved\n");
+  EXPECT_EQ(rw_control(c, 123), 1);
+  // Each file read back by the program's free-format reader holds its scan.
+  for (int j = 1; j <= 2; ++j) {
+    const fs::path f = dir / ("scans_scan" + std::to_string(j) + ".dat");
+    ASSERT_TRUE(fs::exists(f)) << f;
+    Cardomex d = run();
+    read(d, f, 1);
+    const Pattern &a = c.pat[j - 1], &b = d.pat[0];
+    ASSERT_EQ(b.npts, a.npts) << f;
+    for (int i = 0; i < a.npts; i += 7) {
+      EXPECT_NEAR(b.x[i], a.x[i], 1e-4) << f << " point " << i;
+      EXPECT_NEAR(b.y[i], a.y[i], 1e-3 * std::max(1.0f, a.y[i])) << f << " point " << i;
+      EXPECT_NEAR(b.sig[i], a.sig[i], 1e-3 * std::max(1.0f, a.sig[i])) << f << " point " << i;
+    }
+  }
+}
+
+TEST_F(FileCommands, RawDataFileTakesTheScaleShown) {
+  copy("scans.uxd");
+  copy("nacl01.dat");
+  Cardomex plain = run();
+  read(plain, dir / "scans.uxd", 56);
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  sqrt_y_scale(c, "no_plot");
+  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\n");
+  rw_control(c, 102);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.y_scale_sqrt);
+  ASSERT_EQ(c.pat[1].npts, plain.pat[1].npts);
+  for (int i = 0; i < c.pat[1].npts; i += 11)
+    EXPECT_NEAR(c.pat[1].y[i], std::sqrt(plain.pat[1].y[i]), 1e-3 * std::max(1.0f, c.pat[1].y[i])) << i;
+}
+
+TEST_F(FileCommands, RawDataFileRefusals) {
+  copy("scans.uxd");
+  copy("nacl01.dat");
+  // Time-of-flight data held: refused before any selector.
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  c.x_is_tof = true, c.x_is_2theta = false;
+  script("field 8 0 1\nbutton 11 0\nbox 1 Constant wavelength data cannot be mixed with time of flight data: please reset\n");
+  rw_control(c, 102);
+  EXPECT_EQ(c.nb_patterns, 1);
+  // A resolution file held with constant-wavelength data.
+  c.x_is_tof = false, c.x_is_2theta = true;
+  c.irf.irf_loaded = true;
+  script("field 8 0 1\nbutton 11 0\nbox 1 Diffraction data can not be mixed with a IRF file\n");
+  rw_control(c, 102);
+  EXPECT_EQ(c.nb_patterns, 1);
+  c.irf.irf_loaded = false;
+  // Cancelled format dialog or selector: nothing read.
+  script("key 0 Escape\nfield 8 0 1\nbutton 11 0\nselector\n");
+  rw_control(c, 102);
+  rw_control(c, 102);
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_FALSE(c.raw_data_plot);
+  // All the room taken.
+  c.max_patterns = 1;
+  script("box 1 !! Max_Patterns =   1 in Cardomex.set !!\n");
+  rw_control(c, 102);
+  // Single scans only from a multi-scan file.
+  script("box 1 This routine is adapted for multiscans data files !\n");
+  rw_control(c, 123);
+  EXPECT_FALSE(fs::exists(dir / "nacl01_scan1.dat"));
+}
+
+// ---- The four microstructure files
+
+TEST_F(FileCommands, MicrostructureFilesOfEachKind) {
+  copy("sample.mic");
+  copy("sample.whp");
+  std::ofstream(dir / "sample.ass") << "! size-strain\n 0.010 0.0040\n 0.020 0.0050\n 0.030 0.0065\n";
+  {
+    std::ofstream ipc(dir / "sample.ipc");
+    for (int r = 1; r <= 3; ++r) {
+      for (int k = 0; k < 19; ++k) ipc << " " << (k == 0 ? 0.2 * r : k == 14 ? 1.0 + 0.1 * r : 0.5);
+      ipc << "\n";
+    }
+  }
+  struct Case {
+    int id;
+    std::string file, answers;
+    int points;
+    bool whp, ass;
+    float x0, y0;
+  };
+  const std::vector<Case> cases = {
+      {105, "sample.mic", "field 1 0 1\nbutton 3 0\n", 6, true, false, 0.3189f, 1.4551f},
+      {106, "sample.whp", "", 6, true, false, 0.2f, 1.3f},
+      {107, "sample.ass", "", 3, false, true, 0.01f, 0.004f},
+      // size-strain from the intrinsic profile: beta*/d*2 and (beta*/d*)2
+      {108, "sample.ipc", "field 2 0 1\nbutton 3 0\n", 3, false, true, 1.1f / (0.2f * 0.2f), (1.1f / 0.2f) * (1.1f / 0.2f)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.id);
+    Cardomex c = run();
+    script("selector " + (dir / k.file).string() + "\n" + k.answers);
+    EXPECT_EQ(rw_control(c, k.id), 1);
+    ASSERT_TRUE(c.data_read_ok);
+    EXPECT_EQ(c.nb_patterns, 1);
+    EXPECT_TRUE(c.microstructure_plot);
+    EXPECT_EQ(c.dlg.whp_plot, k.whp);
+    EXPECT_EQ(c.dlg.ass_plot, k.ass);
+    ASSERT_EQ(c.pat[0].npts, k.points);
+    EXPECT_NEAR(c.pat[0].x[0], k.x0, 1e-3 * k.x0);
+    EXPECT_NEAR(c.pat[0].y[0], k.y0, 1e-3 * k.y0);
+    EXPECT_EQ(c.x_space, 0);
+    EXPECT_EQ(c.x_legend, k.ass ? "beta* / d*2 (A)" : "d* (A-1)");
+  }
+  // A second WHP file is added to a WHP plot; an ASS file replaces it.
+  Cardomex c = run();
+  script("selector " + (dir / "sample.whp").string() + "\nselector " + (dir / "sample.whp").string() + "\n");
+  rw_control(c, 106);
+  rw_control(c, 106);
+  EXPECT_EQ(c.nb_patterns, 2);
+  script("selector " + (dir / "sample.ass").string() + "\n");
+  rw_control(c, 107);
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_TRUE(c.dlg.ass_plot);
+  EXPECT_FALSE(c.dlg.whp_plot);
+  // Reset clears the plot kind: a Williamson-Hall plot may follow.
+  rw_control(c, 127);
+  EXPECT_FALSE(c.microstructure_plot || c.dlg.ass_plot || c.dlg.whp_plot);
+  script("selector " + (dir / "sample.mic").string() + "\nfield 1 0 1\nbutton 3 0\n");
+  rw_control(c, 105);
+  EXPECT_TRUE(c.data_read_ok && c.dlg.whp_plot);
+  // A damaged file: the reader names it, nothing is plotted.
+  std::ofstream(dir / "bad.whp") << "0.2 1.3 1 0 0\n0.3 x 1 1 0\n";
+  Cardomex d = run();
+  script("selector " + (dir / "bad.whp").string() + "\nbox 1 bad.whp, line 2\n");
+  rw_control(d, 106);
+  EXPECT_EQ(d.nb_patterns, 0);
+  EXPECT_FALSE(d.microstructure_plot);
+}
+
+// ---- Open buffer file
+
+TEST_F(FileCommands, BufferFileReadsEveryListedFile) {
+  copy("nacl01.dat", "a.dat");
+  copy("nacl01.dat", "b.dat");
+  std::ofstream(dir / "list.buf") << "! two runs\nTITLE NaCl runs\na.dat\nb.dat\n";
+  Cardomex c = run();
+  script("selector " + (dir / "list.buf").string() + "\nfield 3 0 1\nbutton 19 0\n");
+  EXPECT_EQ(rw_control(c, 110), 1);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.title, "NaCl runs");
+  EXPECT_EQ(c.pat[1].npts, c.pat[0].npts);
+  const std::string l = log();
+  EXPECT_NE(l.find("buffer file name: " + (dir / "list.buf").string()), std::string::npos);
+  EXPECT_NE(l.find("file name: " + (dir / "b.dat").string()), std::string::npos);
+  EXPECT_FALSE(c.file_list_mode);
+  // A listed file missing: the plot stays empty.
+  std::ofstream(dir / "gap.buf") << "a.dat\nmissing.dat\n";
+  script("selector " + (dir / "gap.buf").string() + "\nfield 3 0 1\nbutton 19 0\nbox 1 missing.dat\n");
+  rw_control(c, 110);
+  EXPECT_EQ(c.nb_patterns, 0);
+  EXPECT_FALSE(c.file_list_mode);
+}
+
+// ---- View file, save Sup file, Print
+
+TEST_F(FileCommands, ViewFileShowsItsText) {
+  std::ofstream(dir / "notes.txt") << "first line\nsecond line\n";
+  Cardomex c = run();
+  script("selector " + (dir / "notes.txt").string() + "\n");
+  EXPECT_EQ(rw_control(c, 115), 1);
+  ASSERT_NE(c.view_window, 0);
+  EXPECT_NE(rwkit::window_text(c.view_window).find("second line"), std::string::npos);
+  EXPECT_NE(log().find("          file name: " + (dir / "notes.txt").string()), std::string::npos);
+  const int before = c.view_window;
+  script("selector\n");  // cancelled
+  rw_control(c, 115);
+  EXPECT_EQ(c.view_window, before);
+}
+
+TEST_F(FileCommands, SaveSupFileWritesTheCalculatedOrSelectedPattern) {
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  // A calculated pattern after the read ones is the one saved.
+  Pattern calc = c.pat[0];
+  for (auto& y : calc.y) y *= 2;
+  c.pat[1] = calc;
+  c.nb_calculated_patterns = 1;
+  script("selector " + (dir / "calc.xy").string() + "\nbox 1 has been created\n");
+  EXPECT_EQ(rw_control(c, 117), 1);
+  Cardomex d = run();
+  read(d, dir / "calc.xy", 1);
+  ASSERT_EQ(d.pat[0].npts, calc.npts);
+  EXPECT_NEAR(d.pat[0].y[10], calc.y[10], 1e-3 * calc.y[10]);
+  // No calculated pattern: the one selected.
+  c.nb_calculated_patterns = 0;
+  script("selector " + (dir / "one").string() + "\nbox 1 has been created\n");
+  rw_control(c, 117);
+  ASSERT_TRUE(fs::exists(dir / "one.XY"));
+  // Neither: nothing asked, nothing shown.
+  c.nb_selected_patterns = 2;
+  rw_control(c, 117);
+}
+
+TEST_F(FileCommands, PrintDrawsThePlotOnThePrinterPage) {
+  copy("nacl01.dat");
+  Cardomex c = run();
+  script("box 1 ! No data on screen!\n");
+  rw_control(c, 130);
+  read(c, dir / "nacl01.dat", 1);
+  dessin(c);
+  script("selector " + (dir / "printed.ps").string() + "\nselector\n");
+  rw_control(c, 130);
+  rw_control(c, 130);  // the printer dialog cancelled: nothing printed
+  const std::string ps = text_of(dir / "printed.ps");
+  EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
+  EXPECT_NE(ps.find("(2 Theta \\(deg.\\)"), std::string::npos) << "the X legend of the plot printed";
+  EXPECT_FALSE(c.printing);
+  EXPECT_NE(log().find("> Print current plot"), std::string::npos);
+}
+
+// ---- (hkl) reflexion of single-crystal scans
+
+TEST_F(FileCommands, ReflexionChosenInTheListOfScans) {
+  copy("crystal.scn");
+  Cardomex c = run();
+  script("box 1 ! No data on screen!\n");
+  rw_control(c, 220);
+  read(c, dir / "crystal.scn", 57);
+  ASSERT_EQ(c.nb_patterns, 2);
+  c.selected_pattern = 1;
+  script("field 1 0 2\nbutton 2 0\n");
+  EXPECT_EQ(rw_control(c, 220), 1);
+  EXPECT_EQ(c.selected_pattern, 2);
+  EXPECT_TRUE(c.pat[1].trace);
+  EXPECT_FALSE(c.pat[0].trace);
+  EXPECT_EQ(c.nb_selected_patterns, 1);
+  EXPECT_EQ(c.saved_first.npts, c.pat[1].npts) << "the scan shown is the active pattern";
+  script("key 0 Escape\n");
+  rw_control(c, 220);
+  EXPECT_EQ(c.selected_pattern, 2);
+  // The reflexion buttons step through the scans, held to the first and the last.
+  rw_control(c, 2014);
+  EXPECT_EQ(c.selected_pattern, 2);
+  rw_control(c, 2013);
+  EXPECT_EQ(c.selected_pattern, 1);
+  EXPECT_TRUE(c.pat[0].trace);
+  EXPECT_FALSE(c.pat[1].trace);
+}
+
+TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
+  // The first scan of the series alone, as scan.009 and scan.010.
+  const std::string all = text_of(data_dir / "crystal.scn");
+  const auto second = all.find("FILE", all.find("FILE") + 4);
+  for (const char* n : {"scan.009", "scan.010"}) std::ofstream(dir / n) << all.substr(0, second);
+  Cardomex c = run();
+  read(c, dir / "scan.009", 57);
+  int finished = -1;
+  plot_another_hkl(c, 1, finished);
+  EXPECT_EQ(finished, 0);
+  EXPECT_EQ(c.current_file, (dir / "scan.010").string());
+  EXPECT_EQ(c.nb_patterns, 1);
+  plot_another_hkl(c, 1, finished);
+  EXPECT_EQ(finished, 1) << "no scan.011";
+  EXPECT_EQ(c.current_file, (dir / "scan.010").string());
+}
+
+// ---- Reload data file
+
+TEST_F(FileCommands, ReloadGivesBackTheDataFile) {
+  copy("nacl01.dat");
+  Cardomex c = run();
+  script("box 1 ! No data on screen!\n");
+  rw_control(c, 613);
+  read(c, dir / "nacl01.dat", 1);
+  const Pattern original = c.pat[0];
+  c.pat[0].y[5] = -1;  // smoothed, fitted ...
+  c.pat[1] = c.pat[0];
+  c.nb_calculated_patterns = 1;
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_regions_on = true;
+  c.default_wavelength = 0.7093f;
+  EXPECT_EQ(rw_control(c, 613), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.nb_calculated_patterns, 0);
+  EXPECT_EQ(c.pat[0].y[5], original.y[5]);
+  EXPECT_EQ(c.pat[0].npts, original.npts);
+  EXPECT_EQ(c.dlg.nb_excluded_regions, 1) << "the fit's excluded regions are kept";
+  EXPECT_FLOAT_EQ(c.default_wavelength, 0.7093f);
+  const std::string l = log();
+  EXPECT_NE(l.find("> Reload data file"), std::string::npos);
+  EXPECT_NE(l.find("          format   :   1\n"), std::string::npos);
+}
+
+TEST_F(FileCommands, ReloadOfDataBanksKeepsNoExcludedRegion) {
+  copy("banks.dat");
+  Cardomex c = run();
+  read(c, dir / "banks.dat", 14);
+  const int banks = c.nb_patterns;
+  ASSERT_GT(banks, 1);
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_regions_on = true;
+  rw_control(c, 613);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, banks) << "every bank read again";
+  EXPECT_EQ(c.dlg.nb_excluded_regions, 0);
+  EXPECT_NE(log().find("          format   :   14\n"), std::string::npos);
+}
+
+TEST_F(FileCommands, ReloadAfterAFitResultFileReadsItsDataFile) {
+  copy("sample.xrf");
+  copy("sample.cpi");
+  Cardomex c = run();
+  read(c, dir / "sample.xrf", 100);
+  EXPECT_EQ(rw_control(c, 613), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FALSE(c.rietveld_plot);
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.format_number, 12);
+  EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "sample.cpi");
+  Cardomex d = run();
+  read(d, dir / "sample.cpi", 12);
+  EXPECT_EQ(c.pat[0].npts, d.pat[0].npts);
+  EXPECT_NE(log().find("          format   :   12\n"), std::string::npos);
+}
+
+// ---- Reload PRF, Open PRF, the profile-file series
+
+TEST_F(FileCommands, ReloadAndOpenProfileFile) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf");
+  Cardomex c = run();
+  script("box 1 ! No data on screen!\n");
+  rw_control(c, 703);
+  read(c, dir / "brucite.prf", 101);
+  const Pattern yobs = c.pat[0];
+  c.pat[0].y[3] = -1;
+  EXPECT_EQ(rw_control(c, 703), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 4);
+  EXPECT_EQ(c.pat[0].y[3], yobs.y[3]);
+  EXPECT_NE(log().find("          format   :   101\n"), std::string::npos);
+  // Reload data file on it reads the profile file as a profile file.
+  c.pat[0].y[3] = -1;
+  rw_control(c, 613);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.rietveld_plot);
+  EXPECT_EQ(c.pat[0].y[3], yobs.y[3]);
+
+  Cardomex d = run();
+  script("selector " + (dir / "brucite.prf").string() + "\n");
+  EXPECT_EQ(rw_control(d, 2017), 1);
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_TRUE(d.rietveld_plot);
+  EXPECT_EQ(d.pat[0].npts, yobs.npts);
+  EXPECT_NE(wkit::last_selector_filter().find("*.PRF"), std::string::npos);
+}
+
+TEST_F(FileCommands, ProfileFilesOfTheFolderInTurn) {
+  for (const char* n : {"a.prf", "b.prf", "c.prf"}) fs::copy_file(brucite_prf(), dir / n);
+  Cardomex c = run();
+  c.current_file = (dir / "b.prf").string();
+  bool unknown = false;
+  lecture_fichier_cmd(c, 101, unknown);  // as from the command line
+  ASSERT_TRUE(c.prf_series_list);
+  EXPECT_EQ(c.prf_series_count, 3);
+  EXPECT_EQ(c.prf_series_index, 2);
+  rw_main(c, false);
+  EXPECT_EQ(rwkit::toolbar_item_state(2016), rwkit::ToolEnabled) << "the series buttons shown with the window";
+  rw_control(c, 2016);
+  EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "c.prf");
+  EXPECT_EQ(c.nb_patterns, 4);
+  const std::size_t logged = log().size();
+  rw_control(c, 2016);  // the last file: nothing at all
+  EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "c.prf");
+  EXPECT_EQ(log().size(), logged) << "no log line at the end of the list";
+  rw_control(c, 2015);
+  rw_control(c, 2015);
+  EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "a.prf");
+  EXPECT_EQ(c.prf_series_index, 1);
+  const std::string l = log();
+  EXPECT_NE(l.find("> Load next PRF file"), std::string::npos);
+  EXPECT_NE(l.find("> Load previous PRF file"), std::string::npos);
+  EXPECT_EQ(rwkit::toolbar_item_state(2015), rwkit::ToolEnabled);
+  rwkit::destroy_window(c.main_window);
+}
+
+TEST_F(FileCommands, NumberedProfileSeries) {
+  for (int k = 8; k <= 10; ++k) fs::copy_file(brucite_prf(), dir / ("cycle_" + std::to_string(k) + ".prf"));
+  Cardomex c = run();
+  read(c, dir / "cycle_8.prf", 101);
+  numbered_prf_series(c);
+  ASSERT_TRUE(c.prf_series_numbered);
+  EXPECT_EQ(c.prf_series_index, 8);
+  EXPECT_EQ(c.prf_series_last, 10);
+  rw_control(c, 2016);
+  rw_control(c, 2016);
+  EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "cycle_10.prf") << "cycle_9 is followed by cycle_10";
+  rw_control(c, 2016);
+  EXPECT_EQ(c.prf_series_index, 10);
+  // A file of the series gone: named, the plot left empty.
+  fs::remove(dir / "cycle_9.prf");
+  script("box 1 cycle_9.prfdoesn't exist !\n");
+  rw_control(c, 2015);
+  EXPECT_EQ(c.nb_patterns, 0);
+}
+
+// ---- Lumidor, the Zandrovi toolbar, Sorvinel
+
+TEST_F(FileCommands, ProgramButtonsStartTheSuitesPrograms) {
+  stub("lumidor");
+  stub("kvzq");
+  std::ofstream(dir / "brucite.cif") << "data_x\n";
+  Cardomex c = run();
+  script("selector " + (dir / "brucite.cif").string() + "\n");
+  rw_control(c, 2020);
+  EXPECT_NE(calls().find("/lumidor " + (dir / "brucite.cif").string()), std::string::npos);
+  fs::remove(dir / "calls.txt");
+  rw_control(c, 2021);
+  EXPECT_NE(calls().find("/kvzq"), std::string::npos);
+  EXPECT_EQ(c.redo_argv, std::vector<std::string>{"kvzq"}) << "REDO starts the toolbar again";
+  // Not installed: named in a box, REDO kept.
+  script("box 1 The program sorvinel is not installed\n");
+  rw_control(c, 2022);
+  EXPECT_EQ(c.redo_argv, std::vector<std::string>{"kvzq"});
+  const std::string l = log();
+  for (const char* t : {"> Launch Lumidor for structure visualisation", "> Launch Zandrovi toolbar",
+                        "> Launch Sorvinel program"})
+    EXPECT_NE(l.find(t), std::string::npos) << t;
+}
+
+// ---- A whole run of the program under the kit's script
+
+TEST_F(FileCommands, ScriptedSessionOfTheProgram) {
+  for (const char* n : {"a.prf", "b.prf"}) fs::copy_file(brucite_prf(), dir / n);
+  std::ofstream(dir / "notes.txt") << "a note\n";
+  std::ofstream(dir / "run.script") << "menu 2016\nmenu 703\nmenu 130\nselector " << (dir / "printed.pdf").string()
+                                    << "\nmenu 115\nselector " << (dir / "notes.txt").string()
+                                    << "\nclose 0\nbox 1 Do you really want to quit\n";
+  setenv("CARDOMEX_SCRIPT", (dir / "run.script").c_str(), 1);
+  setenv("CARDOMEX", dir.c_str(), 1);
+  const auto r = platform::run_program({CARDOMEX_PATH, "a.prf"}, (dir / "out.txt").string(), "/dev/null");
+  unsetenv("CARDOMEX_SCRIPT");
+  unsetenv("CARDOMEX");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.exit_status, 0) << text_of(dir / "out.txt");
+  const std::string l = log();
+  for (const char* t : {"> Load next PRF file", "b.prf", "> Reload PRF file", "> Print current plot",
+                        "> Open a file to view:", "notes.txt"})
+    EXPECT_NE(l.find(t), std::string::npos) << t << "\n" << l;
+  EXPECT_EQ(text_of(dir / "printed.pdf").rfind("%PDF", 0), 0u);
+}
+
+}  // namespace

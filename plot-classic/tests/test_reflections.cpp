@@ -1,0 +1,315 @@
+// cardomex's reflection files, the list of reflection positions and the
+// zoom-mode clicks on single-crystal plots and on plot files whose points
+// carry comments.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/readers/reflection_files.h"
+#include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/reflection_commands.h"
+#include "plot-classic/tests/plot_pixels.h"
+#include "plot-classic/writers/plot_file.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+using cardomex_tests::pixel_at;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  return true;
+}();
+
+struct Folder {
+  fs::path dir;
+  Folder() {
+    dir = fs::temp_directory_path() / ("cardomex_reflections_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~Folder() { fs::remove_all(dir); }
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  }
+};
+
+std::string text_of(const std::string& p) {
+  std::ifstream in(p);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Cardomex quiet_run() {
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  return c;
+}
+
+// One pattern of x 10..40, a peak at 25.
+void one_pattern(Cardomex& c, float wavelength) {
+  Pattern& p = c.pat[0];
+  for (int i = 0; i <= 300; ++i) {
+    const float x = 10 + 0.1f * i;
+    p.x.push_back(x), p.y.push_back(100 + 1000 * std::exp(-(x - 25) * (x - 25))), p.sig.push_back(1);
+  }
+  p.npts = static_cast<int>(p.x.size());
+  p.wavelength = wavelength;
+  p.file = {1, "run.dat", "run.dat", {}};
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.data_read_ok = true;
+}
+
+// A single-crystal profile file: sinTheta/lambda, F2obs, F2calc, two more
+// values, h k l and a text.
+std::string crystal_file(const Folder& f) {
+  std::string t = "YMnO3 single crystal\n Sinthet/lamb   F2obs       F2calc    sigma     extra      h   k   l  text\n";
+  const struct { float stl, obs, calc; int h, k, l; } rows[] = {
+      {0.10f, 500, 480, 1, 0, 0}, {0.20f, 300, 320, 1, 1, 0}, {0.30f, 150, 140, 2, 0, 0}};
+  for (const auto& r : rows) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%12.5f%12.2f%12.2f%12.2f%12.2f%4d%4d%4d    ok\n", r.stl, r.obs, r.calc, 10.0, 0.0,
+                  r.h, r.k, r.l);
+    t += line;
+  }
+  return f.write("crystal.prf", t);
+}
+
+// A click at the plot values (x, y) of the main window, with the pop-up
+// menu answered; the information window's text.
+std::string click(Cardomex& c, float x, float y, bool menu_expected = true) {
+  wkit::Script script;
+  std::string why;
+  EXPECT_TRUE(wkit::parse_script(menu_expected ? "menu 0\n" : "", script, why)) << why;
+  wkit::set_script(script);
+  const rwkit::Point p = pixel_at(c.main_window, window_x(c, x), window_y(c, y));
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, p, c.main_window));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  return c.dlg.reflections_window ? rwkit::window_text(c.dlg.reflections_window) : std::string();
+}
+
+}  // namespace
+
+TEST(CardomexReflectionFiles, LinesOfAReflectionFile) {
+  const struct {
+    std::vector<std::string> lines;
+    bool ok;
+    std::vector<std::pair<float, std::string>> want;
+    std::size_t bad;
+  } cases[] = {
+      {{"12.345 (1 1 0)"}, true, {{12.345f, "(1 1 0)"}}, 0},
+      {{"  20.5\t\t(0 0 1)  first  ", "", "30  second"}, true, {{20.5f, "(0 0 1)  first"}, {30.0f, "second"}}, 0},
+      {{"44.0"}, true, {{44.0f, ""}}, 0},
+      {{"10 a", "(1 0 0) 12.0", "13 b"}, false, {}, 2},
+  };
+  for (const auto& k : cases) {
+    std::vector<Reflection_Line> out;
+    std::size_t bad = 0;
+    std::string why;
+    ASSERT_EQ(parse_reflections(k.lines, 0, out, bad, why), k.ok) << k.lines[0];
+    if (!k.ok) {
+      EXPECT_EQ(bad, k.bad);
+      EXPECT_NE(why.find("\"(1\" is not a number"), std::string::npos) << why;
+      continue;
+    }
+    ASSERT_EQ(out.size(), k.want.size()) << k.lines[0];
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      EXPECT_FLOAT_EQ(out[i].x, k.want[i].first);
+      EXPECT_EQ(out[i].label, k.want[i].second);
+    }
+  }
+}
+
+// A good file sets the texts on; a bad or missing one names the file and the
+// line and leaves what was read before.
+TEST(CardomexReflectionFiles, ReadingKeepsTheEarlierListOnError) {
+  Folder f;
+  Cardomex c = quiet_run();
+  one_pattern(c, 1.5406f);
+  c.max_refl = 3;
+  c.current_file = f.write("refl.txt", "! reflections of brucite\n# Wavelength: 0.7093\n18.6 (0 0 1)\n32.9 (1 0 0)\n");
+  read_reflections_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.reflections_file_read);
+  EXPECT_EQ(c.reflection_file_x, (std::vector<float>{18.6f, 32.9f}));
+  EXPECT_EQ(c.reflection_file_labels, (std::vector<std::string>{"(0 0 1)", "(1 0 0)"}));
+  EXPECT_TRUE(c.dlg.write_indices && c.dlg.reflexion_comments && !c.dlg.write_positions);
+  EXPECT_EQ(c.nb_patterns, 1) << "the reflections are no pattern";
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f) << "a wavelength in the comments is not the pattern's";
+
+  const struct { std::string name, text, message; } bad[] = {
+      {"bad.txt", "! x\n18.6 (0 0 1)\nnan? (1 0 0)\n", "bad.txt, line 3: the position \"nan?\" is not a number"},
+      {"missing.txt", "", "ERROR OPENING THE"}};
+  for (const auto& b : bad) {
+    c.current_file = b.text.empty() ? (f.dir / b.name).string() : f.write(b.name, b.text);
+    testing::internal::CaptureStderr();
+    read_reflections_file(c);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(c.data_read_ok) << b.name;
+    EXPECT_NE(err.find(b.message), std::string::npos) << err;
+    EXPECT_EQ(c.reflection_file_x.size(), 2u) << b.name << ": the list read before stays";
+  }
+  // beyond the table's room: the first reflections kept, with a notice
+  c.current_file = f.write("long.txt", "10 a\n11 b\n12 c\n13 d\n14 e\n");
+  testing::internal::CaptureStderr();
+  read_reflections_file(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.reflection_file_labels, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_NE(err.find("the first 3 are kept"), std::string::npos) << err;
+}
+
+// The list of positions: angles and d-spacings with a wavelength, the
+// positions and intensities without; refusals keep the header only; the
+// reflections outside the visible range are left out.
+TEST(CardomexReflectionFiles, PositionsListAndItsRefusals) {
+  Cardomex c = quiet_run();
+  c.rietveld_plot = true;
+  c.nb_patterns = c.nb_selected_patterns = 4;
+  for (int k = 0; k < 3; ++k) c.pat[k].x = {10, 20, 30}, c.pat[k].y = {0, 100, 0}, c.pat[k].npts = 3;
+  for (int k = 0; k < 4; ++k) c.pat[k].wavelength = 1.5406f, c.pat[k].file.format_number = 101;
+  c.pat[3].x = {18.5f, 18.55f, 60.0f}, c.pat[3].y = {-10, -10, -10}, c.pat[3].npts = 3, c.pat[3].phase = {1, 1, 1};
+  c.refl_labels = {" (  0  0  1) ph: 1  Lambda:  1", " (  0  0  1) ph: 1  Lambda:  2", " (  1  1  0) ph: 1  Lambda:  1"};
+  c.prf_wavelength2 = 1.54439f;
+  c.gx.axis_min = 5, c.gx.axis_max = 40;
+  std::string refusal;
+  std::istringstream in(reflections_positions_text(c, refusal));
+  std::vector<std::string> l;
+  for (std::string s; std::getline(in, s);) l.push_back(s);
+  EXPECT_TRUE(refusal.empty());
+  ASSERT_EQ(l.size(), 4u) << "two reflections in view after the header and its rule";
+  EXPECT_EQ(l[0].substr(l[0].size() - 4), "wave");
+  EXPECT_EQ(l[1], std::string(110, '-'));
+  double x = 0, d = 0, q = 0, s = 0, inv = 0, w = 0;
+  int n = 0;
+  ASSERT_EQ(std::sscanf(l[3].c_str(), "%d %lf %lf %lf %lf %lf %lf", &n, &x, &d, &q, &s, &inv, &w), 7) << l[3];
+  EXPECT_EQ(n, 2);
+  EXPECT_NEAR(w, 1.54439, 1e-5) << "the second line of the doublet has its own wavelength";
+  EXPECT_NEAR(d, 1.54439 / (2 * std::sin(18.55 * M_PI / 360)), 1e-4);
+  EXPECT_NEAR(inv * d, 1.0, 1e-4);
+  EXPECT_EQ(l[2].substr(0, 6), "   1  ");
+
+  c.x_space = 3;  // on a d axis the angle formulas do not hold: positions as they are
+  const std::string d_axis = reflections_positions_text(c, refusal);
+  EXPECT_EQ(d_axis.substr(0, d_axis.find('\n')), " number  2Theta(deg.)        intensity");
+  c.x_space = 1;
+  c.pat[0].wavelength = 0;
+  const std::string bare = reflections_positions_text(c, refusal);
+  EXPECT_EQ(bare.substr(0, bare.find('\n')), " number  2Theta(deg.)        intensity");
+  EXPECT_NE(bare.find("\n   1         18.50000        -10.00000\n"), std::string::npos) << bare;
+
+  const std::pair<int, const char*> refused[] = {{103, "! Option not available with Rietan2000 data !"},
+                                                 {102, "! Option not available with Jana2000/Jana2006 data !"},
+                                                 {0, "! Option not available with single crystal data !"}};
+  for (const auto& [format, text] : refused) {
+    c.pat[0].file.format_number = format ? format : 101;
+    c.crystal_prf = format == 0;
+    const std::string t = reflections_positions_text(c, refusal);
+    EXPECT_EQ(refusal, text);
+    EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 2) << "the header only";
+  }
+}
+
+// A reflection file over a plain pattern: the list of positions lists the
+// file's reflections (the labels on the picture: reflection_sessions.py).
+TEST(CardomexReflectionFiles, ListOfAReflectionFileOverAPattern) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  Cardomex c = quiet_run();
+  one_pattern(c, 1.5406f);
+  c.working_directory = f.dir.string() + "/";
+  rw_main(c, false);
+  dessin(c);
+  c.current_file = f.write("refl.txt", "25.0 (1 1 1) peak\n38 (2 2 0)\n");
+  read_reflections_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  dessin(c);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rw_control(c, 802), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Position list is stored in the \"reflections_positions.lst\" file"), std::string::npos) << err;
+  const std::string list = text_of((f.dir / "reflections_positions.lst").string());
+  EXPECT_NE(list.find("\n   1         25.00000          3.55896"), std::string::npos) << list;
+  EXPECT_NE(list.find("\n   2         38.00000"), std::string::npos) << list;
+  EXPECT_TRUE(rwkit::window_exists(c.reflections_list_window));
+  rwkit::destroy_window(c.reflections_list_window);
+  rwkit::destroy_window(c.main_window);
+}
+
+// Clicks on the three single-crystal plots and on a plot file with comments:
+// the points under the pointer described and marked, none between points.
+TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  const std::string crystal = crystal_file(f);
+  const struct {
+    bool f2, flipping;
+    float x, y;
+    std::string line;
+  } plots[] = {
+      {true, false, 300, 320, "      2     300.0000     320.0000   (  1  1  0)ok  1    "},
+      {false, false, 0.2f, 300, "      2       0.2000     300.0000     320.0000   (  1  1  0)ok  1    "},
+      {false, true, 3, 150, "      3       3.0000     150.0000     140.0000   (  2  0  0)ok  1    "},
+  };
+  for (const auto& k : plots) {
+    Cardomex c = quiet_run();
+    c.plot_f2_f2 = k.f2, c.plot_flipping_ratio = k.flipping, c.plot_i_stl = !k.f2 && !k.flipping;
+    c.current_file = crystal;
+    c.current_format = 101;
+    lecture_rietveld_file(c);
+    ASSERT_TRUE(c.data_read_ok && c.crystal_prf);
+    rw_main(c, false);
+    dessin(c);
+    const std::string text = click(c, k.x, k.y);
+    EXPECT_NE(text.find(k.line), std::string::npos) << text;
+    EXPECT_EQ(c.click_marks, (std::vector<int>{k.f2 ? 2 : k.flipping ? 3 : 2}));
+    EXPECT_EQ(c.click_marks_style.colour, 255);
+    EXPECT_EQ(c.click_marks_style.marker, 5);
+    const std::string between = click(c, k.f2 ? 400 : k.flipping ? 2.5f : 0.15f, k.f2 ? 400 : 400, false);
+    EXPECT_EQ(between, text) << "nothing under the pointer: no line and no menu";
+    EXPECT_TRUE(c.click_marks.empty());
+    rwkit::destroy_window(c.dlg.reflections_window);
+    rwkit::destroy_window(c.main_window);
+  }
+
+  // a plot file whose second pattern carries comments
+  const std::string pgf = f.write("marks.pgf",
+                                  "# .PGF (Cardomex Graphics file) created by Cardomex:\n# NUMBER OF PATTERNS:      2\n"
+                                  "# >>>>>>>> PATTERN #:      1\n#  NUMBER OF POINTS :     3\n#   DATA: X Y \n"
+                                  "10 5\n20 50\n30 5\n"
+                                  "# >>>>>>>> PATTERN #:      2\n#  NUMBER OF POINTS :     2\n#   DATA: X Y COMMENT\n"
+                                  "   15.0  20.0     first mark\n   25.0  30.0     (1 1 0)  second\n# END OF FILE\n");
+  Cardomex c = quiet_run();
+  c.current_file = pgf;
+  lecture_fichier_pgf(c, "PGF");
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_TRUE(c.pgf_reflections);
+  EXPECT_EQ(c.pgf_reflection_pattern, 2);
+  EXPECT_EQ(c.pgf_reflection_texts, (std::vector<std::string>{"first mark", "(1 1 0)  second"}));
+  EXPECT_FALSE(c.dlg.write_indices) << "comments are shown on a click, not as labels";
+  rw_main(c, false);
+  dessin(c);
+  const std::string text = click(c, 25, 30);
+  EXPECT_NE(text.find("      2      25.0000   (1 1 0)  second"), std::string::npos) << text;
+  EXPECT_EQ(c.click_marks_pattern, 2);
+  EXPECT_EQ(c.click_marks, (std::vector<int>{2}));
+  rwkit::destroy_window(c.dlg.reflections_window);
+  rwkit::destroy_window(c.main_window);
+}
