@@ -313,7 +313,7 @@ TEST_F(CardomexPeakFiles, CounterFilesAndTheirRefusals) {
   }
 }
 
-// The raw-data format dialog offers both formats with their filters; a
+// "Open raw data file" reads both formats chosen in its format dialog; a
 // keyword command file reads them by number and, with a ".00" name, the
 // reader follows from the extension.
 TEST_F(CardomexPeakFiles, CounterFilesFromTheFormatDialogAndACommandFile) {
@@ -321,17 +321,22 @@ TEST_F(CardomexPeakFiles, CounterFilesFromTheFormatDialogAndACommandFile) {
   const std::string f55 = write("scan.4x8", "2\n20 1\n21 4\n");
   for (int format : {54, 55}) {
     Cardomex c = run();
-    // The raw family: 51 to 58 from the third item on.
+    // "Open raw data file": the raw family, 51 to 58 from the third item on,
+    // then the file.
     rwkit::set_dialog_answers({{{{3 + format - 51, "1"}}, Answer::End::Enter}});
-    File_Filter filter;
-    dialog_box_format_raw_data(c, filter);
+    script("selector " + (format == 54 ? f54 : f55) + "\n");
+    EXPECT_EQ(rw_control(c, 102), 1);
+    EXPECT_NE(wkit::last_selector_filter().find(format == 54 ? "*.00" : "*.*"), std::string::npos)
+        << wkit::last_selector_filter();
     EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
     rwkit::end_dialog_answers();
-    ASSERT_EQ(c.dlg.numero_format, format);
-    EXPECT_EQ(filter.pattern, format == 54 ? "*.00" : "*.*");
-    read(c, format == 54 ? f54 : f55, c.dlg.numero_format);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_EQ(c.dlg.numero_format, format);
     ASSERT_TRUE(c.data_read_ok) << format;
+    ASSERT_EQ(c.nb_patterns, 1);
     EXPECT_EQ(c.pat[0].npts, format == 54 ? 3 : 2);
+    EXPECT_EQ(c.pat[0].file.format_number, format);
   }
   write("both.cmd", "FILE run7.00 54\nFILE scan.4x8 55\n");
   Cardomex c = run();
