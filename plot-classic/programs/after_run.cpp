@@ -108,6 +108,7 @@ void after_zandrovi(Cardomex& c) {
   } else if (p.ovrin_after_run && !pcr.empty()) {
     start_editor(c, {program_entry(c, 8, "ovrin"), pcr});
   }
+  if (p.draw_ykvx_after_run) launch_lumidor(c, "auto");
 }
 
 bool redo_zandrovi(Cardomex& c) {

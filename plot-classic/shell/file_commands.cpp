@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "lib/io/pattern_files/pattern_files.h"
+#include "main/job/directory_file.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
@@ -464,15 +465,54 @@ std::string suite_program(const Cardomex& c, const std::string& name) {
   return name;
 }
 
-void launch_lumidor(Cardomex& c) {
-  std::string file = c.lumidor_file;
-  if (!rwkit::get_open_file_name(file, {{"Lumidor Input File (*.ykvx or *.tkr)", "*.ykvx;*.tkr;*.cif"}},
-                                 "Select a file for Lumidor:", c.working_directory))
-    return;
-  c.lumidor_file = file;
-  get_name_directory(file, c.selected_short_name, c.working_directory);
-  start_suite_program(c, {suite_program(c, "lumidor"), file});
+bool installed(const std::string& program) {
+  return program.find('/') != std::string::npos ? platform::file_exists(program) : platform::program_on_path(program);
 }
+
+}  // namespace
+
+// The structure viewer on the scene file of the last run ("auto": only when it
+// exists, without a question) or on one the user chooses.
+void launch_lumidor(Cardomex& c, const std::string& mode) {
+  std::string code;
+  const std::string z = trim(platform::get_env("ZANDROVI").value_or(""));
+  const std::string dir_file = z.empty() ? "" : (z.back() == '/' ? z : z + "/") + "zandrovi.dir";
+  Job_Directory_File::Directory_Record r;
+  if (!dir_file.empty() && platform::file_exists(dir_file) && Job_Directory_File::Read_Directory_File(dir_file, r)) {
+    c.working_directory = r.Working_Directory;
+    code = trim(r.Last_Job);
+  }
+  std::string folder = trim(c.working_directory);
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  const std::string scene = folder + code + "1.ykvx";
+  const std::string viewer = suite_program(c, "lumidor");
+  if (mode == "auto") {
+    if (trim(c.ykvx_file).empty()) {
+      c.ykvx_file = scene;
+      if (!platform::file_exists(scene)) return;
+    }
+  } else {
+    const bool chosen = !trim(c.ykvx_file).empty();
+    if (!chosen) c.ykvx_file = scene;
+    if (!chosen && !platform::file_exists(scene)) {
+      if (!installed(viewer) || !platform::start_program({viewer}, c.working_directory).ok)
+        message(c, "Program can not be launched : Is 'lumidor' really exists?", "Cardomex warning :");
+      return;
+    }
+    std::string file = c.ykvx_file;
+    if (!rwkit::get_open_file_name(file, {{"YKVX files for Lumidor", "*.YKVX;*.ykvx"}}, "Select Lumidor file",
+                                   c.working_directory))
+      return;
+    c.ykvx_file = file;
+  }
+  const std::string file = trim(c.ykvx_file);
+  c.redo_command = "lumidor " + file;
+  c.redo_argv = {viewer, file};
+  update_toolbar_redo(c, c.redo_command);
+  if (installed(viewer)) platform::start_program({viewer, file}, c.working_directory);
+}
+
+namespace {
 
 }  // namespace
 
@@ -710,7 +750,7 @@ bool file_menu_command(Cardomex& c, int id) {
     case 2017: open_prf(c); return true;
     case 2020:
       log_line(c, "> Launch Lumidor for structure visualisation");
-      launch_lumidor(c);
+      launch_lumidor(c, "manu");
       return true;
     case 2021:
       log_line(c, "> Launch Zandrovi toolbar");

@@ -48,6 +48,9 @@ void dir_prf_files(Cardomex& c);
 // A numbered series of profile files (CODE_1.prf, CODE_2.prf, ...) from the
 // one plotted: its number and the last number present.
 void numbered_prf_series(Cardomex& c);
+// The structure viewer: "auto" on the last run's scene file when it
+// exists, any other mode on a file the user chooses.
+void launch_lumidor(Cardomex& c, const std::string& mode);
 // The previous/next buttons shown when the profile file plotted is one of a
 // series (a main window is there).
 void prf_series_buttons(Cardomex& c);

@@ -558,11 +558,27 @@ TEST_F(FileCommands, NumberedProfileSeries) {
 TEST_F(FileCommands, ProgramButtonsStartTheSuitesPrograms) {
   stub("lumidor");
   stub("kvzq");
-  std::ofstream(dir / "brucite.cif") << "data_x\n";
   Cardomex c = run();
-  script("selector " + (dir / "brucite.cif").string() + "\n");
+  // No scene of a last run: the viewer alone; after a run, its scene file
+  // (folder and code of zandrovi.dir, "1.ykvx") offered in the selector.
+  setenv("ZANDROVI", dir.c_str(), 1);
   rw_control(c, 2020);
-  EXPECT_NE(calls().find("/lumidor " + (dir / "brucite.cif").string()), std::string::npos);
+  EXPECT_NE(calls().find("/lumidor \n"), std::string::npos) << calls();
+  fs::remove(dir / "calls.txt");
+  std::ofstream(dir / "zandrovi.dir") << dir.string() << "\nsi\n";
+  Cardomex after = run();
+  launch_lumidor(after, "auto");
+  EXPECT_EQ(calls(), "") << "no scene file: the after-run start says nothing and starts nothing";
+  std::ofstream(dir / "si1.ykvx") << "scene\n";
+  launch_lumidor(after, "auto");
+  EXPECT_NE(calls().find("/lumidor " + (dir / "si1.ykvx").string()), std::string::npos) << calls();
+  fs::remove(dir / "calls.txt");
+  c.ykvx_file.clear();
+  script("selector " + (dir / "si1.ykvx").string() + "\n");
+  rw_control(c, 2020);
+  unsetenv("ZANDROVI");
+  EXPECT_NE(calls().find("/lumidor " + (dir / "si1.ykvx").string()), std::string::npos) << calls();
+  EXPECT_EQ(c.redo_command, "lumidor " + (dir / "si1.ykvx").string());
   fs::remove(dir / "calls.txt");
   rw_control(c, 2021);
   EXPECT_NE(calls().find("/kvzq"), std::string::npos);

@@ -304,6 +304,17 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
   EXPECT_EQ(c.pgf_reflection_pattern, 2);
   EXPECT_EQ(c.pgf_reflection_texts, (std::vector<std::string>{"first mark", "(1 1 0)  second"}));
   EXPECT_FALSE(c.dlg.write_indices) << "comments are shown on a click, not as labels";
+  // Saved again, the comments stay with their points.
+  {
+    const std::string again = f.write("again.pgf", pgf_text(c));  // as save_as_pgf writes it
+    EXPECT_NE(text_of(again).find("     25.0000000     30.0000000     (1 1 0)  second"), std::string::npos) << text_of(again);
+    Cardomex back = quiet_run();
+    back.current_file = again;
+    lecture_fichier_pgf(back, "PGF");
+    ASSERT_TRUE(back.data_read_ok);
+    EXPECT_EQ(back.pgf_reflection_pattern, 2);
+    EXPECT_EQ(back.pgf_reflection_texts, c.pgf_reflection_texts);
+  }
   rw_main(c, false);
   dessin(c);
   const std::string text = click(c, 25, 30);

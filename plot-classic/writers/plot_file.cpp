@@ -203,6 +203,13 @@ void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::st
     }
     return;
   }
+  if (c.pgf_reflections && p == c.pgf_reflection_pattern) {  // texts a graphics file gave its points
+    L.push_back("#   DATA: X Y COMMENT");
+    for (int i = 0; i < n; ++i)
+      L.push_back(xy(q.x[i], q.y[i]) + "     " +
+                  (i < static_cast<int>(c.pgf_reflection_texts.size()) ? trim(c.pgf_reflection_texts[i]) : std::string()));
+    return;
+  }
   const bool sigmas = (q.sigma && c.use_sigmas) || (c.nb_patterns == 1 && c.error_bars);
   L.push_back(sigmas ? "#   DATA: X Y SIGY" : "#   DATA: X Y ");
   for (int i = 0; i < n; ++i) {
