@@ -318,7 +318,7 @@ void lecture_fichier(Cardomex& c) {
     return;
   }
   if (!format_readable(c.current_format)) {
-    message(c, "! Data format " + std::to_string(c.current_format) + " is not available in this build !",
+    message(c, "! Unknown data format " + std::to_string(c.current_format) + " !",
             "Cardomex message: ");
     c.data_read_ok = false;
     return;
@@ -412,7 +412,7 @@ void lecture_rietveld_file(Cardomex& c) {
   if (other_profile_format(c.current_format) || (c.current_format == 101 && own_profile_form(c.current_file) != 0))
     return read_other_profile(c);
   if (c.current_format != 101) {
-    message(c, "! Profile format " + std::to_string(c.current_format) + " is not available in this build !",
+    message(c, "! Unknown profile format " + std::to_string(c.current_format) + " !",
             "Cardomex message: ");
     c.data_read_ok = false;
     return;

@@ -573,11 +573,6 @@ int rw_control(Cardomex& c, int id) {
   if (rietveld_options_command(c, id)) return 1;
   if (file_menu_command(c, id)) return 1;
   if (reflection_command(c, id)) return 1;
-  const std::string text = command_text(id);
-  if (!text.empty()) {
-    message(c, "\"" + trim(text) + "\" is not available in this build", "Cardomex message: ");
-    return 1;
-  }
   rwkit::message_box("Command not yet implemented", "Cardomex message: ");
   if (c.log_window_on) {
     write_log_file(c, "=> WARNING: Command not yet implemented !");
