@@ -124,4 +124,15 @@ bool redo_zandrovi(Cardomex& c) {
   return true;
 }
 
+int lecture_zandrovi_tmp() {
+  const std::string z = trim(platform::get_env("ZANDROVI").value_or(""));
+  const std::string file = z.empty() ? "zandrovi.tmp" : (z.back() == '/' ? z : z + "/") + "zandrovi.tmp";
+  std::ifstream in(file);
+  std::string line;
+  if (!in || !std::getline(in, line)) return 0;
+  line = trim(line);
+  if (line == "WAITING COMMAND") return 0;
+  return line == "NORMAL END OF ZANDROVI" ? 1 : -1;
+}
+
 }  // namespace cardomex

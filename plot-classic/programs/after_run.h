@@ -26,5 +26,9 @@ void after_zandrovi(Cardomex& c);
 // when the run began with one, the run waited for, its after-run steps.
 // False when the redo command is not that run.
 bool redo_zandrovi(Cardomex& c);
+// The status line of the main program's zandrovi.tmp (in $ZANDROVI, else
+// here): 0 while it waits or without the file, 1 after a normal end, -1
+// after an interruption or any other text.
+int lecture_zandrovi_tmp();
 
 }  // namespace cardomex

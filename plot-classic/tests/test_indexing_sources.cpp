@@ -21,6 +21,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/programs/indexing.h"
+#include "plot-classic/programs/after_run.h"
 #include "plot-classic/programs/indexing_sources.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/tests/plot_pixels.h"
@@ -499,3 +500,23 @@ TEST_F(AfterRun, HistoryAndCopyNotice) {
 }
 
 }  // namespace
+
+// The status line of a running refinement, by its exact text.
+TEST(ZandroviStatus, StatusLineOfTheStopFile) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_status_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  setenv("ZANDROVI", dir.c_str(), 1);
+  EXPECT_EQ(lecture_zandrovi_tmp(), 0) << "no file";
+  const std::pair<const char*, int> lines[] = {{"WAITING COMMAND", 0},
+                                               {"  NORMAL END OF ZANDROVI  ", 1},
+                                               {"ZANDROVI INTERRUPTED", -1},
+                                               {"Error on Intensity, check your instr parameter", -1},
+                                               {"normal end of zandrovi", -1},
+                                               {"", -1}};
+  for (const auto& [text, status] : lines) {
+    std::ofstream(dir / "zandrovi.tmp") << text << "\nmore\n";
+    EXPECT_EQ(lecture_zandrovi_tmp(), status) << '"' << text << '"';
+  }
+  unsetenv("ZANDROVI");
+  fs::remove_all(dir);
+}
