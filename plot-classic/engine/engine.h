@@ -48,6 +48,9 @@ bool test_zone_exclue(const Cardomex& c, float x);
 bool excluded_regions_skipped(const Cardomex& c);
 // Labels at the reflection marks of a profile plot (indices, positions, d).
 void display_reflexion_text(Cardomex& c, rwkit::Target& t);
+// Height of the label of a reflection at x: above the observed and
+// calculated profiles around it.
+float label_height(const Cardomex& c, float x);
 // The wavelength of a profile reflection (1, or 2 for the second line of a
 // doublet), from the "Lambda:" of its label.
 int wavelength_index(const std::string& label);

@@ -26,6 +26,8 @@ std::string indices_of(const std::string& label) {
   return trim(close == std::string::npos ? label : label.substr(0, close + 1));
 }
 
+}  // namespace
+
 // Height of the label of a reflection at x: the highest of the observed and
 // calculated profiles just after it and the observed one just before.
 float label_height(const Cardomex& c, float x) {
@@ -43,8 +45,6 @@ float label_height(const Cardomex& c, float x) {
   if (j < calc.npts) h = std::max(h, calc.y[j]);
   return h;
 }
-
-}  // namespace
 
 int wavelength_index(const std::string& label) {
   const auto at = label.find("Lambda:");

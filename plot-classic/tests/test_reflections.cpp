@@ -249,6 +249,20 @@ TEST(CardomexReflectionFiles, ListOfAReflectionFileOverAPattern) {
   EXPECT_NE(list.find("\n   1         25.00000          3.55896"), std::string::npos) << list;
   EXPECT_NE(list.find("\n   2         38.00000"), std::string::npos) << list;
   EXPECT_TRUE(rwkit::window_exists(c.reflections_list_window));
+  // Saved as a graphics file, the positions follow the pattern as one more
+  // pattern of texts: x, the labels' height, x.
+  const std::string pgf = pgf_text(c);
+  EXPECT_NE(pgf.find("# NUMBER OF PATTERNS:            2\n"), std::string::npos) << pgf;
+  const auto at = pgf.find("#   DATA: X Y TEXT\n");
+  ASSERT_NE(at, std::string::npos) << pgf;
+  std::istringstream rows(pgf.substr(at + 19));
+  for (const float x : {25.0f, 38.0f}) {
+    float a = 0, y = 0, b = 0;
+    ASSERT_TRUE(rows >> a >> y >> b);
+    EXPECT_FLOAT_EQ(a, x);
+    EXPECT_FLOAT_EQ(b, x);
+    EXPECT_FLOAT_EQ(y, label_height(c, x));
+  }
   rwkit::destroy_window(c.reflections_list_window);
   rwkit::destroy_window(c.main_window);
 }

@@ -123,9 +123,12 @@ bool result_file_plot(const Cardomex& c) {
 }
 
 // The reflection texts shown on a profile plot travel as one more pattern.
-bool text_pattern_written(const Cardomex& c) {
-  return result_file_plot(c) && (c.dlg.write_indices || c.dlg.write_positions);
-}
+bool profile_texts(const Cardomex& c) { return result_file_plot(c) && (c.dlg.write_indices || c.dlg.write_positions); }
+
+// The positions of a reflection file travel so while its comments are shown.
+bool reflection_file_texts(const Cardomex& c) { return c.reflections_file_read && c.dlg.reflexion_comments; }
+
+bool text_pattern_written(const Cardomex& c) { return profile_texts(c) || reflection_file_texts(c); }
 
 // The label of reflection i (from 0): its text, its phase (I2) and four
 // blanks (no propagation vector is kept with the reflections).
@@ -165,6 +168,11 @@ void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::st
   const Pattern& q = c.pat[static_cast<std::size_t>(p - 1)];
   const auto xy = [](float x, float y) { return write_F(x, 15, 7) + write_F(y, 15, 7); };
   const int n = std::min({q.npts, static_cast<int>(q.x.size()), static_cast<int>(q.y.size())});
+  if (text_pattern && !profile_texts(c)) {  // a reflection file's positions, at their labels' height
+    L.push_back("#   DATA: X Y TEXT");
+    for (const float x : c.reflection_file_x) L.push_back(xy(x, label_height(c, x)) + write_F(x, 15, 7));
+    return;
+  }
   if (text_pattern) {
     const Pattern& r = c.pat[3];
     const int first = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : 1;
@@ -229,7 +237,8 @@ void pattern_lines(const Cardomex& c, int p, std::vector<std::string>& L, bool t
   L.push_back("# >>>>>>>> PATTERN #: " + write_I(p, 6));
   if (!tpl && !text_pattern && !trim(q.file.file_name).empty()) L.push_back("#        FILE_NAME  : " + trim(q.file.file_name));
   if (!text_pattern && !trim(q.file.short_name).empty()) L.push_back("#            TITLE  : " + trim(q.file.short_name));
-  if (!tpl) L.push_back("#  NUMBER OF POINTS : " + write_I(q.npts, 10));
+  const int points = text_pattern && !profile_texts(c) ? static_cast<int>(c.reflection_file_x.size()) : q.npts;
+  if (!tpl) L.push_back("#  NUMBER OF POINTS : " + write_I(points, 10));
   L.push_back("#            MARKER : " + write_I(st.marker, 6));
   L.push_back("#              SIZE : " + write_F(st.size, 6, 1));
   L.push_back("#          RGBCOLOR : " + get_rgb_color(st.colour));
