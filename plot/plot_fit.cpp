@@ -521,7 +521,12 @@ void Start_Refinement(Plot_State& S) {
     int error = 0;
     TOF_Peak_Fit_Program(S, error);
   } else {
-    Error_Message(S, "Fitting procedure is not available for this type of data");
+    // Another x space (d, Q, s, ...): the same peak model on that axis, with
+    // one line, since the K-alpha2 split is a relation of 2theta.
+    S.Pik.Lambda2 = S.Pik.Lambda1;
+    if (Start_CW_Profile_Fitting(S)) return;
+    int error = 0;
+    CW_Peak_Fit_Program(S, error);
   }
 }
 

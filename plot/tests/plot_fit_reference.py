@@ -212,6 +212,37 @@ for png in pics:
     red, black = colours(png) if os.path.exists(png) else (0, 0)
     ref.check(red > 30, f"{os.path.basename(png)}: the converted pattern is not drawn (red {red})")
 
+# ---- A fit in d space: brucite's (001) peak converted to d (one line, no
+# K-alpha2 split off the 2theta axis), against the library's fit of the same
+# points and near the 2theta fit's position turned into d.
+dpik = pik.replace("   17.4000   19.8000     2     1    30     0     0     0",
+                   "    4.4800    5.0900     2     1    30     0     0     0")
+dpik = dpik.replace("1.540560    1.544390", "1.540600    1.540600")
+dpik = dpik.replace("       17.4000     1500.0000", "        4.4800     1500.0000")
+dpik = dpik.replace("       19.8000     1500.0000", "        5.0900     1500.0000")
+dpik = dpik.replace("     18.560000     20000.000      0.150000", "      4.776000       800.000      0.038000")
+open(os.path.join(work, "brucite_d.pik"), "w").write(dpik)
+r = run("dfit", ["brucite.xy"], "menu 40017\nfield 1327 129 1.5406\nbutton 1328 129\nbutton 1 129\n"
+        "menu 40095\nmenu 40224\nselector brucite_d.pik\nbutton 1 170\nbox 1\n")
+ref.check(" => Final   Chi2:" in r.stdout, f"no fit in d space: {r.stdout[-300:]}")
+dnew = [f for f in os.listdir(work) if f.startswith("brucite-0044-0050")]  # named by the range in d
+if ref.check(len(dnew) == 1, f"the d-space fit wrote no control file: {sorted(os.listdir(work))}"):
+    dpeaks, _ = pik_values(os.path.join(work, dnew[0]))
+    d = np.loadtxt(os.path.join(work, "brucite.xy"), comments=["!", "XYDATA", "TITLE"])
+    dd = 1.5406 / (2 * np.sin(np.radians(d[:, 0] / 2)))
+    m = (dd > 4.48) & (dd < 5.09)
+    data = os.path.join(work, "region_d.xy")
+    order = np.argsort(dd[m])
+    np.savetxt(data, np.c_[dd[m][order], d[m, 1][order], np.sqrt(np.maximum(d[m, 1][order], 1))], fmt="%.6f")
+    lib = subprocess.run([fit_driver, data, "4.48", "5.09", "1.5406", "1.5406", "0.5", "0", "0",
+                          "4.776:800:0.038:0.5"], capture_output=True, text=True).stdout.split("\n")
+    lib = {w.split()[0]: float(w.split()[1]) for w in lib if len(w.split()) == 3}
+    print(f"fit in d space: position {dpeaks[0][0]}, library {lib.get('Bragg_Pos_1')}")
+    # The plot holds the converted points in single precision: within 5 % of the width.
+    ref.check(abs(dpeaks[0][0] - lib.get("Bragg_Pos_1", 0)) < 2e-3, f"d position {dpeaks[0][0]} against {lib}")
+    two = 1.5406 / (2 * np.sin(np.radians(18.56 / 2)))
+    ref.check(abs(dpeaks[0][0] - two) < 0.01, f"d position {dpeaks[0][0]} far from the 2theta peak's {two}")
+
 # ---- Runs of the main program: the console build named in the preferences.
 env["PATH"] = os.path.dirname(zdvk) + os.pathsep + env.get("PATH", "")
 prefs = "menu 40033\nfield 1563 118 zdvk\nbutton 1 115\nbutton 2 115\n"
