@@ -37,6 +37,13 @@ void get_num_file_on_screen_features(Cardomex& c);
 void plot_another_hkl(Cardomex& c, int step, int& finished);
 void select_hkl_dialog_box(Cardomex& c, int& choice);
 void select_hkl_reflexion(Cardomex& c);
+// The animation of the scans (toolbar 2031-2033): word "forward" or
+// "rewind" shows the next or previous scan every second, with a box whose
+// button "Stop HKLrama" ends it; it ends by itself after the last file of
+// numbered scan files.  "stop" sets the step of a running animation to 0.
+void hklrama(Cardomex& c, const std::string& word);
+// The stop button's routine: the box closed, the stop flag set.
+void proc_stop_hklrama(Cardomex& c);
 
 // The first pattern restored from the copy the reader kept of it.
 void yelbrick_file_features(Cardomex& c);
