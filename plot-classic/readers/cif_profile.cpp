@@ -306,6 +306,18 @@ bool swap_abscissa(Cardomex& c) {
   return true;
 }
 
+// The next diffractogram; kept in the patterns, or only passed over.
+void read_next(Cardomex& c, bool keep) {
+  Block B;
+  c.data_read_ok = true;
+  if (!read_block(c, c.cif, B)) return;
+  if (B.P.x.size() < 2) {
+    fail(c, c.cif.next, "! The file holds fewer than two profile points !");
+    return;
+  }
+  if (keep) store_block(c, B);
+}
+
 }  // namespace
 
 bool cif_tof_plot(const Cardomex& c) { return c.cif_profile_plot && c.rietveld_plot && c.x_is_tof; }
@@ -346,16 +358,7 @@ void lecture_fichier_cif_profile_nb_pattern(Cardomex& c) {
   }
 }
 
-void lecture_fichier_cif_profile(Cardomex& c) {
-  Block B;
-  c.data_read_ok = true;
-  if (!read_block(c, c.cif, B)) return;
-  if (B.P.x.size() < 2) {
-    fail(c, c.cif.next, "! The file holds fewer than two profile points !");
-    return;
-  }
-  store_block(c, B);
-}
+void lecture_fichier_cif_profile(Cardomex& c) { read_next(c, true); }
 
 void read_cif_profile(Cardomex& c, std::vector<std::string> lines) {
   c.cif = {};
@@ -372,9 +375,9 @@ bool read_cif_block(Cardomex& c, int index) {
   }
   while (c.cif_block_index < index) {
     const int before = c.cif_block_index;
-    lecture_fichier_cif_profile(c);
+    read_next(c, c.cif_block_index + 1 >= index);
     if (!c.data_read_ok) return false;
-    if (c.cif_block_index == before) {  // a block without a profile loop
+    if (c.cif_block_index == before) {  // the file ended, or a block without a profile loop
       message(c, "! Diffractogram " + std::to_string(index) + " of " + trim(c.current_file) + " can not be read !",
               "Cardomex message: ");
       c.data_read_ok = false;

@@ -398,12 +398,8 @@ void log_series(Cardomex& c, int id) {
 // The diffractograms of a powder CIF, in the intensity scale shown.
 void step_cif_series(Cardomex& c, int id, int next) {
   log_series(c, id);
-  const int before = c.prf_series_index;
   c.prf_series_index = next;
-  if (!read_cif_block(c, next)) {
-    c.prf_series_index = before;
-    return;
-  }
+  if (!read_cif_block(c, next)) return;  // named; the next button goes on past it
   // The block comes in linear counts.
   const bool was_log = c.y_scale_log, was_sqrt = c.y_scale_sqrt, was_q2 = c.y_scale_q2;
   c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = c.y_scale_q2 = false;
