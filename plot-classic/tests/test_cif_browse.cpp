@@ -66,6 +66,12 @@ const fs::path fixtures = [] {
   fs::create_directories(d);
   return d;
 }();
+struct Remove_Fixtures {
+  ~Remove_Fixtures() {
+    std::error_code ec;
+    fs::remove_all(fixtures, ec);
+  }
+} remove_fixtures;
 
 // The main program's powder CIF of a control file: its Rpa switch set to -1
 // (CIF output), run in a folder of its own with the example's data files.
@@ -430,6 +436,21 @@ TEST_F(CifBrowse, CommandLineRunOfTheProgram) {
   EXPECT_EQ(next, 2u) << l;
   EXPECT_EQ(previous, 2u) << "the third previous meets the first block: nothing at all\n" << l;
   EXPECT_TRUE(fs::exists(dir / "third.png"));
+  // A keyword command file reading it and plotting: the same buttons.
+  fs::remove(dir / "cardomex.log");
+  std::ofstream(dir / "plot.cmd") << "FILE series.cif 105\nPLOT\n";
+  std::ofstream(dir / "run.script") << "menu 2016\nmenu 2016\nmenu 2016\nclose 0\nbox 1 Do you really want to quit\n";
+  setenv("CARDOMEX_SCRIPT", (dir / "run.script").c_str(), 1);
+  setenv("CARDOMEX", dir.c_str(), 1);
+  const auto k = platform::run_program({CARDOMEX_PATH, "-keywords", "plot.cmd"}, (dir / "out.txt").string(), "/dev/null");
+  unsetenv("CARDOMEX_SCRIPT");
+  unsetenv("CARDOMEX");
+  ASSERT_TRUE(k.ok) << k.error;
+  EXPECT_EQ(k.exit_status, 0) << text_of(dir / "out.txt");
+  const std::string kl = log();
+  next = 0;
+  for (std::size_t at = kl.find("> Load next PRF file"); at != std::string::npos; at = kl.find("> Load next PRF file", at + 1)) ++next;
+  EXPECT_EQ(next, 2u) << "three blocks: two steps\n" << kl;
 }
 
 TEST_F(CifBrowse, OneListedDiffractogramIsAPlainFile) {
