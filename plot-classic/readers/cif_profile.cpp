@@ -36,10 +36,11 @@ bool get(File& f, std::string& l) {
 
 std::string first_word(const std::string& l) { return l.substr(0, l.find_first_of(" \t,")); }
 
-bool fail(Cardomex& c, std::size_t line, const std::string& what) {
+// The message names the file and the line; the title is the file's unless given.
+bool fail(Cardomex& c, std::size_t line, const std::string& what, const std::string& title = {}) {
   const std::string file = trim(c.current_file);
   message(c, what + " (" + platform::file_name_part(file) + ", line " + std::to_string(line) + ")",
-          "Cardomex message: " + file);
+          title.empty() ? "Cardomex message: " + file : title);
   c.data_read_ok = false;
   return false;
 }
@@ -191,11 +192,7 @@ bool reflection_loop(Cardomex& c, File& f, std::size_t at, Block& B) {
       return fail(c, line, "Error reading reflections in CIF file");
     float pos = d;
     if (!f.tof) {
-      if (f.wavelength <= 0) {
-        message(c, "Wavelength is missing in the CIF file.", "Cardomex message: CIF file:");
-        c.data_read_ok = false;
-        return false;
-      }
+      if (f.wavelength <= 0) return fail(c, line, "Wavelength is missing in the CIF file.", "Cardomex message: CIF file:");
       if (std::fabs(d) <= 1e-6f) continue;  // no position for d = 0
       pos = TELK_X_Space::Bragg_Two_Theta(f.wavelength / (2.0f * d));
     }
@@ -244,11 +241,9 @@ bool read_block(Cardomex& c, File& f, Block& B) {
       break;
     }
   }
-  if (!block_id) {
-    message(c, "'_pd_block_id' not detected: No profile data included in the CIF file !!", "Cardomex message: CIF file");
-    c.data_read_ok = false;
-    return false;
-  }
+  if (!block_id)
+    return fail(c, f.next, "'_pd_block_id' not detected: No profile data included in the CIF file !!",
+                "Cardomex message: CIF file");
   return true;
 }
 
