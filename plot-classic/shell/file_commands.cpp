@@ -363,6 +363,7 @@ void reload_prf_file(Cardomex& c) {
   lecture_rietveld_file(c);
   if (!c.data_read_ok) return;
   dessin(c);
+  prf_series_buttons(c);  // the screen was cleared; a series (a CIF's blocks among them) still holds
   modification_menus(c);
 }
 

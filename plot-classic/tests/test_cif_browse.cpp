@@ -397,6 +397,14 @@ TEST_F(CifBrowse, OpenedFromTheMenuAndSteppedThroughEveryBlockAndBack) {
   EXPECT_NE(l.find("> Load next PRF file"), std::string::npos);
   EXPECT_NE(l.find("> Load previous PRF file"), std::string::npos);
   EXPECT_NE(l.find("series.cif"), std::string::npos);
+  // Reload PRF file: the file counted and read again from its first block, the buttons kept.
+  rw_control(c, 2016);
+  rw_control(c, 703);
+  EXPECT_EQ(c.prf_series_index, 1);
+  expect_block(c, ref[0]);
+  EXPECT_EQ(rwkit::toolbar_item_state(2016), rwkit::ToolEnabled);
+  rw_control(c, 2016);
+  expect_block(c, ref[1]);
   rwkit::destroy_window(c.main_window);
 }
 
