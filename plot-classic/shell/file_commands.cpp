@@ -1,6 +1,7 @@
 // The File menu's raw-data, microstructure, buffer, view, save and print
-// commands, the (hkl) choice, the two reloads and the profile-file and
-// program buttons of the toolbar.
+// commands, the (hkl) choice and the animation of scans, the two reloads and
+// the profile-file (a powder CIF's blocks among them) and program buttons of
+// the toolbar.
 #include "plot-classic/shell/file_commands.h"
 
 #include <algorithm>

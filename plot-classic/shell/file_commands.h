@@ -1,9 +1,10 @@
 // cardomex's File menu commands that open raw-data, microstructure and
 // buffer files, view a file, save the calculated or single pattern, save the
 // scans of a multi-scan file one by one and print the plot; the (hkl) choice
-// of single-crystal scans; the reloads of the data file and of the profile
-// file; the toolbar buttons that step through a series of profile files,
-// open one, and start Lumidor, the Zandrovi toolbar and Sorvinel.
+// of single-crystal scans and their animation; the reloads of the data file
+// and of the profile file; the toolbar buttons that step through a series of
+// profile files (or the diffractograms of a powder CIF), open one, and start
+// Lumidor, the Zandrovi toolbar and Sorvinel.
 //
 // Every command logs its echo line when the log is on, redraws and refreshes
 // the menus after a good read; a cancelled selector or dialog ends it with
