@@ -461,6 +461,25 @@ TEST_F(CifBrowse, CommandLineRunOfTheProgram) {
   EXPECT_EQ(next, 2u) << "three blocks: two steps\n" << kl;
 }
 
+// Another profile file read after a CIF series (keyword FILE twice): no CIF blocks any more.
+TEST_F(CifBrowse, AProfileFileAfterTheSeries) {
+  Cardomex c = run();
+  read(c, brucite_series());
+  ASSERT_TRUE(c.prf_series_numbered);
+  const fs::path prf = fixtures / "run1" / "brucite.prf";
+  ASSERT_TRUE(fs::exists(prf));
+  c.current_file = prf.string();
+  bool unknown = false;
+  lecture_fichier_cmd(c, 101, unknown);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FALSE(c.cif_profile_plot);
+  EXPECT_FALSE(c.prf_series_numbered);
+  const int n = c.pat[0].npts;
+  rw_control(c, 2016);
+  EXPECT_EQ(c.pat[0].npts, n);
+  EXPECT_EQ(c.pat[0].file.format_number, 101);
+}
+
 TEST_F(CifBrowse, OneListedDiffractogramIsAPlainFile) {
   const auto ref = gemmi_blocks(brucite_series());
   std::string t = text_of(brucite_series());
