@@ -499,13 +499,27 @@ void powder_toolbar_definition(Cardomex&) {
   }
 }
 
-void general_status_bar(Cardomex&) {
+void general_status_bar(Cardomex& c) {
   g_status.assign(6, {});
   const double widths[6] = {0.1, 0.1, 0.1, 0.1, 0.3, 0.3};
   const int kinds[6] = {rwkit::StatusDate, rwkit::StatusTime, rwkit::StatusNum, rwkit::StatusCaps, rwkit::StatusText,
                         rwkit::StatusText};
   for (int j = 0; j < 6; ++j) rwkit::define_status_pane(g_status[j], "", widths[j], kinds[j]);
+  // a layout of the mouse tools gives way to the general one
+  if (c.main_window) rwkit::set_status_bar(c.main_window, g_status, 6);
 }
+
+namespace {
+void three_panes(Cardomex& c, const std::string& first) {
+  std::vector<rwkit::StatusPane> panes(3);
+  const double widths[3] = {0.5, 0.25, 0.25};
+  for (int j = 0; j < 3; ++j) rwkit::define_status_pane(panes[j], j == 0 ? first : "", widths[j], rwkit::StatusText);
+  if (c.main_window) rwkit::set_status_bar(c.main_window, panes, 3);
+}
+}  // namespace
+
+void new_status(Cardomex& c) { three_panes(c, "Mouse: Left : select point / Right: Valid & exit"); }
+void clear_status(Cardomex& c) { three_panes(c, ""); }
 
 const std::vector<rwkit::MenuItem>& menu_tree() { return g_menu; }
 const std::vector<rwkit::ToolbarItem>& powder_toolbar() { return g_powder; }

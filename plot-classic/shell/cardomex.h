@@ -261,6 +261,17 @@ struct Cardomex {
   int click_marks_pattern = 0;  // points (from 1) of that pattern marked by the last click
   std::vector<int> click_marks;
   Plot_Style click_marks_style;
+  // ---- settings-file sections beside the plot's (shell/settings_sections.cpp)
+  bool locked_cursor = false, peak_search_write_2T = false, peak_search_write_d = false, data_cps_given = false;
+  int max_write_filenames = 15;
+  int default_y_scale = 0;  // 0 linear, 1 square root, 2 log, 3 yq2
+  std::string command_file_extension = ".cmd", help_viewer = "winhlp32";
+  float screen_width = 1024.0f, screen_height = 768.0f;
+  bool exclude_cell_from_title = false;
+  std::array<Plot_Style, 5> set_xrf_pattern{};
+  bool resolution_given = false, determine_intrinsic_profile = false;
+  std::array<std::array<std::string, 2>, 16> data_file_extensions{};  // filter and type of formats 1-16
+  int single_crystal_prf_mode = 1, single_crystal_mic_mode = 1;
 };
 
 // ---- Start-up (shell/startup.cpp)
@@ -302,6 +313,9 @@ struct Menu_Entry;
 void menu_definition(Cardomex& c);
 void powder_toolbar_definition(Cardomex& c);
 void general_status_bar(Cardomex& c);
+// The three panes of the mouse tools: the picking hint, or all blank.
+void new_status(Cardomex& c);
+void clear_status(Cardomex& c);
 void modification_menus(Cardomex& c);
 // The check mark of a menu item.
 void check_menu_item(int id, bool checked);
