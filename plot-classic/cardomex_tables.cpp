@@ -549,19 +549,6 @@ void check_menu_item(int id, bool checked) {
   rwkit::update_menu_item(*item, state);
 }
 
-void modification_menus(Cardomex& c) {
-  const bool data = c.nb_patterns > 0;
-  for (int id : {113, 116, 804, 207, 208, 209, 211, 130, 201, 202, 204, 205, 213, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 316, 134,
-                 121, 503, 504, 505, 506, 502, 803, 807, 808, 809, 810, 811, 812, 813, 814, 815, 816, 817,
-                 818, 819})
-    rwkit::change_menu_item_enable(id, data);
-  for (int id : {701, 702, 703, 704, 705, 706}) rwkit::change_menu_item_enable(id, data && c.rietveld_plot);
-  for (int id : dialog_data_commands()) rwkit::change_menu_item_enable(id, data);
-  for (int id : calc_data_commands()) rwkit::change_menu_item_enable(id, data);
-  rietveld_options_menus(c);
-  rwkit::change_menu_item_enable(117, data && (c.nb_calculated_patterns == 1 || c.nb_selected_patterns == 1));
-}
-
 void modif_powder_toolbar(Cardomex& c) {
   const int state = c.navigation_toggle == 1 ? rwkit::ToolHidden : rwkit::ToolEnabled;
   for (int id = 2001; id <= 2012; ++id) rwkit::update_toolbar_item(id, state);

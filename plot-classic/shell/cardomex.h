@@ -317,6 +317,8 @@ void general_status_bar(Cardomex& c);
 void new_status(Cardomex& c);
 void clear_status(Cardomex& c);
 void modification_menus(Cardomex& c);
+// The no-data states of the menus (after a reset).
+void redefinition_menus(Cardomex& c);
 // The check mark of a menu item.
 void check_menu_item(int id, bool checked);
 // Texts of the two text panes (5 and 6) of the status bar.

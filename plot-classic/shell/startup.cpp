@@ -199,7 +199,7 @@ void reinitialisation(Cardomex& c) {
     rwkit::new_brush(t, c.screen_color);
     rwkit::end_autopaint(t);
     if (c.navigation_toggle == 0) modif_powder_toolbar(c);
-    modification_menus(c);
+    redefinition_menus(c);
   }
 }
 
@@ -224,6 +224,7 @@ void rw_main(Cardomex& c, bool loop) {
   spec.control = [cp](int id) { return rw_control(*cp, id); };
   c.main_window = rwkit::create_main_window(spec);
   if (c.log_window_on) write_banner(c);
+  redefinition_menus(c);
   modification_menus(c);
   prf_series_buttons(c);  // a profile file of a series given on the command line
   if (loop) rwkit::message_loop();

@@ -391,6 +391,109 @@ TEST_F(AuditShell, PickingOneKindOffersTheOtherKindsPoints) {
   EXPECT_FALSE(c.dlg.mouse_background_points);
 }
 
+// Another settings file chosen: its capacities give the arrays, and the
+// folder of the run is kept in cardomex.dir for the settings reader.
+TEST_F(AuditShell, LoadedSettingsGiveTheirCapacities) {
+  fs::create_directories(dir / "prog");
+  std::ofstream(dir / "big.set") << "[DIMENSIONS OF ARRAYS]\n Max_Patterns =        7\n Max_Points   =   123456\n"
+                                    " Max_Refl     =     9000\n";
+  Cardomex c = run();
+  c.program_directory = (dir / "prog").string() + "/";
+  c.working_directory = (dir / "data").string() + "/";
+  script("selector " + (dir / "big.set").string() + "\n");
+  EXPECT_EQ(rw_control(c, 128), 1);
+  EXPECT_EQ(c.max_patterns, 7);
+  EXPECT_EQ(c.max_points, 123456);
+  EXPECT_EQ(c.max_refl, 9000);
+  EXPECT_EQ(c.pat.size(), 7u);
+  EXPECT_EQ(text_of(dir / "prog" / "cardomex.dir"), (dir / "data").string() + "/\n") << "no file chosen: one line";
+  EXPECT_EQ(c.working_directory, (dir / "data").string() + "/") << "the folder read back from cardomex.dir";
+  // A settings file without the section keeps the capacities in use.
+  std::ofstream(dir / "small.set") << "[GRID]\n  1  0\n";
+  script("selector " + (dir / "small.set").string() + "\n");
+  EXPECT_EQ(rw_control(c, 128), 1);
+  EXPECT_EQ(c.max_points, 123456);
+  EXPECT_TRUE(c.gx.grid);
+}
+
+// The command window and the file manager open in the working folder, from
+// an argument vector.
+TEST_F(AuditShell, TerminalAndFileManagerInTheWorkingFolder) {
+  for (const char* name : {"x-terminal-emulator", "xdg-open"}) {
+    const fs::path p = dir / "bin" / name;
+    std::ofstream(p) << "#!/bin/sh\necho \"$0 $* in $PWD\" >> \"" << (dir / "calls.txt").string() << "\"\n";
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  fs::create_directories(dir / "my data");
+  Cardomex c = run();
+  c.working_directory = (dir / "my data").string() + "/";
+  EXPECT_EQ(rw_control(c, 901), 1);
+  EXPECT_NE(calls().find("x-terminal-emulator  in " + (dir / "my data").string()), std::string::npos) << calls();
+  fs::remove(dir / "calls.txt");
+  EXPECT_EQ(rw_control(c, 902), 1);
+  EXPECT_NE(calls().find("xdg-open " + (dir / "my data").string() + "/ in " + (dir / "my data").string()),
+            std::string::npos)
+      << calls();
+  c.working_directory = (dir / "gone").string() + "/";
+  script("box 1 could be started in " + (dir / "gone").string() + "/\n");
+  EXPECT_EQ(rw_control(c, 901), 1);
+}
+
+// The menu states follow the display state: a table of states and of the
+// items they enable or grey.
+TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
+  Cardomex c = run();
+  c.skip_exit_message = true;
+  rw_main(c, false);
+  ASSERT_NE(c.main_window, 0);
+  const auto grey = [](int id) { return (rwkit::menu_item_state(id) & rwkit::MenuGrey) != 0; };
+  struct Case {
+    const char* name;
+    std::function<void(Cardomex&)> state;
+    std::vector<int> enabled, greyed;
+  };
+  const Case cases[] = {
+      {"one pattern in its own X", [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1; },
+       {216, 217, 218, 219, 121, 122, 602, 605, 612, 627, 401}, {113, 626}},
+      {"one pattern in d", [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1, k.x_space = 3; },
+       {216, 605}, {217, 218, 219, 121, 612}},
+      {"three patterns shown",
+       [](Cardomex& k) { k.nb_patterns = 3, k.nb_selected_patterns = 3; },
+       {601, 603, 617, 618, 619, 620, 113, 211}, {602, 605, 610, 611, 612, 616, 627, 117, 401}},
+      {"two patterns, one shown", [](Cardomex& k) { k.nb_patterns = 2, k.nb_selected_patterns = 1; }, {117, 601, 602, 603}, {}},
+      {"a profile file of the main program",
+       [](Cardomex& k) { k.nb_patterns = 4, k.nb_selected_patterns = 1, k.rietveld_plot = k.prf_main_program = true; },
+       {701, 706, 708, 709, 800, 801, 802, 402}, {211, 213, 216, 501, 707}},
+      {"picked points on display", [](Cardomex& k) { k.nb_patterns = 2, k.nb_selected_patterns = 1, k.nb_selected_points = 3; },
+       {417, 418, 419, 802}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    init_param(c);
+    redefinition_menus(c);
+    k.state(c);
+    for (auto& p : c.pat) p.npts = 0;
+    modification_menus(c);
+    for (int id : k.enabled) EXPECT_FALSE(grey(id)) << id << " greyed";
+    for (int id : k.greyed) EXPECT_TRUE(grey(id)) << id << " enabled";
+  }
+  // One pattern shown in Q: no profile fit, its button hidden.
+  init_param(c);
+  c.nb_patterns = 1, c.nb_selected_patterns = 1, c.x_space = 2;
+  modification_menus(c);
+  EXPECT_TRUE(grey(612));
+  EXPECT_EQ(rwkit::toolbar_item_state(612), rwkit::ToolHidden);
+  c.x_space = 1;
+  modification_menus(c);
+  EXPECT_EQ(rwkit::toolbar_item_state(612), rwkit::ToolEnabled);
+  // Reset: the no-data state.
+  EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_TRUE(grey(302) && grey(601) && grey(803));
+  EXPECT_FALSE(grey(127) || grey(128) || grey(110) || grey(101));
+  EXPECT_EQ(rwkit::toolbar_item_state(612), rwkit::ToolHidden);
+  rwkit::destroy_window(c.main_window);
+}
+
 // The buffer file of a folder's files, offered to the text editor.
 TEST_F(AuditShell, BufferFileOpenedInTheEditor) {
   for (const char* n : {"a.xy", "b.xy", "c.xy"}) std::ofstream(dir / n) << "1 2\n";
