@@ -542,6 +542,13 @@ rwkit::MenuItem* find_item(std::vector<rwkit::MenuItem>& items, int id) {
 }
 }  // namespace
 
+void enable_submenu(const std::string& text, bool enable) {
+  for (auto& top : g_menu)
+    for (auto& item : top.submenu)
+      if (item.id == 0 && item.text == text)
+        rwkit::update_menu_item(item, enable ? (item.state & ~rwkit::MenuGrey) : (item.state | rwkit::MenuGrey));
+}
+
 void check_menu_item(int id, bool checked) {
   rwkit::MenuItem* item = find_item(g_menu, id);
   if (!item) return;

@@ -321,6 +321,8 @@ void modification_menus(Cardomex& c);
 void redefinition_menus(Cardomex& c);
 // The check mark of a menu item.
 void check_menu_item(int id, bool checked);
+// A sub-menu of a top menu (its items keep their own states), by its text.
+void enable_submenu(const std::string& text, bool enable);
 // Texts of the two text panes (5 and 6) of the status bar.
 void set_status_texts(Cardomex& c, const std::string& pane5, const std::string& pane6);
 void modif_powder_toolbar(Cardomex& c);

@@ -34,6 +34,7 @@ int profile_format(const Cardomex& c) {
 
 void redefinition_menus(Cardomex&) {
   on({110, 127, 128, 129});
+  for (const char* sub : {"save data as ...", "save graphics &as", "Save &as ...", "&Smoothing"}) enable_submenu(sub, false);
   off({113, 114, 116, 117, 119, 120, 121, 122, 123, 125, 126, 130, 132, 133, 134});
   range(201, 205, false), range(207, 211, false), off({213}), range(216, 219, false);
   range(302, 311, false), off({316});
@@ -57,6 +58,7 @@ void modification_menus(Cardomex& c) {
   const bool own_x = c.x_space == 1;
   if (n >= 1) {  // 1
     on({115, 116, 117, 127, 128, 129, 130, 16385, 119, 120, 121, 122, 125, 126, 132, 133, 134});
+    for (const char* sub : {"save data as ...", "save graphics &as", "&Export graphics"}) enable_submenu(sub, true);
     set(117, c.nb_calculated_patterns == 1 || selected == 1);
   }
   if (!(selected == 1 && c.x_is_2theta && own_x)) off({121, 122});  // 2
@@ -74,6 +76,7 @@ void modification_menus(Cardomex& c) {
   range(302, 311, true), on({316});                                         // 12
   if (!c.microstructure_plot) {                                             // 13
     range(401, 409, true), range(411, 416, true);
+    enable_submenu("Save &as ...", true);
     set(401, n == 1);
     set(402, prf_main);
     range(417, 419, peaks || background);
@@ -100,11 +103,13 @@ void modification_menus(Cardomex& c) {
     on({604, 608, 609});
     if (selected == 1) {
       range(601, 612, true), range(616, 620, true), on({627});
+      enable_submenu("&Smoothing", true);
       profile_fit_button(true);
       if (c.x_space != 1 && c.x_space != 6 && c.x_space != 7) off({612}), profile_fit_button(false);
       on({621, 622});
     } else {
-      off({605, 606, 607, 610, 611, 612, 616, 627});
+      off({605, 610, 611, 612, 616, 627});
+      enable_submenu("&Smoothing", false);
       range(617, 620, true);
       profile_fit_button(false);
       off({621, 622});

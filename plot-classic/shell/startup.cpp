@@ -225,7 +225,7 @@ void rw_main(Cardomex& c, bool loop) {
   c.main_window = rwkit::create_main_window(spec);
   if (c.log_window_on) write_banner(c);
   redefinition_menus(c);
-  modification_menus(c);
+  if (c.nb_patterns > 0) modification_menus(c);  // a plot of the command line
   prf_series_buttons(c);  // a profile file of a series given on the command line
   if (loop) rwkit::message_loop();
 }
