@@ -5,6 +5,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/rietveld_options.h"
 
 namespace cardomex {
 
@@ -91,10 +92,11 @@ void modification_menus(Cardomex& c) {
       off({512});
     }
   }
-  if (c.dlg.whp_plot) {  // 16
+  const int micro = c.nb_patterns > 0 ? micro_structure_kind(c) : 0;  // 1 Williamson-Hall, 2 size-strain
+  if (micro == 1) {  // 16
     off({508}), on({510}), off({511});
     if (selected == 1) on({509});
-  } else if (c.ass_plot || c.dlg.ass_plot) {
+  } else if (micro == 2) {
     on({508}), off({509, 510});
     if (selected == 1) on({511});
   }
