@@ -499,13 +499,27 @@ void powder_toolbar_definition(Cardomex&) {
   }
 }
 
-void general_status_bar(Cardomex&) {
+void general_status_bar(Cardomex& c) {
   g_status.assign(6, {});
   const double widths[6] = {0.1, 0.1, 0.1, 0.1, 0.3, 0.3};
   const int kinds[6] = {rwkit::StatusDate, rwkit::StatusTime, rwkit::StatusNum, rwkit::StatusCaps, rwkit::StatusText,
                         rwkit::StatusText};
   for (int j = 0; j < 6; ++j) rwkit::define_status_pane(g_status[j], "", widths[j], kinds[j]);
+  // a layout of the mouse tools gives way to the general one
+  if (c.main_window) rwkit::set_status_bar(c.main_window, g_status, 6);
 }
+
+namespace {
+void three_panes(Cardomex& c, const std::string& first) {
+  std::vector<rwkit::StatusPane> panes(3);
+  const double widths[3] = {0.5, 0.25, 0.25};
+  for (int j = 0; j < 3; ++j) rwkit::define_status_pane(panes[j], j == 0 ? first : "", widths[j], rwkit::StatusText);
+  if (c.main_window) rwkit::set_status_bar(c.main_window, panes, 3);
+}
+}  // namespace
+
+void new_status(Cardomex& c) { three_panes(c, "Mouse: Left : select point / Right: Valid & exit"); }
+void clear_status(Cardomex& c) { three_panes(c, ""); }
 
 const std::vector<rwkit::MenuItem>& menu_tree() { return g_menu; }
 const std::vector<rwkit::ToolbarItem>& powder_toolbar() { return g_powder; }
@@ -528,24 +542,18 @@ rwkit::MenuItem* find_item(std::vector<rwkit::MenuItem>& items, int id) {
 }
 }  // namespace
 
+void enable_submenu(const std::string& text, bool enable) {
+  for (auto& top : g_menu)
+    for (auto& item : top.submenu)
+      if (item.id == 0 && item.text == text)
+        rwkit::update_menu_item(item, enable ? (item.state & ~rwkit::MenuGrey) : (item.state | rwkit::MenuGrey));
+}
+
 void check_menu_item(int id, bool checked) {
   rwkit::MenuItem* item = find_item(g_menu, id);
   if (!item) return;
   const int state = checked ? (item->state | rwkit::MenuChecked) : (item->state & ~rwkit::MenuChecked);
   rwkit::update_menu_item(*item, state);
-}
-
-void modification_menus(Cardomex& c) {
-  const bool data = c.nb_patterns > 0;
-  for (int id : {113, 116, 804, 207, 208, 209, 211, 130, 201, 202, 204, 205, 213, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 316, 134,
-                 121, 503, 504, 505, 506, 502, 803, 807, 808, 809, 810, 811, 812, 813, 814, 815, 816, 817,
-                 818, 819})
-    rwkit::change_menu_item_enable(id, data);
-  for (int id : {701, 702, 703, 704, 705, 706}) rwkit::change_menu_item_enable(id, data && c.rietveld_plot);
-  for (int id : dialog_data_commands()) rwkit::change_menu_item_enable(id, data);
-  for (int id : calc_data_commands()) rwkit::change_menu_item_enable(id, data);
-  rietveld_options_menus(c);
-  rwkit::change_menu_item_enable(117, data && (c.nb_calculated_patterns == 1 || c.nb_selected_patterns == 1));
 }
 
 void modif_powder_toolbar(Cardomex& c) {

@@ -283,6 +283,17 @@ struct Cardomex {
   bool hklrama_stop = false;
   int hklrama_box = 0, hklrama_window = 0;
   rwkit::DialogItems hklrama_items;
+  // ---- settings-file sections beside the plot's (shell/settings_sections.cpp)
+  bool locked_cursor = false, peak_search_write_2T = false, peak_search_write_d = false, data_cps_given = false;
+  int max_write_filenames = 15;
+  int default_y_scale = 0;  // 0 linear, 1 square root, 2 log, 3 yq2
+  std::string command_file_extension = ".cmd", help_viewer = "winhlp32";
+  float screen_width = 1024.0f, screen_height = 768.0f;
+  bool exclude_cell_from_title = false;
+  std::array<Plot_Style, 5> set_xrf_pattern{};
+  bool resolution_given = false, determine_intrinsic_profile = false;
+  std::array<std::array<std::string, 2>, 16> data_file_extensions{};  // filter and type of formats 1-16
+  int single_crystal_prf_mode = 1, single_crystal_mic_mode = 1;
 };
 
 // ---- Start-up (shell/startup.cpp)
@@ -324,9 +335,16 @@ struct Menu_Entry;
 void menu_definition(Cardomex& c);
 void powder_toolbar_definition(Cardomex& c);
 void general_status_bar(Cardomex& c);
+// The three panes of the mouse tools: the picking hint, or all blank.
+void new_status(Cardomex& c);
+void clear_status(Cardomex& c);
 void modification_menus(Cardomex& c);
+// The no-data states of the menus (after a reset).
+void redefinition_menus(Cardomex& c);
 // The check mark of a menu item.
 void check_menu_item(int id, bool checked);
+// A sub-menu of a top menu (its items keep their own states), by its text.
+void enable_submenu(const std::string& text, bool enable);
 // Texts of the two text panes (5 and 6) of the status bar.
 void set_status_texts(Cardomex& c, const std::string& pane5, const std::string& pane6);
 void modif_powder_toolbar(Cardomex& c);

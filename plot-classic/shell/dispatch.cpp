@@ -464,6 +464,8 @@ void create_buffer_file(Cardomex& c) {
   message(c, " " + buffer + " buffer file has been created (" + fortran_io::write_I(static_cast<long long>(names.size()), 4) +
                  " with files extension = " + pattern + ").",
           "Cardomex");
+  if (message(c, "Edit buffer file ?", "", rwkit::MB_YESNO) == rwkit::IDYES)
+    start_suite_program(c, {program_entry(c, 3, "xdg-open"), folder + buffer});
 }
 
 // A copy of a chosen file without its blank lines, beside it, written whole.

@@ -84,7 +84,7 @@ script = ("snapshot 0 start.png\n"
           "menu 801\nfield 3 0 1\nsnapshot modal labels_dialog.png\nbutton 6 0\nsnapshot 0 labels.png\n"
           "menu 202\nfield 3 0 25\nkey 0 Escape\nsnapshot 0 cancelled.png\n"
           "menu 406\nclick 0 1 0.4 0.45\nclick 0 1 0.6 0.45\nclick 0 3 0.5 0.5\nsnapshot 0 background.png\n"
-          "close 0\nbox 1 Do you really want to quit\n")
+          "close 0\nbox 1 Do you really want to quit\nbox 2 Save background points ?\n")
 d = run("profile", ["brucite.prf"], script)
 a = picture(d, "zoom.png")
 left, right = frame(a)
