@@ -73,6 +73,8 @@ struct Diffraction_Pattern {
 // ---- Module error state
 extern bool ERR_Patt;
 extern std::string ERR_Patt_Mess;  // at most 150 characters
+// After a failed Read_Pattern: the number of lines read when it failed.
+extern int ERR_Patt_Line;
 void Init_Err_Patt();
 
 // ---- Record arrays
