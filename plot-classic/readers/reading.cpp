@@ -8,10 +8,12 @@
 #include "lib/io/profile_files/profile_files.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/profile_formats.h"
+#include "plot-classic/readers/instrument_rules.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/readers/vendor_texts.h"
 
@@ -138,6 +140,16 @@ bool titled_format(int format) { return format >= 6 && format <= 8; }
 const int library_zdvr[14] = {0, 10, 0, 1, 3, 4, 5, 6, 8, 9, 11, 12, 0, 13};
 
 void read_with_library(Cardomex& c, const char* word) {
+  // Format 10: normalised to the mean counting time, or raw counts, as the
+  // user says (from the command line or a command file: normalised).
+  int normalised = 1;
+  if (c.current_format == 10 && !c.command_line_plot && !c.command_file_mode) {
+    instrm11_data_type(c, normalised);
+    if (!c.dlg.dialog_accepted) {
+      c.data_read_ok = false;
+      return;
+    }
+  }
   PF::Diffraction_Pattern d;
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true);
   if (PF::ERR_Patt) {
@@ -161,6 +173,8 @@ void read_with_library(Cardomex& c, const char* word) {
   store(p, std::move(x), std::move(y), std::move(s));
   if (titled_format(c.current_format) && !trim(d.title).empty()) c.title = trim(d.title);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
+  if (c.current_format == 13) panalytical_header(c);
+  if (!instrument_rules(c) || (normalised == 0 && !raw_time_variable_counts(c))) return;
   if (u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;
   p.zdvr_format = library_zdvr[c.current_format];
   p.sigma = true;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "platform/os.h"
 #include "plot-classic/readers/counter_formats.h"
@@ -124,6 +125,37 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
   c.nb_patterns = c.nb_selected_patterns = p;
   c.data_read_ok = true;
   if (most > c.max_points) increase_maxpoints(c, most), c.data_read_ok = true;
+}
+
+void panalytical_header(Cardomex& c) {
+  struct Layout {
+    const char *ext, *title, *wave, *data;
+    std::size_t title_col, wave_col, cut;  // values from column ..._col to the last but `cut`
+  };
+  static const Layout layouts[] = {
+      {".udf", "SampleIdent,", "LabdaAlpha1,", "RawScan", 13, 13, 2},
+      {".jcp", "## TITLE=", "##$WAVELENGTH ALPHA1=", "## XYDATA=", 10, 22, 0},
+      {".csv", "Title 1", "K-Alpha1 wavelength", "[Scan points]", 9, 21, 0},
+  };
+  const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
+  const Layout* f = nullptr;
+  for (const Layout& l : layouts)
+    if (ext == l.ext) f = &l;
+  if (!f) return;
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  const auto value = [&](const std::string& l, std::size_t col) {
+    const std::string t = l.substr(0, l.find_last_not_of(" \t\r") + 1);
+    if (t.size() < col - 1 + f->cut) return std::string();
+    return trim(t.substr(col - 1, t.size() - f->cut - (col - 1)));
+  };
+  for (std::string l; std::getline(in, l) && l.rfind(f->data, 0) != 0;) {
+    if (l.rfind(f->title, 0) == 0 && !value(l, f->title_col).empty()) c.title = value(l, f->title_col);
+    float w = 0;
+    if (l.rfind(f->wave, 0) == 0) {
+      const auto words = free_items(value(l, f->wave_col));
+      if (!words.empty() && read_real(words[0], w) && w > 0) c.pat[c.nb_patterns - 1].wavelength = w;
+    }
+  }
 }
 
 }  // namespace cardomex

@@ -31,5 +31,10 @@ bool vendor_text_format(const Cardomex& c);
 // from there on, one pattern a scan code); sets `data_read_ok`.
 void data_baxs_dql(Cardomex& c, const std::vector<std::string>& lines);
 void data_old_philips(Cardomex& c, const std::vector<std::string>& lines);
+// After the library has read the points of a PANalytical UDF, JCP or CSV
+// file (format 13): the plot's title and the pattern's wavelength from the
+// header lines ("SampleIdent,", "LabdaAlpha1,"; "## TITLE=",
+// "##$WAVELENGTH ALPHA1="; "Title 1", "K-Alpha1 wavelength").
+void panalytical_header(Cardomex& c);
 
 }  // namespace cardomex
