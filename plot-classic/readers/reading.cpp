@@ -141,9 +141,9 @@ const int library_zdvr[14] = {0, 10, 0, 1, 3, 4, 5, 6, 8, 9, 11, 12, 0, 13};
 
 void read_with_library(Cardomex& c, const char* word) {
   // Format 10: normalised to the mean counting time, or raw counts, as the
-  // user says (from the command line or a command file: normalised).
+  // user says (named on the command line, or unattended: normalised).
   int normalised = 1;
-  if (c.current_format == 10 && !c.command_line_plot && !c.command_file_mode) {
+  if (c.current_format == 10 && !c.command_line_plot && !(c.command_file_mode && nobody_to_answer())) {
     instrm11_data_type(c, normalised);
     if (!c.dlg.dialog_accepted) {
       c.data_read_ok = false;
