@@ -13,6 +13,7 @@
 #include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/profile_formats.h"
+#include "plot-classic/readers/gsas_banks.h"
 #include "plot-classic/readers/instrument_rules.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/readers/vendor_texts.h"
@@ -191,8 +192,8 @@ void name_pattern(Cardomex& c) {
       c.pat[k - 1].file.file_name = trim(c.current_file);
       c.pat[k - 1].file.format_number = c.current_format;
     }
-  } else if (c.current_format == 57) {
-    // the scans keep the labels of their reflections
+  } else if (c.current_format == 57 || c.current_format == 11) {
+    // the scans keep the labels of their reflections, the banks their names
   } else if (c.current_format == 14 || (c.current_format >= 51 && c.current_format <= 53) || c.current_format == 56 ||
              c.current_format == 58) {
     const int f = c.current_format;
@@ -384,6 +385,8 @@ void lecture_fichier(Cardomex& c) {
     data_format54(c, lines, first);
   } else if (c.current_format == 55) {
     read_format55_data(c, lines, first);
+  } else if (c.current_format == 11) {
+    read_gsas(c);
   } else if (vendor_text_format(c)) {
     if (c.current_format == 9)
       data_baxs_dql(c, lines);

@@ -261,6 +261,9 @@ struct Cardomex {
   int click_marks_pattern = 0;  // points (from 1) of that pattern marked by the last click
   std::vector<int> click_marks;
   Plot_Style click_marks_style;
+  // ---- the GSAS reader (readers/gsas_banks.h): x unit of constant binning
+  // for the run, 0 not yet decided, 1 centidegrees, -1 time of flight
+  int gsas_x_unit = 0;
 };
 
 // ---- Start-up (shell/startup.cpp)

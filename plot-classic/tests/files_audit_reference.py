@@ -249,6 +249,36 @@ p, _ = one(11, f11e, "GSAS ESD")
 if p is not None:
     same(p, x0, counts, floor1(sig11), "GSAS ESD: points")
 
+# Every bank of a GSAS file: two FXYE banks numbered 1 and 12 (x as read,
+# named BANK_1 and BANK_12); two time-of-flight ESD banks (the binning ends
+# beyond 180 degrees in centidegrees: microseconds); an ALT bank with RALF
+# binning (x / 32, counts and sigmas times 1000 over the channel width).
+fx = "".join("%.3f %d %.2f\n" % (a, b, s) for a, b, s in zip(x0, counts_g, sig11))
+f11x = write("two.gsa", "quartz GSAS\nBANK 1 %d %d CONST 1000.0 10.0 0 0 FXYE\n%sBANK 12 %d %d CONST 1000.0 10.0 0 0 FXYE\n%s"
+             % (x0.size, x0.size, fx, x0.size, x0.size, fx))
+cases.append((11, f11x))
+r, pats, head = read(11, f11x)
+ok = r.returncode == 0 and [p["name"] for p in pats] == ["BANK_1", "BANK_12"]
+ref.check(ok, f"GSAS FXYE: two banks {[p['name'] for p in pats]} ({r.stderr[-200:]})")
+for p in pats if ok else []:
+    same(p, x0, counts_g, floor1(sig11), f"GSAS FXYE {p['name']}: points")
+tof = write("tof.gsa", "tof GSAS\n" + "".join("BANK %d %d %d CONST 5000.0 %.1f 0 0 ESD\n%s\n" % (k, x0.size, 3, 800.0 * k, esd)
+                                             for k in (1, 2)))
+r, pats, head = read(11, tof)
+ok = r.returncode == 0 and len(pats) == 2 and head.get("tof") == "1"
+ref.check(ok, f"GSAS time-of-flight ESD: two banks ({r.stderr[-200:]})")
+for k, p in enumerate(pats if ok else []):
+    same(p, 5000.0 + 800.0 * (k + 1) * np.arange(x0.size), counts, floor1(sig11), f"GSAS TOF bank {k + 1}", xtol=1e-2)
+alt = "".join("%8d%7.2f%5.2f" % (32 * t, y, s) for t, y, s in zip((32000 // 32, 32320 // 32, 32960 // 32), (100, 200, 300),
+                                                             (10, 20, 30)))
+r, pats, _ = read(11, write("alt.gsa", "alt\nBANK 1 3 1 RALF 32000 320 0 0 ALT\n%s\n" % alt))
+ok = r.returncode == 0 and len(pats) == 1
+ref.check(ok, f"GSAS ALT RALF: read ({r.stderr[-200:]})")
+if ok:
+    a = pats[0]["a"]
+    ref.check(np.allclose(a[:2, 0], [1000, 1010]) and np.allclose(a[:2, 1], [100 * 1000 / 10, 200 * 1000 / 20])
+              and np.allclose(a[:2, 2], [10 * 1000 / 10, 20 * 1000 / 20]), f"GSAS ALT RALF: per width {a}")
+
 # Format 13, Philips UDF: keyword lines ending ",/", then "RawScan" and
 # eight values a line; against xyconv's philips_udf reader too.
 udf_counts = ",".join("%8d" % v for v in counts)

@@ -181,6 +181,33 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   EXPECT_EQ(b.nb_patterns, 3);
 }
 
+// GSAS constant binning: the question decides the unit at the first file
+// of the run (centidegrees or microseconds); a later answer keeps it.
+TEST_F(AuditFiles, GsasUnitAskedOnceForTheRun) {
+  const std::string f = write("run.gsa",
+                              "two banks\nBANK 1 3 1 CONST 1000 5 0 0 ESD\n     100      10     200      20     300      30\n"
+                              "BANK 2 2 1 CONST 2000 10 0 0 ESD\n      50       5      60       6\n");
+  Cardomex a = run();
+  open_data(a, 11, f, "button 3 0\n");  // constant wavelength (preselected)
+  ASSERT_TRUE(a.data_read_ok);
+  ASSERT_EQ(a.nb_patterns, 2);
+  EXPECT_EQ(a.pat[0].x, (std::vector<float>{10.0f, 10.05f, 10.1f}));
+  EXPECT_EQ(a.pat[1].x, (std::vector<float>{20.0f, 20.1f}));
+  EXPECT_EQ(a.pat[1].sig, (std::vector<float>{5.0f, 6.0f}));
+  EXPECT_FALSE(a.x_is_tof);
+  Cardomex b = run();
+  open_data(b, 11, f, "field 2 0 1\nbutton 3 0\n");  // time of flight
+  ASSERT_TRUE(b.data_read_ok);
+  EXPECT_TRUE(b.x_is_tof);
+  EXPECT_EQ(b.pat[0].x, (std::vector<float>{1000.0f, 1005.0f, 1010.0f}));
+  EXPECT_EQ(b.gsas_x_unit, -1);
+  // The next plot of the run answered 2theta: the unit of the run stays.
+  b.nb_patterns = b.nb_selected_patterns = 0;
+  open_data(b, 11, f, "button 3 0\n");
+  ASSERT_TRUE(b.data_read_ok);
+  EXPECT_EQ(b.pat[0].x[0], 1000.0f);
+}
+
 TEST_F(AuditFiles, BufferFileTakesTheFirstMaxPatternsNames) {
   std::string list = "TITLE  twenty-five runs\n";
   for (int k = 1; k <= 25; ++k) list += "run" + std::to_string(k) + ".dat  " + std::to_string(280 + k) + ".0\n";
