@@ -13,6 +13,7 @@
 #include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/profile_formats.h"
+#include "plot-classic/readers/counts_per_second.h"
 #include "plot-classic/readers/gsas_banks.h"
 #include "plot-classic/readers/instrument_rules.h"
 #include "plot-classic/readers/readers.h"
@@ -176,6 +177,7 @@ void read_with_library(Cardomex& c, const char* word) {
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
   if (c.current_format == 13) panalytical_header(c);
   if (!instrument_rules(c) || (normalised == 0 && !raw_time_variable_counts(c))) return;
+  if (counts_question_format(c) && !counts_per_second(c, d.counting_time)) return;
   if (u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;
   p.zdvr_format = library_zdvr[c.current_format];
   p.sigma = true;

@@ -262,8 +262,12 @@ struct Cardomex {
   std::vector<int> click_marks;
   Plot_Style click_marks_style;
   // ---- the GSAS reader (readers/gsas_banks.h): x unit of constant binning
-  // for the run, 0 not yet decided, 1 centidegrees, -1 time of flight
+  // for the run, 0 not yet decided, 1 centidegrees, -1 time of flight; the
+  // counts-per-second question of UXD and XRDML files (readers/
+  // counts_per_second.h) is not asked once the settings give "data_cps"
   int gsas_x_unit = 0;
+  bool data_cps_defined = false;
+  int normalisation_window = 0;  // the report of the constant-time normalisation
 };
 
 // ---- Start-up (shell/startup.cpp)

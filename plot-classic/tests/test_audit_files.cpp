@@ -208,6 +208,89 @@ TEST_F(AuditFiles, GsasUnitAskedOnceForTheRun) {
   EXPECT_EQ(b.pat[0].x[0], 1000.0f);
 }
 
+// UXD and XRDML: counts or counts per second as asked (step time 2 s).
+TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
+  const std::string counts = write("c.uxd", "_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_COUNTS\n100 64 0\n");
+  const std::string cps = write("s.uxd", "_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_CPS\n50 32 0\n");
+  const std::string xml = write(
+      "x.xrdml",
+      "<?xml version=\"1.0\"?>\n<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/1.5\">\n"
+      "<xrdMeasurement><usedWavelength><kAlpha1>1.5406</kAlpha1></usedWavelength>\n<scan><dataPoints>\n"
+      "<positions axis=\"2Theta\"><startPosition>10.0</startPosition><endPosition>10.04</endPosition></positions>\n"
+      "<commonCountingTime unit=\"seconds\">2.0</commonCountingTime>\n<counts unit=\"counts\">100 64 0</counts>\n"
+      "</dataPoints></scan>\n</xrdMeasurement></xrdMeasurements>\n");
+  struct Case {
+    std::string file;
+    int format;
+    bool per_second;
+    std::vector<float> y, sig;
+  } cases[] = {
+      {counts, 9, true, {50, 32, 0}, {5, 4, 1}},    {counts, 9, false, {100, 64, 0}, {10, 8, 1}},
+      {cps, 9, true, {50, 32, 0}, {5, 4, 1}},       {cps, 9, false, {100, 64, 0}, {10, 8, 1}},
+      {xml, 13, true, {50, 32, 0}, {5, 4, 1}},      {xml, 13, false, {100, 64, 0}, {10, 8, 1}},
+  };
+  for (const Case& k : cases) {
+    Cardomex c = run();
+    open_data(c, k.format, k.file, k.per_second ? "field 2 0 1\nbutton 3 0\n" : "button 3 0\n");
+    ASSERT_TRUE(c.data_read_ok) << k.file;
+    EXPECT_EQ(c.pat[0].y, k.y) << k.file << " " << k.per_second;
+    EXPECT_EQ(c.pat[0].sig, k.sig) << k.file << " " << k.per_second;
+    EXPECT_EQ(c.data_cps, k.per_second);
+    EXPECT_EQ(c.y_legend, k.per_second ? "Intensity (arb. units /s)" : "Intensity (arb. units)");
+    done();
+  }
+  // Cancelled: nothing read.  With "data_cps" in the settings: no question.
+  Cardomex a = run();
+  open_data(a, 9, counts, "button 4 0\n");
+  EXPECT_FALSE(a.data_read_ok);
+  EXPECT_EQ(a.nb_patterns, 0);
+  done();
+  Cardomex b = run();
+  b.data_cps_defined = b.data_cps = true;
+  open_data(b, 9, counts);
+  ASSERT_TRUE(b.data_read_ok);
+  EXPECT_EQ(b.pat[0].y, (std::vector<float>{50, 32, 0}));
+}
+
+// The menu's constant-time normalisation: its report window, the file
+// loaded in place of the scans.
+TEST_F(AuditFiles, NormalisationReportWindow) {
+  std::string xml =
+      "<?xml version=\"1.0\"?>\n<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/1.5\">\n"
+      "<xrdMeasurement><usedWavelength><kAlpha1>1.5406</kAlpha1></usedWavelength>\n";
+  for (const char* t : {"1.0", "3.0"})
+    xml += std::string("<scan><dataPoints><positions axis=\"2Theta\"><startPosition>10.0</startPosition>"
+                       "<endPosition>10.9</endPosition></positions><commonCountingTime>") +
+           t + "</commonCountingTime><counts>100 100 100 100 100 100 100 100 100 100</counts></dataPoints></scan>\n";
+  xml += "</xrdMeasurement></xrdMeasurements>\n";
+  const std::string f = write("two.xrdml", xml);
+  Cardomex c = run();
+  c.current_file = f, c.current_format = 58;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  script("box 1 >> The two_INSTRM10.dat file has been created.\n");
+  rw_control(c, 609);
+  done();
+  ASSERT_TRUE(rwkit::window_exists(c.normalisation_window));
+  const std::string text = rwkit::window_text(c.normalisation_window);
+  EXPECT_NE(text.find("      #  1"), std::string::npos) << text;
+  EXPECT_NE(text.find("      #  2"), std::string::npos) << text;
+  EXPECT_NE(text.find("  data are normalised to a constant acquisition time:         2.00000 sec."), std::string::npos)
+      << text;
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].npts, 10) << "the two scans' points at the same angles joined";
+  // A second run replaces the window.
+  const int first = c.normalisation_window;
+  c.current_file = f, c.current_format = 58, c.nb_patterns = c.nb_selected_patterns = 0;
+  lecture_fichier(c);
+  script("box 1 file has been created\n");
+  rw_control(c, 609);
+  done();
+  EXPECT_FALSE(rwkit::window_exists(first));
+  EXPECT_TRUE(rwkit::window_exists(c.normalisation_window));
+}
+
 TEST_F(AuditFiles, BufferFileTakesTheFirstMaxPatternsNames) {
   std::string list = "TITLE  twenty-five runs\n";
   for (int k = 1; k <= 25; ++k) list += "run" + std::to_string(k) + ".dat  " + std::to_string(280 + k) + ".0\n";
