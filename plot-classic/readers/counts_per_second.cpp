@@ -68,6 +68,8 @@ bool counts_per_second(Cardomex& c, float t) {
     return false;
   }
   Pattern& p = c.pat[c.nb_patterns - 1];
+  p.counting_time = t;
+  if (!in_cps && !c.data_cps) return true;  // counts as read, sigma sqrt of them
   for (int i = 0; i < p.npts; ++i) {
     float& y = p.y[i];
     float s = 0;
@@ -77,7 +79,6 @@ bool counts_per_second(Cardomex& c, float t) {
     else s = std::sqrt(std::fabs(y));
     p.sig[i] = s > 1e-5f ? s : 1.0f;
   }
-  p.counting_time = t;
   return true;
 }
 
