@@ -15,14 +15,34 @@ namespace {
 
 bool xrdml(const Cardomex& c) { return l_case(platform::file_extension(trim(c.current_file))) == ".xrdml"; }
 
-// A UXD data block of counts per second ("_CPS" or "_2THETACPS").
-bool uxd_in_cps(const std::string& path) {
+// What the header of a UXD file says beyond its points: a data block of
+// counts per second ("_CPS", "_2THETACPS"), the drive of its first scan and
+// whether a second scan follows.
+struct Uxd_Head {
+  bool in_cps = false, more_scans = false;
+  std::string drive;
+};
+
+Uxd_Head uxd_head(const std::string& path) {
+  Uxd_Head h;
   std::ifstream in(path, std::ios::binary);
+  int blocks = 0;
   for (std::string l; std::getline(in, l);) {
-    if (l.rfind("_CPS", 0) == 0 || l.rfind("_2THETACPS", 0) == 0) return true;
-    if (l.rfind("_COUNTS", 0) == 0 || l.rfind("_2THETACOUNTS", 0) == 0) return false;
+    const bool cps = l.rfind("_CPS", 0) == 0 || l.rfind("_2THETACPS", 0) == 0;
+    if (cps || l.rfind("_COUNTS", 0) == 0 || l.rfind("_2THETACOUNTS", 0) == 0) {
+      if (++blocks == 1) h.in_cps = cps;
+      else return h.more_scans = true, h;
+    }
+    if (blocks == 0 && l.rfind("_DRIVE", 0) == 0 && l.find('=') != std::string::npos) {
+      auto words = free_items(l.substr(l.find('=') + 1));
+      if (words.empty()) continue;
+      std::string d = words[0];
+      if (!d.empty() && d.front() == '\'') d.erase(0, 1);
+      if (!d.empty() && d.back() == '\'') d.pop_back();
+      h.drive = u_case(trim(d));
+    }
   }
-  return false;
+  return h;
 }
 
 // The counting time of the first scan of an XRDML file ("<commonCountingTime
@@ -58,7 +78,8 @@ bool counts_per_second(Cardomex& c, float t) {
     }
     c.data_cps = cps != 0;
   }
-  const bool in_cps = !xrdml(c) && uxd_in_cps(trim(c.current_file));
+  const Uxd_Head head = xrdml(c) ? Uxd_Head{} : uxd_head(trim(c.current_file));
+  const bool in_cps = head.in_cps;
   if (xrdml(c) && c.data_cps) t = xrdml_counting_time(trim(c.current_file));
   if (c.data_cps && t < 1e-6f) {
     message(c, xrdml(c) ? " \"commonCountingTime\" item not defined in the .XRDML file !"
@@ -67,6 +88,19 @@ bool counts_per_second(Cardomex& c, float t) {
     c.data_read_ok = false;
     return false;
   }
+  // Phi and omega scans: their own axis, the legend from the file.
+  if (head.drive == "PHI" || head.drive == "OMEGA") {
+    const bool phi = head.drive == "PHI";
+    c.x_legend = phi ? "Phi (deg.)" : "Omega (deg.)";
+    c.x_space = phi ? 8 : 6;
+    c.x_is_2theta = false;
+    c.legends_changed = true;
+  } else if (head.drive == "COUPLED") {
+    c.x_space = 1;
+  }
+  if (head.more_scans)
+    message(c, " ! Only the first scan of this multiple scan file can be displayed  !",
+            "Cardomex message: " + trim(c.current_file));
   Pattern& p = c.pat[c.nb_patterns - 1];
   p.counting_time = t;
   if (!in_cps && !c.data_cps) return true;  // counts as read, sigma sqrt of them

@@ -4,7 +4,9 @@
 // `data_cps`.  With counts per second the intensities are divided by the
 // step time (sigma sqrt|counts| / t); a UXD file written in counts per
 // second ("_CPS", "_2THETACPS") is turned into counts without it; an XRDML
-// file's time is the counting time of its first scan.
+// file's time is the counting time of its first scan.  A UXD file of phi or
+// omega scans ("_DRIVE") is plotted on that axis; one of several scans read
+// as a single scan says that only the first is shown.
 #pragma once
 
 #include "plot-classic/shell/cardomex.h"

@@ -250,6 +250,16 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   open_data(b, 9, counts);
   ASSERT_TRUE(b.data_read_ok);
   EXPECT_EQ(b.pat[0].y, (std::vector<float>{50, 32, 0}));
+  done();
+  // A phi scan of two: its axis, and the notice that only the first is shown.
+  const std::string two = write("phi.uxd", "_DRIVE='PHI'\n_STEPTIME=1\n_STEPSIZE=1\n_START=0\n_COUNTS\n5 6\n; scan 2\n"
+                                           "_DRIVE='PHI'\n_STEPTIME=1\n_STEPSIZE=1\n_START=2\n_COUNTS\n7 8\n");
+  Cardomex d = run();
+  open_data(d, 9, two, "button 3 0\nbox 1  ! Only the first scan of this multiple scan file can be displayed  !\n");
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_EQ(d.pat[0].y, (std::vector<float>{5, 6}));
+  EXPECT_EQ(d.x_legend, "Phi (deg.)");
+  EXPECT_EQ(d.x_space, 8);
 }
 
 // The menu's constant-time normalisation: its report window, the file
