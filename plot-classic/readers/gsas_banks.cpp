@@ -86,7 +86,7 @@ void read_gsas(Cardomex& c) {
     std::string why;
     if (!unit.open(path, &why)) return refuse_at_line(c, why, 0);
     PF::Diffraction_Pattern d;
-    PF::Read_Pattern_GSAS_Bank(unit, d, banks[b].number, divisor, true);
+    PF::Read_Pattern_GSAS_Bank(unit, d, banks[b].number, divisor, true, true);
     if (PF::ERR_Patt)
       return refuse_at_line(c, trim(PF::ERR_Patt_Mess), static_cast<std::size_t>(std::max(unit.lines_read(), 1) - 1));
     const bool xy = banks[b].type == "FXYE" || banks[b].type == "FXY";

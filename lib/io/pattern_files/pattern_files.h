@@ -144,9 +144,11 @@ void Read_Pattern_GSAS(Pattern_Unit& unit, Diffraction_Pattern& pat,
 // One bank of a GSAS file, searched from the unit's position: `bank` (from
 // 1), the x of constant binning divided by `divisor` (100 for centidegrees,
 // 1 for time of flight), STD records read as (counter number, count) pairs
-// when `std_pairs` (else ten counts a record).  Besides STD, ESD and ALT, the
-// FXYE and FXY records (x, y[, sigma] in free format, x as read).
-void Read_Pattern_GSAS_Bank(Pattern_Unit& unit, Diffraction_Pattern& pat, int bank, float divisor, bool std_pairs);
+// when `std_pairs` (else ten counts a record); with `xy_records`, besides
+// STD, ESD and ALT, the FXYE and FXY records (x, y[, sigma] in free format,
+// x as read).
+void Read_Pattern_GSAS_Bank(Pattern_Unit& unit, Diffraction_Pattern& pat, int bank, float divisor, bool std_pairs,
+                            bool xy_records);
 void Read_Pattern_PL1_Old(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_HRPT(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_NLS(Pattern_Unit& unit, Diffraction_Pattern& pat);
