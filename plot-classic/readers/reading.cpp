@@ -8,11 +8,16 @@
 #include "lib/io/profile_files/profile_files.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/profile_formats.h"
+#include "plot-classic/readers/counts_per_second.h"
+#include "plot-classic/readers/gsas_banks.h"
+#include "plot-classic/readers/instrument_rules.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/readers/vendor_texts.h"
 
 namespace cardomex {
 
@@ -131,24 +136,48 @@ const char* library_word(int format) {
   }
 }
 
+// The instrument formats whose first line is the title.
+bool titled_format(int format) { return format >= 6 && format <= 8; }
+
 const int library_zdvr[14] = {0, 10, 0, 1, 3, 4, 5, 6, 8, 9, 11, 12, 0, 13};
 
 void read_with_library(Cardomex& c, const char* word) {
+  // Format 10: normalised to the mean counting time, or raw counts, as the
+  // user says (named on the command line, or unattended: normalised).
+  int normalised = 1;
+  if (c.current_format == 10 && !c.command_line_plot && !(c.command_file_mode && nobody_to_answer())) {
+    instrm11_data_type(c, normalised);
+    if (!c.dlg.dialog_accepted) {
+      c.data_read_ok = false;
+      return;
+    }
+  }
   PF::Diffraction_Pattern d;
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true);
-  if (PF::ERR_Patt || d.npts <= 0) {
-    message(c, PF::ERR_Patt ? trim(PF::ERR_Patt_Mess) : std::string("! The file holds no data points !"),
-            file_title(c));
-    c.data_read_ok = false;
-    return;
+  if (PF::ERR_Patt) {
+    // The library's text, with the line where it stopped unless it names one.
+    const std::string why = trim(PF::ERR_Patt_Mess);
+    if (why.find("line ") != std::string::npos) {
+      message(c, why + " (" + platform::file_name_part(trim(c.current_file)) + ")", file_title(c));
+      c.data_read_ok = false;
+      return;
+    }
+    return line_error(c, static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1), why);
   }
-  if (d.npts > c.max_points) return increase_maxpoints(c, d.npts);
+  if (d.npts <= 0) return line_error(c, 0, "! The file holds no data points !");
+  // Beyond Max_Points: the notice, and the first Max_Points points kept.
+  const int n = std::min(d.npts, c.max_points);
+  if (d.npts > n) increase_maxpoints(c, d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
   std::vector<float> x = std::move(d.x), y = std::move(d.y), s = std::move(d.sigma);
-  x.resize(d.npts), y.resize(d.npts), s.resize(d.npts, 0.0f);
-  for (int i = 0; i < d.npts; ++i) s[i] = s[i] > 1e-5f ? s[i] : sigma_of(y[i]);
+  x.resize(n), y.resize(n), s.resize(n, 0.0f);
+  for (int i = 0; i < n; ++i) s[i] = s[i] > 1e-5f ? s[i] : sigma_of(y[i]);
   store(p, std::move(x), std::move(y), std::move(s));
+  if (titled_format(c.current_format) && !trim(d.title).empty()) c.title = trim(d.title);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
+  if (c.current_format == 13) panalytical_header(c);
+  if (!instrument_rules(c) || (normalised == 0 && !raw_time_variable_counts(c))) return;
+  if (counts_question_format(c) && !counts_per_second(c, d.counting_time)) return;
   if (u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;
   p.zdvr_format = library_zdvr[c.current_format];
   p.sigma = true;
@@ -165,8 +194,8 @@ void name_pattern(Cardomex& c) {
       c.pat[k - 1].file.file_name = trim(c.current_file);
       c.pat[k - 1].file.format_number = c.current_format;
     }
-  } else if (c.current_format == 57) {
-    // the scans keep the labels of their reflections
+  } else if (c.current_format == 57 || c.current_format == 11) {
+    // the scans keep the labels of their reflections, the banks their names
   } else if (c.current_format == 14 || (c.current_format >= 51 && c.current_format <= 53) || c.current_format == 56 ||
              c.current_format == 58) {
     const int f = c.current_format;
@@ -311,7 +340,8 @@ void definition_legendes(Cardomex& c) {
 void lecture_fichier(Cardomex& c) {
   c.current_file = trim(c.current_file);
   std::vector<std::string> lines;
-  const bool columns = c.current_format == 1 || c.current_format == 16 || counter_format(c.current_format);
+  const bool columns =
+      c.current_format == 1 || c.current_format == 16 || counter_format(c.current_format) || vendor_text_format(c);
   if (!platform::file_exists(c.current_file) || !load_lines(c.current_file, lines, !columns)) {
     message(c, "! ERROR OPENING THE " + c.current_file + " FILE !", "Cardomex message: ");
     c.data_read_ok = false;
@@ -357,6 +387,13 @@ void lecture_fichier(Cardomex& c) {
     data_format54(c, lines, first);
   } else if (c.current_format == 55) {
     read_format55_data(c, lines, first);
+  } else if (c.current_format == 11) {
+    read_gsas(c);
+  } else if (vendor_text_format(c)) {
+    if (c.current_format == 9)
+      data_baxs_dql(c, lines);
+    else
+      data_old_philips(c, lines);
   } else if (further_format(c.current_format)) {
     read_further_format(c);
   } else {

@@ -284,7 +284,7 @@ struct Cardomex {
   int hklrama_box = 0, hklrama_window = 0;
   rwkit::DialogItems hklrama_items;
   // ---- settings-file sections beside the plot's (shell/settings_sections.cpp)
-  bool locked_cursor = false, peak_search_write_2T = false, peak_search_write_d = false, data_cps_given = false;
+  bool locked_cursor = false, peak_search_write_2T = false, peak_search_write_d = false;
   int max_write_filenames = 15;
   int default_y_scale = 0;  // 0 linear, 1 square root, 2 log, 3 yq2
   std::string command_file_extension = ".cmd", help_viewer = "winhlp32";
@@ -294,6 +294,13 @@ struct Cardomex {
   bool resolution_given = false, determine_intrinsic_profile = false;
   std::array<std::array<std::string, 2>, 16> data_file_extensions{};  // filter and type of formats 1-16
   int single_crystal_prf_mode = 1, single_crystal_mic_mode = 1;
+  // ---- the GSAS reader (readers/gsas_banks.h): x unit of constant binning
+  // for the run, 0 not yet decided, 1 centidegrees, -1 time of flight; the
+  // counts-per-second question of UXD and XRDML files (readers/
+  // counts_per_second.h) is not asked once the settings give "data_cps"
+  int gsas_x_unit = 0;
+  bool data_cps_defined = false;
+  int normalisation_window = 0;  // the report of the constant-time normalisation
 };
 
 // ---- Start-up (shell/startup.cpp)

@@ -130,7 +130,7 @@ void read_window(Reader& r) {
 void read_options(Reader& r) {
   Cardomex& c = r.c;
   c.skip_exit_message = false;  // the log, help and sigma switches: read_older_options
-  c.data_cps = false;
+  c.data_cps = c.data_cps_defined = false;
   further_option_defaults(c);
   c.pcr_history = c.follow_kvzq_folder = false, c.copy_new_to_pcr_box = true;
   const int k0 = find_section(r.f, "[OPTIONS]");
@@ -147,8 +147,8 @@ void read_options(Reader& r) {
       c.use_sigmas = true;
     else if (starts("skip_exit_message=y") || starts("skip_exit_message=1"))
       c.skip_exit_message = true;
-    else if (starts("data_cps=y") || starts("data_cps=1"))
-      c.data_cps = true;
+    else if (starts("data_cps="))
+      c.data_cps_defined = true, c.data_cps = starts("data_cps=y") || starts("data_cps=1");
     else if (starts("pcr_history=y") || starts("pcr_history=1"))
       c.pcr_history = true;
     else if (starts("follow_kvzq_folder=y") || starts("follow_kvzq_folder=1"))

@@ -220,7 +220,7 @@ void read_older_options(Cardomex& c, const Set_File& f) {
 }
 
 void further_option_defaults(Cardomex& c) {
-  c.locked_cursor = c.peak_search_write_d = c.data_cps_given = false;
+  c.locked_cursor = c.peak_search_write_d = false;
   c.default_y_scale = 0;
   c.command_file_extension = ".cmd";
 }
@@ -250,8 +250,6 @@ bool further_option(Cardomex& c, const std::string& s) {
     if (e.empty()) return true;
     if (e[0] != '.') e = "." + e.substr(0, 15);
     c.command_file_extension = e.substr(0, 16);
-  } else if (starts("data_cps=")) {
-    c.data_cps_given = true;
   } else {
     return false;
   }

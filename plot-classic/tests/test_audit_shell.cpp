@@ -222,7 +222,7 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_EQ(c.default_y_scale, 1);
          EXPECT_EQ(c.command_file_extension, ".kwd");
          EXPECT_FALSE(c.data_cps);
-         EXPECT_TRUE(c.data_cps_given);
+         EXPECT_TRUE(c.data_cps_defined);
        }},
       {"older option sections and [OPTIONS] both switch on", "[OPTIONS]\nhelp_file = y\n\n[SIGMA ARRAYS]\n y\n",
        [](const Cardomex& c) { EXPECT_TRUE(c.help_windows_on && c.use_sigmas); }},

@@ -73,6 +73,8 @@ struct Diffraction_Pattern {
 // ---- Module error state
 extern bool ERR_Patt;
 extern std::string ERR_Patt_Mess;  // at most 150 characters
+// After a failed Read_Pattern: the number of lines read when it failed.
+extern int ERR_Patt_Line;
 void Init_Err_Patt();
 
 // ---- Record arrays
@@ -139,6 +141,14 @@ void Read_Pattern_XRDML_Scans(Pattern_Unit& unit, std::vector<Diffraction_Patter
 // bank: "TOF" followed by the bank number; absent for centidegree data.
 void Read_Pattern_GSAS(Pattern_Unit& unit, Diffraction_Pattern& pat,
                        const std::optional<std::string>& bank = std::nullopt);
+// One bank of a GSAS file, searched from the unit's position: `bank` (from
+// 1), the x of constant binning divided by `divisor` (100 for centidegrees,
+// 1 for time of flight), STD records read as (counter number, count) pairs
+// when `std_pairs` (else ten counts a record); with `xy_records`, besides
+// STD, ESD and ALT, the FXYE and FXY records (x, y[, sigma] in free format,
+// x as read).
+void Read_Pattern_GSAS_Bank(Pattern_Unit& unit, Diffraction_Pattern& pat, int bank, float divisor, bool std_pairs,
+                            bool xy_records);
 void Read_Pattern_PL1_Old(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_HRPT(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_NLS(Pattern_Unit& unit, Diffraction_Pattern& pat);

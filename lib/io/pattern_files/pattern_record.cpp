@@ -14,6 +14,7 @@ namespace TELK_Pattern_Files {
 
 bool ERR_Patt = false;
 std::string ERR_Patt_Mess;
+int ERR_Patt_Line = 0;
 
 void Init_Err_Patt() {
   ERR_Patt = false;
