@@ -462,6 +462,7 @@ const Tool powder_tools[] = {
 // The kit's records live for the whole run.
 std::vector<rwkit::MenuItem> g_menu;
 std::vector<rwkit::ToolbarItem> g_powder;
+std::vector<rwkit::ToolbarItem> g_crystal;
 std::vector<rwkit::StatusPane> g_status;
 
 }  // namespace
@@ -486,17 +487,60 @@ void menu_definition(Cardomex& c) {
   g_menu = build(k, 0, c);
 }
 
-void powder_toolbar_definition(Cardomex&) {
-  g_powder.clear();
-  for (const Tool& t : powder_tools) {
-    rwkit::ToolbarItem item;
-    if (t.id == 0)
-      rwkit::define_toolbar_item(item, "", 0, 0, rwkit::ToolSeparator, t.hidden ? rwkit::ToolHidden : rwkit::ToolEnabled, "");
-    else
-      rwkit::define_toolbar_item(item, t.image, t.standard, t.id, rwkit::ToolButton,
-                                 t.hidden ? rwkit::ToolHidden : rwkit::ToolEnabled, t.hint);
-    g_powder.push_back(item);
+namespace {
+
+// A record of the toolbar: a separator for id 0; a user tool button (2024 to
+// 2028) live and hinted when the settings made that link.
+rwkit::ToolbarItem tool_item(const Cardomex& c, const Tool& t, bool hidden) {
+  rwkit::ToolbarItem item;
+  if (t.id == 0) {
+    rwkit::define_toolbar_item(item, "", 0, 0, rwkit::ToolSeparator, hidden ? rwkit::ToolHidden : rwkit::ToolEnabled, "");
+    return item;
   }
+  std::string hint = t.hint;
+  if (t.id >= 2024 && t.id <= 2028) {
+    const std::size_t k = static_cast<std::size_t>(t.id - 2024);
+    hidden = k >= c.programs.links.size();
+    if (!hidden) hint = c.programs.links[k].second;
+  }
+  rwkit::define_toolbar_item(item, t.image, t.standard, t.id, rwkit::ToolButton,
+                             hidden ? rwkit::ToolHidden : rwkit::ToolEnabled, hint);
+  return item;
+}
+
+const Tool& powder_tool(int id) {
+  for (const Tool& t : powder_tools)
+    if (t.id == id) return t;
+  return powder_tools[0];
+}
+
+}  // namespace
+
+void powder_toolbar_definition(Cardomex& c) {
+  g_powder.clear();
+  for (const Tool& t : powder_tools) g_powder.push_back(tool_item(c, t, t.hidden));
+}
+
+void single_crystal_toolbar_definition(Cardomex& c) {
+  // 0 a separator; the buttons as on the powder toolbar, 612, 2013 and 2014 shown
+  static const int ids[] = {101,  129,  0,    130,  0,    201,  202,  214, 215, 0,   612, 0,     2013,
+                            2014, 0,    0,    2023, 2024, 2025, 2026, 2027, 2028, 901, 902, 127, 16385};
+  static const Tool separator{0, "", 0, "", false};
+  g_crystal.clear();
+  for (int id : ids) {
+    const Tool& t = id == 0 ? separator : powder_tool(id);
+    g_crystal.push_back(tool_item(c, t, id == 2023));
+  }
+}
+
+void set_powder_toolbar(Cardomex& c) {
+  if (c.main_window) rwkit::install_toolbar(c.main_window, g_powder);
+  c.powder_toolbar_on = true;
+}
+
+void set_single_crystal_toolbar(Cardomex& c) {
+  if (c.main_window) rwkit::install_toolbar(c.main_window, g_crystal);
+  c.powder_toolbar_on = false;
 }
 
 void general_status_bar(Cardomex& c) {
@@ -558,8 +602,10 @@ void check_menu_item(int id, bool checked) {
 
 void modif_powder_toolbar(Cardomex& c) {
   const int state = c.navigation_toggle == 1 ? rwkit::ToolHidden : rwkit::ToolEnabled;
-  for (int id = 2001; id <= 2012; ++id) rwkit::update_toolbar_item(id, state);
-  rwkit::update_toolbar_slot(22, state);
+  if (c.powder_toolbar_on) {  // the buttons and their separator are the powder toolbar's
+    for (int id = 2001; id <= 2012; ++id) rwkit::update_toolbar_item(id, state);
+    rwkit::update_toolbar_slot(22, state);
+  }
   c.navigation_toggle = c.navigation_toggle == 1 ? 0 : 1;
 }
 

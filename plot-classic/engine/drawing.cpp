@@ -483,6 +483,7 @@ void dessin(Cardomex& c) {
   if (c.shift_base_y < 0) c.shift_base_y = c.view_y_range;
   new_graduations(c);
   if (!c.main_window) return;
+  if (c.powder_toolbar_on && c.nb_patterns > 0 && c.pat[0].file.format_number == 57) set_single_crystal_toolbar(c);
   rwkit::Target t;
   rwkit::start_autopaint(c.main_window, t);
   plot_patterns(c, t);

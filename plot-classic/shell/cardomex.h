@@ -341,6 +341,11 @@ int read_font_params(const std::string& line, Font_Spec& font);
 struct Menu_Entry;
 void menu_definition(Cardomex& c);
 void powder_toolbar_definition(Cardomex& c);
+void single_crystal_toolbar_definition(Cardomex& c);
+// The toolbar on the main window: the powder one (at re-initialisation) or
+// the single-crystal one (while single-crystal scans are plotted).
+void set_powder_toolbar(Cardomex& c);
+void set_single_crystal_toolbar(Cardomex& c);
 void general_status_bar(Cardomex& c);
 // The three panes of the mouse tools: the picking hint, or all blank.
 void new_status(Cardomex& c);

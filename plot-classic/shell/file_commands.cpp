@@ -843,6 +843,15 @@ bool file_menu_command(Cardomex& c, int id) {
       log_line(c, "> Launch Sorvinel program");
       start_suite_program(c, {suite_program(c, "sorvinel")});
       return true;
+    case 2024: case 2025: case 2026: case 2027: case 2028: {
+      // a toolbar link of the settings: its program, started as it stands
+      const std::size_t k = static_cast<std::size_t>(id - 2024);
+      if (k >= c.programs.links.size() || trim(c.programs.links[k].first).empty()) return true;
+      const std::string path = trim(c.programs.links[k].first);
+      log_line(c, "> Run program defined by the user: " + path);
+      start_suite_program(c, {path});
+      return true;
+    }
     default: return false;
   }
 }

@@ -202,6 +202,11 @@ void reinitialisation(Cardomex& c) {
     rwkit::new_brush(t, c.screen_color);
     rwkit::end_autopaint(t);
     if (c.navigation_toggle == 0) modif_powder_toolbar(c);
+    // the toolbars again as at start, with the links of the settings read now
+    powder_toolbar_definition(c);
+    single_crystal_toolbar_definition(c);
+    set_powder_toolbar(c);
+    c.navigation_toggle = 1, c.navigation_shown = false;
     redefinition_menus(c);
   }
 }
@@ -210,6 +215,7 @@ void rw_main(Cardomex& c, bool loop) {
   menu_definition(c);
   general_status_bar(c);
   powder_toolbar_definition(c);
+  single_crystal_toolbar_definition(c);
   c.navigation_toggle = 1;
   rwkit::MainWindowSpec spec;
   spec.title = "Cardomex [Telkora suite: plotting laboratories of Grenoble and Saclay]";
