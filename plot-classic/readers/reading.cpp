@@ -11,6 +11,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/further_formats.h"
+#include "plot-classic/readers/library_record.h"
 #include "plot-classic/readers/profile_formats.h"
 #include "plot-classic/readers/readers.h"
 
@@ -21,11 +22,6 @@ namespace {
 namespace PF = TELK_Pattern_Files;
 
 }  // namespace
-
-float sigma_of(float y) {
-  const float s = std::sqrt(std::fabs(y));
-  return s <= 1e-5f ? 1.0f : s;
-}
 
 namespace {
 
@@ -134,7 +130,7 @@ const char* library_word(int format) {
 const int library_zdvr[14] = {0, 10, 0, 1, 3, 4, 5, 6, 8, 9, 11, 12, 0, 13};
 
 void read_with_library(Cardomex& c, const char* word) {
-  PF::Diffraction_Pattern d;
+  PF::Diffraction_Pattern& d = library_record();
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true);
   if (PF::ERR_Patt || d.npts <= 0) {
     message(c, PF::ERR_Patt ? trim(PF::ERR_Patt_Mess) : std::string("! The file holds no data points !"),
@@ -144,10 +140,8 @@ void read_with_library(Cardomex& c, const char* word) {
   }
   if (d.npts > c.max_points) return increase_maxpoints(c, d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
-  std::vector<float> x = std::move(d.x), y = std::move(d.y), s = std::move(d.sigma);
-  x.resize(d.npts), y.resize(d.npts), s.resize(d.npts, 0.0f);
-  for (int i = 0; i < d.npts; ++i) s[i] = s[i] > 1e-5f ? s[i] : sigma_of(y[i]);
-  store(p, std::move(x), std::move(y), std::move(s));
+  take_points(p, d, d.npts);
+  for (int i = 0; i < p.npts; ++i) p.sig[i] = p.sig[i] > 1e-5f ? p.sig[i] : sigma_of(p.y[i]);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
   if (u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;
   p.zdvr_format = library_zdvr[c.current_format];
@@ -343,7 +337,7 @@ void lecture_fichier(Cardomex& c) {
   }
   c.multi_column_read = false;
   Pattern& p = c.pat[c.nb_patterns - 1];
-  p = Pattern{};
+  clear_pattern(p);
   p.file.file_name = c.current_file;
   p.file.format_number = c.current_format;
   c.nb_calculated_patterns = 0;

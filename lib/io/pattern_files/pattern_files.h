@@ -89,7 +89,17 @@ class Pattern_Unit {
   bool open(const std::string& path, std::string* message = nullptr);
   // Next line (a trailing CR removed), cut to width characters; false at the end.
   bool read(std::string& line, std::size_t width = std::string::npos);
-  bool read_view(std::string_view& line, std::size_t width = std::string::npos);
+  // Inline: the data loops of the readers call it for every line.
+  bool read_view(std::string_view& line, std::size_t width = std::string::npos) {
+    if (pos_ >= text_.size()) return false;
+    const std::size_t b = pos_;
+    const std::size_t e = line_end(b);
+    pos_ = e < text_.size() ? e + 1 : e;
+    ++next_;
+    const std::size_t len = e > b && text_[e - 1] == '\r' ? e - 1 - b : e - b;
+    line = std::string_view(text_.data() + b, len < width ? len : width);
+    return true;
+  }
   void backspace();
   void rewind() {
     pos_ = 0;
@@ -101,6 +111,15 @@ class Pattern_Unit {
   std::string_view text() const { return text_; }
 
  private:
+  // The newline ending the line that starts at b (the text size without one):
+  // short data lines are scanned here, longer ones by memchr.
+  std::size_t line_end(std::size_t b) const {
+    const std::size_t n = text_.size(), stop = b + 16 < n ? b + 16 : n;
+    for (std::size_t i = b; i < stop; ++i)
+      if (text_[i] == '\n') return i;
+    return stop == n ? n : far_line_end(stop);
+  }
+  std::size_t far_line_end(std::size_t from) const;
   std::string text_;
   std::size_t pos_ = 0;  // start of the next line
   int next_ = 0;         // lines read

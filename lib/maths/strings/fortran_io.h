@@ -70,6 +70,11 @@ ListReadResult read_list(std::string_view line, const std::vector<Target>& targe
 // (same values, count and status as read_list with float targets; no
 // message when the values run out).
 ListReadResult read_list_reals(std::string_view line, std::span<float> out);
+// One plain decimal number (sign, digits, point, e/E exponent) at text[pos],
+// ended by a blank, a slash or the end of the text: the value the list read
+// gives it, pos moved past it.  False, pos unchanged, for any other word
+// (which the list read then takes).
+bool read_plain_real(std::string_view text, std::size_t& pos, float& v);
 
 // ---- Parsed formats such as "(1x,a,t16,i3,4(tr6,f8.4))".
 // Edit descriptors: Iw[.m], Fw.d, Ew.d[Ee], ESw.d[Ee], Dw.d, Gw.d[Ee], A[w],
