@@ -16,6 +16,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -112,12 +115,22 @@ class Pattern_Unit {
 
  private:
   // The newline ending the line that starts at b (the text size without one):
-  // short data lines are scanned here, longer ones by memchr.
+  // the first 64 bytes eight at a time (a newline byte is a zero byte of the
+  // word exclusive-or newlines), longer lines by memchr.
   std::size_t line_end(std::size_t b) const {
-    const std::size_t n = text_.size(), stop = b + 16 < n ? b + 16 : n;
-    for (std::size_t i = b; i < stop; ++i)
-      if (text_[i] == '\n') return i;
-    return stop == n ? n : far_line_end(stop);
+    constexpr std::uint64_t ones7 = 0x7F7F7F7F7F7F7F7FULL, newlines = 0x0A0A0A0A0A0A0A0AULL;
+    const std::size_t n = text_.size();
+    std::size_t i = b;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; i + 8 <= n && i < b + 64; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text_.data() + i, 8);
+        const std::uint64_t x = w ^ newlines;
+        const std::uint64_t zero_bytes = ~(((x & ones7) + ones7) | x | ones7);  // 0x80 in each newline byte
+        if (zero_bytes) return i + static_cast<std::size_t>(std::countr_zero(zero_bytes) >> 3);
+      }
+    }
+    return far_line_end(i);
   }
   std::size_t far_line_end(std::size_t from) const;
   std::string text_;

@@ -24,8 +24,9 @@ void fail_at(const Pattern_Unit& unit, const std::string& what) {
 bool blank(std::string_view l) { return text::len_trim(l, " \t") == 0; }
 
 std::string_view left(std::string_view l) {
-  const std::size_t b = l.find_first_not_of(" \t");
-  return b == std::string_view::npos ? std::string_view{} : l.substr(b);
+  std::size_t b = 0;
+  while (b < l.size() && (l[b] == ' ' || l[b] == '\t')) ++b;
+  return l.substr(b);
 }
 
 // A header line "key<TAB>value": the key and what follows the TAB; false when
@@ -231,10 +232,12 @@ void Read_Pattern_Rigaku_Asc(Pattern_Unit& unit, Diffraction_Pattern& pat) {
     float vals[max_asc_values];
     std::string blanked;
     while (unit.read_view(line, 256)) {
-      line = left(line);
-      if (blank(line) || line[0] == '!' || line[0] == '#') continue;
-      if (starts_with(line, "*END")) break;
-      if (line[0] == '*') continue;  // header lines may follow *COUNT
+      line = left(line);  // blank lines become empty
+      if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+      if (line[0] == '*') {
+        if (starts_with(line, "*END")) break;
+        continue;  // header lines may follow *COUNT
+      }
       int m = plain_asc_values(line, vals);
       if (m < 0) {
         bool bad = false;

@@ -46,6 +46,9 @@ bool numbers(const char* text, std::vector<double>& out) {
   out.clear();
   const char* p = text;
   const char* const end_of_text = p + std::strlen(p);
+  // Room for every number the text can hold (one takes two characters), up
+  // to 2^24 of them: only the part filled is ever touched.
+  out.reserve(std::min<std::size_t>(static_cast<std::size_t>(end_of_text - p) / 2 + 1, std::size_t{1} << 24));
   char* end = nullptr;
   while (true) {
     while (blank(*p)) ++p;

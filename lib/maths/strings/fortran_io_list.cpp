@@ -244,7 +244,7 @@ bool fast_real(const char* p, const char* end, const char*& stop, float& v) {
 
 }  // namespace
 
-bool read_plain_real(std::string_view text, std::size_t& pos, float& v) {
+bool read_plain_decimal(std::string_view text, std::size_t& pos, float& v) {
   if (pos >= text.size()) return false;
   const char* stop = nullptr;
   if (!fast_real(text.data() + pos, text.data() + text.size(), stop, v)) return false;
