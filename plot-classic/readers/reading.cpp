@@ -12,6 +12,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/further_formats.h"
+#include "plot-classic/readers/library_record.h"
 #include "plot-classic/readers/profile_formats.h"
 #include "plot-classic/readers/counts_per_second.h"
 #include "plot-classic/readers/gsas_banks.h"
@@ -26,11 +27,6 @@ namespace {
 namespace PF = TELK_Pattern_Files;
 
 }  // namespace
-
-float sigma_of(float y) {
-  const float s = std::sqrt(std::fabs(y));
-  return s <= 1e-5f ? 1.0f : s;
-}
 
 namespace {
 
@@ -152,7 +148,7 @@ void read_with_library(Cardomex& c, const char* word) {
       return;
     }
   }
-  PF::Diffraction_Pattern d;
+  PF::Diffraction_Pattern& d = library_record();
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true);
   if (PF::ERR_Patt) {
     // The library's text, with the line where it stopped unless it names one.
@@ -169,10 +165,8 @@ void read_with_library(Cardomex& c, const char* word) {
   const int n = std::min(d.npts, c.max_points);
   if (d.npts > n) increase_maxpoints(c, d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
-  std::vector<float> x = std::move(d.x), y = std::move(d.y), s = std::move(d.sigma);
-  x.resize(n), y.resize(n), s.resize(n, 0.0f);
-  for (int i = 0; i < n; ++i) s[i] = s[i] > 1e-5f ? s[i] : sigma_of(y[i]);
-  store(p, std::move(x), std::move(y), std::move(s));
+  take_points(p, d, n);
+  for (int i = 0; i < p.npts; ++i) p.sig[i] = p.sig[i] > 1e-5f ? p.sig[i] : sigma_of(p.y[i]);
   if (titled_format(c.current_format) && !trim(d.title).empty()) c.title = trim(d.title);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
   if (c.current_format == 13) panalytical_header(c);
@@ -373,7 +367,7 @@ void lecture_fichier(Cardomex& c) {
   }
   c.multi_column_read = false;
   Pattern& p = c.pat[c.nb_patterns - 1];
-  p = Pattern{};
+  clear_pattern(p);
   p.file.file_name = c.current_file;
   p.file.format_number = c.current_format;
   c.nb_calculated_patterns = 0;
