@@ -473,6 +473,7 @@ void dessin(Cardomex& c) {
   if (c.shift_base_x < 0) c.shift_base_x = c.view_x_range;
   if (c.shift_base_y < 0) c.shift_base_y = c.view_y_range;
   new_graduations(c);
+  if (c.bragg_list_window && rwkit::window_exists(c.bragg_list_window)) liste_hkl(c);
   if (!c.main_window) return;
   rwkit::Target t;
   rwkit::start_autopaint(c.main_window, t);

@@ -22,6 +22,9 @@ struct Auto_Graduations {
   int n = 0;
 };
 Auto_Graduations graduations_automatiques(double lo, double hi);
+// The step alone of the rule with the power of ten truncated: for automatic
+// intervals counted from a typed first or last graduation.
+Auto_Graduations new_graduations_automatiques(double lo, double hi);
 // Labels of the graduations start + j step, j = 0..n: every label with the
 // decimals (at most 4) that the most demanding value needs.
 std::vector<std::string> graduation_labels(double start, double step, int n);
@@ -92,6 +95,15 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
 // A line appended to the reflection information window.
 void affichage_info_reflexions(Cardomex& c, const std::string& line);
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t);
+// The reflections of the plotted profile in the visible range, written to
+// "bragg.hkl" in the working folder and shown in a window.
+void liste_hkl(Cardomex& c);
+// The "selected_(hkl)" marker moved to the previous or next reflection, each
+// reflection reached described in the information window.
+void affichage_reflexion_precedente(Cardomex& c);
+void affichage_reflexion_suivante(Cardomex& c);
+// A plot whose reflections the marker can step through.
+bool reflection_stepping(const Cardomex& c);
 // Plot values of a window point; false outside the frame (edges included).
 bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float& y);
 // Adding points to the list of the last series (or removing them from it)

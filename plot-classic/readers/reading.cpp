@@ -514,6 +514,7 @@ void lecture_fichier_xyy(Cardomex& c) {
   const int ncol = static_cast<int>(titles.size());
   std::vector<bool> sig_col(static_cast<std::size_t>(ncol), false);
   for (int j = 0; j < ncol; ++j) sig_col[j] = l_case(titles[j]).rfind("sig(", 0) == 0;
+  if (std::find(sig_col.begin(), sig_col.end(), true) != sig_col.end()) c.error_bars = true;
   std::vector<Pattern> out;
   int col = 0;
   for (++k; k < lines.size(); ++k) {

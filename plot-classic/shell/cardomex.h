@@ -258,6 +258,8 @@ struct Cardomex {
   int pgf_reflection_pattern = 0;
   std::vector<std::string> pgf_reflection_texts;
   int reflections_list_window = 0;
+  // the "bragg.hkl" list window, rewritten at each redraw while it is open
+  int bragg_list_window = 0;
   int click_marks_pattern = 0;  // points (from 1) of that pattern marked by the last click
   std::vector<int> click_marks;
   Plot_Style click_marks_style;
