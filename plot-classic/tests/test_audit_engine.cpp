@@ -264,6 +264,9 @@ TEST_F(AuditEngine, TicksOnTheSidesDrawnAndExtraMinorTicks) {
   const auto picture = [&](const std::string& name) {
     dessin(c);
     EXPECT_TRUE(create_bmp_file(c, false, (dir / name).string()));
+    if (const char* keep = std::getenv("CARDOMEX_SHOTS"))  // CARDOMEX_SHOTS=DIR keeps the pictures
+      fs::copy_file(dir / name, fs::path(keep) / (std::to_string(g.extra_minor) + std::to_string(c.dlg.draw_down_x_line) + name),
+                    fs::copy_options::overwrite_existing);
     return Bitmap(dir / name);
   };
   const auto fx = [&](float x) { return c.frame_left + (x - c.gx.axis_min) * c.gx.scale; };
