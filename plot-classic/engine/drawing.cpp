@@ -7,6 +7,7 @@
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/fit/tof_fit.h"
 
 namespace cardomex {
@@ -215,19 +216,15 @@ void trace_zero_difference(const Cardomex& c, rwkit::Target& t) {
 void plot_3d_options(Cardomex& c, const std::string& sign) {
   const int n = std::max(1, c.nb_patterns);
   const float neg = sign == "-" ? -1.0f : 1.0f;
-  c.shift_3d_x = neg * c.shift_base_x * 0.1f / static_cast<float>(n);
-  c.shift_3d_y = neg * 2.0f * c.shift_base_y / static_cast<float>(n);
+  // A shift fixed in the shift dialog is kept.
+  c.shift_3d_x = c.dlg.x_shift_applied ? c.shift_x : neg * c.shift_base_x * 0.1f / static_cast<float>(n);
+  c.shift_3d_y = c.dlg.y_shift_applied ? c.shift_y : neg * 2.0f * c.shift_base_y / static_cast<float>(n);
   c.shift_3d_total_x += c.shift_3d_x;
   c.shift_3d_total_y += c.shift_3d_y;
   for (int k = 0; k < c.nb_patterns; ++k) c.style[k] = c.style_3d;
-  for (int k = 2; k <= c.nb_patterns; ++k) {
-    Pattern& p = c.pat[k - 1];
-    if (!p.trace) continue;
-    for (int i = 0; i < p.npts; ++i) {
-      if (std::fabs(c.shift_3d_x) >= 1e-5f) p.x[i] += static_cast<float>(k - 1) * c.shift_3d_x;
-      if (std::fabs(c.shift_3d_y) >= 1e-5f) p.y[i] += static_cast<float>(k - 1) * c.shift_3d_y;
-    }
-  }
+  if (std::fabs(c.shift_3d_x) >= 1e-5f) shift_calc(c, 'X', c.shift_3d_x);
+  if (std::fabs(c.shift_3d_y) >= 1e-5f) shift_calc(c, 'Y', c.shift_3d_y);
+  c.dlg.color_3dlines = c.style_3d.colour;
   c.user_styles = true;
   c.hidden_parts_shown = sign != "-";
   c.show_file_names = false;
@@ -495,19 +492,7 @@ std::string reflection_under(const Cardomex& c, double fx, double fy) {
   return buf;
 }
 
-void pointer_info(Cardomex& c, double fx, double fy) {
-  const double x = c.gx.axis_min + (fx - c.frame_left) / c.gx.scale;
-  const double y = c.gy.axis_min + (c.frame_bottom - fy) / c.gy.scale;
-  std::string tx = "X = ", ty = "Y = ";
-  if (x > c.gx.axis_min && x < c.gx.axis_max && y > c.gy.axis_min && y < c.gy.axis_max) {
-    char bx[48], by[48];
-    std::snprintf(bx, sizeof bx, "X = %.5f", x);
-    std::snprintf(by, sizeof by, "Y = %.5E", y);
-    tx = bx, ty = by;
-  }
-  const std::string refl = reflection_under(c, fx, fy);
-  set_status_texts(c, tx + "   " + ty, refl);
-}
+void pointer_info(Cardomex& c, double fx, double fy) { affichage_coordonnees(c, fx, fy); }
 
 void install_zoom_mouse(Cardomex& c) {
   Cardomex* cp = &c;
@@ -521,26 +506,7 @@ void install_zoom_mouse(Cardomex& c) {
         if (cwl_mordax_proc(c, event, p1, window)) return 1;
         if (calc_mouse(c, event, p1, window)) return 1;
         if (picking_mouse(c, event, p1, window)) return 1;
-        if (event == rwkit::MouseRightClick) {
-          c.zoom_active = c.range_from_command = false;
-          dessin(c);
-          return 1;
-        }
-        if (event == rwkit::MouseMove) {
-          pointer_info(c, rwkit::x_pixel_to_portion(window, p1.x), rwkit::y_pixel_to_portion(window, p1.y));
-          return 1;
-        }
-        if (event != rwkit::MouseRectangle) return 1;
-        const double fx1 = rwkit::x_pixel_to_portion(window, p1.x), fx2 = rwkit::x_pixel_to_portion(window, p2.x);
-        const double fy1 = rwkit::y_pixel_to_portion(window, p1.y), fy2 = rwkit::y_pixel_to_portion(window, p2.y);
-        if (std::fabs(fx2 - fx1) < 0.005 || std::fabs(fy2 - fy1) < 0.005) return 1;
-        const auto dx = [&](double f) { return static_cast<float>(c.gx.axis_min + (f - c.frame_left) / c.gx.scale); };
-        const auto dy = [&](double f) { return static_cast<float>(c.gy.axis_min + (c.frame_bottom - f) / c.gy.scale); };
-        c.zoom_xmin = dx(std::min(fx1, fx2)), c.zoom_xmax = dx(std::max(fx1, fx2));
-        c.zoom_ymin = dy(std::max(fy1, fy2)), c.zoom_ymax = dy(std::min(fy1, fy2));
-        c.zoom_active = true;
-        if (c.log_window_on) write_log_file(c, "> Zoom");
-        dessin(c);
+        mouse_zoom(c, event, p1, p2, window);
         return 1;
       },
       rwkit::MouseRectangle | rwkit::MouseRightClick | rwkit::MouseMove | rwkit::MouseLeftClick);

@@ -118,9 +118,20 @@ void draw_tool_marks(Cardomex& c, rwkit::Target& t);
 // The zoom of the plot by a dragged rectangle and back to the whole data by a
 // right click.
 void install_zoom_mouse(Cardomex& c);
-// The pointer's data position (status pane 5) and, on a profile plot, the
-// reflection mark under it (pane 6: number, position, label, phase).
+// The pointer's data position: X text in status pane 5, Y text in pane 6.
 void pointer_info(Cardomex& c, double fx, double fy);
+void affichage_coordonnees(Cardomex& c, double fx, double fy);
+// The values of a data point at window fractions (px, py), in the status
+// bar and written on the plot.
+void affichage_coordonnees_point(Cardomex& c, rwkit::Target& t, double px, double py);
+// The zoom-mode mouse: rectangle zoom, right click back to the data, pointer
+// moves (coordinates, a rewritten profile file read again, reflection marks,
+// the locked cursor); false for events it leaves to others.
+bool mouse_zoom(Cardomex& c, int event, rwkit::Point p1, rwkit::Point p2, int window);
+// Graduations of both axes back to automatic.
+void automatic_graduations(Cardomex& c);
+// The time of the profile file just read, to notice its rewriting.
+void remember_profile_time(Cardomex& c);
 std::string reflection_under(const Cardomex& c, double fx, double fy);
 
 // The plot drawn into a bitmap and saved as BMP: with `cmd` beside the data

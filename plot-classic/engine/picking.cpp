@@ -8,6 +8,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
 
 namespace cardomex {
 
@@ -164,7 +165,7 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
     const double px = c.frame_left + (r.x[i] - c.gx.axis_min) * c.gx.scale;
     const double py = std::clamp(double(c.frame_bottom) - (r.y[i] - c.gy.axis_min) * c.gy.scale, double(c.frame_top),
                                  double(c.frame_bottom));
-    if (std::fabs(fx - px) > tx || std::fabs(fy - py) > ty) continue;
+    if (std::fabs(fx - px) > tx || std::fabs(fy - py) > ty || in_excluded_region(c, r.x[i])) continue;
     const std::string label = i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string();
     const auto close = label.find(')');
     const std::string indices = trim(close == std::string::npos ? label : label.substr(0, close + 1));

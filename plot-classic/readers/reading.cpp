@@ -473,6 +473,7 @@ void lecture_rietveld_file(Cardomex& c) {
   c.x_is_2theta = !c.x_is_tof;
   c.x_space = 1;
   c.data_read_ok = true;
+  remember_profile_time(c);
   if (!c.legends_changed) {
     c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : "2 Theta (deg.)";
     c.y_legend = "Intensity (arb. units)";

@@ -126,7 +126,7 @@ void read_options(Reader& r) {
   Cardomex& c = r.c;
   c.log_window_on = c.help_windows_on = c.use_sigmas = c.skip_exit_message = false;
   c.data_cps = false;
-  c.pcr_history = c.follow_kvzq_folder = false, c.copy_new_to_pcr_box = true;
+  c.pcr_history = c.follow_kvzq_folder = c.locked_cursor = false, c.copy_new_to_pcr_box = true;
   const int k0 = find_section(r.f, "[OPTIONS]");
   if (k0 < 0) return;
   for (int k = k0; has_line(r.f, k) && !trim(r.f.lines[k]).empty(); ++k) {
@@ -147,6 +147,8 @@ void read_options(Reader& r) {
       c.pcr_history = true;
     else if (starts("follow_kvzq_folder=y") || starts("follow_kvzq_folder=1"))
       c.follow_kvzq_folder = true;
+    else if (starts("locked_cursor=y") || starts("locked_cursor=1"))
+      c.locked_cursor = true;
     else if (starts("copy_new_to_pcr_box=n") || starts("copy_new_to_pcr_box=0"))
       c.copy_new_to_pcr_box = false;
   }
@@ -558,6 +560,7 @@ std::string settings_text(const Cardomex& c) {
   L.push_back("skip_exit_message      = " + yn(c.skip_exit_message));
   L.push_back("data_cps                = " + yn(c.data_cps));
   L.push_back("pcr_history            = " + yn(c.pcr_history));
+  L.push_back("locked_cursor          = " + yn(c.locked_cursor));
   L.push_back("follow_kvzq_folder     = " + yn(c.follow_kvzq_folder));
   L.push_back("copy_new_to_pcr_box    = " + yn(c.copy_new_to_pcr_box));
   L.push_back("[SHIFT AND OFFSET]");

@@ -5,6 +5,7 @@
 // the sigma columns of a multi-column file.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace fs = std::filesystem;
@@ -338,6 +340,243 @@ TEST_F(AuditEngine, MultiColumnSigmaColumnsTurnOnErrorBars) {
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 0.6f);
   EXPECT_EQ(c.pat[1].file.short_name, "y2");
   EXPECT_NE(wkit::last_selector_filter().find("*.xyy"), std::string::npos);
+}
+
+// ---- stacked view and reference lines
+
+// Two patterns of x 10..40 on a flat 100 with a peak at 25.
+void two_patterns(Cardomex& c) {
+  for (int k = 0; k < 2; ++k) {
+    Pattern& p = c.pat[k];
+    p = Pattern{};
+    for (int i = 0; i <= 300; ++i) {
+      const float x = 10 + 0.1f * i;
+      p.x.push_back(x), p.y.push_back(100 + 1000 * std::exp(-(x - 25) * (x - 25))), p.sig.push_back(1);
+    }
+    p.npts = static_cast<int>(p.x.size());
+    p.wavelength = 1.5406f;
+    p.file = {1, "run" + std::to_string(k + 1) + ".dat", "run" + std::to_string(k + 1) + ".dat", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = 2;
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+}
+
+TEST_F(AuditEngine, StackedViewKeepsTheShiftOfTheDialog) {
+  Cardomex c = run();
+  two_patterns(c);
+  dessin(c);
+  const float x2 = c.pat[1].x[0], y2 = c.pat[1].y[0];
+  // the X shift fixed in the shift dialog, the Y shift computed
+  c.shift_x = 1.5f, c.dlg.x_shift_applied = true;
+  rw_control(c, 208);
+  EXPECT_FLOAT_EQ(c.shift_3d_x, 1.5f);
+  EXPECT_FLOAT_EQ(c.pat[1].x[0], x2 + 1.5f);
+  EXPECT_NEAR(c.pat[1].y[0], y2 + c.shift_3d_y, 1e-3);
+  EXPECT_NEAR(c.shift_3d_y, 2 * c.shift_base_y / 2, 1e-3);
+  EXPECT_FLOAT_EQ(c.pat[0].x[0], 10.0f);  // pattern 1 stays
+  rw_control(c, 208);
+  EXPECT_FLOAT_EQ(c.shift_3d_total_x, 3.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].x[0], x2 + 3.0f);
+}
+
+TEST_F(AuditEngine, ReferenceLinesBlackAndBeyondTheFrame) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.pat[1].trace = false;
+  c.zoom_xmin = 10, c.zoom_xmax = 40, c.zoom_ymin = 0, c.zoom_ymax = 1200, c.zoom_active = true;
+  c.dlg.draw_horizontal_line = c.dlg.draw_vertical_line = true;
+  c.dlg.y_line_position = 600, c.dlg.x_line_position = 45;  // x beyond the plot limits
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "lines.bmp").string()));
+  const Bitmap b(dir / "lines.bmp");
+  const double y = window_y(c, 600), x = window_x(c, 45);
+  ASSERT_GT(x, c.frame_right + 0.02);
+  // solid: dark at several places along the line, in the frame and beyond
+  for (float at : {11.3f, 13.7f, 16.1f, 34.9f})
+    EXPECT_TRUE(b.dark_between(window_x(c, at), y - 0.002, y + 0.002)) << at;
+  EXPECT_TRUE(b.dark_between(x, 0.3, 0.31));
+  EXPECT_TRUE(b.dark_between(x, 0.6, 0.61));
+}
+
+// ---- the zoom-mode mouse
+
+class AuditMouse : public AuditEngine {
+ protected:
+  Cardomex c;
+  void SetUp() override {
+    AuditEngine::SetUp();
+    c = run();
+    c.command_file_mode = true;
+  }
+  void TearDown() override {
+    if (c.main_window) rwkit::destroy_window(c.main_window);
+    AuditEngine::TearDown();
+  }
+  void show() {
+    c.data_read_ok = true;
+    rw_main(c, false);
+    dessin(c);
+  }
+  rwkit::Point at(double fx, double fy) {
+    rwkit::Point p{0, 0};
+    double best = 1e9;
+    for (int x = 0; x < 3000; ++x)
+      if (const double d = std::fabs(rwkit::x_pixel_to_portion(c.main_window, x) - fx); d < best) best = d, p.x = x;
+    best = 1e9;
+    for (int y = 0; y < 3000; ++y)
+      if (const double d = std::fabs(rwkit::y_pixel_to_portion(c.main_window, y) - fy); d < best) best = d, p.y = y;
+    return p;
+  }
+  rwkit::Point value(float x, float y) { return at(window_x(c, x), window_y(c, y)); }
+  void move(rwkit::Point p) { mouse_zoom(c, rwkit::MouseMove, p, p, c.main_window); }
+  std::vector<std::string> panes() { return rwkit::status_texts(c.main_window); }
+};
+
+TEST_F(AuditMouse, CoordinatesOfThePointer) {
+  two_patterns(c);
+  show();
+  // 2theta with a known wavelength: d and the wavelength
+  move(value(25, 600));
+  auto s = panes();
+  ASSERT_GE(s.size(), 6u);
+  const double x = std::stod(s[4].substr(6, 12));
+  EXPECT_NEAR(x, 25, 0.1);
+  const double d = 1.5406 / (2 * std::sin(x * M_PI / 360));
+  // "2Th = " F12.5 " (deg)  [d=" F10.5 " A (wl = " F10.5 " A)]"
+  const std::string head = " (\u00b0)  [d=";
+  ASSERT_EQ(s[4].substr(0, 6), "2Th = ");
+  ASSERT_EQ(s[4].substr(18, head.size()), head) << s[4];
+  EXPECT_NEAR(std::stod(s[4].substr(18 + head.size(), 10)), d, 2e-5);
+  EXPECT_EQ(s[4].substr(18 + head.size() + 10), " A (wl =    1.54060 A)]");
+  EXPECT_EQ(s[5].substr(0, 4), "Y = ");
+  EXPECT_EQ(s[5].size(), 16u);  // E12.5
+  EXPECT_NE(s[5].find("E+03"), std::string::npos) << s[5];
+  // outside the frame: no values
+  move(at(c.frame_left - 0.01, 0.5));
+  EXPECT_EQ(panes()[4], "X = ");
+  EXPECT_EQ(panes()[5], "Y = ");
+  // log scale: "Y = y / I = e^y"; at y = 0, I = 1
+  log_y_scale(c, "plot");
+  c.zoom_ymin = -1, c.zoom_ymax = 8, c.zoom_active = true;
+  dessin(c);
+  move(value(25, 2.0f));
+  s = panes();
+  const double y = std::stod(s[5].substr(4, 12));
+  ASSERT_EQ(s[5].substr(16, 7), " / I = ") << s[5];
+  EXPECT_EQ(s[5].size(), 35u);
+  EXPECT_NEAR(std::stod(s[5].substr(23)), std::exp(y), 2e-4 * std::exp(y));
+  // no wavelength: "X = "
+  for (auto& p : c.pat) p.wavelength = 0;
+  move(value(25, 2.0f));
+  EXPECT_EQ(panes()[4].substr(0, 4), "X = ");
+  EXPECT_EQ(panes()[4].size(), 16u);
+}
+
+TEST_F(AuditMouse, RectangleZoomAndBackToTheData) {
+  two_patterns(c);
+  c.gx.automatic = false, c.gx.intervals = 3;  // typed graduations
+  show();
+  const auto rect = [&](float x1, float y1, float x2, float y2) {
+    mouse_zoom(c, rwkit::MouseRectangle, value(x1, y1), value(x2, y2), c.main_window);
+  };
+  rect(30, 200, 20, 900);  // drawn from bottom right to top left
+  EXPECT_TRUE(c.zoom_active);
+  EXPECT_NEAR(c.zoom_xmin, 20, 0.1);
+  EXPECT_NEAR(c.zoom_xmax, 30, 0.1);
+  EXPECT_NEAR(c.zoom_ymin, 200, 3);
+  EXPECT_NEAR(c.zoom_ymax, 900, 3);
+  EXPECT_TRUE(c.gx.automatic && c.gx.auto_first && c.gx.auto_last);
+  // a rectangle wholly left of the data: the data's X range, the zoomed Y kept
+  c.zoom_xmin = 0, c.zoom_xmax = 60, c.zoom_ymin = 0, c.zoom_ymax = 1200;
+  dessin(c);
+  rect(1, 300, 5, 800);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, c.data_xmin);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, c.data_xmax);
+  EXPECT_NEAR(c.zoom_ymin, 300, 5);
+  // right click: the whole data again
+  mouse_zoom(c, rwkit::MouseRightClick, value(20, 200), value(20, 200), c.main_window);
+  EXPECT_FALSE(c.zoom_active);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 10);
+  EXPECT_NEAR(c.zoom_xmax, 40, 1e-4);
+}
+
+TEST_F(AuditMouse, SquareZoomOfTheF2Plot) {
+  two_patterns(c);
+  c.crystal_prf = c.plot_f2_f2 = true;
+  for (int i = 0; i < c.pat[0].npts; ++i) c.pat[0].x[i] = c.pat[0].y[i] = 40.0f * i / c.pat[0].npts;
+  c.pat[1].trace = false;
+  show();
+  mouse_zoom(c, rwkit::MouseRectangle, value(10, 5), value(20, 30), c.main_window);
+  EXPECT_NEAR(c.zoom_xmin, 5, 0.2);
+  EXPECT_NEAR(c.zoom_ymin, 5, 0.2);
+  EXPECT_NEAR(c.zoom_xmax, 30, 0.2);
+  EXPECT_NEAR(c.zoom_ymax, 30, 0.2);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, c.zoom_ymin);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, c.zoom_ymax);
+}
+
+TEST_F(AuditMouse, NarrowRangesWidened) {
+  struct Case {
+    float lo, hi, want_lo, want_hi;
+  };
+  for (const Case k : {Case{10, 10, 9.5f, 10.5f}, Case{0, 0, -1, 1}, Case{-10, -10, -10.5f, -9.5f}}) {
+    float lo = k.lo, hi = k.hi;
+    test_min_max(lo, hi, -100, 100);
+    EXPECT_FLOAT_EQ(lo, k.want_lo) << k.lo;
+    EXPECT_FLOAT_EQ(hi, k.want_hi) << k.lo;
+  }
+}
+
+TEST_F(AuditMouse, ProfileRewrittenByARefinementIsReadAgain) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf", fs::copy_options::overwrite_existing);
+  c.current_file = (dir / "brucite.prf").string();
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  show();
+  const float y0 = c.pat[0].y[100];
+  move(value(30, 100));
+  EXPECT_FLOAT_EQ(c.pat[0].y[100], y0);  // not changed: not read again
+  // the refinement writes the file anew: a changed Yobs
+  std::string text = text_of(dir / "brucite.prf");
+  auto lines = lines_of(text);
+  std::string& l = lines[4 + 100];
+  const auto tab = l.find('\t');
+  l = l.substr(0, tab) + "\t 99999.0" + l.substr(l.find('\t', tab + 1));
+  std::string out;
+  for (const auto& x : lines) out += x + "\n";
+  ::sleep(1);
+  std::ofstream(dir / "brucite.prf", std::ios::binary) << out;
+  move(value(30, 100));
+  EXPECT_FLOAT_EQ(c.pat[0].y[100], 99999.0f);
+  // a file that cannot be read keeps the plot
+  ::sleep(1);
+  std::ofstream(dir / "brucite.prf", std::ios::binary) << "damaged\n";
+  move(value(30, 100));
+  EXPECT_EQ(c.nb_patterns, 4);
+  EXPECT_FLOAT_EQ(c.pat[0].y[100], 99999.0f);
+}
+
+TEST_F(AuditMouse, LockedCursorShowsTheNearestPoint) {
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nlocked_cursor = y\n";
+  c = run();
+  ASSERT_TRUE(c.locked_cursor);
+  two_patterns(c);
+  c.pat[1].trace = false;
+  show();
+  const float x = c.pat[0].x[150];
+  move(value(x, 500));
+  EXPECT_EQ(c.mouse.n_marks, 1);  // the first catch only records the point
+  move(value(c.pat[0].x[151], 500));
+  ASSERT_EQ(c.mouse.n_marks, 1);
+  EXPECT_FLOAT_EQ(c.mouse.marks[0].first, c.pat[0].x[151]);
+  EXPECT_EQ(panes()[4], "X = " + trim(fortran_io::write_F(c.mouse.marks[0].first, 12, 5)));
+  EXPECT_EQ(panes()[5].substr(0, 4), "Y = ");
+  // the setting is written back
+  std::string why;
+  ASSERT_TRUE(write_cardomex_set(c, (dir / "again.set").string(), why)) << why;
+  EXPECT_NE(text_of(dir / "again.set").find("\nlocked_cursor          = Y\n"), std::string::npos);
 }
 
 }  // namespace
