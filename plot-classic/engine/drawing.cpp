@@ -7,6 +7,7 @@
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/fit/tof_fit.h"
 
@@ -85,6 +86,21 @@ std::string fitted(rwkit::Target& t, std::string text, double share) {
   return text;
 }
 
+}  // namespace
+
+// The standard x legends (or a leading part of one) with their Greek
+// letters, in the legend's own font: the Symbol font's letters as Unicode.
+std::string x_legend_shown(const std::string& legend) {
+  const std::string l = trim(legend);
+  const auto leads = [&](const std::string& standard) { return !l.empty() && standard.compare(0, l.size(), l) == 0; };
+  if (leads("2 Theta (deg.)")) return "2\u03b8 (\u00b0)";
+  if (leads("t.o.f. (microsec.)")) return "t.o.f. (\u03bc sec.)";
+  if (leads("sinTheta / lambda (\u00c5-1)")) return "sin\u03b8 /\u03bb  (\u00c5-1)";
+  return legend;
+}
+
+namespace {
+
 void display_legendes(Cardomex& c, rwkit::Target& t) {
   if (!c.title.empty()) {
     rwkit::use_font(t, font_handle(c, Font_Main_Title), c.title_pos[2]);
@@ -95,30 +111,47 @@ void display_legendes(Cardomex& c, rwkit::Target& t) {
       rwkit::write_text(t, title, c.title_pos[0], c.title_pos[1], c.text_colors[0], rwkit::Transparent);
   }
   rwkit::use_font(t, font_handle(c, Font_X_Legend), c.x_legend_pos[2]);
-  rwkit::write_text(t, c.x_legend, c.x_legend_pos[0], c.x_legend_pos[1], c.text_colors[1], rwkit::Transparent);
+  rwkit::write_text(t, x_legend_shown(c.x_legend), c.x_legend_pos[0], c.x_legend_pos[1], c.text_colors[1],
+                    rwkit::Transparent);
   rwkit::use_font(t, font_handle(c, Font_Y_Legend), c.y_legend_pos[2]);
   const float yx = 0.5f - 0.5f * c.frame_width - 0.08f;
   rwkit::write_text(t, c.y_legend, std::max(0.0f, std::min(c.y_legend_pos[0], yx)), c.y_legend_pos[1] + 0.15,
                     c.text_colors[2], rwkit::Transparent);
 }
 
+// The list of the plotted files: a heading with the profile file's name, one
+// line a pattern (its number and name) in its colour, with a sample of its
+// symbol and line before the name.
 void display_file_names(Cardomex& c, rwkit::Target& t) {
   const int n = last_plotted(c);
-  if (n > 15 || n == 0) return;
-  if (c.rietveld_plot && !c.write_prf_filename) return;
-  rwkit::use_font(t, font_handle(c, Font_File_Name), 0.0);
-  double y = c.names_pos[1];
-  if (c.rietveld_plot) {
-    std::string name, dir;
-    get_name_directory(c.pat[0].file.file_name, name, dir);
-    rwkit::write_text(t, name, c.names_pos[0], y, c.text_colors[0], rwkit::Transparent);
-    return;
+  int shown = 0;
+  for (int k = 1; k <= n; ++k) shown += c.pat[k - 1].trace ? 1 : 0;
+  if (shown == 0 || shown > 15) return;
+  rwkit::use_font(t, font_handle(c, Font_File_Name), c.names_pos[2]);
+  const double fx = c.names_pos[0], fy = c.names_pos[1];
+  const int format = c.pat[0].file.format_number;
+  std::string heading, dir;
+  if (c.rietveld_plot || format == 14 || format == 100) {
+    get_name_directory(c.rietveld_plot ? c.pat[0].file.file_name : c.current_file, heading, dir);
+    rwkit::write_text(t, trim(heading) + ":", fx - 0.025, fy - 0.025, c.rietveld_plot ? c.text_colors[0] : 0,
+                      rwkit::Transparent);
   }
-  if (n < 2) return;
+  int line = -1;
   for (int k = 1; k <= n; ++k) {
-    if (!c.pat[k - 1].trace) continue;
-    rwkit::write_text(t, c.pat[k - 1].file.short_name, c.names_pos[0], y, style_of(c, k).colour, rwkit::Transparent);
-    y += 0.03;
+    const Pattern& p = c.pat[k - 1];
+    if (!p.trace) continue;
+    const double y = fy + 0.025 * ++line;
+    const Plot_Style& st = style_of(c, k);
+    const std::string name = trim(p.file.short_name);
+    rwkit::write_text(t, fortran_io::write_I(k, 6) + ". " + name, fx, y, st.colour, rwkit::Transparent);
+    if (name == "_") continue;
+    const double sy = y + 0.01;
+    rwkit::new_pen(t, st.colour, 0, 0, st.pen_width);
+    if (std::fabs(st.size) > 1e-5f) trace_symbole(t, fx, sy, st.marker, st.size, st.colour, c.plot_color);
+    if (st.style >= 1 && st.style <= 3) {
+      rwkit::new_pen(t, st.colour, st.style - 1, 0, st.pen_width);
+      rwkit::draw_line(t, fx + 0.01, sy, fx - 0.01, sy);
+    }
   }
 }
 
@@ -444,7 +477,7 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   draw_centroid_marks(c, t);
   if (c.draw_zero_difference) trace_zero_difference(c, t);
   display_legendes(c, t);
-  if (c.show_file_names) display_file_names(c, t);
+  if (c.rietveld_plot ? c.write_prf_filename : c.show_file_names) display_file_names(c, t);
 }
 
 void dessin(Cardomex& c) {

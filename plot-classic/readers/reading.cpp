@@ -211,6 +211,41 @@ std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::stri
   return lines.size();
 }
 
+namespace {
+
+// A ".chi" file: a title, two header lines, the number of points, then one
+// x-y pair a line.
+void read_chi_file(Cardomex& c, const std::vector<std::string>& lines, std::size_t k) {
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  if (k + 3 >= lines.size()) return line_error(c, lines.size(), "! Error reading header line !");
+  int n = 0;
+  if (!read_int(trim(lines[k + 3]), n) || n < 0) return line_error(c, k + 3, " ! Error reading the number of points (line 4) !");
+  if (n > c.max_points) return increase_maxpoints(c, c.max_points);
+  std::vector<float> x, y, s;
+  float v[2] = {0, 0};
+  for (std::size_t j = k + 4; static_cast<int>(x.size()) < n; ++j) {
+    if (j >= lines.size())
+      return line_error(c, j, "! The file ends before the " + std::to_string(n) + " points announced !");
+    std::string line = lines[j];
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    if (fortran_io::read_list_reals(line, std::span<float>(v, 2)).status != 0)
+      return line_error(c, j, "Error reading X and Y data");
+    if (!x.empty() && std::fabs(v[0] - x.back()) < 1e-6f) {
+      message(c, "!! Continuous points have same X = " + fortran_io::write_F(v[0], 12, 5) + " values !!",
+              "Cardomex message:");
+      c.data_read_ok = false;
+      return;
+    }
+    x.push_back(v[0]), y.push_back(v[1]), s.push_back(sigma_of(v[1]));
+  }
+  store(p, std::move(x), std::move(y), std::move(s));
+  p.sigma = true;
+  c.data_read_ok = true;
+  check_tof(c);
+}
+
+}  // namespace
+
 void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines, std::size_t first) {
   Pattern& p = c.pat[c.nb_patterns - 1];
   std::size_t k = first;
@@ -227,6 +262,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   }
   while (k < lines.size() && trim(lines[k]).empty()) ++k;
   if (k >= lines.size()) return line_error(c, k, "! No data line !");
+  if (ext == ".chi") return read_chi_file(c, lines, k);
   std::string first_line = lines[k];
   std::replace(first_line.begin(), first_line.end(), '\t', ' ');
   const int items = nombre_de_colonnes(first_line);

@@ -84,6 +84,22 @@ struct Bitmap {
                rr = static_cast<std::uint8_t>(data[at + 2]);
     return b < 128 && g < 128 && rr < 128;
   }
+  bool inked(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w || y >= std::abs(h)) return false;
+    const int bytes = bpp / 8, row = (w * bytes + 3) / 4 * 4;
+    const int r = h > 0 ? h - 1 - y : y;
+    const std::size_t at = static_cast<std::size_t>(offset) + static_cast<std::size_t>(r) * row + static_cast<std::size_t>(x) * bytes;
+    for (int k = 0; k < 3; ++k)
+      if (static_cast<std::uint8_t>(data[at + k]) < 200) return true;
+    return false;
+  }
+  // Pixels not white in the box of window fractions.
+  int ink_in(double x0, double x1, double y0, double y1) const {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * std::abs(h)); y <= static_cast<int>(y1 * std::abs(h)); ++y)
+      for (int x = static_cast<int>(x0 * w); x <= static_cast<int>(x1 * w); ++x) n += inked(x, y) ? 1 : 0;
+    return n;
+  }
   // A dark pixel in the column at fx between the window fractions y0 and y1.
   bool dark_between(double fx, double y0, double y1) const {
     const int x = static_cast<int>(fx * w + 0.5);
@@ -577,6 +593,82 @@ TEST_F(AuditMouse, LockedCursorShowsTheNearestPoint) {
   std::string why;
   ASSERT_TRUE(write_cardomex_set(c, (dir / "again.set").string(), why)) << why;
   EXPECT_NE(text_of(dir / "again.set").find("\nlocked_cursor          = Y\n"), std::string::npos);
+}
+
+// ---- legends and file names
+
+TEST_F(AuditEngine, StandardXLegendsWithGreekLetters) {
+  struct Case {
+    const char* legend;
+    const char* shown;
+  };
+  for (const Case k : {Case{"2 Theta (deg.)", "2\u03b8 (\u00b0)"}, Case{"2 Theta", "2\u03b8 (\u00b0)"},
+                       Case{"2 Theta (degrees)", "2 Theta (degrees)"}, Case{"t.o.f. (microsec.)", "t.o.f. (\u03bc sec.)"},
+                       Case{"sinTheta / lambda (\u00c5-1)", "sin\u03b8 /\u03bb  (\u00c5-1)"}, Case{"d (\u00c5)", "d (\u00c5)"}})
+    EXPECT_EQ(x_legend_shown(k.legend), k.shown) << k.legend;
+}
+
+TEST_F(AuditEngine, FileNamesBlockWithSamples) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.style[0] = Plot_Style{255, 5, 3.0f, 1, 1};
+  c.style[1] = Plot_Style{16711680, 0, 0.0f, 1, 1};
+  c.user_styles = true;
+  c.show_file_names = true;
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "names.bmp").string()));
+  const Bitmap b(dir / "names.bmp");
+  const double fx = c.names_pos[0], fy = c.names_pos[1];
+  // one line each, 0.025 apart; the samples over the number's blank columns
+  for (int line : {0, 1}) {
+    const double y = fy + 0.025 * line;
+    EXPECT_GT(b.ink_in(fx - 0.008, fx + 0.008, y + 0.008, y + 0.012), 0) << "sample " << line;
+    EXPECT_GT(b.ink_in(fx + 0.02, fx + 0.12, y, y + 0.02), 20) << "text " << line;
+  }
+  EXPECT_EQ(b.ink_in(fx - 0.02, fx + 0.12, fy + 0.055, fy + 0.07), 0) << "no third line";
+  EXPECT_EQ(b.ink_in(fx - 0.03, fx + 0.12, fy - 0.03, fy - 0.005), 0) << "no heading for data files";
+  // a profile file: its name as the heading, then a line a curve
+  Cardomex d = profile();
+  ASSERT_TRUE(create_bmp_file(d, false, (dir / "prf.bmp").string()));
+  const Bitmap e(dir / "prf.bmp");
+  EXPECT_GT(e.ink_in(fx - 0.025, fx + 0.1, fy - 0.025, fy - 0.005), 20) << "heading";
+  for (int line : {0, 1, 2, 3}) EXPECT_GT(e.ink_in(fx + 0.02, fx + 0.12, fy + 0.025 * line, fy + 0.025 * line + 0.02), 20) << line;
+  if (const char* keep = std::getenv("CARDOMEX_SHOTS")) {
+    fs::copy_file(dir / "names.bmp", fs::path(keep) / "names.bmp", fs::copy_options::overwrite_existing);
+    fs::copy_file(dir / "prf.bmp", fs::path(keep) / "prf.bmp", fs::copy_options::overwrite_existing);
+  }
+}
+
+// ---- free-format files
+
+TEST_F(AuditEngine, ChiFilesThroughTheDispatcher) {
+  const std::string head = "run 12 of the detector\n2-Theta Angle (Degrees)\nIntensity\n       3\n";
+  struct Case {
+    std::string body;
+    bool ok;
+    std::string box;
+  };
+  for (const Case& k : {Case{" 10.0 5\n 10.5\t7\n 11.0 9\n", true, ""},
+                        Case{" 10.0 5\n 10.0 7\n 11.0 9\n", false, "!! Continuous points have same X =     10.00000 values !!"},
+                        Case{" 10.0 5\n 10.5 7\n", false, "line 7"},
+                        Case{" 10.0 5\n 10.5 x\n 11.0 9\n", false, "Error reading X and Y data (s.chi, line 6)"}}) {
+    std::ofstream(dir / "s.chi") << head << k.body;
+    Cardomex c = run();
+    if (!k.ok) script("box 1 " + k.box + "\n");
+    c.current_file = (dir / "s.chi").string();
+    c.current_format = 1;
+    lecture_fichier(c);
+    done();
+    EXPECT_EQ(c.data_read_ok, k.ok) << k.body;
+    if (!k.ok) {
+      EXPECT_EQ(c.nb_patterns, 0);
+      continue;
+    }
+    ASSERT_EQ(c.pat[0].npts, 3);
+    EXPECT_FLOAT_EQ(c.pat[0].x[1], 10.5f);
+    EXPECT_FLOAT_EQ(c.pat[0].y[2], 9.0f);
+    EXPECT_FLOAT_EQ(c.pat[0].sig[2], 3.0f);
+  }
 }
 
 }  // namespace
