@@ -86,21 +86,6 @@ std::string fitted(rwkit::Target& t, std::string text, double share) {
   return text;
 }
 
-}  // namespace
-
-// The standard x legends (or a leading part of one) with their Greek
-// letters, in the legend's own font: the Symbol font's letters as Unicode.
-std::string x_legend_shown(const std::string& legend) {
-  const std::string l = trim(legend);
-  const auto leads = [&](const std::string& standard) { return !l.empty() && standard.compare(0, l.size(), l) == 0; };
-  if (leads("2 Theta (deg.)")) return "2\u03b8 (\u00b0)";
-  if (leads("t.o.f. (microsec.)")) return "t.o.f. (\u03bc sec.)";
-  if (leads("sinTheta / lambda (\u00c5-1)")) return "sin\u03b8 /\u03bb  (\u00c5-1)";
-  return legend;
-}
-
-namespace {
-
 void display_legendes(Cardomex& c, rwkit::Target& t) {
   if (!c.title.empty()) {
     rwkit::use_font(t, font_handle(c, Font_Main_Title), c.title_pos[2]);
@@ -111,8 +96,7 @@ void display_legendes(Cardomex& c, rwkit::Target& t) {
       rwkit::write_text(t, title, c.title_pos[0], c.title_pos[1], c.text_colors[0], rwkit::Transparent);
   }
   rwkit::use_font(t, font_handle(c, Font_X_Legend), c.x_legend_pos[2]);
-  rwkit::write_text(t, x_legend_shown(c.x_legend), c.x_legend_pos[0], c.x_legend_pos[1], c.text_colors[1],
-                    rwkit::Transparent);
+  rwkit::write_text(t, c.x_legend, c.x_legend_pos[0], c.x_legend_pos[1], c.text_colors[1], rwkit::Transparent);
   rwkit::use_font(t, font_handle(c, Font_Y_Legend), c.y_legend_pos[2]);
   const float yx = 0.5f - 0.5f * c.frame_width - 0.08f;
   rwkit::write_text(t, c.y_legend, std::max(0.0f, std::min(c.y_legend_pos[0], yx)), c.y_legend_pos[1] + 0.15,

@@ -49,8 +49,6 @@ bool test_zone_exclue(const Cardomex& c, float x);
 // Points in the excluded regions are left out of the plot (the regions not
 // plotted): no curve there and no part in the data extent.
 bool excluded_regions_skipped(const Cardomex& c);
-// The x legend as drawn: the standard legends with their Greek letters.
-std::string x_legend_shown(const std::string& legend);
 // Labels at the reflection marks of a profile plot (indices, positions, d).
 void display_reflexion_text(Cardomex& c, rwkit::Target& t);
 // Height of the label of a reflection at x: above the observed and

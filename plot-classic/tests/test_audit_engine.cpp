@@ -597,17 +597,6 @@ TEST_F(AuditMouse, LockedCursorShowsTheNearestPoint) {
 
 // ---- legends and file names
 
-TEST_F(AuditEngine, StandardXLegendsWithGreekLetters) {
-  struct Case {
-    const char* legend;
-    const char* shown;
-  };
-  for (const Case k : {Case{"2 Theta (deg.)", "2\u03b8 (\u00b0)"}, Case{"2 Theta", "2\u03b8 (\u00b0)"},
-                       Case{"2 Theta (degrees)", "2 Theta (degrees)"}, Case{"t.o.f. (microsec.)", "t.o.f. (\u03bc sec.)"},
-                       Case{"sinTheta / lambda (\u00c5-1)", "sin\u03b8 /\u03bb  (\u00c5-1)"}, Case{"d (\u00c5)", "d (\u00c5)"}})
-    EXPECT_EQ(x_legend_shown(k.legend), k.shown) << k.legend;
-}
-
 TEST_F(AuditEngine, FileNamesBlockWithSamples) {
   Cardomex c = run();
   two_patterns(c);
