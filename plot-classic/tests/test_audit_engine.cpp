@@ -660,4 +660,25 @@ TEST_F(AuditEngine, ChiFilesThroughTheDispatcher) {
   }
 }
 
+// ---- intensity scales
+
+TEST_F(AuditEngine, LogScaleRefusedForNegativeDataInEveryScale) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.pat[1].y[7] = -4;
+  dessin(c);
+  script("box 1 LOG(Y) can not be calculated\n");
+  EXPECT_FALSE(log_y_scale(c, "plot"));
+  EXPECT_TRUE(c.y_scale_linear);
+  sqrt_y_scale(c, "plot");
+  EXPECT_FLOAT_EQ(c.pat[1].y[7], -2);
+  script("box 1 LOG(Y) can not be calculated\n");
+  EXPECT_FALSE(log_y_scale(c, "plot"));  // the sign kept by the square root
+  EXPECT_TRUE(c.y_scale_sqrt);
+  EXPECT_FLOAT_EQ(c.pat[1].y[7], -2);
+  linear_y_scale(c, "plot");
+  EXPECT_FLOAT_EQ(c.pat[1].y[7], -4);
+  done();
+}
+
 }  // namespace
