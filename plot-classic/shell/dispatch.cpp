@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <numeric>
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -291,12 +292,15 @@ void display_file_infos(Cardomex& c) {
       const auto [e, f] = std::minmax_element(p.y.begin(), p.y.begin() + p.npts);
       xl = *a, xh = *b, yl = *e, yh = *f;
     }
-    rwkit::write_scroll_line(
-        c.info_window,
-        fortran_io::format("(1X,I3,2X,A,2X,A,2X,I6,4(2X,F15.5))",
-                           {static_cast<long long>(k), fixed_width(p.file.short_name, 12),
-                            fixed_width(format_description(p.file.format_number), 22),
-                            static_cast<long long>(p.npts), double(yl), double(yh), double(xl), double(xh)}));
+    std::vector<fortran_io::Value> v = {static_cast<long long>(k), fixed_width(p.file.short_name, 12),
+                                        fixed_width(format_description(p.file.format_number), 22),
+                                        static_cast<long long>(p.npts), double(yl), double(yh), double(xl), double(xh)};
+    // a data file's line ends with the sum of its intensities
+    const bool data_file = !c.rietveld_plot && p.file.format_number >= 1 && p.file.format_number < 100;
+    if (data_file) v.push_back(std::accumulate(p.y.begin(), p.y.begin() + p.npts, 0.0));
+    rwkit::write_scroll_line(c.info_window, fortran_io::format(data_file ? "(1X,I3,2X,A,2X,A,2X,I6,5(2X,F15.5))"
+                                                                         : "(1X,I3,2X,A,2X,A,2X,I6,4(2X,F15.5))",
+                                                               v));
   }
   rwkit::set_foreground(c.info_window);
 }

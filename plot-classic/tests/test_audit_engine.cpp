@@ -681,4 +681,24 @@ TEST_F(AuditEngine, LogScaleRefusedForNegativeDataInEveryScale) {
   done();
 }
 
+// ---- information windows
+
+TEST_F(AuditEngine, FileInformationEndsWithTheSumOfTheIntensities) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.pat[1].npts = 0, c.pat[1].x.clear(), c.pat[1].y.clear();
+  rw_control(c, 116);
+  const auto lines = lines_of(rwkit::window_text(c.info_window));
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0].substr(6, 9), "File_name");
+  EXPECT_EQ(lines[0].substr(44, 6), "points");
+  double sum = 0;
+  for (int i = 0; i < c.pat[0].npts; ++i) sum += c.pat[0].y[i];
+  const std::string& one = lines[2];
+  ASSERT_EQ(one.size(), 135u) << one;
+  EXPECT_EQ(std::stoi(one.substr(44, 6)), 301);
+  EXPECT_NEAR(std::stod(one.substr(120, 15)), sum, 1e-5 * sum);
+  EXPECT_NEAR(std::stod(lines[3].substr(120, 15)), 0.0, 1e-9);  // an empty pattern sums to 0
+}
+
 }  // namespace
