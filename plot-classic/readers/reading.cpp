@@ -475,7 +475,8 @@ void lecture_rietveld_file(Cardomex& c) {
     return;
   }
   if (c.max_patterns < 4) {
-    message(c, "! Max_Patterns in \"cardomex.set\" must be 4 or more for a profile plot !", "Cardomex message: ");
+    message(c, "!! Max_Patterns has to be greater than 4 in Cardomex.set !!", "Cardomex warning!");
+    if (c.log_window_on) write_log_file(c, " => !! Max_Patterns has to be greater than 4 in Cardomex.set !!"), write_log_file(c, "");
     c.data_read_ok = false;
     return;
   }
@@ -500,6 +501,8 @@ void lecture_rietveld_file(Cardomex& c) {
   }
   c.prf_wavelength2 = d.wavelengths[1];
   c.prf_title = trim(d.title);
+  if (const auto cell = c.prf_title.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
+    c.prf_title = trim(c.prf_title.substr(0, cell));
   c.title = c.prf_title;
   c.nb_patterns = c.nb_selected_patterns = 4;
   c.selected_pattern = 1;

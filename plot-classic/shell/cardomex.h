@@ -269,6 +269,7 @@ struct Cardomex {
     std::array<int, 8> prf_file_time{};
   } mouse;
   bool locked_cursor = false;  // settings option: the pointer caught by the data points
+  bool exclude_cell_from_title = false;  // settings option: a profile's title cut before its "CELL:"
   int click_marks_pattern = 0;  // points (from 1) of that pattern marked by the last click
   std::vector<int> click_marks;
   Plot_Style click_marks_style;

@@ -197,7 +197,7 @@ void read_prf_styles(Reader& r) {
   Cardomex& c = r.c;
   c.set_prf_pattern = default_prf_styles();
   c.write_y_negative_graduations = c.write_prf_filename = true;
-  c.colored_tics = false;
+  c.colored_tics = c.exclude_cell_from_title = false;
   int k0 = find_section(r.f, "PRF FILE OPTIONS");
   if (k0 < 0) k0 = find_section(r.f, "PRF PLOT OPTIONS");
   if (k0 < 0 || !has_line(r.f, k0)) return;
@@ -215,6 +215,7 @@ void read_prf_styles(Reader& r) {
     const char last = s.back();
     if (s.find("write_y_negative_graduations=") != std::string::npos) c.write_y_negative_graduations = last != '0';
     else if (s.find("write_prf_filename=") != std::string::npos) c.write_prf_filename = last != '0';
+    else if (s.find("exclude_cell_from_title") != std::string::npos) c.exclude_cell_from_title = last == 'y' || last == '1';
     else if (s.find("colored_tics") != std::string::npos) c.colored_tics = last == 'y' || last == '1';
   }
 }
@@ -584,6 +585,7 @@ std::string settings_text(const Cardomex& c) {
   for (int k = 1; k <= 4; ++k) L.push_back(style_line(k, c.prf_style[k - 1]));
   L.push_back(std::string("write_Y_negative_graduations=") + (c.write_y_negative_graduations ? "1" : "0"));
   L.push_back(std::string("write_PRF_filename=") + (c.write_prf_filename ? "1" : "0"));
+  L.push_back(std::string("exclude_CELL_from_title=") + (c.exclude_cell_from_title ? "1" : "0"));
   L.push_back(std::string("colored_tics=") + (c.colored_tics ? "1" : "0"));
   L.push_back("");
   L.push_back("[GRID]");

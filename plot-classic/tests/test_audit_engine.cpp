@@ -701,4 +701,32 @@ TEST_F(AuditEngine, FileInformationEndsWithTheSumOfTheIntensities) {
   EXPECT_NEAR(std::stod(lines[3].substr(120, 15)), 0.0, 1e-9);  // an empty pattern sums to 0
 }
 
+// ---- the profile-file reader
+
+TEST_F(AuditEngine, ProfileTitleWithoutItsCellAndTooFewPatterns) {
+  Cardomex c = profile();
+  EXPECT_NE(c.title.find("CELL:"), std::string::npos);
+  // the setting, written and read back, cuts the title before its cell
+  c.exclude_cell_from_title = true;
+  std::string why;
+  ASSERT_TRUE(write_cardomex_set(c, (dir / "cardomex.set").string(), why)) << why;
+  EXPECT_NE(text_of(dir / "cardomex.set").find("\nexclude_CELL_from_title=1\n"), std::string::npos);
+  Cardomex d = run();
+  ASSERT_TRUE(d.exclude_cell_from_title);
+  d.current_file = (dir / "brucite.prf").string();
+  d.current_format = 101;
+  lecture_rietveld_file(d);
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_EQ(d.title, "Brucite Mg(OH)2, X-ray Cu K-alpha1/K-alpha2, March-Dollase (001)");
+  // three patterns cannot hold a profile plot
+  Cardomex e = run();
+  e.max_patterns = 3;
+  e.current_file = d.current_file;
+  e.current_format = 101;
+  script("box 1 !! Max_Patterns has to be greater than 4 in Cardomex.set !!\n");
+  lecture_rietveld_file(e);
+  done();
+  EXPECT_FALSE(e.data_read_ok);
+}
+
 }  // namespace
