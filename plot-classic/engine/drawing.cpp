@@ -473,11 +473,36 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   if (c.rietveld_plot ? c.write_prf_filename : c.show_file_names) display_file_names(c, t);
 }
 
+namespace {
+
+// Micro-structure plots start at the origin; the series of a sequential
+// refinement get a tenth of their x range on each side, plots with error
+// bars a tenth of their y range beyond the bars.
+void plot_margins(Cardomex& c) {
+  const auto widen = [](float& lo, float& hi) {
+    lo -= 0.1f * (hi - lo);
+    hi += 0.1f * (hi - lo);
+  };
+  if (c.microstructure_plot) {
+    c.data_xmin = c.data_ymin = c.zoom_xmin = c.zoom_ymin = c.initial_xmin = c.initial_ymin = 0;
+  } else if (c.nb_patterns > 0 && c.pat[0].file.format_number == -10) {
+    widen(c.data_xmin, c.data_xmax);
+    c.zoom_xmin = c.initial_xmin = c.data_xmin, c.zoom_xmax = c.initial_xmax = c.data_xmax;
+  }
+  if (c.error_bars) {
+    widen(c.data_ymin, c.data_ymax);
+    c.zoom_ymin = c.initial_ymin = c.data_ymin, c.zoom_ymax = c.initial_ymax = c.data_ymax;
+  }
+}
+
+}  // namespace
+
 void dessin(Cardomex& c) {
   if (!c.zoom_active && !c.focus_active) {
     if (!c.range_from_command) {
       calcul_extrema(c);
       if (!c.data_read_ok && c.nb_patterns == 0) return;
+      plot_margins(c);
     }
     if (c.navigation_shown) {
       modif_powder_toolbar(c);

@@ -729,4 +729,31 @@ TEST_F(AuditEngine, ProfileTitleWithoutItsCellAndTooFewPatterns) {
   EXPECT_FALSE(e.data_read_ok);
 }
 
+// ---- the plot limits
+
+TEST_F(AuditEngine, MarginsOfSeriesErrorBarsAndMicroStructurePlots) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.pat[1].trace = false;
+  struct Case {
+    int format;
+    bool error_bars, micro;
+    float xmin, xmax, ymin, ymax;
+  };
+  // x 10..40, y 100..1100; sigmas of 1 widen y by 1 before the margin
+  for (const Case k : {Case{1, false, false, 10, 40, 100, 1100}, Case{-10, false, false, 7, 43.3f, 100, 1100},
+                       Case{1, true, false, 10, 40, 99 - 100.2f, 1101 + 110.22f}, Case{201, false, true, 0, 40, 0, 1100}}) {
+    c.pat[0].file.format_number = k.format;
+    c.error_bars = k.error_bars;
+    c.microstructure_plot = k.micro;
+    c.zoom_active = c.range_from_command = false;
+    dessin(c);
+    SCOPED_TRACE(k.format);
+    EXPECT_NEAR(c.zoom_xmin, k.xmin, 1e-3);
+    EXPECT_NEAR(c.zoom_xmax, k.xmax, 1e-3);
+    EXPECT_NEAR(c.zoom_ymin, k.ymin, 1e-2);
+    EXPECT_NEAR(c.zoom_ymax, k.ymax, 1e-2);
+  }
+}
+
 }  // namespace
