@@ -8,6 +8,7 @@
 
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/cif_profile.h"
 #include "plot-classic/readers/readers.h"
 
 namespace cardomex {
@@ -120,10 +121,15 @@ bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string
       {"d>stl", passage_stl_d_d_stl},   {"q>energy", passage_q_energy},   {"energy>q", passage_energy_q},
       {"energy>d", passage_energy_d_d_energy}, {"d>energy", passage_energy_d_d_energy},
       {"d>tof", passage_d_tof},         {"tof>d", passage_tof_d},         {"tof>q", passage_q_tof_tof_q}};
+  // A time-of-flight powder CIF goes to d and back by its own d column.
+  const bool cif = cif_tof_plot(c);
   for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
     const std::string step = chain[k] + ">" + chain[k + 1];
     bool ok = true;
-    if (step == "stl>1sd") ok = multiplication_x(c, 2.0f);
+    if (cif && step == "tof>d") ok = passage_tof_d_cif(c);
+    else if (cif && step == "d>tof") ok = passage_d_tof_cif(c);
+    else if (cif && step == "tof>q") ok = passage_tof_d_cif(c) && passage_d_q_q_d(c);
+    else if (step == "stl>1sd") ok = multiplication_x(c, 2.0f);
     else if (step == "1sd>stl") ok = multiplication_x(c, 0.5f);
     else ok = members.at(step)(c);
     if (!ok) {  // a cancelled dialog: the spaces reached so far are kept

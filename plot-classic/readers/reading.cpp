@@ -445,6 +445,8 @@ void lecture_rietveld_file(Cardomex& c) {
   c.current_file = trim(c.current_file);
   c.header_features_read = false;
   c.crystal_prf = false;
+  if (c.cif_profile_plot) c.prf_series_numbered = false;  // the blocks of the CIF read before
+  c.cif_profile_plot = false;
   if (other_profile_format(c.current_format) || (c.current_format == 101 && own_profile_form(c.current_file) != 0))
     return read_other_profile(c);
   if (c.current_format != 101) {

@@ -276,6 +276,25 @@ struct Cardomex {
   int click_marks_pattern = 0;  // points (from 1) of that pattern marked by the last click
   std::vector<int> click_marks;
   Plot_Style click_marks_style;
+  // ---- powder-profile CIF files (readers/cif_profile.h): their diffractograms are a numbered
+  // series (prf_series_numbered, prf_series_index, prf_series_last) read one block at a time
+  bool cif_profile_plot = false;
+  int cif_block_index = 0;  // profile loops read since the file was counted
+  struct Cif_Profile_File {
+    std::vector<std::string> lines;
+    std::size_t next = 0, list_end = 0;  // where the next read starts; just after the list of diffractograms
+    float wavelength = 0;                // the file's, for the blocks that give none
+    bool tof = false;                    // its kind of abscissa as its blocks have given it
+    // Time-of-flight blocks: the d-spacing of each point, and the reflections (d) shown only in d
+    std::vector<float> point_d, refl_d;
+    std::vector<int> refl_phase;
+    std::vector<std::string> refl_label;
+  } cif;
+  // ---- the animation of single-crystal scans (shell/file_commands.h): kept between calls
+  int hklrama_step = 0;
+  bool hklrama_stop = false;
+  int hklrama_box = 0, hklrama_window = 0;
+  rwkit::DialogItems hklrama_items;
 };
 
 // ---- Start-up (shell/startup.cpp)
@@ -376,6 +395,8 @@ bool read_real(const std::string& item, float& v);
 // item that is none (the reals before it returned).
 std::vector<float> free_reals(const std::string& text, bool& good);
 bool read_int(const std::string& item, int& v);
+// Waits the given seconds while the kit serves its events (repaints, buttons).
+void wait(float seconds);
 int rgb(int r, int g, int b);
 
 }  // namespace cardomex

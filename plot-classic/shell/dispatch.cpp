@@ -496,6 +496,10 @@ int rw_control(Cardomex& c, int id) {
         if (!c.dlg.dialog_accepted) break;
         open_replacing_file(c, "> Open a profile file:", "Open a Rietveld/profile file",
                             {trim(filter.description), filter.pattern}, c.dlg.numero_format, lecture_rietveld_file);
+        if (c.cif_profile_plot && c.prf_series_numbered) {  // the diffractograms of a powder CIF
+          c.prf_pair_toggle = 0;
+          modif_toolbar(c, "prf");
+        }
         break;
       }
       case 109:

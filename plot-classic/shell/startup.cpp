@@ -165,6 +165,9 @@ void init_param(Cardomex& c) {
   c.prf_series_numbered = c.prf_series_list = false;
   c.prf_series_index = c.prf_series_count = c.prf_series_last = 0;
   c.prf_file_list.clear();
+  c.cif_profile_plot = false;
+  c.cif_block_index = 0;
+  c.cif = {};
 }
 
 void definition_couleurs(Cardomex& c) {
