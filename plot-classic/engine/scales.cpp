@@ -79,7 +79,8 @@ bool log_y_scale(Cardomex& c, const std::string& mode) {
   float ymin = 0;
   for (int k = 0; k < held(c); ++k)
     for (int i = 0; i < c.pat[k].npts; ++i) ymin = std::min(ymin, c.pat[k].y[i]);
-  if (ymin < 0 && !c.prf_main_program && !c.y_scale_log && !c.y_scale_sqrt) {
+  // the square-root and Y.Q^2 scales keep the sign: a negative value there is one in the data
+  if (ymin < 0 && !c.prf_main_program && !c.y_scale_log) {
     message(c, " >> At least one point has a negative Y value: LOG(Y) can not be calculated !",
             "Cardomex message: From linear to LOG scale:");
     return false;

@@ -234,6 +234,41 @@ std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::stri
   return lines.size();
 }
 
+namespace {
+
+// A ".chi" file: a title, two header lines, the number of points, then one
+// x-y pair a line.
+void read_chi_file(Cardomex& c, const std::vector<std::string>& lines, std::size_t k) {
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  if (k + 3 >= lines.size()) return line_error(c, lines.size(), "! Error reading header line !");
+  int n = 0;
+  if (!read_int(trim(lines[k + 3]), n) || n < 0) return line_error(c, k + 3, " ! Error reading the number of points (line 4) !");
+  if (n > c.max_points) return increase_maxpoints(c, c.max_points);
+  std::vector<float> x, y, s;
+  float v[2] = {0, 0};
+  for (std::size_t j = k + 4; static_cast<int>(x.size()) < n; ++j) {
+    if (j >= lines.size())
+      return line_error(c, j, "! The file ends before the " + std::to_string(n) + " points announced !");
+    std::string line = lines[j];
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    if (fortran_io::read_list_reals(line, std::span<float>(v, 2)).status != 0)
+      return line_error(c, j, "Error reading X and Y data");
+    if (!x.empty() && std::fabs(v[0] - x.back()) < 1e-6f) {
+      message(c, "!! Continuous points have same X = " + fortran_io::write_F(v[0], 12, 5) + " values !!",
+              "Cardomex message:");
+      c.data_read_ok = false;
+      return;
+    }
+    x.push_back(v[0]), y.push_back(v[1]), s.push_back(sigma_of(v[1]));
+  }
+  store(p, std::move(x), std::move(y), std::move(s));
+  p.sigma = true;
+  c.data_read_ok = true;
+  check_tof(c);
+}
+
+}  // namespace
+
 void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines, std::size_t first) {
   Pattern& p = c.pat[c.nb_patterns - 1];
   std::size_t k = first;
@@ -250,6 +285,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   }
   while (k < lines.size() && trim(lines[k]).empty()) ++k;
   if (k >= lines.size()) return line_error(c, k, "! No data line !");
+  if (ext == ".chi") return read_chi_file(c, lines, k);
   std::string first_line = lines[k];
   std::replace(first_line.begin(), first_line.end(), '\t', ' ');
   const int items = nombre_de_colonnes(first_line);
@@ -472,7 +508,8 @@ void lecture_rietveld_file(Cardomex& c) {
     return;
   }
   if (c.max_patterns < 4) {
-    message(c, "! Max_Patterns in \"cardomex.set\" must be 4 or more for a profile plot !", "Cardomex message: ");
+    message(c, "!! Max_Patterns has to be greater than 4 in Cardomex.set !!", "Cardomex warning!");
+    if (c.log_window_on) write_log_file(c, " => !! Max_Patterns has to be greater than 4 in Cardomex.set !!"), write_log_file(c, "");
     c.data_read_ok = false;
     return;
   }
@@ -497,6 +534,8 @@ void lecture_rietveld_file(Cardomex& c) {
   }
   c.prf_wavelength2 = d.wavelengths[1];
   c.prf_title = trim(d.title);
+  if (const auto cell = c.prf_title.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
+    c.prf_title = trim(c.prf_title.substr(0, cell));
   c.title = c.prf_title;
   c.nb_patterns = c.nb_selected_patterns = 4;
   c.selected_pattern = 1;
@@ -506,6 +545,7 @@ void lecture_rietveld_file(Cardomex& c) {
   c.x_is_2theta = !c.x_is_tof;
   c.x_space = 1;
   c.data_read_ok = true;
+  remember_profile_time(c);
   if (!c.legends_changed) {
     c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : "2 Theta (deg.)";
     c.y_legend = "Intensity (arb. units)";
@@ -547,6 +587,7 @@ void lecture_fichier_xyy(Cardomex& c) {
   const int ncol = static_cast<int>(titles.size());
   std::vector<bool> sig_col(static_cast<std::size_t>(ncol), false);
   for (int j = 0; j < ncol; ++j) sig_col[j] = l_case(titles[j]).rfind("sig(", 0) == 0;
+  if (std::find(sig_col.begin(), sig_col.end(), true) != sig_col.end()) c.error_bars = true;
   std::vector<Pattern> out;
   int col = 0;
   for (++k; k < lines.size(); ++k) {

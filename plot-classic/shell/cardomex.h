@@ -261,6 +261,16 @@ struct Cardomex {
   int pgf_reflection_pattern = 0;
   std::vector<std::string> pgf_reflection_texts;
   int reflections_list_window = 0;
+  // the "bragg.hkl" list window, rewritten at each redraw while it is open
+  int bragg_list_window = 0;
+  // the zoom-mode mouse (engine/mouse_zoom.cpp): the last Y text shown, the
+  // marks drawn straight on the window, the profile file's time when read
+  struct Mouse_State {
+    std::string y_text;
+    std::vector<std::pair<float, float>> marks;
+    int n_marks = 0;
+    std::array<int, 8> prf_file_time{};
+  } mouse;
   int click_marks_pattern = 0;  // points (from 1) of that pattern marked by the last click
   std::vector<int> click_marks;
   Plot_Style click_marks_style;

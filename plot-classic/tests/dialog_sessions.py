@@ -63,8 +63,22 @@ def frame(a):
     return cols.min(), cols.max()
 
 
+def names_block(a):
+    """The rows and columns of the file-names block of a profile plot (the
+    names legend at 0.7, 0.25 of the drawing area, four lines 0.025 apart),
+    from the frame's edges (0.15 to 0.85 of the area both ways)."""
+    dark = a.sum(axis=2) < 120
+    cols = np.where(dark.sum(axis=0) > 0.5 * dark.sum(axis=0).max())[0]
+    rows = np.where(dark.sum(axis=1) > 0.8 * dark.sum(axis=1).max())[0]
+    left, right, top, bottom = cols.min(), cols.max(), rows.min(), rows.max()
+    fx = lambda f: int(left + (f - 0.15) / 0.7 * (right - left))
+    fy = lambda f: int(top + (f - 0.15) / 0.7 * (bottom - top))
+    return slice(fy(0.2), fy(0.36)), slice(fx(0.66), a.shape[1])
+
+
 def red_top_column(a, lo, hi):
     red = (a[:, :, 0] > 180) & (a[:, :, 1] < 90) & (a[:, :, 2] < 90)
+    red[names_block(a)] = False  # the legend's red line is not the curve
     top = [np.where(red[:, c])[0].min() if red[:, c].any() else 10**6 for c in range(lo, hi)]
     return lo + int(np.argmin(top))
 
