@@ -19,6 +19,7 @@
 #include "plot-classic/readers/readers.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/tests/session_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -110,50 +111,9 @@ struct Bitmap {
   }
 };
 
-class AuditEngine : public ::testing::Test {
+class AuditEngine : public cardomex_tests::Session_Folder {
  protected:
-  fs::path dir, home;
-  void SetUp() override {
-    ASSERT_TRUE(rwkit::initialise_kit());
-    home = fs::current_path();
-    dir = fs::temp_directory_path() / ("cardomex_audit_engine_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n";
-    fs::current_path(dir);
-  }
-  void TearDown() override {
-    done();
-    fs::current_path(home);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  void script(const std::string& steps) {
-    done();
-    wkit::Script s;
-    std::string why;
-    ASSERT_TRUE(wkit::parse_script(steps + "box 1 end of the steps\n", s, why)) << why;
-    wkit::set_script(s);
-  }
-  void done() {
-    if (!wkit::scripted()) return;
-    rwkit::message_box("end of the steps", "test");
-    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-    wkit::end_script();
-  }
-  Cardomex run() {
-    Cardomex c;
-    c.command_file_mode = true;
-    c.program_directory = dir.string() + "/";
-    c.settings_file = (dir / "cardomex.set").string();
-    c.working_directory = dir.string() + "/";
-    allocate_arrays(c);
-    init_param(c);
-    read_cardomex_set(c, false);
-    definition_couleurs(c);
-    return c;
-  }
+  void SetUp() override { open_folder("cardomex_audit_engine_"); }
   Cardomex profile() {
     fs::copy_file(brucite_prf(), dir / "brucite.prf", fs::copy_options::overwrite_existing);
     Cardomex c = run();
@@ -164,7 +124,6 @@ class AuditEngine : public ::testing::Test {
     dessin(c);
     return c;
   }
-  std::string log() { return text_of(dir / "cardomex.log"); }
 };
 
 // ---- the Bragg list

@@ -16,6 +16,7 @@
 #include "plot-classic/readers/buffer_files.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/tests/session_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -34,47 +35,9 @@ const bool offscreen = [] {
 int format_item(int n) { return n <= 16 ? n + 2 : 0; }
 constexpr int format_ok = 19;
 
-class AuditFiles : public ::testing::Test {
+class AuditFiles : public cardomex_tests::Session_Folder {
  protected:
-  fs::path dir, home;
-  void SetUp() override {
-    ASSERT_TRUE(rwkit::initialise_kit());
-    home = fs::current_path();
-    dir = fs::temp_directory_path() / ("cardomex_audit_files_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::current_path(dir);
-  }
-  void TearDown() override {
-    done();
-    fs::current_path(home);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  void script(const std::string& steps) {
-    done();
-    wkit::Script s;
-    std::string why;
-    ASSERT_TRUE(wkit::parse_script(steps + "box 1 end of the steps\n", s, why)) << why;
-    wkit::set_script(s);
-  }
-  void done() {
-    if (!wkit::scripted()) return;
-    rwkit::message_box("end of the steps", "test");
-    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-    wkit::end_script();
-  }
-  Cardomex run() {
-    Cardomex c;
-    c.command_file_mode = true;
-    c.program_directory = dir.string() + "/";
-    c.working_directory = dir.string() + "/";
-    allocate_arrays(c);
-    init_param(c);
-    definition_couleurs(c);
-    return c;
-  }
+  void SetUp() override { open_folder("cardomex_audit_files_", ""); }
   std::string write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name) << text;
     return (dir / name).string();

@@ -28,6 +28,7 @@
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/tests/session_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -288,51 +289,9 @@ void expect_block(const Cardomex& c, const Reference_Block& ref, bool marks_show
   EXPECT_EQ(static_cast<int>(c.refl_labels.size()), c.pat[3].npts);
 }
 
-class CifBrowse : public ::testing::Test {
+class CifBrowse : public cardomex_tests::Session_Folder {
  protected:
-  fs::path dir, home;
-  void SetUp() override {
-    ASSERT_TRUE(rwkit::initialise_kit());
-    home = fs::current_path();
-    dir = fs::temp_directory_path() / ("cardomex_cif_browse_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n";
-    fs::current_path(dir);
-  }
-  void TearDown() override {
-    done();
-    fs::current_path(home);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  void script(const std::string& steps) {
-    done();
-    wkit::Script s;
-    std::string why;
-    ASSERT_TRUE(wkit::parse_script(steps + "box 1 end of the steps\n", s, why)) << why;
-    wkit::set_script(s);
-  }
-  void done() {
-    if (!wkit::scripted()) return;
-    rwkit::message_box("end of the steps", "test");
-    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-    wkit::end_script();
-  }
-  Cardomex run() {
-    Cardomex c;
-    c.command_file_mode = true;
-    c.program_directory = dir.string() + "/";
-    c.settings_file = (dir / "cardomex.set").string();
-    c.working_directory = dir.string() + "/";
-    allocate_arrays(c);
-    init_param(c);
-    read_cardomex_set(c, false);
-    definition_couleurs(c);
-    return c;
-  }
-  std::string log() { return text_of(dir / "cardomex.log"); }
+  void SetUp() override { open_folder("cardomex_cif_browse_"); }
   static void read(Cardomex& c, const fs::path& file) {
     c.current_file = file.string();
     c.current_format = 105;

@@ -19,6 +19,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/tests/session_fixture.h"
 #include "plot-classic/shell/file_commands.h"
 
 namespace fs = std::filesystem;
@@ -60,44 +61,18 @@ fs::path brucite_prf() {
   return prf;
 }
 
-class FileCommands : public ::testing::Test {
+class FileCommands : public cardomex_tests::Session_Folder {
  protected:
-  fs::path dir, home;
   std::string path_before;
   void SetUp() override {
-    ASSERT_TRUE(rwkit::initialise_kit());
-    home = fs::current_path();
-    dir = fs::temp_directory_path() / ("cardomex_file_commands_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "bin");
+    // The log stays on through the resets: the settings ask for it.
+    open_folder("cardomex_file_commands_", "[OPTIONS]\nwrite_log_file = y\n", "bin");
     path_before = platform::get_env("PATH").value_or("/usr/bin:/bin");
     setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
-    // The log stays on through the resets: the settings ask for it.
-    std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n";
-    fs::current_path(dir);
   }
   void TearDown() override {
-    done();
     setenv("PATH", path_before.c_str(), 1);
-    fs::current_path(home);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  // The steps answer the boxes, selectors and dialogs in turn; a last box
-  // step checks that every one was taken.
-  void script(const std::string& steps) {
-    done();
-    wkit::Script s;
-    std::string why;
-    ASSERT_TRUE(wkit::parse_script(steps + "box 1 end of the steps\n", s, why)) << why;
-    wkit::set_script(s);
-  }
-  void done() {
-    if (!wkit::scripted()) return;
-    rwkit::message_box("end of the steps", "test");
-    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-    wkit::end_script();
+    Session_Folder::TearDown();
   }
   void stub(const std::string& name) {
     const fs::path p = dir / "bin" / name;
@@ -112,19 +87,6 @@ class FileCommands : public ::testing::Test {
   void copy(const std::string& name, const std::string& as = {}) {
     fs::copy_file(data_dir / name, dir / (as.empty() ? name : as), fs::copy_options::overwrite_existing);
   }
-  Cardomex run() {
-    Cardomex c;
-    c.command_file_mode = true;
-    c.program_directory = dir.string() + "/";
-    c.settings_file = (dir / "cardomex.set").string();
-    c.working_directory = dir.string() + "/";
-    allocate_arrays(c);
-    init_param(c);
-    read_cardomex_set(c, false);
-    definition_couleurs(c);
-    return c;
-  }
-  std::string log() { return text_of(dir / "cardomex.log"); }
   // A file read as the dispatcher reads it.
   static void read(Cardomex& c, const fs::path& file, int format) {
     c.current_file = file.string();
