@@ -218,12 +218,26 @@ std::string ps_colour(unsigned rgb) {
   return b;
 }
 
+// A PostScript string of UTF-8 text in the Latin-1 encoding the fonts are
+// given (letters beyond it shown as "?").
 std::string ps_string(const std::string& t) {
   std::string out = "(";
-  for (char ch : t) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '(' || c == ')' || c == '\\') out += '\\', out += ch;
-    else if (c >= 32 && c < 127) out += ch;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    unsigned c = static_cast<unsigned char>(t[i]);
+    if (c >= 0x80) {
+      const int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+      unsigned code = more == 1 ? c & 0x1F : more == 2 ? c & 0x0F : c & 0x07;
+      bool whole = more > 0 && i + static_cast<std::size_t>(more) < t.size();
+      for (int k = 1; whole && k <= more; ++k) {
+        const auto b = static_cast<unsigned char>(t[i + static_cast<std::size_t>(k)]);
+        if ((b & 0xC0) != 0x80) whole = false;
+        else code = (code << 6) | (b & 0x3F);
+      }
+      if (whole) i += static_cast<std::size_t>(more);
+      c = whole && code >= 0xA0 && code <= 0xFF ? code : '?';
+    }
+    if (c == '(' || c == ')' || c == '\\') out += '\\', out += static_cast<char>(c);
+    else if (c >= 32 && c < 127) out += static_cast<char>(c);
     else {
       char b[8];
       std::snprintf(b, sizeof b, "\\%03o", c);
@@ -262,7 +276,9 @@ std::string postscript(const QImage& image, const Record& record, bool encapsula
                     "/M {moveto} bind def /L {lineto} bind def /S {stroke} bind def\n"
                     "/X {2 copy exch mw add exch M pw 0 rlineto mh add M 0 ph rlineto} bind def\n"
                     "/FF {2 copy pop /Font resourcestatus {pop pop pop} {exch pop} ifelse} bind def\n"
-                    "/T {gsave translate 1 -1 scale rotate exch findfont exch makefont setfont\n"
+                    "/RE {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall\n"
+                    "  /Encoding ISOLatin1Encoding def currentdict end /TelkLatin1 exch definefont} bind def\n"
+                    "/T {gsave translate 1 -1 scale rotate exch RE exch makefont setfont\n"
                     "  exch dup stringwidth pop 3 -1 roll mul 0 moveto show grestore} bind def\n"
                     "%%EndProlog\n%%Page: 1 1\n" +
                     (encapsulated ? std::string() : "<< /PageSize [" + w + " " + h + "] >> setpagedevice\n") + "0 " + h +

@@ -74,7 +74,7 @@ void text() {
       {101, 0, 10, wkit::TextAlign::Left, "Cycle:  3  Chi2: 1.25", 0.02f, 0.06f},  // condensed
       {102, 16, 10, wkit::TextAlign::Left, "2Theta (deg) & <hkl>"},
       {103, 18, 10, wkit::TextAlign::Left, "Intensity (arb. units)"},
-      {104, 14, 10, wkit::TextAlign::Left, "sin(Theta)/Lambda"},
+      {104, 14, 10, wkit::TextAlign::Left, "sin(Theta)/Lambda (Å-1)"},
       {102, 0, 330, wkit::TextAlign::Right, "right: 12.50", 0.03f, 0.05f},  // widened
       {103, 16, 170, wkit::TextAlign::Centre, "centred (x)"},
   };

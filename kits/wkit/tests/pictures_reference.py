@@ -112,6 +112,12 @@ with tempfile.TemporaryDirectory() as out:
             ref.check(abs(centre_a - centre_b) <= 0.08 * wa + 3 if k < 6 else abs(a[3] - b[3]) <= 3,
                       f"text.{kind} region {k}: ink centred at {centre_b} against ours {centre_a}")
 
+    # Letters beyond ASCII reach PostScript as themselves (the text read back by ghostscript).
+    r = subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite", "-sOutputFile=-",
+                        os.path.join(out, "text.ps")], capture_output=True, text=True)
+    if ref.check(r.returncode == 0, f"gs txtwrite text.ps: {r.stderr.strip()}"):
+        ref.check("Lambda (Å" in r.stdout, f"text.ps: the angstrom sign lost: {r.stdout[:300]!r}")
+
     # Raster writers: exact pixels.
     for name, kinds in (("figures", ("bmp", "pcx")), ("ramp", ("bmp", "pcx"))):
         ours = Image.open(os.path.join(out, name + ".png")).convert("RGB")
