@@ -37,15 +37,22 @@ bool refinement_result(const Cardomex& c) {
   return c.rietveld_plot && (f == 101 || f == 102 || f == 103);
 }
 
-// What lies in a region that is not plotted is drawn in the plot background.
-int excluded_colour(const Cardomex& c) { return c.plot_color; }
+// The pen of the points in an excluded region: the regions' colour while
+// they are plotted, else the plot background (the points then vanish).  The
+// curves of a refinement result file and the difference curve of a powder
+// CIF keep the background in the regions (curves == false: sticks, symbols
+// and error bars, which take the colour for every kind of file).
+int excluded_colour(const Cardomex& c, int k, bool curves) {
+  if (c.dlg.excluded_regions_on) return c.plot_color;
+  if (curves && (refinement_result(c) || (c.rietveld_plot && c.pat[0].file.format_number == 105 && k == 3)))
+    return c.plot_color;
+  return c.excluded_color;
+}
 
-// Which points of p lie in an excluded region that is not plotted; empty
-// when none does.  While the regions are plotted (a fitted range kept among
-// them included) the curves are drawn through them as they are.
+// Which points of p lie in an excluded region; empty when none does.
 std::vector<char> excluded_points(const Cardomex& c, const Pattern& p) {
   std::vector<char> ex;
-  if (!excluded_regions_skipped(c)) return ex;
+  if (c.dlg.nb_excluded_regions <= 0 || p.fit_result) return ex;
   bool any = false;
   ex.resize(static_cast<std::size_t>(p.npts));
   for (int i = 0; i < p.npts; ++i) any |= (ex[i] = test_zone_exclue(c, p.x[i])) != 0;
@@ -67,7 +74,9 @@ struct Region_Pen {
 
 // Points left out of a filled area or a joining line: those of the regions
 // while the regions are not plotted.
-bool left_out(const Cardomex& c, float x) { return excluded_regions_skipped(c) && test_zone_exclue(c, x); }
+bool left_out(const Cardomex& c, const Pattern& p, float x) {
+  return !p.fit_result && excluded_regions_skipped(c) && test_zone_exclue(c, x);
+}
 
 int font_handle(Cardomex& c, int k, double angle = 0) {
   Font_Spec& f = c.fonts[k];
@@ -184,7 +193,7 @@ void gestion_parties_cachees(const Cardomex& c, rwkit::Target& t, const Mapper& 
   std::vector<std::pair<double, double>> poly;
   for (int i = 0; i < p.npts; ++i) {
     const double x = m.wx(p.x[i]);
-    if (m.inside_x(x) && !left_out(c, p.x[i])) poly.emplace_back(x, m.wy(p.y[i]));
+    if (m.inside_x(x) && !left_out(c, p, p.x[i])) poly.emplace_back(x, m.wy(p.y[i]));
   }
   if (poly.empty()) return;
   const auto first = poly.front();
@@ -291,7 +300,7 @@ void calcul_extrema(Cardomex& c) {
     const Pattern& p = c.pat[k - 1];
     if (!p.trace) continue;
     for (int i = 0; i < p.npts; ++i) {
-      if (left_out(c, p.x[i])) continue;
+      if (left_out(c, p, p.x[i])) continue;
       c.data_xmin = std::min(c.data_xmin, p.x[i]);
       c.data_xmax = std::max(c.data_xmax, p.x[i]);
       c.data_ymin = std::min(c.data_ymin, p.y[i]);
@@ -354,14 +363,14 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
         rwkit::new_pen(t, s.colour, s.style - 1, 0, s.pen_width);
         draw_polyline(t, m, p, width_px);
       } else {
-        draw_polyline_regions(t, m, p, ex, s, excluded_colour(c));
+        draw_polyline_regions(t, m, p, ex, s, excluded_colour(c, k, true));
       }
     } else if (s.style == 4) {
       Region_Pen rule;
       int pen = -1;
       for (int i = 0; i < p.npts; ++i) {
         const int want = !ex.empty() && rule.at(ex[i] != 0) ? 1 : 0;
-        if (want != pen) rwkit::new_pen(t, want ? excluded_colour(c) : s.colour, 0, 0, s.pen_width), pen = want;
+        if (want != pen) rwkit::new_pen(t, want ? excluded_colour(c, k, false) : s.colour, 0, 0, s.pen_width), pen = want;
         const double x = m.wx(p.x[i]);
         if (m.inside_x(x)) rwkit::draw_line(t, x, m.wy(p.y[i]), x, c.frame_bottom);
       }
@@ -369,7 +378,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
       std::vector<std::pair<double, double>> poly;
       for (int i = 0; i < p.npts; ++i) {
         const double x = m.wx(p.x[i]);
-        if (!m.inside_x(x) || left_out(c, p.x[i])) continue;
+        if (!m.inside_x(x) || left_out(c, p, p.x[i])) continue;
         if (poly.empty()) poly.emplace_back(x, c.frame_bottom);
         poly.emplace_back(x, m.wy(p.y[i]));
       }
@@ -389,7 +398,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
         const double x = m.wx(p.x[i]);
         if (!m.inside_x(x)) continue;
         const bool out = !ex.empty() && ex[i];
-        const int colour = out ? excluded_colour(c) : s.colour;
+        const int colour = out ? excluded_colour(c, k, false) : s.colour;
         if (!ex.empty()) rwkit::new_pen(t, colour, 0, 0, s.pen_width);
         if (by_phase && !out) {
           const int ph = i < static_cast<int>(p.phase.size()) ? std::max(p.phase[i], 1) : 1;
@@ -416,7 +425,7 @@ void trace_error_bars(Cardomex& c, rwkit::Target& t) {
     for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) {
       if (!ex.empty() && rule.at(ex[i] != 0) != in_region) {
         in_region = !in_region;
-        if (in_region) rwkit::new_pen(t, excluded_colour(c));
+        if (in_region) rwkit::new_pen(t, excluded_colour(c, k, false));
         else rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
       }
       const double x = m.wx(p.x[i]);

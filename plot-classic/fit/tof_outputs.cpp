@@ -211,6 +211,7 @@ void tof_fit_final_plot(Cardomex& c, int status) {
     p.x = k.x, p.y = k.y, p.sig.assign(k.x.size(), 0.0f);
     p.npts = static_cast<int>(k.x.size());
     p.trace = true;
+    p.fit_result = true;
     p.file.file_name = path, p.file.short_name = k.title, p.file.format_number = 1;
     c.style[static_cast<std::size_t>(m - 1)] = k.style;
   }

@@ -254,8 +254,8 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     if (!T.command_line_mode) message(c, " Convergence Reached!", "Cardomex message: Profile fitting");
     if (c.log_window_on) write_log_file(c, " => Profile fitting:  Convergence Reached !");
     // The range of a mouse selection, once fitted, is kept among the
-    // excluded regions; their display stays as the user set it, so the
-    // fitted curves are not hidden under the region's fill.
+    // excluded regions, shown in their colour; the fit's own curves, which
+    // span just that range, keep their pens.
     if (!T.fit_shown && !T.control_file_mode) {
       Dialog_State& d = c.dlg;
       if (d.nb_excluded_regions < static_cast<int>(d.excluded_min.size())) {

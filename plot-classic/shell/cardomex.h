@@ -51,6 +51,9 @@ struct Pattern {
   float counting_time = 0.0f;  // seconds a step, when the file gives it (multi-scan files)
   int zdvr_format = 0;
   std::vector<int> phase;  // reflection pattern: phase of each mark
+  // a curve of a time-of-flight fit's result: it spans the fitted range,
+  // which the fit keeps among the excluded regions, and is drawn in its own pens
+  bool fit_result = false;
   Data_File_Features file;
 };
 

@@ -119,30 +119,62 @@ a, b = rgb(os.path.join(d, "whp.png")), rgb(os.path.join(d, "ass.png"))
 keep(d, "whp.png"), keep(d, "ass.png")
 ref.check(a.shape == b.shape and np.abs(a - b).sum(axis=2).astype(bool).sum() > 2000, "the size-strain plot is redrawn")
 
-# ---- 2. Excluded regions: 30 to 50 degrees entered, not plotted, then plotted again (704).
+# ---- 2. Excluded regions: 30 to 50 degrees entered, not plotted, plotted again in the regions' grey (704),
+# given another colour (217), not plotted again.
 script = ("snapshot 0 @all.png\nmenu 216\nfield 2 0 1\nbutton 3 0\nfield 4 0 30\nfield 5 0 50\nbutton 6 0\n"
-          "snapshot 0 @skipped.png\nmenu 704\nsnapshot 0 @plotted.png\nmenu 704\nsnapshot 0 @skipped2.png\n")
+          "snapshot 0 @skipped.png\nmenu 704\nsnapshot 0 @plotted.png\nmenu 217\nselector 16711680\n"
+          "snapshot 0 @blue.png\nmenu 704\nsnapshot 0 @skipped2.png\n")
 st, err, d = session("regions", script, cmd="FILE brucite.prf 101\nPLOT\n",
                      settings="[OPTIONS]\nwrite_log_file         = Y\nskip_exit_message      = Y\n\n")
 ref.check(st == 0, f"regions session: status {st}: {err[-400:]}")
-pics = {n: rgb(os.path.join(d, n + ".png")) for n in ("all", "skipped", "plotted", "skipped2")}
+pics = {n: rgb(os.path.join(d, n + ".png")) for n in ("all", "plotted", "skipped", "blue", "skipped2")}
 for n in pics:
     keep(d, n + ".png")
-red = {n: colour(p, (255, 0, 0), 200) for n, p in pics.items()}
 # the frame: the columns holding the longest black runs
 black = pics["all"].sum(axis=2) < 120
 cols = np.where(black.sum(axis=0) > 0.5 * black.sum(axis=0).max())[0]
 left, right = cols.min(), cols.max()
+rows = np.where(black.sum(axis=1) > 0.5 * black.sum(axis=1).max())[0]
+top, bottom = rows.min(), rows.max()
 # 2theta 0 to 180 across the frame (the graduations of brucite.prf)
 c30, c50 = (int(round(left + v / 180 * (right - left))) for v in (30, 50))
-inside = slice(c30 + 3, c50 - 2)
-counts = {n: int(m[:, inside].sum()) for n, m in red.items()}
-ref.check(counts["all"] > 200 and counts["plotted"] > 200, f"red observed points drawn between 30 and 50: {counts}")
-ref.check(counts["skipped"] == 0 and counts["skipped2"] == 0, f"nothing drawn in the region while it is skipped: {counts}")
-outside = {n: int(m[:, left + 5:c30 - 3].sum()) for n, m in red.items()}
-ref.check(abs(outside["skipped"] - outside["all"]) < 0.05 * outside["all"], f"the rest of the plot as it was: {outside}")
+inside = (slice(top + 3, bottom - 2), slice(c30 + 3, c50 - 2))
+counts = {}
+for name, want in (("red", (255, 0, 0)), ("grey", (192, 192, 192)), ("blue", (0, 0, 255))):
+    counts[name] = {n: int(colour(p, want, 30)[inside].sum()) for n, p in pics.items()}
+ref.check(counts["red"]["all"] > 200, f"red observed points drawn between 30 and 50: {counts['red']}")
+# plotted regions: the observed points in the regions' colour; the curves of a result file vanish there
+ref.check(counts["grey"]["plotted"] > 200 and counts["red"]["plotted"] == 0,
+          f"observed points grey in the region while it is plotted: {counts}")
+ref.check(counts["blue"]["blue"] > 200 and counts["grey"]["blue"] < 20 and counts["red"]["blue"] == 0,
+          f"observed points in the chosen colour: {counts}")
+ref.check(all(counts[k][n] == 0 for k in ("red", "blue") for n in ("skipped", "skipped2")) and
+          counts["grey"]["skipped"] < 20, f"nothing drawn in the region while it is skipped: {counts}")
+red_out = {n: int(colour(p, (255, 0, 0), 200)[:, left + 5:c30 - 3].sum()) for n, p in pics.items()}
+ref.check(abs(red_out["skipped"] - red_out["all"]) < 0.05 * red_out["all"] and
+          abs(red_out["plotted"] - red_out["all"]) < 0.05 * red_out["all"], f"the rest of the plot as it was: {red_out}")
 log = open(os.path.join(d, "cardomex.log")).read()
 ref.check("> Plot in excluded regions" in log and "> Don't plot in excluded regions" in log, "704 logs both ways")
+
+# A data file: its curve takes the regions' colour too (only the curves of result files vanish there).
+script = ("snapshot 0 @data_all.png\nmenu 216\nfield 2 0 1\nbutton 3 0\nfield 4 0 30\nfield 5 0 50\nbutton 6 0\n"
+          "menu 704\nmenu 217\nselector 65280\nsnapshot 0 @data_green.png\n")
+st, err, d = session("data_regions", script, cmd="FILE brucite.xy 1\nPLOT\n",
+                     settings="[OPTIONS]\nskip_exit_message      = Y\n\n")
+ref.check(st == 0, f"data regions session: status {st}: {err[-400:]}")
+a, b = rgb(os.path.join(d, "data_all.png")), rgb(os.path.join(d, "data_green.png"))
+keep(d, "data_all.png"), keep(d, "data_green.png")
+black = a.sum(axis=2) < 120
+cols = np.where(black.sum(axis=0) > 0.5 * black.sum(axis=0).max())[0]
+rows = np.where(black.sum(axis=1) > 0.5 * black.sum(axis=1).max())[0]
+x0, x1 = 0.0, 160.0  # the graduations of brucite.xy
+def column(v):
+    return int(round(cols.min() + (v - x0) / (x1 - x0) * (cols.max() - cols.min())))
+box = (slice(rows.min() + 3, rows.max() - 2), slice(column(32), column(48)))
+green_in = {n: int(colour(p, (0, 255, 0), 30)[box].sum()) for n, p in (("all", a), ("green", b))}
+blue_in = {n: int(colour(p, (0, 0, 255), 30)[box].sum()) for n, p in (("all", a), ("green", b))}
+ref.check(green_in["all"] == 0 and green_in["green"] > 50 and blue_in["all"] > 50 and blue_in["green"] < 5,
+          f"the data curve in the regions' colour: green {green_in}, blue {blue_in}")
 
 # ---- 3. Reflection marks coloured by phase (706): the green marks take the colour of pattern 1's style.
 st, err, d = session("tics", "snapshot 0 @plain.png\nmenu 706\nsnapshot 0 @coloured.png\nmenu 706\nsnapshot 0 @again.png\n",
