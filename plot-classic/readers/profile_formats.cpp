@@ -461,8 +461,9 @@ bool cif_reflections(Cardomex& c, Lines& L, std::size_t at, Profile& P, bool tof
     if (l[0] == '#') continue;
     const auto w = cif_row(l);
     float h = 0, k = 0, m = 0, d = 0, ph = 1;
+    const auto whole = [](float v) { return v >= -1e6f && v <= 1e6f; };  // NaN too
     if (w.size() < names.size() || !cif_real(w[ch], h) || !cif_real(w[ck], k) || !cif_real(w[cl], m) ||
-        !cif_real(w[cd], d) || (cp >= 0 && !cif_real(w[cp], ph)))
+        !cif_real(w[cd], d) || (cp >= 0 && !cif_real(w[cp], ph)) || !whole(h) || !whole(k) || !whole(m) || !whole(ph))
       return fail(c, L, "Error reading reflections in CIF file");
     float pos = d;
     if (!tof) {
