@@ -300,7 +300,9 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   // Phases from the tick rows, labels and codes, then the ranges.
   const float ymax = std::max(*std::max_element(pat.y.begin(), pat.y.end()),
                               *std::max_element(pat.y_calc.begin(), pat.y_calc.end()));
-  const int step = static_cast<int>(ymax * 0.0625f);
+  // in whole counts; intensities beyond their range (or not numbers) take its end
+  const double s = static_cast<double>(ymax) * 0.0625;
+  const int step = std::isnan(s) ? 0 : static_cast<int>(std::clamp(s, -2.0e9, 2.0e9));
   for (std::size_t j = 0; j < NR; ++j) {
     // The nearest tick row: rounding of the written intensities may move the step by one.
     int best = 1;
