@@ -462,6 +462,7 @@ const Tool powder_tools[] = {
 // The kit's records live for the whole run.
 std::vector<rwkit::MenuItem> g_menu;
 std::vector<rwkit::ToolbarItem> g_powder;
+std::vector<rwkit::ToolbarItem> g_crystal;
 std::vector<rwkit::StatusPane> g_status;
 
 }  // namespace
@@ -486,26 +487,83 @@ void menu_definition(Cardomex& c) {
   g_menu = build(k, 0, c);
 }
 
-void powder_toolbar_definition(Cardomex&) {
+namespace {
+
+// A record of the toolbar: a separator for id 0; a user tool button (2024 to
+// 2028) live and hinted when the settings made that link.
+rwkit::ToolbarItem tool_item(const Cardomex& c, const Tool& t, bool hidden) {
+  rwkit::ToolbarItem item;
+  if (t.id == 0) {
+    rwkit::define_toolbar_item(item, "", 0, 0, rwkit::ToolSeparator, hidden ? rwkit::ToolHidden : rwkit::ToolEnabled, "");
+    return item;
+  }
+  std::string hint = t.hint;
+  if (t.id >= 2024 && t.id <= 2028) {
+    const std::size_t k = static_cast<std::size_t>(t.id - 2024);
+    hidden = k >= c.programs.links.size();
+    if (!hidden) hint = c.programs.links[k].second;
+  }
+  rwkit::define_toolbar_item(item, t.image, t.standard, t.id, rwkit::ToolButton,
+                             hidden ? rwkit::ToolHidden : rwkit::ToolEnabled, hint);
+  return item;
+}
+
+const Tool& powder_tool(int id) {
+  for (const Tool& t : powder_tools)
+    if (t.id == id) return t;
+  return powder_tools[0];
+}
+
+}  // namespace
+
+void powder_toolbar_definition(Cardomex& c) {
   g_powder.clear();
-  for (const Tool& t : powder_tools) {
-    rwkit::ToolbarItem item;
-    if (t.id == 0)
-      rwkit::define_toolbar_item(item, "", 0, 0, rwkit::ToolSeparator, t.hidden ? rwkit::ToolHidden : rwkit::ToolEnabled, "");
-    else
-      rwkit::define_toolbar_item(item, t.image, t.standard, t.id, rwkit::ToolButton,
-                                 t.hidden ? rwkit::ToolHidden : rwkit::ToolEnabled, t.hint);
-    g_powder.push_back(item);
+  for (const Tool& t : powder_tools) g_powder.push_back(tool_item(c, t, t.hidden));
+}
+
+void single_crystal_toolbar_definition(Cardomex& c) {
+  // 0 a separator; the buttons as on the powder toolbar, 612, 2013 and 2014 shown
+  static const int ids[] = {101,  129,  0,    130,  0,    201,  202,  214, 215, 0,   612, 0,     2013,
+                            2014, 0,    0,    2023, 2024, 2025, 2026, 2027, 2028, 901, 902, 127, 16385};
+  static const Tool separator{0, "", 0, "", false};
+  g_crystal.clear();
+  for (int id : ids) {
+    const Tool& t = id == 0 ? separator : powder_tool(id);
+    g_crystal.push_back(tool_item(c, t, id == 2023));
   }
 }
 
-void general_status_bar(Cardomex&) {
+void set_powder_toolbar(Cardomex& c) {
+  if (c.main_window) rwkit::install_toolbar(c.main_window, g_powder);
+  c.powder_toolbar_on = true;
+}
+
+void set_single_crystal_toolbar(Cardomex& c) {
+  if (c.main_window) rwkit::install_toolbar(c.main_window, g_crystal);
+  c.powder_toolbar_on = false;
+}
+
+void general_status_bar(Cardomex& c) {
   g_status.assign(6, {});
   const double widths[6] = {0.1, 0.1, 0.1, 0.1, 0.3, 0.3};
   const int kinds[6] = {rwkit::StatusDate, rwkit::StatusTime, rwkit::StatusNum, rwkit::StatusCaps, rwkit::StatusText,
                         rwkit::StatusText};
   for (int j = 0; j < 6; ++j) rwkit::define_status_pane(g_status[j], "", widths[j], kinds[j]);
+  // a layout of the mouse tools gives way to the general one
+  if (c.main_window) rwkit::set_status_bar(c.main_window, g_status, 6);
 }
+
+namespace {
+void three_panes(Cardomex& c, const std::string& first) {
+  std::vector<rwkit::StatusPane> panes(3);
+  const double widths[3] = {0.5, 0.25, 0.25};
+  for (int j = 0; j < 3; ++j) rwkit::define_status_pane(panes[j], j == 0 ? first : "", widths[j], rwkit::StatusText);
+  if (c.main_window) rwkit::set_status_bar(c.main_window, panes, 3);
+}
+}  // namespace
+
+void new_status(Cardomex& c) { three_panes(c, "Mouse: Left : select point / Right: Valid & exit"); }
+void clear_status(Cardomex& c) { three_panes(c, ""); }
 
 const std::vector<rwkit::MenuItem>& menu_tree() { return g_menu; }
 const std::vector<rwkit::ToolbarItem>& powder_toolbar() { return g_powder; }
@@ -528,6 +586,13 @@ rwkit::MenuItem* find_item(std::vector<rwkit::MenuItem>& items, int id) {
 }
 }  // namespace
 
+void enable_submenu(const std::string& text, bool enable) {
+  for (auto& top : g_menu)
+    for (auto& item : top.submenu)
+      if (item.id == 0 && item.text == text)
+        rwkit::update_menu_item(item, enable ? (item.state & ~rwkit::MenuGrey) : (item.state | rwkit::MenuGrey));
+}
+
 void check_menu_item(int id, bool checked) {
   rwkit::MenuItem* item = find_item(g_menu, id);
   if (!item) return;
@@ -535,23 +600,12 @@ void check_menu_item(int id, bool checked) {
   rwkit::update_menu_item(*item, state);
 }
 
-void modification_menus(Cardomex& c) {
-  const bool data = c.nb_patterns > 0;
-  for (int id : {113, 116, 804, 207, 208, 209, 211, 130, 201, 202, 204, 205, 213, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 316, 134,
-                 121, 503, 504, 505, 506, 502, 803, 807, 808, 809, 810, 811, 812, 813, 814, 815, 816, 817,
-                 818, 819})
-    rwkit::change_menu_item_enable(id, data);
-  for (int id : {701, 702, 703, 704, 705, 706}) rwkit::change_menu_item_enable(id, data && c.rietveld_plot);
-  for (int id : dialog_data_commands()) rwkit::change_menu_item_enable(id, data);
-  for (int id : calc_data_commands()) rwkit::change_menu_item_enable(id, data);
-  rietveld_options_menus(c);
-  rwkit::change_menu_item_enable(117, data && (c.nb_calculated_patterns == 1 || c.nb_selected_patterns == 1));
-}
-
 void modif_powder_toolbar(Cardomex& c) {
   const int state = c.navigation_toggle == 1 ? rwkit::ToolHidden : rwkit::ToolEnabled;
-  for (int id = 2001; id <= 2012; ++id) rwkit::update_toolbar_item(id, state);
-  rwkit::update_toolbar_slot(22, state);
+  if (c.powder_toolbar_on) {  // the buttons and their separator are the powder toolbar's
+    for (int id = 2001; id <= 2012; ++id) rwkit::update_toolbar_item(id, state);
+    rwkit::update_toolbar_slot(22, state);
+  }
   c.navigation_toggle = c.navigation_toggle == 1 ? 0 : 1;
 }
 

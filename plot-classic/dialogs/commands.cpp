@@ -7,6 +7,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/writers/save_menu.h"
 
 namespace cardomex {
 
@@ -205,8 +206,14 @@ bool dialog_command(Cardomex& c, int id) {
       for (int k : {113, 417, 418, 419}) rwkit::change_menu_item_enable(k, false);
       dessin(c);
       return true;
-    case 406: log(c, "> Select background points"); if (!no_data(c)) start_point_series(c, true); return true;
-    case 408: log(c, "> Select points"); if (!no_data(c)) start_point_series(c, false); return true;
+    case 406: case 408:  // the points of the other kind are offered for saving first
+      log(c, id == 406 ? "> Select background points" : "> Select points");
+      if (no_data(c)) return true;
+      if (id == 406) save_selected_points(c), c.nb_selected_points = 0;
+      else save_background_points(c), c.nb_background_points = 0;
+      new_status(c);
+      start_point_series(c, id == 406);
+      return true;
     case 623: log(c, "> FWHM calculation (Caglioti formula)"); fwhm_calculation(c); return true;
     case 626: log(c, "> Linear fit of microstructural data"); if (!no_data(c)) linear_fit(c); return true;
     case 705: if (!no_data(c)) dialog_box_tics_positions(c); return true;

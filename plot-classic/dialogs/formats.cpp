@@ -85,6 +85,9 @@ int format_dialog(Cardomex& c, int family, File_Filter& filter) {
   c.*f.preselected = number;
   c.dlg.numero_format = number;
   filter = entry;
+  // the settings file may give the pattern formats other filters
+  if (family == 0 && !trim(c.data_file_extensions[static_cast<std::size_t>(number - 1)][0]).empty())
+    filter.pattern = trim(c.data_file_extensions[static_cast<std::size_t>(number - 1)][0]);
   return number;
 }
 

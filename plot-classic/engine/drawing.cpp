@@ -7,6 +7,8 @@
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/fit/tof_fit.h"
 
 namespace cardomex {
@@ -110,23 +112,39 @@ void display_legendes(Cardomex& c, rwkit::Target& t) {
                     c.text_colors[2], rwkit::Transparent);
 }
 
+// The list of the plotted files: a heading with the profile file's name, one
+// line a pattern (its number and name) in its colour, with a sample of its
+// symbol and line before the name.
 void display_file_names(Cardomex& c, rwkit::Target& t) {
   const int n = last_plotted(c);
-  if (n > 15 || n == 0) return;
-  if (c.rietveld_plot && !c.write_prf_filename) return;
-  rwkit::use_font(t, font_handle(c, Font_File_Name), 0.0);
-  double y = c.names_pos[1];
-  if (c.rietveld_plot) {
-    std::string name, dir;
-    get_name_directory(c.pat[0].file.file_name, name, dir);
-    rwkit::write_text(t, name, c.names_pos[0], y, c.text_colors[0], rwkit::Transparent);
-    return;
+  int shown = 0;
+  for (int k = 1; k <= n; ++k) shown += c.pat[k - 1].trace ? 1 : 0;
+  if (shown == 0 || shown > 15) return;
+  rwkit::use_font(t, font_handle(c, Font_File_Name), c.names_pos[2]);
+  const double fx = c.names_pos[0], fy = c.names_pos[1];
+  const int format = c.pat[0].file.format_number;
+  std::string heading, dir;
+  if (c.rietveld_plot || format == 14 || format == 100) {
+    get_name_directory(c.rietveld_plot ? c.pat[0].file.file_name : c.current_file, heading, dir);
+    rwkit::write_text(t, trim(heading) + ":", fx - 0.025, fy - 0.025, c.rietveld_plot ? c.text_colors[0] : 0,
+                      rwkit::Transparent);
   }
-  if (n < 2) return;
+  int line = -1;
   for (int k = 1; k <= n; ++k) {
-    if (!c.pat[k - 1].trace) continue;
-    rwkit::write_text(t, c.pat[k - 1].file.short_name, c.names_pos[0], y, style_of(c, k).colour, rwkit::Transparent);
-    y += 0.03;
+    const Pattern& p = c.pat[k - 1];
+    if (!p.trace) continue;
+    const double y = fy + 0.025 * ++line;
+    const Plot_Style& st = style_of(c, k);
+    const std::string name = trim(p.file.short_name);
+    rwkit::write_text(t, fortran_io::write_I(k, 6) + ". " + name, fx, y, st.colour, rwkit::Transparent);
+    if (name == "_") continue;
+    const double sy = y + 0.01;
+    rwkit::new_pen(t, st.colour, 0, 0, st.pen_width);
+    if (std::fabs(st.size) > 1e-5f) trace_symbole(t, fx, sy, st.marker, st.size, st.colour, c.plot_color);
+    if (st.style >= 1 && st.style <= 3) {
+      rwkit::new_pen(t, st.colour, st.style - 1, 0, st.pen_width);
+      rwkit::draw_line(t, fx + 0.01, sy, fx - 0.01, sy);
+    }
   }
 }
 
@@ -224,19 +242,15 @@ void trace_zero_difference(const Cardomex& c, rwkit::Target& t) {
 void plot_3d_options(Cardomex& c, const std::string& sign) {
   const int n = std::max(1, c.nb_patterns);
   const float neg = sign == "-" ? -1.0f : 1.0f;
-  c.shift_3d_x = neg * c.shift_base_x * 0.1f / static_cast<float>(n);
-  c.shift_3d_y = neg * 2.0f * c.shift_base_y / static_cast<float>(n);
+  // A shift fixed in the shift dialog is kept.
+  c.shift_3d_x = c.dlg.x_shift_applied ? c.shift_x : neg * c.shift_base_x * 0.1f / static_cast<float>(n);
+  c.shift_3d_y = c.dlg.y_shift_applied ? c.shift_y : neg * 2.0f * c.shift_base_y / static_cast<float>(n);
   c.shift_3d_total_x += c.shift_3d_x;
   c.shift_3d_total_y += c.shift_3d_y;
   for (int k = 0; k < c.nb_patterns; ++k) c.style[k] = c.style_3d;
-  for (int k = 2; k <= c.nb_patterns; ++k) {
-    Pattern& p = c.pat[k - 1];
-    if (!p.trace) continue;
-    for (int i = 0; i < p.npts; ++i) {
-      if (std::fabs(c.shift_3d_x) >= 1e-5f) p.x[i] += static_cast<float>(k - 1) * c.shift_3d_x;
-      if (std::fabs(c.shift_3d_y) >= 1e-5f) p.y[i] += static_cast<float>(k - 1) * c.shift_3d_y;
-    }
-  }
+  if (std::fabs(c.shift_3d_x) >= 1e-5f) shift_calc(c, 'X', c.shift_3d_x);
+  if (std::fabs(c.shift_3d_y) >= 1e-5f) shift_calc(c, 'Y', c.shift_3d_y);
+  c.dlg.color_3dlines = c.style_3d.colour;
   c.user_styles = true;
   c.hidden_parts_shown = sign != "-";
   c.show_file_names = false;
@@ -456,14 +470,39 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   draw_centroid_marks(c, t);
   if (c.draw_zero_difference) trace_zero_difference(c, t);
   display_legendes(c, t);
-  if (c.show_file_names) display_file_names(c, t);
+  if (c.rietveld_plot ? c.write_prf_filename : c.show_file_names) display_file_names(c, t);
 }
+
+namespace {
+
+// Micro-structure plots start at the origin; the series of a sequential
+// refinement get a tenth of their x range on each side, plots with error
+// bars a tenth of their y range beyond the bars.
+void plot_margins(Cardomex& c) {
+  const auto widen = [](float& lo, float& hi) {
+    lo -= 0.1f * (hi - lo);
+    hi += 0.1f * (hi - lo);
+  };
+  if (c.microstructure_plot) {
+    c.data_xmin = c.data_ymin = c.zoom_xmin = c.zoom_ymin = c.initial_xmin = c.initial_ymin = 0;
+  } else if (c.nb_patterns > 0 && c.pat[0].file.format_number == -10) {
+    widen(c.data_xmin, c.data_xmax);
+    c.zoom_xmin = c.initial_xmin = c.data_xmin, c.zoom_xmax = c.initial_xmax = c.data_xmax;
+  }
+  if (c.error_bars) {
+    widen(c.data_ymin, c.data_ymax);
+    c.zoom_ymin = c.initial_ymin = c.data_ymin, c.zoom_ymax = c.initial_ymax = c.data_ymax;
+  }
+}
+
+}  // namespace
 
 void dessin(Cardomex& c) {
   if (!c.zoom_active && !c.focus_active) {
     if (!c.range_from_command) {
       calcul_extrema(c);
       if (!c.data_read_ok && c.nb_patterns == 0) return;
+      plot_margins(c);
     }
     if (c.navigation_shown) {
       modif_powder_toolbar(c);
@@ -482,7 +521,9 @@ void dessin(Cardomex& c) {
   if (c.shift_base_x < 0) c.shift_base_x = c.view_x_range;
   if (c.shift_base_y < 0) c.shift_base_y = c.view_y_range;
   new_graduations(c);
+  if (c.bragg_list_window && rwkit::window_exists(c.bragg_list_window)) liste_hkl(c);
   if (!c.main_window) return;
+  if (c.powder_toolbar_on && c.nb_patterns > 0 && c.pat[0].file.format_number == 57) set_single_crystal_toolbar(c);
   rwkit::Target t;
   rwkit::start_autopaint(c.main_window, t);
   plot_patterns(c, t);
@@ -503,19 +544,7 @@ std::string reflection_under(const Cardomex& c, double fx, double fy) {
   return buf;
 }
 
-void pointer_info(Cardomex& c, double fx, double fy) {
-  const double x = c.gx.axis_min + (fx - c.frame_left) / c.gx.scale;
-  const double y = c.gy.axis_min + (c.frame_bottom - fy) / c.gy.scale;
-  std::string tx = "X = ", ty = "Y = ";
-  if (x > c.gx.axis_min && x < c.gx.axis_max && y > c.gy.axis_min && y < c.gy.axis_max) {
-    char bx[48], by[48];
-    std::snprintf(bx, sizeof bx, "X = %.5f", x);
-    std::snprintf(by, sizeof by, "Y = %.5E", y);
-    tx = bx, ty = by;
-  }
-  const std::string refl = reflection_under(c, fx, fy);
-  set_status_texts(c, tx + "   " + ty, refl);
-}
+void pointer_info(Cardomex& c, double fx, double fy) { affichage_coordonnees(c, fx, fy); }
 
 void install_zoom_mouse(Cardomex& c) {
   Cardomex* cp = &c;
@@ -529,26 +558,7 @@ void install_zoom_mouse(Cardomex& c) {
         if (cwl_mordax_proc(c, event, p1, window)) return 1;
         if (calc_mouse(c, event, p1, window)) return 1;
         if (picking_mouse(c, event, p1, window)) return 1;
-        if (event == rwkit::MouseRightClick) {
-          c.zoom_active = c.range_from_command = false;
-          dessin(c);
-          return 1;
-        }
-        if (event == rwkit::MouseMove) {
-          pointer_info(c, rwkit::x_pixel_to_portion(window, p1.x), rwkit::y_pixel_to_portion(window, p1.y));
-          return 1;
-        }
-        if (event != rwkit::MouseRectangle) return 1;
-        const double fx1 = rwkit::x_pixel_to_portion(window, p1.x), fx2 = rwkit::x_pixel_to_portion(window, p2.x);
-        const double fy1 = rwkit::y_pixel_to_portion(window, p1.y), fy2 = rwkit::y_pixel_to_portion(window, p2.y);
-        if (std::fabs(fx2 - fx1) < 0.005 || std::fabs(fy2 - fy1) < 0.005) return 1;
-        const auto dx = [&](double f) { return static_cast<float>(c.gx.axis_min + (f - c.frame_left) / c.gx.scale); };
-        const auto dy = [&](double f) { return static_cast<float>(c.gy.axis_min + (c.frame_bottom - f) / c.gy.scale); };
-        c.zoom_xmin = dx(std::min(fx1, fx2)), c.zoom_xmax = dx(std::max(fx1, fx2));
-        c.zoom_ymin = dy(std::max(fy1, fy2)), c.zoom_ymax = dy(std::min(fy1, fy2));
-        c.zoom_active = true;
-        if (c.log_window_on) write_log_file(c, "> Zoom");
-        dessin(c);
+        mouse_zoom(c, event, p1, p2, window);
         return 1;
       },
       rwkit::MouseRectangle | rwkit::MouseRightClick | rwkit::MouseMove | rwkit::MouseLeftClick);

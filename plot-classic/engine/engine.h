@@ -22,6 +22,9 @@ struct Auto_Graduations {
   int n = 0;
 };
 Auto_Graduations graduations_automatiques(double lo, double hi);
+// The step alone of the rule with the power of ten truncated: for automatic
+// intervals counted from a typed first or last graduation.
+Auto_Graduations new_graduations_automatiques(double lo, double hi);
 // Labels of the graduations start + j step, j = 0..n: every label with the
 // decimals (at most 4) that the most demanding value needs.
 std::vector<std::string> graduation_labels(double start, double step, int n);
@@ -92,6 +95,15 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
 // A line appended to the reflection information window.
 void affichage_info_reflexions(Cardomex& c, const std::string& line);
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t);
+// The reflections of the plotted profile in the visible range, written to
+// "bragg.hkl" in the working folder and shown in a window.
+void liste_hkl(Cardomex& c);
+// The "selected_(hkl)" marker moved to the previous or next reflection, each
+// reflection reached described in the information window.
+void affichage_reflexion_precedente(Cardomex& c);
+void affichage_reflexion_suivante(Cardomex& c);
+// A plot whose reflections the marker can step through.
+bool reflection_stepping(const Cardomex& c);
 // Plot values of a window point; false outside the frame (edges included).
 bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float& y);
 // Adding points to the list of the last series (or removing them from it)
@@ -106,9 +118,20 @@ void draw_tool_marks(Cardomex& c, rwkit::Target& t);
 // The zoom of the plot by a dragged rectangle and back to the whole data by a
 // right click.
 void install_zoom_mouse(Cardomex& c);
-// The pointer's data position (status pane 5) and, on a profile plot, the
-// reflection mark under it (pane 6: number, position, label, phase).
+// The pointer's data position: X text in status pane 5, Y text in pane 6.
 void pointer_info(Cardomex& c, double fx, double fy);
+void affichage_coordonnees(Cardomex& c, double fx, double fy);
+// The values of a data point at window fractions (px, py), in the status
+// bar and written on the plot.
+void affichage_coordonnees_point(Cardomex& c, rwkit::Target& t, double px, double py);
+// The zoom-mode mouse: rectangle zoom, right click back to the data, pointer
+// moves (coordinates, a rewritten profile file read again, reflection marks,
+// the locked cursor); false for events it leaves to others.
+bool mouse_zoom(Cardomex& c, int event, rwkit::Point p1, rwkit::Point p2, int window);
+// Graduations of both axes back to automatic.
+void automatic_graduations(Cardomex& c);
+// The time of the profile file just read, to notice its rewriting.
+void remember_profile_time(Cardomex& c);
 std::string reflection_under(const Cardomex& c, double fx, double fy);
 
 // The plot drawn into a bitmap and saved as BMP: with `cmd` beside the data

@@ -10,8 +10,34 @@ namespace cardomex {
 namespace {
 constexpr double eps = 1.0e-6;
 
+// Automatic intervals with a typed first or last graduation: the step of the
+// automatic rule, counted from the typed graduation, the frame spanning the
+// requested limits on the typed side.
+void typed_automatic_axis(Axis_Graduations& g, float zmin, float zmax) {
+  const double step = new_graduations_automatiques(zmin, zmax).step;
+  double start = g.auto_first ? 0.0 : g.first, end = 0;
+  int n = 1;
+  if (!g.auto_first && !g.auto_last) {
+    n = std::max(1, static_cast<int>(std::floor((g.last - g.first) / step + eps)));
+    end = start + n * step;
+  } else if (!g.auto_first) {
+    n = std::max(1, static_cast<int>(std::ceil((zmax - start) / step - eps)));
+    end = start + n * step;
+  } else {
+    end = g.last;
+    n = std::max(1, static_cast<int>(std::ceil((end - zmin) / step - eps)));
+    start = end - n * step;
+  }
+  g.step = static_cast<float>(step);
+  g.intervals = n;
+  g.start = static_cast<float>(start);
+  g.end = static_cast<float>(end);
+  g.axis_min = g.auto_first ? g.start : zmin;
+  g.axis_max = g.auto_last ? g.end : zmax;
+}
+
 void new_axis(Axis_Graduations& g, float zmin, float zmax) {
-  if (g.automatic || g.intervals <= 0) {
+  if ((g.automatic || g.intervals <= 0) && g.auto_first && g.auto_last) {
     const Auto_Graduations a = graduations_automatiques(zmin, zmax);
     g.step = static_cast<float>(a.step);
     g.intervals = a.n;
@@ -21,6 +47,7 @@ void new_axis(Axis_Graduations& g, float zmin, float zmax) {
     g.axis_max = g.end;
     return;
   }
+  if (g.automatic || g.intervals <= 0) return typed_automatic_axis(g, zmin, zmax);
   const float start = g.auto_first ? zmin : g.first;
   const float end = g.auto_last ? zmax : g.last;
   g.step = (end - start) / static_cast<float>(g.intervals);
@@ -31,6 +58,24 @@ void new_axis(Axis_Graduations& g, float zmin, float zmax) {
 }
 
 }  // namespace
+
+Auto_Graduations new_graduations_automatiques(double lo, double hi) {
+  Auto_Graduations r;
+  if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return r.step = 1, r;
+  double step = 0.1 * (hi - lo);
+  int e = static_cast<int>(std::trunc(std::log10(step)));
+  int k = 0;
+  while (e < 1 && k < 60) {
+    ++k;
+    step *= 10;
+    e = static_cast<int>(std::trunc(std::log10(step)));
+  }
+  const double p = std::pow(10.0, e);
+  int m = static_cast<int>(step / p);
+  if (std::fabs(m - step / p) > eps) m += 1;
+  r.step = m * p / std::pow(10.0, k);
+  return r;
+}
 
 Auto_Graduations graduations_automatiques(double lo, double hi) {
   Auto_Graduations r;
@@ -99,14 +144,47 @@ void new_graduations(Cardomex& c) {
 
 namespace {
 
-// Ticks at a position along an axis, pointing into the frame from both sides.
+// Ticks at a position along an axis, pointing into the frame from the sides drawn.
 void inward_ticks(const Cardomex& c, rwkit::Target& t, bool x_axis, double pos, double length) {
+  const Dialog_State& d = c.dlg;
   if (x_axis) {
-    rwkit::draw_line(t, pos, c.frame_bottom - length, pos, c.frame_bottom);
-    rwkit::draw_line(t, pos, c.frame_top + length, pos, c.frame_top);
+    if (d.draw_down_x_line) rwkit::draw_line(t, pos, c.frame_bottom - length, pos, c.frame_bottom);
+    if (d.draw_up_x_line) rwkit::draw_line(t, pos, c.frame_top + length, pos, c.frame_top);
   } else {
-    rwkit::draw_line(t, c.frame_left + length, pos, c.frame_left, pos);
-    rwkit::draw_line(t, c.frame_right - length, pos, c.frame_right, pos);
+    if (d.draw_left_y_line) rwkit::draw_line(t, c.frame_left + length, pos, c.frame_left, pos);
+    if (d.draw_right_y_line) rwkit::draw_line(t, c.frame_right - length, pos, c.frame_right, pos);
+  }
+}
+
+// Minor ticks beyond the first and the last major graduation, up to the frame.
+void draw_extra_minor_tics(const Cardomex& c, rwkit::Target& t, bool x_axis, double spacing) {
+  const Axis_Graduations& g = x_axis ? c.gx : c.gy;
+  if (!(spacing > 0) || g.minor_intervals < 2) return;
+  rwkit::new_pen(t, c.frame_color, 0, 0.001 * g.minor_thickness);
+  const double length = 0.0025 * g.minor_length, n = g.minor_intervals;
+  if (x_axis) {
+    const double first = c.frame_left + (g.start - c.zoom_xmin) / c.view_x_range * c.frame_width;
+    const double last = c.frame_left + (g.end - c.zoom_xmin) / c.view_x_range * c.frame_width;
+    for (int k = 1; k < g.minor_intervals; ++k)
+      if (const double x = first - k / n * spacing; x >= c.frame_left) inward_ticks(c, t, true, x, length);
+    for (int k = 1; k < g.minor_intervals; ++k) {
+      const double x = last + k / n * spacing;
+      if (x > c.frame_right) break;
+      inward_ticks(c, t, true, x, length);
+    }
+  } else {
+    const double first = c.frame_top - (g.start - c.zoom_ymax) / c.view_y_range * c.frame_height;
+    const double last = c.frame_top - (g.end - c.zoom_ymax) / c.view_y_range * c.frame_height;
+    for (int k = 1; k < g.minor_intervals; ++k) {
+      const double y = first + k / n * spacing;
+      if (y > c.frame_bottom) break;
+      inward_ticks(c, t, false, y, length);
+    }
+    for (int k = 1; k < g.minor_intervals; ++k) {
+      const double y = last - k / n * spacing;
+      if (y < c.frame_top) break;
+      inward_ticks(c, t, false, y, length);
+    }
   }
 }
 
@@ -155,6 +233,7 @@ void axis_graduations(Cardomex& c, rwkit::Target& t, bool x_axis) {
       rwkit::write_text(t, text, xt, pos - 0.015, c.text_colors[4], rwkit::Transparent);
     }
   }
+  if (g.minor_intervals > 1 && g.extra_minor && g.minor_thickness) draw_extra_minor_tics(c, t, x_axis, spacing);
 }
 
 }  // namespace
@@ -175,9 +254,11 @@ void new_trace_cadre(Cardomex& c, rwkit::Target& t) {
 void test_min_max(float& lo, float& hi, float dlo, float dhi) {
   if ((lo < dlo && hi < dlo) || (lo > dhi && hi > dhi)) lo = dlo, hi = dhi;
   if (std::fabs(hi - lo) < 1e-4f) {
+    // about zero one unit each side, else five per cent of the value
     const float m = 0.5f * (lo + hi);
-    const float w = std::max(1e-4f, std::fabs(m) * 0.05f);
-    lo = m - w, hi = m + w;
+    const bool zero = std::fabs(lo) < 1e-4f && std::fabs(hi) < 1e-4f;
+    const float w = zero ? 1.0f : std::max(1e-4f, std::fabs(m) * 0.05f);
+    lo = (zero ? lo : m) - w, hi = (zero ? hi : m) + w;
   }
 }
 

@@ -145,14 +145,16 @@ void draw_overlays(Cardomex& c, rwkit::Target& t) {
                          std::clamp(window_y(c, b.y[i]), double(c.frame_top), double(c.frame_bottom)));
       }
   }
-  rwkit::new_pen(t, c.frame_color, 1, 0, 1);
+  // The user's lines, black, one pixel: drawn also beyond the frame when
+  // their value lies outside the plot limits.
+  rwkit::new_pen(t, 0, 0, 0, 1);
   if (s.draw_horizontal_line) {
     const double y = window_y(c, s.y_line_position);
-    if (y >= c.frame_top && y <= c.frame_bottom) rwkit::draw_line(t, c.frame_left, y, c.frame_right, y);
+    rwkit::draw_line(t, c.frame_left, y, c.frame_right, y);
   }
   if (s.draw_vertical_line) {
     const double x = window_x(c, s.x_line_position);
-    if (x >= c.frame_left && x <= c.frame_right) rwkit::draw_line(t, x, c.frame_top, x, c.frame_bottom);
+    rwkit::draw_line(t, x, c.frame_top, x, c.frame_bottom);
   }
   cwl_draw_selection(c, t);
 }

@@ -8,6 +8,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
 
 namespace cardomex {
 
@@ -67,6 +68,7 @@ void end_series(Cardomex& c, bool background) {
   (background ? s.picking_background : s.picking_points) = false;
   (background ? s.mouse_background_points : s.mouse_points) = false;
   if (background) c.focus_active = false;
+  if (background) c.zoom_active = c.range_from_command = false, automatic_graduations(c);
   const int count = background ? c.nb_background_points : c.nb_selected_points;
   std::vector<float>& lx = background ? s.background_x : s.select_point_x;
   std::vector<float>& ly = background ? s.background_y : s.select_point_y;
@@ -164,7 +166,7 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
     const double px = c.frame_left + (r.x[i] - c.gx.axis_min) * c.gx.scale;
     const double py = std::clamp(double(c.frame_bottom) - (r.y[i] - c.gy.axis_min) * c.gy.scale, double(c.frame_top),
                                  double(c.frame_bottom));
-    if (std::fabs(fx - px) > tx || std::fabs(fy - py) > ty) continue;
+    if (std::fabs(fx - px) > tx || std::fabs(fy - py) > ty || in_excluded_region(c, r.x[i])) continue;
     const std::string label = i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string();
     const auto close = label.find(')');
     const std::string indices = trim(close == std::string::npos ? label : label.substr(0, close + 1));

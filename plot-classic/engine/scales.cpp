@@ -8,6 +8,7 @@
 
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/cif_profile.h"
 #include "plot-classic/readers/readers.h"
 
 namespace cardomex {
@@ -78,7 +79,8 @@ bool log_y_scale(Cardomex& c, const std::string& mode) {
   float ymin = 0;
   for (int k = 0; k < held(c); ++k)
     for (int i = 0; i < c.pat[k].npts; ++i) ymin = std::min(ymin, c.pat[k].y[i]);
-  if (ymin < 0 && !c.prf_main_program && !c.y_scale_log && !c.y_scale_sqrt) {
+  // the square-root and Y.Q^2 scales keep the sign: a negative value there is one in the data
+  if (ymin < 0 && !c.prf_main_program && !c.y_scale_log) {
     message(c, " >> At least one point has a negative Y value: LOG(Y) can not be calculated !",
             "Cardomex message: From linear to LOG scale:");
     return false;
@@ -119,10 +121,15 @@ bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string
       {"d>stl", passage_stl_d_d_stl},   {"q>energy", passage_q_energy},   {"energy>q", passage_energy_q},
       {"energy>d", passage_energy_d_d_energy}, {"d>energy", passage_energy_d_d_energy},
       {"d>tof", passage_d_tof},         {"tof>d", passage_tof_d},         {"tof>q", passage_q_tof_tof_q}};
+  // A time-of-flight powder CIF goes to d and back by its own d column.
+  const bool cif = cif_tof_plot(c);
   for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
     const std::string step = chain[k] + ">" + chain[k + 1];
     bool ok = true;
-    if (step == "stl>1sd") ok = multiplication_x(c, 2.0f);
+    if (cif && step == "tof>d") ok = passage_tof_d_cif(c);
+    else if (cif && step == "d>tof") ok = passage_d_tof_cif(c);
+    else if (cif && step == "tof>q") ok = passage_tof_d_cif(c) && passage_d_q_q_d(c);
+    else if (step == "stl>1sd") ok = multiplication_x(c, 2.0f);
     else if (step == "1sd>stl") ok = multiplication_x(c, 0.5f);
     else ok = members.at(step)(c);
     if (!ok) {  // a cancelled dialog: the spaces reached so far are kept

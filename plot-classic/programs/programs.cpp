@@ -143,6 +143,8 @@ bool program_command(Cardomex& c, int id) {
       const int step = id == 2013 ? -1 : 1;
       int finished = 0;
       if (c.nb_patterns > 0 && c.pat[0].file.format_number == 57) plot_another_hkl(c, step, finished);  // scans
+      else if (series_state().list_kind.empty() && reflection_stepping(c))
+        step > 0 ? affichage_reflexion_suivante(c) : affichage_reflexion_precedente(c);
       else plot_next_item(c, step);
       return true;
     }

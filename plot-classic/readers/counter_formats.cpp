@@ -9,14 +9,24 @@
 
 namespace cardomex {
 
-namespace {
-
-// The box of a refused file: what was wrong, the file and the line (from 0).
-void refuse(Cardomex& c, const std::string& what, std::size_t line) {
+void refuse_at_line(Cardomex& c, const std::string& what, std::size_t line) {
   message(c, what + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line + 1) + ")",
           "Cardomex message: " + trim(c.current_file));
   c.data_read_ok = false;
 }
+
+bool line_reals(const std::string& line, std::vector<float>& out) {
+  for (const std::string& item : free_items(line)) {
+    float v = 0;
+    if (!read_real(item, v)) return false;
+    out.push_back(v);
+  }
+  return true;
+}
+
+namespace {
+
+void refuse(Cardomex& c, const std::string& what, std::size_t line) { refuse_at_line(c, what, line); }
 
 // Where a file that ends too soon is refused: its last line.
 std::size_t last_line(const std::vector<std::string>& lines) { return lines.empty() ? 0 : lines.size() - 1; }
@@ -25,17 +35,6 @@ std::size_t last_line(const std::vector<std::string>& lines) { return lines.empt
 std::size_t next_filled(const std::vector<std::string>& lines, std::size_t k) {
   while (k < lines.size() && trim(lines[k]).empty()) ++k;
   return k;
-}
-
-// Every blank- or comma-separated value of the line, each a finite real,
-// after those in out; false at the first that is not.
-bool line_reals(const std::string& line, std::vector<float>& out) {
-  for (const std::string& item : free_items(line)) {
-    float v = 0;
-    if (!read_real(item, v)) return false;
-    out.push_back(v);
-  }
-  return true;
 }
 
 // The points into pattern nb_patterns, the first Max_Points of them when

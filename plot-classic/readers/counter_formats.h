@@ -26,6 +26,12 @@
 namespace cardomex {
 
 bool counter_format(int n);
+// The box of a refused file: what was wrong, the file and the line (from 0);
+// `data_read_ok` false.
+void refuse_at_line(Cardomex& c, const std::string& what, std::size_t line);
+// Every blank- or comma-separated value of the line, each a finite real,
+// after those in out; false at the first that is not.
+bool line_reals(const std::string& line, std::vector<float>& out);
 // Reads the lines of `current_file` from line `first` (the first that is
 // not a comment) into pattern `nb_patterns`; sets `data_read_ok`.
 void data_format54(Cardomex& c, const std::vector<std::string>& lines, std::size_t first);

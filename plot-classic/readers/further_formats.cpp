@@ -9,6 +9,7 @@
 #include "main/outputs/mic_file.h"
 #include "platform/os.h"
 #include "plot-classic/readers/further_formats.h"
+#include "plot-classic/readers/library_record.h"
 #include "plot-classic/readers/readers.h"
 
 namespace cardomex {
@@ -28,10 +29,11 @@ void refuse(Cardomex& c, const std::string& why) {
 // notice, the first Max_Points points kept all the same.
 void keep_points(Cardomex& c, Pattern& p, PF::Diffraction_Pattern& d, bool variance) {
   const int n = std::min(d.npts, c.max_points);
-  std::vector<float> x = std::move(d.x), y = std::move(d.y), s = std::move(d.sigma);
-  x.resize(n), y.resize(n), s.resize(n);
-  for (int i = 0; i < n; ++i) s[i] = variance ? sigma_of(y[i]) : s[i] > 1e-5f ? s[i] : 1.0f;
-  store(p, std::move(x), std::move(y), std::move(s));
+  take_points(p, d, n);
+  if (variance)
+    for (int i = 0; i < n; ++i) p.sig[i] = sigma_of(p.y[i]);
+  else
+    for (int i = 0; i < n; ++i) p.sig[i] = p.sig[i] > 1e-5f ? p.sig[i] : 1.0f;
   p.sigma = true;
   if (d.npts > n) increase_maxpoints(c, d.npts);
 }
@@ -45,7 +47,7 @@ bool extension_fits(Cardomex& c) {
 }
 
 void read_single(Cardomex& c, const char* word) {
-  PF::Diffraction_Pattern d;
+  PF::Diffraction_Pattern& d = library_record();
   PF::Read_Pattern(trim(c.current_file), d, std::string(word));
   if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
   Pattern& p = c.pat[c.nb_patterns - 1];

@@ -8,6 +8,7 @@
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/readers/cif_profile.h"
 #include "plot-classic/readers/profile_formats.h"
 #include "plot-classic/readers/readers.h"
 
@@ -16,22 +17,6 @@ namespace cardomex {
 namespace {
 
 namespace PF = TELK_Pattern_Files;
-
-// What a reader leaves: the profile points, and either reflections or a background.
-struct Profile {
-  std::vector<float> x, yobs, ycalc, background;
-  std::vector<float> refl_x;
-  std::vector<int> refl_phase;
-  std::vector<std::string> refl_label;
-  int phases = 1;
-  std::string title;
-  bool with_background = false;
-  bool tof = false, energy = false;
-  float wavelength = 0;
-  std::vector<float> sigma;  // of the observed points, when the file gives them
-  std::vector<std::pair<float, float>> excluded;  // regions left out of the fit
-  std::string x_legend;  // when the file's x is not an angle
-};
 
 struct Lines {
   std::vector<std::string> text;
@@ -353,175 +338,6 @@ bool read_xnd(Cardomex& c, Lines& L, Profile& P) {
   return !with_hkl || read_xnd_hkl(c, hkl, P);
 }
 
-// ---- Powder-profile CIF
-
-std::string first_word(const std::string& l) {
-  const auto e = l.find_first_of(" \t,");
-  return l.substr(0, e);
-}
-
-// The value of a data name: the rest of its line, or the next line.
-bool cif_value(Cardomex& c, Lines& L, const std::string& l, const std::string& name, std::string& v) {
-  const std::string t = trim(l);
-  if (t.size() >= name.size() + 2) {
-    v = trim(t.substr(name.size()));
-  } else if (!L.get(v)) {
-    return fail(c, L, "Error reading CIF file: " + name);
-  }
-  v = trim(v);
-  if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
-  return true;
-}
-
-std::vector<std::string> cif_row(const std::string& l) {
-  std::vector<std::string> w;
-  std::size_t i = 0;
-  while (i < l.size()) {
-    while (i < l.size() && (l[i] == ' ' || l[i] == '\t')) ++i;
-    if (i >= l.size()) break;
-    const std::size_t b = i;
-    while (i < l.size() && l[i] != ' ' && l[i] != '\t') ++i;
-    w.push_back(l.substr(b, i - b));
-  }
-  return w;
-}
-
-bool cif_real(const std::string& word, float& v) {
-  std::string t = word;
-  const auto p = t.find('(');
-  if (p != std::string::npos) t = t.substr(0, p);  // the standard uncertainty is dropped
-  float a = 0;
-  if (PF::scan::read_reals(t, std::span<float>(&a, 1)) < 1) return false;
-  v = a;
-  return true;
-}
-
-// The header of the loop that the name at line `at` belongs to: its column
-// names, the first row left next.
-std::vector<std::string> loop_header(Lines& L, std::size_t at) {
-  std::size_t k = at;
-  while (k > 0 && trim(L.text[k - 1]).rfind("loop_", 0) != 0) --k;
-  std::vector<std::string> names;
-  L.next = k;
-  std::string l;
-  while (L.get(l)) {
-    if (l.empty() || l[0] != '_') {
-      --L.next;
-      break;
-    }
-    names.push_back(first_word(l));
-  }
-  return names;
-}
-
-int column_of(const std::vector<std::string>& names, std::initializer_list<const char*> keys) {
-  for (std::size_t j = 0; j < names.size(); ++j)
-    for (const char* k : keys)
-      if (names[j].rfind(k, 0) == 0) return static_cast<int>(j);
-  return -1;
-}
-
-bool cif_profile(Cardomex& c, Lines& L, std::size_t at, Profile& P, bool& tof) {
-  const auto names = loop_header(L, at);
-  const int cx = column_of(names, {"_pd_proc_2theta_corrected", "_pd_meas_time_of_flight", "_pd_meas_2theta_scan"});
-  const int cd = column_of(names, {"_pd_proc_d_spacing"});
-  const int co = column_of(names, {"_pd_proc_intensity_total", "_pd_meas_intensity_total", "_pd_meas_counts_total"});
-  const int cc = column_of(names, {"_pd_calc_intensity_total"});
-  if (cx < 0 && cd >= 0) tof = true;
-  const int xcol = cx >= 0 ? cx : cd;
-  if (xcol < 0 || co < 0 || cc < 0) return fail(c, L, "Error reading X, Yobs and Ycalc data in CIF file: a column is missing");
-  if (names[static_cast<std::size_t>(xcol)].rfind("_pd_meas_time_of_flight", 0) == 0) tof = true;
-  std::string l;
-  while (L.get(l)) {
-    if (l.empty()) {
-      if (P.x.empty()) continue;
-      break;
-    }
-    if (l[0] == '_' || l.rfind("loop_", 0) == 0 || l[0] == '#') { --L.next; break; }
-    const auto w = cif_row(l);
-    if (w.size() < names.size()) return fail(c, L, "Error reading X, Yobs and Ycalc data in CIF file");
-    if (std::any_of(w.begin(), w.end(), [](const std::string& v) { return v == "." || v == "?"; })) continue;
-    float x = 0, yo = 0, yc = 0;
-    if (!cif_real(w[xcol], x) || !cif_real(w[co], yo) || !cif_real(w[cc], yc))
-      return fail(c, L, "Error reading X, Yobs and Ycalc data in CIF file");
-    P.x.push_back(x), P.yobs.push_back(yo), P.ycalc.push_back(yc);
-  }
-  return true;
-}
-
-bool cif_reflections(Cardomex& c, Lines& L, std::size_t at, Profile& P, bool tof, float wave) {
-  const auto names = loop_header(L, at);
-  const int ch = column_of(names, {"_refln_index_h"}), ck = column_of(names, {"_refln_index_k"});
-  const int cl = column_of(names, {"_refln_index_l"}), cd = column_of(names, {"_refln_d_spacing"});
-  const int cp = column_of(names, {"_pd_refln_phase_id"});
-  if (ch < 0 || ck < 0 || cl < 0 || cd < 0) return fail(c, L, "Error reading reflections in CIF file: a column is missing");
-  std::string l;
-  while (L.get(l)) {
-    if (l.empty() || l.rfind("_reflns_number_total", 0) == 0 || l[0] == '_' || l.rfind("loop_", 0) == 0) break;
-    if (l[0] == '#') continue;
-    const auto w = cif_row(l);
-    float h = 0, k = 0, m = 0, d = 0, ph = 1;
-    const auto whole = [](float v) { return v >= -1e6f && v <= 1e6f; };  // NaN too
-    if (w.size() < names.size() || !cif_real(w[ch], h) || !cif_real(w[ck], k) || !cif_real(w[cl], m) ||
-        !cif_real(w[cd], d) || (cp >= 0 && !cif_real(w[cp], ph)) || !whole(h) || !whole(k) || !whole(m) || !whole(ph))
-      return fail(c, L, "Error reading reflections in CIF file");
-    float pos = d;
-    if (!tof) {
-      if (wave <= 0) {
-        message(c, "Wavelength is missing in the CIF file.", "Cardomex message: CIF file:");
-        c.data_read_ok = false;
-        return false;
-      }
-      if (std::fabs(d) <= 1e-6f) continue;  // no position for d = 0
-      const double sn = wave / (2.0 * d);
-      pos = sn * sn >= 1.0 ? 180.0f : static_cast<float>(2.0 * std::asin(sn) * 180.0 / 3.14159265358979323846);
-    }
-    char lab[64];
-    if (w[ch].find('.') == std::string::npos)
-      std::snprintf(lab, sizeof lab, "(%4d%4d%4d)", static_cast<int>(h), static_cast<int>(k), static_cast<int>(m));
-    else
-      std::snprintf(lab, sizeof lab, "(%7.2f%7.2f%7.2f)", h, k, m);
-    P.refl_x.push_back(pos);
-    P.refl_phase.push_back(static_cast<int>(ph));
-    P.refl_label.push_back(lab);
-    P.phases = std::max(P.phases, static_cast<int>(ph));
-  }
-  return true;
-}
-
-bool read_cif(Cardomex& c, Lines& L, Profile& P, bool& tof) {
-  bool block = false, profile = false;
-  float wave = 0;
-  std::string l, v;
-  while (L.get(l)) {
-    if (l.empty()) continue;
-    const std::string w = first_word(l);
-    const std::size_t at = L.next - 1;
-    if (w == "_pd_block_id") {
-      block = true;
-      if (!cif_value(c, L, l, w, v)) return false;
-      if (P.title.empty()) P.title = v;
-    } else if (w == "_diffrn_radiation_wavelength") {
-      if (!cif_value(c, L, l, w, v)) return false;
-      if (!cif_real(v, wave)) return fail(c, L, "Error reading CIF file: _diffrn_radiation_walength");
-    } else if (w == "_pd_calc_intensity_total" && !profile) {
-      if (!cif_profile(c, L, at, P, tof)) return false;
-      profile = true;
-    } else if (w == "_refln_d_spacing" && profile) {
-      if (!cif_reflections(c, L, at, P, tof, wave)) return false;
-      break;
-    }
-  }
-  if (!block) return fail(c, L, "'_pd_block_id' not detected: No profile data included in the CIF file !!");
-  P.wavelength = wave;
-  P.refl_label.resize(P.refl_x.size());
-  if (tof) {
-    // d-spacings of time-of-flight data are not drawn against times of flight
-    P.refl_x.clear(), P.refl_phase.clear(), P.refl_label.clear();
-  }
-  return true;
-}
-
 // ---- Fit-profile file (.xrf) of the program's own profile fitting
 
 // The integer after the first colon of a header line.
@@ -705,6 +521,8 @@ bool read_jana(Cardomex& c, Lines& L, Profile& P) {
   return true;
 }
 
+}  // namespace
+
 void store_profile(Cardomex& c, Profile& P) {
   const int n = std::min(static_cast<int>(P.x.size()), c.max_points);
   const bool cut = static_cast<int>(P.x.size()) > c.max_points;
@@ -755,8 +573,6 @@ void store_profile(Cardomex& c, Profile& P) {
   position_y3y4(c);
 }
 
-}  // namespace
-
 bool other_profile_format(int n) { return n == 100 || (n >= 102 && n <= 106); }
 
 int own_profile_form(const std::string& path) {
@@ -781,6 +597,7 @@ void read_other_profile(Cardomex& c) {
     message(c, "! Max_Patterns in \"cardomex.set\" must be 4 or more for a profile plot !", "Cardomex message: ");
     return;
   }
+  if (c.current_format == 105) return read_cif_profile(c, std::move(L.text));
   Profile P;
   if (c.current_format == 100) {
     if (c.max_patterns < 5) {
@@ -802,7 +619,6 @@ void read_other_profile(Cardomex& c) {
                   : c.current_format == 102 ? read_jana(c, L, P)
                   : c.current_format == 103 ? read_rietan(c, L, P)
                   : c.current_format == 104 ? read_debvin(c, L, P)
-                  : c.current_format == 105 ? read_cif(c, L, P, P.tof)
                                             : read_xnd(c, L, P);
   if (!ok) return;
   if (P.x.size() < 2) {

@@ -5,13 +5,38 @@
 // the Rietan plot file (format 103, an IGOR text file), the DEBVIN plot file
 // (104: x, Yobs, Ycalc, background a line) and the XND plot file (106) with
 // its reflection file (.hkl) when one lies beside it, and the powder-profile
-// CIF (105: the first diffractogram, with its reflection loop).  They fill patterns
-// Yobs, Ycalc, Yobs-Ycalc and either Bragg_position or Background_points.
+// CIF (105, read by readers/cif_profile.h).  They fill patterns Yobs, Ycalc,
+// Yobs-Ycalc and either Bragg_position or Background_points.
 #pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "plot-classic/shell/cardomex.h"
 
 namespace cardomex {
+
+// What a reader leaves: the profile points, and either reflections or a background.
+struct Profile {
+  std::vector<float> x, yobs, ycalc, background;
+  std::vector<float> refl_x;
+  std::vector<int> refl_phase;
+  std::vector<std::string> refl_label;
+  int phases = 1;
+  std::string title;
+  bool with_background = false;
+  bool tof = false, energy = false;
+  float wavelength = 0;
+  std::vector<float> sigma;  // of the observed points, when the file gives them
+  std::vector<std::pair<float, float>> excluded;  // regions left out of the fit
+  std::string x_legend;  // when the file's x is not an angle
+};
+
+// The profile into patterns 1 to 4 of `current_file` in `current_format`
+// (at most `max_points` points, with the point-limit notice), the plot
+// state of a profile plot, the difference curve and the marks placed.
+void store_profile(Cardomex& c, Profile& P);
 
 bool other_profile_format(int n);
 // The forms of the main program's profile file read here rather than by the

@@ -11,6 +11,7 @@
 // gives back the pattern slot it took.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "plot-classic/shell/cardomex.h"
@@ -44,7 +45,10 @@ void store(Pattern& p, std::vector<float> x, std::vector<float> y, std::vector<f
 // (outside every range) when it is not a number of a sane size.
 inline int whole_number(float v) { return v >= -1e6f && v <= 1e6f ? static_cast<int>(v) : -1; }
 // sqrt|y|, or 1 when that is not above 1e-5.
-float sigma_of(float y);
+inline float sigma_of(float y) {
+  const float s = std::sqrt(std::fabs(y));
+  return s <= 1e-5f ? 1.0f : s;
+}
 // Formats whose readers take the data file's header (instrument and vendor
 // formats, counter files), not free columns nor multi-pattern files: a read
 // of one raises `header_features_read`, a profile file lowers it.

@@ -8,11 +8,17 @@
 #include "lib/io/profile_files/profile_files.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/further_formats.h"
+#include "plot-classic/readers/library_record.h"
 #include "plot-classic/readers/profile_formats.h"
+#include "plot-classic/readers/counts_per_second.h"
+#include "plot-classic/readers/gsas_banks.h"
+#include "plot-classic/readers/instrument_rules.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/readers/vendor_texts.h"
 
 namespace cardomex {
 
@@ -21,11 +27,6 @@ namespace {
 namespace PF = TELK_Pattern_Files;
 
 }  // namespace
-
-float sigma_of(float y) {
-  const float s = std::sqrt(std::fabs(y));
-  return s <= 1e-5f ? 1.0f : s;
-}
 
 namespace {
 
@@ -131,24 +132,46 @@ const char* library_word(int format) {
   }
 }
 
+// The instrument formats whose first line is the title.
+bool titled_format(int format) { return format >= 6 && format <= 8; }
+
 const int library_zdvr[14] = {0, 10, 0, 1, 3, 4, 5, 6, 8, 9, 11, 12, 0, 13};
 
 void read_with_library(Cardomex& c, const char* word) {
-  PF::Diffraction_Pattern d;
-  PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true);
-  if (PF::ERR_Patt || d.npts <= 0) {
-    message(c, PF::ERR_Patt ? trim(PF::ERR_Patt_Mess) : std::string("! The file holds no data points !"),
-            file_title(c));
-    c.data_read_ok = false;
-    return;
+  // Format 10: normalised to the mean counting time, or raw counts, as the
+  // user says (named on the command line, or unattended: normalised).
+  int normalised = 1;
+  if (c.current_format == 10 && !c.command_line_plot && !(c.command_file_mode && nobody_to_answer())) {
+    instrm11_data_type(c, normalised);
+    if (!c.dlg.dialog_accepted) {
+      c.data_read_ok = false;
+      return;
+    }
   }
-  if (d.npts > c.max_points) return increase_maxpoints(c, d.npts);
+  PF::Diffraction_Pattern& d = library_record();
+  PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true);
+  if (PF::ERR_Patt) {
+    // The library's text, with the line where it stopped unless it names one.
+    const std::string why = trim(PF::ERR_Patt_Mess);
+    if (why.find("line ") != std::string::npos) {
+      message(c, why + " (" + platform::file_name_part(trim(c.current_file)) + ")", file_title(c));
+      c.data_read_ok = false;
+      return;
+    }
+    return line_error(c, static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1), why);
+  }
+  if (d.npts <= 0) return line_error(c, 0, "! The file holds no data points !");
+  // Beyond Max_Points: the notice, and the first Max_Points points kept.
+  const int n = std::min(d.npts, c.max_points);
+  if (d.npts > n) increase_maxpoints(c, d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
-  std::vector<float> x = std::move(d.x), y = std::move(d.y), s = std::move(d.sigma);
-  x.resize(d.npts), y.resize(d.npts), s.resize(d.npts, 0.0f);
-  for (int i = 0; i < d.npts; ++i) s[i] = s[i] > 1e-5f ? s[i] : sigma_of(y[i]);
-  store(p, std::move(x), std::move(y), std::move(s));
+  take_points(p, d, n);
+  for (int i = 0; i < p.npts; ++i) p.sig[i] = p.sig[i] > 1e-5f ? p.sig[i] : sigma_of(p.y[i]);
+  if (titled_format(c.current_format) && !trim(d.title).empty()) c.title = trim(d.title);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
+  if (c.current_format == 13) panalytical_header(c);
+  if (!instrument_rules(c) || (normalised == 0 && !raw_time_variable_counts(c))) return;
+  if (counts_question_format(c) && !counts_per_second(c, d.counting_time)) return;
   if (u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;
   p.zdvr_format = library_zdvr[c.current_format];
   p.sigma = true;
@@ -165,8 +188,8 @@ void name_pattern(Cardomex& c) {
       c.pat[k - 1].file.file_name = trim(c.current_file);
       c.pat[k - 1].file.format_number = c.current_format;
     }
-  } else if (c.current_format == 57) {
-    // the scans keep the labels of their reflections
+  } else if (c.current_format == 57 || c.current_format == 11) {
+    // the scans keep the labels of their reflections, the banks their names
   } else if (c.current_format == 14 || (c.current_format >= 51 && c.current_format <= 53) || c.current_format == 56 ||
              c.current_format == 58) {
     const int f = c.current_format;
@@ -211,6 +234,41 @@ std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::stri
   return lines.size();
 }
 
+namespace {
+
+// A ".chi" file: a title, two header lines, the number of points, then one
+// x-y pair a line.
+void read_chi_file(Cardomex& c, const std::vector<std::string>& lines, std::size_t k) {
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  if (k + 3 >= lines.size()) return line_error(c, lines.size(), "! Error reading header line !");
+  int n = 0;
+  if (!read_int(trim(lines[k + 3]), n) || n < 0) return line_error(c, k + 3, " ! Error reading the number of points (line 4) !");
+  if (n > c.max_points) return increase_maxpoints(c, c.max_points);
+  std::vector<float> x, y, s;
+  float v[2] = {0, 0};
+  for (std::size_t j = k + 4; static_cast<int>(x.size()) < n; ++j) {
+    if (j >= lines.size())
+      return line_error(c, j, "! The file ends before the " + std::to_string(n) + " points announced !");
+    std::string line = lines[j];
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    if (fortran_io::read_list_reals(line, std::span<float>(v, 2)).status != 0)
+      return line_error(c, j, "Error reading X and Y data");
+    if (!x.empty() && std::fabs(v[0] - x.back()) < 1e-6f) {
+      message(c, "!! Continuous points have same X = " + fortran_io::write_F(v[0], 12, 5) + " values !!",
+              "Cardomex message:");
+      c.data_read_ok = false;
+      return;
+    }
+    x.push_back(v[0]), y.push_back(v[1]), s.push_back(sigma_of(v[1]));
+  }
+  store(p, std::move(x), std::move(y), std::move(s));
+  p.sigma = true;
+  c.data_read_ok = true;
+  check_tof(c);
+}
+
+}  // namespace
+
 void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines, std::size_t first) {
   Pattern& p = c.pat[c.nb_patterns - 1];
   std::size_t k = first;
@@ -227,6 +285,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   }
   while (k < lines.size() && trim(lines[k]).empty()) ++k;
   if (k >= lines.size()) return line_error(c, k, "! No data line !");
+  if (ext == ".chi") return read_chi_file(c, lines, k);
   std::string first_line = lines[k];
   std::replace(first_line.begin(), first_line.end(), '\t', ' ');
   const int items = nombre_de_colonnes(first_line);
@@ -311,7 +370,8 @@ void definition_legendes(Cardomex& c) {
 void lecture_fichier(Cardomex& c) {
   c.current_file = trim(c.current_file);
   std::vector<std::string> lines;
-  const bool columns = c.current_format == 1 || c.current_format == 16 || counter_format(c.current_format);
+  const bool columns =
+      c.current_format == 1 || c.current_format == 16 || counter_format(c.current_format) || vendor_text_format(c);
   if (!platform::file_exists(c.current_file) || !load_lines(c.current_file, lines, !columns)) {
     message(c, "! ERROR OPENING THE " + c.current_file + " FILE !", "Cardomex message: ");
     c.data_read_ok = false;
@@ -343,7 +403,7 @@ void lecture_fichier(Cardomex& c) {
   }
   c.multi_column_read = false;
   Pattern& p = c.pat[c.nb_patterns - 1];
-  p = Pattern{};
+  clear_pattern(p);
   p.file.file_name = c.current_file;
   p.file.format_number = c.current_format;
   c.nb_calculated_patterns = 0;
@@ -357,6 +417,13 @@ void lecture_fichier(Cardomex& c) {
     data_format54(c, lines, first);
   } else if (c.current_format == 55) {
     read_format55_data(c, lines, first);
+  } else if (c.current_format == 11) {
+    read_gsas(c);
+  } else if (vendor_text_format(c)) {
+    if (c.current_format == 9)
+      data_baxs_dql(c, lines);
+    else
+      data_old_philips(c, lines);
   } else if (further_format(c.current_format)) {
     read_further_format(c);
   } else {
@@ -409,6 +476,8 @@ void lecture_rietveld_file(Cardomex& c) {
   c.current_file = trim(c.current_file);
   c.header_features_read = false;
   c.crystal_prf = false;
+  if (c.cif_profile_plot) c.prf_series_numbered = false;  // the blocks of the CIF read before
+  c.cif_profile_plot = false;
   if (other_profile_format(c.current_format) || (c.current_format == 101 && own_profile_form(c.current_file) != 0))
     return read_other_profile(c);
   if (c.current_format != 101) {
@@ -439,7 +508,8 @@ void lecture_rietveld_file(Cardomex& c) {
     return;
   }
   if (c.max_patterns < 4) {
-    message(c, "! Max_Patterns in \"cardomex.set\" must be 4 or more for a profile plot !", "Cardomex message: ");
+    message(c, "!! Max_Patterns has to be greater than 4 in Cardomex.set !!", "Cardomex warning!");
+    if (c.log_window_on) write_log_file(c, " => !! Max_Patterns has to be greater than 4 in Cardomex.set !!"), write_log_file(c, "");
     c.data_read_ok = false;
     return;
   }
@@ -464,6 +534,8 @@ void lecture_rietveld_file(Cardomex& c) {
   }
   c.prf_wavelength2 = d.wavelengths[1];
   c.prf_title = trim(d.title);
+  if (const auto cell = c.prf_title.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
+    c.prf_title = trim(c.prf_title.substr(0, cell));
   c.title = c.prf_title;
   c.nb_patterns = c.nb_selected_patterns = 4;
   c.selected_pattern = 1;
@@ -473,6 +545,7 @@ void lecture_rietveld_file(Cardomex& c) {
   c.x_is_2theta = !c.x_is_tof;
   c.x_space = 1;
   c.data_read_ok = true;
+  remember_profile_time(c);
   if (!c.legends_changed) {
     c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : "2 Theta (deg.)";
     c.y_legend = "Intensity (arb. units)";
@@ -514,6 +587,7 @@ void lecture_fichier_xyy(Cardomex& c) {
   const int ncol = static_cast<int>(titles.size());
   std::vector<bool> sig_col(static_cast<std::size_t>(ncol), false);
   for (int j = 0; j < ncol; ++j) sig_col[j] = l_case(titles[j]).rfind("sig(", 0) == 0;
+  if (std::find(sig_col.begin(), sig_col.end(), true) != sig_col.end()) c.error_bars = true;
   std::vector<Pattern> out;
   int col = 0;
   for (++k; k < lines.size(); ++k) {

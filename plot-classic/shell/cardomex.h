@@ -261,9 +261,56 @@ struct Cardomex {
   int pgf_reflection_pattern = 0;
   std::vector<std::string> pgf_reflection_texts;
   int reflections_list_window = 0;
+  // the "bragg.hkl" list window, rewritten at each redraw while it is open
+  int bragg_list_window = 0;
+  // the zoom-mode mouse (engine/mouse_zoom.cpp): the last Y text shown, the
+  // marks drawn straight on the window, the profile file's time when read
+  struct Mouse_State {
+    std::string y_text;
+    std::vector<std::pair<float, float>> marks;
+    int n_marks = 0;
+    std::array<int, 8> prf_file_time{};
+  } mouse;
   int click_marks_pattern = 0;  // points (from 1) of that pattern marked by the last click
   std::vector<int> click_marks;
   Plot_Style click_marks_style;
+  // ---- powder-profile CIF files (readers/cif_profile.h): their diffractograms are a numbered
+  // series (prf_series_numbered, prf_series_index, prf_series_last) read one block at a time
+  bool cif_profile_plot = false;
+  int cif_block_index = 0;  // profile loops read since the file was counted
+  struct Cif_Profile_File {
+    std::vector<std::string> lines;
+    std::size_t next = 0, list_end = 0;  // where the next read starts; just after the list of diffractograms
+    float wavelength = 0;                // the file's, for the blocks that give none
+    bool tof = false;                    // its kind of abscissa as its blocks have given it
+    // Time-of-flight blocks: the d-spacing of each point, and the reflections (d) shown only in d
+    std::vector<float> point_d, refl_d;
+    std::vector<int> refl_phase;
+    std::vector<std::string> refl_label;
+  } cif;
+  // ---- the animation of single-crystal scans (shell/file_commands.h): kept between calls
+  int hklrama_step = 0;
+  bool hklrama_stop = false;
+  int hklrama_box = 0, hklrama_window = 0;
+  rwkit::DialogItems hklrama_items;
+  // ---- settings-file sections beside the plot's (shell/settings_sections.cpp)
+  bool locked_cursor = false, peak_search_write_2T = false, peak_search_write_d = false;
+  int max_write_filenames = 15;
+  int default_y_scale = 0;  // 0 linear, 1 square root, 2 log, 3 yq2
+  std::string command_file_extension = ".cmd", help_viewer = "winhlp32";
+  float screen_width = 1024.0f, screen_height = 768.0f;
+  bool exclude_cell_from_title = false;
+  std::array<Plot_Style, 5> set_xrf_pattern{};
+  bool resolution_given = false, determine_intrinsic_profile = false;
+  std::array<std::array<std::string, 2>, 16> data_file_extensions{};  // filter and type of formats 1-16
+  int single_crystal_prf_mode = 1, single_crystal_mic_mode = 1;
+  // ---- the GSAS reader (readers/gsas_banks.h): x unit of constant binning
+  // for the run, 0 not yet decided, 1 centidegrees, -1 time of flight; the
+  // counts-per-second question of UXD and XRDML files (readers/
+  // counts_per_second.h) is not asked once the settings give "data_cps"
+  int gsas_x_unit = 0;
+  bool data_cps_defined = false;
+  int normalisation_window = 0;  // the report of the constant-time normalisation
 };
 
 // ---- Start-up (shell/startup.cpp)
@@ -304,10 +351,22 @@ int read_font_params(const std::string& line, Font_Spec& font);
 struct Menu_Entry;
 void menu_definition(Cardomex& c);
 void powder_toolbar_definition(Cardomex& c);
+void single_crystal_toolbar_definition(Cardomex& c);
+// The toolbar on the main window: the powder one (at re-initialisation) or
+// the single-crystal one (while single-crystal scans are plotted).
+void set_powder_toolbar(Cardomex& c);
+void set_single_crystal_toolbar(Cardomex& c);
 void general_status_bar(Cardomex& c);
+// The three panes of the mouse tools: the picking hint, or all blank.
+void new_status(Cardomex& c);
+void clear_status(Cardomex& c);
 void modification_menus(Cardomex& c);
+// The no-data states of the menus (after a reset).
+void redefinition_menus(Cardomex& c);
 // The check mark of a menu item.
 void check_menu_item(int id, bool checked);
+// A sub-menu of a top menu (its items keep their own states), by its text.
+void enable_submenu(const std::string& text, bool enable);
 // Texts of the two text panes (5 and 6) of the status bar.
 void set_status_texts(Cardomex& c, const std::string& pane5, const std::string& pane6);
 void modif_powder_toolbar(Cardomex& c);
@@ -364,6 +423,8 @@ bool read_real(const std::string& item, float& v);
 // item that is none (the reals before it returned).
 std::vector<float> free_reals(const std::string& text, bool& good);
 bool read_int(const std::string& item, int& v);
+// Waits the given seconds while the kit serves its events (repaints, buttons).
+void wait(float seconds);
 int rgb(int r, int g, int b);
 
 }  // namespace cardomex

@@ -83,7 +83,8 @@ void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
   if (n >= 100 && n <= 106) {
     c.current_format = n;
     lecture_rietveld_file(c);
-    if (c.data_read_ok) dir_prf_files(c);
+    // The diffractograms of a powder CIF are its series (the buttons come with the window).
+    if (c.data_read_ok && !(c.cif_profile_plot && c.prf_series_numbered)) dir_prf_files(c);
   } else if ((n >= 1 && n <= 16) || further_format(n) || counter_format(n)) {
     c.current_format = n;
     if (c.file_list_mode)
@@ -118,6 +119,11 @@ void plot_from_cmd(Cardomex& c, bool loaded) {
   c.command_line_plot = true;
   rw_main(c, false);
   dessin(c);
+  if (c.cif_profile_plot && c.prf_series_numbered) {
+    c.prf_pair_toggle = 0;
+    modif_toolbar(c, "prf");
+    c.cif_block_index = c.prf_series_index = 1;
+  }
   c.nb_calculated_patterns = 0;
   modification_menus(c);
   rwkit::message_loop();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <numeric>
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -193,22 +194,6 @@ void text_font(Cardomex& c, int id) {
   dessin(c);
 }
 
-// The reflections of the profile file in a text window.
-void hkl_list(Cardomex& c) {
-  if (!c.rietveld_plot || c.nb_patterns < 4) return warning_no_file(c);
-  log_line(c, "> (hkl) list");
-  const int w = rwkit::create_window("(hkl) list: " + c.pat[0].file.short_name, 0.6, 0.1, 0.35, 0.6, {}, 0,
-                                     rwkit::select_font("courier", 9));
-  const Pattern& r = c.pat[3];
-  rwkit::write_scroll_line(w, "      n   position      (h  k  l)  phase");
-  for (int i = 0; i < r.npts; ++i) {
-    char buf[160];
-    const std::string label = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : "";
-    std::snprintf(buf, sizeof buf, " %6d %12.4f   %s", i + 1, r.x[i], label.c_str());
-    rwkit::write_scroll_line(w, buf);
-  }
-}
-
 // The plot-range buttons: the limits moved or stretched by a tenth, then fixed.
 void plot_range(Cardomex& c, int id) {
   if (c.nb_patterns == 0) return warning_no_file(c);
@@ -307,12 +292,15 @@ void display_file_infos(Cardomex& c) {
       const auto [e, f] = std::minmax_element(p.y.begin(), p.y.begin() + p.npts);
       xl = *a, xh = *b, yl = *e, yh = *f;
     }
-    rwkit::write_scroll_line(
-        c.info_window,
-        fortran_io::format("(1X,I3,2X,A,2X,A,2X,I6,4(2X,F15.5))",
-                           {static_cast<long long>(k), fixed_width(p.file.short_name, 12),
-                            fixed_width(format_description(p.file.format_number), 22),
-                            static_cast<long long>(p.npts), double(yl), double(yh), double(xl), double(xh)}));
+    std::vector<fortran_io::Value> v = {static_cast<long long>(k), fixed_width(p.file.short_name, 12),
+                                        fixed_width(format_description(p.file.format_number), 22),
+                                        static_cast<long long>(p.npts), double(yl), double(yh), double(xl), double(xh)};
+    // a data file's line ends with the sum of its intensities
+    const bool data_file = !c.rietveld_plot && p.file.format_number >= 1 && p.file.format_number < 100;
+    if (data_file) v.push_back(std::accumulate(p.y.begin(), p.y.begin() + p.npts, 0.0));
+    rwkit::write_scroll_line(c.info_window, fortran_io::format(data_file ? "(1X,I3,2X,A,2X,A,2X,I6,5(2X,F15.5))"
+                                                                         : "(1X,I3,2X,A,2X,A,2X,I6,4(2X,F15.5))",
+                                                               v));
   }
   rwkit::set_foreground(c.info_window);
 }
@@ -464,6 +452,8 @@ void create_buffer_file(Cardomex& c) {
   message(c, " " + buffer + " buffer file has been created (" + fortran_io::write_I(static_cast<long long>(names.size()), 4) +
                  " with files extension = " + pattern + ").",
           "Cardomex");
+  if (message(c, "Edit buffer file ?", "", rwkit::MB_YESNO) == rwkit::IDYES)
+    start_suite_program(c, {program_entry(c, 3, "xdg-open"), folder + buffer});
 }
 
 // A copy of a chosen file without its blank lines, beside it, written whole.
@@ -508,10 +498,14 @@ int rw_control(Cardomex& c, int id) {
         if (!c.dlg.dialog_accepted) break;
         open_replacing_file(c, "> Open a profile file:", "Open a Rietveld/profile file",
                             {trim(filter.description), filter.pattern}, c.dlg.numero_format, lecture_rietveld_file);
+        if (c.cif_profile_plot && c.prf_series_numbered) {  // the diffractograms of a powder CIF
+          c.prf_pair_toggle = 0;
+          modif_toolbar(c, "prf");
+        }
         break;
       }
       case 109:
-        open_replacing_file(c, "> Open a XYY file:", "Open a multicolumns file", {"XYY files", "*.xyy"}, -2,
+        open_replacing_file(c, "> Open a XYY file:", "Select a XYY multicolumns  file:", {"Multicolumns XYY file", "*.xyy"}, -2,
                             lecture_fichier_xyy);
         break;
       case 127: log_line(c, "> Reset"); reinitialisation(c); break;
@@ -523,7 +517,11 @@ int rw_control(Cardomex& c, int id) {
       case 302: case 303: case 304: case 305: y_scale(c, id); break;
       case 502: case 503: case 504: case 505: case 506: x_space_change(c, id); break;
       case 312: case 313: case 314: case 315: background_colour(c, id); break;
-      case 701: hkl_list(c); break;
+      case 701:
+        if (c.bragg_list_window && rwkit::window_exists(c.bragg_list_window)) rwkit::destroy_window(c.bragg_list_window);
+        c.bragg_list_window = 0;
+        liste_hkl(c);
+        break;
       case 116: display_file_infos(c); break;
       case 207: plot_3d(c, "-"); break;
       case 208: plot_3d(c, "+"); break;

@@ -1,6 +1,7 @@
 // The File menu's raw-data, microstructure, buffer, view, save and print
-// commands, the (hkl) choice, the two reloads and the profile-file and
-// program buttons of the toolbar.
+// commands, the (hkl) choice and the animation of scans, the two reloads and
+// the profile-file (a powder CIF's blocks among them) and program buttons of
+// the toolbar.
 #include "plot-classic/shell/file_commands.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/readers/buffer_files.h"
+#include "plot-classic/readers/cif_profile.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/writers/exports.h"
 
@@ -362,6 +364,7 @@ void reload_prf_file(Cardomex& c) {
   lecture_rietveld_file(c);
   if (!c.data_read_ok) return;
   dessin(c);
+  prf_series_buttons(c);  // the screen was cleared; a series (a CIF's blocks among them) still holds
   modification_menus(c);
 }
 
@@ -394,6 +397,23 @@ void log_series(Cardomex& c, int id) {
   write_log_file(c, "          file name: " + trim(c.current_file));
 }
 
+// The diffractograms of a powder CIF, in the intensity scale shown.
+void step_cif_series(Cardomex& c, int id, int next) {
+  log_series(c, id);
+  c.prf_series_index = next;
+  if (!read_cif_block(c, next)) return;  // named; the next button goes on past it
+  // The block comes in linear counts.
+  const bool was_log = c.y_scale_log, was_sqrt = c.y_scale_sqrt, was_q2 = c.y_scale_q2;
+  c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = c.y_scale_q2 = false;
+  if (was_log) log_y_scale(c, "no_plot");
+  if (was_sqrt) sqrt_y_scale(c, "no_plot");
+  if (was_q2) y_q2_scale(c, "no_plot");
+  c.zoom_active = c.range_from_command = false;
+  dessin(c);
+  refresh_infos(c);
+  modification_menus(c);
+}
+
 void step_prf_series(Cardomex& c, int id) {
   const int step = id == 2015 ? -1 : 1;
   if (!c.prf_series_numbered) {
@@ -413,6 +433,7 @@ void step_prf_series(Cardomex& c, int id) {
   }
   const int next = c.prf_series_index + step;
   if (next < 1 || next > c.prf_series_last || c.nb_patterns == 0) return;
+  if (c.cif_profile_plot) return step_cif_series(c, id, next);
   // run_3.prf becomes run_2.prf on previous: the part up to the last "_",
   // the new number, the part from the last ".".
   const std::string old = trim(c.pat[0].file.file_name);
@@ -659,6 +680,65 @@ void select_hkl_reflexion(Cardomex& c) {
   plot_another_hkl(c, choice - c.selected_pattern, finished);
 }
 
+// ---- The animation of the scans (2031-2033)
+
+namespace {
+
+void close_stop_box(Cardomex& c) {
+  if (c.hklrama_box && rwkit::dialog_exists(c.hklrama_box)) rwkit::close_dialog(c.hklrama_box);
+  if (c.hklrama_window && rwkit::notice_window_exists(c.hklrama_window)) rwkit::destroy_notice_window(c.hklrama_window);
+  c.hklrama_box = c.hklrama_window = 0;
+}
+
+void open_stop_box(Cardomex& c) {
+  c.hklrama_window = rwkit::create_notice_window();
+  c.hklrama_items.assign(1, rwkit::DialogItem{});
+  Cardomex* cp = &c;
+  rwkit::set_dialog_item(c.hklrama_items[0], rwkit::CALLBACK_BUTTON, "Stop HKLrama", rwkit::KitSize, rwkit::KitSize,
+                         rwkit::KitSize, rwkit::KitSize, {.callback = [cp](int, rwkit::DialogItems&, int) {
+                           proc_stop_hklrama(*cp);
+                           return 1;
+                         }});
+  rwkit::DialogSetting s;
+  s.title = "HKLrama";
+  s.parent = c.hklrama_window;
+  c.hklrama_box = rwkit::dialog_box_modeless(c.hklrama_items, s);
+}
+
+}  // namespace
+
+void hklrama(Cardomex& c, const std::string& word) {
+  c.hklrama_stop = false;
+  if (word == "stop") {
+    c.hklrama_step = 0;  // a running animation stays on its scan
+    return;
+  }
+  c.hklrama_step = word == "rewind" ? -1 : 1;
+  if (!scan_data(c)) return warning_no_file(c);
+  int finished = 0;
+  for (bool first = true;; first = false) {
+    plot_another_hkl(c, c.hklrama_step, finished);
+    if (first) {
+      close_stop_box(c);  // the box of an animation this one interrupts
+      open_stop_box(c);
+    }
+    if (c.hklrama_stop || finished != 0) break;
+    wait(1.0f);
+    // Stopped meanwhile (the button, or the box's window closed), the
+    // program closing, or the scans gone (a reset, another file).
+    if (c.hklrama_stop || !rwkit::notice_window_exists(c.hklrama_window) || c.stop_requested || !scan_data(c)) break;
+  }
+  close_stop_box(c);
+}
+
+// Called by the box's own button: the box is closed now and its window,
+// which holds the button, by the animation once the button has returned.
+void proc_stop_hklrama(Cardomex& c) {
+  if (c.hklrama_box && rwkit::dialog_exists(c.hklrama_box)) rwkit::close_dialog(c.hklrama_box);
+  c.hklrama_box = 0;
+  c.hklrama_stop = true;
+}
+
 void yelbrick_file_features(Cardomex& c) {
   const bool scans = c.saved_first.file.format_number == 57;
   c.nb_patterns = 1;
@@ -748,6 +828,9 @@ bool file_menu_command(Cardomex& c, int id) {
     case 703: reload_prf_file(c); return true;
     case 2015: case 2016: step_prf_series(c, id); return true;
     case 2017: open_prf(c); return true;
+    case 2031: hklrama(c, "rewind"); return true;
+    case 2032: hklrama(c, "stop"); return true;
+    case 2033: hklrama(c, "forward"); return true;
     case 2020:
       log_line(c, "> Launch Lumidor for structure visualisation");
       launch_lumidor(c, "manu");
@@ -760,6 +843,15 @@ bool file_menu_command(Cardomex& c, int id) {
       log_line(c, "> Launch Sorvinel program");
       start_suite_program(c, {suite_program(c, "sorvinel")});
       return true;
+    case 2024: case 2025: case 2026: case 2027: case 2028: {
+      // a toolbar link of the settings: its program, started as it stands
+      const std::size_t k = static_cast<std::size_t>(id - 2024);
+      if (k >= c.programs.links.size() || trim(c.programs.links[k].first).empty()) return true;
+      const std::string path = trim(c.programs.links[k].first);
+      log_line(c, "> Run program defined by the user: " + path);
+      start_suite_program(c, {path});
+      return true;
+    }
     default: return false;
   }
 }

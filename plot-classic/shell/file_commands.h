@@ -1,9 +1,10 @@
 // cardomex's File menu commands that open raw-data, microstructure and
 // buffer files, view a file, save the calculated or single pattern, save the
 // scans of a multi-scan file one by one and print the plot; the (hkl) choice
-// of single-crystal scans; the reloads of the data file and of the profile
-// file; the toolbar buttons that step through a series of profile files,
-// open one, and start Lumidor, the Zandrovi toolbar and Sorvinel.
+// of single-crystal scans and their animation; the reloads of the data file
+// and of the profile file; the toolbar buttons that step through a series of
+// profile files (or the diffractograms of a powder CIF), open one, and start
+// Lumidor, the Zandrovi toolbar and Sorvinel.
 //
 // Every command logs its echo line when the log is on, redraws and refreshes
 // the menus after a good read; a cancelled selector or dialog ends it with
@@ -37,6 +38,13 @@ void get_num_file_on_screen_features(Cardomex& c);
 void plot_another_hkl(Cardomex& c, int step, int& finished);
 void select_hkl_dialog_box(Cardomex& c, int& choice);
 void select_hkl_reflexion(Cardomex& c);
+// The animation of the scans (toolbar 2031-2033): word "forward" or
+// "rewind" shows the next or previous scan every second, with a box whose
+// button "Stop HKLrama" ends it; it ends by itself after the last file of
+// numbered scan files.  "stop" sets the step of a running animation to 0.
+void hklrama(Cardomex& c, const std::string& word);
+// The stop button's routine: the box closed, the stop flag set.
+void proc_stop_hklrama(Cardomex& c);
 
 // The first pattern restored from the copy the reader kept of it.
 void yelbrick_file_features(Cardomex& c);

@@ -59,10 +59,10 @@ int message(Cardomex& c, const std::string& text, const std::string& title, int 
 }
 
 void warning_no_file(Cardomex& c) {
-  if (c.log_window_on) write_log_file(c, " => WARNING: ! No data on screen!");
+  if (c.log_window_on) write_log_file(c, " => WARNING: ! No data on screen!"), write_log_file(c, "");
   if (c.command_file_mode) std::cerr << "cardomex: ! No data on screen!\n";
   if (c.command_file_mode && nobody_to_answer()) return;
-  rwkit::message_box("! No data on screen!", "Cardomex message: ");
+  rwkit::message_box("! No data on screen!", "CARDOMEX WARNING !");
 }
 
 }  // namespace cardomex

@@ -15,15 +15,11 @@
 #include "platform/os.h"
 #include "platform/settings.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/settings_sections.h"
 
 namespace cardomex {
 
-namespace {
-
-struct Set_File {
-  std::vector<std::string> lines;  // cut to 132 characters
-  bool exists = false;
-};
+namespace set_detail {
 
 Set_File load(const std::string& path) {
   Set_File f;
@@ -38,8 +34,6 @@ Set_File load(const std::string& path) {
   return f;
 }
 
-// Index of the line after the first line holding `search` (case ignored);
-// -1 when absent or when that line is a comment.
 int find_section(const Set_File& f, const std::string& search) {
   const std::string s = u_case(search);
   for (std::size_t k = 0; k < f.lines.size(); ++k) {
@@ -51,8 +45,6 @@ int find_section(const Set_File& f, const std::string& search) {
   return -1;
 }
 
-// Reals of a line, all fields of it; false unless exactly `n` (n > 0) or at
-// least one (n == 0) read.
 bool reals(const std::string& line, std::vector<float>& out, int n) {
   out.clear();
   for (const auto& it : free_items(line)) {
@@ -65,7 +57,6 @@ bool reals(const std::string& line, std::vector<float>& out, int n) {
 
 bool has_line(const Set_File& f, int k) { return k >= 0 && k < static_cast<int>(f.lines.size()); }
 
-// One plot-style record, numeric form or text form.
 bool read_style(const std::string& line, Plot_Style& s) {
   const auto items = free_items(line);
   if (trim(line).empty()) return false;
@@ -84,6 +75,23 @@ bool read_style(const std::string& line, Plot_Style& s) {
   return true;
 }
 
+std::string style_line(int n, const Plot_Style& s) {
+  return fortran_io::write_I(n, 3) + " " + get_rgb_color(s.colour) + "      " + fortran_io::write_I(s.marker, 3) +
+         "      " + fortran_io::write_F(s.size, 4, 1) + "      " + fortran_io::write_I(s.style, 2) + "          " +
+         fortran_io::write_I(s.pen_width, 2);
+}
+
+void settings_problem(Cardomex& c, const std::string& path, int k, const std::string& section, const std::string& what) {
+  c.settings_problems.push_back(platform::file_name_part(path) + ", line " + std::to_string(k + 1) + " (" + section +
+                                "): " + what + "; defaults used");
+}
+
+}  // namespace set_detail
+
+namespace {
+
+using namespace set_detail;
+
 const int default_colours[10] = {rgb(0, 0, 255),   rgb(255, 0, 0),     rgb(0, 128, 0), rgb(255, 0, 255),
                                  rgb(128, 0, 0),   rgb(0, 255, 0),     rgb(0, 0, 0),   rgb(128, 128, 128),
                                  rgb(255, 0, 0),   rgb(0, 255, 255)};
@@ -99,10 +107,7 @@ struct Reader {
   Cardomex& c;
   const Set_File& f;
   const std::string& path;
-  void problem(int k, const std::string& section, const std::string& what) {
-    c.settings_problems.push_back(platform::file_name_part(path) + ", line " + std::to_string(k + 1) + " (" +
-                                  section + "): " + what + "; defaults used");
-  }
+  void problem(int k, const std::string& section, const std::string& what) { settings_problem(c, path, k, section, what); }
 };
 
 void read_window(Reader& r) {
@@ -124,8 +129,9 @@ void read_window(Reader& r) {
 
 void read_options(Reader& r) {
   Cardomex& c = r.c;
-  c.log_window_on = c.help_windows_on = c.use_sigmas = c.skip_exit_message = false;
-  c.data_cps = false;
+  c.skip_exit_message = false;  // the log, help and sigma switches: read_older_options
+  c.data_cps = c.data_cps_defined = false;
+  further_option_defaults(c);
   c.pcr_history = c.follow_kvzq_folder = false, c.copy_new_to_pcr_box = true;
   const int k0 = find_section(r.f, "[OPTIONS]");
   if (k0 < 0) return;
@@ -141,20 +147,23 @@ void read_options(Reader& r) {
       c.use_sigmas = true;
     else if (starts("skip_exit_message=y") || starts("skip_exit_message=1"))
       c.skip_exit_message = true;
-    else if (starts("data_cps=y") || starts("data_cps=1"))
-      c.data_cps = true;
+    else if (starts("data_cps="))
+      c.data_cps_defined = true, c.data_cps = starts("data_cps=y") || starts("data_cps=1");
     else if (starts("pcr_history=y") || starts("pcr_history=1"))
       c.pcr_history = true;
     else if (starts("follow_kvzq_folder=y") || starts("follow_kvzq_folder=1"))
       c.follow_kvzq_folder = true;
     else if (starts("copy_new_to_pcr_box=n") || starts("copy_new_to_pcr_box=0"))
       c.copy_new_to_pcr_box = false;
+    else
+      further_option(c, s);
   }
 }
 
 void read_shift_offset(Reader& r) {
   Cardomex& c = r.c;
   c.shift_x = c.shift_y = c.offset_x = c.offset_y = 0;
+  c.dlg.tics_shift = 20.0f, c.dlg.tics_interval = 1.0f, c.dlg.prf_diff_shift = 0.1875f;
   const int k0 = find_section(r.f, "SHIFT AND OFFSET");
   if (k0 < 0) return;
   for (int k = k0; k < k0 + 6 && has_line(r.f, k); ++k) {
@@ -168,6 +177,11 @@ void read_shift_offset(Reader& r) {
     if (s.rfind("shift_y", 0) == 0 || s.rfind("y_shift", 0) == 0) c.shift_y = v;
     if (s.rfind("offset_x", 0) == 0 || s.rfind("x_offset", 0) == 0) c.offset_x = v;
     if (s.rfind("offset_y", 0) == 0 || s.rfind("y_offset", 0) == 0) c.offset_y = v;
+    if (s.rfind("prf_tics", 0) == 0 || s.rfind("tics_prf", 0) == 0) {
+      c.dlg.tics_shift = v;
+      if (items.size() > 1) read_real(items[1], c.dlg.tics_interval);
+    }
+    if (s.rfind("prf_diff_shift", 0) == 0 || s.rfind("shift_prf_diff", 0) == 0) c.dlg.prf_diff_shift = v;
   }
 }
 
@@ -195,7 +209,7 @@ void read_prf_styles(Reader& r) {
   Cardomex& c = r.c;
   c.set_prf_pattern = default_prf_styles();
   c.write_y_negative_graduations = c.write_prf_filename = true;
-  c.colored_tics = false;
+  c.colored_tics = c.exclude_cell_from_title = false;
   int k0 = find_section(r.f, "PRF FILE OPTIONS");
   if (k0 < 0) k0 = find_section(r.f, "PRF PLOT OPTIONS");
   if (k0 < 0 || !has_line(r.f, k0)) return;
@@ -213,6 +227,8 @@ void read_prf_styles(Reader& r) {
     const char last = s.back();
     if (s.find("write_y_negative_graduations=") != std::string::npos) c.write_y_negative_graduations = last != '0';
     else if (s.find("write_prf_filename=") != std::string::npos) c.write_prf_filename = last != '0';
+    else if (s.find("exclude_cell_from_title") != std::string::npos)
+      c.exclude_cell_from_title = last == 'y' || last == '1';
     else if (s.find("colored_tics") != std::string::npos) c.colored_tics = last == 'y' || last == '1';
   }
 }
@@ -332,14 +348,18 @@ void read_formats(Reader& r) {
 // The formats the open dialogs preselect; one outside its family resets all three.
 void read_dialog_formats(Reader& r) {
   Cardomex& c = r.c;
-  c.default_pattern_format = 1, c.default_raw_format = 56, c.default_profile_format = 101;
   const int k = find_section(r.f, "MY DEFAULT FORMATS");
   if (k < 0 || !has_line(r.f, k)) return;
+  const auto defaults = [&c] { c.default_pattern_format = 1, c.default_raw_format = 56, c.default_profile_format = 101; };
   std::vector<float> v;
-  if (!reals(r.f.lines[k], v, 3)) return r.problem(k, "MY DEFAULT FORMATS", "three format numbers expected");
-  const int a = int(v[0]), b = int(v[1]), p = int(v[2]);
-  if (a < 1 || a > 16 || b < 51 || b > 58 || p < 100 || p > 106) return;
-  c.default_pattern_format = a, c.default_raw_format = b, c.default_profile_format = p;
+  if (!reals(r.f.lines[k], v, 0) || v.size() > 3)
+    return defaults(), r.problem(k, "MY DEFAULT FORMATS", "one to three format numbers expected");
+  // one or two numbers leave the formats they do not give as they were
+  const int a = int(v[0]), b = v.size() > 1 ? int(v[1]) : 56, p = v.size() > 2 ? int(v[2]) : 101;
+  if (a < 1 || a > 16 || b < 51 || b > 58 || p < 100 || p > 106) return defaults();
+  c.default_pattern_format = a;
+  if (v.size() > 1) c.default_raw_format = b;
+  if (v.size() > 2) c.default_profile_format = p;
 }
 
 // A colour line: the text after the first ":" as an integer or a colour text.
@@ -444,6 +464,7 @@ void read_cardomex_set(Cardomex& c, bool report) {
   const Set_File f = load(c.settings_file);
   Reader r{c, f, c.settings_file};
   read_window(r);
+  read_older_options(c, f);
   read_options(r);
   if (f.exists && !c.program_directory.empty()) {
     c.log_file = c.program_directory + "cardomex.log";
@@ -461,6 +482,7 @@ void read_cardomex_set(Cardomex& c, bool report) {
   read_colours(r);
   read_legend_positions(r);
   read_fonts(r);
+  read_further_sections(c, f, c.settings_file, report);
   read_outside_programs(c.programs, f.lines, f.exists);
   read_dir_file(c);
 }
@@ -477,7 +499,10 @@ const char* const modelled_titles[] = {
     "PATTERN PLOT OPTIONS", "PLOT OPTIONS SETTINGS", "PRF PLOT OPTIONS", "PRF FILE OPTIONS", "[GRID]",
     "[GRADUATIONS]", "TEXT COLORS", "TEXT FONTS", "LEGENDS POSITIONS AND ROTATION", "FRAME WIDTH",
     "FRAME FEATURES", "WAVELENGTHS (A)", "COMMAND LINE DEFAULT FORMATS", "MY DEFAULT FORMATS", "BACKGROUND SCREEN", "EXCLUDED REGION COLOR",
-    "RUN PROGRAMS", "SYSTEM APPLICATIONS", "WEB SITES", "AFTER ZANDROVI RUN", "EDIT FILES"};
+    "RUN PROGRAMS", "SYSTEM APPLICATIONS", "WEB SITES", "AFTER ZANDROVI RUN", "EDIT FILES",
+    "SCREEN RESOLUTION", "PEAK SEARCH DETECTION THRESHOLDS", "BACKGROUND THRESHOLD", "XRF PLOT OPTIONS",
+    "XRF FILE OPTIONS", "3D PLOT OPTIONS", "MY RESOLUTION PARAMETERS", "MY IRF FILE", "DETERMINATION OF INTRINSIC PROFI",
+    "DATA FILES EXTENSIONS", "DEFAULT COMMAND LINE VALUES FOR ", "LOG FILE", "HELP FILES", "SIGMA ARRAYS"};
 
 // Sections of the older file that this build does not model: title line and
 // the lines up to the next blank line or title.
@@ -499,13 +524,6 @@ std::vector<std::string> kept_sections(const std::string& path) {
   }
   return out;
 }
-
-std::string style_line(int n, const Plot_Style& s) {
-  return write_I(n, 3) + " " + get_rgb_color(s.colour) + "      " + write_I(s.marker, 3) + "      " +
-         write_F(s.size, 4, 1) + "      " + write_I(s.style, 2) + "          " + write_I(s.pen_width, 2);
-}
-
-std::string yn(bool b) { return b ? "Y" : "N"; }
 
 std::string position_line(const std::string& label, const std::array<float, 3>& p) {
   return label + " " + write_F(p[0], 6, 3) + " " + write_F(p[1], 6, 3) + " " + write_F(p[2], 5, 1);
@@ -551,21 +569,8 @@ std::string settings_text(const Cardomex& c) {
   L.push_back(" Max_Points   = " + write_I(c.max_points, 8) + "    ! max. number of data points");
   L.push_back(" Max_Refl     = " + write_I(c.max_refl, 8) + "    ! max. number of Bragg reflexions");
   L.push_back("");
-  L.push_back("[OPTIONS]");
-  L.push_back("write_log_file         = " + yn(c.log_window_on));
-  L.push_back("help_file              = " + yn(c.help_windows_on));
-  L.push_back("sigma_arrays           = " + yn(c.use_sigmas));
-  L.push_back("skip_exit_message      = " + yn(c.skip_exit_message));
-  L.push_back("data_cps                = " + yn(c.data_cps));
-  L.push_back("pcr_history            = " + yn(c.pcr_history));
-  L.push_back("follow_kvzq_folder     = " + yn(c.follow_kvzq_folder));
-  L.push_back("copy_new_to_pcr_box    = " + yn(c.copy_new_to_pcr_box));
-  L.push_back("[SHIFT AND OFFSET]");
-  L.push_back("shift_x         = " + write_F(c.shift_x, 12, 5));
-  L.push_back("shift_y         = " + write_F(c.shift_y, 12, 5));
-  L.push_back("offset_x        = " + write_F(c.offset_x, 12, 5));
-  L.push_back("offset_y        = " + write_F(c.offset_y, 12, 5));
-  L.insert(L.end(), {"", ""});
+  for (const auto& k : option_lines(c)) L.push_back(k);
+  for (const auto& k : screen_and_threshold_lines(c)) L.push_back(k);
   for (const auto& k : outside_program_lines(c.programs)) L.push_back(k);
   for (const auto& k : kept_sections(c.settings_file)) L.push_back(k);
   L.push_back("");
@@ -581,8 +586,10 @@ std::string settings_text(const Cardomex& c) {
   for (int k = 1; k <= 4; ++k) L.push_back(style_line(k, c.prf_style[k - 1]));
   L.push_back(std::string("write_Y_negative_graduations=") + (c.write_y_negative_graduations ? "1" : "0"));
   L.push_back(std::string("write_PRF_filename=") + (c.write_prf_filename ? "1" : "0"));
+  L.push_back(std::string("exclude_CELL_from_title=") + (c.exclude_cell_from_title ? "1" : "0"));
   L.push_back(std::string("colored_tics=") + (c.colored_tics ? "1" : "0"));
   L.push_back("");
+  for (const auto& k : xrf_and_3d_lines(c)) L.push_back(k);
   L.push_back("[GRID]");
   L.push_back(" " + write_I(c.gx.grid, 3) + write_I(c.gy.grid, 3));
   L.push_back("");
@@ -620,6 +627,7 @@ std::string settings_text(const Cardomex& c) {
   L.push_back("  " + (" " + write_F(c.default_wavelength, 8, 5)) + " " + write_F(c.default_wavelength2, 8, 5) + " " +
               write_F(c.wavelength_ratio, 8, 5) + " " + write_F(c.wavelength4, 8, 5));
   L.push_back("");
+  for (const auto& k : resolution_lines(c)) L.push_back(k);
   L.push_back("[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]");
   L.push_back("  " + write_I(c.default_pattern_format, 3) + "  " + write_I(c.default_raw_format, 3) + "  " +
               write_I(c.default_profile_format, 3));
@@ -627,6 +635,7 @@ std::string settings_text(const Cardomex& c) {
   L.push_back("[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]");
   L.push_back("  " + write_I(c.dat_format, 3) + "  " + write_I(c.prf_format, 3) + "  " + write_I(c.uxd_format, 3));
   L.push_back("");
+  for (const auto& k : single_crystal_lines(c)) L.push_back(k);
   L.push_back("[BACKGROUND SCREEN]");
   L.push_back("  background screen color: " + get_rgb_color(c.screen_color));
   L.push_back("  background text color:   " + get_rgb_color(c.screen_text_color));
@@ -643,7 +652,8 @@ std::string settings_text(const Cardomex& c) {
 bool write_cardomex_set(const Cardomex& c, const std::string& path, std::string& why) {
   const std::string text = settings_text(c);
   if (platform::file_exists(path)) {
-    const std::string bak = platform::split_path(path).folder + "cardomex.bak";
+    // the settings-file name without its last four characters, then ".bak"
+    const std::string bak = (path.size() > 4 ? path.substr(0, path.size() - 4) : path) + ".bak";
     if (!platform::copy_file(path, bak, &why)) return false;
   }
   std::vector<platform::Settings_Item> items;

@@ -12,6 +12,7 @@
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/file_commands.h"
 #include "plot-classic/writers/plot_file.h"
+#include "plot-classic/writers/save_menu.h"
 #include "plot-classic/shell/tables.h"
 
 namespace cardomex {
@@ -165,6 +166,9 @@ void init_param(Cardomex& c) {
   c.prf_series_numbered = c.prf_series_list = false;
   c.prf_series_index = c.prf_series_count = c.prf_series_last = 0;
   c.prf_file_list.clear();
+  c.cif_profile_plot = false;
+  c.cif_block_index = 0;
+  c.cif = {};
 }
 
 void definition_couleurs(Cardomex& c) {
@@ -176,9 +180,21 @@ void definition_couleurs(Cardomex& c) {
 }
 
 void reinitialisation(Cardomex& c) {
+  // the folder and the last file go to cardomex.dir, which the settings
+  // reader takes the working directory from again
+  if (!trim(c.working_directory).empty() && !trim(c.program_directory).empty()) {
+    std::string text = trim(c.working_directory) + "\n";
+    if (!trim(c.last_selected_file).empty())
+      text += trim(c.last_selected_file) + "\n" + fortran_io::write_I(c.current_format, 4) + "\n";
+    platform::replace_file(c.program_directory + "cardomex.dir", text);
+  }
+  c.settings_problems.clear();
+  get_dimensions_arrays(c);  // the capacities of the settings file in use
+  const std::vector<std::string> dimension_problems = c.settings_problems;
   allocate_arrays(c);
   init_param(c);
   read_cardomex_set(c, false);
+  c.settings_problems.insert(c.settings_problems.begin(), dimension_problems.begin(), dimension_problems.end());
   definition_couleurs(c);
   if (c.main_window) {
     rwkit::Target t;
@@ -186,7 +202,12 @@ void reinitialisation(Cardomex& c) {
     rwkit::new_brush(t, c.screen_color);
     rwkit::end_autopaint(t);
     if (c.navigation_toggle == 0) modif_powder_toolbar(c);
-    modification_menus(c);
+    // the toolbars again as at start, with the links of the settings read now
+    powder_toolbar_definition(c);
+    single_crystal_toolbar_definition(c);
+    set_powder_toolbar(c);
+    c.navigation_toggle = 1, c.navigation_shown = false;
+    redefinition_menus(c);
   }
 }
 
@@ -194,6 +215,7 @@ void rw_main(Cardomex& c, bool loop) {
   menu_definition(c);
   general_status_bar(c);
   powder_toolbar_definition(c);
+  single_crystal_toolbar_definition(c);
   c.navigation_toggle = 1;
   rwkit::MainWindowSpec spec;
   spec.title = "Cardomex [Telkora suite: plotting laboratories of Grenoble and Saclay]";
@@ -211,7 +233,8 @@ void rw_main(Cardomex& c, bool loop) {
   spec.control = [cp](int id) { return rw_control(*cp, id); };
   c.main_window = rwkit::create_main_window(spec);
   if (c.log_window_on) write_banner(c);
-  modification_menus(c);
+  redefinition_menus(c);
+  if (c.nb_patterns > 0) modification_menus(c);  // a plot of the command line
   prf_series_buttons(c);  // a profile file of a series given on the command line
   if (loop) rwkit::message_loop();
 }
@@ -226,6 +249,9 @@ int shutdown_check(Cardomex& c, int window) {
       return 0;
     }
   }
+  // points picked and not saved yet are offered for saving
+  if (c.nb_background_points != 0) save_background_points(c);
+  if (c.nb_selected_points != 0) save_selected_points(c);
   update_dir_file(c);
   if (c.nb_patterns > 0) save_as_pgf(c, "last");
   // Only files this run made are removed.

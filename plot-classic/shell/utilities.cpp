@@ -1,9 +1,12 @@
 // Text and number utilities of the shell.
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
+#include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/shell/cardomex.h"
@@ -139,6 +142,16 @@ bool decode_rgb_color(const std::string& text, int& colour) {
   if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) return false;
   colour = rgb(r, g, b);
   return true;
+}
+
+// Not a busy loop: the windows answer meanwhile (a stop button among them).
+void wait(float seconds) {
+  using clock = std::chrono::steady_clock;
+  const auto end = clock::now() + std::chrono::duration<double>(std::max(0.0f, seconds));
+  do {
+    rwkit::process_events();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (clock::now() < end);
 }
 
 }  // namespace cardomex

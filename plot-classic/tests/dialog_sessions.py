@@ -63,8 +63,22 @@ def frame(a):
     return cols.min(), cols.max()
 
 
+def names_block(a):
+    """The rows and columns of the file-names block of a profile plot (the
+    names legend at 0.7, 0.25 of the drawing area, four lines 0.025 apart),
+    from the frame's edges (0.15 to 0.85 of the area both ways)."""
+    dark = a.sum(axis=2) < 120
+    cols = np.where(dark.sum(axis=0) > 0.5 * dark.sum(axis=0).max())[0]
+    rows = np.where(dark.sum(axis=1) > 0.8 * dark.sum(axis=1).max())[0]
+    left, right, top, bottom = cols.min(), cols.max(), rows.min(), rows.max()
+    fx = lambda f: int(left + (f - 0.15) / 0.7 * (right - left))
+    fy = lambda f: int(top + (f - 0.15) / 0.7 * (bottom - top))
+    return slice(fy(0.2), fy(0.36)), slice(fx(0.66), a.shape[1])
+
+
 def red_top_column(a, lo, hi):
     red = (a[:, :, 0] > 180) & (a[:, :, 1] < 90) & (a[:, :, 2] < 90)
+    red[names_block(a)] = False  # the legend's red line is not the curve
     top = [np.where(red[:, c])[0].min() if red[:, c].any() else 10**6 for c in range(lo, hi)]
     return lo + int(np.argmin(top))
 
@@ -84,7 +98,7 @@ script = ("snapshot 0 start.png\n"
           "menu 801\nfield 3 0 1\nsnapshot modal labels_dialog.png\nbutton 6 0\nsnapshot 0 labels.png\n"
           "menu 202\nfield 3 0 25\nkey 0 Escape\nsnapshot 0 cancelled.png\n"
           "menu 406\nclick 0 1 0.4 0.45\nclick 0 1 0.6 0.45\nclick 0 3 0.5 0.5\nsnapshot 0 background.png\n"
-          "close 0\nbox 1 Do you really want to quit\n")
+          "close 0\nbox 1 Do you really want to quit\nbox 2 Save background points ?\n")
 d = run("profile", ["brucite.prf"], script)
 a = picture(d, "zoom.png")
 left, right = frame(a)

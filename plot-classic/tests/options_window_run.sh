@@ -16,7 +16,7 @@ win=$(find_window "Cardomex \[")
 [ -n "$win" ] || fail "no main window: $(cat prog.out)"
 xdotool windowactivate --sync "$win"
 sleep 0.7
-grab "$shots/options_open.png" >/dev/null
+grab_plot "$shots/options_open.png" "$win" >/dev/null
 coloured_tics() {  # Rietveld plot options > Colored tics, by its mnemonic
   xdotool windowactivate --sync "$win" key alt+r
   sleep 0.4
@@ -24,9 +24,9 @@ coloured_tics() {  # Rietveld plot options > Colored tics, by its mnemonic
   sleep 0.8
 }
 coloured_tics
-grab "$shots/options_tics.png" >/dev/null
+grab_plot "$shots/options_tics.png" "$win" >/dev/null
 coloured_tics
-grab "$shots/options_back.png" >/dev/null
+grab_plot "$shots/options_back.png" "$win" >/dev/null
 /usr/bin/python3 - "$shots" <<'PY' || fail "the pictures of the session"
 import sys
 from PIL import Image
@@ -34,7 +34,7 @@ import numpy as np
 def green(name):
     a = np.asarray(Image.open(f"{sys.argv[1]}/{name}").convert("RGB")).astype(int)
     return int(((np.abs(a - np.array((0, 128, 0))).sum(axis=2)) < 60).sum())
-g = [green(f"options_{n}.png") for n in ("open", "tics", "back")]
+g = [green(f"options_{n}_curves.png") for n in ("open", "tics", "back")]
 print("green marks", g)
 sys.exit(0 if g[0] > 150 and g[1] < 0.1 * g[0] and abs(g[2] - g[0]) < 0.05 * g[0] else 1)
 PY

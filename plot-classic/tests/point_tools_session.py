@@ -30,14 +30,14 @@ os.makedirs(env["HOME"])
 LEFT, WIDTH, BOTTOM, HEIGHT = 0.15, 0.7, 0.85, 0.7  # the frame in fractions of the drawing area
 
 
-def run(name, files, args, script):
+def run(name, files, args, script, at_exit=""):
     d = os.path.join(work, name)
     os.makedirs(d)
     for f, text in files.items():
         with open(os.path.join(d, f), "w") as out:
             out.write(text)
     with open(os.path.join(d, "s.script"), "w") as f:
-        f.write(script + "close 0\nbox 1 Do you really want to quit\n")
+        f.write(script + "close 0\nbox 1 Do you really want to quit\n" + at_exit)
     r = subprocess.run([prog] + args, cwd=d, env=dict(env, CARDOMEX_SCRIPT=os.path.join(d, "s.script"), CARDOMEX=d),
                        capture_output=True, text=True, timeout=120)
     ref.check(r.returncode == 0, f"{name}: status {r.returncode}: {r.stderr[-800:]}")
@@ -72,7 +72,8 @@ script = zoom(*lim) + "menu 406\n" + "".join(click(1, x, y, lim) for x, y in pic
 script += "menu 417\n" + "".join(click(1, x, y, lim) for x, y in added) + "snapshot 0 adding.png\n" + click(3, 20, 500, lim)
 script += "snapshot 3 added.txt\nmenu 418\n" + click(1, 20, 600, lim) + click(3, 20, 500, lim) + "snapshot 4 removed.txt\n"
 script += "snapshot 0 removed.png\n"
-d = run("background", {"d.xy": data}, ["d.xy"], script)
+# the background points not saved are offered at the exit
+d = run("background", {"d.xy": data}, ["d.xy"], script, "box 2 Save background points ?\n")
 
 
 def points(text):

@@ -40,7 +40,7 @@ script += (f"menu 416\nfield 4 0 P\nbutton 19 0\nselector {sat}\nbox 1 peaks.sat
 script += "menu 408\n" + "".join(f"click 0 1 {x} 0.5\n" for x in clicks) + "click 0 3 0.5 0.5\n"
 script += ("menu 411\nfield 47 0 2\nbutton 51 0\nbox 1 brucite.dic file has been created\n"
            "box 2 Edit MARBIX06 input file ?\nbox 1 Run MARBIX06 ?\nbox 1 The program Wmarbix06 is not installed\n"
-           "close 0\nbox 1 Do you really want to quit\n")
+           "close 0\nbox 1 Do you really want to quit\nbox 2 Save selected points ?\n")
 with open(os.path.join(work, "s.script"), "w") as f:
     f.write(script)
 r = subprocess.run([prog, "brucite.xy"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=os.path.join(work, "s.script")),

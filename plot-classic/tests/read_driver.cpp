@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   }
   cardomex::Cardomex c;
   c.command_file_mode = true;  // messages to standard error, no box
+  c.command_line_plot = true;  // read as a file named on the command line: no question
   if (argc > 3) c.max_points = std::atoi(argv[3]);
   cardomex::allocate_arrays(c);
   cardomex::init_param(c);

@@ -183,7 +183,20 @@ ref.check(st == 0, f"tics session: status {st}: {err[-400:]}")
 pics = {n: rgb(os.path.join(d, n + ".png")) for n in ("plain", "coloured", "again")}
 for n in pics:
     keep(d, n + ".png")
-green = {n: int(colour(p, (0, 128, 0), 60).sum()) for n, p in pics.items()}
+def without_names(p):
+    """Green outside the file-names block (its Bragg_position line keeps the
+    pattern's colour): the block's place from the frame's edges."""
+    dark = p.sum(axis=2) < 120
+    cols = np.where(dark.sum(axis=0) > 0.5 * dark.sum(axis=0).max())[0]
+    rows = np.where(dark.sum(axis=1) > 0.8 * dark.sum(axis=1).max())[0]
+    left, right, top, bottom = cols.min(), cols.max(), rows.min(), rows.max()
+    m = colour(p, (0, 128, 0), 60)
+    m[int(top + 0.05 / 0.7 * (bottom - top)):int(top + 0.21 / 0.7 * (bottom - top)),
+      int(left + 0.51 / 0.7 * (right - left)):] = False
+    return m
+
+
+green = {n: int(without_names(p).sum()) for n, p in pics.items()}
 blue = {n: int(colour(p, (0, 0, 255), 60).sum()) for n, p in pics.items()}
 ref.check(green["plain"] > 150 and green["coloured"] < 0.1 * green["plain"] and green["again"] == green["plain"],
           f"the green marks of the reflection list: {green}")

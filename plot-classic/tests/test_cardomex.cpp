@@ -530,6 +530,7 @@ TEST(CardomexTools, BufferFileAndBlankLines) {
   wkit::Script script;
   std::string why;
   ASSERT_TRUE(wkit::parse_script("box 1 data_xy.buf buffer file has been created (   3 with files extension = *.xy)\n"
+                                 "box 2 Edit buffer file ?\n"
                                  "box 1 no data file with *.zz extension\n",
                                  script, why));
   wkit::set_script(script);
@@ -667,15 +668,24 @@ TEST(CardomexPlot, PickingWithTheMouse) {
   ASSERT_EQ(c.dlg.background_x.size(), 3u);
   EXPECT_NEAR(c.dlg.background_x[1], 60.0f, 0.5f);
   EXPECT_NEAR(c.dlg.background_y[0], 5.0f, 0.2f);
-  // A new series of selected points replaces the window with one line.
+  // A new series of selected points replaces the window with one line; the
+  // background points not saved are offered first (here refused and dropped).
+  wkit::Script script;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("box 2 Save background points ?\n", script, why)) << why;
+  wkit::set_script(script);
   EXPECT_EQ(rw_control(c, 408), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(c.nb_background_points, 0);
+  EXPECT_EQ(c.nb_patterns, 1) << "the refused background series is dropped";
   EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, at(30, 3), w));
   EXPECT_EQ(c.nb_selected_points, 1);
-  EXPECT_EQ(c.pat[2].file.short_name, "selected_points");
+  EXPECT_EQ(c.pat[1].file.short_name, "selected_points");
   picking_mouse(c, rwkit::MouseRightClick, at(30, 3), w);
   EXPECT_EQ(c.dlg.select_point_x.size(), 1u);
   EXPECT_EQ(rw_control(c, 419), 1);
-  EXPECT_EQ(c.nb_patterns, 2) << "the last series is no longer shown";
+  EXPECT_EQ(c.nb_patterns, 1) << "the last series is no longer shown";
   rwkit::destroy_window(c.main_window);
 }
 

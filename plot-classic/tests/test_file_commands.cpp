@@ -593,6 +593,45 @@ TEST_F(FileCommands, ProgramButtonsStartTheSuitesPrograms) {
     EXPECT_NE(l.find(t), std::string::npos) << t;
 }
 
+// ---- The two toolbars and the user's tool buttons
+
+TEST_F(FileCommands, ToolbarsFollowTheDataAndTheSettingsLinks) {
+  stub("mytool");
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n\n[RUN PROGRAMS]\n@TOOL = "
+                                      << (dir / "bin" / "mytool").string() << "\n\n";
+  copy("crystal.scn");
+  Cardomex c = run();
+  rw_main(c, false);
+  // The settings' one link: its button live with its hint, the other four hidden.
+  EXPECT_EQ(rwkit::toolbar_item_count(), 62);
+  EXPECT_EQ(rwkit::toolbar_item_state(2024), rwkit::ToolEnabled);
+  for (int id = 2025; id <= 2028; ++id) EXPECT_EQ(rwkit::toolbar_item_state(id), rwkit::ToolHidden) << id;
+  rw_control(c, 2024);
+  EXPECT_NE(calls().find("/mytool"), std::string::npos) << calls();
+  EXPECT_EQ(c.redo_argv, std::vector<std::string>{(dir / "bin" / "mytool").string()}) << "REDO starts it again";
+  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled);
+  EXPECT_NE(log().find("> Run program defined by the user: " + (dir / "bin" / "mytool").string()), std::string::npos);
+  // Single-crystal scans plotted: the single-crystal toolbar, with the scan buttons and the same link.
+  read(c, dir / "crystal.scn", 57);
+  dessin(c);
+  EXPECT_FALSE(c.powder_toolbar_on);
+  EXPECT_EQ(rwkit::toolbar_item_count(), 26);
+  for (int id : {612, 2013, 2014, 2024}) EXPECT_EQ(rwkit::toolbar_item_state(id), rwkit::ToolEnabled) << id;
+  EXPECT_EQ(rwkit::toolbar_item_state(2025), rwkit::ToolHidden);
+  EXPECT_EQ(rwkit::toolbar_item_state(2001), -1) << "no navigation buttons on it";
+  update_toolbar_redo(c, "mytool");
+  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled);
+  // Reset: the powder toolbar again, as at start; the REDO updates go to its button.
+  rw_control(c, 127);
+  EXPECT_TRUE(c.powder_toolbar_on);
+  EXPECT_EQ(rwkit::toolbar_item_count(), 62);
+  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolHidden);
+  EXPECT_EQ(rwkit::toolbar_item_state(2024), rwkit::ToolEnabled);
+  update_toolbar_redo(c, "mytool");
+  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled);
+  rwkit::destroy_window(c.main_window);
+}
+
 // ---- A whole run of the program under the kit's script
 
 TEST_F(FileCommands, ScriptedSessionOfTheProgram) {

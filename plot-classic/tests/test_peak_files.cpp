@@ -206,7 +206,8 @@ TEST_F(CardomexPeakFiles, MenuSessionOnBrucite) {
   fs::copy_file(std::string(TELK_SOURCE_DIR) + "/examples/brucite/brucite.xy", dir / "brucite.xy");
   const std::string out = (dir / "menu_peaks").string();
   ASSERT_EQ(program({"brucite.xy"}, "menu 401\nkey 0 Return\nbox 1 peaks have been found\nmenu 403\nselector " + out +
-                                        "\nmenu 404\nselector " + out + "\nclose 0\nbox 1 Do you really want to quit\n"),
+                                        "\nmenu 404\nselector " + out +
+                                        "\nclose 0\nbox 1 Do you really want to quit\nbox 2 Save selected points ?\n"),
             0);
   const auto listed = lines_of(dir / "peak.aps");
   ASSERT_GT(listed.size(), 2u);

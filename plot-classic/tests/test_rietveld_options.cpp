@@ -258,7 +258,7 @@ TEST_F(RietveldOptions, SwitchesAndTheirLogs) {
   }
   c.colored_tics = true;
   const std::string set = settings_text(c);
-  EXPECT_NE(set.find("write_PRF_filename=1\ncolored_tics=1\n"), std::string::npos) << set;
+  EXPECT_NE(set.find("write_PRF_filename=1\nexclude_CELL_from_title=0\ncolored_tics=1\n"), std::string::npos) << set;
   std::ofstream(dir / "tics.set") << set;
   c.colored_tics = false;
   c.settings_file = (dir / "tics.set").string();

@@ -35,12 +35,14 @@ click 3 50 50
 grab "$shots/tools_series.png" >/dev/null
 g1=$(green "$shots/tools_series.png")
 # The point window took the focus: a click on the plot's title gives it back.
-# "Points Selection", five items down among the enabled ones (the two
-# searches, automatic background, the two selections): Add peaks/background points
+# "Points Selection", nine items down among the enabled ones (the peak
+# search and its two saves, automatic background, the background points and
+# their save, the points and their save, the "Save as" sub-menu): Add
+# peaks/background points
 click 1 50 12
 xdotool windowactivate --sync "$win" key alt+s
 sleep 0.5
-xdotool key Down Down Down Down Down
+xdotool key Down Down Down Down Down Down Down Down Down
 sleep 0.3
 grab "$shots/tools_menu.png" >/dev/null
 xdotool key Return
@@ -59,6 +61,9 @@ xdotool windowactivate --sync "$win" key alt+F4
 box=$(find_window "Cardomex message:")
 [ -n "$box" ] || fail "no quit question"
 xdotool windowactivate --sync "$box" key Return
+# then the background points not saved are offered: No
+sleep 0.7
+xdotool key Escape
 for i in $(seq 50); do kill -0 $ppid 2>/dev/null || break; sleep 0.1; done
 kill -0 $ppid 2>/dev/null && fail "the program did not end after the quit question"
 wait $ppid || fail "exit status $?: $(cat prog.out)"

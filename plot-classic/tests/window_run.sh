@@ -17,13 +17,13 @@ win=$(find_window "Cardomex \[")
 [ -n "$win" ] || fail "no main window: $(cat prog.out)"
 xdotool windowactivate --sync "$win"
 sleep 0.7
-read -r coloured red spread < <(grab "$shots/xvfb_open.png")
+read -r coloured red spread < <(grab_plot "$shots/xvfb_open.png" "$win")
 [ "$red" -gt 300 ] || fail "the opened window shows no observed points ($coloured coloured, $red red pixels)"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 x0=$((X + WIDTH * 30 / 100)); y0=$((Y + HEIGHT * 25 / 100)); x1=$((X + WIDTH * 45 / 100)); y1=$((Y + HEIGHT * 75 / 100))
 xdotool mousemove $x0 $y0 mousedown 1 mousemove $(((x0 + x1) / 2)) $(((y0 + y1) / 2)) mousemove $x1 $y1 mouseup 1
 sleep 0.7
-read -r coloured2 red2 spread2 < <(grab "$shots/xvfb_zoom.png")
+read -r coloured2 red2 spread2 < <(grab_plot "$shots/xvfb_zoom.png" "$win")
 cmp -s "$shots/xvfb_open.png" "$shots/xvfb_zoom.png" && fail "the zoom changed nothing"
 [ "$red2" -gt 100 ] || fail "the zoomed window shows no observed points"
 # Options > Y scale > Log Y scale, from the keyboard.
@@ -33,12 +33,12 @@ xdotool key Right
 sleep 0.3
 xdotool key Down Return
 sleep 0.7
-read -r coloured3 red3 spread3 < <(grab "$shots/xvfb_log.png")
+read -r coloured3 red3 spread3 < <(grab_plot "$shots/xvfb_log.png" "$win")
 # On the log scale the observed points spread over the height of the frame.
 [ "$spread3" -gt $((spread2 * 3 / 2)) ] || fail "the log scale did not spread the points ($spread2 -> $spread3)"
 xdotool windowsize --sync "$win" 1100 800
 sleep 0.7
-read -r coloured4 red4 spread4 < <(grab "$shots/xvfb_resized.png")
+read -r coloured4 red4 spread4 < <(grab_plot "$shots/xvfb_resized.png" "$win")
 [ "$coloured4" -gt 1000 ] && [ "$red4" -gt 100 ] || fail "the resized window is blank ($coloured4, $red4)"
 kill -0 $ppid 2>/dev/null || fail "the program ended: $(cat prog.out)"
 xdotool windowactivate --sync "$win" key alt+F4

@@ -19,3 +19,24 @@ export HOME=$work/home
 unset CARDOMEX ZANDROVI CARDOMEX_SCRIPT QT_QPA_PLATFORM
 mkdir -p "$HOME"
 start_openbox
+# grab_plot FILE WINDOW: grab's three figures with the file-names block of
+# the plot (the names legend at the top right of the frame, drawn in the
+# curves' colours) left out, so that they count the curves and marks only;
+# the picture without the block is kept as FILE_curves.png.
+grab_plot() {
+  grab "$1" >/dev/null
+  eval "$(xdotool getwindowgeometry --shell "$2")"
+  /usr/bin/python3 - "$1" "$X" "$Y" "$WIDTH" "$HEIGHT" <<'PY'
+import sys
+from PIL import Image
+import numpy as np
+x, y, w, h = (int(v) for v in sys.argv[2:6])
+a = np.asarray(Image.open(sys.argv[1]).convert("RGB")).astype(int)
+a[y + int(0.15 * h):y + int(0.45 * h), x + int(0.62 * w):x + w] = 255
+Image.fromarray(a.astype(np.uint8)).save(sys.argv[1][:-4] + "_curves.png")
+s = a.sum(axis=2)
+mask = (a[:, :, 0] > 200) & (a[:, :, 1] < 80) & (a[:, :, 2] < 80)
+rows = np.where(mask)[0]
+print(int(((s > 60) & (s < 700)).sum()), int(mask.sum()), int(rows.std()) if rows.size else 0)
+PY
+}

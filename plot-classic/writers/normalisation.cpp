@@ -3,10 +3,12 @@
 #include <cmath>
 #include <numeric>
 
+#include "kits/rwkit/rwkit.h"
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/file_commands.h"
 #include "plot-classic/writers/normalisation.h"
 
 namespace cardomex {
@@ -45,6 +47,29 @@ std::vector<Point> joined(std::vector<Point> pts) {
     k = e;
   }
   return out;
+}
+
+// The report window of the menu command: the scan table and the sums of the
+// file's head, a window of its own replacing the last one.
+void normalisation_report(Cardomex& c, int fmt, const std::vector<std::string>& head) {
+  if (c.normalisation_window && rwkit::window_exists(c.normalisation_window))
+    rwkit::destroy_window(c.normalisation_window);
+  const int w = rwkit::create_window(fmt == 56 ? " Constant time normalization of UXD data:  "
+                                               : " Constant time normalization of XRDML data:  ",
+                                     0.3, 0.1, 0.6, 0.4, {}, rwkit::load_icon("cardomex_icon"),
+                                     rwkit::select_font("courier", 8));
+  c.normalisation_window = w;
+  if (!w) return;
+  rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
+  rwkit::write_scroll_line(w, "", 0);
+  rwkit::write_scroll_line(w, "   Scan number       2Theta_min       2Theta_max             Step        time(sec)     npts"
+                              "      total_time (min)");
+  rwkit::write_scroll_line(w, "", 0);
+  for (const std::string& l : head)
+    if (l.rfind("!     #", 0) == 0) rwkit::write_scroll_line(w, "      #" + l.substr(7));
+  rwkit::write_scroll_line(w, "", 0);
+  for (const std::string& l : head)
+    if (l.rfind("! data are", 0) == 0 || l.rfind("! total", 0) == 0) rwkit::write_scroll_line(w, "  " + l.substr(2));
 }
 
 }  // namespace
@@ -107,6 +132,7 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
     return {};
   }
   if (cmd) return name;
+  normalisation_report(c, fmt, h);
   message(c, " >> The " + base + "_INSTRM10.dat file has been created. ", "Cardomex message:");
   reinitialisation(c);
   c.current_file = name;

@@ -28,6 +28,8 @@ inline void finish_on_grid(Diffraction_Pattern& pat) {
 }
 // Arrays grown (zero filled, status 1) to hold n points; npts unchanged.
 void grow(Diffraction_Pattern& pat, int n);
+// npts set to n and arrays longer than n cut to it (their room is kept).
+void fit_points(Diffraction_Pattern& pat, int n);
 // A header's point count bounded by what the rest of the file can hold (one
 // value takes at least two characters), so that a damaged count does not
 // allocate what the file cannot fill; the readers that use it grow as they read.

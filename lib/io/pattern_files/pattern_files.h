@@ -16,6 +16,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -73,6 +76,8 @@ struct Diffraction_Pattern {
 // ---- Module error state
 extern bool ERR_Patt;
 extern std::string ERR_Patt_Mess;  // at most 150 characters
+// After a failed Read_Pattern: the number of lines read when it failed.
+extern int ERR_Patt_Line;
 void Init_Err_Patt();
 
 // ---- Record arrays
@@ -89,7 +94,17 @@ class Pattern_Unit {
   bool open(const std::string& path, std::string* message = nullptr);
   // Next line (a trailing CR removed), cut to width characters; false at the end.
   bool read(std::string& line, std::size_t width = std::string::npos);
-  bool read_view(std::string_view& line, std::size_t width = std::string::npos);
+  // Inline: the data loops of the readers call it for every line.
+  bool read_view(std::string_view& line, std::size_t width = std::string::npos) {
+    if (pos_ >= text_.size()) return false;
+    const std::size_t b = pos_;
+    const std::size_t e = line_end(b);
+    pos_ = e < text_.size() ? e + 1 : e;
+    ++next_;
+    const std::size_t len = e > b && text_[e - 1] == '\r' ? e - 1 - b : e - b;
+    line = std::string_view(text_.data() + b, len < width ? len : width);
+    return true;
+  }
   void backspace();
   void rewind() {
     pos_ = 0;
@@ -101,6 +116,25 @@ class Pattern_Unit {
   std::string_view text() const { return text_; }
 
  private:
+  // The newline ending the line that starts at b (the text size without one):
+  // the first 64 bytes eight at a time (a newline byte is a zero byte of the
+  // word exclusive-or newlines), longer lines by memchr.
+  std::size_t line_end(std::size_t b) const {
+    constexpr std::uint64_t ones7 = 0x7F7F7F7F7F7F7F7FULL, newlines = 0x0A0A0A0A0A0A0A0AULL;
+    const std::size_t n = text_.size();
+    std::size_t i = b;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; i + 8 <= n && i < b + 64; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text_.data() + i, 8);
+        const std::uint64_t x = w ^ newlines;
+        const std::uint64_t zero_bytes = ~(((x & ones7) + ones7) | x | ones7);  // 0x80 in each newline byte
+        if (zero_bytes) return i + static_cast<std::size_t>(std::countr_zero(zero_bytes) >> 3);
+      }
+    }
+    return far_line_end(i);
+  }
+  std::size_t far_line_end(std::size_t from) const;
   std::string text_;
   std::size_t pos_ = 0;  // start of the next line
   int next_ = 0;         // lines read
@@ -139,6 +173,14 @@ void Read_Pattern_XRDML_Scans(Pattern_Unit& unit, std::vector<Diffraction_Patter
 // bank: "TOF" followed by the bank number; absent for centidegree data.
 void Read_Pattern_GSAS(Pattern_Unit& unit, Diffraction_Pattern& pat,
                        const std::optional<std::string>& bank = std::nullopt);
+// One bank of a GSAS file, searched from the unit's position: `bank` (from
+// 1), the x of constant binning divided by `divisor` (100 for centidegrees,
+// 1 for time of flight), STD records read as (counter number, count) pairs
+// when `std_pairs` (else ten counts a record); with `xy_records`, besides
+// STD, ESD and ALT, the FXYE and FXY records (x, y[, sigma] in free format,
+// x as read).
+void Read_Pattern_GSAS_Bank(Pattern_Unit& unit, Diffraction_Pattern& pat, int bank, float divisor, bool std_pairs,
+                            bool xy_records);
 void Read_Pattern_PL1_Old(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_HRPT(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_NLS(Pattern_Unit& unit, Diffraction_Pattern& pat);

@@ -168,7 +168,10 @@ void Read_Pattern(const std::string& filename, Diffraction_Pattern& pat, const s
       xray_texts(" 11  - ");
     } else {
       Read_Pattern_Free(unit, pat);
-      if (ERR_Patt) return;
+      if (ERR_Patt) {
+        ERR_Patt_Line = unit.lines_read();
+        return;
+      }
       pat.diffraction_kind = "unknown";
       pat.instrument = "  0  - Free format";
       pat.constant_step = true;
@@ -188,6 +191,7 @@ void Read_Pattern(const std::string& filename, Diffraction_Pattern& pat, const s
   } catch (const std::exception& e) {
     fail(std::string(" Error reading the file: ") + name + ": " + e.what());
   }
+  ERR_Patt_Line = ERR_Patt ? unit.lines_read() : 0;
   if (want_sigma) {
     for (float& s : pat.sigma) s = std::sqrt(s);
     pat.sigma_is_variance = false;

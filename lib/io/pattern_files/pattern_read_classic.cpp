@@ -24,8 +24,9 @@ void fail_at(const Pattern_Unit& unit, const std::string& what) {
 bool blank(std::string_view l) { return text::len_trim(l, " \t") == 0; }
 
 std::string_view left(std::string_view l) {
-  const std::size_t b = l.find_first_not_of(" \t");
-  return b == std::string_view::npos ? std::string_view{} : l.substr(b);
+  std::size_t b = 0;
+  while (b < l.size() && (l[b] == ' ' || l[b] == '\t')) ++b;
+  return l.substr(b);
 }
 
 // A header line "key<TAB>value": the key and what follows the TAB; false when
@@ -49,6 +50,31 @@ bool read_one(Pattern_Unit& unit, float& v, const char* what) {
 
 void sigma_from_counts(Diffraction_Pattern& pat) {
   for (int i = 0; i < pat.npts; ++i) pat.sigma[i] = std::fabs(pat.y[i]);
+}
+
+// A line of ASC counts holds fewer values (256 characters at most).
+constexpr int max_asc_values = 160;
+
+// The values of an ASC data line whose words (between blanks and commas)
+// are all plain numbers, at most max_asc_values of them as the list read
+// takes them; -1 for any other line, which the list read then takes whole.
+int plain_asc_values(std::string_view line, float* vals) {
+  int m = 0;
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; };
+  while (m < max_asc_values) {
+    while (i < n && separator(line[i])) ++i;
+    if (i >= n) break;
+    std::size_t e = i;
+    while (e < n && !separator(line[e])) ++e;
+    const std::string_view word = line.substr(i, e - i);
+    std::size_t pos = 0;
+    if (!fortran_io::read_plain_real(word, pos, vals[m]) || pos != word.size()) return -1;
+    ++m;
+    i = e;
+  }
+  return m;
 }
 
 // Grid points of a start, end and step header.
@@ -78,21 +104,29 @@ void Read_Pattern_CPI(Pattern_Unit& unit, Diffraction_Pattern& pat) {
   do {
     if (!unit.read_view(line, 256)) return fail_at(unit, "No SCANDATA line");
   } while (!starts_with(line, "SCANDATA"));
+  const int entry_points = pat.npts;
   detail::guarded("Read_Pattern_CPI", [&] {
-    std::vector<float> y;
-    y.reserve(static_cast<std::size_t>(std::min(n, 1 << 22)));
-    while (static_cast<int>(y.size()) < n && unit.read_view(line, 256)) {
-      if (blank(line)) continue;
+    // The counts go straight into the record, sized by what the file can hold.
+    Allocate_Diffraction_Pattern(pat, detail::points_the_file_can_hold(unit, n));
+    if (ERR_Patt) return;
+    const int room = pat.npts;
+    int got = 0;
+    while (got < room && unit.read_view(line, 256)) {
+      std::size_t i = 0;
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      if (i == line.size()) continue;  // a blank line
       float v = 0.0f;
-      if (!free_real(line, v)) return fail_at(unit, "Error reading the counts");
-      y.push_back(v);
+      if (!fortran_io::read_plain_real(line, i, v) && !free_real(line, v))
+        return fail_at(unit, "Error reading the counts");
+      pat.y[got++] = v;
     }
-    if (y.size() < 2) return fail_at(unit, "Fewer than two counts after SCANDATA");
-    pat.npts = static_cast<int>(y.size());
-    Allocate_Diffraction_Pattern(pat, pat.npts);
-    std::copy(y.begin(), y.end(), pat.y.begin());
+    if (got < 2) return fail_at(unit, "Fewer than two counts after SCANDATA");
+    detail::fit_points(pat, got);
   });
-  if (ERR_Patt) return;
+  if (ERR_Patt) {
+    pat.npts = entry_points;
+    return;
+  }
   pat.x_min = first;
   pat.step = step;
   pat.x_max = first + static_cast<float>(pat.npts - 1) * step;
@@ -188,30 +222,43 @@ void Read_Pattern_Rigaku_Asc(Pattern_Unit& unit, Diffraction_Pattern& pat) {
     if (!ok) return;
   }
   const int n = count;
+  const int entry_points = pat.npts;
   detail::guarded("Read_Pattern_Rigaku_Asc", [&] {
-    std::vector<float> y;
-    y.reserve(static_cast<std::size_t>(std::min(n, 1 << 22)));
-    float vals[160];  // a line of 256 characters holds fewer values
+    // Into the record, sized by what the file can hold (grown should repeat
+    // counts give more).
+    Allocate_Diffraction_Pattern(pat, detail::points_the_file_can_hold(unit, n));
+    if (ERR_Patt) return;
+    int got = 0;
+    float vals[max_asc_values];
     std::string blanked;
     while (unit.read_view(line, 256)) {
-      line = left(line);
-      if (blank(line) || line[0] == '!' || line[0] == '#') continue;
-      if (starts_with(line, "*END")) break;
-      if (line[0] == '*') continue;  // header lines may follow *COUNT
-      bool bad = false;
-      blanked.assign(line);
-      std::replace(blanked.begin(), blanked.end(), ',', ' ');
-      const int m = scan::read_reals(blanked, std::span<float>(vals, 160), &bad);
-      if (bad) return fail_at(unit, "Error reading Y data");
-      for (int j = 0; j < m && static_cast<int>(y.size()) < n; ++j) y.push_back(vals[j]);
+      line = left(line);  // blank lines become empty
+      if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+      if (line[0] == '*') {
+        if (starts_with(line, "*END")) break;
+        continue;  // header lines may follow *COUNT
+      }
+      int m = plain_asc_values(line, vals);
+      if (m < 0) {
+        bool bad = false;
+        blanked.assign(line);
+        std::replace(blanked.begin(), blanked.end(), ',', ' ');
+        m = scan::read_reals(blanked, std::span<float>(vals, max_asc_values), &bad);
+        if (bad) return fail_at(unit, "Error reading Y data");
+      }
+      m = std::min(m, n - got);
+      const int room = static_cast<int>(pat.y.size());
+      if (got + m > room) detail::grow(pat, std::min(n, std::max(got + m, 2 * room)));
+      std::copy(vals, vals + m, pat.y.begin() + got);
+      got += m;
     }
-    if (static_cast<int>(y.size()) < n)
-      return fail_at(unit, "*COUNT = " + std::to_string(n) + " but " + std::to_string(y.size()) + " counts read");
-    pat.npts = n;
-    Allocate_Diffraction_Pattern(pat, n);
-    std::copy(y.begin(), y.end(), pat.y.begin());
+    if (got < n) return fail_at(unit, "*COUNT = " + std::to_string(n) + " but " + std::to_string(got) + " counts read");
+    detail::fit_points(pat, n);
   });
-  if (ERR_Patt) return;
+  if (ERR_Patt) {
+    pat.npts = entry_points;
+    return;
+  }
   pat.step = step;
   pat.x_max = pat.x_min + static_cast<float>(n - 1) * step;
   sigma_from_counts(pat);

@@ -14,6 +14,7 @@ namespace TELK_Pattern_Files {
 
 bool ERR_Patt = false;
 std::string ERR_Patt_Mess;
+int ERR_Patt_Line = 0;
 
 void Init_Err_Patt() {
   ERR_Patt = false;
@@ -60,6 +61,16 @@ void grow(Diffraction_Pattern& pat, int n) {
   pat.background.resize(m, 0.0f);
   pat.status.resize(m, 1);
   pat.contributions.resize(m, 0);
+}
+
+void fit_points(Diffraction_Pattern& pat, int n) {
+  pat.npts = n;
+  const auto m = static_cast<std::size_t>(std::max(n, 0));
+  auto cut = [m](auto& a) {
+    if (a.size() > m) a.resize(m);
+  };
+  cut(pat.x), cut(pat.y), cut(pat.sigma), cut(pat.y_calc), cut(pat.background), cut(pat.status);
+  cut(pat.contributions);
 }
 
 bool contains(std::string_view s, std::string_view key) { return s.find(key) != std::string_view::npos; }
@@ -192,16 +203,9 @@ void Pattern_Unit::backspace() {
   pos_ = p;
 }
 
-bool Pattern_Unit::read_view(std::string_view& line, std::size_t width) {
-  if (pos_ >= text_.size()) return false;
-  const std::size_t b = pos_;
-  const void* nl = std::memchr(text_.data() + b, '\n', text_.size() - b);
-  std::size_t e = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text_.data()) : text_.size();
-  pos_ = nl ? e + 1 : text_.size();
-  ++next_;
-  if (e > b && text_[e - 1] == '\r') --e;
-  line = std::string_view(text_).substr(b, std::min(e - b, width));
-  return true;
+std::size_t Pattern_Unit::far_line_end(std::size_t from) const {
+  const void* nl = std::memchr(text_.data() + from, '\n', text_.size() - from);
+  return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text_.data()) : text_.size();
 }
 
 bool Pattern_Unit::read(std::string& line, std::size_t width) {
@@ -276,7 +280,8 @@ int uxd_values(std::string_view line, char sep, std::vector<float>& out, bool* b
   if (bad) *bad = false;
   auto one = [&](std::string_view f) {
     float v = 0.0f;
-    if (!detail::free_real(f, v)) {
+    std::size_t pos = 0;
+    if (!fortran_io::read_plain_real(f, pos, v) && !detail::free_real(f, v)) {
       if (bad) *bad = true;
       return false;
     }

@@ -1,7 +1,9 @@
 // XRDML measurements through a real XML parser: elements found by their
 // local names, whatever the namespace version, attribute order or layout.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,14 +36,41 @@ void find_all(const pugi::xml_node& n, const char* name, std::vector<pugi::xml_n
   }
 }
 
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The numbers of a text as strtod reads them one after another.  A plain
+// number ended by a blank goes through from_chars (the same correctly
+// rounded value); anything else (a plus sign, hex, a range error, a word stuck
+// to it) through strtod itself.
 bool numbers(const char* text, std::vector<double>& out) {
   out.clear();
   const char* p = text;
+  const char* const end_of_text = p + std::strlen(p);
+  // Room for every number the text can hold (one takes two characters), up
+  // to 2^24 of them: only the part filled is ever touched.
+  out.reserve(std::min<std::size_t>(static_cast<std::size_t>(end_of_text - p) / 2 + 1, std::size_t{1} << 24));
   char* end = nullptr;
   while (true) {
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    while (blank(*p)) ++p;
     if (!*p) return true;
-    const double v = std::strtod(p, &end);
+    // Counts: a whole number of at most 15 digits is exact in double precision.
+    const char* q = p + (*p == '-');
+    const char* const digits = q;
+    std::uint64_t m = 0;
+    while (static_cast<unsigned char>(*q - '0') < 10 && q - digits < 16) m = m * 10 + static_cast<unsigned>(*q++ - '0');
+    if (q > digits && q - digits < 16 && (*q == '\0' || blank(*q))) {
+      out.push_back(*p == '-' ? -static_cast<double>(m) : static_cast<double>(m));
+      p = q;
+      continue;
+    }
+    double v = 0.0;
+    const auto r = std::from_chars(p, end_of_text, v);
+    if (r.ec == std::errc() && r.ptr != p && (*r.ptr == '\0' || blank(*r.ptr))) {
+      out.push_back(v);
+      p = r.ptr;
+      continue;
+    }
+    v = std::strtod(p, &end);
     if (end == p) return false;
     out.push_back(v);
     p = end;

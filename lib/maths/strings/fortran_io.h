@@ -70,6 +70,27 @@ ListReadResult read_list(std::string_view line, const std::vector<Target>& targe
 // (same values, count and status as read_list with float targets; no
 // message when the values run out).
 ListReadResult read_list_reals(std::string_view line, std::span<float> out);
+// One plain decimal number (sign, digits, point, e/E exponent) at text[pos],
+// ended by a blank, a slash or the end of the text: the value the list read
+// gives it, pos moved past it.  False, pos unchanged, for any other word
+// (which the list read then takes).  Inline for the data loops of the
+// readers: a whole number of at most seven digits (exact in single
+// precision) is taken here, other words by read_plain_decimal.
+bool read_plain_decimal(std::string_view text, std::size_t& pos, float& v);
+inline bool read_plain_real(std::string_view text, std::size_t& pos, float& v) {
+  const char* const p = text.data() + pos;
+  const char* const end = text.data() + text.size();
+  const char* q = p;
+  std::uint32_t m = 0;
+  while (q < end && q - p < 8 && static_cast<unsigned char>(*q - '0') < 10)
+    m = m * 10 + static_cast<std::uint32_t>(*q++ - '0');
+  if (q > p && q - p < 8 && (q == end || *q == ' ' || *q == '\t' || *q == '\r' || *q == '\n' || *q == '/')) {
+    v = static_cast<float>(m);
+    pos = static_cast<std::size_t>(q - text.data());
+    return true;
+  }
+  return read_plain_decimal(text, pos, v);
+}
 
 // ---- Parsed formats such as "(1x,a,t16,i3,4(tr6,f8.4))".
 // Edit descriptors: Iw[.m], Fw.d, Ew.d[Ee], ESw.d[Ee], Dw.d, Gw.d[Ee], A[w],

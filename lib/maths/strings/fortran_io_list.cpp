@@ -244,6 +244,14 @@ bool fast_real(const char* p, const char* end, const char*& stop, float& v) {
 
 }  // namespace
 
+bool read_plain_decimal(std::string_view text, std::size_t& pos, float& v) {
+  if (pos >= text.size()) return false;
+  const char* stop = nullptr;
+  if (!fast_real(text.data() + pos, text.data() + text.size(), stop, v)) return false;
+  pos = static_cast<std::size_t>(stop - text.data());
+  return true;
+}
+
 ListReadResult read_list_reals(std::string_view line, std::span<float> out) {
   // A word that is not a plain number (commas, repeat counts, quotes, other
   // exponent forms) sends the whole line through the general path.

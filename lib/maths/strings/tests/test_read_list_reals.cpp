@@ -66,3 +66,40 @@ TEST(ReadListReals, ManyDigitsAndFloatMidpoints) {
   }
   EXPECT_GT(checked, 150000);
 }
+
+// read_plain_real takes a word only when the list read gives it the same
+// value, and stops where the word ends; whole numbers of any length and
+// random decimals bit for bit.
+TEST(ReadPlainReal, SameAsTheListReadOrRefused) {
+  std::vector<std::string> words = {"0",        "7",     "9999999", "16777216", "16777217", "99999999",
+                                    "0000001",  "-0",    "+5",      "1.",       ".5",       "1e5",
+                                    "1E-3",     "1d5",   "1.5-3",   "12/",      "12,",      "12 x",
+                                    "12\t3",    "12\r",  "inf",     "nan",      "1e39",     "1e-46",
+                                    "3.4028235e38", "",  " 5",      "5x",       "-",        ".",
+                                    "0.1",      "123456789012345678901", "2*5", "'5'"};
+  std::uint32_t seed = 99;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int k = 0; k < 20000; ++k) {
+    char text[40];
+    if (k % 2) std::snprintf(text, sizeof text, "%u", next() % 200000000u);
+    else std::snprintf(text, sizeof text, "%.*f", static_cast<int>(next() % 7), (next() % 100000000u) / 997.0);
+    words.push_back(text);
+  }
+  int taken = 0;
+  for (const std::string& w : words) {
+    std::size_t pos = 0;
+    float v = 9.0f;
+    const bool ok = fortran_io::read_plain_real(w, pos, v);
+    if (!ok) {
+      EXPECT_EQ(pos, 0u) << w;
+      EXPECT_EQ(v, 9.0f) << w;
+      continue;
+    }
+    ++taken;
+    std::array<float, 1> b{9};
+    ASSERT_EQ(fortran_io::read_list_reals(w, b).status, 0) << w;
+    EXPECT_EQ(std::memcmp(&v, &b[0], sizeof v), 0) << w << ": " << v << " against " << b[0];
+    EXPECT_EQ(pos, w.find_first_of(" \t\r\n/") == std::string::npos ? w.size() : w.find_first_of(" \t\r\n/")) << w;
+  }
+  EXPECT_GT(taken, 20000);
+}

@@ -1,0 +1,23 @@
+// Counts or counts per second for a single-scan UXD (format 9) or XRDML
+// (format 13) file: the question is asked unless the file was named on the
+// command line or the settings give "data_cps"; the answer is kept in
+// `data_cps`.  With counts per second the intensities are divided by the
+// step time (sigma sqrt|counts| / t); a UXD file written in counts per
+// second ("_CPS", "_2THETACPS") is turned into counts without it; an XRDML
+// file's time is the counting time of its first scan.  A UXD file of phi or
+// omega scans ("_DRIVE") is plotted on that axis; one of several scans read
+// as a single scan says that only the first is shown.
+#pragma once
+
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+// Format 9 (not .dql) and 13 with the extension .xrdml.
+bool counts_question_format(const Cardomex& c);
+// After the points of pattern `nb_patterns` are read in the file's own unit:
+// the question and the conversion with the UXD step time (an XRDML file's is
+// looked up); false after a cancelled question or a missing time.
+bool counts_per_second(Cardomex& c, float step_time);
+
+}  // namespace cardomex

@@ -1,0 +1,118 @@
+// The banks of a GSAS file.
+#include "plot-classic/readers/gsas_banks.h"
+
+#include <cmath>
+#include <fstream>
+
+#include "lib/io/pattern_files/pattern_files.h"
+#include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/readers/counter_formats.h"
+#include "plot-classic/readers/readers.h"
+
+namespace cardomex {
+
+namespace {
+
+namespace PF = TELK_Pattern_Files;
+
+struct Bank_Line {
+  int number = 0;
+  std::string type;
+  double last_x = 0;  // BCOEF1 + (N - 1) BCOEF2
+};
+
+// The BANK lines of the file (number, record type, end of the binning).
+std::vector<Bank_Line> bank_lines(const std::string& path, std::size_t& lines_read) {
+  std::vector<Bank_Line> out;
+  std::ifstream in(path, std::ios::binary);
+  lines_read = 0;
+  for (std::string l; std::getline(in, l);) {
+    ++lines_read;
+    if (!PF::scan::gsas_is_bank(l)) continue;
+    const auto f = PF::scan::gsas_bank_fields(l);
+    Bank_Line b;
+    if (f.empty() || !read_int(std::string(f[0]), b.number)) b.number = -1;
+    b.type = f.size() > 8 ? u_case(trim(std::string(f[8]))) : "STD";
+    int n = 0;
+    float x0 = 0, dx = 0;
+    if (f.size() > 5 && read_int(std::string(f[1]), n) && read_real(std::string(f[4]), x0) &&
+        read_real(std::string(f[5]), dx))
+      b.last_x = x0 + static_cast<double>(n - 1) * dx;
+    out.push_back(b);
+  }
+  return out;
+}
+
+// The x unit of constant-binning data: asked at the first bank (the answer
+// sets x_is_tof and refuses mixed kinds); kept for the run once decided.
+// Unattended: time of flight when the binning ends beyond 180 degrees in
+// centidegrees.
+bool decide_unit(Cardomex& c, const Bank_Line& first) {
+  const bool unattended = c.command_line_plot || (c.command_file_mode && nobody_to_answer());
+  if (unattended) {
+    if (c.nb_patterns <= 1) c.x_is_tof = first.last_x > 18000.0, c.x_is_2theta = !c.x_is_tof;
+  } else {
+    c.dlg.lecture_ok = true;
+    dialog_box_2theta_tof(c);
+    if (!c.dlg.lecture_ok) return false;
+  }
+  if (c.gsas_x_unit == 0) c.gsas_x_unit = c.x_is_tof ? -1 : 1;
+  return true;
+}
+
+}  // namespace
+
+void read_gsas(Cardomex& c) {
+  const std::string path = trim(c.current_file);
+  std::size_t n_lines = 0;
+  const std::vector<Bank_Line> banks = bank_lines(path, n_lines);
+  if (banks.empty())
+    return refuse_at_line(c, "=> Error in the input GSAS-file: BANK not found!", n_lines ? n_lines - 1 : 0);
+  const int first = c.nb_patterns, last = first - 1 + static_cast<int>(banks.size());
+  if (last > c.max_patterns)
+    return refuse_at_line(c, "! " + std::to_string(banks.size()) +
+                                 " banks: too many patterns, please increase Max_Patterns in \"cardomex.set\" !",
+                          0);
+  const bool constant = banks[0].type != "ALT";
+  if (constant && !decide_unit(c, banks[0])) {
+    c.data_read_ok = false;
+    return;
+  }
+  const float divisor = c.gsas_x_unit == 1 ? 100.0f : 1.0f;
+  int most = 0;
+  for (std::size_t b = 0; b < banks.size(); ++b) {
+    PF::Pattern_Unit unit;
+    std::string why;
+    if (!unit.open(path, &why)) return refuse_at_line(c, why, 0);
+    PF::Diffraction_Pattern d;
+    PF::Read_Pattern_GSAS_Bank(unit, d, banks[b].number, divisor, true, true);
+    if (PF::ERR_Patt)
+      return refuse_at_line(c, trim(PF::ERR_Patt_Mess), static_cast<std::size_t>(std::max(unit.lines_read(), 1) - 1));
+    const bool xy = banks[b].type == "FXYE" || banks[b].type == "FXY";
+    const int n = std::min(d.npts, c.max_points);
+    most = std::max(most, d.npts);
+    Pattern& p = c.pat[first - 1 + static_cast<int>(b)];
+    p = Pattern{};
+    std::vector<float> x(d.x.begin(), d.x.begin() + n), y(d.y.begin(), d.y.begin() + n), s(n);
+    for (int i = 0; i < n; ++i) {
+      if ((banks[b].type == "STD" || xy) && y[i] < 1e-5f) y[i] = 1.0f;
+      const float sd = std::sqrt(std::fabs(d.sigma[i]));
+      s[i] = sd > 1e-5f ? sd : 1.0f;
+    }
+    store(p, std::move(x), std::move(y), std::move(s));
+    p.sigma = p.raw_sigma = true;
+    p.zdvr_format = 12;
+    p.wavelength = c.default_wavelength;
+    p.file = {c.current_format, path, "", {}};
+    const int num = banks[b].number;
+    if (xy && num >= 0 && num <= 99) p.file.short_name = "BANK_" + std::to_string(num);
+    else get_name_directory(path, p.file.short_name, c.working_directory);
+    if (n > 0 && p.x[0] > 180.0f) c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
+  }
+  c.nb_patterns = c.nb_selected_patterns = last;
+  c.data_read_ok = true;
+  if (most > c.max_points) increase_maxpoints(c, most), c.data_read_ok = true;
+}
+
+}  // namespace cardomex

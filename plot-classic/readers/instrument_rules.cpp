@@ -1,0 +1,137 @@
+// Range checks, titles and low-count rules of the instrument formats.
+#include "plot-classic/readers/instrument_rules.h"
+
+#include <cmath>
+#include <fstream>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "plot-classic/readers/counter_formats.h"
+#include "plot-classic/readers/readers.h"
+
+namespace cardomex {
+
+namespace {
+
+// The line of the 2theta range "start step end" (from `first`), or
+// lines.size() when the format has none or the line is not there.
+std::size_t range_line(int format, const std::vector<std::string>& lines, std::size_t first) {
+  std::size_t at = lines.size();
+  switch (format) {
+    case 2: {  // the first of at most 15 lines that gives three numbers
+      for (std::size_t k = first, seen = 0; k < lines.size() && seen < 15; ++k) {
+        if (trim(lines[k]).empty()) continue;
+        ++seen;
+        std::vector<float> v;
+        const auto items = free_items(lines[k]);
+        for (std::size_t j = 0; j < items.size() && j < 3; ++j) {
+          float a = 0;
+          if (!read_real(items[j], a)) break;
+          v.push_back(a);
+        }
+        if (v.size() == 3) return k;
+      }
+      return lines.size();
+    }
+    case 3:
+    case 5: at = first; break;
+    case 8: at = first + 2; break;
+    case 6:
+    case 10: at = first + 4; break;
+    default: return lines.size();
+  }
+  return std::min(at, lines.size());
+}
+
+}  // namespace
+
+bool instrument_rules(Cardomex& c) {
+  const int f = c.current_format;
+  if (f < 2 || f > 10) return true;
+  // The head of the file: its comment lines and the 20 lines after them.
+  std::vector<std::string> lines;
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  for (std::string l; lines.size() < 200 && std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(std::move(l));
+  }
+  std::size_t first = 0;
+  while (first < lines.size() && is_comment_line(lines[first])) ++first;
+  if (lines.size() > first + 20) lines.resize(first + 20);
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  const std::size_t r = range_line(f, lines, first);
+  if (r < lines.size()) {
+    std::vector<float> v;
+    const auto items = free_items(lines[r]);
+    for (std::size_t j = 0; j < items.size() && j < 3; ++j) {
+      float a = 0;
+      if (read_real(items[j], a)) v.push_back(a);
+    }
+    if (v.size() == 3) {
+      const float start = v[0], step = v[1], end = v[2];
+      if (f != 5 && f != 8 && !(start < end)) {
+        refuse_at_line(c, "! THmin <= THmax !", r);
+        return false;
+      }
+      const double n = step != 0.0f ? (static_cast<double>(end) - start) / step + 1.5 : 0.0;
+      if (f != 5 && !(n >= 2.0)) {
+        refuse_at_line(c, "! Problem with THmin, step & THmax !", r);
+        return false;
+      }
+      if (f == 2 && items.size() >= 4) {
+        // the title: the text of the line after its third number
+        std::string rest = lines[r];
+        for (int j = 0; j < 3; ++j) {
+          const auto b = rest.find_first_not_of(" \t,");
+          const auto e = rest.find_first_of(" \t,", b);
+          rest = e == std::string::npos ? std::string() : rest.substr(e);
+        }
+        if (!trim(rest).empty()) c.title = trim(rest);
+      }
+    }
+  }
+  if (f == 4) {
+    const std::size_t head = std::min(first + 3, lines.empty() ? 0 : lines.size() - 1);
+    if (p.npts > 0 && p.x[0] > 180.0f) {
+      refuse_at_line(c, "! Erroneous format: THmin > 180.00 !", head);
+      return false;
+    }
+    if (p.npts > 0 && p.x[p.npts - 1] > 180.0f) {
+      refuse_at_line(c, "! Erroneous format: THmax > 180.00 !", head);
+      return false;
+    }
+    if (first + 1 < lines.size() && lines[first + 1].size() > 32) c.title = trim(lines[first + 1].substr(32));
+  }
+  if (f == 5)
+    for (int i = 1; i < p.npts; ++i)
+      if (p.y[i] < 1e-5f) p.y[i] = p.y[i - 1];
+  return true;
+}
+
+bool raw_time_variable_counts(Cardomex& c) {
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(std::move(l));
+  }
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  k += 5;  // four lines and the range
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  int i = 0;
+  for (; k < lines.size() && i < p.npts; ++k) {
+    const std::string& l = lines[k];
+    for (std::size_t a = 0; a + 6 < l.size() && i < p.npts; a += 16, ++i) {
+      float y = 0;
+      if (!fortran_io::read_F(std::string_view(l).substr(a + 6, 10), 0, y)) {
+        refuse_at_line(c, "Error reading the (time, count) pairs", k);
+        return false;
+      }
+      p.y[i] = y;
+      p.sig[i] = sigma_of(y);
+    }
+  }
+  return true;
+}
+
+}  // namespace cardomex

@@ -1,0 +1,24 @@
+// What cardomex asks of the instrument formats 2 to 10 beyond the points
+// that the library's readers give: the refusals of a 2theta range that
+// holds no pattern ("! THmin <= THmax !", "! Problem with THmin, step &
+// THmax !", the 180-degree limits of format 4) with the line of the range,
+// the titles that the library does not take (format 2: the text after the
+// three numbers of the range line; format 4: line 2 from column 33), and
+// format 5's rule for a count below 1e-5 (the previous point's count).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+// Pattern `nb_patterns` as the library read it from `current_file`; false
+// (after the message) when the file is refused.
+bool instrument_rules(Cardomex& c);
+// Format 10 read as raw un-normalised data: the counts of the (time F6.0,
+// count F10.0) pairs replace the normalised ones, sigma sqrt|count|.
+bool raw_time_variable_counts(Cardomex& c);
+
+}  // namespace cardomex

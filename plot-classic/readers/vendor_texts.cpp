@@ -1,0 +1,161 @@
+// The DQL and old Philips text exports.
+#include "plot-classic/readers/vendor_texts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "platform/os.h"
+#include "plot-classic/readers/counter_formats.h"
+#include "plot-classic/readers/readers.h"
+
+namespace cardomex {
+
+namespace {
+
+std::string left(const std::string& l) {
+  const auto b = l.find_first_not_of(" \t");
+  return b == std::string::npos ? std::string() : l.substr(b);
+}
+
+std::size_t last_line(const std::vector<std::string>& lines) { return lines.empty() ? 0 : lines.size() - 1; }
+
+// Points into pattern p, sigma from the counts.
+void keep_points(Pattern& p, std::vector<float> x, std::vector<float> y) {
+  std::vector<float> s(y.size());
+  std::transform(y.begin(), y.end(), s.begin(), sigma_of);
+  store(p, std::move(x), std::move(y), std::move(s));
+  p.sigma = true;
+}
+
+// The next line holding a value, from k on, and its first value.
+bool next_value(const std::vector<std::string>& lines, std::size_t& k, float& v) {
+  while (k < lines.size() && trim(lines[k]).empty()) ++k;
+  if (k >= lines.size()) return false;
+  const auto words = free_items(lines[k]);
+  return !words.empty() && read_real(words[0], v);
+}
+
+}  // namespace
+
+bool vendor_text_format(const Cardomex& c) {
+  const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
+  return (c.current_format == 9 && ext == ".dql") || (c.current_format == 13 && ext.empty());
+}
+
+void data_baxs_dql(Cardomex& c, const std::vector<std::string>& lines) {
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  std::size_t k = 0;
+  for (; k < lines.size(); ++k) {
+    const std::string l = left(lines[k]);
+    if (l.rfind("[Data]", 0) == 0) break;
+    if (l.rfind("Alpha1=", 0) != 0) continue;
+    float w = 0;
+    const auto words = free_items(l.substr(7));
+    if (words.empty() || !read_real(words[0], w)) return refuse_at_line(c, "Error reading the \"Alpha1=\" value", k);
+    p.wavelength = w;
+  }
+  if (k >= lines.size()) return refuse_at_line(c, "! Erroneous format: no \"[Data]\" line !", last_line(lines));
+  if (k + 1 >= lines.size()) return refuse_at_line(c, "! Erroneous format: no column titles after \"[Data]\" !", k);
+  std::vector<float> x, y;
+  int npts = 0;
+  for (k += 2; k < lines.size(); ++k) {
+    const std::string l = trim(lines[k]);
+    if (l.empty()) continue;
+    const auto c1 = l.find(','), c2 = l.rfind(',');
+    float xv = 0, yv = 0;
+    if (c1 == std::string::npos || c2 == c1 || !read_real(l.substr(0, c1), xv) ||
+        !read_real(l.substr(c1 + 1, c2 - c1 - 1), yv))
+      return refuse_at_line(c, "Error reading the \"x,y,...\" data line", k);
+    if (npts++ < c.max_points) x.push_back(xv), y.push_back(yv);
+  }
+  if (npts == 0) return refuse_at_line(c, "! No data line after \"[Data]\" !", last_line(lines));
+  keep_points(p, std::move(x), std::move(y));
+  c.data_read_ok = true;
+  if (npts > c.max_points) increase_maxpoints(c, npts), c.data_read_ok = true;
+}
+
+void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
+  const int entry = c.nb_patterns;
+  int p = entry, most = 0, records = 0;
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  float v = 0;
+  while (true) {
+    while (k < lines.size() && trim(lines[k]).empty()) ++k;
+    if (k >= lines.size()) break;
+    // The record's head: N, the scan code, the monitor, start and end.
+    float head[5];
+    std::size_t at[5];
+    const char* what[5] = {"the number of points", "the scan code", "the monitor", "the start angle",
+                           "the end angle"};
+    for (int j = 0; j < 5; ++j, ++k) {
+      if (!next_value(lines, k, head[j]))
+        return refuse_at_line(c, std::string("Error reading ") + what[j] + " of an old Philips scan",
+                              std::min(k, last_line(lines)));
+      at[j] = k;
+    }
+    const int n = whole_number(head[0]), code = whole_number(head[1]);
+    if (n < 1) return refuse_at_line(c, "! Erroneous number of points of an old Philips scan !", at[0]);
+    if (code != 1 && code != 2) return refuse_at_line(c, "! Erroneous scan code (1 or 2) !", at[1]);
+    if (records > 0) p += code - 1;  // the first scan fills the pattern the read was given
+    if (p > c.max_patterns)
+      return refuse_at_line(c, "! Too many scans: please increase Max_Patterns in \"cardomex.set\" !", at[1]);
+    const int npts = n + 1, kept = std::min(npts, c.max_points);
+    const float start = 0.1f * head[3], end = 0.1f * head[4];
+    const float step = (end - start) / (static_cast<float>(npts) - 1.5f);
+    std::vector<float> x, y;
+    for (int i = 0; i < npts; ++i, ++k) {
+      if (!next_value(lines, k, v))
+        return refuse_at_line(c, "Error reading count " + std::to_string(i + 1) + " of " + std::to_string(npts),
+                              std::min(k, last_line(lines)));
+      if (i < kept) x.push_back(start + static_cast<float>(i) * step), y.push_back(v);
+    }
+    Pattern& q = c.pat[p - 1];
+    q = Pattern{};
+    keep_points(q, std::move(x), std::move(y));
+    q.counting_time = head[2];
+    q.wavelength = c.default_wavelength;
+    q.file = {c.current_format, trim(c.current_file), "", {}};
+    get_name_directory(q.file.file_name, q.file.short_name, c.working_directory);
+    most = std::max(most, npts);
+    ++records;
+  }
+  if (records == 0) return refuse_at_line(c, "! No old Philips scan in the file !", last_line(lines));
+  c.nb_patterns = c.nb_selected_patterns = p;
+  c.data_read_ok = true;
+  if (most > c.max_points) increase_maxpoints(c, most), c.data_read_ok = true;
+}
+
+void panalytical_header(Cardomex& c) {
+  struct Layout {
+    const char *ext, *title, *wave, *data;
+    std::size_t title_col, wave_col, cut;  // values from column ..._col to the last but `cut`
+  };
+  static const Layout layouts[] = {
+      {".udf", "SampleIdent,", "LabdaAlpha1,", "RawScan", 13, 13, 2},
+      {".jcp", "## TITLE=", "##$WAVELENGTH ALPHA1=", "## XYDATA=", 10, 22, 0},
+      {".csv", "Title 1", "K-Alpha1 wavelength", "[Scan points]", 9, 21, 0},
+  };
+  const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
+  const Layout* f = nullptr;
+  for (const Layout& l : layouts)
+    if (ext == l.ext) f = &l;
+  if (!f) return;
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  const auto value = [&](const std::string& l, std::size_t col) {
+    const std::string t = l.substr(0, l.find_last_not_of(" \t\r") + 1);
+    if (t.size() < col - 1 + f->cut) return std::string();
+    return trim(t.substr(col - 1, t.size() - f->cut - (col - 1)));
+  };
+  for (std::string l; std::getline(in, l) && l.rfind(f->data, 0) != 0;) {
+    if (l.rfind(f->title, 0) == 0 && !value(l, f->title_col).empty()) c.title = value(l, f->title_col);
+    float w = 0;
+    if (l.rfind(f->wave, 0) == 0) {
+      const auto words = free_items(value(l, f->wave_col));
+      if (!words.empty() && read_real(words[0], w) && w > 0) c.pat[c.nb_patterns - 1].wavelength = w;
+    }
+  }
+}
+
+}  // namespace cardomex

@@ -1,0 +1,57 @@
+// The line tools of the settings reader and the sections of cardomex.set
+// beside the plot's own: the older option sections and the further option
+// keys, screen size, peak-search thresholds, fit-file styles, 3-D plot
+// options, resolution parameters and IRF file, intrinsic profile, data-file
+// extensions and the single-crystal command-line values.
+//
+// Lines are cut to 132 characters; a section is found by its search text
+// anywhere in a line, case ignored.  A line that does not read is named in
+// `settings_problems` (file, line, section) and its section takes defaults.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex::set_detail {
+
+struct Set_File {
+  std::vector<std::string> lines;  // cut to 132 characters
+  bool exists = false;
+};
+
+Set_File load(const std::string& path);
+// Index of the line after the first line holding `search` (case ignored);
+// -1 when absent or when that line is a comment.
+int find_section(const Set_File& f, const std::string& search);
+// Reals of a line, all fields of it; false unless exactly `n` (n > 0) or at
+// least one (n == 0) read.
+bool reals(const std::string& line, std::vector<float>& out, int n);
+bool has_line(const Set_File& f, int k);
+// One plot-style record, numeric form or text form.
+bool read_style(const std::string& line, Plot_Style& s);
+std::string style_line(int n, const Plot_Style& s);
+void settings_problem(Cardomex& c, const std::string& path, int k, const std::string& section, const std::string& what);
+
+// "LOG FILE", "HELP FILES", "SIGMA ARRAYS": the older forms of three options
+// (read before "[OPTIONS]", which can switch them on as well).
+void read_older_options(Cardomex& c, const Set_File& f);
+// Defaults of the further keys of "[OPTIONS]".
+void further_option_defaults(Cardomex& c);
+// One line of "[OPTIONS]", lower case without blanks; true when it is one of
+// the further keys.
+bool further_option(Cardomex& c, const std::string& stripped);
+// The sections read after the plot's own (screen, thresholds, fit-file
+// styles, 3-D options, resolution, IRF, intrinsic profile, extensions,
+// single-crystal values); `report`: an IRF file that is not there is named.
+void read_further_sections(Cardomex& c, const Set_File& f, const std::string& path, bool report);
+
+// The writer's lines, section by section.
+std::vector<std::string> option_lines(const Cardomex& c);
+std::vector<std::string> screen_and_threshold_lines(const Cardomex& c);  // after the shifts: their last two keys too
+std::vector<std::string> xrf_and_3d_lines(const Cardomex& c);
+std::vector<std::string> resolution_lines(const Cardomex& c);  // resolution, IRF, intrinsic profile, extensions
+std::vector<std::string> single_crystal_lines(const Cardomex& c);
+
+}  // namespace cardomex::set_detail

@@ -1,0 +1,759 @@
+// cardomex's plot engine through its commands: the "bragg.hkl" list and the
+// reflection marker stepped by the toolbar buttons, the warning when no data
+// are plotted, the frame's ticks on the sides drawn and the minor ticks
+// beyond the graduations, typed graduations with automatic intervals, and
+// the sigma columns of a multi-column file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  return true;
+}();
+
+std::string text_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& t) {
+  std::vector<std::string> v;
+  std::istringstream in(t);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+// brucite.prf made once by zdvk from the bundled example.
+fs::path brucite_prf() {
+  static const fs::path prf = [] {
+    const fs::path d = fs::temp_directory_path() / ("cardomex_audit_engine_prf_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    const fs::path ex = fs::path(TELK_SOURCE_DIR) / "examples" / "brucite";
+    for (const char* f : {"brucite.pcr", "brucite.xy", "brucite.irf"})
+      fs::copy_file(ex / f, d / f, fs::copy_options::overwrite_existing);
+    const fs::path here = fs::current_path();
+    fs::current_path(d);
+    const auto r = platform::run_program({ZDVK_PATH, "brucite"}, (d / "zdvk.out").string(), "/dev/null");
+    fs::current_path(here);
+    EXPECT_TRUE(r.ok && r.exit_status == 0) << r.error;
+    return d / "brucite.prf";
+  }();
+  return prf;
+}
+
+// A 24- or 32-bit BMP: the pixel at window fractions (fx, fy), as RGB.
+struct Bitmap {
+  int w = 0, h = 0, bpp = 0, offset = 0;
+  std::string data;
+  explicit Bitmap(const fs::path& p) : data(text_of(p)) {
+    auto u32 = [&](int at) { return static_cast<int>(static_cast<std::uint8_t>(data[at]) | static_cast<std::uint8_t>(data[at + 1]) << 8 |
+                                                     static_cast<std::uint8_t>(data[at + 2]) << 16 |
+                                                     static_cast<std::uint32_t>(static_cast<std::uint8_t>(data[at + 3])) << 24); };
+    if (data.size() < 54) return;
+    offset = u32(10), w = u32(18), h = u32(22);
+    bpp = static_cast<std::uint8_t>(data[28]);
+  }
+  bool dark(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w || y >= std::abs(h)) return false;
+    const int bytes = bpp / 8, row = (w * bytes + 3) / 4 * 4;
+    const int r = h > 0 ? h - 1 - y : y;
+    const std::size_t at = static_cast<std::size_t>(offset) + static_cast<std::size_t>(r) * row + static_cast<std::size_t>(x) * bytes;
+    const auto b = static_cast<std::uint8_t>(data[at]), g = static_cast<std::uint8_t>(data[at + 1]),
+               rr = static_cast<std::uint8_t>(data[at + 2]);
+    return b < 128 && g < 128 && rr < 128;
+  }
+  bool inked(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w || y >= std::abs(h)) return false;
+    const int bytes = bpp / 8, row = (w * bytes + 3) / 4 * 4;
+    const int r = h > 0 ? h - 1 - y : y;
+    const std::size_t at = static_cast<std::size_t>(offset) + static_cast<std::size_t>(r) * row + static_cast<std::size_t>(x) * bytes;
+    for (int k = 0; k < 3; ++k)
+      if (static_cast<std::uint8_t>(data[at + k]) < 200) return true;
+    return false;
+  }
+  // Pixels not white in the box of window fractions.
+  int ink_in(double x0, double x1, double y0, double y1) const {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * std::abs(h)); y <= static_cast<int>(y1 * std::abs(h)); ++y)
+      for (int x = static_cast<int>(x0 * w); x <= static_cast<int>(x1 * w); ++x) n += inked(x, y) ? 1 : 0;
+    return n;
+  }
+  // A dark pixel in the column at fx between the window fractions y0 and y1.
+  bool dark_between(double fx, double y0, double y1) const {
+    const int x = static_cast<int>(fx * w + 0.5);
+    for (int y = static_cast<int>(y0 * std::abs(h)); y <= static_cast<int>(y1 * std::abs(h)); ++y)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (dark(x + dx, y)) return true;
+    return false;
+  }
+};
+
+class AuditEngine : public ::testing::Test {
+ protected:
+  fs::path dir, home;
+  void SetUp() override {
+    ASSERT_TRUE(rwkit::initialise_kit());
+    home = fs::current_path();
+    dir = fs::temp_directory_path() / ("cardomex_audit_engine_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n";
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    done();
+    fs::current_path(home);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void script(const std::string& steps) {
+    done();
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps + "box 1 end of the steps\n", s, why)) << why;
+    wkit::set_script(s);
+  }
+  void done() {
+    if (!wkit::scripted()) return;
+    rwkit::message_box("end of the steps", "test");
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+  }
+  Cardomex run() {
+    Cardomex c;
+    c.command_file_mode = true;
+    c.program_directory = dir.string() + "/";
+    c.settings_file = (dir / "cardomex.set").string();
+    c.working_directory = dir.string() + "/";
+    allocate_arrays(c);
+    init_param(c);
+    read_cardomex_set(c, false);
+    definition_couleurs(c);
+    return c;
+  }
+  Cardomex profile() {
+    fs::copy_file(brucite_prf(), dir / "brucite.prf", fs::copy_options::overwrite_existing);
+    Cardomex c = run();
+    c.current_file = (dir / "brucite.prf").string();
+    c.current_format = 101;
+    lecture_rietveld_file(c);
+    EXPECT_TRUE(c.data_read_ok);
+    dessin(c);
+    return c;
+  }
+  std::string log() { return text_of(dir / "cardomex.log"); }
+};
+
+// ---- the Bragg list
+
+TEST_F(AuditEngine, BraggListFollowsTheVisibleRange) {
+  Cardomex c = profile();
+  const Pattern& r = c.pat[3];
+  ASSERT_GT(r.npts, 10);
+  rw_control(c, 701);
+  const auto all = lines_of(text_of(dir / "bragg.hkl"));
+  ASSERT_EQ(static_cast<int>(all.size()), r.npts);  // the whole pattern is shown
+  // (1X,I6,1X,F12.4,3X,A24,1X,I2,...): number, position, indices, phase
+  for (int i : {0, r.npts - 1}) {
+    const std::string& l = all[static_cast<std::size_t>(i)];
+    SCOPED_TRACE(l);
+    EXPECT_EQ(std::stoi(l.substr(1, 6)), i + 1);
+    EXPECT_NEAR(std::stod(l.substr(8, 12)), r.x[i], 5e-5);
+    EXPECT_EQ(l[23], '(');
+    EXPECT_EQ(std::stoi(l.substr(47, 3)), r.phase[i]);
+    EXPECT_NE(l.back(), ' ');
+  }
+  EXPECT_TRUE(rwkit::window_exists(c.bragg_list_window));
+  EXPECT_EQ(rwkit::window_text(c.bragg_list_window).find(all[0]), 0u);
+  EXPECT_NE(std::find(c.session_files.begin(), c.session_files.end(), (dir / "bragg.hkl").string()),
+            c.session_files.end());
+
+  // A zoom rewrites the list with the reflections it shows.
+  c.zoom_xmin = r.x[2] - 0.01f, c.zoom_xmax = r.x[5] + 0.01f, c.zoom_active = true;
+  dessin(c);
+  const auto zoomed = lines_of(text_of(dir / "bragg.hkl"));
+  ASSERT_FALSE(zoomed.empty());
+  for (const auto& l : zoomed) {
+    const double x = std::stod(l.substr(8, 12));
+    EXPECT_GE(x, c.gx.axis_min - 1e-4);
+    EXPECT_LE(x, c.gx.axis_max + 1e-4);
+  }
+  EXPECT_LT(zoomed.size(), all.size());
+  EXPECT_EQ(zoomed[0], all[static_cast<std::size_t>(std::stoi(zoomed[0].substr(1, 6)) - 1)]);
+}
+
+TEST_F(AuditEngine, NoDataIsAWarning) {
+  Cardomex c = run();
+  c.log_window_on = true;
+  c.log_file = (dir / "cardomex.log").string();
+  script("box 1 CARDOMEX WARNING !\nbox 1 CARDOMEX WARNING !\n");
+  rw_control(c, 701);
+  EXPECT_FALSE(fs::exists(dir / "bragg.hkl"));
+  rw_control(c, 2014);  // stepping with nothing plotted
+  done();
+  EXPECT_NE(log().find(" => WARNING: ! No data on screen!\n \n"), std::string::npos) << log();
+}
+
+// ---- stepping through the reflections
+
+TEST_F(AuditEngine, StepThroughReflections) {
+  Cardomex c = profile();
+  Pattern& r = c.pat[3];
+  // two reflections at one position
+  r.x[2] = r.x[1];
+  const int m = c.nb_patterns + 1;
+  rw_control(c, 2014);
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  EXPECT_EQ(c.pat[m - 1].file.short_name, "selected_(hkl)");
+  EXPECT_EQ(c.pat[m - 1].npts, 1);
+  EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], r.x[0]);
+  EXPECT_EQ(get_plot_features(c, m).style.colour, 255);
+  EXPECT_EQ(get_plot_features(c, m).style.style, 0);
+  rw_control(c, 2014);  // the pair: both described, the marker on the second
+  EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], r.x[2]);
+  auto info = lines_of(rwkit::window_text(c.dlg.reflections_window));
+  std::vector<int> numbers;
+  for (const auto& l : info)
+    if (l.size() > 8 && l.find("number") == std::string::npos && !l.substr(0, 7).empty() && std::isdigit(l[6]))
+      numbers.push_back(std::stoi(l.substr(1, 6)));
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3}));
+  rw_control(c, 2013);  // back to the first
+  EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], r.x[0]);
+
+  // Past the last reflection: the marker on the last, no line.
+  for (int i = 0; i < r.npts + 3; ++i) rw_control(c, 2014);
+  EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], r.x[r.npts - 1]);
+  const std::size_t lines = lines_of(rwkit::window_text(c.dlg.reflections_window)).size();
+  rw_control(c, 2014);
+  EXPECT_EQ(lines_of(rwkit::window_text(c.dlg.reflections_window)).size(), lines);
+
+  // On a d axis the next reflection is the one of smaller d.
+  ASSERT_TRUE(transf_x_space(c, "2theta", "d"));
+  c.x_space = 3;
+  c.zoom_active = false;
+  dessin(c);
+  const float last = c.pat[m - 1].x[0];  // the marker converted with the patterns
+  for (int i = 0; i < 3; ++i) rw_control(c, 2013);
+  const float at = c.pat[m - 1].x[0];
+  EXPECT_GT(at, last);
+  rw_control(c, 2014);
+  EXPECT_LT(c.pat[m - 1].x[0], at);
+  rw_control(c, 2013);
+  EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], at);
+}
+
+// ---- frame and graduations
+
+TEST_F(AuditEngine, TicksOnTheSidesDrawnAndExtraMinorTicks) {
+  Cardomex c = run();
+  Pattern& p = c.pat[0];
+  for (int i = 0; i <= 115; ++i) p.x.push_back(10.0f + i), p.y.push_back(9.5f), p.sig.push_back(1);
+  p.npts = static_cast<int>(p.x.size());
+  p.file = {1, "run.dat", "run.dat", {}};
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.data_read_ok = true;
+  c.zoom_xmin = 10, c.zoom_xmax = 125, c.zoom_ymin = 0, c.zoom_ymax = 10, c.zoom_active = true;
+  Axis_Graduations& g = c.gx;
+  g.automatic = false, g.intervals = 4, g.auto_first = false, g.first = 20, g.auto_last = false, g.last = 100;
+  g.minor_intervals = 5;
+  const auto picture = [&](const std::string& name) {
+    dessin(c);
+    EXPECT_TRUE(create_bmp_file(c, false, (dir / name).string()));
+    if (const char* keep = std::getenv("CARDOMEX_SHOTS"))  // CARDOMEX_SHOTS=DIR keeps the pictures
+      fs::copy_file(dir / name, fs::path(keep) / (std::to_string(g.extra_minor) + std::to_string(c.dlg.draw_down_x_line) + name),
+                    fs::copy_options::overwrite_existing);
+    return Bitmap(dir / name);
+  };
+  const auto fx = [&](float x) { return c.frame_left + (x - c.gx.axis_min) * c.gx.scale; };
+  const double b0 = c.frame_bottom - 0.006, b1 = c.frame_bottom - 0.003, t0 = c.frame_top + 0.003, t1 = c.frame_top + 0.006;
+  struct Case {
+    bool extra, bottom;
+    bool minor_before, minor_after, major_bottom, major_top;
+  };
+  for (const Case k : {Case{false, true, false, false, true, true}, Case{true, true, true, true, true, true},
+                       Case{true, false, false, false, false, true}}) {
+    g.extra_minor = k.extra;
+    c.dlg.draw_down_x_line = k.bottom;
+    const Bitmap b = picture("frame.bmp");
+    ASSERT_GT(b.w, 0);
+    SCOPED_TRACE(std::to_string(k.extra) + " " + std::to_string(k.bottom));
+    EXPECT_EQ(b.dark_between(fx(12), b0, b1), k.minor_before);
+    EXPECT_EQ(b.dark_between(fx(112), b0, b1), k.minor_after);
+    EXPECT_EQ(b.dark_between(fx(60), b0, b1), k.major_bottom);
+    EXPECT_EQ(b.dark_between(fx(60), t0, t1), k.major_top);
+    // between major graduations the minor ticks stay
+    EXPECT_TRUE(b.dark_between(fx(36), t0, t1));
+  }
+}
+
+TEST_F(AuditEngine, TypedGraduationWithAutomaticIntervals) {
+  Cardomex c = run();
+  c.zoom_xmin = 10, c.zoom_xmax = 125, c.zoom_ymin = 0, c.zoom_ymax = 10;
+  struct Case {
+    bool auto_first, auto_last;
+    float first, last;
+    float start, end, axis_min, axis_max;
+  };
+  // step of the range 115: 20; the frame spans the requested limits on the typed side
+  for (const Case k : {Case{false, true, 15, 0, 15, 135, 10, 135}, Case{true, false, 0, 120, 0, 120, 0, 125},
+                       Case{false, false, 15, 118, 15, 115, 10, 125}}) {
+    Axis_Graduations& g = c.gx;
+    g.automatic = true, g.intervals = 0;
+    g.auto_first = k.auto_first, g.auto_last = k.auto_last, g.first = k.first, g.last = k.last;
+    new_graduations(c);
+    SCOPED_TRACE(std::to_string(k.first) + " " + std::to_string(k.last));
+    EXPECT_FLOAT_EQ(g.step, 20);
+    if (!k.auto_first) {
+      EXPECT_FLOAT_EQ(g.start, k.start);
+    }
+    EXPECT_FLOAT_EQ(g.end, k.end);
+    EXPECT_NEAR(g.start + g.intervals * g.step, g.end, 1e-4);
+    if (k.auto_first) {
+      EXPECT_LE(g.start, c.zoom_xmin);
+    } else {
+      EXPECT_FLOAT_EQ(g.axis_min, k.axis_min);
+    }
+    EXPECT_FLOAT_EQ(g.axis_max, k.axis_max);
+  }
+}
+
+// ---- multi-column files
+
+TEST_F(AuditEngine, MultiColumnSigmaColumnsTurnOnErrorBars) {
+  std::ofstream(dir / "two.xyy") << "! XYY file\n!2theta\ty1\tsig(y1)\ty2\n10\t5\t0.5\t\n11\t6\t0.6\t\n10\t\t\t7\n11\t\t\t8\n";
+  Cardomex c = run();
+  script("selector " + (dir / "two.xyy").string() + "\n");
+  rw_control(c, 109);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_TRUE(c.error_bars);
+  EXPECT_TRUE(c.pat[0].sigma);
+  EXPECT_FALSE(c.pat[1].sigma);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 0.6f);
+  EXPECT_EQ(c.pat[1].file.short_name, "y2");
+  EXPECT_NE(wkit::last_selector_filter().find("*.xyy"), std::string::npos);
+}
+
+// ---- stacked view and reference lines
+
+// Two patterns of x 10..40 on a flat 100 with a peak at 25.
+void two_patterns(Cardomex& c) {
+  for (int k = 0; k < 2; ++k) {
+    Pattern& p = c.pat[k];
+    p = Pattern{};
+    for (int i = 0; i <= 300; ++i) {
+      const float x = 10 + 0.1f * i;
+      p.x.push_back(x), p.y.push_back(100 + 1000 * std::exp(-(x - 25) * (x - 25))), p.sig.push_back(1);
+    }
+    p.npts = static_cast<int>(p.x.size());
+    p.wavelength = 1.5406f;
+    p.file = {1, "run" + std::to_string(k + 1) + ".dat", "run" + std::to_string(k + 1) + ".dat", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = 2;
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+}
+
+TEST_F(AuditEngine, StackedViewKeepsTheShiftOfTheDialog) {
+  Cardomex c = run();
+  two_patterns(c);
+  dessin(c);
+  const float x2 = c.pat[1].x[0], y2 = c.pat[1].y[0];
+  // the X shift fixed in the shift dialog, the Y shift computed
+  c.shift_x = 1.5f, c.dlg.x_shift_applied = true;
+  rw_control(c, 208);
+  EXPECT_FLOAT_EQ(c.shift_3d_x, 1.5f);
+  EXPECT_FLOAT_EQ(c.pat[1].x[0], x2 + 1.5f);
+  EXPECT_NEAR(c.pat[1].y[0], y2 + c.shift_3d_y, 1e-3);
+  EXPECT_NEAR(c.shift_3d_y, 2 * c.shift_base_y / 2, 1e-3);
+  EXPECT_FLOAT_EQ(c.pat[0].x[0], 10.0f);  // pattern 1 stays
+  rw_control(c, 208);
+  EXPECT_FLOAT_EQ(c.shift_3d_total_x, 3.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].x[0], x2 + 3.0f);
+}
+
+TEST_F(AuditEngine, ReferenceLinesBlackAndBeyondTheFrame) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.pat[1].trace = false;
+  c.zoom_xmin = 10, c.zoom_xmax = 40, c.zoom_ymin = 0, c.zoom_ymax = 1200, c.zoom_active = true;
+  c.dlg.draw_horizontal_line = c.dlg.draw_vertical_line = true;
+  c.dlg.y_line_position = 600, c.dlg.x_line_position = 45;  // x beyond the plot limits
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "lines.bmp").string()));
+  const Bitmap b(dir / "lines.bmp");
+  const double y = window_y(c, 600), x = window_x(c, 45);
+  ASSERT_GT(x, c.frame_right + 0.02);
+  // solid: dark at several places along the line, in the frame and beyond
+  for (float at : {11.3f, 13.7f, 16.1f, 34.9f})
+    EXPECT_TRUE(b.dark_between(window_x(c, at), y - 0.002, y + 0.002)) << at;
+  EXPECT_TRUE(b.dark_between(x, 0.3, 0.31));
+  EXPECT_TRUE(b.dark_between(x, 0.6, 0.61));
+}
+
+// ---- the zoom-mode mouse
+
+class AuditMouse : public AuditEngine {
+ protected:
+  Cardomex c;
+  void SetUp() override {
+    AuditEngine::SetUp();
+    c = run();
+    c.command_file_mode = true;
+  }
+  void TearDown() override {
+    if (c.main_window) rwkit::destroy_window(c.main_window);
+    AuditEngine::TearDown();
+  }
+  void show() {
+    c.data_read_ok = true;
+    rw_main(c, false);
+    dessin(c);
+  }
+  rwkit::Point at(double fx, double fy) {
+    rwkit::Point p{0, 0};
+    double best = 1e9;
+    for (int x = 0; x < 3000; ++x)
+      if (const double d = std::fabs(rwkit::x_pixel_to_portion(c.main_window, x) - fx); d < best) best = d, p.x = x;
+    best = 1e9;
+    for (int y = 0; y < 3000; ++y)
+      if (const double d = std::fabs(rwkit::y_pixel_to_portion(c.main_window, y) - fy); d < best) best = d, p.y = y;
+    return p;
+  }
+  rwkit::Point value(float x, float y) { return at(window_x(c, x), window_y(c, y)); }
+  void move(rwkit::Point p) { mouse_zoom(c, rwkit::MouseMove, p, p, c.main_window); }
+  std::vector<std::string> panes() { return rwkit::status_texts(c.main_window); }
+};
+
+TEST_F(AuditMouse, CoordinatesOfThePointer) {
+  two_patterns(c);
+  show();
+  // 2theta with a known wavelength: d and the wavelength
+  move(value(25, 600));
+  auto s = panes();
+  ASSERT_GE(s.size(), 6u);
+  const double x = std::stod(s[4].substr(6, 12));
+  EXPECT_NEAR(x, 25, 0.1);
+  const double d = 1.5406 / (2 * std::sin(x * M_PI / 360));
+  // "2Th = " F12.5 " (deg)  [d=" F10.5 " A (wl = " F10.5 " A)]"
+  const std::string head = " (\u00b0)  [d=";
+  ASSERT_EQ(s[4].substr(0, 6), "2Th = ");
+  ASSERT_EQ(s[4].substr(18, head.size()), head) << s[4];
+  EXPECT_NEAR(std::stod(s[4].substr(18 + head.size(), 10)), d, 2e-5);
+  EXPECT_EQ(s[4].substr(18 + head.size() + 10), " A (wl =    1.54060 A)]");
+  EXPECT_EQ(s[5].substr(0, 4), "Y = ");
+  EXPECT_EQ(s[5].size(), 16u);  // E12.5
+  EXPECT_NE(s[5].find("E+03"), std::string::npos) << s[5];
+  // outside the frame: no values
+  move(at(c.frame_left - 0.01, 0.5));
+  EXPECT_EQ(panes()[4], "X = ");
+  EXPECT_EQ(panes()[5], "Y = ");
+  // log scale: "Y = y / I = e^y"; at y = 0, I = 1
+  log_y_scale(c, "plot");
+  c.zoom_ymin = -1, c.zoom_ymax = 8, c.zoom_active = true;
+  dessin(c);
+  move(value(25, 2.0f));
+  s = panes();
+  const double y = std::stod(s[5].substr(4, 12));
+  ASSERT_EQ(s[5].substr(16, 7), " / I = ") << s[5];
+  EXPECT_EQ(s[5].size(), 35u);
+  EXPECT_NEAR(std::stod(s[5].substr(23)), std::exp(y), 2e-4 * std::exp(y));
+  // no wavelength: "X = "
+  for (auto& p : c.pat) p.wavelength = 0;
+  move(value(25, 2.0f));
+  EXPECT_EQ(panes()[4].substr(0, 4), "X = ");
+  EXPECT_EQ(panes()[4].size(), 16u);
+}
+
+TEST_F(AuditMouse, RectangleZoomAndBackToTheData) {
+  two_patterns(c);
+  c.gx.automatic = false, c.gx.intervals = 3;  // typed graduations
+  show();
+  const auto rect = [&](float x1, float y1, float x2, float y2) {
+    mouse_zoom(c, rwkit::MouseRectangle, value(x1, y1), value(x2, y2), c.main_window);
+  };
+  rect(30, 200, 20, 900);  // drawn from bottom right to top left
+  EXPECT_TRUE(c.zoom_active);
+  EXPECT_NEAR(c.zoom_xmin, 20, 0.1);
+  EXPECT_NEAR(c.zoom_xmax, 30, 0.1);
+  EXPECT_NEAR(c.zoom_ymin, 200, 3);
+  EXPECT_NEAR(c.zoom_ymax, 900, 3);
+  EXPECT_TRUE(c.gx.automatic && c.gx.auto_first && c.gx.auto_last);
+  // a rectangle wholly left of the data: the data's X range, the zoomed Y kept
+  c.zoom_xmin = 0, c.zoom_xmax = 60, c.zoom_ymin = 0, c.zoom_ymax = 1200;
+  dessin(c);
+  rect(1, 300, 5, 800);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, c.data_xmin);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, c.data_xmax);
+  EXPECT_NEAR(c.zoom_ymin, 300, 5);
+  // right click: the whole data again
+  mouse_zoom(c, rwkit::MouseRightClick, value(20, 200), value(20, 200), c.main_window);
+  EXPECT_FALSE(c.zoom_active);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 10);
+  EXPECT_NEAR(c.zoom_xmax, 40, 1e-4);
+}
+
+TEST_F(AuditMouse, SquareZoomOfTheF2Plot) {
+  two_patterns(c);
+  c.crystal_prf = c.plot_f2_f2 = true;
+  for (int i = 0; i < c.pat[0].npts; ++i) c.pat[0].x[i] = c.pat[0].y[i] = 40.0f * i / c.pat[0].npts;
+  c.pat[1].trace = false;
+  show();
+  mouse_zoom(c, rwkit::MouseRectangle, value(10, 5), value(20, 30), c.main_window);
+  EXPECT_NEAR(c.zoom_xmin, 5, 0.2);
+  EXPECT_NEAR(c.zoom_ymin, 5, 0.2);
+  EXPECT_NEAR(c.zoom_xmax, 30, 0.2);
+  EXPECT_NEAR(c.zoom_ymax, 30, 0.2);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, c.zoom_ymin);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, c.zoom_ymax);
+}
+
+TEST_F(AuditMouse, NarrowRangesWidened) {
+  struct Case {
+    float lo, hi, want_lo, want_hi;
+  };
+  for (const Case k : {Case{10, 10, 9.5f, 10.5f}, Case{0, 0, -1, 1}, Case{-10, -10, -10.5f, -9.5f}}) {
+    float lo = k.lo, hi = k.hi;
+    test_min_max(lo, hi, -100, 100);
+    EXPECT_FLOAT_EQ(lo, k.want_lo) << k.lo;
+    EXPECT_FLOAT_EQ(hi, k.want_hi) << k.lo;
+  }
+}
+
+TEST_F(AuditMouse, ProfileRewrittenByARefinementIsReadAgain) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf", fs::copy_options::overwrite_existing);
+  c.current_file = (dir / "brucite.prf").string();
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  show();
+  const float y0 = c.pat[0].y[100];
+  move(value(30, 100));
+  EXPECT_FLOAT_EQ(c.pat[0].y[100], y0);  // not changed: not read again
+  // the refinement writes the file anew: a changed Yobs
+  std::string text = text_of(dir / "brucite.prf");
+  auto lines = lines_of(text);
+  std::string& l = lines[4 + 100];
+  const auto tab = l.find('\t');
+  l = l.substr(0, tab) + "\t 99999.0" + l.substr(l.find('\t', tab + 1));
+  std::string out;
+  for (const auto& x : lines) out += x + "\n";
+  ::sleep(1);
+  std::ofstream(dir / "brucite.prf", std::ios::binary) << out;
+  move(value(30, 100));
+  EXPECT_FLOAT_EQ(c.pat[0].y[100], 99999.0f);
+  // a file that cannot be read keeps the plot
+  ::sleep(1);
+  std::ofstream(dir / "brucite.prf", std::ios::binary) << "damaged\n";
+  move(value(30, 100));
+  EXPECT_EQ(c.nb_patterns, 4);
+  EXPECT_FLOAT_EQ(c.pat[0].y[100], 99999.0f);
+}
+
+TEST_F(AuditMouse, LockedCursorShowsTheNearestPoint) {
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nlocked_cursor = y\n";
+  c = run();
+  ASSERT_TRUE(c.locked_cursor);
+  two_patterns(c);
+  c.pat[1].trace = false;
+  show();
+  const float x = c.pat[0].x[150];
+  move(value(x, 500));
+  EXPECT_EQ(c.mouse.n_marks, 1);  // the first catch only records the point
+  move(value(c.pat[0].x[151], 500));
+  ASSERT_EQ(c.mouse.n_marks, 1);
+  EXPECT_FLOAT_EQ(c.mouse.marks[0].first, c.pat[0].x[151]);
+  EXPECT_EQ(panes()[4], "X = " + trim(fortran_io::write_F(c.mouse.marks[0].first, 12, 5)));
+  EXPECT_EQ(panes()[5].substr(0, 4), "Y = ");
+  // the setting is written back
+  std::string why;
+  ASSERT_TRUE(write_cardomex_set(c, (dir / "again.set").string(), why)) << why;
+  EXPECT_NE(text_of(dir / "again.set").find("\nlocked_cursor          = Y\n"), std::string::npos);
+}
+
+// ---- legends and file names
+
+TEST_F(AuditEngine, FileNamesBlockWithSamples) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.style[0] = Plot_Style{255, 5, 3.0f, 1, 1};
+  c.style[1] = Plot_Style{16711680, 0, 0.0f, 1, 1};
+  c.user_styles = true;
+  c.show_file_names = true;
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "names.bmp").string()));
+  const Bitmap b(dir / "names.bmp");
+  const double fx = c.names_pos[0], fy = c.names_pos[1];
+  // one line each, 0.025 apart; the samples over the number's blank columns
+  for (int line : {0, 1}) {
+    const double y = fy + 0.025 * line;
+    EXPECT_GT(b.ink_in(fx - 0.008, fx + 0.008, y + 0.008, y + 0.012), 0) << "sample " << line;
+    EXPECT_GT(b.ink_in(fx + 0.02, fx + 0.12, y, y + 0.02), 20) << "text " << line;
+  }
+  EXPECT_EQ(b.ink_in(fx - 0.02, fx + 0.12, fy + 0.055, fy + 0.07), 0) << "no third line";
+  EXPECT_EQ(b.ink_in(fx - 0.03, fx + 0.12, fy - 0.03, fy - 0.005), 0) << "no heading for data files";
+  // a profile file: its name as the heading, then a line a curve
+  Cardomex d = profile();
+  ASSERT_TRUE(create_bmp_file(d, false, (dir / "prf.bmp").string()));
+  const Bitmap e(dir / "prf.bmp");
+  EXPECT_GT(e.ink_in(fx - 0.025, fx + 0.1, fy - 0.025, fy - 0.005), 20) << "heading";
+  for (int line : {0, 1, 2, 3}) EXPECT_GT(e.ink_in(fx + 0.02, fx + 0.12, fy + 0.025 * line, fy + 0.025 * line + 0.02), 20) << line;
+  if (const char* keep = std::getenv("CARDOMEX_SHOTS")) {
+    fs::copy_file(dir / "names.bmp", fs::path(keep) / "names.bmp", fs::copy_options::overwrite_existing);
+    fs::copy_file(dir / "prf.bmp", fs::path(keep) / "prf.bmp", fs::copy_options::overwrite_existing);
+  }
+}
+
+// ---- free-format files
+
+TEST_F(AuditEngine, ChiFilesThroughTheDispatcher) {
+  const std::string head = "run 12 of the detector\n2-Theta Angle (Degrees)\nIntensity\n       3\n";
+  struct Case {
+    std::string body;
+    bool ok;
+    std::string box;
+  };
+  for (const Case& k : {Case{" 10.0 5\n 10.5\t7\n 11.0 9\n", true, ""},
+                        Case{" 10.0 5\n 10.0 7\n 11.0 9\n", false, "!! Continuous points have same X =     10.00000 values !!"},
+                        Case{" 10.0 5\n 10.5 7\n", false, "line 7"},
+                        Case{" 10.0 5\n 10.5 x\n 11.0 9\n", false, "Error reading X and Y data (s.chi, line 6)"}}) {
+    std::ofstream(dir / "s.chi") << head << k.body;
+    Cardomex c = run();
+    if (!k.ok) script("box 1 " + k.box + "\n");
+    c.current_file = (dir / "s.chi").string();
+    c.current_format = 1;
+    lecture_fichier(c);
+    done();
+    EXPECT_EQ(c.data_read_ok, k.ok) << k.body;
+    if (!k.ok) {
+      EXPECT_EQ(c.nb_patterns, 0);
+      continue;
+    }
+    ASSERT_EQ(c.pat[0].npts, 3);
+    EXPECT_FLOAT_EQ(c.pat[0].x[1], 10.5f);
+    EXPECT_FLOAT_EQ(c.pat[0].y[2], 9.0f);
+    EXPECT_FLOAT_EQ(c.pat[0].sig[2], 3.0f);
+  }
+}
+
+// ---- intensity scales
+
+TEST_F(AuditEngine, LogScaleRefusedForNegativeDataInEveryScale) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.pat[1].y[7] = -4;
+  dessin(c);
+  script("box 1 LOG(Y) can not be calculated\n");
+  EXPECT_FALSE(log_y_scale(c, "plot"));
+  EXPECT_TRUE(c.y_scale_linear);
+  sqrt_y_scale(c, "plot");
+  EXPECT_FLOAT_EQ(c.pat[1].y[7], -2);
+  script("box 1 LOG(Y) can not be calculated\n");
+  EXPECT_FALSE(log_y_scale(c, "plot"));  // the sign kept by the square root
+  EXPECT_TRUE(c.y_scale_sqrt);
+  EXPECT_FLOAT_EQ(c.pat[1].y[7], -2);
+  linear_y_scale(c, "plot");
+  EXPECT_FLOAT_EQ(c.pat[1].y[7], -4);
+  done();
+}
+
+// ---- information windows
+
+TEST_F(AuditEngine, FileInformationEndsWithTheSumOfTheIntensities) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.pat[1].npts = 0, c.pat[1].x.clear(), c.pat[1].y.clear();
+  rw_control(c, 116);
+  const auto lines = lines_of(rwkit::window_text(c.info_window));
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0].substr(6, 9), "File_name");
+  EXPECT_EQ(lines[0].substr(44, 6), "points");
+  double sum = 0;
+  for (int i = 0; i < c.pat[0].npts; ++i) sum += c.pat[0].y[i];
+  const std::string& one = lines[2];
+  ASSERT_EQ(one.size(), 135u) << one;
+  EXPECT_EQ(std::stoi(one.substr(44, 6)), 301);
+  EXPECT_NEAR(std::stod(one.substr(120, 15)), sum, 1e-5 * sum);
+  EXPECT_NEAR(std::stod(lines[3].substr(120, 15)), 0.0, 1e-9);  // an empty pattern sums to 0
+}
+
+// ---- the profile-file reader
+
+TEST_F(AuditEngine, ProfileTitleWithoutItsCellAndTooFewPatterns) {
+  Cardomex c = profile();
+  EXPECT_NE(c.title.find("CELL:"), std::string::npos);
+  // the setting, written and read back, cuts the title before its cell
+  c.exclude_cell_from_title = true;
+  std::string why;
+  ASSERT_TRUE(write_cardomex_set(c, (dir / "cardomex.set").string(), why)) << why;
+  EXPECT_NE(text_of(dir / "cardomex.set").find("\nexclude_CELL_from_title=1\n"), std::string::npos);
+  Cardomex d = run();
+  ASSERT_TRUE(d.exclude_cell_from_title);
+  d.current_file = (dir / "brucite.prf").string();
+  d.current_format = 101;
+  lecture_rietveld_file(d);
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_EQ(d.title, "Brucite Mg(OH)2, X-ray Cu K-alpha1/K-alpha2, March-Dollase (001)");
+  // three patterns cannot hold a profile plot
+  Cardomex e = run();
+  e.max_patterns = 3;
+  e.current_file = d.current_file;
+  e.current_format = 101;
+  script("box 1 !! Max_Patterns has to be greater than 4 in Cardomex.set !!\n");
+  lecture_rietveld_file(e);
+  done();
+  EXPECT_FALSE(e.data_read_ok);
+}
+
+// ---- the plot limits
+
+TEST_F(AuditEngine, MarginsOfSeriesErrorBarsAndMicroStructurePlots) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.pat[1].trace = false;
+  struct Case {
+    int format;
+    bool error_bars, micro;
+    float xmin, xmax, ymin, ymax;
+  };
+  // x 10..40, y 100..1100; sigmas of 1 widen y by 1 before the margin
+  for (const Case k : {Case{1, false, false, 10, 40, 100, 1100}, Case{-10, false, false, 7, 43.3f, 100, 1100},
+                       Case{1, true, false, 10, 40, 99 - 100.2f, 1101 + 110.22f}, Case{201, false, true, 0, 40, 0, 1100}}) {
+    c.pat[0].file.format_number = k.format;
+    c.error_bars = k.error_bars;
+    c.microstructure_plot = k.micro;
+    c.zoom_active = c.range_from_command = false;
+    dessin(c);
+    SCOPED_TRACE(k.format);
+    EXPECT_NEAR(c.zoom_xmin, k.xmin, 1e-3);
+    EXPECT_NEAR(c.zoom_xmax, k.xmax, 1e-3);
+    EXPECT_NEAR(c.zoom_ymin, k.ymin, 1e-2);
+    EXPECT_NEAR(c.zoom_ymax, k.ymax, 1e-2);
+  }
+}
+
+}  // namespace

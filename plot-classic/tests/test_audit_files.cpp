@@ -1,0 +1,320 @@
+// cardomex's data files opened from the File menu under the kit's script:
+// the format dialog, the selector and the questions the readers ask
+// (format 10: normalised or raw counts), the DQL and old Philips readers
+// and their refusals with the file and the line; a buffer file listing
+// more names than Max_Patterns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "plot-classic/readers/buffer_files.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  unsetenv("CARDOMEX_SCRIPT");
+  return true;
+}();
+
+// The item of format n in the data-format dialog (heading and frame first),
+// and its OK button.
+int format_item(int n) { return n <= 16 ? n + 2 : 0; }
+constexpr int format_ok = 19;
+
+class AuditFiles : public ::testing::Test {
+ protected:
+  fs::path dir, home;
+  void SetUp() override {
+    ASSERT_TRUE(rwkit::initialise_kit());
+    home = fs::current_path();
+    dir = fs::temp_directory_path() / ("cardomex_audit_files_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    done();
+    fs::current_path(home);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void script(const std::string& steps) {
+    done();
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps + "box 1 end of the steps\n", s, why)) << why;
+    wkit::set_script(s);
+  }
+  void done() {
+    if (!wkit::scripted()) return;
+    rwkit::message_box("end of the steps", "test");
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+  }
+  Cardomex run() {
+    Cardomex c;
+    c.command_file_mode = true;
+    c.program_directory = dir.string() + "/";
+    c.working_directory = dir.string() + "/";
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    return c;
+  }
+  std::string write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  }
+  // Menu 101 with format n, the file chosen in the selector, then `more`.
+  void open_data(Cardomex& c, int n, const std::string& file, const std::string& more = {}) {
+    script("field " + std::to_string(format_item(n)) + " 0 1\nbutton " + std::to_string(format_ok) +
+           " 0\nselector " + file + "\n" + more);
+    rw_control(c, 101);
+  }
+};
+
+// Four lines, the range, then five (time F6.0, count F10.0) pairs a line.
+const char* time_variable =
+    "a\nb\nc\nd\n 10.0 0.5 12.0\n     1       100     2       100     4       200     1        50     2         0\n";
+
+TEST_F(AuditFiles, TimeVariableCountsNormalisedOrRawAsAsked) {
+  const std::string f = write("run.dat", time_variable);
+  // normalised (the preselected answer): t mean = 2, y = 2 y / t
+  Cardomex a = run();
+  open_data(a, 10, f, "button 3 0\n");
+  ASSERT_TRUE(a.data_read_ok);
+  ASSERT_EQ(a.nb_patterns, 1);
+  EXPECT_EQ(a.pat[0].y, (std::vector<float>{200, 100, 100, 100, 0}));
+  EXPECT_FLOAT_EQ(a.pat[0].x[4], 12.0f);
+  // raw un-normalised data: the counts as written, sigma sqrt (1 for 0)
+  Cardomex b = run();
+  open_data(b, 10, f, "field 2 0 1\nbutton 3 0\n");
+  ASSERT_TRUE(b.data_read_ok);
+  EXPECT_EQ(b.pat[0].y, (std::vector<float>{100, 100, 200, 50, 0}));
+  EXPECT_FLOAT_EQ(b.pat[0].sig[2], std::sqrt(200.0f));
+  EXPECT_FLOAT_EQ(b.pat[0].sig[4], 1.0f);
+  // cancelled: nothing read, nothing said
+  Cardomex d = run();
+  open_data(d, 10, f, "button 4 0\n");
+  EXPECT_FALSE(d.data_read_ok);
+  EXPECT_EQ(d.nb_patterns, 0);
+}
+
+TEST_F(AuditFiles, InstrumentRangesThatHoldNoPatternAreRefusedAtTheirLine) {
+  struct Case {
+    int format;
+    const char* text;
+    const char* steps;
+  } cases[] = {
+      {2, "title\n 20.0 0.1 10.0\n1 2 3\n", "box 1 (bad.dat, line 2)\n"},
+      {2, "10.0 0.05 10.02\n1 2 3\n", "box 1 (bad.dat, line 1)\n"},
+      {8, "t\nx\n 10.0 0.5 10.2\n 5 6\n 1 1\n", "box 1 (bad.dat, line 3)\n"},
+      {10, "a\nb\nc\nd\n 10.0 0.5 10.0\n     1       100\n", "button 3 0\nbox 1 ! THmin <= THmax ! (bad.dat, line 5)\n"},
+      {10, "a\nb\nc\nd\n 10.0 0.5 10.2\n     1       100\n",
+       "button 3 0\nbox 1 ! Problem with THmin, step & THmax ! (bad.dat, line 5)\n"},
+      {3, " 12.0 0.1 12.0\n 1   100\n", "box 1 ! THmin <= THmax ! (bad.dat, line 1)\n"},
+  };
+  for (const Case& k : cases) {
+    const std::string f = write("bad.dat", k.text);
+    Cardomex c = run();
+    open_data(c, k.format, f, k.steps);
+    EXPECT_FALSE(c.data_read_ok) << k.text;
+    EXPECT_EQ(c.nb_patterns, 0) << k.text;
+    done();
+  }
+}
+
+TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
+  // DQL: the wavelength, the points; a blank line at the end is no point.
+  const std::string dql = write("run.dql", "[Header]\nAlpha1=1.7890\n[Data]\nAngle,PSD,esd\n10.0,123.4,11.1\n10.1,0,1\n\n");
+  Cardomex a = run();
+  open_data(a, 9, dql);
+  ASSERT_TRUE(a.data_read_ok);
+  EXPECT_EQ(a.pat[0].x, (std::vector<float>{10.0f, 10.1f}));
+  EXPECT_EQ(a.pat[0].y, (std::vector<float>{123.4f, 0.0f}));
+  EXPECT_FLOAT_EQ(a.pat[0].sig[0], std::sqrt(123.4f));
+  EXPECT_FLOAT_EQ(a.pat[0].sig[1], 1.0f);
+  EXPECT_FLOAT_EQ(a.pat[0].wavelength, 1.789f);
+  EXPECT_EQ(a.pat[0].file.short_name, "run.dql");
+  // Refusals with the line: no [Data], a line with one comma.
+  for (const auto& [text, box] :
+       std::vector<std::pair<std::string, std::string>>{{"Alpha1=1.5\nAngle,PSD\n", "no \"[Data]\" line ! (bad.dql, line 2)"},
+                                                        {"[Data]\nA,B\n10.0,5,1\n10.1,6\n", "(bad.dql, line 4)"}}) {
+    const std::string f = write("bad.dql", text);
+    Cardomex c = run();
+    open_data(c, 9, f, "box 1 " + box + "\n");
+    EXPECT_FALSE(c.data_read_ok) << text;
+    EXPECT_EQ(c.nb_patterns, 0);
+    done();
+  }
+  // Old Philips (no extension): codes 1, 2 give two patterns after one held.
+  Cardomex b = run();
+  const std::string one = write("one.dat", "10 5\n11 6\n");
+  b.current_file = one, b.current_format = 1;
+  lecture_fichier(b);
+  ASSERT_TRUE(b.data_read_ok);
+  const std::string philips = write("SCANS", "2\n1\n1.0\n100\n125\n5\n6\n7\n\n3\n2\n1.0\n200\n225\n1\n2\n3\n4\n");
+  open_data(b, 13, philips);
+  ASSERT_TRUE(b.data_read_ok);
+  ASSERT_EQ(b.nb_patterns, 3);
+  EXPECT_EQ(b.pat[1].y, (std::vector<float>{5, 6, 7}));
+  EXPECT_FLOAT_EQ(b.pat[1].x[1], 10.0f + 2.5f / 1.5f);  // step (end - start) / (N - 0.5)
+  EXPECT_EQ(b.pat[2].npts, 4);
+  EXPECT_FLOAT_EQ(b.pat[2].x[0], 20.0f);
+  // A record cut short: refused at the end, the pattern held before stays.
+  const std::string cut = write("CUT", "2\n1\n1.0\n100\n125\n5\n");
+  open_data(b, 13, cut, "box 1 Error reading count 2 of 3 (CUT, line 6)\n");
+  EXPECT_EQ(b.nb_patterns, 3);
+}
+
+// GSAS constant binning: the question decides the unit at the first file
+// of the run (centidegrees or microseconds); a later answer keeps it.
+TEST_F(AuditFiles, GsasUnitAskedOnceForTheRun) {
+  const std::string f = write("run.gsa",
+                              "two banks\nBANK 1 3 1 CONST 1000 5 0 0 ESD\n     100      10     200      20     300      30\n"
+                              "BANK 2 2 1 CONST 2000 10 0 0 ESD\n      50       5      60       6\n");
+  Cardomex a = run();
+  open_data(a, 11, f, "button 3 0\n");  // constant wavelength (preselected)
+  ASSERT_TRUE(a.data_read_ok);
+  ASSERT_EQ(a.nb_patterns, 2);
+  EXPECT_EQ(a.pat[0].x, (std::vector<float>{10.0f, 10.05f, 10.1f}));
+  EXPECT_EQ(a.pat[1].x, (std::vector<float>{20.0f, 20.1f}));
+  EXPECT_EQ(a.pat[1].sig, (std::vector<float>{5.0f, 6.0f}));
+  EXPECT_FALSE(a.x_is_tof);
+  Cardomex b = run();
+  open_data(b, 11, f, "field 2 0 1\nbutton 3 0\n");  // time of flight
+  ASSERT_TRUE(b.data_read_ok);
+  EXPECT_TRUE(b.x_is_tof);
+  EXPECT_EQ(b.pat[0].x, (std::vector<float>{1000.0f, 1005.0f, 1010.0f}));
+  EXPECT_EQ(b.gsas_x_unit, -1);
+  // The next plot of the run answered 2theta: the unit of the run stays.
+  b.nb_patterns = b.nb_selected_patterns = 0;
+  open_data(b, 11, f, "button 3 0\n");
+  ASSERT_TRUE(b.data_read_ok);
+  EXPECT_EQ(b.pat[0].x[0], 1000.0f);
+}
+
+// UXD and XRDML: counts or counts per second as asked (step time 2 s).
+TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
+  const std::string counts = write("c.uxd", "_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_COUNTS\n100 64 0\n");
+  const std::string cps = write("s.uxd", "_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_CPS\n50 32 0\n");
+  const std::string xml = write(
+      "x.xrdml",
+      "<?xml version=\"1.0\"?>\n<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/1.5\">\n"
+      "<xrdMeasurement><usedWavelength><kAlpha1>1.5406</kAlpha1></usedWavelength>\n<scan><dataPoints>\n"
+      "<positions axis=\"2Theta\"><startPosition>10.0</startPosition><endPosition>10.04</endPosition></positions>\n"
+      "<commonCountingTime unit=\"seconds\">2.0</commonCountingTime>\n<counts unit=\"counts\">100 64 0</counts>\n"
+      "</dataPoints></scan>\n</xrdMeasurement></xrdMeasurements>\n");
+  struct Case {
+    std::string file;
+    int format;
+    bool per_second;
+    std::vector<float> y, sig;
+  } cases[] = {
+      {counts, 9, true, {50, 32, 0}, {5, 4, 1}},    {counts, 9, false, {100, 64, 0}, {10, 8, 1}},
+      {cps, 9, true, {50, 32, 0}, {5, 4, 1}},       {cps, 9, false, {100, 64, 0}, {10, 8, 1}},
+      {xml, 13, true, {50, 32, 0}, {5, 4, 1}},      {xml, 13, false, {100, 64, 0}, {10, 8, 1}},
+  };
+  for (const Case& k : cases) {
+    Cardomex c = run();
+    open_data(c, k.format, k.file, k.per_second ? "field 2 0 1\nbutton 3 0\n" : "button 3 0\n");
+    ASSERT_TRUE(c.data_read_ok) << k.file;
+    EXPECT_EQ(c.pat[0].y, k.y) << k.file << " " << k.per_second;
+    EXPECT_EQ(c.pat[0].sig, k.sig) << k.file << " " << k.per_second;
+    EXPECT_EQ(c.data_cps, k.per_second);
+    EXPECT_EQ(c.y_legend, k.per_second ? "Intensity (arb. units /s)" : "Intensity (arb. units)");
+    done();
+  }
+  // Cancelled: nothing read.  With "data_cps" in the settings: no question.
+  Cardomex a = run();
+  open_data(a, 9, counts, "button 4 0\n");
+  EXPECT_FALSE(a.data_read_ok);
+  EXPECT_EQ(a.nb_patterns, 0);
+  done();
+  Cardomex b = run();
+  b.data_cps_defined = b.data_cps = true;
+  open_data(b, 9, counts);
+  ASSERT_TRUE(b.data_read_ok);
+  EXPECT_EQ(b.pat[0].y, (std::vector<float>{50, 32, 0}));
+  done();
+  // A phi scan of two: its axis, and the notice that only the first is shown.
+  const std::string two = write("phi.uxd", "_DRIVE='PHI'\n_STEPTIME=1\n_STEPSIZE=1\n_START=0\n_COUNTS\n5 6\n; scan 2\n"
+                                           "_DRIVE='PHI'\n_STEPTIME=1\n_STEPSIZE=1\n_START=2\n_COUNTS\n7 8\n");
+  Cardomex d = run();
+  open_data(d, 9, two, "button 3 0\nbox 1  ! Only the first scan of this multiple scan file can be displayed  !\n");
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_EQ(d.pat[0].y, (std::vector<float>{5, 6}));
+  EXPECT_EQ(d.x_legend, "Phi (deg.)");
+  EXPECT_EQ(d.x_space, 8);
+}
+
+// The menu's constant-time normalisation: its report window, the file
+// loaded in place of the scans.
+TEST_F(AuditFiles, NormalisationReportWindow) {
+  std::string xml =
+      "<?xml version=\"1.0\"?>\n<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/1.5\">\n"
+      "<xrdMeasurement><usedWavelength><kAlpha1>1.5406</kAlpha1></usedWavelength>\n";
+  for (const char* t : {"1.0", "3.0"})
+    xml += std::string("<scan><dataPoints><positions axis=\"2Theta\"><startPosition>10.0</startPosition>"
+                       "<endPosition>10.9</endPosition></positions><commonCountingTime>") +
+           t + "</commonCountingTime><counts>100 100 100 100 100 100 100 100 100 100</counts></dataPoints></scan>\n";
+  xml += "</xrdMeasurement></xrdMeasurements>\n";
+  const std::string f = write("two.xrdml", xml);
+  Cardomex c = run();
+  c.current_file = f, c.current_format = 58;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  script("box 1 >> The two_INSTRM10.dat file has been created.\n");
+  rw_control(c, 609);
+  done();
+  ASSERT_TRUE(rwkit::window_exists(c.normalisation_window));
+  const std::string text = rwkit::window_text(c.normalisation_window);
+  EXPECT_NE(text.find("      #  1"), std::string::npos) << text;
+  EXPECT_NE(text.find("      #  2"), std::string::npos) << text;
+  EXPECT_NE(text.find("  data are normalised to a constant acquisition time:         2.00000 sec."), std::string::npos)
+      << text;
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].npts, 10) << "the two scans' points at the same angles joined";
+  // A second run replaces the window.
+  const int first = c.normalisation_window;
+  c.current_file = f, c.current_format = 58, c.nb_patterns = c.nb_selected_patterns = 0;
+  lecture_fichier(c);
+  script("box 1 file has been created\n");
+  rw_control(c, 609);
+  done();
+  EXPECT_FALSE(rwkit::window_exists(first));
+  EXPECT_TRUE(rwkit::window_exists(c.normalisation_window));
+}
+
+TEST_F(AuditFiles, BufferFileTakesTheFirstMaxPatternsNames) {
+  std::string list = "TITLE  twenty-five runs\n";
+  for (int k = 1; k <= 25; ++k) list += "run" + std::to_string(k) + ".dat  " + std::to_string(280 + k) + ".0\n";
+  const std::string buf = write("runs.buf", list);
+  Cardomex c = run();
+  c.max_patterns = 20;
+  allocate_arrays(c);
+  c.current_file = buf;
+  lecture_fichier_tampon(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_selected_patterns, 20);
+  EXPECT_FALSE(c.room_for_results);
+  EXPECT_EQ(c.pat[19].file.file_name, (dir / "run20.dat").string()) << "the temperature after the name is ignored";
+  EXPECT_EQ(c.buffer_title, "twenty-five runs");
+}
+
+}  // namespace

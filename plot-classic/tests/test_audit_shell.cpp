@@ -1,0 +1,509 @@
+// cardomex's shell through its commands: the settings file saved and loaded
+// from the File menu with every section, the reader's cases, the close
+// procedure with unsaved points, the buffer file handed to the editor.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <unistd.h>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/shell/cardomex.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  unsetenv("ZANDROVI");
+  return true;
+}();
+
+std::string text_of(const fs::path& p) {
+  std::ifstream in(p);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class AuditShell : public ::testing::Test {
+ protected:
+  fs::path dir, home;
+  std::string path_before;
+  void SetUp() override {
+    ASSERT_TRUE(rwkit::initialise_kit());
+    home = fs::current_path();
+    dir = fs::temp_directory_path() / ("cardomex_audit_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bin");
+    path_before = platform::get_env("PATH").value_or("/usr/bin:/bin");
+    setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    rwkit::end_dialog_answers();
+    setenv("PATH", path_before.c_str(), 1);
+    fs::current_path(home);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void script(const std::string& steps) {
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
+    wkit::set_script(s);
+  }
+  void stub(const std::string& name) {
+    const fs::path p = dir / "bin" / name;
+    std::ofstream(p) << "#!/bin/sh\necho \"$0 $*\" >> \"" << (dir / "calls.txt").string() << "\"\n";
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  std::string calls() {
+    for (int i = 0; i < 200 && !fs::exists(dir / "calls.txt"); ++i) ::usleep(20000);
+    ::usleep(20000);
+    return text_of(dir / "calls.txt");
+  }
+  // A run of the program in this folder, its boxes answered by the script.
+  static Cardomex run() {
+    Cardomex c;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    return c;
+  }
+  Cardomex read_settings(const std::string& text, bool report = false) {
+    std::ofstream(dir / "case.set") << text;
+    Cardomex c;
+    c.command_file_mode = true;  // messages to standard error
+    allocate_arrays(c);
+    init_param(c);
+    c.settings_file = (dir / "case.set").string();
+    read_cardomex_set(c, report);
+    return c;
+  }
+};
+
+// Every section that the writer puts comes back through "Load a setting
+// file" as it was saved with "Save settings"; the backup takes the file's
+// own name.
+TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
+  const std::string set = (dir / "my.set").string();
+  std::ofstream(set) << "[LOG FILE]\n y\n[MY NOTES]\n  kept = yes\n\n";
+  Cardomex c = run();
+  c.settings_file = set;
+  read_cardomex_set(c, false);
+  ASSERT_TRUE(c.log_window_on) << "the older form of the log option";
+  c.log_window_on = false;
+  c.locked_cursor = c.peak_search_write_2T = c.peak_search_write_d = true;
+  c.max_write_filenames = 40;
+  c.command_file_extension = ".kwd";
+  c.screen_width = 1920, c.screen_height = 1080;
+  c.dlg.tics_shift = 12.5f, c.dlg.tics_interval = 2.0f, c.dlg.prf_diff_shift = 0.25f;
+  c.dlg.peak_threshold = 0.04f, c.dlg.shoulder_threshold = 3.0f, c.dlg.background_threshold = 0.07f;
+  c.exclude_cell_from_title = true;
+  c.set_xrf_pattern[3] = {rgb(1, 2, 3), 6, 3.5f, 2, 4};
+  c.style_3d = {rgb(0, 0, 255), 3, 2.5f, 0, 3};
+  c.dlg.step_3dlines = 4;
+  c.dlg.irf_u = 0.01f, c.dlg.irf_v = -0.02f, c.dlg.irf_w = 0.03f, c.dlg.irf_x = 0.1f, c.dlg.irf_y = 0.2f,
+  c.dlg.irf_z = 0.3f;
+  const std::string irf = (dir / "inst.irf").string();
+  std::ofstream(irf) << "! irf\n";
+  c.irf.irf_file = irf, c.irf.IRESO = 5;
+  c.determine_intrinsic_profile = true;
+  c.data_file_extensions[0] = {"*.XY;*.ABC", "1. my columns"};
+  c.single_crystal_prf_mode = -2, c.single_crystal_mic_mode = 2;
+  c.default_pattern_format = 9;
+  script("box 1 Do you want to save settings ?\nbox 1 Cardomex.set file has been saved in  folder.\n");
+  EXPECT_EQ(rw_control(c, 129), 1);
+  EXPECT_TRUE(fs::exists(dir / "my.bak")) << "the backup of my.set is my.bak";
+  EXPECT_FALSE(fs::exists(dir / "cardomex.bak"));
+  EXPECT_NE(text_of(dir / "my.bak").find("[LOG FILE]"), std::string::npos) << "the backup holds the older file";
+  const std::string saved = text_of(set);
+  EXPECT_NE(saved.find("[MY NOTES]\n  kept = yes\n"), std::string::npos) << "an unknown section is kept";
+  EXPECT_EQ(saved.find("[LOG FILE]"), std::string::npos) << "the older form is written as its option";
+  for (const char* line : {"locked_cursor          = Y\n", "follow_kvzq_folder      = N\n", "max_write_filenames   =     40\n",
+                           "Y_scale               = LINEAR\n", "command_file_extension  = .kwd\n",
+                           "screen_width  =    1920.\n", "prf_tics        =     12.50000     2.00000\n",
+                           "[PEAK SEARCH DETECTION THRESHOLDS]\n       0.040  3.000\n", "exclude_CELL_from_title=1\n",
+                           "  4 RGB(  1,  2,  3)        6       3.5       2           4\n", "3D_color      = RGB(  0,  0,255)\n",
+                           "3D_lines_step =   4\n", "    0.0100 -0.0200  0.0300  0.1000  0.2000  0.3000\n",
+                           "[DETERMINATION OF INTRINSIC PROFILE COMPONENTS]\n Y\n",
+                           "[DEFAULT COMMAND LINE VALUES FOR SINGLE CRYSTAL .PRF (1-3) AND .MIC (1-2)]\n   -2    2\n"})
+    EXPECT_NE(saved.find(line), std::string::npos) << "missing: " << line;
+  EXPECT_NE(saved.find("\n       1     *.XY;*.ABC" + std::string(26, ' ') + "! 1. my columns\n"), std::string::npos)
+      << "the type at column 50";
+  EXPECT_NE(saved.find("  5     " + irf + "\n"), std::string::npos);
+
+  Cardomex r = run();
+  r.settings_file = (dir / "other.set").string();
+  script("selector " + set + "\n");
+  EXPECT_EQ(rw_control(r, 128), 1);
+  EXPECT_EQ(r.settings_file, set);
+  EXPECT_TRUE(r.settings_problems.empty()) << r.settings_problems.front();
+  EXPECT_FALSE(r.log_window_on);
+  EXPECT_TRUE(r.locked_cursor && r.peak_search_write_2T && r.peak_search_write_d);
+  EXPECT_EQ(r.max_write_filenames, 40);
+  EXPECT_EQ(r.command_file_extension, ".kwd");
+  EXPECT_FLOAT_EQ(r.screen_width, 1920);
+  EXPECT_FLOAT_EQ(r.dlg.tics_shift, 12.5f);
+  EXPECT_FLOAT_EQ(r.dlg.tics_interval, 2.0f);
+  EXPECT_FLOAT_EQ(r.dlg.prf_diff_shift, 0.25f);
+  EXPECT_FLOAT_EQ(r.dlg.peak_threshold, 0.04f);
+  EXPECT_FLOAT_EQ(r.dlg.shoulder_threshold, 3.0f);
+  EXPECT_FLOAT_EQ(r.dlg.background_threshold, 0.07f);
+  EXPECT_TRUE(r.exclude_cell_from_title);
+  EXPECT_EQ(r.set_xrf_pattern[3].colour, rgb(1, 2, 3));
+  EXPECT_EQ(r.set_xrf_pattern[3].pen_width, 4);
+  EXPECT_EQ(r.style_3d.colour, rgb(0, 0, 255));
+  EXPECT_EQ(r.style_3d.style, 0);
+  EXPECT_EQ(r.style_3d.pen_width, 3);
+  EXPECT_EQ(r.dlg.step_3dlines, 4);
+  EXPECT_TRUE(r.dlg.plot_3dlines);
+  EXPECT_FLOAT_EQ(r.dlg.irf_v, -0.02f);
+  EXPECT_FLOAT_EQ(r.dlg.irf_z, 0.3f);
+  EXPECT_TRUE(r.resolution_given);
+  EXPECT_EQ(r.irf.irf_file, irf);
+  EXPECT_EQ(r.irf.IRESO, 5) << "the IRF file's IRESO over the resolution's";
+  EXPECT_TRUE(r.determine_intrinsic_profile);
+  EXPECT_EQ(r.data_file_extensions[0][0], "*.XY;*.ABC");
+  EXPECT_EQ(r.data_file_extensions[0][1], "1. my columns");
+  EXPECT_EQ(r.data_file_extensions[11][0], "*.CPI") << "a format the file does not give keeps its filter";
+  EXPECT_EQ(r.single_crystal_prf_mode, -2);
+  EXPECT_EQ(r.single_crystal_mic_mode, 2);
+  EXPECT_EQ(r.default_pattern_format, 9);
+  EXPECT_EQ(settings_text(r), settings_text(c)) << "a second save writes the same file";
+
+  // A folder that cannot be written: the save says so and the backup stays.
+  const std::string bak_before = text_of(dir / "my.bak");
+  c.settings_file = (dir / "gone" / "my.set").string();
+  script("box 1 Do you want to save settings ?\nbox 1 can not be written\n");
+  EXPECT_EQ(rw_control(c, 129), 1);
+  EXPECT_EQ(text_of(dir / "my.bak"), bak_before);
+  // Answering No writes nothing.
+  c.settings_file = set;
+  const std::string before = text_of(set);
+  c.max_write_filenames = 7;
+  script("box 2 Do you want to save settings ?\n");
+  EXPECT_EQ(rw_control(c, 129), 1);
+  EXPECT_EQ(text_of(set), before);
+}
+
+// The reader's cases, each a settings text and what it gives.
+TEST_F(AuditShell, SettingsReaderCases) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::function<void(const Cardomex&)> check;
+  };
+  const Case cases[] = {
+      {"older option sections", "[LOG FILE]\n y\n[HELP FILES]\n  Y  myviewer\n[SIGMA ARRAYS]\n 1\n",
+       [](const Cardomex& c) {
+         EXPECT_TRUE(c.log_window_on && c.help_windows_on && c.use_sigmas);
+         EXPECT_EQ(c.help_viewer, "myviewer");
+       }},
+      {"options in any case and spacing",
+       "[options]\n Write_Log_File = y\nLOCKED_CURSOR=1\nmax_write_filenames   =     25\nY_scale = Sqrt\n"
+       "command_file_extension = KWD ! my files\ndata_cps = n\n",
+       [](const Cardomex& c) {
+         EXPECT_TRUE(c.log_window_on && c.locked_cursor);
+         EXPECT_EQ(c.max_write_filenames, 25);
+         EXPECT_EQ(c.default_y_scale, 1);
+         EXPECT_EQ(c.command_file_extension, ".kwd");
+         EXPECT_FALSE(c.data_cps);
+         EXPECT_TRUE(c.data_cps_defined);
+       }},
+      {"older option sections and [OPTIONS] both switch on", "[OPTIONS]\nhelp_file = y\n\n[SIGMA ARRAYS]\n y\n",
+       [](const Cardomex& c) { EXPECT_TRUE(c.help_windows_on && c.use_sigmas); }},
+      {"a commented grid title first", "! no [GRID] here\n[GRID]\n  1  1\n",
+       [](const Cardomex& c) { EXPECT_FALSE(c.gx.grid || c.gy.grid); }},
+      {"two equal wavelengths", "[MY WAVELENGTHS (A)]\n  1.5406 1.5406\n",
+       [](const Cardomex& c) { EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f); }},
+      {"a frame feature of 10", "[FRAME FEATURES]\n  3 3 3 1 1 4 4 10 3\n",
+       [](const Cardomex& c) { EXPECT_EQ(c.gx.minor_length, 3); }},
+      {"resolution of four values", "[MY RESOLUTION PARAMETERS (U,V,W,X,Y,Z)]\n! HG\n! HL\n  0.1 0.2 0.3 0.4\n",
+       [](const Cardomex& c) {
+         EXPECT_FLOAT_EQ(c.dlg.irf_z, 0.4f);
+         EXPECT_FLOAT_EQ(c.dlg.irf_x, 0.0f);
+         EXPECT_EQ(c.irf.IRESO, -2);
+         EXPECT_TRUE(c.resolution_given);
+       }},
+      {"resolution of five values", "[MY RESOLUTION PARAMETERS (U,V,W,X,Y,Z)]\n  0.1 0.2 0.3 0.4 0.5\n",
+       [](const Cardomex& c) {
+         EXPECT_FLOAT_EQ(c.dlg.irf_y, 0.5f);
+         EXPECT_FLOAT_EQ(c.dlg.irf_z, 0.0f);
+         EXPECT_EQ(c.irf.IRESO, 1);
+       }},
+      {"resolution of two values", "[MY RESOLUTION PARAMETERS (U,V,W,X,Y,Z)]\n  0.1 0.2\n",
+       [](const Cardomex& c) {
+         EXPECT_FALSE(c.resolution_given);
+         EXPECT_FLOAT_EQ(c.dlg.irf_u, 0.0f);
+         EXPECT_FALSE(c.settings_problems.empty());
+       }},
+      {"an IRF file name with a blank", "[MY IRF FILE (IRESO  IRF file name)]\n  5     /data/my inst.irf\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.irf.irf_file, "/data/my") << "the name ends at its first blank";
+         EXPECT_EQ(c.irf.IRESO, 5);
+       }},
+      {"3-D options", "[3D PLOT OPTIONS]\n3D_color      = RGB(  0,128,  0)\n3D_size       =  1.5\n3D_lines_step =   2\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.style_3d.colour, rgb(0, 128, 0));
+         EXPECT_FLOAT_EQ(c.style_3d.size, 1.5f);
+         EXPECT_EQ(c.style_3d.pen_width, 2) << "a key not given keeps its default";
+         EXPECT_EQ(c.dlg.step_3dlines, 2);
+         EXPECT_TRUE(c.dlg.plot_3dlines);
+       }},
+      {"data-file extensions", "[DATA FILES EXTENSIONS]\n! format_number extension type\n     3     *.K2R   ! 3. my K2R\n"
+                               "    17     *.BAD   ! beyond 16\n     4     *.NOT   ! after the end\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.data_file_extensions[2][0], "*.K2R");
+         EXPECT_EQ(c.data_file_extensions[2][1], "3. my K2R");
+         EXPECT_EQ(c.data_file_extensions[3][0], "*.DAT;*.K2S") << "the list ends at a format beyond 16";
+       }},
+      {"one default format", "[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n  5\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.default_pattern_format, 5);
+         EXPECT_EQ(c.default_raw_format, 56);
+       }},
+      {"a default format out of its range", "[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n  5  40  101\n",
+       [](const Cardomex& c) { EXPECT_EQ(c.default_pattern_format, 1); }},
+      {"single-crystal values", "[DEFAULT COMMAND LINE VALUES FOR SINGLE CRYSTAL .PRF (1-3) AND .MIC (1-2)]\n  -3  2\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.single_crystal_prf_mode, -3);
+         EXPECT_EQ(c.single_crystal_mic_mode, 2);
+       }},
+      {"single-crystal values out of range", "[DEFAULT COMMAND LINE VALUES FOR SINGLE CRYSTAL .PRF (1-3) AND .MIC (1-2)]\n  4  1\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.single_crystal_prf_mode, 1);
+         ASSERT_FALSE(c.settings_problems.empty());
+         EXPECT_NE(c.settings_problems[0].find("case.set, line 2"), std::string::npos) << c.settings_problems[0];
+       }},
+      {"thresholds after a blank line", "[PEAK SEARCH DETECTION THRESHOLDS]\n\n   0.050  3.000\n[BACKGROUND THRESHOLD]\n  0.1\n",
+       [](const Cardomex& c) {
+         EXPECT_FLOAT_EQ(c.dlg.peak_threshold, 0.05f);
+         EXPECT_FLOAT_EQ(c.dlg.shoulder_threshold, 3.0f);
+         EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.1f);
+       }},
+      {"profile tics and difference shift", "[SHIFT AND OFFSET]\nshift_x = 0.5\ntics_prf = 15.0 3.0\nshift_prf_diff = 0.3\n",
+       [](const Cardomex& c) {
+         EXPECT_FLOAT_EQ(c.shift_x, 0.5f);
+         EXPECT_FLOAT_EQ(c.dlg.tics_shift, 15.0f);
+         EXPECT_FLOAT_EQ(c.dlg.tics_interval, 3.0f);
+         EXPECT_FLOAT_EQ(c.dlg.prf_diff_shift, 0.3f);
+       }},
+      {"no file: defaults", nullptr,
+       [](const Cardomex& c) {
+         EXPECT_FLOAT_EQ(c.dlg.prf_diff_shift, 0.1875f);
+         EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.05f);
+         EXPECT_EQ(c.command_file_extension, ".cmd");
+         EXPECT_EQ(c.data_file_extensions[0][0], "*.XY;*.DAT;*.BGR;*.EPF;*.XYN");
+         EXPECT_EQ(c.set_xrf_pattern[4].marker, 8);
+         EXPECT_TRUE(c.settings_problems.empty());
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (k.text) {
+      k.check(read_settings(k.text));
+    } else {
+      Cardomex c;
+      allocate_arrays(c);
+      init_param(c);
+      c.settings_file = (dir / "none.set").string();
+      read_cardomex_set(c, true);
+      k.check(c);
+    }
+  }
+}
+
+// An IRF file named in the settings that is not there is reported at
+// start-up and forgotten.
+TEST_F(AuditShell, MissingIrfFileReportedAtStartUp) {
+  const std::string text = "[MY IRF FILE (IRESO  IRF file name)]\n  5     " + (dir / "no.irf").string() + "\n";
+  ::testing::internal::CaptureStderr();
+  Cardomex c = read_settings(text, true);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find((dir / "no.irf").string() + " Erroneous IRF file defined in Cardomex.set !"), std::string::npos) << err;
+  EXPECT_TRUE(c.irf.irf_file.empty());
+  EXPECT_EQ(read_settings(text, false).irf.irf_file, (dir / "no.irf").string()) << "kept on a later reading";
+}
+
+// The pattern filter of the settings reaches the data file's selector.
+TEST_F(AuditShell, DataFileFilterOfTheSettingsInTheSelector) {
+  std::ofstream(dir / "run.abc") << "10 1\n10.1 2\n10.2 3\n10.3 2\n";
+  std::ofstream(dir / "cardomex.set") << "[DATA FILES EXTENSIONS]\n! n ext type\n     1     *.ABC   ! 1. my columns\n";
+  Cardomex c = run();
+  c.settings_file = (dir / "cardomex.set").string();
+  read_cardomex_set(c, false);
+  c.working_directory = dir.string() + "/";
+  File_Filter filter;
+  rwkit::set_dialog_answers({{{{3, "1"}}, rwkit::DialogAnswer::End::Press, 19}});  // format 1, OK
+  dialog_box_format(c, filter);
+  EXPECT_EQ(filter.pattern, "*.ABC");
+  EXPECT_EQ(c.dlg.numero_format, 1);
+  rwkit::set_dialog_answers({{{{3, "1"}}, rwkit::DialogAnswer::End::Press, 19}});
+  script("selector " + (dir / "run.abc").string() + "\n");
+  EXPECT_EQ(rw_control(c, 101), 1);
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].npts, 4);
+}
+
+// Closing with points picked and not saved offers to save them first.
+TEST_F(AuditShell, CloseOffersUnsavedPoints) {
+  Cardomex c = run();
+  c.skip_exit_message = true;
+  c.nb_background_points = 3, c.nb_selected_points = 2;
+  c.nb_patterns = 2;
+  script("box 2 Save background points ?\nbox 2 Save selected points ?\n");
+  EXPECT_EQ(shutdown_check(c, c.main_window), 1);
+  EXPECT_EQ(wkit::script_failed(), false) << wkit::script_failure();
+  EXPECT_EQ(c.nb_patterns, 0) << "both refused series are dropped";
+}
+
+// Starting to pick background points offers the picked points for saving
+// first, and the other way round.
+TEST_F(AuditShell, PickingOneKindOffersTheOtherKindsPoints) {
+  Cardomex c = run();
+  c.pat[0].npts = 3, c.pat[0].x = {1, 2, 3}, c.pat[0].y = {5, 6, 7};
+  c.nb_patterns = 2, c.selected_pattern = 1;  // the data and the series of picked points
+  c.nb_selected_points = 2, c.dlg.series_pattern = 2;
+  script("box 2 Save selected points ?\n");
+  EXPECT_EQ(rw_control(c, 406), 1);
+  EXPECT_EQ(c.nb_selected_points, 0);
+  EXPECT_EQ(c.nb_patterns, 1) << "the refused series is dropped";
+  EXPECT_TRUE(c.dlg.mouse_background_points);
+  c.nb_background_points = 2, c.nb_patterns = 2, c.dlg.series_pattern = 2;
+  script("box 2 Save background points ?\n");
+  EXPECT_EQ(rw_control(c, 408), 1);
+  EXPECT_EQ(c.nb_background_points, 0);
+  EXPECT_TRUE(c.dlg.mouse_points);
+  EXPECT_FALSE(c.dlg.mouse_background_points);
+}
+
+// Another settings file chosen: its capacities give the arrays, and the
+// folder of the run is kept in cardomex.dir for the settings reader.
+TEST_F(AuditShell, LoadedSettingsGiveTheirCapacities) {
+  fs::create_directories(dir / "prog");
+  std::ofstream(dir / "big.set") << "[DIMENSIONS OF ARRAYS]\n Max_Patterns =        7\n Max_Points   =   123456\n"
+                                    " Max_Refl     =     9000\n";
+  Cardomex c = run();
+  c.program_directory = (dir / "prog").string() + "/";
+  c.working_directory = (dir / "data").string() + "/";
+  script("selector " + (dir / "big.set").string() + "\n");
+  EXPECT_EQ(rw_control(c, 128), 1);
+  EXPECT_EQ(c.max_patterns, 7);
+  EXPECT_EQ(c.max_points, 123456);
+  EXPECT_EQ(c.max_refl, 9000);
+  EXPECT_EQ(c.pat.size(), 7u);
+  EXPECT_EQ(text_of(dir / "prog" / "cardomex.dir"), (dir / "data").string() + "/\n") << "no file chosen: one line";
+  EXPECT_EQ(c.working_directory, (dir / "data").string() + "/") << "the folder read back from cardomex.dir";
+  // A settings file without the section keeps the capacities in use.
+  std::ofstream(dir / "small.set") << "[GRID]\n  1  0\n";
+  script("selector " + (dir / "small.set").string() + "\n");
+  EXPECT_EQ(rw_control(c, 128), 1);
+  EXPECT_EQ(c.max_points, 123456);
+  EXPECT_TRUE(c.gx.grid);
+}
+
+// The command window and the file manager open in the working folder, from
+// an argument vector.
+TEST_F(AuditShell, TerminalAndFileManagerInTheWorkingFolder) {
+  for (const char* name : {"x-terminal-emulator", "xdg-open"}) {
+    const fs::path p = dir / "bin" / name;
+    std::ofstream(p) << "#!/bin/sh\necho \"$0 $* in $PWD\" >> \"" << (dir / "calls.txt").string() << "\"\n";
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  fs::create_directories(dir / "my data");
+  Cardomex c = run();
+  c.working_directory = (dir / "my data").string() + "/";
+  EXPECT_EQ(rw_control(c, 901), 1);
+  EXPECT_NE(calls().find("x-terminal-emulator  in " + (dir / "my data").string()), std::string::npos) << calls();
+  fs::remove(dir / "calls.txt");
+  EXPECT_EQ(rw_control(c, 902), 1);
+  EXPECT_NE(calls().find("xdg-open " + (dir / "my data").string() + "/ in " + (dir / "my data").string()),
+            std::string::npos)
+      << calls();
+  c.working_directory = (dir / "gone").string() + "/";
+  script("box 1 could be started in " + (dir / "gone").string() + "/\n");
+  EXPECT_EQ(rw_control(c, 901), 1);
+}
+
+// The menu states follow the display state: a table of states and of the
+// items they enable or grey.
+TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
+  Cardomex c = run();
+  c.skip_exit_message = true;
+  rw_main(c, false);
+  ASSERT_NE(c.main_window, 0);
+  const auto grey = [](int id) { return (rwkit::menu_item_state(id) & rwkit::MenuGrey) != 0; };
+  struct Case {
+    const char* name;
+    std::function<void(Cardomex&)> state;
+    std::vector<int> enabled, greyed;
+  };
+  const Case cases[] = {
+      {"one pattern in its own X", [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1; },
+       {216, 217, 218, 219, 121, 122, 602, 605, 612, 627, 401}, {113, 626}},
+      {"one pattern in d", [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1, k.x_space = 3; },
+       {216, 605}, {217, 218, 219, 121, 612}},
+      {"three patterns shown",
+       [](Cardomex& k) { k.nb_patterns = 3, k.nb_selected_patterns = 3; },
+       {601, 603, 617, 618, 619, 620, 113, 211}, {602, 605, 610, 611, 612, 616, 627, 117, 401}},
+      {"two patterns, one shown", [](Cardomex& k) { k.nb_patterns = 2, k.nb_selected_patterns = 1; }, {117, 601, 602, 603}, {}},
+      {"a profile file of the main program",
+       [](Cardomex& k) { k.nb_patterns = 4, k.nb_selected_patterns = 1, k.rietveld_plot = k.prf_main_program = true; },
+       {701, 706, 708, 709, 800, 801, 802, 402}, {211, 213, 216, 501, 707}},
+      {"picked points on display", [](Cardomex& k) { k.nb_patterns = 2, k.nb_selected_patterns = 1, k.nb_selected_points = 3; },
+       {417, 418, 419, 802}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    init_param(c);
+    redefinition_menus(c);
+    k.state(c);
+    for (auto& p : c.pat) p.npts = 0;
+    modification_menus(c);
+    for (int id : k.enabled) EXPECT_FALSE(grey(id)) << id << " greyed";
+    for (int id : k.greyed) EXPECT_TRUE(grey(id)) << id << " enabled";
+  }
+  // One pattern shown in Q: no profile fit, its button hidden.
+  init_param(c);
+  c.nb_patterns = 1, c.nb_selected_patterns = 1, c.x_space = 2;
+  modification_menus(c);
+  EXPECT_TRUE(grey(612));
+  EXPECT_EQ(rwkit::toolbar_item_state(612), rwkit::ToolHidden);
+  c.x_space = 1;
+  modification_menus(c);
+  EXPECT_EQ(rwkit::toolbar_item_state(612), rwkit::ToolEnabled);
+  // Reset: the no-data state.
+  EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_TRUE(grey(302) && grey(601) && grey(803));
+  EXPECT_FALSE(grey(127) || grey(128) || grey(110) || grey(101));
+  EXPECT_EQ(rwkit::toolbar_item_state(612), rwkit::ToolHidden);
+  rwkit::destroy_window(c.main_window);
+}
+
+// The buffer file of a folder's files, offered to the text editor.
+TEST_F(AuditShell, BufferFileOpenedInTheEditor) {
+  for (const char* n : {"a.xy", "b.xy", "c.xy"}) std::ofstream(dir / n) << "1 2\n";
+  stub("xdg-open");
+  Cardomex c = run();
+  script("box 1 data_xy.buf buffer file has been created (   3 with files extension = *.xy)\nbox 1 Edit buffer file ?\n");
+  rwkit::set_dialog_answers({{{{2, "xy"}}, rwkit::DialogAnswer::End::Press, 3}});
+  EXPECT_EQ(rw_control(c, 1001), 1);
+  EXPECT_EQ(text_of(dir / "data_xy.buf"), "a.xy\nb.xy\nc.xy\n");
+  EXPECT_NE(calls().find("xdg-open " + platform::current_directory() + "/data_xy.buf"), std::string::npos) << calls();
+}
+
+}  // namespace
