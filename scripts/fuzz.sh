@@ -7,23 +7,36 @@
 # crashes, leaks and timeouts are written to build-fuzz/findings/<target>/
 # and should be copied into tests/fuzz/corpus/<target>/ once mended, so that
 # CI replays them.  $TELK_FUZZ_FLAGS adds libFuzzer options (for instance
-# -entropic=0, which speeds up targets with many features).
+# -entropic=0, which speeds up targets with many features).  The targets that
+# read a file write each input to a scratch folder under $TMPDIR, set to a
+# folder in /dev/shm when there is one, so that no execution waits on a disk.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TELK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 shift || true
-all=(cif mcif shelx tkr format_write format_read findfmt symbol xsym pcr kirenza kwep pdf bvs anneal patterns pgf counters)
+all=(cif mcif shelx tkr format_write format_read findfmt symbol xsym pcr kirenza kwep pdf bvs anneal patterns pgf reflections
+     profiles counters)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 jobs="${TELK_FUZZ_JOBS:-4}"
 forks="${TELK_FUZZ_FORK:-1}"
 
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (apt-get install clang libclang-rt-14-dev)" >&2; exit 1; }
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DTELK_FUZZ=ON -DTELK_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" -DTELK_FUZZ=ON -DTELK_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${TELK_FUZZ_BUILD_JOBS:-8}" --target "${targets[@]/#/fuzz_}"
+
+# scratch files of the inputs in RAM; each worker's folder is removed as it
+# ends, this one with what a crashed worker left
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  TMPDIR="$(mktemp -d /dev/shm/telk-fuzz.XXXXXX)"
+  export TMPDIR
+  trap 'rm -rf "$TMPDIR"' EXIT
+fi
 
 dict_of() {
   case "$1" in

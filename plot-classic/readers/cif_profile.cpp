@@ -187,8 +187,9 @@ bool reflection_loop(Cardomex& c, File& f, std::size_t at, Block& B) {
     const std::size_t line = f.next;
     const auto w = loop_row(f, l, names.size());
     float h = 0, k = 0, m = 0, d = 0, ph = 1;
+    const auto whole = [](float v) { return v >= -1e6f && v <= 1e6f; };  // NaN too
     if (w.size() < names.size() || !cif_real(w[ch], h) || !cif_real(w[ck], k) || !cif_real(w[cl], m) ||
-        !cif_real(w[cd], d) || (cp >= 0 && !cif_real(w[cp], ph)))
+        !cif_real(w[cd], d) || (cp >= 0 && !cif_real(w[cp], ph)) || !whole(h) || !whole(k) || !whole(m) || !whole(ph))
       return fail(c, line, "Error reading reflections in CIF file");
     float pos = d;
     if (!f.tof) {

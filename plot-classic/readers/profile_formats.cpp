@@ -346,7 +346,7 @@ bool count_after_colon(const std::string& l, int& n) {
   if (colon == std::string::npos) return false;
   long long v = 0;
   float f = 0;
-  if (PF::scan::read_reals(l.substr(colon + 1), std::span<float>(&f, 1)) != 1 || f < 0 || f > 2.0e9f) return false;
+  if (PF::scan::read_reals(l.substr(colon + 1), std::span<float>(&f, 1)) != 1 || !(f >= 0 && f <= 2.0e9f)) return false;  // NaN too
   v = static_cast<long long>(f);
   n = static_cast<int>(v);
   return true;

@@ -3,29 +3,15 @@
 // is read as a format-55 scan file from its second byte on, any other as a
 // format-54 counter file.
 #include <cstdlib>
-#include <iostream>
 
 #include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "tests/fuzz/cardomex_state.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::cerr.rdbuf(nullptr);
-    return true;
-  }();
-  (void)quiet;
-  static cardomex::Cardomex fresh = [] {
-    cardomex::Cardomex c;
-    c.command_file_mode = true;
-    c.max_points = 2000;
-    cardomex::allocate_arrays(c);
-    cardomex::init_param(c);
-    return c;
-  }();
-  cardomex::Cardomex c = fresh;
+  cardomex::Cardomex c = fuzz_cardomex::fresh();
   c.nb_patterns = c.nb_selected_patterns = 1;
   const bool scan = size > 0 && data[0] == '5';
   const auto lines = scan ? fuzz_input::lines(data + 1, size - 1) : fuzz_input::lines(data, size);

@@ -300,7 +300,9 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   // Phases from the tick rows, labels and codes, then the ranges.
   const float ymax = std::max(*std::max_element(pat.y.begin(), pat.y.end()),
                               *std::max_element(pat.y_calc.begin(), pat.y_calc.end()));
-  const int step = static_cast<int>(ymax * 0.0625f);
+  // in whole counts; intensities beyond their range (or not numbers) take its end
+  const double s = static_cast<double>(ymax) * 0.0625;
+  const int step = std::isnan(s) ? 0 : static_cast<int>(std::clamp(s, -2.0e9, 2.0e9));
   for (std::size_t j = 0; j < NR; ++j) {
     // The nearest tick row: rounding of the written intensities may move the step by one.
     int best = 1;
@@ -357,23 +359,27 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
   unit.read(l6, 256);
   if (n < 1) return why = "ERROR: Reading npts in XRF file: no points", false;
   if (npk < 0) return why = "ERROR: Reading npeaks in XRF file", false;
+  // a line a point, the peaks' lines first among them
+  if (npk > n) return why = "ERROR: Reading npeaks in XRF file: more peaks than points", false;
   const auto N = static_cast<std::size_t>(n), NP = static_cast<std::size_t>(npk);
+  // tables no longer than the lines left: a larger count fails at the file's end
+  const std::size_t room = std::min(N, static_cast<std::size_t>(std::max(0, unit.line_count() - unit.lines_read())) + 1);
   pat.npts = n;
-  pat.x.assign(N, 0.0f);
-  pat.y.assign(N, 0.0f);
-  pat.y_calc.assign(N, 0.0f);
-  pat.background.assign(N, 0.0f);
-  pat.sigma.assign(N, 0.0f);
+  pat.x.assign(room, 0.0f);
+  pat.y.assign(room, 0.0f);
+  pat.y_calc.assign(room, 0.0f);
+  pat.background.assign(room, 0.0f);
+  pat.sigma.assign(room, 0.0f);
   pat.wavelengths[0] = pat.wavelengths[1] = 1.0f;
   r.Num_Phases = 1;
   r.Num_Reflections = npk;
   r.Num_Excluded = 0;
   r.Phase_Num_Kvecs.assign(1, 0);
-  r.Refl_Code.assign(NP, 0);
-  r.Refl_Kvec.assign(NP, 0);
-  r.Refl_Phase.assign(NP, 1);
-  r.Refl_Position.assign(NP, 0.0f);
-  r.Refl_Label.assign(NP, std::string());
+  r.Refl_Code.assign(std::min(NP, room), 0);
+  r.Refl_Kvec.assign(std::min(NP, room), 0);
+  r.Refl_Phase.assign(std::min(NP, room), 1);
+  r.Refl_Position.assign(std::min(NP, room), 0.0f);
+  r.Refl_Label.assign(std::min(NP, room), std::string());
   std::string line;
   for (std::size_t i = 0; i < N; ++i) {
     auto bad = [&] {

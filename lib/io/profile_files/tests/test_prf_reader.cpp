@@ -256,7 +256,12 @@ TEST(PrfReader, FittedPeakFiles) {
     std::string body, message;
   } bad[] = {{"t\nxrft\n 3\n Number 4\n", "ERROR: Reading npts in XRF file, ':' is missing!"},
              {"t\nxrft\n\n Number of points: 4\n Peaks: 0\nh\n 1 2 3 4 5\n", "ERROR: Reading numeric line #     2 in XRF file"},
-             {"t\nxrft\n\n Number of points: 0\n Peaks: 0\nh\n", "ERROR: Reading npts in XRF file: no points"}};
+             {"t\nxrft\n\n Number of points: 0\n Peaks: 0\nh\n", "ERROR: Reading npts in XRF file: no points"},
+             // counts far beyond the file: refused at its end, no table of that size
+             {"t\nxrft\n\n Number of points: 2000000000\n Peaks: 0\nh\n 1 2 3 4 5\n",
+              "ERROR: Reading numeric line #     2 in XRF file"},
+             {"t\nxrft\n\n Number of points: 1\n Peaks: 2000000000\nh\n 1 2 3 4 5\n",
+              "ERROR: Reading npeaks in XRF file: more peaks than points"}};
   for (const auto& c : bad) {
     TELK_Pattern_Files::Diffraction_Pattern pat;
     PRF_Reflections r;
