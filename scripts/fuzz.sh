@@ -17,7 +17,7 @@ build="${TELK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 shift || true
 all=(cif mcif shelx tkr format_write format_read findfmt symbol xsym pcr kirenza kwep pdf bvs anneal patterns pgf reflections
-     profiles counters)
+     profiles counters formats)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 jobs="${TELK_FUZZ_JOBS:-4}"
