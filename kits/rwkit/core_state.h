@@ -41,12 +41,13 @@ struct Play {
   QBrush brush{QColor(255, 255, 255)};
   int font = 0;
   double angle = 0;
-  QPointF text_end;  // pixels, where the next text "after" starts
+  QPointF text_end;  // pixels, the end of the last text's base line, where the next text "after" starts
   bool pen_set = false;  // the painter holds `pen` already
 };
 void play(QPainter& painter, QSizeF area, Play& state, const Op& op);
 void play_all(QPainter& painter, QSizeF area, const Record& record, int font);
 QFont qfont(int font, double& angle);
+QString shown_text(int font, const std::string& text);
 QColor colour_of(int rgb);
 
 class View;

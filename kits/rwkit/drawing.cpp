@@ -50,8 +50,33 @@ std::string qt_face(const std::string& face) {
     if (f == n) return "Liberation Serif";
   for (const char* n : sans)
     if (f == n) return "Liberation Sans";
+  if (f == "symbol") return "DejaVu Sans";  // its Greek letters, see shown_text
   if (QFontDatabase::hasFamily(QString::fromStdString(face))) return face;
   return "DejaVu Sans";
+}
+
+// Text in a font of face "Symbol" reads its Latin letters as the Greek ones
+// of that face's encoding (q theta, l lambda, m mu); every other face and
+// character as written.
+QString shown_text(int font, const std::string& text) {
+  const QString t = QString::fromLocal8Bit(text.c_str());
+  const auto it = fonts().find(font);
+  if (it == fonts().end() || QString::fromStdString(it->second.face).trimmed().toLower() != "symbol") return t;
+  static const char16_t upper[26] = {0x391, 0x392, 0x3A7, 0x394, 0x395, 0x3A6, 0x393, 0x397, 0x399,
+                                     0x3D1, 0x39A, 0x39B, 0x39C, 0x39D, 0x39F, 0x3A0, 0x398, 0x3A1,
+                                     0x3A3, 0x3A4, 0x3A5, 0x3C2, 0x3A9, 0x39E, 0x3A8, 0x396};
+  static const char16_t lower[26] = {0x3B1, 0x3B2, 0x3C7, 0x3B4, 0x3B5, 0x3C6, 0x3B3, 0x3B7, 0x3B9,
+                                     0x3D5, 0x3BA, 0x3BB, 0x3BC, 0x3BD, 0x3BF, 0x3C0, 0x3B8, 0x3C1,
+                                     0x3C3, 0x3C4, 0x3C5, 0x3D6, 0x3C9, 0x3BE, 0x3C8, 0x3B6};
+  QString out;
+  out.reserve(t.size());
+  for (const QChar ch : t) {
+    const char16_t u = ch.unicode();
+    if (u >= 'A' && u <= 'Z') out += QChar(upper[u - 'A']);
+    else if (u >= 'a' && u <= 'z') out += QChar(lower[u - 'a']);
+    else out += ch;
+  }
+  return out;
 }
 
 QFont qfont(int font, double& angle) {
@@ -75,10 +100,12 @@ void text(QPainter& p, QSizeF area, Play& st, const Op& op) {
   double angle = 0;
   QFont f = qfont(st.font, angle);
   angle = st.angle;
-  const QString t = QString::fromLocal8Bit(op.text.c_str());
+  const QString t = shown_text(st.font, op.text);
   const QFontMetricsF fm(f);
   const double adv = fm.horizontalAdvance(t);
-  const QPointF origin = op.after ? st.text_end : at(area, op.v[0], op.v[1]);
+  const double a = qDegreesToRadians(angle), c = std::cos(a), s = std::sin(a);
+  // a text after another goes on on the same base line, whatever its font
+  const QPointF origin = op.after ? st.text_end - QPointF(fm.ascent() * s, fm.ascent() * c) : at(area, op.v[0], op.v[1]);
   const double x0 = op.centre ? -adv / 2 : 0;
   p.save();
   p.translate(origin);
@@ -88,8 +115,7 @@ void text(QPainter& p, QSizeF area, Play& st, const Op& op) {
   p.setPen(colour_of(op.colour));
   p.drawText(QPointF(x0, fm.ascent()), t);
   p.restore();
-  const double a = qDegreesToRadians(angle);
-  st.text_end = origin + QPointF(std::cos(a) * (x0 + adv), -std::sin(a) * (x0 + adv));
+  st.text_end = origin + QPointF(c * (x0 + adv) + s * fm.ascent(), -s * (x0 + adv) + c * fm.ascent());
 }
 
 }  // namespace
@@ -390,7 +416,7 @@ bool get_text_extent(Target& target, const std::string& text, int& width) {
   Surface* s = surface(target);
   if (!s) return fail("Invalid drawing target in GET_TEXT_EXTENT");
   double angle = 0;
-  width = int(std::lround(QFontMetricsF(qfont(s->play.font, angle)).horizontalAdvance(QString::fromLocal8Bit(text.c_str()))));
+  width = int(std::lround(QFontMetricsF(qfont(s->play.font, angle)).horizontalAdvance(shown_text(s->play.font, text))));
   return true;
 }
 
@@ -615,12 +641,12 @@ class Primitives {
   void text(const Op& op) {
     double own = 0;
     const QFont f = qfont(font_, own);
-    const QString t = QString::fromLocal8Bit(op.text.c_str());
+    const QString t = shown_text(font_, op.text);
     const QFontMetricsF fm(f);
     const double adv = fm.horizontalAdvance(t);
-    const QPointF origin = op.after ? end_ : at(op.v[0], op.v[1]);
-    const double x0 = op.centre ? -adv / 2 : 0;
     const double a = qDegreesToRadians(angle_), c = std::cos(a), s = std::sin(a);
+    const QPointF origin = op.after ? end_ - QPointF(fm.ascent() * s, fm.ascent() * c) : at(op.v[0], op.v[1]);
+    const double x0 = op.centre ? -adv / 2 : 0;
     const auto turn = [&](double x, double y) { return origin + QPointF(x * c + y * s, -x * s + y * c); };
     if (op.background >= 0) {
       auto& b = add(wkit::detail::Primitive::Kind::Polygon, op.background);
@@ -633,12 +659,12 @@ class Primitives {
     p.font = family == "Liberation Mono" ? 101 : family == "Liberation Serif" ? 103 : family == "DejaVu Sans" ? 104 : 102;
     p.size = f.pixelSize();
     p.style = (f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0);
-    p.text = op.text;
+    p.text = t.toStdString();
     p.angle = angle_;
     p.align = op.centre ? wkit::TextAlign::Centre : wkit::TextAlign::Left;
     p.points = {turn(op.centre ? 0 : 0, fm.ascent())};
     p.advance = adv;
-    end_ = turn(x0 + adv, 0);
+    end_ = turn(x0 + adv, fm.ascent());  // the end of the base line
   }
 
   QSizeF area_;

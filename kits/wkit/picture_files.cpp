@@ -218,10 +218,9 @@ std::string ps_colour(unsigned rgb) {
   return b;
 }
 
-// A PostScript string of UTF-8 text in the Latin-1 encoding the fonts are
-// given (letters beyond it shown as "?").
-std::string ps_string(const std::string& t) {
-  std::string out = "(";
+// The code points of UTF-8 text (a broken sequence as "?").
+std::vector<unsigned> code_points(const std::string& t) {
+  std::vector<unsigned> out;
   for (std::size_t i = 0; i < t.size(); ++i) {
     unsigned c = static_cast<unsigned char>(t[i]);
     if (c >= 0x80) {
@@ -234,8 +233,33 @@ std::string ps_string(const std::string& t) {
         else code = (code << 6) | (b & 0x3F);
       }
       if (whole) i += static_cast<std::size_t>(more);
-      c = whole && code >= 0xA0 && code <= 0xFF ? code : '?';
+      c = whole ? code : '?';
     }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The letter of the Symbol font's encoding that shows a Greek letter, 0 for
+// any other character.
+char symbol_letter(unsigned u) {
+  static const char16_t greek[52] = {
+      0x391, 0x392, 0x3A7, 0x394, 0x395, 0x3A6, 0x393, 0x397, 0x399, 0x3D1, 0x39A, 0x39B, 0x39C,
+      0x39D, 0x39F, 0x3A0, 0x398, 0x3A1, 0x3A3, 0x3A4, 0x3A5, 0x3C2, 0x3A9, 0x39E, 0x3A8, 0x396,
+      0x3B1, 0x3B2, 0x3C7, 0x3B4, 0x3B5, 0x3C6, 0x3B3, 0x3B7, 0x3B9, 0x3D5, 0x3BA, 0x3BB, 0x3BC,
+      0x3BD, 0x3BF, 0x3C0, 0x3B8, 0x3C1, 0x3C3, 0x3C4, 0x3C5, 0x3D6, 0x3C9, 0x3BE, 0x3C8, 0x3B6};
+  if (u == 0xB5) u = 0x3BC;  // the micro sign as mu
+  for (int k = 0; k < 52; ++k)
+    if (greek[k] == u) return static_cast<char>(k < 26 ? 'A' + k : 'a' + (k - 26));
+  return 0;
+}
+
+// A PostScript string of code points in the Latin-1 encoding the fonts are
+// given (letters beyond it shown as "?").
+std::string ps_string(const std::vector<unsigned>& t) {
+  std::string out = "(";
+  for (unsigned c : t) {
+    if (c >= 0x80 && (c < 0xA0 || c > 0xFF)) c = '?';
     if (c == '(' || c == ')' || c == '\\') out += '\\', out += static_cast<char>(c);
     else if (c >= 32 && c < 127) out += static_cast<char>(c);
     else {
@@ -245,6 +269,24 @@ std::string ps_string(const std::string& t) {
     }
   }
   return out + ")";
+}
+
+// Text with Greek letters as runs: [(text) false (greek) true ...], the
+// Greek runs in the letters of the Symbol font; empty when there is none.
+std::string ps_runs(const std::vector<unsigned>& t) {
+  bool any = false;
+  for (unsigned c : t) any |= symbol_letter(c) != 0;
+  if (!any) return {};
+  std::string out = "[";
+  std::size_t k = 0;
+  while (k < t.size()) {
+    const bool greek = symbol_letter(t[k]) != 0;
+    std::vector<unsigned> run;
+    for (; k < t.size() && (symbol_letter(t[k]) != 0) == greek; ++k)
+      run.push_back(greek ? static_cast<unsigned char>(symbol_letter(t[k])) : t[k]);
+    out += ps_string(run) + (greek ? " true " : " false ");
+  }
+  return out + "]";
 }
 
 // The raster's font by name, or the standard font with its metrics where the
@@ -280,6 +322,11 @@ std::string postscript(const QImage& image, const Record& record, bool encapsula
                     "  /Encoding ISOLatin1Encoding def currentdict end /TelkLatin1 exch definefont} bind def\n"
                     "/T {gsave translate 1 -1 scale rotate exch RE exch makefont setfont\n"
                     "  exch dup stringwidth pop 3 -1 roll mul 0 moveto show grestore} bind def\n"
+                    "/TR {2 mul Ta exch 2 getinterval aload pop {Tg} {Tl} ifelse setfont} bind def\n"
+                    "/TG {gsave translate 1 -1 scale rotate /Tm exch def RE Tm makefont /Tl exch def\n"
+                    "  /Ts exch def /Ta exch def /Tg /Symbol findfont Tm makefont def\n"
+                    "  0 0 1 Ta length 2 idiv 1 sub {TR stringwidth pop add} for Ts mul 0 moveto\n"
+                    "  0 1 Ta length 2 idiv 1 sub {TR show} for grestore} bind def\n"
                     "%%EndProlog\n%%Page: 1 1\n" +
                     (encapsulated ? std::string() : "<< /PageSize [" + w + " " + h + "] >> setpagedevice\n") + "0 " + h +
                     " translate 1 -1 scale 0 setlinewidth true setstrokeadjust\n"
@@ -361,8 +408,11 @@ std::string postscript(const QImage& image, const Record& record, bool encapsula
       }
       case Primitive::Kind::Text: {
         const char* shift = p.align == TextAlign::Right ? "-1" : p.align == TextAlign::Centre ? "-0.5" : "0";
-        out += ps_string(p.text) + " " + shift + " " + ps_font(p.font, p.style) + " [" + num(p.size * p.stretch) + " 0 0 " + num(p.size) + " 0 0] " +
-               num(p.angle) + " " + num(p.points[0].x()) + " " + num(p.points[0].y()) + " T\n";
+        const std::vector<unsigned> letters = code_points(p.text);
+        const std::string runs = ps_runs(letters);
+        out += (runs.empty() ? ps_string(letters) : runs) + " " + shift + " " + ps_font(p.font, p.style) + " [" +
+               num(p.size * p.stretch) + " 0 0 " + num(p.size) + " 0 0] " + num(p.angle) + " " +
+               num(p.points[0].x()) + " " + num(p.points[0].y()) + (runs.empty() ? " T\n" : " TG\n");
         break;
       }
       case Primitive::Kind::Clear: break;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/os.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
@@ -95,6 +96,41 @@ std::string fitted(rwkit::Target& t, std::string text, double share) {
   return text;
 }
 
+// The font of the Greek pieces of the standard x legends: the Symbol face
+// in the X legend's size and style, or the X legend's own font once the
+// user has chosen one.
+int greek_font(Cardomex& c) {
+  if (c.x_legend_font_set) return font_handle(c, Font_X_Legend);
+  const Font_Spec& x = c.fonts[Font_X_Legend];
+  Font_Spec& g = c.symbol_font;
+  if (!g.handle || g.size != x.size || g.italic != x.italic || g.underline != x.underline ||
+      g.strikeout != x.strikeout || g.bold != x.bold) {
+    g = Font_Spec{"Symbol", x.size, x.italic, x.underline, x.strikeout, x.bold, 0};
+    g.handle = rwkit::select_font(g.face, g.size, g.italic, g.underline, g.strikeout, g.bold);
+  }
+  return g.handle;
+}
+
+// The X legend; the standard ones (or a leading part of one) with their
+// Greek letters: 2θ (°), t.o.f. (μ sec.), sinθ /λ  (Å-1).
+void display_x_legend(Cardomex& c, rwkit::Target& t) {
+  const std::string legend = text::rtrim(c.x_legend);
+  const auto is = [&](const std::string& standard) { return standard.compare(0, legend.size(), legend) == 0; };
+  const double x = c.x_legend_pos[0], y = c.x_legend_pos[1], angle = c.x_legend_pos[2];
+  const int colour = c.text_colors[1];
+  std::vector<std::pair<std::string, bool>> pieces;  // text, in the Greek font
+  if (is("2 Theta (deg.)")) pieces = {{"2q (\u00b0)", true}};
+  else if (is("t.o.f. (microsec.)")) pieces = {{"t.o.f. (", false}, {"m ", true}, {"sec.)", false}};
+  else if (is("sinTheta / lambda (\u00c5-1)"))
+    pieces = {{"sin", false}, {"q ", true}, {"/", false}, {"l", true}, {"  (\u00c5-1)", false}};
+  else pieces = {{c.x_legend, false}};
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    rwkit::use_font(t, pieces[k].second ? greek_font(c) : font_handle(c, Font_X_Legend), angle);
+    if (k == 0) rwkit::write_text(t, pieces[k].first, x, y, colour, rwkit::Transparent);
+    else rwkit::write_text_after(t, pieces[k].first, colour, rwkit::Transparent);
+  }
+}
+
 void display_legendes(Cardomex& c, rwkit::Target& t) {
   if (!c.title.empty()) {
     rwkit::use_font(t, font_handle(c, Font_Main_Title), c.title_pos[2]);
@@ -104,8 +140,7 @@ void display_legendes(Cardomex& c, rwkit::Target& t) {
     else
       rwkit::write_text(t, title, c.title_pos[0], c.title_pos[1], c.text_colors[0], rwkit::Transparent);
   }
-  rwkit::use_font(t, font_handle(c, Font_X_Legend), c.x_legend_pos[2]);
-  rwkit::write_text(t, c.x_legend, c.x_legend_pos[0], c.x_legend_pos[1], c.text_colors[1], rwkit::Transparent);
+  if (!trim(c.x_legend).empty()) display_x_legend(c, t);
   rwkit::use_font(t, font_handle(c, Font_Y_Legend), c.y_legend_pos[2]);
   const float yx = 0.5f - 0.5f * c.frame_width - 0.08f;
   rwkit::write_text(t, c.y_legend, std::max(0.0f, std::min(c.y_legend_pos[0], yx)), c.y_legend_pos[1] + 0.15,

@@ -137,6 +137,8 @@ struct Cardomex {
   int screen_color = 0, screen_text_color = 0, plot_color = 0, frame_color = 0, excluded_color = 0;
   std::array<int, 6> text_colors{};  // main title, X legend, Y legend, X grad, Y grad, indices
   std::array<Font_Spec, 8> fonts{};
+  Font_Spec symbol_font;          // the Greek letters of the standard x legends
+  bool x_legend_font_set = false;  // the user chose the X legend's font
   float frame_width_setting = 0.7f;
   int frame_line_thickness = 3;
   float shift_x = 0, shift_y = 0, offset_x = 0, offset_y = 0;
@@ -316,7 +318,8 @@ struct Cardomex {
 // ---- Start-up (shell/startup.cpp)
 // Program directory from CARDOMEX, else ZANDROVI; working directory from
 // cardomex.dir; the settings-file names; the capacities of the settings.
-void read_dimensions(Cardomex& c);
+// False when cardomex.dir is there and cannot be read: the program ends.
+bool read_dimensions(Cardomex& c);
 // The tables sized by the capacities; everything loaded is lost.
 void allocate_arrays(Cardomex& c);
 // Start values of every setting and display-state variable.

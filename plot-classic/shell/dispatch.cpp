@@ -190,6 +190,7 @@ void text_font(Cardomex& c, int id) {
   const auto chosen = rwkit::chosen_font(h);
   if (!h || !chosen) return;
   f = Font_Spec{chosen->face, chosen->size, chosen->italic, chosen->underline, chosen->strike_out, chosen->bold, 0};
+  if (id == 815) c.x_legend_font_set = true;
   log_line(c, "> " + command_text(id) + ": " + f.face + " " + std::to_string(f.size));
   dessin(c);
 }

@@ -1,10 +1,12 @@
 // Start-up in its fixed order, the main window, its start screen and the
 // close procedure.
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
 #include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "platform/settings.h"
@@ -103,27 +105,72 @@ void update_dir_file(Cardomex& c) {
     message(c, " Cardomex.dir can not be updated: please check the file properties !!", "Cardomex message:");
 }
 
+// A notice before the main window: on standard error, and in a box where
+// somebody can answer it.
+void startup_notice(const std::string& text, const std::string& title) {
+  std::cerr << "cardomex: " << trim(text) << "\n";
+  if (!nobody_to_answer()) rwkit::message_box(text, title);
+}
+
+// An allocation that failed ends the program, after the arrays are released.
+[[noreturn]] void write_err(Cardomex& c, const std::string& name) {
+  startup_notice("! Problem to allocate memory for \"" + trim(name) + "\" array: Program will be stop!",
+                 "Cardomex message: memory allocation:");
+  std::vector<Pattern>().swap(c.pat);
+  std::vector<Plot_Style>().swap(c.style);
+  std::exit(1);
+}
+
 }  // namespace
 
-void read_dimensions(Cardomex& c) {
-  c.program_directory = with_slash(platform::get_env("CARDOMEX").value_or(platform::get_env("ZANDROVI").value_or("")));
+bool read_dimensions(Cardomex& c) {
+  // a variable set to blanks counts as not set
+  const std::string suite = trim(platform::get_env("ZANDROVI").value_or(""));
+  const std::string own = trim(platform::get_env("CARDOMEX").value_or(""));
+  c.program_directory = with_slash(own.empty() ? suite : own);
+  if (c.program_directory.empty()) {
+    // a box for the user at the screen; scripted sessions run without the
+    // variables and have the notice on standard error only
+    const std::string text =
+        " The CARDOMEX/ZANDROVI environment variable has not been set or activated (Close Cardomex and re-open it / "
+        "Close your Windows and re-open it)";
+    if (wkit::scripted()) std::cerr << "cardomex: " << trim(text) << "\n";
+    else startup_notice(text, "Cardomex message:");
+  }
   c.working_directory = with_slash(platform::current_directory());
   if (!c.program_directory.empty()) {
-    std::vector<std::string> dir;
-    std::ifstream in(c.program_directory + "cardomex.dir");
-    std::string first;
-    if (in && std::getline(in, first) && !trim(first).empty()) c.working_directory = with_slash(first);
+    const std::string dir_file = c.program_directory + "cardomex.dir";
+    if (platform::file_exists(dir_file)) {
+      std::ifstream in(dir_file);
+      if (!in) {
+        startup_notice(" Cardomex.dir file can not be open: please check the file properties !!", "Cardomex message:");
+        return false;
+      }
+      std::string first;
+      if (std::getline(in, first) && !trim(first).empty()) c.working_directory = with_slash(first);
+    }
   }
   c.settings_file = c.working_directory + "cardomex.set";
   if (!platform::file_exists(c.settings_file) && !c.program_directory.empty())
     c.settings_file = c.program_directory + "cardomex.set";
   c.settings_problems.clear();
   get_dimensions_arrays(c);
+  return true;
 }
 
 void allocate_arrays(Cardomex& c) {
-  c.pat.assign(static_cast<std::size_t>(c.max_patterns), Pattern{});
-  c.style.assign(static_cast<std::size_t>(c.max_patterns), Plot_Style{});
+  const auto n = static_cast<std::size_t>(std::max(0, c.max_patterns));
+  c.pat.clear(), c.style.clear();
+  try {
+    c.pat.assign(n, Pattern{});
+  } catch (const std::exception&) {
+    write_err(c, "data_file_features");
+  }
+  try {
+    c.style.assign(n, Plot_Style{});
+  } catch (const std::exception&) {
+    write_err(c, "pattern_features");
+  }
   c.nb_patterns = c.nb_selected_patterns = c.nb_calculated_patterns = 0;
 }
 
@@ -137,6 +184,7 @@ void init_param(Cardomex& c) {
   c.x_legend = "2 Theta (deg.)";
   c.y_legend = "Intensity (arb. units)";
   c.legends_changed = false;
+  c.x_legend_font_set = false;
   c.rietveld_plot = c.prf_main_program = false;
   c.header_features_read = false;
   c.crystal_prf = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
@@ -176,7 +224,8 @@ void definition_couleurs(Cardomex& c) {
   for (int k = 0; k < c.max_patterns; ++k)
     c.style[k] = k < static_cast<int>(c.set_pattern.size()) ? c.set_pattern[k] : Plot_Style{};
   c.prf_style = c.set_prf_pattern;
-  for (auto& f : c.fonts) f.handle = 0;
+  for (auto &f : c.fonts) f.handle = 0;
+  c.symbol_font.handle = 0;
 }
 
 void reinitialisation(Cardomex& c) {
@@ -272,7 +321,7 @@ int cardomex_main(Cardomex& c, const std::vector<std::string>& args) {
     std::cerr << "cardomex: " << rwkit::last_error() << "\n";
     return 2;
   }
-  read_dimensions(c);
+  if (!read_dimensions(c)) return 2;
   allocate_arrays(c);
   init_param(c);
   std::vector<std::string> dimension_problems = c.settings_problems;
@@ -282,8 +331,7 @@ int cardomex_main(Cardomex& c, const std::vector<std::string>& args) {
   if (!c.settings_problems.empty()) {
     std::string text = "! The settings file is damaged:";
     for (std::size_t k = 0; k < c.settings_problems.size() && k < 8; ++k) text += "\n" + c.settings_problems[k];
-    std::cerr << "cardomex: " << text << "\n";
-    if (!nobody_to_answer()) rwkit::message_box(text, "Cardomex warning: ");
+    startup_notice(text, "Cardomex warning: ");
   }
   ligne_commande(c, args);
   if (!c.command_line_plot && !c.command_file_mode) rw_main(c, true);

@@ -506,4 +506,45 @@ TEST_F(AuditShell, BufferFileOpenedInTheEditor) {
   EXPECT_NE(calls().find("xdg-open " + platform::current_directory() + "/data_xy.buf"), std::string::npos) << calls();
 }
 
+// Start-up paths: CARDOMEX, else ZANDROVI (blanks count as unset); neither
+// is said and the start goes on without a program folder.
+TEST_F(AuditShell, StartUpPathsFromTheEnvironment) {
+  const struct {
+    const char *cardomex, *zandrovi, *program;
+    bool notice;
+  } cases[] = {
+      {nullptr, nullptr, "", true},
+      {"   ", nullptr, "", true},
+      {nullptr, "/opt/zdv/", "/opt/zdv/", false},
+      {"  ", "/opt/zdv", "/opt/zdv/", false},
+      {"/opt/cdx", "/opt/zdv", "/opt/cdx/", false},
+  };
+  for (const auto& k : cases) {
+    k.cardomex ? setenv("CARDOMEX", k.cardomex, 1) : unsetenv("CARDOMEX");
+    k.zandrovi ? setenv("ZANDROVI", k.zandrovi, 1) : unsetenv("ZANDROVI");
+    Cardomex c;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(read_dimensions(c));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.program_directory, k.program) << (k.cardomex ? k.cardomex : "-");
+    EXPECT_EQ(err.find("The CARDOMEX/ZANDROVI environment variable has not been set or activated") != std::string::npos,
+              k.notice)
+        << err;
+    // no settings file here: the one of the program folder, when there is one
+    EXPECT_EQ(c.settings_file, (*k.program ? std::string(k.program) : platform::current_directory() + "/") + "cardomex.set");
+  }
+  unsetenv("CARDOMEX");
+  unsetenv("ZANDROVI");
+}
+
+// Capacities beyond the memory: the array named, the program ended.
+TEST_F(AuditShell, FailedAllocationEndsTheProgram) {
+  if (text_of("/proc/sys/vm/overcommit_memory").rfind("1", 0) == 0)
+    GTEST_SKIP() << "every allocation is granted on this machine";
+  Cardomex c;
+  c.max_patterns = 2000000000;
+  EXPECT_EXIT(allocate_arrays(c), ::testing::ExitedWithCode(1),
+              "! Problem to allocate memory for \"data_file_features\" array: Program will be stop!");
+}
+
 }  // namespace

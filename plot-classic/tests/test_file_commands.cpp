@@ -326,9 +326,64 @@ TEST_F(FileCommands, PrintDrawsThePlotOnThePrinterPage) {
   rw_control(c, 130);  // the printer dialog cancelled: nothing printed
   const std::string ps = text_of(dir / "printed.ps");
   EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
-  EXPECT_NE(ps.find("(2 Theta \\(deg.\\)"), std::string::npos) << "the X legend of the plot printed";
+  // the X legend printed as 2θ (°), the theta in the Symbol font
+  EXPECT_NE(ps.find("[(2) false (q) true ( \\(\\260\\)) false ]"), std::string::npos) << "the X legend of the plot";
+  if (fs::exists("/usr/bin/gs")) {
+    const std::string cmd = "/usr/bin/gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- " +
+                            (dir / "printed.ps").string() + " > " + (dir / "printed.txt").string() + " 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_NE(text_of(dir / "printed.txt").find("2\u03b8 (\u00b0)"), std::string::npos) << text_of(dir / "printed.txt");
+  }
   EXPECT_FALSE(c.printing);
   EXPECT_NE(log().find("> Print current plot"), std::string::npos);
+}
+
+// The standard x legends, or a leading part of one, printed with their
+// Greek letters, the pieces one after the other; a legend typed otherwise,
+// or a chosen X legend font, as written.
+TEST_F(FileCommands, StandardXLegendsPrintWithGreekLetters) {
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  const struct {
+    const char* legend;
+    bool chosen_font;
+    std::vector<std::string> pieces;  // in the PostScript file
+    const char* read_back;            // by ghostscript, blanks squeezed
+  } cases[] = {
+      {"2 Theta", false, {"[(2) false (q) true ( \\(\\260\\)) false ]"}, "2\u03b8 (\u00b0)"},
+      {"t.o.f. (microsec.)", false, {"(t.o.f. \\()", "[(m) true ( ) false ]", "(sec.\\))"}, "t.o.f. (\u00b5 sec.)"},  // ghostscript names mu the micro sign
+      {"sinTheta / lambda (\u00c5-1)", false, {"(sin)", "[(q) true ( ) false ]", "(/)", "[(l) true ]", "(  \\(\\305-1\\))"},
+       "sin\u03b8 /\u03bb (\u00c5\u22121)"},  // the hyphen of ISOLatin1Encoding is the minus
+      {"2 Theta (degrees)", false, {"(2 Theta \\(degrees\\))"}, "2 Theta (degrees)"},
+      {"2 Theta (deg.)", true, {"(2q \\(\\260\\))"}, "2q (\u00b0)"},
+  };
+  for (const auto& k : cases) {
+    c.x_legend = k.legend;
+    c.x_legend_font_set = k.chosen_font;
+    dessin(c);
+    const fs::path file = dir / "legend.ps";
+    script("selector " + file.string() + "\n");
+    rw_control(c, 130);
+    const std::string ps = text_of(file);
+    std::size_t at = 0;
+    for (const std::string& piece : k.pieces) {
+      at = ps.find(piece, at);
+      EXPECT_NE(at, std::string::npos) << k.legend << ": " << piece;
+      if (at == std::string::npos) break;
+    }
+    if (!fs::exists("/usr/bin/gs")) continue;
+    const std::string cmd = "/usr/bin/gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- " +
+                            file.string() + " > " + (dir / "legend.txt").string() + " 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string text, squeezed;
+    for (char ch : text_of(dir / "legend.txt"))
+      if (ch != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += ch == '\n' ? ' ' : ch;
+    std::string want;
+    for (const char* q = k.read_back; *q; ++q)
+      if (*q != ' ' || (!want.empty() && want.back() != ' ')) want += *q;
+    EXPECT_NE(squeezed.find(want), std::string::npos) << k.legend << ": " << squeezed;
+  }
 }
 
 // ---- (hkl) reflexion of single-crystal scans

@@ -17,7 +17,10 @@ cp "$root"/examples/brucite/brucite.pcr "$root"/examples/brucite/brucite.xy "$wo
 [ -n "${DISPLAY:-}" ] || fail "no display: run through tests/support/xvfb_run.sh"
 export HOME=$work/home
 unset CARDOMEX ZANDROVI CARDOMEX_SCRIPT QT_QPA_PLATFORM
-mkdir -p "$HOME"
+# an installed program's folder of its own (without one the program starts
+# with a box asking for it)
+export CARDOMEX=$work/program
+mkdir -p "$HOME" "$CARDOMEX"
 start_openbox
 # grab_plot FILE WINDOW: grab's three figures with the file-names block of
 # the plot (the names legend at the top right of the frame, drawn in the
