@@ -608,7 +608,8 @@ void lecture_fichier_xyy(Cardomex& c) {
       return line_error(c, k, "Error reading X and Y data");
     if (kk != col || out.empty()) {
       out.emplace_back();
-      out.back().file = {-2, c.current_file, titles[kk].substr(0, 16), {}};
+      // a column beyond the title line's has no name
+      out.back().file = {-2, c.current_file, kk < ncol ? titles[kk].substr(0, 16) : std::string(), {}};
       col = kk;
     }
     Pattern& q = out.back();
