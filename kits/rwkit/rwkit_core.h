@@ -155,6 +155,8 @@ struct Point {
 int create_window(const std::string& title, double left, double top, double width, double height,
                   const std::string& file = {}, int icon = 0, int font = 0, int style = 0);
 bool window_exists(int window);
+// Raises the window above the others and gives it the keyboard focus.
+bool bring_to_front(int window);
 // Closes the window (its close routine is not asked).
 bool destroy_window(int window);
 bool set_close_routine(int window, CloseRoutine routine);

@@ -160,6 +160,14 @@ int create_main_window(const MainWindowSpec& spec) {
 
 bool window_exists(int window) { return find(window) != nullptr; }
 
+bool bring_to_front(int window) {
+  Win* w = find(window);
+  if (!w) return fail("Invalid Window handle in BRING_TO_FRONT");
+  w->top->raise();
+  w->top->activateWindow();
+  return true;
+}
+
 bool destroy_window(int window) {
   Win* w = find(window);
   if (!w) return fail("Invalid Window handle in DESTROY_WINDOW");

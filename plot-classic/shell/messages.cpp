@@ -38,6 +38,7 @@ void write_log_file(Cardomex& c, const std::string& text) {
     if (log) log << " " << t << "\n";
     rwkit::write_scroll_line(c.log_window, t);
   }
+  rwkit::bring_to_front(c.log_window);
 }
 
 bool nobody_to_answer() {

@@ -371,6 +371,19 @@ TEST_F(CoreWindows, PopUpMenuAtAScreenPoint) {
   EXPECT_EQ(pop_up_menu(999, menu, 0, 0), 0);
 }
 
+// The log window comes to the front over a window opened after it.
+TEST_F(CoreWindows, BringToFrontActivatesTheWindow) {
+  const int log = create_window("Log file:", 0.55, 0.05, 0.4, 0.35);
+  const int other = create_window("Other", 0.1, 0.1, 0.3, 0.3);
+  ASSERT_TRUE(bring_to_front(other));
+  QTRY_VERIFY(QApplication::activeWindow() && QApplication::activeWindow()->windowTitle() == "Other");
+  ASSERT_TRUE(bring_to_front(log));
+  QTRY_VERIFY(QApplication::activeWindow() && QApplication::activeWindow()->windowTitle() == "Log file:");
+  destroy_window(other);
+  destroy_window(log);
+  EXPECT_FALSE(bring_to_front(log));
+}
+
 TEST_F(CoreWindows, LogWindowLinesClipboardAndReopening) {
   const int font = select_font("courier", 8);
   const int icon = load_icon("cardomex_icon");
