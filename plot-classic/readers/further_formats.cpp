@@ -400,7 +400,9 @@ bool read_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::s
                       const std::array<float, 3>& q, Crystal_Scan& sc) {
   static const fortran_io::Format qline = fortran_io::Format::parse("(3F7.3,F6.0,F7.0)");
   std::vector<float> monitor;
-  for (int i = 0; i < n && k < lines.size(); ++i) {
+  if (k + static_cast<std::size_t>(n) > lines.size())
+    return refuse(c, "=> Erroneous format !" + at_line(c, lines.size())), false;  // a scan cut short
+  for (int i = 0; i < n; ++i) {
     const std::string& l = lines[k++];
     if (sc.type == 0) {
       float h[3] = {}, y = 0, m = 0;
@@ -451,7 +453,7 @@ void read_crystal_scans(Cardomex& c) {
     if (colon == std::string::npos) return refuse(c, "=> Erroneous format !" + at_line(c, k + 5));
     float type = 0;
     if (PF::scan::read_reals(lines[k + 4].substr(colon + 1), std::span<float>(&type, 1)) == 1)
-      sc.type = static_cast<int>(type);
+      sc.type = type >= -1e6f && type <= 1e6f ? static_cast<int>(type) : -1;
     float v[7];
     if (PF::scan::read_reals(lines[k + 7], std::span<float>(v, 7)) < 7)
       return refuse(c, "=> Erroneous format !" + at_line(c, k + 8));

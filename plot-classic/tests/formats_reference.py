@@ -340,4 +340,16 @@ for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sa
         ref.check(named, f"{kind} {name}: the file is named ({r.stderr[-200:]})")
         if kind != "empty":
             ref.check("line" in r.stderr, f"{kind} {name}: the line is named ({r.stderr[-200:]})")
+# A free-format range that asks for more intensities than the file holds, and
+# single-crystal scans whose last scan stops at a whole line before its count.
+scn = open(os.path.join(data, "crystal.scn"), "rb").read().splitlines(keepends=True)
+for fmt, name, body, said in ((2, "range.dat", b"10.0 0.00001 1000.0 a range of 10^8 steps\n" + b"12 14 15 13\n" * 5,
+                               "Number of intensities values is wrong"),
+                              (57, "short.scn", b"".join(scn[:-3]), "Erroneous format")):
+    p = os.path.join(work, name)
+    with open(p, "wb") as f:
+        f.write(body)
+    r, pats, head = read(fmt, p)
+    ref.check(r.returncode == 1 and said in r.stderr and "line" in r.stderr,
+              f"{name}: refused with the line ({r.returncode}, {r.stderr[-200:]})")
 ref.finish()
