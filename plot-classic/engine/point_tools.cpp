@@ -158,15 +158,6 @@ bool micro_structure_plotted(const Cardomex& c) {
   return s >= 1 && s <= c.nb_patterns && c.pat[s - 1].file.format_number >= 201 && c.pat[s - 1].file.format_number <= 203;
 }
 
-void affichage_info_reflexions_xrf(Cardomex& c, const std::string& line) {
-  int& w = c.dlg.fit_reflections_window;
-  if (!w || !rwkit::window_exists(w))
-    w = rwkit::create_window(" number  Bragg position     Integr_int.     FWHM(\u00b0)        Eta         HG(\u00b0)"
-                             "        HL(\u00b0)     betaG(\u00b0)     betaL(\u00b0)      beta(\u00b0)",
-                             0.40, 0.0, 0.57, 0.15, {}, 0, rwkit::select_font("courier", 8));
-  rwkit::write_scroll_line(w, line.substr(0, 128));
-}
-
 // The description of a fitted reflection: its widths split into Gaussian
 // and Lorentzian parts and the integral breadths.
 std::string fit_reflection_line(int i, float x, const std::array<float, 3>& par) {

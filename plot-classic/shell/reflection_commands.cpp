@@ -89,8 +89,7 @@ std::string reflections_positions_text(const Cardomex& c, std::string& refusal) 
     std::string line = " " + write_I(i + 1, 3);
     if (angles) {
       double lambda = lambda0;
-      if (format == 101 && i < static_cast<int>(c.refl_labels.size()) && wavelength_index(c.refl_labels[i]) == 2 &&
-          c.prf_wavelength2 > 1e-6f)
+      if (format == 101 && r == 4 && reflection_wave(c, i) == 2 && c.prf_wavelength2 > 1e-6f)
         lambda = c.prf_wavelength2;
       const double s = std::sin(xi * M_PI / 360.0);
       const double d = lambda / (2 * s);
