@@ -439,6 +439,12 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   std::vector<std::string> texts;
   for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"(  1  1  1)", "(  1  1  1) + k1"}));
+  // a reflection in an excluded region is not labelled while the regions are left out
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = 24.5f, c.dlg.excluded_max[0] = 25.5f;
+  c.dlg.excluded_regions_on = true;
+  const auto kept = reflection_labels(c);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].text, "(  1  1  1)");
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.bragg_list_window);
   rwkit::destroy_window(c.main_window);
@@ -529,6 +535,62 @@ TEST(CardomexReflectionTexts, SteppingOnEachKindOfPlot) {
     EXPECT_FLOAT_EQ(m.x[0], k.marker_x);
     for (int w : {c.dlg.fit_reflections_window, c.dlg.reflections_window})
       if (w) rwkit::destroy_window(w);
+    rwkit::destroy_window(c.main_window);
+  }
+}
+
+// Labels of the peaks of a peak-fit file (their positions), of the points of
+// a micro-structure plot (their indices, at their own height) and of the
+// peak list of a search (the d-spacing switch alone gives "[d = ...]").
+TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  const fs::path data = fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data";
+  const auto texts = [](const Cardomex& c) {
+    std::vector<std::string> t;
+    for (const auto& l : reflection_labels(c)) t.push_back(l.text);
+    return t;
+  };
+  {
+    Cardomex c = quiet_run();
+    c.current_file = (data / "sample.xrf").string();
+    c.current_format = 100;
+    lecture_rietveld_file(c);
+    ASSERT_TRUE(c.data_read_ok);
+    rw_main(c, false);
+    dessin(c);
+    c.dlg.write_indices = false, c.dlg.write_positions = true;
+    EXPECT_EQ(texts(c), (std::vector<std::string>{"28.4400", "28.6000"})) << "the peaks, not the background points";
+    rwkit::destroy_window(c.main_window);
+  }
+  {
+    Cardomex c = quiet_run();
+    c.current_file = f.write("wh.whp", "! data file: x\n! WH\n!---\n  0.10000   1.50000   1 0 0\n  0.20000   2.10000   2 0 0\n");
+    c.current_format = 202;
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok);
+    rw_main(c, false);
+    dessin(c);
+    c.dlg.write_indices = true, c.dlg.write_positions = false;
+    const auto labels = reflection_labels(c);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[1].text, "(  2  0  0)");
+    EXPECT_NEAR(labels[0].y, window_y(c, 1.5f) - 0.025, 1e-6) << "above its own point";
+    rwkit::destroy_window(c.main_window);
+  }
+  {
+    Cardomex c = quiet_run();
+    one_pattern(c, 1.5406f);
+    Pattern& peaks = c.pat[1];
+    peaks.x = {25.0f}, peaks.y = {1100.0f}, peaks.sig = {1.0f}, peaks.npts = 1;
+    c.nb_patterns = 2;
+    c.calc.search_peaks_on = true, c.calc.search_pattern = 2;
+    rw_main(c, false);
+    dessin(c);
+    c.dlg.write_indices = false, c.dlg.write_positions = false, c.dlg.write_dhkl = true;
+    EXPECT_EQ(texts(c), (std::vector<std::string>{"[d = 3.5590 A]"}));
+    c.dlg.write_positions = true;
+    EXPECT_EQ(texts(c), (std::vector<std::string>{"25.0000 [d = 3.5590 A]"}));
     rwkit::destroy_window(c.main_window);
   }
 }
