@@ -11,6 +11,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/readers/reflection_files.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -128,6 +129,7 @@ void display_liste_reflexions(Cardomex& c) {
   }
   w = rwkit::create_window("Reflections positions list:", 0.30, 0.05, 0.65, 0.45, path, 0,
                            rwkit::select_font("courier", 8));
+  if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
   message(c, "! Position list is stored in the \"reflections_positions.lst\" file", "Cardomex message: ");
 }
 

@@ -594,3 +594,34 @@ TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
     rwkit::destroy_window(c.main_window);
   }
 }
+
+// A pair-distribution file: its distances listed with their texts only,
+// and described under the information window's distance title.
+TEST(CardomexReflectionTexts, DistanceList) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  std::string gr = "NiO at 300 K\n# R  G(r) obs  G(r) calc\nPairs file: nio.pairs\nNPOINTS: 30\nLegend_X: r\nLegend_Y: G\n";
+  for (int i = 0; i < 30; ++i) {
+    const double r = 0.5 + 9.5 * i / 29;
+    gr += std::to_string(r) + " " + std::to_string(std::sin(r) / r) + " 0.0 " + std::to_string(std::sin(r) / r + 0.001) + "\n";
+  }
+  f.write("nio.pairs", "pairs of NiO\nNumber of pairs: 1\n  n\n       2\n Label    bi\nNi-O  0.5\n Num   Rij\n"
+                       "  1  2.0840  0.0  6\n  2  3.6100  0.0  8\n");
+  Cardomex c = quiet_run();
+  c.working_directory = f.dir.string() + "/";
+  c.current_file = f.write("nio.prf", gr);
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_TRUE(c.distance_prf);
+  rw_main(c, false);
+  dessin(c);
+  rw_control(c, 701);
+  EXPECT_EQ(lines_of(text_of(f.dir / "bragg.hkl")),
+            (std::vector<std::string>{"      1       2.0840   d=  2.0840 Ni-O mult=", "      2       3.6100   d=  3.6100 Ni-O mult="}));
+  rw_control(c, 2014);
+  EXPECT_TRUE(window_titled(" number  distance r(A)"));
+  rwkit::destroy_window(c.dlg.reflections_window);
+  rwkit::destroy_window(c.bragg_list_window);
+  rwkit::destroy_window(c.main_window);
+}
