@@ -161,7 +161,7 @@ void set_marker(Cardomex& c, int r, int i) {
   const bool square = c.crystal_prf && (c.plot_f2_f2 || c.plot_flipping_ratio);
   ms.marker = square ? 5 : s.marker;
   ms.size = s.size;
-  ms.colour = s.colour == 255 ? s.colour : 255;
+  if (s.colour != 255) ms.colour = 255;  // red, unless the marks are red already: then it keeps its own
   ms.style = 0;
   ms.pen_width = s.pen_width;
   c.nb_calculated_patterns = 1;

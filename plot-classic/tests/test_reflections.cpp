@@ -429,6 +429,14 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
             (std::vector<std::string>{"      1      20.0000   (  1  1  1)  1", "      2      25.0000   (  1  1  1)  1    " + k,
                                       "      3      26.0000   (  0  0  2)  1    " + k}));
 
+  // on red marks the marker keeps its own colour
+  const std::size_t m = static_cast<std::size_t>(c.nb_patterns);
+  EXPECT_EQ(c.style[m].colour, 255);
+  c.prf_style[3].colour = 255, c.style[m].colour = 0x00ff00;
+  rw_control(c, 2013);
+  EXPECT_EQ(c.style[m].colour, 0x00ff00);
+  EXPECT_EQ(c.style[m].marker, c.prf_style[3].marker);
+
   const std::vector<std::string> under = reflections_under(c, window_x(c, 25.0f), window_y(c, c.pat[3].y[1]));
   ASSERT_EQ(under.size(), 1u);
   EXPECT_EQ(under[0], "      2      25.0000   (  1  1  1)  1    " + k + "  1");
