@@ -633,3 +633,38 @@ TEST(CardomexReflectionTexts, DistanceList) {
   rwkit::destroy_window(c.bragg_list_window);
   rwkit::destroy_window(c.main_window);
 }
+
+// A Jana file with two wavelengths: each reflection gives a mark per
+// wavelength, the second's without a label; the information window's title
+// names the wavelength column.
+TEST(CardomexReflectionTexts, JanaDoublet) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  std::string t = "2 1 0 1 3\n";
+  char line[200];
+  std::snprintf(line, sizeof line, "%4d%4d%4d%5d%4d%10.4f%10.4f%10.4f%15.6E%10.4f%10.4f%10.4f%15.6E\n", 1, 1, 1, 1, 1,
+                25.0, 0.0, 1.5, 1234.5, 25.07, 0.0, 1.5, 617.0);
+  t += line;
+  t += " 999\n";
+  for (int i = 0; i <= 40; ++i) {
+    std::snprintf(line, sizeof line, "%5d %10.3f %10.3f %8.3f %9.4f 1\n", i + 1, 100.0, 98.0, 10.0, 15 + 0.5 * i);
+    t += line;
+  }
+  t += "999.\n";
+  Cardomex c = quiet_run();
+  c.current_file = f.write("doublet.prf", t);
+  c.current_format = 102;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pat[3].wave, (std::vector<int>{1, 2}));
+  rw_main(c, false);
+  dessin(c);
+  c.dlg.write_indices = true, c.dlg.write_positions = false, c.dlg.reflexion_comments = false;
+  const auto labels = reflection_labels(c);
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0].text, "(  1  1  1)");
+  rw_control(c, 2014);
+  EXPECT_TRUE(window_titled(" number  Bragg position     (h k l)       phase     wave_id"));
+  rwkit::destroy_window(c.dlg.reflections_window);
+  rwkit::destroy_window(c.main_window);
+}
