@@ -8,6 +8,7 @@
 // frame_left + (x - axis_xmin) scale_x, frame_bottom - (y - axis_ymin) scale_y.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,9 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
 // the peaks of a peak-fit file; each window made on its first line.
 void affichage_info_reflexions(Cardomex& c, const std::string& line);
 void affichage_info_reflexions_xrf(Cardomex& c, const std::string& line);
+// The description of peak i (from 1) of a peak-fit file at x: its number,
+// position, integrated intensity, FWHM and eta.
+std::string fit_peak_line(int i, float x, const std::array<float, 3>& par);
 // What the readers keep of reflection i (from 0) of pattern r (from 1): its
 // phase (1 when none is given), its wavelength index (of pattern 4: 2 for
 // the second line of a doublet) and the text of its propagation vector

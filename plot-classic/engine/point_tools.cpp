@@ -161,9 +161,8 @@ bool micro_structure_plotted(const Cardomex& c) {
 // The description of a fitted reflection: its widths split into Gaussian
 // and Lorentzian parts and the integral breadths.
 std::string fit_reflection_line(int i, float x, const std::array<float, 3>& par) {
-  const float I = par[0], H = par[1], eta = par[2];
-  std::string l = " " + write_I(i, 6) + " " + write_F(x, 10, 4) + "   " + write_F(I, 10, 2) + write_F(H, 8, 4) +
-                  write_F(eta, 8, 4);
+  const float H = par[1], eta = par[2];
+  std::string l = fit_peak_line(i, x, par);
   float HG = 0, HL = 0;
   if (!TELK_Peak_Fitting::Tch_Split(H, eta, HG, HL)) return l + "  ******  ******";
   const double pi = 3.14159265358979;
@@ -227,6 +226,11 @@ void pick_micro_structure(const Cardomex& c, double fx, Picks& k) {
 }
 
 }  // namespace
+
+std::string fit_peak_line(int i, float x, const std::array<float, 3>& par) {
+  return " " + write_I(i, 6) + " " + write_F(x, 10, 4) + "   " + write_F(par[0], 10, 2) + write_F(par[1], 8, 4) +
+         write_F(par[2], 8, 4);
+}
 
 void start_point_tool(Cardomex& c, bool add) {
   Dialog_State& s = c.dlg;

@@ -1,5 +1,7 @@
 // The reflections of the plotted profile as text: the "bragg.hkl" list and
-// its window, and the marker stepped to the previous or next reflection.
+// its window, the marker stepped to the previous or next reflection (of a
+// profile, a peak-fit file, a single-crystal or a micro-structure plot), and
+// what the readers keep of each reflection.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -126,7 +128,7 @@ std::string step_line(const Cardomex& c, int r, int i) {
   if (fit_file_shown(c)) {
     const std::array<float, 3> f = i < static_cast<int>(c.profile_parameter.size()) ? c.profile_parameter[i]
                                                                                      : std::array<float, 3>{};
-    return number + " " + write_F(p.x[i], 10, 4) + "   " + write_F(f[0], 10, 2) + write_F(f[1], 8, 4) + write_F(f[2], 8, 4);
+    return fit_peak_line(i + 1, p.x[i], f);
   }
   if (micro_structure_shown(c)) {
     const auto& label = c.dlg.h_ref;
