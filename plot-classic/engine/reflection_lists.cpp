@@ -88,20 +88,12 @@ std::string list_line(const Cardomex& c, int r, int i) {
   return number + xy + " " + write_F(y2, 12, 4) + tail;
 }
 
-const char* const crystal_titles[3] = {
-    " number   F2obs        F2calc    (h k l)       phase    kx  ky  kz",
-    " number   R+/-_obs     R+/-_calc ( h k l)       phase    kx  ky  kz",
-    " number   sinTheta/lambda       F2obs        F2calc    (h k l)       phase    kx  ky  kz"};
-
-int crystal_plot(const Cardomex& c) { return c.plot_f2_f2 ? 0 : c.plot_flipping_ratio ? 1 : 2; }
-
 std::string list_title(const Cardomex& c) {
-  if (c.crystal_prf) {
-    std::string t = crystal_titles[crystal_plot(c)];
-    // this list spaces its indices heading as its lines do
-    if (const auto at = t.find("(h k l)"); at != std::string::npos) t.replace(at, 7, "( h k l)");
-    return t;
-  }
+  if (c.crystal_prf)
+    return c.plot_f2_f2 ? " number   F2obs        F2calc    ( h k l)       phase    kx  ky  kz"
+           : c.plot_flipping_ratio
+               ? " number   R+/-_obs     R+/-_calc ( h k l)       phase    kx  ky  kz"
+               : " number   sinTheta/lambda       F2obs        F2calc    ( h k l)       phase    kx  ky  kz";
   static const char* const titles[5] = {
       " number  Bragg position     ( h k l)             phase    kx  ky  kz",
       " number  Q (\u00c5-1)            ( h k l)             phase    kx  ky  kz",
