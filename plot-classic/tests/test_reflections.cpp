@@ -447,6 +447,17 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   std::vector<std::string> texts;
   for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"(  1  1  1)", "(  1  1  1) + k1"}));
+  // Two reflections 0.000005 apart: one label with both texts; with the
+  // comments on, no vector suffix.
+  c.pat[3].x[2] = c.pat[3].x[1] + 5e-6f, c.pat[3].wave[2] = 1;
+  texts.clear();
+  for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"(  1  1  1)", "(  1  1  1)  (  0  0  2) + k1"}));
+  c.dlg.reflexion_comments = true;
+  texts.clear();
+  for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"(  1  1  1)", "(  1  1  1)  (  0  0  2)"}));
+  c.dlg.reflexion_comments = false;
   // a reflection in an excluded region is not labelled while the regions are left out
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = 24.5f, c.dlg.excluded_max[0] = 25.5f;
   c.dlg.excluded_regions_on = true;
