@@ -161,7 +161,9 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
   std::string heading, dir;
   if (c.rietveld_plot || format == 14 || format == 100) {
     get_name_directory(c.rietveld_plot ? c.pat[0].file.file_name : c.current_file, heading, dir);
-    rwkit::write_text(t, trim(heading) + ":", fx - 0.025, fy - 0.025, c.rietveld_plot ? c.text_colors[0] : 0,
+    // a profile file's name in the main legend's colour, a data or peak-fit file's in black
+    const bool profile_file = c.rietveld_plot && format != 100;
+    rwkit::write_text(t, trim(heading) + ":", fx - 0.025, fy - 0.025, profile_file ? c.text_colors[0] : 0,
                       rwkit::Transparent);
   }
   int line = -1;

@@ -8,6 +8,7 @@
 // frame_left + (x - axis_xmin) scale_x, frame_bottom - (y - axis_ymin) scale_y.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,13 @@ bool test_zone_exclue(const Cardomex& c, float x);
 // Points in the excluded regions are left out of the plot (the regions not
 // plotted): no curve there and no part in the data extent.
 bool excluded_regions_skipped(const Cardomex& c);
-// Labels at the reflection marks of a profile plot (indices, positions, d).
+// Labels at the reflection marks of a profile plot (indices, positions, d),
+// each at its place in window fractions.
+struct Reflection_Label {
+  std::string text;
+  double x = 0, y = 0;
+};
+std::vector<Reflection_Label> reflection_labels(const Cardomex& c);
 void display_reflexion_text(Cardomex& c, rwkit::Target& t);
 // Height of the label of a reflection at x: above the observed and
 // calculated profiles around it.
@@ -92,8 +99,20 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window);
 // The reflection marks under a window point: their description lines (and
 // their numbers, from 1, in `found`).
 std::vector<std::string> reflections_under(const Cardomex& c, double fx, double fy, std::vector<int>* found = nullptr);
-// A line appended to the reflection information window.
+// A line appended to the reflection information window, and to that of
+// the peaks of a peak-fit file; each window made on its first line.
 void affichage_info_reflexions(Cardomex& c, const std::string& line);
+void affichage_info_reflexions_xrf(Cardomex& c, const std::string& line);
+// The description of peak i (from 1) of a peak-fit file at x: its number,
+// position, integrated intensity, FWHM and eta.
+std::string fit_peak_line(int i, float x, const std::array<float, 3>& par);
+// What the readers keep of reflection i (from 0) of pattern r (from 1): its
+// phase (1 when none is given), its wavelength index (of pattern 4: 2 for
+// the second line of a doublet) and the text of its propagation vector
+// (32 characters, blank when it has none).
+int reflection_phase(const Cardomex& c, int r, int i);
+int reflection_wave(const Cardomex& c, int i);
+std::string k_text(const Cardomex& c, int r, int i);
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t);
 // The reflections of the plotted profile in the visible range, written to
 // "bragg.hkl" in the working folder and shown in a window.

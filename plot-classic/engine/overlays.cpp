@@ -6,8 +6,8 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
-#include "plot-classic/readers/readers.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/readers/readers.h"
 
 namespace cardomex {
 
@@ -24,6 +24,12 @@ int phase_switch(const std::vector<int>& v, int phase, bool fallback) {
 std::string indices_of(const std::string& label) {
   const auto close = label.find(')');
   return trim(close == std::string::npos ? label : label.substr(0, close + 1));
+}
+
+// A profile file of the main program, Jana, Rietan or a powder CIF is shown.
+bool profile_format(const Cardomex& c) {
+  const int f = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
+  return c.rietveld_plot && (f == 101 || f == 102 || f == 103 || f == 105);
 }
 
 }  // namespace
@@ -53,53 +59,94 @@ int wavelength_index(const std::string& label) {
   return read_int(trim(label.substr(at + 7)), w) ? w : 1;
 }
 
-void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
+namespace {
+
+// The points that get labels and where their texts come from.
+struct Label_Source {
+  const std::vector<float>* x = nullptr;
+  const std::vector<float>* y = nullptr;          // own heights, or none: above the profile
+  const std::vector<std::string>* texts = nullptr;  // none: no texts of their own
+  const Pattern* r = nullptr;                     // the profile's reflections (phases, vectors, wavelengths)
+  int n = 0;
+  bool peaks = false;  // the peak list of a search
+};
+
+Label_Source label_source(const Cardomex& c) {
   const Dialog_State& s = c.dlg;
-  // A reflection file's labels take the place of the profile's while its
-  // comments are shown; a plot file's points with texts are labelled by them;
-  // on other plots a reflection file's are the only reflections.
+  Label_Source src;
+  const auto points = [&](const Pattern& p, const std::vector<std::string>* texts, bool own_height) {
+    src.x = &p.x, src.y = own_height ? &p.y : nullptr, src.texts = texts;
+    src.n = std::min(p.npts, static_cast<int>(p.x.size()));
+  };
+  const int f = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
+  const int sel = c.selected_pattern;
+  const bool mic = !c.rietveld_plot && sel >= 1 && sel <= c.nb_patterns && !s.h_ref.empty() &&
+                   (c.microstructure_plot || (c.pat[sel - 1].file.format_number >= 201 && c.pat[sel - 1].file.format_number <= 204));
   const int pgf = c.pgf_reflections && !c.rietveld_plot && c.pgf_reflection_pattern >= 1 &&
                           c.pgf_reflection_pattern <= c.nb_patterns
                       ? c.pgf_reflection_pattern
                       : 0;
-  const bool from_file = c.reflections_file_read && (c.rietveld_plot ? s.reflexion_comments : pgf == 0);
-  const bool whole = from_file || pgf;  // texts shown whole, not by their indices
-  if (!whole && (!c.rietveld_plot || c.nb_patterns < 4)) return;
-  if (!s.write_indices && !s.write_positions) return;
-  static const Pattern none;
-  const Pattern& r = from_file ? none : pgf ? c.pat[pgf - 1] : c.pat[3];
-  const std::vector<float>& rx = from_file ? c.reflection_file_x : r.x;
-  const int n = from_file ? static_cast<int>(rx.size()) : std::min(r.npts, static_cast<int>(r.x.size()));
+  const Calc_State& k = c.calc;
+  const bool peaks = !c.rietveld_plot && k.search_peaks_on && k.search_pattern >= 2 && k.search_pattern == c.nb_patterns;
+  // A reflection file's labels take the place of the profile's while its
+  // comments are shown; on plots without reflections of their own they are
+  // the only ones.
+  const bool file_texts = c.reflections_file_read && (c.rietveld_plot ? s.reflexion_comments : !pgf && !peaks);
+  if (mic) {
+    points(c.pat[sel - 1], &s.h_ref, true);
+  } else if (file_texts) {
+    src.x = &c.reflection_file_x, src.texts = &c.reflection_file_labels;
+    src.n = static_cast<int>(c.reflection_file_x.size());
+  } else if (c.rietveld_plot && f == 100 && c.nb_patterns >= 5) {
+    points(c.pat[4], nullptr, false);
+  } else if (c.rietveld_plot && c.nb_patterns >= 4 && !c.background_pattern4) {
+    points(c.pat[3], &c.refl_labels, false);
+    src.r = &c.pat[3];
+  } else if (peaks) {
+    points(c.pat[k.search_pattern - 1], nullptr, true);  // a peak stands at the top of its profile
+    src.peaks = true;
+  } else if (pgf) {
+    points(c.pat[pgf - 1], &c.pgf_reflection_texts, true);
+  }
+  return src;
+}
+
+}  // namespace
+
+std::vector<Reflection_Label> reflection_labels(const Cardomex& c) {
+  std::vector<Reflection_Label> out;
+  const Dialog_State& s = c.dlg;
+  const Label_Source src = label_source(c);
+  if (!s.write_indices && !s.write_positions && !(src.peaks && s.write_dhkl)) return out;
+  const Pattern* r = src.r;  // the profile's reflections: their indices and the switches of their phase
+  static const std::vector<float> none;
+  const std::vector<float>& rx = src.x ? *src.x : none;
+  const int n = src.n;
   const int p0 = std::max(1, first_traced(c));
   const int k = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : p0;
   const float lambda = k <= static_cast<int>(c.pat.size()) ? c.pat[k - 1].wavelength : 0.0f;
-  Font_Spec& f = c.fonts[Font_Hkl];
-  f.handle = rwkit::select_font(f.face, f.size, f.italic, f.underline, f.strikeout, f.bold, 90.0);
-  rwkit::use_font(t, f.handle, 90.0);
   int skip = 0;
-  const auto label_of = [&](int i) {
-    const std::vector<std::string>& v = from_file ? c.reflection_file_labels : pgf ? c.pgf_reflection_texts : c.refl_labels;
-    return i < static_cast<int>(v.size()) ? v[i] : std::string();
+  const auto text_of = [&](int i) {
+    const std::string t = src.texts && i < static_cast<int>(src.texts->size()) ? (*src.texts)[i] : std::string();
+    return r ? indices_of(t) : trim(t);
   };
-  const auto text_of = [&](int i) { return whole ? trim(label_of(i)) : indices_of(label_of(i)); };
   const auto phase_of = [&](int i) {
-    if (whole) return 0;  // no phase: the switches of the whole plot
-    return i < static_cast<int>(r.phase.size()) ? r.phase[i] : 1;
+    if (!r) return 0;  // no phase: the switches of the whole plot
+    return i < static_cast<int>(r->phase.size()) ? r->phase[i] : 1;
   };
-  // a plot file's texts stand at their points, the others above the profile
-  const auto height = [&](int i) { return pgf && !from_file ? r.y[i] : label_height(c, rx[i]); };
+  const auto height = [&](int i) { return src.y ? (*src.y)[i] : label_height(c, rx[i]); };
   for (int i = 0; i < n; ++i) {
-    if (!whole && wavelength_index(label_of(i)) == 2) continue;  // only the first line of a doublet is labelled
+    if (r && reflection_wave(c, i) == 2) continue;  // only the first line of a doublet is labelled
     const int phase = phase_of(i);
     const bool indices = s.write_indices && phase_switch(s.display_indices, phase, true);
     const bool position = phase_switch(s.display_position, phase, s.write_positions) && s.write_positions;
-    const bool dspacing = phase_switch(s.display_d, phase, s.write_dhkl) && s.write_positions;
+    const bool dspacing = src.peaks ? s.write_dhkl : phase_switch(s.display_d, phase, s.write_dhkl) && s.write_positions;
     if (!indices && !position && !dspacing) continue;
     if (skip > 0) {
       --skip;
       continue;
     }
-    if (whole && in_excluded_region(c, rx[i])) continue;
+    if (in_excluded_region(c, rx[i])) continue;
     const double xw = window_x(c, rx[i]);
     if (xw < c.frame_left || xw > c.frame_right) continue;
     double yw = window_y(c, height(i));
@@ -109,7 +156,8 @@ void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
     std::string d;
     if (lambda >= 1e-6f && c.x_space == 1 && c.x_is_2theta)
       d = " [d = " + trim(fortran_io::write_F(lambda / (2 * std::sin(rx[i] * M_PI / 360.0)), 12, 4)) + " A]";
-    if (position && (!dspacing || d.empty())) p = at;
+    if (src.peaks) p = position ? at + (dspacing ? d : std::string()) : dspacing ? trim(d) : std::string();
+    else if (position && (!dspacing || d.empty())) p = at;
     else if (position && dspacing) p = at + d;
     else if (dspacing) p = d.empty() ? at : d;
     std::string label;
@@ -120,13 +168,25 @@ void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
         label += "  " + text_of(j);
         ++skip;
       }
+      // the propagation vector of a reflection of a refinement's profile
+      const int kv = r && i < static_cast<int>(r->kvec.size()) ? r->kvec[i] : 0;
+      if (r && !s.reflexion_comments && profile_format(c) && kv != 0) label = trim(label) + " + k" + fortran_io::write_I(kv, kv < 10 ? 1 : 2);
       if (!trim(p).empty()) label = trim(label) + "  " + trim(p);
     } else {
       label = trim(p);
     }
-    if (!trim(label).empty())
-      rwkit::write_text(t, trim(label), xw - 0.01, yw - 0.025, c.text_colors[5], rwkit::Transparent);
+    if (!trim(label).empty()) out.push_back({trim(label), xw - 0.01, yw - 0.025});
   }
+  return out;
+}
+
+void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
+  const std::vector<Reflection_Label> labels = reflection_labels(c);
+  if (labels.empty()) return;
+  Font_Spec& f = c.fonts[Font_Hkl];
+  f.handle = rwkit::select_font(f.face, f.size, f.italic, f.underline, f.strikeout, f.bold, 90.0);
+  rwkit::use_font(t, f.handle, 90.0);
+  for (const Reflection_Label& l : labels) rwkit::write_text(t, l.text, l.x, l.y, c.text_colors[5], rwkit::Transparent);
 }
 
 void draw_overlays(Cardomex& c, rwkit::Target& t) {

@@ -9,6 +9,7 @@
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -170,42 +171,79 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
     const std::string label = i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string();
     const auto close = label.find(')');
     const std::string indices = trim(close == std::string::npos ? label : label.substr(0, close + 1));
-    const int phase = i < static_cast<int>(r.phase.size()) ? r.phase[i] : 1;
-    int wave = 1;
-    if (const auto w = label.find("Lambda:"); w != std::string::npos) read_int(trim(label.substr(w + 7)), wave);
-    lines.push_back(" " + write_I(i + 1, 6) + " " + write_F(r.x[i], 12, 4) + "   " + indices + " " + write_I(phase, 2) +
-                    "    " + write_I(wave, 3));
+    std::string k = k_text(c, 4, i);
+    while (!k.empty() && k.back() == ' ') k.pop_back();
+    lines.push_back(" " + write_I(i + 1, 6) + " " + write_F(r.x[i], 12, 4) + "   " + indices + " " +
+                    write_I(reflection_phase(c, 4, i), 2) + "    " + k + write_I(reflection_wave(c, i), 3));
     if (found) found->push_back(i + 1);
   }
   return lines;
 }
 
-void affichage_info_reflexions(Cardomex& c, const std::string& line) {
-  int& w = c.dlg.reflections_window;
-  if (!w || !rwkit::window_exists(w)) {
-    static const char* const titles[5] = {
-        " number  Bragg position     (h k l)       phase    kx  ky  kz     wave_id",
-        " number  Q (\u00c5-1)            (h k l)       phase    kx  ky  kz",
-        " number  d (\u00c5)              (h k l)       phase    kx  ky  kz",
-        " number  sinTheta/lambda    (h k l)       phase    kx  ky  kz",
-        " number  1/d (\u00c5-1)          (h k l)       phase    kx  ky  kz"};
-    const int s = c.selected_pattern;
-    const bool mic = s >= 1 && s <= c.nb_patterns && c.pat[s - 1].file.format_number >= 201 &&
-                     c.pat[s - 1].file.format_number <= 203;
-    std::string title = !mic          ? titles[std::clamp(c.x_space, 1, 5) - 1]
-                        : c.ass_plot ? " number  beta*/d*2 (\u00c5-1)    (beta*/d*)**2        (h k l)"
-                                     : " number  1/d (\u00c5-1)          beta_star x1000      (h k l)";
+namespace {
+
+// The title of the reflection information window: its columns for the plot shown.
+std::string info_title(const Cardomex& c) {
+  const int code = std::clamp(c.x_space, 1, 5) - 1;
+  static const char* const profile[5] = {
+      " number  Bragg position     (h k l)       phase    kx  ky  kz     wave_id",
+      " number  Q (\u00c5-1)            (h k l)       phase    kx  ky  kz",
+      " number  d (\u00c5)              (h k l)       phase    kx  ky  kz",
+      " number  sinTheta/lambda    (h k l)       phase    kx  ky  kz",
+      " number  1/d (\u00c5-1)          (h k l)       phase    kx  ky  kz"};
+  static const char* const phase_only[5] = {
+      " number  Bragg position     (h k l)       phase", " number  Q (\u00c5-1)            (h k l)       phase",
+      " number  d (\u00c5)              (h k l)       phase", " number  sinTheta/lambda    (h k l)       phase",
+      " number  1/d (\u00c5-1)          (h k l)       phase"};
+  const int f = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
+  const bool shown = c.rietveld_plot || c.crystal_prf;
+  if (shown && f == 101) {
     if (c.crystal_prf)
-      title = c.plot_f2_f2 ? " number   F2obs        F2calc    (h k l)       phase    kx  ky  kz"
-              : c.plot_flipping_ratio
-                  ? " number   R+/-_obs     R+/-_calc ( h k l)       phase    kx  ky  kz"
-                  : " number   sinTheta/lambda       F2obs        F2calc    (h k l)       phase    kx  ky  kz";
-    else if (c.pgf_reflections && !c.rietveld_plot)
-      title = " number    Bragg_position   comment";
-    w = rwkit::create_window(title, 0.55, 0.6, 0.45, 0.25, {}, 0, rwkit::select_font("courier", 9));
+      return c.plot_f2_f2 ? " number   F2obs        F2calc    (h k l)       phase    kx  ky  kz"
+             : c.plot_flipping_ratio
+                 ? " number   R+/-_obs     R+/-_calc ( h k l)       phase    kx  ky  kz"
+                 : " number   sinTheta/lambda       F2obs        F2calc    (h k l)       phase    kx  ky  kz";
+    if (c.distance_prf) return " number  distance r(A)";
+    return profile[code];
   }
-  std::string l = line.substr(0, 128);
-  rwkit::write_scroll_line(w, l);
+  if (c.rietveld_plot && (f == 102 || f == 103 || f == 105)) {
+    std::string t = phase_only[code];
+    if (f == 102) t += "     wave_id";
+    if (f == 105 && c.nb_patterns >= 4 && !c.background_pattern4 && c.pat[3].npts > 0)
+      t += "     F2_obs     F2_calc     F_phase";
+    return t;
+  }
+  const int s = c.selected_pattern;
+  const bool mic = c.microstructure_plot || (s >= 1 && s <= c.nb_patterns && c.pat[s - 1].file.format_number >= 201 &&
+                                             c.pat[s - 1].file.format_number <= 203);
+  if (mic && !c.rietveld_plot)
+    return c.ass_plot ? " number  beta*/d*2 (\u00c5-1)    (beta*/d*)**2        (h k l)"
+                      : " number  1/d (\u00c5-1)          beta_star x1000      (h k l)";
+  if (c.pgf_reflections && !c.rietveld_plot) return " number    Bragg_position   comment";
+  return profile[code];
+}
+
+// The line appended to an information window, made first when it is not there.
+void append_info(int& w, const std::string& title, const std::string& line) {
+  if (!w || !rwkit::window_exists(w)) {
+    w = rwkit::create_window(title, 0.40, 0.0, 0.57, 0.15, {}, 0, rwkit::select_font("courier", 8));
+    if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
+  }
+  rwkit::write_scroll_line(w, line.substr(0, 128));
+  rwkit::set_foreground(w);
+}
+
+}  // namespace
+
+void affichage_info_reflexions(Cardomex& c, const std::string& line) {
+  append_info(c.dlg.reflections_window, info_title(c), line);
+}
+
+void affichage_info_reflexions_xrf(Cardomex& c, const std::string& line) {
+  append_info(c.dlg.fit_reflections_window,
+              " number  Bragg position     Integr_int.     FWHM(\u00b0)        Eta         HG(\u00b0)"
+              "        HL(\u00b0)     betaG(\u00b0)     betaL(\u00b0)      beta(\u00b0)",
+              line);
 }
 
 void start_point_series(Cardomex& c, bool background) {

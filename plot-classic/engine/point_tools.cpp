@@ -158,21 +158,11 @@ bool micro_structure_plotted(const Cardomex& c) {
   return s >= 1 && s <= c.nb_patterns && c.pat[s - 1].file.format_number >= 201 && c.pat[s - 1].file.format_number <= 203;
 }
 
-void affichage_info_reflexions_xrf(Cardomex& c, const std::string& line) {
-  int& w = c.dlg.fit_reflections_window;
-  if (!w || !rwkit::window_exists(w))
-    w = rwkit::create_window(" number  Bragg position     Integr_int.     FWHM(\u00b0)        Eta         HG(\u00b0)"
-                             "        HL(\u00b0)     betaG(\u00b0)     betaL(\u00b0)      beta(\u00b0)",
-                             0.40, 0.0, 0.57, 0.15, {}, 0, rwkit::select_font("courier", 8));
-  rwkit::write_scroll_line(w, line.substr(0, 128));
-}
-
 // The description of a fitted reflection: its widths split into Gaussian
 // and Lorentzian parts and the integral breadths.
 std::string fit_reflection_line(int i, float x, const std::array<float, 3>& par) {
-  const float I = par[0], H = par[1], eta = par[2];
-  std::string l = " " + write_I(i, 6) + " " + write_F(x, 10, 4) + "   " + write_F(I, 10, 2) + write_F(H, 8, 4) +
-                  write_F(eta, 8, 4);
+  const float H = par[1], eta = par[2];
+  std::string l = fit_peak_line(i, x, par);
   float HG = 0, HL = 0;
   if (!TELK_Peak_Fitting::Tch_Split(H, eta, HG, HL)) return l + "  ******  ******";
   const double pi = 3.14159265358979;
@@ -236,6 +226,11 @@ void pick_micro_structure(const Cardomex& c, double fx, Picks& k) {
 }
 
 }  // namespace
+
+std::string fit_peak_line(int i, float x, const std::array<float, 3>& par) {
+  return " " + write_I(i, 6) + " " + write_F(x, 10, 4) + "   " + write_F(par[0], 10, 2) + write_F(par[1], 8, 4) +
+         write_F(par[2], 8, 4);
+}
 
 void start_point_tool(Cardomex& c, bool add) {
   Dialog_State& s = c.dlg;

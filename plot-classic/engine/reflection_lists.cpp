@@ -1,6 +1,9 @@
 // The reflections of the plotted profile as text: the "bragg.hkl" list and
-// its window, and the marker stepped to the previous or next reflection.
+// its window, the marker stepped to the previous or next reflection (of a
+// profile, a peak-fit file, a single-crystal or a micro-structure plot), and
+// what the readers keep of each reflection.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "kits/rwkit/rwkit.h"
@@ -17,23 +20,41 @@ using fortran_io::write_I;
 
 namespace {
 
-const std::string no_k(32, ' ');
-
 std::string rstrip(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
 
-// The reflection text: the indices in parentheses of the label.
-std::string indices_of(const Cardomex& c, int i) {
-  const std::string label = i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string();
-  const auto close = label.find(')');
-  return trim(close == std::string::npos ? label : label.substr(0, close + 1));
+int format_of(const Cardomex& c) { return c.nb_patterns > 0 ? c.pat[0].file.format_number : 0; }
+
+// A profile plot whose pattern 4 holds the reflections.
+bool profile_reflections(const Cardomex& c) {
+  return c.rietveld_plot && !c.crystal_prf && !c.background_pattern4 && c.nb_patterns >= 4;
 }
 
-int phase_of(const Cardomex& c, int i) {
-  const auto& ph = c.pat.size() > 3 ? c.pat[3].phase : std::vector<int>{};
-  return i < static_cast<int>(ph.size()) ? ph[i] : 1;
+bool powder_profile(const Cardomex& c) {
+  const int f = format_of(c);
+  return profile_reflections(c) && (f == 101 || f == 102 || f == 103 || f == 105);
+}
+
+bool fit_file_shown(const Cardomex& c) { return c.rietveld_plot && c.nb_patterns >= 5 && format_of(c) == 100; }
+
+bool micro_structure_shown(const Cardomex& c) {
+  const int f = format_of(c);
+  return c.nb_patterns > 0 && (c.microstructure_plot || (f >= 201 && f <= 204)) && !c.rietveld_plot;
+}
+
+bool distance_mode(const Cardomex& c) { return c.distance_prf && profile_reflections(c); }
+
+bool cif_shown(const Cardomex& c) { return profile_reflections(c) && format_of(c) == 105; }
+
+// The text of reflection i (from 0) of a profile plot: its indices (with
+// the comment of a single-crystal file).
+std::string reflection_text(const Cardomex& c, int i) {
+  const std::string label = i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string();
+  if (c.crystal_prf) return trim(label);
+  const auto close = label.find(')');
+  return trim(close == std::string::npos ? label : label.substr(0, close + 1));
 }
 
 std::string a24(const std::string& s) {
@@ -41,10 +62,10 @@ std::string a24(const std::string& s) {
   return t + std::string(24 - t.size(), ' ');
 }
 
-bool powder_profile(const Cardomex& c) {
-  const int f = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
-  return c.rietveld_plot && !c.crystal_prf && !c.background_pattern4 && c.nb_patterns >= 4 &&
-         (f == 101 || f == 102 || f == 103 || f == 105);
+// F2_obs, F2_calc and F_phase of a powder CIF reflection, 3F10.5.
+std::string f2_fields(const Pattern& p, int i) {
+  const std::array<float, 3> f = i < static_cast<int>(p.f2.size()) ? p.f2[i] : std::array<float, 3>{};
+  return write_F(f[0], 10, 5) + write_F(f[1], 10, 5) + write_F(f[2], 10, 5);
 }
 
 bool visible(const Cardomex& c, float x) {
@@ -55,15 +76,16 @@ bool visible(const Cardomex& c, float x) {
 // One line of "bragg.hkl" for reflection i (from 0) of pattern r (from 1).
 std::string list_line(const Cardomex& c, int r, int i) {
   const Pattern& p = c.pat[r - 1];
-  const std::string text = a24(indices_of(c, i)), tail = " " + write_I(phase_of(c, i), 2) + "    " + no_k;
-  if (!c.crystal_prf) return " " + write_I(i + 1, 6) + " " + write_F(p.x[i], 12, 4) + "   " + text + tail;
+  const std::string number = " " + write_I(i + 1, 6);
+  const std::string text = "   " + a24(reflection_text(c, i));
+  if (distance_mode(c)) return number + " " + write_F(p.x[i], 12, 4) + text;
+  const std::string tail = text + " " + write_I(reflection_phase(c, r, i), 2) + "    " + k_text(c, r, i);
+  if (!c.crystal_prf) return number + " " + write_F(p.x[i], 12, 4) + tail + (cif_shown(c) ? f2_fields(p, i) : "");
   const float y2 = i < c.pat[1].npts ? c.pat[1].y[i] : 0.0f;
-  if (c.plot_f2_f2)
-    return " " + write_I(i + 1, 6) + " " + write_F(p.x[i], 12, 4) + " " + write_F(p.y[i], 12, 4) + "   " + text + tail;
-  if (c.plot_flipping_ratio)
-    return "  " + write_F(p.x[i], 12, 4) + " " + write_F(p.y[i], 12, 4) + " " + write_F(y2, 12, 4) + "   " + text + tail;
-  return " " + write_I(i + 1, 6) + " " + write_F(p.x[i], 12, 4) + " " + write_F(p.y[i], 12, 4) + " " +
-         write_F(y2, 12, 4) + "   " + text + tail;
+  const std::string xy = " " + write_F(p.x[i], 12, 4) + " " + write_F(p.y[i], 12, 4);
+  if (c.plot_f2_f2) return number + xy + tail;
+  if (c.plot_flipping_ratio) return " " + xy + " " + write_F(y2, 12, 4) + tail;
+  return number + xy + " " + write_F(y2, 12, 4) + tail;
 }
 
 std::string list_title(const Cardomex& c) {
@@ -85,19 +107,37 @@ std::string list_title(const Cardomex& c) {
 int stepping_pattern(const Cardomex& c) {
   if (c.nb_patterns == 0) return 0;
   if (powder_profile(c)) return c.pat[3].trace ? 4 : 0;
-  if (c.crystal_prf && c.pat[0].file.format_number == 101) return 1;
+  if (c.crystal_prf && format_of(c) == 101) return 1;
+  if (fit_file_shown(c)) return c.pat[4].trace ? 5 : 0;
+  if (micro_structure_shown(c)) return 1;
   return 0;
 }
 
 // The description of reflection i (from 0) of pattern r, as the information window shows it.
 std::string step_line(const Cardomex& c, int r, int i) {
   const Pattern& p = c.pat[r - 1];
-  const std::string head = " " + write_I(i + 1, 6) + " " + write_F(p.x[i], 12, 4);
-  const std::string tail = "   " + indices_of(c, i) + " " + write_I(phase_of(c, i), 2) + "    ";
-  if (!c.crystal_prf) return head + tail;
-  std::string line = head + " " + write_F(p.y[i], 12, 4);
+  const std::string number = " " + write_I(i + 1, 6);
+  if (fit_file_shown(c)) {
+    const std::array<float, 3> f = i < static_cast<int>(c.profile_parameter.size()) ? c.profile_parameter[i]
+                                                                                     : std::array<float, 3>{};
+    return fit_peak_line(i + 1, p.x[i], f);
+  }
+  if (micro_structure_shown(c)) {
+    const auto& label = c.dlg.h_ref;
+    return number + " " + write_F(p.x[i], 12, 4) + " " + write_F(p.y[i], 12, 4) + "     " +
+           (i < static_cast<int>(label.size()) ? trim(label[i]) : std::string());
+  }
+  const std::string tail = "   " + reflection_text(c, i) + " " + write_I(reflection_phase(c, r, i), 2) + "    " +
+                           rstrip(k_text(c, r, i));
+  std::string line = number + " " + write_F(p.x[i], 12, 4);
+  if (!c.crystal_prf) return line + tail + (cif_shown(c) ? f2_fields(p, i) : "");
+  line += " " + write_F(p.y[i], 12, 4);
   if (!c.plot_f2_f2 && !c.plot_flipping_ratio) line += " " + write_F(i < c.pat[r].npts ? c.pat[r].y[i] : 0.0f, 12, 4);
   return line + tail;
+}
+
+void describe(Cardomex& c, const std::string& line) {
+  fit_file_shown(c) ? affichage_info_reflexions_xrf(c, line) : affichage_info_reflexions(c, line);
 }
 
 // The marker, one point after the held patterns, on reflection i of pattern r.
@@ -115,7 +155,7 @@ void set_marker(Cardomex& c, int r, int i) {
   const bool square = c.crystal_prf && (c.plot_f2_f2 || c.plot_flipping_ratio);
   ms.marker = square ? 5 : s.marker;
   ms.size = s.size;
-  ms.colour = s.colour == 255 ? s.colour : 255;
+  if (s.colour != 255) ms.colour = 255;  // red, unless the marks are red already: then it keeps its own
   ms.style = 0;
   ms.pen_width = s.pen_width;
   c.nb_calculated_patterns = 1;
@@ -148,14 +188,14 @@ void step_reflection(Cardomex& c, int dir) {
     // Past the end: the marker rests on the last (first) reflection, undescribed.
     set_marker(c, r, dir > 0 ? p.npts - 1 : 0);
   } else {
-    affichage_info_reflexions(c, step_line(c, r, found));
+    describe(c, step_line(c, r, found));
     set_marker(c, r, found);
-    // Every reflection at the same position is described in turn.
-    for (int i = found + dir; !c.crystal_prf && i >= 0 && i < p.npts; i += dir) {
+    // Every reflection at the same position of a profile is described in turn.
+    for (int i = found + dir; r == 4 && i >= 0 && i < p.npts; i += dir) {
       const bool same = forward > 0 ? !(p.x[i] > p.x[i - dir]) : !(p.x[i] < p.x[i - dir]);
       if (!same) break;
       if (skipped(i)) continue;
-      affichage_info_reflexions(c, step_line(c, r, i));
+      describe(c, step_line(c, r, i));
       set_marker(c, r, i);
     }
   }
@@ -164,8 +204,28 @@ void step_reflection(Cardomex& c, int dir) {
 
 }  // namespace
 
+int reflection_phase(const Cardomex& c, int r, int i) {
+  if (r < 1 || r > static_cast<int>(c.pat.size())) return 1;
+  const std::vector<int>& ph = c.pat[r - 1].phase;
+  return i >= 0 && i < static_cast<int>(ph.size()) ? ph[i] : 1;  // a list without phases is of one phase
+}
+
+int reflection_wave(const Cardomex& c, int i) {
+  if (c.pat.size() > 3 && i >= 0 && i < static_cast<int>(c.pat[3].wave.size())) return c.pat[3].wave[i];
+  return i >= 0 && i < static_cast<int>(c.refl_labels.size()) ? wavelength_index(c.refl_labels[i]) : 1;
+}
+
+std::string k_text(const Cardomex& c, int r, int i) {
+  const std::vector<int>* kv = r >= 1 && r <= static_cast<int>(c.pat.size()) ? &c.pat[r - 1].kvec : nullptr;
+  const int k = kv && i >= 0 && i < static_cast<int>(kv->size()) ? (*kv)[i] : 0;
+  const int phase = reflection_phase(c, r, i);
+  if (k < 1 || phase < 1 || phase > static_cast<int>(c.vecteur_k.size())) return std::string(32, ' ');
+  const auto& v = c.vecteur_k[static_cast<std::size_t>(phase - 1)];
+  return k <= static_cast<int>(v.size()) ? v[static_cast<std::size_t>(k - 1)] : std::string(32, ' ');
+}
+
 void liste_hkl(Cardomex& c) {
-  if (!powder_profile(c) && !c.crystal_prf) return warning_no_file(c);
+  if (!profile_reflections(c) && !c.crystal_prf) return warning_no_file(c);
   const int r = c.crystal_prf ? 1 : 4;
   const Pattern& p = c.pat[r - 1];
   std::string text;

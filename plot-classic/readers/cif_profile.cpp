@@ -172,6 +172,8 @@ bool reflection_loop(Cardomex& c, File& f, std::size_t at, Block& B) {
   const int ch = column_of(names, {"_refln_index_h"}), ck = column_of(names, {"_refln_index_k"});
   const int cl = column_of(names, {"_refln_index_l"}), cd = column_of(names, {"_refln_d_spacing"});
   const int cp = column_of(names, {"_pd_refln_phase_id"});
+  const int cf[3] = {column_of(names, {"_refln_F_squared_meas"}), column_of(names, {"_refln_F_squared_calc"}),
+                     column_of(names, {"_refln_phase_calc"})};
   if (ch < 0 || ck < 0 || cl < 0 || cd < 0)
     return fail(c, f.next, "Error reading reflections in CIF file: a column is missing");
   Profile& P = B.P;
@@ -191,6 +193,11 @@ bool reflection_loop(Cardomex& c, File& f, std::size_t at, Block& B) {
     if (w.size() < names.size() || !cif_real(w[ch], h) || !cif_real(w[ck], k) || !cif_real(w[cl], m) ||
         !cif_real(w[cd], d) || (cp >= 0 && !cif_real(w[cp], ph)) || !whole(h) || !whole(k) || !whole(m) || !whole(ph))
       return fail(c, line, "Error reading reflections in CIF file");
+    // F2_obs, F2_calc and F_phase when the loop has them; CIF's unknown values "." and "?" read as 0
+    std::array<float, 3> f2{};
+    for (int j = 0; j < 3; ++j)
+      if (cf[j] >= 0 && w[cf[j]] != "." && w[cf[j]] != "?" && !cif_real(w[cf[j]], f2[j]))
+        return fail(c, line, "Error reading reflections in CIF file");
     float pos = d;
     if (!f.tof) {
       if (f.wavelength <= 0) return fail(c, line, "Wavelength is missing in the CIF file.", "Cardomex message: CIF file:");
@@ -205,6 +212,7 @@ bool reflection_loop(Cardomex& c, File& f, std::size_t at, Block& B) {
     P.refl_x.push_back(pos);
     P.refl_phase.push_back(static_cast<int>(ph));
     P.refl_label.push_back(label);
+    P.refl_f2.push_back(f2);
     P.phases = std::max(P.phases, static_cast<int>(ph));
   }
   P.phases = std::max(P.phases, 1);
@@ -254,13 +262,14 @@ void show_reflections(Cardomex& c, bool shown) {
   const File& f = c.cif;
   if (!shown) {
     store(r, {}, {}, {});
-    r.phase.clear();
+    r.phase.clear(), r.f2.clear();
     c.refl_labels.clear();
     return;
   }
   const std::size_t n = f.refl_d.size();
   store(r, f.refl_d, std::vector<float>(n, 0.0f), std::vector<float>(n, 1.0f));
   r.phase = f.refl_phase;
+  r.f2 = f.refl_f2;
   c.refl_labels = f.refl_label;
 }
 
@@ -270,11 +279,11 @@ void store_block(Cardomex& c, Block& B) {
   P.tof = f.tof;
   P.wavelength = f.tof ? 0.0f : f.wavelength;
   f.point_d = B.point_d;
-  f.refl_d.clear(), f.refl_phase.clear(), f.refl_label.clear();
+  f.refl_d.clear(), f.refl_phase.clear(), f.refl_label.clear(), f.refl_f2.clear();
   const bool hidden = f.tof && !B.d_only;  // d-spacings are not drawn against times of flight
   if (f.tof) {
-    f.refl_d = P.refl_x, f.refl_phase = P.refl_phase, f.refl_label = P.refl_label;
-    if (hidden) P.refl_x.clear(), P.refl_phase.clear(), P.refl_label.clear();
+    f.refl_d = P.refl_x, f.refl_phase = P.refl_phase, f.refl_label = P.refl_label, f.refl_f2 = P.refl_f2;
+    if (hidden) P.refl_x.clear(), P.refl_phase.clear(), P.refl_label.clear(), P.refl_f2.clear();
   }
   if (B.d_only) {
     P.x_legend = "d (\u00c5)";

@@ -491,6 +491,7 @@ bool read_jana(Cardomex& c, Lines& L, Profile& P) {
         good = false;
       else {
         P.refl_x.push_back(pos - shift), P.refl_phase.push_back(static_cast<int>(phase)), P.refl_label.push_back(label);
+        P.refl_wave.push_back(w + 1);
       }
     }
     if (!good) return fail(c, L, "Error reading h, k, l indices!");
@@ -540,7 +541,10 @@ void store_profile(Cardomex& c, Profile& P) {
     store(c.pat[3], first(P.refl_x, nr), std::vector<float>(nr, 0.0f), std::vector<float>(nr, 1.0f));
     c.pat[3].phase.assign(P.refl_phase.begin(), P.refl_phase.begin() + nr);
     c.refl_labels.assign(P.refl_label.begin(), P.refl_label.begin() + nr);
+    if (P.refl_wave.size() >= static_cast<std::size_t>(nr)) c.pat[3].wave.assign(P.refl_wave.begin(), P.refl_wave.begin() + nr);
+    if (P.refl_f2.size() >= static_cast<std::size_t>(nr)) c.pat[3].f2.assign(P.refl_f2.begin(), P.refl_f2.begin() + nr);
   }
+  c.vecteur_k.clear();
   const char* names[4] = {"Yobs", "Ycalc", "Yobs-Ycalc", P.with_background ? "Background_points" : "Bragg_position"};
   for (int k = 0; k < 4; ++k) {
     c.pat[k].file = {c.current_format, trim(c.current_file), names[k], {}};
@@ -627,6 +631,7 @@ void read_other_profile(Cardomex& c) {
   }
   store_profile(c, P);
   c.crystal_prf = form == 3;
+  c.distance_prf = form == 2;
   if (form == 3 && c.plot_f2_f2) {  // F2calc against F2obs: the one pattern
     c.nb_patterns = c.nb_selected_patterns = 1;
     c.rietveld_plot = false;

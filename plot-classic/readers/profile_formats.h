@@ -9,6 +9,7 @@
 // Yobs-Ycalc and either Bragg_position or Background_points.
 #pragma once
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,8 @@ struct Profile {
   std::vector<float> refl_x;
   std::vector<int> refl_phase;
   std::vector<std::string> refl_label;
+  std::vector<int> refl_wave;                // wavelength index of each, when the file has two
+  std::vector<std::array<float, 3>> refl_f2;  // F2_obs, F2_calc, F_phase of each (powder CIF)
   int phases = 1;
   std::string title;
   bool with_background = false;

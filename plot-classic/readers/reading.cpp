@@ -475,7 +475,8 @@ void position_y3y4(Cardomex& c) {
 void lecture_rietveld_file(Cardomex& c) {
   c.current_file = trim(c.current_file);
   c.header_features_read = false;
-  c.crystal_prf = false;
+  c.crystal_prf = c.distance_prf = false;
+  c.vecteur_k.clear();
   if (c.cif_profile_plot) c.prf_series_numbered = false;  // the blocks of the CIF read before
   c.cif_profile_plot = false;
   if (other_profile_format(c.current_format) || (c.current_format == 101 && own_profile_form(c.current_file) != 0))
@@ -524,6 +525,14 @@ void lecture_rietveld_file(Cardomex& c) {
   store(c.pat[3], rx, std::vector<float>(rx.size(), 0.0f), std::vector<float>(rx.size(), 1.0f));
   c.pat[3].phase.assign(r.Refl_Phase.begin(), r.Refl_Phase.begin() + r.Num_Reflections);
   c.refl_labels.assign(r.Refl_Label.begin(), r.Refl_Label.begin() + r.Num_Reflections);
+  c.pat[3].kvec.assign(r.Refl_Kvec.begin(), r.Refl_Kvec.begin() + r.Num_Reflections);
+  for (const std::string& label : c.refl_labels) c.pat[3].wave.push_back(wavelength_index(label));
+  c.vecteur_k.assign(static_cast<std::size_t>(r.Num_Phases), {});
+  for (int p = 1; p <= r.Num_Phases && p <= static_cast<int>(r.Phase_Num_Kvecs.size()); ++p)
+    for (int k = 1; k <= r.Phase_Num_Kvecs[static_cast<std::size_t>(p - 1)]; ++k) {
+      const auto at = static_cast<std::size_t>((p - 1) * r.Max_Kvecs + (k - 1));
+      if (at < r.Kvector_Text.size()) c.vecteur_k[static_cast<std::size_t>(p - 1)].push_back("[" + r.Kvector_Text[at] + "]");
+    }
   c.prf_phases = r.Num_Phases;
   const char* names[4] = {"Yobs", "Ycalc", "Yobs-Ycalc", "Bragg_position"};
   std::string short_name;

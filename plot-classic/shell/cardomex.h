@@ -51,6 +51,9 @@ struct Pattern {
   float counting_time = 0.0f;  // seconds a step, when the file gives it (multi-scan files)
   int zdvr_format = 0;
   std::vector<int> phase;  // reflection pattern: phase of each mark
+  std::vector<int> kvec;   // its propagation-vector index (0 none), where the file gives one
+  std::vector<int> wave;   // its wavelength index (2: second line of a doublet), where the file gives one
+  std::vector<std::array<float, 3>> f2;  // powder CIF reflections: F2_obs, F2_calc, F_phase
   // a curve of a time-of-flight fit's result: it spans the fitted range,
   // which the fit keeps among the excluded regions, and is drawn in its own pens
   bool fit_result = false;
@@ -119,6 +122,9 @@ struct Cardomex {
   float difference_offset = 0.0f;
   int prf_phases = 0;
   std::vector<std::string> refl_labels;
+  // the propagation vectors of the profile file, [phase-1][k-1]: "[" + 30 columns of its line + "]"
+  std::vector<std::vector<std::string>> vecteur_k;
+  bool distance_prf = false;  // the profile file holds a list of distances (pair distribution)
   std::string prf_title;
 
   // ---- files and folders
@@ -289,6 +295,7 @@ struct Cardomex {
     std::vector<float> point_d, refl_d;
     std::vector<int> refl_phase;
     std::vector<std::string> refl_label;
+    std::vector<std::array<float, 3>> refl_f2;
   } cif;
   // ---- the animation of single-crystal scans (shell/file_commands.h): kept between calls
   int hklrama_step = 0;

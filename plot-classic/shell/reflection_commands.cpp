@@ -11,6 +11,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/readers/reflection_files.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -89,8 +90,7 @@ std::string reflections_positions_text(const Cardomex& c, std::string& refusal) 
     std::string line = " " + write_I(i + 1, 3);
     if (angles) {
       double lambda = lambda0;
-      if (format == 101 && i < static_cast<int>(c.refl_labels.size()) && wavelength_index(c.refl_labels[i]) == 2 &&
-          c.prf_wavelength2 > 1e-6f)
+      if (format == 101 && r == 4 && reflection_wave(c, i) == 2 && c.prf_wavelength2 > 1e-6f)
         lambda = c.prf_wavelength2;
       const double s = std::sin(xi * M_PI / 360.0);
       const double d = lambda / (2 * s);
@@ -129,6 +129,7 @@ void display_liste_reflexions(Cardomex& c) {
   }
   w = rwkit::create_window("Reflections positions list:", 0.30, 0.05, 0.65, 0.45, path, 0,
                            rwkit::select_font("courier", 8));
+  if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
   message(c, "! Position list is stored in the \"reflections_positions.lst\" file", "Cardomex message: ");
 }
 

@@ -3,11 +3,16 @@
 // carry comments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+
+#include <QApplication>
+#include <QWidget>
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
@@ -335,6 +340,342 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
   EXPECT_NE(text.find("      2      25.0000   (1 1 0)  second"), std::string::npos) << text;
   EXPECT_EQ(c.click_marks_pattern, 2);
   EXPECT_EQ(c.click_marks, (std::vector<int>{2}));
+  rwkit::destroy_window(c.dlg.reflections_window);
+  rwkit::destroy_window(c.main_window);
+}
+
+// ---- reflection texts, lists and stepping on each kind of plot
+
+namespace {
+
+// A profile file of the main program with one propagation vector: (1 1 1)
+// at 20 without it, (1 1 1) at 25 with it and the second-wavelength line
+// of (0 0 2) at 26 with it.
+std::string magnetic_prf(const Folder& f) {
+  std::string t = "MnO magnetic test    CELL:    4.44   4.44   4.44   90.0000   90.0000   90.0000   SPGR: F m -3 m\n"
+                  "  1     21     1.54056     1.54439     0.00000     0.00000     0.00000    0\n"
+                  "     3     1     0\n"
+                  "   0.50000   0.50000   0.50000\n"
+                  " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
+  char line[160];
+  for (int i = 0; i <= 20; ++i) {
+    const double x = 18 + 0.5 * i, y = 100 + 1000 * std::exp(-(x - 25) * (x - 25));
+    std::snprintf(line, sizeof line, "%12.4f\t%8.1f\t%8.1f\t%8.1f\t%8.1f\n", x, y, 0.9 * y, 0.1 * y - 500, 50.0);
+    t += line;
+  }
+  const struct { double x; int h, k, l, vector, wave; } refl[] = {{20, 1, 1, 1, 0, 1}, {25, 1, 1, 1, 1, 1}, {26, 0, 0, 2, 1, 2}};
+  for (const auto& r : refl) {
+    std::snprintf(line, sizeof line, "%12.4f\t        \t        \t        \t        \t%8d\t(%3d%3d%3d)\t%3d%3d\n", r.x, 0,
+                  r.h, r.k, r.l, r.vector, r.wave);
+    t += line;
+  }
+  return f.write("mno.prf", t);
+}
+
+std::vector<std::string> lines_of(const std::string& t) {
+  std::vector<std::string> v;
+  std::istringstream in(t);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+// An information window's lines without their trailing blanks.
+std::vector<std::string> info_lines(int window) {
+  auto l = lines_of(window ? rwkit::window_text(window) : std::string());
+  for (auto& s : l) s.erase(s.find_last_not_of(' ') + 1);
+  return l;
+}
+
+// A window of the kit with that title is open (or one whose title begins
+// with it: the kit cuts titles at 128 bytes, fewer letters than 128 where
+// some take two bytes).
+bool window_titled(const std::string& title, bool whole = true) {
+  for (const QWidget* w : QApplication::topLevelWidgets())
+    if (whole ? w->windowTitle().toStdString() == title : w->windowTitle().toStdString().rfind(title, 0) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+// The propagation vector of a reflection in the Bragg list, the stepping's
+// description lines, the line of a click and the label on the plot; a
+// reflection without one lists blanks.
+TEST(CardomexReflectionTexts, PropagationVectors) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  Cardomex c = quiet_run();
+  c.working_directory = f.dir.string() + "/";
+  c.current_file = magnetic_prf(f);
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pat[3].kvec, (std::vector<int>{0, 1, 1}));
+  EXPECT_EQ(c.pat[3].wave, (std::vector<int>{1, 1, 2}));
+  ASSERT_EQ(c.vecteur_k.size(), 1u);
+  EXPECT_EQ(c.vecteur_k[0], (std::vector<std::string>{"[   0.50000   0.50000   0.50000]"}));
+  rw_main(c, false);
+  dessin(c);
+
+  const std::string k = "[   0.50000   0.50000   0.50000]";
+  rw_control(c, 701);
+  EXPECT_EQ(lines_of(text_of(f.dir / "bragg.hkl")),
+            (std::vector<std::string>{"      1      20.0000   (  1  1  1)               1",
+                                      "      2      25.0000   (  1  1  1)               1    " + k,
+                                      "      3      26.0000   (  0  0  2)               1    " + k}));
+
+  for (int i = 0; i < 3; ++i) rw_control(c, 2014);
+  EXPECT_TRUE(window_titled(" number  Bragg position     (h k l)       phase    kx  ky  kz     wave_id"));
+  EXPECT_EQ(info_lines(c.dlg.reflections_window),
+            (std::vector<std::string>{"      1      20.0000   (  1  1  1)  1", "      2      25.0000   (  1  1  1)  1    " + k,
+                                      "      3      26.0000   (  0  0  2)  1    " + k}));
+
+  // on red marks the marker keeps its own colour
+  const std::size_t m = static_cast<std::size_t>(c.nb_patterns);
+  EXPECT_EQ(c.style[m].colour, 255);
+  c.prf_style[3].colour = 255, c.style[m].colour = 0x00ff00;
+  rw_control(c, 2013);
+  EXPECT_EQ(c.style[m].colour, 0x00ff00);
+  EXPECT_EQ(c.style[m].marker, c.prf_style[3].marker);
+
+  const std::vector<std::string> under = reflections_under(c, window_x(c, 25.0f), window_y(c, c.pat[3].y[1]));
+  ASSERT_EQ(under.size(), 1u);
+  EXPECT_EQ(under[0], "      2      25.0000   (  1  1  1)  1    " + k + "  1");
+
+  // Labels: " + k" and the vector's number after the indices; the second
+  // wavelength's line has none; with the comments on, no suffix.
+  c.dlg.write_indices = true, c.dlg.write_positions = false, c.dlg.reflexion_comments = false;
+  std::vector<std::string> texts;
+  for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"(  1  1  1)", "(  1  1  1) + k1"}));
+  // Two reflections 0.000005 apart: one label with both texts; with the
+  // comments on, no vector suffix.
+  c.pat[3].x[2] = c.pat[3].x[1] + 5e-6f, c.pat[3].wave[2] = 1;
+  texts.clear();
+  for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"(  1  1  1)", "(  1  1  1)  (  0  0  2) + k1"}));
+  c.dlg.reflexion_comments = true;
+  texts.clear();
+  for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"(  1  1  1)", "(  1  1  1)  (  0  0  2)"}));
+  c.dlg.reflexion_comments = false;
+  // a reflection in an excluded region is not labelled while the regions are left out
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = 24.5f, c.dlg.excluded_max[0] = 25.5f;
+  c.dlg.excluded_regions_on = true;
+  const auto kept = reflection_labels(c);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].text, "(  1  1  1)");
+  rwkit::destroy_window(c.dlg.reflections_window);
+  rwkit::destroy_window(c.bragg_list_window);
+  rwkit::destroy_window(c.main_window);
+}
+
+// Powder CIF reflections list and describe their F2_obs, F2_calc and F_phase
+// (CIF's unknown "?" read as 0).
+TEST(CardomexReflectionTexts, PowderCifStructureFactors) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  std::string cif = "data_si\n_pd_block_id\n 'si'\n_diffrn_radiation_wavelength 1.5406\n\nloop_\n"
+                    "_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n_pd_calc_intensity_total\n";
+  for (int i = 0; i <= 80; ++i) cif += std::to_string(20 + 0.5 * i) + " 100.0 98.0\n";
+  cif += "\nloop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_pd_refln_phase_id\n_refln_d_spacing\n"
+         "_refln_F_squared_meas\n_refln_F_squared_calc\n_refln_phase_calc\n"
+         "1 1 1 1 3.13582 120.5(3) 118.25 0.0\n2 2 0 1 1.92024 ? 80.1 180.0\n";
+  Cardomex c = quiet_run();
+  c.working_directory = f.dir.string() + "/";
+  c.current_file = f.write("si.cif", cif);
+  c.current_format = 105;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.pat[3].f2.size(), 2u);
+  EXPECT_EQ(c.pat[3].f2[1], (std::array<float, 3>{0.0f, 80.1f, 180.0f}));
+  rw_main(c, false);
+  dessin(c);
+  rw_control(c, 701);
+  const auto list = lines_of(text_of(f.dir / "bragg.hkl"));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].substr(20), "   (   1   1   1)            1    " + std::string(32, ' ') + " 120.50000 118.25000   0.00000");
+  EXPECT_EQ(list[1].substr(20), "   (   2   2   0)            1    " + std::string(32, ' ') + "   0.00000  80.10000 180.00000");
+  rw_control(c, 2014);
+  rw_control(c, 2014);
+  EXPECT_TRUE(window_titled(" number  Bragg position     (h k l)       phase     F2_obs     F2_calc     F_phase"));
+  const auto steps = info_lines(c.dlg.reflections_window);
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0].substr(20), "   (   1   1   1)  1     120.50000 118.25000   0.00000");
+  EXPECT_EQ(steps[1].substr(20), "   (   2   2   0)  1       0.00000  80.10000 180.00000");
+  rwkit::destroy_window(c.dlg.reflections_window);
+  rwkit::destroy_window(c.bragg_list_window);
+  rwkit::destroy_window(c.main_window);
+}
+
+// Stepping on a peak-fit file (its own window), a micro-structure plot and
+// a single-crystal plot: the first two reflections described and the marker
+// on the second.
+TEST(CardomexReflectionTexts, SteppingOnEachKindOfPlot) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  const fs::path data = fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data";
+  const struct {
+    int format;
+    std::string file, title;
+    std::vector<std::string> lines;
+    float marker_x;
+  } plots[] = {
+      {100, (data / "sample.xrf").string(),
+       " number  Bragg position     Integr_int.     FWHM(\u00b0)        Eta         HG(\u00b0)        HL(\u00b0)     betaG",
+       {"      1    28.4400      1520.50  0.0810  0.4500", "      2    28.6000        40.20  0.0850  0.5000"}, 28.6f},
+      {202, f.write("wh.whp", "! data file: x\n! WH\n!---\n  0.10000   1.50000   1 0 0\n  0.14142   1.90000   1 1 0\n"
+                              "  0.20000   2.10000   2 0 0\n"),
+       " number  1/d (\u00c5-1)          beta_star x1000      (h k l)",
+       {"      1       0.1000       1.5000     (  1  0  0)", "      2       0.1414       1.9000     (  1  1  0)"}, 0.14142f},
+      {101, crystal_file(f), " number   sinTheta/lambda       F2obs        F2calc    (h k l)       phase    kx  ky  kz",
+       {"      1       0.1000     500.0000     480.0000   (  1  0  0)ok  1",
+        "      2       0.2000     300.0000     320.0000   (  1  1  0)ok  1"},
+       0.2f},
+  };
+  for (const auto& k : plots) {
+    SCOPED_TRACE(k.file);
+    Cardomex c = quiet_run();
+    c.current_file = k.file;
+    c.current_format = k.format;
+    k.format >= 100 && k.format <= 106 ? lecture_rietveld_file(c) : lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok);
+    rw_main(c, false);
+    dessin(c);
+    ASSERT_TRUE(reflection_stepping(c));
+    rw_control(c, 2014);
+    rw_control(c, 2014);
+    const int window = k.format == 100 ? c.dlg.fit_reflections_window : c.dlg.reflections_window;
+    ASSERT_NE(window, 0);
+    EXPECT_TRUE(window_titled(k.title, k.format != 100));
+    EXPECT_EQ(info_lines(window), k.lines);
+    const Pattern& m = c.pat[c.nb_patterns];
+    EXPECT_EQ(m.file.short_name, "selected_(hkl)");
+    ASSERT_EQ(m.npts, 1);
+    EXPECT_FLOAT_EQ(m.x[0], k.marker_x);
+    for (int w : {c.dlg.fit_reflections_window, c.dlg.reflections_window})
+      if (w) rwkit::destroy_window(w);
+    rwkit::destroy_window(c.main_window);
+  }
+}
+
+// Labels of the peaks of a peak-fit file (their positions), of the points of
+// a micro-structure plot (their indices, at their own height) and of the
+// peak list of a search (the d-spacing switch alone gives "[d = ...]").
+TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  const fs::path data = fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data";
+  const auto texts = [](const Cardomex& c) {
+    std::vector<std::string> t;
+    for (const auto& l : reflection_labels(c)) t.push_back(l.text);
+    return t;
+  };
+  {
+    Cardomex c = quiet_run();
+    c.current_file = (data / "sample.xrf").string();
+    c.current_format = 100;
+    lecture_rietveld_file(c);
+    ASSERT_TRUE(c.data_read_ok);
+    rw_main(c, false);
+    dessin(c);
+    c.dlg.write_indices = false, c.dlg.write_positions = true;
+    EXPECT_EQ(texts(c), (std::vector<std::string>{"28.4400", "28.6000"})) << "the peaks, not the background points";
+    rwkit::destroy_window(c.main_window);
+  }
+  {
+    Cardomex c = quiet_run();
+    c.current_file = f.write("wh.whp", "! data file: x\n! WH\n!---\n  0.10000   1.50000   1 0 0\n  0.20000   2.10000   2 0 0\n");
+    c.current_format = 202;
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok);
+    rw_main(c, false);
+    dessin(c);
+    c.dlg.write_indices = true, c.dlg.write_positions = false;
+    const auto labels = reflection_labels(c);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[1].text, "(  2  0  0)");
+    EXPECT_NEAR(labels[0].y, window_y(c, 1.5f) - 0.025, 1e-6) << "above its own point";
+    rwkit::destroy_window(c.main_window);
+  }
+  {
+    Cardomex c = quiet_run();
+    one_pattern(c, 1.5406f);
+    Pattern& peaks = c.pat[1];
+    peaks.x = {25.0f}, peaks.y = {1100.0f}, peaks.sig = {1.0f}, peaks.npts = 1;
+    c.nb_patterns = 2;
+    c.calc.search_peaks_on = true, c.calc.search_pattern = 2;
+    rw_main(c, false);
+    dessin(c);
+    c.dlg.write_indices = false, c.dlg.write_positions = false, c.dlg.write_dhkl = true;
+    EXPECT_EQ(texts(c), (std::vector<std::string>{"[d = 3.5590 A]"}));
+    c.dlg.write_positions = true;
+    EXPECT_EQ(texts(c), (std::vector<std::string>{"25.0000 [d = 3.5590 A]"}));
+    rwkit::destroy_window(c.main_window);
+  }
+}
+
+// A pair-distribution file: its distances listed with their texts only,
+// and described under the information window's distance title.
+TEST(CardomexReflectionTexts, DistanceList) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  std::string gr = "NiO at 300 K\n# R  G(r) obs  G(r) calc\nPairs file: nio.pairs\nNPOINTS: 30\nLegend_X: r\nLegend_Y: G\n";
+  for (int i = 0; i < 30; ++i) {
+    const double r = 0.5 + 9.5 * i / 29;
+    gr += std::to_string(r) + " " + std::to_string(std::sin(r) / r) + " 0.0 " + std::to_string(std::sin(r) / r + 0.001) + "\n";
+  }
+  f.write("nio.pairs", "pairs of NiO\nNumber of pairs: 1\n  n\n       2\n Label    bi\nNi-O  0.5\n Num   Rij\n"
+                       "  1  2.0840  0.0  6\n  2  3.6100  0.0  8\n");
+  Cardomex c = quiet_run();
+  c.working_directory = f.dir.string() + "/";
+  c.current_file = f.write("nio.prf", gr);
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_TRUE(c.distance_prf);
+  rw_main(c, false);
+  dessin(c);
+  rw_control(c, 701);
+  EXPECT_EQ(lines_of(text_of(f.dir / "bragg.hkl")),
+            (std::vector<std::string>{"      1       2.0840   d=  2.0840 Ni-O mult=", "      2       3.6100   d=  3.6100 Ni-O mult="}));
+  rw_control(c, 2014);
+  EXPECT_TRUE(window_titled(" number  distance r(A)"));
+  rwkit::destroy_window(c.dlg.reflections_window);
+  rwkit::destroy_window(c.bragg_list_window);
+  rwkit::destroy_window(c.main_window);
+}
+
+// A Jana file with two wavelengths: each reflection gives a mark per
+// wavelength, the second's without a label; the information window's title
+// names the wavelength column.
+TEST(CardomexReflectionTexts, JanaDoublet) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  std::string t = "2 1 0 1 3\n";
+  char line[200];
+  std::snprintf(line, sizeof line, "%4d%4d%4d%5d%4d%10.4f%10.4f%10.4f%15.6E%10.4f%10.4f%10.4f%15.6E\n", 1, 1, 1, 1, 1,
+                25.0, 0.0, 1.5, 1234.5, 25.07, 0.0, 1.5, 617.0);
+  t += line;
+  t += " 999\n";
+  for (int i = 0; i <= 40; ++i) {
+    std::snprintf(line, sizeof line, "%5d %10.3f %10.3f %8.3f %9.4f 1\n", i + 1, 100.0, 98.0, 10.0, 15 + 0.5 * i);
+    t += line;
+  }
+  t += "999.\n";
+  Cardomex c = quiet_run();
+  c.current_file = f.write("doublet.prf", t);
+  c.current_format = 102;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pat[3].wave, (std::vector<int>{1, 2}));
+  rw_main(c, false);
+  dessin(c);
+  c.dlg.write_indices = true, c.dlg.write_positions = false, c.dlg.reflexion_comments = false;
+  const auto labels = reflection_labels(c);
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0].text, "(  1  1  1)");
+  rw_control(c, 2014);
+  EXPECT_TRUE(window_titled(" number  Bragg position     (h k l)       phase     wave_id"));
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.main_window);
 }

@@ -98,6 +98,14 @@ bool read_header(std::string_view l2, int count, Header& h, std::string& message
   return ok;
 }
 
+// The first 30 columns of a propagation vector's line, blank-padded.
+std::string vector_text(const std::string& line) {
+  std::string t = line.substr(0, std::min<std::size_t>(line.size(), 30));
+  for (char& ch : t)
+    if (ch == '\t' || ch == '\r') ch = ' ';
+  return t + std::string(30 - t.size(), ' ');
+}
+
 std::string label_text(int h, int k, int l, int phase, int wave, int kvec, bool have_vectors,
                        const PRF_Reflections& r) {
   using fortran_io::write_I;
@@ -218,6 +226,7 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
     return false;
   }
   r.Kvectors.assign(static_cast<std::size_t>(3 * r.Max_Kvecs * hd.P), 0.0f);
+  r.Kvector_Text.assign(static_cast<std::size_t>(r.Max_Kvecs * hd.P), std::string(30, ' '));
   const auto NR = static_cast<std::size_t>(r.Num_Reflections);
   Refl_Read w;
   if (NR > 0) {
@@ -238,6 +247,7 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
         message = "Error reading propagation vectors";
         return false;
       }
+      r.Kvector_Text[at / 3] = vector_text(line);
     }
   auto unshift = [&](float x) { return x - Position_Shift(x, hd.z, hd.c1, hd.c2, tof); };
   for (int e = 0; e < r.Num_Excluded; ++e) {
@@ -671,6 +681,7 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
   r.Phase_Num_Kvecs = nvk;
   r.Max_Kvecs = maxk;
   r.Kvectors.assign(static_cast<std::size_t>(3 * maxk * P), 0.0f);
+  r.Kvector_Text.assign(static_cast<std::size_t>(maxk * P), std::string(30, ' '));
   reflection_arrays(r, nr);
   if (!real_fields(unit, n, 8, 8, pat.y.data())) return why = "ERROR: reading Yobs values", false;
   if (!real_fields(unit, n, 8, 8, pat.y_calc.data())) return why = "ERROR: reading Ycalc values", false;
@@ -697,9 +708,13 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
   if (nvk_sum != 0) {
     for (int p = 1; p <= P; ++p)
       for (int k = 1; k <= nvk[static_cast<std::size_t>(p - 1)]; ++k) {
-        float kv[3] = {0, 0, 0};
-        if (!real_fields(unit, 3, 3, 10, kv)) return why = "ERROR: reading propagation vectors", false;
-        for (int c = 0; c < 3; ++c) r.Kvectors[static_cast<std::size_t>(((p - 1) * maxk + (k - 1)) * 3 + c)] = kv[c];
+        std::vector<std::string> kf;
+        if (!fixed_values(unit, 3, 3, 10, kf)) return why = "ERROR: reading propagation vectors", false;
+        const auto at = static_cast<std::size_t>((p - 1) * maxk + (k - 1));
+        for (int c = 0; c < 3; ++c)
+          if (!fortran_io::read_F(kf[static_cast<std::size_t>(c)], 0, r.Kvectors[at * 3 + static_cast<std::size_t>(c)]))
+            return why = "ERROR: reading propagation vectors", false;
+        r.Kvector_Text[at] = vector_text(kf[0] + kf[1] + kf[2]);
       }
     if (!fixed_values(unit, nr, 24, 3, f)) return why = "ERROR: reading indices of propagation vectors", false;
     for (std::size_t j = 0; j < nr; ++j)

@@ -35,6 +35,8 @@ struct PRF_Reflections {
   // Vector k (from 1) of phase p (from 1): Kvectors[((p-1)*Max_Kvecs + (k-1))*3 + c].
   int Max_Kvecs = 0;
   std::vector<float> Kvectors;
+  // The first 30 columns of each vector's line as the file writes them, at (p-1)*Max_Kvecs + (k-1).
+  std::vector<std::string> Kvector_Text;
   std::vector<int> Refl_Code;
   std::vector<int> Refl_Kvec;
   std::vector<int> Refl_Phase;

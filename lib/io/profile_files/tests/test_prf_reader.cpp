@@ -205,6 +205,7 @@ TEST(PrfReader, LabelsOfMagneticAndVectorReflections) {
       EXPECT_EQ(r.Refl_Label[1], " (  1  0  0) ph: 1 -> Nuc.+Mag.");
     } else {
       EXPECT_EQ(r.Refl_Label[0], " (  1  0  0) ph: 1, nvk[ 0.5000 0.0000 0.2500]  Lambda:  1");
+      EXPECT_EQ(r.Kvector_Text, (std::vector<std::string>{"   0.50000   0.00000   0.25000"})) << "the vector's line as written";
     }
   }
 }
