@@ -60,7 +60,7 @@ void install_status(Win& w) {
 }
 
 void define_status_pane(StatusPane& pane, const std::string& text, double width, int kind) {
-  pane.text = text.substr(0, 128);
+  pane.text = first_chars(text, 128);
   pane.width = width;
   pane.kind = kind;
 }
@@ -69,7 +69,7 @@ bool set_status_item(std::vector<StatusPane>& layout, int field, const std::stri
   if (field < 1 || field > int(layout.size()))
     return fail("set_status_item: the layout has no pane " + std::to_string(field));
   std::string t = length >= 0 ? text.substr(0, std::size_t(length)) : text;
-  layout[std::size_t(field - 1)].text = t.substr(0, 128);
+  layout[std::size_t(field - 1)].text = first_chars(t, 128);
   return true;
 }
 
@@ -158,7 +158,7 @@ void define_toolbar_item(ToolbarItem& item, const std::string& image, int standa
   item.id = id;
   item.style = style;
   item.state = state;
-  item.hint = hint.substr(0, 128);
+  item.hint = first_chars(hint, 128);
 }
 
 void set_image_folder(const std::string& folder) { kit().image_folder = folder.empty() ? "." : folder; }
@@ -203,7 +203,7 @@ bool update_toolbar_item(int id, int state, const std::string& hint) {
     w->tools[i].state = state;
     apply_tool_state(w->tool_actions[i], state);
     if (!hint.empty()) {
-      w->tools[i].hint = hint.substr(0, 128);
+      w->tools[i].hint = first_chars(hint, 128);
       w->tool_actions[i]->setToolTip(QString::fromStdString(w->tools[i].hint));
       w->tool_actions[i]->setStatusTip(QString::fromStdString(w->tools[i].hint));
     }

@@ -48,6 +48,15 @@ void play(QPainter& painter, QSizeF area, Play& state, const Op& op);
 void play_all(QPainter& painter, QSizeF area, const Record& record, int font);
 QFont qfont(int font, double& angle);
 QString shown_text(int font, const std::string& text);
+// The first n characters of UTF-8 text (never a part of one).
+inline std::string first_chars(const std::string& text, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t k = 0; i < text.size() && k < n; ++k) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return text.substr(0, i);
+}
 QColor colour_of(int rgb);
 
 class View;

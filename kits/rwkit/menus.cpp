@@ -105,8 +105,8 @@ void build_menu_bar(Win& w, const std::vector<MenuItem>& menu) {
 
 void define_menu_item(MenuItem& item, const std::string& text, const std::string& hint, std::vector<MenuItem> submenu,
                       int id, int state) {
-  item.text = text.substr(0, 128);
-  item.hint = hint.substr(0, 128);
+  item.text = first_chars(text, 128);
+  item.hint = first_chars(hint, 128);
   item.submenu = std::move(submenu);
   item.id = id;
   item.state = state;
@@ -140,7 +140,7 @@ bool set_menu_item(PopupMenu& menu, int index, const std::string& text, int id, 
   if (index < 1) return fail("set_menu_item: item " + std::to_string(index) + " of a menu counts from 1");
   if (int(menu.items.size()) < index) menu.items.resize(std::size_t(index));
   MenuItem& it = menu.items[std::size_t(index - 1)];
-  it.text = text.substr(0, 128);
+  it.text = first_chars(text, 128);
   it.id = id ? id : index;
   it.state = state;
   return true;

@@ -1,5 +1,6 @@
 // Secondary windows, scrolling text windows, typed lines, the clipboard,
 // cursors and icons.
+#include <QGuiApplication>
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
@@ -76,7 +77,7 @@ int create_window(const std::string& title, double left, double top, double widt
   const int h = kit().next_window++;
   w->handle = h;
   auto* topw = new QWidget(nullptr, Qt::Window);
-  topw->setWindowTitle(QString::fromStdString(title.substr(0, 128)));
+  topw->setWindowTitle(QString::fromStdString(first_chars(title, 128)));
   w->top = topw;
   w->stack = new QStackedLayout(topw);
   w->stack->setContentsMargins(0, 0, 0, 0);
@@ -163,7 +164,8 @@ bool window_exists(int window) { return find(window) != nullptr; }
 bool bring_to_front(int window) {
   Win* w = find(window);
   if (!w) return fail("Invalid Window handle in BRING_TO_FRONT");
-  w->top->raise();
+  // the offscreen platform has no stacking (and says so on every call)
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->top->raise();
   w->top->activateWindow();
   return true;
 }

@@ -215,6 +215,8 @@ void init_param(Cardomex& c) {
   c.prf_series_index = c.prf_series_count = c.prf_series_last = 0;
   c.prf_file_list.clear();
   c.cif_profile_plot = false;
+  c.distance_prf = false;
+  c.vecteur_k.clear();
   c.cif_block_index = 0;
   c.cif = {};
 }

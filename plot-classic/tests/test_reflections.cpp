@@ -386,12 +386,10 @@ std::vector<std::string> info_lines(int window) {
   return l;
 }
 
-// A window of the kit with that title is open (or one whose title begins
-// with it: the kit cuts titles at 128 bytes, fewer letters than 128 where
-// some take two bytes).
-bool window_titled(const std::string& title, bool whole = true) {
+// A window of the kit with that title is open.
+bool window_titled(const std::string& title) {
   for (const QWidget* w : QApplication::topLevelWidgets())
-    if (whole ? w->windowTitle().toStdString() == title : w->windowTitle().toStdString().rfind(title, 0) == 0) return true;
+    if (w->windowTitle().toStdString() == title) return true;
   return false;
 }
 
@@ -521,7 +519,8 @@ TEST(CardomexReflectionTexts, SteppingOnEachKindOfPlot) {
     float marker_x;
   } plots[] = {
       {100, (data / "sample.xrf").string(),
-       " number  Bragg position     Integr_int.     FWHM(\u00b0)        Eta         HG(\u00b0)        HL(\u00b0)     betaG",
+       " number  Bragg position     Integr_int.     FWHM(\u00b0)        Eta         HG(\u00b0)        HL(\u00b0)     "
+       "betaG(\u00b0)     betaL(\u00b0)      beta(\u00b0)",
        {"      1    28.4400      1520.50  0.0810  0.4500", "      2    28.6000        40.20  0.0850  0.5000"}, 28.6f},
       {202, f.write("wh.whp", "! data file: x\n! WH\n!---\n  0.10000   1.50000   1 0 0\n  0.14142   1.90000   1 1 0\n"
                               "  0.20000   2.10000   2 0 0\n"),
@@ -546,7 +545,7 @@ TEST(CardomexReflectionTexts, SteppingOnEachKindOfPlot) {
     rw_control(c, 2014);
     const int window = k.format == 100 ? c.dlg.fit_reflections_window : c.dlg.reflections_window;
     ASSERT_NE(window, 0);
-    EXPECT_TRUE(window_titled(k.title, k.format != 100));
+    EXPECT_TRUE(window_titled(k.title)) << k.title;
     EXPECT_EQ(info_lines(window), k.lines);
     const Pattern& m = c.pat[c.nb_patterns];
     EXPECT_EQ(m.file.short_name, "selected_(hkl)");

@@ -371,6 +371,19 @@ TEST_F(CoreWindows, PopUpMenuAtAScreenPoint) {
   EXPECT_EQ(pop_up_menu(999, menu, 0, 0), 0);
 }
 
+// Titles are cut at 128 characters, not bytes, and never inside a letter.
+TEST_F(CoreWindows, TitlesCutAtCharacters) {
+  std::string title;
+  for (int k = 0; k < 130; ++k) title += "\u00b0";
+  const int w = create_window(title, 0.1, 0.1, 0.3, 0.3);
+  QWidget* top = nullptr;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->windowTitle().startsWith(QChar(0xb0))) top = t;
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->windowTitle(), QString(128, QChar(0xb0)));
+  destroy_window(w);
+}
+
 // The log window comes to the front over a window opened after it.
 TEST_F(CoreWindows, BringToFrontActivatesTheWindow) {
   const int log = create_window("Log file:", 0.55, 0.05, 0.4, 0.35);
