@@ -245,6 +245,9 @@ bool read_block(Cardomex& c, File& f, Block& B) {
     } else if (w == "_pd_calc_intensity_total") {
       if (c.prf_series_numbered) ++c.cif_block_index;
       if (!profile_loop(c, f, at, B)) return false;
+      // a name outside a loop reads the loop before it, which may end before
+      // this line: go on after it
+      f.next = std::max(f.next, at + 1);
     } else if (w == "_refln_d_spacing" && B.profile_read) {
       if (!reflection_loop(c, f, at, B)) return false;
       break;
