@@ -32,7 +32,8 @@ void grow(Diffraction_Pattern& pat, int n);
 void fit_points(Diffraction_Pattern& pat, int n);
 // A header's point count bounded by what the rest of the file can hold (one
 // value takes at least two characters), so that a damaged count does not
-// allocate what the file cannot fill; the readers that use it grow as they read.
+// allocate what the file cannot fill; the readers that use it grow as they
+// read, or find the file short of the count it gives.
 inline int points_the_file_can_hold(const Pattern_Unit& unit, int n) {
   const std::size_t most = unit.text().size() / 2 + 1;
   return n < 0 ? n : static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), most));

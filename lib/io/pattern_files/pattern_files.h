@@ -111,8 +111,6 @@ class Pattern_Unit {
     next_ = 0;
   }
   bool at_end() const { return pos_ >= text_.size(); }
-  // Characters after the lines read: no more values than that can follow.
-  std::size_t remaining() const { return pos_ < text_.size() ? text_.size() - pos_ : 0; }
   int lines_read() const { return next_; }
   int line_count() const;
   std::string_view text() const { return text_; }

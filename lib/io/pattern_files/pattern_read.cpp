@@ -286,12 +286,7 @@ void Read_Pattern_Free(Pattern_Unit& unit, Diffraction_Pattern& pat) {
     fail(" Error in Intensity file, Problems reading 2Theta_ini, Step, 2Theta_end !");
     return;
   }
-  // a range asking more intensities than the rest of the file could hold
-  if (static_cast<std::size_t>(pat.npts) > unit.remaining()) {
-    fail(" Error in Intensity file, Number of intensities values is wrong!!");
-    return;
-  }
-  Allocate_Diffraction_Pattern(pat, pat.npts);
+  Allocate_Diffraction_Pattern(pat, detail::points_the_file_can_hold(unit, pat.npts));
   if (ERR_Patt) return;
   if (!scan::read_reals_lines(unit, std::span<float>(pat.y.data(), static_cast<std::size_t>(pat.npts)))) {
     fail(" Error in Intensity file, Number of intensities values is wrong!!");
