@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,15 @@
 namespace cardomex_tests {
 
 namespace fs = std::filesystem;
+
+// Every test runs offscreen, without an installed program's folder or a
+// script of the kit from the environment.
+inline const bool offscreen_run = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("CARDOMEX");
+  unsetenv("CARDOMEX_SCRIPT");
+  return true;
+}();
 
 inline std::string file_text(const fs::path& p) {
   std::ifstream in(p);

@@ -26,12 +26,6 @@ using namespace cardomex;
 
 namespace {
 
-const bool offscreen = [] {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  unsetenv("CARDOMEX");
-  return true;
-}();
-
 std::string text_of(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;

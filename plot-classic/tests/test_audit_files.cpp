@@ -23,13 +23,6 @@ using namespace cardomex;
 
 namespace {
 
-const bool offscreen = [] {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  unsetenv("CARDOMEX");
-  unsetenv("CARDOMEX_SCRIPT");
-  return true;
-}();
-
 // The item of format n in the data-format dialog (heading and frame first),
 // and its OK button.
 int format_item(int n) { return n <= 16 ? n + 2 : 0; }

@@ -35,13 +35,6 @@ using namespace cardomex;
 
 namespace {
 
-const bool offscreen = [] {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  unsetenv("CARDOMEX");
-  unsetenv("CARDOMEX_SCRIPT");
-  return true;
-}();
-
 const fs::path source = fs::path(TELK_SOURCE_DIR);
 
 std::string text_of(const fs::path& p) {

@@ -27,13 +27,6 @@ using namespace cardomex;
 
 namespace {
 
-const bool offscreen = [] {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  unsetenv("CARDOMEX");
-  unsetenv("CARDOMEX_SCRIPT");
-  return true;
-}();
-
 const fs::path data_dir = fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data";
 
 std::string text_of(const fs::path& p) {

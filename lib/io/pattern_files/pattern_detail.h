@@ -30,12 +30,14 @@ inline void finish_on_grid(Diffraction_Pattern& pat) {
 void grow(Diffraction_Pattern& pat, int n);
 // npts set to n and arrays longer than n cut to it (their room is kept).
 void fit_points(Diffraction_Pattern& pat, int n);
-// A header's point count bounded by what the rest of the file can hold (one
-// value takes at least two characters), so that a damaged count does not
-// allocate what the file cannot fill; the readers that use it grow as they
-// read, or find the file short of the count it gives.
+// A header's point count bounded by what the file can hold (a value of a
+// free-format list takes at least two characters, a line of fixed fields
+// gives at most ten, blank ones read as zeros), so that a damaged count does
+// not allocate what the file cannot fill; the readers that use it grow as
+// they read, or find the file short of the count it gives.
 inline int points_the_file_can_hold(const Pattern_Unit& unit, int n) {
-  const std::size_t most = unit.text().size() / 2 + 1;
+  const std::size_t most =
+      std::max<std::size_t>(unit.text().size() / 2 + 1, 10 * static_cast<std::size_t>(unit.line_count()) + 10);
   return n < 0 ? n : static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), most));
 }
 
