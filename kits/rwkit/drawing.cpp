@@ -62,19 +62,11 @@ QString shown_text(int font, const std::string& text) {
   const QString t = QString::fromLocal8Bit(text.c_str());
   const auto it = fonts().find(font);
   if (it == fonts().end() || QString::fromStdString(it->second.face).trimmed().toLower() != "symbol") return t;
-  static const char16_t upper[26] = {0x391, 0x392, 0x3A7, 0x394, 0x395, 0x3A6, 0x393, 0x397, 0x399,
-                                     0x3D1, 0x39A, 0x39B, 0x39C, 0x39D, 0x39F, 0x3A0, 0x398, 0x3A1,
-                                     0x3A3, 0x3A4, 0x3A5, 0x3C2, 0x3A9, 0x39E, 0x3A8, 0x396};
-  static const char16_t lower[26] = {0x3B1, 0x3B2, 0x3C7, 0x3B4, 0x3B5, 0x3C6, 0x3B3, 0x3B7, 0x3B9,
-                                     0x3D5, 0x3BA, 0x3BB, 0x3BC, 0x3BD, 0x3BF, 0x3C0, 0x3B8, 0x3C1,
-                                     0x3C3, 0x3C4, 0x3C5, 0x3D6, 0x3C9, 0x3BE, 0x3C8, 0x3B6};
   QString out;
   out.reserve(t.size());
   for (const QChar ch : t) {
-    const char16_t u = ch.unicode();
-    if (u >= 'A' && u <= 'Z') out += QChar(upper[u - 'A']);
-    else if (u >= 'a' && u <= 'z') out += QChar(lower[u - 'a']);
-    else out += ch;
+    const char16_t g = wkit::detail::symbol_greek_of(ch.unicode());
+    out += g ? QChar(g) : ch;
   }
   return out;
 }
