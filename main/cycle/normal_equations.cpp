@@ -313,12 +313,17 @@ float variance(const float v[36], const double g[6]) {
 
 }  // namespace
 
-void Cell_From_Metric(const float coeff[6], float v[36], float cell[6]) {
+namespace {
+
+// The cell and its six deviations from A..F; every propagated variance is
+// multiplied by factor.  abs_cross: the test of the cross coefficient's
+// variance on its magnitude.
+void metric_to_cell(const float coeff[6], const float v[36], float factor, bool abs_cross, float cell[6], float sig[6]) {
   double c[6];
   for (int k = 0; k < 6; ++k) c[k] = coeff[k];
   double gdet[6];
   const double det4 = four_det(c, gdet);
-  float sig[6];
+  const auto scaled = [&](double var) { return std::sqrt(std::max(0.0, std::max(0.0, var) * factor)); };
   for (int ax = 0; ax < 3; ++ax) {
     const Axis x = axes[ax];
     const double P = c[x.P], Q = c[x.Q], R = c[x.R], U = c[x.U], V = c[x.V], W = c[x.W];
@@ -336,7 +341,7 @@ void Cell_From_Metric(const float coeff[6], float v[36], float cell[6]) {
       for (int k = 0; k < 6; ++k) g[k] = sign * (gn[k] * det4 - num * gdet[k]) / (det4 * det4);
     }
     cell[ax] = static_cast<float>(len);
-    sig[ax] = len > 0.0 ? std::sqrt(std::max(0.0f, variance(v, g))) / (2 * static_cast<float>(len)) : 0.0f;
+    sig[ax] = len > 0.0 ? static_cast<float>(scaled(variance(v, g))) / (2 * static_cast<float>(len)) : 0.0f;
     // Angle opposite: cos^2 = t^2 / ((4PR - V^2)(4PQ - W^2)), t = V W - 2 P U.
     const double t = V * W - 2 * P * U;
     const double d1 = 4 * P * R - V * V, d2 = 4 * P * Q - W * W;
@@ -350,17 +355,31 @@ void Cell_From_Metric(const float coeff[6], float v[36], float cell[6]) {
       g1[x.P] = 4 * R; g1[x.R] = 4 * P; g1[x.V] = -2 * V;
       g2[x.P] = 4 * Q; g2[x.Q] = 4 * P; g2[x.W] = -2 * W;
       for (int k = 0; k < 6; ++k) gc[k] = (2 * t * gt[k] * den - t * t * (g1[k] * d2 + d1 * g2[k])) / (den * den);
-      const double var = variance(v, gc);
-      sang = std::sqrt(std::max(0.0, var)) / (2 * std::sqrt(std::fabs(cos2 * (1 - cos2)))) * 180.0 / 3.1415927;
+      sang = scaled(variance(v, gc)) / (2 * std::sqrt(std::fabs(cos2 * (1 - cos2)))) * 180.0 / 3.1415927;
       angle = std::atan(std::sqrt(std::fabs(1 - cos2) / cos2)) * 180.0 / 3.1415927;
     }
     if (t < 0) angle = 180.0 - angle;
-    if (v[x.U * 6 + x.U] <= 1e-30f) sang = 0.0;
+    const float vu = v[x.U * 6 + x.U];
+    if ((abs_cross ? std::fabs(vu) : vu) <= 1e-30f) sang = 0.0;
     cell[3 + ax] = static_cast<float>(angle);
     sig[3 + ax] = static_cast<float>(sang);
   }
   if (std::fabs(cell[0] - cell[1]) < 1e-9f) sig[0] = sig[1];
+}
+
+}  // namespace
+
+void Cell_From_Metric(const float coeff[6], float v[36], float cell[6]) {
+  float sig[6];
+  metric_to_cell(coeff, v, 1.0f, false, cell, sig);
   for (int k = 0; k < 6; ++k) v[k * 6 + k] = sig[k];
+}
+
+float Cell_From_Metric_Coeffs(float coeffs[6], float covariance[36], float factor) {
+  float cell[6], sig[6];
+  metric_to_cell(coeffs, covariance, factor, true, cell, sig);
+  for (int k = 0; k < 6; ++k) coeffs[k] = cell[k], covariance[k * 6 + k] = sig[k];
+  return sig[2];
 }
 
 }  // namespace Normal_Equations

@@ -85,6 +85,12 @@ void Write_Diagonal_Dump(std::ostream& listing, const float* rjac, int ld, int n
 // covariance v of A..F (row-major); on return the diagonal of v holds the
 // six deviations, the off-diagonal elements are kept.
 void Cell_From_Metric(const float coeff[6], float v[36], float cell[6]);
+// The same conversion in place: coeffs A..F become a, b, c, alpha, beta,
+// gamma and the diagonal of covariance their deviations, every propagated
+// variance multiplied by factor; an angle's deviation is 0 when the variance
+// of its cross coefficient (D, E, F) is at most 1e-30 in magnitude.  Returns
+// the deviation of c.
+float Cell_From_Metric_Coeffs(float coeffs[6], float covariance[36], float factor);
 // The 6 x 6 covariance of A..F from RJAC: V(i, j) = m_i m_j RJAC(c_i, c_j)
 // with the 1-based parameter numbers c (0: not refined) and multipliers m.
 void Metric_Covariance_Block(const float* rjac, int ld, const int codes[6], const float mult[6], float v[36]);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -170,6 +171,33 @@ TEST(CellFromMetric, CovarianceBlockFromTiedCoefficients) {
   EXPECT_FLOAT_EQ(v[0], v[7]);
   EXPECT_GT(v[0], 0.0f);
   EXPECT_NEAR(v[14], 0.5f * 216 * std::sqrt(1e-10f), 1e-6f);  // c = C^-1/2
+}
+
+// In place: the cell over A..F, the deviations (times sqrt(factor)) on the
+// diagonal with the covariances kept off it, the deviation of c returned; a
+// negative-definite metric gives the cell of its magnitude.
+TEST(CellFromMetricCoeffs, InPlaceWithFactorAndNegativeMetric) {
+  const float c0[6] = {0.041f, 0.029f, 0.022f, -0.006f, 0.011f, 0.008f};
+  float v0[36] = {};
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) v0[i * 6 + j] = (i == j ? 4e-9f : 1e-9f) * (1 + 0.1f * (i + j));
+  float v1[36], cell[6];
+  std::copy(v0, v0 + 36, v1);
+  NE::Cell_From_Metric(c0, v1, cell);
+  for (float sign : {1.0f, -1.0f}) {
+    float c[6], v[36];
+    for (int k = 0; k < 6; ++k) c[k] = sign * c0[k];
+    std::copy(v0, v0 + 36, v);
+    const float sc = NE::Cell_From_Metric_Coeffs(c, v, 4.0f);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_NEAR(c[k], cell[k], 1e-5f * cell[k]) << sign << " " << k;
+      EXPECT_NEAR(v[k * 6 + k], 2.0f * v1[k * 6 + k], 1e-4f * v1[k * 6 + k]) << sign << " " << k;
+      EXPECT_GT(v[k * 6 + k], 0.0f);
+    }
+    EXPECT_EQ(sc, v[14]);
+    EXPECT_EQ(v[1], v0[1]);
+    EXPECT_EQ(v[35 - 1], v0[35 - 1]);
+  }
 }
 
 // The largest variance inflation: 1 / (1 - r^2) for two columns of

@@ -4,6 +4,8 @@
 //     -> "ok", the n*n inverse, the n solutions, the condition number
 //   cell  followed by A..F and the 36 covariance values
 //     -> a b c alpha beta gamma and their six deviations
+//   coeffs  followed by A..F, the 36 covariance values and the factor
+//     -> the cell in place, its six deviations and the returned one
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -40,6 +42,17 @@ int main() {
       for (int k = 0; k < 6; ++k) std::printf("%.9g ", cell[k]);
       for (int k = 0; k < 6; ++k) std::printf("%.9g ", v[k * 6 + k]);
       std::printf("\n");
+    } else if (std::strcmp(word, "coeffs") == 0) {
+      float c[6], v[36], factor = 0;
+      for (float& x : c)
+        if (std::scanf("%f", &x) != 1) return 2;
+      for (float& x : v)
+        if (std::scanf("%f", &x) != 1) return 2;
+      if (std::scanf("%f", &factor) != 1) return 2;
+      const float sc = Normal_Equations::Cell_From_Metric_Coeffs(c, v, factor);
+      for (int k = 0; k < 6; ++k) std::printf("%.9g ", c[k]);
+      for (int k = 0; k < 6; ++k) std::printf("%.9g ", v[k * 6 + k]);
+      std::printf("%.9g\n", sc);
     } else {
       return 2;
     }
