@@ -351,19 +351,9 @@ void op_terms(const Run_Model::Phase_Record& ph, const std::array<float, 3>& h, 
   }
 }
 
-// The operators an atom is summed over: 1 and In..Fin when both are given,
-// else 1..nsym.
 template <class F>
 inline void for_each_operator(const Run_Model::Atom_Record& atom, int nsym, F&& f) {
-  const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
-  if (in != 0 && fin != 0) {
-    if (fin >= in) {
-      f(1);
-      for (int g = in + 1; g <= fin; ++g) f(g);
-    }
-  } else {
-    for (int g = 1; g <= nsym; ++g) f(g);
-  }
+  For_Each_Atom_Operator(atom, nsym, std::forward<F>(f));
 }
 
 Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& atom, int nsym, bool sines,
@@ -682,6 +672,15 @@ Object_Factor Object_At(const Object_Context& c, const std::array<float, 3>& hp,
                 : Object_Form_Factor(c.atom->Atom_Typ, sl, q, want, c.f, c.fpp, c.f0);
 }
 
+float Structure_Factor_Phase(float A, float B) {
+  const float F2 = A * A + B * B;
+  const float x = std::fabs(F2) < 1e-5f ? 0.0f : std::clamp(B / std::sqrt(F2), -1.0f, 1.0f);
+  const float phi0 = std::fabs(F2) >= 1e-6f ? std::asin(x) : 0.0f;
+  float ang = A < 0.0f ? 3.1415927f - phi0 : phi0;
+  if (ang < 0.0f) ang += two_pi;
+  return ang;
+}
+
 void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) {
   ++c.Pass;
   Ensure_Mode_Positions(m);
@@ -817,13 +816,7 @@ float cell_factor(const Run_Model::Phase_Record& ph) {
     r->ASFA = nfac * A, r->BSFA = nfac * B;
   }
   float F2 = A * A + B * B;
-  float ang = 0.0f;
-  if (written || !r) {
-    const float x = std::fabs(F2) < 1e-5f ? 0.0f : std::clamp(B / std::sqrt(F2), -1.0f, 1.0f);
-    const float phi0 = std::fabs(F2) >= 1e-6f ? std::asin(x) : 0.0f;
-    ang = A < 0.0f ? 3.1415927f - phi0 : phi0;
-    if (ang < 0.0f) ang += two_pi;
-  }
+  const float ang = written || !r ? Structure_Factor_Phase(A, B) : 0.0f;
   if (written) r->FHASEN = ang;
   const float I = friedel_mean ? P_YC * P_YC + P_QS * P_QS + P_QC * P_QC + P_YS * P_YS : F2;
   out.A = A, out.B = B, out.F2 = nfac * nfac * I, out.Phase = ang;

@@ -51,6 +51,25 @@ bool Object_Of(const Control_File_Model& m, int pattern, int phase, int atom, fl
 // u + i w of the object for the indices hp = h R_g of an operator.
 Object_Factor Object_At(const Object_Context& c, const std::array<float, 3>& hp, bool want);
 
+// The operators an atom is summed over: 1 and In + 1..Fin when both of its
+// In, Fin are given (none when Fin < In), else 1..nsym.
+template <class F>
+inline void For_Each_Atom_Operator(const Run_Model::Atom_Record& atom, int nsym, F&& f) {
+  const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
+  if (in != 0 && fin != 0) {
+    if (fin >= in) {
+      f(1);
+      for (int g = in + 1; g <= fin; ++g) f(g);
+    }
+  } else {
+    for (int g = 1; g <= nsym; ++g) f(g);
+  }
+}
+
+// The phase angle of A + iB in radians, in [0, 2 pi): 0 (pi when A < 0) for
+// A^2 + B^2 below 1e-6.
+float Structure_Factor_Phase(float A, float B);
+
 // Phase: the phase angle where the row's FHASEN is written or no row is
 // given (0 otherwise).
 struct Nuclear_Parts {

@@ -22,3 +22,10 @@ telk_add_reference_test(main_cycle_pattern_pyobjcryst SCRIPT tests/pattern_refer
 add_executable(shape_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/shape_driver.cpp)
 target_link_libraries(shape_driver PRIVATE telk_main)
 telk_add_reference_test(main_cycle_shapes_cfityk SCRIPT tests/shape_cfityk_reference.py DRIVER shape_driver)
+# The cell in place from A..F with a variance factor against cctbx and J V J^T.
+telk_add_reference_test(main_cycle_cell_coeffs_reference SCRIPT tests/cell_coeffs_reference.py DRIVER solver_driver)
+# The structure factor with derivatives against cctbx's direct summation.
+add_executable(structure_factor_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/structure_factor_driver.cpp)
+target_link_libraries(structure_factor_driver PRIVATE telk_main)
+telk_add_reference_test(main_cycle_structure_factor_cctbx SCRIPT tests/structure_factor_reference.py
+                        DRIVER structure_factor_driver)
