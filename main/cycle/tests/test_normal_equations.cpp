@@ -198,6 +198,13 @@ TEST(CellFromMetricCoeffs, InPlaceWithFactorAndNegativeMetric) {
     EXPECT_EQ(v[1], v0[1]);
     EXPECT_EQ(v[35 - 1], v0[35 - 1]);
   }
+  // a = b with A and B refined apart: a takes b's deviation.
+  float c[6] = {1 / 16.f, 1 / 16.f, 1 / 36.f, 0, 0, 0}, v[36] = {};
+  v[0] = 4e-10f, v[7] = 9e-10f;
+  NE::Cell_From_Metric_Coeffs(c, v, 1.0f);
+  EXPECT_EQ(c[0], c[1]);
+  EXPECT_NEAR(v[7], 0.5f * 64 * 3e-5f, 1e-7f);  // b = B^-1/2
+  EXPECT_EQ(v[0], v[7]);
 }
 
 // The largest variance inflation: 1 / (1 - r^2) for two columns of
