@@ -1,6 +1,8 @@
 #include "main/kernels/parameter_maps.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <tuple>
 #include <vector>
 
 namespace Structure_Kernels {
@@ -107,7 +109,7 @@ bool Map_Parameter_Places(const Run_Model::Control_File_Model& m, int pattern, i
     if (I < 1) continue;  // no parameter: nothing uses it
     const auto lo = std::lower_bound(places.begin(), places.end(), I, [](const Place& p, int v) { return p.Num < v; });
     const auto hi = std::upper_bound(lo, places.end(), I, [](int v, const Place& p) { return v < p.Num; });
-    for (const auto [kind, list, sign] : {std::tuple{Kind::Atom, atom_places, 1}, std::tuple{Kind::Phase, phase_places, -1},
+    for (const auto& [kind, list, sign] : {std::tuple{Kind::Atom, atom_places, 1}, std::tuple{Kind::Phase, phase_places, -1},
                                           std::tuple{Kind::Domain, domain_places, -1}}) {
       int found = 0;
       for (auto p = lo; p != hi; ++p) {
