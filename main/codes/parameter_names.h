@@ -33,12 +33,13 @@ inline constexpr int Name_Bad_Number = 2;  // a text that is no integer where th
 // The inverse of the builders above for atom, propagation-vector, pattern
 // (not Laue) and phase-in-pattern names; magnetic-domain names, the words
 // PhCon_, ThCon_, Dom_x, x-Lamb1_2, Chir_frac and the Laue words are not
-// recognised.  Words compare in any case, labels and further names as the
-// model holds them; the text before the suffix must be a whole word (with
-// its index where it has one).  `status`: 0; Name_No_Number or
+// recognised.  Words and further names compare in any case, atom labels as
+// the model holds them; the text before the suffix must be a whole word
+// (with its index where it has one).  `status`: 0; Name_No_Number or
 // Name_Bad_Number when a number of the name could not be read (that field
-// is 0, the rest is decoded); Name_Not_Recognised.  Phase, pattern and
-// vector numbers are not checked against the model.
+// is 0, the rest is decoded; the first failure stands);
+// Name_Not_Recognised.  Pattern and vector numbers, and the phase of a name
+// that is not an atom's, are not checked against the model.
 Parameter_Place Decode_Parameter_Name(const Run_Model::Control_File_Model& m, const std::string& name, int& status);
 
 // "(a,iN,a,iM)" for the sizes of n and m; format unchanged when n < 1.
