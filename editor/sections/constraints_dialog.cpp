@@ -134,6 +134,32 @@ std::string Name_At(const Control_File_Model& m, const Code_Place& p) {
   }
 }
 
+bool Place_Of_Name(const Control_File_Model& m, const std::string& name, Code_Place& place) {
+  int status = 0;
+  const Main_Codes::Parameter_Place d = Main_Codes::Decode_Parameter_Name(m, name, status);
+  if (status != 0) return false;
+  const bool phase = d.phase >= 1 && d.phase <= m.Nph, pattern = d.pattern >= 1 && d.pattern <= m.Npatt;
+  switch (d.kind) {
+    case 1:
+      if (!pattern || d.slot < 1 || d.slot > Run_Model::NGL) return false;
+      place = {Code_Place::Global, d.pattern, d.slot, 0};
+      return true;
+    case 2:
+      if (!phase || d.atom < 1 || d.slot < 1 || d.slot > Run_Model::NAT_P) return false;
+      place = {Code_Place::Atom, d.atom, d.slot, d.phase};
+      return true;
+    case 3:
+      if (!phase || !pattern || d.slot < 1 || d.slot > m.In_Pattern(d.phase, d.pattern).Slots.Size()) return false;
+      place = {Code_Place::Phase, d.phase, d.slot, d.pattern};
+      return true;
+    case 4:
+      if (!phase || d.vector < 1 || d.vector > vectors(m, d.phase) || d.slot < 1 || d.slot > 3) return false;
+      place = {Code_Place::Vector, d.phase, d.vector, d.slot};
+      return true;
+    default: return false;
+  }
+}
+
 std::vector<Refined_Entry> Build_Refined_Name_List(const Control_File_Model& m, const std::string& key) {
   std::vector<Refined_Entry> list;
   each_of_category(m, category(key), [&](const Code_Place& p) {
@@ -207,7 +233,11 @@ bool Constraints_Run::choose(int t, int preselect, bool fixed_name, int& entry, 
   if (list.empty() || !wkit::WDialogLoad(Constraint_Entry_Dialog)) return false;
   std::vector<std::string> names;
   for (const auto& e : list) names.push_back(e.name);
-  const auto factor_of_entry = [&](int e) { return factor_of(Code_At(E.Model, list[static_cast<std::size_t>(e - 1)].place)); };
+  // The factor offered is that of the value the chosen name decodes to (1 when it does not).
+  const auto factor_of_entry = [&](int e) {
+    Code_Place p;
+    return Place_Of_Name(E.Model, list[static_cast<std::size_t>(e - 1)].name, p) ? factor_of(Code_At(E.Model, p)) : 1.0f;
+  };
   wkit::WDialogPutMenu(Entry_List, names, preselect);
   wkit::WDialogPutReal(Entry_Factor, fixed_name ? factor : factor_of_entry(preselect), "(f10.4)");
   if (fixed_name) Field_On(Entry_List, false);

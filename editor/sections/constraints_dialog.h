@@ -30,6 +30,10 @@ struct Code_Place {
 };
 float& Code_At(Run_Model::Control_File_Model& m, const Code_Place& p);
 std::string Name_At(const Run_Model::Control_File_Model& m, const Code_Place& p);
+// The place of the value a symbolic name designates (X_Fe1_ph2,
+// Scale_ph1_pat3 ...); false when the name does not decode or names no
+// value the model holds.
+bool Place_Of_Name(const Run_Model::Control_File_Model& m, const std::string& name, Code_Place& place);
 
 struct Refined_Entry {
   std::string name;  // 20 characters at most

@@ -83,10 +83,15 @@ void Patterns_Steps::add() {
     return;
   }
   if (!keep_weight()) return;
-  if (!Run_Model::Extend_Pattern_Arrays(E.Model, Editor_Max_Patterns)) return;
   const int k = E.Model.Npatt + 1;
-  // A slot never used gets the settings of a new control file.
-  if (k > E.Model.Pattern_Count()) E.Model.Pattern(k) = new_pattern();
+  if (current >= 1) {
+    // A copy of the pattern on show, its codes and phase contributions too.
+    if (!Run_Model::Copy_Pattern(E.Model, current, Editor_Max_Patterns)) return;
+  } else {
+    if (!Run_Model::Extend_Pattern_Arrays(E.Model, Editor_Max_Patterns)) return;
+    // A slot never used gets the settings of a new control file.
+    if (k > E.Model.Pattern_Count()) E.Model.Pattern(k) = new_pattern();
+  }
   E.Model.Npatt = k;
   Run_Model::Size_Records(E.Model);
   E.Changed = true;

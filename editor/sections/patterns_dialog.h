@@ -1,9 +1,9 @@
 // The Patterns dialog (107): the patterns of the model one at a time, with
-// their weights, navigation, Add (up to 7) and Delete, and the buttons of
-// the pattern's pages.  Add and Delete change the model at once; a weight
-// is stored when its pattern is left or at OK (refused, with its range
-// named, when it is no number from 0 to 1).  Cancel drops only the weight
-// typed for the pattern on show.
+// their weights, navigation, Add (a copy of the pattern on show, weight 1,
+// up to 7) and Delete, and the buttons of the pattern's pages.  Add and
+// Delete change the model at once; a weight is stored when its pattern is
+// left or at OK (refused, with its range named, when it is no number from 0
+// to 1).  Cancel drops only the weight typed for the pattern on show.
 #pragma once
 
 #include <string>

@@ -132,7 +132,16 @@ void Phases_Steps::add() {
   }
   // Behind the last phase, whichever is on show.
   const int n = m.Nph + 1;
-  if (n > m.Phase_Count()) {
+  if (current >= 1) {
+    // A copy of the phase on show, with its atoms, symmetry and codes.
+    if (m.Atom_Offset(n) + m.Phase(current).Nat > Run_Model::NATS) {
+      Error_Box("A control file holds at most " + std::to_string(Run_Model::NATS) +
+                " atoms: phase " + std::to_string(current) + " cannot be copied");
+      wkit::WDialogSelect(Phases_Dialog);
+      return;
+    }
+    if (!Run_Model::Copy_Phase(m, current, Editor_Max_Phases)) return;
+  } else if (n > m.Phase_Count()) {
     // A slot never used: the phase of a new control file.
     Run_Model::Control_File_Model fresh;
     fresh.Npatt = std::max(m.Npatt, 1);
@@ -144,10 +153,13 @@ void Phases_Steps::add() {
   m.Nph = n;
   Run_Model::Size_Records(m);
   E.Changed = true;
+  const bool copied = current >= 1;
   current = n;
   show(n);
-  wkit::WDialogPutOption(Kind, 1);
-  shown_entry = 1;  // the kind offered for a new phase is stored by OK
+  if (!copied) {
+    wkit::WDialogPutOption(Kind, 1);
+    shown_entry = 1;  // the kind offered for a new phase is stored by OK
+  }
   states({First, Previous}, n != 1);
   state(Delete, true);
   states({Next, Last}, false);

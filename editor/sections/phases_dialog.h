@@ -1,9 +1,9 @@
 // The Phases dialog (101): the phases of the model one at a time, with
 // their names, kinds (Jbt) and weight coefficients (ATZ), navigation, Add
-// (up to 16, behind the last) and Delete.  Add and Delete change the model
-// at once; the name, kind and coefficient of the phase on show are stored
-// only by OK (the coefficient refused, with its range named, when it is no
-// number from 0 to 1e15).
+// (a copy of the phase on show, behind the last, up to 16) and Delete.
+// Add and Delete change the model at once; the name, kind and coefficient
+// of the phase on show are stored only by OK (the coefficient refused, with
+// its range named, when it is no number from 0 to 1e15).
 #pragma once
 
 #include <string>

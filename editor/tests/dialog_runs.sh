@@ -98,6 +98,14 @@ only phases '^[<>] (Brucite|Mg\(OH\)2 renamed|   3   0   0 0\.0 0\.0 1\.0   0   
 grep -q "Mg(OH)2 renamed" "$work/edited/brucite.out" || fail "phases: zdvk did not read the new name"
 grep -q "Rp:" "$work/edited/brucite.sum" || fail "phases: zdvk did not refine"
 echo "phases: the name and coefficient read by zdvk"
+# Phase copy: Add on brucite's phase gives a second phase with its atoms and
+# codes; zdvk refines both to one Bragg R factor.
+edit phase_copy "$examples/brucite" brucite 'button 1005 181\nbutton 1138 101\nbutton 1 101\n'
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
+r1=$(grep -A1 ' => Phase:  1 ' "$work/edited/brucite.out" | tail -1)
+r2=$(grep -A1 ' => Phase:  2 ' "$work/edited/brucite.out" | tail -1)
+[ -n "$r1" ] && [ "$r1" = "$r2" ] || fail "phase_copy: the copy does not refine as its source: '$r1' / '$r2'"
+echo "phase_copy: both phases at $r1"
 
 # Phase contribution: the peak shape of brucite's phase in its pattern,
 # pseudo-Voigt with axial-divergence asymmetry (12, keeping S_L and D_L).

@@ -17,6 +17,7 @@
 #include "editor/sections/symmetry_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
+#include "main/codes/parameter_names.h"
 #include "main/data/resolution.h"
 
 namespace fs = std::filesystem;
@@ -230,6 +231,41 @@ TEST_F(OvrinModelDialogs, ConstraintRelationsFollowTheSharedNumbers) {
   }
   EXPECT_EQ(Ovrin::Build_Refined_Name_List(m, "glb").size(), 3u);
   EXPECT_TRUE(Ovrin::Build_Refined_Name_List(m, "zz").empty());
+}
+
+// A chosen name decodes to the value it names; the entry dialog offers that
+// value's factor, so New on a value of factor 0.5 keeps its code word.
+TEST_F(OvrinModelDialogs, ConstraintNamesDecodeToTheirValues) {
+  start("main/reader/tests/data/two-patterns.pcr", "two");
+  auto& m = E.Model;
+  using P = Ovrin::Code_Place;
+  const std::string atom = Main_Codes::Atom_Parameter_Name(m, 1, 4, 1);
+  const struct {
+    std::string name;
+    bool found;
+    P place;
+  } cases[] = {{"Zero_pat2", true, {P::Global, 2, 1, 0}},
+               {"Bck_0_pat1", true, {P::Global, 1, 14, 0}},
+               {atom, true, {P::Atom, 1, 4, 1}},
+               {"Scale_ph1_pat2", true, {P::Phase, 1, 1, 2}},
+               {"Zero_pat3", false, {}},       // a pattern the model lacks
+               {"Scale_ph2_pat1", false, {}},  // a phase the model lacks
+               {"Kx_1_ph1", false, {}},        // no propagation vector
+               {"Zero_patx", false, {}}};
+  for (const auto& c : cases) {
+    P p;
+    EXPECT_EQ(Ovrin::Place_Of_Name(m, c.name, p), c.found) << c.name;
+    if (c.found) {
+      EXPECT_EQ(p, c.place) << c.name;
+    }
+  }
+  clear_codes(m);
+  m.Pattern(1).Glb_Code[0] = 20.5f;
+  m.Pattern(2).Glb_Code[0] = 31.0f;
+  script("field 1443 129 279\nbutton 1449 129\nbutton 1 246\nbutton 1 129\n");
+  Ovrin::Dialog_Constraints(E);
+  followed();
+  EXPECT_FLOAT_EQ(m.Pattern(1).Glb_Code[0], 10.5f);  // renumbered at OK, its factor kept
 }
 
 TEST_F(OvrinModelDialogs, ConstraintsDeleteAnOnlyChildWithItsRelationAndCancelTakesEditsBack) {

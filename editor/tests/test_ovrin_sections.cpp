@@ -145,11 +145,15 @@ TEST_F(OvrinSections, PatternsAreAddedNavigatedAndDeletedWithTheirWeights) {
   EXPECT_FALSE(d.Button(1136));
   EXPECT_EQ(m.Pattern(1).W_PAT, weight1);
   EXPECT_FALSE(E.Changed);
-  // A third pattern: the settings of a new file, weight 1.
+  // A third pattern: a copy of the first (on show), weight 1.
   EXPECT_FALSE(d.Button(1138));
   expect_shown(shown(), "Pattern: 3/3", {1, 1, 1, 0, 0, 1, 1}, "add");
   EXPECT_EQ(shown().weight, "1.0000");
-  EXPECT_FLOAT_EQ(m.Pattern(3).Lambda[0], 1.54056f);
+  EXPECT_EQ(m.Pattern(3).Dat_Name, m.Pattern(1).Dat_Name);
+  EXPECT_EQ(m.Pattern(3).Lambda, m.Pattern(1).Lambda);
+  EXPECT_EQ(m.Pattern(3).Glb_Code, m.Pattern(1).Glb_Code);
+  EXPECT_EQ(m.In_Pattern(1, 3).Phase_Contrib, m.In_Pattern(1, 1).Phase_Contrib);
+  EXPECT_EQ(m.Pattern(1).W_PAT, weight1);
   // Weights typed on the way are kept when their pattern is left.
   wkit::WDialogPutString(1132, "0.25");
   EXPECT_FALSE(d.Button(1137));
@@ -517,6 +521,44 @@ TEST_F(OvrinSections, PhasesAreNavigatedNamedAndDeletedWithTheirAtoms) {
   EXPECT_EQ(m.Phase(1).Jbt, -4);  // the slot's own data (the kind is stored by OK)
   EXPECT_TRUE(d.Button(1));
   EXPECT_EQ(m.Phase(1).Jbt, 0);
+  wkit::WDialogUnload(Ovrin::Phases_Dialog);
+}
+
+TEST_F(OvrinSections, PhaseAddedAsACopyOfThePhaseOnShow) {
+  start("main/reader/tests/data/sic-zn.pcr", "sz");
+  auto& m = E.Model;
+  ASSERT_EQ(m.Nph, 2);
+  const auto first = m.Phase(1);
+  const int n1 = first.Nat, n2 = m.Phase(2).Nat;
+  ASSERT_GT(n1, 0);
+  m.Phase(1).Jbt = 2;  // a kind the list offers, kept by OK
+  // Add on phase 1, then OK.
+  script("button 1138 101\nbutton 1 101\n");
+  Ovrin::Dialog_Phases(E);
+  followed();
+  ASSERT_EQ(m.Nph, 3);
+  EXPECT_EQ(m.Phase(3).Phase_Name, first.Phase_Name);
+  EXPECT_EQ(m.Phase(3).Jbt, 2);
+  EXPECT_EQ(m.Phase(3).SpG_Symbol, first.SpG_Symbol);
+  EXPECT_EQ(m.Phase(3).Nat, n1);
+  EXPECT_EQ(m.Atom_Offset(3), n1 + n2);
+  for (int i = 1; i <= n1; ++i) {
+    EXPECT_EQ(m.Atom(n1 + n2 + i).Atom_Lab, m.Atom(i).Atom_Lab) << i;
+    EXPECT_EQ(m.Atom(n1 + n2 + i).Slots.Code(1), m.Atom(i).Slots.Code(1)) << i;
+  }
+  for (int k = 1; k <= m.Npatt; ++k)
+    EXPECT_EQ(m.In_Pattern(3, k).Phase_Contrib, m.In_Pattern(1, k).Phase_Contrib) << k;
+  EXPECT_TRUE(E.Changed);
+  // Atoms beyond the model's 830 rows: refused with a box, nothing added.
+  m.Phase(2).Nat = Run_Model::NATS - 2 * n1 - m.Phase(3).Nat + 1;
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Phases_Dialog));
+  Ovrin::Phases_Steps d(E);
+  d.Open();
+  script("box 1 at most 830 atoms\n");
+  d.Button(1138);
+  followed();
+  EXPECT_EQ(m.Nph, 3);
+  EXPECT_EQ(m.Phase_Count(), 3);
   wkit::WDialogUnload(Ovrin::Phases_Dialog);
 }
 

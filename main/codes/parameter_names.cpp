@@ -1,6 +1,7 @@
 #include "main/codes/parameter_names.h"
 
 #include <cmath>
+#include <string>
 
 #include "lib/maths/strings/text_helpers.h"
 #include "main/codes/refinement_codes.h"
@@ -173,6 +174,207 @@ std::string Phase_Pattern_Parameter_Name(const Control_File_Model& m, int phase,
   if (m.In_Pattern(phase, pattern).Nsp_Ref < 1 || mm < 1) return "";
   static const char* w[] = {"DYG2_ref", "DHG2_ref", "DHLo_ref", "Shft_ref", "DUS1_ref"};
   return fitted(w[mm % 5] + num((mm - 1) / 5 + 1) + suffix, length);
+}
+
+namespace {
+
+struct Word {
+  const char* text;
+  int slot;
+};
+
+// Atom words; "FF" takes its index.
+constexpr Word Atom_Words[] = {
+    {"X_", 1},      {"Y_", 2},      {"Z_", 3},      {"Biso_", 4},   {"Occ_", 5},    {"C1_", 6},     {"Rx_", 6},
+    {"Rmom_", 6},   {"Mr_", 6},     {"C2_", 7},     {"Ry_", 7},     {"RPhi_", 7},   {"ThRGB_", 7},  {"Mi_", 7},
+    {"C3_", 8},     {"Rz_", 8},     {"RThet_", 8},  {"PhRGB_", 8},  {"HChi_", 8},   {"C4_", 9},     {"Ix_", 9},
+    {"Imon_", 9},   {"Dm_In_", 9},  {"HPhi_", 9},   {"C5_", 10},    {"Iy_", 10},    {"IPhi_", 10},  {"TheIn_", 10},
+    {"HThet_", 10}, {"C6_", 11},    {"Iz_", 11},    {"IThet_", 11}, {"PhiIn_", 11}, {"Mphas_", 12}, {"X_RGB_", 12},
+    {"C7_", 13},    {"bet11_", 13}, {"Y_RGB_", 13}, {"C8_", 14},    {"bet22_", 14}, {"Z_RGB_", 14}, {"C9_", 15},
+    {"bet33_", 15}, {"ChRGB_", 15}, {"bet12_", 16}, {"bet13_", 17}, {"bet23_", 18}, {"FF", 19}};
+
+constexpr Word Pattern_Words[] = {{"Zero", 1},     {"SyCos", 2},    {"Dtt1", 2},     {"SySin", 3},       {"Dtt2", 3},
+                                  {"Ztherm", 4},   {"Dtt1t", 5},    {"Dtt2t", 6},    {"Xcross", 7},      {"Wcross", 8},
+                                  {"Lambda", 9},   {"TOF_2Theta", 9}, {"P0_mabs", 10}, {"Cp_mabs", 11},  {"Tau_mabs", 12},
+                                  {"Lambda_rat", 13}};
+
+constexpr Word Phase_Words[] = {
+    {"Scale1", 1},     {"Scale", 1},     {"Scale2", 2},    {"Bover", 2},    {"Scale3", 3},   {"Sig-2", 3},
+    {"U-left", 3},     {"U-cagl", 3},    {"Scale4", 4},    {"Sig-1", 4},    {"V-left", 4},   {"V-cagl", 4},
+    {"Scale5", 5},     {"Sig-0", 5},     {"W-left", 5},    {"W-cagl", 5},   {"Cell_A", 6},   {"Cell_B", 7},
+    {"Cell_C", 8},     {"Cell_D", 9},    {"Cell_E", 10},   {"Cell_F", 11},  {"Scale6", 12},  {"Or1", 12},
+    {"Ext1", 13},      {"Or2", 13},      {"Ext2", 14},     {"Alpha0", 14},  {"Asym1", 14},   {"Ext3", 15},
+    {"XTOF", 15},      {"X-left", 15},   {"X-tan", 15},    {"Ext4", 16},    {"YTOF", 16},    {"Y-left", 16},
+    {"Y-cos", 16},     {"Ext5", 17},     {"ExtTOF", 17},   {"EtaPV", 17},   {"MPears", 17},  {"Ext6", 18},
+    {"Strain1", 18},   {"Ext7", 19},     {"Strain2", 19},  {"LorStr", 33},  {"Scale20", 33}, {"Z1", 34},
+    {"G-Size", 34},    {"Scale21", 34},  {"Beta0", 35},    {"Asym2", 35},   {"Alpha1", 36},  {"Asym3", 36},
+    {"Scale22", 36},   {"Beta1", 37},    {"Asym4", 37},    {"Scale23", 37}, {"Shift1", 38},  {"Scale24", 38},
+    {"Shift2", 39},    {"Shift3", 40},   {"TOF_Abs1", 41}, {"SL_asym", 41}, {"Shp1", 41},    {"TOF_Abs2", 42},
+    {"DL_asym", 42},   {"Shp2", 42},     {"U-Lam2", 43},   {"V-Lam2", 44},  {"W-Lam2", 45},  {"Gam-2", 46},
+    {"U-Rght", 46},    {"Gam-1", 47},    {"V-Rght", 47},   {"Gam-0", 48},   {"W-Rght", 48},  {"LStr", 49},
+    {"EtaRght0", 49},  {"LSiz", 50},     {"X-Rght", 50},   {"Z0", 51},      {"L-Size", 51},  {"Size1", 51},
+    {"Alph0t", 60},    {"Beta0t", 61},   {"Alph1t", 62},   {"Beta1t", 63},  {"phZero", 95},  {"phSyCos", 96},
+    {"phSySin", 97}};
+
+// Families whose index follows the word: slot = first + step * (n - 1), n = 1..count.
+struct Family {
+  const char* text;
+  int first, step, count;
+};
+constexpr Family Phase_Families[] = {{"Strain", 20, 1, 13},  // Strain3..Strain15
+                                     {"Scale", 20, 1, 13},   // Scale7..Scale19
+                                     {"Size", 52, 1, 8},     // Size2..Size9
+                                     {"Shf", 64, 1, 21},     {"D2_Shf", 64, 1, 6}, {"D4_Shf", 70, 1, 15},
+                                     {"PO_MDol_", 85, 2, 5}, {"PO_Frac_", 86, 2, 5}};
+// The index where the family's numbering starts (Strain3, Scale7, Size2).
+int family_base(const Family& f) {
+  const std::string t = f.text;
+  return t == "Strain" ? 3 : t == "Scale" ? 7 : t == "Size" ? 2 : 1;
+}
+
+constexpr const char* Reflection_Words[] = {"DHG2_REF", "DHLO_REF", "SHFT_REF", "DUS1_REF", "DYG2_REF"};
+
+bool starts_with(const std::string& s, const std::string& w) { return s.compare(0, w.size(), w) == 0; }
+
+// An integer read from a text: blanks around it allowed, nothing else.
+struct Number_Reader {
+  int& status;
+  bool ok = true;  // the last read
+  int read(const std::string& t) {
+    const std::string v = text::strip(t);
+    int st = 0, value = 0;
+    if (v.empty()) {
+      st = Name_No_Number;
+    } else {
+      std::size_t used = 0;
+      try {
+        value = std::stoi(v, &used);
+      } catch (...) {
+        used = 0;
+      }
+      if (used != v.size()) st = Name_Bad_Number, value = 0;
+    }
+    ok = st == 0;
+    if (status == 0) status = st;  // the first failure stands
+    return value;
+  }
+};
+
+// The slot of an exact head among the words and families of a phase in a pattern.
+int phase_word_slot(const std::string& head, Number_Reader& numbers) {
+  for (const Word& w : Phase_Words)
+    if (head == text::upper(w.text)) return w.slot;
+  for (const Family& f : Phase_Families) {
+    const std::string w = text::upper(f.text);
+    if (!starts_with(head, w) || head.size() == w.size()) continue;
+    const std::string rest = head.substr(w.size());
+    if (rest.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int n = numbers.read(rest) - family_base(f) + 1;
+    if (n >= 1 && n <= f.count) return f.first + f.step * (n - 1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+Parameter_Place Decode_Parameter_Name(const Control_File_Model& m, const std::string& name, int& status) {
+  status = 0;
+  Parameter_Place r;
+  const std::string s = text::strip(name);
+  const std::string key = text::upper(s);
+  Number_Reader numbers{status};
+  auto refused = [&status] {
+    status = Name_Not_Recognised;
+    return Parameter_Place{};
+  };
+  // The suffixes are the last ones: a label or a further name may hold the same letters.
+  const std::size_t pat = s.rfind("_pat");
+  const std::size_t ph = pat == std::string::npos ? s.rfind("_ph") : pat == 0 ? std::string::npos : s.rfind("_ph", pat - 1);
+  const std::string two = s.substr(0, 2);
+  if (pat != std::string::npos) r.kind = ph != std::string::npos ? 3 : 1;
+  else r.kind = two == "Kx" || two == "Ky" || two == "Kz" ? 4 : 2;
+
+  if (r.kind == 1) {
+    r.pattern = numbers.read(s.substr(pat + 4));
+    const std::string head = key.substr(0, pat);
+    for (const Word& w : Pattern_Words)
+      if (head == text::upper(w.text)) r.slot = w.slot;
+    if (r.slot == 0) {
+      if (!starts_with(head, "BCK_")) return refused();
+      const int n = numbers.read(s.substr(4, pat - 4));
+      if (numbers.ok && (n < 0 || n + 14 > Run_Model::NGL)) return refused();
+      r.slot = numbers.ok ? n + 14 : 0;
+    }
+    return r;
+  }
+  if (ph == std::string::npos) return refused();
+  if (r.kind == 4) {
+    r.slot = two == "Kx" ? 1 : two == "Ky" ? 2 : 3;
+    if (s.size() < 3 || s[2] != '_') return refused();
+    r.phase = numbers.read(s.substr(ph + 3));
+    r.vector = numbers.read(ph > 3 ? s.substr(3, ph - 3) : "");
+    return r;
+  }
+  if (r.kind == 2) {
+    r.phase = numbers.read(s.substr(ph + 3));
+    const Word* word = nullptr;
+    for (const Word& w : Atom_Words) {
+      const std::string u = text::upper(w.text);
+      if (starts_with(key, u) && u.size() <= ph && (!word || u.size() > std::string(word->text).size())) word = &w;
+    }
+    if (!word) return refused();
+    std::size_t label_at = std::string(word->text).size();
+    r.slot = word->slot;
+    if (r.slot == 19) {
+      const std::size_t us = s.find('_');
+      if (us == std::string::npos || us >= ph) return refused();
+      const int n = numbers.read(s.substr(2, us - 2));
+      if (!numbers.ok || n < 1 || n > Run_Model::NAT_P - 18) return refused();
+      r.slot = n + 18;
+      label_at = us + 1;
+    }
+    if (r.phase < 1 || r.phase > m.Nph || r.phase > m.Phase_Count()) return refused();
+    // Phases of conical structures write Mphas_ for slot 8 (slot 12 is X_RGB_).
+    if (r.slot == 12 && std::string(word->text) == "Mphas_" && m.Phase(r.phase).Jbt == 5) r.slot = 8;
+    const std::string label = s.substr(label_at, ph - label_at);
+    const int first = m.Atom_Offset(r.phase);
+    for (int i = 1; i <= m.Phase(r.phase).Nat && first + i <= m.Atom_Count(); ++i)
+      if (!label.empty() && text::rtrim(m.Atom(first + i).Atom_Lab) == label) {
+        r.atom = first + i;
+        return r;
+      }
+    return refused();
+  }
+  // A phase in a pattern.
+  r.phase = numbers.read(s.substr(ph + 3, pat - ph - 3));
+  r.pattern = numbers.read(s.substr(pat + 4));
+  const std::string head = key.substr(0, ph);
+  r.slot = phase_word_slot(head, numbers);
+  const bool held = r.phase >= 1 && r.phase <= m.Phase_Count() && r.pattern >= 1 &&
+                    r.phase <= static_cast<int>(m.in_pattern.size()) &&
+                    r.pattern <= static_cast<int>(m.in_pattern[static_cast<std::size_t>(r.phase - 1)].size());
+  if (r.slot == 0 && held) {
+    const auto& p = m.Phase(r.phase);
+    for (int g = 1; g <= p.Furth && g <= static_cast<int>(p.Further_Name.size()); ++g)
+      if (!text::rtrim(p.Further_Name[static_cast<std::size_t>(g - 1)]).empty() &&
+          head == text::upper(text::rtrim(p.Further_Name[static_cast<std::size_t>(g - 1)]))) {
+        r.slot = 97 + g;
+        break;
+      }
+    if (r.slot == 0 && m.In_Pattern(r.phase, r.pattern).Nsp_Ref != 0) {
+      for (int k = 0; k < 5 && r.slot == 0; ++k) {
+        const std::string w = Reflection_Words[k];
+        if (!starts_with(head, w) || head.size() == w.size()) continue;
+        const std::string rest = head.substr(w.size());
+        if (rest.find_first_not_of("0123456789") != std::string::npos) continue;
+        const int n = numbers.read(rest);
+        const int slot = p.Last_Par_Slot + 5 * (n - 1) + k + 1;
+        if (n >= 1 && slot <= Run_Model::MPAR) r.slot = slot;
+      }
+    }
+  }
+  if (r.slot == 0) return refused();
+  return r;
 }
 
 void Index_Format(int n, int m, std::string& format) {

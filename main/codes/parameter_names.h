@@ -18,6 +18,30 @@ std::string Domain_Parameter_Name(int phase, int slot, int domain, int length = 
 std::string Phase_Pattern_Parameter_Name(const Run_Model::Control_File_Model& m, int phase, int slot, int pattern,
                                          int length = 20);
 std::string Pattern_Parameter_Name(const Run_Model::Control_File_Model& m, int slot, int pattern, int length = 20);
+// The place a symbolic name designates, all 0 when nothing was recognised:
+// kind 1 a pattern parameter (slot, pattern), 2 an atom parameter (slot,
+// atom over all phases, phase), 3 a parameter of a phase in a pattern
+// (slot, phase, pattern), 4 a propagation-vector component (slot = the
+// component, vector, phase).
+struct Parameter_Place {
+  int kind = 0, slot = 0, atom = 0, vector = 0, phase = 0, pattern = 0;
+  bool operator==(const Parameter_Place&) const = default;
+};
+inline constexpr int Name_Not_Recognised = 1;
+inline constexpr int Name_No_Number = -1;  // a number missing where the name needs one
+inline constexpr int Name_Bad_Number = 2;  // a text that is no integer where the name needs one
+// The inverse of the builders above for atom, propagation-vector, pattern
+// (not Laue) and phase-in-pattern names; magnetic-domain names, the words
+// PhCon_, ThCon_, Dom_x, x-Lamb1_2, Chir_frac and the Laue words are not
+// recognised.  Words and further names compare in any case, atom labels as
+// the model holds them; the text before the suffix must be a whole word
+// (with its index where it has one).  `status`: 0; Name_No_Number or
+// Name_Bad_Number when a number of the name could not be read (that field
+// is 0, the rest is decoded; the first failure stands);
+// Name_Not_Recognised.  Pattern and vector numbers, and the phase of a name
+// that is not an atom's, are not checked against the model.
+Parameter_Place Decode_Parameter_Name(const Run_Model::Control_File_Model& m, const std::string& name, int& status);
+
 // "(a,iN,a,iM)" for the sizes of n and m; format unchanged when n < 1.
 void Index_Format(int n, int m, std::string& format);
 

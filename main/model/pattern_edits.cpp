@@ -39,6 +39,33 @@ bool Extend_Pattern_Arrays(Control_File_Model& m, int limit) {
   return true;
 }
 
+bool Copy_Pattern(Control_File_Model& m, int k, int limit) {
+  const int p = m.Npatt + 1;
+  if (k < 1 || k > m.Npatt) return false;
+  if (p > limit) {
+    Write_Screen_Line(m,
+                      " => Error copying the Pattern. You already have the "
+                      "maximum number of patterns allowed!");
+    return false;
+  }
+  // Taken by value first: growing the tables may move what they hold.
+  const Pattern_Record source = m.Pattern(k);
+  m.Pattern(p) = source;
+  for (int n = 1; n <= static_cast<int>(m.in_pattern.size()); ++n) {
+    const Phase_Pattern_Record in = m.In_Pattern(n, k);
+    m.In_Pattern(n, p) = in;
+  }
+  if (!Extend_Pattern_Arrays(m, limit)) return false;
+  auto column = [k, p](auto& v) {
+    if (static_cast<int>(v.size()) >= p) v[static_cast<std::size_t>(p - 1)] = v[static_cast<std::size_t>(k - 1)];
+  };
+  column(m.Arrays.WGHT);
+  column(m.Reflections);
+  column(m.Scattering.Pattern);
+  column(m.Scattering.Atom);
+  return true;
+}
+
 bool Reduce_Pattern_Arrays(Control_File_Model& m, int pattern) {
   if (m.Npatt <= 1) {
     Write_Screen_Line(m,

@@ -14,6 +14,11 @@ namespace Run_Model {
 // tables) grown by one pattern behind the Npatt held, the existing ones
 // kept.  False, with a message, when Npatt + 1 would pass `limit`.
 bool Extend_Pattern_Arrays(Control_File_Model& m, int limit = NPATT);
+// Pattern k (1..Npatt) copied into slot Npatt + 1: its whole record, its
+// phase-in-pattern records of every phase and its run-array blocks, codes
+// and all.  False, with a message and nothing changed, when Npatt + 1 would
+// pass `limit`.
+bool Copy_Pattern(Control_File_Model& m, int k, int limit = NPATT);
 // Their block of `pattern` removed, the later ones moved up.  False, with a
 // message, when the model holds one pattern or none.
 bool Reduce_Pattern_Arrays(Control_File_Model& m, int pattern);

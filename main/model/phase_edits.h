@@ -1,8 +1,8 @@
-// Run_Model: a phase taken out of a loaded model, for an editing front end
-// (the main program's own road never does it).
+// Run_Model: a phase copied or taken out of a loaded model, for an editing
+// front end (the main program's own road never does either).
 //
-// Phase numbers are the control file's (from 1).  The routine does not
-// change `Nph`: the caller lowers it after the call.
+// Phase numbers are the control file's (from 1).  Neither routine changes
+// `Nph`: the caller raises or lowers it after the call.
 #pragma once
 
 #include "main/model/control_model.h"
@@ -15,5 +15,12 @@ namespace Run_Model {
 // later atoms moving down over them.  With no phase, a message and nothing
 // changes.
 void Delete_Phase(Control_File_Model& m, int k);
+// Phase ip (1..Nph) copied into entry Nph + 1: its whole record, its
+// phase-in-pattern records and, behind the atoms of phase Nph, its atoms
+// with their species in every pattern.  Names, symmetry and codes are kept,
+// so the copy refines the source's parameter numbers.  False, with a
+// message and nothing changed, when Nph + 1 would pass `limit` or the atoms
+// would pass NATS.
+bool Copy_Phase(Control_File_Model& m, int ip, int limit = NPHT);
 
 }  // namespace Run_Model

@@ -119,3 +119,155 @@ TEST(PhaseEdits, DeletedPhaseTakesItsAtomsAndTheLaterPhasesMoveForward) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PatternEdits, CopiedPatternIsAWholeIndependentCopyBehindTheLast) {
+  for (int k : {1, 3}) {
+    Control_File_Model m;
+    std::ostringstream screen;
+    three_patterns(m, screen);
+    m.Pattern(k).Glb_Code[0] = 21.0f;
+    m.Pattern(k).Sets.Laue_Sets = 2;
+    m.In_Pattern(1, k).Slots.Code(6) = 31.0f;
+    m.Reflections.resize(3);
+    m.Reflections[static_cast<std::size_t>(k - 1)].NREF = {5, 7};
+    ASSERT_TRUE(Run_Model::Copy_Pattern(m, k));
+    EXPECT_EQ(m.Npatt, 3) << "the caller raises the count";
+    const auto& c = m.Pattern(4);
+    EXPECT_EQ(c.Dat_Name, "d" + std::to_string(k));
+    EXPECT_EQ(c.W_PAT, m.Pattern(k).W_PAT);
+    EXPECT_EQ(c.Anm, k);
+    EXPECT_EQ(c.Sets.Laue_Sets, 2);
+    EXPECT_EQ(c.Glb_Code[0], 21.0f) << "codes kept: the copy refines the source's numbers";
+    EXPECT_EQ(m.In_Pattern(2, 4).Phase_Contrib, k);
+    EXPECT_EQ(m.In_Pattern(1, 4).Slots.Code(6), 31.0f);
+    ASSERT_EQ(m.Arrays.WGHT.size(), 4u);
+    EXPECT_EQ(m.Arrays.WGHT[3].Coef[0], static_cast<float>(k));
+    ASSERT_EQ(m.Reflections.size(), 4u);
+    EXPECT_EQ(m.Reflections[3].NREF, (std::vector<int>{5, 7}));
+    // Editing the copy leaves the source alone.
+    m.Pattern(4).Dat_Name = "copy";
+    m.In_Pattern(1, 4).Slots.Code(6) = 0.0f;
+    EXPECT_EQ(m.Pattern(k).Dat_Name, "d" + std::to_string(k));
+    EXPECT_EQ(m.In_Pattern(1, k).Slots.Code(6), 31.0f);
+    EXPECT_EQ(screen.str(), "");
+  }
+}
+
+TEST(PatternEdits, CopyUpToTheLimitAndNoFurther) {
+  Control_File_Model m;
+  std::ostringstream screen;
+  three_patterns(m, screen);
+  m.Npatt = 79;
+  Run_Model::Size_Records(m);
+  m.Arrays.WGHT.resize(79);
+  m.Pattern(2).Dat_Name = "two";
+  ASSERT_TRUE(Run_Model::Copy_Pattern(m, 2));
+  EXPECT_EQ(m.Pattern(80).Dat_Name, "two");
+  m.Npatt = 80;
+  EXPECT_FALSE(Run_Model::Copy_Pattern(m, 2));
+  EXPECT_EQ(m.Pattern_Count(), 80);
+  EXPECT_EQ(m.Arrays.WGHT.size(), 80u);
+  EXPECT_NE(screen.str().find("You already have the maximum number of patterns allowed!"), std::string::npos);
+  // The editor's own limit.
+  m.Npatt = 7;
+  EXPECT_FALSE(Run_Model::Copy_Pattern(m, 1, 7));
+}
+
+// Phase 1 of three (2, 1 and 3 atoms) copied: a fourth phase with the
+// source's settings and atoms, behind the atoms of phase 3.
+TEST(PhaseEdits, CopiedPhaseTakesItsAtomsBehindTheLastPhase) {
+  const struct {
+    int source;
+    std::vector<std::string> atoms;  // rows 7.. afterwards
+  } cases[] = {{1, {"A11", "A12"}}, {2, {"A21"}}, {3, {"A31", "A32", "A33"}}};
+  for (const auto& c : cases) {
+    Run_Model::Control_File_Model m;
+    three_phases(m);
+    m.Scattering.Atom.assign(1, std::vector<std::array<int, 2>>(6));
+    for (int i = 1; i <= 6; ++i) m.Scattering.Atom[0][static_cast<std::size_t>(i - 1)] = {i, -i};
+    m.Phase(c.source).Jbt = 5;
+    m.Phase(c.source).Shub_Group = 7;
+    m.Atom(m.Atom_Offset(c.source) + 1).Slots.Code(1) = 41.0f;
+    m.In_Pattern(c.source, 1).Slots.Code(6) = 51.0f;
+    ASSERT_TRUE(Run_Model::Copy_Phase(m, c.source));
+    EXPECT_EQ(m.Nph, 3) << "the caller raises the count";
+    m.Nph = 4;
+    EXPECT_EQ(m.Phase(4).Phase_Name, "phase " + std::to_string(c.source));
+    EXPECT_EQ(m.Phase(4).Jbt, 5);
+    EXPECT_EQ(m.Phase(4).Shub_Group, 7);
+    EXPECT_EQ(m.In_Pattern(4, 1).Phase_Contrib, c.source);
+    EXPECT_EQ(m.In_Pattern(4, 1).Slots.Code(6), 51.0f);
+    std::vector<std::string> labels;
+    for (int i = 1; i <= m.Phase(4).Nat; ++i) labels.push_back(m.Atom(6 + i).Atom_Lab);
+    EXPECT_EQ(labels, c.atoms) << c.source;
+    EXPECT_EQ(m.Atom(7).Slots.Code(1), 41.0f) << "codes kept";
+    EXPECT_EQ(m.Scattering.Atom[0][6][0], m.Atom_Offset(c.source) + 1) << "species of the atom kept";
+    // The phases and atoms in front do not move.
+    const char* before[] = {"A11", "A12", "A21", "A31", "A32", "A33"};
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(m.Atom(i).Atom_Lab, before[i - 1]);
+    // Editing the copy leaves the source alone.
+    m.Atom(7).Atom_Lab = "Z";
+    m.Phase(4).Phase_Name = "copy";
+    EXPECT_EQ(m.Atom(m.Atom_Offset(c.source) + 1).Atom_Lab, c.atoms[0]);
+    EXPECT_EQ(m.Phase(c.source).Phase_Name, "phase " + std::to_string(c.source));
+  }
+}
+
+TEST(PhaseEdits, CopyRefusedWhenThePhasesOrTheAtomsAreFull) {
+  std::ostringstream screen;
+  auto model = [&](int nph, int last_atoms) {
+    Run_Model::Control_File_Model m;
+    m.Screen = &screen;
+    m.Nph = nph;
+    Run_Model::Size_Records(m);
+    m.Phase(1).Nat = 10;
+    m.Phase(nph).Nat += last_atoms;
+    return m;
+  };
+  // 830 atoms exactly: made, the last row used.
+  auto m = model(15, 810);
+  m.Phase(1).Phase_Name = "one";
+  ASSERT_TRUE(Run_Model::Copy_Phase(m, 1));
+  EXPECT_EQ(m.Phase(16).Phase_Name, "one");
+  EXPECT_EQ(m.Atom_Count(), 830);
+  EXPECT_EQ(screen.str(), "");
+  m = model(15, 811);
+  EXPECT_FALSE(Run_Model::Copy_Phase(m, 1));
+  EXPECT_NE(screen.str().find("The maximum number of atoms allowed was superada!"), std::string::npos);
+  EXPECT_EQ(m.Phase_Count(), 15);
+  // Sixteen phases: refused with the phase message, whatever the atoms.
+  screen.str("");
+  m = model(16, 811);
+  EXPECT_FALSE(Run_Model::Copy_Phase(m, 1));
+  EXPECT_EQ(screen.str().find("superada"), std::string::npos);
+  EXPECT_NE(screen.str().find("You already have the maximum number of phases allowed!"), std::string::npos);
+  // A phase without atoms copies no row.
+  m = model(2, 0);
+  m.Phase(2).Nat = 0;
+  ASSERT_TRUE(Run_Model::Copy_Phase(m, 2));
+  EXPECT_EQ(m.Phase(3).Nat, 0);
+  EXPECT_EQ(m.Atom_Count(), 0);
+}
+
+// Special reflections follow those of the phases in front: the copy's go
+// behind all of them, with the source's values.
+TEST(PhaseEdits, CopiedSpecialReflectionsMoveToTheCopysSlots) {
+  Run_Model::Control_File_Model m;
+  m.Nph = 2;
+  Run_Model::Size_Records(m);
+  for (int n = 1; n <= 2; ++n) m.In_Pattern(n, 1).Nsp_Ref = 1;
+  auto& s = m.In_Pattern(1, 1).Slots;
+  for (int i = 0; i < 5; ++i) s.Par(98 + i) = 1.0f + static_cast<float>(i), s.Code(98 + i) = 10.0f * static_cast<float>(i + 2) + 1.0f;
+  ASSERT_TRUE(Run_Model::Copy_Phase(m, 1));
+  m.Nph = 3;
+  ASSERT_EQ(m.Special_Slot(3, 1, 1), 108);
+  const auto& c = m.In_Pattern(3, 1).Slots;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(c.Par(108 + i), 1.0f + static_cast<float>(i)) << i;
+    EXPECT_EQ(c.Code(108 + i), 10.0f * static_cast<float>(i + 2) + 1.0f) << i;
+  }
+}
+
+}  // namespace
