@@ -26,15 +26,18 @@ for k in ("CARDOMEX_SCRIPT", "ZANDROVI"):
 os.makedirs(env["HOME"])
 os.makedirs(os.path.join(work, "bin"))
 
+# Viewer stubs on the PATH under upper-case names: the settings reader keeps
+# the applications' paths in upper case.
 calls = os.path.join(work, "calls.txt")
 stubs = {}
-for name in ("psviewer", "hglviewer"):
+for name in ("PSVIEWER", "HGLVIEWER"):
     stubs[name] = os.path.join(work, "bin", name)
     with open(stubs[name], "w") as f:
         f.write(f'#!/bin/sh\necho "$0 $*" >> "{calls}"\n')
     os.chmod(stubs[name], 0o755)
+env["PATH"] = os.path.join(work, "bin") + ":" + os.environ.get("PATH", "/usr/bin:/bin")
 with open(os.path.join(work, "cardomex.set"), "w") as f:
-    f.write(f"[SYSTEM APPLICATIONS]\nPostScriptViewer = {stubs['psviewer']}\nHGLviewer        = {stubs['hglviewer']}\n")
+    f.write("[SYSTEM APPLICATIONS]\nPostScriptViewer = psviewer\nHGLviewer        = hglviewer\n")
 
 # Two broad peaks on a flat background: the curve's height changes slowly
 # along the frame, so a pixel of difference in x moves it little.
@@ -160,8 +163,8 @@ for _ in range(100):
         break
     subprocess.run(["sleep", "0.05"])
 started = sorted(open(calls).read().splitlines()) if os.path.exists(calls) else []
-ref.check(started == sorted([f"{stubs['psviewer']} {os.path.join(work, 'plot.EPS')}",
-                             f"{stubs['hglviewer']} {os.path.join(work, 'plot.HGL')}"]), f"viewers: {started}")
+ref.check(started == sorted([f"{stubs['PSVIEWER']} {os.path.join(work, 'plot.EPS')}",
+                             f"{stubs['HGLVIEWER']} {os.path.join(work, 'plot.HGL')}"]), f"viewers: {started}")
 
 # ---- The EPS keyword: brucite.xy well under a megabyte; the file grows with
 # the points drawn (the curve's records), not with the window.
