@@ -262,6 +262,23 @@ TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
                                               "   213.75   607.80 lineto", "   209.75   580.20 moveto",
                                               "   213.75   580.20 lineto"};
   EXPECT_EQ(std::vector<std::string>(v.begin() + bars + 1, v.begin() + bars + 6), error_bar);
+  // a dashed curve is drawn (solid); the hidden part closed under its own first and last points
+  c.error_bars = false;
+  c.style[0] = Plot_Style{255, 0, 0.0f, 2, 2};
+  c.hidden_parts_shown = false;
+  c.pat[0].x[0] = 15;
+  v = lines_of(postscript_text(c, false));
+  at = find(v, "   158.38   456.00 moveto");
+  ASSERT_GT(at, 0);
+  const std::vector<std::string> hidden = {"   211.75   594.00 lineto", "   318.50   732.00 lineto",
+                                           "   425.25   525.00 lineto", "   532.00   483.60 lineto",
+                                           "   532.00   456.00 lineto", "   158.38   456.00 lineto",
+                                           "   158.38   456.00 lineto fill", "stroke"};
+  EXPECT_EQ(std::vector<std::string>(v.begin() + at + 1, v.begin() + at + 9), hidden);
+  EXPECT_EQ(v[static_cast<std::size_t>(at - 1)], " 1.00 1.00 1.00  setrgbcolor") << "in the frame interior's colour";
+  EXPECT_EQ(find(v, "   158.38   456.00 moveto", at + 1), at + 11) << "then the curve itself";
+  c.hidden_parts_shown = true;
+  c.pat[0].x[0] = 10;
   // a point in an excluded region is left out while the regions apply
   c.error_bars = false;
   c.style[0] = Plot_Style{255, 0, 0.0f, 1, 2};
@@ -276,6 +293,7 @@ TEST_F(Plot, HpglRecords) {
   EXPECT_EQ(positionnement_hp(1500, 1200), " PU 1500., 1200.");
   EXPECT_EQ(ligne_hp(10500, 6500), " PD10500., 6500.");
   EXPECT_EQ(ecrire_hp("2theta"), " LB 2theta\x03;");
+  EXPECT_EQ(ecrire_hp("a\x03IN;b"), " LB aIN;b\x03;") << "a title cannot end its label early";
   c.style[0] = Plot_Style{255, 4, 2.0f, 0, 1};
   c.title.clear();
   const auto v = lines_of(hpgl_text(c));

@@ -238,7 +238,11 @@ void ecrire_texte_hp(Hp& o) {
 
 std::string positionnement_hp(float x, float y) { return " PU" + write_F(x, 6, 0) + "," + write_F(y, 6, 0); }
 std::string ligne_hp(float x, float y) { return " PD" + write_F(x, 6, 0) + "," + write_F(y, 6, 0); }
-std::string ecrire_hp(const std::string& text) { return " LB " + trim(text) + '\x03' + ";"; }
+std::string ecrire_hp(const std::string& text) {
+  std::string t = trim(text);
+  t.erase(std::remove(t.begin(), t.end(), '\x03'), t.end());  // the terminator ends the label, nothing in it
+  return " LB " + t + '\x03' + ";";
+}
 
 std::string hpgl_text(Cardomex& c) {
   Hp o(c);
