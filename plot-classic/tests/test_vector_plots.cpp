@@ -321,3 +321,32 @@ TEST_F(Plot, HpglRecords) {
   EXPECT_EQ(v[static_cast<std::size_t>(y + 5)], " LB run7.dat\x03;");
   for (const std::string& l : v) EXPECT_TRUE(l.rfind(" ", 0) == 0 && l.find('\n') == std::string::npos) << l;
 }
+
+// A profile plot: the profile file's name heading the file names, the
+// reflection labels turned upwards above the profiles.
+TEST_F(Plot, ProfileHeadingAndReflectionLabels) {
+  c.rietveld_plot = true;
+  for (int k = 1; k < 4; ++k) c.pat[static_cast<std::size_t>(k)] = c.pat[0];
+  c.pat[0].file.file_name = "/data/run7.prf";
+  c.pat[0].file.format_number = 101;
+  Pattern& r = c.pat[3];
+  r.x = {30, 30, 40}, r.y = {0, 0, 0}, r.npts = 3, r.phase = {1, 1, 1};
+  c.refl_labels = {"(1 0 0)", "(0 1 0)", "(1 1 0)"};
+  c.nb_patterns = 4;
+  c.dlg.write_indices = true;
+  c.text_colors[5] = 255;
+  dessin(c);
+  const auto v = lines_of(postscript_text(c, false));
+  const int heading = find(v, "( run7.prf:)  show");
+  ASSERT_GT(heading, 0);
+  EXPECT_EQ(v[static_cast<std::size_t>(heading - 1)], "   422.00   707.00 moveto");
+  const int font = find(v, "/Times findfont  7.50 scalefont setfont", heading);
+  ASSERT_GT(font, heading);
+  EXPECT_EQ(v[static_cast<std::size_t>(font - 1)], " 1.00 0.00 0.00  setrgbcolor");
+  // two reflections at 30 share one label, at the highest profile point next to them
+  const std::vector<std::string> labels = {"   318.50   732.00 moveto", "90 rotate",
+                                           "( \\0501\\0400\\0400\\051\\040\\040\\0500\\0401\\0400\\051)  show",
+                                           "-90 rotate", "   425.25   732.00 moveto", "90 rotate",
+                                           "( \\0501\\0401\\0400\\051)  show", "-90 rotate"};
+  EXPECT_EQ(std::vector<std::string>(v.begin() + font + 1, v.begin() + font + 9), labels);
+}
