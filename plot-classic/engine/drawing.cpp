@@ -114,16 +114,15 @@ int greek_font(Cardomex& c) {
 // The X legend; the standard ones (or a leading part of one) with their
 // Greek letters: 2θ (°), t.o.f. (μ sec.), sinθ /λ  (Å-1).
 void display_x_legend(Cardomex& c, rwkit::Target& t) {
-  const std::string legend = text::rtrim(c.x_legend);
-  const auto is = [&](const std::string& standard) { return standard.compare(0, legend.size(), legend) == 0; };
   const double x = c.x_legend_pos[0], y = c.x_legend_pos[1], angle = c.x_legend_pos[2];
   const int colour = c.text_colors[1];
   std::vector<std::pair<std::string, bool>> pieces;  // text, in the Greek font
-  if (is("2 Theta (deg.)")) pieces = {{"2q (\u00b0)", true}};
-  else if (is("t.o.f. (microsec.)")) pieces = {{"t.o.f. (", false}, {"m ", true}, {"sec.)", false}};
-  else if (is("sinTheta / lambda (\u00c5-1)"))
-    pieces = {{"sin", false}, {"q ", true}, {"/", false}, {"l", true}, {"  (\u00c5-1)", false}};
-  else pieces = {{c.x_legend, false}};
+  switch (standard_x_legend(c.x_legend)) {
+    case 1: pieces = {{"2q (\u00b0)", true}}; break;
+    case 2: pieces = {{"t.o.f. (", false}, {"m ", true}, {"sec.)", false}}; break;
+    case 3: pieces = {{"sin", false}, {"q ", true}, {"/", false}, {"l", true}, {"  (\u00c5-1)", false}}; break;
+    default: pieces = {{c.x_legend, false}}; break;
+  }
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     rwkit::use_font(t, pieces[k].second ? greek_font(c) : font_handle(c, Font_X_Legend), angle);
     if (k == 0) rwkit::write_text(t, pieces[k].first, x, y, colour, rwkit::Transparent);
@@ -323,6 +322,15 @@ void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, i
     case 8: rwkit::draw_line(t, x, y - 2 * s, x, y + 2 * s); break;
     default: break;
   }
+}
+
+int standard_x_legend(const std::string& text) {
+  const std::string legend = text::rtrim(text);
+  const auto is = [&](const std::string& standard) { return standard.compare(0, legend.size(), legend) == 0; };
+  if (is("2 Theta (deg.)")) return 1;
+  if (is("t.o.f. (microsec.)")) return 2;
+  if (is("sinTheta / lambda (\u00c5-1)")) return 3;
+  return 0;
 }
 
 Plot_Features get_plot_features(const Cardomex& c, int k) {

@@ -40,6 +40,9 @@ struct Plot_Features {
   std::string name;
 };
 Plot_Features get_plot_features(const Cardomex& c, int k);
+// Which standard x legend a text is, or begins: 1 the 2theta, 2 the time of
+// flight, 3 the sinTheta/lambda legend; 0 none.
+int standard_x_legend(const std::string& text);
 void calcul_extrema(Cardomex& c);
 void calcul_yextrema_range(Cardomex& c);
 void new_graduations(Cardomex& c);
@@ -51,10 +54,12 @@ bool test_zone_exclue(const Cardomex& c, float x);
 // plotted): no curve there and no part in the data extent.
 bool excluded_regions_skipped(const Cardomex& c);
 // Labels at the reflection marks of a profile plot (indices, positions, d),
-// each at its place in window fractions.
+// each at its place in window fractions, and the reflection's position and
+// the height of its label in plot values.
 struct Reflection_Label {
   std::string text;
   double x = 0, y = 0;
+  float at = 0, height = 0;
 };
 std::vector<Reflection_Label> reflection_labels(const Cardomex& c);
 void display_reflexion_text(Cardomex& c, rwkit::Target& t);

@@ -149,7 +149,8 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c) {
     if (in_excluded_region(c, rx[i])) continue;
     const double xw = window_x(c, rx[i]);
     if (xw < c.frame_left || xw > c.frame_right) continue;
-    double yw = window_y(c, height(i));
+    const float h = height(i);
+    double yw = window_y(c, h);
     if (yw < c.frame_top) yw = 1.2 * c.frame_top;
     std::string p;
     const std::string at = fortran_io::write_F(rx[i], 12, 4);
@@ -175,7 +176,7 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c) {
     } else {
       label = trim(p);
     }
-    if (!trim(label).empty()) out.push_back({trim(label), xw - 0.01, yw - 0.025});
+    if (!trim(label).empty()) out.push_back({trim(label), xw - 0.01, yw - 0.025, rx[i], h});
   }
   return out;
 }

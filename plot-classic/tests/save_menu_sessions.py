@@ -154,13 +154,27 @@ def measure(path):
     return (c + x0 - left) / w, (bottom - r - y0) / h
 
 
+def render_page(path, png, landscape):
+    """The letter page of a PostScript plot: the upper half of a portrait
+    page, a landscape page turned back."""
+    r = subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sPAPERSIZE=letter", "-dFIXEDMEDIA",
+                        "-sDEVICE=png16m", "-r72", "-sOutputFile=" + png, path], capture_output=True, text=True)
+    if r.returncode == 0 and os.path.exists(png):
+        page = Image.open(png)
+        (page.rotate(-90, expand=True) if landscape else page.crop((0, 0, 612, 396))).save(png)
+    return r
+
+
 eps_png, hgl_png = os.path.join(work, "eps.png"), os.path.join(work, "hgl.png")
-r = subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
-                    "-sOutputFile=" + eps_png, os.path.join(work, "plot.EPS")], capture_output=True, text=True)
+r = render_page(os.path.join(work, "plot.EPS"), eps_png, False)
 ref.check(r.returncode == 0 and os.path.exists(eps_png), f"ghostscript: {r.stderr[-300:]}")
-r = subprocess.run(["hp2xx", "-q", "-m", "png", "-f", hgl_png, os.path.join(work, "plot.HGL")], capture_output=True,
-                   text=True, cwd=work)
+r = subprocess.run(["hp2xx", "-q", "-m", "png", "-d", "300", "-f", hgl_png, os.path.join(work, "plot.HGL")],
+                   capture_output=True, text=True, cwd=work)
 ref.check(r.returncode == 0 and os.path.exists(hgl_png), f"hp2xx: {r.stderr[-300:]}")
+if r.returncode == 0 and os.path.exists(hgl_png):  # the drawing cut out of hp2xx's page
+    page = Image.open(hgl_png).convert("RGB")
+    rows, cols = np.nonzero(np.asarray(page).astype(int).sum(axis=2) < 400)
+    page.crop((cols.min(), rows.min(), cols.max() + 1, rows.max() + 1)).save(hgl_png)
 want = ((33.3 - 10) / 50, y1.max() / 6000)
 screen = measure(os.path.join(work, "screen.png"))
 ref.check(abs(screen[0] - want[0]) < 0.01 and abs(screen[1] - want[1]) < 0.02, f"screen peak at {screen}, {want}")
@@ -175,8 +189,7 @@ with open(os.path.join(work, "eps.cmd"), "w") as f:
 r = subprocess.run([prog, "-keywords", "eps.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
 keyword_eps = os.path.join(data, "run12.EPS")
 ref.check(r.returncode == 0 and os.path.exists(keyword_eps), f"EPS keyword: {r.returncode} {r.stderr[-300:]}")
-r = subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
-                    "-sOutputFile=" + eps_png, keyword_eps], capture_output=True, text=True)
+r = render_page(keyword_eps, eps_png, True)
 got = measure(eps_png)
 ref.check(r.returncode == 0 and abs(got[0] - want[0]) < 0.01, f"EPS keyword picture: peak at {got}, {want}")
 

@@ -1,23 +1,15 @@
-// The plot as a PostScript or HP-GL file: the window's kept drawing written
-// by the kit's vector writers.
-#include <cctype>
-
+// The plot as a PostScript or HP-GL file: the commands around the writers.
 #include "kits/rwkit/rwkit.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/programs/launchers.h"
+#include "plot-classic/writers/postscript.h"
 #include "plot-classic/writers/save_menu.h"
 
 namespace cardomex {
 
 namespace {
-
-bool ends_with_eps(const std::string& path) {
-  std::string e = platform::file_name_part(path);
-  for (char& ch : e) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return e.size() >= 4 && e.compare(e.size() - 4, 4, ".EPS") == 0;
-}
 
 // The save selector; the chosen path with `ext` added when its name has no
 // dot, or empty when cancelled.  The folder becomes the working folder.
@@ -31,9 +23,10 @@ std::string choose_plot_file(Cardomex& c, const std::string& last, const rwkit::
   return file;
 }
 
-bool write_drawing(Cardomex& c, const std::string& path, rwkit::DrawingFile kind) {
-  if (rwkit::save_window_drawing(c.main_window, path, kind)) return true;
-  message(c, "! Error opening the " + trim(platform::file_name_part(path)) + " file !", "Cardomex message: ");
+// The file replaced whole, an earlier one kept when it cannot be written.
+bool write_plot_file(Cardomex& c, const std::string& path, const std::string& text) {
+  if (platform::replace_file(path, text)) return true;
+  message(c, "! Error opening the " + trim(platform::file_name_part(path)) + " file !", "Cardomex message:");
   return false;
 }
 
@@ -53,8 +46,7 @@ bool create_postscript_file(Cardomex& c, const std::string& mode) {
     if (path.empty()) return false;
     c.plot_file_name = c.postscript_file = path;
   }
-  if (!write_drawing(c, path, ends_with_eps(path) ? rwkit::DrawingFile::Eps : rwkit::DrawingFile::PostScript))
-    return false;
+  if (!write_plot_file(c, path, postscript_text(c, c.dlg.landscape))) return false;
   if (cmd) return true;
   const std::string name = platform::file_name_part(path);
   message(c, "PostScript " + name + " file has been created", "Cardomex message:");
@@ -70,8 +62,8 @@ bool create_hpgl_file(Cardomex& c) {
   const std::string path = choose_plot_file(c, c.hgl_file, {"HPGL file", "*.HGL;*.HPGL"},
                                             "Select a file name to save as .HGL file:", ".HGL");
   if (path.empty()) return false;
-  c.hgl_file = path;
-  if (!write_drawing(c, path, rwkit::DrawingFile::HpGl)) return false;
+  c.plot_file_name = c.hgl_file = path;
+  if (!write_plot_file(c, path, hpgl_text(c))) return false;
   const std::string name = platform::file_name_part(path);
   message(c, "HPGL " + name + " file has been created", "Cardomex message:");
   if (c.log_window_on) write_log_file(c, " > Save current plot as a HPGL file: " + name);

@@ -1,0 +1,352 @@
+// cardomex's PostScript and HP-GL plots record by record: the primitives'
+// number layouts, the colour conversion, the page and frame of both
+// orientations, a small plot's header, prolog, background, curve, frame,
+// ticks and texts, the font names and the escaped strings, and the HP-GL
+// frame, symbols and labels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/shell/cardomex.h"
+#include "plot-classic/writers/postscript.h"
+
+using namespace cardomex;
+
+namespace {
+
+const bool offscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return true;
+}();
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+// Index of the first line equal to `line` from `from` on; -1 when none.
+int find(const std::vector<std::string>& v, const std::string& line, int from = 0) {
+  for (int i = from; i < static_cast<int>(v.size()); ++i)
+    if (v[static_cast<std::size_t>(i)] == line) return i;
+  return -1;
+}
+
+// One pattern of five points on x 10..50 and y 0..100, whose automatic
+// graduations are 10..50 by 10 and 0..100 by 10; the y labels off, so that
+// the portrait frame is 105..532 by 456..732.
+struct Plot : ::testing::Test {
+  Cardomex c;
+  void SetUp() override {
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    c.set_pattern.assign(2, Plot_Style{255, 0, 0.0f, 1, 2});
+    definition_couleurs(c);
+    c.fonts = {Font_Spec{"Times New Roman", 16, false, false, false, true}, Font_Spec{"Times New Roman", 14, true},
+               Font_Spec{"Times New Roman", 14, true},  Font_Spec{"Times New Roman", 12},
+               Font_Spec{"Times New Roman", 12},        Font_Spec{"Courier", 10},
+               Font_Spec{"Times New Roman", 10},        Font_Spec{"Times New Roman", 12}};
+    c.screen_color = 16777215, c.plot_color = 16777215, c.frame_color = 0;
+    c.write_y_labels = false;
+    Pattern& p = c.pat[0];
+    p.x = {10, 20, 30, 40, 50}, p.y = {0, 50, 100, 25, 10}, p.npts = 5;
+    p.file.short_name = "run7.dat";
+    c.nb_patterns = 1, c.data_read_ok = true;
+    c.gx.minor_intervals = c.gy.minor_intervals = 1;
+    dessin(c);
+  }
+};
+
+}  // namespace
+
+TEST(PostScriptPrimitives, RecordsAndColours) {
+  EXPECT_EQ(positionnement_ps(105.0f, 456.0f), "   105.00   456.00 moveto");
+  EXPECT_EQ(ligne_ps(105.0f, 456.0f), "   105.00   456.00 lineto");
+  EXPECT_EQ(positionnement_ps(105.0f, 456.0f).size(), 25u);
+  EXPECT_EQ(positionnement_ps(123456.0f, 0.0f), " ******** " + std::string("    0.00 moveto"));
+  const std::pair<int, const char*> colours[] = {{255, " 1.00 0.00 0.00 "},
+                                                 {16777216 + 255, " 1.00 0.00 0.00 "},
+                                                 {0, " 0.00 0.00 0.00 "},
+                                                 {65280, " 0.00 1.00 0.00 "},
+                                                 {16711680, " 0.00 0.00 1.00 "},
+                                                 {128 + 256 * 64, " 0.50 0.25 0.00 "}};
+  for (const auto& [colour, text] : colours) EXPECT_EQ(conversion_cdmxcouleur_pscouleur(colour), text) << colour;
+}
+
+TEST(PostScriptPrimitives, FontNamesAndStrings) {
+  const std::pair<Font_Spec, const char*> fonts[] = {
+      {{"Times New Roman", 12, true}, "Times"},
+      {{"Arial", 12, true, false, false, true}, "Arial-Italic-Bold"},
+      {{"Calibri Light", 12}, "Arial"},
+      {{"Courier", 10, false, true, true, false}, "Courier-Underline-Strikeout"},
+      {{"Symbol,Bold", 10}, "Symbol"}};
+  for (const auto& [font, name] : fonts) EXPECT_EQ(ps_font_name(font), name) << font.face;
+  const std::pair<const char*, const char*> texts[] = {
+      {"Cu K\u03b1 (1.54 \u00c5)", "Cu\\040K\u03b1\\040\\0501.54\\040\\301\\051"},
+      {"25 \u00b0C  ", "25\\040\\353C"},
+      {"caf\u00e9 \u00e8 \u00e0", "caf\\302\\040\\303\\040\\304"},
+      {"t.o.f. \\50", "t.o.f.\\040\\50"},
+      // a backslash that starts no octal escape is a letter, also at the end
+      {"C:\\data\\run7\\", "C:\\134data\\134run7\\134"},
+      {"\xc5ngstr\xf6m", "\\301ngstr\xf6m"}};
+  for (const auto& [in, out] : texts) EXPECT_EQ(ps_string(in), out) << in;
+}
+
+TEST(PostScriptPrimitives, PageAndFrame) {
+  Cardomex c;
+  c.gx.axis_min = 10, c.gx.axis_max = 50, c.gy.axis_min = 0, c.gy.axis_max = 100;
+  struct Case {
+    bool landscape, y_labels;
+    float frame_width, left, right, bottom, top;
+  };
+  const Case cases[] = {{false, false, 0.7f, 105, 532, 456, 732}, {false, true, 0.7f, 130, 557, 456, 732},
+                        {true, false, 0.7f, 132, 685, 92, 520},   {true, true, 0.7f, 157, 710, 92, 520},
+                        {false, false, 0.5f, 166, 471, 456, 732}};
+  for (const Case& k : cases) {
+    c.write_y_labels = k.y_labels, c.frame_width = k.frame_width;
+    const Ps_Frame f = ps_frame(c, k.landscape);
+    EXPECT_EQ(f.left, k.left) << k.landscape << k.y_labels << k.frame_width;
+    EXPECT_EQ(f.right, k.right);
+    EXPECT_EQ(f.bottom, k.bottom);
+    EXPECT_EQ(f.top, k.top);
+    EXPECT_FLOAT_EQ(f.scale_x, (k.right - k.left) / 40);
+    EXPECT_FLOAT_EQ(f.scale_y, (k.top - k.bottom) / 100);
+  }
+}
+
+TEST_F(Plot, HeaderPrologAndBackground) {
+  for (const bool landscape : {false, true}) {
+    const auto v = lines_of(postscript_text(c, landscape));
+    ASSERT_GT(v.size(), 60u);
+    EXPECT_EQ(v[0], "%!PS-Adobe-1.0");
+    EXPECT_EQ(v[1].rfind("%%Title: Plot file from Cardomex (", 0), 0u);
+    EXPECT_EQ(v[2].size(), 39u);
+    EXPECT_EQ(v[2].substr(0, 16), "%%CreationDate: ");
+    EXPECT_EQ(v[2].substr(18, 1) + v[2].substr(21, 1) + v[2].substr(26, 5), "--  at ");
+    EXPECT_EQ(v[5], "%%BoundingBox: 0  0  612  792" + std::string(18, ' ')) << "the same box for both orientations";
+    const std::vector<std::string> fixed = {"%%Pages: (atend)", "%%DocumentFonts: (atend)"};
+    EXPECT_EQ(std::vector<std::string>(v.begin() + 3, v.begin() + 5), fixed);
+    EXPECT_EQ(v[6], "%%EndComments");
+    EXPECT_EQ(v[7], "%%EndProlog");
+    EXPECT_EQ(v[8], "%%Pageresources: (atend)");
+    int k = 9;
+    if (landscape) {
+      EXPECT_EQ(v[9], "%%landscape orientation");
+      EXPECT_EQ(v[10], "90 rotate");
+      EXPECT_EQ(v[11], "0.00 -612.00 translate");
+      k = 12;
+    } else {
+      EXPECT_EQ(v[9], "%%portrait orientation");
+      k = 10;
+    }
+    EXPECT_EQ(v[static_cast<std::size_t>(k)], " /reencsmalldict 12 dict def");
+    EXPECT_EQ(v[static_cast<std::size_t>(k + 40)], "  ReEncodeSmall");
+    EXPECT_EQ(v[static_cast<std::size_t>(k + 39)], " /Times-Roman-BoldItalic /Times-Roman-Symbol-BoldItalic symbolvec");
+    const std::vector<std::string> background = {
+        " 1.00 1.00 1.00  setrgbcolor",
+        landscape ? "     0.00     0.00 moveto" : "     0.00   396.00 moveto",
+        landscape ? "     0.00   612.00 rlineto" : "     0.00   792.00 rlineto",
+        landscape ? "   792.00     0.00 rlineto" : "   612.00     0.00 rlineto",
+        landscape ? "     0.00  -612.00 rlineto" : "     0.00  -792.00 rlineto",
+        landscape ? "  -792.00     0.00 rlineto fill" : "  -612.00     0.00 rlineto fill"};
+    EXPECT_EQ(std::vector<std::string>(v.begin() + k + 41, v.begin() + k + 47), background);
+    EXPECT_EQ(v[v.size() - 2], "showpage");
+    EXPECT_EQ(v.back(), "%%EOF");
+  }
+}
+
+TEST_F(Plot, CurveFrameTicksAndTexts) {
+  c.title = "Run 7";
+  c.pat[0].y[2] = 120;  // above the frame after the graduations: drawn on its top edge
+  c.pat[0].x[4] = 51;   // beyond the frame's x range: left out, the line goes on
+  const auto v = lines_of(postscript_text(c, false));
+  // the frame interior, then the curve: pen, colour, the points
+  const int interior = find(v, "   105.00   456.00 moveto");
+  ASSERT_GT(interior, 0);
+  EXPECT_EQ(v[static_cast<std::size_t>(interior + 1)], "     0.00   276.00 rlineto");
+  EXPECT_EQ(v[static_cast<std::size_t>(interior + 4)], "  -427.00     0.00 rlineto fill");
+  const std::vector<std::string> curve = {" 1.0 setlinewidth",          " 1.00 0.00 0.00  setrgbcolor",
+                                          "   105.00   456.00 moveto",  "   211.75   594.00 lineto",
+                                          "   318.50   732.00 lineto",  "   425.25   525.00 lineto",
+                                          "stroke",                     " 1.00 1.00 1.00  setrgbcolor"};
+  EXPECT_EQ(std::vector<std::string>(v.begin() + interior + 5, v.begin() + interior + 12),
+            std::vector<std::string>(curve.begin(), curve.end() - 1))
+      << "no symbols (marker size 0): no newpath";
+  // the frame and the frame font, then the first x tick and its label
+  const int frame = find(v, "2 setlinewidth", interior);
+  const std::vector<std::string> box = {"2 setlinewidth",
+                                        "   105.00   456.00 moveto",
+                                        "   105.00   732.00 lineto",
+                                        "   532.00   732.00 lineto",
+                                        "   532.00   456.00 lineto",
+                                        "   105.00   456.00 lineto",
+                                        "closepath",
+                                        "stroke",
+                                        "/Times-Roman-Symbol findfont 12.50 scalefont setfont",
+                                        "newpath",
+                                        " 0.00 0.00 0.00  setrgbcolor",
+                                        "2 setlinewidth",
+                                        "   105.00   456.00 moveto",
+                                        "   105.00   464.00 lineto",
+                                        "   105.00   732.00 moveto",
+                                        "   105.00   724.00 lineto",
+                                        "stroke",
+                                        "    95.00   436.00 moveto",
+                                        " 0.00 0.00 0.00  setrgbcolor",
+                                        "/Times findfont  9.00 scalefont setfont",
+                                        "( 10)  show"};
+  ASSERT_GT(frame, interior);
+  EXPECT_EQ(std::vector<std::string>(v.begin() + frame, v.begin() + frame + 21), box);
+  EXPECT_EQ(find(v, "( 50)  show"), find(v, "   522.00   436.00 moveto") + 2) << "the last of the five x labels";
+  EXPECT_EQ(find(v, "( 100)  show"), -1) << "no y labels";
+  // the texts: the 2theta legend in three pieces, the y legend turned, the title centred
+  const int x_title = find(v, "   361.20   416.00 moveto");
+  ASSERT_GT(x_title, frame);
+  const std::vector<std::string> legend = {"/Times-Roman-Symbol-BoldItalic findfont 15.00 scalefont setfont",
+                                           "( 2)  show",
+                                           "/Symbol findfont 15.00 scalefont setfont",
+                                           "( q)  show",
+                                           "/Times-Roman-Symbol findfont 15.00 scalefont setfont",
+                                           "( \\040\\050\\353\\051)  show"};
+  EXPECT_EQ(std::vector<std::string>(v.begin() + x_title + 1, v.begin() + x_title + 7), legend);
+  const int y_title = find(v, "/Times findfont 10.50 scalefont setfont", x_title);
+  ASSERT_GT(y_title, x_title);
+  EXPECT_EQ(v[static_cast<std::size_t>(y_title + 1)], "    80.00   594.40 moveto");
+  EXPECT_EQ(v[static_cast<std::size_t>(y_title + 2)], "90 rotate");
+  EXPECT_EQ(v[static_cast<std::size_t>(y_title + 3)], "( Intensity\\040\\050arb.\\040units\\051)  show");
+  EXPECT_EQ(v[static_cast<std::size_t>(y_title + 4)], "-90 rotate");
+  const int title = find(v, "( Run\\0407)  ");
+  ASSERT_GT(title, y_title);
+  EXPECT_EQ(v[static_cast<std::size_t>(title - 1)], "   318.50   752.70 moveto");
+  const std::vector<std::string> centring = {"dup stringwidth pop", "2 div", "0 exch sub", "0 rmoveto", "show"};
+  EXPECT_EQ(std::vector<std::string>(v.begin() + title + 1, v.begin() + title + 6), centring);
+  // the file names: the pattern's name in its colour, 40 points below the top
+  const int name = find(v, "( run7.dat)  show");
+  ASSERT_GT(name, title);
+  EXPECT_EQ(v[static_cast<std::size_t>(name - 1)], "   432.00   692.00 moveto");
+  EXPECT_EQ(v[static_cast<std::size_t>(name - 2)], " 1.00 0.00 0.00  setrgbcolor");
+}
+
+TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
+  c.style[0] = Plot_Style{255, 4, 2.0f, 1, 2};
+  auto v = lines_of(postscript_text(c, false));
+  int at = find(v, "newpath");
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(v[static_cast<std::size_t>(at + 1)], "   105.00   456.00     2.00 0.00 360.00  arc stroke");
+  EXPECT_EQ(v[static_cast<std::size_t>(at + 2)], "   211.75   594.00     2.00 0.00 360.00  arc stroke")
+      << "circles follow each other without a move back to the centre";
+  c.style[0] = Plot_Style{255, 1, 3.0f, 1, 2};
+  v = lines_of(postscript_text(c, false));
+  at = find(v, "newpath");
+  const std::vector<std::string> plus = {"   102.00   456.00 moveto", "   108.00   456.00 lineto", "stroke",
+                                         "   105.00   453.00 moveto", "   105.00   459.00 lineto", "stroke",
+                                         "   105.00   456.00 moveto", "stroke"};
+  EXPECT_EQ(std::vector<std::string>(v.begin() + at + 1, v.begin() + at + 9), plus) << "back to the centre for the line";
+  // bars down to the frame bottom; error bars with caps after all curves
+  c.style[0] = Plot_Style{255, 0, 0.0f, 4, 2};
+  c.pat[0].sigma = true, c.pat[0].sig = {1, 5, 1, 1, 1};
+  c.error_bars = true;
+  v = lines_of(postscript_text(c, false));
+  at = find(v, "   211.75   594.00 moveto");
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(v[static_cast<std::size_t>(at + 1)], "   211.75   456.00 lineto");
+  const int bars = find(v, "   211.75   580.20 moveto", at);
+  ASSERT_GT(bars, at);
+  const std::vector<std::string> error_bar = {"   211.75   607.80 lineto", "   209.75   607.80 moveto",
+                                              "   213.75   607.80 lineto", "   209.75   580.20 moveto",
+                                              "   213.75   580.20 lineto"};
+  EXPECT_EQ(std::vector<std::string>(v.begin() + bars + 1, v.begin() + bars + 6), error_bar);
+  // a dashed curve is drawn (solid); the hidden part closed under its own first and last points
+  c.error_bars = false;
+  c.style[0] = Plot_Style{255, 0, 0.0f, 2, 2};
+  c.hidden_parts_shown = false;
+  c.pat[0].x[0] = 15;
+  v = lines_of(postscript_text(c, false));
+  at = find(v, "   158.38   456.00 moveto");
+  ASSERT_GT(at, 0);
+  const std::vector<std::string> hidden = {"   211.75   594.00 lineto", "   318.50   732.00 lineto",
+                                           "   425.25   525.00 lineto", "   532.00   483.60 lineto",
+                                           "   532.00   456.00 lineto", "   158.38   456.00 lineto",
+                                           "   158.38   456.00 lineto fill", "stroke"};
+  EXPECT_EQ(std::vector<std::string>(v.begin() + at + 1, v.begin() + at + 9), hidden);
+  EXPECT_EQ(v[static_cast<std::size_t>(at - 1)], " 1.00 1.00 1.00  setrgbcolor") << "in the frame interior's colour";
+  EXPECT_EQ(find(v, "   158.38   456.00 moveto", at + 1), at + 11) << "then the curve itself";
+  c.hidden_parts_shown = true;
+  c.pat[0].x[0] = 10;
+  // a point in an excluded region is left out while the regions apply
+  c.error_bars = false;
+  c.style[0] = Plot_Style{255, 0, 0.0f, 1, 2};
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = 25, c.dlg.excluded_max[0] = 35;
+  c.dlg.excluded_regions_on = true;
+  v = lines_of(postscript_text(c, false));
+  EXPECT_EQ(find(v, "   318.50   732.00 lineto"), -1);
+  EXPECT_EQ(find(v, "   425.25   525.00 lineto"), find(v, "   211.75   594.00 lineto") + 1);
+}
+
+TEST_F(Plot, HpglRecords) {
+  EXPECT_EQ(positionnement_hp(1500, 1200), " PU 1500., 1200.");
+  EXPECT_EQ(ligne_hp(10500, 6500), " PD10500., 6500.");
+  EXPECT_EQ(ecrire_hp("2theta"), " LB 2theta\x03;");
+  EXPECT_EQ(ecrire_hp("a\x03IN;b"), " LB aIN;b\x03;") << "a title cannot end its label early";
+  c.style[0] = Plot_Style{255, 4, 2.0f, 0, 1};
+  c.title.clear();
+  const auto v = lines_of(hpgl_text(c));
+  const std::vector<std::string> head = {" IN; PS4;SP1;RO 0;", " PU 1500., 1200.",    " PD 1500., 6500.",
+                                         " PD10500., 6500.",   " PD10500., 1200.",    " PD 1500., 1200.",
+                                         " DI1.0000, 0.0000; ", " SI 0.285, 0.375"};
+  EXPECT_EQ(std::vector<std::string>(v.begin(), v.begin() + 8), head);
+  // the x tick at 20 and its label, two characters left of it, 500 units below
+  const int tick = find(v, " PU 3750., 1200.");
+  ASSERT_GT(tick, 0);
+  EXPECT_EQ(v[static_cast<std::size_t>(tick + 1)], " PD 3750., 1280.");
+  EXPECT_EQ(v[static_cast<std::size_t>(tick + 4)], " PU 3550.,  700.");
+  EXPECT_EQ(v[static_cast<std::size_t>(tick + 5)], " LB 20\x03;");
+  // a circle of size 2 at the point (20, 50)
+  const int circle = find(v, " PU 3750., 3850.");
+  ASSERT_GT(circle, tick);
+  EXPECT_EQ(v[static_cast<std::size_t>(circle + 1)], " CI  40.00;");
+  // the y legend upwards; without a title the file names read across again
+  const int y = find(v, " LB Intensity (arb. units)\x03;");
+  ASSERT_GT(y, 0);
+  EXPECT_EQ(v[static_cast<std::size_t>(y - 1)], " DI0.0000, 1.0000; ");
+  EXPECT_EQ(v[static_cast<std::size_t>(y + 1)], " DI1.0000, 0.0000; ");
+  EXPECT_EQ(v[static_cast<std::size_t>(y + 3)], " LB :\x03;") << "the heading: no data file named";
+  EXPECT_EQ(v[static_cast<std::size_t>(y + 4)], " PU 8500., 5750.");
+  EXPECT_EQ(v[static_cast<std::size_t>(y + 5)], " LB run7.dat\x03;");
+  for (const std::string& l : v) EXPECT_TRUE(l.rfind(" ", 0) == 0 && l.find('\n') == std::string::npos) << l;
+}
+
+// A profile plot: the profile file's name heading the file names, the
+// reflection labels turned upwards above the profiles.
+TEST_F(Plot, ProfileHeadingAndReflectionLabels) {
+  c.rietveld_plot = true;
+  for (int k = 1; k < 4; ++k) c.pat[static_cast<std::size_t>(k)] = c.pat[0];
+  c.pat[0].file.file_name = "/data/run7.prf";
+  c.pat[0].file.format_number = 101;
+  Pattern& r = c.pat[3];
+  r.x = {30, 30, 40}, r.y = {0, 0, 0}, r.npts = 3, r.phase = {1, 1, 1};
+  c.refl_labels = {"(1 0 0)", "(0 1 0)", "(1 1 0)"};
+  c.nb_patterns = 4;
+  c.dlg.write_indices = true;
+  c.text_colors[5] = 255;
+  dessin(c);
+  const auto v = lines_of(postscript_text(c, false));
+  const int heading = find(v, "( run7.prf:)  show");
+  ASSERT_GT(heading, 0);
+  EXPECT_EQ(v[static_cast<std::size_t>(heading - 1)], "   422.00   707.00 moveto");
+  const int font = find(v, "/Times findfont  7.50 scalefont setfont", heading);
+  ASSERT_GT(font, heading);
+  EXPECT_EQ(v[static_cast<std::size_t>(font - 1)], " 1.00 0.00 0.00  setrgbcolor");
+  // two reflections at 30 share one label, at the highest profile point next to them
+  const std::vector<std::string> labels = {"   318.50   732.00 moveto", "90 rotate",
+                                           "( \\0501\\0400\\0400\\051\\040\\040\\0500\\0401\\0400\\051)  show",
+                                           "-90 rotate", "   425.25   732.00 moveto", "90 rotate",
+                                           "( \\0501\\0401\\0400\\051)  show", "-90 rotate"};
+  EXPECT_EQ(std::vector<std::string>(v.begin() + font + 1, v.begin() + font + 9), labels);
+}

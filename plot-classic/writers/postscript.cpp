@@ -1,0 +1,543 @@
+// The PostScript plot: page set-up, prolog, background, frame interior,
+// curves, frame with ticks and labels, texts.
+#include "plot-classic/writers/postscript.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "kits/wkit/symbol_greek.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/writers/plot_shared.h"
+
+namespace cardomex {
+
+using fortran_io::write_F;
+
+namespace {
+
+int nearest(float v) { return static_cast<int>(v + 0.5f); }
+
+const char* const prolog[41] = {
+    " /reencsmalldict 12 dict def",
+    " /ReEncodeSmall",
+    "  { reencsmalldict begin",
+    "    /newcodesandnames exch def",
+    "    /newfontname exch def",
+    "    /basefontname exch def",
+    "    /basefontdict basefontname findfont def",
+    "    /newfont basefontdict maxlength dict def",
+    "    basefontdict",
+    "     { exch dup /FID ne",
+    "        {dup /Encoding eq",
+    "         { exch dup length array copy",
+    "            newfont 3 1 roll put}",
+    "         {exch newfont 3 1 roll put}",
+    "         ifelse",
+    "        }",
+    "        {pop pop}",
+    "        ifelse",
+    "     } forall",
+    "    newfont /FontName newfontname put",
+    "    newcodesandnames aload pop",
+    "    newcodesandnames length 2 idiv",
+    "     { newfont /Encoding get 3 1 roll put}",
+    "     repeat",
+    "    newfontname newfont definefont pop",
+    "    end",
+    "  } def",
+    " /symbolvec [",
+    "  8#301 /Aring",
+    "  8#302 /eacute",
+    "  8#303 /egrave",
+    "  8#304 /agrave",
+    " ] def",
+    " /Times-Roman /Times-Roman-Symbol symbolvec",
+    "  ReEncodeSmall",
+    " /Times-Roman-Bold /Times-Roman-Symbol-Bold symbolvec",
+    "  ReEncodeSmall",
+    " /Times-Roman-Italic /Times-Roman-Symbol-Italic symbolvec",
+    "  ReEncodeSmall",
+    " /Times-Roman-BoldItalic /Times-Roman-Symbol-BoldItalic symbolvec",
+    "  ReEncodeSmall",
+};
+
+std::string xy(float x, float y) { return " " + write_F(x, 8, 2) + " " + write_F(y, 8, 2); }
+
+// The output records and the pen point.
+struct Ps {
+  const Cardomex& c;
+  Ps_Frame f;
+  std::string out;
+  float px = 0, py = 0;
+
+  void rec(const std::string& s) {
+    out += s;
+    out += '\n';
+  }
+  void moveto(float x, float y) { rec(positionnement_ps(x, y)), px = x, py = y; }
+  void lineto(float x, float y) { rec(ligne_ps(x, y)), px = x, py = y; }
+  void rlineto(float dx, float dy, const char* op = " rlineto") { rec(xy(dx, dy) + op); }
+  void colour(int colour) { rec(conversion_cdmxcouleur_pscouleur(colour) + " setrgbcolor"); }
+  void pen(int width) { rec(write_F(0.5 * width, 4, 1) + " setlinewidth"); }
+  void def_font(const std::string& name, float a, float b) {
+    rec("/" + trim(name) + " findfont " + write_F(a * b, 5, 2) + " scalefont setfont");
+  }
+  void font(const Font_Spec& s) { def_font(ps_font_name(s), static_cast<float>(s.size), 0.75f); }
+  void show(const std::string& text, bool centred = false) {
+    if (!centred) return rec("( " + ps_string(text) + ")  show");
+    rec("( " + ps_string(text) + ")  ");
+    for (const char* r : {"dup stringwidth pop", "2 div", "0 exch sub", "0 rmoveto", "show"}) rec(r);
+  }
+
+  float page_x(float x) const { return (x - f.data_left) * f.scale_x + f.left; }
+  float page_y(float y) const { return (y - f.data_bottom) * f.scale_y + f.bottom; }
+  bool inside_x(float x) const { return x >= f.left && x <= f.right; }
+  float clamp_y(float y) const { return std::clamp(y, f.bottom, f.top); }
+};
+
+// ---- curves
+
+void trace_symbole_ps(Ps& o, int type, float s, int style) {
+  const float x = o.px, y = o.py;
+  const auto bar = [&](float x1, float y1, float x2, float y2) {
+    o.moveto(x1, y1), o.lineto(x2, y2), o.rec("stroke");
+  };
+  switch (type) {
+    case 1: bar(x - s, y, x + s, y), bar(x, y - s, x, y + s); break;
+    case 2: bar(x - s, y - s, x + s, y + s), bar(x - s, y + s, x + s, y - s); break;
+    case 3:
+      bar(x - s, y, x + s, y), bar(x, y - s, x, y + s);
+      bar(x - s, y - s, x + s, y + s), bar(x - s, y + s, x + s, y - s);
+      break;
+    case 4: o.rec(xy(x, y) + " " + write_F(s, 8, 2) + " 0.00 360.00  arc stroke"); break;
+    case 5: o.rec(xy(x, y) + " " + write_F(s, 8, 2) + " 0.00 360.00  arc fill"); break;
+    case 6:
+    case 7:
+      o.moveto(x - s, y - s);
+      o.rlineto(0, 2 * s), o.rlineto(2 * s, 0), o.rlineto(0, -2 * s);
+      o.rlineto(-2 * s, 0, type == 7 ? " rlineto fill" : " rlineto");
+      if (type == 6) o.rec("stroke");
+      break;
+    case 8: bar(x, y - 2 * s, x, y + 2 * s); break;
+    default: return;
+  }
+  if (type != 4 && type != 5 && style == 1) o.moveto(x, y), o.rec("stroke");
+}
+
+// The area under pattern k closed along the frame bottom below its first and
+// last drawn points: the frame interior's colour hides what lies behind it,
+// the pattern's own colour fills it in the filled-area style.
+void gestion_parties_cachees_ps(Ps& o, int k, const Plot_Style& s) {
+  const Pattern& p = o.c.pat[static_cast<std::size_t>(k - 1)];
+  bool any = false;
+  float x0 = 0, y0 = 0, xl = 0;
+  for (int i = 0; i < p.npts; ++i) {
+    if (plot_point_hidden(o.c, k, i)) continue;
+    const float x = o.page_x(p.x[i]);
+    if (!o.inside_x(x)) continue;
+    const float y = o.clamp_y(o.page_y(p.y[i]));
+    if (!any) {
+      o.colour(s.style == 5 ? s.colour : o.c.plot_color);
+      x0 = x, y0 = y, any = true;
+      o.moveto(x, y);
+    } else {
+      o.lineto(x, y);
+    }
+    xl = x;
+  }
+  if (!any) return;
+  o.lineto(xl, o.f.bottom);
+  o.lineto(x0, o.f.bottom);
+  o.rec(xy(x0, y0) + " lineto fill");
+  o.rec("stroke");
+}
+
+void plot_ps(Ps& o) {
+  const Cardomex& c = o.c;
+  Plot_Style last;
+  for (int k : drawing_order(c)) {
+    const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+    if (!p.trace) continue;
+    const Plot_Style s = get_plot_features(c, k).style;
+    last = s;
+    if (!c.hidden_parts_shown) gestion_parties_cachees_ps(o, k, s);
+    o.pen(s.pen_width);
+    o.colour(s.colour);
+    const auto each_point = [&](auto&& draw) {
+      for (int i = 0; i < p.npts; ++i) {
+        if (plot_point_hidden(c, k, i)) continue;
+        const float x = o.page_x(p.x[i]);
+        if (o.inside_x(x)) draw(x, o.clamp_y(o.page_y(p.y[i])));
+      }
+    };
+    if (s.size > 1.0e-6f) {
+      o.rec("newpath");
+      each_point([&](float x, float y) {
+        o.px = x, o.py = y;
+        trace_symbole_ps(o, s.marker, s.size, s.style);
+      });
+      o.rec("stroke");
+    }
+    if (s.style >= 1 && s.style <= 3) {  // solid, dashed and dotted curves are drawn solid
+      bool first = true;
+      each_point([&](float x, float y) {
+        if (first) o.moveto(x, y);
+        else o.lineto(x, y);
+        first = false;
+      });
+      o.rec("stroke");
+    } else if (s.style == 4) {
+      each_point([&](float x, float y) { o.moveto(x, y), o.lineto(x, o.f.bottom); });
+      o.rec("stroke");
+    } else if (s.style == 5) {
+      gestion_parties_cachees_ps(o, k, s);
+    }
+  }
+  if (!c.error_bars) return;
+  for (int k : drawing_order(c)) {
+    const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+    if (!p.trace || !p.sigma) continue;
+    o.pen(last.pen_width);
+    for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) {
+      if (plot_point_hidden(c, k, i)) continue;
+      const float x = o.page_x(p.x[i]);
+      if (!o.inside_x(x)) continue;
+      const float y = o.clamp_y(o.page_y(p.y[i])), half = p.sig[static_cast<std::size_t>(i)] * o.f.scale_y;
+      o.moveto(x, y - half), o.lineto(x, y + half);
+      o.moveto(x - 2, y + half), o.lineto(x + 2, y + half);
+      o.moveto(x - 2, y - half), o.lineto(x + 2, y - half);
+    }
+  }
+  o.rec("stroke");
+}
+
+void trace_zero_difference_ps(Ps& o) {
+  const Cardomex& c = o.c;
+  if (!c.rietveld_plot || c.nb_patterns < 3 || c.pat[2].npts == 0) return;
+  o.colour(c.prf_style[2].colour);
+  o.rec("1 setlinewidth");
+  const float y = o.f.bottom - (c.difference_offset + o.f.data_bottom) * o.f.scale_y;
+  const Pattern& d = c.pat[2];
+  const float x1 = std::max(o.f.left, o.page_x(d.x[0]));
+  const float x2 = std::min(o.f.right, o.page_x(d.x[static_cast<std::size_t>(d.npts - 1)]));
+  o.moveto(x1, y), o.lineto(x2, y), o.rec("stroke");
+}
+
+// ---- frame, ticks and labels
+
+void draw_ps_extra_minor_tics(Ps& o, bool x_axis, float spacing) {
+  const Cardomex& c = o.c;
+  const Axis_Graduations& g = x_axis ? c.gx : c.gy;
+  const float m = static_cast<float>(g.minor_intervals), range = g.axis_max - g.axis_min;
+  const float extent = x_axis ? o.f.width : o.f.height, origin = x_axis ? o.f.left : o.f.bottom;
+  const float end = x_axis ? o.f.right : o.f.top;
+  const auto tick = [&](float v) {
+    if (x_axis) {
+      if (c.dlg.draw_down_x_line) o.moveto(v, o.f.bottom), o.lineto(v, o.f.bottom + 4);
+      if (c.dlg.draw_up_x_line) o.moveto(v, o.f.top), o.lineto(v, o.f.top - 4);
+    } else {
+      if (c.dlg.draw_left_y_line) o.moveto(o.f.left, v), o.lineto(o.f.left + 4, v);
+      if (c.dlg.draw_right_y_line) o.moveto(o.f.right, v), o.lineto(o.f.right - 4, v);
+    }
+  };
+  o.rec("1 setlinewidth");
+  const float first = (g.start - g.axis_min) / range * extent + origin;
+  for (int j = 1; j < g.minor_intervals; ++j) {
+    const float v = first - (j / m) * spacing;
+    if (v < origin) break;
+    tick(v);
+  }
+  o.rec("stroke");
+  const float last = (g.end - g.axis_min) / range * extent + origin;
+  for (int j = 1; j < g.minor_intervals; ++j) {
+    const float v = (j / m) * spacing + last;
+    if (v > end) return;
+    tick(v);
+  }
+}
+
+void axis_ps(Ps& o, bool x_axis) {
+  const Cardomex& c = o.c;
+  const Axis_Graduations& g = x_axis ? c.gx : c.gy;
+  const Ps_Frame& f = o.f;
+  const float extent = x_axis ? f.width : f.height;
+  const std::vector<float> offsets = graduation_offsets(g, extent);
+  const std::vector<std::string> labels = graduation_labels(g.start, g.step, g.intervals);
+  const float spacing = offsets.size() > 1 ? offsets[1] - offsets[0] : 0;
+  const Font_Spec& font = c.fonts[x_axis ? Font_X_Grad : Font_Y_Grad];
+  bool font_selected = false;
+  for (int k = 0; k <= g.intervals; ++k) {
+    const float at = (x_axis ? f.left : f.bottom) + offsets[static_cast<std::size_t>(k)];
+    if (at < (x_axis ? f.left : f.bottom) - 0.01f || at > (x_axis ? f.right : f.top) + 0.01f) continue;
+    if (x_axis) o.px = at, o.py = f.bottom;
+    else o.px = f.left, o.py = at;
+    o.colour(c.frame_color);
+    if (!g.grid) {
+      o.rec("2 setlinewidth");
+      if (x_axis) o.moveto(at, f.bottom), o.lineto(at, f.bottom + 8), o.moveto(at, f.top), o.lineto(at, f.top - 8);
+      else o.moveto(f.left, at), o.lineto(f.left + 8, at), o.moveto(f.right, at), o.lineto(f.right - 8, at);
+    } else {
+      o.rec("1 setlinewidth");
+      if (x_axis) o.moveto(at, f.bottom), o.lineto(at, f.top);
+      else o.moveto(f.left, at), o.lineto(f.right, at);
+    }
+    o.rec("stroke");
+    const std::string& label = labels[static_cast<std::size_t>(k)];
+    const float n = static_cast<float>(label.size());
+    if (x_axis && c.write_x_labels) {
+      o.moveto(at - 10 * n * 0.5f, f.bottom - 20);
+      o.colour(c.text_colors[3]);
+      if (!font_selected) o.font(font), font_selected = true;
+      o.show(label);
+    } else if (!x_axis && c.write_y_labels && (g.start + k * g.step >= 0 || c.write_y_negative_graduations)) {
+      const float s = static_cast<float>(font.size);
+      float x = label == "0" ? f.left - 1.5f * s : (f.left - 10) - 0.5f * n * s;
+      if (x < 0) x = 10;
+      o.moveto(x, at - 5);
+      o.colour(c.text_colors[4]);
+      if (!font_selected) o.font(font), font_selected = true;
+      o.show(label);
+    }
+    if (g.minor_intervals != 1 && k > 0) {
+      o.rec("1 setlinewidth");
+      for (int j = 1; j < g.minor_intervals; ++j) {
+        const float v = at - (static_cast<float>(j) / g.minor_intervals) * spacing;
+        if (x_axis) o.moveto(v, f.bottom), o.lineto(v, f.bottom + 4), o.moveto(v, f.top), o.lineto(v, f.top - 4);
+        else o.moveto(f.left, v), o.lineto(f.left + 4, v), o.moveto(f.right, v), o.lineto(f.right - 4, v);
+      }
+      o.rec("stroke");
+    }
+  }
+  if (g.minor_intervals != 1 && g.extra_minor && g.minor_thickness) draw_ps_extra_minor_tics(o, x_axis, spacing);
+  o.rec("stroke");
+}
+
+void trace_cadre_ps(Ps& o) {
+  const Ps_Frame& f = o.f;
+  o.colour(o.c.frame_color);
+  o.rec("2 setlinewidth");
+  o.moveto(f.left, f.bottom);
+  o.lineto(f.left, f.top), o.lineto(f.left + f.width, f.top), o.lineto(f.left + f.width, f.bottom);
+  o.lineto(f.left, f.bottom);
+  o.rec("closepath");
+  o.rec("stroke");
+  o.def_font("Times-Roman-Symbol", 10.0f, 1.25f);
+  o.rec("newpath");
+  axis_ps(o, true);
+  axis_ps(o, false);
+}
+
+// ---- texts
+
+void x_title_ps(Ps& o) {
+  const Cardomex& c = o.c;
+  const std::string title = text::rtrim(c.x_legend);
+  if (trim(title).empty()) return;
+  o.colour(c.text_colors[1]);
+  o.moveto(o.f.width * c.x_legend_pos[0] + o.f.left, o.f.bottom - 40);
+  const std::string bold_italic = "Times-Roman-Symbol-BoldItalic";
+  const std::string theta(1, wkit::detail::symbol_letter(0x3B8)), mu(1, wkit::detail::symbol_letter(0x3BC)),
+      lambda(1, wkit::detail::symbol_letter(0x3BB));
+  std::vector<std::pair<std::string, std::string>> pieces;  // font, text
+  switch (standard_x_legend(title)) {
+    case 1: pieces = {{bold_italic, "2"}, {"Symbol", theta}, {"Times-Roman-Symbol", " (\\353)"}}; break;
+    case 2: pieces = {{bold_italic, "t.o.f. \\50"}, {"Symbol", mu}, {bold_italic, "sec.\\51"}}; break;
+    case 3:
+      pieces = {{bold_italic, "sin"}, {"Symbol", theta}, {bold_italic, " / "}, {"Symbol", lambda},
+                {bold_italic, " (\u00c5-1)"}};
+      break;
+    default:
+      o.font(c.fonts[Font_X_Legend]);
+      o.show(title);
+      return;
+  }
+  for (const auto& [font, text] : pieces) {
+    o.def_font(font, 10.0f, 1.5f);
+    o.show(text);
+  }
+}
+
+void ecrire_texte_ps(Ps& o) {
+  const Cardomex& c = o.c;
+  const Ps_Frame& f = o.f;
+  x_title_ps(o);
+  if (const std::string y = text::rtrim(c.y_legend); !trim(y).empty()) {
+    o.colour(c.text_colors[2]);
+    o.font(c.fonts[Font_Y_Legend]);
+    // clear of the y tick labels when they are written
+    o.moveto(c.write_y_labels ? f.left - 75 : f.left - 25, (f.height * 0.9f + f.bottom) - 10 * y.size() * 0.5f);
+    o.rec("90 rotate");
+    o.show(y);
+    o.rec("-90 rotate");
+  }
+  if (!trim(c.title).empty()) {
+    o.colour(c.text_colors[0]);
+    o.font(c.fonts[Font_Main_Title]);
+    o.moveto(f.width * 0.5f + f.left, f.height * 0.075f + f.top);
+    o.show(c.title, true);
+  }
+  if (file_names_shown(c)) {
+    o.font(c.fonts[Font_File_Name]);
+    const int format = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
+    if (c.rietveld_plot && format != 100) {
+      o.colour(0);
+      o.moveto(f.right - 110, f.top - 25);
+      o.show(trim(platform::file_name_part(trim(c.pat[0].file.file_name))) + ":");
+    } else if (format == 100) {
+      o.colour(0);
+      o.moveto(f.right - 150, f.top - 25);
+      o.show(trim(platform::file_name_part(trim(c.current_file))) + ":");
+    }
+    float offset = 0;
+    for (int k : drawing_order(c)) {
+      const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+      if (!p.trace) continue;
+      o.colour(get_plot_features(c, k).style.colour);
+      offset += 10;
+      o.moveto(f.right - 100, f.top - 30 - offset);
+      o.show(trim(p.file.short_name));
+    }
+  }
+  const std::vector<Reflection_Label> labels = reflection_labels(c);
+  if (labels.empty()) return;
+  o.colour(c.text_colors[5]);
+  o.font(c.fonts[Font_Hkl]);
+  for (const Reflection_Label& l : labels) {
+    const float x = o.page_x(l.at);
+    if (!o.inside_x(x)) continue;
+    o.moveto(x, o.page_y(l.height));
+    o.rec("90 rotate");
+    o.show(l.text);
+    o.rec("-90 rotate");
+  }
+}
+
+}  // namespace
+
+Ps_Frame ps_frame(const Cardomex& c, bool landscape) {
+  Ps_Frame f;
+  f.x0 = 0, f.x1 = landscape ? 792 : 612, f.y0 = landscape ? 0 : 396, f.y1 = landscape ? 612 : 792;
+  f.page_width = landscape ? 792 : 612, f.page_height = landscape ? 612 : 396.0f;
+  const float a = static_cast<float>(nearest(0.7f * f.page_width));
+  const float extra = c.write_y_labels ? 50.0f : 0.0f;
+  const float margin = static_cast<float>(nearest((f.page_width - (extra + 25 + c.frame_width * a * 1.4285714f)) * 0.5f));
+  f.left = f.x0 + margin + extra + 25;
+  f.right = f.x1 - margin;
+  f.width = f.right - f.left;
+  const float vmargin = static_cast<float>(nearest((f.page_height - static_cast<float>(nearest(0.7f * f.page_height))) * 0.5f));
+  f.bottom = f.y0 + vmargin;
+  f.top = f.y1 - vmargin;
+  f.height = f.top - f.bottom;  // the frame drawn: its top graduation on its top edge
+  f.data_left = c.gx.axis_min, f.data_bottom = c.gy.axis_min;
+  const float xr = c.gx.axis_max - c.gx.axis_min, yr = c.gy.axis_max - c.gy.axis_min;
+  f.scale_x = xr != 0 ? f.width / xr : 0.0f;
+  f.scale_y = yr != 0 ? f.height / yr : 0.0f;
+  return f;
+}
+
+std::string positionnement_ps(float x, float y) { return xy(x, y) + " moveto"; }
+std::string ligne_ps(float x, float y) { return xy(x, y) + " lineto"; }
+
+std::string conversion_cdmxcouleur_pscouleur(int colour) {
+  long long v = colour;
+  while (v > 16777215) v -= 16777216;
+  long long blue = v / 65536;
+  if (blue > 0) v -= 65536 * blue;
+  long long green = v / 256;
+  if (green > 0) v -= 256 * green;
+  const long long red = v;
+  const float k = 0.003921569f;
+  std::string s = write_F(red * k, 5, 2) + write_F(green * k, 5, 2) + write_F(blue * k, 5, 2);
+  s.resize(16, ' ');
+  return s;
+}
+
+std::string ps_font_name(const Font_Spec& f) {
+  std::string name = trim(f.face);
+  if (f.italic) name += "-Italic";
+  if (f.bold) name += "-Bold";
+  if (f.underline) name += "-Underline";
+  if (f.strikeout) name += "-Strikeout";
+  name = name.substr(0, name.find_first_of(" ,/"));
+  if (l_case(name.substr(0, 7)) == "calibri") name = "Arial";
+  return name.empty() ? "Times-Roman" : name;
+}
+
+std::string ps_string(const std::string& text) {
+  const std::string s = text::rtrim(text);
+  std::string out;
+  const auto octal = [&](std::size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '7'; };
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    unsigned code = b;
+    std::size_t len = 1;
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+      code = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
+      len = 2;
+    }
+    switch (code) {
+      case 0xC5: out += "\\301"; break;
+      case 0xE9: out += "\\302"; break;
+      case 0xE8: out += "\\303"; break;
+      case 0xE0: out += "\\304"; break;
+      case 0xB0: out += "\\353"; break;
+      case ' ': out += "\\040"; break;
+      case '(': out += "\\050"; break;
+      case ')': out += "\\051"; break;
+      // a text's own octal escape is kept; any other backslash is a letter
+      case '\\': out += octal(i + 1) ? "\\" : "\\134"; break;
+      default: out.append(s, i, len); break;
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string postscript_text(Cardomex& c, bool landscape) {
+  Ps o{c, ps_frame(c, landscape), {}};
+  const auto t = platform::local_date_time();
+  char date[64];
+  std::snprintf(date, sizeof date, "%%%%CreationDate: %02d-%02d-%04d  at %02d:%02d:%02d", t.day, t.month, t.year,
+                t.hour, t.minute, t.second);
+  std::string box = "0  0  612  792";
+  box.resize(32, ' ');
+  for (const std::string& r : {std::string("%!PS-Adobe-1.0"), std::string("%%Title: Plot file from Cardomex (Cardomex plot export)"),
+                               std::string(date), std::string("%%Pages: (atend)"), std::string("%%DocumentFonts: (atend)"),
+                               "%%BoundingBox: " + box, std::string("%%EndComments"), std::string("%%EndProlog"),
+                               std::string("%%Pageresources: (atend)")})
+    o.rec(r);
+  if (landscape) {
+    o.rec("%%landscape orientation");
+    o.rec("90 rotate");
+    o.rec("0.00 -612.00 translate");
+  } else {
+    o.rec("%%portrait orientation");
+  }
+  for (const char* r : prolog) o.rec(r);
+  const Ps_Frame& f = o.f;
+  o.colour(c.screen_color);
+  o.moveto(f.x0, f.y0);
+  o.rlineto(0, f.y1), o.rlineto(f.x1, 0), o.rlineto(0, -f.y1), o.rlineto(-f.x1, 0, " rlineto fill");
+  o.colour(c.plot_color);
+  o.moveto(f.left, f.bottom);
+  o.rlineto(0, f.top - f.bottom), o.rlineto(f.width, 0), o.rlineto(0, f.bottom - f.top);
+  o.rlineto(-f.width, 0, " rlineto fill");
+  plot_ps(o);
+  trace_cadre_ps(o);
+  if (c.draw_zero_difference) trace_zero_difference_ps(o);
+  if (y_equals_x_line(c)) {
+    o.colour(255);
+    o.rec("1 setlinewidth");
+    o.moveto(f.left, f.bottom), o.lineto(f.right, f.top), o.rec("stroke");
+  }
+  ecrire_texte_ps(o);
+  o.rec("showpage");
+  o.rec("%%EOF");
+  return o.out;
+}
+
+}  // namespace cardomex

@@ -1,0 +1,43 @@
+// The plot as a one-page PostScript file and as an HP-GL plot, written
+// record by record from the plot state that the screen drawing uses.
+#pragma once
+
+#include <string>
+
+#include "plot-classic/shell/cardomex.h"
+
+namespace cardomex {
+
+// The page of the PostScript plot (points, in the rotated system of a
+// landscape page) and its frame box and scales.
+struct Ps_Frame {
+  float x0 = 0, x1 = 0, y0 = 0, y1 = 0, page_width = 0, page_height = 0;
+  float left = 0, right = 0, bottom = 0, top = 0, width = 0, height = 0;
+  float scale_x = 0, scale_y = 0;
+  float data_left = 0, data_bottom = 0;  // the plot values at the frame's lower-left corner
+};
+Ps_Frame ps_frame(const Cardomex& c, bool landscape);
+
+// Records (without the line end): " x y moveto" and " x y lineto" in F8.2.
+std::string positionnement_ps(float x, float y);
+std::string ligne_ps(float x, float y);
+// The three components of a packed colour in F5.2, blank-padded to 16.
+std::string conversion_cdmxcouleur_pscouleur(int colour);
+// The PostScript name of a font: its face with the style suffixes, the first
+// word only, Calibri as Arial.
+std::string ps_font_name(const Font_Spec& f);
+// A text as a PostScript string: the re-encoded letters and the degree sign,
+// blanks and parentheses as octal escapes.
+std::string ps_string(const std::string& text);
+
+// The whole PostScript file of the plot as it is drawn now.
+std::string postscript_text(Cardomex& c, bool landscape);
+
+// HP-GL records: " PU x,y" and " PD x,y" in F6.0; a label " LB text^C;".
+std::string positionnement_hp(float x, float y);
+std::string ligne_hp(float x, float y);
+std::string ecrire_hp(const std::string& text);
+// The whole HP-GL file of the plot as it is drawn now.
+std::string hpgl_text(Cardomex& c);
+
+}  // namespace cardomex
