@@ -96,8 +96,11 @@ for ext in (".bsr", ".zdvr"):
         f.write("earlier\n")
 run("bad_run", [
     "menu 40006", f"selector {W}/ho.smb", "field 1002 101 bad", "field 1006 101 Q 9 9",
-    "menu 40002", "box 1 The program kirenza finished in error", "menu 40004"])
+    "menu 40002", "box 1 The program kirenza finished in error",
+    "field 1004 101 Saved after the failed run", "menu 40008", "menu 40004"])
 ref.check(os.path.exists(f"{W}/bad.smb") and "SPGR  Q 9 9" in text(f"{W}/bad.smb"), "bad.smb not written")
+# no result window took the commands that followed
+ref.check("TITLE Saved after the failed run" in text(f"{W}/bad.smb"), "Save after the failed run did not reach the dialog")
 ref.check(text(f"{W}/ho.smb") == HO, "the run under a new code changed ho.smb")
 ref.check(text(f"{W}/bad.bsr") == "earlier\n" and text(f"{W}/bad.zdvr") == "earlier\n",
           "the failed run replaced the earlier results")
