@@ -115,6 +115,28 @@ bool file_exists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string text_file_fault(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot be read";
+  bool blank = true;
+  long long offset = 0;
+  char buf[65536];
+  while (in) {
+    in.read(buf, sizeof buf);
+    const std::streamsize n = in.gcount();
+    for (std::streamsize k = 0; k < n; ++k, ++offset) {
+      const unsigned char c = static_cast<unsigned char>(buf[k]);
+      // tab, line feed, vertical tab, page feed, carriage return; ^Z ends old DOS files
+      const bool space = c == ' ' || (c >= 9 && c <= 13);
+      if (c < 32 && !space && c != 26)
+        return "is not a text file (byte " + std::to_string(c) + " at offset " + std::to_string(offset) + ")";
+      blank = blank && (space || c == 26);
+    }
+  }
+  if (in.bad()) return "cannot be read";
+  return blank ? "is empty" : "";
+}
+
 bool directory_exists(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -39,6 +39,11 @@ bool copy_file(const std::string& from, const std::string& to, std::string* erro
 bool replace_file(const std::string& path, const std::function<bool(std::ostream&)>& writer,
                   std::string* error = nullptr);
 bool replace_file(const std::string& path, const std::string& contents, std::string* error = nullptr);
+// What keeps a file from being read as a text input file: "is empty" (no
+// byte, or blanks and line ends only), "is not a text file (...)" (a NUL or
+// another control byte than tab, line and page ends), "cannot be read"; blank
+// when it holds text.  Callers put the file's name before it.
+std::string text_file_fault(const std::string& path);
 
 // ---- File names (either separator, "/" or "\\")
 // The name after the last separator; the folder part up to and including it.

@@ -90,6 +90,23 @@ TEST(PlatformFiles, FilesWithAnExtension) {
   EXPECT_TRUE(platform::files_with_extension(d / "missing", ".prf").empty());
 }
 
+TEST(PlatformFiles, TextFileFaults) {
+  TempDir d;
+  const std::pair<std::string, std::string> cases[] = {
+      {"TITLE t\r\nSPGR P 1\n\f\x1a", ""},
+      {"caf\xc3\xa9 \xe9\n", ""},  // letters beyond ASCII are text
+      {"", "is empty"},
+      {" \n\t\r\n", "is empty"},
+      {std::string("SPGR\0P 1\n", 10), "is not a text file (byte 0 at offset 4)"},
+      {"\x7f" "ELF\x02\x01", "is not a text file (byte 2 at offset 4)"},
+  };
+  for (const auto& [text, fault] : cases) {
+    ASSERT_TRUE(platform::replace_file(d / "f", text));
+    EXPECT_EQ(platform::text_file_fault(d / "f"), fault) << text;
+  }
+  EXPECT_EQ(platform::text_file_fault(d / "missing"), "cannot be read");
+}
+
 TEST(PlatformFiles, CopyAndDelete) {
   TempDir d;
   std::string data(200000, 'q');

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include <unistd.h>
@@ -141,9 +142,18 @@ void Write_Input_File(Document_View& doc, const Texts& t) {
     Error_Message("The file " + In_Current_Directory(file) + " cannot be written: " + why);
 }
 
+// An input file that is empty or no text gets a box naming it; false then.
+bool Text_Input(const std::string& path) {
+  const std::string fault = platform::text_file_fault(path);
+  if (fault.empty()) return true;
+  Error_Message("The file " + path + " " + fault);
+  return false;
+}
+
 void Open_File(Document_View& doc, const Texts& t) {
   const std::string path = Select_File(t.filter, t.selector_title, false);
   if (path.empty()) return;  // a cancelled selector changes nothing
+  if (!Text_Input(path)) return;  // nor does a file that holds no input
   doc.Clear();
   Set_Codes(doc, path);
   Load_Input_File(doc, t);
@@ -184,12 +194,24 @@ bool Replacing_Confirmed(Document_View& doc, const Texts& t) {
                 t.selector_title);
 }
 
+// When a file was last written; nothing for a missing one.
+std::optional<std::filesystem::file_time_type> written_at(const std::string& file) {
+  std::error_code ec;
+  const auto t = std::filesystem::last_write_time(file, ec);
+  if (ec) return std::nullopt;
+  return t;
+}
+
 void Run(Document_View& doc, const Texts& t) {
   if (!doc.Read_Dialog()) return;  // the dialog stays as the user left it
   if (t.ask_before_replacing && !Replacing_Confirmed(doc, t)) return;
   Write_Input_File(doc, t);
-  Run_Console_Program(t.program, doc.Name_Code(), t.notice_dialog);
-  View_Existing_File(doc.Name_Code() + t.result_extension, t.editor_title);
+  const std::string result = doc.Name_Code() + t.result_extension;
+  const auto before = written_at(result);
+  // A failed run that left the result of an earlier one is not shown as its own.
+  const bool ok = Run_Console_Program(t.program, doc.Name_Code(), t.notice_dialog);
+  const auto after = written_at(result);
+  if (ok || (after && after != before)) View_Existing_File(result, t.editor_title);
   if (t.reload_after_run) {
     doc.Full_Code() = In_Current_Directory(doc.Name_Code());
     Load_Input_File(doc, t);
@@ -239,6 +261,7 @@ void Load_Input_File(Document_View& doc, const Texts& t) {
     Error_Message(t.missing_file);
     return;
   }
+  if (!Text_Input(path)) return;
   doc.Read_File(path);
   doc.Fill_Dialog();
 }

@@ -64,8 +64,8 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
            << "   The group of lines starting with the symbol of space groups and \n"
            << "   finishing with the last keyword BASI, may be pasted into the PCR file\n"
            << "  \n";
-  // No input file: nothing is written, the earlier results stay.  An input
-  // that is read writes both outputs whole, its errors in the listing.
+  // No input file, or one that cannot be read without error: nothing is
+  // written, the earlier results stay.  Later stops write both outputs whole.
   if (!os::file_exists(run.input_file)) {
     out << "  => Error opening the input file of code: " << text::strip(run.code, " \t\r") << " (" << run.input_file
         << " not found): nothing written\n";
@@ -84,8 +84,18 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
       if (line.size() > 2530) line.resize(2530);
       run.lines.push_back(line);
     }
+    if (f.bad()) {
+      out << " => Error reading the input file " << run.input_file << " after line " << run.lines.size()
+          << ": nothing written\n";
+      return 1;
+    }
   }
-  if (!Read_Input_File(run)) return stop(run);
+  // An input that holds an error leaves the results of an earlier run as they were.
+  if (!Read_Input_File(run)) {
+    out << " => The input file " << run.input_file << " holds an error: " << run.code << ".bsr and " << run.code
+        << ".zdvr are left as they were\n";
+    return 1;
+  }
   if (!run.kvec_given) {
     const std::string m = " => Calculation of IRreps omitted ... no KVEC keyword given! ";
     out << m << '\n';

@@ -18,12 +18,24 @@ namespace MG = TELK_Math_General;
 using fortran_io::write_F;
 using fortran_io::write_I;
 
+// An index or a count in a field of w columns, wider when it needs more.
+std::string count_field(long long v, int w) {
+  const std::string s = write_I(v, 0);
+  return static_cast<int>(s.size()) >= w ? s : std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+
+// A value in Fw.d, wider when it needs more (characters of large sites).
+std::string real_field(double v, int w, int d) {
+  std::string s = write_F(v, w, d);
+  for (int wide = w + 1; s.find('*') != std::string::npos && wide <= w + 12; ++wide) s = write_F(v, wide, d);
+  return s;
+}
 
 // " +n Irep_k( i)" terms of the non-zero counts, the first plus removed.
 std::string decomposition_text(const std::vector<int>& n) {
   std::string t;
   for (std::size_t i = 0; i < n.size(); ++i)
-    if (n[i] != 0) t += " +" + write_I(n[i], 2) + " Irep_k(" + write_I(static_cast<long long>(i + 1), 2) + ")";
+    if (n[i] != 0) t += " +" + count_field(n[i], 2) + " Irep_k(" + write_I(static_cast<long long>(i + 1), 2) + ")";
   if (t.size() > 1) t[1] = ' ';
   return text::rtrim(t);
 }
@@ -56,7 +68,7 @@ bool Site_Calculations(Run& run, int s) {
   o.chr_p.assign(N, 0.0f);
   o.chi_p.assign(N, 0.0f);
   std::ostream& L = run.bsr;
-  L << "\n\n     ========================== \n     CALCULATIONS FOR SITE :" << write_I(s, 2)
+  L << "\n\n     ========================== \n     CALCULATIONS FOR SITE :" << count_field(s, 2)
     << "\n     ========================== \n\n";
   if (run.long_output)
     L << std::string(80, '=') << "\n       Sym.Op.     Atoms Numbers, phases and returning Vectors\n"
@@ -134,11 +146,11 @@ bool Site_Calculations(Run& run, int s) {
     L << "      Vector Representation: " << vtext << '\n';
     if (run.k_equiv_minus_k)
       L << "     " << " Ch(V): " << write_F(o.chV[g], 4, 1) << "  Chr(P): " << write_F(o.chr_p[g], 4, 1)
-        << "  Chr(T): " << write_F(o.chV[g] * o.chr_p[g], 4, 1) << '\n';
+        << "  Chr(T): " << real_field(o.chV[g] * o.chr_p[g], 4, 1) << '\n';
     else
       L << "     " << " Ch(V): " << write_F(o.chV[g], 6, 3) << " Chr(P): " << write_F(o.chr_p[g], 6, 3)
-        << " Chi(P): " << write_F(o.chi_p[g], 6, 3) << " Chr(T): " << write_F(o.chV[g] * o.chr_p[g], 6, 3)
-        << " Chi(T): " << write_F(o.chV[g] * o.chi_p[g], 6, 3) << '\n';
+        << " Chi(P): " << write_F(o.chi_p[g], 6, 3) << " Chr(T): " << real_field(o.chV[g] * o.chr_p[g], 6, 3)
+        << " Chi(T): " << real_field(o.chV[g] * o.chi_p[g], 6, 3) << '\n';
     L << std::string(80, '-') << '\n';
   }
   return true;
@@ -168,7 +180,7 @@ void Decompose_Gamma(Run& run, int /*s*/) {
     L << " -> Characters of GAMMA and IRreps:\n\n  GAMMA   ";
     for (int g = 0; g < N; ++g) L << "    G(" << write_I(g + 1, 2) << ")";
     L << '\n' << std::string(10, ' ');
-    for (int g = 0; g < N; ++g) L << ' ' << write_F(o.chV[g] * o.chr_p[g], 4, 1) << write_F(o.chV[g] * o.chi_p[g], 4, 1);
+    for (int g = 0; g < N; ++g) L << ' ' << real_field(o.chV[g] * o.chr_p[g], 4, 1) << real_field(o.chV[g] * o.chi_p[g], 4, 1);
     L << '\n';
     for (int e = 0; e < M; ++e) {
       L << "\nIrep_k(" << write_I(e + 1, 2) << ")";
@@ -274,7 +286,7 @@ bool Projection_Basis_Functions(Run& run, int s) {
   std::ostream& B = run.zdvr;
   MG::Set_Epsg(0.002f);
   L << "\n" << std::string(80, '-') << "\n\n => Atomic components of the BASIS FUNCTIONS using PROJECTION OPERATORS: \n"
-    << "                    Calculation for SITE number: " << write_I(s, 2) << '\n'
+    << "                    Calculation for SITE number: " << count_field(s, 2) << '\n'
     << "                (Only non-null functions are written) \n\n";
   for (int e = 0; e < r.nirreps; ++e) {
     if (o.n_nu[e] == 0) continue;
@@ -337,16 +349,16 @@ bool Projection_Basis_Functions(Run& run, int s) {
         for (auto& z : f) z /= D;
     }
     const std::string head = " => Basis functions of Representation IRrep(" + write_I(e + 1, 2) + ") of dimension " +
-                             write_I(d, 2) + " contained" + write_I(o.n_nu[e], 2) + " times in GAMMA";
+                             write_I(d, 2) + " contained" + count_field(o.n_nu[e], 2) + " times in GAMMA";
     L << "\n   " << std::string(87, '+') << '\n' << head << "\n   " << std::string(87, '+') << "\n\n";
     if (e == 0) {
-      B << "                 X       Y       Z           for site: " << write_I(s, 2) << '\n';
+      B << "                 X       Y       Z           for site: " << count_field(s, 2) << '\n';
       for (const auto& a : site.atoms)
         B << " -> " << text::fit(a.name, 8) << ": " << write_F(a.x[0], 8, 4) << write_F(a.x[1], 8, 4)
           << write_F(a.x[2], 8, 4) << "  : " << text::fit(a.op_text, 60) << '\n';
     }
-    B << "\n" << head << "\n    Representation number    : " << write_I(e + 1, 2) << " for Site: " << write_I(s, 2)
-      << "\n    Number of basis functions: " << write_I(NB, 2) << '\n';
+    B << "\n" << head << "\n    Representation number    : " << write_I(e + 1, 2) << " for Site: " << count_field(s, 2)
+      << "\n    Number of basis functions: " << count_field(NB, 2) << '\n';
     const int E = o.n_nu[e] * d;
     if (!r.full_group_ir && !r.ext_little_group) {
       if (NB > E) {
@@ -379,7 +391,7 @@ bool Projection_Basis_Functions(Run& run, int s) {
       for (int j = j0; j < j1; ++j) L << "  " << text::fit(site.atoms[j].name, 8) << "        ";
       L << '\n';
       for (int p = 0; p < NB; ++p) {
-        L << " BsV(" << write_I(p + 1, 2) << "," << write_I(j0 + 1, 2) << ":" << write_I(j1, 2) << "):Re ";
+        L << " BsV(" << count_field(p + 1, 2) << "," << count_field(j0 + 1, 2) << ":" << count_field(j1, 2) << "):Re ";
         for (int j = j0; j < j1; ++j) {
           L << "(";
           for (int c = 0; c < 3; ++c) L << value5(basis[p][3 * j + c].real(), int_re[p]);

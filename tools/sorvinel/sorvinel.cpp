@@ -665,6 +665,11 @@ void Read_Group_Test_Input(Group_Test_Settings& s) {
     s.error_flag = 1;
     return;
   }
+  if (const std::string fault = platform::text_file_fault(fname); !fault.empty()) {
+    Error_Message("The file " + fname + " " + fault);
+    s.error_flag = 1;
+    return;
+  }
   std::string line;
   int lineno = 0;
   auto reals = [&](const std::string& key, std::size_t from, float* out, int n) {

@@ -167,6 +167,11 @@ void Browse_Reflection_File(Sorvinel_Program& P) {
   if (!wkit::WSelectFile("Reflections File|*.hkl;*.cif|", wkit::SelectOption::MustExist, chosen,
                          "Load Reflections File"))
     return;
+  // A file that holds no reflections leaves the dialog as it was.
+  if (const std::string fault = platform::text_file_fault(chosen); !fault.empty()) {
+    TELK_Messages::Error_Message("The file " + chosen + " " + fault);
+    return;
+  }
   wkit::WDialogSelect(Dialog_Sorvinel);
   wkit::WDialogPutString(Field_File, chosen);
   s.reflection_file = trim(platform::file_name_part(chosen));

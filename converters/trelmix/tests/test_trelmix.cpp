@@ -87,6 +87,56 @@ TEST(Trelmix, TemplateOfACentredGroupLineByLine) {
   EXPECT_EQ(l.back(), "   2.000         130.000       1");
 }
 
+// The operator and centring loops under the older item names, with an
+// identifier of either name or none, give the template of the current names.
+TEST(Trelmix, OlderOperatorLoopNames) {
+  test_support::WorkDir work("telk-trelmix");
+  fs::copy_file(kData / "c2pmp.mcif", "c2pmp.mcif");
+  ASSERT_EQ(run({"c2pmp"}).status, 0);
+  const auto want = lines_of("c2pmp.pcr");
+  const std::string text = file_text("c2pmp.mcif");
+  const auto from = text.find("loop_\n_space_group_symop_magn_operation.id");
+  const auto to = text.find("\nloop_\n_atom_site_label");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+  const std::string ops[] = {"1 x,y,z,+1", "2 -x,y,-z,-1", "3 -x,-y,-z,+1", "4 x,-y,z,-1"};
+  const std::string moments[] = {" mx,my,mz", " -mx,my,-mz", " mx,my,mz", " mx,-my,mz"};
+  struct Form {
+    const char* name;
+    std::string op_items, cen_items;
+    bool id, mxmymz;
+  };
+  const Form forms[] = {
+      {"dotted", "_space_group_symop.magn_id\n_space_group_symop.magn_operation_xyz\n"
+                 "_space_group_symop.magn_operation_mxmymz\n",
+       "_space_group_symop.magn_centering_id\n_space_group_symop.magn_centering_xyz\n"
+       "_space_group_symop.magn_centering_mxmymz\n", true, true},
+      {"operation_id", "_space_group_symop.magn_operation_id\n_space_group_symop.magn_operation_xyz\n",
+       "_space_group_symop.magn_centering_id\n_space_group_symop.magn_centering_xyz\n", true, false},
+      {"no_id", "_space_group_symop.magn_operation_xyz\n", "_space_group_symop.magn_centering_xyz\n", false, false},
+  };
+  for (const Form& f : forms) {
+    std::string loops = "loop_\n" + f.op_items;
+    for (int k = 0; k < 4; ++k) {
+      const std::string& row = ops[k];
+      loops += (f.id ? row : row.substr(2)) + (f.mxmymz ? moments[k] : "") + "\n";
+    }
+    loops += "\nloop_\n" + f.cen_items;
+    for (const std::string row : {"1 x,y,z,+1", "2 x+1/2,y+1/2,z,+1"})
+      loops += (f.id ? row : row.substr(2)) + (f.mxmymz ? " mx,my,mz" : "") + "\n";
+    const std::string code = f.name;
+    write(code + ".mcif", text.substr(0, from) + loops + text.substr(to));
+    const Result r = run({code});
+    ASSERT_EQ(r.status, 0) << code << "\n" << r.screen;
+    EXPECT_NE(r.screen.find(" => Input mCIF file: " + code + ".mcif treated correctly!"), std::string::npos) << r.screen;
+    auto got = lines_of(code + ".pcr");
+    ASSERT_EQ(got.size(), want.size()) << code;
+    for (std::size_t i = 1; i < got.size(); ++i) {
+      if (i == 35) continue;  // the lines that name the code
+      EXPECT_EQ(got[i], want[i]) << code << ", line " << i + 1;
+    }
+  }
+}
+
 TEST(Trelmix, InstrumentFileAndNames) {
   test_support::WorkDir work("telk-trelmix");
   fs::create_directories("data.v2");

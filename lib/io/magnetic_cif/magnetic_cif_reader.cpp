@@ -591,21 +591,27 @@ bool take_operator_loop(const Loop& lp, Reading& rd, Magnetic_Space_Group_Type& 
     rd.op_xyz_col = lp.col("_space_group_symop_magn_operation.xyz");
     rd.op_mom_col = lp.col_containing("mxmymz");
     g.Multip = static_cast<int>(lp.rows.size());
-  } else if (has_any(lp, {"_space_group_symop.magn_id", "_space_group_symop_magn_id"})) {
-    // the operation alone is enough: its text ends in the time reversal
-    checked = fail_unless(lp.count_containing("_space_group_symop.magn_operation") +
-                                  lp.count_containing("_space_group_symop_magn_operation") >=
-                              1,
+  } else if (has_any(lp, {"_space_group_symop.magn_id", "_space_group_symop_magn_id",
+                          "_space_group_symop.magn_operation_id", "_space_group_symop.magn_operation_xyz",
+                          "_space_group_symop_magn_operation_xyz"})) {
+    // the older names, with an identifier of either name or none: the
+    // operation alone is enough, its text ends in the time reversal
+    checked = fail_unless(lp.col_containing("operation_xyz") > 0 ||
+                              lp.count_containing("_space_group_symop.magn_operation") +
+                                      lp.count_containing("_space_group_symop_magn_operation") >=
+                                  1,
                           " Error reading the _space_group_symop.magn_operation loop");
     if (!checked) return true;
     rd.op_rows_b = lp.rows;
     rd.op_xyz_col = lp.col_containing("operation_xyz");
     if (rd.op_xyz_col == 0) rd.op_xyz_col = 2;
     rd.op_mom_col = lp.col_containing("mxmymz");
-  } else if (lp.has("_space_group_symop.magn_centering_id")) {
-    checked = fail_unless(lp.count_containing("_space_group_symop.magn_centering") +
-                                  lp.count_containing("_space_group_symop_magn_centering") >=
-                              1,
+  } else if (has_any(lp, {"_space_group_symop.magn_centering_id", "_space_group_symop.magn_centering_xyz",
+                          "_space_group_symop_magn_centering_xyz"})) {
+    checked = fail_unless(lp.col_containing("centering_xyz") > 0 ||
+                              lp.count_containing("_space_group_symop.magn_centering") +
+                                      lp.count_containing("_space_group_symop_magn_centering") >=
+                                  1,
                           " Error reading the _space_group_symop_magn_centering loop");
     if (!checked) return true;
     rd.cen_rows = lp.rows;

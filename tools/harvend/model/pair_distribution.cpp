@@ -561,6 +561,7 @@ struct Fit_Roles {
   std::vector<std::pair<int, Dm3>> dP;        // slot, derivative of P = G N
   std::vector<std::pair<int, Dm3>> dG;        // slot, derivative of the super-cell metric
   std::vector<double> Drho;                   // derivative of the number density
+  std::vector<double> Dn;                     // derivative of the atoms of one cell
   std::vector<std::pair<int, int>> Global;    // slot, role of the parameters that act on every pair
   Metric_D Met;
   Dm3 P0{};  // G N of the super-cell
@@ -654,6 +655,7 @@ Fit_Roles fit_roles(PDF_Model& m, int p, int f, const std::vector<Fit_Parameter>
   fr.Slot.assign(np, -1);
   fr.Moves.assign(static_cast<std::size_t>(std::max(0, A.Natoms)), {});
   fr.Drho.assign(np, 0.0);
+  fr.Dn.assign(np, 0.0);
   const Cell_Type& c_read = m.Cell_Read[fs];
   fr.Met = metric_of({c_read.Cell_Len[0], c_read.Cell_Len[1], c_read.Cell_Len[2]},
                      {c_read.Cell_Ang[0], c_read.Cell_Ang[1], c_read.Cell_Ang[2]}, ph.Supcel);
@@ -678,6 +680,8 @@ Fit_Roles fit_roles(PDF_Model& m, int p, int f, const std::vector<Fit_Parameter>
         bool any = false;
         auto add = [&](int phase, int atom, Fit_Kind k, float ratio) {
           if (phase != f || atom < 0 || atom >= A.Natoms) return;
+          // N = sum of Mult c_i = M sum of the site fractions
+          if (k == Fit_Kind::Atom_Occ) fr.Dn[j] += static_cast<double>(std::max(1, m.SpG[fs].General_Multip)) * ratio;
           fr.Moves[static_cast<std::size_t>(atom)].push_back(
               {fr.N_Slots, static_cast<int>(k) - static_cast<int>(Fit_Kind::Atom_X), ratio});
           any = true;
@@ -1118,14 +1122,24 @@ Pair_Totals add_blocks(PDF_Model& m, std::vector<Pair_Block>& blocks, std::size_
   return tot;
 }
 
+// The atoms of one cell as read, each counted by its occupancy: the first
+// atoms of the pair sum with their weights Mult c_i.
+double cell_atoms(const Atom_List_Type& A) {
+  double n = 0.0;
+  for (int i = 0; i < A.Natoms; ++i) {
+    const auto& ai = A.Atoms[static_cast<std::size_t>(i)];
+    n += static_cast<double>(ai.Mult) * static_cast<double>(ai.Occ / ai.Occ_Multiplier);
+  }
+  return n;
+}
+
 // Steps 7-8: the phase's G(r) before scale, fraction and envelopes (raw),
 // the Q-damping envelope, and Gcalc.
-void phase_gr(const PDF_Phase& ph, const Atom_List_Type& S, PDF_Pattern& pat, const std::vector<double>& sum,
+void phase_gr(const PDF_Phase& ph, const Atom_List_Type& A, PDF_Pattern& pat, const std::vector<double>& sum,
               const std::vector<float>& size, std::vector<double>& raw, std::vector<float>& env, double& n_one) {
   const std::size_t nu = sum.size();
-  // Atoms of one cell as read: the first atoms cover one such cell.
-  const int cells = ph.Supcel[0] * ph.Supcel[1] * ph.Supcel[2];
-  n_one = static_cast<double>(S.Natoms) / std::max(1, cells);
+  n_one = cell_atoms(A);
+  if (!(n_one > 0.0)) n_one = 1.0;  // no occupied site: the pair sum is zero as well
   raw.assign(nu, 0.0);
   env.assign(nu, 1.0f);
   for (std::size_t e = 0; e < nu; ++e) {
@@ -1157,7 +1171,11 @@ void derivative_columns(const PDF_Phase& ph, const PDF_Pattern& pat, const Fit_R
         case Role::None: break;
         default: {
           const double dS = tot.DSum[static_cast<std::size_t>(fr.Slot[j]) * nu + e];
-          const double d = R > 0.0 ? dS / n_one / R - 12.566370614359172 * fr.Drho[j] * R : 0.0;
+          // The occupancies also move the count of atoms that divides the pair sum.
+          const double pair_term = raw[e] + 12.566370614359172 * static_cast<double>(ph.Num_Dens) * R;
+          const double d = R > 0.0 ? (dS / n_one / R - pair_term * fr.Dn[j] / n_one) -
+                                         12.566370614359172 * fr.Drho[j] * R
+                                   : 0.0;
           col[e] = static_cast<float>(base * pat.Scalef * ph.Xfract * d);
         }
       }
@@ -1223,7 +1241,7 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
   std::vector<double> raw;
   std::vector<float> env;
   double n_one = 1.0;
-  phase_gr(ph, m.A_Sup[fs], pat, tot.Sum, size, raw, env, n_one);
+  phase_gr(ph, m.A[fs], pat, tot.Sum, size, raw, env, n_one);
   if (deriv) derivative_columns(ph, pat, fr, tot, raw, env, size, dsize, n_one, *cols);
   if (pat.Use_Qmax) qmax_filter(pat, pat.Gcalc);
   double t1 = platform::cpu_time();

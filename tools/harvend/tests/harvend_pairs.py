@@ -8,7 +8,7 @@ import gemmi
 import periodictable
 
 DATA = os.environ.get("TELK_TEST_DATA_DIR", ".")
-Z = {"H": 1, "C": 6, "N": 7, "O": 8, "Na": 11, "Cl": 17, "Ca": 20, "F": 9}
+Z = {"H": 1, "C": 6, "N": 7, "O": 8, "Na": 11, "Cl": 17, "Ca": 20, "F": 9, "Cu": 29}
 
 
 def structure_from_cif(name, biso_default=1.0):
@@ -36,8 +36,9 @@ def cell_content(cell, sg, sites):
 
 
 def write_tkr(path, cell, sg, sites, radiation="X", rng=(1.0, 0.01, 8.0), extra_phase="", extra_pattern="", uij=None,
-              chemical=False):
-    """Occupancies as site fractions (multiplicity / M), or 1.0 with chemical."""
+              chemical=False, occ=None):
+    """Occupancies as site fractions (multiplicity / M), or 1.0 with chemical;
+    occ: chemical occupancies by label (1.0 for the others)."""
     m = len(sg.operations())
     lines = ["PATTERN_1 1.0", "TITLE reference", f"RADIATION {radiation}",
              f"PDF_RANGE {rng[0]} {rng[1]} {rng[2]}", extra_pattern,
@@ -45,7 +46,8 @@ def write_tkr(path, cell, sg, sites, radiation="X", rng=(1.0, 0.01, 8.0), extra_
              "SPGR " + sg.hm]
     for label, el, x, b in sites:
         mult = len(cell_content(cell, sg, [(label, el, x, b)]))
-        lines.append(f"ATOM {label:6s} {el:3s} {x[0]:.6f} {x[1]:.6f} {x[2]:.6f} {b:.5f} {1.0 if chemical else mult / m:.8f}")
+        o = (occ or {}).get(label, 1.0)
+        lines.append(f"ATOM {label:6s} {el:3s} {x[0]:.6f} {x[1]:.6f} {x[2]:.6f} {b:.5f} {o if chemical else o * mult / m:.8f}")
         if uij is not None:
             lines.append("U_IJ " + " ".join(f"{u:.6f}" for u in uij[label]))
     lines.append(extra_phase)
@@ -53,16 +55,18 @@ def write_tkr(path, cell, sg, sites, radiation="X", rng=(1.0, 0.01, 8.0), extra_
         f.write("\n".join(lines) + "\n")
 
 
-def reference_gr(cell, content, r, scatter, count=False):
+def reference_gr(cell, content, r, scatter, count=False, occ=None):
     """Vectorised pair sum: each pair's Gaussian on the grid points within
-    6 sigma of its distance (np.bincount over pairs x window)."""
+    6 sigma of its distance (np.bincount over pairs x window).  occ: the
+    occupancy of every atom of content; N, rho0 and <b> count them."""
     uc = gemmi.UnitCell(*cell)
     M = np.array(uc.orth.mat.tolist())
     frac = np.array([c[1] for c in content])
     b = np.array([scatter(c[0]) for c in content], dtype=float)
     B = np.array([c[2] for c in content], dtype=float)
-    n = len(content)
-    bavg = b.mean()
+    o = np.ones(len(content)) if occ is None else np.asarray(occ, dtype=float)
+    n = o.sum()
+    bavg = (o * b).sum() / n
     rho0 = n / uc.volume
     r0, dr = r[0], (r[-1] - r[0]) / (len(r) - 1)
     smax = math.sqrt(2 * B.max() / (8 * math.pi ** 2))
@@ -74,14 +78,14 @@ def reference_gr(cell, content, r, scatter, count=False):
                   for k in range(-na[2], na[2] + 1)], dtype=float)
     G = np.zeros(len(r) + 2 * half + 2)
     npairs = 0
-    for i in range(n):
+    for i in range(len(content)):
         d = frac[None, :, :] - frac[i][None, None, :] + t[:, None, :]
-        dist = np.linalg.norm(d.reshape(-1, 3) @ M.T, axis=1).reshape(len(t), n)
+        dist = np.linalg.norm(d.reshape(-1, 3) @ M.T, axis=1).reshape(len(t), len(content))
         keep = (dist > rlo) & (dist < rhi)
         jj = np.nonzero(keep)[1]
         rd = dist[keep]
         npairs += len(rd)
-        wd = b[i] * b[jj] / bavg ** 2
+        wd = o[i] * o[jj] * b[i] * b[jj] / bavg ** 2
         sd = np.sqrt((B[i] + B[jj]) / (8 * math.pi ** 2))
         k0 = np.rint((rd - r0) / dr).astype(int)
         idx = k0[:, None] + off[None, :]

@@ -70,6 +70,35 @@ try:
         err = np.max(np.abs(g - gref)) / np.max(np.abs(gref))
         ref.check(err < 1e-5, f"urea, chemical occupancies: max |G - Gref| / max |Gref| = {err:.2e}")
 
+    # Occupancies below 1: the pair sum is divided by the occupied atoms of the
+    # cell, as the density term counts them.  Cu at half occupancy gives half
+    # the G(r) of the full site at every r; rock salt with a partial Cl site.
+    cu = ((3.615,) * 3 + (90.0,) * 3, gemmi.find_spacegroup_by_name("F m -3 m"), [("Cu1", "Cu", [0, 0, 0], 0.6)])
+    curves = {}
+    for code, (cell, sg, sites), occ in (("cu_full", cu, {}), ("cu_half", cu, {"Cu1": 0.5}),
+                                         ("nacl_part", rock, {"Cl1": 0.75}), ("urea_part", urea, {"H1": 0.5, "N1": 0.9})):
+        for chemical in (False, True):
+            write_tkr(os.path.join(tmp, code + ".tkr"), cell, sg, sites, "X", (1.0, 0.01, 10.0), occ=occ, chemical=chemical)
+            res = run(tmp, [code, "calc"])
+            if not ref.check(res.returncode == 0, f"{code}: harvend failed: {res.stdout[-600:]}"):
+                continue
+            r, g = read_prf(os.path.join(tmp, code + ".prf"))
+            content, o = [], []
+            for site in sites:
+                c = cell_content(cell, sg, [site])
+                content += c
+                o += [occ.get(site[0], 1.0)] * len(c)
+            gref = reference_gr(cell, content, r, xray, occ=o)
+            err = np.max(np.abs(g - gref)) / np.max(np.abs(gref))
+            ref.check(err < 1e-5, f"{code} (chemical {chemical}): max |G - Gref| / max |Gref| = {err:.2e}")
+            curves[code] = (r, g)
+    if "cu_full" in curves and "cu_half" in curves:
+        r, g1 = curves["cu_full"]
+        g2 = curves["cu_half"][1]
+        at = [int(np.argmin(np.abs(r - x))) for x in (2.55, 4.55, 6.55, 8.55, 9.55)]
+        ratios = [g2[k] / g1[k] for k in at if abs(g1[k]) > 1e-3]
+        ref.check(len(ratios) >= 4 and all(abs(q - 0.5) < 1e-4 for q in ratios), f"Cu 0.5 against 1.0: ratios {ratios}")
+
     # Anisotropic atoms: paracetamol with a tensor of its own on every site.
     cell, sg, sites = structure_from_cif("paracetamol.cif")
     rs = np.random.default_rng(5)

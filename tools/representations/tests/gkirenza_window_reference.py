@@ -88,16 +88,37 @@ got = text(f"{W}/sub/fe chain.smb").splitlines() if os.path.exists(f"{W}/sub/fe 
 ref.check(got == want, f"fe chain.smb: {got}")
 ref.check(not os.path.exists(f"{W}/fe chain.smb"), "a cancelled Save as wrote the file")
 
-# 3. A group kirenza cannot build: its error status reaches a box, then its
-# listing is shown; the new code and Open's file stay apart.
+# 3. A group kirenza cannot build: its error status reaches a box; kirenza
+# leaves the results of the code as they were and no earlier listing is
+# shown as the run's own; the new code and Open's file stay apart.
+for ext in (".bsr", ".zdvr"):
+    with open(f"{W}/bad{ext}", "w") as f:
+        f.write("earlier\n")
 run("bad_run", [
     "menu 40006", f"selector {W}/ho.smb", "field 1002 101 bad", "field 1006 101 Q 9 9",
-    "menu 40002", "box 1 The program kirenza finished in error", f"snapshot 1 {W}/bad.txt", "close 1",
-    "menu 40004"])
+    "menu 40002", "box 1 The program kirenza finished in error",
+    "field 1004 101 Saved after the failed run", "menu 40008", "menu 40004"])
 ref.check(os.path.exists(f"{W}/bad.smb") and "SPGR  Q 9 9" in text(f"{W}/bad.smb"), "bad.smb not written")
+# no result window took the commands that followed
+ref.check("TITLE Saved after the failed run" in text(f"{W}/bad.smb"), "Save after the failed run did not reach the dialog")
 ref.check(text(f"{W}/ho.smb") == HO, "the run under a new code changed ho.smb")
-if ref.check(os.path.exists(f"{W}/bad.txt"), "no listing shown after the failed run"):
-    ref.check("could not be built" in text(f"{W}/bad.txt"), "the failed run's listing does not say why")
+ref.check(text(f"{W}/bad.bsr") == "earlier\n" and text(f"{W}/bad.zdvr") == "earlier\n",
+          "the failed run replaced the earlier results")
+
+# 4. An empty or binary file, opened or named on the command line: a box
+# names it and the fault; the document and every file stay as they were.
+open(f"{W}/empty.smb", "w").close()
+with open(f"{W}/bin.smb", "wb") as f:
+    f.write(b"SPGR\x00\x01\x02 P 1\n")
+run("empty_open", [
+    "menu 40006", f"selector {W}/ho.smb", "menu 40006", f"selector {W}/empty.smb",
+    f"box 1 The file {W}/empty.smb is empty", "menu 40008", "menu 40004"])
+ref.check(text(f"{W}/ho.smb") == HO, "Save after the refused Open did not keep ho.smb's document")
+run("binary_argument", [f"box 1 The file {W}/bin.smb is not a text file (byte 0 at offset 4)", "menu 40004"],
+    args=[f"{W}/bin.smb"])
+ref.check(os.path.getsize(f"{W}/empty.smb") == 0, "empty.smb was written")
+with open(f"{W}/bin.smb", "rb") as f:
+    ref.check(f.read() == b"SPGR\x00\x01\x02 P 1\n", "bin.smb was written")
 
 ref.compare_pictures(["gdialog101", "gresult"], W, committed)
 ref.finish()

@@ -91,6 +91,22 @@ TEST_F(Kirenza, LongBlockWrittenWhole) {
   EXPECT_GT(longest, 256u);
 }
 
+// Pn-3n at R on a general position: an irrep with more than 99 functions
+// numbers them in full, its block gives the count, and the character 144
+// of the identity is written whole.
+TEST_F(Kirenza, MoreThan99BasisFunctions) {
+  put("pn.smb", "SPGR  P n -3 n\nKVEC 0.5 0.5 0.5 R\nATOM A A 0.11 0.23 0.37\n");
+  const Result r = run("pn", "pn");
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(r.bsr.find("**"), std::string::npos);
+  EXPECT_EQ(r.zdvr.find("**"), std::string::npos);
+  EXPECT_NE(r.bsr.find("\n BsV(100, 1: 4):Re ("), std::string::npos);
+  EXPECT_NE(r.bsr.find("\n BsV(108,45:48):Re ("), std::string::npos);
+  EXPECT_NE(r.zdvr.find("    Number of basis functions: 108\n"), std::string::npos);
+  EXPECT_NE(r.zdvr.find("   108\n! Real(0)-Imaginary(1) indicator for Ci"), std::string::npos);
+  EXPECT_NE(r.bsr.find("  Chr(T): 144.0\n"), std::string::npos);  // 3 x 48 atoms, the identity's character
+}
+
 // The irreps of P -1 at Gamma given as a block (the second irrep as modulus
 // and phase lines) give the same functions as the computed ones.
 TEST_F(Kirenza, IrrepsBlockFromInput) {
@@ -163,7 +179,8 @@ TEST_F(Kirenza, FractionsReadAsFractions) {
 }
 
 // Bad input: one clear message naming the file and line, status 1, and the
-// outputs written whole with what was done; no input file: nothing written.
+// outputs of an earlier run left as they were; without KVEC the outputs say
+// so; no input file: nothing written.
 TEST_F(Kirenza, BadInput) {
   struct Bad {
     const char* text;
@@ -181,10 +198,20 @@ TEST_F(Kirenza, BadInput) {
   };
   for (const auto& c : cases) {
     put("bad.smb", c.text);
+    put("bad.bsr", "earlier\n");
+    put("bad.zdvr", "earlier\n");
     const Result r = run("bad", "bad");
     EXPECT_EQ(r.status, 1) << c.text;
-    EXPECT_NE((r.console + r.bsr).find(c.message), std::string::npos) << c.text << "\n" << r.console << r.bsr;
-    EXPECT_EQ(r.zdvr.rfind("   -------------------------------\n", 0), 0u);
+    EXPECT_NE(r.console.find(c.message), std::string::npos) << c.text << "\n" << r.console;
+    if (std::string(c.message) == "no KVEC keyword given") {
+      EXPECT_NE(r.bsr.find(c.message), std::string::npos) << r.bsr;
+      EXPECT_EQ(r.zdvr.rfind("   -------------------------------\n", 0), 0u);
+    } else {
+      EXPECT_NE(r.console.find("bad.smb holds an error: bad.bsr and bad.zdvr are left as they were"), std::string::npos)
+          << r.console;
+      EXPECT_EQ(r.bsr, "earlier\n") << c.text;
+      EXPECT_EQ(r.zdvr, "earlier\n") << c.text;
+    }
   }
   // A missing input file, or an argument that is no option, writes nothing.
   put("missing.bsr", "earlier\n");

@@ -53,5 +53,24 @@ box 1 Illegal crystal system: X
 S
 SORVINEL_SCRIPT=run2.txt "$sorvinel" bad > out3.txt 2>&1
 [ $? -eq 1 ] || fail "an illegal system did not end the program: $(cat out3.txt)"
+# An empty or binary file, as the keyword file or chosen as reflections: a
+# box names the file and the fault, and nothing is written.
+: > empty.tkr
+printf 'TITL\001\002\nSYST M\n' > bin.tkr
+printf 'box 1 The file empty.tkr is empty\n' > run5.txt
+SORVINEL_SCRIPT=run5.txt "$sorvinel" empty > out5.txt 2>&1
+[ $? -eq 1 ] || fail "an empty keyword file did not end the program: $(cat out5.txt)"
+printf 'box 1 The file bin.tkr is not a text file (byte 1 at offset 4)\n' > run6.txt
+SORVINEL_SCRIPT=run6.txt "$sorvinel" bin > out6.txt 2>&1
+[ $? -eq 1 ] || fail "a binary keyword file did not end the program: $(cat out6.txt)"
+: > empty.hkl
+cat > run7.txt <<S
+button 1003 102
+selector $work/empty.hkl
+box 1 The file $work/empty.hkl is empty
+button 1029 102
+S
+SORVINEL_SCRIPT=run7.txt "$sorvinel" > out7.txt 2>&1 || fail "an empty reflection file: $(cat out7.txt)"
+ls empty.spg bin.spg > /dev/null 2>&1 && fail "a result was written from an empty or binary file"
 [ -n "${SORVINEL_PICTURES:-}" ] && cp start.png filled.png "$SORVINEL_PICTURES"/
 echo "sorvinel window runs passed"
