@@ -123,12 +123,16 @@ bool block_group(const cif::Block& b, const std::array<float, 6>& c, cs::Space_G
     cs::detail::clear_space_group(spg);
     cs::Init_Err_Symm();
     cs::Set_SpaceGroup("  ", spg, ops, static_cast<int>(ops.size()), "GEN");
-    if (cs::Symm_Error_Flag || spg.General_Multip < 1) {
+    // A group whose operators were built is kept when only its Laue class
+    // and point group could not be named in this basis: the identification
+    // below names them.
+    if (spg.General_Multip < 1 || spg.SymOp.empty()) {
       set_error(" => The symmetry operators at line " + std::to_string(opv.front().line) +
                 " cannot be read: " + strip(cs::Symm_Error_Text));
       cs::detail::clear_space_group(spg);
       return false;
     }
+    cs::Init_Err_Symm();
     cs::detail::complete_group_identity(spg);
     return true;
   }

@@ -1,5 +1,6 @@
 // CIF structure writer (submission forms and structural data) and the CIF
 // powder-profile block.
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <ostream>
@@ -61,6 +62,24 @@ std::string cif_value(std::string_view text) {
   return (t.find("' ") == std::string::npos && t.back() != '\'') ? "'" + t + "'" : "\"" + t + "\"";
 }
 
+// An operator text with its coefficients written "2*x", as other CIF
+// readers require.
+std::string cif_operator(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : ' ';
+    if (std::isdigit(static_cast<unsigned char>(text[i])) && (next == 'x' || next == 'y' || next == 'z')) out += '*';
+  }
+  return out;
+}
+
+// A symbol of the record, blank when it only says that the group has none.
+std::string group_symbol(std::string_view symbol) {
+  const std::string t = strip(std::string(symbol));
+  return TELK_String_Utilities::L_Case(t) == "unknown" ? std::string() : t;
+}
+
 void set_open_error(const std::string& file) {
   Err_XtalFile = true;
   Err_XtalFile_Mess = ("Error opening the file: " + file).substr(0, 150);
@@ -119,11 +138,11 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
                     const TELK_Atoms::Atom_List_Type& A, bool& any_aniso) {
   // Symmetry
   o += "_symmetry_cell_setting               ?\n";
-  o += "_symmetry_space_group_name_H-M       " + cif_value(spg.HM_Symbol) + "\n";
-  o += "_symmetry_space_group_name_Hall      " + cif_value(spg.Hall_Symbol) + "\n";
+  o += "_symmetry_space_group_name_H-M       " + cif_value(group_symbol(spg.HM_Symbol)) + "\n";
+  o += "_symmetry_space_group_name_Hall      " + cif_value(group_symbol(spg.Hall_Symbol)) + "\n";
   o += " \nloop_\n    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'\n";
   const int nops = std::min<int>(spg.General_Multip, static_cast<int>(spg.SymopSymb.size()));
-  for (int i = 0; i < nops; ++i) o += "'" + trim(spg.SymopSymb[static_cast<std::size_t>(i)]) + "'\n";
+  for (int i = 0; i < nops; ++i) o += "'" + cif_operator(trim(spg.SymopSymb[static_cast<std::size_t>(i)])) + "'\n";
   if (nops < 1) o += "'x,y,z'\n";  // a loop needs a value; no group given means P 1
   o += " \n";
   // Cell

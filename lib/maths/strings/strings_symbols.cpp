@@ -1,5 +1,6 @@
 // Symbolic operators and fractions as text; separator and substring scans.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
@@ -124,7 +125,6 @@ void Read_Fract(const std::string& str, float& value) {
 void Get_Num_String(const std::string& str, Vec3& v, const Codes3& cod) {
   const std::vector<std::size_t> signs = scan_outside_quotes(str, "+-");
   v = {0.0f, 0.0f, 0.0f};
-  if (signs.size() > 3) return;
   // Terms: cut before every '-' and at every '+' (dropped); a sign in the
   // first position does not cut.
   std::vector<std::string> terms;
@@ -154,6 +154,8 @@ void Get_Num_String(const std::string& str, Vec3& v, const Codes3& cod) {
       return;
     }
     taken[code] = true;
+    // "2*x" as "2x"
+    if (at >= 2 && term[at - 1] == '*' && std::isdigit(static_cast<unsigned char>(term[at - 2]))) term.erase(--at, 1);
     const bool slash_after = at + 1 < term.size() && term[at + 1] == '/';
     bool one;
     if (at == 0)

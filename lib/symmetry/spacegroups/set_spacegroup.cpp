@@ -289,6 +289,14 @@ const sgb::Hm_Alias* current_alias = nullptr;
 // as a Hall symbol: its group is named by its operators.
 bool hall_outside_table = false;
 
+// A Hall symbol as the tables spell it: the lattice symbol in upper case,
+// axes, translations and the change of basis in lower case ("-C 2ac 2").
+std::string hall_spelling(std::string s) {
+  const std::size_t lattice_end = std::min(s.find(' '), s.size());
+  for (std::size_t i = lattice_end; i < s.size(); ++i) s[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+  return s;
+}
+
 int hm_search(const std::string& ws) {
   bool bad = false;
   return hm_resolve(ws, true, bad);
@@ -929,6 +937,8 @@ bool mode_given(const std::string& Symbol, const std::string& Mode, int& idx) {
     }
   } else if (detail::sg_mode == "HAL") {
     idx = hall_search(ws);
+    // another spelling of a table setting is named by its operators
+    hall_outside_table = idx == 0;
   }
   return true;
 }
@@ -1062,7 +1072,7 @@ void hall_operators(int idx, Space_Group_Type& sg, Built& b) {
   if (idx > 0) {
     table_fields(sg, idx);
   } else {
-    sg.Hall_Symbol = clean_hm(ws).base;
+    sg.Hall_Symbol = hall_spelling(clean_hm(ws).base);
     if (current_alias) {
       sg.HM_Symbol = std::string(current_alias->hm);
       sg.Spg_Num = current_alias->number;

@@ -194,9 +194,12 @@ void read_xsym_text(const std::string& info, int istart, IMat3& sim, Vec3* tt, b
       } else if (digit) {
         const int d = c - '0';
         const char next = pos < iend ? text[static_cast<std::size_t>(pos)] : ' ';
-        if (letter_index(next) >= 0 && !k.frac) {
+        // "2*x" reads as "2x"
+        const bool times = next == '*' && pos + 1 < iend && letter_index(text[static_cast<std::size_t>(pos + 1)]) >= 0;
+        if ((letter_index(next) >= 0 || times) && !k.frac) {
           if (!flush()) return;
           mult = d;
+          if (times) ++pos;
         } else {
           if (!k.active) k = Constant{true, false, false, sign, 0, 0, 0.0, 0};
           if (k.frac) {

@@ -329,3 +329,26 @@ TEST(MagcifFiles, ParentItemsAndBlankLinesReadAndWrittenBack) {
   EXPECT_EQ(b.g.N_kv, 1);
   EXPECT_EQ(op_set(b.g), op_set(r.g));
 }
+
+TEST(MagcifFiles, OperatorsWithStarredCoefficients) {
+  // R -3' in the basis -a-c,b,a, operators as cctbx writes them ("2*x")
+  const std::string text =
+      "data_r3\n"
+      "_space_group_magn.name_BNS  \"R-3'\"\n"
+      "_cell_length_a 5.0\n_cell_length_b 6.0\n_cell_length_c 7.0\n"
+      "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n"
+      "1 x,y,z,+1\n2 x,x-z,2*x+y-z,+1\n3 x,-x-y+z,x-y,+1\n"
+      "4 -x,-y,-z,-1\n5 -x,-x+z,-2*x-y+z,-1\n6 -x,x+y-z,-x+y,-1\n"
+      "loop_\n_space_group_symop_magn_centering.id\n_space_group_symop_magn_centering.xyz\n"
+      "1 x,y,z,+1\n2 x+1/3,y+2/3,z+2/3,+1\n3 x+2/3,y+1/3,z+1/3,+1\n"
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+      "_atom_site_fract_z\nFe1 Fe 0.1 0.2 0.3\n";
+  const Read r = read_file(write_temp("magcif_starred.mcif", text));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.Multip, 18);
+  int with_two = 0;
+  for (int k = 0; k < r.g.Multip; ++k)
+    with_two += r.g.SymOp[k].Rot == TELK_Crystallographic_Symmetry::IMat3{{{1, 0, 0}, {1, 0, -1}, {2, 1, -1}}};
+  EXPECT_EQ(with_two, 3);
+}

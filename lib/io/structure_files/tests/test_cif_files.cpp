@@ -205,3 +205,47 @@ TEST(CifFiles, RhombohedralSymbolFollowsTheCell) {
     EXPECT_EQ(rho.atoms.Atoms[0].Mult, 2);
   }
 }
+
+namespace {
+
+Read read_operators(const std::vector<const char*>& ops) {
+  std::string t = "data_r\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n"
+                  "_cell_angle_beta 90\n_cell_angle_gamma 90\nloop_\n_space_group_symop_operation_xyz\n";
+  for (const char* o : ops) t += std::string("'") + o + "'\n";
+  t += "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nAl1 0.1 0.2 0.3\n";
+  const auto lines = test_support::lines_of(t);
+  Read r;
+  sf::Init_Err_XtalFile();
+  sf::Read_CIF_Structure(lines, static_cast<int>(lines.size()), r.cell, r.spg, r.atoms);
+  return r;
+}
+
+}  // namespace
+
+TEST(CifFiles, OperatorsOfAnotherBasis) {
+  // R 3 in the basis -a-c,b,a as cctbx writes it: components of four terms
+  // ("-x-y+z+1/3") and coefficients with "*" ("2*x")
+  const Read r = read_operators({"x,y,z",
+                       "x,x-z,2*x+y-z",
+                       "x,-x-y+z,x-y",
+                       "x+1/3,y+2/3,z+2/3",
+                       "x+1/3,x-z+2/3,2*x+y-z+2/3",
+                       "x+1/3,-x-y+z+2/3,x-y+2/3",
+                       "x+2/3,y+1/3,z+1/3",
+                       "x+2/3,x-z+1/3,2*x+y-z+1/3",
+                       "x+2/3,-x-y+z+1/3,x-y+1/3"});
+  ASSERT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
+  EXPECT_EQ(r.spg.Spg_Num, 146);
+  EXPECT_EQ(r.spg.General_Multip, 9);
+  int with_two = 0;
+  for (const auto& o : r.spg.SymOp) with_two += o.Rot == cs::IMat3{{{1, 0, 0}, {1, 0, -1}, {2, 1, -1}}};
+  EXPECT_EQ(with_two, 3);
+  EXPECT_EQ(r.atoms.Atoms[0].Mult, 9);
+  // P m m 2 in the same basis: rotations outside the tables that name
+  // point groups, the group still read and named
+  const Read o = read_operators({"x,y,z", "x,-y,2*x-z", "x,y,2*x-z", "x,-y,z"});
+  ASSERT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
+  EXPECT_EQ(o.spg.Spg_Num, 25);
+  EXPECT_EQ(o.spg.General_Multip, 4);
+  EXPECT_EQ(o.spg.Laue_Class.substr(0, 3), "mmm");
+}

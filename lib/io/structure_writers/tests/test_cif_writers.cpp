@@ -220,3 +220,27 @@ TEST_F(CifWriters, UnwritableFileSetsTheErrorState) {
 }
 
 }  // namespace
+
+TEST_F(CifWriters, SymbolsAndOperatorsOtherReadersTake) {
+  namespace cs = TELK_Crystallographic_Symmetry;
+  auto symmetry_lines = [&](const cs::Space_Group_Type& g, const std::string& name) {
+    sf::Write_CIF_Template(path(name), 2, "g", writers_fixture::cell(), g, writers_fixture::atoms());
+    EXPECT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
+    const auto L = read_lines(path(name));
+    return std::vector<std::string>(L.begin() + 12, L.begin() + 20);
+  };
+  // a Hall symbol spelled otherwise than the table: the table's symbols
+  cs::Space_Group_Type hall;
+  cs::Set_SpaceGroup("-C 2ac 2", hall, nullptr, std::nullopt, std::string("HAL"));
+  auto L = symmetry_lines(hall, "hall.cif");
+  EXPECT_EQ(L[0], "_symmetry_space_group_name_H-M       'C m c a'");
+  EXPECT_EQ(L[1], "_symmetry_space_group_name_Hall      '-C 2bc 2'");
+  // operators in another basis: coefficients as "2*x", no placeholder symbol
+  const std::vector<std::string> ops = {"x,y,z", "x,x-z,2*x+y-z", "x,-x-y+z,x-y", "x+1/3,y+2/3,z+2/3"};
+  cs::Space_Group_Type gen;
+  cs::Set_SpaceGroup("  ", gen, &ops, static_cast<int>(ops.size()), std::string("GEN"));
+  ASSERT_FALSE(cs::Symm_Error_Flag) << cs::Symm_Error_Text;
+  L = symmetry_lines(gen, "gen.cif");
+  EXPECT_EQ(L[0], "_symmetry_space_group_name_H-M       ?");
+  EXPECT_NE(std::find(L.begin(), L.end(), "'x,x-z,2*x+y-z'"), L.end());
+}

@@ -91,7 +91,9 @@ TEST(StringSymbols, GetNumString) {
       {"-x+y", {-1, 1, 0}, false},   {"x-y+1/2", {1, -1, 0}, false}, {"2x-x", {2, 0, 0}, true},
       {"x/2", {0.5f, 0, 0}, false},  {"-x/2", {-0.5f, 0, 0}, false}, {"1/2x", {0.5f, 0, 0}, false},
       {"2x/3", {2.0f / 3.0f, 0, 0}, false}, {"+z-0.5y", {0, -0.5f, 1}, false},
-      {"x+y+z-x+y", {0, 0, 0}, false},  // more than three signs: zero, no error
+      {"x+y+z-x+y", {1, 1, 1}, true},  // x twice
+      {"-x-y+z+1/3", {-1, -1, 1}, false}, {"x-y+z-1/3+1/3", {1, -1, 1}, false},
+      {"2*x+y-z+2/3", {2, 1, -1}, false}, {"1/2*z", {0, 0, 0.5f}, false},
       {"", {0, 0, 0}, false},
   };
   for (const auto& c : cases) {
