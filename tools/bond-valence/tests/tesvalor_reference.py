@@ -184,17 +184,9 @@ def value(block, label):
     return float(m.group(1)) if m else None
 
 
-for case in CASES:
-    cif = os.path.join(testdata, case + ".cif")
-    st = gemmi.read_small_structure(cif)
-    st.setup_cell_images()
-    pmg, q = charges_of(cif)
-    code = case
-    ops = write_tkr(code, st, q, cif)
-    status, screen = run(code)
-    check(status == 0, "%s: exit status %d\n%s" % (case, status, screen))
-    if status != 0:
-        continue
+def sums_against_numpy(case, code, st, ops, q):
+    """The listing's d0, b and radii against the published tables, and every
+    sum of <code>_sum.bvs against numpy over gemmi's expansion."""
     lst = text(code + ".bvs")
     listed_d0b, listed_radius = listing_tables(lst)
     d0b = {pair: bv_published.d0b(*pair) for pair in listed_d0b}
@@ -208,21 +200,40 @@ for case in CASES:
               "%s: listed radius of %s %s, published %s" % (case, ion, r, radius[ion]))
     sums = sums_file(code)
     neigh = neighbours(st, ops, DMAX)
+    numpy_bvs = {}
     for site, pos, found in neigh:
         el = site.element.name
-        lig = ligands(el, found, q, radius)
-        a, b = (el, None)
         bvs = 0.0
-        for e2, d, _ in lig:
+        for e2, d, _ in ligands(el, found, q, radius):
             cat, an = (species_name(el, q[el]), species_name(e2, q[e2])) if q[el] > 0 else \
                 (species_name(e2, q[e2]), species_name(el, q[el]))
             d0, bb = d0b[(cat, an)]
             bvs += math.exp((d0 - d) / bb)
+        numpy_bvs[site.label] = bvs
         got = sums.get(site.label)
         check(got is not None, "%s %s: no sum in the summary file" % (case, site.label))
+        if got is not None:
+            check(abs(got - bvs) <= 6e-4, "%s %s: BVS %.4f, numpy %.4f" % (case, site.label, got, bvs))
+    return lst, sums, neigh, radius, numpy_bvs
+
+
+for case in CASES:
+    cif = os.path.join(testdata, case + ".cif")
+    st = gemmi.read_small_structure(cif)
+    st.setup_cell_images()
+    pmg, q = charges_of(cif)
+    code = case
+    ops = write_tkr(code, st, q, cif)
+    status, screen = run(code)
+    check(status == 0, "%s: exit status %d\n%s" % (case, status, screen))
+    if status != 0:
+        continue
+    lst, sums, neigh, radius, numpy_bvs = sums_against_numpy(case, code, st, ops, q)
+    for site, pos, found in neigh:
+        el = site.element.name
+        got, bvs = sums.get(site.label), numpy_bvs[site.label]
         if got is None:
             continue
-        check(abs(got - bvs) <= 6e-4, "%s %s: BVS %.4f, numpy %.4f" % (case, site.label, got, bvs))
         # plausibility against pymatgen's own parameters
         idx = [k for k, s in enumerate(pmg) if s.distance_from_point(pmg.lattice.get_cartesian_coords(
             [site.fract.x, site.fract.y, site.fract.z])) < 1e-3]
@@ -342,6 +353,29 @@ check(status == 1 and "No bond-valence sums: ionic charges must be provided" in 
       "1517474.cif: exit status %d (no sums: 1) or no reason on the screen\n%s" % (status, screen))
 check(os.path.exists(os.path.join(work, "zn2dobdc_tkr.tkr")), "1517474.cif: no starting .tkr file")
 check("ionic charges must be provided" in text("zn2dobdc.bvs"), "1517474.cif: charges line missing")
+
+# Charges given by the CIF itself: type symbols (Ti4+, O2-), the atom-type
+# list's oxidation numbers, or both.  The run reads them, its sums equal numpy
+# and its starting .tkr carries them in the Charge column.
+for code, cif, q in [("rutile_ions", os.path.join(root, "tools/bond-valence/tests/data/rutile_ions.cif"),
+                      {"Ti": 4, "O": -2}),
+                     ("catio3_cif", os.path.join(testdata, "CaTiO3.cif"), {"Ca": 2, "Ti": 4, "O": -2}),
+                     ("quartz", os.path.join(root, "tools/bond-valence/tests/data/quartz.cif"), {"Si": 4, "O": -2})]:
+    shutil.copy(cif, os.path.join(work, code + ".cif"))
+    status, screen = run(code)
+    check(status == 0 and os.path.exists(os.path.join(work, code + "_sum.bvs")),
+          "%s.cif: exit status %d, no sums\n%s" % (code, status, screen))
+    if status != 0:
+        continue
+    st = gemmi.read_small_structure(cif)
+    ops = cif_operators(cif) or [op.triplet() for op in st.find_spacegroup().operations()]
+    sums_against_numpy(code + ".cif", code, st, ops, q)
+    atoms = [l.split() for l in text(code + "_tkr.tkr").splitlines() if l.upper().startswith("ATOM")]
+    check(len(atoms) == len(st.sites), "%s_tkr.tkr: %d atoms" % (code, len(atoms)))
+    for w, site in zip(atoms, st.sites):
+        check(abs(float(w[9]) - q[site.element.name]) < 1e-3,
+              "%s_tkr.tkr: charge of %s %s, the CIF gives %d" % (code, w[1], w[9], q[site.element.name]))
+    print("%s.cif: charges read, %d sums checked" % (code, len(sums_file(code))))
 
 check(len(polyhedra_checked) == 3, "polyhedra checked: %s" % polyhedra_checked)
 print("polyhedra checked:", ", ".join(polyhedra_checked))
