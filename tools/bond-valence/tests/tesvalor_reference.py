@@ -346,6 +346,43 @@ if status == 0:
           "rutile map: generated CIF")
     print("rutile H+ map: %d grid points checked" % n)
 
+# The same map within 0.2 of the valence of H+: a point keeps its sum only
+# when |V - 1| <= 0.2 and the repulsion sum (rho/d)^18 of the Ti ions, rho
+# = 0.99 (r(H+) + r(Ti4+)) from the map's own radii, is at most 0.01.
+with open(os.path.join(work, "rmapd.tkr"), "w") as fh:
+    fh.write(tkr + "MAP 12 12 8 H+1 4.0 0.2\n")
+status, screen = run("rmapd")
+check(status == 0, "rutile map within 0.2: exit status %d\n%s" % (status, screen))
+if status == 0 and "oxygens" in globals():  # the oxygens and cell of the map above
+    grid = np.frombuffer(open(os.path.join(work, "rmapd_bvs.pgrid"), "rb").read()[152:], dtype="<f4")
+    mp = text("rmapd.map")
+    d0, b = map(float, re.search(r"H\+1  with type  \d: O-2  d0=\s*(\S+)\s+B0=\s*(\S+)", mp).groups())
+    rh, rti = (float(re.search(r"Cation \(Eff\. radius\): %s *\(\s*([\d.]+)\)" % ion, mp).group(1))
+               for ion in (r"H\+1", r"TI\+4"))
+    titans = np.array([f for _, el, f in expand(st, ops) if el == "Ti"])
+    t = np.stack(np.meshgrid(*[np.arange(-2, 3)] * 3, indexing="ij"), -1).reshape(-1, 3)
+    n = kept = 0
+    want_max = 0.0
+    for k in range(8):
+        for j in range(12):
+            for i in range(12):
+                P = np.array([i / 12, j / 12, k / 8])
+                v = rep = 0.0
+                for X in oxygens:
+                    d = np.linalg.norm((X + t - P) @ M.T, axis=1)
+                    v += np.sum(np.exp((d0 - np.maximum(d[d <= 4.0], 1e-4)) / b))
+                for X in titans:
+                    d = np.linalg.norm((X + t - P) @ M.T, axis=1)
+                    rep += np.sum((0.99 * (rh + rti) / np.maximum(d[d <= 4.0], 1e-4)) ** 18)
+                want = v if abs(v - 1.0) <= 0.2 and rep <= 0.01 else 0.0
+                want_max = max(want_max, want)
+                check(abs(grid[n] - want) <= 1e-4 + 1.5e-3 * want,
+                      "rutile map within 0.2 at %s: %.5f, numpy %.5f" % (P, grid[n], want))
+                kept += want > 0
+                n += 1
+    check(kept > 0 and want_max > 1.15, "rutile map within 0.2: %d points kept, largest %.3f" % (kept, want_max))
+    print("rutile H+ map within 0.2: %d of %d points kept, largest %.3f" % (kept, n, want_max))
+
 # The large structure from its CIF: no charges, distances only, a failed run.
 shutil.copy(os.path.join(root, "lib/io/structure_files/tests/data/1517474.cif"), os.path.join(work, "zn2dobdc.cif"))
 status, screen = run("zn2dobdc")
