@@ -3,6 +3,7 @@
 // banner and end lines of the listing.
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "lib/crystal/atoms/atoms.h"
 #include "lib/io/structure_writers/structure_writers.h"
@@ -213,6 +214,16 @@ void run_steps(Engine_State& E, const std::vector<std::string>& args) {
   if (E.BinaryWanted) Write_Binary_Map(E);
 }
 
+// A failed run on the screen: the error lines of its listing, which is not
+// written, and the files it leaves alone.
+void report_failure(const Engine_State& E, std::ostream& out) {
+  std::istringstream listing(E.Listing.str());
+  for (std::string line; std::getline(listing, line);)
+    if (line.find(" => Message Error: ") == 0 || line.find(" => Control file ") == 0) out << line << '\n';
+  out << " => Quendal Program finished in Error on " << E.InputFile << ": no map; the listing " << E.ListingFile
+      << " and the other files of the run are left as they were\n";
+}
+
 }  // namespace
 
 int Run_Engine(const std::vector<std::string>& args, std::istream& in, std::ostream& out) {
@@ -226,6 +237,9 @@ int Run_Engine(const std::vector<std::string>& args, std::istream& in, std::ostr
     return 0;
   }
   E.CpuStart = static_cast<float>(platform::cpu_time());
+  // The files of a run replace the earlier ones together, and only when
+  // the run ends well: a failed run leaves every earlier file as it was.
+  platform::begin_result_set();
   if (!E.ErrorFlag) run_steps(E, args);
   const bool failed = E.ErrorFlag;
   // Exchange files describe a map: none after a failed density step.
@@ -239,13 +253,18 @@ int Run_Engine(const std::vector<std::string>& args, std::istream& in, std::ostr
   if (E.ListingOpen) {
     Write_End_Lines(E, E.Listing);
     std::string err;
-    if (!platform::replace_file(E.ListingFile, E.Listing.str(), &err)) {
+    if (ok && (!platform::replace_file(E.ListingFile, E.Listing.str(), &err) ||
+               !platform::commit_result_set({E.ListingFile}, &err))) {
       out << " => Message Error: Opening the Output File: " << E.ListingFile << " (" << err << ")\n";
       ok = false;
     }
-    if (!ok) out << " => Quendal Program finished in Error: see " << E.ListingFile << '\n';
-  } else if (!E.InputFile.empty()) {
-    Write_End_Lines(E, out);
+    if (!ok) {
+      platform::discard_result_set();
+      report_failure(E, out);
+    }
+  } else {
+    platform::discard_result_set();
+    if (!E.InputFile.empty()) Write_End_Lines(E, out);
   }
   return ok ? 0 : 1;
 }

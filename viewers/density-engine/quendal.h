@@ -9,7 +9,8 @@
 // - One Engine_State per run; each step takes it by reference, clears
 //   ErrorFlag on entry and sets it when it fails.
 // - The listing is kept in memory (Listing) and written whole at the end of
-//   the run; every other result file is also replaced whole.
+//   the run; the files of a run replace the earlier ones together, and only
+//   when it ends well (a failed run shows its errors on the screen).
 // - Column numbers, peak and atom numbers keep their 1-based values.
 #pragma once
 

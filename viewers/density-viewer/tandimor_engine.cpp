@@ -1,7 +1,10 @@
 // Running the engine on a control file and reading the map it wrote.  The
-// engine's exit status and listing decide: a failed run shows its errors and
-// never an earlier map.
+// engine's exit status decides: a failed run shows the errors of its screen
+// (or of its listing) and never an earlier map.
+#include <unistd.h>
+
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/os.h"
@@ -17,17 +20,23 @@ std::string Engine_Listing_Name(const std::string& input_file) {
 
 namespace {
 
-// The error lines of a listing (" => Message Error: ..."), at most 20.
-std::string listing_errors(const std::string& listing) {
-  std::ifstream in(listing);
-  if (!in) return "no listing " + listing;
+// The error lines of the engine's listing or screen, at most 20.
+std::string error_lines(const std::string& file) {
+  std::ifstream in(file);
   std::string errors;
   int n = 0;
   for (std::string line; std::getline(in, line) && n < 20;)
-    if (line.find("=> Message Error:") != std::string::npos) {
+    if (line.find("=> Message Error:") != std::string::npos || line.find("=> Control file ") != std::string::npos ||
+        line.find("=> Quendal Program finished in Error") != std::string::npos) {
       errors += line.substr(line.find("=>")) + "\n";
       ++n;
     }
+  return errors;
+}
+
+std::string listing_errors(const std::string& listing) {
+  if (!platform::file_exists(listing)) return "no listing " + listing;
+  const std::string errors = error_lines(listing);
   return errors.empty() ? "see " + listing : errors + "(" + listing + ")";
 }
 
@@ -35,13 +44,18 @@ std::string listing_errors(const std::string& listing) {
 
 bool Run_Engine_And_Read_Map(const std::string& engine, const std::string& input_file, const Input_Data& D,
                              Map_State& M, std::string& message) {
-  const platform::RunResult r = platform::run_program({engine, input_file});
+  const std::string screen =
+      (std::filesystem::temp_directory_path() / ("tandimor-engine-" + std::to_string(::getpid()) + ".txt")).string();
+  const platform::RunResult r = platform::run_program({engine, input_file}, screen);
+  const std::string said = error_lines(screen);
+  platform::delete_file(screen);
   if (!r.ok) {
     message = "Error executing Fourier Calculations: " + r.error;
     return false;
   }
   if (r.exit_status != 0) {
-    message = "Quendal Program finished in Error\n" + listing_errors(Engine_Listing_Name(input_file));
+    message = "Quendal Program finished in Error\n" +
+              (said.empty() ? listing_errors(Engine_Listing_Name(input_file)) : said);
     return false;
   }
   return Read_Binary_Map_File(Binary_Map_Name(input_file, D), M, message);

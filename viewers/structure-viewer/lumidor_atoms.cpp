@@ -144,6 +144,24 @@ void Free_Atoms(Scene& s) {
 
 // ---- Bond pairs
 
+namespace {
+// Lattice translations, per axis, that can bring a position of B within the
+// fractional reach of a position of A: every cell image the cut-off
+// reaches, at least the neighbouring cells.  Without a cell the
+// coordinates are Cartesian and the neighbouring steps are kept.
+std::array<int, 3> translation_reach(const Scene& s, const Atom_Node& A, const Atom_Node& B, const Vec3& reach) {
+  std::array<int, 3> n{1, 1, 1};
+  if (!s.Cell) return n;
+  for (std::size_t i = 0; i < 3; ++i) {
+    float far = 0.0f;
+    for (const auto& a : A.Orbit)
+      for (const auto& b : B.Orbit) far = std::max(far, std::fabs(a[i] - b[i]));
+    n[i] = std::max(1, static_cast<int>(std::ceil(far + reach[i])));
+  }
+  return n;
+}
+}  // namespace
+
 std::vector<Bond_Pair> Bond_Pairs(const Scene& s, const std::vector<const Atom_Node*>& first,
                                   const std::vector<const Atom_Node*>& second, float d_min, float d_max,
                                   bool by_element, const std::optional<Colour>& colour) {
@@ -164,10 +182,11 @@ std::vector<Bond_Pair> Bond_Pairs(const Scene& s, const std::vector<const Atom_N
       Bond_Pair p;
       const bool self = Vector_Length({A.Position[0] - B.Position[0], A.Position[1] - B.Position[1],
                                        A.Position[2] - B.Position[2]}) <= 0.01f;
+      const std::array<int, 3> n = translation_reach(s, A, B, reach);
       for (std::size_t m = 0; m < A.Orbit.size(); ++m)
-        for (int t1 = -1; t1 <= 1; ++t1)
-          for (int t2 = -1; t2 <= 1; ++t2)
-            for (int t3 = -1; t3 <= 1; ++t3) {
+        for (int t1 = -n[0]; t1 <= n[0]; ++t1)
+          for (int t2 = -n[1]; t2 <= n[1]; ++t2)
+            for (int t3 = -n[2]; t3 <= n[2]; ++t3) {
               const std::size_t un = self ? m + 1 : B.Orbit.size();
               for (std::size_t u = 0; u < un && u < B.Orbit.size(); ++u) {
                 const Vec3 f{A.Orbit[m][0] - B.Orbit[u][0] - static_cast<float>(t1),

@@ -1,9 +1,11 @@
 // Scene files: the items read by lib/io/structure_writers replayed on the
 // scene, and the scene handed to its writer.
 #include <cmath>
+#include <fstream>
 #include <type_traits>
 
 #include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
 #include "viewers/structure-viewer/lumidor_scene.h"
 
 namespace lumidor {
@@ -93,6 +95,30 @@ void Empty_Scene(Scene& s) {
   Free_Bonds(s);
   Free_Moment_Groups(s);
   Free_Polyhedra(s);
+}
+
+std::string Scene_File_Fault(const std::string& path) {
+  if (platform::directory_exists(path)) return "it is a folder";
+  if (!platform::file_exists(path)) return "no such file";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "it cannot be opened for reading";
+  bool blank = true;
+  long long at = 0;
+  char buf[4096];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i, ++at) {
+      const unsigned char c = static_cast<unsigned char>(buf[i]);
+      // Text holds no control characters besides the line and page ones
+      // (and the end-of-file mark of old DOS files).
+      const bool spacing = c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == 0x1A;
+      if ((c < 0x20 && !spacing) || c == 0x7F)
+        return "it is not a text file (byte " + std::to_string(at + 1) + " is a control character)";
+      if (c > 0x20) blank = false;
+    }
+  }
+  if (in.bad()) return "it cannot be read";
+  if (blank) return "it is empty";
+  return "";
 }
 
 bool Read_Scene_File(Scene& s, const std::string& path, Quat* view, bool retry) {

@@ -277,6 +277,9 @@ Scene_File::Scene Scene_To_Write(const Scene& s, const Quat& view);
 bool Write_Scene_File(const Scene& s, const std::string& path, const Quat& view, std::string& message);
 // Empties the scene as Close does.
 void Empty_Scene(Scene& s);
+// Why the file named on the command line cannot give a scene: missing,
+// unreadable, empty or not text; "" when it can be read.
+std::string Scene_File_Fault(const std::string& path);
 
 // ---- Unit primitives' quality
 void Set_Chosen_Quality(Scene& s);

@@ -872,7 +872,15 @@ void Dispatch(Viewer& V, const wkit::Message& m) {
 
 int Viewer_Main(Viewer& V, const std::vector<std::string>& args) {
   V.Editing = false;
-  if (!args.empty()) V.Current_File = Command_Line_File(args[0]);
+  if (!args.empty()) {
+    V.Current_File = Command_Line_File(args[0]);
+    // A file that gives no scene ends the run before any window opens.
+    const std::string why = text::rtrim(V.Current_File).empty() ? "" : Scene_File_Fault(V.Current_File);
+    if (!why.empty()) {
+      std::cerr << "lumidor: cannot show the scene file " << V.Current_File << ": " << why << "\n";
+      return 1;
+    }
+  }
   if (!wkit::WInitialise()) {
     std::cerr << "lumidor: no display\n";
     return 1;

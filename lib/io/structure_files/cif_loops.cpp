@@ -39,6 +39,59 @@ bool is_element(const std::string& symbol) {
   return z > 0;
 }
 
+// The charge a type symbol carries after its letters: "Ti4+", "O2-", "Na+",
+// "O-2" ("+" or "-" alone is one); 0 when it carries none.
+float charge_of_type(std::string_view w) {
+  std::size_t i = 0;
+  while (i < w.size() && ((w[i] >= 'A' && w[i] <= 'Z') || (w[i] >= 'a' && w[i] <= 'z'))) ++i;
+  std::string_view rest = w.substr(i);
+  while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+  if (rest.empty()) return 0.0f;
+  char sign = 0;
+  if (rest.front() == '+' || rest.front() == '-') {
+    sign = rest.front();
+    rest.remove_prefix(1);
+  } else if (rest.back() == '+' || rest.back() == '-') {
+    sign = rest.back();
+    rest.remove_suffix(1);
+  }
+  if (!sign || rest.size() > 2) return 0.0f;
+  int v = rest.empty() ? 1 : 0;
+  for (const char c : rest) {
+    if (c < '0' || c > '9') return 0.0f;
+    v = 10 * v + (c - '0');
+  }
+  return sign == '-' ? -static_cast<float>(v) : static_cast<float>(v);
+}
+
+std::string lower_text(std::string_view w) {
+  std::string r(w);
+  for (char& c : r) c = lower_char(c);
+  return r;
+}
+
+// Charges of the atom-type list (_atom_type_oxidation_number) for the atoms
+// whose type symbol it names; an atom read without a type symbol takes the
+// one type of its element, when there is one.
+void oxidation_numbers(const cif::Block& b, const std::vector<std::string>& types, TELK_Atoms::Atom_List_Type& list) {
+  const std::vector<cif::Value> sym = b.column("_atom_type_symbol");
+  const std::vector<cif::Value> ox = b.column("_atom_type_oxidation_number");
+  if (sym.empty() || sym.size() != ox.size()) return;
+  for (std::size_t r = 0; r < types.size(); ++r) {
+    TELK_Atoms::Atom_Type& a = list.Atoms[r];
+    double q = 0.0;
+    int matches = 0;
+    for (std::size_t k = 0; k < sym.size(); ++k) {
+      double v = 0.0, su = 0.0;
+      if (sym[k].missing() || !cif::Number(ox[k].text(), v, su)) continue;
+      const bool same = types[r].empty() ? chem_symbol_of(sym[k].text()) == a.Chem_Symbol
+                                         : lower_text(sym[k].text()) == types[r];
+      if (same && matches++ == 0) q = v;
+    }
+    if (matches == 1 || (matches > 1 && !types[r].empty())) a.Charge = static_cast<float>(q);
+  }
+}
+
 }  // namespace
 
 std::string chem_symbol_of(std::string_view w) {
@@ -85,6 +138,7 @@ bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::st
   }
   TELK_Atoms::Allocate_Atom_List(static_cast<int>(n), list);
   if (labels) labels->resize(n);
+  std::vector<std::string> types(n);  // lower case, for the atom-type list
   for (std::size_t r = 0; r < n; ++r) {
     TELK_Atoms::Atom_Type& a = list.Atoms[r];
     const std::string_view type = text_of(*l, r, c_type);
@@ -93,6 +147,8 @@ bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::st
     if (!type.empty()) {
       a.Sfac_Symbol.assign(type.substr(0, 4));
       a.Chem_Symbol = chem_symbol_of(type);
+      a.Charge = charge_of_type(type);
+      types[r] = lower_text(type);
     } else {
       a.Chem_Symbol = chem_symbol_of(a.Label);
       a.Sfac_Symbol = a.Chem_Symbol;
@@ -130,6 +186,7 @@ bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::st
     }
     a.Aniso_Type = "u_ij";
   }
+  oxidation_numbers(b, types, list);
   return true;
 }
 

@@ -184,17 +184,9 @@ def value(block, label):
     return float(m.group(1)) if m else None
 
 
-for case in CASES:
-    cif = os.path.join(testdata, case + ".cif")
-    st = gemmi.read_small_structure(cif)
-    st.setup_cell_images()
-    pmg, q = charges_of(cif)
-    code = case
-    ops = write_tkr(code, st, q, cif)
-    status, screen = run(code)
-    check(status == 0, "%s: exit status %d\n%s" % (case, status, screen))
-    if status != 0:
-        continue
+def sums_against_numpy(case, code, st, ops, q):
+    """The listing's d0, b and radii against the published tables, and every
+    sum of <code>_sum.bvs against numpy over gemmi's expansion."""
     lst = text(code + ".bvs")
     listed_d0b, listed_radius = listing_tables(lst)
     d0b = {pair: bv_published.d0b(*pair) for pair in listed_d0b}
@@ -208,21 +200,40 @@ for case in CASES:
               "%s: listed radius of %s %s, published %s" % (case, ion, r, radius[ion]))
     sums = sums_file(code)
     neigh = neighbours(st, ops, DMAX)
+    numpy_bvs = {}
     for site, pos, found in neigh:
         el = site.element.name
-        lig = ligands(el, found, q, radius)
-        a, b = (el, None)
         bvs = 0.0
-        for e2, d, _ in lig:
+        for e2, d, _ in ligands(el, found, q, radius):
             cat, an = (species_name(el, q[el]), species_name(e2, q[e2])) if q[el] > 0 else \
                 (species_name(e2, q[e2]), species_name(el, q[el]))
             d0, bb = d0b[(cat, an)]
             bvs += math.exp((d0 - d) / bb)
+        numpy_bvs[site.label] = bvs
         got = sums.get(site.label)
         check(got is not None, "%s %s: no sum in the summary file" % (case, site.label))
+        if got is not None:
+            check(abs(got - bvs) <= 6e-4, "%s %s: BVS %.4f, numpy %.4f" % (case, site.label, got, bvs))
+    return lst, sums, neigh, radius, numpy_bvs
+
+
+for case in CASES:
+    cif = os.path.join(testdata, case + ".cif")
+    st = gemmi.read_small_structure(cif)
+    st.setup_cell_images()
+    pmg, q = charges_of(cif)
+    code = case
+    ops = write_tkr(code, st, q, cif)
+    status, screen = run(code)
+    check(status == 0, "%s: exit status %d\n%s" % (case, status, screen))
+    if status != 0:
+        continue
+    lst, sums, neigh, radius, numpy_bvs = sums_against_numpy(case, code, st, ops, q)
+    for site, pos, found in neigh:
+        el = site.element.name
+        got, bvs = sums.get(site.label), numpy_bvs[site.label]
         if got is None:
             continue
-        check(abs(got - bvs) <= 6e-4, "%s %s: BVS %.4f, numpy %.4f" % (case, site.label, got, bvs))
         # plausibility against pymatgen's own parameters
         idx = [k for k, s in enumerate(pmg) if s.distance_from_point(pmg.lattice.get_cartesian_coords(
             [site.fract.x, site.fract.y, site.fract.z])) < 1e-3]
@@ -335,6 +346,43 @@ if status == 0:
           "rutile map: generated CIF")
     print("rutile H+ map: %d grid points checked" % n)
 
+# The same map within 0.2 of the valence of H+: a point keeps its sum only
+# when |V - 1| <= 0.2 and the repulsion sum (rho/d)^18 of the Ti ions, rho
+# = 0.99 (r(H+) + r(Ti4+)) from the map's own radii, is at most 0.01.
+with open(os.path.join(work, "rmapd.tkr"), "w") as fh:
+    fh.write(tkr + "MAP 12 12 8 H+1 4.0 0.2\n")
+status, screen = run("rmapd")
+check(status == 0, "rutile map within 0.2: exit status %d\n%s" % (status, screen))
+if status == 0 and "oxygens" in globals():  # the oxygens and cell of the map above
+    grid = np.frombuffer(open(os.path.join(work, "rmapd_bvs.pgrid"), "rb").read()[152:], dtype="<f4")
+    mp = text("rmapd.map")
+    d0, b = map(float, re.search(r"H\+1  with type  \d: O-2  d0=\s*(\S+)\s+B0=\s*(\S+)", mp).groups())
+    rh, rti = (float(re.search(r"Cation \(Eff\. radius\): %s *\(\s*([\d.]+)\)" % ion, mp).group(1))
+               for ion in (r"H\+1", r"TI\+4"))
+    titans = np.array([f for _, el, f in expand(st, ops) if el == "Ti"])
+    t = np.stack(np.meshgrid(*[np.arange(-2, 3)] * 3, indexing="ij"), -1).reshape(-1, 3)
+    n = kept = 0
+    want_max = 0.0
+    for k in range(8):
+        for j in range(12):
+            for i in range(12):
+                P = np.array([i / 12, j / 12, k / 8])
+                v = rep = 0.0
+                for X in oxygens:
+                    d = np.linalg.norm((X + t - P) @ M.T, axis=1)
+                    v += np.sum(np.exp((d0 - np.maximum(d[d <= 4.0], 1e-4)) / b))
+                for X in titans:
+                    d = np.linalg.norm((X + t - P) @ M.T, axis=1)
+                    rep += np.sum((0.99 * (rh + rti) / np.maximum(d[d <= 4.0], 1e-4)) ** 18)
+                want = v if abs(v - 1.0) <= 0.2 and rep <= 0.01 else 0.0
+                want_max = max(want_max, want)
+                check(abs(grid[n] - want) <= 1e-4 + 1.5e-3 * want,
+                      "rutile map within 0.2 at %s: %.5f, numpy %.5f" % (P, grid[n], want))
+                kept += want > 0
+                n += 1
+    check(kept > 0 and want_max > 1.15, "rutile map within 0.2: %d points kept, largest %.3f" % (kept, want_max))
+    print("rutile H+ map within 0.2: %d of %d points kept, largest %.3f" % (kept, n, want_max))
+
 # The large structure from its CIF: no charges, distances only, a failed run.
 shutil.copy(os.path.join(root, "lib/io/structure_files/tests/data/1517474.cif"), os.path.join(work, "zn2dobdc.cif"))
 status, screen = run("zn2dobdc")
@@ -342,6 +390,29 @@ check(status == 1 and "No bond-valence sums: ionic charges must be provided" in 
       "1517474.cif: exit status %d (no sums: 1) or no reason on the screen\n%s" % (status, screen))
 check(os.path.exists(os.path.join(work, "zn2dobdc_tkr.tkr")), "1517474.cif: no starting .tkr file")
 check("ionic charges must be provided" in text("zn2dobdc.bvs"), "1517474.cif: charges line missing")
+
+# Charges given by the CIF itself: type symbols (Ti4+, O2-), the atom-type
+# list's oxidation numbers, or both.  The run reads them, its sums equal numpy
+# and its starting .tkr carries them in the Charge column.
+for code, cif, q in [("rutile_ions", os.path.join(root, "tools/bond-valence/tests/data/rutile_ions.cif"),
+                      {"Ti": 4, "O": -2}),
+                     ("catio3_cif", os.path.join(testdata, "CaTiO3.cif"), {"Ca": 2, "Ti": 4, "O": -2}),
+                     ("quartz", os.path.join(root, "tools/bond-valence/tests/data/quartz.cif"), {"Si": 4, "O": -2})]:
+    shutil.copy(cif, os.path.join(work, code + ".cif"))
+    status, screen = run(code)
+    check(status == 0 and os.path.exists(os.path.join(work, code + "_sum.bvs")),
+          "%s.cif: exit status %d, no sums\n%s" % (code, status, screen))
+    if status != 0:
+        continue
+    st = gemmi.read_small_structure(cif)
+    ops = cif_operators(cif) or [op.triplet() for op in st.find_spacegroup().operations()]
+    sums_against_numpy(code + ".cif", code, st, ops, q)
+    atoms = [l.split() for l in text(code + "_tkr.tkr").splitlines() if l.upper().startswith("ATOM")]
+    check(len(atoms) == len(st.sites), "%s_tkr.tkr: %d atoms" % (code, len(atoms)))
+    for w, site in zip(atoms, st.sites):
+        check(abs(float(w[9]) - q[site.element.name]) < 1e-3,
+              "%s_tkr.tkr: charge of %s %s, the CIF gives %d" % (code, w[1], w[9], q[site.element.name]))
+    print("%s.cif: charges read, %d sums checked" % (code, len(sums_file(code))))
 
 check(len(polyhedra_checked) == 3, "polyhedra checked: %s" % polyhedra_checked)
 print("polyhedra checked:", ", ".join(polyhedra_checked))

@@ -388,13 +388,14 @@ TEST(QuendalRun, BadInputFailsAndKeepsEarlierFiles) {
     Folder f("bad" + std::to_string(++n));
     spit(f / "m.inp", c.inp);
     if (!c.fou.empty()) spit(f / "m.fou", c.fou);
-    for (const char* ext : {".bin", ".vts", ".pdb", ".pgrid", ".pks"}) spit(f / ("m" + std::string(ext)), "old");
+    for (const char* ext : {".fout", ".bin", ".vts", ".pdb", ".pgrid", ".pks"}) spit(f / ("m" + std::string(ext)), "old");
     const Run_Result r = run({f / "m.inp"});
     EXPECT_NE(r.status, 0) << c.message;
-    const std::string listing = slurp(f / "m.fout");
-    EXPECT_NE(listing.find(" => Message Error: " + c.message), std::string::npos) << listing;
-    EXPECT_NE(listing.find("       Quendal Program finished in Error"), std::string::npos);
-    for (const char* ext : {".bin", ".vts", ".pdb", ".pgrid", ".pks"})
+    // The errors and the control file on the screen; the earlier files kept.
+    EXPECT_NE(r.screen.find(" => Message Error: " + c.message), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find(" => Quendal Program finished in Error on " + (f / "m.inp")), std::string::npos)
+        << r.screen;
+    for (const char* ext : {".fout", ".bin", ".vts", ".pdb", ".pgrid", ".pks"})
       EXPECT_EQ(slurp(f / ("m" + std::string(ext))), "old") << c.message << " replaced " << ext;
   }
 }
@@ -463,9 +464,9 @@ TEST(QuendalMem, ShortOrBadFilesNameTheLine) {
     spit(f / "m.bin", "old");
     const Run_Result r = run({f / "m"});
     EXPECT_NE(r.status, 0);
-    const std::string listing = slurp(f / "m.fout");
-    EXPECT_NE(listing.find(c.message + (f / "d.den") + ", line"), std::string::npos) << listing;
+    EXPECT_NE(r.screen.find(c.message + (f / "d.den") + ", line"), std::string::npos) << r.screen;
     EXPECT_EQ(slurp(f / "m.bin"), "old");
+    EXPECT_FALSE(fs::exists(f / "m.fout"));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "viewers/density-engine/quendal.h"
@@ -490,6 +491,11 @@ TEST(TandimorEngine, RunReadsTheMapTheControlFileNames) {
   EXPECT_FALSE(Run_Engine_And_Read_Map(QUENDAL_PROGRAM, inp, D, F, message));
   EXPECT_NE(message.find("=> Message Error: Cell Parameters in Input File"), std::string::npos) << message;
   EXPECT_TRUE(F.Map_Title.empty());
+  {  // the listing of the good run is left as it was
+    std::ifstream listing(dir / "run.1.fout");
+    const std::string text((std::istreambuf_iterator<char>(listing)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Quendal Program finished OK"), std::string::npos) << text;
+  }
   // A stub engine that exits 1 without a word.
   const fs::path stub = dir / "stub_quendal";
   { std::ofstream(stub) << "#!/bin/sh\nexit 1\n"; }

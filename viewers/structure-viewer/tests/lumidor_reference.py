@@ -1,8 +1,9 @@
 """What lumidor builds from scene files and CIFs against independent packages:
 atoms in the display box against gemmi's and cctbx's expansion of the cell,
 bond segments against the pairs within the same cut-off (cctbx's sites, scipy's
-k-d tree), polyhedra against scipy.spatial.ConvexHull (qhull), moments against
-a numpy evaluation of the magnetic block, and the round trip of every scene.
+k-d tree; also bonds several cell edges long), polyhedra against
+scipy.spatial.ConvexHull (qhull), moments against a numpy evaluation of the
+magnetic block, and the round trip of every scene.
 
 Usage: lumidor_reference.py DRIVER   (fixtures in TELK_TEST_DATA_DIR)
 """
@@ -48,10 +49,12 @@ def in_box(p, box=(BOX,) * 3):
 
 def box_copies(sites, box=(BOX,) * 3):
     """(label, element, frac) of every lattice copy of the unit-cell sites in the box."""
+    lo = np.array([math.floor(b[0]) - 1 for b in box])
+    n = [math.ceil(b[1]) + 1 - int(l) + 1 for b, l in zip(box, lo)]
     out = []
     for lab, el, f in sites:
-        for t in np.ndindex(4, 4, 4):
-            p = np.array(f) + np.array(t) - 1
+        for t in np.ndindex(*n):
+            p = np.array(f) + np.array(t) + lo
             if in_box(p, box):
                 out.append((lab, el, p))
     return out
@@ -350,6 +353,32 @@ def moment_case(name):
         check(err < 2e-3, f"{name}: listed moments equal numpy's within {err:.2e}")
 
 
+# ---- Bonds longer than a cell edge: every cell image within the cut-off.
+
+def long_bond_case(name, e1, e2, dmin, dmax, centre=None, neighbours=None):
+    path = os.path.join(DATA, name)
+    cell, symbol, atoms, box = scene_lines(path)
+    sites, uc = cctbx_sites(cell, symbol, atoms)
+    copies = box_copies(sites, box)
+    M = orth(uc)
+    ref_segs = normalise(reference_segments(copies, M, e1, e2, dmin, dmax))
+    our_segs = normalise(driver_segments(path, e1, e2, dmin, dmax))
+    check(our_segs == ref_segs and len(ref_segs) > 0,
+          f"{name}: {len(our_segs)} {e1}-{e2} bonds in {dmin}-{dmax} A, k-d tree over the box gives {len(ref_segs)}")
+    if centre is not None:
+        # Bonds at one atom whose whole cut-off sphere lies in the box.
+        pts = np.array([c[2] for c in copies])
+        tree = cKDTree(pts @ M.T)
+        want = len(tree.query_ball_point(M @ np.array(centre), dmax + 1e-4)) - 1
+        c = round3(np.array(centre))
+        got = sum(1 for s in our_segs if c in s)
+        check(got == want == neighbours, f"{name}: {got} bonds at {centre} within {dmax} A, k-d tree {want}")
+
+
+long_bond_case("cu_short_cell.ykvx", "Cu", "Cu", 0.0, 4.1, (1, 1, 1), 32)
+long_bond_case("cu_short_cell.ykvx", "Cu", "Cu", 0.0, 4.5, (1, 1, 1), 56)
+long_bond_case("triclinic_short_cell.ykvx", "Cu", "Zn", 0.0, 4.6)
+long_bond_case("triclinic_short_cell.ykvx", "Zn", "Zn", 2.5, 5.0)
 cif_case("rutile.cif", "Ti", "O", 0.0, 2.1, "Ti1", 6)
 cif_case("catio3.cif", "Ti", "O", 0.0, 2.3, "Ti1", 6)
 cif_case("zn2dobdc.cif", "Zn", "O", 0.0, 2.3, "Zn1", 5)

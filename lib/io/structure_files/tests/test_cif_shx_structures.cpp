@@ -121,6 +121,38 @@ TEST(CifStructure, OccupancySymbolsAndDisplacements) {
   EXPECT_FLOAT_EQ(rb.atoms.Atoms[0].Biso, 1.0f);
 }
 
+TEST(CifStructure, ChargesOfTypeSymbolsAndAtomTypes) {
+  struct Case {
+    const char* type;
+    float charge;
+  } cases[] = {{"Ti4+", 4}, {"O2-", -2}, {"TI+4", 4}, {"O-2", -2}, {"Na+", 1}, {"Cl1-", -1}, {"Fe3+", 3},
+               {"O", 0},    {"OW1", 0},  {"C1", 0},   {"H+1", 1}, {"Si4+a", 0}, {"Ca2+", 2}};
+  std::string rows;
+  for (const Case& c : cases) rows += std::string("X ") + c.type + " 0.1 0.2 0.3 1.0 0.01\n";
+  Read r = read_cif(block("q", "P 1", rows));
+  ASSERT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
+  for (std::size_t k = 0; k < std::size(cases); ++k)
+    EXPECT_FLOAT_EQ(r.atoms.Atoms[k].Charge, cases[k].charge) << cases[k].type;
+  // The atom-type list names the charge (it wins over the symbol's); an atom
+  // without a type symbol takes the one type of its element.
+  const std::string types =
+      "loop_\n_atom_type_symbol\n_atom_type_oxidation_number\nSi 4\nO -2.000\nFe2+ 3\nCa ?\n";
+  Read t = read_cif(block("t", "P 1", "Si1 Si 0 0 0 1 0.01\nO1 o 0.3 0 0 1 0.01\nFe1 Fe2+ 0.5 0 0 1 0.01\n"
+                                      "Ca1 Ca2+ 0 0.5 0 1 0.01\nMg1 Mg 0 0 0.5 1 0.01\n") +
+                 types);
+  ASSERT_EQ(t.atoms.Natoms, 5);
+  const float want[] = {4, -2, 3, 2, 0};
+  for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(t.atoms.Atoms[k].Charge, want[k]) << t.atoms.Atoms[k].Label;
+  const std::string bare =
+      "data_b\n_cell_length_a 4\n_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n"
+      "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nSi1 0 0 0\nO1 0.5 0.5 0.5\n";
+  Read u = read_cif(bare + types);
+  EXPECT_FLOAT_EQ(u.atoms.Atoms[0].Charge, 4.0f);
+  EXPECT_FLOAT_EQ(u.atoms.Atoms[1].Charge, -2.0f);
+  Read v = read_cif(bare + "loop_\n_atom_type_symbol\n_atom_type_oxidation_number\nSi4+ 4\nSi2+ 2\n");
+  EXPECT_FLOAT_EQ(v.atoms.Atoms[0].Charge, 0.0f);  // two types of silicon: none chosen
+}
+
 TEST(CifStructure, AnisotropicLoop) {
   const std::string text = block("an", "P 1", "Si1_a Si 0 0 0 1 0.01\nSi1_b Si 0.5 0.5 0.5 1 0.01\nO1 O 0.2 0.2 0.2 1 0.01\n") +
                            aniso_loop("Si1_b 0.02 0.02 0.02 0 0 0\nO1 0.01 0.01 0.01 0 0 0\n") +

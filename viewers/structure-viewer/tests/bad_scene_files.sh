@@ -1,0 +1,42 @@
+#!/bin/bash
+# lumidor on a scene file that gives no scene (missing, empty, blank, binary,
+# a folder): no window, a line naming the file and the fault, a non-zero exit,
+# and the folder's files as they were.  Usage: bad_scene_files.sh LUMIDOR
+set -u
+lumidor=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export QT_QPA_PLATFORM=offscreen HOME="$work"
+# Were a window opened, the script would close it at once with status 0.
+echo "menu 40007" > "$work/script.txt"
+: > empty.ykvx
+printf '  \n\t\n\n' > blank.ykvx
+printf 'CELL 4 4 4 90 90 90\n\000\001\002ATOM' > binary.ykvx
+head -c 300 /dev/urandom | tr -d '\n' | { printf 'PK\003\004'; cat; } > zipped.ykvx
+mkdir folder.ykvx
+echo "old listing" > scene_moments.txt
+before=$(ls -lA --time-style=+%s.%N; md5sum scene_moments.txt)
+status=0
+check() {  # name, fault text
+  local out rc
+  out=$(LUMIDOR_SCRIPT="$work/script.txt" timeout 30 "$lumidor" "$1" 2>&1)
+  rc=$?
+  if [ "$rc" -eq 0 ] || [ "$rc" -eq 124 ]; then
+    echo "FAIL: $1: exit status $rc"; status=1
+  elif [[ "$out" != *"$1"*"$2"* ]]; then
+    echo "FAIL: $1: the message does not name the file and '$2': $out"; status=1
+  else
+    echo "ok   $1: $out"
+  fi
+}
+check missing.ykvx "no such file"
+check missing "no such file"          # .ykvx appended
+check empty.ykvx "it is empty"
+check blank.ykvx "it is empty"
+check binary.ykvx "it is not a text file (byte 21"
+check zipped.ykvx "it is not a text file"
+check folder.ykvx "it is a folder"
+after=$(ls -lA --time-style=+%s.%N; md5sum scene_moments.txt)
+[ "$before" == "$after" ] || { echo "FAIL: the folder changed"; diff <(echo "$before") <(echo "$after"); status=1; }
+exit $status
