@@ -204,6 +204,7 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
     if (hooks.statistics) hooks.statistics(c, status, patterns);
     const float chi2 = Global_Chi2_Of(patterns, n, out.Weighted_Residual_Total, hooks.screen);
     out.Global_Chi2 = chi2;
+    if (out.Best_Cycle == 0 || chi2 < out.Best_Chi2) out.Best_Chi2 = chi2, out.Best_Cycle = c;
     if (c == 1) {
       first_chi2 = chi2;
       if (out.Initial_Chi2 < 1e-4f) out.Initial_Chi2 = chi2;

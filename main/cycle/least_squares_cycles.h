@@ -85,6 +85,10 @@ struct Cycle_Outcome {
   float Weighted_Residual_Total = 0.0f;
   bool Converged = false;
   bool Program_Stop = false;  // a singular pivot or a divergence stop
+  // The lowest global Chi2 of a cycle and its cycle: after convergence the
+  // final Chi2 (Global_Chi2, with the last shifts) is compared with it.
+  float Best_Chi2 = 0.0f;
+  int Best_Cycle = 0;
 };
 
 // Report status of the extra report after convergence.
