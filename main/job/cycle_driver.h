@@ -50,10 +50,6 @@ struct Cycle_Run {
   Integrated_Cycle::Message_Value Message_Value;
 };
 
-// A converged run whose final Chi2 is above this factor times the lowest
-// Chi2 of its cycles says so on the screen, in the listing and the summary.
-inline constexpr float Worse_Final_Chi2 = 1.01f;
-
 // The driver's settings from the model: NCY, Eps, Dum (the divergence stop
 // only while the model allows it), Mat, N_Refined, the calculation-only
 // switch, the initial Chi2 and the parameter names.
