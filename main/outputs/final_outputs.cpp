@@ -297,7 +297,9 @@ Pcr_Writer::Writer_Result Write_Updated_Control_File(Control_File_Model& m, floa
     if (faithful) continue;
     const std::string line = "The refined Chebyshev background of pattern " + std::to_string(k) +
                              " does not go into the control file's coefficients (argument over Thmin..Thmax, three"
-                             " decimals): the control file keeps the coefficients it gave; the refined ones are in the summary";
+                             " decimals): the control file keeps the coefficients it gave; the refined ones, argument over" +
+                             fortran_io::write_F(p.Cheb_Low, 10, 4) + " .." + fortran_io::write_F(p.Cheb_High, 10, 4) +
+                             ", are in the summary";
     Report_Line(m, line);
     summary({" => " + line});
   }
