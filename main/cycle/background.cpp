@@ -30,7 +30,156 @@ void interpolated_terms(const Run_Model::Pattern_Record& p, float x, std::vector
   t.push_back({slot[static_cast<std::size_t>(j + 1)], w});
 }
 
+bool chebyshev(const Run_Model::Pattern_Record& p) { return std::abs(p.Nba) == 5 && p.Nba_Sign < 0; }
+
+bool own_range(const Run_Model::Pattern_Record& p) { return p.Cheb_Low < p.Cheb_High; }
+
 }  // namespace
+
+std::vector<char> Excluded_Points(const Run_Model::Pattern_Record& p) {
+  const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
+  std::vector<char> ex(static_cast<std::size_t>(std::max(n, 0)), 0);
+  const auto x = p.TXV.begin();
+  auto index = [&](float v, bool low) {
+    if (p.Const_Step) return static_cast<int>((v - p.Thmin) / p.Step + 1.5f);
+    if (low) return static_cast<int>(std::lower_bound(x, x + n, v) - x) + 1;
+    return static_cast<int>(std::upper_bound(x, x + n, v) - x);
+  };
+  const std::size_t regions = std::min(p.Excl_Low.size(), p.Excl_High.size());
+  for (std::size_t r = 0; r < regions; ++r) {
+    if (p.Excl_High[r] <= p.Thmin) continue;
+    const int a = std::max(1, index(p.Excl_Low[r], true)), b = std::min(n, index(p.Excl_High[r], false));
+    for (int i = a; i <= b; ++i) ex[static_cast<std::size_t>(i - 1)] = 1;
+    if (b == n) break;
+  }
+  return ex;
+}
+
+float Chebyshev_Terms(const Run_Model::Pattern_Record& p, float x, float t[24]) {
+  const bool own = own_range(p);
+  const float lo = own ? p.Cheb_Low : p.Thmin, hi = own ? p.Cheb_High : p.Thmax;
+  if (own) x = std::clamp(x, std::min(p.Thmin, p.Thmax), std::max(p.Thmin, p.Thmax));
+  float u = 2.0f * (x - 0.5f * (lo + hi)) / (hi - lo);
+  t[0] = 1.0f;
+  if (!own || std::fabs(u) <= 1.0f) {
+    u = std::clamp(u, -1.0f, 1.0f);
+    const float a = std::acos(u);
+    for (int k = 1; k < 24; ++k) t[k] = std::cos(static_cast<float>(k) * a);
+  } else {
+    // Outside the fitted range (excluded points): the recurrence.
+    double t0 = 1.0, t1 = u;
+    t[1] = u;
+    for (int k = 2; k < 24; ++k) {
+      const double t2 = 2.0 * u * t1 - t0;
+      t0 = t1, t1 = t2;
+      t[k] = static_cast<float>(t2);
+    }
+  }
+  float value = 0.0f;
+  for (int k = 0; k < 24; ++k) value += p.Glb[static_cast<std::size_t>(13 + k)] * t[k];
+  return value;
+}
+
+void Rebase_Chebyshev(std::vector<double>& c, double from_lo, double from_hi, double to_lo, double to_hi) {
+  const std::size_t n = c.size();
+  if (n == 0) return;
+  // s = a w + b: the old argument s in terms of the new one w.
+  const double a = (to_hi - to_lo) / (from_hi - from_lo);
+  const double b = ((to_hi + to_lo) - (from_hi + from_lo)) / (from_hi - from_lo);
+  // T_j(s) as a series in T_k(w), by T_(j+1) = 2 s T_j - T_(j-1).
+  std::vector<double> prev(n, 0.0), cur(n, 0.0), next(n), out(n, 0.0);
+  prev[0] = 1.0;
+  if (n > 1) cur[0] = b, cur[1] = a;
+  for (std::size_t k = 0; k < n; ++k) out[k] += c[0] * prev[k] + (n > 1 ? c[1] * cur[k] : 0.0);
+  for (std::size_t j = 2; j < n; ++j) {
+    std::fill(next.begin(), next.end(), 0.0);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (cur[k] == 0.0) continue;
+      const double v = 2.0 * cur[k];
+      next[k] += b * v;
+      // w T_0 = T_1, w T_k = (T_(k+1) + T_(k-1)) / 2
+      if (k == 0) {
+        if (n > 1) next[1] += a * v;
+      } else {
+        if (k + 1 < n) next[k + 1] += 0.5 * a * v;
+        next[k - 1] += 0.5 * a * v;
+      }
+    }
+    for (std::size_t k = 0; k < n; ++k) next[k] -= prev[k];
+    for (std::size_t k = 0; k < n; ++k) out[k] += c[j] * next[k];
+    std::swap(prev, cur);
+    std::swap(cur, next);
+  }
+  c = std::move(out);
+}
+
+void Chebyshev_To_Fitted_Range(Run_Model::Pattern_Record& p) {
+  if (!chebyshev(p) || p.NPTS < 2) return;
+  const auto ex = Excluded_Points(p);
+  int first = -1, last = -1;
+  for (int i = 0; i < static_cast<int>(ex.size()); ++i)
+    if (!ex[static_cast<std::size_t>(i)]) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  if (first < 0 || last <= first) return;
+  float lo = p.TXV[static_cast<std::size_t>(first)], hi = p.TXV[static_cast<std::size_t>(last)];
+  if (!(lo < hi)) return;
+  const bool whole = lo == p.Thmin && hi == p.Thmax;
+  if (whole) lo = hi = 0.0f;
+  if (lo == p.Cheb_Low && hi == p.Cheb_High) return;
+  const bool own = own_range(p);
+  std::vector<double> c(p.Glb.begin() + 13, p.Glb.begin() + 37);
+  Rebase_Chebyshev(c, own ? p.Cheb_Low : p.Thmin, own ? p.Cheb_High : p.Thmax, whole ? p.Thmin : lo, whole ? p.Thmax : hi);
+  if (!own) std::copy(p.Glb.begin() + 13, p.Glb.begin() + 37, p.Cheb_Read.begin());
+  for (std::size_t k = 0; k < c.size(); ++k) p.Glb[13 + k] = static_cast<float>(c[k]);
+  p.Cheb_Low = lo, p.Cheb_High = hi;
+}
+
+namespace {
+
+double series(const std::vector<double>& c, double u) {
+  double t0 = 1.0, t1 = u, v = c[0] + c[1] * u;
+  for (std::size_t k = 2; k < c.size(); ++k) {
+    const double t2 = 2.0 * u * t1 - t0;
+    t0 = t1, t1 = t2;
+    v += c[k] * t2;
+  }
+  return v;
+}
+
+// The file's values, rounded to three decimals and read as reals, give the
+// refined background at every fitted point to 1/100 of its sigma.
+bool storable(const Run_Model::Pattern_Record& p, const std::vector<double>& b) {
+  std::vector<double> r(b.size());
+  for (std::size_t k = 0; k < b.size(); ++k) {
+    if (!(std::fabs(b[k]) < 1e6)) return false;
+    r[k] = static_cast<float>(std::round(b[k] * 1000.0) / 1000.0);
+  }
+  Rebase_Chebyshev(r, p.Thmin, p.Thmax, p.Cheb_Low, p.Cheb_High);
+  const std::vector<double> c(p.Glb.begin() + 13, p.Glb.begin() + 37);
+  const auto ex = Excluded_Points(p);
+  const double mid = 0.5 * (static_cast<double>(p.Cheb_Low) + p.Cheb_High), half = 0.5 * (static_cast<double>(p.Cheb_High) - p.Cheb_Low);
+  for (std::size_t i = 0; i < ex.size(); ++i) {
+    if (ex[i]) continue;
+    const double u = (p.TXV[i] - mid) / half;
+    const double var = i < p.VAR.size() && p.VAR[i] > 0.0f ? p.VAR[i] : 1.0;
+    if (!(std::fabs(series(r, u) - series(c, u)) <= 0.01 * std::sqrt(var))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<double> Chebyshev_File_Coefficients(const Run_Model::Pattern_Record& p, bool* faithful) {
+  std::vector<double> c(p.Glb.begin() + 13, p.Glb.begin() + 37);
+  if (faithful) *faithful = true;
+  if (!own_range(p)) return c;
+  Rebase_Chebyshev(c, p.Cheb_Low, p.Cheb_High, p.Thmin, p.Thmax);
+  if (storable(p, c)) return c;
+  if (faithful) *faithful = false;
+  return {p.Cheb_Read.begin(), p.Cheb_Read.end()};
+}
 
 float Background_Terms(const Control_File_Model& m, int pattern, float x, std::vector<Term>& t) {
   const auto& p = m.Pattern(pattern);
@@ -40,10 +189,9 @@ float Background_Terms(const Control_File_Model& m, int pattern, float x, std::v
   if (interpolated(p)) {
     interpolated_terms(p, x, t);
   } else if (nba == 5 && neg) {
-    const float u = std::clamp(2.0f * (x - 0.5f * (p.Thmin + p.Thmax)) / (p.Thmax - p.Thmin), -1.0f, 1.0f);
-    const float a = std::acos(u);
-    t.push_back({14, 1.0f});
-    for (int k = 1; k <= 23; ++k) t.push_back({14 + k, std::cos(static_cast<float>(k) * a)});
+    float c[24];
+    Chebyshev_Terms(p, x, c);
+    for (int k = 0; k < 24; ++k) t.push_back({14 + k, c[k]});
   } else if (nba == 4 && neg) {
     const float c = p.Uni == 1 ? 180.0f / p.Thmax : 1.0f;
     t.push_back({14, 1.0f});
@@ -93,7 +241,7 @@ void Evaluate_Background(Control_File_Model& m, int pattern, Background_Cache& k
   // Everything Background_Terms and the clamp read, but the abscissae.
   std::vector<float> key{static_cast<float>(n), static_cast<float>(p.Nba), static_cast<float>(p.Nba_Sign),
                          static_cast<float>(p.Uni), std::abs(p.Job) < 2 ? 1.0f : 0.0f, p.Ymax, p.Thmin, p.Thmax,
-                         p.Bkpos, p.Lambda[0]};
+                         p.Bkpos, p.Lambda[0], p.Cheb_Low, p.Cheb_High};
   key.insert(key.end(), p.Glb.begin() + 13, p.Glb.begin() + 37);
   key.insert(key.end(), p.Bkpos_Points.begin(), p.Bkpos_Points.end());
   const auto x = p.TXV.begin(), b = p.BK.begin();

@@ -204,6 +204,7 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
     if (hooks.statistics) hooks.statistics(c, status, patterns);
     const float chi2 = Global_Chi2_Of(patterns, n, out.Weighted_Residual_Total, hooks.screen);
     out.Global_Chi2 = chi2;
+    if (out.Best_Cycle == 0 || chi2 < out.Best_Chi2) out.Best_Chi2 = chi2, out.Best_Cycle = c;
     if (c == 1) {
       first_chi2 = chi2;
       if (out.Initial_Chi2 < 1e-4f) out.Initial_Chi2 = chi2;
@@ -284,12 +285,25 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
       if (hooks.statistics) hooks.statistics(c, status, patterns);
       out.Global_Chi2 = Global_Chi2_Of(patterns, n, out.Weighted_Residual_Total, nullptr);
       if (hooks.report && !hooks.report(c, status)) out.Cycles_Failed = 1;
+      const std::string worse = Worse_Final_Warning(out);
+      if (!worse.empty()) {
+        say(hooks, worse);
+        listing << '\n' << worse << '\n';
+      }
       break;
     }
   }
   if (width_warning) closing_width_warning(hooks);
   say(hooks, "Normal end, final calculations and writing...");
   return out;
+}
+
+std::string Worse_Final_Warning(const Cycle_Outcome& out) {
+  if (!out.Converged || out.Cycles_Failed != 0 || out.Best_Cycle < 1 || !(out.Global_Chi2 > Worse_Final_Chi2 * out.Best_Chi2))
+    return {};
+  return " => W A R N I N G: the final Chi2" + fortran_io::write_G(out.Global_Chi2, 12, 4) + " is above the Chi2 of cycle" +
+         fortran_io::write_I(out.Best_Cycle, 4) + fortran_io::write_G(out.Best_Chi2, 12, 4) +
+         ": the final values are not the best ones reached";
 }
 
 std::string Refused_Feature(const Run_Model::Control_File_Model& m) {

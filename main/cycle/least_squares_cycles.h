@@ -85,10 +85,21 @@ struct Cycle_Outcome {
   float Weighted_Residual_Total = 0.0f;
   bool Converged = false;
   bool Program_Stop = false;  // a singular pivot or a divergence stop
+  // The lowest global Chi2 of a cycle and its cycle: after convergence the
+  // final Chi2 (Global_Chi2, with the last shifts) is compared with it.
+  float Best_Chi2 = 0.0f;
+  int Best_Cycle = 0;
 };
 
 // Report status of the extra report after convergence.
 inline constexpr int Converged_Status = 123;
+
+// A converged run whose final Chi2 is above this factor times the lowest
+// Chi2 of its cycles says so (screen, listing; the caller's summary).
+inline constexpr float Worse_Final_Chi2 = 1.01f;
+
+// The warning line for such a run; empty when the final Chi2 is not worse.
+std::string Worse_Final_Warning(const Cycle_Outcome& out);
 
 Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks& hooks, std::vector<Pattern_Pass>& patterns,
                                    float* rjac, int ld, float* vx, std::ostream& listing);

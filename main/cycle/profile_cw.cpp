@@ -347,25 +347,10 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
     w.First[static_cast<std::size_t>(i)] = f;
     w.Last[static_cast<std::size_t>(i)] = l;
   }
-  w.Excluded.assign(static_cast<std::size_t>(n), 0);
-  // Unequal steps: from the first point at or above the low limit to the
-  // last at or below the high one.
-  const auto x = std::span<const float>(p.TXV.data(), static_cast<std::size_t>(n));
-  auto index = [&](float v, bool low) {
-    if (p.Const_Step) return static_cast<int>((v - p.Thmin) / p.Step + 1.5f);
-    if (low) return static_cast<int>(std::lower_bound(x.begin(), x.end(), v) - x.begin()) + 1;
-    return static_cast<int>(std::upper_bound(x.begin(), x.end(), v) - x.begin());
-  };
-  const std::size_t regions = std::min(p.Excl_Low.size(), p.Excl_High.size());
-  for (std::size_t r = 0; r < regions; ++r) {
-    if (p.Excl_High[r] <= p.Thmin) continue;
-    const int a = std::max(1, index(p.Excl_Low[r], true)), b = std::min(n, index(p.Excl_High[r], false));
-    for (int i = a; i <= b; ++i) {
-      const auto q = static_cast<std::size_t>(i - 1);
-      w.First[q] = 0, w.Last[q] = -1, w.Excluded[q] = 1;
-    }
-    if (b == n) break;
-  }
+  w.Excluded = Background_Model::Excluded_Points(p);
+  w.Excluded.resize(static_cast<std::size_t>(n), 0);
+  for (int q = 0; q < n; ++q)
+    if (w.Excluded[static_cast<std::size_t>(q)]) w.First[static_cast<std::size_t>(q)] = 0, w.Last[static_cast<std::size_t>(q)] = -1;
 }
 
 namespace {

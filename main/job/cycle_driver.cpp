@@ -309,6 +309,9 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
   const RC::Cycle_Settings set = Settings_From_Model(m);
   run.Outcome = RC::Least_Squares_Cycles(set, hooks, passes, a.RJAC.data(), run.ld, a.VX.data(), listing);
   if (!set.Calculation_Only) m.Global_Chi2 = run.Outcome.Global_Chi2;
+  // Said on the screen and in the listing by the cycles: the summary too.
+  const std::string worse = RC::Worse_Final_Warning(run.Outcome);
+  if (!worse.empty() && run.Summary) *run.Summary << '\n' << worse << '\n';
   // A diverging refinement leaves no final results and ends as failed.
   if (run.Outcome.Cycles_Failed != 0 && run.Stop_Text.empty())
     run.Stop_Text = " The refinement cycles ended abnormally: no final results are written";

@@ -192,6 +192,10 @@ struct Pattern_Record {
   float Data_Factor = 1.0f;  // factor applied when the observed pattern is read
   std::vector<float> Bkpos_Points;        // Nba positions
   std::vector<float> Excl_Low, Excl_High;  // Nex regions
+  // Abscissa range over which the argument of the Chebyshev coefficients
+  // (Bck_0..Bck_23) runs; Low >= High: Thmin..Thmax, the control file's.
+  float Cheb_Low = 0.0f, Cheb_High = 0.0f;
+  std::array<float, 24> Cheb_Read{};  // the coefficients as read, kept when the range is set
   bool Bkg_Refined = false;
   float Pat_Factor = 0.0f;
   int Pat_Counter = 0;

@@ -1,4 +1,5 @@
 #include "main/outputs/final_outputs.h"
+#include "main/cycle/background.h"
 #include "main/outputs/spr_file.h"
 #include "main/outputs/ins_file.h"
 #include "main/outputs/cif_file.h"
@@ -289,6 +290,19 @@ void Report_Not_Written(Control_File_Model& m, const std::string& what) {
 Pcr_Writer::Writer_Result Write_Updated_Control_File(Control_File_Model& m, float initial_chi2) {
   Pcr_Writer::Writer_Result r;
   if (m.Pcr == 0) return r;
+  for (int k = 1; k <= std::min(m.Npatt, m.Pattern_Count()); ++k) {
+    bool faithful = true;
+    const auto& p = m.Pattern(k);
+    if (std::abs(p.Nba) == 5 && p.Nba_Sign < 0) Background_Model::Chebyshev_File_Coefficients(p, &faithful);
+    if (faithful) continue;
+    const std::string line = "The refined Chebyshev background of pattern " + std::to_string(k) +
+                             " does not go into the control file's coefficients (argument over Thmin..Thmax, three"
+                             " decimals): the control file keeps the coefficients it gave; the refined ones, argument over" +
+                             fortran_io::write_F(p.Cheb_Low, 10, 4) + " .." + fortran_io::write_F(p.Cheb_High, 10, 4) +
+                             ", are in the summary";
+    Report_Line(m, line);
+    summary({" => " + line});
+  }
   int pcr = m.Pcr;
   bool worse = false;
   if (pcr == 1 && std::abs(m.Cry) < 2 && m.Seq_Mode == 0) {

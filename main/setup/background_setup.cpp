@@ -8,6 +8,7 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "main/cycle/background.h"
 #include "main/data/observed_data.h"
 #include "main/setup/preliminary.h"
 
@@ -76,14 +77,9 @@ void cosine_series(Pattern_Record& p) {
 }
 
 void chebyshev_series(Pattern_Record& p) {
-  for (int i = 1; i <= p.NPTS; ++i) {
-    const float x = p.TXV[at(i)];
-    const float t = std::clamp(2.0f * (x - 0.5f * (p.Thmax + p.Thmin)) / (p.Thmax - p.Thmin), -1.0f, 1.0f);
-    const float w = std::acos(t);
-    float b = glb(p, 14);
-    for (int k = 1; k <= 23; ++k) b += glb(p, 14 + k) * std::cos(static_cast<float>(k) * w);
-    p.BK[at(i)] = b;
-  }
+  Background_Model::Chebyshev_To_Fitted_Range(p);
+  float t[24];
+  for (int i = 1; i <= p.NPTS; ++i) p.BK[at(i)] = Background_Model::Chebyshev_Terms(p, p.TXV[at(i)], t);
 }
 
 // The background points with the end point at Thmax appended when asked:

@@ -10,6 +10,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/codes/refinement_codes.h"
+#include "main/cycle/background.h"
 #include "main/kernels/rigid_bodies.h"
 #include "main/writer/mode_blocks.h"
 #include "platform/os.h"
@@ -452,11 +453,21 @@ void zero_and_background(Out& o, const Control_File_Model& m) {
       o.f("(A,I3,A)", header);
       o.f(six, glb_run(p, 14, 6));
       if (nba == -3) o.f(six, glb_run(p, 20, 6));
-    } else if (nba == -4 || nba == -5) {
+    } else if (nba == -4) {
       o.line("!");
       o.f("(A,I3,A)", header);
       for (int first : {14, 20, 26}) o.f(six, glb_run(p, first, 6));
-      if (nba == -5) o.f(six, glb_run(p, 32, 6));
+    } else if (nba == -5) {
+      // The coefficients in the file's own range of the argument.
+      const std::vector<double> b = Background_Model::Chebyshev_File_Coefficients(p);
+      o.line("!");
+      o.f("(A,I3,A)", header);
+      for (int first : {14, 20, 26, 32}) {
+        std::vector<V> v = glb_run(p, first, 6);
+        if (p.Cheb_Low < p.Cheb_High)
+          for (int i = 0; i < 6; ++i) v[static_cast<std::size_t>(i)] = b[static_cast<std::size_t>(first - 14 + i)];
+        o.f(six, v);
+      }
     } else if (nba == 1) {
       o.f("(A,I3)", {S("!   Background Tranf_coefficients/codes for Pattern#"), I(k)});
       o.f("(4F14.5/4F14.5)", glb_run(p, 14, 4));

@@ -1,14 +1,15 @@
 """A Chebyshev background refined by zdvk on brucite with the pattern above
-50 deg 2theta excluded: the terms see u in [-1, -0.38] only, and with six of
-them the normal matrix is far beyond single precision (variance inflation
-near 1e8).
+50 deg 2theta excluded: over the whole pattern the terms would see u in
+[-1, -0.38] only, and with six of them the normal matrix would be far beyond
+single precision (variance inflation near 1e8); their argument runs over the
+fitted range instead, and the control file holds them over the whole one.
 
 Runs: three terms from the example's start, then four, five and six terms
 from the three-term result (the new terms from 0), as one adds terms to a fit.
 
 Checked: every run converges; six terms fit at least as well as five (the
-models are nested) and better than three; the six-term run says in its
-listing that it went to double precision, the three-term run does not; the
+models are nested) and better than three; neither the six-term run nor the
+three-term one needs double precision (the listing says when it does); the
 six-term background is the weighted least-squares Chebyshev fit (numpy) of
 the observed counts less zdvk's Bragg part, and zdvk's coefficients give
 zdvk's background column.
@@ -118,7 +119,7 @@ rwp = {3: rwp3}
 for terms in (4, 5, 6):
     rwp[terms], listing, refined = run(f"cheb{terms}", more_terms(refined3, terms))
 print("Rwp by terms:", rwp)
-ref.check(DOUBLE in listing, "the six-term fit does not say it went to double precision")
+ref.check(DOUBLE not in listing, "the six-term fit went to double precision: its argument is not the fitted range")
 ref.check(rwp[6] <= rwp[5] + 0.05 and rwp[6] < rwp[3], f"six terms fit worse than fewer: {rwp}")
 
 # The six-term background against numpy's least-squares fit of the same

@@ -325,6 +325,42 @@ TEST(LeastSquaresCycles, HookTermsEnterTheDoublePrecisionSolution) {
   EXPECT_NE(listing.str().find(" => LSQ matrix and vector before inversion at cycle:"), std::string::npos);
 }
 
+// After convergence the final Chi2 (with the last shifts) is compared with
+// the lowest of the cycles: a last step that spoils the fit is said on the
+// screen and in the listing, a sound one is not.
+TEST(LeastSquaresCycles, FinalChi2AboveTheBestCycleIsSaid) {
+  for (bool spoil : {false, true}) {
+    Synthetic s;
+    RC::Cycle_Settings set;
+    set.NCY = 5;
+    set.N_Refined = s.n;
+    set.Eps = 1e6f;  // converged at the first cycle
+    set.NAMPAR = &s.names;
+    auto h = s.hooks();
+    if (spoil) {
+      const auto report = h.report;
+      h.report = [&s, report](int c, int status) {
+        for (auto& v : s.vx) v *= -3.0f;
+        return report(c, status);
+      };
+    }
+    std::string screen;
+    h.screen = [&screen](const std::string& t) { screen += t + "\n"; };
+    std::vector<RC::Pattern_Pass> pats(1);
+    std::ostringstream listing;
+    const auto out = RC::Least_Squares_Cycles(set, h, pats, s.rjac.data(), 4, s.vx.data(), listing);
+    ASSERT_TRUE(out.Converged);
+    EXPECT_EQ(out.Best_Cycle, 1);
+    EXPECT_EQ(out.Global_Chi2 > out.Best_Chi2, spoil);
+    const std::string w = RC::Worse_Final_Warning(out);
+    EXPECT_EQ(w.empty(), !spoil);
+    if (!spoil) continue;
+    EXPECT_NE(w.find("the final Chi2"), std::string::npos) << w;
+    EXPECT_NE(screen.find(w), std::string::npos);
+    EXPECT_NE(listing.str().find(w), std::string::npos);
+  }
+}
+
 // A well-conditioned matrix keeps single precision: one pass per cycle.
 TEST(LeastSquaresCycles, WellConditionedMatrixStaysInSinglePrecision) {
   Synthetic s;

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "main/cycle/background.h"
+
+namespace BM = Background_Model;
+
+namespace {
+
+// sum c_k T_k(2 (x - mid) / (hi - lo)), by the recurrence (no clipping).
+double series(const std::vector<double>& c, double lo, double hi, double x) {
+  const double u = (2.0 * x - (lo + hi)) / (hi - lo);
+  double t0 = 1.0, t1 = u, v = c[0] + (c.size() > 1 ? c[1] * u : 0.0);
+  for (std::size_t k = 2; k < c.size(); ++k) {
+    const double t2 = 2.0 * u * t1 - t0;
+    t0 = t1, t1 = t2;
+    v += c[k] * t2;
+  }
+  return v;
+}
+
+// A Chebyshev pattern 5-150 deg in steps of 0.5 with counts of 400 and the
+// given coefficients (as the control file gives them) and excluded regions.
+Run_Model::Pattern_Record pattern(const std::vector<float>& b, const std::vector<std::pair<float, float>>& excluded) {
+  Run_Model::Pattern_Record p;
+  p.Nba = 5, p.Nba_Sign = -1, p.Const_Step = 1;
+  p.Thmin = 5.0f, p.Step = 0.5f, p.Thmax = 150.0f;
+  p.NPTS = 291;
+  for (int i = 0; i < p.NPTS; ++i) p.TXV.push_back(5.0f + 0.5f * i), p.VAR.push_back(400.0f);
+  for (auto [lo, hi] : excluded) p.Excl_Low.push_back(lo), p.Excl_High.push_back(hi);
+  p.Nex = static_cast<int>(excluded.size());
+  for (std::size_t k = 0; k < b.size(); ++k) p.Glb[13 + k] = b[k];
+  return p;
+}
+
+}  // namespace
+
+// A series rewritten for another range of its argument is the same
+// polynomial of x, inside and outside both ranges, and back again.
+TEST(BackgroundChebyshev, RebasedSeriesIsTheSamePolynomial) {
+  const std::vector<double> c{400.0, -250.0, 90.0, -30.0, 12.0, -4.0, 2.0, -1.0};
+  for (auto [lo, hi] : {std::pair{5.0, 60.0}, std::pair{20.0, 150.0}, std::pair{-3.0, 170.0}}) {
+    std::vector<double> d = c;
+    BM::Rebase_Chebyshev(d, 5.0, 150.0, lo, hi);
+    for (double x : {5.0, 17.5, 44.0, 60.0, 99.0, 150.0})
+      EXPECT_NEAR(series(d, lo, hi, x), series(c, 5.0, 150.0, x), 1e-9 * std::fabs(series(c, 5.0, 150.0, x)) + 1e-6) << lo << " " << x;
+    BM::Rebase_Chebyshev(d, lo, hi, 5.0, 150.0);
+    for (std::size_t k = 0; k < c.size(); ++k) EXPECT_NEAR(d[k], c[k], 1e-7) << k;
+  }
+}
+
+// The upper part excluded: the coefficients move to the fitted range (the
+// first to the last point outside the region) and mean the same background
+// at every point, excluded ones too; written back they are the file's.
+TEST(BackgroundChebyshev, FittedRangeKeepsTheBackgroundAndTheFileValues) {
+  const std::vector<float> b{300.0f, -120.0f, 40.0f, -15.0f, 6.0f, -2.0f};
+  auto p = pattern(b, {{60.0f, 150.0f}});
+  float t[24];
+  std::vector<float> before;
+  for (float x : p.TXV) before.push_back(BM::Chebyshev_Terms(p, x, t));
+  BM::Chebyshev_To_Fitted_Range(p);
+  EXPECT_FLOAT_EQ(p.Cheb_Low, 5.0f);
+  EXPECT_FLOAT_EQ(p.Cheb_High, 59.5f);
+  for (std::size_t i = 0; i < p.TXV.size(); ++i)
+    EXPECT_NEAR(BM::Chebyshev_Terms(p, p.TXV[i], t), before[i], 2e-3f) << p.TXV[i];
+  bool faithful = false;
+  const auto back = BM::Chebyshev_File_Coefficients(p, &faithful);
+  EXPECT_TRUE(faithful);
+  for (std::size_t k = 0; k < 24; ++k) EXPECT_NEAR(back[k], k < b.size() ? b[k] : 0.0f, 1e-3) << k;
+}
+
+// No region at an end: nothing moves, the values and terms stay those of
+// the argument over Thmin..Thmax.
+TEST(BackgroundChebyshev, WholeRangeLeavesTheCoefficients) {
+  const std::vector<float> b{300.0f, -120.0f, 40.0f};
+  for (const auto& excluded : {std::vector<std::pair<float, float>>{}, {{40.0f, 50.0f}}}) {
+    auto p = pattern(b, excluded);
+    const auto glb = p.Glb;
+    BM::Chebyshev_To_Fitted_Range(p);
+    EXPECT_EQ(p.Glb, glb);
+    EXPECT_FALSE(p.Cheb_Low < p.Cheb_High);
+    float t[24];
+    const float u = 2.0f * (33.0f - 0.5f * (5.0f + 150.0f)) / (150.0f - 5.0f);
+    const float v = BM::Chebyshev_Terms(p, 33.0f, t);
+    EXPECT_NEAR(t[2], std::cos(2.0 * std::acos(static_cast<double>(u))), 1e-6);
+    EXPECT_FLOAT_EQ(v, 300.0f - 120.0f * u + 40.0f * t[2]);
+  }
+}
+
+// A fit of many terms over a third of the pattern needs coefficients over
+// Thmin..Thmax that three decimals cannot carry: the file keeps what it gave.
+TEST(BackgroundChebyshev, UnstorableFitKeepsTheCoefficientsRead) {
+  const std::vector<float> b{50.0f, 1.0f};
+  auto p = pattern(b, {{60.0f, 150.0f}});
+  BM::Chebyshev_To_Fitted_Range(p);
+  p.Glb[13 + 11] = 2.0f;  // a term of the refined fit
+  bool faithful = true;
+  const auto kept = BM::Chebyshev_File_Coefficients(p, &faithful);
+  EXPECT_FALSE(faithful);
+  EXPECT_EQ(kept[0], 50.0);
+  EXPECT_EQ(kept[1], 1.0);
+  for (std::size_t k = 2; k < 24; ++k) EXPECT_EQ(kept[k], 0.0) << k;
+}
