@@ -71,10 +71,11 @@ void read_system(Outside_Programs& p, const std::vector<std::string>& lines, boo
   p.system.fill({});
   const int k0 = exists ? section(lines, "SYSTEM APPLICATIONS") : -1;
   for (int k = k0; k >= 0 && k < static_cast<int>(lines.size()); ++k) {
-    const std::string line = u_case(left(lines[static_cast<std::size_t>(k)]));
+    const std::string line = left(lines[static_cast<std::size_t>(k)]);
     if (!line.empty() && line[0] == '!') break;
     const auto eq = line.find('=');
-    const std::string key = trim(eq == std::string::npos ? std::string() : line.substr(0, eq));
+    // the key in any case; the program's path as written
+    const std::string key = u_case(trim(eq == std::string::npos ? std::string() : line.substr(0, eq)));
     const auto at = std::find(std::begin(system_keys), std::end(system_keys), key);
     if (key.empty() || at == std::end(system_keys)) break;
     p.system[static_cast<std::size_t>(at - std::begin(system_keys))] = trim(line.substr(eq + 1));

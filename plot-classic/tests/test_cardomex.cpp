@@ -606,7 +606,8 @@ TEST(CardomexSettings, OutsidePrograms) {
   EXPECT_EQ(p.nb_dos_arg[8], 2);
   ASSERT_EQ(p.links.size(), 1u);
   EXPECT_EQ(p.links[0].second, "Run /opt/lum/lumidor program");
-  EXPECT_EQ(p.system[0], "FIREFOX") << "kept in upper case";
+  EXPECT_EQ(p.system[0], "firefox") << "the path as written";
+  EXPECT_EQ(p.system[2], "evince") << "key in any case";
   ASSERT_EQ(p.web.size(), 1u);
   EXPECT_EQ(p.web[0].address, "https://example.org");
   EXPECT_FALSE(p.plot_prf_after_run);

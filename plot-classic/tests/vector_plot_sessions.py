@@ -26,11 +26,10 @@ for k in ("CARDOMEX_SCRIPT", "ZANDROVI"):
 os.makedirs(env["HOME"])
 os.makedirs(os.path.join(work, "bin"))
 
-# Viewer stubs on the PATH under upper-case names: the settings reader keeps
-# the applications' paths in upper case.
+# Viewer stubs on the PATH, named as the settings file writes them.
 calls = os.path.join(work, "calls.txt")
 stubs = {}
-for name in ("PSVIEWER", "HGLVIEWER"):
+for name in ("psviewer", "hglviewer"):
     stubs[name] = os.path.join(work, "bin", name)
     with open(stubs[name], "w") as f:
         f.write(f'#!/bin/sh\necho "$0 $*" >> "{calls}"\n')
@@ -163,8 +162,8 @@ for _ in range(100):
         break
     subprocess.run(["sleep", "0.05"])
 started = sorted(open(calls).read().splitlines()) if os.path.exists(calls) else []
-ref.check(started == sorted([f"{stubs['PSVIEWER']} {os.path.join(work, 'plot.EPS')}",
-                             f"{stubs['HGLVIEWER']} {os.path.join(work, 'plot.HGL')}"]), f"viewers: {started}")
+ref.check(started == sorted([f"{stubs['psviewer']} {os.path.join(work, 'plot.EPS')}",
+                             f"{stubs['hglviewer']} {os.path.join(work, 'plot.HGL')}"]), f"viewers: {started}")
 
 # ---- The EPS keyword: brucite.xy well under a megabyte; the file grows with
 # the points drawn (the curve's records), not with the window.
