@@ -9,6 +9,7 @@
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/operator_text.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/results/thermal_ellipsoid.h"
@@ -383,7 +384,7 @@ void crystal_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bool 
   c.L("loop_");
   c.L("    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'");
   const int nops = std::min<int>(sg.General_Multip, static_cast<int>(sg.SymopSymb.size()));
-  for (int i = 0; i < nops; ++i) c.L("'" + text::strip(sg.SymopSymb[static_cast<std::size_t>(i)]) + "'");
+  for (int i = 0; i < nops; ++i) c.L("'" + text::cif_operator_text(text::strip(sg.SymopSymb[static_cast<std::size_t>(i)])) + "'");
   c.blank();
   // Cell.
   const bool use = std::abs(pat.Job) <= 1;

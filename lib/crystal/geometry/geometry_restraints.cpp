@@ -9,6 +9,7 @@
 #include "lib/crystal/geometry/geometry_listing_detail.h"
 #include "lib/crystal/geometry/geometry_search.h"
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/operator_text.h"
 #include "lib/maths/strings/string_utilities.h"
 
 namespace TELK_Geometry_Calc {
@@ -126,7 +127,7 @@ void write_cif_symmetry(std::ostream& cif, const Space_Group_Type& spg, int nops
   cif << "_symmetry_space_group_name_H-M       '" << rtrim(spg.HM_Symbol) << "'\n";
   cif << "_symmetry_space_group_name_Hall      '" << rtrim(spg.Hall_Symbol) << "'\n";
   cif << " \nloop_\n    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'\n";
-  for (int j = 0; j < nops; ++j) cif << "'" << op_text(spg, j) << "'\n";
+  for (int j = 0; j < nops; ++j) cif << "'" << text::cif_operator_text(op_text(spg, j)) << "'\n";
   cif << " \n" << kEq << "\n#                       MOLECULAR GEOMETRY                                    #\n"
       << kEq << '\n';
 }

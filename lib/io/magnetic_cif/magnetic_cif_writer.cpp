@@ -6,6 +6,7 @@
 #include "lib/io/magnetic_cif/magnetic_cif.h"
 #include "lib/maths/messages/directory_date.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/operator_text.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/magnetic/magnetic_structures_detail.h"
 
@@ -185,7 +186,7 @@ void Write_Magnetic_CIF(std::ostream& Ipr, const TELK_Crystal_Metrics::Cell_Type
   for (std::size_t l = 0; l < nops; ++l) {
     mcw_sign = fortran_io::write_I(std::lround(MGp.MSymOp[l].Phas), 2);
     if (mcw_sign[0] == ' ') mcw_sign[0] = '+';
-    put(fortran_io::write_I(static_cast<long long>(l + 1), 3) + " " + trim(MGp.SymopSymb[l]) + "," + mcw_sign + " " +
+    put(fortran_io::write_I(static_cast<long long>(l + 1), 3) + " " + text::cif_operator_text(trim(MGp.SymopSymb[l])) + "," + mcw_sign + " " +
         trim(MGp.MSymopSymb[l]));
   }
 

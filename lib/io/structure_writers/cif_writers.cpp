@@ -1,6 +1,5 @@
 // CIF structure writer (submission forms and structural data) and the CIF
 // powder-profile block.
-#include <cctype>
 #include <cmath>
 #include <exception>
 #include <ostream>
@@ -13,6 +12,7 @@
 #include "lib/io/structure_writers/structure_writers.h"
 #include "lib/io/structure_writers/writers_detail.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/operator_text.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "platform/os.h"
 
@@ -60,18 +60,6 @@ std::string cif_value(std::string_view text) {
   const bool plain = t.find_first_of(" \t") == std::string::npos && std::string("_#$'\"[];").find(t[0]) == std::string::npos;
   if (plain) return t;
   return (t.find("' ") == std::string::npos && t.back() != '\'') ? "'" + t + "'" : "\"" + t + "\"";
-}
-
-// An operator text with its coefficients written "2*x", as other CIF
-// readers require.
-std::string cif_operator(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    out += text[i];
-    const char next = i + 1 < text.size() ? text[i + 1] : ' ';
-    if (std::isdigit(static_cast<unsigned char>(text[i])) && (next == 'x' || next == 'y' || next == 'z')) out += '*';
-  }
-  return out;
 }
 
 // A symbol of the record, blank when it only says that the group has none.
@@ -142,7 +130,7 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
   o += "_symmetry_space_group_name_Hall      " + cif_value(group_symbol(spg.Hall_Symbol)) + "\n";
   o += " \nloop_\n    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'\n";
   const int nops = std::min<int>(spg.General_Multip, static_cast<int>(spg.SymopSymb.size()));
-  for (int i = 0; i < nops; ++i) o += "'" + cif_operator(trim(spg.SymopSymb[static_cast<std::size_t>(i)])) + "'\n";
+  for (int i = 0; i < nops; ++i) o += "'" + text::cif_operator_text(trim(spg.SymopSymb[static_cast<std::size_t>(i)])) + "'\n";
   if (nops < 1) o += "'x,y,z'\n";  // a loop needs a value; no group given means P 1
   o += " \n";
   // Cell

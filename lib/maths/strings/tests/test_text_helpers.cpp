@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/maths/strings/text_helpers.h"
+#include "lib/maths/strings/operator_text.h"
 
 namespace {
 
@@ -31,3 +32,12 @@ TEST(TextHelpers, BlanksCutOff) {
 }
 
 }  // namespace
+
+TEST(TextHelpers, CifOperatorText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"x-2y,-y,z", "x-2*y,-y,z"},     {"2x-y,x+1/2,-z+1/3", "2*x-y,x+1/2,-z+1/3"},
+      {"x,y,z", "x,y,z"},             {"-x+y,-x,z+2/3", "-x+y,-x,z+2/3"},
+      {"x+12/13,y,z", "x+12/13,y,z"}, {"2*x,y,z", "2*x,y,z"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(text::cif_operator_text(in), out) << in;
+}
