@@ -253,6 +253,32 @@ bool replace_file(const std::string& path, const std::function<bool(std::ostream
   }
 }
 
+Scratch_File::Scratch_File(const std::string& path, const std::string& contents) : path_(path + ".XXXXXX") {
+  {
+    const Interrupts_Held held;
+    const int fd = ::mkstemp(path_.data());
+    if (fd < 0) {
+      error_ = "cannot write a temporary file beside '" + path + "': " + errno_text(errno);
+      path_.clear();
+      return;
+    }
+    slot_ = register_temp_file(path_);
+    ::close(fd);
+  }
+  std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+  out << contents;
+  out.close();
+  ok_ = !out.fail();
+  if (!ok_) error_ = "writing a temporary file beside '" + path + "' failed";
+}
+
+Scratch_File::~Scratch_File() {
+  if (path_.empty()) return;
+  const Interrupts_Held held;
+  ::unlink(path_.c_str());
+  release_temp_file(slot_);
+}
+
 bool replace_file(const std::string& path, const std::string& contents, std::string* error) {
   return replace_file(
       path, [&](std::ostream& out) { return static_cast<bool>(out << contents); }, error);

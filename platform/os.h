@@ -39,6 +39,24 @@ bool copy_file(const std::string& from, const std::string& to, std::string* erro
 bool replace_file(const std::string& path, const std::function<bool(std::ostream&)>& writer,
                   std::string* error = nullptr);
 bool replace_file(const std::string& path, const std::string& contents, std::string* error = nullptr);
+// A temporary file beside `path` that holds `contents` while the object
+// lives (removed also on an interrupt): a text read back before it replaces
+// a file.  ok() false, with error(), when it could not be written.
+class Scratch_File {
+ public:
+  Scratch_File(const std::string& path, const std::string& contents);
+  ~Scratch_File();
+  Scratch_File(const Scratch_File&) = delete;
+  Scratch_File& operator=(const Scratch_File&) = delete;
+  bool ok() const { return ok_; }
+  const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string path_, error_;
+  int slot_ = -1;
+  bool ok_ = false;
+};
 
 // ---- File names (either separator, "/" or "\\")
 // The name after the last separator; the folder part up to and including it.
