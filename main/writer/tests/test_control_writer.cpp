@@ -706,3 +706,30 @@ TEST(ControlFileWriter, WideValuesReadBack) {
     EXPECT_GT(checked, 30);
   }
 }
+
+// A text the reader refuses (a negative Zeff) is not written when it is read
+// back first: the old file stays, no temporary file is left; without the
+// read-back the same model is written.
+TEST(ControlFileWriter, ReadBackRefusalKeepsTheOldFile) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error;
+  ASSERT_TRUE(read(m, "dz2", "dz2.int", error)) << error;
+  const std::string old = file_text("dz2.pcr");
+  int zeff = 0;
+  for (int j = 6; j <= Run_Model::NAT_P && !zeff; ++j)
+    if (m.Atom(1).Slots.Par(j) == 6.0f) zeff = j;
+  ASSERT_NE(zeff, 0);
+  m.Atom(1).Slots.Par(zeff) = -6.0f;
+  const auto r = Pcr_Writer::Write_Control_File(m, 1, true);
+  EXPECT_EQ(r.Status, Pcr_Writer::Write_Status::Failed);
+  EXPECT_NE(r.Message.find("The control file dz2.pcr is not written: the text written does not read back"),
+            std::string::npos)
+      << r.Message;
+  EXPECT_NE(r.Message.find("Zeff"), std::string::npos) << r.Message;
+  EXPECT_EQ(file_text("dz2.pcr"), old);
+  for (const auto& e : fs::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().rfind("dz2.pcr.", 0), std::string::npos) << e.path();
+  EXPECT_EQ(TELK_String_Utilities::FindFMT_Status, 0);
+  EXPECT_EQ(Pcr_Writer::Write_Control_File(m, 1).Status, Pcr_Writer::Write_Status::Written);
+}
