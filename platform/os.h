@@ -118,7 +118,10 @@ class Interrupts_Held {
 // and entered in the set under its target instead of being renamed.
 // commit_result_set renames them all, the targets named in `last` after the
 // others, with the interrupts held back: the user sees the whole earlier set
-// or the whole new one.  discard_result_set removes them and leaves every
+// or the whole new one.  A target that cannot be replaced (a directory of
+// that name) fails the commit before anything is renamed, and a rename that
+// fails puts back the files already replaced: false, every earlier file as
+// it was and the new copies removed.  discard_result_set removes them and leaves every
 // earlier file as it was.  A set opened when one is open goes on with it.
 void begin_result_set();
 bool result_set_open();
