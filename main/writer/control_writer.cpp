@@ -1578,7 +1578,8 @@ void closing_sections(Out& o, const Control_File_Model& m) {
                                   S(text::fit(a.NAMPAR.at(q), 20))});
     }
   }
-  if (m.Cry == 3) {
+  // The reader takes this block for Cry -3 too (an annealing as Cry 3).
+  if (std::abs(m.Cry) == 3) {
     const float accept = m.Chi2_Cost ? -m.Accept : m.Accept;
     std::vector<V> v{R(m.T_ini), R(m.Anneal), R(accept), I(m.NumTemps), I(m.NumThCyc), I(m.InitConf)};
     if (m.Seed_Random[0] == 0) {

@@ -733,3 +733,22 @@ TEST(ControlFileWriter, ReadBackRefusalKeepsTheOldFile) {
   EXPECT_EQ(TELK_String_Utilities::FindFMT_Status, 0);
   EXPECT_EQ(Pcr_Writer::Write_Control_File(m, 1).Status, Pcr_Writer::Write_Status::Written);
 }
+
+// The annealing block follows the limits for Cry 3 and -3 (the reader takes
+// it for both); Cry 2 writes the Monte Carlo line, Cry -2 neither.
+TEST(ControlFileWriter, SearchBlockBySignOfCry) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error;
+  ASSERT_TRUE(read(m, "sic-zn", "SiC_Zn.dat", error)) << error;
+  for (int cry : {3, -3, 2, -2}) {
+    SCOPED_TRACE("Cry " + std::to_string(cry));
+    m.Cry = cry;
+    std::string text, why;
+    ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+    const bool annealing = std::abs(cry) == 3;
+    EXPECT_EQ(text.find("\n!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf") != std::string::npos, annealing);
+    EXPECT_EQ(text.find("\n! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n") != std::string::npos, annealing);
+    EXPECT_EQ(text.find("\n! Nconfg   Nsolu  Num_Ref  Nscalef\n") != std::string::npos, cry == 2);
+  }
+}
