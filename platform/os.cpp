@@ -275,6 +275,32 @@ bool replace_file(const std::string& path, const std::function<bool(std::ostream
   }
 }
 
+Scratch_File::Scratch_File(const std::string& path, const std::string& contents) : path_(path + ".XXXXXX") {
+  {
+    const Interrupts_Held held;
+    const int fd = ::mkstemp(path_.data());
+    if (fd < 0) {
+      error_ = "cannot write a temporary file beside '" + path + "': " + errno_text(errno);
+      path_.clear();
+      return;
+    }
+    slot_ = register_temp_file(path_);
+    ::close(fd);
+  }
+  std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+  out << contents;
+  out.close();
+  ok_ = !out.fail();
+  if (!ok_) error_ = "writing a temporary file beside '" + path + "' failed";
+}
+
+Scratch_File::~Scratch_File() {
+  if (path_.empty()) return;
+  const Interrupts_Held held;
+  ::unlink(path_.c_str());
+  release_temp_file(slot_);
+}
+
 bool replace_file(const std::string& path, const std::string& contents, std::string* error) {
   return replace_file(
       path, [&](std::ostream& out) { return static_cast<bool>(out << contents); }, error);
@@ -417,6 +443,56 @@ std::size_t find_entry(const std::vector<Set_Entry>& e, const std::string& targe
   return e.size();
 }
 
+// Why target cannot be replaced by temp, or "".
+std::string not_replaceable(const Set_Entry& x) {
+  struct stat st;
+  if (::stat(x.temp.c_str(), &st) != 0) return "cannot replace '" + x.target + "': its new copy is missing";
+  if (::stat(x.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return "cannot replace '" + x.target + "': " + errno_text(EISDIR);
+  return {};
+}
+
+// Renames every temporary file over its target, or none: the targets are
+// checked first, and a rename that still fails puts back the targets
+// already replaced (from hard links kept of them) before it returns false.
+bool replace_all(const std::vector<Set_Entry>& order, std::string& why) {
+  for (const Set_Entry& x : order)
+    if (why = not_replaceable(x); !why.empty()) return false;
+  struct Done {
+    std::string target, old;  // old: a link to the earlier target, "" when there was none
+  };
+  std::vector<Done> done;
+  bool ok = true;
+  for (const Set_Entry& x : order) {
+    Done d{x.target, {}};
+    struct stat st;
+    if (::lstat(x.target.c_str(), &st) == 0) {
+      d.old = x.temp + ".old";
+      ::unlink(d.old.c_str());
+      if (::link(x.target.c_str(), d.old.c_str()) != 0) d.old = x.target;  // no link: it cannot be put back
+    }
+    if (::rename(x.temp.c_str(), x.target.c_str()) != 0) {
+      why = "cannot replace '" + x.target + "': " + errno_text(errno);
+      if (!d.old.empty() && d.old != x.target) ::unlink(d.old.c_str());
+      ok = false;
+      break;
+    }
+    done.push_back(d);
+  }
+  for (auto k = done.size(); k-- > 0;) {
+    const Done& d = done[k];
+    if (d.old == d.target) continue;
+    if (ok) {
+      if (!d.old.empty()) ::unlink(d.old.c_str());
+    } else if (d.old.empty()) {
+      ::unlink(d.target.c_str());
+    } else {
+      ::rename(d.old.c_str(), d.target.c_str());
+    }
+  }
+  return ok;
+}
+
 }  // namespace
 
 void begin_result_set() {
@@ -461,21 +537,15 @@ bool commit_result_set(const std::vector<std::string>& last, std::string* error)
       const bool is_last = std::find(last.begin(), last.end(), x.target) != last.end();
       if (is_last == (pass == 1)) order.push_back(x);
     }
-  bool ok = true;
-  {
-    const Interrupts_Held held;
-    for (const Set_Entry& x : order) {
-      if (::rename(x.temp.c_str(), x.target.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(x.temp.c_str());
-        if (ok) set_error(error, "cannot replace '" + x.target + "': " + errno_text(e));
-        ok = false;
-      }
-      release_temp_file(x.slot);
-    }
-    s.entries.clear();
+  const Interrupts_Held held;
+  std::string why;
+  if (!replace_all(order, why)) {
+    set_error(error, why);
+    for (const Set_Entry& x : order) ::unlink(x.temp.c_str());
   }
-  return ok;
+  for (const Set_Entry& x : order) release_temp_file(x.slot);
+  s.entries.clear();
+  return why.empty();
 }
 
 void discard_result_set() {

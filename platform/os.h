@@ -44,6 +44,24 @@ bool replace_file(const std::string& path, const std::string& contents, std::str
 // another control byte than tab, line and page ends), "cannot be read"; blank
 // when it holds text.  Callers put the file's name before it.
 std::string text_file_fault(const std::string& path);
+// A temporary file beside `path` that holds `contents` while the object
+// lives (removed also on an interrupt): a text read back before it replaces
+// a file.  ok() false, with error(), when it could not be written.
+class Scratch_File {
+ public:
+  Scratch_File(const std::string& path, const std::string& contents);
+  ~Scratch_File();
+  Scratch_File(const Scratch_File&) = delete;
+  Scratch_File& operator=(const Scratch_File&) = delete;
+  bool ok() const { return ok_; }
+  const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string path_, error_;
+  int slot_ = -1;
+  bool ok_ = false;
+};
 
 // ---- File names (either separator, "/" or "\\")
 // The name after the last separator; the folder part up to and including it.
@@ -105,7 +123,10 @@ class Interrupts_Held {
 // and entered in the set under its target instead of being renamed.
 // commit_result_set renames them all, the targets named in `last` after the
 // others, with the interrupts held back: the user sees the whole earlier set
-// or the whole new one.  discard_result_set removes them and leaves every
+// or the whole new one.  A target that cannot be replaced (a directory of
+// that name) fails the commit before anything is renamed, and a rename that
+// fails puts back the files already replaced: false, every earlier file as
+// it was and the new copies removed.  discard_result_set removes them and leaves every
 // earlier file as it was.  A set opened when one is open goes on with it.
 void begin_result_set();
 bool result_set_open();

@@ -131,23 +131,21 @@ std::vector<std::string> control_files(const Control_File_Model& m) {
   return {C + ".pcr", C + ".new"};
 }
 
-// Closes the units of the run and renames its result set; false, with a
-// screen line, when a file could not be completed.
-bool commit_results(Job& job, const Control_File_Model& m) {
-  std::string message;
-  bool ok = true;
+// Closes the units of the run and renames its result set.  A file that
+// could not be completed commits nothing: "", or the line that says which
+// file failed.
+std::string commit_results(const Control_File_Model& m) {
+  std::string message, failed;
   // The listing, the summary, and the keyword and symmetry files the set-up opened.
   for (int u : {2, 3, 7, 8})
-    if (fio::unit_is_open(u) && !fio::close_unit(u, &message)) {
-      Write_Screen_Line(job, " Error writing a result file: " + message);
-      ok = false;
-    }
+    if (fio::unit_is_open(u) && !fio::close_unit(u, &message) && failed.empty()) failed = message;
   fio::close_unit(1);
-  if (!platform::commit_result_set(control_files(m), &message)) {
-    Write_Screen_Line(job, " Error writing a result file: " + message);
-    ok = false;
-  }
-  return ok;
+  if (!failed.empty())
+    platform::discard_result_set();
+  else if (!platform::commit_result_set(control_files(m), &message))
+    failed = message;
+  if (failed.empty()) return {};
+  return " Error writing a result file: " + failed + " (no result file of the run is replaced)";
 }
 
 }  // namespace
@@ -163,7 +161,7 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
     if (job.Cycles_Begun) {
       const std::string C = text::rtrim(m.Job_Code);
       platform::keep_in_result_set({C + ".out", C + ".sum"});
-      commit_results(job, m);
+      if (const std::string failed = commit_results(m); !failed.empty()) Write_Screen_Line(job, failed);
     } else {
       platform::discard_result_set();
     }
@@ -231,7 +229,7 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   for (const std::string& l : {std::string(), " => Run finished at: " + finished}) both(l);
   Write_Screen_Line(job, " ");
   Write_Screen_Line(job, Stamp_Line(" => END   Date:", date, time));
-  commit_results(job, m);
+  if (const std::string failed = commit_results(m); !failed.empty()) return Job_End{true, failed};
   return {};
 }
 

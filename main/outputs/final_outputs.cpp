@@ -314,7 +314,7 @@ Pcr_Writer::Writer_Result Write_Updated_Control_File(Control_File_Model& m, floa
     worse = !fixed_job && !(m.Global_Chi2 < 1.2f * initial_chi2);
     if (worse) pcr = 2;
   }
-  r = Pcr_Writer::Write_Control_File(m, pcr);
+  r = Pcr_Writer::Write_Control_File(m, pcr, true);
   switch (r.Status) {
     case Pcr_Writer::Write_Status::Written:
       if (worse) {

@@ -25,7 +25,9 @@ using Run_Model::Control_File_Model;
 // file read is rewritten, unless the final Chi2 (Global_Chi2) is not below
 // 1.2 times initial_chi2 (the Chi2 of the file read) in a job that could
 // have improved it; then, like with Pcr 2, CODE.new is written instead and
-// the screen says why.  A file that cannot be written, or a model that
+// the screen says why.  The text is read back by the control-file reader
+// before it replaces the file.  A file that cannot be written or does not
+// read back, or a model that
 // needs a section the writer does not write, keeps the old file and is
 // reported on the screen and in the listing (unit 7); a failed write also
 // sets the job's error (Main_Error), so the run ends non-zero.

@@ -35,4 +35,8 @@ namespace Pcr_Reader {
 // pattern has it); absent in sequential mode.
 void Read_Control_File(Run_Model::Control_File_Model& m, std::optional<int> plot_request = std::nullopt);
 
+// The same from the file open on `unit`, without the echo file: the read-back
+// of a control file just written, which leaves unit 1 to the job.
+void Read_Control_File_From(Run_Model::Control_File_Model& m, int unit);
+
 }  // namespace Pcr_Reader

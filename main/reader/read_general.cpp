@@ -61,7 +61,7 @@ bool read_title(Reader& r) {
   r.m.Title = l.substr(0, 150);
   r.m.Print_Pcr = text::lower(r.m.Title).find("print_pcr") != std::string::npos;
   r.m.Echo_Unit = 0;
-  if (r.m.Print_Pcr && fio::open_unit(kEchoUnit, "debug_PCR.lst", fio::UnitMode::Write)) {
+  if (r.m.Print_Pcr && r.echo_file && fio::open_unit(kEchoUnit, "debug_PCR.lst", fio::UnitMode::Write)) {
     r.m.Echo_Unit = kEchoUnit;
     r.echo = fio::unit_stream(kEchoUnit);
   }
@@ -658,9 +658,29 @@ void Read_Vary_Fix_Lines(Reader& r, int k) {
 
 }  // namespace detail
 
+namespace {
+
+void read_file(detail::Reader& r, std::optional<int> plot_request);
+
+}  // namespace
+
 void Read_Control_File(Run_Model::Control_File_Model& m, std::optional<int> plot_request) {
+  detail::Reader r(m);
+  read_file(r, plot_request);
+}
+
+void Read_Control_File_From(Run_Model::Control_File_Model& m, int unit) {
+  detail::Reader r(m);
+  r.unit = unit;
+  r.echo_file = false;
+  read_file(r, std::nullopt);
+}
+
+namespace {
+
+void read_file(detail::Reader& r, std::optional<int> plot_request) {
   using namespace detail;
-  Reader r(m);
+  Control_File_Model& m = r.m;
   int own_lines = 0;
   const bool head = read_head(r, own_lines);
   auto finish = [&]() {
@@ -713,5 +733,7 @@ void Read_Control_File(Run_Model::Control_File_Model& m, std::optional<int> plot
   read_plot_range(r);
   finish();
 }
+
+}  // namespace
 
 }  // namespace Pcr_Reader

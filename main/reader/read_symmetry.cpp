@@ -45,7 +45,7 @@ void error(int n, const std::string& text, int w = 2) { set_error(100, {text + I
 // A free line: read whole, "!" lines skipped, stored as the next Sym_Lines.
 bool free_line(Block& b, std::string& l) {
   for (;;) {
-    if (fortran_io::read_line(kPcrUnit, l) != 0) {
+    if (fortran_io::read_line(b.r.unit, l) != 0) {
       whole_line_error("the symmetry operators of phase" + I(b.n, 3));
       return false;
     }

@@ -51,7 +51,7 @@ bool decode_text(Reader& r, const std::string& text, const std::string& fields, 
 }
 
 bool read_data(Reader& r, const std::string& fields, const std::vector<Target>& targets) {
-  SU::FindFMT(kPcrUnit, r.line, fields, r.fmt, r.echo);
+  SU::FindFMT(r.unit, r.line, fields, r.fmt, r.echo);
   if (!ok()) {
     if (SU::FindFMT_Status == -1)
       add_error_line(-1, " => Unexpected end of the control file after line: " + I(SU::FindFMT_LineNum - 1, 6));
@@ -61,7 +61,7 @@ bool read_data(Reader& r, const std::string& fields, const std::vector<Target>& 
 }
 
 int read_whole(Reader& r, std::string& line, bool echo) {
-  const int e = fio::read_line(kPcrUnit, line);
+  const int e = fio::read_line(r.unit, line);
   if (e != 0) return e;
   SU::Inc_LineNum(1);
   if (echo) consume(r, line);
@@ -72,8 +72,8 @@ void consume(Reader& r, const std::string& line) {
   if (r.echo) *r.echo << text::rtrim(line) << '\n';
 }
 
-void step_back(Reader&) {
-  if (fio::backspace_unit(kPcrUnit)) SU::Inc_LineNum(-1);
+void step_back(Reader& r) {
+  if (fio::backspace_unit(r.unit)) SU::Inc_LineNum(-1);
 }
 
 void whole_line_error(const std::string& what) {

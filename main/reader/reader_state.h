@@ -27,6 +27,8 @@ struct Reader {
   std::ostream* echo = nullptr;
   std::string line;  // the last data line (Pcr_Line)
   std::string fmt;   // the format FindFMT built for it
+  int unit = kPcrUnit;      // the unit the file is read from
+  bool echo_file = true;    // "print_pcr" in the title opens the echo file
 
   explicit Reader(Control_File_Model& model) : m(model) {}
 };

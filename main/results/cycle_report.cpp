@@ -252,7 +252,14 @@ void anisotropic_block(Report& r, int n, const Phase_Kind& kind) {
     for (int s = 13; s <= 18; ++s) line.emplace_back(static_cast<double>(r.sigma[static_cast<std::size_t>(s)] * 10000.0f));
     put(r.S, "(1X,A,1X,6F8.1,/,8X,6F8.1)", line);
     // The ellipsoid of an atom that has one; an isotropic atom's betas are zeros.
-    if (r.s.Listing && has_betas(at.N_type)) Thermal_Ellipsoid_Report(m, n, b, *r.s.Listing);
+    if (!has_betas(at.N_type)) continue;
+    if (r.s.Listing) Thermal_Ellipsoid_Report(m, n, b, *r.s.Listing);
+    if (!Analyse_Ellipsoid(ph.Cell_Rec, b).Positive) {
+      const std::string line = " => WARNING! The anisotropic displacement of atom " + text::strip(at.Atom_Lab) +
+                               " of phase " + std::to_string(n) + " is not positive definite";
+      warn(r, line, line);
+      *r.S << line << '\n';
+    }
   }
 }
 

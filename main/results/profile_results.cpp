@@ -117,10 +117,50 @@ float snap_angle(float a) {
   return a;
 }
 
-// Main profile block of the listing.
+// The scale factors (or scale and domain fractions) and the extinction
+// parameters of an integrated-intensity phase in the listing: value, shift
+// and sigma of each.
+void integrated_listing(Report& r, const Pattern_Record& p, const Phase_Record& ph, const Phase_Pattern_Record& pp,
+                        Slots_View& g) {
+  static const int fraction_slots[23] = {2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+  const auto rows = [&](const std::string& head, std::initializer_list<int> slots) {
+    Values v{head};
+    for (int s : slots) v.insert(v.end(), {std::string("     "), g.v(s), g.sh(s), g.sg(s)});
+    put(r.L, "(/,A,/," + std::to_string(slots.size()) + "(A,3F16.6,/))", v);
+  };
+  const int N = std::min(ph.N_Domains, 24);
+  if (N > 0) {
+    put(r.L, "(/,A,3F16.6,/)", {std::string(" => Scale factor : "), g.v(1), g.sh(1), g.sg(1)});
+    rows(" => Domain Fractions ( 1: 5): ", {2, 3, 4, 5, 12});
+    if (N > 6) rows(" => Domain Fractions ( 6:11): ", {20, 21, 22, 23, 24, 25});
+    if (N > 12) rows(" => Domain Fractions (12:17): ", {26, 27, 28, 29, 30, 31});
+    if (N > 18) rows(" => Domain Fractions (18:23): ", {32, 33, 34, 36, 37, 38});
+    double sum = 0.0, var = 0.0;
+    for (int d = 1; d < N; ++d) {
+      const int s = fraction_slots[d - 1];
+      sum += g.v(s), var += g.sg(s) * g.sg(s);
+    }
+    put(r.L, "(A,I2,A,2F16.6,/)",
+        {std::string(" => Domain Fraction  ( "), static_cast<long long>(N), std::string("): "), 1.0 - sum, std::sqrt(var)});
+  } else {
+    rows(" => Scale factors ( 1: 6): ", {1, 2, 3, 4, 5, 12});
+    if (pp.Num_ScaleFact > 6) rows(" => Scale factors ( 7:12): ", {20, 21, 22, 23, 24, 25});
+    if (pp.Num_ScaleFact > 12) rows(" => Scale factors (13:18): ", {26, 27, 28, 29, 30, 31});
+    if (pp.Num_ScaleFact > 18) rows(" => Scale factors (19:24): ", {32, 33, 34, 36, 37, 38});
+  }
+  rows(" => Extinction Parameters: ", {13, 14, 15, 16, 17, 18, 19});
+  if (p.Uni != 10) {
+    put(r.L, "(/,A)", {std::string(" => Lambda/2 param: ")});
+    put(r.L, "(A,3F16.6)", {std::string("      "), g.v(35), g.sh(35), g.sg(35)});
+  }
+}
+
+// Main profile block of the listing; for an integrated-intensity phase its
+// scale, domain and extinction blocks instead (no profile of a powder).
 void profile_listing(Report& r, const Pattern_Record& p, const Phase_Record& ph, const Phase_Pattern_Record& pp,
                      Slots_View& g, const float cell[6], const float cell_sig[6]) {
   if (!r.L) return;
+  if (std::abs(pp.Irf) == 4) return integrated_listing(r, p, ph, pp, g);
   const bool tof = p.Uni == 1;
   const auto vss = [&](int s) { return Values{g.v(s), g.sh(s), g.sg(s)}; };
   const auto group = [&](const std::string& label, std::initializer_list<int> slots, const char* layout) {

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <sstream>
 #include <variant>
 #include <vector>
 
+#include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/codes/refinement_codes.h"
 #include "main/cycle/background.h"
 #include "main/kernels/rigid_bodies.h"
+#include "main/reader/control_reader.h"
 #include "main/writer/mode_blocks.h"
 #include "platform/os.h"
 
@@ -19,6 +23,7 @@ namespace Pcr_Writer {
 
 namespace fio = fortran_io;
 namespace CS = TELK_Crystallographic_Symmetry;
+namespace SU = TELK_String_Utilities;
 using Run_Model::Atom_Record;
 using Run_Model::Control_File_Model;
 using Run_Model::Pattern_Record;
@@ -1584,7 +1589,8 @@ void closing_sections(Out& o, const Control_File_Model& m) {
                                   S(text::fit(a.NAMPAR.at(q), 20))});
     }
   }
-  if (m.Cry == 3) {
+  // The reader takes this block for Cry -3 too (an annealing as Cry 3).
+  if (std::abs(m.Cry) == 3) {
     const float accept = m.Chi2_Cost ? -m.Accept : m.Accept;
     std::vector<V> v{R(m.T_ini), R(m.Anneal), R(accept), I(m.NumTemps), I(m.NumThCyc), I(m.InitConf)};
     if (m.Seed_Random[0] == 0) {
@@ -1737,13 +1743,60 @@ bool Phase_Block_Text(const Control_File_Model& model, int n, int irf, std::stri
       text, why);
 }
 
-Writer_Result Write_Control_File(const Control_File_Model& m, int pcr) {
+namespace {
+
+constexpr int kReadBackUnit = 96;
+
+// The reader's state of the job, put back after a read-back.
+struct Reader_State_Kept {
+  int status = SU::FindFMT_Status, line = SU::FindFMT_LineNum;
+  SU::FindFMT_Message_Type message = SU::FindFMT_Message;
+  ~Reader_State_Kept() {
+    SU::FindFMT_Status = status;
+    SU::FindFMT_LineNum = line;
+    SU::FindFMT_Message = message;
+  }
+};
+
+// The text read back by the control-file reader into a fresh model, from a
+// temporary file beside `path`; false with the reader's message when it
+// refuses the text.
+bool reads_back(const Control_File_Model& m, const std::string& path, const std::string& text, std::string& why) {
+  const platform::Scratch_File file(path, text);
+  if (!file.ok()) return why = file.error(), false;
+  const Reader_State_Kept kept;
+  std::string error;
+  if (!fio::open_unit(kReadBackUnit, file.path(), fio::UnitMode::Read, &error)) return why = error, false;
+  Control_File_Model back;
+  std::ostringstream quiet;
+  back.Screen = &quiet;
+  back.Job_Code = m.Job_Code;
+  back.Pattern(1).Dat_Name = text::len_trim(m.Pattern(1).Dat_Name) ? m.Pattern(1).Dat_Name : m.Job_Code;
+  back.Pattern(1).Dat_Ext = m.Pattern(1).Dat_Ext;
+  Pcr_Reader::Read_Control_File_From(back, kReadBackUnit);
+  fio::close_unit(kReadBackUnit);
+  if (SU::FindFMT_Status == 0 && !back.Main_Error) return true;
+  why = "the text written does not read back:";
+  for (int k = 0; k < SU::FindFMT_Message.nlines; ++k)
+    why += " " + text::strip(SU::FindFMT_Message.txt[static_cast<std::size_t>(k)]);
+  if (back.Main_Error) why += " " + text::strip(back.Main_Error_Mess);
+  return false;
+}
+
+}  // namespace
+
+Writer_Result Write_Control_File(const Control_File_Model& m, int pcr, bool read_back) {
   Writer_Result r;
   r.Path = rt(m.Job_Code) + (pcr == 1 ? ".pcr" : ".new");
   std::string text, why;
   if (!Control_File_Text(m, pcr, text, why)) {
     r.Status = why.rfind("the control file needs", 0) == 0 ? Write_Status::Kept : Write_Status::Failed;
     r.Message = why;
+    return r;
+  }
+  if (read_back && !reads_back(m, r.Path, text, why)) {
+    r.Status = Write_Status::Failed;
+    r.Message = "The control file " + r.Path + " is not written: " + why;
     return r;
   }
   std::string error;

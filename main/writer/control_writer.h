@@ -41,7 +41,9 @@ bool Control_File_Text(const Run_Model::Control_File_Model& m, int pcr, std::str
 bool Phase_Block_Text(const Run_Model::Control_File_Model& m, int n, int irf, std::string& text, std::string& why);
 
 // The file: with pcr 1 the control file the job read (Job_Code + ".pcr"),
-// otherwise Job_Code + ".new".
-Writer_Result Write_Control_File(const Run_Model::Control_File_Model& m, int pcr);
+// otherwise Job_Code + ".new".  With read_back the text is first read by
+// the control-file reader (in the working directory, from a temporary file):
+// a text it refuses is not written (Failed, with the reader's message).
+Writer_Result Write_Control_File(const Run_Model::Control_File_Model& m, int pcr, bool read_back = false);
 
 }  // namespace Pcr_Writer

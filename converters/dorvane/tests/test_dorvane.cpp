@@ -172,6 +172,22 @@ TEST(Dorvane, NoFramePathsListOnlyWhatConverted) {
   EXPECT_EQ(t.find("CARTESIAN COORDINATES"), t.rfind("CARTESIAN COORDINATES"));
 }
 
+// A torsion of 200 degrees is listed as written and places its atom where
+// -160 does; the spherical and Cartesian blocks of the two are the same.
+TEST(Dorvane, TorsionKeptAsWritten) {
+  test_support::WorkDir work("telk-dorvane");
+  const std::string head = "MOLE 4 zz Z\nA C 0 0 0\nB C 1.5 0 0\nC C 1.5 110 0 2 1\n";
+  write("t200.tkr", head + "D O 1.4 105 200 3 2 1\n");
+  write("t160.tkr", head + "D O 1.4 105 -160 3 2 1\n");
+  ASSERT_EQ(run({"t200"}).status, 0);
+  ASSERT_EQ(run({"t160"}).status, 0);
+  const std::string a = file_text("t200.tpcr"), b = file_text("t160.tpcr");
+  EXPECT_TRUE(has(a, "1.40000   105.00000   200.00000   3   2   1")) << a;
+  EXPECT_TRUE(has(b, "1.40000   105.00000  -160.00000   3   2   1")) << b;
+  const auto from = [](const std::string& t) { return t.substr(t.find("SPHERICAL COORDINATES")); };
+  EXPECT_EQ(from(a), from(b));
+}
+
 TEST(Dorvane, AFailedZmatrixLosesItsBlockOnly) {
   test_support::WorkDir work("telk-dorvane");
   write("off.tkr",

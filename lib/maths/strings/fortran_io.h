@@ -111,9 +111,13 @@ class Format {
   // Output: one string per record ('/' and format reversion start new records).
   std::vector<std::string> write(const std::vector<Value>& values) const;
   // The same records appended to out, joined with '\n'; false (out as it
-  // was) when the format is bad or the output too large.  Separated: an F
-  // value that would fill its field right after a non-blank is written with
-  // fewer decimals, so that a reader splitting at blanks reads it.
+  // was) when the format is bad or the output too large.  Separated: for a
+  // reader splitting at blanks, an F value that would fill its field right
+  // after a non-blank is written with fewer decimals, any other number that
+  // would touch a non-blank gets a blank before it, and a number too wide
+  // for its field is written at the width it needs (F with its decimals
+  // below 1e10, else an exponent form with every digit of the value)
+  // instead of asterisks.
   bool write_joined(std::string& out, const std::vector<Value>& values, bool separated = false) const;
   // Fixed-column input of one or more records into the targets.  Missing
   // trailing fields read as 0 or blank.  Returns 0, or > 0 with message.

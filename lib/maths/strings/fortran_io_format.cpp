@@ -3,6 +3,7 @@
 #include <cctype>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -278,7 +279,7 @@ struct Writer {
   std::size_t pos = 0;  // current column (0-based)
   std::string tmp;
   bool joined = false;  // the records go to *buf, '\n' after each but the last
-  bool separated = false;  // F fields never run into the field before them
+  bool separated = false;  // numbers never run into the field before them, nor overflow
 
   explicit Writer(const std::vector<Value>& v) : values(v) {}
   Writer(const std::vector<Value>& v, std::string& out) : values(v), buf(&out), base(out.size()), joined(true) {}
@@ -299,9 +300,43 @@ struct Writer {
     pos += t.size();
   }
 
+  // A number too wide for its field, in separated output: written at the
+  // width it needs instead of asterisks (F keeps its decimals up to ten
+  // integer digits, then an exponent form that keeps every digit of the
+  // value), with a blank before it when it follows a non-blank.
+  void widen(std::string& out, std::size_t start, const Value& v, const Item& it) {
+    if (out.size() == start) return;
+    const bool after_text = pos > 0 && pos <= rec_size() && (*buf)[base + pos - 1] != ' ';
+    if (out.find_first_not_of('*', start) != std::string::npos) {
+      if (after_text && out[start] != ' ') out.insert(start, 1, ' ');
+      return;
+    }
+    double x;
+    if (v.index() == 0)
+      x = static_cast<double>(std::get<0>(v));
+    else if (v.index() == 1)
+      x = std::get<1>(v);
+    else if (v.index() == 4)
+      x = static_cast<double>(std::get<4>(v));
+    else
+      return;
+    if (!std::isfinite(x) || (it.code == 'I' && v.index() != 0)) return;
+    out.resize(start);
+    if (it.code == 'I' && v.index() == 0) {
+      detail::put_I(out, std::get<0>(v), 0, -1);
+    } else if (it.code == 'F' && std::fabs(x) < 1e10) {
+      detail::put_F(out, x, 0, std::max(it.d, 0));
+    } else {
+      const int digits = v.index() == 4 ? 9 : 17;
+      detail::put_E(out, x, 0, std::max(digits, it.d), -1);
+    }
+    if (after_text) out.insert(start, 1, ' ');
+  }
+
   void data(const Item& it) {
     const Value& v = values[next++];
     std::string& out = target();
+    const std::size_t first = out.size();
     const int w = it.w;
     switch (it.code) {
       case 'I':
@@ -381,6 +416,7 @@ struct Writer {
       default:
         break;
     }
+    if (separated && it.code != 'A' && it.code != 'L') widen(out, first, v, it);
     commit(out);
   }
 

@@ -153,16 +153,16 @@ void Set_Euler_Matrix(const std::string& Rot_Type, float Ang1, float Ang2, float
 
 void Position_From_Zmatrix_Entry(const Vec3& Zm, Vec3& Pos, const Vec3& A, const Vec3& B, const Vec3& C) {
   const float d = Zm[0];
-  // s = sqrt|1 - c^2| and the out-of-plane length d sqrt|1 - c^2 - ct^2 s^2|
-  // taken from the sines: the same values, without the loss of precision
-  // of the differences near straight angles
+  // s = sqrt|1 - c^2| and the out-of-plane length d s sin(tau) taken from
+  // the sines, without the loss of precision of the differences near
+  // straight angles; the sine keeps its sign, so tau and tau - 360 (200 and
+  // -160) place the atom alike.
   const float c = mg::Cosd_sp(Zm[1]);
   const float s = std::abs(mg::Sind_sp(Zm[1]));
   const float ct = mg::Cosd_sp(Zm[2]);
   const float x = d * c;
   const float y = d * s * ct;
-  float z = d * s * std::abs(mg::Sind_sp(Zm[2]));
-  if (Zm[2] < 0.0f) z = -z;
+  const float z = d * s * mg::Sind_sp(Zm[2]);
   auto unit = [](Vec3 v) {
     const float n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (n > 0.0f)
@@ -404,11 +404,6 @@ void read_block(const std::function<bool(std::string&)>& raw, bool from_unit, Mo
                        (a >= 4 && (cn[0] == 0 || cn[1] == 0 || cn[2] == 0));
       if (Mol.Coordinate_Type == "Z") {
         if (a == 2 && cn[0] == 0 && cn[1] == 0 && cn[2] == 0) Mol.Conn[k][0] = 1;
-        if (from_unit) {
-          float& tor = Mol.Atom_Coor[k][2];
-          if (tor > 180.0f) tor -= 360.0f;
-          if (tor < -180.0f) tor += 360.0f;
-        }
         if (bad) {
           set_error("The Z-matrix connectivity is wrong: " + trim(rest));
           return;

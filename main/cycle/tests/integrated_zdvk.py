@@ -6,7 +6,9 @@ cu3182 (iotbx test data: P 21 21 21, Fo^2, sigma and the published Fc^2).
 The models run isotropic (U_eq of the published anisotropic atoms).
 
 summary:  the .sum of a single crystal: scale and extinction under their
-          own names, the reflections read counted; RMub -100 in the listing.
+          own names, the reflections read counted; RMub -100 in the listing;
+          the listing shows the scale and extinction blocks of each cycle,
+          no powder profile block.
 units:    Fo^2 and sigma in other units (1e-6 to 1e6) refine to the same
           results; F = 0 reflections take a floor relative to the data.
 f2:       F^2 of every reflection (the listing's list) against cctbx direct
@@ -1876,6 +1878,15 @@ def case_summary():
     out = listing(name)
     ref.check("Reflections included only when F2>-100.0* sF2" in out and "F2>****" not in out,
               "RMub -100 written as a number in the listing")
+    for powder in (" => Eta(p-Voigt)", " => Halfwidth parameters", " => Preferred orientation:",
+                   " => Asymmetry parameters", " => Size   parameters"):
+        ref.check(powder not in out, f"the listing of a single crystal has the powder line '{powder}'")
+    m = re.findall(r" => Scale factors \( 1: 6\): \n\s+(\S+)\s+(\S+)\s+(\S+)", out)
+    ref.check(len(m) >= 6 and abs(float(m[-1][0]) - scale) <= 1e-5 * scale,
+              f"the listing's scale factors of the cycles {m[-1:] if m else None} against {scale}")
+    m = re.findall(r" => Extinction Parameters: \n\s+(\S+)\s+(\S+)\s+(\S+)", out)
+    ref.check(m and abs(float(m[-1][0]) - ext[0][1]) <= 1e-5 and abs(float(m[-1][2]) - ext[0][2]) <= 1e-5,
+              f"the listing's extinction {m[-1:] if m else None} against {ext}")
     a = agreement(name)
     ref.check(a["N"] == fo.size() - int(sum(fo.sys_absent_flags().data())), f"RMub -100: {a['N']} observations used")
 

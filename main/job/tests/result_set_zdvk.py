@@ -9,6 +9,9 @@ signals: brucite with every result file it can write (CIFs, .fou, .hkl,
          new one, and no temporary file is left.
 early:   runs that stop before their first cycle (a missing data file, a
          broken control file) leave the earlier listing and summary.
+folder:  a summary that cannot replace its old copy (a folder of that name)
+         ends the run with a non-zero status and replaces no file of the
+         earlier set, the control file included.
 """
 import os
 import shutil
@@ -137,6 +140,25 @@ def early_case():
     ref.check(not temporaries(d, old), f"cut control file: temporary files left: {temporaries(d, old)}")
 
 
-{"signals": signals_case, "early": early_case}[case]()
+def folder_case():
+    old_dir, results, _ = earlier_set(2)
+    d = os.path.join(work, "folder")
+    shutil.copytree(old_dir, d)
+    os.remove(os.path.join(d, CODE + ".sum"))
+    os.mkdir(os.path.join(d, CODE + ".sum"))
+    old = {f: v for f, v in snapshot_files(d).items()}
+    r = run(d)
+    ref.check(r.returncode != 0, f".sum a folder: status {r.returncode}: {r.stdout[-600:]}")
+    ref.check("Error writing a result file" in r.stdout and CODE + ".sum" in r.stdout, f"the failure said: {r.stdout[-600:]}")
+    now = snapshot_files(d)
+    ref.check(now == old, f".sum a folder: files changed: {sorted(f for f in set(now) | set(old) if now.get(f) != old.get(f))}")
+    ref.check(os.path.isdir(os.path.join(d, CODE + ".sum")), "the folder stays")
+
+
+def snapshot_files(d):
+    return {f: open(os.path.join(d, f), "rb").read() for f in sorted(os.listdir(d)) if os.path.isfile(os.path.join(d, f))}
+
+
+{"signals": signals_case, "early": early_case, "folder": folder_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

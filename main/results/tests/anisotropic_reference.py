@@ -8,6 +8,10 @@ c) equals cctbx's u_star_as_u_cart and eigensystem of the listed betas; the
 rewritten control file holds the refined betas, reads back and a second run
 of it keeps them and Chi2; a beta line that does not read stops the run
 naming its line and leaves the control file alone.
+non_positive: brucite with the O betas fixed at a tensor that is not
+positive definite (beta33 < 0), the Mg betas fixed at a positive-definite
+one: the screen, the summary and the listing name O,
+and not Mg.
 zn2dobdc: Zn on a general position of R -3 given N_t -2 (betas from its
 Biso under Aut): the six betas refine, each with its own parameter, and the
 fit reaches the isotropic example's ceiling (Rwp <= 1.5 x the published
@@ -211,6 +215,22 @@ if case == "brucite":
         a, b = betas_of(pcr, label)[1], betas_of(text("aniso.pcr"), label)[1]
         ref.check(all(abs(x - y) <= 0.25 * s + 1e-5 for x, y, s in zip(a, b, esd[label])),
                   f"{label}: second run moved the betas {a} -> {b} (e.s.d.s {esd[label]})")
+elif case == "non_positive":
+    shutil.copy(os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "brucite", "brucite.xy"), work)
+    pcr = open(os.path.join(os.environ["TELK_SOURCE_DIR"], "main/writer/tests/data/brucite-aniso.pcr")).read()
+    o = "    0.02687  0.02687  0.00879  0.01344  0.00000  0.00000\n     1.00     1.00     1.00     1.00     1.00      1.00"
+    ref.check(o in pcr, "the fixture's O betas changed")
+    pcr = pcr.replace(o, "    0.02687  0.02687 -0.00879  0.01344  0.00000  0.00000\n" + "     0.00" * 6)
+    mg = "    0.02016  0.02016  0.00659  0.01008  0.00000  0.00000\n     1.00     1.00     1.00     1.00     1.00      1.00"
+    ref.check(mg in pcr, "the fixture's Mg betas changed")
+    pcr = pcr.replace(mg, mg.split("\n")[0] + "\n" + "     0.00" * 6)
+    with open(os.path.join(work, "npd.pcr"), "w") as f:
+        f.write(pcr)
+    screen = run("npd", "brucite.xy")
+    said = " => WARNING! The anisotropic displacement of atom O of phase 1 is not positive definite"
+    for where, t in (("screen", screen), ("summary", text("npd.sum")), ("listing", text("npd.out"))):
+        ref.check(said in t, f"the {where} does not name O: {t[-1500:]}")
+        ref.check("atom Mg of phase" not in t, f"the {where} names Mg")
 elif case == "zn2dobdc":
     shutil.copy(os.path.join(src, "zn2dobdc.dat"), work)
     pcr = open(os.path.join(src, "zn2dobdc_atoms.pcr")).read()

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -619,5 +621,134 @@ TEST(ControlFileWriter, SizeAndStrainModelsComeBack) {
     std::string text2;
     ASSERT_TRUE(Pcr_Writer::Control_File_Text(m2, m2.Pcr, text2, why)) << why;
     EXPECT_EQ(text1, text2);
+  }
+}
+
+// Values too wide for their fields: every parameter value of the patterns,
+// the phases in their patterns and the atoms that the file carries (those
+// that come back when they fit) set to large numbers of either sign,
+// written and read back to the same values, no field of asterisks.
+std::map<std::string, float*> parameter_values(Control_File_Model& m) {
+  std::map<std::string, float*> v;
+  for (int p = 1; p <= m.Npatt; ++p)
+    for (std::size_t i = 0; i < m.Pattern(p).Glb.size(); ++i)
+      v["pattern " + std::to_string(p) + " parameter " + std::to_string(i + 1)] = &m.Pattern(p).Glb[i];
+  for (int n = 1; n <= m.Nph; ++n)
+    for (int p = 1; p <= m.Npatt; ++p) {
+      auto& sl = m.In_Pattern(n, p).Slots;
+      for (int i = 1; i <= sl.Size(); ++i)
+        v["phase " + std::to_string(n) + " in pattern " + std::to_string(p) + " slot " + std::to_string(i)] = &sl.Par(i);
+    }
+  for (int i = 1; i <= m.Atom_Count(); ++i)
+    for (int j = 1; j <= Run_Model::NAT_P; ++j)
+      v["atom " + std::to_string(i) + " slot " + std::to_string(j)] = &m.Atom(i).Slots.Par(j);
+  return v;
+}
+
+TEST(ControlFileWriter, WideValuesReadBack) {
+  const float wide[] = {-36021868.0f, 4.5e11f, -7.25e15f, 123456.79f, -2.5e30f, 9.875e7f};
+  Scratch s;
+  struct Wide_Case {
+    const char* pcr;
+    const char* dat;
+    bool positive;  // the reader refuses negative values of some fields (Zeff)
+  };
+  for (const Wide_Case& c : {Wide_Case{"sic-zn", "SiC_Zn.dat", false}, Wide_Case{"two-patterns", "SiC_Zn.dat", false},
+                             Wide_Case{"tof", "SiC_Zn.dat", false}, Wide_Case{"brucite-aniso", "brucite.xy", false},
+                             Wide_Case{"dz2", "dz2.int", true}, Wide_Case{"p21c-rigid", "SiC_Zn.dat", false}}) {
+    SCOPED_TRACE(c.pcr);
+    // Written with the values given, read back: the values read.
+    auto round_trip = [&](const std::function<float(std::size_t)>& value, std::string& text) {
+      Control_File_Model m1, m2;
+      std::string error, why;
+      EXPECT_TRUE(read(m1, c.pcr, c.dat, error)) << error;
+      std::size_t k = 0;
+      std::map<std::string, float> given, back;
+      for (auto& [key, x] : parameter_values(m1)) *x = given[key] = value(k++);
+      // Fixed values: no code ties one to another.
+      for (auto& p : m1.patterns) std::fill(p.Glb_Code.begin(), p.Glb_Code.end(), 0.0f);
+      for (int n = 1; n <= m1.Nph; ++n)
+        for (int p = 1; p <= m1.Npatt; ++p)
+          for (int i = 1; i <= m1.In_Pattern(n, p).Slots.Size(); ++i) m1.In_Pattern(n, p).Slots.Code(i) = 0.0f;
+      for (int i = 1; i <= m1.Atom_Count(); ++i)
+        for (int j = 1; j <= Run_Model::NAT_P; ++j) m1.Atom(i).Slots.Code(j) = 0.0f;
+      m1.N_Refined = 0, m1.Nre = 0, m1.NLI = 0;
+      m1.Linear_Restraints.clear();
+      EXPECT_TRUE(Pcr_Writer::Control_File_Text(m1, m1.Pcr, text, why)) << why;
+      { std::ofstream("wide.pcr", std::ios::binary) << text; }
+      EXPECT_TRUE(read(m2, "wide", c.dat, error)) << error << "\n" << text;
+      for (auto& [key, x] : parameter_values(m2)) back[key] = *x;
+      return std::pair{given, back};
+    };
+    // A value is carried when two sets of small values that fit every field
+    // come back as given (not derived by symmetry, not replaced by a rule
+    // of the reader).
+    std::string text;
+    const auto a = round_trip([](std::size_t k) { return 0.5f + 0.125f * static_cast<float>(k % 3); }, text);
+    const auto b = round_trip([](std::size_t k) { return 0.25f + 0.0625f * static_cast<float>(k % 5); }, text);
+    // Negative values: where a negative small value comes back (a reader's
+    // floor replaces some).
+    const auto n = c.positive ? a : round_trip([](std::size_t k) { return -0.5f - 0.125f * static_cast<float>(k % 3); }, text);
+    auto kept = [](const auto& r, const std::string& key) {
+      return r.second.count(key) && r.second.at(key) == r.first.at(key);
+    };
+    const auto [given, back] = round_trip(
+        [&](std::size_t k) { return c.positive ? std::abs(wide[k % std::size(wide)]) : wide[k % std::size(wide)]; }, text);
+    EXPECT_EQ(text.find("****"), std::string::npos) << text;
+    int checked = 0;
+    for (const auto& [key, x] : given) {
+      if (!kept(a, key) || !kept(b, key) || (x < 0.0f && !kept(n, key))) continue;
+      ++checked;
+      const float y = back.count(key) ? back.at(key) : 0.0f;
+      // Within the precision of the field (four significant digits of a G field).
+      EXPECT_LE(std::abs(y - x), 6.0e-4f * std::abs(x)) << key << ": " << x << " read as " << y;
+    }
+    EXPECT_GT(checked, 30);
+  }
+}
+
+// A text the reader refuses (a negative Zeff) is not written when it is read
+// back first: the old file stays, no temporary file is left; without the
+// read-back the same model is written.
+TEST(ControlFileWriter, ReadBackRefusalKeepsTheOldFile) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error;
+  ASSERT_TRUE(read(m, "dz2", "dz2.int", error)) << error;
+  const std::string old = file_text("dz2.pcr");
+  int zeff = 0;
+  for (int j = 6; j <= Run_Model::NAT_P && !zeff; ++j)
+    if (m.Atom(1).Slots.Par(j) == 6.0f) zeff = j;
+  ASSERT_NE(zeff, 0);
+  m.Atom(1).Slots.Par(zeff) = -6.0f;
+  const auto r = Pcr_Writer::Write_Control_File(m, 1, true);
+  EXPECT_EQ(r.Status, Pcr_Writer::Write_Status::Failed);
+  EXPECT_NE(r.Message.find("The control file dz2.pcr is not written: the text written does not read back"),
+            std::string::npos)
+      << r.Message;
+  EXPECT_NE(r.Message.find("Zeff"), std::string::npos) << r.Message;
+  EXPECT_EQ(file_text("dz2.pcr"), old);
+  for (const auto& e : fs::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().rfind("dz2.pcr.", 0), std::string::npos) << e.path();
+  EXPECT_EQ(TELK_String_Utilities::FindFMT_Status, 0);
+  EXPECT_EQ(Pcr_Writer::Write_Control_File(m, 1).Status, Pcr_Writer::Write_Status::Written);
+}
+
+// The annealing block follows the limits for Cry 3 and -3 (the reader takes
+// it for both); Cry 2 writes the Monte Carlo line, Cry -2 neither.
+TEST(ControlFileWriter, SearchBlockBySignOfCry) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error;
+  ASSERT_TRUE(read(m, "sic-zn", "SiC_Zn.dat", error)) << error;
+  for (int cry : {3, -3, 2, -2}) {
+    SCOPED_TRACE("Cry " + std::to_string(cry));
+    m.Cry = cry;
+    std::string text, why;
+    ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+    const bool annealing = std::abs(cry) == 3;
+    EXPECT_EQ(text.find("\n!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf") != std::string::npos, annealing);
+    EXPECT_EQ(text.find("\n! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n") != std::string::npos, annealing);
+    EXPECT_EQ(text.find("\n! Nconfg   Nsolu  Num_Ref  Nscalef\n") != std::string::npos, cry == 2);
   }
 }

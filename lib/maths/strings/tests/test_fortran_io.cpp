@@ -51,7 +51,8 @@ TEST(FortranIo, AppendWritesInPlace) {
 }
 
 // Separated output: a value that would fill its field after a non-blank
-// gives up decimals; the same value after a blank, or written plainly, does not.
+// gives up decimals; the same value after a blank, or written plainly, does
+// not.  A number too wide for its field is written wide, not as asterisks.
 TEST(FortranIo, SeparatedFieldsKeepABlank) {
   const struct {
     const char* fmt;
@@ -64,7 +65,13 @@ TEST(FortranIo, SeparatedFieldsKeepABlank) {
       {"(2F9.5)", {1.4, 12345.0}, "  1.40000*********", "  1.40000 12345.00"},
       {"(F9.5,1X,F9.5)", {1.4, 115.0}, "  1.40000 115.00000", "  1.40000 115.00000"},
       {"(F9.5)", {115.0}, "115.00000", "115.00000"},
-      {"(A,F4.1)", {std::string("x"), 999.5}, "x****", "x****"},
+      {"(A,F4.1)", {std::string("x"), 999.5}, "x****", "x 999.5"},
+      {"(F12.3,F6.1)", {-36021868.0, 1.0}, "************   1.0", "-36021868.000   1.0"},
+      {"(2I4)", {1000LL, -1000LL}, "1000****", "1000 -1000"},
+      {"(2I4)", {1000LL, 1000LL}, "10001000", "1000 1000"},
+      {"(A,F8.2)", {std::string("!"), 1.5e12}, "!********", "! 0.15000000000000000E+13"},
+      {"(F8.2)", {2.0e10f}, "********", "0.200000000E+11"},
+      {"(G10.4)", {1.0e-30}, "0.1000E-29", "0.1000E-29"},
       {"(2F9.5)", {1.4, 2.5}, "  1.40000  2.50000", "  1.40000  2.50000"},
   };
   for (const auto& c : cases) {

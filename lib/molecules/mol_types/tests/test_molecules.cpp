@@ -89,10 +89,16 @@ TEST(MoleculePrimitives, EulerMatrixAndZmatrix) {
     mo::Zmatrix_Entry_From_Positions(back, p, A, B, C);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(back[k], zm[k], 2e-3) << zm[2];
   }
-  mo::Vec3 p1{}, p2{};
+  // A torsion and the same less 360 are one position, on the other side from +160.
+  mo::Vec3 p1{}, p2{}, p3{};
   mo::Position_From_Zmatrix_Entry({1.2f, 100.0f, 200.0f}, p1, A, B, C);
-  mo::Position_From_Zmatrix_Entry({1.2f, 100.0f, 160.0f}, p2, A, B, C);
+  mo::Position_From_Zmatrix_Entry({1.2f, 100.0f, -160.0f}, p2, A, B, C);
+  mo::Position_From_Zmatrix_Entry({1.2f, 100.0f, 160.0f}, p3, A, B, C);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(p1[k], p2[k], 1e-5);
+  EXPECT_GT(std::abs(p1[2] - p3[2]) + std::abs(p1[1] - p3[1]), 0.1f);
+  mo::Vec3 back{};
+  mo::Zmatrix_Entry_From_Positions(back, p1, A, B, C);
+  EXPECT_NEAR(back[2], -160.0f, 2e-3);
 }
 
 TEST(MoleculeReader, MolexWithTensorsAndCodes) {
@@ -184,11 +190,11 @@ TEST(MoleculeReader, FromUnitConsecutiveBlocks) {
   mo::Molecule_Type m;
   mo::Read_Molecule_From_Unit(77, m);
   ASSERT_FALSE(mo::Err_Molec) << mo::Err_Molec_Mess;
-  EXPECT_FLOAT_EQ(m.Atom_Coor[3][2], -90.0f);
+  EXPECT_FLOAT_EQ(m.Atom_Coor[3][2], 270.0f);  // the torsion as written
   mo::Read_Molecule_From_Unit(77, m);
   ASSERT_FALSE(mo::Err_Molec) << mo::Err_Molec_Mess;
   EXPECT_EQ(m.Name, "kept");
-  EXPECT_FLOAT_EQ(m.Atom_Coor[3][2], 160.0f);
+  EXPECT_FLOAT_EQ(m.Atom_Coor[3][2], -200.0f);
   mo::Read_Molecule_From_Unit(77, m);
   EXPECT_EQ(mo::Err_Molec_Mess, "Molecule not found in file!");
   fortran_io::close_unit(77);

@@ -1,0 +1,2 @@
+# The control file rewritten by zdvk runs, read by the next run.
+telk_add_reference_test(main_writer_wide_values_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS wide)
