@@ -1645,6 +1645,14 @@ void closing_sections(Out& o, const Control_File_Model& m) {
 }
 
 bool text_of(const Control_File_Model& m, int pcr, Out& o) {
+  // A job on integrated intensities (Cry not 0) is read as its first
+  // pattern alone: it is written so, or the lines of the other patterns
+  // would be read as the lines that follow.
+  if (m.Cry != 0 && m.Npatt > 1) {
+    Control_File_Model first = m;
+    first.Npatt = 1;
+    return text_of(first, pcr, o);
+  }
   const bool comm = m.Title.compare(0, 4, "COMM") == 0;
   const bool single = m.Npatt == 1 && m.Single_Format && (comm || m.Keep_Single_Layout);
   o.line(rt(m.Title));

@@ -7,8 +7,10 @@
 //
 // The model is read only: the changes the file needs (signs of Nba, Ratio
 // and muR, encoded code words, the Aut rules) are applied to what is
-// written.  The file goes to a temporary file beside its target and is
-// renamed into place when complete, so a failed write keeps the old file.
+// written.  A job with Cry not 0 is written with its first pattern only,
+// the one pattern the reader takes for such a job.  The file goes to a
+// temporary file beside its target and is renamed into place when
+// complete, so a failed write keeps the old file.
 #pragma once
 
 #include <string>

@@ -2,16 +2,22 @@
 // every kind the reader takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/model/pattern_edits.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/control_writer.h"
 #include "tests/support/work_dir.h"
@@ -234,6 +240,131 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
                              if (ch == '-') ch = '_';
                            return n;
                          });
+
+// Every control file of the tree (examples and test fixtures; not the fuzz
+// corpus), in the working directory with the files of its own folder.
+std::vector<std::string> every_control_file() {
+  std::vector<std::string> files;
+  const fs::path root(TELK_SOURCE_DIR);
+  for (const char* top : {"examples", "main", "bench", "converters", "editor", "tools", "tests"}) {
+    if (!fs::is_directory(root / top)) continue;
+    for (auto it = fs::recursive_directory_iterator(root / top); it != fs::recursive_directory_iterator(); ++it) {
+      if (it->is_directory() && it->path().filename() == "fuzz") it.disable_recursion_pending();
+      // brucite_sa reads the .spr file a run of brucite_spr writes (rewrite_runs.sh runs both).
+      if (it->is_regular_file() && it->path().extension() == ".pcr" && it->path().stem() != "brucite_sa")
+        files.push_back(fs::relative(it->path(), root).generic_string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class EveryControlFile : public ::testing::TestWithParam<std::string> {};
+
+// The reader asks that the data files a file names exist; their points are
+// read by a run only.
+void touch_data_files(const std::string& pcr, const std::string& dat) {
+  std::ifstream in(pcr);
+  std::string line;
+  bool names = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '!' && line.find("File names of data") != std::string::npos) {
+      names = true;
+    } else if (names) {
+      const std::string name = text::strip(line);
+      if (name.empty() || name[0] == '!') break;
+      if (!fs::exists(name)) std::ofstream{name};
+    }
+  }
+  if (!fs::exists(dat)) std::ofstream{dat};
+}
+
+// MAGDOM command lines are written again with the populations of their
+// domains: the text before the ":" comes back, the populations in the
+// domain records.
+void expect_same_commands(Control_File_Model& a, const Control_File_Model& b) {
+  for (int n = 1; n <= std::min(a.Nph, b.Nph); ++n) {
+    auto& x = a.Phase(n).Command_Lines;
+    const auto& y = b.Phase(n).Command_Lines;
+    ASSERT_EQ(x.size(), y.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const auto colon = x[i].find(':');
+      if (text::upper(x[i]).find("MAGDOM") != std::string::npos && colon != std::string::npos) {
+        EXPECT_EQ(x[i].substr(0, colon), y[i].substr(0, colon));
+        x[i] = y[i];
+      }
+    }
+  }
+  for (std::size_t s = 0; s < a.Mag_Domain_Set.size(); ++s)
+    for (std::size_t d = 0; d < a.Mag_Domain_Set[s].Dom_Pop.size(); ++d)
+      for (std::size_t c = 0; c < 2; ++c) {
+        EXPECT_TRUE(near(a.Mag_Domain_Set[s].Dom_Pop[d][c], b.Mag_Domain_Set[s].Dom_Pop[d][c]));
+        EXPECT_TRUE(near(a.Mag_Domain_Set[s].Dom_Pop_Code[d][c], b.Mag_Domain_Set[s].Dom_Pop_Code[d][c]));
+      }
+}
+
+TEST_P(EveryControlFile, ReadWriteReadKeepsTheModel) {
+  const fs::path pcr = fs::path(TELK_SOURCE_DIR) / GetParam();
+  test_support::WorkDir work{"telk-writer-all"};
+  for (const fs::path& d : {pcr.parent_path(), kReaderData})
+    for (const auto& e : fs::directory_iterator(d))
+      if (e.is_regular_file()) fs::copy_file(e.path(), e.path().filename(), fs::copy_options::skip_existing);
+  const std::string code = pcr.stem().string();
+  std::string dat = code + ".dat";
+  for (const char* ext : {".dat", ".xy", ".int"})
+    if (fs::exists(code + ext)) {
+      dat = code + ext;
+      break;
+    }
+  touch_data_files(code + ".pcr", dat);
+  Control_File_Model m1;
+  std::string error;
+  ASSERT_TRUE(read(m1, code, dat, error)) << error;
+  std::string text1, why;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m1, m1.Pcr, text1, why)) << why;
+  { std::ofstream("rt.pcr", std::ios::binary) << text1; }
+  Control_File_Model m2;
+  ASSERT_TRUE(read(m2, "rt", dat, error)) << error << "\n" << text1;
+  expect_same_commands(m1, m2);
+  expect_same(m1, m2);
+  m2.Job_Code = m1.Job_Code;
+  std::string text2;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m2, m2.Pcr, text2, why)) << why;
+  EXPECT_EQ(text1, text2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tree, EveryControlFile, ::testing::ValuesIn(every_control_file()), [](const auto& info) {
+  std::string n = info.param;
+  for (char& ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
+
+// A job on integrated intensities is read as one pattern: with a pattern
+// added it is written as its first pattern alone, the file of the job
+// without the copy in the same layout, and it reads back.
+TEST(ControlFileWriter, IntegratedIntensityJobWithTwoPatternsReadsBack) {
+  Scratch s;
+  Control_File_Model m1, m2;
+  std::string error, text1, text2, why;
+  ASSERT_TRUE(read(m1, "dz2", "dz2.int", error)) << error;
+  ASSERT_TRUE(read(m2, "dz2", "dz2.int", error)) << error;
+  m1.Single_Format = false;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m1, m1.Pcr, text1, why)) << why;
+  ASSERT_TRUE(Run_Model::Copy_Pattern(m2, 1));
+  ++m2.Npatt;
+  m2.Pattern(2).Dat_Name = "copy";
+  m2.Single_Format = false;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m2, m2.Pcr, text2, why)) << why;
+  EXPECT_EQ(text2, text1);
+  EXPECT_NE(text2.find("\nNPATT      1       1 <-"), std::string::npos) << text2;
+  { std::ofstream("rt.pcr", std::ios::binary) << text2; }
+  Control_File_Model m3;
+  ASSERT_TRUE(read(m3, "rt", "dz2.int", error)) << error << "\n" << text2;
+  EXPECT_EQ(m3.Npatt, 1);
+  EXPECT_EQ(m3.Cry, 1);
+  EXPECT_EQ(m3.Multipolar_Sites.size(), m1.Multipolar_Sites.size());
+}
 
 // Special reflections: their lines after the profile block, read back into
 // the same indices and the same five parameters each.

@@ -1,6 +1,7 @@
 // Reads CODE.pcr of the working directory, copies pattern 1 or phase 1 of
-// its model behind the last one, raises the count and writes CODE.pcr back.
-// Usage: model_copy_driver pattern|phase CODE [DATA [COPY_DATA]]
+// its model behind the last one, raises the count and writes CODE.pcr back;
+// "rewrite" writes the model as read.
+// Usage: model_copy_driver pattern|phase|rewrite CODE [DATA [COPY_DATA]]
 //   DATA: the data file of a single-pattern file that names none;
 //   COPY_DATA: the data file the copied pattern reads (two patterns that
 //   name one file read its patterns in turn).
@@ -19,7 +20,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: model_copy_driver pattern|phase CODE [DATA [COPY_DATA]]\n";
+    std::cerr << "usage: model_copy_driver pattern|phase|rewrite CODE [DATA [COPY_DATA]]\n";
     return 1;
   }
   const std::string mode = argv[1], code = argv[2], data = argc > 3 ? argv[3] : code;
@@ -56,13 +57,13 @@ int main(int argc, char** argv) {
   } else if (mode == "phase") {
     if (!Run_Model::Copy_Phase(m, 1)) return std::cerr << screen.str(), 2;
     ++m.Nph;
-  } else {
+  } else if (mode != "rewrite") {
     std::cerr << "unknown mode " << mode << "\n";
     return 1;
   }
   const Pcr_Writer::Writer_Result w = Pcr_Writer::Write_Control_File(m, 1);
   if (w.Status == Pcr_Writer::Write_Status::Kept) return std::cerr << w.Message << "\n", 2;
   if (w.Status != Pcr_Writer::Write_Status::Written) return std::cerr << w.Message << "\n", 1;
-  std::cout << (mode == "pattern" ? m.Npatt : m.Nph) << "\n";
+  std::cout << (mode == "phase" ? m.Nph : m.Npatt) << "\n";
   return 0;
 }
