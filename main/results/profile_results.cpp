@@ -117,12 +117,24 @@ float snap_angle(float a) {
   return a;
 }
 
+// The slots of the domain fractions 1..23 of an integrated-intensity phase.
+constexpr int fraction_slots[23] = {2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+
+// The scale factors of an integrated-intensity phase without domains, six a
+// block, through the report's own row writer.
+template <class Rows>
+void scale_factor_rows(const Phase_Pattern_Record& pp, const Rows& rows) {
+  rows(" => Scale factors ( 1: 6): ", {1, 2, 3, 4, 5, 12});
+  if (pp.Num_ScaleFact > 6) rows(" => Scale factors ( 7:12): ", {20, 21, 22, 23, 24, 25});
+  if (pp.Num_ScaleFact > 12) rows(" => Scale factors (13:18): ", {26, 27, 28, 29, 30, 31});
+  if (pp.Num_ScaleFact > 18) rows(" => Scale factors (19:24): ", {32, 33, 34, 36, 37, 38});
+}
+
 // The scale factors (or scale and domain fractions) and the extinction
 // parameters of an integrated-intensity phase in the listing: value, shift
 // and sigma of each.
 void integrated_listing(Report& r, const Pattern_Record& p, const Phase_Record& ph, const Phase_Pattern_Record& pp,
                         Slots_View& g) {
-  static const int fraction_slots[23] = {2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
   const auto rows = [&](const std::string& head, std::initializer_list<int> slots) {
     Values v{head};
     for (int s : slots) v.insert(v.end(), {std::string("     "), g.v(s), g.sh(s), g.sg(s)});
@@ -143,10 +155,7 @@ void integrated_listing(Report& r, const Pattern_Record& p, const Phase_Record& 
     put(r.L, "(A,I2,A,2F16.6,/)",
         {std::string(" => Domain Fraction  ( "), static_cast<long long>(N), std::string("): "), 1.0 - sum, std::sqrt(var)});
   } else {
-    rows(" => Scale factors ( 1: 6): ", {1, 2, 3, 4, 5, 12});
-    if (pp.Num_ScaleFact > 6) rows(" => Scale factors ( 7:12): ", {20, 21, 22, 23, 24, 25});
-    if (pp.Num_ScaleFact > 12) rows(" => Scale factors (13:18): ", {26, 27, 28, 29, 30, 31});
-    if (pp.Num_ScaleFact > 18) rows(" => Scale factors (19:24): ", {32, 33, 34, 36, 37, 38});
+    scale_factor_rows(pp, rows);
   }
   rows(" => Extinction Parameters: ", {13, 14, 15, 16, 17, 18, 19});
   if (p.Uni != 10) {
@@ -209,7 +218,6 @@ void profile_listing(Report& r, const Pattern_Record& p, const Phase_Record& ph,
 // The scale factors (or scale and domain fractions) and the extinction
 // parameters of an integrated-intensity phase in the summary.
 void integrated_summary(Report& r, const Phase_Record& ph, const Phase_Pattern_Record& pp, Slots_View& g) {
-  static const int fraction_slots[23] = {2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
   const auto rows = [&](const std::string& head, std::initializer_list<int> slots) {
     Values v{head};
     for (int s : slots) v.insert(v.end(), {std::string("     "), g.v(s), g.sg(s)});
@@ -228,10 +236,7 @@ void integrated_summary(Report& r, const Phase_Record& ph, const Phase_Pattern_R
     put(r.S, "(A,I2,A,2F16.6)",
         {std::string(" => Domain fraction ( "), static_cast<long long>(N), std::string("):  "), 1.0 - sum, std::sqrt(var)});
   } else {
-    rows(" => Scale factors ( 1: 6): ", {1, 2, 3, 4, 5, 12});
-    if (pp.Num_ScaleFact > 6) rows(" => Scale factors ( 7:12): ", {20, 21, 22, 23, 24, 25});
-    if (pp.Num_ScaleFact > 12) rows(" => Scale factors (13:18): ", {26, 27, 28, 29, 30, 31});
-    if (pp.Num_ScaleFact > 18) rows(" => Scale factors (19:24): ", {32, 33, 34, 36, 37, 38});
+    scale_factor_rows(pp, rows);
   }
   rows(" => Extinction parameters: ", {13, 14, 15, 16, 17, 18, 19});
 }
