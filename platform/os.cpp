@@ -241,20 +241,23 @@ bool replace_file(const std::string& path, const std::function<bool(std::ostream
       ::fchmod(fd, mode_for(path));
       ::close(fd);
     }
-    bool ok = false;
+    bool ok = false, stream_ok = false;
     {
       std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
       if (out) {
         ok = writer(out);
         out.flush();
-        ok = ok && out.good();
+        stream_ok = out.good();
         out.close();
-        ok = ok && !out.fail();
+        stream_ok = stream_ok && !out.fail();
+        ok = ok && stream_ok;
       }
     }
     if (!ok) {
       ::unlink(tmp.c_str());
       set_error(error, "writing '" + path + "' failed; the file was left as it was");
+      // A file of a run that could not be written: none of the run's replaces its old copy.
+      if (!stream_ok) fail_result_set("writing '" + path + "' failed");
       return false;
     }
     if (result_set_open()) {
@@ -422,6 +425,7 @@ struct Result_Set {
   int depth = 0;
   int id = 0;
   std::vector<Set_Entry> entries;  // in the order they were completed
+  std::string failure;             // the first file of the set that could not be written
 };
 
 Result_Set& result_set() {
@@ -497,7 +501,12 @@ bool replace_all(const std::vector<Set_Entry>& order, std::string& why) {
 
 void begin_result_set() {
   Result_Set& s = result_set();
-  if (s.depth++ == 0) ++s.id;
+  if (s.depth++ == 0) ++s.id, s.failure.clear();
+}
+
+void fail_result_set(const std::string& why) {
+  Result_Set& s = result_set();
+  if (s.depth > 0 && s.failure.empty()) s.failure = why;
 }
 
 bool result_set_open() { return result_set().depth > 0; }
@@ -538,8 +547,8 @@ bool commit_result_set(const std::vector<std::string>& last, std::string* error)
       if (is_last == (pass == 1)) order.push_back(x);
     }
   const Interrupts_Held held;
-  std::string why;
-  if (!replace_all(order, why)) {
+  std::string why = s.failure;
+  if (!why.empty() || !replace_all(order, why)) {
     set_error(error, why);
     for (const Set_Entry& x : order) ::unlink(x.temp.c_str());
   }

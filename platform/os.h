@@ -130,6 +130,9 @@ class Interrupts_Held {
 // earlier file as it was.  A set opened when one is open goes on with it.
 void begin_result_set();
 bool result_set_open();
+// A file of the open set could not be written (a write error, a full disk):
+// the commit then replaces nothing and gives the first such reason.
+void fail_result_set(const std::string& why);
 // A number that changes with every set begun (0 before the first).
 int result_set_id();
 // Takes over a complete temporary file and its interrupt slot; a target

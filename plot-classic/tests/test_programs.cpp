@@ -598,7 +598,7 @@ TEST_F(Programs, GuidesChaptersAndSettingsView) {
   // The main program's guide, $ZANDROVI with or without its trailing '/'.
   fs::create_directories(dir / "zdv" / "docs");
   std::ofstream(dir / "zdv" / "docs" / "zandrovi.ins") << "zandrovi guide\n";
-  for (const std::string z : {(dir / "zdv").string(), (dir / "zdv").string() + "/"}) {
+  for (const std::string& z : {(dir / "zdv").string(), (dir / "zdv").string() + "/"}) {
     setenv("ZANDROVI", z.c_str(), 1);
     zandrovi_ins_affichage(c);
     EXPECT_EQ(rwkit::window_text(guide_window()), "zandrovi guide") << z;

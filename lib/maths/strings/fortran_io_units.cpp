@@ -69,6 +69,7 @@ struct Unit {
           }
         } else {
           // Failed, or of a set already renamed or given up: never renamed alone.
+          if (!ok && in_set) platform::fail_result_set("write error on " + path);
           std::filesystem::remove(temp, ec);
         }
         temp.clear();

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <charconv>
+#include <csignal>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -415,6 +419,47 @@ TEST(ResultSet, ASetGivenUpLeavesTheEarlierFiles) {
   fio::close_unit(75);
   for (const char* f : {"a.txt", "b.txt", "c.txt", "d.pcr"}) EXPECT_EQ(text_of(d / f), std::string("old ") + f + "\n");
   EXPECT_EQ(names_in(d), before);
+}
+
+// A file of the set that cannot be written (here a file-size limit stands
+// for a full disk) fails the commit: no file of the set replaces its old
+// copy, through a whole-file write or through a unit.
+namespace {
+
+// The child of the test below: writes a set in which b.txt does not fit.
+[[noreturn]] void write_set_past_a_size_limit(const fs::path& d, bool via_unit) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit lim;
+  lim.rlim_cur = lim.rlim_max = 4096;
+  ::setrlimit(RLIMIT_FSIZE, &lim);
+  std::string msg;
+  platform::begin_result_set();
+  bool ok = platform::replace_file((d / "a.txt").string(), "new a\n", &msg);
+  const std::string big(20000, 'x');
+  if (via_unit) {
+    ok = ok && fio::open_unit(76, (d / "b.txt").string(), fio::UnitMode::Replace, &msg);
+    if (ok) *fio::unit_stream(76) << big;
+    ok = ok && !fio::close_unit(76, &msg);
+  } else {
+    ok = ok && !platform::replace_file((d / "b.txt").string(), big, &msg);
+  }
+  ok = ok && platform::replace_file((d / "d.pcr").string(), "new pcr\n", &msg);
+  ok = ok && !platform::commit_result_set({(d / "d.pcr").string()}, &msg);
+  ok = ok && msg.find("b.txt") != std::string::npos;
+  std::exit(ok ? 0 : 1);
+}
+
+}  // namespace
+
+TEST(ResultSet, AFileThatCannotBeWrittenFailsTheWholeSet) {
+  for (int via_unit = 0; via_unit < 2; ++via_unit) {
+    const fs::path d = earlier_set("result_set_write_error" + std::to_string(via_unit));
+    const std::set<std::string> before = names_in(d);
+    EXPECT_EXIT(write_set_past_a_size_limit(d, via_unit != 0), ::testing::ExitedWithCode(0), "");
+    for (const char* f : {"a.txt", "b.txt", "c.txt", "d.pcr"})
+      EXPECT_EQ(text_of(d / f), std::string("old ") + f + "\n") << via_unit;
+    EXPECT_EQ(names_in(d), before) << "no temporary file left";
+  }
 }
 
 TEST(FortranIo, BackspaceAndRewindReturnEarlierLines) {
