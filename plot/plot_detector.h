@@ -126,7 +126,7 @@ void Reciprocal_Grid_Image();
 // orientation and detector geometry; false when the geometry cannot place it.
 bool Pixel_Hkl(int i, int j, int frame, const SXTAL_Numor_Type& numor, std::array<float, 3>& hkl);
 // The cursor read-out of a point: the four status-bar parts, unchanged
-// where the Part writes nothing.
+// where the read-out writes nothing.
 void Detector_Readout(float x, float y);
 void Compute_Cross_Or_Omega();
 // Facet vertex lists (from 1) of the zone's surface; empty when too small.

@@ -49,7 +49,7 @@ struct Help_Item {
 };
 const std::vector<Help_Item>& Help_Items();
 
-// The names the Parts leave to the implementer.
+// The suite's own names: the calculator's folder and its web pages.
 inline constexpr const char* Calculator_Folder = "krystalk";
 inline constexpr const char* Suite_News_Address = "https://zandrovi.example.org/news.html";
 inline constexpr const char* Suite_Download_Address = "https://zandrovi.example.org/download.html";

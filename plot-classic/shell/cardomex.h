@@ -60,7 +60,7 @@ struct Pattern {
   Data_File_Features file;
 };
 
-// Graduations of one axis (Part "frame, graduations").
+// Graduations of one axis of the frame.
 struct Axis_Graduations {
   bool automatic = true;       // number of intervals entered as 0
   bool auto_first = true, auto_last = true;

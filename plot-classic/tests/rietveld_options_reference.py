@@ -80,7 +80,7 @@ def points(path):
 rng = np.random.default_rng(79)
 s = np.sort(rng.uniform(0.08, 0.6, 11))
 beta = rng.uniform(0.8, 6.0, 11)
-s = np.append(s, 0.5).astype(np.float32)       # the Part's own point: (0.5, 2.0) <-> (8.0, 16.0)
+s = np.append(s, 0.5).astype(np.float32)       # a known point: (0.5, 2.0) <-> (8.0, 16.0)
 beta = np.append(beta, 2.0).astype(np.float32)
 hkl = [tuple(int(v) for v in rng.integers(0, 5, 3)) for _ in s]
 with open(os.path.join(work, "sample.whp"), "w") as f:

@@ -110,7 +110,7 @@ const char* const whp_file =
 
 }  // namespace
 
-// The Part's point (0.5, 2.0) <-> (8.0, 16.0), every point through the
+// A known point (0.5, 2.0) <-> (8.0, 16.0), every point through the
 // formulas, a negative breadth kept through the round trip, the legends and
 // the flags and menu items of each form.
 TEST_F(RietveldOptions, WilliamsonHallAndSizeStrainForms) {

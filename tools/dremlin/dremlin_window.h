@@ -19,7 +19,7 @@ inline constexpr int Main_Toolbar = 30101;
 
 void Register_Dremlin_Tables();
 
-// The dialog (Part of the input): each sets the status as the core does.
+// The input dialog: each sets the status as the core does.
 void Set_Input_State(Program_State& S, int s);
 void Read_Dialog(Program_State& S);
 void Fill_Dialog(Program_State& S);

@@ -89,7 +89,7 @@ extern int Distance_Restraint_Count;
 extern int Angle_Restraint_Count;
 extern int Torsion_Restraint_Count;
 
-// ---- Tables (index k of the Part is element k-1)
+// ---- Tables (table entry k, counted from 1, is element k-1)
 extern const std::array<std::string, 21> Atom_Code_Names;
 extern const std::array<std::string, 25> Magnetic_Code_Names;
 extern const std::array<std::string, 8> Code_Options;

@@ -95,7 +95,7 @@ TEST(Restraints, DistanceAndAngleDerivativesMatchCentralDifferences) {
   }
 }
 
-// The edge cases of the distance Part: an image (-x, -y, z + 1/2) in a
+// Edge cases of the distance restraints: an image (-x, -y, z + 1/2) in a
 // tetragonal cell, and C = 4, sigma 0.01, residual 0.02 adds 16 to the sum.
 TEST(Restraints, ImageDistanceAndWeightedSum) {
   Fixture f(1, 0, {4.0f, 4.0f, 6.0f, 90.0f, 90.0f, 90.0f});

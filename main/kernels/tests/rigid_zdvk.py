@@ -362,7 +362,7 @@ def case_hand():
     cell, centre = (20.0, 22.0, 24.0), (0.3, 0.35, 0.4)
     labels = [a[0] for a in CHIRAL]
     want = nerf([a[2:] for a in CHIRAL])
-    # The fourth atom of torsion +60 lies on the side of u3 (the Part's step 4: +0.866 d sin(theta)).
+    # The fourth atom of torsion +60 lies on the side of u3 (+0.866 d sin(theta) along u3).
     a, b, c = want[2], want[1], want[0]
     u1 = (b - a) / np.linalg.norm(b - a)
     u3 = np.cross(b - a, c - b)

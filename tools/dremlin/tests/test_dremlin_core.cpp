@@ -299,7 +299,7 @@ TEST_F(DremlinCore, PatternFileReadsBackAndHoldsTheGrid) {
     EXPECT_GE(P.y[i], 20.0f);
     EXPECT_NEAR(P.y[i], S.pattern.y[i] + 20.0f, 1e-4f * std::max(1.0f, P.y[i]));
   }
-  // Ten points per range the Part gives: 10 to 10.05 step 0.03 is 2 points.
+  // Ten points per range given: 10 to 10.05 step 0.03 is 2 points.
   Dremlin::Pattern_Conditions C;
   C.Thmin = 10, C.Step = 0.03f, C.Thmax = 10.05f;
   Dremlin::Calc_Profile(C, {}, S.pattern);
