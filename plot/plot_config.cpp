@@ -6,7 +6,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
-#include "main/job/directory_file.h"
+#include "main/model/directory_file.h"
 #include "platform/os.h"
 #include "platform/settings.h"
 #include "plot/plot_state.h"

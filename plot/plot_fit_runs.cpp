@@ -12,7 +12,7 @@
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
-#include "main/job/job_start.h"
+#include "main/model/job_start.h"
 #include "platform/os.h"
 #include "plot/plot_fit.h"
 

@@ -11,7 +11,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
-#include "main/outputs/series_files.h"
+#include "main/model/seq_file.h"
 #include "platform/os.h"
 #include "plot/plot_graphics.h"
 

@@ -7,7 +7,7 @@
 
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/text_helpers.h"
-#include "main/job/job_start.h"
+#include "main/model/job_start.h"
 #include "platform/os.h"
 #include "toolbar/kvzq_state.h"
 

@@ -2,7 +2,7 @@
 // file: the phase is filled by the structure-file converter's own code.
 #include <sstream>
 
-#include "converters/velmarot/velmarot.h"
+#include "main/model/structure_import.h"
 #include "editor/app/ovrin_window.h"
 #include "kits/wkit/wkit.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kits/wkit/wkit.h"
-#include "main/data/resolution.h"
+#include "main/model/irf_file.h"
 
 namespace Ovrin {
 

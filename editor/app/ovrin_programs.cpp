@@ -5,7 +5,7 @@
 #include "kits/wkit/wkit_3d_os.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "kits/wkit/wkit_graphics.h"
-#include "main/job/job_start.h"
+#include "main/model/job_start.h"
 #include "main/writer/control_writer.h"
 
 namespace Ovrin {

@@ -10,7 +10,7 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
-#include "main/data/resolution.h"
+#include "main/model/irf_file.h"
 
 namespace Ovrin {
 namespace {

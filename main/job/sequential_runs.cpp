@@ -13,6 +13,7 @@
 namespace Sequential_Runs {
 
 namespace fio = fortran_io;
+using detail::dotted;
 using Refinement_Job::Job;
 using Refinement_Job::Job_End;
 
@@ -33,8 +34,6 @@ bool cut_word(std::string& rest, std::string& word) {
   rest = text::ltrim(rest.substr(b + 1));
   return true;
 }
-
-std::string dotted(const std::string& ext) { return !ext.empty() && ext[0] != '.' ? "." + ext : ext; }
 
 // Splits a data file at the dot of its file name: ".dat" when it has none.
 void split_data_file(const std::string& data, std::string& code, std::string& ext) {
@@ -194,27 +193,6 @@ std::string platform_line(const std::string& system_word) {
 
 }  // namespace
 
-std::string Int_Format_Width(int n, int& width) {
-  width = 9;
-  long long limit = 10;
-  for (int w = 1; w <= 8; ++w, limit *= 10)
-    if (n >= 1 && n < limit) {
-      width = w;
-      break;
-    }
-  return "(a,i" + std::to_string(width) + ")";
-}
-
-std::string Int_Format(int n) {
-  int width = 0;
-  return Int_Format_Width(n, width);
-}
-
-std::string Numbered_Name(const std::string& text, int n, int pad) {
-  if (pad > 0) return text + fio::write_I(n, pad, pad);
-  return fio::format(Int_Format(n), {text, static_cast<long long>(n)});
-}
-
 bool Parse_Command_Line(const std::string& text, bool pause_character, Series_Options& o, std::string& shown,
                         std::string* why) {
   const auto fail = [why](const std::string& w) {
@@ -271,33 +249,6 @@ void Write_Log_Header(std::ostream& log, const Series_Options& o, bool windowed)
 bool Save_Starting_Control_File(const std::string& code, std::string* error) {
   const std::string c = text::rtrim(code);
   return platform::copy_file(c + ".pcr", c + "_init_save.pcr", error);
-}
-
-int Find_Number_Width(const Series_Options& o, std::string* candidate) {
-  const std::string ext = dotted(o.Dat_Ext);
-  const int s = o.First < o.Last ? o.First : o.Last;
-  int w = 0;
-  Int_Format_Width(s, w);
-  const std::string plain = Numbered_Name(o.Dat_Code, s);
-  if (candidate) *candidate = plain + ext;
-  if (o.Multi_Pattern || platform::file_exists(plain + ext)) return 0;
-  for (int pad = 8; pad > w; --pad)
-    if (platform::file_exists(Numbered_Name(o.Dat_Code, s, pad) + ext)) return pad;
-  return -1;
-}
-
-std::string Missing_Files_Text(const Series_Options& o) {
-  const std::string ext = dotted(o.Dat_Ext);
-  const int s = o.First < o.Last ? o.First : o.Last;
-  int w = 0;
-  Int_Format_Width(s, w);
-  std::string t = Numbered_Name(o.Dat_Code, s) + ext + " not found";
-  if (w + 1 <= 8) {
-    t += " (nor " + Numbered_Name(o.Dat_Code, s, w + 1) + ext;
-    if (w + 1 < 8) t += " ... " + Numbered_Name(o.Dat_Code, s, 8) + ext;
-    t += ")";
-  }
-  return t;
 }
 
 Series_Result Run_Series(Job& job, const Series_Options& o, int width, std::ostream& console, const Job_Runner& run,

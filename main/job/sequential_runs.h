@@ -20,6 +20,7 @@
 #include <string>
 
 #include "main/job/job.h"
+#include "main/model/series_names.h"
 
 namespace Sequential_Runs {
 
@@ -27,27 +28,6 @@ using Run_Model::Control_File_Model;
 
 // Unit of the series log.
 inline constexpr int Log_Unit = 34;
-
-// A name layout "(a,iW)" writing a text followed by n in exactly as many
-// columns as n has digits (1 to 8); width 9 for 0, negative numbers and
-// 100 000 000 or more.
-std::string Int_Format_Width(int n, int& width);
-std::string Int_Format(int n);
-// text followed by n in the layout of Int_Format (zero-padded to pad digits
-// when pad > 0).
-std::string Numbered_Name(const std::string& text, int n, int pad = 0);
-
-struct Series_Options {
-  std::string Code;      // control-file code
-  std::string Dat_Code;  // common beginning of the data-file names
-  std::string Dat_Ext;   // extension with its dot
-  int First = 0, Last = 0;
-  bool Save_Prf = false, Save_Hkl = false, Save_Mic = false, Save_Dis = false, Save_Calc = false;
-  bool Pause = true;  // wait for Enter at the end (console)
-  int Start_Count = 0;
-  std::string Temperature_File;  // "-temp" file; empty when not given
-  bool Multi_Pattern = false;    // the control file names its data files
-};
 
 // The command-line form "CODE DATA FIRST LAST [switches] [count] [-temp FILE]".
 // With pause_character (console) one character after the five switches turns
@@ -63,13 +43,6 @@ bool Save_Starting_Control_File(const std::string& code, std::string* error = nu
 // The log's header: banner, "L O G   F I L E", the data-file code, the
 // numbers and the control-file code.  The windowed log has its own banner.
 void Write_Log_Header(std::ostream& log, const Series_Options& o, bool windowed = false);
-
-// Width of the numbers in the data-file names: 0 plain, else the zero-padded
-// width.  -1 when no file is found, with the candidate name in candidate.
-int Find_Number_Width(const Series_Options& o, std::string* candidate = nullptr);
-// The names that were looked for when Find_Number_Width finds no file:
-// "scan1.dat not found (nor scan01.dat ... scan00000001.dat)".
-std::string Missing_Files_Text(const Series_Options& o);
 
 // One job of the series on a fresh model whose codes are set; the default is
 // Refinement_Job::Run_Refinement_Job(job, m, 0).

@@ -1,5 +1,5 @@
 #include "main/wzdvk/main_window.h"
-#include "main/job/directory_file.h"
+#include "main/model/directory_file.h"
 
 #include <algorithm>
 #include <chrono>

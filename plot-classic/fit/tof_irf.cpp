@@ -5,7 +5,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
-#include "main/data/resolution.h"
+#include "main/model/irf_file.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/fit/search_fit.h"

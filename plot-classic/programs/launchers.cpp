@@ -7,7 +7,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/text_helpers.h"
-#include "main/job/directory_file.h"
+#include "main/model/directory_file.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/programs/programs.h"

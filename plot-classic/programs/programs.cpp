@@ -5,8 +5,8 @@
 #include "plot-classic/programs/launchers.h"
 
 #include "kits/rwkit/rwkit.h"
-#include "main/job/directory_file.h"
-#include "main/job/job_start.h"
+#include "main/model/directory_file.h"
+#include "main/model/job_start.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"

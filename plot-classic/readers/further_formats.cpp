@@ -6,7 +6,7 @@
 
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
-#include "main/outputs/mic_file.h"
+#include "main/model/mic_file_read.h"
 #include "platform/os.h"
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/library_record.h"

@@ -9,7 +9,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
-#include "main/outputs/series_files.h"
+#include "main/model/seq_file.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/series/series.h"

@@ -8,8 +8,8 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
-#include "main/job/directory_file.h"
-#include "main/job/sequential_runs.h"
+#include "main/model/directory_file.h"
+#include "main/model/series_names.h"
 #include "platform/os.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/series/series.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "lib/io/pattern_files/pattern_files.h"
-#include "main/job/directory_file.h"
+#include "main/model/directory_file.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"

@@ -12,7 +12,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
-#include "main/outputs/series_files.h"
+#include "main/model/seq_file.h"
 #include "platform/os.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/series/series.h"

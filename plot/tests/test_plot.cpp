@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "main/job/directory_file.h"
+#include "main/model/directory_file.h"
 #include "platform/os.h"
 #include "plot/plot_irf.h"
 #include "plot/plot_state.h"

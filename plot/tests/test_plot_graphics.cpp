@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "kits/wkit/wkit.h"
-#include "main/outputs/series_files.h"
+#include "main/model/seq_file.h"
 #include "plot/plot_graphics.h"
 
 namespace {

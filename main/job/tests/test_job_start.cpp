@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/job/job_start.h"
+#include "main/model/job_start.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "main/job/directory_file.h"
+#include "main/model/directory_file.h"
 
 #include <fstream>
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "lib/maths/strings/fortran_io.h"
-#include "main/outputs/mic_file.h"
+#include "main/model/mic_file_read.h"
 
 namespace Final_Outputs {
 

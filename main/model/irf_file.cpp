@@ -1,4 +1,6 @@
 // The resolution file as the control-file editor writes and reads it.
+#include "main/model/irf_file.h"
+
 #include <algorithm>
 #include <fstream>
 #include <span>
@@ -9,7 +11,6 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
-#include "main/data/resolution.h"
 #include "platform/os.h"
 
 namespace Instrument_Resolution_Files {

@@ -1,5 +1,7 @@
 // The model velmarot writes: fixed values, one phase per structure file,
 // profile start values.
+#include "main/model/structure_import.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "converters/velmarot/velmarot.h"
 #include "lib/crystal/atoms/atoms.h"
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/maths/general/same_key_sets.h"

@@ -1,4 +1,4 @@
-#include "main/job/job_start.h"
+#include "main/model/job_start.h"
 
 #include <cstdlib>
 #include <fstream>
