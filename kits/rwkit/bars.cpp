@@ -34,6 +34,7 @@ void arm_clock(Win& w) {
   if (!w.clock) {
     w.clock = new QTimer(w.top);
     w.clock->setSingleShot(true);
+    w.clock->setTimerType(Qt::PreciseTimer);  // the minute turns on time, not up to 5 % late
     const int h = w.handle;
     QObject::connect(w.clock, &QTimer::timeout, [h] {
       if (Win* v = find(h)) refresh_status(*v), arm_clock(*v);
