@@ -96,42 +96,67 @@ bool Is_Help_Command(int command) {
   return false;
 }
 
+namespace {
+
+// The file a Help item opens (blank for a web address).
+std::string help_path(const Toolbar_State& T, const Help_Item& h) {
+  const bool mac = T.Platform == "MACO", linux = T.Platform == "LINU";
+  const std::string sep(1, T.Separator), name = h.name;
+  const std::string calculator = T.Suite_Directory + "Html" + sep + Calculator_Folder + sep;
+  switch (h.rule) {
+    case Help_Rule::Help_File: return T.Help_Directory + name + (mac || linux ? ".html" : ".chm");
+    case Help_Rule::Help_File_B: return T.Help_Directory + name + (mac || linux ? ".html" : ".chm");
+    case Help_Rule::Pdf:
+    case Help_Rule::Pdf_B:
+    case Help_Rule::Text: return T.Docs_Directory + name;
+    case Help_Rule::Calculator_News:
+    case Help_Rule::Calculator_Html: return calculator + name;
+    // The ovrin manual lies beside the help folder, in the suite directory.
+    case Help_Rule::Html:
+      return h.command == 40050 ? T.Suite_Directory + name + sep + "index.htm" : T.Docs_Directory + name;
+    case Help_Rule::Browser: return {};
+  }
+  return {};
+}
+
+}  // namespace
+
 void Help_Command(Toolbar_State& T, int command) {
   const Help_Item* h = nullptr;
   for (const Help_Item& i : Help_Items())
     if (i.command == command) h = &i;
   if (!h) return;
   const bool mac = T.Platform == "MACO", linux = T.Platform == "LINU";
-  const std::string sep(1, T.Separator), name = h->name;
-  const std::string calculator = T.Suite_Directory + "Html" + sep + Calculator_Folder + sep;
+  const std::string path = help_path(T, *h);
+  // The help of an outside program is there only once that program is installed.
+  if (h->outside && !platform::file_exists(path)) {
+    Error_Message("The help file " + path + " belongs to " + h->outside +
+                  ", a program outside the suite: it is there once " + h->outside + " is installed with its help.");
+    wkit::clear_error();
+    return;
+  }
   switch (h->rule) {
     case Help_Rule::Help_File:
-      if (mac) Open_Document(T, T.Help_Directory + name + ".html");
-      else if (linux) wkit::WHelpFile(T.Help_Directory + name + ".html");
-      else wkit::WHelpFile(T.Help_Directory + name + ".chm");
-      break;
-    case Help_Rule::Help_File_B:
-      if (mac || linux) Open_Document(T, T.Help_Directory + name + ".html");
-      else wkit::WHelpFile(T.Help_Directory + name + ".chm");
-      break;
-    case Help_Rule::Pdf:
-      if (mac) Open_Document(T, T.Docs_Directory + name);
-      else wkit::WHelpFile(T.Docs_Directory + name);
-      break;
-    case Help_Rule::Pdf_B: Open_Document(T, T.Docs_Directory + name); break;
-    case Help_Rule::Text: Edit_File(T, T.Docs_Directory + name); break;
-    case Help_Rule::Calculator_News: Edit_File(T, calculator + name); break;
-    case Help_Rule::Html:
-    case Help_Rule::Calculator_Html: {
-      // The ovrin manual lies beside the help folder, in the suite directory.
-      const std::string path = h->rule == Help_Rule::Calculator_Html ? calculator + name
-                               : command == 40050 ? T.Suite_Directory + name + sep + "index.htm"
-                                                  : T.Docs_Directory + name;
       if (mac) Open_Document(T, path);
       else wkit::WHelpFile(path);
       break;
-    }
-    case Help_Rule::Browser: Open_Browser(T, name); break;
+    case Help_Rule::Help_File_B:
+      if (mac || linux) Open_Document(T, path);
+      else wkit::WHelpFile(path);
+      break;
+    case Help_Rule::Pdf:
+      if (mac) Open_Document(T, path);
+      else wkit::WHelpFile(path);
+      break;
+    case Help_Rule::Pdf_B: Open_Document(T, path); break;
+    case Help_Rule::Text:
+    case Help_Rule::Calculator_News: Edit_File(T, path); break;
+    case Help_Rule::Html:
+    case Help_Rule::Calculator_Html:
+      if (mac) Open_Document(T, path);
+      else wkit::WHelpFile(path);
+      break;
+    case Help_Rule::Browser: Open_Browser(T, h->name); break;
   }
   wkit::clear_error();
 }

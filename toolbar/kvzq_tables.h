@@ -46,6 +46,7 @@ struct Help_Item {
   const char* text;
   Help_Rule rule;
   const char* name;     // file, page or address
+  const char* outside = nullptr;  // the outside program whose help this is
 };
 const std::vector<Help_Item>& Help_Items();
 

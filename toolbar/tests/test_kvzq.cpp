@@ -66,12 +66,18 @@ class KvzqToolbar : public ::testing::Test {
     bin = dir / "bin";
     logs = dir / "logs";
     for (const fs::path& p : {work, suite / "Docs", bin, logs}) fs::create_directories(p);
-    // The suite's databases, beside the test's own documents.
+    // The suite's databases and help pages, beside the test's own documents:
+    // folders of links, so that a document the test writes never reaches the suite.
     const fs::path repo = fs::path(TELK_SOURCE_DIR) / "suite";
-    for (const auto& e : fs::directory_iterator(repo))
-      if (e.path().filename() != "Docs") fs::create_symlink(e.path(), suite / e.path().filename());
-    for (const auto& e : fs::directory_iterator(repo / "Docs"))
-      fs::create_symlink(e.path(), suite / "Docs" / e.path().filename());
+    for (const auto& e : fs::directory_iterator(repo)) {
+      const fs::path to = suite / e.path().filename();
+      if (!e.is_directory() || e.path().filename() == "Images") {
+        fs::create_symlink(e.path(), to);
+        continue;
+      }
+      fs::create_directories(to);
+      for (const auto& f : fs::directory_iterator(e.path())) fs::create_symlink(f.path(), to / f.path().filename());
+    }
     for (const char* s : kStubs) fs::copy_file(fs::path(TELK_TEST_DATA_DIR) / "stub.sh", bin / s);
     platform::set_env("HOME", dir.string());
     platform::set_env("ZANDROVI", suite.string());
@@ -92,7 +98,10 @@ class KvzqToolbar : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(fs::path(TELK_SOURCE_DIR) / "examples" / name))
       fs::copy_file(e.path(), work / e.path().filename(), fs::copy_options::overwrite_existing);
   }
-  void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+  void write(const fs::path& p, const std::string& text) {
+    if (fs::is_symlink(p)) fs::remove(p);
+    std::ofstream(p, std::ios::binary) << text;
+  }
   // Settings of the test: the console programs behind the recording prefix.
   void settings(const std::string& extra = "") {
     fs::create_directories(dir / ".qmx");
@@ -476,6 +485,7 @@ TEST_F(KvzqToolbar, HelpMenuOpensDocumentsWithTheirPrograms) {
   EXPECT_EQ(args_of("myedit"), (Args{"-n", (suite / "Docs" / "zdvk.inf").string()}));
   drive("menu 40093\n");
   EXPECT_EQ(args_of("xdg-open"), (Args{(suite / "Docs" / "ovrin.pdf").string()}));
+  fs::remove(suite / "Docs" / "kirenza.pdf");
   drive("menu 40077\nbox 1 kirenza.pdf\n");
   drive("menu 40016\n");
   EXPECT_EQ(args_of("firefox"), (Args{Kvzq::Suite_News_Address}));
@@ -483,6 +493,35 @@ TEST_F(KvzqToolbar, HelpMenuOpensDocumentsWithTheirPrograms) {
   drive("menu 40083\n");
   EXPECT_EQ(args_of("firefox"), (Args{(suite / "Html" / "sorvinel.html").string()}));
   drive("menu 40014\nbutton 1 102\n");
+}
+
+// Every Help item opens a page the suite ships; the help of an outside program
+// that is not installed is named as that program's in its box.
+TEST_F(KvzqToolbar, EveryHelpItemOpensAShippedPageOrNamesItsOutsideProgram) {
+  settings("  Editor = myedit\n");
+  open({});
+  for (const Kvzq::Help_Item& h : Kvzq::Help_Items()) {
+    SCOPED_TRACE(std::to_string(h.command) + " " + h.text);
+    if (h.rule == Kvzq::Help_Rule::Browser) continue;
+    if (h.outside) {
+      drive("menu " + std::to_string(h.command) + "\nbox 1 belongs to " + h.outside + ", a program outside the suite\n");
+      continue;
+    }
+    using R = Kvzq::Help_Rule;
+    const std::string opener = h.rule == R::Text || h.rule == R::Calculator_News ? "myedit"
+                               : h.rule == R::Pdf || h.rule == R::Pdf_B || h.rule == R::Help_File_B ? "xdg-open"
+                                                                                  : "firefox";
+    forget(opener);
+    drive("menu " + std::to_string(h.command) + "\n");
+    const Args a = args_of(opener);
+    ASSERT_FALSE(a.empty());
+    const fs::path page = a.back();
+    EXPECT_EQ(page.string().rfind(suite.string(), 0), 0u) << page;
+    ASSERT_TRUE(fs::exists(page)) << page;
+    // A page made from the README names its program.
+    const std::string text = slurp(page);
+    EXPECT_GT(text.size(), 500u) << page;
+  }
 }
 
 TEST_F(KvzqToolbar, WorkingDirectoryResultsTerminalFileManagerAndUserPrograms) {

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Every Help item of the windowed programs, run offscreen through the kit's
+script with the shipped suite folder: each opens a page of the suite (an
+opener on the PATH records what it was given, and the page is there), or, for
+the help of a program outside the suite, a box names that program.
+
+    help_items_run.py SUITE_DIR name=PROGRAM ...
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+suite = sys.argv[1]
+programs = dict(a.split("=", 1) for a in sys.argv[2:])
+OPENERS = ["xdg-open", "gnome-open", "firefox", "gedit", "acroread", "evince", "nedit", "xterm", "kwrite"]
+
+# program: (script variable, steps before, steps after, [(item, None or the outside program)])
+ITEMS = {
+    "cardomex-2006": ("CARDOMEX_SCRIPT", "box 1 No preferences file\n", "menu 40005\n",
+                      [(40082, None), (40085, None), (40084, None), (40086, None), (40076, None), (40121, None),
+                       (40156, None)]),
+    "ovrin": ("OVRIN_SCRIPT", "", "menu 40012\n", [(40020, None)]),
+    "lumidor": ("LUMIDOR_SCRIPT", "", "menu 40007\n", [(40024, None)]),
+}
+
+failures = []
+work = tempfile.mkdtemp(prefix="help_items.")
+try:
+    bin_dir, logs, home = (os.path.join(work, d) for d in ("bin", "logs", "home"))
+    for d in (bin_dir, logs, home):
+        os.makedirs(d)
+    for o in OPENERS:
+        with open(os.path.join(bin_dir, o), "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" > '%s/%s.argv'\n" % (logs, o))
+        os.chmod(os.path.join(bin_dir, o), 0o755)
+    env = dict(os.environ, HOME=home, ZANDROVI=suite, QT_QPA_PLATFORM="offscreen",
+               PATH=bin_dir + ":/usr/bin:/bin")
+    for name, (var, before, after, items) in ITEMS.items():
+        if name not in programs:
+            failures.append("%s: no program given" % name)
+            continue
+        for item, outside in items:
+            what = "%s item %d" % (name, item)
+            for f in os.listdir(logs):
+                os.remove(os.path.join(logs, f))
+            script = os.path.join(work, "script.txt")
+            box = "box 1 %s, a program outside the suite\n" % outside if outside else ""
+            with open(script, "w") as f:
+                f.write(before + "menu %d\n" % item + box + after)
+            r = subprocess.run([programs[name]], cwd=work, env=dict(env, **{var: script}), capture_output=True,
+                               text=True, timeout=120)
+            if r.returncode != 0:
+                failures.append("%s: status %d: %s" % (what, r.returncode, r.stderr.strip().splitlines()[-1:]))
+                continue
+            if outside:
+                continue
+            got = []
+            for _ in range(50):
+                got = os.listdir(logs)
+                if got:
+                    break
+                time.sleep(0.1)
+            if len(got) != 1:
+                failures.append("%s: openers started: %s" % (what, got))
+                continue
+            time.sleep(0.1)
+            with open(os.path.join(logs, got[0])) as f:
+                args = f.read().split("\n")
+            page = [a for a in args if a][-1] if any(args) else ""
+            if not page.startswith(suite) or not os.path.isfile(page) or os.path.getsize(page) < 200:
+                failures.append("%s: %s was given %r, not a page of the suite" % (what, got[0], page))
+finally:
+    shutil.rmtree(work)
+
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)
