@@ -8,7 +8,8 @@ The README's conventions, which this test holds it to:
   in and one example command;
 - an example block is a run of indented lines in which commands begin with
   "$ "; the lines that follow a command up to the next one are its output,
-  except after "$ cat FILE", where they are the file the user writes;
+  except after "$ cat FILE", where they are the file as examples/ ships it
+  (the block's indentation removed), which the test holds it to;
 - every example runs in a fresh copy of examples/ (a block starts at its top
   and changes folder with "$ cd"; /tmp/telk-examples, where the README's
   set-up copies it, stands for the copy), with ZANDROVI set and the program
@@ -109,9 +110,11 @@ while i < len(text):
         i += 1
         continue
     start = i
-    block = []
+    block, raw = [], []
+    indent = len(text[i]) - len(text[i].lstrip())
     while i < len(text) and (text[i].startswith("    ") or text[i] == ""):
         block.append(text[i].strip())
+        raw.append(text[i][indent:])
         i += 1
     cwd = root = fresh_copy()
     j = 0
@@ -125,15 +128,21 @@ while i < len(text):
         if SET_UP.match(command):
             continue
         m = re.fullmatch(r"cat (\S+)", command)
-        if m:  # the lines shown are the file the user writes
+        if m:  # the lines shown are the file as examples/ ships it
             body = []
             while j < len(block) and not block[j].startswith("$ "):
-                body.append(block[j])
+                body.append(raw[j])
                 j += 1
             while body and body[-1] == "":
                 body.pop()
-            with open(os.path.join(cwd, m.group(1)), "w") as f:
-                f.write("\n".join(body) + "\n")
+            shipped = os.path.join(cwd, m.group(1))
+            if not os.path.isfile(shipped):
+                failures.append(f"{where}: {m.group(1)} is shown but examples/ does not ship it")
+                break
+            with open(shipped) as f:
+                if f.read() != "\n".join(body) + "\n":
+                    failures.append(f"{where}: {m.group(1)} differs from the file examples/ ships")
+                    break
             continue
         m = re.fullmatch(r"cd (\S+)", command)
         if m:
