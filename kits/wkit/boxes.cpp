@@ -93,7 +93,11 @@ int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std:
       }
     }
     std::string expected;
-    if (!scripted_answer(ScriptStep::Kind::Box, expected, a)) return answered(2);
+    if (!scripted_answer(ScriptStep::Kind::Box, expected, a)) {
+      // Name the box that found no answer.
+      if (state().script_failed) state().script_failure += ": \"" + title + "\": \"" + text + "\"";
+      return answered(2);
+    }
     if (!expected.empty() && text.find(expected) == std::string::npos && title.find(expected) == std::string::npos) {
       fail_script("message box \"" + title + "\" shows \"" + text + "\", not \"" + expected + "\"");
       return answered(2);

@@ -27,9 +27,30 @@ void remove(int& w) {
   w = 0;
 }
 
-// folder + "docs/" + name, or the name alone when the folder is blank.
+// folder + "docs/" + name (the suite folder's "Docs/" when that is where the
+// guide is), or the name alone when the folder is blank.
 std::string docs_path(const std::string& folder, const std::string& name) {
-  return (folder.empty() ? name : folder + "docs/" + name).substr(0, 256);
+  if (folder.empty()) return name.substr(0, 256);
+  const std::string lower = (folder + "docs/" + name).substr(0, 256), upper = (folder + "Docs/" + name).substr(0, 256);
+  return !platform::file_exists(lower) && platform::file_exists(upper) ? upper : lower;
+}
+
+// A guide in the program's own folder (CARDOMEX; the current folder when that
+// is not set), else in the suite folder, which ships them; the first place
+// when it is in neither.
+std::string guide_path(const std::string& name) {
+  const std::string own = docs_path(cardomex_folder(), name);
+  if (platform::file_exists(own) || suite_folder().empty()) return own;
+  const std::string suite = docs_path(suite_folder(), name);
+  return platform::file_exists(suite) ? suite : own;
+}
+
+// The outside program whose guide a file is, or null for the suite's own.
+const char* outside_program(const std::string& guide) {
+  if (guide == "wmarbix04.ins") return "Marbix";
+  if (guide == "treor.ins") return "Treor";
+  if (guide == "ito.ins") return "ITO";
+  return nullptr;
 }
 
 // The first n characters, blank-padded.
@@ -74,7 +95,7 @@ void cardomex_ins_text(Cardomex& c, const std::string& start, const std::string&
                        int end_length) {
   (void)c;
   Windows& w = windows();
-  const std::string path = docs_path(cardomex_folder(), "cardomex.ins");
+  const std::string path = guide_path("cardomex.ins");
   remove(w.program);
   if (!platform::file_exists(path)) return;
   std::ifstream in(path);
@@ -128,10 +149,14 @@ void habrinel_ins_affichage(Cardomex& c) {
 
 void edit_user_guide(Cardomex& c, const std::string& name) {
   const std::string n = text::rtrim(name);
-  const std::string folder = n.compare(0, 12, "zandrovi.ins") == 0 ? suite_folder() : cardomex_folder();
-  const std::string path = docs_path(folder, n);
+  const std::string path = n.compare(0, 12, "zandrovi.ins") == 0 ? docs_path(suite_folder(), n) : guide_path(n);
   if (!platform::file_exists(path)) {
-    message(c, path + " does not exist", "Cardomex message:");
+    const char* outside = outside_program(n);
+    message(c,
+            outside ? path + " is the guide of " + outside + ", a program outside the suite: it is there once " +
+                          outside + " is installed with its guides"
+                    : path + " does not exist",
+            "Cardomex message:");
     return;
   }
   start_suite_program(c, {program_entry(c, 3, "xdg-open"), path});

@@ -16,15 +16,20 @@ import time
 
 suite = sys.argv[1]
 programs = dict(a.split("=", 1) for a in sys.argv[2:])
-OPENERS = ["xdg-open", "gnome-open", "firefox", "gedit", "acroread", "evince", "nedit", "xterm", "kwrite"]
+OPENERS = ["xdg-open", "gnome-open", "firefox", "gedit", "acroread", "evince", "notepad"]
 
-# program: (script variable, steps before, steps after, [(item, None or the outside program)])
+# program: (script variable, steps before, steps after, [(item, None or the outside program)], settings)
+CLASSIC_SET = "[SYSTEM APPLICATIONS]\nBrowser          = firefox\nPDFreader        = evince\n\n"
 ITEMS = {
     "cardomex-2006": ("CARDOMEX_SCRIPT", "box 1 No preferences file\n", "menu 40005\n",
                       [(40082, None), (40085, None), (40084, None), (40086, None), (40076, None), (40121, None),
-                       (40156, None)]),
-    "ovrin": ("OVRIN_SCRIPT", "", "menu 40012\n", [(40020, None)]),
-    "lumidor": ("LUMIDOR_SCRIPT", "", "menu 40007\n", [(40024, None)]),
+                       (40156, None)], {}),
+    "ovrin": ("OVRIN_SCRIPT", "", "menu 40012\n", [(40020, None)], {}),
+    "lumidor": ("LUMIDOR_SCRIPT", "", "menu 40007\n", [(40024, None)], {}),
+    "cardomex": ("CARDOMEX_SCRIPT", "", "close 0\nbox 1 Do you really want to quit\n",
+                 [(i, None) for i in (1101, 1102, 1103, 1104, 1105, 1106, 1107, 1111, 1112, 1113, 1114, 1115, 1116,
+                                      1117, 1118, 1120, 1121)] + [(1108, "Marbix"), (1109, "Treor"), (1110, "ITO")],
+                 {"cardomex.set": CLASSIC_SET}),
 }
 
 failures = []
@@ -39,10 +44,15 @@ try:
         os.chmod(os.path.join(bin_dir, o), 0o755)
     env = dict(os.environ, HOME=home, ZANDROVI=suite, QT_QPA_PLATFORM="offscreen",
                PATH=bin_dir + ":/usr/bin:/bin")
-    for name, (var, before, after, items) in ITEMS.items():
+    for name, (var, before, after, items, files) in ITEMS.items():
         if name not in programs:
             failures.append("%s: no program given" % name)
             continue
+        here = os.path.join(work, name)
+        os.makedirs(here)
+        for f, text in files.items():
+            with open(os.path.join(here, f), "w") as out:
+                out.write(text)
         for item, outside in items:
             what = "%s item %d" % (name, item)
             for f in os.listdir(logs):
@@ -51,7 +61,7 @@ try:
             box = "box 1 %s, a program outside the suite\n" % outside if outside else ""
             with open(script, "w") as f:
                 f.write(before + "menu %d\n" % item + box + after)
-            r = subprocess.run([programs[name]], cwd=work, env=dict(env, **{var: script}), capture_output=True,
+            r = subprocess.run([programs[name]], cwd=here, env=dict(env, CARDOMEX=here, **{var: script}), capture_output=True,
                                text=True, timeout=120)
             if r.returncode != 0:
                 failures.append("%s: status %d: %s" % (what, r.returncode, r.stderr.strip().splitlines()[-1:]))
