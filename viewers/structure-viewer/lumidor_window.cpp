@@ -288,25 +288,37 @@ void atom_insert(Viewer& V) {
   refresh_atom_dialog(V);
 }
 
+// Insert adds the bond typed on the pages: with "-New bond-" selected, with
+// nothing selected, and with a bond selected whose fields were changed (an
+// existing bond itself is not changed from the dialog).  Names that match no
+// atom add nothing, and the fields keep what was typed.
 void bond_insert(Viewer& V) {
   std::string line;
   wkit::WDialogSelect(112);
-  selected_line(1139, line);
-  if (text::rtrim(line) == "-New bond-") {
-    wkit::WDialogSelect(116);
-    const float radius = static_cast<float>(get_real(1156));
-    const bool shown = checked(1154);
-    wkit::WDialogSelect(115);
-    const std::string a = get_text(1168), b = get_text(1169);
-    const float d1 = static_cast<float>(get_real(1149)), d2 = static_cast<float>(get_real(1150));
-    int by = 0;
-    wkit::WDialogGetRadioButton(1144, by);
-    if (by == 1144)
-      Add_Bond_By_Element(V.S, a, b, d1, d2, radius, !shown);
-    else
-      Add_Bond_By_Label(V.S, a, b, d1, d2, radius, !shown);
+  const int n = selected_line(1139, line);
+  wkit::WDialogSelect(116);
+  const float radius = static_cast<float>(get_real(1156));
+  const bool shown = checked(1154);
+  wkit::WDialogSelect(115);
+  const std::string a = get_text(1168), b = get_text(1169);
+  const float d1 = static_cast<float>(get_real(1149)), d2 = static_cast<float>(get_real(1150));
+  int by = 0;
+  wkit::WDialogGetRadioButton(1144, by);
+  const bool by_element = by == 1144;
+  const bool existing = n >= 1 && n <= static_cast<int>(V.S.Bonds.size()) && text::rtrim(line) != "-New bond-";
+  if (existing) {
+    const Bond_Fields f = Get_Bond(V.S, n);
+    const bool unchanged = text::rtrim(f.name1) == text::rtrim(a) && text::rtrim(f.name2) == text::rtrim(b) &&
+                           f.by_element == by_element && std::fabs(f.d_min - d1) < 5e-5f && std::fabs(f.d_max - d2) < 5e-5f;
+    if (unchanged) return refresh_bond_dialog(V);
   }
-  refresh_bond_dialog(V);
+  const std::size_t before = V.S.Bonds.size();
+  if (by_element)
+    Add_Bond_By_Element(V.S, a, b, d1, d2, radius, !shown);
+  else
+    Add_Bond_By_Label(V.S, a, b, d1, d2, radius, !shown);
+  if (V.S.Bonds.size() > before) refresh_bond_dialog(V);
+  wkit::WDialogSelect(101);
 }
 
 void k_insert(Viewer& V, bool remove) {
