@@ -936,7 +936,7 @@ int Viewer_Main(Viewer& V, const std::vector<std::string>& args) {
                         at.x, at.y, at.width, at.height, 30001, Title))
     return 1;
   wkit::WMenuToolbar(30102, 0);
-  wkit::WMenuToolbar(30101, 0);
+  wkit::toolbar_in_new_row(30101, 0);  // a row of its own: both rows whole in a narrow window
   wkit::WMenuSetState(Cmd_Polyhedra, wkit::MenuState::Enabled, 0);
   wkit::clear_error();
   wkit::WDialogLoad(Main_Panel);

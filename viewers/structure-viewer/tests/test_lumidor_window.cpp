@@ -205,8 +205,8 @@ TEST(Window, NewSceneBuiltInTheDialogs) {
   wkit::Picture empty, silicon;
   ASSERT_TRUE(read_png((dir / "new_empty.png").string(), empty));
   ASSERT_TRUE(read_png((dir / "new_silicon.png").string(), silicon));
-  EXPECT_LT(drawn_share(empty, 50), 0.001);  // below the menu and toolbar: no cell, no atoms, no axes
-  EXPECT_GT(drawn_share(silicon, 50), 0.02);
+  EXPECT_LT(drawn_share(empty, 100), 0.001);  // below the menu and the two toolbar rows: no cell, no atoms, no axes
+  EXPECT_GT(drawn_share(silicon, 100), 0.02);
 }
 
 // Magnetic atoms: a moment edited in dialog 121 is expanded again, drawn,
