@@ -69,7 +69,7 @@ void Add_Atom(Scene& s, const std::string& label, const std::string& element, co
   a.Aux_Value = aux;
   a.Colour_From_Table = !colour;
   a.Colour_ = colour ? *colour : Scene_File::Element_Colour(a.Element);
-  a.Position = s.Molecule_Mode ? position : Modulo_Lat(position);
+  a.Position = s.Molecule_Mode ? position : Cell_Position(position);
   Atom_Orbit(s, a);
   a.Hidden = hidden;
   s.Atoms.push_back(std::move(a));
@@ -131,7 +131,7 @@ void Modify_Atom(Scene& s, int n, const Atom_Change& c) {
   if (c.hidden) a.Hidden = *c.hidden, mark_atoms(s);
   if (!c.position && !c.radius && !c.colour && !c.from_table) return;
   if (c.radius) a.Radius = *c.radius;
-  if (c.position) a.Position = s.Molecule_Mode ? *c.position : Modulo_Lat(*c.position), Atom_Orbit(s, a);
+  if (c.position) a.Position = s.Molecule_Mode ? *c.position : Cell_Position(*c.position), Atom_Orbit(s, a);
   if (c.colour) a.Colour_ = *c.colour, a.Colour_From_Table = false;
   if (c.from_table) a.Colour_ = Scene_File::Element_Colour(a.Element), a.Colour_From_Table = true;
   a.Stale = true;

@@ -181,6 +181,7 @@ void build_moment_arrow(Scene& s, Gl_Lists& g) {
 
 void build_cell_and_axes(Scene& s, Gl_Lists& g) {
   s.Axes_Stale = false;
+  g.axes_background = s.Background;
   if (!s.Cell) return;
   auto C = [&](float x, float y, float z) { return Frac_To_Cart(s, {x, y, z}); };
   const Vec3 O{0, 0, 0}, A = C(1, 0, 0), B = C(0, 1, 0), Cc = C(0, 0, 1), AB = C(1, 1, 0), AC = C(1, 0, 1),
@@ -199,8 +200,6 @@ void build_cell_and_axes(Scene& s, Gl_Lists& g) {
   const char* names[3] = {"a", "b", "c"};
   glNewList(new_list(g.axes), GL_COMPILE);
   for (std::size_t x = 0; x < 3; ++x) {
-    Vec3 e{0, 0, 0};
-    e[x] = L;
     const auto& U = s.Cell->Unit_Matrix;
     const Vec3 v{U[x][0] * L, U[x][1] * L, U[x][2] * L};
     const Vec3 d = Direction_Angles(v);
@@ -212,15 +211,17 @@ void build_cell_and_axes(Scene& s, Gl_Lists& g) {
     glMaterialfv(GL_FRONT, GL_DIFFUSE, colours[x].data());
     glCallList(g.arrow);
     glPopMatrix();
+    // The label at the arrow's tip, upright like the others, in its own
+    // colour unlit (a lit face towards the lamp shines white).
     glPushMatrix();
-    glTranslatef(e[0], e[1], e[2]);
-    glColor3f(colours[x][0], colours[x][1], colours[x][2]);
-    if (x > 0) {
-      glRotatef(d[1], 0, 0, 1);
-      glRotatef(-d[2], 0, 1, 0);
-    }
+    glTranslatef(v[0], v[1], v[2]);
+    const Colour c = Axis_Label_Colour(colours[x], s.Background);
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_LIGHTING);
+    glColor3f(c[0], c[1], c[2]);
     glScalef(1.5f, 1.5f, 1.5f);
     wkit::gl_text_string(names[x]);
+    glPopAttrib();
     glPopMatrix();
   }
   glEndList();
@@ -556,7 +557,7 @@ void Draw_Scene(Scene& s, Gl_Lists& g) {
   if (s.Primitives_Stale) build_primitives(s, g);
   choose_bake(g, wanted_detail(s));
   if (s.Arrow_Stale) build_moment_arrow(s, g);
-  if (s.Axes_Stale) build_cell_and_axes(s, g);
+  if (s.Axes_Stale || g.axes_background != s.Background) build_cell_and_axes(s, g);
   glClearColor(s.Background[0], s.Background[1], s.Background[2], s.Background[3]);
   glMaterialfv(GL_FRONT, GL_SPECULAR, s.Mat_Specular.data());
   glMateriali(GL_FRONT, GL_SHININESS, s.Mat_Shininess);

@@ -34,6 +34,7 @@ struct Gl_Lists {
   Bake bakes[2];
   int current = 0;  // the bake drawn
   unsigned arrow = 0, moment_arrow = 0, cell = 0, axes = 0;
+  Colour axes_background{-1, -1, -1, -1};  // the labels' colours go with it
   unsigned polys = 0, moments = 0;  // master lists
   std::vector<unsigned> poly_lists, moment_lists;
 };

@@ -48,6 +48,7 @@ std::optional<Quat> view_of(const Scene_File::View_Item& v) {
 struct Replay {
   Scene& s;
   Quat* view;
+  void operator()(const Scene_File::Title_Item& t) { s.Title = t.text; }
   void operator()(const Scene_File::Molecule_Item&) { s.Molecule_Mode = true; }
   void operator()(const Scene_File::Arrow_At_Atom_Item&) { s.Arrow_Offset = 0, s.Arrow_Stale = true; }
   void operator()(const Scene_File::Background_Item& b) {
@@ -89,6 +90,7 @@ struct Replay {
 }  // namespace
 
 void Empty_Scene(Scene& s) {
+  s.Title.clear();
   Reset_Box(s);
   Set_Group_P1(s);
   Free_Atoms(s);
@@ -135,6 +137,7 @@ bool Read_Scene_File(Scene& s, const std::string& path, Quat* view, bool retry) 
   Free_Polyhedra(s);
   Clear_Magnetic_Description(s);
   if (view) *view = {1, 0, 0, 0};
+  s.Title.clear();
   Replay r{s, view};
   for (const auto& it : items) std::visit(r, it);
   s.Box_Changed = true;
@@ -143,6 +146,7 @@ bool Read_Scene_File(Scene& s, const std::string& path, Quat* view, bool retry) 
 
 Scene_File::Scene Scene_To_Write(const Scene& s, const Quat& view) {
   Scene_File::Scene w;
+  w.title = s.Title;
   w.background = s.Background;
   if (s.Cell)
     w.cell = Scene_File::Scene_Cell{{s.Cell->a, s.Cell->b, s.Cell->c, s.Cell->alpha, s.Cell->beta, s.Cell->gamma},

@@ -92,6 +92,17 @@ bool In_Box(Scene& s, const Vec3& p) {
   return b[0] <= p[0] && p[0] <= b[1] && b[2] <= p[1] && p[1] <= b[3] && b[4] <= p[2] && p[2] <= b[5];
 }
 
+Vec3 Cell_Position(const Vec3& x) {
+  Vec3 r = x;
+  for (float& v : r) {
+    if (v >= 0.0f && v < 1.0f) continue;
+    const double d = static_cast<double>(v);
+    v = static_cast<float>(d - std::floor(d));
+    if (v >= 1.0f) v = 0.0f;
+  }
+  return r;
+}
+
 Vec3 Frac_To_Cart(const Scene& s, const Vec3& p) {
   if (!s.Cell) return p;
   const auto& M = s.Cell->Cart_Matrix;
@@ -137,6 +148,30 @@ std::array<int, 2> Translations(float lo_limit, float hi_limit, int lo, int hi) 
 }
 
 // ---- Cell
+
+namespace {
+float luminance(const Colour& c) {
+  auto lin = [](float v) { return std::pow(std::clamp(v, 0.0f, 1.0f), 2.2f); };
+  return 0.2126f * lin(c[0]) + 0.7152f * lin(c[1]) + 0.0722f * lin(c[2]);
+}
+}  // namespace
+
+float Contrast(const Colour& a, const Colour& b) {
+  const float la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+Colour Axis_Label_Colour(const Colour& axis, const Colour& background) {
+  const bool light = luminance(background) > 0.18f;
+  Colour c = axis;
+  for (int step = 0; step <= 20; ++step) {
+    const float t = static_cast<float>(step) / 20.0f;
+    for (std::size_t i = 0; i < 3; ++i) c[i] = light ? axis[i] * (1 - t) : axis[i] + (1 - axis[i]) * t;
+    if (Contrast(c, background) >= 4.5f) break;
+  }
+  c[3] = 1.0f;
+  return c;
+}
 
 void Set_Cell(Scene& s, const Vec3& l, const Vec3& ang) {
   if (!s.Box) Reset_Box(s);

@@ -126,6 +126,7 @@ struct Mag_Node {
 };
 
 struct Scene {
+  std::string Title;  // of the file read, written back with the scene
   // Crystal.
   std::optional<TELK_Crystallographic_Symmetry::Space_Group_Type> Space_Group;
   std::optional<Cell_Display> Cell;
@@ -178,11 +179,21 @@ Vec3 Trackball_Point(int x, int y, int width, int height);
 Quat Trackball_Rotation(const Vec3& p1, const Vec3& p2);
 void Reset_Rotation(Scene& s);
 void Pan_View(Scene& s, int x0, int y0, int x1, int y1);
+// A fractional position reduced into [0, 1): components already there are
+// kept to the last bit (the stored position is the one read), the others
+// moved by whole cells.
+Vec3 Cell_Position(const Vec3& x);
 // Lattice-translation range of an axis: trunc(min) + lo .. trunc(max) + hi.
 std::array<int, 2> Translations(float lo_limit, float hi_limit, int lo, int hi);
 
 // ---- Unit cell
 void Set_Cell(Scene& s, const Vec3& lengths, const Vec3& angles);
+// The colour of an axis label on the background: the axis colour darkened
+// (on a light background) or lightened (on a dark one) until the two differ
+// in luminance by 4.5 : 1.
+Colour Axis_Label_Colour(const Colour& axis, const Colour& background);
+// Luminance contrast of two colours, 1 to 21.
+float Contrast(const Colour& a, const Colour& b);
 
 // ---- Atoms by symmetry and the atom and bond lists
 void Set_Group(Scene& s, const std::string& symbol, const std::vector<std::string>* generators = nullptr,

@@ -48,116 +48,115 @@ DialogField list(int id, int height) {
 std::vector<wkit::DialogTable> dialogs() {
   std::vector<wkit::DialogTable> t;
   {
-    DialogField info = dialog_field(1006, FieldKind::Label, " ");
-    info.width = 60;
-    DialogField check = dialog_field(1208, FieldKind::CheckBox, "Continuous reading");
-    check.same_row = true;
-    t.push_back({101, "Lumidor", {},
-                 {radio(1002, "Rotate", 1), radio(1003, "Zoom", 1), radio(1004, "Translate", 1),
-                  button(1005, "Reset translation"), check, info}});
+    DialogField info = dialog_field(Info_Line, FieldKind::Label, " ");
+    info.width = 32;
+    DialogField check = dialog_field(Continuous_Check, FieldKind::CheckBox, "Continuous reading");
+    t.push_back({Main_Panel, "Lumidor", {},
+                 {radio(Rotate_Radio, "Rotate", 1), radio(Zoom_Radio, "Zoom", 1), radio(Translate_Radio, "Translate", 1),
+                  button(Reset_Translation_Button, "Reset translation"), check, info}});
   }
   {
-    DialogField g = dialog_field(1012, FieldKind::Grid, {}, 2);
+    DialogField g = dialog_field(Operators_Grid, FieldKind::Grid, {}, 2);
     g.columns = {{wkit::GridColumnKind::Text, "Operator", 40, {}}};
     g.rows = 1, g.max_rows = 384, g.height = 8;
-    DialogField sym = dialog_field(1008, FieldKind::String, "Space group symbol :");
+    DialogField sym = dialog_field(Symbol_Field, FieldKind::String, "Space group symbol :");
     sym.value = "P 1";
     sym.width = 20;
-    t.push_back({102, "Symmetry...", {{1, " Space group"}, {2, " Generators"}, {3, "Info"}},
-                 {dialog_field(1007, FieldKind::Label, "Space group symbol :", 1), sym, radio(1009, "Symbol", 2),
-                  radio(1010, "Generators", 2), g, dialog_field(1061, FieldKind::String, "Herman-Mauguin Symbol :", 3),
-                  dialog_field(1057, FieldKind::String, "Hall Symbol :", 3), dialog_field(1059, FieldKind::String, "System :", 3),
-                  button(1, "OK"), button(2, "Cancel")}});
+    t.push_back({Symmetry_Dialog, "Symmetry...", {{1, " Space group"}, {2, " Generators"}, {3, "Info"}},
+                 {dialog_field(Symbol_Label, FieldKind::Label, "Space group symbol :", 1), sym, radio(Symbol_Radio, "Symbol", 2),
+                  radio(Generators_Radio, "Generators", 2), g, dialog_field(HM_Field, FieldKind::String, "Herman-Mauguin Symbol :", 3),
+                  dialog_field(Hall_Field, FieldKind::String, "Hall Symbol :", 3), dialog_field(System_Field, FieldKind::String, "System :", 3),
+                  button(Ok_Button, "OK"), button(Cancel_Button, "Cancel")}});
   }
-  t.push_back({103, "Box limits...", {},
-               {real(1015, "Xmin", -50, 50, true), real(1017, "Xmax", -50, 50, true), real(1019, "Ymin", -50, 50, true),
-                real(1021, "Ymax", -50, 50, true), real(1023, "Zmin", -50, 50, true), real(1025, "Zmax", -50, 50, true),
-                button(1, "OK"), button(2, "Cancel")}});
-  t.push_back({105, "Cell parameters...", {},
-               {real(1029, "a"), real(1031, "b"), real(1033, "c"), real(1035, "alpha"), real(1037, "beta"),
-                real(1039, "gamma"), button(1, "OK"), button(2, "Cancel")}});
-  t.push_back({106, "Axes...", {},
-               {real(1041, "x"), real(1043, "y"), real(1062, "z"), dialog_field(1064, FieldKind::CheckBox, "Show labels"),
-                radio(1066, "RGB", 1), radio(1067, "Single", 1), button(1068, "Change"), button(2, "Cancel")}});
+  t.push_back({Box_Dialog, "Box limits...", {},
+               {real(Box_Xmin, "Xmin", -50, 50, true), real(Box_Xmax, "Xmax", -50, 50, true), real(Box_Ymin, "Ymin", -50, 50, true),
+                real(Box_Ymax, "Ymax", -50, 50, true), real(Box_Zmin, "Zmin", -50, 50, true), real(Box_Zmax, "Zmax", -50, 50, true),
+                button(Ok_Button, "OK"), button(Cancel_Button, "Cancel")}});
+  t.push_back({Cell_Dialog, "Cell parameters...", {},
+               {real(Cell_A, "a"), real(Cell_B, "b"), real(Cell_C, "c"), real(Cell_Alpha, "alpha"), real(Cell_Beta, "beta"),
+                real(Cell_Gamma, "gamma"), button(Ok_Button, "OK"), button(Cancel_Button, "Cancel")}});
+  t.push_back({Axes_Dialog, "Axes...", {},
+               {real(Axes_X, "x"), real(Axes_Y, "y"), real(Axes_Z, "z"), dialog_field(Axes_Labels_Check, FieldKind::CheckBox, "Show labels"),
+                radio(Axes_Rgb_Radio, "RGB", 1), radio(Axes_Single_Radio, "Single", 1), button(Axes_Change_Button, "Change"), button(Cancel_Button, "Cancel")}});
   {
-    DialogField tabs = dialog_field(1072, FieldKind::Tabs);
-    tabs.pages = {109, 114, 113};
-    t.push_back({109, "General", {},
-                 {dialog_field(1080, FieldKind::String, "Label"), dialog_field(1081, FieldKind::String, "Element"), real(1082, "x"),
-                  real(1083, "y"), real(1084, "z"), dialog_field(1085, FieldKind::Integer, "Multiplicity :")}});
-    t.push_back({113, "Thermal par.", {},
-                 {radio(1086, "Isotropic", 1), radio(1087, "Anisotropic", 1), real(1090, "U11"), real(1092, "U22"),
-                  real(1094, "U33"), real(1096, "U12"), real(1098, "U13"), real(1100, "U23")}});
-    t.push_back({114, "Display", {{1, "Color"}},
-                 {dialog_field(1101, FieldKind::CheckBox, "Show atom"), real(1103, "Radius", 0, 100, true),
-                  radio(1107, "From table", 1, 1), radio(1108, "User defined", 1, 1), bar(1124, "Red"),
-                  bar(1125, "Green"), bar(1126, "Blue"), bar(1105, "Transparency")}});
-    t.push_back({107, "Atoms...", {}, {list(1069, 0), button(1070, "Insert"), button(1071, "Delete"), tabs, button(2, "Close")}});
-  }
-  {
-    DialogField tabs = dialog_field(1141, FieldKind::Tabs);
-    tabs.pages = {115, 116};
-    t.push_back({115, "General", {{1, "Connect by ..."}},
-                 {radio(1144, "Symbol", 1, 1), radio(1145, "Label", 1, 1), dialog_field(1168, FieldKind::String, "Atom 1"),
-                  dialog_field(1169, FieldKind::String, "Atom 2"), real(1149, "Min distance", 0, 20, true),
-                  real(1150, "Max distance", 0, 20, true)}});
-    t.push_back({116, "Display", {{1, "Color"}},
-                 {dialog_field(1154, FieldKind::CheckBox, "Show bond"), real(1156, "Radius", 0, 100, true),
-                  radio(1157, "From atoms", 1, 1), radio(1158, "User defined", 1, 1), bar(1163, "Red"),
-                  bar(1164, "Green"), bar(1165, "Blue"), bar(1166, "Transparency")}});
-    t.push_back({112, "Bonds...", {}, {list(1139, 0), button(1142, "Insert"), button(1140, "Delete"), tabs, button(2, "Close")}});
+    DialogField tabs = dialog_field(Atom_Tabs, FieldKind::Tabs);
+    tabs.pages = {Atom_General_Page, Atom_Display_Page, Atom_Thermal_Page};
+    t.push_back({Atom_General_Page, "General", {},
+                 {dialog_field(Atom_Label, FieldKind::String, "Label"), dialog_field(Atom_Element, FieldKind::String, "Element"), real(Atom_X, "x"),
+                  real(Atom_Y, "y"), real(Atom_Z, "z"), dialog_field(Atom_Multiplicity, FieldKind::Integer, "Multiplicity :")}});
+    t.push_back({Atom_Thermal_Page, "Thermal par.", {},
+                 {radio(Isotropic_Radio, "Isotropic", 1), radio(Anisotropic_Radio, "Anisotropic", 1), real(U11_Field, "U11"), real(U22_Field, "U22"),
+                  real(U33_Field, "U33"), real(U12_Field, "U12"), real(U13_Field, "U13"), real(U23_Field, "U23")}});
+    t.push_back({Atom_Display_Page, "Display", {{1, "Color"}},
+                 {dialog_field(Atom_Shown, FieldKind::CheckBox, "Show atom"), real(Atom_Radius, "Radius", 0, 100, true),
+                  radio(Atom_Table_Radio, "From table", 1, 1), radio(Atom_User_Radio, "User defined", 1, 1), bar(Atom_Red, "Red"),
+                  bar(Atom_Green, "Green"), bar(Atom_Blue, "Blue"), bar(Atom_Alpha, "Transparency")}});
+    t.push_back({Atoms_Dialog, "Atoms...", {}, {list(Atom_List, 0), button(Atom_Insert_Button, "Insert"), button(Atom_Delete_Button, "Delete"), tabs, button(Cancel_Button, "Close")}});
   }
   {
-    DialogField lat = dialog_field(1110, FieldKind::OptionList, "Lattice type :");
+    DialogField tabs = dialog_field(Bond_Tabs, FieldKind::Tabs);
+    tabs.pages = {Bond_General_Page, Bond_Display_Page};
+    t.push_back({Bond_General_Page, "General", {{1, "Connect by ..."}},
+                 {radio(By_Symbol_Radio, "Symbol", 1, 1), radio(By_Label_Radio, "Label", 1, 1), dialog_field(Bond_Name1, FieldKind::String, "Atom 1"),
+                  dialog_field(Bond_Name2, FieldKind::String, "Atom 2"), real(Bond_Min, "Min distance", 0, 20, true),
+                  real(Bond_Max, "Max distance", 0, 20, true)}});
+    t.push_back({Bond_Display_Page, "Display", {{1, "Color"}},
+                 {dialog_field(Bond_Shown, FieldKind::CheckBox, "Show bond"), real(Bond_Radius, "Radius", 0, 100, true),
+                  radio(Bond_Atoms_Radio, "From atoms", 1, 1), radio(Bond_User_Radio, "User defined", 1, 1), bar(Bond_Red, "Red"),
+                  bar(Bond_Green, "Green"), bar(Bond_Blue, "Blue"), bar(Bond_Alpha, "Transparency")}});
+    t.push_back({Bonds_Dialog, "Bonds...", {}, {list(Bond_List, 0), button(Bond_Insert_Button, "Insert"), button(Bond_Delete_Button, "Delete"), tabs, button(Cancel_Button, "Close")}});
+  }
+  {
+    DialogField lat = dialog_field(Lattice_Choice, FieldKind::OptionList, "Lattice type :");
     lat.options = {"P", "A", "B", "C", "I", "R", "F"};
     lat.value = "1";
-    t.push_back({110, "Magnetic phase...", {},
-                 {lat, list(1113, 0), real(1117, "kx :"), real(1118, "ky :"), real(1119, "kz :"), button(1120, "Insert"),
-                  button(1112, "Delete"), button(2, "Close")}});
+    t.push_back({K_Dialog, "Magnetic phase...", {},
+                 {lat, list(K_List, 0), real(K_X, "kx :"), real(K_Y, "ky :"), real(K_Z, "kz :"), button(K_Insert_Button, "Insert"),
+                  button(K_Delete_Button, "Delete"), button(Cancel_Button, "Close")}});
   }
-  t.push_back({111, "Magnetic symmetry operators ...", {},
-               {list(1127, 0), dialog_field(1130, FieldKind::String, "SYMM"), button(1131, "Add"), button(1132, "Remove"),
-                list(1134, 0), dialog_field(1136, FieldKind::String, "MSYM"), button(1137, "Add"), button(1138, "Remove"),
-                button(2, "Close")}});
+  t.push_back({Mag_Operators_Dialog, "Magnetic symmetry operators ...", {},
+               {list(Symm_List, 0), dialog_field(Symm_Field, FieldKind::String, "SYMM"), button(Symm_Add, "Add"), button(Symm_Remove, "Remove"),
+                list(Msym_List, 0), dialog_field(Msym_Field, FieldKind::String, "MSYM"), button(Msym_Add, "Add"), button(Msym_Remove, "Remove"),
+                button(Cancel_Button, "Close")}});
   {
-    DialogField terms = dialog_field(1219, FieldKind::Grid, "Terms (SKP)");
+    DialogField terms = dialog_field(Terms_Grid, FieldKind::Grid, "Terms (SKP)");
     terms.columns = {{wkit::GridColumnKind::Integer, "k", 4, {}},        {wkit::GridColumnKind::Integer, "Set", 4, {}},
                      {wkit::GridColumnKind::Real, "Re m(a)", 9, {}},   {wkit::GridColumnKind::Real, "Re m(b)", 9, {}},
                      {wkit::GridColumnKind::Real, "Re m(c)", 9, {}},   {wkit::GridColumnKind::Real, "Im m(a)", 9, {}},
                      {wkit::GridColumnKind::Real, "Im m(b)", 9, {}},   {wkit::GridColumnKind::Real, "Im m(c)", 9, {}},
                      {wkit::GridColumnKind::Real, "Phase", 9, {}}};
     terms.rows = 1, terms.max_rows = 512, terms.height = 6;
-    DialogField label = dialog_field(1211, FieldKind::String, "Label");
+    DialogField label = dialog_field(Moment_Label, FieldKind::String, "Label");
     label.width = 10;
-    DialogField element = dialog_field(1212, FieldKind::String, "Element");
+    DialogField element = dialog_field(Moment_Element, FieldKind::String, "Element");
     element.width = 2;
     element.same_row = true;
-    DialogField group = dialog_field(1218, FieldKind::CheckBox, "Sum of the terms");
+    DialogField group = dialog_field(Moment_Group, FieldKind::CheckBox, "Sum of the terms");
     group.same_row = true;
-    t.push_back({121, "Magnetic atoms...", {},
-                 {list(1210, 0), label, element, real(1213, "x"), real(1214, "y"), real(1215, "z"), real(1216, "Scale"),
-                  dialog_field(1217, FieldKind::CheckBox, "Show moment"), group, terms, button(1, "Apply"),
-                  button(2, "Close")}});
+    t.push_back({Mag_Atoms_Dialog, "Magnetic atoms...", {},
+                 {list(Moment_List, 0), label, element, real(Moment_X, "x"), real(Moment_Y, "y"), real(Moment_Z, "z"), real(Moment_Scale, "Scale"),
+                  dialog_field(Moment_Shown, FieldKind::CheckBox, "Show moment"), group, terms, button(Ok_Button, "Apply"),
+                  button(Cancel_Button, "Close")}});
   }
   {
-    DialogField w = dialog_field(1221, FieldKind::Integer, "Width (pixels)");
+    DialogField w = dialog_field(Picture_Width, FieldKind::Integer, "Width (pixels)");
     w.has_range = true, w.min = 16, w.max = 8192, w.value = "600";
-    DialogField h = dialog_field(1222, FieldKind::Integer, "Height (pixels)");
+    DialogField h = dialog_field(Picture_Height, FieldKind::Integer, "Height (pixels)");
     h.has_range = true, h.min = 16, h.max = 8192, h.value = "480";
-    t.push_back({122, "Picture size...", {}, {w, h, button(1, "OK"), button(2, "Cancel")}});
+    t.push_back({Picture_Size_Dialog, "Picture size...", {}, {w, h, button(Ok_Button, "OK"), button(Cancel_Button, "Cancel")}});
   }
-  t.push_back({117, "Graphics...", {{1, "Specular color"}},
-               {bar(1171, "Graphic quality", 60), bar(1175, "Shininess", 128), bar(1181, "Red"), bar(1182, "Green"),
-                bar(1183, "Blue"), button(2, "Close")}});
-  t.push_back({118, "Lamp...", {{1, "Lamp color"}},
-               {real(1189, "X"), real(1190, "Y"), real(1191, "Z"), bar(1196, "Red"), bar(1197, "Green"),
-                bar(1198, "Blue"), button(1, "OK"), button(2, "Close")}});
-  t.push_back({120, "Magnetic moment...", {},
-               {bar(1202, "Arrow length"), bar(1203, "Arrow width"), bar(1207, "Moment radius"), button(2, "Close")}});
-  t.push_back({108, "About...", {},
-               {dialog_field(1190, FieldKind::Label, Title), dialog_field(1191, FieldKind::Label, "Three-dimensional structure viewer"),
-                button(1, "OK")}});
-  t.push_back({119, "Lumidor", {}, {dialog_field(1192, FieldKind::Label, Title)}});
+  t.push_back({Graphics_Dialog, "Graphics...", {{1, "Specular color"}},
+               {bar(Quality_Bar, "Graphic quality", 60), bar(Shininess_Bar, "Shininess", 128), bar(Specular_Red, "Red"), bar(Specular_Green, "Green"),
+                bar(Specular_Blue, "Blue"), button(Cancel_Button, "Close")}});
+  t.push_back({Lamp_Dialog, "Lamp...", {{1, "Lamp color"}},
+               {real(Lamp_X, "X"), real(Lamp_Y, "Y"), real(Lamp_Z, "Z"), bar(Lamp_Red, "Red"), bar(Lamp_Green, "Green"),
+                bar(Lamp_Blue, "Blue"), button(Ok_Button, "OK"), button(Cancel_Button, "Close")}});
+  t.push_back({Moment_Dialog, "Magnetic moment...", {},
+               {bar(Arrow_Length_Bar, "Arrow length"), bar(Arrow_Width_Bar, "Arrow width"), bar(Moment_Radius_Bar, "Moment radius"), button(Cancel_Button, "Close")}});
+  t.push_back({About_Dialog, "About...", {},
+               {dialog_field(About_Title, FieldKind::Label, Title), dialog_field(About_Text, FieldKind::Label, "Three-dimensional structure viewer"),
+                button(Ok_Button, "OK")}});
+  t.push_back({Splash_Dialog, "Lumidor", {}, {dialog_field(Splash_Title, FieldKind::Label, Title)}});
   return t;
 }
 
@@ -177,7 +176,7 @@ void Register_Tables() {
                item(Cmd_Mag_Atoms, "Magnetic atoms"), item(Cmd_Moment, "Magnetic moment"),
                item(Cmd_List_Moments, "List magnetic moments")}),
          item(0, "&Options",
-              {item(Cmd_Graphics, "Graphics"), item(Cmd_Lamp, "Lamp"), item(Cmd_Box, "Box limits"), item(Cmd_Axes, "Axes")}),
+              {item(Cmd_Panel, "Rotate, zoom and reading panel"), item(Cmd_Graphics, "Graphics"), item(Cmd_Lamp, "Lamp"), item(Cmd_Box, "Box limits"), item(Cmd_Axes, "Axes")}),
          item(0, "&Help", {item(Cmd_Manual, "Manual"), item(Cmd_About, "&About")})}}});
   const std::string images = platform::get_env("ZANDROVI").value_or("") + "/Images/lumidor/";
   auto b = [&images](int id, const std::string& tip) { return wkit::toolbar_button(id, tip, false, images); };

@@ -20,9 +20,35 @@ using wkit::MessageKind;
 const char* kOpenFilter = "Lumidor Input File (*.ykvx or *.tkr))|*.ykvx;*.tkr;*.cif|";
 const char* kSaveFilter = "Lumidor Input File|*.ykvx;*.tkr|";
 
+// The main window and its panel side by side on the screen, the window as
+// large as its default size allows.
+constexpr int kPanelWidth = 300, kWindowWidth = 700, kWindowHeight = 600, kGap = 12, kFrame = 10;
+struct Layout {
+  int x, y, width, height, panel_x, panel_y;
+};
+Layout start_layout() {
+  const int sw = wkit::screen_width(), sh = wkit::screen_height();
+  Layout l{};
+  l.width = std::max(320, std::min(kWindowWidth, sw - kPanelWidth - kGap - 3 * kFrame));
+  l.height = std::max(240, std::min(kWindowHeight, sh - 6 * kFrame));
+  l.x = std::max(0, (sw - (l.width + kPanelWidth + kGap + 2 * kFrame)) / 2);
+  l.y = std::max(0, (sh - l.height - 4 * kFrame) / 2);
+  l.panel_x = l.x + l.width + kFrame + kGap;
+  l.panel_y = l.y;
+  return l;
+}
+
+// The main panel beside the main window, in front of it: shown again, it
+// comes forward over the window it belongs to.
+void show_panel(Viewer& V) {
+  if (!wkit::WDialogSelect(Main_Panel)) return;
+  wkit::WDialogHide();
+  wkit::WDialogShow(V.Panel_X, V.Panel_Y, wkit::DialogMode::Modeless);
+}
+
 void show_dialog(int d) {
   if (wkit::WDialogSelect(d)) wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
-  wkit::WDialogSelect(101);
+  wkit::WDialogSelect(Main_Panel);
 }
 
 int colour_bar(float f) { return static_cast<int>(100.0f * f); }
@@ -84,24 +110,24 @@ bool choose_save_name(Viewer& V) {
 // The picture size of the export (dialog 122); false when cancelled or not
 // a size the kit can draw.
 bool choose_picture_size(Viewer& V) {
-  if (!wkit::WDialogLoad(122)) return false;
-  wkit::WDialogPutInteger(1221, V.Export_Width);
-  wkit::WDialogPutInteger(1222, V.Export_Height);
+  if (!wkit::WDialogLoad(Picture_Size_Dialog)) return false;
+  wkit::WDialogPutInteger(Picture_Width, V.Export_Width);
+  wkit::WDialogPutInteger(Picture_Height, V.Export_Height);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
-  bool ok = wkit::dialog_exit_button() == 1;
+  bool ok = wkit::dialog_exit_button() == Ok_Button;
   int w = V.Export_Width, h = V.Export_Height;
   if (ok) {
     wkit::take_dialog_error();
-    wkit::WDialogGetInteger(1221, w);
-    wkit::WDialogGetInteger(1222, h);
+    wkit::WDialogGetInteger(Picture_Width, w);
+    wkit::WDialogGetInteger(Picture_Height, h);
     if (wkit::take_dialog_error() != wkit::DialogError::None) {
       wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1,
                         "The picture size must be whole numbers of pixels from 16 to 8192", "Error Message");
       ok = false;
     }
   }
-  wkit::WDialogUnload(122);
-  wkit::WDialogSelect(101);
+  wkit::WDialogUnload(Picture_Size_Dialog);
+  wkit::WDialogSelect(Main_Panel);
   if (ok) V.Export_Width = w, V.Export_Height = h;
   return ok;
 }
@@ -180,40 +206,40 @@ void colour_choice(Colour& c) {
 // ---- Dialog contents
 
 void fill_symmetry(Viewer& V) {
-  wkit::WDialogSelect(102);
+  wkit::WDialogSelect(Symmetry_Dialog);
   if (!V.S.Space_Group) return;
   const auto& g = *V.S.Space_Group;
   const int n = g.General_Multip;
   if (n >= 1) {
-    wkit::WGridRows(1012, n);
+    wkit::WGridRows(Operators_Grid, n);
     for (int i = 1; i <= n && i <= static_cast<int>(g.SymopSymb.size()); ++i) {
-      wkit::WGridLabelRow(1012, i, fortran_io::write_I(i, 3));
-      wkit::WGridPutCellString(1012, 1, i, text::rtrim(g.SymopSymb[static_cast<std::size_t>(i - 1)]));
+      wkit::WGridLabelRow(Operators_Grid, i, fortran_io::write_I(i, 3));
+      wkit::WGridPutCellString(Operators_Grid, 1, i, text::rtrim(g.SymopSymb[static_cast<std::size_t>(i - 1)]));
     }
-    wkit::WGridState(1012, 1, wkit::FieldState::ReadOnly);
-    wkit::WDialogPutRadioButton(1009);
-    wkit::WDialogPutString(1008, text::rtrim(g.HM_Symbol).empty() ? text::fit(g.Hall_Symbol, 16) : text::fit(g.HM_Symbol, 20));
-    wkit::WDialogPutString(1061, g.HM_Symbol);
-    wkit::WDialogPutString(1057, g.Hall_Symbol);
-    wkit::WDialogPutString(1059, g.Crystal_Sys);
+    wkit::WGridState(Operators_Grid, 1, wkit::FieldState::ReadOnly);
+    wkit::WDialogPutRadioButton(Symbol_Radio);
+    wkit::WDialogPutString(Symbol_Field, text::rtrim(g.HM_Symbol).empty() ? text::fit(g.Hall_Symbol, 16) : text::fit(g.HM_Symbol, 20));
+    wkit::WDialogPutString(HM_Field, g.HM_Symbol);
+    wkit::WDialogPutString(Hall_Field, g.Hall_Symbol);
+    wkit::WDialogPutString(System_Field, g.Crystal_Sys);
   } else {
-    wkit::WDialogPutString(1008, "--Non valid--");
-    for (int f : {1061, 1057, 1059}) wkit::WDialogPutString(f, "-NA-");
-    wkit::WGridRows(1012, 1);
-    wkit::WGridPutCellString(1012, 1, 1, "X,Y,Z");
+    wkit::WDialogPutString(Symbol_Field, "--Non valid--");
+    for (int f : {HM_Field, Hall_Field, System_Field}) wkit::WDialogPutString(f, "-NA-");
+    wkit::WGridRows(Operators_Grid, 1);
+    wkit::WGridPutCellString(Operators_Grid, 1, 1, "X,Y,Z");
   }
 }
 
 void refresh_atom_dialog(Viewer& V) {
-  wkit::WDialogSelect(107);
+  wkit::WDialogSelect(Atoms_Dialog);
   const auto names = Atom_Names_List(V.S);
-  wkit::WDialogPutMenu(1069, names, V.S.Atoms.empty() ? 0 : static_cast<int>(V.S.Atoms.size()));
+  wkit::WDialogPutMenu(Atom_List, names, V.S.Atoms.empty() ? 0 : static_cast<int>(V.S.Atoms.size()));
   Show_Atom_Page(V);
 }
 
 void refresh_bond_dialog(Viewer& V) {
-  wkit::WDialogSelect(112);
-  wkit::WDialogPutMenu(1139, Bond_Names_List(V.S), V.S.Bonds.empty() ? 0 : static_cast<int>(V.S.Bonds.size()));
+  wkit::WDialogSelect(Bonds_Dialog);
+  wkit::WDialogPutMenu(Bond_List, Bond_Names_List(V.S), V.S.Bonds.empty() ? 0 : static_cast<int>(V.S.Bonds.size()));
   Show_Bond_Page(V);
 }
 
@@ -229,92 +255,104 @@ std::vector<std::string> k_lines(const Viewer& V) {
 }
 
 void refresh_k_list(Viewer& V) {
-  wkit::WDialogSelect(110);
+  wkit::WDialogSelect(K_Dialog);
   const auto lines = k_lines(V);
-  wkit::WDialogPutMenu(1113, lines, static_cast<int>(lines.size()));
+  wkit::WDialogPutMenu(K_List, lines, static_cast<int>(lines.size()));
 }
 
 void refresh_k_dialog(Viewer& V) {
-  wkit::WDialogSelect(110);
+  wkit::WDialogSelect(K_Dialog);
   if (V.S.Mag_Lattice) {
     const auto p = std::string("PABCIRF").find(V.S.Mag_Lattice->empty() ? ' ' : (*V.S.Mag_Lattice)[0]);
-    if (p != std::string::npos) wkit::WDialogPutOption(1110, static_cast<int>(p) + 1);
+    if (p != std::string::npos) wkit::WDialogPutOption(Lattice_Choice, static_cast<int>(p) + 1);
   }
   refresh_k_list(V);
 }
 
 void box_from_dialog(Viewer& V) {
-  wkit::WDialogSelect(103);
-  Set_Box(V.S, static_cast<float>(get_real(1015)), static_cast<float>(get_real(1017)), static_cast<float>(get_real(1019)),
-          static_cast<float>(get_real(1021)), static_cast<float>(get_real(1023)), static_cast<float>(get_real(1025)));
+  wkit::WDialogSelect(Box_Dialog);
+  Set_Box(V.S, static_cast<float>(get_real(Box_Xmin)), static_cast<float>(get_real(Box_Xmax)), static_cast<float>(get_real(Box_Ymin)),
+          static_cast<float>(get_real(Box_Ymax)), static_cast<float>(get_real(Box_Zmin)), static_cast<float>(get_real(Box_Zmax)));
 }
 
 void atom_colour_controls(bool enabled) {
-  for (int f : {1124, 1125, 1126, 1105}) wkit::WDialogFieldState(f, enabled ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
+  for (int f : {Atom_Red, Atom_Green, Atom_Blue, Atom_Alpha}) wkit::WDialogFieldState(f, enabled ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
 }
 
 int selected_atom() {
-  wkit::WDialogSelect(107);
+  wkit::WDialogSelect(Atoms_Dialog);
   std::string t;
-  return selected_line(1069, t);
+  return selected_line(Atom_List, t);
 }
 
 int selected_bond() {
-  wkit::WDialogSelect(112);
+  wkit::WDialogSelect(Bonds_Dialog);
   std::string t;
-  return selected_line(1139, t);
+  return selected_line(Bond_List, t);
 }
 
 void atom_insert(Viewer& V) {
   std::string line;
-  wkit::WDialogSelect(107);
-  const int n = selected_line(1069, line);
-  wkit::WDialogSelect(109);
-  const std::string label = get_text(1080), element = get_text(1081);
-  const Vec3 x{static_cast<float>(get_real(1082)), static_cast<float>(get_real(1083)), static_cast<float>(get_real(1084))};
-  wkit::WDialogSelect(114);
-  const float radius = static_cast<float>(get_real(1103));
-  const bool shown = checked(1101);
+  wkit::WDialogSelect(Atoms_Dialog);
+  const int n = selected_line(Atom_List, line);
+  wkit::WDialogSelect(Atom_General_Page);
+  const std::string label = get_text(Atom_Label), element = get_text(Atom_Element);
+  const Vec3 x{static_cast<float>(get_real(Atom_X)), static_cast<float>(get_real(Atom_Y)), static_cast<float>(get_real(Atom_Z))};
+  wkit::WDialogSelect(Atom_Display_Page);
+  const float radius = static_cast<float>(get_real(Atom_Radius));
+  const bool shown = checked(Atom_Shown);
   int from_table = 0;
-  wkit::WDialogGetRadioButton(1107, from_table);
+  wkit::WDialogGetRadioButton(Atom_Table_Radio, from_table);
   if (text::rtrim(line) == "-New atom-" || n == 0) {
     Add_Atom(V.S, label, element, x, 0.5f, radius, !shown);
   } else {
     Atom_Change c;
     c.label = label, c.element = element, c.position = x, c.radius = radius;
-    c.from_table = from_table == 1107;
+    c.from_table = from_table == Atom_Table_Radio;
     Modify_Atom(V.S, n, c);
   }
   refresh_atom_dialog(V);
 }
 
+// Insert adds the bond typed on the pages: with "-New bond-" selected, with
+// nothing selected, and with a bond selected whose fields were changed (an
+// existing bond itself is not changed from the dialog).  Names that match no
+// atom add nothing, and the fields keep what was typed.
 void bond_insert(Viewer& V) {
   std::string line;
-  wkit::WDialogSelect(112);
-  selected_line(1139, line);
-  if (text::rtrim(line) == "-New bond-") {
-    wkit::WDialogSelect(116);
-    const float radius = static_cast<float>(get_real(1156));
-    const bool shown = checked(1154);
-    wkit::WDialogSelect(115);
-    const std::string a = get_text(1168), b = get_text(1169);
-    const float d1 = static_cast<float>(get_real(1149)), d2 = static_cast<float>(get_real(1150));
-    int by = 0;
-    wkit::WDialogGetRadioButton(1144, by);
-    if (by == 1144)
-      Add_Bond_By_Element(V.S, a, b, d1, d2, radius, !shown);
-    else
-      Add_Bond_By_Label(V.S, a, b, d1, d2, radius, !shown);
+  wkit::WDialogSelect(Bonds_Dialog);
+  const int n = selected_line(Bond_List, line);
+  wkit::WDialogSelect(Bond_Display_Page);
+  const float radius = static_cast<float>(get_real(Bond_Radius));
+  const bool shown = checked(Bond_Shown);
+  wkit::WDialogSelect(Bond_General_Page);
+  const std::string a = get_text(Bond_Name1), b = get_text(Bond_Name2);
+  const float d1 = static_cast<float>(get_real(Bond_Min)), d2 = static_cast<float>(get_real(Bond_Max));
+  int by = 0;
+  wkit::WDialogGetRadioButton(By_Symbol_Radio, by);
+  const bool by_element = by == By_Symbol_Radio;
+  const bool existing = n >= 1 && n <= static_cast<int>(V.S.Bonds.size()) && text::rtrim(line) != "-New bond-";
+  if (existing) {
+    const Bond_Fields f = Get_Bond(V.S, n);
+    const bool unchanged = text::rtrim(f.name1) == text::rtrim(a) && text::rtrim(f.name2) == text::rtrim(b) &&
+                           f.by_element == by_element && std::fabs(f.d_min - d1) < 5e-5f && std::fabs(f.d_max - d2) < 5e-5f;
+    if (unchanged) return refresh_bond_dialog(V);
   }
-  refresh_bond_dialog(V);
+  const std::size_t before = V.S.Bonds.size();
+  if (by_element)
+    Add_Bond_By_Element(V.S, a, b, d1, d2, radius, !shown);
+  else
+    Add_Bond_By_Label(V.S, a, b, d1, d2, radius, !shown);
+  if (V.S.Bonds.size() > before) refresh_bond_dialog(V);
+  wkit::WDialogSelect(Main_Panel);
 }
 
 void k_insert(Viewer& V, bool remove) {
   std::string line;
-  wkit::WDialogSelect(110);
-  const int n = selected_line(1113, line);
+  wkit::WDialogSelect(K_Dialog);
+  const int n = selected_line(K_List, line);
   const bool is_new = text::rtrim(line) == "-New k vector-";
-  const Vec3 k{static_cast<float>(get_real(1117)), static_cast<float>(get_real(1118)), static_cast<float>(get_real(1119))};
+  const Vec3 k{static_cast<float>(get_real(K_X)), static_cast<float>(get_real(K_Y)), static_cast<float>(get_real(K_Z))};
   if (remove) {
     if (n >= 1 && !is_new) Delete_K_Vector(V.S, n);
   } else if (is_new) {
@@ -330,43 +368,43 @@ void k_insert(Viewer& V, bool remove) {
 const int kTermColumns = 9;
 
 int selected_moment_group() {
-  wkit::WDialogSelect(121);
+  wkit::WDialogSelect(Mag_Atoms_Dialog);
   std::string t;
-  return selected_line(1210, t);
+  return selected_line(Moment_List, t);
 }
 
 void show_moment_group(Viewer& V) {
   const int n = selected_moment_group();
-  wkit::WDialogSelect(121);
+  wkit::WDialogSelect(Mag_Atoms_Dialog);
   const bool any = n >= 1 && n <= static_cast<int>(V.S.Moments.size());
   const Scene_File::Moment_Item m =
       any ? Moment_Group_Item(V.S.Moments[static_cast<std::size_t>(n - 1)]) : Scene_File::Moment_Item{};
-  wkit::WDialogPutString(1211, any ? text::rtrim(m.label) : "");
-  wkit::WDialogPutString(1212, any ? text::rtrim(m.element) : "");
-  for (int i = 0; i < 3; ++i) wkit::WDialogPutReal(1213 + i, any ? m.x[static_cast<std::size_t>(i)] : 0.0, "(f10.5)");
-  wkit::WDialogPutReal(1216, any ? m.scale : 1.0, "(f8.3)");
-  wkit::WDialogPutCheckBox(1217, any && !V.S.Moments[static_cast<std::size_t>(n - 1)].Hidden ? 1 : 0);
-  wkit::WDialogPutCheckBox(1218, any && m.group ? 1 : 0);
-  wkit::WGridRows(1219, static_cast<int>(m.terms.size()));
+  wkit::WDialogPutString(Moment_Label, any ? text::rtrim(m.label) : "");
+  wkit::WDialogPutString(Moment_Element, any ? text::rtrim(m.element) : "");
+  for (int i = 0; i < 3; ++i) wkit::WDialogPutReal(Moment_X + i, any ? m.x[static_cast<std::size_t>(i)] : 0.0, "(f10.5)");
+  wkit::WDialogPutReal(Moment_Scale, any ? m.scale : 1.0, "(f8.3)");
+  wkit::WDialogPutCheckBox(Moment_Shown, any && !V.S.Moments[static_cast<std::size_t>(n - 1)].Hidden ? 1 : 0);
+  wkit::WDialogPutCheckBox(Moment_Group, any && m.group ? 1 : 0);
+  wkit::WGridRows(Terms_Grid, static_cast<int>(m.terms.size()));
   for (std::size_t r = 0; r < m.terms.size(); ++r) {
     const auto& t = m.terms[r];
     const int row = static_cast<int>(r) + 1;
-    wkit::WGridPutCellInteger(1219, 1, row, t.k_number);
-    wkit::WGridPutCellInteger(1219, 2, row, t.set);
+    wkit::WGridPutCellInteger(Terms_Grid, 1, row, t.k_number);
+    wkit::WGridPutCellInteger(Terms_Grid, 2, row, t.set);
     for (int c = 0; c < 3; ++c) {
-      wkit::WGridPutCellReal(1219, 3 + c, row, t.s[static_cast<std::size_t>(c)].real(), "(f9.4)");
-      wkit::WGridPutCellReal(1219, 6 + c, row, t.s[static_cast<std::size_t>(c)].imag(), "(f9.4)");
+      wkit::WGridPutCellReal(Terms_Grid, 3 + c, row, t.s[static_cast<std::size_t>(c)].real(), "(f9.4)");
+      wkit::WGridPutCellReal(Terms_Grid, 6 + c, row, t.s[static_cast<std::size_t>(c)].imag(), "(f9.4)");
     }
-    wkit::WGridPutCellReal(1219, 9, row, t.phase, "(f9.4)");
+    wkit::WGridPutCellReal(Terms_Grid, 9, row, t.phase, "(f9.4)");
   }
-  for (int f : {1213, 1214, 1215, 1216, 1217, 1218, 1219, 1})
+  for (int f : {Moment_X, Moment_Y, Moment_Z, Moment_Scale, Moment_Shown, Moment_Group, Terms_Grid, 1})
     wkit::WDialogFieldState(f, any ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
-  wkit::WDialogSelect(101);
+  wkit::WDialogSelect(Main_Panel);
 }
 
 void refresh_moment_dialog(Viewer& V, int select = 1) {
-  wkit::WDialogSelect(121);
-  wkit::WDialogPutMenu(1210, Moment_Names_List(V.S), V.S.Moments.empty() ? 0 : select);
+  wkit::WDialogSelect(Mag_Atoms_Dialog);
+  wkit::WDialogPutMenu(Moment_List, Moment_Names_List(V.S), V.S.Moments.empty() ? 0 : select);
   show_moment_group(V);
 }
 
@@ -379,22 +417,22 @@ void apply_moment_group(Viewer& V) {
   const int n = selected_moment_group();
   if (n < 1 || n > static_cast<int>(V.S.Moments.size())) return;
   Scene_File::Moment_Item m = Moment_Group_Item(V.S.Moments[static_cast<std::size_t>(n - 1)]);
-  wkit::WDialogSelect(121);
+  wkit::WDialogSelect(Mag_Atoms_Dialog);
   wkit::take_dialog_error();
-  for (int i = 0; i < 3; ++i) m.x[static_cast<std::size_t>(i)] = static_cast<float>(get_real(1213 + i));
-  m.scale = static_cast<float>(get_real(1216));
+  for (int i = 0; i < 3; ++i) m.x[static_cast<std::size_t>(i)] = static_cast<float>(get_real(Moment_X + i));
+  m.scale = static_cast<float>(get_real(Moment_Scale));
   if (wkit::take_dialog_error() != wkit::DialogError::None)
     return moment_error("Position and scale of " + text::rtrim(m.label) + " must be numbers");
-  m.group = checked(1218);
-  const bool hidden = !checked(1217);
+  m.group = checked(Moment_Group);
+  const bool hidden = !checked(Moment_Shown);
   for (std::size_t r = 0; r < m.terms.size(); ++r) {
     auto& t = m.terms[r];
     const int row = static_cast<int>(r) + 1;
     double v[kTermColumns] = {};
     int k = 0, set = 0;
-    wkit::WGridGetCellInteger(1219, 1, row, k);
-    wkit::WGridGetCellInteger(1219, 2, row, set);
-    for (int c = 3; c <= kTermColumns; ++c) wkit::WGridGetCellReal(1219, c, row, v[c - 1]);
+    wkit::WGridGetCellInteger(Terms_Grid, 1, row, k);
+    wkit::WGridGetCellInteger(Terms_Grid, 2, row, set);
+    for (int c = 3; c <= kTermColumns; ++c) wkit::WGridGetCellReal(Terms_Grid, c, row, v[c - 1]);
     if (wkit::take_dialog_error() != wkit::DialogError::None)
       return moment_error("Term " + std::to_string(row) + " of " + text::rtrim(m.label) + ": every cell must hold a number");
     const int nk = V.S.K_Vectors ? static_cast<int>(V.S.K_Vectors->size()) : 0;
@@ -462,216 +500,216 @@ std::string Moment_List_File(const std::string& scene_file) {
 }
 
 void Show_File_Name(const Viewer& V) {
-  wkit::WDialogSelect(101);
-  wkit::WDialogPutString(1006, V.Current_File);
+  wkit::WDialogSelect(Main_Panel);
+  wkit::WDialogPutString(Info_Line, V.Current_File);
 }
 
 void Show_Atom_Page(Viewer& V) {
   const Atom_Fields a = Get_Atom(V.S, selected_atom());
-  wkit::WDialogSelect(109);
-  wkit::WDialogPutString(1080, text::rtrim(a.label));
-  wkit::WDialogPutString(1081, text::rtrim(a.element));
-  wkit::WDialogPutReal(1082, a.position[0], "(f10.5)");
-  wkit::WDialogPutReal(1083, a.position[1], "(f10.5)");
-  wkit::WDialogPutReal(1084, a.position[2], "(f10.5)");
-  wkit::WDialogPutInteger(1085, a.multiplicity);
-  wkit::WDialogSelect(114);
-  wkit::WDialogPutCheckBox(1101, a.hidden ? 0 : 1);
-  wkit::WDialogPutReal(1103, a.radius, "(f8.3)");
-  const int bars[4] = {1124, 1125, 1126, 1105};
+  wkit::WDialogSelect(Atom_General_Page);
+  wkit::WDialogPutString(Atom_Label, text::rtrim(a.label));
+  wkit::WDialogPutString(Atom_Element, text::rtrim(a.element));
+  wkit::WDialogPutReal(Atom_X, a.position[0], "(f10.5)");
+  wkit::WDialogPutReal(Atom_Y, a.position[1], "(f10.5)");
+  wkit::WDialogPutReal(Atom_Z, a.position[2], "(f10.5)");
+  wkit::WDialogPutInteger(Atom_Multiplicity, a.multiplicity);
+  wkit::WDialogSelect(Atom_Display_Page);
+  wkit::WDialogPutCheckBox(Atom_Shown, a.hidden ? 0 : 1);
+  wkit::WDialogPutReal(Atom_Radius, a.radius, "(f8.3)");
+  const int bars[4] = {Atom_Red, Atom_Green, Atom_Blue, Atom_Alpha};
   for (int i = 0; i < 4; ++i) wkit::WDialogPutTrackbar(bars[i], colour_bar(a.colour[static_cast<std::size_t>(i)]));
-  wkit::WDialogPutRadioButton(a.from_table ? 1107 : 1108);
+  wkit::WDialogPutRadioButton(a.from_table ? Atom_Table_Radio : Atom_User_Radio);
   atom_colour_controls(!a.from_table);
-  wkit::WDialogSelect(101);
+  wkit::WDialogSelect(Main_Panel);
 }
 
 void Show_Bond_Page(Viewer& V) {
   const Bond_Fields b = Get_Bond(V.S, selected_bond());
-  wkit::WDialogSelect(115);
-  wkit::WDialogPutRadioButton(b.by_element ? 1144 : 1145);
-  wkit::WDialogPutString(1168, text::rtrim(b.name1));
-  wkit::WDialogPutString(1169, text::rtrim(b.name2));
-  wkit::WDialogPutReal(1149, b.d_min, "(f8.4)");
-  wkit::WDialogPutReal(1150, b.d_max, "(f8.4)");
-  wkit::WDialogSelect(116);
-  wkit::WDialogPutCheckBox(1154, b.hidden ? 0 : 1);
-  wkit::WDialogPutReal(1156, b.radius, "(f8.3)");
-  const int bars[4] = {1163, 1164, 1165, 1166};
+  wkit::WDialogSelect(Bond_General_Page);
+  wkit::WDialogPutRadioButton(b.by_element ? By_Symbol_Radio : By_Label_Radio);
+  wkit::WDialogPutString(Bond_Name1, text::rtrim(b.name1));
+  wkit::WDialogPutString(Bond_Name2, text::rtrim(b.name2));
+  wkit::WDialogPutReal(Bond_Min, b.d_min, "(f8.4)");
+  wkit::WDialogPutReal(Bond_Max, b.d_max, "(f8.4)");
+  wkit::WDialogSelect(Bond_Display_Page);
+  wkit::WDialogPutCheckBox(Bond_Shown, b.hidden ? 0 : 1);
+  wkit::WDialogPutReal(Bond_Radius, b.radius, "(f8.3)");
+  const int bars[4] = {Bond_Red, Bond_Green, Bond_Blue, Bond_Alpha};
   for (int i = 0; i < 4; ++i) wkit::WDialogPutTrackbar(bars[i], colour_bar(b.colour[static_cast<std::size_t>(i)]));
-  wkit::WDialogPutRadioButton(b.from_atoms ? 1157 : 1158);
+  wkit::WDialogPutRadioButton(b.from_atoms ? Bond_Atoms_Radio : Bond_User_Radio);
   for (int f : bars) wkit::WDialogFieldState(f, b.from_atoms ? wkit::FieldState::Disabled : wkit::FieldState::Enabled);
-  wkit::WDialogSelect(101);
+  wkit::WDialogSelect(Main_Panel);
 }
 
 void Refresh_Dialogs(Viewer& V) {
   Show_File_Name(V);
   fill_symmetry(V);
   if (V.S.Cell) {
-    wkit::WDialogSelect(105);
+    wkit::WDialogSelect(Cell_Dialog);
     const auto& c = *V.S.Cell;
     const float p[6] = {c.a, c.b, c.c, c.alpha, c.beta, c.gamma};
-    for (int i = 0; i < 6; ++i) wkit::WDialogPutReal(1029 + 2 * i, p[i], "(f10.4)");
+    for (int i = 0; i < 6; ++i) wkit::WDialogPutReal(Cell_A + 2 * i, p[i], "(f10.4)");
   }
   if (V.S.Box) {
-    wkit::WDialogSelect(103);
-    for (int i = 0; i < 6; ++i) wkit::WDialogPutReal(1015 + 2 * i, (*V.S.Box)[static_cast<std::size_t>(i)], "(f8.2)");
+    wkit::WDialogSelect(Box_Dialog);
+    for (int i = 0; i < 6; ++i) wkit::WDialogPutReal(Box_Xmin + 2 * i, (*V.S.Box)[static_cast<std::size_t>(i)], "(f8.2)");
   }
   refresh_atom_dialog(V);
   refresh_bond_dialog(V);
   refresh_k_dialog(V);
   refresh_moment_dialog(V);
-  wkit::WDialogSelect(117);
-  wkit::WDialogPutTrackbar(1171, V.S.Graphic_Quality);
-  wkit::WDialogPutTrackbar(1175, V.S.Mat_Shininess);
-  for (int i = 0; i < 3; ++i) wkit::WDialogPutTrackbar(1181 + i, colour_bar(V.S.Mat_Specular[static_cast<std::size_t>(i)]));
-  wkit::WDialogSelect(118);
-  for (int i = 0; i < 3; ++i) wkit::WDialogPutReal(1189 + i, V.S.Light_Position[static_cast<std::size_t>(i)], "(f8.2)");
-  for (int i = 0; i < 3; ++i) wkit::WDialogPutTrackbar(1196 + i, colour_bar(V.S.Light_Diffuse[static_cast<std::size_t>(i)]));
-  wkit::WDialogSelect(120);
-  wkit::WDialogPutTrackbar(1203, static_cast<int>(100 * V.S.Arrow_Width));
-  wkit::WDialogPutTrackbar(1202, static_cast<int>(100 * (1 - V.S.Arrow_Length)));
-  wkit::WDialogPutTrackbar(1207, static_cast<int>(100 * V.S.Moment_Radius));
-  wkit::WDialogSelect(101);
+  wkit::WDialogSelect(Graphics_Dialog);
+  wkit::WDialogPutTrackbar(Quality_Bar, V.S.Graphic_Quality);
+  wkit::WDialogPutTrackbar(Shininess_Bar, V.S.Mat_Shininess);
+  for (int i = 0; i < 3; ++i) wkit::WDialogPutTrackbar(Specular_Red + i, colour_bar(V.S.Mat_Specular[static_cast<std::size_t>(i)]));
+  wkit::WDialogSelect(Lamp_Dialog);
+  for (int i = 0; i < 3; ++i) wkit::WDialogPutReal(Lamp_X + i, V.S.Light_Position[static_cast<std::size_t>(i)], "(f8.2)");
+  for (int i = 0; i < 3; ++i) wkit::WDialogPutTrackbar(Lamp_Red + i, colour_bar(V.S.Light_Diffuse[static_cast<std::size_t>(i)]));
+  wkit::WDialogSelect(Moment_Dialog);
+  wkit::WDialogPutTrackbar(Arrow_Width_Bar, static_cast<int>(100 * V.S.Arrow_Width));
+  wkit::WDialogPutTrackbar(Arrow_Length_Bar, static_cast<int>(100 * (1 - V.S.Arrow_Length)));
+  wkit::WDialogPutTrackbar(Moment_Radius_Bar, static_cast<int>(100 * V.S.Moment_Radius));
+  wkit::WDialogSelect(Main_Panel);
 }
 
 void Load_Dialogs() {
-  for (int d : {102, 103, 105, 108, 106, 107, 112, 110, 111, 117, 118, 119, 120, 121}) wkit::WDialogLoad(d);
-  wkit::WDialogSelect(107);
-  wkit::WDialogSpinnerStep(1103, 1, 5);
+  for (int d : {Symmetry_Dialog, Box_Dialog, Cell_Dialog, About_Dialog, Axes_Dialog, Atoms_Dialog, Bonds_Dialog, K_Dialog, Mag_Operators_Dialog, Graphics_Dialog, Lamp_Dialog, Splash_Dialog, Moment_Dialog, Mag_Atoms_Dialog}) wkit::WDialogLoad(d);
+  wkit::WDialogSelect(Atoms_Dialog);
+  wkit::WDialogSpinnerStep(Atom_Radius, 1, 5);
 }
 
 void Apply_Dialog(Viewer& V, int dialog) {
   switch (dialog) {
-    case 101: {
-      wkit::WDialogSelect(101);
+    case Main_Panel: {
+      wkit::WDialogSelect(Main_Panel);
       int r = 0;
-      wkit::WDialogGetRadioButton(1002, r);
-      V.Mouse_Mode = r >= 1002 && r <= 1004 ? r - 1001 : 1;
-      V.Continuous_Read = checked(1208);
+      wkit::WDialogGetRadioButton(Rotate_Radio, r);
+      V.Mouse_Mode = r >= Rotate_Radio && r <= Translate_Radio ? r - View_Field : 1;
+      V.Continuous_Read = checked(Continuous_Check);
       if (V.Continuous_Read)
-        wkit::WDialogPutString(1006, "READ CONTINUOUS");
+        wkit::WDialogPutString(Info_Line, "READ CONTINUOUS");
       else
         Show_File_Name(V);
       break;
     }
-    case 102: {
-      wkit::WDialogSelect(102);
-      const std::string sym = text::fit(get_text(1008), 80);
+    case Symmetry_Dialog: {
+      wkit::WDialogSelect(Symmetry_Dialog);
+      const std::string sym = text::fit(get_text(Symbol_Field), 80);
       if (!text::rtrim(sym).empty()) Set_Group(V.S, text::rtrim(sym));
       fill_symmetry(V);
       Show_Atom_Page(V);
       break;
     }
-    case 103: box_from_dialog(V); break;
-    case 105: {
-      wkit::WDialogSelect(105);
-      Set_Cell(V.S, {static_cast<float>(get_real(1029)), static_cast<float>(get_real(1031)), static_cast<float>(get_real(1033))},
-               {static_cast<float>(get_real(1035)), static_cast<float>(get_real(1037)), static_cast<float>(get_real(1039))});
+    case Box_Dialog: box_from_dialog(V); break;
+    case Cell_Dialog: {
+      wkit::WDialogSelect(Cell_Dialog);
+      Set_Cell(V.S, {static_cast<float>(get_real(Cell_A)), static_cast<float>(get_real(Cell_B)), static_cast<float>(get_real(Cell_C))},
+               {static_cast<float>(get_real(Cell_Alpha)), static_cast<float>(get_real(Cell_Beta)), static_cast<float>(get_real(Cell_Gamma))});
       break;
     }
-    case 118:
-      wkit::WDialogSelect(118);
-      for (int i = 0; i < 3; ++i) V.S.Light_Position[static_cast<std::size_t>(i)] = static_cast<float>(get_real(1189 + i));
+    case Lamp_Dialog:
+      wkit::WDialogSelect(Lamp_Dialog);
+      for (int i = 0; i < 3; ++i) V.S.Light_Position[static_cast<std::size_t>(i)] = static_cast<float>(get_real(Lamp_X + i));
       break;
-    case 121: apply_moment_group(V); break;
+    case Mag_Atoms_Dialog: apply_moment_group(V); break;
     default: break;
   }
-  wkit::WDialogSelect(101);
+  wkit::WDialogSelect(Main_Panel);
 }
 
 void Field_Changed(Viewer& V, int dialog, int field) {
   switch (dialog) {
-    case 101: Apply_Dialog(V, 101); break;
-    case 103: box_from_dialog(V); break;
-    case 107:
-      if (field == 1069) Show_Atom_Page(V);
+    case Main_Panel: Apply_Dialog(V, Main_Panel); break;
+    case Box_Dialog: box_from_dialog(V); break;
+    case Atoms_Dialog:
+      if (field == Atom_List) Show_Atom_Page(V);
       break;
-    case 112:
-      if (field == 1139) Show_Bond_Page(V);
+    case Bonds_Dialog:
+      if (field == Bond_List) Show_Bond_Page(V);
       break;
-    case 121:
-      if (field == 1210) show_moment_group(V);
+    case Mag_Atoms_Dialog:
+      if (field == Moment_List) show_moment_group(V);
       break;
-    case 110:
-      if (field == 1113 && V.S.K_Vectors) {
+    case K_Dialog:
+      if (field == K_List && V.S.K_Vectors) {
         std::string line;
-        wkit::WDialogSelect(110);
-        const int n = selected_line(1113, line);
+        wkit::WDialogSelect(K_Dialog);
+        const int n = selected_line(K_List, line);
         if (n >= 1 && text::rtrim(line) != "-New k vector-" && n <= static_cast<int>(V.S.K_Vectors->size()))
-          for (int i = 0; i < 3; ++i) wkit::WDialogPutReal(1117 + i, (*V.S.K_Vectors)[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(i)], "(f8.4)");
+          for (int i = 0; i < 3; ++i) wkit::WDialogPutReal(K_X + i, (*V.S.K_Vectors)[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(i)], "(f8.4)");
       }
       break;
-    case 114: {
+    case Atom_Display_Page: {
       const int n = selected_atom();
-      wkit::WDialogSelect(114);
+      wkit::WDialogSelect(Atom_Display_Page);
       Atom_Change c;
-      if (field == 1101) c.hidden = !checked(1101);
-      if (field == 1103) c.radius = static_cast<float>(get_real(1103));
-      if (field == 1124 || field == 1125 || field == 1126 || field == 1105)
-        c.colour = Colour{bar_position(1124) / 100.0f, bar_position(1125) / 100.0f, bar_position(1126) / 100.0f,
-                          bar_position(1105) / 100.0f};
-      if (field == 1107) {
+      if (field == Atom_Shown) c.hidden = !checked(Atom_Shown);
+      if (field == Atom_Radius) c.radius = static_cast<float>(get_real(Atom_Radius));
+      if (field == Atom_Red || field == Atom_Green || field == Atom_Blue || field == Atom_Alpha)
+        c.colour = Colour{bar_position(Atom_Red) / 100.0f, bar_position(Atom_Green) / 100.0f, bar_position(Atom_Blue) / 100.0f,
+                          bar_position(Atom_Alpha) / 100.0f};
+      if (field == Atom_Table_Radio) {
         c.from_table = true;
         Modify_Atom(V.S, n, c);
         Show_Atom_Page(V);
         break;
       }
-      if (field == 1108) {
+      if (field == Atom_User_Radio) {
         atom_colour_controls(true);
         break;
       }
       Modify_Atom(V.S, n, c);
       break;
     }
-    case 117:
-      wkit::WDialogSelect(117);
-      if (field == 1171) Set_Quality(V.S, bar_position(1171)), V.S.Graphic_Quality = bar_position(1171);
-      if (field == 1175) V.S.Mat_Shininess = bar_position(1175);
-      if (field >= 1181 && field <= 1183) V.S.Mat_Specular[static_cast<std::size_t>(field - 1181)] = bar_position(field) / 100.0f;
+    case Graphics_Dialog:
+      wkit::WDialogSelect(Graphics_Dialog);
+      if (field == Quality_Bar) Set_Quality(V.S, bar_position(Quality_Bar)), V.S.Graphic_Quality = bar_position(Quality_Bar);
+      if (field == Shininess_Bar) V.S.Mat_Shininess = bar_position(Shininess_Bar);
+      if (field >= Specular_Red && field <= Specular_Blue) V.S.Mat_Specular[static_cast<std::size_t>(field - Specular_Red)] = bar_position(field) / 100.0f;
       break;
-    case 118:
-      wkit::WDialogSelect(118);
-      if (field >= 1189 && field <= 1191) V.S.Light_Position[static_cast<std::size_t>(field - 1189)] = static_cast<float>(get_real(field));
-      if (field >= 1196 && field <= 1198) V.S.Light_Diffuse[static_cast<std::size_t>(field - 1196)] = bar_position(field) / 100.0f;
+    case Lamp_Dialog:
+      wkit::WDialogSelect(Lamp_Dialog);
+      if (field >= Lamp_X && field <= Lamp_Z) V.S.Light_Position[static_cast<std::size_t>(field - Lamp_X)] = static_cast<float>(get_real(field));
+      if (field >= Lamp_Red && field <= Lamp_Blue) V.S.Light_Diffuse[static_cast<std::size_t>(field - Lamp_Red)] = bar_position(field) / 100.0f;
       break;
-    case 120:
-      wkit::WDialogSelect(120);
-      if (field == 1202) Set_Head_Length(V.S, bar_position(1202));
-      if (field == 1203) Set_Arrow_Width(V.S, bar_position(1203));
-      if (field == 1207) Set_Moment_Radius(V.S, bar_position(1207));
+    case Moment_Dialog:
+      wkit::WDialogSelect(Moment_Dialog);
+      if (field == Arrow_Length_Bar) Set_Head_Length(V.S, bar_position(Arrow_Length_Bar));
+      if (field == Arrow_Width_Bar) Set_Arrow_Width(V.S, bar_position(Arrow_Width_Bar));
+      if (field == Moment_Radius_Bar) Set_Moment_Radius(V.S, bar_position(Moment_Radius_Bar));
       break;
     default: break;
   }
-  wkit::WDialogSelect(101);
+  wkit::WDialogSelect(Main_Panel);
 }
 
 void Push_Button(Viewer& V, int dialog, int button) {
   switch (button) {
-    case 1: Apply_Dialog(V, dialog); break;
-    case 2:
+    case Ok_Button: Apply_Dialog(V, dialog); break;
+    case Cancel_Button:
       if (wkit::WDialogSelect(dialog)) wkit::WDialogHide();
       break;
-    case 9: help(V); break;
-    case 1005: V.S.Pan_Offset = {0, 0}; break;
-    case 1070: atom_insert(V); break;
-    case 1071: {
+    case Help_Button: help(V); break;
+    case Reset_Translation_Button: V.S.Pan_Offset = {0, 0}; break;
+    case Atom_Insert_Button: atom_insert(V); break;
+    case Atom_Delete_Button: {
       const int n = selected_atom();
       if (n > 0) Delete_Atom(V.S, n);
       refresh_atom_dialog(V);
       break;
     }
-    case 1142: bond_insert(V); break;
-    case 1140: {
+    case Bond_Insert_Button: bond_insert(V); break;
+    case Bond_Delete_Button: {
       const int n = selected_bond();
       if (n > 0) Delete_Bond(V.S, n);
       refresh_bond_dialog(V);
       break;
     }
-    case 1120: k_insert(V, false); break;
-    case 1112: k_insert(V, true); break;
+    case K_Insert_Button: k_insert(V, false); break;
+    case K_Delete_Button: k_insert(V, true); break;
     default: break;
   }
-  wkit::WDialogSelect(101);
+  wkit::WDialogSelect(Main_Panel);
 }
 
 void Run_Command(Viewer& V, int id) {
@@ -727,25 +765,26 @@ void Run_Command(Viewer& V, int id) {
       V.Editing = false;
       V.Running = false;
       break;
-    case Cmd_Symmetry: show_dialog(102); break;
-    case Cmd_Lattice: show_dialog(105); break;
-    case Cmd_Atoms: show_dialog(107); break;
-    case Cmd_Bonds: show_dialog(112); break;
-    case Cmd_K_Vectors: show_dialog(110); break;
-    case Cmd_Mag_Operators: show_dialog(111); break;
+    case Cmd_Symmetry: show_dialog(Symmetry_Dialog); break;
+    case Cmd_Lattice: show_dialog(Cell_Dialog); break;
+    case Cmd_Atoms: show_dialog(Atoms_Dialog); break;
+    case Cmd_Bonds: show_dialog(Bonds_Dialog); break;
+    case Cmd_K_Vectors: show_dialog(K_Dialog); break;
+    case Cmd_Mag_Operators: show_dialog(Mag_Operators_Dialog); break;
     case Cmd_List_Moments: list_moments(V); break;
-    case Cmd_Graphics: show_dialog(117); break;
-    case Cmd_Lamp: show_dialog(118); break;
-    case Cmd_Box: show_dialog(103); break;
-    case Cmd_Axes: show_dialog(106); break;
-    case Cmd_Moment: show_dialog(120); break;
+    case Cmd_Graphics: show_dialog(Graphics_Dialog); break;
+    case Cmd_Panel: show_panel(V); break;
+    case Cmd_Lamp: show_dialog(Lamp_Dialog); break;
+    case Cmd_Box: show_dialog(Box_Dialog); break;
+    case Cmd_Axes: show_dialog(Axes_Dialog); break;
+    case Cmd_Moment: show_dialog(Moment_Dialog); break;
     case Cmd_Manual: help(V); break;
-    case Cmd_About: show_dialog(108); break;
+    case Cmd_About: show_dialog(About_Dialog); break;
     case Cmd_New:
     case Cmd_New_File: new_scene(V); break;
     case Cmd_Mag_Atoms:
       refresh_moment_dialog(V);
-      show_dialog(121);
+      show_dialog(Mag_Atoms_Dialog);
       break;
     case Cmd_Background: colour_choice(S.Background); break;
     case Cmd_Cell_Colour:
@@ -810,12 +849,12 @@ void Dispatch(Viewer& V, const wkit::Message& m) {
   auto& S = V.S;
   switch (m.kind) {
     case MessageKind::None:
-      wkit::WDialogSelect(101);
-      if (checked(1208)) {
+      wkit::WDialogSelect(Main_Panel);
+      if (checked(Continuous_Check)) {
         read_scene(V, V.Current_File, false, true);
         box_from_dialog(V);
-        wkit::WDialogSelect(101);
-        wkit::WDialogPutString(1006, "READ CONTINUOUS");
+        wkit::WDialogSelect(Main_Panel);
+        wkit::WDialogPutString(Info_Line, "READ CONTINUOUS");
       } else {
         Show_File_Name(V);
       }
@@ -891,21 +930,22 @@ int Viewer_Main(Viewer& V, const std::vector<std::string>& args) {
   wkit::IOsVariable("ZANDROVI", V.Suite_Dir);
   Register_Tables();
   using wkit::WindowOption;
+  const Layout at = start_layout();
+  V.Panel_X = at.panel_x, V.Panel_Y = at.panel_y;
   if (!wkit::WindowOpen(WindowOption::SystemMenu | WindowOption::MinButton | WindowOption::MaxButton | WindowOption::Resizable,
-                        wkit::DefaultPosition, wkit::DefaultPosition, 700, 600, 30001, Title))
+                        at.x, at.y, at.width, at.height, 30001, Title))
     return 1;
   wkit::WMenuToolbar(30102, 0);
-  wkit::WMenuToolbar(30101, 0);
+  wkit::toolbar_in_new_row(30101, 0);  // a row of its own: both rows whole in a narrow window
   wkit::WMenuSetState(Cmd_Polyhedra, wkit::MenuState::Enabled, 0);
   wkit::clear_error();
-  wkit::WDialogLoad(101);
-  wkit::WDialogPutRadioButton(1002);
-  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
+  wkit::WDialogLoad(Main_Panel);
+  wkit::WDialogPutRadioButton(Rotate_Radio);
   Load_Dialogs();
   Refresh_Dialogs(V);
   // The splash dialog for two seconds; the messages keep being served.
   if (!wkit::scripted()) {
-    wkit::WDialogSelect(119);
+    wkit::WDialogSelect(Splash_Dialog);
     wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < until) wkit::process_events();
@@ -926,6 +966,10 @@ int Viewer_Main(Viewer& V, const std::vector<std::string>& args) {
     Show_File_Name(V);
     Refresh_Dialogs(V);
   }
+  window_size(V);
+  Draw(V);
+  // Shown once the main window is up for good, so that it stays in front.
+  show_panel(V);
   window_size(V);
   Draw(V);
   while (V.Running) {

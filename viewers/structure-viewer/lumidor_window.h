@@ -8,6 +8,7 @@
 
 #include "kits/wkit/wkit.h"
 #include "viewers/structure-viewer/lumidor_draw.h"
+#include "viewers/structure-viewer/lumidor_ids.h"
 #include "viewers/structure-viewer/lumidor_scene.h"
 
 namespace lumidor {
@@ -17,7 +18,7 @@ enum Command : int {
   Cmd_About = 40009, Cmd_K_Vectors = 40012, Cmd_Symmetry = 40013, Cmd_Moment = 40014, Cmd_Atoms = 40015,
   Cmd_Bonds = 40016, Cmd_List_Moments = 40017, Cmd_Polyhedra = 40018, Cmd_Mag_Operators = 40019,
   Cmd_Mag_Atoms = 40020, Cmd_Lattice = 40021, Cmd_Axes = 40023, Cmd_Manual = 40024, Cmd_Box = 40025,
-  Cmd_Lamp = 40026, Cmd_Export = 40028, Cmd_Graphics = 40029,
+  Cmd_Lamp = 40026, Cmd_Export = 40028, Cmd_Graphics = 40029, Cmd_Panel = 40030,
   Cmd_Cell_Colour = 40101, Cmd_Multiple_Cells = 40102, Cmd_Hide_Cell = 40103, Cmd_Single_Cell = 40104,
   Cmd_Show_Axes = 40105, Cmd_Hide_Atoms = 40106, Cmd_Hide_Axes = 40107, Cmd_Background = 40108,
   Cmd_Hide_Bonds = 40109, Cmd_Show_Atoms = 40110, Cmd_Hide_H = 40111, Cmd_Show_Bonds = 40112,
@@ -36,6 +37,7 @@ struct Viewer {
   int Last_X = 0, Last_Y = 0;
   int Text_Window = -1, List_Window = -1;
   int Export_Width = 600, Export_Height = 480;  // pixels of an exported picture
+  int Panel_X = -1, Panel_Y = -1;               // where the main panel stands, beside the main window
   bool Running = true;
   bool Gl_Ready = false;
 };

@@ -78,6 +78,7 @@ class Reader {
 
  private:
   void line_step();
+  void title();
   void operator_group(const char* key, const std::string& mode);
   void objects();
   void magnetic();
@@ -103,6 +104,7 @@ class Reader {
   std::string line_, up_;
   bool hide_ = false;
   float radius_ = 1.0f;
+  bool title_seen_ = false;
   bool group_given_ = false, genr_pending_ = true, symm_pending_ = true;
   int atom_count_ = 0;
   Vec3 amin_{2, 2, 2}, amax_{-2, -2, -2};
@@ -128,6 +130,7 @@ void Reader::run() {
 }
 
 void Reader::line_step() {
+  title();
   if (!line_.empty() && (line_[0] == '!' || line_[0] == '#')) return;
   const bool block_before = in_block_;
   if (has(up_, "MOLECULE")) molecule_ = true, items_.push_back(Molecule_Item{});
@@ -174,6 +177,21 @@ void Reader::line_step() {
   }
   objects();
   magnetic();
+}
+
+// The first "!Title:" comment of a scene file, or TITLE line of a library
+// input file, is the scene's title.
+void Reader::title() {
+  if (title_seen_) return;
+  std::size_t from = 0;
+  if (up_.rfind("!TITLE:", 0) == 0)
+    from = 7;
+  else if (up_.rfind("TITLE", 0) == 0 && (up_.size() == 5 || up_[5] == ' ' || up_[5] == '\t'))
+    from = 5;
+  else
+    return;
+  title_seen_ = true;
+  items_.push_back(Title_Item{text::rtrim(text::ltrim(line_.substr(from)))});
 }
 
 void Reader::operator_group(const char* key, const std::string& mode) {

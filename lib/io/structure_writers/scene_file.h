@@ -34,6 +34,7 @@ Colour Element_Colour(const std::string& symbol);
 float Element_Radius(const std::string& symbol);
 
 // ---- What the lines of a file ask for
+struct Title_Item { std::string text; };       // "!Title:" comment, or TITLE of a library input file
 struct Molecule_Item {};
 struct Arrow_At_Atom_Item {};                   // ARROW_DISP: arrows start at the atom
 struct Background_Item { Colour c; int count; };  // the first `count` components read
@@ -86,7 +87,7 @@ struct Moment_Item {
   float edge_width;
 };
 struct Magnetic_Item { Magnetic_Description d; };
-using Item = std::variant<Molecule_Item, Arrow_At_Atom_Item, Background_Item, View_Item, Group_Symbol_Item,
+using Item = std::variant<Title_Item, Molecule_Item, Arrow_At_Atom_Item, Background_Item, View_Item, Group_Symbol_Item,
                           Group_Operators_Item, Box_Item, Cell_Item, Atom_Item, Bond_Item, Poly_Item, Magnetic_Item,
                           Moment_Item>;
 
@@ -103,6 +104,10 @@ std::string Blank_Parentheses(std::string text);
 // A real right-aligned in w characters with d decimals (asterisks when too wide).
 std::string Fixed(float v, int w, int d);
 std::string Fixed(std::initializer_list<float> v, int w, int d);
+// As Fixed, with more decimals (and the field as much wider) when d of them
+// would not read back as the same float: a value is written as it was read.
+std::string Kept(float v, int w, int d);
+std::string Kept(std::initializer_list<float> v, int w, int d);
 std::string Hide_Text(bool hidden);  // " NODISPLAY" or 10 blanks
 std::string Spaceg_Line(const std::string& symbol);           // "SPACEG " and the symbol (20)
 std::string Genr_Line(const std::string& op);                 // "GENR " and the trimmed operator
@@ -112,20 +117,21 @@ std::string Header_Line();                                    // the main progra
 // The lines of cells, atoms, propagation vectors and moment terms, in the
 // field widths their writer gives (the viewer's by default):
 // "CELL " and a, b, c as Fwl.dl, the angles as Fwa.da.
-std::string Cell_Line(const std::array<float, 6>& cell, int wl = 10, int dl = 4, int wa = 10, int da = 4);
+// With `keep`, the numbers of these builders are written Kept.
+std::string Cell_Line(const std::array<float, 6>& cell, int wl = 10, int dl = 4, int wa = 10, int da = 4, bool keep = false);
 // KEY (ATOM or MATOM), a blank, the label in `label` characters, `gap`
 // blanks, the element in `element` characters, `gap` blanks and the three
 // coordinates as Fw.d.
-struct Atom_Widths { int label = 10, element = 2, gap = 0, w = 9, d = 5; };
+struct Atom_Widths { int label = 10, element = 2, gap = 0, w = 9, d = 5; bool keep = false; };
 std::string Atom_Line(const std::string& key, const std::string& label, const std::string& element, const Vec3& x,
                       const Atom_Widths& f = {});
 // "K", `lead` blanks and the three components as Fw.d.
-std::string K_Line(const Vec3& k, int lead = 1, int w = 8, int d = 4);
+std::string K_Line(const Vec3& k, int lead = 1, int w = 8, int d = 4, bool keep = false);
 // "SKP", `lead` blanks, the vector and operator-set numbers as I3, the real
 // and the imaginary parts as Fw.d with `gap` blanks between them and before
 // the phase (when given).
 std::string Skp_Line(int k, int set, const Vec3& re, const Vec3& im, const float* phase, int lead = 1, int gap = 0, int w = 9,
-                     int d = 3);
+                     int d = 3, bool keep = false);
 // A text with a colour name (19 names, tried from GOLD down to BLACK as
 // 9-character blank-padded names) gets the name and everything after it
 // replaced by the colour's red, green, blue and 1.00 (four F5.2 fields).
@@ -154,6 +160,7 @@ struct Scene_Moment {
 };
 struct Scene_Poly { std::string label; Colour colour; bool hidden; };
 struct Scene {
+  std::string title;  // written as the "!Title:" line when not blank
   Colour background{0.9f, 0.9f, 0.9f, 1.0f};
   std::optional<Scene_Cell> cell;
   std::optional<std::array<float, 6>> box;

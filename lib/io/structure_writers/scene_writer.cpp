@@ -1,5 +1,7 @@
 // Writing scene files: the line builders and the viewer's whole scene.
 #include <array>
+#include <cmath>
+#include <span>
 #include <sstream>
 
 #include "lib/io/structure_writers/scene_file.h"
@@ -17,6 +19,33 @@ std::string Fixed(std::initializer_list<float> v, int w, int d) {
   return s;
 }
 
+namespace {
+bool reads_back(const std::string& field, float v) {
+  if (field.find('*') != std::string::npos) return false;
+  float r = 0;
+  const auto got = fortran_io::read_list_reals(field, std::span<float>(&r, 1));
+  return got.status == 0 && got.count == 1 && r == v;
+}
+std::string numbers(std::initializer_list<float> v, int w, int d, bool keep) {
+  std::string s;
+  for (float x : v) s += keep ? Kept(x, w, d) : Fixed(x, w, d);
+  return s;
+}
+}  // namespace
+
+std::string Kept(float v, int w, int d) {
+  const std::string first = Fixed(v, w, d);
+  if (!std::isfinite(v) || reads_back(first, v)) return first;
+  // A float reads back from at most nine significant digits.
+  for (int more = 1; more <= 9; ++more) {
+    const std::string f = Fixed(v, w + more, d + more);
+    if (reads_back(f, v)) return f;
+  }
+  return first;
+}
+
+std::string Kept(std::initializer_list<float> v, int w, int d) { return numbers(v, w, d, true); }
+
 std::string Hide_Text(bool hidden) { return hidden ? " NODISPLAY" : std::string(10, ' '); }
 std::string Spaceg_Line(const std::string& symbol) { return "SPACEG " + text::fit(symbol, 20); }
 std::string Genr_Line(const std::string& op) { return "GENR " + text::rtrim(text::ltrim(op)); }
@@ -24,28 +53,29 @@ std::string Open_Block_Line() { return "{"; }
 std::string Close_Block_Line() { return "}"; }
 std::string Header_Line() { return "!   FILE for Lumidor: generated automatically by Zandrovi "; }
 
-std::string Cell_Line(const std::array<float, 6>& c, int wl, int dl, int wa, int da) {
-  return "CELL " + Fixed({c[0], c[1], c[2]}, wl, dl) + Fixed({c[3], c[4], c[5]}, wa, da);
+std::string Cell_Line(const std::array<float, 6>& c, int wl, int dl, int wa, int da, bool keep) {
+  return "CELL " + numbers({c[0], c[1], c[2]}, wl, dl, keep) + numbers({c[3], c[4], c[5]}, wa, da, keep);
 }
 
 std::string Atom_Line(const std::string& key, const std::string& label, const std::string& element, const Vec3& x,
                       const Atom_Widths& f) {
   const std::string gap(static_cast<std::size_t>(f.gap), ' ');
   return key + " " + text::fit(label, static_cast<std::size_t>(f.label)) + gap +
-         text::fit(element, static_cast<std::size_t>(f.element)) + gap + Fixed({x[0], x[1], x[2]}, f.w, f.d);
+         text::fit(element, static_cast<std::size_t>(f.element)) + gap + numbers({x[0], x[1], x[2]}, f.w, f.d, f.keep);
 }
 
-std::string K_Line(const Vec3& k, int lead, int w, int d) {
-  return "K" + std::string(static_cast<std::size_t>(lead), ' ') + Fixed({k[0], k[1], k[2]}, w, d);
+std::string K_Line(const Vec3& k, int lead, int w, int d, bool keep) {
+  return "K" + std::string(static_cast<std::size_t>(lead), ' ') + numbers({k[0], k[1], k[2]}, w, d, keep);
 }
 
-std::string Skp_Line(int k, int set, const Vec3& re, const Vec3& im, const float* phase, int lead, int gap, int w, int d) {
+std::string Skp_Line(int k, int set, const Vec3& re, const Vec3& im, const float* phase, int lead, int gap, int w, int d,
+                     bool keep) {
   const std::string between(static_cast<std::size_t>(gap), ' ');
   std::string l = "SKP" + std::string(static_cast<std::size_t>(lead), ' ');
   fortran_io::append_I(l, k, 3);
   fortran_io::append_I(l, set, 3);
-  l += Fixed({re[0], re[1], re[2]}, w, d) + between + Fixed({im[0], im[1], im[2]}, w, d);
-  if (phase) l += between + Fixed(*phase, w, d);
+  l += numbers({re[0], re[1], re[2]}, w, d, keep) + between + numbers({im[0], im[1], im[2]}, w, d, keep);
+  if (phase) l += between + (keep ? Kept(*phase, w, d) : Fixed(*phase, w, d));
   return l;
 }
 
@@ -72,13 +102,19 @@ std::size_t position_of(const std::string& s, const std::string& key) {
   return p == std::string::npos ? 0 : p + 1;
 }
 
-std::string colour4(const Colour& c, int w, int d) { return Fixed({c[0], c[1], c[2], c[3]}, w, d); }
+// The viewer's scene keeps every value as read.
+std::string colour4(const Colour& c, int w, int d) { return Kept({c[0], c[1], c[2], c[3]}, w, d); }
+Atom_Widths kept_atom() {
+  Atom_Widths f;
+  f.keep = true;
+  return f;
+}
 
 void atom_lines(const Scene& s, std::ostream& out) {
   for (const auto& a : s.atoms) {
-    out << Atom_Line("ATOM", a.label, a.element, a.x);
+    out << Atom_Line("ATOM", a.label, a.element, a.x, kept_atom());
     if (a.colour) out << " COLOR" << colour4(*a.colour, 6, 3);
-    out << " RADIUS" << Fixed(a.radius, 6, 3) << Hide_Text(a.hidden) << '\n';
+    out << " RADIUS" << Kept(a.radius, 6, 3) << Hide_Text(a.hidden) << '\n';
   }
 }
 
@@ -86,9 +122,9 @@ void bond_lines(const Scene& s, std::ostream& out) {
   for (const auto& b : s.bonds) {
     out << (b.by_element ? "CONN " : "BOND ") << text::fit(b.name1, 10) << text::fit(b.name2, 10);
     if (b.colour)
-      out << Fixed({b.d_min, b.d_max}, 7, 3) << " RADIUS" << Fixed(b.radius, 7, 3) << " COLOR" << colour4(*b.colour, 6, 3);
+      out << Kept({b.d_min, b.d_max}, 7, 3) << " RADIUS" << Kept(b.radius, 7, 3) << " COLOR" << colour4(*b.colour, 6, 3);
     else
-      out << Fixed({b.d_min, b.d_max}, 6, 3) << " RADIUS" << Fixed(b.radius, 6, 3);
+      out << Kept({b.d_min, b.d_max}, 6, 3) << " RADIUS" << Kept(b.radius, 6, 3);
     out << Hide_Text(b.hidden) << '\n';
   }
 }
@@ -97,7 +133,7 @@ void magnetic_block(const Scene& s, std::ostream& out) {
   const auto& m = s.magnetic;
   out << Open_Block_Line() << '\n';
   if (!m.lattice.empty()) out << "LATTICE " << m.lattice.substr(0, 1) << '\n';
-  for (const auto& k : m.k) out << K_Line(k) << '\n';
+  for (const auto& k : m.k) out << K_Line(k, 1, 8, 4, true) << '\n';
   if (!m.symm.empty() && !m.msym.empty())
     for (std::size_t i = 0; i < m.symm.size(); ++i) {
       out << "SYMM " << text::fit(m.symm[i], 80) << '\n';
@@ -105,15 +141,15 @@ void magnetic_block(const Scene& s, std::ostream& out) {
         for (const auto& t : m.msym[i]) out << "MSYM " << text::fit(t, 80) << '\n';
     }
   for (const auto& g : s.moments) {
-    out << Atom_Line("MATOM", g.label, g.element, g.x) << " SCALE " << Fixed(g.scale, 5, 2) << (g.group ? " GROUP" : "      ");
+    out << Atom_Line("MATOM", g.label, g.element, g.x, kept_atom()) << " SCALE " << Kept(g.scale, 5, 2) << (g.group ? " GROUP" : "      ");
     if (g.envelope) {
       out << " ENVELOP ENVELOPCOL " << colour4(g.envelope_colour, 5, 2);
-      if (g.edge) out << " EDGE EDGECOL " << colour4(g.edge_colour, 5, 2) << " RADIUS " << Fixed(g.edge_width, 5, 2);
+      if (g.edge) out << " EDGE EDGECOL " << colour4(g.edge_colour, 5, 2) << " RADIUS " << Kept(g.edge_width, 5, 2);
     }
     out << Hide_Text(g.hidden) << '\n';
     for (const auto& t : g.terms) {
       out << Skp_Line(t.k_number, t.set, {t.s[0].real(), t.s[1].real(), t.s[2].real()},
-                      {t.s[0].imag(), t.s[1].imag(), t.s[2].imag()}, &t.phase)
+                      {t.s[0].imag(), t.s[1].imag(), t.s[2].imag()}, &t.phase, 1, 0, 9, 3, true)
           << " COLOR " << colour4(t.colour, 6, 3) << '\n';
     }
   }
@@ -139,16 +175,18 @@ std::string Replace_Colour_Name(const std::string& text, bool need_color, bool w
 
 std::string Scene_Text(const Scene& s) {
   std::ostringstream out;
+  if (!text::rtrim(s.title).empty()) out << "!Title: " << text::rtrim(text::ltrim(s.title)) << '\n';
   out << "BKG" << colour4(s.background, 7, 3) << '\n';
   if (s.cell) {
     const auto& c = *s.cell;
-    out << Cell_Line(c.cell) << " COLOR"
+    out << Cell_Line(c.cell, 10, 4, 10, 4, true) << " COLOR"
         << colour4(c.edge_colour, 7, 3) << (c.multiple ? " MULTIPLE" : "         ") << Hide_Text(c.hidden) << '\n';
   }
   if (s.box) {
     const auto& b = *s.box;
-    out << "BOX" << Fixed({b[0], b[1], b[2], b[3], b[4], b[5]}, 8, 3) << '\n';
+    out << "BOX" << Kept({b[0], b[1], b[2], b[3], b[4], b[5]}, 8, 3) << '\n';
   }
+  // The view is kept as a quaternion: its axis and angle are derived values.
   out << "ROTAX " << Fixed(s.view_angle, 9, 3) << Fixed({s.view_axis[0], s.view_axis[1], s.view_axis[2]}, 9, 5) << '\n';
   if (s.has_group) {
     // A group without a symbol is written as its whole operator list, which

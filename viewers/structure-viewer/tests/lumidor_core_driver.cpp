@@ -81,13 +81,24 @@ void polys(Scene& s) {
 
 // The model as the comparison of a round trip sees it: cell, box, the set of
 // operators, atoms with their orbits, bonds with their segments, moments at
-// every position, polyhedra with their hulls.
+// every position, polyhedra with their hulls.  The values kept from the
+// file (title, cell, box, positions, radii, distances, propagation vectors,
+// moment terms) to the last digit of their float, derived ones to 3 decimals.
+std::string exact(float v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.9g", static_cast<double>(v));
+  return b;
+}
 std::string summary(const Scene& s, const Quat& view) {
   std::ostringstream o;
   o.setf(std::ios::fixed);
   o.precision(3);
-  if (s.Cell) o << "cell " << s.Cell->a << ' ' << s.Cell->b << ' ' << s.Cell->c << ' ' << s.Cell->alpha << ' ' << s.Cell->beta << ' ' << s.Cell->gamma << '\n';
-  if (s.Box) for (float b : *s.Box) o << b << ' ';
+  o << "title " << s.Title << '\n';
+  if (s.Cell)
+    for (float v : {s.Cell->a, s.Cell->b, s.Cell->c, s.Cell->alpha, s.Cell->beta, s.Cell->gamma}) o << "cell " << exact(v) << '\n';
+  if (s.Box) for (float b : *s.Box) o << exact(b) << ' ';
+  if (s.K_Vectors)
+    for (const auto& k : *s.K_Vectors) o << "\nk " << exact(k[0]) << ' ' << exact(k[1]) << ' ' << exact(k[2]);
   o << "\nview";
   for (float q : view) o << ' ' << q;
   std::vector<std::string> ops;
@@ -96,16 +107,22 @@ std::string summary(const Scene& s, const Quat& view) {
   std::sort(ops.begin(), ops.end());
   for (const auto& op : ops) o << "\nop " << op;
   for (const auto& a : s.Atoms) {
-    o << "\natom " << text::rtrim(a.Label) << ' ' << a.Element << ' ' << a.Radius << ' ' << a.Hidden;
+    o << "\natom " << text::rtrim(a.Label) << ' ' << a.Element << ' ' << exact(a.Radius) << ' ' << a.Hidden << " at "
+      << exact(a.Position[0]) << ' ' << exact(a.Position[1]) << ' ' << exact(a.Position[2]);
     for (const auto& x : a.Orbit) o << " (" << x[0] << ',' << x[1] << ',' << x[2] << ')';
   }
   for (const auto& b : s.Bonds) {
     std::size_t n = 0;
     for (const auto& p : b.Pairs) n += p.Segments.size();
-    o << "\nbond " << text::rtrim(b.Name1) << '-' << text::rtrim(b.Name2) << ' ' << b.D_Min << ' ' << b.D_Max << ' ' << n;
+    o << "\nbond " << text::rtrim(b.Name1) << '-' << text::rtrim(b.Name2) << ' ' << exact(b.D_Min) << ' ' << exact(b.D_Max) << ' ' << n;
   }
   for (const auto& g : s.Moments) {
-    o << "\nmoment " << text::rtrim(g.Label) << ' ' << g.Scale << ' ' << g.Group_Sum;
+    o << "\nmoment " << text::rtrim(g.Label) << ' ' << exact(g.Scale) << ' ' << g.Group_Sum << " at " << exact(g.Position[0])
+      << ' ' << exact(g.Position[1]) << ' ' << exact(g.Position[2]);
+    for (const auto& t : g.Terms) {
+      o << "\nterm " << t.k_number << ' ' << t.set << ' ' << exact(t.phase);
+      for (const auto& c : t.S) o << ' ' << exact(c.real()) << ' ' << exact(c.imag());
+    }
     for (std::size_t p = 0; p < g.Positions.size(); ++p) {
       const Vec3 m = Moment_At(s, g, p, {0, 0, 0});
       o << " [" << m[0] << ',' << m[1] << ',' << m[2] << ']';

@@ -261,6 +261,49 @@ def scene_case(name):
     check(r.stdout.strip() == "same", f"{name}: read, written, read again: the same model")
     if r.stdout.strip() != "same":
         print(r.stdout[:3000])
+    # What was written holds every value as the file gave it (positions
+    # reduced into the cell), as 32-bit floats.
+    was, now = file_values(path), file_values(out)
+    for key in was:
+        a, b = was[key], now.get(key)
+        same = b is not None and len(a) == len(b) and all(
+            (x == y) if not isinstance(x, np.ndarray) else bool(np.all(x == y)) for x, y in zip(a, b))
+        check(same, f"{name}: {key} as read: {a[:4]} written as {None if b is None else b[:4]}")
+
+
+def file_values(path):
+    """Title, cell, box, propagation vectors, atom and moment positions and
+    the moment terms of a scene file, as float32."""
+    f32 = lambda ws: np.array([np.float32(float(x.split("(")[0])) for x in ws], dtype=np.float32)
+    def cell_pos(ws):
+        x = f32(ws)
+        return np.where((x >= 0) & (x < 1), x, np.float32(x % np.float32(1)))
+    v = {}
+    block = False
+    for raw in open(path):
+        line = raw.strip()
+        up = line.upper()
+        if up.startswith("!TITLE:") and "title" not in v:
+            v["title"] = [line[7:].strip()]
+        if not line or line[0] in "!#":
+            continue
+        if line[0] == "{" or "MAG_STRUCTURE" in up:
+            block = True
+        w = line.split()
+        key = w[0].upper()
+        if key == "CELL":
+            v["cell"] = [f32(w[1:7])]
+        elif key == "BOX":
+            v["box"] = [f32(w[1:7])]
+        elif key == "ATOM" and not block:
+            v.setdefault("atoms", []).append(cell_pos(w[3:6]))
+        elif key == "K" and block:
+            v.setdefault("k", []).append(f32(w[1:4]))
+        elif key == "MATOM":
+            v.setdefault("matoms", []).append(cell_pos(w[3:6]))
+        elif key == "SKP":
+            v.setdefault("terms", []).append(f32(w[3:9]))
+    return v
 
 
 # ---- Moments: the listing against numpy over the magnetic block.
@@ -322,30 +365,44 @@ def moment_case(name):
     cen = {"P": [[0, 0, 0]], "I": [[0, 0, 0], [.5, .5, .5]], "C": [[0, 0, 0], [.5, .5, 0]],
            "A": [[0, 0, 0], [0, .5, .5]], "B": [[0, 0, 0], [.5, 0, .5]],
            "F": [[0, 0, 0], [0, .5, .5], [.5, 0, .5], [.5, .5, 0]]}[lattice.upper()[:1] or "P"]
-    want = []
+    want, n_sites = [], 0
     for g in groups:
         r0 = np.array(g["x"])
         r = r0 % 1.0
         t0 = r - r0
+        sites = []  # (u, coefficients of every term at u), a site once
         for c in cen:
             for j, op in enumerate(symm):
                 R, t, _ = parse_op(op)
                 q = R @ r + t
                 u = (q + c) % 1.0
                 d = u - q
-                for L in np.ndindex(*(int(math.trunc(hi)) - int(math.trunc(lo)) + 3 for lo, hi in box)):
-                    L = np.array(L) + np.array([int(math.trunc(lo)) - 1 for lo, hi in box])
-                    if not in_box(u + L, box):
-                        continue
-                    M = np.zeros(3)
-                    for kn, st, *v in g["terms"]:
-                        K = np.array(ks[int(kn) - 1])
-                        Rm, _, ph = parse_op(msym[j][int(st) - 1], True)
-                        S = Rm @ (np.array(v[0:3]) + 1j * np.array(v[3:6]))
-                        S = S * np.exp(-2j * np.pi * K.dot(d)) * np.exp(-2j * np.pi * ph)
-                        phase = v[6] + K.dot(t0)
-                        M += (S * np.exp(-2j * np.pi * (K.dot(L) + phase))).real
-                    want.append(M)
+                coef = []
+                for kn, st, *v in g["terms"]:
+                    K = np.array(ks[int(kn) - 1])
+                    Rm, _, ph = parse_op(msym[j][int(st) - 1], True)
+                    S = Rm @ (np.array(v[0:3]) + 1j * np.array(v[3:6]))
+                    coef.append(S * np.exp(-2j * np.pi * K.dot(d)) * np.exp(-2j * np.pi * ph))
+                if any(np.sum(np.abs((u - w + 0.5) % 1 - 0.5)) < 7e-4 and
+                       all(np.max(np.abs(a - b)) < 1e-4 for a, b in zip(coef, cw)) for w, cw in sites):
+                    continue
+                sites.append((u, coef))
+        n_sites += len(sites)
+        for u, coef in sites:
+            for L in np.ndindex(*(int(math.trunc(hi)) - int(math.trunc(lo)) + 3 for lo, hi in box)):
+                L = np.array(L) + np.array([int(math.trunc(lo)) - 1 for lo, hi in box])
+                if not in_box(u + L, box):
+                    continue
+                M = np.zeros(3)
+                for (kn, st, *v), S in zip(g["terms"], coef):
+                    K = np.array(ks[int(kn) - 1])
+                    phase = v[6] + K.dot(t0)
+                    M += (S * np.exp(-2j * np.pi * (K.dot(L) + phase))).real
+                want.append(M)
+    listed = sum(1 for l in listing if len(l) == 27 and len(l.split()) == 3)
+    check(listed == n_sites, f"{name}: {listed} sites listed, each once: numpy finds {n_sites}")
+    if name == "afm.ykvx":  # Fe on 0,0,0 of P_I m'm'm: two sites, not one per operator
+        check(n_sites == 2, f"{name}: two sites of Fe, numpy finds {n_sites}")
     check(len(totals) == len(want) == len(cells) and len(want) > 0,
           f"{name}: {len(totals)} moments listed, numpy finds {len(want)} in the box")
     if len(totals) == len(want):
@@ -375,6 +432,45 @@ def long_bond_case(name, e1, e2, dmin, dmax, centre=None, neighbours=None):
         check(got == want == neighbours, f"{name}: {got} bonds at {centre} within {dmax} A, k-d tree {want}")
 
 
+# ---- Cut-offs on both sides of each real distance (cctbx's distances):
+# just above a distance its bonds are drawn, just below they are not.
+
+def cctbx_distances(path, e1, e2, dmax):
+    from cctbx import xray
+    xs = list(xray.structure.from_cif(file_path=path).values())[0]
+    sc = xs.scatterers()
+    info = xs.show_distances(pair_asu_table=xs.pair_asu_table(distance_cutoff=dmax), out=open(os.devnull, "w"))
+    return sorted({round(x.distance, 4) for x in info.distances_info
+                   if {sc[x.i_seq].element_symbol(), sc[x.j_seq].element_symbol()} == {e1, e2}})
+
+
+def cutoff_sides_case(name, e1, e2, dmax):
+    path = os.path.join(DATA, name)
+    ds = cctbx_distances(path, e1, e2, dmax)
+    check(len(ds) > 0, f"{name}: cctbx finds {e1}-{e2} distances below {dmax} A: {ds}")
+    sites, cellp, st = gemmi_sites(path)
+    atoms = [(s.label, s.type_symbol, [s.fract.x, s.fract.y, s.fract.z]) for s in st.sites]
+    ops = [op.triplet() for op in st.find_spacegroup().operations()]
+    csites, uc = cctbx_sites(cellp, ops, atoms)
+    el = {lab: e for lab, e, _ in csites}
+    copies = [(lab, el[lab], p) for lab, e, p in box_copies(csites)]
+    for i, d in enumerate(ds):
+        gap = min([abs(d - o) for o in ds if o != d] + [0.01])
+        eps = min(0.003, gap / 3)
+        counts = []
+        for lo, hi in ((0.0, d + eps), (0.0, d - eps), (d - eps, dmax), (d + eps, dmax)):
+            ref = normalise(reference_segments(copies, orth(uc), e1, e2, lo, hi))
+            ours = normalise(driver_segments(path, e1, e2, lo, hi))
+            check(ours == ref, f"{name}: {len(ours)} {e1}-{e2} bonds in {lo:.4f}-{hi:.4f} A (a distance {d}), "
+                               f"the k-d tree gives {len(ref)}")
+            counts.append(len(ref))
+        check(counts[0] > counts[1] and counts[2] > counts[3],
+              f"{name}: the {d} A bonds come and go across the cut-offs ({counts})")
+
+
+cutoff_sides_case("rutile.cif", "Ti", "O", 2.1)
+cutoff_sides_case("catio3.cif", "Ti", "O", 2.2)
+cutoff_sides_case("zn2dobdc.cif", "Zn", "O", 2.3)
 long_bond_case("cu_short_cell.ykvx", "Cu", "Cu", 0.0, 4.1, (1, 1, 1), 32)
 long_bond_case("cu_short_cell.ykvx", "Cu", "Cu", 0.0, 4.5, (1, 1, 1), 56)
 long_bond_case("triclinic_short_cell.ykvx", "Cu", "Zn", 0.0, 4.6)

@@ -427,4 +427,34 @@ TEST(SceneFile, MagneticBlockAndRoundTrip) {
   (void)slurp;
 }
 
+// Numbers written as read: the field's decimals when they give the same
+// float back, else as many more as it needs; the title line kept.
+TEST(SceneFile, ValuesKeptAsRead) {
+  struct Case { float v; int w, d; const char* text; };
+  for (const Case& c : {Case{8.465462f, 10, 4, "    8.465462"}, Case{90.0f, 10, 4, "   90.0000"}, Case{0.9f, 7, 3, "  0.900"},
+                        Case{0.38330f, 9, 5, "  0.38330"}, Case{-0.3333333f, 9, 5, " -0.3333333"},
+                        Case{255.0f / 256.0f, 7, 3, "  0.99609375"}, Case{-0.15f, 8, 3, "  -0.150"}})
+    EXPECT_EQ(Scene_File::Kept(c.v, c.w, c.d), c.text) << c.v;
+  // The main program's builders keep their fixed fields.
+  EXPECT_EQ(Scene_File::Cell_Line({8.465462f, 8.465462f, 9.1f, 90, 90, 120}), "CELL     8.4655    8.4655    9.1000   90.0000   90.0000  120.0000");
+  const std::string f = write_temp("kept.ykvx", "!   FILE for Lumidor\n!Title: Ba2 Fe O4, refined\nSPACEG P 1\n"
+                                                "CELL 8.465462 8.465462 9.100001 90 90 120\nATOM Fe1 Fe 0.123457 0.5 -0.25\n");
+  Scene s;
+  ASSERT_TRUE(Read_Scene_File(s, f, nullptr));
+  EXPECT_EQ(s.Title, "Ba2 Fe O4, refined");
+  const std::string out = (fs::temp_directory_path() / "lumidor_kept_out.ykvx").string();
+  std::string why;
+  ASSERT_TRUE(Write_Scene_File(s, out, {1, 0, 0, 0}, why)) << why;
+  const std::string text = slurp(out);
+  EXPECT_EQ(text.rfind("!Title: Ba2 Fe O4, refined\n", 0), 0u) << text;
+  EXPECT_NE(text.find("CELL     8.465462    8.465462    9.100001   90.0000   90.0000  120.0000"), std::string::npos) << text;
+  EXPECT_NE(text.find("ATOM Fe1       Fe  0.123457  0.50000  0.75000"), std::string::npos) << text;
+  Scene t;
+  ASSERT_TRUE(Read_Scene_File(t, out, nullptr));
+  EXPECT_EQ(t.Title, s.Title);
+  EXPECT_EQ(t.Cell->a, 8.465462f);
+  EXPECT_EQ(t.Cell->c, 9.100001f);
+  EXPECT_EQ(t.Atoms[0].Position, (Vec3{0.123457f, 0.5f, 0.75f}));
+}
+
 }  // namespace

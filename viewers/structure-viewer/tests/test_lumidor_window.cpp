@@ -205,8 +205,8 @@ TEST(Window, NewSceneBuiltInTheDialogs) {
   wkit::Picture empty, silicon;
   ASSERT_TRUE(read_png((dir / "new_empty.png").string(), empty));
   ASSERT_TRUE(read_png((dir / "new_silicon.png").string(), silicon));
-  EXPECT_LT(drawn_share(empty, 50), 0.001);  // below the menu and toolbar: no cell, no atoms, no axes
-  EXPECT_GT(drawn_share(silicon, 50), 0.02);
+  EXPECT_LT(drawn_share(empty, 100), 0.001);  // below the menu and the two toolbar rows: no cell, no atoms, no axes
+  EXPECT_GT(drawn_share(silicon, 100), 0.02);
 }
 
 // Magnetic atoms: a moment edited in dialog 121 is expanded again, drawn,
@@ -253,3 +253,131 @@ TEST(Window, MagneticAtomsEdited) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of one flat colour (within 3 levels) and their bounding box.
+struct Patch {
+  int count = 0, x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+};
+Patch patch_of(const wkit::Picture& p, const lumidor::Colour& c, int top) {
+  Patch r;
+  const int want[3] = {static_cast<int>(std::lround(c[0] * 255)), static_cast<int>(std::lround(c[1] * 255)),
+                       static_cast<int>(std::lround(c[2] * 255))};
+  for (int y = top; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const unsigned v = p.pixels[static_cast<std::size_t>(y * p.width + x)];
+      const int got[3] = {int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)};
+      if (std::abs(got[0] - want[0]) > 3 || std::abs(got[1] - want[1]) > 3 || std::abs(got[2] - want[2]) > 3) continue;
+      ++r.count;
+      r.x0 = std::min(r.x0, x), r.x1 = std::max(r.x1, x), r.y0 = std::min(r.y0, y), r.y1 = std::max(r.y1, y);
+    }
+  return r;
+}
+
+}  // namespace
+
+// Bonds typed on the pages and inserted: with nothing selected, with the
+// new bond selected and its fields changed; the same fields again, and
+// names of no atom, add nothing.
+TEST(Window, BondsTypedAndInserted) {
+  ASSERT_TRUE(kOffscreen);
+  const fs::path dir = kPictures;
+  fs::create_directories(dir);
+  const fs::path scene = dir / "bonds_typed.ykvx";
+  std::ofstream(scene) << "SPACEG P m -3 m\nCELL 3.9 3.9 3.9 90 90 90\n"
+                          "ATOM Ti1 Ti 0.5 0.5 0.5\nATOM O1 O 0.5 0.5 0.0\nATOM Sr1 Sr 0 0 0\n";
+  std::ostringstream script;
+  script << "menu 40016\n"
+         << "field 1168 115 Ti\nfield 1169 115 O\nfield 1150 115 2.0\nbutton 1142 112\n"
+         << "field 1168 115 Sr\nfield 1150 115 2.9\nbutton 1142 112\n"
+         << "button 1142 112\n"
+         << "field 1168 115 Xx\nbutton 1142 112\n"
+         << "snapshot dialog 115 " << (dir / "bonds_typed_page.png").string() << "\n"
+         << "menu 40007\n";
+  lumidor::Viewer V;
+  run_viewer(V, scene.string(), script.str());
+  ASSERT_EQ(V.S.Bonds.size(), 2u);
+  EXPECT_EQ(text::rtrim(V.S.Bonds[0].Name1), "Ti");
+  EXPECT_FLOAT_EQ(V.S.Bonds[0].D_Max, 2.0f);
+  EXPECT_TRUE(V.S.Bonds[0].By_Element);
+  EXPECT_EQ(text::rtrim(V.S.Bonds[1].Name1), "Sr");
+  EXPECT_FLOAT_EQ(V.S.Bonds[1].D_Max, 2.9f);
+  std::size_t ti_o = 0, sr_o = 0;
+  for (const auto& p : V.S.Bonds[0].Pairs) ti_o += p.Segments.size();
+  for (const auto& p : V.S.Bonds[1].Pairs) sr_o += p.Segments.size();
+  EXPECT_GT(ti_o, 0u);
+  EXPECT_GT(sr_o, 0u);
+}
+
+// Save writes the values as read (six decimals of the cell and the sites)
+// and the title; the moment listing gives each site once.
+TEST(Window, SaveKeepsTheValuesAndTheListingEachSite) {
+  ASSERT_TRUE(kOffscreen);
+  const fs::path dir = kPictures;
+  fs::create_directories(dir);
+  const fs::path scene = dir / "precise_saved.ykvx", afm = dir / "afm_listed.ykvx";
+  fs::copy_file(fs::path(TELK_TEST_DATA_DIR) / "precise.ykvx", scene, fs::copy_options::overwrite_existing);
+  fs::copy_file(fs::path(TELK_TEST_DATA_DIR) / "afm.ykvx", afm, fs::copy_options::overwrite_existing);
+  fs::remove(dir / "afm_listed_moments.txt");
+  lumidor::Scene was;
+  ASSERT_TRUE(lumidor::Read_Scene_File(was, scene.string(), nullptr));
+  lumidor::Viewer V;
+  run_viewer(V, scene.string(), "menu 40004\nmenu 40007\n");
+  const std::string saved = slurp(scene);
+  EXPECT_EQ(saved.rfind("!Title: ZnO wurtzite, cell and sites to six decimals\n", 0), 0u) << saved;
+  EXPECT_NE(saved.find("CELL     3.249858    3.249858    5.206619   90.0000   90.0000  120.0000"), std::string::npos) << saved;
+  lumidor::Scene back;
+  ASSERT_TRUE(lumidor::Read_Scene_File(back, scene.string(), nullptr));
+  EXPECT_EQ(back.Title, "ZnO wurtzite, cell and sites to six decimals");
+  ASSERT_TRUE(back.Cell && was.Cell);
+  EXPECT_EQ(back.Cell->a, 3.249858f);
+  EXPECT_EQ(back.Cell->c, was.Cell->c);
+  ASSERT_EQ(back.Atoms.size(), was.Atoms.size());
+  for (std::size_t i = 0; i < was.Atoms.size(); ++i) {
+    EXPECT_EQ(back.Atoms[i].Position, was.Atoms[i].Position);
+    EXPECT_EQ(back.Atoms[i].Radius, was.Atoms[i].Radius);
+  }
+  EXPECT_EQ(back.Atoms[1].Position[2], 0.382012f);
+  EXPECT_EQ(back.Bonds[0].D_Max, 1.992574f);
+  ASSERT_TRUE(back.K_Vectors);
+  EXPECT_EQ((*back.K_Vectors)[0][0], 0.123457f);
+  ASSERT_EQ(back.Moments.size(), 1u);
+  EXPECT_EQ(back.Moments[0].Terms[0].S[0].real(), 1.234567f);
+  EXPECT_EQ(back.Moments[0].Terms[0].S[1].imag(), 0.876543f);
+  EXPECT_EQ(back.Moments[0].Terms[0].phase, 0.0625f);
+  // Fe on 0,0,0 of P_I m'm'm: 16 operators, two sites (0,0,0 and the body centre).
+  lumidor::Viewer M;
+  run_viewer(M, afm.string(), "menu 40017\nmenu 40007\n");
+  std::istringstream listing(slurp(dir / "afm_listed_moments.txt"));
+  std::vector<std::string> sites;
+  for (std::string l; std::getline(listing, l);)
+    if (l.size() == 27 && l.find('(') == std::string::npos && l.find("Atom") == std::string::npos) sites.push_back(l);
+  EXPECT_EQ(sites, (std::vector<std::string>{"    0.000    0.000    0.000", "    0.500    0.500    0.500"}));
+}
+
+// The axis labels: each in its axis colour, darkened until it stands out on
+// the light grey, unlit (no white highlight), upright ("b" taller than wide).
+TEST(Window, AxisLabelsInTheirColoursUpright) {
+  ASSERT_TRUE(kOffscreen);
+  const fs::path dir = kPictures;
+  fs::create_directories(dir);
+  const fs::path scene = dir / "axes_only.ykvx", shot = dir / "axes_labels.png";
+  std::ofstream(scene) << "CELL 4 4 4 90 90 90\nBOX 0 1 0 1 0 1\n";
+  lumidor::Viewer V;
+  run_viewer(V, scene.string(), "snapshot 0 " + shot.string() + "\nmenu 40007\n");
+  const lumidor::Colour grey = V.S.Background;
+  for (const lumidor::Colour& axis : {lumidor::Colour{1, 0, 0, 1}, lumidor::Colour{0, 1, 0, 1}, lumidor::Colour{0, 0, 1, 1}}) {
+    const lumidor::Colour c = lumidor::Axis_Label_Colour(axis, grey);
+    EXPECT_GE(lumidor::Contrast(c, grey), 4.5f);
+    EXPECT_GE(lumidor::Contrast(lumidor::Axis_Label_Colour(axis, {0, 0, 0, 1}), {0, 0, 0, 1}), 4.5f);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(c[i] > 0, axis[i] > 0);  // the same hue
+  }
+  wkit::Picture p;
+  ASSERT_TRUE(read_png(shot.string(), p));
+  const Patch b = patch_of(p, lumidor::Axis_Label_Colour({0, 1, 0, 1}, grey), 50);
+  const Patch a = patch_of(p, lumidor::Axis_Label_Colour({1, 0, 0, 1}, grey), 50);
+  ASSERT_GT(b.count, 30);
+  EXPECT_GT(a.count, 30);
+  EXPECT_GT(b.y1 - b.y0, b.x1 - b.x0);
+}
