@@ -29,6 +29,23 @@ def cctbx_time(repeat=7):
     return best * 1e3, n
 
 
+def enumerated_count():
+    """h, k, l >= 0 (Laue class mmm) with h^2 + k^2 + l^2 <= 40^2 (d >= 1 A),
+    000 left out and the axial reflections of odd index absent (the 2_1 axes)."""
+    n = 0
+    for h in range(41):
+        for k in range(41):
+            for l in range(41):
+                s = h * h + k * k + l * l
+                if s == 0 or s > 1600:
+                    continue
+                axial = (h, k, l).count(0) == 2
+                if axial and (h + k + l) % 2:
+                    continue
+                n += 1
+    return n
+
+
 def main():
     binary = sys.argv[1]
     check = "--check" in sys.argv
@@ -40,9 +57,12 @@ def main():
     ct, cn = cctbx_time(1 if check else 7)
     n = int(gen["reflections"])
     if check:
-        # cctbx's rounding at d = 1 exactly drops 3 of the 9 reflections there.
-        ok = n == 35324 and cn == 35321
-        print("counts", n, cn, "ok" if ok else "DIFFER")
+        # cctbx's rounding at d = 1 exactly drops some of the reflections on
+        # the limit, so its count is taken a hair inside it.
+        cs = crystal.symmetry(unit_cell=(40, 40, 40, 90, 90, 90), space_group_symbol="P 21 21 21")
+        cn = miller.build_set(cs, anomalous_flag=False, d_min=1.0 - 1e-9).size()
+        ok = n == cn == enumerated_count()
+        print("counts", n, cn, enumerated_count(), "ok" if ok else "DIFFER")
         sys.exit(0 if ok else 1)
     print("%-28s %12s %8s" % ("case", "ms", "count"))
     print("%-28s %12.3f %8d" % ("Telkora generation", ms(gen), n))

@@ -9,6 +9,7 @@
 
 #include "kits/rwkit/dialog_state.h"
 #include "kits/wkit/wkit.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace rwkit {
 
@@ -25,12 +26,6 @@ std::vector<DialogFont>& fonts_chosen() {
   return f;
 }
 
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
-
 // "text|patterns|" pairs for the first kit; blanks around each pattern go.
 std::string filter_text(const std::vector<FileFilter>& filters) {
   std::string out;
@@ -38,16 +33,16 @@ std::string filter_text(const std::vector<FileFilter>& filters) {
     std::string patterns;
     std::stringstream ss(f.pattern);
     for (std::string p; std::getline(ss, p, ';');)
-      if (!trim(p).empty()) patterns += (patterns.empty() ? "" : ";") + trim(p);
-    out += trim(f.description) + "|" + patterns + "|";
+      if (!text::strip(p, " \t").empty()) patterns += (patterns.empty() ? "" : ";") + text::strip(p, " \t");
+    out += text::strip(f.description, " \t") + "|" + patterns + "|";
   }
   return out;
 }
 
 bool select(std::string& file, const std::vector<FileFilter>& filters, const std::string& title,
             const std::string& start_folder, wkit::SelectOption options) {
-  std::string path = trim(file);
-  const std::string folder = trim(start_folder);
+  std::string path = text::strip(file, " \t");
+  const std::string folder = text::strip(start_folder, " \t");
   if (!folder.empty() && (path.empty() || path[0] != '/'))
     path = folder + (folder.back() == '/' ? "" : "/") + path;
   if (!wkit::WSelectFile(filter_text(filters), options, path, title)) return false;

@@ -31,6 +31,7 @@
 #include "kits/rwkit/dialog_state.h"
 #include "kits/wkit/kit_state.h"
 #include "kits/wkit/wkit.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace rwkit {
 
@@ -134,12 +135,6 @@ bool is_number_kind(int k) { return k == EDIT_INTEGER || k == EDIT_REAL; }
 bool is_edit_kind(int k) { return k == EDIT_TEXT || is_number_kind(k); }
 bool is_button_kind(int k) { return k == PUSH_BUTTON || k == CALLBACK_BUTTON || k == OK_BUTTON || k == CANCEL_BUTTON; }
 
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
-
 std::string number_text(double v, bool integer) {
   return integer ? std::to_string(static_cast<long long>(std::llround(v)))
                  : QString::number(v, 'g', 10).toStdString();
@@ -147,8 +142,8 @@ std::string number_text(double v, bool integer) {
 
 // A number in the field's display form; other texts as they are.
 std::string shown_number(const DialogItem& item) {
-  const std::string t = trim(item.text);
-  if (t.empty() || trim(item.options.form).empty()) return item.text;
+  const std::string t = text::strip(item.text, " \t");
+  if (t.empty() || text::strip(item.options.form, " \t").empty()) return item.text;
   std::string out;
   if (item.kind == EDIT_INTEGER) {
     long long v = 0;
@@ -158,7 +153,7 @@ std::string shown_number(const DialogItem& item) {
     if (!wkit::IStringToReal(t, v) || !wkit::IRealToString(v, out, item.options.form)) return item.text;
   }
   wkit::take_service_error();
-  return trim(out);
+  return text::strip(out, " \t");
 }
 
 void write_back(OpenDialog& od);
@@ -271,7 +266,7 @@ void finish(OpenDialog& od, int result) {
 
 // Range message of a number field; empty when its text is accepted.
 std::string refusal(const DialogItem& it) {
-  const std::string t = trim(it.text);
+  const std::string t = text::strip(it.text, " \t");
   if (t.empty()) return {};
   double v = 0;
   const bool integer = it.kind == EDIT_INTEGER;
@@ -601,7 +596,7 @@ void set_value(OpenDialog& od, int item, const std::string& value) {
   }
   const DialogItem& it = (*od.items)[item - 1];
   QWidget* w = od.widgets[item - 1];
-  const bool on = trim(value) == "1";
+  const bool on = text::strip(value, " \t") == "1";
   if (is_edit_kind(it.kind)) {
     auto* le = static_cast<QLineEdit*>(w);
     le->setFocus();

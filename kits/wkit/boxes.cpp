@@ -11,6 +11,7 @@
 
 #include "platform/os.h"
 #include "kits/wkit/kit_state.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace wkit {
 
@@ -31,12 +32,6 @@ QMessageBox::Icon qt_icon(BoxIcon i) {
     case BoxIcon::Information: return QMessageBox::Information;
   }
   return QMessageBox::NoIcon;
-}
-
-std::string trimmed(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
 // The folder of a chosen file becomes the current directory.
@@ -136,11 +131,11 @@ std::vector<std::pair<std::string, std::vector<std::string>>> filter_pairs(const
     while (p < b) {
       auto q = filter.find(';', p);
       if (q == std::string::npos || q > b) q = b;
-      const std::string one = trimmed(filter.substr(p, q - p));
+      const std::string one = text::strip(filter.substr(p, q - p));
       if (!one.empty()) patterns.push_back(one);
       p = q + 1;
     }
-    out.emplace_back(trimmed(filter.substr(pos, a - pos)), patterns);
+    out.emplace_back(text::strip(filter.substr(pos, a - pos)), patterns);
     pos = b + 1;
   }
   return out;
@@ -178,7 +173,7 @@ std::vector<std::string> split_answer(const std::string& text) {
   std::size_t pos = 0;
   while (pos <= text.size()) {
     const auto bar = std::min(text.find('|', pos), text.size());
-    if (const std::string one = trimmed(text.substr(pos, bar - pos)); !one.empty()) out.push_back(one);
+    if (const std::string one = text::strip(text.substr(pos, bar - pos)); !one.empty()) out.push_back(one);
     pos = bar + 1;
   }
   return out;
@@ -233,7 +228,7 @@ std::vector<std::string> select_files(const std::string& filter, SelectOption op
                   : has_option(options, SelectOption::MustExist) ? QFileDialog::ExistingFile
                                                                    : QFileDialog::AnyFile);
   dlg.setOption(QFileDialog::DontConfirmOverwrite, !has_option(options, SelectOption::OverwritePrompt));
-  if (!trimmed(proposed).empty()) dlg.selectFile(QString::fromStdString(trimmed(proposed)));
+  if (!text::strip(proposed).empty()) dlg.selectFile(QString::fromStdString(text::strip(proposed)));
   if (dlg.exec() != QDialog::Accepted) return {};
   for (const QString& f : dlg.selectedFiles()) chosen.push_back(f.toStdString());
   return chosen;
@@ -279,7 +274,7 @@ bool WSelectColour(long& rgb) {
     std::string answer;
     int unused = 0;
     if (!scripted_answer(ScriptStep::Kind::Selector, answer, unused)) return answered(2), false;
-    answer = trimmed(answer);
+    answer = text::strip(answer);
     if (answer.empty()) return answered(2), false;
     char* end = nullptr;
     picked = std::strtol(answer.c_str(), &end, 10);
@@ -317,7 +312,7 @@ bool WSelectDir(SelectOption options, std::string& dir, const std::string& title
       set_error("WSelectDir: the kit is not started");
       return answered(2), false;
     }
-    QFileDialog dlg(state().root, QString::fromStdString(title), QString::fromStdString(trimmed(dir)));
+    QFileDialog dlg(state().root, QString::fromStdString(title), QString::fromStdString(text::strip(dir)));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly);

@@ -13,6 +13,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "kits/wkit/kit_state.h"
 
@@ -245,18 +246,11 @@ Time IOsTime() {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return {};
-  const auto b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
-}
-
 bool blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
 
 bool put_formatted(const char* what, const fortran_io::Value& v, std::string& text, const std::string& format) {
   if (blank(format)) {
-    text = trimmed(fortran_io::write_list({v}));
+    text = text::strip(fortran_io::write_list({v}), " \t");
     return true;
   }
   const fortran_io::Format f = fortran_io::Format::parse(format);
@@ -288,7 +282,7 @@ bool IntegerToString(long long value, std::string& text, const std::string& form
 
 bool IStringToReal(const std::string& text, double& value) {
   value = 0;
-  const std::string w = trimmed(text);
+  const std::string w = text::strip(text, " \t");
   if (w.find_first_of(" \t") == std::string::npos && word_to_real(w, value)) return true;
   value = 0;
   return failed(ServiceError::NotANumber, "IStringToReal: \"" + text + "\" is not a number");
@@ -296,7 +290,7 @@ bool IStringToReal(const std::string& text, double& value) {
 
 bool IStringToInteger(const std::string& text, long long& value) {
   value = 0;
-  const std::string w = trimmed(text);
+  const std::string w = text::strip(text, " \t");
   long long v = 0;
   if (!w.empty() && w.find_first_of(" \t,/*") == std::string::npos) {
     const auto r = fortran_io::read_list(w, {&v});

@@ -9,6 +9,7 @@
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/background.h"
 #include "main/model/job_error.h"
 #include "platform/os.h"
@@ -19,11 +20,6 @@ namespace {
 
 void screen(Control_File_Model& m, const std::string& text, const std::string& value) {
   Run_Model::Write_Screen_Line(m, text + " " + value);
-}
-
-std::string trimmed(std::string s) {
-  const auto k = s.find_first_not_of(' ');
-  return k == std::string::npos ? s : s.substr(k);
 }
 
 bool in_excluded_region(const Run_Model::Pattern_Record& p, float x) {
@@ -144,14 +140,14 @@ std::vector<Phase_R_Factors> Bragg_R_Factors(Control_File_Model& m, const std::v
         if (to_listing)
           *listing << " => Phase:" << fortran_io::write_I(ph, 3) << "\n => Magnetic R-factor:" << rb << '\n';
         screen(m, " => Phase:", std::to_string(ph));
-        screen(m, " => Magnetic R-factor:", trimmed(rb));
+        screen(m, " => Magnetic R-factor:", text::ltrim(rb));
       } else {
         if (to_listing)
           *listing << " => Phase:" << fortran_io::write_I(ph, 3) << "\n =>    Bragg R-factor:" << rb
                    << "\n =>    RF-factor     :" << rf << '\n';
         screen(m, " => Phase:", std::to_string(ph));
-        screen(m, " =>    Bragg R-factor:", trimmed(rb));
-        screen(m, " =>    RF-factor     :", trimmed(rf));
+        screen(m, " =>    Bragg R-factor:", text::ltrim(rb));
+        screen(m, " =>    RF-factor     :", text::ltrim(rf));
       }
     }
   }

@@ -4,17 +4,14 @@
 #include <fstream>
 
 #include "platform/os.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Refinement_Job {
 namespace {
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
-  return s;
-}
 std::string without_folder(const std::string& s) {
   const auto sep = s.find_last_of("/\\");
-  return rtrim(sep == std::string::npos ? s : s.substr(sep + 1));
+  return text::rtrim(sep == std::string::npos ? s : s.substr(sep + 1), " \r\t");
 }
 
 }  // namespace
@@ -41,7 +38,7 @@ Control_File_Head Scan_Control_File_Head(const std::string& path) {
 
 std::string Find_Data_File(const std::string& code) {
   for (const char* ext : {".dat", ".int", ".csv"})
-    if (platform::file_exists(rtrim(code) + ext)) return rtrim(code) + ext;
+    if (platform::file_exists(text::rtrim(code, " \r\t") + ext)) return text::rtrim(code, " \r\t") + ext;
   return {};
 }
 
@@ -51,7 +48,7 @@ bool Needs_Data_File(bool single_pattern, int job, const std::string& code) {
 
 std::vector<std::string> Main_Program_Arguments(const std::string& program, const std::string& code,
                                                 const std::string& data_code) {
-  std::vector<std::string> argv = {rtrim(program), without_folder(code)};
+  std::vector<std::string> argv = {text::rtrim(program, " \r\t"), without_folder(code)};
   if (!without_folder(data_code).empty()) argv.push_back(without_folder(data_code));
   return argv;
 }

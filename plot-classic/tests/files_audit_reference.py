@@ -1,6 +1,6 @@
 """cardomex's instrument and vendor formats through its dispatcher
 (cardomex_read), each compared point by point with an independent reader:
-xylib's xyconv for the real ILL, PSI, Bruker UXD and PANalytical XRDML
+xylib's xyconv for the real two-axis, HRPT, Bruker UXD and PANalytical XRDML
 files and for a Philips UDF file; for the rest, files written below from
 the format's layout and read back with numpy.  Then the point limit (the
 notice and the first Max_Points points kept), a file read under a format
@@ -76,7 +76,7 @@ def one(fmt, path, what):
 rng = np.random.default_rng(81)
 cases = []  # (format, file) of every file read here: the bad-input table below
 
-# ---- Real files against xyconv.  D1A5.dat (format 6, ILL D1A: title, two
+# ---- Real files against xyconv.  D1A5.dat (format 6, a two-axis counter file: title, two
 # lines, the parameter line I6,1X,2F10.3,I5,2F10.1 whose flag asks for the
 # sigma block, the range, the counts, then the sigmas) and PSI_DMC.dat
 # (format 8, HRPT: title, a line, the range, counts, sigmas): counts against

@@ -17,6 +17,18 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; cat "$work/out.txt" 2>/dev/null; exit 1; }
+# until_window PID TITLE: the first visible window of that title, waited for
+# while the process PID runs.
+until_window() {
+  local w="" more=1
+  while [ $more = 1 ]; do
+    kill -0 "$1" 2>/dev/null || more=0
+    w=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
@@ -55,17 +67,19 @@ KVZQ_SCRIPT="$work/steps.txt" timeout 300 "$kvzq" brucite.pcr > "$work/out.txt" 
 unset WZDVK_SCRIPT
 # Every started windowed program shows its window; they are closed by their process number.
 started=()
+# Each is waited for as long as a process of that name runs (the test's own
+# timeout bounds the wait), never for a fixed time.
 for program in cardomex-2006 ovrin vesmaran gkirenza sorvinel tandimor lumidor; do
-  found=""
-  for _ in $(seq 100); do
+  found="" alive=1
+  while [ -z "$found" ] && [ $alive = 1 ]; do
+    pgrep -x "${program:0:15}" >/dev/null || alive=0
     for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
       pid=$(xdotool getwindowpid "$w" 2>/dev/null) || continue
       [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = "${program:0:15}" ] && { found=$pid; break; }
     done
-    [ -n "$found" ] && break
-    sleep 0.1
+    [ -n "$found" ] || sleep 0.1
   done
-  [ -n "$found" ] || fail "no window of $program on the display"
+  [ -n "$found" ] || fail "no window of $program on the display (the program ended or never started)"
   started+=("$found")
 done
 for p in "${started[@]}"; do kill "$p" 2>/dev/null; done
@@ -73,44 +87,46 @@ for p in "${started[@]}"; do kill "$p" 2>/dev/null; done
 "$kvzq" brucite.pcr >> "$work/out.txt" 2>&1 &
 bar=$!
 pids+=($bar)
-win=$(timeout 20 xdotool search --sync --onlyvisible --name "Zandrovi Suite ToolBar" | head -1) || fail "no toolbar window"
+win=$(until_window "$bar" "Zandrovi Suite ToolBar") || fail "the toolbar ended before it showed its window"
 xdotool windowactivate --sync "$win" 2>/dev/null || true
 xdotool windowsize --sync "$win" 900 120 2>/dev/null || true
-sleep 0.3
+sleep 0.3  # room for a fault on the resize to show
 kill -0 "$bar" 2>/dev/null || fail "the toolbar ended on a resize"
 xdotool key --window "$win" --clearmodifiers alt+F4
-box=$(timeout 20 xdotool search --sync --onlyvisible --name "^Exit$" | head -1) || fail "no close question"
+box=$(until_window "$bar" "^Exit$") || fail "the toolbar ended without the close question"
 xdotool windowactivate --sync "$box" 2>/dev/null || true
 xdotool key --window "$box" --clearmodifiers Return
-for _ in $(seq 100); do kill -0 "$bar" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$bar" 2>/dev/null && fail "the toolbar did not end after Yes"
+# Its end is the event waited for: a toolbar that stays up after Yes is
+# ended by the test's timeout.
 wait "$bar" || fail "the toolbar ended with status $?"
 grep -q "LastDirectory = $work/job" "$work/.qmx/kvzq.set" || fail "the settings were not written at the end"
-# While it waits for a run of the main program (a stand-in that takes eight
-# seconds) the toolbar shows its window again after an unmap (the kit's trace).
+# While it waits for a run of the main program (a stand-in that runs until the
+# test has seen the window again) the toolbar shows its window again after an
+# unmap (the kit's trace).
 mkdir -p "$work/slow"
-printf '#!/bin/bash\nsleep 4\n' > "$work/slow/wzdvk"
+printf '#!/bin/bash\ntouch "%s/held"\nwhile [ ! -e "%s/release" ] && [ -d "%s" ]; do sleep 0.02; done\n' \
+  "$work" "$work" "$work" > "$work/slow/wzdvk"
 chmod +x "$work/slow/wzdvk"
 printf 'menu 40104\nselector %s\nmenu 40009\n' "$work/job/brucite.xy" > "$work/wait_steps.txt"
 PATH="$work/slow:$PATH" KVZQ_SCRIPT="$work/wait_steps.txt" WKIT_TRACE="$work/trace.txt" "$kvzq" brucite.pcr \
   >> "$work/out.txt" 2>&1 &
 bar=$!
 pids+=($bar)
-win=$(timeout 20 xdotool search --sync --onlyvisible --name "Zandrovi Suite ToolBar" | head -1) || fail "no toolbar window for the run"
-for _ in $(seq 100); do pgrep -f "$work/slow/wzdvk" >/dev/null && break; sleep 0.05; done
-pgrep -f "$work/slow/wzdvk" >/dev/null || fail "the main program was not started"
-sleep 0.5
+win=$(until_window "$bar" "Zandrovi Suite ToolBar") || fail "the toolbar ended before it showed its window for the run"
+while [ ! -e "$work/held" ] && kill -0 "$bar" 2>/dev/null; do sleep 0.05; done
+[ -e "$work/held" ] || fail "the main program was not started"
 t0=$(date +%s%3N)
 xdotool windowunmap --sync "$win" 2>/dev/null || true
 xdotool windowmap "$win" 2>/dev/null || true
+# The main program runs until the window is shown again; the toolbar that
+# does not answer while it waits leaves the test to its timeout.
 repainted=""
-for _ in $(seq 100); do
+while [ -z "$repainted" ] && kill -0 "$bar" 2>/dev/null; do
   repainted="$(awk -v t0="$t0" '$1 > t0 && $2 == "expose" {print $1; exit}' "$work/trace.txt")"
-  [ -n "$repainted" ] && break
-  sleep 0.02
+  [ -n "$repainted" ] || sleep 0.02
 done
-pgrep -f "$work/slow/wzdvk" >/dev/null || fail "the run ended before the window was shown again: the toolbar did not answer while it waited"
-[ -n "$repainted" ] || { tail -5 "$work/trace.txt"; fail "the toolbar did not repaint while it waited for the main program"; }
+[ -n "$repainted" ] || { tail -5 "$work/trace.txt"; fail "the toolbar ended before it repainted while it waited for the main program"; }
+touch "$work/release"
 wait "$bar" || fail "the toolbar ended with status $? after the waited run"
 if [ -n "${KVZQ_PICTURES:-}" ]; then cp "$work/kvzq.png" "$KVZQ_PICTURES/kvzq_xvfb.png"; fi
 exit 0

@@ -14,6 +14,7 @@
 #include "lib/maths/profiles/profile_functions.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/refinement/structure_factors/structure_factors.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "tools/dremlin/dremlin_core.h"
 
@@ -33,13 +34,6 @@ constexpr double kMemoryLimit = 4.0 * 1024 * 1024 * 1024;
 void fail(Program_State& S, const std::string& message) {
   TELK_Messages::Error_Message(message);
   S.status = 1;
-}
-
-std::string trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  std::size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  return s.substr(i);
 }
 
 // The unique reflections up to stlmax, the list grown until it holds them all
@@ -146,7 +140,7 @@ bool supercell_atoms(Program_State& S) {
 
 void write_pattern(const Program_State& S, std::ostream& o) {
   const auto& P = S.pattern;
-  o << trim(P.title) << "!\n";
+  o << text::strip(P.title) << "!\n";
   o << fio::format("(3F10.4)", {double(S.conditions.Thmin), double(S.conditions.Step), double(S.conditions.Thmax)}) << "\n";
   std::string line;
   for (int i = 0; i < P.npts; ++i) {
@@ -181,7 +175,7 @@ void Generate_Supercell_Atoms(const Cell_Content& c, const std::array<int, 3>& n
           const float u1 = uniform(), u2 = uniform(), u3 = uniform();
           const Vec3 d{(2 * u1 - 1) * half_box[0], (2 * u2 - 1) * half_box[1], (2 * u3 - 1) * half_box[2]};
           auto& a = out.Atoms[at++];
-          const std::string sym = trim(c.symbol[p]);
+          const std::string sym = text::strip(c.symbol[p]);
           a.Label = sym + "_" + index_text(i, width) + index_text(j, width) + index_text(k, width);
           a.Chem_Symbol = c.symbol[p];
           a.Sfac_Symbol = c.symbol[p];
@@ -198,7 +192,7 @@ void Calc_Profile(const Pattern_Conditions& C, const ru::Reflection_List_Type& R
   const int npts = static_cast<int>((C.Thmax - C.Thmin) / C.Step + 1.02f);
   TELK_Pattern_Files::Allocate_Diffraction_Pattern(P, npts);
   P.npts = npts;
-  P.title = trim(C.Title) + " " +
+  P.title = text::strip(C.Title) + " " +
             fio::format("(A,F7.4,2F7.1)", {std::string(" => lambda,Ls,Gs: "), double(C.Lambda), double(C.Ls), double(C.Gs)});
   if (P.title.size() > 180) P.title.resize(180);
   P.x_min = C.Thmin;
@@ -289,7 +283,7 @@ void Calculate_Pattern(Program_State& S) {
   S.status = 0;
   if (S.atoms.Natoms <= 0) return fail(S, "No atoms was defined!");
   if (const auto problem = Condition_Problem(S)) return fail(S, *problem);
-  if (trim(S.output_file).empty()) S.output_file = S.code + "_dremlin.dat";
+  if (text::strip(S.output_file).empty()) S.output_file = S.code + "_dremlin.dat";
   if (S.supercell_flag) {
     if (!supercell_atoms(S)) return;
   } else {

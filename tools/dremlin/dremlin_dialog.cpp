@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "lib/maths/messages/messages.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "kits/wkit/wkit.h"
 #include "tools/dremlin/dremlin_window.h"
 
@@ -13,13 +14,6 @@ namespace {
 using wkit::FieldState;
 
 FieldState state_of(int s) { return s == 0 ? FieldState::Disabled : s == 1 ? FieldState::Enabled : FieldState::ReadOnly; }
-
-std::string trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  std::size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  return s.substr(i);
-}
 
 // The error query: true (after the message) when a read of the group failed.
 bool failed(Program_State& S, const char* message) {
@@ -70,12 +64,12 @@ bool read_structure(Program_State& S) {
   wkit::take_dialog_error();
   std::string symbol;
   wkit::WDialogGetString(1002, S.conditions.Title);
-  S.conditions.Title = trim(S.conditions.Title).substr(0, 140);
+  S.conditions.Title = text::strip(S.conditions.Title).substr(0, 140);
   wkit::WDialogGetString(1013, symbol);
   TELK_Crystallographic_Symmetry::Init_Err_Symm();
-  TELK_Crystallographic_Symmetry::Set_SpaceGroup(trim(symbol).substr(0, 40), S.space_group);
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup(text::strip(symbol).substr(0, 40), S.space_group);
   if (TELK_Crystallographic_Symmetry::Symm_Error_Flag) return !refuse(S, TELK_Crystallographic_Symmetry::Symm_Error_Text);
-  if (trim(symbol).empty()) return !refuse(S, "No space group was given!");
+  if (text::strip(symbol).empty()) return !refuse(S, "No space group was given!");
   wkit::take_dialog_error();
   TELK_Atoms::Vec3 len{}, ang{};
   for (int i = 0; i < 3; ++i) cell_real(1004, i + 1, len[i]), cell_real(1004, i + 4, ang[i]);
@@ -110,7 +104,7 @@ bool read_structure(Program_State& S) {
     for (int c = 0; c < 5; ++c) wkit::WGridGetCellReal(1034, c + 3, i + 1, v[c]);
     if (failed(S, "Problem reading atoms parameters!")) return false;
     for (int k = 0; k < 3; ++k) x[k] = static_cast<float>(v[k]);
-    S.atoms.Atoms[i] = Dialog_Atom(trim(label), trim(chem), x, static_cast<float>(v[3]), static_cast<float>(v[4]));
+    S.atoms.Atoms[i] = Dialog_Atom(text::strip(label), text::strip(chem), x, static_cast<float>(v[3]), static_cast<float>(v[4]));
   }
   S.atoms.Natoms = n;
   return true;
@@ -136,11 +130,11 @@ bool read_conditions(Program_State& S) {
   get_real(1038, C.Ls), get_real(1039, C.Gs);
   if (failed(S, "Problem reading Lorentzian/Gaussian size parameter!")) return false;
   wkit::WDialogGetString(1042, S.work_directory);
-  S.work_directory = trim(S.work_directory);
+  S.work_directory = text::strip(S.work_directory);
   if (!S.work_directory.empty()) wkit::IOsDirChange(S.work_directory);
   wkit::clear_error();
   wkit::WDialogGetString(1045, S.output_file);
-  S.output_file = trim(S.output_file).substr(0, 80);
+  S.output_file = text::strip(S.output_file).substr(0, 80);
   if (S.output_file.empty()) S.output_file = S.code + "_dremlin";
   if (S.output_file.find(".dat") == std::string::npos) S.output_file += ".dat";
   int on = 0;
@@ -175,7 +169,7 @@ void Fill_Dialog(Program_State& S) {
   Set_Input_State(S, 1);
   const auto& C = S.conditions;
   wkit::WDialogPutString(1002, C.Title);
-  wkit::WDialogPutString(1013, trim(S.space_group.HM_Symbol).substr(0, 20));
+  wkit::WDialogPutString(1013, text::strip(S.space_group.HM_Symbol).substr(0, 20));
   for (int i = 0; i < 3; ++i) {
     wkit::WGridPutCellReal(1004, i + 1, 1, S.cell.Cell_Len[i], "(f14.5)");
     wkit::WGridPutCellReal(1004, i + 4, 1, S.cell.Cell_Ang[i], "(f8.3)");
@@ -195,8 +189,8 @@ void Fill_Dialog(Program_State& S) {
     atom_rows(n, std::max(5, n));
     for (int i = 0; i < n; ++i) {
       const auto& a = S.atoms.Atoms[i];
-      wkit::WGridPutCellString(1034, 1, i + 1, trim(a.Label));
-      wkit::WGridPutCellString(1034, 2, i + 1, trim(a.Chem_Symbol));
+      wkit::WGridPutCellString(1034, 1, i + 1, text::strip(a.Label));
+      wkit::WGridPutCellString(1034, 2, i + 1, text::strip(a.Chem_Symbol));
       for (int k = 0; k < 3; ++k) wkit::WGridPutCellReal(1034, k + 3, i + 1, a.Coord[k], "(f10.4)");
       wkit::WGridPutCellReal(1034, 6, i + 1, a.Biso, "(f12.4)");
       wkit::WGridPutCellReal(1034, 7, i + 1, a.Occ, "(f10.5)");
@@ -216,9 +210,9 @@ void Fill_Dialog(Program_State& S) {
   wkit::WDialogPutReal(1039, C.Gs, "(f12.3)");
   S.work_directory = wkit::IOsDirName();
   wkit::WDialogPutString(1042, S.work_directory);
-  if (!trim(S.output_file).empty())
+  if (!text::strip(S.output_file).empty())
     wkit::WDialogPutString(1045, S.output_file);
-  else if (!trim(S.code).empty())
+  else if (!text::strip(S.code).empty())
     wkit::WDialogPutString(1045, S.code + "_dremlin.dat");
   wkit::WDialogPutCheckBox(1036, S.atom_list_flag ? 1 : 0);
   wkit::WDialogPutCheckBox(1046, S.reflection_list_flag ? 1 : 0);

@@ -7,6 +7,7 @@
 
 #include "lib/maths/messages/messages.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "tools/dremlin/dremlin_core.h"
 
@@ -16,16 +17,6 @@ namespace {
 
 namespace fio = fortran_io;
 
-std::string trim_right(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-std::string trim_left(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  return s.substr(i);
-}
-std::string trim(const std::string& s) { return trim_right(trim_left(s)); }
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -58,7 +49,7 @@ void fail(Program_State& S, const std::string& message) {
 
 // First word of a line, in upper case (the keyword a line starts with).
 std::string first_word(const std::string& line) {
-  const std::string t = trim_left(line);
+  const std::string t = text::ltrim(line, " \t");
   std::size_t e = 0;
   while (e < t.size() && t[e] != ' ' && t[e] != '\t') ++e;
   return upper(t.substr(0, e));
@@ -127,7 +118,7 @@ std::string Listing_Name(const Program_State& S) { return S.code + ".powder"; }
 
 std::optional<std::string> Condition_Problem(const Program_State& S) {
   const auto& C = S.conditions;
-  auto num = [](double v) { return trim(fio::write_G(v, 14, 6)); };
+  auto num = [](double v) { return text::strip(fio::write_G(v, 14, 6), " \t\r"); };
   if (!(C.Lambda > 0.0f)) return "The wavelength must be positive (" + num(C.Lambda) + " given)";
   if (!(C.Step > 0.0f)) return "The 2theta step must be positive (" + num(C.Step) + " given)";
   if (!(C.Thmax > C.Thmin)) return "The last 2theta must lie above the first (" + num(C.Thmin) + ", " + num(C.Thmax) + ")";
@@ -167,7 +158,7 @@ TELK_Atoms::Atom_Type Dialog_Atom(const std::string& label, const std::string& c
 }
 
 void Keep_Dialog_Fields(TELK_Atoms::Atom_List_Type& atoms) {
-  for (auto& a : atoms.Atoms) a = Dialog_Atom(trim(a.Label), trim(a.Chem_Symbol), a.Coord, a.Biso, a.Occ);
+  for (auto& a : atoms.Atoms) a = Dialog_Atom(text::strip(a.Label, " \t\r"), text::strip(a.Chem_Symbol, " \t\r"), a.Coord, a.Biso, a.Occ);
 }
 
 // ---- Keyword scan
@@ -175,15 +166,15 @@ void Keep_Dialog_Fields(TELK_Atoms::Atom_List_Type& atoms) {
 void Scan_Keywords(Program_State& S, const std::vector<std::string>& lines) {
   auto& C = S.conditions;
   for (const std::string& raw : lines) {
-    const std::string left = trim_left(trim_right(raw));
+    const std::string left = text::ltrim(text::rtrim(raw, " \t\r"), " \t");
     const std::string conv = upper(left);
     if (conv.rfind("ATOM", 0) == 0) break;
-    const std::string key = trim_right(conv.substr(0, std::min<std::size_t>(7, conv.size())));
+    const std::string key = text::rtrim(conv.substr(0, std::min<std::size_t>(7, conv.size())), " \t\r");
     if (key == "TITLE") {
-      C.Title = trim(left.size() > 5 ? left.substr(5) : std::string());
+      C.Title = text::strip(left.size() > 5 ? left.substr(5) : std::string(), " \t\r");
       if (C.Title.size() > 140) C.Title.resize(140);
     } else if (key == "JOBTYPE") {
-      std::string v = trim_left(left.size() > 7 ? left.substr(7) : "").substr(0, 8);
+      std::string v = text::ltrim(left.size() > 7 ? left.substr(7) : "", " \t").substr(0, 8);
       C.Job = (!v.empty() && (v[0] == 'N' || v[0] == 'n')) ? 1 : 0;
     } else if (key == "LAMBDA") {
       if (!read_reals(columns_from(conv, 7), {&C.Lambda})) C.Lambda = 1.56f;
@@ -213,7 +204,7 @@ void Scan_Keywords(Program_State& S, const std::vector<std::string>& lines) {
     } else if (key == "RANDOMB") {
       if (!read_reals(columns_from(conv, 8), {&S.random_distortion})) S.random_distortion = 0.5f;
     } else if (key == "POWFILE") {
-      std::string v = trim(left.size() > 7 ? left.substr(7) : "");
+      std::string v = text::strip(left.size() > 7 ? left.substr(7) : "", " \t\r");
       if (v.size() > 80) v.resize(80);
       S.output_file = v.empty() ? S.code + "_dremlin.dat" : v;
     }
@@ -231,10 +222,10 @@ void isotropic_equivalents(const TELK_Crystal_Metrics::Cell_Type& cell, TELK_Ato
   namespace cm = TELK_Crystal_Metrics;
   constexpr float kEightPi2 = 78.95683f;
   for (auto& a : atoms.Atoms) {
-    if (lower(trim(a.Therm_Type)) != "aniso" || a.Biso != 0.0f) continue;
+    if (lower(text::strip(a.Therm_Type, " \t\r")) != "aniso" || a.Biso != 0.0f) continue;
     float u = a.Uequiv;
     if (!(u > 0.0f)) {
-      const std::string kind = lower(trim(a.Aniso_Type));
+      const std::string kind = lower(text::strip(a.Aniso_Type, " \t\r"));
       const cm::Tensor6 U = kind == "beta" ? cm::Convert_Betas_U(a.Aniso, cell)
                             : kind == "b_ij" ? cm::Convert_B_U(a.Aniso)
                                              : a.Aniso;
@@ -248,11 +239,11 @@ void isotropic_equivalents(const TELK_Crystal_Metrics::Cell_Type& cell, TELK_Ato
 
 void Read_Input_File(Program_State& S) {
   S.status = 0;
-  if (trim(S.file_name).empty()) {
+  if (text::strip(S.file_name, " \t\r").empty()) {
     S.status = -1;
     return;
   }
-  std::string name = trim(S.file_name);
+  std::string name = text::strip(S.file_name, " \t\r");
   std::string kind;
   const auto dot = name.rfind('.');
   if (dot == std::string::npos) {
@@ -304,12 +295,12 @@ void Read_Input_File(Program_State& S) {
 std::vector<std::string> Input_File_Lines(const Program_State& S, const std::vector<std::string>& old) {
   const auto& C = S.conditions;
   std::vector<std::string> out;
-  out.push_back("Title  " + trim_right(C.Title));
+  out.push_back("Title  " + text::rtrim(C.Title, " \t\r"));
   const auto& L = S.cell.Cell_Len;
   const auto& A = S.cell.Cell_Ang;
   out.push_back(line_format("(A,3F10.4,3F10.2)",
                             {std::string("Cell "), double(L[0]), double(L[1]), double(L[2]), double(A[0]), double(A[1]), double(A[2])}));
-  out.push_back("Spgr " + trim(S.space_group.HM_Symbol));
+  out.push_back("Spgr " + text::strip(S.space_group.HM_Symbol, " \t\r"));
   out.push_back(C.Job != 0 ? "Jobtype   Neutrons" : "Jobtype   X-rays");
   conditions_lines(C, out);
   if (S.reflection_list_flag) out.push_back("Reflist ");
@@ -329,7 +320,7 @@ std::vector<std::string> Input_File_Lines(const Program_State& S, const std::vec
       continue;
     }
     if (owned_by_writer(l)) continue;
-    (after_atom.empty() ? head : after_atom.back()).push_back(trim_right(l));
+    (after_atom.empty() ? head : after_atom.back()).push_back(text::rtrim(l, " \t\r"));
   }
   out.insert(out.end(), head.begin(), head.end());
   for (int i = 0; i < S.atoms.Natoms; ++i) {
@@ -338,7 +329,7 @@ std::vector<std::string> Input_File_Lines(const Program_State& S, const std::vec
     // The occupancy with six decimals: 1/48 and its kin keep 1e-5 of their value.
     out.push_back(line_format("(A,A8,A4,3F14.4,F12.4,F12.6)",
                               {std::string("Atom "), a.Label.substr(0, std::min<std::size_t>(8, a.Label.size())),
-                               std::string(std::max<int>(0, 4 - int(trim(a.Chem_Symbol).size())), ' ') + trim(a.Chem_Symbol),
+                               std::string(std::max<int>(0, 4 - int(text::strip(a.Chem_Symbol, " \t\r").size())), ' ') + text::strip(a.Chem_Symbol, " \t\r"),
                                double(x[0]), double(x[1]), double(x[2]), double(a.Biso), double(a.Occ)}));
     if (i < static_cast<int>(after_atom.size())) out.insert(out.end(), after_atom[i].begin(), after_atom[i].end());
   }
@@ -349,12 +340,12 @@ std::vector<std::string> Input_File_Lines(const Program_State& S, const std::vec
 
 bool Write_Input_File(Program_State& S) {
   std::string name;
-  if (!trim(S.code).empty()) {
-    name = trim(S.code) + ".tkr";
+  if (!text::strip(S.code, " \t\r").empty()) {
+    name = text::strip(S.code, " \t\r") + ".tkr";
   } else {
     const std::string chosen = S.ask_save_name ? S.ask_save_name() : std::string();
-    if (trim(chosen).empty()) return false;  // cancelled: nothing written, nothing changed
-    name = Name_Part(trim(chosen));
+    if (text::strip(chosen, " \t\r").empty()) return false;  // cancelled: nothing written, nothing changed
+    name = Name_Part(text::strip(chosen, " \t\r"));
   }
   const auto lines = Input_File_Lines(S, S.source_lines);
   if (!write_lines(S, name, lines)) return false;
@@ -373,7 +364,7 @@ void Write_Template(Program_State& S) {
       "Jobtype   neutrons",
   };
   conditions_lines(S.conditions, out);
-  out.push_back("POWfile " + trim_right(S.output_file));
+  out.push_back("POWfile " + text::rtrim(S.output_file, " \t\r"));
   // Occupancies in the library's convention: site multiplicity over the general one.
   out.push_back("Atom   Sr   Sr   0.5000  0.5000  0.5000  0.4400   0.02083");
   out.push_back("Atom   Ti   Ti   0.0000  0.0000  0.0000  0.3400   0.02083");

@@ -10,6 +10,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/magnetic/magnetic_database.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "platform/terminal.h"
 
@@ -21,14 +22,6 @@ namespace md = TELK_Magnetic_Database;
 namespace cs = TELK_Crystallographic_Symmetry;
 using fortran_io::write_I;
 
-std::string rtrim(const std::string& s) {
-  std::size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-std::string trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : rtrim(s.substr(b));
-}
 std::string padded(const std::string& s, std::size_t w) {
   std::string t = s.substr(0, std::min(w, s.size()));
   t.resize(w, ' ');
@@ -76,7 +69,7 @@ std::string transformation_text(const md::Magnetic_Group_Entry& g, std::size_t w
   const float d = static_cast<float>(g.og_bns_den == 0 ? 1 : g.og_bns_den);
   cs::Get_Trasfm_Symbol(g.og_bns_matrix, {g.og_bns_origin[0] / d, g.og_bns_origin[1] / d, g.og_bns_origin[2] / d},
                         s);
-  return trim(s.substr(0, std::min(width, s.size())));
+  return text::strip(s.substr(0, std::min(width, s.size())));
 }
 
 // Repeats the prompt until match finds a group or the answer is blank.
@@ -87,21 +80,21 @@ bool query(Pyrvant_Run& run, const std::string& text, Match match) {
     run.out << '\n';
     prompt(run, text);
     if (!Read_Answer(run, 14, run.query)) return false;
-    if (rtrim(run.query).empty()) return false;
-    if (match(rtrim(run.query))) return true;
+    if (text::rtrim(run.query).empty()) return false;
+    if (match(text::rtrim(run.query))) return true;
   }
 }
 
 bool query_symbol(Pyrvant_Run& run, const std::string& text, bool og, const std::string& what) {
   return query(run, text, [&](const std::string& answer) {
     for (int k = 1; k <= md::Magnetic_Group_Count; ++k) {
-      if (rtrim(og ? group(k).og_symbol : group(k).bns_symbol) == answer) {
+      if (text::rtrim(og ? group(k).og_symbol : group(k).bns_symbol) == answer) {
         run.found = true;
         run.found_index = k;
         return true;
       }
     }
-    run.out << " => The " << what << " symbol: " << trim(answer) << " is illegal! " << '\n';
+    run.out << " => The " << what << " symbol: " << text::strip(answer) << " is illegal! " << '\n';
     return false;
   });
 }
@@ -120,12 +113,12 @@ void family(Pyrvant_Run& run, bool og) {
            " => Enter the symbol (or the number) of the crystallographic space group (eg: "
            "P2_12_12_1,P6_3/mmc,...): ");
     std::string answer;
-    if (!Read_Answer(run, 14, answer) || rtrim(answer).empty()) return;
+    if (!Read_Answer(run, 14, answer) || text::rtrim(answer).empty()) return;
     int n = 0;
     if (!read_integer(answer, n)) {
       bool hit = false;
       for (int k = 1; k <= md::Magnetic_Group_Count && !hit; ++k) {
-        if (rtrim(group(k).bns_symbol) == rtrim(answer)) {
+        if (text::rtrim(group(k).bns_symbol) == text::rtrim(answer)) {
           n = group(k).bns_number_parts[0];
           hit = true;
         }
@@ -227,7 +220,7 @@ bool Query_OG_Label(Pyrvant_Run& run) {
                      return true;
                    }
                  }
-                 run.out << " => The Litvin (OG) number: " << trim(answer) << " is not correct! " << '\n';
+                 run.out << " => The Litvin (OG) number: " << text::strip(answer) << " is not correct! " << '\n';
                  return false;
                });
 }
@@ -243,7 +236,7 @@ bool Query_BNS_Label(Pyrvant_Run& run) {
                      return true;
                    }
                  }
-                 run.out << " => The BNS number: " << trim(answer) << " is not correct! " << '\n';
+                 run.out << " => The BNS number: " << text::strip(answer) << " is not correct! " << '\n';
                  return false;
                });
 }
@@ -267,13 +260,13 @@ void Describe_Group(Pyrvant_Run& run, bool og_setting) {
   run.out << " . . . " << '\n';
   prompt(run, " => Enter a new " + kind + " setting (e.g.: -b,c,a;0,0,1/2) (<cr>=none): ");
   if (!Read_Answer(run, 80, run.setting)) return;
-  if (rtrim(run.setting).size() <= 10) return;
+  if (text::rtrim(run.setting).size() <= 10) return;
   RMat3 mat{};
   Vec3 orig{};
-  TELK_String_Utilities::Get_Transf(rtrim(run.setting), mat, orig);
+  TELK_String_Utilities::Get_Transf(text::rtrim(run.setting), mat, orig);
   if (TELK_String_Utilities::Err_String) {
-    run.out << " => The setting " << trim(run.setting)
-            << " cannot be read: " << trim(TELK_String_Utilities::Err_String_Message) << '\n';
+    run.out << " => The setting " << text::strip(run.setting)
+            << " cannot be read: " << text::strip(TELK_String_Utilities::Err_String_Message) << '\n';
     return;
   }
   if (std::lround(TELK_Math_3D::Determ_A_R(mat)) != 1) {
@@ -285,7 +278,7 @@ void Describe_Group(Pyrvant_Run& run, bool og_setting) {
   prompt(run, " => Is this a direct transform (d) or the inverse (i)?: ");
   std::string answer;
   if (!Read_Answer(run, 80, answer)) return;
-  const bool direct = rtrim(answer).empty() || answer[0] == 'd';
+  const bool direct = text::rtrim(answer).empty() || answer[0] == 'd';
   run.out << std::flush;
   md::write_magnetic_data(k, nullptr, &run.setting_matrix, &run.setting_origin, direct, kind);
   std::cout << std::flush;
@@ -302,8 +295,8 @@ void List_Type4_Transformations(Pyrvant_Run& run) {
   for (int k = 1; k <= md::Magnetic_Group_Count; ++k) {
     const md::Magnetic_Group_Entry& g = group(k);
     if (g.magnetic_type != 4) continue;
-    run.out << write_I(k, 5) << padded("  BNS:" + padded(g.bns_number, 12) + " " + rtrim(g.bns_symbol), 34)
-            << padded(" OG:" + padded(g.og_number, 12) + " " + rtrim(g.og_symbol), 34) << "  "
+    run.out << write_I(k, 5) << padded("  BNS:" + padded(g.bns_number, 12) + " " + text::rtrim(g.bns_symbol), 34)
+            << padded(" OG:" + padded(g.og_number, 12) + " " + text::rtrim(g.og_symbol), 34) << "  "
             << transformation_text(g, 50) << '\n';
   }
 }
@@ -313,7 +306,7 @@ int Run_Pyrvant(std::istream& in, std::ostream& out) {
   out << " ... Reading database ...." << '\n';
   md::read_magnetic_data();
   if (md::err_magnetic_db) {
-    out << " ... Error reading the database ...." << '\n' << trim(md::err_magnetic_db_mess) << '\n';
+    out << " ... Error reading the database ...." << '\n' << text::strip(md::err_magnetic_db_mess) << '\n';
     prompt(run, " ... Press <cr> to finish");
     std::string line;
     Read_Answer(run, 80, line);
@@ -329,7 +322,7 @@ int Run_Pyrvant(std::istream& in, std::ostream& out) {
       run.first_pass = false;
       prompt(run, " => Please entre the option: (1) use uvw-like operators (2) use mxmymz operators: ");
       if (!Read_Answer(run, 4, run.option)) break;
-      if (rtrim(run.option) == "2") md::Mxmymz_Operators = true;
+      if (text::rtrim(run.option) == "2") md::Mxmymz_Operators = true;
     }
     out << " \n     Main Menu \n ======================\n \n \n [0] Exit\n \n"
         << " [1] Get Full Information from the Litvin final number\n"
@@ -343,7 +336,7 @@ int Run_Pyrvant(std::istream& in, std::ostream& out) {
         << " \n";
     prompt(run, " OPTION: ");
     if (!Read_Answer(run, 4, run.option)) break;
-    const std::string choice = trim(run.option);
+    const std::string choice = text::strip(run.option);
     if (choice.empty() || choice == "0") break;
     cs::Hexa = false;
     if (choice.size() == 1 && choice[0] >= '1' && choice[0] <= '5') {

@@ -15,8 +15,6 @@ namespace CM = TELK_Crystal_Metrics;
 namespace SU = TELK_String_Utilities;
 using fortran_io::write_F;
 
-std::string trim(std::string_view t) { return text::strip(t); }
-
 // Three reals in free format; more are ignored.
 bool three_reals(const std::string& field, CM::Vec3& v) {
   std::string t = field.substr(0, std::min<std::size_t>(40, field.size()));
@@ -44,7 +42,7 @@ Metrics_Result Metrics_Command(const std::string& axes, const std::string& angle
                                CM::Cell_Type& cell, const std::string& blank_axes_message) {
   Metrics_Result r;
   CM::Vec3 len{}, ang{};
-  if (trim(axes).empty()) {
+  if (text::strip(axes).empty()) {
     r.message = blank_axes_message;
     return r;
   }
@@ -52,7 +50,7 @@ Metrics_Result Metrics_Command(const std::string& axes, const std::string& angle
     r.message = "Bad unit cell parameters!";
     return r;
   }
-  if (trim(angles).empty()) return r;
+  if (text::strip(angles).empty()) return r;
   if (!three_reals(angles, ang)) {
     r.message = "Bad unit cell angles!";
     return r;
@@ -61,10 +59,10 @@ Metrics_Result Metrics_Command(const std::string& axes, const std::string& angle
   CM::Cell_Type built;
   CM::Set_Crystal_Cell(len, ang, built);
   if (CM::Crys_Err_Flag) {
-    r.message = trim(CM::Crys_Err_Text);
+    r.message = text::strip(CM::Crys_Err_Text);
     return r;
   }
-  if (trim(setting).empty()) setting = "a,b,c;0,0,0";
+  if (text::strip(setting).empty()) setting = "a,b,c;0,0,0";
   const std::string packed = SU::Pack_String(setting);
   if (packed.substr(0, 11) != "a,b,c;0,0,0") {
     SU::Init_Err_String();
@@ -72,13 +70,13 @@ Metrics_Result Metrics_Command(const std::string& axes, const std::string& angle
     SU::Vec3 orig{};
     SU::Get_Transf(packed, mat, orig);
     if (SU::Err_String) {
-      r.message = trim(SU::Err_String_Message);
+      r.message = text::strip(SU::Err_String_Message);
     } else {
       CM::Init_Err_Crys();
       CM::Cell_Type moved;
       CM::Change_Setting_Cell(built, mat, moved);
       if (CM::Crys_Err_Flag)
-        r.message = trim(CM::Crys_Err_Text);
+        r.message = text::strip(CM::Crys_Err_Text);
       else
         built = moved;
     }

@@ -23,12 +23,10 @@ using TELK_Random_Deviates::uniform_random;
 
 constexpr float kExpLimit = 88.7228f;
 
-std::string trim(const std::string& s) { return text::rtrim(s); }
-
 // One line to the console and the listing.
 void both(std::ostream& ipr, const std::string& s) {
   Write_Scroll_Text(s);
-  ipr << trim(s) << '\n';
+  ipr << text::rtrim(s) << '\n';
 }
 
 // Fixed limits: a trial outside is drawn anew inside; periodic: brought back
@@ -65,15 +63,15 @@ void corana(float& step, int nacc, int nstat, float range) {
 
 void anl_header(const std::string& code, const std::string& cost_name, int npar,
                 const std::array<std::string, Max_Par>& names) {
-  std::ofstream f(trim(code) + ".anl");
-  f << "! Simulated Anneling Run with cost function: " << trim(cost_name) << '\n';
+  std::ofstream f(text::rtrim(code) + ".anl");
+  f << "! Simulated Anneling Run with cost function: " << text::rtrim(cost_name) << '\n';
   f << "! NT    Temp  <Cost-val>   %Accpt     <Step>     Cp   ";
   for (int i = 0; i < std::min(npar, 26); ++i) f << "  " << text::fit(names[static_cast<std::size_t>(i)], 15);
   f << '\n';
 }
 
 void anl_record(const std::string& code, int nt, const std::vector<float>& values) {
-  std::ofstream f(trim(code) + ".anl", std::ios::app);
+  std::ofstream f(text::rtrim(code) + ".anl", std::ios::app);
   f << write_I(nt, 4);
   for (float v : values) f << write_F(v, 10, 4);
   f << '\n';
@@ -108,7 +106,7 @@ void Simanneal_Gen(const Cost_Function& cost, Annealing_Conditions& c, Annealing
   v.best_cost = best;
 
   ipr << "\n" << text::fit(" ---- Simulated Annealing to minimize General Cost Functions ----", 256) << "\n";
-  ipr << "     Cost-function name:  " << trim(c.cost_name) << "\n\n";
+  ipr << "     Cost-function name:  " << text::rtrim(c.cost_name) << "\n\n";
   Write_Scroll_Text(" ");
   Write_Scroll_Text(" ---- Simulated Annealing to minimize General Cost Functions ----");
   Write_Scroll_Text(" ");
@@ -187,10 +185,10 @@ void Simanneal_Gen(const Cost_Function& cost, Annealing_Conditions& c, Annealing
       sig[i] = std::sqrt(std::fabs(sumsq[i] / static_cast<float>(nstat) - mean[i] * mean[i]));
     }
     const std::string line = " => NT:" + write_I(nt, 4) + " Temp:" + write_F(T, 8, 3) + " (%Acc):" +
-                             write_F(pacc, 8, 3) + "  <Step>:" + write_F(mstep, 10, 5) + "  <" + trim(c.cost_name) +
+                             write_F(pacc, 8, 3) + "  <Step>:" + write_F(mstep, 10, 5) + "  <" + text::rtrim(c.cost_name) +
                              ">:" + write_G(mcost, 14, 7);
     Write_Scroll_Text(line);
-    ipr << "\n" << trim(line) << "\n";
+    ipr << "\n" << text::rtrim(line) << "\n";
     ipr << "    Cost-val:" << write_G(mdabs, 14, 7) << "     Cp:" << write_G(cp, 14, 7)
         << "     Num-Cost-Evaluations: " << write_I(nfev, 10) << "\n";
     ipr << " => Average value of parameters, sigmas and steps:\n";
@@ -233,7 +231,7 @@ void Simanneal_Gen(const Cost_Function& cost, Annealing_Conditions& c, Annealing
   ipr << "\n     " << head << "\n\n";
   const std::string bl = " -> Best Solution Cost (before eventual local optimization)=" + write_F(fcost, 16, 4) + " :: ";
   Write_Scroll_Text(bl);
-  ipr << "\n" << trim(bl) << "\n";
+  ipr << "\n" << text::rtrim(bl) << "\n";
   Write_Scroll_Text(" -> Configuration parameters :");
   ipr << " -> Configuration parameters :\n\n";
   for (int i = 0; i < np; ++i) {
@@ -302,7 +300,7 @@ void multi_run(const Cost_Function& cost, Annealing_Conditions& c, Annealing_Mul
   };
 
   const std::string title = " ---- MultiConfiguration Simulated Annealing to minimize General Cost Functions ----";
-  ipr << "\n" << text::fit(title, 256) << "\n     Cost-function name:  " << trim(c.cost_name) << "\n\n";
+  ipr << "\n" << text::fit(title, 256) << "\n     Cost-function name:  " << text::rtrim(c.cost_name) << "\n\n";
   Write_Scroll_Text(" ");
   Write_Scroll_Text(title);
   Write_Scroll_Text(" ");
@@ -326,7 +324,7 @@ void multi_run(const Cost_Function& cost, Annealing_Conditions& c, Annealing_Mul
     const std::string tl = "  => New Temp:" + write_F(T, 9, 5) + "  NT: " + write_I(nt, 5) +
                            "       Number of function evaluations:" + write_I(nfev, 8);
     Write_Scroll_Text(tl);
-    ipr << "\n" << trim(tl) << "\n";
+    ipr << "\n" << text::rtrim(tl) << "\n";
     for (int i = 0; i < nc; ++i) {
       if (W->dead[i]) continue;
       for (int cy = 1; cy <= c.nm_cycl; ++cy) {
@@ -400,7 +398,7 @@ void multi_run(const Cost_Function& cost, Annealing_Conditions& c, Annealing_Mul
       const float mstep = ssum / static_cast<float>(np);
       if (local && i == jbest) v.sigma = W->par_sumsq[i];
       both(ipr, "     Conf:" + write_I(i + 1, 4) + "  (%Acc):" + write_F(W->acc_pct[i], 8, 3) + "  <Step(" +
-                    write_I(i + 1, 2) + ")>:" + write_F(mstep, 8, 3) + "  <" + trim(c.cost_name) +
+                    write_I(i + 1, 2) + ")>:" + write_F(mstep, 8, 3) + "  <" + text::rtrim(c.cost_name) +
                     ">:" + write_G(W->cost_sum[i], 14, 7) + "  -> Current Cost:" + write_G(W->cost_now[i], 14, 7));
       ipr << "     Num-Cost-Evaluations: " << write_I(nfev, 10) << "\n";
       if (W->acc_pct[i] <= c.min_acc) {
@@ -486,7 +484,7 @@ void multi_run(const Cost_Function& cost, Annealing_Conditions& c, Annealing_Mul
                                : " -> Best Solution Cost (before eventual local optimization)= " +
                                      write_F(best, 16, 4) + " :: ";
   Write_Scroll_Text(bl);
-  ipr << "\n" << trim(bl) << "\n";
+  ipr << "\n" << text::rtrim(bl) << "\n";
   Write_Scroll_Text(" -> Configuration parameters :");
   ipr << " -> Configuration parameters :\n\n";
   for (int i = 0; i < np; ++i) {

@@ -34,8 +34,6 @@ namespace ST = TELK_Symmetry_Tables;
 using fortran_io::write_F;
 using fortran_io::write_I;
 
-std::string rtrim(std::string_view s) { return text::rtrim(s, " \r\t"); }
-std::string ltrim(std::string_view s) { return text::ltrim(s, " \t"); }
 std::string pad(std::string_view s, std::size_t n) { return text::fit(s, n); }
 
 // Blank- or comma-separated values read across lines.
@@ -106,7 +104,7 @@ bool build_group(const std::string& hall, CS::Space_Group_Type& sg, std::string*
   CS::Init_Err_Symm();
   CS::Set_SpaceGroup(hall, sg, nullptr, std::nullopt, std::nullopt, true);
   if (!CS::Symm_Error_Flag && sg.General_Multip > 0) return true;
-  if (why) *why = rtrim(CS::Symm_Error_Text);
+  if (why) *why = text::rtrim(CS::Symm_Error_Text, " \r\t");
   return false;
 }
 
@@ -114,10 +112,10 @@ bool build_group(const std::string& hall, CS::Space_Group_Type& sg, std::string*
 struct Report_Writer {
   Group_Test_Report& r;
   void both(const std::string& line) {
-    r.screen.push_back(rtrim(line));
+    r.screen.push_back(text::rtrim(line, " \r\t"));
     r.file.push_back(line);
   }
-  void screen(const std::string& line) { r.screen.push_back(rtrim(line)); }
+  void screen(const std::string& line) { r.screen.push_back(text::rtrim(line, " \r\t")); }
   void file(const std::string& line) { r.file.push_back(line); }
 };
 
@@ -146,7 +144,7 @@ std::string Check_Run_Settings(const Group_Test_Settings& s) {
                          {s.cell_angles[0], s.cell_angles[1], s.cell_angles[2]}, cell);
     bool bad = CM::Crys_Err_Flag || !(cell.Cell_Vol > 0.0f);
     for (float v : s.cell_lengths) bad = bad || !(v > 0.0f);
-    if (bad) return "The cell is not valid for powder data: " + rtrim(CM::Crys_Err_Text);
+    if (bad) return "The cell is not valid for powder data: " + text::rtrim(CM::Crys_Err_Text, " \r\t");
   }
   return {};
 }
@@ -178,7 +176,7 @@ Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List
   w.both(rule);
   w.both("    ");
   w.both("   Conditions: ");
-  w.both("                Input hkl-file      : " + rtrim(s.reflection_file));
+  w.both("                Input hkl-file      : " + text::rtrim(s.reflection_file, " \r\t"));
   w.both("                Crystal System      : " + sys_name);
   w.both(std::string("                Check centred cells?: ") + s.centred_answer);
   if (s.powder) {
@@ -187,7 +185,7 @@ Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List
   }
   w.both("                Threshold in %      : " + write_F(s.threshold, 8, 2));
   w.both("    ");
-  w.both(" => Title of the hkl file: " + rtrim(s.title));
+  w.both(" => Title of the hkl file: " + text::rtrim(s.title, " \r\t"));
   w.screen("    ");
   w.file("");
 
@@ -229,7 +227,7 @@ Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List
     std::string note = s.powder ? "... diminish de value of DFW, now DFW= " + write_F(s.width_factor, 8, 4)
                                 : std::string("Humm..., re-measure your crystal! ");
     r.ended = true;
-    r.stop_text = "Too few GOOD reflections! \r\n" + rtrim(note);
+    r.stop_text = "Too few GOOD reflections! \r\n" + text::rtrim(note, " \r\t");
     return r;
   }
 
@@ -242,12 +240,12 @@ Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List
     const auto& e = ST::Spgr_Info(p);
     bool blocked = std::any_of(acc.begin(), acc.end(), [&](const Accepted_Setting& a) { return a.number == e.NumSpg; });
     if (blocked) continue;
-    std::string hm = pad(ltrim(std::string(e.HM)), 12);
-    const std::string hall = rtrim(std::string(e.Hall));
+    std::string hm = pad(text::ltrim(std::string(e.HM), " \t"), 12);
+    const std::string hall = text::rtrim(std::string(e.Hall), " \r\t");
     if (!(hm[0] == 'P' || s.test_centred)) continue;
     // A group that cannot be built rejects nothing: it is reported, never accepted.
     if (std::string why; !build_group(hall, sg, &why)) {
-      w.both(" => Space group " + rtrim(hm) + " (Hall symbol " + hall + ") could not be built and is not tested: " + why);
+      w.both(" => Space group " + text::rtrim(hm, " \r\t") + " (Hall symbol " + hall + ") could not be built and is not tested: " + why);
       continue;
     }
     bool rejected = false;
@@ -268,8 +266,8 @@ Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List
     std::string shown = hm;
     for (std::size_t i = 1; i < shown.size(); ++i)
       shown[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(shown[i])));
-    a.hm = rtrim(shown);
-    a.hall = rtrim(hall);
+    a.hm = text::rtrim(shown, " \r\t");
+    a.hall = text::rtrim(hall, " \r\t");
     a.absences = count;
     acc.push_back(a);
   }
@@ -357,7 +355,7 @@ bool Read_Single_Crystal_List(std::istream& in, int list_format, Test_Reflection
   }
   std::string line;
   while (std::getline(in, line)) {
-    line = rtrim(line);
+    line = text::rtrim(line, " \r\t");
     line.resize(std::max<std::size_t>(line.size(), 28), ' ');
     Test_Reflection x;
     long long h = 0, k = 0, l = 0;
@@ -386,14 +384,14 @@ bool Read_CIF_Reflections(std::istream& in, Test_Reflection_List& list) {
   bool in_header = false;
   bool found = false;
   while (std::getline(in, line)) {
-    std::string t = ltrim(rtrim(line));
+    std::string t = text::ltrim(text::rtrim(line, " \r\t"), " \t");
     if (t.rfind("loop_", 0) == 0) {
       items.clear();
       in_header = true;
       continue;
     }
     if (in_header && !t.empty() && t[0] == '_') {
-      items.push_back(rtrim(t.substr(0, t.find_first_of(" \t"))));
+      items.push_back(text::rtrim(t.substr(0, t.find_first_of(" \t")), " \r\t"));
       continue;
     }
     if (in_header && !items.empty()) {
@@ -433,7 +431,7 @@ bool Read_CIF_Reflections(std::istream& in, Test_Reflection_List& list) {
     return true;
   };
   do {
-    std::string t = ltrim(rtrim(line));
+    std::string t = text::ltrim(text::rtrim(line, " \r\t"), " \t");
     if (t.empty() || t[0] == '#') continue;
     if (t[0] == '_' || t.rfind("loop_", 0) == 0 || t.rfind("data_", 0) == 0) break;
     std::istringstream ss(t);
@@ -454,11 +452,11 @@ bool Read_Powder_List(std::istream& in, const std::string& name, Group_Test_Sett
   list.ref.clear();
   list.max_intensity = 0.0f;
   std::string line;
-  if (std::getline(in, line)) s.title = rtrim(line).substr(0, std::min<std::size_t>(80, rtrim(line).size()));
+  if (std::getline(in, line)) s.title = text::rtrim(line, " \r\t").substr(0, std::min<std::size_t>(80, text::rtrim(line, " \r\t").size()));
   Token_Stream ts(in);
   int n = 0;
   if (!ts.next_int(n)) {
-    message = "Error reading the number of reflections in file " + rtrim(name);
+    message = "Error reading the number of reflections in file " + text::rtrim(name, " \r\t");
     return false;
   }
   ts.end_line();
@@ -486,7 +484,7 @@ bool Run_Group_Test(Group_Test_Settings& s, Group_Test_Report* report) {
     Error_Message(refused);
     return false;
   }
-  std::string name = rtrim(s.reflection_file);
+  std::string name = text::rtrim(s.reflection_file, " \r\t");
   if (!s.cif_selected && name.find('.') == std::string::npos) {
     name += ".hkl";
     s.reflection_file = name;
@@ -517,7 +515,7 @@ bool Run_Group_Test(Group_Test_Settings& s, Group_Test_Report* report) {
   std::string text;
   for (const auto& l : r.file) text += l + "\n";
   std::string err;
-  const std::string spg = rtrim(s.code) + ".spg";
+  const std::string spg = text::rtrim(s.code, " \r\t") + ".spg";
   bool written = platform::replace_file(spg, text, &err);
   if (report) *report = r;
   if (!written) {
@@ -535,13 +533,13 @@ std::string Read_CIF_Item_Value(std::istream& in, const std::string& item, bool&
   in.clear();
   in.seekg(0);
   found = false;
-  const std::string name = rtrim(item);
+  const std::string name = text::rtrim(item, " \r\t");
   std::string line;
   while (std::getline(in, line)) {
-    line = ltrim(rtrim(line));
+    line = text::ltrim(text::rtrim(line, " \r\t"), " \t");
     if (line.rfind(name, 0) != 0) continue;
     std::size_t e = line.find_first_of(" \t");
-    std::string v = e == std::string::npos ? std::string() : ltrim(line.substr(e));
+    std::string v = e == std::string::npos ? std::string() : text::ltrim(line.substr(e), " \t");
     if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
     found = !v.empty() && v[0] != '?';
     return v;
@@ -567,10 +565,10 @@ std::string Get_CIF_Info_Value(std::istream& in, const std::string& key) {
   in.seekg(0);
   std::string line;
   while (std::getline(in, line))
-    if (ltrim(line).rfind("_diffrn_radiation_wavelength", 0) == 0) break;
+    if (text::ltrim(line, " \t").rfind("_diffrn_radiation_wavelength", 0) == 0) break;
   if (!in) return {};
   if (!std::getline(in, line)) return {};
-  line = TELK_String_Utilities::L_Case(ltrim(rtrim(line)));
+  line = TELK_String_Utilities::L_Case(text::ltrim(text::rtrim(line, " \r\t"), " \t"));
   if (line.rfind("_diffrn_radiation_wavelength_id", 0) != 0 || !std::getline(in, line)) return {};
   std::istringstream ss(line);
   std::string first;
@@ -610,15 +608,15 @@ Reflection_File_Findings Inspect_Reflection_File(const std::string& name, bool c
     p = line.find("CELL:");
     if (p != std::string::npos) {
       f.has_cell = true;
-      f.cell_text = ltrim(rtrim(line.substr(p + 5)));
+      f.cell_text = text::ltrim(text::rtrim(line.substr(p + 5), " \r\t"), " \t");
     }
     if (!std::getline(in, line)) return f;
     p = line.find("SPGr:");
     if (p == std::string::npos) return f;
-    std::string rest = ltrim(line.substr(p + 5));
+    std::string rest = text::ltrim(line.substr(p + 5), " \t");
     std::size_t m = rest.find("<-");
     if (m == std::string::npos) return f;
-    std::string symbol = rtrim(rest.substr(0, m)).substr(0, 40);
+    std::string symbol = text::rtrim(rest.substr(0, m), " \r\t").substr(0, 40);
     if (symbol.empty()) return f;
     ST::Set_Spgr_Info();
     CS::Space_Group_Type sg;
@@ -658,7 +656,7 @@ Reflection_File_Findings Inspect_Reflection_File(const std::string& name, bool c
 void Read_Group_Test_Input(Group_Test_Settings& s) {
   using TELK_Messages::Error_Message;
   using TELK_Messages::Stop_Message;
-  const std::string fname = rtrim(s.input_file);
+  const std::string fname = text::rtrim(s.input_file, " \r\t");
   std::ifstream in(fname);
   if (!platform::file_exists(fname) || !in) {
     Error_Message("Error opening the file: " + fname);
@@ -680,17 +678,17 @@ void Read_Group_Test_Input(Group_Test_Settings& s) {
     for (int i = 0; i < n; ++i)
       if (!ts.next_real(v[static_cast<std::size_t>(i)])) {
         Error_Message("Error reading the value of " + key + " in file " + fname + ", line " +
-                      std::to_string(lineno) + ": " + rtrim(line));
+                      std::to_string(lineno) + ": " + text::rtrim(line, " \r\t"));
         return;
       }
     std::copy(v.begin(), v.end(), out);
   };
   auto text_from = [&](std::size_t from) {
-    return line.size() > from ? ltrim(rtrim(line.substr(from))) : std::string();
+    return line.size() > from ? text::ltrim(text::rtrim(line.substr(from), " \r\t"), " \t") : std::string();
   };
   while (std::getline(in, line)) {
     ++lineno;
-    line = rtrim(line);
+    line = text::rtrim(line, " \r\t");
     if (line.size() > 132) line.resize(132);
     std::string key = TELK_String_Utilities::U_Case(line.substr(0, std::min<std::size_t>(4, line.size())));
     if (key == "TITL") {
@@ -756,7 +754,7 @@ void Read_Group_Test_Input(Group_Test_Settings& s) {
 
 void Cell_From_Reflection_CIF(Group_Test_Settings& s) {
   if (std::any_of(s.cell_lengths.begin(), s.cell_lengths.end(), [](float v) { return v > 0.1f; })) return;
-  const std::string file = rtrim(s.reflection_file);
+  const std::string file = text::rtrim(s.reflection_file, " \r\t");
   const auto dot = file.rfind('.');
   if (dot == std::string::npos || TELK_String_Utilities::L_Case(file.substr(dot)) != ".cif") return;
   const Reflection_File_Findings f = Inspect_Reflection_File(file, true, s.wavelength);

@@ -20,8 +20,6 @@ namespace {
 
 constexpr char kLetters[] = "MOTRHC";
 
-std::string trim(std::string_view t) { return text::strip(t); }
-
 void Single_Crystal_State(Group_Test_Settings& s) {
   s.powder = false;
   wkit::WDialogFieldState(Field_Sigma, wkit::FieldState::Enabled);
@@ -103,9 +101,9 @@ bool Get_Test_Settings(Sorvinel_Program& P) {
   auto check = [&] { bad = bad || wkit::take_dialog_error() != wkit::DialogError::None; };
   std::string text;
   wkit::WDialogGetString(Field_Code, text);
-  s.code = trim(text);
+  s.code = text::strip(text);
   wkit::WDialogGetString(Field_Title, text);
-  s.title = trim(text);
+  s.title = text::strip(text);
   wkit::WDialogGetString(Field_Cell, text);
   check();
   std::vector<float> v(10);
@@ -132,7 +130,7 @@ bool Get_Test_Settings(Sorvinel_Program& P) {
   check();
   s.system_letter = entry >= 1 && entry <= 6 ? kLetters[entry - 1] : ' ';
   wkit::WDialogGetString(Field_File, text);
-  s.reflection_file = trim(text);
+  s.reflection_file = text::strip(text);
   wkit::WDialogGetReal(Field_Threshold, r);
   check();
   s.threshold = static_cast<float>(r);
@@ -174,13 +172,13 @@ void Browse_Reflection_File(Sorvinel_Program& P) {
   }
   wkit::WDialogSelect(Dialog_Sorvinel);
   wkit::WDialogPutString(Field_File, chosen);
-  s.reflection_file = trim(platform::file_name_part(chosen));
+  s.reflection_file = text::strip(platform::file_name_part(chosen));
   const std::string lower = TELK_String_Utilities::L_Case(chosen);
   std::size_t dot = lower.rfind('.');
   s.cif_selected = dot != std::string::npos && lower.substr(dot) == ".cif";
   std::string code;
   wkit::WDialogGetString(Field_Code, code);
-  if (trim(code).empty()) {
+  if (text::strip(code).empty()) {
     std::string base = platform::file_name_part(lower);
     s.code = base.substr(0, base.find('.'));
     wkit::WDialogPutString(Field_Code, s.code);
@@ -221,7 +219,7 @@ void Browse_Reflection_File(Sorvinel_Program& P) {
 void Run_Group_Test_Dialog(Sorvinel_Program& P) {
   auto& s = P.s;
   s.error_flag = 0;
-  if (!trim(s.input_file).empty()) {
+  if (!text::strip(s.input_file).empty()) {
     Read_Group_Test_Input(s);
     if (s.error_flag > 0) return;
     Cell_From_Reflection_CIF(s);
@@ -285,7 +283,7 @@ int Sorvinel_Main(const std::vector<std::string>& args) {
   P.windows = true;
 #endif
   wkit::IOsVariable("ZANDROVI", P.suite_directory);
-  P.suite_directory = trim(P.suite_directory);
+  P.suite_directory = text::strip(P.suite_directory);
   TELK_Symmetry_Tables::Set_Spgr_Info();
   Get_Group_Test_Command_Line(P, args);
   if (!wkit::WindowOpen(wkit::WindowOption::SystemMenu | wkit::WindowOption::MinButton, wkit::DefaultPosition,

@@ -10,6 +10,7 @@
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 #include "lib/symmetry/spacegroups/sg_settings.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "tools/sulvenor/sulvenor.h"
 
@@ -21,14 +22,8 @@ namespace {
 
 struct End_Of_Input {};
 
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 std::string left_adjusted_from(const std::string& line, std::size_t col) {
-  return line.size() > col ? trim(line.substr(col)) : std::string();
+  return line.size() > col ? text::strip(line.substr(col)) : std::string();
 }
 
 // Free-format values from column `col` (0-based); every target must be read.
@@ -75,7 +70,7 @@ void Read_Reduction_Control(Reduction_Run& run) {
 
   const auto bad = [&](std::size_t i, const std::string& key) {
     run.stop(" => Error in " + path + ", line " + std::to_string(i + 1) + ": cannot read the values of " + key + ": " +
-             trim(lines[i]));
+             text::strip(lines[i]));
   };
   for (std::size_t i = 3; i < lines.size(); ++i) {
     const std::string& l = lines[i];
@@ -108,7 +103,7 @@ void Read_Reduction_Control(Reduction_Run& run) {
       TELK_Crystal_Metrics::Init_Err_Crys();
       TELK_Crystal_Metrics::Set_Crystal_Cell(c, a, s.cell);
       if (TELK_Crystal_Metrics::Crys_Err_Flag || !(s.cell.Cell_Vol > 0.0f))
-        run.stop(" => Error in " + path + ", line " + std::to_string(i + 1) + ": the cell is not valid: " + trim(l));
+        run.stop(" => Error in " + path + ", line " + std::to_string(i + 1) + ": the cell is not valid: " + text::strip(l));
       s.cell_given = true;
     } else if (key == "WAVE ") {
       if (!read_values(l, 5, {&s.lambda}) || !(s.lambda > 0.0f)) bad(i, "WAVE");
@@ -135,10 +130,10 @@ void Read_Reduction_Control(Reduction_Run& run) {
 void Ask_Run_Settings(Reduction_Run& run) {
   Reduction_Settings& s = run.set;
   s.title = " Data reduction on the file: ";
-  s.input_name = trim(run.ask(" => Give the name of the input file: "));
-  s.output_code = trim(run.ask(" => Give the code of the output file (xx for xx.out,xx.int): "));
+  s.input_name = text::strip(run.ask(" => Give the name of the input file: "));
+  s.output_code = text::strip(run.ask(" => Give the code of the output file (xx for xx.out,xx.int): "));
   const auto yes = [](const std::string& a) {
-    const std::string t = trim(a);
+    const std::string t = text::strip(a);
     return !t.empty() && (t[0] == 'y' || t[0] == 'Y');
   };
   if (yes(run.ask(" => Is there a propagation vector?:"))) {
@@ -219,7 +214,7 @@ void Write_Listing_Header(Reduction_Run& run) {
   Reduction_Settings& s = run.set;
   std::ostream& o = run.out;
   banner(run, &o);
-  o << (s.control_mode ? " Control file: " + trim(s.control_name + ".red") : std::string(" Control file: interactive"))
+  o << (s.control_mode ? " Control file: " + text::strip(s.control_name + ".red") : std::string(" Control file: interactive"))
     << '\n';
   o << " Input   file: " << s.input_name << '\n';
   o << " Output  file: " << s.output_code << ".out\n";
@@ -277,7 +272,7 @@ void Set_Run_Group(Reduction_Run& run) {
   Reduction_Settings& s = run.set;
   if (!s.control_mode) {
     for (;;) {
-      s.spg_symbol = trim(run.ask(" => Give the symbol (H-M,Hall,number) of the space group: ")).substr(0, 20);
+      s.spg_symbol = text::strip(run.ask(" => Give the symbol (H-M,Hall,number) of the space group: ")).substr(0, 20);
       if (!s.spg_symbol.empty()) break;
       run.say(" => A space-group symbol is needed");
     }
@@ -306,7 +301,7 @@ void Set_Run_Group(Reduction_Run& run) {
     }
   }
   if (!s.control_mode && run.sg.Centred == 1) {
-    const std::string a = trim(run.ask(" => Non-centrosymmetric group, is the Friedel law obeyed? (y/n): "));
+    const std::string a = text::strip(run.ask(" => Non-centrosymmetric group, is the Friedel law obeyed? (y/n): "));
     if (!a.empty() && (a[0] == 'n' || a[0] == 'N')) s.friedel = false;
   }
   if (s.kvec_given) {
@@ -319,8 +314,8 @@ int Run_Sulvenor(const std::vector<std::string>& args, std::ostream& screen, std
   Reduction_Run run(screen, keys);
   Reduction_Settings& s = run.set;
   try {
-    if (!args.empty() && !trim(args[0]).empty()) {
-      const std::string a = trim(args[0]);
+    if (!args.empty() && !text::strip(args[0]).empty()) {
+      const std::string a = text::strip(args[0]);
       s.control_name = a.substr(0, a.find(' '));
       s.control_mode = true;
     }
@@ -344,7 +339,7 @@ int Run_Sulvenor(const std::vector<std::string>& args, std::ostream& screen, std
     run.say(" => Total number of reflections read: " + fio::write_I(static_cast<long long>(run.obs.size()), 6));
     if (run.obs.size() <= 2) {
       run.say(" => The number of reflections is TOO LOW! ... there is a problem!");
-      run.stop(" => Last read line: " + trim(run.last_line));
+      run.stop(" => Last read line: " + text::strip(run.last_line));
     }
     Order_Observations(run);
     run.say(" => Reflections ordered by ascending two-theta O.K.!");

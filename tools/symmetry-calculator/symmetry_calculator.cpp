@@ -18,26 +18,24 @@ namespace {
 namespace CS = TELK_Crystallographic_Symmetry;
 namespace SU = TELK_String_Utilities;
 
-std::string trim(std::string_view t) { return text::strip(t); }
-
 template <class G>
 void fill_common(const G& g, Group_View& v) {
   v.number = g.Spg_Num;
-  v.hm = trim(g.HM_Symbol);
-  v.hall = trim(g.Hall_Symbol);
-  v.general = trim(g.GHall_Symbol);
-  v.crystal_system = trim(g.Crystal_Sys);
-  v.laue = trim(g.Laue_Class);
-  v.point_group = trim(g.Point_Group);
+  v.hm = text::strip(g.HM_Symbol);
+  v.hall = text::strip(g.Hall_Symbol);
+  v.general = text::strip(g.GHall_Symbol);
+  v.crystal_system = text::strip(g.Crystal_Sys);
+  v.laue = text::strip(g.Laue_Class);
+  v.point_group = text::strip(g.Point_Group);
   v.lattice = g.Lattice_Letter.substr(0, 1);
-  v.centre_text = trim(g.Centre_Text);
-  v.setting = trim(g.Setting_Info);
+  v.centre_text = text::strip(g.Centre_Text);
+  v.setting = text::strip(g.Setting_Info);
   v.reduced_ops = g.Num_Ops;
   v.multiplicity = g.General_Multip;
   v.centred = g.Centred;
   v.op_symbols.clear();
   for (int i = 0; i < g.General_Multip && i < static_cast<int>(g.SymopSymb.size()); ++i)
-    v.op_symbols.push_back(trim(g.SymopSymb[static_cast<std::size_t>(i)]));
+    v.op_symbols.push_back(text::strip(g.SymopSymb[static_cast<std::size_t>(i)]));
 }
 
 // The standard record and a group in a new setting carry the same items.
@@ -93,11 +91,11 @@ std::string apply_setting(CS::Space_Group_Type& built, std::string& setting_fiel
   SU::Mat3 mat{};
   SU::Vec3 orig{};
   SU::Get_Transf(packed, mat, orig);
-  if (SU::Err_String) return trim(SU::Err_String_Message);
+  if (SU::Err_String) return text::strip(SU::Err_String_Message);
   CS::Init_Err_Symm();
   CS::NS_Space_Group_Type ns;
   CS::Setting_Change_NonConv(mat, orig, built, ns);
-  if (CS::Symm_Error_Flag) return trim(CS::Symm_Error_Text);
+  if (CS::Symm_Error_Flag) return text::strip(CS::Symm_Error_Text);
   out = view_of(ns);
   built = record_of(ns);
   return {};
@@ -106,17 +104,17 @@ std::string apply_setting(CS::Space_Group_Type& built, std::string& setting_fiel
 }  // namespace
 
 bool Standard_Setting(std::string& setting_field) {
-  if (trim(setting_field).empty()) setting_field = "a,b,c;0,0,0";
+  if (text::strip(setting_field).empty()) setting_field = "a,b,c;0,0,0";
   return SU::Pack_String(setting_field).substr(0, 11) == "a,b,c;0,0,0";
 }
 
 std::string Go_Command(Calculator_State& st, const std::string& group_field, std::string& setting_field) {
-  const std::string symbol = trim(group_field.substr(0, std::min<std::size_t>(40, group_field.size())));
+  const std::string symbol = text::strip(group_field.substr(0, std::min<std::size_t>(40, group_field.size())));
   if (symbol.empty()) return {};
   CS::Init_Err_Symm();
   CS::Space_Group_Type built;
   CS::Set_SpaceGroup(symbol, built);
-  if (CS::Symm_Error_Flag) return trim(CS::Symm_Error_Text);
+  if (CS::Symm_Error_Flag) return text::strip(CS::Symm_Error_Text);
   Group_View v;
   std::string message = apply_setting(built, setting_field, v);
   st.current = std::move(v);
@@ -139,7 +137,7 @@ std::vector<std::string> Split_Generators(const std::string& text) {
       gens.push_back(rest.substr(0, std::min<std::size_t>(p, 60)));
       rest = rest.substr(p + 1);
     } else {
-      if (!trim(rest).empty()) gens.push_back(trim(rest).substr(0, 60));
+      if (!text::strip(rest).empty()) gens.push_back(text::strip(rest).substr(0, 60));
       break;
     }
   }
@@ -149,7 +147,7 @@ std::vector<std::string> Split_Generators(const std::string& text) {
 std::string Generators_Command(Calculator_State& st, const std::string& generators_field, std::string& setting_field,
                                bool& information) {
   information = false;
-  if (trim(generators_field).empty()) {
+  if (text::strip(generators_field).empty()) {
     information = true;
     return "You need introduce generators separed by \";\" !";
   }
@@ -157,7 +155,7 @@ std::string Generators_Command(Calculator_State& st, const std::string& generato
   CS::Init_Err_Symm();
   CS::Space_Group_Type built;
   CS::Set_SpaceGroup(std::string(20, ' '), built, gens, static_cast<int>(gens.size()), "gen");
-  if (CS::Symm_Error_Flag) return trim(CS::Symm_Error_Text);
+  if (CS::Symm_Error_Flag) return text::strip(CS::Symm_Error_Text);
   Group_View v;
   std::string message = apply_setting(built, setting_field, v);
   st.current = std::move(v);
@@ -187,7 +185,7 @@ std::string List_Symmetry_Operators(const Group_View& g, int radio) {
     line.resize(13, ' ');
     line += s;
     line.resize(44, ' ');
-    line += "Symbol: " + trim(symbol);
+    line += "Symbol: " + text::strip(symbol);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     if (!text.empty()) text += "\r\n";
     text += line;
@@ -252,7 +250,7 @@ std::string List_Wyckoff_Positions(const Calculator_State& st) {
   const auto& w = st.group.Wyckoff_Block;
   const int kmax = std::min(w.Num_Orbits, 26);
   if (kmax <= 0) return {};
-  std::string text = "Special Wyckoff Positions for " + trim(st.group.HM_Symbol) + "\r\n" +
+  std::string text = "Special Wyckoff Positions for " + text::strip(st.group.HM_Symbol) + "\r\n" +
                      "    Multp    Site           Representative Coordinates (centring translations excluded)\r\n";
   auto at = [](std::string& line, std::size_t col, const std::string& t) {
     line.resize(col - 1, ' ');
@@ -294,7 +292,7 @@ Panel Group_Information(const Group_View& g, int radio) {
     std::string frac;
     SU::Frac_Trans_2Dig(g.lattice_points[k], frac);
     std::string line = "   Lattice centring vector # " + fortran_io::write_I(static_cast<long long>(k), 3) + "   " +
-                       trim(frac);
+                       text::strip(frac);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     p.text += line + "\r\n";
   }

@@ -8,22 +8,13 @@
 #include "lib/crystal/atoms/atoms.h"
 #include "lib/io/structure_writers/structure_writers.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "viewers/density-engine/quendal.h"
 
 namespace Quendal {
 
 namespace {
-
-std::string trim_left(const std::string& s) {
-  const auto p = s.find_first_not_of(" \t");
-  return p == std::string::npos ? std::string() : s.substr(p);
-}
-
-std::string trim_right(const std::string& s) {
-  const auto p = s.find_last_not_of(" \t\r\n");
-  return p == std::string::npos ? std::string() : s.substr(0, p + 1);
-}
 
 std::string pad(const std::string& s, std::size_t n) {
   std::string r = s.substr(0, std::min(n, s.size()));
@@ -52,7 +43,7 @@ bool read_prompted(Engine_State& E, const std::string& prompt, std::string& answ
     E.InputEnded = true;
     return false;
   }
-  answer = trim_right(trim_left(line));
+  answer = text::rtrim(text::ltrim(line, " \t"), " \t\r\n");
   return !answer.empty();
 }
 
@@ -62,7 +53,7 @@ std::string Root_Of(const std::string& name) { return platform::folder_part(name
 
 void Engine_Error(Engine_State& E, const std::string& text) {
   std::ostream& o = E.ListingOpen ? static_cast<std::ostream&>(E.Listing) : *E.Screen;
-  o << " => Message Error: " << trim_right(text) << '\n';
+  o << " => Message Error: " << text::rtrim(text, " \t\r\n") << '\n';
   E.ErrorFlag = true;
 }
 
@@ -100,8 +91,8 @@ void Read_Engine_Command_Line(Engine_State& E, const std::vector<std::string>& a
     Engine_Error(E, "Wrong arguments in command line");
     return;
   } else {
-    input = trim_right(trim_left(args[0]));
-    if (args.size() == 2) listing = trim_right(trim_left(args[1]));
+    input = text::rtrim(text::ltrim(args[0], " \t"), " \t\r\n");
+    if (args.size() == 2) listing = text::rtrim(text::ltrim(args[1], " \t"), " \t\r\n");
   }
   if (input.empty()) {
     E.ErrorFlag = true;

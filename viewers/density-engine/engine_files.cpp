@@ -8,6 +8,7 @@
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "viewers/density-engine/quendal.h"
 
 namespace Quendal {
@@ -32,12 +33,6 @@ std::string clean(std::string line) {
   return line;
 }
 
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 std::string where(const std::string& file, long n) { return " (" + file + ", line " + std::to_string(n) + ")"; }
 
 void read_atom_file(Engine_State& E) {
@@ -49,7 +44,7 @@ void read_atom_file(Engine_State& E) {
   long n = 0;
   while (std::getline(in, line)) {
     ++n;
-    line = trim(clean(line));
+    line = text::strip(clean(line));
     const auto b = line.find(' ');
     const std::string label = line.substr(0, b);
     const std::string rest = b == std::string::npos ? std::string() : line.substr(b);

@@ -7,6 +7,7 @@
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "viewers/density-engine/quendal.h"
 
@@ -32,18 +33,12 @@ Numbers numbers_of(const std::string& text) {
   return v;
 }
 
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 // Cuts the first blank-separated word off text (which keeps the rest, trimmed).
 std::string cut_word(std::string& text) {
-  text = trim(text);
+  text = text::strip(text);
   const auto b = text.find(' ');
   std::string w = text.substr(0, b);
-  text = b == std::string::npos ? std::string() : trim(text.substr(b));
+  text = b == std::string::npos ? std::string() : text::strip(text.substr(b));
   return w;
 }
 
@@ -303,7 +298,7 @@ bool read_keyword_line(Engine_State& E, const std::string& line, const std::vect
       if (v.n == 2) E.Scale = v.r[1];
     }
   } else if (keyword == "spgr") {
-    E.SpaceGroupSymbol = SU::U_Case(trim(rest).substr(0, 12));
+    E.SpaceGroupSymbol = SU::U_Case(text::strip(rest).substr(0, 12));
     CS::Init_Err_Symm();
     CS::Set_SpaceGroup(E.SpaceGroupSymbol, E.SpaceGroup);
     if (CS::Symm_Error_Flag || E.SpaceGroup.General_Multip < 1)
@@ -361,7 +356,7 @@ void Read_Map_Input(Engine_State& E, const std::vector<std::string>& lines) {
     std::string line = lines[at];
     std::replace(line.begin(), line.end(), '\t', ' ');
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    line = trim(line);
+    line = text::strip(line);
     if (line.empty() || line[0] == '!') continue;
     if (!read_keyword_line(E, line, lines, at, skip_post)) {
       if (E.ErrorFlag) E.Listing << " => Control file " << E.InputFile << ", line " << at + 1 << ": " << line << '\n';

@@ -7,6 +7,7 @@
 #include "lib/crystal/geometry/geometry_calc.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/symmetry/spacegroups/sg_settings.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "viewers/density-engine/quendal.h"
 
@@ -21,11 +22,6 @@ namespace {
 const char* const Map_Type_Names[] = {"Fourier Fo     ", "Fourier Fc     ", "Differ. (Fo-Fc)", "Patterson (Fo) ",
                                       "Patterson (Fc) ", "Fourier (A,B)  ", "Fourier (A,B)  "};
 
-std::string trim_right(const std::string& s) {
-  const auto p = s.find_last_not_of(' ');
-  return p == std::string::npos ? std::string() : s.substr(0, p + 1);
-}
-
 // Text s padded so that what follows starts at column col (counted from 1).
 std::string to_column(std::string s, std::size_t col) {
   if (s.size() < col - 1) s.resize(col - 1, ' ');
@@ -33,7 +29,7 @@ std::string to_column(std::string s, std::size_t col) {
 }
 
 void set_short_title(Engine_State& E) {
-  const std::string t = trim_right(E.Title);
+  const std::string t = text::rtrim(E.Title);
   std::string s = t.substr(0, std::min<std::size_t>(t.size(), 75));
   s.resize(80, ' ');
   if (t.size() > 72) s.replace(72, 8, "...     ");
@@ -44,7 +40,7 @@ void box_header(const Engine_State& E, std::ostream& out, const std::string& tit
   out << " !----\n"
       << " !----  QUENDAL  PROGRAM " << E.VersionLine << '\n'
       << title << '\n'
-      << " !----  " << trim_right(E.ShortTitle) << '\n'
+      << " !----  " << text::rtrim(E.ShortTitle) << '\n'
       << " !----\n"
       << " \n";
 }

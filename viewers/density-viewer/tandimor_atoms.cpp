@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "viewers/density-viewer/tandimor_core.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Tandimor {
 
@@ -13,13 +14,6 @@ bool is_peak(const std::string& label) {
   const auto a = label.find_first_not_of(' ');
   return a != std::string::npos && a + 1 < label.size() && std::toupper(static_cast<unsigned char>(label[a])) == 'P' &&
          std::toupper(static_cast<unsigned char>(label[a + 1])) == 'K';
-}
-
-std::string trimmed(const std::string& s, std::size_t most) {
-  const auto a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  const auto b = s.find_last_not_of(' ');
-  return s.substr(a, std::min(b - a + 1, most));
 }
 
 }  // namespace
@@ -91,7 +85,7 @@ std::vector<Section_Atom> Section_Atoms(const Map_State& M, const View_State& V,
           }
           const float d = p[2] - layer;
           s.colour = std::fabs(d) <= Tol ? 16 : d < 0.0f ? 128 : 192;
-          s.label = trimmed(A.Label, 20);
+          s.label = text::strip(A.Label).substr(0, 20);
           out.push_back(s);
         }
   }

@@ -11,6 +11,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "viewers/density-viewer/tandimor_core.h"
 
@@ -26,12 +27,6 @@ std::string pad(const std::string& s, std::size_t n) {
   std::string r = s.substr(0, std::min(n, s.size()));
   r.resize(n, ' ');
   return r;
-}
-
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
 }
 
 // Fw.d, or a field just wide enough when the value does not fit in w.
@@ -55,7 +50,7 @@ std::string Column_Description(const std::array<int, 9>& positions) {
         const std::string tok = Column_Tokens[t];
         text += tok[1] == ' ' ? tok : tok + " ";
       }
-  text = trim(text);
+  text = text::strip(text, " \t\r");
   return text.empty() ? "h k l fo fc phase" : text;
 }
 
@@ -69,8 +64,8 @@ std::string Engine_Input_Text(const Input_Data& D) {
     << write_F(c[4], 8, 2) << write_F(c[5], 8, 2) << "\n \n"
     << " !---- Space Group ----!\n"
     << " Spgr " << pad(D.Spgr_Symbol, 20) << "\n \n";
-  if (!trim(D.Atoms_File).empty()) {
-    o << " !---- Atoms file ----!\n File atom " << trim(D.Atoms_File) << "\n \n";
+  if (!text::strip(D.Atoms_File, " \t\r").empty()) {
+    o << " !---- Atoms file ----!\n File atom " << text::strip(D.Atoms_File, " \t\r") << "\n \n";
   } else if (D.Atom_List.Natoms > 0) {
     o << " !---- Atoms list ----!\n";
     const int n = std::min<int>(D.Atom_List.Natoms, static_cast<int>(D.Atom_List.Atoms.size()));
@@ -94,8 +89,8 @@ std::string Engine_Input_Text(const Input_Data& D) {
     o << " Reflec Srange " << wide_F(D.S_Range[0], 10, 4) << wide_F(D.S_Range[1], 10, 4) << '\n';
   if (std::fabs(D.Sigma_Cut) > 1e-4f) o << " Reflec Sigma " << wide_F(D.Sigma_Cut, 10, 4) << '\n';
   o << " \n !---- Files Information ----!\n"
-    << " File fou " << trim(D.Reflection_File) << '\n'
-    << " File bin " << trim(D.Binary_File) << '\n'
+    << " File fou " << text::strip(D.Reflection_File, " \t\r") << '\n'
+    << " File bin " << text::strip(D.Binary_File, " \t\r") << '\n'
     << " Form " << Column_Description(D.Column_Positions) << "\n \n";
   if (D.List_Code != 0) {
     const auto& d = D.Distance_Limits;
@@ -118,7 +113,7 @@ bool Write_Engine_Input(const Input_Data& D, const std::string& file, std::strin
 }
 
 std::string Binary_Map_Name(const std::string& input_file, const Input_Data& D) {
-  const std::string named = trim(D.Binary_File);
+  const std::string named = text::strip(D.Binary_File, " \t\r");
   // The engine takes a "File bin" name as given, relative to the folder it runs in.
   if (!named.empty()) return named;
   return platform::folder_part(input_file) + platform::file_stem(input_file) + ".bin";
@@ -142,10 +137,10 @@ Numbers numbers_of(const std::string& text) {
 }
 
 std::string cut_word(std::string& text) {
-  text = trim(text);
+  text = text::strip(text, " \t\r");
   const auto b = text.find_first_of(" \t");
   std::string w = text.substr(0, b);
-  text = b == std::string::npos ? std::string() : trim(text.substr(b));
+  text = b == std::string::npos ? std::string() : text::strip(text.substr(b), " \t\r");
   return w;
 }
 
@@ -159,7 +154,7 @@ struct Reader {
   std::string message;
 
   bool fail(const std::string& what) {
-    message = what + " (line " + std::to_string(at + 1) + ": " + trim(lines[at]) + ")";
+    message = what + " (line " + std::to_string(at + 1) + ": " + text::strip(lines[at], " \t\r") + ")";
     return false;
   }
 
@@ -334,7 +329,7 @@ bool Read_Engine_Input(const std::vector<std::string>& lines, Input_Data& D, std
   for (; r.at < lines.size() && ok && !stop; ++r.at) {
     std::string text = lines[r.at];
     std::replace(text.begin(), text.end(), '\t', ' ');
-    text = trim(text);
+    text = text::strip(text, " \t\r");
     if (text.empty() || text[0] == '!') continue;
     ok = r.line(text, stop);
   }
@@ -377,11 +372,11 @@ namespace Tandimor {
 bool Store_Atoms_Page(Input_Data& D, int choice, const std::string& atoms_file, const std::vector<Atom_Row>& rows,
                       std::string& message) {
   if (choice == 1) {
-    if (trim(atoms_file).empty()) {
+    if (text::strip(atoms_file, " \t\r").empty()) {
       message = "Some fields on Atoms informations are undefined: the atoms file";
       return false;
     }
-    D.Atoms_File = trim(atoms_file);
+    D.Atoms_File = text::strip(atoms_file, " \t\r");
     TELK_Atoms::Deallocate_Atom_List(D.Atom_List);
     return true;
   }
@@ -391,7 +386,7 @@ bool Store_Atoms_Page(Input_Data& D, int choice, const std::string& atoms_file, 
       return false;
     }
     for (std::size_t i = 0; i < rows.size(); ++i)
-      if (trim(rows[i].Label).empty()) {
+      if (text::strip(rows[i].Label, " \t\r").empty()) {
         message = "Some fields on Atoms informations are undefined: the label of atom " + std::to_string(i + 1);
         return false;
       }
@@ -400,7 +395,7 @@ bool Store_Atoms_Page(Input_Data& D, int choice, const std::string& atoms_file, 
       TELK_Atoms::Allocate_Atom_List(static_cast<int>(rows.size()), D.Atom_List);
       for (std::size_t i = 0; i < rows.size(); ++i) {
         auto& a = D.Atom_List.Atoms[i];
-        a.Label = trim(rows[i].Label).substr(0, 4);
+        a.Label = text::strip(rows[i].Label, " \t\r").substr(0, 4);
         TELK_Scattering_Chemical_Tables::Get_Chem_Symbol(a.Label, a.Chem_Symbol);
         a.Coord = {rows[i].X, rows[i].Y, rows[i].Z};
         a.Occ = rows[i].Occ;
@@ -418,7 +413,7 @@ bool Store_Atoms_Page(Input_Data& D, int choice, const std::string& atoms_file, 
 
 bool Store_Reflections_Page(Input_Data& D, const std::string& reflection_file, const std::array<int, 9>& columns,
                             const std::array<float, 2>& s_range, float sigma_cut, std::string& message) {
-  if (trim(reflection_file).empty()) {
+  if (text::strip(reflection_file, " \t\r").empty()) {
     message = "You need select a reflection file";
     return false;
   }
@@ -427,7 +422,7 @@ bool Store_Reflections_Page(Input_Data& D, const std::string& reflection_file, c
       message = "Some fields are undefined on Reflections Information: columns are 0 to 10";
       return false;
     }
-  D.Reflection_File = trim(reflection_file);
+  D.Reflection_File = text::strip(reflection_file, " \t\r");
   D.Column_Positions = columns;
   D.S_Range = s_range;
   D.Sigma_Cut = sigma_cut;
@@ -465,7 +460,7 @@ int Space_Group_Entry(const std::string& symbol, int& number) {
   namespace ST = TELK_Symmetry_Tables;
   number = 0;
   ST::Set_Spgr_Info();
-  const std::string want = trim(SU::U_Case(symbol.substr(0, std::min<std::size_t>(12, symbol.size()))));
+  const std::string want = text::strip(SU::U_Case(symbol.substr(0, std::min<std::size_t>(12, symbol.size()))), " \t\r");
   for (int i = 1; i <= ST::Spgr_Info.size(); ++i)
     if (SU::U_Case(std::string(ST::Spgr_Info(i).HM)) == want) {
       number = ST::Spgr_Info(i).NumSpg;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "lib/symmetry/tables/symmetry_tables.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "viewers/density-viewer/tandimor_shell.h"
 
@@ -123,13 +124,8 @@ int get_int(int id) {
 void states(std::initializer_list<int> ids, bool on) {
   for (int id : ids) wkit::WDialogFieldState(id, on ? FieldState::Enabled : FieldState::Disabled);
 }
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 // Work_Dir and the separator: where the selectors of the pages start.
-std::string start_folder(const Viewer_State& S) { return trim(S.Work_Dir).empty() ? "" : trim(S.Work_Dir) + "/"; }
+std::string start_folder(const Viewer_State& S) { return text::strip(S.Work_Dir).empty() ? "" : text::strip(S.Work_Dir) + "/"; }
 
 bool Page_Data_Files(Viewer_State& S, Action a, const wkit::Message&, std::string& message) {
   wkit::WDialogSelect(102);
@@ -151,16 +147,16 @@ bool Page_Data_Files(Viewer_State& S, Action a, const wkit::Message&, std::strin
       wkit::WDialogGetString(1078, dir);
       wkit::WDialogGetCheckBox(1063, binary);
       wkit::WDialogGetString(1049, out);
-      if (failed_reading() || trim(code).empty()) {
+      if (failed_reading() || text::strip(code).empty()) {
         message = "Some fields are undefined on Data File Dialog";
         return false;
       }
-      S.Code_File = trim(code), S.Work_Dir = trim(dir), S.Output_File = trim(out);
+      S.Code_File = text::strip(code), S.Work_Dir = text::strip(dir), S.Output_File = text::strip(out);
       S.Input.Binary_Flag = binary != 0;
       break;
     }
     case Action::Button: {
-      std::string dir = trim(S.Work_Dir);
+      std::string dir = text::strip(S.Work_Dir);
       if (wkit::WSelectDir(wkit::SelectOption::None, dir, "Working Directory")) {
         wkit::WDialogSelect(102);
         wkit::WDialogPutString(1078, dir);
@@ -318,7 +314,7 @@ bool Page_Atoms(Viewer_State& S, Action a, const wkit::Message& m, std::string& 
       states({1006, 1271, 1268, 1007}, false);
       break;
     case Action::Write:
-      if (!trim(D.Atoms_File).empty()) {
+      if (!text::strip(D.Atoms_File).empty()) {
         wkit::WDialogPutRadioButton(1004);
         wkit::WDialogPutString(1006, D.Atoms_File);
         states({1268, 1007}, false);
@@ -427,7 +423,7 @@ bool Page_Reflections(Viewer_State& S, Action a, const wkit::Message&, std::stri
     case Action::Read: {
       std::string file;
       wkit::WDialogGetString(1050, file);
-      if (trim(file).empty()) {
+      if (text::strip(file).empty()) {
         message = "You need select a reflection file";
         return false;
       }
@@ -464,7 +460,7 @@ bool Page_Peaks(Viewer_State& S, Action a, const wkit::Message& m, std::string& 
       if (S.Input.Peak_Count != 0) {
         wkit::WDialogPutCheckBox(1031, 1);
         wkit::WDialogPutInteger(1030, S.Input.Peak_Count);
-        wkit::WDialogPutString(1123, trim(S.Code_File) + ".pks");
+        wkit::WDialogPutString(1123, text::strip(S.Code_File) + ".pks");
       } else {
         wkit::WDialogPutCheckBox(1031, 0);
         states({1030}, false);

@@ -10,15 +10,11 @@
 #include <sstream>
 
 #include "viewers/density-viewer/tandimor_core.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Tandimor {
 
 namespace {
-
-std::string rtrim(const std::string& s) {
-  const auto p = s.find_last_not_of(' ');
-  return p == std::string::npos ? std::string() : s.substr(0, p + 1);
-}
 
 struct Stream {
   const std::string& b;
@@ -32,7 +28,7 @@ struct Stream {
     if (left() < n) return false;
     s.assign(n, ' ');
     in.read(s.data(), static_cast<std::streamsize>(n));
-    s = rtrim(s);
+    s = text::rtrim(s);
     return true;
   }
   bool i4(int& v) {

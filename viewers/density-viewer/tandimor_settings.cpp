@@ -5,6 +5,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "platform/settings.h"
 #include "viewers/density-viewer/tandimor_core.h"
@@ -25,12 +26,6 @@ const std::array<std::array<int, 3>, 20> Set_2 = {{{68, 120, 57},  {73, 150, 57}
                                                   {120, 48, 6},    {158, 67, 14},  {214, 91, 19},  {250, 144, 82},
                                                   {238, 167, 242}, {223, 99, 230}, {226, 50, 235}, {242, 3, 255},
                                                   {31, 95, 115},   {37, 132, 161}, {18, 161, 204}, {3, 204, 255}}};
-
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
-}
 
 int numbers(const std::string& line, std::array<int, 40>& iv) {
   std::array<float, 40> r{};
@@ -76,7 +71,7 @@ void Read_Settings(const std::vector<std::string>& lines, Graphics_Settings& S) 
   auto next_data = [&]() -> const std::string* {
     while (at < lines.size()) {
       const std::string& l = lines[at++];
-      const std::string t = trim(l);
+      const std::string t = text::strip(l, " \t\r");
       if (!t.empty() && t[0] != '!') return &l;
     }
     return nullptr;
@@ -123,8 +118,8 @@ std::string Last_Directory(const std::vector<std::string>& kvzq_lines) {
 
 std::vector<std::string> Help_Arguments(const Graphics_Settings& S, const std::string& suite_dir) {
   const std::string page = (suite_dir.empty() ? std::string() : suite_dir + "/") + "Html/quendal.html";
-  if (trim(S.Browser).empty() || !platform::file_exists(page)) return {};
-  return {trim(S.Browser), page};
+  if (text::strip(S.Browser, " \t\r").empty() || !platform::file_exists(page)) return {};
+  return {text::strip(S.Browser, " \t\r"), page};
 }
 
 }  // namespace Tandimor

@@ -11,6 +11,7 @@
 #include "kits/wkit/wkit_dialogs.h"
 #include "viewers/reciprocal-viewer/quelvane_window.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace quelvane {
 
@@ -18,13 +19,6 @@ namespace {
 
 namespace CM = TELK_Crystal_Metrics;
 namespace CS = TELK_Crystallographic_Symmetry;
-
-std::string trim(std::string t) {
-  const auto b = t.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return {};
-  const auto e = t.find_last_not_of(" \t\r");
-  return t.substr(b, e - b + 1);
-}
 
 std::string lower(std::string t) {
   for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -42,7 +36,7 @@ std::string cell_text(const CM::Cell_Type& c) {
   char b[120];
   std::snprintf(b, sizeof b, "%10.4f%10.4f%10.4f%9.3f%9.3f%9.3f", c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2],
                 c.Cell_Ang[0], c.Cell_Ang[1], c.Cell_Ang[2]);
-  return trim(b);
+  return text::strip(b, " \t\r");
 }
 
 // A cell from six numbers; false (and a message) when the cell module refuses it.
@@ -78,13 +72,13 @@ const int kFine[6] = {1507, 1508, 1510, 1509, 1511, 1512};
 
 void Put_Dynamic_Cell_Values(const Frame_State& F) {
   wkit::WDialogSelect(115);
-  wkit::WDialogPutString(1050, trim(F.V.Space_Group.HM_Symbol));
+  wkit::WDialogPutString(1050, text::strip(F.V.Space_Group.HM_Symbol, " \t\r"));
   for (int p = 0; p < 6; ++p) wkit::WDialogPutReal(1051 + p, F.dynamic_cell[static_cast<std::size_t>(p)], p < 3 ? "(f12.4)" : "(f10.3)");
 }
 
 // The free parameters of a crystal system; an unknown system has none.
 std::array<bool, 6> free_parameters(const std::string& system, bool& known) {
-  const std::string s = lower(trim(system));
+  const std::string s = lower(text::strip(system, " \t\r"));
   known = true;
   if (s == "triclinic") return {true, true, true, true, true, true};
   if (s == "monoclinic") return {true, true, true, false, true, false};
@@ -96,7 +90,7 @@ std::array<bool, 6> free_parameters(const std::string& system, bool& known) {
 }
 
 void dependent_values(const std::string& system, std::array<float, 6>& c) {
-  const std::string s = lower(trim(system));
+  const std::string s = lower(text::strip(system, " \t\r"));
   if (s == "monoclinic") c[3] = c[5] = 90;
   else if (s == "orthorhombic") c[3] = c[4] = c[5] = 90;
   else if (s == "tetragonal") c[1] = c[0], c[3] = c[4] = c[5] = 90;
@@ -112,7 +106,7 @@ void Trackbar_Step(Frame_State& F, int p) {
     F.dynamic_cell[i] = F.dynamic_cell_reference[i] * (static_cast<float>(pos) / F.dynamic_percent[i] + 1.0f);
     wkit::WDialogPutReal(1051 + q, F.dynamic_cell[i], q < 3 ? "(f12.4)" : "(f10.3)");
   };
-  const std::string s = trim(F.crystal_system_text);  // exact names, as written
+  const std::string s = text::strip(F.crystal_system_text, " \t\r");  // exact names, as written
   const bool tri = s == "Triclinic", mono = s == "Monoclinic", ortho = s == "Orthorhombic";
   const bool uni = s == "Tetragonal" || s == "Trigonal" || s == "Hexagonal", cubic = s == "Cubic";
   switch (p) {
@@ -256,7 +250,7 @@ int Zone_Axis_Dialog(Frame_State& F) {
   std::string text;
   if (exit_ok()) wkit::WDialogGetString(1034, text);
   wkit::WDialogUnload(105);
-  if (trim(text).empty()) return -1;
+  if (text::strip(text, " \t\r").empty()) return -1;
   std::array<float, 20> v{};
   if (numbers(text.substr(0, 40), v) < 3) return -1;
   const IVec3 uvw{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2])};
@@ -364,16 +358,16 @@ int Unit_Cells_Dialog(Frame_State& F) {
     wkit::WDialogGetString(1043, t2);
     wkit::WDialogGetString(1045, t3);
     std::array<float, 20> v{};
-    if (!trim(t1).empty()) {
+    if (!text::strip(t1, " \t\r").empty()) {
       if (numbers(t1, v) < 6) Error_Message("6 real numbers should be given for the cell parameters");
       else make_cell(v, V.Cells[0]);
     }
     if (multiple) {
-      if (!trim(t2).empty() && numbers(t2, v) >= 6) {
+      if (!text::strip(t2, " \t\r").empty() && numbers(t2, v) >= 6) {
         if (!make_cell(v, V.Cells[1])) V.Cells[1] = V.Cells[0];
         V.N_Cells = std::max(V.N_Cells, 2);
       }
-      if (!trim(t3).empty() && numbers(t3, v) >= 6) {
+      if (!text::strip(t3, " \t\r").empty() && numbers(t3, v) >= 6) {
         if (!make_cell(v, V.Cells[2])) V.Cells[2] = V.Cells[0];
         V.N_Cells = 3;
       }
@@ -387,13 +381,13 @@ int Unit_Cells_Dialog(Frame_State& F) {
 
 int Space_Group_Dialog(Frame_State& F) {
   if (!wkit::WDialogLoad(109)) return -1;
-  wkit::WDialogPutString(1039, trim(F.V.Space_Group.HM_Symbol));
+  wkit::WDialogPutString(1039, text::strip(F.V.Space_Group.HM_Symbol, " \t\r"));
   wkit::WDialogShow(wkit::DefaultPosition, wkit::DefaultPosition, wkit::DialogMode::Modal);
   int result = -1;
   if (exit_ok()) {
     std::string t;
     wkit::WDialogGetString(1039, t);
-    t = trim(t.substr(0, 30));
+    t = text::strip(t.substr(0, 30), " \t\r");
     result = 0;
     if (!t.empty()) set_space_group(F, t);
   }
@@ -414,7 +408,7 @@ void Open_Dynamic_Cell_Dialog(Frame_State& F) {
     wkit::WDialogPutTrackbar(1057 + p, 0);
   }
   F.dynamic_percent = {100, 100, 100, 100, 100, 100};
-  F.crystal_system_text = trim(F.V.Space_Group.Crystal_Sys);
+  F.crystal_system_text = text::strip(F.V.Space_Group.Crystal_Sys, " \t\r");
   const auto& c = F.V.Cells[0];
   F.dynamic_cell = {c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2], c.Cell_Ang[0], c.Cell_Ang[1], c.Cell_Ang[2]};
   F.dynamic_cell_reference = F.dynamic_cell;
@@ -427,7 +421,7 @@ void Open_Dynamic_Cell_Dialog(Frame_State& F) {
 
 void Set_Dynamic_Cell_Fields(Frame_State& F) {
   wkit::WDialogSelect(115);
-  wkit::WDialogPutString(1050, trim(F.V.Space_Group.HM_Symbol));
+  wkit::WDialogPutString(1050, text::strip(F.V.Space_Group.HM_Symbol, " \t\r"));
   for (int p = 0; p < 6; ++p) {
     wkit::WDialogFieldState(1057 + p, wkit::FieldState::Disabled);
     wkit::WDialogFieldState(kFine[p], wkit::FieldState::ReadOnly);
@@ -449,9 +443,9 @@ void Apply_Dynamic_Cell(Frame_State& F) {
   wkit::WDialogSelect(115);
   std::string sym;
   wkit::WDialogGetString(1050, sym);
-  sym = trim(sym.substr(0, 80));
-  if (!sym.empty() && lower(sym) != lower(trim(F.V.Space_Group.HM_Symbol))) set_space_group(F, sym);
-  F.crystal_system_text = trim(F.V.Space_Group.Crystal_Sys);
+  sym = text::strip(sym.substr(0, 80), " \t\r");
+  if (!sym.empty() && lower(sym) != lower(text::strip(F.V.Space_Group.HM_Symbol, " \t\r"))) set_space_group(F, sym);
+  F.crystal_system_text = text::strip(F.V.Space_Group.Crystal_Sys, " \t\r");
   wkit::WDialogSelect(115);
   for (int p = 0; p < 6; ++p) {
     double v = 0;
@@ -526,8 +520,8 @@ void Show_ED_Planes_Table(Frame_State& F) {
     const auto& p = V.ED_Planes[static_cast<std::size_t>(i)];
     char b[80];
     std::snprintf(b, sizeof b, "%8.4f %8.4f %8.3f", p.u1_module, p.u2_module, p.u_angle);
-    wkit::WGridPutCellString(G, 1, i + 1, trim(V.ED_Labels[static_cast<std::size_t>(i)]));
-    wkit::WGridPutCellString(G, 2, i + 1, trim(b));
+    wkit::WGridPutCellString(G, 1, i + 1, text::strip(V.ED_Labels[static_cast<std::size_t>(i)], " \t\r"));
+    wkit::WGridPutCellString(G, 2, i + 1, text::strip(b, " \t\r"));
     wkit::WGridPutCellCheckBox(G, 3, i + 1, p.active ? 1 : 0);
     wkit::WGridPutCellReal(G, 4, i + 1, p.ref_angle, "(f8.3)");
   }

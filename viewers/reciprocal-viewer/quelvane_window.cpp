@@ -11,6 +11,7 @@
 #include "kits/wkit/wkit_dialogs.h"
 #include "kits/wkit/wkit_graphics.h"
 #include "viewers/reciprocal-viewer/quelvane_window.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace quelvane {
 
@@ -45,13 +46,6 @@ std::string fixed(float v, int width, int decimals) {
   char b[32];
   std::snprintf(b, sizeof b, "%*.*f", width, decimals, v);
   return b;
-}
-
-std::string trim(std::string t) {
-  const auto b = t.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return {};
-  const auto e = t.find_last_not_of(" \t\r");
-  return t.substr(b, e - b + 1);
 }
 
 void Clear_Error(Frame_State& F) { F.V.Viewer_Error = 0; }
@@ -260,7 +254,7 @@ void Edit_Any_File_Command(Frame_State& F) {
   const std::string here = platform::current_directory();
   const bool chosen = wkit::WSelectFile("All files|*.*|", wkit::SelectOption::MustExist, path, "Editing-a-File");
   platform::change_directory(here);  // this selector leaves the folder as it was
-  if (!chosen || trim(path).empty()) return;
+  if (!chosen || text::strip(path, " \t\r").empty()) return;
   F.edit_file_name = path;
   Open_Editor_Child(path);
 }
@@ -396,12 +390,12 @@ void Show_Cell_Status(const Frame_State& F) {
   std::string t;
   for (int i = 0; i < 3; ++i) t += fixed(c.Cell_Len[i], 12, 4);
   for (int i = 0; i < 3; ++i) t += fixed(c.Cell_Ang[i], 8, 2);
-  wkit::status_bar_text(0, 2, trim(t));
+  wkit::status_bar_text(0, 2, text::strip(t, " \t\r"));
 }
 
 void Show_Space_Group_Status(const Frame_State& F) {
-  std::string t = trim(F.V.Space_Group.HM_Symbol);
-  if (t.empty()) t = trim(F.V.Space_Group.Hall_Symbol);
+  std::string t = text::strip(F.V.Space_Group.HM_Symbol, " \t\r");
+  if (t.empty()) t = text::strip(F.V.Space_Group.Hall_Symbol, " \t\r");
   if (t.empty()) t = "Unknown";
   wkit::status_bar_text(0, 4, t);
 }
@@ -579,7 +573,7 @@ void Menu_Command(Frame_State& F, int id) {
 
 std::string Settings_Folder(const std::string& text) {
   const auto eq = text.find('=');
-  return trim(eq == std::string::npos ? text : text.substr(eq + 1));
+  return text::strip(eq == std::string::npos ? text : text.substr(eq + 1), " \t\r");
 }
 
 void Read_Settings_File(Frame_State& F) {
@@ -589,7 +583,7 @@ void Read_Settings_File(Frame_State& F) {
   std::ifstream in(F.settings_path);
   // Whole lines, so that long folder names come back whole.
   for (std::string line; in && std::getline(in, line);) {
-    line = trim(line);
+    line = text::strip(line, " \t\r");
     if (line.empty() || line[0] == '!') continue;
     std::string key = line.substr(0, 5);
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -8,6 +8,7 @@
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/refinement/structure_factors/structure_factors.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "viewers/reciprocal-viewer/reciprocal_state.h"
 
@@ -25,11 +26,6 @@ struct Failed {};  // unwinds the reader after a message
   s.Messages.push_back(mess);
   s.Viewer_Error = -1;
   throw Failed{};
-}
-
-std::string rtrim(std::string t) {
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\r' || t.back() == '\t')) t.pop_back();
-  return t;
 }
 
 std::string lower(std::string t) {
@@ -51,7 +47,7 @@ std::string key_text(const Lines& f, const std::string& key) {
   int ini = 1;
   std::string t;
   SU::Read_Key_Str(f, ini, static_cast<int>(f.size()), key, t);
-  return rtrim(t);
+  return text::rtrim(t, " \r\t");
 }
 
 int numbers(const std::string& line, std::span<float> v) {
@@ -73,7 +69,7 @@ bool data_file(Viewer_State& s, const Lines& f, const std::string& key, std::str
   if (n <= 0) fail(s, "No lines could be read for " + name);
   out.assign(static_cast<std::size_t>(n), std::string());
   SU::Reading_Lines(name, n, out);
-  for (auto& l : out) l = rtrim(l);
+  for (auto& l : out) l = text::rtrim(l, " \r\t");
   return true;
 }
 
@@ -170,7 +166,7 @@ void structure_factors(Viewer_State& s, const std::vector<char>& five) {
   SF::SF_Error = false;
   SF::Init_Structure_Factors(s.Ref_Obs, s.Atoms, s.Space_Group, s.Rad_Code);
   SF::Calc_Structure_Factors(s.Atoms, s.Space_Group, s.Ref_Obs, s.Rad_Code);
-  if (SF::SF_Error) fail(s, rtrim(SF::SF_Error_Mess));
+  if (SF::SF_Error) fail(s, text::rtrim(SF::SF_Error_Mess, " \r\t"));
 }
 
 void read_spot_file(Viewer_State& s, const Lines& f) {
@@ -242,7 +238,7 @@ void read_psd_block(Viewer_State& s, const Lines& f) {
   };
   std::size_t i = 0;
   for (; i < f.size(); ++i)
-    if (rtrim(lower(first80(f[i]))) == "psd_data") break;
+    if (text::rtrim(lower(first80(f[i])), " \r\t") == "psd_data") break;
   if (i == f.size()) return;
   Psd_Type& p = s.Psd;
   p = Psd_Type{};
@@ -256,7 +252,7 @@ void read_psd_block(Viewer_State& s, const Lines& f) {
     if (l.rfind("name_inst", 0) == 0) {
       std::string t = raw.size() > 9 ? raw.substr(9) : std::string();
       const auto b = t.find_first_not_of(" \t");
-      p.Name = rtrim(b == std::string::npos ? std::string() : t.substr(b).substr(0, 12));
+      p.Name = text::rtrim(b == std::string::npos ? std::string() : t.substr(b).substr(0, 12), " \r\t");
     } else if (l.rfind("nh_nv_pixels", 0) == 0) {
       if (numbers(tail, v) >= 2 && v[0] >= 1 && v[1] >= 1) {
         p.N_H = static_cast<int>(v[0]);
@@ -279,7 +275,7 @@ void read_ed_file(Viewer_State& s, const Lines& f) {
   if (blank(t)) return;
   s.Eld_File = t;
   std::ifstream in(s.Eld_File);
-  if (!platform::file_exists(s.Eld_File) || !in) fail(s, "Electron diffraction file not found. Please check it! (" + rtrim(s.Eld_File) + ")");
+  if (!platform::file_exists(s.Eld_File) || !in) fail(s, "Electron diffraction file not found. Please check it! (" + text::rtrim(s.Eld_File, " \r\t") + ")");
   Read_ED_File(s, in);
   if (s.Out) Write_ED_Planes(s, *s.Out);
   s.Elec_Mode = true;
@@ -304,7 +300,7 @@ void read_all(Viewer_State& s) {
   const std::string mode = "TKR";
   SFi::Init_Err_XtalFile();
   SFi::Read_Xtal_Structure(s.Input_File, s.Cells[0], s.Space_Group, s.Atoms, &mode, nullptr, nullptr, &fl);
-  if (SFi::Err_XtalFile) fail(s, rtrim(SFi::Err_XtalFile_Mess));
+  if (SFi::Err_XtalFile) fail(s, text::rtrim(SFi::Err_XtalFile_Mess, " \r\t"));
   Lines f(fl.line.begin(), fl.line.begin() + std::min<std::size_t>(fl.line.size(), static_cast<std::size_t>(fl.nlines)));
   s.Title = key_text(f, "title");
   read_cells(s, f);

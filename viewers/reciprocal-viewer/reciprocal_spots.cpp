@@ -10,6 +10,7 @@
 #include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/math3d/math_3d.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "viewers/reciprocal-viewer/reciprocal_state.h"
 
 namespace quelvane {
@@ -20,13 +21,6 @@ namespace GC = TELK_Geometry_Calc;
 namespace DG = TELK_Diffractometer_Geometry;
 const std::string kDeg = "D";  // angles of the rotation matrices in degrees
 
-std::string lower_trim(std::string t) {
-  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const auto a = t.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return {};
-  const auto b = t.find_last_not_of(" \t\r");
-  return t.substr(a, b - a + 1);
-}
 
 bool parse_float(const std::string& w, float& v) {
   std::istringstream is(w);
@@ -195,7 +189,7 @@ void Read_ED_File(Viewer_State& s, std::istream& in) {
   std::string raw;
   while (std::getline(in, raw)) {
     if (raw.size() > 132) raw.resize(132);
-    const std::string line = lower_trim(raw);
+    const std::string line = text::lower(text::strip(raw, " \t\r"));
     if (line.empty() || line[0] == '!' || line[0] == '#') continue;
     const std::string key = line.substr(0, line.find(' '));
     if (key == "max_unindexed") parameter(s, line, key, s.Max_Unindexed, 0, false);

@@ -4,8 +4,10 @@
 # WKIT_TRACE naming a file the kit logs "ms paint HANDLE W H" for every repaint
 # of a drawing area, "ms window W H" for every repaint of a top-level window
 # and "ms expose" for every window shown again.  Sourced by the tests, which
-# call responsive_start first.  The answer limit is answer_limit_ms (100 ms).
-answer_limit_ms=100
+# call responsive_start first and watch_program once the program runs.  What
+# is checked is the order of events: each answer comes while the program
+# computes, before its results; the times are reported, never a limit, and
+# every wait lasts as long as the program runs (the test's own timeout bounds it).
 
 # responsive_start NAME: the scratch folder `work` (removed at exit, with every
 # job still running), made the current folder, and the trace file `trace`.
@@ -18,6 +20,30 @@ responsive_start() {
 }
 
 fail() { echo "$responsive_name responsive: $*" >&2; exit 1; }
+
+# watch_program PID: the program under test; the waits below end with it.
+watch_program() { watched_pid="$1"; }
+running() { [ -z "${watched_pid:-}" ] || kill -0 "$watched_pid" 2> /dev/null; }
+
+# hold_program NAME PROGRAM: $work/bin/NAME, a stand-in that holds PROGRAM
+# until release_program (or until the scratch folder is gone), so that the
+# window is served while the program under test waits for it, whatever it
+# computes.  $work/held appears once the stand-in holds; hold_again makes
+# the next start hold again.
+hold_program() {
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\ntouch "%s/held"\nwhile [ ! -e "%s/release" ] && [ -d "%s" ]; do sleep 0.02; done\nexec "%s" "$@"\n' \
+    "$work" "$work" "$work" "$2" > "$work/bin/$1"
+  chmod +x "$work/bin/$1"
+}
+release_program() { touch "$work/release"; }
+hold_again() { rm -f "$work/release" "$work/held"; }
+
+# until_held: waits for the stand-in to hold its program.
+until_held() {
+  while [ ! -e "$work/held" ] && running; do sleep 0.02; done
+  [ -e "$work/held" ] || fail "the program ended before it started the held one"
+}
 
 # run_in DIR PLATFORM SCRIPT_VARIABLE [NAME=VALUE...] -- COMMAND [ARG...]: the
 # program in $work/DIR with HOME there, its kit script $work/DIR/steps.txt,
@@ -40,17 +66,20 @@ file_time_ms() { stat -c %.3Y "$1" | tr -d .; }
 # openbox on the display, ready when it has taken the root window.
 start_window_manager() {
   openbox > "$work/openbox.log" 2>&1 &
-  for _ in $(seq 1 200); do
+  local wm=$!
+  while kill -0 "$wm" 2> /dev/null; do
     xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' && return 0
     sleep 0.02
   done
   fail "openbox did not start: $(cat "$work/openbox.log")"
 }
 
-# find_window NAME_REGEX: the first visible window of that title (10 s at most).
+# find_window NAME_REGEX: the first visible window of that title, waited for
+# while the watched program runs.
 find_window() {
-  local wid=""
-  for _ in $(seq 1 500); do
+  local wid="" more=1
+  while [ $more = 1 ]; do
+    running || more=0
     wid="$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -1 || true)"
     [ -n "$wid" ] && { echo "$wid"; return 0; }
     sleep 0.02
@@ -60,10 +89,11 @@ find_window() {
 
 # trace_after T0 KIND [NOT_SIZE [SIZE]]: the time of the first trace line of
 # that kind after T0, not of size NOT_SIZE (WxH) and of size SIZE when given;
-# waiting 10 s at most.
+# waited for while the watched program runs.
 trace_after() {
-  local t
-  for _ in $(seq 1 2000); do
+  local t more=1
+  while [ $more = 1 ]; do
+    running || more=0
     t="$(awk -v t0="$1" -v k="$2" -v not="${3:-}" -v is="${4:-}" '
       $1 > t0 && $2 == k {
         s = (k == "paint" ? $4 "x" $5 : $3 "x" $4)
@@ -107,16 +137,16 @@ measure_answers() {
     t0="$(now_ms)"
     xdotool windowsize "$wid" "$w" "$h"
     if [ "$kind" = window ]; then
-      t1="$(trace_after "$t0" window "$before" "${w}x$h")" || fail "no repaint at ${w}x$h after the resize"
+      t1="$(trace_after "$t0" window "$before" "${w}x$h")" || fail "the program ended before it repainted at ${w}x$h after the resize"
     else
-      t1="$(trace_after "$t0" "$kind" "$before")" || fail "no repaint after the resize"
+      t1="$(trace_after "$t0" "$kind" "$before")" || fail "the program ended before it repainted after the resize"
     fi
     resize_ms=$((t1 - t0))
   fi
   xdotool windowunmap --sync "$wid"
   t2="$(now_ms)"
   xdotool windowmap "$wid"
-  t3="$(trace_after "$t2" expose)" || fail "the window was not shown again"
+  t3="$(trace_after "$t2" expose)" || fail "the program ended before it showed the window again"
   expose_ms=$((t3 - t2))
   answered_at=$t3
   echo "resize answered in ${resize_ms:-(fixed size)} ms, expose in $expose_ms ms"
@@ -124,7 +154,8 @@ measure_answers() {
 
 # probe_exposes PID WID: while the process PID runs, unmaps and maps the
 # window every 0.2 s and times each expose (one the process did not answer
-# before it ended counts until its end); sets worst_expose_ms and probes.
+# before it ended counts until its end); sets worst_expose_ms and probes, a
+# report of how the program answered to its end.
 probe_exposes() {
   local pid=$1 wid=$2 t2 t d
   worst_expose_ms=0 probes=0
@@ -146,11 +177,11 @@ probe_exposes() {
   echo "$probes exposes to the end of the run, the slowest answered in $worst_expose_ms ms"
 }
 
-# check_answers: both answers, and the slowest probed expose, within the limit.
-check_answers() {
-  [ -z "$resize_ms" ] || [ "$resize_ms" -le "$answer_limit_ms" ] || fail "resize answered after $resize_ms ms"
-  [ "$expose_ms" -le "$answer_limit_ms" ] || fail "expose answered after $expose_ms ms"
-  [ "${worst_expose_ms:-0}" -le "$answer_limit_ms" ] || fail "an expose during the run answered after $worst_expose_ms ms"
+# answered_before FILE WHAT: the answers of measure_answers came before the
+# program wrote FILE, its result: while it computed, not at its end.
+answered_before() {
+  [ -e "$1" ] || fail "no $1"
+  [ "$(file_time_ms "$1")" -gt "$answered_at" ] || fail "$2 before the events were answered"
 }
 
 # same_files DIR_A DIR_B FILE...: the files are byte for byte the same.

@@ -86,7 +86,7 @@ IMat3 moment_rotation(const std::string& text) {
     if (c == 'm' || c == 'M') c = ' ';
   IMat3 r{};
   Vec3 t{};
-  CS::Read_Xsym(rtrim(SU::Pack_String(s)), 1, r, t);
+  CS::Read_Xsym(text::rtrim(SU::Pack_String(s), mstruct_detail::blanks), 1, r, t);
   return r;
 }
 
@@ -153,18 +153,18 @@ void read_operator(const std::string& row, int xyz_col, int mom_col, Magnetic_Sp
   const std::size_t lc = xyz.rfind(',');
   int tr = 0;
   if (lc == std::string::npos || !read_time_inversion(xyz.substr(lc + 1), tr)) {
-    set_error(" Error reading the time inversion in line: " + trim(row));
+    set_error(" Error reading the time inversion in line: " + text::strip(row, mstruct_detail::blanks));
     ok = false;
     return;
   }
   xyz = SU::Pack_String(xyz.substr(0, lc));
-  xyz = rtrim(xyz);
+  xyz = text::rtrim(xyz, mstruct_detail::blanks);
   g.MSymOp[k].Phas = static_cast<float>(tr);
   g.SymopSymb[k] = xyz;
   CS::Read_Xsym(xyz, 1, g.SymOp[k].Rot, g.SymOp[k].Tr);
   const std::string mom = mom_col > 0 ? SU::Pack_String(word_at(w, mom_col)) : std::string();
-  if (!trim(mom).empty()) {
-    g.MSymopSymb[k] = rtrim(mom);
+  if (!text::strip(mom, mstruct_detail::blanks).empty()) {
+    g.MSymopSymb[k] = text::rtrim(mom, mstruct_detail::blanks);
     g.MSymOp[k].Rot = moment_rotation(mom);
   } else {
     const IMat3& r = g.SymOp[k].Rot;
@@ -215,7 +215,7 @@ void read_irreps(const Reading& rd, Magnetic_Space_Group_Type& g) {
     for (std::size_t k = 0; k < n; ++k) {
       const std::vector<std::string> w = cif_tokens(lp.rows[k]);
       g.Irrep_id[k] = cut(word_at(w, c_id), 15);
-      if (trim(g.Irrep_id[k]) == "?") {
+      if (text::strip(g.Irrep_id[k], mstruct_detail::blanks) == "?") {
         g.N_irreps = 0;
         break;
       }
@@ -234,7 +234,7 @@ std::vector<std::string> vector_components(const Reading& rd, const std::vector<
   std::vector<std::string> comp;
   if (rd.kxkykz) {
     std::string t = word_at(w, rd.kvs.col_containing("kxkykz"));
-    t = trim(t);
+    t = text::strip(t, mstruct_detail::blanks);
     if (t.size() >= 2 && std::string("[(").find(t.front()) != std::string::npos) t = t.substr(1, t.size() - 2);
     // components separated by commas, or by blanks as in "[0 0 1/2]"
     const char sep = t.find(',') != std::string::npos ? ',' : ' ';
@@ -242,7 +242,7 @@ std::vector<std::string> vector_components(const Reading& rd, const std::vector<
     while (true) {
       const std::size_t q = t.find(sep, p);
       const std::string part = t.substr(p, q == std::string::npos ? std::string::npos : q - p);
-      if (sep == ',' || !trim(part).empty()) comp.push_back(part);
+      if (sep == ',' || !text::strip(part, mstruct_detail::blanks).empty()) comp.push_back(part);
       if (q == std::string::npos) break;
       p = q + 1;
     }
@@ -263,9 +263,9 @@ void read_propagation_vectors(const Reading& rd, Magnetic_Space_Group_Type& g) {
     Vec3 kv{};
     if (comp.size() >= 3) {
       const std::string text =
-          SU::Pack_String(comp[0] + "a," + comp[1] + "b," + trim(comp[2]) + "c");
+          SU::Pack_String(comp[0] + "a," + comp[1] + "b," + text::strip(comp[2], mstruct_detail::blanks) + "c");
       SU::Mat3 m{};
-      SU::Get_Mat_From_Symb(rtrim(text), m, {'a', 'b', 'c'});
+      SU::Get_Mat_From_Symb(text::rtrim(text, mstruct_detail::blanks), m, {'a', 'b', 'c'});
       kv = {m[0][0], m[1][1], m[2][2]};
     }
     g.Kv[k] = kv;
@@ -352,7 +352,7 @@ bool read_moments(const Loop& lp, AT::MAtom_List_Type& am) {
     const std::vector<std::string> w = cif_tokens(lp.rows[k]);
     if (w.size() != expected) {
       set_error(" Error reading magnetic moment #" + fortran_io::write_I(static_cast<long long>(k + 1), 4) +
-                " -> 4-5 items expected in this line: 'Label mx my mz', read: " + trim(lp.rows[k]));
+                " -> 4-5 items expected in this line: 'Label mx my mz', read: " + text::strip(lp.rows[k], mstruct_detail::blanks));
       return false;
     }
     const std::string lab = cut(word_at(w, c_lab), 10);
@@ -388,7 +388,7 @@ void apply_moment_constraints(const Loop& constraints, AT::MAtom_List_Type& am) 
     for (char& c : text)
       if (c == 'm') c = ' ';
     SU::Mat3 cm{};
-    SU::Get_Mat_From_Symb(rtrim(SU::Pack_String(text)), cm, {'x', 'y', 'z'});
+    SU::Get_Mat_From_Symb(text::rtrim(SU::Pack_String(text), mstruct_detail::blanks), cm, {'x', 'y', 'z'});
     for (AT::MAtom_Type& a : am.Atoms) {
       if (a.Label != lab) continue;
       for (Vec3& col : a.Fourier_Re) {
@@ -408,7 +408,7 @@ void apply_atom_types(const Loop& types, AT::MAtom_List_Type& am) {
     const std::vector<std::string> w = cif_tokens(row);
     if (w.size() < 2) continue;
     for (AT::MAtom_Type& a : am.Atoms) {
-      if (rtrim(a.Chem_Symbol) != rtrim(w[0])) continue;
+      if (text::rtrim(a.Chem_Symbol, mstruct_detail::blanks) != text::rtrim(w[0], mstruct_detail::blanks)) continue;
       a.Sfac_Symbol = cut(w[1], 4);
       if (w[1] != ".") a.Moment = 99.0f;
     }
@@ -422,7 +422,7 @@ void set_form_factor_indexes(AT::MAtom_List_Type& am) {
   for (AT::MAtom_Type& a : am.Atoms) {
     const std::string code = Get_Magnetic_Form_Code(SU::L_Case(a.Sfac_Symbol)).substr(0, 4);
     for (std::size_t i = 0; i < CT::Mag_Form_J0.size(); ++i)
-      if (rtrim(CT::Mag_Form_J0[i].Code) == rtrim(code)) {
+      if (text::rtrim(CT::Mag_Form_J0[i].Code, mstruct_detail::blanks) == text::rtrim(code, mstruct_detail::blanks)) {
         a.Aux_Index[0] = static_cast<int>(i) + 1;
         break;
       }
@@ -447,7 +447,7 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
 // The file's lines, tabs turned into blanks.
 std::vector<std::string> file_lines(const std::string& filenam) {
   TELK_Structure_Files::Line_List_Type F;
-  TELK_Structure_Files::File_To_Line_List(rtrim(filenam), F);
+  TELK_Structure_Files::File_To_Line_List(text::rtrim(filenam, mstruct_detail::blanks), F);
   std::vector<std::string>& lines = F.line;
   lines.resize(static_cast<std::size_t>(std::max(0, F.nlines)));
   for (std::string& l : lines) std::replace(l.begin(), l.end(), '\t', ' ');
@@ -474,7 +474,7 @@ bool read_cell_item(const std::string& key, const std::string& value, Reading& r
     if (key == kCellKeys[c][0] || key == kCellKeys[c][1]) {
       if (!num_std(first_word(value), rd.cell[c], rd.cell_std[c])) {
         set_error(std::string(" Error reading the magnetic unit cell parameter '") + kCellNames[c] + "' -> " +
-                  trim(SU::Err_String_Message));
+                  text::strip(SU::Err_String_Message, mstruct_detail::blanks));
         return false;
       }
       if (c == 0) g.M_cell = true;
@@ -724,7 +724,7 @@ bool read_four_field_operators(const std::vector<std::string>& rows, Magnetic_Sp
     const std::vector<std::string> w = cif_tokens(rows[k]);
     int tr = 0;
     if (w.size() < 4 || !read_time_inversion(w[3], tr)) {
-      set_error(" Error reading the time inversion in line: " + trim(rows[k]));
+      set_error(" Error reading the time inversion in line: " + text::strip(rows[k], mstruct_detail::blanks));
       return false;
     }
     g.SymopSymb[k] = w[1];
@@ -746,7 +746,7 @@ bool add_centred_copies(const Reading& rd, std::size_t n, Magnetic_Space_Group_T
     const std::size_t lc = xyz.rfind(',');
     int sc = 0;
     if (lc == std::string::npos || !read_time_inversion(xyz.substr(lc + 1), sc)) {
-      set_error(" Error reading the time inversion in line: " + trim(rd.cen_rows[c]));
+      set_error(" Error reading the time inversion in line: " + text::strip(rd.cen_rows[c], mstruct_detail::blanks));
       return false;
     }
     IMat3 r{};
@@ -789,7 +789,7 @@ bool read_centred_operators(const std::vector<std::string>& rows, const Reading&
 bool read_operators(Reading& rd, Magnetic_Space_Group_Type& g, const std::string& filenam) {
   const std::size_t na = rd.op_rows_a.size(), nb = rd.op_rows_b.size();
   if (na == 0 && nb == 0) {
-    set_error(" No symmetry operators have been provided in the MCIF file " + trim(filenam));
+    set_error(" No symmetry operators have been provided in the MCIF file " + text::strip(filenam, mstruct_detail::blanks));
     return false;
   }
   {
@@ -812,7 +812,7 @@ void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_G
   TELK_Structure_Files::cif::Document doc;
   TELK_Structure_Files::cif::Parse(lines, 1, static_cast<int>(lines.size()), doc);
   if (!doc.ok) {
-    set_error(" Error in the magnetic CIF file " + trim(filenam) + ", " + doc.error);
+    set_error(" Error in the magnetic CIF file " + text::strip(filenam, mstruct_detail::blanks) + ", " + doc.error);
     return;
   }
   const TELK_Structure_Files::cif::Block& block = doc.blocks.size() > 1 ? doc.blocks[1] : doc.blocks[0];

@@ -38,7 +38,7 @@ std::string field_A(const std::string& s, int w) { return fortran_io::write_A(s,
 // A label in w columns; a longer one is written whole with a blank after it,
 // so that the atom-site and moment rows name the same atom.
 std::string label_field(const std::string& label, int w) {
-  const std::string t = rtrim(label);
+  const std::string t = text::rtrim(label, mstruct_detail::blanks);
   if (t.size() > static_cast<std::size_t>(w)) return t + " ";
   return field_A(cut(label + std::string(10, ' '), 10), w);
 }
@@ -46,7 +46,7 @@ std::string label_field(const std::string& label, int w) {
 // A number text in w columns, always with a blank in front of it (a negative
 // value or a long text would otherwise run into the field before it).
 std::string number_field(const std::string& text, int w) {
-  std::string t = rtrim(text);
+  std::string t = text::rtrim(text, mstruct_detail::blanks);
   if (t.empty() || t[0] != ' ') t = " " + t;
   if (t.size() < static_cast<std::size_t>(w)) t.resize(static_cast<std::size_t>(w), ' ');
   return t;
@@ -63,7 +63,7 @@ void Write_Magnetic_CIF(std::ostream& Ipr, const TELK_Crystal_Metrics::Cell_Type
   put("#  --------------------------------------");
   std::string stamp;
   TELK_Directory_Date::Write_Date_Time(stamp, 132);
-  put(rtrim(stamp));
+  put(text::rtrim(stamp, mstruct_detail::blanks));
   put(" ");
   put("data_magnetic_structure");
   put("_citation_journal_abbrev ?");
@@ -90,15 +90,15 @@ void Write_Magnetic_CIF(std::ostream& Ipr, const TELK_Crystal_Metrics::Cell_Type
   put(" ");
   put(MGp.Standard_setting ? "_magnetic_space_group_standard_setting  'yes'"
                            : "_magnetic_space_group_standard_setting  'no'");
-  put("_parent_space_group.name_H-M  \"" + rtrim(MGp.Parent_spg) + "\"");
+  put("_parent_space_group.name_H-M  \"" + text::rtrim(MGp.Parent_spg, mstruct_detail::blanks) + "\"");
   put("_parent_space_group.IT_number  " + fortran_io::write_I(MGp.Parent_num, 3));
-  put("_magnetic_space_group.transform_from_parent_Pp_abc  '" + rtrim(MGp.trn_from_parent) + "'");
-  put("_magnetic_space_group.transform_to_standard_Pp_abc  '" + rtrim(MGp.trn_to_standard) + "'");
+  put("_magnetic_space_group.transform_from_parent_Pp_abc  '" + text::rtrim(MGp.trn_from_parent, mstruct_detail::blanks) + "'");
+  put("_magnetic_space_group.transform_to_standard_Pp_abc  '" + text::rtrim(MGp.trn_to_standard, mstruct_detail::blanks) + "'");
   put("");
-  if (!trim(MGp.BNS_num).empty()) put("_space_group.magn_number_BNS  " + rtrim(MGp.BNS_num));
-  if (!trim(MGp.BNS_symb).empty()) put("_space_group.magn_name_BNS  \"" + rtrim(MGp.BNS_symb) + "\"");
-  if (!trim(MGp.OG_num).empty()) put("_space_group.magn_number_OG " + rtrim(MGp.OG_num));
-  if (!trim(MGp.OG_symb).empty()) put("_space_group.magn_name_OG  \"" + rtrim(MGp.OG_symb) + "\"");
+  if (!text::strip(MGp.BNS_num, mstruct_detail::blanks).empty()) put("_space_group.magn_number_BNS  " + text::rtrim(MGp.BNS_num, mstruct_detail::blanks));
+  if (!text::strip(MGp.BNS_symb, mstruct_detail::blanks).empty()) put("_space_group.magn_name_BNS  \"" + text::rtrim(MGp.BNS_symb, mstruct_detail::blanks) + "\"");
+  if (!text::strip(MGp.OG_num, mstruct_detail::blanks).empty()) put("_space_group.magn_number_OG " + text::rtrim(MGp.OG_num, mstruct_detail::blanks));
+  if (!text::strip(MGp.OG_symb, mstruct_detail::blanks).empty()) put("_space_group.magn_name_OG  \"" + text::rtrim(MGp.OG_symb, mstruct_detail::blanks) + "\"");
   put("");
 
   // Irreps.
@@ -126,12 +126,12 @@ void Write_Magnetic_CIF(std::ostream& Ipr, const TELK_Crystal_Metrics::Cell_Type
       const int dim = at_i(MGp.Irrep_dim, l), small = at_i(MGp.Small_irrep_dim, l);
       const std::string dtext =
           small < 1 ? fortran_io::write_I(dim, 4) : fortran_io::write_I(dim, 4) + fortran_io::write_I(small, 4);
-      mcw_line = rtrim(at_s(MGp.Irrep_id, l)) + "  " + trim(dtext) + "   " + rtrim(at_s(MGp.Irrep_direction, l)) +
-                 "  " + rtrim(at_s(MGp.Irrep_action, l));
+      mcw_line = text::rtrim(at_s(MGp.Irrep_id, l), mstruct_detail::blanks) + "  " + text::strip(dtext, mstruct_detail::blanks) + "   " + text::rtrim(at_s(MGp.Irrep_direction, l), mstruct_detail::blanks) +
+                 "  " + text::rtrim(at_s(MGp.Irrep_action, l), mstruct_detail::blanks);
       mcw_line = cut(mcw_line, 132);
       const int modes = at_i(MGp.Irrep_modes_number, l);
-      if (modes > 0) mcw_line = rtrim(mcw_line) + fortran_io::write_I(modes, 4);
-      put(rtrim(mcw_line));
+      if (modes > 0) mcw_line = text::rtrim(mcw_line, mstruct_detail::blanks) + fortran_io::write_I(modes, 4);
+      put(text::rtrim(mcw_line, mstruct_detail::blanks));
     }
   }
   put("");
@@ -145,7 +145,7 @@ void Write_Magnetic_CIF(std::ostream& Ipr, const TELK_Crystal_Metrics::Cell_Type
       const float v = i < 3 ? c->Cell_Len[i] : c->Cell_Ang[i - 3];
       const float s = i < 3 ? c->Len_Sigma[i] : c->Ang_Sigma[i - 3];
       mcw_num[static_cast<std::size_t>(i)] = num_text(v, s);
-      put(tags[i] + trim(mcw_num[static_cast<std::size_t>(i)]));
+      put(tags[i] + text::strip(mcw_num[static_cast<std::size_t>(i)], mstruct_detail::blanks));
     }
     put("");
   }
@@ -158,9 +158,9 @@ void Write_Magnetic_CIF(std::ostream& Ipr, const TELK_Crystal_Metrics::Cell_Type
     for (std::size_t k = 0; k < static_cast<std::size_t>(MGp.N_kv) && k < MGp.Kv.size(); ++k) {
       std::string t;
       SU::Frac_Trans_2Dig(MGp.Kv[k], t);
-      t = rtrim(t);
+      t = text::rtrim(t, mstruct_detail::blanks);
       t = t.size() >= 2 ? t.substr(1, t.size() - 2) : std::string();
-      put(rtrim(at_s(MGp.Kv_label, k)) + "  '" + trim(t) + "'");
+      put(text::rtrim(at_s(MGp.Kv_label, k), mstruct_detail::blanks) + "  '" + text::strip(t, mstruct_detail::blanks) + "'");
     }
   }
 
@@ -171,7 +171,7 @@ void Write_Magnetic_CIF(std::ostream& Ipr, const TELK_Crystal_Metrics::Cell_Type
     put("_magnetic_atom_site_moment_symmetry_constraints_label");
     put("_atom_site_magnetic_moment_symmetry_constraints_mxmymz");
     for (const TELK_Atoms::MAtom_Type& a : Am.Atoms)
-      if (rtrim(a.Info).size() > 7) put(rtrim(a.Info));
+      if (text::rtrim(a.Info, mstruct_detail::blanks).size() > 7) put(text::rtrim(a.Info, mstruct_detail::blanks));
   }
 
   // Operators, with the names of the magnetic CIF dictionary.
@@ -186,8 +186,8 @@ void Write_Magnetic_CIF(std::ostream& Ipr, const TELK_Crystal_Metrics::Cell_Type
   for (std::size_t l = 0; l < nops; ++l) {
     mcw_sign = fortran_io::write_I(std::lround(MGp.MSymOp[l].Phas), 2);
     if (mcw_sign[0] == ' ') mcw_sign[0] = '+';
-    put(fortran_io::write_I(static_cast<long long>(l + 1), 3) + " " + text::cif_operator_text(trim(MGp.SymopSymb[l])) + "," + mcw_sign + " " +
-        trim(MGp.MSymopSymb[l]));
+    put(fortran_io::write_I(static_cast<long long>(l + 1), 3) + " " + text::cif_operator_text(text::strip(MGp.SymopSymb[l], mstruct_detail::blanks)) + "," + mcw_sign + " " +
+        text::strip(MGp.MSymopSymb[l], mstruct_detail::blanks));
   }
 
   // Atom sites (none: no loop, which would need a row).
@@ -207,7 +207,7 @@ void Write_Magnetic_CIF(std::ostream& Ipr, const TELK_Crystal_Metrics::Cell_Type
     row += number_field(num_text(a.Occ * f, a.Occ_Sigma * f), 11);
     row += fortran_io::write_I(a.Mult, 4);
     row += " " + (a.Wyckoff.empty() ? std::string(" ") : a.Wyckoff.substr(0, 1));
-    put(rtrim(row));
+    put(text::rtrim(row, mstruct_detail::blanks));
   }
 
   // Moments; a loop needs a row, so none is written when no atom carries a moment.
@@ -222,7 +222,7 @@ void Write_Magnetic_CIF(std::ostream& Ipr, const TELK_Crystal_Metrics::Cell_Type
     if (a.Moment < 0.01f) continue;
     std::string row = label_field(a.Label, 8);
     for (int j = 0; j < 3; ++j) row += number_field(num_text(a.Fourier_Re[0][j], a.Fourier_Re_Sigma[0][j]), 12);
-    put(rtrim(row));
+    put(text::rtrim(row, mstruct_detail::blanks));
   }
   put("");
 }

@@ -45,14 +45,14 @@ bool one_value(Lines lines, int& n_ini, int n_end, const std::string& item, floa
 std::string item_text(Lines lines, int& n_ini, int n_end, const std::string& item) {
   std::string t;
   su::Read_Key_Str(lines, n_ini, last_of(lines, n_end), item, t);
-  return strip(t);
+  return text::strip(t, detail::blanks);
 }
 
 // True when the item is in the range; n_ini then is its line and t its value.
 bool find_item(Lines lines, int& n_ini, int n_end, const std::string& item, std::string& t) {
   int i = n_ini;
   su::Read_Key_Str(lines, i, last_of(lines, n_end), item, t);
-  const std::string l = strip(line_at(lines, i));
+  const std::string l = text::strip(line_at(lines, i), detail::blanks);
   if (l.empty() || l[0] == '!' || lower(l).find(lower(item)) == std::string::npos) return false;
   n_ini = i;
   return true;
@@ -60,7 +60,7 @@ bool find_item(Lines lines, int& n_ini, int n_end, const std::string& item, std:
 
 // Space-group symbol item with the next-line rule, "?"/"#" and the quotes.
 std::string symbol_value(std::string t) {
-  t = strip(t);
+  t = text::strip(t, detail::blanks);
   if (t == "?" || t == "#") return "";
   std::string q;
   if (!quoted(t, q)) return "";
@@ -70,7 +70,7 @@ std::string symbol_value(std::string t) {
 }  // namespace
 
 std::string detail::hm_suffix_rules(std::string s) {
-  s = trim(s);
+  s = text::rtrim(s, detail::blanks);
   if (s.empty()) return s;
   const char c = upper_char(s.back());
   const char p = s.size() >= 2 ? upper_char(s[s.size() - 2]) : ' ';
@@ -96,7 +96,7 @@ std::string detail::hm_suffix_rules(std::string s) {
     default:
       break;
   }
-  return trim(s);
+  return text::rtrim(s, detail::blanks);
 }
 
 void Read_CIF_Cell(Lines lines, int& n_ini, int n_end, std::array<float, 6>& cell, std::array<float, 6>* std) {
@@ -140,7 +140,7 @@ void Read_CIF_Formula(Lines lines, int& n_ini, int n_end, int& n_elem, std::span
   n_elem = 0;
   std::string t = item_text(lines, n_ini, n_end, "_chemical_formula_sum");
   int found = n_ini;
-  if (t.empty()) t = strip(line_at(lines, found + 1));
+  if (t.empty()) t = text::strip(line_at(lines, found + 1), detail::blanks);
   if (t.empty() || t[0] == '?') return;
   const std::size_t a = t.find('\'');
   const std::size_t b = t.rfind('\'');
@@ -169,7 +169,7 @@ void Read_CIF_Formula(Lines lines, int& n_ini, int n_end, int& n_elem, std::span
     return digits > 0;
   };
   for (int k = 0; k < nw; ++k) {
-    const std::string w = trim(words[static_cast<std::size_t>(k)]).substr(0, 10);
+    const std::string w = text::rtrim(words[static_cast<std::size_t>(k)], detail::blanks).substr(0, 10);
     std::string sym;
     float cnt = 1.0f;
     if (w.size() == 1) {
@@ -199,11 +199,11 @@ void Read_CIF_Formula(Lines lines, int& n_ini, int n_end, int& n_elem, std::span
 void Read_CIF_Hall(Lines lines, int& n_ini, int n_end, std::string& spgr_hall) {
   spgr_hall.clear();
   std::string t = item_text(lines, n_ini, n_end, "_symmetry_space_group_name_Hall");
-  if (t.empty()) t = strip(line_at(lines, n_ini + 1));
+  if (t.empty()) t = text::strip(line_at(lines, n_ini + 1), detail::blanks);
   if (t.empty()) {
     // the second item is searched from wherever the first search left the first line
     t = item_text(lines, n_ini, n_end, "_space_group_name_Hall");
-    if (t.empty()) t = strip(line_at(lines, n_ini + 1));
+    if (t.empty()) t = text::strip(line_at(lines, n_ini + 1), detail::blanks);
   }
   spgr_hall = symbol_value(t);
 }
@@ -216,8 +216,8 @@ void Read_CIF_HM(Lines lines, int& n_ini, int n_end, std::string& spgr_hm) {
     n_ini = first;
     t = item_text(lines, n_ini, n_end, "_space_group_name_H-M_alt");
   }
-  if (t.empty()) t = strip(line_at(lines, n_ini + 1));
-  spgr_hm = hm_suffix_rules(trim(symbol_value(t)));
+  if (t.empty()) t = text::strip(line_at(lines, n_ini + 1), detail::blanks);
+  spgr_hm = hm_suffix_rules(text::rtrim(symbol_value(t), detail::blanks));
 }
 
 void Read_CIF_Wavelength(Lines lines, int& n_ini, int n_end, float& lambda) {
@@ -270,12 +270,12 @@ void Read_CIF_Symm(Lines lines, int& n_ini, int n_end, int& n_oper, std::vector<
     n_ini = first;
     if (!find_item(lines, n_ini, n_end, "_space_group_symop_operation_xyz", t)) return;
   }
-  t = strip(t);
+  t = text::strip(t, detail::blanks);
   std::string q;
   if (!t.empty() && t[0] != '#' && t[0] != '?' && quoted(t, q)) add(q);
   const int last = last_of(lines, n_end);
   for (int i = n_ini + 1; i <= last; ++i) {
-    const std::string l = strip(line_at(lines, i));
+    const std::string l = text::strip(line_at(lines, i), detail::blanks);
     if (l.empty()) {
       n_ini = i + 1;
       return;
@@ -294,9 +294,9 @@ void Read_CIF_Title(Lines lines, int& n_ini, int n_end, std::string& title) {
   title.clear();
   std::string t = item_text(lines, n_ini, n_end, "_publ_section_title");
   const int at = n_ini;
-  if (t.empty()) t = strip(line_at(lines, at + 1));
+  if (t.empty()) t = text::strip(line_at(lines, at + 1), detail::blanks);
   if (t == "; ?" || t == "#") return;
-  if (t.size() <= 3) t = strip(line_at(lines, at + 2));
+  if (t.size() <= 3) t = text::strip(line_at(lines, at + 2), detail::blanks);
   std::string q;
   title = quoted(t, q) ? q : t;
 }

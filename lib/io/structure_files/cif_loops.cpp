@@ -220,7 +220,7 @@ std::uint32_t label_hash(std::string_view s) {
 }  // namespace
 
 Label_Index::Label_Index(std::vector<std::string_view> labels) : trimmed_(std::move(labels)) {
-  for (std::string_view& l : trimmed_) l = l.substr(0, len_trim(l));
+  for (std::string_view& l : trimmed_) l = l.substr(0, text::len_trim(l, detail::blanks));
   std::size_t size = 16;
   while (size < 2 * trimmed_.size()) size *= 2;
   slots_.resize(size);
@@ -243,7 +243,7 @@ Label_Index::Label_Index(std::vector<std::string_view> labels) : trimmed_(std::m
 }
 
 int Label_Index::match(std::string_view label, std::size_t hint) const {
-  if (hint < trimmed_.size() && first_[hint] && trimmed_[hint] == label.substr(0, len_trim(label)))
+  if (hint < trimmed_.size() && first_[hint] && trimmed_[hint] == label.substr(0, text::len_trim(label, detail::blanks)))
     return static_cast<int>(hint);
   return match(label);
 }
@@ -259,16 +259,16 @@ int Label_Index::exact(std::string_view want) const {
 }
 
 int Label_Index::match(std::string_view label) const {
-  const std::string_view want = label.substr(0, len_trim(label));
+  const std::string_view want = label.substr(0, text::len_trim(label, detail::blanks));
   if (const int k = exact(want); k >= 0) return k;
   // the four-character rule is needed only for labels that match no atom exactly
   if (prefix_.empty())
     for (std::size_t k = 0; k < trimmed_.size(); ++k) {
       const std::string_view h = trimmed_[k].substr(0, 4);
-      prefix_.emplace(h.substr(0, len_trim(h)), static_cast<int>(k));
+      prefix_.emplace(h.substr(0, text::len_trim(h, detail::blanks)), static_cast<int>(k));
     }
   const std::string_view h = want.substr(0, std::min<std::size_t>(4, want.size()));
-  if (auto it = prefix_.find(h.substr(0, len_trim(h))); it != prefix_.end()) return it->second;
+  if (auto it = prefix_.find(h.substr(0, text::len_trim(h, detail::blanks))); it != prefix_.end()) return it->second;
   return -1;
 }
 

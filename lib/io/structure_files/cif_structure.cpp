@@ -85,22 +85,22 @@ float cell_value(const cif::Block& b, const char* tag, float def, float& su) {
 
 std::string symbol_of(const cif::Value* v) {
   if (!v || v->missing()) return "";
-  std::string s = strip(v->text());
+  std::string s = text::strip(v->text(), detail::blanks);
   // settings or origin notes in braces are not part of the symbol
-  if (const std::size_t b = s.find('{'); b != std::string::npos) s = strip(s.substr(0, b));
+  if (const std::size_t b = s.find('{'); b != std::string::npos) s = text::strip(s.substr(0, b), detail::blanks);
   return s;
 }
 
 // A rhombohedral lattice symbol on a cell of equal lengths and equal angles
 // means rhombohedral axes.
 std::string rhombohedral_choice(std::string hm, const std::array<float, 6>& c) {
-  const std::string s = upper(strip(hm));
+  const std::string s = upper(text::strip(hm, detail::blanks));
   if (s.empty() || s[0] != 'R' || s.find(':') != std::string::npos) return hm;
   const float tl = 1.0e-3f * c[0];
   const bool rhomb = std::fabs(c[0] - c[1]) <= tl && std::fabs(c[0] - c[2]) <= tl &&
                      std::fabs(c[3] - c[4]) <= 0.01f && std::fabs(c[3] - c[5]) <= 0.01f &&
                      std::fabs(c[3] - 90.0f) > 0.01f;
-  return rhomb ? strip(hm) + " :R" : hm;
+  return rhomb ? text::strip(hm, detail::blanks) + " :R" : hm;
 }
 
 bool build_from_symbol(const std::string& sym, cs::Space_Group_Type& spg) {
@@ -118,7 +118,7 @@ bool block_group(const cif::Block& b, const std::array<float, 6>& c, cs::Space_G
   std::vector<std::string> ops;
   ops.reserve(opv.size());
   for (const auto& v : opv)
-    if (!v.missing()) ops.emplace_back(strip(v.text()));
+    if (!v.missing()) ops.emplace_back(text::strip(v.text(), detail::blanks));
   if (!ops.empty()) {
     cs::detail::clear_space_group(spg);
     cs::Init_Err_Symm();
@@ -128,7 +128,7 @@ bool block_group(const cif::Block& b, const std::array<float, 6>& c, cs::Space_G
     // below names them.
     if (spg.General_Multip < 1 || spg.SymOp.empty()) {
       set_error(" => The symmetry operators at line " + std::to_string(opv.front().line) +
-                " cannot be read: " + strip(cs::Symm_Error_Text));
+                " cannot be read: " + text::strip(cs::Symm_Error_Text, detail::blanks));
       cs::detail::clear_space_group(spg);
       return false;
     }
@@ -161,7 +161,7 @@ bool block_group(const cif::Block& b, const std::array<float, 6>& c, cs::Space_G
   if (!hall.empty() && build_from_symbol(hall, spg)) return true;
   const cif::Value* bad = hm.empty() ? hallv : hmv;
   set_error(" => The space-group symbol '" + (hm.empty() ? hall : tried) + "' at line " + std::to_string(bad->line) +
-            " cannot be read " + strip(cs::Symm_Error_Text));
+            " cannot be read " + text::strip(cs::Symm_Error_Text, detail::blanks));
   cs::detail::clear_space_group(spg);
   return false;
 }
@@ -273,8 +273,8 @@ bool detail::read_cif_file(const std::string& filename, CIF_File& f) {
   f.doc.reset();
   try {
     std::string all;
-    if (!read_whole_file(trim(filename), all)) {
-      set_error("The file " + trim(filename) + " contains nothing");
+    if (!read_whole_file(text::rtrim(filename, detail::blanks), all)) {
+      set_error("The file " + text::rtrim(filename, detail::blanks) + " contains nothing");
       return false;
     }
     auto doc = std::make_shared<cif::Document>();
@@ -282,7 +282,7 @@ bool detail::read_cif_file(const std::string& filename, CIF_File& f) {
     f.doc = std::move(doc);
     return true;
   } catch (const std::exception& ex) {
-    set_error("Error reading " + trim(filename) + ": " + ex.what());
+    set_error("Error reading " + text::rtrim(filename, detail::blanks) + ": " + ex.what());
     return false;
   }
 }
@@ -293,7 +293,7 @@ void detail::read_cif_file_structure(const CIF_File& f, cm::Cell_Type& cell, cs:
   cs::detail::clear_space_group(spg);
   Init_Err_XtalFile();
   if (!f.doc) {
-    set_error("The file " + trim(f.name) + " contains nothing");
+    set_error("The file " + text::rtrim(f.name, detail::blanks) + " contains nothing");
     return;
   }
   try {
@@ -301,7 +301,7 @@ void detail::read_cif_file_structure(const CIF_File& f, cm::Cell_Type& cell, cs:
     if (Err_XtalFile) name_file(f.name);
   } catch (const std::exception& ex) {
     at::Deallocate_Atom_List(atoms);
-    set_error("Error reading " + trim(f.name) + ": " + ex.what());
+    set_error("Error reading " + text::rtrim(f.name, detail::blanks) + ": " + ex.what());
   }
 }
 

@@ -50,11 +50,11 @@ void read_structure_kind(Lines lines, int n, const std::string& kind, cm::Cell_T
 
 // Adds the file's name to a reader's message.
 void name_file(const std::string& filename) {
-  const std::string name = trim(filename);
+  const std::string name = text::rtrim(filename, detail::blanks);
   if (Err_XtalFile_Mess.find(name) != std::string::npos) return;
   // the file's name is kept whole; a long message gives way to it
   const std::string tail = " (file " + name + ")";
-  const std::string body = trim(Err_XtalFile_Mess);
+  const std::string body = text::rtrim(Err_XtalFile_Mess, detail::blanks);
   const std::size_t room = tail.size() < 150 ? 150 - tail.size() : 0;
   set_error(body.substr(0, room) + tail);
 }
@@ -79,7 +79,7 @@ void Read_PCR_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
   try {
     const int n = last_of(lines, nlines);
     std::vector<std::string> text;
-    for (int i = 1; i <= n; ++i) text.push_back(strip(line_at(lines, i)));
+    for (int i = 1; i <= n; ++i) text.push_back(text::strip(line_at(lines, i), detail::blanks));
     const int nphases = pcr_phase_count(text);
     if (nphases <= 0) {
       set_error(" No Phase information was found in this PCR file. Please, check it! ");
@@ -134,7 +134,7 @@ void Read_PCR_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
       if (!usable(L(i))) continue;
       const std::size_t p = L(i).find("<--Space");
       if (p == std::string::npos) continue;
-      const std::string symbol = strip(L(i).substr(0, p)).substr(0, 20);
+      const std::string symbol = text::strip(L(i).substr(0, p), detail::blanks).substr(0, 20);
       if (symbol.empty()) {
         set_error(" => Problems reading Space group on PCR file (line " + std::to_string(i) + ")");
         return;
@@ -232,7 +232,7 @@ void Read_Xtal_Structure(const std::string& filename, cm::Cell_Type& cell, cs::S
     if (Err_XtalFile && from_file) name_file(filename);
   } catch (const std::exception& ex) {
     at::Deallocate_Atom_List(atoms);
-    set_error("Error reading " + trim(filename) + ": " + ex.what());
+    set_error("Error reading " + text::rtrim(filename, detail::blanks) + ": " + ex.what());
   }
 }
 

@@ -26,7 +26,7 @@ void clear_outputs(int& nphase, std::vector<std::string>& names, std::vector<std
 // line end counts), read at once; a carriage return before the end of a line
 // is dropped, and one more before it.
 bool read_file(const std::string& filename, std::vector<std::string>& text) {
-  const std::string name = trim(filename);
+  const std::string name = text::rtrim(filename, detail::blanks);
   su::Init_Err_String();
   text.clear();
   std::string all;
@@ -99,7 +99,7 @@ void cif_phases(std::string_view all, int& nphase, std::vector<std::string>& nam
     counted = begin;
     const int i = ends + 1;
     if (nphase > 0) phase_lines[static_cast<std::size_t>(nphase - 1)][1] = i - 1;
-    add_phase(nphase, names, phase_lines, trim(l.substr(5)), i);
+    add_phase(nphase, names, phase_lines, text::rtrim(l.substr(5), detail::blanks), i);
   }
   // the lines of the text (a last line without its line end counts)
   ends += line_ends(all, counted, all.size());
@@ -119,7 +119,7 @@ void pcr_phases(const std::vector<std::string>& text, int& nphase, std::vector<s
   }
   bool after_mark = false;
   for (int i = 1; i <= n && nphase < announced; ++i) {
-    const std::string l = strip(text[static_cast<std::size_t>(i - 1)]);
+    const std::string l = text::strip(text[static_cast<std::size_t>(i - 1)], detail::blanks);
     if (!after_mark) {
       if (l.find("Data for PHASE") != std::string::npos) after_mark = true;
       continue;
@@ -148,7 +148,7 @@ int pcr_phase_count(const std::vector<std::string>& text) {
   int nv = 0;
   bool newer = false;
   for (const auto& raw : text) {
-    const std::string l = strip(raw);
+    const std::string l = text::strip(raw, detail::blanks);
     if (usable(l) && raw.find("NPATT ") != std::string::npos) {
       newer = true;
       break;
@@ -156,14 +156,14 @@ int pcr_phase_count(const std::vector<std::string>& text) {
   }
   if (newer) {
     for (int i = 1; i < n; ++i) {
-      if (!starts_with(strip(text[static_cast<std::size_t>(i - 1)]), "!Nph")) continue;
+      if (!starts_with(text::strip(text[static_cast<std::size_t>(i - 1)], detail::blanks), "!Nph")) continue;
       su::GETNUM(text[static_cast<std::size_t>(i)], v, iv, nv);
       if (nv > 1) return iv[0];
     }
     return 0;
   }
   for (int i = 2; i <= n; ++i) {
-    const std::string l = strip(text[static_cast<std::size_t>(i - 1)]);
+    const std::string l = text::strip(text[static_cast<std::size_t>(i - 1)], detail::blanks);
     if (!usable(l)) continue;
     su::GETNUM(l, v, iv, nv);
     if (nv > 3) return iv[2];
@@ -186,7 +186,7 @@ void locate_phases(const std::string& filename, Phase_Finder find, int& nphase, 
     if (!read_file(filename, text)) return;
     find(text, nphase, names, phase_lines);
   } catch (const std::exception& ex) {
-    set_error(std::string("Locating the phases of ") + trim(filename) + ": " + ex.what());
+    set_error(std::string("Locating the phases of ") + text::rtrim(filename, detail::blanks) + ": " + ex.what());
   }
 }
 }  // namespace
@@ -196,7 +196,7 @@ void Locate_CIF_Phases(const std::string& filename, int& nphase, std::vector<std
   Init_Err_XtalFile();
   clear_outputs(nphase, names, phase_lines);
   try {
-    const std::string name = trim(filename);
+    const std::string name = text::rtrim(filename, detail::blanks);
     su::Init_Err_String();
     std::string all;
     if (!read_whole_file(name, all)) {
@@ -205,7 +205,7 @@ void Locate_CIF_Phases(const std::string& filename, int& nphase, std::vector<std
     }
     cif_phases(all, nphase, names, phase_lines);
   } catch (const std::exception& ex) {
-    set_error(std::string("Locating the phases of ") + trim(filename) + ": " + ex.what());
+    set_error(std::string("Locating the phases of ") + text::rtrim(filename, detail::blanks) + ": " + ex.what());
   }
 }
 
@@ -214,13 +214,13 @@ void detail::locate_cif_phases(const CIF_File& f, int& nphase, std::vector<std::
   Init_Err_XtalFile();
   clear_outputs(nphase, names, phase_lines);
   if (!f.doc) {
-    set_error("No lines were readen for " + trim(f.name) + " !!");
+    set_error("No lines were readen for " + text::rtrim(f.name, detail::blanks) + " !!");
     return;
   }
   try {
     cif_phases(f.doc->source, nphase, names, phase_lines);
   } catch (const std::exception& ex) {
-    set_error(std::string("Locating the phases of ") + trim(f.name) + ": " + ex.what());
+    set_error(std::string("Locating the phases of ") + text::rtrim(f.name, detail::blanks) + ": " + ex.what());
   }
 }
 
@@ -233,7 +233,7 @@ void Locate_File_Phases(const std::string& filename, int& nphase, std::vector<st
                         std::vector<std::array<int, 2>>& phase_lines) {
   Init_Err_XtalFile();
   clear_outputs(nphase, names, phase_lines);
-  const std::string name = trim(filename);
+  const std::string name = text::rtrim(filename, detail::blanks);
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) {
     set_error("No extension was found in the name of the file!");

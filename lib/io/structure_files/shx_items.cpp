@@ -61,7 +61,7 @@ std::vector<Shx_Card> shx_cards(Lines lines, int first, int last) {
       const std::size_t p = raw.find_first_not_of(" \t");
       std::size_t q = p == std::string::npos ? raw.size() : raw.find_first_of(" \t", p);
       if (q == std::string::npos) q = raw.size();
-      c.text = strip(raw.substr(q));
+      c.text = text::strip(raw.substr(q), detail::blanks);
       cards.push_back(std::move(c));
       continue;
     }

@@ -297,7 +297,7 @@ void Read_SHX_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
       return;
     }
     if (cs::Symm_Error_Flag || spg.General_Multip < 1) {
-      set_error(" => The SYMM and LATT cards give no space group: " + strip(cs::Symm_Error_Text));
+      set_error(" => The SYMM and LATT cards give no space group: " + text::strip(cs::Symm_Error_Text, detail::blanks));
       cs::detail::clear_space_group(spg);
       return;
     }

@@ -86,7 +86,7 @@ void Read_TKR_SpG_Symbol(Lines lines, int n_ini, int n_end, std::string& symbol,
     int i = n_ini;
     std::string t;
     su::Read_Key_Str(lines, i, last_of(lines, n_end), key, t);
-    t = strip(t);
+    t = text::strip(t, detail::blanks);
     if (!t.empty()) {
       symbol = t;
       return;
@@ -110,7 +110,7 @@ void Read_TKR_Transf(Lines lines, int n_ini, int n_end, Mat3& matrix, Vec3& orig
     origin = {v[9], v[10], v[11]};
     return;
   }
-  const std::string text = strip(lower(rest).substr(0, 80));
+  const std::string text = text::strip(lower(rest).substr(0, 80), detail::blanks);
   if (!text.empty()) {
     Mat3 m = matrix;
     Vec3 o = origin;
@@ -118,7 +118,7 @@ void Read_TKR_Transf(Lines lines, int n_ini, int n_end, Mat3& matrix, Vec3& orig
     matrix = m;
     origin = o;
     if (su::Err_String)
-      set_error(" Bad matrix/origin setting in string: " + text + " -> " + trim(su::Err_String_Message));
+      set_error(" Bad matrix/origin setting in string: " + text + " -> " + text::rtrim(su::Err_String_Message, detail::blanks));
     return;
   }
   set_error(" Bad matrix/origin setting...");

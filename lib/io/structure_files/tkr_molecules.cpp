@@ -53,7 +53,7 @@ void Read_TKR_Molecules(Lines lines, int nlines, mo::Molecular_Crystal_Type& mol
       }
       // an XYZ_FRAME line places the molecule; the next MOLE line starts the next one
       for (++i; i <= n_end; ++i) {
-        const std::string l = upper(strip(line_at(lines, i)));
+        const std::string l = upper(text::strip(line_at(lines, i), detail::blanks));
         if (starts_with(l, "XYZ_FRAME")) {
           std::array<float, 10> v{};
           std::array<int, 10> iv{};
@@ -122,7 +122,7 @@ void Read_Molecular_Xtal_Structure(const std::string& filename, mo::Molecular_Cr
     }
     at::Deallocate_Atom_List(atoms);
   } catch (const std::exception& ex) {
-    set_error("Error reading " + trim(filename) + ": " + ex.what());
+    set_error("Error reading " + text::rtrim(filename, detail::blanks) + ": " + ex.what());
   }
 }
 

@@ -45,7 +45,7 @@ std::array<int, 2> tkr_phase_range(Lines lines, int nlines, int phase) {
   std::vector<int> table;
   const int n = last_of(lines, nlines);
   for (int i = 1; i <= n; ++i)
-    if (starts_with(lower(strip(line_at(lines, i))), "phase_")) table.push_back(i);
+    if (starts_with(lower(text::strip(line_at(lines, i), detail::blanks)), "phase_")) table.push_back(i);
   auto entry = [&](int p) {
     if (p >= 1 && p <= static_cast<int>(table.size())) return table[static_cast<std::size_t>(p - 1)];
     return p == 1 ? 1 : nlines;
@@ -63,7 +63,7 @@ void Read_TKR_Job_Info(Lines lines, int n_ini, int n_end, Job_Info_Type& job) {
   std::vector<int> patt_l;
   for (int i = std::max(n_ini, 1); i <= last; ++i) {
     const std::string l = upper(adjustl(line_at(lines, i))).substr(0, 120);
-    if (starts_with(l, "TITLE")) job.Title = trim(from_col(l, 7));
+    if (starts_with(l, "TITLE")) job.Title = text::rtrim(from_col(l, 7), detail::blanks);
     else if (starts_with(l, "PHASE_")) phase_l.push_back(i);
     else if (starts_with(l, "CMDL")) cmd_l.push_back(i);
     else if (starts_with(l, "PATT_")) patt_l.push_back(i);
@@ -91,7 +91,7 @@ void Read_TKR_Job_Info(Lines lines, int n_ini, int n_end, Job_Info_Type& job) {
     job.D_Range[0] = {0.5f / job.Stl_Range[0].maxv, inv(0.0f)};
   }
   for (std::size_t k = 0; k < patt_l.size(); ++k) {
-    std::string rest = from_col(upper(strip(line_at(lines, patt_l[k]))), 8);
+    std::string rest = from_col(upper(text::strip(line_at(lines, patt_l[k]), detail::blanks)), 8);
     std::string fmt;
     su::FindFMT(0, rest, "9fffff", fmt);
     if (su::FindFMT_Status != 0) break;
@@ -152,10 +152,10 @@ void Read_TKR_Job_Info(Lines lines, int n_ini, int n_end, Job_Info_Type& job) {
     job.Phase_Names[0] = job.Title;
   } else {
     for (std::size_t k = 0; k < phase_l.size(); ++k)
-      job.Phase_Names[k] = trim(from_col(adjustl(line_at(lines, phase_l[k])), 8));
+      job.Phase_Names[k] = text::rtrim(from_col(adjustl(line_at(lines, phase_l[k])), 8), detail::blanks);
   }
   for (std::size_t k = 0; k < cmd_l.size(); ++k)
-    job.Command_Lines[k] = strip(from_col(adjustl(line_at(lines, cmd_l[k])), 8));
+    job.Command_Lines[k] = text::strip(from_col(adjustl(line_at(lines, cmd_l[k])), 8), detail::blanks);
 }
 
 void Read_TKR_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_Group_Type& spg,
@@ -177,7 +177,7 @@ void Read_TKR_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
       int i = n_ini;
       std::string t;
       su::Read_Key_Str(lines, i, last_of(lines, n_end), key, t);
-      symbol = strip(t).substr(0, 20);
+      symbol = text::strip(t, detail::blanks).substr(0, 20);
       if (!symbol.empty()) break;
     }
     if (!symbol.empty()) {
@@ -188,9 +188,9 @@ void Read_TKR_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
       std::vector<std::string> gen;
       std::vector<std::string> sym;
       for (int i = n_ini; i <= last_of(lines, n_end); ++i) {
-        const std::string l = lower(strip(line_at(lines, i)));
-        if (starts_with(l, "gen")) gen.push_back(strip(from_col(l, 5)));
-        else if (starts_with(l, "symm")) sym.push_back(strip(from_col(l, 6)));
+        const std::string l = lower(text::strip(line_at(lines, i), detail::blanks));
+        if (starts_with(l, "gen")) gen.push_back(text::strip(from_col(l, 5), detail::blanks));
+        else if (starts_with(l, "symm")) sym.push_back(text::strip(from_col(l, 6), detail::blanks));
       }
       cs::Init_Err_Symm();
       if (!gen.empty()) {
@@ -206,7 +206,7 @@ void Read_TKR_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
 
     int count = 0;
     for (int i = n_ini; i <= last_of(lines, n_end); ++i)
-      if (starts_with(lower(strip(line_at(lines, i))), "atom")) ++count;
+      if (starts_with(lower(text::strip(line_at(lines, i), detail::blanks)), "atom")) ++count;
     if (count == 0) return;
     at::Allocate_Atom_List(count, atoms);
     read_tkr_atom_lines(lines, n_ini, n_end, atoms);

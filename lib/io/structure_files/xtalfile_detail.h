@@ -15,14 +15,12 @@
 
 namespace TELK_Structure_Files::detail {
 
-// Tabs and carriage returns count as trailing blanks, tabs as leading ones.
-inline std::size_t len_trim(std::string_view s) { return text::len_trim(s, " \t\r"); }
-inline std::string trim(std::string_view s) { return text::rtrim(s, " \t\r"); }
-inline bool is_blank(std::string_view s) { return len_trim(s) == 0; }
+// The blanks of the readers' lines (for text::rtrim, text::strip): tabs and
+// carriage returns count as blanks.
+inline constexpr std::string_view blanks = " \t\r";
+inline bool is_blank(std::string_view s) { return text::len_trim(s, blanks) == 0; }
 // Leading blanks removed (the result is not padded).
 inline std::string adjustl(std::string_view s) { return text::ltrim(s, " \t"); }
-// Left-adjusted and trailing blanks removed.
-inline std::string strip(std::string_view s) { return trim(s.substr(text::len_lead(s, " \t"))); }
 using text::lower;
 using text::lower_char;
 using text::upper;

@@ -61,7 +61,7 @@ void File_To_Line_List(const std::string& filename, Line_List_Type& F) {
   F.line.clear();
   F.line.shrink_to_fit();
   F.nlines = 0;
-  const std::string name = trim(filename);
+  const std::string name = text::rtrim(filename, detail::blanks);
   try {
     std::string all;
     if (!detail::read_whole_file(name, all)) {

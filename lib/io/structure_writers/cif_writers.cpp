@@ -24,7 +24,6 @@ using TELK_Crystal_Metrics::Cell_Type;
 using TELK_Crystallographic_Symmetry::Space_Group_Type;
 using writers_detail::fixed;
 using writers_detail::strip;
-using writers_detail::trim;
 
 constexpr double Eight_Pi2 = 78.95683520871486;
 
@@ -37,7 +36,7 @@ std::string num_std(float v, float s) {
     return "-" + strip(t);
   }
   TELK_String_Utilities::SetNum_Std(v, s, t, 30);
-  return trim(t);
+  return text::rtrim(t);
 }
 
 // Blank-padded to at least n characters, never cut.
@@ -130,7 +129,7 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
   o += "_symmetry_space_group_name_Hall      " + cif_value(group_symbol(spg.Hall_Symbol)) + "\n";
   o += " \nloop_\n    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'\n";
   const int nops = std::min<int>(spg.General_Multip, static_cast<int>(spg.SymopSymb.size()));
-  for (int i = 0; i < nops; ++i) o += "'" + text::cif_operator_text(trim(spg.SymopSymb[static_cast<std::size_t>(i)])) + "'\n";
+  for (int i = 0; i < nops; ++i) o += "'" + text::cif_operator_text(text::rtrim(spg.SymopSymb[static_cast<std::size_t>(i)])) + "'\n";
   if (nops < 1) o += "'x,y,z'\n";  // a loop needs a value; no group given means P 1
   o += " \n";
   // Cell
@@ -223,7 +222,7 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
 
 void Write_CIF_Template(const std::string& Filename, int Code, const std::string& DataBlock,
                         const Cell_Type& Cell, const Space_Group_Type& SpG, const TELK_Atoms::Atom_List_Type& A) {
-  const std::string file = trim(Filename);
+  const std::string file = text::rtrim(Filename);
   std::string o;
   try {
     switch (Code) {
@@ -265,7 +264,7 @@ void Write_CIF_Template(const std::string& Filename, int Code, const std::string
 }
 
 void Write_CIF_Powder_Profile(const std::string& Filename, int Block_Id) {
-  const std::string file = trim(Filename);
+  const std::string file = text::rtrim(Filename);
   std::string o;
   o += "data_profile\n \n";
   if (Block_Id == 0)

@@ -58,7 +58,7 @@ template <class T>
 void vesta(std::span<const T> Rho, const std::array<int, 3>& Ngrid, const Cell_Type& Cell, const std::string& Title,
            const std::string& Filename, const std::string& Gtype) {
   const bool p = !Gtype.empty() && (Gtype[0] == 'P' || Gtype[0] == 'p');
-  const std::string file = writers_detail::trim(Filename) + (p ? ".pgrid" : ".ggrid");
+  const std::string file = text::rtrim(Filename) + (p ? ".pgrid" : ".ggrid");
   const std::int64_t npts = points_of(Ngrid);
   if (!grid_ok(Rho.size(), npts, Max_VESTA_Grid_Points, file)) return;
   write_file(file, [&](std::ostream& os) {
@@ -85,7 +85,7 @@ void vesta(std::span<const T> Rho, const std::array<int, 3>& Ngrid, const Cell_T
 
 void Write_Grid_VTK(std::span<const float> Rho, const std::array<int, 3>& Ngrid, const Cell_Type& Cell, float xmin,
                     float xmax, float ymin, float ymax, float zmin, float zmax, const std::string& Filename) {
-  const std::string file = writers_detail::trim(Filename) + ".vts";
+  const std::string file = text::rtrim(Filename) + ".vts";
   const std::int64_t npts = points_of(Ngrid);
   if (!grid_ok(Rho.size(), npts, Max_VTK_Grid_Points, file)) return;
   const std::int64_t nx = extent(Ngrid[0]), ny = extent(Ngrid[1]), nz = extent(Ngrid[2]);

@@ -23,7 +23,6 @@ namespace mo = TELK_Molecules;
 using writers_detail::blanks;
 using writers_detail::fixed;
 using writers_detail::strip;
-using writers_detail::trim;
 
 std::span<const TELK_Atoms::Atom_Type> free_atoms(const mo::Molecular_Crystal_Type& mc) {
   const auto n = static_cast<std::size_t>(std::clamp<int>(mc.N_Free, 0, static_cast<int>(mc.Free_Atom.size())));
@@ -43,7 +42,7 @@ int atoms_of(const mo::Molecule_Type& m) {
 // The block reader splits the MOLEX line into words: a name with blanks
 // inside goes in double quotes.
 std::string name_word(const std::string& name) {
-  const std::string t = trim(name);
+  const std::string t = text::rtrim(name);
   return strip(t).find(' ') == std::string::npos ? t : "\"" + t + "\"";
 }
 

@@ -84,7 +84,7 @@ namespace {
 std::string std_text(float v, float s, std::size_t width) {
   std::string t;
   TELK_String_Utilities::SetNum_Std(v, s, t, 30);
-  if (trim(t).size() <= width || !std::isfinite(v)) return t;
+  if (text::rtrim(t).size() <= width || !std::isfinite(v)) return t;
   const std::string body = strip(t);
   const std::size_t dot = body.find('.'), open = body.find('(');
   if (dot == std::string::npos || open == std::string::npos || open < dot) return t;
@@ -120,7 +120,7 @@ std::string value_text(float v, float s, std::size_t width) {
 
 void tkr_header(std::ostream& out, const Cell_Type& cell, const Space_Group_Type& spg,
                 const std::optional<std::string>& title) {
-  if (title) out << "TITLE " << trim(*title) << '\n';
+  if (title) out << "TITLE " << text::rtrim(*title) << '\n';
   out << "!  Automatically generated TKR file (Write_TKR)\n";
   out << "!         a               b               c            alpha           beta            gamma\n";
   out << "Cell ";
@@ -135,7 +135,7 @@ void tkr_header(std::ostream& out, const Cell_Type& cell, const Space_Group_Type
     out << (spg.Spg_Num > 0 ? "!     Space Group # " + fio::write_I(spg.Spg_Num, 3) + " given by its operators\n"
                             : std::string("!     Space group without a symbol: its operators\n"));
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(spg.General_Multip), spg.SymopSymb.size());
-    for (std::size_t k = 0; k < n; ++k) out << "Symm  " << trim(spg.SymopSymb[k]) << '\n';
+    for (std::size_t k = 0; k < n; ++k) out << "Symm  " << text::rtrim(spg.SymopSymb[k]) << '\n';
   } else {
     out << "!     No space group: none was given with this structure\n";
   }
@@ -148,7 +148,7 @@ void tkr_atoms(std::ostream& out, std::span<const TELK_Atoms::Atom_Type> atoms, 
     return;
   }
   std::size_t n = 4;
-  for (int i = 0; i < nat; ++i) n = std::max(n, trim(atoms[static_cast<std::size_t>(i)].Label).size());
+  for (int i = 0; i < nat; ++i) n = std::max(n, text::rtrim(atoms[static_cast<std::size_t>(i)].Label).size());
   n = std::min<std::size_t>(n, 20);
   const int L = static_cast<int>(n) + 1;
   out << "!     " << writers_detail::blanks(n - 3)
@@ -156,14 +156,14 @@ void tkr_atoms(std::ostream& out, std::span<const TELK_Atoms::Atom_Type> atoms, 
          "Info\n";
   for (int i = 0; i < nat; ++i) {
     const auto& at = atoms[static_cast<std::size_t>(i)];
-    std::string line = "Atom   " + fio::write_A(trim(at.Label), L) + "  " + fixed(at.Chem_Symbol, 2) + "   ";
+    std::string line = "Atom   " + fio::write_A(text::rtrim(at.Label), L) + "  " + fixed(at.Chem_Symbol, 2) + "   ";
     for (int k = 0; k < 3; ++k) line += std_field(at.Coord[k], at.Coord_Sigma[k], 14);
     line += std_field(at.Biso, at.Biso_Sigma, 14);
     line += std_field(at.Occ, at.Occ_Sigma, 14);
     line += fio::write_F(at.Moment, 8, 2) + fio::write_F(at.Charge, 8, 2) + "   # " + fixed(at.Info, 40);
     out << line << '\n';
-    if (trim(at.Therm_Type) != "aniso") continue;
-    const std::string utype = trim(at.Aniso_Type);
+    if (text::rtrim(at.Therm_Type) != "aniso") continue;
+    const std::string utype = text::rtrim(at.Aniso_Type);
     if (utype != "beta" && utype != "u_ij") continue;
     const bool beta = utype == "beta";
     std::string l1 = beta ? "Beta   " : "U_ij  ";
@@ -189,7 +189,6 @@ namespace {
 using TELK_Crystal_Metrics::Cell_Type;
 using TELK_Crystallographic_Symmetry::Space_Group_Type;
 using writers_detail::fixed;
-using writers_detail::trim;
 namespace fio = fortran_io;
 
 // SHELX reads its cards in free format: a number that fills its field is
@@ -226,7 +225,7 @@ void Write_TKR_Atoms(const TELK_Atoms::Atom_List_Type& A, std::ostream* Lun, con
 
 bool Write_SHX_Template(const std::string& Filename, int Code, const std::string& Title, float Lambda, int Z,
                         const Cell_Type& Cell, const Space_Group_Type& SpG, const TELK_Atoms::Atom_List_Type& A) {
-  const std::string file = trim(Filename);
+  const std::string file = text::rtrim(Filename);
   int sign = 1;
   if (SpG.Centred == 1) {
     sign = -1;
@@ -238,7 +237,7 @@ bool Write_SHX_Template(const std::string& Filename, int Code, const std::string
   }
   std::string o;
   try {
-    o += "TITL " + trim(Title) + "\n";
+    o += "TITL " + text::rtrim(Title) + "\n";
     o += "CELL ";
     card_field(o, fio::write_F(Lambda, 8, 5));
     for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Cell_Len[i], 9, 4));

@@ -18,7 +18,6 @@
 
 namespace writers_detail {
 
-inline std::string trim(std::string_view s) { return text::rtrim(s); }
 using text::strip;
 
 // A text in exactly w columns: cut on the right or padded with blanks.

@@ -17,19 +17,17 @@ std::string stop_title;     // title of the last Stop_Message box
 
 constexpr std::size_t kTitleLength = 80;
 
-std::string trim(std::string_view s) { return text::rtrim(s); }
-
 // One record of a unit: a blank, then the text.
 void record(std::ostream& out, const std::string& text) { out << ' ' << text << '\n'; }
 
 std::string title_of(const std::optional<std::string>& title) {
-  return title ? trim(title->substr(0, kTitleLength)) : std::string();
+  return title ? text::rtrim(title->substr(0, kTitleLength)) : std::string();
 }
 
 }  // namespace
 
 void Info_Message(const std::string& Mess, std::ostream* iunit) {
-  const std::string text = trim(Mess);
+  const std::string text = text::rtrim(Mess);
   platform::info_box(text, "Information Message");
   if (iunit) {
     record(*iunit, " ");
@@ -40,7 +38,7 @@ void Info_Message(const std::string& Mess, std::ostream* iunit) {
 void Info_Message(const std::string& Mess, std::ostream& iunit) { Info_Message(Mess, &iunit); }
 
 void Warning_Message(const std::string& Mess, std::ostream* iunit) {
-  const std::string text = trim(Mess);
+  const std::string text = text::rtrim(Mess);
   platform::warning_box(text, "Warning Message");
   if (iunit) {
     record(*iunit, "****");
@@ -52,7 +50,7 @@ void Warning_Message(const std::string& Mess, std::ostream& iunit) { Warning_Mes
 
 void Error_Message(const std::string& Mess, std::ostream* iunit, const std::optional<std::string>& Routine,
                    std::optional<bool> Fatal) {
-  const std::string text = trim(Mess);
+  const std::string text = text::rtrim(Mess);
   platform::error_box(text, "Error Message");
   if (!iunit) return;
   std::ostream& out = *iunit;
@@ -60,7 +58,7 @@ void Error_Message(const std::string& Mess, std::ostream* iunit, const std::opti
   record(out, "**** ERROR: " + text);
   record(out, "****");
   record(out, "");
-  if (Routine) record(out, "**** Subroutine: " + trim(*Routine));
+  if (Routine) record(out, "**** Subroutine: " + text::rtrim(*Routine));
   if (Fatal.value_or(false)) {
     out << '\n';
     record(out, "**** The Program Will Stop Here.");
@@ -75,12 +73,12 @@ void Error_Message(const std::string& Mess, std::ostream& iunit, const std::opti
 
 void Question_Message(const std::string& Mess, const std::optional<std::string>& Title) {
   question_title = title_of(Title);
-  platform::question_box(trim(Mess), question_title);
+  platform::question_box(text::rtrim(Mess), question_title);
 }
 
 void Stop_Message(const std::string& Mess, const std::optional<std::string>& Title) {
   stop_title = title_of(Title);
-  platform::stop_box(trim(Mess), stop_title);
+  platform::stop_box(text::rtrim(Mess), stop_title);
 }
 
 void Write_Scroll_Text(const std::string& Mess, std::optional<int> ICmd) {
@@ -95,7 +93,7 @@ void Write_Scroll_Text(const std::string& Mess, std::optional<int> ICmd) {
     scroll_window = service.open_text_window("Info Window", height, editor);
     scroll_open = true;
   }
-  service.append_line(scroll_window, trim(Mess));
+  service.append_line(scroll_window, text::rtrim(Mess));
 }
 
 void Close_Scroll_Window() {

@@ -63,7 +63,7 @@ std::string Pack_String(const std::string& text) {
 
 std::string Strip_String(const std::string& text, const std::string& marker) {
   const std::size_t n = len_trim(text);
-  const std::string p = trim(marker);
+  const std::string p = text::rtrim(marker);
   if (p.empty()) return text.substr(0, n);
   const std::size_t at = text.rfind(p);
   if (at == std::string::npos) return fit(text, n);
@@ -71,8 +71,8 @@ std::string Strip_String(const std::string& text, const std::string& marker) {
 }
 
 int String_Count(const std::string& text, const std::string& pattern) {
-  const std::string t = trim(text);
-  const std::string p = trim(pattern);
+  const std::string t = text::rtrim(text);
+  const std::string p = text::rtrim(pattern);
   if (p.empty()) return 0;
   int count = 0;
   if (p.size() == 1) {
@@ -113,7 +113,7 @@ void SString_Replace(std::string& text, const std::string& pattern, const std::s
 
   // The replacement holds the pattern: cut the text at the occurrences
   // (taken left to right without overlap) and rebuild it.
-  const std::string p = trim(pattern);
+  const std::string p = text::rtrim(pattern);
   const std::size_t m = p.size();
   const std::size_t L = len_trim(text);
   std::vector<std::size_t> pos;  // 0-based starts
@@ -138,9 +138,9 @@ void SString_Replace(std::string& text, const std::string& pattern, const std::s
 
   std::string out;
   for (std::size_t j = 0; j < pos.size(); ++j) {
-    out = fit(trim(out) + trim(pieces[j]) + replacement, len);
+    out = fit(text::rtrim(out) + text::rtrim(pieces[j]) + replacement, len);
   }
-  out = fit(trim(out) + trim(pieces.back()), len);
+  out = fit(text::rtrim(out) + text::rtrim(pieces.back()), len);
   text = std::move(out);
 }
 
@@ -153,9 +153,9 @@ bool Equal_Sets_Text(const std::vector<std::string>& text1, int n1, const std::v
   if (text1.size() < static_cast<std::size_t>(n1) || text2.size() < static_cast<std::size_t>(n2)) return false;
   auto contained = [](const std::vector<std::string>& x, const std::vector<std::string>& y, int n) {
     for (int i = 0; i < n; ++i) {
-      const std::string a = trim(x[static_cast<std::size_t>(i)]);
+      const std::string a = text::rtrim(x[static_cast<std::size_t>(i)]);
       bool found = false;
-      for (int j = 0; j < n && !found; ++j) found = (a == trim(y[static_cast<std::size_t>(j)]));
+      for (int j = 0; j < n && !found; ++j) found = (a == text::rtrim(y[static_cast<std::size_t>(j)]));
       if (!found) return false;
     }
     return true;
@@ -212,7 +212,7 @@ std::string Real_To_String(float value, int w) {
 // ---- File-name parts and free unit numbers
 
 void Get_Basename(const std::string& filename, const std::string& dirsep, std::string& basename) {
-  const std::string sep = trim(dirsep);
+  const std::string sep = text::rtrim(dirsep);
   if (sep.empty()) {
     basename.clear();
     return;

@@ -12,7 +12,6 @@ using text::len_trim;  // only ' ' is a blank
 using text::lower;
 using text::remove_blanks;
 using text::upper;
-inline std::string trim(std::string_view s) { return text::rtrim(s); }
 inline bool is_blank(std::string_view s) { return len_trim(s) == 0; }
 // Shifted left: leading blanks moved to the end, the size kept.
 inline std::string adjustl(std::string_view s) {

@@ -24,7 +24,7 @@ int open_for_reading(const std::string& filename) {
 void count_lines(const std::string& filename, int& n, const std::string* stop) {
   n = 0;
   try {
-    const int lun = open_for_reading(trim(filename));
+    const int lun = open_for_reading(text::rtrim(filename));
     if (lun < 0) return;
     std::string stop_u;
     std::size_t d = 0;
@@ -63,7 +63,7 @@ int find_key(std::span<const std::string> filevar, int nline_ini, int nline_end,
     if (p == std::string::npos) continue;
     std::string r = (lower_rest ? low : line).substr(p);
     Cutst(r);
-    rest = trim(r);
+    rest = text::rtrim(r);
     return static_cast<int>(i);
   }
   return 0;
@@ -80,13 +80,13 @@ void Number_Lines(const std::string& filename, int& n, const std::string& input_
 void Reading_Lines(const std::string& filename, int nlines, std::span<std::string> filevar) {
   Init_Err_String();
   try {
-    const int lun = open_for_reading(trim(filename));
+    const int lun = open_for_reading(text::rtrim(filename));
     if (lun == -2) {
-      set_error("No free logical unit to read the file " + trim(filename));
+      set_error("No free logical unit to read the file " + text::rtrim(filename));
       return;
     }
     if (lun < 0) {
-      set_error("The file " + trim(filename) + " does not exist ");
+      set_error("The file " + text::rtrim(filename) + " does not exist ");
       return;
     }
     const std::size_t want = std::min<std::size_t>(nlines > 0 ? static_cast<std::size_t>(nlines) : 0,
@@ -98,7 +98,7 @@ void Reading_Lines(const std::string& filename, int nlines, std::span<std::strin
     }
     fortran_io::close_unit(lun);
   } catch (const std::exception& ex) {
-    set_error("Error reading the file " + trim(filename) + ": " + ex.what());
+    set_error("Error reading the file " + text::rtrim(filename) + ": " + ex.what());
   }
 }
 

@@ -51,7 +51,7 @@ void Getword(const std::string& line, std::span<std::string> dire, int& ic) {
         set_error("Non balanced quotes!");
         return;
       }
-      word = trim(copy.substr(1, q - 1));
+      word = text::rtrim(copy.substr(1, q - 1));
       copy = fit(copy.substr(q + 1), copy.size());
     } else {
       Cutst(copy, nullptr, &word, nullptr);
@@ -269,7 +269,7 @@ void SetNum_Std(float value, float std, std::string& line, int line_len) {
   const float sig = std::fabs(std);
   std::string out;
   if (!(sig >= 0.0000001f) || std::isinf(sig)) {
-    out = trim(adjustl(Real_To_String(value, 8)));
+    out = text::rtrim(adjustl(Real_To_String(value, 8)));
     if (out.empty() || out[0] != '-') out = " " + out;
     line = out.substr(0, L);
     return;
@@ -283,7 +283,7 @@ void SetNum_Std(float value, float std, std::string& line, int line_len) {
   const long long digits = s < 1.0e18f ? fortran_io::nint(s) : 1000000000000000000LL;
   const std::string dig = std::to_string(digits);
   const int w = std::max(static_cast<int>(free_format_length(value)), i + 6);
-  out = trim(adjustl(fortran_io::write_F(value, w, i)));
+  out = text::rtrim(adjustl(fortran_io::write_F(value, w, i)));
   if (!out.empty() && out.back() == '.') out.pop_back();
   out += "(";
   const std::size_t M = out.size();

@@ -88,7 +88,7 @@ void Frac_Trans_1Dig(const Vec3& vect, std::string& line) { line = vector_text(v
 void Frac_Trans_2Dig(const Vec3& vect, std::string& line) { line = vector_text(vect, kTwoDigit); }
 
 void Read_Fract(const std::string& str, float& value) {
-  const std::string t = trim(adjustl(str));
+  const std::string t = text::rtrim(adjustl(str));
   if (t.empty() || t == "+") {
     value = 1.0f;
     return;
@@ -101,7 +101,7 @@ void Read_Fract(const std::string& str, float& value) {
   if (slash == std::string::npos) {
     if (!read_real(str, value)) {
       value = 0.0f;
-      set_error(" The provided symbol is illegal: " + trim(str));
+      set_error(" The provided symbol is illegal: " + text::rtrim(str));
     }
     return;
   }
@@ -111,12 +111,12 @@ void Read_Fract(const std::string& str, float& value) {
   float b = 0.0f;
   if (!read_real(num, a)) {
     value = 0.0f;
-    set_error(" The provided symbol is illegal: " + trim(num));
+    set_error(" The provided symbol is illegal: " + text::rtrim(num));
     return;
   }
   if (!read_real(den, b) || b == 0.0f) {
     value = 0.0f;
-    set_error(" The provided symbol is illegal: " + trim(den));
+    set_error(" The provided symbol is illegal: " + text::rtrim(den));
     return;
   }
   value = a / b;
@@ -150,7 +150,7 @@ void Get_Num_String(const std::string& str, Vec3& v, const Codes3& cod) {
     }
     if (code < 0) continue;
     if (taken[code]) {
-      set_error(" The provided symbol is illegal: " + trim(str));
+      set_error(" The provided symbol is illegal: " + text::rtrim(str));
       return;
     }
     taken[code] = true;
@@ -200,7 +200,7 @@ void Get_Transf(const std::string& str, Mat3& mat, Vec3& v, const std::string& c
 
   const std::size_t at = s.find(sep);
   if (at == std::string::npos) {
-    set_error(std::string(" No appropriate separator (") + sep + ") is present in the input string:" + trim(str));
+    set_error(std::string(" No appropriate separator (") + sep + ") is present in the input string:" + text::rtrim(str));
     return;
   }
   std::string matrix = s.substr(0, at);
@@ -208,11 +208,11 @@ void Get_Transf(const std::string& str, Mat3& mat, Vec3& v, const std::string& c
   if (matrix.find(letters[0]) == std::string::npos) std::swap(matrix, origin);
 
   Get_Mat_From_Symb(matrix, mat, letters);
-  if (Err_String) set_error(" Bad matrix setting...: " + trim(Err_String_Message));
+  if (Err_String) set_error(" Bad matrix setting...: " + text::rtrim(Err_String_Message));
 
   const std::vector<std::size_t> commas = scan_outside_quotes(origin, ",");
   if (commas.size() != 2) {
-    set_error(" Bad origin setting...: " + trim(origin));
+    set_error(" Bad origin setting...: " + text::rtrim(origin));
     return;
   }
   const std::size_t a = commas[0];
@@ -221,7 +221,7 @@ void Get_Transf(const std::string& str, Mat3& mat, Vec3& v, const std::string& c
   Read_Fract(origin.substr(a + 1, b - a - 1), v[1]);
   Read_Fract(origin.substr(b + 1), v[2]);
   if (Err_String)
-    set_error(" Bad origing setting...: " + trim(Err_String_Message) + " :: " + trim(origin));
+    set_error(" Bad origing setting...: " + text::rtrim(Err_String_Message) + " :: " + text::rtrim(origin));
 }
 
 void Get_Symb_From_Mat(const Mat3& mat, std::string& symb, const Codes3& cod) {
@@ -271,7 +271,7 @@ void Get_Separator_Pos(const std::string& line, char car, std::span<int> pos, in
 void Get_Substring_Positions(const std::string& string, const std::string& substr, std::span<int> pos,
                              int& nsubs) {
   nsubs = 0;
-  const std::string sub = trim(substr);
+  const std::string sub = text::rtrim(substr);
   const std::size_t n = len_trim(string);
   for (std::size_t p = 0; p < n; ++p) {
     if (p + sub.size() > string.size() || string.compare(p, sub.size(), sub) != 0) continue;

@@ -10,6 +10,7 @@
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/molecules/mol_types/mol_detail.h"
 #include "lib/molecules/mol_types/molecules.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Molecules {
 
@@ -18,7 +19,6 @@ namespace {
 namespace mg = TELK_Math_General;
 namespace m3 = TELK_Math_3D;
 using detail::set_error;
-using detail::trimmed;
 
 struct Frame_Messages {
   const char* not_source;
@@ -155,7 +155,7 @@ bool place_zmatrix_atom(Molecule_Type& W, std::size_t i) {
   for (int r : cn)
     if (r < 1 || r >= self) {
       set_error("Error in Zmatrix_to_Cartesian: the reference atoms must come before the atom: " +
-                trimmed(W.Atom_Label[i]));
+                text::rtrim(W.Atom_Label[i]));
       return false;
     }
   const Vec3& A = W.Atom_Coor[static_cast<std::size_t>(cn[0] - 1)];
@@ -164,7 +164,7 @@ bool place_zmatrix_atom(Molecule_Type& W, std::size_t i) {
   const Vec3 ba = sub(B, A), cb = sub(C, B);
   const float lba = norm(ba);
   const std::string degenerate =
-      "Error in Zmatrix_to_Cartesian: coincident or collinear reference atoms for atom: " + trimmed(W.Atom_Label[i]);
+      "Error in Zmatrix_to_Cartesian: coincident or collinear reference atoms for atom: " + text::rtrim(W.Atom_Label[i]);
   if (lba <= kCoincident) {
     set_error(degenerate);
     return false;
@@ -262,7 +262,7 @@ bool zmatrix_from_cartesian_step(Molecule_Type& W, const Cell_Type* Cell) {
   const auto n = r.size();
   const int natoms = static_cast<int>(n);
   auto coincident = [&](std::size_t i) {
-    set_error("Error in Cartesian_to_Zmatrix: coincident atoms in the bond angle of atom: " + trimmed(W.Atom_Label[i]));
+    set_error("Error in Cartesian_to_Zmatrix: coincident atoms in the bond angle of atom: " + text::rtrim(W.Atom_Label[i]));
     return false;
   };
   W.Atom_Coor[0] = {0, 0, 0};
@@ -289,7 +289,7 @@ bool zmatrix_from_cartesian_step(Molecule_Type& W, const Cell_Type* Cell) {
     for (int c : cn)
       if (c < 1 || c > natoms) {
         set_error("Error in Cartesian_to_Zmatrix: a reference atom is outside the molecule for atom: " +
-                  trimmed(W.Atom_Label[i]));
+                  text::rtrim(W.Atom_Label[i]));
         return false;
       }
     const Vec3& j = r[static_cast<std::size_t>(cn[0] - 1)];

@@ -38,7 +38,4 @@ void empty_molecule(Molecule_Type& m);
 float angle_at(const Vec3& p, const Vec3& vertex, const Vec3& q);
 float torsion(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c);
 
-// Label or name without trailing blanks.
-std::string trimmed(const std::string& s);
-
 }  // namespace TELK_Molecules::detail

@@ -16,7 +16,6 @@ namespace TELK_Molecules {
 namespace {
 
 namespace fio = fortran_io;
-using detail::trimmed;
 
 // A report line whose items are placed from given columns; a later item
 // overwrites what an earlier one left there.
@@ -108,7 +107,7 @@ void Write_Free_Atoms(std::span<const TELK_Atoms::Atom_Type> Atoms, int N, std::
 
 void Write_Molecule(const Molecule_Type& Mol, std::ostream* Unit) {
   std::ostream& out = out_of(Unit);
-  const std::string name = trimmed(Mol.Name);
+  const std::string name = text::rtrim(Mol.Name);
   const char type = upper_letter(Mol.Coordinate_Type);
   out << "\n\n =>  MOLECULE of name :  " << name << '\n';
   const std::string kind = type == 'C'   ? "CARTESIAN COORDINATES"

@@ -45,8 +45,6 @@ void empty_molecule(Molecule_Type& m) {
   m.Thermal_Type.clear();
 }
 
-std::string trimmed(const std::string& s) { return text::rtrim(s, " "); }
-
 }  // namespace detail
 
 namespace {
@@ -54,7 +52,6 @@ namespace {
 using detail::set_error;
 
 std::string adjustl(std::string_view s) { return text::ltrim(s, " \t"); }
-std::string trim(std::string_view s) { return text::rtrim(s, " \t\r"); }
 using text::upper;
 
 using text::words_of;
@@ -264,7 +261,7 @@ void read_block(const std::function<bool(std::string&)>& raw, bool from_unit, Mo
     for (auto& x : w) x = x.substr(0, 20);
     int natoms = 0;
     if (!is_integer_word(w[1], natoms) || natoms <= 0) {
-      set_error("Error reading the number of atoms in a molecule: " + trim(line));
+      set_error("Error reading the number of atoms in a molecule: " + text::rtrim(line, " \t\r"));
       return;
     }
     // The arrays grow with the atom lines read, so that a count in the file
@@ -278,7 +275,7 @@ void read_block(const std::function<bool(std::string&)>& raw, bool from_unit, Mo
       return;
     }
     Mol.Coordinate_Type = std::string(1, ct);
-    const std::string name = trim(Mol.Name);
+    const std::string name = text::rtrim(Mol.Name, " \t\r");
     std::vector<float> v;
     std::vector<int> iv;
     if (molex) {
@@ -373,7 +370,7 @@ void read_block(const std::function<bool(std::string&)>& raw, bool from_unit, Mo
       std::string species;
       su::Cutst(rest, nullptr, &label, nullptr);
       su::Cutst(rest, nullptr, &species, nullptr);
-      rest = trim(adjustl(rest));
+      rest = text::rtrim(adjustl(rest), " \t\r");
       Mol.Atom_Label[k] = label.substr(0, 20);
       Mol.Atom_Species[k] = species.substr(0, 4);
       const std::vector<std::string> rw = words_of(rest);
@@ -405,7 +402,7 @@ void read_block(const std::function<bool(std::string&)>& raw, bool from_unit, Mo
       if (Mol.Coordinate_Type == "Z") {
         if (a == 2 && cn[0] == 0 && cn[1] == 0 && cn[2] == 0) Mol.Conn[k][0] = 1;
         if (bad) {
-          set_error("The Z-matrix connectivity is wrong: " + trim(rest));
+          set_error("The Z-matrix connectivity is wrong: " + text::rtrim(rest, " \t\r"));
           return;
         }
       } else if (bad) {

@@ -8,6 +8,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 
 namespace TELK_Peak_Fitting {
@@ -18,15 +19,10 @@ using fio::write_I;
 
 namespace {
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-  return s;
-}
-
 std::string with_std(float v, float sd) {
   std::string t;
   TELK_String_Utilities::SetNum_Std(v, sd, t, 40);
-  return rtrim(t);
+  return text::rtrim(t, " \r\n");
 }
 
 std::string right(const std::string& s, std::size_t w) { return s.size() >= w ? s : std::string(w - s.size(), ' ') + s; }
@@ -36,7 +32,7 @@ int peak_index(const CW_Fit& f, int k) { return f.Nbac + 9 + 4 * k; }  // 0-base
 }  // namespace
 
 std::string Output_Base(const std::string& file_name) {
-  const std::string n = rtrim(file_name);
+  const std::string n = text::rtrim(file_name, " \r\n");
   const auto dot = n.find_last_of('.');
   const auto sep = n.find_last_of("/\\");
   if (dot == std::string::npos || dot == 0 || (sep != std::string::npos && dot < sep)) return n;
@@ -83,7 +79,7 @@ void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string&
 }
 
 void CW_Report_Final(const CW_Fit& f, std::ostream& o) {
-  o << " => " << rtrim(f.Message) << "\n";
+  o << " => " << text::rtrim(f.Message, " \r\n") << "\n";
   o << " => Final   Chi2:" << write_F(f.Chi2, 15, 5) << "\n";
   TELK_Optimization_LSQ::Info_LSQ_Output(f.Chi2, 0.0f, f.Data.Nobs, f.Data.X, f.Data.Y_Obs, f.Data.Y_Calc, f.Weights, o,
                                          f.Cond, f.Vector);
@@ -96,7 +92,7 @@ std::vector<std::string> CW_Final_Report(const CW_Fit& f) {
   static const char* g[] = {"Kalph2/Kalph1 ratio: ", "Asymmetry-1(S_L)   : ", "Asymmetry-2(D_L)   : ",
                             "  U-Caglioti       : ", "  V-Caglioti       : ", "  W-Caglioti       : ",
                             "  Z-(Z/cosTheta)   : ", "  Eta0(PV-function): ", "X(Eta=Eta0+X 2Theta: "};
-  for (int n = 0; n < 9; ++n) L.push_back(rtrim(g[n] + with_std(v.Values[n], v.Sigmas[n])));
+  for (int n = 0; n < 9; ++n) L.push_back(text::rtrim(g[n] + with_std(v.Values[n], v.Sigmas[n]), " \r\n"));
   L.insert(L.end(), {" ", "  Background Parameters:", "       2Theta        Background"});
   for (int j = 0; j < f.Nbac; ++j)
     L.push_back(write_F(f.Bac_Pos[j], 14, 4) + "   " + with_std(v.Values[9 + j], v.Sigmas[9 + j]));
@@ -145,7 +141,7 @@ bool Append_CW_Irf(const std::string& path, const std::vector<std::string>& line
       // The header and the count line are written anew.
       if (n == 0 && !l.empty() && l[0] == '!') continue;
       if (l.find("<<<<") != std::string::npos) continue;
-      if (rtrim(l).empty()) continue;
+      if (text::rtrim(l, " \r\n").empty()) continue;
       entries.push_back(l);
     }
   }
@@ -161,7 +157,7 @@ bool Append_CW_Irf(const std::string& path, const std::vector<std::string>& line
 std::string CW_Pik_Text(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title) {
   const auto& v = f.Vector;
   std::ostringstream o;
-  o << rtrim(title) << "\n";
+  o << text::rtrim(title, " \r\n") << "\n";
   o << "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent\n";
   o << write_F(f.Bac_Pos.front(), 10, 4) << write_F(f.Bac_Pos.back(), 10, 4) << write_I(f.Nbac, 6) << write_I(f.Nact, 6)
     << write_I(s.Ncyc, 6) << write_I(0, 6) << write_I(0, 6) << write_I(0, 6) << write_I(s.Weight, 6)

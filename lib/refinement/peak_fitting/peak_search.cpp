@@ -9,6 +9,7 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 
 namespace TELK_Peak_Fitting {
@@ -216,12 +217,6 @@ bool write_file(const std::string& path, const std::string& head, const std::str
   return platform::replace_file(path, o.str());
 }
 
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 }  // namespace
 
 void Sort_Points_By_X(std::vector<float>& x, std::vector<float>& y, std::vector<float>* z) {
@@ -241,7 +236,7 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
                            const std::string& out_dir) {
   Search_Error = false;
   Search_Message.clear();
-  const std::string m = trim(mode);
+  const std::string m = text::strip(mode);
   const int n = static_cast<int>(std::min(x.size(), y.size()));
   Work w;
   int h = 0;
@@ -272,7 +267,7 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
   const std::string dir = out_dir.empty() ? "." : out_dir;
   // The older plotting program writes the background points of a peak search too.
   if (m == "background" || Search_Pars.classic_files) {
-    if (!write_file(dir + "/background.xy", "! position      background_value", trim(file_name), trim(format),
+    if (!write_file(dir + "/background.xy", "! position      background_value", text::strip(file_name), text::strip(format),
                     {w.bx, w.by}, false)) {
       fail(" Problem opening the 'background.xy' file");
       return;
@@ -306,7 +301,7 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
   filter_above_background(w);
   remove_doublets(w);
   if (w.pos.empty()) return;
-  if (!write_file(dir + "/peak.aps", "! peak_position   peak_intensity   background", trim(file_name), trim(format),
+  if (!write_file(dir + "/peak.aps", "! peak_position   peak_intensity   background", text::strip(file_name), text::strip(format),
                   {w.pos, w.inten, w.bkg}, true)) {
     fail(" Problem opening the 'peak.aps' file: please check the file properties. ");
     return;

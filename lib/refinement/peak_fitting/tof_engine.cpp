@@ -9,6 +9,7 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/refinement/peak_fitting/fit_detail.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Peak_Fitting {
 
@@ -41,14 +42,10 @@ void peak_tables(TOF_Fit& f, const LSQ_State_Vector_Type& v) {
   f.Lorentzian = lor;
 }
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 std::string with_std(float v, float sd) {
   std::string t;
   TELK_String_Utilities::SetNum_Std(v, sd, t, 40);
-  return rtrim(t);
+  return text::rtrim(t);
 }
 std::string right(const std::string& s, std::size_t w) { return s.size() >= w ? s : std::string(w - s.size(), ' ') + s; }
 
@@ -198,7 +195,7 @@ std::string TOF_Pik_Text(const TOF_Fit_Setup& s, const TOF_Pik_Control& k, bool 
                                            " <= Sig-2        &   ''   ", " <= Sig-1        &   ''   ",
                                            " <= Sig-0        &   ''   ", " <= Global-Eta   &   ''   "};
   const int active = static_cast<int>(std::count_if(s.Peaks.begin(), s.Peaks.end(), [](const TOF_Peak& p) { return p.Active != 0; }));
-  std::string t = rtrim(k.Title) + "\n";
+  std::string t = text::rtrim(k.Title) + "\n";
   t += "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent \n";
   t += write_F(s.Tof_init, 15, 4) + write_F(s.Tof_fin, 15, 4);
   for (long long v : {static_cast<long long>(s.Bac_Points.size()), static_cast<long long>(active),
@@ -259,7 +256,7 @@ void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::stri
 }
 
 void TOF_Report_Final(const TOF_Fit& f, std::ostream& o) {
-  o << " => " << rtrim(f.Message) << "\n";
+  o << " => " << text::rtrim(f.Message) << "\n";
   o << " => Final   Chi2:" << write_F(f.Chi2, 15, 5) << "\n";
   TELK_Optimization_LSQ::Info_LSQ_Output(f.Chi2, 0.0f, f.Data.Nobs, f.Data.X, f.Data.Y_Obs, f.Data.Y_Calc, f.Weights, o,
                                          f.Cond, f.Vector);
@@ -271,7 +268,7 @@ std::vector<std::string> TOF_Final_Report(const TOF_Fit& f) {
                              "  ----------------------------------------", "  ", "  Global Profile Parameters:"};
   static const char* g[] = {"     Global-Alpha  : ", "     Global-Beta   : ", "        Sig-2      : ",
                             "        Sig-1      : ", "        Sig-0      : ", "  Eta (PV-function): "};
-  for (int n = 0; n < 6; ++n) L.push_back(rtrim(g[n] + with_std(v.Values[n], v.Sigmas[n])));
+  for (int n = 0; n < 6; ++n) L.push_back(text::rtrim(g[n] + with_std(v.Values[n], v.Sigmas[n])));
   L.insert(L.end(), {" ", "  Background Parameters:", "        TOF        Background"});
   for (int j = 0; j < f.Nbac; ++j)
     L.push_back(write_F(f.Bac_Pos[j], 14, 4) + "   " + with_std(v.Values[6 + j], v.Sigmas[6 + j]));

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 
 namespace TELK_Magnetic_Database {
@@ -34,13 +35,8 @@ void set_error(const std::string& text) {
   err_magnetic_db_mess = text.substr(0, 256);
 }
 
-std::string rtrim(const std::string& s) {
-  std::size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
 // A text value cut to its field width (trailing blanks are not kept).
-std::string fit(const std::string& s, std::size_t width) { return rtrim(s.substr(0, std::min(width, s.size()))); }
+std::string fit(const std::string& s, std::size_t width) { return text::rtrim(s.substr(0, std::min(width, s.size()))); }
 
 // Reads of the database text: each read starts on a new line, takes values
 // from as many lines as it needs and drops the rest of its last line.
@@ -380,7 +376,7 @@ void release_magnetic_tables() {
 }
 
 std::string magnetic_data_path(const std::string& dir) {
-  std::string d = rtrim(dir);
+  std::string d = text::rtrim(dir);
   char sep;
   if (!d.empty() && (d.back() == '\\' || d.back() == '/')) {
     sep = d.back();
@@ -402,7 +398,7 @@ void read_magnetic_data() {
   err_magnetic_db_mess.clear();
   try {
     magnetic_db_dir = platform::get_env("ZANDROVI").value_or("");
-    if (rtrim(magnetic_db_dir).empty()) {
+    if (text::rtrim(magnetic_db_dir).empty()) {
       set_error(std::string(" => The ZANDROVI environment variable is not defined! ") + "\r\n" +
                 "    This is needed for localizing the data base: magnetic_data.txt" + "\r\n" +
                 "    that should be within the %ZANDROVI%/Docs directory");

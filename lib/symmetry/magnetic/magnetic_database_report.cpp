@@ -7,6 +7,7 @@
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/symmetry/magnetic/magnetic_database.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Magnetic_Database {
 
@@ -18,10 +19,6 @@ namespace cs = TELK_Crystallographic_Symmetry;
 using fortran_io::write_A;
 using fortran_io::write_I;
 
-std::string rtrim(const std::string& s) {
-  std::size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
 std::string padded(const std::string& s, std::size_t w) {
   std::string t = s.substr(0, std::min(w, s.size()));
   t.resize(w, ' ');
@@ -94,12 +91,12 @@ std::string position(const IMat3& r, const IMat3& m, const Vec3& t) {
       s = s.substr(0, semi + 1) + mom;
     }
   }
-  return rtrim(s.substr(0, std::min<std::size_t>(35, s.size())));
+  return text::rtrim(s.substr(0, std::min<std::size_t>(35, s.size())));
 }
 std::string og_bns_text(const Magnetic_Group_Entry& g) {
   std::string s;
   cs::Get_Trasfm_Symbol(g.og_bns_matrix, fraction(g.og_bns_origin, g.og_bns_den), s);
-  return rtrim(s.substr(0, std::min<std::size_t>(30, s.size())));
+  return text::rtrim(s.substr(0, std::min<std::size_t>(30, s.size())));
 }
 
 // The report writer: an entry leaves its line open, a line ends it.
@@ -121,7 +118,7 @@ const std::string Sep_N_Og = "   -----------------------------------------------
 
 void operators(Out& o, const Magnetic_Group_Entry& g, const Desc& d) {
   for (int i = 0; i < g.operator_count; ++i) {
-    o.entry("   #" + write_I(i + 1, 3) + ": " + write_A(rtrim(seitz(d, i)), 25));
+    o.entry("   #" + write_I(i + 1, 3) + ": " + write_A(text::rtrim(seitz(d, i)), 25));
     if ((i + 1) % 4 == 0) o.e2();
   }
   o.e2();
@@ -129,7 +126,7 @@ void operators(Out& o, const Magnetic_Group_Entry& g, const Desc& d) {
 
 void translations(Out& o, const Desc& d, bool file) {
   for (int j = 0; j < d.lattice_count; ++j) {
-    const std::string head = "   #" + write_I(j + 1, 3) + ": " + write_A(rtrim(translation(d, j)), 20);
+    const std::string head = "   #" + write_I(j + 1, 3) + ": " + write_A(text::rtrim(translation(d, j)), 20);
     if (file) {
       const Vec3 v = fraction(d.lattice_vec[j], d.lattice_den[j]);
       std::string l = head + "    ";
@@ -243,15 +240,15 @@ void write_magnetic_data(int group_num, std::ostream* out_unit, const RMat3* set
     }
   }
   std::string word = "BNS";
-  if (g.magnetic_type == 4) word = rtrim(padded(description, 3));
+  if (g.magnetic_type == 4) word = text::rtrim(padded(description, 3));
   const bool file = out_unit != nullptr;
   Out o{file ? *out_unit : std::cout};
   const bool t4 = g.magnetic_type == 4;
   const Desc bns = bns_desc(g);
 
   const std::string bns_field =
-      padded("BNS:" + padded(g.bns_number, 12) + " " + rtrim(g.bns_symbol), 34);
-  const std::string og_field = padded(" OG:" + padded(g.og_number, 12) + " " + rtrim(g.og_symbol), 34);
+      padded("BNS:" + padded(g.bns_number, 12) + " " + text::rtrim(g.bns_symbol), 34);
+  const std::string og_field = padded(" OG:" + padded(g.og_number, 12) + " " + text::rtrim(g.og_symbol), 34);
   o.line(" ");
   o.line("");
   o.line(" Group Ordering Number (BNS): " + write_I(group_num, 4));
@@ -261,7 +258,7 @@ void write_magnetic_data(int group_num, std::ostream* out_unit, const RMat3* set
   std::string setting_text;
   if (st.on) {
     cs::Get_Trasfm_Symbol(S, st.p, setting_text, true);
-    setting_text = rtrim(setting_text.substr(0, std::min<std::size_t>(30, setting_text.size())));
+    setting_text = text::rtrim(setting_text.substr(0, std::min<std::size_t>(30, setting_text.size())));
   }
   const std::string ntr = "   The operators are transformed from the standard setting to: ";
   if (st.on) {
@@ -317,16 +314,16 @@ void write_magnetic_data(int group_num, std::ostream* out_unit, const RMat3* set
 void write_magnetic_group_txt(int k, std::ostream& out) {
   if (!usable(k)) return;
   const Magnetic_Group_Entry& g = magnetic_groups[k - 1];
-  const std::string bns_label = "BNS:" + rtrim(g.bns_number) + " " + rtrim(g.bns_symbol);
-  const std::string og_label = " OG:" + rtrim(g.og_number) + " " + rtrim(g.og_symbol);
-  out << "Group Number:" << write_I(k, 5) << " " << rtrim(bns_label) << " " << rtrim(og_label) << '\n';
+  const std::string bns_label = "BNS:" + text::rtrim(g.bns_number) + " " + text::rtrim(g.bns_symbol);
+  const std::string og_label = " OG:" + text::rtrim(g.og_number) + " " + text::rtrim(g.og_symbol);
+  out << "Group Number:" << write_I(k, 5) << " " << text::rtrim(bns_label) << " " << text::rtrim(og_label) << '\n';
   out << "Group Type:" << write_I(g.magnetic_type, 5) << '\n';
   if (g.magnetic_type == 4) out << og_bns_text(g) << '\n';
   auto part = [&](const Desc& d, bool og) {
     out << (og ? "# Operators (OG) :" : "# Operators:") << write_I(g.operator_count, 4) << '\n';
-    for (int i = 0; i < g.operator_count; ++i) out << rtrim(seitz(d, i)) << '\n';
+    for (int i = 0; i < g.operator_count; ++i) out << text::rtrim(seitz(d, i)) << '\n';
     out << (og ? "# Lattice vectors (OG):" : "# Lattice vectors:") << write_I(d.lattice_count, 4) << '\n';
-    for (int j = 0; j < d.lattice_count; ++j) out << rtrim(translation(d, j)) << '\n';
+    for (int j = 0; j < d.lattice_count; ++j) out << text::rtrim(translation(d, j)) << '\n';
     out << (og ? "# Wyckoff sites (OG):" : "# Wyckoff sites:") << write_I(g.wyckoff_count, 4) << '\n';
     for (int s = 0; s < g.wyckoff_count; ++s) {
       out << "Wyckoff site #" << write_I(s + 1, 3) << ": " << write_I(g.wyckoff_pos_count[s], 4)
@@ -344,8 +341,8 @@ void write_magnetic_group_bin(int k, std::ostream& out) {
   const Magnetic_Group_Entry& g = magnetic_groups[k - 1];
   write_record(out, int_bytes(k));
   write_record(out, int_bytes(g.magnetic_type));
-  write_record(out, padded("BNS:" + padded(g.bns_number, 12) + " " + rtrim(g.bns_symbol), 34));
-  write_record(out, padded(" OG:" + padded(g.og_number, 12) + " " + rtrim(g.og_symbol), 34));
+  write_record(out, padded("BNS:" + padded(g.bns_number, 12) + " " + text::rtrim(g.bns_symbol), 34));
+  write_record(out, padded(" OG:" + padded(g.og_number, 12) + " " + text::rtrim(g.og_symbol), 34));
   if (g.magnetic_type == 4) write_record(out, og_bns_text(g));
   auto part = [&](const Desc& d) {
     write_record(out, int_bytes(g.operator_count));

@@ -35,7 +35,7 @@ IMat3 negated(const IMat3& m) {
 std::string moment_text(const IMat3& m, bool mxmymz) {
   std::string s;
   CS::Get_SymSymbI(m, Vec3{}, s);
-  return rtrim(Xyz_To_Moment_Symbol(s + std::string(40, ' '), mxmymz));
+  return text::rtrim(Xyz_To_Moment_Symbol(s + std::string(40, ' '), mxmymz), mstruct_detail::blanks);
 }
 
 void append_operator(Magnetic_Space_Group_Type& g, int& n, const IMat3& r, const Vec3& t, const IMat3& m,
@@ -81,21 +81,21 @@ void read_database_form(std::span<const std::string> lines, int n_ini, int n_end
   mgl_line = line_at(n_ini + 2);
   const std::size_t d = col_of(mgl_line, "IT_number:");
   if (contains(mgl_line, "Parent space group:") && d > 0) {
-    mgl_parent = ltrim(cols(mgl_line, 20, d - 1));
-    mgl_parent = rtrim(mgl_parent) + " ";
+    mgl_parent = text::ltrim(cols(mgl_line, 20, d - 1), mstruct_detail::blanks);
+    mgl_parent = text::rtrim(mgl_parent, mstruct_detail::blanks) + " ";
     const std::size_t c2 = col_of(mgl_line, "<--");
     if (c2 > d + 10) mgl_parent += cols(mgl_line, d + 10, c2 - 1);
-    mgl_parent = rtrim(mgl_parent);
+    mgl_parent = text::rtrim(mgl_parent, mstruct_detail::blanks);
   }
   mgl_line = line_at(n_ini + 3);
   if (contains(mgl_line, "Transform from Parent:")) {
     const std::size_t c3 = col_of(mgl_line, "<--");
     mgl_parent += "  ";
     if (c3 > 23) mgl_parent += cols(mgl_line, 23, c3 - 1);
-    mgl_parent = rtrim(mgl_parent);
+    mgl_parent = text::rtrim(mgl_parent, mstruct_detail::blanks);
   }
-  const std::string setting = rtrim(mgl_setting);
-  if (trim(mgl_parent).empty())
+  const std::string setting = text::rtrim(mgl_setting, mstruct_detail::blanks);
+  if (text::strip(mgl_parent, mstruct_detail::blanks).empty())
     Set_Magnetic_Space_Group(mgl_ident, setting, g, nullptr, std::nullopt, false);
   else
     Set_Magnetic_Space_Group(mgl_ident, setting, g, &mgl_parent, std::nullopt, false);
@@ -107,7 +107,7 @@ struct Form_Lines {
   int n_ini, n_end;
   std::string at(int i) const { return working_line(lines[static_cast<std::size_t>(i - 1)]); }
   // The line as written, for messages.
-  std::string raw(int i) const { return rtrim(lines[static_cast<std::size_t>(i - 1)]); }
+  std::string raw(int i) const { return text::rtrim(lines[static_cast<std::size_t>(i - 1)], mstruct_detail::blanks); }
 };
 
 // The counts line: operators, centrosymmetry, centrings, anti-centrings; p
@@ -127,11 +127,11 @@ bool read_symbol_line(const Form_Lines& L, Magnetic_Space_Group_Type& g) {
   }
   const std::size_t n = col_of(mgl_line, "number:");
   if (n > 0) {
-    g.BNS_symb = cut(rtrim(cols(mgl_line, 1, n - 1)), 34);
-    g.BNS_num = (a < n + 11) ? std::string() : cut(rtrim(cols(mgl_line, n + 7, a - 4)), 15);
+    g.BNS_symb = cut(text::rtrim(cols(mgl_line, 1, n - 1), mstruct_detail::blanks), 34);
+    g.BNS_num = (a < n + 11) ? std::string() : cut(text::rtrim(cols(mgl_line, n + 7, a - 4), mstruct_detail::blanks), 15);
   } else {
     const std::size_t m = col_of(mgl_line, "<--");
-    g.BNS_symb = cut(rtrim(cols(mgl_line, 1, (m > 0 ? m : a) - 1)), 34);
+    g.BNS_symb = cut(text::rtrim(cols(mgl_line, 1, (m > 0 ? m : a) - 1), mstruct_detail::blanks), 34);
   }
   return true;
 }
@@ -139,19 +139,19 @@ bool read_symbol_line(const Form_Lines& L, Magnetic_Space_Group_Type& g) {
 // The transformation and parent items of one keyword line.
 void read_keyword_items(const std::string& line, Magnetic_Space_Group_Type& g) {
   if (std::size_t c = col_of(line, "Transform to standard:"); c > 0)
-    g.trn_to_standard = cut(trim(cols(line, c + 22, 132)), 40);
+    g.trn_to_standard = cut(text::strip(cols(line, c + 22, 132), mstruct_detail::blanks), 40);
   if (std::size_t c = col_of(line, "Parent Space Group:"); c > 0) {
     const std::size_t d = col_of(line, "IT_number:");
     if (d > c) {
-      g.Parent_spg = cut(trim(cols(line, c + 19, d - 1)), 20);
+      g.Parent_spg = cut(text::strip(cols(line, c + 19, d - 1), mstruct_detail::blanks), 20);
       int num = 0;
       g.Parent_num = read_ints(cols(line, d + 10, 132), {&num}) ? num : 0;
     } else {
-      g.Parent_spg = cut(trim(cols(line, c + 19, 132)), 20);
+      g.Parent_spg = cut(text::strip(cols(line, c + 19, 132), mstruct_detail::blanks), 20);
     }
   }
   if (std::size_t c = col_of(line, "Transform from Parent:"); c > 0)
-    g.trn_from_parent = cut(trim(cols(line, c + 22, 132)), 40);
+    g.trn_from_parent = cut(text::strip(cols(line, c + 22, 132), mstruct_detail::blanks), 40);
 }
 
 // Keyword lines up to the one naming "N_Clat", then the counts below it;
@@ -239,7 +239,7 @@ bool read_lattice_vectors(const Form_Lines& L, const char* key, const std::strin
 
 std::string strip_comment(const std::string& s) {
   std::size_t e = s.find('!');
-  return rtrim(e == std::string::npos ? s : s.substr(0, e));
+  return text::rtrim(e == std::string::npos ? s : s.substr(0, e), mstruct_detail::blanks);
 }
 
 // How the operator lines are written, told by the first of them: the number
@@ -308,16 +308,16 @@ bool moment_rotation(const Operator_Form& form, const Operator_Words& o, const I
                      IMat3& m) {
   float phase = 0.0f;
   if (form.u_flag) {
-    CS::Read_Msymm(rtrim(o.mom) + ",0.0", m, phase);
+    CS::Read_Msymm(text::rtrim(o.mom, mstruct_detail::blanks) + ",0.0", m, phase);
   } else if (form.mx_flag) {
-    std::string s = rtrim(o.mom);
+    std::string s = text::rtrim(o.mom, mstruct_detail::blanks);
     for (char& ch : s) {
       if (ch == 'm' || ch == 'M') ch = ' ';
       else if (ch == 'x' || ch == 'X') ch = 'u';
       else if (ch == 'y' || ch == 'Y') ch = 'v';
       else if (ch == 'z' || ch == 'Z') ch = 'w';
     }
-    CS::Read_Msymm(rtrim(SU::Pack_String(s)) + ",0.0", m, phase);
+    CS::Read_Msymm(text::rtrim(SU::Pack_String(s), mstruct_detail::blanks) + ",0.0", m, phase);
   } else {
     if (!o.has_tr) {
       set_error(" The time inversion of the operator is not given in line: " + raw);
@@ -441,7 +441,7 @@ void read_explicit_form(std::span<const std::string> lines, int n_ini, int n_end
 }  // namespace
 
 std::string Xyz_To_Moment_Symbol(const std::string& Symb, bool MxMyMz) {
-  const std::string src = rtrim(Symb);
+  const std::string src = text::rtrim(Symb, mstruct_detail::blanks);
   std::string out;
   for (char ch : src) {
     if (ch == ' ') continue;
@@ -466,7 +466,7 @@ void Read_Magnetic_Space_Group(std::span<const std::string> Lines, int N_Ini, in
     return;
   }
   try {
-    mgl_mode = rtrim(cut(SU::L_Case(Mode), 8));
+    mgl_mode = text::rtrim(cut(SU::L_Case(Mode), 8), mstruct_detail::blanks);
     if (mgl_mode != "database")
       for (int i = N_Ini; i <= N_End; ++i)
         if (contains(SU::L_Case(working_line(Lines[static_cast<std::size_t>(i - 1)])),

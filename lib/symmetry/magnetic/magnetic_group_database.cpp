@@ -10,6 +10,7 @@
 #include "lib/symmetry/magnetic/magnetic_database.h"
 #include "lib/symmetry/magnetic/magnetic_group_detail.h"
 #include "lib/symmetry/magnetic/magnetic_symmetry.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Magnetic_Symmetry {
 
@@ -19,15 +20,6 @@ namespace db = TELK_Magnetic_Database;
 using TELK_Crystallographic_Symmetry::Get_Shubnikov_Operator_Symbol;
 using TELK_Crystallographic_Symmetry::IMat3;
 using detail::set_error;
-
-std::string rtrim(const std::string& s) {
-  std::size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-std::string ltrim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
-}
 
 // A free-format read of one integer; false when the text does not start
 // with one.
@@ -72,7 +64,7 @@ std::string parent_symbol(const std::string& symbol, bool og_subscript) {
   }
   for (char& c : s)
     if (c == '\'') c = ' ';
-  return rtrim(TELK_String_Utilities::Pack_String(s));
+  return text::rtrim(TELK_String_Utilities::Pack_String(s));
 }
 
 const IMat3 Identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
@@ -119,12 +111,12 @@ bool build_standard(int h, std::optional<bool> mxmymz, Magnetic_Space_Group_Type
   g.trn_from_standard = "a,b,c;0,0,0";
   g.Standard_setting = true;
   g.CrystalSys = crystal_system(h);
-  g.Lat_type = g.MagType == 4 ? rtrim(e.bns_symbol.substr(0, 3)) : e.bns_symbol.substr(0, 1);
+  g.Lat_type = g.MagType == 4 ? text::rtrim(e.bns_symbol.substr(0, 3)) : e.bns_symbol.substr(0, 1);
   g.Lat_symb = g.Lat_type;
 
   const int n = e.bns_lattice_count;
   if (n < 3 || e.wyckoff_count < 1) {
-    set_error(" => The data base entry of the group " + rtrim(e.bns_symbol) + " has no lattice or no Wyckoff sites");
+    set_error(" => The data base entry of the group " + text::rtrim(e.bns_symbol) + " has no lattice or no Wyckoff sites");
     return false;
   }
   g.Num_Lat = n - 2;
@@ -136,7 +128,7 @@ bool build_standard(int h, std::optional<bool> mxmymz, Magnetic_Space_Group_Type
   const int p = e.wyckoff_pos_count[0];
   g.Multip = e.wyckoff_mult[0];
   if (g.Multip != p * g.Num_Lat || p > e.operator_count) {
-    set_error(" => The general position of the group " + rtrim(e.bns_symbol) +
+    set_error(" => The general position of the group " + text::rtrim(e.bns_symbol) +
               " does not match its operators and lattice in the data base");
     return false;
   }
@@ -152,7 +144,7 @@ bool build_standard(int h, std::optional<bool> mxmymz, Magnetic_Space_Group_Type
       g.SymOp[k].Tr[c] = static_cast<float>(e.bns_wyckoff_trans[0][k][c]) / e.bns_wyckoff_den[0][k];
     const int op = matching_operator(e, g.SymOp[k], g.Latt_trans);
     if (op < 0) {
-      set_error(" => The general position of the group " + rtrim(e.bns_symbol) +
+      set_error(" => The general position of the group " + text::rtrim(e.bns_symbol) +
                 " does not match its operators in the data base");
       return false;
     }
@@ -219,12 +211,12 @@ bool build_standard(int h, std::optional<bool> mxmymz, Magnetic_Space_Group_Type
 
 // Parent group, its number and the transformation from the parent.
 void set_parent(const std::string& parent, Magnetic_Space_Group_Type& g) {
-  std::string w = ltrim(parent);
+  std::string w = text::ltrim(parent);
   std::size_t i = w.find(' ');
   if (i == std::string::npos) i = w.size();
-  g.Parent_spg = rtrim(parent.substr(0, std::min(i, parent.size())));
+  g.Parent_spg = text::rtrim(parent.substr(0, std::min(i, parent.size())));
   if (g.Parent_spg.size() > 20) g.Parent_spg.resize(20);
-  w = ltrim(w.substr(i));
+  w = text::ltrim(w.substr(i));
   std::size_t j = w.find(' ');
   if (j == std::string::npos) j = w.size();
   int num = 0;
@@ -233,7 +225,7 @@ void set_parent(const std::string& parent, Magnetic_Space_Group_Type& g) {
     g.trn_from_parent = w.substr(0, j);
   } else {
     g.Parent_num = num;
-    w = ltrim(w.substr(j));
+    w = text::ltrim(w.substr(j));
     g.trn_from_parent = w.substr(0, w.find(' '));
   }
   if (g.trn_from_parent.size() > 40) g.trn_from_parent.resize(40);
@@ -266,11 +258,11 @@ void Set_Magnetic_Space_Group(const std::string& symbol, const std::string& sett
         return;
       }
     } else {
-      const std::string s = rtrim(symbol);
+      const std::string s = text::rtrim(symbol);
       h = 0;
       for (int k = 1; k <= db::Magnetic_Group_Count && h == 0; ++k) {
         const db::Magnetic_Group_Entry& e = db::magnetic_groups[k - 1];
-        if (s == rtrim(e.bns_symbol) || s == rtrim(e.og_symbol)) h = k;
+        if (s == text::rtrim(e.bns_symbol) || s == text::rtrim(e.og_symbol)) h = k;
       }
       if (h == 0) {
         set_error(" => The BNS symbol: " + s + " is illegal! ");
@@ -279,7 +271,7 @@ void Set_Magnetic_Space_Group(const std::string& symbol, const std::string& sett
       }
     }
 
-    const std::string st = rtrim(setting);
+    const std::string st = text::rtrim(setting);
     const bool change = !st.empty() && st != "a,b,c;0,0,0";
 
     Magnetic_Space_Group_Type work;

@@ -160,8 +160,8 @@ void Get_Moment_Constraints(const Vec3& x, Vec3& moment, const Magnetic_Space_Gr
     const Vec3 v = times(Spg.MSymOp[kk].Rot, test);
     for (int j = 0; j < 3; ++j) tot[j] += v[j];
     if (lun) {
-      const std::string ps = kk < Spg.SymopSymb.size() ? trim(Spg.SymopSymb[kk]) : std::string();
-      const std::string ms = kk < Spg.MSymopSymb.size() ? trim(Spg.MSymopSymb[kk]) : std::string();
+      const std::string ps = kk < Spg.SymopSymb.size() ? text::strip(Spg.SymopSymb[kk], mstruct_detail::blanks) : std::string();
+      const std::string ms = kk < Spg.MSymopSymb.size() ? text::strip(Spg.MSymopSymb[kk], mstruct_detail::blanks) : std::string();
       *lun << fortran_io::format("(A,I2,A,T20,A,T55,A,3F8.1)",
                                  {std::string("     Operator "), static_cast<long long>(s + 1), std::string(": "),
                                   ps, ms, static_cast<double>(v[0]), static_cast<double>(v[1]),

@@ -7,6 +7,7 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/magnetic/magnetic_group_detail.h"
 #include "lib/symmetry/magnetic/magnetic_symmetry.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Magnetic_Symmetry {
 
@@ -41,10 +42,6 @@ float component_sum(const Vec3& v) { return v[0] + v[1] + v[2]; }
 float distance(const Vec3& a, const Vec3& b) {
   return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]);
 }
-std::string rtrim(const std::string& s) {
-  std::size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
 
 struct Work_Op {
   RMat3 rot{};
@@ -71,7 +68,7 @@ void Change_Magnetic_Setting(const std::string& setting, const Magnetic_Space_Gr
   new_group = Magnetic_Space_Group_Type{};
   Init_Err_MagSym();
   try {
-    if (rtrim(setting).empty()) {
+    if (text::rtrim(setting).empty()) {
       set_error(" => The string containing the setting change is empty!");
       return;
     }
@@ -79,7 +76,7 @@ void Change_Magnetic_Setting(const std::string& setting, const Magnetic_Space_Gr
     Vec3 o{};
     TELK_String_Utilities::Get_Transf(setting, M, o);
     if (TELK_String_Utilities::Err_String) {
-      set_error(" => Wrong setting: " + rtrim(setting) + " " + TELK_String_Utilities::Err_String_Message);
+      set_error(" => Wrong setting: " + text::rtrim(setting) + " " + TELK_String_Utilities::Err_String_Message);
       return;
     }
     const float d = TELK_Math_3D::Determ_A_R(M);
@@ -104,12 +101,12 @@ void Change_Magnetic_Setting(const std::string& setting, const Magnetic_Space_Gr
       for (float& x : op) x = -x;
       std::string orig, mat;
       TELK_String_Utilities::Frac_Trans_2Dig(op, orig);
-      orig = rtrim(orig);
+      orig = text::rtrim(orig);
       if (orig.size() >= 2 && orig.front() == '(' && orig.back() == ')') orig = orig.substr(1, orig.size() - 2);
       TELK_String_Utilities::Get_Symb_From_Mat(Mi, mat, {'a', 'b', 'c'});
-      new_group.trn_to_standard = (rtrim(mat) + ";" + orig).substr(0, 40);
+      new_group.trn_to_standard = (text::rtrim(mat) + ";" + orig).substr(0, 40);
       new_group.trn_from_standard =
-          rtrim((rtrim(setting) + "   -> det: " + fortran_io::write_F(d, 6, 2)).substr(0, 40));
+          text::rtrim((text::rtrim(setting) + "   -> det: " + fortran_io::write_F(d, 6, 2)).substr(0, 40));
     }
 
     // Centring translations of the new cell.

@@ -6,26 +6,18 @@
 #include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/magnetic/magnetic_structures.h"
 
 namespace TELK_Magnetic_Symmetry::mstruct_detail {
 
-inline std::string rtrim(std::string_view s) {
-  std::size_t n = s.size();
-  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r' || s[n - 1] == '\n')) --n;
-  return std::string(s.substr(0, n));
-}
-inline std::string ltrim(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  return std::string(s.substr(i));
-}
-inline std::string trim(std::string_view s) { return rtrim(ltrim(s)); }
+// The blanks of the lines read (for text::rtrim, text::ltrim, text::strip).
+inline constexpr std::string_view blanks = " \t\r\n";
 // Left-adjusted, cut to n characters, trailing blanks removed.
 inline std::string working_line(std::string_view s, std::size_t n = 132) {
-  std::string t = ltrim(s);
+  std::string t = text::ltrim(s, blanks);
   if (t.size() > n) t.resize(n);
-  return rtrim(t);
+  return text::rtrim(t, blanks);
 }
 inline std::string cut(std::string s, std::size_t n) {
   if (s.size() > n) s.resize(n);
@@ -50,25 +42,25 @@ inline void set_error(const std::string& text) {
 }
 // Text before the first blank, and the rest after it left-adjusted.
 inline std::string first_word(std::string_view s) {
-  std::string t = ltrim(s);
+  std::string t = text::ltrim(s, blanks);
   std::size_t p = t.find(' ');
   return p == std::string::npos ? t : t.substr(0, p);
 }
 inline std::string after_first_word(std::string_view s) {
-  std::string t = ltrim(s);
+  std::string t = text::ltrim(s, blanks);
   std::size_t p = t.find(' ');
-  return p == std::string::npos ? std::string() : ltrim(t.substr(p + 1));
+  return p == std::string::npos ? std::string() : text::ltrim(t.substr(p + 1), blanks);
 }
 // Free-format reads: true when every target was read.
 inline bool read_ints(std::string_view s, std::vector<int*> v) {
   std::vector<fortran_io::Target> t(v.begin(), v.end());
-  if (trim(s).empty()) return false;
+  if (text::strip(s, blanks).empty()) return false;
   fortran_io::ListReadResult r = fortran_io::read_list(s, t);
   return r.status == 0 && r.count == static_cast<int>(v.size());
 }
 inline bool read_floats(std::string_view s, std::vector<float*> v) {
   std::vector<fortran_io::Target> t(v.begin(), v.end());
-  if (trim(s).empty()) return false;
+  if (text::strip(s, blanks).empty()) return false;
   fortran_io::ListReadResult r = fortran_io::read_list(s, t);
   return r.status == 0 && r.count == static_cast<int>(v.size());
 }

@@ -14,6 +14,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/sg_builders_detail.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Crystallographic_Symmetry {
 
@@ -540,7 +541,7 @@ bool translations_in_twelfths(int ngen, std::span<const IMat3> rot, std::span<co
       if (!(std::fabs(u) < 1.0e6f) || std::fabs(u - std::round(u)) > 0.05f) {
         std::string t;
         Get_SymSymbI(rot[k], tr[k], t);
-        detail::set_error(" Generator " + std::to_string(k + 1) + " (" + detail::trim(t) +
+        detail::set_error(" Generator " + std::to_string(k + 1) + " (" + text::strip(t) +
                           ") has a translation that is not a multiple of 1/12: the group cannot be built from it");
         return false;
       }

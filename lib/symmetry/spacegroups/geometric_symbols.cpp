@@ -22,7 +22,7 @@ struct Triple {
 std::string fraction(float v) {
   std::string f;
   TELK_String_Utilities::Get_Fraction_2Dig(v, f);
-  return detail::trim(f);
+  return text::strip(f);
 }
 
 std::string resolv(const Triple& t) {
@@ -267,7 +267,7 @@ void Get_Gener_from_HMS(const Space_Group_Type& spacegroup, std::span<std::strin
   for (int& p : ptr) p = 0;
   ngen = 0;
   std::string hm = spacegroup.HM_Symbol.size() > 1 ? spacegroup.HM_Symbol.substr(1, 19) : std::string();
-  hm = detail::trim(hm);
+  hm = text::strip(hm);
   const std::size_t colon = hm.find(':');
   if (colon != std::string::npos) hm = detail::rtrim(hm.substr(0, colon));
 
@@ -278,20 +278,20 @@ void Get_Gener_from_HMS(const Space_Group_Type& spacegroup, std::span<std::strin
       comp.push_back(w.substr(0, 6));
     } else {
       comp.push_back(w.substr(0, std::min<std::size_t>(sl, 6)));
-      comp.push_back(detail::trim(w.substr(sl + 1)).substr(0, 6));
+      comp.push_back(text::strip(w.substr(sl + 1)).substr(0, 6));
     }
   };
   auto first_word = [](std::string& rest) {
-    rest = detail::trim(rest);
+    rest = text::strip(rest);
     const std::size_t b = rest.find(' ');
     std::string w = rest.substr(0, b);
     rest = b == std::string::npos ? std::string() : rest.substr(b);
     return w;
   };
   std::string rest = hm;
-  if (!detail::trim(rest).empty()) split_slash(first_word(rest));
-  if (!detail::trim(rest).empty()) split_slash(first_word(rest));
-  if (!detail::trim(rest).empty()) split_slash(detail::trim(rest));
+  if (!text::strip(rest).empty()) split_slash(first_word(rest));
+  if (!text::strip(rest).empty()) split_slash(first_word(rest));
+  if (!text::strip(rest).empty()) split_slash(text::strip(rest));
 
   std::vector<std::string> kept;
   for (const std::string& c : comp)
@@ -316,7 +316,7 @@ void Get_Gener_from_HMS(const Space_Group_Type& spacegroup, std::span<std::strin
     const std::string word = sym.substr(0, std::min<std::size_t>(sym.find(' '), 6));
     for (std::size_t j = 0; j < kept.size(); ++j) {
       if (found[j]) continue;
-      if (word.find(detail::trim(kept[j])) != std::string::npos) {
+      if (word.find(text::strip(kept[j])) != std::string::npos) {
         found[j] = true;
         pos[j] = i;
         ++nfound;

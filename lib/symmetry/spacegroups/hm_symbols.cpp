@@ -7,6 +7,7 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/symmetry/spacegroups/sg_builders_detail.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Crystallographic_Symmetry {
 
@@ -522,7 +523,7 @@ void Get_SO_from_HMS(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IMa
     // A fifth character in one direction would be written over the fourth
     // ("P42/mmc" read as one direction): such a symbol is refused.
     if (!prev_blank && p == 4) {
-      detail::set_error(" Wrong space-group symbol: " + detail::trim(symbol));
+      detail::set_error(" Wrong space-group symbol: " + text::strip(symbol));
       return;
     }
     if (prev_blank && w.ndir < 3) ++w.ndir;
@@ -542,7 +543,7 @@ void Get_SO_from_HMS(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IMa
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 4; ++j)
       if (w.d[i][j] == '/' && (j == 0 || j == 3 || !in(kAxisDigits, w.d[i][j - 1]) || !in(kPlanes, w.d[i][j + 1]))) {
-        detail::set_error(" Wrong space-group symbol: " + detail::trim(symbol) +
+        detail::set_error(" Wrong space-group symbol: " + text::strip(symbol) +
                           " (a slash must stand between an axis and a plane)");
         return;
       }

@@ -575,7 +575,7 @@ bool complete_group_identity(Space_Group_Type& sg) {
       sg.Asym_Unit = g.Asym_Unit;
       sg.Wyckoff_Block = g.Wyckoff_Block;
     } else {
-      sg.Setting_Info = (trim(g.HM_Symbol) + " (No. " + std::to_string(g.Spg_Num) + ") in the setting " + id.transform)
+      sg.Setting_Info = (text::strip(g.HM_Symbol) + " (No. " + std::to_string(g.Spg_Num) + ") in the setting " + id.transform)
                             .substr(0, 90);
     }
   }

@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/ns_settings_detail.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Crystallographic_Symmetry {
 
@@ -84,7 +85,7 @@ void Get_Setting_Info(const RMat3& Mat, const Vec3& Orig, std::string& Setstring
       if (v == 0.0f) continue;
       std::string t;
       su::Get_Fraction_2Dig(v, t);
-      t = detail::trim(t);
+      t = text::strip(t);
       if (std::fabs(std::fabs(v) - 1.0f) <= 0.0002f) {
         if (written) {
           if (t.size() >= 2) t.erase(1, 1);

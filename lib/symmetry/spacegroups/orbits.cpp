@@ -254,7 +254,7 @@ void Get_SubOrbits(const Vec3& x, const Space_Group_Type& spg, std::span<const i
 void Wyckoff_Orbit(const Space_Group_Type& spg, const std::string& wyckoff, int& n, std::span<std::string> orbit) {
   for (std::string& s : orbit) s.clear();
   n = 0;
-  const std::string rep = detail::trim(wyckoff);
+  const std::string rep = text::strip(wyckoff);
   if (rep.empty()) return;
   if (orbit.empty()) {
     capacity_error("Wyckoff_Orbit", 0);
@@ -303,7 +303,7 @@ void Wyckoff_Orbit(const Space_Group_Type& spg, const std::string& wyckoff, int&
       capacity_error("Wyckoff_Orbit", orbit.size());
       return;
     }
-    orbit[static_cast<std::size_t>(n++)] = detail::trim(text1);
+    orbit[static_cast<std::size_t>(n++)] = text::strip(text1);
   }
 }
 

@@ -339,7 +339,7 @@ void Get_Seitz_Symbol(int n, int itim, const Vec3& t, std::string& seitz) {
   for (int j = 0; j < 3; ++j) {
     std::string f;
     TELK_String_Utilities::Get_Fraction_2Dig(t[j], f);
-    work += detail::trim(cut(f, 6)) + ",";
+    work += text::strip(cut(f, 6)) + ",";
   }
   work.pop_back();
   for (char& c : work)

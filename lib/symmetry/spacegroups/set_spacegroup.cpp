@@ -19,6 +19,7 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/sg_builders_detail.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Crystallographic_Symmetry {
 
@@ -100,7 +101,7 @@ Hm_Text clean_hm(std::string_view s) {
   }
   Hm_Text h;
   const std::size_t colon = t.find(':');
-  h.base = detail::trim(t.substr(0, colon));
+  h.base = text::strip(t.substr(0, colon));
   if (colon != std::string::npos) {
     for (char c : t.substr(colon + 1))
       if (c != ' ') h.suffix += c;
@@ -226,7 +227,7 @@ std::vector<std::string> e_glide_spellings(const std::string& base) {
   const int k = base[0] - 'A';
   if (k < 0 || k > 2) return out;
   std::vector<std::string> dirs;
-  const std::string rest = detail::trim(base.substr(1));
+  const std::string rest = text::strip(base.substr(1));
   if (rest.find(' ') == std::string::npos) {
     if (rest.size() == 3)
       for (char c : rest) dirs.emplace_back(1, c);
@@ -391,7 +392,7 @@ bool read_group_number(const std::string& text, int& v, bool& number_like, std::
 }
 
 std::string number_error(const std::string& Symbol) {
-  return " Wrong space-group number: " + detail::trim(Symbol) + " (a whole number from 1 to 230 is expected)";
+  return " Wrong space-group number: " + text::strip(Symbol) + " (a whole number from 1 to 230 is expected)";
 }
 
 // Whether the text fits the record's symbol field: 20 characters for a
@@ -400,7 +401,7 @@ bool fits_symbol_field(const std::string& Symbol) {
   const Hm_Text h = clean_hm(Symbol);
   const std::size_t n = h.base.size() + (h.suffix.empty() ? 0 : h.suffix.size() + 1);
   if (n <= 20) return true;
-  detail::set_error(" The space-group symbol " + detail::trim(Symbol) + " is longer than 20 characters");
+  detail::set_error(" The space-group symbol " + text::strip(Symbol) + " is longer than 20 characters");
   return false;
 }
 
@@ -814,7 +815,7 @@ bool resolve_symbol(const std::string& Symbol, bool generators, bool prefer_hall
     idx = current_alias->row;
     ws = std::string(idx > 0 ? tab::Spgr_Info(idx).Hall : current_alias->hall);
   } else if (bad_suffix) {
-    detail::set_error(" The setting of " + detail::trim(Symbol) + " is not in the table of space groups");
+    detail::set_error(" The setting of " + text::strip(Symbol) + " is not in the table of space groups");
     return false;
   } else if (generators) {
     detail::sg_mode = "GEN";
@@ -836,7 +837,7 @@ bool resolve_symbol(const std::string& Symbol, bool generators, bool prefer_hall
       const Hm_Text hall = clean_hm(ws);
       ws = hall.base;
       if (!hall.suffix.empty() || !reads_as_hall(ws)) {
-        detail::set_error(" Wrong space-group symbol: " + detail::trim(Symbol));
+        detail::set_error(" Wrong space-group symbol: " + text::strip(Symbol));
         return false;
       }
       hall_outside_table = true;
@@ -858,7 +859,7 @@ bool settle_hms(const std::string& Symbol, bool has_mode, int idx) {
     bool bad_suffix = false;
     hm_resolve(Symbol, true, bad_suffix);
     if (bad_suffix) {
-      detail::set_error(" The setting of " + detail::trim(Symbol) + " is not in the table of space groups");
+      detail::set_error(" The setting of " + text::strip(Symbol) + " is not in the table of space groups");
       return false;
     }
   }
@@ -954,7 +955,7 @@ bool mode_of_text(const std::string& Symbol, bool generators, bool prefer_hall, 
   if (!fits_symbol_field(Symbol)) return false;
   if (read_group_number(ws, n, number_like, &suffix)) {
     if (n < 1 || n > 230) {
-      detail::set_error(" Number of Space Group out of limits: " + detail::trim(Symbol));
+      detail::set_error(" Number of Space Group out of limits: " + text::strip(Symbol));
       return false;
     }
     idx = first_of_number(n);
@@ -967,7 +968,7 @@ bool mode_of_text(const std::string& Symbol, bool generators, bool prefer_hall, 
           if (idx > 0) break;
         }
       if (idx == 0) {
-        detail::set_error(" The setting of " + detail::trim(Symbol) + " is not in the table of space groups");
+        detail::set_error(" The setting of " + text::strip(Symbol) + " is not in the table of space groups");
         return false;
       }
     }
@@ -1094,7 +1095,7 @@ bool hm_operators(const std::string& Symbol, int idx, Space_Group_Type& sg, Buil
     ws = std::string(tab::Spgr_Info(idx).Hall);
     hall_route(b, ws);
   } else if (!h.suffix.empty()) {
-    detail::set_error(" The setting of " + detail::trim(Symbol) + " is not in the table of space groups");
+    detail::set_error(" The setting of " + text::strip(Symbol) + " is not in the table of space groups");
     return false;
   } else {
     // The table's spelling of a symbol typed another way.
@@ -1128,7 +1129,7 @@ bool itc_operators(const std::string& Symbol, int idx, Space_Group_Type& sg, Bui
   std::string gentext;
   tab::Get_Generators(ws, gentext, 130);
   if (tab::Err_Sym_Tables) {
-    detail::set_error(" Problems in SpaceGroup: " + detail::trim(ws) + " => the HM symbol or the number is incorrect ");
+    detail::set_error(" Problems in SpaceGroup: " + text::strip(ws) + " => the HM symbol or the number is incorrect ");
     return false;
   }
   std::vector<std::string> pieces;
@@ -1194,7 +1195,7 @@ bool full_operator_list(const std::string& Symbol, bool fix, Space_Group_Type& s
   else
     sg.General_Multip = 2 * sg.Num_Lat * nops;
   if (!detail::group_size_ok(sg)) {
-    detail::set_error(" The operators of " + detail::trim(Symbol) + " are more than its lattice can hold");
+    detail::set_error(" The operators of " + text::strip(Symbol) + " are more than its lattice can hold");
     sg.General_Multip = 0;
     return false;
   }
@@ -1241,7 +1242,7 @@ void drop_operators(Space_Group_Type& sg) {
 // A list that is no group is refused: false with the error set.
 bool refuse_unless_group(const std::string& Symbol, Space_Group_Type& sg) {
   if (closes_as_group(sg)) return true;
-  const std::string name = detail::trim(Symbol).empty() ? std::string("the generators") : detail::trim(Symbol);
+  const std::string name = text::strip(Symbol).empty() ? std::string("the generators") : text::strip(Symbol);
   detail::set_error(" The operators of " + name + " do not form a group with the lattice " + sg.Lattice_Letter);
   drop_operators(sg);
   return false;
@@ -1249,7 +1250,7 @@ bool refuse_unless_group(const std::string& Symbol, Space_Group_Type& sg) {
 
 // A table symbol as the record writes it: lower case past the first character.
 std::string written_hm(std::string_view hm) {
-  const std::string t = detail::trim(hm);
+  const std::string t = text::strip(hm);
   return t.empty() ? t : t.substr(0, 1) + su::L_Case(t.substr(1));
 }
 
@@ -1307,7 +1308,7 @@ bool accept_symbol_outside_table(const std::string& Symbol, Space_Group_Type& sg
   const auto it = table_groups().find(ops_key(sg));
   const bool in_table = it != table_groups().end();
   if (!named || (ortho && !in_table)) {
-    detail::set_error(" The setting " + detail::trim(Symbol) + " is not in the table and cannot be built from its symbol" +
+    detail::set_error(" The setting " + text::strip(Symbol) + " is not in the table and cannot be built from its symbol" +
                       (reads_as_hall(clean_hm(Symbol).base) ? "; as a Hall symbol it is read with the mode HAL" : ""));
     drop_operators(sg);
     return false;
@@ -1324,7 +1325,7 @@ bool accept_symbol_outside_table(const std::string& Symbol, Space_Group_Type& sg
   std::array<int, 3> shift{};
   if (const int other = table_group_with_origin_shift(sg, shift)) {
     auto f = [](int v) { return v == 0 ? std::string("0") : fraction_24(v); };
-    detail::set_error(" The setting " + detail::trim(Symbol) + " is not in the table: its operators are those of " +
+    detail::set_error(" The setting " + text::strip(Symbol) + " is not in the table: its operators are those of " +
                       written_hm(tab::Spgr_Info(other).HM) + " (No. " + std::to_string(tab::Spgr_Info(other).NumSpg) +
                       ") with the origin moved by (" + f(shift[0]) + "," + f(shift[1]) + "," + f(shift[2]) + ")");
     drop_operators(sg);

@@ -8,6 +8,7 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/sg_settings_detail.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Crystallographic_Symmetry {
 
@@ -77,7 +78,7 @@ void Setting_Change_Conv(const std::string& Conv1, const std::string& Conv2, Spa
     Read_Xsym(Xyz1, 1, t.Rot, t.Tr);
     if (std::abs(TELK_Math_3D::Determ_A_I(t.Rot)) != 1) {
       SpG.Setting_Info = old_info;
-      detail::set_error("The transformation " + detail::trim(Xyz1) + " of the " + code +
+      detail::set_error("The transformation " + text::strip(Xyz1) + " of the " + code +
                         " convention is not unimodular: setting change refused");
       return false;
     }

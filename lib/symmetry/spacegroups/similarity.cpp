@@ -10,6 +10,7 @@
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/ns_settings_detail.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Crystallographic_Symmetry {
 
@@ -200,7 +201,7 @@ void Similar_Transf_SG(const RMat3& Mat, const Vec3& Orig, const Space_Group_Typ
     for (int i = 0; i < Spgn.General_Multip && static_cast<std::size_t>(i) < Spgn.SymOp.size() && !extra; ++i) {
       std::string s;
       Symmetry_Symbol_Str(Spgn.SymOp[static_cast<std::size_t>(i)].Rot, Spgn.SymOp[static_cast<std::size_t>(i)].Tr, s);
-      s = detail::trim(s);
+      s = text::strip(s);
       if (!s.empty() && s[0] == 't' && !Lattice_Trans(Spgn.SymOp[static_cast<std::size_t>(i)].Tr, Spgn.Lattice_Letter))
         extra = true;
     }

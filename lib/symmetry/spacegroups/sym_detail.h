@@ -15,8 +15,6 @@ void set_error(std::string_view msg);
 
 // Text without trailing blanks.
 using text::rtrim;
-// Text without leading and trailing blanks.
-inline std::string trim(std::string_view s) { return text::strip(s); }
 
 // Nearest integer, halves away from zero; beyond the int range its limits.
 int nint_far(float x);

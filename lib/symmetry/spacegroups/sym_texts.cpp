@@ -46,7 +46,7 @@ std::string fraction(float v) {
   k.bits = bits;
   k.eps = eps;
   k.set = true;
-  k.text = detail::trim(f);
+  k.text = text::strip(f);
   return k.text;
 }
 
@@ -460,7 +460,7 @@ void Write_SymTrans_Code(int n, const Vec3& tr, std::string& code) {
 void Read_SymTrans_Code(const std::string& code, int& n, Vec3& tr) {
   tr = Vec3{};
   n = 1;
-  std::string c = detail::trim(code);
+  std::string c = text::strip(code);
   if (c.empty()) return;
   if (c.size() > 20) c.resize(20);
   const std::size_t us = c.find('_');

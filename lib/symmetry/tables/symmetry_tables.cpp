@@ -17,11 +17,6 @@ namespace {
 
 using text::upper;
 
-std::string_view trim_right(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // Free-format read of one whole number: leading blanks skipped, the item ends
 // at a blank, comma, slash or the end of the text.
 bool read_integer(std::string_view s, long& value) {
@@ -83,9 +78,10 @@ void Get_Generators(std::string_view Spg, std::string& Gen, int Len) {
       return;
     }
     // Symbol: case ignored, trailing blanks ignored, nothing else.
-    const std::string key = upper(trim_right(Spg));
+    const std::string key = upper(text::rtrim(Spg));
     for (int i = 1; i <= 230; ++i) {
-      std::string_view sym = trim_right(detail::IT_Gen_Data[static_cast<std::size_t>(i - 1)].substr(0, 10));
+      std::string_view sym = detail::IT_Gen_Data[static_cast<std::size_t>(i - 1)].substr(0, 10);
+      sym = sym.substr(0, text::len_trim(sym));
       if (upper(sym) == key && !key.empty()) {
         put_generators(i, Gen, Len);
         return;

@@ -333,7 +333,7 @@ TEST(SequentialConsole, CommandLineErrorsAndTheEndStatus) {
   const std::string none_tail = " => The code of the starting *.pcr file is:code\n => END\n";
   ASSERT_GE(none_log.size(), none_tail.size());
   EXPECT_EQ(none_log.substr(none_log.size() - none_tail.size()), none_tail);
-  // A series whose runs stop in the job ends non-zero with the stop text in the log.
+  // A series of two real runs: both processed, a profile each, status 0 and the END line.
   const fs::path ex = fs::path(TELK_SOURCE_DIR) / "examples" / "zn2dobdc";
   fs::copy_file(ex / "zn2dobdc.pcr", "zn2dobdc.pcr");
   fs::copy_file(ex / "zn2dobdc.dat", "zn_1.dat");
@@ -343,14 +343,7 @@ TEST(SequentialConsole, CommandLineErrorsAndTheEndStatus) {
   const std::string log = file_text("zn2dobdc.log");
   EXPECT_FALSE(fs::exists("zn2dobdc.log.tmp"));
   EXPECT_NE(log.find(" => Reading control file *.PCR ..."), std::string::npos);
-  if (status == 1) {
-    // The job stopped before its final output: the series ends at the first file.
-    EXPECT_EQ(out2.str().find("## Zandrovi processing"), std::string::npos);
-    EXPECT_EQ(log.find("zn_2.dat"), std::string::npos);
-    EXPECT_FALSE(fs::exists("zn_1.prf"));
-    GTEST_SKIP() << "the job stops before its results: " << log.substr(log.rfind('\n', log.size() - 2));
-  }
-  EXPECT_EQ(status, 0);
+  ASSERT_EQ(status, 0) << out2.str() << log;
   EXPECT_NE(out2.str().find("## Zandrovi processing zn_1.dat"), std::string::npos);
   EXPECT_NE(out2.str().find("## Zandrovi processing zn_2.dat"), std::string::npos);
   EXPECT_TRUE(fs::exists("zn_1.prf"));

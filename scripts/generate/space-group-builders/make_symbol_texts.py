@@ -120,13 +120,13 @@ def main():
         if v is not None:
             cases.append((mode, text, verdict or v[0], v[1]))
 
-    # The texts of the issue: Hall symbols.
+    # Hall symbols: malformed, unclosed and odd texts.
     for t in ["P 2 -1n (0 0 1)", "P 2 2 -1n (0 0 1", "P 4 -1n (z,x,y)", "P -1 (a,b,c)", "AF", "aR", "C/",
               "-I 2 2 3garbage", "-P 2ybc          xyz", "P 2yb z", "P 31 2 (0 0 4)\r", "P 2 2 -1n",
               "I 4bw 2bw -1bw", "P 61 2 (0 0 -1)", "-P 2ybc", "P -1", "-P -1", "P 4 -1n (0 0 1)",
               "P -1n (1 2 3)", "R 3 -1n (0 0 2)"]:
         hall(t, clean=True)
-    # The issue's texts without a mode, and its numbers.
+    # The same kind of texts without a mode, and numbers.
     for t in ["P 1 2_1/c 1", "P 6_3/m m c", "P 4_2/m m c", "P 2_1 2_1 2_1", "-P 2ybc          xyz", "P 21 21 21x",
               "P 2yb z", "inf", "P 21212(a)", "C 2 2 2a", "P 42 21 2a", "Bbmb", "I21", "C21", "I1211", "Cmce",
               "Cmme", "Ccce", "Aem2", "Aea2", "C m c e", "Bme2", "Ccme", "AF", "aR", "C/", "-I 2 2 3garbage"]:

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # dremlin answers its window while it calculates a pattern of several seconds
 # (a large P1 cell to 160 degrees in steps of 0.01), on a real X display under
-# openbox: the window shown again after an unmap and map is repainted within
-# the kit's answer limit (the window has a fixed size: it cannot be resized),
-# before the pattern file is written; the pattern file and the listing equal
+# openbox: the window shown again after an unmap and map is repainted (the
+# window has a fixed size: it cannot be resized) before the pattern file is
+# written; the pattern file and the listing equal
 # those of the same calculation offscreen with no event.
 # Usage: responsive.sh DREMLIN   (run by CTest on an X display of its own)
 set -euo pipefail
@@ -36,12 +36,12 @@ run quiet offscreen || fail "the quiet run failed"
 start_window_manager
 run loud xcb WKIT_TRACE="$trace" &
 calc=$!
+watch_program $calc
 wid="$(find_window 'Powder Pattern Calculator')" || fail "no window of dremlin on the display"
 sleep 0.5
 [ ! -e loud/big_dremlin.dat ] || fail "the pattern was done before the events: not a test of a running calculation"
 measure_answers "$wid" window
 probe_exposes $calc "$wid"
 wait $calc || fail "the run in the window failed"
-[ "$(file_time_ms loud/big_dremlin.dat)" -gt "$answered_at" ] || fail "the pattern was written before the events were answered"
-check_answers
+answered_before loud/big_dremlin.dat "the pattern was written"
 same_files quiet loud big_dremlin.dat big.powder

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
@@ -236,7 +237,21 @@ TEST(PirData, CopyIsReadBackAsTheDatabase) {
     EXPECT_EQ(a.ir_label, b.ir_label);
     EXPECT_EQ(a.op_tvector, b.op_tvector);
     EXPECT_EQ(a.k_fixed, b.k_fixed);
-    EXPECT_EQ(P::pir_data_kvector(r.n, 1, {0.1, 0.2, 0.3}), P::pir_data_kvector(r.n, 1, {0.1, 0.2, 0.3}));
+    // k at (0.1, 0.2, 0.3), worked out by hand from the record's integers.
+    const std::map<std::string, std::array<double, 3>> k_of = {{kG, {0, 0, 0}},
+                                                               {kGeneral, {0.1, 0.2, 0.3}},
+                                                               {"1 0 0 2  0 0 0 0  0 0 0 0  0 0 0 0", {0.5, 0, 0}},
+                                                               {"0 1 0 2  0 0 0 0  0 0 0 0  0 0 0 0", {0, 0.5, 0}},
+                                                               {"1 0 0 1  0 0 0 0  0 0 0 0  0 0 0 0", {1, 0, 0}}};
+    ASSERT_EQ(k_of.count(r.kspec), 1u) << r.n;
+    const auto k_read = P::pir_data_kvector(r.n, 1, {0.1, 0.2, 0.3});
+    std::swap(P::pir_store, before);
+    const auto k_before = P::pir_data_kvector(r.n, 1, {0.1, 0.2, 0.3});
+    std::swap(P::pir_store, before);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(k_read[i], k_of.at(r.kspec)[i], 1e-12) << r.n << " " << r.label << " component " << i;
+      EXPECT_NEAR(k_before[i], k_of.at(r.kspec)[i], 1e-12) << r.n << " " << r.label << " component " << i;
+    }
     for (int g = 1; g <= a.n_operators; ++g) {
       P::Matrix<double> ma, mb;
       P::Opmatrix oa{}, ob{};

@@ -233,7 +233,6 @@ using Integrator = std::function<double(int h, int k, double l0, double l1, bool
 long long nint_half_away(double x);
 int N_Layers_Of(const Engine& e);     // nint(l_cnt)
 bool Check_Capacities(Engine& e);      // counts against the fixed limits, with messages
-std::string Trim(const std::string& s);
 
 // ---- Set-up (layer preparation, scattering data, probabilities)
 void SET_RECIP_CONSTANTS(Engine& e);

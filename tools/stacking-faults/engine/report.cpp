@@ -4,6 +4,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "tools/stacking-faults/engine/engine.h"
 
@@ -32,11 +33,11 @@ void WRITE_BANNER(Engine& e, std::ostream* unit) {
 void MAKE_OUT_FILENAME(Engine& e, const std::string& in_name, std::string& out_name, const std::string& suffix,
                        bool& ok, bool replace) {
   ok = false;
-  const std::string name = Trim(in_name);
+  const std::string name = text::rtrim(in_name);
   const auto dot = name.find_last_of('.');
   const auto sep = name.find_last_of('/');
   const std::string base = (dot == std::string::npos || (sep != std::string::npos && dot < sep)) ? name : name.substr(0, dot);
-  const std::string suf = Trim(suffix);
+  const std::string suf = text::rtrim(suffix);
   if (replace) {
     out_name = base + suf;
     ok = true;
@@ -159,7 +160,7 @@ void dump_calculation(Engine& e, std::ostream& o) {
 
 void DUMP(Engine& e, const std::string& name, std::ostream& o) {
   const std::string dash = " ---------------------------------------------------------------------";
-  o << '\n' << dash << '\n' << " Writing input data parameter read in file " << Trim(name) << '\n' << dash << "\n\n";
+  o << '\n' << dash << '\n' << " Writing input data parameter read in file " << text::rtrim(name) << '\n' << dash << "\n\n";
   o << "TITLE:\n" << field(e.title, 132) << '\n';
   auto count = [&](const std::string& label, int v) {
     std::string l = label;

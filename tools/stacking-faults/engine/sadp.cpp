@@ -6,6 +6,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "tools/stacking-faults/engine/engine.h"
 
@@ -211,7 +212,7 @@ void WRTSAD(Engine& e, const std::string& output_name, double l_upper, int hk_li
 
 void OPEN_SADP_FILE(Engine& e, const std::string& input_name, std::string& output_name, bool& ok) {
   if (e.replace_files) MAKE_OUT_FILENAME(e, input_name, output_name, ".sadp", ok, true);
-  else output_name = Trim(e.out_base_name) + ".sadp";
+  else output_name = text::rtrim(e.out_base_name) + ".sadp";
   if (!ok) return;
   *e.out << " \n";
   if (e.sadp_bits == 16) {

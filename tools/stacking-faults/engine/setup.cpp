@@ -9,6 +9,7 @@
 #include "lib/maths/random/random_deviates.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "tools/stacking-faults/engine/engine.h"
 
@@ -20,11 +21,6 @@ using fortran_io::write_I;
 
 long long nint_half_away(double x) { return fortran_io::nint(x); }
 int N_Layers_Of(const Engine& e) { return static_cast<int>(nint_half_away(e.l_cnt)); }
-
-std::string Trim(const std::string& s) {
-  const auto p = s.find_last_not_of(' ');
-  return p == std::string::npos ? std::string() : s.substr(0, p + 1);
-}
 
 bool Check_Capacities(Engine& e) {
   auto& o = *e.out;
@@ -423,7 +419,7 @@ int draw_layer(const Engine& e, const double* w, int stride) {
   return k;
 }
 
-void getlay_error(Engine& e, const std::string& text) { *e.out << " ERROR: " << Trim(text) << '\n'; }
+void getlay_error(Engine& e, const std::string& text) { *e.out << " ERROR: " << text::rtrim(text) << '\n'; }
 
 }  // namespace
 
@@ -511,7 +507,7 @@ namespace {
 
 void report_symmetry(Engine& e) {
   auto& o = *e.out;
-  o << " => Diffraction point symmetry is " << Trim(e.point_group) << '\n';
+  o << " => Diffraction point symmetry is " << text::rtrim(e.point_group) << '\n';
   if (e.sym_group_no != 1)
     o << "    to within a tolerance of one part in " << nint_half_away(1.0 / e.sym_tolerance) << '\n';
 }

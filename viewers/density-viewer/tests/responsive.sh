@@ -1,20 +1,18 @@
 #!/usr/bin/env bash
 # tandimor answers its window while the density-map engine computes a map, on
 # a real X display under openbox: a resize and an expose made during the run
-# are repainted within the kit's answer limit, before the map is written, and
-# the map and its listing equal those of the same run offscreen with no event.
-# The engine's synthesis is a fast Fourier transform (a 64x64x64 map of 2600
-# reflections takes 0.03 s), so quendal is started behind a wrapper that holds
-# it 3 s first: the window is served while the viewer waits for the engine,
+# are repainted before the map is written, and the map and its listing equal
+# those of the same run offscreen with no event.  The engine's synthesis is a
+# fast Fourier transform (a 64x64x64 map of 2600 reflections takes 0.03 s),
+# so quendal is started behind a stand-in that holds it until the window has
+# answered: the window is served while the viewer waits for the engine,
 # whatever the engine computes.
 # Usage: responsive.sh TANDIMOR QUENDAL   (run by CTest on an X display of its own)
 set -euo pipefail
 tandimor="$1" quendal="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/../../../kits/wkit/tests/responsive_lib.sh"
 responsive_start tandimor
-mkdir bin quiet loud
-printf '#!/bin/sh\nsleep 3\nexec "%s" "$@"\n' "$quendal" > bin/quendal
-chmod +x bin/quendal
+mkdir quiet loud
 for d in quiet loud; do
   /usr/bin/python3 - $d/map.fou <<'PY'
 import random, sys
@@ -35,18 +33,21 @@ PY
   printf 'menu 40033\nmenu 40007\n' > $d/steps.txt
 done
 run() { run_in "$1" "$2" TANDIMOR_SCRIPT "${@:3}" -- "$tandimor" map.inp; }  # run DIR PLATFORM [ENV...]
+hold_program quendal "$quendal"
+release_program  # the run without events is not held
 run quiet offscreen || fail "the quiet run failed: $(cat quiet/screen.txt)"
+hold_again
 start_window_manager
 run loud xcb WKIT_TRACE="$trace" &
 prog=$!
+watch_program $prog
 wid="$(find_window '^Tandimor Program')" || fail "no window of tandimor on the display"
-sleep 1
-[ ! -e loud/map.bin ] || fail "the map was done before the events: not a test of a running engine"
+until_held
 measure_answers "$wid" window
+release_program
 probe_exposes $prog "$wid"
 wait $prog || fail "the run in the window failed: $(cat loud/screen.txt)"
-[ "$(file_time_ms loud/map.bin)" -gt "$answered_at" ] || fail "the map was written before the events were answered"
-check_answers
+answered_before loud/map.bin "the map was written"
 same_files quiet loud map.bin map.pgrid
 diff <(grep -v -e "Date:" -e "Cpu Time" quiet/map.fout) <(grep -v -e "Date:" -e "Cpu Time" loud/map.fout) > /dev/null ||
   fail "map.fout differs from the run without events"

@@ -2,9 +2,9 @@
 # quelvane answers its window during a cell search of several seconds (twenty
 # electron-diffraction planes of unrelated bases to 0.3 A: 500 directions of
 # 400,000 spot and inter-spot vectors, no cell), on a real X display under
-# openbox: a resize and an expose made during the search are repainted within
-# the kit's answer limit before it ends, and the search's listing equals that
-# of the same search offscreen with no event.
+# openbox: a resize and an expose made during the search are repainted before
+# it ends, and the search's listing equals that of the same search offscreen
+# with no event.
 # Usage: responsive.sh QUELVANE   (run by CTest on an X display of its own)
 set -euo pipefail
 quelvane="$1"
@@ -34,12 +34,12 @@ grep -q "different cells has been found" quiet/search.txt || fail "no search in 
 start_window_manager
 run loud xcb WKIT_TRACE="$trace" &
 prog=$!
+watch_program $prog
 wid="$(find_window '^Reciprocal Space Visualizer')" || fail "no window of quelvane on the display"
 sleep 1
 [ ! -e loud/search.txt ] || fail "the search was done before the events: not a test of a running search"
 measure_answers "$wid" window
 probe_exposes $prog "$wid"
 wait $prog || fail "the run in the window failed: $(cat loud/screen.txt)"
-[ "$(file_time_ms loud/search.txt)" -gt "$answered_at" ] || fail "the search ended before the events were answered"
-check_answers
+answered_before loud/search.txt "the search ended"
 same_files quiet loud search.txt

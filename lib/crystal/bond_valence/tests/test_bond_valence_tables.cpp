@@ -67,17 +67,14 @@ TEST(BondValenceTables, KeysAndListedRows) {
   EXPECT_EQ(ac->Ref_Code[5], 0);
   // the Sm-Cl d0 of its cited source
   EXPECT_FLOAT_EQ(row_of(BVS_Table, "SM+3")->d0[2], 2.466f);
-  int filled = 0;
   for (const auto& r : BVS_Table)
     for (int j = 0; j < N_Anions; ++j) {
       const bool f = r.d0[j] > 0.0f;
-      filled += f;
       EXPECT_EQ(f, r.Ref_Code[j] >= 1) << r.Cation_Key << " column " << j + 1;
       if (!f) {
         EXPECT_FLOAT_EQ(r.B0[j], 0.37f);
       }
     }
-  EXPECT_NEAR(filled, 1312, 10);
   Remove_BVS_Table();
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "lib/crystal/reflct_util/tests/test_support.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "tests/support/lines.h"
 
 namespace {
@@ -113,16 +114,15 @@ TEST(ReflectionReports, WriteAsu) {
     const auto l = lines_of(o.str());
     return l.size() == 2 ? l[1].substr(13) : std::string("?");
   };
-  auto trim = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
-  EXPECT_EQ(trim(text_of(group("P 3 1 2"))), "hkl: h >=0, h >=k >0   and  h0l: h >=0, l >=0");
-  EXPECT_EQ(trim(text_of(group("P 3 2 1"))), "hkl: h >=0  h >=k  and   hhl: h >=0, l >=0");
+  EXPECT_EQ(text::rtrim(text_of(group("P 3 1 2"))), "hkl: h >=0, h >=k >0   and  h0l: h >=0, l >=0");
+  EXPECT_EQ(text::rtrim(text_of(group("P 3 2 1"))), "hkl: h >=0  h >=k  and   hhl: h >=0, l >=0");
   auto g14 = group("P 1 21/c 1");
   g14.Setting_Choice = "b1";
-  EXPECT_EQ(trim(text_of(g14)), "hkl: k >=0, l >=0   hk0: h >=0");
+  EXPECT_EQ(text::rtrim(text_of(g14)), "hkl: k >=0, l >=0   hk0: h >=0");
   g14.Setting_Choice = "c1";
-  EXPECT_EQ(trim(text_of(g14)), "hkl: k >=0, l >=0   h0l: h >=0");
+  EXPECT_EQ(text::rtrim(text_of(g14)), "hkl: k >=0, l >=0   h0l: h >=0");
   g14.Setting_Choice = "-a1";
-  EXPECT_EQ(trim(text_of(g14)), "hkl: h >=0, l >=0   0kl: l >=0");
+  EXPECT_EQ(text::rtrim(text_of(g14)), "hkl: h >=0, l >=0   0kl: l >=0");
   // No text applies: a blank field, not an earlier line.
   g14.Setting_Choice = "x1";
   EXPECT_EQ(text_of(g14), std::string(110, ' '));
@@ -132,10 +132,10 @@ TEST(ReflectionReports, WriteAsu) {
   EXPECT_EQ(text_of(g), std::string(110, ' '));
   g.Spg_Num = 0;
   g.Laue_Class = "-3m";
-  EXPECT_EQ(trim(text_of(g)), "hkl: h >=0  h >=k  and   hhl: h >=0, l >=0");
+  EXPECT_EQ(text::rtrim(text_of(g)), "hkl: h >=0  h >=k  and   hhl: h >=0, l >=0");
   g.Spg_Num = 232;
   g.Laue_Class = "2/m";
-  EXPECT_EQ(trim(text_of(g)), "hkl: k >=0, l >=0   hk0: h >=0");
+  EXPECT_EQ(text::rtrim(text_of(g)), "hkl: k >=0, l >=0   hk0: h >=0");
   // Unknown Laue class: error, nothing written.
   Init_Err_Refl();
   g.Spg_Num = 0;

@@ -18,7 +18,6 @@ namespace {
 
 namespace sf = TELK_Structure_Files;
 namespace mo = TELK_Molecules;
-using writers_detail::trim;
 using writers_test::lines_of;
 
 struct Atom_Row {
@@ -151,18 +150,18 @@ TEST(TkrMolcrysWriter, ReadsBackThroughTheTkrReaders) {
     EXPECT_NEAR(r.Cell.Cell_Ang[k], mc.Cell.Cell_Ang[k], 1e-3f);
   }
   EXPECT_EQ(r.SpG.Spg_Num, 14);
-  EXPECT_EQ(trim(r.SpG.HM_Symbol), "P 1 21/c 1");
+  EXPECT_EQ(text::rtrim(r.SpG.HM_Symbol), "P 1 21/c 1");
 
   ASSERT_EQ(r.N_Free, 2);
   for (std::size_t i = 0; i < 2; ++i) {
     const auto& a = r.Free_Atom[i];
     const auto& b = mc.Free_Atom[i];
-    EXPECT_EQ(trim(a.Label), b.Label);
+    EXPECT_EQ(text::rtrim(a.Label), b.Label);
     for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(a.Coord[k], b.Coord[k], 1e-5f) << b.Label;
     EXPECT_NEAR(a.Occ_Sigma, b.Occ_Sigma, 1e-6f) << b.Label;
     EXPECT_NEAR(a.Biso, b.Biso, 1e-5f) << b.Label;
   }
-  EXPECT_EQ(trim(r.Free_Atom[1].Aniso_Type), "beta");
+  EXPECT_EQ(text::rtrim(r.Free_Atom[1].Aniso_Type), "beta");
   for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(r.Free_Atom[1].Aniso[k], mc.Free_Atom[1].Aniso[k], 1e-6f);
 
   ASSERT_EQ(r.N_Mol, 2);
@@ -297,7 +296,7 @@ TEST(TkrMolcrysWriter, MoleculePlacedByAFrameReadsBack) {
       "XYZ_FRAME 0.6 0.5 0.5 0.5 0.6 0.5 0.5 0.5 0.5\n");
   ASSERT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
   ASSERT_EQ(mc.N_Mol, 1);
-  ASSERT_EQ(trim(mc.Molecule[0].Thermal_Type), "");
+  ASSERT_EQ(text::rtrim(mc.Molecule[0].Thermal_Type), "");
   const std::string text = molcrys_text(mc);
   const auto L = lines_of(text);
   ASSERT_GE(L.size(), 10u);

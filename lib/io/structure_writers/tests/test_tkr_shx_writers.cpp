@@ -55,7 +55,7 @@ TEST(TkrWriter, HeaderAndAtomBlock) {
   EXPECT_NEAR(cell.Cell_Ang[1], 101.25f, 1e-4f);
   std::string symbol;
   sf::Read_TKR_SpG_Symbol(L, 1, static_cast<int>(L.size()), symbol);
-  EXPECT_EQ(writers_detail::trim(symbol), "P 1 21/c 1");
+  EXPECT_EQ(text::rtrim(symbol), "P 1 21/c 1");
 }
 
 TEST(TkrWriter, GroupWithoutSymbolReadsBack) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ std::string written(const CS::Space_Group_Type& g) {
   return o.str();
 }
 
-std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
 void put_i32(std::string& b, std::size_t at, int v) {
   for (int k = 0; k < 4; ++k) b[at + k] = static_cast<char>((static_cast<unsigned>(v) >> (8 * k)) & 0xffu);
 }
@@ -40,7 +36,7 @@ void expect_same(const CS::Space_Group_Type& a, const CS::Space_Group_Type& b) {
                  &CS::Space_Group_Type::Setting_Choice, &CS::Space_Group_Type::Setting_Info,
                  &CS::Space_Group_Type::Lattice_Letter, &CS::Space_Group_Type::Lattice_Symbol,
                  &CS::Space_Group_Type::Bravais, &CS::Space_Group_Type::Centre_Text})
-    EXPECT_EQ(rtrim(a.*f), rtrim(b.*f));
+    EXPECT_EQ(text::rtrim(a.*f), text::rtrim(b.*f));
   EXPECT_EQ(a.Hexagonal_Axes, b.Hexagonal_Axes);
   EXPECT_EQ(a.Num_Lat, b.Num_Lat);
   EXPECT_EQ(a.Latt_trans, b.Latt_trans);
@@ -53,7 +49,7 @@ void expect_same(const CS::Space_Group_Type& a, const CS::Space_Group_Type& b) {
   for (std::size_t i = 0; i < a.SymOp.size(); ++i) {
     EXPECT_EQ(a.SymOp[i].Rot, b.SymOp[i].Rot);
     EXPECT_EQ(a.SymOp[i].Tr, b.SymOp[i].Tr);
-    EXPECT_EQ(rtrim(a.SymopSymb[i]), rtrim(b.SymopSymb[i]));
+    EXPECT_EQ(text::rtrim(a.SymopSymb[i]), text::rtrim(b.SymopSymb[i]));
   }
   EXPECT_EQ(a.Asym_Unit, b.Asym_Unit);
   EXPECT_EQ(a.Wyckoff_Block.Num_Orbits, b.Wyckoff_Block.Num_Orbits);
@@ -61,7 +57,7 @@ void expect_same(const CS::Space_Group_Type& a, const CS::Space_Group_Type& b) {
     const auto &x = a.Wyckoff_Block.Orbits[o], &y = b.Wyckoff_Block.Orbits[o];
     EXPECT_EQ(x.Num_Images, y.Num_Images);
     EXPECT_EQ(x.Aux_Text, y.Aux_Text);
-    for (int m = 0; m < x.Num_Images; ++m) EXPECT_EQ(rtrim(x.Images[m]), rtrim(y.Images[m]));
+    for (int m = 0; m < x.Num_Images; ++m) EXPECT_EQ(text::rtrim(x.Images[m]), text::rtrim(y.Images[m]));
   }
 }
 
@@ -123,7 +119,7 @@ TEST(SgSettingsBinary, ShortStream) {
   CS::Read_Bin_SpaceGroup(r, in, ok);
   EXPECT_FALSE(ok);
   EXPECT_EQ(r.Spg_Num, 14);
-  EXPECT_EQ(rtrim(r.HM_Symbol), rtrim(g.HM_Symbol));
+  EXPECT_EQ(text::rtrim(r.HM_Symbol), text::rtrim(g.HM_Symbol));
   EXPECT_EQ(r.General_Multip, 4);
   std::istringstream empty(std::string(), std::ios::binary);
   CS::Read_Bin_SpaceGroup(r, empty, ok);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace {
 
@@ -20,14 +21,9 @@ CS::Space_Group_Type build(const std::string& s) {
   return g;
 }
 
-std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
 std::set<std::string> texts(const CS::Space_Group_Type& g) {
   std::set<std::string> t;
-  for (int i = 0; i < g.General_Multip; ++i) t.insert(rtrim(g.SymopSymb[i]));
+  for (int i = 0; i < g.General_Multip; ++i) t.insert(text::rtrim(g.SymopSymb[i]));
   return t;
 }
 
@@ -72,7 +68,7 @@ TEST(SgSettingsChanges, NonConventionalRecord) {
   EXPECT_EQ(n.General_Multip, 4);
   EXPECT_EQ(n.Centred, 2);
   EXPECT_EQ(n.Centre_Text, "Centric, -1 at (0,0,0)");
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(rtrim(n.SymopSymb[i]), rtrim(g.SymopSymb[i]));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(text::rtrim(n.SymopSymb[i]), text::rtrim(g.SymopSymb[i]));
   EXPECT_EQ(n.GHall_Symbol.substr(0, 2), "-P");
 
   // a doubled cell, right- or left-handed: the centring of the larger cell is found
@@ -140,7 +136,7 @@ TEST(SgSettingsChanges, TabulatedConventions) {
   CS::Setting_Change_Conv("IT", "ML", b, x1, x2);
   c = b;
   CS::Setting_Change_Conv("ML", "KO", b, x1, x2);
-  EXPECT_EQ(rtrim(x1), "-z+1/4,x,-y+1/4");
+  EXPECT_EQ(text::rtrim(x1), "-z+1/4,x,-y+1/4");
   std::string y1, y2;
   CS::Setting_Change_Conv("ML", "IT", c, y1, y2);
   CS::Setting_Change_Conv("IT", "KO", c, y1, y2);
@@ -155,7 +151,7 @@ TEST(SgSettingsChanges, TabulatedConventions) {
   EXPECT_EQ(x1, "");
   EXPECT_EQ(x2, "x,y,z");
   EXPECT_EQ(d.Setting_Info, "Changed from XX to KO");
-  EXPECT_EQ(rtrim(d.SymopSymb[1]), "-x,y+1/2,-z+1/2");
+  EXPECT_EQ(text::rtrim(d.SymopSymb[1]), "-x,y+1/2,-z+1/2");
   EXPECT_EQ(d.SymOp[1].Rot, g.SymOp[1].Rot);
 
   // failures

@@ -14,6 +14,7 @@
 
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ namespace CS = TELK_Crystallographic_Symmetry;
 
 std::string data_path(const std::string& name) {
   return std::string(TELK_TEST_DATA_DIR) + "/" + name;
-}
-
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 // The key of the fixture generator: rotation, then translation in 12ths.
@@ -86,16 +81,16 @@ TEST(SgSettingsReference, SubgroupsAndTablesOfEveryGroup) {
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> f = split(line, '|');
     ASSERT_EQ(f.size(), 5u) << line;
-    const std::string hall = trim(f[1]);
+    const std::string hall = text::strip(f[1]);
     CS::Space_Group_Type g;
     CS::Set_SpaceGroup(hall, g, nullptr, std::nullopt, std::string("HAL"));
     // Hall symbols with a change of basis in x,y,z form are not read by the
     // Hall route: the table's own setting of the number is the same group
-    if (CS::Symm_Error_Flag || group_hash(g) != trim(f[2])) CS::Set_SpaceGroup(trim(f[0]), g);
+    if (CS::Symm_Error_Flag || group_hash(g) != text::strip(f[2])) CS::Set_SpaceGroup(text::strip(f[0]), g);
     ASSERT_FALSE(CS::Symm_Error_Flag) << hall << ": " << CS::Symm_Error_Text;
-    ASSERT_EQ(group_hash(g), trim(f[2])) << hall;
+    ASSERT_EQ(group_hash(g), text::strip(f[2])) << hall;
     std::set<std::string> expected, in_cctbx_list;
-    for (std::string h : split(trim(f[4]), ' ')) {
+    for (std::string h : split(text::strip(f[4]), ' ')) {
       if (h.empty()) continue;
       if (h.back() == '*') {
         h.pop_back();
@@ -103,7 +98,7 @@ TEST(SgSettingsReference, SubgroupsAndTablesOfEveryGroup) {
       }
       expected.insert(h);
     }
-    ASSERT_EQ(static_cast<int>(expected.size()), std::stoi(trim(f[3])));
+    ASSERT_EQ(static_cast<int>(expected.size()), std::stoi(text::strip(f[3])));
 
     int n = 0;
     TELK_Math_General::Matrix<int> point;
@@ -114,9 +109,9 @@ TEST(SgSettingsReference, SubgroupsAndTablesOfEveryGroup) {
       found.insert(group_hash(sg));
       EXPECT_EQ(sg.Num_Lat, g.Num_Lat) << hall << " subgroup " << s + 1;
       std::set<std::string> texts;
-      for (int k = 0; k < sg.General_Multip; ++k) texts.insert(trim(sg.SymopSymb[k]));
+      for (int k = 0; k < sg.General_Multip; ++k) texts.insert(text::strip(sg.SymopSymb[k]));
       for (int k = 0; k < g.General_Multip; ++k)
-        ASSERT_EQ(point(k, s) == 1, texts.count(trim(g.SymopSymb[k])) == 1) << hall << " subgroup " << s + 1 << " op " << k + 1;
+        ASSERT_EQ(point(k, s) == 1, texts.count(text::strip(g.SymopSymb[k])) == 1) << hall << " subgroup " << s + 1 << " op " << k + 1;
     }
     EXPECT_EQ(static_cast<int>(found.size()), n) << hall << ": a subgroup was listed twice";
     EXPECT_EQ(found, expected) << hall;
@@ -167,7 +162,7 @@ TEST(SgSettingsReference, NonConventionalSettingsEqualCctbxChangeBasis) {
   while (std::getline(in, line)) {
     if (line.rfind("C ", 0) == 0) {
       const std::vector<std::string> f = split(line.substr(2), '|');
-      cases.push_back({trim(f[0]), trim(f[1]), trim(f[2]), {}});
+      cases.push_back({text::strip(f[0]), text::strip(f[1]), text::strip(f[2]), {}});
     } else if (line.rfind("O ", 0) == 0) {
       cases.back().ops.insert(line.substr(2));
     }

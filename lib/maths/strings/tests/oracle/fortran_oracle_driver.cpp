@@ -8,15 +8,11 @@
 #include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace fio = fortran_io;
 
 namespace {
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 void print_bits(double v) {
   unsigned long long u;
@@ -46,7 +42,7 @@ void report(const fio::ListReadResult& r, char t, int n, const std::vector<doubl
       case 'S': print_bits(s[j]); break;
       case 'I': std::printf("%lld\n", iv[j]); break;
       case 'J': std::printf("%d\n", i4[j]); break;
-      case 'A': std::printf("[%s]\n", rtrim(a[j]).c_str()); break;
+      case 'A': std::printf("[%s]\n", text::rtrim(a[j]).c_str()); break;
       case 'L': std::printf("%c\n", l[j] ? 'T' : 'F'); break;
       default: break;
     }
@@ -54,12 +50,12 @@ void report(const fio::ListReadResult& r, char t, int n, const std::vector<doubl
   if (t == 'M') {
     std::printf("%lld\n", iv[0]);
     print_bits(d[0]);
-    std::printf("[%s]\n", rtrim(a[0]).c_str());
+    std::printf("[%s]\n", text::rtrim(a[0]).c_str());
     std::printf("%lld\n", iv[1]);
   } else if (t == 'N') {
     std::printf("%d\n", i4[0]);
     print_bits(d[0]);
-    std::printf("[%s]\n", rtrim(a[0]).c_str());
+    std::printf("[%s]\n", text::rtrim(a[0]).c_str());
     std::printf("%c\n", l[0] ? 'T' : 'F');
   }
 }
@@ -79,8 +75,8 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (rtrim(line).empty() || line[0] == '!') continue;
-    std::printf("case: %s\n", rtrim(line).c_str());
+    if (text::rtrim(line).empty() || line[0] == '!') continue;
+    std::printf("case: %s\n", text::rtrim(line).c_str());
     const std::string kind = line.substr(0, 2);
     std::string rest = line.substr(3);
     std::size_t p = rest.find('|');
