@@ -8,6 +8,7 @@
 #include "main/model/pcr_defaults.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/control_writer.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
@@ -21,15 +22,10 @@ std::ostream& quiet() {
   return sink;
 }
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
 // The reader's message lines joined by carriage returns, at most 800 characters.
 std::string reader_message(const std::string& path) {
   std::string t = "Error reading " + path + ":";
-  for (int k = 0; k < SU::FindFMT_Message.nlines; ++k) t += "\r" + rtrim(SU::FindFMT_Message.txt[static_cast<std::size_t>(k)]);
+  for (int k = 0; k < SU::FindFMT_Message.nlines; ++k) t += "\r" + text::rtrim(SU::FindFMT_Message.txt[static_cast<std::size_t>(k)], " \r");
   return t.substr(0, 800);
 }
 
@@ -58,7 +54,7 @@ bool Read_Current_File(Editor_State& E, std::string& message) {
   SU::Init_FindFMT();
   Pcr_Reader::Read_Control_File(m);
   fortran_io::close_unit(1);
-  if (m.Main_Error) return message = "Error reading " + path + ":\r" + rtrim(m.Main_Error_Mess), false;
+  if (m.Main_Error) return message = "Error reading " + path + ":\r" + text::rtrim(m.Main_Error_Mess, " \r"), false;
   if (SU::FindFMT_Status != 0) return message = reader_message(path), false;
   E.Model = std::move(m);
   E.Model.Screen = &quiet();

@@ -8,19 +8,14 @@
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
 
 constexpr int Refine_All = 1342, Fix_All = 1343;
 
-std::string trimmed(std::string s) {
-  s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-std::string shown(double v) { return trimmed(fortran_io::write_G(v, 12, 5)); }
+std::string shown(double v) { return text::strip(fortran_io::write_G(v, 12, 5)); }
 
 void select(const Grid_Value& c) {
   if (c.dialog != 0) wkit::WDialogSelect(c.dialog);
@@ -39,7 +34,7 @@ std::string cell_refusal(const Grid_Value& c, double& v) {
 std::string Page_Of(const char* word, int number) { return std::string(word) + fortran_io::write_I(number, 1); }
 
 std::string Cell_Refusal(const std::string& text, double min, double max, double& value) {
-  const std::string t = trimmed(text);
+  const std::string t = text::strip(text);
   if (t.empty()) return "the cell is empty";
   float v = 0;
   const auto r = fortran_io::read_list(t, {&v});
@@ -230,7 +225,7 @@ void Lay_Out_Coefficients(int grid, const std::vector<std::string>& names, int c
 }
 
 void Page_Help(const Editor_State& E, const std::string& file) {
-  wkit::WHelpFile(trimmed(E.Help_Directory) + file);
+  wkit::WHelpFile(text::strip(E.Help_Directory) + file);
   wkit::clear_error();
 }
 
