@@ -42,6 +42,16 @@ bool write_file(Editor_State& E) {
   return false;
 }
 
+// The input files that the file names and that are missing: opened all the
+// same, so that the names can be corrected; the run reports them.
+void name_missing_inputs(const Editor_State& E) {
+  const auto& missing = E.Model.Missing_Input_Files;
+  if (missing.empty()) return;
+  std::string t = "The file " + Control_File_Path(E) + " names input files that do not exist:";
+  for (const auto& f : missing) t += "\r" + f;
+  Info_Box(t.substr(0, 800));
+}
+
 // The no-file state after a failed load: nothing is left that Close, Run or
 // Reload could write over the unreadable file.
 void no_file(Editor_State& E) {
@@ -71,6 +81,7 @@ void Load_Current_File(Editor_State& E) {
   Update_Editor_Menu(E);
   Update_Status_Bar(E);
   Show_Panel_Picture(E);
+  name_missing_inputs(E);
 }
 
 void New_File(Editor_State& E) {
@@ -148,6 +159,7 @@ void Reload_File(Editor_State& E) {
   Set_File_Menu_State(true);
   Update_Editor_Menu(E);
   Update_Status_Bar(E);
+  name_missing_inputs(E);
 }
 
 void Check_External_Change(Editor_State& E) {

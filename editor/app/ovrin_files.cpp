@@ -48,6 +48,7 @@ bool Read_Current_File(Editor_State& E, std::string& message) {
   Run_Model::Control_File_Model& m = R.Model;
   Run_Model::Set_Pcr_Defaults(m);
   m.Job_Code = E.Pcr_Code;
+  m.Input_Files_Optional = true;  // a file naming a missing one is opened to be corrected
   std::string why;
   if (!fortran_io::open_unit(1, path, fortran_io::UnitMode::Read, &why))
     return message = "The file " + path + " cannot be opened: " + why, false;

@@ -143,6 +143,7 @@ bool writer_text(const std::string& code, std::string& text, std::string& why) {
   std::ostringstream sink;
   m.Screen = &sink;
   m.Job_Code = code;
+  m.Input_Files_Optional = true;  // as the editor reads: a missing input file is named, not refused
   if (!fortran_io::open_unit(1, code + ".pcr", fortran_io::UnitMode::Read)) return false;
   Pcr_Reader::Read_Control_File(m);
   fortran_io::close_unit(1);
