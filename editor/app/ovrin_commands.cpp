@@ -18,7 +18,7 @@ std::string before_last_separator(const std::string& path) {
 
 // The save selector; false when it is not accepted.
 bool choose_save_name(const Editor_State& E, std::string& chosen) {
-  chosen = E.Last_Directory.empty() ? std::string() : E.Last_Directory + E.Path_Separator;
+  chosen = Selector_Start(E);
   return wkit::WSelectFile(Pcr_Filter, wkit::SelectOption::Save | wkit::SelectOption::OverwritePrompt, chosen,
                            Pcr_Title);
 }
@@ -94,7 +94,7 @@ void New_File(Editor_State& E) {
 
 void Open_File(Editor_State& E) {
   if (E.Changed && !Offer_Saving(E, "The control file has unsaved changes.")) return;
-  std::string chosen = E.Last_Directory.empty() ? std::string() : E.Last_Directory + E.Path_Separator;
+  std::string chosen = Selector_Start(E);
   if (!wkit::WSelectFile(Pcr_Filter, wkit::SelectOption::MustExist, chosen, Pcr_Title)) return;
   E.Last_Directory = before_last_separator(chosen);
   E.Pcr_Code = Code_Of_Chosen_Name(chosen);

@@ -38,6 +38,15 @@ void reset_model(Editor_State& E) {
 
 std::string Control_File_Path(const Editor_State& E) { return E.Pcr_Code + ".pcr"; }
 
+std::string Selector_Start(const Editor_State& E) {
+  if (!E.Pcr_Code.empty()) {
+    const auto sep = E.Pcr_Code.find_last_of("/\\");
+    if (sep == std::string::npos) return platform::current_directory() + E.Path_Separator;
+    return E.Pcr_Code.substr(0, sep + 1);
+  }
+  return E.Last_Directory.empty() ? std::string() : E.Last_Directory + E.Path_Separator;
+}
+
 bool Read_Current_File(Editor_State& E, std::string& message) {
   const std::string path = Control_File_Path(E);
   if (!platform::file_exists(path)) return message = "The required input file wasn't found: " + path, false;

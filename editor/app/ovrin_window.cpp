@@ -171,8 +171,18 @@ void Update_Status_Bar(const Editor_State& E) {
   wkit::status_bar_text(0, 2, "Profiles: " + write_I(E.Have_Model ? E.Model.Npatt : 0, 2));
   wkit::status_bar_text(0, 3, "Phases: " + write_I(E.Have_Model ? E.Model.Nph : 0, 2));
   const platform::DateTime d = platform::local_date_time();
-  wkit::status_bar_text(0, 4, write_I(d.day, 2) + "/" + write_I(d.month, 2) + "/" + write_I(d.year, 4));
-  wkit::status_bar_text(0, 5, write_I(d.hour, 2) + ":" + write_I(d.minute, 2) + ":" + write_I(d.second, 2));
+  wkit::status_bar_text(0, 4, Status_Date_Text(d));
+  wkit::status_bar_text(0, 5, Status_Time_Text(d));
+}
+
+std::string Status_Date_Text(const platform::DateTime& d) {
+  using fortran_io::write_I;
+  return write_I(d.day, 2, 2) + "/" + write_I(d.month, 2, 2) + "/" + write_I(d.year, 4);
+}
+
+std::string Status_Time_Text(const platform::DateTime& d) {
+  using fortran_io::write_I;
+  return write_I(d.hour, 2, 2) + ":" + write_I(d.minute, 2, 2) + ":" + write_I(d.second, 2, 2);
 }
 
 void Set_File_Menu_State(bool enabled) {

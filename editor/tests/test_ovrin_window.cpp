@@ -58,6 +58,16 @@ class OvrinWindow : public ovrin_test::Folder_Test {
   }
 };
 
+TEST(OvrinStatusBar, DateAndTimeAreZeroPadded) {
+  platform::DateTime d;
+  d.year = 2026, d.month = 1, d.day = 3, d.hour = 9, d.minute = 5, d.second = 0;
+  EXPECT_EQ(Ovrin::Status_Date_Text(d), "03/01/2026");
+  EXPECT_EQ(Ovrin::Status_Time_Text(d), "09:05:00");
+  d.month = 12, d.day = 30, d.hour = 15, d.minute = 36, d.second = 59;
+  EXPECT_EQ(Ovrin::Status_Date_Text(d), "30/12/2026");
+  EXPECT_EQ(Ovrin::Status_Time_Text(d), "15:36:59");
+}
+
 TEST_F(OvrinWindow, StartsWithoutAFileDisabledAndWritesItsSettingsAtExit) {
   Ovrin::Editor_State E;
   script("snapshot dialog 181 panel_empty.png\nmenu 40005\n");
