@@ -29,6 +29,15 @@ std::string cell_refusal(const Grid_Value& c, double& v) {
   return Cell_Refusal(t, c.min, c.max, v);
 }
 
+// A cell still showing its stored value as the grid wrote it: the value is
+// kept as read, not as the few digits shown.
+bool untouched(const Grid_Value& c) {
+  select(c);
+  std::string t;
+  wkit::WGridGetCellString(c.grid, c.column, c.row, t);
+  return text::strip(t) == text::strip(fortran_io::format(c.format, {static_cast<double>(*c.value)}));
+}
+
 }  // namespace
 
 std::string Page_Of(const char* word, int number) { return std::string(word) + fortran_io::write_I(number, 1); }
@@ -62,7 +71,7 @@ std::string Refused_Cells(const Editor_State& E, const Grid_Values& cells) {
   std::string bad;
   for (const Grid_Value& c : cells) {
     double v = 0;
-    if (const std::string why = cell_refusal(c, v); !why.empty()) {
+    if (const std::string why = untouched(c) ? std::string() : cell_refusal(c, v); !why.empty()) {
       bad += "\r" + c.name + ": " + why;
       continue;
     }
@@ -83,9 +92,11 @@ bool Store_Values(Editor_State& E, const Grid_Values& cells, const std::string& 
   }
   for (const Grid_Value& c : cells) {
     double v = 0;
-    cell_refusal(c, v);
-    if (*c.value != static_cast<float>(v)) E.Changed = true;
-    *c.value = static_cast<float>(v);
+    if (!untouched(c)) {
+      cell_refusal(c, v);
+      if (*c.value != static_cast<float>(v)) E.Changed = true;
+      *c.value = static_cast<float>(v);
+    }
     if (!c.code) continue;
     float code = *c.code;
     Grid_Code_Checkbox(c.grid, c.column + 1, c.row, code);
