@@ -320,7 +320,13 @@ void Dialog_Ref_Instrumental(Editor_State& E, int p) {
   page.ok = [&] {
     if (cells.empty()) return true;
     if (!Store_Values(E, cells)) return false;
-    if (uni == 0 && wave != pat.Lambda[0]) set_wavelength(E.Model.Pattern(p), wave);
+    auto& edited = E.Model.Pattern(p);
+    if (uni == 0 && wave != edited.Lambda[0]) {
+      set_wavelength(edited, wave);
+    } else if (uni == 0 && std::abs(edited.Glb_Code[8]) > 0.001f && edited.Glb[8] != wave) {
+      edited.Glb[8] = wave;  // refined from the wavelength shown, not from what the zero-shift line held
+      E.Changed = true;
+    }
     return true;
   };
   Run_Page(E, page);

@@ -299,6 +299,17 @@ TEST_F(RefinementDialog, UntouchedCellsKeepTheirValuesAndTheWavelengthIsTheRunsO
   EXPECT_FLOAT_EQ(w.Pattern(1).Glb[8], 1.5406f);
   EXPECT_EQ(w.Pattern(1).Glb[0], m.Pattern(1).Glb[0]);  // Zero keeps its own value
   EXPECT_EQ(w.Pattern(1).Lambda_Weight, m.Pattern(1).Lambda_Weight);
+  // A zero-shift line without its wavelength: ticked for refinement, the
+  // refinable wavelength starts from the one shown.
+  auto z = w;
+  z.Pattern(1).Glb[8] = 0.0f;
+  std::ofstream("bru.pcr", std::ios::binary) << writer_text(z);
+  run("bru", "button 1030 181\nbutton 1127 124\ncell 1415 131 8 1 1\nbutton 1 131\n"
+             "button 1 104\nmenu 40008\nmenu 40005\n");
+  const auto r = read_model("bru");
+  EXPECT_FLOAT_EQ(r.Pattern(1).Glb[8], w.Pattern(1).Lambda[0]);
+  EXPECT_NE(r.Pattern(1).Glb_Code[8], 0.0f);
+  EXPECT_EQ(r.Pattern(1).Lambda, w.Pattern(1).Lambda);
 }
 
 TEST_F(RefinementDialog, ACodeTheMainProgramRefusesIsNamedAtItsCellUntilCleared) {
