@@ -18,7 +18,7 @@ std::string before_last_separator(const std::string& path) {
 
 // The save selector; false when it is not accepted.
 bool choose_save_name(const Editor_State& E, std::string& chosen) {
-  chosen = E.Last_Directory.empty() ? std::string() : E.Last_Directory + E.Path_Separator;
+  chosen = Selector_Start(E);
   return wkit::WSelectFile(Pcr_Filter, wkit::SelectOption::Save | wkit::SelectOption::OverwritePrompt, chosen,
                            Pcr_Title);
 }
@@ -40,6 +40,16 @@ bool write_file(Editor_State& E) {
   if (Write_Current_File(E, message)) return true;
   Error_Box(message);
   return false;
+}
+
+// The input files that the file names and that are missing: opened all the
+// same, so that the names can be corrected; the run reports them.
+void name_missing_inputs(const Editor_State& E) {
+  const auto& missing = E.Model.Missing_Input_Files;
+  if (missing.empty()) return;
+  std::string t = "The file " + Control_File_Path(E) + " names input files that do not exist:";
+  for (const auto& f : missing) t += "\r" + f;
+  Info_Box(t.substr(0, 800));
 }
 
 // The no-file state after a failed load: nothing is left that Close, Run or
@@ -71,6 +81,7 @@ void Load_Current_File(Editor_State& E) {
   Update_Editor_Menu(E);
   Update_Status_Bar(E);
   Show_Panel_Picture(E);
+  name_missing_inputs(E);
 }
 
 void New_File(Editor_State& E) {
@@ -83,7 +94,7 @@ void New_File(Editor_State& E) {
 
 void Open_File(Editor_State& E) {
   if (E.Changed && !Offer_Saving(E, "The control file has unsaved changes.")) return;
-  std::string chosen = E.Last_Directory.empty() ? std::string() : E.Last_Directory + E.Path_Separator;
+  std::string chosen = Selector_Start(E);
   if (!wkit::WSelectFile(Pcr_Filter, wkit::SelectOption::MustExist, chosen, Pcr_Title)) return;
   E.Last_Directory = before_last_separator(chosen);
   E.Pcr_Code = Code_Of_Chosen_Name(chosen);
@@ -148,6 +159,7 @@ void Reload_File(Editor_State& E) {
   Set_File_Menu_State(true);
   Update_Editor_Menu(E);
   Update_Status_Bar(E);
+  name_missing_inputs(E);
 }
 
 void Check_External_Change(Editor_State& E) {

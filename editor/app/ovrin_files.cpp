@@ -8,6 +8,7 @@
 #include "main/model/pcr_defaults.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/control_writer.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
@@ -21,15 +22,10 @@ std::ostream& quiet() {
   return sink;
 }
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
 // The reader's message lines joined by carriage returns, at most 800 characters.
 std::string reader_message(const std::string& path) {
   std::string t = "Error reading " + path + ":";
-  for (int k = 0; k < SU::FindFMT_Message.nlines; ++k) t += "\r" + rtrim(SU::FindFMT_Message.txt[static_cast<std::size_t>(k)]);
+  for (int k = 0; k < SU::FindFMT_Message.nlines; ++k) t += "\r" + text::rtrim(SU::FindFMT_Message.txt[static_cast<std::size_t>(k)], " \r");
   return t.substr(0, 800);
 }
 
@@ -42,6 +38,15 @@ void reset_model(Editor_State& E) {
 
 std::string Control_File_Path(const Editor_State& E) { return E.Pcr_Code + ".pcr"; }
 
+std::string Selector_Start(const Editor_State& E) {
+  if (!E.Pcr_Code.empty()) {
+    const auto sep = E.Pcr_Code.find_last_of("/\\");
+    if (sep == std::string::npos) return platform::current_directory() + E.Path_Separator;
+    return E.Pcr_Code.substr(0, sep + 1);
+  }
+  return E.Last_Directory.empty() ? std::string() : E.Last_Directory + E.Path_Separator;
+}
+
 bool Read_Current_File(Editor_State& E, std::string& message) {
   const std::string path = Control_File_Path(E);
   if (!platform::file_exists(path)) return message = "The required input file wasn't found: " + path, false;
@@ -52,13 +57,14 @@ bool Read_Current_File(Editor_State& E, std::string& message) {
   Run_Model::Control_File_Model& m = R.Model;
   Run_Model::Set_Pcr_Defaults(m);
   m.Job_Code = E.Pcr_Code;
+  m.Input_Files_Optional = true;  // a file naming a missing one is opened to be corrected
   std::string why;
   if (!fortran_io::open_unit(1, path, fortran_io::UnitMode::Read, &why))
     return message = "The file " + path + " cannot be opened: " + why, false;
   SU::Init_FindFMT();
   Pcr_Reader::Read_Control_File(m);
   fortran_io::close_unit(1);
-  if (m.Main_Error) return message = "Error reading " + path + ":\r" + rtrim(m.Main_Error_Mess), false;
+  if (m.Main_Error) return message = "Error reading " + path + ":\r" + text::rtrim(m.Main_Error_Mess, " \r"), false;
   if (SU::FindFMT_Status != 0) return message = reader_message(path), false;
   E.Model = std::move(m);
   E.Model.Screen = &quiet();

@@ -5,14 +5,10 @@
 #include "main/model/structure_import.h"
 #include "editor/app/ovrin_window.h"
 #include "kits/wkit/wkit.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
-
-std::string strip(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 
 // The structure file of the code: <code>.cif, or <code>.ins else <code>.res.
 std::string structure_file(const std::string& code, bool cif) {
@@ -25,7 +21,7 @@ std::string structure_file(const std::string& code, bool cif) {
 }  // namespace
 
 bool Import_Structure_File(Editor_State& E, bool cif, std::string& message) {
-  const std::string code = strip(E.Pcr_Code);
+  const std::string code = text::strip(E.Pcr_Code);
   if (code.empty()) return false;
   const std::string file = structure_file(code, cif);
   if (file.empty()) {
@@ -38,7 +34,7 @@ bool Import_Structure_File(Editor_State& E, bool cif, std::string& message) {
   std::ostringstream said;
   r.Out = &said;
   Velmarot::Load_Phase_File(r, 1, file);
-  if (r.Error_Flag) return message = "The file " + file + " cannot be imported: " + strip(r.Error_Text), false;
+  if (r.Error_Flag) return message = "The file " + file + " cannot be imported: " + text::strip(r.Error_Text), false;
   // The phase and the title named after the structure file.
   m.Phase(1).Phase_Name = platform::file_name_part(file);
   m.Title = ("COMM " + m.Phase(1).Phase_Name).substr(0, 150);
@@ -52,7 +48,7 @@ bool Import_Structure_File(Editor_State& E, bool cif, std::string& message) {
 void Import_File(Editor_State& E, bool cif) {
   if (E.Changed && !Offer_Saving(E, "The control file has unsaved changes.")) return;
   const std::string filter = cif ? "Crystallographic Input File|*.cif|" : "SHELX Input File|*.ins;*.res|";
-  std::string chosen = strip(E.Last_Directory).empty() ? std::string() : strip(E.Last_Directory) + E.Path_Separator;
+  std::string chosen = text::strip(E.Last_Directory).empty() ? std::string() : text::strip(E.Last_Directory) + E.Path_Separator;
   if (cif) chosen += "*.cif";
   if (!wkit::WSelectFile(filter, wkit::SelectOption::MustExist, chosen, "Zandrovi Editor Files")) return;
   if (const auto sep = chosen.find_last_of("/\\"); sep != std::string::npos) E.Last_Directory = chosen.substr(0, sep);

@@ -32,13 +32,19 @@ void show_file(const Editor_State& E, const std::string& file) {
                                       wkit::DefaultPosition, wkit::DefaultPosition, 640, 480,
                                       "External Ovrin Text Editor");
   if (h < 0) return;
+  // The editor goes into the child window: the main window keeps its panel.
+  const int keep = wkit::selected_window();
+  wkit::WindowSelect(h);
   wkit::WEditFile(file, wkit::EditorOption::None, wkit::EditorFont::Fixed);
+  wkit::WindowSelect(keep);
   wkit::clear_error();
   for (;;) {
     const wkit::Message m = wkit::wait_message();
     if (m.kind == wkit::MessageKind::CloseRequest && (m.window == h || m.window == 0)) break;
   }
   wkit::WindowCloseChild(h);
+  wkit::WindowSelect(keep);
+  wkit::clear_error();
 }
 
 }  // namespace

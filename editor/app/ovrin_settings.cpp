@@ -3,18 +3,10 @@
 
 #include "editor/app/ovrin_state.h"
 #include "platform/settings.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-std::string ltrim(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a);
-}
 
 // "Tools Defined = command Text= menu text"; without "Text=" the command is
 // also the text.
@@ -23,11 +15,11 @@ User_Tool_Record tool_from_line(const platform::Settings_Line& l) {
   const std::string after = l.value;
   const auto at = after.find("Text=");
   if (at == std::string::npos) {
-    t.Tool_Command = rtrim(after);
-    t.Tool_Text = rtrim(ltrim(after.substr(0, 20)));
+    t.Tool_Command = text::rtrim(after, " \r");
+    t.Tool_Text = text::rtrim(text::ltrim(after.substr(0, 20)), " \r");
   } else {
-    t.Tool_Command = rtrim(ltrim(after.substr(0, at)));
-    t.Tool_Text = rtrim(ltrim(after.substr(at + 5)).substr(0, 20));
+    t.Tool_Command = text::rtrim(text::ltrim(after.substr(0, at)), " \r");
+    t.Tool_Text = text::rtrim(text::ltrim(after.substr(at + 5)).substr(0, 20), " \r");
   }
   return t;
 }
@@ -59,7 +51,7 @@ std::string Settings_File_Name(const Editor_State& E) {
 }
 
 void Read_Settings(Editor_State& E) {
-  E.Suite_Directory = rtrim(platform::get_env("ZANDROVI").value_or("")).substr(0, 80);
+  E.Suite_Directory = text::rtrim(platform::get_env("ZANDROVI").value_or(""), " \r").substr(0, 80);
   E.Home_Directory = platform::get_env("HOME").value_or("");
 #ifdef _WIN32
   E.Platform_Word = "WIND", E.Path_Separator = "\\";
@@ -95,7 +87,7 @@ bool Write_Settings(Editor_State& E, std::string* why) {
     const std::string dir = E.Home_Directory + E.Path_Separator + ".qmx";
     if (!platform::directory_exists(dir) && !platform::make_directory(dir, why)) return false;
   }
-  if (rtrim(E.Main_Program_Command).empty()) E.Main_Program_Command = "wzdvk";
+  if (text::rtrim(E.Main_Program_Command, " \r").empty()) E.Main_Program_Command = "wzdvk";
   E.Last_Directory = platform::current_directory();
   using platform::settings_blank, platform::settings_comment, platform::settings_key;
   std::vector<platform::Settings_Item> items = {
@@ -109,7 +101,7 @@ bool Write_Settings(Editor_State& E, std::string* why) {
                              settings_blank(), settings_comment("! External Programs")});
   for (int i = 0; i < E.Tool_Count; ++i) {
     const auto& t = E.User_Tool[static_cast<std::size_t>(i)];
-    items.push_back(settings_key("Tools Defined", rtrim(t.Tool_Command) + " Text= " + rtrim(t.Tool_Text)));
+    items.push_back(settings_key("Tools Defined", text::rtrim(t.Tool_Command, " \r") + " Text= " + text::rtrim(t.Tool_Text, " \r")));
   }
   items.push_back(settings_blank());
   return platform::write_settings_file(E.Settings_File, items, why);

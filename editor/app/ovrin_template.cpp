@@ -11,6 +11,7 @@
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 #include "main/model/irf_file.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
@@ -51,7 +52,7 @@ void Template_Run::fill_pages() {
   const auto& cell = m.In_Pattern(1, 1).Phase_Cell;
   for (int c = 1; c <= 6; ++c)
     wkit::WGridPutCellReal(Cell_Grid, c, 1, cell[static_cast<std::size_t>(c - 1)], c <= 3 ? "(f11.6)" : "(f11.3)");
-  wkit::WDialogPutString(Symbol, Strip(m.Phase(1).SpG_Symbol).substr(0, 20));
+  wkit::WDialogPutString(Symbol, text::strip(m.Phase(1).SpG_Symbol).substr(0, 20));
   Field_On(Operators, false);
   Field_On(Operator_Grid, false);
   wkit::WDialogSelect(Template_Atoms_Page);
@@ -61,8 +62,8 @@ void Template_Run::fill_pages() {
   for (int i = 1; i <= nat; ++i) {
     const auto& a = m.Atom(first + i);
     wkit::WGridLabelRow(Atom_Grid, i, "Atom #" + std::to_string(i));
-    wkit::WGridPutCellString(Atom_Grid, 1, i, Strip(a.Atom_Lab));
-    wkit::WGridPutCellString(Atom_Grid, 2, i, Strip(a.Atom_Typ));
+    wkit::WGridPutCellString(Atom_Grid, 1, i, text::strip(a.Atom_Lab));
+    wkit::WGridPutCellString(Atom_Grid, 2, i, text::strip(a.Atom_Typ));
     for (int k = 1; k <= 5; ++k) wkit::WGridPutCellReal(Atom_Grid, 2 + k, i, a.Slots.Par(k), "(f10.5)");
   }
   Field_On(Magnetic_Grid, false);
@@ -72,7 +73,7 @@ void Template_Run::fill_pages() {
 
 void Template_Run::import(int button) {
   if (button == Ascii) {
-    std::string chosen = Strip(E.Last_Directory).empty() ? std::string() : Strip(E.Last_Directory) + E.Path_Separator;
+    std::string chosen = text::strip(E.Last_Directory).empty() ? std::string() : text::strip(E.Last_Directory) + E.Path_Separator;
     chosen += "*.*";
     if (wkit::WSelectFile("Ascii Input File|*.*|", wkit::SelectOption::MustExist, chosen, "Zandrovi Editor Files")) {
       if (const auto sep = chosen.find_last_of("/\\"); sep != std::string::npos) E.Last_Directory = chosen.substr(0, sep);
@@ -112,7 +113,7 @@ bool Template_Run::accept() {
   // A conversion that gave nothing (its selector cancelled with no model held) starts afresh too.
   if (!imported || !E0.Have_Model || E0.Model.Nph < 1 || E0.Model.Npatt < 1) {
     Run_Model::Control_File_Model m = One_Phase_Model(E0.Model.Screen);
-    if (Strip(m.Title).empty()) m.Title = "COMM ";
+    if (text::strip(m.Title).empty()) m.Title = "COMM ";
     E0.Model = std::move(m);
     E0.Have_Model = true;
   }
@@ -134,7 +135,7 @@ bool Template_Run::accept() {
   if (radio(Defaults) == Irf_File) {
     std::string file;
     wkit::WDialogGetString(Irf_Name, file);
-    file = Strip(file);
+    file = text::strip(file);
     if (file.empty()) {
       Error_Box("Instrumental Resolution File is neccesary...");
       wkit::WDialogSelect(Template_Dialog);
@@ -201,7 +202,7 @@ bool Import_Plain_File(Editor_State& E, const std::string& file, std::string& me
   int at = 1;
   std::string text;
   SU::Read_Key_Str(lines, at, n, "title", text);
-  m.Title = ("COMM " + Strip(text)).substr(0, 150);
+  m.Title = ("COMM " + text::strip(text)).substr(0, 150);
   std::array<float, 10> v{};
   std::array<int, 10> iv{};
   int count = 0;
@@ -213,12 +214,12 @@ bool Import_Plain_File(Editor_State& E, const std::string& file, std::string& me
   at = 1;
   SU::Read_Key_Str(lines, at, n, "spgr", text);
   auto& ph = m.Phase(1);
-  ph.SpG_Symbol = Strip(text).substr(0, 20);
+  ph.SpG_Symbol = text::strip(text).substr(0, 20);
   CS::Space_Group_Type sg;
   CS::Init_Err_Symm();
   CS::Set_SpaceGroup(ph.SpG_Symbol, sg);
   if (CS::Symm_Error_Flag || sg.Spg_Num == 0) {
-    const std::string why = CS::Symm_Error_Flag ? Strip(CS::Symm_Error_Text) : "no space group of that symbol";
+    const std::string why = CS::Symm_Error_Flag ? text::strip(CS::Symm_Error_Text) : "no space group of that symbol";
     CS::Init_Err_Symm();
     return message = file + ": the space group \"" + ph.SpG_Symbol + "\" is not understood: " + why, false;
   }

@@ -17,6 +17,7 @@
 #include "kits/wkit/wkit_3d_os.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
@@ -26,12 +27,6 @@ using wkit::MenuState;
 constexpr std::array<int, 7> Section_Buttons = {1002, 1004, 1005, 1030, 1457, 1006, 1008};
 
 bool exit_command(int id) { return id == 40012 || id == 40005; }
-
-std::string strip(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 
 // The file-viewing commands of the Editor menu and their extensions.
 const char* view_extension(int id) {
@@ -171,13 +166,23 @@ bool Start_Program(const std::vector<std::string>& argv, bool wait) {
 void Update_Status_Bar(const Editor_State& E) {
   using fortran_io::write_I;
   wkit::WindowSelect(0);
-  const std::string code = strip(E.Pcr_Code);
+  const std::string code = text::strip(E.Pcr_Code);
   wkit::status_bar_text(0, 1, code.empty() ? " " : code);
   wkit::status_bar_text(0, 2, "Profiles: " + write_I(E.Have_Model ? E.Model.Npatt : 0, 2));
   wkit::status_bar_text(0, 3, "Phases: " + write_I(E.Have_Model ? E.Model.Nph : 0, 2));
   const platform::DateTime d = platform::local_date_time();
-  wkit::status_bar_text(0, 4, write_I(d.day, 2) + "/" + write_I(d.month, 2) + "/" + write_I(d.year, 4));
-  wkit::status_bar_text(0, 5, write_I(d.hour, 2) + ":" + write_I(d.minute, 2) + ":" + write_I(d.second, 2));
+  wkit::status_bar_text(0, 4, Status_Date_Text(d));
+  wkit::status_bar_text(0, 5, Status_Time_Text(d));
+}
+
+std::string Status_Date_Text(const platform::DateTime& d) {
+  using fortran_io::write_I;
+  return write_I(d.day, 2, 2) + "/" + write_I(d.month, 2, 2) + "/" + write_I(d.year, 4);
+}
+
+std::string Status_Time_Text(const platform::DateTime& d) {
+  using fortran_io::write_I;
+  return write_I(d.hour, 2, 2) + ":" + write_I(d.minute, 2, 2) + ":" + write_I(d.second, 2, 2);
 }
 
 void Set_File_Menu_State(bool enabled) {
@@ -195,7 +200,7 @@ void Update_Editor_Menu(const Editor_State& E) {
                                                {"cor", 40019}, {"mic", 40030}, {"out", 40025}, {"sym", 40032},
                                                {"bac", 40026}, {"sum", 40024}, {"sub", 40027}, {"hkl", 40028},
                                                {"int", 40031}, {"atm", 40033}, {"dis", 40034}, {"inp", 40035}};
-  const std::string code = strip(E.Pcr_Code);
+  const std::string code = text::strip(E.Pcr_Code);
   for (const auto& [ext, id] : kinds) {
     // <code>*.<ext>: files of other jobs whose names begin with the code count too.
     const bool found = !code.empty() && wkit::IOsDirCount("", code + "*." + ext) > 0;
@@ -221,7 +226,7 @@ void Build_User_Tools_Menu(Editor_State& E) {
 }
 
 void Show_Panel_Picture(Editor_State& E) {
-  const std::string code = strip(E.Pcr_Code);
+  const std::string code = text::strip(E.Pcr_Code);
   if (code.empty()) return;
   for (const char* ext : {".png", ".bmp"}) {
     const std::string p = code + ext;
@@ -250,7 +255,7 @@ bool Start_Editor(Editor_State& E, const std::vector<std::string>& args) {
   Build_User_Tools_Menu(E);
   Set_File_Menu_State(false);
   Set_Panel_Buttons_State(false);
-  if (E.Platform_Word == "UNIX" && !strip(E.Browser_Command).empty()) wkit::help_browser(strip(E.Browser_Command));
+  if (E.Platform_Word == "UNIX" && !text::strip(E.Browser_Command).empty()) wkit::help_browser(text::strip(E.Browser_Command));
   Load_Current_File(E);
   wkit::WDialogSelect(Main_Panel);
   return true;

@@ -26,6 +26,9 @@ void End_Editor(Editor_State& E);
 
 // Helpers of the loop, also called after the commands.
 void Update_Status_Bar(const Editor_State& E);
+// The status bar's date "dd/mm/yyyy" and time "hh:mm:ss", zero-padded.
+std::string Status_Date_Text(const platform::DateTime& d);
+std::string Status_Time_Text(const platform::DateTime& d);
 void Set_File_Menu_State(bool enabled);
 void Set_Panel_Buttons_State(bool enabled);
 void Update_Editor_Menu(const Editor_State& E);

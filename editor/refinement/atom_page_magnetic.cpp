@@ -7,8 +7,7 @@
 // or nothing when a cell is refused.
 #include "editor/app/ovrin_window.h"
 #include "editor/grids/value_code_grids.h"
-#include "editor/refinement/page_protocol.h"
-#include "editor/refinement/refinement_dialog.h"
+#include "editor/refinement/atom_work_page.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -18,34 +17,19 @@ namespace {
 
 using wkit::FieldState;
 
-constexpr int Count = 1356;
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-struct Magnetic_Page {
-  Editor_State& E;
-  int ph, b;
+struct Magnetic_Page : Atom_Work_Page {
   bool basis;  // Isy -2: the moments as basis-function coefficients in grid 1272
   // The page: 178 with grids 1357, 1358, 1272; or the conical page 183 with
   // 1360 and 1440 (no rotation set, no third grid: Others is 0).
   bool conical = false;
-  int Page = 178, Atoms = 1357, Moments = 1358, Others = 1272;
+  int Moments = 1358, Others = 1272;
   int first_value() const { return conical ? 3 : 5; }  // column of X in the atom grid
   std::vector<int> grids() const { return conical ? std::vector<int>{Atoms, Moments} : std::vector<int>{Atoms, Moments, Others}; }
-  std::vector<Run_Model::Atom_Record> work;
-  int rows = 0;
 
   Magnetic_Page(Editor_State& e, int phase)
-      : E(e), ph(phase), b(e.Model.Atom_Offset(phase)), basis(e.Model.Phase(phase).Isy == -2) {
-    for (int i = 1; i <= e.Model.Phase(phase).Nat; ++i) work.push_back(e.Model.Atom(b + i));
-  }
+      : Atom_Work_Page(e, phase, 178, 1357), basis(e.Model.Phase(phase).Isy == -2) {}
 
-  Grid_Value cell(int grid, int column, int i, int slot) {
-    return Atom_Cell(E, ph, i, work[static_cast<std::size_t>(i - 1)], grid, column, i, slot);
-  }
+  Grid_Value cell(int grid, int column, int i, int slot) { return Atom_Work_Page::cell(grid, column, i, i, slot); }
   Grid_Values cells(int n) {
     if (static_cast<int>(work.size()) < n) work.resize(static_cast<std::size_t>(n));
     Grid_Values out;
@@ -73,8 +57,7 @@ struct Magnetic_Page {
   }
   void put_texts(int i) {
     const auto& a = work[static_cast<std::size_t>(i - 1)];
-    wkit::WGridPutCellString(Atoms, 1, i, rtrim(a.Atom_Lab));
-    wkit::WGridPutCellString(Atoms, 2, i, rtrim(a.Atom_Typ));
+    put_names(i);
     if (conical) return;
     wkit::WGridPutCellInteger(Atoms, 3, i, a.Mag);
     wkit::WGridPutCellInteger(Atoms, 4, i, a.Vek);
@@ -111,21 +94,12 @@ struct Magnetic_Page {
     for (int i = 1; i <= rows; ++i) put_texts(i);
     Fill_Values(E, cells(rows));
   }
-  int spin() {
-    int n = 0;
-    wkit::WDialogGetInteger(Count, n);
-    return n;
+  void field(const wkit::Message& msg) {
+    if (msg.value1 == Count) count_changed();
   }
   void count_changed() {
     const int n = spin();
-    if (n < rows && rows <= E.Model.Phase(ph).Nat) {
-      if (const std::string why = Atom_Deletion_Refusal(E.Model, ph, rows); !why.empty()) {
-        Error_Box(why);
-        wkit::WDialogSelect(Page);
-        wkit::WDialogPutInteger(Count, rows);
-        return;
-      }
-    }
+    if (deletion_refused(n)) return;
     for (int g : grids())
       wkit::WDialogFieldState(g, n > 0 && !(g == Moments && basis) ? FieldState::Enabled : FieldState::Disabled);
     if (n > 0) label(n);
@@ -154,81 +128,32 @@ struct Magnetic_Page {
   bool ok() {
     const int n = spin();
     const std::vector<Run_Model::Atom_Record> before = work;
-    if (static_cast<int>(work.size()) < n) work.resize(static_cast<std::size_t>(n));
+    work.resize(static_cast<std::size_t>(n));
     std::string bad;
     for (int i = 1; i <= n; ++i) {
       auto& a = work[static_cast<std::size_t>(i - 1)];
-      std::string t;
-      wkit::WGridGetCellString(Atoms, 1, i, t);
-      a.Atom_Lab = rtrim(t).substr(0, 6);
-      wkit::WGridGetCellString(Atoms, 2, i, t);
-      a.Atom_Typ = rtrim(t).substr(0, 4);
+      read_names(i, a);
       wkit::take_dialog_error();
       if (!conical && (!wkit::WGridGetCellInteger(Atoms, 3, i, a.Mag) || !wkit::WGridGetCellInteger(Atoms, 4, i, a.Vek)))
         bad += "\rAtom #" + fortran_io::write_I(i, 3) + ": the matrix set or the propagation vector is no whole number";
       if (a.Atom_Lab.empty()) bad += "\rAtom #" + fortran_io::write_I(i, 3) + ": the label is empty";
     }
-    wkit::take_dialog_error();
-    wkit::clear_error();
-    if (!bad.empty()) {
-      work = before;
-      Error_Box("Some Cells are undefined" + bad);
-      return false;
-    }
-    if (!Store_Values(E, cells(n), "Some Cells are undefined")) {
-      work = before;
-      return false;
-    }
-    work.resize(static_cast<std::size_t>(n));
-    std::string why;
-    if (!Commit_Phase_Atoms(E, ph, work, why)) {
-      work = before;
-      Error_Box(why);
-      return false;
-    }
-    return true;
+    return store(bad, cells(n), before);
   }
 };
 
 }  // namespace
 
-namespace {
-
-void run_magnetic_page(Editor_State& E, Magnetic_Page& page, const std::string& help) {
-  if (!wkit::WDialogLoad(page.Page)) return;
-  wkit::WDialogColour(Count, -1, 65535);
-  wkit::WDialogRangeInteger(Count, 0, 500);
-  wkit::WDialogTitle("Atoms Information: Phase" + fortran_io::write_I(page.ph, 2) + "  ");
-  page.fill();
-  wkit::take_dialog_error();
-  wkit::clear_error();
-  Page_Loop loop;
-  loop.dialog = page.Page;
-  loop.help = help;
-  loop.cells = [&] { return page.cells(page.rows); };
-  loop.field = [&](const wkit::Message& msg) {
-    if (msg.value1 == Count) page.count_changed();
-  };
-  loop.all = [&](const char*) { page.shortcut(Fix_All_Button); };
-  loop.button = [&](int button) {
-    if (button == 1269 || button == 1509) page.shortcut(button);
-  };
-  loop.ok = [&] { return page.ok(); };
-  Run_Page(E, loop);
-}
-
-}  // namespace
-
 void Dialog_Ref_Atoms_Magnetic(Editor_State& E, int ph) {
   Magnetic_Page page(E, ph);
-  run_magnetic_page(E, page, "dialog_refphaatm2.htm");
+  Run_Atom_Work_Page(E, page, "dialog_refphaatm2.htm");
 }
 
 void Dialog_Ref_Atoms_Conical(Editor_State& E, int ph) {
   Magnetic_Page page(E, ph);
   page.conical = true, page.basis = false;
   page.Page = Conical_Atom_Page, page.Atoms = 1360, page.Moments = 1440, page.Others = 0;
-  run_magnetic_page(E, page, "dialog_refphaatm4.htm");
+  Run_Atom_Work_Page(E, page, "dialog_refphaatm4.htm");
 }
 
 }  // namespace Ovrin

@@ -13,6 +13,7 @@
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "main/codes/parameter_names.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
@@ -25,11 +26,6 @@ constexpr int Kind_Column = 13, Species_Column = 14;
 // N_t and the entries of the kind menu, both ways.
 int entry_of(int n_t) { return n_t == 0 ? 1 : n_t == 2 ? 2 : n_t == 4 ? 3 : n_t == -2 ? 4 : 0; }
 int n_t_of(int entry) { return entry == 2 ? 2 : entry == 3 ? 4 : entry == 4 ? -2 : 0; }
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 int spin() {
   int n = 0;
@@ -92,8 +88,8 @@ struct Page {
   void put_row(int i) {
     auto& a = atom(i);
     wkit::WGridLabelRow(Atoms, i, "Atom #" + fortran_io::write_I(i, 3));
-    wkit::WGridPutCellString(Atoms, 1, i, rtrim(a.Atom_Lab));
-    wkit::WGridPutCellString(Atoms, 2, i, rtrim(a.Atom_Typ));
+    wkit::WGridPutCellString(Atoms, 1, i, text::rtrim(a.Atom_Lab));
+    wkit::WGridPutCellString(Atoms, 2, i, text::rtrim(a.Atom_Typ));
     for (int s = 1; s <= 5; ++s) {
       Grid_Value g = cell(Atoms, 2 * s + 1, i, i, s);
       Put_Grid_Value_Code(Atoms, g.column, i, *g.value, Code_State_Text(E.Model, *g.code), g.format);
@@ -307,7 +303,7 @@ struct Page {
       const auto it = here ? std::find(atoms.begin(), atoms.end(), s - first) : atoms.end();
       if (it != atoms.end()) {
         all.push_back(records[static_cast<std::size_t>(it - atoms.begin())]);
-      } else if (rtrim(a.Atom_Typ) == "SASH" && link >= 1 && link <= static_cast<int>(m.Sash.size())) {
+      } else if (text::rtrim(a.Atom_Typ) == "SASH" && link >= 1 && link <= static_cast<int>(m.Sash.size())) {
         all.push_back(m.Sash[static_cast<std::size_t>(link - 1)]);
       } else {
         continue;
@@ -387,9 +383,9 @@ struct Page {
       auto& a = atom(i);
       std::string t;
       wkit::WGridGetCellString(Atoms, 1, i, t);
-      a.Atom_Lab = rtrim(t).substr(0, 6);
+      a.Atom_Lab = text::rtrim(t).substr(0, 6);
       wkit::WGridGetCellString(Atoms, 2, i, t);
-      a.Atom_Typ = rtrim(t).substr(0, 4);
+      a.Atom_Typ = text::rtrim(t).substr(0, 4);
       // A kind the menu does not hold (a magnetic atom's 1, say) stays as stored.
       if (const int e = kind_entry(i); e > 0) a.N_type = n_t_of(e);
       if (bvs) wkit::WGridGetCellInteger(Atoms, Species_Column, i, a.Spc);
@@ -397,7 +393,7 @@ struct Page {
     }
     std::string bad;
     for (int i = 1; i <= n; ++i)
-      if (rtrim(atom(i).Atom_Lab).empty()) bad += "\rAtom #" + fortran_io::write_I(i, 3) + ": the label is empty";
+      if (text::rtrim(atom(i).Atom_Lab).empty()) bad += "\rAtom #" + fortran_io::write_I(i, 3) + ": the label is empty";
     wkit::take_dialog_error();
     wkit::clear_error();
     if (!bad.empty()) {
@@ -451,11 +447,11 @@ void open_atoms(Page& page, Editor_State& E, int ph, const std::string& title) {
   page.ph = ph;
   page.b = m.Atom_Offset(ph);
   const auto& phase = m.Phase(ph);
-  page.bvs = (phase.Jdi == 3 || phase.Jdi == 4) && rtrim(phase.Bv_Calc).substr(0, 3) == "BVS";
+  page.bvs = (phase.Jdi == 3 || phase.Jdi == 4) && text::rtrim(phase.Bv_Calc).substr(0, 3) == "BVS";
   for (int i = 1; i <= phase.Nat; ++i) {
     const auto& a = m.Atom(page.b + i);
     page.work.push_back(a);
-    if (rtrim(a.Atom_Typ) == "SASH" && a.Spc >= 1 && a.Spc <= static_cast<int>(m.Sash.size()))
+    if (text::rtrim(a.Atom_Typ) == "SASH" && a.Spc >= 1 && a.Spc <= static_cast<int>(m.Sash.size()))
       page.sash(i) = m.Sash[static_cast<std::size_t>(a.Spc - 1)];
   }
   wkit::WDialogColour(Count, -1, 65535);
@@ -554,14 +550,14 @@ void Dialog_Ref_Atoms_Modes(Editor_State& E, int ph) {
     for (int r = 1; r <= nv; ++r) {
       const auto& v = vectors[static_cast<std::size_t>(r - 1)];
       wkit::WGridPutCellInteger(Vectors, 1, r, v.Nm);
-      wkit::WGridPutCellString(Vectors, 2, r, rtrim(v.Atm));
-      wkit::WGridPutCellString(Vectors, 3, r, rtrim(v.Irrep));
+      wkit::WGridPutCellString(Vectors, 2, r, text::rtrim(v.Atm));
+      wkit::WGridPutCellString(Vectors, 3, r, text::rtrim(v.Irrep));
     }
     Fill_Values(E, vector_cells(nv));
     wkit::WDialogPutInteger(Mode_Count, n_amp);
     label_rows(Modes, n_amp, "Mode #");
     for (int e = 1; e <= n_amp; ++e) {
-      wkit::WGridPutCellString(Modes, 1, e, e <= static_cast<int>(phase.Further_Name.size()) ? rtrim(phase.Further_Name[static_cast<std::size_t>(e - 1)]) : "");
+      wkit::WGridPutCellString(Modes, 1, e, e <= static_cast<int>(phase.Further_Name.size()) ? text::rtrim(phase.Further_Name[static_cast<std::size_t>(e - 1)]) : "");
       const int st = e <= static_cast<int>(phase.Modes.States.size()) ? phase.Modes.States[static_cast<std::size_t>(e - 1)] : -1;
       wkit::WGridPutCellInteger(Modes, 4, e, st);
     }
@@ -616,8 +612,8 @@ void Dialog_Ref_Atoms_Modes(Editor_State& E, int ph) {
     std::vector<Run_Model::Mode_Vector> kept(vectors.begin(), vectors.begin() + nv);
     for (int r = 0; r < nv; ++r) {
       kept[static_cast<std::size_t>(r)].Nm = nm_of[static_cast<std::size_t>(r)];
-      kept[static_cast<std::size_t>(r)].Atm = rtrim(atm[static_cast<std::size_t>(r)]).substr(0, 6);
-      kept[static_cast<std::size_t>(r)].Irrep = rtrim(irrep[static_cast<std::size_t>(r)]).substr(0, 12);
+      kept[static_cast<std::size_t>(r)].Atm = text::rtrim(atm[static_cast<std::size_t>(r)]).substr(0, 6);
+      kept[static_cast<std::size_t>(r)].Irrep = text::rtrim(irrep[static_cast<std::size_t>(r)]).substr(0, 12);
     }
     // The magnetic amplitudes of a -6 phase follow the nuclear ones: moved with their count.
     std::vector<std::pair<float, float>> mag;
@@ -631,7 +627,7 @@ void Dialog_Ref_Atoms_Modes(Editor_State& E, int ph) {
     for (int e = 1; e <= nm; ++e) {
       slots.Par(97 + e) = amp[static_cast<std::size_t>(e - 1)];
       slots.Code(97 + e) = code[static_cast<std::size_t>(e - 1)];
-      phase.Further_Name[static_cast<std::size_t>(e - 1)] = rtrim(names[static_cast<std::size_t>(e - 1)]).substr(0, 14);
+      phase.Further_Name[static_cast<std::size_t>(e - 1)] = text::rtrim(names[static_cast<std::size_t>(e - 1)]).substr(0, 14);
     }
     for (int e = 1; e <= magnetic; ++e) {
       slots.Par(97 + nm + e) = mag[static_cast<std::size_t>(e - 1)].first;

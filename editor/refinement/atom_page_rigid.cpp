@@ -17,6 +17,7 @@
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "main/codes/parameter_names.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
@@ -27,11 +28,6 @@ using Run_Model::Atom_Record;
 constexpr int Page = 167, Free_Count = 1411, Free = 1361, Block_Count = 1409, Blocks = 1407, Internal = 1408;
 // The block's common values: grid 1407 columns 3 to 13 and their atom slots.
 constexpr int Block_Slots[6] = {12, 13, 14, 7, 8, 15};
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 }  // namespace
 
@@ -76,7 +72,7 @@ struct Rigid_Page {
       } else if (n == 1 || blocks.empty()) {
         // An atom numbered 2 or more before any 1 begins a block of its own.
         Block k;
-        const std::string l = rtrim(a.Atom_Lab);
+        const std::string l = text::rtrim(a.Atom_Lab);
         k.name = l.substr(0, std::min(l.find('1'), l.size()));
         k.first = a;
         k.count = 1;
@@ -202,8 +198,8 @@ struct Rigid_Page {
     for (std::size_t i = 0; i < free_atoms.size(); ++i) {
       const int row = static_cast<int>(i) + 1;
       wkit::WGridLabelRow(Free, row, "Atom #" + fortran_io::write_I(row, 3));
-      wkit::WGridPutCellString(Free, 1, row, rtrim(free_atoms[i].Atom_Lab));
-      wkit::WGridPutCellString(Free, 2, row, rtrim(free_atoms[i].Atom_Typ));
+      wkit::WGridPutCellString(Free, 1, row, text::rtrim(free_atoms[i].Atom_Lab));
+      wkit::WGridPutCellString(Free, 2, row, text::rtrim(free_atoms[i].Atom_Typ));
     }
     if (blocks.empty()) {
       for (int f : {Block_Count, Blocks, Internal, 1311}) wkit::WDialogFieldState(f, FieldState::Disabled);
@@ -220,7 +216,7 @@ struct Rigid_Page {
       label_internal();
       lay_out_internal();
       for (std::size_t r = 0; r < block_atoms.size(); ++r)
-        wkit::WGridPutCellString(Internal, 1, static_cast<int>(r) + 1, rtrim(block_atoms[r].Atom_Typ));
+        wkit::WGridPutCellString(Internal, 1, static_cast<int>(r) + 1, text::rtrim(block_atoms[r].Atom_Typ));
     }
     Fill_Values(E, cells());
     wkit::take_dialog_error();
@@ -321,9 +317,9 @@ struct Rigid_Page {
       Atom_Record a = free_atoms[static_cast<std::size_t>(i - 1)];
       std::string t;
       wkit::WGridGetCellString(Free, 1, i, t);
-      a.Atom_Lab = rtrim(t).substr(0, 6);
+      a.Atom_Lab = text::rtrim(t).substr(0, 6);
       wkit::WGridGetCellString(Free, 2, i, t);
-      a.Atom_Typ = rtrim(t).substr(0, 4);
+      a.Atom_Typ = text::rtrim(t).substr(0, 4);
       if (a.Atom_Lab.empty() || Rigid_Label_Number(a.Atom_Lab) != 0)
         bad += "\r" + row_name("Atom #", i, "label") + ": a free atom's label has no number in place 2 or 3";
       atoms.push_back(a);
@@ -331,7 +327,7 @@ struct Rigid_Page {
     for (int k = 1; k <= nb; ++k) {
       std::string name;
       wkit::WGridGetCellString(Blocks, 1, k, name);
-      name = rtrim(name).substr(0, 3);
+      name = text::rtrim(name).substr(0, 3);
       int m = 0;
       if (!wkit::WGridGetCellInteger(Blocks, 2, k, m) || m < 1) bad += "\r" + row_name("Block #", k, "N. Atoms") + ": no count of atoms";
       if (name.empty() || std::isdigit(static_cast<unsigned char>(name.back())))
@@ -360,7 +356,7 @@ struct Rigid_Page {
         a.Atom_Lab = (blk.name + std::to_string(j)).substr(0, 6);
         std::string t;
         wkit::WGridGetCellString(Internal, 1, r + 1, t);
-        a.Atom_Typ = rtrim(t).substr(0, 4);
+        a.Atom_Typ = text::rtrim(t).substr(0, 4);
         for (int s : Block_Slots)
           if (j == 1 || !zmatrix_block(blk) || (s != 7 && s != 8))
             a.Slots.Par(s) = blk.first.Slots.Par(s), a.Slots.Code(s) = blk.first.Slots.Code(s);

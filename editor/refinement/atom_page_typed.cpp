@@ -11,8 +11,7 @@
 
 #include "editor/app/ovrin_window.h"
 #include "editor/grids/value_code_grids.h"
-#include "editor/refinement/page_protocol.h"
-#include "editor/refinement/refinement_dialog.h"
+#include "editor/refinement/atom_work_page.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -23,24 +22,13 @@ namespace {
 using wkit::FieldState;
 using Run_Model::Atom_Record;
 
-constexpr int Count = 1356, Type_Column = 15, Species_Column = 16;  // Ndvk on the modulated page
+constexpr int Type_Column = 15, Species_Column = 16;  // Ndvk on the modulated page
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-struct Typed_Page {
-  Editor_State& E;
-  int ph, b;
-  std::vector<Atom_Record> work;
-  int rows = 0;
+struct Typed_Page : Atom_Work_Page {
   bool modulated = false;
-  int Page = Typed_Atom_Page, Atoms = 1362, Magnetic = 1363, Third = 1364, Waves = 0;
+  int Magnetic = 1363, Third = 1364, Waves = 0;
 
-  Typed_Page(Editor_State& e, int phase) : E(e), ph(phase), b(e.Model.Atom_Offset(phase)) {
-    for (int i = 1; i <= e.Model.Phase(phase).Nat; ++i) work.push_back(e.Model.Atom(b + i));
-  }
+  Typed_Page(Editor_State& e, int phase) : Atom_Work_Page(e, phase, Typed_Atom_Page, 1362) {}
   // The type a row shows (its stored one while the option cell is unset).
   int type_of(int i) {
     int e = 0;
@@ -62,9 +50,6 @@ struct Typed_Page {
   static bool magnetic(int t) { return t == 1 || t == 3; }
   static bool betas(int t) { return t == 2 || t == 3; }
   bool third(int t) const { return betas(t) || (t == 4 && !modulated); }
-  Grid_Value cell(int grid, int column, int row, int i, int slot) {
-    return Atom_Cell(E, ph, i, work[static_cast<std::size_t>(i - 1)], grid, column, row, slot);
-  }
   Grid_Values cells(int n) {
     if (static_cast<int>(work.size()) < n) work.resize(static_cast<std::size_t>(n));
     Grid_Values out;
@@ -161,8 +146,7 @@ struct Typed_Page {
   void put_row(int i) {
     const auto& a = work[static_cast<std::size_t>(i - 1)];
     wkit::WGridLabelRow(Atoms, i, "Atom #" + fortran_io::write_I(i, 3));
-    wkit::WGridPutCellString(Atoms, 1, i, rtrim(a.Atom_Lab));
-    wkit::WGridPutCellString(Atoms, 2, i, rtrim(a.Atom_Typ));
+    put_names(i);
     wkit::WGridPutCellInteger(Atoms, 3, i, a.Mag);
     wkit::WGridPutCellInteger(Atoms, 4, i, a.Vek);
     if (a.N_type >= 0 && a.N_type <= 4) wkit::WGridPutCellOption(Atoms, Type_Column, i, a.N_type + 1);
@@ -185,21 +169,17 @@ struct Typed_Page {
     Fill_Values(E, first);
     regroup(rows);
   }
-  int spin() {
-    int n = 0;
-    wkit::WDialogSelect(Page);
-    wkit::WDialogGetInteger(Count, n);
-    return std::clamp(n, 0, 500);
+  // A type (or a count of waves) changed in the first grid regroups the others.
+  void field(const wkit::Message& msg) {
+    int column = 0, row = 0;
+    if (msg.value1 == Count) count_changed();
+    else if (msg.value1 == Atoms && wkit::grid_message_cell(msg, column, row) &&
+             (column == Type_Column || (modulated && column == Species_Column)))
+      regroup(rows);
   }
   void count_changed() {
     const int n = spin();
-    if (n < rows && rows <= E.Model.Phase(ph).Nat)
-      if (const std::string why = Atom_Deletion_Refusal(E.Model, ph, rows); !why.empty()) {
-        Error_Box(why);
-        wkit::WDialogSelect(Page);
-        wkit::WDialogPutInteger(Count, rows);
-        return;
-      }
+    if (deletion_refused(n)) return;
     wkit::WDialogFieldState(Atoms, n > 0 ? FieldState::Enabled : FieldState::Disabled);
     wkit::WGridRows(Atoms, n);
     work.resize(static_cast<std::size_t>(n));
@@ -229,11 +209,7 @@ struct Typed_Page {
     std::string bad;
     for (int i = 1; i <= n; ++i) {
       auto& a = work[static_cast<std::size_t>(i - 1)];
-      std::string t;
-      wkit::WGridGetCellString(Atoms, 1, i, t);
-      a.Atom_Lab = rtrim(t).substr(0, 6);
-      wkit::WGridGetCellString(Atoms, 2, i, t);
-      a.Atom_Typ = rtrim(t).substr(0, 4);
+      read_names(i, a);
       a.N_type = type_of(i);
       int last = 0;
       if (!wkit::WGridGetCellInteger(Atoms, 3, i, a.Mag) || !wkit::WGridGetCellInteger(Atoms, 4, i, a.Vek) ||
@@ -253,68 +229,22 @@ struct Typed_Page {
           bad += "\rWave of atom #" + fortran_io::write_I(i, 3) + ": Dep and Dvek are 0 to 100";
         a.Wave_Dep[static_cast<std::size_t>(j - 1)] = dep, a.Wave_Vek[static_cast<std::size_t>(j - 1)] = vek;
       }
-    wkit::take_dialog_error();
-    wkit::clear_error();
-    std::string why;
-    if (!bad.empty()) {
-      work = before;
-      Error_Box("Some Cells are undefined" + bad);
-      return false;
-    }
-    if (!Store_Values(E, cells(n), "Some Cells are undefined")) {
-      work = before;
-      return false;
-    }
-    if (!Commit_Phase_Atoms(E, ph, work, why)) {
-      work = before;
-      Error_Box(why);
-      return false;
-    }
-    return true;
+    return store(bad, cells(n), before);
   }
 };
 
 }  // namespace
 
-namespace {
-
-void run_typed_page(Editor_State& E, Typed_Page& page, const std::string& help) {
-  if (!wkit::WDialogLoad(page.Page)) return;
-  wkit::WDialogColour(Count, -1, 65535);
-  wkit::WDialogRangeInteger(Count, 0, 500);
-  wkit::WDialogTitle("Atoms Information: Phase" + fortran_io::write_I(page.ph, 2) + "  ");
-  page.fill();
-  Page_Loop loop;
-  loop.dialog = page.Page;
-  loop.help = help;
-  loop.cells = [&] { return page.cells(page.rows); };
-  loop.field = [&](const wkit::Message& msg) {
-    int column = 0, row = 0;
-    if (msg.value1 == Count) page.count_changed();
-    else if (msg.value1 == page.Atoms && wkit::grid_message_cell(msg, column, row) &&
-             (column == Type_Column || (page.modulated && column == Species_Column)))
-      page.regroup(page.rows);
-  };
-  loop.all = [&](const char*) { page.shortcut(Fix_All_Button); };
-  loop.button = [&](int button) {
-    if (button == 1269 || button == 1509 || button == 1510) page.shortcut(button);
-  };
-  loop.ok = [&] { return page.ok(); };
-  Run_Page(E, loop);
-}
-
-}  // namespace
-
 void Dialog_Ref_Atoms_Multipolar(Editor_State& E, int ph) {
   Typed_Page page(E, ph);
-  run_typed_page(E, page, "dialog_refphaatm5.htm");
+  Run_Atom_Work_Page(E, page, "dialog_refphaatm5.htm");
 }
 
 void Dialog_Ref_Atoms_Modulated(Editor_State& E, int ph) {
   Typed_Page page(E, ph);
   page.modulated = true;
   page.Page = Modulated_Atom_Page, page.Atoms = 1365, page.Magnetic = 1366, page.Third = 1367, page.Waves = 1368;
-  run_typed_page(E, page, "dialog_refphaatm6.htm");
+  Run_Atom_Work_Page(E, page, "dialog_refphaatm6.htm");
 }
 
 }  // namespace Ovrin

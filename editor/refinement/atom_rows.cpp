@@ -10,31 +10,27 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/codes/parameter_names.h"
 #include "main/codes/refinement_codes.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // The restraint or parameter reference of the model that names the atom
 // (global slot s of phase ph) and would be left dangling without it; blank: none.
 std::string what_names(const Run_Model::Control_File_Model& m, int ph, int s) {
   const auto& a = m.Atom(s);
-  const std::string label = rtrim(a.Atom_Lab);
+  const std::string label = text::rtrim(a.Atom_Lab);
   const auto& phase = m.Phase(ph);
   for (const auto& d : phase.Dis_Restraints)
     for (const auto& l : d.Dis_Lab)
-      if (rtrim(l) == label)
-        return "the distance restraint " + rtrim(d.Dis_Lab[0]) + "-" + rtrim(d.Dis_Lab[1]);
+      if (text::rtrim(l) == label)
+        return "the distance restraint " + text::rtrim(d.Dis_Lab[0]) + "-" + text::rtrim(d.Dis_Lab[1]);
   for (const auto& g : phase.Ang_Restraints)
     for (const auto& l : g.Ang_Lab)
-      if (rtrim(l) == label)
-        return "the angle restraint " + rtrim(g.Ang_Lab[0]) + "-" + rtrim(g.Ang_Lab[1]) + "-" + rtrim(g.Ang_Lab[2]);
+      if (text::rtrim(l) == label)
+        return "the angle restraint " + text::rtrim(g.Ang_Lab[0]) + "-" + text::rtrim(g.Ang_Lab[1]) + "-" + text::rtrim(g.Ang_Lab[2]);
   for (const auto& r : phase.Mom_Restraints)
-    if (rtrim(r.Mom_Lab) == label) return "the moment restraint of " + label;
+    if (text::rtrim(r.Mom_Lab) == label) return "the moment restraint of " + label;
   // Parameter numbers that only this atom carries.
   std::set<int> own;
   for (int p = 1; p <= Run_Model::NAT_P; ++p)
@@ -53,7 +49,7 @@ std::string what_names(const Run_Model::Control_File_Model& m, int ph, int s) {
   }
   for (const auto& r : m.Linear_Restraints)
     for (int p : r.LR_Par)
-      if (own.count(p)) return "the linear restraint " + rtrim(r.LR_Ident) + " (parameter " + std::to_string(p) + ")";
+      if (own.count(p)) return "the linear restraint " + text::rtrim(r.LR_Ident) + " (parameter " + std::to_string(p) + ")";
   for (int k = 1; k <= m.Nre && k <= static_cast<int>(m.Arrays.ILI.size()); ++k)
     if (own.count(m.Arrays.ILI[static_cast<std::size_t>(k - 1)]))
       return "the limits of parameter " + std::to_string(m.Arrays.ILI[static_cast<std::size_t>(k - 1)]);
@@ -65,7 +61,7 @@ std::string what_names(const Run_Model::Control_File_Model& m, int ph, int s) {
 std::string Atom_Deletion_Refusal(const Run_Model::Control_File_Model& m, int ph, int i) {
   const int s = m.Atom_Offset(ph) + i;
   const std::string named = what_names(m, ph, s);
-  return named.empty() ? named : "The atom " + rtrim(m.Atom(s).Atom_Lab) + " cannot be deleted: " + named + " names it";
+  return named.empty() ? named : "The atom " + text::rtrim(m.Atom(s).Atom_Lab) + " cannot be deleted: " + named + " names it";
 }
 
 bool Commit_Phase_Atoms(Editor_State& E, int ph, const std::vector<Run_Model::Atom_Record>& atoms, std::string& why) {

@@ -8,19 +8,14 @@
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
 
 constexpr int Refine_All = 1342, Fix_All = 1343;
 
-std::string trimmed(std::string s) {
-  s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-std::string shown(double v) { return trimmed(fortran_io::write_G(v, 12, 5)); }
+std::string shown(double v) { return text::strip(fortran_io::write_G(v, 12, 5)); }
 
 void select(const Grid_Value& c) {
   if (c.dialog != 0) wkit::WDialogSelect(c.dialog);
@@ -34,12 +29,21 @@ std::string cell_refusal(const Grid_Value& c, double& v) {
   return Cell_Refusal(t, c.min, c.max, v);
 }
 
+// A cell still showing its stored value as the grid wrote it: the value is
+// kept as read, not as the few digits shown.
+bool untouched(const Grid_Value& c) {
+  select(c);
+  std::string t;
+  wkit::WGridGetCellString(c.grid, c.column, c.row, t);
+  return text::strip(t) == text::strip(fortran_io::format(c.format, {static_cast<double>(*c.value)}));
+}
+
 }  // namespace
 
 std::string Page_Of(const char* word, int number) { return std::string(word) + fortran_io::write_I(number, 1); }
 
 std::string Cell_Refusal(const std::string& text, double min, double max, double& value) {
-  const std::string t = trimmed(text);
+  const std::string t = text::strip(text);
   if (t.empty()) return "the cell is empty";
   float v = 0;
   const auto r = fortran_io::read_list(t, {&v});
@@ -67,7 +71,7 @@ std::string Refused_Cells(const Editor_State& E, const Grid_Values& cells) {
   std::string bad;
   for (const Grid_Value& c : cells) {
     double v = 0;
-    if (const std::string why = cell_refusal(c, v); !why.empty()) {
+    if (const std::string why = untouched(c) ? std::string() : cell_refusal(c, v); !why.empty()) {
       bad += "\r" + c.name + ": " + why;
       continue;
     }
@@ -88,9 +92,11 @@ bool Store_Values(Editor_State& E, const Grid_Values& cells, const std::string& 
   }
   for (const Grid_Value& c : cells) {
     double v = 0;
-    cell_refusal(c, v);
-    if (*c.value != static_cast<float>(v)) E.Changed = true;
-    *c.value = static_cast<float>(v);
+    if (!untouched(c)) {
+      cell_refusal(c, v);
+      if (*c.value != static_cast<float>(v)) E.Changed = true;
+      *c.value = static_cast<float>(v);
+    }
     if (!c.code) continue;
     float code = *c.code;
     Grid_Code_Checkbox(c.grid, c.column + 1, c.row, code);
@@ -230,7 +236,7 @@ void Lay_Out_Coefficients(int grid, const std::vector<std::string>& names, int c
 }
 
 void Page_Help(const Editor_State& E, const std::string& file) {
-  wkit::WHelpFile(trimmed(E.Help_Directory) + file);
+  wkit::WHelpFile(text::strip(E.Help_Directory) + file);
   wkit::clear_error();
 }
 

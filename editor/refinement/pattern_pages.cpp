@@ -63,6 +63,14 @@ const char* coefficient_title(int nba) {
   }
 }
 
+// A new wavelength: both lines of the pattern take it (a doublet keeps the
+// ratio of its two wavelengths), the zero-shift line's refinable one too.
+void set_wavelength(Run_Model::Pattern_Record& pat, float lambda) {
+  const float second = pat.Lambda[0] > 0.0f ? pat.Lambda[1] / pat.Lambda[0] * lambda : lambda;
+  pat.Lambda = {lambda, second};
+  pat.Glb[8] = lambda;
+}
+
 }  // namespace
 
 void Dialog_Ref_Background_Coefficients(Editor_State& E, int p) {
@@ -277,9 +285,14 @@ void Dialog_Ref_Instrumental(Editor_State& E, int p) {
   const std::string format = uni == 0 ? "(f11.6)" : "(f10.4)";
   const std::string degree = "2Theta(\xC2\xBA)";
   Grid_Values cells;
+  // "Wavelength" is the wavelength the run uses (Lambda1 of the pattern), with
+  // the code of the refinable wavelength of the zero-shift line.
+  float wave = pat.Lambda[0];
   if (uni == 0) {
+    Grid_Value w = glb(E, p, 9, 1415, 7, 1, format, 0.0, 100);
+    w.value = &wave;
     cells = {glb(E, p, 1, 1415, 1, 1, format, -9999, 9999), glb(E, p, 2, 1415, 3, 1, format, -9999, 9999),
-             glb(E, p, 3, 1415, 5, 1, format, -9999, 9999), glb(E, p, 9, 1415, 7, 1, format, 0.0, 100)};
+             glb(E, p, 3, 1415, 5, 1, format, -9999, 9999), w};
   } else if (uni == 1 || uni == 2) {
     const std::vector<std::string> heads =
         uni == 2 ? std::vector<std::string>{"Zero", "Energy Pos.1", "Energy Pos.2", degree}
@@ -304,7 +317,18 @@ void Dialog_Ref_Instrumental(Editor_State& E, int p) {
   page.dialog = Instrumental_Page;
   page.help = uni == 0 ? "dialog_refpatinstrum.htm" : "dialog_refpatinstrum2.htm";
   page.cells = [&] { return cells; };
-  page.ok = [&] { return cells.empty() || Store_Values(E, cells); };
+  page.ok = [&] {
+    if (cells.empty()) return true;
+    if (!Store_Values(E, cells)) return false;
+    auto& edited = E.Model.Pattern(p);
+    if (uni == 0 && wave != edited.Lambda[0]) {
+      set_wavelength(edited, wave);
+    } else if (uni == 0 && std::abs(edited.Glb_Code[8]) > 0.001f && edited.Glb[8] != wave) {
+      edited.Glb[8] = wave;  // refined from the wavelength shown, not from what the zero-shift line held
+      E.Changed = true;
+    }
+    return true;
+  };
   Run_Page(E, page);
 }
 

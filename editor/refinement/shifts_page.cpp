@@ -71,13 +71,25 @@ void Set_Shift_Labels(int mods) {
   Lay_Out_Coefficients(Coefficients, names, std::max(2 * static_cast<int>(names.size()), 8));
 }
 
-void Page_Shifts(Editor_State& E, int ph, int q) {
-  if (!wkit::WDialogLoad(Page)) return;
-  auto& m = E.Model;
-  auto& phase = m.Phase(ph);
-  auto& slots = m.In_Pattern(ph, q).Slots;
-  wkit::WDialogTitle("HKL Shifts: Phase" + fortran_io::write_I(ph, 5) + " Pattern" + fortran_io::write_I(q, 3));
-  auto value = [&](int dialog, int grid, int column, int row, int s) {
+namespace {
+
+// The page's state and its steps: filled from the model, its cells for the
+// loop, the shortcuts, and OK reading the model of the tab in front.
+struct Shifts_Page {
+  Editor_State& E;
+  Run_Model::Control_File_Model& m;
+  int ph, q;
+  Run_Model::Phase_Record& phase;
+  Run_Model::Slot_Table& slots;
+  // The page's own copies of the axis and the rules.
+  std::array<float, 3> axis;
+  std::vector<std::array<int, 5>> rules;
+
+  Shifts_Page(Editor_State& e, int phase_number, int pattern)
+      : E(e), m(e.Model), ph(phase_number), q(pattern), phase(m.Phase(ph)), slots(m.In_Pattern(ph, q).Slots),
+        axis{phase.Shift_Axis[0], phase.Shift_Axis[1], phase.Shift_Axis[2]} {}
+
+  Grid_Value value(int dialog, int grid, int column, int row, int s) {
     Grid_Value g;
     g.dialog = dialog, g.grid = grid, g.column = column, g.row = row;
     g.value = &slots.Par(s), g.code = &slots.Code(s);
@@ -85,16 +97,14 @@ void Page_Shifts(Editor_State& E, int ph, int q) {
     g.format = "(f12.5)";
     g.min = -1.0e6, g.max = 1.0e6;
     return g;
-  };
-  // The page's own copies of the axis and the rules.
-  std::array<float, 3> axis = {phase.Shift_Axis[0], phase.Shift_Axis[1], phase.Shift_Axis[2]};
-  auto shifts = [&] {
+  }
+  Grid_Values shifts() {
     Grid_Values g;
     for (int k = 0; k < 3; ++k) g.push_back(value(Page, Shifts, 2 * k + 1, 1, 38 + k));
     for (auto& c : g) c.format = "(f10.5)";
     return g;
-  };
-  auto axis_cells = [&] {
+  }
+  Grid_Values axis_cells() {
     Grid_Values g;
     for (int k = 0; k < 3; ++k) {
       Grid_Value c;
@@ -104,61 +114,73 @@ void Page_Shifts(Editor_State& E, int ph, int q) {
       g.push_back(c);
     }
     return g;
-  };
-  auto laue_option = [] {
+  }
+  static int laue_option() {
     int entry = 0;
     std::string text;
     wkit::WDialogSelect(Laue_Tab);
     wkit::WDialogGetMenu(Laue, entry, text);
     return entry;
-  };
-  auto laue_cells = [&](int mods) {
+  }
+  static int chosen_laue_mods() { return Laue_ModS[static_cast<std::size_t>(std::max(1, laue_option()) - 1)]; }
+  Grid_Values laue_cells(int mods) {
     Grid_Values g;
     const auto [d2, d4] = Shift_Coefficient_Names(mods);
     int column = 1;
-    for (std::size_t i = 0; i < d2.size(); ++i, column += 2) g.push_back(value(Laue_Tab, Coefficients, column, 1, 64 + static_cast<int>(i)));
-    for (std::size_t j = 0; j < d4.size(); ++j, column += 2) g.push_back(value(Laue_Tab, Coefficients, column, 1, 70 + static_cast<int>(j)));
+    for (std::size_t i = 0; i < d2.size(); ++i, column += 2)
+      g.push_back(value(Laue_Tab, Coefficients, column, 1, 64 + static_cast<int>(i)));
+    for (std::size_t j = 0; j < d4.size(); ++j, column += 2)
+      g.push_back(value(Laue_Tab, Coefficients, column, 1, 70 + static_cast<int>(j)));
     return g;
-  };
-  auto rule_values = [&](int n) {
+  }
+  Grid_Values rule_values(int n) {
     Grid_Values g;
     for (int r = 1; r <= n; ++r) g.push_back(value(Rules_Tab, Rules, 6, r, 63 + r));
     return g;
-  };
-  auto in_use = [] {
+  }
+  static bool in_use() {
     int on = 0;
     wkit::WDialogSelect(Page);
     wkit::WDialogGetCheckBox(In_Use, on);
     return on == 1;
-  };
-  auto front = [] {
+  }
+  static int front() {
     int page = Axis_Tab;
     wkit::WDialogSelect(Page);
     wkit::WDialogGetTab(Tabs, page);
     return page;
-  };
-  auto enable_all = [&](bool on) {
+  }
+  static void enable_all(bool on) {
     wkit::WDialogSelect(Page);
     enable(Shifts, on);
-    for (int t : {Axis_Tab, Rules_Tab, Laue_Tab}) wkit::WDialogTabState(Tabs, t, on ? FieldState::Enabled : FieldState::Disabled);
+    for (int t : {Axis_Tab, Rules_Tab, Laue_Tab})
+      wkit::WDialogTabState(Tabs, t, on ? FieldState::Enabled : FieldState::Disabled);
     enable(Tabs, on);
-    for (auto [t, fields] : {std::pair<int, std::vector<int>>{Axis_Tab, {Axis}}, {Rules_Tab, {Rules}}, {Laue_Tab, {Laue, Coefficients}}}) {
+    for (auto [t, fields] :
+         {std::pair<int, std::vector<int>>{Axis_Tab, {Axis}}, {Rules_Tab, {Rules}}, {Laue_Tab, {Laue, Coefficients}}}) {
       wkit::WDialogSelect(t);
       for (int f : fields) enable(f, on);
     }
     wkit::WDialogSelect(Page);
-  };
-  const int mods = phase.ModS;
-  wkit::WDialogSelect(Laue_Tab);
-  wkit::WDialogPutOption(Laue, std::max(1, option_of(mods)));
-  Set_Shift_Labels(laue_model(mods) ? mods : 101);
-  // Every tab filled from the model, so that a model chosen anew starts from its values.
-  Fill_Values(E, shifts());
-  Fill_Values(E, axis_cells());
-  Fill_Values(E, laue_cells(laue_model(mods) ? mods : 101));
-  if (phase.Sol == 0) {
-    enable_all(false);
-  } else {
+  }
+
+  // Every tab filled from the model, so that a model chosen anew starts from
+  // its values; the tab of the phase's model in front.
+  void fill() {
+    const int mods = phase.ModS;
+    wkit::WDialogSelect(Laue_Tab);
+    wkit::WDialogPutOption(Laue, std::max(1, option_of(mods)));
+    Set_Shift_Labels(laue_model(mods) ? mods : 101);
+    Fill_Values(E, shifts());
+    Fill_Values(E, axis_cells());
+    Fill_Values(E, laue_cells(laue_model(mods) ? mods : 101));
+    if (phase.Sol == 0) enable_all(false);
+    else show_model_tab(mods);
+    wkit::take_dialog_error();
+    wkit::clear_error();
+    wkit::WDialogSelect(Page);
+  }
+  void show_model_tab(int mods) {
     wkit::WDialogSelect(Page);
     wkit::WDialogPutCheckBox(In_Use, 1);
     if (mods == 1 || mods == -1) {
@@ -167,7 +189,9 @@ void Page_Shifts(Editor_State& E, int ph, int q) {
       wkit::WDialogSetTab(Tabs, Rules_Tab);
       wkit::WDialogSelect(Rules_Tab);
       for (int r = 1; r <= -mods && r <= static_cast<int>(phase.Shift_Cond.size()); ++r)
-        for (int c = 0; c < 5; ++c) wkit::WGridPutCellInteger(Rules, c + 1, r, phase.Shift_Cond[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)]);
+        for (int c = 0; c < 5; ++c)
+          wkit::WGridPutCellInteger(Rules, c + 1, r,
+                                    phase.Shift_Cond[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)]);
       Fill_Values(E, rule_values(-mods));
     } else if (laue_model(mods)) {
       wkit::WDialogSetTab(Tabs, Laue_Tab);
@@ -179,90 +203,102 @@ void Page_Shifts(Editor_State& E, int ph, int q) {
       enable(Axis, false);
     }
   }
-  wkit::take_dialog_error();
-  wkit::clear_error();
-  wkit::WDialogSelect(Page);
-  std::vector<std::array<int, 5>> rules;
-  auto complete_rules = [&] {
-    wkit::WDialogSelect(Rules_Tab);
-    return Complete_Rules(Rules, 10, rules);
-  };
-  Page_Loop loop;
-  loop.dialog = Page;
-  loop.pages = {Axis_Tab, Rules_Tab, Laue_Tab};
-  loop.help = "dialog_refphapatshifts.htm";
-  loop.cells = [&] {
+
+  Grid_Values cells() {
     Grid_Values g = shifts();
-    for (auto part : {axis_cells(), rule_values(10), laue_cells(Laue_ModS[static_cast<std::size_t>(std::max(1, laue_option()) - 1)])})
+    for (const auto& part : {axis_cells(), rule_values(10), laue_cells(chosen_laue_mods())})
       g.insert(g.end(), part.begin(), part.end());
     return g;
-  };
-  loop.field = [&](const wkit::Message& msg) {
-    if (msg.value2 == Page && msg.value1 == In_Use) {
-      enable_all(in_use());
-    } else if (msg.value2 == Laue_Tab && msg.value1 == Laue) {
-      Set_Shift_Labels(Laue_ModS[static_cast<std::size_t>(std::max(1, laue_option()) - 1)]);
-    }
-  };
-  loop.all = [&](const char* state) {
+  }
+  void field(const wkit::Message& msg) {
+    if (msg.value2 == Page && msg.value1 == In_Use) enable_all(in_use());
+    else if (msg.value2 == Laue_Tab && msg.value1 == Laue) Set_Shift_Labels(chosen_laue_mods());
+  }
+  // Refine All / Fix All: the shifts and the cells of the tab in front.
+  void all(const char* state) {
     Grid_Values g;
     wkit::WDialogSelect(Page);
     if (wkit::dialog_field_state(Shifts) == FieldState::Enabled) g = shifts();
     if (in_use()) {
       const int t = front();
-      Grid_Values more = t == Rules_Tab  ? rule_values(10)
-                         : t == Laue_Tab ? laue_cells(Laue_ModS[static_cast<std::size_t>(std::max(1, laue_option()) - 1)])
-                                         : Grid_Values{};
+      const Grid_Values more = t == Rules_Tab ? rule_values(10) : t == Laue_Tab ? laue_cells(chosen_laue_mods()) : Grid_Values{};
       g.insert(g.end(), more.begin(), more.end());
     }
     Set_All_States(g, state);
-  };
-  loop.ok = [&] {
-    const bool use = in_use();
-    if (!use) {
-      if (phase.Sol != 0) E.Changed = true;
-      phase.Sol = 0;
-      return true;
-    }
-    if (const std::string bad = Refused_Cells(E, shifts()); !bad.empty()) return Error_Box("Some cells are undefined" + bad), false;
-    const int t = front();
-    Grid_Values model_cells;
-    int new_mods = phase.ModS;
+  }
+
+  // The model of tab t read: its cells and its ModS; false (said in a box)
+  // when a cell is refused or the rules are too few.
+  bool read_model_tab(int t, Grid_Values& model_cells, int& new_mods) {
     if (t == Axis_Tab) {
       if (const std::string bad = Refused_Cells(E, axis_cells()); !bad.empty())
         return Error_Box("Some cells are undefined in axis vector" + bad), false;
       new_mods = phase.ModS == 1 ? 1 : -1;  // the kind of axis shift is kept
-    } else if (t == Rules_Tab) {
-      const int n = complete_rules();
+      model_cells = axis_cells();
+      return true;
+    }
+    if (t == Rules_Tab) {
+      wkit::WDialogSelect(Rules_Tab);
+      const int n = Complete_Rules(Rules, 10, rules);
       if (n < 2) return Error_Box("Insufficient number of relations"), false;
       model_cells = rule_values(n);
-      if (const std::string bad = Refused_Cells(E, model_cells); !bad.empty()) return Error_Box("Some cells are undefined" + bad), false;
+      if (const std::string bad = Refused_Cells(E, model_cells); !bad.empty())
+        return Error_Box("Some cells are undefined" + bad), false;
       new_mods = -n;
-    } else {
-      new_mods = Laue_ModS[static_cast<std::size_t>(std::max(1, laue_option()) - 1)];
-      model_cells = laue_cells(new_mods);
-      if (const std::string bad = Refused_Cells(E, model_cells); !bad.empty()) return Error_Box("Some Cells are undefined" + bad), false;
+      return true;
     }
-    // Everything reads: stored together.
+    new_mods = chosen_laue_mods();
+    model_cells = laue_cells(new_mods);
+    if (const std::string bad = Refused_Cells(E, model_cells); !bad.empty())
+      return Error_Box("Some Cells are undefined" + bad), false;
+    return true;
+  }
+  // Everything reads: the shifts and the model's cells stored together, then
+  // the axis or the rules and the switches of the phase.
+  void store(int t, const Grid_Values& model_cells, int new_mods) {
     Grid_Values every = shifts();
     every.insert(every.end(), model_cells.begin(), model_cells.end());
-    if (t == Axis_Tab) {
-      Grid_Values a = axis_cells();
-      every.insert(every.end(), a.begin(), a.end());
-    }
     Store_Values(E, every);
     if (t == Axis_Tab)
       for (int k = 0; k < 3; ++k) phase.Shift_Axis[static_cast<std::size_t>(k)] = axis[static_cast<std::size_t>(k)];
-    if (t == Rules_Tab) {
-      const int n = -new_mods;
-      phase.Shift_Cond.assign(rules.begin(), rules.begin() + n);
-    }
+    if (t == Rules_Tab) phase.Shift_Cond.assign(rules.begin(), rules.begin() + (-new_mods));
     if (phase.Sol == 0 || new_mods != phase.ModS) E.Changed = true;
     if (phase.Sol == 0) phase.Sol = 1;
     if (phase.More == 0) phase.More = 1;  // the line that holds Sol
     phase.ModS = new_mods;
+  }
+  bool ok() {
+    if (!in_use()) {
+      if (phase.Sol != 0) E.Changed = true;
+      phase.Sol = 0;
+      return true;
+    }
+    if (const std::string bad = Refused_Cells(E, shifts()); !bad.empty())
+      return Error_Box("Some cells are undefined" + bad), false;
+    const int t = front();
+    Grid_Values model_cells;
+    int new_mods = phase.ModS;
+    if (!read_model_tab(t, model_cells, new_mods)) return false;
+    store(t, model_cells, new_mods);
     return true;
-  };
+  }
+};
+
+}  // namespace
+
+void Page_Shifts(Editor_State& E, int ph, int q) {
+  if (!wkit::WDialogLoad(Page)) return;
+  wkit::WDialogTitle("HKL Shifts: Phase" + fortran_io::write_I(ph, 5) + " Pattern" + fortran_io::write_I(q, 3));
+  Shifts_Page page(E, ph, q);
+  page.fill();
+  Page_Loop loop;
+  loop.dialog = Page;
+  loop.pages = {Axis_Tab, Rules_Tab, Laue_Tab};
+  loop.help = "dialog_refphapatshifts.htm";
+  loop.cells = [&] { return page.cells(); };
+  loop.field = [&](const wkit::Message& msg) { page.field(msg); };
+  loop.all = [&](const char* state) { page.all(state); };
+  loop.ok = [&] { return page.ok(); };
   Run_Page(E, loop);
 }
 

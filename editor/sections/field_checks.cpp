@@ -7,6 +7,7 @@
 #include "editor/app/ovrin_window.h"
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
@@ -94,11 +95,6 @@ int Entry_Of(int list) {
   std::string text;
   wkit::WDialogGetMenu(list, entry, text);
   return entry;
-}
-
-std::string Strip(const std::string& text) {
-  const auto a = text.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : text.substr(a, text.find_last_not_of(' ') - a + 1);
 }
 
 wkit::DialogField Spinner_Field(int id, const std::string& caption, int min, int max, bool same_row) {

@@ -24,7 +24,6 @@ void Field_On(int field, bool enabled);
 int Integer_Of(int field);  // 0 when it holds none
 bool Ticked(int check_box);
 int Entry_Of(int list);  // the chosen entry from 1, 0 none
-std::string Strip(const std::string& text);  // without leading and trailing blanks
 
 // Table pieces: an integer spinner with its range, a grid of columns.
 wkit::DialogField Spinner_Field(int id, const std::string& caption, int min, int max, bool same_row = false);

@@ -4,6 +4,7 @@
 #include "editor/sections/sa_options_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_3d_os.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
@@ -11,11 +12,6 @@ namespace {
 // The radio buttons and the Cry values, both ways; Cry 2 (Monte Carlo) has none.
 constexpr std::pair<int, int> Job_Kinds[] = {{1001, 0}, {1002, 1}, {1003, 3}};
 constexpr int SA_Options = 1040, Title_Field = 1023, Opt_Box = 1038;
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 int chosen_button() {
   int id = 0;
@@ -51,7 +47,7 @@ void store(Editor_State& E, bool job_chosen) {
       if (button == chosen_button()) cry = value;
   int opt = 0;
   wkit::WDialogGetCheckBox(Opt_Box, opt);
-  if (rtrim(title) != rtrim(m.Title) || cry != m.Cry || (opt != 0) != m.Opt) E.Changed = true;
+  if (text::rtrim(title) != text::rtrim(m.Title) || cry != m.Cry || (opt != 0) != m.Opt) E.Changed = true;
   m.Title = title;
   m.Cry = cry;
   m.Opt = opt != 0;
@@ -64,7 +60,7 @@ std::string General_Title_Field(const std::string& title) {
 }
 
 std::string General_Title_From_Field(const std::string& text, bool single_pattern_layout) {
-  const std::string t = rtrim(text).substr(0, 150);
+  const std::string t = text::rtrim(text).substr(0, 150);
   return single_pattern_layout ? ("COMM " + t).substr(0, 150) : t;
 }
 

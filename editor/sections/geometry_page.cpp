@@ -11,6 +11,7 @@
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "main/data/resolution.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
@@ -81,11 +82,6 @@ int list_entry(int field) {
   wkit::WDialogGetMenu(field, entry, text);
   return entry;
 }
-std::string strip(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 }  // namespace
 
 void Geometry_Fill(const Editor_State& E, int p) {
@@ -102,7 +98,7 @@ void Geometry_Fill(const Editor_State& E, int p) {
     state(Irf_File, false);
     state(Browse, false);
   } else {
-    wkit::WDialogPutString(Irf_File, strip(pat.Irf_Name));
+    wkit::WDialogPutString(Irf_File, text::strip(pat.Irf_Name));
   }
   if (pat.Uni == 0) {
     state(1298, false);
@@ -173,7 +169,7 @@ bool Geometry_Store(Editor_State& E, int p) {
   const int res = chosen(Resolutions, pat.Res);
   std::string file;
   wkit::WDialogGetString(Irf_File, file);
-  file = strip(file);
+  file = text::strip(file);
   if (res != 0 && file.empty()) {
     Error_Box("Filename for IRF is neccessary");
     wkit::WDialogSelect(Geometry_Page);
@@ -232,7 +228,7 @@ bool Take_Instrument_From_File(Run_Model::Control_File_Model& m, int p, int res,
   tp.Res = res;
   tp.Irf_Name = file;
   if (!Instrument_Resolution_Files::Read_Instrument_Resolution(trial, p))
-    return why = "The resolution file " + file + " cannot be read: " + strip(trial.Main_Error_Mess), false;
+    return why = "The resolution file " + file + " cannot be read: " + text::strip(trial.Main_Error_Mess), false;
   trial.Main_Error = false;
   trial.Main_Error_Mess.clear();
   for (int n = 1; n <= trial.Nph; ++n)

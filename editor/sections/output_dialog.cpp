@@ -7,6 +7,7 @@
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/field_checks.h"
 #include "kits/wkit/wkit_dialogs.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
@@ -65,10 +66,6 @@ const std::vector<Grid_Page>& pattern_grids() {
   return g;
 }
 
-std::string strip(const std::string& t) {
-  const auto a = t.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : t.substr(a, t.find_last_not_of(' ') - a + 1);
-}
 void state(int field, bool on) { wkit::WDialogFieldState(field, on ? FieldState::Enabled : FieldState::Disabled); }
 bool ticked(int field) {
   int on = 0;
@@ -435,9 +432,9 @@ void Output_Phases_Page(Editor_State& E, char mode, int grid, int column, int ro
       const auto& ph = m.Phase(n);
       Distance_Row r;
       r.gc = ph.Jdi == 3;
-      r.bvs = ph.Jdi == 4 || strip(ph.Bv_Calc) == "BVS";
+      r.bvs = ph.Jdi == 4 || text::strip(ph.Bv_Calc) == "BVS";
       if (ph.Jdi == 3 || ph.Jdi == 4) r.dist = ph.Max_Dst, r.angles = ph.Max_Ang;
-      if (strip(ph.Bv_Calc) == "BVS") {
+      if (text::strip(ph.Bv_Calc) == "BVS") {
         r.cations = ph.N_cations, r.anions = ph.N_anions, r.tolerance = ph.Tolerance;
         r.cation = ph.Cation_Name;
         r.anion = ph.Anion_Name;

@@ -10,6 +10,7 @@
 #include "kits/wkit/wkit_dialogs.h"
 #include "main/model/pcr_defaults.h"
 #include "main/model/phase_edits.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
@@ -61,10 +62,6 @@ bool automatic() {
   wkit::WDialogGetRadioButton(Automatic, id);
   return id == Automatic;
 }
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 // One phase and one pattern: the phase contributes to the pattern.
 void lone_contribution(Editor_State& E) {
   auto& m = E.Model;
@@ -79,7 +76,7 @@ void lone_contribution(Editor_State& E) {
 void Phases_Steps::show(int n) {
   auto& m = E.Model;
   wkit::WDialogTitle("Phase Information: Phase " + std::to_string(n));
-  wkit::WDialogPutString(Name, rtrim(m.Phase(n).Phase_Name));
+  wkit::WDialogPutString(Name, text::rtrim(m.Phase(n).Phase_Name));
   shown_entry = entry_of_kind(m.Phase(n).Jbt);
   if (shown_entry >= 1)
     wkit::WDialogPutOption(Kind, shown_entry);
@@ -208,12 +205,12 @@ bool Phases_Steps::store() {
     std::string name;
     wkit::WDialogGetString(Name, name);
     const int entry = list_entry();
-    const auto before = std::tuple(rtrim(ph.Phase_Name), ph.Jbt, ph.ATZ);
-    if (rtrim(name) != rtrim(ph.Phase_Name)) ph.Phase_Name = name.substr(0, 164);
+    const auto before = std::tuple(text::rtrim(ph.Phase_Name), ph.Jbt, ph.ATZ);
+    if (text::rtrim(name) != text::rtrim(ph.Phase_Name)) ph.Phase_Name = name.substr(0, 164);
     // A kind the list lacks stays unless another entry was chosen.
     if (entry >= 1 && entry != -shown_entry) ph.Jbt = Kinds[entry - 1].jbt;
     ph.ATZ = static_cast<float>(atz);
-    if (std::tuple(rtrim(ph.Phase_Name), ph.Jbt, ph.ATZ) != before) E.Changed = true;
+    if (std::tuple(text::rtrim(ph.Phase_Name), ph.Jbt, ph.ATZ) != before) E.Changed = true;
   }
   lone_contribution(E);
   return true;

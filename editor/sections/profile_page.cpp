@@ -9,6 +9,7 @@
 #include "editor/sections/patterns_dialog.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
@@ -105,16 +106,11 @@ std::string single_layout_extension(const std::string& code) {
 
 bool single_layout(const Run_Model::Control_File_Model& m) { return m.Single_Format && m.Npatt == 1; }
 
-std::string strip(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 std::string shown_name(const Editor_State& E, int p) {
   const auto& pat = E.Model.Pattern(p);
-  if (single_layout(E.Model) && strip(pat.Dat_Name) == strip(E.Pcr_Code))
-    return strip(E.Pcr_Code) + single_layout_extension(strip(E.Pcr_Code));
-  return strip(pat.Dat_Name) + strip(pat.Dat_Ext);
+  if (single_layout(E.Model) && text::strip(pat.Dat_Name) == text::strip(E.Pcr_Code))
+    return text::strip(E.Pcr_Code) + single_layout_extension(text::strip(E.Pcr_Code));
+  return text::strip(pat.Dat_Name) + text::strip(pat.Dat_Ext);
 }
 
 // The range of the scattering-variable fields: degrees, or time of flight / energy.
@@ -187,7 +183,7 @@ void Profile_Fill(const Editor_State& E, int p) {
   if (pat.Npr == 8) {
     state(Own_Shp, true);
     state(Global_Shp, true);
-    wkit::WDialogPutRadioButton(platform::file_exists(strip(E.Pcr_Code) + ".shp") ? Own_Shp : Global_Shp);
+    wkit::WDialogPutRadioButton(platform::file_exists(text::strip(E.Pcr_Code) + ".shp") ? Own_Shp : Global_Shp);
   }
   wkit::take_dialog_error();
   wkit::WDialogSelect(Profile_Page);
@@ -245,7 +241,7 @@ bool Profile_Store(Editor_State& E, int p) {
   wkit::WDialogGetString(Data_File, name);
   const auto before = std::tuple(pat.Dat_Name, pat.Dat_Ext, pat.Ins, pat.Job, pat.Lambda, pat.Lambda_Weight, pat.Uni,
                                  pat.PSD, pat.Thmin, pat.Thmax, pat.Step, pat.Wdt, pat.Npr);
-  const std::string typed = strip(name.substr(0, 255));
+  const std::string typed = text::strip(name.substr(0, 255));
   if (typed != shown_name(E, p)) {
     if (const auto dot = typed.rfind('.'); dot != std::string::npos && typed.find('/', dot) == std::string::npos) {
       pat.Dat_Name = typed.substr(0, dot);
@@ -287,12 +283,12 @@ void browse(const Editor_State& E) {
   wkit::WDialogSelect(Profile_File_Tab);
   std::string name;
   wkit::WDialogGetString(Data_File, name);
-  name = strip(name);
+  name = text::strip(name);
   if (!wkit::WSelectFile("Name of Profile Data|*.dat;*.csv;*.xrdml|", wkit::SelectOption::MustExist, name,
                          "Zandrovi Input Files"))
     return;
   if (name.find('.', name.rfind('/') == std::string::npos ? 0 : name.rfind('/')) == std::string::npos)
-    name += single_layout_extension(strip(E.Pcr_Code));
+    name += single_layout_extension(text::strip(E.Pcr_Code));
   wkit::WDialogSelect(Profile_File_Tab);
   wkit::WDialogPutString(Data_File, name);
 }

@@ -60,7 +60,7 @@ std::string translation_text(const float* t, int width, int decimals) {
 // Three reals of a translation text; blank gives 0, 0, 0.
 bool translation(const std::string& text, float* t) {
   t[0] = t[1] = t[2] = 0;
-  if (Strip(text).empty()) return true;
+  if (text::strip(text).empty()) return true;
   std::array<float, 4> v{};
   std::array<int, 4> iv{};
   int n = 0;
@@ -146,7 +146,7 @@ void Restraints_Run::fill_linear() {
   size_linear_rows(n, variables);
   for (int i = 1; i <= n; ++i) {
     const auto& r = m.Linear_Restraints[static_cast<std::size_t>(i - 1)];
-    wkit::WGridPutCellString(Linear_Grid, 1, i, Strip(r.LR_Ident).substr(0, 8));
+    wkit::WGridPutCellString(Linear_Grid, 1, i, text::strip(r.LR_Ident).substr(0, 8));
     wkit::WGridPutCellInteger(Linear_Grid, 2, i, r.LR_Ncoef);
     wkit::WGridPutCellReal(Linear_Grid, 3, i, r.LR_Value, "(f10.5)");
     wkit::WGridPutCellReal(Linear_Grid, 4, i, r.LR_Sigma, "(f10.5)");
@@ -172,7 +172,7 @@ void phase_head(int page, int count_field, const Run_Model::Phase_Record& ph, in
   wkit::WDialogColour(Phase_Field, -1, 65535);
   wkit::WDialogRangeInteger(Phase_Field, 1, std::max(nph, 1));
   wkit::WDialogPutInteger(Phase_Field, 1);
-  wkit::WDialogPutString(Phase_Name, Strip(ph.Phase_Name).substr(0, 164));
+  wkit::WDialogPutString(Phase_Name, text::strip(ph.Phase_Name).substr(0, 164));
   wkit::WDialogColour(count_field, -1, 65535);
   wkit::WDialogRangeInteger(count_field, 0, Max_Rows);
 }
@@ -192,8 +192,8 @@ void Restraints_Run::fill_phase_tabs() {
   if (nd > 0) wkit::WGridRows(Distance_Grid, nd);
   for (int i = 1; i <= nd; ++i) {
     const auto& d = ph.Dis_Restraints[static_cast<std::size_t>(i - 1)];
-    wkit::WGridPutCellString(Distance_Grid, 1, i, Strip(d.Dis_Lab[0]).substr(0, 4));
-    wkit::WGridPutCellString(Distance_Grid, 2, i, Strip(d.Dis_Lab[1]).substr(0, 4));
+    wkit::WGridPutCellString(Distance_Grid, 1, i, text::strip(d.Dis_Lab[0]).substr(0, 4));
+    wkit::WGridPutCellString(Distance_Grid, 2, i, text::strip(d.Dis_Lab[1]).substr(0, 4));
     rotation_cells(Distance_Grid, 3, i, d.Dis_Sym);
     wkit::WGridPutCellString(Distance_Grid, 5, i, translation_text(d.Dis_Trans.data(), 9, 4));
     wkit::WGridPutCellReal(Distance_Grid, 6, i, d.Dis_Val, "(f8.4)");
@@ -209,7 +209,7 @@ void Restraints_Run::fill_phase_tabs() {
     if (nm > 0) wkit::WGridRows(Moment_Grid, nm);
     for (int i = 1; i <= nm; ++i) {
       const auto& r = ph.Mom_Restraints[static_cast<std::size_t>(i - 1)];
-      wkit::WGridPutCellString(Moment_Grid, 1, i, Strip(r.Mom_Lab).substr(0, 2));
+      wkit::WGridPutCellString(Moment_Grid, 1, i, text::strip(r.Mom_Lab).substr(0, 2));
       wkit::WGridPutCellReal(Moment_Grid, 2, i, r.Mom_Val, "(f8.5)");
       wkit::WGridPutCellReal(Moment_Grid, 3, i, r.Mom_Sig, "(f8.5)");
     }
@@ -223,7 +223,7 @@ void Restraints_Run::fill_phase_tabs() {
   if (na > 0) wkit::WGridRows(Angle_Grid, na);
   for (int i = 1; i <= na; ++i) {
     const auto& a = ph.Ang_Restraints[static_cast<std::size_t>(i - 1)];
-    for (int k = 0; k < 3; ++k) wkit::WGridPutCellString(Angle_Grid, 1 + k, i, Strip(a.Ang_Lab[static_cast<std::size_t>(k)]).substr(0, 4));
+    for (int k = 0; k < 3; ++k) wkit::WGridPutCellString(Angle_Grid, 1 + k, i, text::strip(a.Ang_Lab[static_cast<std::size_t>(k)]).substr(0, 4));
     rotation_cells(Angle_Grid, 4, i, a.Ang_Sym[0]);
     rotation_cells(Angle_Grid, 6, i, a.Ang_Sym[1]);
     wkit::WGridPutCellString(Angle_Grid, 8, i, translation_text(a.Ang_Trans.data(), 11, 5));
@@ -257,7 +257,7 @@ void Restraints_Run::count_changed(int page, int field) {
 std::string cell_text(int grid, int column, int row) {
   std::string t;
   wkit::WGridGetCellString(grid, column, row, t);
-  return Strip(t);
+  return text::strip(t);
 }
 float real(int grid, int column, int row) {
   double v = 0;

@@ -8,6 +8,7 @@
 #include "editor/sections/patterns_dialog.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
 namespace {
@@ -37,7 +38,7 @@ float coefficient(const Scattering_Entry& e, int k) {
 void put_analytical_row(const Run_Model::Pattern_Record& pat, const Scattering_Entry& e, int row) {
   const int g = Analytical_Grid;
   for (int c = 1; c <= 12; ++c) wkit::WGridClearCell(g, c, row);
-  wkit::WGridPutCellString(g, 1, row, Strip(e.Sf_Label));
+  wkit::WGridPutCellString(g, 1, row, text::strip(e.Sf_Label));
   wkit::WGridPutCellReal(g, 2, row, e.Sf_Anom_Real, "(f12.5)");
   if (e.Sf_Kind == 0 && neutron(pat.Job)) return;
   wkit::WGridPutCellReal(g, 3, row, e.Sf_Anom_Imag, "(f12.5)");
@@ -48,7 +49,7 @@ void put_analytical_row(const Run_Model::Pattern_Record& pat, const Scattering_E
 // The block of a table from `row`; the row after it.
 int put_table_block(const Scattering_Entry& e, int row) {
   const int g = Tabulated_Grid;
-  wkit::WGridPutCellString(g, 1, row, Strip(e.Sf_Label));
+  wkit::WGridPutCellString(g, 1, row, text::strip(e.Sf_Label));
   wkit::WGridPutCellReal(g, 2, row, e.Sf_Anom_Real, "(f12.5)");
   wkit::WGridPutCellReal(g, 3, row, e.Sf_Anom_Imag, "(f12.5)");
   const int n = std::min<int>({e.Sf_Tab_N, static_cast<int>(e.Sf_Tab_X.size()), static_cast<int>(e.Sf_Coef.size())});
@@ -75,7 +76,7 @@ double real_cell(int grid, int column, int row) {
 std::string cell(int grid, int column, int row) {
   std::string t;
   wkit::WGridGetCellString(grid, column, row, t);
-  return Strip(t).substr(0, 4);
+  return text::strip(t).substr(0, 4);
 }
 
 bool refuse(const std::string& why) {
@@ -127,20 +128,20 @@ bool table_sets(int wanted, std::vector<Scattering_Entry>& sets, std::string& wh
     if (x != y) return why = "Input values are incorrect: row " + std::to_string(r) + " holds half a pair", false;
     Scattering_Entry& e = sets.back();
     if (e.Sf_Tab_N >= Max_Pairs)
-      return why = "The table of " + Strip(e.Sf_Label) + " holds more than " + std::to_string(Max_Pairs) + " pairs", false;
+      return why = "The table of " + text::strip(e.Sf_Label) + " holds more than " + std::to_string(Max_Pairs) + " pairs", false;
     e.Sf_Tab_X.push_back(static_cast<float>(real_cell(g, 4, r)));
     e.Sf_Coef.push_back(static_cast<float>(real_cell(g, 5, r)));
     ++e.Sf_Tab_N;
   }
   if (static_cast<int>(sets.size()) < wanted) return why = "Input values are incorrect", false;
   for (const auto& e : sets)
-    if (e.Sf_Tab_N == 0) return why = "Input values are incorrect: the table of " + Strip(e.Sf_Label) + " has no pair", false;
+    if (e.Sf_Tab_N == 0) return why = "Input values are incorrect: the table of " + text::strip(e.Sf_Label) + " has no pair", false;
   sets.resize(static_cast<std::size_t>(wanted));
   return true;
 }
 
 bool same(const Scattering_Entry& a, const Scattering_Entry& b) {
-  return Strip(a.Sf_Label) == Strip(b.Sf_Label) && a.Sf_Anom_Real == b.Sf_Anom_Real && a.Sf_Anom_Imag == b.Sf_Anom_Imag &&
+  return text::strip(a.Sf_Label) == text::strip(b.Sf_Label) && a.Sf_Anom_Real == b.Sf_Anom_Real && a.Sf_Anom_Imag == b.Sf_Anom_Imag &&
          a.Sf_Kind == b.Sf_Kind && a.Sf_Tab_N == b.Sf_Tab_N && a.Sf_Coef == b.Sf_Coef && a.Sf_Tab_X == b.Sf_Tab_X;
 }
 
@@ -207,7 +208,7 @@ bool Scattering_Store(Editor_State& E, int p) {
     Scattering_Entry e;
     if (!analytical_set(pat.Job, r, e, why)) return refuse(why);
     // The (sin(theta)/lambda, f) pairs kept with the set of the same symbol.
-    if (r <= static_cast<int>(pat.Sf.size()) && Strip(pat.Sf[static_cast<std::size_t>(r - 1)].Sf_Label) == Strip(e.Sf_Label)) {
+    if (r <= static_cast<int>(pat.Sf.size()) && text::strip(pat.Sf[static_cast<std::size_t>(r - 1)].Sf_Label) == text::strip(e.Sf_Label)) {
       e.Sf_Pair_X = pat.Sf[static_cast<std::size_t>(r - 1)].Sf_Pair_X;
       e.Sf_Pair_Y = pat.Sf[static_cast<std::size_t>(r - 1)].Sf_Pair_Y;
     }
@@ -217,7 +218,7 @@ bool Scattering_Store(Editor_State& E, int p) {
     for (const auto& e : sets)
       if (e.Sf_Kind == 1 || (e.Sf_Kind == 0 && !neutron(pat.Job)))
         return refuse("Analytical form factors and tabulated ones cannot be given together for one pattern: "
-                      "the control file holds either (" + Strip(e.Sf_Label) + ")");
+                      "the control file holds either (" + text::strip(e.Sf_Label) + ")");
     std::vector<Scattering_Entry> tables;
     if (!table_sets(m, tables, why)) return refuse(why);
     sets.insert(sets.end(), tables.begin(), tables.end());

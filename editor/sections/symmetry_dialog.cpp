@@ -33,10 +33,6 @@ constexpr long Yellow = 65535;
 const char* const Laue_Entries[] = {"-1",  "2/m",  "mmm", "4/m", "4/mmm", "-3 R", "-3m R",
                                     "-3",  "-3m1", "-31m", "6/m", "6/mmm", "m3",   "m3m"};
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
-  return s;
-}
 int rows_for_ops(int n) { return (n + 1) / 2; }
 int ops_row(int k) { return (k + 1) / 2; }
 int ops_column(int k) { return k % 2 == 1 ? 1 : 4; }  // the operator's number column
@@ -48,9 +44,9 @@ bool known_mode(int isy) { return isy == 0 || isy == -1 || isy == -2; }
 // The group of a symbol; false when the library cannot build it.
 bool build_group(const std::string& symbol, CS::Space_Group_Type& sg, std::string& why) {
   CS::Init_Err_Symm();
-  TELK_Crystallographic_Symmetry::Set_SpaceGroup(Strip(symbol), sg);
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup(text::strip(symbol), sg);
   if (!CS::Symm_Error_Flag && sg.Spg_Num != 0 && sg.Num_Ops >= 1) return true;
-  why = CS::Symm_Error_Flag ? Strip(CS::Symm_Error_Text) : "no space group of that symbol";
+  why = CS::Symm_Error_Flag ? text::strip(CS::Symm_Error_Text) : "no space group of that symbol";
   CS::Init_Err_Symm();
   return false;
 }
@@ -96,7 +92,7 @@ void fill_operators(const Run_Model::Phase_Record& ph, int kind, const Symmetry_
       for (int k = 1; k <= shown && k <= static_cast<int>(sg.SymopSymb.size()); ++k) {
         wkit::WGridPutCellInteger(Ops_Grid, ops_column(k), ops_row(k), k);
         wkit::WGridPutCellString(Ops_Grid, ops_column(k) + 1, ops_row(k),
-                                 Strip(sg.SymopSymb[static_cast<std::size_t>(k - 1)]).substr(0, 50));
+                                 text::strip(sg.SymopSymb[static_cast<std::size_t>(k - 1)]).substr(0, 50));
       }
     }
     for (int c : {2, 3, 5, 6}) wkit::WGridState(Ops_Grid, c, FieldState::ReadOnly);
@@ -182,7 +178,7 @@ void fill_lines(const Run_Model::Phase_Record& ph, const Symmetry_Work& w) {
   for (const std::string& line : ph.Sym_Lines) {
     const std::string key = text::upper(line.substr(0, 4));
     const auto blank = line.find(' ');
-    const std::string text = blank == std::string::npos ? std::string() : Strip(line.substr(blank + 1)).substr(0, width);
+    const std::string text = blank == std::string::npos ? std::string() : text::strip(line.substr(blank + 1)).substr(0, width);
     if (key == "SYMM") {
       ++op;
       wkit::WDialogSelect(Symmetry_Operators_Page);
@@ -212,7 +208,7 @@ void fill_lines(const Run_Model::Phase_Record& ph, const Symmetry_Work& w) {
 std::string cell_text(int grid, int column, int row, std::size_t width) {
   std::string t;
   wkit::WGridGetCellString(grid, column, row, t);
-  return rtrim(t.substr(0, std::min(t.size(), width)));
+  return text::rtrim(t.substr(0, std::min(t.size(), width)), " \r");
 }
 
 // The lines of mode -1 from the grids: per operator its SYMM line, then its
@@ -300,7 +296,7 @@ bool Symmetry_Run::store() {
   std::string symbol;
   int mode = 0;
   read_head(symbol, mode);
-  symbol = Strip(symbol).substr(0, 20);
+  symbol = text::strip(symbol).substr(0, 20);
   const int a = std::abs(kind);
   // A mode the list does not hold (numeric operators) is kept while the list is not changed.
   const bool keep_mode = !known_mode(ph.Isy) && entry_of_mode(mode) == opening_entry;
@@ -311,7 +307,7 @@ bool Symmetry_Run::store() {
     wkit::WDialogSelect(Symmetry_Dialog);
     return false;
   }
-  const bool new_symbol = text::upper(symbol) != text::upper(Strip(opening_symbol));
+  const bool new_symbol = text::upper(symbol) != text::upper(text::strip(opening_symbol));
   ph.SpG_Symbol = symbol;
   if (!keep_mode) {
     ph.Isy = mode;
@@ -407,18 +403,18 @@ bool dialog_message(int d) {
 
 
 std::string Matrix_Line(const std::string& keyword, const std::string& text, double phase) {
-  return keyword + rtrim(text) + "," + fortran_io::write_F(phase, 6, 3);
+  return keyword + text::rtrim(text, " \r") + "," + fortran_io::write_F(phase, 6, 3);
 }
 
 void Split_Matrix_Text(const std::string& text, std::string& matrix, double& phase) {
   const auto comma = text.rfind(',');
   phase = 0;
-  matrix = Strip(text.substr(0, comma));
+  matrix = text::strip(text.substr(0, comma));
   if (comma == std::string::npos) return;
   try {
     phase = std::stod(text.substr(comma + 1));
   } catch (...) {
-    matrix = Strip(text);  // no number after the last comma: all of it is the matrix
+    matrix = text::strip(text);  // no number after the last comma: all of it is the matrix
   }
 }
 
@@ -429,7 +425,7 @@ void Fill_Symmetry_Pages(const Editor_State& E, int phase, int kind, const Symme
     wkit::WDialogTabState(Tabs, p, FieldState::Disabled);
   wkit::WDialogPutOption(Mode_List, entry_of_mode(w.mode));
   Field_On(Automatic, w.mode == 0);
-  if (!Strip(symbol).empty()) wkit::WDialogPutString(Symbol, Strip(symbol));
+  if (!text::strip(symbol).empty()) wkit::WDialogPutString(Symbol, text::strip(symbol));
   wkit::WDialogTabState(Tabs, Symmetry_Operators_Page, FieldState::Enabled);
   fill_operators(ph, kind, w, symbol);
   fill_matrices(kind, w);
@@ -461,7 +457,7 @@ void Dialog_Phase_Symmetry(Editor_State& E, int phase, int kind) {
         std::string symbol;
         int mode = 0;
         read_head(symbol, mode);
-        if (mode == 0 && text::upper(Strip(symbol)) != text::upper(Strip(run.opening_symbol))) Field_On(Automatic, true);
+        if (mode == 0 && text::upper(text::strip(symbol)) != text::upper(text::strip(run.opening_symbol))) Field_On(Automatic, true);
       },
       [&] { return run.store(); },
       [&](int b) {

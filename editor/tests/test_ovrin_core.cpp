@@ -52,6 +52,19 @@ TEST(OvrinCore, CodeFromTheCommandLine) {
   for (const auto& c : chosen) EXPECT_EQ(Ovrin::Code_Of_Chosen_Name(c.chosen), c.code) << c.chosen;
 }
 
+// Selectors start in the current file's folder, not the last one worked in.
+TEST(OvrinCore, SelectorsStartInTheCurrentFilesFolder) {
+  Ovrin::Editor_State E;
+  E.Last_Directory = "/data/older";
+  EXPECT_EQ(Ovrin::Selector_Start(E), "/data/older/");
+  E.Pcr_Code = "/data/now/nacl";
+  EXPECT_EQ(Ovrin::Selector_Start(E), "/data/now/");
+  E.Pcr_Code = "nacl";  // from the command line: the working directory
+  EXPECT_EQ(Ovrin::Selector_Start(E), platform::current_directory() + "/");
+  E.Pcr_Code.clear(), E.Last_Directory.clear();
+  EXPECT_EQ(Ovrin::Selector_Start(E), "");
+}
+
 TEST(OvrinCore, SettingsReadAndWritten) {
   Temp_Dir t("settings");
   Ovrin::Editor_State E;
@@ -143,6 +156,7 @@ bool writer_text(const std::string& code, std::string& text, std::string& why) {
   std::ostringstream sink;
   m.Screen = &sink;
   m.Job_Code = code;
+  m.Input_Files_Optional = true;  // as the editor reads: a missing input file is named, not refused
   if (!fortran_io::open_unit(1, code + ".pcr", fortran_io::UnitMode::Read)) return false;
   Pcr_Reader::Read_Control_File(m);
   fortran_io::close_unit(1);

@@ -807,9 +807,16 @@ TEST_F(OvrinSections, OutputDistancePageWithBondValencesAndItsNameColumns) {
   EXPECT_EQ(m.Phase(2).Jdi, 3);
   EXPECT_EQ(m.Phase(2).Bv_Calc, "BVS");
   EXPECT_FLOAT_EQ(m.Phase(2).Max_Dst, 3.1f);
+  EXPECT_FLOAT_EQ(m.Phase(2).Max_Ang, 2.5f);  // the angle limit from its own column
   wkit::WDialogUnload(Ovrin::Output_Dialog);
   std::string message;
   EXPECT_TRUE(Ovrin::Write_Current_File(E, message)) << message;
+  // Both limits read back from the file as written.
+  Ovrin::Editor_State R;
+  R.Pcr_Code = E.Pcr_Code;
+  ASSERT_TRUE(Ovrin::Read_Current_File(R, message)) << message;
+  EXPECT_FLOAT_EQ(R.Model.Phase(2).Max_Dst, 3.1f);
+  EXPECT_FLOAT_EQ(R.Model.Phase(2).Max_Ang, 2.5f);
 }
 
 }  // namespace

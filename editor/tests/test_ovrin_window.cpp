@@ -12,6 +12,7 @@
 #include "editor/sections/general_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
+#include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/control_writer.h"
@@ -56,6 +57,16 @@ class OvrinWindow : public ovrin_test::Folder_Test {
     return text;
   }
 };
+
+TEST(OvrinStatusBar, DateAndTimeAreZeroPadded) {
+  platform::DateTime d;
+  d.year = 2026, d.month = 1, d.day = 3, d.hour = 9, d.minute = 5, d.second = 0;
+  EXPECT_EQ(Ovrin::Status_Date_Text(d), "03/01/2026");
+  EXPECT_EQ(Ovrin::Status_Time_Text(d), "09:05:00");
+  d.month = 12, d.day = 30, d.hour = 15, d.minute = 36, d.second = 59;
+  EXPECT_EQ(Ovrin::Status_Date_Text(d), "30/12/2026");
+  EXPECT_EQ(Ovrin::Status_Time_Text(d), "15:36:59");
+}
 
 TEST_F(OvrinWindow, StartsWithoutAFileDisabledAndWritesItsSettingsAtExit) {
   Ovrin::Editor_State E;
@@ -293,6 +304,61 @@ TEST_F(OvrinWindow, ViewersShowTheJobsFilesAndTheUnsavedModel) {
   EXPECT_EQ(slurp(dir / "shown.txt"), writer_text("nacl"));
   EXPECT_FALSE(fs::exists("Unsaved.pcr"));
   EXPECT_TRUE(fs::exists("about.png"));
+}
+
+// A control file naming a resolution or annealing file that is missing is
+// opened, the missing file named, so that its name can be corrected; saved,
+// it still names it, and the main program's reading refuses it as before.
+TEST_F(OvrinWindow, MissingInputFilesAreNamedAndTheFileIsOpenedAllTheSame) {
+  struct Case {
+    const char *pcr, *code, *missing, *refusal;
+  };
+  for (const Case& c : {Case{"examples/brucite/brucite_res.pcr", "res", "brucite.irf", "The IRF file: brucite.irf does not exist"},
+                        Case{"examples/brucite/brucite_sa.pcr", "sa", "brucite_spr.spr",
+                             "Error reading the profile intensity file: brucite_spr.spr"}}) {
+    SCOPED_TRACE(c.code);
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    fixture(c.pcr, c.code);
+    fs::remove(dir / c.missing);
+    Ovrin::Editor_State E;
+    script(std::string("box 1 ") + c.missing + "\nmenu 40036\nbox 1 " + c.missing + "\nmenu 40008\nmenu 40005\n");
+    ASSERT_TRUE(Ovrin::Start_Editor(E, {std::string(c.code) + ".pcr"}));
+    EXPECT_TRUE(E.Have_Model);
+    EXPECT_EQ(wkit::WMenuGetState(40008, wkit::MenuState::Enabled), 1);
+    Ovrin::Run_Message_Loop(E);
+    Ovrin::End_Editor(E);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    EXPECT_NE(slurp(std::string(c.code) + ".pcr").find(std::string(c.missing).substr(0, 11)), std::string::npos);
+    Run_Model::Control_File_Model m;
+    std::ostringstream sink;
+    m.Screen = &sink;
+    m.Job_Code = c.code;
+    fortran_io::open_unit(1, std::string(c.code) + ".pcr", fortran_io::UnitMode::Read);
+    Pcr_Reader::Read_Control_File(m);
+    fortran_io::close_unit(1);
+    EXPECT_NE(TELK_String_Utilities::FindFMT_Status, 0);
+    EXPECT_NE(TELK_String_Utilities::FindFMT_Message.txt[0].find(c.refusal), std::string::npos)
+        << TELK_String_Utilities::FindFMT_Message.txt[0];
+  }
+}
+
+// Without an outside editor the file is shown in a child window of its own;
+// the main window keeps its panel of section buttons.
+TEST_F(OvrinWindow, KitsEditorShowsTheFileInAChildWindowAndKeepsThePanel) {
+  fixture("main/reader/tests/data/nacl-min.pcr", "nacl");
+  std::ofstream("nacl.sum") << "summary\n";
+  Ovrin::Editor_State E;
+  script("menu 40023\nsnapshot 1 child.txt\nsnapshot 1 child.png\nclose 1\nsnapshot 0 main.png\n"
+         "menu 40036\nmenu 40024\nsnapshot 2 sum.txt\nclose 2\nmenu 40005\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(E, {"nacl.pcr"}));
+  Ovrin::Run_Message_Loop(E);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(wkit::editor_length(0), -1);  // no editor took the main window's place
+  EXPECT_TRUE(wkit::WDialogSelect(Ovrin::Main_Panel));
+  EXPECT_EQ(wkit::dialog_field_state(1002), wkit::FieldState::Enabled);
+  Ovrin::End_Editor(E);
+  EXPECT_EQ(slurp(dir / "child.txt"), slurp(dir / "nacl.pcr") + "\n");
+  EXPECT_EQ(slurp(dir / "sum.txt"), "summary\n\n");
 }
 
 TEST(OvrinGeneral, TitleFieldWithoutAndWithTheCommWord) {

@@ -278,6 +278,40 @@ TEST_F(RefinementDialog, BadCellsAreRefusedAtTheCellAndTheStoredValueComesBack) 
     EXPECT_EQ(!Ovrin::Cell_Refusal(text, -9999, 9999, v).empty(), refused) << text;
 }
 
+// OK on pages left alone keeps the values as read, not the digits the grids
+// show; the wavelength edited on the instrumental page is the one the run
+// uses: both wavelengths of the doublet (their ratio kept), the zero-shift
+// line's refinable one with them.
+TEST_F(RefinementDialog, UntouchedCellsKeepTheirValuesAndTheWavelengthIsTheRunsOwn) {
+  fixture("examples/brucite/brucite.pcr", "", "bru");
+  auto m = read_model("bru");
+  m.Pattern(1).Glb[13] = 224.167f, m.Pattern(1).Glb[14] = 1234.57f;  // shown as 224.17 and 1234.6
+  std::ofstream("bru.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("bru");
+  run("bru", "button 1030 181\nbutton 1125 124\nbutton 1 128\nbutton 1127 124\nbutton 1 131\n"
+             "button 1 104\nmenu 40008\nmenu 40005\n");
+  EXPECT_EQ(slurp("bru.pcr"), writer_text(m));
+  run("bru", "button 1030 181\nbutton 1127 124\ncell 1415 131 7 1 1.5406\nbutton 1 131\n"
+             "button 1 104\nmenu 40008\nmenu 40005\n");
+  const auto w = read_model("bru");
+  EXPECT_FLOAT_EQ(w.Pattern(1).Lambda[0], 1.5406f);
+  EXPECT_NEAR(w.Pattern(1).Lambda[1], 1.5406 * 1.544390 / 1.540560, 2e-6);
+  EXPECT_FLOAT_EQ(w.Pattern(1).Glb[8], 1.5406f);
+  EXPECT_EQ(w.Pattern(1).Glb[0], m.Pattern(1).Glb[0]);  // Zero keeps its own value
+  EXPECT_EQ(w.Pattern(1).Lambda_Weight, m.Pattern(1).Lambda_Weight);
+  // A zero-shift line without its wavelength: ticked for refinement, the
+  // refinable wavelength starts from the one shown.
+  auto z = w;
+  z.Pattern(1).Glb[8] = 0.0f;
+  std::ofstream("bru.pcr", std::ios::binary) << writer_text(z);
+  run("bru", "button 1030 181\nbutton 1127 124\ncell 1415 131 8 1 1\nbutton 1 131\n"
+             "button 1 104\nmenu 40008\nmenu 40005\n");
+  const auto r = read_model("bru");
+  EXPECT_FLOAT_EQ(r.Pattern(1).Glb[8], w.Pattern(1).Lambda[0]);
+  EXPECT_NE(r.Pattern(1).Glb_Code[8], 0.0f);
+  EXPECT_EQ(r.Pattern(1).Lambda, w.Pattern(1).Lambda);
+}
+
 TEST_F(RefinementDialog, ACodeTheMainProgramRefusesIsNamedAtItsCellUntilCleared) {
   fixture("examples/brucite/brucite.pcr", "", "brucite");
   // Biso of Mg with parameter number 501, beyond the main program's 500.

@@ -94,6 +94,8 @@ void Init_Control_Model(Control_File_Model& m) {
   f.Save_Calc_Files = m.Save_Calc_Files;
   f.Screen = m.Screen;
   f.Read_User_Line = m.Read_User_Line;
+  f.Input_Files_Optional = m.Input_Files_Optional;
+  f.Missing_Input_Files = std::move(m.Missing_Input_Files);
   f.Screen_Log = std::move(m.Screen_Log);
   f.Title = m.Title;
   f.Print_Pcr = m.Print_Pcr;

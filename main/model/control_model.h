@@ -446,6 +446,12 @@ struct Control_File_Model {
   std::ostream* Screen = nullptr;
   std::function<std::string()> Read_User_Line;
   std::vector<std::string> Screen_Log;  // the text of every screen line written
+  // Set by a program that edits the file instead of running it: an input file
+  // that the file names (resolution, profile-intensity, LAUE reflection or
+  // F(L) histogram file) and that is missing does not stop the reading; its
+  // name is kept in Missing_Input_Files, in the order read.
+  bool Input_Files_Optional = false;
+  std::vector<std::string> Missing_Input_Files;
 
   // ---- Job error state (also `Job_Error_Flag`, `Job_Error_Text`) ----
   bool Main_Error = false;

@@ -315,7 +315,9 @@ bool read_resolution_file_names(Reader& r) {
       return false;
     }
     p.Irf_Name = l;
-    if (!platform::file_exists(l)) {
+    if (!platform::file_exists(l) && m.Input_Files_Optional) {
+      m.Missing_Input_Files.push_back(l);
+    } else if (!platform::file_exists(l)) {
       set_error(100, {" The IRF file: " + l + " does not exist! -> Pattern#" + I(k, 3)});
       return false;
     }
@@ -335,7 +337,8 @@ bool check_pattern_switches(Reader& r) {
     }
     // The file's job type, wavelengths, range, geometry and profile win
     // over the lines of this file still to come.
-    if (p.Res != 0 && !Instrument_Resolution_Files::Read_Instrument_Resolution(m, k)) return false;
+    const bool missing = m.Input_Files_Optional && !platform::file_exists(p.Irf_Name);
+    if (p.Res != 0 && !missing && !Instrument_Resolution_Files::Read_Instrument_Resolution(m, k)) return false;
   }
   return true;
 }
@@ -681,6 +684,7 @@ namespace {
 void read_file(detail::Reader& r, std::optional<int> plot_request) {
   using namespace detail;
   Control_File_Model& m = r.m;
+  m.Missing_Input_Files.clear();
   int own_lines = 0;
   const bool head = read_head(r, own_lines);
   auto finish = [&]() {

@@ -56,7 +56,9 @@ bool Read_Intensity_Sets(Reader& r, int k) {
   for (int j = 1; j <= s.Laue_Sets; ++j) {
     std::string name;
     if (!name_line(r, name, " Error reading the names of Laue reflections files of pattern " + P3(k))) return false;
-    if (!platform::file_exists(name)) {
+    if (!platform::file_exists(name) && r.m.Input_Files_Optional) {
+      r.m.Missing_Input_Files.push_back(name);
+    } else if (!platform::file_exists(name)) {
       set_error(100, {" The LAUE reflection file: " + name + " does not exist! -> Pattern#" + P3(k)});
       return false;
     }
@@ -88,7 +90,9 @@ bool Read_Intensity_Sets(Reader& r, int k) {
       s.Histogram_File = left(text::rtrim(l.substr(at + 11, std::min<std::size_t>(80, l.size()) - std::min(l.size(), at + 11))));
       break;
     }
-    if (!platform::file_exists(s.Histogram_File)) {
+    if (!platform::file_exists(s.Histogram_File) && r.m.Input_Files_Optional) {
+      r.m.Missing_Input_Files.push_back(s.Histogram_File);
+    } else if (!platform::file_exists(s.Histogram_File)) {
       set_error(100, {" The F(L) histogram file: " + s.Histogram_File + " does not exist! -> Pattern#" + P3(k)});
       return false;
     }

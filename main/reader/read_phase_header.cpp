@@ -335,6 +335,7 @@ bool read_distance_lines(Reader& r, int n) {
       return false;
     }
     names->assign(static_cast<std::size_t>(count), std::string());
+    if (count == 0) continue;  // no names: no line (blank lines are passed over)
     std::vector<Target> t;
     for (auto& s : *names) t.push_back(&s);
     if (!read_data(r, "4444444444444444", t)) return false;

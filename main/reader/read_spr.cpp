@@ -18,6 +18,10 @@ bool Read_Spr_File(Reader& r, int pattern) {
   auto& spr = m.Spr_Points;
   spr = Run_Model::Profile_Points{};
   std::ifstream in(name);
+  if (!in && m.Input_Files_Optional) {
+    m.Missing_Input_Files.push_back(name);
+    return true;
+  }
   if (!in) {
     set_error(100, {" Error reading the profile intensity file: " + name + " (it cannot be opened)"});
     return false;
