@@ -7,10 +7,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "kits/rwkit/rwkit.h"
@@ -352,4 +355,125 @@ TEST(CardomexBufferFiles, ListReadAndEveryFileLoaded) {
   read_listed_files(d);
   EXPECT_FALSE(d.data_read_ok);
   EXPECT_EQ(d.nb_patterns, 0);
+}
+
+namespace {
+
+// The x and y columns of an XY file, its comment lines passed over.
+std::vector<std::pair<float, float>> xy_rows(const fs::path& p) {
+  std::vector<std::pair<float, float>> rows;
+  for (const auto& l : lines_of(p)) {
+    if (l.empty() || l[0] == '!') continue;
+    std::istringstream in(l);
+    float x = 0, y = 0;
+    if (in >> x >> y) rows.emplace_back(x, y);
+  }
+  return rows;
+}
+
+// 501 points from 10 to 20 degrees, step 0.02, y = 1000 + x.
+std::string ramp() {
+  std::string t;
+  char b[64];
+  for (int i = 0; i <= 500; ++i) {
+    std::snprintf(b, sizeof b, "%.2f %.1f\n", 10.0 + 0.02 * i, 1000.0 + 10.0 + 0.02 * i);
+    t += b;
+  }
+  return t;
+}
+
+// What a run prints on the error stream.
+struct Err_Capture {
+  std::ostringstream text;
+  std::streambuf* before = std::cerr.rdbuf(text.rdbuf());
+  ~Err_Capture() { std::cerr.rdbuf(before); }
+};
+
+}  // namespace
+
+// SAVE_AS_XY writes the pattern as it is plotted: after a change of its x
+// values (an x-space conversion, an offset) the whole pattern in its new x.
+TEST(CardomexExports, SaveAsXyAfterTheXValuesChanged) {
+  Here h;
+  const std::string data = h.write("ramp.dat", ramp());
+  h.write("d.cmd", "FILE " + data + " 1\nTRANSF_2THETA_TO_D\nSAVE_AS_XY\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, (h.dir / "d.cmd").string()));
+  auto rows = xy_rows(h.dir / "ramp_dat.XY");
+  ASSERT_EQ(rows.size(), 501u);
+  const float w = c.pat[0].wavelength;
+  auto d_of = [&](double tth) { return w / (2 * std::sin(tth * M_PI / 360)); };
+  float lo = 1e9f, hi = -1e9f;
+  for (const auto& [x, y] : rows) lo = std::min(lo, x), hi = std::max(hi, x);
+  EXPECT_NEAR(lo, d_of(20.0), 1e-3);
+  EXPECT_NEAR(hi, d_of(10.0), 1e-3);
+
+  h.write("o.cmd", "FILE " + data + " 1\nOFFSET_X 0.1\nSAVE_AS_XY\n");
+  Cardomex c2 = quiet_run();
+  ASSERT_TRUE(run_command_file(c2, (h.dir / "o.cmd").string()));
+  rows = xy_rows(h.dir / "ramp_dat.XY");
+  ASSERT_EQ(rows.size(), 501u);
+  EXPECT_NEAR(rows.front().first, 10.1f, 1e-4f);
+  EXPECT_NEAR(rows.back().first, 20.1f, 1e-4f);
+  EXPECT_NEAR(rows.front().second, 1010.0f, 1e-3f);
+
+  // Limits that hold no point write nothing and fail the run.
+  fs::remove(h.dir / "ramp_dat.XY");
+  h.write("none.cmd", "FILE " + data + " 1\nSAVE_AS_XY 40 50\n");
+  Cardomex c3 = quiet_run();
+  Err_Capture err;
+  EXPECT_FALSE(run_command_file(c3, (h.dir / "none.cmd").string()));
+  EXPECT_FALSE(fs::exists(h.dir / "ramp_dat.XY"));
+  EXPECT_NE(err.text.str().find("No point of the pattern lies between"), std::string::npos) << err.text.str();
+}
+
+// SUBSTRACT with its files writes file_1 - file_2 (times the factor) to
+// stem1-stem2.xy; alone, it makes the difference of the two patterns read
+// the pattern that later keywords write.
+TEST(CardomexExports, SubstractWritesTheDifference) {
+  Here h;
+  const std::string a = h.write("a.dat", "14.9 1000\n15.0 1100\n15.1 1200\n");
+  const std::string b = h.write("b.dat", "14.9 300\n15.0 330\n15.1 360\n");
+  h.write("s.cmd", "SUBSTRACT " + a + " " + b + " 1\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, (h.dir / "s.cmd").string()));
+  auto rows = xy_rows(h.dir / "a-b.xy");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_FLOAT_EQ(rows[1].first, 15.0f);
+  EXPECT_FLOAT_EQ(rows[1].second, 770.0f);
+  const auto head = lines_of(h.dir / "a-b.xy");
+  EXPECT_EQ(head[0], "! File 1 : " + a);
+  EXPECT_EQ(head[1], "! File 2 : " + b);
+  EXPECT_EQ(c.nb_patterns, 0) << "the patterns are given up";
+
+  // With a factor, and after a file read before: still a - b.
+  h.write("f.cmd", "FILE " + b + " 1\nSUBSTRACT " + a + " " + b + " 1 2.0\n");
+  Cardomex c2 = quiet_run();
+  ASSERT_TRUE(run_command_file(c2, (h.dir / "f.cmd").string()));
+  rows = xy_rows(h.dir / "a-b.xy");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_FLOAT_EQ(rows[1].second, 1540.0f);
+
+  h.write("bare.cmd", "FILE " + a + " 1\nFILE " + b + " 1\nSUBSTRACT\nSAVE_AS_XY\n");
+  Cardomex c3 = quiet_run();
+  ASSERT_TRUE(run_command_file(c3, (h.dir / "bare.cmd").string()));
+  rows = xy_rows(h.dir / "b_dat.XY");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_FLOAT_EQ(rows[1].second, 770.0f);
+
+  // The argument errors stop the run with their message.
+  const std::pair<std::string, const char*> bad[] = {
+      {"SUBSTRACT " + a + " " + b, "\"SUBSTRACT\" keyword needs at least 3 arguments"},
+      {"SUBSTRACT " + a + " " + b + " one", "Error reading 'REMOVE_FILES' argument in bad.cmd"},
+      {"SUBSTRACT " + a + " " + b + " 14", "Wrong format (#14) for SUBSTRACT routine"},
+      {"SUBSTRACT " + a + " " + b + " 77", "Erroneous Cardomex format number"},
+      {"SUBSTRACT " + a + " " + (h.dir / "gone.dat").string() + " 1", "gone.dat does not exist"},
+  };
+  for (const auto& [line, want] : bad) {
+    h.write("bad.cmd", line + "\n");
+    Cardomex k = quiet_run();
+    Err_Capture err;
+    EXPECT_FALSE(run_command_file(k, (h.dir / "bad.cmd").string())) << line;
+    EXPECT_NE(err.text.str().find(want), std::string::npos) << line << "\n" << err.text.str();
+  }
 }
