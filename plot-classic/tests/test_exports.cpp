@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 
 #include "kits/rwkit/rwkit.h"
 #include "plot-classic/readers/buffer_files.h"
 #include "plot-classic/readers/control_file.h"
+#include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/exports.h"
@@ -476,4 +478,87 @@ TEST(CardomexExports, SubstractWritesTheDifference) {
     EXPECT_FALSE(run_command_file(k, (h.dir / "bad.cmd").string())) << line;
     EXPECT_NE(err.text.str().find(want), std::string::npos) << line << "\n" << err.text.str();
   }
+}
+
+namespace {
+
+// The pixels of a 24-bit BMP file, rows from the top, 0xRRGGBB.
+std::vector<std::vector<int>> bmp_pixels(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<int>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+                            static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned char>(b[at + 3]) << 24);
+  };
+  if (b.size() < 54) return {};
+  const int off = u32(10), w = u32(18), h = std::abs(u32(22));
+  const bool bottom_up = u32(22) > 0;
+  const std::size_t row = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
+  std::vector<std::vector<int>> px(h, std::vector<int>(w));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::size_t at = off + (bottom_up ? h - 1 - y : y) * row + 3 * static_cast<std::size_t>(x);
+      if (at + 2 >= b.size()) return {};
+      px[y][x] = static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned char>(b[at + 1]) << 8 |
+                 static_cast<unsigned char>(b[at]);
+    }
+  return px;
+}
+
+}  // namespace
+
+// A plot drawn as narrow as the window of a 1024 x 768 screen (the BITMAP
+// keyword draws the main window's plot): the long title is shown whole
+// (smaller, or on two lines), and the names block, whose place leaves it too
+// little room, is moved to end inside the frame.
+TEST(CardomexDrawing, NarrowPlotShowsTheWholeTitleAndKeepsTheNamesInTheFrame) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Here h;
+  const std::string title =
+      "Brucite Mg(OH)2, X-ray Cu K-alpha1/K-alpha2, March-Dollase (001)    CELL:    3.15024   3.15024   "
+      "4.77032   90.0000   90.0000  120.0000  SPGR: P -3 m 1         TEMP:      0.0";
+  const std::string data = h.write("a_pattern_with_a_long_name.dat", "XYDATA\n" + title + "\n!\n!\n!\n!\n" + ramp());
+  h.write("bmp.cmd", "FILE " + data + " 1\nBITMAP\n");
+  Cardomex c;  // started as the program starts, its settings' colours and fonts
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  read_cardomex_set(c, false);
+  definition_couleurs(c);
+  c.main_window_position = {0.1f, 0.1f, 0.56f, 0.7f};  // a bitmap of 819 x 768
+  ASSERT_TRUE(run_command_file(c, (h.dir / "bmp.cmd").string()));
+  ASSERT_EQ(c.title, title);
+  const auto px = bmp_pixels(h.dir / "a_pattern_with_a_long_name.BMP");
+  ASSERT_GT(px.size(), 100u);
+  const int height = static_cast<int>(px.size()), width = static_cast<int>(px[0].size());
+  ASSERT_LT(width, 1000) << "a narrow window";
+  // Right of the frame, beside the names block, only the background.
+  const int x0 = static_cast<int>(c.frame_right * width) + 4;
+  const int y0 = static_cast<int>((c.names_pos[1] - 0.04) * height), y1 = static_cast<int>((c.names_pos[1] + 0.06) * height);
+  const int background = px[y0][width - 2];
+  int ink = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < width - 1; ++x) ink += px[y][x] != background;
+  EXPECT_EQ(ink, 0) << "pixels of the names block right of the frame";
+  int inside = 0;  // the block is drawn, inside the frame
+  for (int y = y0; y < y1; ++y)
+    for (int x = width / 2; x < x0 - 8; ++x) inside += px[y][x] != px[y0][x0 - 8];
+  EXPECT_GT(inside, 50);
+  // The title on a drawing of the same size: every word shown, each line inside the width.
+  const int bitmap = rwkit::create_bitmap(width, height);
+  ASSERT_NE(bitmap, 0);
+  rwkit::Target t;
+  ASSERT_TRUE(rwkit::start_bitmap_draw(bitmap, t));
+  const Title_Layout l = title_layout(c, t);
+  std::string shown;
+  for (const auto& line : l.lines) {
+    int tw = 0;
+    ASSERT_TRUE(rwkit::get_text_extent(t, line, tw));
+    EXPECT_LE(tw, 0.96 * width) << line;
+    shown += (shown.empty() ? "" : " ") + line;
+  }
+  rwkit::end_bitmap_draw(t);
+  rwkit::delete_bitmap(bitmap);
+  EXPECT_EQ(free_items(shown), free_items(title)) << "every word of the title is shown";
+  EXPECT_GE(l.size, c.fonts[Font_Main_Title].size * 7 / 10);
 }
