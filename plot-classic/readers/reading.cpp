@@ -445,7 +445,7 @@ void lecture_fichier(Cardomex& c) {
   } else {
     read_with_library(c, library_word(c.current_format));
   }
-  if (c.data_read_ok) finite_points(c, std::min(before, c.nb_patterns - 1));
+  if (c.data_read_ok) finite_points(c, c.nb_patterns > before ? before : 0);  // columns replace the patterns
   if (!c.data_read_ok) {
     c.nb_patterns = before;
     c.nb_selected_patterns = selected_before;

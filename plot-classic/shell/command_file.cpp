@@ -77,6 +77,20 @@ void range_of_selected(Run& r) {
   r.c.zoom_xmin = r.save_x_min, r.c.zoom_xmax = r.save_x_max;
 }
 
+// Reads one data file (FILE, SUBSTRACT); false when the run stops.  A file
+// the reader refuses leaves `data_read_ok` false and the run going.
+bool read_data_file(Run& r, const std::string& name, int format) {
+  Cardomex& c = r.c;
+  if (!platform::file_exists(name))
+    return r.stop(" ==> " + name + " does not exist in the current directory", "Cardomex WARNING:");
+  c.current_file = name;
+  bool unknown = false;
+  lecture_fichier_cmd(c, format, unknown);
+  if (unknown) return false;
+  if (c.data_read_ok) r.loaded = true;
+  return true;
+}
+
 bool do_file(Run& r, const std::vector<std::string>& items) {
   Cardomex& c = r.c;
   std::string name;
@@ -90,17 +104,11 @@ bool do_file(Run& r, const std::vector<std::string>& items) {
                   "Cardomex message:");
   }
   if (!test_format(format)) return r.stop("! Erroneous Cardomex format number !");
-  if (!platform::file_exists(name))
-    return r.stop(" ==> " + name + " does not exist in the current directory", "Cardomex WARNING:");
-  c.current_file = name;
-  bool unknown = false;
-  lecture_fichier_cmd(c, format, unknown);
-  if (unknown) return false;
+  if (!read_data_file(r, name, format)) return false;
   if (!c.data_read_ok) {
     r.failed = true;
     return true;
   }
-  r.loaded = true;
   range_of_last(r);
   c.selected_pattern = c.nb_patterns;
   c.zoom_xmin = r.save_x_min, c.zoom_xmax = r.save_x_max;
@@ -178,19 +186,6 @@ bool do_wave(Run& r, const std::vector<std::string>& items) {
   return true;
 }
 
-// Reads one data file of SUBSTRACT as FILE does; false when the run stops.
-bool substract_read(Run& r, const std::string& name, int format) {
-  Cardomex& c = r.c;
-  if (!platform::file_exists(name))
-    return r.stop(" ==> " + name + " does not exist in the current directory", "Cardomex WARNING:");
-  c.current_file = name;
-  bool unknown = false;
-  lecture_fichier_cmd(c, format, unknown);
-  if (unknown) return false;
-  if (c.data_read_ok) r.loaded = true;
-  return true;
-}
-
 // SUBSTRACT alone: the difference of the two patterns read, which the
 // later keywords then work on.
 bool substract_loaded(Run& r) {
@@ -221,11 +216,11 @@ bool do_substract(Run& r, const std::vector<std::string>& items) {
   if (!platform::file_exists(items[1]))
     return r.stop(" ==> " + items[1] + " does not exist in the current directory", "Cardomex WARNING:");
   // the difference is of patterns 1 and 2: the two files read here
-  c.nb_patterns = 0;
-  if (!substract_read(r, items[0], format)) return false;
+  c.nb_patterns = 0, c.nb_selected_patterns = 0;
+  if (!read_data_file(r, items[0], format)) return false;
   const bool first = c.data_read_ok;
   range_of_last(r);
-  if (!substract_read(r, items[1], format)) return false;
+  if (!read_data_file(r, items[1], format)) return false;
   if (!first || !c.data_read_ok) {
     r.failed = true;  // the reader has said why
     return true;
@@ -238,7 +233,7 @@ bool do_substract(Run& r, const std::vector<std::string>& items) {
   e.factor = factor;
   e.xmin = -3.4e38f, e.xmax = 3.4e38f;  // the whole difference
   if (save_as_xy_file(c, e).empty()) return false;
-  c.nb_patterns = 0;
+  c.nb_patterns = 0, c.nb_selected_patterns = 0;
   return true;
 }
 
