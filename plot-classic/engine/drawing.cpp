@@ -130,15 +130,102 @@ void display_x_legend(Cardomex& c, rwkit::Target& t) {
   }
 }
 
-void display_legendes(Cardomex& c, rwkit::Target& t) {
-  if (!c.title.empty()) {
+// The main title's font in `size` points, kept from one drawing to the next.
+void use_title_size(Cardomex& c, rwkit::Target& t, int size) {
+  const Font_Spec& f = c.fonts[Font_Main_Title];
+  if (size >= f.size) {
     rwkit::use_font(t, font_handle(c, Font_Main_Title), c.title_pos[2]);
-    const std::string title = fitted(t, c.title, 0.96);
-    if (c.title_pos[0] < 0)
-      rwkit::write_text(t, title, 0.5, c.title_pos[1], c.text_colors[0], rwkit::Transparent, -1, true);
-    else
-      rwkit::write_text(t, title, c.title_pos[0], c.title_pos[1], c.text_colors[0], rwkit::Transparent);
+    return;
   }
+  Font_Spec& s = c.fitted_title_fonts[size];
+  if (!s.handle || s.face != f.face || s.italic != f.italic || s.underline != f.underline ||
+      s.strikeout != f.strikeout || s.bold != f.bold) {
+    s = Font_Spec{f.face, size, f.italic, f.underline, f.strikeout, f.bold, 0};
+    s.handle = rwkit::select_font(s.face, s.size, s.italic, s.underline, s.strikeout, s.bold);
+  }
+  rwkit::use_font(t, s.handle, c.title_pos[2]);
+}
+
+// The title split in two at a run of blanks, the longer half as short as
+// can be; a split before a label (a word ending in ':', as "CELL:") is taken
+// before any other.  The whole title when it has no blanks inside.
+std::pair<std::string, std::string> title_halves(const std::string& title) {
+  std::size_t best = std::string::npos, best_end = 0, best_long = std::string::npos;
+  bool best_label = false;
+  for (std::size_t i = 0; i < title.size();) {
+    if (title[i] != ' ') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < title.size() && title[j] == ' ') ++j;
+    if (i > 0 && j < title.size()) {
+      const std::size_t word_end = std::min(title.find(' ', j), title.size());
+      const bool label = title[word_end - 1] == ':';
+      const std::size_t longer = std::max(i, title.size() - j);
+      if ((label && !best_label) || (label == best_label && longer < best_long))
+        best = i, best_end = j, best_long = longer, best_label = label;
+    }
+    i = j;
+  }
+  if (best == std::string::npos) return {title, ""};
+  return {title.substr(0, best), title.substr(best_end)};
+}
+
+}  // namespace
+
+// The main title, whole where it can be: in its font when it fits in 96 % of
+// the width, else in a smaller one (down to 70 % of its size, 8 points at
+// least), else on two lines in the largest of those sizes that holds them;
+// a line still too long is cut.
+Title_Layout title_layout(Cardomex& c, rwkit::Target& t) {
+  constexpr double share = 0.96;
+  const int size = c.fonts[Font_Main_Title].size, smallest = std::min(size, std::max(8, size * 7 / 10));
+  int w = 0, h = 0;
+  const bool measured = rwkit::target_size(t, w, h) && w > 0 && h > 0;
+  const auto fits = [&](const std::string& text) {
+    int tw = 0;
+    return !measured || !rwkit::get_text_extent(t, text, tw) || tw <= share * w;
+  };
+  Title_Layout l{{c.title}, size};
+  for (l.size = size; l.size > smallest; --l.size) {
+    use_title_size(c, t, l.size);
+    if (fits(c.title)) break;
+  }
+  use_title_size(c, t, l.size);
+  if (!fits(c.title)) {
+    const auto [first, second] = title_halves(c.title);
+    if (!second.empty()) {
+      l.lines = {first, second};
+      for (l.size = size; l.size > smallest; --l.size) {
+        use_title_size(c, t, l.size);
+        if (fits(first) && fits(second)) break;
+      }
+      use_title_size(c, t, l.size);
+    }
+  }
+  for (std::string& line : l.lines) line = fitted(t, line, share);
+  return l;
+}
+
+namespace {
+
+void display_title(Cardomex& c, rwkit::Target& t) {
+  const Title_Layout l = title_layout(c, t);
+  int w = 0, h = 0;
+  // lines 1.3 times the font's size apart (points of 1/72 inch at 96 pixels an inch)
+  const double step = rwkit::target_size(t, w, h) && h > 0 ? 1.3 * l.size * 96.0 / 72.0 / h : 0.03;
+  for (std::size_t k = 0; k < l.lines.size(); ++k) {
+    const double y = c.title_pos[1] + step * static_cast<double>(k);
+    if (c.title_pos[0] < 0)
+      rwkit::write_text(t, l.lines[k], 0.5, y, c.text_colors[0], rwkit::Transparent, -1, true);
+    else
+      rwkit::write_text(t, l.lines[k], c.title_pos[0], y, c.text_colors[0], rwkit::Transparent);
+  }
+}
+
+void display_legendes(Cardomex& c, rwkit::Target& t) {
+  if (!c.title.empty()) display_title(c, t);
   if (!trim(c.x_legend).empty()) display_x_legend(c, t);
   rwkit::use_font(t, font_handle(c, Font_Y_Legend), c.y_legend_pos[2]);
   const float yx = 0.5f - 0.5f * c.frame_width - 0.08f;
@@ -155,11 +242,27 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
   for (int k = 1; k <= n; ++k) shown += c.pat[k - 1].trace ? 1 : 0;
   if (shown == 0 || shown > 15) return;
   rwkit::use_font(t, font_handle(c, Font_File_Name), c.names_pos[2]);
-  const double fx = c.names_pos[0], fy = c.names_pos[1];
+  double fx = c.names_pos[0];
+  const double fy = c.names_pos[1];
   const int format = c.pat[0].file.format_number;
   std::string heading, dir;
-  if (c.rietveld_plot || format == 14 || format == 100) {
-    get_name_directory(c.rietveld_plot ? c.pat[0].file.file_name : c.current_file, heading, dir);
+  const bool headed = c.rietveld_plot || format == 14 || format == 100;
+  if (headed) get_name_directory(c.rietveld_plot ? c.pat[0].file.file_name : c.current_file, heading, dir);
+  const auto line_text = [&](int k) { return fortran_io::write_I(k, 6) + ". " + trim(c.pat[k - 1].file.short_name); };
+  // A block that starts inside the frame is moved left so that its widest
+  // line ends inside it too (in a narrow window the text is wider than the
+  // room to the right of its place).
+  int w = 0, h = 0;
+  if (fx < c.frame_right && rwkit::target_size(t, w, h) && w > 0) {
+    double end = fx;
+    int tw = 0;
+    if (headed && rwkit::get_text_extent(t, trim(heading) + ":", tw)) end = std::max(end, fx - 0.025 + double(tw) / w);
+    for (int k = 1; k <= n; ++k)
+      if (c.pat[k - 1].trace && rwkit::get_text_extent(t, line_text(k), tw)) end = std::max(end, fx + double(tw) / w);
+    const double room = c.frame_right - 0.01;
+    if (end > room) fx = std::max(static_cast<double>(c.frame_left) + 0.035, fx - (end - room));
+  }
+  if (headed) {
     // a profile file's name in the main legend's colour, a data or peak-fit file's in black
     const bool profile_file = c.rietveld_plot && format != 100;
     rwkit::write_text(t, trim(heading) + ":", fx - 0.025, fy - 0.025, profile_file ? c.text_colors[0] : 0,
@@ -172,7 +275,7 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
     const double y = fy + 0.025 * ++line;
     const Plot_Style& st = style_of(c, k);
     const std::string name = trim(p.file.short_name);
-    rwkit::write_text(t, fortran_io::write_I(k, 6) + ". " + name, fx, y, st.colour, rwkit::Transparent);
+    rwkit::write_text(t, line_text(k), fx, y, st.colour, rwkit::Transparent);
     if (name == "_") continue;
     const double sy = y + 0.01;
     rwkit::new_pen(t, st.colour, 0, 0, st.pen_width);

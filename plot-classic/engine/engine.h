@@ -32,6 +32,13 @@ std::vector<std::string> graduation_labels(double start, double step, int n);
 
 void dessin(Cardomex& c);
 void plot_patterns(Cardomex& c, rwkit::Target& t);
+// The lines of the main title as the plot draws them on the target (one, or
+// two when one does not fit), in the font size chosen; that font is left in use.
+struct Title_Layout {
+  std::vector<std::string> lines;
+  int size = 0;
+};
+Title_Layout title_layout(Cardomex& c, rwkit::Target& t);
 // The drawing attributes of pattern k (from 1) as the plot draws it, and
 // the name shown and saved with it (the profile file's for the curves of a
 // profile plot, else the pattern's file name without its folder).

@@ -190,7 +190,8 @@ void text_about_cardomex(Cardomex& c) {
   message(c,
           "Cardomex, a graphic tool for powder diffraction [May 2016]\n\n"
           "The developers of the Telkora suite\n\n"
-          "Laboratory of crystallography\nLaboratory of neutron scattering\n\n"
+          "Zandrovi Institute, diffraction laboratory\n1 Suite Road, North Telkora\n\n"
+          "Zandrovi Institute, neutron laboratory\n2 Suite Road, South Telkora\n\n"
           "Contact: cardomex@cardomex.example.org\n\n"
           "https://cardomex.example.org/cardomex",
           "About Cardomex:");

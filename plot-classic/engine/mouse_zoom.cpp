@@ -7,6 +7,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 
@@ -17,11 +18,6 @@ using fortran_io::write_F;
 
 namespace {
 
-std::string ltrim(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a);
-}
-
 double value_x(const Cardomex& c, double fx) { return (fx - c.frame_left) / c.gx.scale + c.gx.axis_min; }
 double value_y(const Cardomex& c, double fy) { return (c.frame_bottom - fy) / c.gy.scale + c.gy.axis_min; }
 
@@ -31,7 +27,7 @@ bool inside(const Cardomex& c, double x, double y) {
 
 // The Y text of the current scale; empty in the Y.Q^2 scale (the caller keeps its last one).
 std::string y_text(const Cardomex& c, double y, bool trimmed) {
-  const auto e = [&](double v) { return trimmed ? ltrim(write_E(v, 12, 5)) : write_E(v, 12, 5); };
+  const auto e = [&](double v) { return trimmed ? text::ltrim(write_E(v, 12, 5)) : write_E(v, 12, 5); };
   if (c.y_scale_linear) return "Y = " + e(y);
   if (c.y_scale_log) return "Y = " + e(y) + " / I = " + e(std::exp(y));
   if (c.y_scale_sqrt) return "Y = " + e(y) + " / I = " + e(y * y);
@@ -180,7 +176,7 @@ void affichage_coordonnees_point(Cardomex& c, rwkit::Target& t, double px, doubl
   const double x = value_x(c, px), y = value_y(c, py);
   std::string tx = "X = ", ty = "Y = ";
   if (inside(c, x, y)) {
-    tx = "X = " + ltrim(write_F(x, 12, 5));
+    tx = "X = " + text::ltrim(write_F(x, 12, 5));
     ty = y_text(c, y, true);
   }
   status_xy(c, tx, ty);

@@ -8,6 +8,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
@@ -19,11 +20,6 @@ using fortran_io::write_F;
 using fortran_io::write_I;
 
 namespace {
-
-std::string rstrip(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 int format_of(const Cardomex& c) { return c.nb_patterns > 0 ? c.pat[0].file.format_number : 0; }
 
@@ -128,7 +124,7 @@ std::string step_line(const Cardomex& c, int r, int i) {
            (i < static_cast<int>(label.size()) ? trim(label[i]) : std::string());
   }
   const std::string tail = "   " + reflection_text(c, i) + " " + write_I(reflection_phase(c, r, i), 2) + "    " +
-                           rstrip(k_text(c, r, i));
+                           text::rtrim(k_text(c, r, i));
   std::string line = number + " " + write_F(p.x[i], 12, 4);
   if (!c.crystal_prf) return line + tail + (cif_shown(c) ? f2_fields(p, i) : "");
   line += " " + write_F(p.y[i], 12, 4);
@@ -231,7 +227,7 @@ void liste_hkl(Cardomex& c) {
   std::string text;
   for (int i = 0; i < p.npts; ++i) {
     if (in_excluded_region(c, p.x[i]) || !visible(c, p.x[i])) continue;
-    text += rstrip(list_line(c, r, i)) + "\n";
+    text += text::rtrim(list_line(c, r, i)) + "\n";
   }
   const std::string path = c.working_directory + "bragg.hkl";
   std::string why;

@@ -37,12 +37,13 @@ void status(Cardomex& c, const std::string& text) {
 
 }  // namespace
 
-// Returns the dialog's end: 1 fit, 2 cancel, 3 add peaks, 4 load a resolution file.
-int cwl_dialog_box_mordax_parameters(Cardomex& c) {
+namespace {
+
+// The values the dialog starts from: two background points at the ends of
+// the range, the parameters that are not refined from here at zero.
+void prepare_starting_values(Cardomex& c) {
   auto& m = cwl_module(c);
   auto& s = m.setup;
-  const int n = static_cast<int>(s.Peaks.size());
-  // Before showing.
   if (s.Bac_Points.size() != 2) {
     const float l = s.Bac_Points.empty() ? 0.0f : s.Bac_Points.front()[1];
     const float r = s.Bac_Points.empty() ? 0.0f : s.Bac_Points.back()[1];
@@ -57,18 +58,31 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
   if (s.Glb_Par[4] < 1.0e-4f) s.Glb_Par[4] = 1.0e-4f, s.Glb_Flags[4] = 0;
   if (s.Ncyc == 0) s.Ncyc = 30;
   m.irf_requested_before = m.create_irf_file;
-  const bool first = !m.fit_shown;
-  auto tick = [&](int code, bool forced) { return code != 0 || (first && forced); };
   // A fit shown with one wavelength stays so; otherwise no ratio means the
   // program's.
   if (s.Ka_Ratio < 1.0e-6f && !(m.fit_shown && (m.Jobt == 2 || m.Jobt == 4))) s.Ka_Ratio = c.wavelength_ratio;
+}
 
+// The dialog's items and the numbers of those read back.
+struct Starting_Dialog {
   DialogItems d;
-  Builder b(d);
-  const int xmin = b.field("Xmin:", num(s.Ang_init));
-  const int xmax = b.field("Xmax:", num(s.Ang_fin));
-  const int l1 = b.field("lambda1 (\xc3\x85):", num(c.default_wavelength));
-  const int l2 = b.field("lambda2 (\xc3\x85):", num(c.default_wavelength2));
+  int xmin = 0, xmax = 0, l1 = 0, l2 = 0, ncyc = 0, opt = 0;
+  int value[11] = {}, refine[11] = {};
+  std::vector<int> keep, fields, boxes;  // a peak's switch; its four values and codes
+};
+
+void build_starting_dialog(Cardomex& c, Starting_Dialog& g) {
+  auto& m = cwl_module(c);
+  auto& s = m.setup;
+  const Resolution_State& r = c.irf;
+  const int n = static_cast<int>(s.Peaks.size());
+  const bool first = !m.fit_shown;
+  auto tick = [&](int code, bool forced) { return code != 0 || (first && forced); };
+  Builder b(g.d);
+  g.xmin = b.field("Xmin:", num(s.Ang_init));
+  g.xmax = b.field("Xmax:", num(s.Ang_fin));
+  g.l1 = b.field("lambda1 (\xc3\x85):", num(c.default_wavelength));
+  g.l2 = b.field("lambda2 (\xc3\x85):", num(c.default_wavelength2));
   struct Row {
     const char* label;
     float value;
@@ -85,42 +99,44 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
                       {"Z:", s.Glb_Par[3], tick(s.Glb_Flags[3], false)},
                       {"Eta0:", s.Glb_Par[4], tick(s.Glb_Flags[4], r.IRESO != -1 && r.IRESO != 1)},
                       {"X:", s.Glb_Par[5], tick(s.Glb_Flags[5], false)}};
-  int value[11], refine[11];
   for (int k = 0; k < 11; ++k) {
     b.at(8, rwkit::STATIC_TEXT, rows[k].label, {}, 130);
-    value[k] = b.at(142, rwkit::EDIT_TEXT, num(rows[k].value), {.length = 16}, 80);
-    refine[k] = b.at(230, rwkit::CHECK_BOX, "", {.state = rows[k].ticked ? 1 : 0}, 12);
+    g.value[k] = b.at(142, rwkit::EDIT_TEXT, num(rows[k].value), {.length = 16}, 80);
+    g.refine[k] = b.at(230, rwkit::CHECK_BOX, "", {.state = rows[k].ticked ? 1 : 0}, 12);
     b.next_row();
   }
   static const char* heads[] = {" Peak", " Position", " Intensity", " Shift FWHM", " Shift eta"};
   for (int h = 0; h < 5; ++h) b.at(8 + 80 * h, rwkit::STATIC_TEXT, heads[h], {.font = bold_font()}, 70);
   b.next_row();
-  std::vector<int> keep(n), fields(4 * n), boxes(4 * n);
+  g.keep.assign(n, 0), g.fields.assign(4 * n, 0), g.boxes.assign(4 * n, 0);
   for (int j = 0; j < n; ++j) {
     const auto& p = s.Peaks[j];
-    keep[j] = b.at(8, rwkit::CHECK_BOX, std::to_string(j + 1), {}, 60);
+    g.keep[j] = b.at(8, rwkit::CHECK_BOX, std::to_string(j + 1), {}, 60);
     const float v4[4] = {p.Position, p.Intensity, p.Shift_Fwhm, p.Shift_Eta};
     const bool forced[4] = {true, true, n == 1, false};
     for (int q = 0; q < 4; ++q) {
-      fields[4 * j + q] = b.at(88 + 80 * q, rwkit::EDIT_TEXT, num(v4[q]), {.length = 16}, 60);
-      boxes[4 * j + q] = b.at(150 + 80 * q, rwkit::CHECK_BOX, "", {.state = tick(p.Flags[q], forced[q]) ? 1 : 0}, 12);
+      g.fields[4 * j + q] = b.at(88 + 80 * q, rwkit::EDIT_TEXT, num(v4[q]), {.length = 16}, 60);
+      g.boxes[4 * j + q] = b.at(150 + 80 * q, rwkit::CHECK_BOX, "", {.state = tick(p.Flags[q], forced[q]) ? 1 : 0}, 12);
     }
     b.next_row();
   }
-  const int ncyc = b.field("Number of cycles:", std::to_string(s.Ncyc));
-  const int opt = b.at(8, rwkit::RADIO_BUTTON, "no .IRF/.IPC output file",
-                       {.state = !m.create_irf_file && !m.create_ipc_file ? 1 : 0}, 120);
+  g.ncyc = b.field("Number of cycles:", std::to_string(s.Ncyc));
+  g.opt = b.at(8, rwkit::RADIO_BUTTON, "no .IRF/.IPC output file",
+               {.state = !m.create_irf_file && !m.create_ipc_file ? 1 : 0}, 120);
   b.at(132, rwkit::RADIO_BUTTON, "Create .IRF file", {.state = m.create_irf_file ? 1 : 0}, 100);
   b.at(236, rwkit::RADIO_BUTTON, "Create .IPC file", {.state = !m.create_irf_file && m.create_ipc_file ? 1 : 0}, 100);
   b.next_row();
   b.add(rwkit::PUSH_BUTTON, "Add peak(s)", {.number = 3});
   b.add(rwkit::PUSH_BUTTON, "Load IRF file", {.number = 4});
   b.ok_cancel();
-  const int end = show(c, d, "Starting parameters for CWL data profile fitting procedure");
-  if (end == 2) return 2;
-  if (end == 3 || end == 4) return end;
-  // OK: the values in their order; the first one that does not read ends
-  // the dialog with those read so far.
+}
+
+// The values in their order; the first one that does not read ends the
+// dialog with those read so far (false, after a box).
+bool read_starting_values(Cardomex& c, Starting_Dialog& g) {
+  auto& s = cwl_module(c).setup;
+  DialogItems& d = g.d;
+  const int n = static_cast<int>(s.Peaks.size());
   for (int k = 1; k <= static_cast<int>(d.size()); ++k)
     if (d[k - 1].kind == rwkit::EDIT_TEXT) default_text(d, k, "0.0");
   float v = 0;
@@ -134,41 +150,51 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
     return true;
   };
   float ratio = s.Ka_Ratio;
-  if (!rd(xmin, s.Ang_init) || !rd(xmax, s.Ang_fin) || !rd(l1, s.Lambda1) || !rd(l2, s.Lambda2)) return 5;
+  if (!rd(g.xmin, s.Ang_init) || !rd(g.xmax, s.Ang_fin) || !rd(g.l1, s.Lambda1) || !rd(g.l2, s.Lambda2)) return false;
   c.default_wavelength = s.Lambda1, c.default_wavelength2 = s.Lambda2;
   float* targets[11] = {&ratio, &s.Bac_Points[0][1], &s.Bac_Points[1][1], &s.S_L, &s.D_L, &s.Glb_Par[0],
                         &s.Glb_Par[1], &s.Glb_Par[2], &s.Glb_Par[3], &s.Glb_Par[4], &s.Glb_Par[5]};
   for (int k = 0; k < 11; ++k)
-    if (!rd(value[k], *targets[k])) return 5;
+    if (!rd(g.value[k], *targets[k])) return false;
   s.Ka_Ratio = ratio, c.wavelength_ratio = ratio;
   for (int j = 0; j < n; ++j) {
     auto& p = s.Peaks[j];
     float* t4[4] = {&p.Position, &p.Intensity, &p.Shift_Fwhm, &p.Shift_Eta};
     for (int q = 0; q < 4; ++q)
-      if (!rd(fields[4 * j + q], *t4[q])) return 5;
+      if (!rd(g.fields[4 * j + q], *t4[q])) return false;
   }
   int cycles = 0;
-  if (!int_of(d, ncyc, cycles)) {
-    message(c, "! \"" + trim(text(d, ncyc)) + "\" is not a number of cycles !", "Cardomex message: Profile fitting");
-    return 5;
+  if (!int_of(d, g.ncyc, cycles)) {
+    message(c, "! \"" + trim(text(d, g.ncyc)) + "\" is not a number of cycles !", "Cardomex message: Profile fitting");
+    return false;
   }
   s.Ncyc = std::min(cycles, 99);
   s.Bac_Points[0][0] = s.Ang_init, s.Bac_Points[1][0] = s.Ang_fin;
+  return true;
+}
+
+// The refinement codes ticked, the peaks kept and the output file chosen.
+void take_codes_and_files(Cardomex& c, const Starting_Dialog& g) {
+  auto& m = cwl_module(c);
+  auto& s = m.setup;
+  const DialogItems& d = g.d;
+  const Resolution_State& r = c.irf;
+  const int n = static_cast<int>(s.Peaks.size());
   // Codes: U, V, Z and X are never refined from here.
-  s.Ka_Ratio_Flag = ticked(d, refine[0]);
-  s.Bac_Flags = {ticked(d, refine[1]), ticked(d, refine[2])};
-  s.Asym_Flags = {ticked(d, refine[3]), ticked(d, refine[4])};
-  s.Glb_Flags[2] = ticked(d, refine[7]);
-  s.Glb_Flags[4] = ticked(d, refine[9]);
+  s.Ka_Ratio_Flag = ticked(d, g.refine[0]);
+  s.Bac_Flags = {ticked(d, g.refine[1]), ticked(d, g.refine[2])};
+  s.Asym_Flags = {ticked(d, g.refine[3]), ticked(d, g.refine[4])};
+  s.Glb_Flags[2] = ticked(d, g.refine[7]);
+  s.Glb_Flags[4] = ticked(d, g.refine[9]);
   for (int j = 0; j < n; ++j)
-    for (int q = 0; q < 4; ++q) s.Peaks[j].Flags[q] = ticked(d, boxes[4 * j + q]);
+    for (int q = 0; q < 4; ++q) s.Peaks[j].Flags[q] = ticked(d, g.boxes[4 * j + q]);
   // The peaks kept: the ticked ones when some are.
   std::vector<pf::CW_Peak> kept;
   for (int j = 0; j < n; ++j)
-    if (ticked(d, keep[j])) kept.push_back(s.Peaks[j]);
+    if (ticked(d, g.keep[j])) kept.push_back(s.Peaks[j]);
   if (!kept.empty()) s.Peaks = kept;
   // Output files.
-  const int o = radio_on(d, opt, opt + 2);
+  const int o = radio_on(d, g.opt, g.opt + 2);
   m.create_irf_file = o == 2;
   m.create_ipc_file = o == 3;
   if (m.create_ipc_file && r.irf_loaded && !r.read_ok) {
@@ -178,7 +204,12 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
   } else if (m.create_ipc_file && !r.irf_loaded) {
     message(c, "!! I.R.F. missing : intrinsic components can not be calculated !!", "Cardomex message: ");
   }
-  // Peaks outside the range are dropped.
+}
+
+// The peaks inside the range, the job type and the lower bounds of eta0 and D_L.
+void settle_fit_setup(Cardomex& c) {
+  auto& m = cwl_module(c);
+  auto& s = m.setup;
   std::vector<pf::CW_Peak> inside;
   for (const auto& p : s.Peaks)
     if (p.Position > s.Ang_init && p.Position < s.Ang_fin) inside.push_back(p);
@@ -191,7 +222,6 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
   }
   s.Peaks = inside;
   m.n_fit_peaks = static_cast<int>(inside.size());
-  // Job type.
   if (s.Lambda1 < 1.0e-6f || s.Lambda2 < 1.0e-6f || s.Ka_Ratio < 1.0e-6f) {
     m.Jobt = 2;
   } else {
@@ -200,6 +230,21 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
   m.Cont = 0, m.Inte = 1;
   if (s.Glb_Par[4] < 1.0e-4f) s.Glb_Par[4] = 2.0e-4f;
   if (s.D_L < 1.0e-6f) s.D_L = 0;
+}
+
+}  // namespace
+
+// Returns the dialog's end: 1 fit, 2 cancel, 3 add peaks, 4 load a resolution
+// file, 5 a value that does not read.
+int cwl_dialog_box_mordax_parameters(Cardomex& c) {
+  prepare_starting_values(c);
+  Starting_Dialog g;
+  build_starting_dialog(c, g);
+  const int end = show(c, g.d, "Starting parameters for CWL data profile fitting procedure");
+  if (end == 2 || end == 3 || end == 4) return end;
+  if (!read_starting_values(c, g)) return 5;
+  take_codes_and_files(c, g);
+  settle_fit_setup(c);
   if (c.header_features_read) save_as_mordax_cwl_file(c);
   return 1;
 }

@@ -10,6 +10,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
@@ -220,11 +221,6 @@ void lsq_window_line(Cardomex& c, const std::string& text) {
   rwkit::write_scroll_line(m.lsq_window, text, text.empty() ? 0 : -1);
 }
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
 }  // namespace
 
 int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<float>& y0,
@@ -298,7 +294,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   };
   auto more = [&](const pf::CW_Fit& f) {
     if (!screen_run(c) || m.command_line_mode) return false;
-    lsq_window_line(c, " => " + rtrim(f.Message));
+    lsq_window_line(c, " => " + text::rtrim(f.Message, " \n\r"));
     return rwkit::message_box("Continue ?", "Profile fitting", rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) ==
            rwkit::IDYES;
   };
@@ -306,7 +302,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   const auto& f = m.fit;
   pf::CW_Report_Final(f, out);
   for (const auto& l : pf::CW_Final_Report(f)) lsq_window_line(c, l);
-  lsq_window_line(c, " => " + rtrim(f.Message));
+  lsq_window_line(c, " => " + text::rtrim(f.Message, " \n\r"));
   pf::CW_Store_Back(f, st);
   st.Lambda2 = m.setup.Lambda2;
   m.setup = st;
@@ -314,10 +310,10 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
     if (!m.command_line_mode) {
       message(c, " Convergence Reached! ", "Cardomex message: profile fitting ");
     } else {
-      std::cerr << "cardomex: " << platform::file_name_part(m.fit_data_file) << ": " << rtrim(f.Message) << "\n";
+      std::cerr << "cardomex: " << platform::file_name_part(m.fit_data_file) << ": " << text::rtrim(f.Message, " \n\r") << "\n";
     }
   } else {
-    message(c, "! " + rtrim(f.Message), "Cardomex message: profile fitting ");
+    message(c, "! " + text::rtrim(f.Message, " \n\r"), "Cardomex message: profile fitting ");
   }
   if (!std::isfinite(f.Chi2)) {
     why = " => The final Chi2 is not a number: no result file written";

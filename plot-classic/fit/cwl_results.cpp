@@ -9,6 +9,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
@@ -26,12 +27,6 @@ namespace {
 
 constexpr float Pi = 3.14159265f;
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
-
 bool screen_run(const Cardomex& c) { return !(c.command_file_mode && nobody_to_answer()); }
 
 std::vector<std::string> read_lines(const std::string& path) {
@@ -46,7 +41,7 @@ std::vector<std::string> read_lines(const std::string& path) {
 
 std::string joined(const std::vector<std::string>& v) {
   std::string t;
-  for (const auto& l : v) t += rtrim(l) + "\n";
+  for (const auto& l : v) t += text::rtrim(l, " \n\r") + "\n";
   return t;
 }
 
@@ -109,7 +104,7 @@ bool cwl_output_files(Cardomex& c, std::string& why) {
   for (int i = 0; i < n; ++i) ymin = std::min(ymin, d.Y_Obs[i]), ymax = std::max(ymax, d.Y_Obs[i]);
   std::ostringstream r;
   if (m.control_file_mode) {
-    const std::string t = rtrim(m.title);
+    const std::string t = text::rtrim(m.title, " \n\r");
     r << (t.find("=> TITLE:") != std::string::npos ? t : " => TITLE: " + t) << "\n";
   } else {
     r << " => TITLE: " << trim(c.title) << "\n";
@@ -158,54 +153,75 @@ bool tch_decomposition(Cwl_Module& m, float h, float eta, float& hg, float& hl) 
 
 // ---- Result window and result tables ------------------------------------------------------
 
-bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
+namespace {
+
+// The lines of one fit's results: the window's, and those added to or
+// replacing the rows of the tables (".REF", ".RST", ".IRF", ".IPC").
+struct Result_Tables {
+  std::vector<std::string> W;    // window lines
+  std::vector<std::string> ref;  // lines added to ".REF"
+  std::vector<std::string> rst, irf, ipc;
+  bool angular = false, rst_rewrite = false;
+  bool ipc_existed = false, ipc_written = false, ipc_whole = false;
+  std::string rst_path, irf_path, ipc_path;
+  float wave1 = 0, wave2 = 0;
+};
+
+// The ".RST" and ".IRF" tables as they stand, with their headers; a
+// repeated fit drops the rows of the previous one.
+Result_Tables start_result_tables(Cardomex& c) {
   auto& m = cwl_module(c);
   auto& f = m.fit;
-  const auto& v = f.Vector;
-  std::vector<std::string> W;  // window lines
-  std::vector<std::string> ref;  // lines added to ".REF"
-
-  const bool angular = c.x_space == 1;
-  const std::string rst_path = m.file_code + "_PF.RST", irf_path = m.file_code + "_PF.IRF";
-  std::vector<std::string> rst, irf, ipc;
-  const std::string ipc_path = m.file_code + "_PF.IPC";
-  const bool ipc_existed = platform::file_exists(ipc_path);
-  bool ipc_written = false, ipc_whole = false;
-  const float wave1 = m.setup.Lambda1, wave2 = m.setup.Lambda2;
+  Result_Tables t;
+  t.angular = c.x_space == 1;
+  t.rst_path = m.file_code + "_PF.RST", t.irf_path = m.file_code + "_PF.IRF";
+  t.ipc_path = m.file_code + "_PF.IPC";
+  t.ipc_existed = platform::file_exists(t.ipc_path);
+  t.wave1 = m.setup.Lambda1, t.wave2 = m.setup.Lambda2;
   // ".RST" is read back only when a repeated fit replaces its rows.
-  const bool rst_new = !platform::file_exists(rst_path), rst_rewrite = m.fit_shown && !rst_new;
-  if (angular && (rst_new || rst_rewrite)) {
-    if (rst_rewrite) rst = read_lines(rst_path);
-    if (rst.empty()) {
-      rst = {"! Cardomex profile fitting results:", "!   data file: " + platform::file_name_part(trim(m.fit_data_file)),
-             "!    wave (A): " + ("  " + write_F(wave1, 10, 5)) + "  " + write_F(wave2, 10, 5) + "  " +
-                 write_F(c.wavelength_ratio, 10, 5),
-             "!"};
-      if (wave1 > 1.0e-6f) {
-        rst.push_back("!   2theta(deg.) sig_2th        d(A)   Intensity     sig_int         FWHM    FWHM_sig         ETA     ETA_sig");
-        rst.push_back("!" + std::string(114, '-'));
+  const bool rst_new = !platform::file_exists(t.rst_path);
+  t.rst_rewrite = m.fit_shown && !rst_new;
+  if (t.angular && (rst_new || t.rst_rewrite)) {
+    if (t.rst_rewrite) t.rst = read_lines(t.rst_path);
+    if (t.rst.empty()) {
+      t.rst = {"! Cardomex profile fitting results:", "!   data file: " + platform::file_name_part(trim(m.fit_data_file)),
+               "!    wave (A): " + ("  " + write_F(t.wave1, 10, 5)) + "  " + write_F(t.wave2, 10, 5) + "  " +
+                   write_F(c.wavelength_ratio, 10, 5),
+               "!"};
+      if (t.wave1 > 1.0e-6f) {
+        t.rst.push_back("!   2theta(deg.) sig_2th        d(A)   Intensity     sig_int         FWHM    FWHM_sig         ETA     ETA_sig");
+        t.rst.push_back("!" + std::string(114, '-'));
       } else {
-        rst.push_back("!   2theta(deg.) sig_2th    Intensity     sig_int         FWHM    FWHM_sig         ETA     ETA_sig");
-        rst.push_back("!" + std::string(103, '-'));
+        t.rst.push_back("!   2theta(deg.) sig_2th    Intensity     sig_int         FWHM    FWHM_sig         ETA     ETA_sig");
+        t.rst.push_back("!" + std::string(103, '-'));
       }
     }
   }
   if (m.create_irf_file) {
-    irf = read_lines(irf_path);
-    if (irf.empty())
-      irf = {"! Resolution function (IRESO=8) : 2theta(deg.)  HG(deg.)   HL(deg.)     S_L    D_L",
-             "     " + write_I(f.Nact, 3) + "      ! <<== include number of points in the following list"};
+    t.irf = read_lines(t.irf_path);
+    if (t.irf.empty())
+      t.irf = {"! Resolution function (IRESO=8) : 2theta(deg.)  HG(deg.)   HL(deg.)     S_L    D_L",
+               "     " + write_I(f.Nact, 3) + "      ! <<== include number of points in the following list"};
   }
   // A repeated fit replaces the rows of the previous one.
-  auto drop_last = [&](std::vector<std::string>& t, std::size_t keep_head) {
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(m.Npeak), t.size() - std::min(t.size(), keep_head));
-    t.resize(t.size() - n);
+  auto drop_last = [&](std::vector<std::string>& v, std::size_t keep_head) {
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(m.Npeak), v.size() - std::min(v.size(), keep_head));
+    v.resize(v.size() - n);
   };
-  if (rst_rewrite && angular) drop_last(rst, 6);
-  if (m.fit_shown && m.create_irf_file && m.irf_requested_before) drop_last(irf, 2);
+  if (t.rst_rewrite && t.angular) drop_last(t.rst, 6);
+  if (m.fit_shown && m.create_irf_file && m.irf_requested_before) drop_last(t.irf, 2);
+  return t;
+}
 
-  ref.push_back("");
-  ref.push_back(" => TITLE: " + trim(m.fit_data_file));
+// The title, the range, the global parameters and the background points;
+// then the column heads of the peaks.
+void result_header_lines(Cardomex& c, Result_Tables& t) {
+  auto& m = cwl_module(c);
+  auto& f = m.fit;
+  const auto& v = f.Vector;
+  auto& W = t.W;
+  t.ref.push_back("");
+  t.ref.push_back(" => TITLE: " + trim(m.fit_data_file));
   if (m.fit_shown) W.insert(W.end(), {"", std::string(120, '-'), ""});
   W.push_back("");
   W.push_back(" Data file            : " + trim(m.fit_data_file));
@@ -218,7 +234,7 @@ bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
   }
   W.push_back("! 2Theta(in)    2Theta(fin)    No. of Peaks ");
   W.push_back(write_F(f.Bac_Pos.front(), 12, 4) + write_F(f.Bac_Pos.back(), 12, 4) + write_I(f.Nact, 9));
-  W.push_back(" => Wave (A)                :" + write_F(wave1, 14, 6) + write_F(wave2, 14, 6));
+  W.push_back(" => Wave (A)                :" + write_F(t.wave1, 14, 6) + write_F(t.wave2, 14, 6));
   static const char* g[] = {" => Kalph2/Kalph1 ratio     :", " => Asymmetry parameter(S_L):",
                             " => Asymmetry parameter(D_L):", " => Parameter  U            :",
                             " => Parameter  V            :", " => Parameter  W            :",
@@ -228,14 +244,21 @@ bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
   W.push_back("   Scatt. Variable       Background           Sigma");
   for (int j = 0; j < f.Nbac; ++j)
     W.push_back(write_F(f.Bac_Pos[j], 18, 4) + write_F(v.Values[9 + j], 18, 4) + write_F(v.Sigmas[9 + j], 18, 4));
-  ref.push_back("!   Position      Sigma     Intensity       Sigma       FWHM        Sigma       Eta         Sigma"
-                "       HG**2          HG        HL       Beta_G       Beta_L       Beta        Imax");
+  t.ref.push_back("!   Position      Sigma     Intensity       Sigma       FWHM        Sigma       Eta         Sigma"
+                  "       HG**2          HG        HL       Beta_G       Beta_L       Beta        Imax");
   W.push_back("");
   W.push_back("!   Position      Sigma     Intensity       Sigma     Shf_FWHM       Sigma     Shf_Eta       Sigma"
               "        FWHM       Sigma         eta       Sigma       HG**2          HG          HL      Beta_G"
               "      Beta_L        Beta        Imax");
-  bool stopped = false;
-  for (int k = 0; k < f.Nact && !stopped; ++k) {
+}
+
+// One row a peak in the window and the tables; false (after a box) when a
+// width cannot be split into its Gaussian and Lorentzian parts.
+bool peak_result_rows(Cardomex& c, Result_Tables& t) {
+  auto& m = cwl_module(c);
+  auto& f = m.fit;
+  const auto& v = f.Vector;
+  for (int k = 0; k < f.Nact; ++k) {
     const int p = first_of_peak(f, k);
     const auto& w = f.Work[k];
     const auto& S = v.Sigmas;
@@ -252,88 +275,119 @@ bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
     const std::string widths = write_F(H, 12, 6) + write_F(sH, 12, 6) + write_F(eta, 12, 6) + write_F(sE, 12, 6);
     if (H < 1.0e-6f || eta > 1 || eta < 0) {
       const std::string st = "    ******    ******    ******    ******";
-      ref.push_back(head + widths + st + write_F(beta, 12, 6) + " " + write_F(imax, 12, 1));
-      W.push_back(head + shifts + widths + st + write_F(beta, 12, 6) + " " + write_F(imax, 12, 2));
+      t.ref.push_back(head + widths + st + write_F(beta, 12, 6) + " " + write_F(imax, 12, 1));
+      t.W.push_back(head + shifts + widths + st + write_F(beta, 12, 6) + " " + write_F(imax, 12, 2));
       if (m.create_irf_file)
-        irf.push_back(" " + write_F(v.Values[p], 12, 6) + " " + "    ******    ******" + write_F(v.Values[1], 12, 6) +
-                      write_F(v.Values[2], 12, 6));
+        t.irf.push_back(" " + write_F(v.Values[p], 12, 6) + " " + "    ******    ******" + write_F(v.Values[1], 12, 6) +
+                        write_F(v.Values[2], 12, 6));
     } else {
       float hg = 0, hl = 0;
       if (!tch_decomposition(m, H, eta, hg, hl)) {
         message(c, " Wrong values to apply T.C.H. formulae !!", "Cardomex message:");
-        stopped = true;
-        break;
+        return false;
       }
       const float bL = hl * Pi / 2, bG = 0.5f * hg * std::sqrt(Pi / std::log(2.0f));
       beta = 0.5f * Pi * H / (eta + (1 - eta) * std::sqrt(Pi * std::log(2.0f)));
       const std::string tail = write_F(hg * hg, 12, 6) + write_F(hg, 12, 6) + write_F(hl, 12, 6) + write_F(bG, 12, 6) +
                                write_F(bL, 12, 6) + write_F(beta, 12, 6) + write_F(imax, 12, 2);
-      ref.push_back(head + widths + tail);
-      W.push_back(head + shifts + widths + tail);
+      t.ref.push_back(head + widths + tail);
+      t.W.push_back(head + shifts + widths + tail);
       if (m.create_irf_file)
-        irf.push_back(" " + write_F(v.Values[p], 12, 6) + " " + write_F(hg, 12, 6) + write_F(hl, 12, 6) +
-                      write_F(v.Values[1], 12, 6) + write_F(v.Values[2], 12, 6));
+        t.irf.push_back(" " + write_F(v.Values[p], 12, 6) + " " + write_F(hg, 12, 6) + write_F(hl, 12, 6) +
+                        write_F(v.Values[1], 12, 6) + write_F(v.Values[2], 12, 6));
     }
-    if (angular) {
+    if (t.angular) {
       std::string row = write_F(v.Values[p], 12, 6) + write_F(S[p], 12, 6);
-      if (wave1 > 1.0e-6f) row += write_F(wave1 / (2 * std::sin(v.Values[p] * Pi / 360)), 12, 5);
-      rst.push_back(row + write_F(v.Values[p + 1], 12, 2) + write_F(S[p + 1], 12, 2) + " " + widths);
+      if (t.wave1 > 1.0e-6f) row += write_F(t.wave1 / (2 * std::sin(v.Values[p] * Pi / 360)), 12, 5);
+      t.rst.push_back(row + write_F(v.Values[p + 1], 12, 2) + write_F(S[p + 1], 12, 2) + " " + widths);
     }
   }
-  if (!stopped) {
-    // Agreement factors.
-    const auto& d = f.Data;
-    double sa = 0, so = 0, sw = 0;
-    for (int i = 0; i < d.Nobs; ++i) {
-      const double r = d.Y_Obs[i] - d.Y_Calc[i];
-      sa += std::fabs(r), so += d.Y_Obs[i], sw += f.Weights[i] * r * r;
-    }
-    const double rp = so != 0 ? 100 * sa / so : 0, rwp = so > 0 ? 100 * std::sqrt(sw / so) : 0;
-    const double rexp = so > 0 ? 100 * std::sqrt(std::max(0.0, double(d.Nobs - f.Cond.Free_Count)) / so) : 0;
-    W.push_back("!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ");
-    W.push_back(write_F(rp, 10, 1) + write_F(rwp, 10, 1) + "  " + write_F(rexp, 10, 4) + "  " +
+  return true;
+}
+
+// The agreement factors, then the intrinsic profile components when the
+// resolution file is loaded; false when those could not all be made.
+bool agreement_and_components(Cardomex& c, Result_Tables& t) {
+  auto& m = cwl_module(c);
+  auto& f = m.fit;
+  const auto& d = f.Data;
+  double sa = 0, so = 0, sw = 0;
+  for (int i = 0; i < d.Nobs; ++i) {
+    const double r = d.Y_Obs[i] - d.Y_Calc[i];
+    sa += std::fabs(r), so += d.Y_Obs[i], sw += f.Weights[i] * r * r;
+  }
+  const double rp = so != 0 ? 100 * sa / so : 0, rwp = so > 0 ? 100 * std::sqrt(sw / so) : 0;
+  const double rexp = so > 0 ? 100 * std::sqrt(std::max(0.0, double(d.Nobs - f.Cond.Free_Count)) / so) : 0;
+  t.W.push_back("!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ");
+  t.W.push_back(write_F(rp, 10, 1) + write_F(rwp, 10, 1) + "  " + write_F(rexp, 10, 4) + "  " +
                 fio::write_G(f.Chi2, 14, 6));
-    if (c.irf.irf_loaded && m.create_ipc_file) {
-      if (!angular) {
-        message(c, "!! Data are not angular dispersive: IRF corrections can not be performed !!", "Cardomex message:");
-      } else {
-        ipc_written = true;
-        ipc_whole = cwl_intrinsic_components(c, !ipc_existed, W, ipc);
-        stopped = !ipc_whole;
-      }
-    }
+  if (!(c.irf.irf_loaded && m.create_ipc_file)) return true;
+  if (!t.angular) {
+    message(c, "!! Data are not angular dispersive: IRF corrections can not be performed !!", "Cardomex message:");
+    return true;
   }
-  if (!stopped) {
-    const std::string B = cwl_file_code(platform::file_name_part(trim(m.fit_data_file)));
-    W.insert(W.end(), {"", " Output files:", "    . " + B + "_PF.new:  input file with refined parameters ",
-                       "    . " + B + "_PF.out:  summary of the fitting procedure",
-                       "    . " + B + "_PF.ref:  refined profile parameters (positions, intensities, H ... and sigmas)",
-                       "    . " + B + "_PF.xrf:  calculated and observed profiles"});
-    if (m.create_irf_file) W.push_back("    . " + B + "_PF.IRF:  instrumental resolution file");
-    else if (m.create_ipc_file) W.push_back("    . " + B + "_PF.IPC:  intrinsic profile components");
-    W.push_back(std::string(80, '*'));
-  }
-  // The tables, each written whole.
-  if (!append_lines(m.file_code + "_PF.REF", ref, why)) return false;
-  if (angular && !(rst_rewrite ? platform::replace_file(rst_path, joined(rst), &why) : append_lines(rst_path, rst, why)))
+  t.ipc_written = true;
+  t.ipc_whole = cwl_intrinsic_components(c, !t.ipc_existed, t.W, t.ipc);
+  return t.ipc_whole;
+}
+
+// The names of the files a fit writes.
+void output_file_lines(Cardomex& c, Result_Tables& t) {
+  auto& m = cwl_module(c);
+  const std::string B = cwl_file_code(platform::file_name_part(trim(m.fit_data_file)));
+  t.W.insert(t.W.end(), {"", " Output files:", "    . " + B + "_PF.new:  input file with refined parameters ",
+                         "    . " + B + "_PF.out:  summary of the fitting procedure",
+                         "    . " + B + "_PF.ref:  refined profile parameters (positions, intensities, H ... and sigmas)",
+                         "    . " + B + "_PF.xrf:  calculated and observed profiles"});
+  if (m.create_irf_file) t.W.push_back("    . " + B + "_PF.IRF:  instrumental resolution file");
+  else if (m.create_ipc_file) t.W.push_back("    . " + B + "_PF.IPC:  intrinsic profile components");
+  t.W.push_back(std::string(80, '*'));
+}
+
+// The tables, each written whole.
+bool write_result_tables(Cardomex& c, Result_Tables& t, std::string& why) {
+  auto& m = cwl_module(c);
+  if (!append_lines(m.file_code + "_PF.REF", t.ref, why)) return false;
+  if (t.angular &&
+      !(t.rst_rewrite ? platform::replace_file(t.rst_path, joined(t.rst), &why) : append_lines(t.rst_path, t.rst, why)))
     return false;
   if (m.create_irf_file) {
     // The count line gives the number of rows that follow.
     int rows = 0;
-    for (std::size_t k = 2; k < irf.size(); ++k) rows += !trim(irf[k]).empty();
-    if (irf.size() >= 2) irf[1] = "     " + write_I(rows, 3) + "      ! <<== include number of points in the following list";
-    if (!platform::replace_file(irf_path, joined(irf), &why)) return false;
+    for (std::size_t k = 2; k < t.irf.size(); ++k) rows += !trim(t.irf[k]).empty();
+    if (t.irf.size() >= 2)
+      t.irf[1] = "     " + write_I(rows, 3) + "      ! <<== include number of points in the following list";
+    if (!platform::replace_file(t.irf_path, joined(t.irf), &why)) return false;
   }
-  if (ipc_written) {
-    if (!append_lines(ipc_path, ipc, why)) return false;
-    if (ipc_whole) message(c, cwl_file_code(m.fit_data_file) + "_PF.IPC FILE has been created", "Cardomex message:");
+  if (t.ipc_written) {
+    if (!append_lines(t.ipc_path, t.ipc, why)) return false;
+    if (t.ipc_whole) message(c, cwl_file_code(m.fit_data_file) + "_PF.IPC FILE has been created", "Cardomex message:");
   }
+  return true;
+}
+
+// The window lines kept with the fit's results and shown in the result window.
+void show_result_lines(Cardomex& c, const std::vector<std::string>& W) {
+  auto& m = cwl_module(c);
   m.result_lines.insert(m.result_lines.end(), W.begin(), W.end());
-  if (screen_run(c)) {
-    if (!rwkit::window_exists(m.result_window))
-      m.result_window = rwkit::create_window("Constant wavelength data profile refinement:", 0.5, 0.05, 0.45, 0.35);
-    for (const auto& l : W) rwkit::write_scroll_line(m.result_window, rtrim(l), rtrim(l).empty() ? 0 : -1);
+  if (!screen_run(c)) return;
+  if (!rwkit::window_exists(m.result_window))
+    m.result_window = rwkit::create_window("Constant wavelength data profile refinement:", 0.5, 0.05, 0.45, 0.35);
+  for (const auto& l : W) {
+    const std::string r = text::rtrim(l, " \n\r");
+    rwkit::write_scroll_line(m.result_window, r, r.empty() ? 0 : -1);
   }
+}
+
+}  // namespace
+
+bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
+  Result_Tables t = start_result_tables(c);
+  result_header_lines(c, t);
+  const bool whole = peak_result_rows(c, t) && agreement_and_components(c, t);
+  if (whole) output_file_lines(c, t);
+  if (!write_result_tables(c, t, why)) return false;
+  show_result_lines(c, t.W);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/readers/cif_profile.h"
 #include "plot-classic/readers/profile_formats.h"
@@ -23,9 +24,7 @@ struct Lines {
   std::size_t next = 0;
   bool get(std::string& l) {
     if (next >= text.size()) return false;
-    l = text[next++];
-    const auto b = l.find_first_not_of(" \t");
-    l = b == std::string::npos ? std::string() : l.substr(b);
+    l = text::ltrim(text[next++], " \t");
     return true;
   }
   std::size_t line() const { return next; }

@@ -33,10 +33,9 @@ namespace {
 // The lines of a file; with head_only, those up to the first one that is not
 // a comment (the readers of other formats read the file themselves).
 bool load_lines(const std::string& path, std::vector<std::string>& lines, bool head_only = false) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
+  PF::Pattern_Unit unit;  // the file's text, a CR alone (older Macintosh files) a line end
+  if (!unit.open(path)) return false;
+  for (std::string l; unit.read(l);) {
     lines.push_back(std::move(l));
     if (head_only && !is_comment_line(lines.back())) break;
   }
@@ -50,6 +49,23 @@ void line_error(Cardomex& c, std::size_t line, const std::string& what) {
   message(c, what + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line + 1) + ")",
           file_title(c));
   c.data_read_ok = false;
+}
+
+// Infinity or NaN among the points read (from pattern from + 1 on): the file
+// is refused at the line that holds it.
+void finite_points(Cardomex& c, int from) {
+  for (int k = std::max(from, 0); k < c.nb_patterns; ++k) {
+    const Pattern& p = c.pat[static_cast<std::size_t>(k)];
+    for (int i = 0; i < p.npts; ++i) {
+      if (std::isfinite(p.x[i]) && std::isfinite(p.y[i]) && std::isfinite(p.sig[i])) continue;
+      PF::Pattern_Unit unit;
+      const int line = unit.open(trim(c.current_file)) ? PF::scan::non_finite_line(unit.text()) : 0;
+      if (line > 0) return line_error(c, static_cast<std::size_t>(line - 1), "! A value is infinite or not a number (NaN) !");
+      message(c, "! A value is infinite or not a number (NaN) at point " + std::to_string(i + 1) + " !", file_title(c));
+      c.data_read_ok = false;
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -429,6 +445,7 @@ void lecture_fichier(Cardomex& c) {
   } else {
     read_with_library(c, library_word(c.current_format));
   }
+  if (c.data_read_ok) finite_points(c, c.nb_patterns > before ? before : 0);  // columns replace the patterns
   if (!c.data_read_ok) {
     c.nb_patterns = before;
     c.nb_selected_patterns = selected_before;

@@ -1,4 +1,5 @@
 // The DQL and old Philips text exports.
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/readers/vendor_texts.h"
 
 #include <algorithm>
@@ -13,10 +14,7 @@ namespace cardomex {
 
 namespace {
 
-std::string left(const std::string& l) {
-  const auto b = l.find_first_not_of(" \t");
-  return b == std::string::npos ? std::string() : l.substr(b);
-}
+std::string left(const std::string& l) { return text::ltrim(l, " \t"); }
 
 std::size_t last_line(const std::vector<std::string>& lines) { return lines.empty() ? 0 : lines.size() - 1; }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,7 @@ struct Cardomex {
   std::array<int, 6> text_colors{};  // main title, X legend, Y legend, X grad, Y grad, indices
   std::array<Font_Spec, 8> fonts{};
   Font_Spec symbol_font;          // the Greek letters of the standard x legends
+  std::map<int, Font_Spec> fitted_title_fonts;  // the main title's font made smaller, by size
   bool x_legend_font_set = false;  // the user chose the X legend's font
   float frame_width_setting = 0.7f;
   int frame_line_thickness = 3;

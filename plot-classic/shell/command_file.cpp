@@ -58,12 +58,37 @@ bool read_number(Run& r, const std::string& item, float& v) {
   return r.stop("! \"" + item + "\" is not a number !");
 }
 
-void range_of_last(Run& r) {
-  const Pattern& p = r.c.pat[r.c.nb_patterns - 1];
+// The x range of pattern k (from 1) becomes the writers' range.
+void range_of(Run& r, int k) {
+  if (k < 1 || k > static_cast<int>(r.c.pat.size())) return;
+  const Pattern& p = r.c.pat[k - 1];
   if (p.npts == 0) return;
   const auto [lo, hi] = std::minmax_element(p.x.begin(), p.x.begin() + p.npts);
   r.save_x_min = *lo, r.save_x_max = *hi;
   r.save_x_step = p.npts > 1 ? (*hi - *lo) / static_cast<float>(p.npts - 1) : 0.0f;
+}
+
+void range_of_last(Run& r) { range_of(r, r.c.nb_patterns); }
+
+// After a change of the x values the writers and the plot take the range
+// of the pattern as it now stands.
+void range_of_selected(Run& r) {
+  range_of(r, r.c.selected_pattern);
+  r.c.zoom_xmin = r.save_x_min, r.c.zoom_xmax = r.save_x_max;
+}
+
+// Reads one data file (FILE, SUBSTRACT); false when the run stops.  A file
+// the reader refuses leaves `data_read_ok` false and the run going.
+bool read_data_file(Run& r, const std::string& name, int format) {
+  Cardomex& c = r.c;
+  if (!platform::file_exists(name))
+    return r.stop(" ==> " + name + " does not exist in the current directory", "Cardomex WARNING:");
+  c.current_file = name;
+  bool unknown = false;
+  lecture_fichier_cmd(c, format, unknown);
+  if (unknown) return false;
+  if (c.data_read_ok) r.loaded = true;
+  return true;
 }
 
 bool do_file(Run& r, const std::vector<std::string>& items) {
@@ -79,17 +104,11 @@ bool do_file(Run& r, const std::vector<std::string>& items) {
                   "Cardomex message:");
   }
   if (!test_format(format)) return r.stop("! Erroneous Cardomex format number !");
-  if (!platform::file_exists(name))
-    return r.stop(" ==> " + name + " does not exist in the current directory", "Cardomex WARNING:");
-  c.current_file = name;
-  bool unknown = false;
-  lecture_fichier_cmd(c, format, unknown);
-  if (unknown) return false;
+  if (!read_data_file(r, name, format)) return false;
   if (!c.data_read_ok) {
     r.failed = true;
     return true;
   }
-  r.loaded = true;
   range_of_last(r);
   c.selected_pattern = c.nb_patterns;
   c.zoom_xmin = r.save_x_min, c.zoom_xmax = r.save_x_max;
@@ -149,6 +168,7 @@ bool do_shift_offset_multiply(Run& r, const std::vector<std::string>& items, cha
   } else {
     apply(c.pat[c.nb_patterns - 1], [&](float a) { return a * v; });
   }
+  if (axis == 'X') range_of_selected(r);
   return true;
 }
 
@@ -166,9 +186,55 @@ bool do_wave(Run& r, const std::vector<std::string>& items) {
   return true;
 }
 
-bool do_substract(Run& r) {
+// SUBSTRACT alone: the difference of the two patterns read, which the
+// later keywords then work on.
+bool substract_loaded(Run& r) {
+  Cardomex& c = r.c;
+  if (!needs_data(r)) return false;
   std::string why;
-  return substract_keyword(r.c, why) || r.stop(why);
+  if (!substract_keyword(c, why)) return r.stop(why);
+  c.selected_pattern = c.nb_patterns + 1;
+  range_of_selected(r);
+  return true;
+}
+
+// SUBSTRACT file_1 file_2 format [factor]: file_1 - file_2 written to
+// "stem1-stem2.xy"; the patterns are then given up.
+bool do_substract(Run& r, const std::vector<std::string>& items) {
+  Cardomex& c = r.c;
+  if (items.empty()) return substract_loaded(r);
+  if (items.size() < 3)
+    return r.stop(" ! \"SUBSTRACT\" keyword needs at least 3 arguments (file_1, file_2, common format) !",
+                  "Cardomex message:");
+  int format = 0;
+  float factor = 1.0f;
+  if (!read_int(items[2], format) || (items.size() == 4 && !read_real(items[3], factor)))
+    return r.stop(" ! Error reading 'REMOVE_FILES' argument in " + platform::file_name_part(r.file) + " !",
+                  "Cardomex message:");
+  if (!test_format(format)) return r.stop("! Erroneous Cardomex format number !");
+  if (format == 14) return r.stop("! Wrong format (#14) for SUBSTRACT routine !");
+  if (!platform::file_exists(items[1]))
+    return r.stop(" ==> " + items[1] + " does not exist in the current directory", "Cardomex WARNING:");
+  // the difference is of patterns 1 and 2: the two files read here
+  c.nb_patterns = 0, c.nb_selected_patterns = 0;
+  if (!read_data_file(r, items[0], format)) return false;
+  const bool first = c.data_read_ok;
+  range_of_last(r);
+  if (!read_data_file(r, items[1], format)) return false;
+  if (!first || !c.data_read_ok) {
+    r.failed = true;  // the reader has said why
+    return true;
+  }
+  std::string why;
+  if (!substract_keyword(c, why)) return r.stop(why);
+  c.selected_pattern = c.nb_patterns + 1;
+  Xy_Export e;
+  e.keyword = "SUBSTRACT";
+  e.factor = factor;
+  e.xmin = -3.4e38f, e.xmax = 3.4e38f;  // the whole difference
+  if (save_as_xy_file(c, e).empty()) return false;
+  c.nb_patterns = 0, c.nb_selected_patterns = 0;
+  return true;
 }
 
 // TRANSF_a_TO_b and TRANSF_a_b: the words handed to the x-space change.
@@ -228,11 +294,12 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
   if (k == "OFFSET_X" || k == "OFFSET_Y") return do_shift_offset_multiply(r, items, 'O', k.back());
   if (k == "MULTIPLY_X" || k == "MULTIPLY_Y") return do_shift_offset_multiply(r, items, 'M', k.back());
   if (k == "WAVE") return do_wave(r, items);
-  if (k == "SUBSTRACT") return needs_data(r) && do_substract(r);
+  if (k == "SUBSTRACT") return do_substract(r, items);
   if (const auto it = conversions().find(k); it != conversions().end()) {
     if (!needs_data(r)) return false;
     if (!transf_x_space(c, it->second.first, it->second.second))
       return r.stop("! The x-space conversion could not be made !");
+    range_of_selected(r);
     return true;
   }
   if (one_of(k, single_peak_words)) return needs_data(r) && (cwl_fit_keyword(c, k, items, r.failure) || r.stop(r.failure));

@@ -385,9 +385,11 @@ namespace {
 void run_suite_program(Cardomex& c, int id) {
   const char* logs[3] = {"> Run Ovrin program", "> Run Vesmaran program", "> Run Tandimor program"};
   log_line(c, logs[id - 927]);
-  if (id == 927)
-    start_suite_program(c, {c.program_directory.empty() ? std::string("ovrin") : c.program_directory + "ovrin"});
-  else
+  if (id == 927) {
+    // the suite folder's own copy first, else the one on the PATH
+    const std::string own = c.program_directory.empty() ? std::string() : c.program_directory + "ovrin";
+    start_suite_program(c, {!own.empty() && platform::file_exists(own) ? own : std::string("ovrin")});
+  } else
     start_suite_program(c, {id == 928 ? "vesmaran" : "tandimor"});
 }
 

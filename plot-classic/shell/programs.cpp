@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/shell/cardomex.h"
 
@@ -18,15 +19,8 @@ const char* const row_kinds[8] = {"Windows version", "DOS version",     "Windows
                                   "Windows version", "Windows version", "Windows version", "Windows version"};
 const char* const system_keys[6] = {"BROWSER", "POSTSCRIPTVIEWER", "PDFREADER", "BMPVIEWER", "HGLVIEWER", "CIFVIEWER"};
 
-std::string left(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t");
-  return a == std::string::npos ? std::string() : s.substr(a);
-}
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  return s;
-}
+std::string left(const std::string& s) { return text::ltrim(s, " \t"); }
+std::string rtrim(const std::string& s) { return text::rtrim(s, " \t"); }
 
 // Index of the line after the first one holding the search text (case
 // ignored); -1 when absent or when that line is a comment.

@@ -77,8 +77,8 @@ void write_banner(Cardomex& c) {
   const char* banner[6] = {" ******************************************",
                            " *                Cardomex                *",
                            " *  a graphic tool for powder diffraction *",
-                           " *   plotting program of the Telkora suite*",
-                           " *        written for its laboratories     *",
+                           " * by the developers of the Telkora suite *",
+                           " *  Zandrovi Institute, N. and S. Telkora *",
                            " ******************************************"};
   write_log_file(c, "");
   write_log_file(c, "");
@@ -269,7 +269,7 @@ void rw_main(Cardomex& c, bool loop) {
   single_crystal_toolbar_definition(c);
   c.navigation_toggle = 1;
   rwkit::MainWindowSpec spec;
-  spec.title = "Cardomex [Telkora suite: plotting laboratories of Grenoble and Saclay]";
+  spec.title = "Cardomex [Zandrovi Institute laboratories, North and South Telkora]";
   spec.menu = menu_tree();
   spec.status = status_layout();
   spec.status_count = 6;

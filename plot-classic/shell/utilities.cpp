@@ -8,16 +8,13 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace cardomex {
 
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
+std::string trim(const std::string& s) { return text::strip(s, " \t\r\n"); }
 
 std::string u_case(std::string s) {
   for (char& ch : s)

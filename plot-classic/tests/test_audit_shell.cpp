@@ -439,6 +439,21 @@ TEST_F(AuditShell, TerminalAndFileManagerInTheWorkingFolder) {
   EXPECT_EQ(rw_control(c, 901), 1);
 }
 
+// Run Ovrin: the suite folder's copy when there is one, else the one on the
+// PATH, as the other programs are found.
+TEST_F(AuditShell, OvrinFromTheSuiteFolderOrThePath) {
+  stub("ovrin");
+  fs::create_directories(dir / "prog");
+  Cardomex c = run();
+  c.program_directory = (dir / "prog").string() + "/";
+  EXPECT_EQ(rw_control(c, 927), 1);
+  EXPECT_EQ(calls(), (dir / "bin" / "ovrin").string() + " \n");
+  fs::remove(dir / "calls.txt");
+  fs::copy_file(dir / "bin" / "ovrin", dir / "prog" / "ovrin");
+  EXPECT_EQ(rw_control(c, 927), 1);
+  EXPECT_EQ(calls(), (dir / "prog" / "ovrin").string() + " \n");
+}
+
 // The menu states follow the display state: a table of states and of the
 // items they enable or grey.
 TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {

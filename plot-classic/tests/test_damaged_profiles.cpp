@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 #include "plot-classic/readers/readers.h"
@@ -87,6 +88,85 @@ TEST(DamagedProfiles, RefusedWithTheirLine) {
     lecture_rietveld_file(c);
     std::cerr.rdbuf(before);
     EXPECT_TRUE(c.data_read_ok) << name << ": " << err.str();
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+namespace {
+
+// A data file read as the program reads it: the message printed, if any.
+std::string read_data(Cardomex& c, const fs::path& file, int format) {
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  c.current_file = file.string();
+  c.current_format = format;
+  std::ostringstream err;
+  std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+  lecture_fichier(c);
+  std::cerr.rdbuf(before);
+  return err.str();
+}
+
+}  // namespace
+
+// Infinity, NaN and a UXD scan cut short are refused with the file and the
+// line, whether the program's own reader or the library's reads the file.
+TEST(DamagedData, InfinityNanAndCutScansRefused) {
+  const std::string uxd_head = "_START=10\n_STEPSIZE=0.1\n_STEPCOUNT=8\n_COUNTS\n";
+  const Case cases[] = {
+      {"Infinity in an XY file", 1, "inf.dat", "10.0 5\n10.1 inf\n10.2 7\n",
+       "A value is infinite or not a number (NaN) ! (inf.dat, line 2)"},
+      {"NaN in an XY file", 1, "nan.dat", "! a comment\n10.0 5\n10.1 6\n10.2 NaN\n",
+       "A value is infinite or not a number (NaN) ! (nan.dat, line 4)"},
+      {"an overflow in an XY file", 1, "big.dat", "10.0 5\n10.1 1e39\n", "(big.dat, line 2)"},
+      {"Infinity in a UXD scan", 9, "inf.uxd", uxd_head + "1 2 3 4\n5 -Infinity 7 8\n",
+       "A value is infinite or not a number (NaN) (line 6) (inf.uxd)"},
+      {"a UXD scan cut short", 9, "cut.uxd", uxd_head + "1 2 3 4\n5 6\n",
+       "the scan ends after 6 of the 8 counts of _STEPCOUNT (line 6) (cut.uxd)"},
+      {"a UXD scan cut in a word", 9, "word.uxd", uxd_head + "1 2 3 4\n5 6 7 x\n",
+       "a value that is not a count after 7 of the 8 counts of _STEPCOUNT (line 6) (word.uxd)"},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_damaged_data_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::ofstream(dir / k.name, std::ios::binary) << k.text;
+    Cardomex c;
+    const std::string err = read_data(c, dir / k.name, k.format);
+    EXPECT_FALSE(c.data_read_ok);
+    EXPECT_EQ(c.nb_patterns, 0);
+    EXPECT_NE(err.find(k.message), std::string::npos) << err;
+  }
+  // whole, the same files read
+  std::ofstream(dir / "ok.uxd", std::ios::binary) << uxd_head + "1 2 3 4\n5 6 7 8\n";
+  std::ofstream(dir / "ok.dat", std::ios::binary) << "10.0 5\n10.1 6\n10.2 7\n";
+  for (const auto& [format, name, n] : {std::tuple{9, "ok.uxd", 8}, std::tuple{1, "ok.dat", 3}}) {
+    Cardomex c;
+    const std::string err = read_data(c, dir / name, format);
+    EXPECT_TRUE(c.data_read_ok) << name << ": " << err;
+    EXPECT_EQ(c.pat[0].npts, n) << name;
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// Lines ended by a CR alone (files of older Macintosh programs) are lines:
+// every point is read, by the program's reader and by the library's.
+TEST(DamagedData, CrOnlyLineEnds) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_cr_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string xy = "! 41 points\r";
+  for (int i = 0; i <= 40; ++i) xy += std::to_string(20 + i) + ".0 " + std::to_string(100 + 3 * i) + "\r";
+  std::ofstream(dir / "pesa.txt", std::ios::binary) << xy;
+  std::ofstream(dir / "cr.uxd", std::ios::binary) << "_START=10\r_STEPSIZE=0.1\r_STEPCOUNT=6\r_COUNTS\r1 2 3 4\r5 6\r";
+  for (const auto& [format, name, n] : {std::tuple{1, "pesa.txt", 41}, std::tuple{9, "cr.uxd", 6}}) {
+    Cardomex c;
+    const std::string err = read_data(c, dir / name, format);
+    ASSERT_TRUE(c.data_read_ok) << name << ": " << err;
+    ASSERT_EQ(c.pat[0].npts, n) << name;
+    EXPECT_FLOAT_EQ(c.pat[0].y[n - 1], format == 1 ? 220.0f : 6.0f) << name;
   }
   std::error_code ec;
   fs::remove_all(dir, ec);

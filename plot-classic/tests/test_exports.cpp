@@ -7,15 +7,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <sstream>
 
 #include "kits/rwkit/rwkit.h"
 #include "plot-classic/readers/buffer_files.h"
 #include "plot-classic/readers/control_file.h"
+#include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/exports.h"
@@ -352,4 +357,208 @@ TEST(CardomexBufferFiles, ListReadAndEveryFileLoaded) {
   read_listed_files(d);
   EXPECT_FALSE(d.data_read_ok);
   EXPECT_EQ(d.nb_patterns, 0);
+}
+
+namespace {
+
+// The x and y columns of an XY file, its comment lines passed over.
+std::vector<std::pair<float, float>> xy_rows(const fs::path& p) {
+  std::vector<std::pair<float, float>> rows;
+  for (const auto& l : lines_of(p)) {
+    if (l.empty() || l[0] == '!') continue;
+    std::istringstream in(l);
+    float x = 0, y = 0;
+    if (in >> x >> y) rows.emplace_back(x, y);
+  }
+  return rows;
+}
+
+// 501 points from 10 to 20 degrees, step 0.02, y = 1000 + x.
+std::string ramp() {
+  std::string t;
+  char b[64];
+  for (int i = 0; i <= 500; ++i) {
+    std::snprintf(b, sizeof b, "%.2f %.1f\n", 10.0 + 0.02 * i, 1000.0 + 10.0 + 0.02 * i);
+    t += b;
+  }
+  return t;
+}
+
+// What a run prints on the error stream.
+struct Err_Capture {
+  std::ostringstream text;
+  std::streambuf* before = std::cerr.rdbuf(text.rdbuf());
+  ~Err_Capture() { std::cerr.rdbuf(before); }
+};
+
+}  // namespace
+
+// SAVE_AS_XY writes the pattern as it is plotted: after a change of its x
+// values (an x-space conversion, an offset) the whole pattern in its new x.
+TEST(CardomexExports, SaveAsXyAfterTheXValuesChanged) {
+  Here h;
+  const std::string data = h.write("ramp.dat", ramp());
+  h.write("d.cmd", "FILE " + data + " 1\nTRANSF_2THETA_TO_D\nSAVE_AS_XY\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, (h.dir / "d.cmd").string()));
+  auto rows = xy_rows(h.dir / "ramp_dat.XY");
+  ASSERT_EQ(rows.size(), 501u);
+  const float w = c.pat[0].wavelength;
+  auto d_of = [&](double tth) { return w / (2 * std::sin(tth * M_PI / 360)); };
+  float lo = 1e9f, hi = -1e9f;
+  for (const auto& [x, y] : rows) lo = std::min(lo, x), hi = std::max(hi, x);
+  EXPECT_NEAR(lo, d_of(20.0), 1e-3);
+  EXPECT_NEAR(hi, d_of(10.0), 1e-3);
+
+  h.write("o.cmd", "FILE " + data + " 1\nOFFSET_X 0.1\nSAVE_AS_XY\n");
+  Cardomex c2 = quiet_run();
+  ASSERT_TRUE(run_command_file(c2, (h.dir / "o.cmd").string()));
+  rows = xy_rows(h.dir / "ramp_dat.XY");
+  ASSERT_EQ(rows.size(), 501u);
+  EXPECT_NEAR(rows.front().first, 10.1f, 1e-4f);
+  EXPECT_NEAR(rows.back().first, 20.1f, 1e-4f);
+  EXPECT_NEAR(rows.front().second, 1010.0f, 1e-3f);
+
+  // Limits that hold no point write nothing and fail the run.
+  fs::remove(h.dir / "ramp_dat.XY");
+  h.write("none.cmd", "FILE " + data + " 1\nSAVE_AS_XY 40 50\n");
+  Cardomex c3 = quiet_run();
+  Err_Capture err;
+  EXPECT_FALSE(run_command_file(c3, (h.dir / "none.cmd").string()));
+  EXPECT_FALSE(fs::exists(h.dir / "ramp_dat.XY"));
+  EXPECT_NE(err.text.str().find("No point of the pattern lies between"), std::string::npos) << err.text.str();
+}
+
+// SUBSTRACT with its files writes file_1 - file_2 (times the factor) to
+// stem1-stem2.xy; alone, it makes the difference of the two patterns read
+// the pattern that later keywords write.
+TEST(CardomexExports, SubstractWritesTheDifference) {
+  Here h;
+  const std::string a = h.write("a.dat", "14.9 1000\n15.0 1100\n15.1 1200\n");
+  const std::string b = h.write("b.dat", "14.9 300\n15.0 330\n15.1 360\n");
+  h.write("s.cmd", "SUBSTRACT " + a + " " + b + " 1\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, (h.dir / "s.cmd").string()));
+  auto rows = xy_rows(h.dir / "a-b.xy");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_FLOAT_EQ(rows[1].first, 15.0f);
+  EXPECT_FLOAT_EQ(rows[1].second, 770.0f);
+  const auto head = lines_of(h.dir / "a-b.xy");
+  EXPECT_EQ(head[0], "! File 1 : " + a);
+  EXPECT_EQ(head[1], "! File 2 : " + b);
+  EXPECT_EQ(c.nb_patterns, 0) << "the patterns are given up";
+
+  // With a factor, and after a file read before: still a - b.
+  h.write("f.cmd", "FILE " + b + " 1\nSUBSTRACT " + a + " " + b + " 1 2.0\n");
+  Cardomex c2 = quiet_run();
+  ASSERT_TRUE(run_command_file(c2, (h.dir / "f.cmd").string()));
+  rows = xy_rows(h.dir / "a-b.xy");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_FLOAT_EQ(rows[1].second, 1540.0f);
+
+  h.write("bare.cmd", "FILE " + a + " 1\nFILE " + b + " 1\nSUBSTRACT\nSAVE_AS_XY\n");
+  Cardomex c3 = quiet_run();
+  ASSERT_TRUE(run_command_file(c3, (h.dir / "bare.cmd").string()));
+  rows = xy_rows(h.dir / "b_dat.XY");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_FLOAT_EQ(rows[1].second, 770.0f);
+
+  // The argument errors stop the run with their message.
+  const std::pair<std::string, const char*> bad[] = {
+      {"SUBSTRACT " + a + " " + b, "\"SUBSTRACT\" keyword needs at least 3 arguments"},
+      {"SUBSTRACT " + a + " " + b + " one", "Error reading 'REMOVE_FILES' argument in bad.cmd"},
+      {"SUBSTRACT " + a + " " + b + " 14", "Wrong format (#14) for SUBSTRACT routine"},
+      {"SUBSTRACT " + a + " " + b + " 77", "Erroneous Cardomex format number"},
+      {"SUBSTRACT " + a + " " + (h.dir / "gone.dat").string() + " 1", "gone.dat does not exist"},
+  };
+  for (const auto& [line, want] : bad) {
+    h.write("bad.cmd", line + "\n");
+    Cardomex k = quiet_run();
+    Err_Capture err;
+    EXPECT_FALSE(run_command_file(k, (h.dir / "bad.cmd").string())) << line;
+    EXPECT_NE(err.text.str().find(want), std::string::npos) << line << "\n" << err.text.str();
+  }
+}
+
+namespace {
+
+// The pixels of a 24-bit BMP file, rows from the top, 0xRRGGBB.
+std::vector<std::vector<int>> bmp_pixels(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<int>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+                            static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned char>(b[at + 3]) << 24);
+  };
+  if (b.size() < 54) return {};
+  const int off = u32(10), w = u32(18), h = std::abs(u32(22));
+  const bool bottom_up = u32(22) > 0;
+  const std::size_t row = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
+  std::vector<std::vector<int>> px(h, std::vector<int>(w));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::size_t at = off + (bottom_up ? h - 1 - y : y) * row + 3 * static_cast<std::size_t>(x);
+      if (at + 2 >= b.size()) return {};
+      px[y][x] = static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned char>(b[at + 1]) << 8 |
+                 static_cast<unsigned char>(b[at]);
+    }
+  return px;
+}
+
+}  // namespace
+
+// A plot drawn as narrow as the window of a 1024 x 768 screen (the BITMAP
+// keyword draws the main window's plot): the long title is shown whole
+// (smaller, or on two lines), and the names block, whose place leaves it too
+// little room, is moved to end inside the frame.
+TEST(CardomexDrawing, NarrowPlotShowsTheWholeTitleAndKeepsTheNamesInTheFrame) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Here h;
+  const std::string title =
+      "Brucite Mg(OH)2, X-ray Cu K-alpha1/K-alpha2, March-Dollase (001)    CELL:    3.15024   3.15024   "
+      "4.77032   90.0000   90.0000  120.0000  SPGR: P -3 m 1         TEMP:      0.0";
+  const std::string data = h.write("a_pattern_with_a_long_name.dat", "XYDATA\n" + title + "\n!\n!\n!\n!\n" + ramp());
+  h.write("bmp.cmd", "FILE " + data + " 1\nBITMAP\n");
+  Cardomex c;  // started as the program starts, its settings' colours and fonts
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  read_cardomex_set(c, false);
+  definition_couleurs(c);
+  c.main_window_position = {0.1f, 0.1f, 0.56f, 0.7f};  // a bitmap of 819 x 768
+  ASSERT_TRUE(run_command_file(c, (h.dir / "bmp.cmd").string()));
+  ASSERT_EQ(c.title, title);
+  const auto px = bmp_pixels(h.dir / "a_pattern_with_a_long_name.BMP");
+  ASSERT_GT(px.size(), 100u);
+  const int height = static_cast<int>(px.size()), width = static_cast<int>(px[0].size());
+  ASSERT_LT(width, 1000) << "a narrow window";
+  // Right of the frame, beside the names block, only the background.
+  const int x0 = static_cast<int>(c.frame_right * width) + 4;
+  const int y0 = static_cast<int>((c.names_pos[1] - 0.04) * height), y1 = static_cast<int>((c.names_pos[1] + 0.06) * height);
+  const int background = px[y0][width - 2];
+  int ink = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < width - 1; ++x) ink += px[y][x] != background;
+  EXPECT_EQ(ink, 0) << "pixels of the names block right of the frame";
+  int inside = 0;  // the block is drawn, inside the frame
+  for (int y = y0; y < y1; ++y)
+    for (int x = width / 2; x < x0 - 8; ++x) inside += px[y][x] != px[y0][x0 - 8];
+  EXPECT_GT(inside, 50);
+  // The title on a drawing of the same size: every word shown, each line inside the width.
+  const int bitmap = rwkit::create_bitmap(width, height);
+  ASSERT_NE(bitmap, 0);
+  rwkit::Target t;
+  ASSERT_TRUE(rwkit::start_bitmap_draw(bitmap, t));
+  const Title_Layout l = title_layout(c, t);
+  std::string shown;
+  for (const auto& line : l.lines) {
+    int tw = 0;
+    ASSERT_TRUE(rwkit::get_text_extent(t, line, tw));
+    EXPECT_LE(tw, 0.96 * width) << line;
+    shown += (shown.empty() ? "" : " ") + line;
+  }
+  rwkit::end_bitmap_draw(t);
+  rwkit::delete_bitmap(bitmap);
+  EXPECT_EQ(free_items(shown), free_items(title)) << "every word of the title is shown";
+  EXPECT_GE(l.size, c.fonts[Font_Main_Title].size * 7 / 10);
 }

@@ -6,6 +6,7 @@
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/writers/exports.h"
@@ -131,6 +132,12 @@ std::string save_as_xy_file(Cardomex& c, const Xy_Export& e) {
       rows.push_back({Value{p.x[i]}, Value{y}});
     }
   }
+  if (rows.empty() && e.cmd) {
+    message(c, "! No point of the pattern lies between " + trim(fortran_io::write_F(e.xmin, 12, 4)) + " and " +
+                   trim(fortran_io::write_F(e.xmax, 12, 4)) + ": no " + name + " file written !",
+            "Cardomex message:");
+    return {};
+  }
   if (!write_or_tell(c, e.path.empty() ? in_folder(e.folder, name) : name, h, fmt, rows)) return {};
   if (!e.cmd)
     message(c, " The " + name + " has been created: it contains " + fortran_io::write_I(static_cast<long long>(rows.size()), 5) +
@@ -221,11 +228,6 @@ void common_header(const Cardomex& c, std::vector<std::string>& h, bool xyy) {
   h.push_back(dashes());
 }
 
-std::string rtrimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 std::string with_xyn(const std::string& path, const char* ext) {
   return platform::file_name_part(path).find('.') == std::string::npos ? path + ext : path;
 }
@@ -253,17 +255,17 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
     if (chosen(e.x, k)) {
       char lab[8];
       std::snprintf(lab, sizeof lab, k + 1 < 10 ? "  X_%d" : k + 1 < 100 ? " X_%d" : "X_%d", k + 1);
-      head = rtrimmed(head) + std::string(head == "!" ? 10 : 11, ' ') + lab;
+      head = text::rtrim(head) + std::string(head == "!" ? 10 : 11, ' ') + lab;
     }
     if (chosen(e.y, k)) {
       const std::string t = trim(c.pat[k].file.short_name).substr(0, 15);
       const std::size_t L = t.size();
       std::string lab = std::string(16 - L, ' ') + t;
       if (c.error_bars) lab += std::string(L < 11 ? 11 - L : 1, ' ') + "sig(" + t.substr(0, std::min<std::size_t>(L, 10)) + ")";
-      head = rtrimmed(head) + lab;
+      head = text::rtrim(head) + lab;
     }
   }
-  out.push_back(rtrimmed(head));
+  out.push_back(text::rtrim(head));
   const std::string missing = " " + std::string(15, '0');
   int most = 0;
   for (int k = 0; k < n; ++k) most = std::max(most, c.pat[k].npts);
@@ -274,7 +276,7 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
       const Pattern& p = c.pat[k];
       const bool has = i < p.npts;
       if (chosen(e.x, k)) {
-        row = rtrimmed(row) + (has ? fortran_io::write_F(p.x[i], 16, 5) : missing);
+        row = text::rtrim(row) + (has ? fortran_io::write_F(p.x[i], 16, 5) : missing);
         value = value || has;
       }
       if (chosen(e.y, k)) {
@@ -283,11 +285,11 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
         const bool in = has && e.xmin <= p.x[i] && p.x[i] <= e.xmax;
         std::string cell = in ? fortran_io::write_F(p.y[i], 16, 5) : missing;
         if (c.error_bars) cell += in ? fortran_io::write_F(p.sig[i], 16, 5) : missing;
-        row = rtrimmed(row) + cell;
+        row = text::rtrim(row) + cell;
         value = value || in;
       }
     }
-    if (value) out.push_back(rtrimmed(row));
+    if (value) out.push_back(text::rtrim(row));
   }
   const std::string name = with_xyn(e.path, ".XYN");
   if (!write_lines(c, name, out)) return false;

@@ -270,6 +270,15 @@ int read_reals(std::string_view text, std::span<float> out, bool* bad = nullptr)
 // the file ends first or a value is not a number.
 bool read_reals_lines(Pattern_Unit& unit, std::span<float> out, std::size_t width = 180);
 
+// The first line (from 1) of a text holding a word that reads whole as an
+// infinite or undefined number ("Inf", "-Infinity", "NaN", "1e999"); words
+// are split at blanks, tabs, commas, semicolons and the brackets of XML.
+// 0 when there is none.
+int non_finite_line(std::string_view text);
+// The first point (from 0) among the npts of a pattern whose x, y or sigma
+// is not finite; -1 when every one is.
+int non_finite_point(const Diffraction_Pattern& pat);
+
 // XRDML: one measurement, any element order or namespace version.
 struct Xrdml_Scan {
   double start = 0.0, end = 0.0;   // 2Theta start and end positions

@@ -192,6 +192,16 @@ void Read_Pattern(const std::string& filename, Diffraction_Pattern& pat, const s
     fail(std::string(" Error reading the file: ") + name + ": " + e.what());
   }
   ERR_Patt_Line = ERR_Patt ? unit.lines_read() : 0;
+  if (!ERR_Patt) {
+    // Infinity or NaN is no measured value: the file is refused where it holds one.
+    if (const int i = scan::non_finite_point(pat); i >= 0) {
+      const int line = scan::non_finite_line(unit.text());
+      fail(" A value is infinite or not a number (NaN)" +
+           (line > 0 ? " (line " + std::to_string(line) + ")" : " (point " + std::to_string(i + 1) + ")"));
+      ERR_Patt_Line = line;
+      return;
+    }
+  }
   if (want_sigma) {
     for (float& s : pat.sigma) s = std::sqrt(s);
     pat.sigma_is_variance = false;

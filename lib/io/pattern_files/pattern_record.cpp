@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -155,7 +156,18 @@ void Deallocate_Diffraction_Pattern(Diffraction_Pattern& pat, const std::string&
 
 // ---- File text
 
-Pattern_Unit::Pattern_Unit(std::string text) : text_(std::move(text)) {}
+namespace {
+
+// A text without an LF whose lines end with a CR (files of older Macintosh
+// programs): the CRs become LFs, so that every reader sees the lines.
+void lone_cr_to_lf(std::string& t) {
+  if (t.find('\n') != std::string::npos) return;
+  std::replace(t.begin(), t.end(), '\r', '\n');
+}
+
+}  // namespace
+
+Pattern_Unit::Pattern_Unit(std::string text) : text_(std::move(text)) { lone_cr_to_lf(text_); }
 
 bool Pattern_Unit::open(const std::string& path, std::string* message) {
   std::ifstream in(path, std::ios::binary);
@@ -172,6 +184,7 @@ bool Pattern_Unit::open(const std::string& path, std::string* message) {
     if (message) *message = "cannot read " + path;
     return false;
   }
+  lone_cr_to_lf(text_);
   rewind();
   return true;
 }
@@ -261,6 +274,40 @@ bool read_reals_lines(Pattern_Unit& unit, std::span<float> out, std::size_t widt
     if (bad) return false;
   }
   return true;
+}
+
+int non_finite_line(std::string_view text) {
+  const auto separator = [](char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '<' || c == '>' || c == '\r' || c == '\n';
+  };
+  int line = 1;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '\n') ++line;
+    if (separator(text[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t b = i;
+    while (i < text.size() && !separator(text[i])) ++i;
+    const std::string_view w = text.substr(b, i - b);
+    // only a word that may read as a number: a digit, or the letters of Inf or NaN
+    if (w.size() > 40 || w.find_first_of("0123456789iInN") == std::string_view::npos) continue;
+    const std::string word(w);
+    char* end = nullptr;
+    const double v = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() + word.size() && !std::isfinite(static_cast<float>(v))) return line;
+  }
+  return 0;
+}
+
+int non_finite_point(const Diffraction_Pattern& pat) {
+  const auto bad = [](const std::vector<float>& a, std::size_t i) { return i < a.size() && !std::isfinite(a[i]); };
+  for (int i = 0; i < pat.npts; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (bad(pat.x, k) || bad(pat.y, k) || bad(pat.sigma, k)) return i;
+  }
+  return -1;
 }
 
 char uxd_separator(std::string_view line) {

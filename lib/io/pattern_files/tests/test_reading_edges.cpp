@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,7 +130,11 @@ TEST(PatternReaders, SocabimCountsInPlace) {
       {"semicolons, blanks inside fields", head + "1; 2 ;3\n4;5;6.5e0\n", {1, 2, 3, 4, 5, 6.5f}},
       {"many blanks, decimals", head + "  1   2.5  -3\n1.5d1 +5 6\n", {1, 2.5f, -3, 15, 5, 6}},
       {"beyond the step count", head + "1 2 3 4 5 6 7 8\n", {1, 2, 3, 4, 5, 6, 7, 8}},
-      {"stops at a word that is no number", head + "1 2 x 4\n5 6\n", {1, 2}},
+      {"a word that is no number before the step count", head + "1 2 x 4\n5 6\n", {},
+       " Error on Socabim UXD Intensity file: a value that is not a count after 2 of the 6 counts of _STEPCOUNT (line 5)"},
+      {"a scan cut short of its step count", head + "1 2 3 4\n5\n", {},
+       " Error on Socabim UXD Intensity file: the scan ends after 5 of the 6 counts of _STEPCOUNT (line 6)"},
+      {"CR alone", "_START=10\r_STEPSIZE=0.1\r_STEPCOUNT=6\r_COUNTS\r1 2 3 4\r5 6\r", {1, 2, 3, 4, 5, 6}},
   };
   for (const auto& t : cases) check(t, PF::Read_Pattern_Socabim);
 }
@@ -158,4 +164,42 @@ TEST(PatternReaders, XrdmlNumbersAsStrtodReadsThem) {
     ASSERT_EQ(got.size(), want.size()) << t;
     EXPECT_EQ(std::memcmp(got.data(), want.data(), want.size() * sizeof(double)), 0) << t;
   }
+}
+
+// A text whose lines end with a CR alone (no LF in it) has its lines; in a
+// text with LFs a CR stays what it was.
+TEST(PatternUnitLines, CrAloneEndsALine) {
+  for (const auto& [text, want] : {std::pair<std::string, std::vector<std::string>>{"a\rb\r\rd", {"a", "b", "", "d"}},
+                                   {"a\rb\r\nc\r\r\nd", {"a\rb", "c\r", "d"}}}) {
+    Pattern_Unit u(text);
+    std::vector<std::string> got;
+    for (std::string l; u.read(l);) got.push_back(l);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(u.line_count(), static_cast<int>(want.size()));
+  }
+}
+
+// A value read as Infinity or NaN refuses the file, at the line that holds it.
+TEST(PatternReaders, InfinityAndNanRefusedWithTheirLine) {
+  const std::string path = testing::TempDir() + "non_finite_" + std::to_string(::getpid()) + ".xy";
+  const struct {
+    const char* word;
+    std::string text;
+    int line;
+  } cases[] = {
+      {"XYSIGMA", "! x y\n10 5 1\n11 NaN 1\n12 7 1\n", 3},
+      {"XYSIGMA", "10 5 1\n11 6 inf\n", 2},
+      {"SOCABIM", "_START=10\n_STEPSIZE=0.1\n_COUNTS\n1 2 -Infinity\n", 4},
+      {"XYSIGMA", "10 5 1\n11 1e39 1\n", 2},
+  };
+  for (const auto& k : cases) {
+    { std::ofstream(path, std::ios::binary) << k.text; }
+    Diffraction_Pattern p;
+    PF::Read_Pattern(path, p, std::string(k.word));
+    ASSERT_TRUE(PF::ERR_Patt) << k.text;
+    EXPECT_EQ(PF::ERR_Patt_Mess, " A value is infinite or not a number (NaN) (line " + std::to_string(k.line) + ")") << k.text;
+    EXPECT_EQ(PF::ERR_Patt_Line, k.line) << k.text;
+  }
+  EXPECT_EQ(PF::scan::non_finite_line("INFO 1\nnanometre 2\n<y>3</y>\n<y>nan</y>\n"), 4) << "words that only begin like one";
+  std::remove(path.c_str());
 }
