@@ -174,13 +174,13 @@ if p is not None:
 # instrument's fixed columns; the count in columns 1-4 of line 5), then ten
 # (I2, I8) pairs a line.
 line4 = "%13.0f%10.3f%8.3f" % (100000, 1.0, 10.0) + "%9.3f" * 5 % (4, 5, 6, 7, 8) + "%9.3f" % 0.1 + "%9.3f" * 3 % (1, 2, 3)
-f4 = write("run.in3", "D1B old\n" + "%-32s%s\n" % ("0001  0002", "quartz D1B") + "third\n"
+f4 = write("run.in3", "two-axis old\n" + "%-32s%s\n" % ("0001  0002", "quartz two-axis") + "third\n"
            + line4 + "\n" + "%4d\n" % x0.size + pairs(counters, counts, 10, "%2d", "%8d"))
 cases.append((4, f4))
 p, head = one(4, f4, "format 4")
 if p is not None:
     same(p, x0, y3, floor1(np.sqrt(y3 / n3)), "format 4: points")
-    ref.check(head.get("title") == "quartz D1B", f"format 4: title {head.get('title')!r}")
+    ref.check(head.get("title") == "quartz two-axis", f"format 4: title {head.get('title')!r}")
 # A grid that ends above 180 degrees is refused.
 r, _, _ = read(4, write("high.in3", open(f4).read().replace("%8.3f" % 10.0, "%8.3f" % 178.0, 1)))
 ref.check(r.returncode == 1 and "THmax > 180.00" in r.stderr and "line" in r.stderr, f"format 4 above 180: {r.stderr[-200:]}")
@@ -204,7 +204,7 @@ if p is not None:
 # Format 7 (INSTRM 6): title, step in columns 17-24, start in 1-8, monitors
 # m1, m2, then ten (F2.0, F6.0) pairs a line up to the line whose first
 # count is -1000; sigma sqrt(y m1 / (m2 n)).
-f7 = write("run.in6", "D1B quartz\n%16s%8.3f\n%8.3f\n%8.1f%8.1f\n" % ("", 0.1, 10.0, 2000.0, 1000.0)
+f7 = write("run.in6", "two-axis quartz\n%16s%8.3f\n%8.3f\n%8.1f%8.1f\n" % ("", 0.1, 10.0, 2000.0, 1000.0)
            + pairs(counters, counts, 10, "%2d", "%6d") + " 1 -1000" + " 0     0" * 9 + "\n")
 cases.append((7, f7))
 p, head = one(7, f7, "format 7")
@@ -214,7 +214,7 @@ if p is not None:
     ref.check(ok_n, f"format 7: {p['n']} points, the layout's rule gives {n7}")
     if ok_n:
         same(p, x0[:n7], y3[:n7], floor1(np.sqrt(y3[:n7] * 2.0 / n3[:n7])), "format 7: points")
-    ref.check(head.get("title") == "D1B quartz", f"format 7: title {head.get('title')!r}")
+    ref.check(head.get("title") == "two-axis quartz", f"format 7: title {head.get('title')!r}")
 
 # Format 10 (INSTRM 11): four lines, the range, then five (time F6.0, count
 # F10.0) pairs a line; from the command line the counts are normalised to
