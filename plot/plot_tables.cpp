@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kits/wkit/wkit.h"
+#include "lib/io/pattern_files/pattern_files.h"
 #include "platform/os.h"
 #include "plot/plot_detector.h"
 #include "plot/plot_numors.h"
@@ -37,7 +38,8 @@ std::vector<MenuItem> main_menu() {
       popup("&File",
             {item(40014, "Open Pattern file (*.dat)", {}, "Ctrl+O"), item(40016, "Open Rietveld/Profile file (*.prf)"),
              item(40015, "Open Buffer file (*.buf)"), item(40157, "Open Raw Data file (multidetector)"),
-             item(40212, "Open Numor File (ILL)"), item(40211, "Open ILL Instrument + Numors"),
+             item(40212, "Open Numor File (Zandrovi Institute)"),
+             item(40211, "Open Zandrovi Institute Instrument + Numors"),
              item(40210, "View Header Numor..."),
              popup("Export", {item(40208, "Free Format File (.dat)"), item(40209, "XY / XYS Data File (.xys)")}),
              item(40009, "Save Buffer file..."), item(40044, "Save Graphic into file..."),
@@ -132,9 +134,11 @@ std::vector<int> Main_Command_Ids() {
 }
 
 const std::vector<std::string>& Data_Format_Words() {
-  static const std::vector<std::string> words{"FreeFormat", "D1B",    "NLS",    "D1A",     "D2B",
-                                              "D2BOLD",     "DMC",    "SOCABIM", "XYSIGMA", "GSAS",
-                                              "GSASTOF",    "PANALYTICAL", "TIMEVARIABLE", "ISIS"};
+  // The two-axis and high-resolution layouts by the installation's words.
+  namespace PF = TELK_Pattern_Files;
+  static const std::vector<std::string> words{
+      "FreeFormat", PF::Layout_Word("PL2"), "NLS",  PF::Layout_Word("FL2"), PF::Layout_Word("PL1"),
+      PF::Layout_Word("PL1OLD"), "DMC", "SOCABIM", "XYSIGMA", "GSAS", "GSASTOF", "PANALYTICAL", "TIMEVARIABLE", "ISIS"};
   return words;
 }
 
@@ -146,9 +150,15 @@ void Register_Tables() {
   auto radio = [](int id, const std::string& t) {
     return wkit::DialogField{.id = id, .kind = FieldKind::RadioButton, .caption = t, .group = 1, .radio_group = 1};
   };
+  namespace PF = TELK_Pattern_Files;
+  const std::string two_axis = PF::Layout_Word("PL2") + ", " + PF::Layout_Word("PL5");
+  const std::string multidetector = PF::Layout_Word("FL2");
+  const std::string high_resolution = PF::Layout_Word("PL1") + ", " + PF::Layout_Word("PL3");
+  const std::string old_high_resolution = PF::Layout_Word("PL1");
   std::vector<wkit::DialogField> fields{
-      radio(1002, "Free Format (Inst. 0)"), radio(1003, "D1B, D20 ILL (Inst. 3)"), radio(1004, "NLS (Inst. 4)"),
-      radio(1005, "D1A, D2B LLB (Inst. 5)"), radio(1006, "D2B, D1A ILL (Inst. 6)"), radio(1007, "D2B old (Inst. 1)"),
+      radio(1002, "Free Format (Inst. 0)"), radio(1003, two_axis + " Zandrovi (Inst. 3)"), radio(1004, "NLS (Inst. 4)"),
+      radio(1005, multidetector + " multidetector (Inst. 5)"), radio(1006, high_resolution + " Zandrovi (Inst. 6)"),
+      radio(1007, old_high_resolution + " old (Inst. 1)"),
       radio(1008, "DMC, HRPT PSI (Inst.8)"), radio(1009, "SOCABIM (Inst. 9)"), radio(1010, "XYSIGMA (Inst. 10)"),
       radio(1011, "GSAS (CW)"), radio(1599, "GSAS (TOF)  (Inst. 12)"), radio(1601, "PANALYTICAL (Inst. 13)"),
       radio(1600, "Variable Time (Inst. 11)"), radio(1602, "ISIS (Inst. 14)")};
