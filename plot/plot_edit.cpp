@@ -11,6 +11,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_fit.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -409,8 +410,10 @@ bool Edit_Command(Plot_State& S, int c) {
         Error_Message(S, message + "\r" + path);
         return true;
       }
-      // The range, background points and peaks of the file on the plot.
+      // The range, background points and peaks of the file on the plot; its
+      // number of cycles is what the fit set-up offers.
       S.Pik = P;
+      if (P.Ncyc > 0) Fit_State().Fit_Cycles = P.Ncyc;
       S.Fit_Range = {P.Ang_init, 0, P.Ang_fin, 0, true, true};
       if (!P.Bac_Points.empty()) S.Fit_Range.y1 = P.Bac_Points.front()[1], S.Fit_Range.y2 = P.Bac_Points.back()[1];
       S.Background_Points.clear();
