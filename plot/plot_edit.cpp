@@ -170,6 +170,9 @@ void Save_Background_File(Plot_State& S, bool& error, std::string& message) {
 
 namespace {
 
+// Wavelength fields show every decimal that the input files write.
+constexpr const char* Wavelength_Format = "(f12.6)";
+
 // Wavelength 1, 2 and ratio of the "! WAVE:" comment: single peaks.
 void wavelengths(const Plot_State& S, float& w1, float& w2, float& ratio) {
   w1 = w2 = S.nperfiles > 0 ? S.ProfilePat.front().wavelengths[0] : 0.0f;
@@ -191,7 +194,7 @@ bool treor_dialog(const Plot_State& S, PK::Treor_Input& in) {
   wkit::WDialogPutReal(1607, 20.0);
   wkit::WDialogPutReal(1608, 1500.0);
   wkit::WDialogPutReal(1609, 125.0);
-  wkit::WDialogPutReal(1611, in.wave1 > 0 ? in.wave1 : 1.540599);
+  wkit::WDialogPutReal(1611, in.wave1 > 0 ? in.wave1 : 1.540599, Wavelength_Format);
   wkit::WDialogPutReal(1610, 0.0);
   wkit::WDialogPutReal(1613, 10.0);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
@@ -228,7 +231,7 @@ bool dic_dialog(PK::Dic_Input& in) {
                                           {1370, &in.bemax}, {1371, &in.volmin}, {1372, &in.volmax}, {1373, &in.wave},
                                           {1374, &in.poimol}, {1375, &in.dens},  {1376, &in.delden}, {1377, &in.eps},
                                           {1378, &in.fom}};
-  for (const auto& [id, v] : reals) wkit::WDialogPutReal(id, *v);
+  for (const auto& [id, v] : reals) wkit::WDialogPutReal(id, *v, id == 1373 ? Wavelength_Format : "(f12.4)");
   wkit::WDialogPutInteger(1379, in.impurities);
   wkit::WDialogPutCheckBox(1380, 0);
   wkit::WDialogPutCheckBox(1381, 1);
@@ -262,7 +265,7 @@ bool dic_dialog(PK::Dic_Input& in) {
 bool ito_dialog(PK::Ito_Input& in) {
   if (!wkit::WDialogLoad(167)) return false;
   wkit::WDialogPutString(1594, in.title);
-  wkit::WDialogPutReal(1598, in.wave);
+  wkit::WDialogPutReal(1598, in.wave, Wavelength_Format);
   wkit::WDialogPutReal(1602, 0.0);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   const bool ok = wkit::dialog_exit_button() == 1;
