@@ -91,8 +91,6 @@ std::string text_of(int field) {
   return text::strip(t);
 }
 
-std::string left(const std::string& s) { return text::strip(s); }
-
 // A dialog's own loop: its buttons and field changes until OK or Cancel.
 template <class On_Button, class On_Field>
 int run_dialog(int dialog, On_Button on_button, On_Field on_field) {
@@ -176,13 +174,13 @@ bool Numor_Range_Of_Folder(const std::string& folder, int& first, int& last) {
 std::string Yelbrick_Command_Line(const Yelbrick_Options& o) {
   std::string c = "-ins " + o.Instrument;
   c += " -dir \"" + text::strip(o.Data_Directory) + "\"";
-  c += " -num " + left(fortran_io::write_I(o.First, 8) + fortran_io::write_I(o.Last, 8));
-  if (o.Monitor > 99) c += " -nor " + left(fortran_io::write_F(o.Monitor, 12, 2));
+  c += " -num " + text::strip(fortran_io::write_I(o.First, 8) + fortran_io::write_I(o.Last, 8));
+  if (o.Monitor > 99) c += " -nor " + text::strip(fortran_io::write_F(o.Monitor, 12, 2));
   c += o.XY_Sigma ? " -fmt 1" : " -fmt 2";
   if (o.With_Code) c += " -cod \"" + text::strip(o.Code) + "\"";
   if (o.With_Temperature) c += " -lab T";
-  if (o.Adding_Mode == 2) c += " -add N " + left(fortran_io::write_I(o.Block, 4));
-  else if (o.Adding_Mode == 4) c += " -add T " + left(fortran_io::write_F(o.Interval, 8, 3));
+  if (o.Adding_Mode == 2) c += " -add N " + text::strip(fortran_io::write_I(o.Block, 4));
+  else if (o.Adding_Mode == 4) c += " -add T " + text::strip(fortran_io::write_F(o.Interval, 8, 3));
   else if (o.Adding_Mode == 3) c += " -add ";
   return c.substr(0, std::min<std::size_t>(c.size(), 1024));
 }
