@@ -10,6 +10,7 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_dialog_ids.h"
 #include "plot/plot_fit.h"
 #include "plot/plot_state.h"
 
@@ -102,28 +103,28 @@ void Save_Free_Format_File(Plot_State& S) {
 void Save_Xys_File(Plot_State& S) {
   const Diffraction_Pattern* p = exported_profile(S);
   if (!p) return;
-  if (!wkit::WDialogLoad(183)) return;
-  wkit::WDialogPutReal(1674, p->x_min);
-  wkit::WDialogPutReal(1681, p->x_max);
-  wkit::WDialogPutReal(1685, 0.0);
-  wkit::WDialogPutReal(1686, 0.0);
+  if (!wkit::WDialogLoad(Xys_Dialog::Id)) return;
+  wkit::WDialogPutReal(Xys_Dialog::X_Min, p->x_min);
+  wkit::WDialogPutReal(Xys_Dialog::X_Max, p->x_max);
+  wkit::WDialogPutReal(Xys_Dialog::Slope, 0.0);
+  wkit::WDialogPutReal(Xys_Dialog::Offset, 0.0);
   // The limits as the fields show them: a field left so keeps the whole
   // range, since the shown decimals may cut off an end point.
   double shown_min = p->x_min, shown_max = p->x_max;
-  wkit::WDialogGetReal(1674, shown_min);
-  wkit::WDialogGetReal(1681, shown_max);
+  wkit::WDialogGetReal(Xys_Dialog::X_Min, shown_min);
+  wkit::WDialogGetReal(Xys_Dialog::X_Max, shown_max);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   double xmin = p->x_min, xmax = p->x_max, a = 0, b = 0;
   const bool ok = wkit::dialog_exit_button() == 1;
   if (ok) {
-    wkit::WDialogGetReal(1674, xmin);
-    wkit::WDialogGetReal(1681, xmax);
+    wkit::WDialogGetReal(Xys_Dialog::X_Min, xmin);
+    wkit::WDialogGetReal(Xys_Dialog::X_Max, xmax);
     if (xmin == shown_min) xmin = -std::numeric_limits<double>::max();
     if (xmax == shown_max) xmax = std::numeric_limits<double>::max();
-    wkit::WDialogGetReal(1685, a);
-    wkit::WDialogGetReal(1686, b);
+    wkit::WDialogGetReal(Xys_Dialog::Slope, a);
+    wkit::WDialogGetReal(Xys_Dialog::Offset, b);
   }
-  wkit::WDialogUnload(183);
+  wkit::WDialogUnload(Xys_Dialog::Id);
   if (!ok) return;
   std::string name;
   if (!save_name("XY Pattern File Format (*.xys)|*.xys|", ".xys", "Overwrite XY file?", name)) return;
