@@ -12,9 +12,12 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/plot_detector.h"
+#include "plot/plot_dialog_ids.h"
 #include "plot/plot_graphics.h"
 
 namespace cardomex {
+
+namespace DI = Detector_Ids;
 
 namespace ID = TELK_Instrument_Data;
 namespace DG = TELK_Diffractometer_Geometry;
@@ -23,9 +26,13 @@ using wkit::FieldState;
 
 namespace {
 
-constexpr int Panel = 165;
-const std::vector<int> Numor_Fields{2023, 2017, 2019, 2021, 1585, 2022, 2016, 2018, 2020, 2024,
-                                    1586, 1587, 1588, 1641, 1589, 1596, 1591, 1590};
+constexpr int Panel = DI::Panel;
+const std::vector<int> Numor_Fields{
+    DI::First_Numor_Button, DI::Previous_Numor_Button,  DI::Next_Numor_Button,     DI::Last_Numor_Button,
+    DI::Display_Numor,      DI::First_Frame_Button,     DI::Previous_Frame_Button, DI::Next_Frame_Button,
+    DI::Last_Frame_Button,  DI::Strongest_Frame_Button, DI::Display_Frame,         DI::Header_Field,
+    DI::Title_Field,        DI::Reflection_Field,       DI::Angles_Field,          DI::Frames_Field,
+    DI::Wavelength_Field,   DI::Scan_Type_Field};
 
 void check(const std::vector<int>& items, bool on) {
   for (int c : items) wkit::WMenuSetState(c, wkit::MenuState::Checked, on ? 1 : 0);
@@ -34,7 +41,8 @@ bool checked(int item) { return wkit::WMenuGetState(item, wkit::MenuState::Check
 
 void status(Detector_State& D) {
   for (int p = 0; p < 4; ++p)
-    wkit::status_bar_text(D.Win_Detector, p + 1, D.Status[static_cast<std::size_t>(p)].empty() ? " " : D.Status[static_cast<std::size_t>(p)]);
+    wkit::status_bar_text(D.Win_Detector, p + 1,
+                          D.Status[static_cast<std::size_t>(p)].empty() ? " " : D.Status[static_cast<std::size_t>(p)]);
 }
 
 void close_child(int& handle, bool gl) {
@@ -184,11 +192,14 @@ void Detector2D_Main(Plot_State& S) {
   D.Saved_Area = {0.15f, 0.15f, 0.85f, 0.85f};
   // 4-5. Year list and the fields that wait for data.
   wkit::WDialogSelect(Panel);
-  wkit::WDialogPutMenu(1626, Detector_Year_List(wkit::IOsDate().year), 1);
-  Set_Field_States({1620, 1626, 1627, 1628, 1579, 1578, 1582, 1583, 1584, 1648, 1649, 1650, 1651, 1652, 1653, 1654}, false);
-  Set_Field_States({1657, 1658}, D.Load_Instrument_Settings);
+  wkit::WDialogPutMenu(DI::Year_List, Detector_Year_List(wkit::IOsDate().year), 1);
+  Set_Field_States({DI::Search_Numor, DI::Year_List, DI::Cycle_List, DI::Search_Button, DI::Data_Directory,
+                    DI::Browse_Data_Directory, DI::Read_From, DI::Read_To, DI::Read_Button, DI::Coordinates_List,
+                    DI::H_View, DI::K_View, DI::L_View, DI::Accept_View, DI::Projection_Button, DI::Read_UB_Button},
+                   false);
+  Set_Field_States({DI::Instrument_File, DI::Browse_Instrument_File}, D.Load_Instrument_Settings);
   Set_Numor_Fields_State(false);
-  wkit::WDialogColour(1592, 255, -1);
+  wkit::WDialogColour(DI::Reading_Lamp, 255, -1);
   // 6-8. Status bar, the drawing pane, the records and modes.
   wkit::status_bar_parts(D.Win_Detector, {450, 250, 150, -1});
   select_pane();
@@ -270,16 +281,19 @@ void detector_space(Plot_State& S) {
   D.Npix_Total = D.Npix_X * D.Npix_Y;
   D.Rlu_View = D.Projection_View = D.Rlu_Grid_Built = false;
   Allocate_Detector_Image();
-  Set_Field_States({2023, 2017, 2019, 2021, 2022, 2016, 2018, 2020, 2024, 1653}, true);
-  Set_Field_States({1649, 1650, 1651, 1652}, false);
+  Set_Field_States({DI::First_Numor_Button, DI::Previous_Numor_Button, DI::Next_Numor_Button, DI::Last_Numor_Button,
+                    DI::First_Frame_Button, DI::Previous_Frame_Button, DI::Next_Frame_Button, DI::Last_Frame_Button,
+                    DI::Strongest_Frame_Button, DI::Projection_Button},
+                   true);
+  Set_Field_States({DI::H_View, DI::K_View, DI::L_View, DI::Accept_View}, false);
   if (D.View_Mode == 0) {
     // The frame shown lies within the numor's frames.
     if (D.Current_Numor >= 1) {
       const int frames = D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)].Num_Frames;
       D.N_Frames = frames;
       D.Current_Frame = std::clamp(D.Current_Frame, 1, std::max(frames, 1));
-      wkit::WDialogPutInteger(1586, D.Current_Frame);
-      wkit::WDialogPutInteger(1596, D.N_Frames);
+      wkit::WDialogPutInteger(DI::Display_Frame, D.Current_Frame);
+      wkit::WDialogPutInteger(DI::Frames_Field, D.N_Frames);
     }
     Plot_Frame_Contour(S);
   } else if (D.View_Mode == 1) {
@@ -295,12 +309,13 @@ void reciprocal_space(Plot_State& S) {
     D.Current_Frame = 1;
     D.Rlu_Grid_Built = true;
     D.N_Frames = D.L_View ? D.Grid_N_Along_L : D.K_View ? D.Grid_N_Along_K : D.Grid_N_Along_H;
-    wkit::WDialogPutInteger(1596, D.N_Frames);
+    wkit::WDialogPutInteger(DI::Frames_Field, D.N_Frames);
   }
-  Set_Field_States({1649, 1650, 1651, 1652, 1653}, true);
-  Set_Field_States({2023, 2017, 2019, 2021}, false);
-  Set_Field_States({1579, 1578}, true);
-  wkit::WDialogPutInteger(1586, D.Current_Frame);
+  Set_Field_States({DI::H_View, DI::K_View, DI::L_View, DI::Accept_View, DI::Projection_Button}, true);
+  Set_Field_States({DI::First_Numor_Button, DI::Previous_Numor_Button, DI::Next_Numor_Button, DI::Last_Numor_Button},
+                   false);
+  Set_Field_States({DI::Data_Directory, DI::Browse_Data_Directory}, true);
+  wkit::WDialogPutInteger(DI::Display_Frame, D.Current_Frame);
   if (D.View_Mode == 0) {
     Plot_Frame_Contour(S);
   } else if (D.View_Mode == 1) {
@@ -325,19 +340,21 @@ void Detector_Field_Changed(Plot_State& S, const wkit::Message& m) {
   const int field = m.value1;
   if (m.value3 != field) return;  // a move to another field
   wkit::WDialogSelect(Panel);
-  if (field == 1656) {
+  if (field == DI::Load_Settings) {
     int on = 0;
-    wkit::WDialogGetCheckBox(1656, on);
+    wkit::WDialogGetCheckBox(DI::Load_Settings, on);
     D.Load_Instrument_Settings = on != 0;
-    Set_Field_States({1657, 1658}, D.Load_Instrument_Settings);
-  } else if (field == 1577) {
+    Set_Field_States({DI::Instrument_File, DI::Browse_Instrument_File}, D.Load_Instrument_Settings);
+  } else if (field == DI::Instrument_List) {
     int option = 0;
     std::string t;
-    wkit::WDialogGetMenu(1577, option, t);
+    wkit::WDialogGetMenu(DI::Instrument_List, option, t);
     Set_Instrument_Option(option);
     Allocate_Detector_Image();
     if (!D.Geometry_Set) return;
-    Set_Field_States({1620, 1626, 1627, 1628, 1579, 1578}, true);
+    Set_Field_States({DI::Search_Numor, DI::Year_List, DI::Cycle_List, DI::Search_Button, DI::Data_Directory,
+                      DI::Browse_Data_Directory},
+                     true);
     // The instrument's folder in lower case, where the numor search looks too.
     const std::string name = text::lower(text::strip(D.Instrument_Name));
     if (ID::Data_Root_Dir.empty()) ID::Initialize_Data_Directory();
@@ -346,17 +363,17 @@ void Detector_Field_Changed(Plot_State& S, const wkit::Message& m) {
       Error_Message(S, text::rtrim(ID::Err_Instrument_Data_Mess) + " An instrument file should be given!");
       ID::Err_Instrument_Data = false;
     }
-    wkit::WDialogPutString(1579, text::rtrim(ID::Instrm_Dir));
+    wkit::WDialogPutString(DI::Data_Directory, text::rtrim(ID::Instrm_Dir));
     List_Numor_Files(false);
-  } else if (field == 1582 || field == 1583) {
-    wkit::WDialogColour(1592, 255, -1);
-    Set_Field_States({1584}, true);
+  } else if (field == DI::Read_From || field == DI::Read_To) {
+    wkit::WDialogColour(DI::Reading_Lamp, 255, -1);
+    Set_Field_States({DI::Read_Button}, true);
     List_Numor_Files(true);
     Set_Numor_Fields_State(false);
-  } else if (field == 1648) {
+  } else if (field == DI::Coordinates_List) {
     int option = 0;
     std::string t;
-    wkit::WDialogGetMenu(1648, option, t);
+    wkit::WDialogGetMenu(DI::Coordinates_List, option, t);
     if (option == 1) detector_space(S);
     else if (option == 2) reciprocal_space(S);
     else {
@@ -373,13 +390,13 @@ void List_Numor_Files(bool keep_range) {
   auto& D = Detector();
   std::string dir;
   wkit::WDialogSelect(Panel);
-  wkit::WDialogGetString(1579, dir);
+  wkit::WDialogGetString(DI::Data_Directory, dir);
   dir = text::strip(dir);
   if (dir.empty()) return;
   std::vector<std::string> names = wkit::IOsDirInfo(dir, "*");
   if (names.empty()) {
-    wkit::WDialogPutInteger(1580, 0);
-    wkit::WDialogPutInteger(1581, 0);
+    wkit::WDialogPutInteger(DI::Numor_Initial, 0);
+    wkit::WDialogPutInteger(DI::Numor_Final, 0);
     return;
   }
   D.Numor_Files = names;
@@ -387,7 +404,8 @@ void List_Numor_Files(bool keep_range) {
   D.Numor_Numbers.assign(names.size(), -1);
   for (std::size_t k = 0; k < names.size(); ++k) {
     long long v = 0;
-    if (wkit::IStringToInteger(names[k], v) && v <= 2147483647 && v >= -2147483647) D.Numor_Numbers[k] = static_cast<int>(v);
+    if (wkit::IStringToInteger(names[k], v) && v <= 2147483647 && v >= -2147483647)
+      D.Numor_Numbers[k] = static_cast<int>(v);
   }
   int smallest = 2147483647, largest = -2147483647;
   bool any = false;
@@ -395,19 +413,19 @@ void List_Numor_Files(bool keep_range) {
     if (v > 0) smallest = std::min(smallest, v), any = true;
     largest = std::max(largest, v);
   }
-  wkit::WDialogPutInteger(1580, smallest);
-  wkit::WDialogPutInteger(1581, largest);
+  wkit::WDialogPutInteger(DI::Numor_Initial, smallest);
+  wkit::WDialogPutInteger(DI::Numor_Final, largest);
   if (any) {
-    Set_Field_States({1582, 1583, 1584}, true);
-    wkit::WDialogRangeInteger(1582, smallest, largest);
-    wkit::WDialogRangeInteger(1583, smallest, largest);
+    Set_Field_States({DI::Read_From, DI::Read_To, DI::Read_Button}, true);
+    wkit::WDialogRangeInteger(DI::Read_From, smallest, largest);
+    wkit::WDialogRangeInteger(DI::Read_To, smallest, largest);
   }
   if (!keep_range) {
-    wkit::WDialogPutInteger(1582, smallest);
+    wkit::WDialogPutInteger(DI::Read_From, smallest);
     // The entry half way down the listing (the last one when it is no numor).
     const int half = std::max(D.N_Dir_Entries / 2, 1);
     const int v = D.Numor_Numbers[static_cast<std::size_t>(half - 1)];
-    wkit::WDialogPutInteger(1583, v > 0 ? v : largest);
+    wkit::WDialogPutInteger(DI::Read_To, v > 0 ? v : largest);
   }
 }
 
@@ -427,13 +445,13 @@ void numor_step(Plot_State& S, int control) {
   auto found = [&](int n) { return Select_Numor(n) > 0; };
   int target = D.Display_Numor;
   bool ok = false;
-  if (control == 2023 || control == 2021) {
-    target = control == 2023 ? D.Read_First : D.Read_Last;
-    Set_Field_States({2023, 2017}, control == 2021);
-    Set_Field_States({2019, 2021}, control == 2023);
+  if (control == DI::First_Numor_Button || control == DI::Last_Numor_Button) {
+    target = control == DI::First_Numor_Button ? D.Read_First : D.Read_Last;
+    Set_Field_States({DI::First_Numor_Button, DI::Previous_Numor_Button}, control == DI::Last_Numor_Button);
+    Set_Field_States({DI::Next_Numor_Button, DI::Last_Numor_Button}, control == DI::First_Numor_Button);
     ok = found(target);
   } else {
-    const int dir = control == 2017 ? -1 : 1;
+    const int dir = control == DI::Previous_Numor_Button ? -1 : 1;
     for (int tries = 0; tries <= 10 && !ok; ++tries) {
       target = std::clamp(target + dir, D.Read_First, D.Read_Last);
       ok = found(target);
@@ -446,15 +464,15 @@ void numor_step(Plot_State& S, int control) {
       if (dir < 0) target = D.Read_First, ok = found(target);
     }
     const bool at_first = target <= D.Read_First, at_last = target >= D.Read_Last;
-    Set_Field_States({2023, 2017}, !at_first);
-    Set_Field_States({2019, 2021}, !at_last);
+    Set_Field_States({DI::First_Numor_Button, DI::Previous_Numor_Button}, !at_first);
+    Set_Field_States({DI::Next_Numor_Button, DI::Last_Numor_Button}, !at_last);
   }
   if (!ok) {
     D.Display_Numor = before;
     return;
   }
   D.Display_Numor = target;
-  wkit::WDialogPutInteger(1585, D.Display_Numor);
+  wkit::WDialogPutInteger(DI::Display_Numor, D.Display_Numor);
   D.Current_Numor = Select_Numor(target);
   D.Current_Frame = Frame_Of_Strongest_Pixel(D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)]);
   Update_Frame_Fields();
@@ -466,10 +484,10 @@ void frame_step(Plot_State& S, int control) {
   auto& D = Detector();
   if (D.Current_Numor < 1) return;
   switch (control) {
-    case 2022: D.Current_Frame = 1; break;
-    case 2016: D.Current_Frame = std::max(D.Current_Frame - 1, 1); break;
-    case 2018: D.Current_Frame = std::min(D.Current_Frame + 1, std::max(D.N_Frames, 1)); break;
-    case 2020: D.Current_Frame = std::max(D.N_Frames, 1); break;
+    case DI::First_Frame_Button: D.Current_Frame = 1; break;
+    case DI::Previous_Frame_Button: D.Current_Frame = std::max(D.Current_Frame - 1, 1); break;
+    case DI::Next_Frame_Button: D.Current_Frame = std::min(D.Current_Frame + 1, std::max(D.N_Frames, 1)); break;
+    case DI::Last_Frame_Button: D.Current_Frame = std::max(D.N_Frames, 1); break;
     default:
       if (!D.Rlu_View) {
         D.Current_Frame = Frame_Of_Strongest_Pixel(D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)]);
@@ -493,7 +511,7 @@ void frame_step(Plot_State& S, int control) {
 
 void choose_directory(Plot_State& S) {
   std::string dir;
-  wkit::WDialogGetString(1579, dir);
+  wkit::WDialogGetString(DI::Data_Directory, dir);
   if (!wkit::WSelectDir(wkit::SelectOption::None, dir, "Select Data Directory")) return;
   ID::Set_Instrm_Directory(&dir);
   if (ID::Err_Instrument_Data) {
@@ -501,18 +519,18 @@ void choose_directory(Plot_State& S) {
     ID::Err_Instrument_Data = false;
     return;
   }
-  wkit::WDialogPutString(1579, text::rtrim(ID::Instrm_Dir));
+  wkit::WDialogPutString(DI::Data_Directory, text::rtrim(ID::Instrm_Dir));
   List_Numor_Files(false);
 }
 
-// ---- The branches of 1628, 1654, 1658, 1652, 1653 and 1597
+// ---- The branches of the search, UB-matrix, instrument-file, view, projection and preferences buttons
 
 void search_numor(Plot_State& S) {
   int numor = 0, year_option = 1, cycle_option = 8;
   std::string year_text, t;
-  wkit::WDialogGetInteger(1620, numor);
-  wkit::WDialogGetMenu(1626, year_option, year_text);
-  wkit::WDialogGetMenu(1627, cycle_option, t);
+  wkit::WDialogGetInteger(DI::Search_Numor, numor);
+  wkit::WDialogGetMenu(DI::Year_List, year_option, year_text);
+  wkit::WDialogGetMenu(DI::Cycle_List, cycle_option, t);
   const bool has_year = year_option != 1, has_cycle = cycle_option != 8;
   long long year = 0;
   const std::string y4 = text::strip(year_text);
@@ -530,18 +548,18 @@ void search_numor(Plot_State& S) {
   wkit::WCursorShape(wkit::CursorShape::Arrow);
   if (text::strip(path).empty()) {
     Error_Message(S, "Given Numor not found! Please check it!");
-    wkit::WDialogPutInteger(1620, 1);
-    wkit::WDialogPutOption(1626, 1);
-    wkit::WDialogPutOption(1627, 8);
+    wkit::WDialogPutInteger(DI::Search_Numor, 1);
+    wkit::WDialogPutOption(DI::Year_List, 1);
+    wkit::WDialogPutOption(DI::Cycle_List, 8);
     return;
   }
   const auto cut = path.find_last_of("/\\");
   const std::string dir = cut == std::string::npos ? std::string("./") : path.substr(0, cut + 1);
   ID::Set_Instrm_Directory(&dir);
-  wkit::WDialogPutString(1579, text::rtrim(ID::Instrm_Dir));
+  wkit::WDialogPutString(DI::Data_Directory, text::rtrim(ID::Instrm_Dir));
   List_Numor_Files(true);
-  wkit::WDialogPutInteger(1582, numor);
-  wkit::WDialogPutInteger(1583, numor);
+  wkit::WDialogPutInteger(DI::Read_From, numor);
+  wkit::WDialogPutInteger(DI::Read_To, numor);
 }
 
 void read_instrument_file(Plot_State& S) {
@@ -556,18 +574,18 @@ void read_instrument_file(Plot_State& S) {
     return;
   }
   D.Instrument_File = path;
-  wkit::WDialogPutString(1657, path);
+  wkit::WDialogPutString(DI::Instrument_File, path);
 }
 
 void ub_dialog(Plot_State& S) {
   auto& D = Detector();
   const std::string br = S.Config.Platform_Word == "WIND" ? "\r\n" : "\n";
-  wkit::WDialogLoad(181);
+  wkit::WDialogLoad(DI::UB_Dialog);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   if (D.User_UB_Given) {
-    wkit::WDialogPutString(1655, UB_Text(D.User_UB, br));
+    wkit::WDialogPutString(DI::UB_Text, UB_Text(D.User_UB, br));
   } else if (D.Numors_Loaded && D.Current_Numor >= 1) {
-    wkit::WDialogPutString(1655, UB_Text(D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)].UB, br));
+    wkit::WDialogPutString(DI::UB_Text, UB_Text(D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)].UB, br));
   }
   for (;;) {
     const wkit::Message m = wkit::wait_message();
@@ -575,24 +593,27 @@ void ub_dialog(Plot_State& S) {
       wkit::post_message(m);
       break;
     }
-    if (m.kind != wkit::MessageKind::PushButton || m.value2 != 181 || (m.value1 != 1 && m.value1 != 2)) continue;
-    if (m.value1 == 1) {
+    if (m.kind != wkit::MessageKind::PushButton || m.value2 != DI::UB_Dialog ||
+        (m.value1 != Ok_Button && m.value1 != Cancel_Button))
+      continue;
+    if (m.value1 == Ok_Button) {
       std::string t;
-      wkit::WDialogGetString(1655, t);
+      wkit::WDialogGetString(DI::UB_Text, t);
       if (Read_UB_Text(t.substr(0, 256), br, D.User_UB)) D.User_UB_Given = true;
       else Info_Box(S, "Cardomex-2006", " Error reading the UB-Matrix");
     }
     break;
   }
-  wkit::WDialogUnload(181);
+  wkit::WDialogUnload(DI::UB_Dialog);
   wkit::WDialogSelect(Panel);
 }
 
 void take_view_plane() {
   auto& D = Detector();
-  int selected = 1651;
-  wkit::WDialogGetRadioButton(1649, selected);
-  D.H_View = selected == 1649, D.K_View = selected == 1650, D.L_View = selected != 1649 && selected != 1650;
+  int selected = DI::L_View;
+  wkit::WDialogGetRadioButton(DI::H_View, selected);
+  D.H_View = selected == DI::H_View, D.K_View = selected == DI::K_View,
+  D.L_View = selected != DI::H_View && selected != DI::K_View;
 }
 
 void accept_view(Plot_State& S) {
@@ -600,10 +621,11 @@ void accept_view(Plot_State& S) {
   take_view_plane();
   D.N_Frames = D.L_View ? D.Grid_N_Along_L : D.K_View ? D.Grid_N_Along_K : D.Grid_N_Along_H;
   D.Current_Frame = 1;
-  wkit::WDialogPutInteger(1586, 1);
-  wkit::WDialogPutInteger(1596, D.N_Frames);
-  Set_Field_States({2022, 2018, 2020, 2024}, !D.Projection_View);
-  Set_Field_States({2016}, false);
+  wkit::WDialogPutInteger(DI::Display_Frame, 1);
+  wkit::WDialogPutInteger(DI::Frames_Field, D.N_Frames);
+  Set_Field_States({DI::First_Frame_Button, DI::Next_Frame_Button, DI::Last_Frame_Button, DI::Strongest_Frame_Button},
+                   !D.Projection_View);
+  Set_Field_States({DI::Previous_Frame_Button}, false);
   Refresh_Detector_Plots(S);
 }
 
@@ -614,15 +636,18 @@ void projection(Plot_State& S) {
   D.Current_Frame = 1;
   if (D.Projection_View) {
     D.N_Frames = 1;
-    Set_Field_States({2022, 2016, 2018, 2020, 2024}, false);
+    Set_Field_States({DI::First_Frame_Button, DI::Previous_Frame_Button, DI::Next_Frame_Button, DI::Last_Frame_Button,
+                      DI::Strongest_Frame_Button},
+                     false);
   } else {
     if (D.Rlu_View) D.N_Frames = D.L_View ? D.Grid_N_Along_L : D.K_View ? D.Grid_N_Along_K : D.Grid_N_Along_H;
     else if (D.Current_Numor >= 1) D.N_Frames = D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)].Num_Frames;
-    Set_Field_States({2022, 2018, 2020, 2024}, true);
-    Set_Field_States({2016}, false);
+    Set_Field_States({DI::First_Frame_Button, DI::Next_Frame_Button, DI::Last_Frame_Button, DI::Strongest_Frame_Button},
+                     true);
+    Set_Field_States({DI::Previous_Frame_Button}, false);
   }
-  wkit::WDialogPutInteger(1586, D.Current_Frame);
-  wkit::WDialogPutInteger(1596, D.N_Frames);
+  wkit::WDialogPutInteger(DI::Display_Frame, D.Current_Frame);
+  wkit::WDialogPutInteger(DI::Frames_Field, D.N_Frames);
   Refresh_Detector_Plots(S);
 }
 
@@ -631,8 +656,8 @@ void projection(Plot_State& S) {
 void Read_Numor_Range(Plot_State& S) {
   auto& D = Detector();
   wkit::WCursorShape(wkit::CursorShape::Wait);
-  wkit::WDialogGetInteger(1582, D.Read_First);
-  wkit::WDialogGetInteger(1583, D.Read_Last);
+  wkit::WDialogGetInteger(DI::Read_From, D.Read_First);
+  wkit::WDialogGetInteger(DI::Read_To, D.Read_Last);
   const long long number = static_cast<long long>(D.Read_Last) - D.Read_First + 1;
   ID::Err_Instrument_Data = false;
   bool read = false;
@@ -647,13 +672,13 @@ void Read_Numor_Range(Plot_State& S) {
     // Powder instruments are read with the single-crystal reader, which says
     // that it does not treat them.
     ID::Allocate_SXTAL_Numors(static_cast<int>(number), 0, 0, 0, D.Numor_List);
-    wkit::WDialogLoad(166);
-    wkit::WDialogRangeInteger(1595, 1, static_cast<int>(number));
+    wkit::WDialogLoad(DI::Reading_Dialog);
+    wkit::WDialogRangeInteger(DI::Reading_Progress, 1, static_cast<int>(number));
     wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
     int k = 0;
     std::string data_dir;
     wkit::WDialogSelect(Panel);
-    wkit::WDialogGetString(1579, data_dir);
+    wkit::WDialogGetString(DI::Data_Directory, data_dir);
     data_dir = text::strip(data_dir);
     if (!data_dir.empty() && data_dir.back() != '/' && data_dir.back() != '\\') data_dir += '/';
     for (std::size_t e = 0; e < D.Numor_Files.size() && k < number; ++e) {
@@ -662,8 +687,8 @@ void Read_Numor_Range(Plot_State& S) {
       ++k;
       ID::Read_SXTAL_Numor(data_dir + text::strip(D.Numor_Files[e]), text::strip(D.Instrument_Name),
                            D.Numor_List[static_cast<std::size_t>(k - 1)]);
-      wkit::WDialogSelect(166);
-      wkit::WDialogPutTrackbar(1595, k);
+      wkit::WDialogSelect(DI::Reading_Dialog);
+      wkit::WDialogPutTrackbar(DI::Reading_Progress, k);
       wkit::process_events();
       if (!ID::Err_Instrument_Data) {
         // A numor of another detector would be drawn on the wrong grid.
@@ -681,29 +706,29 @@ void Read_Numor_Range(Plot_State& S) {
       }
     }
     if (!ID::Err_Instrument_Data) D.Numors_Loaded = k > 0;
-    wkit::WDialogUnload(166);
+    wkit::WDialogUnload(DI::Reading_Dialog);
     wkit::WDialogSelect(Panel);
     D.Numor_List.resize(static_cast<std::size_t>(k));
     D.N_Numors = k;
     if (k > 0) D.Display_Numor = D.Numor_List.front().Numor;
-    wkit::WDialogRangeInteger(1585, D.Read_First, D.Read_Last);
+    wkit::WDialogRangeInteger(DI::Display_Numor, D.Read_First, D.Read_Last);
     D.Numor_Files.clear();
     D.Numor_Numbers.clear();
     if (k == 0 && !ID::Err_Instrument_Data) Info_Box(S, "Cardomex-2006", "No Numors for allocating are present!!!");
   }
   wkit::WCursorShape(wkit::CursorShape::Arrow);
   if (ID::Err_Instrument_Data || !read || D.N_Numors < 1) return;
-  wkit::WDialogColour(1592, 65280, -1);
+  wkit::WDialogColour(DI::Reading_Lamp, 65280, -1);
   Set_Numor_Fields_State(true);
   D.Current_Numor = Select_Numor(D.Display_Numor);
   if (D.Current_Numor < 1) return;
   wkit::WMenuToolbar(30107, D.Win_Detector);
   D.Current_Frame = Frame_Of_Strongest_Pixel(D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)]);
-  wkit::WDialogPutInteger(1585, D.Display_Numor);
-  Set_Field_States({2023, 2017}, false);
-  wkit::WDialogPutInteger(1586, D.Current_Frame);
-  Set_Field_States({2022, 2016}, false);
-  Set_Field_States({1648, 1653, 1654}, true);
+  wkit::WDialogPutInteger(DI::Display_Numor, D.Display_Numor);
+  Set_Field_States({DI::First_Numor_Button, DI::Previous_Numor_Button}, false);
+  wkit::WDialogPutInteger(DI::Display_Frame, D.Current_Frame);
+  Set_Field_States({DI::First_Frame_Button, DI::Previous_Frame_Button}, false);
+  Set_Field_States({DI::Coordinates_List, DI::Projection_Button, DI::Read_UB_Button}, true);
   check({40189, 40183, 40186}, true);
   check({40190, 40181, 40182, 40184, 40185, 40187}, false);
   Show_Numor_Info();
@@ -713,18 +738,24 @@ void Read_Numor_Range(Plot_State& S) {
 void Detector2D_PushButton(Plot_State& S, int control) {
   wkit::WDialogSelect(Panel);
   switch (control) {
-    case 1578: choose_directory(S); break;
-    case 1584: Read_Numor_Range(S); break;
-    case 2022: case 2016: case 2018: case 2020: case 2024: frame_step(S, control); break;
-    case 2023: case 2017: case 2019: case 2021:
+    case DI::Browse_Data_Directory: choose_directory(S); break;
+    case DI::Read_Button: Read_Numor_Range(S); break;
+    case DI::First_Frame_Button:
+    case DI::Previous_Frame_Button:
+    case DI::Next_Frame_Button:
+    case DI::Last_Frame_Button:
+    case DI::Strongest_Frame_Button:
+      frame_step(S, control);
+      break;
+    case DI::First_Numor_Button: case DI::Previous_Numor_Button: case DI::Next_Numor_Button: case DI::Last_Numor_Button:
       if (Detector().N_Numors > 0) numor_step(S, control);
       break;
-    case 1628: search_numor(S); break;
-    case 1654: ub_dialog(S); break;
-    case 1658: read_instrument_file(S); break;
-    case 1652: accept_view(S); break;
-    case 1653: projection(S); break;
-    case 1597:
+    case DI::Search_Button: search_numor(S); break;
+    case DI::Read_UB_Button: ub_dialog(S); break;
+    case DI::Browse_Instrument_File: read_instrument_file(S); break;
+    case DI::Accept_View: accept_view(S); break;
+    case DI::Projection_Button: projection(S); break;
+    case DI::Preferences_Button:
       S.Plot_Mode = "graph_2dcontour";
       Preferences_Dialog(S);
       if (Detector().Plot_Drawn) Refresh_Detector_Plots(S);
@@ -752,8 +783,10 @@ void Detector_Toolbar_Command(Plot_State& S, int c) {
       plain_selection();
       wkit::WDialogSelect(Panel);
       D.Current_Frame = 1;
-      wkit::WDialogPutInteger(1586, 1);
-      Set_Field_States({2022, 2016, 2018, 2020, 2024, 1586}, false);
+      wkit::WDialogPutInteger(DI::Display_Frame, 1);
+      Set_Field_States({DI::First_Frame_Button, DI::Previous_Frame_Button, DI::Next_Frame_Button, DI::Last_Frame_Button,
+                        DI::Strongest_Frame_Button, DI::Display_Frame},
+                       false);
       break;
     case 40189:
       D.View_Mode = 0;
@@ -764,7 +797,7 @@ void Detector_Toolbar_Command(Plot_State& S, int c) {
       D.Current_Frame = Frame_Of_Strongest_Pixel(D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)]);
       wkit::WDialogSelect(Panel);
       Update_Frame_Fields();
-      Set_Field_States({1586, 2024}, true);
+      Set_Field_States({DI::Display_Frame, DI::Strongest_Frame_Button}, true);
       Show_Numor_Info();
       break;
     case 40183: case 40184: case 40185:

@@ -26,6 +26,26 @@ struct Message;
 
 namespace cardomex {
 
+// The detector panel (its fields and buttons), the reading progress and the
+// UB-matrix dialog.
+namespace Detector_Ids {
+inline constexpr int Panel = 165, Reading_Dialog = 166, UB_Dialog = 181;
+inline constexpr int Instrument_List = 1577, Load_Settings = 1656, Instrument_File = 1657,
+                     Browse_Instrument_File = 1658;
+inline constexpr int Search_Numor = 1620, Year_List = 1626, Cycle_List = 1627, Search_Button = 1628;
+inline constexpr int Data_Directory = 1579, Browse_Data_Directory = 1578, Numor_Initial = 1580, Numor_Final = 1581,
+                     Read_From = 1582, Read_To = 1583, Reading_Lamp = 1592, Read_Button = 1584;
+inline constexpr int First_Numor_Button = 2023, Previous_Numor_Button = 2017, Display_Numor = 1585,
+                     Next_Numor_Button = 2019, Last_Numor_Button = 2021;
+inline constexpr int First_Frame_Button = 2022, Previous_Frame_Button = 2016, Display_Frame = 1586,
+                     Next_Frame_Button = 2018, Last_Frame_Button = 2020, Strongest_Frame_Button = 2024;
+inline constexpr int Header_Field = 1587, Title_Field = 1588, Reflection_Field = 1641, Angles_Field = 1589,
+                     Frames_Field = 1596, Wavelength_Field = 1591, Scan_Type_Field = 1590;
+inline constexpr int Coordinates_List = 1648, H_View = 1649, K_View = 1650, L_View = 1651, Accept_View = 1652,
+                     Projection_Button = 1653, Read_UB_Button = 1654, Preferences_Button = 1597;
+inline constexpr int Reading_Progress = 1595, UB_Text = 1655;
+}  // namespace Detector_Ids
+
 using TELK_Instrument_Data::SXTAL_Numor_Type;
 
 struct Zone {

@@ -37,7 +37,6 @@ namespace {
 std::size_t u(int i) { return static_cast<std::size_t>(i - 1); }  // from 1
 std::string F(double v, int w, int d) { return fortran_io::write_F(v, w, d); }
 std::string I(long long v, int w) { return fortran_io::write_I(v, w); }
-std::string cut(const std::string& s) { return text::rtrim(s); }
 
 float count_of(const SXTAL_Numor_Type& n, int p, int f) {  // pixel p, frame f, from 1
   if (p < 1 || f < 1 || p > n.Counts.rows() || f > n.Counts.cols()) return 0.0f;
@@ -278,13 +277,13 @@ void Detector_Readout(float x, float y) {
     return;
   }
   if (D.View_Mode == 1) {
-    st[0] = " Numor= " + cut(I(D.Display_Numor, 8));
-    st[1] = " Frame= " + cut(I(nint(x), 4));
-    st[2] = " Int= " + cut(F(y, 10, 2));
+    st[0] = " Numor= " + text::rtrim(I(D.Display_Numor, 8));
+    st[1] = " Frame= " + text::rtrim(I(nint(x), 4));
+    st[2] = " Int= " + text::rtrim(F(y, 10, 2));
     return;
   }
-  st[2] = " X= " + cut(F(x, 10, 4));
-  st[3] = " Y= " + cut(F(y, 10, 4));
+  st[2] = " X= " + text::rtrim(F(x, 10, 4));
+  st[3] = " Y= " + text::rtrim(F(y, 10, 4));
   int a = 0, b = 0;
   if (D.Rlu_View) {
     a = TELK_Math_General::Locate_Rb(x_axis(D), x);
@@ -292,7 +291,7 @@ void Detector_Readout(float x, float y) {
   } else {
     a = static_cast<int>(nint(x)), b = static_cast<int>(nint(y));
   }
-  if (a >= 1 && b >= 1 && a <= D.Image_NX && b <= D.Image_NY) st[1] = " Int= " + cut(F(D.Image_At(a, b), 10, 2));
+  if (a >= 1 && b >= 1 && a <= D.Image_NX && b <= D.Image_NY) st[1] = " Int= " + text::rtrim(F(D.Image_At(a, b), 10, 2));
   if (!D.Geometry_Set) return;
   std::array<float, 3> hkl{};
   if (D.Rlu_View) {
@@ -303,7 +302,7 @@ void Detector_Readout(float x, float y) {
     const SXTAL_Numor_Type* n = Current_Numor_Record();
     if (!n || !Pixel_Hkl(a, b, D.Current_Frame, *n, hkl)) return;
   }
-  st[0] = " Last (h,k,l)-real :" + cut(F(hkl[0], 10, 3) + F(hkl[1], 10, 3) + F(hkl[2], 10, 3));
+  st[0] = " Last (h,k,l)-real :" + text::rtrim(F(hkl[0], 10, 3) + F(hkl[1], 10, 3) + F(hkl[2], 10, 3));
 }
 
 void Compute_Cross_Or_Omega() {

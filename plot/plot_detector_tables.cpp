@@ -6,10 +6,12 @@
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
 #include "plot/plot_detector.h"
+#include "plot/plot_dialog_ids.h"
 
 namespace cardomex {
 
 void Register_Detector_Tables() {
+  namespace DI = Detector_Ids;
   using wkit::DialogField;
   using wkit::FieldKind;
   auto f = [](int id, FieldKind k, const std::string& caption, int group, bool same_row = false) {
@@ -28,97 +30,97 @@ void Register_Detector_Tables() {
     d.width = width;
     return d;
   };
-  DialogField instruments = f(1577, FieldKind::OptionList, "Instrument:", 1);
+  DialogField instruments = f(DI::Instrument_List, FieldKind::OptionList, "Instrument:", 1);
   instruments.options = {"*** Select Instrument ***", "Halvik", "Zorna", "Kelvo", "Pemrid", "Quastel", "Lunvaro",
                          "2D_MATRIX"};
   instruments.value = "1";
-  DialogField cycle = f(1627, FieldKind::OptionList, "Cycle:", 2, true);
+  DialogField cycle = f(DI::Cycle_List, FieldKind::OptionList, "Cycle:", 2, true);
   cycle.options = {"1", "2", "3", "4", "5", "6", "7", "---"};
   cycle.value = "8";
-  DialogField year = f(1626, FieldKind::OptionList, "Year:", 2);
+  DialogField year = f(DI::Year_List, FieldKind::OptionList, "Year:", 2);
   year.options = {"----"};
   year.value = "1";
-  DialogField space = f(1648, FieldKind::OptionList, "Coordinates:", 5);
+  DialogField space = f(DI::Coordinates_List, FieldKind::OptionList, "Coordinates:", 5);
   space.options = {"Detector Space", "Reciprocal Space"};
   space.value = "1";
-  DialogField initial = integer(1580, "Numor initial:", 3);
+  DialogField initial = integer(DI::Numor_Initial, "Numor initial:", 3);
   initial.has_range = true, initial.min = 0, initial.max = 2147483647;
-  DialogField final_numor = integer(1581, "Numor final:", 3, true);
+  DialogField final_numor = integer(DI::Numor_Final, "Numor final:", 3, true);
   final_numor.has_range = true, final_numor.min = 0, final_numor.max = 2147483647;
-  DialogField from = f(1582, FieldKind::Spinner, "Read Numors from:", 3);
-  DialogField to = f(1583, FieldKind::Spinner, "to:", 3, true);
+  DialogField from = f(DI::Read_From, FieldKind::Spinner, "Read Numors from:", 3);
+  DialogField to = f(DI::Read_To, FieldKind::Spinner, "to:", 3, true);
   from.has_range = to.has_range = true;
   from.max = to.max = 2147483647;
-  DialogField lamp = f(1592, FieldKind::Label, "  \u25cf  ", 3, true);
+  DialogField lamp = f(DI::Reading_Lamp, FieldKind::Label, "  \u25cf  ", 3, true);
   auto radio = [&](int id, const std::string& caption, bool same_row) {
     DialogField d = f(id, FieldKind::RadioButton, caption, 5, same_row);
     d.radio_group = 1;
     return d;
   };
-  DialogField lview = radio(1651, "L-View", true);
+  DialogField lview = radio(DI::L_View, "L-View", true);
   lview.value = "1";
   std::vector<DialogField> panel{
       instruments,
-      f(1656, FieldKind::CheckBox, "Load instrument settings", 1),
-      text(1657, "Instrument file:", 1, 14),
-      button(1658, "...", 1, true),
-      integer(1620, "Numor:", 2),
+      f(DI::Load_Settings, FieldKind::CheckBox, "Load instrument settings", 1),
+      text(DI::Instrument_File, "Instrument file:", 1, 14),
+      button(DI::Browse_Instrument_File, "...", 1, true),
+      integer(DI::Search_Numor, "Numor:", 2),
       year,
       cycle,
-      button(1628, "Search", 2, true),
-      text(1579, "Data directory:", 3, 14),
-      button(1578, "...", 3, true),
+      button(DI::Search_Button, "Search", 2, true),
+      text(DI::Data_Directory, "Data directory:", 3, 14),
+      button(DI::Browse_Data_Directory, "...", 3, true),
       initial,
       final_numor,
       from,
       to,
       lamp,
-      button(1584, "Read", 3, true),
-      button(2023, "|<", 4),
-      button(2017, "<-", 4, true),
-      integer(1585, "Display Numor", 4, true),
-      button(2019, "->", 4, true),
-      button(2021, ">|", 4, true),
-      button(2022, "<<", 4),
-      button(2016, "<", 4, true),
-      integer(1586, "Display Frames", 4, true, 5),
-      button(2018, ">", 4, true),
-      button(2020, ">>", 4, true),
-      button(2024, "^", 4, true),
-      text(1587, "Header:", 4),
-      text(1588, "Title:", 4),
-      text(1641, "Reflection:", 4),
-      text(1589, "Angles:", 4, 28),
-      integer(1596, "N. Frames:", 4),
-      text(1591, "Wavelength:", 4, 10),
-      text(1590, "Scan Type:", 4, 10),
+      button(DI::Read_Button, "Read", 3, true),
+      button(DI::First_Numor_Button, "|<", 4),
+      button(DI::Previous_Numor_Button, "<-", 4, true),
+      integer(DI::Display_Numor, "Display Numor", 4, true),
+      button(DI::Next_Numor_Button, "->", 4, true),
+      button(DI::Last_Numor_Button, ">|", 4, true),
+      button(DI::First_Frame_Button, "<<", 4),
+      button(DI::Previous_Frame_Button, "<", 4, true),
+      integer(DI::Display_Frame, "Display Frames", 4, true, 5),
+      button(DI::Next_Frame_Button, ">", 4, true),
+      button(DI::Last_Frame_Button, ">>", 4, true),
+      button(DI::Strongest_Frame_Button, "^", 4, true),
+      text(DI::Header_Field, "Header:", 4),
+      text(DI::Title_Field, "Title:", 4),
+      text(DI::Reflection_Field, "Reflection:", 4),
+      text(DI::Angles_Field, "Angles:", 4, 28),
+      integer(DI::Frames_Field, "N. Frames:", 4),
+      text(DI::Wavelength_Field, "Wavelength:", 4, 10),
+      text(DI::Scan_Type_Field, "Scan Type:", 4, 10),
       space,
-      radio(1649, "H-View", false),
-      radio(1650, "K-View", true),
+      radio(DI::H_View, "H-View", false),
+      radio(DI::K_View, "K-View", true),
       lview,
-      button(1652, "Accept View", 5),
-      button(1653, "Projection", 5, true),
-      button(1654, "Read UB-matrix", 5, true),
-      button(1597, "Preferences", 6),
+      button(DI::Accept_View, "Accept View", 5),
+      button(DI::Projection_Button, "Projection", 5, true),
+      button(DI::Read_UB_Button, "Read UB-matrix", 5, true),
+      button(DI::Preferences_Button, "Preferences", 6),
   };
-  DialogField progress = f(1595, FieldKind::Progress, "", 0);
+  DialogField progress = f(DI::Reading_Progress, FieldKind::Progress, "", 0);
   progress.has_range = true, progress.min = 0, progress.max = 100;
   std::vector<DialogField> reading{progress, f(1, FieldKind::Label, "0%", 0), f(2, FieldKind::Label, "50%", 0, true),
                                    f(3, FieldKind::Label, "100%", 0, true)};
-  DialogField ub = f(1655, FieldKind::TextBox, "", 0);
+  DialogField ub = f(DI::UB_Text, FieldKind::TextBox, "", 0);
   ub.height = 4, ub.width = 34;
   std::vector<DialogField> ub_fields{
       f(10, FieldKind::Label, "Busing-Levy UB-matrix (you may paste the matrix from an editor)", 0), ub,
-      f(11, FieldKind::Label, "The components of a*, b* and c* with respect to Cartesian axes are the columns of the matrix",
-        0),
-      button(1, "OK", 0), button(2, "Cancel", 0, true)};
-  wkit::register_dialogs({{165,
+      f(11, FieldKind::Label,
+        "The components of a*, b* and c* with respect to Cartesian axes are the columns of the matrix", 0),
+      button(Ok_Button, "OK", 0), button(Cancel_Button, "Cancel", 0, true)};
+  wkit::register_dialogs({{DI::Panel,
                            "Detector panel",
                            {{1, "Instrument"}, {2, "Search a numor"}, {3, "Numors of the data directory"},
                             {4, "Numor information"}, {5, "View"}, {6, "Plot"}},
                            panel},
-                          {166, "Reading Numors...", {}, reading},
-                          {181, "Reading UB-Matrix", {}, ub_fields}});
+                          {DI::Reading_Dialog, "Reading Numors...", {}, reading},
+                          {DI::UB_Dialog, "Reading UB-Matrix", {}, ub_fields}});
   const std::string images = platform::get_env("ZANDROVI").value_or("") + "/Images/cardomex/";
   auto b = [&images](int id, const std::string& tip) { return wkit::toolbar_button(id, tip, true, images); };
   wkit::register_toolbars({{30107,

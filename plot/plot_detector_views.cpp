@@ -14,6 +14,8 @@
 
 namespace cardomex {
 
+namespace DI = Detector_Ids;
+
 namespace ID = TELK_Instrument_Data;
 namespace DG = TELK_Diffractometer_Geometry;
 using fortran_io::nint;
@@ -66,7 +68,8 @@ void line_graph(const std::vector<float>& values, float x1, float x2, float ylo,
   wkit::IPgBorder();
   if (n > 0) {
     std::vector<float> x(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = n > 1 ? x1 + static_cast<float>(i) * (x2 - x1) / static_cast<float>(n - 1) : x1;
+    for (int i = 0; i < n; ++i)
+      x[static_cast<std::size_t>(i)] = n > 1 ? x1 + static_cast<float>(i) * (x2 - x1) / static_cast<float>(n - 1) : x1;
     wkit::pg_draw_set(1, x, values);
   }
 }
@@ -333,7 +336,7 @@ int Select_Numor(int numor) {
   for (int k = 1; k <= D.N_Numors && k <= static_cast<int>(D.Numor_List.size()); ++k) {
     const auto& n = D.Numor_List[static_cast<std::size_t>(k - 1)];
     if (n.Numor != numor) continue;
-    wkit::WDialogRangeInteger(1586, 1, std::max(n.Num_Frames, 1));
+    wkit::WDialogRangeInteger(DI::Display_Frame, 1, std::max(n.Num_Frames, 1));
     D.Current_Frame = 1;
     D.N_Frames = n.Num_Frames;
     return k;
@@ -344,28 +347,35 @@ int Select_Numor(int numor) {
 void Update_Frame_Fields() {
   auto& D = Detector();
   if (D.View_Mode == 1 || D.Projection_View) return;
-  if (D.Current_Frame == 1) Set_Field_States({2022, 2016}, false), Set_Field_States({2018, 2020}, true);
-  else if (D.Current_Frame == D.N_Frames) Set_Field_States({2022, 2016}, true), Set_Field_States({2018, 2020}, false);
-  else Set_Field_States({2022, 2016, 2018, 2020}, true);
-  wkit::WDialogPutInteger(1586, D.Current_Frame);
+  if (D.Current_Frame == 1)
+    Set_Field_States({DI::First_Frame_Button, DI::Previous_Frame_Button}, false),
+        Set_Field_States({DI::Next_Frame_Button, DI::Last_Frame_Button}, true);
+  else if (D.Current_Frame == D.N_Frames)
+    Set_Field_States({DI::First_Frame_Button, DI::Previous_Frame_Button}, true),
+        Set_Field_States({DI::Next_Frame_Button, DI::Last_Frame_Button}, false);
+  else
+    Set_Field_States({DI::First_Frame_Button, DI::Previous_Frame_Button, DI::Next_Frame_Button, DI::Last_Frame_Button},
+                     true);
+  wkit::WDialogPutInteger(DI::Display_Frame, D.Current_Frame);
   if (D.Rlu_View) return;
-  if (const auto* n = Current_Numor_Record()) wkit::WDialogPutString(1589, text::rtrim(Frame_Angles_Text(*n, D.Current_Frame)));
+  if (const auto* n = Current_Numor_Record())
+    wkit::WDialogPutString(DI::Angles_Field, text::rtrim(Frame_Angles_Text(*n, D.Current_Frame)));
 }
 
 void Show_Numor_Info() {
   auto& D = Detector();
   const SXTAL_Numor_Type* n = Current_Numor_Record();
   if (!n) return;
-  wkit::WDialogPutString(1587, text::strip(n->Header));
-  wkit::WDialogPutString(1588, text::strip(n->Title));
-  wkit::WDialogPutString(1641, Reflection_Line(*n));
+  wkit::WDialogPutString(DI::Header_Field, text::strip(n->Header));
+  wkit::WDialogPutString(DI::Title_Field, text::strip(n->Title));
+  wkit::WDialogPutString(DI::Reflection_Field, Reflection_Line(*n));
   if (D.Rlu_View) {
-    wkit::WDialogPutInteger(1596, D.N_Frames);
+    wkit::WDialogPutInteger(DI::Frames_Field, D.N_Frames);
   } else {
-    wkit::WDialogPutString(1589, text::rtrim(Frame_Angles_Text(*n, D.Current_Frame)));
-    wkit::WDialogPutInteger(1596, n->Num_Frames);
-    wkit::WDialogPutString(1591, text::strip(fortran_io::write_F(n->Wave, 10, 5)));
-    wkit::WDialogPutString(1590, text::strip(n->Scan_Type));
+    wkit::WDialogPutString(DI::Angles_Field, text::rtrim(Frame_Angles_Text(*n, D.Current_Frame)));
+    wkit::WDialogPutInteger(DI::Frames_Field, n->Num_Frames);
+    wkit::WDialogPutString(DI::Wavelength_Field, text::strip(fortran_io::write_F(n->Wave, 10, 5)));
+    wkit::WDialogPutString(DI::Scan_Type_Field, text::strip(n->Scan_Type));
   }
   if (D.Geometry_Set) Set_Numor_Orientation(*n);
 }

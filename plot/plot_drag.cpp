@@ -53,9 +53,8 @@ bool confirmed(Plot_State& S, const std::string& head) {
 }
 
 std::string left_adjusted(float v) {
-  std::string t = fortran_io::write_F(v, 12, 4);
-  const auto first = t.find_first_not_of(' ');
-  return first == std::string::npos ? t : t.substr(first) + std::string(first, ' ');
+  const std::string t = fortran_io::write_F(v, 12, 4);
+  return text::fit(text::ltrim(t), t.size());
 }
 
 void end_mode(Plot_State& S) {

@@ -11,6 +11,8 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_dialog_ids.h"
+#include "plot/plot_fit.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -66,7 +68,8 @@ void Mouse_Fit_Peaks(Plot_State& S, float x, float y, bool tof) {
   }
   auto& L = S.Fit_Peak_List;
   const float near = 0.001f * (R.x2 - R.x1);
-  const auto hit = std::find_if(L.begin(), L.end(), [&](const Fit_Peak& p) { return std::fabs(p.position - x) <= near; });
+  const auto hit =
+      std::find_if(L.begin(), L.end(), [&](const Fit_Peak& p) { return std::fabs(p.position - x) <= near; });
   if (hit != L.end()) {
     L.erase(hit);
     status1("A peak was deleted");
@@ -95,10 +98,12 @@ void Mouse_Peak_Point(Plot_State& S, float x, float y, bool insert, bool remove)
     if (n >= 1) w = i >= n ? L[static_cast<std::size_t>(n - 1)].width
                            : 0.5f * (L[static_cast<std::size_t>(i - 1)].width + L[static_cast<std::size_t>(i)].width);
     L.push_back({x, y, w});
-    std::stable_sort(L.begin(), L.end(), [](const Detected_Peak& a, const Detected_Peak& b) { return a.position < b.position; });
+    std::stable_sort(L.begin(), L.end(),
+                     [](const Detected_Peak& a, const Detected_Peak& b) { return a.position < b.position; });
   } else if (remove && !insert) {
     const float t = 0.01f * (S.Shown.x_max - S.Shown.x_min);
-    const auto hit = std::find_if(L.begin(), L.end(), [&](const Detected_Peak& p) { return x - t < p.position && p.position < x + t; });
+    const auto hit = std::find_if(L.begin(), L.end(),
+                                  [&](const Detected_Peak& p) { return x - t < p.position && p.position < x + t; });
     if (hit == L.end()) Error_Message(S, "No peaks found in this position for removing");
     else L.erase(hit);
   }
@@ -112,7 +117,8 @@ void Mouse_Background_Point(Plot_State& S, float x, float y, bool insert, bool r
       return;
     }
     L.push_back({x, y});
-    std::stable_sort(L.begin(), L.end(), [](const PK::Background_Point& a, const PK::Background_Point& b) { return a.x < b.x; });
+    std::stable_sort(L.begin(), L.end(),
+                     [](const PK::Background_Point& a, const PK::Background_Point& b) { return a.x < b.x; });
   } else if (remove && !insert) {
     const float tx = 0.01f * (S.Shown.x_max - S.Shown.x_min), ty = 0.01f * (S.Shown.y_max - S.Shown.y_min);
     const auto hit = std::find_if(L.begin(), L.end(), [&](const PK::Background_Point& p) {
@@ -169,6 +175,9 @@ void Save_Background_File(Plot_State& S, bool& error, std::string& message) {
 
 namespace {
 
+// Wavelength fields show every decimal that the input files write.
+constexpr const char* Wavelength_Format = "(f12.6)";
+
 // Wavelength 1, 2 and ratio of the "! WAVE:" comment: single peaks.
 void wavelengths(const Plot_State& S, float& w1, float& w2, float& ratio) {
   w1 = w2 = S.nperfiles > 0 ? S.ProfilePat.front().wavelengths[0] : 0.0f;
@@ -184,116 +193,132 @@ std::string proposed_name(const Plot_State& S, const std::string& ending) {
 
 // Dialog 168: the TREOR parameters, preset from the first profile.
 bool treor_dialog(const Plot_State& S, PK::Treor_Input& in) {
-  if (!wkit::WDialogLoad(168)) return false;
-  wkit::WDialogPutString(1603, in.title);
-  wkit::WDialogPutRadioButton(1605);
-  wkit::WDialogPutReal(1607, 20.0);
-  wkit::WDialogPutReal(1608, 1500.0);
-  wkit::WDialogPutReal(1609, 125.0);
-  wkit::WDialogPutReal(1611, in.wave1 > 0 ? in.wave1 : 1.540599);
-  wkit::WDialogPutReal(1610, 0.0);
-  wkit::WDialogPutReal(1613, 10.0);
+  if (!wkit::WDialogLoad(Treor_Dialog::Id)) return false;
+  wkit::WDialogPutString(Treor_Dialog::Title, in.title);
+  wkit::WDialogPutRadioButton(Treor_Dialog::Two_Theta);
+  wkit::WDialogPutReal(Treor_Dialog::Cell_Edge, 20.0);
+  wkit::WDialogPutReal(Treor_Dialog::Volume, 1500.0);
+  wkit::WDialogPutReal(Treor_Dialog::Beta, 125.0);
+  wkit::WDialogPutReal(Treor_Dialog::Wavelength, in.wave1 > 0 ? in.wave1 : 1.540599, Wavelength_Format);
+  wkit::WDialogPutReal(Treor_Dialog::Zero_Shift, 0.0);
+  wkit::WDialogPutReal(Treor_Dialog::Merit, 10.0);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   const bool ok = wkit::dialog_exit_button() == 1;
   if (ok) {
     std::string title;
-    wkit::WDialogGetString(1603, title);
+    wkit::WDialogGetString(Treor_Dialog::Title, title);
     in.title = title;
-    int on = 1605;
-    wkit::WDialogGetRadioButton(1604, on);
-    in.choice = on == 1604 ? 1 : on == 1606 ? 3 : 2;
+    int on = Treor_Dialog::Two_Theta;
+    wkit::WDialogGetRadioButton(Treor_Dialog::Theta, on);
+    in.choice = on == Treor_Dialog::Theta ? 1 : on == Treor_Dialog::D_Spacing ? 3 : 2;
     double v = 0;
-    if (wkit::WDialogGetReal(1607, v)) in.cem = static_cast<float>(v);
-    if (wkit::WDialogGetReal(1608, v)) in.vol = static_cast<float>(v);
-    if (wkit::WDialogGetReal(1609, v)) in.mono = static_cast<float>(v);
-    if (wkit::WDialogGetReal(1611, v)) in.wave = static_cast<float>(v);
-    if (wkit::WDialogGetReal(1613, v)) in.merit = static_cast<float>(v);
+    if (wkit::WDialogGetReal(Treor_Dialog::Cell_Edge, v)) in.cem = static_cast<float>(v);
+    if (wkit::WDialogGetReal(Treor_Dialog::Volume, v)) in.vol = static_cast<float>(v);
+    if (wkit::WDialogGetReal(Treor_Dialog::Beta, v)) in.mono = static_cast<float>(v);
+    if (wkit::WDialogGetReal(Treor_Dialog::Wavelength, v)) in.wave = static_cast<float>(v);
+    if (wkit::WDialogGetReal(Treor_Dialog::Merit, v)) in.merit = static_cast<float>(v);
   }
-  wkit::WDialogUnload(168);
+  wkit::WDialogUnload(Treor_Dialog::Id);
   (void)S;
   return ok;
 }
 
 // Dialog 150: the parameters of the powder indexing.
 bool dic_dialog(PK::Dic_Input& in) {
-  if (!wkit::WDialogLoad(150)) return false;
-  wkit::WDialogPutString(1386, in.title);
-  wkit::WDialogPutInteger(1384, in.lines);
-  wkit::WDialogPutRadioButton(1021);
-  wkit::WDialogFieldState(1020, wkit::FieldState::Disabled);
-  wkit::WDialogFieldState(1022, wkit::FieldState::Disabled);
-  for (int k = 0; k < 6; ++k) wkit::WDialogPutCheckBox(1360 + k, in.symmetry[static_cast<std::size_t>(k)]);
-  const std::pair<int, float*> reals[] = {{1366, &in.amax},  {1367, &in.bmax},   {1368, &in.cmax},  {1369, &in.bemin},
-                                          {1370, &in.bemax}, {1371, &in.volmin}, {1372, &in.volmax}, {1373, &in.wave},
-                                          {1374, &in.poimol}, {1375, &in.dens},  {1376, &in.delden}, {1377, &in.eps},
-                                          {1378, &in.fom}};
-  for (const auto& [id, v] : reals) wkit::WDialogPutReal(id, *v);
-  wkit::WDialogPutInteger(1379, in.impurities);
-  wkit::WDialogPutCheckBox(1380, 0);
-  wkit::WDialogPutCheckBox(1381, 1);
-  wkit::WDialogPutCheckBox(1593, 0);
+  if (!wkit::WDialogLoad(Indexing_Dialog::Id)) return false;
+  wkit::WDialogPutString(Indexing_Dialog::Title, in.title);
+  wkit::WDialogPutInteger(Indexing_Dialog::Lines, in.lines);
+  wkit::WDialogPutRadioButton(Indexing_Dialog::Two_Theta);
+  wkit::WDialogFieldState(Indexing_Dialog::Theta, wkit::FieldState::Disabled);
+  wkit::WDialogFieldState(Indexing_Dialog::Q, wkit::FieldState::Disabled);
+  for (int k = 0; k < 6; ++k)
+    wkit::WDialogPutCheckBox(Indexing_Dialog::Cubic + k, in.symmetry[static_cast<std::size_t>(k)]);
+  const std::pair<int, float*> reals[] = {{Indexing_Dialog::A_Max, &in.amax},
+                                          {Indexing_Dialog::B_Max, &in.bmax},
+                                          {Indexing_Dialog::C_Max, &in.cmax},
+                                          {Indexing_Dialog::Beta_Min, &in.bemin},
+                                          {Indexing_Dialog::Beta_Max, &in.bemax},
+                                          {Indexing_Dialog::Volume_Min, &in.volmin},
+                                          {Indexing_Dialog::Volume_Max, &in.volmax},
+                                          {Indexing_Dialog::Wavelength, &in.wave},
+                                          {Indexing_Dialog::Weight, &in.poimol},
+                                          {Indexing_Dialog::Density, &in.dens},
+                                          {Indexing_Dialog::Density_Error, &in.delden},
+                                          {Indexing_Dialog::Eps, &in.eps},
+                                          {Indexing_Dialog::Merit, &in.fom}};
+  for (const auto& [id, v] : reals)
+    wkit::WDialogPutReal(id, *v, id == Indexing_Dialog::Wavelength ? Wavelength_Format : "(f12.4)");
+  wkit::WDialogPutInteger(Indexing_Dialog::Impurities, in.impurities);
+  wkit::WDialogPutCheckBox(Indexing_Dialog::Zero_Search, 0);
+  wkit::WDialogPutCheckBox(Indexing_Dialog::Zero_Refinement, 1);
+  wkit::WDialogPutCheckBox(Indexing_Dialog::Option, 0);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   const bool ok = wkit::dialog_exit_button() == 1;
   if (ok) {
     std::string title;
-    wkit::WDialogGetString(1386, title);
+    wkit::WDialogGetString(Indexing_Dialog::Title, title);
     in.title = title.substr(0, std::min<std::size_t>(title.size(), 30));
-    wkit::WDialogGetInteger(1384, in.lines);
-    int on = 1021;
-    wkit::WDialogGetRadioButton(1020, on);
-    in.spacing = on == 1020 ? 1 : on == 1021 ? 2 : on == 1023 ? 3 : 4;
-    for (int k = 0; k < 6; ++k) wkit::WDialogGetCheckBox(1360 + k, in.symmetry[static_cast<std::size_t>(k)]);
+    wkit::WDialogGetInteger(Indexing_Dialog::Lines, in.lines);
+    int on = Indexing_Dialog::Two_Theta;
+    wkit::WDialogGetRadioButton(Indexing_Dialog::Theta, on);
+    in.spacing = on == Indexing_Dialog::Theta       ? 1
+                 : on == Indexing_Dialog::Two_Theta ? 2
+                 : on == Indexing_Dialog::D_Spacing ? 3
+                                                    : 4;
+    for (int k = 0; k < 6; ++k)
+      wkit::WDialogGetCheckBox(Indexing_Dialog::Cubic + k, in.symmetry[static_cast<std::size_t>(k)]);
     for (const auto& [id, v] : reals) {
       double d = 0;
       if (wkit::WDialogGetReal(id, d)) *v = static_cast<float>(d);
     }
-    wkit::WDialogGetInteger(1379, in.impurities);
+    wkit::WDialogGetInteger(Indexing_Dialog::Impurities, in.impurities);
     int c = 0;
-    wkit::WDialogGetCheckBox(1380, c), in.zero_search = c != 0;
-    wkit::WDialogGetCheckBox(1381, c), in.zero_refinement = c != 0;
-    wkit::WDialogGetCheckBox(1593, c), in.option = c != 0;
+    wkit::WDialogGetCheckBox(Indexing_Dialog::Zero_Search, c), in.zero_search = c != 0;
+    wkit::WDialogGetCheckBox(Indexing_Dialog::Zero_Refinement, c), in.zero_refinement = c != 0;
+    wkit::WDialogGetCheckBox(Indexing_Dialog::Option, c), in.option = c != 0;
   }
-  wkit::WDialogUnload(150);
+  wkit::WDialogUnload(Indexing_Dialog::Id);
   return ok;
 }
 
 // Dialog 167: the ITO parameters.
 bool ito_dialog(PK::Ito_Input& in) {
-  if (!wkit::WDialogLoad(167)) return false;
-  wkit::WDialogPutString(1594, in.title);
-  wkit::WDialogPutReal(1598, in.wave);
-  wkit::WDialogPutReal(1602, 0.0);
+  if (!wkit::WDialogLoad(Ito_Dialog::Id)) return false;
+  wkit::WDialogPutString(Ito_Dialog::Title, in.title);
+  wkit::WDialogPutReal(Ito_Dialog::Wavelength, in.wave, Wavelength_Format);
+  wkit::WDialogPutReal(Ito_Dialog::Zero_Shift, 0.0);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   const bool ok = wkit::dialog_exit_button() == 1;
   if (ok) {
-    wkit::WDialogGetString(1594, in.title);
+    wkit::WDialogGetString(Ito_Dialog::Title, in.title);
     double v = 0;
-    if (wkit::WDialogGetReal(1598, v)) in.wave = static_cast<float>(v);
-    if (wkit::WDialogGetReal(1602, v)) in.zero = static_cast<float>(v);
+    if (wkit::WDialogGetReal(Ito_Dialog::Wavelength, v)) in.wave = static_cast<float>(v);
+    if (wkit::WDialogGetReal(Ito_Dialog::Zero_Shift, v)) in.zero = static_cast<float>(v);
   }
-  wkit::WDialogUnload(167);
+  wkit::WDialogUnload(Ito_Dialog::Id);
   return ok;
 }
 
 // Dialog 164: the parameters of the propagation-vector search.
 bool sat_dialog(PK::Sat_Input& in) {
-  if (!wkit::WDialogLoad(164)) return false;
-  const std::pair<int, std::string*> fields[] = {{1565, &in.title},     {1566, &in.lattice}, {1567, &in.cell},
-                                                 {1568, &in.tolerance}, {1569, &in.k_range}, {1570, &in.points},
-                                                 {1575, &in.wave}};
+  if (!wkit::WDialogLoad(Sat_Dialog::Id)) return false;
+  const std::pair<int, std::string*> fields[] = {
+      {Sat_Dialog::Title, &in.title},         {Sat_Dialog::Lattice, &in.lattice}, {Sat_Dialog::Cell, &in.cell},
+      {Sat_Dialog::Tolerance, &in.tolerance}, {Sat_Dialog::K_Range, &in.k_range}, {Sat_Dialog::Points, &in.points},
+      {Sat_Dialog::Wavelength, &in.wave}};
   for (const auto& [id, t] : fields) wkit::WDialogPutString(id, *t);
-  wkit::WDialogPutRadioButton(1571);
+  wkit::WDialogPutRadioButton(Sat_Dialog::Short_Output);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   const bool ok = wkit::dialog_exit_button() == 1;
   if (ok) {
     for (const auto& [id, t] : fields) wkit::WDialogGetString(id, *t);
-    int on = 1571, k = 0;
-    wkit::WDialogGetRadioButton(1571, on);
-    in.output = on - 1570;
-    wkit::WDialogGetCheckBox(1574, k);
+    int on = Sat_Dialog::Short_Output, k = 0;
+    wkit::WDialogGetRadioButton(Sat_Dialog::Short_Output, on);
+    in.output = on - Sat_Dialog::Short_Output + 1;
+    wkit::WDialogGetCheckBox(Sat_Dialog::Special_K, k);
     in.commensurate = k != 0;
   }
-  wkit::WDialogUnload(164);
+  wkit::WDialogUnload(Sat_Dialog::Id);
   return ok;
 }
 
@@ -409,8 +434,10 @@ bool Edit_Command(Plot_State& S, int c) {
         Error_Message(S, message + "\r" + path);
         return true;
       }
-      // The range, background points and peaks of the file on the plot.
+      // The range, background points and peaks of the file on the plot; its
+      // number of cycles is what the fit set-up offers.
       S.Pik = P;
+      if (P.Ncyc > 0) Fit_State().Fit_Cycles = P.Ncyc;
       S.Fit_Range = {P.Ang_init, 0, P.Ang_fin, 0, true, true};
       if (!P.Bac_Points.empty()) S.Fit_Range.y1 = P.Bac_Points.front()[1], S.Fit_Range.y2 = P.Bac_Points.back()[1];
       S.Background_Points.clear();
@@ -478,7 +505,12 @@ bool Edit_Command(Plot_State& S, int c) {
       std::string message;
       if (c == 40002) Save_Background_File(S, error, message);
       else
-        Save_Peaks_File(S, c == 40010 ? "FreeFormat" : c == 40098 ? "MarbixFormat" : c == 40160 ? "ItoFormat" : c == 40177 ? "qorvexFormat" : "TreorFormat",
+        Save_Peaks_File(S,
+                        c == 40010   ? "FreeFormat"
+                        : c == 40098 ? "MarbixFormat"
+                        : c == 40160 ? "ItoFormat"
+                        : c == 40177 ? "qorvexFormat"
+                                     : "TreorFormat",
                         error, message);
       if (error && message != "Cancelled") Error_Message(S, message);
       else if (!error) Info_Box(S, "Information Message", "File saved: " + message);

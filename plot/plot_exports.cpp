@@ -3,12 +3,15 @@
 // written by the library's pattern writers.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "kits/wkit/wkit.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_dialog_ids.h"
+#include "plot/plot_fit.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -74,8 +77,9 @@ bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& n
 }
 
 bool Write_Xys_Export(const Diffraction_Pattern& p, const std::string& name, float xmin, float xmax, float a,
-                      float b) {
+                      float b, const std::string& xspace) {
   PF::Diffraction_Pattern out = p;
+  if (!text::strip(xspace).empty()) out.scat_var = text::strip(xspace);
   for (int i = 0; i < out.npts; ++i) {
     const auto k = static_cast<std::size_t>(i);
     out.y[k] = p.y[k] - (a * p.x[k] + b);
@@ -99,26 +103,37 @@ void Save_Free_Format_File(Plot_State& S) {
 void Save_Xys_File(Plot_State& S) {
   const Diffraction_Pattern* p = exported_profile(S);
   if (!p) return;
-  if (!wkit::WDialogLoad(183)) return;
-  wkit::WDialogPutReal(1674, p->x_min);
-  wkit::WDialogPutReal(1681, p->x_max);
-  wkit::WDialogPutReal(1685, 0.0);
-  wkit::WDialogPutReal(1686, 0.0);
+  if (!wkit::WDialogLoad(Xys_Dialog::Id)) return;
+  wkit::WDialogPutReal(Xys_Dialog::X_Min, p->x_min);
+  wkit::WDialogPutReal(Xys_Dialog::X_Max, p->x_max);
+  wkit::WDialogPutReal(Xys_Dialog::Slope, 0.0);
+  wkit::WDialogPutReal(Xys_Dialog::Offset, 0.0);
+  // The limits as the fields show them: a field left so keeps the whole
+  // range, since the shown decimals may cut off an end point.
+  double shown_min = p->x_min, shown_max = p->x_max;
+  wkit::WDialogGetReal(Xys_Dialog::X_Min, shown_min);
+  wkit::WDialogGetReal(Xys_Dialog::X_Max, shown_max);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   double xmin = p->x_min, xmax = p->x_max, a = 0, b = 0;
   const bool ok = wkit::dialog_exit_button() == 1;
   if (ok) {
-    wkit::WDialogGetReal(1674, xmin);
-    wkit::WDialogGetReal(1681, xmax);
-    wkit::WDialogGetReal(1685, a);
-    wkit::WDialogGetReal(1686, b);
+    wkit::WDialogGetReal(Xys_Dialog::X_Min, xmin);
+    wkit::WDialogGetReal(Xys_Dialog::X_Max, xmax);
+    if (xmin == shown_min) xmin = -std::numeric_limits<double>::max();
+    if (xmax == shown_max) xmax = std::numeric_limits<double>::max();
+    wkit::WDialogGetReal(Xys_Dialog::Slope, a);
+    wkit::WDialogGetReal(Xys_Dialog::Offset, b);
   }
-  wkit::WDialogUnload(183);
+  wkit::WDialogUnload(Xys_Dialog::Id);
   if (!ok) return;
   std::string name;
   if (!save_name("XY Pattern File Format (*.xys)|*.xys|", ".xys", "Overwrite XY file?", name)) return;
-  if (!Write_Xys_Export(*p, name, static_cast<float>(xmin), static_cast<float>(xmax), static_cast<float>(a),
-                        static_cast<float>(b)))
+  auto limit = [](double v) {
+    return static_cast<float>(std::clamp(v, double(-std::numeric_limits<float>::max()),
+                                         double(std::numeric_limits<float>::max())));
+  };
+  if (!Write_Xys_Export(*p, name, limit(xmin), limit(xmax), static_cast<float>(a), static_cast<float>(b),
+                        Present_Xspace(S)))
     Error_Message(S, "Unable to write XY Pattern File!\r" + name);
 }
 

@@ -8,6 +8,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_dialog_ids.h"
 #include "plot/plot_rootcmds.h"
 #include "plot/plot_state.h"
 
@@ -173,21 +174,33 @@ namespace {
 
 }  // namespace
 
-// Dialog 104: the format of the files; 0 when cancelled.
+// The format dialog: the format of the files; 0 when cancelled.
 int Ask_Data_Format() {
-  static const int buttons[] = {1002, 1003, 1004, 1005, 1006, 1007, 1008,
-                                1009, 1010, 1011, 1599, 1601, 1600, 1602};
-  if (!wkit::WDialogLoad(104)) return 0;
-  wkit::WDialogPutRadioButton(1002);
+  static const int buttons[] = {Format_Dialog::Free,
+                                Format_Dialog::Two_Axis,
+                                Format_Dialog::Nls,
+                                Format_Dialog::Multidetector,
+                                Format_Dialog::High_Resolution,
+                                Format_Dialog::Old_High_Resolution,
+                                Format_Dialog::Dmc,
+                                Format_Dialog::Socabim,
+                                Format_Dialog::Xysigma,
+                                Format_Dialog::Gsas,
+                                Format_Dialog::Gsas_Tof,
+                                Format_Dialog::Panalytical,
+                                Format_Dialog::Time_Variable,
+                                Format_Dialog::Isis};
+  if (!wkit::WDialogLoad(Format_Dialog::Id)) return 0;
+  wkit::WDialogPutRadioButton(Format_Dialog::Free);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   int code = 0;
   if (wkit::dialog_exit_button() != 2) {
     int on = 0;
-    wkit::WDialogGetRadioButton(1002, on);
+    wkit::WDialogGetRadioButton(Format_Dialog::Free, on);
     for (int i = 0; i < 14; ++i)
       if (buttons[i] == on) code = i + 1;
   }
-  wkit::WDialogUnload(104);
+  wkit::WDialogUnload(Format_Dialog::Id);
   return code;
 }
 
@@ -204,7 +217,8 @@ bool load_one(Plot_State& S, const std::string& path, int code) {
   refl.File_Name = platform::file_name_part(path);
   // Kept with its folder from the root, so that a saved buffer file finds it.
   refl.Directory = platform::folder_part(path);
-  if (refl.Directory.empty() || refl.Directory[0] != '/') refl.Directory = platform::current_directory() + "/" + refl.Directory;
+  if (refl.Directory.empty() || refl.Directory[0] != '/')
+    refl.Directory = platform::current_directory() + "/" + refl.Directory;
   while (refl.Directory.size() > 1 && refl.Directory.back() == '/') refl.Directory.pop_back();
   refl.Kind = "DATA";
   refl.Num_Phases = 1;
@@ -329,7 +343,8 @@ void Open_Command_Line_File(Plot_State& S) {
   const auto sep = name.find_last_of('/');
   const std::string known = "prf, xrf, dat, xys, xy, uxd, xrdml, csv, xye, udf";
   if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) {
-    Info_Box(S, "Cardomex-2006", "ERROR: Unkown Data File format\r" + name + "\rThe files read have the extensions " + known);
+    Info_Box(S, "Cardomex-2006",
+             "ERROR: Unkown Data File format\r" + name + "\rThe files read have the extensions " + known);
     return;
   }
   const std::string ext = text::lower(name.substr(dot + 1, 6));

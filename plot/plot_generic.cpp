@@ -13,6 +13,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "main/model/seq_file.h"
 #include "platform/os.h"
+#include "plot/plot_dialog_ids.h"
 #include "plot/plot_graphics.h"
 
 namespace cardomex {
@@ -22,6 +23,10 @@ namespace {
 namespace SU = TELK_String_Utilities;
 
 constexpr float Big = std::numeric_limits<float>::max();
+
+// The plots dialog: the plot type, the titles and the grids of quantities.
+constexpr int Plots_Dialog = 175, Polyline = 1638, Histogram = 1639, Polar = 1640, Title_Field = 1635, X_Legend = 1636,
+              Y_Legend = 1637, X_Grid = 1633, Y_Grid = 1634, Grid_Note = 1641;
 
 // The sequential results kept between a read and a reload.
 struct Sequential_State {
@@ -193,20 +198,20 @@ namespace {
 void put_grids(const Sequential_State& Q, int rows) {
   const auto names = Q.File.Names;
   const int n = static_cast<int>(names.size());
-  for (int grid : {1633, 1634}) {
+  for (int grid : {X_Grid, Y_Grid}) {
     wkit::WGridRows(grid, rows);
     wkit::WGridPutString(grid, 2, names, n);
     for (int r = n + 1; r <= rows; ++r)
-      for (int c = 1; c <= (grid == 1633 ? 2 : 5); ++c) wkit::WGridStateCell(grid, c, r, wkit::FieldState::ReadOnly);
+      for (int c = 1; c <= (grid == X_Grid ? 2 : 5); ++c) wkit::WGridStateCell(grid, c, r, wkit::FieldState::ReadOnly);
   }
   auto put = [&](int grid, int col, const std::vector<int>& v) {
     for (int r = 1; r <= n; ++r) wkit::WGridPutCellCheckBox(grid, col, r, v[static_cast<std::size_t>(r - 1)]);
   };
-  put(1633, 1, Q.Sel_X);
-  put(1634, 1, Q.Sel_Y);
-  put(1634, 5, Q.Sel_Legend);
-  put(1634, 4, Q.Sel_Marker);
-  put(1634, 3, Q.Sel_Errbar);
+  put(X_Grid, 1, Q.Sel_X);
+  put(Y_Grid, 1, Q.Sel_Y);
+  put(Y_Grid, 5, Q.Sel_Legend);
+  put(Y_Grid, 4, Q.Sel_Marker);
+  put(Y_Grid, 3, Q.Sel_Errbar);
 }
 std::vector<int> get_column(int grid, int col, int n) {
   std::vector<int> v(static_cast<std::size_t>(n), 0);
@@ -214,8 +219,8 @@ std::vector<int> get_column(int grid, int col, int n) {
   return v;
 }
 void line_columns(bool editable) {
-  wkit::WGridState(1634, 3, editable ? wkit::FieldState::Enabled : wkit::FieldState::ReadOnly);
-  wkit::WGridState(1634, 4, editable ? wkit::FieldState::Enabled : wkit::FieldState::ReadOnly);
+  wkit::WGridState(Y_Grid, 3, editable ? wkit::FieldState::Enabled : wkit::FieldState::ReadOnly);
+  wkit::WGridState(Y_Grid, 4, editable ? wkit::FieldState::Enabled : wkit::FieldState::ReadOnly);
 }
 
 // The dialog's loop; false on Cancel.
@@ -225,26 +230,26 @@ bool run_dialog(Plot_State& S, Sequential_State& Q) {
   while (true) {
     const wkit::Message m = wkit::wait_message();
     if (m.kind == wkit::MessageKind::CloseRequest) return false;
-    if (m.kind == wkit::MessageKind::PushButton && m.value2 == 175) {
-      if (m.value1 == 2) return false;
-      if (m.value1 == 1) return true;
+    if (m.kind == wkit::MessageKind::PushButton && m.value2 == Plots_Dialog) {
+      if (m.value1 == Cancel_Button) return false;
+      if (m.value1 == Ok_Button) return true;
     }
-    if (m.kind != wkit::MessageKind::FieldChanged || m.value2 != 175) continue;
+    if (m.kind != wkit::MessageKind::FieldChanged || m.value2 != Plots_Dialog) continue;
     int column = 0, row = 0;
-    if (m.value1 == 1633 && wkit::grid_message_cell(m, column, row) && column == 1 && row >= 1 && row <= n) {
+    if (m.value1 == X_Grid && wkit::grid_message_cell(m, column, row) && column == 1 && row >= 1 && row <= n) {
       int on = 0;
-      wkit::WGridGetCellCheckBox(1633, 1, row, on);
-      for (int r = 1; r <= n; ++r) wkit::WGridPutCellCheckBox(1633, 1, r, 0);
-      wkit::WGridPutCellCheckBox(1633, 1, row, on);
-    } else if (m.value1 == 1634 && wkit::grid_message_cell(m, column, row) && column == 1 && row >= 1 && row <= n) {
-      auto y = get_column(1634, 1, n);
+      wkit::WGridGetCellCheckBox(X_Grid, 1, row, on);
+      for (int r = 1; r <= n; ++r) wkit::WGridPutCellCheckBox(X_Grid, 1, r, 0);
+      wkit::WGridPutCellCheckBox(X_Grid, 1, row, on);
+    } else if (m.value1 == Y_Grid && wkit::grid_message_cell(m, column, row) && column == 1 && row >= 1 && row <= n) {
+      auto y = get_column(Y_Grid, 1, n);
       if (std::count(y.begin(), y.end(), 1) > Max_Gen_Curves) {
         Info_Box(S, "Information", "Maximum number of curves attained!");
-        wkit::WGridPutCellCheckBox(1634, 1, row, 0);
+        wkit::WGridPutCellCheckBox(Y_Grid, 1, row, 0);
       }
-    } else if (m.value1 == 1638) {
+    } else if (m.value1 == Polyline) {
       line_columns(true);
-    } else if (m.value1 == 1639 || m.value1 == 1640) {
+    } else if (m.value1 == Histogram || m.value1 == Polar) {
       line_columns(false);
     }
     (void)G;
@@ -275,31 +280,31 @@ bool Read_Sequential_File(Plot_State& S, const std::string& file, bool reread, s
   }
   const int n = static_cast<int>(Q.File.Names.size());
   Register_Graphics_Tables();
-  if (!wkit::WDialogLoad(175)) return message = "Cancelled", false;
-  wkit::WDialogPutString(1635, G.Gen_Title);
-  if (!text::strip(G.Gen_Legend_X).empty()) wkit::WDialogPutString(1636, G.Gen_Legend_X);
-  if (!text::strip(G.Gen_Legend_Y).empty()) wkit::WDialogPutString(1637, G.Gen_Legend_Y);
-  wkit::WDialogPutRadioButton(G.Gen_Plot_Type == "histo" ? 1639 : G.Gen_Plot_Type == "polar" ? 1640 : 1638);
+  if (!wkit::WDialogLoad(Plots_Dialog)) return message = "Cancelled", false;
+  wkit::WDialogPutString(Title_Field, G.Gen_Title);
+  if (!text::strip(G.Gen_Legend_X).empty()) wkit::WDialogPutString(X_Legend, G.Gen_Legend_X);
+  if (!text::strip(G.Gen_Legend_Y).empty()) wkit::WDialogPutString(Y_Legend, G.Gen_Legend_Y);
+  wkit::WDialogPutRadioButton(G.Gen_Plot_Type == "histo" ? Histogram : G.Gen_Plot_Type == "polar" ? Polar : Polyline);
   put_grids(Q, std::max(n, 4));
   line_columns(G.Gen_Plot_Type == "polyl");
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
   const bool ok = run_dialog(S, Q);
   if (!ok) {
-    wkit::WDialogUnload(175);
+    wkit::WDialogUnload(Plots_Dialog);
     return false;  // Cancel: nothing changes
   }
   int radio = 0;
-  wkit::WDialogGetRadioButton(1638, radio);
-  G.Gen_Plot_Type = radio == 1639 ? "histo" : radio == 1640 ? "polar" : "polyl";
-  wkit::WDialogGetString(1635, G.Gen_Title);
-  wkit::WDialogGetString(1636, G.Gen_Legend_X);
-  wkit::WDialogGetString(1637, G.Gen_Legend_Y);
-  Q.Sel_X = get_column(1633, 1, n);
-  Q.Sel_Legend = get_column(1634, 5, n);
-  if (G.Gen_Plot_Type == "polyl") Q.Sel_Marker = get_column(1634, 4, n), Q.Sel_Errbar = get_column(1634, 3, n);
-  Q.Sel_Y = get_column(1634, 1, n);
-  wkit::WDialogUnload(175);
+  wkit::WDialogGetRadioButton(Polyline, radio);
+  G.Gen_Plot_Type = radio == Histogram ? "histo" : radio == Polar ? "polar" : "polyl";
+  wkit::WDialogGetString(Title_Field, G.Gen_Title);
+  wkit::WDialogGetString(X_Legend, G.Gen_Legend_X);
+  wkit::WDialogGetString(Y_Legend, G.Gen_Legend_Y);
+  Q.Sel_X = get_column(X_Grid, 1, n);
+  Q.Sel_Legend = get_column(Y_Grid, 5, n);
+  if (G.Gen_Plot_Type == "polyl") Q.Sel_Marker = get_column(Y_Grid, 4, n), Q.Sel_Errbar = get_column(Y_Grid, 3, n);
+  Q.Sel_Y = get_column(Y_Grid, 1, n);
+  wkit::WDialogUnload(Plots_Dialog);
   // No x quantity ticked: the block number is the x value.
   int xq = 0;
   for (int i = 0; i < n && xq == 0; ++i)
@@ -734,21 +739,21 @@ void Register_Generic_Tables() {
   };
   using wkit::GridColumnKind;
   std::vector<wkit::DialogField> fields{
-      {.id = 1638, .kind = FieldKind::RadioButton, .caption = "PolyLine", .group = 1, .radio_group = 1},
-      {.id = 1639, .kind = FieldKind::RadioButton, .caption = "Histogram", .group = 1, .radio_group = 1, .same_row = true},
-      {.id = 1640, .kind = FieldKind::RadioButton, .caption = "Polar", .group = 1, .radio_group = 1, .same_row = true},
-      {.id = 1635, .kind = FieldKind::String, .caption = "Title:", .group = 2, .width = 60},
-      {.id = 1636, .kind = FieldKind::String, .caption = "X axis:", .group = 2, .width = 60},
-      {.id = 1637, .kind = FieldKind::String, .caption = "Y axis:", .group = 2, .width = 60},
-      grid(1633, "X Axis Plot", {{GridColumnKind::CheckBox, "X"}, {GridColumnKind::Text, "Quantity", 24}}),
-      grid(1634, "Y Axis Plot",
+      {.id = Polyline, .kind = FieldKind::RadioButton, .caption = "PolyLine", .group = 1, .radio_group = 1},
+      {.id = Histogram, .kind = FieldKind::RadioButton, .caption = "Histogram", .group = 1, .radio_group = 1, .same_row = true},
+      {.id = Polar, .kind = FieldKind::RadioButton, .caption = "Polar", .group = 1, .radio_group = 1, .same_row = true},
+      {.id = Title_Field, .kind = FieldKind::String, .caption = "Title:", .group = 2, .width = 60},
+      {.id = X_Legend, .kind = FieldKind::String, .caption = "X axis:", .group = 2, .width = 60},
+      {.id = Y_Legend, .kind = FieldKind::String, .caption = "Y axis:", .group = 2, .width = 60},
+      grid(X_Grid, "X Axis Plot", {{GridColumnKind::CheckBox, "X"}, {GridColumnKind::Text, "Quantity", 24}}),
+      grid(Y_Grid, "Y Axis Plot",
            {{GridColumnKind::CheckBox, "Y"}, {GridColumnKind::Text, "Quantity", 24}, {GridColumnKind::CheckBox, "E"},
             {GridColumnKind::CheckBox, "M"}, {GridColumnKind::CheckBox, "L"}}),
-      {.id = 1641, .kind = FieldKind::Label, .caption = "E=Error bar;  M= Marker;   L=Legend"},
-      {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
-      {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
+      {.id = Grid_Note, .kind = FieldKind::Label, .caption = "E=Error bar;  M= Marker;   L=Legend"},
+      {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"},
+      {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
   fields[7].same_row = true;
-  wkit::register_dialogs({{175, "Generic Graphics Plots", {{1, "Plot type"}, {2, "Titles"}}, fields}});
+  wkit::register_dialogs({{Plots_Dialog, "Generic Graphics Plots", {{1, "Plot type"}, {2, "Titles"}}, fields}});
 }
 
 }  // namespace cardomex

@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_dialog_ids.h"
 #include "plot/plot_graphics.h"
 
 namespace cardomex {
@@ -95,7 +96,8 @@ void Mark_PRF_Reflections(const Plot_State& S, const std::vector<int>& which) {
   wkit::line_setting(1);
 }
 
-void Mark_HKLGen_Reflections(const Plot_State& S, const std::vector<HklGen_Entry>& list, const std::vector<int>& which) {
+void Mark_HKLGen_Reflections(const Plot_State& S, const std::vector<HklGen_Entry>& list,
+                             const std::vector<int>& which) {
   if (which.empty()) return;
   wkit::WindowSelect(0);
   wkit::IGrColourN(255 + 65536 * 255);
@@ -151,7 +153,8 @@ std::vector<int> Search_PRF_Refl(const Plot_State& S, float x, float y, float dx
     Tick_Row(p, ph, top, bottom);
     if (y > top || y < bottom) continue;
     for (int i = 0; i < r.Num_Reflections; ++i)
-      if (r.Refl_Phase[static_cast<std::size_t>(i)] == ph && std::fabs(r.Refl_Position[static_cast<std::size_t>(i)] - x) <= dx)
+      if (r.Refl_Phase[static_cast<std::size_t>(i)] == ph &&
+          std::fabs(r.Refl_Position[static_cast<std::size_t>(i)] - x) <= dx)
         found.push_back(i);
   }
   return found;
@@ -203,18 +206,23 @@ void Print_Plot(Plot_State& S) {
   redraw_to_device(S);
 }
 
+// The graphic format dialog: one radio button per format.
+constexpr int Graphic_Format_Dialog = 122, Ps_Button = 1020, Svg_Button = 1021, Bitmap_Button = 1022,
+              Dxf_Button = 1023, Cgm_Button = 1024, Wmf_Button = 1285;
+
 void Save_Graphics_File(Plot_State& S) {
   Register_Graphics_Tables();
-  if (!wkit::WDialogLoad(122)) return;
-  if (S.Config.Platform_Word != "WIND") wkit::WDialogFieldState(1285, wkit::FieldState::Disabled);
-  wkit::WDialogPutRadioButton(1020);
+  if (!wkit::WDialogLoad(Graphic_Format_Dialog)) return;
+  if (S.Config.Platform_Word != "WIND") wkit::WDialogFieldState(Wmf_Button, wkit::FieldState::Disabled);
+  wkit::WDialogPutRadioButton(Ps_Button);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   int chosen = 0;
-  wkit::WDialogGetRadioButton(1020, chosen);
+  wkit::WDialogGetRadioButton(Ps_Button, chosen);
   const int button = wkit::dialog_exit_button();
-  wkit::WDialogUnload(122);
-  if (button != 1) return;
-  static const std::pair<int, int> devices[] = {{1020, 2}, {1021, 3}, {1022, 6}, {1023, 8}, {1024, 9}, {1285, 11}};
+  wkit::WDialogUnload(Graphic_Format_Dialog);
+  if (button != Ok_Button) return;
+  static const std::pair<int, int> devices[] = {{Ps_Button, 2},  {Svg_Button, 3}, {Bitmap_Button, 6},
+                                                {Dxf_Button, 8}, {Cgm_Button, 9}, {Wmf_Button, 11}};
   wkit::HardcopyDevice device = wkit::HardcopyDevice::PostScript;
   for (const auto& [id, code] : devices)
     if (id == chosen) wkit::hardcopy_device_of(code, device);
@@ -420,13 +428,17 @@ void Register_Graphics_Tables() {
     return wkit::DialogField{.id = id, .kind = FieldKind::RadioButton, .caption = t, .group = 1, .radio_group = 1};
   };
   wkit::register_dialogs(
-      {{122,
+      {{Graphic_Format_Dialog,
         "Select Graphic Format File",
         {{1, "Format to export"}},
-        {radio(1020, "PostScript (PS)"), radio(1021, "Scalable Vector Graphics (SVG)"), radio(1022, "BMP, PCX or PNG"),
-         radio(1023, "Autocad (DXF)"), radio(1024, "Computer Graphics Metafile (CGM)"),
-         radio(1285, "Windows Metafile (XMF, EMF)"), {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
-         {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}}}});
+        {radio(Ps_Button, "PostScript (PS)"),
+         radio(Svg_Button, "Scalable Vector Graphics (SVG)"),
+         radio(Bitmap_Button, "BMP, PCX or PNG"),
+         radio(Dxf_Button, "Autocad (DXF)"),
+         radio(Cgm_Button, "Computer Graphics Metafile (CGM)"),
+         radio(Wmf_Button, "Windows Metafile (XMF, EMF)"),
+         {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"},
+         {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}}}});
   Register_Generic_Tables();
   Register_Model3D_Tables();
 }

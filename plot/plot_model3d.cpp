@@ -14,11 +14,22 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_dialog_ids.h"
 #include "plot/plot_graphics.h"
 
 namespace cardomex {
 
 namespace {
+
+// The model's dialogs: scaling, counts, and the light and observer controls.
+constexpr int Scale_Dialog = 131, Info_Dialog = 132, Light_Dialog = 130, Observer_Dialog = 123;
+constexpr int Scale_X_Field = 1308, Scale_Y_Field = 1309, Scale_Z_Field = 1310, Scale_X_Range = 1314,
+              Scale_Y_Range = 1315, Scale_Z_Range = 1316;
+constexpr int Vertices_Field = 1246, Facets_Field = 1261, Max_Vertices_Field = 1312, Max_Facets_Field = 1313;
+constexpr int Close_Control = 1257, Light_Elevation_Bar = 1258, Light_Rotation_Bar = 1259, Light_X = 1271,
+              Light_Y = 1272, Light_Z = 1293, Light_Picture = 1045;
+constexpr int Observer_Elevation_Bar = 1263, Observer_Rotation_Bar = 1265, Observer_Distance_Bar = 1262,
+              Observer_X = 1268, Observer_Y = 1269, Observer_Z = 1270, Observer_Picture = 1311;
 
 constexpr float Deg = 0.017453292f;
 
@@ -204,14 +215,15 @@ void check_render(int method) {
 
 void scale_model(Plot_State& S) {
   auto& M = Model3D();
-  if (!wkit::WDialogLoad(131)) return;
-  wkit::WDialogPutReal(1308, M.Scale_X, "(F4.2)");
-  wkit::WDialogPutReal(1309, M.Scale_Y, "(F4.2)");
-  wkit::WDialogPutReal(1310, M.Scale_Z, "(F4.2)");
+  if (!wkit::WDialogLoad(Scale_Dialog)) return;
+  wkit::WDialogPutReal(Scale_X_Field, M.Scale_X, "(F4.2)");
+  wkit::WDialogPutReal(Scale_Y_Field, M.Scale_Y, "(F4.2)");
+  wkit::WDialogPutReal(Scale_Z_Field, M.Scale_Z, "(F4.2)");
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
-  if (wkit::dialog_exit_button() == 1) {
+  if (wkit::dialog_exit_button() == Ok_Button) {
     double a = 0, b = 0, c = 0;
-    wkit::WDialogGetReal(1308, a), wkit::WDialogGetReal(1309, b), wkit::WDialogGetReal(1310, c);
+    wkit::WDialogGetReal(Scale_X_Field, a), wkit::WDialogGetReal(Scale_Y_Field, b),
+        wkit::WDialogGetReal(Scale_Z_Field, c);
     const auto ok = [](double v) { return v >= 0.2 - 1e-6 && v <= 5.0 + 1e-6; };
     if (!ok(a) || !ok(b) || !ok(c)) {
       Error_Message(S, "Invalid value. Try again.");
@@ -221,18 +233,18 @@ void scale_model(Plot_State& S) {
       Redraw_Model3D();
     }
   }
-  wkit::WDialogUnload(131);
+  wkit::WDialogUnload(Scale_Dialog);
 }
 
 void info_model() {
-  if (!wkit::WDialogLoad(132)) return;
+  if (!wkit::WDialogLoad(Info_Dialog)) return;
   const auto c = wkit::W3dCounts();
-  wkit::WDialogPutInteger(1246, c.vertices);
-  wkit::WDialogPutInteger(1261, c.facets);
-  wkit::WDialogPutInteger(1312, c.max_vertices);
-  wkit::WDialogPutInteger(1313, c.max_facets);
+  wkit::WDialogPutInteger(Vertices_Field, c.vertices);
+  wkit::WDialogPutInteger(Facets_Field, c.facets);
+  wkit::WDialogPutInteger(Max_Vertices_Field, c.max_vertices);
+  wkit::WDialogPutInteger(Max_Facets_Field, c.max_facets);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
-  wkit::WDialogUnload(132);
+  wkit::WDialogUnload(Info_Dialog);
 }
 
 void save_w3d(Plot_State& S) {
@@ -241,14 +253,14 @@ void save_w3d(Plot_State& S) {
            "This option saves the image to disk as a file with the extension .w3d. The file can be shown by a "
            "separate 3D viewer utility, which can change its orientation and save the image in various formats.");
   std::string path = M.W3d_File_Name;
-  if (!wkit::WSelectFile("Winteracter 3D model files|*.w3d|", wkit::SelectOption::Save | wkit::SelectOption::OverwritePrompt,
-                         path, "Save 3D model file"))
+  if (!wkit::WSelectFile("Winteracter 3D model files|*.w3d|",
+                         wkit::SelectOption::Save | wkit::SelectOption::OverwritePrompt, path, "Save 3D model file"))
     return;
   M.W3d_File_Name = path;
   const std::string name = W3d_Name(path);
   if (name != text::rtrim(path) && platform::file_exists(name) &&
-      wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 2, "The file " + name + " exists.\nReplace it?",
-                        "Replace file") != 1)
+      wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 2,
+                        "The file " + name + " exists.\nReplace it?", "Replace file") != 1)
     return;
   if (!wkit::W3dSave(name)) Error_Message(S, "The model file " + name + " cannot be written");
 }
@@ -394,7 +406,8 @@ void Model3D_Main(Plot_State& S) {
           M.Dragging = true;
           M.Previous_X = m.x, M.Previous_Y = m.y;
         } else if (m.value1 == 4 || m.value1 == 5) {
-          M.Observer_Distance = m.value1 == 4 ? std::min(30.0f, M.Observer_Distance + 1) : std::max(2.0f, M.Observer_Distance - 1);
+          M.Observer_Distance =
+              m.value1 == 4 ? std::min(30.0f, M.Observer_Distance + 1) : std::max(2.0f, M.Observer_Distance - 1);
           Set_Observer_Vector();
           Redraw_Model3D();
         }
@@ -440,7 +453,7 @@ namespace {
 
 void preview(int dialog, int picture, float e, float r, const std::array<float, 3>& pos, bool light) {
   wkit::WDialogSelect(dialog);
-  const int tx = light ? 1271 : 1268, ty = light ? 1272 : 1269, tz = light ? 1293 : 1270;
+  const int tx = light ? Light_X : Observer_X, ty = light ? Light_Y : Observer_Y, tz = light ? Light_Z : Observer_Z;
   wkit::WDialogPutString(tx, f2(pos[0]));
   wkit::WDialogPutString(ty, f2(pos[1]));
   wkit::WDialogPutString(tz, f2(pos[2]));
@@ -502,11 +515,11 @@ void preview(int dialog, int picture, float e, float r, const std::array<float, 
 
 void light_preview() {
   const auto& M = Model3D();
-  preview(130, 1045, M.Light_Elevation, M.Light_Rotation, M.Light_Position, true);
+  preview(Light_Dialog, Light_Picture, M.Light_Elevation, M.Light_Rotation, M.Light_Position, true);
 }
 void observer_preview() {
   const auto& M = Model3D();
-  preview(123, 1311, M.Observer_Elevation, M.Observer_Rotation, M.Observer_Position, false);
+  preview(Observer_Dialog, Observer_Picture, M.Observer_Elevation, M.Observer_Rotation, M.Observer_Position, false);
   wkit::status_bar_text(M.Win_Model3D, 3, " Rotation : " + f2(M.Observer_Rotation));
   wkit::status_bar_text(M.Win_Model3D, 4, " Elevation : " + f2(M.Observer_Elevation));
 }
@@ -518,7 +531,9 @@ void control_loop(int dialog, Moved moved) {
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
   while (true) {
     const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::PushButton && m.value2 == dialog && (m.value1 == 1257 || m.value1 == 2)) break;
+    if (m.kind == wkit::MessageKind::PushButton && m.value2 == dialog &&
+        (m.value1 == Close_Control || m.value1 == Cancel_Button))
+      break;
     if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) {
       wkit::post_message(m);
       break;
@@ -538,14 +553,14 @@ void control_loop(int dialog, Moved moved) {
 
 void Light_Control() {
   auto& M = Model3D();
-  if (!wkit::WDialogLoad(130)) return;
-  wkit::WDialogPutTrackbar(1258, static_cast<int>(M.Light_Elevation));
-  wkit::WDialogPutTrackbar(1259, static_cast<int>(M.Light_Rotation));
+  if (!wkit::WDialogLoad(Light_Dialog)) return;
+  wkit::WDialogPutTrackbar(Light_Elevation_Bar, static_cast<int>(M.Light_Elevation));
+  wkit::WDialogPutTrackbar(Light_Rotation_Bar, static_cast<int>(M.Light_Rotation));
   Set_Light_Vector();
   light_preview();
-  control_loop(130, [&M](int field, float v) {
-    if (field == 1258) M.Light_Elevation = v;
-    else if (field == 1259) M.Light_Rotation = v;
+  control_loop(Light_Dialog, [&M](int field, float v) {
+    if (field == Light_Elevation_Bar) M.Light_Elevation = v;
+    else if (field == Light_Rotation_Bar) M.Light_Rotation = v;
     Set_Light_Vector();
     light_preview();
   });
@@ -553,16 +568,16 @@ void Light_Control() {
 
 void Observer_Control() {
   auto& M = Model3D();
-  if (!wkit::WDialogLoad(123)) return;
-  wkit::WDialogPutTrackbar(1265, static_cast<int>(M.Observer_Rotation));
-  wkit::WDialogPutTrackbar(1262, static_cast<int>(M.Observer_Distance));
-  wkit::WDialogPutTrackbar(1263, static_cast<int>(M.Observer_Elevation));
+  if (!wkit::WDialogLoad(Observer_Dialog)) return;
+  wkit::WDialogPutTrackbar(Observer_Rotation_Bar, static_cast<int>(M.Observer_Rotation));
+  wkit::WDialogPutTrackbar(Observer_Distance_Bar, static_cast<int>(M.Observer_Distance));
+  wkit::WDialogPutTrackbar(Observer_Elevation_Bar, static_cast<int>(M.Observer_Elevation));
   Set_Observer_Vector();
   observer_preview();
-  control_loop(123, [&M](int field, float v) {
-    if (field == 1263) M.Observer_Elevation = std::clamp(v, -89.9f, 89.9f);
-    else if (field == 1265) M.Observer_Rotation = v;
-    else if (field == 1262) M.Observer_Distance = v;
+  control_loop(Observer_Dialog, [&M](int field, float v) {
+    if (field == Observer_Elevation_Bar) M.Observer_Elevation = std::clamp(v, -89.9f, 89.9f);
+    else if (field == Observer_Rotation_Bar) M.Observer_Rotation = v;
+    else if (field == Observer_Distance_Bar) M.Observer_Distance = v;
     Set_Observer_Vector();
     observer_preview();
   });
@@ -583,20 +598,21 @@ void Register_Model3D_Tables() {
   };
   wkit::register_menus(
       {{30002,
-        {popup("&File", {item(40032, "Save as..."), item(40223, "Save as W3D file"), item(40039, "Print...(low quality)"),
-                         item(40041, "Exit 3D OpenGL Model")}),
+        {popup("&File", {item(40032, "Save as..."), item(40223, "Save as W3D file"),
+                         item(40039, "Print...(low quality)"), item(40041, "Exit 3D OpenGL Model")}),
          popup("&Render Method", {item(40050, "Wireframe"), item(40051, "Wireframe / Hidden lines"),
                                   item(40052, "Solid / unlit"), item(40053, "Lit / Flat shading"),
                                   item(40054, "Lit / Gouraud shading"), item(40055, "Lit / Phong shading")}),
          popup("&Controls", {item(40046, "Light position"), item(40047, "View position"), item(40062, "Scale factor"),
                              item(40061, "LowPass Filter"), item(40063, "Color of model material"),
                              item(40048, "Color of edge lines")}),
-         popup("&Animate", {popup("Play", {item(40040, "High"), item(40060, "Medium"), item(40071, "Low")}),
-                            popup("Direction", {item(40073, "Clockwise"), item(40074, "Anti Clockwise")}),
-                            item(40059, "Stop")}),
+         popup("&Animate",
+               {popup("Play", {item(40040, "High"), item(40060, "Medium"), item(40071, "Low")}),
+                popup("Direction", {item(40073, "Clockwise"), item(40074, "Anti Clockwise")}), item(40059, "Stop")}),
          popup("&Help", {item(40078, "Info model"), item(40066, "About...")})}}});
   auto real = [](int id, const std::string& t) {
-    return wkit::DialogField{.id = id, .kind = FieldKind::Real, .caption = t, .has_range = true, .min = 0.2, .max = 5.0};
+    return wkit::DialogField{
+        .id = id, .kind = FieldKind::Real, .caption = t, .has_range = true, .min = 0.2, .max = 5.0};
   };
   auto label = [](int id, const std::string& t, bool same = true) {
     return wkit::DialogField{.id = id, .kind = FieldKind::Label, .caption = t, .same_row = same};
@@ -612,32 +628,46 @@ void Register_Model3D_Tables() {
     return wkit::DialogField{.id = id, .kind = FieldKind::Integer, .caption = t};
   };
   wkit::register_dialogs(
-      {{131,
+      {{Scale_Dialog,
         "Scaling model 3D",
         {},
-        {real(1308, "X Axis (Right/Left)"), label(1314, "0.2-5.0"), real(1309, "Y Axis (Up/Down)"),
-         label(1315, "0.2-5.0"), real(1310, "Z Axis (Front/Back)"), label(1316, "0.2-5.0"),
-         {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
-         {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}}},
-       {132,
+        {real(Scale_X_Field, "X Axis (Right/Left)"),
+         label(Scale_X_Range, "0.2-5.0"),
+         real(Scale_Y_Field, "Y Axis (Up/Down)"),
+         label(Scale_Y_Range, "0.2-5.0"),
+         real(Scale_Z_Field, "Z Axis (Front/Back)"),
+         label(Scale_Z_Range, "0.2-5.0"),
+         {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"},
+         {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}}},
+       {Info_Dialog,
         "Info model",
         {},
-        {integer(1246, "Vertices :"), integer(1261, "Facets :"), integer(1312, "Max. Vertices :"),
-         integer(1313, "Max. Facets :"), {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"}}},
-       {130,
+        {integer(Vertices_Field, "Vertices :"),
+         integer(Facets_Field, "Facets :"),
+         integer(Max_Vertices_Field, "Max. Vertices :"),
+         integer(Max_Facets_Field, "Max. Facets :"),
+         {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"}}},
+       {Light_Dialog,
         "Quorabex 3D Light Control",
         {{1, "Light position"}},
-        {bar(1258, "Ang. Elevation (-90 .. +90)", -89, 89, 10, 10), bar(1259, "Ang. Rotation (-180 .. +180)", -180, 180, 20, 10),
-         text_out(1271, "X", false), text_out(1272, "Y", true), text_out(1293, "Z", true),
-         {.id = 1045, .kind = FieldKind::Picture, .height = 100},
-         {.id = 1257, .kind = FieldKind::PushButton, .caption = "Close Light Control"}}},
-       {123,
+        {bar(Light_Elevation_Bar, "Ang. Elevation (-90 .. +90)", -89, 89, 10, 10),
+         bar(Light_Rotation_Bar, "Ang. Rotation (-180 .. +180)", -180, 180, 20, 10),
+         text_out(Light_X, "X", false),
+         text_out(Light_Y, "Y", true),
+         text_out(Light_Z, "Z", true),
+         {.id = Light_Picture, .kind = FieldKind::Picture, .height = 100},
+         {.id = Close_Control, .kind = FieldKind::PushButton, .caption = "Close Light Control"}}},
+       {Observer_Dialog,
         "Quorabex 3D Obs. Control",
         {{1, "Pos. Obs."}},
-        {bar(1263, "Ang. Elevation (-90 .. +90)", -89, 89, 10, 10), bar(1265, "Ang. Rotation (-180 .. +180)", -180, 180, 20, 10),
-         bar(1262, "Distance (2 .. 30)", 2, 30, 2, 4), text_out(1268, "X", false), text_out(1269, "Y", true),
-         text_out(1270, "Z", true), {.id = 1311, .kind = FieldKind::Picture, .height = 100},
-         {.id = 1257, .kind = FieldKind::PushButton, .caption = "Close Obs. Control"}}}});
+        {bar(Observer_Elevation_Bar, "Ang. Elevation (-90 .. +90)", -89, 89, 10, 10),
+         bar(Observer_Rotation_Bar, "Ang. Rotation (-180 .. +180)", -180, 180, 20, 10),
+         bar(Observer_Distance_Bar, "Distance (2 .. 30)", 2, 30, 2, 4),
+         text_out(Observer_X, "X", false),
+         text_out(Observer_Y, "Y", true),
+         text_out(Observer_Z, "Z", true),
+         {.id = Observer_Picture, .kind = FieldKind::Picture, .height = 100},
+         {.id = Close_Control, .kind = FieldKind::PushButton, .caption = "Close Obs. Control"}}}});
 }
 
 }  // namespace cardomex

@@ -11,6 +11,7 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "plot/plot_dialog_ids.h"
 #include "plot/plot_rootcmds.h"
 
 namespace cardomex {
@@ -24,6 +25,8 @@ bool Plot_CentreTarget = false;
 namespace {
 
 constexpr int Clipboard = 128, Max_Found = 28;
+// The clipboard dialog: its text, its buttons.
+constexpr int Clipboard_Text = 1264, Clear_Button = 1266, Close_Button = 1267;
 constexpr std::size_t Clipboard_Limit = 10000;
 bool Clipboard_Open = false;
 bool Markers_Held = false;
@@ -114,8 +117,8 @@ void to_clipboard(Plot_State& S, const std::vector<int>& found) {
   }
   wkit::WDialogSelect(Clipboard);
   std::string previous;
-  wkit::WDialogGetString(1264, previous);
-  wkit::WDialogPutString(1264, Clipboard_Listing(S, found, previous));
+  wkit::WDialogGetString(Clipboard_Text, previous);
+  wkit::WDialogPutString(Clipboard_Text, Clipboard_Listing(S, found, previous));
 }
 
 bool live(const Plot_State& S) {
@@ -225,9 +228,9 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
 void Ihand_ClipBoard(Plot_State&, const wkit::Message& m) {
   if (m.kind != wkit::MessageKind::PushButton || m.value2 != Clipboard) return;
   wkit::WDialogSelect(Clipboard);
-  if (m.value1 == 1266) {
-    wkit::WDialogPutString(1264, " ");
-  } else if (m.value1 == 1267 || m.value1 == 2) {
+  if (m.value1 == Clear_Button) {
+    wkit::WDialogPutString(Clipboard_Text, " ");
+  } else if (m.value1 == Close_Button || m.value1 == Cancel_Button) {
     wkit::WDialogUnload(Clipboard);
     Clipboard_Open = false;
   }
@@ -257,14 +260,14 @@ void Clear_Root_Extras() {
 }
 
 void Register_Root_Dialogs() {
-  wkit::DialogField text = wkit::dialog_field(1264, wkit::FieldKind::TextBox, "");
+  wkit::DialogField text = wkit::dialog_field(Clipboard_Text, wkit::FieldKind::TextBox, "");
   text.height = 12;
   text.width = 60;
   wkit::register_dialogs({{Clipboard,
                            "Cardomex ClipBoard",
                            {},
-                           {text, wkit::dialog_field(1266, wkit::FieldKind::PushButton, "Clear"),
-                            wkit::dialog_field(1267, wkit::FieldKind::PushButton, "Close", 0, true)}}});
+                           {text, wkit::dialog_field(Clear_Button, wkit::FieldKind::PushButton, "Clear"),
+                            wkit::dialog_field(Close_Button, wkit::FieldKind::PushButton, "Close", 0, true)}}});
 }
 
 }  // namespace cardomex

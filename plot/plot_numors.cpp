@@ -14,6 +14,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_dialog_ids.h"
 
 namespace cardomex {
 
@@ -28,6 +29,15 @@ std::string Numor_Directory;
 bool Numor_Directory_Set = false;
 
 constexpr int Chooser = 180, Powder = 182;
+// The instrument chooser's lists.
+constexpr int Group_List = 1642, Type_List = 1643, Name_List = 1644;
+// The powder instrument and its numors, and the retrieval program's input.
+constexpr int Instrument_List = 1664, Data_Directory = 1659, Browse_Data = 1660, First_Numor = 1661, Last_Numor = 1662,
+              Uncompressed = 1663, Compressed = 1021, Only_Input_File = 1680, Save_Input_File = 1667,
+              Input_File_Name = 1670, Output_Directory = 1679, Browse_Output = 1678, Monitor = 1668, Xy_Sigma = 1669,
+              Inst5_Format = 1023, Prepend_Code = 1675, Code_File = 1676, Append_Temperature = 1677, Each_Numor = 1673,
+              Add_Blocks = 1682, Add_All = 1683, Add_By_Temperature = 1684, Block_Size = 1671,
+              Temperature_Interval = 1672;
 
 // Groups, types and instruments of the chooser.  The powder and
 // single-crystal names are the layout words the raw-data readers know.
@@ -50,7 +60,8 @@ const std::vector<Instrument_Group>& groups() {
       {"Large Scale Structures (LSS)",
        {{"Large-scale structure Diffractometers", {"LD1", "LD2", "LD3"}}, {"Reflectometers", {"RF1", "RF2", "RF3"}}}},
       {"Time of Flight (TOF / HR)",
-       {{"Time of Flight Spectrometers", {"TF1", "TF2", "TF3"}}, {"High-resolution Spectometers", {"HR1", "HR2", "HR3"}}}},
+       {{"Time of Flight Spectrometers", {"TF1", "TF2", "TF3"}},
+        {"High-resolution Spectometers", {"HR1", "HR2", "HR3"}}}},
       {"Triple Axis (TAS)", {{"Three-axis Spectrometers", {"TA1", "TA2", "TA3"}}}}};
   return g;
 }
@@ -91,19 +102,17 @@ std::string text_of(int field) {
   return text::strip(t);
 }
 
-std::string left(const std::string& s) { return text::strip(s); }
-
 // A dialog's own loop: its buttons and field changes until OK or Cancel.
 template <class On_Button, class On_Field>
 int run_dialog(int dialog, On_Button on_button, On_Field on_field) {
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   for (;;) {
     const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) return 2;
+    if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) return Cancel_Button;
     if (m.value2 != dialog) continue;
     wkit::WDialogSelect(dialog);
     if (m.kind == wkit::MessageKind::PushButton) {
-      if (m.value1 == 1 || m.value1 == 2) return m.value1;
+      if (m.value1 == Ok_Button || m.value1 == Cancel_Button) return m.value1;
       on_button(m.value1);
     } else if (m.kind == wkit::MessageKind::FieldChanged) {
       on_field(m.value1);
@@ -176,13 +185,13 @@ bool Numor_Range_Of_Folder(const std::string& folder, int& first, int& last) {
 std::string Yelbrick_Command_Line(const Yelbrick_Options& o) {
   std::string c = "-ins " + o.Instrument;
   c += " -dir \"" + text::strip(o.Data_Directory) + "\"";
-  c += " -num " + left(fortran_io::write_I(o.First, 8) + fortran_io::write_I(o.Last, 8));
-  if (o.Monitor > 99) c += " -nor " + left(fortran_io::write_F(o.Monitor, 12, 2));
+  c += " -num " + text::strip(fortran_io::write_I(o.First, 8) + fortran_io::write_I(o.Last, 8));
+  if (o.Monitor > 99) c += " -nor " + text::strip(fortran_io::write_F(o.Monitor, 12, 2));
   c += o.XY_Sigma ? " -fmt 1" : " -fmt 2";
   if (o.With_Code) c += " -cod \"" + text::strip(o.Code) + "\"";
   if (o.With_Temperature) c += " -lab T";
-  if (o.Adding_Mode == 2) c += " -add N " + left(fortran_io::write_I(o.Block, 4));
-  else if (o.Adding_Mode == 4) c += " -add T " + left(fortran_io::write_F(o.Interval, 8, 3));
+  if (o.Adding_Mode == 2) c += " -add N " + text::strip(fortran_io::write_I(o.Block, 4));
+  else if (o.Adding_Mode == 4) c += " -add T " + text::strip(fortran_io::write_F(o.Interval, 8, 3));
   else if (o.Adding_Mode == 3) c += " -add ";
   return c.substr(0, std::min<std::size_t>(c.size(), 1024));
 }
@@ -203,21 +212,22 @@ void Register_Numor_Dialogs() {
     return d;
   };
   const auto& g = groups();
-  wkit::DialogTable chooser{Chooser,
-                            "Zandrovi Institute Instrument",
-                            {},
-                            {list(1642, "Instrument Group:", group_names()),
-                             list(1643, "Instrument Type:", names_of(g[0].types)),
-                             list(1644, "Instrument Name:", g[0].types[0].names), f(1, FieldKind::PushButton, "OK"),
-                             f(2, FieldKind::PushButton, "Cancel", true)}};
-  DialogField dir = f(1659, FieldKind::String, "Data Directory");
+  wkit::DialogTable chooser{
+      Chooser,
+      "Zandrovi Institute Instrument",
+      {},
+      {list(Group_List, "Instrument Group:", group_names()), list(Type_List, "Instrument Type:", names_of(g[0].types)),
+       list(Name_List, "Instrument Name:", g[0].types[0].names), f(Ok_Button, FieldKind::PushButton, "OK"),
+       f(Cancel_Button, FieldKind::PushButton, "Cancel", true)}};
+  DialogField dir = f(Data_Directory, FieldKind::String, "Data Directory");
   dir.width = 50;
-  DialogField out = f(1679, FieldKind::String, "Directory for saving input file for Yelbrick and data files");
+  DialogField out =
+      f(Output_Directory, FieldKind::String, "Directory for saving input file for Yelbrick and data files");
   out.width = 50;
-  DialogField name = f(1670, FieldKind::String, "", true);
+  DialogField name = f(Input_File_Name, FieldKind::String, "", true);
   name.width = 40;
   name.value = "yelbrick.inp";
-  DialogField code = f(1676, FieldKind::String, "", true);
+  DialogField code = f(Code_File, FieldKind::String, "", true);
   code.width = 20;
   auto real = [&f](int id, const std::string& caption, const char* value) {
     DialogField d = f(id, FieldKind::Real, caption);
@@ -229,35 +239,36 @@ void Register_Numor_Dialogs() {
     d.value = "0";
     return d;
   };
-  wkit::DialogTable powder{Powder,
-                           "Zandrovi Institute 2-axes Diffractometer and Numors",
-                           {},
-                           {list(1664, "Instrument Name:", powder_instruments()),
-                            dir,
-                            f(1660, FieldKind::PushButton, ".Browse...", true),
-                            whole(1661, "Initial Numor"),
-                            whole(1662, "Final Numor", true),
-                            radio(1663, "Un-Compressed", 1),
-                            radio(1021, "Compressed", 1, true),
-                            f(1680, FieldKind::CheckBox, "Save only the Yelbrick file"),
-                            f(1667, FieldKind::CheckBox, "Save file to run Yelbrick       File Name:"),
-                            name,
-                            out,
-                            f(1678, FieldKind::PushButton, ".Browse..", true),
-                            real(1668, "Monitor for normalization in Yelbrick", "10000.00"),
-                            radio(1669, "X,Y, Sigma", 2),
-                            radio(1023, "Inst=5 Format", 2, true),
-                            f(1675, FieldKind::CheckBox, "Prepend a CodeFile to names     Codefile:"),
-                            code,
-                            f(1677, FieldKind::CheckBox, "Append the Temperature (in 0.01K) to the name of the files"),
-                            radio(1673, "Save each Numor independently", 3),
-                            radio(1682, "Add blocks of N Numors", 3),
-                            radio(1683, "Add Numors into a single file", 3),
-                            radio(1684, "Adds Numors with temperatures within a range of +/- dT", 3),
-                            whole(1671, "Number of numors in each block to be added:"),
-                            real(1672, "Temperature interval to add numors (in K)", "0.500"),
-                            f(1, FieldKind::PushButton, "OK"),
-                            f(2, FieldKind::PushButton, "Cancel", true)}};
+  wkit::DialogTable powder{
+      Powder,
+      "Zandrovi Institute 2-axes Diffractometer and Numors",
+      {},
+      {list(Instrument_List, "Instrument Name:", powder_instruments()),
+       dir,
+       f(Browse_Data, FieldKind::PushButton, ".Browse...", true),
+       whole(First_Numor, "Initial Numor"),
+       whole(Last_Numor, "Final Numor", true),
+       radio(Uncompressed, "Un-Compressed", 1),
+       radio(Compressed, "Compressed", 1, true),
+       f(Only_Input_File, FieldKind::CheckBox, "Save only the Yelbrick file"),
+       f(Save_Input_File, FieldKind::CheckBox, "Save file to run Yelbrick       File Name:"),
+       name,
+       out,
+       f(Browse_Output, FieldKind::PushButton, ".Browse..", true),
+       real(Monitor, "Monitor for normalization in Yelbrick", "10000.00"),
+       radio(Xy_Sigma, "X,Y, Sigma", 2),
+       radio(Inst5_Format, "Inst=5 Format", 2, true),
+       f(Prepend_Code, FieldKind::CheckBox, "Prepend a CodeFile to names     Codefile:"),
+       code,
+       f(Append_Temperature, FieldKind::CheckBox, "Append the Temperature (in 0.01K) to the name of the files"),
+       radio(Each_Numor, "Save each Numor independently", 3),
+       radio(Add_Blocks, "Add blocks of N Numors", 3),
+       radio(Add_All, "Add Numors into a single file", 3),
+       radio(Add_By_Temperature, "Adds Numors with temperatures within a range of +/- dT", 3),
+       whole(Block_Size, "Number of numors in each block to be added:"),
+       real(Temperature_Interval, "Temperature interval to add numors (in K)", "0.500"),
+       f(Ok_Button, FieldKind::PushButton, "OK"),
+       f(Cancel_Button, FieldKind::PushButton, "Cancel", true)}};
   wkit::register_dialogs({chooser, powder});
 }
 
@@ -275,22 +286,22 @@ std::string Choose_Instrument() {
   const int b = run_dialog(
       Chooser, [](int) {},
       [&](int field) {
-        if (field == 1642) {
-          group = std::clamp(menu_entry(1642), 1, static_cast<int>(g.size()));
+        if (field == Group_List) {
+          group = std::clamp(menu_entry(Group_List), 1, static_cast<int>(g.size()));
           type = 1;
           const auto& types = g[static_cast<std::size_t>(group - 1)].types;
-          wkit::WDialogPutMenu(1643, names_of(types), 1);
-          wkit::WDialogPutMenu(1644, types[0].names, 1);
-        } else if (field == 1643) {
+          wkit::WDialogPutMenu(Type_List, names_of(types), 1);
+          wkit::WDialogPutMenu(Name_List, types[0].names, 1);
+        } else if (field == Type_List) {
           const auto& types = g[static_cast<std::size_t>(group - 1)].types;
-          type = std::clamp(menu_entry(1643), 1, static_cast<int>(types.size()));
-          wkit::WDialogPutMenu(1644, types[static_cast<std::size_t>(type - 1)].names, 1);
+          type = std::clamp(menu_entry(Type_List), 1, static_cast<int>(types.size()));
+          wkit::WDialogPutMenu(Name_List, types[static_cast<std::size_t>(type - 1)].names, 1);
         }
       });
   std::string name;
-  if (b == 1) {
+  if (b == Ok_Button) {
     int e = 1;
-    wkit::WDialogGetMenu(1644, e, name);
+    wkit::WDialogGetMenu(Name_List, e, name);
     name = text::strip(name);
   }
   wkit::WDialogUnload(Chooser);
@@ -300,27 +311,27 @@ std::string Choose_Instrument() {
 Powder_Numor_Choice Select_Powder_Numors(Plot_State& S) {
   Powder_Numor_Choice c;
   if (!wkit::WDialogLoad(Powder)) return c;
-  wkit::WDialogPutRadioButton(1663);
-  wkit::WDialogPutRadioButton(1669);
-  wkit::WDialogPutRadioButton(1673);
+  wkit::WDialogPutRadioButton(Uncompressed);
+  wkit::WDialogPutRadioButton(Xy_Sigma);
+  wkit::WDialogPutRadioButton(Each_Numor);
   const int b = run_dialog(
       Powder,
       [](int button) {
         std::string folder;
-        if (button == 1660) {
-          folder = text_of(1659);
+        if (button == Browse_Data) {
+          folder = text_of(Data_Directory);
           if (!wkit::WSelectDir(wkit::SelectOption::None, folder, "Select Data Directory")) return;
-          wkit::WDialogPutString(1659, folder);
+          wkit::WDialogPutString(Data_Directory, folder);
           int first = 0, last = 0;
           if (Numor_Range_Of_Folder(folder, first, last)) {
-            wkit::WDialogPutInteger(1661, first);
-            wkit::WDialogPutInteger(1662, last);
+            wkit::WDialogPutInteger(First_Numor, first);
+            wkit::WDialogPutInteger(Last_Numor, last);
           }
-        } else if (button == 1678) {
-          folder = text_of(1679);
+        } else if (button == Browse_Output) {
+          folder = text_of(Output_Directory);
           if (wkit::WSelectDir(wkit::SelectOption::None, folder,
                                "Select Directory to store dat files and Yelbrick input file"))
-            wkit::WDialogPutString(1679, folder);
+            wkit::WDialogPutString(Output_Directory, folder);
         }
       },
       [](int) {});
@@ -330,11 +341,11 @@ Powder_Numor_Choice Select_Powder_Numors(Plot_State& S) {
   }
   Yelbrick_Options o;
   int e = 1;
-  wkit::WDialogGetMenu(1664, e, o.Instrument);
+  wkit::WDialogGetMenu(Instrument_List, e, o.Instrument);
   o.Instrument = text::strip(o.Instrument).substr(0, 4);
-  o.Data_Directory = text_of(1659);
-  wkit::WDialogGetInteger(1661, o.First);
-  wkit::WDialogGetInteger(1662, o.Last);
+  o.Data_Directory = text_of(Data_Directory);
+  wkit::WDialogGetInteger(First_Numor, o.First);
+  wkit::WDialogGetInteger(Last_Numor, o.Last);
   c.Instrument = o.Instrument, c.Data_Directory = o.Data_Directory, c.First = o.First, c.Last = o.Last;
   if (o.Last < o.First) {
     Info_Box(S, "Information Message", "No Numors for allocating are present!!!");
@@ -343,23 +354,24 @@ Powder_Numor_Choice Select_Powder_Numors(Plot_State& S) {
     return c;
   }
   int radio = 0;
-  wkit::WDialogGetRadioButton(1663, radio);
-  c.Compressed = radio == 1021;
-  bool write = ticked(1667);
-  if (ticked(1680)) c.Save_Only = write = true;
+  wkit::WDialogGetRadioButton(Uncompressed, radio);
+  c.Compressed = radio == Compressed;
+  bool write = ticked(Save_Input_File);
+  if (ticked(Only_Input_File)) c.Save_Only = write = true;
   if (write) {
     double monitor = 10000, interval = 0.5;
-    wkit::WDialogGetReal(1668, monitor);
-    wkit::WDialogGetReal(1672, interval);
+    wkit::WDialogGetReal(Monitor, monitor);
+    wkit::WDialogGetReal(Temperature_Interval, interval);
     o.Monitor = static_cast<float>(monitor), o.Interval = static_cast<float>(interval);
-    wkit::WDialogGetRadioButton(1669, radio);
-    o.XY_Sigma = radio != 1023;
-    o.With_Code = ticked(1675), o.Code = text_of(1676);
-    o.With_Temperature = ticked(1677);
-    wkit::WDialogGetRadioButton(1673, radio);
-    o.Adding_Mode = radio == 1682 ? 2 : radio == 1683 ? 3 : radio == 1684 ? 4 : 1;
-    wkit::WDialogGetInteger(1671, o.Block);
-    const std::string folder = text_of(1679), name = text_of(1670).empty() ? "yelbrick.inp" : text_of(1670);
+    wkit::WDialogGetRadioButton(Xy_Sigma, radio);
+    o.XY_Sigma = radio != Inst5_Format;
+    o.With_Code = ticked(Prepend_Code), o.Code = text_of(Code_File);
+    o.With_Temperature = ticked(Append_Temperature);
+    wkit::WDialogGetRadioButton(Each_Numor, radio);
+    o.Adding_Mode = radio == Add_Blocks ? 2 : radio == Add_All ? 3 : radio == Add_By_Temperature ? 4 : 1;
+    wkit::WDialogGetInteger(Block_Size, o.Block);
+    const std::string folder = text_of(Output_Directory),
+                      name = text_of(Input_File_Name).empty() ? "yelbrick.inp" : text_of(Input_File_Name);
     const std::string path = folder.empty() ? name : folder + (folder.back() == '/' ? "" : "/") + name;
     const std::string line = Yelbrick_Command_Line(o);
     std::string why;
@@ -498,7 +510,7 @@ void View_Numor_Header(Plot_State& S) {
     for (;;) {
       const wkit::Message m = wkit::wait_message();
       if (m.window == w && (m.kind == wkit::MessageKind::CloseRequest ||
-                            (m.kind == wkit::MessageKind::PushButton && m.value1 == 2)))
+                            (m.kind == wkit::MessageKind::PushButton && m.value1 == Cancel_Button)))
         break;
       if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) break;
     }

@@ -18,12 +18,6 @@ namespace {
 
 constexpr int rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 
-std::string fit(const std::string& t, std::size_t n) {
-  std::string s = t.substr(0, std::min(t.size(), n));
-  s.resize(n, ' ');
-  return s;
-}
-
 void put_I(std::string& l, int v, int w) { fortran_io::append_I(l, v, w); }
 void put_L(std::string& l, bool v) { l += v ? "  T" : "  F"; }
 
@@ -171,7 +165,7 @@ std::string Preferences_File_Text(const Plot_State& S) {
   line() = text::rtrim(P.Env_SuitePath);
   for (const auto* t : {&P.Env_TextEditor, &P.Env_WebBrowser, &P.Env_PdfReader, &P.Env_CifViewer, &P.Env_PsViewer,
                         &P.Env_Compression})
-    line() = fit(*t, 200);
+    line() = text::fit(*t, 200);
   line() = text::rtrim(P.Env_MainProgramExe);
   line() = text::rtrim(P.Env_ConsolePrefix);
   line() = "<-- Profile Data Preferences -->";
@@ -182,8 +176,8 @@ std::string Preferences_File_Text(const Plot_State& S) {
     put_L(l, st.MatchColour);
   }
   line() = "<-- Graph 2D Preferences -->";
-  line() = fit(P.G2D_TitleSingle, 50);
-  line() = fit(P.G2D_TitleMulti, 50);
+  line() = text::fit(P.G2D_TitleSingle, 50);
+  line() = text::fit(P.G2D_TitleMulti, 50);
   {
     auto& l = line();
     put_I(l, P.G2D_BackColour, 10), put_I(l, P.G2D_ForeColour, 10), put_I(l, P.ExclRegion_Colour, 10);
@@ -217,7 +211,7 @@ std::string Preferences_File_Text(const Plot_State& S) {
       put_L(l, b);
   }
   line() = "<-- Graph 2D Contour Preferences -->";
-  line() = fit(P.Contour_Title, 120);
+  line() = text::fit(P.Contour_Title, 120);
   {
     auto& l = line();
     for (int v : {P.Contour_BackColour, P.Contour_ForeColour, P.Contour_MinZColour, P.Contour_MaxZColour})
@@ -232,10 +226,10 @@ std::string Preferences_File_Text(const Plot_State& S) {
     for (int v : P.Contour_Colours) put_I(l, v, 10);
   }
   line() = "<-- Graph 3D Preferences -->";
-  line() = fit(P.G3D_Title, 50);
+  line() = text::fit(P.G3D_Title, 50);
   put_I(line(), P.G3D_BackColour, 10);
   line() = "<-- Graph 3D Surface Preferences -->";
-  line() = fit(P.Surf_Title, 50);
+  line() = text::fit(P.Surf_Title, 50);
   {
     auto& l = line();
     for (int v : {P.Surf_BackColour, P.Surf_LatticeColour, P.Surf_MinZColour, P.Surf_MaxZColour}) put_I(l, v, 10);
@@ -278,6 +272,194 @@ void Write_Preferences_File(const Plot_State& S, int& status, std::string& messa
   status = 0;
 }
 
+namespace {
+
+// The lines of a preferences file read one after another; a failure leaves
+// the message naming the file and the line.
+struct Pref_Lines {
+  const std::string& path;
+  const std::vector<std::string>& lines;
+  std::string& message;
+  std::size_t at = 0;  // lines read so far
+  std::string l;       // the line read last
+
+  bool next(const char* what) {
+    if (at >= lines.size()) {
+      message = path + ", line " + std::to_string(at + 1) + " (end of file): " + what;
+      return false;
+    }
+    l = lines[at++];
+    return true;
+  }
+  bool check(bool ok, const char* what) {
+    if (!ok) message = path + ", line " + std::to_string(at) + ": " + what;
+    return ok;
+  }
+  // The line read last, cut to n characters, without trailing blanks.
+  std::string text(std::size_t n) const { return text::rtrim(l.substr(0, std::min(l.size(), n))); }
+};
+
+bool read_main_window(Pref_Lines& r, Preferences& P) {
+  const char* w = "Error reading main window preferences values";
+  if (!r.next("Error reading line 1 of header") || !r.next("Error reading line 2 of header") ||
+      !r.next("Error reading line 1 of main window preferences values") || !r.next(w))
+    return false;
+  Fields f(r.l);
+  return r.check(f.I(5, P.MainWin_Width) && f.I(5, P.MainWin_Height) && f.I(10, P.MainWin_BackColour) &&
+                     f.I(10, P.MainWin_ForeColour) && f.L(P.MainWin_ExitFlag),
+                 w);
+}
+
+bool read_environment(Pref_Lines& r, Preferences& P) {
+  if (!r.next("Error reading title section environment")) return false;
+  const char* w = "Error reading enviroment preferences values";
+  if (!r.next(w)) return false;
+  Fields f(r.l);
+  if (!r.check(f.L(P.Env_AlwaysSaveContext) && f.L(P.Env_InternalEditor), w) || !r.next(w)) return false;
+  P.Env_SuitePath = r.text(512);
+  for (auto* t : {&P.Env_TextEditor, &P.Env_WebBrowser, &P.Env_PdfReader, &P.Env_CifViewer, &P.Env_PsViewer,
+                  &P.Env_Compression}) {
+    if (!r.next(w)) return false;
+    *t = r.text(200);
+  }
+  // Lines 14 and 15 may be missing: each is taken back when it is not one.
+  if (!r.next(w)) return false;
+  if (r.l.find("zdvk") != std::string::npos) P.Env_MainProgramExe = text::strip(r.l).substr(0, 30);
+  else --r.at;
+  if (!r.next(w)) return false;
+  if (r.l.find('<') != std::string::npos) --r.at;
+  else if (!text::strip(r.l).empty()) P.Env_ConsolePrefix = text::strip(r.l).substr(0, 30);
+  return true;
+}
+
+bool read_profile_styles(Pref_Lines& r, Preferences& P) {
+  if (!r.next("Error reading title section profiles data")) return false;
+  const char* w = "Error reading setting of profiles data";
+  for (auto& st : P.Profile_Styles) {
+    if (!r.next(w)) return false;
+    Fields f(r.l);
+    if (!r.check(f.I(10, st.LineColour) && f.I(10, st.LineStyle) && f.I(10, st.LineWidth) &&
+                     f.I(10, st.MarkerColour) && f.I(10, st.MarkerType) && f.I(10, st.MarkerSize) &&
+                     f.L(st.MatchColour),
+                 w))
+      return false;
+  }
+  return true;
+}
+
+bool read_graphic_2d(Pref_Lines& r, Preferences& P) {
+  if (!r.next("Error reading title section graphic 2D")) return false;
+  const char* w = "Error reading graphic 2D preferences values";
+  if (!r.next(w)) return false;
+  P.G2D_TitleSingle = r.text(50);
+  if (!r.next(w)) return false;
+  P.G2D_TitleMulti = r.text(50);
+  if (!r.next(w)) return false;
+  Fields f(r.l);
+  if (!r.check(f.I(10, P.G2D_BackColour) && f.I(10, P.G2D_ForeColour) && f.I(10, P.ExclRegion_Colour) &&
+                   f.L(P.ExclRegion_Show),
+               w))
+    return false;
+  for (auto& t : P.G2D_Text) {
+    if (!r.next(w)) return false;
+    Fields g(r.l);
+    if (!r.check(g.I(10, t.Colour) && g.I(10, t.Position) && g.I(10, t.Font) && g.I(10, t.Style) && g.I(10, t.Size),
+                 w))
+      return false;
+  }
+  if (!r.next(w)) return false;
+  Fields g(r.l);
+  auto& t = P.G2D_Legend;
+  if (!r.check(g.I(10, t.Position) && g.I(10, t.Font) && g.I(10, t.Style) && g.I(10, t.Size), w)) return false;
+  for (auto& s : P.G2D_Scale) {
+    if (!r.next(w)) return false;
+    Fields h(r.l);
+    if (!r.check(h.I(10, s.Colour) && h.I(10, s.Position) && h.I(10, s.Font) && h.I(10, s.Style) && h.I(10, s.Size),
+                 w))
+      return false;
+  }
+  return true;
+}
+
+bool read_prf(Pref_Lines& r, Preferences& P) {
+  const char* w = "Error reading PRF preferences values";
+  if (!r.next(w)) return false;
+  for (auto* c : {&P.PRF_Calc, &P.PRF_Diff}) {
+    if (!r.next(w)) return false;
+    Fields f(r.l);
+    if (!r.check(f.I(10, c->Colour) && f.I(10, c->LineStyle) && f.I(10, c->LineWidth) && f.I(10, c->MarkerType) &&
+                     f.I(10, c->MarkerSize),
+                 w))
+      return false;
+  }
+  if (!r.next(w)) return false;
+  Fields f(r.l);
+  if (!r.check(f.I(10, P.PRF_Refl_Colour) && f.I(10, P.PRF_Refl_Width) && f.L(P.PRF_Refl_LiveMode), w) || !r.next(w))
+    return false;
+  Fields g(r.l);
+  return r.check(g.I(10, P.ExclRegion_Colour) && g.L(P.ExclRegion_Show) && g.L(P.ExclRegion_IgnoreSides) &&
+                     g.L(P.ExclRegion_MatchFore) && g.L(P.AxisY_HideNegative),
+                 w);
+}
+
+bool read_contour(Pref_Lines& r, Preferences& P) {
+  const char* w = "Error reading graphic 2D contour preferences values";
+  if (!r.next(w) || !r.next(w)) return false;
+  P.Contour_Title = r.text(120);
+  if (!r.next(w)) return false;
+  Fields f(r.l);
+  if (!r.check(f.I(10, P.Contour_BackColour) && f.I(10, P.Contour_ForeColour) && f.I(10, P.Contour_MinZColour) &&
+                   f.I(10, P.Contour_MaxZColour),
+               w) ||
+      !r.next(w))
+    return false;
+  Fields g(r.l);
+  if (!r.check(g.I(10, P.Contour_Type) && g.I(10, P.Contour_Granularity) && g.I(10, P.Contour_Levels), w) ||
+      !r.next(w))
+    return false;
+  Fields h(r.l);
+  for (auto& c : P.Contour_Colours)
+    if (!r.check(h.I(10, c), w)) return false;
+  return true;
+}
+
+bool read_graphic_3d(Pref_Lines& r, Preferences& P) {
+  const char* w = "Error reading graphic 3D preferences values";
+  if (!r.next(w) || !r.next(w)) return false;
+  P.G3D_Title = r.text(50);
+  if (!r.next(w)) return false;
+  Fields f(r.l);
+  return r.check(f.I(10, P.G3D_BackColour), w);
+}
+
+bool read_surface(Pref_Lines& r, Preferences& P) {
+  const char* w = "Error reading graphic 3D Surface preferences values";
+  if (!r.next(w) || !r.next(w)) return false;
+  P.Surf_Title = r.text(50);
+  if (!r.next(w)) return false;
+  Fields f(r.l);
+  if (!r.check(f.I(10, P.Surf_BackColour) && f.I(10, P.Surf_LatticeColour) && f.I(10, P.Surf_MinZColour) &&
+                   f.I(10, P.Surf_MaxZColour),
+               w) ||
+      !r.next(w))
+    return false;
+  Fields g(r.l);
+  return r.check(g.I(10, P.Surf_Type), w);
+}
+
+bool read_quickview(Pref_Lines& r, Preferences& P) {
+  const char* w = "Error reading QuickView preferences values";
+  if (!r.next(w) || !r.next(w)) return false;
+  Fields f(r.l);
+  if (!r.check(f.I(10, P.QV_BackColour) && f.I(10, P.QV_ForeColour), w) || !r.next(w)) return false;
+  Fields g(r.l);
+  if (!r.check(g.L(P.QV_Flag), w) || !r.next(w)) return false;
+  Fields h(r.l);
+  return r.check(h.I(10, P.QV_Colour3), w);
+}
+
+}  // namespace
+
 void Read_Preferences_File(Plot_State& S, const std::string& path, int& status, std::string& message) {
   status = -1;
   std::ifstream in(path, std::ios::binary);
@@ -290,168 +472,13 @@ void Read_Preferences_File(Plot_State& S, const std::string& path, int& status, 
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l);
   }
+  // The sections in the order of the file; the values read before a
+  // failure keep their new values.
+  Pref_Lines r{path, lines, message, 0, {}};
   auto& P = S.Prefs;
-  std::size_t at = 0;  // lines read so far
-  // The next line, or false with the message (naming the file and the line).
-  auto next = [&](std::string& l, const char* what) {
-    if (at >= lines.size()) {
-      message = path + ", line " + std::to_string(at + 1) + " (end of file): " + what;
-      return false;
-    }
-    l = lines[at++];
-    return true;
-  };
-  auto bad = [&](const char* what) {
-    message = path + ", line " + std::to_string(at) + ": " + what;
-    return;
-  };
-  std::string l;
-#define PREF_LINE(what) \
-  if (!next(l, what)) return
-#define PREF_CHECK(ok, what) \
-  if (!(ok)) return bad(what)
-  PREF_LINE("Error reading line 1 of header");
-  PREF_LINE("Error reading line 2 of header");
-  PREF_LINE("Error reading line 1 of main window preferences values");
-  {
-    const char* w = "Error reading main window preferences values";
-    PREF_LINE(w);
-    Fields f(l);
-    PREF_CHECK(f.I(5, P.MainWin_Width) && f.I(5, P.MainWin_Height) && f.I(10, P.MainWin_BackColour) &&
-                   f.I(10, P.MainWin_ForeColour) && f.L(P.MainWin_ExitFlag),
-               w);
-  }
-  PREF_LINE("Error reading title section environment");
-  {
-    const char* w = "Error reading enviroment preferences values";
-    PREF_LINE(w);
-    Fields f(l);
-    PREF_CHECK(f.L(P.Env_AlwaysSaveContext) && f.L(P.Env_InternalEditor), w);
-    PREF_LINE(w);
-    P.Env_SuitePath = text::rtrim(l.substr(0, std::min<std::size_t>(l.size(), 512)));
-    for (auto* t : {&P.Env_TextEditor, &P.Env_WebBrowser, &P.Env_PdfReader, &P.Env_CifViewer, &P.Env_PsViewer,
-                    &P.Env_Compression}) {
-      PREF_LINE(w);
-      *t = text::rtrim(l.substr(0, std::min<std::size_t>(l.size(), 200)));
-    }
-    // Lines 14 and 15 may be missing: each is taken back when it is not one.
-    PREF_LINE(w);
-    if (l.find("zdvk") != std::string::npos) P.Env_MainProgramExe = text::strip(l).substr(0, 30);
-    else --at;
-    PREF_LINE(w);
-    if (l.find('<') != std::string::npos) --at;
-    else if (!text::strip(l).empty()) P.Env_ConsolePrefix = text::strip(l).substr(0, 30);
-  }
-  PREF_LINE("Error reading title section profiles data");
-  for (auto& st : P.Profile_Styles) {
-    const char* w = "Error reading setting of profiles data";
-    PREF_LINE(w);
-    Fields f(l);
-    PREF_CHECK(f.I(10, st.LineColour) && f.I(10, st.LineStyle) && f.I(10, st.LineWidth) && f.I(10, st.MarkerColour) &&
-                   f.I(10, st.MarkerType) && f.I(10, st.MarkerSize) && f.L(st.MatchColour),
-               w);
-  }
-  PREF_LINE("Error reading title section graphic 2D");
-  {
-    const char* w = "Error reading graphic 2D preferences values";
-    PREF_LINE(w);
-    P.G2D_TitleSingle = text::rtrim(l.substr(0, std::min<std::size_t>(l.size(), 50)));
-    PREF_LINE(w);
-    P.G2D_TitleMulti = text::rtrim(l.substr(0, std::min<std::size_t>(l.size(), 50)));
-    PREF_LINE(w);
-    Fields f(l);
-    PREF_CHECK(f.I(10, P.G2D_BackColour) && f.I(10, P.G2D_ForeColour) && f.I(10, P.ExclRegion_Colour) &&
-                   f.L(P.ExclRegion_Show),
-               w);
-    for (auto& t : P.G2D_Text) {
-      PREF_LINE(w);
-      Fields g(l);
-      PREF_CHECK(g.I(10, t.Colour) && g.I(10, t.Position) && g.I(10, t.Font) && g.I(10, t.Style) && g.I(10, t.Size), w);
-    }
-    PREF_LINE(w);
-    Fields g(l);
-    auto& t = P.G2D_Legend;
-    PREF_CHECK(g.I(10, t.Position) && g.I(10, t.Font) && g.I(10, t.Style) && g.I(10, t.Size), w);
-    for (auto& s : P.G2D_Scale) {
-      PREF_LINE(w);
-      Fields h(l);
-      PREF_CHECK(h.I(10, s.Colour) && h.I(10, s.Position) && h.I(10, s.Font) && h.I(10, s.Style) && h.I(10, s.Size), w);
-    }
-  }
-  {
-    const char* w = "Error reading PRF preferences values";
-    PREF_LINE(w);
-    for (auto* c : {&P.PRF_Calc, &P.PRF_Diff}) {
-      PREF_LINE(w);
-      Fields f(l);
-      PREF_CHECK(f.I(10, c->Colour) && f.I(10, c->LineStyle) && f.I(10, c->LineWidth) && f.I(10, c->MarkerType) &&
-                     f.I(10, c->MarkerSize),
-                 w);
-    }
-    PREF_LINE(w);
-    Fields f(l);
-    PREF_CHECK(f.I(10, P.PRF_Refl_Colour) && f.I(10, P.PRF_Refl_Width) && f.L(P.PRF_Refl_LiveMode), w);
-    PREF_LINE(w);
-    Fields g(l);
-    PREF_CHECK(g.I(10, P.ExclRegion_Colour) && g.L(P.ExclRegion_Show) && g.L(P.ExclRegion_IgnoreSides) &&
-                   g.L(P.ExclRegion_MatchFore) && g.L(P.AxisY_HideNegative),
-               w);
-  }
-  {
-    const char* w = "Error reading graphic 2D contour preferences values";
-    PREF_LINE(w);
-    PREF_LINE(w);
-    P.Contour_Title = text::rtrim(l.substr(0, std::min<std::size_t>(l.size(), 120)));
-    PREF_LINE(w);
-    Fields f(l);
-    PREF_CHECK(f.I(10, P.Contour_BackColour) && f.I(10, P.Contour_ForeColour) && f.I(10, P.Contour_MinZColour) &&
-                   f.I(10, P.Contour_MaxZColour),
-               w);
-    PREF_LINE(w);
-    Fields g(l);
-    PREF_CHECK(g.I(10, P.Contour_Type) && g.I(10, P.Contour_Granularity) && g.I(10, P.Contour_Levels), w);
-    PREF_LINE(w);
-    Fields h(l);
-    for (auto& c : P.Contour_Colours) PREF_CHECK(h.I(10, c), w);
-  }
-  {
-    const char* w = "Error reading graphic 3D preferences values";
-    PREF_LINE(w);
-    PREF_LINE(w);
-    P.G3D_Title = text::rtrim(l.substr(0, std::min<std::size_t>(l.size(), 50)));
-    PREF_LINE(w);
-    Fields f(l);
-    PREF_CHECK(f.I(10, P.G3D_BackColour), w);
-  }
-  {
-    const char* w = "Error reading graphic 3D Surface preferences values";
-    PREF_LINE(w);
-    PREF_LINE(w);
-    P.Surf_Title = text::rtrim(l.substr(0, std::min<std::size_t>(l.size(), 50)));
-    PREF_LINE(w);
-    Fields f(l);
-    PREF_CHECK(f.I(10, P.Surf_BackColour) && f.I(10, P.Surf_LatticeColour) && f.I(10, P.Surf_MinZColour) &&
-                   f.I(10, P.Surf_MaxZColour),
-               w);
-    PREF_LINE(w);
-    Fields g(l);
-    PREF_CHECK(g.I(10, P.Surf_Type), w);
-  }
-  {
-    const char* w = "Error reading QuickView preferences values";
-    PREF_LINE(w);
-    PREF_LINE(w);
-    Fields f(l);
-    PREF_CHECK(f.I(10, P.QV_BackColour) && f.I(10, P.QV_ForeColour), w);
-    PREF_LINE(w);
-    Fields g(l);
-    PREF_CHECK(g.L(P.QV_Flag), w);
-    PREF_LINE(w);
-    Fields h(l);
-    PREF_CHECK(h.I(10, P.QV_Colour3), w);
-  }
-#undef PREF_LINE
-#undef PREF_CHECK
+  for (auto* section : {read_main_window, read_environment, read_profile_styles, read_graphic_2d, read_prf,
+                        read_contour, read_graphic_3d, read_surface, read_quickview})
+    if (!section(r, P)) return;
   status = 0;
 }
 

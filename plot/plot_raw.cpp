@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_dialog_ids.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -140,13 +141,13 @@ bool Read_Multidetector_File(const std::string& name, int detectors, bool ignore
 }
 
 void Open_Raw_Data_File(Plot_State& S, const std::string& name) {
-  if (!wkit::WDialogLoad(158)) return;
-  wkit::WDialogPutRadioButton(S.Raw_Efficiency_Correction ? 1525 : 1526);
+  if (!wkit::WDialogLoad(Raw_Dialog::Id)) return;
+  wkit::WDialogPutRadioButton(S.Raw_Efficiency_Correction ? Raw_Dialog::Correct : Raw_Dialog::Do_Not_Correct);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
-  int on = 1526;
-  wkit::WDialogGetRadioButton(1525, on);
-  wkit::WDialogUnload(158);
-  S.Raw_Efficiency_Correction = on == 1525;
+  int on = Raw_Dialog::Do_Not_Correct;
+  wkit::WDialogGetRadioButton(Raw_Dialog::Correct, on);
+  wkit::WDialogUnload(Raw_Dialog::Id);
+  S.Raw_Efficiency_Correction = on == Raw_Dialog::Correct;
   std::vector<Diffraction_Pattern> pats;
   std::vector<PRF_Reflections> refls;
   std::string message;

@@ -281,8 +281,10 @@ void Save_Buffer_File(Plot_State& S);
 int Free_Format_Decimals(float largest);
 // The profile resampled on an equal step (cubic spline), at least 2 points.
 bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& name);
-// The points of [xmin, xmax] less the background a x + b.
-bool Write_Xys_Export(const Diffraction_Pattern& p, const std::string& name, float xmin, float xmax, float a, float b);
+// The points of [xmin, xmax] less the background a x + b; xspace, when not
+// blank, labels the x column (the profile's own variable otherwise).
+bool Write_Xys_Export(const Diffraction_Pattern& p, const std::string& name, float xmin, float xmax, float a, float b,
+                      const std::string& xspace = "");
 void Save_Free_Format_File(Plot_State& S);
 void Save_Xys_File(Plot_State& S);
 

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "kits/wkit/wkit.h"
+#include "lib/io/pattern_files/pattern_files.h"
 #include "platform/os.h"
 #include "plot/plot_detector.h"
+#include "plot/plot_dialog_ids.h"
 #include "plot/plot_numors.h"
 #include "plot/plot_prefdialog.h"
 #include "plot/plot_rootcmds.h"
@@ -37,7 +39,8 @@ std::vector<MenuItem> main_menu() {
       popup("&File",
             {item(40014, "Open Pattern file (*.dat)", {}, "Ctrl+O"), item(40016, "Open Rietveld/Profile file (*.prf)"),
              item(40015, "Open Buffer file (*.buf)"), item(40157, "Open Raw Data file (multidetector)"),
-             item(40212, "Open Numor File (ILL)"), item(40211, "Open ILL Instrument + Numors"),
+             item(40212, "Open Numor File (Zandrovi Institute)"),
+             item(40211, "Open Zandrovi Institute Instrument + Numors"),
              item(40210, "View Header Numor..."),
              popup("Export", {item(40208, "Free Format File (.dat)"), item(40209, "XY / XYS Data File (.xys)")}),
              item(40009, "Save Buffer file..."), item(40044, "Save Graphic into file..."),
@@ -132,49 +135,74 @@ std::vector<int> Main_Command_Ids() {
 }
 
 const std::vector<std::string>& Data_Format_Words() {
-  static const std::vector<std::string> words{"FreeFormat", "D1B",    "NLS",    "D1A",     "D2B",
-                                              "D2BOLD",     "DMC",    "SOCABIM", "XYSIGMA", "GSAS",
-                                              "GSASTOF",    "PANALYTICAL", "TIMEVARIABLE", "ISIS"};
+  // The two-axis and high-resolution layouts by the installation's words.
+  namespace PF = TELK_Pattern_Files;
+  static const std::vector<std::string> words{
+      "FreeFormat", PF::Layout_Word("PL2"), "NLS",  PF::Layout_Word("FL2"), PF::Layout_Word("PL1"),
+      PF::Layout_Word("PL1OLD"), "DMC", "SOCABIM", "XYSIGMA", "GSAS", "GSASTOF", "PANALYTICAL", "TIMEVARIABLE", "ISIS"};
   return words;
 }
 
 void Register_Tables() {
   wkit::register_menus({{30001, main_menu()}});
   wkit::register_toolbars(main_toolbars());
-  // Format of the data file (dialog 104): the radio buttons in the order of the format table.
+  // Format of the data file: the radio buttons in the order of the format table.
   using wkit::FieldKind;
   auto radio = [](int id, const std::string& t) {
     return wkit::DialogField{.id = id, .kind = FieldKind::RadioButton, .caption = t, .group = 1, .radio_group = 1};
   };
+  namespace PF = TELK_Pattern_Files;
+  const std::string two_axis = PF::Layout_Word("PL2") + ", " + PF::Layout_Word("PL5");
+  const std::string multidetector = PF::Layout_Word("FL2");
+  const std::string high_resolution = PF::Layout_Word("PL1") + ", " + PF::Layout_Word("PL3");
+  const std::string old_high_resolution = PF::Layout_Word("PL1");
   std::vector<wkit::DialogField> fields{
-      radio(1002, "Free Format (Inst. 0)"), radio(1003, "D1B, D20 ILL (Inst. 3)"), radio(1004, "NLS (Inst. 4)"),
-      radio(1005, "D1A, D2B LLB (Inst. 5)"), radio(1006, "D2B, D1A ILL (Inst. 6)"), radio(1007, "D2B old (Inst. 1)"),
-      radio(1008, "DMC, HRPT PSI (Inst.8)"), radio(1009, "SOCABIM (Inst. 9)"), radio(1010, "XYSIGMA (Inst. 10)"),
-      radio(1011, "GSAS (CW)"), radio(1599, "GSAS (TOF)  (Inst. 12)"), radio(1601, "PANALYTICAL (Inst. 13)"),
-      radio(1600, "Variable Time (Inst. 11)"), radio(1602, "ISIS (Inst. 14)")};
-  fields.push_back({.id = 1, .kind = FieldKind::PushButton, .caption = "OK"});
-  fields.push_back({.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel"});
-  // Export Data as *.xys (dialog 183): the x window and a linear background.
+      radio(Format_Dialog::Free, "Free Format (Inst. 0)"),
+      radio(Format_Dialog::Two_Axis, two_axis + " Zandrovi (Inst. 3)"),
+      radio(Format_Dialog::Nls, "NLS (Inst. 4)"),
+      radio(Format_Dialog::Multidetector, multidetector + " multidetector (Inst. 5)"),
+      radio(Format_Dialog::High_Resolution, high_resolution + " Zandrovi (Inst. 6)"),
+      radio(Format_Dialog::Old_High_Resolution, old_high_resolution + " old (Inst. 1)"),
+      radio(Format_Dialog::Dmc, "DMC, HRPT PSI (Inst.8)"),
+      radio(Format_Dialog::Socabim, "SOCABIM (Inst. 9)"),
+      radio(Format_Dialog::Xysigma, "XYSIGMA (Inst. 10)"),
+      radio(Format_Dialog::Gsas, "GSAS (CW)"),
+      radio(Format_Dialog::Gsas_Tof, "GSAS (TOF)  (Inst. 12)"),
+      radio(Format_Dialog::Panalytical, "PANALYTICAL (Inst. 13)"),
+      radio(Format_Dialog::Time_Variable, "Variable Time (Inst. 11)"),
+      radio(Format_Dialog::Isis, "ISIS (Inst. 14)")};
+  fields.push_back({.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"});
+  fields.push_back({.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel"});
+  // Export Data as *.xys: the x window and a linear background.
   std::vector<wkit::DialogField> xys{
-      {.id = 1674, .kind = FieldKind::Real, .caption = "Xmin ="},
-      {.id = 1681, .kind = FieldKind::Real, .caption = "Xmax =", .same_row = true},
-      {.id = 1690, .kind = FieldKind::Label, .caption = "Subtract a linear background"},
-      {.id = 1691, .kind = FieldKind::Label, .caption = "Backg=  A  *  X  +  B"},
-      {.id = 1685, .kind = FieldKind::Real, .caption = "A"},
-      {.id = 1686, .kind = FieldKind::Real, .caption = "B", .same_row = true},
-      {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
-      {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
-  // Input parameters for TREOR (dialog 168).
-  auto real = [](int id, const std::string& t) { return wkit::DialogField{.id = id, .kind = FieldKind::Real, .caption = t}; };
+      {.id = Xys_Dialog::X_Min, .kind = FieldKind::Real, .caption = "Xmin ="},
+      {.id = Xys_Dialog::X_Max, .kind = FieldKind::Real, .caption = "Xmax =", .same_row = true},
+      {.id = Xys_Dialog::Background_Text, .kind = FieldKind::Label, .caption = "Subtract a linear background"},
+      {.id = Xys_Dialog::Background_Formula, .kind = FieldKind::Label, .caption = "Backg=  A  *  X  +  B"},
+      {.id = Xys_Dialog::Slope, .kind = FieldKind::Real, .caption = "A"},
+      {.id = Xys_Dialog::Offset, .kind = FieldKind::Real, .caption = "B", .same_row = true},
+      {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"},
+      {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
+  // Input parameters for TREOR.
+  auto real = [](int id, const std::string& t) {
+    return wkit::DialogField{.id = id, .kind = FieldKind::Real, .caption = t};
+  };
   std::vector<wkit::DialogField> treor{
-      {.id = 1603, .kind = FieldKind::String, .caption = "Title", .group = 1, .width = 50},
-      {.id = 1604, .kind = FieldKind::RadioButton, .caption = "Theta Bragg (\u00ba)", .radio_group = 1},
-      {.id = 1605, .kind = FieldKind::RadioButton, .caption = "2Theta angle (\u00ba)", .radio_group = 1},
-      {.id = 1606, .kind = FieldKind::RadioButton, .caption = "d- spacing (A)", .radio_group = 1},
-      real(1607, "Cell edge max (A):"), real(1608, "Vol_max (A**3):"), real(1609, "Beta_max (\u00ba):"),
-      real(1611, "Wavelength (A):"), real(1610, "Zero shift:"), real(1613, "F.O.M.:"),
-      {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
-      {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
+      {.id = Treor_Dialog::Title, .kind = FieldKind::String, .caption = "Title", .group = 1, .width = 50},
+      {.id = Treor_Dialog::Theta, .kind = FieldKind::RadioButton, .caption = "Theta Bragg (\u00ba)", .radio_group = 1},
+      {.id = Treor_Dialog::Two_Theta,
+       .kind = FieldKind::RadioButton,
+       .caption = "2Theta angle (\u00ba)",
+       .radio_group = 1},
+      {.id = Treor_Dialog::D_Spacing, .kind = FieldKind::RadioButton, .caption = "d- spacing (A)", .radio_group = 1},
+      real(Treor_Dialog::Cell_Edge, "Cell edge max (A):"),
+      real(Treor_Dialog::Volume, "Vol_max (A**3):"),
+      real(Treor_Dialog::Beta, "Beta_max (\u00ba):"),
+      real(Treor_Dialog::Wavelength, "Wavelength (A):"),
+      real(Treor_Dialog::Zero_Shift, "Zero shift:"),
+      real(Treor_Dialog::Merit, "F.O.M.:"),
+      {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"},
+      {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
   auto check1 = [](int id, const std::string& t, bool same = false) {
     return wkit::DialogField{.id = id, .kind = FieldKind::CheckBox, .caption = t, .same_row = same};
   };
@@ -182,50 +210,89 @@ void Register_Tables() {
     return wkit::DialogField{.id = id, .kind = FieldKind::RadioButton, .caption = t, .radio_group = 2};
   };
   std::vector<wkit::DialogField> marbix{
-      {.id = 1386, .kind = FieldKind::String, .caption = "", .group = 1, .width = 30},
-      {.id = 1384, .kind = FieldKind::Integer, .caption = "# of lines used"},
-      radio2(1020, "Theta Bragg"), radio2(1021, "2-theta angle"), radio2(1023, "d-spacing"), radio2(1022, "Q specified"),
-      check1(1360, "Cubic"), check1(1361, "Tetragonal", true), check1(1362, "Hexagonal", true),
-      check1(1363, "Orthorhombic"), check1(1364, "Monoclinic", true), check1(1365, "Triclinic", true),
-      real(1366, ": Amax (A)"), real(1367, ": Bmax (A)"), real(1368, ": Cmax (A)"), real(1369, ": BEmin (o)"),
-      real(1370, ": BEmax (o)"), real(1371, ": VOLmin (A3)"), real(1372, ": VOLmax (A3)"),
-      real(1373, ": Wavelength (A)"), real(1374, ": Mol. weight (g)"), real(1375, ": Density (g/cm3)"),
-      real(1376, ": Density error"), real(1377, ": Data absolute error (EPS)"),
-      real(1378, ": Lower figure of merit (FOM)"),
-      {.id = 1379, .kind = FieldKind::Integer, .caption = ": # Max. impurity lines (eg. 3 or -3)"},
-      check1(1380, "A priori search of zero shift"), check1(1381, "Zero shift refinement"),
-      check1(1593, "Marbix06 option"),
-      {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
-      {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
-  wkit::register_dialogs({{104, "Format of the data file", {{1, "Format of data file:"}}, fields},
-                          {183, "Export Data as *.xys", {}, xys},
-                          {168, "Input paramaters for TREOR", {{1, "Title"}}, treor},
-                          {150, "Input parameters for MARBIX", {{1, "Title"}}, marbix},
-                          {167, "Input parameters for ITO", {},
-                           {{.id = 1594, .kind = FieldKind::String, .caption = "Title", .width = 50},
-                            real(1598, "Wavelength (A):"), real(1602, "zero shift:"),
-                            {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
-                            {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}}},
-                          {164, "Input parameters for QORVEX", {},
-                           {{.id = 1565, .kind = FieldKind::String, .caption = "Title", .width = 80},
-                            {.id = 1566, .kind = FieldKind::String, .caption = "Lattice Type", .width = 80},
-                            {.id = 1567, .kind = FieldKind::String, .caption = "Cell Parameters", .width = 80},
-                            {.id = 1568, .kind = FieldKind::String, .caption = "Tolerance (TOF/2theta)", .width = 80},
-                            {.id = 1569, .kind = FieldKind::String, .caption = "K range (kxmin,kxmax, ...)", .width = 80},
-                            {.id = 1570, .kind = FieldKind::String, .caption = "Number of Points (Na* Nb* Nc*)", .width = 80},
-                            {.id = 1575, .kind = FieldKind::String, .caption = "Wavelength (CW) / Dtt1(TOF)", .width = 80},
-                            {.id = 1571, .kind = FieldKind::RadioButton, .caption = "Short Output", .radio_group = 1},
-                            {.id = 1572, .kind = FieldKind::RadioButton, .caption = "Long Output", .radio_group = 1},
-                            {.id = 1573, .kind = FieldKind::RadioButton, .caption = "No output of intermediate calculations",
-                             .radio_group = 1},
-                            {.id = 1574, .kind = FieldKind::CheckBox, .caption = "Search only special k-vectors"},
-                            {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
-                            {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}}},
-                          {158, "Raw Data (Efficiency Correction)", {},
-                           {{.id = 1525, .kind = FieldKind::RadioButton, .caption = "Correct for Efficiency", .radio_group = 1},
-                            {.id = 1526, .kind = FieldKind::RadioButton, .caption = "DO NOT correct for Efficiency",
-                             .radio_group = 1},
-                            {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"}}}});
+      {.id = Indexing_Dialog::Title, .kind = FieldKind::String, .caption = "", .group = 1, .width = 30},
+      {.id = Indexing_Dialog::Lines, .kind = FieldKind::Integer, .caption = "# of lines used"},
+      radio2(Indexing_Dialog::Theta, "Theta Bragg"),
+      radio2(Indexing_Dialog::Two_Theta, "2-theta angle"),
+      radio2(Indexing_Dialog::D_Spacing, "d-spacing"),
+      radio2(Indexing_Dialog::Q, "Q specified"),
+      check1(Indexing_Dialog::Cubic, "Cubic"),
+      check1(Indexing_Dialog::Cubic + 1, "Tetragonal", true),
+      check1(Indexing_Dialog::Cubic + 2, "Hexagonal", true),
+      check1(Indexing_Dialog::Cubic + 3, "Orthorhombic"),
+      check1(Indexing_Dialog::Cubic + 4, "Monoclinic", true),
+      check1(Indexing_Dialog::Cubic + 5, "Triclinic", true),
+      real(Indexing_Dialog::A_Max, ": Amax (A)"),
+      real(Indexing_Dialog::B_Max, ": Bmax (A)"),
+      real(Indexing_Dialog::C_Max, ": Cmax (A)"),
+      real(Indexing_Dialog::Beta_Min, ": BEmin (o)"),
+      real(Indexing_Dialog::Beta_Max, ": BEmax (o)"),
+      real(Indexing_Dialog::Volume_Min, ": VOLmin (A3)"),
+      real(Indexing_Dialog::Volume_Max, ": VOLmax (A3)"),
+      real(Indexing_Dialog::Wavelength, ": Wavelength (A)"),
+      real(Indexing_Dialog::Weight, ": Mol. weight (g)"),
+      real(Indexing_Dialog::Density, ": Density (g/cm3)"),
+      real(Indexing_Dialog::Density_Error, ": Density error"),
+      real(Indexing_Dialog::Eps, ": Data absolute error (EPS)"),
+      real(Indexing_Dialog::Merit, ": Lower figure of merit (FOM)"),
+      {.id = Indexing_Dialog::Impurities,
+       .kind = FieldKind::Integer,
+       .caption = ": # Max. impurity lines (eg. 3 or -3)"},
+      check1(Indexing_Dialog::Zero_Search, "A priori search of zero shift"),
+      check1(Indexing_Dialog::Zero_Refinement, "Zero shift refinement"),
+      check1(Indexing_Dialog::Option, "Marbix06 option"),
+      {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"},
+      {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
+  wkit::register_dialogs(
+      {{Format_Dialog::Id, "Format of the data file", {{1, "Format of data file:"}}, fields},
+       {Xys_Dialog::Id, "Export Data as *.xys", {}, xys},
+       {Treor_Dialog::Id, "Input paramaters for TREOR", {{1, "Title"}}, treor},
+       {Indexing_Dialog::Id, "Input parameters for MARBIX", {{1, "Title"}}, marbix},
+       {Ito_Dialog::Id,
+        "Input parameters for ITO",
+        {},
+        {{.id = Ito_Dialog::Title, .kind = FieldKind::String, .caption = "Title", .width = 50},
+         real(Ito_Dialog::Wavelength, "Wavelength (A):"),
+         real(Ito_Dialog::Zero_Shift, "zero shift:"),
+         {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"},
+         {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}}},
+       {Sat_Dialog::Id,
+        "Input parameters for QORVEX",
+        {},
+        {{.id = Sat_Dialog::Title, .kind = FieldKind::String, .caption = "Title", .width = 80},
+         {.id = Sat_Dialog::Lattice, .kind = FieldKind::String, .caption = "Lattice Type", .width = 80},
+         {.id = Sat_Dialog::Cell, .kind = FieldKind::String, .caption = "Cell Parameters", .width = 80},
+         {.id = Sat_Dialog::Tolerance, .kind = FieldKind::String, .caption = "Tolerance (TOF/2theta)", .width = 80},
+         {.id = Sat_Dialog::K_Range, .kind = FieldKind::String, .caption = "K range (kxmin,kxmax, ...)", .width = 80},
+         {.id = Sat_Dialog::Points,
+          .kind = FieldKind::String,
+          .caption = "Number of Points (Na* Nb* Nc*)",
+          .width = 80},
+         {.id = Sat_Dialog::Wavelength,
+          .kind = FieldKind::String,
+          .caption = "Wavelength (CW) / Dtt1(TOF)",
+          .width = 80},
+         {.id = Sat_Dialog::Short_Output, .kind = FieldKind::RadioButton, .caption = "Short Output", .radio_group = 1},
+         {.id = Sat_Dialog::Long_Output, .kind = FieldKind::RadioButton, .caption = "Long Output", .radio_group = 1},
+         {.id = Sat_Dialog::No_Output,
+          .kind = FieldKind::RadioButton,
+          .caption = "No output of intermediate calculations",
+          .radio_group = 1},
+         {.id = Sat_Dialog::Special_K, .kind = FieldKind::CheckBox, .caption = "Search only special k-vectors"},
+         {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"},
+         {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}}},
+       {Raw_Dialog::Id,
+        "Raw Data (Efficiency Correction)",
+        {},
+        {{.id = Raw_Dialog::Correct,
+          .kind = FieldKind::RadioButton,
+          .caption = "Correct for Efficiency",
+          .radio_group = 1},
+         {.id = Raw_Dialog::Do_Not_Correct,
+          .kind = FieldKind::RadioButton,
+          .caption = "DO NOT correct for Efficiency",
+          .radio_group = 1},
+         {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"}}}});
   Register_Preference_Dialog();
   Register_Numor_Dialogs();
   Register_Detector_Tables();

@@ -411,8 +411,22 @@ a = np.loadtxt(aps, comments="!")
 ref.check(a.shape == (2, 3) and a[0, 0] < a[1, 0] and a[0, 1] > a[1, 1], f"peak list {a}")
 t = open(inp).read()
 ref.check("CHOICE=3," in t and t.rstrip().endswith("END*") and "! DATA FILE: brucite.prf" in t, f"TREOR input {t[:200]}")
+# Every preset of the TREOR dialog, as the input file holds it: the
+# wavelength field starts at wavelength 1 of the "! WAVE:" comment.
+wave1 = float(t.split("! WAVE:")[1].split()[0])
+keys = {l.strip().split("=")[0]: float(l.strip().split("=")[1].rstrip(",")) for l in t.splitlines()
+        if "=" in l and not l.startswith("!")}
+ref.check(keys == {"CHOICE": 3, "WAVE": round(wave1 if wave1 > 0 else 1.540599, 5), "MONO": 125.0, "VOL": 1500.0,
+                   "CEM": 20.0, "MERIT": 10.0}, f"TREOR input presets {keys}")
 t = open(dic).read().splitlines()
 ref.check(len(t) == 12 and t[6].startswith("   1   2   1   1   1   1   0   0") and t[2] == "! DATA FILE: brucite.prf", f"indexing input {t}")
+# Every preset of the indexing dialog: cell edges, volumes, angles; the
+# wavelength, weight and densities; the error, the figure of merit and the
+# switches.
+nums = [[float(v) for v in l.split("!")[0].split()] for l in t[7:10]]
+wave1 = float(t[4].split("! WAVE:")[1].split()[0])
+ref.check(nums == [[25.0, 25.0, 25.0, 0.0, 2500.0, 90.0, 125.0], [round(wave1 if wave1 > 0 else 1.540599, 5), 0.0, 0.0, 0.0],
+                   [0.03, 10.0, 0, 0, 1, 0, 2]], f"indexing input presets {nums}")
 t = open(ito).read().splitlines()
 ref.check(len(t) == 7 and abs(float(t[3]) - a[0, 0]) < 1e-4 and t[-1] == "END", f"ITO input {t}")
 t = open(sat).read()

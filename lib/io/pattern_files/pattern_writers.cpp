@@ -105,18 +105,23 @@ void Write_Pattern_Free(const std::string& filename, Diffraction_Pattern& pat, c
     }
     o << " " << write_F(pat.x[r.i1], 14, 6) << " " << write_F(pat.step, 14, 6) << " " << write_F(pat.x[r.i2], 14, 6)
       << "  " << text::rtrim(pat.title) << "\n";
+    // Ten a line; a value too wide for its field is written wider, after a
+    // blank, so that the line still reads back value by value.
+    const std::string fmt = decimals ? "(10F8." + std::to_string(*decimals) + ")" : std::string("(10I8)");
+    std::vector<fortran_io::Value> row;
     std::string line;
-    int k = 0;
+    auto flush = [&] {
+      line.clear();
+      fortran_io::append_format(line, fmt, row, true);
+      o << line << "\n";
+      row.clear();
+    };
     for (int i = r.i1; i <= r.i2; ++i) {
-      if (decimals) fortran_io::append_F(line, y[i], 8, *decimals);
-      else fortran_io::append_I(line, fortran_io::nint(y[i]), 8);
-      if (++k == 10) {
-        o << line << "\n";
-        line.clear();
-        k = 0;
-      }
+      if (decimals) row.emplace_back(static_cast<double>(y[i]));
+      else row.emplace_back(fortran_io::nint(y[i]));
+      if (row.size() == 10) flush();
     }
-    if (k) o << line << "\n";
+    if (!row.empty()) flush();
     return static_cast<bool>(o);
   });
 }
@@ -203,9 +208,10 @@ void Write_Pattern_XYSigma(const std::string& filename, Diffraction_Pattern& pat
     for (int i = r.i1; i <= r.i2; ++i) {
       if (flagged(excluded, i)) continue;
       line.clear();
-      fortran_io::append_F(line, pat.x[i], 14, 5);
-      fortran_io::append_F(line, pat.y[i], 14, 5);
-      fortran_io::append_F(line, sdev(pat, i), 14, 5);
+      fortran_io::append_format(line, "(3F14.5)",
+                                {static_cast<double>(pat.x[i]), static_cast<double>(pat.y[i]),
+                                 static_cast<double>(sdev(pat, i))},
+                                true);
       o << line << "\n";
     }
     return static_cast<bool>(o);

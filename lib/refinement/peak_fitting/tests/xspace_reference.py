@@ -68,4 +68,27 @@ left_tof = left
 left, b = run(a[:, 0], a[:, 1], dtt1, dtt2, "d-tof")
 ref.check(np.allclose(b[:, 0], tof[keep], rtol=1e-5, atol=1e-2), "d -> TOF does not return")
 print(f"TOF: {a.shape[0]} points, {left_tof} left out")
+# Each step on its own against numpy alone (a fault in one step that its
+# reverse undoes does not pass).
+dd = np.linspace(0.8, 9.0, 411)
+ss, qq = 1 / dd[::-1], 2 * np.pi / dd[::-1]
+yd = 50 + 10 * np.sin(dd)
+single = [
+    ("d-2theta", dd, 2 * np.degrees(np.arcsin(lam / (2 * dd))), lam, 0),
+    ("d-s", dd, 1 / dd, lam, 0),
+    ("s-d", ss, 1 / ss, lam, 0),
+    ("d-q", dd, 2 * np.pi / dd, lam, 0),
+    ("q-d", qq, 2 * np.pi / qq, lam, 0),
+    ("s-q", ss, 2 * np.pi * ss, lam, 0),
+    ("q-s", qq, qq / (2 * np.pi), lam, 0),
+    ("d-tof", dd, dtt1 * dd + dtt2 * dd * dd, dtt1, dtt2),
+]
+for step, x, want, c1, c2 in single:
+    left, a = run(x, yd, c1, c2, step)
+    order = np.argsort(want)
+    ref.check(left == 0 and a.shape[0] == len(x) and np.allclose(a[:, 0], want[order], rtol=2e-6),
+              f"{step} on its own differs from numpy" +
+              (f" by {np.max(np.abs(a[:, 0] / want[order] - 1)):.2e}" if a.shape[0] == len(x) else ""))
+    if a.shape[0] == len(x):
+        ref.check(np.allclose(a[:, 1], yd[order], rtol=1e-6), f"{step}: intensities not moved with their points")
 ref.finish()

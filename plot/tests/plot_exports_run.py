@@ -1,0 +1,203 @@
+"""cardomex-2006 offscreen on real and made-up data files: the XY and free
+exports of File > Export hold every point shown, label the x space they
+hold and keep counts of any size, each read back by our reader (plot_driver)
+and by numpy; the format dialog's two-axis and high-resolution choices read
+their layouts; a .pik file's number of cycles reaches the fit."""
+import os
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+
+prog = ref.driver()
+plot_driver = ref.args()[0]
+root = os.environ["TELK_SOURCE_DIR"]
+work = tempfile.mkdtemp(prefix="plot-exports-")
+home = os.path.join(work, "home")
+os.makedirs(home)
+env = dict(os.environ, ZANDROVI=os.path.join(root, "suite"), HOME=home, QT_QPA_PLATFORM="offscreen")
+patterns = os.path.join(root, "lib", "io", "pattern_files", "tests", "data")
+
+
+def run(tag, args, script):
+    s = os.path.join(work, tag + ".txt")
+    with open(s, "w") as f:
+        f.write("box 1 No preferences file\n" + script + "menu 40005\n")
+    r = subprocess.run([prog] + args, cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True, text=True,
+                       timeout=120)
+    ref.check(r.returncode == 0, f"{tag}: status {r.returncode}: {r.stderr[-600:]}")
+    return r
+
+
+def ours(path, code):
+    """The points that our reader takes from a file of the given format code."""
+    r = subprocess.run([plot_driver, path, str(code)], capture_output=True, text=True, timeout=60)
+    lines = r.stdout.split("\n")
+    if r.returncode != 0 or not lines[0].startswith("npts"):
+        ref.check(False, f"{os.path.basename(path)} not read back: {r.stdout[:300]}")
+        return np.zeros((0, 2))
+    return np.array([[float(v) for v in l.split()] for l in lines[1:] if l.strip()]).reshape(-1, 2)
+
+
+def xys_points(path):
+    """The x, y, sigma lines of an XY file, read by numpy (a line that is not
+    three numbers fails the check and reads as NaN)."""
+    if not os.path.exists(path):
+        ref.check(False, f"{os.path.basename(path)} not written")
+        return np.zeros((0, 3))
+    rows = []
+    for line in open(path).read().split("\n")[6:]:
+        if line.startswith("!") or not line.strip():
+            continue
+        try:
+            rows.append(np.array(line.split(), dtype=float).reshape(3))
+        except ValueError:
+            ref.check(False, f"{os.path.basename(path)}: not three numbers: {line!r}")
+            rows.append(np.full(3, np.nan))
+    return np.array(rows).reshape(-1, 3)
+
+
+def free_points(path):
+    """A free-format file read by numpy: x from its start, step and end, then the intensities."""
+    lines = open(path).read().split("\n")
+    x0, step, x1 = (float(v) for v in lines[0].split()[:3])
+    words = " ".join(lines[1:]).split()
+    try:
+        y = np.array(words, dtype=float)
+    except ValueError:
+        ref.check(False, f"{os.path.basename(path)}: intensities that are not numbers: {words}")
+        y = np.zeros(0)
+    return x0, step, x1, y
+
+
+def export(tag, load, xys, dat=None, extra=""):
+    script = load + extra + f"menu 40209\nbutton 1 183\nselector {xys}\n"
+    if dat:
+        script += f"menu 40208\nselector {dat}\n"
+    run(tag, [], script)
+
+
+# ---- Every point shown is written: the real UXD file (2374 points) in
+# 2theta and converted to d-space, whose shown limits lose decimals.
+uxd = os.path.join(patterns, "BT86_.UXD")
+tt, dsp, tdat = (os.path.join(work, n) for n in ("bt86.xys", "bt86_d.xys", "bt86.dat"))
+export("uxd", f"menu 40014\nselector {uxd}\n", tt, tdat)
+export("uxd_d", f"menu 40014\nselector {uxd}\n", dsp, extra="menu 40017\n")
+a, d = xys_points(tt), xys_points(dsp)
+x0, step, x1, fy = free_points(tdat)
+ref.check(len(a) == 2374 and len(fy) == 2374, f"BT86_.UXD: {len(a)} XY points, {len(fy)} free points, 2374 shown")
+ref.check(len(d) == 2374, f"BT86_.UXD in d-space: {len(d)} XY points of 2374")
+back = ours(tt, 9)
+ref.check(back.shape == (2374, 2) and np.allclose(back[:, 0], a[:, 0], atol=1e-5) and np.array_equal(back[:, 1], a[:, 1]),
+          "BT86_.UXD: the XY export read back differs")
+# The d-space file: its own x space in the header and column title, and x
+# = lambda / (2 sin theta) of the 2theta export.
+head = open(dsp).read().split("\n")[:9]
+ref.check(head[2].startswith("COND: ") and "-d-space-" in head[2] and "2theta" not in head[2] and
+          head[8].split()[1] == "d-space", f"d-space export labelled {head[2]!r} / {head[8]!r}")
+lam = float(open(tt).read().split("\n")[3].split("Wavelengths:")[1].split()[0])
+want = np.sort(lam / (2 * np.sin(np.radians(a[:, 0] / 2))))
+if len(d) == len(want):
+    ref.check(np.allclose(d[:, 0], want, rtol=2e-5) and np.array_equal(d[::-1, 1], a[:, 1]),
+              "d-space export: x differs from lambda / (2 sin theta) or the counts moved")
+
+# ---- Counts of any size: the free and XY exports keep every value, read
+# back by numpy and by our own reader value by value.
+counts = [100, 2500, 999999, 1000000, 1234567, 16777216, 150000000, 3, 0, 42,
+          7, 1000000, 50000000, 150000000, 12, 13, 14, 15, 16, 17, 2.5e9]
+n = len(counts)
+big = os.path.join(work, "big counts.dat")
+with open(big, "w") as f:
+    f.write(f" 10.0 0.5 {10 + 0.5 * (n - 1)} large counts\n")
+    for i in range(0, n, 10):
+        f.write(" ".join(str(int(v)) for v in counts[i:i + 10]) + "\n")
+bx, bd = os.path.join(work, "big.xys"), os.path.join(work, "big.dat")
+export("big", f"menu 40014\nselector {big}\nbutton 1 104\n", bx, bd)
+want_y = np.array(counts, dtype=np.float32).astype(float)
+want_x = 10 + 0.5 * np.arange(n)
+p = xys_points(bx)
+ref.check(p.shape == (n, 3) and np.allclose(p[:, 0], want_x) and np.array_equal(p[:, 1], want_y),
+          f"XY export of large counts, by numpy: {p[:, 1] if len(p) else p}")
+x0, step, x1, fy = free_points(bd)
+ref.check(len(fy) == n and np.allclose(fy, want_y, rtol=1e-7) and (x0, step, x1) == (10.0, 0.5, want_x[-1]),
+          f"free export of large counts, by numpy: {fy}")
+for path, code in ((bx, 9), (bd, 1)):
+    b = ours(path, code)
+    ref.check(b.shape == (n, 2) and np.allclose(b[:, 0], want_x) and np.allclose(b[:, 1], want_y, rtol=1e-7),
+              f"{os.path.basename(path)} read back: {b[:, 1] if len(b) else b}")
+
+
+# ---- The format dialog's layouts: the two-axis (Inst. 3), high-resolution
+# (Inst. 6) and old high-resolution (Inst. 1) choices on files written here
+# in their fixed columns; the multidetector choice (Inst. 5) on the real file.
+rng = np.random.default_rng(7)
+
+
+def pairs(c, y, per, wc, wy):
+    """Ten (count, intensity) groups a line, fixed columns."""
+    return ["".join(f"{c[j]:{wc}d}{y[j]:{wy}d}" for j in range(i, min(i + per, len(y)))) for i in range(0, len(y), per)]
+
+
+y3 = rng.integers(100, 9000000, 57)
+two_axis = ["two-axis run", "sample text", "more text",
+            f"{'50000.0':>13}{'':10}{'5.000':>8}{'':45}{'0.100':>9}{'1.5':>9}{'0':>9}{'290.0':>9}",
+            f"{len(y3):4d}"] + pairs([1] * len(y3), y3, 10, 2, 8)
+y6 = rng.integers(100, 900000, 60)
+high_res = ["high-resolution run", f"{'':16}{'0.050':>8}", f"{'2.000':>8}", f"{'1000.':>8}{'1000.':>8}"] + \
+    pairs([1] * len(y6), y6, 10, 2, 6) + [" 1 -1000"]
+y1 = rng.integers(100, 900000, 41)
+old_res = ["   4.000   0.100   8.000"] + pairs([1] * len(y1), y1, 10, 2, 6)
+layouts = [("two_axis", 1003, two_axis, 5.0, 0.1, y3), ("high_res", 1006, high_res, 2.0, 0.05, y6[:50]),
+           ("old_res", 1007, old_res, 4.0, 0.1, y1)]
+for tag, radio, lines, start, step, y in layouts:
+    path, out = os.path.join(work, tag + ".dat"), os.path.join(work, tag + ".xys")
+    open(path, "w").write("\n".join(lines) + "\n")
+    export(tag, f"menu 40014\nselector {path}\nfield {radio} 104 1\nbutton 1 104\n", out)
+    p = xys_points(out)
+    ref.check(p.shape == (len(y), 3) and np.allclose(p[:, 0], start + step * np.arange(len(y)), atol=1e-4) and
+              np.array_equal(p[:, 1], y.astype(float)), f"{tag} read through radio button {radio}: {p.shape}")
+multi = os.path.join(patterns, "D1A5.dat")
+out = os.path.join(work, "multi.xys")
+export("multi", f"menu 40014\nselector {multi}\nfield 1005 104 1\nbutton 1 104\n", out)
+lines = open(multi).read().splitlines()
+start, step, end = (float(v) for v in lines[4].split()[:3])
+m = int((end - start) / step + 1.5)
+want = np.array(" ".join(lines[5:]).split()[:m], dtype=float)
+p = xys_points(out)
+ref.check(p.shape == (m, 3) and np.allclose(p[:, 1], want) and np.allclose(p[:, 0], start + step * np.arange(m), atol=1e-4),
+          f"D1A5.dat through radio button 1005: {p.shape}, {m} points in the file")
+
+# ---- A .pik file of 300 cycles: the fit set-up offers 300, and the fit runs them.
+for f in ("brucite.xy",):
+    open(os.path.join(work, f), "w").write(open(os.path.join(root, "examples", "brucite", f)).read())
+pik = """Brucite (001) region
+! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent
+   17.4000   19.8000     2     1   300     0     0     0     0    70     0     0
+    1.540560    1.544390  <=  Lambda1 & Lambda2
+!  Global Profile Parameters:
+      0.500000     0      <= Kalph2/Kalph1 ratio  &  Flag
+      0.000000     0      <= Asymmetry-1(S_L)     &    '
+      0.000000     0      <= Asymmetry-2(D_L)     &    '
+      0.000000     0      <= Parameter  U         &    '
+      0.000000     0      <= Parameter  V         &    '
+      0.000000     0      <= Parameter  W         &    '
+      0.000000     0      <= Parameter  Z         &    '
+      0.000000     0      <= Parameter Eta0       &    '
+      0.000000     0      <= Parameter  X         &    '
+!  Background Parameters:
+!     2Theta        Background   Flag
+       17.4000     1500.0000     1
+       19.8000     1500.0000     1
+!  Reflection Parameters:
+!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags
+     18.560000     20000.000      0.150000      0.500000  1  1  1  1
+"""
+open(os.path.join(work, "cycles.pik"), "w").write(pik)
+run("pik_cycles", ["brucite.xy"], "menu 40095\nmenu 40224\nselector cycles.pik\nbutton 1 170\nbox 1\n")
+out = os.path.join(work, "brucite_pf.out")
+text = open(out).read() if os.path.exists(out) else ""
+cyc = [l for l in text.split("\n") if "Number of cycles" in l]
+ref.check(len(cyc) == 1 and cyc[0].split(":")[1].split() == ["300"], f"fit of a 300-cycle .pik file: {cyc}")
+ref.finish()
