@@ -10,7 +10,7 @@
 #include "editor/sections/patterns_dialog.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
-#include "main/data/resolution.h"
+#include "main/model/resolution_file.h"
 
 namespace Ovrin {
 namespace {
