@@ -18,18 +18,13 @@ namespace Instrument_Resolution_Files {
 
 namespace fio = fortran_io;
 using Run_Model::Instrument_Resolution;
+using Run_Model::Stop_Run;
 using Run_Model::Resolution_Table;
 
 namespace {
 
 constexpr int Res_Unit = 13;
 std::size_t at(int i) { return static_cast<std::size_t>(i - 1); }
-
-// The stop of a read: the job's error flag and message set; false.
-bool Stop_Run(Control_File_Model& m, const std::string& text) {
-  Run_Model::Set_Main_Error(m, text);
-  return false;
-}
 
 // One line to the listing (unit 7) when it is open.
 void Listing(const std::string& line) {
