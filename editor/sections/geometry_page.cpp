@@ -10,8 +10,8 @@
 #include "editor/sections/patterns_dialog.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
-#include "main/data/resolution.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "main/model/resolution_file.h"
 
 namespace Ovrin {
 namespace {

@@ -12,7 +12,7 @@
 #include "editor/app/ovrin_window.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
-#include "main/data/resolution.h"
+#include "main/model/resolution_file.h"
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "main/codes/parameter_names.h"
-#include "main/data/resolution.h"
+#include "main/model/resolution_file.h"
 
 namespace fs = std::filesystem;
 

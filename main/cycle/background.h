@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "main/model/background_coefficients.h"
 #include "main/model/control_model.h"
 
 namespace Background_Model {
@@ -22,35 +23,17 @@ struct Term {
   float Factor = 0.0f; // d(background)/d(parameter)
 };
 
-// Points of the excluded regions (0-based mask over the NPTS points): from
-// the index of the low limit to that of the high one, equal steps by
-// trunc((x - Thmin) / Step + 1.5), else from the first point at or above the
-// low limit to the last at or below the high one; a region ending at or below
-// Thmin is ignored, and one reaching the last point ends the list.
-std::vector<char> Excluded_Points(const Run_Model::Pattern_Record& p);
-
 // The Chebyshev background: 24 coefficients whose argument runs over
 // [Cheb_Low, Cheb_High] (Thmin..Thmax when not set).  The abscissa is held
 // to Thmin..Thmax; beyond the argument's range the polynomials continue.
 // Returns the value and fills the 24 terms T_k.
 float Chebyshev_Terms(const Run_Model::Pattern_Record& p, float x, float terms[24]);
 
-// The series c (any length) whose argument runs over [from_lo, from_hi]
-// rewritten for the argument over [to_lo, to_hi]: the same polynomial of x.
-void Rebase_Chebyshev(std::vector<double>& c, double from_lo, double from_hi, double to_lo, double to_hi);
-
 // A Chebyshev pattern's coefficients carried to the range its cycles fit,
 // the first to the last point outside the excluded regions, where the
 // polynomials keep a well-conditioned normal matrix; left in the control
 // file's range when the fitted range is the whole pattern.
 void Chebyshev_To_Fitted_Range(Run_Model::Pattern_Record& p);
-
-// The coefficients as the control file holds them: argument over
-// Thmin..Thmax.  Where those cannot carry the refined background (a value
-// of 1e6 or more, or the values rounded to the file's three decimals move
-// the background at a fitted point by more than 1/100 of its sigma), the
-// coefficients as they were read, with faithful false.
-std::vector<double> Chebyshev_File_Coefficients(const Run_Model::Pattern_Record& p, bool* faithful = nullptr);
 
 // Background and its terms at abscissa x of the pattern's refined model.
 float Background_Terms(const Control_File_Model& m, int pattern, float x, std::vector<Term>& terms);

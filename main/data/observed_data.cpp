@@ -1797,12 +1797,6 @@ void finish(Control_File_Model& m, int n) {
 
 }  // namespace
 
-bool Stop_Run(Control_File_Model& m, const std::string& text) {
-  m.Main_Error = true;
-  m.Main_Error_Mess = text.substr(0, 512);
-  return false;
-}
-
 void Listing(const std::string& line) { Write_Unit_Line(7, line); }
 
 void Write_Unit_Line(int unit, const std::string& line) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "main/model/control_model.h"
+#include "main/model/job_error.h"
 
 namespace Observed_Data {
 
@@ -27,7 +28,7 @@ bool Read_Intensity_Data(Run_Model::Control_File_Model& m, int n);
 bool Allocate_Point_Columns(Run_Model::Control_File_Model& m, int n);
 
 // The stop of a run: the job's error flag and message set; false.
-bool Stop_Run(Run_Model::Control_File_Model& m, const std::string& text);
+using Run_Model::Stop_Run;
 // One line to the listing (unit 7) when it is open; to any unit when open.
 void Listing(const std::string& line);
 void Write_Unit_Line(int unit, const std::string& line);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "main/model/control_model.h"
+#include "main/model/rigid_model.h"
 
 namespace Structure_Kernels {
 
@@ -27,10 +28,7 @@ using Run_Model::Control_File_Model;
 
 bool Rigid_Phase(const Run_Model::Phase_Record& ph);
 
-// Prefix (2 characters, blank-padded) and sequence number of an atom label:
-// the text before its first digit and the integer from there on; 0 for a
-// label without digits.
-void Split_Label(const std::string& label, int length, std::string& prefix, int& seq);
+using Run_Model::Split_Label;
 
 // Mass of an element symbol (2 characters, any case) in atomic units from the
 // library's element table; error 1 when the symbol is not there.

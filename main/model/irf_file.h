@@ -1,6 +1,6 @@
 // Instrumental resolution files (.irf) as the control-file editor and the
 // plotting programs write and read them; the main program's own reading of
-// a pattern's resolution file is in main/data/resolution.
+// a pattern's resolution file is in main/model/resolution_file.
 #pragma once
 
 #include <array>

@@ -13,6 +13,12 @@ inline void Set_Main_Error(Control_File_Model& m, const std::string& text) {
   m.Main_Error_Mess = text.substr(0, 512);
 }
 
+// The stop of a run: the job's error state set; false, for the caller to return.
+inline bool Stop_Run(Control_File_Model& m, const std::string& text) {
+  Set_Main_Error(m, text);
+  return false;
+}
+
 // The error state of one piece of work that runs beside others (the set-up
 // of one reflection row); merged into the job's state in a fixed order.
 struct Error_Record {

@@ -1,7 +1,8 @@
 // Run_Model: what the rigid-body set-up builds for a phase of type +-4 from
 // its group atoms (origins, angles, internal coordinates, TLS tensors and
 // Z-matrix molecules): the position and betas of every atom of the phase and
-// the derivatives of each with respect to the refined group parameters.
+// the derivatives of each with respect to the refined group parameters; and
+// how a group atom's label names its group.
 #pragma once
 
 #include <array>
@@ -9,6 +10,11 @@
 #include <vector>
 
 namespace Run_Model {
+
+// Prefix (2 characters, blank-padded) and sequence number of an atom label:
+// the text before its first digit and the integer from there on; 0 for a
+// label without digits.
+void Split_Label(const std::string& label, int length, std::string& prefix, int& seq);
 
 struct Rigid_Build {
   // d(position component C, 0..2, or beta C - 3, 0..5)/d(parameter Num).

@@ -6,7 +6,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
 #include "main/codes/refinement_codes.h"
-#include "main/data/resolution.h"
+#include "main/model/resolution_file.h"
 #include "main/reader/control_reader.h"
 #include "main/reader/reader_state.h"
 #include "platform/os.h"

@@ -13,8 +13,8 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/codes/refinement_codes.h"
-#include "main/cycle/background.h"
-#include "main/kernels/rigid_bodies.h"
+#include "main/model/background_coefficients.h"
+#include "main/model/rigid_model.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/mode_blocks.h"
 #include "platform/os.h"
@@ -978,7 +978,7 @@ void rigid_group_atom_lines(Out& o, const Control_File_Model& m, int n) {
     const std::string lab = text::fit(a.Atom_Lab, 6);
     std::string prefix;
     int seq = 0;
-    Structure_Kernels::Split_Label(lab, 6, prefix, seq);
+    Run_Model::Split_Label(lab, 6, prefix, seq);
     const bool head = seq == 1, free_atom = seq == 0;
     std::array<float, 17> p{};
     for (int k = 1; k <= 16; ++k) p[static_cast<std::size_t>(k)] = s.Par(k);

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/data/resolution.h"
+#include "main/model/resolution_file.h"
 #include "plot-classic/fit/tof_fit.h"
 
 namespace fs = std::filesystem;

@@ -1,8 +1,17 @@
 #!/usr/bin/env python3
-"""Fails when an include runs up the layers of the tree.
+"""Fails when an include runs against the layers of the tree.
 
 platform/ and lib/ are the bottom: they may not include the window kits or any
 program.  The kits (kits/) sit above the library and below the programs.
+
+Above them sit the programs, one folder each: main/, editor/, plot/,
+plot-classic/, toolbar/ and every folder under converters/, tools/ and
+viewers/.  The control-file layer of the main program (main/model,
+main/reader, main/codes, main/writer) is what the other programs share: it
+includes only lib/, platform/ and itself.  A program's folder includes no
+other program's folder, except programs of one subsystem, and names nothing
+of main/ but the control-file layer; its CMakeLists.txt links telk_control,
+never the main program's own libraries.
 """
 import pathlib
 import re
@@ -10,6 +19,7 @@ import sys
 
 ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SOURCES = (".h", ".hpp", ".cpp", ".cc", ".c")
 PROGRAMS = ("main/", "tools/", "viewers/", "converters/", "plot/", "plot-classic/",
             "editor/", "toolbar/")
 FORBIDDEN = {
@@ -17,24 +27,96 @@ FORBIDDEN = {
     "lib": ("kits/",) + PROGRAMS,
     "kits": PROGRAMS,
 }
+CONTROL_LAYER = ("main/model/", "main/reader/", "main/codes/", "main/writer/")
+# Programs of one subsystem, which may share a folder's code.
+SUBSYSTEMS = (
+    {"viewers/density-engine", "viewers/density-viewer"},
+    {"tools/pyrvant", "tools/quantrel", "tools/sorvinel", "tools/symmetry-calculator"},
+)
 
 
-def violations():
+def sources(folder):
+    for path in sorted((ROOT / folder).rglob("*")):
+        if path.suffix in SOURCES and path.is_file():
+            yield path
+
+
+def includes(path):
+    for no, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+        m = INCLUDE.match(line)
+        if m:
+            yield no, m.group(1)
+
+
+def program_of(name):
+    """The program folder that a path (from the root) lies in, or None."""
+    parts = name.split("/")
+    if parts[0] in ("converters", "tools", "viewers"):
+        return "/".join(parts[:2]) if len(parts) > 2 else None
+    if parts[0] in ("main", "editor", "plot", "plot-classic", "toolbar") and len(parts) > 1:
+        return parts[0]
+    return None
+
+
+def one_subsystem(a, b):
+    return any(a in group and b in group for group in SUBSYSTEMS)
+
+
+def layer_violations():
     for layer, banned in FORBIDDEN.items():
-        for path in sorted((ROOT / layer).rglob("*")):
-            if path.suffix not in (".h", ".hpp", ".cpp", ".cc", ".c"):
-                continue
+        for path in sources(layer):
+            for no, inc in includes(path):
+                if inc.startswith(banned):
+                    yield f"{path.relative_to(ROOT)}:{no}: includes {inc}"
+
+
+def control_layer_violations():
+    for folder in CONTROL_LAYER:
+        for path in sources(folder):
+            for no, inc in includes(path):
+                if inc.startswith(("kits/",) + PROGRAMS) and not inc.startswith(CONTROL_LAYER):
+                    yield f"{path.relative_to(ROOT)}:{no}: the control-file layer includes {inc}"
+
+
+def program_violations():
+    folders = sorted({program_of(str(p.relative_to(ROOT))) for top in PROGRAMS for p in sources(top)} - {None})
+    for folder in folders:
+        for path in sources(folder):
+            for no, inc in includes(path):
+                target = program_of(inc)
+                if target is None or target == folder:
+                    continue
+                if target == "main":
+                    if inc.startswith(CONTROL_LAYER):
+                        continue
+                    yield f"{path.relative_to(ROOT)}:{no}: includes {inc}, of main/ outside its control-file layer"
+                elif not one_subsystem(folder, target):
+                    yield f"{path.relative_to(ROOT)}:{no}: includes {inc}, of another program ({target})"
+
+
+# The main program's libraries beyond its control-file layer (telk_control).
+MAIN_LIBRARIES = re.compile(r"\b(telk_main|telk_wzdvk)\b")
+
+
+def link_violations():
+    """Other programs link the control-file layer, not the main program's libraries."""
+    for top in PROGRAMS:
+        if top == "main/":
+            continue
+        for path in sorted((ROOT / top).rglob("CMakeLists.txt")):
             for no, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
-                m = INCLUDE.match(line)
-                if m and m.group(1).startswith(banned):
-                    yield f"{path.relative_to(ROOT)}:{no}: includes {m.group(1)}"
+                code = line.split("#", 1)[0]
+                m = MAIN_LIBRARIES.search(code)
+                if m:
+                    yield f"{path.relative_to(ROOT)}:{no}: links {m.group(1)}; the control-file layer is telk_control"
 
 
 def main():
-    bad = list(violations())
+    bad = (list(layer_violations()) + list(control_layer_violations()) + list(program_violations()) +
+           list(link_violations()))
     for line in bad:
         print(line)
-    print(f"layering: {len(bad)} include(s) against the layers")
+    print(f"layering: {len(bad)} include(s) or link(s) against the layers")
     return 1 if bad else 0
 
 

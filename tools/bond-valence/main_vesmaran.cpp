@@ -1,5 +1,5 @@
 // vesmaran [file]: the windowed front end of tesvalor.
-#include "tools/bond-valence/front_end_shell.h"
+#include "kits/wkit/front_end_shell.h"
 #include "tools/bond-valence/vesmaran_window.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 // Menu and dialogs of vesmaran as tables.
 #include "kits/wkit/wkit.h"
-#include "tools/bond-valence/front_end_shell.h"
+#include "kits/wkit/front_end_shell.h"
 #include "tools/bond-valence/vesmaran_window.h"
 
 namespace Vesmaran {

@@ -7,7 +7,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "kits/wkit/wkit.h"
-#include "tools/bond-valence/front_end_shell.h"
+#include "kits/wkit/front_end_shell.h"
 
 namespace Vesmaran {
 namespace {

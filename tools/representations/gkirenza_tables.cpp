@@ -1,6 +1,6 @@
 // Menu and dialog of gkirenza as tables.
 #include "kits/wkit/wkit.h"
-#include "tools/bond-valence/front_end_shell.h"
+#include "kits/wkit/front_end_shell.h"
 #include "tools/representations/gkirenza_window.h"
 
 namespace Gkirenza {

@@ -1,5 +1,5 @@
 // gkirenza: the windowed front end of kirenza, on the front ends' shell
-// (tools/bond-valence/front_end_shell.h).  One main window whose client
+// (kits/wkit/front_end_shell.h).  One main window whose client
 // area is the input dialog 101; the document is <code>.smb.
 #pragma once
 

@@ -1,5 +1,5 @@
 // gkirenza [file]: the windowed front end of kirenza.
-#include "tools/bond-valence/front_end_shell.h"
+#include "kits/wkit/front_end_shell.h"
 #include "tools/representations/gkirenza_window.h"
 
 int main(int argc, char** argv) {

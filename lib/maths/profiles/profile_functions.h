@@ -34,6 +34,10 @@ float Pseudo_Voigt_Point(float x, const float par[2]);
 void Tch_Fwhm_Eta(float HG, float HL, float& H, float& eta);
 // dH/dHG, dH/dHL, deta/dHG, deta/dHL at the H of Tch_Fwhm_Eta; 0 when H is not positive.
 void Tch_Derivatives(float HG, float HL, float H, float& dH_dHG, float& dH_dHL, float& deta_dHG, float& deta_dHL);
+// Gaussian and Lorentzian FWHM (HG, HL) of the Voigt function equivalent to a
+// pseudo-Voigt of FWHM H and mixing eta, through the integral breadths.  An
+// eta above 1 (FWHM over breadth below 2/pi) gives HL = 0.
+void Voigt_From_Pseudo_Voigt(float H, float eta, float& HG, float& HL);
 
 // The unit-width pseudo-Voigt at x2 = (Delta/H)^2: d(Pseudo_Voigt_Norm)/d(x2)
 // with its sign turned (-dN/dx2), dN/deta, and the unit-height mixture

@@ -1,9 +1,13 @@
 // International Tables data: the special Wyckoff positions of 273 space-group
 // settings, one representative triplet per position in letter order (the
-// triplet International Tables prints first).  Generated; do not edit by hand.
-// Texts of the reference settings that the tables do not write out come from
-// cctbx's Wyckoff table (wyckoff_texts() in scripts/generate/symmetry-tables/cctbx_reference.py);
-// those of origin choice 1 of groups 48, 50 and 59 were checked one by one.
+// triplet International Tables prints first).  Entered from the tables, not
+// written by a script: an edit here is checked by symmetry_tables_cctbx_test,
+// which holds every text to the position of its letter in cctbx's Wyckoff
+// table (tests/data/cctbx_wyckoff.txt, from wyckoff_texts() in
+// scripts/generate/symmetry-tables/cctbx_reference.py).  Texts of the reference
+// settings that the tables do not write out were taken from that table; those
+// of origin choice 1 of groups 48, 50 and 59 were checked one by one.
+// scripts/generate/symmetry-tables/make_wyckoff_settings.py reads this file.
 #include "lib/symmetry/tables/symmetry_tables.h"
 
 namespace TELK_Symmetry_Tables::detail {

@@ -1,6 +1,6 @@
 add_executable(code_words_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/code_words_driver.cpp)
-target_link_libraries(code_words_driver PRIVATE telk_main)
+target_link_libraries(code_words_driver PRIVATE telk_control)
 telk_add_reference_test(main_codes_words_numpy SCRIPT tests/code_words_reference.py DRIVER code_words_driver)
 add_executable(site_codes_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/site_codes_driver.cpp)
-target_link_libraries(site_codes_driver PRIVATE telk_main)
+target_link_libraries(site_codes_driver PRIVATE telk_control)
 telk_add_reference_test(main_codes_site_symmetry_cctbx SCRIPT tests/site_codes_reference.py DRIVER site_codes_driver)

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "main/cycle/peak_shapes.h"
+#include "lib/maths/profiles/profile_functions.h"
 
 namespace {
 
-using Peak_Shapes::Voigt_From_Pseudo_Voigt;
+using TELK_Profile_Functions::Voigt_From_Pseudo_Voigt;
 
 TEST(VoigtFromPseudoVoigt, PureShapesGiveOneWidth) {
   float hg = 0.0f, hl = 0.0f;

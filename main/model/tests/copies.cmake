@@ -1,7 +1,7 @@
 # Pattern 1 and phase 1 of the examples copied through the model, written and
 # refined by zdvk: each copy gives the R factors of its source.
 add_executable(model_copy_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/model_copy_driver.cpp)
-target_link_libraries(model_copy_driver PRIVATE telk_main)
+target_link_libraries(model_copy_driver PRIVATE telk_control)
 if(TARGET zdvk)
   add_test(NAME main_model_copies_zdvk
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/copy_runs.sh $<TARGET_FILE:model_copy_driver> $<TARGET_FILE:zdvk>

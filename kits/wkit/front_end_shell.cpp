@@ -1,4 +1,4 @@
-#include "tools/bond-valence/front_end_shell.h"
+#include "kits/wkit/front_end_shell.h"
 
 #include <filesystem>
 #include <fstream>

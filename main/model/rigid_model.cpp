@@ -1,0 +1,25 @@
+#include "main/model/rigid_model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "lib/maths/strings/text_helpers.h"
+
+namespace Run_Model {
+
+void Split_Label(const std::string& label, int length, std::string& prefix, int& seq) {
+  const std::string w = text::rtrim(label.substr(0, std::min<std::size_t>(label.size(), static_cast<std::size_t>(length))));
+  const auto i = w.find_first_of("0123456789");
+  seq = 0;
+  if (i == std::string::npos) {
+    prefix = text::fit(w, 2);
+    return;
+  }
+  prefix = text::fit(w.substr(0, i), 2);
+  std::size_t e = i;
+  while (e < w.size() && std::isdigit(static_cast<unsigned char>(w[e]))) ++e;
+  seq = std::atoi(w.substr(i, e - i).c_str());
+}
+
+}  // namespace Run_Model
