@@ -192,9 +192,20 @@ float CW_Profile_Point(CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool
   return B + sum;
 }
 
+namespace {
+// The first active peak whose FWHM (or its Kalpha2 FWHM) is not positive.
+int width_bound(CW_Fit& f, const LSQ_State_Vector_Type& v) {
+  peak_tables(f, v);
+  for (int k = 0; k < f.Nact; ++k)
+    if (!(f.Work[k].Fwhm > 0) || (f.Doublet && !(f.Work[k].Fwhm2 > 0))) return k + 1;
+  return 0;
+}
+}  // namespace
+
 void CW_Run(CW_Fit& f, const std::function<void(const std::string&)>& progress) {
   detail::Run_LM(
-      f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return CW_Profile_Point(f, i, x, v, d); }, progress);
+      f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return CW_Profile_Point(f, i, x, v, d); }, progress,
+      [&f](const LSQ_State_Vector_Type& v) { return width_bound(f, v); });
 }
 
 bool CW_Peak_Fit(const CW_Fit_Setup& s, std::span<const float> x, std::span<const float> y,

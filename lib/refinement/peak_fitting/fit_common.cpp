@@ -66,7 +66,8 @@ int singular_parameter(Fit_State_Base& f, const Point_Model& point, LSQ_State_Ve
 
 }  // namespace
 
-void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress) {
+void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress,
+            const Bounds_Check& bounds) {
   LSQ_State_Vector_Type work = f.Vector;
   std::vector<int> free;
   for (int j = 0; j < f.Vector.Param_Count; ++j)
@@ -74,7 +75,10 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
   auto model = [&](int m, int n, std::span<const float> x, std::span<float> fvec, Matrix<float>& fjac, int& iflag) {
     for (int k = 0; k < n; ++k) work.Values[free[k]] = x[k];
     const auto& d = f.Data;
-    if (iflag == 1) {
+    if (iflag == 1 && bounds && bounds(work) != 0) {
+      // Far above any chi2 reached: the trial step is refused and shortened.
+      std::fill(fvec.begin(), fvec.begin() + m, 1.0e12f);
+    } else if (iflag == 1) {
       double chi2 = 0;
       for (int i = 0; i < m; ++i) {
         const float yc = point(i, d.X[i], work, false);
@@ -112,6 +116,10 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
   if (!f.Cond.Reached && text.find("Convergence NOT reached") == std::string::npos &&
       text.find("Singular") == std::string::npos && text.find("Improper") == std::string::npos)
     f.Message = "Convergence NOT reached: " + f.Message;
+  if (const int k = bounds ? bounds(f.Vector) : 0; k != 0) {
+    f.Cond.Reached = false;
+    f.Message = "Convergence NOT reached: the width of peak #" + std::to_string(k) + " is not positive";
+  }
   if (!f.Cond.Reached) f.Message += " (last Chi2 = " + fio::write_F(f.Chi2, 15, 5) + ")";
   // The calculated pattern and background at the values found.
   for (int i = 0; i < f.Data.Nobs; ++i) f.Data.Y_Calc[i] = point(i, f.Data.X[i], f.Vector, false);
