@@ -2,6 +2,7 @@
 // refusals and files, and the automatic search on synthetic peaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -291,8 +292,15 @@ namespace {
 
 // Analytic derivatives of both profiles against central differences, at
 // points across a peak (the widths' chain through the variance included).
+// The step of each parameter moves the profile by about 1 % (capped at
+// hmax of the parameter's scale); Richardson's combination of the steps h
+// and h/2 leaves an h^4 error, so single-precision rounding, 1e-7 |y| / h,
+// is what remains: rel = 3e-4 is broken by a derivative 0.1 % off.  A
+// position carries the rounding of its own large value into every
+// profile quantity: its derivative is held to 3e-3.
 template <class Fit, class Point>
-void check_derivatives(Fit& f, Point point, const std::vector<float>& xs, const std::vector<int>& params, float rel) {
+void check_derivatives(Fit& f, Point point, const std::vector<float>& xs, const std::vector<int>& params, float rel,
+                       float position_hmax) {
   auto& v = f.Vector;
   f.Bgr.assign(xs.size(), 0);
   for (std::size_t i = 0; i < xs.size(); ++i) {
@@ -300,19 +308,28 @@ void check_derivatives(Fit& f, Point point, const std::vector<float>& xs, const 
     const std::vector<float> an(v.Derivatives.begin(), v.Derivatives.begin() + v.Param_Count);
     const double y0 = point(f, 0, xs[i], v, false);
     for (int j : params) {
-      // Positions by a small step of their own: the profile is steep in them.
-      const bool pos = v.Param_Names[j].find("Pos_") != std::string::npos;
       const float keep = v.Values[j];
-      const float h = pos ? std::max(2e-6f * std::fabs(keep), 1e-4f) * 20 : std::max(1e-3f * std::fabs(keep), 1e-4f);
-      v.Values[j] = keep + h;
-      const double up = point(f, 0, xs[i], v, false);
-      v.Values[j] = keep - h;
-      const double dn = point(f, 0, xs[i], v, false);
+      const bool pos = v.Param_Names[j].find("Pos_") != std::string::npos;
+      const double hmax = pos ? position_hmax : std::max(0.05 * std::fabs(keep), 1e-3);
+      const double h0 = std::clamp(1e-2 * std::fabs(y0) / std::max(std::fabs(double(an[j])), 1e-30), 1e-6, hmax);
+      auto at = [&](double d) {
+        v.Values[j] = static_cast<float>(keep + d);
+        // The step actually taken, in single precision.
+        return std::pair{double(point(f, 0, xs[i], v, false)), double(v.Values[j]) - keep};
+      };
+      auto diff = [&](double h) {
+        const auto [up, hu] = at(h);
+        const auto [dn, hd] = at(-h);
+        return (up - dn) / (hu - hd);
+      };
+      const double d1 = diff(h0), d2 = diff(h0 / 2);
       v.Values[j] = keep;
-      const double num = (up - dn) / (2 * h);
-      // Single precision: differences of a few units in the last place.
-      const double noise = 4e-7 * std::fabs(y0) / h;
-      EXPECT_NEAR(an[j], num, rel * std::fabs(num) + noise + 1e-4) << "parameter " << v.Param_Names[j] << " at " << xs[i];
+      const double num = (4 * d2 - d1) / 3;
+      // Near a peak top the position derivative passes through 0: a floor of
+      // its scale there.
+      const double noise = 3e-7 * std::fabs(y0) / h0 + (pos ? 1e-5 * std::fabs(y0) / hmax : 0.0);
+      EXPECT_NEAR(an[j], num, (pos ? 3e-3 : rel) * std::fabs(num) + noise + 1e-6) << "parameter " << v.Param_Names[j] << " at "
+                                                                     << xs[i] << " step " << h0;
     }
   }
 }
@@ -332,7 +349,7 @@ TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
   for (int j = 0; j < tf.Vector.Param_Count; ++j) all.push_back(j);
   check_derivatives(tf, [](TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool d) {
     return TOF_Profile_Point(f, i, x, v, d);
-  }, {9950, 9990, 10003, 10020, 10080}, all, 0.02f);
+  }, {9950, 9990, 10003, 10020, 10080}, all, 3e-4f, 0.5f);
 
   CW_Fit_Setup c = truth();
   c.Glb_Par = {0.01f, -0.005f, 0.01f, 0.002f, 0.4f, 0.001f};
@@ -344,7 +361,7 @@ TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
   for (int j = 0; j < cf.Vector.Param_Count; ++j) cw.push_back(j);
   check_derivatives(cf, [](CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool d) {
     return CW_Profile_Point(f, i, x, v, d);
-  }, {32.95f, 33.0f, 33.06f, 33.1f}, cw, 0.02f);
+  }, {32.95f, 33.0f, 33.06f, 33.1f}, cw, 3e-4f, 2e-3f);
 }
 
 }  // namespace
