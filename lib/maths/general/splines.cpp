@@ -1,6 +1,7 @@
 // TELK_Math_General: cubic splines, derivatives, smoothing and traces.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/general/math_general_detail.h"
@@ -44,13 +45,14 @@ void spline_core(std::span<const float> x, std::span<const float> y, int n, bool
 
 // The bisection's interval for t: lo with (lo = 1 or x(lo) <= t) and
 // (lo = n-1 or x(lo+1) > t) in increasing x.  Evaluations in order of t
-// (resampling, derivatives) meet the last interval or the next one, which
-// and the one before are tried first; the result is that of the bisection.
+// (resampling, derivatives) meet the last interval or one of its
+// neighbours, which are tried first; the result is that of the bisection.
 thread_local int last_lo = 1;
-bool brackets(std::span<const float> x, int n, int lo, float t) {
+inline bool brackets(const float* x, int n, int lo, float t) {
   return lo >= 1 && lo <= n - 1 && (lo == 1 || x[lo - 1] <= t) && (lo == n - 1 || x[lo] > t);
 }
-float splint(std::span<const float> x, std::span<const float> y, std::span<const float> y2, int n, float t) {
+float splint(std::span<const float> xs, std::span<const float> ys, std::span<const float> y2s, int n, float t) {
+  const float *x = xs.data(), *y = ys.data(), *y2 = y2s.data();
   int lo = 1, hi = n;
   if (brackets(x, n, last_lo, t)) {
     lo = last_lo, hi = lo + 1;
@@ -58,6 +60,9 @@ float splint(std::span<const float> x, std::span<const float> y, std::span<const
     lo = last_lo + 1, hi = lo + 1;
   } else if (brackets(x, n, last_lo - 1, t)) {
     lo = last_lo - 1, hi = lo + 1;
+  } else if (brackets(x, n, last_lo + 2, t)) {
+    // First_Derivative's next point after its step back.
+    lo = last_lo + 2, hi = lo + 1;
   } else {
     while (hi - lo > 1) {
       const int mid = (lo + hi) / 2;
@@ -128,23 +133,50 @@ static void first_derivative_impl(std::span<const float> x, std::span<const floa
 namespace {
 // One pass of the binomial filter without the point itself; the divisor is
 // the sum of the weights that fall inside the vector.
-void smooth_pass(const std::vector<float>& c, std::vector<float>& w) {
+float smooth_edge(const float* c, int n, int i) {
   static constexpr float weight[4] = {0.0f, 10.0f, 5.0f, 1.0f};
-  const int n = static_cast<int>(c.size());
-  for (int i = 0; i < n; ++i) {
-    float sum = 0.0f, div = 0.0f;
-    for (int k = 1; k <= 3; ++k) {
-      if (i - k >= 0) {
-        sum += weight[k] * c[i - k];
-        div += weight[k];
-      }
-      if (i + k < n) {
-        sum += weight[k] * c[i + k];
-        div += weight[k];
-      }
+  float sum = 0.0f, div = 0.0f;
+  for (int k = 1; k <= 3; ++k) {
+    if (i - k >= 0) {
+      sum += weight[k] * c[i - k];
+      div += weight[k];
     }
-    w[i] = div > 0.0f ? sum / div : c[i];
+    if (i + k < n) {
+      sum += weight[k] * c[i + k];
+      div += weight[k];
+    }
   }
+  return div > 0.0f ? sum / div : c[i];
+}
+
+__attribute__((target_clones("avx2", "default"))) void smooth_pass(const std::vector<float>& cv,
+                                                                   std::vector<float>& wv) {
+  const int n = static_cast<int>(cv.size());
+  const float* __restrict c = cv.data();
+  float* __restrict w = wv.data();
+  const int lo = std::min(3, n), hi = std::max(lo, n - 3);
+  for (int i = 0; i < lo; ++i) w[i] = smooth_edge(c, n, i);
+  // Inside, all six weights fall in the vector: the same sums in the same
+  // order, and the divisor 32 is a power of two, so the product is exact.
+  // Eight points at a time (element-wise, so the same roundings).
+  using v8 = float __attribute__((vector_size(32)));
+  auto load = [&](int k) {
+    v8 r;
+    std::memcpy(&r, c + k, sizeof r);
+    return r;
+  };
+  int i = lo;
+  for (; i + 8 <= hi; i += 8) {
+    const v8 r = (((((10.0f * load(i - 1) + 10.0f * load(i + 1)) + 5.0f * load(i - 2)) + 5.0f * load(i + 2)) +
+                   load(i - 3)) +
+                  load(i + 3)) *
+                 0.03125f;
+    std::memcpy(w + i, &r, sizeof r);
+  }
+  for (; i < hi; ++i)
+    w[i] = (((((10.0f * c[i - 1] + 10.0f * c[i + 1]) + 5.0f * c[i - 2]) + 5.0f * c[i + 2]) + c[i - 3]) + c[i + 3]) *
+           0.03125f;
+  for (int i = hi; i < n; ++i) w[i] = smooth_edge(c, n, i);
 }
 
 std::vector<float> smoothed(std::span<const float> v, int n, int niter) {
