@@ -365,3 +365,76 @@ TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
 }
 
 }  // namespace
+
+namespace {
+
+// Twelve peaks on 3000 points (50 parameters): a fit large enough to be
+// solved on packed normal equations recovers its own model, and its
+// deviations are those of the full J^T J, inverted here in double.
+TEST(CWPeakFit, ManyPeaksOnManyPoints) {
+  CW_Fit_Setup t;
+  t.Ang_init = 30, t.Ang_fin = 66;
+  t.Bac_Points = {{30, 100}, {66, 60}};
+  t.Bac_Flags = {1, 1};
+  t.Lambda1 = 1.540560f, t.Lambda2 = 1.544390f, t.Ka_Ratio = 0.5f;
+  t.Glb_Par = {0, 0, 0.01f, 0, 0.4f, 0};
+  for (int k = 0; k < 12; ++k)
+    t.Peaks.push_back({32.0f + 2.8f * k, 500.0f + 150.0f * k, 0.02f * (k % 3), 0.05f * (k % 4), 1, {1, 1, 1, 1}});
+  CW_Fit m;
+  std::string why;
+  ASSERT_TRUE(CW_Layout(t, m, why)) << why;
+  std::vector<float> x, y, var;
+  for (int i = 0; i < 3000; ++i) x.push_back(30.006f + 0.012f * i);
+  m.Bgr.assign(x.size(), 0);
+  for (std::size_t i = 0; i < x.size(); ++i) y.push_back(CW_Profile_Point(m, static_cast<int>(i), x[i], m.Vector, false));
+  for (float v : y) var.push_back(std::max(v, 1.0f));
+  CW_Fit_Setup s = t;
+  for (int k = 0; k < 12; ++k) {
+    s.Peaks[k].Position += (k % 2 ? 0.01f : -0.008f);
+    s.Peaks[k].Intensity *= 0.85f;
+    s.Peaks[k].Shift_Fwhm += 0.01f;
+  }
+  s.Ncyc = 400;
+  CW_Fit f;
+  ASSERT_TRUE(CW_Peak_Fit(s, x, y, var, f, why, [](const CW_Fit&) { return true; })) << why;
+  EXPECT_TRUE(f.Cond.Reached) << f.Message;
+  CW_Fit_Setup r = s;
+  CW_Store_Back(f, r);
+  for (int k = 0; k < 12; ++k) {
+    EXPECT_NEAR(r.Peaks[k].Position, t.Peaks[k].Position, 1e-4) << k;
+    EXPECT_NEAR(r.Peaks[k].Intensity, t.Peaks[k].Intensity, 1e-3 * t.Peaks[k].Intensity) << k;
+    EXPECT_NEAR(r.Peaks[k].Shift_Fwhm, t.Peaks[k].Shift_Fwhm, 1e-4) << k;
+  }
+  // The full normal matrix at the solution.
+  std::vector<int> free;
+  for (int j = 0; j < f.Vector.Param_Count; ++j)
+    if (f.Vector.Codes[j] != 0) free.push_back(j);
+  const int n = static_cast<int>(free.size());
+  ASSERT_EQ(n, 50);
+  std::vector<double> a(static_cast<std::size_t>(n) * n, 0.0);
+  LSQ_State_Vector_Type v = f.Vector;
+  for (int i = 0; i < f.Data.Nobs; ++i) {
+    CW_Profile_Point(f, i, f.Data.X[i], v, true);
+    for (int p = 0; p < n; ++p)
+      for (int q = 0; q < n; ++q)
+        a[p * n + q] += double(v.Derivatives[free[p]]) * v.Derivatives[free[q]] / (double(f.Data.Sigma[i]) * f.Data.Sigma[i]);
+  }
+  // Gauss-Jordan inverse of the symmetric positive matrix.
+  std::vector<double> inv(static_cast<std::size_t>(n) * n, 0.0);
+  for (int p = 0; p < n; ++p) inv[p * n + p] = 1;
+  for (int c = 0; c < n; ++c) {
+    const double piv = a[c * n + c];
+    ASSERT_GT(piv, 0);
+    for (int q = 0; q < n; ++q) a[c * n + q] /= piv, inv[c * n + q] /= piv;
+    for (int p = 0; p < n; ++p) {
+      if (p == c) continue;
+      const double e = a[p * n + c];
+      for (int q = 0; q < n; ++q) a[p * n + q] -= e * a[c * n + q], inv[p * n + q] -= e * inv[c * n + q];
+    }
+  }
+  for (int k = 0; k < n; ++k)
+    EXPECT_NEAR(f.Vector.Sigmas[free[k]], std::sqrt(inv[k * n + k]), 2e-3 * std::sqrt(inv[k * n + k]))
+        << f.Vector.Param_Names[free[k]];
+}
+
+}  // namespace
