@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <ostream>
+
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
 #include "lib/refinement/peak_fitting/fit_detail.h"
 
 namespace TELK_Peak_Fitting {
@@ -24,6 +27,100 @@ void Set_Param(LSQ_State_Vector_Type& v, int index, float value, int code, const
   v.Values[index - 1] = value;
   v.Codes[index - 1] = static_cast<short>(code != 0 ? 1 : 0);
   v.Param_Names[index - 1] = name;
+}
+
+bool Check_Background_And_Range(int nbac, float init, float fin, std::string& why) {
+  if (nbac < 2) {
+    why = "At least two background points are needed for a fit";
+    return false;
+  }
+  if (nbac > Max_Bac_Points) {
+    why = "Too many background points: " + std::to_string(nbac) + " (at most " + std::to_string(Max_Bac_Points) + ")";
+    return false;
+  }
+  if (!(fin > init)) {
+    why = "The fit range is empty: the upper limit must be above the lower one";
+    return false;
+  }
+  return true;
+}
+
+bool Place_Background(std::span<const std::array<float, 2>> bac, float init, float fin, Fit_State_Base& f,
+                      std::string& why) {
+  const int nbac = static_cast<int>(bac.size());
+  f.Bac_Pos.assign(static_cast<std::size_t>(nbac), 0);
+  for (int j = 0; j < nbac; ++j) f.Bac_Pos[j] = bac[j][0];
+  f.Bac_Pos.front() = init, f.Bac_Pos.back() = fin;
+  for (int j = 1; j < nbac; ++j)
+    if (!(f.Bac_Pos[j] > f.Bac_Pos[j - 1])) {
+      why = "The background points are not in increasing order inside the range (point " + std::to_string(j + 1) + ")";
+      return false;
+    }
+  f.Nbac = nbac;
+  return true;
+}
+
+bool Check_Active_Peaks(int nact, Fit_State_Base& f, std::string& why) {
+  f.Nact = nact;
+  if (nact == 0) {
+    why = "No active peak to fit";
+    return false;
+  }
+  if (nact > Max_Fit_Peaks) {
+    why = "Too many peaks: " + std::to_string(nact) + " (at most " + std::to_string(Max_Fit_Peaks) + ")";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+  return s;
+}
+std::string with_std(float v, float sd) {
+  std::string t;
+  TELK_String_Utilities::SetNum_Std(v, sd, t, 40);
+  return rtrim(t);
+}
+std::string right(const std::string& s, std::size_t w) { return s.size() >= w ? s : std::string(w - s.size(), ' ') + s; }
+
+}  // namespace
+
+void Report_Final(const Fit_State_Base& f, std::ostream& o) {
+  o << " => " << rtrim(f.Message) << "\n";
+  o << " => Final   Chi2:" << fio::write_F(f.Chi2, 15, 5) << "\n";
+  TELK_Optimization_LSQ::Info_LSQ_Output(f.Chi2, 0.0f, f.Data.Nobs, f.Data.X, f.Data.Y_Obs, f.Data.Y_Calc, f.Weights, o,
+                                         f.Cond, f.Vector);
+}
+
+std::vector<std::string> Final_Report(const Fit_State_Base& f, std::span<const char* const> globals,
+                                      const std::string& bac_heading, const std::string& peak_heading, int per_peak) {
+  const auto& v = f.Vector;
+  const int ng = static_cast<int>(globals.size()), first = ng + f.Nbac;
+  std::vector<std::string> L{"  ----------------------------------------", "  Final parameters and Standard Deviations",
+                             "  ----------------------------------------", "  ", "  Global Profile Parameters:"};
+  for (int n = 0; n < ng; ++n) L.push_back(rtrim(globals[n] + with_std(v.Values[n], v.Sigmas[n])));
+  L.insert(L.end(), {" ", "  Background Parameters:", bac_heading});
+  for (int j = 0; j < f.Nbac; ++j)
+    L.push_back(fio::write_F(f.Bac_Pos[j], 14, 4) + "   " + with_std(v.Values[ng + j], v.Sigmas[ng + j]));
+  float m = 10000;
+  for (int k = 0; k < f.Nact; ++k) m = std::max(m, v.Values[first + per_peak * k + 1]);
+  float scale = 1;
+  if (m > 10000) {
+    scale = 10000 / m;
+    L.insert(L.end(), {" ", "  Scale factor applied to all integrated intensities:" + fio::write_F(scale, 12, 7), " "});
+  }
+  L.insert(L.end(), {" ", "  Reflection Parameters:", peak_heading});
+  for (int k = 0; k < f.Nact; ++k) {
+    const int i = first + per_peak * k;
+    std::string l = right(with_std(v.Values[i], v.Sigmas[i]), 18) +
+                    right(with_std(v.Values[i + 1] * scale, v.Sigmas[i + 1] * scale), 18);
+    for (int c = 2; c < per_peak; ++c) l += right(with_std(v.Values[i + c], v.Sigmas[i + c]), 18);
+    L.push_back(l);
+  }
+  return L;
 }
 
 namespace {
