@@ -159,6 +159,30 @@ if ref.check(os.path.exists(gpik), f"no control file of the Gaussian fit: {r.std
     print(f"Gaussian fit: widths {widths}; {said[-1][:60] if said else r.stdout[-200:]}")
     ref.check(all(w > 0 for w in widths), f"a fitted FWHM is not positive: {widths}")
     ref.check(bool(said) and "Convergence reached" in said[-1], f"the Gaussian fit did not end: {said}")
+    # cfityk from the same start (its widths are free in sign): held
+    # positive, ours is not worse.
+    cfityk = shutil.which("cfityk")
+    if cfityk:
+        g = (d[:, 0] > 43.3) & (d[:, 0] < 45.3)
+        gdata = os.path.join(work, "gauss_region.xy")
+        np.savetxt(gdata, np.c_[d[g, 0], d[g, 1], np.sqrt(np.maximum(d[g, 1], 1))], fmt="%.6f")
+        b1, b2 = d[(d[:, 0] > 43.3)][0, 1], d[(d[:, 0] < 45.3)][-1, 1]
+        fs = ["set verbosity = -1", f"@0 < '{gdata}':1:2:3:", "set fit_replot = 0", "set lm_stop_rel_change = 1e-12",
+              "set max_wssr_evaluations = 20000", f"$u = ~{b1}", f"$v = ~{b2}",
+              "F += Linear(a0=($u*45.3-$v*43.3)/2, a1=($v-$u)/2)"]
+        for k, c in enumerate((43.8, 44.3, 44.8)):
+            fs += [f"$c{k} = ~{c}", f"$a{k} = ~{5 / 1.5}", f"$h{k} = ~0.0015",
+                   f"F += GaussianA(area=$a{k}, center=$c{k}, hwhm=$h{k})",
+                   f"F += GaussianA(area=0.5*$a{k}, center=2*asin(1.544390/1.540560*sin($c{k}/2*pi/180))*180/pi,"
+                   f" hwhm=$h{k})"]
+        open(os.path.join(work, "gauss.fit"), "w").write("\n".join(fs + ["fit", "info fit", "quit"]) + "\n")
+        out = subprocess.run([cfityk, "-n", "-q", "-I", "gauss.fit"], cwd=work, capture_output=True, text=True,
+                             timeout=120).stdout
+        their = [float(w.split("=")[1]) for w in out.split() if w.startswith("WSSR/DoF=")]
+        ours_chi2 = pik_values(gpik)[1]
+        print(f"Gaussian fit: chi2 {ours_chi2}, cfityk's {their}")
+        if ref.check(len(their) == 1, f"no chi2 from cfityk: {out[-300:]}"):
+            ref.check(ours_chi2 <= 1.01 * their[0], f"chi2 {ours_chi2} against cfityk's {their[0]}")
 
 # ---- Automatic searches over the whole pattern against scipy.
 run("peaks", ["brucite.xy"], "menu 40096\nmenu 40092\nbutton 1 148\n")
