@@ -438,3 +438,32 @@ TEST(CWPeakFit, ManyPeaksOnManyPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start with a width below zero: the fit either reaches positive widths
+// or says it has not converged, naming the peak.
+TEST(CWPeakFit, NegativeStartWidthIsNeverConverged) {
+  const CW_Fit_Setup t = truth();
+  std::vector<float> x, y, var;
+  make_pattern(t, x, y, var);
+  CW_Fit_Setup s = t;
+  s.Glb_Par = {0, 0, 0, 0, 0.4f, 0};
+  s.Peaks[1].Shift_Fwhm = -0.05f;
+  s.Ncyc = 200;
+  CW_Fit f;
+  std::string why;
+  ASSERT_TRUE(CW_Peak_Fit(s, x, y, var, f, why, {})) << why;
+  CW_Fit_Setup r = s;
+  CW_Store_Back(f, r);
+  if (f.Cond.Reached) {
+    for (const auto& p : r.Peaks) EXPECT_GT(p.Shift_Fwhm, 0) << f.Message;
+  } else {
+    EXPECT_NE(f.Message.find("Convergence NOT reached"), std::string::npos) << f.Message;
+  }
+  if (r.Peaks[1].Shift_Fwhm <= 0) {
+    EXPECT_NE(f.Message.find("width of peak #2 is not positive"), std::string::npos) << f.Message;
+  }
+}
+
+}  // namespace
