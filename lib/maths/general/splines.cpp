@@ -79,6 +79,42 @@ float splint(std::span<const float> xs, std::span<const float> ys, std::span<con
   return a * y[lo - 1] + b * y[hi - 1] +
          ((a * a * a - a) * y2[lo - 1] + (b * b * b - b) * y2[hi - 1]) * (h * h) / 6.0f;
 }
+
+// First_Derivative at points 1, 2, ... eight at a time, where the half-step
+// points above and below point i fall in the intervals (i, i+1) and
+// (i-1, i), as they do on an increasing grid: the spline's value there in
+// the same operations as splint, lane by lane.  Returns the first point
+// not done (a block whose points fall elsewhere stops the blocks).
+using v8 = float __attribute__((vector_size(32)));
+inline void load8(v8& r, const float* p) { std::memcpy(&r, p, sizeof r); }
+
+__attribute__((target_clones("avx2", "default"))) int derivative_blocks(const float* x, const float* y,
+                                                                      const float* y2, int n, float* d1) {
+  int i = 1;
+  // Points i .. i+7 read x, y, y2 up to i+8, which must stay below n-1 so
+  // that no upper interval is the last one.
+  for (; i + 8 < n - 1; i += 8) {
+    v8 xm, x0, xp, yl, y0, yh, cl, c0, ch;
+    load8(xm, x + i - 1), load8(x0, x + i), load8(xp, x + i + 1);
+    const v8 s = xp - x0;
+    const v8 tu = x0 + s / 2.0f, td = x0 - s / 2.0f;
+    // Inside the intervals as the bisection finds them: x0 <= tu < xp and
+    // xm <= td < x0 (point 1's lower interval is the first: no lower test).
+    bool ok = true;
+    for (int k = 0; k < 8 && ok; ++k)
+      ok = x0[k] <= tu[k] && tu[k] < xp[k] && (i + k == 1 || xm[k] <= td[k]) && td[k] < x0[k];
+    if (!ok) break;
+    load8(yl, y + i - 1), load8(y0, y + i), load8(yh, y + i + 1);
+    load8(cl, y2 + i - 1), load8(c0, y2 + i), load8(ch, y2 + i + 1);
+    const v8 hu = xp - x0, au = (xp - tu) / hu, bu = (tu - x0) / hu;
+    const v8 up = au * y0 + bu * yh + ((au * au * au - au) * c0 + (bu * bu * bu - bu) * ch) * (hu * hu) / 6.0f;
+    const v8 hd = x0 - xm, ad = (x0 - td) / hd, bd = (td - xm) / hd;
+    const v8 dn = ad * yl + bd * y0 + ((ad * ad * ad - ad) * cl + (bd * bd * bd - bd) * c0) * (hd * hd) / 6.0f;
+    const v8 d = (up - dn) / s;
+    std::memcpy(d1 + i, &d, sizeof d);
+  }
+  return i;
+}
 }  // namespace
 
 static void spline_impl(std::span<const float> x, std::span<const float> y, int n, float yp1, float ypn,
@@ -122,12 +158,16 @@ static void first_derivative_impl(std::span<const float> x, std::span<const floa
     d1[0] = 0.0f;
     return;
   }
-  for (int i = 0; i < n; ++i) {
+  auto point = [&](int i) {
     const float s = i < n - 1 ? x[i + 1] - x[i] : x[n - 1] - x[n - 2];
     const float up = splint(x, y, y2, n, x[i] + s / 2.0f);
     const float down = splint(x, y, y2, n, x[i] - s / 2.0f);
     d1[i] = (up - down) / s;
-  }
+  };
+  point(0);
+  int i = 1;
+  if (n >= 11) i = derivative_blocks(x.data(), y.data(), y2.data(), n, d1.data());
+  for (; i < n; ++i) point(i);
 }
 
 namespace {
@@ -159,18 +199,12 @@ __attribute__((target_clones("avx2", "default"))) void smooth_pass(const std::ve
   // Inside, all six weights fall in the vector: the same sums in the same
   // order, and the divisor 32 is a power of two, so the product is exact.
   // Eight points at a time (element-wise, so the same roundings).
-  using v8 = float __attribute__((vector_size(32)));
-  auto load = [&](int k) {
-    v8 r;
-    std::memcpy(&r, c + k, sizeof r);
-    return r;
-  };
   int i = lo;
   for (; i + 8 <= hi; i += 8) {
-    const v8 r = (((((10.0f * load(i - 1) + 10.0f * load(i + 1)) + 5.0f * load(i - 2)) + 5.0f * load(i + 2)) +
-                   load(i - 3)) +
-                  load(i + 3)) *
-                 0.03125f;
+    v8 m1, p1, m2, p2, m3, p3;
+    load8(m1, c + i - 1), load8(p1, c + i + 1), load8(m2, c + i - 2), load8(p2, c + i + 2);
+    load8(m3, c + i - 3), load8(p3, c + i + 3);
+    const v8 r = (((((10.0f * m1 + 10.0f * p1) + 5.0f * m2) + 5.0f * p2) + m3) + p3) * 0.03125f;
     std::memcpy(w + i, &r, sizeof r);
   }
   for (; i < hi; ++i)
