@@ -433,6 +433,47 @@ bool Start_CW_Profile_Fitting(Plot_State& S) {
   return cancel;
 }
 
+bool Fit_Points_Of_Pattern(Plot_State& S, PF::Fit_State_Base& f) {
+  const auto& pat = S.ProfilePat.front();
+  const auto n = static_cast<std::size_t>(pat.npts);
+  std::vector<float> var(pat.sigma.begin(), pat.sigma.begin() + std::min(pat.sigma.size(), n));
+  if (!pat.sigma_is_variance)
+    for (auto& v : var) v *= v;
+  std::string why;
+  if (!PF::Select_Fit_Points(std::span(pat.x).first(n), std::span(pat.y).first(n), var, f, why)) {
+    Error_Message(S, why);
+    return false;
+  }
+  return true;
+}
+
+void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
+                         const std::function<void(const std::function<void(const std::string&)>&)>& run,
+                         const std::function<std::vector<std::string>()>& final_report,
+                         const std::function<void(std::ostream&)>& report_final, std::ostringstream& report,
+                         const std::string& base) {
+  Fit_Session& F = Fit_State();
+  run(scroll);
+  float previous = 1.0e8f;
+  while (!f.Cond.Reached && std::fabs(previous - f.Chi2) > f.Cond.Tol) {
+    previous = f.Chi2;
+    if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 1,
+                          "Convergence not reached!. Do you want continue?", "") != 1)
+      break;
+    run(scroll);
+  }
+  const std::string final_line = " => Final   Chi2:" + write_F(f.Chi2, 15, 5);
+  Info_Box(S, "Information Message", text::rtrim(f.Message) + "\r" + final_line);
+  std::printf(" => %s\n%s\n", text::rtrim(f.Message).c_str(), final_line.c_str());
+  F.Intensities_Integrated = true;
+  for (const auto& l : final_report()) scroll(l);
+  report_final(report);
+  F.Last_Report = base + "_pf.out";
+  std::string werr;
+  if (!platform::replace_file(F.Last_Report, report.str(), &werr))
+    Error_Message(S, "ERROR Opening file: " + F.Last_Report + "\r" + werr);
+}
+
 void CW_Peak_Fit_Program(Plot_State& S, int& error) {
   Fit_Session& F = Fit_State();
   auto& P = S.Pik;
@@ -444,38 +485,16 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error) {
     Error_Message(S, why);
     return;
   }
-  std::vector<float> var(pat.sigma.begin(), pat.sigma.begin() + std::min<std::size_t>(pat.sigma.size(), pat.npts));
-  if (!pat.sigma_is_variance)
-    for (auto& v : var) v *= v;
-  if (!PF::CW_Select_Points(std::span(pat.x).first(static_cast<std::size_t>(pat.npts)),
-                            std::span(pat.y).first(static_cast<std::size_t>(pat.npts)), var, f, why)) {
-    Error_Message(S, why);
-    return;
-  }
+  if (!Fit_Points_Of_Pattern(S, f)) return;
   const std::string data_file = First_Profile_File(S);
   const std::string base = PF::Output_Base(data_file);
   std::ostringstream report;
   PF::CW_Report_Header(f, setup, pat.title, report);
   status1("Fitting ...");
-  PF::CW_Run(f, scroll);
-  float previous = 1.0e8f;
-  while (!f.Cond.Reached && std::fabs(previous - f.Chi2) > f.Cond.Tol) {
-    previous = f.Chi2;
-    if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 1,
-                          "Convergence not reached!. Do you want continue?", "") != 1)
-      break;
-    PF::CW_Run(f, scroll);
-  }
-  const std::string final_line = " => Final   Chi2:" + write_F(f.Chi2, 15, 5);
-  Info_Box(S, "Information Message", text::rtrim(f.Message) + "\r" + final_line);
-  std::printf(" => %s\n%s\n", text::rtrim(f.Message).c_str(), final_line.c_str());
-  F.Intensities_Integrated = true;
-  for (const auto& l : PF::CW_Final_Report(f)) scroll(l);
-  PF::CW_Report_Final(f, report);
-  F.Last_Report = base + "_pf.out";
+  Fit_Runs_And_Report(
+      S, f, [&f](const auto& progress) { PF::CW_Run(f, progress); }, [&f] { return PF::CW_Final_Report(f); },
+      [&f](std::ostream& o) { PF::CW_Report_Final(f, o); }, report, base);
   std::string werr;
-  if (!platform::replace_file(F.Last_Report, report.str(), &werr))
-    Error_Message(S, "ERROR Opening file: " + F.Last_Report + "\r" + werr);
   if (F.Create_Irf && !PF::Append_CW_Irf(base + "_pf.irf", PF::CW_Irf_Lines(f), werr))
     Error_Message(S, "ERROR Opening file: " + base + "_pf.irf\r" + werr);
   std::vector<std::vector<float>> curves;

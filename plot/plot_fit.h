@@ -4,6 +4,8 @@
 // (dialogs 148 and 149).
 #pragma once
 
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,19 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error);
 // Dialog 178; true when cancelled.
 bool Start_TOF_Profile_Fitting(Plot_State& S);
 void TOF_Peak_Fit_Program(Plot_State& S, int& error);
+// The points of entry 1 inside the fit range of f, their variances from
+// its sigma array; false after an error box when they cannot be fitted.
+bool Fit_Points_Of_Pattern(Plot_State& S, TELK_Peak_Fitting::Fit_State_Base& f);
+// The runs of a fit and their report: run, and again while it has not
+// converged, chi2 still moves and the user answers Yes; the message and
+// the final chi2 in a box and on standard output; the lines of
+// final_report in the scroll window; the report text, completed by
+// report_final, into base + "_pf.out".
+void Fit_Runs_And_Report(Plot_State& S, TELK_Peak_Fitting::Fit_State_Base& f,
+                         const std::function<void(const std::function<void(const std::string&)>&)>& run,
+                         const std::function<std::vector<std::string>()>& final_report,
+                         const std::function<void(std::ostream&)>& report_final, std::ostringstream& report,
+                         const std::string& base);
 // The fitted pattern into entry 1 with one mark per active peak (values
 // from `first`, 0-based, every `stride`), drawn over the fit range.
 void Fit_To_Plot(Plot_State& S, const TELK_Peak_Fitting::Fit_State_Base& f, int first, int stride);

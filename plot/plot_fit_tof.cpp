@@ -26,7 +26,6 @@ enum : int {
   Save_Calc_Box = 1737, Indiv_Box = 1738, Load_Irf_Button = 1050,
 };
 
-void scroll(const std::string& line) { TELK_Messages::Write_Scroll_Text(text::rtrim(line)); }
 bool grid_failed() { return wkit::take_dialog_error() != wkit::DialogError::None; }
 float cell(int grid, int col, int row) {
   double d = 0;
@@ -266,36 +265,13 @@ void TOF_Peak_Fit_Program(Plot_State& S, int& error) {
     Error_Message(S, why);
     return;
   }
-  const auto n = static_cast<std::size_t>(pat.npts);
-  std::vector<float> var(pat.sigma.begin(), pat.sigma.begin() + std::min(pat.sigma.size(), n));
-  if (!pat.sigma_is_variance)
-    for (auto& v : var) v *= v;
-  if (!PF::Select_Fit_Points(std::span(pat.x).first(n), std::span(pat.y).first(n), var, f, why)) {
-    Error_Message(S, why);
-    return;
-  }
+  if (!Fit_Points_Of_Pattern(S, f)) return;
   const std::string data_file = First_Profile_File(S);
   std::ostringstream report;
   PF::TOF_Report_Header(f, setup, pat.title, report);
-  PF::TOF_Run(f, scroll);
-  float previous = 1.0e8f;
-  while (!f.Cond.Reached && std::fabs(previous - f.Chi2) > f.Cond.Tol) {
-    previous = f.Chi2;
-    if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 1,
-                          "Convergence not reached!. Do you want continue?", "") != 1)
-      break;
-    PF::TOF_Run(f, scroll);
-  }
-  const std::string final_line = " => Final   Chi2:" + write_F(f.Chi2, 15, 5);
-  Info_Box(S, "Information Message", text::rtrim(f.Message) + "\r" + final_line);
-  std::printf(" => %s\n%s\n", text::rtrim(f.Message).c_str(), final_line.c_str());
-  F.Intensities_Integrated = true;
-  for (const auto& l : PF::TOF_Final_Report(f)) scroll(l);
-  PF::TOF_Report_Final(f, report);
-  F.Last_Report = PF::Output_Base(data_file) + "_pf.out";
-  std::string werr;
-  if (!platform::replace_file(F.Last_Report, report.str(), &werr))
-    Error_Message(S, "ERROR Opening file: " + F.Last_Report + "\r" + werr);
+  Fit_Runs_And_Report(
+      S, f, [&f](const auto& progress) { PF::TOF_Run(f, progress); }, [&f] { return PF::TOF_Final_Report(f); },
+      [&f](std::ostream& o) { PF::TOF_Report_Final(f, o); }, report, PF::Output_Base(data_file));
   S.nperfiles = 1;
   Fit_To_Plot(S, f, 6 + f.Nbac, 6);
   PF::TOF_Store_Back(f, setup);

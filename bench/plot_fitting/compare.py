@@ -1,20 +1,29 @@
 #!/usr/bin/env python3
 """The peak fitting and the automatic peak search of the plotting programs
-beside fityk and scipy doing the same job, in one run:
+beside their anchors doing the same job, in one run:
   a fit of 20 pseudo-Voigt peaks (position, area, FWHM, mixing each, and a
-      straight background: 82 parameters) on 3,000 points: the library's
-      constant-wavelength engine vs cfityk's Levenberg-Marquardt from the
-      same starting values;
-  the automatic peak search on 10^5 points vs scipy.signal.find_peaks
-      (each with settings that find every peak made and no noise).
+      straight background: 82 parameters) on 3,000 points: ours, the
+      library's constant-wavelength engine (peak_fit_driver), against the
+      anchor cfityk's Levenberg-Marquardt from the same starting values;
+  the automatic peak search on 10^5 points: ours against the anchor
+      scipy.signal.find_peaks (each with settings that find every peak made
+      and no noise).
+Both answers are checked first, within the stated tolerances: every fitted
+position, area and FWHM within 0.1 of its standard deviation (ours scaled
+by sqrt(chi2), as cfityk scales its errors), and every peak made found by
+both searches within 0.02 degrees.  Then each side is timed alone at one
+thread, repeated, and min / median reported with the load average.
 CPU time: ours measured inside the driver (the fit or the search alone);
-fityk's as the CPU time of its process less that of the same script
-without the fit; scipy's with time.process_time (the best of several).
-Ratios: their time over ours.
+cfityk's as the CPU time of its process less that of the same script
+without the fit; scipy's with time.process_time.  Ratios: their time over
+ours, from the minima.
 
 usage: /usr/bin/python3 compare.py PEAK_FIT_DRIVER [--check]
 --check: only that both sides find the same result (no timing)."""
 import os
+
+for _v in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS"):
+    os.environ[_v] = "1"
 import resource
 import shutil
 import subprocess
@@ -59,24 +68,32 @@ data = os.path.join(work, "twenty.xy")
 np.savetxt(data, np.c_[x, y, s], fmt="%.6f")
 starts = [(c + rng.normal(0, 0.01), a * 0.8, w * 1.2, 0.5) for c, a, w, e in zip(centres, areas, fwhms, etas)]
 
-ours_cpu = []
-ours = {}
-for _ in range(1 if check else 5):
+repeats = 1 if check else 7
+
+
+def stats(times):
+    return min(times), float(np.median(times))
+
+
+def run_ours():
     out = subprocess.run([driver, data, f"{x[0] - 0.01}", f"{x[-1] + 0.01}", str(L), str(L), "0.5", "0", "0"] +
                          [f"{c:.5f}:{a:.4f}:{w:.5f}:{e}" for c, a, w, e in starts], capture_output=True, text=True,
                          check=True).stdout
+    vals, cpu = {}, None
     for line in out.splitlines():
         w = line.split()
         if len(w) == 3:
-            ours[w[0]] = float(w[1])
+            vals[w[0]] = (float(w[1]), float(w[2]))
         elif len(w) == 2 and w[0] == "cpu":
-            ours_cpu.append(float(w[1]))
+            cpu = float(w[1])
         elif len(w) == 2 and w[0] == "chi2":
-            ours["chi2"] = float(w[1])
+            vals["chi2"] = float(w[1])
+    return vals, cpu
 
+
+ours, _ = run_ours()
 cfityk = shutil.which("cfityk")
-theirs = {}
-fityk_cpu = None
+theirs = []
 if cfityk:
     lines = ["set verbosity = -1", f"@0 < '{data}':1:2:3:", "set numeric_format = '%.12g'", "set fit_replot = 0",
              "set lm_stop_rel_change = 1e-9", "set max_wssr_evaluations = 20000",
@@ -94,32 +111,29 @@ if cfityk:
         peaks = os.path.join(work, "peaks.txt")
         return child_cpu() - t0, open(peaks).read() if with_fit and os.path.exists(peaks) else res.stdout
 
-    base = min(run_fityk(False)[0] for _ in range(1 if check else 3))
-    runs = [run_fityk(True) for _ in range(1 if check else 3)]
-    fityk_cpu = max(1e-6, min(t for t, _ in runs) - base)
-    for line in runs[0][1].splitlines():
+    for line in run_fityk(True)[1].splitlines():
         w = line.split()
         # info peaks: %name PseudoVoigtA center height area fwhm, then area center hwhm shape
         if len(w) >= 10 and w[0].startswith("%") and w[1] == "PseudoVoigtA":
-            theirs.setdefault("peaks", []).append((float(w[7]), float(w[6]), 2 * float(w[8])))
-    theirs["peaks"] = sorted(theirs.get("peaks", []))
+            theirs.append((float(w[7]), float(w[6]), 2 * float(w[8])))
+    theirs.sort()
 
+# ---- The answers first: the same parameters within 0.1 e.s.d.
+scale = np.sqrt(ours.get("chi2", 1.0))
 mine = sorted((ours[f"Bragg_Pos_{k}"], ours[f"Intensity_{k}"], ours[f"Shf_Gamma_{k}"]) for k in range(1, 21))
-if theirs.get("peaks") and len(theirs["peaks"]) == 20:
-    dp = max(abs(a[0] - b[0]) for a, b in zip(mine, theirs["peaks"]))
-    da = max(abs(a[1] - b[1]) / b[1] for a, b in zip(mine, theirs["peaks"]))
-    print(f"20-peak fit: largest position difference {dp:.2e} deg, area {100 * da:.3f} %")
-    if dp > 1e-3 or da > 5e-3:
-        failures.append(f"fits differ: positions {dp}, areas {da}")
+if len(theirs) == 20:
+    worst = 0.0
+    for a, b in zip(mine, theirs):
+        for (v, sv), u in zip(a, b):
+            worst = max(worst, abs(v - u) / (sv * scale))
+    dp = max(abs(a[0][0] - b[0]) for a, b in zip(mine, theirs))
+    da = max(abs(a[1][0] - b[1]) / b[1] for a, b in zip(mine, theirs))
+    print(f"20-peak fit, ours (peak_fit_driver) against the anchor cfityk: largest difference {worst:.3f} e.s.d. "
+          f"(positions {dp:.2e} deg, areas {100 * da:.3f} %)")
+    if worst > 0.1:
+        failures.append(f"fits differ by {worst:.3f} e.s.d.")
 elif cfityk:
-    failures.append(f"fityk gave {len(theirs.get('peaks', []))} peaks")
-if not check:
-    t = min(ours_cpu)
-    print(f"20-peak fit, 3000 points: ours {t * 1e3:.1f} ms", end="")
-    if fityk_cpu:
-        print(f", cfityk {fityk_cpu * 1e3:.1f} ms, ratio {fityk_cpu / t:.1f}x")
-    else:
-        print()
+    failures.append(f"fityk gave {len(theirs)} peaks")
 
 # ---- The automatic peak search on 10^5 points.
 xs = np.linspace(5.0, 150.0, 100000)
@@ -129,29 +143,52 @@ big = 80 + 0.3 * xs + sum(pv(xs, c, rng.uniform(20, 200), 0.08, 0.4) for c in pc
 ys = rng.poisson(big).astype(float)
 sdata = os.path.join(work, "search.xy")
 np.savetxt(sdata, np.c_[xs, ys, np.sqrt(np.maximum(ys, 1))], fmt="%.5f")
+
+
 # The conditions a user sets for noisy counts (dialog 148): zero crossings of
 # 5 % of the largest swing, shoulders above 10 times the noise, 40 passes.
-out = subprocess.run([driver, "--search", sdata, "1" if check else "5", "0.05", "10", "0.05", "40"],
-                     capture_output=True, text=True, check=True).stdout
-found = np.array([float(l.split()[1]) for l in out.splitlines() if l.startswith("peak ")])
-search_cpu = float([l for l in out.splitlines() if l.startswith("cpu ")][0].split()[1])
-best = 1e30
-for _ in range(1 if check else 5):
-    t0 = time.process_time()
-    p, _ = signal.find_peaks(ys, prominence=60, width=5)
-    best = min(best, time.process_time() - t0)
+def run_search(repeat):
+    out = subprocess.run([driver, "--search", sdata, str(repeat), "0.05", "10", "0.05", "40"],
+                         capture_output=True, text=True, check=True).stdout
+    found = np.array([float(l.split()[1]) for l in out.splitlines() if l.startswith("peak ")])
+    return found, float([l for l in out.splitlines() if l.startswith("cpu ")][0].split()[1])
+
+
+found, _ = run_search(1)
+p, _ = signal.find_peaks(ys, prominence=60, width=5)
 scipy_pos = xs[p]
 # Same peaks: every peak made is found by both (within a tenth of a width).
 miss_ours = [c for c in pc if found.size == 0 or np.min(np.abs(found - c)) > 0.02]
 miss_scipy = [c for c in pc if np.min(np.abs(scipy_pos - c)) > 0.02]
 extra = [f for f in found if np.min(np.abs(pc - f)) > 0.02]
-print(f"peak search, {len(xs)} points: {len(pc)} peaks made, ours found {len(found)} "
-      f"(missed {len(miss_ours)}, extra {len(extra)}), scipy {len(scipy_pos)} (missed {len(miss_scipy)})")
+print(f"peak search, {len(xs)} points, ours (peak_fit_driver --search) against the anchor scipy.signal.find_peaks: "
+      f"{len(pc)} peaks made, ours found {len(found)} (missed {len(miss_ours)}, extra {len(extra)}), "
+      f"scipy {len(scipy_pos)} (missed {len(miss_scipy)})")
 if miss_ours or miss_scipy:
     failures.append(f"peaks missed: ours {miss_ours}, scipy {miss_scipy}")
-if not check:
-    print(f"peak search: ours {search_cpu * 1e3:.2f} ms, scipy.signal.find_peaks {best * 1e3:.2f} ms, "
-          f"ratio {best / search_cpu:.2f}x")
+
+# ---- Then the times, each side alone at one thread.
+if not check and not failures:
+    print(f"load average before timing: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
+    t_ours = stats([run_ours()[1] for _ in range(repeats)])
+    line = f"20-peak fit, 3000 points: ours min {t_ours[0] * 1e3:.1f} ms (median {t_ours[1] * 1e3:.1f})"
+    if cfityk:
+        base = min(run_fityk(False)[0] for _ in range(3))
+        t_fit = stats([max(1e-6, run_fityk(True)[0] - base) for _ in range(5)])
+        line += (f", cfityk min {t_fit[0] * 1e3:.1f} ms (median {t_fit[1] * 1e3:.1f}), "
+                 f"ratio {t_fit[0] / t_ours[0]:.1f}x")
+    print(line)
+    t_search = stats([run_search(1)[1] for _ in range(repeats)])
+    sc = []
+    for _ in range(repeats):
+        t0 = time.process_time()
+        signal.find_peaks(ys, prominence=60, width=5)
+        sc.append(time.process_time() - t0)
+    t_scipy = stats(sc)
+    print(f"peak search: ours min {t_search[0] * 1e3:.2f} ms (median {t_search[1] * 1e3:.2f}), "
+          f"scipy.signal.find_peaks min {t_scipy[0] * 1e3:.2f} ms (median {t_scipy[1] * 1e3:.2f}), "
+          f"ratio {t_scipy[0] / t_search[0]:.2f}x")
+    print(f"load average after timing: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
 shutil.rmtree(work, ignore_errors=True)
 if failures:
     print("FAIL:", "; ".join(failures))

@@ -1,7 +1,9 @@
 """cardomex-2006 run offscreen on the brucite pattern: peak fits started from a
 peak-fit control file and from the automatic detections, their report,
-resolution and control files, the fitted pattern drawn; the automatic peak
-and background searches against scipy.signal.find_peaks; the refusals.
+resolution and control files, the fitted pattern drawn; the fit's values
+against scipy.optimize.least_squares on the same model; peak widths kept
+positive; the automatic peak and background searches against
+scipy.signal.find_peaks and the maxima of the data; the refusals.
 Runs of the main program (zdvk) on a control file, a failing one, and a
 sequential run.  Arguments: the program, peak_fit_driver (the library's fit
 of the same region, for the values) and zdvk.  PLOT_SHOTS=DIR keeps the
@@ -15,6 +17,7 @@ import telk_reference as ref
 
 np = ref.require("numpy")
 signal = ref.require("scipy.signal")
+optimize = ref.require("scipy.optimize")
 Image = ref.require("PIL.Image")
 
 prog = ref.driver()
@@ -90,17 +93,33 @@ new_pik = os.path.join(work, "brucite-0174-0198.pik")
 ref.check(os.path.exists(out) and os.path.exists(new_pik), f"fit files missing: {sorted(os.listdir(work))}")
 if os.path.exists(new_pik):
     peaks, chi2 = pik_values(new_pik)
-    # The library's fit of the same points (strictly inside the range).
+    # The same model fitted by scipy to the same points (strictly inside the
+    # range): a pseudo-Voigt of area A/(1+R) and its Kalpha2 line of area
+    # R A/(1+R) at the position of the wavelength ratio, same FWHM and
+    # mixing, on a straight line between the range ends.
     d = np.loadtxt(os.path.join(work, "brucite.xy"), comments=["!", "XYDATA", "TITLE"])
-    data = os.path.join(work, "region.xy")
     m = (d[:, 0] > 17.4) & (d[:, 0] < 19.8)
-    np.savetxt(data, np.c_[d[m, 0], d[m, 1], np.sqrt(np.maximum(d[m, 1], 1))], fmt="%.6f")
-    lib = subprocess.run([fit_driver, data, "17.4", "19.8", "1.540560", "1.544390", "0.5", "0", "0",
-                          "18.56:20000:0.15:0.5"], capture_output=True, text=True).stdout.split("\n")
-    lib = {w.split()[0]: float(w.split()[1]) for w in lib if len(w.split()) == 3}
-    print(f"fit from the plot: position {peaks[0][0]}, intensity {peaks[0][1]}, chi2 {chi2}")
-    ref.check(abs(peaks[0][0] - lib["Bragg_Pos_1"]) < 2e-6, f"position {peaks[0][0]} against {lib['Bragg_Pos_1']}")
-    ref.check(abs(peaks[0][1] - lib["Intensity_1"]) < 1e-3 * lib["Intensity_1"], f"intensity {peaks[0][1]}")
+    xr, yr = d[m, 0], d[m, 1]
+    sr = np.sqrt(np.maximum(yr, 1))
+
+    def pv(x, c, fwhm, eta):
+        g = 0.93943727 / fwhm * np.exp(-(1.6651093 * (x - c) / fwhm) ** 2)
+        return eta * 0.63661975 * fwhm / (4 * (x - c) ** 2 + fwhm * fwhm) + (1 - eta) * g
+
+    def model(q):
+        c, a, fwhm, eta, b1, b2 = q
+        c2 = 2 * np.degrees(np.arcsin(1.544390 / 1.540560 * np.sin(np.radians(c / 2))))
+        back = b1 + (xr - 17.4) / (19.8 - 17.4) * (b2 - b1)
+        return back + a / 1.5 * (pv(xr, c, fwhm, eta) + 0.5 * pv(xr, c2, fwhm, eta))
+
+    sp = optimize.least_squares(lambda q: (yr - model(q)) / sr, [18.56, 20000, 0.15, 0.5, 1500, 1500],
+                                method="lm", xtol=1e-12, ftol=1e-12).x
+    print(f"fit from the plot: position {peaks[0][0]}, intensity {peaks[0][1]}, FWHM {peaks[0][2]}, "
+          f"eta {peaks[0][3]}, chi2 {chi2}; scipy {sp[:4]}")
+    ref.check(abs(peaks[0][0] - sp[0]) < 1e-4, f"position {peaks[0][0]} against scipy's {sp[0]}")
+    ref.check(abs(peaks[0][1] - sp[1]) < 2e-3 * sp[1], f"intensity {peaks[0][1]} against scipy's {sp[1]}")
+    ref.check(abs(peaks[0][2] - sp[2]) < 2e-3 * sp[2], f"FWHM {peaks[0][2]} against scipy's {sp[2]}")
+    ref.check(abs(peaks[0][3] - sp[3]) < 5e-3, f"eta {peaks[0][3]} against scipy's {sp[3]}")
     # Read back: the written file restarts the fit from its result.
     r2 = run("pik_again", ["brucite.xy"], "menu 40095\nmenu 40224\nselector brucite-0174-0198.pik\nbutton 1 170\nbox 1\n")
     ref.check(os.path.exists(os.path.join(work, "brucite-0174-0198_01.pik")),
@@ -122,6 +141,49 @@ if ref.check(os.path.exists(irf), "no resolution file"):
     ref.check(lines[0].startswith("! Resolution function (IRESO=8)"), f"irf header {lines[0]}")
     ref.check(int(lines[1].split()[0]) == len(lines) - 2 == 2, f"irf count line {lines[1]} for {len(lines) - 2} entries")
 
+# ---- Three narrow Gaussian starts (eta fixed at 0) on a stretch of weak
+# features: a width that would go through zero is held positive, and
+# no fit is called converged with a width that is not.
+gauss = pik.splitlines()[:2] + ["   43.3000   45.3000     2     3    60     0     0     0     0    70     0     0"]
+gauss += pik.splitlines()[3:16] + ["       43.3000      %9.4f     1" % d[(d[:, 0] > 43.3)][0, 1],
+                                   "       45.3000      %9.4f     1" % d[(d[:, 0] < 45.3)][-1, 1]]
+gauss += pik.splitlines()[18:20] + [f"     {c:.6f}          5.000      0.003000      0.000000  1  1  1  0"
+                                     for c in (43.8, 44.3, 44.8)]
+open(os.path.join(work, "gauss.pik"), "w").write("\n".join(gauss) + "\n")
+r = run("gauss", ["brucite.xy"], "menu 40095\nmenu 40224\nselector gauss.pik\nbutton 1 170\n"
+        "box 1 Convergence not reached\nbox 1\n")
+gpik = os.path.join(work, "brucite-0433-0453.pik")
+if ref.check(os.path.exists(gpik), f"no control file of the Gaussian fit: {r.stdout[-300:]}"):
+    widths = [p[2] for p in pik_values(gpik)[0]]
+    said = [l for l in r.stdout.splitlines() if "onvergence" in l]
+    print(f"Gaussian fit: widths {widths}; {said[-1][:60] if said else r.stdout[-200:]}")
+    ref.check(all(w > 0 for w in widths), f"a fitted FWHM is not positive: {widths}")
+    ref.check(bool(said) and "Convergence reached" in said[-1], f"the Gaussian fit did not end: {said}")
+    # cfityk from the same start (its widths are free in sign): held
+    # positive, ours is not worse.
+    cfityk = shutil.which("cfityk")
+    if cfityk:
+        g = (d[:, 0] > 43.3) & (d[:, 0] < 45.3)
+        gdata = os.path.join(work, "gauss_region.xy")
+        np.savetxt(gdata, np.c_[d[g, 0], d[g, 1], np.sqrt(np.maximum(d[g, 1], 1))], fmt="%.6f")
+        b1, b2 = d[(d[:, 0] > 43.3)][0, 1], d[(d[:, 0] < 45.3)][-1, 1]
+        fs = ["set verbosity = -1", f"@0 < '{gdata}':1:2:3:", "set fit_replot = 0", "set lm_stop_rel_change = 1e-12",
+              "set max_wssr_evaluations = 20000", f"$u = ~{b1}", f"$v = ~{b2}",
+              "F += Linear(a0=($u*45.3-$v*43.3)/2, a1=($v-$u)/2)"]
+        for k, c in enumerate((43.8, 44.3, 44.8)):
+            fs += [f"$c{k} = ~{c}", f"$a{k} = ~{5 / 1.5}", f"$h{k} = ~0.0015",
+                   f"F += GaussianA(area=$a{k}, center=$c{k}, hwhm=$h{k})",
+                   f"F += GaussianA(area=0.5*$a{k}, center=2*asin(1.544390/1.540560*sin($c{k}/2*pi/180))*180/pi,"
+                   f" hwhm=$h{k})"]
+        open(os.path.join(work, "gauss.fit"), "w").write("\n".join(fs + ["fit", "info fit", "quit"]) + "\n")
+        out = subprocess.run([cfityk, "-n", "-q", "-I", "gauss.fit"], cwd=work, capture_output=True, text=True,
+                             timeout=120).stdout
+        their = [float(w.split("=")[1]) for w in out.split() if w.startswith("WSSR/DoF=")]
+        ours_chi2 = pik_values(gpik)[1]
+        print(f"Gaussian fit: chi2 {ours_chi2}, cfityk's {their}")
+        if ref.check(len(their) == 1, f"no chi2 from cfityk: {out[-300:]}"):
+            ref.check(ours_chi2 <= 1.01 * their[0], f"chi2 {ours_chi2} against cfityk's {their[0]}")
+
 # ---- Automatic searches over the whole pattern against scipy.
 run("peaks", ["brucite.xy"], "menu 40096\nmenu 40092\nbutton 1 148\n")
 aps = os.path.join(work, "peak.aps")
@@ -132,6 +194,13 @@ if ref.check(os.path.exists(aps), "no peak.aps"):
     for x in d[p, 0]:
         ref.check(np.min(np.abs(found - x)) < 0.05, f"peak at {x} not found among {found}")
     print(f"{len(found)} peaks found; scipy's strong ones {d[p, 0]}")
+    # Weak K-alpha1 maxima whose K-alpha2 shoulder stands out: the peak is
+    # listed at the top of the data, not on the shoulder.
+    for near in (62.03, 68.24, 72.01, 81.22):
+        w = (d[:, 0] > near - 0.15) & (d[:, 0] < near + 0.15)
+        top = d[w, 0][np.argmax(d[w, 1])]
+        ref.check(np.min(np.abs(found - top)) < 0.03, f"the maximum at {top} is listed as {found[np.argmin(np.abs(found - top))]}")
+        ref.check(np.all(np.abs(found - (top + 0.18)) > 0.05), f"the K-alpha2 shoulder of {top} is listed: {found}")
 run("background", ["brucite.xy"], "menu 40138\nmenu 40159\nbutton 1 149\n")
 bxy = os.path.join(work, "background.xy")
 if ref.check(os.path.exists(bxy), "no background.xy"):
@@ -141,7 +210,8 @@ if ref.check(os.path.exists(bxy), "no background.xy"):
 
 # ---- Peaks to fit from the detections, then the fit of the whole view.
 png = os.path.join(shots, "fit_auto.png")
-run("auto", ["brucite.xy"], f"menu 40095\nmenu 40194\nbutton 1 148\nmenu 40150\nbutton 1 170\nbox 1\nsnapshot 0 {png}\n")
+run("auto", ["brucite.xy"], f"menu 40095\nmenu 40194\nbutton 1 148\nmenu 40150\nbutton 1 170\n"
+    f"box 1 Convergence not reached\nbox 1\nsnapshot 0 {png}\n")
 auto = [f for f in os.listdir(work) if f.startswith("brucite-0050-") and f.endswith(".pik")]
 ref.check(len(auto) == 1, f"no control file of the automatic fit: {sorted(os.listdir(work))}")
 if auto:

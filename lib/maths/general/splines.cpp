@@ -1,6 +1,7 @@
 // TELK_Math_General: cubic splines, derivatives, smoothing and traces.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/general/math_general_detail.h"
@@ -44,13 +45,14 @@ void spline_core(std::span<const float> x, std::span<const float> y, int n, bool
 
 // The bisection's interval for t: lo with (lo = 1 or x(lo) <= t) and
 // (lo = n-1 or x(lo+1) > t) in increasing x.  Evaluations in order of t
-// (resampling, derivatives) meet the last interval or the next one, which
-// and the one before are tried first; the result is that of the bisection.
+// (resampling, derivatives) meet the last interval or one of its
+// neighbours, which are tried first; the result is that of the bisection.
 thread_local int last_lo = 1;
-bool brackets(std::span<const float> x, int n, int lo, float t) {
+inline bool brackets(const float* x, int n, int lo, float t) {
   return lo >= 1 && lo <= n - 1 && (lo == 1 || x[lo - 1] <= t) && (lo == n - 1 || x[lo] > t);
 }
-float splint(std::span<const float> x, std::span<const float> y, std::span<const float> y2, int n, float t) {
+float splint(std::span<const float> xs, std::span<const float> ys, std::span<const float> y2s, int n, float t) {
+  const float *x = xs.data(), *y = ys.data(), *y2 = y2s.data();
   int lo = 1, hi = n;
   if (brackets(x, n, last_lo, t)) {
     lo = last_lo, hi = lo + 1;
@@ -58,6 +60,9 @@ float splint(std::span<const float> x, std::span<const float> y, std::span<const
     lo = last_lo + 1, hi = lo + 1;
   } else if (brackets(x, n, last_lo - 1, t)) {
     lo = last_lo - 1, hi = lo + 1;
+  } else if (brackets(x, n, last_lo + 2, t)) {
+    // First_Derivative's next point after its step back.
+    lo = last_lo + 2, hi = lo + 1;
   } else {
     while (hi - lo > 1) {
       const int mid = (lo + hi) / 2;
@@ -73,6 +78,42 @@ float splint(std::span<const float> x, std::span<const float> y, std::span<const
   const float b = (t - x[lo - 1]) / h;
   return a * y[lo - 1] + b * y[hi - 1] +
          ((a * a * a - a) * y2[lo - 1] + (b * b * b - b) * y2[hi - 1]) * (h * h) / 6.0f;
+}
+
+// First_Derivative at points 1, 2, ... eight at a time, where the half-step
+// points above and below point i fall in the intervals (i, i+1) and
+// (i-1, i), as they do on an increasing grid: the spline's value there in
+// the same operations as splint, lane by lane.  Returns the first point
+// not done (a block whose points fall elsewhere stops the blocks).
+using v8 = float __attribute__((vector_size(32)));
+inline void load8(v8& r, const float* p) { std::memcpy(&r, p, sizeof r); }
+
+__attribute__((target_clones("avx2", "default"))) int derivative_blocks(const float* x, const float* y,
+                                                                      const float* y2, int n, float* d1) {
+  int i = 1;
+  // Points i .. i+7 read x, y, y2 up to i+8, which must stay below n-1 so
+  // that no upper interval is the last one.
+  for (; i + 8 < n - 1; i += 8) {
+    v8 xm, x0, xp, yl, y0, yh, cl, c0, ch;
+    load8(xm, x + i - 1), load8(x0, x + i), load8(xp, x + i + 1);
+    const v8 s = xp - x0;
+    const v8 tu = x0 + s / 2.0f, td = x0 - s / 2.0f;
+    // Inside the intervals as the bisection finds them: x0 <= tu < xp and
+    // xm <= td < x0 (point 1's lower interval is the first: no lower test).
+    bool ok = true;
+    for (int k = 0; k < 8 && ok; ++k)
+      ok = x0[k] <= tu[k] && tu[k] < xp[k] && (i + k == 1 || xm[k] <= td[k]) && td[k] < x0[k];
+    if (!ok) break;
+    load8(yl, y + i - 1), load8(y0, y + i), load8(yh, y + i + 1);
+    load8(cl, y2 + i - 1), load8(c0, y2 + i), load8(ch, y2 + i + 1);
+    const v8 hu = xp - x0, au = (xp - tu) / hu, bu = (tu - x0) / hu;
+    const v8 up = au * y0 + bu * yh + ((au * au * au - au) * c0 + (bu * bu * bu - bu) * ch) * (hu * hu) / 6.0f;
+    const v8 hd = x0 - xm, ad = (x0 - td) / hd, bd = (td - xm) / hd;
+    const v8 dn = ad * yl + bd * y0 + ((ad * ad * ad - ad) * cl + (bd * bd * bd - bd) * c0) * (hd * hd) / 6.0f;
+    const v8 d = (up - dn) / s;
+    std::memcpy(d1 + i, &d, sizeof d);
+  }
+  return i;
 }
 }  // namespace
 
@@ -117,34 +158,59 @@ static void first_derivative_impl(std::span<const float> x, std::span<const floa
     d1[0] = 0.0f;
     return;
   }
-  for (int i = 0; i < n; ++i) {
+  auto point = [&](int i) {
     const float s = i < n - 1 ? x[i + 1] - x[i] : x[n - 1] - x[n - 2];
     const float up = splint(x, y, y2, n, x[i] + s / 2.0f);
     const float down = splint(x, y, y2, n, x[i] - s / 2.0f);
     d1[i] = (up - down) / s;
-  }
+  };
+  point(0);
+  int i = 1;
+  if (n >= 11) i = derivative_blocks(x.data(), y.data(), y2.data(), n, d1.data());
+  for (; i < n; ++i) point(i);
 }
 
 namespace {
 // One pass of the binomial filter without the point itself; the divisor is
 // the sum of the weights that fall inside the vector.
-void smooth_pass(const std::vector<float>& c, std::vector<float>& w) {
+float smooth_edge(const float* c, int n, int i) {
   static constexpr float weight[4] = {0.0f, 10.0f, 5.0f, 1.0f};
-  const int n = static_cast<int>(c.size());
-  for (int i = 0; i < n; ++i) {
-    float sum = 0.0f, div = 0.0f;
-    for (int k = 1; k <= 3; ++k) {
-      if (i - k >= 0) {
-        sum += weight[k] * c[i - k];
-        div += weight[k];
-      }
-      if (i + k < n) {
-        sum += weight[k] * c[i + k];
-        div += weight[k];
-      }
+  float sum = 0.0f, div = 0.0f;
+  for (int k = 1; k <= 3; ++k) {
+    if (i - k >= 0) {
+      sum += weight[k] * c[i - k];
+      div += weight[k];
     }
-    w[i] = div > 0.0f ? sum / div : c[i];
+    if (i + k < n) {
+      sum += weight[k] * c[i + k];
+      div += weight[k];
+    }
   }
+  return div > 0.0f ? sum / div : c[i];
+}
+
+__attribute__((target_clones("avx2", "default"))) void smooth_pass(const std::vector<float>& cv,
+                                                                   std::vector<float>& wv) {
+  const int n = static_cast<int>(cv.size());
+  const float* __restrict c = cv.data();
+  float* __restrict w = wv.data();
+  const int lo = std::min(3, n), hi = std::max(lo, n - 3);
+  for (int i = 0; i < lo; ++i) w[i] = smooth_edge(c, n, i);
+  // Inside, all six weights fall in the vector: the same sums in the same
+  // order, and the divisor 32 is a power of two, so the product is exact.
+  // Eight points at a time (element-wise, so the same roundings).
+  int i = lo;
+  for (; i + 8 <= hi; i += 8) {
+    v8 m1, p1, m2, p2, m3, p3;
+    load8(m1, c + i - 1), load8(p1, c + i + 1), load8(m2, c + i - 2), load8(p2, c + i + 2);
+    load8(m3, c + i - 3), load8(p3, c + i + 3);
+    const v8 r = (((((10.0f * m1 + 10.0f * p1) + 5.0f * m2) + 5.0f * p2) + m3) + p3) * 0.03125f;
+    std::memcpy(w + i, &r, sizeof r);
+  }
+  for (; i < hi; ++i)
+    w[i] = (((((10.0f * c[i - 1] + 10.0f * c[i + 1]) + 5.0f * c[i - 2]) + 5.0f * c[i + 2]) + c[i - 3]) + c[i + 3]) *
+           0.03125f;
+  for (int i = hi; i < n; ++i) w[i] = smooth_edge(c, n, i);
 }
 
 std::vector<float> smoothed(std::span<const float> v, int n, int niter) {

@@ -76,38 +76,12 @@ bool component(const CW_Fit& f, const LSQ_State_Vector_Type& v, float x, float p
 
 bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
   const int nbac = static_cast<int>(s.Bac_Points.size());
-  if (nbac < 2) {
-    why = "At least two background points are needed for a fit";
+  if (!detail::Check_Background_And_Range(nbac, s.Ang_init, s.Ang_fin, why) ||
+      !detail::Place_Background(s.Bac_Points, s.Ang_init, s.Ang_fin, f, why) ||
+      !detail::Check_Active_Peaks(static_cast<int>(std::count_if(s.Peaks.begin(), s.Peaks.end(),
+                                                                 [](const CW_Peak& p) { return p.Active > 0; })),
+                                  f, why))
     return false;
-  }
-  if (nbac > Max_Bac_Points) {
-    why = "Too many background points: " + std::to_string(nbac) + " (at most " + std::to_string(Max_Bac_Points) + ")";
-    return false;
-  }
-  if (!(s.Ang_fin > s.Ang_init)) {
-    why = "The fit range is empty: the upper limit must be above the lower one";
-    return false;
-  }
-  f.Bac_Pos.assign(static_cast<std::size_t>(nbac), 0);
-  for (int j = 0; j < nbac; ++j) f.Bac_Pos[j] = s.Bac_Points[j][0];
-  f.Bac_Pos.front() = s.Ang_init, f.Bac_Pos.back() = s.Ang_fin;
-  for (int j = 1; j < nbac; ++j)
-    if (!(f.Bac_Pos[j] > f.Bac_Pos[j - 1])) {
-      why = "The background points are not in increasing order inside the range (point " + std::to_string(j + 1) + ")";
-      return false;
-    }
-  f.Nbac = nbac;
-  f.Nact = 0;
-  for (const auto& p : s.Peaks)
-    if (p.Active > 0) ++f.Nact;
-  if (f.Nact == 0) {
-    why = "No active peak to fit";
-    return false;
-  }
-  if (f.Nact > Max_Fit_Peaks) {
-    why = "Too many peaks: " + std::to_string(f.Nact) + " (at most " + std::to_string(Max_Fit_Peaks) + ")";
-    return false;
-  }
   f.Doublet = std::fabs(s.Lambda2 - s.Lambda1) >= 1.0e-6f;
   f.Lambda_Ratio = f.Doublet && s.Lambda1 > 0 ? s.Lambda2 / s.Lambda1 : 1.0f;
   if (f.Doublet && std::fabs(1 + s.Ka_Ratio) < 1.0e-6f) {
@@ -192,9 +166,20 @@ float CW_Profile_Point(CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool
   return B + sum;
 }
 
+namespace {
+// The first active peak whose FWHM (or its Kalpha2 FWHM) is not positive.
+int width_bound(CW_Fit& f, const LSQ_State_Vector_Type& v) {
+  peak_tables(f, v);
+  for (int k = 0; k < f.Nact; ++k)
+    if (!(f.Work[k].Fwhm > 0) || (f.Doublet && !(f.Work[k].Fwhm2 > 0))) return k + 1;
+  return 0;
+}
+}  // namespace
+
 void CW_Run(CW_Fit& f, const std::function<void(const std::string&)>& progress) {
   detail::Run_LM(
-      f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return CW_Profile_Point(f, i, x, v, d); }, progress);
+      f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return CW_Profile_Point(f, i, x, v, d); }, progress,
+      [&f](const LSQ_State_Vector_Type& v) { return width_bound(f, v); });
 }
 
 bool CW_Peak_Fit(const CW_Fit_Setup& s, std::span<const float> x, std::span<const float> y,

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "lib/maths/strings/fortran_io.h"
-#include "lib/maths/strings/string_utilities.h"
-#include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "lib/refinement/peak_fitting/fit_detail.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "platform/os.h"
 
 namespace TELK_Peak_Fitting {
@@ -19,13 +19,7 @@ using fio::write_I;
 
 namespace {
 
-std::string with_std(float v, float sd) {
-  std::string t;
-  TELK_String_Utilities::SetNum_Std(v, sd, t, 40);
-  return text::rtrim(t, " \r\n");
-}
 
-std::string right(const std::string& s, std::size_t w) { return s.size() >= w ? s : std::string(w - s.size(), ' ') + s; }
 
 int peak_index(const CW_Fit& f, int k) { return f.Nbac + 9 + 4 * k; }  // 0-based first value of active peak k
 
@@ -78,40 +72,14 @@ void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string&
   o << "\n => Total number of refined parameters: " << write_I(f.Cond.Free_Count, 4) << "\n\n";
 }
 
-void CW_Report_Final(const CW_Fit& f, std::ostream& o) {
-  o << " => " << text::rtrim(f.Message, " \r\n") << "\n";
-  o << " => Final   Chi2:" << write_F(f.Chi2, 15, 5) << "\n";
-  TELK_Optimization_LSQ::Info_LSQ_Output(f.Chi2, 0.0f, f.Data.Nobs, f.Data.X, f.Data.Y_Obs, f.Data.Y_Calc, f.Weights, o,
-                                         f.Cond, f.Vector);
-}
+void CW_Report_Final(const CW_Fit& f, std::ostream& o) { detail::Report_Final(f, o); }
 
 std::vector<std::string> CW_Final_Report(const CW_Fit& f) {
-  const auto& v = f.Vector;
-  std::vector<std::string> L{"  ----------------------------------------", "  Final parameters and Standard Deviations",
-                             "  ----------------------------------------", "  ", "  Global Profile Parameters:"};
-  static const char* g[] = {"Kalph2/Kalph1 ratio: ", "Asymmetry-1(S_L)   : ", "Asymmetry-2(D_L)   : ",
-                            "  U-Caglioti       : ", "  V-Caglioti       : ", "  W-Caglioti       : ",
-                            "  Z-(Z/cosTheta)   : ", "  Eta0(PV-function): ", "X(Eta=Eta0+X 2Theta: "};
-  for (int n = 0; n < 9; ++n) L.push_back(text::rtrim(g[n] + with_std(v.Values[n], v.Sigmas[n]), " \r\n"));
-  L.insert(L.end(), {" ", "  Background Parameters:", "       2Theta        Background"});
-  for (int j = 0; j < f.Nbac; ++j)
-    L.push_back(write_F(f.Bac_Pos[j], 14, 4) + "   " + with_std(v.Values[9 + j], v.Sigmas[9 + j]));
-  float m = 10000;
-  for (int k = 0; k < f.Nact; ++k) m = std::max(m, v.Values[peak_index(f, k) + 1]);
-  float scale = 1;
-  if (m > 10000) {
-    scale = 10000 / m;
-    L.insert(L.end(), {" ", "  Scale factor applied to all integrated intensities:" + write_F(scale, 12, 7), " "});
-  }
-  L.insert(L.end(), {" ", "  Reflection Parameters:",
-                     "            2Theta         Intensity        Shift-FWHM         Shift-Eta"});
-  for (int k = 0; k < f.Nact; ++k) {
-    const int i = peak_index(f, k);
-    L.push_back(right(with_std(v.Values[i], v.Sigmas[i]), 18) +
-                right(with_std(v.Values[i + 1] * scale, v.Sigmas[i + 1] * scale), 18) +
-                right(with_std(v.Values[i + 2], v.Sigmas[i + 2]), 18) + right(with_std(v.Values[i + 3], v.Sigmas[i + 3]), 18));
-  }
-  return L;
+  static const char* const g[] = {"Kalph2/Kalph1 ratio: ", "Asymmetry-1(S_L)   : ", "Asymmetry-2(D_L)   : ",
+                                  "  U-Caglioti       : ", "  V-Caglioti       : ", "  W-Caglioti       : ",
+                                  "  Z-(Z/cosTheta)   : ", "  Eta0(PV-function): ", "X(Eta=Eta0+X 2Theta: "};
+  return detail::Final_Report(f, g, "       2Theta        Background",
+                              "            2Theta         Intensity        Shift-FWHM         Shift-Eta", 4);
 }
 
 std::vector<std::string> CW_Irf_Lines(const CW_Fit& f) {

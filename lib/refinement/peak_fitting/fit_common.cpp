@@ -3,7 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <ostream>
+
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/peak_fitting/fit_detail.h"
 
 namespace TELK_Peak_Fitting {
@@ -24,6 +28,96 @@ void Set_Param(LSQ_State_Vector_Type& v, int index, float value, int code, const
   v.Values[index - 1] = value;
   v.Codes[index - 1] = static_cast<short>(code != 0 ? 1 : 0);
   v.Param_Names[index - 1] = name;
+}
+
+bool Check_Background_And_Range(int nbac, float init, float fin, std::string& why) {
+  if (nbac < 2) {
+    why = "At least two background points are needed for a fit";
+    return false;
+  }
+  if (nbac > Max_Bac_Points) {
+    why = "Too many background points: " + std::to_string(nbac) + " (at most " + std::to_string(Max_Bac_Points) + ")";
+    return false;
+  }
+  if (!(fin > init)) {
+    why = "The fit range is empty: the upper limit must be above the lower one";
+    return false;
+  }
+  return true;
+}
+
+bool Place_Background(std::span<const std::array<float, 2>> bac, float init, float fin, Fit_State_Base& f,
+                      std::string& why) {
+  const int nbac = static_cast<int>(bac.size());
+  f.Bac_Pos.assign(static_cast<std::size_t>(nbac), 0);
+  for (int j = 0; j < nbac; ++j) f.Bac_Pos[j] = bac[j][0];
+  f.Bac_Pos.front() = init, f.Bac_Pos.back() = fin;
+  for (int j = 1; j < nbac; ++j)
+    if (!(f.Bac_Pos[j] > f.Bac_Pos[j - 1])) {
+      why = "The background points are not in increasing order inside the range (point " + std::to_string(j + 1) + ")";
+      return false;
+    }
+  f.Nbac = nbac;
+  return true;
+}
+
+bool Check_Active_Peaks(int nact, Fit_State_Base& f, std::string& why) {
+  f.Nact = nact;
+  if (nact == 0) {
+    why = "No active peak to fit";
+    return false;
+  }
+  if (nact > Max_Fit_Peaks) {
+    why = "Too many peaks: " + std::to_string(nact) + " (at most " + std::to_string(Max_Fit_Peaks) + ")";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::string with_std(float v, float sd) {
+  std::string t;
+  TELK_String_Utilities::SetNum_Std(v, sd, t, 40);
+  return text::rtrim(t, " \r\n");
+}
+std::string right(const std::string& s, std::size_t w) { return s.size() >= w ? s : std::string(w - s.size(), ' ') + s; }
+
+}  // namespace
+
+void Report_Final(const Fit_State_Base& f, std::ostream& o) {
+  o << " => " << text::rtrim(f.Message, " \r\n") << "\n";
+  o << " => Final   Chi2:" << fio::write_F(f.Chi2, 15, 5) << "\n";
+  TELK_Optimization_LSQ::Info_LSQ_Output(f.Chi2, 0.0f, f.Data.Nobs, f.Data.X, f.Data.Y_Obs, f.Data.Y_Calc, f.Weights, o,
+                                         f.Cond, f.Vector);
+}
+
+std::vector<std::string> Final_Report(const Fit_State_Base& f, std::span<const char* const> globals,
+                                      const std::string& bac_heading, const std::string& peak_heading, int per_peak) {
+  const auto& v = f.Vector;
+  const int ng = static_cast<int>(globals.size()), first = ng + f.Nbac;
+  std::vector<std::string> L{"  ----------------------------------------", "  Final parameters and Standard Deviations",
+                             "  ----------------------------------------", "  ", "  Global Profile Parameters:"};
+  for (int n = 0; n < ng; ++n) L.push_back(text::rtrim(globals[n] + with_std(v.Values[n], v.Sigmas[n]), " \r\n"));
+  L.insert(L.end(), {" ", "  Background Parameters:", bac_heading});
+  for (int j = 0; j < f.Nbac; ++j)
+    L.push_back(fio::write_F(f.Bac_Pos[j], 14, 4) + "   " + with_std(v.Values[ng + j], v.Sigmas[ng + j]));
+  float m = 10000;
+  for (int k = 0; k < f.Nact; ++k) m = std::max(m, v.Values[first + per_peak * k + 1]);
+  float scale = 1;
+  if (m > 10000) {
+    scale = 10000 / m;
+    L.insert(L.end(), {" ", "  Scale factor applied to all integrated intensities:" + fio::write_F(scale, 12, 7), " "});
+  }
+  L.insert(L.end(), {" ", "  Reflection Parameters:", peak_heading});
+  for (int k = 0; k < f.Nact; ++k) {
+    const int i = first + per_peak * k;
+    std::string l = right(with_std(v.Values[i], v.Sigmas[i]), 18) +
+                    right(with_std(v.Values[i + 1] * scale, v.Sigmas[i + 1] * scale), 18);
+    for (int c = 2; c < per_peak; ++c) l += right(with_std(v.Values[i + c], v.Sigmas[i + c]), 18);
+    L.push_back(l);
+  }
+  return L;
 }
 
 namespace {
@@ -64,17 +158,133 @@ int singular_parameter(Fit_State_Base& f, const Point_Model& point, LSQ_State_Ve
   return -1;
 }
 
+// The fit handed to LM_Der as n + 2 rows.  At values x, with J the
+// weighted Jacobian (m x n), r the weighted residuals and J^T J = L L^T,
+// the rows are g = L^-1 J^T r with two rows beneath that hold the rest of
+// |r|^2, and their Jacobian is [L^T; 0; 0]: the same normal equations,
+// gradient and sum of squares as the m rows, so the same Marquardt steps,
+// while the factorisation is of n + 2 rows.  J^T J is summed over the
+// parameters each point depends on (the background pair and the peaks
+// within their windows).  All is scaled by c = sqrt(2 / (m - n)): the chi2
+// of the n + 2 rows is that of the m points.
+struct Packed_Rows {
+  int n = 0;
+  double c = 1;
+  bool dropped = false;   // a column was left out
+  std::vector<float> x;   // free values of the last evaluation
+  std::vector<double> l;  // L, row-major n x n, lower triangle
+};
+
+void packed_rows(Fit_State_Base& f, const Point_Model& point, LSQ_State_Vector_Type& work, const std::vector<int>& free,
+                 std::span<const float> x, Packed_Rows& pk, std::span<float> fvec, double& chi2) {
+  const int n = pk.n, m = f.Data.Nobs;
+  const auto& d = f.Data;
+  const auto N = static_cast<std::size_t>(n);
+  std::vector<double> a(N * N, 0.0), b(N, 0.0), val;
+  std::vector<int> nz;
+  nz.reserve(N), val.reserve(N);
+  double ss = 0;
+  for (int i = 0; i < m; ++i) {
+    const float yc = point(i, d.X[i], work, true);
+    const float r = (d.Y_Obs[i] - yc) / d.Sigma[i];
+    ss += static_cast<double>(r) * r;
+    nz.clear(), val.clear();
+    for (int k = 0; k < n; ++k) {
+      const float jk = -work.Derivatives[free[k]] / d.Sigma[i];
+      if (jk != 0) nz.push_back(k), val.push_back(jk);
+    }
+    for (std::size_t p = 0; p < nz.size(); ++p) {
+      b[nz[p]] += val[p] * r;
+      double* row = a.data() + static_cast<std::size_t>(nz[p]) * N;
+      for (std::size_t q = 0; q <= p; ++q) row[nz[q]] += val[p] * val[q];
+    }
+  }
+  chi2 = ss / std::max(1, m - n);
+  // Cholesky; a column without information (pivot below 1e-12 of its
+  // diagonal) is left out.
+  auto& l = pk.l;
+  l.assign(N * N, 0.0);
+  auto L = [&](int r, int c) -> double& { return l[static_cast<std::size_t>(r) * N + c]; };
+  for (int j = 0; j < n; ++j) {
+    const double ajj = a[static_cast<std::size_t>(j) * N + j];
+    double s = ajj;
+    for (int k = 0; k < j; ++k) s -= L(j, k) * L(j, k);
+    if (!(s > 1.0e-12 * ajj) || !(s > 0)) {
+      pk.dropped = true;
+      continue;
+    }
+    const double piv = std::sqrt(s);
+    L(j, j) = piv;
+    for (int r = j + 1; r < n; ++r) {
+      double t = a[static_cast<std::size_t>(r) * N + j];
+      for (int k = 0; k < j; ++k) t -= L(r, k) * L(j, k);
+      L(r, j) = t / piv;
+    }
+  }
+  std::vector<double> g(N, 0.0);
+  for (int j = 0; j < n; ++j) {
+    if (L(j, j) == 0) continue;
+    double t = b[j];
+    for (int k = 0; k < j; ++k) t -= L(j, k) * g[k];
+    g[j] = t / L(j, j);
+  }
+  // The rows are single precision: the last two carry the rest of the sum
+  // of squares, the first rounded down and the second its remainder, so
+  // that the sum of squares LM_Der sees is that of the m rows to double
+  // precision (its tests on relative reductions of 1e-7 depend on it).
+  double kept = 0;
+  for (int j = 0; j < n; ++j) {
+    fvec[j] = static_cast<float>(pk.c * g[j]);
+    kept += static_cast<double>(fvec[j]) * fvec[j];
+  }
+  const double rest = std::max(0.0, pk.c * pk.c * ss - kept);
+  float e1 = static_cast<float>(std::sqrt(rest));
+  while (e1 > 0 && static_cast<double>(e1) * e1 > rest) e1 = std::nextafter(e1, 0.0f);
+  fvec[n] = e1;
+  fvec[n + 1] = static_cast<float>(std::sqrt(std::max(0.0, rest - static_cast<double>(e1) * e1)));
+  pk.x.assign(x.begin(), x.begin() + n);
+}
+
 }  // namespace
 
-void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress) {
+void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress,
+            const Bounds_Check& bounds) {
   LSQ_State_Vector_Type work = f.Vector;
   std::vector<int> free;
   for (int j = 0; j < f.Vector.Param_Count; ++j)
     if (f.Vector.Codes[j] != 0) free.push_back(j);
+  const int nfree = static_cast<int>(free.size()), nobs = f.Data.Nobs;
+  Packed_Rows pk;
+  // Packed rows where the full factorisation would dominate the fit.
+  bool packed = nfree >= 1 && nobs > 2 * (nfree + 2) && static_cast<long>(nobs) * nfree >= 50000;
+  if (packed) {
+    pk.n = nfree, pk.c = std::sqrt(2.0 / (nobs - nfree));
+    // A singular start is left to the full rows, which name the parameter.
+    std::vector<float> x0(static_cast<std::size_t>(nfree)), rows(static_cast<std::size_t>(nfree) + 2);
+    for (int k = 0; k < nfree; ++k) x0[k] = work.Values[free[k]];
+    double chi2 = 0;
+    if (!bounds || bounds(work) == 0) packed_rows(f, point, work, free, x0, pk, rows, chi2);
+    packed = !pk.dropped;
+  }
+  auto shown = [&](double chi2) {
+    if (chi2 <= f.Best_Chi2_Shown) {
+      ++f.Iter_Count;
+      f.Best_Chi2_Shown = static_cast<float>(chi2);
+      if (progress)
+        progress(" => Iteration number: " + fio::write_I(f.Iter_Count, 6) + "  Chi2=" + fio::write_F(chi2, 16, 6));
+    }
+  };
   auto model = [&](int m, int n, std::span<const float> x, std::span<float> fvec, Matrix<float>& fjac, int& iflag) {
     for (int k = 0; k < n; ++k) work.Values[free[k]] = x[k];
     const auto& d = f.Data;
-    if (iflag == 1) {
+    if (iflag == 1 && bounds && bounds(work) != 0) {
+      // Far above any chi2 reached: the trial step is refused and shortened.
+      std::fill(fvec.begin(), fvec.begin() + m, 1.0e12f);
+    } else if (iflag == 1 && packed) {
+      double chi2 = 0;
+      packed_rows(f, point, work, free, x, pk, fvec, chi2);
+      shown(chi2);
+    } else if (iflag == 1) {
       double chi2 = 0;
       for (int i = 0; i < m; ++i) {
         const float yc = point(i, d.X[i], work, false);
@@ -82,12 +292,19 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
         chi2 += static_cast<double>(fvec[i]) * fvec[i];
       }
       chi2 /= std::max(1, m - n);
-      if (chi2 <= f.Best_Chi2_Shown) {
-        ++f.Iter_Count;
-        f.Best_Chi2_Shown = static_cast<float>(chi2);
-        if (progress)
-          progress(" => Iteration number: " + fio::write_I(f.Iter_Count, 6) + "  Chi2=" + fio::write_F(chi2, 16, 6));
+      shown(chi2);
+    } else if (iflag == 2 && packed) {
+      // The Jacobian follows the evaluation of the same values.
+      if (!std::equal(x.begin(), x.begin() + n, pk.x.begin(), pk.x.end())) {
+        std::vector<float> scratch(static_cast<std::size_t>(m));
+        double chi2 = 0;
+        packed_rows(f, point, work, free, x, pk, scratch, chi2);
       }
+      for (int r = 0; r < n; ++r)
+        for (int k = 0; k < n; ++k)
+          fjac(r, k) = static_cast<float>(pk.c * pk.l[static_cast<std::size_t>(k) * n + r]);
+      for (int k = 0; k < n; ++k) fjac(n, k) = fjac(n + 1, k) = 0;
+      ++f.Cond.Jacobian_Count;
     } else if (iflag == 2) {
       for (int i = 0; i < m; ++i) {
         point(i, d.X[i], work, true);
@@ -97,7 +314,14 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
     }
   };
   std::string text;
-  TELK_Optimization_LSQ::LM_Der(model, f.Data.Nobs, f.Cond, f.Vector, f.Chi2, true, text);
+  TELK_Optimization_LSQ::LM_Der(model, packed ? nfree + 2 : nobs, f.Cond, f.Vector, f.Chi2, true, text);
+  if (packed) {
+    // Back from the scaled rows: deviations and curvature of the points.
+    for (int k = 0; k < nfree; ++k) f.Vector.Sigmas[free[k]] *= static_cast<float>(pk.c);
+    auto& cm = TELK_Optimization_LSQ::Curvature_Matrix;
+    for (int r = 0; r < nfree && r < cm.rows(); ++r)
+      for (int k = 0; k < nfree && k < cm.cols(); ++k) cm(r, k) /= static_cast<float>(pk.c * pk.c);
+  }
   // The singular parameter by its name as well as its number among the free ones.
   const auto h = text.find("problem with parameter #");
   if (h != std::string::npos) {
@@ -112,6 +336,10 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
   if (!f.Cond.Reached && text.find("Convergence NOT reached") == std::string::npos &&
       text.find("Singular") == std::string::npos && text.find("Improper") == std::string::npos)
     f.Message = "Convergence NOT reached: " + f.Message;
+  if (const int k = bounds ? bounds(f.Vector) : 0; k != 0) {
+    f.Cond.Reached = false;
+    f.Message = "Convergence NOT reached: the width of peak #" + std::to_string(k) + " is not positive";
+  }
   if (!f.Cond.Reached) f.Message += " (last Chi2 = " + fio::write_F(f.Chi2, 15, 5) + ")";
   // The calculated pattern and background at the values found.
   for (int i = 0; i < f.Data.Nobs; ++i) f.Data.Y_Calc[i] = point(i, f.Data.X[i], f.Vector, false);

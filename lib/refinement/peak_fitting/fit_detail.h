@@ -2,9 +2,13 @@
 // Levenberg-Marquardt run over a point model.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <iosfwd>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 
@@ -14,13 +18,39 @@ namespace TELK_Peak_Fitting::detail {
 // values of v; with derivs the Derivatives of v are filled.
 using Point_Model = std::function<float(int i, float x, LSQ_State_Vector_Type& v, bool derivs)>;
 
+// The first peak (from 1) of v whose width is not positive, 0 when every
+// width is: values outside the model's bounds.
+using Bounds_Check = std::function<int(const LSQ_State_Vector_Type& v)>;
+
 int Free_Count(const LSQ_State_Vector_Type& v);
+// The set-up checks both engines share: two to Max_Bac_Points background
+// points and a range whose end is above its start.
+bool Check_Background_And_Range(int nbac, float init, float fin, std::string& why);
+// The background positions with the range ends as first and last, which
+// must increase; Nbac.
+bool Place_Background(std::span<const std::array<float, 2>> bac, float init, float fin, Fit_State_Base& f,
+                      std::string& why);
+// Nact active peaks, 1 to Max_Fit_Peaks of them.
+bool Check_Active_Peaks(int nact, Fit_State_Base& f, std::string& why);
+
+// The end of the report file: the message, the final chi2 and the
+// least-squares summary.
+void Report_Final(const Fit_State_Base& f, std::ostream& o);
+// The final parameters in the scroll window: the globals (values 0 .. with
+// their labels), the background, the peaks (per_peak values each from the
+// first after the background, their intensities, the second, scaled to at
+// most 10000).
+std::vector<std::string> Final_Report(const Fit_State_Base& f, std::span<const char* const> globals,
+                                      const std::string& bac_heading, const std::string& peak_heading, int per_peak);
 // Parameter `index` (from 1) with its value, refinement code (0 or 1) and name.
 void Set_Param(LSQ_State_Vector_Type& v, int index, float value, int code, const std::string& name);
 // One LM_Der run from the current values: iteration lines below the best
 // chi2 shown, the message naming a singular parameter and the last chi2 of
-// a run that did not converge, the calculated points at the end.
-void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress);
+// a run that did not converge, the calculated points at the end.  Trial
+// values outside the bounds give residuals so large that the step is
+// refused; a run that ends outside them has not converged.
+void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress,
+            const Bounds_Check& bounds = {});
 
 // A run, then further runs while the fit has not converged, chi2 still
 // moves by more than the tolerance and the caller asks for more cycles.

@@ -6,7 +6,6 @@
 
 #include "lib/maths/profiles/tof_profiles.h"
 #include "lib/maths/strings/fortran_io.h"
-#include "lib/maths/strings/string_utilities.h"
 #include "lib/refinement/peak_fitting/fit_detail.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -42,51 +41,21 @@ void peak_tables(TOF_Fit& f, const LSQ_State_Vector_Type& v) {
   f.Lorentzian = lor;
 }
 
-std::string with_std(float v, float sd) {
-  std::string t;
-  TELK_String_Utilities::SetNum_Std(v, sd, t, 40);
-  return text::rtrim(t);
-}
-std::string right(const std::string& s, std::size_t w) { return s.size() >= w ? s : std::string(w - s.size(), ' ') + s; }
 
 }  // namespace
 
 bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   const int nbac = static_cast<int>(s.Bac_Points.size());
-  if (nbac < 2) {
-    why = "At least two background points are needed for a fit";
-    return false;
-  }
-  if (nbac > Max_Bac_Points) {
-    why = "Too many background points: " + std::to_string(nbac) + " (at most " + std::to_string(Max_Bac_Points) + ")";
-    return false;
-  }
-  if (!(s.Tof_fin > s.Tof_init)) {
-    why = "The fit range is empty: the upper limit must be above the lower one";
-    return false;
-  }
+  if (!detail::Check_Background_And_Range(nbac, s.Tof_init, s.Tof_fin, why)) return false;
   if (!(std::fabs(s.d2tof) > 0)) {
     why = "The d to T.O.F. coefficient is 0: the peak widths cannot be computed";
     return false;
   }
-  f.Bac_Pos.assign(static_cast<std::size_t>(nbac), 0);
-  for (int j = 0; j < nbac; ++j) f.Bac_Pos[j] = s.Bac_Points[j][0];
-  f.Bac_Pos.front() = s.Tof_init, f.Bac_Pos.back() = s.Tof_fin;
-  for (int j = 1; j < nbac; ++j)
-    if (!(f.Bac_Pos[j] > f.Bac_Pos[j - 1])) {
-      why = "The background points are not in increasing order inside the range (point " + std::to_string(j + 1) + ")";
-      return false;
-    }
-  f.Nbac = nbac;
-  f.Nact = static_cast<int>(std::count_if(s.Peaks.begin(), s.Peaks.end(), [](const TOF_Peak& p) { return p.Active > 0; }));
-  if (f.Nact == 0) {
-    why = "No active peak to fit";
+  if (!detail::Place_Background(s.Bac_Points, s.Tof_init, s.Tof_fin, f, why) ||
+      !detail::Check_Active_Peaks(static_cast<int>(std::count_if(s.Peaks.begin(), s.Peaks.end(),
+                                                                 [](const TOF_Peak& p) { return p.Active > 0; })),
+                                  f, why))
     return false;
-  }
-  if (f.Nact > Max_Fit_Peaks) {
-    why = "Too many peaks: " + std::to_string(f.Nact) + " (at most " + std::to_string(Max_Fit_Peaks) + ")";
-    return false;
-  }
   f.d2tof = s.d2tof;
   auto& v = f.Vector;
   v.Code_Numbers = false;
@@ -255,41 +224,15 @@ void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::stri
   o << "\n => Total number of refined parameters: " << write_I(f.Cond.Free_Count, 4) << "\n\n";
 }
 
-void TOF_Report_Final(const TOF_Fit& f, std::ostream& o) {
-  o << " => " << text::rtrim(f.Message) << "\n";
-  o << " => Final   Chi2:" << write_F(f.Chi2, 15, 5) << "\n";
-  TELK_Optimization_LSQ::Info_LSQ_Output(f.Chi2, 0.0f, f.Data.Nobs, f.Data.X, f.Data.Y_Obs, f.Data.Y_Calc, f.Weights, o,
-                                         f.Cond, f.Vector);
-}
+void TOF_Report_Final(const TOF_Fit& f, std::ostream& o) { detail::Report_Final(f, o); }
 
 std::vector<std::string> TOF_Final_Report(const TOF_Fit& f) {
-  const auto& v = f.Vector;
-  std::vector<std::string> L{"  ----------------------------------------", "  Final parameters and Standard Deviations",
-                             "  ----------------------------------------", "  ", "  Global Profile Parameters:"};
-  static const char* g[] = {"     Global-Alpha  : ", "     Global-Beta   : ", "        Sig-2      : ",
-                            "        Sig-1      : ", "        Sig-0      : ", "  Eta (PV-function): "};
-  for (int n = 0; n < 6; ++n) L.push_back(text::rtrim(g[n] + with_std(v.Values[n], v.Sigmas[n])));
-  L.insert(L.end(), {" ", "  Background Parameters:", "        TOF        Background"});
-  for (int j = 0; j < f.Nbac; ++j)
-    L.push_back(write_F(f.Bac_Pos[j], 14, 4) + "   " + with_std(v.Values[6 + j], v.Sigmas[6 + j]));
-  float m = 10000;
-  for (int k = 0; k < f.Nact; ++k) m = std::max(m, v.Values[first_peak(f) + 6 * k + 1]);
-  float scale = 1;
-  if (m > 10000) {
-    scale = 10000 / m;
-    L.insert(L.end(), {" ", "  Scale factor applied to all integrated intensities:" + write_F(scale, 12, 7), " "});
-  }
-  L.insert(L.end(), {" ", "  Reflection Parameters:",
-                     "         TOF-Bragg         Intensity       Shift-sigma       Shift-alpha        Shift-beta"
-                     "         Shift-eta"});
-  for (int k = 0; k < f.Nact; ++k) {
-    const int i = first_peak(f) + 6 * k;
-    std::string l = right(with_std(v.Values[i], v.Sigmas[i]), 18) +
-                    right(with_std(v.Values[i + 1] * scale, v.Sigmas[i + 1] * scale), 18);
-    for (int c = 2; c < 6; ++c) l += right(with_std(v.Values[i + c], v.Sigmas[i + c]), 18);
-    L.push_back(l);
-  }
-  return L;
+  static const char* const g[] = {"     Global-Alpha  : ", "     Global-Beta   : ", "        Sig-2      : ",
+                                  "        Sig-1      : ", "        Sig-0      : ", "  Eta (PV-function): "};
+  return detail::Final_Report(f, g, "        TOF        Background",
+                              "         TOF-Bragg         Intensity       Shift-sigma       Shift-alpha        Shift-beta"
+                              "         Shift-eta",
+                              6);
 }
 
 }  // namespace TELK_Peak_Fitting

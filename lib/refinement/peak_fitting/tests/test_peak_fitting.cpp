@@ -2,6 +2,7 @@
 // refusals and files, and the automatic search on synthetic peaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -291,8 +292,15 @@ namespace {
 
 // Analytic derivatives of both profiles against central differences, at
 // points across a peak (the widths' chain through the variance included).
+// The step of each parameter moves the profile by about 1 % (capped at
+// hmax of the parameter's scale); Richardson's combination of the steps h
+// and h/2 leaves an h^4 error, so single-precision rounding, 1e-7 |y| / h,
+// is what remains: rel = 3e-4 is broken by a derivative 0.1 % off.  A
+// position carries the rounding of its own large value into every
+// profile quantity: its derivative is held to 3e-3.
 template <class Fit, class Point>
-void check_derivatives(Fit& f, Point point, const std::vector<float>& xs, const std::vector<int>& params, float rel) {
+void check_derivatives(Fit& f, Point point, const std::vector<float>& xs, const std::vector<int>& params, float rel,
+                       float position_hmax) {
   auto& v = f.Vector;
   f.Bgr.assign(xs.size(), 0);
   for (std::size_t i = 0; i < xs.size(); ++i) {
@@ -300,19 +308,28 @@ void check_derivatives(Fit& f, Point point, const std::vector<float>& xs, const 
     const std::vector<float> an(v.Derivatives.begin(), v.Derivatives.begin() + v.Param_Count);
     const double y0 = point(f, 0, xs[i], v, false);
     for (int j : params) {
-      // Positions by a small step of their own: the profile is steep in them.
-      const bool pos = v.Param_Names[j].find("Pos_") != std::string::npos;
       const float keep = v.Values[j];
-      const float h = pos ? std::max(2e-6f * std::fabs(keep), 1e-4f) * 20 : std::max(1e-3f * std::fabs(keep), 1e-4f);
-      v.Values[j] = keep + h;
-      const double up = point(f, 0, xs[i], v, false);
-      v.Values[j] = keep - h;
-      const double dn = point(f, 0, xs[i], v, false);
+      const bool pos = v.Param_Names[j].find("Pos_") != std::string::npos;
+      const double hmax = pos ? position_hmax : std::max(0.05 * std::fabs(keep), 1e-3);
+      const double h0 = std::clamp(1e-2 * std::fabs(y0) / std::max(std::fabs(double(an[j])), 1e-30), 1e-6, hmax);
+      auto at = [&](double d) {
+        v.Values[j] = static_cast<float>(keep + d);
+        // The step actually taken, in single precision.
+        return std::pair{double(point(f, 0, xs[i], v, false)), double(v.Values[j]) - keep};
+      };
+      auto diff = [&](double h) {
+        const auto [up, hu] = at(h);
+        const auto [dn, hd] = at(-h);
+        return (up - dn) / (hu - hd);
+      };
+      const double d1 = diff(h0), d2 = diff(h0 / 2);
       v.Values[j] = keep;
-      const double num = (up - dn) / (2 * h);
-      // Single precision: differences of a few units in the last place.
-      const double noise = 4e-7 * std::fabs(y0) / h;
-      EXPECT_NEAR(an[j], num, rel * std::fabs(num) + noise + 1e-4) << "parameter " << v.Param_Names[j] << " at " << xs[i];
+      const double num = (4 * d2 - d1) / 3;
+      // Near a peak top the position derivative passes through 0: a floor of
+      // its scale there.
+      const double noise = 3e-7 * std::fabs(y0) / h0 + (pos ? 1e-5 * std::fabs(y0) / hmax : 0.0);
+      EXPECT_NEAR(an[j], num, (pos ? 3e-3 : rel) * std::fabs(num) + noise + 1e-6) << "parameter " << v.Param_Names[j] << " at "
+                                                                     << xs[i] << " step " << h0;
     }
   }
 }
@@ -332,7 +349,7 @@ TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
   for (int j = 0; j < tf.Vector.Param_Count; ++j) all.push_back(j);
   check_derivatives(tf, [](TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool d) {
     return TOF_Profile_Point(f, i, x, v, d);
-  }, {9950, 9990, 10003, 10020, 10080}, all, 0.02f);
+  }, {9950, 9990, 10003, 10020, 10080}, all, 3e-4f, 0.5f);
 
   CW_Fit_Setup c = truth();
   c.Glb_Par = {0.01f, -0.005f, 0.01f, 0.002f, 0.4f, 0.001f};
@@ -344,7 +361,109 @@ TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
   for (int j = 0; j < cf.Vector.Param_Count; ++j) cw.push_back(j);
   check_derivatives(cf, [](CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool d) {
     return CW_Profile_Point(f, i, x, v, d);
-  }, {32.95f, 33.0f, 33.06f, 33.1f}, cw, 0.02f);
+  }, {32.95f, 33.0f, 33.06f, 33.1f}, cw, 3e-4f, 2e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+// Twelve peaks on 3000 points (50 parameters): a fit large enough to be
+// solved on packed normal equations recovers its own model, and its
+// deviations are those of the full J^T J, inverted here in double.
+TEST(CWPeakFit, ManyPeaksOnManyPoints) {
+  CW_Fit_Setup t;
+  t.Ang_init = 30, t.Ang_fin = 66;
+  t.Bac_Points = {{30, 100}, {66, 60}};
+  t.Bac_Flags = {1, 1};
+  t.Lambda1 = 1.540560f, t.Lambda2 = 1.544390f, t.Ka_Ratio = 0.5f;
+  t.Glb_Par = {0, 0, 0.01f, 0, 0.4f, 0};
+  for (int k = 0; k < 12; ++k)
+    t.Peaks.push_back({32.0f + 2.8f * k, 500.0f + 150.0f * k, 0.02f * (k % 3), 0.05f * (k % 4), 1, {1, 1, 1, 1}});
+  CW_Fit m;
+  std::string why;
+  ASSERT_TRUE(CW_Layout(t, m, why)) << why;
+  std::vector<float> x, y, var;
+  for (int i = 0; i < 3000; ++i) x.push_back(30.006f + 0.012f * i);
+  m.Bgr.assign(x.size(), 0);
+  for (std::size_t i = 0; i < x.size(); ++i) y.push_back(CW_Profile_Point(m, static_cast<int>(i), x[i], m.Vector, false));
+  for (float v : y) var.push_back(std::max(v, 1.0f));
+  CW_Fit_Setup s = t;
+  for (int k = 0; k < 12; ++k) {
+    s.Peaks[k].Position += (k % 2 ? 0.01f : -0.008f);
+    s.Peaks[k].Intensity *= 0.85f;
+    s.Peaks[k].Shift_Fwhm += 0.01f;
+  }
+  s.Ncyc = 400;
+  CW_Fit f;
+  ASSERT_TRUE(CW_Peak_Fit(s, x, y, var, f, why, [](const CW_Fit&) { return true; })) << why;
+  EXPECT_TRUE(f.Cond.Reached) << f.Message;
+  CW_Fit_Setup r = s;
+  CW_Store_Back(f, r);
+  for (int k = 0; k < 12; ++k) {
+    EXPECT_NEAR(r.Peaks[k].Position, t.Peaks[k].Position, 1e-4) << k;
+    EXPECT_NEAR(r.Peaks[k].Intensity, t.Peaks[k].Intensity, 1e-3 * t.Peaks[k].Intensity) << k;
+    EXPECT_NEAR(r.Peaks[k].Shift_Fwhm, t.Peaks[k].Shift_Fwhm, 1e-4) << k;
+  }
+  // The full normal matrix at the solution.
+  std::vector<int> free;
+  for (int j = 0; j < f.Vector.Param_Count; ++j)
+    if (f.Vector.Codes[j] != 0) free.push_back(j);
+  const int n = static_cast<int>(free.size());
+  ASSERT_EQ(n, 50);
+  std::vector<double> a(static_cast<std::size_t>(n) * n, 0.0);
+  LSQ_State_Vector_Type v = f.Vector;
+  for (int i = 0; i < f.Data.Nobs; ++i) {
+    CW_Profile_Point(f, i, f.Data.X[i], v, true);
+    for (int p = 0; p < n; ++p)
+      for (int q = 0; q < n; ++q)
+        a[p * n + q] += double(v.Derivatives[free[p]]) * v.Derivatives[free[q]] / (double(f.Data.Sigma[i]) * f.Data.Sigma[i]);
+  }
+  // Gauss-Jordan inverse of the symmetric positive matrix.
+  std::vector<double> inv(static_cast<std::size_t>(n) * n, 0.0);
+  for (int p = 0; p < n; ++p) inv[p * n + p] = 1;
+  for (int c = 0; c < n; ++c) {
+    const double piv = a[c * n + c];
+    ASSERT_GT(piv, 0);
+    for (int q = 0; q < n; ++q) a[c * n + q] /= piv, inv[c * n + q] /= piv;
+    for (int p = 0; p < n; ++p) {
+      if (p == c) continue;
+      const double e = a[p * n + c];
+      for (int q = 0; q < n; ++q) a[p * n + q] -= e * a[c * n + q], inv[p * n + q] -= e * inv[c * n + q];
+    }
+  }
+  for (int k = 0; k < n; ++k)
+    EXPECT_NEAR(f.Vector.Sigmas[free[k]], std::sqrt(inv[k * n + k]), 2e-3 * std::sqrt(inv[k * n + k]))
+        << f.Vector.Param_Names[free[k]];
+}
+
+}  // namespace
+
+namespace {
+
+// A start with a width below zero: the fit either reaches positive widths
+// or says it has not converged, naming the peak.
+TEST(CWPeakFit, NegativeStartWidthIsNeverConverged) {
+  const CW_Fit_Setup t = truth();
+  std::vector<float> x, y, var;
+  make_pattern(t, x, y, var);
+  CW_Fit_Setup s = t;
+  s.Glb_Par = {0, 0, 0, 0, 0.4f, 0};
+  s.Peaks[1].Shift_Fwhm = -0.05f;
+  s.Ncyc = 200;
+  CW_Fit f;
+  std::string why;
+  ASSERT_TRUE(CW_Peak_Fit(s, x, y, var, f, why, {})) << why;
+  CW_Fit_Setup r = s;
+  CW_Store_Back(f, r);
+  if (f.Cond.Reached) {
+    for (const auto& p : r.Peaks) EXPECT_GT(p.Shift_Fwhm, 0) << f.Message;
+  } else {
+    EXPECT_NE(f.Message.find("Convergence NOT reached"), std::string::npos) << f.Message;
+  }
+  if (r.Peaks[1].Shift_Fwhm <= 0) {
+    EXPECT_NE(f.Message.find("width of peak #2 is not positive"), std::string::npos) << f.Message;
+  }
 }
 
 }  // namespace
