@@ -144,7 +144,7 @@ if ref.check(os.path.exists(irf), "no resolution file"):
 # ---- Three narrow Gaussian starts (eta fixed at 0) on a stretch of weak
 # features: a width that would go through zero is held positive, and
 # no fit is called converged with a width that is not.
-gauss = pik.splitlines()[:2] + ["   43.3000   45.3000     2     3    60     0     0     0     0    70     0     0"]
+gauss = pik.splitlines()[:2] + ["   43.3000   45.3000     2     3    30     0     0     0     0    70     0     0"]
 gauss += pik.splitlines()[3:16] + ["       43.3000      %9.4f     1" % d[(d[:, 0] > 43.3)][0, 1],
                                    "       45.3000      %9.4f     1" % d[(d[:, 0] < 45.3)][-1, 1]]
 gauss += pik.splitlines()[18:20] + [f"     {c:.6f}          5.000      0.003000      0.000000  1  1  1  0"
