@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Runs bench_normal_matrix and scipy's ssyrk (OpenBLAS, called through
 scipy.linalg.blas) on the same sizes, 1 and 8 threads, and prints the times
-side by side: the accumulator with the installed OpenBLAS's product (the
-default where there is one), with our wide kernel (where the CPU has it),
-with our baseline kernel, ssyrk, and the ratio ssyrk time over the default
-(above 1: ours is faster).
+side by side: the accumulator with the installed OpenBLAS's products (its
+library kernel, where there is one; selected by the caller), with our wide
+kernel (the default where the CPU has it), with our baseline kernel, ssyrk,
+and the ratio ssyrk time over the faster of ours (above 1: ours is faster).
 
 Before timing, check_normal_matrix accumulates the same random rows with each
 kernel and thread count, and its matrix is compared with ssyrk's and with a
@@ -131,8 +131,7 @@ def main():
             t_lib = mine.get((n, p, threads, 2), nan)
             t_wide = mine.get((n, p, threads, 1), nan)
             t_base = mine[(n, p, threads, 0)]
-            # ours: the kernel the accumulator uses by default here
-            t_ours = t_lib if t_lib == t_lib else t_wide if t_wide == t_wide else t_base
+            t_ours = min(t for t in (t_lib, t_wide, t_base) if t == t)
             t_blas = blas_t[(n, p, threads)]
             print(f"{n:6d} {p:4d} {threads:3d} {1e3 * t_lib:9.2f} {1e3 * t_wide:9.2f} {1e3 * t_base:9.2f} "
                   f"{1e3 * t_blas:9.2f} {t_blas / t_ours:10.2f}")

@@ -478,10 +478,10 @@ Normal_Accumulator::Normal_Accumulator(int n, int panel_rows, int threads)
     : n_(n < 0 ? 0 : n), panel_(panel_rows < 1 ? 1 : panel_rows), threads_(threads < 1 ? 1 : threads) {
   stride_ = padded(n_);
   wide_ = Wide_Kernel_Available();
-  // The library by default only where it was measured faster than the wide
-  // kernel: a small matrix, one rank-k update per panel.  On larger ones its
-  // calls spend as much packing their operands as the wide kernel loses.
-  library_ = Library_Kernel_Available() && n_ <= 64;
+  // The library only when asked for: its sums from the rows times sqrt(w)
+  // round otherwise than the kernels here, which moves refinements that the
+  // suite's references pin down.
+  library_ = false;
   wr_.assign(static_cast<std::size_t>(panel_), 0.0f);
   rows_.assign(block_floats(panel_) * static_cast<std::size_t>(stride_ / blk), 0.0f);
   if (library_) make_library_panel();

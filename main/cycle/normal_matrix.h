@@ -66,8 +66,8 @@ class Normal_Accumulator {
   // True where an OpenBLAS is installed: its rank-k update and matrix
   // product then sum each row block of tiles of a single-precision panel,
   // from the rows times sqrt(w) (its own order of the sums, the same bits
-  // for any thread count).  The default where available for up to 64
-  // parameters; else the wide kernel, else the baseline one.  A negative weight, which has no square
+  // for any thread count); only when selected.  The default is the wide
+  // kernel where available, else the baseline one.  A negative weight, which has no square
   // root, returns the accumulator to its own kernels from that point on.
   // The library's panels hold at least 4096 points.
   static bool Library_Kernel_Available();

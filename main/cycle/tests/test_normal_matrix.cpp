@@ -246,8 +246,8 @@ TEST(NormalMatrix, PrecisionChangesBetweenCycles) {
   }
 }
 
-// The installed OpenBLAS's products (where there is one; the default up to
-// 64 parameters): direct sums across the library's tiles and panels, the
+// The installed OpenBLAS's products (where there is one, when selected):
+// direct sums across the library's tiles and panels, the
 // lower triangle left alone, the same bits for any thread count, a change of
 // kernel between points that applies the rows buffered first, and a
 // negative weight (no square root) handed to the own kernels.
@@ -262,7 +262,7 @@ TEST(NormalMatrix, LibraryKernelMatchesDirectSums) {
     for (int threads : {1, 3, 8}) {
       std::vector<float> a(static_cast<std::size_t>(ld) * n, 0.0f), b(n, 0.0f);
       Normal_Matrix::Normal_Accumulator acc(n, panel, threads);
-      EXPECT_EQ(acc.Library_Kernel(), n <= 64);
+      EXPECT_FALSE(acc.Library_Kernel());  // only when selected
       acc.Use_Library_Kernel(true);
       ASSERT_TRUE(acc.Library_Kernel());
       acc.Bind(a.data(), ld, b.data());
