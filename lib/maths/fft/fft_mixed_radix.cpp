@@ -168,10 +168,21 @@ bool line_out_of_place(const Complex_SP* src, Complex_SP* dst, std::int64_t n, b
   }
   const auto* in = reinterpret_cast<const float*>(src);
   auto* out = reinterpret_cast<float*>(dst);
-  // The work array 2 KB off the input modulo 4 KB (see kAliasPad).
-  const auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+  // The first pass reads the input and writes the work array, the last
+  // reads the work array and writes the result: the work array starts as
+  // far from both as it can modulo 4 KB (see kAliasPad).
+  const auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 4096; };
+  const auto apart = [](std::uintptr_t x, std::uintptr_t y) {
+    const std::uintptr_t d = (x + 4096 - y) % 4096;
+    return d < 4096 - d ? d : 4096 - d;
+  };
+  std::uintptr_t best = 0, room = 0;
+  for (std::uintptr_t w = 0; w < 4096; w += 64) {
+    const std::uintptr_t r = std::min(apart(w, at(in)), apart(w, at(out)));
+    if (r > room) room = r, best = w;
+  }
   float* base = cache.work.data();
-  float* work = base + ((at(in) + 2048 - at(base)) % 4096) / sizeof(float);
+  float* work = base + ((best + 4096 - at(base)) % 4096) / sizeof(float);
   detail::Run_Line_Plan(*plan, in, out, work, cache.scratch.data(), scale, inverse);
   if (n > kPlanLength) {
     cache.work = {};
