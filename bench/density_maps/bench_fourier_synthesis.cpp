@@ -1,6 +1,7 @@
-// Fourier_Synthesis of quendal on given grids: best wall time of several runs.
+// Fourier_Synthesis of quendal on given grids: wall times of five runs.
 //   bench_fourier_synthesis FILE.inp NX NY NZ [NX NY NZ ...]
-// The control file names the reflection file; prints "nx ny nz ms" per grid
+// The control file names the reflection file; prints "nx ny nz min median"
+// (milliseconds) per grid
 // and writes the map of the first grid to FILE_bench.raw for the check.
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "viewers/density-engine/quendal.h"
 
@@ -30,7 +32,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (int g = 2; g + 2 < argc; g += 3) {
-    double best = 1e30;
+    std::vector<double> runs;
     for (int rep = 0; rep < 5; ++rep) {
       E.NX = std::atoi(argv[g]);
       E.NY = std::atoi(argv[g + 1]);
@@ -38,9 +40,10 @@ int main(int argc, char** argv) {
       const auto t0 = std::chrono::steady_clock::now();
       Quendal::Fourier_Synthesis(E);
       const auto t1 = std::chrono::steady_clock::now();
-      best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+      runs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    std::cout << E.NX << ' ' << E.NY << ' ' << E.NZ << ' ' << best << '\n';
+    std::sort(runs.begin(), runs.end());
+    std::cout << E.NX << ' ' << E.NY << ' ' << E.NZ << ' ' << runs.front() << ' ' << runs[runs.size() / 2] << '\n';
     if (g == 2) {
       std::ofstream raw(std::string(argv[1]) + "_bench.raw", std::ios::binary);
       raw.write(reinterpret_cast<const char*>(E.Rho.v.data()), static_cast<std::streamsize>(E.Rho.v.size() * 4));

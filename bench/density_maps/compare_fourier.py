@@ -3,8 +3,10 @@
 phases (cctbx, published model, d >= 0.8 A) on 32 x 64 x 256 and
 64 x 128 x 512, gemmi's get_f_phi_on_grid + transform_f_phi_grid_to_map on the
 same grids, both on one thread.  Before timing, the map of the first grid
-must be gemmi's within 1e-5 of the largest |rho|.  Best of five runs,
-milliseconds; ratio gemmi/quendal.  Goal: at least 1.5x gemmi on both.
+must be gemmi's within 1e-5 of the largest |rho|.  Five runs a side, min
+and median in milliseconds, with the load average; ratio gemmi/quendal from
+the minima.  gemmi is called through its Python binding (its FFT is
+pocketfft, one thread).  Goal: at least 1.5x gemmi on both.
 
     /usr/bin/python3 bench/density_maps/compare_fourier.py build/bench/density_maps/bench_fourier_synthesis [--check]
 
@@ -44,16 +46,19 @@ def main():
                 % (" ".join(f"{v:.5f}" for v in xs.unit_cell().parameters()), fou))
     grids = GRIDS[:1] if check else GRIDS
     out = subprocess.run([exe, inp, *[str(n) for g in grids for n in g]], capture_output=True, text=True, check=True)
-    mine = {tuple(map(int, l.split()[:3])): float(l.split()[3]) for l in out.stdout.split("\n") if l.strip()}
+    mine = {tuple(map(int, l.split()[:3])): (float(l.split()[3]), float(l.split()[4]))
+            for l in out.stdout.split("\n") if l.strip()}
     asu = gemmi.ComplexAsuData(gemmi.UnitCell(*xs.unit_cell().parameters()), gemmi.SpaceGroup("P 21 21 21"),
                                hkl, coef)
     failed = False
     for g in grids:
-        best = float("inf")
+        runs = []
         for _ in range(5):
             t = time.perf_counter()
             m = gemmi.transform_f_phi_grid_to_map(asu.get_f_phi_on_grid(list(g), half_l=True))
-            best = min(best, time.perf_counter() - t)
+            runs.append(time.perf_counter() - t)
+        runs.sort()
+        best, median = runs[0], runs[len(runs) // 2]
         if g == grids[0]:
             ref = np.array(m, copy=False)
             got = np.fromfile(inp + "_bench.raw", dtype="<f4").reshape(g[::-1]).transpose(2, 1, 0)
@@ -62,8 +67,9 @@ def main():
             failed = failed or err > 1e-5
             if failed:
                 sys.exit("fourier synthesis: the maps differ by more than 1e-5; no timing")
-        print(f"{g[0]}x{g[1]}x{g[2]}: quendal {mine[g]:8.2f} ms   gemmi {1e3 * best:8.2f} ms   "
-              f"gemmi/quendal {1e3 * best / mine[g]:5.2f}   ({len(hkl)} reflections, one thread each)")
+        print(f"{g[0]}x{g[1]}x{g[2]}: quendal {mine[g][0]:8.2f} ms (median {mine[g][1]:8.2f})   gemmi "
+              f"{1e3 * best:8.2f} ms (median {1e3 * median:8.2f})   gemmi/quendal {1e3 * best / mine[g][0]:5.2f}   "
+              f"({len(hkl)} reflections, one thread each; load average {os.getloadavg()[0]:.1f})")
     sys.exit(1 if failed else 0)
 
 

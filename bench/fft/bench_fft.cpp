@@ -59,10 +59,12 @@ void BM_FFT_1D_1000(benchmark::State& state) {
 }
 BENCHMARK(BM_FFT_1D_1000)->Unit(benchmark::kMicrosecond);
 
-// Lengths of the pair-distribution filter (2n - 1: 1999 and 4001 prime,
-// 3999 = 3 31 43, 2999 = 2999 prime, 1215 = 3^5 5) and powers of two.
+// Every power of two from 2^8 to 2^16, mixed radices (1000 = 2^3 5^3, 6000 =
+// 2^4 3 5^3, 1215 = 3^5 5) and the lengths of the pair-distribution filter
+// (2n - 1: 1999, 2999 and 4001 prime, 3999 = 3 31 43).
 void lengths(benchmark::internal::Benchmark* b) {
-  for (int n : {1024, 4096, 1215, 1999, 2999, 3999, 4001, 65536}) b->Arg(n);
+  for (int n = 256; n <= 65536; n *= 2) b->Arg(n);
+  for (int n : {1000, 6000, 1215, 1999, 2999, 3999, 4001}) b->Arg(n);
 }
 
 void BM_FFT_1D_Length(benchmark::State& state) {

@@ -82,7 +82,7 @@ int main() {
   TELK_FFT::FFT_Mixed_Radix(m, 1000, 1000, 1000, false);  // exp(-), unscaled
   report("FFT_Mixed_Radix_1000", m, x, 1, 1000, 1.0);
   report("FFT_1D_1000", TELK_FFT::FFT_1D(x), x, 1, 1000, 1.0 / std::sqrt(1000.0));  // 1/sqrt(N)
-  for (int n : {4096, 65536}) {
+  for (int n : {256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65536, 1000, 6000, 1215, 1999, 2999, 3999, 4001}) {
     const auto y = data(n);
     const std::string name = "FFT_1D_Length_" + std::to_string(n);
     report(name.c_str(), TELK_FFT::FFT_1D(y), y, 1, n, 1.0 / std::sqrt(static_cast<double>(n)));

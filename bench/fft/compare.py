@@ -1,14 +1,17 @@
 #!/usr/bin/python3
-"""FFT_3D (64^3, 128^3), FFT_Mixed_Radix and FFT_1D (lengths 1000, 4096 and
-65536) beside FFTW's single-precision plans of the same transforms, estimate
-mode and measure mode (bench_fft), both on one thread.
+"""FFT_3D (64^3, 128^3), FFT_Mixed_Radix (1000) and FFT_1D on every power of
+two from 2^8 to 2^16 and on mixed radices and primes (1000, 6000, 1215,
+1999, 2999, 3999, 4001), beside FFTW's single-precision plans of the same
+transforms (FFTW 3 through its C interface, linked into bench_fft),
+estimate mode and measure mode, both on one thread.
 
 First check_fft compares every output with FFTW in double precision (the
 suite's scaling applied): the run stops when one side is off by more than
 1e-6 of the largest |X|.  Times: the best repetition (5 per round) in each of
-3 rounds that run the two sides in turn, the best round; every call
-transforms the same input, copied in first on both sides.  Ratios: FFTW time
-over ours (above 1: ours is faster).
+3 rounds that run the two sides in turn; min and median over the rounds.
+Every call transforms the same input: FFTW's in-place plan has it copied in
+first, FFT_1D returns the transform as a new vector.  Ratios: FFTW measure
+time over ours, from the minima (above 1: ours is faster).
 
 Usage: /usr/bin/python3 bench/fft/compare.py BUILD_DIR [--check]"""
 import json
@@ -19,9 +22,10 @@ import sys
 TOLERANCE = 1e-6
 ROUNDS = 3
 REPEAT = 5
+LENGTHS = [2 ** k for k in range(8, 17)] + [1000, 6000, 1215, 1999, 2999, 3999, 4001]
 PAIRS = [("FFT_3D/64", "FFTW_3D_{}/64"), ("FFT_3D/128", "FFTW_3D_{}/128"),
-         ("FFT_Mixed_Radix_1000", "FFTW_1D_1000_{}"), ("FFT_1D_1000", "FFTW_1D_1000_{}"),
-         ("FFT_1D_Length/4096", "FFTW_1D_Length_{}/4096"), ("FFT_1D_Length/65536", "FFTW_1D_Length_{}/65536")]
+         ("FFT_Mixed_Radix_1000", "FFTW_1D_1000_{}"), ("FFT_1D_1000", "FFTW_1D_1000_{}")] + \
+        [(f"FFT_1D_Length/{n}", f"FFTW_1D_Length_{{}}/{n}") for n in LENGTHS]
 
 
 def check(build):
@@ -61,22 +65,26 @@ def main():
     check(build)
     if "--check" in sys.argv:
         return
-    best = {}
+    runs = {}
     load0 = os.getloadavg()
     for _ in range(ROUNDS):
-        for pattern in ("BM_FFT_3D|BM_FFT_Mixed_Radix_1000|BM_FFT_1D_1000|BM_FFT_1D_Length/(4096|65536)$",
-                        "BM_FFTW_3D|BM_FFTW_1D_1000|BM_FFTW_1D_Length_.*/(4096|65536)$"):
+        for pattern in ("BM_FFT_3D|BM_FFT_Mixed_Radix_1000|BM_FFT_1D_1000|BM_FFT_1D_Length/",
+                        "BM_FFTW_3D|BM_FFTW_1D_1000|BM_FFTW_1D_Length_"):
             for k, t in run(build, pattern).items():
-                best[k] = min(best.get(k, float("inf")), t)
+                runs.setdefault(k, []).append(t)
     load1 = os.getloadavg()
+
+    def mm(k):
+        v = sorted(runs[k])
+        return v[0], v[len(v) // 2]
     print(f"\nload average {load0[0]:.1f} before, {load1[0]:.1f} after ({os.cpu_count()} cores);"
           f" best repetition of {REPEAT} in each of {ROUNDS} alternating rounds, one thread")
-    print(f"{'transform':22s} {'ours':>10s} {'estimate':>10s} {'measure':>10s} {'est/ours':>9s} {'meas/ours':>9s}"
-          "  (ms; FFTW estimate and measure over ours)")
+    print(f"{'transform':22s} {'ours min':>9s} {'median':>9s} {'estimate':>9s} {'measure':>9s} {'median':>9s}"
+          f" {'est/ours':>8s} {'meas/ours':>9s}  (us; FFTW over ours, minima)")
     for ours, theirs in PAIRS:
-        t, e, m = best[ours], best[theirs.format("Estimate")], best[theirs.format("Measure")]
-        print(f"{ours:22s} {1e3 * t:10.4f} {1e3 * e:10.4f} {1e3 * m:10.4f} {e / t:9.2f} {m / t:9.2f}")
-
+        t, e, m = mm(ours), mm(theirs.format("Estimate")), mm(theirs.format("Measure"))
+        print(f"{ours:22s} {1e6 * t[0]:9.2f} {1e6 * t[1]:9.2f} {1e6 * e[0]:9.2f} {1e6 * m[0]:9.2f} {1e6 * m[1]:9.2f}"
+              f" {e[0] / t[0]:8.2f} {m[0] / t[0]:9.2f}")
 
 if __name__ == "__main__":
     main()

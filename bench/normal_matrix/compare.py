@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""Runs bench_normal_matrix and scipy's ssyrk (OpenBLAS) on the same sizes,
-1 and 8 threads, and prints the times side by side: our wide kernel (where
-the CPU has it), our baseline kernel, ssyrk, and the ratio ssyrk time over
-the faster of ours (above 1: ours is faster).
+"""Runs bench_normal_matrix and scipy's ssyrk (OpenBLAS, called through
+scipy.linalg.blas) on the same sizes, 1 and 8 threads, and prints the times
+side by side: the accumulator with the installed OpenBLAS's products (its
+library kernel, where there is one; selected by the caller), with our wide
+kernel (the default where the CPU has it), with our baseline kernel, ssyrk,
+and the ratio ssyrk time over the faster of ours (above 1: ours is faster).
 
 Before timing, check_normal_matrix accumulates the same random rows with each
 kernel and thread count, and its matrix is compared with ssyrk's and with a
@@ -49,10 +51,11 @@ def check(build):
             c = blas.ssyrk(1.0, np.asfortranarray(d), trans=1)
             dev_blas = np.abs(np.where(upper, c - exact, 0.0)).max() / scale
             for threads in THREADS:
-                for wide in (1, 0):
-                    r = subprocess.run([exe, rows, str(n), str(p), str(threads), str(wide), out])
+                for kernel in (2, 1, 0):
+                    r = subprocess.run([exe, rows, str(n), str(p), str(threads), str(kernel), out],
+                                       stderr=subprocess.DEVNULL)
                     if r.returncode == 3:
-                        continue  # no wide kernel here
+                        continue  # no such kernel here
                     if r.returncode != 0:
                         sys.exit(f"normal_matrix: check_normal_matrix failed ({r.returncode})")
                     v = np.fromfile(out, dtype=np.float32)
@@ -62,7 +65,7 @@ def check(build):
                     dev_b = np.abs(b - 0.5 * d.astype(np.float64).sum(0)).max() / max(1.0, np.abs(b).max())
                     bad = not (dev <= TOLERANCE and dev_c <= TOLERANCE and dev_b <= TOLERANCE)
                     ok &= not bad
-                    print(f"check N={n} P={p} threads={threads} {'wide' if wide else 'base'}: |ours-exact| {dev:.1e}"
+                    print(f"check N={n} P={p} threads={threads} {('base', 'wide', 'blas')[kernel]}: |ours-exact| {dev:.1e}"
                           f"  |ours-ssyrk| {dev_c:.1e}  |ssyrk-exact| {dev_blas:.1e}  rhs {dev_b:.1e}"
                           + ("  DIFFER" if bad else ""))
             ok &= dev_blas <= TOLERANCE
@@ -120,15 +123,18 @@ def main():
     print("BLAS:", "; ".join(blas_libs), "(ssyrk runs limited to 1 or 8 threads)")
     print(f"load average {load0[0]:.1f} before, {load1[0]:.1f} after ({os.cpu_count()} cores);"
           f" best of {REPEAT} single calls in each of {ROUNDS} alternating rounds")
-    print(f"{'N':>6} {'P':>4} {'thr':>3} {'wide ms':>9} {'base ms':>9} {'ssyrk ms':>9} {'ssyrk/ours':>10}")
+    print(f"{'N':>6} {'P':>4} {'thr':>3} {'blas ms':>9} {'wide ms':>9} {'base ms':>9} {'ssyrk ms':>9} "
+          f"{'ssyrk/ours':>10}")
+    nan = float("nan")
     for n, p in SIZES:
         for threads in THREADS:
-            t_wide = mine.get((n, p, threads, 1), float("nan"))
+            t_lib = mine.get((n, p, threads, 2), nan)
+            t_wide = mine.get((n, p, threads, 1), nan)
             t_base = mine[(n, p, threads, 0)]
-            t_ours = t_base if t_wide != t_wide else min(t_wide, t_base)
+            t_ours = min(t for t in (t_lib, t_wide, t_base) if t == t)
             t_blas = blas_t[(n, p, threads)]
-            print(f"{n:6d} {p:4d} {threads:3d} {1e3 * t_wide:9.2f} {1e3 * t_base:9.2f} {1e3 * t_blas:9.2f} "
-                  f"{t_blas / t_ours:10.2f}")
+            print(f"{n:6d} {p:4d} {threads:3d} {1e3 * t_lib:9.2f} {1e3 * t_wide:9.2f} {1e3 * t_base:9.2f} "
+                  f"{1e3 * t_blas:9.2f} {t_blas / t_ours:10.2f}")
 
 
 if __name__ == "__main__":

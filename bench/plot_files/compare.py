@@ -3,8 +3,10 @@
 matplotlib doing the same job, in one run:
   a .prf of 100,000 points and 5 phases: Read_Prf_File vs numpy.loadtxt and
       pandas.read_csv of its point and reflection lines;
-  an XY file of 10^6 points: the program's reader vs numpy.loadtxt,
-      pandas.read_csv and xylib's xyconv (a process that also writes);
+  an XY file of 10^6 points: the program's reader vs numpy.loadtxt and
+      pandas.read_csv (xylib's xyconv is a whole process that also writes:
+      it is set against a program converting one file per process, like for
+      like, in bench/plot_classic_files/compare_convert.py);
   the redraw of the 10^6 points after a zoom, offscreen, vs matplotlib's
       Agg canvas drawing the same line with the same limits.
 CPU time of single calls, the best of several.  Ratios: their time over ours.
@@ -99,7 +101,6 @@ prf_np = best(lambda: (np.loadtxt(prf, skiprows=4, max_rows=100000, delimiter="\
 prf_pd = best(lambda: pd.read_csv(prf, skiprows=4, sep="\t", header=None, usecols=[0, 1, 2, 4, 5], engine="c"))
 xy_np = best(lambda: np.loadtxt(xy), 3)
 xy_pd = best(lambda: pd.read_csv(xy, sep=" ", header=None, engine="c"), 3)
-xy_xyconv = best(lambda: subprocess.run(["xyconv", xy, os.path.join(work, "out.txt")], check=True), 3, time.perf_counter) if shutil.which("xyconv") else math.nan
 
 import matplotlib
 matplotlib.use("Agg")
@@ -117,7 +118,6 @@ for job, o, t, who in [("prf 1e5 points, 5 phases", ours["BM_Read_Prf"], prf_np,
                        ("prf 1e5 points, 5 phases", ours["BM_Read_Prf"], prf_pd, "pandas.read_csv"),
                        ("xy 1e6 points", ours["BM_Read_XY"], xy_np, "numpy.loadtxt"),
                        ("xy 1e6 points", ours["BM_Read_XY"], xy_pd, "pandas.read_csv"),
-                       ("xy 1e6 points", ours["BM_Read_XY"], xy_xyconv, "xyconv (wall, writes too)"),
                        ("redraw after zoom, 1e6 points", ours["BM_Redraw_Zoom"], mpl, "matplotlib Agg")]:
     print(f"{job:38s} {o * 1e3:9.2f} {t * 1e3:10.2f} {t / o:7.1f}  vs {who}")
 print(f"redraw frame time: {ours['BM_Redraw_Zoom'] * 1e3:.2f} ms")

@@ -6,7 +6,8 @@
 // 2. with "supercell": the structure factors of the 5 x 5 x 5 supercell,
 //    distortion 0.1 A (625 atoms of SrTiO3, 29,542 reflections); the atoms
 //    and reflections go to OUTDIR for compare.py (cctbx on the same job).
-// Prints "name seconds" lines.
+// Prints "name seconds" lines: the shortest of the repeated runs.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -19,11 +20,17 @@
 
 namespace {
 
+// The shortest of `repeat` timed runs after a warm one, as the references
+// are timed.
 double seconds_of(const std::function<void()>& f, int repeat) {
   f();  // warm
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < repeat; ++i) f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / repeat;
+  double best = 1e300;
+  for (int i = 0; i < repeat; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
 }
 
 }  // namespace

@@ -8,9 +8,12 @@ both sides, everything on one thread, neutrons everywhere:
   1.56, 1-140 degrees in steps of 0.05, 2,781 points) of SrTiO3, paracetamol
   and caffeine against pyobjcryst reading the same CIF and computing its
   pattern with the same radiation, range, step and pseudo-Voigt widths: the
-  two normalised patterns must agree (correlation above 0.99, the profile
-  shapes of the two programs differ in their tails) before they are timed.
-Ratios: the reference's time over ours (above 1: ours is faster).
+  two patterns, pyobjcryst's scaled to ours by least squares, must agree
+  point by point within 6 % of the largest intensity (the profile shapes of
+  the two programs differ in their tails, by up to 5.5 % of the peak on
+  caffeine) before they are timed; the correlation is shown too.
+Times: the shortest of 20 runs on each side.  Ratios: the reference's time
+over ours (above 1: ours is faster).
 Usage: /usr/bin/python3 compare.py path/to/bench_powder_calculator [--check]"""
 import math
 import os
@@ -26,7 +29,7 @@ CIFS = {"SrTiO3": "/usr/lib/python3/dist-packages/pyobjcryst/tests/testdata/SrTi
         "paracetamol": os.path.join(os.path.dirname(__file__), "../../tools/harvend/tests/data/paracetamol.cif"),
         "caffeine": os.path.join(os.path.dirname(__file__), "../../tools/harvend/tests/data/caffeine.cif")}
 SF_TOLERANCE = 1e-4
-PATTERN_CORRELATION = 0.99
+POINT_TOLERANCE = 0.06
 REPEAT = 20
 check_only = "--check" in sys.argv
 binary = sys.argv[1]
@@ -97,9 +100,12 @@ def pattern_rows():
         theirs, _ = pyobjcryst_pattern(cif, xy[:, 0])
         a, b = mine - mine.mean(), theirs - theirs.mean()
         corr = float(a @ b / math.sqrt((a @ a) * (b @ b)))
-        print(f"{name}: CIF -> pattern, {len(mine)} points; correlation with pyobjcryst's pattern {corr:.4f} "
-              f"(at least {PATTERN_CORRELATION})")
-        if not corr >= PATTERN_CORRELATION:
+        scale = float(mine @ theirs / (theirs @ theirs))
+        dev = np.abs(mine - scale * theirs)
+        worst, rms = dev.max() / mine.max(), math.sqrt((dev ** 2).mean()) / mine.max()
+        print(f"{name}: CIF -> pattern, {len(mine)} points; pyobjcryst's pattern scaled to ours: largest difference "
+              f"{worst:.4f} of the largest intensity (at most {POINT_TOLERANCE}), rms {rms:.4f}, correlation {corr:.4f}")
+        if not worst <= POINT_TOLERANCE:
             sys.exit(f"powder_calculator: the {name} patterns differ; no timing")
         if check_only:
             continue

@@ -1,13 +1,19 @@
 // Time per space group of Set_SpaceGroup: the 612 settings of the settings
 // table by their tabulated symbols (default mode), and the 530 settings of
 // the reference list by their Hall symbols, and two large groups alone.
-// compare.py runs this together with cctbx, spglib and gemmi.
+// compare.py runs this together with cctbx, spglib and gemmi.  With gemmi's
+// headers, gemmi's own C++ symops_from_hall on the same 530 Hall symbols is
+// timed here too, as the anchor of Get_SO_from_Hall (no Python between).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#ifdef TELK_BENCH_GEMMI
+#include <gemmi/symmetry.hpp>
+#endif
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
@@ -90,6 +96,24 @@ void BM_Get_SO_from_Hall530(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+#ifdef TELK_BENCH_GEMMI
+// gemmi: the Hall symbol's generators closed into the group (its sym_ops
+// and cen_ops), as Get_SO_from_Hall closes them.
+void BM_Gemmi_Symops_From_Hall530(benchmark::State& state) {
+  static const std::vector<std::string> s = hall_symbols();
+  for (auto _ : state) {
+    for (const std::string& h : s) {
+      gemmi::GroupOps ops = gemmi::symops_from_hall(h.c_str());
+      benchmark::DoNotOptimize(ops.sym_ops.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.size()));
+  state.counters["per_group"] = benchmark::Counter(static_cast<double>(state.iterations() * s.size()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Gemmi_Symops_From_Hall530)->Unit(benchmark::kMillisecond);
+#endif
+
 }  // namespace
 
 BENCHMARK(BM_Set_SpaceGroup_Symbol612)->Unit(benchmark::kMillisecond);
@@ -120,6 +144,23 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+#ifdef TELK_BENCH_GEMMI
+  // "--gemmi-ops": the same lines from gemmi's C++ symops_from_hall, every
+  // operator of the group (centrings applied), ncent 1 and nlat 1.
+  if (argc > 1 && std::string(argv[1]) == "--gemmi-ops") {
+    for (const std::string& h : hall_symbols()) {
+      const gemmi::GroupOps ops = gemmi::symops_from_hall(h.c_str());
+      std::printf("%s|1|1|0 0 0|", h.c_str());
+      for (const gemmi::Op& op : ops.all_ops_sorted()) {
+        for (const auto& row : op.rot)
+          for (int e : row) std::printf("%d ", e / gemmi::Op::DEN);
+        for (int e : op.tran) std::printf("%.6f ", static_cast<double>(e) / gemmi::Op::DEN);
+      }
+      std::printf("\n");
+    }
+    return 0;
+  }
+#endif
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

@@ -1,23 +1,29 @@
 #!/usr/bin/python3
-"""Space-group construction times: Telkora, cctbx and spglib in one run.
+"""Space-group construction times: Telkora, gemmi, cctbx and spglib in one run.
 
     /usr/bin/python3 bench/spacegroups/compare.py build/bench/spacegroups/bench_spacegroups [--check]
 
 Telkora: Set_SpaceGroup on the 612 tabulated symbols (default mode) and on
-the 530 Hall symbols of cctbx's table (mode HAL), from the Google Benchmark
-binary.  cctbx: sgtbx.space_group_info(symbol) on the same 612 symbols (those
-it reads), sgtbx.space_group(hall) and space_group_info("Hall: " + hall) on
-the 530 Hall symbols.  spglib:
-get_symmetry_from_database for its 530 Hall numbers.  gemmi: symops_from_hall
-with all operators listed.  Two large groups alone in all three.  Times per
-group, the best over three rounds that run the sides in turn, with the
-machine's load; every side on one thread.  Ratios are reference time over
-Telkora's (above 1: Telkora is faster).
+the 530 Hall symbols of cctbx's table (mode HAL), and Get_SO_from_Hall on the
+530 Hall symbols, from the Google Benchmark binary.  The anchor of
+Get_SO_from_Hall is gemmi's C++ symops_from_hall (the generators of the
+symbol closed into the group), timed in the same binary on the same 530
+symbols (no Python between).  Python bindings, for information: gemmi's
+symops_from_hall, cctbx's sgtbx.space_group_info(symbol) on the 612 symbols
+(those it reads), sgtbx.space_group(hall) and space_group_info("Hall: " +
+hall) on the 530.  spglib's get_symmetry_from_database looks up stored
+operators by Hall number (no symbol is read, no group closed): it is shown
+without a ratio.  Two large groups alone.  Times per group: every side on
+one thread, three rounds that run the sides in turn, each the best of its
+repetitions; min and median over the rounds, with the machine's load.
+Ratios are anchor time over Telkora's (above 1: Telkora is faster), from
+the minima.
 
 Before any timing, the groups are compared: Get_SO_from_Hall's reduced set
 of each of the 530 Hall symbols, expanded by its inversion and lattice
-centrings, must be gemmi's symops_from_hall group, operator for operator
-(translations modulo 1 within 1e-4); --check stops there.
+centrings, must be gemmi's group, operator for operator (translations modulo
+1 within 1e-4), both from gemmi's C++ (the timed anchor) and from its Python
+binding; --check stops there.
 """
 import json
 import os
@@ -48,9 +54,9 @@ CENTRINGS = {1: [], 2: [(0, 6, 6)], 3: [(6, 0, 6)], 4: [(6, 6, 0)], 5: [(6, 6, 6
              6: [(8, 4, 4), (4, 8, 8)], 7: [(0, 6, 6), (6, 0, 6), (6, 6, 0)]}
 
 
-def ours_groups(binary):
+def ours_groups(binary, mode="--ops"):
     """Hall symbol -> the set of (rotation, translation in 1/12) of the whole group."""
-    out = subprocess.run([binary, "--ops"], capture_output=True, text=True, check=True).stdout
+    out = subprocess.run([binary, mode], capture_output=True, text=True, check=True).stdout
     groups = []
     for line in out.splitlines():
         hall, ncent, nlat, co, ops = line.split("|")
@@ -81,11 +87,22 @@ def gemmi_group(hall):
 def check(binary):
     ours = ours_groups(binary)
     bad = [h for h, g in ours if g != gemmi_group(h)]
-    print(f"Get_SO_from_Hall against gemmi symops_from_hall: {len(ours) - len(bad)} of {len(ours)} groups the same")
+    print(f"Get_SO_from_Hall against gemmi symops_from_hall (Python): {len(ours) - len(bad)} of {len(ours)} groups the same")
+    if has_gemmi_cpp(binary):
+        cpp = dict(ours_groups(binary, "--gemmi-ops"))
+        bad_cpp = [h for h, g in ours if g != cpp.get(h)]
+        print(f"Get_SO_from_Hall against gemmi symops_from_hall (C++):    {len(ours) - len(bad_cpp)} of {len(ours)} "
+              "groups the same")
+        bad += bad_cpp
     for h in bad[:10]:
         print(f"  differs: {h}")
     if bad or len(ours) != 530:
         sys.exit("spacegroups: the groups differ; no timing")
+
+
+def has_gemmi_cpp(binary):
+    out = subprocess.run([binary, "--benchmark_list_tests"], capture_output=True, text=True, check=True).stdout
+    return "BM_Gemmi_Symops_From_Hall530" in out
 
 
 def main():
@@ -106,17 +123,20 @@ def main():
     # Three rounds that run the sides in turn, the best of each (ours: of
     # three repetitions; the references: of five passes), so that the load of
     # the machine weighs on both alike.
-    inf = float("inf")
     ours, theirs = {}, {}
 
     def keep(d, k, v):
-        d[k] = min(d.get(k, inf), v)
+        d.setdefault(k, []).append(v)
     for _ in range(3):
         res = subprocess.run([binary, "--benchmark_format=json", "--benchmark_min_time=0.2",
                               "--benchmark_repetitions=3"], capture_output=True, text=True, check=True)
+        best = {}
         for b in json.loads(res.stdout)["benchmarks"]:
             if b.get("run_type", "iteration") == "iteration":
-                keep(ours, b.get("run_name", b["name"]), b["per_group"] * 1e6)
+                k = b.get("run_name", b["name"])
+                best[k] = min(best.get(k, float("inf")), b["per_group"] * 1e6)
+        for k, v in best.items():
+            keep(ours, k, v)
         keep(theirs, "cctbx_sym", per_group(sgtbx.space_group_info, symbols))
         keep(theirs, "cctbx_hall", per_group(sgtbx.space_group, halls))
         keep(theirs, "cctbx_hall_info", per_group(lambda h: sgtbx.space_group_info("Hall: " + h), halls))
@@ -128,32 +148,39 @@ def main():
         for k, h in large.items():
             keep(theirs, "gem_" + k, per_group(lambda h: list(gemmi.symops_from_hall(h)), [h] * 50))
             keep(theirs, "cctbx_" + k, per_group(sgtbx.space_group, [h] * 50))
-    cctbx_sym, cctbx_hall, cctbx_hall_info = theirs["cctbx_sym"], theirs["cctbx_hall"], theirs["cctbx_hall_info"]
-    spg, gem, gem_ops = theirs["spg"], theirs["gem"], theirs["gem_ops"]
-    gem_large = {k: theirs["gem_" + k] for k in large}
-    cctbx_large = {k: theirs["cctbx_" + k] for k in large}
 
-    t_sym = ours["BM_Set_SpaceGroup_Symbol612"]
-    t_hall = ours["BM_Set_SpaceGroup_Hall530"]
-    t_hall_ops = ours["BM_Get_SO_from_Hall530"]
-    print("times per group, microseconds")
-    print(f"  Telkora Set_SpaceGroup, 612 symbols        {t_sym:9.2f}")
-    print(f"  cctbx space_group_info, {len(symbols)} symbols       {cctbx_sym:9.2f}   ratio cctbx/Telkora {cctbx_sym / t_sym:6.2f}")
-    print(f"  Telkora Set_SpaceGroup, 530 Hall symbols   {t_hall:9.2f}")
-    print(f"  Telkora Get_SO_from_Hall, 530 Hall symbols {t_hall_ops:9.2f}")
-    print(f"  cctbx space_group(hall), 530               {cctbx_hall:9.2f}   ratio cctbx/Telkora {cctbx_hall / t_hall:6.2f}")
-    print(f"  cctbx space_group_info(\"Hall: ...\"), 530  {cctbx_hall_info:9.2f}   ratio cctbx/Telkora {cctbx_hall_info / t_hall:6.2f}")
-    print(f"  spglib get_symmetry_from_database, 530     {spg:9.2f}   ratio spglib/Telkora {spg / t_hall:6.2f}")
-    print(f"  gemmi symops_from_hall + all ops, 530      {gem:9.2f}   ratio gemmi/Telkora {gem / t_hall:6.2f}")
-    print(f"  gemmi symops_from_hall, 530                {gem_ops:9.2f}   ratio gemmi/Get_SO_from_Hall "
-          f"{gem_ops / t_hall_ops:6.2f}")
+    def mm(d, k):
+        v = sorted(d[k])
+        return v[0], v[len(v) // 2]
+
+    def row(label, t, ref=None, ref_name=""):
+        ratio = f"   ratio {ref_name}/Telkora {ref[0] / t[0]:6.2f}" if ref else ""
+        return f"  {label:44s} {t[0]:9.3f} {t[1]:9.3f}{ratio}"
+    t_sym, t_hall = mm(ours, "BM_Set_SpaceGroup_Symbol612"), mm(ours, "BM_Set_SpaceGroup_Hall530")
+    t_ops = mm(ours, "BM_Get_SO_from_Hall530")
+    print("times per group, microseconds: min and median of 3 rounds")
+    if "BM_Gemmi_Symops_From_Hall530" in ours:
+        g = mm(ours, "BM_Gemmi_Symops_From_Hall530")
+        print("anchor (C++, same binary):")
+        print(row("Telkora Get_SO_from_Hall, 530 Hall symbols", t_ops, g, "gemmi C++"))
+        print(row("gemmi C++ symops_from_hall, 530", g))
+    else:
+        print("anchor: gemmi's C++ headers were not found at build time (no C++ anchor)")
+    print("Python bindings (for information; the call through Python included):")
+    print(row("gemmi symops_from_hall, 530", mm(theirs, "gem_ops"), None))
+    print(row("gemmi symops_from_hall + all ops, 530", mm(theirs, "gem"), None))
+    print(row("Telkora Set_SpaceGroup, 612 symbols", t_sym))
+    print(row(f"cctbx space_group_info, {len(symbols)} symbols", mm(theirs, "cctbx_sym")))
+    print(row("Telkora Set_SpaceGroup, 530 Hall symbols", t_hall))
+    print(row("cctbx space_group(hall), 530", mm(theirs, "cctbx_hall")))
+    print(row('cctbx space_group_info("Hall: ..."), 530', mm(theirs, "cctbx_hall_info")))
+    print(row("spglib get_symmetry_from_database (a lookup)", mm(theirs, "spg")))
     for k, h in large.items():
-        t = ours[f"BM_Set_SpaceGroup_Hall_Large/{k}"]
-        print(f"  {h:16s} Telkora {t:9.2f}   gemmi {gem_large[k]:9.2f}   cctbx {cctbx_large[k]:9.2f}"
-              f"   ratio gemmi/Telkora {gem_large[k] / t:6.2f}")
+        t = mm(ours, f"BM_Set_SpaceGroup_Hall_Large/{k}")
+        print(f"  {h:16s} Telkora Set_SpaceGroup {t[0]:9.2f}   gemmi Python {mm(theirs, 'gem_' + k)[0]:9.2f}"
+              f"   cctbx Python {mm(theirs, 'cctbx_' + k)[0]:9.2f}")
     print("  one thread on every side")
     print(f"  load average {' '.join(f'{x:.1f}' for x in os.getloadavg())} on {os.cpu_count()} cores")
-
 
 if __name__ == "__main__":
     main()

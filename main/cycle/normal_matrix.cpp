@@ -2,16 +2,32 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TELK_NM_X86 1
+#endif
+
+#ifdef TELK_NM_BLAS
+// The installed BLAS (Fortran calling convention).  Only an OpenBLAS is used:
+// it is told to run each call on the calling thread; the reference BLAS
+// that may stand in its place is slower than the kernels here.
+extern "C" {
+void sgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const float* alpha,
+            const float* a, const int* lda, const float* b, const int* ldb, const float* beta, float* c,
+            const int* ldc);
+void ssyrk_(const char* uplo, const char* trans, const int* n, const int* k, const float* alpha, const float* a,
+            const int* lda, const float* beta, float* c, const int* ldc);
+void openblas_set_num_threads(int) __attribute__((weak));
+}
 #endif
 
 namespace Normal_Matrix {
@@ -278,6 +294,86 @@ bool cpu_has_wide() {
 #endif
 }
 
+bool library_usable() {
+#ifdef TELK_NM_BLAS
+  if (openblas_set_num_threads == nullptr) return false;
+  openblas_set_num_threads(1);  // the accumulator's own threads share the work
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Tiles of the library's calls: large, so that each call's packing of its
+// operands is small beside its products; fixed, so that the bits do not
+// depend on the thread count.
+constexpr int lib_tile = 256;
+
+// Tile (ti, tj), ti <= tj, of a panel held row after row (point p's row
+// times sqrt(w) at p * ld): the sums over the points of w d_i d_j, j >= i,
+// added to the matrix by one single-threaded library call: the rank-k
+// update on a diagonal tile, the product elsewhere.  Seen column-major, the
+// panel is an n x rows matrix and the upper triangle of the matrix the lower
+// one.
+void tile_library(const float* s, int ld, int rows, int n, int ti, int tj, float* rjac, int ldr) {
+#ifdef TELK_NM_BLAS
+  const int i0 = ti * lib_tile, j0 = tj * lib_tile;
+  const int ni = std::min(n, i0 + lib_tile) - i0, nj = std::min(n, j0 + lib_tile) - j0, k = rows;
+  const float one = 1.0f;
+  float* c = rjac + static_cast<std::size_t>(i0) * ldr + j0;  // C'(j0, i0)
+  if (ti == tj)
+    ssyrk_("L", "N", &ni, &k, &one, s + i0, &ld, &one, c, &ldr);
+  else
+    sgemm_("N", "T", &nj, &ni, &k, &one, s + j0, &ld, s + i0, &ld, &one, c, &ldr);
+#else
+  (void)s, (void)ld, (void)rows, (void)n, (void)ti, (void)tj, (void)rjac, (void)ldr;
+#endif
+}
+
+// The right-hand side of a panel held row after row: for every column the
+// sum in double over the points in order, added to vx in single precision.
+void rhs_rows(const float* rows, int ld, const float* wr, int points, int n, float* vx) {
+  std::vector<double> sum(static_cast<std::size_t>(n), 0.0);
+  for (int p = 0; p < points; ++p) {
+    const double w = wr[p];
+    const float* r = rows + static_cast<std::size_t>(p) * ld;
+    for (int j = 0; j < n; ++j) sum[static_cast<std::size_t>(j)] += w * r[j];
+  }
+  for (int j = 0; j < n; ++j) vx[j] += static_cast<float>(sum[static_cast<std::size_t>(j)]);
+}
+
+// One point's row times s into the panel.
+void scale_row(const float* d, int n, float s, float* row) {
+  for (int j = 0; j < n; ++j) row[j] = s * d[j];
+}
+
+#ifdef TELK_NM_X86
+// As rhs_rows, with fused multiply-adds on groups of four columns (the
+// columns past the last group as rhs_rows).
+__attribute__((target("avx2,fma"))) void rhs_rows_wide(const float* rows, int ld, const float* wr, int points, int n,
+                                                       float* vx) {
+  std::vector<double> sum(static_cast<std::size_t>(n), 0.0);
+  const int n4 = n / 4 * 4;
+  for (int p = 0; p < points; ++p) {
+    const double w = wr[p];
+    const __m256d wv = _mm256_set1_pd(w);
+    const float* r = rows + static_cast<std::size_t>(p) * ld;
+    double* acc = sum.data();
+    for (int j = 0; j < n4; j += 4)
+      _mm256_storeu_pd(acc + j, _mm256_fmadd_pd(wv, _mm256_cvtps_pd(_mm_loadu_ps(r + j)), _mm256_loadu_pd(acc + j)));
+    for (int j = n4; j < n; ++j) acc[j] += w * r[j];
+  }
+  for (int j = 0; j < n; ++j) vx[j] += static_cast<float>(sum[static_cast<std::size_t>(j)]);
+}
+
+__attribute__((target("avx2,fma"))) void scale_row_wide(const float* d, int n, float s, float* row) {
+  const __m256 sv = _mm256_set1_ps(s);
+  const int n8 = n / 8 * 8;
+  for (int j = 0; j < n8; j += 8) _mm256_storeu_ps(row + j, _mm256_mul_ps(sv, _mm256_loadu_ps(d + j)));
+  for (int j = n8; j < n; ++j) row[j] = s * d[j];
+}
+#endif
+
 }  // namespace
 
 // Worker threads kept between panels.  `Run` hands every worker the same job
@@ -344,12 +440,51 @@ bool Normal_Accumulator::Wide_Kernel_Available() {
   return wide;
 }
 
+bool Normal_Accumulator::Library_Kernel_Available() {
+  static const bool usable = library_usable();
+  return usable;
+}
+
+void Normal_Accumulator::Use_Wide_Kernel(bool on) {
+  Flush();
+  wide_ = on && Wide_Kernel_Available();
+  library_ = false;
+}
+
+void Normal_Accumulator::Use_Library_Kernel(bool on) {
+  Flush();
+  library_ = on && Library_Kernel_Available();
+  if (library_) make_library_panel();
+}
+
+// The library's calls pay for packing their operands and for reading and
+// writing the matrix once per panel: its panels hold at least 4096 points
+// (fewer for a long row, at most 2^23 values).  Without the storage the
+// accumulator keeps its own kernels.
+void Normal_Accumulator::make_library_panel() {
+  if (n_ == 0 || !lib_rows_.empty()) return;
+  const int most = std::max(1024, (1 << 23) / std::max(stride_, 1));
+  lib_panel_ = std::max(panel_, std::min(4096, most));
+  try {
+    lib_wr_.assign(static_cast<std::size_t>(lib_panel_), 0.0f);
+    lib_rows_.assign(static_cast<std::size_t>(lib_panel_) * static_cast<std::size_t>(stride_), 0.0f);
+  } catch (const std::bad_alloc&) {
+    lib_wr_ = {}, lib_rows_ = {};
+    library_ = false;
+  }
+}
+
 Normal_Accumulator::Normal_Accumulator(int n, int panel_rows, int threads)
     : n_(n < 0 ? 0 : n), panel_(panel_rows < 1 ? 1 : panel_rows), threads_(threads < 1 ? 1 : threads) {
   stride_ = padded(n_);
   wide_ = Wide_Kernel_Available();
+  // The library only when asked for: its sums from the rows times sqrt(w)
+  // round otherwise than the kernels here, which moves refinements that the
+  // suite's references pin down.
+  library_ = false;
   wr_.assign(static_cast<std::size_t>(panel_), 0.0f);
   rows_.assign(block_floats(panel_) * static_cast<std::size_t>(stride_ / blk), 0.0f);
+  if (library_) make_library_panel();
   wrows_.assign(rows_.size(), 0.0f);
 }
 
@@ -378,7 +513,29 @@ void Normal_Accumulator::Add_Point(const float* d, float w, float r) {
   if (rjac_dp_ != nullptr) {
     wr_dp_[static_cast<std::size_t>(used_)] = static_cast<double>(w) * r;
     pack_double(d, n_, w, rows_dp_.data() + slot, wrows_dp_.data() + slot, block_floats(panel_));
+  } else if (library_ && w >= 0.0f) {
+    // Row after row, times sqrt(w), as the library's products read them;
+    // the right-hand side takes sqrt(w) r.
+    const float sw = std::sqrt(w);
+    lib_wr_[static_cast<std::size_t>(used_)] = sw * r;
+    float* row = lib_rows_.data() + static_cast<std::size_t>(used_) * stride_;
+#ifdef TELK_NM_X86
+    if (Wide_Kernel_Available())
+      scale_row_wide(d, n_, sw, row);
+    else
+#endif
+      scale_row(d, n_, sw, row);
+    if (++used_ == lib_panel_) Flush();
+    return;
   } else {
+    if (library_) {
+      // A negative weight has no square root: this panel and the later
+      // ones go to the accumulator's own kernels.
+      Flush();
+      library_ = false;
+      Add_Point(d, w, r);
+      return;
+    }
     const Point_Job t{d, n_, w, rows_.data() + slot, wrows_.data() + slot, block_floats(panel_)};
     wr_[static_cast<std::size_t>(used_)] = w * r;
 #ifdef TELK_NM_X86
@@ -436,6 +593,28 @@ void Normal_Accumulator::Flush() {
   if (rjac_dp_ != nullptr) {
     if (vx_dp_ != nullptr) rhs_baseline(rows_dp_.data(), block_floats(panel_), wr_dp_.data(), rows, n_, vx_dp_);
   } else if (rjac_ == nullptr) {
+    return;
+  } else if (library_) {
+    if (vx_ != nullptr) {
+#ifdef TELK_NM_X86
+      if (Wide_Kernel_Available())
+        rhs_rows_wide(lib_rows_.data(), stride_, lib_wr_.data(), rows, n_, vx_);
+      else
+#endif
+        rhs_rows(lib_rows_.data(), stride_, lib_wr_.data(), rows, n_, vx_);
+    }
+    // One task per tile, off-diagonal ones (the larger) first.
+    const int nt = (n_ + lib_tile - 1) / lib_tile;
+    std::vector<std::pair<int, int>> tiles;
+    for (int ti = 0; ti < nt; ++ti)
+      for (int tj = ti + 1; tj < nt; ++tj) tiles.emplace_back(ti, tj);
+    for (int ti = 0; ti < nt; ++ti) tiles.emplace_back(ti, ti);
+    const int workers = std::min<int>(threads_, static_cast<int>(tiles.size()));
+    std::atomic<std::size_t> next{0};
+    parallel([&] {
+      for (std::size_t k; (k = next.fetch_add(1)) < tiles.size();)
+        tile_library(lib_rows_.data(), stride_, rows, n_, tiles[k].first, tiles[k].second, rjac_, ld_);
+    }, workers);
     return;
   } else if (vx_ != nullptr) {
 #ifdef TELK_NM_X86

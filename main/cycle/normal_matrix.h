@@ -59,10 +59,20 @@ class Normal_Accumulator {
 
   // True where the CPU runs the wide kernel.
   static bool Wide_Kernel_Available();
-  // Selects the wide kernel (when available) or the baseline one; the wide
-  // one is the default where available.
-  void Use_Wide_Kernel(bool on) { wide_ = on && Wide_Kernel_Available(); }
-  bool Wide_Kernel() const { return wide_; }
+  // Selects the wide kernel (when available) or the baseline one, in place
+  // of the library's; the rows buffered are applied first.
+  void Use_Wide_Kernel(bool on);
+  bool Wide_Kernel() const { return wide_ && !library_; }
+  // True where an OpenBLAS is installed: its rank-k update and matrix
+  // product then sum each row block of tiles of a single-precision panel,
+  // from the rows times sqrt(w) (its own order of the sums, the same bits
+  // for any thread count); only when selected.  The default is the wide
+  // kernel where available, else the baseline one.  A negative weight, which has no square
+  // root, returns the accumulator to its own kernels from that point on.
+  // The library's panels hold at least 4096 points.
+  static bool Library_Kernel_Available();
+  void Use_Library_Kernel(bool on);
+  bool Library_Kernel() const { return library_ && rjac_dp_ == nullptr; }
 
  private:
   struct Pool;
@@ -73,6 +83,10 @@ class Normal_Accumulator {
   int used_ = 0;
   int stride_ = 0;  // n rounded up to the tile
   bool wide_ = false;
+  bool library_ = false;  // single precision only: panels in rows, times sqrt(w)
+  int lib_panel_ = 0;
+  std::vector<float> lib_wr_, lib_rows_;  // the library's panel: sqrt(w) r, the rows times sqrt(w)
+  void make_library_panel();
   float* rjac_ = nullptr;
   int ld_ = 0;
   float* vx_ = nullptr;

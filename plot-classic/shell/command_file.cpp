@@ -274,10 +274,21 @@ bool one_of(const std::string& k, const char* const (&words)[N]) {
   return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return k == w; });
 }
 
+// Keywords that read, change and write data without drawing: a run of
+// these alone never starts the kit.
+bool draws_nothing(const std::string& k) {
+  static const char* const words[] = {"FILE",     "RESET",    "SAVE_AS_XY", "SAVE_AS_INSTRM_0", "SHIFT_X",
+                                      "SHIFT_Y",  "OFFSET_X", "OFFSET_Y",   "MULTIPLY_X",       "MULTIPLY_Y",
+                                      "WAVE"};
+  return one_of(k, words) || conversions().count(k) != 0;
+}
+
 // One keyword; false when the run stops.
 bool run_keyword(Run& r, const std::vector<std::string>& items) {
   Cardomex& c = r.c;
   const std::string& k = r.keyword;
+  if (!draws_nothing(k) && !rwkit::initialise_kit())
+    return r.stop("! The windowing kit cannot start: " + rwkit::last_error() + " !");
   if (k == "FILE") return do_file(r, items);
   if (k == "RESET") {
     reinitialisation(c);
@@ -331,7 +342,10 @@ bool run_command_file(Cardomex& c, const std::string& name) {
     }
     c.data_read_ok = r.loaded;
     // PLOT hands the run to the window's loop: no later line is read.
-    if (r.keyword == "PLOT") return do_plot(r, args) && !r.failed;
+    if (r.keyword == "PLOT") {
+      if (!rwkit::initialise_kit()) return r.stop("! The windowing kit cannot start: " + rwkit::last_error() + " !");
+      return do_plot(r, args) && !r.failed;
+    }
     if (!run_keyword(r, args)) return false;
   }
   return !r.failed;

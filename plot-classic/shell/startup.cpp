@@ -318,8 +318,21 @@ int shutdown_check(Cardomex& c, int window) {
   return 1;
 }
 
+namespace {
+// A keyword command file named on the command line ("-keywords FILE" or
+// FILE.cmd).
+bool keyword_run(const std::vector<std::string>& args) {
+  if (args.size() == 2 && args[0] == "-keywords") return true;
+  if (args.size() != 1) return false;
+  const std::string lower = l_case(platform::file_name_part(trim(args[0])));
+  return lower.size() > 4 && lower.substr(lower.size() - 4) == ".cmd";
+}
+}  // namespace
+
 int cardomex_main(Cardomex& c, const std::vector<std::string>& args) {
-  if (!rwkit::initialise_kit()) {
+  // A keyword run that nobody watches starts the kit (fonts, the screen)
+  // only at the first keyword that draws or opens a window.
+  if (!(keyword_run(args) && nobody_to_answer()) && !rwkit::initialise_kit()) {
     std::cerr << "cardomex: " << rwkit::last_error() << "\n";
     return 2;
   }

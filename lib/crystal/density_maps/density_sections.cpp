@@ -88,22 +88,41 @@ void Grid_Statistics(const Density_Grid& Rho, float& rho_max, float& rho_min, fl
   }
   // Sums in double of the values less the first one: float sums, or plain
   // sums of squares, over millions of points lose the spread.
+  // Four chains of sums over the points in turn, so that the additions do
+  // not wait on one another.
   const double shift = Rho.v[0];
-  double s1 = 0.0, s2 = 0.0;
-  float mx = Rho.v[0], mn = Rho.v[0];
-  for (float v : Rho.v) {
-    mx = std::max(mx, v);
-    mn = std::min(mn, v);
-    const double d = v - shift;
-    s1 += d;
-    s2 += d * d;
+  double s1[4] = {}, s2[4] = {};
+  float mx[4], mn[4];
+  std::fill(mx, mx + 4, Rho.v[0]);
+  std::fill(mn, mn + 4, Rho.v[0]);
+  const float* v = Rho.v.data();
+  const std::size_t total = Rho.v.size(), whole = total / 4 * 4;
+  for (std::size_t i = 0; i < whole; i += 4)
+    for (int k = 0; k < 4; ++k) {
+      const float x = v[i + k];
+      mx[k] = std::max(mx[k], x);
+      mn[k] = std::min(mn[k], x);
+      const double d = x - shift;
+      s1[k] += d;
+      s2[k] += d * d;
+    }
+  for (std::size_t i = whole; i < total; ++i) {
+    const float x = v[i];
+    mx[0] = std::max(mx[0], x);
+    mn[0] = std::min(mn[0], x);
+    const double d = x - shift;
+    s1[0] += d;
+    s2[0] += d * d;
   }
+  const double sum1 = (s1[0] + s1[1]) + (s1[2] + s1[3]), sum2 = (s2[0] + s2[1]) + (s2[2] + s2[3]);
+  const float top = std::max(std::max(mx[0], mx[1]), std::max(mx[2], mx[3]));
+  const float bottom = std::min(std::min(mn[0], mn[1]), std::min(mn[2], mn[3]));
   const double n = static_cast<double>(Rho.v.size());
-  const double md = s1 / n;
+  const double md = sum1 / n;
   const double mean = shift + md;
-  const double var = s2 / n - md * md;
-  rho_max = mx;
-  rho_min = mn;
+  const double var = sum2 / n - md * md;
+  rho_max = top;
+  rho_min = bottom;
   rho_mean = static_cast<float>(mean);
   rho_sd = var > 0.0 ? static_cast<float>(std::sqrt(var)) : 0.0f;
 }

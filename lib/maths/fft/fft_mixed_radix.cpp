@@ -150,6 +150,47 @@ bool mixed_radix(Complex_SP* data, std::ptrdiff_t stride, std::int64_t ntotal, s
   return true;
 }
 
+// One contiguous line of n >= 2 values transformed from src into dst (no
+// copy of the input first: the first pass reads src, the last writes dst),
+// each value times scale as it is read.  False (dst untouched) when work
+// storage could not be obtained.
+bool line_out_of_place(const Complex_SP* src, Complex_SP* dst, std::int64_t n, bool inverse, float scale) {
+  const detail::Line_Plan* plan = nullptr;
+  std::unique_ptr<detail::Line_Plan> own;
+  Line_Cache& cache = line_cache();
+  try {
+    plan = &line_plan(n, own);
+    const auto need = static_cast<std::size_t>(2 * n);
+    if (cache.work.size() < need + 1024) cache.work.resize(need + 1024);
+    if (cache.scratch.size() < plan->scratch) cache.scratch.resize(plan->scratch);
+  } catch (const std::exception&) {
+    return false;
+  }
+  const auto* in = reinterpret_cast<const float*>(src);
+  auto* out = reinterpret_cast<float*>(dst);
+  // The first pass reads the input and writes the work array, the last
+  // reads the work array and writes the result: the work array starts as
+  // far from both as it can modulo 4 KB (see kAliasPad).
+  const auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 4096; };
+  const auto apart = [](std::uintptr_t x, std::uintptr_t y) {
+    const std::uintptr_t d = (x + 4096 - y) % 4096;
+    return d < 4096 - d ? d : 4096 - d;
+  };
+  std::uintptr_t best = 0, room = 0;
+  for (std::uintptr_t w = 0; w < 4096; w += 64) {
+    const std::uintptr_t r = std::min(apart(w, at(in)), apart(w, at(out)));
+    if (r > room) room = r, best = w;
+  }
+  float* base = cache.work.data();
+  float* work = base + ((best + 4096 - at(base)) % 4096) / sizeof(float);
+  detail::Run_Line_Plan(*plan, in, out, work, cache.scratch.data(), scale, inverse);
+  if (n > kPlanLength) {
+    cache.work = {};
+    cache.scratch = {};
+  }
+  return true;
+}
+
 }  // namespace
 
 void FFT_Mixed_Radix(Complex_SP* data, std::ptrdiff_t stride, std::int64_t ntotal, std::int64_t n,
@@ -248,6 +289,25 @@ std::vector<Complex_SP> FFT_1D(const Complex_SP* x, std::int64_t n, std::ptrdiff
                                std::optional<std::span<const int>> dims, std::optional<bool> inverse) {
   if (n < 0) n = 0;
   std::vector<Complex_SP> out;
+  const std::vector<int> list = dimension_list(dims, 1, 1);
+  if (stride == 1 && n >= 2 && list.size() == 1) {
+    // The transform is written straight into the result.
+    try {
+      out.resize(static_cast<std::size_t>(n));
+    } catch (const std::exception&) {
+      FFT_Status = FFT_Storage_Failure;
+      return {};
+    }
+    const float scale = std::sqrt(1.0f / static_cast<float>(static_cast<double>(n)));
+    if (line_out_of_place(x, out.data(), n, inverse.value_or(false), scale)) {
+      FFT_Status = 0;
+      return out;
+    }
+    FFT_Status = FFT_Storage_Failure;
+    out.assign(x, x + n);  // as the in-place path leaves the data on that failure
+    for (auto& c : out) c = Complex_SP(c.real() * scale, c.imag() * scale);
+    return out;
+  }
   try {
     if (stride == 1) {
       out.assign(x, x + n);
@@ -260,7 +320,6 @@ std::vector<Complex_SP> FFT_1D(const Complex_SP* x, std::int64_t n, std::ptrdiff
     return {};
   }
   const std::array<std::int64_t, 1> shape{n};
-  const std::vector<int> list = dimension_list(dims, 1, 1);
   transform_listed(out.data(), 1, n, shape, list, inverse.value_or(false), &FFT_Status);
   return out;
 }

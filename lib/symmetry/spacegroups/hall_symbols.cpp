@@ -489,6 +489,232 @@ struct Closure_Table {
   }
 };
 
+// The lattices of the seven letters, built once.
+const sgb::Lattice12& letter_lattice(int nlat) {
+  static const std::array<sgb::Lattice12, 8> lattices = [] {
+    std::array<sgb::Lattice12, 8> l;
+    for (int c = 1; c <= 7; ++c) l[static_cast<std::size_t>(c)] = sgb::conventional_lattice(c);
+    return l;
+  }();
+  return lattices[static_cast<std::size_t>(nlat)];
+}
+
+// The generators of the symbol moved to the new origin: t + v - R v.
+struct Shifted_Generators {
+  std::array<Seitz12, Max_Hall_Generators> g;
+  std::array<int, Max_Hall_Generators> order{};
+  std::array<bool, Max_Hall_Generators> improper{};
+  int n = 0;
+};
+
+Shifted_Generators shifted_generators(const Hall_Parts& h) {
+  Shifted_Generators s;
+  const IVec3& v = h.shift;
+  for (const Hall_Group& g : std::span<const Hall_Group>(h.gens.data(), static_cast<std::size_t>(h.ngens))) {
+    const IVec3 rv = sgb::mat_vec(g.r, v);
+    s.g[s.n] = {g.r, {g.t[0] + v[0] - rv[0], g.t[1] + v[1] - rv[1], g.t[2] + v[2] - rv[2]}};
+    s.order[s.n] = g.order;
+    s.improper[s.n] = g.improper;
+    ++s.n;
+  }
+  return s;
+}
+
+// The inversion the symbol writes ("-P ..." or a "-1" generator), moved to
+// the new origin (translation 2v): ncent 2 where it lies at the origin
+// modulo the lattice, else 0 with its translation inv_t and co = inv_t / 2.
+void symbol_inversion(const Hall_Parts& h, int nlat, const sgb::Lattice12& lat, int& ncent, IVec3& inv_t, Vec3& co) {
+  if (!h.centric && !h.inv_group) return;
+  const IVec3& v = h.shift;
+  const IVec3 total = sgb::reduce12({h.inv_t[0] + 2 * v[0], h.inv_t[1] + 2 * v[1], h.inv_t[2] + 2 * v[2]});
+  // A translation that is a centring vector of the lattice puts an
+  // inversion centre at the origin as well.
+  if (lat.contains(total)) {
+    ncent = 2;
+    return;
+  }
+  ncent = 0;
+  inv_t = h.shifted ? sgb::lower_by_centring(total, nlat, lat) : total;
+  for (int k = 0; k < 3; ++k) co[k] = static_cast<float>(inv_t[k]) / 24.0f;
+}
+
+// The closure of the generators into the table of operators modulo the
+// lattice (and modulo the inversion, once there is one).  A product found
+// with an entry's rotation and another translation implies a translation the
+// lattice letter does not give.  An inversion that comes out of the closure
+// (as in P -3) is kept aside and the closure goes on modulo it.
+struct Hall_Closure {
+  Closure_Table tab;
+  const Centrings cent;
+  Rotation_Ids& ids;
+  const sgb::Lattice12& lat;
+  const int ncent, nlat, inv_id;
+  bool implied = false;
+  bool closure_inv = false;
+  Seitz12 inv{sgb::minus_identity_rot(), {0, 0, 0}};
+
+  Hall_Closure(Rotation_Ids& r, const sgb::Lattice12& l, int ncent_, int nlat_)
+      : tab(r), cent(l), ids(r), lat(l), ncent(ncent_), nlat(nlat_), inv_id(r.minus_identity) {
+    tab.append({sgb::identity_rot(), {0, 0, 0}}, ids.identity);
+  }
+
+  // Whether the product (r, t), r of number rid (-1: none), is in the table
+  // already (or is the inversion); sets `implied` on a clash.
+  [[gnu::always_inline]] inline bool found(const IMat3& r, const IVec3& t, int rid) {
+    if (ncent == 1 && (rid >= 0 ? rid == inv_id : inv_id < 0 && sgb::same_rot(r, inv.r))) {
+      if (!closure_inv) {
+        closure_inv = true;
+        inv = {r, nlat != 1 ? sgb::lower_by_centring(t, nlat, lat) : t};
+      } else if (!cent.contains(diff12(inv.t, t))) {
+        implied = true;
+      }
+      return true;
+    }
+    // The first entry in table order with the rotation of p, or (once the
+    // inversion is known) with that of -1 p.
+    const int k1 = tab.entry(r, rid);
+    int k2 = -1;
+    IMat3 minus_r;
+    if (closure_inv) {
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) minus_r[i][j] = -r[i][j];
+      k2 = tab.entry(minus_r, ids.id(minus_r));
+    }
+    if (k1 >= 0 && (k2 < 0 || k1 < k2)) {
+      if (!cent.contains(diff12(tab.e(k1).t, t))) implied = true;
+      return true;
+    }
+    if (k2 >= 0) {
+      // -1 p = (-R, s - t)
+      const IVec3 q = diff12(inv.t, t);
+      if (!cent.contains(diff12(tab.e(k2).t, q))) implied = true;
+      return true;
+    }
+    return false;
+  }
+
+  // The generators into the table; false with the error set.
+  bool add_generators(const Shifted_Generators& g, char letter) {
+    if (g.n == 1 && g.order[0] == 1) return true;
+    for (int k = 0; k < g.n; ++k) {
+      Seitz12 s = g.g[k];
+      s.t = sgb::reduce12(s.t);
+      if (found(s.r, s.t, ids.id(s.r))) {
+        if (implied) return implied_error(letter);
+        continue;
+      }
+      if (tab.n == Hall_Table_Size) return full_error();
+      tab.append(s);
+    }
+    return true;
+  }
+
+  // Products of pairs until no new entry comes; false with the error set.
+  // A pair once multiplied gives the same answer in every later pass (the
+  // table only grows, and the first entry of a rotation stays first), so a
+  // pass takes only the pairs with a newer entry; the inversion found by the
+  // closure changes what a product matches, and the pass after it takes
+  // every pair again.
+  bool close(char letter) {
+    int done = 0;  // pairs (i, k) with k < done were multiplied
+    bool added = true;
+    while (added) {
+      added = false;
+      const bool inv_before = closure_inv;
+      const int n = tab.n;
+      // The identity's products are its partners themselves, found at their
+      // own place; only once the inversion is known can one match another entry.
+      for (int i = closure_inv ? 0 : 1; i < n; ++i) {
+        // Entry i held in registers over the inner loop.
+        const Seitz12 a = tab.e(i);
+        const int ia = tab.id[static_cast<std::size_t>(i)];
+        for (int k = std::max(i, done); k < n; ++k) {
+          // Matching is modulo the lattice: the translation is lowered by a
+          // centring vector only where it is kept.
+          const Seitz12& b = tab.e(k);
+          const int ib = tab.id[static_cast<std::size_t>(k)];
+          const int pid = ia >= 0 && ib >= 0 ? ids.product(ia, ib) : -1;
+          Seitz12 p;
+          bool in_table;
+          int rid = pid;
+          if (pid >= 0) {
+            // Entries -1, 0, 1 and translations 0-11: each sum lies in -33 .. 44.
+            IVec3 t;
+            for (int q = 0; q < 3; ++q)
+              t[q] = kMod12[a.r[q][0] * b.t[0] + a.r[q][1] * b.t[1] + a.r[q][2] * b.t[2] + a.t[q] + 36];
+            const IMat3& r = ids.rot[static_cast<std::size_t>(pid)];
+            in_table = found(r, t, pid);
+            if (!in_table) p = {r, t};
+          } else {
+            p = sgb::product(a, b);
+            rid = ids.id(p.r);
+            in_table = found(p.r, p.t, rid);
+          }
+          if (in_table) {
+            if (implied) return implied_error(letter);
+            continue;
+          }
+          if (tab.n == Hall_Table_Size) return full_error();
+          if (nlat != 1) p.t = sgb::lower_by_centring(p.t, nlat, lat);  // a primitive lattice keeps it
+          tab.append(p, rid);
+          added = true;
+        }
+      }
+      done = closure_inv == inv_before ? n : 0;
+    }
+    return true;
+  }
+
+  // With an inversion found by the closure: one operator of each pair
+  // {g, -1 g} made before it was found, the first in table order, kept at
+  // the front of the table.  Returns the number kept.
+  int pairs_removed() {
+    if (!closure_inv) return tab.n;
+    int nkept = 0;
+    for (int i = 0; i < tab.n; ++i) {
+      const Seitz12 partner = sgb::product(inv, tab.e(i));
+      bool seen = false;
+      for (int k = 0; k < nkept; ++k)
+        if (lat.same(tab.e(k), partner)) seen = true;
+      if (!seen) tab.e(nkept++) = tab.e(i);
+    }
+    return nkept;
+  }
+
+  static bool implied_error(char letter) {
+    detail::set_error(std::string(" Hall symbol: the generators imply a lattice translation that lattice ") + letter +
+                      " does not have");
+    return false;
+  }
+  static bool full_error() {
+    detail::set_error(" Dimension of Table exceeded (II)");
+    return false;
+  }
+};
+
+// The kept operators 0 .. nkept-1 form a group with the inversion (-1, s)
+// and the lattice: (-1,s) g (-1,s) = g modulo the lattice, that is s - R s -
+// 2t a lattice vector, and every rotation maps the lattice the letter names
+// onto itself ("-A 3", "F 3").  False with the error set.
+bool group_checked(const Closure_Table& tab, int nkept, int ncent, const IVec3& inv_t, const sgb::Lattice12& lat,
+                   char letter, const std::string& text) {
+  if (ncent != 1)
+    for (int i = 0; i < nkept; ++i) {
+      const Seitz12& e = tab.e(i);
+      const IVec3 rs = sgb::mat_vec(e.r, inv_t);
+      if (!lat.contains({inv_t[0] - rs[0] - 2 * e.t[0], inv_t[1] - rs[1] - 2 * e.t[1], inv_t[2] - rs[2] - 2 * e.t[2]}))
+        return Hall_Closure::implied_error(letter);
+    }
+  for (int i = 0; i < nkept; ++i)
+    for (const IVec3& c : lat.vec)
+      if (!lat.contains(sgb::reduce12(sgb::mat_vec(tab.e(i).r, c)))) {
+        detail::set_error(" The lattice " + std::string(1, letter) + " does not fit the generators of the Hall symbol " +
+                          text);
+        return false;
+      }
+  return true;
+}
+
 }  // namespace
 
 void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IMat3> rot, std::span<Vec3> tr,
@@ -509,224 +735,38 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   if (!read_hall(text, h)) return;
   const char letter = h.letter;
   nlat = lattice_code(letter);
-  // The lattices of the seven letters, built once.
-  static const std::array<sgb::Lattice12, 8> lattices = [] {
-    std::array<sgb::Lattice12, 8> l;
-    for (int c = 1; c <= 7; ++c) l[static_cast<std::size_t>(c)] = sgb::conventional_lattice(c);
-    return l;
-  }();
-  const sgb::Lattice12& lat = lattices[static_cast<std::size_t>(nlat)];
-
-  // Every generator moves to the new origin: t + v - R v; an inversion at
-  // the origin gets the translation 2v.
-  std::array<Seitz12, Max_Hall_Generators> gens;
-  std::array<int, Max_Hall_Generators> orders{};
-  std::array<bool, Max_Hall_Generators> improper_g{};
-  int ngen = 0;
-  const IVec3& v = h.shift;
-  for (const Hall_Group& g : std::span<const Hall_Group>(h.gens.data(), static_cast<std::size_t>(h.ngens))) {
-    const IVec3 rv = sgb::mat_vec(g.r, v);
-    gens[ngen] = {g.r, {g.t[0] + v[0] - rv[0], g.t[1] + v[1] - rv[1], g.t[2] + v[2] - rv[2]}};
-    orders[ngen] = g.order;
-    improper_g[ngen] = g.improper;
-    ++ngen;
-  }
+  const sgb::Lattice12& lat = letter_lattice(nlat);
+  Shifted_Generators gens = shifted_generators(h);
   IVec3 inv_t{0, 0, 0};  // translation of the inversion, twelfths
-  if (h.centric || h.inv_group) {
-    const sgb::Lattice12& l = lat;
-    IVec3 total = sgb::reduce12({h.inv_t[0] + 2 * v[0], h.inv_t[1] + 2 * v[1], h.inv_t[2] + 2 * v[2]});
-    // A translation that is a centring vector of the lattice puts an
-    // inversion centre at the origin as well.
-    if (l.contains(total)) {
-      ncent = 2;
-    } else {
-      ncent = 0;
-      inv_t = h.shifted ? sgb::lower_by_centring(total, nlat, l) : total;
-      for (int k = 0; k < 3; ++k) co[k] = static_cast<float>(inv_t[k]) / 24.0f;
-    }
-  }
-
-  // Table: identity and generators, then closure by pairs.
-  const Centrings cent(lat);
-  Rotation_Ids& ids = rotation_ids();
-  Closure_Table tab(ids);
-  tab.append({sgb::identity_rot(), {0, 0, 0}}, ids.identity);
+  symbol_inversion(h, nlat, lat, ncent, inv_t, co);
   // A lone "-1" without translation counts as the generator it is written as.
-  num_g = ngen + (h.inv_group && h.inv_group_first && h.inv_t == IVec3{0, 0, 0} ? 1 : 0);
+  num_g = gens.n + (h.inv_group && h.inv_group_first && h.inv_t == IVec3{0, 0, 0} ? 1 : 0);
   // The table is closed modulo the inversion: an improper generator enters as
   // its product with the inversion.
   if (ncent != 1)
-    for (int k = 0; k < ngen; ++k)
-      if (improper_g[k]) {
-        for (auto& row : gens[k].r)
+    for (int k = 0; k < gens.n; ++k)
+      if (gens.improper[k]) {
+        for (auto& row : gens.g[k].r)
           for (int& e : row) e = -e;
-        gens[k].t = sgb::Lattice12::sub(inv_t, gens[k].t);
+        gens.g[k].t = sgb::Lattice12::sub(inv_t, gens.g[k].t);
       }
-  // Found when in the table modulo the lattice; a product with an entry's
-  // rotation and another translation implies a translation the lattice
-  // letter does not give.  An inversion that comes out of the closure (as in
-  // P -3) is kept aside and the closure goes on modulo it.
-  bool implied = false;
-  bool closure_inv = false;
-  Seitz12 inv{sgb::minus_identity_rot(), {0, 0, 0}};
-  const int inv_id = ids.minus_identity;
-  // A product (r, t) with r of number rid (-1: none); a local class so that
-  // its call is inlined in the closure's loop.
-  struct Finder {
-    bool& implied;
-    bool& closure_inv;
-    Seitz12& inv;
-    const Closure_Table& tab;
-    const Centrings& cent;
-    Rotation_Ids& ids;
-    const sgb::Lattice12& lat;
-    int ncent, nlat, inv_id;
-    [[gnu::always_inline]] inline bool operator()(const IMat3& r, const IVec3& t, int rid) const {
-      if (ncent == 1 && (rid >= 0 ? rid == inv_id : inv_id < 0 && sgb::same_rot(r, inv.r))) {
-        if (!closure_inv) {
-          closure_inv = true;
-          inv = {r, nlat != 1 ? sgb::lower_by_centring(t, nlat, lat) : t};
-        } else if (!cent.contains(diff12(inv.t, t))) {
-          implied = true;
-        }
-        return true;
-      }
-      // The first entry in table order with the rotation of p, or (once the
-      // inversion is known) with that of -1 p.
-      const int k1 = tab.entry(r, rid);
-      int k2 = -1;
-      IMat3 minus_r;
-      if (closure_inv) {
-        for (int i = 0; i < 3; ++i)
-          for (int j = 0; j < 3; ++j) minus_r[i][j] = -r[i][j];
-        k2 = tab.entry(minus_r, ids.id(minus_r));
-      }
-      if (k1 >= 0 && (k2 < 0 || k1 < k2)) {
-        if (!cent.contains(diff12(tab.e(k1).t, t))) implied = true;
-        return true;
-      }
-      if (k2 >= 0) {
-        // -1 p = (-R, s - t)
-        const IVec3 q = diff12(inv.t, t);
-        if (!cent.contains(diff12(tab.e(k2).t, q))) implied = true;
-        return true;
-      }
-      return false;
-    }
-  };
-  const Finder find{implied, closure_inv, inv, tab, cent, ids, lat, ncent, nlat, inv_id};
-  auto implied_error = [&] {
-    detail::set_error(std::string(" Hall symbol: the generators imply a lattice translation that lattice ") + letter +
-                      " does not have");
-  };
-  if (!(ngen == 1 && orders[0] == 1)) {
-    for (int k = 0; k < ngen; ++k) {
-      Seitz12 g = gens[k];
-      g.t = sgb::reduce12(g.t);
-      if (find(g.r, g.t, ids.id(g.r))) {
-        if (implied) return implied_error();
-        continue;
-      }
-      if (tab.n == Hall_Table_Size) {
-        detail::set_error(" Dimension of Table exceeded (II)");
-        return;
-      }
-      tab.append(g);
-    }
-  }
-  // A pair once multiplied gives the same answer in every later pass (the
-  // table only grows, and the first entry of a rotation stays first), so a
-  // pass takes only the pairs with a newer entry; the inversion found by the
-  // closure changes what a product matches, and the pass after it takes
-  // every pair again.
-  int done = 0;  // pairs (i, k) with k < done were multiplied
-  bool added = true;
-  while (added) {
-    added = false;
-    const bool inv_before = closure_inv;
-    const int n = tab.n;
-    // The identity's products are its partners themselves, found at their own
-    // place; only once the inversion is known can one match another entry.
-    for (int i = closure_inv ? 0 : 1; i < n; ++i) {
-      // Entry i held in registers over the inner loop.
-      const Seitz12 a = tab.e(i);
-      const int ia = tab.id[static_cast<std::size_t>(i)];
-      for (int k = std::max(i, done); k < n; ++k) {
-        // Matching is modulo the lattice: the translation is lowered by a
-        // centring vector only where it is kept.
-        const Seitz12& b = tab.e(k);
-        const int ib = tab.id[static_cast<std::size_t>(k)];
-        const int pid = ia >= 0 && ib >= 0 ? ids.product(ia, ib) : -1;
-        Seitz12 p;
-        bool found;
-        int rid = pid;
-        if (pid >= 0) {
-          // Entries -1, 0, 1 and translations 0-11: each sum lies in -33 .. 44.
-          IVec3 t;
-          for (int q = 0; q < 3; ++q)
-            t[q] = kMod12[a.r[q][0] * b.t[0] + a.r[q][1] * b.t[1] + a.r[q][2] * b.t[2] + a.t[q] + 36];
-          const IMat3& r = ids.rot[static_cast<std::size_t>(pid)];
-          found = find(r, t, pid);
-          if (!found) p = {r, t};
-        } else {
-          p = sgb::product(a, b);
-          rid = ids.id(p.r);
-          found = find(p.r, p.t, rid);
-        }
-        if (found) {
-          if (implied) return implied_error();
-          continue;
-        }
-        if (tab.n == Hall_Table_Size) {
-          detail::set_error(" Dimension of Table exceeded (II)");
-          return;
-        }
-        if (nlat != 1) p.t = sgb::lower_by_centring(p.t, nlat, lat);  // a primitive lattice keeps it
-        tab.append(p, rid);
-        added = true;
-      }
-    }
-    done = closure_inv == inv_before ? n : 0;
-  }
-  int nkept = tab.n;
-  if (closure_inv) {
-    inv_t = inv.t;
+
+  Hall_Closure closure(rotation_ids(), lat, ncent, nlat);
+  if (!closure.add_generators(gens, letter) || !closure.close(letter)) return;
+  const int nkept = closure.pairs_removed();
+  if (closure.closure_inv) {
+    inv_t = closure.inv.t;
     if (lat.contains(inv_t)) {
       ncent = 2;
     } else {
       ncent = 0;
       for (int k = 0; k < 3; ++k) co[k] = static_cast<float>(inv_t[k]) / 24.0f;
     }
-    // Entries made before the inversion was found may pair up: one operator
-    // of each pair {g, -1 g} is kept, the first in table order.
-    nkept = 0;
-    for (int i = 0; i < tab.n; ++i) {
-      const Seitz12 partner = sgb::product(inv, tab.e(i));
-      bool seen = false;
-      for (int k = 0; k < nkept; ++k)
-        if (lat.same(tab.e(k), partner)) seen = true;
-      if (!seen) tab.e(nkept++) = tab.e(i);
-    }
   }
+  const Closure_Table& tab = closure.tab;
+  if (!group_checked(tab, nkept, ncent, inv_t, lat, letter, text)) return;
+
   // The operators kept are entries 0 .. nkept-1 of the table.
-  // The inversion must map the group onto itself: (-1,s) g (-1,s) = g
-  // modulo the lattice, that is s - R s - 2t a lattice vector.
-  if (ncent != 1)
-    for (int i = 0; i < nkept; ++i) {
-      const Seitz12& e = tab.e(i);
-      const IVec3 rs = sgb::mat_vec(e.r, inv_t);
-      if (!lat.contains({inv_t[0] - rs[0] - 2 * e.t[0], inv_t[1] - rs[1] - 2 * e.t[1], inv_t[2] - rs[2] - 2 * e.t[2]}))
-        return implied_error();
-    }
-  // The lattice the letter names must be mapped onto itself by every
-  // rotation ("-A 3", "F 3"): otherwise the operators are no group.
-  for (int i = 0; i < nkept; ++i)
-    for (const IVec3& c : lat.vec)
-      if (!lat.contains(sgb::reduce12(sgb::mat_vec(tab.e(i).r, c)))) {
-        detail::set_error(" The lattice " + std::string(1, letter) + " does not fit the generators of the Hall symbol " +
-                          text);
-        return;
-      }
   nsym = nkept;
   if (rot.size() < static_cast<std::size_t>(nkept) || tr.size() < static_cast<std::size_t>(nkept)) {
     nsym = 0;

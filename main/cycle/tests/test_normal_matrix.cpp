@@ -127,6 +127,7 @@ TEST(NormalMatrix, WorkersKeptAcrossPanelsAndCycles) {
   accumulate(x, 64, 1, a1, b1, 100);
   std::vector<float> a(a1.size()), b(b1.size());
   Normal_Matrix::Normal_Accumulator acc(100, 64, 4);
+  acc.Use_Wide_Kernel(true);  // the kernel of accumulate()
   acc.Bind(a.data(), 100, b.data());
   for (int cycle = 0; cycle < 3; ++cycle) {
     std::fill(a.begin(), a.end(), 0.0f);
@@ -221,6 +222,7 @@ TEST(NormalMatrix, PrecisionChangesBetweenCycles) {
   std::vector<double> da, db;
   accumulate_double(x, 128, 2, da, db, 70, true);
   Normal_Matrix::Normal_Accumulator acc(70, 128, 2);
+  acc.Use_Wide_Kernel(true);  // the kernel of accumulate()
   std::vector<float> a(fa.size()), b(fb.size());
   std::vector<double> a2(da.size()), b2(db.size());
   for (int cycle = 0; cycle < 3; ++cycle) {
@@ -240,6 +242,57 @@ TEST(NormalMatrix, PrecisionChangesBetweenCycles) {
     } else {
       EXPECT_EQ(std::memcmp(a.data(), fa.data(), fa.size() * sizeof(float)), 0) << cycle;
       EXPECT_EQ(std::memcmp(b.data(), fb.data(), fb.size() * sizeof(float)), 0) << cycle;
+    }
+  }
+}
+
+// The installed OpenBLAS's products (where there is one, when selected):
+// direct sums across the library's tiles and panels, the
+// lower triangle left alone, the same bits for any thread count, a change of
+// kernel between points that applies the rows buffered first, and a
+// negative weight (no square root) handed to the own kernels.
+TEST(NormalMatrix, LibraryKernelMatchesDirectSums) {
+  if (!Normal_Matrix::Normal_Accumulator::Library_Kernel_Available()) GTEST_SKIP() << "no OpenBLAS here";
+  for (auto [n, points, panel] :
+       {std::tuple{1, 5, 4}, {7, 33, 8}, {49, 100, 256}, {130, 301, 64}, {97, 90, 30}, {300, 60, 16}}) {
+    Rows x = random_rows(n, points, 21u + n);
+    if (n == 49) x.w[points * 3 / 4] = -0.3f;
+    const int ld = n + 3;
+    std::vector<float> a1, b1;
+    for (int threads : {1, 3, 8}) {
+      std::vector<float> a(static_cast<std::size_t>(ld) * n, 0.0f), b(n, 0.0f);
+      Normal_Matrix::Normal_Accumulator acc(n, panel, threads);
+      EXPECT_FALSE(acc.Library_Kernel());  // only when selected
+      acc.Use_Library_Kernel(true);
+      ASSERT_TRUE(acc.Library_Kernel());
+      acc.Bind(a.data(), ld, b.data());
+      for (int p = 0; p < points; ++p) {
+        // Halfway through, the wide kernel and back: the panels stay whole.
+        if (p == points / 2) acc.Use_Wide_Kernel(true);
+        if (p == points / 2 + 1) acc.Use_Library_Kernel(true);
+        acc.Add_Point(&x.d[static_cast<std::size_t>(p) * n], x.w[p], x.r[p]);
+      }
+      acc.Flush();
+      for (int i = 0; i < n; ++i) {
+        double bi = 0;
+        for (int p = 0; p < points; ++p) bi += double(x.w[p]) * x.r[p] * x.d[p * n + i];
+        EXPECT_NEAR(b[i], bi, 1e-4 * (1 + std::fabs(bi))) << n << " b " << i;
+        for (int j = 0; j < ld; ++j) {
+          if (j < i || j >= n) {
+            EXPECT_EQ(a[i * ld + j], 0.0f) << "outside the upper triangle " << i << "," << j;
+            continue;
+          }
+          double aij = 0;
+          for (int p = 0; p < points; ++p) aij += double(x.w[p]) * x.d[p * n + i] * x.d[p * n + j];
+          EXPECT_NEAR(a[i * ld + j], aij, 1e-4 * (1 + std::fabs(aij))) << n << " a " << i << "," << j;
+        }
+      }
+      if (threads == 1) {
+        a1 = a, b1 = b;
+      } else {
+        EXPECT_EQ(std::memcmp(a.data(), a1.data(), a.size() * sizeof(float)), 0) << n << " threads " << threads;
+        EXPECT_EQ(std::memcmp(b.data(), b1.data(), b.size() * sizeof(float)), 0) << n << " threads " << threads;
+      }
     }
   }
 }
