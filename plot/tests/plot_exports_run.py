@@ -172,28 +172,9 @@ ref.check(p.shape == (m, 3) and np.allclose(p[:, 1], want) and np.allclose(p[:, 
 # ---- A .pik file of 300 cycles: the fit set-up offers 300, and the fit runs them.
 for f in ("brucite.xy",):
     open(os.path.join(work, f), "w").write(open(os.path.join(root, "examples", "brucite", f)).read())
-pik = """Brucite (001) region
-! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent
-   17.4000   19.8000     2     1   300     0     0     0     0    70     0     0
-    1.540560    1.544390  <=  Lambda1 & Lambda2
-!  Global Profile Parameters:
-      0.500000     0      <= Kalph2/Kalph1 ratio  &  Flag
-      0.000000     0      <= Asymmetry-1(S_L)     &    '
-      0.000000     0      <= Asymmetry-2(D_L)     &    '
-      0.000000     0      <= Parameter  U         &    '
-      0.000000     0      <= Parameter  V         &    '
-      0.000000     0      <= Parameter  W         &    '
-      0.000000     0      <= Parameter  Z         &    '
-      0.000000     0      <= Parameter Eta0       &    '
-      0.000000     0      <= Parameter  X         &    '
-!  Background Parameters:
-!     2Theta        Background   Flag
-       17.4000     1500.0000     1
-       19.8000     1500.0000     1
-!  Reflection Parameters:
-!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags
-     18.560000     20000.000      0.150000      0.500000  1  1  1  1
-"""
+pik = open(os.path.join(root, "examples", "brucite", "fit001.pik")).read()
+pik = pik.replace("     2     1    30     0", "     2     1   300     0", 1)
+assert "   300     0" in pik
 open(os.path.join(work, "cycles.pik"), "w").write(pik)
 run("pik_cycles", ["brucite.xy"], "menu 40095\nmenu 40224\nselector cycles.pik\nbutton 1 170\nbox 1\n")
 out = os.path.join(work, "brucite_pf.out")

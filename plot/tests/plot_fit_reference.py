@@ -61,28 +61,7 @@ def colours(png):
 
 
 # ---- A fit from a control file: brucite's (001) region with K-alpha2.
-pik = """Brucite (001) region
-! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent
-   17.4000   19.8000     2     1    30     0     0     0     0    70     0     0
-    1.540560    1.544390  <=  Lambda1 & Lambda2
-!  Global Profile Parameters:
-      0.500000     0      <= Kalph2/Kalph1 ratio  &  Flag
-      0.000000     0      <= Asymmetry-1(S_L)     &    '
-      0.000000     0      <= Asymmetry-2(D_L)     &    '
-      0.000000     0      <= Parameter  U         &    '
-      0.000000     0      <= Parameter  V         &    '
-      0.000000     0      <= Parameter  W         &    '
-      0.000000     0      <= Parameter  Z         &    '
-      0.000000     0      <= Parameter Eta0       &    '
-      0.000000     0      <= Parameter  X         &    '
-!  Background Parameters:
-!     2Theta        Background   Flag
-       17.4000     1500.0000     1
-       19.8000     1500.0000     1
-!  Reflection Parameters:
-!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags
-     18.560000     20000.000      0.150000      0.500000  1  1  1  1
-"""
+pik = open(os.path.join(root, "examples", "brucite", "fit001.pik")).read()
 open(os.path.join(work, "brucite.pik"), "w").write(pik)
 png = os.path.join(shots, "fit_from_pik.png")
 fit_script = "menu 40095\nmenu 40224\nselector brucite.pik\nbutton 1 170\nbox 1\nsnapshot 0 {png}\n"
