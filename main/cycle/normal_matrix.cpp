@@ -560,6 +560,16 @@ void run_tile(const Tile_Job<T>& t, bool wide) {
   (void)wide;
   tile_baseline(t);
 }
+// The tiles of an nt x nt upper triangle, one task each: the off-diagonal
+// ones (the larger tasks) first.
+std::vector<std::pair<int, int>> tile_order(int nt) {
+  std::vector<std::pair<int, int>> tiles;
+  for (int ti = 0; ti < nt; ++ti)
+    for (int tj = ti + 1; tj < nt; ++tj) tiles.emplace_back(ti, tj);
+  for (int ti = 0; ti < nt; ++ti) tiles.emplace_back(ti, ti);
+  return tiles;
+}
+
 }  // namespace
 
 void Normal_Accumulator::apply_tile(int ti, int tj, int rows) {
@@ -603,12 +613,7 @@ void Normal_Accumulator::Flush() {
 #endif
         rhs_rows(lib_rows_.data(), stride_, lib_wr_.data(), rows, n_, vx_);
     }
-    // One task per tile, off-diagonal ones (the larger) first.
-    const int nt = (n_ + lib_tile - 1) / lib_tile;
-    std::vector<std::pair<int, int>> tiles;
-    for (int ti = 0; ti < nt; ++ti)
-      for (int tj = ti + 1; tj < nt; ++tj) tiles.emplace_back(ti, tj);
-    for (int ti = 0; ti < nt; ++ti) tiles.emplace_back(ti, ti);
+    const std::vector<std::pair<int, int>> tiles = tile_order((n_ + lib_tile - 1) / lib_tile);
     const int workers = std::min<int>(threads_, static_cast<int>(tiles.size()));
     std::atomic<std::size_t> next{0};
     parallel([&] {
@@ -624,12 +629,7 @@ void Normal_Accumulator::Flush() {
 #endif
       rhs_baseline(rows_.data(), block_floats(panel_), wr_.data(), rows, n_, vx_);
   }
-  // Off-diagonal tiles first: they are the larger tasks.
-  const int nt = (n_ + tile - 1) / tile;
-  std::vector<std::pair<int, int>> tiles;
-  for (int ti = 0; ti < nt; ++ti)
-    for (int tj = ti + 1; tj < nt; ++tj) tiles.emplace_back(ti, tj);
-  for (int ti = 0; ti < nt; ++ti) tiles.emplace_back(ti, ti);
+  const std::vector<std::pair<int, int>> tiles = tile_order((n_ + tile - 1) / tile);
   const int workers = std::min<int>(threads_, static_cast<int>(tiles.size()));
   std::atomic<std::size_t> next{0};
   parallel([&] {
