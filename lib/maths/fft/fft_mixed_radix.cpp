@@ -85,6 +85,22 @@ const detail::Line_Plan& line_plan(std::int64_t n, std::unique_ptr<detail::Line_
   return *plans.front();
 }
 
+// The plan of a line of n values and the cache's work storage for it (with
+// the copy of a line when `with_line`); null when storage could not be had.
+const detail::Line_Plan* line_storage(std::int64_t n, std::unique_ptr<detail::Line_Plan>& own, Line_Cache& cache,
+                                      bool with_line) {
+  try {
+    const detail::Line_Plan* plan = &line_plan(n, own);
+    const auto need = static_cast<std::size_t>(2 * n);
+    if (cache.work.size() < need + 1024) cache.work.resize(need + 1024);
+    if (with_line && cache.line.size() < need) cache.line.resize(need);
+    if (cache.scratch.size() < plan->scratch) cache.scratch.resize(plan->scratch);
+    return plan;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
 // The core; with `scale` every value is multiplied by *scale as it is read
 // (the same product as scaling the array first).  Returns whether the
 // values were read, i.e. the scale applied.
@@ -97,17 +113,11 @@ bool mixed_radix(Complex_SP* data, std::ptrdiff_t stride, std::int64_t ntotal, s
     return false;
   }
   if (ntotal == 0) return false;
-  const detail::Line_Plan* plan = nullptr;
   std::unique_ptr<detail::Line_Plan> own;
   Line_Cache& cache = line_cache();
   // All storage before the data change.
-  try {
-    plan = &line_plan(n, own);
-    const auto need = static_cast<std::size_t>(2 * n);
-    if (cache.work.size() < need + 1024) cache.work.resize(need + 1024);
-    if (cache.line.size() < need) cache.line.resize(need);
-    if (cache.scratch.size() < plan->scratch) cache.scratch.resize(plan->scratch);
-  } catch (const std::exception&) {
+  const detail::Line_Plan* plan = line_storage(n, own, cache, true);
+  if (!plan) {
     if (status) *status = FFT_Storage_Failure;
     return false;
   }
@@ -155,17 +165,10 @@ bool mixed_radix(Complex_SP* data, std::ptrdiff_t stride, std::int64_t ntotal, s
 // each value times scale as it is read.  False (dst untouched) when work
 // storage could not be obtained.
 bool line_out_of_place(const Complex_SP* src, Complex_SP* dst, std::int64_t n, bool inverse, float scale) {
-  const detail::Line_Plan* plan = nullptr;
   std::unique_ptr<detail::Line_Plan> own;
   Line_Cache& cache = line_cache();
-  try {
-    plan = &line_plan(n, own);
-    const auto need = static_cast<std::size_t>(2 * n);
-    if (cache.work.size() < need + 1024) cache.work.resize(need + 1024);
-    if (cache.scratch.size() < plan->scratch) cache.scratch.resize(plan->scratch);
-  } catch (const std::exception&) {
-    return false;
-  }
+  const detail::Line_Plan* plan = line_storage(n, own, cache, false);
+  if (!plan) return false;
   const auto* in = reinterpret_cast<const float*>(src);
   auto* out = reinterpret_cast<float*>(dst);
   // The first pass reads the input and writes the work array, the last
