@@ -203,7 +203,7 @@ bool treor_dialog(const Plot_State& S, PK::Treor_Input& in) {
   wkit::WDialogPutReal(Treor_Dialog::Zero_Shift, 0.0);
   wkit::WDialogPutReal(Treor_Dialog::Merit, 10.0);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
-  const bool ok = wkit::dialog_exit_button() == 1;
+  const bool ok = wkit::dialog_exit_button() == Ok_Button;
   if (ok) {
     std::string title;
     wkit::WDialogGetString(Treor_Dialog::Title, title);
@@ -253,7 +253,7 @@ bool dic_dialog(PK::Dic_Input& in) {
   wkit::WDialogPutCheckBox(Indexing_Dialog::Zero_Refinement, 1);
   wkit::WDialogPutCheckBox(Indexing_Dialog::Option, 0);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
-  const bool ok = wkit::dialog_exit_button() == 1;
+  const bool ok = wkit::dialog_exit_button() == Ok_Button;
   if (ok) {
     std::string title;
     wkit::WDialogGetString(Indexing_Dialog::Title, title);
@@ -288,7 +288,7 @@ bool ito_dialog(PK::Ito_Input& in) {
   wkit::WDialogPutReal(Ito_Dialog::Wavelength, in.wave, Wavelength_Format);
   wkit::WDialogPutReal(Ito_Dialog::Zero_Shift, 0.0);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
-  const bool ok = wkit::dialog_exit_button() == 1;
+  const bool ok = wkit::dialog_exit_button() == Ok_Button;
   if (ok) {
     wkit::WDialogGetString(Ito_Dialog::Title, in.title);
     double v = 0;
@@ -309,7 +309,7 @@ bool sat_dialog(PK::Sat_Input& in) {
   for (const auto& [id, t] : fields) wkit::WDialogPutString(id, *t);
   wkit::WDialogPutRadioButton(Sat_Dialog::Short_Output);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
-  const bool ok = wkit::dialog_exit_button() == 1;
+  const bool ok = wkit::dialog_exit_button() == Ok_Button;
   if (ok) {
     for (const auto& [id, t] : fields) wkit::WDialogGetString(id, *t);
     int on = Sat_Dialog::Short_Output, k = 0;

@@ -115,7 +115,7 @@ void Save_Xys_File(Plot_State& S) {
   wkit::WDialogGetReal(Xys_Dialog::X_Max, shown_max);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   double xmin = p->x_min, xmax = p->x_max, a = 0, b = 0;
-  const bool ok = wkit::dialog_exit_button() == 1;
+  const bool ok = wkit::dialog_exit_button() == Ok_Button;
   if (ok) {
     wkit::WDialogGetReal(Xys_Dialog::X_Min, xmin);
     wkit::WDialogGetReal(Xys_Dialog::X_Max, xmax);

@@ -194,7 +194,7 @@ int Ask_Data_Format() {
   wkit::WDialogPutRadioButton(Format_Dialog::Free);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   int code = 0;
-  if (wkit::dialog_exit_button() != 2) {
+  if (wkit::dialog_exit_button() != Cancel_Button) {
     int on = 0;
     wkit::WDialogGetRadioButton(Format_Dialog::Free, on);
     for (int i = 0; i < 14; ++i)

@@ -267,7 +267,9 @@ bool Read_Sequential_File(Plot_State& S, const std::string& file, bool reread, s
   if (lines < 1) return message = "No lines could be read", false;
   if (reread || !Q.Loaded) {
     Sequential_State fresh;
-    if (!Final_Outputs::Read_Seq_File(file, fresh.File, message)) return false;
+    Final_Outputs::Seq_Reading read = Final_Outputs::Read_Seq(file);
+    if (!read.File_Error.empty()) return message = read.File_Error, false;
+    fresh.File = std::move(read.File);
     const auto n = fresh.File.Names.size();
     fresh.Sel_X.assign(n, 0), fresh.Sel_Y.assign(n, 0), fresh.Sel_Errbar.assign(n, 0);
     fresh.Sel_Marker.assign(n, 0), fresh.Sel_Legend.assign(n, 0);

@@ -10,6 +10,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/plot_ops.h"
+#include "plot/plot_ops_ids.h"
 
 namespace cardomex {
 
@@ -59,42 +60,42 @@ bool Sum_Ticked_Profiles(Plot_State& S, const std::vector<int>& ticked, bool ave
 void Sum_Average_Profiles(Plot_State& S, int average, int& status, std::string& message) {
   status = -1;
   Register_Ops_Tables();
-  if (!wkit::WDialogLoad(141)) return;
+  if (!wkit::WDialogLoad(Sum_Dialog::Id)) return;
   const int n = S.nperfiles;
-  wkit::WDialogPutString(1338, average != 0 ? "Average of profiles" : "Sum of profiles");
-  wkit::WGridRows(1331, n);
+  wkit::WDialogPutString(Sum_Dialog::Label, average != 0 ? "Average of profiles" : "Sum of profiles");
+  wkit::WGridRows(Sum_Dialog::Profiles, n);
   for (int k = 1; k <= n; ++k) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(k - 1)];
-    wkit::WGridLabelRow(1331, k, fortran_io::write_I(k, 4));
-    wkit::WGridPutCellString(1331, 1, k, text::rtrim(r.File_Name));
-    wkit::WGridPutCellString(1331, 2, k, text::rtrim(r.Kind));
-    wkit::WGridPutCellInteger(1331, 3, k, S.ProfilePat[static_cast<std::size_t>(k - 1)].npts);
-    wkit::WGridPutCellCheckBox(1331, 4, k, 0);
-    if (result_kind(r)) wkit::WGridStateCell(1331, 4, k, wkit::FieldState::ReadOnly);
+    wkit::WGridLabelRow(Sum_Dialog::Profiles, k, fortran_io::write_I(k, 4));
+    wkit::WGridPutCellString(Sum_Dialog::Profiles, 1, k, text::rtrim(r.File_Name));
+    wkit::WGridPutCellString(Sum_Dialog::Profiles, 2, k, text::rtrim(r.Kind));
+    wkit::WGridPutCellInteger(Sum_Dialog::Profiles, 3, k, S.ProfilePat[static_cast<std::size_t>(k - 1)].npts);
+    wkit::WGridPutCellCheckBox(Sum_Dialog::Profiles, 4, k, 0);
+    if (result_kind(r)) wkit::WGridStateCell(Sum_Dialog::Profiles, 4, k, wkit::FieldState::ReadOnly);
   }
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   for (;;) {
-    const wkit::Message m = Next_Dialog_Message(S, 141);
+    const wkit::Message m = Next_Dialog_Message(S, Sum_Dialog::Id);
     if (Dialog_Closing(m)) {
       message = "Cancelled";
       break;
     }
     if (m.kind != wkit::MessageKind::PushButton) continue;
-    if (m.value1 == 1332 || m.value1 == 1333) {
+    if (m.value1 == Select_All_Button || m.value1 == Deselect_All_Button) {
       for (int k = 1; k <= n; ++k)
-        if (m.value1 == 1333 || !result_kind(S.ProfilePRF[static_cast<std::size_t>(k - 1)]))
-          wkit::WGridPutCellCheckBox(1331, 4, k, m.value1 == 1332 ? 1 : 0);
+        if (m.value1 == Deselect_All_Button || !result_kind(S.ProfilePRF[static_cast<std::size_t>(k - 1)]))
+          wkit::WGridPutCellCheckBox(Sum_Dialog::Profiles, 4, k, m.value1 == Select_All_Button ? 1 : 0);
       continue;
     }
-    if (m.value1 != 1) continue;
-    std::vector<int> t = grid_ticks(1331, 4, n);
+    if (m.value1 != Ok_Button) continue;
+    std::vector<int> t = grid_ticks(Sum_Dialog::Profiles, 4, n);
     // A result row cannot be ticked, whatever the grid says.
     for (int k = 0; k < n; ++k)
       if (result_kind(S.ProfilePRF[static_cast<std::size_t>(k)])) t[static_cast<std::size_t>(k)] = 0;
     if (Sum_Ticked_Profiles(S, t, average != 0, message)) status = 0;
     break;
   }
-  wkit::WDialogUnload(141);
+  wkit::WDialogUnload(Sum_Dialog::Id);
 }
 
 std::string Efficiency_File_Text(const Plot_State& S) {
@@ -109,17 +110,18 @@ std::string Efficiency_File_Text(const Plot_State& S) {
 
 void Multiply_Shift_Normalize(Plot_State& S, int& status, std::string& message) {
   Register_Ops_Tables();
-  if (!wkit::WDialogLoad(159)) return;
+  if (!wkit::WDialogLoad(Multiply_Dialog::Id)) return;
   const int n = S.nperfiles;
-  wkit::WGridRows(1527, n);
+  wkit::WGridRows(Multiply_Dialog::Profiles, n);
   for (int k = 1; k <= n; ++k) {
-    wkit::WGridLabelRow(1527, k, fortran_io::write_I(k, 4));
-    wkit::WGridPutCellString(1527, 1, k, text::rtrim(S.ProfilePRF[static_cast<std::size_t>(k - 1)].File_Name));
-    wkit::WGridPutCellCheckBox(1527, 2, k, 0);
-    wkit::WGridPutCellReal(1527, 3, k, 0.0, "(f12.4)");
-    wkit::WGridPutCellReal(1527, 4, k, 1.0, "(f12.4)");
+    wkit::WGridLabelRow(Multiply_Dialog::Profiles, k, fortran_io::write_I(k, 4));
+    wkit::WGridPutCellString(Multiply_Dialog::Profiles, 1, k,
+                             text::rtrim(S.ProfilePRF[static_cast<std::size_t>(k - 1)].File_Name));
+    wkit::WGridPutCellCheckBox(Multiply_Dialog::Profiles, 2, k, 0);
+    wkit::WGridPutCellReal(Multiply_Dialog::Profiles, 3, k, 0.0, "(f12.4)");
+    wkit::WGridPutCellReal(Multiply_Dialog::Profiles, 4, k, 1.0, "(f12.4)");
   }
-  for (int f : {1666, 1530, 1531}) {
+  for (int f : {Multiply_Dialog::Maximum, Multiply_Dialog::Shift, Multiply_Dialog::Multiplier}) {
     double v = 0;
     wkit::WDialogGetReal(f, v);
     wkit::WDialogPutReal(f, v, "(f12.4)");
@@ -127,33 +129,36 @@ void Multiply_Shift_Normalize(Plot_State& S, int& status, std::string& message) 
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   status = 0;
   for (;;) {
-    const wkit::Message m = Next_Dialog_Message(S, 159);
-    if (Dialog_Closing(m, 1533)) {
+    const wkit::Message m = Next_Dialog_Message(S, Multiply_Dialog::Id);
+    if (Dialog_Closing(m, Multiply_Dialog::Close)) {
       message = "Cancelled";
       status = -1;
       break;
     }
     if (m.kind != wkit::MessageKind::PushButton) continue;
     const int b = m.value1;
-    if (b == 1332 || b == 1333) {
-      for (int k = 1; k <= n; ++k) wkit::WGridPutCellCheckBox(1527, 2, k, b == 1332 ? 1 : 0);
-    } else if (b == 1528 || b == 1529) {
+    if (b == Select_All_Button || b == Deselect_All_Button) {
+      for (int k = 1; k <= n; ++k)
+        wkit::WGridPutCellCheckBox(Multiply_Dialog::Profiles, 2, k, b == Select_All_Button ? 1 : 0);
+    } else if (b == Multiply_Dialog::Set_Shift || b == Multiply_Dialog::Set_Multiplier) {
       double v = 0;
-      wkit::WDialogGetReal(b == 1528 ? 1530 : 1531, v);
-      for (int k = 1; k <= n; ++k) wkit::WGridPutCellReal(1527, b == 1528 ? 3 : 4, k, v, "(f12.4)");
-    } else if (b == 1665) {
+      wkit::WDialogGetReal(b == Multiply_Dialog::Set_Shift ? Multiply_Dialog::Shift : Multiply_Dialog::Multiplier, v);
+      for (int k = 1; k <= n; ++k)
+        wkit::WGridPutCellReal(Multiply_Dialog::Profiles, b == Multiply_Dialog::Set_Shift ? 3 : 4, k, v, "(f12.4)");
+    } else if (b == Multiply_Dialog::Normalize) {
       double v = 0;
-      wkit::WDialogGetReal(1666, v);
+      wkit::WDialogGetReal(Multiply_Dialog::Maximum, v);
       bool flat = false;
       for (int k = 1; k <= n; ++k) {
         const float ymax = S.ProfilePat[static_cast<std::size_t>(k - 1)].y_max;
         // A zero maximum cannot be brought to the value: that row keeps 1.
         if (ymax == 0 || !std::isfinite(ymax)) flat = true;
-        wkit::WGridPutCellReal(1527, 4, k, ymax == 0 || !std::isfinite(ymax) ? 1.0 : v / ymax, "(f12.6)");
+        wkit::WGridPutCellReal(Multiply_Dialog::Profiles, 4, k, ymax == 0 || !std::isfinite(ymax) ? 1.0 : v / ymax,
+                               "(f12.6)");
       }
       if (flat) Error_Message(S, "Some profiles have a zero maximum: their multiplier is left at 1");
-    } else if (b == 1532) {
-      const std::vector<int> t = grid_ticks(1527, 2, n);
+    } else if (b == Multiply_Dialog::Apply) {
+      const std::vector<int> t = grid_ticks(Multiply_Dialog::Profiles, 2, n);
       if (std::count(t.begin(), t.end(), 1) == 0) {
         message = "ERROR: No profile selected to multiply";
         status = -1;
@@ -162,21 +167,21 @@ void Multiply_Shift_Normalize(Plot_State& S, int& status, std::string& message) 
       for (int k = 1; k <= n; ++k) {
         if (t[static_cast<std::size_t>(k - 1)] != 1) continue;
         double s = 0, mult = 1;
-        wkit::WGridGetCellReal(1527, 3, k, s);
-        wkit::WGridGetCellReal(1527, 4, k, mult);
+        wkit::WGridGetCellReal(Multiply_Dialog::Profiles, 3, k, s);
+        wkit::WGridGetCellReal(Multiply_Dialog::Profiles, 4, k, mult);
         PF::Multiply_Shift_Pattern(S.ProfilePat[static_cast<std::size_t>(k - 1)], static_cast<float>(s),
                                    static_cast<float>(mult));
         S.Ops.Cumulative_Shifts[static_cast<std::size_t>(k - 1)] += static_cast<float>(s);
         S.Ops.Cumulative_Multipliers[static_cast<std::size_t>(k - 1)] *= static_cast<float>(mult);
       }
       Plot_Refresh(S);
-    } else if (b == 1534) {
+    } else if (b == Multiply_Dialog::Save) {
       std::string why;
       if (!platform::replace_file("cardomex-2006.eff", Efficiency_File_Text(S), &why))
         Error_Message(S, "ERROR writing the file cardomex-2006.eff\r" + why);
     }
   }
-  wkit::WDialogUnload(159);
+  wkit::WDialogUnload(Multiply_Dialog::Id);
 }
 
 void Apply_Efficiency_Correction(Plot_State& S, int& status, std::string& message) {

@@ -8,6 +8,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "plot/plot_ops.h"
+#include "plot/plot_ops_ids.h"
 
 namespace cardomex {
 
@@ -32,28 +33,28 @@ void set_shown(Plot_State& S, int i, bool on) {  // i from 0
 }
 
 void fill_show_grid(const Plot_State& S) {
-  wkit::WGridRows(1033, S.nperfiles);
+  wkit::WGridRows(Show_Dialog::Profiles, S.nperfiles);
   for (int i = 1; i <= S.nperfiles; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
-    wkit::WGridLabelRow(1033, i, fortran_io::write_I(i, 4));
-    wkit::WGridPutCellString(1033, 1, i, text::strip(S.ProfilePRF[k].File_Name));
-    wkit::WGridPutCellString(1033, 2, i, text::strip(S.ProfilePRF[k].Kind));
-    wkit::WGridPutCellCheckBox(1033, 3, i, Profile_Is_Shown(S, i - 1) ? 1 : 0);
-    wkit::WGridPutCellString(1033, 4, i, text::strip(S.ProfilePat[k].title));
+    wkit::WGridLabelRow(Show_Dialog::Profiles, i, fortran_io::write_I(i, 4));
+    wkit::WGridPutCellString(Show_Dialog::Profiles, 1, i, text::strip(S.ProfilePRF[k].File_Name));
+    wkit::WGridPutCellString(Show_Dialog::Profiles, 2, i, text::strip(S.ProfilePRF[k].Kind));
+    wkit::WGridPutCellCheckBox(Show_Dialog::Profiles, 3, i, Profile_Is_Shown(S, i - 1) ? 1 : 0);
+    wkit::WGridPutCellString(Show_Dialog::Profiles, 4, i, text::strip(S.ProfilePat[k].title));
   }
 }
 
 void fill_lines(int option) {
   if (option <= 1) {
-    for (int r = 1; r <= 3; ++r) wkit::WGridClearCell(1713, 1, r);
+    for (int r = 1; r <= 3; ++r) wkit::WGridClearCell(Lines_Dialog::Wavelengths, 1, r);
   } else {
     const auto& a = Anode_Lines[static_cast<std::size_t>(option - 2)];
-    wkit::WGridPutCellReal(1713, 1, 1, a.k_alpha1, "(f8.5)");
-    wkit::WGridPutCellReal(1713, 1, 2, a.k_alpha2, "(f8.5)");
-    wkit::WGridPutCellReal(1713, 1, 3, a.k_beta, "(f8.5)");
+    wkit::WGridPutCellReal(Lines_Dialog::Wavelengths, 1, 1, a.k_alpha1, "(f8.5)");
+    wkit::WGridPutCellReal(Lines_Dialog::Wavelengths, 1, 2, a.k_alpha2, "(f8.5)");
+    wkit::WGridPutCellReal(Lines_Dialog::Wavelengths, 1, 3, a.k_beta, "(f8.5)");
   }
-  wkit::WGridPutCellReal(1713, 1, 4, W_L_Alpha1, "(f8.5)");
-  wkit::WGridStateCell(1713, 1, 4, wkit::FieldState::ReadOnly);
+  wkit::WGridPutCellReal(Lines_Dialog::Wavelengths, 1, 4, W_L_Alpha1, "(f8.5)");
+  wkit::WGridStateCell(Lines_Dialog::Wavelengths, 1, 4, wkit::FieldState::ReadOnly);
 }
 
 }  // namespace
@@ -91,14 +92,16 @@ void ShowProfile_Config(Plot_State& S) {
   // The menu item is greyed without profiles; should it run, nothing to show.
   if (S.nperfiles < 1) return;
   Register_Ops_Tables();
-  if (!wkit::WDialogLoad(119)) return;
-  const int boxes[4] = {1040, 1042, 1044, 1739};
+  if (!wkit::WDialogLoad(Show_Dialog::Id)) return;
+  const int boxes[4] = {Show_Dialog::Calculated, Show_Dialog::Difference, Show_Dialog::Reflections,
+                        Show_Dialog::Background};
   bool* flags[4] = {&S.Ops.Show_Ycalc, &S.Ops.Show_Difference, &S.Ops.Show_Reflections, &S.Ops.Show_Background};
   const bool prf = S.PRF_Profile_Loaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles;
   if (prf) {
-    wkit::WDialogPutString(1032, "File PRF loaded : " +
-                                     text::strip(S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)].File_Name) +
-                                     " ");
+    wkit::WDialogPutString(
+        Show_Dialog::Prf_File,
+        "File PRF loaded : " + text::strip(S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)].File_Name) +
+            " ");
     for (int k = 0; k < 4; ++k) wkit::WDialogPutCheckBox(boxes[k], *flags[k] ? 1 : 0);
   } else {
     for (int b : boxes) wkit::WDialogFieldState(b, wkit::FieldState::Disabled);
@@ -106,11 +109,11 @@ void ShowProfile_Config(Plot_State& S) {
   fill_show_grid(S);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   for (;;) {
-    const wkit::Message m = Next_Dialog_Message(S, 119);
+    const wkit::Message m = Next_Dialog_Message(S, Show_Dialog::Id);
     if (m.kind == wkit::MessageKind::Command && m.value1 == 40009) Save_Buffer_File(S);
     if (Dialog_Closing(m)) break;
     if (m.kind != wkit::MessageKind::PushButton) continue;
-    if (m.value1 == 1) {
+    if (m.value1 == Ok_Button) {
       if (prf)
         for (int k = 0; k < 4; ++k) {
           int on = 0;
@@ -119,16 +122,17 @@ void ShowProfile_Config(Plot_State& S) {
         }
       for (int i = 1; i <= S.nperfiles; ++i) {
         int on = 0;
-        wkit::WGridGetCellCheckBox(1033, 3, i, on);
+        wkit::WGridGetCellCheckBox(Show_Dialog::Profiles, 3, i, on);
         set_shown(S, i - 1, on == 1);
       }
       Plot_Refresh(S);
-    } else if (m.value1 == 1043 || m.value1 == 1408) {
-      set_all_shown(S, m.value1 == 1043);
-      for (int i = 1; i <= S.nperfiles; ++i) wkit::WGridPutCellCheckBox(1033, 3, i, m.value1 == 1043 ? 1 : 0);
+    } else if (m.value1 == Show_Dialog::Select_All || m.value1 == Show_Dialog::Deselect_All) {
+      set_all_shown(S, m.value1 == Show_Dialog::Select_All);
+      for (int i = 1; i <= S.nperfiles; ++i)
+        wkit::WGridPutCellCheckBox(Show_Dialog::Profiles, 3, i, m.value1 == Show_Dialog::Select_All ? 1 : 0);
     }
   }
-  wkit::WDialogUnload(119);
+  wkit::WDialogUnload(Show_Dialog::Id);
 }
 
 void Play_Profiles(Plot_State& S) {
@@ -137,36 +141,38 @@ void Play_Profiles(Plot_State& S) {
   const std::vector<char> saved_shown = S.Ops.Profile_Shown;
   const auto saved_styles = S.Prefs.Profile_Styles;
   for (std::size_t k = 1; k < S.Prefs.Profile_Styles.size(); ++k) S.Prefs.Profile_Styles[k] = S.Prefs.Profile_Styles[0];
-  if (!wkit::WDialogLoad(147)) return;
+  if (!wkit::WDialogLoad(Player_Dialog::Id)) return;
   const int n = S.nperfiles;
-  wkit::WDialogRangeInteger(1221, 1, std::max(n, 2));
+  wkit::WDialogRangeInteger(Player_Dialog::Progress, 1, std::max(n, 2));
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
-  wkit::WDialogPutTrackbar(1347, 10);
-  wkit::WDialogPutCheckBox(1353, 1);
-  wkit::WDialogPutCheckBox(1355, 0);
-  wkit::WDialogPutCheckBox(1734, 0);
+  wkit::WDialogPutTrackbar(Player_Dialog::Speed, 10);
+  wkit::WDialogPutCheckBox(Player_Dialog::Auto_Repeat, 1);
+  wkit::WDialogPutCheckBox(Player_Dialog::Reverse, 0);
+  wkit::WDialogPutCheckBox(Player_Dialog::Keep, 0);
   int delay = 1000, c = 1;
   bool repeat = true, reverse = false, keep = false, playing = false, first_showing = true;
   set_all_shown(S, false);
   set_shown(S, 0, true);
   auto show = [&] {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(c - 1)];
-    wkit::WDialogSelect(147);
-    wkit::WDialogPutTrackbar(1221, c);
-    wkit::WDialogPutString(1315, text::strip(S.ProfilePRF[static_cast<std::size_t>(c - 1)].File_Name));
-    wkit::WDialogPutString(1352, text::strip(p.title));
+    wkit::WDialogSelect(Player_Dialog::Id);
+    wkit::WDialogPutTrackbar(Player_Dialog::Progress, c);
+    wkit::WDialogPutString(Player_Dialog::Profile,
+                           text::strip(S.ProfilePRF[static_cast<std::size_t>(c - 1)].File_Name));
+    wkit::WDialogPutString(Player_Dialog::Title, text::strip(p.title));
     if (p.t_sample > 0.0001f) {
-      wkit::WDialogPutString(1735, fortran_io::write_F(p.t_sample, 8, 2) + (first_showing ? " K   " : " K    ") +
-                                       fortran_io::write_F(p.t_sample - 273.16f, 8, 2) + " C");
+      wkit::WDialogPutString(Player_Dialog::Temperature, fortran_io::write_F(p.t_sample, 8, 2) +
+                                                             (first_showing ? " K   " : " K    ") +
+                                                             fortran_io::write_F(p.t_sample - 273.16f, 8, 2) + " C");
     }
     first_showing = false;
     Plot_Refresh(S);
   };
   auto buttons = [&](bool on) {
-    wkit::WDialogSelect(147);
-    wkit::WDialogFieldState(1348, on ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
-    wkit::WDialogFieldState(1354, on ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
+    wkit::WDialogSelect(Player_Dialog::Id);
+    wkit::WDialogFieldState(Player_Dialog::Play, on ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
+    wkit::WDialogFieldState(Player_Dialog::Step, on ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
   };
   auto stop = [&] {
     buttons(true);
@@ -188,44 +194,47 @@ void Play_Profiles(Plot_State& S) {
   };
   show();
   for (;;) {
-    const wkit::Message m = Next_Dialog_Message(S, 147);
-    if (Dialog_Closing(m) || Dialog_Closing(m, 1351)) break;
+    const wkit::Message m = Next_Dialog_Message(S, Player_Dialog::Id);
+    if (Dialog_Closing(m) || Dialog_Closing(m, Player_Dialog::Close)) break;
     if (m.kind == wkit::MessageKind::Timer && m.value1 == 1) {
       step(true);
       continue;
     }
     if (m.kind == wkit::MessageKind::PushButton) {
       const int b = m.value1;
-      if (b == 1348) {
+      if (b == Player_Dialog::Play) {
         buttons(false);
         wkit::start_timer(1, delay, true);
         playing = true;
-      } else if (b == 1349) {
+      } else if (b == Player_Dialog::Stop) {
         stop();
-      } else if (b == 1350) {
+      } else if (b == Player_Dialog::First) {
         stop();
         c = 1;
         if (!keep) set_all_shown(S, false);
         set_shown(S, 0, true);
         show();
-      } else if (b == 1354) {
+      } else if (b == Player_Dialog::Step) {
         step(false);
       }
     } else if (m.kind == wkit::MessageKind::FieldChanged) {
       int v = 0;
-      if (m.value1 == 1347) {
-        wkit::WDialogGetTrackbar(1347, v);
+      if (m.value1 == Player_Dialog::Speed) {
+        wkit::WDialogGetTrackbar(Player_Dialog::Speed, v);
         delay = 10000 / std::clamp(v, 2, 100);
         if (playing) wkit::stop_timer(1), wkit::start_timer(1, delay, true);
-      } else if (m.value1 == 1353 || m.value1 == 1355 || m.value1 == 1734) {
+      } else if (m.value1 == Player_Dialog::Auto_Repeat || m.value1 == Player_Dialog::Reverse ||
+                 m.value1 == Player_Dialog::Keep) {
         wkit::WDialogGetCheckBox(m.value1, v);
-        (m.value1 == 1353 ? repeat : m.value1 == 1355 ? reverse : keep) = v == 1;
+        (m.value1 == Player_Dialog::Auto_Repeat ? repeat
+         : m.value1 == Player_Dialog::Reverse   ? reverse
+                                                : keep) = v == 1;
       }
     }
   }
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
   wkit::stop_timer(1);
-  wkit::WDialogUnload(147);
+  wkit::WDialogUnload(Player_Dialog::Id);
   S.Ops.Profile_Shown = saved_shown;
   S.Prefs.Profile_Styles = saved_styles;
 }
@@ -233,33 +242,33 @@ void Play_Profiles(Plot_State& S) {
 void Spectral_Lines_Settings(Plot_State& S) {
   if (S.nperfiles < 1) return;
   Register_Ops_Tables();
-  if (!wkit::WDialogLoad(191)) return;
+  if (!wkit::WDialogLoad(Lines_Dialog::Id)) return;
   const char* rows[4] = {"K-alpha1", "K-alpha2", "K-beta", "L-alpha1 (W)"};
-  for (int r = 1; r <= 4; ++r) wkit::WGridLabelRow(1713, r, rows[r - 1]);
+  for (int r = 1; r <= 4; ++r) wkit::WGridLabelRow(Lines_Dialog::Wavelengths, r, rows[r - 1]);
   auto& w = S.ProfilePat.front().wavelengths;
   const int option = Anode_Option(w[0]);
-  wkit::WDialogPutOption(1712, option);
+  wkit::WDialogPutOption(Lines_Dialog::Anode, option);
   fill_lines(option);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
   for (;;) {
-    const wkit::Message m = Next_Dialog_Message(S, 191);
+    const wkit::Message m = Next_Dialog_Message(S, Lines_Dialog::Id);
     if (Dialog_Closing(m)) break;
-    if (m.kind == wkit::MessageKind::FieldChanged && m.value1 == 1712) {
+    if (m.kind == wkit::MessageKind::FieldChanged && m.value1 == Lines_Dialog::Anode) {
       int entry = 1;
       std::string t;
-      wkit::WDialogGetMenu(1712, entry, t);
+      wkit::WDialogGetMenu(Lines_Dialog::Anode, entry, t);
       fill_lines(entry);
       continue;
     }
-    if (m.kind != wkit::MessageKind::PushButton || m.value1 != 1) continue;
+    if (m.kind != wkit::MessageKind::PushButton || m.value1 != Ok_Button) continue;
     wkit::take_dialog_error();
     bool undefined = false;
     const std::size_t field[3] = {0, 1, 3};
     for (int r = 1; r <= 3; ++r) {
-      if (!wkit::WInfoGridCell(1713, 1, r)) continue;
+      if (!wkit::WInfoGridCell(Lines_Dialog::Wavelengths, 1, r)) continue;
       double v = 0;
-      wkit::WGridGetCellReal(1713, 1, r, v);
+      wkit::WGridGetCellReal(Lines_Dialog::Wavelengths, 1, r, v);
       if (wkit::take_dialog_error() != wkit::DialogError::None) {
         undefined = true;
         continue;
@@ -277,7 +286,7 @@ void Spectral_Lines_Settings(Plot_State& S) {
     break;
   }
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
-  wkit::WDialogUnload(191);
+  wkit::WDialogUnload(Lines_Dialog::Id);
 }
 
 }  // namespace cardomex

@@ -14,6 +14,7 @@
 #include "lib/symmetry/spacegroups/sg_builders.h"
 #include "plot/plot_fit.h"
 #include "plot/plot_ops.h"
+#include "plot/plot_ops_ids.h"
 
 namespace cardomex {
 
@@ -24,11 +25,11 @@ namespace CM = TELK_Crystal_Metrics;
 namespace RU = TELK_Reflections_Utilities;
 namespace XS = TELK_X_Space;
 
-constexpr int Field[6] = {1423, 1425, 1427, 1429, 1432, 1433};
-constexpr int Bar[6] = {1426, 1428, 1430, 1431, 1434, 1436};
-constexpr int Fine[6] = {1507, 1508, 1510, 1509, 1511, 1512};
-constexpr int Left[6] = {1513, 1514, 1516, 1515, 1518, 1517};
-constexpr int Right[6] = {1524, 1523, 1522, 1521, 1520, 1519};
+using Hklgen_Dialog::Bar;
+using Hklgen_Dialog::Fine;
+using Hklgen_Dialog::Left;
+using Hklgen_Dialog::Right;
+constexpr const int (&Field)[6] = Hklgen_Dialog::Cell;
 
 bool is_system(const std::string& s) {
   for (const char* n : {"Triclinic", "Monoclinic", "Orthorhombic", "Tetragonal", "Trigonal", "Hexagonal", "Cubic"})
@@ -89,7 +90,7 @@ void start(Plot_State& S) {
   }
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
   Plot_Refresh(S);
-  wkit::WDialogSelect(156);
+  wkit::WDialogSelect(Hklgen_Dialog::Id);
   S.Ops.Hkl_Ref_Cell = S.Ops.Hkl_Cell;
   const auto free = free_parameters(S.Ops.Hkl_System);
   for (int k = 0; k < 6; ++k) {
@@ -99,16 +100,16 @@ void start(Plot_State& S) {
     wkit::WDialogFieldState(Fine[k], f ? wkit::FieldState::Enabled : wkit::FieldState::ReadOnly);
     wkit::WDialogFieldState(Field[k], wkit::FieldState::ReadOnly);
   }
-  wkit::WDialogFieldState(1437, wkit::FieldState::Disabled);
-  wkit::WDialogFieldState(1441, wkit::FieldState::Disabled);
-  wkit::WDialogFieldState(1438, wkit::FieldState::Enabled);
+  wkit::WDialogFieldState(Hklgen_Dialog::Start, wkit::FieldState::Disabled);
+  wkit::WDialogFieldState(Hklgen_Dialog::Change, wkit::FieldState::Disabled);
+  wkit::WDialogFieldState(Hklgen_Dialog::Stop, wkit::FieldState::Enabled);
   Put_HKLGen_Trackbars(S);
   S.Ops.Hkl_Running = true;
 }
 
 void close(Plot_State& S) {
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
-  wkit::WDialogUnload(156);
+  wkit::WDialogUnload(Hklgen_Dialog::Id);
   S.Ops.Hkl_Open = S.Ops.Hkl_Running = false;
   Set_Menus_Edit_Mode(S, 0);
   if (S.nperfiles > 1) Set_Menus_Graph2D(S, false);
@@ -162,12 +163,12 @@ void Put_HKLGen_Trackbars(const Plot_State& S) {
 }
 
 void Put_HKLGen_Cell(Plot_State& S) {
-  wkit::WDialogSelect(156);
-  wkit::WDialogPutString(1439, S.Ops.Hkl_Spg);
-  wkit::WDialogPutString(1440, S.Ops.Hkl_System);
-  wkit::WDialogFieldState(1437, wkit::FieldState::Enabled);
-  wkit::WDialogFieldState(1438, wkit::FieldState::Disabled);
-  wkit::WDialogFieldState(1441, wkit::FieldState::Enabled);
+  wkit::WDialogSelect(Hklgen_Dialog::Id);
+  wkit::WDialogPutString(Hklgen_Dialog::Space_Group, S.Ops.Hkl_Spg);
+  wkit::WDialogPutString(Hklgen_Dialog::Crystal_System, S.Ops.Hkl_System);
+  wkit::WDialogFieldState(Hklgen_Dialog::Start, wkit::FieldState::Enabled);
+  wkit::WDialogFieldState(Hklgen_Dialog::Stop, wkit::FieldState::Disabled);
+  wkit::WDialogFieldState(Hklgen_Dialog::Change, wkit::FieldState::Enabled);
   for (int k = 0; k < 6; ++k) {
     wkit::WDialogFieldState(Bar[k], wkit::FieldState::Disabled);
     wkit::WDialogFieldState(Fine[k], wkit::FieldState::ReadOnly);
@@ -199,56 +200,62 @@ void Change_HKLGen_Settings(Plot_State& S, int& status, std::string& message) {
   const std::string xs = Present_Xspace(S);
   auto& p = S.ProfilePat.front();
   const std::string own = text::rtrim(p.scat_var);
-  if (!wkit::WDialogLoad(157)) return;
-  wkit::WDialogPutString(1424, S.Ops.Hkl_Spg);
+  if (!wkit::WDialogLoad(Hkl_Space_Dialog::Id)) return;
+  wkit::WDialogPutString(Hkl_Space_Dialog::Space_Group, S.Ops.Hkl_Spg);
   using FS = wkit::FieldState;
   if (xs == "2theta") {
-    wkit::WDialogPutRadioButton(1020);
-    wkit::WDialogPutReal(1421, p.wavelengths[0], "(f10.5)");
-    for (int f : {1021, 1422, 1435}) wkit::WDialogFieldState(f, FS::Disabled);
+    wkit::WDialogPutRadioButton(Hkl_Space_Dialog::Two_Theta);
+    wkit::WDialogPutReal(Hkl_Space_Dialog::Wavelength, p.wavelengths[0], "(f10.5)");
+    for (int f : {Hkl_Space_Dialog::Tof, Hkl_Space_Dialog::Dtt1, Hkl_Space_Dialog::Dtt2})
+      wkit::WDialogFieldState(f, FS::Disabled);
   } else if (xs == "TOF") {
-    wkit::WDialogPutRadioButton(1021);
-    wkit::WDialogPutReal(1422, p.wavelengths[0], "(f12.4)");
-    wkit::WDialogPutReal(1435, p.wavelengths[1], "(f12.4)");
-    for (int f : {1020, 1421}) wkit::WDialogFieldState(f, FS::Disabled);
+    wkit::WDialogPutRadioButton(Hkl_Space_Dialog::Tof);
+    wkit::WDialogPutReal(Hkl_Space_Dialog::Dtt1, p.wavelengths[0], "(f12.4)");
+    wkit::WDialogPutReal(Hkl_Space_Dialog::Dtt2, p.wavelengths[1], "(f12.4)");
+    for (int f : {Hkl_Space_Dialog::Two_Theta, Hkl_Space_Dialog::Wavelength}) wkit::WDialogFieldState(f, FS::Disabled);
   } else if (xs == "d-space" || xs == "q-space" || xs == "s-space") {
-    if (own == "2theta") wkit::WDialogPutReal(1421, p.wavelengths[0], "(f10.5)");
-    if (own == "TOF") wkit::WDialogPutReal(1422, p.wavelengths[0], "(f12.4)"), wkit::WDialogPutReal(1435, p.wavelengths[1], "(f12.4)");
-    for (int f : {1020, 1021, 1421, 1422, 1435}) wkit::WDialogFieldState(f, FS::Disabled);
+    if (own == "2theta") wkit::WDialogPutReal(Hkl_Space_Dialog::Wavelength, p.wavelengths[0], "(f10.5)");
+    if (own == "TOF") {
+      wkit::WDialogPutReal(Hkl_Space_Dialog::Dtt1, p.wavelengths[0], "(f12.4)");
+      wkit::WDialogPutReal(Hkl_Space_Dialog::Dtt2, p.wavelengths[1], "(f12.4)");
+    }
+    for (int f : {Hkl_Space_Dialog::Two_Theta, Hkl_Space_Dialog::Tof, Hkl_Space_Dialog::Wavelength,
+                  Hkl_Space_Dialog::Dtt1, Hkl_Space_Dialog::Dtt2})
+      wkit::WDialogFieldState(f, FS::Disabled);
   } else {
     message = "xspace not permitted for this operation";
-    wkit::WDialogUnload(157);
+    wkit::WDialogUnload(Hkl_Space_Dialog::Id);
     return;
   }
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
-  if (wkit::dialog_exit_button() != 1) {
+  if (wkit::dialog_exit_button() != Ok_Button) {
     message = "Cancelled";
-    wkit::WDialogUnload(157);
+    wkit::WDialogUnload(Hkl_Space_Dialog::Id);
     return;
   }
   std::string spg;
-  wkit::WDialogGetString(1424, spg);
+  wkit::WDialogGetString(Hkl_Space_Dialog::Space_Group, spg);
   if (xs == "2theta") {
     double l = 0;
-    wkit::WDialogGetReal(1421, l);
+    wkit::WDialogGetReal(Hkl_Space_Dialog::Wavelength, l);
     if (!(l > 0)) {
       message = "Bad wavelength";
-      wkit::WDialogUnload(157);
+      wkit::WDialogUnload(Hkl_Space_Dialog::Id);
       return;
     }
     p.wavelengths[0] = static_cast<float>(l);
   } else if (xs == "TOF") {
     double d1 = 0, d2 = 0;
-    wkit::WDialogGetReal(1422, d1);
-    wkit::WDialogGetReal(1435, d2);
+    wkit::WDialogGetReal(Hkl_Space_Dialog::Dtt1, d1);
+    wkit::WDialogGetReal(Hkl_Space_Dialog::Dtt2, d2);
     if (std::fabs(d2) <= 1e-20 && d1 <= 0) {
       message = "Error: if dtt2=0 then dtt1 must be > 0";
-      wkit::WDialogUnload(157);
+      wkit::WDialogUnload(Hkl_Space_Dialog::Id);
       return;
     }
     p.wavelengths[0] = static_cast<float>(d1), p.wavelengths[1] = static_cast<float>(d2);
   }
-  wkit::WDialogUnload(157);
+  wkit::WDialogUnload(Hkl_Space_Dialog::Id);
   if (text::strip(spg).empty()) {
     message = "Empty SPGR field";
     return;
@@ -318,8 +325,8 @@ void Generate_HKL_From_Cell(Plot_State& S, int& status, std::string& message) {
 }
 
 void Generate_HKL_Positions(Plot_State& S, int& status, std::string& message) {
-  // The cell of dialog 156 by crystal system.
-  wkit::WDialogSelect(156);
+  // The cell of dialog Hklgen_Dialog::Id by crystal system.
+  wkit::WDialogSelect(Hklgen_Dialog::Id);
   std::array<float, 6> c = S.Ops.Hkl_Cell;
   const std::string& sys = S.Ops.Hkl_System;
   if (is_system(sys)) {
@@ -339,25 +346,26 @@ void Generate_HKL_Positions(Plot_State& S, int& status, std::string& message) {
 }
 
 bool Ihand_HklGen(Plot_State& S, const wkit::Message& m) {
-  if (!S.Ops.Hkl_Open || m.value2 != 156) return false;
+  if (!S.Ops.Hkl_Open || m.value2 != Hklgen_Dialog::Id) return false;
   if (m.kind != wkit::MessageKind::PushButton && m.kind != wkit::MessageKind::FieldChanged &&
       m.kind != wkit::MessageKind::CloseRequest)
     return false;
-  wkit::WDialogSelect(156);
-  if (m.kind == wkit::MessageKind::CloseRequest || (m.kind == wkit::MessageKind::PushButton && m.value1 == 2)) {
+  wkit::WDialogSelect(Hklgen_Dialog::Id);
+  if (m.kind == wkit::MessageKind::CloseRequest ||
+      (m.kind == wkit::MessageKind::PushButton && m.value1 == Cancel_Button)) {
     close(S);
     return true;
   }
   if (m.kind == wkit::MessageKind::PushButton) {
-    if (m.value1 == 1437) {
+    if (m.value1 == Hklgen_Dialog::Start) {
       start(S);
-    } else if (m.value1 == 1438) {
+    } else if (m.value1 == Hklgen_Dialog::Stop) {
       Put_HKLGen_Cell(S);
       Put_HKLGen_Trackbars(S);
       S.Ops.Hkl_Running = false;
       wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
       Plot_Refresh(S);
-    } else if (m.value1 == 1441) {
+    } else if (m.value1 == Hklgen_Dialog::Change) {
       int status = 0;
       std::string message;
       Change_HKLGen_Settings(S, status, message);
@@ -389,7 +397,7 @@ void Hkl_Gen_Command(Plot_State& S) {
   if (S.Ops.Hkl_Open) return;
   S.Ops.Hkl_Reflections.clear();
   Set_Menus_Edit_Mode(S, 4);
-  if (!wkit::WDialogLoad(156)) return;
+  if (!wkit::WDialogLoad(Hklgen_Dialog::Id)) return;
   Init_HKLGen_Dialog(S);
   Put_HKLGen_Cell(S);
   Put_HKLGen_Trackbars(S);

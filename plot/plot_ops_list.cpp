@@ -8,6 +8,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "plot/plot_ops.h"
+#include "plot/plot_ops_ids.h"
 
 namespace cardomex {
 
@@ -36,7 +37,7 @@ template <class On_Button, class On_Field>
 int dialog_loop(Plot_State& S, int dialog, On_Button on_button, On_Field on_field) {
   for (;;) {
     const wkit::Message m = Next_Dialog_Message(S, dialog);
-    if (m.kind == wkit::MessageKind::CloseRequest) return 2;
+    if (m.kind == wkit::MessageKind::CloseRequest) return Cancel_Button;
     if (m.kind == wkit::MessageKind::PushButton) {
       if (on_button(m.value1)) return m.value1;
     } else if (m.kind == wkit::MessageKind::FieldChanged) {
@@ -77,11 +78,11 @@ void selection_dialog(Plot_State& S, int dialog, int grid, int manual_box, std::
   const int b = dialog_loop(
       S, dialog,
       [&](int id) {
-        if (id == 1332 || id == 1333)
+        if (id == Select_All_Button || id == Deselect_All_Button)
           for (int i = 1; i <= n; ++i)
-            if (id == 1333 || !result_kind(S.ProfilePRF[static_cast<std::size_t>(i - 1)]))
-              wkit::WGridPutCellCheckBox(grid, 3, i, id == 1332 ? 1 : 0);
-        return id == 1 || id == 2;
+            if (id == Deselect_All_Button || !result_kind(S.ProfilePRF[static_cast<std::size_t>(i - 1)]))
+              wkit::WGridPutCellCheckBox(grid, 3, i, id == Select_All_Button ? 1 : 0);
+        return id == Ok_Button || id == Cancel_Button;
       },
       [&](int id) {
         if (id != manual_box) return;
@@ -91,7 +92,7 @@ void selection_dialog(Plot_State& S, int dialog, int grid, int manual_box, std::
         states();
       });
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
-  if (b != 1) {
+  if (b != Ok_Button) {
     message = "Cancelled";
   } else {
     int on = 0;
@@ -115,8 +116,12 @@ void selection_dialog(Plot_State& S, int dialog, int grid, int manual_box, std::
 }
 
 void scaling(Plot_State& S, bool on_x, bool& manual, bool& error, std::string& message) {
-  const int dialog = on_x ? 154 : 152, grid = on_x ? 1416 : 1412, box = on_x ? 1417 : 1411;
-  const int fr = on_x ? 1418 : 1413, fp = on_x ? 1419 : 1414, fq = on_x ? 1420 : 1415;
+  const int dialog = on_x ? Scale_X_Dialog::Id : Scale_Y_Dialog::Id;
+  const int grid = on_x ? Scale_X_Dialog::Profiles : Scale_Y_Dialog::Profiles;
+  const int box = on_x ? Scale_X_Dialog::Manual : Scale_Y_Dialog::Manual;
+  const int fr = on_x ? Scale_X_Dialog::Reference : Scale_Y_Dialog::Reference;
+  const int fp = on_x ? Scale_X_Dialog::Present : Scale_Y_Dialog::Present;
+  const int fq = on_x ? Scale_X_Dialog::New_Value : Scale_Y_Dialog::New_Value;
   const std::string axis = on_x ? "X" : "Y";
   selection_dialog(S, dialog, grid, box, {fr, fp, fq},
                    "No files have been selected for scaling " + axis + ". Operation cancelled", manual, error, message,
@@ -154,14 +159,15 @@ void scaling(Plot_State& S, bool on_x, bool& manual, bool& error, std::string& m
 }  // namespace
 
 void Fill_Sort_Grid(const Plot_State& S, const std::vector<float>& custom) {
-  wkit::WGridRows(1290, S.nperfiles);
+  wkit::WGridRows(Sort_Dialog::Profiles, S.nperfiles);
   for (int i = 1; i <= S.nperfiles; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i - 1)];
-    wkit::WGridLabelRow(1290, i, fortran_io::write_I(i, 4));
-    wkit::WGridPutCellString(1290, 1, i, text::strip(S.ProfilePRF[static_cast<std::size_t>(i - 1)].File_Name));
-    wkit::WGridPutCellString(1290, 2, i, text::strip(p.title));
-    wkit::WGridPutCellReal(1290, 3, i, p.t_sample, "(f10.3)");
-    wkit::WGridPutCellReal(1290, 4, i, custom[static_cast<std::size_t>(i - 1)], "(f10.3)");
+    wkit::WGridLabelRow(Sort_Dialog::Profiles, i, fortran_io::write_I(i, 4));
+    wkit::WGridPutCellString(Sort_Dialog::Profiles, 1, i,
+                             text::strip(S.ProfilePRF[static_cast<std::size_t>(i - 1)].File_Name));
+    wkit::WGridPutCellString(Sort_Dialog::Profiles, 2, i, text::strip(p.title));
+    wkit::WGridPutCellReal(Sort_Dialog::Profiles, 3, i, p.t_sample, "(f10.3)");
+    wkit::WGridPutCellReal(Sort_Dialog::Profiles, 4, i, custom[static_cast<std::size_t>(i - 1)], "(f10.3)");
   }
 }
 
@@ -177,51 +183,54 @@ void Sort_Profiles(Plot_State& S) {
   const int n = S.nperfiles;
   std::vector<float> custom(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) custom[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
-  if (!wkit::WDialogLoad(142)) return;
+  if (!wkit::WDialogLoad(Sort_Dialog::Id)) return;
   Fill_Sort_Grid(S, custom);
-  wkit::WDialogFieldState(1020, wkit::FieldState::Disabled);
-  wkit::WDialogFieldState(1021, wkit::FieldState::Disabled);
-  wkit::WDialogPutRadioButton(1022);
-  wkit::WDialogPutRadioButton(1229);
+  wkit::WDialogFieldState(Sort_Dialog::By_Name, wkit::FieldState::Disabled);
+  wkit::WDialogFieldState(Sort_Dialog::By_Title, wkit::FieldState::Disabled);
+  wkit::WDialogPutRadioButton(Sort_Dialog::By_Temperature);
+  wkit::WDialogPutRadioButton(Sort_Dialog::Ascending);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   dialog_loop(
-      S, 142,
+      S, Sort_Dialog::Id,
       [&](int id) {
-        if (id == 1 || id == 2) return true;
-        if (id != 1320) return false;
+        if (id == Ok_Button || id == Cancel_Button) return true;
+        if (id != Sort_Dialog::Apply) return false;
         std::vector<float> key(static_cast<std::size_t>(n)), temp(key), typed(key);
         for (int i = 1; i <= n; ++i) {
           double t = 0, c = 0;
-          wkit::WGridGetCellReal(1290, 3, i, t);
-          wkit::WGridGetCellReal(1290, 4, i, c);
+          wkit::WGridGetCellReal(Sort_Dialog::Profiles, 3, i, t);
+          wkit::WGridGetCellReal(Sort_Dialog::Profiles, 4, i, c);
           temp[static_cast<std::size_t>(i - 1)] = static_cast<float>(t);
           typed[static_cast<std::size_t>(i - 1)] = static_cast<float>(c);
         }
         int by = 0, order = 0;
-        wkit::WDialogGetRadioButton(1022, by);
-        wkit::WDialogGetRadioButton(1229, order);
-        key = by == 1023 ? typed : temp;
-        Sort_Profile_List(S, order == 1291 ? 2 : 1, key);
+        wkit::WDialogGetRadioButton(Sort_Dialog::By_Temperature, by);
+        wkit::WDialogGetRadioButton(Sort_Dialog::Ascending, order);
+        key = by == Sort_Dialog::By_Custom ? typed : temp;
+        Sort_Profile_List(S, order == Sort_Dialog::Descending ? 2 : 1, key);
         Fill_Sort_Grid(S, custom);
         Plot_Refresh(S);
         return false;
       },
       [](int) {});
-  wkit::WDialogUnload(142);
+  wkit::WDialogUnload(Sort_Dialog::Id);
 }
 
 void Offset_Align_Profiles(Plot_State& S, bool& manual, bool& error, std::string& message) {
-  selection_dialog(S, 105, 1340, 1343, {1341, 1342}, "No files have been selected for offset/align. Operation cancelled",
-                   manual, error, message, [&](std::string&) {
+  selection_dialog(S, Offset_Dialog::Id, Offset_Dialog::Profiles, Offset_Dialog::Manual,
+                   {Offset_Dialog::Offset_X, Offset_Dialog::Offset_Y},
+                   "No files have been selected for offset/align. Operation cancelled", manual, error, message,
+                   [&](std::string&) {
                      double dx = 0, dy = 0;
-                     wkit::WDialogGetReal(1341, dx);
-                     wkit::WDialogGetReal(1342, dy);
+                     wkit::WDialogGetReal(Offset_Dialog::Offset_X, dx);
+                     wkit::WDialogGetReal(Offset_Dialog::Offset_Y, dy);
                      for (int k = 0; k < S.nperfiles; ++k) {
                        if (S.Selection_Marks[static_cast<std::size_t>(k)] != 1) continue;
                        auto& p = S.ProfilePat[static_cast<std::size_t>(k)];
                        auto& r = S.ProfilePRF[static_cast<std::size_t>(k)];
                        const float fx = static_cast<float>(dx), fy = static_cast<float>(dy);
-                       for (int i = 0; i < p.npts; ++i) p.x[static_cast<std::size_t>(i)] += fx, p.y[static_cast<std::size_t>(i)] += fy;
+                       for (int i = 0; i < p.npts; ++i)
+                         p.x[static_cast<std::size_t>(i)] += fx, p.y[static_cast<std::size_t>(i)] += fy;
                        p.x_min += fx, p.x_max += fx, p.y_min += fy, p.y_max += fy;
                        for (int e = 0; e < r.Num_Excluded; ++e)
                          r.Excluded_Low[static_cast<std::size_t>(e)] += fx, r.Excluded_High[static_cast<std::size_t>(e)] += fx;
@@ -258,23 +267,23 @@ void Shift_Profiles(Plot_State& S, bool& error, std::string& message) {
     return;
   }
   Register_Ops_Tables();
-  if (!wkit::WDialogLoad(143)) return;
-  wkit::WDialogPutReal(1334, S.Ops.Last_Shift_X);
-  wkit::WDialogPutReal(1336, S.Ops.Last_Shift_X);
-  wkit::WDialogPutReal(1335, S.Ops.Last_Shift_Y);
-  wkit::WDialogPutReal(1337, S.Ops.Last_Shift_Y);
-  wkit::WDialogFieldState(1336, wkit::FieldState::ReadOnly);
-  wkit::WDialogFieldState(1337, wkit::FieldState::ReadOnly);
+  if (!wkit::WDialogLoad(Shift_Dialog::Id)) return;
+  wkit::WDialogPutReal(Shift_Dialog::Shift_X, S.Ops.Last_Shift_X);
+  wkit::WDialogPutReal(Shift_Dialog::Last_X, S.Ops.Last_Shift_X);
+  wkit::WDialogPutReal(Shift_Dialog::Shift_Y, S.Ops.Last_Shift_Y);
+  wkit::WDialogPutReal(Shift_Dialog::Last_Y, S.Ops.Last_Shift_Y);
+  wkit::WDialogFieldState(Shift_Dialog::Last_X, wkit::FieldState::ReadOnly);
+  wkit::WDialogFieldState(Shift_Dialog::Last_Y, wkit::FieldState::ReadOnly);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
-  if (wkit::dialog_exit_button() != 1) {
+  if (wkit::dialog_exit_button() != Ok_Button) {
     message = "Cancelled";
-    wkit::WDialogUnload(143);
+    wkit::WDialogUnload(Shift_Dialog::Id);
     return;
   }
   double sx = 0, sy = 0;
-  wkit::WDialogGetReal(1334, sx);
-  wkit::WDialogGetReal(1335, sy);
-  wkit::WDialogUnload(143);
+  wkit::WDialogGetReal(Shift_Dialog::Shift_X, sx);
+  wkit::WDialogGetReal(Shift_Dialog::Shift_Y, sy);
+  wkit::WDialogUnload(Shift_Dialog::Id);
   Stagger_Profiles(S, static_cast<float>(sx), static_cast<float>(sy));
   error = false;
 }
@@ -303,18 +312,18 @@ void Normalize_Monitor_Profiles(Plot_State& S, bool& error, std::string& message
   }
   const float a = std::max(1.0f, static_cast<float>(sum / S.nperfiles));
   Register_Ops_Tables();
-  if (!wkit::WDialogLoad(146)) return;
-  wkit::WDialogPutReal(1345, a, "(f14.2)");
-  wkit::WDialogPutReal(1346, a, "(f14.2)");
+  if (!wkit::WDialogLoad(Monitor_Dialog::Id)) return;
+  wkit::WDialogPutReal(Monitor_Dialog::Average, a, "(f14.2)");
+  wkit::WDialogPutReal(Monitor_Dialog::Normalization, a, "(f14.2)");
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
-  if (wkit::dialog_exit_button() != 1) {
+  if (wkit::dialog_exit_button() != Ok_Button) {
     message = "Cancelled";
-    wkit::WDialogUnload(146);
+    wkit::WDialogUnload(Monitor_Dialog::Id);
     return;
   }
   double e = a;
-  wkit::WDialogGetReal(1346, e);
-  wkit::WDialogUnload(146);
+  wkit::WDialogGetReal(Monitor_Dialog::Normalization, e);
+  wkit::WDialogUnload(Monitor_Dialog::Id);
   const float norm = e < 1 ? a : static_cast<float>(e);
   for (auto& p : S.ProfilePat) {
     for (int i = 0; i < p.npts; ++i) p.y[static_cast<std::size_t>(i)] = p.y[static_cast<std::size_t>(i)] * norm / p.monitor;
@@ -326,21 +335,21 @@ void Normalize_Monitor_Profiles(Plot_State& S, bool& error, std::string& message
 void Focus_Profile(Plot_State& S, bool& error, std::string& message) {
   error = true;
   Register_Ops_Tables();
-  if (!wkit::WDialogLoad(193)) return;
-  wkit::WDialogPutReal(1716, S.Shown.x_min);
-  wkit::WDialogPutReal(1717, S.Shown.x_max);
-  wkit::WDialogPutReal(1714, S.Shown.y_min);
-  wkit::WDialogPutReal(1715, S.Shown.y_max);
+  if (!wkit::WDialogLoad(Focus_Dialog::Id)) return;
+  wkit::WDialogPutReal(Focus_Dialog::X_Min, S.Shown.x_min);
+  wkit::WDialogPutReal(Focus_Dialog::X_Max, S.Shown.x_max);
+  wkit::WDialogPutReal(Focus_Dialog::Y_Min, S.Shown.y_min);
+  wkit::WDialogPutReal(Focus_Dialog::Y_Max, S.Shown.y_max);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
-  if (wkit::dialog_exit_button() != 1) {
+  if (wkit::dialog_exit_button() != Ok_Button) {
     message = "Cancelled";
-    wkit::WDialogUnload(193);
+    wkit::WDialogUnload(Focus_Dialog::Id);
     return;
   }
   double v[4] = {S.Shown.x_min, S.Shown.x_max, S.Shown.y_min, S.Shown.y_max};
-  const int ids[4] = {1716, 1717, 1714, 1715};
+  const int ids[4] = {Focus_Dialog::X_Min, Focus_Dialog::X_Max, Focus_Dialog::Y_Min, Focus_Dialog::Y_Max};
   for (int k = 0; k < 4; ++k) wkit::WDialogGetReal(ids[k], v[k]);
-  wkit::WDialogUnload(193);
+  wkit::WDialogUnload(Focus_Dialog::Id);
   S.Shown = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]), static_cast<float>(v[3])};
   error = false;
 }

@@ -16,6 +16,7 @@
 #include "platform/os.h"
 #include "plot/plot_fit.h"
 #include "plot/plot_ops.h"
+#include "plot/plot_ops_ids.h"
 
 namespace cardomex {
 
@@ -26,7 +27,14 @@ namespace CM = TELK_Crystal_Metrics;
 namespace SF = TELK_Structure_Files;
 namespace AT = TELK_Atoms;
 
-constexpr int Real_Fields[8] = {1689, 1691, 1693, 1695, 1699, 1697, 1703, 1705};  // in the order of Pdf_Inputs
+constexpr int Real_Fields[8] = {Pdf_Dialog::R_Min,
+                                Pdf_Dialog::R_Max,
+                                Pdf_Dialog::Step,
+                                Pdf_Dialog::Q_Max,
+                                Pdf_Dialog::Q_Broad,
+                                Pdf_Dialog::Q_Damp,
+                                Pdf_Dialog::Linear_Sharpening,
+                                Pdf_Dialog::Quadratic_Sharpening};  // in the order of Pdf_Inputs
 constexpr int Max_Atom_Lines = 400;
 
 Pdf_Inputs& kept() {
@@ -64,12 +72,12 @@ void Fill_PDF_Structure_Panels(const CM::Cell_Type& cell, const CS::Space_Group_
 }
 
 void put_panels(const Pdf_Inputs& in) {
-  wkit::WDialogPutString(1709, in.cell);
-  wkit::WDialogPutString(1373, in.group);
+  wkit::WDialogPutString(Pdf_Dialog::Cell, in.cell);
+  wkit::WDialogPutString(Pdf_Dialog::Space_Group, in.group);
   // The kit's text box ends its lines in line feeds.
   std::string shown = in.atoms;
   shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
-  wkit::WDialogPutString(1687, shown);
+  wkit::WDialogPutString(Pdf_Dialog::Atoms, shown);
 }
 
 void read_fields(Pdf_Inputs& in) {
@@ -78,15 +86,15 @@ void read_fields(Pdf_Inputs& in) {
     wkit::WDialogGetReal(Real_Fields[k], v);
     in.values[static_cast<std::size_t>(k)] = static_cast<float>(v);
   }
-  wkit::WDialogGetString(1707, in.output);
+  wkit::WDialogGetString(Pdf_Dialog::Output, in.output);
   in.output = text::strip(in.output);
   int r = 0;
-  wkit::WDialogGetRadioButton(1700, r);
-  in.radiation = r == 1701 ? 2 : 1;
-  wkit::WDialogGetString(1709, in.cell);
-  wkit::WDialogGetString(1373, in.group);
+  wkit::WDialogGetRadioButton(Pdf_Dialog::Neutrons, r);
+  in.radiation = r == Pdf_Dialog::X_Rays ? 2 : 1;
+  wkit::WDialogGetString(Pdf_Dialog::Cell, in.cell);
+  wkit::WDialogGetString(Pdf_Dialog::Space_Group, in.group);
   std::string a;
-  wkit::WDialogGetString(1687, a);
+  wkit::WDialogGetString(Pdf_Dialog::Atoms, a);
   // Lines end in carriage return and line feed in the file's own form.
   std::string crlf;
   for (char ch : a) {
@@ -101,10 +109,11 @@ void import(Plot_State& S, int button, Pdf_Inputs& in) {
   struct Kind {
     int button;
     const char *filter, *title, *mode, *what;
-  } kinds[] = {{1452, "Select a CIF file (*.cif)|*.cif|", "Import a CIF to a TKR file", "CIF", "CIF"},
-               {1681, "Select a TKR file (*.tkr)|*.tkr|", "Import a TKR file", "TKR", "TKR"},
-               {1685, "Select a PCR file (*.pcr)|*.pcr|", "Import a PCR file", "PCR", "PCR"},
-               {1686, "Select a SHELX file (*.res,*.inp)|*.res;*.inp|", "Import a SHELX file", "SHX", "SHELX"}};
+  } kinds[] = {{Pdf_Dialog::Import_Cif, "Select a CIF file (*.cif)|*.cif|", "Import a CIF to a TKR file", "CIF", "CIF"},
+               {Pdf_Dialog::Import_Tkr, "Select a TKR file (*.tkr)|*.tkr|", "Import a TKR file", "TKR", "TKR"},
+               {Pdf_Dialog::Import_Pcr, "Select a PCR file (*.pcr)|*.pcr|", "Import a PCR file", "PCR", "PCR"},
+               {Pdf_Dialog::Import_Shelx, "Select a SHELX file (*.res,*.inp)|*.res;*.inp|", "Import a SHELX file",
+                "SHX", "SHELX"}};
   for (const auto& k : kinds) {
     if (k.button != button) continue;
     std::string path = in.last_import;
@@ -191,31 +200,32 @@ void Prepare_PDF_Tkr_File(Plot_State& S, std::string& file, int& status) {
   file.clear();
   status = 0;
   Register_Ops_Tables();
-  if (!wkit::WDialogLoad(184)) return;
+  if (!wkit::WDialogLoad(Pdf_Dialog::Id)) return;
   Pdf_Inputs& in = kept();
   Pdf_Inputs work = in;
   const bool earlier = !text::strip(in.cell).empty() && !text::strip(in.group).empty() && !text::strip(in.atoms).empty();
   if (earlier) {
     put_panels(in);
     for (int k = 0; k < 8; ++k) wkit::WDialogPutReal(Real_Fields[k], in.values[static_cast<std::size_t>(k)], "(f10.4)");
-    wkit::WDialogPutString(1707, in.output);
-    wkit::WDialogPutRadioButton(in.radiation == 2 ? 1701 : 1700);
+    wkit::WDialogPutString(Pdf_Dialog::Output, in.output);
+    wkit::WDialogPutRadioButton(in.radiation == 2 ? Pdf_Dialog::X_Rays : Pdf_Dialog::Neutrons);
   } else {
-    wkit::WDialogPutRadioButton(1700);
+    wkit::WDialogPutRadioButton(Pdf_Dialog::Neutrons);
   }
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   for (;;) {
-    const wkit::Message m = Next_Dialog_Message(S, 184);
+    const wkit::Message m = Next_Dialog_Message(S, Pdf_Dialog::Id);
     if (Dialog_Closing(m)) break;
     if (m.kind != wkit::MessageKind::PushButton) continue;
     const int b = m.value1;
-    if (b == 1452 || b == 1681 || b == 1685 || b == 1686) {
+    if (b == Pdf_Dialog::Import_Cif || b == Pdf_Dialog::Import_Tkr || b == Pdf_Dialog::Import_Pcr ||
+        b == Pdf_Dialog::Import_Shelx) {
       read_fields(work);
       import(S, b, work);
-      wkit::WDialogSelect(184);
+      wkit::WDialogSelect(Pdf_Dialog::Id);
       continue;
     }
-    if (b != 1706 && b != 1708) continue;
+    if (b != Pdf_Dialog::Save && b != Pdf_Dialog::Harvend) continue;
     read_fields(work);
     std::string text, message;
     if (!Pdf_Tkr_Text(work, text, message)) {
@@ -229,10 +239,10 @@ void Prepare_PDF_Tkr_File(Plot_State& S, std::string& file, int& status) {
     }
     in = work;
     file = work.output;
-    if (b == 1708) status = -1;
+    if (b == Pdf_Dialog::Harvend) status = -1;
     break;
   }
-  wkit::WDialogUnload(184);
+  wkit::WDialogUnload(Pdf_Dialog::Id);
 }
 
 void Load_Result_Prf_File(Plot_State& S, std::string& file, int& status) {

@@ -13,6 +13,7 @@
 #include "main/writer/control_writer.h"
 #include "platform/os.h"
 #include "plot/plot_ops.h"
+#include "plot/plot_ops_ids.h"
 
 namespace cardomex {
 
@@ -51,42 +52,42 @@ void clear_regions(PRF_Reflections& r) {
 void insert_dialog(Plot_State& S, float x1, float x2, int& status, std::string& message) {
   status = -1;
   Register_Ops_Tables();
-  if (!wkit::WDialogLoad(121)) {
+  if (!wkit::WDialogLoad(Exclude_Dialog::Id)) {
     message = "ERROR: the dialog of excluded regions cannot be loaded";
     return;
   }
   const int n = S.nperfiles;
-  wkit::WGridRows(1228, n);
+  wkit::WGridRows(Exclude_Dialog::Profiles, n);
   for (int i = 1; i <= n; ++i) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i - 1)];
-    wkit::WGridLabelRow(1228, i, label4(i));
-    wkit::WGridPutCellString(1228, 1, i, text::rtrim(r.File_Name));
-    wkit::WGridPutCellString(1228, 2, i, text::rtrim(r.Kind));
-    wkit::WGridPutCellCheckBox(1228, 3, i, 0);
+    wkit::WGridLabelRow(Exclude_Dialog::Profiles, i, label4(i));
+    wkit::WGridPutCellString(Exclude_Dialog::Profiles, 1, i, text::rtrim(r.File_Name));
+    wkit::WGridPutCellString(Exclude_Dialog::Profiles, 2, i, text::rtrim(r.Kind));
+    wkit::WGridPutCellCheckBox(Exclude_Dialog::Profiles, 3, i, 0);
   }
-  wkit::WDialogPutReal(1225, std::min(x1, x2), "(f12.4)");
-  wkit::WDialogPutReal(1224, std::max(x1, x2), "(f12.4)");
+  wkit::WDialogPutReal(Exclude_Dialog::From, std::min(x1, x2), "(f12.4)");
+  wkit::WDialogPutReal(Exclude_Dialog::To, std::max(x1, x2), "(f12.4)");
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   for (;;) {
-    const wkit::Message m = Next_Dialog_Message(S, 121);
+    const wkit::Message m = Next_Dialog_Message(S, Exclude_Dialog::Id);
     if (Dialog_Closing(m)) {
       message = "Cancelled";
       break;
     }
     if (m.kind != wkit::MessageKind::PushButton) continue;
-    if (m.value1 == 1332 || m.value1 == 1333) {
-      tick_all(1228, 3, n, m.value1 == 1332 ? 1 : 0);
+    if (m.value1 == Select_All_Button || m.value1 == Deselect_All_Button) {
+      tick_all(Exclude_Dialog::Profiles, 3, n, m.value1 == Select_All_Button ? 1 : 0);
       continue;
     }
-    if (m.value1 != 1) continue;
+    if (m.value1 != Ok_Button) continue;
     double lo = 0, hi = 0;
-    wkit::WDialogGetReal(1225, lo);
-    wkit::WDialogGetReal(1224, hi);
+    wkit::WDialogGetReal(Exclude_Dialog::From, lo);
+    wkit::WDialogGetReal(Exclude_Dialog::To, hi);
     if (!(lo < hi)) {
       message = "ERROR: minimal X value >= maximal X value";
       break;
     }
-    const std::vector<int> t = ticks(1228, 3, n);
+    const std::vector<int> t = ticks(Exclude_Dialog::Profiles, 3, n);
     if (std::count(t.begin(), t.end(), 1) == 0) {
       message = "ERROR: No profile selected to add excluded region";
       break;
@@ -96,7 +97,7 @@ void insert_dialog(Plot_State& S, float x1, float x2, int& status, std::string& 
     status = 0;
     break;
   }
-  wkit::WDialogUnload(121);
+  wkit::WDialogUnload(Exclude_Dialog::Id);
 }
 
 void write_back_all(Plot_State& S) {
@@ -174,41 +175,42 @@ void Insert_Excluded_Region(Plot_State& S, float x1, float x2, int& status, std:
 }
 
 void Fill_Excluded_Regions_Tree(const Plot_State& S) {
-  wkit::WDialogClearField(1319);
+  wkit::WDialogClearField(Regions_Dialog::Tree);
   for (int p = 1; p <= S.nperfiles; ++p) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(p - 1)];
-    wkit::WDialogInsertTreeViewItem(1319, 0, wkit::TreePlace::Root, Tree_Base * p, text::rtrim(r.File_Name));
+    wkit::WDialogInsertTreeViewItem(Regions_Dialog::Tree, 0, wkit::TreePlace::Root, Tree_Base * p,
+                                    text::rtrim(r.File_Name));
     if (r.Num_Excluded == 0)
-      wkit::WDialogInsertTreeViewItem(1319, Tree_Base * p, wkit::TreePlace::Under, Tree_Base * p + 1,
+      wkit::WDialogInsertTreeViewItem(Regions_Dialog::Tree, Tree_Base * p, wkit::TreePlace::Under, Tree_Base * p + 1,
                                       "No excluded regions");
     for (int k = 1; k <= r.Num_Excluded; ++k)
-      wkit::WDialogInsertTreeViewItem(1319, Tree_Base * p, wkit::TreePlace::Under, Tree_Base * p + k,
+      wkit::WDialogInsertTreeViewItem(Regions_Dialog::Tree, Tree_Base * p, wkit::TreePlace::Under, Tree_Base * p + k,
                                       Excluded_Region_Text(k, r.Excluded_Low[static_cast<std::size_t>(k - 1)],
                                                            r.Excluded_High[static_cast<std::size_t>(k - 1)]));
-    wkit::WDialogSetTreeViewState(1319, Tree_Base * p, 1);
+    wkit::WDialogSetTreeViewState(Regions_Dialog::Tree, Tree_Base * p, 1);
   }
 }
 
 void Admin_Excluded_Regions(Plot_State& S) {
   Register_Ops_Tables();
-  if (!wkit::WDialogLoad(110)) return;
+  if (!wkit::WDialogLoad(Regions_Dialog::Id)) return;
   Fill_Excluded_Regions_Tree(S);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   bool changed = false;
   auto refresh = [&] {
     changed = true;
-    wkit::WDialogSelect(110);
+    wkit::WDialogSelect(Regions_Dialog::Id);
     Fill_Excluded_Regions_Tree(S);
     Plot_Refresh(S);
   };
   for (;;) {
-    const wkit::Message m = Next_Dialog_Message(S, 110);
-    if (Dialog_Closing(m) || Dialog_Closing(m, 1)) break;
+    const wkit::Message m = Next_Dialog_Message(S, Regions_Dialog::Id);
+    if (Dialog_Closing(m) || Dialog_Closing(m, Ok_Button)) break;
     if (m.kind != wkit::MessageKind::PushButton) continue;
-    if (m.value1 == 1322) {
+    if (m.value1 == Regions_Dialog::Delete) {
       int n = 0;
       std::string t;
-      wkit::WDialogGetTreeView(1319, n, t);
+      wkit::WDialogGetTreeView(Regions_Dialog::Tree, n, t);
       if (n < Tree_Base) continue;
       const int p = n / Tree_Base, k = n % Tree_Base;
       if (p > S.nperfiles) continue;
@@ -225,11 +227,11 @@ void Admin_Excluded_Regions(Plot_State& S) {
         clear_regions(r);
       }
       refresh();
-    } else if (m.value1 == 1323) {
+    } else if (m.value1 == Regions_Dialog::Delete_All) {
       if (!confirm("Do you want to delete ALL excluded regions\rof ALL profiles?")) continue;
       for (auto& r : S.ProfilePRF) clear_regions(r);
       refresh();
-    } else if (m.value1 == 1324) {
+    } else if (m.value1 == Regions_Dialog::Insert) {
       int status = 0;
       std::string message;
       insert_dialog(S, 0, 0, status, message);
@@ -237,7 +239,7 @@ void Admin_Excluded_Regions(Plot_State& S) {
       else if (text::strip(message) != "Cancelled") Error_Message(S, message);
     }
   }
-  wkit::WDialogUnload(110);
+  wkit::WDialogUnload(Regions_Dialog::Id);
   if (changed) write_back_all(S);
 }
 
@@ -334,41 +336,41 @@ void Delete_Ticked_Profiles(Plot_State& S, std::vector<int> t) {
 void Delete_Profiles(Plot_State& S) {
   if (S.nperfiles < 1) return;
   Register_Ops_Tables();
-  if (!wkit::WDialogLoad(138)) return;
+  if (!wkit::WDialogLoad(Delete_Dialog::Id)) return;
   const int n = S.nperfiles;
-  wkit::WGridRows(1220, n);
+  wkit::WGridRows(Delete_Dialog::Profiles, n);
   for (int i = 1; i <= n; ++i) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i - 1)];
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i - 1)];
-    wkit::WGridLabelRow(1220, i, label4(i));
-    wkit::WGridPutCellString(1220, 1, i, text::rtrim(r.File_Name));
-    wkit::WGridPutCellCheckBox(1220, 2, i, 0);
-    wkit::WGridPutCellString(1220, 3, i, text::rtrim(r.Kind));
-    wkit::WGridPutCellString(1220, 4, i, text::rtrim(p.scat_var));
-    wkit::WGridPutCellString(1220, 5, i, text::rtrim(p.title));
+    wkit::WGridLabelRow(Delete_Dialog::Profiles, i, label4(i));
+    wkit::WGridPutCellString(Delete_Dialog::Profiles, 1, i, text::rtrim(r.File_Name));
+    wkit::WGridPutCellCheckBox(Delete_Dialog::Profiles, 2, i, 0);
+    wkit::WGridPutCellString(Delete_Dialog::Profiles, 3, i, text::rtrim(r.Kind));
+    wkit::WGridPutCellString(Delete_Dialog::Profiles, 4, i, text::rtrim(p.scat_var));
+    wkit::WGridPutCellString(Delete_Dialog::Profiles, 5, i, text::rtrim(p.title));
   }
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   for (;;) {
-    const wkit::Message m = Next_Dialog_Message(S, 138);
+    const wkit::Message m = Next_Dialog_Message(S, Delete_Dialog::Id);
     if (Dialog_Closing(m)) break;
     if (m.kind != wkit::MessageKind::PushButton) continue;
-    if (m.value1 == 1409 || m.value1 == 1410) {
-      tick_all(1220, 2, n, m.value1 == 1409 ? 1 : 0);
+    if (m.value1 == Delete_Dialog::Select_All || m.value1 == Delete_Dialog::Deselect_All) {
+      tick_all(Delete_Dialog::Profiles, 2, n, m.value1 == Delete_Dialog::Select_All ? 1 : 0);
       continue;
     }
-    if (m.value1 != 1) continue;
-    const std::vector<int> t = ticks(1220, 2, n);
+    if (m.value1 != Ok_Button) continue;
+    const std::vector<int> t = ticks(Delete_Dialog::Profiles, 2, n);
     if (std::count(t.begin(), t.end(), 1) == 0) break;
     std::string q = "The following profiles will be delete:\r\r";
     for (int i = 0; i < n; ++i)
       if (t[static_cast<std::size_t>(i)] == 1) q += text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name) + "\r";
     q = q.substr(0, 500) + "\rAre you sure?";
     if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Exclamation, 2, q, "Warning") != 1) continue;
-    wkit::WDialogUnload(138);
+    wkit::WDialogUnload(Delete_Dialog::Id);
     Delete_Ticked_Profiles(S, t);
     return;
   }
-  wkit::WDialogUnload(138);
+  wkit::WDialogUnload(Delete_Dialog::Id);
 }
 
 }  // namespace cardomex

@@ -11,6 +11,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_dialog_ids.h"
 
 namespace cardomex {
 
@@ -56,18 +57,12 @@ namespace L = Pref_Lists;
 constexpr int rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 constexpr int Light_Grey = rgb(192, 192, 192);
 
-// Controls of the twelve profile rows.
-struct Row_Controls {
-  int line_swatch, line_button, style, pitch, marker_swatch, marker_button, marker, size, match;
-};
-constexpr Row_Controls Rows[12] = {
-    {1107, 1187, 1108, 1109, 1110, 1199, 1213, 1082, 1114}, {1115, 1191, 1205, 1209, 1116, 1200, 1214, 1089, 1117},
-    {1118, 1195, 1206, 1210, 1119, 1201, 1215, 1094, 1120}, {1121, 1196, 1122, 1123, 1124, 1202, 1216, 1097, 1125},
-    {1126, 1197, 1207, 1211, 1127, 1203, 1217, 1106, 1128}, {1129, 1198, 1208, 1212, 1130, 1204, 1131, 1132, 1133},
-    {1134, 1139, 1135, 1136, 1137, 1140, 1218, 1138, 1141}, {1142, 1143, 1144, 1145, 1182, 1147, 1148, 1149, 1150},
-    {1151, 1152, 1153, 1154, 1146, 1156, 1157, 1158, 1159}, {1160, 1161, 1162, 1163, 1155, 1165, 1166, 1167, 1168},
-    {1169, 1170, 1171, 1172, 1164, 1174, 1175, 1176, 1177}, {1178, 1179, 1180, 1181, 1173, 1183, 1184, 1185, 1186}};
-constexpr int All_Style = 1189, All_Pitch = 1190, All_Marker = 1193, Same_Line = 1188, Same_Marker = 1192;
+using Profiles_Page::All_Marker;
+using Profiles_Page::All_Pitch;
+using Profiles_Page::All_Style;
+using Profiles_Page::Rows;
+using Profiles_Page::Same_Line;
+using Profiles_Page::Same_Marker;
 
 // A colour of the edit copy with its swatch and the button that changes it.
 struct Colour_Control {
@@ -75,30 +70,51 @@ struct Colour_Control {
   int& (*colour)(Preferences&);
 };
 const Colour_Control Colours[] = {
-    {Page_Graph2D, 1059, 1057, [](Preferences& P) -> int& { return P.G2D_BackColour; }},
-    {Page_Graph2D, 1060, 1058, [](Preferences& P) -> int& { return P.G2D_ForeColour; }},
-    {Page_Graph2D, 1078, 1077, [](Preferences& P) -> int& { return P.G2D_Text[0].Colour; }},
-    {Page_Graph2D, 1084, 1083, [](Preferences& P) -> int& { return P.G2D_Text[1].Colour; }},
-    {Page_Graph2D, 1090, 1292, [](Preferences& P) -> int& { return P.G2D_Text[2].Colour; }},
-    {Page_Graph2D, 1096, 1095, [](Preferences& P) -> int& { return P.G2D_Scale[0].Colour; }},
-    {Page_Graph2D, 1102, 1101, [](Preferences& P) -> int& { return P.G2D_Scale[1].Colour; }},
-    {Page_PRF, 1255, 1251, [](Preferences& P) -> int& { return P.PRF_Calc.Colour; }},
-    {Page_PRF, 1254, 1250, [](Preferences& P) -> int& { return P.PRF_Diff.Colour; }},
-    {Page_PRF, 1256, 1252, [](Preferences& P) -> int& { return P.PRF_Refl_Colour; }},
-    {Page_PRF, 1398, 1399, [](Preferences& P) -> int& { return P.ExclRegion_Colour; }},
-    {Page_Graph3D, 1074, 1073, [](Preferences& P) -> int& { return P.G3D_BackColour; }},
-    {Page_Surface, 1065, 1061, [](Preferences& P) -> int& { return P.Surf_BackColour; }},
-    {Page_Surface, 1066, 1062, [](Preferences& P) -> int& { return P.Surf_LatticeColour; }},
-    {Page_Surface, 1067, 1063, [](Preferences& P) -> int& { return P.Surf_MinZColour; }},
-    {Page_Surface, 1068, 1064, [](Preferences& P) -> int& { return P.Surf_MaxZColour; }},
-    {Page_Contour, 1277, 1273, [](Preferences& P) -> int& { return P.Contour_BackColour; }},
-    {Page_Contour, 1278, 1274, [](Preferences& P) -> int& { return P.Contour_ForeColour; }},
-    {Page_Contour, 1279, 1275, [](Preferences& P) -> int& { return P.Contour_MinZColour; }},
-    {Page_Contour, 1280, 1276, [](Preferences& P) -> int& { return P.Contour_MaxZColour; }},
-    {Page_QuickView, 1071, 1069, [](Preferences& P) -> int& { return P.QV_BackColour; }},
-    {Page_QuickView, 1072, 1070, [](Preferences& P) -> int& { return P.QV_ForeColour; }},
+    {Page_Graph2D, Graph2D_Page::Back_Button, Graph2D_Page::Back_Swatch,
+     [](Preferences& P) -> int& { return P.G2D_BackColour; }},
+    {Page_Graph2D, Graph2D_Page::Fore_Button, Graph2D_Page::Fore_Swatch,
+     [](Preferences& P) -> int& { return P.G2D_ForeColour; }},
+    {Page_Graph2D, Graph2D_Page::Title_Button, Graph2D_Page::Title_Swatch,
+     [](Preferences& P) -> int& { return P.G2D_Text[0].Colour; }},
+    {Page_Graph2D, Graph2D_Page::X_Label_Button, Graph2D_Page::X_Label_Swatch,
+     [](Preferences& P) -> int& { return P.G2D_Text[1].Colour; }},
+    {Page_Graph2D, Graph2D_Page::Y_Label_Button, Graph2D_Page::Y_Label_Swatch,
+     [](Preferences& P) -> int& { return P.G2D_Text[2].Colour; }},
+    {Page_Graph2D, Graph2D_Page::X_Scale_Button, Graph2D_Page::X_Scale_Swatch,
+     [](Preferences& P) -> int& { return P.G2D_Scale[0].Colour; }},
+    {Page_Graph2D, Graph2D_Page::Y_Scale_Button, Graph2D_Page::Y_Scale_Swatch,
+     [](Preferences& P) -> int& { return P.G2D_Scale[1].Colour; }},
+    {Page_PRF, Prf_Page::Calc_Button, Prf_Page::Calc_Swatch, [](Preferences& P) -> int& { return P.PRF_Calc.Colour; }},
+    {Page_PRF, Prf_Page::Diff_Button, Prf_Page::Diff_Swatch, [](Preferences& P) -> int& { return P.PRF_Diff.Colour; }},
+    {Page_PRF, Prf_Page::Refl_Button, Prf_Page::Refl_Swatch, [](Preferences& P) -> int& { return P.PRF_Refl_Colour; }},
+    {Page_PRF, Prf_Page::Excluded_Button, Prf_Page::Excluded_Swatch,
+     [](Preferences& P) -> int& { return P.ExclRegion_Colour; }},
+    {Page_Graph3D, Graph3D_Page::Back_Button, Graph3D_Page::Back_Swatch,
+     [](Preferences& P) -> int& { return P.G3D_BackColour; }},
+    {Page_Surface, Surface_Page::Buttons[0], Surface_Page::Swatches[0],
+     [](Preferences& P) -> int& { return P.Surf_BackColour; }},
+    {Page_Surface, Surface_Page::Buttons[1], Surface_Page::Swatches[1],
+     [](Preferences& P) -> int& { return P.Surf_LatticeColour; }},
+    {Page_Surface, Surface_Page::Buttons[2], Surface_Page::Swatches[2],
+     [](Preferences& P) -> int& { return P.Surf_MinZColour; }},
+    {Page_Surface, Surface_Page::Buttons[3], Surface_Page::Swatches[3],
+     [](Preferences& P) -> int& { return P.Surf_MaxZColour; }},
+    {Page_Contour, Contour_Page::Buttons[0], Contour_Page::Swatches[0],
+     [](Preferences& P) -> int& { return P.Contour_BackColour; }},
+    {Page_Contour, Contour_Page::Buttons[1], Contour_Page::Swatches[1],
+     [](Preferences& P) -> int& { return P.Contour_ForeColour; }},
+    {Page_Contour, Contour_Page::Buttons[2], Contour_Page::Swatches[2],
+     [](Preferences& P) -> int& { return P.Contour_MinZColour; }},
+    {Page_Contour, Contour_Page::Buttons[3], Contour_Page::Swatches[3],
+     [](Preferences& P) -> int& { return P.Contour_MaxZColour; }},
+    {Page_QuickView, Quickview_Page::Back_Button, Quickview_Page::Back_Swatch,
+     [](Preferences& P) -> int& { return P.QV_BackColour; }},
+    {Page_QuickView, Quickview_Page::Fore_Button, Quickview_Page::Fore_Swatch,
+     [](Preferences& P) -> int& { return P.QV_ForeColour; }},
 };
-constexpr int Custom_Swatch1 = 1444, Custom_Button1 = 1464, Palette_Button = 1506;
+using Contour_Page::Custom_Button1;
+using Contour_Page::Custom_Swatch1;
+using Contour_Page::Palette_Button;
 
 // The text fields of tab 118 with their widths.
 struct Env_Field {
@@ -106,12 +122,15 @@ struct Env_Field {
   std::string Preferences::*value;
   std::size_t width;
 };
-const Env_Field Env_Fields[] = {
-    {1232, &Preferences::Env_SuitePath, 512},  {1563, &Preferences::Env_MainProgramExe, 30},
-    {1233, &Preferences::Env_TextEditor, 200}, {1234, &Preferences::Env_WebBrowser, 200},
-    {1387, &Preferences::Env_PdfReader, 200},  {1389, &Preferences::Env_CifViewer, 200},
-    {1391, &Preferences::Env_PsViewer, 200},   {1645, &Preferences::Env_Compression, 200},
-    {1576, &Preferences::Env_ConsolePrefix, 30}};
+const Env_Field Env_Fields[] = {{Environment_Page::Suite_Path, &Preferences::Env_SuitePath, 512},
+                                {Environment_Page::Main_Exe, &Preferences::Env_MainProgramExe, 30},
+                                {Environment_Page::Text_Editor, &Preferences::Env_TextEditor, 200},
+                                {Environment_Page::Web_Browser, &Preferences::Env_WebBrowser, 200},
+                                {Environment_Page::Pdf_Reader, &Preferences::Env_PdfReader, 200},
+                                {Environment_Page::Cif_Viewer, &Preferences::Env_CifViewer, 200},
+                                {Environment_Page::Ps_Viewer, &Preferences::Env_PsViewer, 200},
+                                {Environment_Page::Compression, &Preferences::Env_Compression, 200},
+                                {Environment_Page::Console_Prefix, &Preferences::Env_ConsolePrefix, 30}};
 
 // The selectors of tab 118: button, field, directory or file, filter, title.
 struct Program_Button {
@@ -120,25 +139,43 @@ struct Program_Button {
   const char *filter, *title;
 };
 const Program_Button Program_Buttons[] = {
-    {1237, 1232, true, "", "Select Zandrovi Directory"},
-    {1564, 1563, false, "Input executable Zandrovi File |*.exe|", "Select Zandrovi Executable file"},
-    {1238, 1233, false, "Programs files|*.exe;*|", "Select text editor program"},
-    {1239, 1234, false, "Programs files|*.exe;*|", "Select web navigator program"},
-    {1388, 1387, false, "Programs files|*.exe;*|", "Select web navigator program"},
-    {1390, 1389, false, "Programs files|*.exe;*|", "Select web navigator program"},
-    {1392, 1391, false, "Programs files|*.exe;*|", "Select web navigator program"},
-    {1646, 1645, false, "Programs files|*.exe;*|", "Select Compression program"}};
+    {Environment_Page::Select_Suite_Path, Environment_Page::Suite_Path, true, "", "Select Zandrovi Directory"},
+    {Environment_Page::Select_Main_Exe, Environment_Page::Main_Exe, false, "Input executable Zandrovi File |*.exe|",
+     "Select Zandrovi Executable file"},
+    {Environment_Page::Select_Text_Editor, Environment_Page::Text_Editor, false, "Programs files|*.exe;*|",
+     "Select text editor program"},
+    {Environment_Page::Select_Web_Browser, Environment_Page::Web_Browser, false, "Programs files|*.exe;*|",
+     "Select web navigator program"},
+    {Environment_Page::Select_Pdf_Reader, Environment_Page::Pdf_Reader, false, "Programs files|*.exe;*|",
+     "Select web navigator program"},
+    {Environment_Page::Select_Cif_Viewer, Environment_Page::Cif_Viewer, false, "Programs files|*.exe;*|",
+     "Select web navigator program"},
+    {Environment_Page::Select_Ps_Viewer, Environment_Page::Ps_Viewer, false, "Programs files|*.exe;*|",
+     "Select web navigator program"},
+    {Environment_Page::Select_Compression, Environment_Page::Compression, false, "Programs files|*.exe;*|",
+     "Select Compression program"}};
 
 // Text, position, font, style and size controls of tab 111 (title, x label,
 // y label); the legend and the scales have no position of their own here.
 struct Text_Controls {
   int position, font, style, size, size_min, size_max;
 };
-constexpr Text_Controls Text_Rows[3] = {{1080, 1079, 1081, 1088, 10, 60},
-                                        {1085, 1086, 1087, 1296, 1, 40},
-                                        {1091, 1092, 1093, 1298, 1, 40}};
-constexpr Text_Controls Legend_Row{1302, 1303, 1295, 1297, 1, 30};
-constexpr Text_Controls Scale_Rows[2] = {{1098, 1294, 1099, 1100, 1, 30}, {1103, 1104, 1105, 1304, 1, 30}};
+constexpr Text_Controls Text_Rows[3] = {{Graph2D_Page::Title_Position, Graph2D_Page::Title_Font,
+                                         Graph2D_Page::Title_Style, Graph2D_Page::Title_Size, 10, 60},
+                                        {Graph2D_Page::X_Label_Position, Graph2D_Page::X_Label_Font,
+                                         Graph2D_Page::X_Label_Style, Graph2D_Page::X_Label_Size, 1, 40},
+                                        {Graph2D_Page::Y_Label_Orientation, Graph2D_Page::Y_Label_Font,
+                                         Graph2D_Page::Y_Label_Style, Graph2D_Page::Y_Label_Size, 1, 40}};
+constexpr Text_Controls Legend_Row{Graph2D_Page::Legend_Position,
+                                   Graph2D_Page::Legend_Font,
+                                   Graph2D_Page::Legend_Style,
+                                   Graph2D_Page::Legend_Size,
+                                   1,
+                                   30};
+constexpr Text_Controls Scale_Rows[2] = {{Graph2D_Page::X_Scale_Format, Graph2D_Page::X_Scale_Font,
+                                          Graph2D_Page::X_Scale_Style, Graph2D_Page::X_Scale_Size, 1, 30},
+                                         {Graph2D_Page::Y_Scale_Format, Graph2D_Page::Y_Scale_Font,
+                                          Graph2D_Page::Y_Scale_Style, Graph2D_Page::Y_Scale_Size, 1, 30}};
 
 constexpr int Palettes[5][20] = {
     {rgb(255, 255, 0), rgb(0, 255, 0), rgb(0, 0, 255), rgb(255, 0, 0)},
@@ -260,19 +297,19 @@ wkit::DialogTable environment_page() {
     s.group = group;
     t.fields.push_back(s);
   };
-  text(1232, "Path Zandrovi", 512, 1, 1237, "Search...");
-  text(1563, "Zandrovi exe", 30, 1, 1564, "Select...");
-  t.fields.push_back(check(1235, "Always save context"));
+  text(Environment_Page::Suite_Path, "Path Zandrovi", 512, 1, Environment_Page::Select_Suite_Path, "Search...");
+  text(Environment_Page::Main_Exe, "Zandrovi exe", 30, 1, Environment_Page::Select_Main_Exe, "Select...");
+  t.fields.push_back(check(Environment_Page::Always_Save, "Always save context"));
   t.fields.back().group = 1;
-  text(1233, "Text editor", 200, 2, 1238, "Select...");
-  t.fields.push_back(check(1236, "Use internal text editor"));
+  text(Environment_Page::Text_Editor, "Text editor", 200, 2, Environment_Page::Select_Text_Editor, "Select...");
+  t.fields.push_back(check(Environment_Page::Internal_Editor, "Use internal text editor"));
   t.fields.back().group = 2;
-  text(1234, "Web navigator", 200, 2, 1239, "Select...");
-  text(1387, "PDF reader", 200, 2, 1388, "Select...");
-  text(1389, "CIF viewer", 200, 2, 1390, "Select...");
-  text(1391, "PS viewer", 200, 2, 1392, "Select...");
-  text(1645, "Compression", 200, 2, 1646, "Select...");
-  DialogField p = edit(1576, "Prefix command for invoking console programs", 30);
+  text(Environment_Page::Web_Browser, "Web navigator", 200, 2, Environment_Page::Select_Web_Browser, "Select...");
+  text(Environment_Page::Pdf_Reader, "PDF reader", 200, 2, Environment_Page::Select_Pdf_Reader, "Select...");
+  text(Environment_Page::Cif_Viewer, "CIF viewer", 200, 2, Environment_Page::Select_Cif_Viewer, "Select...");
+  text(Environment_Page::Ps_Viewer, "PS viewer", 200, 2, Environment_Page::Select_Ps_Viewer, "Select...");
+  text(Environment_Page::Compression, "Compression", 200, 2, Environment_Page::Select_Compression, "Select...");
+  DialogField p = edit(Environment_Page::Console_Prefix, "Prefix command for invoking console programs", 30);
   p.group = 2;
   t.fields.push_back(p);
   return t;
@@ -281,14 +318,16 @@ wkit::DialogTable environment_page() {
 wkit::DialogTable graph2d_page() {
   wkit::DialogTable t{Page_Graph2D, "Graphic 2D", {}, {}};
   auto& f = t.fields;
-  f.push_back(swatch(1057, "Background"));
-  f.push_back(button(1059, "Change"));
-  f.push_back(swatch(1058, "Foreground", true));
-  f.push_back(button(1060, "Change"));
-  f.push_back(edit(1301, "Title (single)", 50));
-  f.push_back(edit(1283, "Title (multi)", 50));
+  f.push_back(swatch(Graph2D_Page::Back_Swatch, "Background"));
+  f.push_back(button(Graph2D_Page::Back_Button, "Change"));
+  f.push_back(swatch(Graph2D_Page::Fore_Swatch, "Foreground", true));
+  f.push_back(button(Graph2D_Page::Fore_Button, "Change"));
+  f.push_back(edit(Graph2D_Page::Title_Single, "Title (single)", 50));
+  f.push_back(edit(Graph2D_Page::Title_Multi, "Title (multi)", 50));
   const char* names[3] = {"Title", "X label", "Y label"};
-  const int swatches[3][2] = {{1077, 1078}, {1083, 1084}, {1292, 1090}};
+  const int swatches[3][2] = {{Graph2D_Page::Title_Swatch, Graph2D_Page::Title_Button},
+                              {Graph2D_Page::X_Label_Swatch, Graph2D_Page::X_Label_Button},
+                              {Graph2D_Page::Y_Label_Swatch, Graph2D_Page::Y_Label_Button}};
   for (int i = 0; i < 3; ++i) {
     const auto& r = Text_Rows[i];
     f.push_back(swatch(swatches[i][0], names[i]));
@@ -303,7 +342,8 @@ wkit::DialogTable graph2d_page() {
   f.push_back(combo(Legend_Row.style, "Style", L::Text_Styles));
   f.push_back(spin(Legend_Row.size, "Size", Legend_Row.size_min, Legend_Row.size_max));
   const char* scales[2] = {"X scale", "Y scale"};
-  const int scale_swatches[2][2] = {{1095, 1096}, {1101, 1102}};
+  const int scale_swatches[2][2] = {{Graph2D_Page::X_Scale_Swatch, Graph2D_Page::X_Scale_Button},
+                                    {Graph2D_Page::Y_Scale_Swatch, Graph2D_Page::Y_Scale_Button}};
   for (int i = 0; i < 2; ++i) {
     const auto& r = Scale_Rows[i];
     f.push_back(swatch(scale_swatches[i][0], scales[i]));
@@ -318,18 +358,19 @@ wkit::DialogTable graph2d_page() {
 
 wkit::DialogTable graph3d_page() {
   wkit::DialogTable t{Page_Graph3D, "Graphic 3D", {}, {}};
-  t.fields = {edit(1284, "Title", 50), swatch(1073, "Background"), button(1074, "Change"),
-              combo(1223, "Type", {""}, false)};
+  t.fields = {edit(Graph3D_Page::Title, "Title", 50), swatch(Graph3D_Page::Back_Swatch, "Background"),
+              button(Graph3D_Page::Back_Button, "Change"), combo(Graph3D_Page::Type, "Type", {""}, false)};
   return t;
 }
 
 wkit::DialogTable surface_page() {
   wkit::DialogTable t{Page_Surface, "Graphic 3D Surf", {}, {}};
-  t.fields = {edit(1287, "Title", 50), combo(1222, "Surface type", L::Surface_Types, false)};
+  t.fields = {edit(Surface_Page::Title, "Title", 50),
+              combo(Surface_Page::Type, "Surface type", L::Surface_Types, false)};
   const char* names[4] = {"Background", "Lattice", "Minimum Z", "Maximum Z"};
   for (int i = 0; i < 4; ++i) {
-    t.fields.push_back(swatch(1061 + i, names[i]));
-    t.fields.push_back(button(1065 + i, "Change"));
+    t.fields.push_back(swatch(Surface_Page::Swatches[i], names[i]));
+    t.fields.push_back(button(Surface_Page::Buttons[i], "Change"));
   }
   return t;
 }
@@ -360,37 +401,37 @@ wkit::DialogTable profiles_page() {
 wkit::DialogTable prf_page() {
   wkit::DialogTable t{Page_PRF, "Profile PRF", {}, {}};
   auto& f = t.fields;
-  f.push_back(label(1241, "--- No file PRF loaded --"));
-  f.push_back(label(1240, "---", true));
-  f.push_back(swatch(1251, "Calculated"));
-  f.push_back(button(1255, "Change"));
-  f.push_back(combo(1243, "", L::Line_Styles));
-  f.push_back(combo(1242, "", L::Pitches));
-  f.push_back(combo(1244, "", L::Markers));
-  f.push_back(spin(1194, "", 1, 30));
-  f.push_back(swatch(1250, "Difference"));
-  f.push_back(button(1254, "Change"));
-  f.push_back(combo(1249, "", L::Line_Styles));
-  f.push_back(combo(1248, "", L::Pitches));
-  f.push_back(combo(1247, "", L::Markers));
-  f.push_back(spin(1245, "", 1, 30));
-  f.push_back(swatch(1252, "Reflections"));
-  f.push_back(button(1256, "Change"));
-  f.push_back(combo(1253, "", L::Pitches));
-  f.push_back(check(1260, "Enable Live mode  Reflexions"));
-  f.push_back(check(1394, "Show exclude regions"));
-  f.push_back(swatch(1399, "Excluded regions"));
-  f.push_back(button(1398, "Change"));
-  f.push_back(check(1396, "Match color with foreground"));
-  f.push_back(check(1395, "Ignore exclude region at sides"));
-  f.push_back(check(1397, "Hide negative values"));
+  f.push_back(label(Prf_Page::File, "--- No file PRF loaded --"));
+  f.push_back(label(Prf_Page::Number, "---", true));
+  f.push_back(swatch(Prf_Page::Calc_Swatch, "Calculated"));
+  f.push_back(button(Prf_Page::Calc_Button, "Change"));
+  f.push_back(combo(Prf_Page::Calc_Style, "", L::Line_Styles));
+  f.push_back(combo(Prf_Page::Calc_Pitch, "", L::Pitches));
+  f.push_back(combo(Prf_Page::Calc_Marker, "", L::Markers));
+  f.push_back(spin(Prf_Page::Calc_Size, "", 1, 30));
+  f.push_back(swatch(Prf_Page::Diff_Swatch, "Difference"));
+  f.push_back(button(Prf_Page::Diff_Button, "Change"));
+  f.push_back(combo(Prf_Page::Diff_Style, "", L::Line_Styles));
+  f.push_back(combo(Prf_Page::Diff_Pitch, "", L::Pitches));
+  f.push_back(combo(Prf_Page::Diff_Marker, "", L::Markers));
+  f.push_back(spin(Prf_Page::Diff_Size, "", 1, 30));
+  f.push_back(swatch(Prf_Page::Refl_Swatch, "Reflections"));
+  f.push_back(button(Prf_Page::Refl_Button, "Change"));
+  f.push_back(combo(Prf_Page::Refl_Pitch, "", L::Pitches));
+  f.push_back(check(Prf_Page::Live_Mode, "Enable Live mode  Reflexions"));
+  f.push_back(check(Prf_Page::Show_Excluded, "Show exclude regions"));
+  f.push_back(swatch(Prf_Page::Excluded_Swatch, "Excluded regions"));
+  f.push_back(button(Prf_Page::Excluded_Button, "Change"));
+  f.push_back(check(Prf_Page::Match_Fore, "Match color with foreground"));
+  f.push_back(check(Prf_Page::Ignore_Sides, "Ignore exclude region at sides"));
+  f.push_back(check(Prf_Page::Hide_Negative, "Hide negative values"));
   return t;
 }
 
 wkit::DialogTable quickview_page() {
   wkit::DialogTable t{Page_QuickView, "QuickView PRF", {{1, "Windowd QuickView PRF"}}, {}};
-  t.fields = {swatch(1069, "Background"), button(1071, "Change"), swatch(1070, "Foreground"),
-              button(1072, "Change")};
+  t.fields = {swatch(Quickview_Page::Back_Swatch, "Background"), button(Quickview_Page::Back_Button, "Change"),
+              swatch(Quickview_Page::Fore_Swatch, "Foreground"), button(Quickview_Page::Fore_Button, "Change")};
   for (auto& f : t.fields) f.group = 1;
   return t;
 }
@@ -398,14 +439,14 @@ wkit::DialogTable quickview_page() {
 wkit::DialogTable contour_page() {
   wkit::DialogTable t{Page_Contour, "Graph 2D contour", {}, {}};
   auto& f = t.fields;
-  f.push_back(edit(1286, "Title", 120));
-  f.push_back(combo(1281, "Contour type", L::Contour_Types, false));
-  f.push_back(spin(1484, "# Levels", 3, 50));
-  f.push_back(combo(1442, "Custom colours", L::Colour_Counts));
+  f.push_back(edit(Contour_Page::Title, "Title", 120));
+  f.push_back(combo(Contour_Page::Type, "Contour type", L::Contour_Types, false));
+  f.push_back(spin(Contour_Page::Levels, "# Levels", 3, 50));
+  f.push_back(combo(Contour_Page::Colour_Count, "Custom colours", L::Colour_Counts));
   const char* names[4] = {"Background", "Foreground", "Minimum Z", "Maximum Z"};
   for (int i = 0; i < 4; ++i) {
-    f.push_back(swatch(1273 + i, names[i], i % 2 == 1));
-    f.push_back(button(1277 + i, "Change"));
+    f.push_back(swatch(Contour_Page::Swatches[i], names[i], i % 2 == 1));
+    f.push_back(button(Contour_Page::Buttons[i], "Change"));
   }
   for (int i = 0; i < 20; ++i) {
     f.push_back(swatch(Custom_Swatch1 + i, i % 5 == 0 ? std::to_string(i + 1) : "", i % 5 != 0));
@@ -458,11 +499,11 @@ bool colour_button(int button) {
     if (c.button != button) continue;
     const bool chosen = choose_colour(c.colour(E()));
     if (chosen) show_swatches(c.page);
-    if (button == 1060) {  // the frame foreground: the match rule runs, chosen or not
+    if (button == Graph2D_Page::Fore_Button) {  // the frame foreground: the match rule runs, chosen or not
       bool match = false;
       {
         On_Page on(Page_PRF);
-        match = ticked(1396);
+        match = ticked(Prf_Page::Match_Fore);
       }
       if (match) {
         E().ExclRegion_Colour = E().G2D_ForeColour;
@@ -534,11 +575,11 @@ void Register_Preference_Dialog() {
   tabs.pages = {Page_Environment, Page_Graph2D,  Page_Graph3D,   Page_Surface,
                 Page_Profiles,    Page_PRF,      Page_QuickView, Page_Contour};
   d.fields = {tabs,
-              button(1, "Apply", false),
-              button(2, "Exit"),
-              button(1076, "Save global preferences", false),
-              button(1321, "Save local pref."),
-              button(1393, "Load local pref.")};
+              button(Ok_Button, "Apply", false),
+              button(Cancel_Button, "Exit"),
+              button(Preference_Buttons::Save_Global, "Save global preferences", false),
+              button(Preference_Buttons::Save_Local, "Save local pref."),
+              button(Preference_Buttons::Load_Local, "Load local pref.")};
   wkit::register_dialogs({environment_page(), graph2d_page(), graph3d_page(), surface_page(), profiles_page(),
                           prf_page(), quickview_page(), contour_page(), d});
 }
@@ -574,10 +615,10 @@ void Set_Palette_A() {
 void PutFieldSubD_Pref_Environment(Plot_State& S) {
   On_Page on(Page_Environment);
   for (const auto& f : Env_Fields) wkit::WDialogPutString(f.id, S.Prefs.*(f.value));
-  wkit::WDialogPutCheckBox(1235, S.Prefs.Env_AlwaysSaveContext ? 1 : 0);
-  wkit::WDialogPutCheckBox(1236, S.Prefs.Env_InternalEditor ? 1 : 0);
-  enable(1233, !S.Prefs.Env_InternalEditor);
-  enable(1238, !S.Prefs.Env_InternalEditor);
+  wkit::WDialogPutCheckBox(Environment_Page::Always_Save, S.Prefs.Env_AlwaysSaveContext ? 1 : 0);
+  wkit::WDialogPutCheckBox(Environment_Page::Internal_Editor, S.Prefs.Env_InternalEditor ? 1 : 0);
+  enable(Environment_Page::Text_Editor, !S.Prefs.Env_InternalEditor);
+  enable(Environment_Page::Select_Text_Editor, !S.Prefs.Env_InternalEditor);
 }
 
 void Fill_Profile_Rows(Plot_State&) {
@@ -614,34 +655,36 @@ void PutFieldSubD_Pref_PRF(Plot_State& S) {
                              : "Fault: /vgraf_preferences/PutFieldSubD_Pref_PRF/020 ProfilePRFactive>nperfiles");
       } else {
         const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
-        wkit::WDialogPutString(1241, r.File_Name.substr(0, std::min<std::size_t>(r.File_Name.size(), 250)));
-        wkit::WDialogPutString(1240, fortran_io::write_I((S.ProfilePRFactive - 1) % 12 + 1, 5));
+        wkit::WDialogPutString(Prf_Page::File, r.File_Name.substr(0, std::min<std::size_t>(r.File_Name.size(), 250)));
+        wkit::WDialogPutString(Prf_Page::Number, fortran_io::write_I((S.ProfilePRFactive - 1) % 12 + 1, 5));
         const bool mono = text::rtrim(r.Kind) == "MONO";
-        for (int id : {1243, 1242, 1249, 1248}) enable(id, !mono);
+        for (int id : {Prf_Page::Calc_Style, Prf_Page::Calc_Pitch, Prf_Page::Diff_Style, Prf_Page::Diff_Pitch})
+          enable(id, !mono);
         shown = true;
       }
     }
     if (!shown) {
-      wkit::WDialogPutString(1241, "--- No file PRF loaded --");
-      wkit::WDialogPutString(1240, "---");
-      for (int id : {1243, 1242, 1249, 1248}) enable(id, true);
+      wkit::WDialogPutString(Prf_Page::File, "--- No file PRF loaded --");
+      wkit::WDialogPutString(Prf_Page::Number, "---");
+      for (int id : {Prf_Page::Calc_Style, Prf_Page::Calc_Pitch, Prf_Page::Diff_Style, Prf_Page::Diff_Pitch})
+        enable(id, true);
     }
     const auto& P = S.Prefs;
-    put_menu(1243, L::Line_Styles, E().PRF_Calc.LineStyle + 1);
-    put_menu(1249, L::Line_Styles, E().PRF_Diff.LineStyle + 1);
-    put_menu(1242, L::Pitches, E().PRF_Calc.LineWidth);
-    put_menu(1248, L::Pitches, E().PRF_Diff.LineWidth);
-    put_menu(1244, L::Markers, P.PRF_Calc.MarkerType);
-    put_menu(1247, L::Markers, P.PRF_Diff.MarkerType);
-    put_spin(1194, P.PRF_Calc.MarkerSize, 1, 30);
-    put_spin(1245, P.PRF_Diff.MarkerSize, 1, 30);
-    put_menu(1253, L::Pitches, E().PRF_Refl_Width);
-    wkit::WDialogPutCheckBox(1260, E().PRF_Refl_LiveMode ? 1 : 0);
-    wkit::WDialogPutCheckBox(1394, P.ExclRegion_Show ? 1 : 0);
-    wkit::WDialogPutCheckBox(1396, P.ExclRegion_MatchFore ? 1 : 0);
-    enable(1398, !P.ExclRegion_MatchFore);
-    wkit::WDialogPutCheckBox(1395, P.ExclRegion_IgnoreSides ? 1 : 0);
-    wkit::WDialogPutCheckBox(1397, P.AxisY_HideNegative ? 1 : 0);
+    put_menu(Prf_Page::Calc_Style, L::Line_Styles, E().PRF_Calc.LineStyle + 1);
+    put_menu(Prf_Page::Diff_Style, L::Line_Styles, E().PRF_Diff.LineStyle + 1);
+    put_menu(Prf_Page::Calc_Pitch, L::Pitches, E().PRF_Calc.LineWidth);
+    put_menu(Prf_Page::Diff_Pitch, L::Pitches, E().PRF_Diff.LineWidth);
+    put_menu(Prf_Page::Calc_Marker, L::Markers, P.PRF_Calc.MarkerType);
+    put_menu(Prf_Page::Diff_Marker, L::Markers, P.PRF_Diff.MarkerType);
+    put_spin(Prf_Page::Calc_Size, P.PRF_Calc.MarkerSize, 1, 30);
+    put_spin(Prf_Page::Diff_Size, P.PRF_Diff.MarkerSize, 1, 30);
+    put_menu(Prf_Page::Refl_Pitch, L::Pitches, E().PRF_Refl_Width);
+    wkit::WDialogPutCheckBox(Prf_Page::Live_Mode, E().PRF_Refl_LiveMode ? 1 : 0);
+    wkit::WDialogPutCheckBox(Prf_Page::Show_Excluded, P.ExclRegion_Show ? 1 : 0);
+    wkit::WDialogPutCheckBox(Prf_Page::Match_Fore, P.ExclRegion_MatchFore ? 1 : 0);
+    enable(Prf_Page::Excluded_Button, !P.ExclRegion_MatchFore);
+    wkit::WDialogPutCheckBox(Prf_Page::Ignore_Sides, P.ExclRegion_IgnoreSides ? 1 : 0);
+    wkit::WDialogPutCheckBox(Prf_Page::Hide_Negative, P.AxisY_HideNegative ? 1 : 0);
   }
   Show_Swatches_PRF();
 }
@@ -654,10 +697,10 @@ void PutFieldSubD_Pref_Contour(Plot_State& S) {
   P.Contour_Granularity = n;
   {
     On_Page on(Page_Contour);
-    wkit::WDialogPutString(1286, P.Contour_Title);
-    put_menu(1281, L::Contour_Types, E().Contour_Type);
-    put_spin(1484, P.Contour_Levels, 3, 50);
-    put_menu(1442, L::Colour_Counts, n / 4);
+    wkit::WDialogPutString(Contour_Page::Title, P.Contour_Title);
+    put_menu(Contour_Page::Type, L::Contour_Types, E().Contour_Type);
+    put_spin(Contour_Page::Levels, P.Contour_Levels, 3, 50);
+    put_menu(Contour_Page::Colour_Count, L::Colour_Counts, n / 4);
     enable_custom_buttons(n);
   }
   Show_Swatches_Contour();
@@ -667,8 +710,8 @@ void PutFieldSubD_Pref_Graph2D(Plot_State& S) {
   const auto& P = S.Prefs;
   {
     On_Page on(Page_Graph2D);
-    wkit::WDialogPutString(1301, P.G2D_TitleSingle);
-    wkit::WDialogPutString(1283, P.G2D_TitleMulti);
+    wkit::WDialogPutString(Graph2D_Page::Title_Single, P.G2D_TitleSingle);
+    wkit::WDialogPutString(Graph2D_Page::Title_Multi, P.G2D_TitleMulti);
     for (std::size_t i = 0; i < 3; ++i) {
       const auto& r = Text_Rows[i];
       const auto& t = P.G2D_Text[i];
@@ -697,8 +740,8 @@ void PutFieldSubD_Pref_Graph2D(Plot_State& S) {
 void PutFieldSubD_Pref_Graph3D(Plot_State& S) {
   {
     On_Page on(Page_Graph3D);
-    wkit::WDialogPutString(1284, S.Prefs.G3D_Title);
-    enable(1223, false);
+    wkit::WDialogPutString(Graph3D_Page::Title, S.Prefs.G3D_Title);
+    enable(Graph3D_Page::Type, false);
   }
   Show_Swatches_Graph3D();
 }
@@ -706,8 +749,8 @@ void PutFieldSubD_Pref_Graph3D(Plot_State& S) {
 void PutFieldSubD_Pref_Surface(Plot_State& S) {
   {
     On_Page on(Page_Surface);
-    wkit::WDialogPutString(1287, S.Prefs.Surf_Title);
-    put_menu(1222, L::Surface_Types, E().Surf_Type);
+    wkit::WDialogPutString(Surface_Page::Title, S.Prefs.Surf_Title);
+    put_menu(Surface_Page::Type, L::Surface_Types, E().Surf_Type);
   }
   Show_Swatches_Surface();
 }
@@ -740,8 +783,8 @@ void GetFieldSubD_Pref_Profiles(Plot_State& S) {
 void GetFieldSubD_Pref_Graph2D(Plot_State& S) {
   auto& P = S.Prefs;
   On_Page on(Page_Graph2D);
-  P.G2D_TitleSingle = get_text(1301, 50);
-  P.G2D_TitleMulti = get_text(1283, 50);
+  P.G2D_TitleSingle = get_text(Graph2D_Page::Title_Single, 50);
+  P.G2D_TitleMulti = get_text(Graph2D_Page::Title_Multi, 50);
   for (std::size_t i = 0; i < 3; ++i) {
     const auto& r = Text_Rows[i];
     auto& t = P.G2D_Text[i];
@@ -768,19 +811,19 @@ void GetFieldSubD_Pref_Graph2D(Plot_State& S) {
 void GetFieldSubD_Pref_PRF(Plot_State& S) {
   auto& P = S.Prefs;
   On_Page on(Page_PRF);
-  P.PRF_Calc.MarkerType = get_menu(1244, P.PRF_Calc.MarkerType);
-  P.PRF_Diff.MarkerType = get_menu(1247, P.PRF_Diff.MarkerType);
-  P.PRF_Calc.MarkerSize = get_spin(1194, P.PRF_Calc.MarkerSize);
-  P.PRF_Diff.MarkerSize = get_spin(1245, P.PRF_Diff.MarkerSize);
+  P.PRF_Calc.MarkerType = get_menu(Prf_Page::Calc_Marker, P.PRF_Calc.MarkerType);
+  P.PRF_Diff.MarkerType = get_menu(Prf_Page::Diff_Marker, P.PRF_Diff.MarkerType);
+  P.PRF_Calc.MarkerSize = get_spin(Prf_Page::Calc_Size, P.PRF_Calc.MarkerSize);
+  P.PRF_Diff.MarkerSize = get_spin(Prf_Page::Diff_Size, P.PRF_Diff.MarkerSize);
   for (auto [to, from] : {std::pair{&P.PRF_Calc, &E().PRF_Calc}, std::pair{&P.PRF_Diff, &E().PRF_Diff}})
     to->Colour = from->Colour, to->LineStyle = from->LineStyle, to->LineWidth = from->LineWidth;
   P.PRF_Refl_Colour = E().PRF_Refl_Colour;
   P.PRF_Refl_Width = E().PRF_Refl_Width;
   P.PRF_Refl_LiveMode = E().PRF_Refl_LiveMode;
-  P.ExclRegion_Show = ticked(1394);
-  P.ExclRegion_MatchFore = ticked(1396);
-  P.ExclRegion_IgnoreSides = ticked(1395);
-  P.AxisY_HideNegative = ticked(1397);
+  P.ExclRegion_Show = ticked(Prf_Page::Show_Excluded);
+  P.ExclRegion_MatchFore = ticked(Prf_Page::Match_Fore);
+  P.ExclRegion_IgnoreSides = ticked(Prf_Page::Ignore_Sides);
+  P.AxisY_HideNegative = ticked(Prf_Page::Hide_Negative);
   P.ExclRegion_Colour = E().ExclRegion_Colour;
 }
 
@@ -792,22 +835,22 @@ void Apply_Preference_Dialog(Plot_State& S) {
   P.QV_BackColour = E().QV_BackColour, P.QV_ForeColour = E().QV_ForeColour;
   {
     On_Page on(Page_Graph3D);
-    P.G3D_Title = get_text(1284, 50);
+    P.G3D_Title = get_text(Graph3D_Page::Title, 50);
     P.G3D_BackColour = E().G3D_BackColour;
   }
   {
     On_Page on(Page_Contour);
-    P.Contour_Title = get_text(1286, 120);
+    P.Contour_Title = get_text(Contour_Page::Title, 120);
     for (const auto& c : Colours)
       if (c.page == Page_Contour) c.colour(P) = c.colour(E());
     P.Contour_Colours = E().Contour_Colours;
     P.Contour_Type = E().Contour_Type;
     P.Contour_Granularity = E().Contour_Granularity;
-    P.Contour_Levels = get_spin(1484, P.Contour_Levels);
+    P.Contour_Levels = get_spin(Contour_Page::Levels, P.Contour_Levels);
   }
   {
     On_Page on(Page_Surface);
-    P.Surf_Title = get_text(1287, 50);
+    P.Surf_Title = get_text(Surface_Page::Title, 50);
     for (const auto& c : Colours)
       if (c.page == Page_Surface) c.colour(P) = c.colour(E());
     P.Surf_Type = E().Surf_Type;
@@ -883,46 +926,62 @@ void Preference_Field_Changed(Plot_State& S, const wkit::Message& m) {
       put_menu(All_Marker, L::Markers_All, 1);
       return;
     }
-    case 1243: E().PRF_Calc.LineStyle = get_menu(id, 1) - 1; return;
-    case 1249: E().PRF_Diff.LineStyle = get_menu(id, 1) - 1; return;
-    case 1242: E().PRF_Calc.LineWidth = get_menu(id, 1); return;
-    case 1248: E().PRF_Diff.LineWidth = get_menu(id, 1); return;
-    case 1253: E().PRF_Refl_Width = get_menu(id, 1); return;
-    case 1260: E().PRF_Refl_LiveMode = ticked(id); return;
-    case 1396:
+    case Prf_Page::Calc_Style:
+      E().PRF_Calc.LineStyle = get_menu(id, 1) - 1;
+      return;
+    case Prf_Page::Diff_Style:
+      E().PRF_Diff.LineStyle = get_menu(id, 1) - 1;
+      return;
+    case Prf_Page::Calc_Pitch:
+      E().PRF_Calc.LineWidth = get_menu(id, 1);
+      return;
+    case Prf_Page::Diff_Pitch:
+      E().PRF_Diff.LineWidth = get_menu(id, 1);
+      return;
+    case Prf_Page::Refl_Pitch:
+      E().PRF_Refl_Width = get_menu(id, 1);
+      return;
+    case Prf_Page::Live_Mode:
+      E().PRF_Refl_LiveMode = ticked(id);
+      return;
+    case Prf_Page::Match_Fore:
       if (ticked(id)) {
-        enable(1398, false);
+        enable(Prf_Page::Excluded_Button, false);
         E().ExclRegion_Colour = E().G2D_ForeColour;
         Show_Swatches_PRF();
       } else {
-        enable(1398, true);
+        enable(Prf_Page::Excluded_Button, true);
       }
       return;
-    case 1281: E().Contour_Type = get_menu(id, 1); return;
-    case 1442:
+    case Contour_Page::Type:
+      E().Contour_Type = get_menu(id, 1);
+      return;
+    case Contour_Page::Colour_Count:
       E().Contour_Granularity = 4 * get_menu(id, 5);
       enable_custom_buttons(E().Contour_Granularity);
       Show_Swatches_Contour();
       return;
-    case 1222:
+    case Surface_Page::Type:
       E().Surf_Type = get_menu(id, 1);
       Show_Swatches_Surface();
       return;
-    case 1235: S.Prefs.Env_AlwaysSaveContext = ticked(id); return;
-    case 1236:
+    case Environment_Page::Always_Save:
+      S.Prefs.Env_AlwaysSaveContext = ticked(id);
+      return;
+    case Environment_Page::Internal_Editor:
       S.Prefs.Env_InternalEditor = ticked(id);
-      enable(1233, !S.Prefs.Env_InternalEditor);
-      enable(1238, !S.Prefs.Env_InternalEditor);
+      enable(Environment_Page::Text_Editor, !S.Prefs.Env_InternalEditor);
+      enable(Environment_Page::Select_Text_Editor, !S.Prefs.Env_InternalEditor);
       return;
     default: return;
   }
 }
 
 void Preference_Button(Plot_State& S, int b) {
-  if (b == 1) return Apply_Preference_Dialog(S);
-  if (b == 1076) return save_button(S, "global");
-  if (b == 1321) return save_button(S, "local");
-  if (b == 1393) return load_local_button(S);
+  if (b == Ok_Button) return Apply_Preference_Dialog(S);
+  if (b == Preference_Buttons::Save_Global) return save_button(S, "global");
+  if (b == Preference_Buttons::Save_Local) return save_button(S, "local");
+  if (b == Preference_Buttons::Load_Local) return load_local_button(S);
   if (b == Same_Line || b == Same_Marker) return same_colour_button(b);
   if (b == Palette_Button) {
     Set_Palette_A();
@@ -960,7 +1019,7 @@ void Preferences_Dialog(Plot_State& S) {
     if (msg.kind == wkit::MessageKind::CloseRequest && msg.window == 0) break;
     if (std::find(std::begin(ours), std::end(ours), msg.value2) == std::end(ours)) continue;  // others wait
     if (msg.kind == wkit::MessageKind::PushButton) {
-      if (msg.value1 == 2) break;
+      if (msg.value1 == Cancel_Button) break;
       wkit::WDialogSelect(Pref_Dialog);
       Preference_Button(S, msg.value1);
     } else if (msg.kind == wkit::MessageKind::FieldChanged) {

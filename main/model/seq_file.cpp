@@ -45,10 +45,8 @@ int chi2_line(const Seq_File& f, int block) {
   return 0;
 }
 
-}  // namespace
-
-std::vector<std::string> Seq_Words(const std::string& line) { return text::words_of(line); }
-
+// The lines of the file (a closing CR dropped) and its blocks, each from
+// its "NEW_REF..." line (any case, blanks before it) to the next.
 void Seq_Lines_Of(const std::string& text, Seq_File& f) {
   f = Seq_File{};
   std::istringstream in(text);
@@ -71,6 +69,10 @@ bool Read_Seq_Lines(const std::string& path, Seq_File& f) {
   return true;
 }
 
+}  // namespace
+
+std::vector<std::string> Seq_Words(const std::string& line) { return text::words_of(line); }
+
 namespace {
 
 // A parameter line; files written before the number and the name were
@@ -88,11 +90,9 @@ std::vector<std::string> parameter_words(const std::string& line) {
   return w;
 }
 
-}  // namespace
-
-bool Read_Seq_File(const std::string& path, Seq_File& f, std::string& message) {
-  f = Seq_File{};
-  if (!Read_Seq_Lines(path, f) || f.Lines.empty()) return message = "No lines could be read", false;
+// The header and the quantities of the lines read; false with the message.
+bool seq_header(Seq_File& f, std::string& message) {
+  if (f.Lines.empty()) return message = "No lines could be read", false;
   for (auto& l : f.Lines)
     if (l.size() > 132) l.resize(132);
   if (f.Blocks.empty()) return message = "No Sequential Blocks was found!", false;
@@ -124,6 +124,8 @@ bool Read_Seq_File(const std::string& path, Seq_File& f, std::string& message) {
   message.clear();
   return true;
 }
+
+}  // namespace
 
 bool Seq_Quantity(const Seq_File& f, int q, int block, float& value, float& sigma) {
   value = 0, sigma = 0;
@@ -179,15 +181,7 @@ bool Numbered_Value(const std::string& line, Seq_Value& v) {
 
 bool Starts(const std::string& line, const char* word) { return line.rfind(word, 0) == 0; }
 
-}  // namespace
-
-Seq_Table Read_Seq_Text(const std::string& text) {
-  Seq_File f;
-  Seq_Lines_Of(text, f);
-  return Seq_Table_Of(f);
-}
-
-Seq_Table Seq_Table_Of(const Seq_File& f) {
+Seq_Table seq_table(const Seq_File& f) {
   Seq_Table t;
   const std::vector<std::string>& lines = f.Lines;
   std::vector<bool> starts(lines.size(), false);
@@ -244,14 +238,33 @@ Seq_Table Seq_Table_Of(const Seq_File& f) {
   return t;
 }
 
-Seq_Table Read_Seq_Table(const std::string& path) {
+// Both readings of the lines: the table first, from the lines as they
+// stand, then the header and quantities from the lines cut to 132.
+Seq_Reading both_readings(Seq_File&& f) {
+  Seq_Reading r;
+  r.Table = seq_table(f);
+  r.File = std::move(f);
+  seq_header(r.File, r.File_Error);
+  return r;
+}
+
+}  // namespace
+
+Seq_Reading Read_Seq(const std::string& path) {
   Seq_File f;
   if (!Read_Seq_Lines(path, f)) {
-    Seq_Table t;
-    t.Error = "the file cannot be opened";
-    return t;
+    Seq_Reading r;
+    r.File_Error = "No lines could be read";
+    r.Table.Error = "the file cannot be opened";
+    return r;
   }
-  return Seq_Table_Of(f);
+  return both_readings(std::move(f));
+}
+
+Seq_Reading Read_Seq_Text(const std::string& text) {
+  Seq_File f;
+  Seq_Lines_Of(text, f);
+  return both_readings(std::move(f));
 }
 
 }  // namespace Final_Outputs

@@ -21,23 +21,13 @@ struct Seq_File {
   int NumPar = 0, NPatt = 0, NPhase = 0;
   std::vector<std::string> Names;
 };
-// The lines of the file (a closing CR dropped) and its blocks, each from
-// its "NEW_REF..." line (any case, blanks before it) to the next; false
-// when the file cannot be opened. The two readings below start from it.
-bool Read_Seq_Lines(const std::string& path, Seq_File& f);
-void Seq_Lines_Of(const std::string& text, Seq_File& f);
-// False with one of the file's messages ("No lines could be read", "No
-// Sequential Blocks was found!", "Error reading the number of Parameters!",
-// ...), the line named where one is at fault.
-bool Read_Seq_File(const std::string& path, Seq_File& f, std::string& message);
 // Value and standard deviation (0 for quantities 1 and 2) of a quantity
 // (from 1) in a block (from 1); false when the block lacks its line or word.
 bool Seq_Quantity(const Seq_File& f, int quantity, int block, float& value, float& sigma);
 // Blank-separated words; a word in double quotes may hold blanks.
 std::vector<std::string> Seq_Words(const std::string& line);
 
-// The whole table read back for the older plotting program (from the same
-// lines and blocks as Read_Seq_File): one record per
+// The whole table the older plotting program plots: one record per
 // block with every phase's three lines and every parameter line.
 struct Seq_Value {
   std::string Name;
@@ -58,9 +48,19 @@ struct Seq_Table {
   std::string Error;
   int Error_Line = 0;
 };
-// Reads the text of CODE.seq; the error names the line that does not read.
-Seq_Table Read_Seq_Text(const std::string& text);
-Seq_Table Seq_Table_Of(const Seq_File& f);
-Seq_Table Read_Seq_Table(const std::string& path);
+
+// CODE.seq read once for both plotting programs, each with its own
+// acceptance and messages. File: the lines (cut to 132 characters), the
+// blocks, the header and the quantities; File_Error empty when they read,
+// else one of "No lines could be read", "No Sequential Blocks was found!",
+// "Error reading the number of Parameters!", ... (the line named where one
+// is at fault). Table: the whole table, its Error empty when it reads.
+struct Seq_Reading {
+  Seq_File File;
+  std::string File_Error;
+  Seq_Table Table;
+};
+Seq_Reading Read_Seq(const std::string& path);
+Seq_Reading Read_Seq_Text(const std::string& text);
 
 }  // namespace Final_Outputs

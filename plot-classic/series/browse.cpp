@@ -210,7 +210,7 @@ std::vector<std::vector<Reflection_Point>> g_blocks;
 
 void lecture_seq_file(Cardomex& c) {
   Series_State& s = series_state();
-  const Final_Outputs::Seq_Table t = Final_Outputs::Read_Seq_Table(s.seq_file);
+  const Final_Outputs::Seq_Table t = Final_Outputs::Read_Seq(s.seq_file).Table;
   if (!t.Error.empty()) {
     message(c, "! " + s.seq_file + (t.Error_Line > 0 ? ", line " + std::to_string(t.Error_Line) : std::string()) +
                    ": " + t.Error,

@@ -232,7 +232,7 @@ TEST_F(Series, FiveRunsOfTheMainProgram) {
     if (l.find("#Cell Info") != std::string::npos && l.find('!') == std::string::npos) cell_a = std::stof(l);
   EXPECT_NEAR(a.y[4], cell_a, 2e-6f);
   EXPECT_GT(a.sig[4], 0.0f);
-  const auto t = Final_Outputs::Read_Seq_Table((dir / "br.seq").string());
+  const auto t = Final_Outputs::Read_Seq((dir / "br.seq").string()).Table;
   ASSERT_EQ(t.Blocks.size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(c.pat[0].y[i], static_cast<float>(t.Blocks[i].Chi2));
 }

@@ -310,9 +310,9 @@ TEST(SequentialFile, QuantitiesFromEveryBlock) {
     body += "1 Scale 1.5 0.01\n2 Zero " + std::to_string(0.01 * b) + " 0.002\n3 \"B iso\" 0.4 0.05\n";
   }
   const std::string f = temp_file("s.seq", body);
-  Final_Outputs::Seq_File s;
-  std::string m;
-  ASSERT_TRUE(Final_Outputs::Read_Seq_File(f, s, m)) << m;
+  const Final_Outputs::Seq_Reading r = Final_Outputs::Read_Seq(f);
+  ASSERT_TRUE(r.File_Error.empty()) << r.File_Error;
+  const Final_Outputs::Seq_File& s = r.File;
   EXPECT_EQ(s.Blocks.size(), 12u);
   EXPECT_EQ(s.Names, (std::vector<std::string>{"Temperature", "Global Chi**2", "R_Bragg(%)", "Unit_Cell_Volume",
                                                "Weight_Fraction", "Scale", "Zero", "B iso"}));
@@ -335,7 +335,7 @@ TEST(SequentialFile, QuantitiesFromEveryBlock) {
              {"NEW_REF x\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2\nGLOBAL_CHI_2 1\n1 R: 1 2\n1 V: 1 2\n1 W: 1 2\n1 a b 2 3\n",
               "Error reading the Plot Parameters!"}};
   for (const auto& c : bad) {
-    EXPECT_FALSE(Final_Outputs::Read_Seq_File(temp_file("bad.seq", c.body), s, m));
+    const std::string m = Final_Outputs::Read_Seq(temp_file("bad.seq", c.body)).File_Error;
     EXPECT_EQ(m.substr(0, c.message.size()), c.message);
   }
 }

@@ -29,7 +29,7 @@ const char* const two_blocks =
 }  // namespace
 
 TEST(SeqReader, BlocksPhasesAndParameters) {
-  const Seq_Table t = Read_Seq_Text(two_blocks);
+  const Seq_Table t = Read_Seq_Text(two_blocks).Table;
   ASSERT_TRUE(t.Error.empty()) << t.Error;
   EXPECT_EQ(t.Numpar, 2);
   EXPECT_EQ(t.Nphase, 1);
@@ -63,12 +63,12 @@ TEST(SeqReader, RefusedFilesNameTheLine) {
        "a parameter line does not hold a number, a name and two reals", 10},
   };
   for (const auto& c : cases) {
-    const Seq_Table t = Read_Seq_Text(c.text);
+    const Seq_Table t = Read_Seq_Text(c.text).Table;
     EXPECT_EQ(t.Error, c.error) << c.text;
     EXPECT_EQ(t.Error_Line, c.line) << c.text;
     EXPECT_TRUE(t.Blocks.empty());
   }
-  EXPECT_EQ(Read_Seq_Table("/nonexistent/x.seq").Error, "the file cannot be opened");
+  EXPECT_EQ(Read_Seq("/nonexistent/x.seq").Table.Error, "the file cannot be opened");
 }
 
 // Both readings of one file see the same blocks, blanks before a lower-case
@@ -81,15 +81,113 @@ TEST(SeqReader, OneReadingForBothViews) {
   {
     std::ofstream(path, std::ios::binary) << text;
   }
-  const Seq_Table t = Read_Seq_Table(path);
+  const Seq_Reading r = Read_Seq(path);
+  const Seq_Table& t = r.Table;
   ASSERT_TRUE(t.Error.empty()) << t.Error;
-  Seq_File f;
-  std::string m;
-  ASSERT_TRUE(Read_Seq_File(path, f, m)) << m;
+  const Seq_File& f = r.File;
+  ASSERT_TRUE(r.File_Error.empty()) << r.File_Error;
   ASSERT_EQ(t.Blocks.size(), f.Blocks.size());
   EXPECT_EQ(t.Blocks[1].Data_File, "scan2.dat");
   float v = 0, s = 0;
   ASSERT_TRUE(Seq_Quantity(f, 7, 2, v, s));
   EXPECT_FLOAT_EQ(v, static_cast<float>(t.Blocks[1].Parameters[1].Value));
   EXPECT_EQ(f.Names[5], t.Blocks[0].Parameters[0].Name);
+}
+
+namespace {
+
+// The series file of the newer plotting program's tests: twelve blocks of
+// two phases, a quoted parameter name, the PARVAL record of the later
+// blocks wrapped over two lines.
+std::string twelve_blocks() {
+  std::string body;
+  for (int b = 1; b <= 12; ++b) {
+    body += "NEW_REFINEMENT       run" + std::to_string(b) + "\nNUMPAR 3\nN_PATT 1\nNPHASE 2\n";
+    body += "PARVAL " + std::to_string(b) + "  " + std::to_string(100 + 10 * b) + ".0000 12\n";
+    if (b > 6) body += "  more values of a long record\n";
+    body += "GLOBAL_CHI_2 " + std::to_string(1.5 + b) + "\n";
+    for (int ph = 1; ph <= 2; ++ph)
+      body += std::to_string(ph) + " R_Bragg(%): 5.0 6.0\n" + std::to_string(ph) + " Unit_Cell_Volume: 100.5 0.25\n" +
+              std::to_string(ph) + " Weight_Fraction: 50 1\n";
+    body += "1 Scale 1.5 0.01\n2 Zero " + std::to_string(0.01 * b) + " 0.002\n3 \"B iso\" 0.4 0.05\n";
+  }
+  return body;
+}
+
+}  // namespace
+
+// One reading gives each plotting program what its own reader gave: the
+// newer one's header, quantities and message, the older one's table, error
+// and line, each accepting and refusing as before.
+TEST(SeqReader, OneReaderForBothPrograms) {
+  const std::string good = two_blocks;
+  std::string crlf = good;
+  crlf.replace(crlf.find("NEW_REFINEMENT       scan2"), 14, "  new_refinement");
+  for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) crlf.insert(at, "\r");
+  std::string long_name = good;
+  long_name.replace(long_name.find("scan1.dat"), 9, "d/" + std::string(140, 'x') + ".dat");
+  const std::string all7 = "Temperature;Global Chi**2;R_Bragg(%);Unit_Cell_Volume;Weight_Fraction;Scale_ph1;Bck_0;";
+  struct Case {
+    std::string text, file_error, title, names;
+    std::size_t file_blocks;
+    std::string table_error;
+    int table_line;
+    std::size_t table_blocks;
+  };
+  const Case cases[] = {
+      {good, "", "scan1.dat", all7, 2, "", 0, 2},
+      {crlf, "", "scan1.dat", all7, 2, "", 0, 2},
+      // The older program keeps the whole name; the newer cuts lines to 132.
+      {long_name, "", "d/" + std::string(109, 'x'), all7, 2, "", 0, 2},
+      {twelve_blocks(), "", "run1",
+       "Temperature;Global Chi**2;R_Bragg(%);Unit_Cell_Volume;Weight_Fraction;Scale;Zero;B iso;", 12,
+       "a parameter line does not hold a number, a name and two reals", 15, 0},
+      {"", "No lines could be read", "", "", 0, "Number of phase not defined !!", 0, 0},
+      {"nothing here\n", "No Sequential Blocks was found!", "", "", 0, "Number of phase not defined !!", 0, 0},
+      {"  new_refinement x\nNPHASE 1\n", "Error reading the number of Parameters!", "x", "", 1, "", 0, 1},
+      {"NEW_REF x\nNUMPAR 1\nNPHASE 1\n", "Error reading the number of Patterns!", "", "", 1, "", 0, 1},
+      {"NEW_REF x\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2\nGLOBAL_CHI_2 1\n1 R: 1\n",
+       "Error reading the Phase Parameters!\rline 7", "", "Temperature;Global Chi**2;", 1,
+       "a phase line does not hold a number, a name and two reals", 7, 0},
+      {"NEW_REF x\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2\nGLOBAL_CHI_2 1\n1 R: 1 2\n1 V: 1 2\n1 W: 1 2\n1 a b 2 3\n",
+       "Error reading the Plot Parameters!\rline 10", "", "Temperature;Global Chi**2;R;V;W;", 1,
+       "a parameter line does not hold a number, a name and two reals", 10, 0},
+      {"NEW_REFINEMENT a\nNUMPAR 1\nGLOBAL_CHI_2 1\n", "Error reading the number of Patterns!", "a", "", 1,
+       "Number of phase not defined !!", 0, 0},
+      {good.substr(0, good.find("PARVAL")) + "PARVAL x y\n", "Error reading the Phase Parameters!\rline 1", "scan1.dat",
+       "Temperature;Global Chi**2;", 1, "Invalid PARVAL line !", 5, 0},
+      {good.substr(0, good.find("GLOBAL")) + "GLOBAL_CHI_2 abc\n", "Error reading the Phase Parameters!\rline 7",
+       "scan1.dat", "Temperature;Global Chi**2;", 1, "Invalid GLOBAL_CHI_2 line !", 6, 0},
+      {good.substr(0, good.find("     1   Unit")), "Error reading the Phase Parameters!\rline 8", "scan1.dat",
+       "Temperature;Global Chi**2;R_Bragg(%);", 1, "the file ends in the phase lines of a block", 7, 0},
+      {good.substr(0, good.find("     1Scale")) + "     1 Scale_ph1 0.1\n",
+       "Error reading the Plot Parameters!\rline 10", "scan1.dat",
+       "Temperature;Global Chi**2;R_Bragg(%);Unit_Cell_Volume;Weight_Fraction;", 1,
+       "a parameter line does not hold a number, a name and two reals", 10, 0},
+  };
+  const std::string path = ::testing::TempDir() + "one_reader.seq";
+  for (const auto& c : cases) {
+    { std::ofstream(path, std::ios::binary) << c.text; }
+    const Seq_Reading r = Read_Seq(path);
+    std::string names;
+    for (const auto& n : r.File.Names) names += n + ";";
+    EXPECT_EQ(r.File_Error, c.file_error) << c.text;
+    EXPECT_EQ(r.File.Title, c.title) << c.text;
+    EXPECT_EQ(names, c.names) << c.text;
+    EXPECT_EQ(r.File.Blocks.size(), c.file_blocks) << c.text;
+    EXPECT_EQ(r.Table.Error, c.table_error) << c.text;
+    EXPECT_EQ(r.Table.Error_Line, c.table_line) << c.text;
+    EXPECT_EQ(r.Table.Blocks.size(), c.table_blocks) << c.text;
+    if (c.table_blocks == 2) {
+      EXPECT_EQ(r.Table.Blocks[0].Data_File.size(), c.text == long_name ? 146u : 9u);
+    }
+    // The text read as it stands gives the same.
+    const Seq_Reading t = Read_Seq_Text(c.text);
+    EXPECT_EQ(t.File_Error, r.File_Error);
+    EXPECT_EQ(t.Table.Error, r.Table.Error);
+    EXPECT_EQ(t.Table.Blocks.size(), r.Table.Blocks.size());
+  }
+  const Seq_Reading none = Read_Seq(::testing::TempDir() + "no_such_dir/none.seq");
+  EXPECT_EQ(none.File_Error, "No lines could be read");
+  EXPECT_EQ(none.Table.Error, "the file cannot be opened");
 }
