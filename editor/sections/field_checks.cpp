@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "editor/app/ovrin_window.h"
 #include "kits/wkit/wkit.h"
@@ -19,6 +20,10 @@ struct Shown_Real {
 };
 std::map<int, Shown_Real>& shown_reals() {
   static std::map<int, Shown_Real> shown;
+  return shown;
+}
+std::map<std::tuple<int, int, int>, Shown_Real>& shown_cells() {
+  static std::map<std::tuple<int, int, int>, Shown_Real> shown;
   return shown;
 }
 
@@ -51,12 +56,18 @@ void Put_Real_Field(int field, double value, const std::string& format) {
   shown_reals()[field] = {text, value};
 }
 
-bool Get_Real_Field(int field, const std::string& name, double min, double max, double& value) {
+bool Shown_Real_Field(int field, double& value) {
   std::string text;
   wkit::WDialogGetString(field, text);
-  if (const auto it = shown_reals().find(field);
-      it != shown_reals().end() && it->second.text == text && it->second.value >= min && it->second.value <= max) {
-    value = it->second.value;
+  const auto it = shown_reals().find(field);
+  if (it == shown_reals().end() || it->second.text != text) return false;
+  value = it->second.value;
+  return true;
+}
+
+bool Get_Real_Field(int field, const std::string& name, double min, double max, double& value) {
+  if (double shown = 0; Shown_Real_Field(field, shown) && shown >= min && shown <= max) {
+    value = shown;
     return true;
   }
   double v = 0;
@@ -64,6 +75,23 @@ bool Get_Real_Field(int field, const std::string& name, double min, double max, 
   if (!wkit::WDialogGetReal(field, v) || !std::isfinite(v) || v < min || v > max) return refuse(field, name, min, max);
   value = v;
   return true;
+}
+
+void Put_Real_Cell(int grid, int column, int row, double value, const std::string& format) {
+  wkit::WGridPutCellReal(grid, column, row, value, format);
+  std::string text;
+  wkit::WGridGetCellString(grid, column, row, text);
+  shown_cells()[{grid, column, row}] = {text, value};
+}
+
+bool Get_Real_Cell(int grid, int column, int row, double& value) {
+  std::string text;
+  wkit::WGridGetCellString(grid, column, row, text);
+  if (const auto it = shown_cells().find({grid, column, row}); it != shown_cells().end() && it->second.text == text) {
+    value = it->second.value;
+    return true;
+  }
+  return wkit::WGridGetCellReal(grid, column, row, value);
 }
 
 bool Get_Integer_Field(int field, const std::string& name, int min, int max, int& value) {

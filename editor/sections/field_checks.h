@@ -15,6 +15,13 @@ namespace Ovrin {
 void Put_Real_Field(int field, double value, const std::string& format);
 // False (after the box) when the field does not hold a number from min to max.
 bool Get_Real_Field(int field, const std::string& name, double min, double max, double& value);
+// The value put, while the field still shows the text put.
+bool Shown_Real_Field(int field, double& value);
+// The same for a real grid cell of the selected dialog: while the cell shows
+// the text put, it gives the value put; else the number it holds (false, with
+// the kit's error, when it holds none).
+void Put_Real_Cell(int grid, int column, int row, double value, const std::string& format);
+bool Get_Real_Cell(int grid, int column, int row, double& value);
 bool Get_Integer_Field(int field, const std::string& name, int min, int max, int& value);
 // The range as the boxes name it: "from 0 to 1".
 std::string Range_Text(double min, double max);

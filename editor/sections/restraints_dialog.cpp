@@ -121,9 +121,9 @@ void Restraints_Run::fill_limits() {
   for (int i = 1; i <= n; ++i) {
     const int p = a.ILI[static_cast<std::size_t>(i - 1)];
     const float step = at(a.VX, i - 1) > 0.01f ? -at(a.DVX, i - 1) : at(a.DVX, i - 1);
-    wkit::WGridPutCellReal(Limit_Grid, 2, i, at(a.VLIM1, p - 1), "(f10.5)");
-    wkit::WGridPutCellReal(Limit_Grid, 3, i, at(a.VLIM2, p - 1), "(f10.5)");
-    wkit::WGridPutCellReal(Limit_Grid, 4, i, step, "(f10.5)");
+    Put_Real_Cell(Limit_Grid, 2, i, at(a.VLIM1, p - 1), "(f10.5)");
+    Put_Real_Cell(Limit_Grid, 3, i, at(a.VLIM2, p - 1), "(f10.5)");
+    Put_Real_Cell(Limit_Grid, 4, i, step, "(f10.5)");
     wkit::WGridPutCellCheckBox(Limit_Grid, 5, i, i - 1 < static_cast<int>(a.JPOUT.size()) && a.JPOUT[static_cast<std::size_t>(i - 1)] != 0);
   }
 }
@@ -148,15 +148,15 @@ void Restraints_Run::fill_linear() {
     const auto& r = m.Linear_Restraints[static_cast<std::size_t>(i - 1)];
     wkit::WGridPutCellString(Linear_Grid, 1, i, text::strip(r.LR_Ident).substr(0, 8));
     wkit::WGridPutCellInteger(Linear_Grid, 2, i, r.LR_Ncoef);
-    wkit::WGridPutCellReal(Linear_Grid, 3, i, r.LR_Value, "(f10.5)");
-    wkit::WGridPutCellReal(Linear_Grid, 4, i, r.LR_Sigma, "(f10.5)");
+    Put_Real_Cell(Linear_Grid, 3, i, r.LR_Value, "(f10.5)");
+    Put_Real_Cell(Linear_Grid, 4, i, r.LR_Sigma, "(f10.5)");
     for (int k = 1; k <= Max_Coefficients; ++k) {
       if (k > r.LR_Ncoef || k > static_cast<int>(r.LR_Coef.size()) || k > static_cast<int>(r.LR_Par.size())) {
         wkit::WGridStateCell(Linear_Grid, 2 * k + 3, i, FieldState::ReadOnly);
         wkit::WGridStateCell(Linear_Grid, 2 * k + 4, i, FieldState::ReadOnly);
         continue;
       }
-      wkit::WGridPutCellReal(Linear_Grid, 2 * k + 3, i, r.LR_Coef[static_cast<std::size_t>(k - 1)], "(f10.5)");
+      Put_Real_Cell(Linear_Grid, 2 * k + 3, i, r.LR_Coef[static_cast<std::size_t>(k - 1)], "(f10.5)");
       wkit::WGridPutCellOption(Linear_Grid, 2 * k + 4, i, entry_of(r.LR_Par[static_cast<std::size_t>(k - 1)]));
     }
   }
@@ -196,8 +196,8 @@ void Restraints_Run::fill_phase_tabs() {
     wkit::WGridPutCellString(Distance_Grid, 2, i, text::strip(d.Dis_Lab[1]).substr(0, 4));
     rotation_cells(Distance_Grid, 3, i, d.Dis_Sym);
     wkit::WGridPutCellString(Distance_Grid, 5, i, translation_text(d.Dis_Trans.data(), 9, 4));
-    wkit::WGridPutCellReal(Distance_Grid, 6, i, d.Dis_Val, "(f8.4)");
-    wkit::WGridPutCellReal(Distance_Grid, 7, i, d.Dis_Sig, "(f8.4)");
+    Put_Real_Cell(Distance_Grid, 6, i, d.Dis_Val, "(f8.4)");
+    Put_Real_Cell(Distance_Grid, 7, i, d.Dis_Sig, "(f8.4)");
   }
   wkit::WDialogSelect(Restraints_Dialog);
   if (magnetic(ph.Jbt)) {
@@ -210,8 +210,8 @@ void Restraints_Run::fill_phase_tabs() {
     for (int i = 1; i <= nm; ++i) {
       const auto& r = ph.Mom_Restraints[static_cast<std::size_t>(i - 1)];
       wkit::WGridPutCellString(Moment_Grid, 1, i, text::strip(r.Mom_Lab).substr(0, 2));
-      wkit::WGridPutCellReal(Moment_Grid, 2, i, r.Mom_Val, "(f8.5)");
-      wkit::WGridPutCellReal(Moment_Grid, 3, i, r.Mom_Sig, "(f8.5)");
+      Put_Real_Cell(Moment_Grid, 2, i, r.Mom_Val, "(f8.5)");
+      Put_Real_Cell(Moment_Grid, 3, i, r.Mom_Sig, "(f8.5)");
     }
     return;
   }
@@ -228,8 +228,8 @@ void Restraints_Run::fill_phase_tabs() {
     rotation_cells(Angle_Grid, 6, i, a.Ang_Sym[1]);
     wkit::WGridPutCellString(Angle_Grid, 8, i, translation_text(a.Ang_Trans.data(), 11, 5));
     wkit::WGridPutCellString(Angle_Grid, 9, i, translation_text(a.Ang_Trans.data() + 3, 11, 5));
-    wkit::WGridPutCellReal(Angle_Grid, 10, i, a.Ang_Val, "(f8.4)");
-    wkit::WGridPutCellReal(Angle_Grid, 11, i, a.Ang_Sig, "(f8.4)");
+    Put_Real_Cell(Angle_Grid, 10, i, a.Ang_Val, "(f8.4)");
+    Put_Real_Cell(Angle_Grid, 11, i, a.Ang_Sig, "(f8.4)");
   }
 }
 
@@ -261,7 +261,7 @@ std::string cell_text(int grid, int column, int row) {
 }
 float real(int grid, int column, int row) {
   double v = 0;
-  wkit::WGridGetCellReal(grid, column, row, v);
+  Get_Real_Cell(grid, column, row, v);
   return static_cast<float>(v);
 }
 int option(int grid, int column, int row) {

@@ -312,6 +312,43 @@ TEST_F(RefinementDialog, UntouchedCellsKeepTheirValuesAndTheWavelengthIsTheRunsO
   EXPECT_EQ(r.Pattern(1).Lambda, w.Pattern(1).Lambda);
 }
 
+// OK on the restraints left alone keeps the values as read, not the digits
+// the grids show; an edited cell keeps what was typed.
+TEST_F(RefinementDialog, RestraintsLeftAloneKeepTheirValuesAndAnEditedCellWhatWasTyped) {
+  fixture("examples/brucite/brucite.pcr", "", "bru");
+  auto m = read_model("bru");
+  auto& ph = m.Phase(1);
+  Run_Model::Distance_Restraint d;
+  d.Dis_Lab = {"Mg", "O"};
+  d.Dis_Sym = 1;
+  d.Dis_Val = 2.07834f, d.Dis_Sig = 0.01234f;  // shown as 2.0783 and 0.0123
+  ph.Dis = 1, ph.Dis_Restraints = {d};
+  Run_Model::Angle_Restraint a;
+  a.Ang_Lab = {"O", "Mg", "O"};
+  a.Ang_Sym = {1, -2};
+  a.Ang_Val = 98.5f, a.Ang_Sig = 0.05678f;
+  ph.Ang = 1, ph.Ang_Restraints = {a};
+  Run_Model::Linear_Restraint r;
+  r.LR_Ident = "sum";
+  r.LR_Ncoef = 1;
+  r.LR_Value = 1.234567f, r.LR_Sigma = 0.001234f;  // shown with five decimals
+  r.LR_Coef = {0.333333f};
+  r.LR_Par = {1};
+  m.NLI = 1, m.Linear_Restraints = {r};
+  std::ofstream("bru.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("bru");
+  ASSERT_EQ(m.Phase(1).Dis_Restraints.size(), 1u);
+  ASSERT_EQ(m.Linear_Restraints.size(), 1u);
+  run("bru", "button 1006 181\nbutton 1 139\nmenu 40008\nmenu 40005\n");
+  EXPECT_EQ(slurp("bru.pcr"), writer_text(m));
+  run("bru", "button 1006 181\nfield 1508 139 297\ncell 1320 297 6 1 2.1\nbutton 1 139\nmenu 40008\nmenu 40005\n");
+  const auto w = read_model("bru");
+  ASSERT_EQ(w.Phase(1).Dis_Restraints.size(), 1u);
+  EXPECT_FLOAT_EQ(w.Phase(1).Dis_Restraints[0].Dis_Val, 2.1f);
+  EXPECT_FLOAT_EQ(w.Phase(1).Dis_Restraints[0].Dis_Sig, 0.01234f);
+  EXPECT_FLOAT_EQ(w.Linear_Restraints[0].LR_Value, 1.234567f);
+}
+
 TEST_F(RefinementDialog, ACodeTheMainProgramRefusesIsNamedAtItsCellUntilCleared) {
   fixture("examples/brucite/brucite.pcr", "", "brucite");
   // Biso of Mg with parameter number 501, beyond the main program's 500.
