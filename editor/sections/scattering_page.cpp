@@ -39,23 +39,23 @@ void put_analytical_row(const Run_Model::Pattern_Record& pat, const Scattering_E
   const int g = Analytical_Grid;
   for (int c = 1; c <= 12; ++c) wkit::WGridClearCell(g, c, row);
   wkit::WGridPutCellString(g, 1, row, text::strip(e.Sf_Label));
-  wkit::WGridPutCellReal(g, 2, row, e.Sf_Anom_Real, "(f12.5)");
+  Put_Real_Cell(g, 2, row, e.Sf_Anom_Real, "(f12.5)");
   if (e.Sf_Kind == 0 && neutron(pat.Job)) return;
-  wkit::WGridPutCellReal(g, 3, row, e.Sf_Anom_Imag, "(f12.5)");
+  Put_Real_Cell(g, 3, row, e.Sf_Anom_Imag, "(f12.5)");
   const int n = e.Sf_Kind == 1 ? 7 : e.Sf_Kind == 0 ? 9 : 0;
-  for (int k = 1; k <= n; ++k) wkit::WGridPutCellReal(g, 3 + k, row, coefficient(e, k), "(f12.5)");
+  for (int k = 1; k <= n; ++k) Put_Real_Cell(g, 3 + k, row, coefficient(e, k), "(f12.5)");
 }
 
 // The block of a table from `row`; the row after it.
 int put_table_block(const Scattering_Entry& e, int row) {
   const int g = Tabulated_Grid;
   wkit::WGridPutCellString(g, 1, row, text::strip(e.Sf_Label));
-  wkit::WGridPutCellReal(g, 2, row, e.Sf_Anom_Real, "(f12.5)");
-  wkit::WGridPutCellReal(g, 3, row, e.Sf_Anom_Imag, "(f12.5)");
+  Put_Real_Cell(g, 2, row, e.Sf_Anom_Real, "(f12.5)");
+  Put_Real_Cell(g, 3, row, e.Sf_Anom_Imag, "(f12.5)");
   const int n = std::min<int>({e.Sf_Tab_N, static_cast<int>(e.Sf_Tab_X.size()), static_cast<int>(e.Sf_Coef.size())});
   for (int i = 0; i < n && row + i <= Table_Rows; ++i) {
-    wkit::WGridPutCellReal(g, 4, row + i, e.Sf_Tab_X[static_cast<std::size_t>(i)], "(f12.5)");
-    wkit::WGridPutCellReal(g, 5, row + i, e.Sf_Coef[static_cast<std::size_t>(i)], "(f12.5)");
+    Put_Real_Cell(g, 4, row + i, e.Sf_Tab_X[static_cast<std::size_t>(i)], "(f12.5)");
+    Put_Real_Cell(g, 5, row + i, e.Sf_Coef[static_cast<std::size_t>(i)], "(f12.5)");
   }
   return row + std::max(n, 1) + 1;  // one row left empty before the next block
 }
@@ -69,7 +69,7 @@ int filled_cells(int row) {
 
 double real_cell(int grid, int column, int row) {
   double v = 0;
-  wkit::WGridGetCellReal(grid, column, row, v);
+  Get_Real_Cell(grid, column, row, v);
   return v;
 }
 

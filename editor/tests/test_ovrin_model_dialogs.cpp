@@ -195,6 +195,35 @@ TEST_F(OvrinModelDialogs, ScatteringTablesComeBackAndAreNotMixedWithAnalyticalSe
   wkit::WDialogUnload(Ovrin::Scattering_Page);
 }
 
+// OK left alone keeps every value as read, not the five decimals the grid
+// shows; an edited cell keeps what was typed, its neighbours as read.
+TEST_F(OvrinModelDialogs, ScatteringSetsLeftAloneKeepTheirValuesAndAnEditedCellWhatWasTyped) {
+  start("main/reader/tests/data/nacl-min.pcr", "nacl");
+  auto& p = E.Model.Pattern(1);
+  ASSERT_TRUE(p.Job == 0 || p.Job == 2);
+  p.Nsc = p.Nsc_Abs = 1;
+  p.Sf.assign(1, {});
+  auto& e = p.Sf[0];
+  e.Sf_Label = "na";
+  e.Sf_Kind = 0;
+  e.Sf_Anom_Real = 0.0123456f, e.Sf_Anom_Imag = 0.0234567f;
+  e.Sf_Coef = {4.7626123f, 3.2850049f, 3.1736987f, 8.8421876f, 1.2673654f, 0.3135543f, 1.1128321f, 129.42432f, 0.6760987f};
+  const Run_Model::Scattering_Entry read = e;
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Scattering_Page));
+  Ovrin::Scattering_Fill(E, 1);
+  EXPECT_TRUE(Ovrin::Scattering_Store(E, 1));
+  EXPECT_FALSE(E.Changed);
+  EXPECT_EQ(p.Sf[0].Sf_Coef, read.Sf_Coef);
+  EXPECT_EQ(p.Sf[0].Sf_Anom_Real, read.Sf_Anom_Real);
+  EXPECT_EQ(p.Sf[0].Sf_Anom_Imag, read.Sf_Anom_Imag);
+  wkit::WGridPutCellString(1193, 4, 1, "4.5");
+  EXPECT_TRUE(Ovrin::Scattering_Store(E, 1));
+  EXPECT_TRUE(E.Changed);
+  EXPECT_EQ(p.Sf[0].Sf_Coef[0], 4.5f);
+  EXPECT_EQ(p.Sf[0].Sf_Coef[1], read.Sf_Coef[1]);
+  wkit::WDialogUnload(Ovrin::Scattering_Page);
+}
+
 // ---- Constraints
 
 void clear_codes(Run_Model::Control_File_Model& m) {
