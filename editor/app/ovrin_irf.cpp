@@ -62,7 +62,7 @@ int entry_of(int list) {
 }
 float cell(int grid, int column, int row = 1) {
   double v = 0;
-  if (!wkit::WGridGetCellReal(grid, column, row, v)) v = 0;
+  if (!Get_Real_Cell(grid, column, row, v)) v = 0;
   return static_cast<float>(v);
 }
 template <std::size_t N>
@@ -71,11 +71,11 @@ void get_row(int grid, std::array<float, N>& out) {
 }
 template <std::size_t N>
 void put_row(int grid, const std::array<float, N>& v, std::size_t n = N) {
-  for (std::size_t i = 0; i < n; ++i) wkit::WGridPutCellReal(grid, static_cast<int>(i) + 1, 1, v[i], "(f12.4)");
+  for (std::size_t i = 0; i < n; ++i) Put_Real_Cell(grid, static_cast<int>(i) + 1, 1, v[i], "(f12.4)");
 }
 float real(int field) {
   double v = 0;
-  if (!wkit::WDialogGetReal(field, v)) v = 0;
+  if (!Shown_Real_Field(field, v) && !wkit::WDialogGetReal(field, v)) v = 0;
   return static_cast<float>(v);
 }
 
@@ -296,10 +296,10 @@ bool Irf_Collect(IR::Irf_File_Values& v) {
       for (int c = 1; c <= 6; ++c) v.Uvw[0][static_cast<std::size_t>(c - 1)] = cell(Uvw_Grid, c, 1);
       v.Uvw_Rows = 1;
       double x = 0;
-      if (wkit::WGridGetCellReal(Uvw_Grid, 1, 2, x)) {
+      if (Get_Real_Cell(Uvw_Grid, 1, 2, x)) {
         v.Uvw_Rows = 2;
         for (int c = 1; c <= 6; ++c) {
-          if (!wkit::WGridGetCellReal(Uvw_Grid, c, 2, x)) break;
+          if (!Get_Real_Cell(Uvw_Grid, c, 2, x)) break;
           v.Uvw[1][static_cast<std::size_t>(c - 1)] = static_cast<float>(x);
         }
       }
@@ -361,19 +361,19 @@ void Irf_Show(const IR::Irf_File_Values& v) {
     row(Geom_Box, v.Has_Geom, {Geom_List, Geom_Value});
     if (v.Has_Geom) {
       if (v.Geom >= 1) wkit::WDialogPutOption(Geom_List, v.Geom);
-      wkit::WDialogPutReal(Geom_Value, v.Geom_Value, "(f10.4)");
+      Put_Real_Field(Geom_Value, v.Geom_Value, "(f10.4)");
     }
     row(Cthm_Box, v.Has_Cthm, {Cthm_Field});
-    if (v.Has_Cthm) wkit::WDialogPutReal(Cthm_Field, v.Cthm, "(f10.4)");
+    if (v.Has_Cthm) Put_Real_Field(Cthm_Field, v.Cthm, "(f10.4)");
     row(Rkk_Box, v.Has_Rkk, {Rkk_Field});
-    if (v.Has_Rkk) wkit::WDialogPutReal(Rkk_Field, v.Rkk, "(f10.4)");
+    if (v.Has_Rkk) Put_Real_Field(Rkk_Field, v.Rkk, "(f10.4)");
     row(Asym_Box, v.Has_Asym, {Asym_Grid});
     if (v.Has_Asym) put_row(Asym_Grid, v.Asym);
     row(Uvw_Box, v.Has_Uvw, {Uvw_Grid});
     for (int r = 1; r <= 2; ++r)
       for (int c = 1; c <= 6; ++c) {
         if (r <= v.Uvw_Rows)
-          wkit::WGridPutCellReal(Uvw_Grid, c, r, v.Uvw[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)],
+          Put_Real_Cell(Uvw_Grid, c, r, v.Uvw[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)],
                                  "(f12.5)");
         else wkit::WGridClearCell(Uvw_Grid, c, r);
       }
@@ -387,14 +387,14 @@ void Irf_Show(const IR::Irf_File_Values& v) {
       const auto& p = v.Points[static_cast<std::size_t>(i)];
       wkit::WGridPutCellString(Points_Grid, c0, r, std::to_string(i + 1));
       for (int j = 0; j < 3; ++j)
-        wkit::WGridPutCellReal(Points_Grid, c0 + 1 + j, r, p[static_cast<std::size_t>(j)], "(f10.4)");
+        Put_Real_Cell(Points_Grid, c0 + 1 + j, r, p[static_cast<std::size_t>(j)], "(f10.4)");
     }
   } else if (k == 5 || k == 6) {
     wkit::WDialogSelect(Irf_Tof_Page);
     row(Jobt_Box, v.Has_Jobt, {Jobt_List});
     if (v.Has_Jobt && v.Jobt >= 1) wkit::WDialogPutOption(Jobt_List, v.Jobt);
     row(Twoth_Box, v.Has_Twoth, {Twoth_Field});
-    if (v.Has_Twoth) wkit::WDialogPutReal(Twoth_Field, v.Two_Theta_Bank, "(f10.4)");
+    if (v.Has_Twoth) Put_Real_Field(Twoth_Field, v.Two_Theta_Bank, "(f10.4)");
     row(Tofrg_Box, v.Has_Tofrg, {Tofrg_Grid});
     if (v.Has_Tofrg) put_row(Tofrg_Grid, v.Range);
     row(D2tof_Box, v.Has_D2tof, {D2tof_Grid});
@@ -408,7 +408,7 @@ void Irf_Show(const IR::Irf_File_Values& v) {
     for (const auto& [box, g, on, x, n] : rows) {
       row(box, on, {g});
       if (on)
-        for (int c = 1; c <= n; ++c) wkit::WGridPutCellReal(g, c, 1, x[c - 1], "(f12.5)");
+        for (int c = 1; c <= n; ++c) Put_Real_Cell(g, c, 1, x[c - 1], "(f12.5)");
     }
   }
   wkit::take_dialog_error();

@@ -12,6 +12,7 @@
 #include "editor/app/ovrin_window.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
+#include "main/model/irf_file.h"
 #include "main/model/resolution_file.h"
 
 namespace fs = std::filesystem;
@@ -159,6 +160,31 @@ TEST_F(OvrinIrf, RefusalsWriteNothing) {
   // kind 0 refused at the field
   run("field 1488 305 0\nbox 1 Zero value is not permitted\n");
   EXPECT_FALSE(fs::exists("old.irf.irf"));
+}
+
+// Loaded and saved untouched, a table comes back value by value though its
+// grid shows fewer digits than the file holds; an edited cell is what was
+// typed, its neighbours as read.
+TEST_F(OvrinIrf, ValuesLeftAloneComeBackAsReadAndAnEditedCellAsTyped) {
+  namespace IR = Instrument_Resolution_Files;
+  IR::Irf_File_Values v;
+  v.Title = "table";
+  v.Kind = 4;
+  v.N_Points = 3;
+  v.Points[0] = {10.0f, 0.012345f, 0.006789f};
+  v.Points[1] = {40.0f, 0.023456f, 0.007891f};
+  v.Points[2] = {70.0f, 0.034567f, 0.008912f};
+  std::string why;
+  ASSERT_TRUE(IR::Write_Irf_File("tab.irf", v, why)) << why;
+  run("field 1460 305 tab\nbutton 1459 305\nfield 1460 305 same\nbutton 1458 305\n");
+  EXPECT_EQ(slurp("same.irf"), slurp("tab.irf"));
+  run("field 1460 305 tab\nbutton 1459 305\ncell 1489 308 3 1 0.0205\nfield 1460 305 edited\nbutton 1458 305\n");
+  IR::Irf_File_Values e;
+  ASSERT_TRUE(IR::Read_Irf_File("edited.irf", 4, e, why)) << why;
+  ASSERT_EQ(e.N_Points, 3);
+  EXPECT_FLOAT_EQ(e.Points[0][1], 0.0205f);
+  EXPECT_FLOAT_EQ(e.Points[0][2], 0.006789f);
+  EXPECT_FLOAT_EQ(e.Points[2][1], 0.034567f);
 }
 
 }  // namespace
