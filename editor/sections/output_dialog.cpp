@@ -114,8 +114,8 @@ void fill_range_grid(const Editor_State& E, int grid, bool (*on)(const Editor_St
     const bool set = on(E, k);
     tick(grid, 1, k, set);
     if (set) {
-      wkit::WGridPutCellReal(grid, 2, k, p.Plot_Min, "(f10.3)");
-      wkit::WGridPutCellReal(grid, 3, k, p.Plot_Max, "(f10.3)");
+      Put_Real_Cell(grid, 2, k, p.Plot_Min, "(f10.3)");
+      Put_Real_Cell(grid, 3, k, p.Plot_Max, "(f10.3)");
     } else {
       wkit::WGridStateCell(grid, 2, k, FieldState::Disabled);
       wkit::WGridStateCell(grid, 3, k, FieldState::Disabled);
@@ -129,8 +129,8 @@ bool plot_on(const Editor_State& E, int k) { return E.Model.Pattern(k).Ls2 == 4;
 bool read_range(int grid, int k, float& low, float& high) {
   double a = 0, b = 0;
   wkit::take_dialog_error();
-  wkit::WGridGetCellReal(grid, 2, k, a);
-  wkit::WGridGetCellReal(grid, 3, k, b);
+  Get_Real_Cell(grid, 2, k, a);
+  Get_Real_Cell(grid, 3, k, b);
   if (wkit::take_dialog_error() != wkit::DialogError::None || !std::isfinite(a) || !std::isfinite(b)) {
     Error_Box("The plotting range of pattern " + std::to_string(k) + " must be two numbers: nothing is stored");
     return false;
@@ -310,14 +310,14 @@ void cell_state(int column, int row, bool on) {
 }
 void put_real(int column, int row, double v, const char* format) {
   if (v > -0.0001)
-    wkit::WGridPutCellReal(Dis_Grid, column, row, v, format);
+    Put_Real_Cell(Dis_Grid, column, row, v, format);
   else
     wkit::WGridClearCell(Dis_Grid, column, row);
 }
 double get_real(int column, int row) {
   if (!wkit::WInfoGridCell(Dis_Grid, column, row)) return -1;
   double v = -1;
-  wkit::WGridGetCellReal(Dis_Grid, column, row, v);
+  Get_Real_Cell(Dis_Grid, column, row, v);
   wkit::take_dialog_error();
   return v;
 }

@@ -193,7 +193,7 @@ void fill_lines(const Run_Model::Phase_Record& ph, const Symmetry_Work& w) {
       wkit::WDialogSelect(Symmetry_Matrices_Page);
       wkit::WGridPutCellInteger(grid, 1, row, op);
       wkit::WGridPutCellString(grid, 2, row, matrix);
-      wkit::WGridPutCellReal(grid, 3, row, phase, "(f8.3)");
+      Put_Real_Cell(grid, 3, row, phase, "(f8.3)");
     } else if (w.mode == -2 && (key == "BASR" || key == "BASI")) {
       const int row = key == "BASR" ? 2 * ++real - 1 : 2 * ++imag;
       wkit::WDialogSelect(Symmetry_Irreps_Page);
@@ -224,7 +224,7 @@ std::vector<std::string> typed_lines(int nsym, int magmat, int depmat) {
         const int row = (k - 1) * count + j;
         double phase = 0;
         const std::string matrix = cell_text(grid, 2, row, 80);
-        wkit::WGridGetCellReal(grid, 3, row, phase);
+        Get_Real_Cell(grid, 3, row, phase);
         lines.push_back(Matrix_Line(key, matrix, phase));
       }
   }
