@@ -239,7 +239,7 @@ bool Constraints_Run::choose(int t, int preselect, bool fixed_name, int& entry, 
     return Place_Of_Name(E.Model, list[static_cast<std::size_t>(e - 1)].name, p) ? factor_of(Code_At(E.Model, p)) : 1.0f;
   };
   wkit::WDialogPutMenu(Entry_List, names, preselect);
-  wkit::WDialogPutReal(Entry_Factor, fixed_name ? factor : factor_of_entry(preselect), "(f10.4)");
+  Put_Real_Field(Entry_Factor, fixed_name ? factor : factor_of_entry(preselect), "(f10.4)");
   if (fixed_name) Field_On(Entry_List, false);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   bool ok = false;
@@ -252,7 +252,7 @@ bool Constraints_Run::choose(int t, int preselect, bool fixed_name, int& entry, 
       std::string text;
       wkit::WDialogGetMenu(Entry_List, entry, text);
       if (entry >= 1 && entry <= static_cast<int>(list.size()))
-        wkit::WDialogPutReal(Entry_Factor, factor_of_entry(entry), "(f10.4)");
+        Put_Real_Field(Entry_Factor, factor_of_entry(entry), "(f10.4)");
     } else if (msg.kind == wkit::MessageKind::PushButton && msg.value1 == 2) {
       break;
     } else if (msg.kind == wkit::MessageKind::PushButton && msg.value1 == 1) {
@@ -260,7 +260,7 @@ bool Constraints_Run::choose(int t, int preselect, bool fixed_name, int& entry, 
       double f = 0;
       wkit::WDialogGetMenu(Entry_List, entry, text);
       wkit::take_dialog_error();
-      wkit::WDialogGetReal(Entry_Factor, f);
+      if (!Shown_Real_Field(Entry_Factor, f)) wkit::WDialogGetReal(Entry_Factor, f);
       // A factor is the multiplier of a code word: below 10 in size, not 0.
       if (wkit::take_dialog_error() != wkit::DialogError::None || std::abs(f) >= 10 || std::abs(f) < 0.0001) {
         Error_Box("The factor must be a number from -9.9999 to 9.9999, not 0: nothing is changed");

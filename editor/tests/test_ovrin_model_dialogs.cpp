@@ -295,6 +295,14 @@ TEST_F(OvrinModelDialogs, ConstraintNamesDecodeToTheirValues) {
   Ovrin::Dialog_Constraints(E);
   followed();
   EXPECT_FLOAT_EQ(m.Pattern(1).Glb_Code[0], 10.5f);  // renumbered at OK, its factor kept
+  // A factor of more digits than its field shows (0.3333) is kept as read.
+  clear_codes(m);
+  m.Pattern(1).Glb_Code[0] = 20.33333f;
+  m.Pattern(2).Glb_Code[0] = 31.0f;
+  script("field 1443 129 279\nbutton 1449 129\nbutton 1 246\nbutton 1 129\n");
+  Ovrin::Dialog_Constraints(E);
+  followed();
+  EXPECT_NEAR(m.Pattern(1).Glb_Code[0], 10.33333f, 3e-6);
 }
 
 TEST_F(OvrinModelDialogs, ConstraintsDeleteAnOnlyChildWithItsRelationAndCancelTakesEditsBack) {
