@@ -88,9 +88,10 @@ int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std:
       }
     }
     std::string expected;
+    const bool failed_before = state().script_failed;
     if (!scripted_answer(ScriptStep::Kind::Box, expected, a)) {
-      // Name the box that found no answer.
-      if (state().script_failed) state().script_failure += ": \"" + title + "\": \"" + text + "\"";
+      // Name the box that found no answer (not the later ones of a failed script).
+      if (!failed_before && state().script_failed) state().script_failure += ": \"" + title + "\": \"" + text + "\"";
       return answered(2);
     }
     if (!expected.empty() && text.find(expected) == std::string::npos && title.find(expected) == std::string::npos) {
