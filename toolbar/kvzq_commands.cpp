@@ -104,7 +104,7 @@ std::string help_path(const Toolbar_State& T, const Help_Item& h) {
   const std::string sep(1, T.Separator), name = h.name;
   const std::string calculator = T.Suite_Directory + "Html" + sep + Calculator_Folder + sep;
   switch (h.rule) {
-    case Help_Rule::Help_File: return T.Help_Directory + name + (mac || linux ? ".html" : ".chm");
+    case Help_Rule::Help_File:
     case Help_Rule::Help_File_B: return T.Help_Directory + name + (mac || linux ? ".html" : ".chm");
     case Help_Rule::Pdf:
     case Help_Rule::Pdf_B:
@@ -136,21 +136,15 @@ void Help_Command(Toolbar_State& T, int command) {
     return;
   }
   switch (h->rule) {
-    case Help_Rule::Help_File:
-      if (mac) Open_Document(T, path);
-      else wkit::WHelpFile(path);
-      break;
     case Help_Rule::Help_File_B:
       if (mac || linux) Open_Document(T, path);
-      else wkit::WHelpFile(path);
-      break;
-    case Help_Rule::Pdf:
-      if (mac) Open_Document(T, path);
       else wkit::WHelpFile(path);
       break;
     case Help_Rule::Pdf_B: Open_Document(T, path); break;
     case Help_Rule::Text:
     case Help_Rule::Calculator_News: Edit_File(T, path); break;
+    case Help_Rule::Help_File:
+    case Help_Rule::Pdf:
     case Help_Rule::Html:
     case Help_Rule::Calculator_Html:
       if (mac) Open_Document(T, path);
