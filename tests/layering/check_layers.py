@@ -12,13 +12,23 @@ includes only lib/, platform/ and itself.  A program's folder includes no
 other program's folder, except programs of one subsystem, and names nothing
 of main/ but the control-file layer; its CMakeLists.txt links telk_control,
 never the main program's own libraries.
+
+Every include is resolved to the file it names, as the compiler finds it: a
+quoted name first beside the including file, then (quoted or in angle
+brackets) in the tree's include folders.  The rules are checked on that
+file's place in the tree, so "../../main/cycle/background.h" and
+<main/cycle/background.h> are the same reach as "main/cycle/background.h".
+An include that names no file of the tree (a system header) is left alone.
 """
+import os
 import pathlib
 import re
 import sys
 
 ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s*(?:"([^"]+)"|<([^>]+)>)')
+# Folders of the tree that CMake adds to the include path.
+INCLUDE_DIR = re.compile(r"\$\{(PROJECT_SOURCE_DIR|CMAKE_SOURCE_DIR|CMAKE_CURRENT_SOURCE_DIR)\}([^\s)\"]*)")
 SOURCES = (".h", ".hpp", ".cpp", ".cc", ".c")
 PROGRAMS = ("main/", "tools/", "viewers/", "converters/", "plot/", "plot-classic/",
             "editor/", "toolbar/")
@@ -41,11 +51,64 @@ def sources(folder):
             yield path
 
 
+def include_folders():
+    """The tree's folders on the include path: the root and every folder that a
+    CMakeLists.txt names in an include_directories call."""
+    folders = [ROOT]
+    lists = []
+    for top, dirs, files in os.walk(ROOT):
+        # Build folders and hidden ones hold no source of the tree.
+        dirs[:] = sorted(d for d in dirs if not d.startswith((".", "build")))
+        if "CMakeLists.txt" in files:
+            lists.append(pathlib.Path(top) / "CMakeLists.txt")
+    for cmake in lists:
+        text = cmake.read_text(errors="replace")
+        for call in re.finditer(r"include_directories\s*\(([^)]*)\)", text):
+            for m in INCLUDE_DIR.finditer(call.group(1)):
+                base = cmake.parent if m.group(1) == "CMAKE_CURRENT_SOURCE_DIR" else ROOT
+                folder = pathlib.Path(os.path.normpath(str(base) + m.group(2)))
+                if folder.is_dir() and folder not in folders:
+                    folders.append(folder)
+    return folders
+
+
+FOLDERS = None
+
+
+def in_tree(path):
+    """The path from the root of a file inside the tree, or None."""
+    try:
+        return pathlib.Path(os.path.realpath(path)).relative_to(ROOT).as_posix()
+    except ValueError:
+        return None
+
+
+def resolve(including, name, quoted):
+    """The file (path from the root) that an include names, or None when it
+    names no file of the tree."""
+    global FOLDERS
+    if FOLDERS is None:
+        FOLDERS = include_folders()
+    candidates = ([including.parent] if quoted else []) + FOLDERS
+    for folder in candidates:
+        path = os.path.normpath(os.path.join(str(folder), name))
+        if os.path.isfile(path):
+            return in_tree(path)
+    # A name that is no file yet: judged by where the spelling points.
+    if quoted and name.startswith("."):
+        return in_tree(os.path.normpath(os.path.join(str(including.parent), name)))
+    return name if quoted and program_of(name) is not None else None
+
+
 def includes(path):
+    """(line number, file from the root) of each include of the tree's files."""
     for no, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
         m = INCLUDE.match(line)
-        if m:
-            yield no, m.group(1)
+        if not m:
+            continue
+        target = resolve(path, m.group(1) or m.group(2), m.group(1) is not None)
+        if target is not None:
+            yield no, target
 
 
 def program_of(name):

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The layering check on a small tree: every spelling of a reach is refused,
+and what the layers allow passes."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = pathlib.Path(__file__).with_name("check_layers.py")
+
+TREE = {
+    "platform/os.h": "",
+    "lib/maths/text.h": "",
+    "lib/maths/text.cpp": '#include "text.h"\n#include "platform/os.h"\n#include <vector>\n',
+    "kits/wkit/wkit.h": '#include "lib/maths/text.h"\n',
+    "main/model/model.h": '#include "lib/maths/text.h"\n',
+    "main/cycle/background.h": "",
+    "editor/app/window.cpp": '#include "window.h"\n#include "main/model/model.h"\n#include "kits/wkit/wkit.h"\n',
+    "editor/app/window.h": "",
+    "plot/plot.h": "",
+    "tools/pyrvant/p.h": "",
+    "tools/quantrel/q.cpp": '#include "tools/pyrvant/p.h"\n',
+    "CMakeLists.txt": "",
+}
+
+
+def run(root):
+    out = subprocess.run([sys.executable, str(CHECK), str(root)], capture_output=True, text=True)
+    return out.returncode, out.stdout
+
+
+class Layering(unittest.TestCase):
+    def tree(self, extra):
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        root = pathlib.Path(tmp.name)
+        for name, text in {**TREE, **extra}.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_text(text)
+        return root
+
+    def test_allowed_tree_passes(self):
+        code, out = run(self.tree({}))
+        self.assertEqual(code, 0, out)
+
+    def test_every_spelling_of_a_reach_is_refused(self):
+        cases = [
+            # (file, include line, what the message names)
+            ("editor/app/a.cpp", '#include "main/cycle/background.h"', "main/cycle/background.h"),
+            ("editor/app/a.cpp", '#include "../../main/cycle/background.h"', "main/cycle/background.h"),
+            ("editor/app/a.cpp", '#include <main/cycle/background.h>', "main/cycle/background.h"),
+            ("editor/app/a.cpp", '#  include   "./../../main/cycle/../cycle/background.h"', "main/cycle/background.h"),
+            ("editor/app/a.cpp", '#include "../../plot/plot.h"', "plot/plot.h"),
+            ("main/model/m.cpp", '#include "../cycle/background.h"', "main/cycle/background.h"),
+            ("lib/maths/b.cpp", '#include "../../kits/wkit/wkit.h"', "kits/wkit/wkit.h"),
+            ("lib/maths/b.cpp", '#include <editor/app/window.h>', "editor/app/window.h"),
+            ("platform/p.cpp", '#include "../lib/maths/text.h"', "lib/maths/text.h"),
+            ("kits/wkit/k.cpp", '#include "../../main/model/model.h"', "main/model/model.h"),
+        ]
+        for name, line, target in cases:
+            with self.subTest(line=line, file=name):
+                code, out = run(self.tree({name: line + "\n"}))
+                self.assertEqual(code, 1, out)
+                self.assertIn(f"{name}:1: ", out)
+                self.assertIn(target, out)
+
+    def test_include_folder_of_a_target_is_followed(self):
+        # A program that puts main/ on its include path reaches main/cycle by "cycle/...".
+        root = self.tree({
+            "editor/CMakeLists.txt": "target_include_directories(e PRIVATE ${PROJECT_SOURCE_DIR}/main)\n",
+            "editor/app/a.cpp": '#include "cycle/background.h"\n',
+        })
+        code, out = run(root)
+        self.assertEqual(code, 1, out)
+        self.assertIn("main/cycle/background.h", out)
+
+    def test_symbolic_link_into_another_program_is_refused(self):
+        root = self.tree({})
+        (root / "editor/app/bg.h").symlink_to(root / "main/cycle/background.h")
+        (root / "editor/app/b.cpp").write_text('#include "bg.h"\n')
+        code, out = run(root)
+        self.assertEqual(code, 1, out)
+        self.assertIn("main/cycle/background.h", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
