@@ -18,6 +18,10 @@ The README's conventions, which this test holds it to:
 
 A console command passes when it exits with 0; a windowed program when it is
 still showing its window (offscreen) after a few seconds or has ended with 0.
+A windowed command followed by a comment that ends "in the output pane:" is
+run through its kit script (WINDOW_SCRIPTS: the menu choices the comment
+names, then Exit); the comment lines after it must be lines of the output
+pane, blanks aside.
 """
 import os
 import re
@@ -72,11 +76,25 @@ def fresh_copy():
     return os.path.join(root, "examples")
 
 
-def run(command, cwd, where):
-    # the program of the command: the first word of its last part
+# The kit script of a windowed program that stands for the person at the
+# screen: its variable, and the script (FILE: the command's file, OUT: the
+# file the output pane is written to).  quelvane: File > Open FILE,
+# Calculations > Determine Unit Cell, then Exit.
+WINDOW_SCRIPTS = {
+    "quelvane": ("QUELVANE_SCRIPT", "menu 40007\nselector {file}\nmenu 40027\nsnapshot 1 {out}\nmenu 40113\n"),
+}
+
+
+def program_of(command):
     last = re.split(r"&&|;|\|", command)[-1].split()
-    windowed = bool(last) and programs.get(last[0], {}).get("kind") == "windowed"
-    p = subprocess.Popen(["bash", "-c", command], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+    return last[0] if last else ""
+
+
+def run(command, cwd, where, script_env=None):
+    # the program of the command: the first word of its last part
+    windowed = programs.get(program_of(command), {}).get("kind") == "windowed" and not script_env
+    p = subprocess.Popen(["bash", "-c", command], cwd=cwd, env=dict(env, **(script_env or {})),
+                         stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, start_new_session=True)
     try:
         out, _ = p.communicate(timeout=3 if windowed else 300)
@@ -155,6 +173,31 @@ while i < len(text):
                 break
             continue
         count += 1
+        shown = []
+        k = j
+        while k < len(block) and not block[k].startswith("$ "):
+            shown.append(block[k])
+            k += 1
+        pane = [n for n, line in enumerate(shown) if line.startswith("#") and line.endswith("in the output pane:")]
+        name = program_of(command)
+        if pane and name in WINDOW_SCRIPTS:
+            variable, script = WINDOW_SCRIPTS[name]
+            out_file = os.path.join(cwd, ".readme_output_pane.txt")
+            script_file = os.path.join(cwd, ".readme_script.txt")
+            with open(script_file, "w") as f:
+                f.write(script.format(out=out_file, file=os.path.join(cwd, command.split()[-1])))
+            if not run(command, cwd, where, {variable: script_file}):
+                break
+            expected = [" ".join(line.lstrip("#").split()) for line in shown[pane[0] + 1:] if line.startswith("#")]
+            got = set()
+            if os.path.isfile(out_file):
+                with open(out_file, errors="replace") as f:
+                    got = {" ".join(line.split()) for line in f}
+            missing = [line for line in expected if line not in got]
+            if missing or not expected:
+                failures.append(f"{where}: the output pane of `{command}` lacks: " + "; ".join(missing or ["(no lines shown)"]))
+                break
+            continue
         if not run(command, cwd, where):
             break
 
