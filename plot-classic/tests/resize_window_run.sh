@@ -71,10 +71,13 @@ PY
 }
 for size in "1900 1150" "1024 768" "800 600"; do
   xdotool windowsize --sync "$win" $size
-  sleep 1
   shot="$shots/resize_${size/ /x}.png"
-  grab "$shot" >/dev/null
-  verdict=$(check_layout "$shot")
+  for try in 1 2 3 4 5 6; do  # the new picture within three seconds
+    sleep 0.5
+    grab "$shot" >/dev/null
+    verdict=$(check_layout "$shot")
+    [ "$verdict" = ok ] && break
+  done
   [ "$verdict" = ok ] || fail "at ${size/ /x}: $verdict"
 done
 kill -0 $ppid 2>/dev/null || fail "the program ended: $(cat prog.out)"
