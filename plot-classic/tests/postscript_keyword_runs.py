@@ -1,9 +1,11 @@
 """cardomex's PostScript plot written by the EPS keyword of command files:
 the error bars of two patterns with sigmas, with and without the sigma
 arrays of the settings file; the minor ticks of a graphics file's x axis of
-five minor intervals, those beyond its first and last major tick included."""
+five minor intervals, those beyond its first and last major tick included;
+the title of an XY file without the keyword of its title line."""
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 
@@ -96,5 +98,13 @@ short = sorted({round((a[0] - left) / (right - left) * 40 + 10, 3)
                 and a[0] == b[0] and a[1] == bottom and abs(b[1] - bottom - 4) < 1e-6})
 want = [x for x in range(12, 49, 2) if x not in (20, 30, 40)]
 ref.check(short == want, f"short x ticks at {short}, not {want}")
+
+# ---- The title of brucite.xy ("TITLE Brucite Mg(OH)2, ..."), centred.
+shutil.copy(os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "brucite", "brucite.xy"), work)
+v = eps("brucite.xy", 1)
+want = "( " + "Brucite Mg(OH)2, X-ray powder pattern, Cu K-alpha1/K-alpha2".replace(" ", "\\040").replace(
+    "(", "\\050").replace(")", "\\051") + ")  "
+ref.check(want in v and v[v.index(want) + 1] == "dup stringwidth pop",
+          f"the main title: {[l for l in v if l.endswith(')  ')]}")
 
 ref.finish()
