@@ -83,6 +83,9 @@ struct Win {
   bool pending_first = false, flush_armed = false;   // of the lines written next; -1 the window's own
   bool recorded = false;  // repaints from `record`
   Record record;
+  QSize recorded_size;    // of the drawing area when `record` was begun
+  ResizeRoutine resized;
+  bool resize_armed = false;
   QImage direct;          // direct drawing over the record, until the next repaint from it
   int paint_calls = 0;
   bool destroyed = false;

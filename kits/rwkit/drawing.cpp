@@ -1,9 +1,11 @@
 // Drawing targets: the window's kept record, direct drawing, the paint
 // routine, bitmaps and printer pages; pens, brushes, shapes, fonts, text.
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QtMath>
 
 #include <cmath>
@@ -241,8 +243,34 @@ void View::paintEvent(QPaintEvent*) {
   }
 }
 
+namespace {
+
+bool picture_out_of_size(const Win& w) { return w.resized && w.recorded && w.view && w.view->size() != w.recorded_size; }
+
+// The window's resize routine, from the message loop once the resizing
+// events of the moment are served.
+void arm_resize(int handle, int delay_ms) {
+  Win* w = detail::find(handle);
+  if (!w || w->resize_armed || !picture_out_of_size(*w)) return;
+  w->resize_armed = true;
+  QTimer::singleShot(delay_ms, w->view, [handle] {
+    Win* w = detail::find(handle);
+    if (!w) return;
+    w->resize_armed = false;
+    if (!picture_out_of_size(*w)) return;
+    if (QApplication::activeModalWidget()) return arm_resize(handle, 200);
+    const ResizeRoutine routine = w->resized;
+    routine(handle);
+  });
+}
+
+}  // namespace
+
 void View::resizeEvent(QResizeEvent*) {
-  if (Win* w = detail::find(handle_)) drop_direct(*w);
+  if (Win* w = detail::find(handle_)) {
+    drop_direct(*w);
+    arm_resize(handle_, 0);
+  }
 }
 
 // ---- Targets
@@ -279,7 +307,7 @@ bool autopaint(int window, rwkit::Target& target, bool fresh, const char* what) 
   target = {};
   Win* w = drawing_window(window, what);
   if (!w) return false;
-  if (fresh) w->record.clear();
+  if (fresh) w->record.clear(), w->recorded_size = w->view->size();
   w->recorded = true;
   drop_direct(*w);
   if (w->stack) w->stack->setCurrentIndex(0);

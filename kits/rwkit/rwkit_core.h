@@ -108,6 +108,7 @@ struct Target {
 using PaintRoutine = std::function<int(Target& paint)>;
 using CloseRoutine = std::function<int(int window)>;     // 0 keeps the window open
 using CommandRoutine = std::function<int(int command)>;  // 1 handled, 0 handed back
+using ResizeRoutine = std::function<void(int window)>;
 
 // ---- Main window and message loop
 inline constexpr int CommandClose = 16385;       // the kit's close command
@@ -161,6 +162,12 @@ bool bring_to_front(int window);
 bool destroy_window(int window);
 bool set_close_routine(int window, CloseRoutine routine);
 bool set_paint_routine(int window, PaintRoutine routine);
+// Called from the message loop once the drawing area of a window with a kept
+// picture has taken another size than the one the picture was drawn at
+// (changes in a row give one call, none while a modal box is up), so that
+// the program can draw it again for that size: the kept picture is only
+// scaled, its texts keep their size and place.
+bool set_resize_routine(int window, ResizeRoutine routine);
 // Changes the window's cursor, and its text colour (-1 keeps it).
 bool redefine_window(int window, int cursor, int text_colour = -1);
 // Appends a line; length 0 gives an empty line, length < 0 the whole text.

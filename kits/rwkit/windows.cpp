@@ -193,6 +193,13 @@ bool set_close_routine(int window, CloseRoutine routine) {
   return true;
 }
 
+bool set_resize_routine(int window, ResizeRoutine routine) {
+  Win* w = find(window);
+  if (!w) return fail("Invalid Window handle in SET_RESIZE_ROUTINE");
+  w->resized = std::move(routine);
+  return true;
+}
+
 bool set_paint_routine(int window, PaintRoutine routine) {
   Win* w = find(window);
   if (!w) return fail("Invalid Window handle in SET_PAINT_ROUTINE");

@@ -676,7 +676,16 @@ void dessin(Cardomex& c) {
   rwkit::start_autopaint(c.main_window, t);
   plot_patterns(c, t);
   rwkit::end_autopaint(t);
+  c.plot_on_screen = true;
   install_zoom_mouse(c);
+}
+
+void redraw_plot(Cardomex& c) {
+  if (!c.main_window || !c.plot_on_screen || c.nb_patterns == 0) return;
+  rwkit::Target t;
+  if (!rwkit::start_autopaint(c.main_window, t)) return;
+  plot_patterns(c, t);
+  rwkit::end_autopaint(t);
 }
 
 std::string reflection_under(const Cardomex& c, double fx, double fy) {

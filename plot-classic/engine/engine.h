@@ -32,6 +32,9 @@ std::vector<std::string> graduation_labels(double start, double step, int n);
 
 void dessin(Cardomex& c);
 void plot_patterns(Cardomex& c, rwkit::Target& t);
+// The plot drawn again as it stands, after the main window took another
+// size: its texts laid out anew for that size.
+void redraw_plot(Cardomex& c);
 // The lines of the main title as the plot draws them on the target (one, or
 // two when one does not fit), in the font size chosen; that font is left in use.
 struct Title_Layout {

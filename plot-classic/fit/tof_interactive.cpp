@@ -268,6 +268,7 @@ void click_marker(Cardomex& c, double fx, double fy, float x) {
   const Tof_Fit_State& T = c.tof;
   rwkit::Target t;
   if (!c.main_window || !rwkit::restart_autopaint(c.main_window, t)) return;
+  c.plot_on_screen = false;  // a new layout would lose the marks
   rwkit::new_pen(t, 255, 0, 0, 2);
   if (T.click_count == 1) {
     rwkit::draw_circle(t, fx, fy, 0.003);

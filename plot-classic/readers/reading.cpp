@@ -291,7 +291,13 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   const std::string l1 = trim(lines[k]);
   const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
   if (u_case(l1).rfind("XYDATA", 0) == 0) {
-    if (k + 1 < lines.size()) c.title = trim(lines[k + 1]);
+    if (k + 1 < lines.size()) {
+      // the title line starts with its keyword, which is not part of the title
+      std::string t = trim(lines[k + 1]);
+      if (u_case(t.substr(0, 5)) == "TITLE" && (t.size() == 5 || t[5] == ' ' || t[5] == ':'))
+        t = trim(t.substr(t.size() > 5 && t[5] == ':' ? 6 : 5));
+      c.title = t;
+    }
     k += 6;
     while (k < lines.size() && !lines[k].empty() && lines[k][0] == '!') ++k;
   } else if (ext == ".int" && (u_case(l1).rfind("GENERAL", 0) == 0 || u_case(l1).rfind("IGOR", 0) == 0)) {

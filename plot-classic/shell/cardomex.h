@@ -180,6 +180,7 @@ struct Cardomex {
 
   // ---- window and kit state
   int main_window = 0;
+  bool plot_on_screen = false;  // the main window's picture is the plot that dessin drew, alone
   int log_window = 0;
   int info_window = 0, names_window = 0;
   bool names_in_window = false;

@@ -345,6 +345,7 @@ void clear_screen(Cardomex& c) {
   rwkit::Target t;
   rwkit::start_autopaint(c.main_window, t);
   rwkit::end_autopaint(t);
+  c.plot_on_screen = false;
 }
 
 void reload_prf_file(Cardomex& c) {

@@ -252,6 +252,7 @@ void reinitialisation(Cardomex& c) {
     rwkit::start_autopaint(c.main_window, t);
     rwkit::new_brush(t, c.screen_color);
     rwkit::end_autopaint(t);
+    c.plot_on_screen = false;
     if (c.navigation_toggle == 0) modif_powder_toolbar(c);
     // the toolbars again as at start, with the links of the settings read now
     powder_toolbar_definition(c);
@@ -283,6 +284,7 @@ void rw_main(Cardomex& c, bool loop) {
   spec.close = [cp](int window) { return shutdown_check(*cp, window); };
   spec.control = [cp](int id) { return rw_control(*cp, id); };
   c.main_window = rwkit::create_main_window(spec);
+  rwkit::set_resize_routine(c.main_window, [cp](int) { redraw_plot(*cp); });
   if (c.log_window_on) write_banner(c);
   redefinition_menus(c);
   if (c.nb_patterns > 0) modification_menus(c);  // a plot of the command line

@@ -98,6 +98,65 @@ TEST(PostScriptPrimitives, FontNamesAndStrings) {
   for (const auto& [in, out] : texts) EXPECT_EQ(ps_string(in), out) << in;
 }
 
+// The header, prolog, font and text routines as the export calls them.
+TEST(PostScriptPrimitives, HeaderPrologFontsAndShows) {
+  std::string out;
+  debut_fichier_ps(out, "0  0  612  792");
+  auto v = lines_of(out);
+  ASSERT_EQ(v.size(), 9u);
+  EXPECT_EQ(v[5], "%%BoundingBox: 0  0  612  792" + std::string(18, ' ')) << "the box text padded to 32";
+  EXPECT_EQ(v[8], "%%Pageresources: (atend)");
+  out.clear();
+  definition_new_font(out);
+  v = lines_of(out);
+  ASSERT_EQ(v.size(), 41u);
+  EXPECT_EQ(v[32], " ] def");
+  out.clear();
+  def_font_ps(out, "  Times-Roman-Symbol ", 10.0f, 1.25f);
+  def_font_ps(out, "Times", 134.0f, 0.75f);  // 100.5 does not fit F5.2
+  EXPECT_EQ(out, "/Times-Roman-Symbol findfont 12.50 scalefont setfont\n/Times findfont ***** scalefont setfont\n");
+  const std::pair<const char*, const char*> names[] = {
+      {"Times New Roman-Italic", "Times"}, {"Symbol,Bold", "Symbol"}, {"Arial/x", "Arial"},
+      {"CALIBRI-Bold", "Arial"},           {"  Courier", "Courier"},  {"", ""}};
+  for (const auto& [in, want] : names) {
+    std::string name = in;
+    verif_ps_font(name);
+    EXPECT_EQ(name, want) << in;
+  }
+  out.clear();
+  ecrire_ps(out, "a (b)   ", "      ");
+  ecrire_ps(out, "", "");
+  ecrire_ps(out, "Run 7 of 9", "center", 5);
+  EXPECT_EQ(lines_of(out), (std::vector<std::string>{"( a\\040\\050b\\051)  show", "( )  show", "( Run\\0407)  ",
+                                                     "dup stringwidth pop", "2 div", "0 exch sub", "0 rmoveto", "show"}));
+}
+
+TEST(PostScriptPrimitives, UnbalancedParenthesesMended) {
+  struct Case {
+    const char* in;
+    int length;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"(a)", -1, "(a)"},                 // balanced: as it is
+      {"a(b", -1, "a{b"},                 // one "(" too many
+      {"((a)", -1, "({a)"},               // the last "(" goes first
+      {"(a))", -1, "(a)}"},               // one ")" too many
+      {"(a)b)c)", -1, "(a)b}c}"},         // two, from the end backwards
+      {")(", -1, ")("},                   // counts equal, order not looked at
+      {"(((   ", -1, "{{{   "},           // trailing blanks kept
+      {"x (", 2, "x ("},                  // only the first `length` characters count
+      {"a(b)(c", 4, "a(b)(c"},
+      {"a((b)(c", 5, "a({b)(c"},
+      {"", -1, ""},
+      {"    ", -1, "    "}};
+  for (const Case& k : cases) {
+    std::string t = k.in;
+    verif_texte_ps(t, k.length);
+    EXPECT_EQ(t, k.out) << k.in << " " << k.length;
+  }
+}
+
 TEST(PostScriptPrimitives, PageAndFrame) {
   Cardomex c;
   c.gx.axis_min = 10, c.gx.axis_max = 50, c.gy.axis_min = 0, c.gy.axis_max = 100;

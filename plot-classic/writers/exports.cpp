@@ -37,6 +37,24 @@ bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::
   return false;
 }
 
+// Decimals of the abscissae: 4, or more, up to 8, until each x written lies
+// within a tenth of the finest step between successive points of its true
+// value, so that points of a fine step in a small space stay apart.
+int x_decimals(const std::vector<float>& xs) {
+  double step = 0;
+  for (std::size_t i = 1; i < xs.size(); ++i)
+    if (const double d = std::fabs(static_cast<double>(xs[i]) - xs[i - 1]); d > 0 && (step == 0 || d < step)) step = d;
+  int decimals = 4;
+  for (; decimals < 8 && step > 0; ++decimals) {
+    const double scale = std::pow(10.0, decimals);
+    const bool close = std::all_of(xs.begin(), xs.end(), [&](float x) {
+      return std::fabs(std::round(x * scale) / scale - x) <= step / 10;
+    });
+    if (close) break;
+  }
+  return decimals;
+}
+
 }  // namespace
 
 static std::string in_folder(const std::string& folder, const std::string& name) {
@@ -116,9 +134,14 @@ std::string save_as_xy_file(Cardomex& c, const Xy_Export& e) {
   if (e.header) h.push_back(dashes());
   const bool tof_pair = both_sigma && c.x_is_tof;
   const bool with_esd = !tof_pair && p.sigma && e.save_esd;
+  std::vector<float> xs;
+  for (int i = 0; i < p.npts; ++i)
+    if (p.x[i] >= e.xmin && p.x[i] <= e.xmax) xs.push_back(p.x[i]);
+  const int d = x_decimals(xs);
+  const std::string x_field = "F" + std::to_string(6 + d) + "." + std::to_string(d);
   const std::string fmt = tof_pair   ? "(1x,F15.5,2" + get_yformat(e.factor) + ")"
-                          : with_esd ? "(1X,F10.4,2F15.5)"
-                                     : "(1X,F10.4,F15.5)";
+                          : with_esd ? "(1X," + x_field + ",2F15.5)"
+                                     : "(1X," + x_field + ",F15.5)";
   std::vector<std::vector<Value>> rows;
   for (int i = 0; i < p.npts; ++i) {
     if (p.x[i] < e.xmin || p.x[i] > e.xmax) continue;

@@ -162,15 +162,15 @@ void plot_hp(Hp& o) {
     }
   }
   if (!c.error_bars) return;
-  for (int k : drawing_order(c)) {
+  for (const auto& [k, from] : error_bar_patterns(c)) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-    if (!p.trace || !p.sigma) continue;
-    for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) {
+    const std::vector<float>& sig = c.pat[static_cast<std::size_t>(from - 1)].sig;
+    for (int i = 0; i < p.npts && i < static_cast<int>(sig.size()); ++i) {
       if (plot_point_hidden(c, k, i)) continue;
       const float x = o.px(p.x[static_cast<std::size_t>(i)]);
       if (x < o.xl || x > o.xr) continue;
       const float y = std::clamp(o.py(p.y[static_cast<std::size_t>(i)]), o.yb, o.yt);
-      const float h = p.sig[static_cast<std::size_t>(i)] * o.sy;
+      const float h = sig[static_cast<std::size_t>(i)] * o.sy;
       o.pu(x, y - h), o.pd(x, y + h);
       o.pu(x - 25, y + h), o.pd(x + 25, y + h);
       o.pu(x - 25, y - h), o.pd(x + 25, y - h);

@@ -13,6 +13,17 @@ std::vector<int> drawing_order(const Cardomex& c) {
   return order;
 }
 
+std::vector<std::pair<int, int>> error_bar_patterns(const Cardomex& c) {
+  std::vector<int> order = drawing_order(c);
+  if (!c.use_sigmas && !order.empty()) order.erase(order.begin(), order.end() - 1);
+  std::vector<std::pair<int, int>> out;
+  for (int k : order) {
+    const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+    if (p.trace && p.sigma) out.emplace_back(k, c.use_sigmas ? k : 1);
+  }
+  return out;
+}
+
 bool plot_point_hidden(const Cardomex& c, int k, int i) {
   const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
   if (c.dlg.excluded_regions_on) return !p.fit_result && test_zone_exclue(c, p.x[static_cast<std::size_t>(i)]);

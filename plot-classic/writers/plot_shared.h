@@ -1,6 +1,7 @@
 // What the PostScript and HP-GL plots take alike from the plot state.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "plot-classic/shell/cardomex.h"
@@ -9,6 +10,11 @@ namespace cardomex {
 
 // The patterns (from 1) in the order the screen draws them.
 std::vector<int> drawing_order(const Cardomex& c);
+// The patterns (from 1) given error bars, each with the pattern whose
+// standard deviations its bars take: with the sigma arrays kept, every
+// pattern of the drawing order with its own; else the last one only, with
+// those of pattern 1.  Patterns shown and carrying sigmas only.
+std::vector<std::pair<int, int>> error_bar_patterns(const Cardomex& c);
 // Point i (from 0) of pattern k (from 1) is left out: in an excluded region
 // while the regions apply, else, on a profile plot, where the observed and
 // calculated profiles both are zero.

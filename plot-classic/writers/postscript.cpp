@@ -83,14 +83,10 @@ struct Ps {
   void rlineto(float dx, float dy, const char* op = " rlineto") { rec(xy(dx, dy) + op); }
   void colour(int colour) { rec(conversion_cdmxcouleur_pscouleur(colour) + " setrgbcolor"); }
   void pen(int width) { rec(write_F(0.5 * width, 4, 1) + " setlinewidth"); }
-  void def_font(const std::string& name, float a, float b) {
-    rec("/" + trim(name) + " findfont " + write_F(a * b, 5, 2) + " scalefont setfont");
-  }
+  void def_font(const std::string& name, float a, float b) { def_font_ps(out, name, a, b); }
   void font(const Font_Spec& s) { def_font(ps_font_name(s), static_cast<float>(s.size), 0.75f); }
   void show(const std::string& text, bool centred = false) {
-    if (!centred) return rec("( " + ps_string(text) + ")  show");
-    rec("( " + ps_string(text) + ")  ");
-    for (const char* r : {"dup stringwidth pop", "2 div", "0 exch sub", "0 rmoveto", "show"}) rec(r);
+    ecrire_ps(out, text, centred ? "center" : "", static_cast<int>(text.size()));
   }
 
   float page_x(float x) const { return (x - f.data_left) * f.scale_x + f.left; }
@@ -198,15 +194,15 @@ void plot_ps(Ps& o) {
     }
   }
   if (!c.error_bars) return;
-  for (int k : drawing_order(c)) {
+  for (const auto& [k, from] : error_bar_patterns(c)) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-    if (!p.trace || !p.sigma) continue;
+    const std::vector<float>& sig = c.pat[static_cast<std::size_t>(from - 1)].sig;
     o.pen(last.pen_width);
-    for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) {
+    for (int i = 0; i < p.npts && i < static_cast<int>(sig.size()); ++i) {
       if (plot_point_hidden(c, k, i)) continue;
       const float x = o.page_x(p.x[i]);
       if (!o.inside_x(x)) continue;
-      const float y = o.clamp_y(o.page_y(p.y[i])), half = p.sig[static_cast<std::size_t>(i)] * o.f.scale_y;
+      const float y = o.clamp_y(o.page_y(p.y[i])), half = sig[static_cast<std::size_t>(i)] * o.f.scale_y;
       o.moveto(x, y - half), o.lineto(x, y + half);
       o.moveto(x - 2, y + half), o.lineto(x + 2, y + half);
       o.moveto(x - 2, y - half), o.lineto(x + 2, y - half);
@@ -456,14 +452,64 @@ std::string conversion_cdmxcouleur_pscouleur(int colour) {
   return s;
 }
 
+void debut_fichier_ps(std::string& out, const std::string& bounding_box) {
+  const auto t = platform::local_date_time();
+  char date[64];
+  std::snprintf(date, sizeof date, "%%%%CreationDate: %02d-%02d-%04d  at %02d:%02d:%02d", t.day, t.month, t.year,
+                t.hour, t.minute, t.second);
+  std::string box = bounding_box;
+  box.resize(32, ' ');
+  for (const std::string& r : {std::string("%!PS-Adobe-1.0"), std::string("%%Title: Plot file from Cardomex (Cardomex plot export)"),
+                               std::string(date), std::string("%%Pages: (atend)"), std::string("%%DocumentFonts: (atend)"),
+                               "%%BoundingBox: " + box, std::string("%%EndComments"), std::string("%%EndProlog"),
+                               std::string("%%Pageresources: (atend)")})
+    out += r + '\n';
+}
+
+void definition_new_font(std::string& out) {
+  for (const char* r : prolog) out += std::string(r) + '\n';
+}
+
+void def_font_ps(std::string& out, const std::string& name, float a, float b) {
+  out += "/" + trim(name) + " findfont " + write_F(a * b, 5, 2) + " scalefont setfont\n";
+}
+
+void verif_ps_font(std::string& name) {
+  const std::size_t from = std::min(name.find_first_not_of(' '), name.size());
+  name = name.substr(from, name.find_first_of(" ,/", from) - from);
+  if (l_case(name.substr(0, 7)) == "calibri") name = "Arial";
+}
+
+void ecrire_ps(std::string& out, const std::string& text, const std::string& mode, int length) {
+  const std::string s = length < 0 ? text : text.substr(0, static_cast<std::size_t>(length));
+  if (mode.substr(0, 6) != "center") {
+    out += "( " + ps_string(s) + ")  show\n";
+    return;
+  }
+  out += "( " + ps_string(s) + ")  \n";
+  for (const char* r : {"dup stringwidth pop", "2 div", "0 exch sub", "0 rmoveto", "show"}) out += std::string(r) + '\n';
+}
+
+void verif_texte_ps(std::string& text, int length) {
+  const std::size_t n = length < 0 ? text.size() : std::min(text.size(), static_cast<std::size_t>(length));
+  const std::size_t end = text.find_last_not_of(' ', n == 0 ? std::string::npos : n - 1);
+  if (n == 0 || end == std::string::npos) return;
+  const auto opening = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end + 1), '(');
+  const auto closing = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end + 1), ')');
+  if (opening == closing) return;
+  const char from = opening > closing ? '(' : ')', to = opening > closing ? '{' : '}';
+  auto surplus = opening > closing ? opening - closing : closing - opening;
+  for (std::size_t i = end + 1; i-- > 0 && surplus > 0;)
+    if (text[i] == from) text[i] = to, --surplus;
+}
+
 std::string ps_font_name(const Font_Spec& f) {
   std::string name = trim(f.face);
   if (f.italic) name += "-Italic";
   if (f.bold) name += "-Bold";
   if (f.underline) name += "-Underline";
   if (f.strikeout) name += "-Strikeout";
-  name = name.substr(0, name.find_first_of(" ,/"));
-  if (l_case(name.substr(0, 7)) == "calibri") name = "Arial";
+  verif_ps_font(name);
   return name.empty() ? "Times-Roman" : name;
 }
 
@@ -499,17 +545,9 @@ std::string ps_string(const std::string& text) {
 
 std::string postscript_text(Cardomex& c, bool landscape) {
   Ps o{c, ps_frame(c, landscape), {}};
-  const auto t = platform::local_date_time();
-  char date[64];
-  std::snprintf(date, sizeof date, "%%%%CreationDate: %02d-%02d-%04d  at %02d:%02d:%02d", t.day, t.month, t.year,
-                t.hour, t.minute, t.second);
   std::string box = "0  0  612  792";
   box.resize(32, ' ');
-  for (const std::string& r : {std::string("%!PS-Adobe-1.0"), std::string("%%Title: Plot file from Cardomex (Cardomex plot export)"),
-                               std::string(date), std::string("%%Pages: (atend)"), std::string("%%DocumentFonts: (atend)"),
-                               "%%BoundingBox: " + box, std::string("%%EndComments"), std::string("%%EndProlog"),
-                               std::string("%%Pageresources: (atend)")})
-    o.rec(r);
+  debut_fichier_ps(o.out, box);
   if (landscape) {
     o.rec("%%landscape orientation");
     o.rec("90 rotate");
@@ -517,7 +555,7 @@ std::string postscript_text(Cardomex& c, bool landscape) {
   } else {
     o.rec("%%portrait orientation");
   }
-  for (const char* r : prolog) o.rec(r);
+  definition_new_font(o.out);
   const Ps_Frame& f = o.f;
   o.colour(c.screen_color);
   o.moveto(f.x0, f.y0);

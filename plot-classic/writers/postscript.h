@@ -23,8 +23,30 @@ std::string positionnement_ps(float x, float y);
 std::string ligne_ps(float x, float y);
 // The three components of a packed colour in F5.2, blank-padded to 16.
 std::string conversion_cdmxcouleur_pscouleur(int colour);
-// The PostScript name of a font: its face with the style suffixes, the first
-// word only, Calibri as Arial.
+
+// The routines below append whole records, each ended by a line end, to
+// `out`, the text of the PostScript file being written.
+
+// The header comments, the bounding box given as its 32-character text.
+void debut_fichier_ps(std::string& out, const std::string& bounding_box);
+// The prolog: ReEncodeSmall and the four re-encoded Times-Roman-Symbol fonts.
+void definition_new_font(std::string& out);
+// "/name findfont a*b scalefont setfont", the size in F5.2.
+void def_font_ps(std::string& out, const std::string& name, float a, float b);
+// A typeface name made fit for PostScript in place: its first word (up to a
+// blank, comma or slash), Calibri as Arial.
+void verif_ps_font(std::string& name);
+// Shows the first `length` characters of a text (all of it when length is
+// negative) as an escaped string; the mode "center" centres it on the
+// current point, any other shows it from there.
+void ecrire_ps(std::string& out, const std::string& text, const std::string& mode, int length = -1);
+// Balances the parentheses of the first `length` characters of a text in
+// place (all of it when length is negative): the surplus of the more
+// frequent kind, taken from the end, becomes "{" or "}".
+void verif_texte_ps(std::string& text, int length = -1);
+
+// The PostScript name of a font: its face with the style suffixes, then
+// `verif_ps_font`; Times-Roman when nothing is left.
 std::string ps_font_name(const Font_Spec& f);
 // A text as a PostScript string: the re-encoded letters and the degree sign,
 // blanks and parentheses as octal escapes.

@@ -253,7 +253,9 @@ void Write_Pattern_XYSigma(const std::string& filename, Diffraction_Pattern& pat
                            std::optional<float> xhigh = std::nullopt);
 
 // A column file: the header lines as given, then each row written with the
-// Fortran format (one record a row, "(1X,F10.4,F15.5)").  False, with
+// Fortran format (one record a row, "(1X,F10.4,F15.5)"), a value that would
+// run into the one before it or overflow its field written wider after a
+// blank, as the XY writer does, so that every value reads back.  False, with
 // ERR_Patt set and the file left as it was, when it cannot be written.
 bool Write_Pattern_Columns(const std::string& filename, const std::vector<std::string>& header,
                            std::string_view row_format,

@@ -239,7 +239,7 @@ bool Write_Pattern_Columns(const std::string& filename, const std::vector<std::s
         std::string line;
         for (const auto& row : rows) {
           line.clear();
-          if (!fmt.write_joined(line, row)) return false;
+          if (!fmt.write_joined(line, row, true)) return false;
           out << line << '\n';
         }
         return true;
