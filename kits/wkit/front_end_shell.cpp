@@ -142,9 +142,11 @@ void Write_Input_File(Document_View& doc, const Texts& t) {
     Error_Message("The file " + In_Current_Directory(file) + " cannot be written: " + why);
 }
 
-// An input file that is empty or no text gets a box naming it; false then.
-bool Text_Input(const std::string& path) {
-  const std::string fault = platform::text_file_fault(path);
+// An input file that is empty, no text or not of the program's format gets
+// a box naming it; false then.
+bool Usable_Input(Document_View& doc, const std::string& path) {
+  std::string fault = platform::text_file_fault(path);
+  if (fault.empty()) fault = doc.Format_Fault(path);
   if (fault.empty()) return true;
   Error_Message("The file " + path + " " + fault);
   return false;
@@ -153,7 +155,7 @@ bool Text_Input(const std::string& path) {
 void Open_File(Document_View& doc, const Texts& t) {
   const std::string path = Select_File(t.filter, t.selector_title, false);
   if (path.empty()) return;  // a cancelled selector changes nothing
-  if (!Text_Input(path)) return;  // nor does a file that holds no input
+  if (!Usable_Input(doc, path)) return;  // nor does a file that holds no input
   doc.Clear();
   Set_Codes(doc, path);
   Load_Input_File(doc, t);
@@ -261,7 +263,7 @@ void Load_Input_File(Document_View& doc, const Texts& t) {
     Error_Message(t.missing_file);
     return;
   }
-  if (!Text_Input(path)) return;
+  if (!Usable_Input(doc, path)) return;
   doc.Read_File(path);
   doc.Fill_Dialog();
 }

@@ -114,6 +114,20 @@ bool Write_Input_File(const Document& d, const std::string& path, std::string* e
   return platform::replace_file(path, out, error);
 }
 
+std::string Input_File_Fault(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return "cannot be read";
+  static const char* const keys[] = {"TITL", "SHOR", "SPGR", "GEN ", "FULL", "EXTE", "LITT", "KVEC", "BASI", "ATOM", "SUBL"};
+  for (std::string l; std::getline(in, l);) {
+    for (char& c : l)
+      if (c == '\t') c = ' ';
+    const std::string key = text::upper(text::ltrim(l).substr(0, 4));
+    for (const char* k : keys)
+      if (key == k) return "";
+  }
+  return "holds no line of a kirenza input file (TITLE, SPGR or GEN, KVEC, BASIR, ATOM or SUBL)";
+}
+
 std::vector<std::string> Read_Input_Keywords(Document& d, const std::string& path) {
   std::vector<std::string> msg;
   std::ifstream in(path);

@@ -109,6 +109,7 @@ class View : public Front_End::Document_View {
   void Read_File(const std::string& path) override {
     for (const auto& m : Read_Input_Keywords(S.doc, path)) Front_End::Error_Message(m);
   }
+  std::string Format_Fault(const std::string& path) override { return Input_File_Fault(path); }
   void Fill_Dialog() override { Fill_Input_Dialog(S.doc); }
   bool Read_Dialog() override {
     Read_Input_Dialog(S);

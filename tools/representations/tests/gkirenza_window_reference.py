@@ -116,6 +116,17 @@ run("empty_open", [
 ref.check(text(f"{W}/ho.smb") == HO, "Save after the refused Open did not keep ho.smb's document")
 run("binary_argument", [f"box 1 The file {W}/bin.smb is not a text file (byte 0 at offset 4)", "menu 40004"],
     args=[f"{W}/bin.smb"])
+# A text file of another kind likewise.
+NOTE = "Notes of the week\nnothing to analyse here\n"
+with open(f"{W}/note.smb", "w") as f:
+    f.write(NOTE)
+run("other_text_open", [
+    "menu 40006", f"selector {W}/ho.smb", "menu 40006", f"selector {W}/note.smb",
+    f"box 1 The file {W}/note.smb holds no line of a kirenza input file", "menu 40008", "menu 40004"])
+ref.check(text(f"{W}/ho.smb") == HO, "Save after the refused Open of note.smb did not keep ho.smb's document")
+run("other_text_argument", [f"box 1 The file {W}/note.smb holds no line of a kirenza input file", "menu 40004"],
+    args=[f"{W}/note.smb"])
+ref.check(text(f"{W}/note.smb") == NOTE, "note.smb was written")
 ref.check(os.path.getsize(f"{W}/empty.smb") == 0, "empty.smb was written")
 with open(f"{W}/bin.smb", "rb") as f:
     ref.check(f.read() == b"SPGR\x00\x01\x02 P 1\n", "bin.smb was written")
