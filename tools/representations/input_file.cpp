@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "tools/representations/group_text.h"
 #include "tools/representations/kirenza.h"
 #include "tools/representations/little_group.h"
 
@@ -389,24 +390,10 @@ bool read_irreps_block(Run& run, int& idx, const std::string& key) {
 }
 
 bool build_group(Run& run, int lineno) {
-  CS::Init_Err_Symm();
-  if (run.gen_given && !run.symbol_given) {
-    std::vector<std::string> gens;
-    std::string g = run.gen;
-    std::size_t p = 0;
-    while (p <= g.size()) {
-      const auto q = g.find(';', p);
-      const std::string one = text::strip(g.substr(p, q == std::string::npos ? std::string::npos : q - p));
-      if (!one.empty()) gens.push_back(one);
-      if (q == std::string::npos) break;
-      p = q + 1;
-    }
-    CS::Set_SpaceGroup("", run.SpG, gens, static_cast<int>(gens.size()), "GEN");
-  } else {
-    CS::Set_SpaceGroup(text::strip(run.spgr), run.SpG);
-  }
-  if (CS::Symm_Error_Flag || run.SpG.SymOp.empty()) {
-    both(run, " => " + where(run, lineno) + "the space group could not be built: " + text::strip(CS::Symm_Error_Text));
+  const bool gens = run.gen_given && !run.symbol_given;
+  std::string why;
+  if (!Space_Group_Of_Text(gens ? run.gen : run.spgr, gens, run.SpG, why)) {
+    both(run, " => " + where(run, lineno) + "the space group could not be built: " + why);
     return false;
   }
   return true;
