@@ -83,14 +83,45 @@ std::string Enter_Folder_Of(const std::string& full_code) {
   return In_Current_Directory(platform::file_name_part(full_code));
 }
 
+namespace {
+
+// The message lines (" => ...") that a console program wrote last, at most
+// six; its last lines when it wrote none.
+std::string last_messages(const std::string& output) {
+  std::vector<std::string> all, marked;
+  std::istringstream in(output);
+  for (std::string l; std::getline(in, l);) {
+    l = text::rtrim(l, " \t\r");
+    if (l.find_first_not_of(' ') == std::string::npos) continue;
+    all.push_back(l);
+    if (text::ltrim(l).rfind("=>", 0) == 0) marked.push_back(text::strip(l));
+  }
+  const std::vector<std::string>& from = marked.empty() ? all : marked;
+  std::string s;
+  for (std::size_t i = from.size() > 6 ? from.size() - 6 : 0; i < from.size(); ++i) s += "\n" + from[i];
+  return s;
+}
+
+}  // namespace
+
 bool Run_Console_Program(const std::string& program, const std::string& code, int notice_dialog) {
   wkit::WCursorShape(wkit::CursorShape::Wait);
   if (notice_dialog != 0 && wkit::WDialogLoad(notice_dialog)) wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
   wkit::process_events();
   int status = -1;
+  // Its console lines are kept to say why it failed.
+  const platform::Scratch_File screen((std::filesystem::temp_directory_path() / (program + ".screen")).string(), "");
   platform::set_busy_hook([] { wkit::serve_while_busy(); });
-  const bool ran = wkit::IOsCommand({program, code}, wkit::CommandOption::Hidden | wkit::CommandOption::Wait, &status);
+  const bool ran = wkit::IOsCommand({program, code}, wkit::CommandOption::Hidden | wkit::CommandOption::Wait, &status,
+                                    screen.ok() ? screen.path() : std::string());
   platform::clear_busy_hook();
+  std::string output;
+  if (screen.ok()) {
+    std::ifstream in(screen.path(), std::ios::binary);
+    std::ostringstream body;
+    body << in.rdbuf();
+    output = body.str();
+  }
   const std::string why = wkit::error_text();
   wkit::clear_error();
   if (notice_dialog != 0) wkit::WDialogUnload(notice_dialog);
@@ -101,7 +132,7 @@ bool Run_Console_Program(const std::string& program, const std::string& code, in
   }
   if (status != 0) {
     Error_Message("The program " + program + " finished in error (exit status " + std::to_string(status) +
-                  ") on " + code);
+                  ") on " + code + last_messages(output));
     return false;
   }
   return true;
@@ -142,9 +173,11 @@ void Write_Input_File(Document_View& doc, const Texts& t) {
     Error_Message("The file " + In_Current_Directory(file) + " cannot be written: " + why);
 }
 
-// An input file that is empty or no text gets a box naming it; false then.
-bool Text_Input(const std::string& path) {
-  const std::string fault = platform::text_file_fault(path);
+// An input file that is empty, no text or not of the program's format gets
+// a box naming it; false then.
+bool Usable_Input(Document_View& doc, const std::string& path) {
+  std::string fault = platform::text_file_fault(path);
+  if (fault.empty()) fault = doc.Format_Fault(path);
   if (fault.empty()) return true;
   Error_Message("The file " + path + " " + fault);
   return false;
@@ -153,7 +186,7 @@ bool Text_Input(const std::string& path) {
 void Open_File(Document_View& doc, const Texts& t) {
   const std::string path = Select_File(t.filter, t.selector_title, false);
   if (path.empty()) return;  // a cancelled selector changes nothing
-  if (!Text_Input(path)) return;  // nor does a file that holds no input
+  if (!Usable_Input(doc, path)) return;  // nor does a file that holds no input
   doc.Clear();
   Set_Codes(doc, path);
   Load_Input_File(doc, t);
@@ -261,7 +294,7 @@ void Load_Input_File(Document_View& doc, const Texts& t) {
     Error_Message(t.missing_file);
     return;
   }
-  if (!Text_Input(path)) return;
+  if (!Usable_Input(doc, path)) return;
   doc.Read_File(path);
   doc.Fill_Dialog();
 }

@@ -81,6 +81,9 @@ class Document_View {
   virtual std::string& Name_Code() = 0;  // file name without extension
   virtual void Clear() = 0;              // the New values
   virtual void Read_File(const std::string& path) = 0;  // its messages shown
+  // What keeps a text file from being an input file of this program (after
+  // the file's name: "holds no ..."); blank when it is one.
+  virtual std::string Format_Fault(const std::string& /*path*/) { return {}; }
   virtual void Fill_Dialog() = 0;
   virtual bool Read_Dialog() = 0;  // false after a check that failed (its box shown)
   virtual bool Write_File(const std::string& path, std::string& why) = 0;

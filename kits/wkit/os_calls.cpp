@@ -72,14 +72,15 @@ bool IOsDeleteFile(const std::string& path) {
   return done(platform::delete_file(path, &why), "IOsDeleteFile", why);
 }
 
-bool IOsCommand(const std::vector<std::string>& argv, CommandOption options, int* exit_status) {
+bool IOsCommand(const std::vector<std::string>& argv, CommandOption options, int* exit_status,
+                const std::string& output_file) {
   if (argv.empty() || argv[0].empty())
     return failed(ServiceError::CommandNotStarted, "IOsCommand: no program named");
   std::vector<std::string> run;
   if (has_option(options, CommandOption::Console)) run = {"x-terminal-emulator", "-e"};
   run.insert(run.end(), argv.begin(), argv.end());
   const bool wait = has_option(options, CommandOption::Wait);
-  const platform::RunResult r = wait ? platform::run_program(run) : platform::start_program(run);
+  const platform::RunResult r = wait ? platform::run_program(run, output_file) : platform::start_program(run);
   if (exit_status) *exit_status = r.exit_status;
   // A program that was started and ended abnormally still ran.
   if (!r.ok && r.exit_status < 0)

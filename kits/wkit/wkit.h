@@ -485,8 +485,10 @@ constexpr bool has_option(CommandOption set, CommandOption o) {
   return (static_cast<unsigned>(set) & static_cast<unsigned>(o)) != 0;
 }
 // Starts a program from an argument vector, never through a shell.  With
-// Wait it returns when the program ends and gives its exit status.
-bool IOsCommand(const std::vector<std::string>& argv, CommandOption options, int* exit_status = nullptr);
+// Wait it returns when the program ends and gives its exit status; its
+// standard output then goes to output_file when one is named.
+bool IOsCommand(const std::vector<std::string>& argv, CommandOption options, int* exit_status = nullptr,
+                const std::string& output_file = "");
 
 // ---- Script driver
 struct ScriptStep {

@@ -70,6 +70,10 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
     out << "  => Error opening the input file of code: " << text::strip(run.code, " \t\r") << " (" << run.input_file
         << " not found): nothing written\n";
     return 1;
+  } else if (const std::string fault = os::text_file_fault(run.input_file); !fault.empty()) {
+    out << " => The input file " << run.input_file << " " << fault << ": " << run.code << ".bsr and " << run.code
+        << ".zdvr are left as they were\n";
+    return 1;
   } else {
     std::ifstream f(run.input_file, std::ios::binary);
     if (!f) {
@@ -97,10 +101,10 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
     return 1;
   }
   if (!run.kvec_given) {
-    const std::string m = " => Calculation of IRreps omitted ... no KVEC keyword given! ";
-    out << m << '\n';
-    run.bsr << m << '\n';
-    return stop(run);
+    out << " => Calculation of IRreps omitted ... no KVEC keyword given! \n"
+        << " => The input file " << run.input_file << " has no KVEC line: " << run.code << ".bsr and " << run.code
+        << ".zdvr are left as they were\n";
+    return 1;
   }
   if (run.atoms_given) {
     for (int s = 1; s <= static_cast<int>(run.sites.size()); ++s) {

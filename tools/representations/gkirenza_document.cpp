@@ -7,6 +7,7 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "tools/representations/group_text.h"
 #include "tools/representations/pir_database.h"
 
 namespace Gkirenza {
@@ -112,6 +113,29 @@ bool Write_Input_File(const Document& d, const std::string& path, std::string* e
   std::string out;
   for (const auto& l : Input_File_Lines(d, db)) out += l + "\n";
   return platform::replace_file(path, out, error);
+}
+
+std::string Group_Field_Fault(const std::string& spg_text) {
+  const std::string g = text::strip(spg_text);
+  if (g.empty()) return "";
+  TELK_Crystallographic_Symmetry::Space_Group_Type group;
+  std::string why;
+  if (TELK_Representations::Space_Group_Of_Text(g, g.find(',') != std::string::npos, group, why)) return "";
+  return "The space group " + g + " cannot be built: " + why;
+}
+
+std::string Input_File_Fault(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return "cannot be read";
+  static const char* const keys[] = {"TITL", "SHOR", "SPGR", "GEN ", "FULL", "EXTE", "LITT", "KVEC", "BASI", "ATOM", "SUBL"};
+  for (std::string l; std::getline(in, l);) {
+    for (char& c : l)
+      if (c == '\t') c = ' ';
+    const std::string key = text::upper(text::ltrim(l).substr(0, 4));
+    for (const char* k : keys)
+      if (key == k) return "";
+  }
+  return "holds no line of a kirenza input file (TITLE, SPGR or GEN, KVEC, BASIR, ATOM or SUBL)";
 }
 
 std::vector<std::string> Read_Input_Keywords(Document& d, const std::string& path) {

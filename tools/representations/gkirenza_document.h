@@ -51,6 +51,13 @@ bool Write_Input_File(const Document& d, const std::string& path, std::string* e
 // name the file, the line and what was expected (a short or unreadable
 // sublattice block); the atoms read until then are kept.
 std::vector<std::string> Read_Input_Keywords(Document& d, const std::string& path);
+// Blank when the group field builds a space group as kirenza reads it (a
+// symbol, or generators when it holds a comma) or is blank; else the message.
+std::string Group_Field_Fault(const std::string& spg_text);
+
+// Blank when the file holds a keyword line of the input file; else what is
+// wrong, to follow the file's name ("holds no ...").
+std::string Input_File_Fault(const std::string& path);
 
 // The sublattice prefix of a label: its text before the first "_" (blank
 // when it has none or begins with it).

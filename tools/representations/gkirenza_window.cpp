@@ -68,6 +68,7 @@ void Read_Input_Dialog(Front_End_State& S) {
   }
   d.title = get_text(1004);
   d.spg_text = get_text(1006);
+  if (const std::string fault = Group_Field_Fault(d.spg_text); !fault.empty()) errors.push_back(fault);
   bool k_ok = true;
   for (int c = 0; c < 3; ++c) k_ok = wkit::WGridGetCellReal(kKvec, c + 1, 1, d.k[static_cast<std::size_t>(c)]) && k_ok;
   wkit::take_dialog_error();
@@ -109,6 +110,7 @@ class View : public Front_End::Document_View {
   void Read_File(const std::string& path) override {
     for (const auto& m : Read_Input_Keywords(S.doc, path)) Front_End::Error_Message(m);
   }
+  std::string Format_Fault(const std::string& path) override { return Input_File_Fault(path); }
   void Fill_Dialog() override { Fill_Input_Dialog(S.doc); }
   bool Read_Dialog() override {
     Read_Input_Dialog(S);

@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "tools/representations/group_text.h"
 #include "tools/representations/kirenza.h"
 #include "tools/representations/little_group.h"
 
@@ -34,14 +35,14 @@ std::string argument(const std::string& line) {
   return b == std::string::npos ? "" : line.substr(b);
 }
 
-// The first three numbers of a text, each a real or a fraction such as 1/2
-// (blanks or commas between them); the count read before the first word that
-// is neither.
-int read_coordinates(std::string_view text, std::array<float, 3>& x) {
+// The numbers at the start of a text, at most `max`, each a real or a
+// fraction such as 1/2 (blanks or commas between them); the count read
+// before the first word that is neither.
+int read_numbers(std::string_view text, float* x, int max) {
   namespace SU = TELK_String_Utilities;
   int n = 0;
   std::size_t p = 0;
-  while (n < 3) {
+  while (n < max) {
     p = text.find_first_not_of(" ,\t", p);
     if (p == std::string_view::npos) break;
     const std::size_t q = std::min(text.find_first_of(" ,\t", p), text.size());
@@ -52,11 +53,14 @@ int read_coordinates(std::string_view text, std::array<float, 3>& x) {
     float v = 0.0f;
     SU::Read_Fract(word, v);
     if (SU::Err_String) break;
-    x[static_cast<std::size_t>(n++)] = v;
+    x[n++] = v;
   }
   SU::Init_Err_String();
   return n;
 }
+
+// The first three numbers of a text.
+int read_coordinates(std::string_view text, std::array<float, 3>& x) { return read_numbers(text, x.data(), 3); }
 
 std::string where(const Run& run, int lineno) {
   return run.input_file + ", line " + std::to_string(lineno) + ": ";
@@ -386,24 +390,10 @@ bool read_irreps_block(Run& run, int& idx, const std::string& key) {
 }
 
 bool build_group(Run& run, int lineno) {
-  CS::Init_Err_Symm();
-  if (run.gen_given && !run.symbol_given) {
-    std::vector<std::string> gens;
-    std::string g = run.gen;
-    std::size_t p = 0;
-    while (p <= g.size()) {
-      const auto q = g.find(';', p);
-      const std::string one = text::strip(g.substr(p, q == std::string::npos ? std::string::npos : q - p));
-      if (!one.empty()) gens.push_back(one);
-      if (q == std::string::npos) break;
-      p = q + 1;
-    }
-    CS::Set_SpaceGroup("", run.SpG, gens, static_cast<int>(gens.size()), "GEN");
-  } else {
-    CS::Set_SpaceGroup(text::strip(run.spgr), run.SpG);
-  }
-  if (CS::Symm_Error_Flag || run.SpG.SymOp.empty()) {
-    both(run, " => " + where(run, lineno) + "the space group could not be built: " + text::strip(CS::Symm_Error_Text));
+  const bool gens = run.gen_given && !run.symbol_given;
+  std::string why;
+  if (!Space_Group_Of_Text(gens ? run.gen : run.spgr, gens, run.SpG, why)) {
+    both(run, " => " + where(run, lineno) + "the space group could not be built: " + why);
     return false;
   }
   return true;
@@ -468,8 +458,21 @@ bool Read_Input_File(Run& run) {
         return false;
       }
       std::array<float, 3> k{};
-      if (read_coordinates(argument(line), k) < 3) {
+      const std::string kv = argument(line);
+      if (read_coordinates(kv, k) < 3) {
         both(run, " => Error reading KVEC: " + where(run, lineno) + "three components of k expected");
+        return false;
+      }
+      // Only the label may follow the three components.
+      std::array<float, 4> four{};
+      if (read_numbers(kv, four.data(), 4) > 3) {
+        both(run, " => Error reading KVEC: " + where(run, lineno) + "more than three numbers before the label (\"" +
+                      text::strip(kv) + "\"): three components of k expected");
+        return false;
+      }
+      if (!std::isfinite(k[0]) || !std::isfinite(k[1]) || !std::isfinite(k[2])) {
+        both(run, " => Error reading KVEC: " + where(run, lineno) + "the components of k must be finite numbers (\"" +
+                      text::strip(kv) + "\")");
         return false;
       }
       for (int i = 0; i < 3; ++i) run.k[i] = snap(k[i]);

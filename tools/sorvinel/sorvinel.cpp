@@ -669,7 +669,7 @@ void Read_Group_Test_Input(Group_Test_Settings& s) {
     return;
   }
   std::string line;
-  int lineno = 0;
+  int lineno = 0, keyword_lines = 0;
   auto reals = [&](const std::string& key, std::size_t from, float* out, int n) {
     std::string rest = line.size() > from ? line.substr(from) : std::string();
     std::istringstream ss(rest);
@@ -691,6 +691,9 @@ void Read_Group_Test_Input(Group_Test_Settings& s) {
     line = text::rtrim(line, " \r\t");
     if (line.size() > 132) line.resize(132);
     std::string key = TELK_String_Utilities::U_Case(line.substr(0, std::min<std::size_t>(4, line.size())));
+    static const char* const keys[] = {"TITL", "FILE", "SYST", "CENT", "THRE", "NSIG", "HKL_",
+                                       "LAMB", "WAVE", "CELL", "POWD", "ANGM", "DFWH"};
+    if (std::find(std::begin(keys), std::end(keys), key) != std::end(keys)) ++keyword_lines;
     if (key == "TITL") {
       s.title = text_from(5).substr(0, 80);
     } else if (key == "FILE") {
@@ -729,6 +732,13 @@ void Read_Group_Test_Input(Group_Test_Settings& s) {
     } else if (key == "DFWH") {
       reals(key, 4, &s.width_factor, 1);
     }
+  }
+  // A text of another kind would pass for an input with every default.
+  if (keyword_lines == 0) {
+    Error_Message("The file " + fname + " holds no line of a sorvinel input file (TITL, FILE, SYST, CENT, THRE, "
+                  "NSIG, HKL_, LAMB, CELL, POWD, ANGM or DFWH)");
+    s.error_flag = 1;
+    return;
   }
   if (s.system_letter == ' ') {
     Stop_Message("Crystallographic system was undefined!");

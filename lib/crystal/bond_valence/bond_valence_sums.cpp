@@ -72,8 +72,9 @@ struct Global_Sums {
   float r1sq = 0.0f, r1w = 0.0f, devw = 0.0f, wr1sq = 0.0f;
 };
 
-// Step 6 for one atom: the listing block and the summary line; adds to the global sums.
-void report_atom(const BV_Atom_List_Type& A, int i, float F, std::ostream* Lun, std::ostream* sum, Global_Sums& g) {
+// Step 6 for one atom: the listing block and the summary line; adds to the
+// global sums.  False for an atom without a counted ligand.
+bool report_atom(const BV_Atom_List_Type& A, int i, float F, std::ostream* Lun, std::ostream* sum, Global_Sums& g) {
   const Atom_Type& at = A.Atoms[static_cast<std::size_t>(i)];
   const std::string L = text::fit(at.Label, 20);
   const float o = BV_Occ(at);
@@ -115,7 +116,11 @@ void report_atom(const BV_Atom_List_Type& A, int i, float F, std::ostream* Lun, 
       *Lun << fio::write_list({" => Warning!! atom: " + text::fit(L, 20) + " is non-coordinated"}) << '\n';
       *Lun << fio::write_list({std::string("    Increase the tolerance factor for ionic radii")}) << '\n';
     }
-    return;
+    // Its row says so: it has no sum and is not in the indices.
+    if (Lun && sum)
+      put(sum, "(4X,A4,4X,F6.2,A,F10.3)",
+          {L, 0.0f, "  non-coordinated: no ligand of opposite charge, no sum; valence", at.Charge});
+    return false;
   }
   const int p = Species_Index(at);
   const float fN = static_cast<float>(N);
@@ -144,9 +149,15 @@ void report_atom(const BV_Atom_List_Type& A, int i, float F, std::ostream* Lun, 
   put(Lun, "(A,F8.3,/,A)", {" Deviation from the Equal Valence Rule    (r2):", r2, " {r2=<sij-<sij>>rms}"});
   if (Lun && sum)
     put(sum, "(4X,A4,4X,F6.2,F8.4,A,I4,A,F14.3,2F12.3,A,I3,A)", {L, eff, d_avg, "(", sa, ")", D, q, bvs, "(", sb, ")"});
+  return true;
 }
 
-void write_indices(std::ostream* out, const Global_Sums& g, const BV_Atom_List_Type& A) {
+void write_indices(std::ostream* out, const Global_Sums& g, const BV_Atom_List_Type& A, int counted) {
+  // Indices of no counted atom would read as a perfect structure.
+  if (counted == 0) {
+    put(out, "(A)", {" => No Global Instability Index: no atom has a ligand of opposite charge within the radius limit"});
+    return;
+  }
   const float U = A.N_Atoms_UCell;
   const float gii_old = std::sqrt(g.r1sq / static_cast<float>(A.Num_Atoms)) * 100.0f;
   const float gii_a = g.r1w * 100.0f / U, gii_b = g.devw / U, gii_c = std::sqrt(g.wr1sq / U) * 100.0f;
@@ -238,10 +249,11 @@ void Calc_BVS(const BV_Atom_List_Type& A, std::ostream* Lun, const std::optional
   put(sum, "(A)", {"   Atom      Coord  D_aver Sigm   Distort(x10-4)    Valence    BVSum(Sigma)"});
 
   Global_Sums g;
-  for (int i = 0; i < A.Num_Atoms; ++i) report_atom(A, i, F, Lun, sum, g);
+  int counted = 0;
+  for (int i = 0; i < A.Num_Atoms; ++i) counted += report_atom(A, i, F, Lun, sum, g) ? 1 : 0;
   write_notes(Lun);
-  write_indices(Lun, g, A);
-  write_indices(sum, g, A);
+  write_indices(Lun, g, A, counted);
+  write_indices(sum, g, A, counted);
   if (sum && !fio::close_unit(lun, &msg)) detail::set_error(" The summary file " + path + " was not written: " + msg);
 }
 

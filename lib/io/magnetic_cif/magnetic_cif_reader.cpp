@@ -79,15 +79,34 @@ std::string mx_text(const IMat3& m) {
   return out;
 }
 
-// Moment rotation from a text in mx,my,mz (every "m" blanked).
-IMat3 moment_rotation(const std::string& text) {
+// An operator text of a row read into r and t; false (error set, naming the
+// operator and the row) when it is no operator: a text that does not read,
+// or a matrix of determinant other than 1 or -1.
+bool read_symmetry_operator(const std::string& xyz, const std::string& shown, const std::string& row, IMat3& r,
+                            Vec3& t) {
+  CS::Read_Xsym(xyz, 1, r, t);
+  const bool bad = CS::Symm_Error_Flag || std::abs(TELK_Math_3D::Determ_A_I(r)) != 1;
+  const std::string why = CS::Symm_Error_Flag ? text::strip(CS::Symm_Error_Text, mstruct_detail::blanks)
+                                              : std::string("the determinant of its matrix is not 1 or -1");
+  CS::Init_Err_Symm();
+  if (!bad) return true;
+  set_error(" Error reading the symmetry operator '" + text::strip(shown, mstruct_detail::blanks) +
+            "' in line: " + text::strip(row, mstruct_detail::blanks) + " -> " + why);
+  return false;
+}
+
+// Moment rotation from a text in mx,my,mz (every "m" blanked) or u,v,w;
+// false (error set) when it is no operator.
+bool moment_rotation(const std::string& text, const std::string& row, IMat3& r) {
   std::string s = text;
-  for (char& c : s)
+  for (char& c : s) {
     if (c == 'm' || c == 'M') c = ' ';
-  IMat3 r{};
+    else if (c == 'u' || c == 'U') c = 'x';
+    else if (c == 'v' || c == 'V') c = 'y';
+    else if (c == 'w' || c == 'W') c = 'z';
+  }
   Vec3 t{};
-  CS::Read_Xsym(text::rtrim(SU::Pack_String(s), mstruct_detail::blanks), 1, r, t);
-  return r;
+  return read_symmetry_operator(text::rtrim(SU::Pack_String(s), mstruct_detail::blanks), text, row, r, t);
 }
 
 struct Loop {
@@ -161,11 +180,17 @@ void read_operator(const std::string& row, int xyz_col, int mom_col, Magnetic_Sp
   xyz = text::rtrim(xyz, mstruct_detail::blanks);
   g.MSymOp[k].Phas = static_cast<float>(tr);
   g.SymopSymb[k] = xyz;
-  CS::Read_Xsym(xyz, 1, g.SymOp[k].Rot, g.SymOp[k].Tr);
+  if (!read_symmetry_operator(xyz, word_at(w, xyz_col), row, g.SymOp[k].Rot, g.SymOp[k].Tr)) {
+    ok = false;
+    return;
+  }
   const std::string mom = mom_col > 0 ? SU::Pack_String(word_at(w, mom_col)) : std::string();
   if (!text::strip(mom, mstruct_detail::blanks).empty()) {
     g.MSymopSymb[k] = text::rtrim(mom, mstruct_detail::blanks);
-    g.MSymOp[k].Rot = moment_rotation(mom);
+    if (!moment_rotation(mom, row, g.MSymOp[k].Rot)) {
+      ok = false;
+      return;
+    }
   } else {
     const IMat3& r = g.SymOp[k].Rot;
     const int f = TELK_Math_3D::Determ_A_I(r) * tr;
@@ -345,9 +370,20 @@ bool read_moments(const Loop& lp, AT::MAtom_List_Type& am) {
   const std::size_t expected = lp.items.size();
   const int c_lab = std::max({lp.col("_magnetic_atom_site_moment_label"), lp.col("_atom_site_moment_label"),
                               lp.col("_atom_site_moment.label")});
+  // The components along the axes: crystalaxis_x, or crystalaxis_mx in the
+  // earliest form of the loop.
   int c_m[3];
   const char* ax[3] = {"crystalaxis_x", "crystalaxis_y", "crystalaxis_z"};
-  for (int j = 0; j < 3; ++j) c_m[j] = lp.col_containing(ax[j]);
+  const char* max[3] = {"crystalaxis_mx", "crystalaxis_my", "crystalaxis_mz"};
+  for (int j = 0; j < 3; ++j) {
+    c_m[j] = lp.col_containing(ax[j]);
+    if (c_m[j] == 0) c_m[j] = lp.col_containing(max[j]);
+    if (c_m[j] == 0 && !lp.rows.empty()) {
+      set_error(std::string(" Error reading the magnetic_atom_site_moment loop -> no item of the moment along ") +
+                "xyz"[j]);
+      return false;
+    }
+  }
   for (std::size_t k = 0; k < lp.rows.size(); ++k) {
     const std::vector<std::string> w = cif_tokens(lp.rows[k]);
     if (w.size() != expected) {
@@ -356,6 +392,12 @@ bool read_moments(const Loop& lp, AT::MAtom_List_Type& am) {
       return false;
     }
     const std::string lab = cut(word_at(w, c_lab), 10);
+    if (std::none_of(am.Atoms.begin(), am.Atoms.end(), [&](const AT::MAtom_Type& a) { return a.Label == lab; })) {
+      set_error(" Error reading magnetic moment #" + fortran_io::write_I(static_cast<long long>(k + 1), 4) +
+                " -> its label " + lab + " is that of no atom of the atom-site loop: " +
+                text::strip(lp.rows[k], mstruct_detail::blanks));
+      return false;
+    }
     for (AT::MAtom_Type& a : am.Atoms) {
       if (a.Label != lab) continue;
       for (int j = 0; j < 3; ++j) {
@@ -730,8 +772,9 @@ bool read_four_field_operators(const std::vector<std::string>& rows, Magnetic_Sp
     g.SymopSymb[k] = w[1];
     g.MSymopSymb[k] = w[2];
     g.MSymOp[k].Phas = static_cast<float>(tr);
-    CS::Read_Xsym(w[1], 1, g.SymOp[k].Rot, g.SymOp[k].Tr);
-    g.MSymOp[k].Rot = moment_rotation(w[2]);
+    if (!read_symmetry_operator(w[1], w[1], rows[k], g.SymOp[k].Rot, g.SymOp[k].Tr) ||
+        !moment_rotation(w[2], rows[k], g.MSymOp[k].Rot))
+      return false;
   }
   return true;
 }
@@ -751,7 +794,7 @@ bool add_centred_copies(const Reading& rd, std::size_t n, Magnetic_Space_Group_T
     }
     IMat3 r{};
     Vec3 tc{};
-    CS::Read_Xsym(SU::Pack_String(xyz.substr(0, lc)), 1, r, tc);
+    if (!read_symmetry_operator(SU::Pack_String(xyz.substr(0, lc)), xyz, rd.cen_rows[c], r, tc)) return false;
     for (std::size_t j = 0; j < n; ++j) {
       Sym_Oper_Type& so = g.SymOp[last];
       MSym_Oper_Type& mo = g.MSymOp[last];

@@ -111,7 +111,10 @@ std::string magnetic_data_path(const std::string& dir);
 
 // ---- Report of one group.  out_unit null: the screen layout on standard
 // output; otherwise the file layout on that stream.  A change of setting is
-// in force only when both setting_matrix and setting_origin are given.
+// in force only when both setting_matrix and setting_origin are given, as
+// Get_Transf reads "b,c,a;0,0,1/2" (the rows of the matrix are the new axes):
+// direct, the transform from the standard setting to the new one; otherwise
+// the one from the new setting back to the standard.
 void write_magnetic_data(int group_num, std::ostream* out_unit = nullptr, const RMat3* setting_matrix = nullptr,
                          const Vec3* setting_origin = nullptr, bool direct = true,
                          const std::string& description = "BNS");

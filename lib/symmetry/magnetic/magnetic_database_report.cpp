@@ -217,27 +217,33 @@ void write_magnetic_data(int group_num, std::ostream* out_unit, const RMat3* set
   Setting st;
   IMat3 S{};
   if (setting_matrix && setting_origin) {
-    const RMat3& P0 = *setting_matrix;
-    RMat3 Q{};
+    // The rows of the setting matrix are the new axes in the old ones (as
+    // "b,c,a" reads): P, whose columns they are, and the origin p give the
+    // new coordinates P^-1 (x - p).  The inverse transform (Q, q) goes from
+    // the new setting back: P = Q^-1, p = -Q^-1 q.
+    RMat3 T{}, Ti{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) T[i][j] = (*setting_matrix)[j][i];
     int ifail = 0;
-    TELK_Math_3D::Matrix_Inverse(P0, Q, ifail);
+    TELK_Math_3D::Matrix_Inverse(T, Ti, ifail);
     if (ifail != 0) {
       std::cout << " => Inversion Matrix Failed in: write_magnetic_data!" << '\n';
       return;
     }
     st.on = true;
-    const RMat3& Sr = direct ? P0 : Q;
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) S[i][j] = static_cast<int>(fortran_io::nint(Sr[i][j]));
+    const Vec3& q = *setting_origin;
     if (direct) {
-      st.P = P0;
-      st.p = *setting_origin;
-      st.Pi = Q;
+      st.P = T;
+      st.Pi = Ti;
+      st.p = q;
     } else {
-      st.P = Q;
-      for (int i = 0; i < 3; ++i) st.p[i] = -(*setting_origin)[i];
-      st.Pi = P0;
+      st.P = Ti;
+      st.Pi = T;
+      for (int i = 0; i < 3; ++i) st.p[i] = -(Ti[i][0] * q[0] + Ti[i][1] * q[1] + Ti[i][2] * q[2]);
     }
+    // The setting written as its axes: the rows of the transposed P.
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) S[i][j] = static_cast<int>(fortran_io::nint(st.P[j][i]));
   }
   std::string word = "BNS";
   if (g.magnetic_type == 4) word = text::rtrim(padded(description, 3));

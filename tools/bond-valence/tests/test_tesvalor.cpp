@@ -165,8 +165,7 @@ TEST(TesvalorRun, CifInputWritesItsOwnStartingFile) {
                             "    This file may be used to add instructions for TESVALOR\n"));
   EXPECT_FALSE(fs::exists("TKR_file.tkr"));
   EXPECT_FALSE(fs::exists("rut_gen.cif"));
-  const std::string lst = file_text("rut.bvs");
-  EXPECT_TRUE(has(lst, " => Data obtained from CIF file: rut.cif"));
+  EXPECT_FALSE(fs::exists("rut.bvs"));
   // The starting file reads back to the same structure.
   TELK_Crystal_Metrics::Cell_Type c1, c2;
   TELK_Crystallographic_Symmetry::Space_Group_Type g1, g2;
@@ -285,7 +284,7 @@ TEST(TesvalorRun, BadInputTable) {
       {"no charge", "nq.tkr",
        "Cell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\nAtom Ti1 Ti 0 0 0 0.4 1\nAtom O1 O 0.3051 0.3051 0 0.6 1\n"
        "MAP 8 8 8 Li+1 4.0\n",
-       "nq", "    Species on list: ", true},
+       "nq", " => No bond-valence sums: ionic charges must be provided (the atom Ti1", false},
   };
   for (const auto& c : cases) {
     WorkDir w("tesvalor");
@@ -322,7 +321,8 @@ TEST(TesvalorRun, AtomsOnOnePositionAreNamed) {
 }
 
 // Without oxidation states there are no sums: the screen says why and
-// the run fails, from a library file and from a CIF.
+// the run fails, from a library file and from a CIF, leaving the listing of
+// an earlier run (only the starting file of a CIF is written).
 TEST(TesvalorRun, MissingChargesSayWhyOnTheScreenAndFail) {
   WorkDir w("tesvalor");
   write("nq.tkr", "Cell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\nAtom Ti1 Ti 0 0 0 0.4 1\n"
@@ -332,18 +332,20 @@ TEST(TesvalorRun, MissingChargesSayWhyOnTheScreenAndFail) {
       fs::remove("nq.tkr");
       fs::copy_file(kData / "rutile.cif", "nq.cif");
     }
+    write("nq.bvs", "earlier listing\n");
     const Result r = run({arg});
     EXPECT_EQ(r.status, 1) << arg << "\n" << r.screen;
+    EXPECT_TRUE(has(r.screen, " => nq.bvs is left as it was")) << r.screen;
     EXPECT_TRUE(has(r.screen, " => No bond-valence sums: ionic charges must be provided (the atom Ti")) << r.screen;
     EXPECT_TRUE(has(r.screen, arg == "nq" ? "give them on the Atom lines of nq.tkr" : "give the charges in nq_tkr.tkr"))
         << r.screen;
     EXPECT_FALSE(has(r.screen, "Normal End")) << r.screen;
     EXPECT_TRUE(has(r.screen, " => PROGRAM TESVALOR finished in error!")) << r.screen;
     EXPECT_FALSE(has(r.screen, "Summary of BVS"));
-    const std::string lst = file_text("nq.bvs");
-    EXPECT_TRUE(has(lst, " => Bond-Valence calculations imposible: ionic charges must be provided!"));
-    EXPECT_FALSE(has(lst, "Weighted positive charge"));
+    EXPECT_EQ(file_text("nq.bvs"), "earlier listing\n");
     EXPECT_FALSE(fs::exists("nq_sum.bvs"));
+    EXPECT_FALSE(fs::exists("nq_gen.cif"));
+    EXPECT_EQ(fs::exists("nq_tkr.tkr"), arg == "nq.cif");
   }
 }
 

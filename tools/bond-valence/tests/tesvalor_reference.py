@@ -385,11 +385,25 @@ if status == 0 and "oxygens" in globals():  # the oxygens and cell of the map ab
 
 # The large structure from its CIF: no charges, distances only, a failed run.
 shutil.copy(os.path.join(root, "lib/io/structure_files/tests/data/1517474.cif"), os.path.join(work, "zn2dobdc.cif"))
+with open(os.path.join(work, "zn2dobdc.bvs"), "w") as fh:
+    fh.write("earlier listing\n")
 status, screen = run("zn2dobdc")
 check(status == 1 and "No bond-valence sums: ionic charges must be provided" in screen,
       "1517474.cif: exit status %d (no sums: 1) or no reason on the screen\n%s" % (status, screen))
 check(os.path.exists(os.path.join(work, "zn2dobdc_tkr.tkr")), "1517474.cif: no starting .tkr file")
-check("ionic charges must be provided" in text("zn2dobdc.bvs"), "1517474.cif: charges line missing")
+check(text("zn2dobdc.bvs") == "earlier listing\n" and "zn2dobdc.bvs is left as it was" in screen,
+      "1517474.cif: the failed run replaced the earlier listing zn2dobdc.bvs")
+
+# Cation and anion on one site: neither has a ligand, so the summary names
+# both as non-coordinated and gives no instability index (not 0.00).
+with open(os.path.join(work, "onesite.tkr"), "w") as fh:
+    fh.write("Cell 5.64 5.64 5.64 90 90 90\nSpgr F m -3 m\nAtom Na1 Na+1 0 0 0 1 0.02083\n"
+             "Atom Cl1 Cl-1 0 0 0 1 0.02083\n")
+status, screen = run("onesite")
+summary = text("onesite_sum.bvs") if os.path.exists(os.path.join(work, "onesite_sum.bvs")) else ""
+rows = [l.split()[0] for l in summary.splitlines() if "non-coordinated" in l]
+check(rows == ["Na1", "Cl1"] and "No Global Instability Index" in summary and "GII(a)" not in summary,
+      "cation and anion on one site: summary\n%s" % summary)
 
 # Charges given by the CIF itself: type symbols (Ti4+, O2-), the atom-type
 # list's oxidation numbers, or both.  The run reads them, its sums equal numpy

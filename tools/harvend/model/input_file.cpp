@@ -296,22 +296,27 @@ void list_super_cell(Run& r, const Atom_List_Type& s) {
   }
 }
 
-// Formula from the atoms: the cell content per species in order of first appearance.
-std::string formula_of(const Atom_List_Type& a, int multip) {
-  std::vector<std::string> sym;
-  std::vector<float> cnt;
+// The cell content of the atoms per species, in order of first appearance.
+void cell_content(const Atom_List_Type& a, int multip, std::vector<std::string>& sym, std::vector<float>& cnt) {
+  sym.clear();
+  cnt.clear();
   for (const auto& at : a.Atoms) {
     const float n = at.Occ * static_cast<float>(multip);
-    auto it = std::find(sym.begin(), sym.end(), at.Chem_Symbol);
+    const std::string el = rtrim(at.Chem_Symbol);
+    auto it = std::find(sym.begin(), sym.end(), el);
     if (it == sym.end()) {
-      sym.push_back(at.Chem_Symbol);
+      sym.push_back(el);
       cnt.push_back(n);
     } else {
       cnt[static_cast<std::size_t>(it - sym.begin())] += n;
     }
   }
+}
+
+// That content as a formula, three decimals to each amount.
+std::string formula_of(const std::vector<std::string>& sym, const std::vector<float>& cnt) {
   std::string f;
-  for (std::size_t k = 0; k < sym.size(); ++k) f += rtrim(sym[k]) + ltrim(write_F(cnt[k], 10, 3));
+  for (std::size_t k = 0; k < sym.size(); ++k) f += sym[k] + ltrim(write_F(cnt[k], 10, 3));
   return f.substr(0, 140);
 }
 
@@ -357,18 +362,23 @@ bool read_phase(Run& r, int i, Phase_Work& w, const std::string& file, const std
   TELK_Structure_Files::Write_TKR_Atoms(m.A[s], &r.Lun);
   if (w.List_Sup) list_super_cell(r, m.A_Sup[s]);
   // 8-9. Formula and its parse.
-  const std::string content = formula_of(m.A[s], M);
+  std::vector<std::string> sym;
+  std::vector<float> amt;
+  cell_content(m.A[s], M, sym, amt);
+  const std::string content = formula_of(sym, amt);
+  int n = static_cast<int>(sym.size()), ns = n;
   if (!ph.Formula.empty()) {
     say(r, " => The formula you've entered is: " + ph.Formula);
     say(r, " => The cell content of the atoms is: " + content);
+    sym.assign(20, "");
+    amt.assign(20, 0.0f);
+    Parse_Chemical_Formula(ph.Formula, sym, amt, 20, &n, &ns, r.Out);
   } else {
+    // The mean scattering power from the content itself, not from its
+    // three decimals in the formula.
     ph.Formula = content;
     say(r, " => The calculated formula is: " + ph.Formula);
   }
-  std::vector<std::string> sym(20);
-  std::vector<float> amt(20);
-  int n = 0, ns = 0;
-  Parse_Chemical_Formula(ph.Formula, sym, amt, 20, &n, &ns, r.Out);
   float tot = 0.0f;
   for (int k = 0; k < n; ++k) tot += amt[static_cast<std::size_t>(k)];
   if (n < 1 || tot <= 0.0f) throw std::string("Phase " + std::to_string(nphase) + ": the formula '" + ph.Formula + "' gives no atoms");

@@ -73,10 +73,16 @@ try:
     # Occupancies below 1: the pair sum is divided by the occupied atoms of the
     # cell, as the density term counts them.  Cu at half occupancy gives half
     # the G(r) of the full site at every r; rock salt with a partial Cl site.
+    # La_x TiO3: occupancies whose formula amounts (three decimals) are not
+    # the content itself.
     cu = ((3.615,) * 3 + (90.0,) * 3, gemmi.find_spacegroup_by_name("F m -3 m"), [("Cu1", "Cu", [0, 0, 0], 0.6)])
+    perovskite = ((3.87,) * 3 + (90.0,) * 3, gemmi.find_spacegroup_by_name("P m -3 m"),
+                  [("La1", "La", [0, 0, 0], 0.7), ("Ti1", "Ti", [0.5, 0.5, 0.5], 0.5), ("O1", "O", [0.5, 0.5, 0], 0.9)])
+    la_x = [(f"la{x}".replace(".", "_"), perovskite, {"La1": x}) for x in (0.6667, 0.66667, 0.3333, 0.5, 0.667, 1.0)]
     curves = {}
-    for code, (cell, sg, sites), occ in (("cu_full", cu, {}), ("cu_half", cu, {"Cu1": 0.5}),
-                                         ("nacl_part", rock, {"Cl1": 0.75}), ("urea_part", urea, {"H1": 0.5, "N1": 0.9})):
+    for code, (cell, sg, sites), occ in [("cu_full", cu, {}), ("cu_half", cu, {"Cu1": 0.5}),
+                                         ("nacl_part", rock, {"Cl1": 0.75}),
+                                         ("urea_part", urea, {"H1": 0.5, "N1": 0.9})] + la_x:
         for chemical in (False, True):
             write_tkr(os.path.join(tmp, code + ".tkr"), cell, sg, sites, "X", (1.0, 0.01, 10.0), occ=occ, chemical=chemical)
             res = run(tmp, [code, "calc"])

@@ -88,17 +88,26 @@ got = text(f"{W}/sub/fe chain.smb").splitlines() if os.path.exists(f"{W}/sub/fe 
 ref.check(got == want, f"fe chain.smb: {got}")
 ref.check(not os.path.exists(f"{W}/fe chain.smb"), "a cancelled Save as wrote the file")
 
-# 3. A group kirenza cannot build: its error status reaches a box; kirenza
-# leaves the results of the code as they were and no earlier listing is
-# shown as the run's own; the new code and Open's file stay apart.
+# 3. A group that cannot be built: Run and Save name it and write nothing.
+# A run that kirenza refuses (two atoms that are no sublattice): its message
+# reaches the box; kirenza leaves the results of the code as they were and no
+# earlier listing is shown as the run's own; the new code and Open's file
+# stay apart.
 for ext in (".bsr", ".zdvr"):
     with open(f"{W}/bad{ext}", "w") as f:
         f.write("earlier\n")
+run("bad_group", [
+    "menu 40006", f"selector {W}/ho.smb", "field 1002 101 bad", "field 1006 101 P -q",
+    "menu 40002", "box 1 The space group P -q cannot be built", "menu 40008",
+    "box 1 The space group P -q cannot be built", "menu 40004"])
+ref.check(not os.path.exists(f"{W}/bad.smb"), "the group P -q was saved into bad.smb")
 run("bad_run", [
-    "menu 40006", f"selector {W}/ho.smb", "field 1002 101 bad", "field 1006 101 Q 9 9",
-    "menu 40002", "box 1 The program kirenza finished in error",
+    "menu 40006", f"selector {W}/ho.smb", "field 1002 101 bad", "field 1026 101 1",
+    "cell 1013 101 1 1 Fe_1", "cell 1013 101 1 2 Fe_2", "cell 1013 101 2 2 0.1", "cell 1013 101 3 2 0.2",
+    "cell 1013 101 4 2 0.3", "menu 40002",
+    "box 1 the atoms of SUBL Fe are not one orbit of the group of k",
     "field 1004 101 Saved after the failed run", "menu 40008", "menu 40004"])
-ref.check(os.path.exists(f"{W}/bad.smb") and "SPGR  Q 9 9" in text(f"{W}/bad.smb"), "bad.smb not written")
+ref.check(os.path.exists(f"{W}/bad.smb") and "SUBL Fe       2" in text(f"{W}/bad.smb"), "bad.smb not written")
 # no result window took the commands that followed
 ref.check("TITLE Saved after the failed run" in text(f"{W}/bad.smb"), "Save after the failed run did not reach the dialog")
 ref.check(text(f"{W}/ho.smb") == HO, "the run under a new code changed ho.smb")
@@ -116,6 +125,17 @@ run("empty_open", [
 ref.check(text(f"{W}/ho.smb") == HO, "Save after the refused Open did not keep ho.smb's document")
 run("binary_argument", [f"box 1 The file {W}/bin.smb is not a text file (byte 0 at offset 4)", "menu 40004"],
     args=[f"{W}/bin.smb"])
+# A text file of another kind likewise.
+NOTE = "Notes of the week\nnothing to analyse here\n"
+with open(f"{W}/note.smb", "w") as f:
+    f.write(NOTE)
+run("other_text_open", [
+    "menu 40006", f"selector {W}/ho.smb", "menu 40006", f"selector {W}/note.smb",
+    f"box 1 The file {W}/note.smb holds no line of a kirenza input file", "menu 40008", "menu 40004"])
+ref.check(text(f"{W}/ho.smb") == HO, "Save after the refused Open of note.smb did not keep ho.smb's document")
+run("other_text_argument", [f"box 1 The file {W}/note.smb holds no line of a kirenza input file", "menu 40004"],
+    args=[f"{W}/note.smb"])
+ref.check(text(f"{W}/note.smb") == NOTE, "note.smb was written")
 ref.check(os.path.getsize(f"{W}/empty.smb") == 0, "empty.smb was written")
 with open(f"{W}/bin.smb", "rb") as f:
     ref.check(f.read() == b"SPGR\x00\x01\x02 P 1\n", "bin.smb was written")

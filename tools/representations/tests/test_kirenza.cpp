@@ -179,8 +179,8 @@ TEST_F(Kirenza, FractionsReadAsFractions) {
 }
 
 // Bad input: one clear message naming the file and line, status 1, and the
-// outputs of an earlier run left as they were; without KVEC the outputs say
-// so; no input file: nothing written.
+// outputs of an earlier run left as they were, also without KVEC; no input
+// file: nothing written.
 TEST_F(Kirenza, BadInput) {
   struct Bad {
     const char* text;
@@ -203,15 +203,13 @@ TEST_F(Kirenza, BadInput) {
     const Result r = run("bad", "bad");
     EXPECT_EQ(r.status, 1) << c.text;
     EXPECT_NE(r.console.find(c.message), std::string::npos) << c.text << "\n" << r.console;
-    if (std::string(c.message) == "no KVEC keyword given") {
-      EXPECT_NE(r.bsr.find(c.message), std::string::npos) << r.bsr;
-      EXPECT_EQ(r.zdvr.rfind("   -------------------------------\n", 0), 0u);
-    } else {
-      EXPECT_NE(r.console.find("bad.smb holds an error: bad.bsr and bad.zdvr are left as they were"), std::string::npos)
-          << r.console;
-      EXPECT_EQ(r.bsr, "earlier\n") << c.text;
-      EXPECT_EQ(r.zdvr, "earlier\n") << c.text;
-    }
+    const bool no_kvec = std::string(c.message) == "no KVEC keyword given";
+    EXPECT_NE(r.console.find(no_kvec ? "bad.smb has no KVEC line: bad.bsr and bad.zdvr are left as they were"
+                                     : "bad.smb holds an error: bad.bsr and bad.zdvr are left as they were"),
+              std::string::npos)
+        << r.console;
+    EXPECT_EQ(r.bsr, "earlier\n") << c.text;
+    EXPECT_EQ(r.zdvr, "earlier\n") << c.text;
   }
   // A missing input file, or an argument that is no option, writes nothing.
   put("missing.bsr", "earlier\n");

@@ -63,6 +63,11 @@ SORVINEL_SCRIPT=run5.txt "$sorvinel" empty > out5.txt 2>&1
 printf 'box 1 The file bin.tkr is not a text file (byte 1 at offset 4)\n' > run6.txt
 SORVINEL_SCRIPT=run6.txt "$sorvinel" bin > out6.txt 2>&1
 [ $? -eq 1 ] || fail "a binary keyword file did not end the program: $(cat out6.txt)"
+# A text file of another kind as the keyword file: named, and the program ends.
+printf 'Notes of the week\nnothing to test here\n' > note.tkr
+printf 'box 1 The file note.tkr holds no line of a sorvinel input file\n' > run8.txt
+SORVINEL_SCRIPT=run8.txt "$sorvinel" note > out8.txt 2>&1
+[ $? -eq 1 ] || fail "a keyword file of another kind did not end the program: $(cat out8.txt)"
 : > empty.hkl
 cat > run7.txt <<S
 button 1003 102
@@ -71,6 +76,6 @@ box 1 The file $work/empty.hkl is empty
 button 1029 102
 S
 SORVINEL_SCRIPT=run7.txt "$sorvinel" > out7.txt 2>&1 || fail "an empty reflection file: $(cat out7.txt)"
-ls empty.spg bin.spg > /dev/null 2>&1 && fail "a result was written from an empty or binary file"
+ls empty.spg bin.spg note.spg > /dev/null 2>&1 && fail "a result was written from an empty or binary file"
 [ -n "${SORVINEL_PICTURES:-}" ] && cp start.png filled.png "$SORVINEL_PICTURES"/
 echo "sorvinel window runs passed"

@@ -352,3 +352,19 @@ TEST(MagcifFiles, OperatorsWithStarredCoefficients) {
     with_two += r.g.SymOp[k].Rot == TELK_Crystallographic_Symmetry::IMat3{{{1, 0, 0}, {1, 0, -1}, {2, 1, -1}}};
   EXPECT_EQ(with_two, 3);
 }
+
+// Moment parts written as u,v,w (as the program's own files give them) read
+// as mx,my,mz.
+TEST(MagcifFiles, MomentPartsInUvw) {
+  const std::string text =
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n"
+      "_space_group_symop_magn_operation.mxmymz\n"
+      "1 x,y,z,+1 u,v,w\n2 -x,-y,z,+1 -u,-v,w\n3 -x,y,-z,-1 u,-v,w\n";
+  const Read r = read_file(write_temp("magcif_uvw.mcif", text));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  ASSERT_EQ(r.g.Multip, 3);
+  const TELK_Crystallographic_Symmetry::IMat3 two{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}},
+      three{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+  EXPECT_EQ(r.g.MSymOp[1].Rot, two);
+  EXPECT_EQ(r.g.MSymOp[2].Rot, three);
+}

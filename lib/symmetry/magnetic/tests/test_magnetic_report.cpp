@@ -112,14 +112,14 @@ TEST_F(MagneticReport, TypeFourDescriptionsAndSettings) {
       << c;
   EXPECT_EQ(c.find("Number of operators"), std::string::npos);
   EXPECT_NE(c.find("   #  2: (-x+1/2,-y,-z;u,v,w)"), std::string::npos) << c;
-  // The inverse direction: (P0^-1, -p0), the setting text from the rounded
-  // inverse.
+  // The inverse direction: (Q, q) from the new setting back, so the setting
+  // is (Q^-1, -Q^-1 q), its text from the rounded matrix.
   const db::RMat3 twice{{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   const db::Vec3 half{0.5f, 0, 0};
   std::ostringstream inv;
   db::write_magnetic_data(4, &inv, &twice, &half, false);
-  EXPECT_NE(inv.str().find("standard setting to: (a,b,c; -1/2,0,0)"), std::string::npos) << inv.str();
-  // x' = 2 (x + 1/2): the image of the inversion has translation 2, reduced to 0.
+  EXPECT_NE(inv.str().find("standard setting to: (a,b,c; -1/4,0,0)"), std::string::npos) << inv.str();
+  // x' = 2 x + 1/2: the image of the inversion has translation 1, reduced to 0.
   EXPECT_NE(inv.str().find("   #  2: (-x,-y,-z;u,v,w)"), std::string::npos) << inv.str();
   std::ostringstream one;
   db::write_magnetic_data(4, &one, &m, nullptr);  // one of the two alone: no change
