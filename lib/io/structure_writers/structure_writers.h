@@ -78,6 +78,7 @@ void Write_TKR_Molcrys_Content(const TELK_Molecules::Molecular_Crystal_Type& Mol
 void Write_TKR_Molcrys_Atoms(const TELK_Molecules::Molecular_Crystal_Type& Molcrys, std::ostream* Lun = nullptr);
 
 // ---- SHELX instruction template.  Job 0 PATT, 1 TREF, 2 L.S. with the atoms.
+// A centring without a SHELX lattice number is written as SYMM cards.
 // Returns true when the whole file was written.  A group whose centre of
 // symmetry is away from the origin is refused: Err_XtalFile is set and no
 // file is written; so is a file that cannot be written.  The file is closed.

@@ -205,6 +205,38 @@ int lattice_number(const std::string& letter) {
   return p == std::string::npos ? 1 : static_cast<int>(p) + 1;
 }
 
+// A translation in 24ths, reduced into [0, 24).
+std::array<int, 3> in_24ths(const TELK_Crystallographic_Symmetry::Vec3& t) {
+  std::array<int, 3> k{};
+  for (int i = 0; i < 3; ++i) {
+    const long v = std::lround(24.0f * t[i]) % 24;
+    k[static_cast<std::size_t>(i)] = static_cast<int>(v < 0 ? v + 24 : v);
+  }
+  return k;
+}
+
+// Whether the group's centring translations are those SHELX gives the
+// lattice number n (R: obverse, on hexagonal axes).
+bool standard_centring(int n, const Space_Group_Type& g) {
+  using T = std::array<int, 3>;
+  static const std::array<std::vector<T>, 7> table = {{{{0, 0, 0}},
+                                                       {{0, 0, 0}, {12, 12, 12}},
+                                                       {{0, 0, 0}, {16, 8, 8}, {8, 16, 16}},
+                                                       {{0, 0, 0}, {0, 12, 12}, {12, 0, 12}, {12, 12, 0}},
+                                                       {{0, 0, 0}, {0, 12, 12}},
+                                                       {{0, 0, 0}, {12, 0, 12}},
+                                                       {{0, 0, 0}, {12, 12, 0}}}};
+  std::vector<T> have;
+  const int nl = std::min<int>(std::max(g.Num_Lat, 1), static_cast<int>(g.Latt_trans.size()));
+  for (int i = 0; i < nl; ++i) have.push_back(in_24ths(g.Latt_trans[static_cast<std::size_t>(i)]));
+  if (have.empty()) have.push_back({0, 0, 0});
+  std::sort(have.begin(), have.end());
+  have.erase(std::unique(have.begin(), have.end()), have.end());
+  std::vector<T> want = table[static_cast<std::size_t>(n - 1)];
+  std::sort(want.begin(), want.end());
+  return have == want;
+}
+
 // The first Natoms atoms of a list (no more than it holds).
 std::span<const TELK_Atoms::Atom_Type> atom_span(const TELK_Atoms::Atom_List_Type& A) {
   const auto n = static_cast<std::size_t>(std::clamp<int>(A.Natoms, 0, static_cast<int>(A.Atoms.size())));
@@ -247,9 +279,25 @@ bool Write_SHX_Template(const std::string& Filename, int Code, const std::string
     o += "     ";
     for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Len_Sigma[i], 8, 4));
     for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Ang_Sigma[i], 7, 3));
-    o += "\nLATT " + fio::write_I(sign * lattice_number(SpG.Lattice_Letter), 2) + "\n";
-    const int nops = std::min<int>(SpG.Num_Ops, static_cast<int>(SpG.SymopSymb.size()));
-    for (int i = 1; i < nops; ++i)
+    // A centring SHELX has no lattice number for (a letter outside its
+    // table, or other translations than its own) is written as SYMM cards:
+    // every operator without the inversion, with the lattice translations.
+    int latt = lattice_number(SpG.Lattice_Letter);
+    std::vector<int> cards;
+    const int nsymb = static_cast<int>(SpG.SymopSymb.size());
+    if (latt > 1 && !standard_centring(latt, SpG)) latt = 0;
+    if (latt == 1 && !standard_centring(1, SpG)) latt = 0;
+    if (latt > 0) {
+      for (int i = 1; i < std::min(SpG.Num_Ops, nsymb); ++i) cards.push_back(i);
+    } else {
+      latt = 1;
+      const int m = SpG.Num_Ops * (SpG.Centred == 1 ? 1 : 2);
+      for (int L = 0; L < std::max(SpG.Num_Lat, 1); ++L)
+        for (int k = 0; k < SpG.Num_Ops; ++k)
+          if (const int i = L * m + k; i > 0 && i < nsymb && i < SpG.General_Multip) cards.push_back(i);
+    }
+    o += "\nLATT " + fio::write_I(sign * latt, 2) + "\n";
+    for (int i : cards)
       o += "SYMM " + fixed(TELK_String_Utilities::U_Case(SpG.SymopSymb[static_cast<std::size_t>(i)]), 50) + "\n";
     o += "SFAC \nUNIT \n";
     switch (Code) {

@@ -9,7 +9,61 @@
 #include "lib/io/structure_writers/structure_writers.h"
 #include "lib/io/structure_writers/tests/writers_fixture.h"
 
+// writers_driver settings DIR LIST: each line of LIST names a setting and
+// gives its cell and operators (name;a b c alpha beta gamma;op;op;...).  Each group is written as a SHELX
+// template DIR/sN.ins and read back; prints "SET N ok name" and the
+// operators read back, "OPS N op;op;...".
+int settings(const std::string& dir, const std::string& list) {
+  namespace cs = TELK_Crystallographic_Symmetry;
+  namespace sf = TELK_Structure_Files;
+  std::FILE* f = std::fopen(list.c_str(), "r");
+  if (!f) return 2;
+  char buf[8192];
+  int n = 0;
+  while (std::fgets(buf, sizeof buf, f)) {
+    std::string l(buf);
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    std::vector<std::string> w;
+    for (std::size_t p = 0, q; p <= l.size(); p = q + 1) {
+      q = l.find(';', p);
+      if (q == std::string::npos) q = l.size();
+      w.push_back(l.substr(p, q - p));
+    }
+    if (w.size() < 3) continue;
+    float p[6] = {};
+    if (std::sscanf(w[1].c_str(), "%f %f %f %f %f %f", p, p + 1, p + 2, p + 3, p + 4, p + 5) != 6) continue;
+    TELK_Crystal_Metrics::Cell_Type c;
+    TELK_Crystal_Metrics::Set_Crystal_Cell({p[0], p[1], p[2]}, {p[3], p[4], p[5]}, c, std::string("A"));
+    const std::vector<std::string> gens(w.begin() + 2, w.end());
+    cs::Space_Group_Type g;
+    cs::Set_SpaceGroup("", g, gens, static_cast<int>(gens.size()), "GEN");
+    const std::string path = dir + "/s" + std::to_string(n) + ".ins";
+    if (cs::Symm_Error_Flag) {  // a setting the library cannot build: no writer's case
+      std::printf("SET %d 2 %s: %s\n", n++, w[0].c_str(), cs::Symm_Error_Text.c_str());
+      continue;
+    }
+    sf::Init_Err_XtalFile();
+    const bool ok = sf::Write_SHX_Template(path, 0, w[0], 0.71073f, 1, c, g, {});
+    std::printf("SET %d %d %s\n", n, ok ? 1 : 0, w[0].c_str());
+    if (ok) {
+      TELK_Crystal_Metrics::Cell_Type rc;
+      cs::Space_Group_Type rg;
+      TELK_Atoms::Atom_List_Type ra;
+      const std::string mode = "SHX";
+      sf::Read_Xtal_Structure(path, rc, rg, ra, &mode);
+      std::printf("OPS %d ", n);
+      for (int i = 0; i < rg.General_Multip && i < static_cast<int>(rg.SymopSymb.size()); ++i)
+        std::printf("%s%s", i ? ";" : "", rg.SymopSymb[static_cast<std::size_t>(i)].c_str());
+      std::printf("\n");
+    }
+    ++n;
+  }
+  std::fclose(f);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "settings") return settings(argv[2], argv[3]);
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
     return 2;
