@@ -8,6 +8,7 @@
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_writers/structure_writers.h"
 #include "lib/io/structure_writers/tests/writers_fixture.h"
+#include "lib/symmetry/tables/symmetry_tables.h"
 
 // writers_driver settings DIR LIST: each line of LIST names a setting and
 // gives its cell and operators (name;a b c alpha beta gamma;op;op;...).  Each group is written as a SHELX
@@ -62,8 +63,37 @@ int settings(const std::string& dir, const std::string& list) {
   return 0;
 }
 
+// writers_driver origins DIR: every table setting with an origin choice,
+// built from its Hall symbol and from its operators, written as a CIF
+// DIR/oN_hal.cif and DIR/oN_gen.cif; prints "ORG N table-symbol".
+int origins(const std::string& dir) {
+  namespace cs = TELK_Crystallographic_Symmetry;
+  namespace tab = TELK_Symmetry_Tables;
+  namespace sf = TELK_Structure_Files;
+  tab::Set_Spgr_Info();
+  const auto atoms = writers_fixture::atoms();
+  for (int i = 1; i <= tab::Spgr_Info.size(); ++i) {
+    const auto& e = tab::Spgr_Info(i);
+    if (e.Table_Setting.empty() || (e.Table_Setting[0] != '1' && e.Table_Setting[0] != '2')) continue;
+    cs::Space_Group_Type hal, gen;
+    cs::Set_SpaceGroup(std::string(e.Hall), hal, nullptr, std::nullopt, std::string("HAL"));
+    std::vector<std::string> ops(hal.SymopSymb.begin(), hal.SymopSymb.begin() + hal.General_Multip);
+    cs::Set_SpaceGroup("", gen, ops, static_cast<int>(ops.size()), "GEN");
+    TELK_Crystal_Metrics::Cell_Type c;
+    const bool cubic = e.NumSpg >= 195;
+    TELK_Crystal_Metrics::Set_Crystal_Cell({8.1f, cubic ? 8.1f : 9.2f, cubic ? 8.1f : 10.3f}, {90, 90, 90}, c,
+                                           std::string("A"));
+    sf::Write_CIF_Template(dir + "/o" + std::to_string(i) + "_hal.cif", 2, "hal", c, hal, atoms);
+    sf::Write_CIF_Template(dir + "/o" + std::to_string(i) + "_gen.cif", 2, "gen", c, gen, atoms);
+    std::printf("ORG %d %s\n", i, std::string(e.HM).c_str());
+  }
+  std::printf("ERR_XTAL %d\n", sf::Err_XtalFile ? 1 : 0);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "settings") return settings(argv[2], argv[3]);
+  if (argc == 3 && std::string(argv[1]) == "origins") return origins(argv[2]);
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
     return 2;
