@@ -269,6 +269,44 @@ bool page_enabled(int page, int field) {
   return wkit::dialog_field_state(field) == wkit::FieldState::Enabled;
 }
 
+// Each numeric field of the profile page shows its own value of the model and
+// stores what is typed into it back there: distinct values, so that two
+// fields swapped or one read twice are seen.
+TEST_F(OvrinSections, ProfilePageNumbersReadBackFromTheModel) {
+  start("main/reader/tests/data/two-patterns.pcr", "two");
+  auto& p = E.Model.Pattern(1);
+  ASSERT_EQ(p.Uni, 0);
+  ASSERT_EQ(E.Model.Cry, 0);
+  p.Lambda = {1.23456f, 1.34567f};
+  p.Lambda_Weight[1] = 0.4321f;
+  p.Thmin = 11.1111f, p.Thmax = 99.8765f, p.Step = 0.0321f, p.Wdt = 7.6543f, p.PSD = 12.345f;
+  struct Field {
+    int tab, id;
+    const char* shown;
+    const char* typed;
+    float* model;
+    float stored;
+  } fields[] = {{Ovrin::Profile_Job_Tab, 1159, "1.234560", "2.5", &p.Lambda[0], 2.5f},
+                {Ovrin::Profile_Job_Tab, 1160, "1.345670", "2.625", &p.Lambda[1], 2.625f},
+                {Ovrin::Profile_Job_Tab, 1161, "0.4321", "0.75", &p.Lambda_Weight[1], 0.75f},
+                {Ovrin::Profile_Shape_Tab, 1165, "11.1111", "12.5", &p.Thmin, 12.5f},
+                {Ovrin::Profile_Shape_Tab, 1166, "99.8765", "98.5", &p.Thmax, 98.5f},
+                {Ovrin::Profile_Shape_Tab, 1167, "0.0321", "0.04", &p.Step, 0.04f},
+                {Ovrin::Profile_Shape_Tab, 1168, "7.6543", "8.25", &p.Wdt, 8.25f},
+                {Ovrin::Profile_Shape_Tab, 1169, "12.345", "13.75", &p.PSD, 13.75f}};
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Profile_Page));
+  Ovrin::Profile_Fill(E, 1);
+  for (const Field& f : fields) {
+    EXPECT_EQ(page_text(f.tab, f.id), f.shown) << f.id;
+    wkit::WDialogSelect(f.tab);
+    wkit::WDialogPutString(f.id, f.typed);
+  }
+  ASSERT_TRUE(Ovrin::Profile_Store(E, 1));
+  for (const Field& f : fields) EXPECT_FLOAT_EQ(*f.model, f.stored) << f.id;
+  EXPECT_TRUE(E.Changed);
+  wkit::WDialogUnload(Ovrin::Profile_Page);
+}
+
 TEST_F(OvrinSections, ProfilePageShowsThePatternAndStoresWhatWasChosen) {
   start("main/reader/tests/data/two-patterns.pcr", "two");
   auto& p = E.Model.Pattern(1);
