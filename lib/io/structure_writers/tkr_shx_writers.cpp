@@ -237,6 +237,27 @@ bool standard_centring(int n, const Space_Group_Type& g) {
   return have == want;
 }
 
+}  // namespace
+
+int Shx_Symmetry_Cards(const Space_Group_Type& SpG, bool inversion_by_latt, std::vector<int>& cards) {
+  cards.clear();
+  int latt = lattice_number(SpG.Lattice_Letter);
+  const bool own = standard_centring(latt, SpG);
+  if (!own) latt = 1;
+  const int nlat = std::max(SpG.Num_Lat, 1);
+  const int multip = std::min<int>(SpG.General_Multip, static_cast<int>(SpG.SymopSymb.size()));
+  // The operators of each lattice point: the reduced ones, then (in a
+  // centric group) the inverted ones.
+  const int m = std::max(1, SpG.General_Multip / nlat);
+  const int per_point = inversion_by_latt ? std::min(std::max(SpG.Num_Ops, 1), m) : m;
+  for (int L = 0; L < (own ? 1 : nlat); ++L)
+    for (int k = 0; k < per_point; ++k)
+      if (const int i = L * m + k; i > 0 && i < multip) cards.push_back(i);
+  return latt;
+}
+
+namespace {
+
 // The first Natoms atoms of a list (no more than it holds).
 std::span<const TELK_Atoms::Atom_Type> atom_span(const TELK_Atoms::Atom_List_Type& A) {
   const auto n = static_cast<std::size_t>(std::clamp<int>(A.Natoms, 0, static_cast<int>(A.Atoms.size())));
@@ -279,23 +300,8 @@ bool Write_SHX_Template(const std::string& Filename, int Code, const std::string
     o += "     ";
     for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Len_Sigma[i], 8, 4));
     for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Ang_Sigma[i], 7, 3));
-    // A centring SHELX has no lattice number for (a letter outside its
-    // table, or other translations than its own) is written as SYMM cards:
-    // every operator without the inversion, with the lattice translations.
-    int latt = lattice_number(SpG.Lattice_Letter);
     std::vector<int> cards;
-    const int nsymb = static_cast<int>(SpG.SymopSymb.size());
-    if (latt > 1 && !standard_centring(latt, SpG)) latt = 0;
-    if (latt == 1 && !standard_centring(1, SpG)) latt = 0;
-    if (latt > 0) {
-      for (int i = 1; i < std::min(SpG.Num_Ops, nsymb); ++i) cards.push_back(i);
-    } else {
-      latt = 1;
-      const int m = SpG.Num_Ops * (SpG.Centred == 1 ? 1 : 2);
-      for (int L = 0; L < std::max(SpG.Num_Lat, 1); ++L)
-        for (int k = 0; k < SpG.Num_Ops; ++k)
-          if (const int i = L * m + k; i > 0 && i < nsymb && i < SpG.General_Multip) cards.push_back(i);
-    }
+    const int latt = Shx_Symmetry_Cards(SpG, SpG.Centred == 2, cards);
     o += "\nLATT " + fio::write_I(sign * latt, 2) + "\n";
     for (int i : cards)
       o += "SYMM " + fixed(TELK_String_Utilities::U_Case(SpG.SymopSymb[static_cast<std::size_t>(i)]), 50) + "\n";
