@@ -65,7 +65,8 @@ int settings(const std::string& dir, const std::string& list) {
 
 // writers_driver origins DIR: every table setting with an origin choice,
 // built from its Hall symbol and from its operators, written as a CIF
-// DIR/oN_hal.cif and DIR/oN_gen.cif; prints "ORG N table-symbol".
+// DIR/oN_hal.cif and DIR/oN_gen.cif (and the first as DIR/oN_hal.pdb);
+// prints "ORG N table-symbol".
 int origins(const std::string& dir) {
   namespace cs = TELK_Crystallographic_Symmetry;
   namespace tab = TELK_Symmetry_Tables;
@@ -85,6 +86,7 @@ int origins(const std::string& dir) {
                                            std::string("A"));
     sf::Write_CIF_Template(dir + "/o" + std::to_string(i) + "_hal.cif", 2, "hal", c, hal, atoms);
     sf::Write_CIF_Template(dir + "/o" + std::to_string(i) + "_gen.cif", 2, "gen", c, gen, atoms);
+    TELK_Export::Write_PDB_File(c, hal, atoms, dir + "/o" + std::to_string(i) + "_hal");
     std::printf("ORG %d %s\n", i, std::string(e.HM).c_str());
   }
   std::printf("ERR_XTAL %d\n", sf::Err_XtalFile ? 1 : 0);
