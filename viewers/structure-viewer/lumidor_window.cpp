@@ -616,7 +616,20 @@ void Apply_Dialog(Viewer& V, int dialog) {
     case Symmetry_Dialog: {
       wkit::WDialogSelect(Symmetry_Dialog);
       const std::string sym = text::fit(get_text(Symbol_Field), 80);
-      if (!text::rtrim(sym).empty()) Set_Group(V.S, text::rtrim(sym));
+      if (!text::rtrim(sym).empty()) {
+        // A symbol that names no group keeps the group on show.
+        namespace CS = TELK_Crystallographic_Symmetry;
+        CS::Space_Group_Type trial;
+        CS::Init_Err_Symm();
+        CS::Set_SpaceGroup(text::rtrim(sym), trial);
+        if (CS::Symm_Error_Flag || trial.General_Multip < 1)
+          wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1,
+                            "The space group \"" + text::strip(sym) + "\" is not known (" +
+                                text::strip(CS::Symm_Error_Text) + "): the group is kept",
+                            "Error Message");
+        else
+          Set_Group(V.S, text::rtrim(sym));
+      }
       fill_symmetry(V);
       Show_Atom_Page(V);
       break;

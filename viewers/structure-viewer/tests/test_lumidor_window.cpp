@@ -211,7 +211,8 @@ TEST(Window, NewSceneBuiltInTheDialogs) {
 
 // Structure > Polyhedra: usable with a POLY line, hiding and showing the
 // polyhedra; greyed without one.  A file opened from the menu that gives no
-// scene is named in a box, and the scene and its file name stay.
+// scene is named in a box, and the scene and its file name stay; so does the
+// group when the Symmetry dialog is given a symbol of none.
 TEST(Window, PolyhedraMenuAndAFileThatGivesNoScene) {
   ASSERT_TRUE(kOffscreen);
   const fs::path dir = kPictures;
@@ -223,12 +224,13 @@ TEST(Window, PolyhedraMenuAndAFileThatGivesNoScene) {
   std::ofstream(bad) << "SPACEG Q 99 zz\nCELL 4 4 4 90 90 90\nATOM Na1 Na 0 0 0\n";
   lumidor::Viewer V;
   run_viewer(V, scene.string(),
-             "menu 40018\nmenu 40003\nselector " + bad.string() + "\nbox 1 gives no scene: its space group\nmenu 40007\n");
+             "menu 40018\nmenu 40003\nselector " + bad.string() + "\nbox 1 gives no scene: its space group\n"
+             "menu 40013\nfield 1008 102 Q 99 zz\nbutton 1 102\nbox 1 \"Q 99 zz\" is not known\nmenu 40007\n");
   ASSERT_EQ(V.S.Polys.size(), 1u);
   EXPECT_TRUE(V.S.Polys[0].Hidden);
   EXPECT_EQ(V.S.Atoms.size(), 2u);
   EXPECT_EQ(V.Current_File, scene.string());
-  EXPECT_EQ(text::rtrim(V.S.Space_Group->HM_Symbol).substr(0, 1), "P");
+  EXPECT_EQ(V.S.Space_Group->General_Multip, 48);  // P m -3 m, kept through the file and the dialog
   lumidor::Viewer W;
   run_viewer(W, scene.string(), "menu 40018\nmenu 40018\nmenu 40007\n");
   EXPECT_FALSE(W.S.Polys.at(0).Hidden);
