@@ -42,6 +42,8 @@ std::string Directory_Display(const std::string& dir) {
 }
 
 void Read_Settings(Toolbar_State& T) {
+  // Before a remembered folder becomes the current one.
+  T.Start_Directory = platform::current_directory();
   if (wkit::os_kind() == wkit::SystemKind::Windows) T.Platform = "WIND";
   else T.Platform = wkit::os_flavour() == wkit::SystemFlavour::Linux ? "LINU" : "MACO";
   T.Separator = T.Platform == "WIND" ? '\\' : wkit::os_separator();
@@ -105,6 +107,9 @@ void Read_Command_Line(Toolbar_State& T, const std::vector<std::string>& args) {
     }
   }
   if (T.Working_Directory.empty()) {
+    // A file named without a folder is in the folder the toolbar started in,
+    // not in the one the settings remember.
+    if (!T.Current_File.empty() && !T.Start_Directory.empty()) platform::change_directory(T.Start_Directory);
     T.Working_Directory = with_separator(platform::current_directory(), T.Separator);
   } else if (!platform::change_directory(T.Working_Directory)) {
     // The status bar shows where programs really run.

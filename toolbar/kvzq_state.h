@@ -42,6 +42,7 @@ struct Toolbar_State {
   std::array<External_Program, 3> External_Programs{};
   int External_Program_Count = 0;
   std::string Last_Directory;
+  std::string Start_Directory;  // the current folder when the toolbar started
   std::string Working_Directory;
   std::string Current_File;
   std::string Current_Code;

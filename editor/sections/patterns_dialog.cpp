@@ -9,6 +9,7 @@
 #include "editor/sections/scattering_page.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/model/pattern_edits.h"
 #include "main/model/pcr_defaults.h"
 
@@ -84,6 +85,7 @@ void Patterns_Steps::add() {
   }
   if (!keep_weight()) return;
   const int k = E.Model.Npatt + 1;
+  const int source = current;
   if (current >= 1) {
     // A copy of the pattern on show, its codes and phase contributions too.
     if (!Run_Model::Copy_Pattern(E.Model, current, Editor_Max_Patterns)) return;
@@ -105,6 +107,36 @@ void Patterns_Steps::add() {
   states({Next, Last}, false);
   if (k == 1)
     for (int b : Page_Buttons) state(b, true);
+  Info_Box(Added_Pattern_Notice(E, k, source));
+  wkit::WDialogSelect(Patterns_Dialog);
+}
+
+std::string Added_Pattern_Notice(const Editor_State& E, int k, int source) {
+  const auto& m = E.Model;
+  auto name = [&](int p) { return text::strip(m.Pattern(p).Dat_Name) + text::strip(m.Pattern(p).Dat_Ext); };
+  auto weight = [&](int p) { return text::strip(fortran_io::write_F(m.Pattern(p).W_PAT, 6, 4)); };
+  std::string t = " Pattern " + std::to_string(k) +
+                  (source >= 1 ? " is a copy of pattern " + std::to_string(source) : std::string(" is new")) +
+                  ", with weight " + weight(k) +
+                  ". Before the saved file can run, each pattern needs a data file of its own (named under "
+                  "\"Data file/Peak shape\") and its weight in the joint refinement";
+  if (m.Keep_Single_Layout)
+    t += "; the data file of pattern 1 came from zdvk's command line, and with " + std::to_string(m.Npatt) +
+         " patterns the file names each one";
+  t += ". Now:";
+  for (int p = 1; p <= m.Npatt; ++p) {
+    const std::string n = name(p);
+    t += "\n  pattern " + std::to_string(p) + ": data file " + (n.empty() ? std::string("none") : "\"" + n + "\"");
+    if (!n.empty() && text::strip(m.Pattern(p).Dat_Ext).empty() && text::strip(m.Pattern(p).Dat_Name) == text::strip(E.Pcr_Code))
+      t += " (the job's name)";
+    for (int q = 1; q < p; ++q)
+      if (!n.empty() && name(q) == n) {
+        t += ", the same as pattern " + std::to_string(q);
+        break;
+      }
+    t += ", weight " + weight(p);
+  }
+  return t;
 }
 
 void Patterns_Steps::remove() {

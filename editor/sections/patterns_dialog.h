@@ -1,6 +1,6 @@
 // The Patterns dialog (107): the patterns of the model one at a time, with
 // their weights, navigation, Add (a copy of the pattern on show, weight 1,
-// up to 7) and Delete, and the buttons of the pattern's pages.  Add and
+// up to 7, with a box naming the data files and weights to set) and Delete, and the buttons of the pattern's pages.  Add and
 // Delete change the model at once; a weight is stored when its pattern is
 // left or at OK (refused, with its range named, when it is no number from 0
 // to 1).  Cancel drops only the weight typed for the pattern on show.
@@ -17,6 +17,10 @@ inline constexpr int Patterns_Dialog = 107;
 inline constexpr int Editor_Max_Patterns = 7;
 
 void Dialog_Patterns(Editor_State& E);
+// The box after Add: pattern k (a copy of pattern `source`, or new when it is
+// 0) and what the saved file needs before it can run, the data-file names
+// and weights of every pattern as they now stand.
+std::string Added_Pattern_Notice(const Editor_State& E, int k, int source);
 wkit::DialogTable Patterns_Table();
 
 // The dialog's steps on the loaded dialog (its loop calls them): the

@@ -145,8 +145,16 @@ TEST_F(OvrinSections, PatternsAreAddedNavigatedAndDeletedWithTheirWeights) {
   EXPECT_FALSE(d.Button(1136));
   EXPECT_EQ(m.Pattern(1).W_PAT, weight1);
   EXPECT_FALSE(E.Changed);
-  // A third pattern: a copy of the first (on show), weight 1.
+  // A third pattern: a copy of the first (on show), weight 1, with a box on
+  // the names and weights to set: the copy shares its source's data file.
+  const std::string first_file = m.Pattern(1).Dat_Name + m.Pattern(1).Dat_Ext;
+  script("box 1 Pattern 3 is a copy of pattern 1, with weight 1.0000\n");
   EXPECT_FALSE(d.Button(1138));
+  followed();
+  const std::string notice = Ovrin::Added_Pattern_Notice(E, 3, 1);
+  EXPECT_NE(notice.find("\n  pattern 3: data file \"" + first_file + "\", the same as pattern 1, weight 1.0000"),
+            std::string::npos) << notice;
+  EXPECT_EQ(notice.find("command line"), std::string::npos) << notice;
   expect_shown(shown(), "Pattern: 3/3", {1, 1, 1, 0, 0, 1, 1}, "add");
   EXPECT_EQ(shown().weight, "1.0000");
   EXPECT_EQ(m.Pattern(3).Dat_Name, m.Pattern(1).Dat_Name);
@@ -177,7 +185,9 @@ TEST_F(OvrinSections, PatternsAreAddedNavigatedAndDeletedWithTheirWeights) {
   EXPECT_FALSE(d.Button(1139));
   EXPECT_FALSE(d.Button(1139));
   expect_shown(shown(), "Pattern: 0/0", {0, 0, 0, 0, 0, 0, 0}, "none");
+  script("box 1 Pattern 1 is new\n");
   EXPECT_FALSE(d.Button(1138));
+  followed();
   expect_shown(shown(), "Pattern: 1/1", {0, 0, 1, 0, 0, 1, 1}, "first added");
   EXPECT_TRUE(E.Changed);
   EXPECT_TRUE(d.Button(1));
@@ -192,7 +202,9 @@ TEST_F(OvrinSections, PatternsOfASinglePatternFileAndTheLimitOfSeven) {
   // a second pattern takes the multi-pattern layout at OK.  Cancel keeps
   // what Add did but drops the weight typed.
   script(
-      "button 1004 181\nsnapshot dialog 107 patterns.png\nbutton 1138 107\nfield 1132 107 0.3\nbutton 2 107\n"
+      "button 1004 181\nsnapshot dialog 107 patterns.png\nbutton 1138 107\n"
+      "box 1 the data file of pattern 1 came from zdvk's command line, and with 2 patterns the file names each one\n"
+      "field 1132 107 0.3\nbutton 2 107\n"
       "button 1004 181\nbutton 1140 107\nbutton 1 107\nmenu 40005\nbox 2\n");
   Ovrin::Run_Message_Loop(E);
   followed();
@@ -204,7 +216,14 @@ TEST_F(OvrinSections, PatternsOfASinglePatternFileAndTheLimitOfSeven) {
   ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Patterns_Dialog));
   Ovrin::Patterns_Steps d{E};
   d.Open();
+  // Both patterns carry the job's name and weight 1 until they are set.
+  const std::string notice = Ovrin::Added_Pattern_Notice(E, 2, 1);
+  EXPECT_NE(notice.find("\n  pattern 1: data file \"nacl\" (the job's name), weight 1.0000\n  pattern 2: data file "
+                        "\"nacl\" (the job's name), the same as pattern 1, weight 1.0000"),
+            std::string::npos) << notice;
+  script("box 1 Pattern 3\nbox 1 Pattern 4\nbox 1 Pattern 5\nbox 1 Pattern 6\nbox 1 Pattern 7\n");
   for (int k = 3; k <= 7; ++k) d.Button(1138);
+  followed();
   EXPECT_EQ(m.Npatt, 7);
   script("box 1 at most 7 patterns\n");
   d.Button(1138);
@@ -248,6 +267,44 @@ std::string page_text(int page, int field) {
 bool page_enabled(int page, int field) {
   wkit::WDialogSelect(page);
   return wkit::dialog_field_state(field) == wkit::FieldState::Enabled;
+}
+
+// Each numeric field of the profile page shows its own value of the model and
+// stores what is typed into it back there: distinct values, so that two
+// fields swapped or one read twice are seen.
+TEST_F(OvrinSections, ProfilePageNumbersReadBackFromTheModel) {
+  start("main/reader/tests/data/two-patterns.pcr", "two");
+  auto& p = E.Model.Pattern(1);
+  ASSERT_EQ(p.Uni, 0);
+  ASSERT_EQ(E.Model.Cry, 0);
+  p.Lambda = {1.23456f, 1.34567f};
+  p.Lambda_Weight[1] = 0.4321f;
+  p.Thmin = 11.1111f, p.Thmax = 99.8765f, p.Step = 0.0321f, p.Wdt = 7.6543f, p.PSD = 12.345f;
+  struct Field {
+    int tab, id;
+    const char* shown;
+    const char* typed;
+    float* model;
+    float stored;
+  } fields[] = {{Ovrin::Profile_Job_Tab, 1159, "1.234560", "2.5", &p.Lambda[0], 2.5f},
+                {Ovrin::Profile_Job_Tab, 1160, "1.345670", "2.625", &p.Lambda[1], 2.625f},
+                {Ovrin::Profile_Job_Tab, 1161, "0.4321", "0.75", &p.Lambda_Weight[1], 0.75f},
+                {Ovrin::Profile_Shape_Tab, 1165, "11.1111", "12.5", &p.Thmin, 12.5f},
+                {Ovrin::Profile_Shape_Tab, 1166, "99.8765", "98.5", &p.Thmax, 98.5f},
+                {Ovrin::Profile_Shape_Tab, 1167, "0.0321", "0.04", &p.Step, 0.04f},
+                {Ovrin::Profile_Shape_Tab, 1168, "7.6543", "8.25", &p.Wdt, 8.25f},
+                {Ovrin::Profile_Shape_Tab, 1169, "12.345", "13.75", &p.PSD, 13.75f}};
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Profile_Page));
+  Ovrin::Profile_Fill(E, 1);
+  for (const Field& f : fields) {
+    EXPECT_EQ(page_text(f.tab, f.id), f.shown) << f.id;
+    wkit::WDialogSelect(f.tab);
+    wkit::WDialogPutString(f.id, f.typed);
+  }
+  ASSERT_TRUE(Ovrin::Profile_Store(E, 1));
+  for (const Field& f : fields) EXPECT_FLOAT_EQ(*f.model, f.stored) << f.id;
+  EXPECT_TRUE(E.Changed);
+  wkit::WDialogUnload(Ovrin::Profile_Page);
 }
 
 TEST_F(OvrinSections, ProfilePageShowsThePatternAndStoresWhatWasChosen) {

@@ -12,6 +12,7 @@
 #include "lib/maths/strings/operator_text.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "lib/symmetry/spacegroups/written_symbol.h"
 #include "main/results/thermal_ellipsoid.h"
 
 namespace Final_Outputs {
@@ -378,7 +379,7 @@ void crystal_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bool 
   // A CIF value is never empty: "?" for a system the group does not give.
   const std::string system = text::strip(sg.Crystal_Sys);
   c.L(text::fit("_symmetry_cell_setting", 38) + (system.empty() ? std::string("?") : system));
-  c.L("_symmetry_space_group_name_H-M       '" + text::strip(sg.HM_Symbol) + "'");
+  c.L("_symmetry_space_group_name_H-M       '" + TELK_Crystallographic_Symmetry::Written_HM_Symbol(sg) + "'");
   c.L("_symmetry_space_group_name_Hall      '" + text::strip(sg.Hall_Symbol) + "'");
   c.blank();
   c.L("loop_");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/io/structure_writers/structure_writers.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/outputs/final_outputs.h"
@@ -44,19 +45,13 @@ bool Ins_File_Lines(const Run_Model::Control_File_Model& m, int p, std::string& 
   const auto& phase = m.Phase(1);
   const auto& pp = m.In_Pattern(1, p);
   const auto& sg = phase.SpG;
-  static const std::string letters = "PIRFABC";
-  const std::string letter = text::strip(sg.Lattice_Letter);
-  const auto at = letter.size() == 1 ? letters.find(letter[0]) : std::string::npos;
-  if (at == std::string::npos) {
-    why = "the lattice " + letter + " of phase 1 has no SHELX lattice number";
-    return false;
-  }
-  const int nlat = std::max(1, sg.Num_Lat);
+  why.clear();
   const bool origin_centre = sg.Centred == 2;
-  // Operators without the centring translations; without the inversion
-  // only when the centre is at the origin (a positive LATT adds it there).
-  const int nops = std::min<int>(static_cast<int>(sg.SymopSymb.size()),
-                                 std::max(1, sg.General_Multip / nlat / (origin_centre ? 2 : 1)));
+  // Operators without the centring translations (a centring SHELX has no
+  // number for keeps them); without the inversion only when the centre is at
+  // the origin (a positive LATT adds it there).
+  std::vector<int> cards;
+  const int latt = TELK_Structure_Files::Shx_Symmetry_Cards(sg, origin_centre, cards);
   std::ostringstream o;
   std::string title = text::rtrim(m.Title);
   if (title.rfind("COMM", 0) == 0) title = title.substr(4);
@@ -82,9 +77,8 @@ bool Ins_File_Lines(const Run_Model::Control_File_Model& m, int p, std::string& 
   // The cell's s.u.s as the summary gives them.
   for (const auto* e : {&phase.Cell_Rec.Len_Sigma, &phase.Cell_Rec.Ang_Sigma})
     for (float v : *e) o << fio::write_F(v, 10, 4);
-  const int latt = static_cast<int>(at) + 1;
   o << "\nLATT " << fio::write_I(origin_centre ? latt : -latt, 3) << '\n';
-  for (int i = 2; i <= nops; ++i) o << "SYMM " << text::strip(sg.SymopSymb[static_cast<std::size_t>(i - 1)]) << '\n';
+  for (int i : cards) o << "SYMM " << text::strip(sg.SymopSymb[static_cast<std::size_t>(i)]) << '\n';
   o << "SFAC";
   for (const auto& t : types) o << "  " << t;
   o << "\nUNIT ";

@@ -7,8 +7,8 @@
 
 namespace Final_Outputs {
 
-// The lines of the file for pattern p (its wavelength); empty with a
-// reason in `why` when the phase has no SHELX lattice number.
+// The lines of the file for pattern p (its wavelength); a centring without a
+// SHELX lattice number is given by SYMM cards.  Always true (`why` cleared).
 bool Ins_File_Lines(const Run_Model::Control_File_Model& m, int p, std::string& text, std::string& why);
 // Writes CODE.ins; a file that cannot be written gives a listing line.
 void Write_Ins_File(Run_Model::Control_File_Model& m, int p);

@@ -582,6 +582,36 @@ TEST_F(KvzqToolbar, ScriptDialogAndPathsWithBlanksAndQuotes) {
   EXPECT_EQ(platform::current_directory(), odd.string());  // the folder of the current file, as shown
 }
 
+// A file named without a folder is the one in the folder the toolbar starts
+// in, whatever folder the settings remember; with no file named, the
+// remembered folder is taken.
+TEST_F(KvzqToolbar, ABareFileNameIsInTheFolderItStartsIn) {
+  settings();
+  const fs::path a = work / "A", b = work / "B";
+  for (const fs::path& d : {a, b}) {
+    fs::create_directories(d);
+    for (const auto& e : fs::directory_iterator(fs::path(TELK_SOURCE_DIR) / "examples" / "brucite"))
+      fs::copy_file(e.path(), d / e.path().filename());
+  }
+  fs::current_path(a);
+  run({"brucite.pcr"}, "menu 40009\n");
+  EXPECT_EQ(T.Working_Directory, a.string() + "/");
+  fs::current_path(b);
+  T = Kvzq::Toolbar_State{};
+  open({"brucite.pcr"});
+  EXPECT_EQ(wkit::status_bar_text(0, 2), b.string() + "/");
+  drive("menu 40103\n");
+  const auto ovrin = record("ovrin");
+  EXPECT_NE(std::find(ovrin.begin(), ovrin.end(), "pwd:" + b.string()), ovrin.end()) << slurp(logs / "ovrin.log");
+  EXPECT_EQ(args_of("ovrin"), Args{"brucite.pcr"});
+  wkit::WindowClose();
+  ASSERT_TRUE(Kvzq::Write_Settings(T, ""));
+  fs::current_path(work);
+  T = Kvzq::Toolbar_State{};
+  run({}, "menu 40009\n");
+  EXPECT_EQ(T.Working_Directory, b.string() + "/");
+}
+
 TEST_F(KvzqToolbar, ClosingAsksAndSavesTheSettings) {
   run({}, "close 0\nbox 2 Do you really want to quit\nclose 0\nbox 1 Do you really want to quit\n");
   EXPECT_TRUE(fs::exists(dir / ".qmx" / "kvzq.set"));

@@ -188,7 +188,11 @@ std::vector<Bond_Pair> Bond_Pairs(const Scene& s, const std::vector<const Atom_N
           for (int t2 = -n[1]; t2 <= n[1]; ++t2)
             for (int t3 = -n[2]; t3 <= n[2]; ++t3) {
               const std::size_t un = self ? m + 1 : B.Orbit.size();
+              // A position and its own translate: t and -t are one bond
+              // shifted by a lattice vector, kept once (t positive first).
+              const bool forward = t1 > 0 || (t1 == 0 && (t2 > 0 || (t2 == 0 && t3 > 0)));
               for (std::size_t u = 0; u < un && u < B.Orbit.size(); ++u) {
+                if (self && u == m && !forward) continue;
                 const Vec3 f{A.Orbit[m][0] - B.Orbit[u][0] - static_cast<float>(t1),
                              A.Orbit[m][1] - B.Orbit[u][1] - static_cast<float>(t2),
                              A.Orbit[m][2] - B.Orbit[u][2] - static_cast<float>(t3)};

@@ -1,6 +1,7 @@
 // Scene files: the items read by lib/io/structure_writers replayed on the
 // scene, and the scene handed to its writer.
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <type_traits>
 
@@ -87,6 +88,64 @@ struct Replay {
   void operator()(const Scene_File::Moment_Item& m) { Add_Moment_Group(s, m, false); }
 };
 
+std::string number(float v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
+  return b;
+}
+
+// Why what the lines ask for gives no scene: a group that cannot be built, a
+// cell that is no cell, or nothing at all of a scene; "" when it is a scene.
+std::string items_fault(const std::string& path, const std::vector<Scene_File::Item>& items) {
+  namespace CS = TELK_Crystallographic_Symmetry;
+  // A CIF under another name: its items hold scene words by chance.
+  if (text::lower(path.substr(std::min(path.size(), path.find_last_of('.')))) != ".cif") {
+    std::ifstream in(path);
+    int n = 0;
+    for (std::string l; std::getline(in, l);) {
+      ++n;
+      const std::string t = text::strip(l, " \t\r");
+      if (t.empty() || t[0] == '#') continue;
+      if (text::lower(t.substr(0, 5)) == "data_" || t[0] == '_' || text::lower(t.substr(0, 5)) == "loop_")
+        return "it is a CIF file, not a scene file (line " + std::to_string(n) + ": " + t.substr(0, 40) + ")";
+      break;
+    }
+  }
+  bool scene = false;
+  for (const auto& it : items) {
+    if (const auto* g = std::get_if<Scene_File::Group_Symbol_Item>(&it)) {
+      CS::Space_Group_Type t;
+      CS::Init_Err_Symm();
+      CS::Set_SpaceGroup(g->symbol, t);
+      if (CS::Symm_Error_Flag || t.General_Multip < 1)
+        return "its space group \"" + text::strip(g->symbol) + "\" is not known (" + text::strip(CS::Symm_Error_Text) + ")";
+    } else if (const auto* o = std::get_if<Scene_File::Group_Operators_Item>(&it)) {
+      CS::Space_Group_Type t;
+      CS::Init_Err_Symm();
+      CS::Set_SpaceGroup(" ", t, o->ops, static_cast<int>(o->ops.size()), o->mode);
+      if (CS::Symm_Error_Flag || t.General_Multip < 1)
+        return "its " + std::string(o->mode == "GEN" ? "GENR" : "SYMM") + " lines give no space group (" +
+               text::strip(CS::Symm_Error_Text) + ")";
+    } else if (const auto* c = std::get_if<Scene_File::Cell_Item>(&it); c && c->read) {
+      const auto& v = c->cell;
+      std::string cell;
+      for (float x : v) cell += (cell.empty() ? "" : " ") + number(x);
+      if (v[0] <= 0 || v[1] <= 0 || v[2] <= 0) return "its CELL line " + cell + " has an edge that is not positive";
+      const float k = 0.017453292f;
+      const double ca = std::cos(v[3] * k), cb = std::cos(v[4] * k), cg = std::cos(v[5] * k);
+      const bool angles = v[3] > 0 && v[4] > 0 && v[5] > 0 && v[3] < 180 && v[4] < 180 && v[5] < 180;
+      if (!angles || 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg <= 1e-6)
+        return "its CELL line " + cell + " has angles that make no cell";
+    } else if (std::holds_alternative<Scene_File::Title_Item>(it) || std::holds_alternative<Scene_File::Cell_Item>(it) ||
+               std::holds_alternative<Scene_File::Box_Item>(it)) {
+      continue;  // a title, or a CELL or BOX word without its values, is no scene
+    }
+    scene = true;
+  }
+  if (scene) return "";
+  return "it is not a scene file: no line gives a space group, a cell, an atom, a bond or a polyhedron";
+}
+
 }  // namespace
 
 void Empty_Scene(Scene& s) {
@@ -123,13 +182,29 @@ std::string Scene_File_Fault(const std::string& path) {
   return "";
 }
 
-bool Read_Scene_File(Scene& s, const std::string& path, Quat* view, bool retry) {
+std::string Scene_Content_Fault(const std::string& path) {
+  std::vector<Scene_File::Item> items;
+  Colour colour{1, 1, 1, 1};
+  if (!Scene_File::Read_Scene_Items(path, items, colour, false)) return "it cannot be opened for reading";
+  return items_fault(path, items);
+}
+
+bool Read_Scene_File(Scene& s, const std::string& path, Quat* view, bool retry, std::string* fault) {
+  if (fault) fault->clear();
+  std::vector<Scene_File::Item> items;
+  Colour colour = s.Current_Colour;
+  const bool opened = Scene_File::Read_Scene_Items(path, items, colour, retry);
+  // A file that gives no scene leaves the scene as it was.
+  if (const std::string why = opened ? items_fault(path, items) : ""; !why.empty()) {
+    if (fault) *fault = why;
+    return false;
+  }
   s.Arrow_Offset = -0.5f, s.Arrow_Stale = true;
   s.Molecule_Mode = false;
   s.Max_Conn_Distance = 1.9f;
   Set_Group(s, "P 1");
-  std::vector<Scene_File::Item> items;
-  if (!Scene_File::Read_Scene_Items(path, items, s.Current_Colour, retry)) return false;
+  if (!opened) return false;
+  s.Current_Colour = colour;
   Reset_Box(s);
   Free_Atoms(s);
   Free_Bonds(s);

@@ -281,9 +281,10 @@ void Clear_Magnetic_Description(Scene& s);
 void List_Magnetic_Structure(Scene& s, std::ostream& out);
 
 // ---- Scene files
-// False when the file cannot be opened (the scene is kept).  `view` is filled
-// from the view lines when given.
-bool Read_Scene_File(Scene& s, const std::string& path, Quat* view, bool retry = false);
+// False when the file cannot be opened (the scene is kept but for its group,
+// set to P 1) or gives no scene (the scene is kept whole; `fault` then says
+// why).  `view` is filled from the view lines when given.
+bool Read_Scene_File(Scene& s, const std::string& path, Quat* view, bool retry = false, std::string* fault = nullptr);
 Scene_File::Scene Scene_To_Write(const Scene& s, const Quat& view);
 bool Write_Scene_File(const Scene& s, const std::string& path, const Quat& view, std::string& message);
 // Empties the scene as Close does.
@@ -291,6 +292,10 @@ void Empty_Scene(Scene& s);
 // Why the file named on the command line cannot give a scene: missing,
 // unreadable, empty or not text; "" when it can be read.
 std::string Scene_File_Fault(const std::string& path);
+// Why the lines of a readable file give no scene: a space group that cannot
+// be built, a cell that is no cell, or no line of a scene at all (a CIF under
+// another name, a text of another kind); "" for a scene.
+std::string Scene_Content_Fault(const std::string& path);
 
 // ---- Unit primitives' quality
 void Set_Chosen_Quality(Scene& s);

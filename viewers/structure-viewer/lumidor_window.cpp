@@ -1,6 +1,7 @@
 // lumidor's main routine, message loop, commands and option dialogs.
 #include "viewers/structure-viewer/lumidor_window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -80,9 +81,28 @@ int selected_line(int field, std::string& text) {
   return entry;
 }
 
-void read_scene(Viewer& V, const std::string& path, bool with_view, bool retry = false) {
-  Read_Scene_File(V.S, path, with_view ? &V.S.View_Quat : nullptr, retry);
+// Polyhedra (Structure menu): usable when the scene has some, ticked while
+// they are shown.
+void polyhedra_menu(const Viewer& V) {
+  const bool any = !V.S.Polys.empty();
+  wkit::WMenuSetState(Cmd_Polyhedra, wkit::MenuState::Enabled, any ? 1 : 0);
+  const bool shown = any && std::any_of(V.S.Polys.begin(), V.S.Polys.end(), [](const Poly_Node& p) { return !p.Hidden; });
+  wkit::WMenuSetState(Cmd_Polyhedra, wkit::MenuState::Checked, shown ? 1 : 0);
+}
+
+// False when the file gives no scene (the scene is kept).
+bool read_scene(Viewer& V, const std::string& path, bool with_view, bool retry = false) {
+  std::string fault;
+  if (!Read_Scene_File(V.S, path, with_view ? &V.S.View_Quat : nullptr, retry, &fault) && !fault.empty()) {
+    // Continuous reading meets files being rewritten: it waits for the next.
+    if (!retry)
+      wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1,
+                        "The file " + text::rtrim(path) + " gives no scene: " + fault, "Error Message");
+    return false;
+  }
   if (with_view) V.S.Model_Rotation = Quaternion_To_Matrix(V.S.View_Quat);
+  polyhedra_menu(V);
+  return true;
 }
 
 bool save_scene(Viewer& V) {
@@ -464,6 +484,7 @@ void new_scene(Viewer& V) {
       ((!named && !choose_save_name(V)) || !save_scene(V)))
     return;  // kept, as it was not saved
   Empty_Scene(S);
+  polyhedra_menu(V);
   Clear_Magnetic_Description(S);
   S.Cell.reset();
   S.Axes = Axes_Display{};
@@ -595,7 +616,20 @@ void Apply_Dialog(Viewer& V, int dialog) {
     case Symmetry_Dialog: {
       wkit::WDialogSelect(Symmetry_Dialog);
       const std::string sym = text::fit(get_text(Symbol_Field), 80);
-      if (!text::rtrim(sym).empty()) Set_Group(V.S, text::rtrim(sym));
+      if (!text::rtrim(sym).empty()) {
+        // A symbol that names no group keeps the group on show.
+        namespace CS = TELK_Crystallographic_Symmetry;
+        CS::Space_Group_Type trial;
+        CS::Init_Err_Symm();
+        CS::Set_SpaceGroup(text::rtrim(sym), trial);
+        if (CS::Symm_Error_Flag || trial.General_Multip < 1)
+          wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1,
+                            "The space group \"" + text::strip(sym) + "\" is not known (" +
+                                text::strip(CS::Symm_Error_Text) + "): the group is kept",
+                            "Error Message");
+        else
+          Set_Group(V.S, text::rtrim(sym));
+      }
       fill_symmetry(V);
       Show_Atom_Page(V);
       break;
@@ -719,8 +753,8 @@ void Run_Command(Viewer& V, int id) {
     case Cmd_Open_File: {
       std::string path = V.Current_File;
       if (!wkit::WSelectFile(kOpenFilter, wkit::SelectOption::MustExist, path, "Open Lumidor files") || path.empty()) return;
+      if (!read_scene(V, path, true)) return;  // the scene and its file name kept
       V.Current_File = path;
-      read_scene(V, path, true);
       Refresh_Dialogs(V);
       break;
     }
@@ -741,6 +775,7 @@ void Run_Command(Viewer& V, int id) {
       if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 1, "Do you want to save the changes ?", "Save") == 1)
         save_scene(V);
       Empty_Scene(S);
+      polyhedra_menu(V);
       V.Editing = false;
       Refresh_Dialogs(V);
       break;
@@ -769,6 +804,13 @@ void Run_Command(Viewer& V, int id) {
     case Cmd_Lattice: show_dialog(Cell_Dialog); break;
     case Cmd_Atoms: show_dialog(Atoms_Dialog); break;
     case Cmd_Bonds: show_dialog(Bonds_Dialog); break;
+    case Cmd_Polyhedra: {
+      const bool shown = std::any_of(S.Polys.begin(), S.Polys.end(), [](const Poly_Node& p) { return !p.Hidden; });
+      for (auto& p : S.Polys) p.Hidden = shown;
+      S.Polys_List_Stale = true;
+      polyhedra_menu(V);
+      break;
+    }
     case Cmd_K_Vectors: show_dialog(K_Dialog); break;
     case Cmd_Mag_Operators: show_dialog(Mag_Operators_Dialog); break;
     case Cmd_List_Moments: list_moments(V); break;
@@ -914,7 +956,8 @@ int Viewer_Main(Viewer& V, const std::vector<std::string>& args) {
   if (!args.empty()) {
     V.Current_File = Command_Line_File(args[0]);
     // A file that gives no scene ends the run before any window opens.
-    const std::string why = text::rtrim(V.Current_File).empty() ? "" : Scene_File_Fault(V.Current_File);
+    std::string why = text::rtrim(V.Current_File).empty() ? "" : Scene_File_Fault(V.Current_File);
+    if (why.empty() && !text::rtrim(V.Current_File).empty()) why = Scene_Content_Fault(V.Current_File);
     if (!why.empty()) {
       std::cerr << "lumidor: cannot show the scene file " << V.Current_File << ": " << why << "\n";
       return 1;
@@ -937,7 +980,7 @@ int Viewer_Main(Viewer& V, const std::vector<std::string>& args) {
     return 1;
   wkit::WMenuToolbar(30102, 0);
   wkit::toolbar_in_new_row(30101, 0);  // a row of its own: both rows whole in a narrow window
-  wkit::WMenuSetState(Cmd_Polyhedra, wkit::MenuState::Enabled, 0);
+  polyhedra_menu(V);
   wkit::clear_error();
   wkit::WDialogLoad(Main_Panel);
   wkit::WDialogPutRadioButton(Rotate_Radio);

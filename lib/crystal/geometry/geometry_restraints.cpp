@@ -11,6 +11,7 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/operator_text.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/spacegroups/written_symbol.h"
 
 namespace TELK_Geometry_Calc {
 
@@ -124,7 +125,7 @@ void write_cif_symmetry(std::ostream& cif, const Space_Group_Type& spg, int nops
   cif << " \n" << kEq << "\n#                      UNIT CELL INFORMATION                                  #\n"
       << kEq << '\n';
   cif << "_symmetry_cell_setting                " << rtrim(spg.Crystal_Sys) << '\n';
-  cif << "_symmetry_space_group_name_H-M       '" << rtrim(spg.HM_Symbol) << "'\n";
+  cif << "_symmetry_space_group_name_H-M       '" << TELK_Crystallographic_Symmetry::Written_HM_Symbol(spg) << "'\n";
   cif << "_symmetry_space_group_name_Hall      '" << rtrim(spg.Hall_Symbol) << "'\n";
   cif << " \nloop_\n    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'\n";
   for (int j = 0; j < nops; ++j) cif << "'" << text::cif_operator_text(op_text(spg, j)) << "'\n";

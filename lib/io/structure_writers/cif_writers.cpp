@@ -14,6 +14,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/operator_text.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/spacegroups/written_symbol.h"
 #include "platform/os.h"
 
 namespace TELK_Structure_Files {
@@ -125,7 +126,7 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
                     const TELK_Atoms::Atom_List_Type& A, bool& any_aniso) {
   // Symmetry
   o += "_symmetry_cell_setting               ?\n";
-  o += "_symmetry_space_group_name_H-M       " + cif_value(group_symbol(spg.HM_Symbol)) + "\n";
+  o += "_symmetry_space_group_name_H-M       " + cif_value(group_symbol(TELK_Crystallographic_Symmetry::Written_HM_Symbol(spg))) + "\n";
   o += "_symmetry_space_group_name_Hall      " + cif_value(group_symbol(spg.Hall_Symbol)) + "\n";
   o += " \nloop_\n    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'\n";
   const int nops = std::min<int>(spg.General_Multip, static_cast<int>(spg.SymopSymb.size()));

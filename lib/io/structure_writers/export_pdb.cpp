@@ -11,6 +11,7 @@
 #include "lib/io/structure_writers/writers_detail.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/symmetry/spacegroups/written_symbol.h"
 #include "platform/os.h"
 
 namespace TELK_Export {
@@ -26,7 +27,7 @@ namespace {
 // groups on hexagonal axes as "H ...", an origin choice kept as ":2" when it
 // fits the eleven columns.
 std::string pdb_symbol(const Space_Group_Type& g) {
-  std::string s = text::rtrim(g.HM_Symbol);
+  std::string s = TELK_Crystallographic_Symmetry::Written_HM_Symbol(g);
   std::string suffix;
   if (const std::size_t c = s.find(':'); c != std::string::npos) {
     suffix = writers_detail::strip(s.substr(c + 1));

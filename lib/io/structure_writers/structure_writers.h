@@ -77,7 +77,19 @@ void Write_TKR_Molcrys_Content(const TELK_Molecules::Molecular_Crystal_Type& Mol
 // The free-atom block alone ("!  No atoms ..." without free atoms).
 void Write_TKR_Molcrys_Atoms(const TELK_Molecules::Molecular_Crystal_Type& Molcrys, std::ostream* Lun = nullptr);
 
+// ---- SHELX symmetry cards of a group: the LATT number without its sign (1
+// P, 2 I, 3 R obverse on hexagonal axes, 4 F, 5 A, 6 B, 7 C) and the
+// operators of the SYMM cards (indices into SymopSymb, the identity left
+// out).  A centring of a number gives the operators without its
+// translations; any other centring (letter Z, or other translations than
+// SHELX's) gives 1 and the operators with the translations.  With
+// `inversion_by_latt` (a positive LATT: the centre at the origin) the
+// inverted operators are left out too.
+int Shx_Symmetry_Cards(const TELK_Crystallographic_Symmetry::Space_Group_Type& SpG, bool inversion_by_latt,
+                       std::vector<int>& cards);
+
 // ---- SHELX instruction template.  Job 0 PATT, 1 TREF, 2 L.S. with the atoms.
+// A centring without a SHELX lattice number is written as SYMM cards.
 // Returns true when the whole file was written.  A group whose centre of
 // symmetry is away from the origin is refused: Err_XtalFile is set and no
 // file is written; so is a file that cannot be written.  The file is closed.

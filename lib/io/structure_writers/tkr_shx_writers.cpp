@@ -205,6 +205,59 @@ int lattice_number(const std::string& letter) {
   return p == std::string::npos ? 1 : static_cast<int>(p) + 1;
 }
 
+// A translation in 24ths, reduced into [0, 24).
+std::array<int, 3> in_24ths(const TELK_Crystallographic_Symmetry::Vec3& t) {
+  std::array<int, 3> k{};
+  for (int i = 0; i < 3; ++i) {
+    const long v = std::lround(24.0f * t[i]) % 24;
+    k[static_cast<std::size_t>(i)] = static_cast<int>(v < 0 ? v + 24 : v);
+  }
+  return k;
+}
+
+// Whether the group's centring translations are those SHELX gives the
+// lattice number n (R: obverse, on hexagonal axes).
+bool standard_centring(int n, const Space_Group_Type& g) {
+  using T = std::array<int, 3>;
+  static const std::array<std::vector<T>, 7> table = {{{{0, 0, 0}},
+                                                       {{0, 0, 0}, {12, 12, 12}},
+                                                       {{0, 0, 0}, {16, 8, 8}, {8, 16, 16}},
+                                                       {{0, 0, 0}, {0, 12, 12}, {12, 0, 12}, {12, 12, 0}},
+                                                       {{0, 0, 0}, {0, 12, 12}},
+                                                       {{0, 0, 0}, {12, 0, 12}},
+                                                       {{0, 0, 0}, {12, 12, 0}}}};
+  std::vector<T> have;
+  const int nl = std::min<int>(std::max(g.Num_Lat, 1), static_cast<int>(g.Latt_trans.size()));
+  for (int i = 0; i < nl; ++i) have.push_back(in_24ths(g.Latt_trans[static_cast<std::size_t>(i)]));
+  if (have.empty()) have.push_back({0, 0, 0});
+  std::sort(have.begin(), have.end());
+  have.erase(std::unique(have.begin(), have.end()), have.end());
+  std::vector<T> want = table[static_cast<std::size_t>(n - 1)];
+  std::sort(want.begin(), want.end());
+  return have == want;
+}
+
+}  // namespace
+
+int Shx_Symmetry_Cards(const Space_Group_Type& SpG, bool inversion_by_latt, std::vector<int>& cards) {
+  cards.clear();
+  int latt = lattice_number(SpG.Lattice_Letter);
+  const bool own = standard_centring(latt, SpG);
+  if (!own) latt = 1;
+  const int nlat = std::max(SpG.Num_Lat, 1);
+  const int multip = std::min<int>(SpG.General_Multip, static_cast<int>(SpG.SymopSymb.size()));
+  // The operators of each lattice point: the reduced ones, then (in a
+  // centric group) the inverted ones.
+  const int m = std::max(1, SpG.General_Multip / nlat);
+  const int per_point = inversion_by_latt ? std::min(std::max(SpG.Num_Ops, 1), m) : m;
+  for (int L = 0; L < (own ? 1 : nlat); ++L)
+    for (int k = 0; k < per_point; ++k)
+      if (const int i = L * m + k; i > 0 && i < multip) cards.push_back(i);
+  return latt;
+}
+
+namespace {
+
 // The first Natoms atoms of a list (no more than it holds).
 std::span<const TELK_Atoms::Atom_Type> atom_span(const TELK_Atoms::Atom_List_Type& A) {
   const auto n = static_cast<std::size_t>(std::clamp<int>(A.Natoms, 0, static_cast<int>(A.Atoms.size())));
@@ -247,9 +300,10 @@ bool Write_SHX_Template(const std::string& Filename, int Code, const std::string
     o += "     ";
     for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Len_Sigma[i], 8, 4));
     for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Ang_Sigma[i], 7, 3));
-    o += "\nLATT " + fio::write_I(sign * lattice_number(SpG.Lattice_Letter), 2) + "\n";
-    const int nops = std::min<int>(SpG.Num_Ops, static_cast<int>(SpG.SymopSymb.size()));
-    for (int i = 1; i < nops; ++i)
+    std::vector<int> cards;
+    const int latt = Shx_Symmetry_Cards(SpG, SpG.Centred == 2, cards);
+    o += "\nLATT " + fio::write_I(sign * latt, 2) + "\n";
+    for (int i : cards)
       o += "SYMM " + fixed(TELK_String_Utilities::U_Case(SpG.SymopSymb[static_cast<std::size_t>(i)]), 50) + "\n";
     o += "SFAC \nUNIT \n";
     switch (Code) {

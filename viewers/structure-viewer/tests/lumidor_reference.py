@@ -133,10 +133,14 @@ def reference_segments(copies, M, e1, e2, dmin, dmax):
 
 
 def driver_segments(path, e1, e2, dmin, dmax):
+    """The drawn segments as a set; each bond is drawn once."""
     segs = set()
-    for line in run("bonds", path, e1, e2, str(dmin), str(dmax)).splitlines():
+    lines = run("bonds", path, e1, e2, str(dmin), str(dmax)).splitlines()
+    for line in lines:
         v = [float(x) for x in line.split()[1:7]]
-        segs.add(frozenset([tuple(np.round(v[:3], 3)), tuple(np.round(v[3:], 3))]))
+        segs.add(normalise([[v[:3], v[3:]]]).pop())
+    check(len(lines) == len(segs), f"{os.path.basename(path)}: {len(lines)} {e1}-{e2} segments drawn"
+                                   f" in {dmin}-{dmax} A, {len(segs)} distinct")
     return segs
 
 
@@ -475,6 +479,7 @@ long_bond_case("cu_short_cell.ykvx", "Cu", "Cu", 0.0, 4.1, (1, 1, 1), 32)
 long_bond_case("cu_short_cell.ykvx", "Cu", "Cu", 0.0, 4.5, (1, 1, 1), 56)
 long_bond_case("triclinic_short_cell.ykvx", "Cu", "Zn", 0.0, 4.6)
 long_bond_case("triclinic_short_cell.ykvx", "Zn", "Zn", 2.5, 5.0)
+long_bond_case("na_triclinic.ykvx", "Na", "Na", 2.5, 3.1)
 cif_case("rutile.cif", "Ti", "O", 0.0, 2.1, "Ti1", 6)
 cif_case("catio3.cif", "Ti", "O", 0.0, 2.3, "Ti1", 6)
 cif_case("zn2dobdc.cif", "Zn", "O", 0.0, 2.3, "Zn1", 5)

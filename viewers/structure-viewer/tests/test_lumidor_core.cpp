@@ -163,9 +163,10 @@ TEST(Bonds, PairsAcrossCellFacesAndSameSets) {
   ASSERT_EQ(s.Bonds.size(), 1u);
   ASSERT_EQ(s.Bonds[0].Pairs.size(), 1u);
   EXPECT_EQ(s.Bonds[0].Pairs[0].Segments.size(), 2u);  // to +x and, across the face, to -x
-  // O-O by element: a position to its own translate, both directions.
+  // O-O by element: a position to its own translate along each axis, each
+  // bond once (to -x is the bond to +x a lattice vector away).
   Add_Bond_By_Element(s, "O", "O", 0, 4.1f, 0.1f, false);
-  EXPECT_EQ(s.Bonds[1].Pairs[0].Segments.size(), 6u);
+  EXPECT_EQ(s.Bonds[1].Pairs[0].Segments.size(), 3u);
   EXPECT_EQ(Bond_Names_List(s)[0].substr(0, 6), "Si--O ");
   EXPECT_EQ(Bond_Names_List(s).back().substr(0, 10), "-New bond-");
   // No atom of that name: nothing added.

@@ -209,6 +209,41 @@ TEST(Window, NewSceneBuiltInTheDialogs) {
   EXPECT_GT(drawn_share(silicon, 100), 0.02);
 }
 
+// Structure > Polyhedra: usable with a POLY line, hiding and showing the
+// polyhedra; greyed without one.  A file opened from the menu that gives no
+// scene is named in a box, and the scene and its file name stay; so does the
+// group when the Symmetry dialog is given a symbol of none.
+TEST(Window, PolyhedraMenuAndAFileThatGivesNoScene) {
+  ASSERT_TRUE(kOffscreen);
+  const fs::path dir = kPictures;
+  fs::create_directories(dir);
+  const fs::path scene = dir / "poly_s.ykvx", plain = dir / "no_poly.ykvx", bad = dir / "bad_group.ykvx";
+  std::ofstream(scene) << "SPACEG P m -3 m\nCELL 4 4 4 90 90 90\nATOM S S 0.5 0.5 0.5\nATOM O1 O 0.5 0.5 0\n"
+                          "BOND S O1 0 2.1\nPOLY S\n";
+  std::ofstream(plain) << "SPACEG P m -3 m\nCELL 4 4 4 90 90 90\nATOM S S 0.5 0.5 0.5\n";
+  std::ofstream(bad) << "SPACEG Q 99 zz\nCELL 4 4 4 90 90 90\nATOM Na1 Na 0 0 0\n";
+  lumidor::Viewer V;
+  run_viewer(V, scene.string(),
+             "menu 40018\nmenu 40003\nselector " + bad.string() + "\nbox 1 gives no scene: its space group\n"
+             "menu 40013\nfield 1008 102 Q 99 zz\nbutton 1 102\nbox 1 \"Q 99 zz\" is not known\nmenu 40007\n");
+  ASSERT_EQ(V.S.Polys.size(), 1u);
+  EXPECT_TRUE(V.S.Polys[0].Hidden);
+  EXPECT_EQ(V.S.Atoms.size(), 2u);
+  EXPECT_EQ(V.Current_File, scene.string());
+  EXPECT_EQ(V.S.Space_Group->General_Multip, 48);  // P m -3 m, kept through the file and the dialog
+  lumidor::Viewer W;
+  run_viewer(W, scene.string(), "menu 40018\nmenu 40018\nmenu 40007\n");
+  EXPECT_FALSE(W.S.Polys.at(0).Hidden);
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("menu 40018\nmenu 40007\n", steps, why)) << why;
+  wkit::set_script(steps);
+  lumidor::Viewer U;
+  lumidor::Viewer_Main(U, {plain.string()});
+  EXPECT_TRUE(wkit::script_failed());
+  EXPECT_NE(wkit::script_failure().find("40018 is disabled"), std::string::npos) << wkit::script_failure();
+}
+
 // Magnetic atoms: a moment edited in dialog 121 is expanded again, drawn,
 // saved in the scene file and read back; a term naming a missing
 // propagation vector is refused with the group kept.

@@ -241,6 +241,25 @@ TEST_F(ShxWriter, LatticeCodes) {
   EXPECT_EQ(L[L.size() - 3], "UNIT ");  // an unknown job writes no job card
 }
 
+TEST_F(ShxWriter, CentringWithoutLatticeNumberReadsBack) {
+  // C 1 2 1 on the axes a+b,-a+b,c: eight operators, lattice letter Z
+  const std::vector<std::string> gens = {"x,y,z", "y,x,-z", "x,y+1/2,z", "x+1/2,y,z"};
+  TELK_Crystallographic_Symmetry::Space_Group_Type g;
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup("", g, gens, 4, "GEN");
+  ASSERT_EQ(g.General_Multip, 8);
+  ASSERT_TRUE(sf::Write_SHX_Template(path("z.ins"), 0, "t", 1.0f, 1, writers_fixture::cell(), g,
+                                     TELK_Atoms::Atom_List_Type{}));
+  const auto L = read_lines(path("z.ins"));
+  EXPECT_EQ(L[3], "LATT -1");
+  TELK_Crystal_Metrics::Cell_Type c;
+  TELK_Crystallographic_Symmetry::Space_Group_Type r;
+  TELK_Atoms::Atom_List_Type a;
+  const std::string mode = "SHX";
+  sf::Read_Xtal_Structure(path("z.ins"), c, r, a, &mode);
+  EXPECT_EQ(r.General_Multip, 8) << sf::Err_XtalFile_Mess;
+  EXPECT_TRUE(TELK_Crystallographic_Symmetry::Spgr_Equal(r, g));
+}
+
 TEST_F(ShxWriter, CentreAwayFromOriginIsRefused) {
   ASSERT_TRUE(sf::Write_SHX_Template(path("o.ins"), 0, "old", 1.0f, 1, writers_fixture::cell(),
                                      writers_fixture::group(), TELK_Atoms::Atom_List_Type{}));

@@ -8,8 +8,94 @@
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_writers/structure_writers.h"
 #include "lib/io/structure_writers/tests/writers_fixture.h"
+#include "lib/symmetry/tables/symmetry_tables.h"
+
+// writers_driver settings DIR LIST: each line of LIST names a setting and
+// gives its cell and operators (name;a b c alpha beta gamma;op;op;...).  Each group is written as a SHELX
+// template DIR/sN.ins and read back; prints "SET N ok name" and the
+// operators read back, "OPS N op;op;...".
+int settings(const std::string& dir, const std::string& list) {
+  namespace cs = TELK_Crystallographic_Symmetry;
+  namespace sf = TELK_Structure_Files;
+  std::FILE* f = std::fopen(list.c_str(), "r");
+  if (!f) return 2;
+  char buf[8192];
+  int n = 0;
+  while (std::fgets(buf, sizeof buf, f)) {
+    std::string l(buf);
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    std::vector<std::string> w;
+    for (std::size_t p = 0, q; p <= l.size(); p = q + 1) {
+      q = l.find(';', p);
+      if (q == std::string::npos) q = l.size();
+      w.push_back(l.substr(p, q - p));
+    }
+    if (w.size() < 3) continue;
+    float p[6] = {};
+    if (std::sscanf(w[1].c_str(), "%f %f %f %f %f %f", p, p + 1, p + 2, p + 3, p + 4, p + 5) != 6) continue;
+    TELK_Crystal_Metrics::Cell_Type c;
+    TELK_Crystal_Metrics::Set_Crystal_Cell({p[0], p[1], p[2]}, {p[3], p[4], p[5]}, c, std::string("A"));
+    const std::vector<std::string> gens(w.begin() + 2, w.end());
+    cs::Space_Group_Type g;
+    cs::Set_SpaceGroup("", g, gens, static_cast<int>(gens.size()), "GEN");
+    const std::string path = dir + "/s" + std::to_string(n) + ".ins";
+    if (cs::Symm_Error_Flag) {  // a setting the library cannot build: no writer's case
+      std::printf("SET %d 2 %s: %s\n", n++, w[0].c_str(), cs::Symm_Error_Text.c_str());
+      continue;
+    }
+    sf::Init_Err_XtalFile();
+    const bool ok = sf::Write_SHX_Template(path, 0, w[0], 0.71073f, 1, c, g, {});
+    std::printf("SET %d %d %s\n", n, ok ? 1 : 0, w[0].c_str());
+    if (ok) {
+      TELK_Crystal_Metrics::Cell_Type rc;
+      cs::Space_Group_Type rg;
+      TELK_Atoms::Atom_List_Type ra;
+      const std::string mode = "SHX";
+      sf::Read_Xtal_Structure(path, rc, rg, ra, &mode);
+      std::printf("OPS %d ", n);
+      for (int i = 0; i < rg.General_Multip && i < static_cast<int>(rg.SymopSymb.size()); ++i)
+        std::printf("%s%s", i ? ";" : "", rg.SymopSymb[static_cast<std::size_t>(i)].c_str());
+      std::printf("\n");
+    }
+    ++n;
+  }
+  std::fclose(f);
+  return 0;
+}
+
+// writers_driver origins DIR: every table setting with an origin choice,
+// built from its Hall symbol and from its operators, written as a CIF
+// DIR/oN_hal.cif and DIR/oN_gen.cif (and the first as DIR/oN_hal.pdb);
+// prints "ORG N table-symbol".
+int origins(const std::string& dir) {
+  namespace cs = TELK_Crystallographic_Symmetry;
+  namespace tab = TELK_Symmetry_Tables;
+  namespace sf = TELK_Structure_Files;
+  tab::Set_Spgr_Info();
+  const auto atoms = writers_fixture::atoms();
+  for (int i = 1; i <= tab::Spgr_Info.size(); ++i) {
+    const auto& e = tab::Spgr_Info(i);
+    if (e.Table_Setting.empty() || (e.Table_Setting[0] != '1' && e.Table_Setting[0] != '2')) continue;
+    cs::Space_Group_Type hal, gen;
+    cs::Set_SpaceGroup(std::string(e.Hall), hal, nullptr, std::nullopt, std::string("HAL"));
+    std::vector<std::string> ops(hal.SymopSymb.begin(), hal.SymopSymb.begin() + hal.General_Multip);
+    cs::Set_SpaceGroup("", gen, ops, static_cast<int>(ops.size()), "GEN");
+    TELK_Crystal_Metrics::Cell_Type c;
+    const bool cubic = e.NumSpg >= 195;
+    TELK_Crystal_Metrics::Set_Crystal_Cell({8.1f, cubic ? 8.1f : 9.2f, cubic ? 8.1f : 10.3f}, {90, 90, 90}, c,
+                                           std::string("A"));
+    sf::Write_CIF_Template(dir + "/o" + std::to_string(i) + "_hal.cif", 2, "hal", c, hal, atoms);
+    sf::Write_CIF_Template(dir + "/o" + std::to_string(i) + "_gen.cif", 2, "gen", c, gen, atoms);
+    TELK_Export::Write_PDB_File(c, hal, atoms, dir + "/o" + std::to_string(i) + "_hal");
+    std::printf("ORG %d %s\n", i, std::string(e.HM).c_str());
+  }
+  std::printf("ERR_XTAL %d\n", sf::Err_XtalFile ? 1 : 0);
+  return 0;
+}
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "settings") return settings(argv[2], argv[3]);
+  if (argc == 3 && std::string(argv[1]) == "origins") return origins(argv[2]);
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
     return 2;
