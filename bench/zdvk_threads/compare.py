@@ -49,7 +49,7 @@ def run(zdvk, example, env):
         files = {}
         for f in ("zn2dobdc.out", "zn2dobdc.pcr", "zn2dobdc.sum"):
             with open(os.path.join(work, f), errors="replace") as h:
-                files[f] = [l.replace(work, "WORK") for l in h if not re.search(r"(?i)time|date|cpu", l)]
+                files[f] = [l.replace(work, "WORK") for l in h if not re.search(r"(?i)time|date|cpu|minutes|seconds", l)]
         return wall, ru.ru_utime + ru.ru_stime, ru.ru_nivcsw, files
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -74,7 +74,8 @@ def main():
         a, b = out.values()
         for f in a:
             if a[f] != b[f]:
-                sys.exit("the two runs differ in " + f)
+                diff = [(u, v) for u, v in zip(a[f], b[f]) if u != v][:3]
+                sys.exit("the two runs differ in %s: %s" % (f, diff))
         print("check: the same listing, control file and summary on both sides")
         return
     got = {name: [] for name in sides}
