@@ -175,16 +175,11 @@ bool line_out_of_place(const Complex_SP* src, Complex_SP* dst, std::int64_t n, b
   // The first pass reads the input and writes the work array, the last
   // reads the work array and writes the result: the work array starts as
   // far from both as it can modulo 4 KB (see kAliasPad).
+  // The middle of the longer arc between the two on the circle of 4 KB, on
+  // a cache line.
   const auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 4096; };
-  const auto apart = [](std::uintptr_t x, std::uintptr_t y) {
-    const std::uintptr_t d = (x + 4096 - y) % 4096;
-    return d < 4096 - d ? d : 4096 - d;
-  };
-  std::uintptr_t best = 0, room = 0;
-  for (std::uintptr_t w = 0; w < 4096; w += 64) {
-    const std::uintptr_t r = std::min(apart(w, at(in)), apart(w, at(out)));
-    if (r > room) room = r, best = w;
-  }
+  const std::uintptr_t a = at(in), d = (at(out) + 4096 - a) % 4096;
+  const std::uintptr_t best = ((d >= 2048 ? a + d / 2 : a + d + (4096 - d) / 2) % 4096) / 64 * 64;
   float* base = cache.work.data();
   float* work = base + ((best + 4096 - at(base)) % 4096) / sizeof(float);
   detail::Run_Line_Plan(*plan, in, out, work, cache.scratch.data(), scale, inverse);
