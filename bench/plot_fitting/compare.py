@@ -11,12 +11,14 @@ beside their anchors doing the same job, in one run:
 Both answers are checked first, within the stated tolerances: every fitted
 position, area and FWHM within 0.1 of its standard deviation (ours scaled
 by sqrt(chi2), as cfityk scales its errors), and every peak made found by
-both searches within 0.02 degrees.  Then each side is timed alone at one
-thread, repeated, and min / median reported with the load average.
+both searches within 0.02 degrees; the fits' shape parameters (eta, the
+Lorentzian fraction) within 0.1 of their standard deviations as well.  Then
+the sides are timed at one thread, in turn, round after round, and min /
+median reported with the load average.
 CPU time: ours measured inside the driver (the fit or the search alone);
 cfityk's as the CPU time of its process less that of the same script
-without the fit; scipy's with time.process_time.  Ratios: their time over
-ours, from the minima.
+without the fit (the best of those runs); scipy's with time.process_time.
+Ratios: their time over ours, from the minima and from the medians.
 
 usage: /usr/bin/python3 compare.py PEAK_FIT_DRIVER [--check]
 --check: only that both sides find the same result (no timing)."""
@@ -115,12 +117,13 @@ if cfityk:
         w = line.split()
         # info peaks: %name PseudoVoigtA center height area fwhm, then area center hwhm shape
         if len(w) >= 10 and w[0].startswith("%") and w[1] == "PseudoVoigtA":
-            theirs.append((float(w[7]), float(w[6]), 2 * float(w[8])))
+            theirs.append((float(w[7]), float(w[6]), 2 * float(w[8]), float(w[9])))
     theirs.sort()
 
-# ---- The answers first: the same parameters within 0.1 e.s.d.
+# ---- The answers first: the same parameters within 0.1 e.s.d., eta included.
 scale = np.sqrt(ours.get("chi2", 1.0))
-mine = sorted((ours[f"Bragg_Pos_{k}"], ours[f"Intensity_{k}"], ours[f"Shf_Gamma_{k}"]) for k in range(1, 21))
+mine = sorted((ours[f"Bragg_Pos_{k}"], ours[f"Intensity_{k}"], ours[f"Shf_Gamma_{k}"], ours[f"Shf_EtaPV_{k}"])
+              for k in range(1, 21))
 if len(theirs) == 20:
     worst = 0.0
     for a, b in zip(mine, theirs):
@@ -128,8 +131,9 @@ if len(theirs) == 20:
             worst = max(worst, abs(v - u) / (sv * scale))
     dp = max(abs(a[0][0] - b[0]) for a, b in zip(mine, theirs))
     da = max(abs(a[1][0] - b[1]) / b[1] for a, b in zip(mine, theirs))
+    de = max(abs(a[3][0] - b[3]) for a, b in zip(mine, theirs))
     print(f"20-peak fit, ours (peak_fit_driver) against the anchor cfityk: largest difference {worst:.3f} e.s.d. "
-          f"(positions {dp:.2e} deg, areas {100 * da:.3f} %)")
+          f"(positions {dp:.2e} deg, areas {100 * da:.3f} %, eta {de:.2e})")
     if worst > 0.1:
         failures.append(f"fits differ by {worst:.3f} e.s.d.")
 elif cfityk:
@@ -170,13 +174,20 @@ if miss_ours or miss_scipy:
 # ---- Then the times, each side alone at one thread.
 if not check and not failures:
     print(f"load average before timing: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
-    t_ours = stats([run_ours()[1] for _ in range(repeats)])
+    rounds = 9
+    t_ours, t_with, t_base = [], [], []
+    for _ in range(rounds):
+        t_ours.append(run_ours()[1])
+        if cfityk:
+            t_with.append(run_fityk(True)[0])
+            t_base.append(run_fityk(False)[0])
+    t_ours = stats(t_ours)
     line = f"20-peak fit, 3000 points: ours min {t_ours[0] * 1e3:.1f} ms (median {t_ours[1] * 1e3:.1f})"
     if cfityk:
-        base = min(run_fityk(False)[0] for _ in range(3))
-        t_fit = stats([max(1e-6, run_fityk(True)[0] - base) for _ in range(5)])
+        t_fit = stats([max(1e-6, t - min(t_base)) for t in t_with])
         line += (f", cfityk min {t_fit[0] * 1e3:.1f} ms (median {t_fit[1] * 1e3:.1f}), "
-                 f"ratio {t_fit[0] / t_ours[0]:.1f}x")
+                 f"ratio {t_fit[0] / t_ours[0]:.1f}x from the minima, {t_fit[1] / t_ours[1]:.1f}x from the medians "
+                 f"({rounds} rounds in turn)")
     print(line)
     t_search = stats([run_search(1)[1] for _ in range(repeats)])
     sc = []

@@ -17,20 +17,49 @@
 #endif
 
 #ifdef TELK_NM_BLAS
-// The installed BLAS (Fortran calling convention).  Only an OpenBLAS is used:
-// it is told to run each call on the calling thread; the reference BLAS
-// that may stand in its place is slower than the kernels here.
-extern "C" {
-void sgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const float* alpha,
-            const float* a, const int* lda, const float* b, const int* ldb, const float* beta, float* c,
-            const int* ldc);
-void ssyrk_(const char* uplo, const char* trans, const int* n, const int* k, const float* alpha, const float* a,
-            const int* lda, const float* beta, float* c, const int* ldc);
-void openblas_set_num_threads(int) __attribute__((weak));
-}
+#include <dlfcn.h>
+
+#include <cstdlib>
 #endif
 
 namespace Normal_Matrix {
+
+#ifdef TELK_NM_BLAS
+namespace {
+// The installed OpenBLAS (Fortran calling convention), loaded when the library
+// kernel is first asked for: it starts its pool of threads as it is loaded,
+// and they spin at the start and after each call.  Each call runs on the
+// calling thread.
+using Sgemm = void(const char* transa, const char* transb, const int* m, const int* n, const int* k,
+                   const float* alpha, const float* a, const int* lda, const float* b, const int* ldb,
+                   const float* beta, float* c, const int* ldc);
+using Ssyrk = void(const char* uplo, const char* trans, const int* n, const int* k, const float* alpha,
+                   const float* a, const int* lda, const float* beta, float* c, const int* ldc);
+using Set_Threads = void(int);
+struct Blas {
+  Sgemm* sgemm = nullptr;
+  Ssyrk* ssyrk = nullptr;
+};
+Blas blas;
+
+bool load_blas() {
+  // One thread in the pool unless the environment asks for another count.
+  setenv("OPENBLAS_NUM_THREADS", "1", 0);
+  void* lib = dlopen(TELK_NM_BLAS, RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) return false;
+  auto* threads = reinterpret_cast<Set_Threads*>(dlsym(lib, "openblas_set_num_threads"));
+  auto* gemm = reinterpret_cast<Sgemm*>(dlsym(lib, "sgemm_"));
+  auto* syrk = reinterpret_cast<Ssyrk*>(dlsym(lib, "ssyrk_"));
+  if (threads == nullptr || gemm == nullptr || syrk == nullptr) {
+    dlclose(lib);
+    return false;
+  }
+  threads(1);  // the accumulator's own threads share the work
+  blas = {gemm, syrk};
+  return true;
+}
+}  // namespace
+#endif
 
 namespace {
 constexpr int tile = 48;  // square tiles of the matrix, one task each
@@ -296,9 +325,7 @@ bool cpu_has_wide() {
 
 bool library_usable() {
 #ifdef TELK_NM_BLAS
-  if (openblas_set_num_threads == nullptr) return false;
-  openblas_set_num_threads(1);  // the accumulator's own threads share the work
-  return true;
+  return load_blas();
 #else
   return false;
 #endif
@@ -322,9 +349,9 @@ void tile_library(const float* s, int ld, int rows, int n, int ti, int tj, float
   const float one = 1.0f;
   float* c = rjac + static_cast<std::size_t>(i0) * ldr + j0;  // C'(j0, i0)
   if (ti == tj)
-    ssyrk_("L", "N", &ni, &k, &one, s + i0, &ld, &one, c, &ldr);
+    blas.ssyrk("L", "N", &ni, &k, &one, s + i0, &ld, &one, c, &ldr);
   else
-    sgemm_("N", "T", &nj, &ni, &k, &one, s + j0, &ld, s + i0, &ld, &one, c, &ldr);
+    blas.sgemm("N", "T", &nj, &ni, &k, &one, s + j0, &ld, s + i0, &ld, &one, c, &ldr);
 #else
   (void)s, (void)ld, (void)rows, (void)n, (void)ti, (void)tj, (void)rjac, (void)ldr;
 #endif

@@ -62,6 +62,7 @@ constexpr std::size_t kPlansKept = 8;
 struct Line_Cache {
   std::vector<std::unique_ptr<detail::Line_Plan>> plans;  // most recent first
   std::vector<float> work, line, scratch;
+  std::vector<float> stage;  // FFT_1D's transform before it becomes the result
 };
 
 Line_Cache& line_cache() {
@@ -174,16 +175,11 @@ bool line_out_of_place(const Complex_SP* src, Complex_SP* dst, std::int64_t n, b
   // The first pass reads the input and writes the work array, the last
   // reads the work array and writes the result: the work array starts as
   // far from both as it can modulo 4 KB (see kAliasPad).
+  // The middle of the longer arc between the two on the circle of 4 KB, on
+  // a cache line.
   const auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 4096; };
-  const auto apart = [](std::uintptr_t x, std::uintptr_t y) {
-    const std::uintptr_t d = (x + 4096 - y) % 4096;
-    return d < 4096 - d ? d : 4096 - d;
-  };
-  std::uintptr_t best = 0, room = 0;
-  for (std::uintptr_t w = 0; w < 4096; w += 64) {
-    const std::uintptr_t r = std::min(apart(w, at(in)), apart(w, at(out)));
-    if (r > room) room = r, best = w;
-  }
+  const std::uintptr_t a = at(in), d = (at(out) + 4096 - a) % 4096;
+  const std::uintptr_t best = ((d >= 2048 ? a + d / 2 : a + d + (4096 - d) / 2) % 4096) / 64 * 64;
   float* base = cache.work.data();
   float* work = base + ((best + 4096 - at(base)) % 4096) / sizeof(float);
   detail::Run_Line_Plan(*plan, in, out, work, cache.scratch.data(), scale, inverse);
@@ -191,6 +187,30 @@ bool line_out_of_place(const Complex_SP* src, Complex_SP* dst, std::int64_t n, b
     cache.work = {};
     cache.scratch = {};
   }
+  return true;
+}
+
+// The transform of a contiguous line of n >= 2 values as a new vector.  The
+// vector's storage is had first without values in it (a value-initialised
+// vector is zeroed element by element); the transform is written to a
+// staging line 2 KB off it modulo 4 KB and copied in at once.  False (out
+// left empty) when storage could not be had.
+bool line_to_vector(const Complex_SP* src, std::int64_t n, bool inverse, float scale, std::vector<Complex_SP>& out) {
+  Line_Cache& cache = line_cache();
+  try {
+    out.reserve(static_cast<std::size_t>(n));
+    const auto need = static_cast<std::size_t>(2 * n) + 1024;
+    if (cache.stage.size() < need) cache.stage.resize(need);
+  } catch (const std::exception&) {
+    return false;
+  }
+  const auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+  float* base = cache.stage.data();
+  float* stage = base + ((at(out.data()) + 2048 - at(base)) % 4096) / sizeof(float);
+  auto* line = reinterpret_cast<Complex_SP*>(stage);
+  if (!line_out_of_place(src, line, n, inverse, scale)) return false;
+  out.assign(line, line + n);
+  if (n > kPlanLength) cache.stage = {};
   return true;
 }
 
@@ -294,20 +314,17 @@ std::vector<Complex_SP> FFT_1D(const Complex_SP* x, std::int64_t n, std::ptrdiff
   std::vector<Complex_SP> out;
   const std::vector<int> list = dimension_list(dims, 1, 1);
   if (stride == 1 && n >= 2 && list.size() == 1) {
-    // The transform is written straight into the result.
-    try {
-      out.resize(static_cast<std::size_t>(n));
-    } catch (const std::exception&) {
-      FFT_Status = FFT_Storage_Failure;
-      return {};
-    }
     const float scale = std::sqrt(1.0f / static_cast<float>(static_cast<double>(n)));
-    if (line_out_of_place(x, out.data(), n, inverse.value_or(false), scale)) {
+    if (line_to_vector(x, n, inverse.value_or(false), scale, out)) {
       FFT_Status = 0;
       return out;
     }
     FFT_Status = FFT_Storage_Failure;
-    out.assign(x, x + n);  // as the in-place path leaves the data on that failure
+    try {
+      out.assign(x, x + n);  // as the in-place path leaves the data on that failure
+    } catch (const std::exception&) {
+      return {};
+    }
     for (auto& c : out) c = Complex_SP(c.real() * scale, c.imag() * scale);
     return out;
   }

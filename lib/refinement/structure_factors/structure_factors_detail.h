@@ -1,6 +1,7 @@
 // Helpers shared by the sources of TELK_Structure_Factors.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -57,6 +58,35 @@ inline float aniso_factor(const TELK_Atoms::Atom_Type& a, const IVec3& hp) {
   const auto& b = a.Aniso;
   return std::exp(-(b[0] * h * h + b[1] * k * k + b[2] * l * l + 2.0f * b[3] * h * k + 2.0f * b[4] * h * l +
                     2.0f * b[5] * k * l));
+}
+
+// Coefficients of the gradient of the anisotropic exponent.  The factor is
+// exp(-sum_q beta_q c_q) with the betas in the order 11 22 33 12 13 23 (each
+// off-diagonal term counted for both of its places in h' B h), so the
+// derivative of the sum by beta_q is c_q = (h^2, k^2, l^2, 2hk, 2hl, 2kl).
+inline std::array<float, 6> beta_gradient_coefficients(const std::array<float, 3>& h) {
+  return {h[0] * h[0], h[1] * h[1], h[2] * h[2], 2.0f * (h[0] * h[1]), 2.0f * (h[0] * h[2]), 2.0f * (h[1] * h[2])};
+}
+
+// The work tables and species factors a structure-factor routine reads, as
+// one argument: the caller holds them (the public routines pass the
+// module's tables, module_tables()).
+struct Factor_Tables {
+  const std::vector<float>& AF0;     // (natoms, nref)
+  const std::vector<float>& AFP;     // (natoms)
+  const std::vector<float>& AFPP;    // (natoms)
+  const std::vector<IVec3>& HR;      // (nops, nref)
+  const std::vector<float>& HTR;     // (nops, nref)
+  const std::vector<float>& Occ_DW;  // (natoms, nref)
+  int Nspecies;
+  const std::vector<std::array<float, 4>>& Species_A;
+  const std::vector<std::array<float, 4>>& Species_B;
+  const std::vector<float>& Species_C;
+  const std::vector<float>& Species_Z;
+  const std::vector<int>& Atom_Species;
+};
+inline Factor_Tables module_tables() {
+  return {AF0, AFP, AFPP, HR, HTR, Occ_DW, Nspecies, Species_A, Species_B, Species_C, Species_Z, Atom_Species};
 }
 
 inline float h_dot_t(const IVec3& h, const std::array<float, 3>& t) {

@@ -29,8 +29,8 @@ void add_operator(const TELK_Atoms::Atom_Type& a, const IVec3& hp, float ht, boo
   s.A += tc;
   if (!centric) s.B += ts;
   if (!deriv) return;
-  const float h[3] = {static_cast<float>(hp[0]), static_cast<float>(hp[1]), static_cast<float>(hp[2])};
-  const float g[6] = {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[0] * h[1], h[0] * h[2], h[1] * h[2]};
+  const std::array<float, 3> h = {static_cast<float>(hp[0]), static_cast<float>(hp[1]), static_cast<float>(hp[2])};
+  const std::array<float, 6> g = beta_gradient_coefficients(h);
   for (int n = 0; n < 3; ++n) {
     s.PA[n] += h[n] * ts;
     if (!centric) s.PB[n] += h[n] * tc;
@@ -87,10 +87,9 @@ void finish(char Mode, const Atom_List_Type& Atm, const std::vector<Atom_Term>& 
     // d(fw)/dOcc is f exp(-B s^2): no division by the occupancy.
     add_deriv(Deriv, at.Occ_Code, at.Occ_Multiplier,
               g(s.A, s.B, terms[j].f * terms[j].dw, terms[j].fpp * terms[j].dw));
-    for (int q = 0; q < 6; ++q) {
-      const float k = q < 3 ? 1.0f : 2.0f;
-      add_deriv(Deriv, at.Aniso_Code[q], at.Aniso_Multiplier[q], -k * g(s.QA[q], s.QB[q], w, wp));
-    }
+    // QA, QB hold the sums with the gradient coefficients.
+    for (int q = 0; q < 6; ++q)
+      add_deriv(Deriv, at.Aniso_Code[q], at.Aniso_Multiplier[q], -g(s.QA[q], s.QB[q], w, wp));
   }
 }
 
@@ -140,9 +139,9 @@ struct Phase_Scratch {
 
 // |F|^2 and F without derivatives: the sums of finish(), the phases of every
 // operator taken for all atoms at once.
-void reflection_without_derivatives(char Mode, char Rad, const IVec3& H, float Sn, const Atom_List_Type& Atm,
-                                    const Space_Group_Type& Grp, const std::vector<float>& fsp, float& Sf2,
-                                    std::complex<float>* Fc) {
+void reflection_without_derivatives(const Factor_Tables& tb, char Mode, char Rad, const IVec3& H, float Sn,
+                                    const Atom_List_Type& Atm, const Space_Group_Type& Grp,
+                                    const std::vector<float>& fsp, float& Sf2, std::complex<float>* Fc) {
   thread_local Phase_Scratch w;
   const int na = natoms_of(Atm);
   const std::size_t nu = static_cast<std::size_t>(na);
@@ -166,9 +165,11 @@ void reflection_without_derivatives(char Mode, char Rad, const IVec3& H, float S
   float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
   for (std::size_t j = 0; j < nu; ++j) {
     const auto& at = Atm.Atoms[j];
-    const float f = Rad == 'N' ? AFP[j] * m : Rad == 'X' ? (fsp[Atom_Species[j] - 1] + AFP[j]) * m : fsp[Atom_Species[j] - 1] * m;
+    const float f = Rad == 'N'   ? tb.AFP[j] * m
+                    : Rad == 'X' ? (fsp[tb.Atom_Species[j] - 1] + tb.AFP[j]) * m
+                                 : fsp[tb.Atom_Species[j] - 1] * m;
     const float th = at.Occ * std::exp(-at.Biso * Sn);
-    const float fw = f * th, fppw = AFPP[j] * m * th;
+    const float fw = f * th, fppw = tb.AFPP[j] * m * th;
     a += fw * w.A[j];
     b += fw * w.B[j];
     c += fppw * w.A[j];
@@ -179,11 +180,9 @@ void reflection_without_derivatives(char Mode, char Rad, const IVec3& H, float S
   if (Fc) *Fc = {A, B};
 }
 
-}  // namespace
-
-void Calc_Reflection_StrFactor(char Mode, char Rad, const IVec3& H, float Sn, const Atom_List_Type& Atm,
-                               const Space_Group_Type& Grp, float& Sf2, std::span<float> Deriv,
-                               std::complex<float>* Fc) {
+void reflection_factor(const Factor_Tables& tb, char Mode, char Rad, const IVec3& H, float Sn,
+                       const Atom_List_Type& Atm, const Space_Group_Type& Grp, float& Sf2, std::span<float> Deriv,
+                       std::complex<float>* Fc) {
   Sf2 = 0.0f;
   if (Fc) *Fc = {0.0f, 0.0f};
   const int na = natoms_of(Atm);
@@ -192,19 +191,19 @@ void Calc_Reflection_StrFactor(char Mode, char Rad, const IVec3& H, float Sn, co
     set_error(std::string("Calc_Reflection_StrFactor: unknown radiation letter ") + Rad);
     return;
   }
-  if (AFP.size() != static_cast<std::size_t>(na) || AFPP.size() != AFP.size() ||
-      (form && (Atom_Species.size() != AFP.size() ||
-                std::any_of(Atom_Species.begin(), Atom_Species.end(),
-                            [](int p) { return p < 1 || p > Nspecies; })))) {
+  if (tb.AFP.size() != static_cast<std::size_t>(na) || tb.AFPP.size() != tb.AFP.size() ||
+      (form && (tb.Atom_Species.size() != tb.AFP.size() ||
+                std::any_of(tb.Atom_Species.begin(), tb.Atom_Species.end(),
+                            [&tb](int p) { return p < 1 || p > tb.Nspecies; })))) {
     set_error("Calc_Reflection_StrFactor: the scattering factors were not set for this atom list");
     return;
   }
   const float m = multiplicity_factor(Grp);
-  std::vector<float> fsp(form ? Nspecies : 0);
+  std::vector<float> fsp(form ? tb.Nspecies : 0);
   for (int p = 0; p < static_cast<int>(fsp.size()); ++p)
-    fsp[p] = Rad == 'X' ? form_at(Species_A[p], Species_B[p], Species_C[p], Sn)
-                        : electron_factor(Species_Z[p], Species_A[p], Species_B[p], Species_C[p], Sn);
-  if (Deriv.empty()) return reflection_without_derivatives(Mode, Rad, H, Sn, Atm, Grp, fsp, Sf2, Fc);
+    fsp[p] = Rad == 'X' ? form_at(tb.Species_A[p], tb.Species_B[p], tb.Species_C[p], Sn)
+                        : electron_factor(tb.Species_Z[p], tb.Species_A[p], tb.Species_B[p], tb.Species_C[p], Sn);
+  if (Deriv.empty()) return reflection_without_derivatives(tb, Mode, Rad, H, Sn, Atm, Grp, fsp, Sf2, Fc);
   const int no = summed_ops(Grp);
   const bool centric = Grp.Centred == 2, deriv = !Deriv.empty();
   std::vector<Atom_Term> terms(na);
@@ -215,20 +214,19 @@ void Calc_Reflection_StrFactor(char Mode, char Rad, const IVec3& H, float Sn, co
       add_operator(at, TELK_Reflections_Utilities::Hr_I(H, Grp.SymOp[k]), h_dot_t(H, Grp.SymOp[k].Tr), centric,
                    deriv, t.sums);
     if (Rad == 'N')
-      t.f = AFP[j] * m;
+      t.f = tb.AFP[j] * m;
     else if (Rad == 'X')
-      t.f = (fsp[Atom_Species[j] - 1] + AFP[j]) * m;
+      t.f = (fsp[tb.Atom_Species[j] - 1] + tb.AFP[j]) * m;
     else
-      t.f = fsp[Atom_Species[j] - 1] * m;
-    t.fpp = AFPP[j] * m;
+      t.f = fsp[tb.Atom_Species[j] - 1] * m;
+    t.fpp = tb.AFPP[j] * m;
     t.dw = std::exp(-at.Biso * Sn);
   }
   finish(Mode, Atm, terms, Sn, Sf2, Deriv, Fc);
 }
 
-void Calc_Listed_StrFactor(char Mode, char Rad, int I, float Sn, const Atom_List_Type& Atm,
-                           const Space_Group_Type& Grp, float& Sf2, std::span<float> Deriv,
-                           std::complex<float>* Fc) {
+void listed_factor(const Factor_Tables& tb, char Mode, char Rad, int I, float Sn, const Atom_List_Type& Atm,
+                   const Space_Group_Type& Grp, float& Sf2, std::span<float> Deriv, std::complex<float>* Fc) {
   Sf2 = 0.0f;
   if (Fc) *Fc = {0.0f, 0.0f};
   const int na = natoms_of(Atm), no = summed_ops(Grp);
@@ -244,14 +242,28 @@ void Calc_Listed_StrFactor(char Mode, char Rad, int I, float Sn, const Atom_List
   for (int j = 0; j < na; ++j) {
     const auto& at = Atm.Atoms[j];
     Atom_Term& t = terms[j];
-    for (int k = 0; k < no; ++k) add_operator(at, HR[base_ops + k], HTR[base_ops + k], centric, deriv, t.sums);
-    t.f = Rad == 'N' ? AFP[j] : AF0[base + j];
-    t.fpp = AFPP[j];
+    for (int k = 0; k < no; ++k) add_operator(at, tb.HR[base_ops + k], tb.HTR[base_ops + k], centric, deriv, t.sums);
+    t.f = Rad == 'N' ? tb.AFP[j] : tb.AF0[base + j];
+    t.fpp = tb.AFPP[j];
     // Occ_DW over Occ, taken directly so that a zero occupancy has its derivative.
     t.dw = std::exp(-at.Biso * Sn);
-    if (at.Occ != 0.0f) t.dw = Occ_DW[base + j] / at.Occ;
+    if (at.Occ != 0.0f) t.dw = tb.Occ_DW[base + j] / at.Occ;
   }
   finish(Mode, Atm, terms, Sn, Sf2, Deriv, Fc);
+}
+
+}  // namespace
+
+void Calc_Reflection_StrFactor(char Mode, char Rad, const IVec3& H, float Sn, const Atom_List_Type& Atm,
+                               const Space_Group_Type& Grp, float& Sf2, std::span<float> Deriv,
+                               std::complex<float>* Fc) {
+  reflection_factor(module_tables(), Mode, Rad, H, Sn, Atm, Grp, Sf2, Deriv, Fc);
+}
+
+void Calc_Listed_StrFactor(char Mode, char Rad, int I, float Sn, const Atom_List_Type& Atm,
+                           const Space_Group_Type& Grp, float& Sf2, std::span<float> Deriv,
+                           std::complex<float>* Fc) {
+  listed_factor(module_tables(), Mode, Rad, I, Sn, Atm, Grp, Sf2, Deriv, Fc);
 }
 
 void Calc_Species_StrFactors(const std::array<float, 3>& H, float Sn, const Atom_List_Type& Atm,

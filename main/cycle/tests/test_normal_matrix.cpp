@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -295,4 +297,24 @@ TEST(NormalMatrix, LibraryKernelMatchesDirectSums) {
       }
     }
   }
+}
+
+// OpenBLAS starts a pool of threads as it is loaded: a process that uses the
+// accumulator has none until the library kernel is selected, and that kernel
+// runs its calls on the calling thread.
+TEST(BlasThreads, NoneUntilTheLibraryKernelIsSelectedAndNoneAfter) {
+  if (std::getenv("OPENBLAS_NUM_THREADS") != nullptr) GTEST_SKIP() << "OPENBLAS_NUM_THREADS is set";
+  const auto threads = [] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+  };
+  ASSERT_EQ(threads(), 1);
+  Normal_Matrix::Normal_Accumulator acc(40, 64, 1);
+  EXPECT_FALSE(acc.Library_Kernel());
+  EXPECT_EQ(threads(), 1);
+  if (!Normal_Matrix::Normal_Accumulator::Library_Kernel_Available()) GTEST_SKIP() << "no OpenBLAS here";
+  acc.Use_Library_Kernel(true);
+  EXPECT_TRUE(acc.Library_Kernel());
+  EXPECT_EQ(threads(), 1);
 }

@@ -1,5 +1,6 @@
 // An explicit stack of layers from the scene commands: the scene file of the
 // 3-D viewer, a CIF in P 1 and the VESTA file that imports it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -136,9 +137,19 @@ bool Stacked_Structure_Text(Stacking_Model_Type& m, const Strafex_Engine::Engine
       std::string field = label;
       field.resize(16, ' ');
       field += el + "  ";
-      atoms.push_back({field, {origin[0] + p[0], origin[1] + p[1], origin[2] + p[2]}, static_cast<float>(at.occ),
-                       static_cast<float>(at.Biso), el});
+      // The inverted copy of an atom on the layer's centre is the same site:
+      // one atom, holding both occupancies (at most 1).
+      bool on_centre = false;
       if (centro) {
+        const double away[3] = {2.0 * p[0], 2.0 * p[1], 2.0 * p[2]};
+        on_centre = std::fabs(away[0] - std::nearbyint(away[0])) * e.cell_a <= 0.1 &&
+                    std::fabs(away[1] - std::nearbyint(away[1])) * e.cell_b <= 0.1 &&
+                    std::fabs(away[2]) * e.cell_c <= 0.1;
+      }
+      const float occ = static_cast<float>(on_centre ? std::min(1.0, 2.0 * at.occ) : at.occ);
+      atoms.push_back({field, {origin[0] + p[0], origin[1] + p[1], origin[2] + p[2]}, occ,
+                       static_cast<float>(at.Biso), el});
+      if (centro && !on_centre) {
         std::string inv = field;
         inv.insert(inv.find(' '), "c");
         inv.resize(20);
@@ -150,13 +161,34 @@ bool Stacked_Structure_Text(Stacking_Model_Type& m, const Strafex_Engine::Engine
   char b[64];
   std::snprintf(b, sizeof b, "%5d%5d", static_cast<int>(seq.size()), static_cast<int>(atoms.size()));
   out << " => Number of layers and atoms for Lumidor: " << b << '\n';
-  for (int c = 0; c < 3; ++c) origin[c] += t0[c];
-  const float H = origin[2];
-  for (auto& a : atoms) {
-    a.x[0] = std::fmod(a.x[0] + 10.0f, 1.0f), a.x[1] = std::fmod(a.x[1] + 10.0f, 1.0f);
-    a.x[2] = H != 0 ? a.x[2] / H : a.x[2];
+  // The period of the stack: its stacking vectors and the one from the last
+  // layer back to the first, so that the periodic image of the first layer
+  // follows the last as a next layer would.  Its in-plane part (reduced to
+  // within half a cell) tilts the third axis, c' = sx a + sy b + H c.  Without
+  // that transition (or layers) the stack keeps t0 before and after it.
+  float H = 0.0f, sx = 0.0f, sy = 0.0f;
+  if (!seq.empty() && e.alpha_ij[seq.back() - 1][seq.front() - 1] >= 1.0e-4f) {
+    const auto& close = e.R_ij[seq.back() - 1][seq.front() - 1];
+    H = origin[2] - t0[2] + static_cast<float>(close[2]);
+    sx = origin[0] - t0[0] + static_cast<float>(close[0]);
+    sy = origin[1] - t0[1] + static_cast<float>(close[1]);
+    sx -= std::nearbyint(sx), sy -= std::nearbyint(sy);
   }
-  const double cell[6] = {e.cell_a, e.cell_b, H * e.cell_c, 90.0, 90.0, e.cell_gamma * r2d};
+  if (!(H > 0.0f)) {
+    for (int c = 0; c < 3; ++c) origin[c] += t0[c];
+    H = origin[2], sx = sy = 0.0f;
+  }
+  for (auto& a : atoms) {
+    a.x[2] = H != 0 ? a.x[2] / H : a.x[2];
+    a.x[0] = std::fmod(a.x[0] - sx * a.x[2] + 10.0f, 1.0f), a.x[1] = std::fmod(a.x[1] - sy * a.x[2] + 10.0f, 1.0f);
+  }
+  // Lengths and angles of a, b and c' (a along x, b in the xy plane).
+  const double cg = std::cos(e.cell_gamma), sg = std::sin(e.cell_gamma);
+  const double cv[3] = {sx * e.cell_a + sy * e.cell_b * cg, sy * e.cell_b * sg, H * e.cell_c};
+  const double cl = std::sqrt(cv[0] * cv[0] + cv[1] * cv[1] + cv[2] * cv[2]);
+  const double alpha = sx == 0.0f && sy == 0.0f ? 90.0 : std::acos((cg * cv[0] + sg * cv[1]) / cl) * r2d;
+  const double beta = sx == 0.0f && sy == 0.0f ? 90.0 : std::acos(cv[0] / cl) * r2d;
+  const double cell[6] = {e.cell_a, e.cell_b, cl, alpha, beta, e.cell_gamma * r2d};
   t += "CELL ";
   for (double v : cell) t += F("%12.5f", v);
   t += "\n" + (box.empty() ? std::string("box -1.30 1.30  -1.30 1.30 -0.1 1.1") : text::strip(box)) + "\n";
@@ -182,7 +214,8 @@ bool Stacked_Structure_Text(Stacking_Model_Type& m, const Strafex_Engine::Engine
   }
   f.list = list;
   TELK_Crystal_Metrics::Set_Crystal_Cell({static_cast<float>(cell[0]), static_cast<float>(cell[1]), static_cast<float>(cell[2])},
-                                         {90.0f, 90.0f, static_cast<float>(cell[5])}, f.cell);
+                                         {static_cast<float>(cell[3]), static_cast<float>(cell[4]), static_cast<float>(cell[5])},
+                                         f.cell);
   return true;
 }
 

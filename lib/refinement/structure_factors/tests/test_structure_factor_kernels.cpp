@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -70,6 +71,35 @@ TEST(StructureFactorKernels, PhaseInDegreesMatchesTheArcTangent) {
   const float axes[][3] = {{0.0f, 1.0f, 0.0f},   {1.0f, 0.0f, 90.0f}, {0.0f, -1.0f, 180.0f}, {-1.0f, 0.0f, 270.0f},
                            {0.0f, 0.0f, 0.0f},   {0.0f, -0.0f, 180.0f}, {-0.0f, -1.0f, 180.0f}, {1.0f, 1.0f, 45.0f}};
   for (const auto& a : axes) EXPECT_FLOAT_EQ(dt::phase_degrees(a[0], a[1]), a[2]) << a[0] << ' ' << a[1];
+}
+
+// The gradient coefficients are the derivatives of h' B h (B the symmetric
+// matrix of the betas 11 22 33 12 13 23), and the anisotropic factor is
+// exp(-sum_q beta_q c_q).
+TEST(StructureFactorKernels, BetaGradientCoefficientsOfTheAnisotropicExponent) {
+  const int place[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+  const auto quadratic = [&](const std::array<double, 6>& beta, const IVec3& h) {
+    double B[3][3] = {};
+    for (int q = 0; q < 6; ++q) B[place[q][0]][place[q][1]] = B[place[q][1]][place[q][0]] = beta[q];
+    double sum = 0.0;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) sum += h[i] * B[i][j] * h[j];
+    return sum;
+  };
+  TELK_Atoms::Atom_Type a = atom("Fe", 0.1f, 0.2f, 0.3f);
+  a.Therm_Type = "aniso";
+  a.Aniso = {0.004f, 0.006f, 0.005f, 0.0011f, -0.0007f, 0.0009f};
+  for (const IVec3& h : {IVec3{1, 0, 0}, IVec3{2, -1, 3}, IVec3{-5, 7, 11}, IVec3{0, 4, -1}}) {
+    const auto c = dt::beta_gradient_coefficients({float(h[0]), float(h[1]), float(h[2])});
+    double exponent = 0.0;
+    for (int q = 0; q < 6; ++q) {
+      std::array<double, 6> unit{};
+      unit[q] = 1.0;  // h' B h is linear in the betas
+      EXPECT_EQ(c[q], quadratic(unit, h)) << "q " << q << " h " << h[0] << h[1] << h[2];
+      exponent += a.Aniso[q] * c[q];
+    }
+    EXPECT_NEAR(dt::aniso_factor(a, h), std::exp(-exponent), 1e-6);
+  }
 }
 
 // Random structure: every third atom anisotropic.
