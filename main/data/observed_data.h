@@ -5,7 +5,10 @@
 // IWW; YC cleared) and its NPTS, Thmin, Step, Thmax, Const_Step, Var_Scale,
 // Ymax and, where the file gives them, TSAMP and Numor.  Patterns are read
 // in increasing order: when pattern n+1 names the same file, the file stays
-// open on unit 4 and the next call reads on from where this one stopped.
+// open on unit 4 and the next call reads on from where this one stopped
+// (the next bank of a GSAS or ISIS file, the next block of other layouts);
+// a file of another layout with nothing but blank lines left is read again
+// from its start by the next pattern.
 // The listing (unit 7) and the `.rpa` file (unit 2) are written when open.
 //
 // A failure stops the run: the text goes to the job's error flag and message

@@ -11,6 +11,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/fit/tof_fit.h"
+#include "plot-classic/writers/plot_shared.h"
 
 namespace cardomex {
 
@@ -572,19 +573,19 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
   }
 }
 
-// Error bars of the patterns that carry standard deviations: a vertical line
-// of half length scale_y sigma and two caps.
+// Error bars of the patterns error_bar_patterns chooses, as the plot files
+// draw them: a vertical line of half length scale_y sigma and two caps.
 void trace_error_bars(Cardomex& c, rwkit::Target& t) {
   const Mapper m{c};
-  for (int k = 1; k <= last_plotted(c); ++k) {
-    const Pattern& p = c.pat[k - 1];
-    if (!p.trace || !p.sigma) continue;
+  for (const auto& [k, from] : error_bar_patterns(c)) {
+    const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+    const std::vector<float>& sig = c.pat[static_cast<std::size_t>(from - 1)].sig;
     const Plot_Style& s = style_of(c, k);
     const std::vector<char> ex = excluded_points(c, p);
     rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
     Region_Pen rule;
     bool in_region = false;
-    for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) {
+    for (int i = 0; i < p.npts && i < static_cast<int>(sig.size()); ++i) {
       if (!ex.empty() && rule.at(ex[i] != 0) != in_region) {
         in_region = !in_region;
         if (in_region) rwkit::new_pen(t, excluded_colour(c, k, false));
@@ -592,7 +593,7 @@ void trace_error_bars(Cardomex& c, rwkit::Target& t) {
       }
       const double x = m.wx(p.x[i]);
       if (!m.inside_x(x)) continue;
-      const double y = m.wy(p.y[i]), e = c.gy.scale * p.sig[i];
+      const double y = m.wy(p.y[i]), e = c.gy.scale * sig[static_cast<std::size_t>(i)];
       rwkit::draw_line(t, x, y - e, x, y + e);
       rwkit::draw_line(t, x + 0.005, y + e, x - 0.005, y + e);
       rwkit::draw_line(t, x + 0.005, y - e, x - 0.005, y - e);

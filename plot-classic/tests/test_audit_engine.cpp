@@ -311,6 +311,49 @@ TEST_F(AuditEngine, MultiColumnSigmaColumnsTurnOnErrorBars) {
   EXPECT_NE(wkit::last_selector_filter().find("*.xyy"), std::string::npos);
 }
 
+// The screen gives error bars to the patterns the plot files give them to:
+// with the sigma arrays kept, each pattern its own; else the last one drawn
+// only, with the sigmas of pattern 1.
+TEST_F(AuditEngine, ScreenErrorBarsFollowTheSigmaArraysSwitch) {
+  Cardomex c = run();
+  const float level[2] = {100, 300}, sigma[2] = {20, 8};
+  for (int k = 0; k < 2; ++k) {
+    Pattern& p = c.pat[k];
+    p = Pattern{};
+    for (int i = 0; i <= 30; ++i) p.x.push_back(10.0f + i), p.y.push_back(level[k]), p.sig.push_back(sigma[k]);
+    p.npts = static_cast<int>(p.x.size());
+    p.sigma = true;
+    p.file = {1, "run" + std::to_string(k + 1) + ".dat", "run" + std::to_string(k + 1) + ".dat", {}};
+    c.style[static_cast<std::size_t>(k)] = Plot_Style{0, 0, 0.0f, 1, 1};
+  }
+  c.nb_patterns = c.nb_selected_patterns = 2;
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+  c.error_bars = true;
+  struct Case {
+    bool use_sigmas, positive_order;
+    int half[2];  // the half length of each pattern's bars, 0: none
+  };
+  for (const Case k : {Case{true, true, {20, 8}}, Case{false, true, {0, 20}}, Case{false, false, {20, 0}}}) {
+    c.use_sigmas = k.use_sigmas, c.positive_plot_order = k.positive_order;
+    c.zoom_active = c.range_from_command = false;
+    dessin(c);
+    ASSERT_TRUE(create_bmp_file(c, false, (dir / "bars.bmp").string()));
+    const Bitmap b(dir / "bars.bmp");
+    ASSERT_GT(b.w, 0);
+    const double x = c.frame_left + (25 - c.gx.axis_min) * c.gx.scale;
+    const auto ink = [&](float y0, float y1) {  // above the curve, in the column of the point at x = 25
+      const auto fy = [&](float y) { return c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale; };
+      return b.ink_in(x - 0.002, x + 0.002, fy(y1), fy(y0));
+    };
+    for (int p = 0; p < 2; ++p) {
+      SCOPED_TRACE(std::to_string(k.use_sigmas) + std::to_string(k.positive_order) + " pattern " + std::to_string(p + 1));
+      EXPECT_EQ(ink(level[p] + 3, level[p] + 6) > 0, k.half[p] > 0);
+      EXPECT_EQ(ink(level[p] + 12, level[p] + 18) > 0, k.half[p] == 20);
+    }
+  }
+}
+
 // ---- stacked view and reference lines
 
 // Two patterns of x 10..40 on a flat 100 with a peak at 25.

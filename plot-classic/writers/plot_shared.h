@@ -1,4 +1,5 @@
-// What the PostScript and HP-GL plots take alike from the plot state.
+// What the PostScript and HP-GL plots take alike from the plot state (the
+// screen takes its error bars from here too).
 #pragma once
 
 #include <utility>
