@@ -49,8 +49,9 @@ struct Out {
   }
   void f(std::string_view fmt, const std::vector<V>& values) {
     const std::size_t start = text.size();
-    // The reader splits lines at blanks: no number runs into the one before.
-    fio::append_format(text, fmt, values, true);
+    // The reader splits lines at blanks: no number runs into the one before;
+    // a value keeps the digits that the format's decimals would lose.
+    fio::append_format(text, fmt, values, true, true);
     for (const V& v : values) {
       const float* x = std::get_if<float>(&v);
       if (x && !std::isfinite(*x) && bad.empty()) bad = text.substr(start);
@@ -463,15 +464,25 @@ void zero_and_background(Out& o, const Control_File_Model& m) {
       o.f("(A,I3,A)", header);
       for (int first : {14, 20, 26}) o.f(six, glb_run(p, first, 6));
     } else if (nba == -5) {
-      // The coefficients in the file's own range of the argument.
-      const std::vector<double> b = Background_Model::Chebyshev_File_Coefficients(p);
+      // The coefficients in the file's own range of the argument, with the
+      // digits they need: a word in its field of twelve, or wider after a
+      // blank; a value without a word is written from the model.
+      const std::vector<std::string> words = Background_Model::Chebyshev_File_Words(p);
       o.line("!");
       o.f("(A,I3,A)", header);
       for (int first : {14, 20, 26, 32}) {
-        std::vector<V> v = glb_run(p, first, 6);
-        if (p.Cheb_Low < p.Cheb_High)
-          for (int i = 0; i < 6; ++i) v[static_cast<std::size_t>(i)] = b[static_cast<std::size_t>(first - 14 + i)];
-        o.f(six, v);
+        std::string line;
+        for (int i = 0; i < 6; ++i) {
+          std::string w = words[static_cast<std::size_t>(first - 14 + i)];
+          if (w.empty()) fio::append_format(w, "(F12.3)", {R(glb(p, first + i))}, true, true);
+          if (w.size() < 12) w.insert(0, 12 - w.size(), ' ');
+          else if (w[0] != ' ' && !line.empty()) w.insert(0, 1, ' ');
+          line += w;
+        }
+        o.line(line);
+        std::vector<V> c;
+        for (int i = 0; i < 6; ++i) c.push_back(R(glc(p, first + i)));
+        o.f("(6F12.2)", c);
       }
     } else if (nba == 1) {
       o.f("(A,I3)", {S("!   Background Tranf_coefficients/codes for Pattern#"), I(k)});

@@ -5,8 +5,14 @@ wide: brucite with its sixth Chebyshev background coefficient fixed at
       beyond their F12.3 fields at the start of the line: the rewritten
       file holds no field of asterisks, keeps the fixed value, and a second
       run reads it and ends normally.
+fitted_range: brucite with everything above 70 deg excluded and twelve
+      Chebyshev terms, its background to be refined from a flat start: the
+      refined background goes back to the file (coefficients over 5-150 deg
+      far beyond F12.3), and a second run starts at the first run's last
+      Chi2 (within 0.1 %); the summary names the range of its coefficients.
 """
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -49,6 +55,36 @@ def wide_case():
     ref.check(r.returncode == 0 and "=> END" in r.stdout, f"second run: status {r.returncode}: {r.stdout[-800:]}")
 
 
-{"wide": wide_case}[case]()
+def chi2s(out):
+    return [float(v) for v in re.findall(r"Global user-weigthed Chi2 \(Bragg contrib\.\): *(\S+)", out)]
+
+
+def twice(what):
+    """Two runs; the second's first Chi2 against the first's last."""
+    first = run()
+    ref.check(first.returncode == 0, f"{what}: first run: status {first.returncode}: {first.stdout[-800:]}")
+    text = open(os.path.join(work, "brucite.pcr")).read()
+    second = run()
+    ref.check(second.returncode == 0, f"{what}: second run: status {second.returncode}: {second.stdout[-800:]}")
+    a, b = chi2s(first.stdout), chi2s(second.stdout)
+    ref.check(a and b and abs(b[0] - a[-1]) <= 1e-3 * a[-1],
+              f"{what}: the second run starts at Chi2 {b[:1]}, the first ended at {a[-1:]}")
+    return text
+
+
+def fitted_range_case():
+    data = os.path.join(os.environ["TELK_SOURCE_DIR"], "main", "writer", "tests", "data")
+    shutil.copy(os.path.join(data, "brucite-fitted-range.pcr"), os.path.join(work, "brucite.pcr"))
+    shutil.copy(os.path.join(examples, "brucite.xy"), work)
+    text = twice("fitted range")
+    lines = text.split("\n")
+    k = next(i for i, l in enumerate(lines) if "Background coefficients/codes" in l) + 1
+    values = [float(v) for v in lines[k].split()]
+    ref.check(max(abs(v) for v in values) > 1e6, f"the background carried to 5-150 deg: {lines[k]!r}")
+    summary = open(os.path.join(work, "brucite.sum")).read()
+    ref.check("argument over the fitted range    5.0000 ..   69.9800" in summary, "the summary names no range")
+
+
+{"wide": wide_case, "fitted_range": fitted_range_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()
