@@ -296,6 +296,8 @@ void cycle_lines(Out& o, const Control_File_Model& m, bool single, int n_refined
         o.f("(I3,1X,5(F5.2,1X),3f12.4)", cyc);
         break;
       case 0:
+      case 3:  // Q and 1/d: the range line of 2theta, which the reader reads for them
+      case 4:
         o.line(head + "     Thmin       Step       Thmax    PSD    Sent0");
         o.f("(I3,1X,5(F5.2,1X),f11.4,f11.6,f11.4,2F8.3)",
             with({R(p.Thmin), R(p.Step), R(p.Thmax), R(p.PSD), R(p.Sent0)}));
@@ -316,8 +318,8 @@ void cycle_lines(Out& o, const Control_File_Model& m, bool single, int n_refined
       if (p.Uni == 1) {
         o.f("(A,I2)", {S("!    TOF-min      <Step>       TOF-max  -> Patt#:"), I(k)});
         o.f("(3F12.4)", {R(p.Thmin), R(p.Step), R(p.Thmax)});
-      } else if (p.Uni == 0 || p.Uni == 2) {
-        o.f("(A,I2)", {S(p.Uni == 0 ? "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:"
+      } else if (p.Uni == 0 || p.Uni == 2 || p.Uni == 3 || p.Uni == 4) {
+        o.f("(A,I2)", {S(p.Uni != 2 ? "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:"
                                     : "!      Emin      <Step>       Emax    -> Patt#:"),
                        I(k)});
         o.f("(F11.4,F11.6,F11.4,2F8.3)", {R(p.Thmin), R(p.Step), R(p.Thmax), R(p.PSD), R(p.Sent0)});
@@ -381,7 +383,7 @@ void zero_and_background(Out& o, const Control_File_Model& m) {
     const Pattern_Record& p = m.Pattern(k);
     if (p.Int) continue;
     o.line("!");
-    if (p.Uni == 0) {
+    if (p.Uni == 0 || p.Uni == 3 || p.Uni == 4) {
       o.f("(A,A,I2)", {S("!  Zero    Code    SyCos    Code   SySin"), S("    Code  Lambda     Code MORE ->Patt#"), I(k)});
       o.f("(3(F9.5,f7.1),f9.6,f8.2,i4)", {R(glb(p, 1)), R(glc(p, 1)), R(glb(p, 2)), R(glc(p, 2)), R(glb(p, 3)),
                                           R(glc(p, 3)), R(glb(p, 9)), R(glc(p, 9)), I(p.MORE)});

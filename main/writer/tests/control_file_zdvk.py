@@ -10,6 +10,8 @@ fitted_range: brucite with everything above 70 deg excluded and twelve
       refined background goes back to the file (coefficients over 5-150 deg
       far beyond F12.3), and a second run starts at the first run's last
       Chi2 (within 0.1 %); the summary names the range of its coefficients.
+unknown_uni: brucite with the abscissa unit Uni 5: the reader refuses it,
+      zdvk ends non-zero and the control file stays as it was.
 """
 import os
 import re
@@ -85,6 +87,23 @@ def fitted_range_case():
     ref.check("argument over the fitted range    5.0000 ..   69.9800" in summary, "the summary names no range")
 
 
-{"wide": wide_case, "fitted_range": fitted_range_case}[case]()
+def unknown_uni_case():
+    for f in ("brucite.pcr", "brucite.xy"):
+        shutil.copy(os.path.join(examples, f), work)
+    p = os.path.join(work, "brucite.pcr")
+    lines = open(p).read().split("\n")
+    k = next(i for i, l in enumerate(lines) if l.startswith("!Job")) + 1
+    w = lines[k].split()
+    w[15] = "5"
+    lines[k] = "".join(f"{v:>4}" for v in w)
+    text = "\n".join(lines)
+    open(p, "w").write(text)
+    r = run()
+    ref.check(r.returncode != 0, f"zdvk takes Uni 5: status {r.returncode}")
+    ref.check("Unknown abscissa unit Uni =   5 in the job line of pattern  1" in r.stdout, r.stdout[-800:])
+    ref.check(open(p).read() == text, "the control file changed")
+
+
+{"wide": wide_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

@@ -835,6 +835,18 @@ TEST(ControlFileWriter, WideValuesReadBack) {
       EXPECT_LE(std::abs(y - x), 6.0e-4f * std::abs(x)) << key << ": " << x << " read as " << y;
     }
     EXPECT_GT(checked, 30);
+    // Tiny values keep the digits the fields' decimals would lose.
+    const float tiny[] = {0.0218094f, -0.0017396f, 2.769e-4f, -3.3333333e-3f, 1.25e-7f, -4.5e-12f};
+    const auto [tgiven, tback] = round_trip(
+        [&](std::size_t k) { return c.positive ? std::abs(tiny[k % std::size(tiny)]) : tiny[k % std::size(tiny)]; }, text);
+    checked = 0;
+    for (const auto& [key, x] : tgiven) {
+      if (!kept(a, key) || !kept(b, key) || (x < 0.0f && !kept(n, key))) continue;
+      ++checked;
+      const float y = tback.count(key) ? tback.at(key) : 0.0f;
+      EXPECT_LE(std::abs(y - x), 6.0e-4f * std::abs(x)) << key << ": " << x << " read as " << y << "\n" << text;
+    }
+    EXPECT_GT(checked, 30);
   }
 }
 
@@ -882,4 +894,32 @@ TEST(ControlFileWriter, SearchBlockBySignOfCry) {
     EXPECT_EQ(text.find("\n! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n") != std::string::npos, annealing);
     EXPECT_EQ(text.find("\n! Nconfg   Nsolu  Num_Ref  Nscalef\n") != std::string::npos, cry == 2);
   }
+}
+
+// Q and 1/d patterns (Uni 3, 4) are read with the range and zero lines of
+// 2theta: the writer writes them, and the file reads back.
+TEST(ControlFileWriter, QAndInverseDPatternsKeepTheirRangeAndZeroLines) {
+  Scratch s;
+  for (const bool single : {true, false})
+    for (const int uni : {3, 4}) {
+      SCOPED_TRACE(std::to_string(uni) + (single ? " single" : " multi"));
+      Control_File_Model m1, m2;
+      std::string error, why, text;
+      ASSERT_TRUE(read(m1, "brucite", "brucite.xy", error)) << error;
+      m1.Title = single ? "COMM Q pattern" : "Q pattern";
+      auto& p = m1.Pattern(1);
+      p.Uni = uni;
+      p.Thmin = 0.36f, p.Step = 0.001f, p.Thmax = 7.9f;
+      p.Glb[0] = 0.0125f;
+      ASSERT_TRUE(Pcr_Writer::Control_File_Text(m1, m1.Pcr, text, why)) << why;
+      { std::ofstream("uni.pcr", std::ios::binary) << text; }
+      ASSERT_TRUE(read(m2, "uni", "brucite.xy", error)) << error << "\n" << text;
+      const auto& q = m2.Pattern(1);
+      EXPECT_EQ(q.Uni, uni);
+      EXPECT_FLOAT_EQ(q.Thmin, 0.36f);
+      EXPECT_FLOAT_EQ(q.Step, 0.001f);
+      EXPECT_FLOAT_EQ(q.Thmax, 7.9f);
+      EXPECT_FLOAT_EQ(q.Glb[0], 0.0125f);
+      EXPECT_FLOAT_EQ(q.Glb[13], p.Glb[13]);
+    }
 }

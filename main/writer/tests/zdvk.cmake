@@ -1,3 +1,4 @@
 # The control file rewritten by zdvk runs, read by the next run.
 telk_add_reference_test(main_writer_wide_values_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS wide)
 telk_add_reference_test(main_writer_fitted_range_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS fitted_range)
+telk_add_reference_test(main_writer_unknown_uni_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS unknown_uni)
