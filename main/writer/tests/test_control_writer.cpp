@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -922,4 +923,86 @@ TEST(ControlFileWriter, QAndInverseDPatternsKeepTheirRangeAndZeroLines) {
       EXPECT_FLOAT_EQ(q.Glb[0], 0.0125f);
       EXPECT_FLOAT_EQ(q.Glb[13], p.Glb[13]);
     }
+}
+
+namespace {
+
+// The fields of a record format, one token each: "I4", "F12.3" or "X1"
+// (blanks); the line must hold each in its columns: an integer, or a number
+// with exactly the decimals, right-justified; blanks where blanks are.
+void expect_columns(const std::string& line, const std::vector<std::string>& fields) {
+  std::size_t at = 0;
+  for (const std::string& f : fields) {
+    const auto dot = f.find('.');
+    const int w = std::stoi(f.substr(1, dot - 1));
+    const std::string cut = at < line.size() ? line.substr(at, static_cast<std::size_t>(w)) : "";
+    SCOPED_TRACE(f + " at column " + std::to_string(at + 1) + " of \"" + line + "\"");
+    EXPECT_EQ(cut.size(), static_cast<std::size_t>(w));
+    if (f[0] == 'X') {
+      EXPECT_EQ(cut.find_first_not_of(' '), std::string::npos);
+    } else if (f[0] == 'I') {
+      EXPECT_TRUE(std::regex_match(cut, std::regex(" *-?[0-9]+"))) << "\"" << cut << "\"";
+    } else {
+      const std::string d = f.substr(dot + 1);
+      EXPECT_TRUE(std::regex_match(cut, std::regex(" *-?[0-9]*\\.[0-9]{" + d + "}"))) << "\"" << cut << "\"";
+    }
+    at += static_cast<std::size_t>(w);
+  }
+  EXPECT_EQ(line.size(), at) << line;
+}
+
+std::vector<std::string> fields(std::initializer_list<std::pair<int, const char*>> groups) {
+  std::vector<std::string> out;
+  for (const auto& [n, f] : groups)
+    for (int i = 0; i < n; ++i) out.push_back(f);
+  return out;
+}
+
+}  // namespace
+
+// The records of a single-pattern file, column by column, in the formats
+// of the control file: the line after each comment header.
+TEST(ControlFileWriter, RecordsKeepTheirColumns) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error, why, text;
+  ASSERT_TRUE(read(m, "brucite", "brucite.xy", error)) << error;
+  auto& p = m.Pattern(1);
+  p.Nex = 2;
+  p.Excl_Low = {5.0f, 120.25f};
+  p.Excl_High = {7.5f, 150.0f};
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, m.Pcr, text, why)) << why;
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  struct Record {
+    const char* header;  // the start of the line before the record
+    int skip;            // records after the header line (a second line of codes)
+    std::vector<std::string> fields;
+  };
+  const std::vector<Record> records{
+      {"!Job Npr Nph Nba", 1, fields({{19, "I4"}})},
+      {"!Ipr Ppl Ioc Mat", 1, fields({{17, "I4"}})},
+      {"! Lambda1  Lambda2", 1,
+       {"F9.6", "F9.6", "F9.5", "F9.3", "F8.4", "F8.4", "F8.4", "F8.2", "X1", "F9.4", "F8.4"}},
+      {"!NCY  Eps", 1,
+       {"I3", "X1", "F5.2", "X1", "F5.2", "X1", "F5.2", "X1", "F5.2", "X1", "F5.2", "X1", "F11.4", "F11.6", "F11.4",
+        "F8.3", "F8.3"}},
+      {"! Excluded regions (LowT  HighT)", 1, fields({{2, "F12.2"}})},
+      {"! Excluded regions (LowT  HighT)", 2, fields({{2, "F12.2"}})},
+      {"!  Zero    Code", 1, {"F9.5", "F7.1", "F9.5", "F7.1", "F9.5", "F7.1", "F9.6", "F8.2", "I4"}},
+      {"!   Background coefficients/codes", 1, fields({{6, "F12.3"}})},
+      {"!   Background coefficients/codes", 2, fields({{6, "F12.2"}})},
+      {"!Nat Dis Ang Pr1", 1, {"I4", "I4", "I4", "F4.1", "F4.1", "F4.1", "I4", "I4", "I4", "I4", "I4", "F15.3", "I4", "I4", "I4"}},
+      {"!  2Th1/TOF1", 1, {"F12.3", "F12.3", "I8"}},
+  };
+  for (const Record& r : records) {
+    const auto h = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(r.header, 0) == 0; });
+    ASSERT_NE(h, lines.end()) << r.header << "\n" << text;
+    ASSERT_LT(h + r.skip, lines.end()) << r.header;
+    SCOPED_TRACE(r.header);
+    expect_columns(*(h + r.skip), r.fields);
+  }
+  // The refined-parameter count: eight columns and its comment.
+  EXPECT_NE(text.find("\n      15    !Number of refined parameters\n"), std::string::npos);
 }
