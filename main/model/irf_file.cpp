@@ -20,12 +20,13 @@ namespace {
 
 namespace fio = fortran_io;
 
-// Fields of n values, each with the digits its decimals would lose and at
+// Fields of n values, each with the digits its decimals would lose (seven
+// significant: a wavelength or a step in a field of four decimals) and at
 // the width it needs when too wide, for the free-form reader.
 std::string Fn(const float* v, std::size_t n, int w, int d) {
   std::vector<fio::Value> values(v, v + n);
   std::string s;
-  fio::append_format(s, "(" + std::to_string(n) + "F" + std::to_string(w) + "." + std::to_string(d) + ")", values, true, true);
+  fio::append_format(s, "(" + std::to_string(n) + "F" + std::to_string(w) + "." + std::to_string(d) + ")", values, true, 7);
   return s;
 }
 

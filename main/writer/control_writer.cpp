@@ -33,6 +33,9 @@ using V = fio::Value;
 
 namespace {
 
+// Significant digits a value keeps where its field's decimals would lose them.
+constexpr int kDigits = 5;
+
 V I(int v) { return static_cast<long long>(v); }
 V R(float v) { return v; }
 V S(const std::string& s) { return s; }
@@ -51,7 +54,7 @@ struct Out {
     const std::size_t start = text.size();
     // The reader splits lines at blanks: no number runs into the one before;
     // a value keeps the digits that the format's decimals would lose.
-    fio::append_format(text, fmt, values, true, true);
+    fio::append_format(text, fmt, values, true, kDigits);
     for (const V& v : values) {
       const float* x = std::get_if<float>(&v);
       if (x && !std::isfinite(*x) && bad.empty()) bad = text.substr(start);
@@ -476,10 +479,11 @@ void zero_and_background(Out& o, const Control_File_Model& m) {
         std::string line;
         for (int i = 0; i < 6; ++i) {
           std::string w = words[static_cast<std::size_t>(first - 14 + i)];
-          if (w.empty()) fio::append_format(w, "(F12.3)", {R(glb(p, first + i))}, true, true);
+          if (w.empty()) fio::append_format(w, "(F12.3)", {R(glb(p, first + i))}, true, kDigits);
           if (w.size() < 12) w.insert(0, 12 - w.size(), ' ');
           else if (w[0] != ' ' && !line.empty()) w.insert(0, 1, ' ');
           line += w;
+          if (!std::isfinite(glb(p, first + i)) && o.bad.empty()) o.bad = line;
         }
         o.line(line);
         std::vector<V> c;

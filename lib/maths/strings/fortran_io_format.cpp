@@ -281,7 +281,7 @@ struct Writer {
   std::string tmp;
   bool joined = false;  // the records go to *buf, '\n' after each but the last
   bool separated = false;  // numbers never run into the field before them, nor overflow
-  bool digits = false;     // F values keep five significant digits (or all of theirs)
+  int digits = 0;          // F values keep this many significant digits (or all of theirs)
 
   explicit Writer(const std::vector<Value>& v) : values(v) {}
   Writer(const std::vector<Value>& v, std::string& out) : values(v), buf(&out), base(out.size()), joined(true) {}
@@ -336,8 +336,8 @@ struct Writer {
   }
 
   // An F text that carries the value: it reads back as the value (in the
-  // value's precision) or shows five significant digits of it.
-  static bool carries(const std::string& out, std::size_t start, double x, bool single) {
+  // value's precision) or shows `digits` significant digits of it.
+  bool carries(const std::string& out, std::size_t start, double x, bool single) const {
     const std::string t = out.substr(start);
     if (t.find('*') != std::string::npos) return false;
     char* end = nullptr;
@@ -353,14 +353,14 @@ struct Writer {
       lead = false;
       ++sig;
     }
-    return sig >= 5;
+    return sig >= digits;
   }
 
   // Digits output of Fw.d: the decimals of the format, or more in the same
   // width where those would not carry the value, or an exponent form in the
   // width, or one of the width it needs; returns the decimals of an F text
   // (-1 for an exponent form).
-  static int carried_F(std::string& out, std::size_t start, double x, bool single, int w, int d) {
+  int carried_F(std::string& out, std::size_t start, double x, bool single, int w, int d) {
     // (A value too wide for its field is widened as it is.)
     if (out.find('*', start) != std::string::npos || carries(out, start, x, single)) return d;
     const std::string given = out.substr(start);
@@ -438,7 +438,7 @@ struct Writer {
           const std::size_t start = out.size();
           detail::put_F(out, x, w, it.d);
           const bool single = v.index() == 4;
-          const bool kept = digits && (v.index() == 1 || single) && std::isfinite(x) && x != 0.0;
+          const bool kept = digits > 0 && (v.index() == 1 || single) && std::isfinite(x) && x != 0.0;
           const int dec = kept ? carried_F(out, start, x, single, w, it.d) : it.d;
           // For readers that split a line at blanks: a value that fills
           // its field after a non-blank gives up decimals for a blank
@@ -788,7 +788,7 @@ std::vector<std::string> Format::write(const std::vector<Value>& values) const {
   }
 }
 
-bool Format::write_joined(std::string& out, const std::vector<Value>& values, bool separated, bool digits) const {
+bool Format::write_joined(std::string& out, const std::vector<Value>& values, bool separated, int digits) const {
   if (!ok_ || !impl_) return false;
   const std::size_t start = out.size();
   try {
@@ -857,7 +857,7 @@ std::string write_list(const std::vector<Value>& values) {
 }
 
 void append_format(std::string& out, std::string_view fmt, const std::vector<Value>& values, bool separated,
-                   bool digits) {
+                   int digits) {
   try {
     // A program writes its lines with a few formats over and over: each is
     // parsed once (a parsed format is never changed).

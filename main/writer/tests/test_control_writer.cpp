@@ -468,6 +468,14 @@ TEST(ControlFileWriter, RestraintsComeBack) {
   std::string text2;
   ASSERT_TRUE(Pcr_Writer::Control_File_Text(m2, m2.Pcr, text2, why)) << why;
   EXPECT_EQ(text1, text2);
+  // A coefficient of more digits than the four decimals keeps them.
+  m1.Linear_Restraints[0].LR_Coef = {1.0f, -1.0f / 3.0f};
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m1, m1.Pcr, text1, why)) << why;
+  EXPECT_NE(text1.find("  1.0000 29 -0.33333 39"), std::string::npos) << text1;
+  { std::ofstream("rs.pcr", std::ios::binary) << text1; }
+  Control_File_Model m3;
+  ASSERT_TRUE(read(m3, "rs", "zn2dobdc.dat", error)) << error << "\n" << text1;
+  EXPECT_NEAR(m3.Linear_Restraints.at(0).LR_Coef.at(1), -1.0f / 3.0f, 1e-5f);
 }
 
 TEST(ControlFileWriter, LayoutFollowsTheTitleAndSignsComeBack) {

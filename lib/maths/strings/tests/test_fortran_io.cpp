@@ -542,14 +542,14 @@ TEST(FortranFormat, DigitsKeepWhatTheDecimalsWouldLose) {
   };
   for (const Case& c : cases) {
     std::string out;
-    fio::append_format(out, c.fmt, {c.v}, true, true);
+    fio::append_format(out, c.fmt, {c.v}, true, 5);
     EXPECT_EQ(out, c.text) << c.fmt;
     const double back = std::strtod(out.c_str(), nullptr);
     const double x = c.v.index() == 4 ? std::get<4>(c.v) : std::get<1>(c.v);
     EXPECT_LE(std::fabs(back - x), 5e-5 * std::fabs(x)) << out;
     // Written again from what was read: the same text.
     std::string again;
-    fio::append_format(again, c.fmt, {c.v.index() == 4 ? fio::Value(static_cast<float>(back)) : fio::Value(back)}, true, true);
+    fio::append_format(again, c.fmt, {c.v.index() == 4 ? fio::Value(static_cast<float>(back)) : fio::Value(back)}, true, 5);
     EXPECT_EQ(again, out);
   }
 }
