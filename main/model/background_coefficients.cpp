@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+
 namespace Background_Model {
 
 std::vector<char> Excluded_Points(const Run_Model::Pattern_Record& p) {
@@ -206,9 +209,13 @@ std::vector<std::string> Chebyshev_File_Words(const Run_Model::Pattern_Record& p
   if (!Own_Chebyshev_Range(p)) {
     for (int k = 0; k < 24; ++k) {
       const std::string& w = p.Cheb_Text[static_cast<std::size_t>(k)];
-      Wide v = 0;
-      if (!w.empty() && parse_word(w, v) && static_cast<float>(v) == p.Glb[static_cast<std::size_t>(13 + k)])
-        words[static_cast<std::size_t>(k)] = w;
+      const float g = p.Glb[static_cast<std::size_t>(13 + k)];
+      Wide v = 0, f = 0;
+      if (w.empty() || !parse_word(w, v) || static_cast<float>(v) != g) continue;
+      // The word where it holds more than the value's own text does.
+      std::string t;
+      fortran_io::append_format(t, "(F12.3)", {g}, true, 5);
+      if (!parse_word(text::strip(t), f) || f != v) words[static_cast<std::size_t>(k)] = w;
     }
     return words;
   }

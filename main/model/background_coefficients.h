@@ -44,8 +44,9 @@ std::vector<float> Chebyshev_Carried(const Run_Model::Pattern_Record& p, float l
 // give the refined background at every fitted point again to 1/10000 of its
 // sigma once read back; where even quadruple precision cannot carry them,
 // the words as read, with faithful false.  Without one, the words as read
-// of the values the model still holds, and empty words for the others (the
-// writer writes those values).
+// of the values the model still holds where they carry more than the
+// values' own F12.3 texts, and empty words for the others (the writer
+// writes those values).
 std::vector<std::string> Chebyshev_File_Words(const Run_Model::Pattern_Record& p, bool* faithful = nullptr);
 
 }  // namespace Background_Model

@@ -124,3 +124,22 @@ TEST(BackgroundChebyshev, ManyTermsOverAThirdGoBackToTheFile) {
     worst = std::max(worst, std::fabs(double(BM::Chebyshev_Terms(q, p.TXV[i], t)) - BM::Chebyshev_Terms(p, p.TXV[i], t)));
   EXPECT_GT(worst, 1.0);
 }
+
+// A file's words are written back where they hold more than the value's
+// own text (the editor's save of a file it did not refine), not otherwise.
+TEST(BackgroundChebyshev, WordsReadAreKeptWhereTheyCarryMoreDigits) {
+  auto p = pattern({}, {});
+  const char* words[] = {"50", "50635625.3822", "0.0218094", "-1.500"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    p.Cheb_Text[k] = words[k];
+    p.Glb[13 + k] = std::stof(words[k]);
+  }
+  p.Cheb_Text[4] = "7.25";
+  p.Glb[13 + 4] = 7.5f;  // changed since read
+  const auto out = BM::Chebyshev_File_Words(p);
+  EXPECT_EQ(out[0], "");
+  EXPECT_EQ(out[1], "50635625.3822");
+  EXPECT_EQ(out[2], "0.0218094");
+  EXPECT_EQ(out[3], "");
+  EXPECT_EQ(out[4], "");
+}
