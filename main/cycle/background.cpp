@@ -74,11 +74,9 @@ void Chebyshev_To_Fitted_Range(Run_Model::Pattern_Record& p) {
   const bool whole = lo == p.Thmin && hi == p.Thmax;
   if (whole) lo = hi = 0.0f;
   if (lo == p.Cheb_Low && hi == p.Cheb_High) return;
-  const bool own = Own_Chebyshev_Range(p);
-  std::vector<double> c(p.Glb.begin() + 13, p.Glb.begin() + 37);
-  Rebase_Chebyshev(c, own ? p.Cheb_Low : p.Thmin, own ? p.Cheb_High : p.Thmax, whole ? p.Thmin : lo, whole ? p.Thmax : hi);
-  if (!own) std::copy(p.Glb.begin() + 13, p.Glb.begin() + 37, p.Cheb_Read.begin());
-  for (std::size_t k = 0; k < c.size(); ++k) p.Glb[13 + k] = static_cast<float>(c[k]);
+  const std::vector<float> c = Chebyshev_Carried(p, whole ? p.Thmin : lo, whole ? p.Thmax : hi);
+  if (!Own_Chebyshev_Range(p)) std::copy(p.Glb.begin() + 13, p.Glb.begin() + 37, p.Cheb_Read.begin());
+  std::copy(c.begin(), c.end(), p.Glb.begin() + 13);
   p.Cheb_Low = lo, p.Cheb_High = hi;
 }
 

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Background_Model {
 
@@ -25,29 +30,37 @@ std::vector<char> Excluded_Points(const Run_Model::Pattern_Record& p) {
   return ex;
 }
 
-void Rebase_Chebyshev(std::vector<double>& c, double from_lo, double from_hi, double to_lo, double to_hi) {
+namespace {
+
+// Quadruple precision: a series carried from a narrow range to a wide one
+// grows like T_23 of the ratio of the ranges and sums back by cancellation.
+using Wide = __float128;
+using Series = std::vector<Wide>;
+
+template <class T>
+void rebase(std::vector<T>& c, T from_lo, T from_hi, T to_lo, T to_hi) {
   const std::size_t n = c.size();
   if (n == 0) return;
   // s = a w + b: the old argument s in terms of the new one w.
-  const double a = (to_hi - to_lo) / (from_hi - from_lo);
-  const double b = ((to_hi + to_lo) - (from_hi + from_lo)) / (from_hi - from_lo);
+  const T a = (to_hi - to_lo) / (from_hi - from_lo);
+  const T b = ((to_hi + to_lo) - (from_hi + from_lo)) / (from_hi - from_lo);
   // T_j(s) as a series in T_k(w), by T_(j+1) = 2 s T_j - T_(j-1).
-  std::vector<double> prev(n, 0.0), cur(n, 0.0), next(n), out(n, 0.0);
-  prev[0] = 1.0;
+  std::vector<T> prev(n, T(0)), cur(n, T(0)), next(n), out(n, T(0));
+  prev[0] = T(1);
   if (n > 1) cur[0] = b, cur[1] = a;
-  for (std::size_t k = 0; k < n; ++k) out[k] += c[0] * prev[k] + (n > 1 ? c[1] * cur[k] : 0.0);
+  for (std::size_t k = 0; k < n; ++k) out[k] += c[0] * prev[k] + (n > 1 ? c[1] * cur[k] : T(0));
   for (std::size_t j = 2; j < n; ++j) {
-    std::fill(next.begin(), next.end(), 0.0);
+    std::fill(next.begin(), next.end(), T(0));
     for (std::size_t k = 0; k < n; ++k) {
-      if (cur[k] == 0.0) continue;
-      const double v = 2.0 * cur[k];
+      if (cur[k] == T(0)) continue;
+      const T v = T(2) * cur[k];
       next[k] += b * v;
       // w T_0 = T_1, w T_k = (T_(k+1) + T_(k-1)) / 2
       if (k == 0) {
         if (n > 1) next[1] += a * v;
       } else {
-        if (k + 1 < n) next[k + 1] += 0.5 * a * v;
-        next[k - 1] += 0.5 * a * v;
+        if (k + 1 < n) next[k + 1] += T(0.5) * a * v;
+        next[k - 1] += T(0.5) * a * v;
       }
     }
     for (std::size_t k = 0; k < n; ++k) next[k] -= prev[k];
@@ -58,49 +71,182 @@ void Rebase_Chebyshev(std::vector<double>& c, double from_lo, double from_hi, do
   c = std::move(out);
 }
 
-namespace {
+Wide ten_power(int e) {
+  Wide r = 1, t = 10;
+  for (unsigned u = static_cast<unsigned>(std::abs(e)); u; u >>= 1, t *= t)
+    if (u & 1u) r *= t;
+  return e < 0 ? Wide(1) / r : r;
+}
 
-double series(const std::vector<double>& c, double u) {
-  double t0 = 1.0, t1 = u, v = c[0] + c[1] * u;
+// A decimal word (sign, digits, point, exponent with E or D) in quadruple
+// precision; false for any other word.
+bool parse_word(const std::string& w, Wide& v) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < w.size() && (w[i] == '+' || w[i] == '-')) neg = w[i++] == '-';
+  unsigned __int128 mant = 0;
+  int exp10 = 0, digits = 0, kept = 0;
+  bool point = false;
+  for (; i < w.size(); ++i) {
+    const char ch = w[i];
+    if (ch == '.' && !point) {
+      point = true;
+    } else if (ch >= '0' && ch <= '9') {
+      ++digits;
+      if (kept < 36) {
+        if (mant != 0 || ch != '0') ++kept;
+        mant = mant * 10 + static_cast<unsigned>(ch - '0');
+        if (point) --exp10;
+      } else if (!point) {
+        ++exp10;
+      }
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < w.size()) {
+    if (!(w[i] == 'e' || w[i] == 'E' || w[i] == 'd' || w[i] == 'D')) return false;
+    char* end = nullptr;
+    const std::string tail = w.substr(i + 1);
+    const long e = std::strtol(tail.c_str(), &end, 10);
+    if (tail.empty() || *end != '\0' || e > 4000 || e < -4000) return false;
+    exp10 += static_cast<int>(e);
+  }
+  v = static_cast<Wide>(mant) * ten_power(exp10);
+  if (neg) v = -v;
+  return true;
+}
+
+// x with d decimals ("-12.500"); empty when the digits do not fit 38.
+std::string decimal_word(Wide x, int d) {
+  const bool neg = x < 0;
+  const Wide scaled = (neg ? -x : x) * ten_power(d) + Wide(0.5);
+  if (!(scaled < Wide(1e37))) return {};
+  auto n = static_cast<unsigned __int128>(scaled);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+    n /= 10;
+  } while (n != 0);
+  if (static_cast<int>(digits.size()) <= d) digits.insert(0, static_cast<std::size_t>(d + 1) - digits.size(), '0');
+  if (d > 0) digits.insert(digits.size() - static_cast<std::size_t>(d), 1, '.');
+  const bool zero = digits.find_first_not_of("0.") == std::string::npos;
+  return (neg && !zero ? "-" : "") + digits;
+}
+
+// The value of coefficient k that the model holds, with the digits of the
+// file's word while that word still gives it.
+Wide read_value(const Run_Model::Pattern_Record& p, int k) {
+  const float g = p.Glb[static_cast<std::size_t>(13 + k)];
+  const std::string& w = p.Cheb_Text[static_cast<std::size_t>(k)];
+  Wide v = 0;
+  if (!w.empty() && parse_word(w, v) && static_cast<float>(v) == g) return v;
+  return g;
+}
+
+Series model_series(const Run_Model::Pattern_Record& p, bool as_read) {
+  Series c(24);
+  for (int k = 0; k < 24; ++k) c[static_cast<std::size_t>(k)] = as_read ? read_value(p, k) : Wide(p.Glb[static_cast<std::size_t>(13 + k)]);
+  return c;
+}
+
+// Inside its range a series sums without cancellation: extended precision.
+long double series_at(const std::vector<long double>& c, long double u) {
+  long double t0 = 1, t1 = u, v = c[0] + c[1] * u;
   for (std::size_t k = 2; k < c.size(); ++k) {
-    const double t2 = 2.0 * u * t1 - t0;
+    const long double t2 = 2 * u * t1 - t0;
     t0 = t1, t1 = t2;
     v += c[k] * t2;
   }
   return v;
 }
 
-// The file's values, rounded to three decimals and read as reals, give the
-// refined background at every fitted point to 1/100 of its sigma.
-bool storable(const Run_Model::Pattern_Record& p, const std::vector<double>& b) {
-  std::vector<double> r(b.size());
-  for (std::size_t k = 0; k < b.size(); ++k) {
-    if (!(std::fabs(b[k]) < 1e6)) return false;
-    r[k] = static_cast<float>(std::round(b[k] * 1000.0) / 1000.0);
+// The words, read back and carried to the fitted range as a run takes them
+// (single precision), give the refined background at every fitted point to
+// 1/10000 of its sigma.
+bool gives_back(const Run_Model::Pattern_Record& p, const std::vector<std::string>& words) {
+  Series r(24);
+  for (std::size_t k = 0; k < 24; ++k)
+    if (!parse_word(words[k], r[k])) return false;
+  rebase<Wide>(r, p.Thmin, p.Thmax, p.Cheb_Low, p.Cheb_High);
+  std::vector<long double> back(24), c(24);
+  for (std::size_t k = 0; k < 24; ++k) {
+    back[k] = static_cast<float>(r[k]);
+    c[k] = p.Glb[13 + k];
   }
-  Rebase_Chebyshev(r, p.Thmin, p.Thmax, p.Cheb_Low, p.Cheb_High);
-  const std::vector<double> c(p.Glb.begin() + 13, p.Glb.begin() + 37);
   const auto ex = Excluded_Points(p);
-  const double mid = 0.5 * (static_cast<double>(p.Cheb_Low) + p.Cheb_High), half = 0.5 * (static_cast<double>(p.Cheb_High) - p.Cheb_Low);
+  const long double mid = (static_cast<long double>(p.Cheb_Low) + p.Cheb_High) / 2,
+                    half = (static_cast<long double>(p.Cheb_High) - p.Cheb_Low) / 2;
   for (std::size_t i = 0; i < ex.size(); ++i) {
     if (ex[i]) continue;
-    const double u = (p.TXV[i] - mid) / half;
+    const long double u = (p.TXV[i] - mid) / half;
     const double var = i < p.VAR.size() && p.VAR[i] > 0.0f ? p.VAR[i] : 1.0;
-    if (!(std::fabs(series(r, u) - series(c, u)) <= 0.01 * std::sqrt(var))) return false;
+    const double diff = static_cast<double>(series_at(back, u) - series_at(c, u));
+    if (!(std::fabs(diff) <= 1e-4 * std::sqrt(var))) return false;
   }
   return true;
 }
 
 }  // namespace
 
-std::vector<double> Chebyshev_File_Coefficients(const Run_Model::Pattern_Record& p, bool* faithful) {
-  std::vector<double> c(p.Glb.begin() + 13, p.Glb.begin() + 37);
+void Rebase_Chebyshev(std::vector<double>& c, double from_lo, double from_hi, double to_lo, double to_hi) {
+  rebase<double>(c, from_lo, from_hi, to_lo, to_hi);
+}
+
+std::vector<float> Chebyshev_Carried(const Run_Model::Pattern_Record& p, float lo, float hi) {
+  const bool own = Own_Chebyshev_Range(p);
+  Series c = model_series(p, !own);
+  rebase<Wide>(c, own ? p.Cheb_Low : p.Thmin, own ? p.Cheb_High : p.Thmax, lo, hi);
+  std::vector<float> out(24);
+  for (std::size_t k = 0; k < 24; ++k) out[k] = static_cast<float>(c[k]);
+  return out;
+}
+
+std::vector<std::string> Chebyshev_File_Words(const Run_Model::Pattern_Record& p, bool* faithful) {
   if (faithful) *faithful = true;
-  if (!Own_Chebyshev_Range(p)) return c;
-  Rebase_Chebyshev(c, p.Cheb_Low, p.Cheb_High, p.Thmin, p.Thmax);
-  if (storable(p, c)) return c;
+  std::vector<std::string> words(24);
+  if (!Own_Chebyshev_Range(p)) {
+    for (int k = 0; k < 24; ++k) {
+      const std::string& w = p.Cheb_Text[static_cast<std::size_t>(k)];
+      const float g = p.Glb[static_cast<std::size_t>(13 + k)];
+      Wide v = 0, f = 0;
+      if (w.empty() || !parse_word(w, v) || static_cast<float>(v) != g) continue;
+      // The word where it holds more than the value's own text does.
+      std::string t;
+      fortran_io::append_format(t, "(F12.3)", {g}, true, 5);
+      if (!parse_word(text::strip(t), f) || f != v) words[static_cast<std::size_t>(k)] = w;
+    }
+    return words;
+  }
+  Series b = model_series(p, false);
+  rebase<Wide>(b, p.Cheb_Low, p.Cheb_High, p.Thmin, p.Thmax);
+  for (int d = 3; d <= 30; ++d) {
+    for (std::size_t k = 0; k < 24; ++k) words[k] = decimal_word(b[k], d);
+    if (std::any_of(words.begin(), words.end(), [](const std::string& w) { return w.empty(); })) break;
+    if (gives_back(p, words)) return words;
+  }
   if (faithful) *faithful = false;
-  return {p.Cheb_Read.begin(), p.Cheb_Read.end()};
+  for (std::size_t k = 0; k < 24; ++k) {
+    const float g = p.Cheb_Read[k];
+    const std::string& w = p.Cheb_Text[k];
+    Wide v = 0;
+    if (!w.empty() && parse_word(w, v) && static_cast<float>(v) == g) {
+      words[k] = w;
+      continue;
+    }
+    // The value read, with the decimals that give it back.
+    for (int d = 3; d <= 30; ++d) {
+      words[k] = decimal_word(g, d);
+      if (words[k].empty() || (parse_word(words[k], v) && static_cast<float>(v) == g)) break;
+    }
+    if (words[k].empty()) {
+      char e[32];
+      std::snprintf(e, sizeof e, "%.8E", static_cast<double>(g));
+      words[k] = e;
+    }
+  }
+  return words;
 }
 
 }  // namespace Background_Model

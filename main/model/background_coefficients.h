@@ -2,8 +2,15 @@
 // the control file holds them (argument over Thmin..Thmax), carried between
 // argument ranges, and the points of the excluded regions; shared by the
 // control-file writer and the refined background (main/cycle/background).
+//
+// A fit over part of Thmin..Thmax carried back to the whole range can need
+// coefficients far larger than the background they sum to: they are carried
+// in quadruple precision and written with the decimals the background needs,
+// and the words the file gave are kept so that a value read is taken, and
+// written back, with all its digits.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "main/model/control_model.h"
@@ -25,11 +32,21 @@ inline bool Own_Chebyshev_Range(const Run_Model::Pattern_Record& p) { return p.C
 // rewritten for the argument over [to_lo, to_hi]: the same polynomial of x.
 void Rebase_Chebyshev(std::vector<double>& c, double from_lo, double from_hi, double to_lo, double to_hi);
 
-// The coefficients as the control file holds them: argument over
-// Thmin..Thmax.  Where those cannot carry the refined background (a value
-// of 1e6 or more, or the values rounded to the file's three decimals move
-// the background at a fitted point by more than 1/100 of its sigma), the
-// coefficients as they were read, with faithful false.
-std::vector<double> Chebyshev_File_Coefficients(const Run_Model::Pattern_Record& p, bool* faithful = nullptr);
+// The model's coefficients (argument over Cheb_Low..Cheb_High) carried to
+// the range [lo, hi] of the argument, in single precision.  While the range
+// is the file's, the source is each value as the file gave it, every digit
+// of its word (Cheb_Text), where the model still holds the value read.
+std::vector<float> Chebyshev_Carried(const Run_Model::Pattern_Record& p, float lo, float hi);
+
+// The 24 words of the coefficients as the control file is to hold them
+// (argument over Thmin..Thmax).  With a range of its own, the refined
+// coefficients carried back, all with the decimals (three at least) that
+// give the refined background at every fitted point again to 1/10000 of its
+// sigma once read back; where even quadruple precision cannot carry them,
+// the words as read, with faithful false.  Without one, the words as read
+// of the values the model still holds where they carry more than the
+// values' own F12.3 texts, and empty words for the others (the writer
+// writes those values).
+std::vector<std::string> Chebyshev_File_Words(const Run_Model::Pattern_Record& p, bool* faithful = nullptr);
 
 }  // namespace Background_Model

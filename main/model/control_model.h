@@ -196,6 +196,7 @@ struct Pattern_Record {
   // (Bck_0..Bck_23) runs; Low >= High: Thmin..Thmax, the control file's.
   float Cheb_Low = 0.0f, Cheb_High = 0.0f;
   std::array<float, 24> Cheb_Read{};  // the coefficients as read, kept when the range is set
+  std::array<std::string, 24> Cheb_Text{};  // their words in the file (every digit given)
   bool Bkg_Refined = false;
   float Pat_Factor = 0.0f;
   int Pat_Counter = 0;

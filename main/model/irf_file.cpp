@@ -6,6 +6,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -19,13 +20,21 @@ namespace {
 
 namespace fio = fortran_io;
 
-std::string F(float v, int w, int d) { return fio::write_F(v, w, d); }
+// Fields of n values, each with the digits its decimals would lose (seven
+// significant: a wavelength or a step in a field of four decimals) and at
+// the width it needs when too wide, for the free-form reader.
+std::string Fn(const float* v, std::size_t n, int w, int d) {
+  std::vector<fio::Value> values(v, v + n);
+  std::string s;
+  fio::append_format(s, "(" + std::to_string(n) + "F" + std::to_string(w) + "." + std::to_string(d) + ")", values, true, 7);
+  return s;
+}
+
+std::string F(float v, int w, int d) { return Fn(&v, 1, w, d); }
 
 template <std::size_t N>
 std::string Fs(const std::array<float, N>& v, int w, int d, std::size_t n = N) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += F(v[i], w, d);
-  return s;
+  return Fn(v.data(), n, w, d);
 }
 
 bool constant_wavelength(int kind) { return kind == -1 || (kind >= 1 && kind <= 3); }

@@ -293,11 +293,11 @@ Pcr_Writer::Writer_Result Write_Updated_Control_File(Control_File_Model& m, floa
   for (int k = 1; k <= std::min(m.Npatt, m.Pattern_Count()); ++k) {
     bool faithful = true;
     const auto& p = m.Pattern(k);
-    if (std::abs(p.Nba) == 5 && p.Nba_Sign < 0) Background_Model::Chebyshev_File_Coefficients(p, &faithful);
+    if (std::abs(p.Nba) == 5 && p.Nba_Sign < 0) Background_Model::Chebyshev_File_Words(p, &faithful);
     if (faithful) continue;
     const std::string line = "The refined Chebyshev background of pattern " + std::to_string(k) +
-                             " does not go into the control file's coefficients (argument over Thmin..Thmax, three"
-                             " decimals): the control file keeps the coefficients it gave; the refined ones, argument over" +
+                             " does not go into the control file's coefficients (argument over Thmin..Thmax, beyond"
+                             " quadruple precision): the control file keeps the coefficients it gave; the refined ones, argument over" +
                              fortran_io::write_F(p.Cheb_Low, 10, 4) + " .." + fortran_io::write_F(p.Cheb_High, 10, 4) +
                              ", are in the summary";
     Report_Line(m, line);

@@ -21,6 +21,23 @@ bool read_glb_pair(Reader& r, Pattern_Record& p, int i) {
          read_data(r, "ffffff", {c, c + 1, c + 2, c + 3, c + 4, c + 5});
 }
 
+// A Chebyshev pair: as read_glb_pair, with the words of the values kept
+// (Cheb_Text) for the digits beyond single precision.
+bool read_chebyshev_pair(Reader& r, Pattern_Record& p, int i) {
+  float* v = &p.Glb[static_cast<std::size_t>(i - 1)];
+  float* c = &p.Glb_Code[static_cast<std::size_t>(i - 1)];
+  if (!read_data(r, "ffffff", {v, v + 1, v + 2, v + 3, v + 4, v + 5})) return false;
+  std::size_t k = static_cast<std::size_t>(i - 14), at = 0;
+  const std::string& l = r.line;
+  for (int n = 0; n < 6; ++n, ++k) {
+    at = l.find_first_not_of(" \t,", at);
+    const std::size_t end = at == std::string::npos ? at : l.find_first_of(" \t,", at);
+    p.Cheb_Text[k] = at == std::string::npos ? std::string() : l.substr(at, end - at);
+    at = end;
+  }
+  return read_data(r, "ffffff", {c, c + 1, c + 2, c + 3, c + 4, c + 5});
+}
+
 // The look-ahead of an optional background pair: a line beginning with "!"
 // in its first column is consumed and the pair is absent.
 bool optional_pair_present(Reader& r, bool& present) {
@@ -154,13 +171,16 @@ bool read_background(Reader& r, int k) {
       if (!read_glb_pair(r, p, 14) || !read_glb_pair(r, p, 20)) return false;
       break;
     case -4:
-    case -5:
       if (!read_glb_pair(r, p, 14) || !read_glb_pair(r, p, 20)) return false;
       if (!optional_pair_present(r, present)) return false;
       if (present && !read_glb_pair(r, p, 26)) return false;
-      if (nba == -5) {
+      break;
+    case -5:
+      p.Cheb_Text.fill(std::string());
+      if (!read_chebyshev_pair(r, p, 14) || !read_chebyshev_pair(r, p, 20)) return false;
+      for (int first : {26, 32}) {
         if (!optional_pair_present(r, present)) return false;
-        if (present && !read_glb_pair(r, p, 32)) return false;
+        if (present && !read_chebyshev_pair(r, p, first)) return false;
       }
       break;
     default:

@@ -181,6 +181,13 @@ bool job_counts_in_range(const Pattern_Record& p, int k, int line, bool profile)
                     at});
     return false;
   }
+  // The abscissa units: 2theta, time of flight, energy, Q, 1/d; sets of integrated intensities.
+  if (!(p.Uni >= 0 && p.Uni <= 4) && p.Uni != 10) {
+    set_error(100, {" Unknown abscissa unit Uni =" + I(p.Uni, 4) + " in the job line of pattern" + I(k, 3) +
+                        " (0 2theta, 1 TOF, 2 energy, 3 Q, 4 1/d, 10 integrated intensities)",
+                    at});
+    return false;
+  }
   if (!profile) return true;
   if (p.Nex < 0) return below("Nex", p.Nex, 0);
   if (p.Nba < -Run_Model::IBACP) return below("Nba", p.Nba, -Run_Model::IBACP);

@@ -7,6 +7,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/bragg_r_factors.h"
 #include "main/cycle/fourier_background.h"
+#include "main/model/background_coefficients.h"
 #include "main/results/cycle_report_blocks.h"
 #include "main/results/thermal_ellipsoid.h"
 
@@ -351,6 +352,14 @@ void background_report(Report& r, Global_View& g) {
     for (int a = 20; a < last; a += 6) put(r.L, "(5X,3E12.5)", g.vss(a, a + 5));
     put(r.S, "(A,/,(29X,2E12.5))", with(ts, g.vs(14, 19)));
     for (int a = 20; a < last; a += 6) put(r.S, "(29X,2E12.5)", g.vs(a, a + 5));
+    if (cheb && Background_Model::Own_Chebyshev_Range(p)) {
+      // Refined over the fitted range; the control file holds them carried to Thmin..Thmax.
+      const Values range{std::string("     (argument over the fitted range"), p.Cheb_Low, std::string(" .."), p.Cheb_High,
+                         std::string("; the control file holds the coefficients over Thmin..Thmax"), p.Thmin,
+                         std::string(" .."), p.Thmax, std::string(")")};
+      put(r.L, "(A,F10.4,A,F10.4,A,F10.4,A,F10.4,A)", range);
+      put(r.S, "(A,F10.4,A,F10.4,A,F10.4,A,F10.4,A)", range);
+    }
     put(r.S, "(A)", {std::string(" ")});
     for (int a : {14, 20}) {
       put(r.R, "(A,6E12.4)", with("BACK ", g.vals(a, a + 5)));

@@ -33,6 +33,9 @@ using V = fio::Value;
 
 namespace {
 
+// Significant digits a value keeps where its field's decimals would lose them.
+constexpr int kDigits = 5;
+
 V I(int v) { return static_cast<long long>(v); }
 V R(float v) { return v; }
 V S(const std::string& s) { return s; }
@@ -49,8 +52,9 @@ struct Out {
   }
   void f(std::string_view fmt, const std::vector<V>& values) {
     const std::size_t start = text.size();
-    // The reader splits lines at blanks: no number runs into the one before.
-    fio::append_format(text, fmt, values, true);
+    // The reader splits lines at blanks: no number runs into the one before;
+    // a value keeps the digits that the format's decimals would lose.
+    fio::append_format(text, fmt, values, true, kDigits);
     for (const V& v : values) {
       const float* x = std::get_if<float>(&v);
       if (x && !std::isfinite(*x) && bad.empty()) bad = text.substr(start);
@@ -295,6 +299,8 @@ void cycle_lines(Out& o, const Control_File_Model& m, bool single, int n_refined
         o.f("(I3,1X,5(F5.2,1X),3f12.4)", cyc);
         break;
       case 0:
+      case 3:  // Q and 1/d: the range line of 2theta, which the reader reads for them
+      case 4:
         o.line(head + "     Thmin       Step       Thmax    PSD    Sent0");
         o.f("(I3,1X,5(F5.2,1X),f11.4,f11.6,f11.4,2F8.3)",
             with({R(p.Thmin), R(p.Step), R(p.Thmax), R(p.PSD), R(p.Sent0)}));
@@ -315,8 +321,8 @@ void cycle_lines(Out& o, const Control_File_Model& m, bool single, int n_refined
       if (p.Uni == 1) {
         o.f("(A,I2)", {S("!    TOF-min      <Step>       TOF-max  -> Patt#:"), I(k)});
         o.f("(3F12.4)", {R(p.Thmin), R(p.Step), R(p.Thmax)});
-      } else if (p.Uni == 0 || p.Uni == 2) {
-        o.f("(A,I2)", {S(p.Uni == 0 ? "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:"
+      } else if (p.Uni == 0 || p.Uni == 2 || p.Uni == 3 || p.Uni == 4) {
+        o.f("(A,I2)", {S(p.Uni != 2 ? "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:"
                                     : "!      Emin      <Step>       Emax    -> Patt#:"),
                        I(k)});
         o.f("(F11.4,F11.6,F11.4,2F8.3)", {R(p.Thmin), R(p.Step), R(p.Thmax), R(p.PSD), R(p.Sent0)});
@@ -380,7 +386,7 @@ void zero_and_background(Out& o, const Control_File_Model& m) {
     const Pattern_Record& p = m.Pattern(k);
     if (p.Int) continue;
     o.line("!");
-    if (p.Uni == 0) {
+    if (p.Uni == 0 || p.Uni == 3 || p.Uni == 4) {
       o.f("(A,A,I2)", {S("!  Zero    Code    SyCos    Code   SySin"), S("    Code  Lambda     Code MORE ->Patt#"), I(k)});
       o.f("(3(F9.5,f7.1),f9.6,f8.2,i4)", {R(glb(p, 1)), R(glc(p, 1)), R(glb(p, 2)), R(glc(p, 2)), R(glb(p, 3)),
                                           R(glc(p, 3)), R(glb(p, 9)), R(glc(p, 9)), I(p.MORE)});
@@ -463,15 +469,26 @@ void zero_and_background(Out& o, const Control_File_Model& m) {
       o.f("(A,I3,A)", header);
       for (int first : {14, 20, 26}) o.f(six, glb_run(p, first, 6));
     } else if (nba == -5) {
-      // The coefficients in the file's own range of the argument.
-      const std::vector<double> b = Background_Model::Chebyshev_File_Coefficients(p);
+      // The coefficients in the file's own range of the argument, with the
+      // digits they need: a word in its field of twelve, or wider after a
+      // blank; a value without a word is written from the model.
+      const std::vector<std::string> words = Background_Model::Chebyshev_File_Words(p);
       o.line("!");
       o.f("(A,I3,A)", header);
       for (int first : {14, 20, 26, 32}) {
-        std::vector<V> v = glb_run(p, first, 6);
-        if (p.Cheb_Low < p.Cheb_High)
-          for (int i = 0; i < 6; ++i) v[static_cast<std::size_t>(i)] = b[static_cast<std::size_t>(first - 14 + i)];
-        o.f(six, v);
+        std::string line;
+        for (int i = 0; i < 6; ++i) {
+          std::string w = words[static_cast<std::size_t>(first - 14 + i)];
+          if (w.empty()) fio::append_format(w, "(F12.3)", {R(glb(p, first + i))}, true, kDigits);
+          if (w.size() < 12) w.insert(0, 12 - w.size(), ' ');
+          else if (w[0] != ' ' && !line.empty()) w.insert(0, 1, ' ');
+          line += w;
+          if (!std::isfinite(glb(p, first + i)) && o.bad.empty()) o.bad = line;
+        }
+        o.line(line);
+        std::vector<V> c;
+        for (int i = 0; i < 6; ++i) c.push_back(R(glc(p, first + i)));
+        o.f("(6F12.2)", c);
       }
     } else if (nba == 1) {
       o.f("(A,I3)", {S("!   Background Tranf_coefficients/codes for Pattern#"), I(k)});

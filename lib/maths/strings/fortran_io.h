@@ -117,8 +117,13 @@ class Format {
   // would touch a non-blank gets a blank before it, and a number too wide
   // for its field is written at the width it needs (F with its decimals
   // below 1e10, else an exponent form with every digit of the value)
-  // instead of asterisks.
-  bool write_joined(std::string& out, const std::vector<Value>& values, bool separated = false) const;
+  // instead of asterisks.  Digits n > 0 (for files read back into a
+  // model): an F value that its decimals would write neither exactly (in the
+  // value's precision) nor with n significant digits is written with more
+  // decimals in the same width, else in an exponent form in the width, else
+  // in one as wide as it needs.
+  bool write_joined(std::string& out, const std::vector<Value>& values, bool separated = false,
+                    int digits = 0) const;
   // Fixed-column input of one or more records into the targets.  Missing
   // trailing fields read as 0 or blank.  Returns 0, or > 0 with message.
   ListReadResult read(const std::vector<std::string>& records,
@@ -134,7 +139,8 @@ class Format {
 // Convenience: parse, write, and join the records with '\n'.
 std::string format(std::string_view fmt, const std::vector<Value>& values);
 // The same text appended to out.
-void append_format(std::string& out, std::string_view fmt, const std::vector<Value>& values, bool separated = false);
+void append_format(std::string& out, std::string_view fmt, const std::vector<Value>& values, bool separated = false,
+                   int digits = 0);
 
 // List-directed output of one record, as gfortran writes it: a leading
 // blank, items separated by one blank (adjacent texts are not separated);

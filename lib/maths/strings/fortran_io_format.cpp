@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -280,6 +281,7 @@ struct Writer {
   std::string tmp;
   bool joined = false;  // the records go to *buf, '\n' after each but the last
   bool separated = false;  // numbers never run into the field before them, nor overflow
+  int digits = 0;          // F values keep this many significant digits (or all of theirs)
 
   explicit Writer(const std::vector<Value>& v) : values(v) {}
   Writer(const std::vector<Value>& v, std::string& out) : values(v), buf(&out), base(out.size()), joined(true) {}
@@ -333,6 +335,64 @@ struct Writer {
     if (after_text) out.insert(start, 1, ' ');
   }
 
+  // An F text that carries the value: it reads back as the value (in the
+  // value's precision) or shows `digits` significant digits of it.
+  bool carries(const std::string& out, std::size_t start, double x, bool single) const {
+    const std::string t = out.substr(start);
+    if (t.find('*') != std::string::npos) return false;
+    char* end = nullptr;
+    const double y = std::strtod(t.c_str(), &end);
+    if (end == t.c_str()) return false;
+    if (single ? static_cast<float>(y) == static_cast<float>(x) : y == x) return true;
+    int sig = 0;
+    bool lead = true;
+    for (char ch : t) {
+      if (ch == 'E' || ch == 'e') break;
+      if (ch < '0' || ch > '9') continue;
+      if (lead && ch == '0') continue;
+      lead = false;
+      ++sig;
+    }
+    return sig >= digits;
+  }
+
+  // Digits output of Fw.d: the decimals of the format, or more in the same
+  // width where those would not carry the value, or an exponent form in the
+  // width, or one of the width it needs; returns the decimals of an F text
+  // (-1 for an exponent form).
+  int carried_F(std::string& out, std::size_t start, double x, bool single, int w, int d) {
+    // (A value too wide for its field is widened as it is.)
+    if (out.find('*', start) != std::string::npos || carries(out, start, x, single)) return d;
+    const std::string given = out.substr(start);
+    for (int dd = d + 1; w <= 0 || dd < w; ++dd) {
+      out.resize(start);
+      detail::put_F(out, x, w, dd);
+      if (out.find('*', start) != std::string::npos) break;
+      if (carries(out, start, x, single)) {
+        // Trailing zeros beyond the format's decimals add nothing: the same
+        // number as the shorter text, which a second write keeps.
+        while (dd > d && out.back() == '0') {
+          out.resize(start);
+          detail::put_F(out, x, w, --dd);
+        }
+        return dd;
+      }
+      if (w <= 0 && dd > 40) break;
+    }
+    for (int width : {w, 0}) {
+      if (width > 0 && width < 7) continue;
+      for (int k = 1; k <= (single ? 9 : 17); ++k) {
+        out.resize(start);
+        detail::put_E(out, x, width, k, -1);
+        if (out.find('*', start) != std::string::npos) break;
+        if (carries(out, start, x, single)) return -1;
+      }
+    }
+    out.resize(start);
+    out += given;
+    return d;
+  }
+
   void data(const Item& it) {
     const Value& v = values[next++];
     std::string& out = target();
@@ -377,14 +437,23 @@ struct Writer {
         if (it.code == 'F') {
           const std::size_t start = out.size();
           detail::put_F(out, x, w, it.d);
+          const bool single = v.index() == 4;
+          const bool kept = digits > 0 && (v.index() == 1 || single) && std::isfinite(x) && x != 0.0;
+          const int dec = kept ? carried_F(out, start, x, single, w, it.d) : it.d;
           // For readers that split a line at blanks: a value that fills
-          // its field after a non-blank gives up decimals for a blank.
-          if (separated && w > 1 && pos > 0 && pos <= rec_size() && (*buf)[base + pos - 1] != ' ' &&
+          // its field after a non-blank gives up decimals for a blank
+          // (in digits output, only those it does not need).
+          if (separated && w > 1 && dec >= 0 && pos > 0 && pos <= rec_size() && (*buf)[base + pos - 1] != ' ' &&
               out[start] != ' ') {
             const std::string full = out.substr(start);
-            for (int d = it.d - 1; d >= 0 && out[start] != ' '; --d) {
+            for (int d = dec - 1; d >= 0 && out[start] != ' '; --d) {
               out.resize(start);
               detail::put_F(out, x, w, d);
+              if (kept && !carries(out, start, x, single)) {
+                out.resize(start);
+                out += full;
+                break;
+              }
             }
             if (out[start] != ' ') out.replace(start, std::string::npos, full);
           }
@@ -719,12 +788,13 @@ std::vector<std::string> Format::write(const std::vector<Value>& values) const {
   }
 }
 
-bool Format::write_joined(std::string& out, const std::vector<Value>& values, bool separated) const {
+bool Format::write_joined(std::string& out, const std::vector<Value>& values, bool separated, int digits) const {
   if (!ok_ || !impl_) return false;
   const std::size_t start = out.size();
   try {
     Writer wr(values, out);
     wr.separated = separated;
+    wr.digits = digits;
     bool more = wr.run(impl_->items, 0);
     while (more && wr.next < values.size() && impl_->has_data) {
       wr.new_record();
@@ -786,7 +856,8 @@ std::string write_list(const std::vector<Value>& values) {
   return out;
 }
 
-void append_format(std::string& out, std::string_view fmt, const std::vector<Value>& values, bool separated) {
+void append_format(std::string& out, std::string_view fmt, const std::vector<Value>& values, bool separated,
+                   int digits) {
   try {
     // A program writes its lines with a few formats over and over: each is
     // parsed once (a parsed format is never changed).
@@ -800,7 +871,7 @@ void append_format(std::string& out, std::string_view fmt, const std::vector<Val
       if (parsed.size() > 1024) parsed.clear();
       it = parsed.emplace(std::string(fmt), Format::parse(fmt)).first;
     }
-    it->second.write_joined(out, values, separated);
+    it->second.write_joined(out, values, separated, digits);
   } catch (const std::exception&) {
   }
 }

@@ -5,9 +5,10 @@ xray:    brucite (5-150 deg) with 60-150 excluded and 6, 12 and 24 terms
          from the example's start.  Every run converges, each fits at least
          as well as the one with fewer terms, and its final Chi2 is no worse
          than its best cycle's.  Over Thmin..Thmax such a fit needs
-         coefficients of 1e10 and more, which the control file cannot hold:
-         the screen and the summary say so, the rewritten control file keeps
-         the coefficients it gave, and it runs again to a fit as good.
+         coefficients of 1e10 and more, which the control file holds with
+         the digits they need: the rewritten control files of 12 and 24
+         terms carry the refined coefficients, and the 12-term one runs again
+         to a fit as good.
 neutron: Zn2(dobdc) (1.5-166.25 deg) with 90-170 excluded and 12, 18 and
          24 terms (each fits at least as well as fewer), and with the
          example's narrow regions and 12 terms: the refined coefficients go back
@@ -113,14 +114,18 @@ if case == "xray":
     example = copy("brucite", "brucite.pcr", "brucite.xy")
     runs = {t: run(f"cheb{t}", with_terms(example, t, [(60.0, 150.0)]), "brucite.xy") for t in (6, 12, 24)}
     nested(runs)
+    for t in (12, 24):
+        r = runs[t]
+        if r["ok"]:
+            ref.check(NOT_STORED not in r["screen"] and NOT_STORED not in r["summary"],
+                      f"the {t}-term background is kept out of the control file")
+            start = coefficients(with_terms(example, t, [(60.0, 150.0)]))
+            ref.check(coefficients(r["pcr"]) != start, f"{t} terms: the control file keeps its coefficients")
     r = runs[12]
     if r["ok"]:
-        ref.check(NOT_STORED in r["screen"] and NOT_STORED in r["summary"],
-                  "the 12-term background is not said to be kept out of the control file")
-        start = coefficients(with_terms(example, 12, [(60.0, 150.0)]))
-        ref.check(coefficients(r["pcr"]) == start, f"the control file's coefficients changed: {coefficients(r['pcr'])}")
         again = run("cheb12", None, "brucite.xy")
         if again["ok"]:
+            print("12 terms: ended at", r["chi2"][-1], "started again at", again["chi2"][0])
             ref.check(again["chi2"][-1] <= 1.002 * r["chi2"][-1],
                       f"the rewritten file refines to {again['chi2'][-1]}, above {r['chi2'][-1]}")
 elif case == "neutron":

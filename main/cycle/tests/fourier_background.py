@@ -180,7 +180,7 @@ def readback_case():
     ref.check(" => Window for Fourier filtering :   60.00" in out, "the window read back")
     ref.check("Background adjusted by Fourier filtering" in out, "the background type read back")
     second = text(work, "brucite.pcr")
-    skeleton = lambda t: [re.sub(r"-?\d+\.\d+(E[-+]\d+)?", "#", l) for l in t.splitlines() if not l.startswith("!")]
+    skeleton = lambda t: [re.sub(r"-?\d*\.\d+(E[-+]\d+)?", "#", l) for l in t.splitlines() if not l.startswith("!")]
     ref.check(skeleton(first) == skeleton(second), "the second rewrite has the same lines")
     shutil.rmtree(work, ignore_errors=True)
 

@@ -66,9 +66,9 @@ TEST(BackgroundChebyshev, FittedRangeKeepsTheBackgroundAndTheFileValues) {
   for (std::size_t i = 0; i < p.TXV.size(); ++i)
     EXPECT_NEAR(BM::Chebyshev_Terms(p, p.TXV[i], t), before[i], 2e-3f) << p.TXV[i];
   bool faithful = false;
-  const auto back = BM::Chebyshev_File_Coefficients(p, &faithful);
+  const auto back = BM::Chebyshev_File_Words(p, &faithful);
   EXPECT_TRUE(faithful);
-  for (std::size_t k = 0; k < 24; ++k) EXPECT_NEAR(back[k], k < b.size() ? b[k] : 0.0f, 1e-3) << k;
+  for (std::size_t k = 0; k < 24; ++k) EXPECT_NEAR(std::stod(back[k]), k < b.size() ? b[k] : 0.0f, 1e-3) << k;
 }
 
 // No region at an end: nothing moves, the values and terms stay those of
@@ -90,16 +90,56 @@ TEST(BackgroundChebyshev, WholeRangeLeavesTheCoefficients) {
 }
 
 // A fit of many terms over a third of the pattern needs coefficients over
-// Thmin..Thmax that three decimals cannot carry: the file keeps what it gave.
-TEST(BackgroundChebyshev, UnstorableFitKeepsTheCoefficientsRead) {
+// Thmin..Thmax far beyond single precision: they are written with the
+// digits they need, and a run that reads them fits from the same background.
+TEST(BackgroundChebyshev, ManyTermsOverAThirdGoBackToTheFile) {
   const std::vector<float> b{50.0f, 1.0f};
   auto p = pattern(b, {{60.0f, 150.0f}});
   BM::Chebyshev_To_Fitted_Range(p);
-  p.Glb[13 + 11] = 2.0f;  // a term of the refined fit
-  bool faithful = true;
-  const auto kept = BM::Chebyshev_File_Coefficients(p, &faithful);
-  EXPECT_FALSE(faithful);
-  EXPECT_EQ(kept[0], 50.0);
-  EXPECT_EQ(kept[1], 1.0);
-  for (std::size_t k = 2; k < 24; ++k) EXPECT_EQ(kept[k], 0.0) << k;
+  p.Glb[13 + 11] = 2.0f;  // terms of the refined fit
+  p.Glb[13 + 23] = -0.75f;
+  bool faithful = false;
+  const auto words = BM::Chebyshev_File_Words(p, &faithful);
+  ASSERT_TRUE(faithful);
+  EXPECT_GT(std::fabs(std::stod(words[23])), 1e6) << "the file's coefficients are large";
+  // Read as the reader does: the floats and the words.
+  auto q = pattern({}, {{60.0f, 150.0f}});
+  for (std::size_t k = 0; k < 24; ++k) {
+    q.Glb[13 + k] = std::stof(words[k]);
+    q.Cheb_Text[k] = words[k];
+  }
+  BM::Chebyshev_To_Fitted_Range(q);
+  EXPECT_EQ(q.Cheb_Low, p.Cheb_Low);
+  EXPECT_EQ(q.Cheb_High, p.Cheb_High);
+  float t[24];
+  for (std::size_t i = 0; i < 110; ++i)
+    EXPECT_NEAR(BM::Chebyshev_Terms(q, p.TXV[i], t), BM::Chebyshev_Terms(p, p.TXV[i], t), 4e-3f) << p.TXV[i];
+  // A file whose words were left out (single precision only) is the fault.
+  for (auto& w : q.Cheb_Text) w.clear();
+  for (std::size_t k = 0; k < 24; ++k) q.Glb[13 + k] = std::stof(words[k]);
+  q.Cheb_Low = q.Cheb_High = 0.0f;
+  BM::Chebyshev_To_Fitted_Range(q);
+  double worst = 0.0;
+  for (std::size_t i = 0; i < 110; ++i)
+    worst = std::max(worst, std::fabs(double(BM::Chebyshev_Terms(q, p.TXV[i], t)) - BM::Chebyshev_Terms(p, p.TXV[i], t)));
+  EXPECT_GT(worst, 1.0);
+}
+
+// A file's words are written back where they hold more than the value's
+// own text (the editor's save of a file it did not refine), not otherwise.
+TEST(BackgroundChebyshev, WordsReadAreKeptWhereTheyCarryMoreDigits) {
+  auto p = pattern({}, {});
+  const char* words[] = {"50", "50635625.3822", "0.0218094", "-1.500"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    p.Cheb_Text[k] = words[k];
+    p.Glb[13 + k] = std::stof(words[k]);
+  }
+  p.Cheb_Text[4] = "7.25";
+  p.Glb[13 + 4] = 7.5f;  // changed since read
+  const auto out = BM::Chebyshev_File_Words(p);
+  EXPECT_EQ(out[0], "");
+  EXPECT_EQ(out[1], "50635625.3822");
+  EXPECT_EQ(out[2], "0.0218094");
+  EXPECT_EQ(out[3], "");
+  EXPECT_EQ(out[4], "");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -241,3 +242,32 @@ TEST(ResolutionEditorFile, KindAndRefusals) {
 }
 
 }  // namespace
+
+// Values of four decimals' fields that those decimals would lose (a small
+// asymmetry, a wavelength of six decimals) are written with the digits
+// they need, huge ones at the width they need, and read back.
+TEST(ResolutionEditorFile, SmallAndLargeValuesReadBack) {
+  const std::string f = temp_path("digits.irf");
+  IR::Irf_File_Values v;
+  v.Title = "Digits";
+  v.Kind = 1;
+  v.Has_Wave = v.Has_Thrg = v.Has_Prof = v.Has_Asym = v.Has_Cthm = true;
+  v.Wave = {1.540562f, 1.544390f, 0.4985f};
+  v.Range = {2.5e-3f, 1.25e-4f, 1.2345678e9f};
+  v.Profile = 5;
+  v.Shape = {0.00123f, -0.0000456f, 98765.4321f};
+  v.Asym = {0.00034567f, -0.0123456f};
+  v.Cthm = 0.79819f;
+  std::string why;
+  ASSERT_TRUE(IR::Write_Irf_File(f, v, why)) << why;
+  IR::Irf_File_Values b;
+  ASSERT_TRUE(IR::Read_Irf_File(f, 1, b, why)) << why;
+  const std::string text = slurp(f);
+  EXPECT_EQ(text.find('*'), std::string::npos) << text;
+  auto same = [&](float x, float y) { EXPECT_LE(std::fabs(x - y), 5e-7f * std::fabs(x)) << x << " read as " << y << "\n" << text; };
+  for (std::size_t i = 0; i < 3; ++i) same(v.Wave[i], b.Wave[i]), same(v.Range[i], b.Range[i]), same(v.Shape[i], b.Shape[i]);
+  for (std::size_t i = 0; i < 2; ++i) same(v.Asym[i], b.Asym[i]);
+  same(v.Cthm, b.Cthm);
+  // Values the decimals carry keep the file's columns.
+  EXPECT_NE(text.find("WAVE     1.540562     1.54439      0.4985\n"), std::string::npos) << text;
+}

@@ -5,8 +5,20 @@ wide: brucite with its sixth Chebyshev background coefficient fixed at
       beyond their F12.3 fields at the start of the line: the rewritten
       file holds no field of asterisks, keeps the fixed value, and a second
       run reads it and ends normally.
+fitted_range: brucite with everything above 70 deg excluded and twelve
+      Chebyshev terms, its background to be refined from a flat start: the
+      refined background goes back to the file (coefficients over 5-150 deg
+      far beyond F12.3), and a second run starts at the first run's last
+      Chi2 (within 0.1 %); the summary names the range of its coefficients.
+small_counts: brucite counts times 1e-4 (background coefficients of a few
+      thousandths, which three decimals would round to 0.005, -0.002, ...):
+      the rewritten file holds the refined coefficients the summary lists
+      (to their five digits there), and a second run reads it.
+unknown_uni: brucite with the abscissa unit Uni 5: the reader refuses it,
+      zdvk ends non-zero and the control file stays as it was.
 """
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -49,6 +61,78 @@ def wide_case():
     ref.check(r.returncode == 0 and "=> END" in r.stdout, f"second run: status {r.returncode}: {r.stdout[-800:]}")
 
 
-{"wide": wide_case}[case]()
+def chi2s(out):
+    return [float(v) for v in re.findall(r"Global user-weigthed Chi2 \(Bragg contrib\.\): *(\S+)", out)]
+
+
+def twice(what):
+    """Two runs; the second's first Chi2 against the first's last."""
+    first = run()
+    ref.check(first.returncode == 0, f"{what}: first run: status {first.returncode}: {first.stdout[-800:]}")
+    text = open(os.path.join(work, "brucite.pcr")).read()
+    second = run()
+    ref.check(second.returncode == 0, f"{what}: second run: status {second.returncode}: {second.stdout[-800:]}")
+    a, b = chi2s(first.stdout), chi2s(second.stdout)
+    ref.check(a and b and abs(b[0] - a[-1]) <= 1e-3 * a[-1],
+              f"{what}: the second run starts at Chi2 {b[:1]}, the first ended at {a[-1:]}")
+    return text
+
+
+def fitted_range_case():
+    data = os.path.join(os.environ["TELK_SOURCE_DIR"], "main", "writer", "tests", "data")
+    shutil.copy(os.path.join(data, "brucite-fitted-range.pcr"), os.path.join(work, "brucite.pcr"))
+    shutil.copy(os.path.join(examples, "brucite.xy"), work)
+    text = twice("fitted range")
+    lines = text.split("\n")
+    k = next(i for i, l in enumerate(lines) if "Background coefficients/codes" in l) + 1
+    values = [float(v) for v in lines[k].split()]
+    ref.check(max(abs(v) for v in values) > 1e6, f"the background carried to 5-150 deg: {lines[k]!r}")
+    summary = open(os.path.join(work, "brucite.sum")).read()
+    ref.check("argument over the fitted range    5.0000 ..   69.9800" in summary, "the summary names no range")
+
+
+def small_counts_case():
+    data = os.path.join(os.environ["TELK_SOURCE_DIR"], "main", "writer", "tests", "data")
+    shutil.copy(os.path.join(data, "brucite-small-counts.pcr"), os.path.join(work, "brucite.pcr"))
+    with open(os.path.join(examples, "brucite.xy")) as f, open(os.path.join(work, "brucite.xy"), "w") as g:
+        for line in f:
+            w = line.split()
+            try:
+                g.write(f"{float(w[0]):.2f} {float(w[1]) * 1e-4:.8g}\n")
+            except (ValueError, IndexError):
+                g.write(line)
+    r = run()
+    ref.check(r.returncode == 0, f"first run: status {r.returncode}: {r.stdout[-800:]}")
+    lines = open(os.path.join(work, "brucite.pcr")).read().split("\n")
+    k = next(i for i, l in enumerate(lines) if "Background coefficients/codes" in l) + 1
+    written = [float(v) for v in lines[k].split()][:5]
+    summary = open(os.path.join(work, "brucite.sum")).read().split("\n")
+    k = next(i for i, l in enumerate(summary) if "Chebychev Polynomials Background Parameters" in l) + 1
+    listed = [float(summary[k + j].split()[0]) for j in range(5)]
+    ref.check(all(abs(a - b) <= 2e-4 * abs(b) for a, b in zip(written, listed)),
+              f"the control file holds {written}, the summary {listed}")
+    r = run()
+    ref.check(r.returncode == 0 and "=> END" in r.stdout, f"second run: status {r.returncode}: {r.stdout[-800:]}")
+
+
+def unknown_uni_case():
+    for f in ("brucite.pcr", "brucite.xy"):
+        shutil.copy(os.path.join(examples, f), work)
+    p = os.path.join(work, "brucite.pcr")
+    lines = open(p).read().split("\n")
+    k = next(i for i, l in enumerate(lines) if l.startswith("!Job")) + 1
+    w = lines[k].split()
+    w[15] = "5"
+    lines[k] = "".join(f"{v:>4}" for v in w)
+    text = "\n".join(lines)
+    open(p, "w").write(text)
+    r = run()
+    ref.check(r.returncode != 0, f"zdvk takes Uni 5: status {r.returncode}")
+    ref.check("Unknown abscissa unit Uni =   5 in the job line of pattern  1" in r.stdout, r.stdout[-800:])
+    ref.check(open(p).read() == text, "the control file changed")
+
+
+{"wide": wide_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
+ "small_counts": small_counts_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

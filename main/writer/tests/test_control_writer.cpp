@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -467,6 +468,14 @@ TEST(ControlFileWriter, RestraintsComeBack) {
   std::string text2;
   ASSERT_TRUE(Pcr_Writer::Control_File_Text(m2, m2.Pcr, text2, why)) << why;
   EXPECT_EQ(text1, text2);
+  // A coefficient of more digits than the four decimals keeps them.
+  m1.Linear_Restraints[0].LR_Coef = {1.0f, -1.0f / 3.0f};
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m1, m1.Pcr, text1, why)) << why;
+  EXPECT_NE(text1.find("  1.0000 29 -0.33333 39"), std::string::npos) << text1;
+  { std::ofstream("rs.pcr", std::ios::binary) << text1; }
+  Control_File_Model m3;
+  ASSERT_TRUE(read(m3, "rs", "zn2dobdc.dat", error)) << error << "\n" << text1;
+  EXPECT_NEAR(m3.Linear_Restraints.at(0).LR_Coef.at(1), -1.0f / 3.0f, 1e-5f);
 }
 
 TEST(ControlFileWriter, LayoutFollowsTheTitleAndSignsComeBack) {
@@ -835,6 +844,18 @@ TEST(ControlFileWriter, WideValuesReadBack) {
       EXPECT_LE(std::abs(y - x), 6.0e-4f * std::abs(x)) << key << ": " << x << " read as " << y;
     }
     EXPECT_GT(checked, 30);
+    // Tiny values keep the digits the fields' decimals would lose.
+    const float tiny[] = {0.0218094f, -0.0017396f, 2.769e-4f, -3.3333333e-3f, 1.25e-7f, -4.5e-12f};
+    const auto [tgiven, tback] = round_trip(
+        [&](std::size_t k) { return c.positive ? std::abs(tiny[k % std::size(tiny)]) : tiny[k % std::size(tiny)]; }, text);
+    checked = 0;
+    for (const auto& [key, x] : tgiven) {
+      if (!kept(a, key) || !kept(b, key) || (x < 0.0f && !kept(n, key))) continue;
+      ++checked;
+      const float y = tback.count(key) ? tback.at(key) : 0.0f;
+      EXPECT_LE(std::abs(y - x), 6.0e-4f * std::abs(x)) << key << ": " << x << " read as " << y << "\n" << text;
+    }
+    EXPECT_GT(checked, 30);
   }
 }
 
@@ -882,4 +903,114 @@ TEST(ControlFileWriter, SearchBlockBySignOfCry) {
     EXPECT_EQ(text.find("\n! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n") != std::string::npos, annealing);
     EXPECT_EQ(text.find("\n! Nconfg   Nsolu  Num_Ref  Nscalef\n") != std::string::npos, cry == 2);
   }
+}
+
+// Q and 1/d patterns (Uni 3, 4) are read with the range and zero lines of
+// 2theta: the writer writes them, and the file reads back.
+TEST(ControlFileWriter, QAndInverseDPatternsKeepTheirRangeAndZeroLines) {
+  Scratch s;
+  for (const bool single : {true, false})
+    for (const int uni : {3, 4}) {
+      SCOPED_TRACE(std::to_string(uni) + (single ? " single" : " multi"));
+      Control_File_Model m1, m2;
+      std::string error, why, text;
+      ASSERT_TRUE(read(m1, "brucite", "brucite.xy", error)) << error;
+      m1.Title = single ? "COMM Q pattern" : "Q pattern";
+      auto& p = m1.Pattern(1);
+      p.Uni = uni;
+      p.Thmin = 0.36f, p.Step = 0.001f, p.Thmax = 7.9f;
+      p.Glb[0] = 0.0125f;
+      ASSERT_TRUE(Pcr_Writer::Control_File_Text(m1, m1.Pcr, text, why)) << why;
+      { std::ofstream("uni.pcr", std::ios::binary) << text; }
+      ASSERT_TRUE(read(m2, "uni", "brucite.xy", error)) << error << "\n" << text;
+      const auto& q = m2.Pattern(1);
+      EXPECT_EQ(q.Uni, uni);
+      EXPECT_FLOAT_EQ(q.Thmin, 0.36f);
+      EXPECT_FLOAT_EQ(q.Step, 0.001f);
+      EXPECT_FLOAT_EQ(q.Thmax, 7.9f);
+      EXPECT_FLOAT_EQ(q.Glb[0], 0.0125f);
+      EXPECT_FLOAT_EQ(q.Glb[13], p.Glb[13]);
+    }
+}
+
+namespace {
+
+// The fields of a record format, one token each: "I4", "F12.3" or "X1"
+// (blanks); the line must hold each in its columns: an integer, or a number
+// with exactly the decimals, right-justified; blanks where blanks are.
+void expect_columns(const std::string& line, const std::vector<std::string>& fields) {
+  std::size_t at = 0;
+  for (const std::string& f : fields) {
+    const auto dot = f.find('.');
+    const int w = std::stoi(f.substr(1, dot - 1));
+    const std::string cut = at < line.size() ? line.substr(at, static_cast<std::size_t>(w)) : "";
+    SCOPED_TRACE(f + " at column " + std::to_string(at + 1) + " of \"" + line + "\"");
+    EXPECT_EQ(cut.size(), static_cast<std::size_t>(w));
+    if (f[0] == 'X') {
+      EXPECT_EQ(cut.find_first_not_of(' '), std::string::npos);
+    } else if (f[0] == 'I') {
+      EXPECT_TRUE(std::regex_match(cut, std::regex(" *-?[0-9]+"))) << "\"" << cut << "\"";
+    } else {
+      const std::string d = f.substr(dot + 1);
+      EXPECT_TRUE(std::regex_match(cut, std::regex(" *-?[0-9]*\\.[0-9]{" + d + "}"))) << "\"" << cut << "\"";
+    }
+    at += static_cast<std::size_t>(w);
+  }
+  EXPECT_EQ(line.size(), at) << line;
+}
+
+std::vector<std::string> fields(std::initializer_list<std::pair<int, const char*>> groups) {
+  std::vector<std::string> out;
+  for (const auto& [n, f] : groups)
+    for (int i = 0; i < n; ++i) out.push_back(f);
+  return out;
+}
+
+}  // namespace
+
+// The records of a single-pattern file, column by column, in the formats
+// of the control file: the line after each comment header.
+TEST(ControlFileWriter, RecordsKeepTheirColumns) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error, why, text;
+  ASSERT_TRUE(read(m, "brucite", "brucite.xy", error)) << error;
+  auto& p = m.Pattern(1);
+  p.Nex = 2;
+  p.Excl_Low = {5.0f, 120.25f};
+  p.Excl_High = {7.5f, 150.0f};
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, m.Pcr, text, why)) << why;
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  struct Record {
+    const char* header;  // the start of the line before the record
+    int skip;            // records after the header line (a second line of codes)
+    std::vector<std::string> fields;
+  };
+  const std::vector<Record> records{
+      {"!Job Npr Nph Nba", 1, fields({{19, "I4"}})},
+      {"!Ipr Ppl Ioc Mat", 1, fields({{17, "I4"}})},
+      {"! Lambda1  Lambda2", 1,
+       {"F9.6", "F9.6", "F9.5", "F9.3", "F8.4", "F8.4", "F8.4", "F8.2", "X1", "F9.4", "F8.4"}},
+      {"!NCY  Eps", 1,
+       {"I3", "X1", "F5.2", "X1", "F5.2", "X1", "F5.2", "X1", "F5.2", "X1", "F5.2", "X1", "F11.4", "F11.6", "F11.4",
+        "F8.3", "F8.3"}},
+      {"! Excluded regions (LowT  HighT)", 1, fields({{2, "F12.2"}})},
+      {"! Excluded regions (LowT  HighT)", 2, fields({{2, "F12.2"}})},
+      {"!  Zero    Code", 1, {"F9.5", "F7.1", "F9.5", "F7.1", "F9.5", "F7.1", "F9.6", "F8.2", "I4"}},
+      {"!   Background coefficients/codes", 1, fields({{6, "F12.3"}})},
+      {"!   Background coefficients/codes", 2, fields({{6, "F12.2"}})},
+      {"!Nat Dis Ang Pr1", 1, {"I4", "I4", "I4", "F4.1", "F4.1", "F4.1", "I4", "I4", "I4", "I4", "I4", "F15.3", "I4", "I4", "I4"}},
+      {"!  2Th1/TOF1", 1, {"F12.3", "F12.3", "I8"}},
+  };
+  for (const Record& r : records) {
+    const auto h = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(r.header, 0) == 0; });
+    ASSERT_NE(h, lines.end()) << r.header << "\n" << text;
+    ASSERT_LT(h + r.skip, lines.end()) << r.header;
+    SCOPED_TRACE(r.header);
+    expect_columns(*(h + r.skip), r.fields);
+  }
+  // The refined-parameter count: eight columns and its comment.
+  EXPECT_NE(text.find("\n      15    !Number of refined parameters\n"), std::string::npos);
 }

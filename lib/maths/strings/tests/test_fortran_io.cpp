@@ -518,3 +518,38 @@ TEST(FortranIo, FixedFieldsRoundLikeTheExactExpansion) {
     ASSERT_TRUE(got == w || got == alt) << v << " d " << d << ": " << got << " against " << w;
   }
 }
+
+// Digits output: a value its decimals would lose gets more decimals in its
+// width (or an exponent form); exact and five-digit values keep the format.
+TEST(FortranFormat, DigitsKeepWhatTheDecimalsWouldLose) {
+  struct Case {
+    const char* fmt;
+    fio::Value v;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"(F12.3)", 0.0218094f, "    0.021809"},
+      {"(F12.3)", -0.0002769f, "  -0.0002769"},
+      {"(F12.3)", 50.0f, "      50.000"},
+      {"(F12.3)", 123.4567f, "     123.457"},
+      {"(F8.2)", 11.0f, "   11.00"},
+      {"(F8.2)", 20.33333f, "  20.333"},
+      {"(F8.4)", 0.33333334f, " 0.33333"},
+      {"(F10.5)", 0.051f, "   0.05100"},
+      {"(F12.3)", 1.25e-9f, ".00000000125"},
+      {"(F8.4)", -4.5e-12, "-.45E-11"},
+      {"(F12.3)", 0.0, "       0.000"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    fio::append_format(out, c.fmt, {c.v}, true, 5);
+    EXPECT_EQ(out, c.text) << c.fmt;
+    const double back = std::strtod(out.c_str(), nullptr);
+    const double x = c.v.index() == 4 ? std::get<4>(c.v) : std::get<1>(c.v);
+    EXPECT_LE(std::fabs(back - x), 5e-5 * std::fabs(x)) << out;
+    // Written again from what was read: the same text.
+    std::string again;
+    fio::append_format(again, c.fmt, {c.v.index() == 4 ? fio::Value(static_cast<float>(back)) : fio::Value(back)}, true, 5);
+    EXPECT_EQ(again, out);
+  }
+}
