@@ -229,19 +229,27 @@ bool delete_file(const std::string& path, std::string* error) {
 
 namespace {
 
-// The fault a test asks for through TELK_COMMIT_FAULT ("<step>[:<n>]"): true
-// at the n-th step of that name since the variable took its value.
+// The fault a test asks for through TELK_COMMIT_FAULT ("<step>[:<n>]", or
+// several joined by ","): true at the n-th step of that name since the
+// variable took its value.
 bool injected_fault(const char* step) {
   const char* v = std::getenv("TELK_COMMIT_FAULT");
-  if (!v || !*v) return false;
   static std::string seen;
-  static int count = 0;
-  if (seen != v) seen = v, count = 0;
-  const std::string spec = v;
-  const auto colon = spec.find(':');
-  if (spec.substr(0, colon) != step) return false;
-  const int n = colon == std::string::npos ? 1 : std::atoi(spec.c_str() + colon + 1);
-  return ++count == n;
+  static std::vector<std::pair<std::string, int>> counts;
+  if (!v || !*v) return seen.clear(), false;
+  if (seen != v) seen = v, counts.clear();
+  for (std::size_t a = 0; a <= seen.size();) {
+    const std::size_t b = std::min(seen.find(',', a), seen.size());
+    const std::string item = seen.substr(a, b - a);
+    a = b + 1;
+    const auto colon = item.find(':');
+    if (item.substr(0, colon) != step) continue;
+    const int n = colon == std::string::npos ? 1 : std::atoi(item.c_str() + colon + 1);
+    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == step; });
+    if (it == counts.end()) it = counts.insert(counts.end(), {step, 0});
+    return ++it->second == n;
+  }
+  return false;
 }
 
 // The file that a write to path changes: its symbolic links followed (a
@@ -339,18 +347,16 @@ void remove_leftovers(const std::string& folder) {
   }
 }
 
-// Once per folder and process, before its first temporary file: the
-// leftovers there go, and a file-size limit becomes a write error.
+// Before every temporary file a file-size limit becomes a write error; once
+// per folder and process, the leftovers there go.
 void prepare_folder(const std::string& folder) {
   static std::mutex lock;
   static std::vector<std::string> done;
   std::error_code ec;
   const std::string key = std::filesystem::absolute(folder.empty() ? "." : folder, ec).lexically_normal().string();
+  struct sigaction old {};
+  if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) std::signal(SIGXFSZ, SIG_IGN);
   const std::lock_guard<std::mutex> guard(lock);
-  if (done.empty()) {
-    struct sigaction old {};
-    if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) std::signal(SIGXFSZ, SIG_IGN);
-  }
   if (std::find(done.begin(), done.end(), key) != done.end()) return;
   done.push_back(key);
   remove_leftovers(folder);

@@ -171,10 +171,10 @@ class Interrupts_Held {
 // and the new copies removed (a file that cannot be put back is named, with
 // where its earlier copy is).  discard_result_set removes them and leaves
 // every earlier file as it was.  A set opened when one is open goes on with it.
-// For tests, TELK_COMMIT_FAULT="<step>[:<n>]" fails the n-th (first) step of
-// that name in this process, as an input/output error would: create, sync,
-// inplace, link (then the earlier copy is copied), copy, rename, dirsync,
-// restore.
+// For tests, TELK_COMMIT_FAULT="<step>[:<n>]" (several joined by ",") fails
+// the n-th (first) step of that name in this process, as an input/output
+// error would: create (a temporary file), sync, inplace, link (the earlier
+// copy is then copied), copy, rename, dirsync, restore.
 void begin_result_set();
 bool result_set_open();
 // A file of the open set could not be written (its temporary file could not
