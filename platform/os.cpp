@@ -394,11 +394,9 @@ std::string write_fault(const std::string& file) {
       static_cast<unsigned long long>(st.st_size) >= static_cast<unsigned long long>(lim.rlim_cur))
     return "the file-size limit of " + std::to_string(static_cast<unsigned long long>(lim.rlim_cur)) +
            " bytes is reached";
+  const std::string folder = split_path(written_file(file)).folder;
   struct statvfs fs;
-  if (::statvfs(split_path(written_file(file)).folder.empty() ? "." : split_path(written_file(file)).folder.c_str(),
-                &fs) == 0 &&
-      fs.f_bavail == 0)
-    return "the disk is full";
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &fs) == 0 && fs.f_bavail == 0) return "the disk is full";
   return {};
 }
 
