@@ -366,7 +366,15 @@ void prepare_folder(const std::string& folder) {
 
 Temp_File create_temp_file(const std::string& target, std::string* error) {
   Temp_File t;
-  const std::string real = written_file(target);
+  std::string real = written_file(target);
+  struct stat st;
+  if (::stat(real.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    // A device or a pipe is written into, not renamed over: its bytes wait
+    // in the system's temporary folder (its own folder may be /dev).
+    std::error_code ec;
+    const std::string tmp = std::filesystem::temp_directory_path(ec).string();
+    real = (ec || tmp.empty() ? std::string("/tmp") : tmp) + "/" + split_path(real).name;
+  }
   prepare_folder(split_path(real).folder);
   std::string name = real + ".~" + std::to_string(::getpid()) + "-" + host_tag() + "-XXXXXX.tmp";
   auto fail = [&](int e) {

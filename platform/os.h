@@ -67,7 +67,9 @@ class Scratch_File {
 // ---- Temporary files of the commit
 // A temporary file is named "<target>.~<pid>-<host>-<six characters>.tmp"
 // (the earlier copy that a commit keeps while it renames, ".old" in place of
-// ".tmp"), beside the file it replaces: beside the file a symbolic link names.
+// ".tmp"), beside the file it replaces: beside the file a symbolic link names
+// (for a device or a pipe, which is written into, in the system's temporary
+// folder).
 // The first temporary file a process makes in a folder removes there those
 // that a process of this host, now gone, left (one killed, say); an earlier
 // copy goes only when it equals the file in place.  No other file is touched.

@@ -149,6 +149,9 @@ TEST(Commit, DevicesAndPipesAreWrittenIntoInPlace) {
   platform::begin_result_set();
   ASSERT_TRUE(platform::replace_file(d / "c.sum", "new sum\n"));
   ASSERT_TRUE(platform::replace_file(d / "null", "listing\n"));
+  // Its bytes wait in the system's temporary folder, not in the device's.
+  EXPECT_EQ(platform::result_set_temp(d / "null").rfind((fs::temp_directory_path() / "null.~").string(), 0), 0u)
+      << platform::result_set_temp(d / "null");
   EXPECT_TRUE(platform::commit_result_set({}, &err)) << err;
   EXPECT_EQ(slurp(d / "c.sum"), "new sum\n");
   EXPECT_TRUE(fs::is_character_file(d / "null"));
