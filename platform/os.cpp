@@ -9,19 +9,25 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <mutex>
 #include <ostream>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,29 +227,210 @@ bool delete_file(const std::string& path, std::string* error) {
   return true;
 }
 
+namespace {
+
+// The fault a test asks for through TELK_COMMIT_FAULT ("<step>[:<n>]", or
+// several joined by ","): true at the n-th step of that name since the
+// variable took its value.
+bool injected_fault(const char* step) {
+  const char* v = std::getenv("TELK_COMMIT_FAULT");
+  static std::string seen;
+  static std::vector<std::pair<std::string, int>> counts;
+  if (!v || !*v) return seen.clear(), false;
+  if (seen != v) seen = v, counts.clear();
+  for (std::size_t a = 0; a <= seen.size();) {
+    const std::size_t b = std::min(seen.find(',', a), seen.size());
+    const std::string item = seen.substr(a, b - a);
+    a = b + 1;
+    const auto colon = item.find(':');
+    if (item.substr(0, colon) != step) continue;
+    const int n = colon == std::string::npos ? 1 : std::atoi(item.c_str() + colon + 1);
+    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == step; });
+    if (it == counts.end()) it = counts.insert(counts.end(), {step, 0});
+    return ++it->second == n;
+  }
+  return false;
+}
+
+// The file that a write to path changes: its symbolic links followed (a
+// dangling link gives the name it holds).
+std::string written_file(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+    if (n <= 0 || n >= static_cast<ssize_t>(link.size())) return p;
+    link.resize(static_cast<std::size_t>(n));
+    p = link[0] == '/' ? link : split_path(p).folder + link;
+  }
+  return p;
+}
+
+// Eight hex digits of the host name: a leftover of another host sharing the
+// folder is never taken for one of a process gone here.
+const std::string& host_tag() {
+  static const std::string tag = [] {
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    std::uint32_t h = 2166136261u;
+    for (const char* c = name; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(h));
+    return std::string(hex);
+  }();
+  return tag;
+}
+
+struct Temp_Name {
+  std::string target;  // the name the temporary file stands beside
+  long pid = 0;
+  std::string host;
+  bool earlier = false;  // ".old": an earlier copy kept by a commit
+};
+
+// The parts of one of our temporary names, or nothing for any other name.
+std::optional<Temp_Name> parse_temp_name(const std::string& name) {
+  const auto mark = name.rfind(".~");
+  if (mark == std::string::npos || mark == 0) return std::nullopt;
+  const std::string rest = name.substr(mark + 2);  // <pid>-<host>-<six>.tmp
+  const auto dash1 = rest.find('-');
+  if (dash1 == std::string::npos || dash1 == 0 || dash1 > 10) return std::nullopt;
+  if (rest.size() != dash1 + 1 + 8 + 1 + 6 + 4 || rest[dash1 + 9] != '-') return std::nullopt;
+  Temp_Name t;
+  for (std::size_t k = 0; k < dash1; ++k) {
+    if (!std::isdigit(static_cast<unsigned char>(rest[k]))) return std::nullopt;
+    t.pid = t.pid * 10 + (rest[k] - '0');
+  }
+  t.host = rest.substr(dash1 + 1, 8);
+  for (char c : t.host)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+  for (char c : rest.substr(dash1 + 10, 6))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  const std::string end = rest.substr(rest.size() - 4);
+  if (end != ".tmp" && end != ".old") return std::nullopt;
+  t.earlier = end == ".old";
+  t.target = name.substr(0, mark);
+  return t;
+}
+
+bool same_bytes(const std::string& a, const std::string& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  return std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>());
+}
+
+// Removes the temporary files of processes of this host that are gone; an
+// earlier copy only when it is the file in place (a hard link of it, or the
+// same bytes): else it may be the only copy left of an earlier file.
+void remove_leftovers(const std::string& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const auto t = parse_temp_name(name);
+    if (!t || t->host != host_tag() || t->pid == static_cast<long>(::getpid())) continue;
+    if (t->pid <= 0 || ::kill(static_cast<pid_t>(t->pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string path = it->path().string();
+    struct stat st, in_place;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (t->earlier) {
+      const std::string target = split_path(path).folder + t->target;
+      if (::stat(target.c_str(), &in_place) != 0) continue;
+      const bool same = (in_place.st_dev == st.st_dev && in_place.st_ino == st.st_ino) ||
+                        (in_place.st_size == st.st_size && same_bytes(path, target));
+      if (!same) continue;
+    }
+    ::unlink(path.c_str());
+  }
+}
+
+// Before every temporary file a file-size limit becomes a write error; once
+// per folder and process, the leftovers there go.
+void prepare_folder(const std::string& folder) {
+  static std::mutex lock;
+  static std::vector<std::string> done;
+  std::error_code ec;
+  const std::string key = std::filesystem::absolute(folder.empty() ? "." : folder, ec).lexically_normal().string();
+  struct sigaction old {};
+  if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) std::signal(SIGXFSZ, SIG_IGN);
+  const std::lock_guard<std::mutex> guard(lock);
+  if (std::find(done.begin(), done.end(), key) != done.end()) return;
+  done.push_back(key);
+  remove_leftovers(folder);
+}
+
+}  // namespace
+
+Temp_File create_temp_file(const std::string& target, std::string* error) {
+  Temp_File t;
+  std::string real = written_file(target);
+  struct stat st;
+  if (::stat(real.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    // A device or a pipe is written into, not renamed over: its bytes wait
+    // in the system's temporary folder (its own folder may be /dev).
+    std::error_code ec;
+    const std::string tmp = std::filesystem::temp_directory_path(ec).string();
+    real = (ec || tmp.empty() ? std::string("/tmp") : tmp) + "/" + split_path(real).name;
+  }
+  prepare_folder(split_path(real).folder);
+  std::string name = real + ".~" + std::to_string(::getpid()) + "-" + host_tag() + "-XXXXXX.tmp";
+  auto fail = [&](int e) {
+    const std::string why = "cannot write '" + target + "': " + errno_text(e);
+    set_error(error, why);
+    fail_result_set(why);
+    return t;
+  };
+  if (injected_fault("create")) return fail(EIO);
+  // Registered at once: an interrupt from the file's creation on removes it.
+  const Interrupts_Held held;
+  const int fd = ::mkstemps(name.data(), 4);
+  if (fd < 0) return fail(errno);
+  t.slot = register_temp_file(name);
+  ::fchmod(fd, mode_for(real));
+  ::close(fd);
+  t.path = name;
+  return t;
+}
+
+std::string write_fault(const std::string& file) {
+  struct stat st;
+  struct rlimit lim;
+  if (::stat(file.c_str(), &st) == 0 && ::getrlimit(RLIMIT_FSIZE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY &&
+      static_cast<unsigned long long>(st.st_size) >= static_cast<unsigned long long>(lim.rlim_cur))
+    return "the file-size limit of " + std::to_string(static_cast<unsigned long long>(lim.rlim_cur)) +
+           " bytes is reached";
+  const std::string folder = split_path(written_file(file)).folder;
+  struct statvfs fs;
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &fs) == 0 && fs.f_bavail == 0) return "the disk is full";
+  return {};
+}
+
+FileVersion file_version(const std::string& path) {
+  FileVersion v;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return v;
+  v.device = static_cast<unsigned long long>(st.st_dev);
+  v.inode = static_cast<unsigned long long>(st.st_ino);
+  v.size = static_cast<long long>(st.st_size);
+  v.modified_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return v;
+}
+
 bool replace_file(const std::string& path, const std::function<bool(std::ostream&)>& writer,
                   std::string* error) {
   try {
-    std::string tmp = path + ".XXXXXX";
-    // An interrupt from the file's creation on removes the half-written copy.
+    const Temp_File t = create_temp_file(path, error);
+    if (t.path.empty()) return false;
     struct Registered {
       int slot = -1;
       ~Registered() { release_temp_file(slot); }
-    } registered;
-    {
-      const Interrupts_Held held;
-      int fd = ::mkstemp(tmp.data());
-      if (fd < 0) {
-        set_error(error, "cannot write '" + path + "': " + errno_text(errno));
-        return false;
-      }
-      registered.slot = register_temp_file(tmp);
-      ::fchmod(fd, mode_for(path));
-      ::close(fd);
-    }
+    } registered{t.slot};
     bool ok = false, stream_ok = false;
     {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+      std::ofstream out(t.path, std::ios::binary | std::ios::trunc);
       if (out) {
         ok = writer(out);
         out.flush();
@@ -254,41 +441,36 @@ bool replace_file(const std::string& path, const std::function<bool(std::ostream
       }
     }
     if (!ok) {
-      ::unlink(tmp.c_str());
-      set_error(error, "writing '" + path + "' failed; the file was left as it was");
+      const std::string fault = stream_ok ? std::string() : write_fault(t.path);
+      ::unlink(t.path.c_str());
+      set_error(error, "writing '" + path + "' failed" + (fault.empty() ? "" : " (" + fault + ")") +
+                           "; the file was left as it was");
       // A file of a run that could not be written: none of the run's replaces its old copy.
-      if (!stream_ok) fail_result_set("writing '" + path + "' failed");
+      if (!stream_ok) fail_result_set("writing '" + path + "' failed" + (fault.empty() ? "" : " (" + fault + ")"));
       return false;
     }
     if (result_set_open()) {
-      enter_in_result_set(tmp, registered.slot, path);
+      enter_in_result_set(t.path, registered.slot, path);
       registered.slot = -1;
       return true;
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-      int e = errno;
-      ::unlink(tmp.c_str());
-      set_error(error, "cannot replace '" + path + "': " + errno_text(e));
-      return false;
-    }
-    return true;
+    registered.slot = -1;
+    return commit_temp_file(t.path, t.slot, path, error);
   } catch (const std::exception& ex) {
     set_error(error, "writing '" + path + "' failed: " + ex.what());
     return false;
   }
 }
 
-Scratch_File::Scratch_File(const std::string& path, const std::string& contents) : path_(path + ".XXXXXX") {
+Scratch_File::Scratch_File(const std::string& path, const std::string& contents) {
   {
-    const Interrupts_Held held;
-    const int fd = ::mkstemp(path_.data());
-    if (fd < 0) {
-      error_ = "cannot write a temporary file beside '" + path + "': " + errno_text(errno);
-      path_.clear();
+    const Temp_File t = create_temp_file(path, &error_);
+    if (t.path.empty()) {
+      error_ = "cannot write a temporary file beside '" + path + "': " + error_;
       return;
     }
-    slot_ = register_temp_file(path_);
-    ::close(fd);
+    path_ = t.path;
+    slot_ = t.slot;
   }
   std::ofstream out(path_, std::ios::binary | std::ios::trunc);
   out << contents;
@@ -399,6 +581,8 @@ void release_temp_file(int slot) {
 }
 
 void remove_temp_files_on_interrupt() {
+  // A write past the file-size limit then fails as a write error and is reported.
+  std::signal(SIGXFSZ, SIG_IGN);
   for (int sig : Interrupt_Signals) {
     struct sigaction old {};
     if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
@@ -447,54 +631,219 @@ std::size_t find_entry(const std::vector<Set_Entry>& e, const std::string& targe
   return e.size();
 }
 
-// Why target cannot be replaced by temp, or "".
-std::string not_replaceable(const Set_Entry& x) {
-  struct stat st;
-  if (::stat(x.temp.c_str(), &st) != 0) return "cannot replace '" + x.target + "': its new copy is missing";
-  if (::stat(x.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    return "cannot replace '" + x.target + "': " + errno_text(EISDIR);
+std::vector<std::string>& commit_notes() {
+  static std::vector<std::string> notes;
+  return notes;
+}
+
+// One file of a commit.
+struct Commit_File {
+  std::string target, temp;
+  std::string real;        // the file it changes: target with its links followed
+  bool in_place = false;   // a device or a pipe: written into, not renamed over
+  bool existed = false;    // a regular file was there
+  std::string earlier;     // the earlier copy kept while the renames run
+  bool renamed = false;
+  static Commit_File of(const std::string& target, const std::string& temp) {
+    Commit_File f;
+    f.target = target, f.temp = temp;
+    return f;
+  }
+};
+
+std::string earlier_name(const std::string& temp) {
+  const std::size_t n = temp.size();
+  return n > 4 && temp.compare(n - 4, 4, ".tmp") == 0 ? temp.substr(0, n - 4) + ".old" : temp + ".old";
+}
+
+// A copy of `from` as `to` (a new file), saved to disk.
+bool copy_bytes(const std::string& from, const std::string& to, mode_t mode) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  bool ok = out >= 0;
+  char buf[65536];
+  while (ok) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      done += w > 0 ? w : 0;
+    }
+  }
+  ok = ok && ::fsync(out) == 0;
+  if (out >= 0) ok = ::close(out) == 0 && ok;
+  ::close(in);
+  if (!ok && out >= 0) ::unlink(to.c_str());
+  return ok;
+}
+
+bool sync_path(const std::string& path, int flags) {
+  const int fd = ::open(path.empty() ? "." : path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  return ok;
+}
+
+// The temporary file's bytes written into a device or a pipe.  A pipe that
+// no program reads is refused rather than waited on; a reader that leaves
+// gives a write error, not SIGPIPE.
+std::string write_in_place(const Commit_File& f) {
+  const int out = ::open(f.real.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (out < 0) {
+    const int e = errno;
+    if (e == ENXIO) return "cannot write into '" + f.target + "': no program reads that pipe";
+    return "cannot write into '" + f.target + "': " + errno_text(e);
+  }
+  ::fcntl(out, F_SETFL, ::fcntl(out, F_GETFL) & ~O_NONBLOCK);
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &old);
+  const int in = ::open(f.temp.c_str(), O_RDONLY | O_CLOEXEC);
+  int e = in < 0 ? errno : 0;
+  char buf[65536];
+  while (e == 0) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      e = n == 0 ? 0 : errno;
+      break;
+    }
+    for (ssize_t done = 0; e == 0 && done < n;) {
+      const ssize_t w = injected_fault("inplace") ? (errno = EIO, -1)
+                                                  : ::write(out, buf + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) e = w < 0 ? errno : EIO;
+      done += w > 0 ? w : 0;
+    }
+  }
+  if (in >= 0) ::close(in);
+  if (::close(out) != 0 && e == 0) e = errno;
+  ::sigaction(SIGPIPE, &old, nullptr);
+  return e == 0 ? std::string() : "cannot write into '" + f.target + "': " + errno_text(e);
+}
+
+// Checks every target before anything changes: why one cannot be replaced,
+// or "".  Notes a target whose other names the rename leaves behind.
+std::string check_targets(std::vector<Commit_File>& files, std::vector<std::string>& notes) {
+  for (Commit_File& f : files) {
+    struct stat tmp, st;
+    if (::lstat(f.temp.c_str(), &tmp) != 0 || !S_ISREG(tmp.st_mode))
+      return "cannot replace '" + f.target + "': its new copy is missing";
+    f.real = written_file(f.target);
+    if (::stat(f.real.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) return "cannot replace '" + f.target + "': " + errno_text(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      f.in_place = true;
+      continue;
+    }
+    f.existed = true;
+    if (st.st_nlink > 1)
+      notes.push_back("'" + f.target + "' had " + std::to_string(st.st_nlink) +
+                      " names (hard links): it is now a file of its own, and its other " +
+                      (st.st_nlink > 2 ? "names keep" : "name keeps") + " the earlier content");
+  }
   return {};
 }
 
-// Renames every temporary file over its target, or none: the targets are
-// checked first, and a rename that still fails puts back the targets
-// already replaced (from hard links kept of them) before it returns false.
-bool replace_all(const std::vector<Set_Entry>& order, std::string& why) {
-  for (const Set_Entry& x : order)
-    if (why = not_replaceable(x); !why.empty()) return false;
-  struct Done {
-    std::string target, old;  // old: a link to the earlier target, "" when there was none
-  };
-  std::vector<Done> done;
-  bool ok = true;
-  for (const Set_Entry& x : order) {
-    Done d{x.target, {}};
-    struct stat st;
-    if (::lstat(x.target.c_str(), &st) == 0) {
-      d.old = x.temp + ".old";
-      ::unlink(d.old.c_str());
-      if (::link(x.target.c_str(), d.old.c_str()) != 0) d.old = x.target;  // no link: it cannot be put back
-    }
-    if (::rename(x.temp.c_str(), x.target.c_str()) != 0) {
-      why = "cannot replace '" + x.target + "': " + errno_text(errno);
-      if (!d.old.empty() && d.old != x.target) ::unlink(d.old.c_str());
-      ok = false;
-      break;
-    }
-    done.push_back(d);
+std::string sync_new_copies(const std::vector<Commit_File>& files) {
+  for (const Commit_File& f : files) {
+    if (f.in_place) continue;
+    if (injected_fault("sync") ? (errno = EIO, true) : !sync_path(f.temp, O_RDONLY))
+      return "cannot replace '" + f.target + "': its new copy cannot be saved to disk: " + errno_text(errno);
   }
-  for (auto k = done.size(); k-- > 0;) {
-    const Done& d = done[k];
-    if (d.old == d.target) continue;
-    if (ok) {
-      if (!d.old.empty()) ::unlink(d.old.c_str());
-    } else if (d.old.empty()) {
-      ::unlink(d.target.c_str());
-    } else {
-      ::rename(d.old.c_str(), d.target.c_str());
+  return {};
+}
+
+// A hard link of every earlier file, else a copy of it: what a failed step
+// puts back.
+std::string keep_earlier_copies(std::vector<Commit_File>& files) {
+  for (Commit_File& f : files) {
+    if (!f.existed) continue;
+    const std::string name = earlier_name(f.temp);
+    ::unlink(name.c_str());
+    const bool linked = !injected_fault("link") && ::link(f.real.c_str(), name.c_str()) == 0;
+    if (!linked && (injected_fault("copy") ? (errno = EIO, true) : !copy_bytes(f.real, name, mode_for(f.real))))
+      return "cannot replace '" + f.target + "': no copy of the earlier file can be kept: " + errno_text(errno);
+    f.earlier = name;
+  }
+  return {};
+}
+
+std::string rename_new_copies(std::vector<Commit_File>& files) {
+  for (Commit_File& f : files) {
+    if (f.in_place) continue;
+    if (injected_fault("rename") ? (errno = EIO, true) : ::rename(f.temp.c_str(), f.real.c_str()) != 0)
+      return "cannot replace '" + f.target + "': " + errno_text(errno);
+    f.renamed = true;
+  }
+  return {};
+}
+
+std::string sync_folders(const std::vector<Commit_File>& files) {
+  std::vector<std::string> done;
+  for (const Commit_File& f : files) {
+    const std::string folder = split_path(f.real).folder;
+    if (f.in_place || std::find(done.begin(), done.end(), folder) != done.end()) continue;
+    done.push_back(folder);
+    if (injected_fault("dirsync") ? (errno = EIO, true) : !sync_path(folder, O_RDONLY | O_DIRECTORY))
+      return "cannot replace '" + f.target + "': its folder cannot be saved to disk: " + errno_text(errno);
+  }
+  return {};
+}
+
+// Puts back the earlier files of those renamed (a target that was new is
+// removed).  What cannot be put back is added to why, with where its
+// earlier copy stays.
+void put_back(std::vector<Commit_File>& files, std::string& why) {
+  for (auto k = files.size(); k-- > 0;) {
+    Commit_File& f = files[k];
+    if (!f.renamed) continue;
+    const bool fault = injected_fault("restore");
+    if (f.existed) {
+      if (!fault && ::rename(f.earlier.c_str(), f.real.c_str()) == 0) {
+        f.earlier.clear();
+        continue;
+      }
+      why += "; '" + f.target + "' cannot be put back (" + errno_text(fault ? EIO : errno) +
+             "): its earlier content is in '" + f.earlier + "'";
+      f.earlier.clear();  // kept
+    } else if (fault || ::unlink(f.real.c_str()) != 0) {
+      why += "; the new '" + f.target + "' cannot be removed (" + errno_text(fault ? EIO : errno) + ")";
     }
   }
-  return ok;
+}
+
+// The steps of a commit; the interrupts are held back from the earlier
+// copies on.  "" when every file is in place.
+std::string commit_files(std::vector<Commit_File>& files) {
+  std::vector<std::string> notes;
+  std::string why = check_targets(files, notes);
+  if (why.empty()) why = sync_new_copies(files);
+  for (const Commit_File& f : files)
+    if (why.empty() && f.in_place) why = write_in_place(f);
+  if (!why.empty()) return why;
+  const Interrupts_Held held;
+  why = keep_earlier_copies(files);
+  if (why.empty()) why = rename_new_copies(files);
+  if (why.empty()) why = sync_folders(files);
+  if (!why.empty()) put_back(files, why);
+  for (const Commit_File& f : files) {
+    if (!f.earlier.empty()) ::unlink(f.earlier.c_str());
+    if (f.in_place) ::unlink(f.temp.c_str());
+  }
+  if (why.empty()) commit_notes().insert(commit_notes().end(), notes.begin(), notes.end());
+  return why;
 }
 
 }  // namespace
@@ -546,9 +895,14 @@ bool commit_result_set(const std::vector<std::string>& last, std::string* error)
       const bool is_last = std::find(last.begin(), last.end(), x.target) != last.end();
       if (is_last == (pass == 1)) order.push_back(x);
     }
-  const Interrupts_Held held;
   std::string why = s.failure;
-  if (!why.empty() || !replace_all(order, why)) {
+  if (why.empty()) {
+    std::vector<Commit_File> files;
+    for (const Set_Entry& x : order) files.push_back(Commit_File::of(x.target, x.temp));
+    why = commit_files(files);
+  }
+  const Interrupts_Held held;
+  if (!why.empty()) {
     set_error(error, why);
     for (const Set_Entry& x : order) ::unlink(x.temp.c_str());
   }
@@ -556,6 +910,20 @@ bool commit_result_set(const std::vector<std::string>& last, std::string* error)
   s.entries.clear();
   return why.empty();
 }
+
+bool commit_temp_file(const std::string& temp, int slot, const std::string& target, std::string* error) {
+  std::vector<Commit_File> files{Commit_File::of(target, temp)};
+  const std::string why = commit_files(files);
+  const Interrupts_Held held;
+  if (!why.empty()) {
+    set_error(error, why);
+    ::unlink(temp.c_str());
+  }
+  release_temp_file(slot);
+  return why.empty();
+}
+
+std::vector<std::string> take_commit_notes() { return std::exchange(commit_notes(), {}); }
 
 void discard_result_set() {
   Result_Set& s = result_set();

@@ -35,7 +35,8 @@ bool copy_file(const std::string& from, const std::string& to, std::string* erro
 // Replaces a file whole: the writer fills a temporary file beside the target,
 // which is renamed over it only when the writer returns true and every write
 // succeeded.  Otherwise the temporary file is removed and the target is left
-// as it was.
+// as it was.  The commit is that of a result set of one file (below): a link
+// is written through, a device or a pipe is written into.
 bool replace_file(const std::string& path, const std::function<bool(std::ostream&)>& writer,
                   std::string* error = nullptr);
 bool replace_file(const std::string& path, const std::string& contents, std::string* error = nullptr);
@@ -62,6 +63,44 @@ class Scratch_File {
   int slot_ = -1;
   bool ok_ = false;
 };
+
+// ---- Temporary files of the commit
+// A temporary file is named "<target>.~<pid>-<host>-<six characters>.tmp"
+// (the earlier copy that a commit keeps while it renames, ".old" in place of
+// ".tmp"), beside the file it replaces: beside the file a symbolic link names
+// (for a device or a pipe, which is written into, in the system's temporary
+// folder).
+// The first temporary file a process makes in a folder removes there those
+// that a process of this host, now gone, left (one killed, say); an earlier
+// copy goes only when it equals the file in place.  No other file is touched.
+// A write past the file-size limit fails as a write error: SIGXFSZ is ignored
+// from the first temporary file on (and by remove_temp_files_on_interrupt).
+struct Temp_File {
+  std::string path;  // "" when it could not be made
+  int slot = -1;     // its entry among the files an interrupt removes
+};
+// Makes an empty temporary file for target, with the permission bits of the
+// file it replaces, registered for removal on an interrupt.  In an open result
+// set a failure fails the set.
+Temp_File create_temp_file(const std::string& target, std::string* error = nullptr);
+// Puts a complete temporary file in place of target as a set of one file does
+// (below), then releases its slot; on failure it is removed and target is left
+// as it was.
+bool commit_temp_file(const std::string& temp, int slot, const std::string& target, std::string* error = nullptr);
+// Why a file could not be written whole, when the system shows it: "the
+// file-size limit of N bytes is reached", "the disk is full", or "".
+std::string write_fault(const std::string& file);
+// What the commits since the last call had to say beyond success (a target
+// with other names, hard links, that keep its earlier content): one line each.
+std::vector<std::string> take_commit_notes();
+// Tells one version of a file from another (a file saved again, or replaced):
+// its device, inode, size and modification time; size -1 when missing.
+struct FileVersion {
+  unsigned long long device = 0, inode = 0;
+  long long size = -1, modified_ns = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+FileVersion file_version(const std::string& path);
 
 // ---- File names (either separator, "/" or "\\")
 // The name after the last separator; the folder part up to and including it.
@@ -103,7 +142,8 @@ std::string unknown_option_line(const std::string& program, const std::string& a
 int register_temp_file(const std::string& path);
 void release_temp_file(int slot);
 // Installs the handlers for those four signals (a signal that is ignored,
-// as under nohup, stays ignored).  Called once by a program's main.
+// as under nohup, stays ignored) and ignores SIGXFSZ.  Called once by a
+// program's main.
 void remove_temp_files_on_interrupt();
 // Holds the four signals back while it lives (a signal sent meanwhile is
 // delivered when the outermost one ends): for steps that must not be cut
@@ -123,15 +163,25 @@ class Interrupts_Held {
 // and entered in the set under its target instead of being renamed.
 // commit_result_set renames them all, the targets named in `last` after the
 // others, with the interrupts held back: the user sees the whole earlier set
-// or the whole new one.  A target that cannot be replaced (a directory of
-// that name) fails the commit before anything is renamed, and a rename that
-// fails puts back the files already replaced: false, every earlier file as
-// it was and the new copies removed.  discard_result_set removes them and leaves every
-// earlier file as it was.  A set opened when one is open goes on with it.
+// or the whole new one.  Its steps: every target is checked (a directory of
+// that name cannot be replaced; a symbolic link is followed to the file it
+// names); the new copies are saved to disk; a target that is a device or a
+// pipe is written into in place (a pipe that no program reads is refused);
+// an earlier copy of every other target is kept (a hard link, else a copy);
+// the renames; the folders are saved to disk.  A step that fails puts back
+// the files already replaced and returns false, every earlier file as it was
+// and the new copies removed (a file that cannot be put back is named, with
+// where its earlier copy is).  discard_result_set removes them and leaves
+// every earlier file as it was.  A set opened when one is open goes on with it.
+// For tests, TELK_COMMIT_FAULT="<step>[:<n>]" (several joined by ",") fails
+// the n-th (first) step of that name in this process, as an input/output
+// error would: create (a temporary file), sync, inplace, link (the earlier
+// copy is then copied), copy, rename, dirsync, restore.
 void begin_result_set();
 bool result_set_open();
-// A file of the open set could not be written (a write error, a full disk):
-// the commit then replaces nothing and gives the first such reason.
+// A file of the open set could not be written (its temporary file could not
+// be made or opened, a write error, a full disk): the commit then replaces
+// nothing and gives the first such reason.
 void fail_result_set(const std::string& why);
 // A number that changes with every set begun (0 before the first).
 int result_set_id();

@@ -1,7 +1,9 @@
 #include "main/job/job.h"
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <system_error>
 
 #include "lib/maths/strings/fortran_io.h"
@@ -131,10 +133,36 @@ std::vector<std::string> control_files(const Control_File_Model& m) {
   return {C + ".pcr", C + ".new"};
 }
 
+// A control file saved again since the run read it (an edit) is kept: the
+// refined one goes to the .new file instead, and the screen and the listing
+// say so.
+void keep_edited_control_file(Job& job, const Control_File_Model& m) {
+  const std::string C = text::rtrim(m.Job_Code), pcr = C + ".pcr";
+  const std::string temp = platform::result_set_temp(pcr);
+  if (temp.empty() || job.Control_Read != pcr || platform::file_version(pcr) == job.Control_Version) return;
+  std::ifstream in(temp, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  {
+    const platform::Interrupts_Held held;
+    platform::leave_result_set(pcr);
+    platform::delete_file(temp);
+  }
+  std::string why;
+  if (!in.good() && !in.eof()) platform::fail_result_set("reading the refined control file failed");
+  else if (!platform::replace_file(C + ".new", text.str(), &why)) platform::fail_result_set(why);
+  const std::string line = " The control file " + pcr +
+                           " was changed on disk during the run: it is kept as it is, and the refined parameters"
+                           " are saved in " + C + ".new";
+  Write_Screen_Line(job, line);
+  both(line);
+}
+
 // Closes the units of the run and renames its result set.  A file that
 // could not be completed commits nothing: "", or the line that says which
-// file failed.
-std::string commit_results(const Control_File_Model& m) {
+// file failed.  What the commit noted goes to the screen.
+std::string commit_results(Job& job, const Control_File_Model& m) {
+  keep_edited_control_file(job, m);
   std::string message, failed;
   // The listing, the summary, and the keyword and symmetry files the set-up opened.
   for (int u : {2, 3, 7, 8})
@@ -144,6 +172,7 @@ std::string commit_results(const Control_File_Model& m) {
     platform::discard_result_set();
   else if (!platform::commit_result_set(control_files(m), &message))
     failed = message;
+  for (const std::string& note : platform::take_commit_notes()) Write_Screen_Line(job, " " + note);
   if (failed.empty()) return {};
   return " Error writing a result file: " + failed + " (no result file of the run is replaced)";
 }
@@ -161,7 +190,7 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
     if (job.Cycles_Begun) {
       const std::string C = text::rtrim(m.Job_Code);
       platform::keep_in_result_set({C + ".out", C + ".sum"});
-      if (const std::string failed = commit_results(m); !failed.empty()) Write_Screen_Line(job, failed);
+      if (const std::string failed = commit_results(job, m); !failed.empty()) Write_Screen_Line(job, failed);
     } else {
       platform::discard_result_set();
     }
@@ -176,6 +205,8 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   m.Screen = job.Screen ? job.Screen : &std::cout;
   if (job.Read_User_Line) m.Read_User_Line = job.Read_User_Line;
   Open_Job_File(job, m, new_file == 1 ? Kind_New_Control : Kind_Control, 0, 0);
+  job.Control_Read = job.Job_Error_Flag ? std::string() : job.File_Name;
+  job.Control_Version = platform::file_version(job.Control_Read);
   if (job.Job_Error_Flag) {
     Job_End e = stop(job.Job_Error_Text);
     e.No_Control_File = true;
@@ -229,7 +260,7 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   for (const std::string& l : {std::string(), " => Run finished at: " + finished}) both(l);
   Write_Screen_Line(job, " ");
   Write_Screen_Line(job, Stamp_Line(" => END   Date:", date, time));
-  if (const std::string failed = commit_results(m); !failed.empty()) return Job_End{true, failed};
+  if (const std::string failed = commit_results(job, m); !failed.empty()) return Job_End{true, failed};
   return {};
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "main/model/control_model.h"
+#include "platform/os.h"
 
 namespace Refinement_Job {
 
@@ -49,6 +50,9 @@ struct Job {
   std::string File_Name;
   int Channel = 0;
   int Reflection_Fallback = 0;
+  // The control file as the run read it: one saved again meanwhile is kept.
+  std::string Control_Read;
+  platform::FileVersion Control_Version;
   // Timer and stop-file state.
   double Timer_Start = 0.0;  // process CPU seconds at the start of the job
   std::filesystem::file_time_type Job_Start{};

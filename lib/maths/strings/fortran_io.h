@@ -150,9 +150,10 @@ std::string write_list(const std::vector<Value>& values);
 
 // ---- Unit table: integer units bound to open text files.  Units 5 and 6 are
 // standard input and output.
-// Replace writes to a temporary file beside path ("<path>.tmp") that
-// close_unit renames over path, so an interrupted run never leaves a
-// half-written file; Write truncates path at once (logs).  While a result
+// Replace writes to a temporary file beside path (platform::create_temp_file)
+// that close_unit puts in its place through the platform's commit, so an
+// interrupted run never leaves a half-written file; Write truncates path at
+// once (logs).  While a result
 // set of the platform layer is open, the complete temporary file goes into
 // the set instead (renamed with the whole set), Append writes to a copy that
 // goes there too, and Read reads what the set holds for path.

@@ -50,7 +50,8 @@ struct Unit {
       out->flush();
       if (!*out) {
         ok = false;
-        if (message) *message = detail::cut_message("write error on " + (temp.empty() ? path : temp));
+        const std::string fault = platform::write_fault(temp.empty() ? path : temp);
+        if (message) *message = detail::cut_message("write error on " + path + (fault.empty() ? "" : " (" + fault + ")"));
       }
       out->close();
       out.reset();
@@ -61,12 +62,10 @@ struct Unit {
           platform::enter_in_result_set(temp, temp_slot, path);
           temp_slot = -1;
         } else if (ok && set_id == 0) {
-          std::filesystem::rename(temp, path, ec);
-          if (ec) {
-            if (message) *message = detail::cut_message("cannot replace " + path + ": " + ec.message());
-            ok = false;
-            std::filesystem::remove(temp, ec);
-          }
+          std::string why;
+          ok = platform::commit_temp_file(temp, temp_slot, path, &why);
+          temp_slot = -1;
+          if (!ok && message) *message = detail::cut_message(why);
         } else {
           // Failed, or of a set already renamed or given up: never renamed alone.
           if (!ok && in_set) platform::fail_result_set("write error on " + path);
@@ -113,12 +112,23 @@ bool open_unit(int unit, const std::string& path, UnitMode mode, std::string* me
       // In a result set an appended file is written to a copy too.
       const bool temporary = mode == UnitMode::Replace || (mode == UnitMode::Append && in_set);
       const std::string pending = platform::result_set_temp(path);
-      if (temporary) u.temp = pending.empty() ? path + ".tmp" : pending;
       if (in_set && temporary) u.set_id = platform::result_set_id();
       const platform::Interrupts_Held held;
-      // Registered before the file exists, so that no interrupt leaves it.
-      if (!u.temp.empty()) u.temp_slot = platform::register_temp_file(u.temp);
-      if (!pending.empty()) platform::leave_result_set(path);
+      if (temporary && pending.empty()) {
+        std::string why;
+        const platform::Temp_File t = platform::create_temp_file(path, &why);
+        if (t.path.empty()) {
+          if (message) *message = detail::cut_message("cannot open file for writing: " + path + " (" + why + ")");
+          return false;
+        }
+        u.temp = t.path;
+        u.temp_slot = t.slot;
+      } else if (temporary) {
+        // Registered before the file is opened again, so that no interrupt leaves it.
+        u.temp = pending;
+        u.temp_slot = platform::register_temp_file(u.temp);
+        platform::leave_result_set(path);
+      }
       bool copied = false;
       if (mode == UnitMode::Append && in_set && pending.empty() && platform::file_exists(path)) {
         std::error_code ec;
@@ -129,6 +139,8 @@ bool open_unit(int unit, const std::string& path, UnitMode mode, std::string* me
       u.out = std::make_unique<std::ofstream>(u.temp.empty() ? path : u.temp, flags);
       if (!u.out->is_open()) {
         if (message) *message = detail::cut_message("cannot open file for writing: " + path);
+        // A file of the run that cannot be written: none of the set replaces its old copy.
+        if (in_set) platform::fail_result_set("cannot open file for writing: " + path);
         u.out.reset();
         std::error_code ec;
         if (!u.temp.empty()) std::filesystem::remove(u.temp, ec);

@@ -150,7 +150,8 @@ def interrupt_case():
             seen.append(line)
             if "CYCLE: 3" in line:
                 break
-        ref.check(os.path.exists(os.path.join(d, "zn2dobdc_atoms.sum.tmp")), f"{sig.name}: a summary is being written")
+        ref.check(any(f.startswith("zn2dobdc_atoms.sum.~") and f.endswith(".tmp") for f in os.listdir(d)),
+                  f"{sig.name}: a summary is being written")
         p.send_signal(sig)
         threading.Thread(target=p.stdout.read, daemon=True).start()
         status = p.wait(timeout=60)

@@ -12,12 +12,30 @@ early:   runs that stop before their first cycle (a missing data file, a
 folder:  a summary that cannot replace its old copy (a folder of that name)
          ends the run with a non-zero status and replaces no file of the
          earlier set, the control file included.
+limit:   a file-size limit of 64 KiB (ulimit -f 64): a message, status 1,
+         the earlier set kept and no temporary file left.
+killed:  a run killed by SIGKILL leaves its temporary files; the next run
+         removes them, and no file of the user's that looks like one.
+special: a summary that is a pipe (read by another program) and, as root, a
+         reflection file that is the null device stay what they are and are
+         written into.
+links:   a control file that is a symbolic link is refined through the link;
+         a listing with a second name (a hard link) is replaced, the other
+         name keeps the earlier listing and the run says so.
+edited:  a control file saved again by the user during the run is kept; the
+         refined one goes to the .new file and the run says so.
+faults:  a temporary file that cannot be made, a rename and a folder sync
+         that fail (injected): status 1, a message, the earlier set kept.
 """
 import os
+import re
+import resource
 import shutil
 import signal
+import stat
 import subprocess
 import tempfile
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
@@ -53,8 +71,12 @@ def snapshot(d):
     return {f: open(os.path.join(d, f), "rb").read() for f in sorted(os.listdir(d))}
 
 
-def run(d, timeout=120):
-    return subprocess.run([zdvk, CODE, "brucite.xy"], cwd=d, capture_output=True, text=True, timeout=timeout)
+def run(d, timeout=120, **kw):
+    return subprocess.run([zdvk, CODE, "brucite.xy"], cwd=d, capture_output=True, text=True, timeout=timeout, **kw)
+
+
+# The temporary files of a run: "<target>.~<pid>-<host>-<six characters>.tmp" (or .old).
+TEMP = re.compile(r"^(.+)\.~(\d+)-([0-9a-f]{8})-([A-Za-z0-9]{6})\.(tmp|old)$")
 
 
 def temporaries(d, names):
@@ -159,6 +181,152 @@ def snapshot_files(d):
     return {f: open(os.path.join(d, f), "rb").read() for f in sorted(os.listdir(d)) if os.path.isfile(os.path.join(d, f))}
 
 
-{"signals": signals_case, "early": early_case, "folder": folder_case}[case]()
+def limit_case():
+    old_dir, results, _ = earlier_set(2)
+    d = os.path.join(work, "limit")
+    shutil.copytree(old_dir, d)
+    old = snapshot(d)
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
+
+    r = run(d, preexec_fn=limit)
+    ref.check(r.returncode == 1, f"status {r.returncode} (a signal when negative): {r.stdout[-600:]}")
+    ref.check("Error writing a result file" in r.stdout and "the file-size limit of 65536 bytes is reached" in r.stdout,
+              f"the failure said: {r.stdout[-600:]}")
+    ref.check(snapshot(d) == old, f"files changed: {sorted(f for f in set(snapshot(d)) | set(old) if snapshot(d).get(f) != old.get(f))}")
+
+
+def killed_case():
+    old_dir, results, took = earlier_set(30)
+    d = os.path.join(work, "killed")
+    shutil.copytree(old_dir, d)
+    old = snapshot(d)
+    p = subprocess.Popen([zdvk, CODE, "brucite.xy"], cwd=d, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(took * 0.5)
+    p.kill()
+    p.wait(timeout=60)
+    left = temporaries(d, old)
+    ref.check(left and all(TEMP.match(f) for f in left), f"the killed run left its temporary files: {left}")
+    if not left:
+        return
+    # Names of the user's that look like them: kept.
+    m = TEMP.match(left[0])
+    mine = [CODE + ".out.tmp", CODE + ".pcr.40XNgE", f"{m.group(1)}.~{os.getpid()}-{m.group(3)}-{m.group(4)}.tmp"]
+    for f in mine:
+        open(os.path.join(d, f), "w").write("the user's\n")
+    r = run(d)
+    ref.check(r.returncode == 0, f"the next run: status {r.returncode}: {r.stdout[-600:]}")
+    ref.check(temporaries(d, list(old) + mine) == [], f"left after the next run: {temporaries(d, list(old) + mine)}")
+    ref.check(all(open(os.path.join(d, f)).read() == "the user's\n" for f in mine), "the user's files are kept")
+
+
+def special_case():
+    old_dir, results, _ = earlier_set(2)
+    d = os.path.join(work, "special")
+    shutil.copytree(old_dir, d)
+    summary = open(os.path.join(d, CODE + ".sum"), "rb").read()
+    os.remove(os.path.join(d, CODE + ".sum"))
+    os.mkfifo(os.path.join(d, CODE + ".sum"))
+    device = CODE + ".fou" if os.geteuid() == 0 and CODE + ".fou" in results else None
+    if device:
+        os.remove(os.path.join(d, device))
+        os.mknod(os.path.join(d, device), 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+    # The program reading the pipe: there before the run writes, reads until the run ends.
+    fd = os.open(os.path.join(d, CODE + ".sum"), os.O_RDONLY | os.O_NONBLOCK)
+    os.set_blocking(fd, True)
+    got, done = [], threading.Event()
+
+    def reader():
+        while True:
+            b = os.read(fd, 65536)
+            if b:
+                got.append(b)
+            elif done.is_set():
+                return
+            else:
+                time.sleep(0.01)
+
+    t = threading.Thread(target=reader)
+    t.start()
+    r = run(d)
+    done.set()
+    t.join(timeout=30)
+    os.close(fd)
+    ref.check(r.returncode == 0, f"status {r.returncode}: {r.stdout[-600:]}")
+    ref.check(stat.S_ISFIFO(os.lstat(os.path.join(d, CODE + ".sum")).st_mode), "the summary is still a pipe")
+    text = b"".join(got)
+    ref.check(summary[:200].replace(MARK.encode(), b"")[:60] in text and len(text) > 200,
+              f"the reader got the summary: {text[:300]!r}")
+    if device:
+        ref.check(stat.S_ISCHR(os.lstat(os.path.join(d, device)).st_mode), f"{device} is still the null device")
+    ref.check(not temporaries(d, set(os.listdir(old_dir))), f"temporary files left: {temporaries(d, set(os.listdir(old_dir)))}")
+
+
+def links_case():
+    old_dir, results, _ = earlier_set(2)
+    d = os.path.join(work, "links")
+    shutil.copytree(old_dir, d)
+    os.mkdir(os.path.join(d, "shared"))
+    os.rename(os.path.join(d, CODE + ".pcr"), os.path.join(d, "shared", CODE + ".pcr"))
+    os.symlink(os.path.join("shared", CODE + ".pcr"), os.path.join(d, CODE + ".pcr"))
+    before = open(os.path.join(d, "shared", CODE + ".pcr"), "rb").read()
+    listing = open(os.path.join(d, CODE + ".out"), "rb").read()
+    os.link(os.path.join(d, CODE + ".out"), os.path.join(d, "mine.out"))
+    r = run(d)
+    ref.check(r.returncode == 0, f"status {r.returncode}: {r.stdout[-600:]}")
+    ref.check(os.path.islink(os.path.join(d, CODE + ".pcr")), "the control file is still a link")
+    after = open(os.path.join(d, "shared", CODE + ".pcr"), "rb").read()
+    ref.check(after != before and b"Current global Chi2" in after, "the file it names holds the refined control file")
+    ref.check(sorted(os.listdir(os.path.join(d, "shared"))) == [CODE + ".pcr"], "no temporary file beside it")
+    ref.check(open(os.path.join(d, "mine.out"), "rb").read() == listing, "the other name keeps the earlier listing")
+    ref.check(open(os.path.join(d, CODE + ".out"), "rb").read() != listing, "the listing is new")
+    ref.check(CODE + ".out' had 2 names (hard links)" in r.stdout, f"the run names the link it breaks: {r.stdout[-800:]}")
+
+
+def edited_case():
+    old_dir, results, took = earlier_set(30)
+    d = os.path.join(work, "edited")
+    shutil.copytree(old_dir, d)
+    pcr = os.path.join(d, CODE + ".pcr")
+    p = subprocess.Popen([zdvk, CODE, "brucite.xy"], cwd=d, stdout=subprocess.PIPE, text=True)
+    seen = []
+    for line in p.stdout:
+        seen.append(line)
+        if "CYCLE" in line.upper():
+            break
+    # The user saves the control file with a new title while the cycles run.
+    lines = open(pcr).read().split("\n")
+    lines[0] = "COMM edited during the run"
+    edited = "\n".join(lines)
+    tmp = pcr + ".saving"
+    open(tmp, "w").write(edited)
+    os.rename(tmp, pcr)
+    out = "".join(seen) + p.stdout.read()
+    status = p.wait(timeout=120)
+    ref.check(status == 0, f"status {status}: {out[-600:]}")
+    ref.check(open(pcr).read() == edited, "the user's control file is kept")
+    new = os.path.join(d, CODE + ".new")
+    ref.check(os.path.exists(new) and "Current global Chi2" in open(new).read() and "edited" not in open(new).read(),
+              "the refined control file is the .new file")
+    ref.check(f"The control file {CODE}.pcr was changed on disk during the run" in out and CODE + ".new" in out,
+              f"the run says so: {out[-800:]}")
+
+
+def faults_case():
+    old_dir, results, _ = earlier_set(2)
+    for fault in ("create:5", "rename:3", "dirsync"):
+        d = os.path.join(work, "fault-" + fault.replace(":", ""))
+        shutil.copytree(old_dir, d)
+        old = snapshot(d)
+        r = run(d, env=dict(os.environ, TELK_COMMIT_FAULT=fault))
+        ref.check(r.returncode == 1, f"{fault}: status {r.returncode}: {r.stdout[-600:]}")
+        ref.check("Input/output error" in r.stdout.split("Normal end")[-1], f"{fault}: the failure said: {r.stdout[-800:]}")
+        now = snapshot(d)
+        ref.check(now == old, f"{fault}: files changed: {sorted(f for f in set(now) | set(old) if now.get(f) != old.get(f))}")
+
+
+{"signals": signals_case, "early": early_case, "folder": folder_case, "limit": limit_case, "killed": killed_case,
+ "special": special_case, "links": links_case, "edited": edited_case, "faults": faults_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

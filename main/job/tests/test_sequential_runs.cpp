@@ -20,6 +20,13 @@ using Scratch = test_support::WorkDir;
 
 void touch(const std::string& path, const std::string& text = "x\n") { std::ofstream(path) << text; }
 
+// A temporary file of the commit beside name in the current folder.
+bool temporary_beside(const std::string& name) {
+  for (const auto& e : fs::directory_iterator("."))
+    if (e.path().filename().string().rfind(name + ".~", 0) == 0) return true;
+  return false;
+}
+
 TEST(SequentialNames, LayoutWidthsAndNumberedNames) {
   struct Row {
     int n, width;
@@ -183,7 +190,7 @@ TEST(SequentialSeries, DownwardsWithCopiesLogAndProgressLines) {
   EXPECT_FALSE(fs::exists("code.log"));
   *r.job.Screen << " => END \n";
   ASSERT_TRUE(Close_Series_Log(r.console));
-  EXPECT_FALSE(fs::exists("code.log.tmp"));
+  EXPECT_FALSE(temporary_beside("code.log"));
   const std::string log = file_text("code.log");
   EXPECT_EQ(log.substr(0, 2), "\n\n");
   EXPECT_NE(log.find("\n                 (LinuxConsole-version - Sequential mode)\n\n                       L O G   F I L E\n\n\n"
@@ -341,7 +348,7 @@ TEST(SequentialConsole, CommandLineErrorsAndTheEndStatus) {
   std::ostringstream out2;
   const int status = Console_Program::Console_Main({"SEQ", "zn2dobdc", "zn_.dat", "1", "2", "y"}, in, out2);
   const std::string log = file_text("zn2dobdc.log");
-  EXPECT_FALSE(fs::exists("zn2dobdc.log.tmp"));
+  EXPECT_FALSE(temporary_beside("zn2dobdc.log"));
   EXPECT_NE(log.find(" => Reading control file *.PCR ..."), std::string::npos);
   ASSERT_EQ(status, 0) << out2.str() << log;
   EXPECT_NE(out2.str().find("## Zandrovi processing zn_1.dat"), std::string::npos);

@@ -130,21 +130,20 @@ ref.check(float(b.find_value("_diffrn_radiation_wavelength")) == 1.5406, "wavele
 r = subprocess.run(["cif_parse", path], capture_output=True, text=True)
 ref.check(r.returncode == 0 and "ERROR" not in r.stderr, f"cif_parse: {r.stderr[-500:]}")
 
-# ---- Files that cannot be written: a listing line, the job goes on, the old files stay
+# ---- Files that cannot be written (links into a folder that is gone): a line
+# each, the job goes on to its end, then ends with status 1 and replaces none of its files
 ro = tempfile.mkdtemp(prefix="patfiles-ro-")
 shutil.copy(os.path.join(src, "brucite.xy"), ro)
 for name in ("ro.agr", "brucite_prof.cif"):
-    with open(os.path.join(ro, name), "w") as f:
-        f.write("old\n")
-    os.mkdir(os.path.join(ro, name + ".tmp"))
+    os.symlink(os.path.join("gone", name), os.path.join(ro, name))
 with open(os.path.join(ro, "ro.pcr"), "w") as f:
     f.write(control(7, rpa=-1))
 res = subprocess.run([zdvk, "ro", "brucite"], cwd=ro, capture_output=True, text=True)
-out = open(os.path.join(ro, "ro.out")).read()
-ref.check(res.returncode == 0 and os.path.exists(os.path.join(ro, "ro.cif")), f"unwritable: the job goes on {res.returncode}")
+ref.check(res.returncode == 1 and "=> END" in res.stdout and not os.path.exists(os.path.join(ro, "ro.cif")),
+          f"unwritable: the job goes on, status 1, no file written: {res.returncode}")
 for name, what in (("ro.agr", "The Grace file"), ("brucite_prof.cif", "The profile CIF")):
-    ref.check(open(os.path.join(ro, name)).read() == "old\n", f"unwritable {name}: the old file is kept")
-    ref.check(f"{what} {name} is not written" in out, f"unwritable {name}: a listing line")
+    ref.check(os.readlink(os.path.join(ro, name)) == os.path.join("gone", name), f"unwritable {name}: the link is kept")
+    ref.check(f"{what} {name} is not written" in res.stdout, f"unwritable {name}: a line says so")
 
 # ---- Raw counts (Ins -11) --------------------------------------------------
 xy = [l.split() for l in open(os.path.join(src, "brucite.xy")).read().splitlines()

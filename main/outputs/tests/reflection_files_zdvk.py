@@ -258,19 +258,20 @@ xp = xray.structure.from_shelx(file=open(os.path.join(wp, "pnnn.ins")))
 ref.check(xp.scatterers().size() == 3, "P n n n:1: the three atoms read")
 ref.check(xp.space_group() == sgtbx.space_group_info("P n n n :1").group(), f"P n n n:1 read as {xp.space_group_info()}")
 
-# A file that cannot be written: listing line, the job goes on, the old file stays.
+# A file that cannot be written (a link into a folder that is gone): a line
+# says so, the job goes on to its end, then ends with status 1 and replaces
+# none of its files.
 wro = tempfile.mkdtemp(prefix="reflfiles-ro-")
-with open(os.path.join(wro, "zn2dobdc.hkl"), "w") as f:
-    f.write("old\n")
-os.mkdir(os.path.join(wro, "zn2dobdc.hkl.tmp"))
+os.symlink(os.path.join("gone", "zn2dobdc.hkl"), os.path.join(wro, "zn2dobdc.hkl"))
 shutil.copy(os.path.join(src, "zn2dobdc.dat"), wro)
 with open(os.path.join(wro, "zn2dobdc.pcr"), "w") as f:
     f.write(control(4, -4))
 res = subprocess.run([zdvk, "zn2dobdc", "zn2dobdc"], cwd=wro, capture_output=True, text=True)
-ref.check(res.returncode == 0, f"unwritable .hkl: status {res.returncode}")
-ref.check(lines_of(os.path.join(wro, "zn2dobdc.hkl")) == ["old"], "unwritable .hkl: the old file is kept")
-out = "\n".join(lines_of(os.path.join(wro, "zn2dobdc.out")))
-ref.check("The reflection file zn2dobdc.hkl is not written" in out, "unwritable .hkl: a listing line")
-ref.check(os.path.getsize(os.path.join(wro, "zn2dobdc.fou")) > 1000, "unwritable .hkl: the .fou is still written")
+ref.check(res.returncode == 1, f"unwritable .hkl: status {res.returncode}")
+ref.check(os.readlink(os.path.join(wro, "zn2dobdc.hkl")) == os.path.join("gone", "zn2dobdc.hkl"),
+          "unwritable .hkl: the link is kept")
+ref.check("The reflection file zn2dobdc.hkl is not written" in res.stdout and "=> END" in res.stdout,
+          "unwritable .hkl: a line, and the job goes on")
+ref.check(not os.path.exists(os.path.join(wro, "zn2dobdc.fou")), "unwritable .hkl: no other file of the run is written")
 
 ref.finish()

@@ -30,7 +30,7 @@ EOF
 cp "$example/zn2dobdc.dat" slow.dat
 fresh() { rm -f slow.out slow.sum slow.prf slow.new suite/zandrovi.tmp pane.txt; cp start.pcr slow.pcr; }
 # The listing: during the run it is written beside the old copy it replaces at the end.
-listing() { if [ -e slow.out.tmp ]; then echo slow.out.tmp; else echo slow.out; fi; }
+listing() { for f in slow.out.~*.tmp; do [ -e "$f" ] && { echo "$f"; return; }; done; echo slow.out; }
 # Runs wzdvk on the slow job with the script in steps.txt; status in $status.
 run() {
   status=0
@@ -133,7 +133,7 @@ cp slow.sum old.sum
 printf 'menu 40004\n' > steps.txt
 run & pid=$!
 for _ in $(seq 1 3000); do grep -q "CYCLE No.:    2" "$(listing)" 2>/dev/null && break; sleep 0.01; done
-[ -e slow.sum.tmp ] || fail "interrupt: no slow.sum.tmp while the run writes"
+ls slow.sum.~*.tmp >/dev/null 2>&1 || fail "interrupt: no temporary summary while the run writes"
 pkill -INT -f "$wzdvk slow slow.dat" || fail "interrupt: no wzdvk to send SIGINT to"
 wait $pid || true
 [ "$(cat status.txt)" -ne 0 ] || fail "interrupt: wzdvk ended with status 0"

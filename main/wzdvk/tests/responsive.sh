@@ -54,12 +54,13 @@ watch_program $run
 wid="$(find_window 'zdvk|ZANDROVI|Zandrovi')" || fail "no window of wzdvk on the display"
 # Cycle 2 computes once cycle 1 is reported; its report marks its end.
 # The listing is written beside the old copy it replaces at the end of the run.
-while running && ! grep -q "CYCLE No.:    1" loud/dense.out.tmp 2>/dev/null; do sleep 0.01; done
-grep -q "CYCLE No.:    1" loud/dense.out.tmp || fail "cycle 1 never reported"
+dense_listing() { for f in loud/dense.out.~*.tmp; do [ -e "$f" ] && { echo "$f"; return; }; done; echo loud/dense.out; }
+while running && ! grep -q "CYCLE No.:    1" "$(dense_listing)" 2>/dev/null; do sleep 0.01; done
+grep -q "CYCLE No.:    1" "$(dense_listing)" || fail "cycle 1 never reported"
 sleep 0.3
 # The plot pane repainted at its new size, the window shown again.
 measure_answers "$wid" paint 1100 760
-cycle2_done="$(grep -c "CYCLE No.:    2" loud/dense.out.tmp || true)"
+cycle2_done="$(grep -c "CYCLE No.:    2" "$(dense_listing)" || true)"
 # Then an expose every 0.2 s to the end of the run: the cycles, their
 # reports and the final calculations all answer.
 probe_exposes $run "$wid"
