@@ -251,7 +251,7 @@ static void Refinement_Analysis_Step(Control_File_Model& m, int p, int nph, cons
   Cycle_Statistics::Pattern_Statistics st;
   if (in.Statistics && q < in.Statistics->size()) st = (*in.Statistics)[q];
   Refinement_Analysis::Point_Rows rows;
-  if (in.Work && q < in.Work->size()) rows = {(*in.Work)[q].First, (*in.Work)[q].Last};
+  if (in.Work && q < in.Work->size()) rows = {(*in.Work)[q].First, (*in.Work)[q].Last, (*in.Work)[q].Order};
   Refinement_Analysis::Write_Refinement_Analysis(m, p, nph, m.N_Refined, f, st, rows, *sum,
                                                  fortran_io::unit_stream(2));
   t.Sum_Io[q] = f.Sum_Io;  // the phase fractions
