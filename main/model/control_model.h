@@ -467,7 +467,9 @@ struct Control_File_Model {
   // run time) instead of naming a data file it cannot know.
   bool Keep_Single_Layout = false;
   float Global_Chi2 = 1.0e8f;
-  float Initial_Chi2 = 1.0e8f;  // Global_Chi2 as the control file gave it
+  // Global_Chi2 as the control file gave it; the reader leaves 0 when the
+  // file has no Chi2 line.
+  float Initial_Chi2 = 1.0e8f;
   int Npatt = 1;
 
   // ---- Job-wide switches ----

@@ -49,6 +49,9 @@ struct Cycle_Results {
   int Max_Phases = 16;
   // The last cycle's statistics of each pattern, [pattern - 1]; may be null.
   const std::vector<Cycle_Statistics::Pattern_Statistics>* Statistics = nullptr;
+  // The Chi2 of the first cycle, at the starting values: what the final
+  // Chi2 is compared with when the control file gave none (0: no cycle).
+  float Start_Chi2 = 0.0f;
 };
 
 // The result tables of the final output, [pattern - 1][phase - 1], and the
