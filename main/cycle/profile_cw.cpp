@@ -319,18 +319,22 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
   const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
   const int R = static_cast<int>(w.Refl.size());
   constexpr float inf = std::numeric_limits<float>::infinity();
-  // The rows of all phases by increasing position (equal positions keep
-  // their order): each phase's rows are sorted, their concatenation is not.
-  auto position = [&w](int r) {
-    const float x = w.Refl[static_cast<std::size_t>(r)].Pos;
-    return std::isnan(x) ? inf : x;
-  };
-  w.Order.resize(static_cast<std::size_t>(R));
-  std::iota(w.Order.begin(), w.Order.end(), 0);
-  std::stable_sort(w.Order.begin(), w.Order.end(), [&](int a, int b) { return position(a) < position(b); });
+  // With several phases the rows of all of them by increasing position
+  // (equal positions keep their order): each phase's rows are sorted, their
+  // concatenation is not.  One phase keeps its rows' own order.
+  w.Order.clear();
+  if (m.Nph >= 2) {
+    auto position = [&w](int r) {
+      const float x = w.Refl[static_cast<std::size_t>(r)].Pos;
+      return std::isnan(x) ? inf : x;
+    };
+    w.Order.resize(static_cast<std::size_t>(R));
+    std::iota(w.Order.begin(), w.Order.end(), 0);
+    std::stable_sort(w.Order.begin(), w.Order.end(), [&](int a, int b) { return position(a) < position(b); });
+  }
   std::vector<float> hi(static_cast<std::size_t>(R)), lo(static_cast<std::size_t>(R));
   for (int q = 0; q < R; ++q) {
-    const auto& s = w.Refl[static_cast<std::size_t>(w.Order[static_cast<std::size_t>(q)])];
+    const auto& s = w.Refl[static_cast<std::size_t>(w.Row(q))];
     const float half = p.Wdt * std::max(s.H, s.H_Right);
     // Time-of-flight rows: the rise and the decay have windows of their own.
     const float left = s.Tof ? p.Wdt * std::max(s.H, s.H_Left) : half;

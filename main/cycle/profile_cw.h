@@ -150,7 +150,8 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
 bool Row_F2(Control_File_Model& m, int pattern, int r, const std::array<float, 3>& hkl, float s2, Reflection_Setup& s,
             Setup_Report& rep, float& F2);
 
-// The rows of every phase sorted together by position (w.Order) and, for
+// The rows of every phase sorted together by position (w.Order, with two
+// phases or more; one phase keeps its rows' order) and, for
 // each point, the span of them whose peak ranges (Wdt widths each side) may
 // hold it: empty where none does; points of the excluded regions get none
 // and are marked.
