@@ -7,6 +7,7 @@
 
 #include "main/model/pattern_edits.h"
 #include "main/model/phase_edits.h"
+#include "main/model/run_arrays.h"
 
 namespace {
 
@@ -69,6 +70,50 @@ TEST(PatternEdits, ArraysGrowUpToTheLimitAndAModelOfOnePatternDoesNotShrink) {
   m.Npatt = 1;
   EXPECT_FALSE(Run_Model::Reduce_Pattern_Arrays(m, 1));
   EXPECT_NE(screen.str().find("You have 0 Patterns to delete!"), std::string::npos);
+}
+
+// The byte count follows a pattern column added or removed, at the fixed
+// rates per reflection row and point; the release takes it back.
+TEST(PatternEdits, MemoryCountFollowsTheColumns) {
+  const std::int64_t R = 20000, P = 70000, column = 121 * R + 24 * P;
+  const struct {
+    int npatt;
+    std::int64_t grown, reduced;  // change of the count
+  } cases[] = {{1, column, 0}, {2, column + 4 * P, -column}, {3, column + 4 * P, -column - 4 * P},
+               {79, column + 4 * P, -column - 4 * P}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.npatt);
+    Control_File_Model m;
+    std::ostringstream screen;
+    m.Screen = &screen;
+    m.Dims = Run_Model::Standard_Dimensions;
+    m.Npatt = c.npatt;
+    Run_Model::Allocate_Run_Arrays(m);
+    const std::int64_t start = m.Allocated_Memory;
+    ASSERT_TRUE(Run_Model::Extend_Pattern_Arrays(m));
+    EXPECT_EQ(m.Allocated_Memory - start, c.grown);
+    if (c.npatt >= 2) {
+      const std::int64_t before = m.Allocated_Memory;
+      ASSERT_TRUE(Run_Model::Reduce_Pattern_Arrays(m, 1));
+      EXPECT_EQ(m.Allocated_Memory - before, c.reduced);
+    }
+    Run_Model::Deallocate_Run_Arrays(m);
+    EXPECT_EQ(m.Allocated_Memory, Run_Model::Fixed_Array_Memory);
+    EXPECT_EQ(screen.str(), "");
+  }
+  // Refused at the limit: the count as it was; a copy counts its column.
+  Control_File_Model m;
+  std::ostringstream screen;
+  m.Screen = &screen;
+  m.Dims = Run_Model::Standard_Dimensions;
+  m.Npatt = 80;
+  const std::int64_t start = m.Allocated_Memory;
+  EXPECT_FALSE(Run_Model::Extend_Pattern_Arrays(m));
+  EXPECT_FALSE(Run_Model::Copy_Pattern(m, 1));
+  EXPECT_EQ(m.Allocated_Memory, start);
+  m.Npatt = 1;
+  ASSERT_TRUE(Run_Model::Copy_Pattern(m, 1));
+  EXPECT_EQ(m.Allocated_Memory - start, column);
 }
 
 }  // namespace
