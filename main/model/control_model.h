@@ -229,6 +229,9 @@ struct Pattern_Record {
   bool Xray = false, Bkg_By_Function = false;
   int Anode_Code = 0;  // column of the anomalous-dispersion table, 0 for neutrons
   int Calc_Mode = 0;   // calculation mode of the profile routines (set-up, last step)
+  // Offset in the summary of the two wavelength fields of the set-up's
+  // conditions (-1: none), for the refined wavelength at the end.
+  std::int64_t Sum_Wavelength_Field = -1;
   // Point columns, 1-based through index i - 1: TXV has one spare row for
   // the extrapolated abscissa.
   std::vector<float> TXV, Y, VAR, YC, BK;

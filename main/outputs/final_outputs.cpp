@@ -868,6 +868,24 @@ void Phase_Contribution_Step(Final_Run& f) {
   }
 }
 
+// The summary's conditions of a pattern whose wavelength was refined give
+// the refined wavelengths: written over the set-up's two fields, of the same
+// width, in the summary being written.
+void Refined_Wavelength_Step(Control_File_Model& m) {
+  std::ostream* o = fortran_io::unit_stream(8);
+  if (!o) return;
+  for (int k = 1; k <= std::min(m.Npatt, m.Pattern_Count()); ++k) {
+    const auto& p = m.Pattern(k);
+    if (p.Sum_Wavelength_Field < 0 || p.Uni > 0 || p.Glb_Num[8] == 0) continue;
+    o->flush();
+    const std::streamoff end = o->tellp();
+    if (end < p.Sum_Wavelength_Field + 16) continue;
+    o->seekp(p.Sum_Wavelength_Field);
+    *o << fortran_io::write_F(p.Lambda[0], 8, 5) << fortran_io::write_F(p.Lambda[1], 8, 5);
+    o->seekp(end);
+  }
+}
+
 }  // namespace
 
 void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const Cycle_Results& in, Final_Tables* tables) {
@@ -900,6 +918,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   if (m.Rpa >= 1)
     if (std::ostream* o = fortran_io::unit_stream(2)) *o << std::string(80, '-') << '\n';
   Phase_Contribution_Step(f);
+  Refined_Wavelength_Step(m);
   // 19. Dimensions.
   if (std::ostream* o = fortran_io::unit_stream(7)) Run_Model::Write_Dimensions_Report(m, *o);
   if (tables) *tables = std::move(f.t);
