@@ -311,7 +311,8 @@ Pcr_Writer::Writer_Result Write_Updated_Control_File(Control_File_Model& m, floa
       const auto& p = m.Pattern(k);
       if (p.Pat_Flag != 0 && std::abs(p.Job) >= 2 && p.Job != 4) fixed_job = true;
     }
-    worse = !fixed_job && !(m.Global_Chi2 < 1.2f * initial_chi2);
+    // Without a Chi2 to compare with (none given, no cycle) nothing says worse.
+    worse = !fixed_job && initial_chi2 > 0.0f && !(m.Global_Chi2 < 1.2f * initial_chi2);
     if (worse) pcr = 2;
   }
   r = Pcr_Writer::Write_Control_File(m, pcr, true);

@@ -23,7 +23,8 @@ using Run_Model::Control_File_Model;
 
 // The updated control file of the final output.  With Pcr 1 the control
 // file read is rewritten, unless the final Chi2 (Global_Chi2) is not below
-// 1.2 times initial_chi2 (the Chi2 of the file read) in a job that could
+// 1.2 times initial_chi2 (the Chi2 of the file read, or of the first cycle
+// when the file gives none; 0: none to compare with) in a job that could
 // have improved it; then, like with Pcr 2, CODE.new is written instead and
 // the screen says why.  The text is read back by the control-file reader
 // before it replaces the file.  A file that cannot be written or does not
