@@ -138,8 +138,8 @@ std::string Atom_Parameter_Name(const Control_File_Model& m, int atom, int slot,
   static const char* first[] = {"X_", "Y_", "Z_", "Biso_", "Occ_"};
   if (slot <= 5) word = first[slot - 1];
   else if (slot <= 15) word = moment_word(m.Phase(phase), a.Slots.Par(12), slot);
-  else if (slot <= 18) word = slot == 16 ? "bet12_" : slot == 17 ? "bet13_" : "bet23_";
-  else word = "FF" + num(slot - 18) + "_";
+  else if (slot <= Form_Factor_Slot_0) word = slot == 16 ? "bet12_" : slot == 17 ? "bet13_" : "bet23_";
+  else word = "FF" + num(slot - Form_Factor_Slot_0) + "_";
   return fitted(word + text::rtrim(a.Atom_Lab) + ph(phase), length);
 }
 
@@ -157,16 +157,16 @@ std::string Domain_Parameter_Name(int phase, int slot, int domain, int length) {
 std::string Phase_Pattern_Parameter_Name(const Control_File_Model& m, int phase, int slot, int pattern, int length) {
   const std::string suffix = "_ph" + num(phase) + "_pat" + num(pattern);
   if (slot <= 0) return fitted("PAR_unknown" + suffix, length);
-  if (slot <= 97) {
+  if (slot <= Last_Fixed_Phase_Slot) {
     const std::string w = fixed_phase_word(m, phase, slot, pattern);
     if (w.empty()) return "";
-    if (slot >= 95) return (w + suffix).substr(0, static_cast<std::size_t>(length));
+    if (slot >= First_Phase_Shift_Slot) return (w + suffix).substr(0, static_cast<std::size_t>(length));
     return fitted(w + suffix, length);
   }
   const auto& p = m.Phase(phase);
   const int last = p.Last_Par_Slot;
   if (p.Furth > 0 && slot <= last) {
-    const int f = slot - 97;
+    const int f = slot - Last_Fixed_Phase_Slot;
     const std::string name = f <= static_cast<int>(p.Further_Name.size()) ? text::rtrim(p.Further_Name[static_cast<std::size_t>(f - 1)]) : "";
     return (name + suffix).substr(0, static_cast<std::size_t>(length));
   }
@@ -189,9 +189,10 @@ constexpr Word Atom_Words[] = {
     {"Rmom_", 6},   {"Mr_", 6},     {"C2_", 7},     {"Ry_", 7},     {"RPhi_", 7},   {"ThRGB_", 7},  {"Mi_", 7},
     {"C3_", 8},     {"Rz_", 8},     {"RThet_", 8},  {"PhRGB_", 8},  {"HChi_", 8},   {"C4_", 9},     {"Ix_", 9},
     {"Imon_", 9},   {"Dm_In_", 9},  {"HPhi_", 9},   {"C5_", 10},    {"Iy_", 10},    {"IPhi_", 10},  {"TheIn_", 10},
-    {"HThet_", 10}, {"C6_", 11},    {"Iz_", 11},    {"IThet_", 11}, {"PhiIn_", 11}, {"Mphas_", 12}, {"X_RGB_", 12},
+    {"HThet_", 10}, {"C6_", 11},    {"Iz_", 11},    {"IThet_", 11}, {"PhiIn_", 11}, {"Mphas_", Moment_Phase_Slot},
+    {"X_RGB_", 12},
     {"C7_", 13},    {"bet11_", 13}, {"Y_RGB_", 13}, {"C8_", 14},    {"bet22_", 14}, {"Z_RGB_", 14}, {"C9_", 15},
-    {"bet33_", 15}, {"ChRGB_", 15}, {"bet12_", 16}, {"bet13_", 17}, {"bet23_", 18}, {"FF", 19}};
+    {"bet33_", 15}, {"ChRGB_", 15}, {"bet12_", 16}, {"bet13_", 17}, {"bet23_", 18}, {"FF", Form_Factor_Slot_0 + 1}};
 
 constexpr Word Pattern_Words[] = {{"Zero", 1},     {"SyCos", 2},    {"Dtt1", 2},     {"SySin", 3},       {"Dtt2", 3},
                                   {"Ztherm", 4},   {"Dtt1t", 5},    {"Dtt2t", 6},    {"Xcross", 7},      {"Wcross", 8},
@@ -291,10 +292,10 @@ Parameter_Place Decode_Parameter_Name(const Control_File_Model& m, const std::st
   const std::size_t pat = s.rfind("_pat");
   const std::size_t ph = pat == std::string::npos ? s.rfind("_ph") : pat == 0 ? std::string::npos : s.rfind("_ph", pat - 1);
   const std::string two = s.substr(0, 2);
-  if (pat != std::string::npos) r.kind = ph != std::string::npos ? 3 : 1;
-  else r.kind = two == "Kx" || two == "Ky" || two == "Kz" ? 4 : 2;
+  if (pat != std::string::npos) r.kind = ph != std::string::npos ? Phase_Pattern_Place : Pattern_Place;
+  else r.kind = two == "Kx" || two == "Ky" || two == "Kz" ? Kvector_Place : Atom_Place;
 
-  if (r.kind == 1) {
+  if (r.kind == Pattern_Place) {
     r.pattern = numbers.read(s.substr(pat + 4));
     const std::string head = key.substr(0, pat);
     for (const Word& w : Pattern_Words)
@@ -302,20 +303,20 @@ Parameter_Place Decode_Parameter_Name(const Control_File_Model& m, const std::st
     if (r.slot == 0) {
       if (!starts_with(head, "BCK_")) return refused();
       const int n = numbers.read(s.substr(4, pat - 4));
-      if (numbers.ok && (n < 0 || n + 14 > Run_Model::NGL)) return refused();
-      r.slot = numbers.ok ? n + 14 : 0;
+      if (numbers.ok && (n < 0 || n + Background_Slot_0 > Run_Model::NGL)) return refused();
+      r.slot = numbers.ok ? n + Background_Slot_0 : 0;
     }
     return r;
   }
   if (ph == std::string::npos) return refused();
-  if (r.kind == 4) {
+  if (r.kind == Kvector_Place) {
     r.slot = two == "Kx" ? 1 : two == "Ky" ? 2 : 3;
     if (s.size() < 3 || s[2] != '_') return refused();
     r.phase = numbers.read(s.substr(ph + 3));
     r.vector = numbers.read(ph > 3 ? s.substr(3, ph - 3) : "");
     return r;
   }
-  if (r.kind == 2) {
+  if (r.kind == Atom_Place) {
     r.phase = numbers.read(s.substr(ph + 3));
     const Word* word = nullptr;
     for (const Word& w : Atom_Words) {
@@ -325,17 +326,17 @@ Parameter_Place Decode_Parameter_Name(const Control_File_Model& m, const std::st
     if (!word) return refused();
     std::size_t label_at = std::string(word->text).size();
     r.slot = word->slot;
-    if (r.slot == 19) {
+    if (r.slot == Form_Factor_Slot_0 + 1) {
       const std::size_t us = s.find('_');
       if (us == std::string::npos || us >= ph) return refused();
       const int n = numbers.read(s.substr(2, us - 2));
-      if (!numbers.ok || n < 1 || n > Run_Model::NAT_P - 18) return refused();
-      r.slot = n + 18;
+      if (!numbers.ok || n < 1 || n > Run_Model::NAT_P - Form_Factor_Slot_0) return refused();
+      r.slot = n + Form_Factor_Slot_0;
       label_at = us + 1;
     }
     if (r.phase < 1 || r.phase > m.Nph || r.phase > m.Phase_Count()) return refused();
-    // Phases of conical structures write Mphas_ for slot 8 (slot 12 is X_RGB_).
-    if (r.slot == 12 && std::string(word->text) == "Mphas_" && m.Phase(r.phase).Jbt == 5) r.slot = 8;
+    if (r.slot == Moment_Phase_Slot && std::string(word->text) == "Mphas_" && m.Phase(r.phase).Jbt == Conical_Jbt)
+      r.slot = Conical_Moment_Phase_Slot;
     const std::string label = s.substr(label_at, ph - label_at);
     const int first = m.Atom_Offset(r.phase);
     for (int i = 1; i <= m.Phase(r.phase).Nat && first + i <= m.Atom_Count(); ++i)
@@ -358,7 +359,7 @@ Parameter_Place Decode_Parameter_Name(const Control_File_Model& m, const std::st
     for (int g = 1; g <= p.Furth && g <= static_cast<int>(p.Further_Name.size()); ++g)
       if (!text::rtrim(p.Further_Name[static_cast<std::size_t>(g - 1)]).empty() &&
           head == text::upper(text::rtrim(p.Further_Name[static_cast<std::size_t>(g - 1)]))) {
-        r.slot = 97 + g;
+        r.slot = Last_Fixed_Phase_Slot + g;
         break;
       }
     if (r.slot == 0 && m.In_Pattern(r.phase, r.pattern).Nsp_Ref != 0) {
@@ -396,14 +397,14 @@ std::string Pattern_Parameter_Name(const Control_File_Model& m, int slot, int pa
   if (slot <= 0) return fitted("GLB_unknown_pat" + num(pattern), length);
   static const char* cw[] = {"Zero", "SyCos", "SySin", "Ztherm", "Dtt1t", "Dtt2t", "Xcross", "Wcross", "Lambda",
                              "P0_mabs", "Cp_mabs", "Tau_mabs", "Lambda_rat"};
-  if (slot <= 13) {
+  if (slot < Background_Slot_0) {
     std::string w = cw[slot - 1];
     if (uni != 0 && slot == 2) w = "Dtt1";
     if (uni != 0 && slot == 3) w = "Dtt2";
     if (uni != 0 && slot == 9) w = "TOF_2Theta";
     return fitted(w + pat, length);
   }
-  return fitted("Bck_" + num(slot - 14) + pat, length);
+  return fitted("Bck_" + num(slot - Background_Slot_0) + pat, length);
 }
 
 namespace {
@@ -477,7 +478,7 @@ std::vector<std::string> List_All_Parameter_Names(const Control_File_Model& m) {
   };
   if (m.Cry <= 0)
     for (int k = 1; k <= m.Npatt; ++k)
-      for (int sl = 1; sl <= 13 + background(m.Pattern(k)); ++sl) out.push_back(Pattern_Parameter_Name(m, sl, k, 30));
+      for (int sl = 1; sl < Background_Slot_0 + background(m.Pattern(k)); ++sl) out.push_back(Pattern_Parameter_Name(m, sl, k, 30));
   for (int p = 1; p <= m.Nph; ++p) {
     const auto& ph = m.Phase(p);
     const int off = m.Atom_Offset(p);

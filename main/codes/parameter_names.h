@@ -12,17 +12,39 @@
 
 namespace Main_Codes {
 
+// Slot families of the names.  Pattern: the named globals, then the
+// background terms, Bck_n in slot Background_Slot_0 + n.
+inline constexpr int Background_Slot_0 = 14;
+// Atom: the named slots (coordinates, moments, betas), then the form-factor
+// terms, FFn in slot Form_Factor_Slot_0 + n.
+inline constexpr int Form_Factor_Slot_0 = 18;
+// Phase in a pattern: the fixed words up to Last_Fixed_Phase_Slot (the last
+// three, from First_Phase_Shift_Slot, are phZero, phSyCos and phSySin), then
+// the further parameters, further name g in slot Last_Fixed_Phase_Slot + g.
+inline constexpr int First_Phase_Shift_Slot = 95;
+inline constexpr int Last_Fixed_Phase_Slot = 97;
+// Mphas_ names slot Moment_Phase_Slot, but slot Conical_Moment_Phase_Slot in
+// a conical phase (Jbt Conical_Jbt), whose slot 12 is X_RGB_.
+inline constexpr int Moment_Phase_Slot = 12;
+inline constexpr int Conical_Moment_Phase_Slot = 8;
+inline constexpr int Conical_Jbt = 5;
+
 std::string Atom_Parameter_Name(const Run_Model::Control_File_Model& m, int atom, int slot, int phase, int length = 20);
 std::string Kvector_Parameter_Name(int phase, int vector, int component, int length = 20);
 std::string Domain_Parameter_Name(int phase, int slot, int domain, int length = 20);
 std::string Phase_Pattern_Parameter_Name(const Run_Model::Control_File_Model& m, int phase, int slot, int pattern,
                                          int length = 20);
 std::string Pattern_Parameter_Name(const Run_Model::Control_File_Model& m, int slot, int pattern, int length = 20);
-// The place a symbolic name designates, all 0 when nothing was recognised:
-// kind 1 a pattern parameter (slot, pattern), 2 an atom parameter (slot,
-// atom over all phases, phase), 3 a parameter of a phase in a pattern
-// (slot, phase, pattern), 4 a propagation-vector component (slot = the
-// component, vector, phase).
+// The kinds of place a symbolic name designates.
+enum Parameter_Kind : int {
+  No_Place = 0,
+  Pattern_Place = 1,        // a pattern parameter (slot, pattern)
+  Atom_Place = 2,           // an atom parameter (slot, atom over all phases, phase)
+  Phase_Pattern_Place = 3,  // a parameter of a phase in a pattern (slot, phase, pattern)
+  Kvector_Place = 4,        // a propagation-vector component (slot = the component, vector, phase)
+};
+// The place a symbolic name designates, all 0 (No_Place) when nothing was
+// recognised; `kind` is a Parameter_Kind.
 struct Parameter_Place {
   int kind = 0, slot = 0, atom = 0, vector = 0, phase = 0, pattern = 0;
   bool operator==(const Parameter_Place&) const = default;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -318,17 +319,31 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
   const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
   const int R = static_cast<int>(w.Refl.size());
   constexpr float inf = std::numeric_limits<float>::infinity();
+  // With several phases the rows of all of them by increasing position
+  // (equal positions keep their order): each phase's rows are sorted, their
+  // concatenation is not.  One phase keeps its rows' own order.
+  w.Order.clear();
+  if (m.Nph >= 2) {
+    auto position = [&w](int r) {
+      const float x = w.Refl[static_cast<std::size_t>(r)].Pos;
+      return std::isnan(x) ? inf : x;
+    };
+    w.Order.resize(static_cast<std::size_t>(R));
+    std::iota(w.Order.begin(), w.Order.end(), 0);
+    std::stable_sort(w.Order.begin(), w.Order.end(), [&](int a, int b) { return position(a) < position(b); });
+  }
   std::vector<float> hi(static_cast<std::size_t>(R)), lo(static_cast<std::size_t>(R));
-  for (int r = 0; r < R; ++r) {
-    const auto& s = w.Refl[static_cast<std::size_t>(r)];
+  for (int q = 0; q < R; ++q) {
+    const auto& s = w.Refl[static_cast<std::size_t>(w.Row(q))];
     const float half = p.Wdt * std::max(s.H, s.H_Right);
     // Time-of-flight rows: the rise and the decay have windows of their own.
     const float left = s.Tof ? p.Wdt * std::max(s.H, s.H_Left) : half;
-    hi[static_cast<std::size_t>(r)] = s.Usable ? s.Pos + half : -inf;
-    lo[static_cast<std::size_t>(r)] = s.Usable ? s.Pos - left : inf;
+    hi[static_cast<std::size_t>(q)] = s.Usable ? s.Pos + half : -inf;
+    lo[static_cast<std::size_t>(q)] = s.Usable ? s.Pos - left : inf;
   }
   // Running maximum of the upper ends and running minimum (from the end) of
-  // the lower ends are ordered even where positions are not.
+  // the lower ends are ordered even where the window widths are not; over
+  // rows sorted by position a point that no window holds gets First > Last.
   for (int r = 1; r < R; ++r) hi[static_cast<std::size_t>(r)] = std::max(hi[static_cast<std::size_t>(r)], hi[static_cast<std::size_t>(r - 1)]);
   for (int r = R - 2; r >= 0; --r) lo[static_cast<std::size_t>(r)] = std::min(lo[static_cast<std::size_t>(r)], lo[static_cast<std::size_t>(r + 1)]);
   w.First.assign(static_cast<std::size_t>(n), 0);
@@ -561,7 +576,8 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
   float ysum = 0.0f;
   Peak_Shapes::Peak_Eval_State st;
   std::vector<float> no_deriv;
-  for (int r = w.First[static_cast<std::size_t>(i - 1)]; r <= w.Last[static_cast<std::size_t>(i - 1)]; ++r) {
+  for (int q = w.First[static_cast<std::size_t>(i - 1)]; q <= w.Last[static_cast<std::size_t>(i - 1)]; ++q) {
+    const int r = w.Row(q);
     const auto& s = w.Refl[static_cast<std::size_t>(r)];
     if (!s.Usable) continue;
     float om = 0.0f;

@@ -117,7 +117,11 @@ struct Pattern_Work {
   Shape_Cache Cache;
   Structure_Kernels::Nuclear_Cache F2;   // F^2 reused while no input of the kernel changed
   Background_Model::Background_Cache Bkg;
-  std::vector<int> First, Last;  // 0-based row range of each point; First > Last: none
+  // Rows by increasing position (empty: the rows' own order); each point's
+  // rows are Order[First..Last] (0-based), none when First > Last.
+  std::vector<int> Order;
+  std::vector<int> First, Last;
+  int Row(int q) const { return Order.empty() ? q : Order[static_cast<std::size_t>(q)]; }
   std::vector<char> Excluded;    // points of an excluded region: no reflection, not fitted
   int Points_With_Peaks = 0, Zero_Weight_Points = 0;
   // Rows of the last set-up whose Gaussian or Lorentzian width came out
@@ -146,8 +150,11 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
 bool Row_F2(Control_File_Model& m, int pattern, int r, const std::array<float, 3>& hkl, float s2, Reflection_Setup& s,
             Setup_Report& rep, float& F2);
 
-// Rows whose peak range (Wdt widths each side) holds each point; points of
-// the excluded regions get none and are marked.
+// The rows of every phase sorted together by position (w.Order, with two
+// phases or more; one phase keeps its rows' order) and, for
+// each point, the span of them whose peak ranges (Wdt widths each side) may
+// hold it: empty where none does; points of the excluded regions get none
+// and are marked.
 void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w);
 
 // One point (1-based): YC, and with nfit > 0 the point's derivatives.

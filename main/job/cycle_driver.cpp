@@ -365,6 +365,7 @@ void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function
     results.Ld = cycles.ld;
     results.VX = m.Arrays.VX.data();
     results.Statistics = &cycles.Statistics;
+    results.Start_Chi2 = cycles.Outcome.Initial_Chi2;
     Final_Outputs::Write_Final_Results(m, j, results);
     if (m.Main_Error && !j.Job_Error_Flag) {
       j.Job_Error_Flag = true;

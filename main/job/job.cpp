@@ -232,7 +232,6 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   // Only the windowed build asks for the live plot of pattern 1.
   Pcr_Reader::Read_Control_File(m, job.Value_Form == Message_Form::Windowed ? std::optional<int>(1) : std::nullopt);
   if (m.Main_Error) return stop(m.Main_Error_Mess);
-  m.Initial_Chi2 = m.Global_Chi2;
   auto reader_error = [&](const char* head) {
     Write_Screen_Line(job, head);
     for (int k = 0; k < SU::FindFMT_Message.nlines; ++k)

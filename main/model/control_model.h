@@ -98,6 +98,7 @@ class Slot_Table {
   const float* Pars() const { return par_.data(); }
   const float* Codes() const { return code_.data(); }
   const int* Nums() const { return num_.data(); }
+  bool operator==(const Slot_Table&) const = default;
 
  private:
   bool in(int s) const { return s >= 1 && s <= Size(); }
@@ -123,6 +124,7 @@ struct Resolution_Table {
   // Time-of-flight blocks on their own d grids: alpha/beta and shift.
   int n_ab = 0, n_shift = 0;
   std::array<float, N_RES_POINTS> x_ab{}, x_shift{};
+  bool operator==(const Resolution_Table&) const = default;
 };
 
 // What a pattern's resolution file gives beyond the pattern's own fields
@@ -137,6 +139,7 @@ struct Instrument_Resolution {
   bool wave_given = false, range_given = false, cthm_given = false, rpolarz_given = false, asym_given = false;
   bool sig_gam_table = false, alf_bet_table = false, shift_table = false;
   Resolution_Table Table;
+  bool operator==(const Instrument_Resolution&) const = default;
 };
 
 // Intensity corrections of a pattern (its .cor file): Cor 1 a table of
@@ -146,6 +149,7 @@ inline constexpr int N_CORR = 150;
 struct Correction_Data {
   int N = 0, Kind = 0, Function = 0;
   std::array<float, N_CORR> A{}, S{};
+  bool operator==(const Correction_Data&) const = default;
 };
 
 // The user's numerical peak shape (global.shp): NP nodes at X of M tables
@@ -165,6 +169,7 @@ struct Scattering_Entry {
   std::vector<float> Sf_Coef;   // coefficients, or the tabulated values
   std::vector<float> Sf_Tab_X;  // abscissae of a table
   std::vector<float> Sf_Pair_X, Sf_Pair_Y;  // (sin(theta)/lambda, f) pairs to be fitted
+  bool operator==(const Scattering_Entry&) const = default;
 };
 
 struct Pattern_Record {
@@ -225,6 +230,9 @@ struct Pattern_Record {
   bool Xray = false, Bkg_By_Function = false;
   int Anode_Code = 0;  // column of the anomalous-dispersion table, 0 for neutrons
   int Calc_Mode = 0;   // calculation mode of the profile routines (set-up, last step)
+  // Offset in the summary of the two wavelength fields of the set-up's
+  // conditions (-1: none), for the refined wavelength at the end.
+  std::int64_t Sum_Wavelength_Field = -1;
   // Point columns, 1-based through index i - 1: TXV has one spare row for
   // the extrapolated abscissa.
   std::vector<float> TXV, Y, VAR, YC, BK;
@@ -234,6 +242,7 @@ struct Pattern_Record {
   // Chi2 of the pattern (all points) after the last cycle's statistics: the
   // figure the live plot and the sequential progress lines show.
   float Chi2 = 0.0f;
+  bool operator==(const Pattern_Record&) const = default;
 };
 
 // Reader state that lasts from one pattern to the next within a job.
@@ -388,6 +397,7 @@ struct Phase_Pattern_Record {
   float Cell_Volume = 0.0f;  // of the cell in this pattern (set-up)
   Integrated_Set Int_Set;     // integrated intensities of the phase in the pattern
   Slot_Table Slots{MPAR, 97};  // Phase_Par, Phase_Par_Code, Phase_Par_Num
+  bool operator==(const Phase_Pattern_Record&) const = default;
 };
 
 // ---- Atoms (all phases in one list) --------------------------------------
@@ -468,7 +478,9 @@ struct Control_File_Model {
   // run time) instead of naming a data file it cannot know.
   bool Keep_Single_Layout = false;
   float Global_Chi2 = 1.0e8f;
-  float Initial_Chi2 = 1.0e8f;  // Global_Chi2 as the control file gave it
+  // Global_Chi2 as the control file gave it; the reader leaves 0 when the
+  // file has no Chi2 line.
+  float Initial_Chi2 = 1.0e8f;
   int Npatt = 1;
 
   // ---- Job-wide switches ----

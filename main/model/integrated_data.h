@@ -53,6 +53,7 @@ struct Integrated_Set {
   // median sigma^2 of the set, so that it scales with the data) and their count.
   float Var_Floor = 0.0f;
   int Floored = 0;
+  bool operator==(const Integrated_Set&) const = default;
 };
 
 // The block of a pattern of intensity sets (Uni 10): the data-set files and
@@ -70,6 +71,7 @@ struct Intensity_Sets {
   std::vector<int> File_Lines;         // the control-file line of each name
   std::vector<float> Spectrum_Lambda;  // wavelengths of a spectrum given by points, or of the histogram file
   std::vector<float> Fixed_Flux;       // the fluxes of the histogram file (Inc_Spect 2)
+  bool operator==(const Intensity_Sets&) const = default;
 };
 
 }  // namespace Run_Model

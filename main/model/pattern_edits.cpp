@@ -1,6 +1,9 @@
 #include "main/model/pattern_edits.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <vector>
 
 namespace Run_Model {
@@ -14,6 +17,28 @@ void erase_block(std::vector<T>& v, int pattern) {
 template <class T>
 void grow_to(std::vector<T>& v, int n) {
   if (static_cast<int>(v.size()) < n) v.resize(static_cast<std::size_t>(n));
+}
+
+// Room for n pattern blocks; the blocks held stay as they are when it cannot
+// be had (std::bad_alloc).
+template <class T>
+void room_for(std::vector<T>& v, int n) {
+  if (static_cast<int>(v.capacity()) < n) v.reserve(static_cast<std::size_t>(n));
+}
+
+// Approximate bytes of one pattern column of the per-pattern run arrays
+// (fixed rates, not the element sizes): 121 per reflection row and 24 per
+// point, 4 per point more for the column of Y beyond its first two.
+std::int64_t pattern_column_bytes(const Control_File_Model& m, bool beyond_two) {
+  const std::int64_t ref = std::max(m.Dims.MaxREFLX, 0), pts = std::max(m.Dims.MaxPOINT, 0);
+  return 121 * ref + 24 * pts + (beyond_two ? 4 * pts : 0);
+}
+
+// The count follows the growth and the shrinking, and the release takes it
+// back with the arrays.
+void count_column(Control_File_Model& m, const char* what, std::int64_t bytes) {
+  m.Allocated_Memory += bytes;
+  m.Arrays.counted.emplace_back(what, bytes);
 }
 
 // Slots pattern..Npatt-1 take the blocks behind them; slot Npatt keeps its own.
@@ -32,10 +57,22 @@ bool Extend_Pattern_Arrays(Control_File_Model& m, int limit) {
                       "have the maximum possible!");
     return false;
   }
+  // Room for the new column of every table first: the tables change only
+  // when all of them can take it, and growing into the room cannot fail.
+  try {
+    room_for(m.Arrays.WGHT, p);
+    room_for(m.Reflections, p);
+    room_for(m.Scattering.Pattern, p);
+    if (!m.Scattering.Atom.empty()) room_for(m.Scattering.Atom, p);
+  } catch (const std::exception&) {
+    Write_Screen_Line(m, " => Error Allocating the incremented Pattern Arrays");
+    return false;
+  }
   grow_to(m.Arrays.WGHT, p);
   grow_to(m.Reflections, p);
   grow_to(m.Scattering.Pattern, p);
   if (!m.Scattering.Atom.empty()) grow_to(m.Scattering.Atom, p);
+  count_column(m, "pattern column added", pattern_column_bytes(m, m.Npatt >= 2));
   return true;
 }
 
@@ -78,6 +115,7 @@ bool Reduce_Pattern_Arrays(Control_File_Model& m, int pattern) {
   erase_block(m.Reflections, pattern);
   erase_block(m.Scattering.Pattern, pattern);
   erase_block(m.Scattering.Atom, pattern);
+  count_column(m, "pattern column removed", -pattern_column_bytes(m, m.Npatt >= 3));
   return true;
 }
 

@@ -34,6 +34,7 @@ struct Reflection_Row {
   std::array<std::complex<float>, 3> Mhv{};  // magnetic structure-factor vector (unit axis vectors)
   float Shift_Coeff = 0.0f;  // coefficient of a selective shift line
   bool Usable = true;        // false when the reflection cannot be set up this cycle
+  bool operator==(const Reflection_Row&) const = default;
 };
 
 // Intensity-correction settings of a pattern that the set-up fills from the
@@ -43,6 +44,7 @@ struct Pattern_Corrections {
   std::vector<float> Table_X, Table_Y;   // correction table, increasing x
   int Function_Type = 0;                 // 1: polynomial
   std::vector<float> Function_Coef;      // c1..cn
+  bool operator==(const Pattern_Corrections&) const = default;
 };
 
 struct Pattern_Reflections {
@@ -58,6 +60,7 @@ struct Pattern_Reflections {
     for (int j = 1; j < phase; ++j) o += Nref(j);
     return o;
   }
+  bool operator==(const Pattern_Reflections&) const = default;
 };
 
 // The packed word of a row: sign (phase > 8 negative), phase, component and

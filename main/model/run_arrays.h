@@ -34,6 +34,7 @@ inline constexpr std::int64_t Fixed_Array_Memory = 97726916;
 struct Wght_Record {
   bool Refine = false;
   std::array<float, 6> Coef{0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.33333334f};
+  bool operator==(const Wght_Record&) const = default;
 };
 
 struct Run_Arrays {

@@ -17,11 +17,13 @@ struct Species_Form {
   std::array<float, 60> Form_Sinl{};
   int Form_Npts = 0, Form_Kind = 0;
   float Dfp = 0.0f, Dfpp = 0.0f;
+  bool operator==(const Species_Form&) const = default;
 };
 
 struct Species_Form_Table {
   int Nspe = 0;
   std::vector<Species_Form> Species;  // Species[s - 1]
+  bool operator==(const Species_Form_Table&) const = default;
 };
 
 struct Scattering_Tables {

@@ -251,7 +251,7 @@ static void Refinement_Analysis_Step(Control_File_Model& m, int p, int nph, cons
   Cycle_Statistics::Pattern_Statistics st;
   if (in.Statistics && q < in.Statistics->size()) st = (*in.Statistics)[q];
   Refinement_Analysis::Point_Rows rows;
-  if (in.Work && q < in.Work->size()) rows = {(*in.Work)[q].First, (*in.Work)[q].Last};
+  if (in.Work && q < in.Work->size()) rows = {(*in.Work)[q].First, (*in.Work)[q].Last, (*in.Work)[q].Order};
   Refinement_Analysis::Write_Refinement_Analysis(m, p, nph, m.N_Refined, f, st, rows, *sum,
                                                  fortran_io::unit_stream(2));
   t.Sum_Io[q] = f.Sum_Io;  // the phase fractions
@@ -311,7 +311,8 @@ Pcr_Writer::Writer_Result Write_Updated_Control_File(Control_File_Model& m, floa
       const auto& p = m.Pattern(k);
       if (p.Pat_Flag != 0 && std::abs(p.Job) >= 2 && p.Job != 4) fixed_job = true;
     }
-    worse = !fixed_job && !(m.Global_Chi2 < 1.2f * initial_chi2);
+    // Without a Chi2 to compare with (none given, no cycle) nothing says worse.
+    worse = !fixed_job && initial_chi2 > 0.0f && !(m.Global_Chi2 < 1.2f * initial_chi2);
     if (worse) pcr = 2;
   }
   r = Pcr_Writer::Write_Control_File(m, pcr, true);
@@ -868,6 +869,24 @@ void Phase_Contribution_Step(Final_Run& f) {
   }
 }
 
+// The summary's conditions of a pattern whose wavelength was refined give
+// the refined wavelengths: written over the set-up's two fields, of the same
+// width, in the summary being written.
+void Refined_Wavelength_Step(Control_File_Model& m) {
+  std::ostream* o = fortran_io::unit_stream(8);
+  if (!o) return;
+  for (int k = 1; k <= std::min(m.Npatt, m.Pattern_Count()); ++k) {
+    const auto& p = m.Pattern(k);
+    if (p.Sum_Wavelength_Field < 0 || p.Uni > 0 || p.Glb_Num[8] == 0) continue;
+    o->flush();
+    const std::streamoff end = o->tellp();
+    if (end < p.Sum_Wavelength_Field + 16) continue;
+    o->seekp(p.Sum_Wavelength_Field);
+    *o << fortran_io::write_F(p.Lambda[0], 8, 5) << fortran_io::write_F(p.Lambda[1], 8, 5);
+    o->seekp(end);
+  }
+}
+
 }  // namespace
 
 void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const Cycle_Results& in, Final_Tables* tables) {
@@ -879,7 +898,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   Result_Tables_Step(f);
   Anomalous_Step(f, Background_Files_Step(f));
   Weight_Factor_Step(f);
-  Write_Updated_Control_File(m, m.Initial_Chi2);  // 5.
+  Write_Updated_Control_File(m, m.Initial_Chi2 > 0.0f ? m.Initial_Chi2 : in.Start_Chi2);  // 5.
   Mode_And_Domain_Step(f);
   const Refined_Parameters params = refined_parameters(m, in);
   Correlation_Step(f, params);
@@ -900,6 +919,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   if (m.Rpa >= 1)
     if (std::ostream* o = fortran_io::unit_stream(2)) *o << std::string(80, '-') << '\n';
   Phase_Contribution_Step(f);
+  Refined_Wavelength_Step(m);
   // 19. Dimensions.
   if (std::ostream* o = fortran_io::unit_stream(7)) Run_Model::Write_Dimensions_Report(m, *o);
   if (tables) *tables = std::move(f.t);

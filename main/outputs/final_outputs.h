@@ -23,7 +23,8 @@ using Run_Model::Control_File_Model;
 
 // The updated control file of the final output.  With Pcr 1 the control
 // file read is rewritten, unless the final Chi2 (Global_Chi2) is not below
-// 1.2 times initial_chi2 (the Chi2 of the file read) in a job that could
+// 1.2 times initial_chi2 (the Chi2 of the file read, or of the first cycle
+// when the file gives none; 0: none to compare with) in a job that could
 // have improved it; then, like with Pcr 2, CODE.new is written instead and
 // the screen says why.  The text is read back by the control-file reader
 // before it replaces the file.  A file that cannot be written or does not
@@ -49,6 +50,9 @@ struct Cycle_Results {
   int Max_Phases = 16;
   // The last cycle's statistics of each pattern, [pattern - 1]; may be null.
   const std::vector<Cycle_Statistics::Pattern_Statistics>* Statistics = nullptr;
+  // The Chi2 of the first cycle, at the starting values: what the final
+  // Chi2 is compared with when the control file gave none (0: no cycle).
+  float Start_Chi2 = 0.0f;
 };
 
 // The result tables of the final output, [pattern - 1][phase - 1], and the

@@ -58,8 +58,10 @@ std::vector<std::vector<float>> Phase_Contributions(const Run_Model::Control_Fil
     const auto k = static_cast<std::size_t>(i - 1);
     if (k >= work.First.size() || k >= work.Last.size()) break;
     const float x = pat.TXV[k];
-    for (int r = work.First[k]; r <= work.Last[k]; ++r) {
+    for (int q = work.First[k]; q <= work.Last[k]; ++q) {
       platform::busy_point();
+      if (q < 0 || (!work.Order.empty() && static_cast<std::size_t>(q) >= work.Order.size())) continue;
+      const int r = work.Row(q);
       const auto u = static_cast<std::size_t>(r);
       if (r < 0 || u >= work.Refl.size() || u >= rows.size()) continue;
       const int ph = rows[u].Phase;

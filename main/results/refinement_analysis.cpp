@@ -229,14 +229,20 @@ Reflection_Figures reflections(const Control_File_Model& m, int n, int nph, cons
     const int ph = row.Phase;
     Phase_Reflections* own = ph >= 1 && ph <= nph ? &f.Phase[static_cast<std::size_t>(ph - 1)] : nullptr;
     if (own && H < own->H_Min) own->H_Min = H, own->P_Min = row.REFS[1];
-    int lo = static_cast<int>(r), hi = static_cast<int>(r);
+    // Candidates: positions q in the sorted order (the row itself alone
+    // without the point spans).
+    int lo = 0, hi = 0;
+    bool spans = false;
     if (npts > 0) {
       const auto i = static_cast<std::size_t>(nearest_point(pat, npts, t));
-      if (i < pr.First.size() && i < pr.Last.size()) lo = pr.First[i], hi = pr.Last[i];
+      if (i < pr.First.size() && i < pr.Last.size()) lo = pr.First[i], hi = pr.Last[i], spans = true;
     }
-    lo = std::max(lo, 0), hi = std::min(hi, static_cast<int>(rows.size()) - 1);
+    const int held = spans && !pr.Order.empty() ? static_cast<int>(pr.Order.size()) : static_cast<int>(rows.size());
+    lo = std::max(lo, 0), hi = std::min(hi, held - 1);
     std::array<double, 3> S{}, Sp{};
-    for (int c = lo; c <= hi; ++c) {
+    for (int q = lo; q <= hi; ++q) {
+      const int c = !spans ? static_cast<int>(r) : pr.Order.empty() ? q : pr.Order[static_cast<std::size_t>(q)];
+      if (c < 0 || c >= static_cast<int>(rows.size())) continue;
       const auto& cand = rows[static_cast<std::size_t>(c)];
       if (cand.Component != 1) continue;
       const float u = peak_position(m, n, cand), xc = x_of(cand.Phase);

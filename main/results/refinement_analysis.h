@@ -27,11 +27,12 @@ struct Phase_Inputs {
   std::array<float, 16> Chi2I{}, R_Bragg{}, R_F{}, Sum_Io{};
 };
 
-// The pattern's reflection rows under each point (0-based, First > Last:
-// none) from its last profile pass; empty: each reflection is its own only
+// The pattern's reflection rows under each point from its last profile
+// pass: Order[First..Last] (0-based, First > Last: none; Order empty: the
+// rows' own order); First and Last empty: each reflection is its own only
 // neighbour.
 struct Point_Rows {
-  std::vector<int> First, Last;
+  std::vector<int> First, Last, Order;
 };
 
 // Writes the analysis of pattern n to sum (and the keyed lines to rpa when

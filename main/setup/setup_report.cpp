@@ -350,9 +350,18 @@ std::string format_line(int ins) {
 }
 
 // Instrument lines of one pattern.
-void instrument_lines(const Pattern_Record& p) {
+void instrument_lines(Pattern_Record& p) {
+  p.Sum_Wavelength_Field = -1;
   if (p.Uni <= 0) {
-    W78(" => Wavelengths: " + F(p.Lambda[0], 8, 5) + F(p.Lambda[1], 8, 5));
+    const std::string head = " => Wavelengths: ", values = F(p.Lambda[0], 8, 5) + F(p.Lambda[1], 8, 5);
+    W7(head + values);
+    // Where the summary's two fields stand: a refined wavelength is written
+    // over them at the end.
+    if (std::ostream* s = fortran_io::unit_stream(8)) {
+      const std::streamoff at = s->tellp();
+      if (at >= 0) p.Sum_Wavelength_Field = at + static_cast<std::streamoff>(head.size());
+    }
+    W8(head + values);
     W7(" => Alpha2/Alpha1 ratio: " + F(p.Lambda_Weight[1], 8, 4));
     if (p.Ratio_Neg) W7(" => Different U,V,W parameters for Lambda(2) will be read");
     W78(" => Cos(Monochromator angle)= " + F(p.Cthm, 8, 4));

@@ -2,10 +2,12 @@
 // one move forward with all their settings and their phase contributions.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "main/model/pattern_edits.h"
 #include "main/model/phase_edits.h"
+#include "main/model/run_arrays.h"
 
 namespace {
 
@@ -68,6 +70,50 @@ TEST(PatternEdits, ArraysGrowUpToTheLimitAndAModelOfOnePatternDoesNotShrink) {
   m.Npatt = 1;
   EXPECT_FALSE(Run_Model::Reduce_Pattern_Arrays(m, 1));
   EXPECT_NE(screen.str().find("You have 0 Patterns to delete!"), std::string::npos);
+}
+
+// The byte count follows a pattern column added or removed, at the fixed
+// rates per reflection row and point; the release takes it back.
+TEST(PatternEdits, MemoryCountFollowsTheColumns) {
+  const std::int64_t R = 20000, P = 70000, column = 121 * R + 24 * P;
+  const struct {
+    int npatt;
+    std::int64_t grown, reduced;  // change of the count
+  } cases[] = {{1, column, 0}, {2, column + 4 * P, -column}, {3, column + 4 * P, -column - 4 * P},
+               {79, column + 4 * P, -column - 4 * P}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.npatt);
+    Control_File_Model m;
+    std::ostringstream screen;
+    m.Screen = &screen;
+    m.Dims = Run_Model::Standard_Dimensions;
+    m.Npatt = c.npatt;
+    Run_Model::Allocate_Run_Arrays(m);
+    const std::int64_t start = m.Allocated_Memory;
+    ASSERT_TRUE(Run_Model::Extend_Pattern_Arrays(m));
+    EXPECT_EQ(m.Allocated_Memory - start, c.grown);
+    if (c.npatt >= 2) {
+      const std::int64_t before = m.Allocated_Memory;
+      ASSERT_TRUE(Run_Model::Reduce_Pattern_Arrays(m, 1));
+      EXPECT_EQ(m.Allocated_Memory - before, c.reduced);
+    }
+    Run_Model::Deallocate_Run_Arrays(m);
+    EXPECT_EQ(m.Allocated_Memory, Run_Model::Fixed_Array_Memory);
+    EXPECT_EQ(screen.str(), "");
+  }
+  // Refused at the limit: the count as it was; a copy counts its column.
+  Control_File_Model m;
+  std::ostringstream screen;
+  m.Screen = &screen;
+  m.Dims = Run_Model::Standard_Dimensions;
+  m.Npatt = 80;
+  const std::int64_t start = m.Allocated_Memory;
+  EXPECT_FALSE(Run_Model::Extend_Pattern_Arrays(m));
+  EXPECT_FALSE(Run_Model::Copy_Pattern(m, 1));
+  EXPECT_EQ(m.Allocated_Memory, start);
+  m.Npatt = 1;
+  ASSERT_TRUE(Run_Model::Copy_Pattern(m, 1));
+  EXPECT_EQ(m.Allocated_Memory - start, column);
 }
 
 }  // namespace
@@ -153,6 +199,77 @@ TEST(PatternEdits, CopiedPatternIsAWholeIndependentCopyBehindTheLast) {
     EXPECT_EQ(m.In_Pattern(1, k).Slots.Code(6), 31.0f);
     EXPECT_EQ(screen.str(), "");
   }
+}
+
+// Every per-pattern table of the model, compared whole with the model's own
+// comparison: the copy equals its source in each, and shares none of them.
+TEST(PatternEdits, CopyEqualsItsSourceInEveryTableAndSharesNone) {
+  using M = Control_File_Model;
+  const struct {
+    const char* table;
+    std::function<bool(const M&, int, const M&, int)> same;  // slot i of a, slot j of b
+    std::function<void(M&, int)> change;                      // an edit of slot k
+  } tables[] = {
+      {"pattern record", [](const M& a, int i, const M& b, int j) { return a.Pattern(i) == b.Pattern(j); },
+       [](M& m, int k) { m.Pattern(k).Sf[0].Sf_Coef[1] += 1.0f; }},
+      {"phase 1 in the pattern",
+       [](const M& a, int i, const M& b, int j) { return a.In_Pattern(1, i) == b.In_Pattern(1, j); },
+       [](M& m, int k) { m.In_Pattern(1, k).Spec_Hkl[0][2] += 1; }},
+      {"phase 2 in the pattern",
+       [](const M& a, int i, const M& b, int j) { return a.In_Pattern(2, i) == b.In_Pattern(2, j); },
+       [](M& m, int k) { m.In_Pattern(2, k).Slots.Par(120) += 1.0f; }},
+      {"weighting record",
+       [](const M& a, int i, const M& b, int j) { return a.Arrays.WGHT[i - 1] == b.Arrays.WGHT[j - 1]; },
+       [](M& m, int k) { m.Arrays.WGHT[k - 1].Coef[3] += 1.0f; }},
+      {"reflection rows",
+       [](const M& a, int i, const M& b, int j) { return a.Reflections[i - 1] == b.Reflections[j - 1]; },
+       [](M& m, int k) { m.Reflections[k - 1].Rows[1].REFS[1] += 1.0f; }},
+      {"scattering-factor tables",
+       [](const M& a, int i, const M& b, int j) { return a.Scattering.Pattern[i - 1] == b.Scattering.Pattern[j - 1]; },
+       [](M& m, int k) { m.Scattering.Pattern[k - 1].Species[0].Form_Coef[4] += 1.0f; }},
+      {"species of the atoms",
+       [](const M& a, int i, const M& b, int j) { return a.Scattering.Atom[i - 1] == b.Scattering.Atom[j - 1]; },
+       [](M& m, int k) { m.Scattering.Atom[k - 1][1][1] += 1; }},
+  };
+  Control_File_Model m;
+  std::ostringstream screen;
+  three_patterns(m, screen);
+  const int k = 2, c = 4;
+  auto& p = m.Pattern(k);
+  p.Sf.resize(2);
+  p.Sf[0].Sf_Label = "Fe3+", p.Sf[0].Sf_Coef = {1.5f, 2.5f, 3.5f};
+  p.Resolution.Title = "own resolution", p.Resolution.Table.n_points = 3;
+  p.Corrections.N = 2, p.Corrections.A[1] = 0.5f;
+  p.Sets.Files = {"a.int", "b.int"};
+  p.TXV = {1.0f, 2.0f}, p.Y = {10.0f, 20.0f}, p.BKPROF = {{1.0f, 2.0f}};
+  p.Glb[13] = 40.0f, p.Glb_Code[13] = 21.0f, p.Glb_Num[13] = 2;
+  m.In_Pattern(1, k).Spec_Hkl = {{1, 0, 2, 0}};
+  m.In_Pattern(1, k).Int_Set.File = "phase1.hkl";
+  m.In_Pattern(2, k).Slots.Par(120) = 3.0f;
+  m.Arrays.WGHT[k - 1].Refine = true;
+  m.Reflections.resize(3);
+  m.Reflections[k - 1].NREF = {1, 1};
+  m.Reflections[k - 1].Rows.resize(2);
+  m.Reflections[k - 1].Rows[1].REFS[1] = 33.0f;
+  m.Reflections[k - 1].Corrections.Table_X = {0.1f};
+  m.Scattering.Pattern.resize(3);
+  m.Scattering.Pattern[k - 1].Nspe = 1;
+  m.Scattering.Pattern[k - 1].Species.resize(1);
+  m.Scattering.Pattern[k - 1].Species[0].Spe_Symb = "FE3+";
+  m.Scattering.Pattern[k - 1].Species[0].Form_Coef[4] = 7.0f;
+  m.Scattering.Atom.assign(3, std::vector<std::array<int, 2>>(2));
+  m.Scattering.Atom[k - 1] = {{{1, 0}, {2, 3}}};
+  const Control_File_Model before = m;
+  ASSERT_TRUE(Run_Model::Copy_Pattern(m, k));
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.table);
+    EXPECT_FALSE(t.same(before, k, before, 1)) << "the fixture tells the source from pattern 1";
+    EXPECT_TRUE(t.same(m, c, m, k)) << "the copy equals its source";
+    t.change(m, c);
+    EXPECT_FALSE(t.same(m, c, m, k)) << "the edit of the copy";
+    EXPECT_TRUE(t.same(m, k, before, k)) << "the source is as it was before the copy";
+  }
+  EXPECT_EQ(screen.str(), "");
 }
 
 TEST(PatternEdits, CopyUpToTheLimitAndNoFurther) {

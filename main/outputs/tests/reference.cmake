@@ -6,6 +6,9 @@ target_include_directories(final_outputs_driver PRIVATE ${PROJECT_SOURCE_DIR})
 telk_add_reference_test(main_outputs_prf_numpy SCRIPT tests/prf_reference.py DRIVER final_outputs_driver)
 telk_add_reference_test(main_outputs_correlations_numpy SCRIPT tests/correlations_reference.py DRIVER final_outputs_driver)
 
+# The summary's conditions give a refined wavelength, the listing the start.
+telk_add_reference_test(main_outputs_refined_wavelength_zdvk SCRIPT tests/refined_wavelength_zdvk.py DRIVER zdvk)
+
 # The apparent-size and strain files with their diagrams of a zdvk run, in numpy.
 telk_add_reference_test(main_outputs_broadening_zdvk SCRIPT tests/broadening_zdvk.py DRIVER zdvk)
 

@@ -22,7 +22,7 @@ Analysis analyse(synthetic::Synthetic& s, Cycle_Statistics::Pattern_Statistics s
   RA::Phase_Inputs in;
   in.Sum_Io[0] = 500.0f, in.R_Bragg[0] = 4.0f, in.R_F[0] = 3.0f, in.Chi2I[0] = 12.0f;
   RA::Point_Rows pr;
-  if (rows) pr = {s.work[0].First, s.work[0].Last};
+  if (rows) pr = {s.work[0].First, s.work[0].Last, s.work[0].Order};
   std::ostringstream sum, rpa;
   RA::Write_Refinement_Analysis(s.m, 1, 1, 3, in, st, pr, sum, &rpa);
   EXPECT_FLOAT_EQ(in.Sum_Io[0], 1.0f);  // turned into the phase fraction
