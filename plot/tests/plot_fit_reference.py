@@ -123,14 +123,13 @@ if ref.check(os.path.exists(irf), "no resolution file"):
 # ---- Three narrow Gaussian starts (eta fixed at 0) on a stretch of weak
 # features: a width that would go through zero is held positive, and
 # no fit is called converged with a width that is not.
-gauss = pik.splitlines()[:2] + ["   43.3000   45.3000     2     3    30     0     0     0     0    70     0     0"]
+gauss = pik.splitlines()[:2] + ["   43.3000   45.3000     2     3   300     0     0     0     0    70     0     0"]
 gauss += pik.splitlines()[3:16] + ["       43.3000      %9.4f     1" % d[(d[:, 0] > 43.3)][0, 1],
                                    "       45.3000      %9.4f     1" % d[(d[:, 0] < 45.3)][-1, 1]]
 gauss += pik.splitlines()[18:20] + [f"     {c:.6f}          5.000      0.003000      0.000000  1  1  1  0"
                                      for c in (43.8, 44.3, 44.8)]
 open(os.path.join(work, "gauss.pik"), "w").write("\n".join(gauss) + "\n")
-r = run("gauss", ["brucite.xy"], "menu 40095\nmenu 40224\nselector gauss.pik\nbutton 1 170\n"
-        "box 1 Convergence not reached\nbox 1\n")
+r = run("gauss", ["brucite.xy"], "menu 40095\nmenu 40224\nselector gauss.pik\nbutton 1 170\nbox 1\n")
 gpik = os.path.join(work, "brucite-0433-0453.pik")
 if ref.check(os.path.exists(gpik), f"no control file of the Gaussian fit: {r.stdout[-300:]}"):
     widths = [p[2] for p in pik_values(gpik)[0]]
