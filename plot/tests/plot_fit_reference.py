@@ -262,7 +262,8 @@ for png in pics:
 
 # ---- A fit in d space: brucite's (001) peak converted to d (one line, no
 # K-alpha2 split off the 2theta axis), against the library's fit of the same
-# points and near the 2theta fit's position turned into d.
+# points and near the 2theta fit's position turned into d.  Its mixing ends
+# just below 0: not usable, and no further run asked for.
 dpik = pik.replace("   17.4000   19.8000     2     1    30     0     0     0",
                    "    4.4800    5.0900     2     1    30     0     0     0")
 dpik = dpik.replace("1.540560    1.544390", "1.540600    1.540600")
@@ -271,7 +272,8 @@ dpik = dpik.replace("       19.8000     1500.0000", "        5.0900     1500.000
 dpik = dpik.replace("     18.560000     20000.000      0.150000", "      4.776000       800.000      0.038000")
 open(os.path.join(work, "brucite_d.pik"), "w").write(dpik)
 r = run("dfit", ["brucite.xy"], "menu 40017\nfield 1327 129 1.5406\nbutton 1328 129\nbutton 1 129\n"
-        "menu 40095\nmenu 40224\nselector brucite_d.pik\nbutton 1 170\nbox 1\n")
+        "menu 40095\nmenu 40224\nselector brucite_d.pik\nbutton 1 170\n"
+        "box 2 Do you want continue\nbox 1 The fit is not usable: peak #1 (Shf_EtaPV_1)\n")
 ref.check(" => Final   Chi2:" in r.stdout, f"no fit in d space: {r.stdout[-300:]}")
 dnew = [f for f in os.listdir(work) if f.startswith("brucite-0044-0050")]  # named by the range in d
 if ref.check(len(dnew) == 1, f"the d-space fit wrote no control file: {sorted(os.listdir(work))}"):

@@ -6,6 +6,7 @@
 
 #include "lib/maths/profiles/powderprofiles_finger.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/peak_fitting/fit_detail.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 
@@ -179,12 +180,37 @@ int width_bound(CW_Fit& f, const LSQ_State_Vector_Type& v) {
     if (!(f.Work[k].Fwhm > 0) || (f.Doublet && !(f.Work[k].Fwhm2 > 0))) return k + 1;
   return 0;
 }
+
+// The first active peak whose position lies outside the fitted range or
+// whose mixing (of either line) lies outside 0..1: the peak, the
+// parameter and the value; empty when there is none.
+std::string outside_model(CW_Fit& f, const LSQ_State_Vector_Type& v) {
+  peak_tables(f, v);
+  const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();
+  for (int k = 0; k < f.Nact; ++k) {
+    const int i = f.Nbac + 9 + 4 * k;
+    const std::string n = std::to_string(k + 1);
+    const float P = v.Values[i];
+    if (!(P >= lo && P <= hi))
+      return "peak #" + n + " (" + v.Param_Names[i] + ") at " + text::strip(fio::write_F(P, 12, 4)) +
+             " lies outside the fitted range " + text::strip(fio::write_F(lo, 12, 4)) + "-" +
+             text::strip(fio::write_F(hi, 12, 4));
+    const auto& w = f.Work[k];
+    for (const float eta : {w.Eta, f.Doublet ? w.Eta2 : w.Eta})
+      if (!(eta >= 0 && eta <= 1))
+        return "peak #" + n + " (" + v.Param_Names[i + 3] + ") has the mixing eta = " +
+               text::strip(fio::write_F(eta, 12, 4)) + ", outside 0-1";
+  }
+  return {};
+}
+
 }  // namespace
 
 void CW_Run(CW_Fit& f, const std::function<void(const std::string&)>& progress) {
   detail::Run_LM(
       f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return CW_Profile_Point(f, i, x, v, d); }, progress,
-      [&f](const LSQ_State_Vector_Type& v) { return width_bound(f, v); });
+      [&f](const LSQ_State_Vector_Type& v) { return width_bound(f, v); },
+      [&f](const LSQ_State_Vector_Type& v) { return outside_model(f, v); });
 }
 
 bool CW_Peak_Fit(const CW_Fit_Setup& s, std::span<const float> x, std::span<const float> y,

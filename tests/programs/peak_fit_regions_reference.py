@@ -1,8 +1,10 @@
 """Multi-peak fits of overlapping peaks on real patterns, run from a control
 file in both plotting programs (cardomex-2006 by its script, cardomex by its
 script and menu), checked against scipy.optimize.least_squares started from
-the programs' own end point: a fit called converged must sit at the
-minimum, so scipy finds no lower chi2 from there.  The same model: a
+the programs' own end point: a fit that ends must sit at the minimum, so
+scipy finds no lower chi2 from there.  A fit that ends with a peak outside
+the fitted range or a mixing outside 0-1 says that it is not usable, with
+the peak and the parameter, and is not called converged.  The same model: a
 pseudo-Voigt of area A/(1+R) at the position and its K-alpha2 line of area
 R A/(1+R) at the position of the wavelength ratio, same FWHM and mixing
 (the K-alpha1 mixing floored at 1e-6), on a straight line between the range
@@ -50,7 +52,8 @@ def pik_text(title, lo, hi, b1, b2, peaks, older):
     t += ["!  Background Parameters:", "!     2Theta        Background   Flag",
           f"{lo:14.4f}{b1:14.4f}     1", f"{hi:14.4f}{b2:14.4f}     1",
           "!  Reflection Parameters:", "!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags"]
-    t += [f"{p:14.6f}{a:14.3f}{f:14.6f}{e:14.6f}  1  1  1  1" for p, a, f, e in peaks]
+    t += [f"{p[0]:14.6f}{p[1]:14.3f}{p[2]:14.6f}{p[3]:14.6f}  " + "  ".join(p[4] if len(p) > 4 else "1111")
+          for p in peaks]
     return "\n".join(t) + "\n"
 
 
@@ -68,7 +71,7 @@ def pv(x, c, fwhm, eta):
     return eta * 0.63661975 * fwhm / (4 * (x - c) ** 2 + fwhm * fwhm) + (1 - eta) * g
 
 
-def against_scipy(tag, x, y, lo, hi, bac, peaks):
+def against_scipy(tag, x, y, lo, hi, bac, peaks, flags):
     s = np.sqrt(np.maximum(y, 1))
     n = len(peaks)
 
@@ -81,27 +84,39 @@ def against_scipy(tag, x, y, lo, hi, bac, peaks):
         return t
 
     q0 = np.array(bac + [v for p in peaks for v in p])
-    dof = len(x) - len(q0)
-    ours = np.sum(((y - model(q0)) / s) ** 2) / dof
-    sp = optimize.least_squares(lambda q: (y - model(q)) / s, q0, method="lm", xtol=1e-14, ftol=1e-14, gtol=1e-14)
+    fixed = [2 + 4 * k + j for k, p in enumerate(flags) for j in range(4) if p[j] == "0"]
+    free = [i for i in range(len(q0)) if i not in fixed]
+
+    def residuals(qf):
+        q = q0.copy()
+        q[free] = qf
+        return (y - model(q)) / s
+
+    dof = len(x) - len(free)
+    ours = np.sum(residuals(q0[free]) ** 2) / dof
+    sp = optimize.least_squares(residuals, q0[free], method="lm", xtol=1e-14, ftol=1e-14, gtol=1e-14)
     best = np.sum(sp.fun ** 2) / dof
     print(f"{tag}: chi2 {ours:.6f}, scipy from there {best:.6f} ({(ours / best - 1) * 100:+.4f} %); "
-          f"positions {[round(p[0], 4) for p in peaks]}, scipy {np.round(sp.x[2::4], 4)}")
+          f"positions {[round(p[0], 4) for p in peaks]}")
     # Single-precision model and tolerance: a few 1e-5 of chi2 at most.
     ref.check(ours <= best * (1 + 3e-5), f"{tag}: stopped at chi2 {ours:.6f}, scipy goes on to {best:.6f}")
 
 
-def fit_newer(folder, data, pik, expect, lo, hi):
+def fit_newer(folder, data, pik, unusable, lo, hi):
+    # Not converged: No to the question of another run, then the message.
+    ends = (f"box 2 Do you want continue\nbox 1 The fit is not usable: {unusable}" if unusable
+            else "box 1 Convergence reached")
     script = os.path.join(folder, "newer.txt")
     open(script, "w").write(f"box 1 No preferences file\nmenu 40095\nmenu 40224\nselector {pik}\nbutton 1 170\n"
-                            f"box 1 {expect}\nmenu 40005\n")
+                            f"{ends}\nmenu 40005\n")
     return subprocess.run([newer, data], cwd=folder, env=dict(env, CARDOMEX_SCRIPT=script), capture_output=True,
                           text=True, timeout=120)
 
 
-def fit_older(folder, data, pik, expect, lo, hi):
+def fit_older(folder, data, pik, unusable, lo, hi):
+    ends = f"box 2 Continue\nbox 1 The fit is not usable: {unusable}" if unusable else "box 1 Convergence Reached"
     script = os.path.join(folder, "older.txt")
-    open(script, "w").write(f"menu 614\nselector {pik}\nselector {data}\nbox 1 {expect}\n"
+    open(script, "w").write(f"menu 614\nselector {pik}\nselector {data}\n{ends}\n"
                             "close 0\nbox 1 Do you really want to quit\n")
     cmd = os.path.join(folder, "older.cmd")
     open(cmd, "w").write(f"FILE {os.path.basename(data)} 1\nPLOT {lo:.3f} {hi:.3f}\n")
@@ -111,15 +126,22 @@ def fit_older(folder, data, pik, expect, lo, hi):
 
 
 # Regions of overlapping peaks (start values from the maxima of the data).
+# Regions of overlapping peaks (start values from the maxima of the data)
+# and what makes the end unusable (None: a usable fit).
 regions = [
+    ("brucite.xy", "examples/brucite/brucite.xy", 17.401, 19.799, [(18.56, 20000.0, 0.15, 0.5)], None),
     ("brucite.xy", "examples/brucite/brucite.xy", 18.411, 21.889,
-     [(18.58, 17556.7, 0.15, 0.5), (19.54, 19.3, 0.15, 0.5)]),
-    ("brucite.xy", "examples/brucite/brucite.xy", 59.199, 62.681, [(60.88, 1.908, 0.15, 0.5), (62.02, 305.5, 0.15, 0.5)]),
-    ("brucite.xy", "examples/brucite/brucite.xy", 67.699, 71.181, [(68.24, 678.1, 0.15, 0.5), (69.02, 19.32, 0.15, 0.5)]),
+     [(18.58, 17556.7, 0.15, 0.5), (19.54, 19.3, 0.15, 0.5)], "peak #2 (Shf_EtaPV_2)"),
+    ("brucite.xy", "examples/brucite/brucite.xy", 59.199, 62.681, [(60.88, 1.908, 0.15, 0.5), (62.02, 305.5, 0.15, 0.5)],
+     "peak #1 (Shf_EtaPV_1)"),
+    ("brucite.xy", "examples/brucite/brucite.xy", 67.699, 71.181, [(68.24, 678.1, 0.15, 0.5), (69.02, 19.32, 0.15, 0.5)],
+     "peak #2 (Shf_EtaPV_2)"),
     ("brucite.xy", "examples/brucite/brucite.xy", 26.899, 30.381,
-     [(27.24, 7.39, 0.15, 0.5), (27.50, 8.59, 0.15, 0.5), (27.80, 9.06, 0.15, 0.5)]),
+     [(27.24, 7.39, 0.15, 0.5), (27.50, 8.59, 0.15, 0.5), (27.80, 9.06, 0.15, 0.5)], "peak #1 (Shf_EtaPV_1)"),
+    ("brucite.xy", "examples/brucite/brucite.xy", 89.799, 93.281, [(89.90, 59.62, 0.15, 0.5), (91.80, 5.01, 0.15, 0.5)],
+     "peak #1 (Bragg_Pos_1)"),
 ]
-for name, rel, lo, hi, peaks in regions:
+for name, rel, lo, hi, peaks, unusable in regions:
     d = load(os.path.join(root, rel))
     m = (d[:, 0] > lo) & (d[:, 0] < hi)
     x, y = d[m, 0], d[m, 1]
@@ -130,12 +152,12 @@ for name, rel, lo, hi, peaks in regions:
         np.savetxt(data, np.c_[x, y, np.sqrt(np.maximum(y, 1))], fmt="%.4f")
         pik = os.path.join(folder, "start.pik")
         open(pik, "w").write(pik_text(f"{name} {lo:g}-{hi:g}", lo, hi, y[0], y[-1], peaks, run is fit_older))
-        r = run(folder, data, pik, "Convergence Reached" if run is fit_older else "Convergence reached", lo, hi)
+        r = run(folder, data, pik, unusable, lo, hi)
         out = [f for f in os.listdir(folder) if f.endswith(".new") or (f.startswith("region-") and f.endswith(".pik"))]
         if not ref.check(r.returncode == 0 and len(out) == 1,
                          f"{tag}: status {r.returncode}, files {sorted(os.listdir(folder))}: {r.stdout[-300:]} "
                          f"{r.stderr[-500:]}"):
             continue
         (b1, b2), bac, fitted = values(os.path.join(folder, out[0]), len(peaks))
-        against_scipy(tag, x, y, b1, b2, bac, fitted)
+        against_scipy(tag, x, y, b1, b2, bac, fitted, [p[4] if len(p) > 4 else "1111" for p in peaks])
 ref.finish()
