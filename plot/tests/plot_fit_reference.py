@@ -163,8 +163,15 @@ if ref.check(os.path.exists(gpik), f"no control file of the Gaussian fit: {r.std
             ref.check(ours_chi2 <= 1.01 * their[0], f"chi2 {ours_chi2} against cfityk's {their[0]}")
 
 # ---- Automatic searches over the whole pattern against scipy.
-run("peaks", ["brucite.xy"], "menu 40096\nmenu 40092\nbutton 1 148\n")
+found_aps = os.path.join(work, "found.aps")
+run("peaks", ["brucite.xy"], f"menu 40096\nmenu 40092\nbutton 1 148\nmenu 40010\nselector {found_aps}\nbox 1 {found_aps}\n")
 aps = os.path.join(work, "peak.aps")
+# The peak list saved from the File menu holds the search's peaks with
+# their backgrounds, as the search's own file does.
+if ref.check(os.path.exists(aps) and os.path.exists(found_aps), "no peak list saved after the search"):
+    a, b = np.loadtxt(aps, comments="!", ndmin=2), np.loadtxt(found_aps, comments="!", ndmin=2)
+    ref.check(a.shape == b.shape and np.allclose(a, b, atol=2e-5) and np.all(b[:, 2] > 0),
+              f"saved peak list {b[:3]} against the search's {a[:3]}")
 if ref.check(os.path.exists(aps), "no peak.aps"):
     found = np.loadtxt(aps, comments="!", ndmin=2)[:, 0]
     d = np.loadtxt(os.path.join(work, "brucite.xy"), comments=["!", "XYDATA", "TITLE"])
