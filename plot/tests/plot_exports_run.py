@@ -144,6 +144,17 @@ ref.check(b.shape == (len(huge), 2) and np.allclose(b[:, 1], huge, rtol=1e-6),
           f"free export of counts near 3.4e38 read back: {b[:, 1] if len(b) else b}")
 
 
+# ---- XY files that do not read as points: decimal commas, a last line
+# with x alone.  Each is refused with its line; nothing is drawn from it.
+bad = {"commas.xy": "10,0000 147,0\n10,0250 150,0\n10,0500 152,0\n",
+       "x_only.xy": "10.0 100\n10.1 110\n10.2 120\n10.3\n"}
+for name, text in bad.items():
+    open(os.path.join(work, name), "w").write(text)
+run("bad_xy", [], f"menu 40014\nselector {os.path.join(work, 'commas.xy')}\n"
+    "box 1 decimal commas (line 1): a point is needed\n"
+    f"menu 40014\nselector {os.path.join(work, 'x_only.xy')}\nbox 1 x without its intensity (line 4)\n")
+
+
 # ---- The format dialog's layouts: the two-axis (Inst. 3), high-resolution
 # (Inst. 6) and old high-resolution (Inst. 1) choices on files written here
 # in their fixed columns; the multidetector choice (Inst. 5) on the real file.
