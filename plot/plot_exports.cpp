@@ -54,12 +54,12 @@ bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& n
   const int n = p.npts;
   const float x0 = p.x.front(), x1 = p.x[static_cast<std::size_t>(n - 1)];
   const float step = (x1 - x0) / static_cast<float>(n - 1);
-  // The spline of y over a power of two near the largest |y|, scaled back
-  // (exactly): counts near the largest real number would overflow the
-  // spline's sums into NaN.
+  // Counts near the largest real number would overflow the spline's sums
+  // into NaN: the spline is then made of y over a power of two near the
+  // largest |y| and scaled back (exactly).
   float largest_y = 0;
   for (int l = 0; l < n; ++l) largest_y = std::max(largest_y, std::fabs(p.y[static_cast<std::size_t>(l)]));
-  const float scale = largest_y > 0 && std::isfinite(largest_y) ? std::ldexp(1.0f, std::ilogb(largest_y)) : 1.0f;
+  const float scale = largest_y > 1.0e30f && std::isfinite(largest_y) ? std::ldexp(1.0f, std::ilogb(largest_y)) : 1.0f;
   std::vector<float> ys(p.y.begin(), p.y.begin() + n), y2;
   for (float& v : ys) v /= scale;
   TELK_Math_General::Second_Derivative(p.x, ys, n, y2);
