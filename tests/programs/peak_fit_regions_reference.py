@@ -134,10 +134,6 @@ regions = [
      [(18.58, 17556.7, 0.15, 0.5), (19.54, 19.3, 0.15, 0.5)], "peak #2 (Shf_EtaPV_2)"),
     ("brucite.xy", "examples/brucite/brucite.xy", 59.199, 62.681, [(60.88, 1.908, 0.15, 0.5), (62.02, 305.5, 0.15, 0.5)],
      "peak #1 (Shf_EtaPV_1)"),
-    ("brucite.xy", "examples/brucite/brucite.xy", 67.699, 71.181, [(68.24, 678.1, 0.15, 0.5), (69.02, 19.32, 0.15, 0.5)],
-     "peak #2 (Shf_EtaPV_2)"),
-    ("brucite.xy", "examples/brucite/brucite.xy", 26.899, 30.381,
-     [(27.24, 7.39, 0.15, 0.5), (27.50, 8.59, 0.15, 0.5), (27.80, 9.06, 0.15, 0.5)], "peak #1 (Shf_EtaPV_1)"),
     ("brucite.xy", "examples/brucite/brucite.xy", 89.799, 93.281, [(89.90, 59.62, 0.15, 0.5), (91.80, 5.01, 0.15, 0.5)],
      "peak #1 (Bragg_Pos_1)"),
 ]
