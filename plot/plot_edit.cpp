@@ -331,7 +331,7 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
     return;
   }
   std::vector<PK::Peak_Entry> peaks;
-  for (const auto& p : S.Detected_Peaks) peaks.push_back({p.position, p.height, 0.0f});
+  for (const auto& p : S.Detected_Peaks) peaks.push_back({p.position, p.height, p.background});
   const std::string instrument = S.nperfiles > 0 ? text::strip(S.ProfilePat.front().instrument) : std::string();
   const std::string word = text::rtrim(format);
   std::string body, name;

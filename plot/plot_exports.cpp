@@ -54,8 +54,15 @@ bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& n
   const int n = p.npts;
   const float x0 = p.x.front(), x1 = p.x[static_cast<std::size_t>(n - 1)];
   const float step = (x1 - x0) / static_cast<float>(n - 1);
-  std::vector<float> y2;
-  TELK_Math_General::Second_Derivative(p.x, p.y, n, y2);
+  // Counts near the largest real number would overflow the spline's sums
+  // into NaN: the spline is then made of y over a power of two near the
+  // largest |y| and scaled back (exactly).
+  float largest_y = 0;
+  for (int l = 0; l < n; ++l) largest_y = std::max(largest_y, std::fabs(p.y[static_cast<std::size_t>(l)]));
+  const float scale = largest_y > 1.0e30f && std::isfinite(largest_y) ? std::ldexp(1.0f, std::ilogb(largest_y)) : 1.0f;
+  std::vector<float> ys(p.y.begin(), p.y.begin() + n), y2;
+  for (float& v : ys) v /= scale;
+  TELK_Math_General::Second_Derivative(p.x, ys, n, y2);
   PF::Diffraction_Pattern out;
   out.title = p.title;
   out.scat_var = p.scat_var;
@@ -68,7 +75,11 @@ bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& n
   for (int l = 0; l < n; ++l) {
     const auto k = static_cast<std::size_t>(l);
     out.x[k] = x0 + static_cast<float>(l) * step;
-    TELK_Math_General::Splint(p.x, p.y, y2, n, out.x[k], out.y[k]);
+    float v = 0;
+    TELK_Math_General::Splint(p.x, ys, y2, n, out.x[k], v);
+    out.y[k] = v * scale;
+    // A value the format cannot hold (beyond the largest real): no file.
+    if (!std::isfinite(out.y[k])) return false;
     largest = std::max(largest, out.y[k]);
   }
   out.x_min = x0, out.x_max = x1;

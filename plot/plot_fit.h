@@ -22,7 +22,6 @@ struct Fit_Session {
   int Fit_Cycles = 30;
   bool Plot_Indiv_Peaks = false, Save_Calc_Pattern = false, Create_Irf = false, Create_Ipc = false;
   bool Auto_Peaks_Done = false, New_Auto_Peaks = false, Intensities_Integrated = false, Peak_Fit_Done = false;
-  std::vector<float> Peak_Background;  // under each detected peak
   // The picked peaks and range the parameter set was last made from.
   std::vector<float> Synced_Positions;
   float Synced_Low = 0, Synced_High = 0;

@@ -107,17 +107,15 @@ bool Auto_Peak_Detection(Plot_State& S, const std::string& mode, std::string& me
   if (r.count == 0) return true;
   Fit_Session& F = Fit_State();
   S.Detected_Peaks.clear();
-  F.Peak_Background.clear();
   for (int k = 0; k < r.count; ++k) {
-    S.Detected_Peaks.push_back({r.position[static_cast<std::size_t>(k)], r.intensity[static_cast<std::size_t>(k)],
-                                0.0f});
-    F.Peak_Background.push_back(r.background[static_cast<std::size_t>(k)]);
+    const auto i = static_cast<std::size_t>(k);
+    S.Detected_Peaks.push_back({r.position[i], r.intensity[i], 0.0f, r.background[i]});
   }
   // Widths of the marks: the estimate at each peak.
   const auto& p = S.ProfilePat.front();
   for (std::size_t k = 0; k < S.Detected_Peaks.size(); ++k) {
     auto& d = S.Detected_Peaks[k];
-    const float w = TELK_Pattern_Files::Calculate_Peak_FWHM(p, d.position, d.height, F.Peak_Background[k]);
+    const float w = TELK_Pattern_Files::Calculate_Peak_FWHM(p, d.position, d.height, d.background);
     d.width = w > 0 ? w : 0.0f;
   }
   F.New_Auto_Peaks = true;
@@ -186,7 +184,7 @@ void Auto_Peaks_To_Fit(Plot_State& S) {
     S.Fit_Peak_List.clear();
     for (std::size_t k = 0; k < S.Detected_Peaks.size(); ++k) {
       const auto& d = S.Detected_Peaks[k];
-      const float b = k < F.Peak_Background.size() ? F.Peak_Background[k] : 0.0f;
+      const float b = d.background;
       Fit_Peak p;
       p.position = d.position, p.height = d.height, p.first = true;
       if (v == "2theta" || v == "tof") {

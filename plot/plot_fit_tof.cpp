@@ -203,7 +203,7 @@ bool Start_TOF_Profile_Fitting(Plot_State& S) {
     P.Bac_Points.assign(1, {P.Ang_init, left[1]});
     for (int k = 1; k <= h; ++k) {
       const auto idx = static_cast<std::size_t>(2 * k - 2);
-      P.Bac_Points.push_back({S.Detected_Peaks[idx].position, idx < F.Peak_Background.size() ? F.Peak_Background[idx] : 0});
+      P.Bac_Points.push_back({S.Detected_Peaks[idx].position, S.Detected_Peaks[idx].background});
     }
     P.Bac_Points.push_back({P.Ang_fin, right[1]});
   } else {

@@ -322,6 +322,8 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
     std::replace(line.begin(), line.end(), '\t', ' ');
     if (trim(line).empty()) continue;
     if (u_case(trim(line)).rfind("END", 0) == 0) break;
+    if (PF::scan::decimal_commas(line))
+      return line_error(c, k, "! The numbers are written with decimal commas: a point is needed !");
     const int want = items >= 4 ? m + 1 : items;
     const auto r = fortran_io::read_list_reals(line, std::span<float>(v.data(), static_cast<std::size_t>(want)));
     if (r.status != 0) {

@@ -302,4 +302,15 @@ for text in ("*                Cardomex                *", "> Open a profile fil
     ref.check(text in log, f"the log lacks '{text}'")
 ref.check(open(os.path.join(d, "cardomex.dir")).read().split("\n")[:3] == [d + "/", "brucite.xy", "   1"],
           f"cardomex.dir: {open(os.path.join(d, 'cardomex.dir')).read()!r}")
+
+# ---- XY files that do not read as points: decimal commas are refused at
+# their first line, a last line holding x alone at that line.
+for name, text, said in (("commas", "10,0000 147,0\n10,0250 150,0\n10,0500 152,0\n",
+                          "decimal commas: a point is needed ! (commas.xy, line 1)"),
+                         ("x_only", "10.0 100\n10.1 110\n10.2 120\n10.3\n", "(x_only.xy, line 4)")):
+    d = os.path.join(work, "bad_" + name)
+    os.makedirs(d)
+    open(os.path.join(d, name + ".xy"), "w").write(text)
+    st, err, _ = session(name, f"FILE {name}.xy 1\n", folder=d)
+    ref.check(st == 1 and said in err, f"{name}.xy: status {st}, {err[-300:]}")
 ref.finish()

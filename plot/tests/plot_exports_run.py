@@ -129,6 +129,32 @@ for path, code in ((bx, 9), (bd, 1)):
               f"{os.path.basename(path)} read back: {b[:, 1] if len(b) else b}")
 
 
+# ---- Counts near the largest real number: the free export keeps them
+# (no NaN of the resampling), and our reader reads the file back.
+huge = [10.0, 20.0, 1.0e38, 30.0, 40.0, 3.0e38, 50.0, 60.0, 70.0, 80.0, 90.0, 100.0]
+hf, hd, hx = (os.path.join(work, n) for n in ("huge.dat", "huge_out.dat", "huge.xys"))
+with open(hf, "w") as f:
+    f.write(f" 10.0 0.5 {10 + 0.5 * (len(huge) - 1)} counts near the largest real\n")
+    f.write(" ".join(f"{v:.6e}" for v in huge[:10]) + "\n" + " ".join(f"{v:.6e}" for v in huge[10:]) + "\n")
+export("huge", f"menu 40014\nselector {hf}\nbutton 1 104\n", hx, hd)
+x0, step, x1, fy = free_points(hd)
+ref.check(len(fy) == len(huge) and np.allclose(fy, huge, rtol=1e-6), f"free export of counts near 3.4e38: {fy}")
+b = ours(hd, 1)
+ref.check(b.shape == (len(huge), 2) and np.allclose(b[:, 1], huge, rtol=1e-6),
+          f"free export of counts near 3.4e38 read back: {b[:, 1] if len(b) else b}")
+
+
+# ---- XY files that do not read as points: decimal commas, a last line
+# with x alone.  Each is refused with its line; nothing is drawn from it.
+bad = {"commas.xy": "10,0000 147,0\n10,0250 150,0\n10,0500 152,0\n",
+       "x_only.xy": "10.0 100\n10.1 110\n10.2 120\n10.3\n"}
+for name, text in bad.items():
+    open(os.path.join(work, name), "w").write(text)
+run("bad_xy", [], f"menu 40014\nselector {os.path.join(work, 'commas.xy')}\n"
+    "box 1 decimal commas (line 1): a point is needed\n"
+    f"menu 40014\nselector {os.path.join(work, 'x_only.xy')}\nbox 1 x without its intensity (line 4)\n")
+
+
 # ---- The format dialog's layouts: the two-axis (Inst. 3), high-resolution
 # (Inst. 6) and old high-resolution (Inst. 1) choices on files written here
 # in their fixed columns; the multidetector choice (Inst. 5) on the real file.

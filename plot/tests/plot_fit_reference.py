@@ -123,14 +123,13 @@ if ref.check(os.path.exists(irf), "no resolution file"):
 # ---- Three narrow Gaussian starts (eta fixed at 0) on a stretch of weak
 # features: a width that would go through zero is held positive, and
 # no fit is called converged with a width that is not.
-gauss = pik.splitlines()[:2] + ["   43.3000   45.3000     2     3    30     0     0     0     0    70     0     0"]
+gauss = pik.splitlines()[:2] + ["   43.3000   45.3000     2     3   300     0     0     0     0    70     0     0"]
 gauss += pik.splitlines()[3:16] + ["       43.3000      %9.4f     1" % d[(d[:, 0] > 43.3)][0, 1],
                                    "       45.3000      %9.4f     1" % d[(d[:, 0] < 45.3)][-1, 1]]
 gauss += pik.splitlines()[18:20] + [f"     {c:.6f}          5.000      0.003000      0.000000  1  1  1  0"
                                      for c in (43.8, 44.3, 44.8)]
 open(os.path.join(work, "gauss.pik"), "w").write("\n".join(gauss) + "\n")
-r = run("gauss", ["brucite.xy"], "menu 40095\nmenu 40224\nselector gauss.pik\nbutton 1 170\n"
-        "box 1 Convergence not reached\nbox 1\n")
+r = run("gauss", ["brucite.xy"], "menu 40095\nmenu 40224\nselector gauss.pik\nbutton 1 170\nbox 1\n")
 gpik = os.path.join(work, "brucite-0433-0453.pik")
 if ref.check(os.path.exists(gpik), f"no control file of the Gaussian fit: {r.stdout[-300:]}"):
     widths = [p[2] for p in pik_values(gpik)[0]]
@@ -164,8 +163,15 @@ if ref.check(os.path.exists(gpik), f"no control file of the Gaussian fit: {r.std
             ref.check(ours_chi2 <= 1.01 * their[0], f"chi2 {ours_chi2} against cfityk's {their[0]}")
 
 # ---- Automatic searches over the whole pattern against scipy.
-run("peaks", ["brucite.xy"], "menu 40096\nmenu 40092\nbutton 1 148\n")
+found_aps = os.path.join(work, "found.aps")
+run("peaks", ["brucite.xy"], f"menu 40096\nmenu 40092\nbutton 1 148\nmenu 40010\nselector {found_aps}\nbox 1 {found_aps}\n")
 aps = os.path.join(work, "peak.aps")
+# The peak list saved from the File menu holds the search's peaks with
+# their backgrounds, as the search's own file does.
+if ref.check(os.path.exists(aps) and os.path.exists(found_aps), "no peak list saved after the search"):
+    a, b = np.loadtxt(aps, comments="!", ndmin=2), np.loadtxt(found_aps, comments="!", ndmin=2)
+    ref.check(a.shape == b.shape and np.allclose(a, b, atol=2e-5) and np.all(b[:, 2] > 0),
+              f"saved peak list {b[:3]} against the search's {a[:3]}")
 if ref.check(os.path.exists(aps), "no peak.aps"):
     found = np.loadtxt(aps, comments="!", ndmin=2)[:, 0]
     d = np.loadtxt(os.path.join(work, "brucite.xy"), comments=["!", "XYDATA", "TITLE"])
@@ -263,7 +269,8 @@ for png in pics:
 
 # ---- A fit in d space: brucite's (001) peak converted to d (one line, no
 # K-alpha2 split off the 2theta axis), against the library's fit of the same
-# points and near the 2theta fit's position turned into d.
+# points and near the 2theta fit's position turned into d.  Its mixing ends
+# just below 0: not usable, and no further run asked for.
 dpik = pik.replace("   17.4000   19.8000     2     1    30     0     0     0",
                    "    4.4800    5.0900     2     1    30     0     0     0")
 dpik = dpik.replace("1.540560    1.544390", "1.540600    1.540600")
@@ -272,7 +279,8 @@ dpik = dpik.replace("       19.8000     1500.0000", "        5.0900     1500.000
 dpik = dpik.replace("     18.560000     20000.000      0.150000", "      4.776000       800.000      0.038000")
 open(os.path.join(work, "brucite_d.pik"), "w").write(dpik)
 r = run("dfit", ["brucite.xy"], "menu 40017\nfield 1327 129 1.5406\nbutton 1328 129\nbutton 1 129\n"
-        "menu 40095\nmenu 40224\nselector brucite_d.pik\nbutton 1 170\nbox 1\n")
+        "menu 40095\nmenu 40224\nselector brucite_d.pik\nbutton 1 170\n"
+        "box 2 Do you want continue\nbox 1 The fit is not usable: peak #1 (Shf_EtaPV_1)\n")
 ref.check(" => Final   Chi2:" in r.stdout, f"no fit in d space: {r.stdout[-300:]}")
 dnew = [f for f in os.listdir(work) if f.startswith("brucite-0044-0050")]  # named by the range in d
 if ref.check(len(dnew) == 1, f"the d-space fit wrote no control file: {sorted(os.listdir(work))}"):

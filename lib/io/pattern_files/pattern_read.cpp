@@ -458,13 +458,22 @@ void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr,
     if (skip_data_line(l)) continue;
     v[0] = v[1] = v[2] = v[3] = 0.0f;
     bool bad = false;
-    scan::read_reals(l, v, &bad);
+    const int got = scan::read_reals(l, v, &bad);
+    const auto at = [&] { return " (line " + std::to_string(unit.lines_read()) + ")"; };
+    if (scan::decimal_commas(l)) {
+      fail(" The numbers are written with decimal commas" + at() + ": a point is needed");
+      return;
+    }
     if (bad) {
       fail(" Error reading X,Y, Sigma Ycalc in profile DATA file");
       return;
     }
     const float sd = gr ? v[3] : v[2];
     if (n >= 10 && std::fabs(v[0]) < 1.0e-6f && v[1] < 1.0e-6f && sd < 1.0e-6f) break;
+    if (got < 2) {
+      fail(" A data line holds one number, x without its intensity" + at());
+      return;
+    }
     pat.x[n] = v[0] * xmul;
     pat.y[n] = v[1] * ymul;
     if (!gr) pat.y_calc[n] = v[3] * ymul;

@@ -264,6 +264,23 @@ int read_reals(std::string_view text, std::span<float> out, bool* bad) {
   return r.status == 0 ? static_cast<int>(out.size()) : r.count;
 }
 
+bool decimal_commas(std::string_view line) {
+  if (line.find('.') != std::string_view::npos) return false;
+  int words = 0;
+  bool inner = false, in_word = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      in_word = false;
+      continue;
+    }
+    if (!in_word) ++words, in_word = true;
+    const auto digit = [&](std::size_t k) { return k < line.size() && line[k] >= '0' && line[k] <= '9'; };
+    if (c == ',' && i > 0 && digit(i - 1) && digit(i + 1)) inner = true;
+  }
+  return inner && words >= 2;
+}
+
 bool read_reals_lines(Pattern_Unit& unit, std::span<float> out, std::size_t width) {
   std::size_t k = 0;
   std::string_view line;

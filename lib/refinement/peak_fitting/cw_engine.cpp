@@ -6,6 +6,7 @@
 
 #include "lib/maths/profiles/powderprofiles_finger.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/peak_fitting/fit_detail.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 
@@ -43,9 +44,13 @@ void peak_tables(CW_Fit& f, const LSQ_State_Vector_Type& v) {
     w.Eta = X * P + Eta0 + e;
     w.I1 = A / (1 + R);
     if (f.Doublet) {
-      const float s2 = std::clamp(std::sin(theta) * f.Lambda_Ratio, -1.0f, 1.0f);
-      const float theta2 = std::asin(s2);
-      w.P2 = 114.59156f * theta2;
+      // In double: the single-precision sine and arcsine move the second
+      // line by whole rounding steps as P changes, a jitter in chi2 far
+      // above the tolerance that stalls the fit short of its minimum.
+      const double t1 = 0.5 * static_cast<double>(P) * (3.14159265358979323846 / 180.0);
+      const double theta2d = std::asin(std::clamp(std::sin(t1) * static_cast<double>(f.Lambda_Ratio), -1.0, 1.0));
+      const float theta2 = static_cast<float>(theta2d);
+      w.P2 = static_cast<float>(theta2d * (360.0 / 3.14159265358979323846));
       w.Eta2 = X * w.P2 + Eta0 + e;
       w.Fwhm2 = caglioti(v, theta2, s, w.Der2);
       w.I2 = w.I1 * R;
@@ -146,10 +151,11 @@ float CW_Profile_Point(CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool
     if (on1) sum += w.I1 * c1.p;
     if (on2) sum += w.I2 * c2.p;
     if (!derivs) continue;
-    auto add = [&](const Component& c, float I, float dpos, float pos, const std::array<float, 4>& der) {
+    // dI/dA of each line is its share of the area, also at A = 0.
+    auto add = [&](const Component& c, float I, float dI, float dpos, float pos, const std::array<float, 4>& der) {
       auto& D = v.Derivatives;
       D[p] += I * c.dP * dpos;
-      if (A != 0) D[p + 1] += I * c.p / A;
+      D[p + 1] += dI * c.p;
       D[p + 2] += I * c.dG;
       D[p + 3] += I * c.dE;
       D[1] += I * c.dS;
@@ -158,8 +164,8 @@ float CW_Profile_Point(CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool
       D[8] += I * c.dE * pos;
       for (int g = 0; g < 4; ++g) D[3 + g] += I * c.dG * der[g];
     };
-    if (on1) add(c1, w.I1, 1, P, w.Der);
-    if (on2) add(c2, w.I2, w.dP2, w.P2, w.Der2);
+    if (on1) add(c1, w.I1, 1 / (1 + R), 1, P, w.Der);
+    if (on2) add(c2, w.I2, R / (1 + R), w.dP2, w.P2, w.Der2);
     if (f.Doublet) v.Derivatives[0] += A * ((on2 ? c2.p : 0) - (on1 ? c1.p : 0)) / ((1 + R) * (1 + R));
   }
   if (peak_sum) *peak_sum = sum;
@@ -174,12 +180,37 @@ int width_bound(CW_Fit& f, const LSQ_State_Vector_Type& v) {
     if (!(f.Work[k].Fwhm > 0) || (f.Doublet && !(f.Work[k].Fwhm2 > 0))) return k + 1;
   return 0;
 }
+
+// The first active peak whose position lies outside the fitted range or
+// whose mixing (of either line) lies outside 0..1: the peak, the
+// parameter and the value; empty when there is none.
+std::string outside_model(CW_Fit& f, const LSQ_State_Vector_Type& v) {
+  peak_tables(f, v);
+  const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();
+  for (int k = 0; k < f.Nact; ++k) {
+    const int i = f.Nbac + 9 + 4 * k;
+    const std::string n = std::to_string(k + 1);
+    const float P = v.Values[i];
+    if (!(P >= lo && P <= hi))
+      return "peak #" + n + " (" + v.Param_Names[i] + ") at " + text::strip(fio::write_F(P, 12, 4)) +
+             " lies outside the fitted range " + text::strip(fio::write_F(lo, 12, 4)) + "-" +
+             text::strip(fio::write_F(hi, 12, 4));
+    const auto& w = f.Work[k];
+    for (const float eta : {w.Eta, f.Doublet ? w.Eta2 : w.Eta})
+      if (!(eta >= 0 && eta <= 1))
+        return "peak #" + n + " (" + v.Param_Names[i + 3] + ") has the mixing eta = " +
+               text::strip(fio::write_F(eta, 12, 4)) + ", outside 0-1";
+  }
+  return {};
+}
+
 }  // namespace
 
 void CW_Run(CW_Fit& f, const std::function<void(const std::string&)>& progress) {
   detail::Run_LM(
       f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return CW_Profile_Point(f, i, x, v, d); }, progress,
-      [&f](const LSQ_State_Vector_Type& v) { return width_bound(f, v); });
+      [&f](const LSQ_State_Vector_Type& v) { return width_bound(f, v); },
+      [&f](const LSQ_State_Vector_Type& v) { return outside_model(f, v); });
 }
 
 bool CW_Peak_Fit(const CW_Fit_Setup& s, std::span<const float> x, std::span<const float> y,

@@ -248,7 +248,7 @@ void packed_rows(Fit_State_Base& f, const Point_Model& point, LSQ_State_Vector_T
 }  // namespace
 
 void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress,
-            const Bounds_Check& bounds) {
+            const Bounds_Check& bounds, const Usable_Check& usable) {
   LSQ_State_Vector_Type work = f.Vector;
   std::vector<int> free;
   for (int j = 0; j < f.Vector.Param_Count; ++j)
@@ -339,6 +339,9 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
   if (const int k = bounds ? bounds(f.Vector) : 0; k != 0) {
     f.Cond.Reached = false;
     f.Message = "Convergence NOT reached: the width of peak #" + std::to_string(k) + " is not positive";
+  } else if (const std::string why = usable ? usable(f.Vector) : std::string(); !why.empty()) {
+    f.Cond.Reached = false;
+    f.Message = text::rtrim(f.Message, " \r\n") + " => The fit is not usable: " + why;
   }
   if (!f.Cond.Reached) f.Message += " (last Chi2 = " + fio::write_F(f.Chi2, 15, 5) + ")";
   // The calculated pattern and background at the values found.

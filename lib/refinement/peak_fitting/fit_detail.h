@@ -22,6 +22,10 @@ using Point_Model = std::function<float(int i, float x, LSQ_State_Vector_Type& v
 // width is: values outside the model's bounds.
 using Bounds_Check = std::function<int(const LSQ_State_Vector_Type& v)>;
 
+// Why the values of v make no usable fit (a peak and its parameter), empty
+// when they do.
+using Usable_Check = std::function<std::string(const LSQ_State_Vector_Type& v)>;
+
 int Free_Count(const LSQ_State_Vector_Type& v);
 // The set-up checks both engines share: two to Max_Bac_Points background
 // points and a range whose end is above its start.
@@ -48,9 +52,10 @@ void Set_Param(LSQ_State_Vector_Type& v, int index, float value, int code, const
 // chi2 shown, the message naming a singular parameter and the last chi2 of
 // a run that did not converge, the calculated points at the end.  Trial
 // values outside the bounds give residuals so large that the step is
-// refused; a run that ends outside them has not converged.
+// refused; a run that ends outside them has not converged, nor one that
+// ends with values that `usable` refuses (its reason after the message).
 void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress,
-            const Bounds_Check& bounds = {});
+            const Bounds_Check& bounds = {}, const Usable_Check& usable = {});
 
 // A run, then further runs while the fit has not converged, chi2 still
 // moves by more than the tolerance and the caller asks for more cycles.

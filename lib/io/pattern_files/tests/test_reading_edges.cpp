@@ -203,3 +203,12 @@ TEST(PatternReaders, InfinityAndNanRefusedWithTheirLine) {
   EXPECT_EQ(PF::scan::non_finite_line("INFO 1\nnanometre 2\n<y>3</y>\n<y>nan</y>\n"), 4) << "words that only begin like one";
   std::remove(path.c_str());
 }
+
+// Decimal commas are told from commas between values.
+TEST(ReadingEdges, DecimalCommasToldFromSeparators) {
+  const std::pair<const char*, bool> cases[] = {
+      {"10,0250 147,0", true},   {"10,0250\t147", true}, {"  10,5  3", true},
+      {"10.02,147", false},      {"10,147", false},      {"10, 147", false},
+      {"10.0250 147.0", false},  {"", false}};
+  for (const auto& [line, commas] : cases) EXPECT_EQ(PF::scan::decimal_commas(line), commas) << line;
+}

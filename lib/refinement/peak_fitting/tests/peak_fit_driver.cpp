@@ -1,6 +1,7 @@
 // A constant-wavelength fit from the command line, for the comparisons with
 // other fitting programs and the benchmark:
-//   peak_fit_driver DATA FROM TO LAMBDA1 LAMBDA2 RATIO W ETA0 POS:AREA[:SHIFT_FWHM[:SHIFT_ETA]]...
+//   peak_fit_driver DATA FROM TO LAMBDA1 LAMBDA2 RATIO W ETA0 POS:AREA[:SHIFT_FWHM[:SHIFT_ETA[:FLAGS]]]...
+// (FLAGS four digits, 0 for a fixed position, area, FWHM or mixing)
 //   peak_fit_driver --tof DATA FROM TO D2TOF ALPHA BETA SIG2 SIG1 SIG0 ETA POS:INTENSITY...
 // (time of flight: alpha, beta, Sig-1 and each position and intensity
 // refined, Eta too when it is not 0)
@@ -182,9 +183,11 @@ int main(int argc, char** argv) {
   for (int a = 9; a < argc; ++a) {
     CW_Peak p;
     float v[4] = {0, 0, 0, 0};
-    std::sscanf(argv[a], "%f:%f:%f:%f", &v[0], &v[1], &v[2], &v[3]);
+    char fixed[8] = "";
+    std::sscanf(argv[a], "%f:%f:%f:%f:%7s", &v[0], &v[1], &v[2], &v[3], fixed);
     p.Position = v[0], p.Intensity = v[1], p.Shift_Fwhm = v[2], p.Shift_Eta = v[3];
     p.Flags = {1, 1, 1, 1};
+    for (int k = 0; k < 4 && fixed[k]; ++k) p.Flags[k] = fixed[k] == '0' ? 0 : 1;
     st.Peaks.push_back(p);
   }
   CW_Fit f;

@@ -286,6 +286,43 @@ TEST(PatternPeakSearch, CopperDoubletPartnerRemoved) {
   std::filesystem::remove_all(d);
 }
 
+// A weak Kalpha1/Kalpha2 pair beside a strong one, too low for its maximum
+// to count as a main peak: the shoulder its Kalpha2 line makes stands for
+// it, and the peak is listed at the top of the data, not on the Kalpha2
+// flank where the shoulder was found.  With the Cu doublets the strong
+// pair's companion goes as well; with single peaks it is a peak of its own.
+TEST(PatternPeakSearch, WeakDoubletListedAtItsTopNotAtItsKalpha2) {
+  auto k2 = [](float c) { return 2 * std::asin(1.0025f * std::sin(c / 2 / 57.29578f)) * 57.29578f; };
+  const float strong = 30.0f, weak = 34.0f;
+  std::vector<float> x, y;
+  for (int i = 0; i < 2000; ++i) {
+    const float t = 28 + 0.005f * i;
+    float v = 20;
+    for (const auto& [c, h] : {std::pair{strong, 1000.0f}, std::pair{weak, 10.0f}})
+      for (const auto& [p, f] : {std::pair{c, 1.0f}, std::pair{k2(c), 0.5f}})
+        v += h * f * std::exp(-4 * std::log(2.0f) * (t - p) * (t - p) / (0.08f * 0.08f));
+    x.push_back(t), y.push_back(v);
+  }
+  const std::string d = temp_dir("weak_doublet");
+  for (const int type : {1, 2}) {
+    Search_Pars.peak_type = type;
+    Search_Result r;
+    Automatic_Peak_Search(x, y, {}, {}, 28, 38, " ", r, "", "", d);
+    Search_Pars.peak_type = 1;
+    ASSERT_FALSE(Search_Error) << Search_Message;
+    std::vector<float> near_weak;
+    for (int k = 0; k < r.count; ++k)
+      if (r.position[k] > 33) near_weak.push_back(r.position[k]);
+    ASSERT_EQ(near_weak.size(), 1u) << "type " << type;
+    EXPECT_NEAR(near_weak[0], weak, 0.005) << "type " << type << ": listed instead of the top";
+    EXPECT_GT(std::fabs(near_weak[0] - k2(weak)), 0.05f) << "type " << type;
+    ASSERT_GE(r.count, 1);
+    EXPECT_NEAR(r.position[0], strong, 0.01);
+    EXPECT_EQ(r.count, type == 1 ? 3 : 2) << "type " << type;
+  }
+  std::filesystem::remove_all(d);
+}
+
 }  // namespace
 
 namespace {
