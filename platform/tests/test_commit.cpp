@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -22,23 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "telk_commit_XXXXXX").string();
-    path_ = ::mkdtemp(t.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -65,8 +50,8 @@ long ended_pid() {
 
 // This host's part of a temporary name, read from one made elsewhere.
 std::string host_tag() {
-  TempDir d;
-  const platform::Temp_File t = platform::create_temp_file(d / "x");
+  test_support::TempDir d("telk_host");
+  const platform::Temp_File t = platform::create_temp_file(d.file("x"));
   const std::string name = fs::path(t.path).filename().string();  // x.~<pid>-<host>-XXXXXX.tmp
   ::unlink(t.path.c_str());
   platform::release_temp_file(t.slot);
@@ -85,11 +70,11 @@ struct Fault {
 // the first one made in a folder removes what a process gone left there,
 // and no other file.
 TEST(Commit, LeftoversOfAProcessGoneAreRemovedAndNoOtherFile) {
-  TempDir d;
+  test_support::TempDir d;
   const std::string host = host_tag(), gone = std::to_string(ended_pid());
   const std::string alive = std::to_string(::getppid());
   const std::string other_host = host == "00000000" ? "11111111" : "00000000";
-  put(d / "c.out", "in place\n");
+  put(d.file("c.out"), "in place\n");
   const std::vector<std::pair<std::string, bool>> files{
       {"c.out.~" + gone + "-" + host + "-Ab12Cd.tmp", false},       // left by a killed run
       {"c.dis.~" + gone + "-" + host + "-x9YZ0q.tmp", false},
@@ -102,13 +87,14 @@ TEST(Commit, LeftoversOfAProcessGoneAreRemovedAndNoOtherFile) {
       {"c.out.~" + gone + "-" + host + "-Ab1.tmp", true},
       {"notes.~" + gone + "-" + host + "-Ab12Cd.txt", true},
   };
-  for (const auto& [name, stays] : files) put(d / name, name.find("Ab12Cd.old") != std::string::npos ? "in place\n" : "x\n");
-  ASSERT_TRUE(platform::replace_file(d / "c.sum", "new\n"));
-  for (const auto& [name, stays] : files) EXPECT_EQ(fs::exists(d / name), stays) << name;
-  EXPECT_EQ(slurp(d / "c.sum"), "new\n");
-  EXPECT_EQ(slurp(d / "c.out"), "in place\n");
+  for (const auto& [name, stays] : files) put(d.file(name), name.find("Ab12Cd.old") != std::string::npos ? "in place\n" : "x\n");
+  std::string why;
+  ASSERT_TRUE(platform::replace_file(d.file("c.sum"), "new\n", &why)) << why;
+  for (const auto& [name, stays] : files) EXPECT_EQ(fs::exists(d.file(name)), stays) << name;
+  EXPECT_EQ(slurp(d.file("c.sum")), "new\n");
+  EXPECT_EQ(slurp(d.file("c.out")), "in place\n");
   // The temporary file of this process: beside the target, of that form.
-  const platform::Temp_File t = platform::create_temp_file(d / "c.prf");
+  const platform::Temp_File t = platform::create_temp_file(d.file("c.prf"));
   const std::string name = fs::path(t.path).filename().string();
   EXPECT_EQ(name.rfind("c.prf.~" + std::to_string(::getpid()) + "-" + host + "-", 0), 0u) << name;
   EXPECT_EQ(name.size(), std::string("c.prf.~-12345678-XXXXXX.tmp").size() + std::to_string(::getpid()).size());
@@ -120,80 +106,80 @@ TEST(Commit, LeftoversOfAProcessGoneAreRemovedAndNoOtherFile) {
 // a plain file; a pipe no program reads, or a device that refuses the
 // bytes, fails the commit and leaves the other files of the set.
 TEST(Commit, DevicesAndPipesAreWrittenIntoInPlace) {
-  TempDir d;
-  ASSERT_EQ(::mkfifo((d / "c.prf").c_str(), 0644), 0);
+  test_support::TempDir d;
+  ASSERT_EQ(::mkfifo((d.file("c.prf")).c_str(), 0644), 0);
   // A program reading the pipe (what it is sent fits in the pipe's buffer).
-  const int reader = ::open((d / "c.prf").c_str(), O_RDONLY | O_NONBLOCK);
+  const int reader = ::open((d.file("c.prf")).c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   std::string err;
-  EXPECT_TRUE(platform::replace_file(d / "c.prf", "profile\n", &err)) << err;
+  EXPECT_TRUE(platform::replace_file(d.file("c.prf"), "profile\n", &err)) << err;
   char buf[64] = {};
   EXPECT_EQ(::read(reader, buf, sizeof buf), 8);
   ::close(reader);
   EXPECT_EQ(std::string(buf), "profile\n");
-  EXPECT_TRUE(fs::is_fifo(d / "c.prf"));
+  EXPECT_TRUE(fs::is_fifo(d.file("c.prf")));
   // No reader: refused at once, in a set of two files.
-  put(d / "c.sum", "old sum\n");
+  put(d.file("c.sum"), "old sum\n");
   platform::begin_result_set();
-  ASSERT_TRUE(platform::replace_file(d / "c.sum", "new sum\n"));
-  ASSERT_TRUE(platform::replace_file(d / "c.prf", "profile\n"));
+  ASSERT_TRUE(platform::replace_file(d.file("c.sum"), "new sum\n"));
+  ASSERT_TRUE(platform::replace_file(d.file("c.prf"), "profile\n"));
   EXPECT_FALSE(platform::commit_result_set({}, &err));
   EXPECT_NE(err.find("no program reads that pipe"), std::string::npos) << err;
-  EXPECT_EQ(slurp(d / "c.sum"), "old sum\n");
-  EXPECT_TRUE(fs::is_fifo(d / "c.prf"));
-  EXPECT_EQ(names_in(d.path()), (std::set<std::string>{"c.prf", "c.sum"}));
+  EXPECT_EQ(slurp(d.file("c.sum")), "old sum\n");
+  EXPECT_TRUE(fs::is_fifo(d.file("c.prf")));
+  EXPECT_EQ(names_in(d.path.string()), (std::set<std::string>{"c.prf", "c.sum"}));
   if (::geteuid() != 0) GTEST_SKIP() << "device nodes need root";
   // The system's null and full devices, made here.
-  ASSERT_EQ(::mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-  ASSERT_EQ(::mknod((d / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  ASSERT_EQ(::mknod((d.file("null")).c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(::mknod((d.file("full")).c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
   platform::begin_result_set();
-  ASSERT_TRUE(platform::replace_file(d / "c.sum", "new sum\n"));
-  ASSERT_TRUE(platform::replace_file(d / "null", "listing\n"));
+  ASSERT_TRUE(platform::replace_file(d.file("c.sum"), "new sum\n"));
+  ASSERT_TRUE(platform::replace_file(d.file("null"), "listing\n"));
   // Its bytes wait in the system's temporary folder, not in the device's.
-  EXPECT_EQ(platform::result_set_temp(d / "null").rfind((fs::temp_directory_path() / "null.~").string(), 0), 0u)
-      << platform::result_set_temp(d / "null");
+  EXPECT_EQ(platform::result_set_temp(d.file("null")).rfind((fs::temp_directory_path() / "null.~").string(), 0), 0u)
+      << platform::result_set_temp(d.file("null"));
   EXPECT_TRUE(platform::commit_result_set({}, &err)) << err;
-  EXPECT_EQ(slurp(d / "c.sum"), "new sum\n");
-  EXPECT_TRUE(fs::is_character_file(d / "null"));
+  EXPECT_EQ(slurp(d.file("c.sum")), "new sum\n");
+  EXPECT_TRUE(fs::is_character_file(d.file("null")));
   platform::begin_result_set();
-  ASSERT_TRUE(platform::replace_file(d / "c.sum", "newer sum\n"));
-  ASSERT_TRUE(platform::replace_file(d / "full", "listing\n"));
+  ASSERT_TRUE(platform::replace_file(d.file("c.sum"), "newer sum\n"));
+  ASSERT_TRUE(platform::replace_file(d.file("full"), "listing\n"));
   EXPECT_FALSE(platform::commit_result_set({}, &err));
   EXPECT_NE(err.find("full"), std::string::npos) << err;
-  EXPECT_EQ(slurp(d / "c.sum"), "new sum\n");
-  EXPECT_TRUE(fs::is_character_file(d / "full"));
-  EXPECT_EQ(names_in(d.path()), (std::set<std::string>{"c.prf", "c.sum", "full", "null"}));
+  EXPECT_EQ(slurp(d.file("c.sum")), "new sum\n");
+  EXPECT_TRUE(fs::is_character_file(d.file("full")));
+  EXPECT_EQ(names_in(d.path.string()), (std::set<std::string>{"c.prf", "c.sum", "full", "null"}));
 }
 
 // A symbolic link is written through to the file it names (its temporary
 // file beside that one); a file with other names is replaced, and the note
 // names it.
 TEST(Commit, LinksAreWrittenThroughAndABrokenHardLinkIsNamed) {
-  TempDir d;
-  fs::create_directories(d / "shared");
-  put(d / "shared/c.pcr", "old\n");
-  fs::create_symlink("shared/c.pcr", d / "c.pcr");
-  fs::create_symlink("c.pcr", d / "again.pcr");  // a link to the link
-  fs::create_symlink("shared/new.pcr", d / "new.pcr");  // names a file not there yet
+  test_support::TempDir d;
+  fs::create_directories(d.file("shared"));
+  put(d.file("shared/c.pcr"), "old\n");
+  fs::create_symlink("shared/c.pcr", d.file("c.pcr"));
+  fs::create_symlink("c.pcr", d.file("again.pcr"));  // a link to the link
+  fs::create_symlink("shared/new.pcr", d.file("new.pcr"));  // names a file not there yet
   for (const char* name : {"c.pcr", "again.pcr", "new.pcr"}) {
     std::string err;
-    ASSERT_TRUE(platform::replace_file(d / name, std::string("via ") + name + "\n", &err)) << err;
-    EXPECT_TRUE(fs::is_symlink(d / name)) << name;
+    ASSERT_TRUE(platform::replace_file(d.file(name), std::string("via ") + name + "\n", &err)) << err;
+    EXPECT_TRUE(fs::is_symlink(d.file(name))) << name;
   }
-  EXPECT_EQ(slurp(d / "shared/c.pcr"), "via again.pcr\n");
-  EXPECT_EQ(slurp(d / "shared/new.pcr"), "via new.pcr\n");
-  EXPECT_EQ(names_in(d / "shared"), (std::set<std::string>{"c.pcr", "new.pcr"}));
-  EXPECT_EQ(names_in(d.path()), (std::set<std::string>{"again.pcr", "c.pcr", "new.pcr", "shared"}));
+  EXPECT_EQ(slurp(d.file("shared/c.pcr")), "via again.pcr\n");
+  EXPECT_EQ(slurp(d.file("shared/new.pcr")), "via new.pcr\n");
+  EXPECT_EQ(names_in(d.file("shared")), (std::set<std::string>{"c.pcr", "new.pcr"}));
+  EXPECT_EQ(names_in(d.path.string()), (std::set<std::string>{"again.pcr", "c.pcr", "new.pcr", "shared"}));
 
-  put(d / "c.out", "old\n");
-  fs::create_hard_link(d / "c.out", d / "kept.out");
+  put(d.file("c.out"), "old\n");
+  fs::create_hard_link(d.file("c.out"), d.file("kept.out"));
   platform::take_commit_notes();
-  ASSERT_TRUE(platform::replace_file(d / "c.out", "new\n"));
-  EXPECT_EQ(slurp(d / "c.out"), "new\n");
-  EXPECT_EQ(slurp(d / "kept.out"), "old\n");
+  ASSERT_TRUE(platform::replace_file(d.file("c.out"), "new\n"));
+  EXPECT_EQ(slurp(d.file("c.out")), "new\n");
+  EXPECT_EQ(slurp(d.file("kept.out")), "old\n");
   const std::vector<std::string> notes = platform::take_commit_notes();
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_NE(notes[0].find(d / "c.out"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[0].find(d.file("c.out")), std::string::npos) << notes[0];
   EXPECT_NE(notes[0].find("hard links"), std::string::npos) << notes[0];
   EXPECT_TRUE(platform::take_commit_notes().empty());
 }
@@ -201,8 +187,8 @@ TEST(Commit, LinksAreWrittenThroughAndABrokenHardLinkIsNamed) {
 // A write past the file-size limit is a write error (no SIGXFSZ): a false
 // return that says so, and the earlier file kept.
 TEST(Commit, AFileSizeLimitIsAWriteError) {
-  TempDir d;
-  put(d / "c.out", "old\n");
+  test_support::TempDir d;
+  put(d.file("c.out"), "old\n");
   EXPECT_EXIT(
       {
         ::signal(SIGXFSZ, SIG_DFL);
@@ -210,12 +196,12 @@ TEST(Commit, AFileSizeLimitIsAWriteError) {
         lim.rlim_cur = lim.rlim_max = 4096;
         ::setrlimit(RLIMIT_FSIZE, &lim);
         std::string err;
-        const bool ok = platform::replace_file(d / "c.out", std::string(20000, 'x'), &err);
+        const bool ok = platform::replace_file(d.file("c.out"), std::string(20000, 'x'), &err);
         std::exit(!ok && err.find("the file-size limit of 4096 bytes is reached") != std::string::npos ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(slurp(d / "c.out"), "old\n");
-  EXPECT_EQ(names_in(d.path()), std::set<std::string>{"c.out"});
+  EXPECT_EQ(slurp(d.file("c.out")), "old\n");
+  EXPECT_EQ(names_in(d.path.string()), std::set<std::string>{"c.out"});
 }
 
 // A fault at any step of a commit: false with the step's reason, every
@@ -238,60 +224,60 @@ TEST(Commit, AFaultAtEveryStepLeavesTheEarlierSet) {
       {"dirsync", false, "folder cannot be saved"},
   };
   for (const Case& c : cases) {
-    TempDir d;
-    put(d / "a.txt", "old a\n");
-    put(d / "b.txt", "old b\n");
+    test_support::TempDir d;
+    put(d.file("a.txt"), "old a\n");
+    put(d.file("b.txt"), "old b\n");
     std::string err;
     bool ok;
     {
       const Fault fault(c.fault);
       platform::begin_result_set();
-      for (const char* f : {"a.txt", "b.txt", "c.txt"}) platform::replace_file(d / f, std::string("new ") + f + "\n");
-      ok = platform::commit_result_set({d / "b.txt"}, &err);
+      for (const char* f : {"a.txt", "b.txt", "c.txt"}) platform::replace_file(d.file(f), std::string("new ") + f + "\n");
+      ok = platform::commit_result_set({d.file("b.txt")}, &err);
     }
     EXPECT_EQ(ok, c.commits) << c.fault << ": " << err;
     EXPECT_NE(err.find(c.says), std::string::npos) << c.fault << ": " << err;
     if (c.commits) {
-      for (const char* f : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(slurp(d / f), std::string("new ") + f + "\n") << c.fault;
-      EXPECT_EQ(names_in(d.path()), (std::set<std::string>{"a.txt", "b.txt", "c.txt"})) << c.fault;
+      for (const char* f : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(slurp(d.file(f)), std::string("new ") + f + "\n") << c.fault;
+      EXPECT_EQ(names_in(d.path.string()), (std::set<std::string>{"a.txt", "b.txt", "c.txt"})) << c.fault;
     } else {
-      EXPECT_EQ(slurp(d / "a.txt"), "old a\n") << c.fault;
-      EXPECT_EQ(slurp(d / "b.txt"), "old b\n") << c.fault;
-      EXPECT_EQ(names_in(d.path()), (std::set<std::string>{"a.txt", "b.txt"})) << c.fault;
+      EXPECT_EQ(slurp(d.file("a.txt")), "old a\n") << c.fault;
+      EXPECT_EQ(slurp(d.file("b.txt")), "old b\n") << c.fault;
+      EXPECT_EQ(names_in(d.path.string()), (std::set<std::string>{"a.txt", "b.txt"})) << c.fault;
     }
   }
   // The third rename fails and a.txt, renamed first, cannot be put back.
-  TempDir d;
-  put(d / "a.txt", "old a\n");
-  put(d / "b.txt", "old b\n");
+  test_support::TempDir d;
+  put(d.file("a.txt"), "old a\n");
+  put(d.file("b.txt"), "old b\n");
   std::string err;
   {
     const Fault fault("rename:3,restore:2");
     platform::begin_result_set();
-    for (const char* f : {"a.txt", "b.txt", "c.txt"}) platform::replace_file(d / f, std::string("new ") + f + "\n");
-    EXPECT_FALSE(platform::commit_result_set({d / "b.txt"}, &err));
+    for (const char* f : {"a.txt", "b.txt", "c.txt"}) platform::replace_file(d.file(f), std::string("new ") + f + "\n");
+    EXPECT_FALSE(platform::commit_result_set({d.file("b.txt")}, &err));
   }
   const auto at = err.find("its earlier content is in '");
   ASSERT_NE(at, std::string::npos) << err;
   const std::string kept = err.substr(at + 27, err.find('\'', at + 27) - at - 27);
   EXPECT_EQ(slurp(kept), "old a\n") << err;
-  EXPECT_NE(err.find("'" + (d / "a.txt") + "' cannot be put back"), std::string::npos) << err;
-  EXPECT_EQ(slurp(d / "b.txt"), "old b\n");
-  EXPECT_FALSE(fs::exists(d / "c.txt"));
+  EXPECT_NE(err.find("'" + (d.file("a.txt")) + "' cannot be put back"), std::string::npos) << err;
+  EXPECT_EQ(slurp(d.file("b.txt")), "old b\n");
+  EXPECT_FALSE(fs::exists(d.file("c.txt")));
 }
 
 // The single-file commit takes the same steps.
 TEST(Commit, AFaultInASingleFileCommitKeepsTheFile) {
   for (const char* step : {"sync", "rename", "dirsync", "create"}) {
-    TempDir d;
-    put(d / "c.pcr", "old\n");
+    test_support::TempDir d;
+    put(d.file("c.pcr"), "old\n");
     std::string err;
     {
       const Fault fault(step);
-      EXPECT_FALSE(platform::replace_file(d / "c.pcr", "new\n", &err)) << step;
+      EXPECT_FALSE(platform::replace_file(d.file("c.pcr"), "new\n", &err)) << step;
     }
     EXPECT_FALSE(err.empty()) << step;
-    EXPECT_EQ(slurp(d / "c.pcr"), "old\n") << step;
-    EXPECT_EQ(names_in(d.path()), std::set<std::string>{"c.pcr"}) << step;
+    EXPECT_EQ(slurp(d.file("c.pcr")), "old\n") << step;
+    EXPECT_EQ(names_in(d.path.string()), std::set<std::string>{"c.pcr"}) << step;
   }
 }

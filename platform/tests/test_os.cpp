@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,24 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A fresh empty directory for one test.
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "telk_platform_XXXXXX").string();
-    path_ = ::mkdtemp(t.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -56,19 +40,19 @@ TEST(PlatformEnv, SetThenGet) {
 }
 
 TEST(PlatformFiles, DirectoriesAndExistence) {
-  TempDir d;
-  const std::string sub = d / "a/b/c";
+  test_support::TempDir d;
+  const std::string sub = d.file("a/b/c");
   EXPECT_FALSE(platform::directory_exists(sub));
   EXPECT_TRUE(platform::make_directory(sub));
   EXPECT_TRUE(platform::make_directory(sub));  // already there
   EXPECT_TRUE(platform::directory_exists(sub));
   EXPECT_FALSE(platform::file_exists(sub));
 
-  ASSERT_TRUE(platform::replace_file(d / "f.txt", "x\n"));
-  EXPECT_TRUE(platform::file_exists(d / "f.txt"));
-  EXPECT_FALSE(platform::directory_exists(d / "f.txt"));
+  ASSERT_TRUE(platform::replace_file(d.file("f.txt"), "x\n"));
+  EXPECT_TRUE(platform::file_exists(d.file("f.txt")));
+  EXPECT_FALSE(platform::directory_exists(d.file("f.txt")));
   std::string err;
-  EXPECT_FALSE(platform::make_directory(d / "f.txt", &err));  // a file is in the way
+  EXPECT_FALSE(platform::make_directory(d.file("f.txt"), &err));  // a file is in the way
   EXPECT_FALSE(err.empty());
   EXPECT_FALSE(platform::file_exists(""));
   EXPECT_FALSE(platform::directory_exists(""));
@@ -77,21 +61,21 @@ TEST(PlatformFiles, DirectoriesAndExistence) {
   ASSERT_TRUE(platform::change_directory(sub));
   EXPECT_EQ(fs::canonical(platform::current_directory()), fs::canonical(sub));
   ASSERT_TRUE(platform::change_directory(here));
-  EXPECT_FALSE(platform::change_directory(d / "missing", &err));
+  EXPECT_FALSE(platform::change_directory(d.file("missing"), &err));
   EXPECT_NE(err.find("missing"), std::string::npos);
 }
 
 TEST(PlatformFiles, FilesWithAnExtension) {
-  TempDir d;
-  for (const char* n : {"b.prf", "a.prf", "c.PRF", "d.xrf", "e.prf.bak"}) ASSERT_TRUE(platform::replace_file(d / n, "x\n"));
-  ASSERT_TRUE(platform::make_directory(d / "dir.prf"));
-  EXPECT_EQ(platform::files_with_extension(d.path(), ".prf"), (std::vector<std::string>{"a.prf", "b.prf"}));
-  EXPECT_EQ(platform::files_with_extension(d.path(), ".xrf"), (std::vector<std::string>{"d.xrf"}));
-  EXPECT_TRUE(platform::files_with_extension(d / "missing", ".prf").empty());
+  test_support::TempDir d;
+  for (const char* n : {"b.prf", "a.prf", "c.PRF", "d.xrf", "e.prf.bak"}) ASSERT_TRUE(platform::replace_file(d.file(n), "x\n"));
+  ASSERT_TRUE(platform::make_directory(d.file("dir.prf")));
+  EXPECT_EQ(platform::files_with_extension(d.path.string(), ".prf"), (std::vector<std::string>{"a.prf", "b.prf"}));
+  EXPECT_EQ(platform::files_with_extension(d.path.string(), ".xrf"), (std::vector<std::string>{"d.xrf"}));
+  EXPECT_TRUE(platform::files_with_extension(d.file("missing"), ".prf").empty());
 }
 
 TEST(PlatformFiles, TextFileFaults) {
-  TempDir d;
+  test_support::TempDir d;
   const std::pair<std::string, std::string> cases[] = {
       {"TITLE t\r\nSPGR P 1\n\f\x1a", ""},
       {"caf\xc3\xa9 \xe9\n", ""},  // letters beyond ASCII are text
@@ -101,35 +85,35 @@ TEST(PlatformFiles, TextFileFaults) {
       {"\x7f" "ELF\x02\x01", "is not a text file (byte 2 at offset 4)"},
   };
   for (const auto& [text, fault] : cases) {
-    ASSERT_TRUE(platform::replace_file(d / "f", text));
-    EXPECT_EQ(platform::text_file_fault(d / "f"), fault) << text;
+    ASSERT_TRUE(platform::replace_file(d.file("f"), text));
+    EXPECT_EQ(platform::text_file_fault(d.file("f")), fault) << text;
   }
-  EXPECT_EQ(platform::text_file_fault(d / "missing"), "cannot be read");
+  EXPECT_EQ(platform::text_file_fault(d.file("missing")), "cannot be read");
 }
 
 TEST(PlatformFiles, CopyAndDelete) {
-  TempDir d;
+  test_support::TempDir d;
   std::string data(200000, 'q');
   data += "\r\nend";
-  ASSERT_TRUE(platform::replace_file(d / "src", data));
-  ASSERT_TRUE(platform::replace_file(d / "dst", "old"));
-  ASSERT_TRUE(platform::copy_file(d / "src", d / "dst"));
-  EXPECT_EQ(slurp(d / "dst"), data);
-  EXPECT_EQ(entries(d.path()), 2u);  // no temporary file left over
+  ASSERT_TRUE(platform::replace_file(d.file("src"), data));
+  ASSERT_TRUE(platform::replace_file(d.file("dst"), "old"));
+  ASSERT_TRUE(platform::copy_file(d.file("src"), d.file("dst")));
+  EXPECT_EQ(slurp(d.file("dst")), data);
+  EXPECT_EQ(entries(d.path.string()), 2u);  // no temporary file left over
 
   std::string err;
-  EXPECT_FALSE(platform::copy_file(d / "none", d / "dst", &err));
+  EXPECT_FALSE(platform::copy_file(d.file("none"), d.file("dst"), &err));
   EXPECT_NE(err.find("none"), std::string::npos);
-  EXPECT_EQ(slurp(d / "dst"), data);
+  EXPECT_EQ(slurp(d.file("dst")), data);
 
-  EXPECT_TRUE(platform::delete_file(d / "dst"));
-  EXPECT_FALSE(platform::file_exists(d / "dst"));
-  EXPECT_FALSE(platform::delete_file(d / "dst", &err));
+  EXPECT_TRUE(platform::delete_file(d.file("dst")));
+  EXPECT_FALSE(platform::file_exists(d.file("dst")));
+  EXPECT_FALSE(platform::delete_file(d.file("dst"), &err));
 }
 
 TEST(PlatformFiles, ReplaceFileIsAllOrNothing) {
-  TempDir d;
-  const std::string f = d / "result.pcr";
+  test_support::TempDir d;
+  const std::string f = d.file("result.pcr");
   ASSERT_TRUE(platform::replace_file(f, "first\n"));
   ::chmod(f.c_str(), 0640);
 
@@ -138,7 +122,7 @@ TEST(PlatformFiles, ReplaceFileIsAllOrNothing) {
   EXPECT_FALSE(platform::replace_file(
       f, [](std::ostream& out) { out << "half"; return false; }, &err));
   EXPECT_EQ(slurp(f), "first\n");
-  EXPECT_EQ(entries(d.path()), 1u);
+  EXPECT_EQ(entries(d.path.string()), 1u);
   EXPECT_FALSE(err.empty());
 
   EXPECT_TRUE(platform::replace_file(f, [](std::ostream& out) { return bool(out << "second\n"); }));
@@ -146,7 +130,7 @@ TEST(PlatformFiles, ReplaceFileIsAllOrNothing) {
   EXPECT_EQ(fs::status(f).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-  EXPECT_FALSE(platform::replace_file(d / "no/such/dir/file", "x", &err));
+  EXPECT_FALSE(platform::replace_file(d.file("no/such/dir/file"), "x", &err));
   EXPECT_NE(err.find("no/such/dir/file"), std::string::npos);
 }
 
@@ -183,17 +167,17 @@ TEST(PlatformRun, ExitStatus) {
 }
 
 TEST(PlatformRun, ArgumentsReachTheChildUnchanged) {
-  TempDir d;
+  test_support::TempDir d;
   const std::vector<std::string> args = {"two words", "it's \"quoted\"", "$HOME; rm -rf x", "", "*"};
   std::vector<std::string> argv = {"/bin/sh", "-c", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$0\"",
-                                   d / "out"};
+                                   d.file("out")};
   argv.insert(argv.end(), args.begin(), args.end());
   auto r = platform::run_program(argv);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.exit_status, 0);
   std::string expected;
   for (const auto& a : args) expected += "[" + a + "]\n";
-  EXPECT_EQ(slurp(d / "out"), expected);
+  EXPECT_EQ(slurp(d.file("out")), expected);
 }
 
 TEST(PlatformRun, MissingProgramIsAClearError) {
@@ -211,8 +195,8 @@ TEST(PlatformRun, MissingProgramIsAClearError) {
 }
 
 TEST(PlatformRun, DetachedStartReturnsBeforeTheProgramEnds) {
-  TempDir d;
-  const std::string flag = d / "done";
+  test_support::TempDir d;
+  const std::string flag = d.file("done");
   auto r = platform::start_program({"/bin/sh", "-c", "sleep 1; echo done > \"$0\"", flag});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_FALSE(platform::file_exists(flag));
