@@ -15,6 +15,7 @@
 #include "lib/symmetry/spacegroups/sg_builders.h"
 #include "main/outputs/ins_file.h"
 #include "main/reader/control_reader.h"
+#include "main/outputs/tests/example_model.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -23,16 +24,9 @@ using Run_Model::Control_File_Model;
 namespace CS = TELK_Crystallographic_Symmetry;
 
 TEST(InsFile, CardsReadBackAsThePhasesGroup) {
-  namespace fs = std::filesystem;
   Control_File_Model m;
   std::ostringstream screen;
-  m.Screen = &screen;
-  m.Job_Code = "brucite";
-  const fs::path pcr = fs::path(TELK_SOURCE_DIR) / "examples/brucite/brucite.pcr";
-  ASSERT_TRUE(fortran_io::open_unit(1, pcr.string(), fortran_io::UnitMode::Read));
-  Pcr_Reader::Read_Control_File(m, 1);
-  fortran_io::close_unit(1);
-  ASSERT_EQ(TELK_String_Utilities::FindFMT_Status, 0);
+  ASSERT_NO_FATAL_FAILURE(test_support::read_example_model(m, screen, "brucite"));
   test_support::WorkDir here("insfile");
   struct Case {
     const char* what;

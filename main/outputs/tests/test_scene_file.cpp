@@ -17,6 +17,7 @@
 #include "main/outputs/final_outputs.h"
 #include "main/reader/control_reader.h"
 #include "tests/support/lines.h"
+#include "main/outputs/tests/example_model.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -105,16 +106,9 @@ TEST(SceneFile, HeaderCellAtomsAndDisplayCommands) {
 }
 
 TEST(SceneFile, TheExampleReadsBackAsItsModel) {
-  namespace fs = std::filesystem;
   Control_File_Model m;
   std::ostringstream screen;
-  m.Screen = &screen;
-  m.Job_Code = "zn2dobdc";
-  const fs::path pcr = fs::path(TELK_SOURCE_DIR) / "examples/zn2dobdc/zn2dobdc.pcr";
-  ASSERT_TRUE(fortran_io::open_unit(1, pcr.string(), fortran_io::UnitMode::Read));
-  Pcr_Reader::Read_Control_File(m, 1);
-  fortran_io::close_unit(1);
-  ASSERT_EQ(TELK_String_Utilities::FindFMT_Status, 0);
+  ASSERT_NO_FATAL_FAILURE(test_support::read_example_model(m, screen, "zn2dobdc"));
   const auto l = scene(m);
   const auto& ph = m.Phase(1);
   int atoms = 0;
