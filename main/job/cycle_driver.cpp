@@ -140,9 +140,14 @@ bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, 
       Cycle_Statistics::Scor_Factor(s, c.points, true, run.Listing, run.Summary);
       count_points(c, s);
     }
-  // The final report after a last cycle without convergence is an ordinary
-  // report of zero shifts.
-  if (!Cycle_Report::Write_Cycle_Results(m, state, cycle, status == RC::Final_Status ? 0 : status)) {
+  // The final report after a last cycle without convergence shifts nothing:
+  // the final list keeps the values, deviations and shifts of the last cycle.
+  std::vector<float> kept[3];
+  auto& a = m.Arrays;
+  if (status == RC::Final_Status) kept[0] = a.VALX, kept[1] = a.SVALX, kept[2] = a.DVX;
+  const bool reported = Cycle_Report::Write_Cycle_Results(m, state, cycle, status);
+  if (status == RC::Final_Status) a.VALX = kept[0], a.SVALX = kept[1], a.DVX = kept[2];
+  if (!reported) {
     run.Stop_Text = state.Error.empty() ? std::string(" The cycle report cannot go on") : state.Error;
     return false;
   }
