@@ -181,6 +181,7 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
   acc.Bind(rjac, ld, vx);
   Double_Equations dp;
   dp.n = n, dp.ld = ld, dp.rjac = rjac, dp.vx = vx;
+  int reported = 0;  // the last cycle whose report applied its shifts
   for (int c = 1; c <= set.NCY; ++c) {
     out.Current_Cycle = c;
     say(hooks, "   ");
@@ -255,6 +256,7 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
       out.Cycles_Failed = 1;
       return out;
     }
+    reported = c;
     if (set.NCY < out.Current_Cycle) {
       say(hooks, value_line(" Termination forced by user at cycle", c));
       say(hooks, " The program proceeds with final calculations");
@@ -291,6 +293,17 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
         listing << '\n' << worse << '\n';
       }
       break;
+    }
+  }
+  // The last shifts are applied: the final statistics and Chi2 are those of
+  // the values the final output writes, not of the pass before the shifts.
+  if (reported > 0 && !out.Converged) {
+    std::fill(vx, vx + n, 0.0f);
+    if (hooks.statistics) hooks.statistics(reported, Final_Status, patterns);
+    out.Global_Chi2 = Global_Chi2_Of(patterns, n, out.Weighted_Residual_Total, nullptr);
+    if (hooks.report && !hooks.report(reported, Final_Status)) {
+      out.Cycles_Failed = 1;
+      return out;
     }
   }
   if (width_warning) closing_width_warning(hooks);

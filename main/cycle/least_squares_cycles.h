@@ -50,10 +50,13 @@ struct Cycle_Hooks {
   // lines of the first pass; unset, profile runs again.
   std::function<bool(int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<Pattern_Pass>& patterns)> repeat_profile;
   // Statistics of cycle c (the reliability sums of every pattern) with the
-  // report status; fills Residual.
+  // report status; fills Residual.  With Converged_Status or Final_Status
+  // the profile is first calculated again with the current values.
   std::function<void(int c, int status, std::vector<Pattern_Pass>& patterns)> statistics;
   // The report of cycle c: applies the shifts in VX with the e.s.d.s from
-  // RJAC.  Returns false when the model cannot go on (the run fails).
+  // RJAC.  Returns false when the model cannot go on (the run fails).  The
+  // report of the last cycle run (status 0) is always followed by one with
+  // Converged_Status or Final_Status, which is the final one.
   std::function<bool(int c, int status)> report;
   // Between the solution of cycle c and its report: may set current_cycle
   // past NCY (the cycles end after this one), false to end the run as failed.
@@ -93,6 +96,13 @@ struct Cycle_Outcome {
 
 // Report status of the extra report after convergence.
 inline constexpr int Converged_Status = 123;
+
+// Report status of the extra report after a last cycle that did not
+// converge (the last of NCY, or a finish request): as after convergence the
+// shifts are zero and the statistics and the global Chi2 are those of one
+// more pass with the values the last report left, which are the values the
+// final output writes.
+inline constexpr int Final_Status = 124;
 
 // A converged run whose final Chi2 is above this factor times the lowest
 // Chi2 of its cycles says so (screen, listing; the caller's summary).

@@ -140,7 +140,14 @@ bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, 
       Cycle_Statistics::Scor_Factor(s, c.points, true, run.Listing, run.Summary);
       count_points(c, s);
     }
-  if (!Cycle_Report::Write_Cycle_Results(m, state, cycle, status)) {
+  // The final report after a last cycle without convergence shifts nothing:
+  // the final list keeps the values, deviations and shifts of the last cycle.
+  std::vector<float> kept[3];
+  auto& a = m.Arrays;
+  if (status == RC::Final_Status) kept[0] = a.VALX, kept[1] = a.SVALX, kept[2] = a.DVX;
+  const bool reported = Cycle_Report::Write_Cycle_Results(m, state, cycle, status);
+  if (status == RC::Final_Status) a.VALX = kept[0], a.SVALX = kept[1], a.DVX = kept[2];
+  if (!reported) {
     run.Stop_Text = state.Error.empty() ? std::string(" The cycle report cannot go on") : state.Error;
     return false;
   }
@@ -227,6 +234,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
   hooks.statistics = [&](int c, int status, std::vector<RC::Pattern_Pass>& pats) {
     // Converged early: the pass below stands for the last cycle's.
     if (status == RC::Converged_Status && c < m.NCY) Prelim_Setup::Report_Rigid_Body_Cycle(m, m.NCY, m.NCY);
+    const bool again = status == RC::Converged_Status || status == RC::Final_Status;
     const int p_prime = Cycle_Statistics::Parameters_Per_Pattern(n, static_cast<int>(run.Active.size()));
     for (std::size_t i = 0; i < run.Active.size(); ++i) {
       const int k = run.Active[i];
@@ -235,7 +243,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
       int observations = 0;
       if (Integrated_Cycle::Has_Integrated_Phases(m, k)) {
         auto& iw = run.Integrated[static_cast<std::size_t>(k - 1)];
-        if (status == RC::Converged_Status) Integrated_Cycle::Integrated_Pass(m, k, nullptr, 0, iw);
+        if (again) Integrated_Cycle::Integrated_Pass(m, k, nullptr, 0, iw);
         Integrated_Cycle::Agreement_Sums(m, k, iw);
         // The observations' weights carry the pattern weight; the global Chi2 applies it once.
         const float wpat = m.Pattern(k).W_PAT;
@@ -252,9 +260,9 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
         }
         residual = unweighted, observations = iw.Used;  // beside the profile's residual
       }
-      // The converged report and the final output describe the refined
-      // values: one more pass (values only) after the last shifts.
-      if (status == RC::Converged_Status) {
+      // The final report and the final output describe the refined values:
+      // one more pass (values only) after the last shifts.
+      if (again) {
         std::vector<double> none, none_vx;
         Profile_Cw::Profile_Pass_Cw(m, k, 0, none, none_vx, run.Work[static_cast<std::size_t>(k - 1)], nullptr);
         if (m.Main_Error) return;
@@ -271,7 +279,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
     Restraints::Apply_Soft_Constraints(m, chi2, eq, [&run](const std::string& t) { say(run, t); });
   };
   if (m.NLI > 0) hooks.linear_restraints = [&m, eq](float chi2) { Restraints::Apply_Linear_Restraints(m, chi2, eq); };
-  bool forced_end = false;
+  bool forced_end = false, stopping = false;
   std::function<bool(int, int)> report_cycle;
   if (between)
     hooks.stop_request = [&](int& current) {
@@ -281,7 +289,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
       if (go_on) return true;
       // Stopped: this cycle's results stand as the run's last ones.
       const std::string why = run.Stop_Text;
-      forced_end = true;
+      forced_end = stopping = true;
       if (report_cycle(c, 0)) {
         const std::string line = " => The run was stopped at cycle" + fortran_io::write_I(c, 5);
         if (run.Summary) *run.Summary << '\n' << line << '\n';
@@ -294,11 +302,14 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
     float total = 0.0f;
     const float chi2 = RC::Global_Chi2_Of(passes, n, total, nullptr);
     run.Weighted_Residual_Total = total;
-    if (!forced_end) return report(m, run, c, status, chi2);
-    // The report of the last cycle run is the final one (summary, final
-    // reliability factors), as after a normal last cycle.
+    // The report of the last cycle run is an ordinary one when the final
+    // report (converged or not) follows it; the final report, or that of a
+    // stopped run, is the one with the summary and the final reliability
+    // factors, as after a normal last cycle.
     const int ncy = m.NCY;
-    m.NCY = c;
+    if (status == 0 && !stopping && (forced_end || c >= ncy)) m.NCY = c + 1;
+    else if (forced_end) m.NCY = c;
+    else return report(m, run, c, status, chi2);
     const bool ok = report(m, run, c, status, chi2);
     m.NCY = ncy;
     return ok;

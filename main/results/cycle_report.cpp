@@ -7,6 +7,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/bragg_r_factors.h"
 #include "main/cycle/fourier_background.h"
+#include "main/cycle/least_squares_cycles.h"
 #include "main/model/background_coefficients.h"
 #include "main/results/cycle_report_blocks.h"
 #include "main/results/thermal_ellipsoid.h"
@@ -571,8 +572,9 @@ bool Write_Cycle_Results(Run_Model::Control_File_Model& m, Cycle_State& s, int c
     }
   }
 
-  // The Fourier-filtered backgrounds for the next cycle.
-  for (int k = 1; k <= npatt && m.Cry == 0; ++k) {
+  // The Fourier-filtered backgrounds for the next cycle (none follows the
+  // final report after a last cycle).
+  for (int k = 1; k <= npatt && m.Cry == 0 && status != Refinement_Cycle::Final_Status; ++k) {
     const Pattern_Record& p = m.Pattern(k);
     if (!in_use(p) || p.Int || !Fourier_Background::Fourier_Filtered(p)) continue;
     const int work = 4 * (p.NPTS + static_cast<int>(fortran_io::nint(p.Window_Fourier)));

@@ -56,7 +56,8 @@ struct Cycle_State {
 };
 
 // The report of cycle `cycle`; status 123 is the extra report after
-// convergence.  Returns false when the model cannot go on (a rebuilt cell is
+// convergence, 124 the one after a last cycle that did not converge (it
+// prepares no background for a next cycle).  Returns false when the model cannot go on (a rebuilt cell is
 // refused), with the reason in s.Error.
 bool Write_Cycle_Results(Run_Model::Control_File_Model& m, Cycle_State& s, int cycle, int status);
 

@@ -5,12 +5,14 @@ its counts (so that a background rounded to integers would read back 0).
 The starting background is brucite.bac (a constant); the job code is the
 data-file name, so the background written by Ppl 2 must not go to that file.
 
-filter    NCY 1 and 2 (two fresh directories): the change of BK left by each
-          run equals the window filter of numpy's rfft applied to the
-          residual Y - YC - BK of that run's last cycle (from its .prf),
-          cleared in both excluded regions (the first reaches the last point,
-          the second lies below it); the background read is left alone and
-          the listing names the file written instead.
+filter    NCY 1 and 2 (two fresh directories): the change of BK in the
+          second cycle equals the window filter of numpy's rfft applied to
+          the residual Y - YC - BK before it, cleared in both excluded regions
+          (the first reaches the last point, the second lies below it); YC
+          and BK before it are those the NCY 1 run leaves in its .prf and its
+          .bac (the profile of the values after the first cycle, the
+          background that cycle filtered); the background read is left alone
+          and the listing names the file written instead.
 readback  the control file rewritten by the run reads back into zdvk: the
           same background type, window and excluded regions, and a second
           rewrite holds the same lines.
@@ -148,8 +150,13 @@ def filter_case():
         ref.check(len(bk) == 7251, f"{len(bk)} background values")
         ref.check(np.mean(np.abs(bk - np.round(bk))) > 0.01, "the background is written as reals")
         x, yobs, ycal = prf(work)
-        yc = ycal - bk          # the Bragg part of the last cycle
-        before = np.full_like(bk, BK0) if previous is None else previous
+        if previous is None:
+            # The Bragg part of the values after the first cycle, which the
+            # second cycle starts from, and the background it filtered.
+            previous = bk, ycal - bk
+            shutil.rmtree(work, ignore_errors=True)
+            continue
+        before, yc = previous
         r = cleared(x, yobs - yc - before)
         want = before + low_pass(r, WINDOW)
         err = np.max(np.abs(bk - want))
@@ -161,7 +168,6 @@ def filter_case():
         r1[int((146.0 - 5.0) / 0.02 + 1.5) - 1:] = 0.0
         ref.check(np.max(np.abs(before + low_pass(r1, WINDOW) - bk)) > 10 * err + 1e-3,
                   "the second excluded region must count")
-        previous = bk
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -97,6 +97,42 @@ TEST(LeastSquaresCycles, SyntheticPeakConvergesWithTheConvergedReport) {
   for (float v : s.vx) EXPECT_EQ(v, 0.0f);
 }
 
+TEST(LeastSquaresCycles, LastCycleWithoutConvergenceIsFollowedByTheFinalReport) {
+  // Stopped after two cycles far from the minimum: the final statistics are
+  // those of the values the last report left, and its shifts are zero.
+  Synthetic s;
+  RC::Cycle_Settings set;
+  set.NCY = 2;
+  set.N_Refined = 4;
+  std::vector<int> statuses;
+  std::vector<float> pre_shift;  // the Chi2 of each cycle before its shifts
+  auto h = s.hooks();
+  const auto statistics = h.statistics;
+  h.statistics = [&](int c, int status, std::vector<RC::Pattern_Pass>& pats) {
+    statistics(c, status, pats);
+    statuses.push_back(status);
+    pre_shift.push_back(s.residual() / 396.0f);
+  };
+  std::vector<float> final_vx;
+  h.report = [&](int c, int status) {
+    s.reports.push_back(status == RC::Final_Status ? 1000 + c : c);
+    if (status == RC::Final_Status) final_vx = s.vx;
+    for (int k = 0; k < s.n; ++k) s.p[k] += s.vx[k];
+    return true;
+  };
+  std::vector<RC::Pattern_Pass> pats(1);
+  std::ostringstream listing;
+  set.NAMPAR = &s.names;
+  const auto out = RC::Least_Squares_Cycles(set, h, pats, s.rjac.data(), 4, s.vx.data(), listing);
+  EXPECT_EQ(out.Cycles_Failed, 0);
+  EXPECT_FALSE(out.Converged);
+  EXPECT_EQ(s.reports, (std::vector<int>{1, 2, 1002}));
+  EXPECT_EQ(statuses, (std::vector<int>{0, 0, RC::Final_Status}));
+  EXPECT_EQ(final_vx, std::vector<float>(4, 0.0f));
+  EXPECT_FLOAT_EQ(out.Global_Chi2, s.residual() / 396.0f);
+  EXPECT_LT(out.Global_Chi2, 0.5f * pre_shift[1]);
+}
+
 TEST(LeastSquaresCycles, SameBitsForAnyThreadCount) {
   Synthetic a, b;
   RC::Cycle_Settings set;

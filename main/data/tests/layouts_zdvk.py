@@ -235,9 +235,11 @@ if got and src:
 # Ins 6: counter pairs with monitors 20000/10000 (variance 2 x count), the last record of 6 pairs kept.
 m6 = n - 4
 got = refined("ins6", 6, "p.dat", ins6(yy[:m6], np.ones(m6, int), 20000.0, 10000.0))
-if got and cnt:
+# The final R-factors are those after the cycle's shifts, which the points fitted decide.
+cnt6 = refined("source_ins0_short", 0, "p.dat", ins0(yy[:m6], X[:m6]))
+if got and cnt6:
     observed("Ins 6", got[0], X[:m6], yy[:m6])
-    same_r("Ins 6", got[1], cnt[1], 1e-4, which=2)  # variance 2 x count: Chi2 halved
+    same_r("Ins 6", got[1], cnt6[1], 1e-4, which=2)  # variance 2 x count: Chi2 halved
     ref.check("   -> Monitors:   20000.  10000." in got[2], "Ins 6: the monitors in the listing")
 # Ins 7: triplets x (two decimals), count, sigma.
 got = refined("ins7", 7, "p.dat", ins7(X, Y, S))
