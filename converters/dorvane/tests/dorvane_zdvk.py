@@ -81,7 +81,7 @@ def coded(rows):
     return rows, names
 
 
-def splice(example, rows, ncy=None):
+def splice(example, rows, ncy=None, refined=34):
     lines = example.splitlines()
     start = next(k for k, l in enumerate(lines) if l.startswith("O1 "))
     end = next(k for k, l in enumerate(lines) if l.startswith("!-------> Profile"))
@@ -92,7 +92,7 @@ def splice(example, rows, ncy=None):
     out[k + 1] = out[k + 1][:24] + "   4" + out[k + 1][28:]
     ref.check(f[6] == "0" and out[k + 1].split()[6] == "4", f"phase type set to 4: {out[k + 1]}")
     k = next(k for k, l in enumerate(out) if "!Number of refined parameters" in l)
-    out[k] = "      34    !Number of refined parameters"
+    out[k] = f"{refined:8d}    !Number of refined parameters"
     if ncy is not None:
         k = next(k for k, l in enumerate(out) if l.startswith("!NCY"))
         out[k + 1] = f"{ncy:3d}" + out[k + 1][3:]
@@ -135,9 +135,11 @@ for kind in "SCZ":
         continue
     rows, names = coded(rows)
     code = f"rigid_{kind.lower()}"
-    # Zero cycles: where the group puts its atoms.
+    # Where the group puts its atoms: one cycle (the least a run makes) with
+    # the group's own parameters (29 to 34) not refined, so nothing moves it.
+    still = [re.sub(r"\b(29|30|31|32|33|34)1\.00\b", "0.00", r) for r in rows]
     with open(os.path.join(work, code + "0.pcr"), "w") as f:
-        f.write(splice(example, rows, ncy=0))
+        f.write(splice(example, still, ncy=0, refined=28))
     status, screen = run(zdvk, code + "0", "zn2dobdc.dat")
     ref.check(status == 0, f"zdvk {code}0: status {status}: {screen[-1500:]}")
     got_xyz = placed(text(code + "0.pcr"), names)
@@ -152,7 +154,8 @@ for kind in "SCZ":
             # zdvk places in its own axes: only the shape is kept at the start.
             print(f"Z block placed {worst:.3f} A from the free atoms before refinement")
         else:
-            ref.check(worst < 1e-3, f"{kind}: the group places the linker where the free atoms are: worst {worst:.1e} A")
+            # (the cell, refined in that cycle, moves the Cartesian places by 1e-3 A)
+            ref.check(worst < 5e-3, f"{kind}: the group places the linker where the free atoms are: worst {worst:.1e} A")
     with open(os.path.join(work, code + ".pcr"), "w") as f:
         f.write(splice(example, rows))
     status, screen = run(zdvk, code, "zn2dobdc.dat")
