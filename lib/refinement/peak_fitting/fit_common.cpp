@@ -275,7 +275,7 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
     }
   };
   int evaluations = 0;
-  double run_start = -1;  // chi2 at the first evaluation of a run
+  double run_start = -1, initial = -1;  // chi2 at the first evaluation of a segment, of the fit
   auto model = [&](int m, int n, std::span<const float> x, std::span<float> fvec, Matrix<float>& fjac, int& iflag) {
     for (int k = 0; k < n; ++k) work.Values[free[k]] = x[k];
     const auto& d = f.Data;
@@ -318,27 +318,36 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
       ++f.Cond.Jacobian_Count;
     }
   };
-  // Overlapping peaks that trade area lie in a long curved valley, where
-  // the trust region and the scaling that LM_Der keeps from its earlier
-  // steps shrink until its step-size test ends the run while chi2 still
-  // falls.  Such a run is taken up again from where it stopped, with the
-  // evaluations left, until a run changes chi2 by no more than the
-  // tolerance; the message keeps the initial chi2 of the first run.
+  // Overlapping peaks that trade area lie in a long curved valley.  There
+  // the scaling LM_Der takes from the largest Jacobian columns seen so far
+  // and its trust region shrink the steps until its step-size test ends the
+  // run while chi2 still falls.  The fit is therefore run in segments of a
+  // limited number of evaluations, each taken up from where the last one
+  // stopped with fresh scaling, until a segment ends on a convergence test
+  // having changed chi2 by no more than the tolerance, or the evaluations
+  // run out; the message keeps the initial chi2 of the first segment.
   const int budget = f.Cond.Maxfun;
   const int m_rows = packed ? nfree + 2 : nobs;
-  std::string text, head;
+  const int segment = std::max(30, 3 * (nfree + 1));
+  std::string text;
   for (int run = 0;; ++run) {
-    f.Cond.Maxfun = budget - evaluations;
+    const int left = budget - evaluations;
+    const bool last = left <= segment + 2 * (nfree + 1);
+    f.Cond.Maxfun = last ? left : segment;
     run_start = -1;
     TELK_Optimization_LSQ::LM_Der(model, m_rows, f.Cond, f.Vector, f.Chi2, true, text);
-    if (run == 0) head = text.substr(0, text.find("Convergence"));
-    const bool step_test = f.Cond.Reached && text.find("The relative error between x and the solution") != std::string::npos;
-    if (!step_test || budget - evaluations < 2 * (nfree + 1)) break;
-    if (!(run_start - f.Chi2 > f.Cond.Tol * run_start)) break;
+    if (run == 0) initial = run_start;
+    if (last) break;
+    if (f.Cond.Reached) {
+      if (text.find("The relative error between x and the solution") == std::string::npos) break;
+      if (!(run_start - f.Chi2 > f.Cond.Tol * run_start)) break;
+    } else if (text.find("has reached ") == std::string::npos) {
+      break;
+    }
   }
   f.Cond.Maxfun = budget;
-  if (const auto c = text.find("Convergence"); text.rfind("Initial Chi2:", 0) == 0 && c != std::string::npos)
-    text = head + text.substr(c);
+  if (text.rfind("Initial Chi2:", 0) == 0 && text.size() > 25 && initial >= 0)
+    text = "Initial Chi2:" + fio::write_G(initial, 12, 5) + text.substr(25);
   if (const auto r = text.find("has reached "); r != std::string::npos)
     text = text.substr(0, r + 12) + fio::write_I(budget, 6) + text.substr(std::min(text.size(), r + 18));
   if (packed) {
