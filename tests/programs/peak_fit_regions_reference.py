@@ -99,6 +99,9 @@ def against_scipy(tag, x, y, lo, hi, bac, peaks, flags, slack):
     print(f"{tag}: chi2 {ours:.6f}, scipy from there {best:.6f} ({(ours / best - 1) * 100:+.4f} %); "
           f"positions {[round(p[0], 4) for p in peaks]}")
     # Single-precision model and tolerance: a few 1e-5 of chi2 at most.
+    slack, below = slack if isinstance(slack, tuple) else (slack, None)
+    if below is not None:
+        ref.check(ours <= below, f"{tag}: stopped at chi2 {ours:.6f}, above the valley's {below}")
     ref.check(ours <= best * (1 + slack), f"{tag}: stopped at chi2 {ours:.6f}, scipy goes on to {best:.6f}")
 
 
@@ -132,8 +135,9 @@ def fit_older(folder, data, pik, unusable, lo, hi):
 # they close up with opposite areas growing without bound as chi2 falls
 # towards its limit, and scipy in double precision goes on from any end.
 # The fit must follow the valley to where single-precision positions
-# resolve it (about 1e-3 of chi2), not stop on its step-size test 2 %
-# above it.
+# resolve it (about 1e-3 of chi2 from scipy's end), and down to 2.995
+# (scipy's limit, from far down the valley, is 2.9752), not stop on its
+# step-size test 2 % above it.
 regions = [
     ("brucite.xy", "examples/brucite/brucite.xy", 17.401, 19.799, [(18.56, 20000.0, 0.15, 0.5)], None, 3e-5, 500),
     ("brucite.xy", "examples/brucite/brucite.xy", 18.411, 21.889,
@@ -143,9 +147,9 @@ regions = [
     ("brucite.xy", "examples/brucite/brucite.xy", 89.799, 93.281, [(89.90, 59.62, 0.15, 0.5), (91.80, 5.01, 0.15, 0.5)],
      "peak #1 (Bragg_Pos_1)", 3e-5, 500),
     ("brucite.xy", "examples/brucite/brucite.xy", 37.0, 41.0, [(38.0, 2500.0, 0.15, 0.5), (38.4, 1000.0, 0.15, 0.5)],
-     None, 2e-3, 1000),
+     None, (2e-3, 2.995), 1000),
     ("brucite.xy", "examples/brucite/brucite.xy", 37.0, 41.0, [(38.0, 2500.0, 0.15, 0.5), (38.2, 100.0, 0.15, 0.5)],
-     None, 2e-3, 1000),
+     None, (2e-3, 2.995), 1000),
 ]
 for name, rel, lo, hi, peaks, unusable, slack, ncyc in regions:
     d = load(os.path.join(root, rel))
