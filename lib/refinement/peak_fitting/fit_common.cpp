@@ -330,7 +330,8 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
   const int m_rows = packed ? nfree + 2 : nobs;
   const int segment = std::max(30, 3 * (nfree + 1));
   std::string text;
-  for (int run = 0;; ++run) {
+  int run = 0;
+  for (;; ++run) {
     const int left = budget - evaluations;
     const bool last = left <= segment + 2 * (nfree + 1);
     f.Cond.Maxfun = last ? left : segment;
@@ -346,7 +347,7 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
     }
   }
   f.Cond.Maxfun = budget;
-  if (text.rfind("Initial Chi2:", 0) == 0 && text.size() > 25 && initial >= 0)
+  if (run > 0 && text.rfind("Initial Chi2:", 0) == 0 && text.size() > 25 && initial >= 0)
     text = "Initial Chi2:" + fio::write_G(initial, 12, 5) + text.substr(25);
   if (const auto r = text.find("has reached "); r != std::string::npos)
     text = text.substr(0, r + 12) + fio::write_I(budget, 6) + text.substr(std::min(text.size(), r + 18));
