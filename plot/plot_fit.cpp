@@ -407,6 +407,7 @@ bool Start_CW_Profile_Fitting(Plot_State& S) {
                          std::to_string(PF::Max_Bac_Points));
     return true;
   }
+  Limit_Fit_Cycles(S, F);
   if (!wkit::WDialogLoad(170)) return true;
   fill_cw_dialog(P, F);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
@@ -430,6 +431,15 @@ bool Start_CW_Profile_Fitting(Plot_State& S) {
   }
   wkit::WDialogUnload(170);
   return cancel;
+}
+
+void Limit_Fit_Cycles(Plot_State& S, Fit_Session& F) {
+  if (F.Fit_Cycles <= Max_Fit_Cycles) return;
+  Info_Box(S, "Information Message",
+           "The number of cycles " + std::to_string(F.Fit_Cycles) + " is above the largest the fit set-up takes (" +
+               std::to_string(Max_Fit_Cycles) + "): the fit runs at most " + std::to_string(Max_Fit_Cycles) +
+               " cycles");
+  F.Fit_Cycles = Max_Fit_Cycles;
 }
 
 bool Fit_Points_Of_Pattern(Plot_State& S, PF::Fit_State_Base& f) {

@@ -45,6 +45,10 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error);
 // Dialog 178; true when cancelled.
 bool Start_TOF_Profile_Fitting(Plot_State& S);
 void TOF_Peak_Fit_Program(Plot_State& S, int& error);
+// The set-up dialogs' cycles field takes 0 to Max_Fit_Cycles: a number
+// above it (from a control file) becomes that largest value, said in a box.
+constexpr int Max_Fit_Cycles = 1000;
+void Limit_Fit_Cycles(Plot_State& S, Fit_Session& F);
 // The points of entry 1 inside the fit range of f, their variances from
 // its sigma array; false after an error box when they cannot be fitted.
 bool Fit_Points_Of_Pattern(Plot_State& S, TELK_Peak_Fitting::Fit_State_Base& f);

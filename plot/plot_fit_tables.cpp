@@ -29,7 +29,7 @@ wkit::DialogTable cw_setup() {
   std::vector<GridColumn> glb;
   for (const char* h : {"U", "V", "W", "Z", "Eta", "X"}) glb.push_back(real(h)), glb.push_back(box());
   std::vector<DialogField> f{
-      {.id = 1612, .kind = FieldKind::Spinner, .caption = "Number of Cycles:", .has_range = true, .min = 0, .max = 1000},
+      {.id = 1612, .kind = FieldKind::Spinner, .caption = "Number of Cycles:", .has_range = true, .min = 0, .max = Max_Fit_Cycles},
       grid_field(1624, {real("Position", 12), real("Intensity", 12), box()}, 2, 120, 1, 6),
       push_button(1718, "Vary all backg. points", false, 1), push_button(1719, "Fix all backg. points", true, 1),
       grid_field(1614, {real("Lambda1", 12), real("Lambda2", 12), real("I (Ka2/Ka1)", 12), box()}, 1, 1, 2, 1),
@@ -65,7 +65,7 @@ wkit::DialogTable tof_setup() {
   for (const char* h : {"TOF-Position", "Intensity", "Shift Sigma", "Shift Alpha", "Shift Beta", "Shift Eta"})
     peaks.push_back(real(h, 12)), peaks.push_back(box());
   std::vector<DialogField> f{
-      {.id = 1051, .kind = FieldKind::Spinner, .caption = "Number of Cycles:", .has_range = true, .min = 0, .max = 1000},
+      {.id = 1051, .kind = FieldKind::Spinner, .caption = "Number of Cycles:", .has_range = true, .min = 0, .max = Max_Fit_Cycles},
       {.id = 1631, .kind = FieldKind::Real, .caption = "d to T.O.F. coefficient:", .width = 14, .same_row = true},
       grid_field(1052, {real("Position", 12), real("Intensity", 12), box()}, 2, 120, 1, 6),
       push_button(1718, "Vary all backg. points", false, 1), push_button(1719, "Fix all backg. points", true, 1),

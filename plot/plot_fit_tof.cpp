@@ -228,6 +228,7 @@ bool Start_TOF_Profile_Fitting(Plot_State& S) {
   P.Bac_Flags.assign(static_cast<std::size_t>(P.Nbac), 1);
   if (P.Glb_Par[0] < 1.0e-4f) P.Glb_Par[0] = 0.7f;
   if (P.Glb_Par[1] < 1.0e-4f) P.Glb_Par[1] = 0.3f;
+  Limit_Fit_Cycles(S, F);
   if (!wkit::WDialogLoad(178)) return true;
   fill(P, F);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);

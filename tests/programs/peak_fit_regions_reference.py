@@ -39,14 +39,14 @@ def load(path):
     return np.array(rows)
 
 
-def pik_text(title, lo, hi, b1, b2, peaks, older):
+def pik_text(title, lo, hi, b1, b2, peaks, older, ncyc=500):
     """Control file: globals fixed (U = V = W = Z = Eta0 = X = 0), the
     two background values and position, area, FWHM and mixing of each peak
-    refined, at most 500 evaluations.  The older program's header has the
+    refined, at most ncyc evaluations.  The older program's header has the
     "Inte" field and its Jobt 1 for a fit of the doublet."""
     head = "     0    10     1     0     0    70     0     0" if older else "     0     0     0     0    70     0     0"
     t = [title, "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent",
-         f"{lo:10.4f}{hi:10.4f}     2{len(peaks):6d}   500" + head,
+         f"{lo:10.4f}{hi:10.4f}     2{len(peaks):6d}{ncyc:6d}" + head,
          f"{L1:12.6f}{L2:12.6f}  <=  Lambda1 & Lambda2", "!  Global Profile Parameters:",
          f"{R:14.6f}     0"] + ["      0.000000     0"] * 8
     t += ["!  Background Parameters:", "!     2Theta        Background   Flag",
@@ -71,7 +71,7 @@ def pv(x, c, fwhm, eta):
     return eta * 0.63661975 * fwhm / (4 * (x - c) ** 2 + fwhm * fwhm) + (1 - eta) * g
 
 
-def against_scipy(tag, x, y, lo, hi, bac, peaks, flags):
+def against_scipy(tag, x, y, lo, hi, bac, peaks, flags, slack):
     s = np.sqrt(np.maximum(y, 1))
     n = len(peaks)
 
@@ -99,15 +99,18 @@ def against_scipy(tag, x, y, lo, hi, bac, peaks, flags):
     print(f"{tag}: chi2 {ours:.6f}, scipy from there {best:.6f} ({(ours / best - 1) * 100:+.4f} %); "
           f"positions {[round(p[0], 4) for p in peaks]}")
     # Single-precision model and tolerance: a few 1e-5 of chi2 at most.
-    ref.check(ours <= best * (1 + 3e-5), f"{tag}: stopped at chi2 {ours:.6f}, scipy goes on to {best:.6f}")
+    slack, below = slack if isinstance(slack, tuple) else (slack, None)
+    if below is not None:
+        ref.check(ours <= below, f"{tag}: stopped at chi2 {ours:.6f}, above the valley's {below}")
+    ref.check(ours <= best * (1 + slack), f"{tag}: stopped at chi2 {ours:.6f}, scipy goes on to {best:.6f}")
 
 
-def fit_newer(folder, data, pik, unusable, lo, hi):
+def fit_newer(folder, data, pik, unusable, lo, hi, answers=""):
     # Not converged: No to the question of another run, then the message.
     ends = (f"box 2 Do you want continue\nbox 1 The fit is not usable: {unusable}" if unusable
             else "box 1 Convergence reached")
     script = os.path.join(folder, "newer.txt")
-    open(script, "w").write(f"box 1 No preferences file\nmenu 40095\nmenu 40224\nselector {pik}\nbutton 1 170\n"
+    open(script, "w").write(f"box 1 No preferences file\nmenu 40095\nmenu 40224\nselector {pik}\n{answers}button 1 170\n"
                             f"{ends}\nmenu 40005\n")
     return subprocess.run([newer, data], cwd=folder, env=dict(env, CARDOMEX_SCRIPT=script), capture_output=True,
                           text=True, timeout=120)
@@ -125,19 +128,30 @@ def fit_older(folder, data, pik, unusable, lo, hi):
                           timeout=120)
 
 
-# Regions of overlapping peaks (start values from the maxima of the data).
-# Regions of overlapping peaks (start values from the maxima of the data)
-# and what makes the end unusable (None: a usable fit).
+# Regions of overlapping peaks (start values from the maxima of the data),
+# what makes the end unusable (None: a usable fit), how far above scipy's
+# chi2 from the end the fit may stop and the number of evaluations.  Two peaks started on the
+# brucite 38-degree reflection lie in a valley without a finite minimum:
+# they close up with opposite areas growing without bound as chi2 falls
+# towards its limit, and scipy in double precision goes on from any end.
+# The fit must follow the valley to where single-precision positions
+# resolve it (about 1e-3 of chi2 from scipy's end), and down to 2.995
+# (scipy's limit, from far down the valley, is 2.9752), not stop on its
+# step-size test 2 % above it.
 regions = [
-    ("brucite.xy", "examples/brucite/brucite.xy", 17.401, 19.799, [(18.56, 20000.0, 0.15, 0.5)], None),
+    ("brucite.xy", "examples/brucite/brucite.xy", 17.401, 19.799, [(18.56, 20000.0, 0.15, 0.5)], None, 3e-5, 500),
     ("brucite.xy", "examples/brucite/brucite.xy", 18.411, 21.889,
-     [(18.58, 17556.7, 0.15, 0.5), (19.54, 19.3, 0.15, 0.5)], "peak #2 (Shf_EtaPV_2)"),
+     [(18.58, 17556.7, 0.15, 0.5), (19.54, 19.3, 0.15, 0.5)], "peak #2 (Shf_EtaPV_2)", 3e-5, 500),
     ("brucite.xy", "examples/brucite/brucite.xy", 59.199, 62.681, [(60.88, 1.908, 0.15, 0.5), (62.02, 305.5, 0.15, 0.5)],
-     "peak #1 (Shf_EtaPV_1)"),
+     "peak #1 (Shf_EtaPV_1)", 3e-5, 500),
     ("brucite.xy", "examples/brucite/brucite.xy", 89.799, 93.281, [(89.90, 59.62, 0.15, 0.5), (91.80, 5.01, 0.15, 0.5)],
-     "peak #1 (Bragg_Pos_1)"),
+     "peak #1 (Bragg_Pos_1)", 3e-5, 500),
+    ("brucite.xy", "examples/brucite/brucite.xy", 37.0, 41.0, [(38.0, 2500.0, 0.15, 0.5), (38.4, 1000.0, 0.15, 0.5)],
+     None, (2e-3, 2.995), 1000),
+    ("brucite.xy", "examples/brucite/brucite.xy", 37.0, 41.0, [(38.0, 2500.0, 0.15, 0.5), (38.2, 100.0, 0.15, 0.5)],
+     None, (2e-3, 2.995), 1000),
 ]
-for name, rel, lo, hi, peaks, unusable in regions:
+for name, rel, lo, hi, peaks, unusable, slack, ncyc in regions:
     d = load(os.path.join(root, rel))
     m = (d[:, 0] > lo) & (d[:, 0] < hi)
     x, y = d[m, 0], d[m, 1]
@@ -147,7 +161,7 @@ for name, rel, lo, hi, peaks, unusable in regions:
         data = os.path.join(folder, "region.xy")
         np.savetxt(data, np.c_[x, y, np.sqrt(np.maximum(y, 1))], fmt="%.4f")
         pik = os.path.join(folder, "start.pik")
-        open(pik, "w").write(pik_text(f"{name} {lo:g}-{hi:g}", lo, hi, y[0], y[-1], peaks, run is fit_older))
+        open(pik, "w").write(pik_text(f"{name} {lo:g}-{hi:g}", lo, hi, y[0], y[-1], peaks, run is fit_older, ncyc))
         r = run(folder, data, pik, unusable, lo, hi)
         out = [f for f in os.listdir(folder) if f.endswith(".new") or (f.startswith("region-") and f.endswith(".pik"))]
         if not ref.check(r.returncode == 0 and len(out) == 1,
@@ -155,5 +169,20 @@ for name, rel, lo, hi, peaks, unusable in regions:
                          f"{r.stderr[-500:]}"):
             continue
         (b1, b2), bac, fitted = values(os.path.join(folder, out[0]), len(peaks))
-        against_scipy(tag, x, y, b1, b2, bac, fitted, [p[4] if len(p) > 4 else "1111" for p in peaks])
+        against_scipy(tag, x, y, b1, b2, bac, fitted, [p[4] if len(p) > 4 else "1111" for p in peaks], slack)
+
+# More cycles than the set-up dialog's field takes: the box says so and the
+# fit runs with the largest number, not with none.
+d = load(os.path.join(root, "examples/brucite/brucite.xy"))
+lo, hi = 17.401, 19.799
+m = (d[:, 0] > lo) & (d[:, 0] < hi)
+folder = tempfile.mkdtemp(prefix="cycles-", dir=work)
+data = os.path.join(folder, "region.xy")
+np.savetxt(data, np.c_[d[m, 0], d[m, 1]], fmt="%.4f")
+pik = os.path.join(folder, "start.pik")
+open(pik, "w").write(pik_text("cycles", lo, hi, d[m, 1][0], d[m, 1][-1], [(18.56, 20000.0, 0.15, 0.5)], False, 3000))
+r = fit_newer(folder, data, pik, None, lo, hi,
+              "box 1 The number of cycles 3000 is above the largest the fit set-up takes (1000)\n")
+ref.check(r.returncode == 0 and "Convergence reached" in r.stdout,
+          f"3000 cycles: status {r.returncode}: {r.stdout[-300:]} {r.stderr[-300:]}")
 ref.finish()

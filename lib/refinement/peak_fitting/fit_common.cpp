@@ -274,15 +274,19 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
         progress(" => Iteration number: " + fio::write_I(f.Iter_Count, 6) + "  Chi2=" + fio::write_F(chi2, 16, 6));
     }
   };
+  int evaluations = 0;
+  double run_start = -1, initial = -1;  // chi2 at the first evaluation of a segment, of the fit
   auto model = [&](int m, int n, std::span<const float> x, std::span<float> fvec, Matrix<float>& fjac, int& iflag) {
     for (int k = 0; k < n; ++k) work.Values[free[k]] = x[k];
     const auto& d = f.Data;
+    if (iflag == 1) ++evaluations;
     if (iflag == 1 && bounds && bounds(work) != 0) {
       // Far above any chi2 reached: the trial step is refused and shortened.
       std::fill(fvec.begin(), fvec.begin() + m, 1.0e12f);
     } else if (iflag == 1 && packed) {
       double chi2 = 0;
       packed_rows(f, point, work, free, x, pk, fvec, chi2);
+      if (run_start < 0) run_start = chi2;
       shown(chi2);
     } else if (iflag == 1) {
       double chi2 = 0;
@@ -292,6 +296,7 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
         chi2 += static_cast<double>(fvec[i]) * fvec[i];
       }
       chi2 /= std::max(1, m - n);
+      if (run_start < 0) run_start = chi2;
       shown(chi2);
     } else if (iflag == 2 && packed) {
       // The Jacobian follows the evaluation of the same values.
@@ -313,8 +318,39 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
       ++f.Cond.Jacobian_Count;
     }
   };
+  // Overlapping peaks that trade area lie in a long curved valley.  There
+  // the scaling LM_Der takes from the largest Jacobian columns seen so far
+  // and its trust region shrink the steps until its step-size test ends the
+  // run while chi2 still falls.  The fit is therefore run in segments of a
+  // limited number of evaluations, each taken up from where the last one
+  // stopped with fresh scaling, until a segment ends on a convergence test
+  // having changed chi2 by no more than the tolerance, or the evaluations
+  // run out; the message keeps the initial chi2 of the first segment.
+  const int budget = f.Cond.Maxfun;
+  const int m_rows = packed ? nfree + 2 : nobs;
+  const int segment = std::max(30, 3 * (nfree + 1));
   std::string text;
-  TELK_Optimization_LSQ::LM_Der(model, packed ? nfree + 2 : nobs, f.Cond, f.Vector, f.Chi2, true, text);
+  int run = 0;
+  for (;; ++run) {
+    const int left = budget - evaluations;
+    const bool last = left <= segment + 2 * (nfree + 1);
+    f.Cond.Maxfun = last ? left : segment;
+    run_start = -1;
+    TELK_Optimization_LSQ::LM_Der(model, m_rows, f.Cond, f.Vector, f.Chi2, true, text);
+    if (run == 0) initial = run_start;
+    if (last) break;
+    if (f.Cond.Reached) {
+      if (text.find("The relative error between x and the solution") == std::string::npos) break;
+      if (!(run_start - f.Chi2 > f.Cond.Tol * run_start)) break;
+    } else if (text.find("has reached ") == std::string::npos) {
+      break;
+    }
+  }
+  f.Cond.Maxfun = budget;
+  if (run > 0 && text.rfind("Initial Chi2:", 0) == 0 && text.size() > 25 && initial >= 0)
+    text = "Initial Chi2:" + fio::write_G(initial, 12, 5) + text.substr(25);
+  if (const auto r = text.find("has reached "); r != std::string::npos)
+    text = text.substr(0, r + 12) + fio::write_I(budget, 6) + text.substr(std::min(text.size(), r + 18));
   if (packed) {
     // Back from the scaled rows: deviations and curvature of the points.
     for (int k = 0; k < nfree; ++k) f.Vector.Sigmas[free[k]] *= static_cast<float>(pk.c);
