@@ -29,17 +29,6 @@ for k in ("CARDOMEX", "CARDOMEX_SCRIPT", "ZANDROVI"):
 L1, L2 = 1.540598, 1.54439
 
 
-def load(path):
-    rows = []
-    for line in open(path):
-        w = line.split()
-        try:
-            rows.append((float(w[0]), float(w[1])))
-        except (ValueError, IndexError):
-            continue
-    return np.array(rows)
-
-
 def run_cardomex(folder, lines):
     with open(os.path.join(folder, "fit.cmd"), "w") as f:
         f.write(lines)
@@ -98,7 +87,7 @@ regions = [
     ("brucite.xy", "examples/brucite/brucite.xy", 37.0, 39.2, False),
 ]
 for name, rel, lo, hi, doublet in regions:
-    d = load(os.path.join(root, rel))
+    d = ref.load_xy(os.path.join(root, rel))
     m = (d[:, 0] > lo) & (d[:, 0] < hi)
     x, y = d[m, 0], d[m, 1]
     s = np.sqrt(np.maximum(y, 1.0))

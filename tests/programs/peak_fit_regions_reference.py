@@ -28,17 +28,6 @@ for k in ("CARDOMEX", "CARDOMEX_SCRIPT"):
 L1, L2, R = 1.540560, 1.544390, 0.5
 
 
-def load(path):
-    rows = []
-    for line in open(path):
-        w = line.split()
-        try:
-            rows.append((float(w[0]), float(w[1])))
-        except (ValueError, IndexError):
-            continue
-    return np.array(rows)
-
-
 def pik_text(title, lo, hi, b1, b2, peaks, older, ncyc=500):
     """Control file: globals fixed (U = V = W = Z = Eta0 = X = 0), the
     two background values and position, area, FWHM and mixing of each peak
@@ -152,7 +141,7 @@ regions = [
      None, (2e-3, 2.995), 1000),
 ]
 for name, rel, lo, hi, peaks, unusable, slack, ncyc in regions:
-    d = load(os.path.join(root, rel))
+    d = ref.load_xy(os.path.join(root, rel))
     m = (d[:, 0] > lo) & (d[:, 0] < hi)
     x, y = d[m, 0], d[m, 1]
     for prog, run in (("cardomex-2006", fit_newer), ("cardomex", fit_older)):
@@ -173,7 +162,7 @@ for name, rel, lo, hi, peaks, unusable, slack, ncyc in regions:
 
 # More cycles than the set-up dialog's field takes: the box says so and the
 # fit runs with the largest number, not with none.
-d = load(os.path.join(root, "examples/brucite/brucite.xy"))
+d = ref.load_xy(os.path.join(root, "examples/brucite/brucite.xy"))
 lo, hi = 17.401, 19.799
 m = (d[:, 0] > lo) & (d[:, 0] < hi)
 folder = tempfile.mkdtemp(prefix="cycles-", dir=work)

@@ -107,6 +107,20 @@ def run_cfityk(cfityk, script, work):
     return res.stdout, areas
 
 
+def load_xy(path):
+    """The (x, y) rows of a pattern file as a numpy array: the lines whose
+    first two words are numbers (headers and notes are passed over)."""
+    import numpy as np
+    rows = []
+    for line in open(path):
+        w = line.split()
+        try:
+            rows.append((float(w[0]), float(w[1])))
+        except (ValueError, IndexError):
+            continue
+    return np.array(rows)
+
+
 def data_dir():
     return os.environ.get("TELK_TEST_DATA_DIR", ".")
 

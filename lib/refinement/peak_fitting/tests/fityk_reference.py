@@ -32,17 +32,6 @@ L1, L2, R = 1.540560, 1.544390, 0.5
 work = tempfile.mkdtemp(prefix="fityk_cw_")
 
 
-def load(path):
-    rows = []
-    for line in open(path):
-        w = line.split()
-        try:
-            rows.append((float(w[0]), float(w[1])))
-        except (ValueError, IndexError):
-            continue
-    return np.array(rows)
-
-
 def starts(x, y, lo, hi, count):
     """The `count` most prominent peaks of the region: position, area, FWHM."""
     p, prop = signal.find_peaks(y, prominence=0.0)
@@ -100,7 +89,7 @@ regions = [
     ("brucite.xy", os.path.join(root, "examples/brucite/brucite.xy"), 67.2, 73.0, 2),
 ]
 for name, path, lo, hi, count in regions:
-    d = load(path)
+    d = ref.load_xy(path)
     m = (d[:, 0] > lo) & (d[:, 0] < hi)
     x, y = d[m, 0], d[m, 1]
     s = np.sqrt(np.maximum(y, 1.0))
