@@ -10,13 +10,7 @@ prog=$1 zdvk=$2 root=$3
 . "$(dirname "$0")/xvfb_lib.sh"
 cd "$work"
 cp "$root/plot-classic/tests/data/nacl01.dat" .
-"$prog" nacl01.dat > prog.out 2>&1 &
-ppid=$!
-pids+=($ppid)
-win=$(find_window "Cardomex \[")
-[ -n "$win" ] || fail "no main window: $(cat prog.out)"
-xdotool windowactivate --sync "$win"
-sleep 0.7
+open_main_window nacl01.dat
 grab "$shots/calc_open.png" >/dev/null
 menu_item() {  # Calculations menu, item $1 (from 1)
   xdotool windowactivate --sync "$win" key alt+c

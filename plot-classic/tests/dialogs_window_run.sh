@@ -47,13 +47,7 @@ cols = np.where(mask.any(axis=0))[0]
 print(int(mask.sum()), int(np.ptp(cols)) if cols.size else 0)
 PY
 }
-"$prog" brucite.prf > prog.out 2>&1 &
-ppid=$!
-pids+=($ppid)
-win=$(find_window "Cardomex \[")
-[ -n "$win" ] || fail "no main window: $(cat prog.out)"
-xdotool windowactivate --sync "$win"
-sleep 0.7
+open_main_window brucite.prf
 read -r red0 width0 < <(grab "$shots/xvfb_before_zoom.png")
 xdotool key alt+p
 sleep 0.4

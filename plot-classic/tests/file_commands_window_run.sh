@@ -10,13 +10,7 @@ prog=$1 zdvk=$2 root=$3
 . "$(dirname "$0")/xvfb_lib.sh"
 cd "$work"
 printf 'first line of the notes\nsecond line\n' > notes.txt
-"$prog" brucite.prf > prog.out 2>&1 &
-ppid=$!
-pids+=($ppid)
-win=$(find_window "Cardomex \[")
-[ -n "$win" ] || fail "no main window: $(cat prog.out)"
-xdotool windowactivate --sync "$win"
-sleep 0.7
+open_main_window brucite.prf
 xdotool windowactivate --sync "$win" key alt+f sleep 0.5 key v
 sleep 1
 xdotool type --delay 20 "$work/notes.txt"

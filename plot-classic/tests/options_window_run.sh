@@ -9,13 +9,7 @@ set -u
 prog=$1 zdvk=$2 root=$3
 . "$(dirname "$0")/xvfb_lib.sh"
 cd "$work"
-"$prog" brucite.prf > prog.out 2>&1 &
-ppid=$!
-pids+=($ppid)
-win=$(find_window "Cardomex \[")
-[ -n "$win" ] || fail "no main window: $(cat prog.out)"
-xdotool windowactivate --sync "$win"
-sleep 0.7
+open_main_window brucite.prf
 grab_plot "$shots/options_open.png" "$win" >/dev/null
 coloured_tics() {  # Rietveld plot options > Colored tics, by its mnemonic
   xdotool windowactivate --sync "$win" key alt+r

@@ -21,13 +21,7 @@ cat > "$CARDOMEX/cardomex.set" <<'EOF'
  (hkl) indices:  Times New Roman           10          F          F          F          F
  dialog boxes :  Times New Roman           12          F          F          F          F
 EOF
-"$prog" brucite.prf > prog.out 2>&1 &
-ppid=$!
-pids+=($ppid)
-win=$(find_window "Cardomex \[")
-[ -n "$win" ] || fail "no main window: $(cat prog.out)"
-xdotool windowactivate --sync "$win"
-sleep 0.7
+open_main_window brucite.prf
 # check_layout FILE: the title band above the frame keeps clear of both
 # sides of the window; nothing of the file names (in the curves' colours)
 # lies right of the frame.

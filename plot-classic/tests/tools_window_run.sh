@@ -10,13 +10,7 @@ set -u
 prog=$1 zdvk=$2 root=$3
 . "$(dirname "$0")/xvfb_lib.sh"
 cd "$work"
-"$prog" brucite.xy > prog.out 2>&1 &
-ppid=$!
-pids+=($ppid)
-win=$(find_window "Cardomex \[")
-[ -n "$win" ] || fail "no main window: $(cat prog.out)"
-xdotool windowactivate --sync "$win"
-sleep 0.7
+open_main_window brucite.xy
 eval "$(xdotool getwindowgeometry --shell "$win")"
 click() {  # button, fractions of the window across and down
   xdotool mousemove $((X + WIDTH * $2 / 100)) $((Y + HEIGHT * $3 / 100)) click "$1"

@@ -10,13 +10,7 @@ set -u
 prog=$1 zdvk=$2 root=$3
 . "$(dirname "$0")/xvfb_lib.sh"
 cd "$work"
-"$prog" brucite.prf > prog.out 2>&1 &
-ppid=$!
-pids+=($ppid)
-win=$(find_window "Cardomex \[")
-[ -n "$win" ] || fail "no main window: $(cat prog.out)"
-xdotool windowactivate --sync "$win"
-sleep 0.7
+open_main_window brucite.prf
 read -r coloured red spread < <(grab_plot "$shots/xvfb_open.png" "$win")
 [ "$red" -gt 300 ] || fail "the opened window shows no observed points ($coloured coloured, $red red pixels)"
 eval "$(xdotool getwindowgeometry --shell "$win")"

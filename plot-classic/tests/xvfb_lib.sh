@@ -22,6 +22,17 @@ unset CARDOMEX ZANDROVI CARDOMEX_SCRIPT QT_QPA_PLATFORM
 export CARDOMEX=$work/program
 mkdir -p "$HOME" "$CARDOMEX"
 start_openbox
+# open_main_window ARGS...: starts the program on ARGS (its output in
+# prog.out), waits for its main window and makes it active: sets ppid and win.
+open_main_window() {
+  "$prog" "$@" > prog.out 2>&1 &
+  ppid=$!
+  pids+=($ppid)
+  win=$(find_window "Cardomex \[")
+  [ -n "$win" ] || fail "no main window: $(cat prog.out)"
+  xdotool windowactivate --sync "$win"
+  sleep 0.7
+}
 # grab_plot FILE WINDOW: grab's three figures with the file-names block of
 # the plot (the names legend at the top right of the frame, drawn in the
 # curves' colours) left out, so that they count the curves and marks only;
