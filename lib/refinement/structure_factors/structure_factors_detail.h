@@ -68,6 +68,13 @@ inline std::array<float, 6> beta_gradient_coefficients(const std::array<float, 3
   return {h[0] * h[0], h[1] * h[1], h[2] * h[2], 2.0f * (h[0] * h[1]), 2.0f * (h[0] * h[2]), 2.0f * (h[1] * h[2])};
 }
 
+// The operator rows of HR and HTR as float columns, element k + nops * i,
+// padded with zeros by one Chunk and up to a whole number of Chunks.
+struct Index_Columns {
+  std::vector<float> h, k, l, t;
+};
+extern Index_Columns index_columns;
+
 // The work tables and species factors a structure-factor routine reads, as
 // one argument: the caller holds them (the public routines pass the
 // module's tables, module_tables()).
@@ -84,10 +91,23 @@ struct Factor_Tables {
   const std::vector<float>& Species_C;
   const std::vector<float>& Species_Z;
   const std::vector<int>& Atom_Species;
+  const Index_Columns& Columns;      // HR and HTR as columns
 };
 inline Factor_Tables module_tables() {
-  return {AF0, AFP, AFPP, HR, HTR, Occ_DW, Nspecies, Species_A, Species_B, Species_C, Species_Z, Atom_Species};
+  return {AF0,       AFP,       AFPP,      HR,        HTR,          Occ_DW,       Nspecies,
+          Species_A, Species_B, Species_C, Species_Z, Atom_Species, index_columns};
 }
+
+// The tables the list route writes, held by the caller as well (the public
+// routines pass the module's, module_sums()): the thermal table (the same
+// table as the Occ_DW the sums read from Factor_Tables) and the geometric
+// sums A_j, B_j.
+struct Sum_Tables {
+  std::vector<float>& Occ_DW;  // (natoms, nref)
+  std::vector<float>& Aj;      // (natoms, nref)
+  std::vector<float>& Bj;      // (natoms, nref)
+};
+inline Sum_Tables module_sums() { return {Occ_DW, Aj, Bj}; }
 
 inline float h_dot_t(const IVec3& h, const std::array<float, 3>& t) {
   return static_cast<float>(h[0]) * t[0] + static_cast<float>(h[1]) * t[1] + static_cast<float>(h[2]) * t[2];
@@ -134,7 +154,9 @@ int dispersion_column(float lambda);
 }  // namespace TELK_Structure_Factors::detail
 
 namespace TELK_Structure_Factors::detail {
-void geometric_sum(const TELK_Atoms::Atom_Type& a, int i, int nops, bool centric, float& A, float& B);
+// A_j and B_j of one atom at reflection i (0-based) from HR and HTR.
+void geometric_sum(const Factor_Tables& tb, const TELK_Atoms::Atom_Type& a, int i, int nops, bool centric, float& A,
+                   float& B);
 }
 
 // ---- Vector kernels of the list route ------------------------------------------
@@ -149,13 +171,8 @@ void sincos_turns(const float* t, float* c, float* s);
 // y = exp(x) for Chunk values (about 1 ulp; below -87 it gives about 1e-38, not 0).
 void exp_chunk(const float* x, float* y);
 
-// The operator rows of HR and HTR as float columns, element k + nops * i,
-// padded with zeros by one Chunk and up to a whole number of Chunks.
-struct Index_Columns {
-  std::vector<float> h, k, l, t;
-};
-extern Index_Columns index_columns;
-void fill_index_columns();
+// The columns of the tables' HR and HTR.
+void fill_index_columns(const Factor_Tables& tb, Index_Columns& columns);
 
 // Threads for the list route (0: the hardware's count, at most 8).  Every
 // reflection is summed alone in a fixed order, so the results do not depend on it.
@@ -169,13 +186,14 @@ extern bool scalar_route;
 extern long table_generation;
 
 // A_j and B_j of atom j for reflections [i0, i1) from the index columns.
-void geometric_sums_block(const TELK_Atoms::Atom_Type& a, int j, int i0, int i1, int natoms, int nops, bool centric);
+void geometric_sums_block(const Factor_Tables& tb, Sum_Tables& sums, const TELK_Atoms::Atom_Type& a, int j, int i0,
+                          int i1, int natoms, int nops, bool centric);
 // The same for the atoms listed (0-based) in cache-sized sub-blocks.
-void geometric_sums_range(const Atom_List_Type& Atm, std::span<const int> atoms, int i0, int i1, int natoms,
-                          int nops, bool centric);
+void geometric_sums_range(const Factor_Tables& tb, Sum_Tables& sums, const Atom_List_Type& Atm,
+                          std::span<const int> atoms, int i0, int i1, int natoms, int nops, bool centric);
 // Occ_DW of atom j for reflections [i0, i1).
-void thermal_block(const TELK_Atoms::Atom_Type& a, int j, int natoms, const Reflection_List_Type& Reflex, int i0,
-                   int i1);
+void thermal_block(Sum_Tables& sums, const TELK_Atoms::Atom_Type& a, int j, int natoms,
+                   const Reflection_List_Type& Reflex, int i0, int i1);
 // f(i0, i1) over blocks of reflections, on threads when the work is large.
 void for_reflection_blocks(int nref, double work, const std::function<void(int, int)>& f);
 

@@ -74,19 +74,19 @@ void exp_chunk(const float* __restrict x, float* __restrict y) {
   }
 }
 
-void fill_index_columns() {
-  const std::size_t n = HR.size();
-  auto& c = index_columns;
+void fill_index_columns(const Factor_Tables& tb, Index_Columns& c) {
+  const std::size_t n = tb.HR.size();
   for (auto* v : {&c.h, &c.k, &c.l, &c.t}) v->assign(padded(n), 0.0f);
   for (std::size_t e = 0; e < n; ++e) {
-    c.h[e] = static_cast<float>(HR[e][0]);
-    c.k[e] = static_cast<float>(HR[e][1]);
-    c.l[e] = static_cast<float>(HR[e][2]);
-    c.t[e] = HTR[e];
+    c.h[e] = static_cast<float>(tb.HR[e][0]);
+    c.k[e] = static_cast<float>(tb.HR[e][1]);
+    c.l[e] = static_cast<float>(tb.HR[e][2]);
+    c.t[e] = tb.HTR[e];
   }
 }
 
-void geometric_sums_block(const TELK_Atoms::Atom_Type& a, int j, int i0, int i1, int natoms, int nops, bool centric) {
+void geometric_sums_block(const Factor_Tables& tb, Sum_Tables& sums, const TELK_Atoms::Atom_Type& a, int j, int i0,
+                          int i1, int natoms, int nops, bool centric) {
   if (i1 <= i0 || nops <= 0) return;
   const std::size_t e0 = static_cast<std::size_t>(nops) * i0;
   const std::size_t n = static_cast<std::size_t>(nops) * (i1 - i0);
@@ -97,7 +97,7 @@ void geometric_sums_block(const TELK_Atoms::Atom_Type& a, int j, int i0, int i1,
   const bool aniso = is_aniso(a);
   const auto& b = a.Aniso;
   const float b0 = b[0], b1 = b[1], b2 = b[2], b3 = 2.0f * b[3], b4 = 2.0f * b[4], b5 = 2.0f * b[5];
-  const auto& col = index_columns;
+  const auto& col = tb.Columns;
   for (std::size_t c = 0; c < n; c += Chunk) {
     const float* H = col.h.data() + e0 + c;
     const float* K = col.k.data() + e0 + c;
@@ -127,23 +127,23 @@ void geometric_sums_block(const TELK_Atoms::Atom_Type& a, int j, int i0, int i1,
     if (!centric)
       for (int k = 0; k < nops; ++k) B += sn[base + k];
     const std::size_t e = j + static_cast<std::size_t>(natoms) * i;
-    Aj[e] = A;
-    Bj[e] = B;
+    sums.Aj[e] = A;
+    sums.Bj[e] = B;
   }
 }
 
-void geometric_sums_range(const Atom_List_Type& Atm, std::span<const int> atoms, int i0, int i1, int natoms,
-                          int nops, bool centric) {
+void geometric_sums_range(const Factor_Tables& tb, Sum_Tables& sums, const Atom_List_Type& Atm,
+                          std::span<const int> atoms, int i0, int i1, int natoms, int nops, bool centric) {
   // Sub-blocks of about Block_Terms phases keep the work arrays in cache.
   const int step = std::max(1, Block_Terms / std::max(1, nops));
   for (int b0 = i0; b0 < i1; b0 += step) {
     const int b1 = std::min(i1, b0 + step);
-    for (int j : atoms) geometric_sums_block(Atm.Atoms[j], j, b0, b1, natoms, nops, centric);
+    for (int j : atoms) geometric_sums_block(tb, sums, Atm.Atoms[j], j, b0, b1, natoms, nops, centric);
   }
 }
 
-void thermal_block(const TELK_Atoms::Atom_Type& a, int j, int natoms, const Reflection_List_Type& Reflex, int i0,
-                   int i1) {
+void thermal_block(Sum_Tables& sums, const TELK_Atoms::Atom_Type& a, int j, int natoms,
+                   const Reflection_List_Type& Reflex, int i0, int i1) {
   float arg[Chunk], val[Chunk];
   const float occ = a.Occ, biso = a.Biso;
   for (int c = i0; c < i1; c += Chunk) {
@@ -154,7 +154,7 @@ void thermal_block(const TELK_Atoms::Atom_Type& a, int j, int natoms, const Refl
       arg[e] = -biso * (s * s);
     }
     exp_chunk(arg, val);
-    for (int e = 0; e < m; ++e) Occ_DW[j + static_cast<std::size_t>(natoms) * (c + e)] = occ * val[e];
+    for (int e = 0; e < m; ++e) sums.Occ_DW[j + static_cast<std::size_t>(natoms) * (c + e)] = occ * val[e];
   }
 }
 

@@ -47,15 +47,18 @@ struct Changed_Atoms {
   std::function<void(int, int)> refresh;
 };
 
-void sum_xray(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred, const Changed_Atoms* changed);
-void sum_neutron(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred, const Changed_Atoms* changed);
+void sum_xray(const Factor_Tables& tb, const Sum_Tables& sums, Reflection_List_Type& Reflex,
+              const Atom_List_Type& Atm, int Centred, const Changed_Atoms* changed);
+void sum_neutron(const Factor_Tables& tb, const Sum_Tables& sums, Reflection_List_Type& Reflex,
+                 const Atom_List_Type& Atm, int Centred, const Changed_Atoms* changed);
 
-void run_summation(const std::string& rad, Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred,
+void run_summation(const Factor_Tables& tb, const Sum_Tables& sums, const std::string& rad,
+                   Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred,
                    const Changed_Atoms* changed = nullptr) {
   if (rad == "NUC")
-    sum_neutron(Reflex, Atm, Centred, changed);
+    sum_neutron(tb, sums, Reflex, Atm, Centred, changed);
   else
-    sum_xray(Reflex, Atm, Centred, changed);
+    sum_xray(tb, sums, Reflex, Atm, Centred, changed);
 }
 
 // The radiation of the call must be that of the tables.
@@ -84,7 +87,7 @@ void Calc_Structure_Factors(const Atom_List_Type& Atm, const Space_Group_Type& G
   Fill_Thermal_Table(Reflex, Atm);
   Fill_Geometric_Sums(list_state.nref, Atm, Grp);
   if (SF_Error) return;
-  run_summation(rad, Reflex, Atm, Grp.Centred);
+  run_summation(module_tables(), module_sums(), rad, Reflex, Atm, Grp.Centred);
 }
 
 void Update_Structure_Factors(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, const Space_Group_Type& Grp,
@@ -111,15 +114,17 @@ void Update_Structure_Factors(Reflection_List_Type& Reflex, const Atom_List_Type
   const bool centric = Grp.Centred == 2;
   std::vector<int> atoms(static_cast<std::size_t>(N));
   for (int n = 0; n < N; ++n) atoms[n] = List[n] - 1;
+  const Factor_Tables tb = module_tables();
+  Sum_Tables sums = module_sums();
   Changed_Atoms changed;
   changed.atoms = &atoms;
   if (code == "CO") {
     changed.work = 3.0 * nr * N * no;
-    changed.refresh = [&](int i0, int i1) { geometric_sums_range(Atm, atoms, i0, i1, na, no, centric); };
+    changed.refresh = [&](int i0, int i1) { geometric_sums_range(tb, sums, Atm, atoms, i0, i1, na, no, centric); };
   } else if (code == "TH") {
     changed.work = static_cast<double>(nr) * N;
     changed.refresh = [&](int i0, int i1) {
-      for (int j : atoms) thermal_block(Atm.Atoms[j], j, na, Reflex, i0, i1);
+      for (int j : atoms) thermal_block(sums, Atm.Atoms[j], j, na, Reflex, i0, i1);
     };
   } else {
     changed.refresh = [](int, int) {};
@@ -133,14 +138,14 @@ void Update_Structure_Factors(Reflection_List_Type& Reflex, const Atom_List_Type
           const std::size_t e = j + static_cast<std::size_t>(na) * i;
           const auto& a = Atm.Atoms[j];
           if (code == "CO")
-            geometric_sum(a, i, no, centric, Aj[e], Bj[e]);
+            geometric_sum(tb, a, i, no, centric, sums.Aj[e], sums.Bj[e]);
           else if (code == "TH")
-            Occ_DW[e] = a.Occ * std::exp(-a.Biso * s2);
+            sums.Occ_DW[e] = a.Occ * std::exp(-a.Biso * s2);
         }
       }
     };
   }
-  run_summation(rad, Reflex, Atm, Grp.Centred, &changed);
+  run_summation(tb, sums, rad, Reflex, Atm, Grp.Centred, &changed);
 }
 
 namespace {
@@ -247,45 +252,52 @@ void store_real(TELK_Reflections_Utilities::Reflection_Type& r, float A, float) 
   r.Phase = A < 0.0f ? 180.0f : 0.0f;
 }
 
-// The centring case is chosen outside the sums, which keeps their loops free of branches.
-void sum_xray(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred, const Changed_Atoms* changed) {
+// The centring case is chosen outside the sums, which keeps their loops free
+// of branches.  The terms read the tables through their data pointers.
+void sum_xray(const Factor_Tables& tb, const Sum_Tables& sums, Reflection_List_Type& Reflex,
+              const Atom_List_Type& Atm, int Centred, const Changed_Atoms* changed) {
   const char* routine = "Sum_StrFactors_Xray";
+  const float *af0 = tb.AF0.data(), *afpp = tb.AFPP.data(), *occ_dw = tb.Occ_DW.data();
+  const float *aj = sums.Aj.data(), *bj = sums.Bj.data();
   if (Centred != 2)
     sum_each_reflection(
         Reflex, Atm, routine, 0,
-        [](int j, std::size_t e) {
-          return std::pair{Occ_DW[e] * (AF0[e] * Aj[e] - AFPP[j] * Bj[e]),
-                           Occ_DW[e] * (AF0[e] * Bj[e] + AFPP[j] * Aj[e])};
+        [=](int j, std::size_t e) {
+          return std::pair{occ_dw[e] * (af0[e] * aj[e] - afpp[j] * bj[e]),
+                           occ_dw[e] * (af0[e] * bj[e] + afpp[j] * aj[e])};
         },
         store, changed);
   else
     sum_each_reflection(
         Reflex, Atm, routine, 1,
-        [](int j, std::size_t e) { return std::pair{AF0[e] * Occ_DW[e] * Aj[e], AFPP[j] * Occ_DW[e] * Aj[e]}; },
+        [=](int j, std::size_t e) { return std::pair{af0[e] * occ_dw[e] * aj[e], afpp[j] * occ_dw[e] * aj[e]}; },
         store, changed);
 }
 
-void sum_neutron(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred, const Changed_Atoms* changed) {
+void sum_neutron(const Factor_Tables& tb, const Sum_Tables& sums, Reflection_List_Type& Reflex,
+                 const Atom_List_Type& Atm, int Centred, const Changed_Atoms* changed) {
   const char* routine = "Sum_StrFactors_Neutron";
+  const float *afp = tb.AFP.data(), *occ_dw = tb.Occ_DW.data();
+  const float *aj = sums.Aj.data(), *bj = sums.Bj.data();
   if (Centred != 2)
     sum_each_reflection(
         Reflex, Atm, routine, 2,
-        [](int j, std::size_t e) { return std::pair{AFP[j] * Occ_DW[e] * Aj[e], AFP[j] * Occ_DW[e] * Bj[e]}; },
+        [=](int j, std::size_t e) { return std::pair{afp[j] * occ_dw[e] * aj[e], afp[j] * occ_dw[e] * bj[e]}; },
         store, changed);
   else
     sum_each_reflection(
-        Reflex, Atm, routine, 3, [](int j, std::size_t e) { return std::pair{AFP[j] * Occ_DW[e] * Aj[e], 0.0f}; },
+        Reflex, Atm, routine, 3, [=](int j, std::size_t e) { return std::pair{afp[j] * occ_dw[e] * aj[e], 0.0f}; },
         store_real, changed);
 }
 
 }  // namespace
 
 void Sum_StrFactors_Xray(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred) {
-  sum_xray(Reflex, Atm, Centred, nullptr);
+  sum_xray(module_tables(), module_sums(), Reflex, Atm, Centred, nullptr);
 }
 
 void Sum_StrFactors_Neutron(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred) {
-  sum_neutron(Reflex, Atm, Centred, nullptr);
+  sum_neutron(module_tables(), module_sums(), Reflex, Atm, Centred, nullptr);
 }
 
 void Write_Structure_Factors(std::ostream& Lun, const Reflection_List_Type& Reflex, const Opt_Text& Mode) {

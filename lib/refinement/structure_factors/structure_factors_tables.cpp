@@ -155,32 +155,33 @@ int species_of_row(const std::vector<Xray_Species>& species, int row) {
   return -1;
 }
 
-void anomalous_terms(const Atom_List_Type& Atm, float lambda) {
+// f' and f'' of each atom into afp and afpp, at the wavelength's column.
+void anomalous_terms(const Atom_List_Type& Atm, float lambda, std::vector<float>& afp, std::vector<float>& afpp) {
   if (sct::Anomalous_Disp.empty()) sct::Set_Anomalous_Info();
   const int col = dispersion_column(lambda);
   const int na = natoms_of(Atm);
-  for (int j = 0; j < na && j < static_cast<int>(AFP.size()); ++j) {
+  for (int j = 0; j < na && j < static_cast<int>(afp.size()) && j < static_cast<int>(afpp.size()); ++j) {
     const std::string key = text::fit(text::lower(Atm.Atoms[j].Chem_Symbol), 2);
     for (const auto& d : sct::Anomalous_Disp)
       if (text::fit(d.Symbol, 2) == key) {
-        AFP[j] = d.Disp_Real[col];
-        AFPP[j] = d.Disp_Imag[col];
+        afp[j] = d.Disp_Real[col];
+        afpp[j] = d.Disp_Imag[col];
         break;
       }
   }
   sct::Remove_Anomalous_Info();
 }
 
-// AF0(j, i) = value(record of atom j, j, s_i^2) when AF0 has the extents of the lists.
+// af0(j, i) = value(record of atom j, j, s_i^2) when af0 has the extents of the lists.
 template <class Value>
 void fill_af0(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm, const std::vector<int>& atom_row,
-              Value value) {
+              std::vector<float>& af0, Value value) {
   const int nr = nref_of(Reflex), na = natoms_of(Atm);
-  if (AF0.size() != static_cast<std::size_t>(na) * nr) return;
+  if (af0.size() != static_cast<std::size_t>(na) * nr) return;
   for (int i = 0; i < nr; ++i) {
     const float s2 = Reflex.Ref[i].S * Reflex.Ref[i].S;
     for (int j = 0; j < na; ++j)
-      AF0[j + static_cast<std::size_t>(na) * i] = value(sct::Xray_Form[atom_row[j]], j, s2);
+      af0[j + static_cast<std::size_t>(na) * i] = value(sct::Xray_Form[atom_row[j]], j, s2);
   }
 }
 
@@ -201,8 +202,8 @@ void missed_lambda(std::ostream& out) {
       << "  The default wavelength is that of Cu-Kalpha1 spectral line  \n";
 }
 
-void xray_block(std::ostream& out, const Atom_List_Type& Atm, const std::vector<Xray_Species>& species,
-                bool electron) {
+void xray_block(std::ostream& out, const Factor_Tables& tb, const Atom_List_Type& Atm,
+                const std::vector<Xray_Species>& species, bool electron) {
   out << '\n';
   if (electron)
     out << "   ATOMIC SCATTERING FACTOR COEFFICIENTS: {A(i),B(i),I=1,4},C  and Atomic Number \n";
@@ -224,8 +225,8 @@ void xray_block(std::ostream& out, const Atom_List_Type& Atm, const std::vector<
       fio::append_I(line, rec.Z, 7);
     } else {
       const auto j = static_cast<std::size_t>(s.first_atom);
-      fio::append_F(line, j < AFP.size() ? AFP[j] : 0.0f, 9, 5);
-      fio::append_F(line, j < AFPP.size() ? AFPP[j] : 0.0f, 9, 5);
+      fio::append_F(line, j < tb.AFP.size() ? tb.AFP[j] : 0.0f, 9, 5);
+      fio::append_F(line, j < tb.AFPP.size() ? tb.AFPP[j] : 0.0f, 9, 5);
     }
     out << line << '\n';
   }
@@ -279,7 +280,7 @@ void Fill_Index_Tables(const Reflection_List_Type& Reflex, const Space_Group_Typ
       HR[e] = TELK_Reflections_Utilities::Hr_I(Reflex.Ref[i].H, Grp.SymOp[k]);
       HTR[e] = h_dot_t(Reflex.Ref[i].H, Grp.SymOp[k].Tr);
     }
-  fill_index_columns();
+  fill_index_columns(module_tables(), index_columns);
 }
 
 void Fill_Thermal_Table(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm) {
@@ -289,29 +290,30 @@ void Fill_Thermal_Table(const Reflection_List_Type& Reflex, const Atom_List_Type
     set_error("Fill_Thermal_Table: Occ_DW does not have the extents of the lists");
     return;
   }
+  Sum_Tables sums = module_sums();
   if (!scalar_route) {
     for_reflection_blocks(nr, static_cast<double>(nr) * na, [&](int i0, int i1) {
-      for (int j = 0; j < na; ++j) thermal_block(Atm.Atoms[j], j, na, Reflex, i0, i1);
+      for (int j = 0; j < na; ++j) thermal_block(sums, Atm.Atoms[j], j, na, Reflex, i0, i1);
     });
     return;
   }
   for (int i = 0; i < nr; ++i) {
     const float s2 = Reflex.Ref[i].S * Reflex.Ref[i].S;
     for (int j = 0; j < na; ++j)
-      Occ_DW[j + static_cast<std::size_t>(na) * i] = Atm.Atoms[j].Occ * std::exp(-Atm.Atoms[j].Biso * s2);
+      sums.Occ_DW[j + static_cast<std::size_t>(na) * i] = Atm.Atoms[j].Occ * std::exp(-Atm.Atoms[j].Biso * s2);
   }
 }
 
 namespace detail {
-// A_j and B_j of one atom at one reflection from HR and HTR.
-void geometric_sum(const TELK_Atoms::Atom_Type& a, int i, int nops, bool centric, float& A, float& B) {
+void geometric_sum(const Factor_Tables& tb, const TELK_Atoms::Atom_Type& a, int i, int nops, bool centric, float& A,
+                   float& B) {
   A = 0.0f;
   B = 0.0f;
   const std::size_t base = static_cast<std::size_t>(nops) * i;
   const bool aniso = is_aniso(a);
   for (int k = 0; k < nops; ++k) {
-    const IVec3& hp = HR[base + k];
-    const float phi = phase_of(hp, a.Coord, HTR[base + k]);
+    const IVec3& hp = tb.HR[base + k];
+    const float phi = phase_of(hp, a.Coord, tb.HTR[base + k]);
     const float t = aniso ? aniso_factor(a, hp) : 1.0f;
     A += t * std::cos(phi);
     if (!centric) B += t * std::sin(phi);
@@ -326,20 +328,23 @@ void Fill_Geometric_Sums(int Nref, const Atom_List_Type& Atm, const Space_Group_
     set_error("Fill_Geometric_Sums: the lists differ from the initialisation");
     return;
   }
-  std::fill(Aj.begin(), Aj.end(), 0.0f);
-  std::fill(Bj.begin(), Bj.end(), 0.0f);
+  const Factor_Tables tb = module_tables();
+  Sum_Tables sums = module_sums();
+  std::fill(sums.Aj.begin(), sums.Aj.end(), 0.0f);
+  std::fill(sums.Bj.begin(), sums.Bj.end(), 0.0f);
   const bool centric = Grp.Centred == 2;
   if (!scalar_route) {
     std::vector<int> every(static_cast<std::size_t>(na));
     std::iota(every.begin(), every.end(), 0);
-    for_reflection_blocks(Nref, static_cast<double>(Nref) * na * no,
-                          [&](int i0, int i1) { geometric_sums_range(Atm, every, i0, i1, na, no, centric); });
+    for_reflection_blocks(Nref, static_cast<double>(Nref) * na * no, [&](int i0, int i1) {
+      geometric_sums_range(tb, sums, Atm, every, i0, i1, na, no, centric);
+    });
     return;
   }
   for (int i = 0; i < Nref; ++i)
     for (int j = 0; j < na; ++j) {
       const std::size_t e = j + static_cast<std::size_t>(na) * i;
-      geometric_sum(Atm.Atoms[j], i, no, centric, Aj[e], Bj[e]);
+      geometric_sum(tb, Atm.Atoms[j], i, no, centric, sums.Aj[e], sums.Bj[e]);
     }
 }
 
@@ -387,11 +392,11 @@ void Set_Xray_Tables(const Atom_List_Type& Atm, std::optional<float> Lambda, boo
   if (Lun) xray_title(*Lun, Electron);
   if (!Electron) {
     if (Lambda)
-      anomalous_terms(Atm, *Lambda);
+      anomalous_terms(Atm, *Lambda, AFP, AFPP);
     else if (Lun)
       missed_lambda(*Lun);
   }
-  if (Lun) xray_block(*Lun, Atm, species, Electron);
+  if (Lun) xray_block(*Lun, module_tables(), Atm, species, Electron);
   sct::Remove_Xray_Form_Info();
 }
 
@@ -433,13 +438,15 @@ void Fill_AF0_Xray(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm
   const bool found = discover_species(Atm, atom_row, species);
   if (Lun) xray_title(*Lun, false);
   if (Lambda)
-    anomalous_terms(Atm, *Lambda);
+    anomalous_terms(Atm, *Lambda, AFP, AFPP);
   else if (Lun)
     missed_lambda(*Lun);
+  const Factor_Tables tb = module_tables();
   if (found)
-    fill_af0(Reflex, Atm, atom_row,
-             [](const sct::Xray_Form_Type& rec, int j, float s2) { return form_at(rec.a, rec.b, rec.c, s2) + AFP[j]; });
-  if (Lun) xray_block(*Lun, Atm, species, false);
+    fill_af0(Reflex, Atm, atom_row, AF0, [&tb](const sct::Xray_Form_Type& rec, int j, float s2) {
+      return form_at(rec.a, rec.b, rec.c, s2) + tb.AFP[j];
+    });
+  if (Lun) xray_block(*Lun, tb, Atm, species, false);
   sct::Remove_Xray_Form_Info();
 }
 
@@ -451,10 +458,10 @@ void Fill_AF0_Electrons(const Reflection_List_Type& Reflex, const Atom_List_Type
   const bool found = discover_species(Atm, atom_row, species);
   if (Lun) xray_title(*Lun, true);
   if (found)
-    fill_af0(Reflex, Atm, atom_row, [](const sct::Xray_Form_Type& rec, int, float s2) {
+    fill_af0(Reflex, Atm, atom_row, AF0, [](const sct::Xray_Form_Type& rec, int, float s2) {
       return electron_factor(static_cast<float>(rec.Z), rec.a, rec.b, rec.c, s2);
     });
-  if (Lun) xray_block(*Lun, Atm, species, true);
+  if (Lun) xray_block(*Lun, module_tables(), Atm, species, true);
   sct::Remove_Xray_Form_Info();
 }
 
