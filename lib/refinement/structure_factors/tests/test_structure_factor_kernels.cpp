@@ -102,6 +102,47 @@ TEST(StructureFactorKernels, BetaGradientCoefficientsOfTheAnisotropicExponent) {
   }
 }
 
+// The kernels compute from the tables they are given and write only into the
+// caller's sums: copies of one list's tables give that list's values after the
+// module's tables were rebuilt for another list.
+TEST(StructureFactorKernels, KernelsComputeFromTheTablesTheyAreGiven) {
+  const auto G = group("P 21 21 21");
+  const auto A = mixed_structure();
+  auto R = reflections(3, 5.5f);
+  sf::Init_Structure_Factors(R, A, G, "XRA", 1.5406f);
+  sf::Calc_Structure_Factors(A, G, R, "XRA", 1.5406f);
+  ASSERT_FALSE(sf::SF_Error) << sf::SF_Error_Mess;
+  const std::vector<float> Aj = sf::Aj, Bj = sf::Bj, Occ_DW = sf::Occ_DW;
+  const std::vector<float> AF0 = sf::AF0, AFP = sf::AFP, AFPP = sf::AFPP;
+  const std::vector<IVec3> HR = sf::HR;
+  const std::vector<float> HTR = sf::HTR;
+  const dt::Index_Columns columns = dt::index_columns;
+  const auto other = reflections(1, 4.0f);
+  sf::Init_Structure_Factors(other, atoms({atom("O", 0.1f, 0.2f, 0.3f)}), group("P 1"), "XRA");
+  ASSERT_FALSE(sf::SF_Error) << sf::SF_Error_Mess;
+
+  const dt::Factor_Tables tb{AF0,          AFP,          AFPP,         HR,           HTR,          Occ_DW, 0,
+                             sf::Species_A, sf::Species_B, sf::Species_C, sf::Species_Z, sf::Atom_Species, columns};
+  const std::size_t n = Aj.size();
+  std::vector<float> occ(n, -1.0f), aj(n, -1.0f), bj(n, -1.0f);
+  dt::Sum_Tables sums{occ, aj, bj};
+  const int na = A.Natoms, nr = R.NRef, no = static_cast<int>(HR.size()) / nr;
+  const std::vector<int> every = {0, 1, 2};
+  dt::geometric_sums_range(tb, sums, A, every, 0, nr, na, no, G.Centred == 2);
+  for (int j = 0; j < na; ++j) dt::thermal_block(sums, A.Atoms[j], j, na, R, 0, nr);
+  EXPECT_EQ(aj, Aj);
+  EXPECT_EQ(bj, Bj);
+  EXPECT_EQ(occ, Occ_DW);
+  EXPECT_TRUE(std::any_of(bj.begin(), bj.end(), [](float v) { return v != 0.0f; }));
+  // The scalar sum of one atom at one reflection from the same tables.
+  for (int i : {0, nr / 2, nr - 1}) {
+    float a = 0.0f, b = 0.0f;
+    dt::geometric_sum(tb, A.Atoms[1], i, no, G.Centred == 2, a, b);
+    EXPECT_NEAR(a, Aj[1 + na * i], 2e-6f) << i;
+    EXPECT_NEAR(b, Bj[1 + na * i], 2e-6f) << i;
+  }
+}
+
 // Random structure: every third atom anisotropic.
 sf::Atom_List_Type random_structure(std::mt19937& rng, int n) {
   const char* elements[] = {"Fe", "O", "Si", "C", "N", "Ca", "Ti"};
