@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lib/crystal/chem_tables/chem_tables.h"
+#include "lib/crystal/cryst_types/beta_gradient.h"
 #include "lib/crystal/propagation_vectors/propagation_vectors.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -614,7 +615,7 @@ void atom_operator_sums(const Fourier_Call& k, const Domain_Op* dom, const Fouri
             w.dC[q][x][y] -= two_pi * du[q] * ts * M[x][y];
             w.dS[q][x][y] += two_pi * du[q] * tc * M[x][y];
           }
-      const std::array<float, 6> nb{u[0] * u[0], u[1] * u[1], u[2] * u[2], 2.0f * u[0] * u[1], 2.0f * u[0] * u[2], 2.0f * u[1] * u[2]};
+      const std::array<float, 6> nb = TELK_Crystal_Metrics::beta_gradient_coefficients(u);
       for (int q = 0; q < 6; ++q)
         for (int x = 0; x < 3; ++x)
           for (int y = 0; y < 3; ++y) {
@@ -1128,7 +1129,7 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
             w.dC[k] -= two_pi * du[k] * ns;
             if (sines) w.dS[k] += two_pi * du[k] * nc;
           }
-          const std::array<float, 6> n{u[0] * u[0], u[1] * u[1], u[2] * u[2], 2.0f * u[0] * u[1], 2.0f * u[0] * u[2], 2.0f * u[1] * u[2]};
+          const std::array<float, 6> n = TELK_Crystal_Metrics::beta_gradient_coefficients(u);
           for (int k = 0; k < 6; ++k) w.dC[3 + k] -= nc * n[k], w.dS[3 + k] -= (sines ? ns : 0.0f) * n[k];
         }
       }
@@ -1142,7 +1143,7 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
                 w.dMC[k][x][y] -= two_pi * du[k] * ts * o.M[x][y];
                 w.dMS[k][x][y] += two_pi * du[k] * tc * o.M[x][y];
               }
-          const std::array<float, 6> nb{u[0] * u[0], u[1] * u[1], u[2] * u[2], 2.0f * u[0] * u[1], 2.0f * u[0] * u[2], 2.0f * u[1] * u[2]};
+          const std::array<float, 6> nb = TELK_Crystal_Metrics::beta_gradient_coefficients(u);
           for (int k = 0; k < 6; ++k)
             for (int x = 0; x < 3; ++x)
               for (int y = 0; y < 3; ++y) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "lib/crystal/cryst_types/beta_gradient.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/kernels/nuclear_kernel.h"
@@ -147,7 +148,7 @@ float Sf_Modulated(Control_File_Model& m, int pattern, int row, int phase, const
     for (int k = 0; k < nops; ++k) {
       const auto& o = ops[static_cast<std::size_t>(k)];
       const Vec3& u = o.hk;
-      const std::array<float, 6> nb{u[0] * u[0], u[1] * u[1], u[2] * u[2], 2.0f * u[0] * u[1], 2.0f * u[0] * u[2], 2.0f * u[1] * u[2]};
+      const std::array<float, 6> nb = TELK_Crystal_Metrics::beta_gradient_coefficients(u);
       float q = 0.0f;
       for (int i = 0; i < 6; ++i) q += nb[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)];
       const float e = std::exp(-q) * w_op;

@@ -21,6 +21,7 @@
 #include "main/kernels/rigid_bodies.h"
 #include "main/model/job_error.h"
 #include "lib/crystal/chem_tables/chem_tables.h"
+#include "lib/crystal/cryst_types/beta_gradient.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 
@@ -399,8 +400,7 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
       r.dC[c] -= two_pi * bsin * hp[c];
       if (sines) r.dS[c] += two_pi * bc * hp[c];
     }
-    const std::array<float, 6> n{hp[0] * hp[0], hp[1] * hp[1], hp[2] * hp[2],
-                                 2.0f * hp[0] * hp[1], 2.0f * hp[0] * hp[2], 2.0f * hp[1] * hp[2]};
+    const std::array<float, 6> n = TELK_Crystal_Metrics::beta_gradient_coefficients(hp);
     for (int j = 0; j < 6; ++j) {
       r.dC[3 + j] -= bc * n[j];
       r.dS[3 + j] -= bs * n[j];

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/crystal/cryst_types/beta_gradient.h"
 #include "lib/refinement/structure_factors/structure_factors.h"
 
 namespace TELK_Structure_Factors::detail {
@@ -60,13 +61,9 @@ inline float aniso_factor(const TELK_Atoms::Atom_Type& a, const IVec3& hp) {
                     2.0f * b[5] * k * l));
 }
 
-// Coefficients of the gradient of the anisotropic exponent.  The factor is
-// exp(-sum_q beta_q c_q) with the betas in the order 11 22 33 12 13 23 (each
-// off-diagonal term counted for both of its places in h' B h), so the
-// derivative of the sum by beta_q is c_q = (h^2, k^2, l^2, 2hk, 2hl, 2kl).
-inline std::array<float, 6> beta_gradient_coefficients(const std::array<float, 3>& h) {
-  return {h[0] * h[0], h[1] * h[1], h[2] * h[2], 2.0f * (h[0] * h[1]), 2.0f * (h[0] * h[2]), 2.0f * (h[1] * h[2])};
-}
+// Coefficients of the gradient of the anisotropic exponent (h^2, k^2, l^2,
+// 2hk, 2hl, 2kl), shared with the kernels of the main program.
+using TELK_Crystal_Metrics::beta_gradient_coefficients;
 
 // The operator rows of HR and HTR as float columns, element k + nops * i,
 // padded with zeros by one Chunk and up to a whole number of Chunks.
