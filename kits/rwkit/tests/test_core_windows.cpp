@@ -1,6 +1,7 @@
 // The call-back kit's main window, menus, toolbars, status bar, message
 // loop and scrolling text windows, on the offscreen platform.
 #include <cstdio>
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -563,7 +564,7 @@ TEST_F(CoreWindows, TypedLineAndAbandonedInput) {
   EXPECT_NE(read_scroll_line(v, line), 0);
   EXPECT_TRUE(wkit::script_failed());
   // snapshot steps before the line photograph the window first
-  const std::string pic = ::testing::TempDir() + "/scroll_wait.png";
+  const std::string pic = ::testing::TempDir() + "/scroll_wait_" + std::to_string(::getpid()) + ".png";
   std::remove(pic.c_str());
   wkit::ScriptStep snap = wkit::script_step(wkit::ScriptStep::Kind::Snapshot, 0, 0, pic);
   snap.window = v;

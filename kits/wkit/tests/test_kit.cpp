@@ -495,7 +495,7 @@ TEST_F(Kit, WaitStepsRunWhileTheProgramComputes) {
 // A hold step keeps the script until its file exists: what an outside
 // driver makes once it has seen the windows.
 TEST_F(Kit, HoldStepWaitsForItsFile) {
-  const std::string seen = ::testing::TempDir() + "wkit_hold_seen";
+  const std::string seen = ::testing::TempDir() + "wkit_hold_seen_" + std::to_string(::getpid());
   std::remove(seen.c_str());
   wkit::Script steps;
   std::string why;

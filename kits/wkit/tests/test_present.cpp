@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/os.h"
 #include "kits/wkit/wkit.h"
 
@@ -179,7 +181,8 @@ TEST_F(Present, TitlesTakeTheirJustificationCodes) {
 
 // The texts of the selected picture's SVG and their rotations ("" for none).
 std::vector<std::pair<std::string, std::string>> svg_texts() {
-  const std::string file = ::testing::TempDir() + "wkit_scale_texts.svg";
+  // One file a process: ctest runs the tests of this program side by side.
+  const std::string file = ::testing::TempDir() + "wkit_scale_texts_" + std::to_string(::getpid()) + ".svg";
   std::vector<std::pair<std::string, std::string>> out;
   if (!wkit::export_picture(file, wkit::ExportKind::Svg)) return out;
   std::ifstream in(file);
