@@ -3,10 +3,10 @@ for their column (1.5e8, 1.2e9, 1e38, -2.5e9) apart from x and whole; brucite
 after TRANSF_2THETA_TO_STL with every abscissa distinct and within a tenth
 of a step of sin(theta)/lambda computed by numpy; each file read back to the
 same values by numpy, by cardomex's reader and by cardomex-2006's; a 2theta
-pattern still written in the x column of four decimals.  A single-peak fit
-of a pattern of about 1e8 counts: its _PF.XRF file without asterisks, its
-columns where they were, opened by the program and read back to the
-fitted points.  The XYN and XYY saves of the same counts and of brucite in
+pattern still written in the x column of four decimals.  Single-peak fits
+of patterns of about 1e8 counts and on 1.5e9: the _PF.XRF files without
+asterisks, their columns where they were, opened by the program and read
+back to the fitted points, the difference curve below the lowest count.  The XYN and XYY saves of the same counts and of brucite in
 sin(theta)/lambda, under the kit's script, read back alike."""
 import os
 import shutil
@@ -130,32 +130,41 @@ for (path, rows), form in zip(save_columns("brucite.xy", "WAVE 1.54056", "TRANSF
         ref.check(err < step / 10, f"{os.path.basename(path)}: x off sin(theta)/lambda by {err:.2e}")
         read_back(path, got, form)
 
-# ---- A fit of about 1e8 counts: the values too wide for F10.2 in an
-# exponent form in the same columns, which the program's reader takes.
+# ---- Fits of about 1e8 counts, and of a peak on 1.5e9: the values too wide
+# for F10.2 in an exponent form in the same columns, which the program's
+# reader takes; the difference curve below the lowest count of each.
 x = np.arange(20, 24.0001, 0.02)
 u = (x - 22) / 0.05
-y = 2e6 + 1e8 * (0.5 * np.exp(-np.log(2) * u * u) + 0.5 / (1 + u * u))
-np.savetxt(os.path.join(work, "big.xy"), np.c_[x, y, np.sqrt(y)], fmt="%.6f")
-with open(os.path.join(work, "fit.cmd"), "w") as f:
-    f.write("FILE big.xy 1\nFIT_SINGLE_PEAK 20.01 23.99\n")
-r = subprocess.run([prog, "-keywords", "fit.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
-xrf = os.path.join(work, "big_PF.XRF")
-if ref.check(r.returncode == 0 and os.path.exists(xrf), f"fit: status {r.returncode} {r.stderr[-300:]}"):
+for stem, base in (("big", 2e6), ("high", 1.5e9)):
+    y = base + 1e8 * (0.5 * np.exp(-np.log(2) * u * u) + 0.5 / (1 + u * u))
+    np.savetxt(os.path.join(work, stem + ".xy"), np.c_[x, y, np.sqrt(y)], fmt="%.6f")
+    with open(os.path.join(work, "fit.cmd"), "w") as f:
+        f.write(f"FILE {stem}.xy 1\nFIT_SINGLE_PEAK 20.01 23.99\n")
+    r = subprocess.run([prog, "-keywords", "fit.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
+    xrf = os.path.join(work, stem + "_PF.XRF")
+    if not ref.check(r.returncode == 0 and os.path.exists(xrf), f"{stem} fit: status {r.returncode} {r.stderr[-300:]}"):
+        continue
     with open(xrf) as f:
         body = f.read().splitlines()[7:]
-    ref.check(len(body) == x.size - 2 and not any("*" in l for l in body), f"XRF rows {body[:2]}")
-    ref.check("E+" in body[0] and len(body[0]) == 97 and all(len(l) == 50 for l in body[1:]), f"XRF columns {body[:2]}")
+    ref.check(len(body) == x.size - 2 and not any("*" in l for l in body), f"{stem} XRF rows {body[:2]}")
+    ref.check("E+" in body[0] and len(body[0]) == 97 and all(len(l) == 50 for l in body[1:]),
+              f"{stem} XRF columns {body[:2]}")
     with open(os.path.join(work, "open.cmd"), "w") as f:
-        f.write("FILE big_PF.XRF 100\n")
+        f.write(f"FILE {stem}_PF.XRF 100\n")
     r = subprocess.run([prog, "-keywords", "open.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
-    ref.check(r.returncode == 0 and "Error" not in r.stderr, f"the program opens the XRF: {r.returncode} {r.stderr[-300:]}")
+    ref.check(r.returncode == 0 and "Error" not in r.stderr, f"the program opens {stem}_PF.XRF: {r.returncode} {r.stderr[-300:]}")
     r = subprocess.run([read_classic, "100", xrf], capture_output=True, text=True, timeout=60)
     pts = [l.split() for l in r.stdout.splitlines()]
-    start = next((i for i, w in enumerate(pts) if w[:2] == ["#", "pattern"]), None)
-    ok = r.returncode == 0 and start is not None
-    if ref.check(ok, f"cardomex reads the XRF: status {r.returncode} {r.stderr[-300:]}"):
-        yobs = np.array([[float(v) for v in w[:2]] for w in pts[start + 1:start + 1 + x.size - 2]])
-        ref.check(yobs.shape == (x.size - 2, 2) and np.allclose(yobs[:, 0], x[1:-1], atol=1e-4)
-                  and np.allclose(yobs[:, 1], y[1:-1], rtol=1e-4), f"Yobs read back: {yobs[:3]}")
+    heads = [i for i, w in enumerate(pts) if w[:2] == ["#", "pattern"]]
+    if not ref.check(r.returncode == 0 and len(heads) >= 3, f"cardomex reads {stem}_PF.XRF: status {r.returncode} {r.stderr[-300:]}"):
+        continue
+    curve = lambda k: np.array([[float(v) for v in w[:2]] for w in pts[heads[k] + 1:heads[k] + x.size - 1]])
+    yobs, diff = curve(0), curve(2)
+    inner = y[1:-1]
+    ref.check(yobs.shape == (x.size - 2, 2) and np.allclose(yobs[:, 0], x[1:-1], atol=1e-4)
+              and np.allclose(yobs[:, 1], inner, rtol=1e-4), f"{stem} Yobs read back: {yobs[:3]}")
+    low = inner.min() - 0.2 * (inner.max() - inner.min())
+    ref.check(diff.shape == yobs.shape and np.allclose(diff[:, 1], low, rtol=1e-3),
+              f"{stem} Yobs-Ycalc about {low:.6g}: {diff[:3, 1]}")
 
 ref.finish()
