@@ -27,6 +27,18 @@ namespace {
 
 constexpr float Pi = 3.14159265f;
 
+// Fw.d of the result file's fixed columns; a value the field cannot hold in
+// F (counts of 1e7 and more in F10.2) goes into the same width in an
+// exponent form with as many digits as fit, which a fixed-format F field
+// reads back.
+std::string column_F(double v, int w, int d) {
+  std::string s = write_F(v, w, d);
+  if (s.find('*') == std::string::npos) return s;
+  for (int k = w - 6; k >= 1; --k)
+    if (std::string e = fio::write_ES(v, w, k); e.find('*') == std::string::npos) return e;
+  return s;
+}
+
 bool screen_run(const Cardomex& c) { return !(c.command_file_mode && nobody_to_answer()); }
 
 std::vector<std::string> read_lines(const std::string& path) {
@@ -100,7 +112,7 @@ bool cwl_output_files(Cardomex& c, std::string& why) {
   // The result file.
   const auto& d = f.Data;
   const int n = d.Nobs, npk = f.Nact;
-  float ymin = 1.0e9f, ymax = -1.0e9f;
+  float ymin = n > 0 ? d.Y_Obs[0] : 0.0f, ymax = ymin;
   for (int i = 0; i < n; ++i) ymin = std::min(ymin, d.Y_Obs[i]), ymax = std::max(ymax, d.Y_Obs[i]);
   std::ostringstream r;
   if (m.control_file_mode) {
@@ -117,12 +129,12 @@ bool cwl_output_files(Cardomex& c, std::string& why) {
   r << "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg     Posr  Intensity   FWHM    Eta\n";
   for (int i = 0; i < n; ++i) {
     const float yc = d.Y_Calc[i];
-    r << write_F(d.X[i], 10, 4) << write_F(d.Y_Obs[i], 10, 2) << write_F(yc, 10, 2)
-      << write_F(ymin - 0.2f * (ymax - ymin) + (d.Y_Obs[i] - yc), 10, 2) << write_F(f.Bgr[i], 10, 2);
+    r << column_F(d.X[i], 10, 4) << column_F(d.Y_Obs[i], 10, 2) << column_F(yc, 10, 2)
+      << column_F(ymin - 0.2f * (ymax - ymin) + (d.Y_Obs[i] - yc), 10, 2) << column_F(f.Bgr[i], 10, 2);
     if (i < npk) {
       const int p = first_of_peak(f, i);
-      r << write_F(v.Values[p], 10, 4) << write_F(ymin - 0.1f * (ymax - ymin), 10, 2) << " "
-        << write_F(v.Values[p + 1], 10, 2) << write_F(f.Work[i].Fwhm, 8, 4) << write_F(f.Work[i].Eta, 8, 4);
+      r << column_F(v.Values[p], 10, 4) << column_F(ymin - 0.1f * (ymax - ymin), 10, 2) << " "
+        << column_F(v.Values[p + 1], 10, 2) << column_F(f.Work[i].Fwhm, 8, 4) << column_F(f.Work[i].Eta, 8, 4);
     }
     r << "\n";
   }

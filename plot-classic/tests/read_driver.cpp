@@ -1,5 +1,5 @@
 // cardomex_read FORMAT FILE [MAX_POINTS]: reads FILE through cardomex's
-// dispatcher and prints every pattern read ("# pattern k npts name", then
+// dispatcher (format -2: a XYY file) and prints every pattern read ("# pattern k npts name", then
 // "x y sigma" a line); the messages go to standard error.  Exit status 0 when
 // the read succeeded, 1 when it was refused.
 #include <cstdio>
@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
   c.current_file = argv[2];
   if (c.current_format >= 100 && c.current_format <= 106)
     cardomex::lecture_rietveld_file(c);
+  else if (c.current_format == -2)
+    cardomex::lecture_fichier_xyy(c);
   else
     cardomex::lecture_fichier(c);
   if (!c.data_read_ok) return 1;

@@ -37,6 +37,13 @@ bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::
   return false;
 }
 
+bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::string>& header,
+                   const std::vector<std::string>& row_formats, const std::vector<std::vector<Value>>& rows) {
+  if (PF::Write_Pattern_Columns(name, header, row_formats, rows)) return true;
+  message(c, "! The " + name + " file could not be written:" + trim(PF::ERR_Patt_Mess) + " !", "Cardomex message:");
+  return false;
+}
+
 // Decimals of the abscissae: 4, or more, up to 8, until each x written lies
 // within a tenth of the finest step between successive points of its true
 // value, so that points of a fine step in a small space stay apart.
@@ -257,15 +264,6 @@ std::string with_xyn(const std::string& path, const char* ext) {
 
 bool chosen(const std::vector<bool>& v, int k) { return k < static_cast<int>(v.size()) && v[k]; }
 
-bool write_lines(Cardomex& c, const std::string& name, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& l : lines) text += l + '\n';
-  std::string why;
-  if (platform::replace_file(name, text, &why)) return true;
-  message(c, "! The " + name + " file could not be written: " + why + " !", "Cardomex message:");
-  return false;
-}
-
 }  // namespace
 
 bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
@@ -289,33 +287,46 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
     }
   }
   out.push_back(text::rtrim(head));
-  const std::string missing = " " + std::string(15, '0');
+  // Values through the shared column writer: a count too wide for its
+  // field written wider after a blank, x with the decimals its step needs.
+  const Value missing{" " + std::string(15, '0')};
+  std::vector<std::string> x_fields(n);
+  for (int k = 0; k < n; ++k)
+    x_fields[k] = "F16." + std::to_string(std::max(5, x_decimals({c.pat[k].x.begin(), c.pat[k].x.begin() + c.pat[k].npts})));
   int most = 0;
   for (int k = 0; k < n; ++k) most = std::max(most, c.pat[k].npts);
+  std::vector<std::string> formats;
+  std::vector<std::vector<Value>> rows;
   for (int i = 0; i < most; ++i) {
-    std::string row;
+    std::string fmt;
+    std::vector<Value> row;
+    auto cell = [&](bool has, const std::string& field, float v) {
+      fmt += (fmt.empty() ? "" : ",") + (has ? field : std::string("A16"));
+      row.push_back(has ? Value{v} : missing);
+    };
     bool value = false;
     for (int k = 0; k < n; ++k) {
       const Pattern& p = c.pat[k];
       const bool has = i < p.npts;
       if (chosen(e.x, k)) {
-        row = text::rtrim(row) + (has ? fortran_io::write_F(p.x[i], 16, 5) : missing);
+        cell(has, x_fields[k], has ? p.x[i] : 0.0f);
         value = value || has;
       }
       if (chosen(e.y, k)) {
         // outside the plot's range the cells stay, as missing values, so that the columns keep their
         // places; points on the frame's edges are kept
         const bool in = has && e.xmin <= p.x[i] && p.x[i] <= e.xmax;
-        std::string cell = in ? fortran_io::write_F(p.y[i], 16, 5) : missing;
-        if (c.error_bars) cell += in ? fortran_io::write_F(p.sig[i], 16, 5) : missing;
-        row = text::rtrim(row) + cell;
+        cell(in, "F16.5", in ? p.y[i] : 0.0f);
+        if (c.error_bars) cell(in, "F16.5", in ? p.sig[i] : 0.0f);
         value = value || in;
       }
     }
-    if (value) out.push_back(text::rtrim(row));
+    if (!value) continue;
+    formats.push_back("(" + fmt + ")");
+    rows.push_back(std::move(row));
   }
   const std::string name = with_xyn(e.path, ".XYN");
-  if (!write_lines(c, name, out)) return false;
+  if (!write_or_tell(c, name, out, formats, rows)) return false;
   message(c, " The multicolumns " + platform::file_name_part(e.path) + " file has been created", "Cardomex message:");
   return true;
 }
@@ -337,25 +348,28 @@ bool save_as_xyy_file(Cardomex& c, const Columns_Export& e) {
   }
   const std::string u = trim(c.x_legend).substr(0, 14);
   out.push_back("!" + std::string(15 - u.size(), ' ') + u + labels);
-  const std::string empty = "\t" + std::string(15, ' ');
+  const std::string empty = c.error_bars ? "'\t" + std::string(15, ' ') + "\t" + std::string(15, ' ') + "'"
+                                          : "'\t" + std::string(15, ' ') + "'";
+  std::vector<std::string> formats;
+  std::vector<std::vector<Value>> rows;
   for (std::size_t ci = 0; ci < cols.size(); ++ci) {
     const Pattern& p = c.pat[cols[ci]];
+    std::vector<float> xs;
+    for (int i = 0; i < p.npts; ++i)
+      if (p.x[i] >= e.xmin && p.x[i] <= e.xmax) xs.push_back(p.x[i]);
+    std::string fmt = "(F16." + std::to_string(std::max(5, x_decimals(xs)));
+    for (std::size_t cj = 0; cj < cols.size(); ++cj)
+      fmt += cj != ci ? "," + empty : c.error_bars ? ",'\t',F15.5,'\t',F15.5" : ",'\t',F15.5";
+    fmt += ")";
     for (int i = 0; i < p.npts; ++i) {
       if (p.x[i] < e.xmin || p.x[i] > e.xmax) continue;
-      std::string row = fortran_io::write_F(p.x[i], 16, 5);
-      for (std::size_t cj = 0; cj < cols.size(); ++cj) {
-        if (cj != ci) {
-          row += c.error_bars ? empty + empty : empty;
-          continue;
-        }
-        row += "\t" + fortran_io::write_F(p.y[i], 15, 5);
-        if (c.error_bars) row += "\t" + fortran_io::write_F(p.sig[i], 15, 5);
-      }
-      out.push_back(row);
+      formats.push_back(fmt);
+      rows.push_back(c.error_bars ? std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}, Value{p.sig[i]}}
+                                  : std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}});
     }
   }
   const std::string name = with_xyn(e.path, ".XYY");
-  if (!write_lines(c, name, out)) return false;
+  if (!write_or_tell(c, name, out, formats, rows)) return false;
   message(c, " The multicolumns " + platform::file_name_part(e.path) + " file has been created", "Cardomex message:");
   return true;
 }

@@ -260,6 +260,11 @@ void Write_Pattern_XYSigma(const std::string& filename, Diffraction_Pattern& pat
 bool Write_Pattern_Columns(const std::string& filename, const std::vector<std::string>& header,
                            std::string_view row_format,
                            const std::vector<std::vector<fortran_io::Value>>& rows);
+// The same with a format for each row (row_formats[i] writes rows[i]), for
+// files whose rows hold different columns.
+bool Write_Pattern_Columns(const std::string& filename, const std::vector<std::string>& header,
+                           const std::vector<std::string>& row_formats,
+                           const std::vector<std::vector<fortran_io::Value>>& rows);
 
 // ---- Pattern scanning shared with the main program's data readers
 namespace scan {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <ostream>
 
 #include "lib/io/pattern_files/pattern_detail.h"
@@ -222,6 +223,32 @@ void Write_Pattern_XYSigma(const std::string& filename, Diffraction_Pattern& pat
 
 namespace TELK_Pattern_Files {
 
+namespace {
+
+// The rows written one a record, each with the format format_of(i) gives.
+template <class Format_Of>
+bool write_columns(const std::string& filename, const std::vector<std::string>& header,
+                   const std::vector<std::vector<fortran_io::Value>>& rows, Format_Of format_of) {
+  std::string why;
+  const bool ok = platform::replace_file(
+      filename,
+      [&](std::ostream& out) {
+        for (const auto& h : header) out << h << '\n';
+        std::string line;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          line.clear();
+          if (!format_of(i).write_joined(line, rows[i], true)) return false;
+          out << line << '\n';
+        }
+        return true;
+      },
+      &why);
+  if (!ok) fail(" Error writing the file " + filename + ": " + why);
+  return ok;
+}
+
+}  // namespace
+
 bool Write_Pattern_Columns(const std::string& filename, const std::vector<std::string>& header,
                            std::string_view row_format,
                            const std::vector<std::vector<fortran_io::Value>>& rows) {
@@ -231,22 +258,30 @@ bool Write_Pattern_Columns(const std::string& filename, const std::vector<std::s
     fail(" Bad row format " + std::string(row_format));
     return false;
   }
-  std::string why;
-  const bool ok = platform::replace_file(
-      filename,
-      [&](std::ostream& out) {
-        for (const auto& h : header) out << h << '\n';
-        std::string line;
-        for (const auto& row : rows) {
-          line.clear();
-          if (!fmt.write_joined(line, row, true)) return false;
-          out << line << '\n';
-        }
-        return true;
-      },
-      &why);
-  if (!ok) fail(" Error writing the file " + filename + ": " + why);
-  return ok;
+  return write_columns(filename, header, rows, [&](std::size_t) -> const fortran_io::Format& { return fmt; });
+}
+
+bool Write_Pattern_Columns(const std::string& filename, const std::vector<std::string>& header,
+                           const std::vector<std::string>& row_formats,
+                           const std::vector<std::vector<fortran_io::Value>>& rows) {
+  detail::clear_error();
+  if (row_formats.size() != rows.size()) {
+    fail(" Bad row formats: " + std::to_string(row_formats.size()) + " for " + std::to_string(rows.size()) + " rows");
+    return false;
+  }
+  // A file's rows take few layouts: each parsed once.
+  std::map<std::string, fortran_io::Format> parsed;
+  for (const auto& f : row_formats) {
+    auto [it, added] = parsed.try_emplace(f);
+    if (!added) continue;
+    it->second = fortran_io::Format::parse(f);
+    if (!it->second.ok()) {
+      fail(" Bad row format " + f);
+      return false;
+    }
+  }
+  return write_columns(filename, header, rows,
+                       [&](std::size_t i) -> const fortran_io::Format& { return parsed.at(row_formats[i]); });
 }
 
 }  // namespace TELK_Pattern_Files
