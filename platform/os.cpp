@@ -656,27 +656,31 @@ std::string earlier_name(const std::string& temp) {
   return n > 4 && temp.compare(n - 4, 4, ".tmp") == 0 ? temp.substr(0, n - 4) + ".old" : temp + ".old";
 }
 
+// Every byte of `in` written to `out`, through interrupted calls: 0, or the
+// errno of the read or write that failed (EIO for a write that wrote
+// nothing).  `fault` names the step a test may make fail at each write.
+int pump_bytes(int in, int out, const char* fault = nullptr) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0 ? 0 : errno;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = fault && injected_fault(fault) ? (errno = EIO, -1)
+                                                      : ::write(out, buf + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : EIO;
+      done += w;
+    }
+  }
+}
+
 // A copy of `from` as `to` (a new file), saved to disk.
 bool copy_bytes(const std::string& from, const std::string& to, mode_t mode) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  bool ok = out >= 0;
-  char buf[65536];
-  while (ok) {
-    const ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t done = 0; ok && done < n;) {
-      const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      ok = w > 0;
-      done += w > 0 ? w : 0;
-    }
-  }
+  bool ok = out >= 0 && pump_bytes(in, out) == 0;
   ok = ok && ::fsync(out) == 0;
   if (out >= 0) ok = ::close(out) == 0 && ok;
   ::close(in);
@@ -710,23 +714,7 @@ std::string write_in_place(const Commit_File& f) {
   ::sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, &old);
   const int in = ::open(f.temp.c_str(), O_RDONLY | O_CLOEXEC);
-  int e = in < 0 ? errno : 0;
-  char buf[65536];
-  while (e == 0) {
-    const ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      e = n == 0 ? 0 : errno;
-      break;
-    }
-    for (ssize_t done = 0; e == 0 && done < n;) {
-      const ssize_t w = injected_fault("inplace") ? (errno = EIO, -1)
-                                                  : ::write(out, buf + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) e = w < 0 ? errno : EIO;
-      done += w > 0 ? w : 0;
-    }
-  }
+  int e = in < 0 ? errno : pump_bytes(in, out, "inplace");
   if (in >= 0) ::close(in);
   if (::close(out) != 0 && e == 0) e = errno;
   ::sigaction(SIGPIPE, &old, nullptr);
