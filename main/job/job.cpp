@@ -1,9 +1,7 @@
 #include "main/job/job.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <system_error>
 
 #include "lib/maths/strings/fortran_io.h"
@@ -140,17 +138,14 @@ void keep_edited_control_file(Job& job, const Control_File_Model& m) {
   const std::string C = text::rtrim(m.Job_Code), pcr = C + ".pcr";
   const std::string temp = platform::result_set_temp(pcr);
   if (temp.empty() || job.Control_Read != pcr || platform::file_version(pcr) == job.Control_Version) return;
-  std::ifstream in(temp, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string why;
   {
     const platform::Interrupts_Held held;
     platform::leave_result_set(pcr);
+    // The refined file enters the set again as the .new file.
+    if (!platform::copy_file(temp, C + ".new", &why)) platform::fail_result_set(why);
     platform::delete_file(temp);
   }
-  std::string why;
-  if (!in.good() && !in.eof()) platform::fail_result_set("reading the refined control file failed");
-  else if (!platform::replace_file(C + ".new", text.str(), &why)) platform::fail_result_set(why);
   const std::string line = " The control file " + pcr +
                            " was changed on disk during the run: it is kept as it is, and the refined parameters"
                            " are saved in " + C + ".new";
