@@ -1,6 +1,7 @@
 // The XY and instrument-format-0 exports of one pattern.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 
 #include "lib/io/pattern_files/pattern_files.h"
@@ -44,10 +45,15 @@ bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::
   return false;
 }
 
-// Decimals of the abscissae: 4, or more, up to 8, until each x written lies
-// within a tenth of the finest step between successive points of its true
-// value, so that points of a fine step in a small space stay apart.
-int x_decimals(const std::vector<float>& xs) {
+// Decimals of the abscissae of a pattern's points in [lo, hi]: 4, or more,
+// up to 8, until each x written lies within a tenth of the finest step
+// between successive points of its true value, so that points of a fine
+// step in a small space stay apart.
+int x_decimals(const Pattern& p, float lo = -std::numeric_limits<float>::infinity(),
+               float hi = std::numeric_limits<float>::infinity()) {
+  std::vector<float> xs;
+  for (int i = 0; i < p.npts; ++i)
+    if (p.x[i] >= lo && p.x[i] <= hi) xs.push_back(p.x[i]);
   double step = 0;
   for (std::size_t i = 1; i < xs.size(); ++i)
     if (const double d = std::fabs(static_cast<double>(xs[i]) - xs[i - 1]); d > 0 && (step == 0 || d < step)) step = d;
@@ -141,10 +147,7 @@ std::string save_as_xy_file(Cardomex& c, const Xy_Export& e) {
   if (e.header) h.push_back(dashes());
   const bool tof_pair = both_sigma && c.x_is_tof;
   const bool with_esd = !tof_pair && p.sigma && e.save_esd;
-  std::vector<float> xs;
-  for (int i = 0; i < p.npts; ++i)
-    if (p.x[i] >= e.xmin && p.x[i] <= e.xmax) xs.push_back(p.x[i]);
-  const int d = x_decimals(xs);
+  const int d = x_decimals(p, e.xmin, e.xmax);
   const std::string x_field = "F" + std::to_string(6 + d) + "." + std::to_string(d);
   const std::string fmt = tof_pair   ? "(1x,F15.5,2" + get_yformat(e.factor) + ")"
                           : with_esd ? "(1X," + x_field + ",2F15.5)"
@@ -292,7 +295,7 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
   const Value missing{" " + std::string(15, '0')};
   std::vector<std::string> x_fields(n);
   for (int k = 0; k < n; ++k)
-    x_fields[k] = "F16." + std::to_string(std::max(5, x_decimals({c.pat[k].x.begin(), c.pat[k].x.begin() + c.pat[k].npts})));
+    x_fields[k] = "F16." + std::to_string(std::max(5, x_decimals(c.pat[k])));
   int most = 0;
   for (int k = 0; k < n; ++k) most = std::max(most, c.pat[k].npts);
   std::vector<std::string> formats;
@@ -354,10 +357,7 @@ bool save_as_xyy_file(Cardomex& c, const Columns_Export& e) {
   std::vector<std::vector<Value>> rows;
   for (std::size_t ci = 0; ci < cols.size(); ++ci) {
     const Pattern& p = c.pat[cols[ci]];
-    std::vector<float> xs;
-    for (int i = 0; i < p.npts; ++i)
-      if (p.x[i] >= e.xmin && p.x[i] <= e.xmax) xs.push_back(p.x[i]);
-    std::string fmt = "(F16." + std::to_string(std::max(5, x_decimals(xs)));
+    std::string fmt = "(F16." + std::to_string(std::max(5, x_decimals(p, e.xmin, e.xmax)));
     for (std::size_t cj = 0; cj < cols.size(); ++cj)
       fmt += cj != ci ? "," + empty : c.error_bars ? ",'\t',F15.5,'\t',F15.5" : ",'\t',F15.5";
     fmt += ")";
