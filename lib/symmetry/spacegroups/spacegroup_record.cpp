@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/maths/general/same_key_sets.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/written_symbol.h"
 #include "lib/symmetry/spacegroups/sym_detail.h"
 
@@ -35,10 +36,7 @@ const std::vector<Wyckoff_Orbit_Entry>& Wyckoff_Orbit_List::view() const {
 }
 
 std::string Written_HM_Symbol(const Space_Group_Type& sg) {
-  std::string s = sg.HM_Symbol;
-  s.erase(s.find_last_not_of(' ') + 1);
-  const std::size_t b = s.find_first_not_of(' ');
-  s.erase(0, b == std::string::npos ? s.size() : b);
+  const std::string s = text::strip(sg.HM_Symbol);
   if (s.empty() || s.find(':') != std::string::npos) return s;
   const std::string& c = sg.Setting_Choice;
   return !c.empty() && c[0] == '2' ? s + ":2" : s;
