@@ -5,6 +5,7 @@
 #include <fstream>
 #include <type_traits>
 
+#include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "viewers/structure-viewer/lumidor_scene.h"
@@ -131,11 +132,14 @@ std::string items_fault(const std::string& path, const std::vector<Scene_File::I
       std::string cell;
       for (float x : v) cell += (cell.empty() ? "" : " ") + number(x);
       if (v[0] <= 0 || v[1] <= 0 || v[2] <= 0) return "its CELL line " + cell + " has an edge that is not positive";
-      const float k = 0.017453292f;
-      const double ca = std::cos(v[3] * k), cb = std::cos(v[4] * k), cg = std::cos(v[5] * k);
+      namespace CM = TELK_Crystal_Metrics;
+      CM::Cell_Type metrics;
+      CM::Init_Err_Crys();
+      CM::Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, metrics);
       const bool angles = v[3] > 0 && v[4] > 0 && v[5] > 0 && v[3] < 180 && v[4] < 180 && v[5] < 180;
-      if (!angles || 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg <= 1e-6)
-        return "its CELL line " + cell + " has angles that make no cell";
+      const bool closed = angles && !CM::Crys_Err_Flag;
+      CM::Init_Err_Crys();
+      if (!closed) return "its CELL line " + cell + " has angles that make no cell";
     } else if (std::holds_alternative<Scene_File::Title_Item>(it) || std::holds_alternative<Scene_File::Cell_Item>(it) ||
                std::holds_alternative<Scene_File::Box_Item>(it)) {
       continue;  // a title, or a CELL or BOX word without its values, is no scene
