@@ -85,6 +85,13 @@ std::string Enter_Folder_Of(const std::string& full_code) {
 
 namespace {
 
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream body;
+  body << in.rdbuf();
+  return body.str();
+}
+
 // The message lines (" => ...") that a console program wrote last, at most
 // six; its last lines when it wrote none.
 std::string last_messages(const std::string& output) {
@@ -115,13 +122,7 @@ bool Run_Console_Program(const std::string& program, const std::string& code, in
   const bool ran = wkit::IOsCommand({program, code}, wkit::CommandOption::Hidden | wkit::CommandOption::Wait, &status,
                                     screen.ok() ? screen.path() : std::string());
   platform::clear_busy_hook();
-  std::string output;
-  if (screen.ok()) {
-    std::ifstream in(screen.path(), std::ios::binary);
-    std::ostringstream body;
-    body << in.rdbuf();
-    output = body.str();
-  }
+  const std::string output = screen.ok() ? file_text(screen.path()) : std::string();
   const std::string why = wkit::error_text();
   wkit::clear_error();
   if (notice_dialog != 0) wkit::WDialogUnload(notice_dialog);
@@ -201,13 +202,6 @@ void Save_As(Document_View& doc, const Texts& t) {
   wkit::WDialogSelect(Input_Dialog);
   wkit::WDialogPutString(1002, doc.Name_Code());
   wkit::WDialogPutString(1022, platform::current_directory());
-}
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream body;
-  body << in.rdbuf();
-  return body.str();
 }
 
 // Whether Run may write the dialog over the input file: yes when there is
