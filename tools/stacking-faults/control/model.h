@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+
 namespace Strafex_Engine {
 struct Engine;
 }
@@ -81,6 +83,7 @@ struct Stacking_Model_Type {
   bool Finite_Width = false;
   double width_a = 0, width_b = 0;
   std::string Average_Spg_Symbol;
+  TELK_Crystallographic_Symmetry::Space_Group_Type Average_Spg;
   bool Average_Spg_Given = false;
   std::array<double, 6> average_cell{};
   bool Average_Cell_Given = false;
@@ -182,6 +185,14 @@ bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::o
 // Splits every code into a parameter number and a multiplier, numbers the
 // codes that ask for a parameter of their own and closes up the gaps.
 void Number_Refinement_Codes(Stacking_Model_Type& m);
+
+// A viewer command whose first 16 characters hold SEQ lists layers of the
+// explicit stack: the position after "SEQ", npos for any other command.
+std::size_t Scene_Sequence_Start(const std::string& command);
+// The layer types of a SEQ command: free-format, the number of layers (at
+// least 1), then that many layer types of 1 to n_types.  False with the
+// message when the list cannot be read or a type is out of range.
+bool Read_Scene_Sequence(const std::string& command, int n_types, std::vector<int>& layers, std::string& message);
 
 // Reads a real or a fraction such as 1/3; false with the message set.
 bool Read_Real_Or_Fraction(const std::string& text, double& value, std::string& message);

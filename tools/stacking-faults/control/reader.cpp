@@ -101,6 +101,41 @@ bool Read_Real_Or_Fraction(const std::string& word, double& value, std::string& 
   return true;
 }
 
+std::size_t Scene_Sequence_Start(const std::string& command) {
+  const auto i = text::upper(command.substr(0, 16)).find("SEQ");
+  return i == std::string::npos ? i : i + 3;
+}
+
+bool Read_Scene_Sequence(const std::string& command, int n_types, std::vector<int>& layers, std::string& message) {
+  layers.clear();
+  const std::size_t at = Scene_Sequence_Start(command);
+  const std::string list = at == std::string::npos ? std::string() : command.substr(at);
+  int n = 0;
+  if (read_list(list, {&n}).status != 0 || n < 1) {
+    message = "ERROR reading the YKVX_CMD SEQ line: the number of layers (at least 1), then the layer types";
+    return false;
+  }
+  // Enough room to read a count beyond the 1000 layers of a stack.
+  std::vector<int> v(static_cast<std::size_t>(std::min(n, 1001)) + 1, 0);
+  std::vector<Target> t;
+  for (auto& x : v) t.push_back(&x);
+  const auto r = read_list(list, t);
+  if (r.status != 0) {
+    message = "ERROR reading the YKVX_CMD SEQ line: " + std::to_string(n) + " layers, " +
+              std::to_string(std::max(0, r.count - 1)) + " layer types read";
+    return false;
+  }
+  for (std::size_t k = 1; k < v.size(); ++k) {
+    if (v[k] < 1 || v[k] > n_types) {
+      message = "ERROR: layer " + std::to_string(v[k]) + " of a YKVX_CMD SEQ line is not a layer type (1 to " +
+                std::to_string(n_types) + ")";
+      return false;
+    }
+    layers.push_back(v[k]);
+  }
+  return true;
+}
+
 namespace {
 
 bool read_instrumental(Section s) {
@@ -176,6 +211,7 @@ const Laue_Entry LAUE[] = {{"-1", 1},   {"2/M(1)", 2}, {"2/M(2)", 3}, {"MMM", 4}
 bool read_structural(Section s) {
   auto& m = s.m;
   bool cell = false, symm = false, nlayers = false, lwidth = false;
+  std::vector<int> scene_lines;  // the line of each viewer command
   m.Scene_Commands.clear();
   m.Finite_Width = false;
   for (int i = s.first; i < s.last; ++i) {
@@ -187,7 +223,12 @@ bool read_structural(Section s) {
       const auto bang = sym.find('!');
       if (bang != std::string::npos) sym = sym.substr(0, bang);
       m.Average_Spg_Symbol = text::strip(sym.substr(0, std::min<std::size_t>(20, sym.size())));
-      m.Average_Spg_Given = !m.Average_Spg_Symbol.empty();
+      namespace cs = TELK_Crystallographic_Symmetry;
+      cs::Init_Err_Symm();
+      cs::Set_SpaceGroup(m.Average_Spg_Symbol, m.Average_Spg);
+      if (cs::Symm_Error_Flag || m.Average_Spg_Symbol.empty())
+        return s.fail(at, "Error in space group symbol: " + m.Average_Spg_Symbol);
+      m.Average_Spg_Given = true;
     } else if (key == "AVERCELL") {
       auto& c = m.average_cell;
       if (!reals(rest, {&c[0], &c[1], &c[2], &c[3], &c[4], &c[5]}))
@@ -198,6 +239,7 @@ bool read_structural(Section s) {
         return s.fail(at, "ERROR: more than 40 YKVX_CMD lines");
       if (has(rest, "SEQ")) m.Scene_Sequence = true;
       m.Scene_Commands.push_back(s.raw_rest(i));
+      scene_lines.push_back(at);
     } else if (key == "CALCAVERCELL") {
       s.out << " => An average cell will be calculated at the end of the refinement.\n";
       int n = 0;
@@ -275,6 +317,14 @@ bool read_structural(Section s) {
   }
   if (!(cell && symm && nlayers && lwidth))
     return s.fail(s.last - 1, "ERROR: cell parameters, Laue symmetry, number of layer types, or layers width missing!");
+  // The stack is built after the run: a SEQ line that cannot give it is refused now.
+  for (std::size_t k = 0; k < m.Scene_Commands.size(); ++k) {
+    std::vector<int> layers;
+    std::string message;
+    if (Scene_Sequence_Start(m.Scene_Commands[k]) != std::string::npos &&
+        !Read_Scene_Sequence(m.Scene_Commands[k], m.N_Layer_Types, layers, message))
+      return s.fail(scene_lines[k], message);
+  }
   return true;
 }
 

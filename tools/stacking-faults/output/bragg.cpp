@@ -6,7 +6,6 @@
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
-#include "lib/symmetry/spacegroups/sg_builders.h"
 #include "tools/stacking-faults/engine/engine.h"
 #include "tools/stacking-faults/output/output.h"
 
@@ -64,13 +63,9 @@ Bragg_List Average_Bragg_List(Stacking_Model_Type& m, const Strafex_Engine::Engi
   cm::Init_Err_Crys();
   cm::Set_Crystal_Cell({static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])},
                        {static_cast<float>(c[3]), static_cast<float>(c[4]), static_cast<float>(c[5])}, cell);
-  cs::Space_Group_Type sg;
-  cs::Init_Err_Symm();
-  cs::Set_SpaceGroup(m.Average_Spg_Symbol, sg);
-  if (cm::Crys_Err_Flag || cs::Symm_Error_Flag) {
-    out << " => WARNING: no Bragg positions: "
-        << (cm::Crys_Err_Flag ? cm::Crys_Err_Text : "space group " + m.Average_Spg_Symbol + ": " + cs::Symm_Error_Text)
-        << '\n';
+  const cs::Space_Group_Type& sg = m.Average_Spg;
+  if (cm::Crys_Err_Flag) {
+    out << " => WARNING: no Bragg positions: " << cm::Crys_Err_Text << '\n';
     return list;
   }
   out << " => Writting Bragg positions ... \n";

@@ -37,13 +37,30 @@ struct Work_Dir {
     platform::make_directory(old + "/strafex_work");
     platform::make_directory(dir);
     for (const char* f : {"scene.kwep", "scene.out", "scene.dat", "scene.ykvx", "scene_kwep.cif", "scene_kwep.vesta",
-                          "screen.txt", "gemmi.txt", "x.cif", "x.kwep",
+                          "screen.txt", "gemmi.txt", "gemmi_import.txt", "x.cif", "x.kwep",
                           "ZnS_wurtzite.kwep", "C_graphite_hex.kwep"})
       platform::delete_file(dir + "/" + f);
     platform::change_directory(dir);
   }
   ~Work_Dir() { platform::change_directory(old); }
 };
+
+// Whether Debian's python3 lacks gemmi: the only reason to skip a check
+// against it.  Any other failure of a check script is a failure.
+bool gemmi_missing() {
+  static const bool missing = [] {
+    const auto r = platform::run_program({"/usr/bin/python3", "-c", "import gemmi"}, "gemmi_import.txt");
+    return !r.ok || r.exit_status != 0;
+  }();
+  return missing;
+}
+
+// The script's output; an empty text and a test failure when it fails.
+std::string run_gemmi(const std::string& code) {
+  const auto g = platform::run_program({"/usr/bin/python3", "-c", code}, "gemmi.txt");
+  EXPECT_TRUE(g.ok && g.exit_status == 0) << slurp("gemmi.txt");
+  return g.ok && g.exit_status == 0 ? slurp("gemmi.txt") : std::string();
+}
 
 std::string scene_model(const std::string& commands) {
   std::string t = replaced(fixture("close_packed.kwep"), "SYMM  UNKNOWN", commands + "SYMM  UNKNOWN");
@@ -90,11 +107,32 @@ TEST(StrafexOutputs, StackedStructureSceneCifAndVesta) {
       "          b.fract.z - a.fract.z + k)).length() for b in s.sites\n"
       "          for i, j, k in itertools.product((-1, 0, 1), repeat=3) if (b is not a or (i, j, k) != (0, 0, 0)))\n"
       "  print(a.label, '%.3f' % d)\n";
-  const auto g = platform::run_program({"/usr/bin/python3", "-c", code}, "gemmi.txt");
-  if (!g.ok || g.exit_status != 0) GTEST_SKIP() << "gemmi is not available: " << slurp("gemmi.txt");
-  EXPECT_EQ(slurp("gemmi.txt"),
+  if (gemmi_missing()) GTEST_SKIP() << "gemmi is not available";
+  EXPECT_EQ(run_gemmi(code),
             "3 6.2879 120.0\nNI1_1_1 1.0 0.97222 0.02778 0.08333\nNI1_2_2 1.0 0.52778 0.47222 0.41667\n"
             "NI1_1_3 1.0 0.75000 0.25000 0.75000\nNI1_1_1 2.499\nNI1_2_2 2.499\nNI1_1_3 2.499\n");
+}
+
+// Partial occupancies in the CIF as gemmi reads them: an atom on a
+// centrosymmetric layer's centre is one site holding both occupancies, at
+// most 1; an atom off the centre and its inverted copy keep their own.
+TEST(StrafexOutputs, PartialOccupanciesOfTheStack) {
+  Work_Dir w("occupancy");
+  std::string t = scene_model("YKVX_CMD SEQ 3 1 2 1\n");
+  t = replaced(t, "ATOM  Ni 1  0.0 0.0 0.0  0.0  1.0", "ATOM  Ni 1  0.0 0.0 0.0  0.0  0.3");
+  t = replaced(t, "LAYER 2 = 1\n",
+               "LAYER 2\nLSYM  CENTROSYMMETRIC\nATOM  Ni 1  0.0 0.0 0.0  0.0  0.7\n 0 0 0 0 0\n"
+               "ATOM  O 2  1/3 2/3 0.1  0.0  0.4\n 0 0 0 0 0\n");
+  platform::replace_file("scene.kwep", t);
+  const auto r = platform::run_program({STRAFEX_EXE, "scene.kwep"}, "screen.txt");
+  ASSERT_EQ(r.exit_status, 0) << slurp("screen.txt");
+  EXPECT_NE(slurp("screen.txt").find(" => Number of layers and atoms for Lumidor:     3    5"), std::string::npos)
+      << slurp("screen.txt");
+  if (gemmi_missing()) GTEST_SKIP() << "gemmi is not available";
+  EXPECT_EQ(run_gemmi("import gemmi\n"
+                      "s = gemmi.read_small_structure('scene_kwep.cif')\n"
+                      "for a in s.sites: print(a.label, a.type_symbol, '%.4f' % a.occ)\n"),
+            "NI1_1_1 NI 0.6000\nNI1_2_2 NI 1.0000\nO2_2_2 O 0.4000\nO2_2_2c O 0.4000\nNI1_1_3 NI 0.6000\n");
 }
 
 // The stack of the example (six layers of one Ni on a centre, the sequence
@@ -128,9 +166,8 @@ TEST(StrafexOutputs, ExampleStackAgainstGemmi) {
       "want = sorted(round(near(layer(*p), stack, layer), 3) for p in stack[6:12])\n"
       "print(len(s.sites), round(s.cell.c, 4), [a.occ for a in s.sites])\n"
       "print(got)\nprint(want)\n";
-  const auto g = platform::run_program({"/usr/bin/python3", "-c", code}, "gemmi.txt");
-  if (!g.ok || g.exit_status != 0) GTEST_SKIP() << "gemmi is not available: " << slurp("gemmi.txt");
-  std::istringstream out(slurp("gemmi.txt"));
+  if (gemmi_missing()) GTEST_SKIP() << "gemmi is not available";
+  std::istringstream out(run_gemmi(code));
   std::string head, got, want;
   std::getline(out, head), std::getline(out, got), std::getline(out, want);
   EXPECT_EQ(head, "6 12.24 [1.0, 1.0, 1.0, 1.0, 1.0, 1.0]");
@@ -182,6 +219,7 @@ TEST(StrafexOutputs, AverageCellAndBraggPositions) {
   m.Calc_Average_Cell = true;
   m.Average_Stack = {1, 2, 1};
   m.Average_Spg_Given = true, m.Average_Spg_Symbol = "P 6/m m m";
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup(m.Average_Spg_Symbol, m.Average_Spg);
   m.Th2_Max_Deg = 120;
   std::ostringstream out;
   const auto b = Strafex_Output::Average_Bragg_List(m, e, out);
@@ -295,10 +333,9 @@ TEST(StrafexOutputs, ControlFilesFromCifsAgainstGemmi) {
                              "for site in s.get_all_unit_cell_sites():\n"
                              "  f = [v - math.floor(v + 1e-6) for v in site.fract.tolist()]\n"
                              "  print(site.element.name.upper(), *f)\n";
-    const auto g = platform::run_program({"/usr/bin/python3", "-c", code}, "gemmi.txt");
-    if (!g.ok || g.exit_status != 0) GTEST_SKIP() << "gemmi is not available: " << slurp("gemmi.txt");
+    if (gemmi_missing()) GTEST_SKIP() << "gemmi is not available";
     std::vector<std::vector<std::pair<std::string, std::array<double, 3>>>> theirs(c.n);
-    std::istringstream s(slurp("gemmi.txt"));
+    std::istringstream s(run_gemmi(code));
     std::string el;
     std::array<double, 3> x;
     while (s >> el >> x[0] >> x[1] >> x[2]) {

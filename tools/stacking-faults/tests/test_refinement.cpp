@@ -429,6 +429,41 @@ TEST(StrafexRefinement, BadExperimentalInputIsRefused) {
   }
 }
 
+// A viewer SEQ line that cannot give the stack, or an average space group
+// that cannot be built, is refused when the file is read: the fit does not
+// run and the files of an earlier run stay as they were.
+TEST(StrafexRefinement, BadStructuralLinesRefusedBeforeTheFit) {
+  Work_Dir w("bad_structural");
+  std::string sim = replaced(fixture("close_packed.kwep"), "POWDER  20.0 100.0 0.05  BCKG_LEVEL 20.0",
+                             "REPLACE_FILES\nPOWDER  35.0 100.0 0.01  BCKG_LEVEL 1000.0");
+  platform::replace_file("sim.kwep", sim);
+  std::string screen;
+  ASSERT_EQ(strafex("sim.kwep", screen).exit_status, 0) << screen;
+  const std::string fit = replaced(fixture("refine_faults.kwep"), "BGRCHEB 1\n15.0", "BGRCHEB 1\n950.0");
+  const struct {
+    std::string line, message;
+  } cases[] = {
+      {"YKVX_CMD SEQ 4 1 3 1 2", "ERROR: layer 3 of a YKVX_CMD SEQ line is not a layer type (1 to 2) (fit.kwep, line 14)"},
+      {"YKVX_CMD SEQ 6 1 2", "ERROR reading the YKVX_CMD SEQ line: 6 layers, 2 layer types read (fit.kwep, line 14)"},
+      {"YKVX_CMD seq 0", "ERROR reading the YKVX_CMD SEQ line: the number of layers (at least 1)"},
+      {"YKVX_CMD CONN Ni Ni 0 2.6\nYKVX_CMD SEQ 2 1 x", "(fit.kwep, line 15)"},
+      {"SPGR  Q 99 z  ! no group", "Error in space group symbol: Q 99 z (fit.kwep, line 14)"},
+      {"SPGR", "Error in space group symbol:  (fit.kwep, line 14)"},
+  };
+  const char* earlier[] = {"fit.out", "fit.prf", "fit_new.kwep", "fit.ykvx", "fit_kwep.cif"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    for (const char* f : earlier) platform::replace_file(f, std::string("earlier ") + f + "\n");
+    platform::replace_file("fit.kwep", replaced(fit, "SYMM  UNKNOWN", c.line + "\nSYMM  UNKNOWN"));
+    const auto r = strafex("fit.kwep", screen);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Levenberg-Marquardt"), std::string::npos);
+    for (const char* f : earlier) EXPECT_EQ(slurp(f), std::string("earlier ") + f + "\n") << f;
+    EXPECT_FALSE(platform::file_exists("fit_kwep.vesta"));
+  }
+}
+
 TEST(StrafexRefinement, StreaksRefinedJointlyWithOneProfileEach) {
   Work_Dir w("streaks");
   // Two simulated streaks of the true model, in logarithms.
