@@ -270,7 +270,7 @@ void Write_Twin_Reflections(Reduction_Run& run) {
   };
   for (const Reflection_Group& g : run.groups) {
     const Observed_Reflection& r = run.obs[static_cast<std::size_t>(g.ini - 1)];
-    Get_Twin_Domains(t, r.h, hn, idom, &r.angles, dg);
+    Get_Twin_Domains(t, r.h, hn, idom, &r.angles, dg, &run.screen);
     const int nd = std::min(t.ndom, kMaxDomains);
     int v = 0;
     for (int n = 1; n <= nd; ++n)

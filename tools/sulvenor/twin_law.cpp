@@ -5,9 +5,9 @@
 #include <ostream>
 
 #include "lib/crystal/reflct_util/reflections_utilities.h"
-#include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/math3d/math_3d.h"
+#include "lib/maths/messages/console_messages.h"
 #include "lib/maths/strings/fortran_io.h"
 
 namespace TELK_Sulvenor {
@@ -251,9 +251,33 @@ bool Set_Twin_Law(Twin_Law& t, std::ostream& o, const TELK_Crystal_Metrics::Cell
   return true;
 }
 
+void Bisecting_Angles(const Mat3& ub, const Vec3& h, float wave, float& tth, float& om, float& ch, float& ph, int geom,
+                      std::ostream* console) {
+  Vec3 z = mat_vec(ub, h);
+  tth = om = ch = ph = 0.0f;
+  const float r = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+  if (r < 1.0e-5f) return;
+  for (float& c : z) c /= r;
+  const float s = wave * r / 2.0f;
+  if (s > 1.0f) {
+    TELK_Messages::Console::Error_Message(" => Reciprocal vector outside resolution sphere!", console);
+    return;
+  }
+  om = TELK_Math_General::Asind_sp(s);
+  tth = 2.0f * om;
+  TELK_Math_General::Rtan_sp(z[1], z[0], ph, "deg");
+  TELK_Math_General::Rtan_sp(z[2], std::sqrt(z[0] * z[0] + z[1] * z[1]), ch, "deg");
+  if (geom == 2) ch = 180.0f - ch, ph += 180.0f;
+  if (ph > 180.0f) ph -= 360.0f;
+  if (ph < -180.0f) ph += 360.0f;
+  if (ch > 180.0f) ch -= 360.0f;
+  if (ch < -180.0f) ch += 360.0f;
+  if (ch >= -180.0f && ch < -160.0f) ch += 360.0f;
+}
+
 void Get_Twin_Domains(const Twin_Law& t, const Vec3& h, std::array<Vec3, kMaxDomains>& hn,
                       std::array<int, kMaxDomains>& idom, const std::array<float, 4>* obs,
-                      const TELK_Crystallographic_Symmetry::Space_Group_Type* group) {
+                      const TELK_Crystallographic_Symmetry::Space_Group_Type* group, std::ostream* console) {
   idom.fill(0);
   if (t.typ == 1) {
     for (int n = 0; n < t.ndom; ++n) {
@@ -275,10 +299,9 @@ void Get_Twin_Domains(const Twin_Law& t, const Vec3& h, std::array<Vec3, kMaxDom
       Vec3 hi{};
       for (int c = 0; c < 3; ++c) hi[c] = static_cast<float>(fio::nint(hn[k][c]));
       const Vec3 hb = mat_vec(t.inv[k], hi);
+      // Outside the resolution sphere the angles are 0 and compared as such.
       float tth = 0, om = 0, ch = 0, ph = 0;
-      int flag = 0;
-      TELK_Diffractometer_Geometry::Bisecting_Angles(t.lambda, mat_vec(t.ubm, hb), tth, om, ch, ph, flag);
-      if (flag != 0) continue;  // outside the resolution sphere: no overlap
+      Bisecting_Angles(t.ubm, hb, t.lambda, tth, om, ch, ph, 0, console);
       const auto& a = *obs;
       if (angle_gap(a[0], tth) < t.overlap_tol && angle_gap(a[1], om) < t.overlap_tol &&
           angle_gap(a[2], ch) < t.overlap_tol && angle_gap(a[3], ph) < t.overlap_tol)

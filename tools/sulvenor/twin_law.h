@@ -48,10 +48,19 @@ int Read_Twin_Law(Twin_Law& t, const std::vector<std::string>& lines, std::size_
 // `why`.
 bool Set_Twin_Law(Twin_Law& t, std::ostream& out, const TELK_Crystal_Metrics::Cell_Type* cell, std::string& why);
 
+// Four-circle angles of h in the bisecting setting (degrees), z = ub h in the
+// phi-axis frame; geom 2 is the second setting (chi near 180).  All four are
+// 0 for a vector shorter than 1e-5 and, with the message on `console`, for
+// one outside the resolution sphere.
+void Bisecting_Angles(const Twin_Law::Mat3& ub, const Twin_Law::Vec3& h, float wave, float& tth, float& om, float& ch,
+                      float& ph, int geom, std::ostream* console = nullptr);
+
 // Indices of h in every domain and the flags (1 contributes, 0 does not, -1
 // absent in `group` when given); obs: 2theta, omega, chi, phi, or nullptr.
+// The overlap test's messages go to `console` (the program's console when
+// null).
 void Get_Twin_Domains(const Twin_Law& t, const Twin_Law::Vec3& h, std::array<Twin_Law::Vec3, kMaxDomains>& hn,
                       std::array<int, kMaxDomains>& idom, const std::array<float, 4>* obs,
-                      const TELK_Crystallographic_Symmetry::Space_Group_Type* group);
+                      const TELK_Crystallographic_Symmetry::Space_Group_Type* group, std::ostream* console = nullptr);
 
 }  // namespace TELK_Sulvenor

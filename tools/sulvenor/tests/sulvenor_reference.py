@@ -447,6 +447,31 @@ lines = int_lines("ovl") if res.returncode == 0 else []
 ref.check([l for l in lines if l[1] == -1.0] == [((1, 0, 0), -1.0, 2), ((-1, 0, 0), -1.0, 2)],
           "overlap: domain 2 for 1 0 0 and -1 0 0 only: %r" % lines)
 
+# A neighbour brought back outside the resolution sphere: the message, and
+# its angles are 0 and compared as such, so domain 2 of 0 19 0 (observed at
+# zero angles) contributes and that of 19 0 0 (at its own angles) does not.
+# A vector between 1e-5 and 1e-4 long still has angles: phi 90 for 0 1 0
+# (and for 0 2 0, so that its domain 2, observed at phi 0, does not count).
+def overlap_run(name, rows, mat, ubm):
+    with open(os.path.join(work, name + ".col"), "w") as f:
+        for n, (h, a) in enumerate(rows):
+            f.write("%6d%4d%4d%4d%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f\n" % ((n + 1,) + h + (50.0, 2.0) + tuple(a)))
+    with open(os.path.join(work, name + ".red"), "w") as f:
+        f.write("\n".join(["overlap", "INPUT %s.col" % name, "OUTPT " + name, "SPGR  P 1", "NFRDL", "HKL_T 4",
+                           "WAVE  1.0", "TWIN", "TWIN_typ 2", "TWIN_mat 1 0 0 0 1 0 0 0 1", "TWIN_mat " + mat,
+                           "TWIN_ubm " + ubm, "TWIN_end"]) + "\n")
+    return run(work, name)
+ub = np.diag([0.1, 0.1, 0.1])
+res = overlap_run("ovs", [((n, 0, 0), bisecting(np.array([n, 0.0, 0]))) for n in (1, 2, 19)] + [((0, 19, 0), (0, 0, 0, 0))],
+                  "0.19 0 0 0 0.19 0 0 0 1", "0.1 0 0 0 0.1 0 0 0 0.1")
+lines = int_lines("ovs") if res.returncode == 0 else []
+ref.check(res.stdout.count(" => Message Error:  => Reciprocal vector outside resolution sphere!") == 2,
+          "outside the sphere: one message per domain and reflection: " + res.stdout[-600:])
+ref.check([l for l in lines if l[1] == -1.0] == [((0, 4, 0), -1.0, 2)], "outside the sphere: zero angles: %r" % lines)
+res = overlap_run("ovt", [((0, 1, 0), (0, 0, 0, 90)), ((0, 2, 0), (0, 0, 0, 0)), ((0, 3, 0), (0, 0, 0, 0))], "1 0 0 0 1.02 0 0 0 1", "5e-5 0 0 0 5e-5 0 0 0 5e-5")
+lines = int_lines("ovt") if res.returncode == 0 else []
+ref.check([l for l in lines if l[1] == -1.0] == [((0, 1, 0), -1.0, 2)], "short vector: %r %s" % (lines, res.stdout[-400:]))
+
 # Bad twin blocks: one message each, non-zero status.
 bad_blocks = [
     (["TWIN_typ 5"], "Illegal TWIN_typ: It should be 1,2 or 3!"),
