@@ -286,6 +286,19 @@ void Read_Settings(const std::vector<std::string>& lines, Graphics_Settings& S);
 std::string Settings_File_Name();
 // The folder of the "LastDirectory = ..." line of the toolbar's kvzq.set (empty when none).
 std::string Last_Directory(const std::vector<std::string>& kvzq_lines);
+// The settings written to Settings_File_Name(), its folder made when missing;
+// false with the error.
+bool Write_Settings(const Graphics_Settings& S, std::string& error);
+// The working-directory file $HOME/.tandimor_dir and the toolbar's settings
+// file $HOME/.qmx/kvzq.set (empty without HOME).
+std::string Directory_File_Name();
+std::string Toolbar_Settings_Name();
+// The folder to start in: the toolbar's last folder when its settings file
+// exists (blank when it names none), else the first line of the directory
+// file; blank when neither gives one.
+std::string Saved_Working_Directory();
+// The current folder written as the directory file's one line.
+bool Write_Working_Directory(std::string& error);
 // The help page Html/quendal.html of the suite folder in the settings' browser,
 // as an argument vector for platform::start_program; empty with no browser or page.
 std::vector<std::string> Help_Arguments(const Graphics_Settings& S, const std::string& suite_dir);

@@ -1,6 +1,7 @@
 // The viewer's settings file (colours, level styles, browser), the toolbar's
 // last folder and the help page.
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include "lib/maths/strings/fortran_io.h"
@@ -114,6 +115,50 @@ std::string Last_Directory(const std::vector<std::string>& kvzq_lines) {
   for (const auto& l : platform::parse_settings(kvzq_lines))
     if (platform::settings_key_is(l, "LastD")) return l.has_value ? l.value : std::string();
   return {};
+}
+
+bool Write_Settings(const Graphics_Settings& S, std::string& error) {
+  const std::string name = Settings_File_Name();
+  if (name.empty()) {
+    error = "HOME is not set: the settings cannot be saved";
+    return false;
+  }
+  const std::string folder = platform::folder_part(name);
+  if (!platform::directory_exists(folder) && !platform::make_directory(folder, &error)) return false;
+  return platform::replace_file(name, Settings_Text(S), &error);
+}
+
+namespace {
+std::string home_file(const std::string& tail) {
+  const auto home = platform::get_env("HOME");
+  return !home || home->empty() ? std::string() : *home + tail;
+}
+std::vector<std::string> file_lines(const std::string& name) {
+  std::vector<std::string> lines;
+  std::ifstream f(name);
+  for (std::string l; std::getline(f, l);) lines.push_back(l);
+  return lines;
+}
+}  // namespace
+
+std::string Directory_File_Name() { return home_file("/.tandimor_dir"); }
+std::string Toolbar_Settings_Name() { return home_file("/.qmx/kvzq.set"); }
+
+std::string Saved_Working_Directory() {
+  const std::string toolbar = Toolbar_Settings_Name(), own = Directory_File_Name();
+  if (!toolbar.empty() && platform::file_exists(toolbar)) return Last_Directory(file_lines(toolbar));
+  if (own.empty() || !platform::file_exists(own)) return {};
+  const auto lines = file_lines(own);
+  return lines.empty() ? std::string() : text::strip(lines[0], " \t\r");
+}
+
+bool Write_Working_Directory(std::string& error) {
+  const std::string name = Directory_File_Name();
+  if (name.empty()) {
+    error = "HOME is not set: the working directory cannot be saved";
+    return false;
+  }
+  return platform::replace_file(name, platform::current_directory() + "\n", &error);
 }
 
 std::vector<std::string> Help_Arguments(const Graphics_Settings& S, const std::string& suite_dir) {

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "kits/wkit/wkit.h"
 #include "viewers/density-viewer/tandimor_shell.h"
@@ -681,6 +682,31 @@ int Edit_Page(int command) {
   }
 }
 
+// The end of the run: the unsaved input and the changed settings saved when
+// the user wants them, then the working directory kept for the next start.
+void Exit_Sequence(Viewer_State& S) {
+  using wkit::BoxButtons, wkit::BoxIcon;
+  if (S.Modified_Flag && wkit::WMessageBox(BoxButtons::YesNo, BoxIcon::Question, 1,
+                                           "Do you want to save the last modifications?", "Exit") == 1) {
+    S.Cancel_Flag = false;
+    Save_Input(S);
+  }
+  std::string error;
+  if (S.Settings_Changed &&
+      wkit::WMessageBox(BoxButtons::YesNo, BoxIcon::Question, 1, "Do you want to save the present settings?", "Exit") ==
+          1 &&
+      !Write_Settings(S.Settings, error))
+    Error_Message("The settings could not be saved: " + error);
+  if (!Directory_File_Name().empty() && !Write_Working_Directory(error))
+    Error_Message("The working directory could not be saved: " + error);
+}
+
+// A start without a file: the folder the suite or the viewer worked in last.
+void Start_In_Saved_Folder(Viewer_State& S) {
+  const std::string dir = Saved_Working_Directory();
+  if (!dir.empty() && wkit::IOsDirChange(dir)) S.Work_Dir = dir;
+}
+
 }  // namespace
 
 std::string Export_Name(const std::string& chosen, const std::string& ext) {
@@ -717,7 +743,9 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
   // Save waits for data to save: the edit commands enable it.
   wkit::WMenuSetState(40027, wkit::MenuState::Enabled, 0);
   Draw_Title_Screen();
-  if (!args.empty() && !args[0].empty() && Load_File(S, args[0])) {
+  if (args.empty() || text::strip(args[0]).empty()) {
+    Start_In_Saved_Folder(S);
+  } else if (Load_File(S, args[0])) {
     Graphics_Window(S);
     Draw_Title_Screen();
   }
@@ -789,6 +817,7 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
       default: break;
     }
   }
+  Exit_Sequence(S);
   wkit::WindowClose();
   return 0;
 }

@@ -123,4 +123,44 @@ menu 40024
 S
 PATH="$work/stub:$PATH" TANDIMOR_SCRIPT=run3.txt "$tandimor" dots.inp > out3.txt 2>&1 ||
   fail "failing engine: $(cat out3.txt)"
+# The end of a run: the two questions only when their flag is set, the
+# answers obeyed, and the working directory written in every case.
+cat > run5.txt <<S
+menu 40002
+selector 255
+menu 40033
+menu 40010
+field 1147 116 Five dots again
+button 1 116
+menu 40024
+box 1 save the last modifications
+selector $work/again.inp
+box 1 save the present settings
+S
+mkdir home5
+PATH="$(dirname "$quendal"):$PATH" HOME=$work/home5 TANDIMOR_SCRIPT=run5.txt "$tandimor" dots.inp > out5.txt 2>&1 ||
+  fail "exit with both saves: $(cat out5.txt)"
+grep -q "^ Title  *Five dots again" again.inp || fail "the modifications were not saved: $(cat out5.txt)"
+grep -q "^ *255 *16777215$" home5/.qmx/tandimor.set || fail "the settings were not saved: $(cat home5/.qmx/tandimor.set)"
+[ "$(cat home5/.tandimor_dir)" = "$work" ] || fail "working directory file: $(cat home5/.tandimor_dir)"
+sed -e 's/^box 1/box 2/' -e '/^selector .*again/d' run5.txt > run6.txt
+mkdir home6
+PATH="$(dirname "$quendal"):$PATH" HOME=$work/home6 TANDIMOR_SCRIPT=run6.txt "$tandimor" dots.inp > out6.txt 2>&1 ||
+  fail "exit answering No: $(cat out6.txt)"
+[ -e home6/.qmx/tandimor.set ] && fail "settings saved after No"
+[ "$(cat home6/.tandimor_dir)" = "$work" ] || fail "no working directory file after No"
+# The start without a file: the toolbar's last folder, else the viewer's own
+# file; a toolbar file without one leaves the folder where it was.  Quit asks
+# nothing, and the folder is written back.
+mkdir -p maps other home7/.qmx home8 home9/.qmx
+echo "LastDirectory = $work/maps" > home7/.qmx/kvzq.set
+echo "$work/maps" > home8/.tandimor_dir
+echo "Editor = vi" > home9/.qmx/kvzq.set
+echo "$work/other" > home9/.tandimor_dir
+echo "menu 40024" > run7.txt
+for c in "home7 $work/maps" "home8 $work/maps" "home9 $work"; do
+  set -- $c
+  HOME=$work/$1 TANDIMOR_SCRIPT=run7.txt "$tandimor" > out7.txt 2>&1 || fail "start in $1: $(cat out7.txt)"
+  [ "$(cat $1/.tandimor_dir)" = "$2" ] || fail "start in $1: $(cat $1/.tandimor_dir), not $2"
+done
 echo "window runs OK"
