@@ -175,6 +175,20 @@ void Build_Refinable_Parameters(Stacking_Model_Type& m);
 // The file's lines and the line numbers of its section heads (each head
 // looked for after the one before it); ok false when the file holds nothing.
 void Index_Control_File(const std::string& file_name, Stacking_Model_Type& m, bool& ok);
+// The line numbers of the section heads from the model's lines.
+void Find_Kwep_Sections(Stacking_Model_Type& m);
+// The model back to its empty state.
+void Allocate_Stacking_Model(Stacking_Model_Type& m);
+// The section readers, each on the lines of its section (Find_Kwep_Sections
+// first); ok false with Reader_Error and Reader_Message set, or with the
+// reader's own lines on out.
+void Read_Instrumental_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok);
+void Read_Structural_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok);
+void Read_Layer_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok);
+void Read_Stacking_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok);
+void Read_Transitions_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok);
+void Read_Calculation_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok);
+void Read_Experimental_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok);
 // The title: the last line between the TITLE and INSTRUMENTAL heads that is
 // neither blank nor a comment.
 void Read_Title_Line(Stacking_Model_Type& m, bool& ok);
@@ -203,6 +217,9 @@ void Load_Model_Into_Engine(const Stacking_Model_Type& m, Strafex_Engine::Engine
 }  // namespace Strafex_Control
 
 namespace Strafex_Control {
+// Every refinement code of the model as its code word, sign(multiplier) x
+// (10 x parameter number + |multiplier|), as the control file holds it.
+void Encode_Stacking_Codes(Stacking_Model_Type& m);
 // The control file of the model; false with the error text on a model that
 // cannot be written.  The model is not changed.
 bool Kwep_File_Text(const Stacking_Model_Type& m, std::string& text, std::string& error);

@@ -898,8 +898,13 @@ void Index_Control_File(const std::string& file_name, Stacking_Model_Type& m, bo
   TELK_String_Utilities::Reading_Lines(text::rtrim(file_name), n, m.lines);
   for (auto& l : m.lines)
     if (l.size() > 132) l.resize(132);
+  Find_Kwep_Sections(m);
+}
+
+void Find_Kwep_Sections(Stacking_Model_Type& m) {
   // Heads in order, each searched after the one before it; one not found
   // keeps its line number.
+  const int n = static_cast<int>(m.lines.size());
   int from = 0;
   for (int h = 0; h < 8; ++h) {
     for (int i = from; i < n; ++i) {
@@ -910,6 +915,49 @@ void Index_Control_File(const std::string& file_name, Stacking_Model_Type& m, bo
       }
     }
   }
+}
+
+void Allocate_Stacking_Model(Stacking_Model_Type& m) { m = Stacking_Model_Type{}; }
+
+namespace {
+
+// The lines of section h: after its head (the LAYER section from its head)
+// up to the next head found.
+Section section_of(Stacking_Model_Type& m, std::ostream& out, int h) {
+  Section s{m, out};
+  s.first = h == H_LAYER ? m.section_line[h] - 1 : m.section_line[h];
+  int next = static_cast<int>(m.lines.size()) + 1;
+  for (int k = h + 1; k < 8; ++k)
+    if (m.section_line[k] > 0) {
+      next = m.section_line[k];
+      break;
+    }
+  s.last = next - 1;
+  return s;
+}
+
+}  // namespace
+
+void Read_Instrumental_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) {
+  ok = read_instrumental(section_of(m, out, H_INSTR));
+}
+void Read_Structural_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) {
+  ok = read_structural(section_of(m, out, H_STRUCT));
+}
+void Read_Layer_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) {
+  ok = read_layers(section_of(m, out, H_LAYER));
+}
+void Read_Stacking_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) {
+  ok = read_stacking(section_of(m, out, H_STACK));
+}
+void Read_Transitions_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) {
+  ok = read_transitions(section_of(m, out, H_TRANS));
+}
+void Read_Calculation_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) {
+  ok = read_calculation(section_of(m, out, H_CALC));
+}
+void Read_Experimental_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) {
+  ok = read_experimental(section_of(m, out, H_EXP));
 }
 
 void Read_Title_Line(Stacking_Model_Type& m, bool& ok) {
@@ -928,7 +976,7 @@ bool Copy_New_Control_File(const std::string& name) {
 }
 
 bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::ostream& out) {
-  m = Stacking_Model_Type{};
+  Allocate_Stacking_Model(m);
   m.file_name = text::rtrim(file_name);
   if (!platform::file_exists(m.file_name)) {
     m.Reader_Error = true;
@@ -938,7 +986,6 @@ bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::o
   bool indexed = false;
   Index_Control_File(m.file_name, m, indexed);
   if (!indexed) return false;
-  const int n = static_cast<int>(m.lines.size());
   for (int h = 0; h < 7; ++h)
     if (m.section_line[h] == 0) {
       m.Reader_Error = true;
@@ -948,28 +995,18 @@ bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::o
     }
   bool titled = false;
   Read_Title_Line(m, titled);
-  auto section = [&](int h) {
-    Section s{m, out};
-    // The LAYER section starts at its head; the others after it.
-    s.first = h == H_LAYER ? m.section_line[h] - 1 : m.section_line[h];
-    int next = n + 1;
-    for (int k = h + 1; k < 8; ++k)
-      if (m.section_line[k] > 0) {
-        next = m.section_line[k];
-        break;
-      }
-    s.last = next - 1;
-    return s;
-  };
-  bool ok = read_instrumental(section(H_INSTR)) && read_structural(section(H_STRUCT)) && read_layers(section(H_LAYER)) &&
-            read_stacking(section(H_STACK)) && read_transitions(section(H_TRANS)) && read_calculation(section(H_CALC));
+  // Each section reader runs only after the ones before it succeeded.
+  bool ok = true;
+  for (auto* reader : {Read_Instrumental_Section, Read_Structural_Section, Read_Layer_Section, Read_Stacking_Section,
+                       Read_Transitions_Section, Read_Calculation_Section})
+    if (ok) reader(m, out, ok);
   if (ok && m.Run_Mode != SIMULATION) {
     if (m.section_line[H_EXP] == 0) {
       m.Reader_Error = true;
       m.Reader_Message = "ERROR: a refinement needs the EXPERIMENTAL section (" + m.file_name + ")";
       ok = false;
     } else {
-      ok = read_experimental(section(H_EXP));
+      Read_Experimental_Section(m, out, ok);
     }
   }
   if (ok) {

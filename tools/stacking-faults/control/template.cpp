@@ -15,7 +15,7 @@ bool Template_From_CIF(const std::string& cif_name, int n_layers, double thickne
                        std::string& error) {
   namespace sf = TELK_Structure_Files;
   namespace cs = TELK_Crystallographic_Symmetry;
-  m = Stacking_Model_Type{};
+  Allocate_Stacking_Model(m);
   if (n_layers < 1 || n_layers > MAX_LAYER_TYPES) {
     error = "ERROR: the number of layer types must be 1 to 20, not " + std::to_string(n_layers);
     return false;

@@ -31,9 +31,7 @@ double code_word(int p, double mult) { return (mult < 0 ? -1.0 : 1.0) * (10.0 * 
 
 }  // namespace
 
-bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::string& error) {
-  // The codes encoded in a copy: the model keeps its numbers and multipliers.
-  Stacking_Model_Type m = model;
+void Encode_Stacking_Codes(Stacking_Model_Type& m) {
   for (int k = 0; k < m.Global_Count; ++k) m.Global_Codes[k] = code_word(m.Global_Numbers[k], m.Global_Codes[k]);
   for (int d = 0; d < m.N_Distinct_Layers; ++d)
     for (auto& a : m.atoms[d])
@@ -42,6 +40,13 @@ bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::strin
     for (int j = 0; j < m.N_Layer_Types; ++j)
       for (int k = 0; k < 10; ++k)
         m.Transition_Codes[i][j][k] = code_word(m.Transition_Numbers[i][j][k], m.Transition_Codes[i][j][k]);
+}
+
+bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::string& error) {
+  // The codes encoded in a copy: the model keeps its numbers and multipliers,
+  // so that it can be written again.
+  Stacking_Model_Type m = model;
+  Encode_Stacking_Codes(m);
   const auto& c = m.Global_Codes;
   t = "TITLE\n" + m.Title + "\n  \nINSTRUMENTAL  AND  SIZE  BROADENING\n!type of radiation\n";
   t += m.Radiation == 0 ? " Radiation      X-RAY\n" : m.Radiation == 1 ? " Radiation      NEUTRON\n" : " Radiation      ELECTRON\n";
