@@ -3,6 +3,7 @@ python3-cctbx): means against cctbx merge_equivalents(algorithm="gaussian") on
 the same clamped values, sigmas and R-internal against the same groups in
 numpy, the absences against cctbx's, the file layouts written from it, and
 bad input (one message, non-zero status, older files intact)."""
+import atexit
 import math
 import os
 import shutil
@@ -136,6 +137,7 @@ def summary_value(text, key):
 
 
 work = tempfile.mkdtemp(prefix="sulvenor-")
+atexit.register(shutil.rmtree, work, True)
 shutil.copy(HKL, os.path.join(work, "thpp.hkl"))
 
 # Code 0 on the real file.
