@@ -269,6 +269,28 @@ TEST(StrafexControl, SectionsOfARicherFile) {
   EXPECT_NE(screen.str().find(" => 2Theta max, 2Theta min, stepsize:  80.00   5.00   0.02"), std::string::npos);
 }
 
+// The average space group is built when the file is read (case kept, the
+// remark cut), and the written file reads back to the same group.
+TEST(StrafexControl, AverageSpaceGroupBuiltWhenRead) {
+  Work_Dir w("average_group");
+  std::string t = fixture("close_packed.kwep");
+  t.replace(t.find("SYMM  UNKNOWN"), 0, "SpGR  P 63/m m c  ! the average structure\n");
+  platform::replace_file("model.kwep", t);
+  std::ostringstream screen;
+  Stacking_Model_Type m;
+  ASSERT_TRUE(Read_Kwep_File("model.kwep", m, screen)) << screen.str();
+  EXPECT_TRUE(m.Average_Spg_Given);
+  EXPECT_EQ(m.Average_Spg_Symbol, "P 63/m m c");
+  EXPECT_EQ(m.Average_Spg.Spg_Num, 194);
+  std::string text, error;
+  ASSERT_TRUE(Kwep_File_Text(m, text, error)) << error;
+  platform::replace_file("model.kwep", text);
+  Stacking_Model_Type back;
+  ASSERT_TRUE(Read_Kwep_File("model.kwep", back, screen)) << screen.str();
+  EXPECT_EQ(back.Average_Spg.Spg_Num, 194);
+  EXPECT_EQ(back.Average_Spg_Symbol, "P 63/m m c");
+}
+
 TEST(StrafexControl, RealOrFraction) {
   struct Case {
     const char* word;
