@@ -45,6 +45,11 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
   std::vector<Cell_Atom> cell;
   std::vector<Vec3> orb(static_cast<std::size_t>(std::max(192, M)));
   std::vector<int> ptr(orb.size());
+  // Images within the tolerance of the site multiplicities (0.001) are one
+  // atom: coordinates written as 0.3333 give three images of a site on a
+  // threefold axis otherwise.
+  const float saved_eps = TELK_Math_General::Epsg;
+  TELK_Math_General::Set_Epsg(0.001f);
   for (int a = 0; a < A.Natoms; ++a) {
     const auto& at = A.Atoms[static_cast<std::size_t>(a)];
     int mult = 0;
@@ -79,6 +84,7 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
       cell.push_back(std::move(e));
     }
   }
+  TELK_Math_General::Set_Epsg(saved_eps);
   Expand_Cell_Atoms_To_Sup(m, phase, cell, m.A_Sup[f]);
 }
 

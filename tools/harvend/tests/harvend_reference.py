@@ -52,6 +52,29 @@ try:
         for suffix in ("_pdf.out", "_pairs.lst", "_cmp_gr.dat"):
             ref.check(os.path.exists(os.path.join(tmp, code + suffix)), f"{code}: no {suffix} file")
 
+    # Hexagonal and trigonal groups with 1/3 and 2/3 written to four decimals:
+    # the images of a site that differ by the rounding are one atom.  The
+    # numpy sum runs over the exact positions (the rounding moves a distance
+    # by 3e-4 A at most).
+    third = {0.3333: 1 / 3, 0.6667: 2 / 3}
+    zno = [("Zn1", "Zn", [0.3333, 0.6667, 0.0], 0.6), ("O1", "O", [0.3333, 0.6667, 0.382], 0.9)]
+    zno_p3 = [("Zn1", "Zn", [0.3333, 0.6667, 0.0], 0.6), ("Zn2", "Zn", [0.6667, 0.3333, 0.5], 0.6),
+              ("O1", "O", [0.3333, 0.6667, 0.382], 0.9), ("O2", "O", [0.6667, 0.3333, 0.882], 0.9)]
+    for code, cell, hm, sites in [("mg_hcp", (3.21, 3.21, 5.21, 90.0, 90.0, 120.0), "P 63/m m c",
+                                   [("Mg1", "Mg", [0.3333, 0.6667, 0.25], 0.8)]),
+                                  ("zno", (3.25, 3.25, 5.207, 90.0, 90.0, 120.0), "P 63 m c", zno),
+                                  ("zno_p3", (3.25, 3.25, 5.207, 90.0, 90.0, 120.0), "P 3", zno_p3)]:
+        sg = gemmi.find_spacegroup_by_name(hm)
+        write_tkr(os.path.join(tmp, code + ".tkr"), cell, sg, sites, "X", (1.0, 0.01, 8.0), chemical=True)
+        res = run(tmp, [code, "calc"])
+        if not ref.check(res.returncode == 0, f"{code}: harvend failed: {res.stdout[-600:]}"):
+            continue
+        r, g = read_prf(os.path.join(tmp, code + ".prf"))
+        exact = [(lab, el, [third.get(v, v) for v in x], b) for lab, el, x, b in sites]
+        gref = reference_gr(cell, cell_content(cell, sg, exact), r, xray)
+        err = np.max(np.abs(g - gref)) / np.max(np.abs(gref))
+        ref.check(err < 5e-3, f"{code}, coordinates to four decimals: max |G - Gref| / max |Gref| = {err:.2e}")
+
     # Urea with chemical occupancies (1.0) on sites of multiplicity 2 and 4:
     # each atom takes its own site fraction (cell content C2 O2 N4 H8).
     urea = ((5.565, 5.565, 4.684, 90.0, 90.0, 90.0), gemmi.find_spacegroup_by_name("P -4 21 m"),
@@ -104,6 +127,21 @@ try:
         at = [int(np.argmin(np.abs(r - x))) for x in (2.55, 4.55, 6.55, 8.55, 9.55)]
         ratios = [g2[k] / g1[k] for k in at if abs(g1[k]) > 1e-3]
         ref.check(len(ratios) >= 4 and all(abs(q - 0.5) < 1e-4 for q in ratios), f"Cu 0.5 against 1.0: ratios {ratios}")
+
+    # An occupancy of 0 is an empty site: rock salt with an empty K site on
+    # the Na position gives the G(r), formula and density of rock salt.
+    cell, sg, sites = rock
+    write_tkr(os.path.join(tmp, "empty_site.tkr"), cell, sg, sites + [("K1", "K", [0, 0, 0], 1.0)], "X",
+              (1.0, 0.01, 10.0), occ={"K1": 0.0}, chemical=True)
+    res = run(tmp, ["empty_site", "calc"])
+    if ref.check(res.returncode == 0, f"empty site: harvend failed: {res.stdout[-600:]}"):
+        r, g = read_prf(os.path.join(tmp, "empty_site.prf"))
+        gref = reference_gr(cell, cell_content(cell, sg, sites), r, xray)
+        err = np.max(np.abs(g - gref)) / np.max(np.abs(gref))
+        ref.check(err < 1e-5, f"empty K site: max |G - Gref| / max |Gref| = {err:.2e}")
+        rho = 8 / cell[0] ** 3
+        ref.check("The calculated formula is: Na4.000Cl4.000\n" in res.stdout and f"compound is {rho:9.6f}" in res.stdout,
+                  f"empty K site: formula or number density (want {rho:.6f}): {res.stdout[-900:]}")
 
     # Anisotropic atoms: paracetamol with a tensor of its own on every site.
     cell, sg, sites = structure_from_cif("paracetamol.cif")
@@ -318,6 +356,8 @@ try:
         "element": (None, ["element", "calc"], "atom Q1 (Xq) has no atomic number"),
         "keyword": (None, ["keyword.tkr", "fit"], "ERROR! the keyword is wrong. Try again."),
         "args": (None, ["args", "calc", "x"], "You need 0, 1 (tkr file) or 2 (tkr file and 'calc' keyword) variables"),
+        "zerocell": (None, ["zerocell", "calc"], "the cell has an edge that is not positive (line 8: CELL 5.00000 0.00000"),
+        "negocc": (None, ["negocc", "calc"], "atom Cl1 has a negative occupancy (line 11: ATOM Cl1"),
     }
     with open(os.path.join(tmp, "zero.gr"), "w") as f:
         f.write("##### start data\n#L r G dr dG\n" + "".join(f"{1 + 0.1 * i:.2f} 0.5 0 {0.0 if i == 3 else 0.01}\n" for i in range(20)))
@@ -333,6 +373,10 @@ try:
             write_tkr(path, cell, sg, sites, extra_pattern="PDFGETFILE zero.gr\nPDFFORMAT pdfgui")
         elif code in ("keyword", "args"):
             write_tkr(path, cell, sg, sites)
+        elif code == "zerocell":
+            write_tkr(path, (5.0, 0.0, 5.0, 90.0, 90.0, 90.0), sg, sites)
+        elif code == "negocc":
+            write_tkr(path, cell, sg, sites, occ={"Cl1": -0.5}, chemical=True)
         elif code == "element":
             write_tkr(path, cell, sg, sites[:1] + [("Q1", "Xq", [0.5, 0.5, 0.5], 1.0)])
         elif text is not None:
