@@ -159,6 +159,10 @@ struct PDF_Model {
   std::vector<std::array<float, 3>> Cell_Vectors;
   int N_Cells = 0;
   long long N_Gauss = 0;
+  // The fit: the best Chi2 of the run (kept from one global iteration to the
+  // next) and the count of trials that lowered it.
+  float Best_Chi2 = 1.0e35f;
+  int Lsq_Iteration = 0;
   long long N_Zero_Width = 0;  // pairs skipped for a zero Gaussian width
   int Threads = 0;             // of the pair loop; 0: the processors the run may use, at most 8
   Pairs_PDF_Type Pairs_PDF;
@@ -296,8 +300,12 @@ void Cell_Constraints_By_System(PDF_Model& m, int phase);
 void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::vector<std::vector<float>>* jac);
 // Levenberg-Marquardt fit of the parameters against Gobs; the model keeps the
 // refined values with their deviations.  False with info on bad input or failure.
+// Every trial that lowers Best_Chi2 of the model counts an iteration
+// (Lsq_Iteration) and writes its R-factor, Chi2 and restraint costs to screen
+// and lun; summary receives the correlations and the final parameter table.
 bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit_Conditions& cond, float& chi2,
-               std::string& info, std::ostream* lun = nullptr);
+               std::string& info, std::ostream* lun = nullptr, std::ostream* screen = nullptr,
+               std::ostream* summary = nullptr);
 // The DFIX and AFIX lines of the restraint files of the phases (without the
 // kinds a NOREST_DIST/NOREST_ANGL line turns off); false with error naming
 // the phase and the line's fault.
@@ -310,8 +318,11 @@ void Calculate_Restraints(PDF_Model& m);
 // VARY or lsq_conditions line; a faulty code line leaves its message in error.
 // With lun, the table of every parameter of the model with its value, code,
 // multiplier and free status (the first of its code in its family) is written.
+// With echo, the GVARY and VARY lines read (a 51st GVARY line stops the run)
+// with the tables of the parameters they give codes to.
 std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
-                                               std::string* error = nullptr, std::ostream* lun = nullptr);
+                                               std::string* error = nullptr, std::ostream* lun = nullptr,
+                                               std::ostream* echo = nullptr);
 // The value and deviation of a fit parameter in the model.
 float& Fit_Value(PDF_Model& m, const Fit_Parameter& p);
 float& Fit_Std(PDF_Model& m, const Fit_Parameter& p);

@@ -259,7 +259,7 @@ TEST(Harvend, NoisyGrOfAShiftedModelRefinesBack) {
   float chi2 = 0.0f;
   std::string info;
   std::ostringstream lun;
-  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, info, &lun)) << info;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, info, nullptr, nullptr, &lun)) << info;
   const auto& p = r.M.Pattern[0];
   const auto& ph = r.M.Phase[0];
   EXPECT_NEAR(chi2, 1.0f, 0.25f) << info;
@@ -461,7 +461,7 @@ TEST(Harvend, AtomParametersFromVaryLinesRefinedBack) {
   params.insert(params.begin(), H::Fit_Parameter{H::Fit_Kind::Scale, 0, 0});
   float chi2 = 0.0f;
   std::ostringstream lun;
-  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, error, &lun)) << error;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, error, nullptr, nullptr, &lun)) << error;
   EXPECT_NEAR(chi2, 1.0f, 0.25f);
   EXPECT_GT(cl.Coord_Sigma[0], 0.0f);
   EXPECT_NEAR(cl.Coord[0], x, 3.0f * cl.Coord_Sigma[0]);
