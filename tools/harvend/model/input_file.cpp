@@ -296,12 +296,14 @@ void list_super_cell(Run& r, const Atom_List_Type& s) {
   }
 }
 
-// The cell content of the atoms per species, in order of first appearance.
-void cell_content(const Atom_List_Type& a, int multip, std::vector<std::string>& sym, std::vector<float>& cnt) {
+// The cell content of the atoms per species, in order of first appearance;
+// the reader leaves empty sites out (no species of theirs in the formula).
+void cell_content(const Atom_List_Type& a, int multip, std::vector<std::string>& sym, std::vector<float>& cnt,
+                  bool skip_empty = true) {
   sym.clear();
   cnt.clear();
   for (const auto& at : a.Atoms) {
-    if (at.Occ <= 0.0f) continue;  // an empty site
+    if (skip_empty && at.Occ <= 0.0f) continue;
     const float n = at.Occ * static_cast<float>(multip);
     const std::string el = rtrim(at.Chem_Symbol);
     auto it = std::find(sym.begin(), sym.end(), el);
@@ -478,16 +480,7 @@ bool read_phase(Run& r, int i, Phase_Work& w, const std::string& file, const std
   const float V = m.Cell_Read[s].Cell_Vol;
   float mass_dens = 0.0f;
   if (ph.Dns < 0.0f) {
-    float sw = 0.0f, sm = 0.0f;
-    for (const auto& at : m.A[s].Atoms) {
-      const float wj = at.Occ * static_cast<float>(M);
-      float mass = 0.0f;
-      CT::Get_Atomic_Mass(at.Chem_Symbol, mass);
-      sw += wj;
-      sm += wj * mass;
-    }
-    ph.Num_Dens = sw / V;
-    mass_dens = 1.66058f * sm / V;
+    Densities_From_Atoms(m.A[s], M, V, ph.Num_Dens, mass_dens);
   } else {
     float mm = 0.0f;
     for (int k = 0; k < n; ++k) {
@@ -510,6 +503,27 @@ bool read_phase(Run& r, int i, Phase_Work& w, const std::string& file, const std
 }
 
 }  // namespace
+
+std::string Formula_From_Atoms(const Atom_List_Type& atoms, int M) {
+  std::vector<std::string> sym;
+  std::vector<float> cnt;
+  cell_content(atoms, M, sym, cnt, false);
+  return formula_of(sym, cnt);
+}
+
+void Densities_From_Atoms(const Atom_List_Type& atoms, int M, float V, float& number_density, float& mass_density) {
+  float sw = 0.0f, sm = 0.0f;
+  for (int i = 0; i < atoms.Natoms && i < static_cast<int>(atoms.Atoms.size()); ++i) {
+    const auto& at = atoms.Atoms[static_cast<std::size_t>(i)];
+    const float wj = at.Occ * static_cast<float>(M);
+    float mass = 0.0f;
+    CT::Get_Atomic_Mass(at.Chem_Symbol, mass);
+    sw += wj;
+    sm += wj * mass;
+  }
+  number_density = sw / V;
+  mass_density = 1.66058f * sm / V;
+}
 
 float Get_Scattering_Power(int job_type, const std::string& symbol) {
   if (job_type == 0) {

@@ -203,6 +203,11 @@ std::string Cpu_Time_Line(const std::string& text, float seconds);
 
 // ---- Input file
 bool Read_Pdf_Tkr_File(Run& r, const std::string& code, const std::string& mode);
+// The cell content of the atoms (occupancy x M per atom, summed by species in
+// order of first appearance), each count with three decimals: C8.000O2.000.
+std::string Formula_From_Atoms(const Atom_List_Type& atoms, int M);
+// Atoms and mass (g/cm^3) per cell of volume V of the same content.
+void Densities_From_Atoms(const Atom_List_Type& atoms, int M, float V, float& number_density, float& mass_density);
 float Get_Scattering_Power(int job_type, const std::string& symbol);
 
 // ---- Super-cell
@@ -228,7 +233,9 @@ void Gauss_Array(const float* x, int n, float fwhm, float* out);
 std::vector<std::int64_t> Pack_Pair_Code(const std::vector<int>& a, const std::vector<int>& b,
                                          const std::vector<int>& c, const std::vector<int>& v);
 std::int64_t Pack_Pair_Code(int a, int b, int c, int v);
+// The four fields of a code: second atom, first atom, translation, kind or multiplicity.
 std::array<int, 4> Unpack_Pair_Code(std::int64_t code);
+std::vector<std::array<int, 4>> Unpack_Pair_Codes(const std::vector<std::int64_t>& codes);
 struct Fit_Parameter;
 // p, f: 0-based pattern and phase.  Console lines go to out when given.
 // With params and cols, in the same pass cols[j] = d Gcalc / d params[j] of
@@ -245,6 +252,8 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pattern, std::ostr
 // distances go to out_code + "_dist_sharp.out".
 void Set_Sharpened_Pairs(PDF_Model& m, const std::string& out_code, bool list_out);
 void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, float* denv = nullptr);
+// Npts = n; the four arrays n zeros each.  n below 1: a line on standard
+// output and the arrays as they were.
 void Allocate_PDF_Pattern(PDF_Pattern& pattern, int n);
 void Deallocate_PDF_Pattern(PDF_Pattern& pattern);
 // Tensors of every pair kind (T11 T22 T33 T12 T13 T23): G N (Ui + Uj) N G, so
@@ -394,6 +403,7 @@ void Write_Pairs_File(Run& r, int ipat, int iph, const std::string& file);
 void Write_Gcalc_File(const PDF_Pattern& pattern, const std::string& file);
 void Write_Prf_File(const Run& r, const PDF_Pattern& pattern, const std::string& name);
 // Writes a whole file through a temporary beside it; a failure stops the run.
-void Write_Result_File(const std::string& path, const std::string& text);
+// what_more follows the file's name in the message.
+void Write_Result_File(const std::string& path, const std::string& text, const std::string& what_more = "");
 
 }  // namespace Harvend

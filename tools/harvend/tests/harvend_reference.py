@@ -461,6 +461,8 @@ try:
         "keyword": (None, ["keyword.tkr", "fit"], "ERROR! the keyword is wrong. Try again."),
         "args": (None, ["args", "calc", "x"], "You need 0, 1 (tkr file) or 2 (tkr file and 'calc' keyword) variables"),
         "gvary51": (None, ["gvary51"], "ERROR! Too many (>50) GVARY lines!"),
+        "pairsdir": (None, ["pairsdir", "calc"],
+                     "Error opening the file: pairsdir_pairs.lst ... Check if the file is already opened in another process!"),
         "zerocell": (None, ["zerocell", "calc"], "the cell has an edge that is not positive (line 8: CELL 5.00000 0.00000"),
         "negocc": (None, ["negocc", "calc"], "atom Cl1 has a negative occupancy (line 11: ATOM Cl1"),
     }
@@ -480,6 +482,9 @@ try:
             write_tkr(path, cell, sg, sites, extra_pattern="PDFGETFILE zero.gr\nPDFFORMAT pdfgui")
         elif code in ("keyword", "args"):
             write_tkr(path, cell, sg, sites)
+        elif code == "pairsdir":
+            write_tkr(path, cell, sg, sites)
+            os.makedirs(os.path.join(tmp, "pairsdir_pairs.lst"), exist_ok=True)
         elif code == "gvary51":
             write_tkr(path, cell, sg, sites, extra_pattern="PDFGETFILE zero51.xy\nPDFFORMAT xysigma",
                       extra_phase="\n".join(["GVARY Scalef_01"] * 51))
