@@ -118,6 +118,8 @@ void global_iterations(Run& r, const std::vector<Fit_Parameter>& params, const F
     std::ostringstream last;
     if (!Refine_Gr(m, params, cond, chi2, info, &r.Lun, r.Out, &last)) Abort_Run("Levenberg-Marquardt fit failed: " + rtrim(info));
     summary = last.str();
+    r.Fitted = true;
+    r.Chi2 = chi2;
     both(r, " -> Current Value of Chi2: " + fortran_io::write_G(chi2, 12, 5) + "    Number of calculated Gaussians: " +
                 write_I(m.N_Gauss, 10));
     both(r, " => " + rtrim(info));
@@ -333,7 +335,8 @@ void run(Run& r, const std::vector<std::string>& args) {
   if (r.Refinement) {
     TELK_Structure_Files::Write_CIF_Template(r.Out_Code + ".cif", 2, "phase_01", r.M.Cell_Read[0], r.M.SpG[0], r.M.A[0]);
     Write_Pdf_Vesta_File(r);
-    Write_Refined_Tkr_File(r, r.Code.find("_new") != std::string::npos ? r.Code + ".tkr" : r.Code + "_new.tkr");
+    Write_Refined_Tkr_File(r, r.Code.find("_new") != std::string::npos ? r.Code + ".tkr" : r.Code + "_new.tkr",
+                           r.Fitted ? &r.Chi2 : nullptr);
   }
   if (r.New_File) {
     std::string name;

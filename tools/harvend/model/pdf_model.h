@@ -191,6 +191,8 @@ struct Run {
   bool Refinement = true;
   bool New_File = false;
   double T0 = 0.0;
+  bool Fitted = false;  // the fit ran at least once; Chi2 is its last value
+  float Chi2 = 0.0f;
 };
 
 // ---- Main program

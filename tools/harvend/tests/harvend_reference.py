@@ -312,6 +312,11 @@ try:
             with open(os.path.join(tmp, "fitg_pdf.out")) as f:
                 listing = f.read()
             ref.check(" => Numer of lines read in the file 'fit.xy' :   351\n" in res.stdout, "fitg: no line count of fit.xy")
+            with open(os.path.join(tmp, "fitg_new.tkr")) as f:
+                head = f.read().splitlines()[:3]
+            ref.check(len(head) == 3 and head[2].startswith("! => Current Chi2: ") and
+                      abs(float(head[2].split(":")[1]) - chis[-1]) <= 1e-4 * chis[-1],
+                      f"fitg_new.tkr: no Chi2 line of the fit: {head}")
             ref.check(" => GVARY instructions read (Non-atomic parameters):   1\n"
                       "       gvary scalef_01 qdamp_01 delta2_01\n" in listing and
                       " => VARY instructions read (Atomic parameters):   0\n" in listing,
@@ -325,6 +330,8 @@ try:
                       f"fitj: JUST_CALC still fits: {res.stdout[-800:]}")
             ref.check(all(os.path.exists(os.path.join(tmp, "fitj" + x)) for x in (".cif", ".vesta", "_new.tkr", ".prf")),
                       "fitj: the files of a refinement run are missing")
+            with open(os.path.join(tmp, "fitj_new.tkr")) as f:
+                ref.check("Current Chi2" not in f.read(), "fitj_new.tkr: a Chi2 line without a fit")
             rows = [l for l in open(os.path.join(tmp, "fitj.prf")) if l.startswith("  ") and len(l) >= 47]
             rr = np.array([float(l[2:12]) for l in rows])
             gc = np.array([float(l[36:48]) for l in rows])
