@@ -216,12 +216,12 @@ void Browse_Reflection_File(Sorvinel_Program& P) {
   if (f.system_entry > 0) wkit::WDialogPutOption(List_System, f.system_entry);
 }
 
-void Run_Group_Test_Dialog(Sorvinel_Program& P) {
+bool Run_Group_Test_Dialog(Sorvinel_Program& P) {
   auto& s = P.s;
   s.error_flag = 0;
   if (!text::strip(s.input_file).empty()) {
     Read_Group_Test_Input(s);
-    if (s.error_flag > 0) return;
+    if (s.error_flag > 0) return false;
     Cell_From_Reflection_CIF(s);
   }
   Put_Test_Settings(P);
@@ -229,7 +229,7 @@ void Run_Group_Test_Dialog(Sorvinel_Program& P) {
   for (;;) {
     const wkit::Message m = wkit::wait_message();
     if (m.kind == wkit::MessageKind::CloseRequest) {
-      if (m.window == 0) return;
+      if (m.window == 0) return true;
       continue;
     }
     if (m.kind == wkit::MessageKind::PushButton) {
@@ -247,7 +247,7 @@ void Run_Group_Test_Dialog(Sorvinel_Program& P) {
             TELK_Messages::Write_Scroll_Text(" Program finished OK!");
             TELK_Messages::Write_Scroll_Text("   ");
           }
-          return;
+          return true;
         case 9:
           if (!P.suite_directory.empty())
             wkit::WHelpFile(P.windows ? P.suite_directory + "/Help/sorvinel.chm"
@@ -289,8 +289,9 @@ int Sorvinel_Main(const std::vector<std::string>& args) {
   if (!wkit::WindowOpen(wkit::WindowOption::SystemMenu | wkit::WindowOption::MinButton, wkit::DefaultPosition,
                         wkit::DefaultPosition, 0, "Sorvinel Program", Dialog_Sorvinel))
     return 1;
-  Run_Group_Test_Dialog(P);
-  const int status = P.s.error_flag > 0 ? 1 : 0;
+  // A refused Run leaves its box behind it; only a keyword file that ends
+  // the program makes the run a failure.
+  const int status = Run_Group_Test_Dialog(P) ? 0 : 1;
   TELK_Symmetry_Tables::Remove_Spgr_Info();
   TELK_Messages::Close_Scroll_Window();
   platform::set_message_service(nullptr);

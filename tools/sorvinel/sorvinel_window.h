@@ -30,7 +30,8 @@ void Put_Test_Settings(Sorvinel_Program& P);
 // False (after its message box) when the fields are incomplete.
 bool Get_Test_Settings(Sorvinel_Program& P);
 void Browse_Reflection_File(Sorvinel_Program& P);
-void Run_Group_Test_Dialog(Sorvinel_Program& P);
+// False when the keyword file of the command line ends the program.
+bool Run_Group_Test_Dialog(Sorvinel_Program& P);
 int Sorvinel_Main(const std::vector<std::string>& args);
 
 }  // namespace TELK_Sorvinel

@@ -68,8 +68,13 @@ Pair_Info pair_of(const BV_Atom_List_Type& A, int i, int k) {
   return q;
 }
 
+// The indices divide by what their sums hold: the atoms counted (an atom
+// without a counted ligand has no sum and adds no term) and their content
+// of the unit cell.
 struct Global_Sums {
   float r1sq = 0.0f, r1w = 0.0f, devw = 0.0f, wr1sq = 0.0f;
+  int atoms = 0;
+  float cell_atoms = 0.0f;
 };
 
 // Step 6 for one atom: the listing block and the summary line; adds to the
@@ -137,6 +142,8 @@ bool report_atom(const BV_Atom_List_Type& A, int i, float F, std::ostream* Lun, 
   g.r1w += std::abs(r1) * w;
   g.devw += dev * w;
   g.wr1sq += w * r1 * r1;
+  ++g.atoms;
+  g.cell_atoms += w;
   put(Lun, "(/,A,I5,A,F5.2,A,A4)",
       {" Coordination number: ", (long long)N, "      Eff.Coor. number: ", eff, "  for atom: ", L});
   put(Lun, "(A,F8.4,A,I4,A,F8.3,A)", {" Average distance  :", d_avg, "(", sa, ")  Distortion:  ", D, " xE-04"});
@@ -152,14 +159,18 @@ bool report_atom(const BV_Atom_List_Type& A, int i, float F, std::ostream* Lun, 
   return true;
 }
 
-void write_indices(std::ostream* out, const Global_Sums& g, const BV_Atom_List_Type& A, int counted) {
+void write_indices(std::ostream* out, const Global_Sums& g, const BV_Atom_List_Type& A) {
   // Indices of no counted atom would read as a perfect structure.
-  if (counted == 0) {
+  if (g.atoms == 0 || !(g.cell_atoms > 0.0f)) {
     put(out, "(A)", {" => No Global Instability Index: no atom has a ligand of opposite charge within the radius limit"});
     return;
   }
-  const float U = A.N_Atoms_UCell;
-  const float gii_old = std::sqrt(g.r1sq / static_cast<float>(A.Num_Atoms)) * 100.0f;
+  if (g.atoms < A.Num_Atoms)
+    put(out, "(A,I5,A,I5,A)",
+        {" => The indices are taken over the", (long long)g.atoms, " atoms of", (long long)A.Num_Atoms,
+         " that have a bond-valence sum (non-coordinated atoms are left out)"});
+  const float U = g.atoms == A.Num_Atoms ? A.N_Atoms_UCell : g.cell_atoms;
+  const float gii_old = std::sqrt(g.r1sq / static_cast<float>(g.atoms)) * 100.0f;
   const float gii_a = g.r1w * 100.0f / U, gii_b = g.devw / U, gii_c = std::sqrt(g.wr1sq / U) * 100.0f;
   put(out, "(A,F7.2,A)",
       {" =>  Old Global Instability Index (  GII=SQRT{SUM{|BVS-abs(q)|^2}/Num_Atoms} ) =", gii_old, " /100"});
@@ -249,11 +260,10 @@ void Calc_BVS(const BV_Atom_List_Type& A, std::ostream* Lun, const std::optional
   put(sum, "(A)", {"   Atom      Coord  D_aver Sigm   Distort(x10-4)    Valence    BVSum(Sigma)"});
 
   Global_Sums g;
-  int counted = 0;
-  for (int i = 0; i < A.Num_Atoms; ++i) counted += report_atom(A, i, F, Lun, sum, g) ? 1 : 0;
+  for (int i = 0; i < A.Num_Atoms; ++i) report_atom(A, i, F, Lun, sum, g);
   write_notes(Lun);
-  write_indices(Lun, g, A, counted);
-  write_indices(sum, g, A, counted);
+  write_indices(Lun, g, A);
+  write_indices(sum, g, A);
   if (sum && !fio::close_unit(lun, &msg)) detail::set_error(" The summary file " + path + " was not written: " + msg);
 }
 

@@ -13,6 +13,15 @@ struct Grid_Maximum {
   int i, j, k, w;
 };
 
+// The least-squares quadratic of ln(max(1, S)) over a point and its 18
+// neighbours: the accepted Newton shift to its top in grid steps (0 when a
+// component exceeds one step) and the rise of the quadratic over that shift.
+struct Peak_Fit {
+  std::array<float, 3> Shift{};
+  float Rise = 0.0f;
+};
+Peak_Fit fit_peak(const Int_Grid& Int_Rho, int I, int J, int K);
+
 // nint(Rho * 1000 / max(rho_max, |rho_min|)), absolute values for minima;
 // all 0 when the grid has no scale.
 Int_Grid scaled_grid(const Density_Grid& Rho, bool minima);

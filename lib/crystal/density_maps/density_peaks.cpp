@@ -32,9 +32,11 @@ float grid_coordinate(int index, float shift, int n) {
 
 }  // namespace
 
-Vec3 Refine_Peak_Position(const Int_Grid& Int_Rho, int I, int J, int K) {
+namespace detail {
+
+Peak_Fit fit_peak(const Int_Grid& Int_Rho, int I, int J, int K) {
   const int na = std::max(Int_Rho.na, 0), nb = std::max(Int_Rho.nb, 0), nc = std::max(Int_Rho.nc, 0);
-  if (na < 1 || nb < 1 || nc < 1) return {0, 0, 0};
+  if (na < 1 || nb < 1 || nc < 1) return {};
   auto lower = [](int i, int n) { return i - 1 <= 0 ? i - 1 + n : i - 1; };
   auto upper = [](int i, int n) { return i + 1 > n ? i + 1 - n : i + 1; };
   const std::array<int, 3> ii{lower(I, na), I, upper(I, na)}, jj{lower(J, nb), J, upper(J, nb)},
@@ -83,9 +85,22 @@ Vec3 Refine_Peak_Position(const Int_Grid& Int_Rho, int I, int J, int K) {
       ok = std::fabs(sz) <= 1.0f;
     }
   }
-  if (!ok) sx = sy = sz = 0.0f;
-  return {grid_coordinate(I, sx, na), grid_coordinate(J, sy, nb), grid_coordinate(K, sz, nc)};
+  if (!ok) return {};
+  // The fitted quadratic of ln(S) rises by g.s + s.H.s / 2 from the grid point to its top.
+  const float rise = gx * sx + gy * sy + gz * sz +
+                     0.5f * (hxx * sx * sx + hyy * sy * sy + hzz * sz * sz) + hxy * sx * sy + hxz * sx * sz + hyz * sy * sz;
+  return {{sx, sy, sz}, std::isfinite(rise) ? rise : 0.0f};
 }
+
+}  // namespace detail
+
+Vec3 Refine_Peak_Position(const Int_Grid& Int_Rho, int I, int J, int K) {
+  const int na = std::max(Int_Rho.na, 0), nb = std::max(Int_Rho.nb, 0), nc = std::max(Int_Rho.nc, 0);
+  if (na < 1 || nb < 1 || nc < 1) return {0, 0, 0};
+  const detail::Peak_Fit fit = detail::fit_peak(Int_Rho, I, J, K);
+  return {grid_coordinate(I, fit.Shift[0], na), grid_coordinate(J, fit.Shift[1], nb), grid_coordinate(K, fit.Shift[2], nc)};
+}
+
 
 namespace {
 
@@ -239,7 +254,10 @@ void Search_Density_Peaks(const Density_Grid& Rho, const Space_Group_Type& Spg, 
                    [&](const detail::Grid_Maximum& a, const detail::Grid_Maximum& b) { return band(a.w) > band(b.w); });
   for (const auto& m : maxima) {
     const Vec3 pos = Refine_Peak_Position(S, m.i, m.j, m.k);
-    Add_Distinct_Peak({pos[0], pos[1], pos[2], Rho(m.i - 1, m.j - 1, m.k - 1)}, Spg, Cell, count, Peaks);
+    // The height at the refined position: the grid value raised to the top
+    // of the Gaussian that placed the peak there.
+    const float height = Rho(m.i - 1, m.j - 1, m.k - 1) * std::exp(detail::fit_peak(S, m.i, m.j, m.k).Rise);
+    Add_Distinct_Peak({pos[0], pos[1], pos[2], height}, Spg, Cell, count, Peaks);
     if (count == wanted) break;
   }
   Init_Err_Maps();

@@ -84,6 +84,69 @@ void calculate_patterns(Run& r) {
   }
 }
 
+// The restraint kinds that a NOREST_DIST or NOREST_ANGL line of a phase
+// turns off, on the screen and in the listing.
+void switched_off_restraints(Run& r) {
+  const PDF_Model& m = r.M;
+  for (int i = 1; i <= m.N_Phases && i <= Max_Phases; ++i) {
+    const std::size_t e = static_cast<std::size_t>(i);
+    if (!m.Restr_Given[e]) continue;
+    auto say = [&](const std::string& text) {
+      *r.Out << text << write_I(i, 2) << '\n';
+      r.Lun << '\n' << text << write_I(i, 2) << '\n';
+    };
+    if (m.No_Rest_Dist[e]) say(" => Distance restraints not applied because NOREST_DIST directive has been found for phase:");
+    if (m.No_Rest_Angl[e]) say(" => Angle restraints not applied because NOREST_ANGL directive has been found for phase:");
+    if (m.No_Rest_Dist[e] && m.No_Rest_Angl[e])
+      say(" => No restraints are applied because NOREST_DIST+NOREST_ANGL directives have been found for phase:");
+  }
+}
+
+// The fit, once per global iteration, until Chi2 stops falling or the
+// iterations given by GLOBAL_ITERATIONS are done; the correlations and the
+// final table of the last fit go to the listing.
+void global_iterations(Run& r, const std::vector<Fit_Parameter>& params, const Fit_Conditions& cond, int points, int nrest) {
+  PDF_Model& m = r.M;
+  float previous = 1.0e9f, chi2 = 0.0f;
+  std::string summary;
+  for (int iteration = 1;; ++iteration) {
+    const std::string line = " => Applying Levenberg-Marquardt Fit procedure to" + write_I(points, 6) + " G(r) points and " +
+                             write_I(nrest, 6) + " restraints for GLOBAL ITERATION: " + write_I(iteration, 4);
+    *r.Out << line << '\n';
+    r.Lun << '\n' << line << "\n\n";
+    std::string info;
+    std::ostringstream last;
+    if (!Refine_Gr(m, params, cond, chi2, info, &r.Lun, r.Out, &last)) Abort_Run("Levenberg-Marquardt fit failed: " + rtrim(info));
+    summary = last.str();
+    r.Fitted = true;
+    r.Chi2 = chi2;
+    both(r, " -> Current Value of Chi2: " + fortran_io::write_G(chi2, 12, 5) + "    Number of calculated Gaussians: " +
+                write_I(m.N_Gauss, 10));
+    both(r, " => " + rtrim(info));
+    const bool stop = !(chi2 < previous) || iteration >= m.Global_Iterations;
+    previous = chi2;
+    if (stop) break;
+  }
+  r.Lun << summary;
+}
+
+// The restraints of every phase with their values after the fit.
+void write_restraints(Run& r) {
+  const PDF_Model& m = r.M;
+  for (std::size_t f = 0; f < m.Restraints.size(); ++f) {
+    if (m.Restraints[f].empty()) continue;
+    r.Lun << "\n => Restraints of phase " << write_I(static_cast<int>(f) + 1, 2)
+          << ":   Atoms                      Target  Calculated     Sigma\n";
+    const auto& at = m.A[f].Atoms;
+    for (const auto& x : m.Restraints[f]) {
+      std::string names;
+      for (int k = 0; k < x.N_Atoms; ++k) names += text::fit(rtrim(at[static_cast<std::size_t>(x.Atoms[static_cast<std::size_t>(k)])].Label), 9);
+      r.Lun << "      " << text::fit(names, 27) << write_F(x.Target, 10, 4) << write_F(x.Calculated, 12, 4)
+            << write_F(x.Sigma, 10, 4) << '\n';
+    }
+  }
+}
+
 void refinement_mode(Run& r) {
   PDF_Model& m = r.M;
   for (int k = 0; k < m.N_Patt; ++k) {
@@ -106,34 +169,33 @@ void refinement_mode(Run& r) {
     }
   bool fit = false;
   std::string code_error;
-  const std::vector<Fit_Parameter> params = Read_Fit_Parameters(m, fit, &code_error, &r.Lun);
+  std::ostringstream parameter_list, echo;
+  const std::vector<Fit_Parameter> params = Read_Fit_Parameters(m, fit, &code_error, &parameter_list, &echo);
   if (!code_error.empty()) Stop_With_Message("Error in the refinement codes of " + r.Code + ".tkr, " + code_error);
   // Any parameter with a code is refined, whatever line gave it.
   if (!params.empty()) {
-    float chi2 = 0.0f;
     std::string info;
     Fit_Conditions cond;
     if (!Read_Fit_Conditions(m.Tkr_Lines, cond, info)) Stop_With_Message("Error in the lsq_conditions block of " + r.Code + ".tkr, " + info);
     Write_Fit_Conditions(r.Lun, cond, static_cast<int>(params.size()));
-    both(r, " => Total number of free parameters: " + write_I(static_cast<int>(params.size()), 4));
+    r.Lun << echo.str() << parameter_list.str();
     if (!Read_Pdf_Restraints(m, info)) Stop_With_Message("Error in the restraints of " + r.Code + ".tkr, " + info);
+    switched_off_restraints(r);
+    int points = 0;
+    for (int k = 0; k < m.N_Patt; ++k)
+      if (m.Patt_Active[static_cast<std::size_t>(k)]) points += m.Pattern[static_cast<std::size_t>(k)].Npts;
+    if (points == 0) r.Lun << " => Refinement to be performed ONLY on RESTRAINTS\n";
     int nrest = 0;
     for (const auto& list : m.Restraints) nrest += static_cast<int>(list.size());
-    if (nrest > 0) *r.Out << " => Total number of restraints: " << write_I(nrest, 6) << '\n';
-    if (!Refine_Gr(m, params, cond, chi2, info, &r.Lun)) Abort_Run("Levenberg-Marquardt fit failed: " + rtrim(info));
-    for (std::size_t f = 0; f < m.Restraints.size(); ++f) {
-      if (m.Restraints[f].empty()) continue;
-      r.Lun << "\n => Restraints of phase " << write_I(static_cast<int>(f) + 1, 2)
-            << ":   Atoms                      Target  Calculated     Sigma\n";
-      const auto& at = m.A[f].Atoms;
-      for (const auto& x : m.Restraints[f]) {
-        std::string names;
-        for (int k = 0; k < x.N_Atoms; ++k) names += text::fit(rtrim(at[static_cast<std::size_t>(x.Atoms[static_cast<std::size_t>(k)])].Label), 9);
-        r.Lun << "      " << text::fit(names, 27) << write_F(x.Target, 10, 4) << write_F(x.Calculated, 12, 4)
-              << write_F(x.Sigma, 10, 4) << '\n';
-      }
+    *r.Out << " => Total number of restraints: " << write_I(nrest, 6) << '\n';
+    both(r, " => Total number of free parameters: " + write_I(static_cast<int>(params.size()), 4));
+    if (m.Just_Calc) {
+      *r.Out << " => Levenberg-Marquardt Fit not applied because the keyword JUST_CALC has been provided\n";
+      calculate_patterns(r);
+    } else {
+      global_iterations(r, params, cond, points, nrest);
     }
-    *r.Out << " => " << rtrim(info) << '\n';
+    write_restraints(r);
     for (const auto& q : params) {
       std::string v;
       if (Is_Atom_Kind(q.Kind)) {
@@ -162,7 +224,8 @@ void refinement_mode(Run& r) {
       both(r, "    " + Fit_Parameter_Name(q) + ": " + text::strip(v));
     }
   } else {
-    both(r, fit ? " => NO parameter to refine: G(r) is calculated and compared"
+    r.Lun << echo.str() << parameter_list.str();
+    both(r, fit ? " => Levenberg-Marquardt Fit not applied because there are no free parameters"
                 : " => Levenberg-Marquardt Fit not applied: no GVARY or lsq_conditions line; G(r) is calculated and compared");
     calculate_patterns(r);
   }
@@ -272,7 +335,8 @@ void run(Run& r, const std::vector<std::string>& args) {
   if (r.Refinement) {
     TELK_Structure_Files::Write_CIF_Template(r.Out_Code + ".cif", 2, "phase_01", r.M.Cell_Read[0], r.M.SpG[0], r.M.A[0]);
     Write_Pdf_Vesta_File(r);
-    Write_Refined_Tkr_File(r, r.Code.find("_new") != std::string::npos ? r.Code + ".tkr" : r.Code + "_new.tkr");
+    Write_Refined_Tkr_File(r, r.Code.find("_new") != std::string::npos ? r.Code + ".tkr" : r.Code + "_new.tkr",
+                           r.Fitted ? &r.Chi2 : nullptr);
   }
   if (r.New_File) {
     std::string name;

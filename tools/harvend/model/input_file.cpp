@@ -296,11 +296,14 @@ void list_super_cell(Run& r, const Atom_List_Type& s) {
   }
 }
 
-// The cell content of the atoms per species, in order of first appearance.
-void cell_content(const Atom_List_Type& a, int multip, std::vector<std::string>& sym, std::vector<float>& cnt) {
+// The cell content of the atoms per species, in order of first appearance;
+// the reader leaves empty sites out (no species of theirs in the formula).
+void cell_content(const Atom_List_Type& a, int multip, std::vector<std::string>& sym, std::vector<float>& cnt,
+                  bool skip_empty = true) {
   sym.clear();
   cnt.clear();
   for (const auto& at : a.Atoms) {
+    if (skip_empty && at.Occ <= 0.0f) continue;
     const float n = at.Occ * static_cast<float>(multip);
     const std::string el = rtrim(at.Chem_Symbol);
     auto it = std::find(sym.begin(), sym.end(), el);
@@ -320,6 +323,65 @@ std::string formula_of(const std::vector<std::string>& sym, const std::vector<fl
   return f.substr(0, 140);
 }
 
+// The block's (nth + 1)-th line (1-based) that begins with key, as the
+// structure reader finds its keywords; 0 when there is none.
+int block_line(const Run& r, int first, int last, const std::string& key, int nth = 0) {
+  for (int l = first; l <= last; ++l) {
+    const std::string u = upper(ltrim(r.M.Tkr_Lines.line[static_cast<std::size_t>(l - 1)]));
+    if (u.rfind(key, 0) == 0 && nth-- == 0) return l;
+  }
+  return 0;
+}
+
+std::string line_ref(const Run& r, int l) {
+  return l > 0 ? " (line " + std::to_string(l) + ": " + text::strip(r.M.Tkr_Lines.line[static_cast<std::size_t>(l - 1)]) + ")"
+               : std::string();
+}
+
+// A cell with an edge or a volume that is not positive, or an atom with a
+// negative occupancy, is no structure.  An occupancy written as 0 is an
+// empty site: the structure reader takes 0 for "not given" (the full site),
+// so such atoms get their 0 back and add nothing to the sums.
+void check_structure(Run& r, int i, int first, int last) {
+  PDF_Model& m = r.M;
+  const std::size_t s = static_cast<std::size_t>(i);
+  const std::string phase = "Phase " + std::to_string(i + 1);
+  const Cell_Type& c = m.Cell[s];
+  CM::Init_Err_Crys();
+  Cell_Type check;
+  CM::Set_Crystal_Cell(c.Cell_Len, c.Cell_Ang, check);
+  bool edges = true;
+  for (float v : c.Cell_Len) edges = edges && std::isfinite(v) && v > 0.0f;
+  const bool cell_ok = edges && !CM::Crys_Err_Flag && std::isfinite(check.Cell_Vol) && check.Cell_Vol > 0.0f;
+  CM::Init_Err_Crys();
+  if (!cell_ok)
+    throw std::string(phase + ": the cell " + (edges ? "angles give no volume" : "has an edge that is not positive") +
+                      line_ref(r, block_line(r, first, last, "CELL")));
+  Atom_List_Type& A = m.A[s];
+  for (int n = 0; n < A.Natoms; ++n) {
+    const int l = block_line(r, first, last, "ATOM", n);
+    if (l == 0) break;
+    std::string rest = m.Tkr_Lines.line[static_cast<std::size_t>(l - 1)];
+    TELK_Atoms::Atom_Type probe;
+    SF::Read_TKR_Atom(rest, probe);
+    SF::Init_Err_XtalFile();
+    const auto hash = rest.find('#');
+    if (hash != std::string::npos) rest.erase(hash);
+    std::vector<float> v(10), sd(10);
+    int count = 0;
+    SU::Getnum_Std(rest, v, sd, count);
+    if (SU::Err_String || count < 5) continue;
+    auto& at = A.Atoms[static_cast<std::size_t>(n)];
+    if (v[4] < 0.0f)
+      throw std::string(phase + ": atom " + rtrim(at.Label) + " has a negative occupancy" + line_ref(r, l));
+    if (v[4] < 1.0e-5f) {
+      at.Occ = 0.0f;
+      at.Occ_Sigma = 0.0f;
+      say(r, " => Atom " + rtrim(at.Label) + " has occupancy 0: an empty site, left out of the pair sums and densities");
+    }
+  }
+}
+
 bool read_phase(Run& r, int i, Phase_Work& w, const std::string& file, const std::string& mode, int first, int last) {
   PDF_Model& m = r.M;
   const std::size_t s = static_cast<std::size_t>(i);
@@ -332,6 +394,7 @@ bool read_phase(Run& r, int i, Phase_Work& w, const std::string& file, const std
   if (m.A[s].Natoms < 1) throw std::string("Phase " + std::to_string(nphase) + ": no atom was read");
   if (m.SpG[s].General_Multip < 1 || m.SpG[s].SymOp.empty())
     throw std::string("Phase " + std::to_string(nphase) + ": no space group was read");
+  check_structure(r, i, first, last);
   m.Cell_Read[s] = m.Cell[s];
   const int M = std::max(1, m.SpG[s].General_Multip);
   // 2. Thermal parameters as U values.
@@ -405,7 +468,8 @@ bool read_phase(Run& r, int i, Phase_Work& w, const std::string& file, const std
   // 11. Species check.
   std::vector<std::string> species;
   for (const auto& at : m.A[s].Atoms)
-    if (std::find(species.begin(), species.end(), at.Chem_Symbol) == species.end()) species.push_back(at.Chem_Symbol);
+    if (at.Occ > 0.0f && std::find(species.begin(), species.end(), at.Chem_Symbol) == species.end())
+      species.push_back(at.Chem_Symbol);
   if (static_cast<int>(species.size()) != ns) {
     fail("Error: There is a discrepancy in the number of different chemical species.\n       I've found " +
          write_I(ns, 2) + " in chemical formula and " + write_I(static_cast<long long>(species.size()), 2) +
@@ -416,16 +480,7 @@ bool read_phase(Run& r, int i, Phase_Work& w, const std::string& file, const std
   const float V = m.Cell_Read[s].Cell_Vol;
   float mass_dens = 0.0f;
   if (ph.Dns < 0.0f) {
-    float sw = 0.0f, sm = 0.0f;
-    for (const auto& at : m.A[s].Atoms) {
-      const float wj = at.Occ * static_cast<float>(M);
-      float mass = 0.0f;
-      CT::Get_Atomic_Mass(at.Chem_Symbol, mass);
-      sw += wj;
-      sm += wj * mass;
-    }
-    ph.Num_Dens = sw / V;
-    mass_dens = 1.66058f * sm / V;
+    Densities_From_Atoms(m.A[s], M, V, ph.Num_Dens, mass_dens);
   } else {
     float mm = 0.0f;
     for (int k = 0; k < n; ++k) {
@@ -448,6 +503,27 @@ bool read_phase(Run& r, int i, Phase_Work& w, const std::string& file, const std
 }
 
 }  // namespace
+
+std::string Formula_From_Atoms(const Atom_List_Type& atoms, int M) {
+  std::vector<std::string> sym;
+  std::vector<float> cnt;
+  cell_content(atoms, M, sym, cnt, false);
+  return formula_of(sym, cnt);
+}
+
+void Densities_From_Atoms(const Atom_List_Type& atoms, int M, float V, float& number_density, float& mass_density) {
+  float sw = 0.0f, sm = 0.0f;
+  for (int i = 0; i < atoms.Natoms && i < static_cast<int>(atoms.Atoms.size()); ++i) {
+    const auto& at = atoms.Atoms[static_cast<std::size_t>(i)];
+    const float wj = at.Occ * static_cast<float>(M);
+    float mass = 0.0f;
+    CT::Get_Atomic_Mass(at.Chem_Symbol, mass);
+    sw += wj;
+    sm += wj * mass;
+  }
+  number_density = sw / V;
+  mass_density = 1.66058f * sm / V;
+}
 
 float Get_Scattering_Power(int job_type, const std::string& symbol) {
   if (job_type == 0) {

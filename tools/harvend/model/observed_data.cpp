@@ -1,7 +1,9 @@
 // Observed G(r) files: PDFgui (.gr), XYSIGMA and free numeric tables.  Every
 // route keeps the points inside the pattern's range (the whole file when the
 // range is not given), takes the first r and the step from the data, and
-// refuses an uneven grid or a zero standard deviation.
+// refuses an uneven grid or a zero standard deviation.  A line of r and G
+// that cannot be read stops the PDFgui and XYSIGMA routes; the free table
+// warns of it and goes on.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -48,6 +50,9 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l);
   }
+  if (route == 1)
+    *r.Out << " => Numer of lines read in the file '" << rtrim(p.Pdf_File) << "' :" << fortran_io::write_I(static_cast<int>(lines.size()), 6)
+           << '\n';
   std::size_t start = 0;
   bool four = false;
   if (route == 0) {
@@ -64,10 +69,18 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
   std::vector<Point> pts;
   const bool cut = p.Rmax > p.Rmin;
   for (std::size_t i = start; i < lines.size(); ++i) {
+    // A free table warns of its length and of a line it cannot read, and goes on.
+    if (route == 2 && i >= 10000) *r.Out << "\n   Warning: the file seems to have over " << fortran_io::write_I(10000, 5) << " lines !!!\n\n";
     if (comment_line(lines[i])) continue;
     float v[4]{};
     const auto res = fortran_io::read_list_reals(lines[i], std::span<float>(v, 4));
     if (res.count < 2 || res.status > 0) {
+      if (route == 2) {
+        *r.Out << "\n   Warning: there is something wrong during reading of the file !!!\n\n"
+               << "\n   ios = " << fortran_io::write_I(res.status, 3) << "\n\n"
+               << "\n   junk line: " << lines[i] << "\n\n";
+        continue;
+      }
       error = "line " + std::to_string(i + 1) + ": expected r and G(r): '" + lines[i] + "'";
       return false;
     }
@@ -76,6 +89,10 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
     else if (route != 0 && res.count >= 3) q = {v[0], v[1], v[2], true, q.line};
     if (cut && (q.r < p.Rmin - 1.0e-4f * p.Dr || q.r > p.Rmax + 1.0e-4f * std::max(p.Dr, 1.0f))) continue;
     pts.push_back(q);
+  }
+  if (route == 2) {
+    if (pts.empty()) *r.Out << "\n   Warning: didn''t read everything!!!\n\n";
+    else *r.Out << "  => Finished reading the file '" << rtrim(p.Pdf_File) << "'\n";
   }
   if (pts.size() < 2) {
     error = std::string("fewer than two points") + (cut ? " inside the range of PDF_RANGE" : "");

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <iostream>
 #include <cstring>
 #include <numeric>
 #include <ostream>
@@ -45,6 +46,11 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
   std::vector<Cell_Atom> cell;
   std::vector<Vec3> orb(static_cast<std::size_t>(std::max(192, M)));
   std::vector<int> ptr(orb.size());
+  // Images within the tolerance of the site multiplicities (0.001) are one
+  // atom: coordinates written as 0.3333 give three images of a site on a
+  // threefold axis otherwise.
+  const float saved_eps = TELK_Math_General::Epsg;
+  TELK_Math_General::Set_Epsg(0.001f);
   for (int a = 0; a < A.Natoms; ++a) {
     const auto& at = A.Atoms[static_cast<std::size_t>(a)];
     int mult = 0;
@@ -79,6 +85,7 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
       cell.push_back(std::move(e));
     }
   }
+  TELK_Math_General::Set_Epsg(saved_eps);
   Expand_Cell_Atoms_To_Sup(m, phase, cell, m.A_Sup[f]);
 }
 
@@ -302,6 +309,12 @@ std::array<int, 4> Unpack_Pair_Code(std::int64_t code) {
           static_cast<int>((code >> 20) & 1048575), static_cast<int>((code >> 40) & 16383)};
 }
 
+std::vector<std::array<int, 4>> Unpack_Pair_Codes(const std::vector<std::int64_t>& codes) {
+  std::vector<std::array<int, 4>> out(codes.size());
+  for (std::size_t k = 0; k < codes.size(); ++k) out[k] = Unpack_Pair_Code(codes[k]);
+  return out;
+}
+
 void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, float* denv) {
   // Coefficients of the sphere envelope 1 - 3x/2 + x^3/2 averaged over the
   // gamma distribution of diameters.
@@ -337,6 +350,10 @@ void Deallocate_PDF_Pattern(PDF_Pattern& pattern) {
 
 void Allocate_PDF_Pattern(PDF_Pattern& pattern, int n) {
   pattern.Npts = n;
+  if (n < 1) {
+    std::cout << "     Attempt to allocate PDF_Pattern with 0-dimension \n";
+    return;
+  }
   pattern.R.assign(static_cast<std::size_t>(n), 0.0f);
   pattern.Gobs.assign(static_cast<std::size_t>(n), 0.0f);
   pattern.Gcalc.assign(static_cast<std::size_t>(n), 0.0f);

@@ -159,6 +159,10 @@ struct PDF_Model {
   std::vector<std::array<float, 3>> Cell_Vectors;
   int N_Cells = 0;
   long long N_Gauss = 0;
+  // The fit: the best Chi2 of the run (kept from one global iteration to the
+  // next) and the count of trials that lowered it.
+  float Best_Chi2 = 1.0e35f;
+  int Lsq_Iteration = 0;
   long long N_Zero_Width = 0;  // pairs skipped for a zero Gaussian width
   int Threads = 0;             // of the pair loop; 0: the processors the run may use, at most 8
   Pairs_PDF_Type Pairs_PDF;
@@ -187,6 +191,8 @@ struct Run {
   bool Refinement = true;
   bool New_File = false;
   double T0 = 0.0;
+  bool Fitted = false;  // the fit ran at least once; Chi2 is its last value
+  float Chi2 = 0.0f;
 };
 
 // ---- Main program
@@ -199,6 +205,11 @@ std::string Cpu_Time_Line(const std::string& text, float seconds);
 
 // ---- Input file
 bool Read_Pdf_Tkr_File(Run& r, const std::string& code, const std::string& mode);
+// The cell content of the atoms (occupancy x M per atom, summed by species in
+// order of first appearance), each count with three decimals: C8.000O2.000.
+std::string Formula_From_Atoms(const Atom_List_Type& atoms, int M);
+// Atoms and mass (g/cm^3) per cell of volume V of the same content.
+void Densities_From_Atoms(const Atom_List_Type& atoms, int M, float V, float& number_density, float& mass_density);
 float Get_Scattering_Power(int job_type, const std::string& symbol);
 
 // ---- Super-cell
@@ -224,7 +235,9 @@ void Gauss_Array(const float* x, int n, float fwhm, float* out);
 std::vector<std::int64_t> Pack_Pair_Code(const std::vector<int>& a, const std::vector<int>& b,
                                          const std::vector<int>& c, const std::vector<int>& v);
 std::int64_t Pack_Pair_Code(int a, int b, int c, int v);
+// The four fields of a code: second atom, first atom, translation, kind or multiplicity.
 std::array<int, 4> Unpack_Pair_Code(std::int64_t code);
+std::vector<std::array<int, 4>> Unpack_Pair_Codes(const std::vector<std::int64_t>& codes);
 struct Fit_Parameter;
 // p, f: 0-based pattern and phase.  Console lines go to out when given.
 // With params and cols, in the same pass cols[j] = d Gcalc / d params[j] of
@@ -241,6 +254,8 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pattern, std::ostr
 // distances go to out_code + "_dist_sharp.out".
 void Set_Sharpened_Pairs(PDF_Model& m, const std::string& out_code, bool list_out);
 void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, float* denv = nullptr);
+// Npts = n; the four arrays n zeros each.  n below 1: a line on standard
+// output and the arrays as they were.
 void Allocate_PDF_Pattern(PDF_Pattern& pattern, int n);
 void Deallocate_PDF_Pattern(PDF_Pattern& pattern);
 // Tensors of every pair kind (T11 T22 T33 T12 T13 T23): G N (Ui + Uj) N G, so
@@ -296,8 +311,12 @@ void Cell_Constraints_By_System(PDF_Model& m, int phase);
 void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::vector<std::vector<float>>* jac);
 // Levenberg-Marquardt fit of the parameters against Gobs; the model keeps the
 // refined values with their deviations.  False with info on bad input or failure.
+// Every trial that lowers Best_Chi2 of the model counts an iteration
+// (Lsq_Iteration) and writes its R-factor, Chi2 and restraint costs to screen
+// and lun; summary receives the correlations and the final parameter table.
 bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit_Conditions& cond, float& chi2,
-               std::string& info, std::ostream* lun = nullptr);
+               std::string& info, std::ostream* lun = nullptr, std::ostream* screen = nullptr,
+               std::ostream* summary = nullptr);
 // The DFIX and AFIX lines of the restraint files of the phases (without the
 // kinds a NOREST_DIST/NOREST_ANGL line turns off); false with error naming
 // the phase and the line's fault.
@@ -310,8 +329,11 @@ void Calculate_Restraints(PDF_Model& m);
 // VARY or lsq_conditions line; a faulty code line leaves its message in error.
 // With lun, the table of every parameter of the model with its value, code,
 // multiplier and free status (the first of its code in its family) is written.
+// With echo, the GVARY and VARY lines read (a 51st GVARY line stops the run)
+// with the tables of the parameters they give codes to.
 std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
-                                               std::string* error = nullptr, std::ostream* lun = nullptr);
+                                               std::string* error = nullptr, std::ostream* lun = nullptr,
+                                               std::ostream* echo = nullptr);
 // The value and deviation of a fit parameter in the model.
 float& Fit_Value(PDF_Model& m, const Fit_Parameter& p);
 float& Fit_Std(PDF_Model& m, const Fit_Parameter& p);
@@ -383,6 +405,7 @@ void Write_Pairs_File(Run& r, int ipat, int iph, const std::string& file);
 void Write_Gcalc_File(const PDF_Pattern& pattern, const std::string& file);
 void Write_Prf_File(const Run& r, const PDF_Pattern& pattern, const std::string& name);
 // Writes a whole file through a temporary beside it; a failure stops the run.
-void Write_Result_File(const std::string& path, const std::string& text);
+// what_more follows the file's name in the message.
+void Write_Result_File(const std::string& path, const std::string& text, const std::string& what_more = "");
 
 }  // namespace Harvend

@@ -28,10 +28,10 @@ void put(std::string& line, int col, const std::string& field) {
 
 }  // namespace
 
-void Write_Result_File(const std::string& path, const std::string& text) {
+void Write_Result_File(const std::string& path, const std::string& text, const std::string& what_more) {
   std::string error;
   if (!platform::replace_file(path, text, &error))
-    Stop_With_Message("Error opening the file: " + path + (error.empty() ? "" : " (" + error + ")"));
+    Stop_With_Message("Error opening the file: " + path + what_more + (error.empty() ? "" : " (" + error + ")"));
 }
 
 void Write_Pairs_File(Run& r, int ipat, int iph, const std::string& file) {
@@ -56,7 +56,7 @@ void Write_Pairs_File(Run& r, int ipat, int iph, const std::string& file) {
       o << write_I(j + 1, 6) << write_F(h.Dist[static_cast<std::size_t>(j)], 12, 6)
         << write_F(h.Fwhm[static_cast<std::size_t>(j)], 12, 6) << ' ' << write_I(h.Mult[static_cast<std::size_t>(j)], 5) << '\n';
   }
-  Write_Result_File(rtrim(file), o.str());
+  Write_Result_File(rtrim(file), o.str(), " ... Check if the file is already opened in another process!");
 }
 
 void Write_Gcalc_File(const PDF_Pattern& p, const std::string& file) {

@@ -81,12 +81,15 @@ void pattern_gr(PDF_Model& m, int k, std::vector<std::vector<float>>* phases) {
   PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(k)];
   std::vector<float> total(static_cast<std::size_t>(p.Npts), 0.0f);
   if (phases) phases->assign(static_cast<std::size_t>(m.N_Phases), {});
+  long long gaussians = 0;
   for (int f = 0; f < m.N_Phases; ++f) {
     Build_Pairs_PDF(m, k, f, p, nullptr);
+    gaussians += m.N_Gauss;
     for (std::size_t i = 0; i < total.size(); ++i) total[i] += p.Gcalc[i];
     if (phases) (*phases)[static_cast<std::size_t>(f)] = p.Gcalc;
   }
   p.Gcalc = total;
+  m.N_Gauss = gaussians;
 }
 
 bool is_cell(Fit_Kind k) {
@@ -292,9 +295,15 @@ void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::v
   for (const auto& q : params)
     if (is_cell(q.Kind)) Cell_Constraints_By_System(m, q.Phase);
   sync_atoms(m, params);
+  // N_Gauss counts the Gaussians of the whole pass.
+  long long gaussians = 0;
   if (!jac) {
     for (int k = 0; k < m.N_Patt; ++k)
-      if (active(m, k)) pattern_gr(m, k, nullptr);
+      if (active(m, k)) {
+        pattern_gr(m, k, nullptr);
+        gaussians += m.N_Gauss;
+      }
+    m.N_Gauss = gaussians;
     return;
   }
   // One pass per pattern and phase gives G(r) and every column.
@@ -308,6 +317,7 @@ void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::v
     std::vector<std::vector<float>> col(n, std::vector<float>(np, 0.0f));
     for (int f = 0; f < m.N_Phases; ++f) {
       Build_Pairs_PDF(m, k, f, p, nullptr, &params, &cols);
+      gaussians += m.N_Gauss;
       for (std::size_t i = 0; i < np; ++i) total[i] += p.Gcalc[i];
       for (std::size_t j = 0; j < n; ++j)
         for (std::size_t i = 0; i < np; ++i) col[j][i] += cols[j][i];
@@ -315,6 +325,7 @@ void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::v
     p.Gcalc = total;
     for (std::size_t j = 0; j < n; ++j) (*jac)[j].insert((*jac)[j].end(), col[j].begin(), col[j].end());
   }
+  m.N_Gauss = gaussians;
 }
 
 bool Read_Pdf_Restraints(PDF_Model& m, std::string& error) {
@@ -483,7 +494,7 @@ void Write_Fit_Conditions(std::ostream& out, const Fit_Conditions& c, int n_free
 }
 
 bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit_Conditions& cond, float& chi2,
-               std::string& info, std::ostream* lun) {
+               std::string& info, std::ostream* lun, std::ostream* screen, std::ostream* summary) {
   const int n = static_cast<int>(params.size());
   int nobs = 0;
   for (int k = 0; k < m.N_Patt; ++k) {
@@ -532,6 +543,49 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
     const std::vector<float> b = boxed(x, {});
     for (int j = 0; j < n; ++j) value_of(m, params[static_cast<std::size_t>(j)]) = b[static_cast<std::size_t>(j)];
   };
+  bool dist_rows = false, angle_rows = false, restraint_files = false;
+  for (const auto* x : restr) (x->N_Atoms == 2 ? dist_rows : angle_rows) = true;
+  for (int f = 1; f <= m.N_Phases && f <= Max_Phases; ++f) restraint_files = restraint_files || m.Restr_Given[static_cast<std::size_t>(f)];
+  // The line of every trial that lowers the best Chi2 of the run.
+  auto report = [&](std::span<const float> fvec, int mm) {
+    double s = 0.0, cd = 0.0, ca = 0.0, rw = 0.0;
+    for (int e = 0; e < n_pts && e < mm; ++e) s += static_cast<double>(fvec[static_cast<std::size_t>(e)]) * fvec[static_cast<std::size_t>(e)];
+    for (std::size_t i = 0; i < restr.size() && n_pts + static_cast<int>(i) < mm; ++i) {
+      const double v = fvec[static_cast<std::size_t>(n_pts) + i];
+      (restr[i]->N_Atoms == 2 ? cd : ca) += v * v;
+    }
+    for (int k = 0; k < m.N_Patt; ++k) {
+      if (!active(m, k)) continue;
+      const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(k)];
+      double a = 0.0;
+      for (int i = 0; i < p.Npts; ++i) a += std::fabs(p.Gobs[static_cast<std::size_t>(i)] - p.Gcalc[static_cast<std::size_t>(i)]);
+      if (p.Sum_Gobs > 0.0f) rw += p.Weight * 100.0 * a / p.Sum_Gobs;
+    }
+    const float c2 = static_cast<float>((s + cd + ca) / std::max(1, nobs - n));
+    if (!(c2 < m.Best_Chi2)) return;
+    m.Best_Chi2 = c2;
+    ++m.Lsq_Iteration;
+    if (restraint_files && !dist_rows && !angle_rows) return;
+    using fortran_io::write_F;
+    using fortran_io::write_G;
+    using fortran_io::write_I;
+    const std::string it = write_I(m.Lsq_Iteration, 3), rf = write_F(static_cast<float>(rw), 8, 3), ch = write_G(c2, 11, 4);
+    const std::string rd = write_G(static_cast<float>(cd), 11, 4), ra = write_G(static_cast<float>(ca), 11, 4);
+    std::string on_screen, listed;
+    if (!restraint_files) {
+      on_screen = "    Iteration: " + it + "  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|): " + rf + "  Chi2=" + ch;
+      listed = " => Iteration: " + it + "  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|): " + rf + "  Chi2=" + ch;
+    } else if (dist_rows && angle_rows) {
+      const std::string tail = it + "  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|):" + rf + "  Chi2=" + ch + "  Rest_dist:" + rd + "  Rest_ang:" + ra;
+      on_screen = "    Iteration:" + tail;
+      listed = "    Iteration: " + tail;
+    } else {
+      on_screen = listed = "    Iteration: " + it + "  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|):" + rf + "  Chi2=" + ch +
+                           (dist_rows ? "  Rest_dist:" + rd : "  Rest_ang:" + ra);
+    }
+    if (screen) *screen << on_screen << '\n';
+    if (lun) *lun << listed << '\n';
+  };
   // Residuals sqrt(w)(Gcalc - Gobs)/sigma, the points of the active patterns in order.
   auto cost = [&](int mm, int nn, std::span<const float> x, std::span<float> fvec, TELK_Math_General::Matrix<float>& fjac,
                   int& iflag) {
@@ -553,11 +607,15 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
       }
     }
     // Restraint rows (calculated - target)/sigma after the points.
-    if (restr.empty()) return;
+    if (restr.empty()) {
+      if (iflag == 1) report(fvec, mm);
+      return;
+    }
     if (iflag == 1) {
       Calculate_Restraints(m);
       for (std::size_t i = 0; i < restr.size() && n_pts + static_cast<int>(i) < mm; ++i)
         fvec[static_cast<std::size_t>(n_pts) + i] = (restr[i]->Calculated - restr[i]->Target) / restr[i]->Sigma;
+      report(fvec, mm);
     } else {
       std::vector<std::vector<float>> rows;
       restraint_jacobian(m, params, rows);
@@ -582,12 +640,12 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
   }
   Calculate_Gr(m, params, nullptr);
   Calculate_Restraints(m);
-  if (lun) LSQ::Info_LSQ_LM_V(chi2, *lun, c, x, sx, names);
+  if (summary) LSQ::Info_LSQ_LM_V(chi2, *summary, c, x, sx, names);
   return !LSQ::Err_LSQ;
 }
 
 std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
-                                               std::string* error, std::ostream* lun) {
+                                               std::string* error, std::ostream* lun, std::ostream* echo) {
   namespace RC = TELK_Refinement_Codes;
   fit = false;
   RC::NonAtomic_Parameter_List_Type list;
@@ -622,9 +680,19 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
   RC::Allocate_Refinable_Parameters(list.NPar + 11 * n_atoms);
   RC::Refinable_Count = 0;  // codes numbered afresh at every reading
   RC::Constraint_Count = 0;
+  // The instruction lines as the listing echoes them: 132 characters,
+  // lower case, left-adjusted.
+  std::vector<std::string> gvary, vary;
   for (const auto& l : m.Tkr_Lines.line) {
     const std::string t = text::upper(text::ltrim(l)).substr(0, 14);
     if (t.rfind("GVARY", 0) == 0 || t.rfind("VARY", 0) == 0 || t == "LSQ_CONDITIONS") fit = true;
+    std::string kept = text::lower(text::ltrim(l.substr(0, std::min<std::size_t>(l.size(), 132))));
+    if (kept.rfind("gvary", 0) == 0) {
+      if (gvary.size() == 50) Stop_With_Message("ERROR! Too many (>50) GVARY lines! ");
+      gvary.push_back(text::rtrim(kept));
+    } else if (kept.rfind("vary", 0) == 0) {
+      vary.push_back(text::rtrim(kept));
+    }
   }
   RC::Read_Global_Refinement_Codes(m.Tkr_Lines, 1, m.Tkr_Lines.nlines, list);
   std::vector<Fit_Parameter> out;
@@ -677,6 +745,18 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
   for (const auto& l : leaders) {
     auto& ties = out[l.second].Ties;
     ties.erase(ties.begin());
+  }
+  if (echo) {
+    *echo << "\n => GVARY instructions read (Non-atomic parameters): " << fortran_io::write_I(static_cast<int>(gvary.size()), 3)
+          << '\n';
+    for (const auto& l : gvary) *echo << "       " << l << '\n';
+    if (!gvary.empty()) RC::Write_NonAtomic_Refinable_Parameters(list, *echo);
+    *echo << "\n => VARY instructions read (Atomic parameters): " << fortran_io::write_I(static_cast<int>(vary.size()), 3)
+          << '\n';
+    for (const auto& l : vary) *echo << "       " << l << '\n';
+    if (!vary.empty())
+      for (int f = 0; f < m.N_Phases && f < static_cast<int>(coded.size()); ++f)
+        RC::Write_Refinable_Parameters(coded[static_cast<std::size_t>(f)], m.SpG[static_cast<std::size_t>(f)], *echo);
   }
   if (lun) write_parameter_list(*lun, m, list, coded);
   return out;

@@ -8,7 +8,7 @@ import gemmi
 import periodictable
 
 DATA = os.environ.get("TELK_TEST_DATA_DIR", ".")
-Z = {"H": 1, "C": 6, "N": 7, "O": 8, "Na": 11, "Cl": 17, "Ca": 20, "F": 9, "Cu": 29, "Ti": 22, "La": 57}
+Z = {"Mg": 12, "Zn": 30, "K": 19, "H": 1, "C": 6, "N": 7, "O": 8, "Na": 11, "Cl": 17, "Ca": 20, "F": 9, "Cu": 29, "Ti": 22, "La": 57}
 
 
 def structure_from_cif(name, biso_default=1.0):

@@ -52,6 +52,29 @@ try:
         for suffix in ("_pdf.out", "_pairs.lst", "_cmp_gr.dat"):
             ref.check(os.path.exists(os.path.join(tmp, code + suffix)), f"{code}: no {suffix} file")
 
+    # Hexagonal and trigonal groups with 1/3 and 2/3 written to four decimals:
+    # the images of a site that differ by the rounding are one atom.  The
+    # numpy sum runs over the exact positions (the rounding moves a distance
+    # by 3e-4 A at most).
+    third = {0.3333: 1 / 3, 0.6667: 2 / 3}
+    zno = [("Zn1", "Zn", [0.3333, 0.6667, 0.0], 0.6), ("O1", "O", [0.3333, 0.6667, 0.382], 0.9)]
+    zno_p3 = [("Zn1", "Zn", [0.3333, 0.6667, 0.0], 0.6), ("Zn2", "Zn", [0.6667, 0.3333, 0.5], 0.6),
+              ("O1", "O", [0.3333, 0.6667, 0.382], 0.9), ("O2", "O", [0.6667, 0.3333, 0.882], 0.9)]
+    for code, cell, hm, sites in [("mg_hcp", (3.21, 3.21, 5.21, 90.0, 90.0, 120.0), "P 63/m m c",
+                                   [("Mg1", "Mg", [0.3333, 0.6667, 0.25], 0.8)]),
+                                  ("zno", (3.25, 3.25, 5.207, 90.0, 90.0, 120.0), "P 63 m c", zno),
+                                  ("zno_p3", (3.25, 3.25, 5.207, 90.0, 90.0, 120.0), "P 3", zno_p3)]:
+        sg = gemmi.find_spacegroup_by_name(hm)
+        write_tkr(os.path.join(tmp, code + ".tkr"), cell, sg, sites, "X", (1.0, 0.01, 8.0), chemical=True)
+        res = run(tmp, [code, "calc"])
+        if not ref.check(res.returncode == 0, f"{code}: harvend failed: {res.stdout[-600:]}"):
+            continue
+        r, g = read_prf(os.path.join(tmp, code + ".prf"))
+        exact = [(lab, el, [third.get(v, v) for v in x], b) for lab, el, x, b in sites]
+        gref = reference_gr(cell, cell_content(cell, sg, exact), r, xray)
+        err = np.max(np.abs(g - gref)) / np.max(np.abs(gref))
+        ref.check(err < 5e-3, f"{code}, coordinates to four decimals: max |G - Gref| / max |Gref| = {err:.2e}")
+
     # Urea with chemical occupancies (1.0) on sites of multiplicity 2 and 4:
     # each atom takes its own site fraction (cell content C2 O2 N4 H8).
     urea = ((5.565, 5.565, 4.684, 90.0, 90.0, 90.0), gemmi.find_spacegroup_by_name("P -4 21 m"),
@@ -104,6 +127,21 @@ try:
         at = [int(np.argmin(np.abs(r - x))) for x in (2.55, 4.55, 6.55, 8.55, 9.55)]
         ratios = [g2[k] / g1[k] for k in at if abs(g1[k]) > 1e-3]
         ref.check(len(ratios) >= 4 and all(abs(q - 0.5) < 1e-4 for q in ratios), f"Cu 0.5 against 1.0: ratios {ratios}")
+
+    # An occupancy of 0 is an empty site: rock salt with an empty K site on
+    # the Na position gives the G(r), formula and density of rock salt.
+    cell, sg, sites = rock
+    write_tkr(os.path.join(tmp, "empty_site.tkr"), cell, sg, sites + [("K1", "K", [0, 0, 0], 1.0)], "X",
+              (1.0, 0.01, 10.0), occ={"K1": 0.0}, chemical=True)
+    res = run(tmp, ["empty_site", "calc"])
+    if ref.check(res.returncode == 0, f"empty site: harvend failed: {res.stdout[-600:]}"):
+        r, g = read_prf(os.path.join(tmp, "empty_site.prf"))
+        gref = reference_gr(cell, cell_content(cell, sg, sites), r, xray)
+        err = np.max(np.abs(g - gref)) / np.max(np.abs(gref))
+        ref.check(err < 1e-5, f"empty K site: max |G - Gref| / max |Gref| = {err:.2e}")
+        rho = 8 / cell[0] ** 3
+        ref.check("The calculated formula is: Na4.000Cl4.000\n" in res.stdout and f"compound is {rho:9.6f}" in res.stdout,
+                  f"empty K site: formula or number density (want {rho:.6f}): {res.stdout[-900:]}")
 
     # Anisotropic atoms: paracetamol with a tensor of its own on every site.
     cell, sg, sites = structure_from_cif("paracetamol.cif")
@@ -240,6 +278,70 @@ try:
             chi = [l for l in res.stdout.splitlines() if "Chi2:" in l]
             ref.check(chi and abs(float(chi[-1].split("Chi2:")[1]) - 1.0) < 0.25, f"fit: Chi2 line {chi}")
 
+    # Global iterations on the same data: every fit has its announcement and
+    # its Chi2 line, the loop ends when Chi2 stops falling or after three;
+    # each trial that lowers Chi2 has its line, whose R and Chi2 of the last
+    # one are those of the final profile (numpy).  The listing echoes the
+    # GVARY line.  JUST_CALC: no fit, the refined-mode files all the same.
+    if os.path.exists(os.path.join(tmp, "fit.xy")):
+        fitg = dict(extra_pattern="PDFGETFILE fit.xy\nPDFFORMAT xysigma\nSCALE_FACTOR 1.05\nDAMP 0.015\nGLOBAL_ITERATIONS 3",
+                    extra_phase="DELTAS 0 0.6\nGVARY Scalef_01 Qdamp_01 delta2_01")
+        write_tkr(os.path.join(tmp, "fitg.tkr"), cell, sg, sites, "N", (1.0, 0.02, 8.0), **fitg)
+        res = run(tmp, ["fitg"])
+        if ref.check(res.returncode == 0, f"fitg: harvend failed: {res.stdout[-600:]}"):
+            lines = res.stdout.splitlines()
+            glob = [l for l in lines if "restraints for GLOBAL ITERATION:" in l]
+            chis = [float(l.split(":")[1].split()[0]) for l in lines if l.startswith(" -> Current Value of Chi2:")]
+            ref.check(1 <= len(glob) <= 3 and len(chis) == len(glob) and
+                      glob[0] == " => Applying Levenberg-Marquardt Fit procedure to   351 G(r) points and      0 restraints"
+                                 " for GLOBAL ITERATION:    1" and (len(glob) == 3 or chis[-1] >= chis[-2]),
+                      f"fitg: global iterations {glob} with Chi2 {chis}")
+            its = [l for l in lines if l.startswith("    Iteration: ")]
+            counts = [int(l.split()[1]) for l in its]
+            ichi = [float(l.split("Chi2=")[1]) for l in its]
+            ref.check(counts == list(range(1, len(its) + 1)) and len(its) >= 2 and
+                      all(b <= a for a, b in zip(ichi, ichi[1:])) and ichi[-1] < ichi[0], f"fitg: iteration lines {its}")
+            rows = [l for l in open(os.path.join(tmp, "fitg.prf")) if l.startswith("  ") and len(l) >= 47]
+            go, sgo, gc = (np.array([float(l[k:k + 12]) for l in rows]) for k in (12, 24, 36))
+            rf = 100 * np.sum(np.abs(go - gc)) / np.sum(np.abs(go))
+            c2 = np.sum(((go - gc) / sgo) ** 2) / (len(go) - 3)
+            last = its[-1] if its else ""
+            ref.check(last and abs(float(last.split("):")[1].split()[0]) - rf) < 2e-3 and
+                      abs(ichi[-1] - c2) < 2e-3 * c2 + 1e-3 and abs(chis[-1] - c2) < 2e-3 * c2,
+                      f"fitg: last iteration line {last!r} and Chi2 {chis[-1:]} against R {rf:.4f}, Chi2 {c2:.5f}")
+            with open(os.path.join(tmp, "fitg_pdf.out")) as f:
+                listing = f.read()
+            ref.check(" => Numer of lines read in the file 'fit.xy' :   351\n" in res.stdout, "fitg: no line count of fit.xy")
+            with open(os.path.join(tmp, "fitg_new.tkr")) as f:
+                head = f.read().splitlines()[:3]
+            ref.check(len(head) == 3 and head[2].startswith("! => Current Chi2: ") and
+                      abs(float(head[2].split(":")[1]) - chis[-1]) <= 1e-4 * chis[-1],
+                      f"fitg_new.tkr: no Chi2 line of the fit: {head}")
+            ref.check(" => GVARY instructions read (Non-atomic parameters):   1\n"
+                      "       gvary scalef_01 qdamp_01 delta2_01\n" in listing and
+                      " => VARY instructions read (Atomic parameters):   0\n" in listing,
+                      "fitg: no echo of the GVARY line in the listing")
+        fitg["extra_pattern"] += "\nJUST_CALC"
+        write_tkr(os.path.join(tmp, "fitj.tkr"), cell, sg, sites, "N", (1.0, 0.02, 8.0), **fitg)
+        res = run(tmp, ["fitj"])
+        if ref.check(res.returncode == 0, f"fitj: harvend failed: {res.stdout[-600:]}"):
+            ref.check(" => Levenberg-Marquardt Fit not applied because the keyword JUST_CALC has been provided" in res.stdout
+                      and "GLOBAL ITERATION" not in res.stdout and "Iteration:" not in res.stdout,
+                      f"fitj: JUST_CALC still fits: {res.stdout[-800:]}")
+            ref.check(all(os.path.exists(os.path.join(tmp, "fitj" + x)) for x in (".cif", ".vesta", "_new.tkr", ".prf")),
+                      "fitj: the files of a refinement run are missing")
+            with open(os.path.join(tmp, "fitj_new.tkr")) as f:
+                ref.check("Current Chi2" not in f.read(), "fitj_new.tkr: a Chi2 line without a fit")
+            rows = [l for l in open(os.path.join(tmp, "fitj.prf")) if l.startswith("  ") and len(l) >= 47]
+            rr = np.array([float(l[2:12]) for l in rows])
+            gc = np.array([float(l[36:48]) for l in rows])
+            write_tkr(os.path.join(tmp, "startm.tkr"), cell, sg, sites, "N", (1.0, 0.02, 8.0),
+                      extra_pattern="SCALE_FACTOR 1.05\nDAMP 0.015", extra_phase="DELTAS 0 0.6")
+            if ref.check(run(tmp, ["startm", "calc"]).returncode == 0, "startm failed"):
+                r0, g0 = read_prf(os.path.join(tmp, "startm.prf"))
+                ref.check(len(r0) == len(rr) and np.max(np.abs(g0 - gc)) < 1e-5 * np.max(np.abs(g0)),
+                          "fitj: Gcalc is not the G(r) of the start values")
+
     # Atom parameters from VARY lines (x x x: one code for three coordinates)
     # and a distance restraint, refined back through the program.
     xsg = gemmi.find_spacegroup_by_name("P m -3 m")
@@ -278,6 +380,53 @@ try:
             if ref.check(len(rows) == 1 and "X_Cl1_01" in got, f"at: no restraint row in the listing"):
                 ref.check(abs(float(rows[0][3]) - math.sqrt(3.0) * got["X_Cl1_01"] * 4.1) < 2e-3,
                           f"at: restraint row {rows[0]} against x {got.get('X_Cl1_01')}")
+
+    # NOREST_DIST after RESTR_FILE: no distance restraint is used, and the
+    # screen says so.  With PATT_NOACTIVE the fit runs on restraints alone
+    # and puts Cl1 at the restrained distance.
+    if os.path.exists(os.path.join(tmp, "at.xy")):
+        write_tkr(os.path.join(tmp, "norest.tkr"), xcell, xsg, start, "N", (1.0, 0.02, 8.0),
+                  extra_pattern="PDFGETFILE at.xy\nPDFFORMAT xysigma",
+                  extra_phase="DELTAS 0 0.5\nRESTR_FILE at.rst\nNOREST_DIST\nVARY xyz Cl1\nGVARY Scalef_01")
+        res = run(tmp, ["norest"])
+        ref.check(res.returncode == 0 and " => Distance restraints not applied because NOREST_DIST directive has been "
+                  "found for phase: 1\n" in res.stdout and " => Total number of restraints:      0\n" in res.stdout,
+                  f"norest: {res.stdout[-700:]}")
+        with open(os.path.join(tmp, "two.rst"), "w") as f:
+            f.write("DFIX 2.0600 0.01 Na1 Cl1\nDFIX 2.0600 0.02 Na1 Cl1\n")
+        write_tkr(os.path.join(tmp, "onlyr.tkr"), xcell, xsg, start, "N", (1.0, 0.02, 8.0),
+                  extra_pattern="PDFGETFILE at.xy\nPDFFORMAT xysigma\nPATT_NOACTIVE",
+                  extra_phase="DELTAS 0 0.5\nRESTR_FILE two.rst\nVARY xyz Cl1")
+        res = run(tmp, ["onlyr"])
+        got = [l for l in res.stdout.splitlines() if l.strip().startswith("X_Cl1_01:")]
+        with open(os.path.join(tmp, "onlyr_pdf.out")) as f:
+            listing = f.read()
+        want = 2.06 / (math.sqrt(3.0) * 4.1)
+        ref.check(res.returncode == 0 and " => Refinement to be performed ONLY on RESTRAINTS\n" in listing and
+                  "to     0 G(r) points and      2 restraints for GLOBAL ITERATION:    1" in res.stdout and
+                  len(got) == 1 and abs(float(got[0].split(":")[1].split("(")[0]) - want) < 2e-4,
+                  f"restraints only: {got} against {want:.5f}: {res.stdout[-700:]}")
+
+    # A free table longer than 10000 lines, with a line it cannot read: a
+    # warning for every line past the 10000th and for the bad line, and the
+    # table is read whole.
+    cell, sg, sites = rock
+    r = np.round(np.arange(1.0, 8.00001, 0.0007), 4)
+    gref = reference_gr(cell, cell_content(cell, sg, sites), r, xray)
+    with open(os.path.join(tmp, "long.dat"), "w") as f:
+        f.write("# r G\n" + "".join(f"{x:.4f} {y:.6f}\n" for x, y in zip(r, gref)) + "8.0100 unread\n")
+    nlines = len(r) + 2
+    write_tkr(os.path.join(tmp, "long.tkr"), cell, sg, sites, "X", (1.0, 0.0007, 8.0),
+              extra_pattern="PDFGETFILE long.dat\nPDFFORMAT free")
+    res = run(tmp, ["long"])
+    if ref.check(res.returncode == 0, f"long table: harvend failed: {res.stdout[-600:]}"):
+        ref.check(res.stdout.count("\n   Warning: the file seems to have over 10000 lines !!!\n") == nlines - 10000 and
+                  "\n   Warning: there is something wrong during reading of the file !!!\n" in res.stdout and
+                  "\n   junk line: 8.0100 unread\n" in res.stdout and
+                  "  => Finished reading the file 'long.dat'\n" in res.stdout,
+                  f"long table: warnings of the table reader: {res.stdout[-900:]}")
+        rr, g = read_prf(os.path.join(tmp, "long.prf"))
+        ref.check(len(rr) == len(r), f"long table: {len(rr)} points of {len(r)}")
 
     # Sharpening of the intra-molecular pairs and the size envelope: made by
     # harvend, refined back; the list of sharpened distances.
@@ -318,7 +467,14 @@ try:
         "element": (None, ["element", "calc"], "atom Q1 (Xq) has no atomic number"),
         "keyword": (None, ["keyword.tkr", "fit"], "ERROR! the keyword is wrong. Try again."),
         "args": (None, ["args", "calc", "x"], "You need 0, 1 (tkr file) or 2 (tkr file and 'calc' keyword) variables"),
+        "gvary51": (None, ["gvary51"], "ERROR! Too many (>50) GVARY lines!"),
+        "pairsdir": (None, ["pairsdir", "calc"],
+                     "Error opening the file: pairsdir_pairs.lst ... Check if the file is already opened in another process!"),
+        "zerocell": (None, ["zerocell", "calc"], "the cell has an edge that is not positive (line 8: CELL 5.00000 0.00000"),
+        "negocc": (None, ["negocc", "calc"], "atom Cl1 has a negative occupancy (line 11: ATOM Cl1"),
     }
+    with open(os.path.join(tmp, "zero51.xy"), "w") as f:
+        f.write("".join(f"{1 + 0.01 * i:.2f} {math.sin(i):.4f} 0.01\n" for i in range(700)))
     with open(os.path.join(tmp, "zero.gr"), "w") as f:
         f.write("##### start data\n#L r G dr dG\n" + "".join(f"{1 + 0.1 * i:.2f} 0.5 0 {0.0 if i == 3 else 0.01}\n" for i in range(20)))
     for code, (text, argv, message) in bad.items():
@@ -333,6 +489,16 @@ try:
             write_tkr(path, cell, sg, sites, extra_pattern="PDFGETFILE zero.gr\nPDFFORMAT pdfgui")
         elif code in ("keyword", "args"):
             write_tkr(path, cell, sg, sites)
+        elif code == "pairsdir":
+            write_tkr(path, cell, sg, sites)
+            os.makedirs(os.path.join(tmp, "pairsdir_pairs.lst"), exist_ok=True)
+        elif code == "gvary51":
+            write_tkr(path, cell, sg, sites, extra_pattern="PDFGETFILE zero51.xy\nPDFFORMAT xysigma",
+                      extra_phase="\n".join(["GVARY Scalef_01"] * 51))
+        elif code == "zerocell":
+            write_tkr(path, (5.0, 0.0, 5.0, 90.0, 90.0, 90.0), sg, sites)
+        elif code == "negocc":
+            write_tkr(path, cell, sg, sites, occ={"Cl1": -0.5}, chemical=True)
         elif code == "element":
             write_tkr(path, cell, sg, sites[:1] + [("Q1", "Xq", [0.5, 0.5, 0.5], 1.0)])
         elif text is not None:

@@ -71,6 +71,11 @@ TEST(Harvend, PairCodesAndTimeUnits) {
   EXPECT_EQ(H::Pack_Pair_Code(1029, 7, 3, 2), 0x20000301C05LL);
   const auto u = H::Unpack_Pair_Code(H::Pack_Pair_Code(1023, 17, 1048575, 16383));
   EXPECT_EQ(u, (std::array<int, 4>{1023, 17, 1048575, 16383}));
+  const auto us = H::Unpack_Pair_Codes(H::Pack_Pair_Code({5, 1029}, {7, 1}, {3, 0}, {2, 16384}));
+  ASSERT_EQ(us.size(), 2u);
+  EXPECT_EQ(us[0], (std::array<int, 4>{5, 7, 3, 2}));
+  EXPECT_EQ(us[1], (std::array<int, 4>{5, 1, 0, 0}));
+  EXPECT_TRUE(H::Unpack_Pair_Codes({}).empty());
   float f = 0;
   std::string unit;
   H::Time_Unit(59.4f, f, unit);
@@ -79,6 +84,41 @@ TEST(Harvend, PairCodesAndTimeUnits) {
   EXPECT_EQ(unit, " minutes");
   H::Time_Unit(3600.5f, f, unit);
   EXPECT_EQ(unit.substr(0, 6), " hours");
+}
+
+TEST(Harvend, PatternArraysAndCompositionOfAnAtomList) {
+  H::PDF_Pattern p;
+  H::Allocate_PDF_Pattern(p, 3);
+  p.R = {1, 2, 3};
+  for (int n : {0, -3}) {
+    ::testing::internal::CaptureStdout();
+    H::Allocate_PDF_Pattern(p, n);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "     Attempt to allocate PDF_Pattern with 0-dimension \n");
+    EXPECT_EQ(p.Npts, n);
+    EXPECT_EQ(p.R, (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(p.Gcalc.size(), 3u);
+  }
+  // C1, C2 (C, 1) and O1 (O, 0.5) with M = 4: 8 C and 2 O in a cell of 100 A^3.
+  H::Atom_List_Type a;
+  TELK_Atoms::Allocate_Atom_List(3, a);
+  const char* sym[3] = {"C", "C", "O"};
+  const float occ[3] = {1.0f, 1.0f, 0.5f};
+  for (int i = 0; i < 3; ++i) {
+    a.Atoms[static_cast<std::size_t>(i)].Chem_Symbol = sym[i];
+    a.Atoms[static_cast<std::size_t>(i)].Occ = occ[i];
+  }
+  EXPECT_EQ(H::Formula_From_Atoms(a, 4), "C8.000O2.000");
+  float rho = -1.0f, mass = -1.0f, mc = 0.0f, mo = 0.0f;
+  TELK_Scattering_Chemical_Tables::Get_Atomic_Mass("C", mc);
+  TELK_Scattering_Chemical_Tables::Get_Atomic_Mass("O", mo);
+  H::Densities_From_Atoms(a, 4, 100.0f, rho, mass);
+  EXPECT_FLOAT_EQ(rho, 0.1f);
+  EXPECT_NEAR(mass, 1.66058f * (8.0f * mc + 2.0f * mo) / 100.0f, 1e-5f);
+  TELK_Atoms::Allocate_Atom_List(0, a);
+  EXPECT_EQ(H::Formula_From_Atoms(a, 4), "");
+  H::Densities_From_Atoms(a, 4, 100.0f, rho, mass);
+  EXPECT_EQ(rho, 0.0f);
+  EXPECT_EQ(mass, 0.0f);
 }
 
 TEST(Harvend, ScatteringPowerOfBothRadiations) {
@@ -259,7 +299,7 @@ TEST(Harvend, NoisyGrOfAShiftedModelRefinesBack) {
   float chi2 = 0.0f;
   std::string info;
   std::ostringstream lun;
-  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, info, &lun)) << info;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, info, nullptr, nullptr, &lun)) << info;
   const auto& p = r.M.Pattern[0];
   const auto& ph = r.M.Phase[0];
   EXPECT_NEAR(chi2, 1.0f, 0.25f) << info;
@@ -461,7 +501,7 @@ TEST(Harvend, AtomParametersFromVaryLinesRefinedBack) {
   params.insert(params.begin(), H::Fit_Parameter{H::Fit_Kind::Scale, 0, 0});
   float chi2 = 0.0f;
   std::ostringstream lun;
-  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, error, &lun)) << error;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, error, nullptr, nullptr, &lun)) << error;
   EXPECT_NEAR(chi2, 1.0f, 0.25f);
   EXPECT_GT(cl.Coord_Sigma[0], 0.0f);
   EXPECT_NEAR(cl.Coord[0], x, 3.0f * cl.Coord_Sigma[0]);

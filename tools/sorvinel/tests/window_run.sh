@@ -46,6 +46,9 @@ SORVINEL_SCRIPT=run4.txt "$sorvinel" para > out4.txt 2>&1 || fail "keyword file 
 [ -f para.spg ] || fail "no para.spg from the keyword file in the dialog: $(cat out4.txt)"
 diff <(grep -v "Input hkl-file" keyword.spg) <(grep -v "Input hkl-file" para.spg) > d4.txt ||
   fail "the dialog's result from the keyword file differs: $(head d4.txt)"
+# A refused Run and then the close box: a normal end, status 0.
+printf 'button 1028 102\nbox 1 Bad Cell Parameters!\nclose 0\n' > run9.txt
+SORVINEL_SCRIPT=run9.txt "$sorvinel" > out9.txt 2>&1 || fail "close after a refused Run: status $?: $(cat out9.txt)"
 # A keyword file given on the command line fills the dialog; an illegal system ends the program.
 printf 'SYST X\n' > bad.tkr
 cat > run2.txt <<S

@@ -297,6 +297,20 @@ def trigonal_against_sums(folder):
     mine = m["rho"][pts[:, 0], pts[:, 1], pts[:, 2]]
     compare("zn R -3 vs direct sums", mine, sums)
     ref.check(m["peaks"] == 5 and len(m["merged"]) >= 1, "zn peaks block")
+    # The height of each listed peak is the density at its listed position.
+    peaks = []
+    with open(os.path.join(folder, "zn.pks")) as f:
+        for line in f:
+            w = line.split()
+            if len(w) == 6 and w[0].startswith("Pk_"):
+                peaks.append([float(v) for v in w[1:6]])
+    if ref.check(len(peaks) == 5, f"zn.pks: {len(peaks)} peaks"):
+        x = np.array([p[:3] for p in peaks])
+        direct = np.real(np.exp(-2j * np.pi * (x @ hs.T)) @ cs) / xs.unit_cell().volume()
+        listed = np.array([p[4] for p in peaks])
+        print("zn peak heights:", listed, "direct sums:", np.round(direct, 4))
+        ref.check(np.all(np.abs(listed - direct) <= 5e-3 * np.abs(direct)),
+                  f"zn peak heights {listed} against the direct sums at their positions {direct}")
     exchange_files(folder, "zn", m, xs)
 
 
