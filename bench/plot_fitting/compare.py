@@ -300,7 +300,7 @@ if not check and not failures:
           f"scipy.signal.find_peaks min {t_scipy[0] * 1e3:.2f} ms (median {t_scipy[1] * 1e3:.2f}), "
           f"ratio {t_scipy[0] / t_search[0]:.2f}x")
     print(f"load average after timing: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
-print(work) if os.environ.get("KEEP_WORK") else shutil.rmtree(work, ignore_errors=True)
+shutil.rmtree(work, ignore_errors=True)
 if failures:
     print("FAIL:", "; ".join(failures))
     sys.exit(1)
