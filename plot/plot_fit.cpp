@@ -471,7 +471,14 @@ void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
   }
   const std::string final_line = " => Final   Chi2:" + write_F(f.Chi2, 15, 5);
   Info_Box(S, "Information Message", text::rtrim(f.Message) + "\r" + final_line);
-  std::printf(" => %s\n%s\n", text::rtrim(f.Message).c_str(), final_line.c_str());
+  // On the screen the initial chi2 and the rest of a converged run's message
+  // on two lines; any other message whole.
+  const std::string said = text::rtrim(f.Message);
+  if (said.rfind("Initial Chi2:", 0) == 0 && said.size() > 30 && text::strip(said.substr(25, 5)).empty())
+    std::printf(" => %s\n => %s\n", said.substr(0, 26).c_str(), said.substr(30).c_str());
+  else
+    std::printf(" => %s\n", said.c_str());
+  std::printf("%s\n", final_line.c_str());
   // A scripted run that fitted nothing usable ends with a failure status.
   if (!f.Cond.Reached && wkit::scripted()) F.Failed_Fits.push_back(text::rtrim(f.Message));
   F.Intensities_Integrated = true;

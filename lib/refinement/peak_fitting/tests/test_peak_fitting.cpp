@@ -553,7 +553,9 @@ TEST(CWPeakFit, EndsWhereARestartFindsNothing) {
     ASSERT_TRUE(CW_Peak_Fit(r, x, y, var, again, why)) << why;
     EXPECT_GE(again.Chi2, f.Chi2 * (1 - 2 * s.Tolerance)) << f.Message << " / " << again.Message;
     EXPECT_LE(again.Cond.Jacobian_Count, 5) << again.Message;
-    if (c.bac[0] == 400) EXPECT_NEAR(f.Chi2, 27.1534f, 1e-3f) << f.Message;
+    if (c.bac[0] == 400) {
+      EXPECT_NEAR(f.Chi2, 27.1534f, 1e-3f) << f.Message;
+    }
   }
 }
 
