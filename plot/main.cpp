@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kits/wkit/wkit.h"
+#include "plot/plot_fit.h"
 #include "plot/plot_state.h"
 
 int main(int argc, char** argv) {
@@ -19,5 +20,9 @@ int main(int argc, char** argv) {
     std::cerr << "cardomex-2006: " << wkit::script_failure() << "\n";
     return 2;
   }
-  return status;
+  // Fits of a scripted run that ended without a usable result (their files
+  // are written and say so).
+  const auto& failed = cardomex::Fit_State().Failed_Fits;
+  for (const auto& m : failed) std::cerr << "cardomex-2006: the fit did not converge: " << m << "\n";
+  return status != 0 ? status : failed.empty() ? 0 : 1;
 }

@@ -35,8 +35,6 @@ void status1(const std::string& t) { wkit::status_bar_text(0, 1, t.empty() ? " "
 
 void scroll(const std::string& line) { TELK_Messages::Write_Scroll_Text(text::rtrim(line)); }
 
-std::string lower_var(const Plot_State& S) { return text::lower(text::strip(S.ProfilePat.front().scat_var)); }
-
 // ---- Dialog 170 -----------------------------------------------------------------
 enum : int {
   Cycles_Field = 1612, Bac_Grid = 1624, Wave_Grid = 1614, Glb_Grid = 1615, Asym_Grid = 1619, Peak_Grid = 1625,
@@ -473,7 +471,16 @@ void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
   }
   const std::string final_line = " => Final   Chi2:" + write_F(f.Chi2, 15, 5);
   Info_Box(S, "Information Message", text::rtrim(f.Message) + "\r" + final_line);
-  std::printf(" => %s\n%s\n", text::rtrim(f.Message).c_str(), final_line.c_str());
+  // On the screen the initial chi2 and the rest of a converged run's message
+  // on two lines; any other message whole.
+  const std::string said = text::rtrim(f.Message);
+  if (said.rfind("Initial Chi2:", 0) == 0 && said.size() > 30 && text::strip(said.substr(25, 5)).empty())
+    std::printf(" => %s\n => %s\n", said.substr(0, 26).c_str(), said.substr(30).c_str());
+  else
+    std::printf(" => %s\n", said.c_str());
+  std::printf("%s\n", final_line.c_str());
+  // A scripted run that fitted nothing usable ends with a failure status.
+  if (!f.Cond.Reached && wkit::scripted()) F.Failed_Fits.push_back(text::rtrim(f.Message));
   F.Intensities_Integrated = true;
   for (const auto& l : final_report()) scroll(l);
   report_final(report);
@@ -537,24 +544,23 @@ void Start_Refinement(Plot_State& S) {
     Auto_Peaks_To_Fit(S);
     F.Auto_Peaks_Done = true;
   }
+  // The peak models are those of 2theta (or a distance) and time of flight:
+  // the x space profile 1 is shown in (its variable, or the one converted to).
+  const std::string v = text::lower(Present_Xspace(S));
+  if (v != "2theta" && v != "distance" && v != "tof") {
+    Error_Message(S, "Fitting procedure is not available for this type of data");
+    return;
+  }
   Sync_Pik_From_Plot(S);
-  const std::string v = lower_var(S);
   if (v == "2theta" || v == "distance") {
     if (Start_CW_Profile_Fitting(S)) return;
     int error = 0;
     CW_Peak_Fit_Program(S, error);
-  } else if (v == "tof") {
+  } else {
     S.Pik.Tof = true;
     if (Start_TOF_Profile_Fitting(S)) return;
     int error = 0;
     TOF_Peak_Fit_Program(S, error);
-  } else {
-    // Another x space (d, Q, s, ...): the same peak model on that axis, with
-    // one line, since the K-alpha2 split is a relation of 2theta.
-    S.Pik.Lambda2 = S.Pik.Lambda1;
-    if (Start_CW_Profile_Fitting(S)) return;
-    int error = 0;
-    CW_Peak_Fit_Program(S, error);
   }
 }
 

@@ -27,6 +27,7 @@ struct Fit_Session {
   float Synced_Low = 0, Synced_High = 0;
   float Doublet_Lambda1 = 0, Doublet_Lambda2 = 0, Doublet_Ratio = 1;
   std::string Last_Report;  // the report file of the last fit
+  std::vector<std::string> Failed_Fits;  // messages of the scripted fits that did not converge
 };
 Fit_Session& Fit_State();
 

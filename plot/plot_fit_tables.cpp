@@ -60,14 +60,14 @@ wkit::DialogTable cw_setup() {
 
 wkit::DialogTable tof_setup() {
   std::vector<GridColumn> glb;
-  for (const char* h : {"Global-alpha", "Global-beta", "Sig-2", "Sig-1", "Sig-0", "Eta"}) glb.push_back(real(h)), glb.push_back(box());
+  for (const char* h : {"Alpha", "Beta", "Sig_2", "Sig_1", "Sig_0", "Eta"}) glb.push_back(real(h)), glb.push_back(box());
   std::vector<GridColumn> peaks{box("Use")};
-  for (const char* h : {"TOF-Position", "Intensity", "Shift Sigma", "Shift Alpha", "Shift Beta", "Shift Eta"})
+  for (const char* h : {"TOF_Position", "Intensity", "Shift Sigma", "Shift Alpha", "Shift Beta", "Shift Eta"})
     peaks.push_back(real(h, 12)), peaks.push_back(box());
   std::vector<DialogField> f{
       {.id = 1051, .kind = FieldKind::Spinner, .caption = "Number of Cycles:", .has_range = true, .min = 0, .max = Max_Fit_Cycles},
-      {.id = 1631, .kind = FieldKind::Real, .caption = "d to T.O.F. coefficient:", .width = 14, .same_row = true},
-      grid_field(1052, {real("Position", 12), real("Intensity", 12), box()}, 2, 120, 1, 6),
+      {.id = 1631, .kind = FieldKind::Real, .caption = "d to TOF Coeff:", .width = 14, .same_row = true},
+      grid_field(1052, {real("TOF_Position", 12), real("Intensity", 12), box()}, 2, 120, 1, 6),
       push_button(1718, "Vary all backg. points", false, 1), push_button(1719, "Fix all backg. points", true, 1),
       grid_field(1053, glb, 1, 1, 2, 1),
       grid_field(1630, peaks, 5, 300, 3, 8),
@@ -81,7 +81,7 @@ wkit::DialogTable tof_setup() {
       {.id = 1035, .kind = FieldKind::String, .caption = "", .width = 40, .same_row = true},
       push_button(1, "OK/Start Refinement", false), push_button(2, "Cancel")};
   return {178, "Starting parameters for TOF data profile fitting procedure",
-          {{1, "Background Information"}, {2, "General Profile Parameters"}, {3, "Peaks Parameters"}}, f};
+          {{1, "Background Information"}, {2, "Global Profile Parameters"}, {3, "Peaks Parameters"}}, f};
 }
 
 }  // namespace

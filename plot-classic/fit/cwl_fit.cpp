@@ -586,6 +586,12 @@ bool cwl_fit_keyword(Cardomex& c, const std::string& keyword, const std::vector<
     why = "! The automatic fit of a single peak between " + num(lo) + " and " + num(hi) + " failed !";
     return false;
   }
+  // Its files are written and say so: the command file fails with it.
+  if (!m.fit.Cond.Reached) {
+    why = "! The automatic fit of a single peak between " + num(lo) + " and " + num(hi) +
+          " did not end with a usable result: " + text::rtrim(m.fit.Message, " \n\r") + " !";
+    return false;
+  }
   return true;
 }
 

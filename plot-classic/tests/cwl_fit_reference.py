@@ -98,8 +98,13 @@ for name, rel, lo, hi, doublet in regions:
     np.savetxt(data, np.c_[x, y, s], fmt="%.6f")
     key = "FIT_SINGLE_DOUBLET_CU" if doublet else "FIT_SINGLE_PEAK"
     st, err = run_cardomex(folder, f"FILE region.xy 1\n{key} {x[0] - 1e-3:.4f} {x[-1] + 1e-3:.4f}\n")
-    if not ref.check(st == 0 and os.path.exists(os.path.join(folder, "region_PF.new")), f"{tag}: {st} {err}"):
+    # The doublet of SiC_Zn ends with a mixing above 1 (fityk's too): not
+    # usable, said, its files written, and the command file fails.
+    usable = not doublet
+    if not ref.check(st == (0 if usable else 1) and os.path.exists(os.path.join(folder, "region_PF.new")),
+                     f"{tag}: {st} {err}"):
         continue
+    ref.check(usable or "The fit is not usable" in err, f"{tag}: {err[-300:]}")
     for f in ("region_PF.XRF", "region_PF.OUT", "region_PF.REF", "region_PF.RST"):
         ref.check(os.path.exists(os.path.join(folder, f)), f"{tag}: {f} missing")
     a = read_new(os.path.join(folder, "region_PF.new"))
@@ -142,6 +147,19 @@ for lines, text in (("FILE region.xy 1\nFIT_SINGLE_PEAK 42 x\n", "line 2, keywor
     ref.check(st == 1 and text in err, f"{lines!r}: status {st}, {err}")
 for f, content in before.items():
     ref.check(open(os.path.join(folder, f), "rb").read() == content, f"{f} changed by a refused fit")
+
+# ---- A fit without a usable result (a stretch of background alone): its
+# files are written and say so, and the command file fails with it.
+d = ref.load_xy(os.path.join(root, "main/data/tests/data/SiC_Zn.dat"))
+m = (d[:, 0] > 46) & (d[:, 0] < 50)
+folder = os.path.join(work, "flat")
+os.makedirs(folder)
+np.savetxt(os.path.join(folder, "flat.xy"), np.c_[d[m, 0], d[m, 1], np.sqrt(np.maximum(d[m, 1], 1))], fmt="%.6f")
+st, err = run_cardomex(folder, "FILE flat.xy 1\nFIT_SINGLE_PEAK\n")
+ref.check(st == 1 and "did not end with a usable result" in err and "line 2, keyword FIT_SINGLE_PEAK" in err,
+          f"a fit of no peak: status {st}, {err[-300:]}")
+for f in ("flat_PF.new", "flat_PF.OUT", "flat_PF.XRF"):
+    ref.check(os.path.exists(os.path.join(folder, f)), f"the unusable fit's {f} is missing")
 
 # ---- Window sessions under the kit's script: the single-peak fit from the
 # menu (its curves drawn), then a fit from a control file chosen in the

@@ -32,13 +32,13 @@ env = dict(os.environ, ZANDROVI=os.path.join(root, "suite"), HOME=home, QT_QPA_P
 shutil.copy(os.path.join(root, "examples", "brucite", "brucite.xy"), work)
 
 
-def run(tag, args, script):
+def run(tag, args, script, status=0):
     s = os.path.join(work, tag + ".txt")
     with open(s, "w") as f:
         f.write("box 1 No preferences file\n" + script + "menu 40005\n")
     r = subprocess.run([prog] + args, cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True, text=True,
                        timeout=300)
-    ref.check(r.returncode == 0, f"{tag}: status {r.returncode}: {r.stdout[-400:]} {r.stderr[-600:]}")
+    ref.check(r.returncode == status, f"{tag}: status {r.returncode}: {r.stdout[-400:]} {r.stderr[-600:]}")
     return r
 
 
@@ -267,38 +267,29 @@ for png in pics:
     red, black = colours(png) if os.path.exists(png) else (0, 0)
     ref.check(red > 30, f"{os.path.basename(png)}: the converted pattern is not drawn (red {red})")
 
-# ---- A fit in d space: brucite's (001) peak converted to d (one line, no
-# K-alpha2 split off the 2theta axis), against the library's fit of the same
-# points and near the 2theta fit's position turned into d.  Its mixing ends
-# just below 0: not usable, and no further run asked for.
-dpik = pik.replace("   17.4000   19.8000     2     1    30     0     0     0",
-                   "    4.4800    5.0900     2     1    30     0     0     0")
-dpik = dpik.replace("1.540560    1.544390", "1.540600    1.540600")
-dpik = dpik.replace("       17.4000     1500.0000", "        4.4800     1500.0000")
-dpik = dpik.replace("       19.8000     1500.0000", "        5.0900     1500.0000")
-dpik = dpik.replace("     18.560000     20000.000      0.150000", "      4.776000       800.000      0.038000")
-open(os.path.join(work, "brucite_d.pik"), "w").write(dpik)
-r = run("dfit", ["brucite.xy"], "menu 40017\nfield 1327 129 1.5406\nbutton 1328 129\nbutton 1 129\n"
-        "menu 40095\nmenu 40224\nselector brucite_d.pik\nbutton 1 170\n"
-        "box 2 Do you want continue\nbox 1 The fit is not usable: peak #1 (Shf_EtaPV_1)\n")
-ref.check(" => Final   Chi2:" in r.stdout, f"no fit in d space: {r.stdout[-300:]}")
-dnew = [f for f in os.listdir(work) if f.startswith("brucite-0044-0050")]  # named by the range in d
-if ref.check(len(dnew) == 1, f"the d-space fit wrote no control file: {sorted(os.listdir(work))}"):
-    dpeaks, _ = pik_values(os.path.join(work, dnew[0]))
-    d = np.loadtxt(os.path.join(work, "brucite.xy"), comments=["!", "XYDATA", "TITLE"])
-    dd = 1.5406 / (2 * np.sin(np.radians(d[:, 0] / 2)))
-    m = (dd > 4.48) & (dd < 5.09)
-    data = os.path.join(work, "region_d.xy")
-    order = np.argsort(dd[m])
-    np.savetxt(data, np.c_[dd[m][order], d[m, 1][order], np.sqrt(np.maximum(d[m, 1][order], 1))], fmt="%.6f")
-    lib = subprocess.run([fit_driver, data, "4.48", "5.09", "1.5406", "1.5406", "0.5", "0", "0",
-                          "4.776:800:0.038:0.5"], capture_output=True, text=True).stdout.split("\n")
-    lib = {w.split()[0]: float(w.split()[1]) for w in lib if len(w.split()) == 3}
-    print(f"fit in d space: position {dpeaks[0][0]}, library {lib.get('Bragg_Pos_1')}")
-    # The plot holds the converted points in single precision: within 5 % of the width.
-    ref.check(abs(dpeaks[0][0] - lib.get("Bragg_Pos_1", 0)) < 2e-3, f"d position {dpeaks[0][0]} against {lib}")
-    two = 1.5406 / (2 * np.sin(np.radians(18.56 / 2)))
-    ref.check(abs(dpeaks[0][0] - two) < 0.01, f"d position {dpeaks[0][0]} far from the 2theta peak's {two}")
+# ---- No fit on a d, Q or s axis: the peak models are those of 2theta and
+# time of flight.  The refusal is said and no fit file is written.
+before = sorted(os.listdir(work))
+to_d = "menu 40017\nfield 1327 129 1.5406\nbutton 1328 129\nbutton 1 129\n"
+refused = "box 1 Fitting procedure is not available for this type of data\n"
+run("xspace_fits", ["brucite.xy"], to_d + "menu 40095\nmenu 40224\nselector brucite.pik\n" + refused +
+    "menu 40150\n" + refused + "menu 40089\nmenu 40095\nmenu 40224\nselector brucite.pik\n" + refused +
+    "menu 40081\nmenu 40095\nmenu 40224\nselector brucite.pik\n" + refused)
+new = [f for f in sorted(os.listdir(work)) if f not in before and not f.endswith(".txt")]
+ref.check(not new, f"a refused fit wrote {new}")
+
+# ---- A fit that ends not converged (three evaluations, no further run asked
+# for): its report and control files are written, and the scripted run's
+# status says it failed.
+few = pik.replace("     2     1    30     0", "     2     1     3     0")
+open(os.path.join(work, "few.pik"), "w").write(few)
+before = set(os.listdir(work))
+r = run("few", ["brucite.xy"], "menu 40095\nmenu 40224\nselector few.pik\nbutton 1 170\n"
+        "box 2 Do you want continue\nbox 1 Convergence NOT reached\n", status=1)
+written = sorted(f for f in set(os.listdir(work)) - before if f.endswith(".pik"))
+ref.check(len(written) == 1 and "Convergence NOT reached" in open(os.path.join(work, "brucite_pf.out")).read(),
+          f"the unconverged fit's files: {written}")
+ref.check("the fit did not converge: Convergence NOT reached" in r.stderr, f"the failure is not said: {r.stderr[-300:]}")
 
 # ---- Runs of the main program: the console build named in the preferences.
 env["PATH"] = os.path.dirname(zdvk) + os.pathsep + env.get("PATH", "")

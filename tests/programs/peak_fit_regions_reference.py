@@ -153,7 +153,10 @@ for name, rel, lo, hi, peaks, unusable, slack, ncyc in regions:
         open(pik, "w").write(pik_text(f"{name} {lo:g}-{hi:g}", lo, hi, y[0], y[-1], peaks, run is fit_older, ncyc))
         r = run(folder, data, pik, unusable, lo, hi)
         out = [f for f in os.listdir(folder) if f.endswith(".new") or (f.startswith("region-") and f.endswith(".pik"))]
-        if not ref.check(r.returncode == 0 and len(out) == 1,
+        # A scripted run of the newer program whose fit is not usable keeps
+        # its files and ends with status 1 (the older one runs from its menu).
+        want = 1 if unusable and prog == "cardomex-2006" else 0
+        if not ref.check(r.returncode == want and len(out) == 1,
                          f"{tag}: status {r.returncode}, files {sorted(os.listdir(folder))}: {r.stdout[-300:]} "
                          f"{r.stderr[-500:]}"):
             continue

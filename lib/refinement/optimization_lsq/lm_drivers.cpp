@@ -198,60 +198,70 @@ void write_back(LSQ_State_Vector_Type& vs, int np, const std::vector<float>& old
   }
 }
 
-void ending(int info, Driver drv, const std::string& head, float tol, int maxfev, bool& reached,
-            std::string& info_text) {
+LM_Status status_of(int info) {
+  if (info >= 1 && info <= 7) return static_cast<LM_Status>(info);
+  if (info == 8) return LM_Status::Orthogonal;
+  return info < 0 ? LM_Status::Stopped : LM_Status::Not_Run;
+}
+
+// The text of an end (without the head of a converged run).
+std::string ending_text(LM_Status s, Driver drv, float tol, int maxfev) {
   const std::string t = fio::write_E(tol, 12, 5);
   const std::string lead = drv == Driver::Dif ? "    " : "     ";
-  switch (info) {
-    case 1:
-      reached = true;
-      info_text = head + "     Convergence reached: The relative error in the sum of squares is at most " + t;
-      break;
-    case 2:
-      reached = true;
-      info_text = head + "     Convergence reached: The relative error between x and the solution is at most " + t;
-      break;
-    case 3:
-      reached = true;
-      info_text = head + lead +
-                  "Convergence reached: The relative error in the sum of squares and the difference between x "
-                  "and the solution are both at most " +
-                  t;
-      break;
-    case 4:
-    case 8:
-      reached = true;
-      info_text = head + lead +
-                  "Convergence reached: Residuals vector is orthogonal to the columns of the Jacobian to machine "
-                  "precision";
-      break;
-    case 5:
-      reached = false;
-      info_text =
-          "Convergence NOT reached: Number of calls to model function with iflag=1 has reached " + fio::write_I(maxfev, 6);
-      break;
-    case 6:
-      reached = false;
-      info_text = "Convergence NOT reached: Provided tolerance " + t +
-                  " is too small! No further reduction in the sum of squares is possible";
-      break;
-    case 7:
-      reached = false;
-      info_text = "Convergence NOT reached: Provided tolerance " + t +
-                  (drv == Driver::DerV
-                       ? " is too small! No further improvement in the approximate solution x seems to be possible"
-                       : " is too small! No further improvement in the approximate solution x is possible");
-      break;
+  switch (s) {
+    case LM_Status::Chi2_Converged:
+      return "     Convergence reached: The relative error in the sum of squares is at most " + t;
+    case LM_Status::X_Converged:
+      return "     Convergence reached: The relative error between x and the solution is at most " + t;
+    case LM_Status::Both_Converged:
+      return lead +
+             "Convergence reached: The relative error in the sum of squares and the difference between x "
+             "and the solution are both at most " +
+             t;
+    case LM_Status::Orthogonal:
+      return lead +
+             "Convergence reached: Residuals vector is orthogonal to the columns of the Jacobian to machine "
+             "precision";
+    case LM_Status::Budget_Spent:
+      return "Convergence NOT reached: Number of calls to model function with iflag=1 has reached " +
+             fio::write_I(maxfev, 6);
+    case LM_Status::Chi2_Tolerance_Small:
+      return "Convergence NOT reached: Provided tolerance " + t +
+             " is too small! No further reduction in the sum of squares is possible";
+    case LM_Status::X_Tolerance_Small:
+      return "Convergence NOT reached: Provided tolerance " + t +
+             (drv == Driver::DerV
+                  ? " is too small! No further improvement in the approximate solution x seems to be possible"
+                  : " is too small! No further improvement in the approximate solution x is possible");
     default:
-      break;
+      return {};
   }
 }
+
+// The status and text of a run that MINPACK ended with info (0 when the
+// driver has already written its text).
+void ending(int info, Driver drv, const std::string& head, LSQ_Conditions_Type& c, int maxfev,
+            std::string& info_text) {
+  const LM_Status s = status_of(info);
+  c.Reached = LM_Converged(s);
+  if (info != 0) c.Status = s;
+  const std::string t = ending_text(s, drv, c.Tol, maxfev);
+  if (t.empty()) return;
+  info_text = c.Reached ? head + t : t;
+}
+
+}  // namespace
+
+std::string LM_Der_Status_Text(LM_Status s, float tol, int maxfev) { return ending_text(s, Driver::Der, tol, maxfev); }
+
+namespace {
 
 // Steps 1 and 2 of every driver; false (with the text set) on improper input.
 bool start_fit(int m, LSQ_Conditions_Type& c, float& chi2, std::string& info_text) {
   Err_LSQ = false;
   Err_LSQ_Mess.clear();
   c.Reached = false;
+  c.Status = LM_Status::Not_Run;
   chi2 = 1.0e35f;
   info_text.clear();
   const int n = c.Free_Count;
@@ -366,6 +376,7 @@ void state_vector_fit(Driver drv, int m, LSQ_Conditions_Type& c, LSQ_State_Vecto
       if (!(Correl(i, i) > 0.0f)) {
         info_text = "Final Singular Matrix!, problem with parameter #" + fio::write_I(i + 1, 3);
         w.info = 0;
+        c.Status = LM_Status::Singular;
         break;
       }
     detail::set_error(" Singular Matrix at the end of LM_Der for calculating std deviations ...");
@@ -376,7 +387,7 @@ void state_vector_fit(Driver drv, int m, LSQ_Conditions_Type& c, LSQ_State_Vecto
         " => Singular Matrix at the end of LM_Der for calculating std deviations ... provided sigmas are dubious!");
   }
   write_back(vs, np, old, w, sx);
-  ending(w.info, drv, "Initial Chi2:" + fio::write_G(chi2_ini, 12, 5), c.Tol, maxfev, c.Reached, info_text);
+  ending(w.info, drv, "Initial Chi2:" + fio::write_G(chi2_ini, 12, 5), c, maxfev, info_text);
   copy_residuals(w, residuals);
 }
 
@@ -483,8 +494,7 @@ void LM_DerV(const LM_Der_Model& Model_Function, int m, LSQ_Conditions_Type& c, 
       for (int i = 0; i < n; ++i) sx[i] = 99999.9f;
     }
     std::copy(w.x.begin(), w.x.end(), x.begin());
-    ending(w.info, Driver::DerV, "Tikhonov regularization:" + fio::write_G(tikhonov, 12, 5), c.Tol, maxfev,
-           c.Reached, info_text);
+    ending(w.info, Driver::DerV, "Tikhonov regularization:" + fio::write_G(tikhonov, 12, 5), c, maxfev, info_text);
     copy_residuals(w, residuals);
   });
 }

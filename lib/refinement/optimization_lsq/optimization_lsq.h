@@ -35,6 +35,23 @@ using TELK_Math_General::Matrix;
 
 constexpr int LSQ_Max_Params = 3000;
 
+// How the last run of a Levenberg-Marquardt driver ended: MINPACK's tests
+// (1 to 8), and the driver's own ends.
+enum class LM_Status : int {
+  Not_Run = 0,               // improper input (or not run yet)
+  Chi2_Converged = 1,        // relative reduction of the sum of squares at most Tol
+  X_Converged = 2,           // relative step at most Tol
+  Both_Converged = 3,        // both of the above
+  Orthogonal = 4,            // residuals orthogonal to the Jacobian's columns
+  Budget_Spent = 5,          // Maxfun evaluations made
+  Chi2_Tolerance_Small = 6,  // no further reduction of the sum of squares possible
+  X_Tolerance_Small = 7,     // no further improvement of x possible
+  Singular = 8,              // LM_Der: the final curvature matrix is singular
+  Stopped = 9,               // the model ended the fit (iflag negative)
+};
+// A convergence test ended the run.
+constexpr bool LM_Converged(LM_Status s) { return s >= LM_Status::Chi2_Converged && s <= LM_Status::Orthogonal; }
+
 struct LSQ_Conditions_Type {
   bool Box_Constrained = false;
   bool Reached = false;
@@ -47,6 +64,7 @@ struct LSQ_Conditions_Type {
   int Nprint = 0;
   float Tol = 1.0e-5f;
   float Box_Percent = 0.0f;
+  LM_Status Status = LM_Status::Not_Run;  // set by the Levenberg-Marquardt drivers
 };
 
 struct LSQ_Data_Type {
@@ -89,6 +107,12 @@ using LM_Der_Model = std::function<void(int m, int n, std::span<const float> x, 
 // Model for forward differences: iflag 1 or 2 fill fvec, 0 prints.
 using LM_Dif_Model =
     std::function<void(int m, int n, std::span<const float> x, std::span<float> fvec, int& iflag)>;
+
+// LM_Der's text of an end: "Convergence reached: ..." led by five blanks
+// (the driver puts its "Initial Chi2:" head before it), or the whole
+// "Convergence NOT reached: ..." text; maxfev is the budget named.  Empty
+// for Not_Run, Singular and Stopped, whose texts name what went wrong.
+std::string LM_Der_Status_Text(LM_Status s, float tol, int maxfev);
 
 void LM_Der(const LM_Der_Model& Model_Function, int m, LSQ_Conditions_Type& c, LSQ_State_Vector_Type& vs,
             float& chi2, bool derivatives_flag, std::string& info_text, std::vector<float>* residuals = nullptr);

@@ -123,20 +123,10 @@ std::vector<std::string> Final_Report(const Fit_State_Base& f, std::span<const c
 namespace {
 
 // The first free parameter (index among the free ones) whose Jacobian column
-// adds nothing to the columns before it, at the current values; -1 when
-// the normal matrix is regular.  Cholesky in double precision on the
-// matrix scaled to a unit diagonal.
-int singular_parameter(Fit_State_Base& f, const Point_Model& point, LSQ_State_Vector_Type& work,
-                       const std::vector<int>& free) {
-  const int n = static_cast<int>(free.size()), m = f.Data.Nobs;
-  for (int k = 0; k < n; ++k) work.Values[free[k]] = f.Vector.Values[free[k]];
-  std::vector<double> a(static_cast<std::size_t>(n) * n, 0.0), col(static_cast<std::size_t>(n));
-  for (int i = 0; i < m; ++i) {
-    point(i, f.Data.X[i], work, true);
-    for (int k = 0; k < n; ++k) col[k] = work.Derivatives[free[k]] / f.Data.Sigma[i];
-    for (int r = 0; r < n; ++r)
-      for (int c = 0; c <= r; ++c) a[r * n + c] += col[r] * col[c];
-  }
+// adds nothing to the columns before it, from the normal matrix a (n x n,
+// lower triangle); -1 when it is regular.  Cholesky in double precision on
+// the matrix scaled to a unit diagonal.
+int singular_in(std::vector<double> a, int n) {
   std::vector<double> d(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) {
     if (!(a[k * n + k] > 0)) return k;
@@ -158,6 +148,21 @@ int singular_parameter(Fit_State_Base& f, const Point_Model& point, LSQ_State_Ve
   return -1;
 }
 
+// The same at the current values of f, the normal matrix summed here.
+int singular_parameter(Fit_State_Base& f, const Point_Model& point, LSQ_State_Vector_Type& work,
+                       const std::vector<int>& free) {
+  const int n = static_cast<int>(free.size()), m = f.Data.Nobs;
+  for (int k = 0; k < n; ++k) work.Values[free[k]] = f.Vector.Values[free[k]];
+  std::vector<double> a(static_cast<std::size_t>(n) * n, 0.0), col(static_cast<std::size_t>(n));
+  for (int i = 0; i < m; ++i) {
+    point(i, f.Data.X[i], work, true);
+    for (int k = 0; k < n; ++k) col[k] = work.Derivatives[free[k]] / f.Data.Sigma[i];
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c <= r; ++c) a[r * n + c] += col[r] * col[c];
+  }
+  return singular_in(std::move(a), n);
+}
+
 // The fit handed to LM_Der as n + 2 rows.  At values x, with J the
 // weighted Jacobian (m x n), r the weighted residuals and J^T J = L L^T,
 // the rows are g = L^-1 J^T r with two rows beneath that hold the rest of
@@ -173,6 +178,7 @@ struct Packed_Rows {
   bool dropped = false;   // a column was left out
   std::vector<float> x;   // free values of the last evaluation
   std::vector<double> l;  // L, row-major n x n, lower triangle
+  std::vector<double> a;  // J^T J, the same layout
 };
 
 void packed_rows(Fit_State_Base& f, const Point_Model& point, LSQ_State_Vector_Type& work, const std::vector<int>& free,
@@ -180,25 +186,56 @@ void packed_rows(Fit_State_Base& f, const Point_Model& point, LSQ_State_Vector_T
   const int n = pk.n, m = f.Data.Nobs;
   const auto& d = f.Data;
   const auto N = static_cast<std::size_t>(n);
-  std::vector<double> a(N * N, 0.0), b(N, 0.0), val;
-  std::vector<int> nz;
+  auto& a = pk.a;
+  a.assign(N * N, 0.0);
+  std::vector<double> b(N, 0.0), val, block;
+  std::vector<int> nz, block_nz;
   nz.reserve(N), val.reserve(N);
+  // Neighbouring points mostly depend on the same parameters: their
+  // products are summed in a dense block of those parameters, added into
+  // J^T J when the set changes.
+  // Rows of the block padded to four, for the compiler's vector code.
+  auto padded = [](std::size_t z) { return (z + 3) & ~std::size_t{3}; };
+  auto flush = [&] {
+    const std::size_t z = block_nz.size(), zs = padded(z);
+    for (std::size_t p = 0; p < z; ++p) {
+      double* row = a.data() + static_cast<std::size_t>(block_nz[p]) * N;
+      const double* from = block.data() + p * zs;
+      for (std::size_t q = 0; q <= p; ++q) row[block_nz[q]] += from[q];
+    }
+  };
   double ss = 0;
   for (int i = 0; i < m; ++i) {
     const float yc = point(i, d.X[i], work, true);
     const float r = (d.Y_Obs[i] - yc) / d.Sigma[i];
     ss += static_cast<double>(r) * r;
     nz.clear(), val.clear();
-    for (int k = 0; k < n; ++k) {
-      const float jk = -work.Derivatives[free[k]] / d.Sigma[i];
-      if (jk != 0) nz.push_back(k), val.push_back(jk);
+    for (int k = 0; k < n; ++k)
+      if (const float dk = work.Derivatives[free[k]]; dk != 0) {
+        const float jk = -dk / d.Sigma[i];
+        if (jk != 0) nz.push_back(k), val.push_back(jk);
+      }
+    const std::size_t z = nz.size(), zs = padded(z);
+    if (nz != block_nz) {
+      flush();
+      block_nz = nz;
+      block.assign(z * zs, 0.0);
     }
-    for (std::size_t p = 0; p < nz.size(); ++p) {
-      b[nz[p]] += val[p] * r;
-      double* row = a.data() + static_cast<std::size_t>(nz[p]) * N;
-      for (std::size_t q = 0; q <= p; ++q) row[nz[q]] += val[p] * val[q];
+    for (std::size_t p = 0; p < z; ++p) b[nz[p]] += val[p] * r;
+    val.resize(zs, 0.0);
+    for (std::size_t p = 0; p < z; ++p) {
+      // Entries past p of a row are summed too and never read.
+      double* row = block.data() + p * zs;
+      const double vp = val[p];
+      for (std::size_t q = 0; q <= p; q += 4) {
+        row[q] += vp * val[q];
+        row[q + 1] += vp * val[q + 1];
+        row[q + 2] += vp * val[q + 2];
+        row[q + 3] += vp * val[q + 3];
+      }
     }
   }
+  flush();
   chi2 = ss / std::max(1, m - n);
   // Cholesky; a column without information (pivot below 1e-12 of its
   // diagonal) is left out.
@@ -249,6 +286,8 @@ void packed_rows(Fit_State_Base& f, const Point_Model& point, LSQ_State_Vector_T
 
 void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress,
             const Bounds_Check& bounds, const Usable_Check& usable) {
+  namespace lsq = TELK_Optimization_LSQ;
+  using lsq::LM_Status;
   LSQ_State_Vector_Type work = f.Vector;
   std::vector<int> free;
   for (int j = 0; j < f.Vector.Param_Count; ++j)
@@ -275,32 +314,62 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
     }
   };
   int evaluations = 0;
-  double run_start = -1, initial = -1;  // chi2 at the first evaluation of a segment, of the fit
-  auto model = [&](int m, int n, std::span<const float> x, std::span<float> fvec, Matrix<float>& fjac, int& iflag) {
+  // The rows at the free values x and their chi2 (in double, the one
+  // measure every comparison of the runs below uses); -1 outside the bounds.
+  // The last evaluation and the lowest one, with their rows (and in packed
+  // rows their factors): LM_Der evaluates its start twice, and each segment
+  // starts where the last one found its lowest chi2.
+  struct Kept {
+    std::vector<float> x, fvec;
+    double chi2 = -1;
+    std::vector<double> l, a;
+  } last_eval, best_eval;
+  auto evaluate = [&](int m, int n, std::span<const float> x, std::span<float> fvec) -> double {
+    ++evaluations;
+    for (const Kept* k : {&last_eval, &best_eval})
+      if (k->chi2 >= 0 && std::equal(x.begin(), x.begin() + n, k->x.begin(), k->x.end())) {
+        std::copy(k->fvec.begin(), k->fvec.end(), fvec.begin());
+        if (packed) pk.l = k->l, pk.a = k->a, pk.x = k->x;
+        return k->chi2;
+      }
     for (int k = 0; k < n; ++k) work.Values[free[k]] = x[k];
-    const auto& d = f.Data;
-    if (iflag == 1) ++evaluations;
-    if (iflag == 1 && bounds && bounds(work) != 0) {
+    if (bounds && bounds(work) != 0) {
       // Far above any chi2 reached: the trial step is refused and shortened.
       std::fill(fvec.begin(), fvec.begin() + m, 1.0e12f);
-    } else if (iflag == 1 && packed) {
-      double chi2 = 0;
+      return -1;
+    }
+    double chi2 = 0;
+    if (packed) {
       packed_rows(f, point, work, free, x, pk, fvec, chi2);
-      if (run_start < 0) run_start = chi2;
-      shown(chi2);
-    } else if (iflag == 1) {
-      double chi2 = 0;
+    } else {
+      const auto& d = f.Data;
       for (int i = 0; i < m; ++i) {
         const float yc = point(i, d.X[i], work, false);
         fvec[i] = (d.Y_Obs[i] - yc) / d.Sigma[i];
         chi2 += static_cast<double>(fvec[i]) * fvec[i];
       }
       chi2 /= std::max(1, m - n);
-      if (run_start < 0) run_start = chi2;
-      shown(chi2);
+    }
+    last_eval.x.assign(x.begin(), x.begin() + n);
+    last_eval.fvec.assign(fvec.begin(), fvec.begin() + m);
+    last_eval.chi2 = chi2;
+    if (packed) last_eval.l = pk.l, last_eval.a = pk.a;
+    if (best_eval.chi2 < 0 || chi2 < best_eval.chi2) best_eval = last_eval;
+    return chi2;
+  };
+  double run_start = -1;  // chi2 at the first evaluation of a run
+  auto model = [&](int m, int n, std::span<const float> x, std::span<float> fvec, Matrix<float>& fjac, int& iflag) {
+    const auto& d = f.Data;
+    if (iflag == 1) {
+      const double chi2 = evaluate(m, n, x, fvec);
+      if (chi2 >= 0) {
+        if (run_start < 0) run_start = chi2;
+        shown(chi2);
+      }
     } else if (iflag == 2 && packed) {
       // The Jacobian follows the evaluation of the same values.
       if (!std::equal(x.begin(), x.begin() + n, pk.x.begin(), pk.x.end())) {
+        for (int k = 0; k < n; ++k) work.Values[free[k]] = x[k];
         std::vector<float> scratch(static_cast<std::size_t>(m));
         double chi2 = 0;
         packed_rows(f, point, work, free, x, pk, scratch, chi2);
@@ -311,6 +380,7 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
       for (int k = 0; k < n; ++k) fjac(n, k) = fjac(n + 1, k) = 0;
       ++f.Cond.Jacobian_Count;
     } else if (iflag == 2) {
+      for (int k = 0; k < n; ++k) work.Values[free[k]] = x[k];
       for (int i = 0; i < m; ++i) {
         point(i, d.X[i], work, true);
         for (int k = 0; k < n; ++k) fjac(i, k) = -work.Derivatives[free[k]] / d.Sigma[i];
@@ -318,60 +388,83 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
       ++f.Cond.Jacobian_Count;
     }
   };
-  // Overlapping peaks that trade area lie in a long curved valley.  There
+  // Overlapping peaks that trade area lie in long curved valleys.  There
   // the scaling LM_Der takes from the largest Jacobian columns seen so far
-  // and its trust region shrink the steps until its step-size test ends the
-  // run while chi2 still falls.  The fit is therefore run in segments of a
-  // limited number of evaluations, each taken up from where the last one
-  // stopped with fresh scaling, until a segment ends on a convergence test
-  // having changed chi2 by no more than the tolerance, or the evaluations
-  // run out; the message keeps the initial chi2 of the first segment.
+  // and its trust region shrink the steps until a convergence test ends the
+  // run while a fresh start would still lower chi2.  The fit is therefore
+  // run in segments of a limited number of evaluations, each taken up from
+  // where the last one stopped with fresh scaling, until a segment lowers
+  // chi2 by no more than the tolerance (its first chi2 against the chi2 of
+  // the values it ends with, both from `evaluate`), or the evaluations run
+  // out.  The fit thus ends where a restart from its result finds nothing.
   const int budget = f.Cond.Maxfun;
   const int m_rows = packed ? nfree + 2 : nobs;
   const int segment = std::max(30, 3 * (nfree + 1));
+  const float tol = f.Cond.Tol;
+  std::vector<float> rows(static_cast<std::size_t>(m_rows)), xs(static_cast<std::size_t>(nfree));
   std::string text;
-  int run = 0;
-  for (;; ++run) {
+  double initial = -1, end = -1;
+  bool stalled = false;  // the last segment lowered chi2 by no more than the tolerance
+  f.Segment_Count = 0;
+  for (;;) {
     const int left = budget - evaluations;
     const bool last = left <= segment + 2 * (nfree + 1);
-    f.Cond.Maxfun = last ? left : segment;
+    f.Cond.Maxfun = std::max(1, last ? left : segment);  // no short segment at the end
     run_start = -1;
-    TELK_Optimization_LSQ::LM_Der(model, m_rows, f.Cond, f.Vector, f.Chi2, true, text);
-    if (run == 0) initial = run_start;
-    if (last) break;
-    if (f.Cond.Reached) {
-      if (text.find("The relative error between x and the solution") == std::string::npos) break;
-      if (!(run_start - f.Chi2 > f.Cond.Tol * run_start)) break;
-    } else if (text.find("has reached ") == std::string::npos) {
-      break;
-    }
+    lsq::LM_Der(model, m_rows, f.Cond, f.Vector, f.Chi2, true, text);
+    ++f.Segment_Count;
+    if (initial < 0) initial = run_start;
+    const LM_Status st = f.Cond.Status;
+    if (st == LM_Status::Not_Run || st == LM_Status::Singular || st == LM_Status::Stopped || run_start < 0) break;
+    for (int k = 0; k < nfree; ++k) xs[k] = f.Vector.Values[free[k]];
+    end = evaluate(m_rows, nfree, xs, rows);
+    if (end < 0) break;
+    stalled = !(run_start - end > tol * run_start);
+    if (stalled || evaluations >= budget) break;
   }
   f.Cond.Maxfun = budget;
-  if (run > 0 && text.rfind("Initial Chi2:", 0) == 0 && text.size() > 25 && initial >= 0)
-    text = "Initial Chi2:" + fio::write_G(initial, 12, 5) + text.substr(25);
-  if (const auto r = text.find("has reached "); r != std::string::npos)
-    text = text.substr(0, r + 12) + fio::write_I(budget, 6) + text.substr(std::min(text.size(), r + 18));
+  LM_Status st = f.Cond.Status;
+  if (end >= 0) f.Chi2 = static_cast<float>(end);
+  if (stalled && st != LM_Status::Singular) {
+    // No restart lowers chi2 by more than the tolerance: converged, whatever
+    // test ended the last segment.
+    if (!lsq::LM_Converged(st)) st = LM_Status::Chi2_Converged;
+    f.Cond.Reached = true;
+  } else if (st != LM_Status::Singular && st != LM_Status::Not_Run && st != LM_Status::Stopped) {
+    // Still falling when the evaluations ran out (even where the last
+    // segment met a convergence test: no restart has confirmed it).
+    st = LM_Status::Budget_Spent;
+    f.Cond.Reached = false;
+  }
+  f.Cond.Status = st;
+  if (lsq::LM_Converged(st))
+    text = "Initial Chi2:" + fio::write_G(initial, 12, 5) + lsq::LM_Der_Status_Text(st, tol, budget);
+  else if (st == LM_Status::Budget_Spent)
+    text = lsq::LM_Der_Status_Text(st, tol, budget);
   if (packed) {
     // Back from the scaled rows: deviations and curvature of the points.
     for (int k = 0; k < nfree; ++k) f.Vector.Sigmas[free[k]] *= static_cast<float>(pk.c);
-    auto& cm = TELK_Optimization_LSQ::Curvature_Matrix;
+    auto& cm = lsq::Curvature_Matrix;
     for (int r = 0; r < nfree && r < cm.rows(); ++r)
       for (int k = 0; k < nfree && k < cm.cols(); ++k) cm(r, k) /= static_cast<float>(pk.c * pk.c);
   }
-  // The singular parameter by its name as well as its number among the free ones.
-  const auto h = text.find("problem with parameter #");
-  if (h != std::string::npos) {
-    const int k = std::atoi(text.c_str() + h + 24);
-    if (k >= 1 && k <= static_cast<int>(free.size())) text += " (" + f.Vector.Param_Names[free[k - 1]] + ")";
-  }
   f.Message = text;
-  if (h == std::string::npos && !free.empty())
-    if (const int k = singular_parameter(f, point, work, free); k >= 0)
+  if (st == LM_Status::Singular) {
+    // The singular parameter by its name as well as its number among the free ones.
+    for (int k = 0; k < nfree && k < lsq::Correl.rows(); ++k)
+      if (!(lsq::Correl(k, k) > 0.0f)) {
+        f.Message += " (" + f.Vector.Param_Names[free[k]] + ")";
+        break;
+      }
+  } else if (!free.empty()) {
+    // Packed rows hold the normal matrix of the final values.
+    for (int k = 0; k < nfree; ++k) xs[k] = f.Vector.Values[free[k]];
+    const bool have = packed && std::equal(xs.begin(), xs.end(), pk.x.begin(), pk.x.end());
+    if (const int k = have ? singular_in(pk.a, nfree) : singular_parameter(f, point, work, free); k >= 0)
       f.Message += " Singular matrix: no information on parameter #" + std::to_string(k + 1) + " (" +
                    f.Vector.Param_Names[free[k]] + ")";
-  if (!f.Cond.Reached && text.find("Convergence NOT reached") == std::string::npos &&
-      text.find("Singular") == std::string::npos && text.find("Improper") == std::string::npos)
-    f.Message = "Convergence NOT reached: " + f.Message;
+  }
+  if (st == LM_Status::Stopped) f.Message = "Convergence NOT reached: the fit was stopped";
   if (const int k = bounds ? bounds(f.Vector) : 0; k != 0) {
     f.Cond.Reached = false;
     f.Message = "Convergence NOT reached: the width of peak #" + std::to_string(k) + " is not positive";

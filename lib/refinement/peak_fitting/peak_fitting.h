@@ -87,6 +87,7 @@ struct Fit_State_Base {
   float Chi2 = 0;
   std::string Message;  // of the last run
   int Iter_Count = 0;
+  int Segment_Count = 0;  // runs of the solver in the last fit run
   float Best_Chi2_Shown = 1.0e30f;  // iteration lines only below it
   bool Include_Ends = false;        // points at the range ends are fitted
 };

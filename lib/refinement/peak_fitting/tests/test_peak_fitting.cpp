@@ -435,6 +435,10 @@ TEST(CWPeakFit, ManyPeaksOnManyPoints) {
   CW_Fit f;
   ASSERT_TRUE(CW_Peak_Fit(s, x, y, var, f, why, [](const CW_Fit&) { return true; })) << why;
   EXPECT_TRUE(f.Cond.Reached) << f.Message;
+  // A bounded number of runs of the solver (exact data: chi2 keeps falling
+  // towards rounding for a few restarts).
+  EXPECT_LE(f.Segment_Count, 10) << f.Message;
+  EXPECT_LE(f.Cond.Jacobian_Count, 25) << f.Message;
   CW_Fit_Setup r = s;
   CW_Store_Back(f, r);
   for (int k = 0; k < 12; ++k) {
@@ -500,6 +504,58 @@ TEST(CWPeakFit, NegativeStartWidthIsNeverConverged) {
   }
   if (r.Peaks[1].Shift_Fwhm <= 0) {
     EXPECT_NE(f.Message.find("width of peak #2 is not positive"), std::string::npos) << f.Message;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Four Gaussian peaks of PbSO4 with their K-alpha2 lines, 43.31-46.39 deg:
+// a valley where a run stops at chi2 29.27 while a fresh start from its
+// result goes down to the minimum, 27.1534 (scipy's least_squares from the
+// same starts in double precision).  Every fit ends where a restart from
+// its own result lowers chi2 by no more than the tolerance, in a bounded
+// number of runs.
+TEST(CWPeakFit, EndsWhereARestartFindsNothing) {
+  std::vector<float> x, y, var;
+  std::ifstream in(std::string(TELK_SOURCE_DIR) + "/lib/refinement/peak_fitting/tests/data/pbso4_xray.xy");
+  for (std::string l; std::getline(in, l);) {
+    std::istringstream w(l);
+    float a = 0, b = 0;
+    if (l[0] != '!' && (w >> a >> b)) x.push_back(a), y.push_back(b), var.push_back(std::max(b, 1.0f));
+  }
+  ASSERT_GT(x.size(), 600u);
+  struct Case {
+    float bac[2];
+    std::array<std::array<float, 3>, 4> peaks;  // position, intensity, FWHM
+  } cases[] = {
+      {{400, 200}, {{{43.70f, 3000, 0.05f}, {44.52f, 1000, 0.05f}, {44.62f, 3000, 0.03f}, {45.90f, 500, 0.05f}}}},
+      {{264, 193}, {{{43.72f, 2000, 0.05f}, {44.50f, 800, 0.05f}, {44.63f, 1200, 0.05f}, {45.91f, 600, 0.05f}}}},
+  };
+  for (const auto& c : cases) {
+    CW_Fit_Setup s;
+    s.Ang_init = 43.31f, s.Ang_fin = 46.39f;
+    s.Bac_Points = {{43.31f, c.bac[0]}, {46.39f, c.bac[1]}};
+    s.Bac_Flags = {1, 1};
+    s.Lambda1 = 1.540560f, s.Lambda2 = 1.544390f, s.Ka_Ratio = 0.5f;
+    for (const auto& p : c.peaks) s.Peaks.push_back({p[0], p[1], p[2], 0, 1, {1, 1, 1, 0}});
+    s.Ncyc = 2000;
+    CW_Fit f;
+    std::string why;
+    ASSERT_TRUE(CW_Peak_Fit(s, x, y, var, f, why)) << why;
+    EXPECT_TRUE(f.Cond.Reached) << f.Message;
+    EXPECT_LE(f.Segment_Count, 8) << f.Message;
+    EXPECT_LE(f.Cond.Jacobian_Count, 120) << f.Message;
+    CW_Fit_Setup r = s;
+    CW_Store_Back(f, r);
+    CW_Fit again;
+    ASSERT_TRUE(CW_Peak_Fit(r, x, y, var, again, why)) << why;
+    EXPECT_GE(again.Chi2, f.Chi2 * (1 - 2 * s.Tolerance)) << f.Message << " / " << again.Message;
+    EXPECT_LE(again.Cond.Jacobian_Count, 5) << again.Message;
+    if (c.bac[0] == 400) {
+      EXPECT_NEAR(f.Chi2, 27.1534f, 1e-3f) << f.Message;
+    }
   }
 }
 
