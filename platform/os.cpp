@@ -229,27 +229,79 @@ bool delete_file(const std::string& path, std::string* error) {
 
 namespace {
 
-// The fault a test asks for through TELK_COMMIT_FAULT ("<step>[:<n>]", or
-// several joined by ","): true at the n-th step of that name since the
-// variable took its value.
-bool injected_fault(const char* step) {
-  const char* v = std::getenv("TELK_COMMIT_FAULT");
-  static std::string seen;
-  static std::vector<std::pair<std::string, int>> counts;
-  if (!v || !*v) return seen.clear(), false;
-  if (seen != v) seen = v, counts.clear();
-  for (std::size_t a = 0; a <= seen.size();) {
-    const std::size_t b = std::min(seen.find(',', a), seen.size());
-    const std::string item = seen.substr(a, b - a);
-    a = b + 1;
-    const auto colon = item.find(':');
-    if (item.substr(0, colon) != step) continue;
-    const int n = colon == std::string::npos ? 1 : std::atoi(item.c_str() + colon + 1);
-    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == step; });
-    if (it == counts.end()) it = counts.insert(counts.end(), {step, 0});
-    return ++it->second == n;
+// The faults a test asks for ("<step>[:<n>]", several joined by ","): the
+// n-th call (the first) of each step named fails.  Read from
+// TELK_COMMIT_FAULT once, or set by set_commit_faults; the calls are
+// counted under one lock.
+class Fault_Plan {
+ public:
+  explicit Fault_Plan(const char* spec) { set(spec ? spec : ""); }
+  void set(const std::string& spec) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    faults_.clear(), calls_.clear();
+    for (std::size_t a = 0; a < spec.size();) {
+      const std::size_t b = std::min(spec.find(',', a), spec.size());
+      const std::string item = spec.substr(a, b - a);
+      a = b + 1;
+      const auto colon = item.find(':');
+      if (colon == 0 || item.empty()) continue;
+      faults_.push_back({item.substr(0, colon), colon == std::string::npos ? 1 : std::atoi(item.c_str() + colon + 1)});
+    }
   }
-  return false;
+  // Counts a call of step: true when a fault is asked for at this one.
+  bool fails(const char* step) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    if (faults_.empty()) return false;
+    auto it = std::find_if(calls_.begin(), calls_.end(), [&](const auto& c) { return c.first == step; });
+    if (it == calls_.end()) it = calls_.insert(calls_.end(), {step, 0});
+    const int n = ++it->second;
+    return std::any_of(faults_.begin(), faults_.end(), [&](const auto& f) { return f.first == step && f.second == n; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::pair<std::string, int>> faults_, calls_;
+};
+
+Fault_Plan& fault_plan() {
+  static Fault_Plan plan(std::getenv("TELK_COMMIT_FAULT"));
+  return plan;
+}
+
+// The system calls of the commit's steps.  Each returns what the call
+// returned, or a failure (EIO) where a test asks for a fault at its step:
+// a call that only moves bytes (write, fsync) is made first; one that
+// changes names (create, link, rename, unlink) is not made, as a failed
+// one changes nothing.
+int failed_io() {
+  errno = EIO;
+  return -1;
+}
+
+ssize_t write_at(const char* step, int fd, const void* buf, std::size_t n) {
+  const ssize_t w = ::write(fd, buf, n);
+  return step && fault_plan().fails(step) ? failed_io() : w;
+}
+
+int fsync_at(const char* step, int fd) {
+  const int r = ::fsync(fd);
+  return fault_plan().fails(step) ? failed_io() : r;
+}
+
+int link_at(const char* step, const std::string& from, const std::string& to) {
+  return fault_plan().fails(step) ? failed_io() : ::link(from.c_str(), to.c_str());
+}
+
+int rename_at(const char* step, const std::string& from, const std::string& to) {
+  return fault_plan().fails(step) ? failed_io() : ::rename(from.c_str(), to.c_str());
+}
+
+int unlink_at(const char* step, const std::string& path) {
+  return fault_plan().fails(step) ? failed_io() : ::unlink(path.c_str());
+}
+
+int mkstemps_at(const char* step, std::string& name, int suffix) {
+  return fault_plan().fails(step) ? failed_io() : ::mkstemps(name.data(), suffix);
 }
 
 // The file that a write to path changes: its symbolic links followed (a
@@ -383,10 +435,9 @@ Temp_File create_temp_file(const std::string& target, std::string* error) {
     fail_result_set(why);
     return t;
   };
-  if (injected_fault("create")) return fail(EIO);
   // Registered at once: an interrupt from the file's creation on removes it.
   const Interrupts_Held held;
-  const int fd = ::mkstemps(name.data(), 4);
+  const int fd = mkstemps_at("create", name, 4);
   if (fd < 0) return fail(errno);
   t.slot = register_temp_file(name);
   ::fchmod(fd, mode_for(real));
@@ -666,8 +717,7 @@ int pump_bytes(int in, int out, const char* fault = nullptr) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n == 0 ? 0 : errno;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = fault && injected_fault(fault) ? (errno = EIO, -1)
-                                                      : ::write(out, buf + done, static_cast<std::size_t>(n - done));
+      const ssize_t w = write_at(fault, out, buf + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return w < 0 ? errno : EIO;
       done += w;
@@ -675,23 +725,24 @@ int pump_bytes(int in, int out, const char* fault = nullptr) {
   }
 }
 
-// A copy of `from` as `to` (a new file), saved to disk.
-bool copy_bytes(const std::string& from, const std::string& to, mode_t mode) {
+// A copy of `from` as `to` (a new file), saved to disk (`step` names its
+// saving).
+bool copy_bytes(const std::string& from, const std::string& to, mode_t mode, const char* step) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   bool ok = out >= 0 && pump_bytes(in, out) == 0;
-  ok = ok && ::fsync(out) == 0;
+  ok = ok && fsync_at(step, out) == 0;
   if (out >= 0) ok = ::close(out) == 0 && ok;
   ::close(in);
   if (!ok && out >= 0) ::unlink(to.c_str());
   return ok;
 }
 
-bool sync_path(const std::string& path, int flags) {
+bool sync_path(const std::string& path, int flags, const char* step) {
   const int fd = ::open(path.empty() ? "." : path.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
+  const bool ok = fsync_at(step, fd) == 0;
   const int e = errno;
   ::close(fd);
   errno = e;
@@ -747,7 +798,7 @@ std::string check_targets(std::vector<Commit_File>& files, std::vector<std::stri
 std::string sync_new_copies(const std::vector<Commit_File>& files) {
   for (const Commit_File& f : files) {
     if (f.in_place) continue;
-    if (injected_fault("sync") ? (errno = EIO, true) : !sync_path(f.temp, O_RDONLY))
+    if (!sync_path(f.temp, O_RDONLY, "sync"))
       return "cannot replace '" + f.target + "': its new copy cannot be saved to disk: " + errno_text(errno);
   }
   return {};
@@ -760,8 +811,8 @@ std::string keep_earlier_copies(std::vector<Commit_File>& files) {
     if (!f.existed) continue;
     const std::string name = earlier_name(f.temp);
     ::unlink(name.c_str());
-    const bool linked = !injected_fault("link") && ::link(f.real.c_str(), name.c_str()) == 0;
-    if (!linked && (injected_fault("copy") ? (errno = EIO, true) : !copy_bytes(f.real, name, mode_for(f.real))))
+    const bool linked = link_at("link", f.real, name) == 0;
+    if (!linked && !copy_bytes(f.real, name, mode_for(f.real), "copy"))
       return "cannot replace '" + f.target + "': no copy of the earlier file can be kept: " + errno_text(errno);
     f.earlier = name;
   }
@@ -771,7 +822,7 @@ std::string keep_earlier_copies(std::vector<Commit_File>& files) {
 std::string rename_new_copies(std::vector<Commit_File>& files) {
   for (Commit_File& f : files) {
     if (f.in_place) continue;
-    if (injected_fault("rename") ? (errno = EIO, true) : ::rename(f.temp.c_str(), f.real.c_str()) != 0)
+    if (rename_at("rename", f.temp, f.real) != 0)
       return "cannot replace '" + f.target + "': " + errno_text(errno);
     f.renamed = true;
   }
@@ -784,7 +835,7 @@ std::string sync_folders(const std::vector<Commit_File>& files) {
     const std::string folder = split_path(f.real).folder;
     if (f.in_place || std::find(done.begin(), done.end(), folder) != done.end()) continue;
     done.push_back(folder);
-    if (injected_fault("dirsync") ? (errno = EIO, true) : !sync_path(folder, O_RDONLY | O_DIRECTORY))
+    if (!sync_path(folder, O_RDONLY | O_DIRECTORY, "dirsync"))
       return "cannot replace '" + f.target + "': its folder cannot be saved to disk: " + errno_text(errno);
   }
   return {};
@@ -797,17 +848,16 @@ void put_back(std::vector<Commit_File>& files, std::string& why) {
   for (auto k = files.size(); k-- > 0;) {
     Commit_File& f = files[k];
     if (!f.renamed) continue;
-    const bool fault = injected_fault("restore");
     if (f.existed) {
-      if (!fault && ::rename(f.earlier.c_str(), f.real.c_str()) == 0) {
+      if (rename_at("restore", f.earlier, f.real) == 0) {
         f.earlier.clear();
         continue;
       }
-      why += "; '" + f.target + "' cannot be put back (" + errno_text(fault ? EIO : errno) +
-             "): its earlier content is in '" + f.earlier + "'";
+      why += "; '" + f.target + "' cannot be put back (" + errno_text(errno) + "): its earlier content is in '" +
+             f.earlier + "'";
       f.earlier.clear();  // kept
-    } else if (fault || ::unlink(f.real.c_str()) != 0) {
-      why += "; the new '" + f.target + "' cannot be removed (" + errno_text(fault ? EIO : errno) + ")";
+    } else if (unlink_at("restore", f.real) != 0) {
+      why += "; the new '" + f.target + "' cannot be removed (" + errno_text(errno) + ")";
     }
   }
 }
@@ -835,6 +885,8 @@ std::string commit_files(std::vector<Commit_File>& files) {
 }
 
 }  // namespace
+
+void set_commit_faults(const std::string& spec) { fault_plan().set(spec); }
 
 void begin_result_set() {
   Result_Set& s = result_set();

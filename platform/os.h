@@ -174,9 +174,12 @@ class Interrupts_Held {
 // where its earlier copy is).  discard_result_set removes them and leaves
 // every earlier file as it was.  A set opened when one is open goes on with it.
 // For tests, TELK_COMMIT_FAULT="<step>[:<n>]" (several joined by ",") fails
-// the n-th (first) step of that name in this process, as an input/output
-// error would: create (a temporary file), sync, inplace, link (the earlier
-// copy is then copied), copy, rename, dirsync, restore.
+// the n-th (first) call of that step in this process, as an input/output
+// error would: create (a temporary file), sync, inplace (a write), link (the
+// earlier copy is then copied), copy (its saving), rename, dirsync, restore.
+// The variable is read once, at the first step; set_commit_faults replaces
+// what it asked for and starts the count again ("" asks for none).
+void set_commit_faults(const std::string& spec);
 void begin_result_set();
 bool result_set_open();
 // A file of the open set could not be written (its temporary file could not

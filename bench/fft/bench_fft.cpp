@@ -1,11 +1,13 @@
 // FFT_3D on 64^3 and 128^3 grids and the mixed-radix transform of length
 // 1000, each beside FFTW's single-precision plans of the same transform, in
 // estimate mode and in measure mode; FFT_1D also on the lengths 2n - 1 of the
-// pair-distribution filter (primes among them) and on powers of two.  Every call transforms the same input,
-// copied in first on both sides: a transform applied to its own output again
-// and again drifts towards denormals (FFT_3D scales by 1/N) or overflow
-// (FFTW does not scale), which changes the time it takes.  check_fft
-// compares the outputs; compare.py runs both.
+// pair-distribution filter (primes among them) and on powers of two.  Every call transforms the same input:
+// the in-place transforms (FFT_3D, the mixed-radix one and FFTW's plans
+// beside them) have it copied in first on both sides, as a transform applied
+// to its own output again and again drifts towards denormals (FFT_3D scales
+// by 1/N) or overflow (FFTW does not scale), which changes the time it
+// takes; FFT_1D, out of place, is timed beside FFTW's out-of-place plans.
+// check_fft compares the outputs; compare.py runs both.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -111,16 +113,21 @@ void BM_FFTW_1D_1000_Measure(benchmark::State& state) { fftw_1d(state, FFTW_MEAS
 BENCHMARK(BM_FFTW_1D_1000_Estimate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FFTW_1D_1000_Measure)->Unit(benchmark::kMicrosecond);
 
+// Out of place, as FFT_1D: the plan reads one array and writes another, no
+// copy in the loop (a complex transform out of place leaves its input as it
+// was; measure-mode planning overwrites both arrays, so the input is put in
+// after it).
 void fftw_1d_length(benchmark::State& state, unsigned flags) {
   const int n = static_cast<int>(state.range(0));
   const auto src = data(n);
-  auto x = src;
-  auto* p = reinterpret_cast<fftwf_complex*>(x.data());
-  fftwf_plan plan = fftwf_plan_dft_1d(n, p, p, FFTW_FORWARD, flags);
+  std::vector<Complex_SP> x(src.size()), y(src.size());
+  fftwf_plan plan = fftwf_plan_dft_1d(n, reinterpret_cast<fftwf_complex*>(x.data()),
+                                      reinterpret_cast<fftwf_complex*>(y.data()), FFTW_FORWARD, flags);
+  std::copy(src.begin(), src.end(), x.begin());
   for (auto _ : state) {
-    std::copy(src.begin(), src.end(), x.begin());
     fftwf_execute(plan);
-    benchmark::DoNotOptimize(x.data());
+    benchmark::DoNotOptimize(y.data());
+    benchmark::ClobberMemory();
   }
   fftwf_destroy_plan(plan);
 }

@@ -9,9 +9,11 @@ First check_fft compares every output with FFTW in double precision (the
 suite's scaling applied): the run stops when one side is off by more than
 1e-6 of the largest |X|.  Times: the best repetition (5 per round) in each of
 3 rounds that run the two sides in turn; min and median over the rounds.
-Every call transforms the same input: FFTW's in-place plan has it copied in
-first, FFT_1D returns the transform as a new vector.  Ratios: FFTW measure
-time over ours, from the minima (above 1: ours is faster).
+Every call transforms the same input.  The in-place transforms (FFT_3D,
+FFT_Mixed_Radix) are timed beside FFTW's in-place plans, both with the input
+copied in first; FFT_1D, which returns the transform as a new vector, beside
+FFTW's out-of-place plans (no copy).  Ratios: FFTW measure time over ours,
+from the medians and from the minima (above 1: ours is faster).
 
 Usage: /usr/bin/python3 bench/fft/compare.py BUILD_DIR [--check]"""
 import json
@@ -24,7 +26,7 @@ ROUNDS = 3
 REPEAT = 5
 LENGTHS = [2 ** k for k in range(8, 17)] + [1000, 6000, 1215, 1999, 2999, 3999, 4001]
 PAIRS = [("FFT_3D/64", "FFTW_3D_{}/64"), ("FFT_3D/128", "FFTW_3D_{}/128"),
-         ("FFT_Mixed_Radix_1000", "FFTW_1D_1000_{}"), ("FFT_1D_1000", "FFTW_1D_1000_{}")] + \
+         ("FFT_Mixed_Radix_1000", "FFTW_1D_1000_{}"), ("FFT_1D_1000", "FFTW_1D_Length_{}/1000")] + \
         [(f"FFT_1D_Length/{n}", f"FFTW_1D_Length_{{}}/{n}") for n in LENGTHS]
 
 
@@ -80,11 +82,11 @@ def main():
     print(f"\nload average {load0[0]:.1f} before, {load1[0]:.1f} after ({os.cpu_count()} cores);"
           f" best repetition of {REPEAT} in each of {ROUNDS} alternating rounds, one thread")
     print(f"{'transform':22s} {'ours min':>9s} {'median':>9s} {'estimate':>9s} {'measure':>9s} {'median':>9s}"
-          f" {'est/ours':>8s} {'meas/ours':>9s}  (us; FFTW over ours, minima)")
+          f" {'est/ours':>8s} {'meas/ours':>9s} {'median':>7s}  (us; FFTW over ours: minima, medians)")
     for ours, theirs in PAIRS:
         t, e, m = mm(ours), mm(theirs.format("Estimate")), mm(theirs.format("Measure"))
         print(f"{ours:22s} {1e6 * t[0]:9.2f} {1e6 * t[1]:9.2f} {1e6 * e[0]:9.2f} {1e6 * m[0]:9.2f} {1e6 * m[1]:9.2f}"
-              f" {e[0] / t[0]:8.2f} {m[0] / t[0]:9.2f}")
+              f" {e[0] / t[0]:8.2f} {m[0] / t[0]:9.2f} {m[1] / t[1]:7.2f}")
 
 if __name__ == "__main__":
     main()

@@ -11,8 +11,9 @@ kernel and thread count, and its matrix is compared with ssyrk's and with a
 double-precision product: the run stops when either single-precision side is
 further than 1e-4 of the largest element from it.
 
-Both sides are timed the same way: single calls, the best of 5 in each of 3
-rounds that run the two in turn, the best round.  Ours also zeroes the matrix
+Both sides are timed the same way: single calls, the best of 5 in each of 5
+rounds that run the two in turn; min and median over the rounds, the ratio
+from the medians (ours: the faster kernel's).  Ours also zeroes the matrix
 and sums the right-hand side, which ssyrk does not.
 
 Usage: compare.py BUILD_DIR [--check]
@@ -32,7 +33,7 @@ SIZES = [(3000, 40), (20000, 150), (70000, 500)]
 CHECK_SIZES = SIZES[:2]
 THREADS = (1, 8)
 REPEAT = 5
-ROUNDS = 3
+ROUNDS = 5
 TOLERANCE = 1e-4
 
 
@@ -108,33 +109,38 @@ def main():
         return
     rng = np.random.default_rng(1)
     data = {(n, p): np.asfortranarray(rng.uniform(-1, 1, size=(n, p)).astype(np.float32)) for n, p in SIZES}
-    inf = float("inf")
     mine, blas_t = {}, {}
     load0 = os.getloadavg()
     for _ in range(ROUNDS):
         for k, t in ours(build).items():
-            mine[k] = min(mine.get(k, inf), t)
+            mine.setdefault(k, []).append(t)
         for (n, p), d in data.items():
             for threads in THREADS:
-                blas_t[(n, p, threads)] = min(blas_t.get((n, p, threads), inf), ssyrk_time(d, threads))
+                blas_t.setdefault((n, p, threads), []).append(ssyrk_time(d, threads))
     load1 = os.getloadavg()
     blas_libs = [f"{i['internal_api']} {i.get('version')} {i.get('architecture')} {i['filepath']}"
                  for i in threadpool_info() if i["user_api"] == "blas"]
     print("BLAS:", "; ".join(blas_libs), "(ssyrk runs limited to 1 or 8 threads)")
     print(f"load average {load0[0]:.1f} before, {load1[0]:.1f} after ({os.cpu_count()} cores);"
-          f" best of {REPEAT} single calls in each of {ROUNDS} alternating rounds")
+          f" best of {REPEAT} single calls in each of {ROUNDS} alternating rounds; medians over the rounds"
+          " (min in brackets)")
     print(f"{'N':>6} {'P':>4} {'thr':>3} {'blas ms':>9} {'wide ms':>9} {'base ms':>9} {'ssyrk ms':>9} "
-          f"{'ssyrk/ours':>10}")
+          f"{'ssyrk/ours':>10} {'(min)':>7}")
     nan = float("nan")
+
+    def median(v):
+        v = sorted(v)
+        return v[len(v) // 2] if len(v) % 2 else 0.5 * (v[len(v) // 2 - 1] + v[len(v) // 2])
+
     for n, p in SIZES:
         for threads in THREADS:
-            t_lib = mine.get((n, p, threads, 2), nan)
-            t_wide = mine.get((n, p, threads, 1), nan)
-            t_base = mine[(n, p, threads, 0)]
-            t_ours = min(t for t in (t_lib, t_wide, t_base) if t == t)
-            t_blas = blas_t[(n, p, threads)]
-            print(f"{n:6d} {p:4d} {threads:3d} {1e3 * t_lib:9.2f} {1e3 * t_wide:9.2f} {1e3 * t_base:9.2f} "
-                  f"{1e3 * t_blas:9.2f} {t_blas / t_ours:10.2f}")
+            med = {k: median(mine[(n, p, threads, k)]) if (n, p, threads, k) in mine else nan for k in (2, 1, 0)}
+            low = {k: min(mine[(n, p, threads, k)]) if (n, p, threads, k) in mine else nan for k in (2, 1, 0)}
+            t_ours = min(t for t in med.values() if t == t)
+            m_ours = min(t for t in low.values() if t == t)
+            t_blas, m_blas = median(blas_t[(n, p, threads)]), min(blas_t[(n, p, threads)])
+            print(f"{n:6d} {p:4d} {threads:3d} {1e3 * med[2]:9.2f} {1e3 * med[1]:9.2f} {1e3 * med[0]:9.2f} "
+                  f"{1e3 * t_blas:9.2f} {t_blas / t_ours:10.2f} {m_blas / m_ours:7.2f}")
 
 
 if __name__ == "__main__":

@@ -33,18 +33,29 @@ per parameter per cycle); the backgrounds are of different forms.
 Per cycle: (t(n2 cycles) - t(n1 cycles)) / (n2 - n1) on both sides, the
 set-up, the first pattern and the final output cancelling out; zdvk runs as
 the program (a fresh process each time), pyobjcryst in a fresh Python
-process; wall time, best of ROUNDS rounds that run the sides in turn.  Peak
-memory: the maximum resident set of the n2 run (/usr/bin/time -v).
+process; wall time, median (and min) of ROUNDS rounds that run the sides in
+turn.  Peak memory: the maximum resident set of the n2 run (/usr/bin/time -v).
 
-Check before any ratio, after the n2 cycles: on the examples (different peak
-shapes and backgrounds) the weighted R-factors of the two fits must be within
-2x of each other; on the P 3 cases (the same Gaussian peaks) within 25 %.
-The mean distance between the two sides' refined sites is printed: the P 3
-coordinates keep a pseudo-symmetry (R -3 broken by 0.15 A) and lie in a flat
-valley, so the two Gauss-Newton paths end some 0.1 A apart at the same Rwp.  Ratios: pyobjcryst
-time over zdvk time (above 1: zdvk is faster).
+Check before any ratio, on every case, that both sides solve the same
+problem.  The P 3 cases, each side against the true model the pattern was
+calculated from: on each side that model fits better than the start, and
+three cycles from the start do not raise Rwp by more than 1 % (pyobjcryst
+stalls on the 50-parameter cases: 1.79 % after them, zdvk 1.58 %).  Their Rwp are not compared with each
+other: the pattern is zdvk's own calculation, which zdvk fits at the true
+model to its noise (Rwp 0.05 %), while pyobjcryst's peak widths, background
+and intensity factors leave 0.47 % there; a fit that ends nearer its own
+floor is no fault of the other side.  The examples (real data, no true model; different peak shapes
+and backgrounds): both sides refine from the same start until a cycle
+changes Rwp by at most TOLERANCE (0.2 %) of it, at most MAX_CYCLES cycles
+(pyobjcryst is stopped there; zdvk's Rwp, one a cycle with two decimals in
+its listing, is read at the first such cycle of its run), and the converged
+fits agree within 2x.  The distances of the refined sites from the true ones
+(and the start's) are printed: the P 3 coordinates keep a pseudo-symmetry
+(R -3 broken by 0.15 A) and lie in a flat valley, where the two sides' paths
+part.  Ratios: pyobjcryst time over zdvk time (above 1: zdvk is faster), from
+the medians and from the minima.
 
---check runs the examples and p3-50 once, with few cycles, no ratio.
+--check runs that check on every case, no timing.
 --quick: one round, fewer cycles (a rough figure)."""
 import json
 import math
@@ -62,12 +73,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 EXAMPLE = os.path.join(ROOT, "examples", "zn2dobdc")
 TIME = "/usr/bin/time"
-ROUNDS = 2
+ROUNDS = 3
 LAMBDA = 2.0785
 EXCLUDED = ((0.0, 6.82), (154.98, 170.0))
 T0, T1 = 1.5, 166.25
 RWP_FACTOR = 2.0
-RWP_SAME = 1.25
+# Convergence: the first cycle that changes Rwp by at most TOLERANCE of it.
+TOLERANCE = 2e-3
+MAX_CYCLES = 20
+CHECK_CYCLES = 3
+STALL = 1.01  # a side may stall, not climb: its Rwp after CHECK_CYCLES at most 1 % above the start's
 COUNTS = 1e4
 
 
@@ -275,10 +290,13 @@ def zdvk_results(out, model):
     """Cycles run, last Rwp, points, reflections and the refined sites of the listing."""
     cycles = len(set(re.findall(r"=> CYCLE No\.:\s+(\d+)", out)))
     # R-factors with all non-excluded points (not background-subtracted), as pyobjcryst's
-    rwp = [float(v) for v in re.findall(r"=> R-Factors:\s+[\d.]+\s+([\d.]+)", out)]
+    rwp = [float(v) for v in re.findall(r"=> R-Factors:\s+[-\d.E+]+\s+([-\d.E+]+)", out)]
+    # One Rwp a cycle: the first of those its listing gives.
+    series = [float(m.group(1)) for m in
+              (re.search(r"=> R-Factors:\s+[-\d.E+]+\s+([-\d.E+]+)", c) for c in re.split(r"=> CYCLE No\.:", out)[1:]) if m]
     pts = int(re.search(r"No\. of points:\s+(\d+)", out).group(1))
     nref = int(re.search(r"The number of reflections generated is:\s+(\d+)", out).group(1))
-    return dict(cycles=cycles, rwp=rwp[-1] if rwp else float("nan"), points=pts, refl=nref)
+    return dict(cycles=cycles, rwp=rwp[-1] if rwp else float("nan"), series=series, points=pts, refl=nref)
 
 
 def zdvk_sites(work, code, model):
@@ -402,13 +420,24 @@ obj.PrepareForRefinement()
 n_free = obj.GetNbParNotFixed()
 if os.environ.get("TELK_BENCH_DEBUG"):
     print([obj.GetParNotFixed(i).GetName() for i in range(n_free)], file=sys.stderr)
+rwp_start = 100.0 * pp.GetRw()
 t0 = time.perf_counter()
-lsq.Refine(job["cycles"], False, True, True, -1.0)
+series = []
+if job.get("tolerance"):
+    # One cycle at a time, up to the first whose relative change of Rwp is
+    # below the tolerance (the criterion applied to zdvk's cycles too).
+    for k in range(job["cycles"]):
+        lsq.Refine(1, False, True, True, -1.0)
+        series.append(100.0 * pp.GetRw())
+        if k > 0 and abs(series[-2] - series[-1]) <= job["tolerance"] * series[-1]:
+            break
+elif job["cycles"] > 0:
+    lsq.Refine(job["cycles"], False, True, True, -1.0)
 t = time.perf_counter() - t0
 sites = [[at.GetX(), at.GetY(), at.GetZ()] for at in atoms]
 refl = diff.GetNbReflBelowMaxSinThetaOvLambda()
 print(json.dumps(dict(seconds=t, refined=n_free, rwp=100.0 * pp.GetRw(), points=int(x.size), refl=int(refl),
-                      sites=sites)))
+                      sites=sites, series=series, rwp_start=rwp_start)))
 '''
 
 
@@ -433,56 +462,117 @@ def run_pyobjcryst(work, job):
 
 # ------------------------------------------------------------------ a case
 
-def run_case(zdvk, work, name, model, start, true, refined, dat, step, cycles, rounds, per_species_b):
+def converged(series, tol):
+    """The first Rwp of a run's cycles whose relative change from the one
+    before is within tol, and its cycle; (nan, 0) when none is."""
+    for k in range(1, len(series)):
+        if abs(series[k - 1] - series[k]) <= tol * series[k]:
+            return series[k], k + 1
+    return float("nan"), 0
+
+
+def case_job(start, refined, dat, per_species_b, gauss):
+    return dict(model=start, data=dat, excluded=EXCLUDED, refined=refined, per_species_b=per_species_b, gauss=gauss,
+                uvw=(0.25, -0.15, 0.07), stol_max=0.9622 / 2.0, **{"lambda": LAMBDA})
+
+
+def sites_of(model, sites):
+    out = json.loads(json.dumps(model))
+    for a, xyz in zip(out["atoms"], sites):
+        a["xyz"] = xyz
+    return out
+
+
+def agree(zdvk, work, name, start, true, refined, dat, step, per_species_b):
+    """That both sides solve the same problem, before any time is taken.
+
+    The P 3 cases, whose pattern was calculated from a known model: each side
+    against that true model.  On each side the true model must fit better
+    than the start, and CHECK_CYCLES cycles from the start must not raise
+    Rwp by more than 1 % (pyobjcryst's Gauss-Newton stalls on the 50-
+    parameter cases, at 1.79 % against zdvk's 1.58 %).
+    The two sides' Rwp are not compared with each other: the pattern is
+    zdvk's own calculation, which zdvk fits at the true model to its noise
+    (0.05 %), while pyobjcryst's peaks, background and intensity factors
+    leave 0.47 % there.
+
+    The examples (real data, no true model; different peak shapes and
+    backgrounds): both sides refine from the same start until a cycle changes
+    Rwp by at most TOLERANCE of it (at most MAX_CYCLES), and the converged
+    fits must agree within RWP_FACTOR."""
+    problems = []
+    job = case_job(start, refined, dat, per_species_b, true is not None)
+    if true is not None:
+        _, _, out = run_zdvk(zdvk, work, "true", pcr_text(true, refined, 1, 1e-9, step, gauss=True), dat)
+        z_true = zdvk_results(out, true)["series"][0]
+        p_true = run_pyobjcryst(work, dict(job, model=true, cycles=0))["rwp_start"]
+        _, _, out = run_zdvk(zdvk, work, "conv", pcr_text(start, refined, CHECK_CYCLES, 1e-9, step, gauss=True), dat)
+        zres = zdvk_results(out, start)
+        pres = run_pyobjcryst(work, dict(job, cycles=CHECK_CYCLES))
+        z_from, z_end, p_from, p_end = zres["series"][0], zres["rwp"], pres["rwp_start"], pres["rwp"]
+        if pres["refined"] != len(refined):
+            problems.append(f"pyobjcryst refines {pres['refined']} parameters, zdvk {len(refined)}")
+        for side, a, b, t in (("zdvk", z_from, z_end, z_true), ("pyobjcryst", p_from, p_end, p_true)):
+            if not (t < a and b <= STALL * a):
+                problems.append(f"{side}: Rwp {a:.3f} at the start, {b:.3f} after {CHECK_CYCLES} cycles, {t:.3f} at the"
+                                " true model")
+        moved = sorted({int(r[1:]) for r in refined if r[0] in "xyz" and r[1:].isdigit()})
+        sub = lambda mdl: dict(cell=mdl["cell"], atoms=[mdl["atoms"][k] for k in moved])  # noqa: E731
+        err = ""
+        if moved:
+            err = (f"; sites {site_error(sub(zdvk_sites(work, 'conv', start)), sub(true)):.4f} /"
+                   f" {site_error(sub(sites_of(start, pres['sites'])), sub(true)):.4f} A from the true ones (start"
+                   f" {site_error(sub(start), sub(true)):.4f} A)")
+        print(f"{name}: Rwp at the true model {z_true:.3f} % (zdvk) {p_true:.3f} % (pyobjcryst); from the start"
+              f" {z_from:.3f} -> {z_end:.3f} % (zdvk), {p_from:.3f} -> {p_end:.3f} % (pyobjcryst) in {CHECK_CYCLES}"
+              f" cycles{err}" + ("  DIFFER: " + "; ".join(problems) if problems else ""), flush=True)
+        return problems
+    _, _, out = run_zdvk(zdvk, work, "conv", pcr_text(start, refined, MAX_CYCLES, 1e-9, step), dat)
+    zres = zdvk_results(out, start)
+    pres = run_pyobjcryst(work, dict(job, cycles=MAX_CYCLES, tolerance=TOLERANCE))
+    if pres["refined"] != len(refined):
+        problems.append(f"pyobjcryst refines {pres['refined']} parameters, zdvk {len(refined)}")
+    rwp_z, k_z = converged(zres["series"], TOLERANCE)
+    rwp_p, k_p = converged(pres["series"], TOLERANCE)
+    for side, k in (("zdvk", k_z), ("pyobjcryst", k_p)):
+        if not k:
+            problems.append(f"{side} does not converge in {MAX_CYCLES} cycles")
+    if not max(rwp_z, rwp_p) <= RWP_FACTOR * min(rwp_z, rwp_p):
+        problems.append(f"converged Rwp {rwp_z:.3f} (zdvk) against {rwp_p:.3f} (pyobjcryst)")
+    print(f"{name}: converged Rwp {rwp_z:.3f} % in {k_z} cycles (zdvk), {rwp_p:.3f} % in {k_p} (pyobjcryst)"
+          + ("  DIFFER: " + "; ".join(problems) if problems else ""), flush=True)
+    return problems
+
+
+def run_case(zdvk, work, name, start, refined, dat, step, cycles, rounds, per_species_b, gauss):
+    """Time per cycle of both sides, from runs of n1 and n2 cycles; the rounds
+    run the sides in turn.  Medians over the rounds, and minima."""
     n1, n2 = cycles
-    gauss = true is not None
-    job = dict(model=start, data=dat, excluded=EXCLUDED, lambda_=LAMBDA, refined=refined, per_species_b=per_species_b,
-               gauss=gauss,
-               uvw=(0.25, -0.15, 0.07), stol_max=0.9622 / 2.0)
-    job["lambda"] = job.pop("lambda_")
-    best = {"z1": math.inf, "z2": math.inf, "p1": math.inf, "p2": math.inf}
+    job = case_job(start, refined, dat, per_species_b, gauss)
+    times = {"z1": [], "z2": [], "p1": [], "p2": []}
     mem_z = mem_p = 0.0
     zres = pres = None
     for _ in range(rounds):
         for n, key in ((n1, "z1"), (n2, "z2")):
-            t, mem, out = run_zdvk(zdvk, work, "case", pcr_text(start, refined, n, 1e-6, step, gauss=gauss), dat)
-            best[key] = min(best[key], t)
+            t, mem, out = run_zdvk(zdvk, work, "case", pcr_text(start, refined, n, 1e-9, step, gauss=gauss), dat)
+            times[key].append(t)
             if n == n2:
                 mem_z, zres = mem, zdvk_results(out, start)
-                zres["sites"] = zdvk_sites(work, "case", start)
         for n, key in ((n1, "p1"), (n2, "p2")):
             res = run_pyobjcryst(work, dict(job, cycles=n))
-            best[key] = min(best[key], res["seconds"])
+            times[key].append(res["seconds"])
             if n == n2:
                 mem_p, pres = res["mem"], res
-    if pres["refined"] != len(refined):
-        sys.exit(f"refinement_cycle: {name}: pyobjcryst refines {pres['refined']} parameters, zdvk {len(refined)}")
     if zres["cycles"] != n2:
         sys.exit(f"refinement_cycle: {name}: zdvk ran {zres['cycles']} cycles, not {n2}")
-    z_cycle = (best["z2"] - best["z1"]) / (n2 - n1)
-    p_cycle = (best["p2"] - best["p1"]) / (n2 - n1)
-    # Same result.  The examples (different peak shapes and backgrounds): fits
-    # within a factor of each other.  The P 3 cases (the same Gaussian peaks):
-    # the same Rwp within 25 %; the distance between the two refined sets of
-    # sites is shown (the pseudo-symmetric coordinates lie in a flat valley).
-    problems = []
-    lo = min(zres["rwp"], pres["rwp"])
-    limit = RWP_SAME if gauss else RWP_FACTOR
-    if not max(zres["rwp"], pres["rwp"]) <= limit * lo:
-        problems.append(f"Rwp {zres['rwp']:.2f} (zdvk) against {pres['rwp']:.2f} (pyobjcryst)")
-    apart = err_z = err_p = float("nan")
-    if true is not None:
-        moved = sorted({int(r[1:]) for r in refined if r[0] in "xyz" and r[1:].isdigit()})
-        sub = lambda mdl: dict(cell=mdl["cell"], atoms=[mdl["atoms"][k] for k in moved])  # noqa: E731
-        p_model = json.loads(json.dumps(start))
-        for a, xyz in zip(p_model["atoms"], pres["sites"]):
-            a["xyz"] = xyz
-        if moved:
-            apart = site_error(sub(zres["sites"]), sub(p_model))
-            err_z, err_p = site_error(sub(zres["sites"]), sub(true)), site_error(sub(p_model), sub(true))
+
+    def per_cycle(a, b, pick):
+        return (pick(times[b]) - pick(times[a])) / (n2 - n1)
+
+    median = lambda v: sorted(v)[len(v) // 2]  # noqa: E731
     return dict(name=name, npar=len(refined), points=zres["points"], refl=zres["refl"], p_points=pres["points"],
-                p_refl=pres["refl"], z_cycle=z_cycle, p_cycle=p_cycle, z_mem=mem_z, p_mem=mem_p, rwp_z=zres["rwp"],
-                rwp_p=pres["rwp"], err_z=err_z, err_p=err_p, apart=apart, problems=problems)
+                p_refl=pres["refl"], z_cycle=per_cycle("z1", "z2", median), p_cycle=per_cycle("p1", "p2", median),
+                z_min=per_cycle("z1", "z2", min), p_min=per_cycle("p1", "p2", min), z_mem=mem_z, p_mem=mem_p)
 
 
 def main():
@@ -507,37 +597,33 @@ def main():
                 ("example-52", ex, ex, None, parameter_set(ex, 52, True), ex_dat, 0.05, cyc_small, True)]
         dat05 = calculate(zdvk, work, p3, 0.05)
         plan.append(("p3-50", p3, p3_start, p3, parameter_set(p3, 50, False, True), dat05, 0.05, cyc_small, False))
-        if not check_only:
-            plan.append(("p3-10", p3, p3_start, p3, parameter_set(p3, 10, False), dat05, 0.05, cyc_small, False))
-            plan.append(("p3-200", p3, p3_start, p3, parameter_set(p3, 200, False, True), dat05, 0.05, cyc_big, False))
-            for step in (0.025, 0.0125, 0.00625):
-                dat = calculate(zdvk, work, p3, step)
-                plan.append((f"p3-50/{step:g}", p3, p3_start, p3, parameter_set(p3, 50, False, True), dat, step, cyc_big,
-                             False))
-        load0 = os.getloadavg()
-        results = []
+        plan.append(("p3-10", p3, p3_start, p3, parameter_set(p3, 10, False), dat05, 0.05, cyc_small, False))
+        plan.append(("p3-200", p3, p3_start, p3, parameter_set(p3, 200, False, True), dat05, 0.05, cyc_big, False))
+        for step in (0.025, 0.0125, 0.00625):
+            dat = calculate(zdvk, work, p3, step)
+            plan.append((f"p3-50/{step:g}", p3, p3_start, p3, parameter_set(p3, 50, False, True), dat, step, cyc_big,
+                         False))
+        problems = []
         for name, model, start, true, refined, dat, step, cycles, per_species in plan:
-            results.append(run_case(zdvk, work, name, model, start, true, refined, dat, step, cycles, rounds,
-                                    per_species))
-            r = results[-1]
-            print(f"{name}: Rwp {r['rwp_z']:.2f} % (zdvk) {r['rwp_p']:.2f} % (pyobjcryst); refined sites"
-                  f" {r['apart']:.4f} A apart, {r['err_z']:.3f} / {r['err_p']:.3f} A from the true ones"
-                  + ("  DIFFER: " + "; ".join(r["problems"]) if r["problems"] else ""), flush=True)
-        load1 = os.getloadavg()
-        if any(r["problems"] for r in results):
+            problems += [f"{name}: {p}" for p in agree(zdvk, work, name, start, true, refined, dat, step, per_species)]
+        if problems:
             sys.exit("refinement_cycle: the two refinements do not agree; no ratio")
         if check_only:
             return
+        load0 = os.getloadavg()
+        results = [run_case(zdvk, work, name, start, refined, dat, step, cycles, rounds, per_species, true is not None)
+                   for name, model, start, true, refined, dat, step, cycles, per_species in plan]
+        load1 = os.getloadavg()
         print(f"\nload average {load0[0]:.1f} before, {load1[0]:.1f} after ({os.cpu_count()} cores); wall time,"
-              f" best of {rounds} alternating rounds; per cycle from the difference of two cycle counts")
+              f" median (min) of {rounds} alternating rounds; per cycle from the difference of two cycle counts")
         print(f"{'case':16s} {'par':>4s} {'points':>6s} {'refl':>5s} {'p.pts':>6s} {'p.refl':>6s}"
-              f" {'zdvk s':>8s} {'pyobj s':>8s} {'pyobj/zdvk':>10s} {'ns/pt.refl':>10s} {'zdvk MB':>8s}"
+              f" {'zdvk s':>8s} {'pyobj s':>8s} {'pyobj/zdvk':>10s} {'(min)':>6s} {'ns/pt.refl':>10s} {'zdvk MB':>8s}"
               f" {'pyobj MB':>8s}")
         for r in results:
             ns = 1e9 * r["z_cycle"] / (r["points"] * r["refl"])
             print(f"{r['name']:16s} {r['npar']:4d} {r['points']:6d} {r['refl']:5d} {r['p_points']:6d}"
                   f" {r['p_refl']:6d} {r['z_cycle']:8.4f} {r['p_cycle']:8.4f} {r['p_cycle'] / r['z_cycle']:10.2f}"
-                  f" {ns:10.1f} {r['z_mem']:8.1f} {r['p_mem']:8.1f}")
+                  f" {r['p_min'] / r['z_min']:6.2f} {ns:10.1f} {r['z_mem']:8.1f} {r['p_mem']:8.1f}")
     finally:
         if not os.environ.get("TELK_BENCH_DEBUG"):
             shutil.rmtree(work, ignore_errors=True)

@@ -12,6 +12,8 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/codes/parameter_names.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Ovrin {
 namespace {
 
@@ -68,7 +70,7 @@ const char* coefficient_title(int nba) {
 void set_wavelength(Run_Model::Pattern_Record& pat, float lambda) {
   const float second = pat.Lambda[0] > 0.0f ? pat.Lambda[1] / pat.Lambda[0] * lambda : lambda;
   pat.Lambda = {lambda, second};
-  pat.Glb[8] = lambda;
+  pat.Glb[Glb_Slot::Lambda] = lambda;
 }
 
 }  // namespace
@@ -323,8 +325,8 @@ void Dialog_Ref_Instrumental(Editor_State& E, int p) {
     auto& edited = E.Model.Pattern(p);
     if (uni == 0 && wave != edited.Lambda[0]) {
       set_wavelength(edited, wave);
-    } else if (uni == 0 && std::abs(edited.Glb_Code[8]) > 0.001f && edited.Glb[8] != wave) {
-      edited.Glb[8] = wave;  // refined from the wavelength shown, not from what the zero-shift line held
+    } else if (uni == 0 && std::abs(edited.Glb_Code[Glb_Slot::Lambda]) > 0.001f && edited.Glb[Glb_Slot::Lambda] != wave) {
+      edited.Glb[Glb_Slot::Lambda] = wave;  // refined from the wavelength shown, not from what the zero-shift line held
       E.Changed = true;
     }
     return true;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Background_Model {
 
 namespace {
@@ -160,7 +162,7 @@ namespace {
 // read from a file.
 float sampled_index(const Run_Model::Pattern_Record& p, int i) {
   const float x = p.TXV[static_cast<std::size_t>(i - 1)];
-  const float g = (1.0f + p.Glb[15]) * x + p.Glb[16];
+  const float g = (1.0f + p.Glb[Glb_Slot::Bck_0 + 2]) * x + p.Glb[Glb_Slot::Bck_0 + 3];
   float o = 1.0f;
   if (p.Const_Step) o = 1.0f + (g - p.Thmin) / p.Step;
   else if (i >= 2 && x != p.Thmin) o = 1.0f + static_cast<float>(i - 1) * (g - p.Thmin) / (x - p.Thmin);
@@ -189,7 +191,7 @@ float Background_At_Point(const Control_File_Model& m, int i, int pattern) {
   if (i < 1 || i > N) return 0.0f;
   if (!from_file(p) || N < 2)
     return p.BK[static_cast<std::size_t>(i - 1)];
-  return table_value(p, N, sampled_index(p, i)) * p.Glb[13] + p.Glb[14];
+  return table_value(p, N, sampled_index(p, i)) * p.Glb[Glb_Slot::Bck_0] + p.Glb[Glb_Slot::Bck_0 + 1];
 }
 
 void File_Background_Terms(const Control_File_Model& m, int i, int pattern, std::vector<Term>& terms) {
@@ -208,8 +210,8 @@ void File_Background_Terms(const Control_File_Model& m, int i, int pattern, std:
   const float x = p.TXV[at(i)];
   terms.push_back({14, table_value(p, N, o)});
   terms.push_back({15, 1.0f});
-  terms.push_back({16, p.Glb[13] * slope * x});
-  terms.push_back({17, p.Glb[13] * slope});
+  terms.push_back({16, p.Glb[Glb_Slot::Bck_0] * slope * x});
+  terms.push_back({17, p.Glb[Glb_Slot::Bck_0] * slope});
 }
 
 }  // namespace Background_Model

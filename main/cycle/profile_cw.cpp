@@ -28,6 +28,8 @@
 #include "main/reflections/intensity_corrections.h"
 #include "main/cycle/profile_tof.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Profile_Cw {
 
 namespace {
@@ -159,16 +161,16 @@ bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflectio
   s.Asy = {sl.Par(14), sl.Par(35), sl.Par(36), sl.Par(37)};
   row.REFS[1] = P;
   row.REFS[3] = 1.0f / (2.0f * st);
-  s.Pos = p.Glb[0] + P + sl.Par(95) + (p.Glb[2] + sl.Par(97)) * sin2t + (p.Glb[1] + sl.Par(96)) * c1;
+  s.Pos = p.Glb[Glb_Slot::Zero] + P + sl.Par(95) + (p.Glb[Glb_Slot::SySin] + sl.Par(97)) * sin2t + (p.Glb[Glb_Slot::SyCos] + sl.Par(96)) * c1;
   Adder pos{s.dPos}, hg{s.dHG2}, hl{s.dHL}, eta{s.dEta}, hr{s.dHR2};
-  pos(p.Glb_Num[0], p.Glb_Code[0], 1.0f);
-  pos(p.Glb_Num[1], p.Glb_Code[1], c1);
-  pos(p.Glb_Num[2], p.Glb_Code[2], sin2t);
+  pos(p.Glb_Num[Glb_Slot::Zero], p.Glb_Code[Glb_Slot::Zero], 1.0f);
+  pos(p.Glb_Num[Glb_Slot::SyCos], p.Glb_Code[Glb_Slot::SyCos], c1);
+  pos(p.Glb_Num[Glb_Slot::SySin], p.Glb_Code[Glb_Slot::SySin], sin2t);
   pos(sl.Num(95), sl.Code(95), 1.0f);
   pos(sl.Num(96), sl.Code(96), c1);
   pos(sl.Num(97), sl.Code(97), sin2t);
   const float dP_dlam = two_theta_per_rad * t / lam;
-  pos(p.Glb_Num[8], p.Glb_Code[8], dP_dlam);
+  pos(p.Glb_Num[Glb_Slot::Lambda], p.Glb_Code[Glb_Slot::Lambda], dP_dlam);
   // The metric coefficients move the position through 1/d^2.
   const float dP_dQ = 0.5f * two_theta_per_rad * lam * lam / (4.0f * sinth * costh);
   for (int k = 0; k < 6; ++k) pos(sl.Num(6 + k), sl.Code(6 + k), dP_dQ * hp[static_cast<std::size_t>(k)]);
@@ -236,7 +238,7 @@ bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflectio
     eta(sl.Num(17), sl.Code(17), 1.0f);
     eta(sl.Num(15), sl.Code(15), P);
     eta(sl.Num(33), sl.Code(33), s.H);
-    eta(p.Glb_Num[8], p.Glb_Code[8], sl.Par(15) * dP_dlam);
+    eta(p.Glb_Num[Glb_Slot::Lambda], p.Glb_Code[Glb_Slot::Lambda], sl.Par(15) * dP_dlam);
     if (nfit > 0) Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, sl.Par(15));
     if (c > 0) eta(sl.Num(c + 2), sl.Code(c + 2), sl.Par(15));
     // eta follows H, which follows HG^2.

@@ -15,6 +15,8 @@
 #include "main/model/job_error.h"
 #include "main/reflections/intensity_corrections.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Profile_Routine {
 
 namespace {
@@ -91,13 +93,13 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   // Position with the pattern's zero and sample-displacement terms.
   const bool cos2t = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
   const float c = cos2t ? std::cos(twoth) : costh, e = std::sin(twoth);
-  s.Pos = p.Glb[0] + P + p.Glb[2] * e + p.Glb[1] * c;
+  s.Pos = p.Glb[Glb_Slot::Zero] + P + p.Glb[Glb_Slot::SySin] * e + p.Glb[Glb_Slot::SyCos] * c;
   const Add pos{s.dPos}, hg{s.dHG2}, hl{s.dHL}, eta{s.dEta}, di{s.dI};
-  pos(p.Glb_Num[0], p.Glb_Code[0], 1.0f);
-  pos(p.Glb_Num[1], p.Glb_Code[1], c);
-  pos(p.Glb_Num[2], p.Glb_Code[2], e);
+  pos(p.Glb_Num[Glb_Slot::Zero], p.Glb_Code[Glb_Slot::Zero], 1.0f);
+  pos(p.Glb_Num[Glb_Slot::SyCos], p.Glb_Code[Glb_Slot::SyCos], c);
+  pos(p.Glb_Num[Glb_Slot::SySin], p.Glb_Code[Glb_Slot::SySin], e);
   const float dP_dlam = deg_2theta * t / lam;
-  pos(p.Glb_Num[8], p.Glb_Code[8], dP_dlam);
+  pos(p.Glb_Num[Glb_Slot::Lambda], p.Glb_Code[Glb_Slot::Lambda], dP_dlam);
   const float dP_dQ = 0.125f * lam * lam * deg_2theta / (sinth * costh);
   for (int k = 0; k < 6; ++k) pos(sl.Num(6 + k), sl.Code(6 + k), dP_dQ * hp[static_cast<std::size_t>(k)]);
   if (tch) {
@@ -154,7 +156,7 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     s.Eta = sl.Par(17) + sl.Par(15) * P;
     eta(sl.Num(17), sl.Code(17), 1.0f);
     eta(sl.Num(15), sl.Code(15), P);
-    eta(p.Glb_Num[8], p.Glb_Code[8], sl.Par(15) * dP_dlam);
+    eta(p.Glb_Num[Glb_Slot::Lambda], p.Glb_Code[Glb_Slot::Lambda], sl.Par(15) * dP_dlam);
     if (s.Code == 12) {
       s.SL = sl.Par(41) + row.SL_I, s.DL = sl.Par(42) + row.DL_I;
       if (s.DL < 1e-5f) s.DL = 0.0f, s.Hps = true;

@@ -11,6 +11,8 @@
 #include "main/reflections/intensity_corrections.h"
 #include "main/reflections/tof_factors.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Profile_Tof {
 
 namespace {
@@ -376,9 +378,9 @@ void Peak_Setup_Ed(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   row.REFS[3] = d;
   s.Pos = G[0] + p.Zero_i + E0 + Dx + StE2 * Q;
   const Adder pos{s.dPos}, hg{s.dHG2}, hl{s.dHL}, eta{s.dEta};
-  pos(p.Glb_Num[0], p.Glb_Code[0], 1.0f);
-  pos(p.Glb_Num[1], p.Glb_Code[1], sq);
-  pos(p.Glb_Num[2], p.Glb_Code[2], Q);
+  pos(p.Glb_Num[Glb_Slot::Zero], p.Glb_Code[Glb_Slot::Zero], 1.0f);
+  pos(p.Glb_Num[Glb_Slot::Dtt1], p.Glb_Code[Glb_Slot::Dtt1], sq);
+  pos(p.Glb_Num[Glb_Slot::Dtt2], p.Glb_Code[Glb_Slot::Dtt2], Q);
   if (nfit > 0) LB::Add_Shift({0, 0, 0, 0, {}, {}, dX}, ph.ModS, sl, pos);
   const bool tch = code == 7;
   const float xi = sl.Par(33);

@@ -60,6 +60,15 @@ inline constexpr int NBASIS = 12;   // basis functions per representation
 inline constexpr int NIREPS = 9;    // representations of all phases
 inline constexpr int N_EQ = 384;    // operators / propagation vectors per phase
 inline constexpr int NGL = 300;     // global parameters per pattern
+// The slots of a pattern's parameter block (Glb) that the control file names,
+// 0-based (the word's slot n is Glb[n - 1]).  Dtt1, Dtt2 and TOF_2Theta are
+// SyCos, SySin and Lambda of a time-of-flight or energy pattern; Bck_n is
+// Bck_0 + n.
+namespace Glb_Slot {
+inline constexpr std::size_t Zero = 0, SyCos = 1, Dtt1 = 1, SySin = 2, Dtt2 = 2, Ztherm = 3, Dtt1t = 4, Dtt2t = 5,
+                             Xcross = 6, Wcross = 7, Lambda = 8, TOF_2Theta = 8, P0_mabs = 9, Cp_mabs = 10,
+                             Tau_mabs = 11, Lambda_rat = 12, Bck_0 = 13;
+}
 inline constexpr int N_LINC = 30;   // linear restraints
 inline constexpr int NAT_P = 64;    // parameters per atom
 inline constexpr int NCONST = 500;  // soft constraints per kind and phase

@@ -18,6 +18,8 @@
 #include "lib/symmetry/spacegroups/sg_builders.h"
 #include "platform/os.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Velmarot {
 
 namespace {
@@ -222,7 +224,7 @@ void Set_Conversion_Values(Run& r, int n_phases, int res_number) {
   p.Thmin = 4.0f;
   p.Step = 0.02f;
   p.Thmax = 120.0f;
-  p.Glb[13] = 100.0f;  // first background coefficient
+  p.Glb[Glb_Slot::Bck_0] = 100.0f;  // first background coefficient
   Run_Model::Size_Records(m);  // every phase slot at once
   for (int n = 1; n <= std::max(n_phases, 1); ++n) {
     Run_Model::Phase_Record& ph = m.Phase(n);

@@ -16,6 +16,8 @@
 #include "main/outputs/prf_step_file.h"
 #include "main/outputs/sub_file.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Final_Outputs {
 
 namespace fio = fortran_io;
@@ -87,7 +89,7 @@ Anomalous_Curves Anomalous_Differences(const Run_Model::Control_File_Model& m, i
     const float K = pat.Rpolarz;
     for (int i = 1; i <= n; ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
-      const float th = (pat.TXV[k] - pat.Glb[0]) / 2.0f;
+      const float th = (pat.TXV[k] - pat.Glb[Glb_Slot::Zero]) / 2.0f;
       const float st = MG::Sind_sp(th), ct = MG::Cosd_sp(th);
       const float c2 = 1.0f - 2.0f * st * st;
       const float den = st * st * ct;

@@ -13,6 +13,8 @@
 #include "main/model/job_error.h"
 #include "main/outputs/final_outputs.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Final_Outputs {
 
 namespace {
@@ -63,7 +65,7 @@ bool Write_Background_File(const Run_Model::Control_File_Model& m, std::ostream&
   if (p.Ppl < 2 || p.Ppl > 4) return false;
   const int N = std::min<int>({p.NPTS, static_cast<int>(p.TXV.size()), static_cast<int>(p.Y.size()),
                                static_cast<int>(p.YC.size()), static_cast<int>(p.VAR.size())});
-  const float z = p.Glb[0] + p.Zero_i;
+  const float z = p.Glb[Glb_Slot::Zero] + p.Zero_i;
   const std::string dat = text::rtrim(p.Dat_Name), code = text::rtrim(m.Job_Code);
   std::vector<float> b(static_cast<std::size_t>(std::max(N, 0)));
   for (int i = 1; i <= N; ++i) b[static_cast<std::size_t>(i - 1)] = Background_Model::Background_At_Point(m, i, n);

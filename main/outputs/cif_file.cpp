@@ -15,6 +15,8 @@
 #include "lib/symmetry/spacegroups/written_symbol.h"
 #include "main/results/thermal_ellipsoid.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Final_Outputs {
 
 namespace fio = fortran_io;
@@ -574,7 +576,7 @@ void refinement_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bo
     c.L("_refine_ls_number_parameters      " + fio::write_I(m.N_Refined, 12));
     c.L("_refine_ls_number_restraints      " + fio::write_I(nres, 12));
     if (pat.Uni == 0) {
-      const float zero = pat.Glb[0];
+      const float zero = pat.Glb[Glb_Slot::Zero];
       c.blank();
       c.L("# The following four items apply to angular dispersive measurements.");
       c.L("# 2theta minimum, maximum and increment (in degrees) are for the ");

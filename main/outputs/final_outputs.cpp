@@ -47,6 +47,8 @@
 #include "main/results/refinement_analysis.h"
 #include "main/setup/preliminary.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Final_Outputs {
 
 namespace {
@@ -877,7 +879,7 @@ void Refined_Wavelength_Step(Control_File_Model& m) {
   if (!o) return;
   for (int k = 1; k <= std::min(m.Npatt, m.Pattern_Count()); ++k) {
     const auto& p = m.Pattern(k);
-    if (p.Sum_Wavelength_Field < 0 || p.Uni > 0 || p.Glb_Num[8] == 0) continue;
+    if (p.Sum_Wavelength_Field < 0 || p.Uni > 0 || p.Glb_Num[Glb_Slot::Lambda] == 0) continue;
     o->flush();
     const std::streamoff end = o->tellp();
     if (end < p.Sum_Wavelength_Field + 16) continue;

@@ -9,6 +9,8 @@
 #include "main/job/job.h"
 #include "main/outputs/final_outputs.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Final_Outputs {
 
 namespace fio = fortran_io;
@@ -16,13 +18,13 @@ namespace fio = fortran_io;
 float Drawn_Position(const Run_Model::Control_File_Model& m, int n, const Run_Model::Reflection_Row& r) {
   const auto& p = m.Pattern(n);
   const float T = r.REFS[1], dk = r.REFS[3];
-  if (p.Uni == 1) return p.Npr == 10 ? T : T + (p.Glb[0] + p.Zero_i) + (p.Glb[2] + p.Dtt2_i) * dk * dk;
-  if (p.Uni == 2) return dk != 0.0f ? T + (p.Glb[2] + p.Dtt2_i) / (dk * dk) : T;  // no zero term
+  if (p.Uni == 1) return p.Npr == 10 ? T : T + (p.Glb[Glb_Slot::Zero] + p.Zero_i) + (p.Glb[Glb_Slot::Dtt2] + p.Dtt2_i) * dk * dk;
+  if (p.Uni == 2) return dk != 0.0f ? T + (p.Glb[Glb_Slot::Dtt2] + p.Dtt2_i) / (dk * dk) : T;  // no zero term
   const auto& sl = m.In_Pattern(r.Phase, n).Slots;
   const bool cos2 = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
   const float t = T / 57.2958f;
   const float c = cos2 ? std::cos(t) : std::cos(t / 2.0f);
-  return T + p.Glb[0] + sl.Par(95) + (p.Glb[1] + sl.Par(96)) * c + (p.Glb[2] + sl.Par(97)) * std::sin(t);
+  return T + p.Glb[Glb_Slot::Zero] + sl.Par(95) + (p.Glb[Glb_Slot::SyCos] + sl.Par(96)) * c + (p.Glb[Glb_Slot::SySin] + sl.Par(97)) * std::sin(t);
 }
 
 namespace {

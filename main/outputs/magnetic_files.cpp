@@ -15,6 +15,8 @@
 #include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/modes_kernel.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Final_Outputs {
 
 namespace {
@@ -131,7 +133,7 @@ std::string Write_Mstf_File(const Run_Model::Control_File_Model& m, int p, int p
   double num = 0.0, den = 0.0;
   std::vector<bool> out(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    out[i] = excluded(pat, pos(entries[i].rep) + pat.Glb[0]);
+    out[i] = excluded(pat, pos(entries[i].rep) + pat.Glb[Glb_Slot::Zero]);
     if (out[i]) continue;
     num += std::fabs(entries[i].calc - entries[i].obs), den += entries[i].obs;
   }

@@ -11,6 +11,8 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "main/outputs/final_outputs.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Final_Outputs {
 
 namespace fio = fortran_io;
@@ -150,7 +152,7 @@ std::string Pattern_Cif_Block(const Control_File_Model& m, int n, const std::str
   c.W("", 79);
   c.L("#---- raw/calc data loop -----   ");
   // The measured range in degrees; time of flight and energy have no range items.
-  const float zero = pat.Glb[0];
+  const float zero = pat.Glb[Glb_Slot::Zero];
   if (pat.Uni == 0) {
     c.L(pad("_pd_meas_2theta_range_min", 26) + fio::write_F(pat.Thmin, 14, 6));
     c.L(pad("_pd_meas_2theta_range_max", 26) + fio::write_F(pat.Thmax, 14, 6));
@@ -167,7 +169,7 @@ std::string Pattern_Cif_Block(const Control_File_Model& m, int n, const std::str
   c.L("_pd_proc_intensity_total"), c.L("_pd_calc_intensity_total"), c.L("_pd_proc_intensity_bkg_calc"), c.L(" ");
   const int npts = std::min<int>(
       pat.NPTS, static_cast<int>(std::min({pat.TXV.size(), pat.Y.size(), pat.YC.size(), pat.BK.size(), pat.VAR.size()})));
-  const float dtt1 = pat.Glb[1] + pat.Dtt1_i;
+  const float dtt1 = pat.Glb[Glb_Slot::Dtt1] + pat.Dtt1_i;
   int written = 0;
   for (int j = 1; j <= npts; ++j) {
     const auto k = static_cast<std::size_t>(j - 1);

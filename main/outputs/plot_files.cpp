@@ -10,6 +10,8 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/outputs/grace_file.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Final_Outputs {
 
 namespace fio = fortran_io;
@@ -28,7 +30,7 @@ void Plot_File_Texts(const Run_Model::Control_File_Model& m, int n, int n_ref, f
   const auto drawn = [&](const Run_Model::Reflection_Row& r) {
     if (p.Uni != 0) return Drawn_Position(m, n, r);  // time of flight, energy
     const float R = r.REFS[1], t = R / 57.2958f;
-    return R + (p.Glb[1] * (cos2 ? std::cos(t) : std::cos(0.5f * t)) + p.Glb[2] * std::sin(t) + p.Glb[0]);
+    return R + (p.Glb[Glb_Slot::SyCos] * (cos2 ? std::cos(t) : std::cos(0.5f * t)) + p.Glb[Glb_Slot::SySin] * std::sin(t) + p.Glb[Glb_Slot::Zero]);
   };
   const auto excluded = [&](float x) {
     for (int r = 0; r < nex; ++r)

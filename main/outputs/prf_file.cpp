@@ -15,6 +15,8 @@
 #include "main/outputs/igor_file.h"
 #include "main/outputs/plot_files.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Final_Outputs {
 
 namespace {
@@ -69,9 +71,9 @@ bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, i
   append_I(l2, npt, 7);
   append_F(l2, p.Lambda[0], 12, 5);
   append_F(l2, p.Lambda[1], 12, 5);
-  append_F(l2, tof_like ? p.Glb[0] + p.Zero_i : p.Glb[0], 12, 5);
-  append_F(l2, tof_like ? p.Glb[1] + p.Dtt1_i : p.Glb[1], 12, 5);
-  append_F(l2, tof_like ? p.Glb[2] + p.Dtt2_i : p.Glb[2], 12, 5);
+  append_F(l2, tof_like ? p.Glb[Glb_Slot::Zero] + p.Zero_i : p.Glb[Glb_Slot::Zero], 12, 5);
+  append_F(l2, tof_like ? p.Glb[Glb_Slot::Dtt1] + p.Dtt1_i : p.Glb[Glb_Slot::SyCos], 12, 5);
+  append_F(l2, tof_like ? p.Glb[Glb_Slot::Dtt2] + p.Dtt2_i : p.Glb[Glb_Slot::SySin], 12, 5);
   append_I(l2, tof_like ? p.Uni : 0, 5);
   out << l2 << '\n';
 
@@ -143,12 +145,12 @@ bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, i
       const bool cos2 = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
       const float t = T / 57.2958f;
       const float c = cos2 ? std::cos(t) : std::cos(t / 2.0f);
-      P = T + p.Glb[0] + sl.Par(95) + (p.Glb[1] + sl.Par(96)) * c + (p.Glb[2] + sl.Par(97)) * std::sin(t);
+      P = T + p.Glb[Glb_Slot::Zero] + sl.Par(95) + (p.Glb[Glb_Slot::SyCos] + sl.Par(96)) * c + (p.Glb[Glb_Slot::SySin] + sl.Par(97)) * std::sin(t);
     } else if (p.Uni == 1) {
-      if (p.Npr != 10) P = T + (p.Glb[0] + p.Zero_i) + (p.Glb[2] + p.Dtt2_i) * dk * dk;
+      if (p.Npr != 10) P = T + (p.Glb[Glb_Slot::Zero] + p.Zero_i) + (p.Glb[Glb_Slot::Dtt2] + p.Dtt2_i) * dk * dk;
     } else if (p.Uni == 2) {
       // The zero shift belongs to the position in both layouts.
-      P = T + p.Glb[0] + (p.Glb[2] + p.Dtt2_i) / (dk * dk);
+      P = T + p.Glb[Glb_Slot::Zero] + (p.Glb[Glb_Slot::Dtt2] + p.Dtt2_i) / (dk * dk);
     }
     std::string l;
     append_F(l, P, 12, 4);

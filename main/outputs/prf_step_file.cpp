@@ -6,6 +6,8 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Final_Outputs {
 
 namespace {
@@ -47,7 +49,7 @@ bool Write_Prf_Step_File(const Run_Model::Control_File_Model& m, std::ostream& o
   out << title << "  " << text::rtrim(cell) << '\n';
 
   std::string l = "3111   1.0000";
-  append_F(l, p.Glb[0], 9, 4);
+  append_F(l, p.Glb[Glb_Slot::Zero], 9, 4);
   out << l << '\n';
   const float x1 = npt > 0 ? p.TXV[0] : p.Thmin, x2 = npt > 0 ? p.TXV[static_cast<std::size_t>(npt - 1)] : p.Thmax;
   l.clear();
@@ -57,9 +59,9 @@ bool Write_Prf_Step_File(const Run_Model::Control_File_Model& m, std::ostream& o
   append_I(l, m.Nph, 3), append_I(l, npt, 7);
   append_F(l, p.Lambda[0], 10, 5), append_F(l, p.Lambda[1], 10, 5);
   if (p.Uni == 0) {
-    append_F(l, p.Glb[0], 10, 5), append_F(l, p.Glb[1], 10, 5), append_F(l, p.Glb[2], 10, 5);
+    append_F(l, p.Glb[Glb_Slot::Zero], 10, 5), append_F(l, p.Glb[Glb_Slot::SyCos], 10, 5), append_F(l, p.Glb[Glb_Slot::SySin], 10, 5);
   } else {
-    append_F(l, p.Glb[0] + p.Zero_i, 10, 5), append_F(l, p.Dtt1_i, 10, 5), append_F(l, p.Dtt2_i, 10, 5);
+    append_F(l, p.Glb[Glb_Slot::Zero] + p.Zero_i, 10, 5), append_F(l, p.Dtt1_i, 10, 5), append_F(l, p.Dtt2_i, 10, 5);
   }
   out << l << '\n';
   const auto counts = [&](int from, int to) {

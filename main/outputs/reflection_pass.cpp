@@ -86,6 +86,8 @@ Bragg_Sums Calculated_Pattern_Sums() { return {1.0, 0.0, 0.0, 1.0, 0.0}; }
 #include "main/model/job_error.h"
 #include "platform/os.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Final_Outputs {
 
 namespace {
@@ -118,7 +120,7 @@ Phase_Pass Final_Reflection_Pass(Control_File_Model& m, int p, int ph, const Pro
   const float x_end = npts > 0 ? pat.TXV[static_cast<std::size_t>(npts - 1)] : 0.0f;
   const float m_x = m.Dum == 3 ? 1.0f : 0.0f;
   const float s = sl.Par(1), shape1 = sl.Par(17), X = sl.Par(15), Yp = sl.Par(16);
-  const float zero = pat.Glb[0], sycos = pat.Glb[1], sysin = pat.Glb[2];
+  const float zero = pat.Glb[Glb_Slot::Zero], sycos = pat.Glb[Glb_Slot::SyCos], sysin = pat.Glb[Glb_Slot::SySin];
   const float D2 = pat.Dtt2_Eff + pat.Dtt2_i;
   const bool tof_code = code == 9 || code == 10 || code == 13;
   const bool tch = code == 7 || tof_code;

@@ -10,6 +10,8 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Final_Outputs {
 
 namespace fio = fortran_io;
@@ -88,15 +90,15 @@ namespace {
 // the same in the file of every phase: 14 characters a point.
 std::string x_column(const Run_Model::Pattern_Record& pat, int npt) {
   std::string b;
-  const float zero = pat.Glb[0];
+  const float zero = pat.Glb[Glb_Slot::Zero];
   b.reserve(14 * static_cast<std::size_t>(std::max(npt, 0)));
-  if (pat.Uni == 0 && (pat.Glb[1] != 0.0f || pat.Glb[2] != 0.0f)) {
+  if (pat.Uni == 0 && (pat.Glb[Glb_Slot::SyCos] != 0.0f || pat.Glb[Glb_Slot::SySin] != 0.0f)) {
     constexpr float rad = 3.14159265f / 180.0f;
     const bool cos2 = pat.Job == 1 || pat.Job == 3 || pat.Ilo == 3 || pat.Ilo == -2;
     for (int k = 0; k < npt; ++k) {
       const float x = pat.TXV[static_cast<std::size_t>(k)];
       // The displacement terms of the peak positions, at the point's 2theta.
-      const float xp = x - (zero + pat.Glb[2] * std::sin(x * rad) + pat.Glb[1] * std::cos((cos2 ? x : 0.5f * x) * rad));
+      const float xp = x - (zero + pat.Glb[Glb_Slot::SySin] * std::sin(x * rad) + pat.Glb[Glb_Slot::SyCos] * std::cos((cos2 ? x : 0.5f * x) * rad));
       fio::append_F(b, xp, 14, 6);
     }
   } else {
@@ -110,7 +112,7 @@ std::string sub_text(const Run_Model::Control_File_Model& m, int p, int ph, cons
                      const std::string* xcol) {
   const auto& pat = m.Pattern(p);
   const int npt = static_cast<int>(v.size());
-  const float zero = pat.Glb[0];
+  const float zero = pat.Glb[Glb_Slot::Zero];
   const bool equal = pat.Const_Step != 0;
   std::ostringstream o;
   const std::string name = text::fit(m.Phase(ph).Phase_Name, 30);

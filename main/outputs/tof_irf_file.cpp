@@ -6,6 +6,8 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Tof_Irf_File {
 
 namespace fio = fortran_io;
@@ -42,7 +44,7 @@ bool Write(const Control_File_Model& m, const std::vector<Bank>& banks, const st
         << "!       Tof-min(us)       step      Tof-max(us)\n"
         << "TOFRG" << fio::write_F(p.Thmin, 14, 5) << fio::write_F(p.Step, 14, 5) << fio::write_F(p.Thmax, 14, 5) << '\n'
         << "!             Zero        Dtt1              Dtt2\n"
-        << "ZD2TOF" << fio::write_F(p.Glb[0], 14, 5) << fio::write_F(p.Dtt1_Eff, 14, 5) << fio::write_F(p.Dtt2_Eff, 14, 5)
+        << "ZD2TOF" << fio::write_F(p.Glb[Glb_Slot::Zero], 14, 5) << fio::write_F(p.Dtt1_Eff, 14, 5) << fio::write_F(p.Dtt2_Eff, 14, 5)
         << '\n'
         << "!     TOF-TWOTH of the bank\n"
         << "TWOTH" << fio::write_F(p.TwoTheta_Bank, 12, 3) << '\n'

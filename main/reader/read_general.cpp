@@ -11,6 +11,8 @@
 #include "main/reader/reader_state.h"
 #include "platform/os.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Pcr_Reader {
 
 namespace detail {
@@ -479,8 +481,8 @@ bool read_wavelength_lines(Reader& r) {
     p.Wdt = std::max(p.Wdt, 3.0f);
     Read_Vary_Fix_Lines(r, k);
     if (p.Vary_Flag && p.Vary_Line.find("ratio") != std::string::npos) {
-      p.Glb[12] = ratio;
-      p.Glb_Code[12] = 1.0f;
+      p.Glb[Glb_Slot::Lambda_rat] = ratio;
+      p.Glb_Code[Glb_Slot::Lambda_rat] = 1.0f;
     }
   }
   return true;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Intensity_Corrections {
 
 namespace {
@@ -73,7 +75,7 @@ float Lorentz_Polarisation_Factor(const Control_File_Model& m, int phase, int pa
   const auto& corr = static_cast<int>(m.Reflections.size()) >= pattern
                          ? m.Reflections[static_cast<std::size_t>(pattern - 1)].Corrections
                          : none;
-  if (p.Uni == 1) return 0.5f * p.Glb[8] * q * q * q * q * user_correction(corr, p.Cor, position);
+  if (p.Uni == 1) return 0.5f * p.Glb[Glb_Slot::TOF_2Theta] * q * q * q * q * user_correction(corr, p.Cor, position);
   if (p.Uni == 2) return q * q;
   if (p.Uni == 3 || p.Uni == 4) return 1.0f;
   const float s = sinth, c = costh, u = s * s, B = (1.0f - 2.0f * u) * (1.0f - 2.0f * u);
@@ -274,7 +276,7 @@ void Preferred_Orientation_Cw(Control_File_Model& m, int pattern, int t, int r, 
   float SR = 1.0f, dP0 = 0.0f, dCp = 0.0f, dTau = 0.0f;
   const bool geom = p.Ilo == 0 || p.Ilo == 3 || p.Ilo == -1 || p.Ilo == -2;
   if ((corr.Microabs == 1 || corr.Microabs == 3) && geom && is_xray(p.Job) && sinth > 0.0f) {
-    const float P0 = p.Glb[9], Cp = p.Glb[10], Tau = p.Glb[11];
+    const float P0 = p.Glb[Glb_Slot::P0_mabs], Cp = p.Glb[Glb_Slot::Cp_mabs], Tau = p.Glb[Glb_Slot::Tau_mabs];
     const float y = 1.0f / sinth, x = Tau * y;
     SR = 1.0f - P0 - Cp * x * (1.0f - x);
     dP0 = -1.0f, dCp = -x * (1.0f - x), dTau = -Cp * y * (1.0f - 2.0f * x);
@@ -290,7 +292,7 @@ void Preferred_Orientation_Cw(Control_File_Model& m, int pattern, int t, int r, 
   if (deriv.empty()) return;
   for (auto& d : deriv) d *= C;
   const float I = intensity;
-  if (t == 2 && O != 0.0f) add(deriv, p.Glb_Num[12], p.Glb_Code[12], I / O);
+  if (t == 2 && O != 0.0f) add(deriv, p.Glb_Num[Glb_Slot::Lambda_rat], p.Glb_Code[Glb_Slot::Lambda_rat], I / O);
   add(deriv, pp.Slots.Num(2), pp.Slots.Code(2), -2.0f * s2 * I);
   if (po.any && po.PO != 0.0f) {
     if (p.Nor <= 1) {
@@ -304,9 +306,9 @@ void Preferred_Orientation_Cw(Control_File_Model& m, int pattern, int t, int r, 
     }
   }
   if (SR != 0.0f && (dP0 != 0.0f || dCp != 0.0f || dTau != 0.0f)) {
-    add(deriv, p.Glb_Num[9], p.Glb_Code[9], I * dP0 / SR);
-    add(deriv, p.Glb_Num[10], p.Glb_Code[10], I * dCp / SR);
-    add(deriv, p.Glb_Num[11], p.Glb_Code[11], I * dTau / SR);
+    add(deriv, p.Glb_Num[Glb_Slot::P0_mabs], p.Glb_Code[Glb_Slot::P0_mabs], I * dP0 / SR);
+    add(deriv, p.Glb_Num[Glb_Slot::Cp_mabs], p.Glb_Code[Glb_Slot::Cp_mabs], I * dCp / SR);
+    add(deriv, p.Glb_Num[Glb_Slot::Tau_mabs], p.Glb_Code[Glb_Slot::Tau_mabs], I * dTau / SR);
   }
 }
 

@@ -23,6 +23,8 @@
 #include "main/reflections/tof_factors.h"
 #include "lib/maths/profiles/tof_profiles.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Reflection_Lists {
 
 namespace {
@@ -86,7 +88,7 @@ float position_root(float c1, float c2, float t) {
 bool tof_limits(Control_File_Model& m, int pattern, int phase, Limits& L) {
   const auto& p = m.Pattern(pattern);
   const auto& pp = m.In_Pattern(phase, pattern);
-  const float zero = p.Glb[0] + p.Zero_i, D1 = p.Dtt1_Eff, D2 = p.Dtt2_Eff;
+  const float zero = p.Glb[Glb_Slot::Zero] + p.Zero_i, D1 = p.Dtt1_Eff, D2 = p.Dtt2_Eff;
   if (!(D1 > 0.0f)) return fail(m, " Dtt1 of pattern " + std::to_string(pattern) + " is not positive"), false;
   const float margin = 0.02f * std::fabs(p.Thmax);
   L.x_min = p.Thmin - margin, L.x_max = p.Thmax + margin;
@@ -96,7 +98,7 @@ bool tof_limits(Control_File_Model& m, int pattern, int phase, Limits& L) {
     dmax = position_root(D1, D2, L.x_max - zero);
     if (pp.Npr_Phase == 10 && p.Dtt1t_Eff > 0.0f) {
       // Thermal line, T d = Zerot d + Dtt1t d^2 - Dtt2t: the root of the quadratic in d.
-      const float zt = p.Glb[3] + p.Resolution.Zerot_i;
+      const float zt = p.Glb[Glb_Slot::Ztherm] + p.Resolution.Zerot_i;
       const auto thermal = [&](float T) {
         const float b = zt - T, disc = b * b + 4.0f * p.Dtt1t_Eff * p.Dtt2t_Eff;
         return disc > 0.0f ? (-b + std::sqrt(disc)) / (2.0f * p.Dtt1t_Eff) : -b / (2.0f * p.Dtt1t_Eff);
@@ -305,10 +307,10 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
     sinth = std::sqrt(s2), costh = std::sqrt(1.0f - s2), tanth = sinth / costh;
     const float twoth = 2.0f * std::atan(tanth);
     P = twoth * 180.0f / pi;
-    x = p.Glb[0] + p.Zero_i + p.Glb[1] * costh + p.Glb[2] * std::sin(twoth) + P;
+    x = p.Glb[Glb_Slot::Zero] + p.Zero_i + p.Glb[Glb_Slot::SyCos] * costh + p.Glb[Glb_Slot::SySin] * std::sin(twoth) + P;
     sval = s2;
   } else if (p.Uni == 1) {
-    const float zero = p.Glb[0] + p.Zero_i;
+    const float zero = p.Glb[Glb_Slot::Zero] + p.Zero_i;
     if (pp.Npr_Phase == 10) {
       const auto& g = p.Glb;
       const float n = 0.5f * tof_profiles::Erfcc((g[7] + p.Resolution.wcross_i) * (g[6] + p.Resolution.xcross_i - 1.0f / d));
@@ -321,11 +323,11 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
     sval = d;
   } else if (p.Uni == 2) {
     P = p.Dtt1_Eff / d;
-    x = p.Glb[0] + p.Zero_i + P + p.Dtt2_Eff / (d * d);
+    x = p.Glb[Glb_Slot::Zero] + p.Zero_i + P + p.Dtt2_Eff / (d * d);
     sval = d;
   } else {
     P = p.Uni == 3 ? 2.0f * pi / d : 1.0f / d;
-    x = p.Glb[0] + p.Zero_i + P;
+    x = p.Glb[Glb_Slot::Zero] + p.Zero_i + P;
     sval = d;
   }
   if ((x > c.L.x_max || x < c.L.x_min) && !keep_outside) return true;

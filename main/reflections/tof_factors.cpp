@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Tof_Factors {
 
 Cylinder_Coeffs Cylinder_Absorption_Coeffs(float sin_theta) {
@@ -118,7 +120,7 @@ void Preferred_Orientation_Tof(Control_File_Model& m, int pattern, int r, int ph
   const auto& pp = m.In_Pattern(phase, pattern);
   const auto& sl = pp.Slots;
   const float F2 = intensity;
-  const float L = p.Glb[8], sin_t = 0.5f * L;
+  const float L = p.Glb[Glb_Slot::TOF_2Theta], sin_t = 0.5f * L;
   const float lambda = L * d;
   const auto cyl = Cylinder_Absorption_Coeffs(sin_t);
   const auto A = Tof_Absorption_Factor(lambda, sl.Par(41), sl.Par(42), p.Iabscor, cyl);

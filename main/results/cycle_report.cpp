@@ -12,6 +12,8 @@
 #include "main/results/cycle_report_blocks.h"
 #include "main/results/thermal_ellipsoid.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Cycle_Report {
 
 namespace detail {
@@ -404,17 +406,17 @@ void global_parameters(Report& r, int w) {
   put(r.L, "(/,A,I3,/)", {std::string(" ==> GLOBAL PARAMETERS FOR PATTERN#"), static_cast<long long>(w)});
   put(r.S, "(/,A,I3,/)", {std::string(" ==> GLOBAL PARAMETERS FOR PATTERN#"), static_cast<long long>(w)});
   if (p.Uni == 10) return Write_Laue_Globals(r, w);
-  if (g.refined(9) && p.Glb[8] > 0.0f) p.Lambda[0] = p.Lambda[1] = p.Glb[8];
-  if (g.refined(13) && p.Glb[12] > 0.0f) p.Lambda_Weight[1] = p.Glb[12];
+  if (g.refined(9) && p.Glb[Glb_Slot::Lambda] > 0.0f) p.Lambda[0] = p.Lambda[1] = p.Glb[Glb_Slot::Lambda];
+  if (g.refined(13) && p.Glb[Glb_Slot::Lambda_rat] > 0.0f) p.Lambda_Weight[1] = p.Glb[Glb_Slot::Lambda_rat];
   put(r.L, R"((/," => Zero-point: ",3F10.4))", g.vss(1, 1));
   if (g.refined(9)) put(r.L, "(A,3F10.6)", with(" => Refined wavelength: ", g.vss(9, 9)));
   if (g.refined(13)) put(r.L, "(A,3F10.6)", with(" => Refined ratio(Lamba2/Lambda1): ", g.vss(13, 13)));
   const bool micro = p.MORE == 1 || p.MORE == 3;
   if (micro) {
     auto& glb = p.Glb;
-    if (glb[9] > 1.0f) {
-      glb[9] -= r.shift[10];
-      p.Glb_Code[9] *= 0.5f;
+    if (glb[Glb_Slot::P0_mabs] > 1.0f) {
+      glb[Glb_Slot::P0_mabs] -= r.shift[10];
+      p.Glb_Code[Glb_Slot::P0_mabs] *= 0.5f;
       warn(r, " Warning! Microabsorption parameter P0 > 1, fixed to previous value !",
            "\n ----> Warning! Microabsorption parameter P0 >1 !\n       Program is fixing P0 to previous value (s.d. "
            "unreliable)");
@@ -446,8 +448,8 @@ void global_parameters(Report& r, int w) {
     put(r.L, "(A,3" + f + ")", with(t3, g.vss(3, 3)));
     put(r.S, "(/,A,2" + f + ")", with(t2, g.vs(2, 2)));
     put(r.S, "(A,2" + f + ")", with(t3, g.vs(3, 3)));
-    p.Dtt1_Eff = p.Dtt1_i + p.Glb[1];
-    p.Dtt2_Eff = p.Dtt2_i + p.Glb[2];
+    p.Dtt1_Eff = p.Dtt1_i + p.Glb[Glb_Slot::Dtt1];
+    p.Dtt2_Eff = p.Dtt2_i + p.Glb[Glb_Slot::Dtt2];
   };
   if (p.Uni == 1) {
     constants(" => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):", " => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):", "F10.2");
@@ -458,8 +460,8 @@ void global_parameters(Report& r, int w) {
           " => T.O.F.- Width of cross-over in  dsp :"};
       for (int s = 4; s <= 8; ++s) put(r.L, "(A,3F10.4)", with(texts[s - 4], g.vss(s, s)));
       for (int s = 4; s <= 8; ++s) put(r.S, "(A,2F10.4)", with(texts[s - 4], g.vs(s, s)));
-      p.Dtt1t_Eff = p.Dtt1t_i + p.Glb[4];
-      p.Dtt2t_Eff = p.Dtt2t_i + p.Glb[5];
+      p.Dtt1t_Eff = p.Dtt1t_i + p.Glb[Glb_Slot::Dtt1t];
+      p.Dtt2t_Eff = p.Dtt2t_i + p.Glb[Glb_Slot::Dtt2t];
     }
   } else if (p.Uni == 2) {
     constants(" => Energy-StE1 (       Eo=StE1*s       ):", " => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):", "F12.5");

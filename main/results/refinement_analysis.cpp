@@ -12,6 +12,8 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Refinement_Analysis {
 
 namespace {
@@ -178,14 +180,14 @@ struct Reflection_Figures {
 float peak_position(const Control_File_Model& m, int n, const Run_Model::Reflection_Row& row) {
   const auto& pat = m.Pattern(n);
   const float P = row.REFS[1], d = row.REFS[3];
-  float t = P + pat.Glb[0];
+  float t = P + pat.Glb[Glb_Slot::Zero];
   if (pat.Uni == 1) return t + pat.Dtt2_Eff * d * d + pat.Zero_i;
   if (pat.Uni == 2) return d != 0.0f ? t + pat.Dtt2_Eff / (d * d) : t;
   const auto& sl = m.In_Pattern(row.Phase, n).Slots;
   const bool cos2 = pat.Job == 1 || pat.Job == 3 || pat.Ilo == 3 || pat.Ilo == -2;
   const float th = P * 0.017453292f;
   const float c = cos2 ? std::cos(th) : std::cos(0.5f * th);
-  return t + (pat.Glb[1] + sl.Par(96)) * c + sl.Par(95) + (pat.Glb[2] + sl.Par(97)) * std::sin(th);
+  return t + (pat.Glb[Glb_Slot::SyCos] + sl.Par(96)) * c + sl.Par(95) + (pat.Glb[Glb_Slot::SySin] + sl.Par(97)) * std::sin(th);
 }
 
 bool in_excluded_region(const Run_Model::Pattern_Record& pat, float t, float margin) {

@@ -12,6 +12,8 @@
 #include "main/setup/corrections.h"
 #include "main/setup/setup_report.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Prelim_Setup {
 
 namespace fio = fortran_io;
@@ -228,7 +230,7 @@ void Read_Variance_Corrections(Control_File_Model& m, int n) {
     const float x = p.TXV[at(i)];
     float s = x;
     if (code == 2 || code == 3) {
-      s = p.Uni == 1 ? p.Dtt1_Eff / x : 2.0f * std::sin((x - p.Glb[0]) / 114.59156f) / p.Lambda[0];
+      s = p.Uni == 1 ? p.Dtt1_Eff / x : 2.0f * std::sin((x - p.Glb[Glb_Slot::Zero]) / 114.59156f) / p.Lambda[0];
       if (code == 3) s *= 6.2831855f;
     }
     float c = 0.0f;

@@ -13,6 +13,8 @@
 #include "main/cycle/background.h"
 #include "kits/wkit/wkit.h"
 
+namespace Glb_Slot = Run_Model::Glb_Slot;
+
 namespace Live_Plot {
 
 namespace {
@@ -104,11 +106,11 @@ void Reflection_Ticks(const Control_File_Model& m) {
         const auto& sl = m.In_Pattern(ph, p).Slots;
         const float th = pos / 2 / 57.2958f;
         const float cc = (r.Job == 1 || r.Job == 3) ? std::cos(2 * th) : std::cos(th);
-        s = sl.Par(95) + (r.Glb[2] + sl.Par(97)) * std::sin(2 * th) + (r.Glb[1] + sl.Par(96)) * cc;
+        s = sl.Par(95) + (r.Glb[Glb_Slot::SySin] + sl.Par(97)) * std::sin(2 * th) + (r.Glb[Glb_Slot::SyCos] + sl.Par(96)) * cc;
       } else if (r.Uni == 1 && ph >= 1 && ph <= m.Nph && m.In_Pattern(ph, p).Npr_Phase == 10) {
-        s = -r.Glb[0];
+        s = -r.Glb[Glb_Slot::Zero];
       }
-      const float x = pos + r.Glb[0] + s;
+      const float x = pos + r.Glb[Glb_Slot::Zero] + s;
       float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
       wkit::IPgUnitsToGrUnits(x, l.Ymin - ph * t, x1, y1);
       wkit::IPgUnitsToGrUnits(x, l.Ymin - (ph + 2) * t, x2, y2);

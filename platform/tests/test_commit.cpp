@@ -8,8 +8,11 @@
 #include "tests/support/temp_dir.h"
 
 #include <csignal>
+#include <cstring>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -60,9 +63,21 @@ std::string host_tag() {
 }
 
 struct Fault {
-  explicit Fault(const std::string& spec) { ::setenv("TELK_COMMIT_FAULT", spec.c_str(), 1); }
-  ~Fault() { ::unsetenv("TELK_COMMIT_FAULT"); }
+  explicit Fault(const std::string& spec) { platform::set_commit_faults(spec); }
+  ~Fault() { platform::set_commit_faults(""); }
 };
+
+// Runs body in a child process as the user nobody; true when it exits 0.
+bool as_nobody(const std::function<bool()>& body) {
+  const pid_t p = ::fork();
+  if (p == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(p, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 }  // namespace
 
@@ -280,4 +295,42 @@ TEST(Commit, AFaultInASingleFileCommitKeepsTheFile) {
     EXPECT_EQ(slurp(d.file("c.pcr")), "old\n") << step;
     EXPECT_EQ(names_in(d.path.string()), std::set<std::string>{"c.pcr"}) << step;
   }
+}
+
+// Steps that fail for real, not by a fault asked for: a rename refused in a
+// folder with the sticky bit (the second file of the set is another user's),
+// and a folder that cannot be opened to be saved to disk (no read right).
+TEST(Commit, ARealFailureOfARenameOrAFolderSaveLeavesTheEarlierSet) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+  test_support::TempDir d;
+  fs::permissions(d.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  const std::string sticky = d.file("sticky"), closed = d.file("closed");
+  fs::create_directories(sticky);
+  fs::create_directories(closed);
+  ::chmod(sticky.c_str(), 01777);
+  ::chmod(closed.c_str(), 0333);
+  put(sticky + "/a.txt", "old a\n");
+  put(sticky + "/b.txt", "old b\n");  // root's
+  put(closed + "/c.txt", "old c\n");
+  for (const std::string& f : {sticky + "/a.txt", closed + "/c.txt"}) ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(as_nobody([&] {
+    std::string err;
+    platform::begin_result_set();
+    for (const char* f : {"/a.txt", "/b.txt"}) platform::replace_file(sticky + f, "new\n");
+    const bool ok = platform::commit_result_set({sticky + "/b.txt"}, &err);
+    std::cerr << err << "\n";
+    return !ok && err.find("'" + sticky + "/b.txt': " + std::strerror(EPERM)) != std::string::npos;
+  }));
+  EXPECT_EQ(slurp(sticky + "/a.txt"), "old a\n");
+  EXPECT_EQ(slurp(sticky + "/b.txt"), "old b\n");
+  EXPECT_EQ(names_in(sticky), (std::set<std::string>{"a.txt", "b.txt"}));
+  EXPECT_TRUE(as_nobody([&] {
+    std::string err;
+    const bool ok = platform::replace_file(closed + "/c.txt", "new\n", &err);
+    std::cerr << err << "\n";
+    return !ok && err.find("folder cannot be saved to disk: " + std::string(std::strerror(EACCES))) != std::string::npos;
+  }));
+  EXPECT_EQ(slurp(closed + "/c.txt"), "old c\n");
+  EXPECT_EQ(names_in(closed), std::set<std::string>{"c.txt"});
 }

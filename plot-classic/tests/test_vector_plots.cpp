@@ -5,6 +5,9 @@
 // frame, symbols and labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -290,6 +293,32 @@ TEST_F(Plot, CurveFrameTicksAndTexts) {
   ASSERT_GT(name, title);
   EXPECT_EQ(v[static_cast<std::size_t>(name - 1)], "   432.00   692.00 moveto");
   EXPECT_EQ(v[static_cast<std::size_t>(name - 2)], " 1.00 0.00 0.00  setrgbcolor");
+}
+
+// Five minor intervals with the extra ones on: the frame spans the data's
+// 10..50 and the majors are the typed 20..40, so that short ticks stand
+// before the first major, between the majors and after the last.
+TEST_F(Plot, MinorTicksOnBothSidesOfTheMajors) {
+  c.gx.automatic = c.gx.auto_first = c.gx.auto_last = false;
+  c.gx.first = 20, c.gx.last = 40, c.gx.intervals = 2;
+  c.gx.minor_intervals = 5, c.gx.extra_minor = true;
+  dessin(c);
+  ASSERT_EQ(c.gx.axis_min, 10.0f);
+  ASSERT_EQ(c.gx.axis_max, 50.0f);
+  const auto v = lines_of(postscript_text(c, false));
+  // A short tick on the bottom edge: "x 456.00 moveto", "x 460.00 lineto".
+  std::vector<double> at;
+  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+    double x0, y0, x1, y1;
+    char m[16], l[16];
+    if (std::sscanf(v[i].c_str(), "%lf %lf %15s", &x0, &y0, m) == 3 && std::string(m) == "moveto" &&
+        std::sscanf(v[i + 1].c_str(), "%lf %lf %15s", &x1, &y1, l) == 3 && std::string(l) == "lineto" && x0 == x1 &&
+        y0 == 456.0 && y1 == 460.0)
+      at.push_back(std::round((x0 - 105.0) / 427.0 * 40.0 + 10.0));
+  }
+  std::sort(at.begin(), at.end());
+  const std::vector<double> want = {12, 14, 16, 18, 22, 24, 26, 28, 32, 34, 36, 38, 42, 44, 46, 48};
+  EXPECT_EQ(at, want);
 }
 
 TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {

@@ -19,6 +19,12 @@ brackets) in the tree's include folders.  The rules are checked on that
 file's place in the tree, so "../../main/cycle/background.h" and
 <main/cycle/background.h> are the same reach as "main/cycle/background.h".
 An include that names no file of the tree (a system header) is left alone.
+The include folders are those that any CMake file of the tree (CMakeLists.txt
+or .cmake) names, a relative folder taken from that file's folder as CMake
+takes it.  An include through a macro is followed to the name that a #define
+of the same file gives it; one that the check cannot follow is refused.  The
+links are read in every CMake file of a program's folder and in each file
+that they include().
 """
 import os
 import pathlib
@@ -26,9 +32,8 @@ import re
 import sys
 
 ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
-INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s*(?:"([^"]+)"|<([^>]+)>)')
-# Folders of the tree that CMake adds to the include path.
-INCLUDE_DIR = re.compile(r"\$\{(PROJECT_SOURCE_DIR|CMAKE_SOURCE_DIR|CMAKE_CURRENT_SOURCE_DIR)\}([^\s)\"]*)")
+INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s*(?:"([^"]+)"|<([^>]+)>|([A-Za-z_]\w*))')
+DEFINE = re.compile(r'^\s*#\s*define\s+([A-Za-z_]\w*)\s+("[^"]+"|<[^>]+>|[A-Za-z_]\w*)\s*$')
 SOURCES = (".h", ".hpp", ".cpp", ".cc", ".c")
 PROGRAMS = ("main/", "tools/", "viewers/", "converters/", "plot/", "plot-classic/",
             "editor/", "toolbar/")
@@ -51,24 +56,62 @@ def sources(folder):
             yield path
 
 
-def include_folders():
-    """The tree's folders on the include path: the root and every folder that a
-    CMakeLists.txt names in an include_directories call."""
-    folders = [ROOT]
-    lists = []
-    for top, dirs, files in os.walk(ROOT):
+def cmake_files(folder):
+    """The CMake files under folder: every CMakeLists.txt and .cmake file."""
+    for top, dirs, files in os.walk(folder):
         # Build folders and hidden ones hold no source of the tree.
         dirs[:] = sorted(d for d in dirs if not d.startswith((".", "build")))
-        if "CMakeLists.txt" in files:
-            lists.append(pathlib.Path(top) / "CMakeLists.txt")
-    for cmake in lists:
-        text = cmake.read_text(errors="replace")
-        for call in re.finditer(r"include_directories\s*\(([^)]*)\)", text):
-            for m in INCLUDE_DIR.finditer(call.group(1)):
-                base = cmake.parent if m.group(1) == "CMAKE_CURRENT_SOURCE_DIR" else ROOT
-                folder = pathlib.Path(os.path.normpath(str(base) + m.group(2)))
-                if folder.is_dir() and folder not in folders:
-                    folders.append(folder)
+        for f in sorted(files):
+            if f == "CMakeLists.txt" or f.endswith(".cmake"):
+                yield pathlib.Path(top) / f
+
+
+def cmake_code(path):
+    """The text of a CMake file without its comments."""
+    return "\n".join(line.split("#", 1)[0] for line in path.read_text(errors="replace").splitlines())
+
+
+def cmake_calls(path, command):
+    """The arguments (quotes taken off) of each call of command in a CMake file."""
+    for call in re.finditer(r"(?<![\w$])" + command + r"\s*\(([^)]*)\)", cmake_code(path), re.IGNORECASE):
+        yield [a.strip('"') for a in call.group(1).split()]
+
+
+def cmake_path(cmake, arg):
+    """The folder or file that an argument of a CMake file names, as CMake
+    takes it (a relative path from the file's folder), or None when it
+    depends on a variable that names nothing of the tree."""
+    m = re.fullmatch(r"\$<BUILD_INTERFACE:(.*)>", arg)
+    if m:
+        arg = m.group(1)
+    if arg.startswith("$<"):
+        return None
+    here = str(cmake.parent)
+    known = {"PROJECT_SOURCE_DIR": str(ROOT), "CMAKE_SOURCE_DIR": str(ROOT), "CMAKE_CURRENT_SOURCE_DIR": here,
+             "CMAKE_CURRENT_LIST_DIR": here}
+    text = re.sub(r"\$\{(\w+)\}", lambda v: known.get(v.group(1), "\0"), arg)
+    if "\0" in text:
+        return None
+    return pathlib.Path(os.path.normpath(os.path.join(here, text)))
+
+
+INCLUDE_DIR_WORDS = {"PRIVATE", "PUBLIC", "INTERFACE", "SYSTEM", "BEFORE", "AFTER"}
+
+
+def include_folders():
+    """The tree's folders on the include path: the root and every folder that a
+    CMake file names in an include_directories or target_include_directories
+    call (a relative one from that file's folder)."""
+    folders = [ROOT]
+    for cmake in cmake_files(ROOT):
+        for command, skip in (("include_directories", 0), ("target_include_directories", 1)):
+            for args in cmake_calls(cmake, command):
+                for arg in args[skip:]:
+                    if arg in INCLUDE_DIR_WORDS:
+                        continue
+                    folder = cmake_path(cmake, arg)
+                    if folder is not None and folder.is_dir() and folder not in folders:
+                        folders.append(folder)
     return folders
 
 
@@ -101,12 +144,36 @@ def resolve(including, name, quoted):
 
 
 def includes(path):
-    """(line number, file from the root) of each include of the tree's files."""
-    for no, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+    """(line number, file from the root) of each include of the tree's files.
+    A name that a macro of the file gives is followed; an include through a
+    macro that the file does not define gives "?" and the macro's name."""
+    lines = path.read_text(errors="replace").splitlines()
+    defines = {}
+    for line in lines:
+        m = DEFINE.match(line)
+        if m:
+            defines[m.group(1)] = m.group(2)
+    for no, line in enumerate(lines, 1):
         m = INCLUDE.match(line)
         if not m:
             continue
-        target = resolve(path, m.group(1) or m.group(2), m.group(1) is not None)
+        quoted, angled, macro = m.groups()
+        seen = []
+        while macro is not None and macro not in seen:
+            seen.append(macro)
+            value = defines.get(macro, "")
+            if value.startswith('"'):
+                quoted, macro = value[1:-1], None
+            elif value.startswith("<"):
+                angled, macro = value[1:-1], None
+            elif value:
+                macro = value
+            else:
+                break
+        if macro is not None:
+            yield no, "?" + seen[0]
+            continue
+        target = resolve(path, quoted or angled, quoted is not None)
         if target is not None:
             yield no, target
 
@@ -123,6 +190,16 @@ def program_of(name):
 
 def one_subsystem(a, b):
     return any(a in group and b in group for group in SUBSYSTEMS)
+
+
+def unfollowed_includes():
+    """An include through a macro the check cannot follow hides its reach."""
+    for top in ("platform/", "lib/", "kits/") + PROGRAMS:
+        for path in sources(top):
+            for no, inc in includes(path):
+                if inc.startswith("?"):
+                    yield (f"{path.relative_to(ROOT)}:{no}: includes through the macro {inc[1:]}, which names no "
+                           "file here: spell the file")
 
 
 def layer_violations():
@@ -161,22 +238,43 @@ def program_violations():
 MAIN_LIBRARIES = re.compile(r"\b(telk_main|telk_wzdvk)\b")
 
 
+def program_cmake_files(top):
+    """The CMake files of a folder and every file that they include(), wherever it is."""
+    todo = list(cmake_files(ROOT / top))
+    done = []
+    while todo:
+        path = todo.pop(0)
+        if path in done or not path.is_file():
+            continue
+        done.append(path)
+        for args in cmake_calls(path, "include"):
+            if not args:
+                continue
+            named = cmake_path(path, args[0])
+            module = ROOT / "cmake" / (args[0] + ".cmake")
+            for f in ([named] if named is not None else []) + [module]:
+                if f.is_file():
+                    todo.append(f)
+    return done
+
+
 def link_violations():
     """Other programs link the control-file layer, not the main program's libraries."""
     for top in PROGRAMS:
         if top == "main/":
             continue
-        for path in sorted((ROOT / top).rglob("CMakeLists.txt")):
+        for path in program_cmake_files(top):
             for no, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
                 code = line.split("#", 1)[0]
                 m = MAIN_LIBRARIES.search(code)
                 if m:
-                    yield f"{path.relative_to(ROOT)}:{no}: links {m.group(1)}; the control-file layer is telk_control"
+                    where = in_tree(path) or str(path)
+                    yield f"{where}:{no}: links {m.group(1)} for {top}; the control-file layer is telk_control"
 
 
 def main():
-    bad = (list(layer_violations()) + list(control_layer_violations()) + list(program_violations()) +
-           list(link_violations()))
+    bad = (list(unfollowed_includes()) + list(layer_violations()) + list(control_layer_violations()) +
+           list(program_violations()) + list(link_violations()))
     for line in bad:
         print(line)
     print(f"layering: {len(bad)} include(s) or link(s) against the layers")

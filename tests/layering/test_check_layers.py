@@ -75,6 +75,59 @@ class Layering(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertIn("main/cycle/background.h", out)
 
+    def test_include_folder_relative_to_its_cmake_file_is_followed(self):
+        cases = [
+            ("editor/CMakeLists.txt", "../main"),
+            ("editor/CMakeLists.txt", "${CMAKE_CURRENT_LIST_DIR}/../main"),
+            ("editor/CMakeLists.txt", '"${CMAKE_CURRENT_SOURCE_DIR}/../main"'),
+            ("editor/CMakeLists.txt", "$<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/../main>"),
+            ("editor/app/sources.cmake", "../../main"),
+            ("editor/app/sources.cmake", "${CMAKE_CURRENT_LIST_DIR}/../../main"),
+        ]
+        for lists, folder in cases:
+            with self.subTest(lists=lists, folder=folder):
+                root = self.tree({
+                    lists: f"target_include_directories(e PRIVATE\n  SYSTEM {folder})  # the main program's\n",
+                    "editor/app/a.cpp": '#include "cycle/background.h"\n',
+                })
+                code, out = run(root)
+                self.assertEqual(code, 1, out)
+                self.assertIn("editor/app/a.cpp:1: includes main/cycle/background.h", out)
+
+    def test_include_through_a_macro_is_followed_or_refused(self):
+        cases = [
+            ('#define H "main/cycle/background.h"\n#include H\n', "includes main/cycle/background.h"),
+            ('#define G <main/cycle/background.h>\n#define H G\n#include H\n', "includes main/cycle/background.h"),
+            ('#include BACKGROUND_HEADER\n', "through the macro BACKGROUND_HEADER"),
+            ('#define H H\n#include H\n', "through the macro H"),
+        ]
+        for text, says in cases:
+            with self.subTest(text=text):
+                code, out = run(self.tree({"editor/app/a.cpp": text}))
+                self.assertEqual(code, 1, out)
+                self.assertIn(says, out)
+        code, out = run(self.tree({"editor/app/a.cpp": '#define H "window.h"\n#include H\n'}))
+        self.assertEqual(code, 0, out)
+
+    def test_main_libraries_linked_from_any_cmake_file_of_a_program_are_refused(self):
+        cases = [
+            ({"tools/quantrel/links.cmake": "target_link_libraries(q PRIVATE telk_main)\n"},
+             "tools/quantrel/links.cmake:1: links telk_main"),
+            ({"tools/quantrel/CMakeLists.txt": "include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/q.cmake)\n",
+              "cmake/q.cmake": "\ntarget_link_libraries(q PRIVATE telk_wzdvk)\n"}, "cmake/q.cmake:2: links telk_wzdvk"),
+            ({"tools/quantrel/CMakeLists.txt": "include(QLinks)\n", "cmake/QLinks.cmake": "set(L telk_main)\n"},
+             "cmake/QLinks.cmake:1: links telk_main"),
+        ]
+        for files, says in cases:
+            with self.subTest(says=says):
+                code, out = run(self.tree(files))
+                self.assertEqual(code, 1, out)
+                self.assertIn(says, out)
+        # The main program's own lists, and a file no program includes, may.
+        code, out = run(self.tree({"main/cycle/links.cmake": "target_link_libraries(m telk_main)\n",
+                                   "cmake/bench.cmake": "target_link_libraries(b telk_main)\n"}))
+        self.assertEqual(code, 0, out)
+
     def test_symbolic_link_into_another_program_is_refused(self):
         root = self.tree({})
         (root / "editor/app/bg.h").symlink_to(root / "main/cycle/background.h")

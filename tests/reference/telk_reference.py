@@ -18,6 +18,7 @@ import tempfile
 SKIP = 77
 _failures = []
 _checks = 0
+_skipped = []  # sections passed over for a missing package
 
 # Work directories the test makes with tempfile.mkdtemp: removed when it
 # passes, kept for a look when it fails.
@@ -63,6 +64,7 @@ def optional(name, section, package):
         return importlib.import_module(name)
     except Exception as exc:  # ImportError or a broken install
         print(f"SKIPPED: {section}: {package} is not installed ({exc})")
+        _skipped.append(section)
         return None
 
 
@@ -136,8 +138,16 @@ def check(cond, message):
 
 
 def finish():
+    """Exit 0 when every check passed, 1 when one failed or none was made; a
+    run whose every section was skipped for a missing package is skipped."""
     failed = len(_failures)
     print(f"{_checks - failed} passed, {failed} failed")
+    if _checks == 0:
+        if _skipped:
+            print("SKIP: every section was skipped")
+            sys.exit(SKIP)
+        print("FAIL: nothing was checked")
+        failed = 1
     if not failed:
         for path in _work_dirs:
             shutil.rmtree(path, ignore_errors=True)

@@ -369,89 +369,99 @@ bool two_numbers_first(std::string_view line) {
   return scan::read_reals(line, v, &bad) == 2 && !bad;
 }
 
-}  // namespace
-
-void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr, std::string* header) {
-  detail::clear_error();
-  detail::zero_conditions(pat);
-  pat.scat_var.clear();
+// What the header of an XYSigma file says about its columns.
+struct Xy_Columns {
   float xmul = 1.0f, ymul = 1.0f, rstep = 0.0f;
-  int code = 0;
-  if (header) header->clear();
+  int code = 0;  // INTER's step code: 0 and 2 keep the points as read
+};
 
-  // Count pass: lines after the last "#L r(A)" line.
-  int count = 0, header_len = 0;
+// The count pass: every line of the file, or for G(r) those after the last
+// "#L r(A)" line (header_len: the lines up to it).
+int count_points(Pattern_Unit& unit, bool gr, int& header_len) {
+  int count = 0;
+  header_len = 0;
   if (!gr) {
     count = unit.line_count();
     unit.rewind();
-  } else {
-    std::string_view l;
-    unit.rewind();
-    while (unit.read_view(l, 180)) {
-      ++count;
-      if (gr && contains(l, "#L r(A)")) {
-        header_len += count;
-        count = 0;
-      }
-    }
-    unit.rewind();
+    return count;
   }
-  if (count == 0) {
-    fail(" Error in Intensity/Profile file, Number of points negative or zero!");
-    return;
-  }
-  std::string line;
-  if (gr) {
-    const int hl = header_len > 0 ? header_len : 1;
-    for (int k = 0; k < hl && unit.read(line, 180); ++k) {
-      append_header(header, line);
-      if (contains(line, "title=")) pat.title = after_key(line, "title=", 0, 180);
+  std::string_view l;
+  unit.rewind();
+  while (unit.read_view(l, 180)) {
+    ++count;
+    if (contains(l, "#L r(A)")) {
+      header_len += count;
+      count = 0;
     }
-    pat.legend_x = "Distance R(Angstroms)";
-    pat.legend_y = "G(R)x1000";
-    pat.scat_var = "Distance";
-  } else {
-    unit.read(line, 180);
-    if (starts_with(line, "XYDATA")) {
-      pat.title = text::rtrim(line);
-      if (!read_xydata_header(unit, pat, xmul, ymul, code, rstep)) return;
-    } else if (!skip_data_line(line) && two_numbers_first(line)) {
-      // A bare x y file: the first line is already a point, there is no title.
-      pat.title.clear();
-      unit.backspace();
-    } else {
-      pat.title = text::rtrim(line);
-      while (true) {
-        if (!unit.read(line, 180)) {
-          fail(" Error reading a profile DATA file of XYSigma format");
-          return;
-        }
-        const std::string t = text::ltrim(line, " \t");
-        if (contains(t, "TITLE")) {
-          pat.title = after_key(t, "TITLE", 0, 180);
-        } else if (contains(t, "Scattering variable:")) {
-          pat.scat_var = after_key(t, "Scattering variable:", 0, 20);
-        } else if (contains(t, "Legend_X")) {
-          pat.legend_x = after_key(t, "Legend_X", 1, 40);
-        } else if (contains(t, "Legend_Y")) {
-          pat.legend_y = after_key(t, "Legend_Y", 1, 40);
-        } else if (!t.empty() && (t[0] == '!' || t[0] == '#')) {
-        } else if (two_numbers_first(t)) {
-          unit.backspace();
-          break;
-        }
-        append_header(header, t);
-      }
-    }
-    if (code == 0) pat.constant_step = false;
-    else if (code == 1 || code == 2) pat.constant_step = true;
   }
+  unit.rewind();
+  return count;
+}
 
-  Allocate_Diffraction_Pattern(pat, count);
-  if (ERR_Patt) return;
-  const int cap = count;
+void read_gr_header(Pattern_Unit& unit, Diffraction_Pattern& pat, int header_len, std::string* header) {
+  std::string line;
+  const int hl = header_len > 0 ? header_len : 1;
+  for (int k = 0; k < hl && unit.read(line, 180); ++k) {
+    append_header(header, line);
+    if (contains(line, "title=")) pat.title = after_key(line, "title=", 0, 180);
+  }
+  pat.legend_x = "Distance R(Angstroms)";
+  pat.legend_y = "G(R)x1000";
+  pat.scat_var = "Distance";
+}
+
+// A title line, then keyword and comment lines up to the first point.
+bool read_titled_header(Pattern_Unit& unit, Diffraction_Pattern& pat, const std::string& first, std::string* header) {
+  pat.title = text::rtrim(first);
+  std::string line;
+  while (true) {
+    if (!unit.read(line, 180)) {
+      fail(" Error reading a profile DATA file of XYSigma format");
+      return false;
+    }
+    const std::string t = text::ltrim(line, " \t");
+    if (contains(t, "TITLE")) {
+      pat.title = after_key(t, "TITLE", 0, 180);
+    } else if (contains(t, "Scattering variable:")) {
+      pat.scat_var = after_key(t, "Scattering variable:", 0, 20);
+    } else if (contains(t, "Legend_X")) {
+      pat.legend_x = after_key(t, "Legend_X", 1, 40);
+    } else if (contains(t, "Legend_Y")) {
+      pat.legend_y = after_key(t, "Legend_Y", 1, 40);
+    } else if (!t.empty() && (t[0] == '!' || t[0] == '#')) {
+    } else if (two_numbers_first(t)) {
+      unit.backspace();
+      return true;
+    }
+    append_header(header, t);
+  }
+}
+
+// The header of an XYSigma file: XYDATA's, a titled one, or none.
+bool read_xysigma_header(Pattern_Unit& unit, Diffraction_Pattern& pat, Xy_Columns& cols, std::string* header) {
+  std::string line;
+  unit.read(line, 180);
+  if (starts_with(line, "XYDATA")) {
+    pat.title = text::rtrim(line);
+    if (!read_xydata_header(unit, pat, cols.xmul, cols.ymul, cols.code, cols.rstep)) return false;
+  } else if (!skip_data_line(line) && two_numbers_first(line)) {
+    // A bare x y file: the first line is already a point, there is no title.
+    pat.title.clear();
+    unit.backspace();
+  } else if (!read_titled_header(unit, pat, line, header)) {
+    return false;
+  }
+  if (cols.code == 0) pat.constant_step = false;
+  else if (cols.code == 1 || cols.code == 2) pat.constant_step = true;
+  return true;
+}
+
+// The points, at most cap, up to a line of zeros after the tenth: their
+// number (-1 on an error), the sum of the variances and of the steps.
+int read_points(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr, const Xy_Columns& cols, int cap, double& vsum,
+                double& dsum) {
   int n = 0;
-  double vsum = 0.0, dsum = 0.0;
+  vsum = dsum = 0.0;
   std::string_view l;
   float v[4];
   while (n < cap && unit.read_view(l, 180)) {
@@ -462,27 +472,81 @@ void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr,
     const auto at = [&] { return " (line " + std::to_string(unit.lines_read()) + ")"; };
     if (scan::decimal_commas(l)) {
       fail(" The numbers are written with decimal commas" + at() + ": a point is needed");
-      return;
+      return -1;
     }
     if (bad) {
       fail(" Error reading X,Y, Sigma Ycalc in profile DATA file");
-      return;
+      return -1;
     }
     const float sd = gr ? v[3] : v[2];
     if (n >= 10 && std::fabs(v[0]) < 1.0e-6f && v[1] < 1.0e-6f && sd < 1.0e-6f) break;
     if (got < 2) {
       fail(" A data line holds one number, x without its intensity" + at());
-      return;
+      return -1;
     }
-    pat.x[n] = v[0] * xmul;
-    pat.y[n] = v[1] * ymul;
-    if (!gr) pat.y_calc[n] = v[3] * ymul;
-    const float var = (sd * ymul) * (sd * ymul);
+    pat.x[n] = v[0] * cols.xmul;
+    pat.y[n] = v[1] * cols.ymul;
+    if (!gr) pat.y_calc[n] = v[3] * cols.ymul;
+    const float var = (sd * cols.ymul) * (sd * cols.ymul);
     vsum += var;
     pat.sigma[n] = var < 1.0e-6f ? 1.0f : var;
     if (n > 0) dsum += pat.x[n] - pat.x[n - 1];
     ++n;
   }
+  return n;
+}
+
+// The n points read put on the step rstep by splines of the intensities
+// and the variances (the read step when that would need more than cap).
+void resample_on_step(Diffraction_Pattern& pat, int n, int cap, float rstep) {
+  const int m = static_cast<int>((pat.x_max - pat.x_min) / rstep + 1.05f);
+  int np = m;
+  if (m > cap) {
+    pat.step = (pat.x_max - pat.x_min) / static_cast<float>(n - 1);
+    np = n;
+  } else {
+    pat.step = rstep;
+  }
+  std::vector<float> xs(pat.x.begin(), pat.x.begin() + n), ys(pat.y.begin(), pat.y.begin() + n),
+      ss(pat.sigma.begin(), pat.sigma.begin() + n), d2;
+  TELK_Math_General::Spline(xs, ys, n, 9.9e32f, 9.9e32f, d2);
+  std::vector<float> d2s;
+  TELK_Math_General::Spline(xs, ss, n, 9.9e32f, 9.9e32f, d2s);
+  for (int i = 0; i < np; ++i) {
+    const float xi = pat.x_min + static_cast<float>(i) * pat.step;
+    float yv = 0.0f, sv = 0.0f;
+    TELK_Math_General::Splint(xs, ys, d2, n, xi, yv);
+    TELK_Math_General::Splint(xs, ss, d2s, n, xi, sv);
+    pat.x[i] = xi;
+    pat.y[i] = yv;
+    pat.sigma[i] = std::fabs(sv);
+  }
+  pat.npts = np;
+  pat.x_max = pat.x_min + static_cast<float>(np - 1) * pat.step;
+}
+
+}  // namespace
+
+void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr, std::string* header) {
+  detail::clear_error();
+  detail::zero_conditions(pat);
+  pat.scat_var.clear();
+  if (header) header->clear();
+  int header_len = 0;
+  const int count = count_points(unit, gr, header_len);
+  if (count == 0) {
+    fail(" Error in Intensity/Profile file, Number of points negative or zero!");
+    return;
+  }
+  Xy_Columns cols;
+  if (gr) read_gr_header(unit, pat, header_len, header);
+  else if (!read_xysigma_header(unit, pat, cols, header)) return;
+
+  Allocate_Diffraction_Pattern(pat, count);
+  if (ERR_Patt) return;
+  double vsum = 0.0, dsum = 0.0;
+  const int n = read_points(unit, pat, gr, cols, count, vsum, dsum);
+  if (n < 0) return;
   if (n == 0) {
     fail(" Error in Intensity/Profile file, Number of points negative or zero!");
     return;
@@ -492,35 +556,12 @@ void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr,
   if (vsum < 1.0e-6) {
     for (int i = 0; i < n; ++i) pat.sigma[i] = std::fabs(pat.y[i]);
   }
-  const bool resample = !(code == 0 || code == 2);
-  if (!resample || n < 2 || rstep <= 0.0f) {
+  const bool resample = !(cols.code == 0 || cols.code == 2);
+  if (!resample || n < 2 || cols.rstep <= 0.0f) {
     pat.step = n > 1 ? static_cast<float>(dsum / (n - 1)) : 0.0f;
     pat.npts = n;
   } else {
-    const int m = static_cast<int>((pat.x_max - pat.x_min) / rstep + 1.05f);
-    int np = m;
-    if (m > cap) {
-      pat.step = (pat.x_max - pat.x_min) / static_cast<float>(n - 1);
-      np = n;
-    } else {
-      pat.step = rstep;
-    }
-    std::vector<float> xs(pat.x.begin(), pat.x.begin() + n), ys(pat.y.begin(), pat.y.begin() + n),
-        ss(pat.sigma.begin(), pat.sigma.begin() + n), d2;
-    TELK_Math_General::Spline(xs, ys, n, 9.9e32f, 9.9e32f, d2);
-    std::vector<float> d2s;
-    TELK_Math_General::Spline(xs, ss, n, 9.9e32f, 9.9e32f, d2s);
-    for (int i = 0; i < np; ++i) {
-      const float xi = pat.x_min + static_cast<float>(i) * pat.step;
-      float yv = 0.0f, sv = 0.0f;
-      TELK_Math_General::Splint(xs, ys, d2, n, xi, yv);
-      TELK_Math_General::Splint(xs, ss, d2s, n, xi, sv);
-      pat.x[i] = xi;
-      pat.y[i] = yv;
-      pat.sigma[i] = std::fabs(sv);
-    }
-    pat.npts = np;
-    pat.x_max = pat.x_min + static_cast<float>(np - 1) * pat.step;
+    resample_on_step(pat, n, count, cols.rstep);
   }
   detail::set_y_limits(pat);
 }

@@ -62,7 +62,6 @@ constexpr std::size_t kPlansKept = 8;
 struct Line_Cache {
   std::vector<std::unique_ptr<detail::Line_Plan>> plans;  // most recent first
   std::vector<float> work, line, scratch;
-  std::vector<float> stage;  // FFT_1D's transform before it becomes the result
 };
 
 Line_Cache& line_cache() {
@@ -190,28 +189,19 @@ bool line_out_of_place(const Complex_SP* src, Complex_SP* dst, std::int64_t n, b
   return true;
 }
 
-// The transform of a contiguous line of n >= 2 values as a new vector.  The
-// vector's storage is had first without values in it (a value-initialised
-// vector is zeroed element by element); the transform is written to a
-// staging line 2 KB off it modulo 4 KB and copied in at once.  False (out
-// left empty) when storage could not be had.
+// The transform of a contiguous line of n >= 2 values as a new vector,
+// written straight into the vector's storage (the values the vector is made
+// with are a fill, not a copy).  False (out left empty) when storage could
+// not be had.
 bool line_to_vector(const Complex_SP* src, std::int64_t n, bool inverse, float scale, std::vector<Complex_SP>& out) {
-  Line_Cache& cache = line_cache();
   try {
-    out.reserve(static_cast<std::size_t>(n));
-    const auto need = static_cast<std::size_t>(2 * n) + 1024;
-    if (cache.stage.size() < need) cache.stage.resize(need);
+    out.resize(static_cast<std::size_t>(n));
   } catch (const std::exception&) {
     return false;
   }
-  const auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
-  float* base = cache.stage.data();
-  float* stage = base + ((at(out.data()) + 2048 - at(base)) % 4096) / sizeof(float);
-  auto* line = reinterpret_cast<Complex_SP*>(stage);
-  if (!line_out_of_place(src, line, n, inverse, scale)) return false;
-  out.assign(line, line + n);
-  if (n > kPlanLength) cache.stage = {};
-  return true;
+  if (line_out_of_place(src, out.data(), n, inverse, scale)) return true;
+  out.clear();
+  return false;
 }
 
 }  // namespace
