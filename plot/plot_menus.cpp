@@ -111,6 +111,8 @@ void Reset_Menus(Plot_State& S) {
   S.MoveMode = 0;
   S.Zooming = false;
   S.Plot_Mode = "none";
+  S.Xspace = {};
+  S.Mixed_Scat_Var = false;
   wkit::WCursorShape(wkit::CursorShape::Arrow);
   for (int part : {1, 2, 3, 4}) wkit::status_bar_text(0, part, " ");
   wkit::status_bar_text(0, 5, S.Plot_Mode);

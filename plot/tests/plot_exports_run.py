@@ -144,6 +144,40 @@ ref.check(b.shape == (len(huge), 2) and np.allclose(b[:, 1], huge, rtol=1e-6),
           f"free export of counts near 3.4e38 read back: {b[:, 1] if len(b) else b}")
 
 
+# ---- A pattern on equal steps keeps its counts: a spike beside flat
+# counts, the brucite pattern, a thousand counts near the largest real.
+# Steps that differ are still resampled (a straight line stays one).
+def xy_file(name, x, y, fmt="{:.6g}"):
+    path = os.path.join(work, name)
+    with open(path, "w") as f:
+        f.write("".join(f"{a:.5f} {fmt.format(b)}\n" for a, b in zip(x, y)))
+    return path
+
+
+def free_export(tag, path):
+    out = os.path.join(work, tag + "_free.dat")
+    run(tag, [], f"menu 40014\nselector {path}\nmenu 40208\nselector {out}\n")
+    return free_points(out)
+
+
+xs = 5 + 0.02 * np.arange(200)
+spike = np.full(200, 100.0)
+spike[100] = 1e6
+bru = np.loadtxt(os.path.join(root, "examples", "brucite", "brucite.xy"), comments="!", skiprows=2)
+near = np.where(np.arange(1000) % 7 == 0, 1.0e38, 100.0)
+for tag, path, want in (("spike", xy_file("spike.xy", xs, spike), spike),
+                        ("brucite", os.path.join(root, "examples", "brucite", "brucite.xy"), bru[:, 1]),
+                        ("near_max", xy_file("near_max.xy", 10 + 0.05 * np.arange(1000), near, "{:.7e}"), near)):
+    x0, step, x1, fy = free_export(tag, path)
+    bad = np.flatnonzero(~np.isclose(fy, want, rtol=1e-6, atol=0)) if len(fy) == len(want) else []
+    ref.check(len(fy) == len(want) and len(bad) == 0,
+              f"free export of {tag}: {len(bad)} of {len(want)} counts changed, first {fy[bad[:3]] if len(bad) else fy[:0]}")
+uneven = 10 + np.cumsum(np.where(np.arange(40) % 2, 0.02, 0.03))
+x0, step, x1, fy = free_export("uneven", xy_file("uneven.xy", uneven, 3 * uneven + 7))
+grid = x0 + step * np.arange(len(fy))
+ref.check(len(fy) == 40 and np.allclose(fy, 3 * grid + 7, atol=2e-3), f"free export of unequal steps: {fy[:4]}")
+
+
 # ---- XY files that do not read as points: decimal commas, a last line
 # with x alone.  Each is refused with its line; nothing is drawn from it.
 bad = {"commas.xy": "10,0000 147,0\n10,0250 150,0\n10,0500 152,0\n",
