@@ -317,6 +317,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   const int m = items >= 4 ? items - 1 : 1;
   if (items >= 4) ys.assign(static_cast<std::size_t>(m), {});
   std::vector<float> v(static_cast<std::size_t>(std::max(items, 3)));
+  const std::size_t first_data = k;
   for (; k < lines.size(); ++k) {
     std::string line = lines[k];
     std::replace(line.begin(), line.end(), '\t', ' ');
@@ -352,6 +353,9 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
     else
       s.push_back(sigma_of(v[1]));
   }
+  if (items >= 4 && x.size() == 1)
+    return line_error(c, first_data, "! The only data line holds " + std::to_string(items) +
+                                         " numbers: one point (x, y and sigma or more columns) a line is read !");
   if (items >= 4) {
     c.multi_column_read = true;
     if (items - 1 > c.max_patterns) {

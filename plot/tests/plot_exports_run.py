@@ -184,9 +184,26 @@ bad = {"commas.xy": "10,0000 147,0\n10,0250 150,0\n10,0500 152,0\n",
        "x_only.xy": "10.0 100\n10.1 110\n10.2 120\n10.3\n"}
 for name, text in bad.items():
     open(os.path.join(work, name), "w").write(text)
+bad.update({"semicolons.xy": "10,0000;179,0000\n10,0100;180,0000\n10,0200;181,0000\n10,0300;182,0000\n",
+            "pairs.xy": "10.0 100 10.1 110 10.2 120 10.3 130\n"})
+for name, text in bad.items():
+    open(os.path.join(work, name), "w").write(text)
 run("bad_xy", [], f"menu 40014\nselector {os.path.join(work, 'commas.xy')}\n"
     "box 1 decimal commas (line 1): a point is needed\n"
-    f"menu 40014\nselector {os.path.join(work, 'x_only.xy')}\nbox 1 x without its intensity (line 4)\n")
+    f"menu 40014\nselector {os.path.join(work, 'x_only.xy')}\nbox 1 x without its intensity (line 4)\n"
+    f"menu 40014\nselector {os.path.join(work, 'semicolons.xy')}\nbox 1 decimal commas (line 1): a point is needed\n"
+    f"menu 40014\nselector {os.path.join(work, 'pairs.xy')}\nbox 1 Line 1 holds 8 numbers but is the only point\n")
+
+# ---- A UTF-8 byte-order mark before the first line is no title: every
+# point is read, of a bare x y file and of brucite's XYDATA file.
+brucite_text = open(os.path.join(root, "examples", "brucite", "brucite.xy"), "rb").read()
+for name, body, n in (("marked.xy", b"10.0 100\n10.1 110\n10.2 120\n10.3 130\n", 4),
+                      ("marked_brucite.xy", brucite_text, 7251)):
+    path, out = os.path.join(work, name), os.path.join(work, name + "s")
+    open(path, "wb").write(b"\xef\xbb\xbf" + body)
+    export(name, f"menu 40014\nselector {path}\n", out)
+    p = xys_points(out)
+    ref.check(len(p) == n and ours(path, 9).shape == (n, 2), f"{name} after a byte-order mark: {len(p)} points of {n}")
 
 
 # ---- The format dialog's layouts: the two-axis (Inst. 3), high-resolution

@@ -273,9 +273,10 @@ namespace scan {
 // values; a slash ends the list).  Returns the values read; *bad set when a
 // word is not a number (reading stops there).
 int read_reals(std::string_view text, std::span<float> out, bool* bad = nullptr);
-// True when a line writes its numbers with decimal commas ("10,0250 147,0"):
-// no point in it, words apart by blanks or tabs, and a comma between two
-// digits inside one of them.  A comma-separated line ("10.02,147") is not.
+// True when a line writes its numbers with decimal commas ("10,0250 147,0",
+// "10,0250;147,0"): no point in it, words apart by blanks, tabs or
+// semicolons, and a comma between two digits inside one of them.  A
+// comma-separated line ("10.02,147") is not.
 bool decimal_commas(std::string_view line);
 // n reals in free form from the following lines of the unit; false when
 // the file ends first or a value is not a number.

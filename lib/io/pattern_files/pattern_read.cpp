@@ -419,6 +419,9 @@ void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr,
       // A bare x y file: the first line is already a point, there is no title.
       pat.title.clear();
       unit.backspace();
+    } else if (scan::decimal_commas(line)) {
+      fail(" The numbers are written with decimal commas (line 1): a point is needed");
+      return;
     } else {
       pat.title = text::rtrim(line);
       while (true) {
@@ -427,6 +430,11 @@ void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr,
           return;
         }
         const std::string t = text::ltrim(line, " \t");
+        if (scan::decimal_commas(t)) {
+          fail(" The numbers are written with decimal commas (line " + std::to_string(unit.lines_read()) +
+               "): a point is needed");
+          return;
+        }
         if (contains(t, "TITLE")) {
           pat.title = after_key(t, "TITLE", 0, 180);
         } else if (contains(t, "Scattering variable:")) {
@@ -454,6 +462,7 @@ void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr,
   double vsum = 0.0, dsum = 0.0;
   std::string_view l;
   float v[4];
+  int first_line = 0, first_count = 0;  // the first point's line and the numbers on it
   while (n < cap && unit.read_view(l, 180)) {
     if (skip_data_line(l)) continue;
     v[0] = v[1] = v[2] = v[3] = 0.0f;
@@ -474,6 +483,11 @@ void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr,
       fail(" A data line holds one number, x without its intensity" + at());
       return;
     }
+    if (n == 0) {
+      float all[16];
+      first_line = unit.lines_read();
+      first_count = scan::read_reals(l, all);
+    }
     pat.x[n] = v[0] * xmul;
     pat.y[n] = v[1] * ymul;
     if (!gr) pat.y_calc[n] = v[3] * ymul;
@@ -485,6 +499,11 @@ void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr,
   }
   if (n == 0) {
     fail(" Error in Intensity/Profile file, Number of points negative or zero!");
+    return;
+  }
+  if (n == 1 && first_count > 4) {
+    fail(" Line " + std::to_string(first_line) + " holds " + std::to_string(first_count) +
+         (first_count == 16 ? " or more" : "") + " numbers but is the only point: one point (x y [sigma]) a line");
     return;
   }
   pat.x_min = pat.x[0];
