@@ -8,6 +8,7 @@
 
 #include "kits/wkit/wkit.h"
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/plot_dialog_ids.h"
@@ -117,14 +118,26 @@ bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& n
 
 bool Write_Xys_Export(const Diffraction_Pattern& p, const std::string& name, float xmin, float xmax, float a,
                       float b, const std::string& xspace) {
-  PF::Diffraction_Pattern out = p;
-  if (!text::strip(xspace).empty()) out.scat_var = text::strip(xspace);
-  for (int i = 0; i < out.npts; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    out.y[k] = p.y[k] - (a * p.x[k] + b);
+  const std::string var = text::rtrim(text::strip(xspace).empty() ? p.scat_var : text::strip(xspace));
+  const std::vector<std::string> header{"XYDATA",
+                                        "TITLE: " + text::rtrim(p.title),
+                                        "! File saved from Cardomex-2006",
+                                        "! File name: " + name,
+                                        "! Scattering variable: " + var,
+                                        "! " + var + "     Intensity"};
+  const auto n = static_cast<std::size_t>(std::max(p.npts, 0));
+  // x keeps the decimals that hold its points apart (four for most steps);
+  // a count too wide for its column is written wider, after a blank.
+  const int d = PF::X_Decimals(std::span<const float>(p.x.data(), std::min(n, p.x.size())), xmin, xmax);
+  const std::string format = "(F" + std::to_string(10 + d) + "." + std::to_string(d) + ",2X,2F16.4)";
+  std::vector<std::vector<fortran_io::Value>> rows;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (p.x[k] < xmin || p.x[k] > xmax) continue;
+    const float s = k < p.sigma.size() ? p.sigma[k] : 0.0f;
+    const float sd = p.sigma_is_variance ? std::sqrt(std::max(s, 0.0f)) : std::fabs(s);
+    rows.push_back({fortran_io::Value{p.x[k]}, fortran_io::Value{p.y[k] - (a * p.x[k] + b)}, fortran_io::Value{sd}});
   }
-  PF::Write_Pattern_XYSigma(name, out, nullptr, xmin, xmax);
-  return !PF::ERR_Patt;
+  return PF::Write_Pattern_Columns(name, header, format, rows);
 }
 
 void Save_Free_Format_File(Plot_State& S) {

@@ -45,27 +45,11 @@ bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::
   return false;
 }
 
-// Decimals of the abscissae of a pattern's points in [lo, hi]: 4, or more,
-// up to 8, until each x written lies within a tenth of the finest step
-// between successive points of its true value, so that points of a fine
-// step in a small space stay apart.
+// Decimals of the abscissae of a pattern's points in [lo, hi].
 int x_decimals(const Pattern& p, float lo = -std::numeric_limits<float>::infinity(),
                float hi = std::numeric_limits<float>::infinity()) {
-  std::vector<float> xs;
-  for (int i = 0; i < p.npts; ++i)
-    if (p.x[i] >= lo && p.x[i] <= hi) xs.push_back(p.x[i]);
-  double step = 0;
-  for (std::size_t i = 1; i < xs.size(); ++i)
-    if (const double d = std::fabs(static_cast<double>(xs[i]) - xs[i - 1]); d > 0 && (step == 0 || d < step)) step = d;
-  int decimals = 4;
-  for (; decimals < 8 && step > 0; ++decimals) {
-    const double scale = std::pow(10.0, decimals);
-    const bool close = std::all_of(xs.begin(), xs.end(), [&](float x) {
-      return std::fabs(std::round(x * scale) / scale - x) <= step / 10;
-    });
-    if (close) break;
-  }
-  return decimals;
+  const std::size_t n = std::min(p.x.size(), static_cast<std::size_t>(std::max(p.npts, 0)));
+  return PF::X_Decimals(std::span<const float>(p.x.data(), n), lo, hi);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ import telk_reference as ref
 np = ref.require("numpy")
 
 prog = ref.driver()
-plot_driver = ref.args()[0]
+plot_driver, classic_read = ref.args()[:2]
 root = os.environ["TELK_SOURCE_DIR"]
 work = tempfile.mkdtemp(prefix="plot-exports-")
 home = os.path.join(work, "home")
@@ -92,15 +92,26 @@ ref.check(len(d) == 2374, f"BT86_.UXD in d-space: {len(d)} XY points of 2374")
 back = ours(tt, 9)
 ref.check(back.shape == (2374, 2) and np.allclose(back[:, 0], a[:, 0], atol=1e-5) and np.array_equal(back[:, 1], a[:, 1]),
           "BT86_.UXD: the XY export read back differs")
+# The 2theta file in its columns (F14.4,2X,2F16.4), its title and name;
+# the older program's reader takes the same points.
+body = open(tt).read().split("\n")
+ref.check(body[:6] == ["XYDATA", "TITLE: " + body[1][7:], "! File saved from Cardomex-2006", "! File name: " + tt,
+                       "! Scattering variable: 2theta", "! 2theta     Intensity"] and
+          all(len(l) == 48 and l[14:16] == "  " for l in body[6:] if l), f"BT86_.UXD XY layout: {body[:8]}")
+r = subprocess.run([classic_read, "1", tt], capture_output=True, text=True, timeout=60)
+old = np.array([[float(v) for v in l.split()[:2]] for l in r.stdout.splitlines() if l and l[0] not in "#"])
+ref.check(r.returncode == 0 and old.shape == (2374, 2) and np.allclose(old, a[:, :2], atol=1e-5),
+          f"BT86_.UXD XY export read by cardomex: status {r.returncode}, {old.shape}")
 # The d-space file: its own x space in the header and column title, and x
 # = lambda / (2 sin theta) of the 2theta export.
-head = open(dsp).read().split("\n")[:9]
-ref.check(head[2].startswith("COND: ") and "-d-space-" in head[2] and "2theta" not in head[2] and
-          head[8].split()[1] == "d-space", f"d-space export labelled {head[2]!r} / {head[8]!r}")
-lam = float(open(tt).read().split("\n")[3].split("Wavelengths:")[1].split()[0])
+head = open(dsp).read().split("\n")[:6]
+ref.check(head == ["XYDATA", "TITLE: " + head[1][7:], "! File saved from Cardomex-2006", "! File name: " + dsp,
+                   "! Scattering variable: d-space", "! d-space     Intensity"], f"d-space export labelled {head}")
+lam = float([l for l in open(uxd) if l.startswith("_WL1=")][0].split("=")[1])
 want = np.sort(lam / (2 * np.sin(np.radians(a[:, 0] / 2))))
 if len(d) == len(want):
-    ref.check(np.allclose(d[:, 0], want, rtol=2e-5) and np.array_equal(d[::-1, 1], a[:, 1]),
+    # (x written with four decimals: within half the last one)
+    ref.check(np.allclose(d[:, 0], want, rtol=2e-5, atol=5.1e-5) and np.array_equal(d[::-1, 1], a[:, 1]),
               "d-space export: x differs from lambda / (2 sin theta) or the counts moved")
 
 # ---- Counts of any size: the free and XY exports keep every value, read

@@ -266,6 +266,12 @@ bool Write_Pattern_Columns(const std::string& filename, const std::vector<std::s
                            const std::vector<std::string>& row_formats,
                            const std::vector<std::vector<fortran_io::Value>>& rows);
 
+// Decimals of written abscissae: 4, or more, up to 8, until each x of
+// [lo, hi] written lies within a tenth of the finest step between successive
+// points of its true value, so that points of a fine step in a small space
+// stay apart.
+int X_Decimals(std::span<const float> x, float lo = -3.4028235e38f, float hi = 3.4028235e38f);
+
 // ---- Pattern scanning shared with the main program's data readers
 namespace scan {
 

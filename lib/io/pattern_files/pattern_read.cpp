@@ -336,7 +336,10 @@ bool read_xydata_header(Pattern_Unit& unit, Diffraction_Pattern& pat, float& xmu
       return false;
     }
     if (line.empty() || line[0] != '#') ++counted;
-    if (contains(line, "TITLE")) pat.title = after_key(line, "TITLE", 0, 180);
+    if (contains(line, "TITLE")) {
+      pat.title = after_key(line, "TITLE", 0, 180);
+      if (!pat.title.empty() && pat.title[0] == ':') pat.title = text::strip(pat.title.substr(1), " \t");
+    }
     if (contains(line, "Scattering variable:")) pat.scat_var = after_key(line, "Scattering variable:", 0, 20);
     if (contains(line, "Legend_X")) pat.legend_x = after_key(line, "Legend_X", 1, 40);
     if (contains(line, "Legend_Y")) pat.legend_y = after_key(line, "Legend_Y", 1, 40);
