@@ -85,7 +85,13 @@ void get_header_info(Cardomex& c, const std::string& line) {
   if (c.nb_patterns < 1 || c.nb_patterns > static_cast<int>(c.pat.size())) return;
   const std::string u = u_case(line);
   Pattern& p = c.pat[c.nb_patterns - 1];
-  if (u.find("DIFFRACTOMETER") != std::string::npos) return;
+  if (u.find("DIFFRACTOMETER") != std::string::npos) {
+    auto from = line.find(':');
+    if (from == std::string::npos) from = line.find('=');
+    p.diffractometer = trim(from == std::string::npos ? line.substr(std::min<std::size_t>(line.size(), u.find("DIFFRACTOMETER") + 14))
+                                                      : line.substr(from + 1)).substr(0, 64);
+    return;
+  }
   if (u.find("WAVE") == std::string::npos) return;
   auto at = line.find(':');
   if (at == std::string::npos) at = line.find('=');
@@ -185,6 +191,7 @@ void read_with_library(Cardomex& c, const char* word) {
   for (int i = 0; i < p.npts; ++i) p.sig[i] = p.sig[i] > 1e-5f ? p.sig[i] : sigma_of(p.y[i]);
   if (titled_format(c.current_format) && !trim(d.title).empty()) c.title = trim(d.title);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
+  if (!trim(d.diffractometer).empty()) p.diffractometer = trim(d.diffractometer).substr(0, 64);
   if (c.current_format == 13) panalytical_header(c);
   if (!instrument_rules(c) || (normalised == 0 && !raw_time_variable_counts(c))) return;
   if (counts_question_format(c) && !counts_per_second(c, d.counting_time)) return;

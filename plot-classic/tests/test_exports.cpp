@@ -562,3 +562,16 @@ TEST(CardomexDrawing, NarrowPlotShowsTheWholeTitleAndKeepsTheNamesInTheFrame) {
   EXPECT_EQ(free_items(shown), free_items(title)) << "every word of the title is shown";
   EXPECT_GE(l.size, c.fonts[Font_Main_Title].size * 7 / 10);
 }
+
+// The instrument the XRDML file names heads the normalised file.
+TEST(CardomexExports, NormalisedXrdmlNamesItsDiffractometer) {
+  Here h;
+  fs::copy_file(std::string(TELK_SOURCE_DIR) + "/plot-classic/tests/data/empyrean.xrdml", h.dir / "empyrean.xrdml");
+  const std::string cmd = h.write("norm.cmd", "FILE " + (h.dir / "empyrean.xrdml").string() + " 58\nNORM_XRDML\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  EXPECT_EQ(c.pat[0].diffractometer, "EMPYREAN");
+  const auto lines = lines_of(h.dir / "empyrean_INSTRM10.dat");
+  ASSERT_GT(lines.size(), 4u);
+  EXPECT_EQ(lines[4], "! DIFFRACTOMETER:    EMPYREAN");
+}

@@ -37,6 +37,7 @@ struct Diffraction_Pattern {
   std::string legend_x;          // 40
   std::string legend_y;          // 40
   std::string instrument;        // 20
+  std::string diffractometer;    // 64: the instrument the file names (UDF, XRDML)
   std::string file_name;         // 512
   std::string file_path;         // 512
   float x_min = 0.0f;
@@ -308,6 +309,7 @@ struct Xrdml_Scan {
 struct Xrdml_Data {
   std::array<float, 4> wavelengths{};  // kAlpha1, kAlpha2, ratio, kBeta
   bool have_wavelengths = false;
+  std::string diffractometer;  // the first word of "Diffractometer system=", when given
   std::vector<Xrdml_Scan> scans;
   std::string error;  // empty on success
 };
