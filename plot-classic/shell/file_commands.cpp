@@ -543,18 +543,34 @@ namespace {
 bool save_as_sup_file(Cardomex& c, int k) {
   if (k < 1 || k > static_cast<int>(c.pat.size()) || c.pat[k - 1].npts == 0) return false;
   std::string path;
-  if (!rwkit::get_save_file_name(path, {{"XY file", "*.XY;*.xy"}}, "Select a file name to save the data:",
-                                 c.working_directory) ||
+  if (!rwkit::get_save_file_name(path, {{"Save data in a file (XY format)", "*.*"}},
+                                 "Select a file name to save the data:", c.working_directory) ||
       trim(path).empty())
     return false;
+  path = trim(path);
   if (platform::file_name_part(path).find('.') == std::string::npos) path += ".XY";
-  Xy_Export e;
-  e.pattern = k;
-  e.path = path;
-  e.cmd = false;
-  e.save_esd = c.pat[k - 1].sigma;
-  e.xmin = -3.4e38f, e.xmax = 3.4e38f;
-  return !save_as_xy_file(c, e).empty();
+  std::string name;
+  get_name_directory(path, name, c.working_directory);
+  const Pattern& p = c.pat[k - 1];
+  const std::string operation = trim(c.calc.extra_curve_label);
+  const std::vector<std::string> h = {"! " + operation, "!", "! Saved as Sup. File in Cardomex",
+                                      "! Saved in Directory: " + trim(c.working_directory), "! File: " + name,
+                                      "!" + std::string(80, '-')};
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < p.npts; ++i)
+    rows.push_back(p.sigma ? std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}, Value{p.sig[i]}}
+                           : std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}});
+  if (!TELK_Pattern_Files::Write_Pattern_Columns(path, h, p.sigma ? "(10X,3(2X,F15.5))" : "(10X,2(2X,F15.5))", rows)) {
+    message(c, "! The " + path + " file could not be written:" + trim(TELK_Pattern_Files::ERR_Patt_Mess) + " !",
+            "Cardomex message: ");
+    return false;
+  }
+  if (c.log_window_on) {
+    write_log_file(c, "> Save data in \"" + name + "\" file");
+    write_log_file(c, std::string(10, ' ') + operation);
+  }
+  message(c, "The " + name + " has been created", "Cardomex message:");
+  return true;
 }
 
 std::vector<std::string> save_as_single_scans(Cardomex& c) {

@@ -308,8 +308,18 @@ TEST_F(FileCommands, SaveSupFileWritesTheCalculatedOrSelectedPattern) {
   for (auto& y : calc.y) y *= 2;
   c.pat[1] = calc;
   c.nb_calculated_patterns = 1;
-  script("selector " + (dir / "calc.xy").string() + "\nbox 1 has been created\n");
+  c.calc.extra_curve_label = "nacl01.dat - blank.dat";
+  script("selector " + (dir / "calc.xy").string() + "\nbox 1 The calc.xy has been created\n");
   EXPECT_EQ(rw_control(c, 117), 1);
+  // Its header: the operation, the program, the folder and the name.
+  std::ifstream saved(dir / "calc.xy");
+  std::vector<std::string> head(7);
+  for (auto& l : head) std::getline(saved, l);
+  EXPECT_EQ(std::vector<std::string>(head.begin(), head.begin() + 6),
+            (std::vector<std::string>{"! nacl01.dat - blank.dat", "!", "! Saved as Sup. File in Cardomex",
+                                      "! Saved in Directory: " + c.working_directory, "! File: calc.xy",
+                                      "!" + std::string(80, '-')}));
+  EXPECT_EQ(head[6].substr(0, 12), std::string(12, ' ')) << head[6];
   Cardomex d = run();
   read(d, dir / "calc.xy", 1);
   ASSERT_EQ(d.pat[0].npts, calc.npts);
