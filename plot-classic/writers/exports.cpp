@@ -10,6 +10,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/series/series.h"
 #include "plot-classic/writers/exports.h"
 
 namespace cardomex {
@@ -231,11 +232,29 @@ std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
 
 namespace {
 
+// The header of a plotted result of a sequential series (its curves carry
+// format -10): the run's files, each when known, and the x legend.
+void series_header(const Cardomex& c, std::vector<std::string>& h) {
+  const Series_State& s = series_state();
+  h.push_back("! Results of sequential run of Zandrovi:");
+  const std::pair<const char*, std::string> named[] = {{"! Initial PCR file:     ", trim(s.pcr_file)},
+                                                       {"! Data code:            ", trim(s.data_file_code)},
+                                                       {"! First data file:      ", trim(s.first_data_file)},
+                                                       {"! Last data file:       ", trim(s.last_data_file)}};
+  for (const auto& [lead, value] : named)
+    if (!value.empty()) h.push_back(lead + value);
+  if (s.nb_data_files != 0)
+    h.push_back(fortran_io::format("(A,I4)", {Value{std::string("! Number of data files: ")},
+                                              Value{static_cast<long long>(s.nb_data_files)}}));
+  if (!trim(c.x_legend).empty()) h.push_back("! X legend:             " + trim(c.x_legend));
+}
+
 // The header both column files share when one file is plotted.
 void common_header(const Cardomex& c, std::vector<std::string>& h, bool xyy) {
   if (c.nb_selected_patterns != 1) return;
   const int cur = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
   const Pattern& p = c.pat[cur - 1];
+  if (p.file.format_number == -10) return series_header(c, h);
   h.push_back(std::string(xyy ? "! initial file:   " : "! Initial file:   ") + trim(p.file.file_name));
   h.push_back(fortran_io::format("(A,I3)", {Value{std::string(xyy ? "! initial format: " : "! Initial format: ")},
                                             Value{static_cast<long long>(p.file.format_number)}}));
