@@ -201,6 +201,7 @@ struct Plot_State {
   bool Recent_Files_Damaged = false;  // keeps the damaged file as it is
   std::vector<std::string> Shown_Boxes;  // texts of the boxes shown (for the run log)
   Ops_State Ops;  // the profile operations' own state
+  std::array<int, 2> Shown_Toolbars{0, 0};  // on the main window: the mode's bar and the navigation bar
 };
 
 // ---- Start-up configuration
@@ -340,6 +341,10 @@ void Register_Tables();
 // The commands of the main menu and toolbars (popups left out), menu order first.
 std::vector<int> Main_Command_Ids();
 void Reset_Menus(Plot_State& S);
+// The main window's toolbars: 30101 with no profile, 30102 (one profile) or
+// 30103 (2-D, contour and 3-D plots), each with the navigation bar 30104
+// after it in the 2-D modes (0: none).
+void Show_Main_Toolbars(Plot_State& S, int bar, int navigation);
 void Set_Menus_Profiles(Plot_State& S);
 void Set_Menus_Graph2D(Plot_State& S, bool log = false);
 void Set_Menus_Edit_Mode(Plot_State& S, int mode);
