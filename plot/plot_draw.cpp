@@ -332,6 +332,10 @@ void Plot_ReMake(Plot_State& S) {
     if (k == "PRF" || k == "MONO") S.ProfilePRFactive = i + 1;
   }
   S.PRF_Profile_Loaded = S.ProfilePRFactive > 0;
+  S.Mixed_Scat_Var = false;
+  for (int i = 1; i < S.nperfiles; ++i)
+    if (text::strip(S.ProfilePat[static_cast<std::size_t>(i)].scat_var) != text::strip(S.ProfilePat.front().scat_var))
+      S.Mixed_Scat_Var = true;
   if (S.nperfiles == 0) {
     Reset_Menus(S);
     Draw_Empty_Window(S);
@@ -390,10 +394,13 @@ void Plot_Refresh(Plot_State& S) {
     wkit::status_bar_text(0, 1, left_out > 0 ? " " + std::to_string(left_out) + " points <= 0 left out of the log plot" : " ");
   const auto& p1 = S.ProfilePat.front();
   const std::string var = text::rtrim(p1.scat_var);
-  std::string xtitle = !text::strip(p1.legend_x).empty() ? text::strip(p1.legend_x)
+  std::string xtitle = !S.Xspace.Xaxis_Legend.empty()      ? S.Xspace.Xaxis_Legend
+                       : !text::strip(p1.legend_x).empty() ? text::strip(p1.legend_x)
                        : var == "TOF"                      ? "TOF (micro-seconds)"
                                                            : "2Theta (degrees)";
-  const std::string ytitle = !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y) : "Intensity (arb. units)";
+  const std::string ytitle = !S.Xspace.Yaxis_Legend.empty()      ? S.Xspace.Yaxis_Legend
+                             : !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y)
+                                                                 : "Intensity (arb. units)";
   draw_axes(S.Shown, xtitle, ytitle, Plot_Title(S).substr(0, 90));
   Draw_Centre_Target();
   // The legend of the profile names, right of the plot, for 32 profiles at most.

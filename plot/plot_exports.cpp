@@ -1,6 +1,6 @@
 // Pattern exports of the File menu: the free format of instrument code 0
-// (resampled on an equal step by a cubic spline) and the XY format, both
-// written by the library's pattern writers.
+// (on an equal step: the counts as read, or resampled by a cubic spline when
+// the steps differ) and the XY format.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,6 +8,7 @@
 
 #include "kits/wkit/wkit.h"
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/plot_dialog_ids.h"
@@ -35,8 +36,11 @@ bool save_name(const std::string& filter, const std::string& ending, const std::
   return true;
 }
 
+// The first selected profile (the first of all when none is).
 const Diffraction_Pattern* exported_profile(const Plot_State& S) {
   if (S.nperfiles < 1) return nullptr;
+  for (int i = 0; i < S.nperfiles && static_cast<std::size_t>(i) < S.Selection_Marks.size(); ++i)
+    if (S.Selection_Marks[static_cast<std::size_t>(i)] == 1) return &S.ProfilePat[static_cast<std::size_t>(i)];
   return &S.ProfilePat.front();
 }
 
@@ -50,53 +54,90 @@ int Free_Format_Decimals(float largest) {
   return 1;
 }
 
-bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& name) {
+namespace {
+
+// Points no further than a hundredth of the step from an equal-step grid
+// read back at their own places: their counts are written as read.
+constexpr double Equal_Step_Tolerance = 0.01;
+
+bool on_equal_steps(const Diffraction_Pattern& p, double x0, double step) {
+  for (int l = 0; l < p.npts; ++l)
+    if (std::fabs(static_cast<double>(p.x[static_cast<std::size_t>(l)]) - (x0 + l * step)) >
+        Equal_Step_Tolerance * std::fabs(step))
+      return false;
+  return true;
+}
+
+// The intensities at x0 + l step by the cubic spline through the points.
+// Counts near the largest real number would overflow the spline's sums into
+// NaN: the spline is then made of y over a power of two near the largest |y|
+// and scaled back (exactly).
+bool resampled(const Diffraction_Pattern& p, double x0, double step, std::vector<float>& out) {
   const int n = p.npts;
-  const float x0 = p.x.front(), x1 = p.x[static_cast<std::size_t>(n - 1)];
-  const float step = (x1 - x0) / static_cast<float>(n - 1);
-  // Counts near the largest real number would overflow the spline's sums
-  // into NaN: the spline is then made of y over a power of two near the
-  // largest |y| and scaled back (exactly).
   float largest_y = 0;
   for (int l = 0; l < n; ++l) largest_y = std::max(largest_y, std::fabs(p.y[static_cast<std::size_t>(l)]));
   const float scale = largest_y > 1.0e30f && std::isfinite(largest_y) ? std::ldexp(1.0f, std::ilogb(largest_y)) : 1.0f;
   std::vector<float> ys(p.y.begin(), p.y.begin() + n), y2;
   for (float& v : ys) v /= scale;
   TELK_Math_General::Second_Derivative(p.x, ys, n, y2);
+  out.resize(static_cast<std::size_t>(n));
+  for (int l = 0; l < n; ++l) {
+    float v = 0;
+    TELK_Math_General::Splint(p.x, ys, y2, n, static_cast<float>(x0 + l * step), v);
+    out[static_cast<std::size_t>(l)] = v * scale;
+    // A value the format cannot hold (beyond the largest real): no file.
+    if (!std::isfinite(out[static_cast<std::size_t>(l)])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& name) {
+  const int n = p.npts;
+  const double x0 = p.x.front(), x1 = p.x[static_cast<std::size_t>(n - 1)];
+  const double step = (x1 - x0) / (n - 1);
   PF::Diffraction_Pattern out;
   out.title = p.title;
   out.scat_var = p.scat_var;
   out.npts = n;
-  out.step = step;
+  out.step = static_cast<float>(step);
   out.constant_step = true;
   out.x.resize(static_cast<std::size_t>(n));
-  out.y.resize(static_cast<std::size_t>(n));
+  if (on_equal_steps(p, x0, step)) out.y.assign(p.y.begin(), p.y.begin() + n);
+  else if (!resampled(p, x0, step, out.y)) return false;
   float largest = -INFINITY;
   for (int l = 0; l < n; ++l) {
-    const auto k = static_cast<std::size_t>(l);
-    out.x[k] = x0 + static_cast<float>(l) * step;
-    float v = 0;
-    TELK_Math_General::Splint(p.x, ys, y2, n, out.x[k], v);
-    out.y[k] = v * scale;
-    // A value the format cannot hold (beyond the largest real): no file.
-    if (!std::isfinite(out.y[k])) return false;
-    largest = std::max(largest, out.y[k]);
+    out.x[static_cast<std::size_t>(l)] = static_cast<float>(x0 + l * step);
+    largest = std::max(largest, out.y[static_cast<std::size_t>(l)]);
   }
-  out.x_min = x0, out.x_max = x1;
+  out.x_min = out.x.front(), out.x_max = out.x.back();
   PF::Write_Pattern_Free(name, out, nullptr, std::nullopt, std::nullopt, Free_Format_Decimals(largest));
   return !PF::ERR_Patt;
 }
 
 bool Write_Xys_Export(const Diffraction_Pattern& p, const std::string& name, float xmin, float xmax, float a,
                       float b, const std::string& xspace) {
-  PF::Diffraction_Pattern out = p;
-  if (!text::strip(xspace).empty()) out.scat_var = text::strip(xspace);
-  for (int i = 0; i < out.npts; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    out.y[k] = p.y[k] - (a * p.x[k] + b);
+  const std::string var = text::rtrim(text::strip(xspace).empty() ? p.scat_var : text::strip(xspace));
+  const std::vector<std::string> header{"XYDATA",
+                                        "TITLE: " + text::rtrim(p.title),
+                                        "! File saved from Cardomex-2006",
+                                        "! File name: " + name,
+                                        "! Scattering variable: " + var,
+                                        "! " + var + "     Intensity"};
+  const auto n = static_cast<std::size_t>(std::max(p.npts, 0));
+  // x keeps the decimals that hold its points apart (four for most steps);
+  // a count too wide for its column is written wider, after a blank.
+  const int d = PF::X_Decimals(std::span<const float>(p.x.data(), std::min(n, p.x.size())), xmin, xmax);
+  const std::string format = "(F" + std::to_string(10 + d) + "." + std::to_string(d) + ",2X,2F16.4)";
+  std::vector<std::vector<fortran_io::Value>> rows;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (p.x[k] < xmin || p.x[k] > xmax) continue;
+    const float s = k < p.sigma.size() ? p.sigma[k] : 0.0f;
+    const float sd = p.sigma_is_variance ? std::sqrt(std::max(s, 0.0f)) : std::fabs(s);
+    rows.push_back({fortran_io::Value{p.x[k]}, fortran_io::Value{p.y[k] - (a * p.x[k] + b)}, fortran_io::Value{sd}});
   }
-  PF::Write_Pattern_XYSigma(name, out, nullptr, xmin, xmax);
-  return !PF::ERR_Patt;
+  return PF::Write_Pattern_Columns(name, header, format, rows);
 }
 
 void Save_Free_Format_File(Plot_State& S) {

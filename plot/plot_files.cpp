@@ -101,15 +101,23 @@ void Open_Prf_File(Plot_State& S, const std::string& name, bool& error, std::str
               "\r" + message;
     return;
   }
-  if (S.PRF_Profile_Loaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles) {
+  const bool replacing = S.PRF_Profile_Loaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles;
+  if (replacing) {
     // One profile result at a time: the new one replaces it, or is dropped.
     auto& shown = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
     const std::string question = "The main window contain a PRF profile:\n\n" + text::rtrim(shown.File_Name) +
                                  "\n\nDo you want overwrite this profile?";
     if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Exclamation, 2, question, "Warning") == 1) {
+      if (!Accept_Profile_File(S, pat, refl, S.nperfiles == 1, message)) {
+        error = true;
+        return;
+      }
       S.ProfilePat[static_cast<std::size_t>(S.ProfilePRFactive - 1)] = std::move(pat);
       shown = std::move(refl);
     }
+  } else if (!Accept_Profile_File(S, pat, refl, S.nperfiles == 0, message)) {
+    error = true;
+    return;
   } else if (!Append_Profile(S, std::move(pat), std::move(refl))) {
     error = true;
     message = "Cancelled";
@@ -222,7 +230,7 @@ bool load_one(Plot_State& S, const std::string& path, int code) {
   while (refl.Directory.size() > 1 && refl.Directory.back() == '/') refl.Directory.pop_back();
   refl.Kind = "DATA";
   refl.Num_Phases = 1;
-  return Append_Profile(S, std::move(pat), std::move(refl));
+  return Append_Profile(S, std::move(pat), std::move(refl)) && Accept_New_Profiles(S, 1);
 }
 
 }  // namespace
@@ -305,6 +313,7 @@ void Open_Data_Files(Plot_State& S, const std::string& name) {
       Read_Data_Banks(n, banks, why);
       for (const auto& w : why) Error_Message(S, w);
       bool full = false;
+      const int banks_before = S.nperfiles;
       for (auto& b : banks) {
         if (S.nperfiles + 1 > MaxProfiles) {
           Error_Message(S, "The maximum number of profiles has been attained!");
@@ -321,6 +330,7 @@ void Open_Data_Files(Plot_State& S, const std::string& name) {
         refl.Num_Phases = 1;
         Append_Profile(S, std::move(b), std::move(refl));
       }
+      if (!Accept_New_Profiles(S, S.nperfiles - banks_before)) return;
       if (!banks.empty()) Add_Recent_File(S, n);
       if (full) break;
       continue;
@@ -466,6 +476,10 @@ void Load_Buffer_File(Plot_State& S, const std::string& name) {
     refl.Kind = "DATA";
     refl.Num_Phases = 1;
     if (!Append_Profile(S, std::move(pat), std::move(refl))) break;
+    if (!Accept_New_Profiles(S, 1, S.nperfiles - before)) {
+      S.Uniform_Profiles = false;
+      return;
+    }
   }
   S.Uniform_Profiles = before == 0 && S.nperfiles >= 2;
 }

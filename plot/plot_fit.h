@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/io/pattern_files/x_space.h"
 #include "plot/plot_irf.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "plot/plot_state.h"
@@ -80,6 +81,12 @@ void Register_Fit_Tables();
 // ---- X space: "2theta", "TOF", "d-space", "q-space", "s-space" ("----" with
 // no profile).  0 when converted, -1 with the message of the refusal.
 std::string Present_Xspace(const Plot_State& S);
+// A profile's scattering-variable word ("2theta" and "TOF" in any case).
+std::string Scattering_Word(const Diffraction_Pattern& p);
+// One profile through a chain of conversions, its reflections and excluded
+// regions with it; the regions lost and points left out are told in boxes.
+void Convert_Profile_Xspace(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r,
+                            const std::vector<TELK_X_Space::Xspace_Step>& chain);
 int Convert_Profiles_Xspace(Plot_State& S, const std::string& target, std::string& message);
 // Dialog 129 (wavelengths) or 135 (d-to-TOF constants); -1 after Cancel.
 int Change_Constants(Plot_State& S, bool tof);

@@ -88,6 +88,13 @@ bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& messa
   }
   Clear_All_Profiles(S);
   Append_Profile(S, std::move(pat), std::move(refl));
+  int code = -1;
+  Set_Profiles_Xspace(S, S.ProfilePat.front(), S.ProfilePRF.front(), code, message);
+  if (code != 0) {
+    Clear_All_Profiles(S);
+    Reset_Menus(S);
+    return false;
+  }
   S.ProfilePRFactive = 1;
   S.PRF_Profile_Loaded = true;
   return true;

@@ -18,20 +18,6 @@ using XS::Xspace_Step;
 
 namespace {
 
-std::vector<std::string> files_of(const Plot_State& S) {
-  std::vector<std::string> f;
-  for (int i = 0; i < S.nperfiles; ++i) f.push_back(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name);
-  return f;
-}
-
-std::string word_of(const Diffraction_Pattern& p) {
-  const std::string w = text::strip(p.scat_var);
-  const std::string l = text::lower(w);
-  if (l == "2theta") return "2theta";
-  if (l == "tof") return "TOF";
-  return w;
-}
-
 std::string legend_of(const std::string& w) {
   if (w == "2theta") return "2theta (deg)";
   if (w == "TOF") return "TOF (\u00b5sec)";
@@ -108,30 +94,40 @@ int check_constants(Plot_State& S, bool tof, std::string& message) {
 }
 
 void convert_all(Plot_State& S, const std::vector<Xspace_Step>& chain) {
-  for (int i = 0; i < S.nperfiles; ++i) {
-    auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
-    auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
-    XS::Xspace_Report rep;
-    for (const auto step : chain)
-      XS::Convert_Pattern_Xspace(p, step, {&r.Refl_Position, &r.Excluded_Low, &r.Excluded_High, &r.Num_Excluded}, rep);
-    const std::string name = text::strip(r.File_Name);
-    for (int k : rep.deleted_regions)
-      Error_Message(S, "The excluded region No. " + fortran_io::write_I(k, 3) + " of\r" + name +
-                           " contains an invalid value.\rThis excluded region will be deleted");
-    if (rep.left_out > 0)
-      Info_Box(S, "Information Message",
-               std::to_string(rep.left_out) + " point(s) of " + name +
-                   " have no image in the new x-space (a zero or negative abscissa) and were left out");
-  }
+  for (int i = 0; i < S.nperfiles; ++i)
+    Convert_Profile_Xspace(S, S.ProfilePat[static_cast<std::size_t>(i)], S.ProfilePRF[static_cast<std::size_t>(i)], chain);
 }
 
 }  // namespace
 
+std::string Scattering_Word(const Diffraction_Pattern& p) {
+  const std::string w = text::strip(p.scat_var);
+  const std::string l = text::lower(w);
+  if (l == "2theta") return "2theta";
+  if (l == "tof") return "TOF";
+  return w;
+}
+
+void Convert_Profile_Xspace(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r,
+                            const std::vector<Xspace_Step>& chain) {
+  XS::Xspace_Report rep;
+  for (const auto step : chain)
+    XS::Convert_Pattern_Xspace(p, step, {&r.Refl_Position, &r.Excluded_Low, &r.Excluded_High, &r.Num_Excluded}, rep);
+  const std::string name = text::strip(r.File_Name);
+  for (int k : rep.deleted_regions)
+    Error_Message(S, "The excluded region No. " + fortran_io::write_I(k, 3) + " of\r" + name +
+                         " contains an invalid value.\rThis excluded region will be deleted");
+  if (rep.left_out > 0)
+    Info_Box(S, "Information Message",
+             std::to_string(rep.left_out) + " point(s) of " + name +
+                 " have no image in the new x-space (a zero or negative abscissa) and were left out");
+}
+
 std::string Present_Xspace(const Plot_State& S) {
   if (S.nperfiles < 1) return "----";
-  Xspace_Session& X = S.Xspace;
-  if (X.Files != files_of(S)) X.Present = word_of(S.ProfilePat.front()), X.Files = files_of(S);
-  return X.Present;
+  // A list filled by a path that sets no x space is in its first profile's.
+  if (S.Xspace.Present == "----") return Scattering_Word(S.ProfilePat.front());
+  return S.Xspace.Present;
 }
 
 int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::string& message) {
@@ -142,9 +138,9 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::st
     message = "Same xspace...";
     return -1;
   }
-  bool mixed = false;
+  bool mixed = S.Mixed_Scat_Var;
   for (int i = 1; i < S.nperfiles; ++i)
-    mixed = mixed || word_of(S.ProfilePat[static_cast<std::size_t>(i)]) != word_of(S.ProfilePat.front());
+    mixed = mixed || Scattering_Word(S.ProfilePat[static_cast<std::size_t>(i)]) != Scattering_Word(S.ProfilePat.front());
   if ((target == "2theta" || target == "TOF") && mixed) {
     message = "Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of origin.";
     return -1;
@@ -196,7 +192,7 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::st
   }
   convert_all(S, chain);
   for (int i = 0; i < S.nperfiles; ++i) S.ProfilePat[static_cast<std::size_t>(i)].legend_x = legend_of(target);
-  S.Xspace = {target, files_of(S)};
+  Set_Axis_Legends(S, target);
   return 0;
 }
 
@@ -213,7 +209,7 @@ void Set_Xspace_Menu(const Plot_State& S) {
   wkit::WMenuSetState(40087, wkit::MenuState::Enabled, w == "2theta" ? 1 : 0);
   wkit::WMenuSetState(40088, wkit::MenuState::Enabled, w == "TOF" ? 1 : 0);
   // Back to the profiles' own variable.
-  const std::string origin = S.nperfiles > 0 ? word_of(S.ProfilePat.front()) : std::string();
+  const std::string origin = S.nperfiles > 0 ? Scattering_Word(S.ProfilePat.front()) : std::string();
   wkit::WMenuSetState(40042, wkit::MenuState::Enabled, reciprocal && origin == "2theta" ? 1 : 0);
   wkit::WMenuSetState(40043, wkit::MenuState::Enabled, reciprocal && origin == "TOF" ? 1 : 0);
 }

@@ -118,6 +118,7 @@ std::string y_title_code(int position) {
 std::string Plot_X_Legend(const Plot_State& S) {
   if (S.nperfiles < 1) return {};
   const auto& p = S.ProfilePat.front();
+  if (!S.Xspace.Xaxis_Legend.empty()) return S.Xspace.Xaxis_Legend;
   if (!text::strip(p.legend_x).empty()) return text::strip(p.legend_x);
   return text::lower(text::rtrim(p.scat_var)) == "tof" ? "TOF (micro-seconds)" : "2Theta (degrees)";
 }

@@ -32,6 +32,7 @@ void common_steps(Plot_State& S) {
 // The greyed set of the 3-D and contour modes, less the command of the mode.
 void series_mode(Plot_State& S, const std::string& word, int own, bool grey_pik) {
   S.Plot_Mode = word;
+  Show_Main_Toolbars(S, 30103, 0);
   common_steps(S);
   enable({40009, 40122, 40044, 40027, 40226, 40028, 40031, 40227, 40125, 40022}, true);
   enable({own}, false);
@@ -42,7 +43,22 @@ void series_mode(Plot_State& S, const std::string& word, int own, bool grey_pik)
   if (grey_pik) enable({40225, 40224}, false);
 }
 
+
 }  // namespace
+
+void Show_Main_Toolbars(Plot_State& S, int bar, int navigation) {
+  auto& shown = S.Shown_Toolbars;
+  if (shown[0] == bar && shown[1] == navigation) return;
+  // The other bars of the main window go, whichever of them are on it (an
+  // absent one is no error of the program's).
+  const bool had_error = wkit::error_flag();
+  for (int r : {30101, 30102, 30103, 30104})
+    if (r != bar && r != navigation) wkit::remove_toolbar(r, 0);
+  if (!had_error) wkit::clear_error();
+  if (bar) wkit::WMenuToolbar(bar, 0);
+  if (navigation) wkit::WMenuToolbar(navigation, 0);
+  shown = {bar, navigation};
+}
 
 void Set_Menus_Edit_Mode(Plot_State& S, int mode) {
   check({40024, 40091, 40120}, false);
@@ -82,6 +98,7 @@ void Set_Menus_Edit_Mode(Plot_State& S, int mode) {
 
 void Set_Menus_Profiles(Plot_State& S) {
   S.Plot_Mode = "single";
+  Show_Main_Toolbars(S, 30102, 30104);
   common_steps(S);
   enable({40014, 40016, 40015, 40157, 40009, 40122, 40044, 40021, 40149, 40124, 40115, 40105, 40102, 40023, 40025,
           40037, 40110, 40151, 40034, 40006, 40162, 40163, 40035, 40020, 40024, 40091, 40120, 40154, 40215},
@@ -92,6 +109,7 @@ void Set_Menus_Profiles(Plot_State& S) {
 
 void Set_Menus_Graph2D(Plot_State& S, bool log) {
   S.Plot_Mode = log ? "multi_log" : "multi";
+  Show_Main_Toolbars(S, 30103, 30104);
   common_steps(S);
   enable({40014, 40016, 40015, 40157, 40009, 40122, 40044, 40021, 40141, 40149, 40124, 40115, 40105, 40026, 40102,
           40027, 40226, 40028, 40031, 40227, 40125, 40022, 40023, 40025, 40037, 40110, 40151, 40034, 40158, 40006,
@@ -111,6 +129,9 @@ void Reset_Menus(Plot_State& S) {
   S.MoveMode = 0;
   S.Zooming = false;
   S.Plot_Mode = "none";
+  Show_Main_Toolbars(S, 30101, 0);
+  S.Xspace = {};
+  S.Mixed_Scat_Var = false;
   wkit::WCursorShape(wkit::CursorShape::Arrow);
   for (int part : {1, 2, 3, 4}) wkit::status_bar_text(0, part, " ");
   wkit::status_bar_text(0, 5, S.Plot_Mode);

@@ -424,7 +424,7 @@ void Load_Numors(Plot_State& S, const std::string& instrument, const std::string
     r.Instrument_Name = text::rtrim(run.Instrm).substr(0, std::min<std::size_t>(run.Instrm.size(), 30));
     const std::string plain = Numor_File_Name(runs[k], false);
     r.File_Name = bare_names ? plain.substr(0, 60) : path;
-    if (!Append_Profile(S, std::move(pat), std::move(r))) return;
+    if (!Append_Profile(S, std::move(pat), std::move(r)) || !Accept_New_Profiles(S, 1)) return;
     Add_Recent_File(S, dir + name);
   }
 }

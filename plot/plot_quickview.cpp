@@ -138,10 +138,21 @@ void copy_to_main(Plot_State& S) {
     const std::string q = "The main window contain a PRF profile:\n" + text::rtrim(S.ProfilePRF[k].File_Name) +
                           "\n\nDo you want overwrite this profile?";
     if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Exclamation, 2, q, "Warning") != 1) return;
-    S.ProfilePat[k] = Q.Pattern;
-    S.ProfilePRF[k] = Q.Reflections;
-  } else if (!Append_Profile(S, Q.Pattern, Q.Reflections)) {
-    return;
+    Diffraction_Pattern pat = Q.Pattern;
+    PRF_Reflections refl = Q.Reflections;
+    std::string why;
+    if (!Accept_Profile_File(S, pat, refl, S.nperfiles == 1, why)) return Error_Message(S, text::strip(why));
+    S.ProfilePat[k] = std::move(pat);
+    S.ProfilePRF[k] = std::move(refl);
+  } else {
+    // A copy of the profile on show, in the x space of the list.
+    Diffraction_Pattern pat = Q.Pattern;
+    PRF_Reflections refl = Q.Reflections;
+    int code = -1;
+    std::string why;
+    Set_Profiles_Xspace(S, pat, refl, code, why);
+    if (code != 0) return Error_Message(S, text::strip(why));
+    if (!Append_Profile(S, std::move(pat), std::move(refl))) return;
   }
   Plot_ReMake(S);
 }

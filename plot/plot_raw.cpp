@@ -161,6 +161,7 @@ void Open_Raw_Data_File(Plot_State& S, const std::string& name) {
     return;
   }
   for (std::size_t d = 0; d < pats.size(); ++d) Append_Profile(S, std::move(pats[d]), std::move(refls[d]));
+  Accept_New_Profiles(S, static_cast<int>(pats.size()));
 }
 
 }  // namespace cardomex

@@ -130,10 +130,11 @@ struct Quick_View {
   float Band_X = 0, Band_Y = 0;
 };
 
-// The x space the loaded profiles are shown in, for the profiles it holds for.
+// The x space the loaded profiles are drawn in ("----": none chosen yet) and
+// the axis legends drawn with it.
 struct Xspace_Session {
   std::string Present = "----";
-  std::vector<std::string> Files;
+  std::string Xaxis_Legend, Yaxis_Legend;
 };
 
 // ---- Profile operations (pattern operations, runs, HKL Gen): what they keep
@@ -158,7 +159,8 @@ struct Ops_State {
 
 struct Plot_State {
   Plot_Program_Config Config;
-  mutable Xspace_Session Xspace;  // a cache of Present_Xspace; cleared with the profiles
+  Xspace_Session Xspace;  // set by Set_Axis_Legends; cleared with the profiles
+  bool Mixed_Scat_Var = false;  // the profiles come from files of different scattering variables
   Quick_View QV;
   bool QV_Open = false;
   Preferences Prefs;
@@ -199,6 +201,7 @@ struct Plot_State {
   bool Recent_Files_Damaged = false;  // keeps the damaged file as it is
   std::vector<std::string> Shown_Boxes;  // texts of the boxes shown (for the run log)
   Ops_State Ops;  // the profile operations' own state
+  std::array<int, 2> Shown_Toolbars{0, 0};  // on the main window: the mode's bar and the navigation bar
 };
 
 // ---- Start-up configuration
@@ -235,6 +238,31 @@ void Sort_Profile_List(Plot_State& S, int order, std::vector<float>& keys);
 // The x, y and ycalc arrays of `pat` cut to its own npts from the newest entry.
 void Load_Pattern_From_List(const Plot_State& S, Diffraction_Pattern& pat);
 void Open_Prf_File(Plot_State& S, const std::string& name, bool& error, std::string& message);
+
+// ---- The x space of a new profile
+// Accepts `pat` (the newest entry of the list, or a profile about to be
+// appended) into the present x space: unchanged, converted into the present
+// d, Q or s space, or refused.  code 0 when accepted ("noerror" when not
+// converted); -1 with the two lines of the refusal (joined by a carriage
+// return) in message.
+void Set_Profiles_Xspace(Plot_State& S, Diffraction_Pattern& pat, PRF_Reflections& refl, int& code,
+                         std::string& message);
+// The first conversion constant (wavelength, Dtt1) must be positive.
+void Check_Lambda_Positive(const Diffraction_Pattern& pat, const std::string& file, int& code, std::string& message);
+void Check_Dtt1_Positive(const Diffraction_Pattern& pat, const std::string& file, int& code, std::string& message);
+// A new present x space, its axis legends (an x legend, and a y legend for
+// the general abscissae, taken from the file when given) and menu marks.
+void Set_Axis_Legends(Plot_State& S, const std::string& word, bool prf = false, const std::string& x_legend = "",
+                      const std::string& y_legend = "");
+// A profile file's profile: alone in the list it sets the x space and
+// legends by its own word; beside other profiles it must fit their x space
+// (false with the refusal).
+bool Accept_Profile_File(Plot_State& S, Diffraction_Pattern& pat, PRF_Reflections& refl, bool alone,
+                         std::string& message);
+// The newest `added` entries of the list through Set_Profiles_Xspace; at the
+// first refusal its box is shown and the newest `appended` entries (by
+// default the `added` ones) are dropped (false).
+bool Accept_New_Profiles(Plot_State& S, int added, int appended = -1);
 // A blank name asks for the files in a selector.
 void Open_Data_Files(Plot_State& S, const std::string& name);
 void Add_Recent_File(Plot_State& S, const std::string& path);
@@ -280,7 +308,8 @@ void Save_Buffer_File(Plot_State& S);
 // ---- Pattern exports (File > Export)
 // Decimals of the free format from the largest resampled intensity.
 int Free_Format_Decimals(float largest);
-// The profile resampled on an equal step (cubic spline), at least 2 points.
+// The profile on an equal step, at least 2 points: its counts as read when
+// its points lie on one, else resampled by a cubic spline.
 bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& name);
 // The points of [xmin, xmax] less the background a x + b; xspace, when not
 // blank, labels the x column (the profile's own variable otherwise).
@@ -312,6 +341,10 @@ void Register_Tables();
 // The commands of the main menu and toolbars (popups left out), menu order first.
 std::vector<int> Main_Command_Ids();
 void Reset_Menus(Plot_State& S);
+// The main window's toolbars: 30101 with no profile, 30102 (one profile) or
+// 30103 (2-D, contour and 3-D plots), each with the navigation bar 30104
+// after it in the 2-D modes (0: none).
+void Show_Main_Toolbars(Plot_State& S, int bar, int navigation);
 void Set_Menus_Profiles(Plot_State& S);
 void Set_Menus_Graph2D(Plot_State& S, bool log = false);
 void Set_Menus_Edit_Mode(Plot_State& S, int mode);

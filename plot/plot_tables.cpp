@@ -104,12 +104,27 @@ std::vector<wkit::ToolbarTable> main_toolbars() {
   const std::string images = platform::get_env("ZANDROVI").value_or("") + "/Images/cardomex/";
   auto b = [&images](int id, const std::string& tip) { return wkit::toolbar_button(id, tip, false, images); };
   const auto sep = wkit::toolbar_separator();
-  return {{30101,
-           24,
-           {b(40014, "Open Pattern file"), b(40016, "Open Rietveld/Profile file"), sep, b(40021, "Focus"),
-            b(40106, "Left"), b(40109, "Right"), b(40133, "All left"), b(40116, "All right"), b(40118, "Go Up"),
-            b(40119, "Go Down"), b(40136, "Contract graph"), b(40137, "Expand graph"), sep, b(40019, "Reset"),
-            b(40005, "Exit")}},
+  // 30101 with no profile; 30102 with the navigation bar 30104 for one
+  // profile; 30103 with 30104 in the 2-D plots, alone in contour and 3-D.
+  const auto open = {b(40014, "Open Pattern file"), b(40016, "Open Rietveld/Profile file"), sep,
+                     b(40104, "Edit a PCR file")};
+  auto with = [&open](std::vector<wkit::ToolbarButton> more) {
+    std::vector<wkit::ToolbarButton> all(open);
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  return {{30101, 24,
+           with({b(40161, "Run Zandrovi sequential refinement"), b(40155, "View result of sequential refinements"), sep,
+                 b(40005, "Exit")})},
+          {30102, 24,
+           with({sep, b(40021, "Focus"), b(40105, "Shift all profiles graphically"), b(40113, "End shift"), sep,
+                 b(40019, "Reset"), b(40005, "Exit")})},
+          {30103, 24,
+           with({sep, b(40021, "Focus"), b(40105, "Shift all profiles graphically"), b(40113, "End shift"), sep,
+                 b(40155, "View result of sequential refinements"), sep, b(40019, "Reset"), b(40005, "Exit")})},
+          {30104, 24,
+           {b(40106, "Left"), b(40109, "Right"), b(40133, "All left"), b(40116, "All right"), b(40118, "Go Up"),
+            b(40119, "Go Down"), b(40136, "Contract graph"), b(40137, "Expand graph")}},
           {30105,
            24,
            {b(40127, "Select directory"), sep, b(40103, "Previous file"), b(40131, "Next file"), sep,

@@ -406,7 +406,7 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
                             WindowOption::Resizable,
                         0, 0, S.Config.Main_Width, S.Config.Main_Height, 30001, title))
     return 1;
-  wkit::WMenuToolbar(30101, 0);
+  Show_Main_Toolbars(S, 30101, 0);
   wkit::clear_error();
   const int w = S.Config.Main_Width;
   wkit::status_bar_parts(0, {w * 45 / 100, w * 15 / 100, w * 15 / 100, w * 15 / 100, -1});

@@ -126,7 +126,12 @@ void edit_file(Cardomex& c, int id) {
   };
   if (id == 914) {
     log_line(c, "> Edit the Cardomex.set file");
-    if (platform::file_exists(c.settings_file)) start_suite_program(c, {program_entry(c, 3, "xdg-open"), c.settings_file});
+    if (!platform::file_exists(c.settings_file)) return;
+    start_suite_program(c, {program_entry(c, 3, "xdg-open"), c.settings_file});
+    // The settings are read at start-up only.
+    message(c, " Restart Cardomex to take into account changes in the " + trim(c.settings_file) + " file",
+            "Cardomex message:");
+    shutdown_check(c, c.main_window);
     return;
   }
   for (const Kind& k : kinds) {

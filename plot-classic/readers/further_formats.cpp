@@ -116,6 +116,8 @@ void read_scans(Cardomex& c) {
     if (scans[k].wavelengths[0] > 1e-6f) p.wavelength = scans[k].wavelengths[0];
     p.zdvr_format = c.current_format == 56 ? 9 : 13;
     p.counting_time = scans[k].monitor;
+    p.temperature = scans[k].t_sample;
+    p.diffractometer = trim(scans[k].diffractometer).substr(0, 64);
     p.file = {c.current_format, trim(c.current_file), "", {}};
   }
   c.nb_patterns = c.nb_selected_patterns = m;

@@ -576,6 +576,27 @@ void store_profile(Cardomex& c, Profile& P) {
   position_y3y4(c);
 }
 
+namespace {
+
+// The names, y legend and x space of a single-crystal file's patterns, by
+// the plot type chosen.
+void name_crystal_patterns(Cardomex& c) {
+  const char* const intensity[3] = {"F2obs", "F2calc", "F2obs-F2calc"};
+  const char* const ratio[3] = {"R+/-_obs", "R+/-_calc", "R+/-_obs - R+/-_calc"};
+  const char* const* names = c.plot_flipping_ratio && !c.plot_f2_f2 && !c.plot_i_stl ? ratio : intensity;
+  if (c.plot_f2_f2) {
+    c.pat[0].file.short_name = "F2calc";
+    c.x_space = -1;
+  } else {
+    for (int k = 0; k < 3; ++k) c.pat[k].file.short_name = names[k];
+    c.x_space = c.plot_i_stl ? 4 : -2;
+  }
+  if (!c.legends_changed)
+    c.y_legend = c.plot_f2_f2 ? "F2calc" : c.plot_i_stl ? "Intensity (arb. units)" : "Flipping ratio I+/I-";
+}
+
+}  // namespace
+
 bool other_profile_format(int n) { return n == 100 || (n >= 102 && n <= 106); }
 
 int own_profile_form(const std::string& path) {
@@ -631,10 +652,10 @@ void read_other_profile(Cardomex& c) {
   store_profile(c, P);
   c.crystal_prf = form == 3;
   c.distance_prf = form == 2;
+  if (form == 3) name_crystal_patterns(c);
   if (form == 3 && c.plot_f2_f2) {  // F2calc against F2obs: the one pattern
     c.nb_patterns = c.nb_selected_patterns = 1;
     c.rietveld_plot = false;
-    c.y_legend = "F2calc";
     Plot_Style& st = c.style[0];
     st.marker = st.marker ? st.marker : 4, st.style = 0, st.size = std::max(st.size, 1.5f);
   }

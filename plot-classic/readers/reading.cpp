@@ -85,7 +85,13 @@ void get_header_info(Cardomex& c, const std::string& line) {
   if (c.nb_patterns < 1 || c.nb_patterns > static_cast<int>(c.pat.size())) return;
   const std::string u = u_case(line);
   Pattern& p = c.pat[c.nb_patterns - 1];
-  if (u.find("DIFFRACTOMETER") != std::string::npos) return;
+  if (u.find("DIFFRACTOMETER") != std::string::npos) {
+    auto from = line.find(':');
+    if (from == std::string::npos) from = line.find('=');
+    p.diffractometer = trim(from == std::string::npos ? line.substr(std::min<std::size_t>(line.size(), u.find("DIFFRACTOMETER") + 14))
+                                                      : line.substr(from + 1)).substr(0, 64);
+    return;
+  }
   if (u.find("WAVE") == std::string::npos) return;
   auto at = line.find(':');
   if (at == std::string::npos) at = line.find('=');
@@ -185,6 +191,7 @@ void read_with_library(Cardomex& c, const char* word) {
   for (int i = 0; i < p.npts; ++i) p.sig[i] = p.sig[i] > 1e-5f ? p.sig[i] : sigma_of(p.y[i]);
   if (titled_format(c.current_format) && !trim(d.title).empty()) c.title = trim(d.title);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
+  if (!trim(d.diffractometer).empty()) p.diffractometer = trim(d.diffractometer).substr(0, 64);
   if (c.current_format == 13) panalytical_header(c);
   if (!instrument_rules(c) || (normalised == 0 && !raw_time_variable_counts(c))) return;
   if (counts_question_format(c) && !counts_per_second(c, d.counting_time)) return;
@@ -317,6 +324,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   const int m = items >= 4 ? items - 1 : 1;
   if (items >= 4) ys.assign(static_cast<std::size_t>(m), {});
   std::vector<float> v(static_cast<std::size_t>(std::max(items, 3)));
+  const std::size_t first_data = k;
   for (; k < lines.size(); ++k) {
     std::string line = lines[k];
     std::replace(line.begin(), line.end(), '\t', ' ');
@@ -352,6 +360,9 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
     else
       s.push_back(sigma_of(v[1]));
   }
+  if (items >= 4 && x.size() == 1)
+    return line_error(c, first_data, "! The only data line holds " + std::to_string(items) +
+                                         " numbers: one point (x, y and sigma or more columns) a line is read !");
   if (items >= 4) {
     c.multi_column_read = true;
     if (items - 1 > c.max_patterns) {

@@ -234,6 +234,9 @@ void run_zdvr_seq(Cardomex& c) {
     if (n == a.last) break;
   }
   if (lacking) message(c, "Some sequential data files are lacking ... continuing!", Seq_Title);
+  s.pcr_file = a.pcr_file;
+  s.first_data_file = data_name(s, a.first, width);
+  s.last_data_file = data_name(s, a.last, width);
   const std::string code = code_of(a.pcr_file);
   if (!dir_file.empty() && platform::file_exists(dir_file)) {
     std::string why;

@@ -24,6 +24,7 @@ struct Series_Answers {
 struct Series_State {
   int first_numor = -1, last_numor = -1, nb_data_files = 0;
   std::string data_file_code, data_file_extension, temperatures_file;
+  std::string pcr_file, first_data_file, last_data_file;  // of the last series run
   std::string seq_command_line, seq_file;
   std::vector<std::string> hkl_lists, dis_lists, mic_lists;  // list files of the last series, one per phase
   bool use_file_order = false, skip_background = true;

@@ -50,6 +50,8 @@ struct Pattern {
   bool trace = true;
   float wavelength = 0.0f;
   float counting_time = 0.0f;  // seconds a step, when the file gives it (multi-scan files)
+  float temperature = 0.0f;    // of a scan, when the file gives it
+  std::string diffractometer;  // the instrument the file names (64 characters)
   int zdvr_format = 0;
   std::vector<int> phase;  // reflection pattern: phase of each mark
   std::vector<int> kvec;   // its propagation-vector index (0 none), where the file gives one

@@ -109,8 +109,10 @@ bool do_file(Run& r, const std::vector<std::string>& items) {
     r.failed = true;
     return true;
   }
-  range_of_last(r);
-  c.selected_pattern = c.nb_patterns;
+  // A profile file's patterns are the profile and what belongs to it
+  // (calculated, difference, reflections): the profile is the one chosen.
+  c.selected_pattern = format >= 100 && format <= 106 ? 1 : c.nb_patterns;
+  range_of(r, c.selected_pattern);
   c.zoom_xmin = r.save_x_min, c.zoom_xmax = r.save_x_max;
   get_name_directory(name, c.selected_short_name, c.working_directory);
   c.last_selected_file = name;

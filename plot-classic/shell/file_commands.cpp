@@ -543,18 +543,34 @@ namespace {
 bool save_as_sup_file(Cardomex& c, int k) {
   if (k < 1 || k > static_cast<int>(c.pat.size()) || c.pat[k - 1].npts == 0) return false;
   std::string path;
-  if (!rwkit::get_save_file_name(path, {{"XY file", "*.XY;*.xy"}}, "Select a file name to save the data:",
-                                 c.working_directory) ||
+  if (!rwkit::get_save_file_name(path, {{"Save data in a file (XY format)", "*.*"}},
+                                 "Select a file name to save the data:", c.working_directory) ||
       trim(path).empty())
     return false;
+  path = trim(path);
   if (platform::file_name_part(path).find('.') == std::string::npos) path += ".XY";
-  Xy_Export e;
-  e.pattern = k;
-  e.path = path;
-  e.cmd = false;
-  e.save_esd = c.pat[k - 1].sigma;
-  e.xmin = -3.4e38f, e.xmax = 3.4e38f;
-  return !save_as_xy_file(c, e).empty();
+  std::string name;
+  get_name_directory(path, name, c.working_directory);
+  const Pattern& p = c.pat[k - 1];
+  const std::string operation = trim(c.calc.extra_curve_label);
+  const std::vector<std::string> h = {"! " + operation, "!", "! Saved as Sup. File in Cardomex",
+                                      "! Saved in Directory: " + trim(c.working_directory), "! File: " + name,
+                                      "!" + std::string(80, '-')};
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < p.npts; ++i)
+    rows.push_back(p.sigma ? std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}, Value{p.sig[i]}}
+                           : std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}});
+  if (!TELK_Pattern_Files::Write_Pattern_Columns(path, h, p.sigma ? "(10X,3(2X,F15.5))" : "(10X,2(2X,F15.5))", rows)) {
+    message(c, "! The " + path + " file could not be written:" + trim(TELK_Pattern_Files::ERR_Patt_Mess) + " !",
+            "Cardomex message: ");
+    return false;
+  }
+  if (c.log_window_on) {
+    write_log_file(c, "> Save data in \"" + name + "\" file");
+    write_log_file(c, std::string(10, ' ') + operation);
+  }
+  message(c, "The " + name + " has been created", "Cardomex message:");
+  return true;
 }
 
 std::vector<std::string> save_as_single_scans(Cardomex& c) {
@@ -566,28 +582,50 @@ std::vector<std::string> save_as_single_scans(Cardomex& c) {
   const std::string data = trim(c.pat[0].file.file_name);
   const auto split = platform::split_path(data);
   const auto dot = split.name.rfind('.');
-  const std::string base = dot == std::string::npos ? split.name : split.name.substr(0, dot);
-  std::vector<std::string> names;
+  const std::string base = split.folder + (dot == std::string::npos ? split.name : split.name.substr(0, dot));
+  const int digits = static_cast<int>(std::to_string(c.nb_patterns).size());
+  std::vector<std::string> names, list;
+  auto fail = [&](const std::string& name) {
+    message(c, "! The " + name + " file could not be written:" + trim(TELK_Pattern_Files::ERR_Patt_Mess) + " !",
+            "Cardomex message: ");
+  };
   for (int j = 1; j <= c.nb_patterns; ++j) {
     const Pattern& p = c.pat[j - 1];
     const float w = p.wavelength > 1e-6f ? p.wavelength : c.default_wavelength;
-    const std::vector<std::string> h = {
-        "! file created from: " + split.name + ", scan #" + std::to_string(j),
-        "! WAVE (A):          " + ("  " + fortran_io::write_F(w, 10, 5)),
-        "! counting time (sec): " + fortran_io::write_F(p.counting_time, 10, 3),
-        "!     2Theta          Y          sigma"};
+    std::string number = std::to_string(j);
+    number = std::string(static_cast<std::size_t>(digits) - number.size(), '0') + number;
+    const std::string name = base + "_s" + number + ".dat";
+    std::vector<std::string> h = {
+        "! File created by Cardomex ",
+        "! INITIAL .UXD FILE: " + data,
+        fortran_io::format("(A,I4)", {Value{std::string("! SCAN #:            ")}, Value{static_cast<long long>(j)}}),
+        "! ZANDROVI format:   INSTRM_10 (X,Y,sig)",
+        "! DATE:              ",
+        "! SAMPLE:            " + trim(c.title),
+        "! DIFFRACTOMETER:    ",
+        fortran_io::format("(A,3(2X,F10.5))", {Value{std::string("! WAVE (A):          ")}, Value{w},
+                                               Value{c.default_wavelength2}, Value{c.wavelength_ratio}})};
+    if (p.temperature > 0.01f)
+      h.push_back(fortran_io::format("(A,F7.2)", {Value{std::string("! TEMPERATURE        ")}, Value{p.temperature}}));
+    h.push_back(fortran_io::format("(A,I6)", {Value{std::string("! NUMBER OF DATA:    ")}, Value{static_cast<long long>(p.npts)}}));
+    h.push_back("! ");
     std::vector<std::vector<Value>> rows;
     for (int i = 0; i < p.npts; ++i) rows.push_back({Value{p.x[i]}, Value{p.y[i]}, Value{p.sig[i]}});
-    const std::string name = split.folder + base + "_scan" + std::to_string(j) + ".dat";
-    if (!TELK_Pattern_Files::Write_Pattern_Columns(name, h, "(3(1X,F15.5))", rows)) {
-      message(c, "! The " + name + " file could not be written:" + trim(TELK_Pattern_Files::ERR_Patt_Mess) + " !",
-              "Cardomex message: ");
+    if (!TELK_Pattern_Files::Write_Pattern_Columns(name, h, "(1X,3F15.5)", rows)) {
+      fail(name);
       return names;
     }
     names.push_back(name);
+    const std::string bare = platform::file_name_part(name);
+    list.push_back(p.temperature > 0.01f ? fortran_io::format("(A,5X,F7.2)", {Value{bare}, Value{p.temperature}}) : bare);
   }
-  message(c, " >> " + std::to_string(names.size()) + " scans have been saved in " + base + "_scan1.dat ... " + base +
-                 "_scan" + std::to_string(names.size()) + ".dat",
+  // The list names the scan files that lie beside it.
+  if (!TELK_Pattern_Files::Write_Pattern_Columns(base + "_scans.buf", list, "(A)", {})) {
+    fail(base + "_scans.buf");
+    return names;
+  }
+  message(c, fortran_io::write_I(static_cast<long long>(names.size()), 4) +
+                 " individual scan files have been created (INSTRM10 format).",
           "Cardomex message: ");
   return names;
 }

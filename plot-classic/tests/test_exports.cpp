@@ -24,6 +24,7 @@
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/exports.h"
+#include "plot-classic/series/series.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -561,4 +562,50 @@ TEST(CardomexDrawing, NarrowPlotShowsTheWholeTitleAndKeepsTheNamesInTheFrame) {
   rwkit::delete_bitmap(bitmap);
   EXPECT_EQ(free_items(shown), free_items(title)) << "every word of the title is shown";
   EXPECT_GE(l.size, c.fonts[Font_Main_Title].size * 7 / 10);
+}
+
+// The instrument the XRDML file names heads the normalised file.
+TEST(CardomexExports, NormalisedXrdmlNamesItsDiffractometer) {
+  Here h;
+  fs::copy_file(std::string(TELK_SOURCE_DIR) + "/plot-classic/tests/data/empyrean.xrdml", h.dir / "empyrean.xrdml");
+  const std::string cmd = h.write("norm.cmd", "FILE " + (h.dir / "empyrean.xrdml").string() + " 58\nNORM_XRDML\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  EXPECT_EQ(c.pat[0].diffractometer, "EMPYREAN");
+  const auto lines = lines_of(h.dir / "empyrean_INSTRM10.dat");
+  ASSERT_GT(lines.size(), 4u);
+  EXPECT_EQ(lines[4], "! DIFFRACTOMETER:    EMPYREAN");
+}
+
+// A plotted result of a sequential series heads both column files with the
+// run's files and its x legend instead of a data file's lines.
+TEST(CardomexExports, ColumnFilesOfASequentialRun) {
+  Here h;
+  Cardomex c = quiet_run();
+  store(c.pat[0], {1, 2, 3}, {4.5f, 4.6f, 4.7f}, {0.1f, 0.1f, 0.1f});
+  c.pat[0].file = {-10, "a_1", "a_1", {}};
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.x_legend = "File order";
+  Series_State& s = series_state();
+  const Series_State before = s;
+  s.pcr_file = "run.pcr", s.data_file_code = "scan", s.first_data_file = "scan1.dat", s.last_data_file = "scan3.dat";
+  s.nb_data_files = 3;
+  Columns_Export e;
+  e.y = {true};
+  e.x = {true};
+  e.path = (h.dir / "seq").string();
+  ASSERT_TRUE(save_as_multi_file(c, e));
+  e.x = {false};
+  ASSERT_TRUE(save_as_xyy_file(c, e));
+  s = before;
+  const std::vector<std::string> want = {"! Results of sequential run of Zandrovi:", "! Initial PCR file:     run.pcr",
+                                         "! Data code:            scan", "! First data file:      scan1.dat",
+                                         "! Last data file:       scan3.dat", "! Number of data files:    3",
+                                         "! X legend:             File order"};
+  for (const char* name : {"seq.XYN", "seq.XYY"}) {
+    const auto lines = lines_of(h.dir / name);
+    ASSERT_GT(lines.size(), want.size()) << name;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + static_cast<long>(want.size())), want)
+        << name;
+  }
 }

@@ -15,6 +15,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
@@ -105,12 +106,28 @@ TEST_F(FileCommands, RawDataFileThenItsScansSavedOneByOne) {
   EXPECT_NE(l.find("          format:    56. UXD multiscans (Socabim)"), std::string::npos);
   EXPECT_NE(l.find("          file name: " + (dir / "scans.uxd").string()), std::string::npos);
 
-  script("box 1 2 scans have been saved\n");
+  script("box 1    2 individual scan files have been created (INSTRM10 format).\n");
   EXPECT_EQ(rw_control(c, 123), 1);
+  // The list of the scan files beside them.
+  std::ifstream list(dir / "scans_scans.buf");
+  std::vector<std::string> listed;
+  for (std::string l; std::getline(list, l);) listed.push_back(l);
+  EXPECT_EQ(listed, (std::vector<std::string>{"scans_s1.dat", "scans_s2.dat"}));
   // Each file read back by the program's free-format reader holds its scan.
   for (int j = 1; j <= 2; ++j) {
-    const fs::path f = dir / ("scans_scan" + std::to_string(j) + ".dat");
+    const fs::path f = dir / ("scans_s" + std::to_string(j) + ".dat");
     ASSERT_TRUE(fs::exists(f)) << f;
+    std::ifstream in(f);
+    std::vector<std::string> head(11);
+    for (auto& l : head) std::getline(in, l);
+    EXPECT_EQ(head[0], "! File created by Cardomex ");
+    EXPECT_EQ(head[1], "! INITIAL .UXD FILE: " + (dir / "scans.uxd").string());
+    EXPECT_EQ(head[2], "! SCAN #:               " + std::to_string(j));
+    EXPECT_EQ(head[3], "! ZANDROVI format:   INSTRM_10 (X,Y,sig)");
+    EXPECT_EQ(head[6], "! DIFFRACTOMETER:    ");
+    EXPECT_EQ(head[7].rfind("! WAVE (A):            ", 0), 0u) << head[7];
+    EXPECT_EQ(head[8], "! NUMBER OF DATA:    " + fortran_io::write_I(c.pat[j - 1].npts, 6));
+    EXPECT_EQ(head[9], "! ");
     Cardomex d = run();
     read(d, f, 1);
     const Pattern &a = c.pat[j - 1], &b = d.pat[0];
@@ -170,7 +187,7 @@ TEST_F(FileCommands, RawDataFileRefusals) {
   // Single scans only from a multi-scan file.
   script("box 1 This routine is adapted for multiscans data files !\n");
   rw_control(c, 123);
-  EXPECT_FALSE(fs::exists(dir / "nacl01_scan1.dat"));
+  EXPECT_FALSE(fs::exists(dir / "nacl01_s1.dat"));
 }
 
 // ---- The four microstructure files
@@ -291,8 +308,18 @@ TEST_F(FileCommands, SaveSupFileWritesTheCalculatedOrSelectedPattern) {
   for (auto& y : calc.y) y *= 2;
   c.pat[1] = calc;
   c.nb_calculated_patterns = 1;
-  script("selector " + (dir / "calc.xy").string() + "\nbox 1 has been created\n");
+  c.calc.extra_curve_label = "nacl01.dat - blank.dat";
+  script("selector " + (dir / "calc.xy").string() + "\nbox 1 The calc.xy has been created\n");
   EXPECT_EQ(rw_control(c, 117), 1);
+  // Its header: the operation, the program, the folder and the name.
+  std::ifstream saved(dir / "calc.xy");
+  std::vector<std::string> head(7);
+  for (auto& l : head) std::getline(saved, l);
+  EXPECT_EQ(std::vector<std::string>(head.begin(), head.begin() + 6),
+            (std::vector<std::string>{"! nacl01.dat - blank.dat", "!", "! Saved as Sup. File in Cardomex",
+                                      "! Saved in Directory: " + c.working_directory, "! File: calc.xy",
+                                      "!" + std::string(80, '-')}));
+  EXPECT_EQ(head[6].substr(0, 12), std::string(12, ' ')) << head[6];
   Cardomex d = run();
   read(d, dir / "calc.xy", 1);
   ASSERT_EQ(d.pat[0].npts, calc.npts);

@@ -76,3 +76,26 @@ TEST_F(PlotTypes, ChosenInTheBox) {
   EXPECT_FALSE(none.data_read_ok);
   EXPECT_EQ(none.nb_patterns, 0);
 }
+
+// Each plot type names its patterns, its y axis and its x space.
+TEST_F(PlotTypes, NamesLegendsAndXSpaceOfEachType) {
+  struct Case {
+    int button;
+    std::vector<std::string> names;
+    std::string y_legend;
+    int x_space;
+  } cases[] = {{1, {"F2calc"}, "F2calc", -1},
+               {2, {"F2obs", "F2calc", "F2obs-F2calc"}, "Intensity (arb. units)", 4},
+               {3, {"R+/-_obs", "R+/-_calc", "R+/-_obs - R+/-_calc"}, "Flipping ratio I+/I-", -2}};
+  std::vector<rwkit::DialogAnswer> answers;
+  for (const auto& k : cases) answers.push_back({.values = {{k.button, "1"}}, .press = 5});
+  rwkit::set_dialog_answers(answers);
+  for (const auto& k : cases) {
+    Cardomex c = read();
+    ASSERT_TRUE(c.data_read_ok) << k.button;
+    ASSERT_GE(c.nb_patterns, static_cast<int>(k.names.size())) << k.button;
+    for (std::size_t i = 0; i < k.names.size(); ++i) EXPECT_EQ(c.pat[i].file.short_name, k.names[i]) << k.button;
+    EXPECT_EQ(c.y_legend, k.y_legend) << k.button;
+    EXPECT_EQ(c.x_space, k.x_space) << k.button;
+  }
+}

@@ -668,3 +668,21 @@ TEST_F(Programs, ShellStartsAndExcludedColour) {
   script("box 1 This routine is adapted for multiscans data files !\n");
   EXPECT_EQ(rw_control(c, 609), 1);
 }
+
+// After cardomex.set is opened in the editor: the restart notice, then the
+// quit question (No goes on with the old settings, Yes ends the program).
+TEST_F(Programs, EditedSettingsAskForARestart) {
+  stub("xdg-open");
+  touch("cardomex.set", "[MY EDITOR]\n");
+  for (const char* answer : {"2", "1"}) {
+    Cardomex c = run();
+    c.settings_file = (dir / "cardomex.set").string();
+    script("box 1 Restart Cardomex to take into account changes in the " + c.settings_file + " file\nbox " + answer +
+           " Do you really want to quit Cardomex?\n");
+    EXPECT_EQ(rw_control(c, 914), 1);
+    EXPECT_EQ(c.stop_requested, std::string(answer) == "1") << answer;
+  }
+  EXPECT_EQ(calls(2), (dir / "bin/xdg-open").string() + " " +
+                          (dir / "cardomex.set").string() + "\n" + (dir / "bin/xdg-open").string() + " " +
+                          (dir / "cardomex.set").string() + "\n");
+}

@@ -10,6 +10,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/series/series.h"
 #include "plot-classic/writers/exports.h"
 
 namespace cardomex {
@@ -45,27 +46,11 @@ bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::
   return false;
 }
 
-// Decimals of the abscissae of a pattern's points in [lo, hi]: 4, or more,
-// up to 8, until each x written lies within a tenth of the finest step
-// between successive points of its true value, so that points of a fine
-// step in a small space stay apart.
+// Decimals of the abscissae of a pattern's points in [lo, hi].
 int x_decimals(const Pattern& p, float lo = -std::numeric_limits<float>::infinity(),
                float hi = std::numeric_limits<float>::infinity()) {
-  std::vector<float> xs;
-  for (int i = 0; i < p.npts; ++i)
-    if (p.x[i] >= lo && p.x[i] <= hi) xs.push_back(p.x[i]);
-  double step = 0;
-  for (std::size_t i = 1; i < xs.size(); ++i)
-    if (const double d = std::fabs(static_cast<double>(xs[i]) - xs[i - 1]); d > 0 && (step == 0 || d < step)) step = d;
-  int decimals = 4;
-  for (; decimals < 8 && step > 0; ++decimals) {
-    const double scale = std::pow(10.0, decimals);
-    const bool close = std::all_of(xs.begin(), xs.end(), [&](float x) {
-      return std::fabs(std::round(x * scale) / scale - x) <= step / 10;
-    });
-    if (close) break;
-  }
-  return decimals;
+  const std::size_t n = std::min(p.x.size(), static_cast<std::size_t>(std::max(p.npts, 0)));
+  return PF::X_Decimals(std::span<const float>(p.x.data(), n), lo, hi);
 }
 
 }  // namespace
@@ -247,11 +232,29 @@ std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
 
 namespace {
 
+// The header of a plotted result of a sequential series (its curves carry
+// format -10): the run's files, each when known, and the x legend.
+void series_header(const Cardomex& c, std::vector<std::string>& h) {
+  const Series_State& s = series_state();
+  h.push_back("! Results of sequential run of Zandrovi:");
+  const std::pair<const char*, std::string> named[] = {{"! Initial PCR file:     ", trim(s.pcr_file)},
+                                                       {"! Data code:            ", trim(s.data_file_code)},
+                                                       {"! First data file:      ", trim(s.first_data_file)},
+                                                       {"! Last data file:       ", trim(s.last_data_file)}};
+  for (const auto& [lead, value] : named)
+    if (!value.empty()) h.push_back(lead + value);
+  if (s.nb_data_files != 0)
+    h.push_back(fortran_io::format("(A,I4)", {Value{std::string("! Number of data files: ")},
+                                              Value{static_cast<long long>(s.nb_data_files)}}));
+  if (!trim(c.x_legend).empty()) h.push_back("! X legend:             " + trim(c.x_legend));
+}
+
 // The header both column files share when one file is plotted.
 void common_header(const Cardomex& c, std::vector<std::string>& h, bool xyy) {
   if (c.nb_selected_patterns != 1) return;
   const int cur = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
   const Pattern& p = c.pat[cur - 1];
+  if (p.file.format_number == -10) return series_header(c, h);
   h.push_back(std::string(xyy ? "! initial file:   " : "! Initial file:   ") + trim(p.file.file_name));
   h.push_back(fortran_io::format("(A,I3)", {Value{std::string(xyy ? "! initial format: " : "! Initial format: ")},
                                             Value{static_cast<long long>(p.file.format_number)}}));

@@ -104,7 +104,7 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
   const float w1 = p1.wavelength > 1e-6f ? p1.wavelength : c.default_wavelength;
   std::vector<std::string> h = {
       "! file created from: " + base + (fmt == 56 ? ".uxd" : ".xrdml"), "! ", "! DATE:              ",
-      "! SAMPLE:            " + trim(c.title), "! DIFFRACTOMETER:    ",
+      "! SAMPLE:            " + trim(c.title), "! DIFFRACTOMETER:    " + trim(c.pat[0].diffractometer),
       "! WAVE (A):          " + ("  " + f(w1, 10, 5)) + ("  " + f(c.default_wavelength2, 10, 5)) +
           ("  " + f(c.wavelength_ratio, 10, 5)),
       "! ",

@@ -12,7 +12,7 @@ import telk_reference as ref
 np = ref.require("numpy")
 
 prog = ref.driver()
-plot_driver = ref.args()[0]
+plot_driver, classic_read = ref.args()[:2]
 root = os.environ["TELK_SOURCE_DIR"]
 work = tempfile.mkdtemp(prefix="plot-exports-")
 home = os.path.join(work, "home")
@@ -92,15 +92,26 @@ ref.check(len(d) == 2374, f"BT86_.UXD in d-space: {len(d)} XY points of 2374")
 back = ours(tt, 9)
 ref.check(back.shape == (2374, 2) and np.allclose(back[:, 0], a[:, 0], atol=1e-5) and np.array_equal(back[:, 1], a[:, 1]),
           "BT86_.UXD: the XY export read back differs")
+# The 2theta file in its columns (F14.4,2X,2F16.4), its title and name;
+# the older program's reader takes the same points.
+body = open(tt).read().split("\n")
+ref.check(body[:6] == ["XYDATA", "TITLE: " + body[1][7:], "! File saved from Cardomex-2006", "! File name: " + tt,
+                       "! Scattering variable: 2theta", "! 2theta     Intensity"] and
+          all(len(l) == 48 and l[14:16] == "  " for l in body[6:] if l), f"BT86_.UXD XY layout: {body[:8]}")
+r = subprocess.run([classic_read, "1", tt], capture_output=True, text=True, timeout=60)
+old = np.array([[float(v) for v in l.split()[:2]] for l in r.stdout.splitlines() if l and l[0] not in "#"])
+ref.check(r.returncode == 0 and old.shape == (2374, 2) and np.allclose(old, a[:, :2], atol=1e-5),
+          f"BT86_.UXD XY export read by cardomex: status {r.returncode}, {old.shape}")
 # The d-space file: its own x space in the header and column title, and x
 # = lambda / (2 sin theta) of the 2theta export.
-head = open(dsp).read().split("\n")[:9]
-ref.check(head[2].startswith("COND: ") and "-d-space-" in head[2] and "2theta" not in head[2] and
-          head[8].split()[1] == "d-space", f"d-space export labelled {head[2]!r} / {head[8]!r}")
-lam = float(open(tt).read().split("\n")[3].split("Wavelengths:")[1].split()[0])
+head = open(dsp).read().split("\n")[:6]
+ref.check(head == ["XYDATA", "TITLE: " + head[1][7:], "! File saved from Cardomex-2006", "! File name: " + dsp,
+                   "! Scattering variable: d-space", "! d-space     Intensity"], f"d-space export labelled {head}")
+lam = float([l for l in open(uxd) if l.startswith("_WL1=")][0].split("=")[1])
 want = np.sort(lam / (2 * np.sin(np.radians(a[:, 0] / 2))))
 if len(d) == len(want):
-    ref.check(np.allclose(d[:, 0], want, rtol=2e-5) and np.array_equal(d[::-1, 1], a[:, 1]),
+    # (x written with four decimals: within half the last one)
+    ref.check(np.allclose(d[:, 0], want, rtol=2e-5, atol=5.1e-5) and np.array_equal(d[::-1, 1], a[:, 1]),
               "d-space export: x differs from lambda / (2 sin theta) or the counts moved")
 
 # ---- Counts of any size: the free and XY exports keep every value, read
@@ -144,15 +155,66 @@ ref.check(b.shape == (len(huge), 2) and np.allclose(b[:, 1], huge, rtol=1e-6),
           f"free export of counts near 3.4e38 read back: {b[:, 1] if len(b) else b}")
 
 
+# ---- A pattern on equal steps keeps its counts: a spike beside flat
+# counts, the brucite pattern, a thousand counts near the largest real.
+# Steps that differ are still resampled (a straight line stays one).
+def xy_file(name, x, y, fmt="{:.6g}"):
+    path = os.path.join(work, name)
+    with open(path, "w") as f:
+        f.write("".join(f"{a:.5f} {fmt.format(b)}\n" for a, b in zip(x, y)))
+    return path
+
+
+def free_export(tag, path):
+    out = os.path.join(work, tag + "_free.dat")
+    run(tag, [], f"menu 40014\nselector {path}\nmenu 40208\nselector {out}\n")
+    return free_points(out)
+
+
+xs = 5 + 0.02 * np.arange(200)
+spike = np.full(200, 100.0)
+spike[100] = 1e6
+bru = np.loadtxt(os.path.join(root, "examples", "brucite", "brucite.xy"), comments="!", skiprows=2)
+near = np.where(np.arange(1000) % 7 == 0, 1.0e38, 100.0)
+for tag, path, want in (("spike", xy_file("spike.xy", xs, spike), spike),
+                        ("brucite", os.path.join(root, "examples", "brucite", "brucite.xy"), bru[:, 1]),
+                        ("near_max", xy_file("near_max.xy", 10 + 0.05 * np.arange(1000), near, "{:.7e}"), near)):
+    x0, step, x1, fy = free_export(tag, path)
+    bad = np.flatnonzero(~np.isclose(fy, want, rtol=1e-6, atol=0)) if len(fy) == len(want) else []
+    ref.check(len(fy) == len(want) and len(bad) == 0,
+              f"free export of {tag}: {len(bad)} of {len(want)} counts changed, first {fy[bad[:3]] if len(bad) else fy[:0]}")
+uneven = 10 + np.cumsum(np.where(np.arange(40) % 2, 0.02, 0.03))
+x0, step, x1, fy = free_export("uneven", xy_file("uneven.xy", uneven, 3 * uneven + 7))
+grid = x0 + step * np.arange(len(fy))
+ref.check(len(fy) == 40 and np.allclose(fy, 3 * grid + 7, atol=2e-3), f"free export of unequal steps: {fy[:4]}")
+
+
 # ---- XY files that do not read as points: decimal commas, a last line
 # with x alone.  Each is refused with its line; nothing is drawn from it.
 bad = {"commas.xy": "10,0000 147,0\n10,0250 150,0\n10,0500 152,0\n",
        "x_only.xy": "10.0 100\n10.1 110\n10.2 120\n10.3\n"}
 for name, text in bad.items():
     open(os.path.join(work, name), "w").write(text)
+bad.update({"semicolons.xy": "10,0000;179,0000\n10,0100;180,0000\n10,0200;181,0000\n10,0300;182,0000\n",
+            "pairs.xy": "10.0 100 10.1 110 10.2 120 10.3 130\n"})
+for name, text in bad.items():
+    open(os.path.join(work, name), "w").write(text)
 run("bad_xy", [], f"menu 40014\nselector {os.path.join(work, 'commas.xy')}\n"
     "box 1 decimal commas (line 1): a point is needed\n"
-    f"menu 40014\nselector {os.path.join(work, 'x_only.xy')}\nbox 1 x without its intensity (line 4)\n")
+    f"menu 40014\nselector {os.path.join(work, 'x_only.xy')}\nbox 1 x without its intensity (line 4)\n"
+    f"menu 40014\nselector {os.path.join(work, 'semicolons.xy')}\nbox 1 decimal commas (line 1): a point is needed\n"
+    f"menu 40014\nselector {os.path.join(work, 'pairs.xy')}\nbox 1 Line 1 holds 8 numbers but is the only point\n")
+
+# ---- A UTF-8 byte-order mark before the first line is no title: every
+# point is read, of a bare x y file and of brucite's XYDATA file.
+brucite_text = open(os.path.join(root, "examples", "brucite", "brucite.xy"), "rb").read()
+for name, body, n in (("marked.xy", b"10.0 100\n10.1 110\n10.2 120\n10.3 130\n", 4),
+                      ("marked_brucite.xy", brucite_text, 7251)):
+    path, out = os.path.join(work, name), os.path.join(work, name + "s")
+    open(path, "wb").write(b"\xef\xbb\xbf" + body)
+    export(name, f"menu 40014\nselector {path}\n", out)
+    p = xys_points(out)
+    ref.check(len(p) == n and ours(path, 9).shape == (n, 2), f"{name} after a byte-order mark: {len(p)} points of {n}")
 
 
 # ---- The format dialog's layouts: the two-axis (Inst. 3), high-resolution

@@ -240,6 +240,28 @@ TEST_F(PlotCommands, EveryMenuAndToolbarCommandIsTaken) {
     EXPECT_GT(taken[t], 0) << Command_Taker_Name(t);
 }
 
+// The main window's toolbars follow the mode: the start bar with no profile,
+// the profile bar and the navigation bar for one profile, the plot bar with
+// the navigation bar in 2-D and alone in 3-D.
+TEST_F(PlotCommands, ToolbarsOfEachMode) {
+  // -1: no button of that command on the window
+  auto on = [](int c) { return wkit::WMenuGetState(c, wkit::MenuState::Enabled) >= 0; };
+  start();
+  EXPECT_TRUE(on(40155) && on(40104) && !on(40106) && !on(40105));
+  profile(files.prf);
+  EXPECT_TRUE(on(40106) && on(40137) && on(40105) && !on(40155));
+  EXPECT_EQ(wkit::WMenuGetState(40105, wkit::MenuState::Enabled), 1);
+  EXPECT_EQ(wkit::WMenuGetState(40113, wkit::MenuState::Enabled), 0);
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  EXPECT_EQ(S->Plot_Mode, "multi");
+  EXPECT_TRUE(on(40106) && on(40155) && on(40105));
+  Set_Menus_Graph3D(*S);
+  EXPECT_TRUE(on(40155) && !on(40106));
+  send(Cmd_Reset);
+  EXPECT_TRUE(on(40155) && !on(40106) && !on(40105));
+  wkit::clear_error();
+}
+
 TEST_F(PlotCommands, SequentialResultsOpenTheGenericWindowAtItsSelector) {
   start();
   profile(files.prf);

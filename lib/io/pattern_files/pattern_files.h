@@ -37,6 +37,7 @@ struct Diffraction_Pattern {
   std::string legend_x;          // 40
   std::string legend_y;          // 40
   std::string instrument;        // 20
+  std::string diffractometer;    // 64: the instrument the file names (UDF, XRDML)
   std::string file_name;         // 512
   std::string file_path;         // 512
   float x_min = 0.0f;
@@ -266,6 +267,12 @@ bool Write_Pattern_Columns(const std::string& filename, const std::vector<std::s
                            const std::vector<std::string>& row_formats,
                            const std::vector<std::vector<fortran_io::Value>>& rows);
 
+// Decimals of written abscissae: 4, or more, up to 8, until each x of
+// [lo, hi] written lies within a tenth of the finest step between successive
+// points of its true value, so that points of a fine step in a small space
+// stay apart.
+int X_Decimals(std::span<const float> x, float lo = -3.4028235e38f, float hi = 3.4028235e38f);
+
 // ---- Pattern scanning shared with the main program's data readers
 namespace scan {
 
@@ -273,9 +280,10 @@ namespace scan {
 // values; a slash ends the list).  Returns the values read; *bad set when a
 // word is not a number (reading stops there).
 int read_reals(std::string_view text, std::span<float> out, bool* bad = nullptr);
-// True when a line writes its numbers with decimal commas ("10,0250 147,0"):
-// no point in it, words apart by blanks or tabs, and a comma between two
-// digits inside one of them.  A comma-separated line ("10.02,147") is not.
+// True when a line writes its numbers with decimal commas ("10,0250 147,0",
+// "10,0250;147,0"): no point in it, words apart by blanks, tabs or
+// semicolons, and a comma between two digits inside one of them.  A
+// comma-separated line ("10.02,147") is not.
 bool decimal_commas(std::string_view line);
 // n reals in free form from the following lines of the unit; false when
 // the file ends first or a value is not a number.
@@ -301,6 +309,7 @@ struct Xrdml_Scan {
 struct Xrdml_Data {
   std::array<float, 4> wavelengths{};  // kAlpha1, kAlpha2, ratio, kBeta
   bool have_wavelengths = false;
+  std::string diffractometer;  // the first word of "Diffractometer system=", when given
   std::vector<Xrdml_Scan> scans;
   std::string error;  // empty on success
 };

@@ -336,7 +336,10 @@ bool read_xydata_header(Pattern_Unit& unit, Diffraction_Pattern& pat, float& xmu
       return false;
     }
     if (line.empty() || line[0] != '#') ++counted;
-    if (contains(line, "TITLE")) pat.title = after_key(line, "TITLE", 0, 180);
+    if (contains(line, "TITLE")) {
+      pat.title = after_key(line, "TITLE", 0, 180);
+      if (!pat.title.empty() && pat.title[0] == ':') pat.title = text::strip(pat.title.substr(1), " \t");
+    }
     if (contains(line, "Scattering variable:")) pat.scat_var = after_key(line, "Scattering variable:", 0, 20);
     if (contains(line, "Legend_X")) pat.legend_x = after_key(line, "Legend_X", 1, 40);
     if (contains(line, "Legend_Y")) pat.legend_y = after_key(line, "Legend_Y", 1, 40);
@@ -420,6 +423,11 @@ bool read_titled_header(Pattern_Unit& unit, Diffraction_Pattern& pat, const std:
       return false;
     }
     const std::string t = text::ltrim(line, " \t");
+    if (scan::decimal_commas(t)) {
+      fail(" The numbers are written with decimal commas (line " + std::to_string(unit.lines_read()) +
+           "): a point is needed");
+      return false;
+    }
     if (contains(t, "TITLE")) {
       pat.title = after_key(t, "TITLE", 0, 180);
     } else if (contains(t, "Scattering variable:")) {
@@ -448,6 +456,9 @@ bool read_xysigma_header(Pattern_Unit& unit, Diffraction_Pattern& pat, Xy_Column
     // A bare x y file: the first line is already a point, there is no title.
     pat.title.clear();
     unit.backspace();
+  } else if (scan::decimal_commas(line)) {
+    fail(" The numbers are written with decimal commas (line 1): a point is needed");
+    return false;
   } else if (!read_titled_header(unit, pat, line, header)) {
     return false;
   }
@@ -464,6 +475,7 @@ int read_points(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr, const Xy_
   vsum = dsum = 0.0;
   std::string_view l;
   float v[4];
+  int first_line = 0, first_count = 0;  // the first point's line and the numbers on it
   while (n < cap && unit.read_view(l, 180)) {
     if (skip_data_line(l)) continue;
     v[0] = v[1] = v[2] = v[3] = 0.0f;
@@ -484,6 +496,11 @@ int read_points(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr, const Xy_
       fail(" A data line holds one number, x without its intensity" + at());
       return -1;
     }
+    if (n == 0) {
+      float all[16];
+      first_line = unit.lines_read();
+      first_count = scan::read_reals(l, all);
+    }
     pat.x[n] = v[0] * cols.xmul;
     pat.y[n] = v[1] * cols.ymul;
     if (!gr) pat.y_calc[n] = v[3] * cols.ymul;
@@ -492,6 +509,11 @@ int read_points(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr, const Xy_
     pat.sigma[n] = var < 1.0e-6f ? 1.0f : var;
     if (n > 0) dsum += pat.x[n] - pat.x[n - 1];
     ++n;
+  }
+  if (n == 1 && first_count > 4) {
+    fail(" Line " + std::to_string(first_line) + " holds " + std::to_string(first_count) +
+         (first_count == 16 ? " or more" : "") + " numbers but is the only point: one point (x y [sigma]) a line");
+    return -1;
   }
   return n;
 }

@@ -184,6 +184,8 @@ bool Pattern_Unit::open(const std::string& path, std::string* message) {
     if (message) *message = "cannot read " + path;
     return false;
   }
+  // A UTF-8 byte-order mark is no part of the first line.
+  if (text_.rfind("\xEF\xBB\xBF", 0) == 0) text_.erase(0, 3);
   lone_cr_to_lf(text_);
   rewind();
   return true;
@@ -270,7 +272,7 @@ bool decimal_commas(std::string_view line) {
   bool inner = false, in_word = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r') {
+    if (c == ' ' || c == '\t' || c == '\r' || c == ';') {
       in_word = false;
       continue;
     }

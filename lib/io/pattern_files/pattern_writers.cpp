@@ -249,6 +249,24 @@ bool write_columns(const std::string& filename, const std::vector<std::string>& 
 
 }  // namespace
 
+int X_Decimals(std::span<const float> x, float lo, float hi) {
+  std::vector<float> xs;
+  for (const float v : x)
+    if (v >= lo && v <= hi) xs.push_back(v);
+  double step = 0;
+  for (std::size_t i = 1; i < xs.size(); ++i)
+    if (const double d = std::fabs(static_cast<double>(xs[i]) - xs[i - 1]); d > 0 && (step == 0 || d < step)) step = d;
+  int decimals = 4;
+  for (; decimals < 8 && step > 0; ++decimals) {
+    const double scale = std::pow(10.0, decimals);
+    const bool close = std::all_of(xs.begin(), xs.end(), [&](float v) {
+      return std::fabs(std::round(v * scale) / scale - v) <= step / 10;
+    });
+    if (close) break;
+  }
+  return decimals;
+}
+
 bool Write_Pattern_Columns(const std::string& filename, const std::vector<std::string>& header,
                            std::string_view row_format,
                            const std::vector<std::vector<fortran_io::Value>>& rows) {

@@ -119,6 +119,17 @@ Xrdml_Data scan_xrdml(std::string_view xml) {
     return d;
   }
   d.have_wavelengths = true;
+  std::vector<pugi::xml_node> entries;
+  find_all(doc, "entry", entries);
+  for (const auto& e : entries) {
+    const std::string_view t = e.child_value();
+    const std::string_view key = "Diffractometer system=";
+    if (t.substr(0, key.size()) != key) continue;
+    const std::string_view rest = t.substr(key.size());
+    const auto b = rest.find_first_not_of(" \t");
+    if (b != std::string_view::npos) d.diffractometer = std::string(rest.substr(b, rest.find_first_of(" \t", b) - b));
+    break;
+  }
 
   std::vector<pugi::xml_node> blocks;
   find_all(doc, "dataPoints", blocks);

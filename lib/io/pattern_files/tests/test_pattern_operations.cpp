@@ -266,3 +266,24 @@ TEST(Writers, Fl2WarnsOnHugeCountsAndStillWrites) {
   EXPECT_EQ(PF::ERR_Patt_Mess, " Too high counts ... format error in the file: " + f + " at writing!");
   EXPECT_NE(slurp(f).find("!  Warning! Maximum number of counts above the allowed format"), std::string::npos);
 }
+
+// The diffractometer a UDF file names after "DiffrType," and two blanks (a
+// name right after the comma is no such line), and an XRDML file's system.
+TEST(ReadPattern, DiffractometerOfUdfAndXrdml) {
+  std::ifstream in(data("scan.udf"));
+  std::string first, rest;
+  std::getline(in, first);
+  std::getline(in, rest, '\0');
+  const std::pair<std::string, std::string> udf[] = {{"DiffrType,  PW1710 BASED,/\n", "PW1710"},
+                                                     {"DiffrType,PW1710,/\n", ""}};
+  for (const auto& [line, want] : udf) {
+    Diffraction_Pattern p;
+    PF::Read_Pattern(write_text("d.udf", first + "\n" + line + rest), p, std::string("PANALYTICAL"));
+    ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+    EXPECT_EQ(p.diffractometer, want) << line;
+  }
+  Diffraction_Pattern x;
+  PF::Read_Pattern(data("empyrean.xrdml"), x, std::string("PANALYTICAL"));
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  EXPECT_EQ(x.diffractometer, "EMPYREAN");
+}
