@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "tools/representations/kirenza.h"
+#include "tools/representations/symbolic_text.h"
 
 namespace TELK_Representations {
 namespace {
@@ -50,6 +51,97 @@ int multiplicity(Run& run, double re, double im, int nsym, const std::string& wh
 
 // Five-column value of the listing: integers when the whole set is integral.
 std::string value5(float v, bool integers) { return integers ? write_I(fortran_io::nint(v), 5) : write_F(v, 5, 2); }
+
+constexpr std::string_view kCoefficientLetters = "uvwpqrabcdefglmnstUVWPQRABCDEFGLMNST";
+constexpr std::string_view kConstantNames =
+    "r0r1r2r3r4r5r6r7r8r9p0p1p2p3p4p5p6p7p8p9q0q1q2q3q4q5q6q7q8q9s0s1s2s3s4s5s6s7s8s9t0t1t2t3t4t5t6t7t8t9";
+constexpr std::size_t kNamedConstants = kConstantNames.size() / 2;
+
+std::string constant_name(std::size_t k) { return std::string(kConstantNames.substr(2 * k, 2)); }
+
+// The letter of coefficient p (0-based); past the 36 letters, "C" and the number.
+std::string coefficient_letter(int p) {
+  return p < static_cast<int>(kCoefficientLetters.size()) ? std::string(1, kCoefficientLetters[p])
+                                                          : "C" + std::to_string(p + 1);
+}
+
+// The terms of one part (real or imaginary) of Sk(j), one text per axis.
+std::array<std::string, 3> coefficient_terms(const std::vector<std::vector<std::complex<float>>>& basis, int j,
+                                             bool imag, const std::vector<float>& rc) {
+  std::array<std::string, 3> buf;
+  bool any = false;
+  for (std::size_t p = 0; p < basis.size(); ++p) {
+    const std::string letter = coefficient_letter(static_cast<int>(p));
+    float v[3];
+    for (int c = 0; c < 3; ++c) v[c] = imag ? basis[p][3 * j + c].imag() : basis[p][3 * j + c].real();
+    const bool ints = MG::ZbelongV(std::span<const float>(v, 3));
+    for (int c = 0; c < 3; ++c) {
+      const float x = v[c];
+      if (ints) {
+        const long long m = fortran_io::nint(x);
+        if (m == 0) continue;
+        buf[c] += m > 0 ? "+" : "-";
+        const long long am = m < 0 ? -m : m;
+        if (am != 1) buf[c] += am > 9 ? std::string("*") : std::to_string(am);
+      } else {
+        if (std::fabs(x) <= 0.001f) continue;
+        buf[c] += x <= 0 ? "-" : "+";
+        if (MG::ZbelongN(x)) {
+          const long long am = std::llabs(fortran_io::nint(x));
+          if (am != 1) buf[c] += am > 9 ? std::string("*") : std::to_string(am);
+        } else {
+          for (std::size_t q = 0; q < std::min(rc.size(), kNamedConstants); ++q)
+            if (std::fabs(rc[q] - std::fabs(x)) < 0.001f) {
+              buf[c] += constant_name(q) + ".";
+              break;
+            }
+        }
+      }
+      buf[c] += letter;
+      any = true;
+    }
+  }
+  for (auto& b : buf) {
+    if (!b.empty() && b[0] == '+') b.erase(0, 1);
+    if (any && b.empty()) b = "0";
+  }
+  if (!any) buf = {};
+  return buf;
+}
+
+// Value of a constant named in a coefficient text; 0 for an unknown name.
+float constant_value(const std::string& name, const std::vector<float>& rc) {
+  for (std::size_t q = 0; q < std::min(rc.size(), kNamedConstants); ++q)
+    if (constant_name(q) == name) return rc[q];
+  return 0.0f;
+}
+
+// The line of Sk(j) for atom j (0-based), simplified and with its phase.
+std::string fourier_coefficient(const std::vector<std::vector<std::complex<float>>>& basis, int j,
+                                const std::vector<float>& rc) {
+  const auto re = coefficient_terms(basis, j, false, rc);
+  const auto im = coefficient_terms(basis, j, true, rc);
+  std::string real_line = "       Sk(" + count_field(j + 1, 2) + "): ";
+  if (!re[0].empty()) real_line += text::rtrim(Factor_Common_Constant(re[0], re[1], re[2]));
+  std::string imag_line;
+  if (!im[0].empty())
+    imag_line = (text::rtrim(real_line).size() < 16 ? "    i  " : "  + i  ") +
+                Factor_Common_Constant(im[0], im[1], im[2]);
+  std::string C = Simplify_Coefficient(real_line, imag_line);
+  if (const auto c = C.find(':'); c != std::string::npos && (c + 1 >= C.size() || C[c + 1] != ' '))
+    C.insert(c + 1, " ");
+  if (const auto i = C.find('i'); i != std::string::npos && (i + 1 >= C.size() || C[i + 1] != '.'))
+    C.insert(i + 1, ".");
+  if (const auto P = C.find(").("); P != std::string::npos && P >= 7) {
+    const float c2 = constant_value(C.substr(P - 2, 2), rc);
+    const float c1 = constant_value(C.substr(P - 7, 2), rc);
+    const char sign = C[P - 5];
+    const std::string vec = C.substr(P + 2, 40);
+    const float phi = static_cast<float>(std::atan2(sign == '-' ? -c2 : c2, c1)) * 0.15915494f;
+    C += " = " + vec + (phi < 0 ? " . exp{-2.pi.i." : " . exp{ 2.pi.i.") + write_F(std::fabs(phi), 10, 7) + "}";
+  }
+  return "       " + text::rtrim(C);
+}
 
 }  // namespace
 
@@ -348,6 +440,16 @@ bool Projection_Basis_Functions(Run& run, int s) {
       if (D > 0)
         for (auto& z : f) z /= D;
     }
+    // Non-integral parts, real then imaginary, as distinct named constants.
+    std::vector<float> rc;
+    for (const auto& f : basis)
+      for (int part = 0; part < 2; ++part)
+        for (int q = 0; q < n3; ++q) {
+          const float x = part == 0 ? f[q].real() : f[q].imag();
+          if (MG::ZbelongN(x)) continue;
+          const float ax = std::fabs(x);
+          if (std::none_of(rc.begin(), rc.end(), [&](float c) { return std::fabs(c - ax) < 0.001f; })) rc.push_back(ax);
+        }
     const std::string head = " => Basis functions of Representation IRrep(" + write_I(e + 1, 2) + ") of dimension " +
                              write_I(d, 2) + " contained" + count_field(o.n_nu[e], 2) + " times in GAMMA";
     L << "\n   " << std::string(87, '+') << '\n' << head << "\n   " << std::string(87, '+') << "\n\n";
@@ -409,6 +511,34 @@ bool Projection_Basis_Functions(Run& run, int s) {
         }
       }
       L << " \n";
+    }
+    // The Fourier coefficients as combinations of the functions, atom by atom.
+    L << "\n ----- The Fourier coefficients are LINEAR COMBINATIONS of Basis Functions: coefficients u,v,w,p,q "
+         "....(may be complex!)\n       \n"
+      << "       The general expressions of the Fourier coefficients Sk(j) of the atoms non-related \n"
+      << "       by lattice translations are the following:\n";
+    for (int j = 0; j < n; ++j) {
+      const Sublattice_Atom& a = site.atoms[j];
+      L << "\n       SYMM " << text::fit(a.op_symb, 60) << "   Atom: " << text::fit(a.name, 8) << write_F(a.x[0], 8, 4)
+        << write_F(a.x[1], 8, 4) << write_F(a.x[2], 8, 4) << '\n'
+        << fourier_coefficient(basis, j, rc) << '\n';
+    }
+    if (!rc.empty()) {
+      L << "\n\n        Values of real constants r0,r1,...\n" << std::string(10, ' ');
+      const std::size_t named = std::min(rc.size(), kNamedConstants);
+      for (std::size_t q = 0; q < named; ++q)
+        L << "    " << constant_name(q) << " = " << write_F(rc[q], 10, 6) << ((q % 10 == 9 || q + 1 == named) ? "\n" : "");
+      if (rc.size() > named)
+        L << "        " << rc.size() - named << " further constants have no name; their terms show the sign and the "
+          << "letter only\n";
+      if (run.long_output)
+        L << "\n        To simplify the expressions of the Fourier vector coefficients Sk(j), check combinations of "
+             "values by pairs \n"
+          << "        Usually these real constants are related to k-vector, they can constitute real and/or imaginary "
+             "parts of exp{+/-2.pi.i.K.T },\n"
+          << "        being T the translation associated to a symmetry operator\n"
+          << "        In many simple cases r0=cos(2.pi.k.t) and r1=sin(2.pi.k.t), etc ...\n"
+          << "        Look for common factors and conjugation operations to further simplify the expressions \n";
     }
     // The block for the control file.
     B << "\n ----- Block-of-lines for PCR start just below this line\n";
