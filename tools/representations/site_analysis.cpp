@@ -192,15 +192,16 @@ bool Site_Calculations(Run& run, int s) {
         }
       }
       if (found < 0) {
-        // The permutation would be undefined: the site cannot be analysed.
-        std::string pos = write_F(y[0], 8, 4) + write_F(y[1], 8, 4) + write_F(y[2], 8, 4);
+        // The atom is kept in place with no returning vector and left out of
+        // the character; the run goes on and ends with a failure status.
+        const std::string pos = write_F(y[0], 8, 4) + write_F(y[1], 8, 4) + write_F(y[2], 8, 4);
         *run.console << " => Warning! no returning vector found for atom at: " << pos << '\n';
         L << " => Warning! no returning vector found for atom at: " << pos << '\n'
+          << " subsequent calculations are wrong!!!\n"
           << " => Check the list of atoms in your input file!\n";
-        *run.console << " => " << run.input_file << ": site " << s << " (" << text::strip(site.label) << "), atom "
-                     << j + 1 << ", operator " << g + 1 << " (" << r.xyz_k[g]
-                     << "): the image is no atom of the site; the site is not analysed\n";
-        return false;
+        ++run.lost_images;
+        o.P[g][j] = j;
+        continue;
       }
       o.P[g][j] = found;
       o.phi[g][j] = run.k[0] * o.d[g][j][0] + run.k[1] * o.d[g][j][1] + run.k[2] * o.d[g][j][2];
