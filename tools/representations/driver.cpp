@@ -1,5 +1,6 @@
 // The driver of kirenza: the code of the input file, the order of the steps
 // and the two output files, written whole at every stop.
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 
@@ -77,7 +78,7 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
   } else {
     std::ifstream f(run.input_file, std::ios::binary);
     if (!f) {
-      out << " => Error opening the input file of code: " << text::strip(run.code, " \t\r") << '\n';
+      out << "  IER: " << errno << '\n' << " => Error opening the input file of code: " << text::strip(run.code, " \t\r") << '\n';
       return 1;
     }
     std::string line;

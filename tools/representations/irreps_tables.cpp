@@ -137,6 +137,71 @@ std::string symbolic_field(float mod, float theta, const Constants& cs, int w, i
   return text::fit(f, std::max<std::size_t>(f.size(), static_cast<std::size_t>(w + 1)));
 }
 
+// The matrices with integers, reals and the symbols of the constants, under
+// a head of the operators' symbols.
+void Write_Symbolic_Table(Run& run, const Constants& cs) {
+  const Irreps_Record& r = run.rec;
+  std::ostream& L = run.bsr;
+  const int n = r.nsym_k, N = r.nirreps;
+  L << "\n\n    =============================================================================\n"
+    << "    Writing of Irreps matrices in symbolic form:  Module:Phase (fractions of 2pi)\n"
+    << "    Numeric values of symbols a,b,c,d, ... are given at the end of the table     \n"
+    << "    =============================================================================\n   \n"
+    << "   In this section the translations associated to Seitz symbols are simplified as\n      ";
+  for (const char* f : kFractionTexts) L << f << "  ";
+  L << "\n      ";
+  for (char c : kTranslationLetters) L << "  " << c << "  ";
+  L << "\n   \n"
+    << "    The rotational part of Seitz symbols contains information about the orientation as \n"
+    << "   defined in Kovalev. The international symbols may be truncated (for format reasons) in\n"
+    << "   the table below. The complete international symbols can be found in the previous list.\n";
+  if (!run.long_output)
+    L << "    Symmetry elements are reduced to the standard form (positive translations < 1) \n"
+      << "    The matrices of IRreps have been multiplied by the appropriate phase factor\n\n";
+  std::string dash;
+  for (int g = 0; g <= n; ++g) dash += "-------------------------";
+  L << dash << "\n  Ireps               Symmetry operators ->\n    v                ";
+  for (int g = 0; g < n; ++g) L << text::fit(r.intsymb_k[g], 26);
+  L << "\n    v   ";
+  for (int g = 0; g < n; ++g) L << right(text::strip(r.seitz_k[g]), 26);
+  L << "\n    v    ";
+  for (int g = 0; g < n; ++g) L << "           Symm(" << write_I(g + 1, 2) << ")       ";
+  L << '\n' << dash << '\n';
+  for (int e = 0; e < N; ++e) {
+    const int d = r.irrep_dim[e];
+    const int w = 23 / d, Lw = w / 2 + 1;
+    L << '\n';
+    for (int i = 0; i < d; ++i) {
+      std::string row;
+      for (int g = 0; g < n; ++g) {
+        for (int j = 0; j < d; ++j)
+          row += symbolic_field(r.irrep_mod[e][g][i * d + j], r.irrep_phase[e][g][i * d + j], cs, w, Lw);
+        row += "  ";
+      }
+      L << (i == 0 ? " IRrep(" + write_I(e + 1, 2) + "):" : std::string(11, ' ')) << text::rtrim(row) << '\n';
+    }
+  }
+}
+
+// Each constant with its value and, when found, its exponent.
+void Write_Constants(Run& run, const Constants& cs) {
+  std::ostream& L = run.bsr;
+  const Vec3& k = run.rec.kvec;
+  L << " \n \n --------------------------------------------------------------\n"
+    << " List of constants and phase factors defined in the above table\n"
+    << " --------------------------------------------------------------\n \n"
+    << " The propagation vector is k=(" << write_F(k[0], 8, 5) << "," << write_F(k[1], 8, 5) << ","
+    << write_F(k[2], 8, 5) << ")\n";
+  for (std::size_t m = 0; m < cs.phase.size(); ++m) {
+    const float c = cs.phase[m];
+    const double a = 2.0 * std::numbers::pi * c;
+    const std::string ex = exponent_text(c, k);
+    L << "  Phase factor: " << cs.symbol[m] << " = exp{2.pi.i." << write_F(c, 8, 5) << "} = ("
+      << write_F(std::cos(a), 8, 5) << "," << write_F(std::sin(a), 8, 5)
+      << (ex.empty() ? ")  " : ")     Exponent(fraction 2pi) = " + ex) << '\n';
+  }
+}
+
 }  // namespace
 
 void Write_Gk_Irreps(Run& run) {
@@ -203,60 +268,8 @@ void Write_Gk_Irreps(Run& run) {
       }
     }
   }
-  // The symbolic table.
-  L << "\n\n    =============================================================================\n"
-    << "    Writing of Irreps matrices in symbolic form:  Module:Phase (fractions of 2pi)\n"
-    << "    Numeric values of symbols a,b,c,d, ... are given at the end of the table     \n"
-    << "    =============================================================================\n   \n"
-    << "   In this section the translations associated to Seitz symbols are simplified as\n      ";
-  for (const char* f : kFractionTexts) L << f << "  ";
-  L << "\n      ";
-  for (char c : kTranslationLetters) L << "  " << c << "  ";
-  L << "\n   \n"
-    << "    The rotational part of Seitz symbols contains information about the orientation as \n"
-    << "   defined in Kovalev. The international symbols may be truncated (for format reasons) in\n"
-    << "   the table below. The complete international symbols can be found in the previous list.\n";
-  if (!run.long_output)
-    L << "    Symmetry elements are reduced to the standard form (positive translations < 1) \n"
-      << "    The matrices of IRreps have been multiplied by the appropriate phase factor\n\n";
-  std::string dash;
-  for (int g = 0; g <= n; ++g) dash += "-------------------------";
-  L << dash << "\n  Ireps               Symmetry operators ->\n    v                ";
-  for (int g = 0; g < n; ++g) L << text::fit(r.intsymb_k[g], 26);
-  L << "\n    v   ";
-  for (int g = 0; g < n; ++g) L << right(text::strip(r.seitz_k[g]), 26);
-  L << "\n    v    ";
-  for (int g = 0; g < n; ++g) L << "           Symm(" << write_I(g + 1, 2) << ")       ";
-  L << '\n' << dash << '\n';
-  for (int e = 0; e < N; ++e) {
-    const int d = r.irrep_dim[e];
-    const int w = 23 / d, Lw = w / 2 + 1;
-    L << '\n';
-    for (int i = 0; i < d; ++i) {
-      std::string row;
-      for (int g = 0; g < n; ++g) {
-        for (int j = 0; j < d; ++j)
-          row += symbolic_field(r.irrep_mod[e][g][i * d + j], r.irrep_phase[e][g][i * d + j], cs, w, Lw);
-        row += "  ";
-      }
-      L << (i == 0 ? " IRrep(" + write_I(e + 1, 2) + "):" : std::string(11, ' ')) << text::rtrim(row) << '\n';
-    }
-  }
-  // The constants of the table.
-  const Vec3& k = r.kvec;
-  L << " \n \n --------------------------------------------------------------\n"
-    << " List of constants and phase factors defined in the above table\n"
-    << " --------------------------------------------------------------\n \n"
-    << " The propagation vector is k=(" << write_F(k[0], 8, 5) << "," << write_F(k[1], 8, 5) << ","
-    << write_F(k[2], 8, 5) << ")\n";
-  for (std::size_t m = 0; m < cs.phase.size(); ++m) {
-    const float c = cs.phase[m];
-    const double a = 2.0 * std::numbers::pi * c;
-    const std::string ex = exponent_text(c, k);
-    L << "  Phase factor: " << cs.symbol[m] << " = exp{2.pi.i." << write_F(c, 8, 5) << "} = ("
-      << write_F(std::cos(a), 8, 5) << "," << write_F(std::sin(a), 8, 5)
-      << (ex.empty() ? ")  " : ")     Exponent(fraction 2pi) = " + ex) << '\n';
-  }
+  Write_Symbolic_Table(run, cs);
+  Write_Constants(run, cs);
   for (int g = 0; g < n; ++g) r.det_k[g] = TELK_Math_3D::Determ_A_I(r.rot_k[g]);
   r.chi_re.assign(N, std::vector<float>(n, 0.0f));
   r.chi_im.assign(N, std::vector<float>(n, 0.0f));

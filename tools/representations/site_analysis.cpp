@@ -143,6 +143,57 @@ std::string fourier_coefficient(const std::vector<std::vector<std::complex<float
   return "       " + text::rtrim(C);
 }
 
+// Non-integral parts of the normalised functions, real parts then imaginary
+// ones, as distinct positive constants (closer than 0.001 counts as one).
+std::vector<float> Real_Constants(const std::vector<std::vector<std::complex<float>>>& basis, int n3) {
+  std::vector<float> rc;
+  for (const auto& f : basis)
+    for (int part = 0; part < 2; ++part)
+      for (int q = 0; q < n3; ++q) {
+        const float x = part == 0 ? f[q].real() : f[q].imag();
+        if (MG::ZbelongN(x)) continue;
+        const float ax = std::fabs(x);
+        if (std::none_of(rc.begin(), rc.end(), [&](float c) { return std::fabs(c - ax) < 0.001f; })) rc.push_back(ax);
+      }
+  return rc;
+}
+
+// The Fourier coefficients of the site's atoms as combinations of the basis
+// functions of one irrep, then the values of the constants they name.
+void Write_Fourier_Coefficients(Run& run, const Site& site,
+                                const std::vector<std::vector<std::complex<float>>>& basis,
+                                const std::vector<float>& rc) {
+  std::ostream& L = run.bsr;
+  const int n = static_cast<int>(site.atoms.size());
+  L << "\n ----- The Fourier coefficients are LINEAR COMBINATIONS of Basis Functions: coefficients u,v,w,p,q "
+       "....(may be complex!)\n       \n"
+    << "       The general expressions of the Fourier coefficients Sk(j) of the atoms non-related \n"
+    << "       by lattice translations are the following:\n";
+  for (int j = 0; j < n; ++j) {
+    const Sublattice_Atom& a = site.atoms[j];
+    L << "\n       SYMM " << text::fit(a.op_symb, 60) << "   Atom: " << text::fit(a.name, 8) << write_F(a.x[0], 8, 4)
+      << write_F(a.x[1], 8, 4) << write_F(a.x[2], 8, 4) << '\n'
+      << fourier_coefficient(basis, j, rc) << '\n';
+  }
+  if (!rc.empty()) {
+    L << "\n\n        Values of real constants r0,r1,...\n" << std::string(10, ' ');
+    const std::size_t named = std::min(rc.size(), kNamedConstants);
+    for (std::size_t q = 0; q < named; ++q)
+      L << "    " << constant_name(q) << " = " << write_F(rc[q], 10, 6) << ((q % 10 == 9 || q + 1 == named) ? "\n" : "");
+    if (rc.size() > named)
+      L << "        " << rc.size() - named << " further constants have no name; their terms show the sign and the "
+        << "letter only\n";
+    if (run.long_output)
+      L << "\n        To simplify the expressions of the Fourier vector coefficients Sk(j), check combinations of "
+           "values by pairs \n"
+        << "        Usually these real constants are related to k-vector, they can constitute real and/or imaginary "
+           "parts of exp{+/-2.pi.i.K.T },\n"
+        << "        being T the translation associated to a symmetry operator\n"
+        << "        In many simple cases r0=cos(2.pi.k.t) and r1=sin(2.pi.k.t), etc ...\n"
+        << "        Look for common factors and conjugation operations to further simplify the expressions \n";
+  }
+}
+
 }  // namespace
 
 bool Site_Calculations(Run& run, int s) {
@@ -441,16 +492,7 @@ bool Projection_Basis_Functions(Run& run, int s) {
       if (D > 0)
         for (auto& z : f) z /= D;
     }
-    // Non-integral parts, real then imaginary, as distinct named constants.
-    std::vector<float> rc;
-    for (const auto& f : basis)
-      for (int part = 0; part < 2; ++part)
-        for (int q = 0; q < n3; ++q) {
-          const float x = part == 0 ? f[q].real() : f[q].imag();
-          if (MG::ZbelongN(x)) continue;
-          const float ax = std::fabs(x);
-          if (std::none_of(rc.begin(), rc.end(), [&](float c) { return std::fabs(c - ax) < 0.001f; })) rc.push_back(ax);
-        }
+    const std::vector<float> rc = Real_Constants(basis, n3);
     const std::string head = " => Basis functions of Representation IRrep(" + write_I(e + 1, 2) + ") of dimension " +
                              write_I(d, 2) + " contained" + count_field(o.n_nu[e], 2) + " times in GAMMA";
     L << "\n   " << std::string(87, '+') << '\n' << head << "\n   " << std::string(87, '+') << "\n\n";
@@ -513,34 +555,7 @@ bool Projection_Basis_Functions(Run& run, int s) {
       }
       L << " \n";
     }
-    // The Fourier coefficients as combinations of the functions, atom by atom.
-    L << "\n ----- The Fourier coefficients are LINEAR COMBINATIONS of Basis Functions: coefficients u,v,w,p,q "
-         "....(may be complex!)\n       \n"
-      << "       The general expressions of the Fourier coefficients Sk(j) of the atoms non-related \n"
-      << "       by lattice translations are the following:\n";
-    for (int j = 0; j < n; ++j) {
-      const Sublattice_Atom& a = site.atoms[j];
-      L << "\n       SYMM " << text::fit(a.op_symb, 60) << "   Atom: " << text::fit(a.name, 8) << write_F(a.x[0], 8, 4)
-        << write_F(a.x[1], 8, 4) << write_F(a.x[2], 8, 4) << '\n'
-        << fourier_coefficient(basis, j, rc) << '\n';
-    }
-    if (!rc.empty()) {
-      L << "\n\n        Values of real constants r0,r1,...\n" << std::string(10, ' ');
-      const std::size_t named = std::min(rc.size(), kNamedConstants);
-      for (std::size_t q = 0; q < named; ++q)
-        L << "    " << constant_name(q) << " = " << write_F(rc[q], 10, 6) << ((q % 10 == 9 || q + 1 == named) ? "\n" : "");
-      if (rc.size() > named)
-        L << "        " << rc.size() - named << " further constants have no name; their terms show the sign and the "
-          << "letter only\n";
-      if (run.long_output)
-        L << "\n        To simplify the expressions of the Fourier vector coefficients Sk(j), check combinations of "
-             "values by pairs \n"
-          << "        Usually these real constants are related to k-vector, they can constitute real and/or imaginary "
-             "parts of exp{+/-2.pi.i.K.T },\n"
-          << "        being T the translation associated to a symmetry operator\n"
-          << "        In many simple cases r0=cos(2.pi.k.t) and r1=sin(2.pi.k.t), etc ...\n"
-          << "        Look for common factors and conjugation operations to further simplify the expressions \n";
-    }
+    Write_Fourier_Coefficients(run, site, basis, rc);
     // The block for the control file.
     B << "\n ----- Block-of-lines for PCR start just below this line\n";
     const std::string latt = run.SpG.Lattice_Letter.empty() ? std::string("P") : run.SpG.Lattice_Letter.substr(0, 1);

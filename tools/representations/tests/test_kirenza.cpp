@@ -284,6 +284,15 @@ TEST_F(Kirenza, FourierCoefficientsWithConstants) {
   }
 }
 
+// P 41 along its axis: the atom made by the two-fold screw (z+1/2) carries
+// the phase k.t = 0.1 x 1/2 of its translation, written after the vector.
+TEST_F(Kirenza, FourierCoefficientPhase) {
+  put("ph.smb", "SPGR  P 41\nKVEC   0 0 0.1  DT\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n");
+  const Result r = run("ph", "ph");
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.bsr.find("       Sk(2): (r1-i.r3).(u,v,-w) = (u,v,-w) . exp{-2.pi.i. 0.05000"), std::string::npos) << r.bsr;
+}
+
 // The text rewriting of the coefficients on hand-made lines.
 TEST(CoefficientText, FactorAndSimplify) {
   using namespace TELK_Representations;
