@@ -249,6 +249,22 @@ TEST_F(Kirenza, SymbolicTableAndConstants) {
   EXPECT_NE(r.bsr.find("\n" + std::string(75, '-') + "\n  Ireps "), std::string::npos);
 }
 
+// Elements read as moduli and phases: 0.7071 at a quarter turn keeps its
+// decimals in the long listing (not rounded to i) and shows its modulus in
+// the table; " i" uses up the letter a, so the next phase gets b.
+TEST_F(Kirenza, ElementTextsOfReadIrreps) {
+  put("el.smb", "SPGR  P 1\nLITTLE_GROUP 1 2 -1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 0.7071\n0.25\nIRREPR#2: 1\n0.125\n"
+                "KVEC   0 0 0  GM\n");
+  const Result r = run("el", "el");
+  ASSERT_EQ(r.status, 0) << r.console;
+  for (const std::string line :
+       {"    Matrix of IRrep( 1):\n" + std::string(22, ' ') + "0.7071i \n    Matrix of IRrep( 2):\n" +
+            std::string(22, ' ') + "0.7071+0.7071i \n",
+        std::string("\n IRrep( 1): 0.7: i\n\n IRrep( 2):           b\n"),
+        std::string("  Phase factor:  b = exp{2.pi.i. 0.12500} = ( 0.70711, 0.70711)     Exponent(fraction 2pi) = 1/8\n")})
+    EXPECT_NE(r.bsr.find(line), std::string::npos) << line << "\n----\n" << r.bsr;
+}
+
 // P 4 at Gamma: the complex pair of irreps shows i and -i in the table and in
 // the Fourier coefficients; the standard symbol brings its generators.
 TEST_F(Kirenza, ImaginaryUnitAndStandardGenerators) {
