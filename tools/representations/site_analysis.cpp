@@ -43,9 +43,9 @@ std::string decomposition_text(const std::vector<int>& n) {
 
 int multiplicity(Run& run, double re, double im, int nsym, const std::string& what) {
   const float n = static_cast<float>(re / nsym);
-  if (!MG::ZbelongN(n)) *run.console << " => Warning! Non-integer N_nu" << what << "! ->" << write_F(n, 8, 5) << '\n';
+  if (!MG::ZbelongN(n)) *run.console << " => Warning! Non-integer N_nu" << what << " ->" << write_F(n, 8, 5) << '\n';
   if (std::fabs(im / nsym) > 0.0002)
-    *run.console << " => Warning! Imaginary N_nu" << what << "! ->" << write_F(im / nsym, 8, 5) << '\n';
+    *run.console << " => Warning! Imaginary N_nu" << what << " ->" << write_F(im / nsym, 8, 5) << '\n';
   return static_cast<int>(fortran_io::nint(n));
 }
 
@@ -315,8 +315,8 @@ void Decompose_Gamma(Run& run, int /*s*/) {
       A += chG * cn;
       B += chP * cn;
     }
-    o.n_nu[e] = multiplicity(run, A.real(), A.imag(), N, "");
-    o.n_nu_perm[e] = multiplicity(run, B.real(), B.imag(), N, "(Perm)");
+    o.n_nu[e] = multiplicity(run, A.real(), A.imag(), N, "!");
+    o.n_nu_perm[e] = multiplicity(run, B.real(), B.imag(), N, "(Perm)!");
   }
   std::ostream& L = run.bsr;
   L << "\n => Decomposition of the Magnetic/Mechanic representation:\n\n";
@@ -353,7 +353,7 @@ void Decompose_Gamma(Run& run, int /*s*/) {
           re += o.chV[g] * p.real();
           im += o.chV[g] * p.imag();
         }
-        m[j] = multiplicity(run, re, im, N, " (In exchange Multiplets)");
+        m[j] = multiplicity(run, re, im, N, "! (In exchange Multiplets)");
       }
       const std::string t = text::rtrim(decomposition_text(m));
       if (!t.empty()) {

@@ -265,6 +265,16 @@ TEST_F(Kirenza, ElementTextsOfReadIrreps) {
     EXPECT_NE(r.bsr.find(line), std::string::npos) << line << "\n----\n" << r.bsr;
 }
 
+// An irrep whose character of the two-fold axis is 0.5 (not a representation):
+// its exchange multiplet (3 - 0.25)/2 is no integer, and the console says so.
+TEST_F(Kirenza, NonIntegerExchangeMultiplet) {
+  put("ex.smb", "SPGR  P 2\nLITTLE_GROUP 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nSG_SYMM: -x,y,-z\nIRREPR#1: 0.5\n"
+                "KVEC   0 0 0  GM\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n");
+  const Result r = run("ex", "ex");
+  EXPECT_NE(r.console.find(" => Warning! Non-integer N_nu! (In exchange Multiplets) -> 1.37500\n"), std::string::npos)
+      << r.console;
+}
+
 // P 4 at Gamma: the complex pair of irreps shows i and -i in the table and in
 // the Fourier coefficients; the standard symbol brings its generators.
 TEST_F(Kirenza, ImaginaryUnitAndStandardGenerators) {
