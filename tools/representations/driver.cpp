@@ -1,5 +1,6 @@
 // The driver of kirenza: the code of the input file, the order of the steps
 // and the two output files, written whole at every stop.
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 
@@ -77,7 +78,7 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
   } else {
     std::ifstream f(run.input_file, std::ios::binary);
     if (!f) {
-      out << " => Error opening the input file of code: " << text::strip(run.code, " \t\r") << '\n';
+      out << "  IER: " << errno << '\n' << " => Error opening the input file of code: " << text::strip(run.code, " \t\r") << '\n';
       return 1;
     }
     std::string line;
@@ -108,18 +109,25 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
   }
   if (run.atoms_given) {
     for (int s = 1; s <= static_cast<int>(run.sites.size()); ++s) {
-      if (!Site_Calculations(run, s)) return stop(run);
+      Site_Calculations(run, s);
       Decompose_Gamma(run, s);
       if (run.long_output) General_Information(run, s);
       if (!Projection_Basis_Functions(run, s)) return stop(run);
     }
   } else {
-    const std::string m = " => Calculation of basis functions omitted ... no ATOM keywords given! ";
+    const std::string m = run.too_many_sites
+                              ? " => Calculation of basis functions omitted ... too many atoms given! "
+                              : " => Calculation of basis functions omitted ... no ATOM keywords given! ";
     out << m << '\n';
     run.bsr << m << '\n';
   }
   if (!write_outputs(run)) return 1;
   out << " => Normal End ... Results in file: " << run.code << ".bsr\n";
+  if (run.lost_images > 0) {
+    out << " => " << run.input_file << ": " << run.lost_images
+        << " image(s) of atoms had no returning vector: the results of their sites are wrong\n";
+    return 1;
+  }
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/tables/symmetry_tables.h"
 #include "tools/representations/group_text.h"
 #include "tools/representations/kirenza.h"
 #include "tools/representations/little_group.h"
@@ -20,6 +21,8 @@ namespace CS = TELK_Crystallographic_Symmetry;
 namespace MG = TELK_Math_General;
 using fortran_io::write_F;
 using fortran_io::write_I;
+
+constexpr std::size_t kMaxSites = 250;  // sites of one run
 
 
 void both(Run& run, const std::string& line) {
@@ -196,6 +199,11 @@ void atom_line(Run& run, const std::string& line, bool cell, int lineno, bool& o
         }
       lab = text::strip(label) + std::to_string(sub);
     }
+    if (run.sites.size() >= kMaxSites) {
+      run.too_many_sites = true;
+      if (sub == 1) return;  // not one site of this line fits
+      break;
+    }
     Site s;
     Generate_Site(run, cell, lab, rep, s);
     run.sites.push_back(s);
@@ -216,6 +224,11 @@ bool subl_line(Run& run, int& idx, bool& ok) {
     both(run, " => Error reading SUBL: " + where(run, lineno) + "a label and a number of atoms expected");
     ok = false;
     return false;
+  }
+  if (run.sites.size() >= kMaxSites) {
+    run.too_many_sites = true;
+    idx += static_cast<int>(std::min<long long>(n, static_cast<long long>(run.lines.size()) - idx - 1));
+    return true;
   }
   Site site;
   site.label = label.substr(0, 5);
@@ -399,15 +412,151 @@ bool build_group(Run& run, int lineno) {
   return true;
 }
 
-}  // namespace
-
-bool Read_Input_File(Run& run) {
+void write_banner(Run& run) {
   run.bsr << "\n"
           << "      ------------------------------------------------------\n"
           << "                 KIRENZA: representation analysis\n"
           << "      ------------------------------------------------------\n"
-          << "  The IRREPS of the little group are built along a chain of generators,\n"
-          << "  each extending or inducing those of the subgroup before it\n\n";
+          << "  The calculation of the IRREPS of the little group is based in \n"
+          << "  the procedure of Zak: induction along a chain of generators of the group\n\n";
+}
+
+// SPGR: the symbol, and the tabulated generators when it is a standard setting.
+void spgr_line(Run& run, const std::string& line) {
+  run.spgr = argument(line);
+  const std::string symbol = text::strip(run.spgr);
+  run.bsr << " => Symbol of the space group: " << symbol << '\n';
+  run.symbol_given = true;
+  run.gen_given = false;
+  std::string gen;
+  TELK_Symmetry_Tables::Get_Generators(symbol, gen);
+  gen = text::strip(gen);
+  if (!gen.empty()) {
+    run.bsr << " => The given space group " << symbol << " is standard, IT generators will be used \n"
+            << " => List of space group generators: " << gen << '\n';
+    run.gen = gen;
+    run.gen_given = true;
+  }
+}
+
+// KVEC: k snapped to common fractions, its label, then the group of k and
+// its irreps (read or calculated) and their report.
+bool kvec_line(Run& run, const std::string& line, int lineno, int group_line) {
+  if (run.kvec_given) {
+    both(run, " => " + where(run, lineno) + "a second KVEC line: one propagation vector per file");
+    return false;
+  }
+  std::array<float, 3> k{};
+  const std::string kv = argument(line);
+  if (read_coordinates(kv, k) < 3) {
+    both(run, " => Error reading KVEC: " + where(run, lineno) + "three components of k expected");
+    return false;
+  }
+  // Only the label may follow the three components.
+  std::array<float, 4> four{};
+  if (read_numbers(kv, four.data(), 4) > 3) {
+    both(run, " => Error reading KVEC: " + where(run, lineno) + "more than three numbers before the label (\"" +
+                  text::strip(kv) + "\"): three components of k expected");
+    return false;
+  }
+  if (!std::isfinite(k[0]) || !std::isfinite(k[1]) || !std::isfinite(k[2])) {
+    both(run, " => Error reading KVEC: " + where(run, lineno) + "the components of k must be finite numbers (\"" +
+                  text::strip(kv) + "\")");
+    return false;
+  }
+  for (int i = 0; i < 3; ++i) run.k[i] = snap(k[i]);
+  const std::string t = text::strip(line);
+  run.k_label = t.size() >= 2 ? t.substr(t.size() - 2) : " " + t;
+  run.bsr << " => Propagation vector: " << write_F(run.k[0], 8, 4) << write_F(run.k[1], 8, 4)
+          << write_F(run.k[2], 8, 4) << '\n'
+          << " => BZ-point labelled as " << run.k_label << '\n';
+  if (!run.symbol_given && !run.gen_given) {
+    both(run, " => No information on space group is given, please provide SPGR/GEN before KVEC !");
+    return false;
+  }
+  if (!build_group(run, group_line)) return false;
+  if (run.irreps_from_input) {
+    if (run.rec.full_group_ir)
+      run.bsr << " => The full representations of the space group are read from the input file \n";
+    else if (run.rec.ext_little_group)
+      run.bsr << " => The representations of the extended little group, G_(k,-k) are read from the input "
+                 "file \n";
+    else
+      run.bsr << " => The representations of Gk are read from the input file \n";
+    if (run.rec.full_group_ir || run.rec.ext_little_group)
+      run.bsr << "    Normally they have been read from the Physically Irreducible Representations database: "
+                 "PIR_data.txt\n";
+    run.rec.kvec = run.k;
+    List_Read_Irreps(run.bsr, run.SpG, run.k, run.k_label, run.lines, run.rec);
+  } else {
+    run.bsr << " => The representations of Gk will be calculated \n";
+    std::string msg;
+    const std::string group_text = run.gen_given && !run.symbol_given ? run.gen : run.spgr;
+    if (!Get_Little_Group(run.bsr, run.SpG, run.k, run.k_label, group_text, run.rec, msg)) {
+      both(run, msg);
+      return false;
+    }
+  }
+  Write_Gk_Irreps(run);
+  run.bsr << "\n\n => Alternative evaluation of the propagation vector group. \n"
+          << "    The ordering of the symmetry operators may be different \n"
+          << "    than the sequence numbering given above                 \n"
+          << "    " << std::string(56, '-') << '\n';
+  TELK_Propagation_Vectors::Set_Group_K(run.k, run.SpG, run.Gk);
+  TELK_Propagation_Vectors::Write_Group_K(run.Gk, &run.bsr);
+  run.k_equiv_minus_k = run.Gk.Equiv_Minus_K;
+  run.kvec_given = true;
+  return true;
+}
+
+// The ATOM and SUBL lines, once the group of k is known; each with the CEL
+// switch in force at its line.
+bool build_sites(Run& run, const std::vector<std::pair<int, bool>>& deferred) {
+  for (const auto& [idx0, cell] : deferred) {
+    int idx = idx0;
+    std::string line = run.lines[idx].substr(run.lines[idx].find_first_not_of(' '));
+    const std::string key = TELK_String_Utilities::U_Case(line.substr(0, line.find(' ')));
+    bool ok = true;
+    if (key == "ATOM") {
+      atom_line(run, line, cell, idx + 1, ok);
+    } else {
+      run.lines[idx] = line;
+      subl_line(run, idx, ok);
+    }
+    if (!ok) return false;
+    if (run.too_many_sites) break;
+  }
+  return true;
+}
+
+void write_site_list(Run& run) {
+  run.bsr << "\n\n      DATA ABOUT ATOMS \n      ================ \n\n";
+  for (const auto& n : run.split_notes) run.bsr << n << '\n';
+  if (!run.split_notes.empty()) run.bsr << "   -> The total number of sites has been increased consequently\n";
+  run.bsr << "\n => No. of sites:" << write_I(static_cast<long long>(run.sites.size()), 5) << '\n';
+  if (run.too_many_sites) {
+    run.bsr << " \n => Too many sites! Diminish the input number of atoms!\n => The number of sites is limited to: "
+            << write_I(static_cast<long long>(kMaxSites), 3) << '\n';
+    run.atoms_given = false;
+    return;
+  }
+  if (!run.basir_given)
+    run.bsr << "\n => Warning no BASIR keyword given ... default calculation for polar vectors\n";
+  run.bsr << (run.polar ? "\n => Calculation for polar vectors\n" : "\n => Calculation for axial vectors\n");
+  run.bsr << "\n => List of atoms within a primitive unit cell: \n";
+  for (std::size_t s = 0; s < run.sites.size(); ++s) {
+    run.bsr << "                 X       Y       Z           for site: " << write_I(static_cast<long long>(s + 1), 2)
+            << '\n';
+    for (const auto& a : run.sites[s].atoms)
+      run.bsr << " -> " << text::fit(a.name, 8) << ": " << write_F(a.x[0], 8, 4) << write_F(a.x[1], 8, 4)
+              << write_F(a.x[2], 8, 4) << "  : " << text::fit(a.op_text, 60) << '\n';
+  }
+}
+
+}  // namespace
+
+bool Read_Input_File(Run& run) {
+  write_banner(run);
   MG::Set_Epsg(0.001f);
   std::vector<std::pair<int, bool>> deferred;  // ATOM/SUBL lines and the CEL switch at each
   int group_line = 0;                          // of the SPGR or GEN line the group is built from
@@ -426,10 +575,7 @@ bool Read_Input_File(Run& run) {
       run.bsr << " => Short output selected. \n";
       run.long_output = false;
     } else if (key == "SPGR") {
-      run.spgr = argument(line);
-      run.bsr << " => Symbol of the space group: " << text::strip(run.spgr) << '\n';
-      run.symbol_given = true;
-      run.gen_given = false;
+      spgr_line(run, line);
       group_line = lineno;
     } else if (key == "GEN") {
       run.gen = argument(line);
@@ -453,167 +599,13 @@ bool Read_Input_File(Run& run) {
           idx += static_cast<int>(std::min<long long>(n, static_cast<long long>(run.lines.size()) - idx));
       }
     } else if (key == "KVEC") {
-      if (run.kvec_given) {
-        both(run, " => " + where(run, lineno) + "a second KVEC line: one propagation vector per file");
-        return false;
-      }
-      std::array<float, 3> k{};
-      const std::string kv = argument(line);
-      if (read_coordinates(kv, k) < 3) {
-        both(run, " => Error reading KVEC: " + where(run, lineno) + "three components of k expected");
-        return false;
-      }
-      // Only the label may follow the three components.
-      std::array<float, 4> four{};
-      if (read_numbers(kv, four.data(), 4) > 3) {
-        both(run, " => Error reading KVEC: " + where(run, lineno) + "more than three numbers before the label (\"" +
-                      text::strip(kv) + "\"): three components of k expected");
-        return false;
-      }
-      if (!std::isfinite(k[0]) || !std::isfinite(k[1]) || !std::isfinite(k[2])) {
-        both(run, " => Error reading KVEC: " + where(run, lineno) + "the components of k must be finite numbers (\"" +
-                      text::strip(kv) + "\")");
-        return false;
-      }
-      for (int i = 0; i < 3; ++i) run.k[i] = snap(k[i]);
-      const std::string t = text::strip(line);
-      run.k_label = t.size() >= 2 ? t.substr(t.size() - 2) : " " + t;
-      run.bsr << " => Propagation vector: " << write_F(run.k[0], 8, 4) << write_F(run.k[1], 8, 4)
-              << write_F(run.k[2], 8, 4) << '\n'
-              << " => BZ-point labelled as " << run.k_label << '\n';
-      if (!run.symbol_given && !run.gen_given) {
-        both(run, " => No information on space group is given, please provide SPGR/GEN before KVEC !");
-        return false;
-      }
-      if (!build_group(run, group_line)) return false;
-      if (run.irreps_from_input) {
-        if (run.rec.full_group_ir)
-          run.bsr << " => The full representations of the space group are read from the input file \n";
-        else if (run.rec.ext_little_group)
-          run.bsr << " => The representations of the extended little group, G_(k,-k) are read from the input "
-                     "file \n";
-        else
-          run.bsr << " => The representations of Gk are read from the input file \n";
-        if (run.rec.full_group_ir || run.rec.ext_little_group)
-          run.bsr << "    Normally they have been read from the Physically Irreducible Representations database: "
-                     "PIR_data.txt\n";
-        run.rec.kvec = run.k;
-        List_Read_Irreps(run.bsr, run.SpG, run.k, run.k_label, run.lines, run.rec);
-      } else {
-        run.bsr << " => The representations of Gk will be calculated \n";
-        std::string msg;
-        const std::string group_text = run.gen_given && !run.symbol_given ? run.gen : run.spgr;
-        if (!Get_Little_Group(run.bsr, run.SpG, run.k, run.k_label, group_text, run.rec, msg)) {
-          both(run, msg);
-          return false;
-        }
-      }
-      Write_Gk_Irreps(run);
-      run.bsr << "\n\n => Alternative evaluation of the propagation vector group. \n"
-              << "    The ordering of the symmetry operators may be different \n"
-              << "    than the sequence numbering given above                 \n"
-              << "    " << std::string(56, '-') << '\n';
-      TELK_Propagation_Vectors::Set_Group_K(run.k, run.SpG, run.Gk);
-      TELK_Propagation_Vectors::Write_Group_K(run.Gk, &run.bsr);
-      run.k_equiv_minus_k = run.Gk.Equiv_Minus_K;
-      run.kvec_given = true;
+      if (!kvec_line(run, line, lineno, group_line)) return false;
     }
   }
   if (!run.kvec_given) return true;  // the driver reports the missing KVEC
-  for (const auto& [idx0, cell] : deferred) {
-    int idx = idx0;
-    std::string line = run.lines[idx].substr(run.lines[idx].find_first_not_of(' '));
-    const std::string key = TELK_String_Utilities::U_Case(line.substr(0, line.find(' ')));
-    bool ok = true;
-    if (key == "ATOM") {
-      atom_line(run, line, cell, idx + 1, ok);
-    } else {
-      run.lines[idx] = line;
-      subl_line(run, idx, ok);
-    }
-    if (!ok) return false;
-  }
-  if (run.atoms_given) {
-    run.bsr << "\n\n      DATA ABOUT ATOMS \n      ================ \n\n";
-    for (const auto& n : run.split_notes) run.bsr << n << '\n';
-    if (!run.split_notes.empty()) run.bsr << "   -> The total number of sites has been increased consequently\n";
-    run.bsr << "\n => No. of sites:" << write_I(static_cast<long long>(run.sites.size()), 5) << '\n';
-    if (!run.basir_given)
-      run.bsr << "\n => Warning no BASIR keyword given ... default calculation for polar vectors\n";
-    run.bsr << (run.polar ? "\n => Calculation for polar vectors\n" : "\n => Calculation for axial vectors\n");
-    run.bsr << "\n => List of atoms within a primitive unit cell: \n";
-    for (std::size_t s = 0; s < run.sites.size(); ++s) {
-      run.bsr << "                 X       Y       Z           for site: " << write_I(static_cast<long long>(s + 1), 2)
-              << '\n';
-      for (const auto& a : run.sites[s].atoms)
-        run.bsr << " -> " << text::fit(a.name, 8) << ": " << write_F(a.x[0], 8, 4) << write_F(a.x[1], 8, 4)
-                << write_F(a.x[2], 8, 4) << "  : " << text::fit(a.op_text, 60) << '\n';
-    }
-  }
+  if (!build_sites(run, deferred)) return false;
+  if (run.atoms_given || run.too_many_sites) write_site_list(run);
   return true;
-}
-
-void Write_Gk_Irreps(Run& run) {
-  Irreps_Record& r = run.rec;
-  const int n = r.nsym_k;
-  r.xyz_k.assign(n, "");
-  r.intsymb_k.assign(n, "");
-  r.seitz_k.assign(n, "");
-  r.phase_corr.assign(n, 0.0f);
-  r.det_k.assign(n, 1);
-  run.bsr << "\n => Number of elements of G_k: " << write_I(n, 3) << '\n'
-          << " => Number of irreducible representations of G_k: " << write_I(r.nirreps, 3) << '\n'
-          << " => Dimensions:";
-  for (int e = 0; e < r.nirreps; ++e) run.bsr << write_I(r.irrep_dim[e], 3);
-  run.bsr << "\n\n => Symmetry operators of G_k:\n";
-  for (int g = 0; g < n; ++g) {
-    Vec3 sh{};
-    for (int i = 0; i < 3; ++i) {
-      while (r.trans_k[g][i] < 0.0f) { r.trans_k[g][i] += 1.0f; sh[i] += 1.0f; }
-      while (r.trans_k[g][i] >= 1.0f) { r.trans_k[g][i] -= 1.0f; sh[i] -= 1.0f; }
-    }
-    r.phase_corr[g] = r.kvec[0] * sh[0] + r.kvec[1] * sh[1] + r.kvec[2] * sh[2];
-    r.xyz_k[g] = xyz_text(r.rot_k[g], r.trans_k[g]);
-    std::string symb;
-    CS::Symmetry_Symbol_Str(r.rot_k[g], r.trans_k[g], symb);
-    r.intsymb_k[g] = text::strip(symb);
-    r.det_k[g] = TELK_Math_3D::Determ_A_I(r.rot_k[g]);
-    run.bsr << " " << text::fit(r.label_k[g], 10) << ": " << text::fit(r.xyz_k[g], 30) << " " << r.intsymb_k[g] << '\n';
-    for (int e = 0; e < r.nirreps; ++e)
-      for (float& ph : r.irrep_phase[e][g]) {
-        const float t = ph + r.phase_corr[g] + 10.0f;
-        ph = t - std::floor(t);
-      }
-  }
-  r.chi_re.assign(r.nirreps, std::vector<float>(n, 0.0f));
-  r.chi_im.assign(r.nirreps, std::vector<float>(n, 0.0f));
-  for (int e = 0; e < r.nirreps; ++e) {
-    const int d = r.irrep_dim[e];
-    for (int g = 0; g < n; ++g)
-      for (int m = 0; m < d; ++m) {
-        const double th = 2.0 * std::numbers::pi * r.irrep_phase[e][g][m * d + m];
-        r.chi_re[e][g] += static_cast<float>(r.irrep_mod[e][g][m * d + m] * std::cos(th));
-        r.chi_im[e][g] += static_cast<float>(r.irrep_mod[e][g][m * d + m] * std::sin(th));
-      }
-  }
-  // Matrices of the irreps, modulus and phase (in turns) of each element.
-  run.bsr << "\n => Irreducible representations of G_k (modulus, phase in fractions of 2pi):\n";
-  for (int e = 0; e < r.nirreps; ++e) {
-    const int d = r.irrep_dim[e];
-    run.bsr << "\n  IRrep(" << write_I(e + 1, 2) << "), dimension " << write_I(d, 2) << '\n';
-    for (int g = 0; g < n; ++g) {
-      run.bsr << "   " << text::fit(r.label_k[g], 10) << " Char: (" << write_F(r.chi_re[e][g], 7, 3) << ","
-              << write_F(r.chi_im[e][g], 7, 3) << ")";
-      if (run.long_output) {
-        run.bsr << "  Matrix:";
-        for (int a = 0; a < d; ++a)
-          for (int bb = 0; bb < d; ++bb)
-            run.bsr << " (" << write_F(r.irrep_mod[e][g][a * d + bb], 6, 3) << ","
-                    << write_F(r.irrep_phase[e][g][a * d + bb], 6, 3) << ")";
-      }
-      run.bsr << '\n';
-    }
-  }
 }
 
 }  // namespace TELK_Representations

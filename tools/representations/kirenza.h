@@ -75,6 +75,7 @@ struct Run {
   bool kvec_given = false, atoms_given = false, too_many_sites = false;
   bool symbol_given = false, gen_given = false, irreps_from_input = false;
   bool k_equiv_minus_k = false;
+  int lost_images = 0;  // images of atoms that are no atom of their site
   std::string title, spgr, gen;
   Vec3 k{};
   std::string k_label;

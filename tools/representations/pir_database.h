@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <iosfwd>
 #include <span>
@@ -96,6 +97,16 @@ void pir_data_transform_tvector(const IMat3& C, const Tvector& x, Tvector& y);
 void pir_data_multiply_opmatrices(const Opmatrix& A, const Opmatrix& B, Opmatrix& C);
 // C (m x n) = leading m x k of A times leading k x n of B.
 void pir_data_matmul(const Matrix<double>& A, const Matrix<double>& B, Matrix<double>& C, int m, int k, int n);
+// The same product of complex matrices.
+void pir_data_matmul_complex(const Matrix<std::complex<double>>& A, const Matrix<std::complex<double>>& B,
+                             Matrix<std::complex<double>>& C, int m, int k, int n);
+// The unitary D x D matrix (in an nr x nr array) that brings the record's
+// real matrices to complex form, block by block of order b = D / n_kvectors:
+// the unit matrix for a single-arm real record; otherwise U.P.S with U the
+// blocks (I, iI / I, -iI)/sqrt(2) on the halves, P the exchange of the second
+// and fourth quarters when fewer k-vectors are listed than the star has arms,
+// and S the exchange of the two halves when ir_type is not 1.
+bool pir_data_complex_transform(int irnumber, Matrix<std::complex<double>>& matrix, int nr);
 
 // D(g) of the operator Q: the stored matrix of the operator with Q's rotation
 // times the matrix of the lattice translation between them (plus the

@@ -2,6 +2,7 @@
 // translation arithmetic over common denominators, the matrix of a lattice
 // translation, and the multiplication-table self-test of a record.
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <string>
 
@@ -106,6 +107,53 @@ void pir_data_matmul(const Matrix<double>& A, const Matrix<double>& B, Matrix<do
       for (int j = 0; j < n; ++j) r(i, j) += a * B(l, j);
     }
   C = std::move(r);
+}
+
+void pir_data_matmul_complex(const Matrix<std::complex<double>>& A, const Matrix<std::complex<double>>& B,
+                             Matrix<std::complex<double>>& C, int m, int k, int n) {
+  Matrix<std::complex<double>> r(m, n, {0.0, 0.0});
+  for (int i = 0; i < m; ++i)
+    for (int l = 0; l < k; ++l) {
+      const std::complex<double> a = A(i, l);
+      if (a == 0.0) continue;
+      for (int j = 0; j < n; ++j) r(i, j) += a * B(l, j);
+    }
+  C = std::move(r);
+}
+
+bool pir_data_complex_transform(int irnumber, Matrix<std::complex<double>>& matrix, int nr) {
+  using cd = std::complex<double>;
+  const Pir_Record* r = record_of(irnumber);
+  if (!r) return fail("Error in pir_data_complex_transform: invalid value of irnumber");
+  const int D = r->dimension;
+  if (nr < D) return fail("Error in pir_data_complex_transform: invalid value of nr");
+  matrix = Matrix<cd>(nr, nr, {0.0, 0.0});
+  if (r->n_kvectors == r->star_arms && r->ir_type == 1) {
+    for (int i = 0; i < D; ++i) matrix(i, i) = 1.0;
+    return true;
+  }
+  const bool arms = r->n_kvectors != r->star_arms, swap = r->ir_type != 1;
+  const int b = r->n_kvectors > 0 ? D / r->n_kvectors : 0, h = b / 2, q = b / 4;
+  if (b < 2 || b % 2 != 0 || (arms && b % 4 != 0) || b * r->n_kvectors != D)
+    return fail("Error in pir_data_complex_transform: blocks of order " + std::to_string(b) +
+                " cannot be split into halves" + (arms ? " and quarters" : ""));
+  // Column c of P.S within a block: the place its basis vector goes to.
+  const auto moved = [&](int c) {
+    if (swap) c = c < h ? c + h : c - h;
+    if (arms) {
+      const int quarter = c / q;
+      if (quarter == 1 || quarter == 3) c = (4 - quarter) * q + c % q;
+    }
+    return c;
+  };
+  const double s = 1.0 / std::sqrt(2.0);
+  for (int o = 0; o < D; o += b)
+    for (int c = 0; c < b; ++c) {
+      const int m = moved(c), i = m % h;  // U's column m holds rows i and h + i
+      matrix(o + i, o + c) = m < h ? cd(s, 0) : cd(0, s);
+      matrix(o + h + i, o + c) = m < h ? cd(s, 0) : cd(0, -s);
+    }
+  return true;
 }
 
 bool pir_data_get_irmatrix_translation(int irnumber, const Kparams& p, const Tvector& t, Matrix<double>& matrix,

@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "tools/representations/kirenza.h"
+#include "tools/representations/symbolic_text.h"
 
 namespace TELK_Representations {
 namespace {
@@ -42,14 +43,156 @@ std::string decomposition_text(const std::vector<int>& n) {
 
 int multiplicity(Run& run, double re, double im, int nsym, const std::string& what) {
   const float n = static_cast<float>(re / nsym);
-  if (!MG::ZbelongN(n)) *run.console << " => Warning! Non-integer N_nu" << what << "! ->" << write_F(n, 8, 5) << '\n';
+  if (!MG::ZbelongN(n)) *run.console << " => Warning! Non-integer N_nu" << what << " ->" << write_F(n, 8, 5) << '\n';
   if (std::fabs(im / nsym) > 0.0002)
-    *run.console << " => Warning! Imaginary N_nu" << what << "! ->" << write_F(im / nsym, 8, 5) << '\n';
+    *run.console << " => Warning! Imaginary N_nu" << what << " ->" << write_F(im / nsym, 8, 5) << '\n';
   return static_cast<int>(fortran_io::nint(n));
 }
 
 // Five-column value of the listing: integers when the whole set is integral.
 std::string value5(float v, bool integers) { return integers ? write_I(fortran_io::nint(v), 5) : write_F(v, 5, 2); }
+
+constexpr std::string_view kCoefficientLetters = "uvwpqrabcdefglmnstUVWPQRABCDEFGLMNST";
+constexpr std::string_view kConstantNames =
+    "r0r1r2r3r4r5r6r7r8r9p0p1p2p3p4p5p6p7p8p9q0q1q2q3q4q5q6q7q8q9s0s1s2s3s4s5s6s7s8s9t0t1t2t3t4t5t6t7t8t9";
+constexpr std::size_t kNamedConstants = kConstantNames.size() / 2;
+
+std::string constant_name(std::size_t k) { return std::string(kConstantNames.substr(2 * k, 2)); }
+
+// The letter of coefficient p (0-based); past the 36 letters, "C" and the number.
+std::string coefficient_letter(int p) {
+  return p < static_cast<int>(kCoefficientLetters.size()) ? std::string(1, kCoefficientLetters[p])
+                                                          : "C" + std::to_string(p + 1);
+}
+
+// The terms of one part (real or imaginary) of Sk(j), one text per axis.
+std::array<std::string, 3> coefficient_terms(const std::vector<std::vector<std::complex<float>>>& basis, int j,
+                                             bool imag, const std::vector<float>& rc) {
+  std::array<std::string, 3> buf;
+  bool any = false;
+  for (std::size_t p = 0; p < basis.size(); ++p) {
+    const std::string letter = coefficient_letter(static_cast<int>(p));
+    float v[3];
+    for (int c = 0; c < 3; ++c) v[c] = imag ? basis[p][3 * j + c].imag() : basis[p][3 * j + c].real();
+    const bool ints = MG::ZbelongV(std::span<const float>(v, 3));
+    for (int c = 0; c < 3; ++c) {
+      const float x = v[c];
+      if (ints) {
+        const long long m = fortran_io::nint(x);
+        if (m == 0) continue;
+        buf[c] += m > 0 ? "+" : "-";
+        const long long am = m < 0 ? -m : m;
+        if (am != 1) buf[c] += am > 9 ? std::string("*") : std::to_string(am);
+      } else {
+        if (std::fabs(x) <= 0.001f) continue;
+        buf[c] += x <= 0 ? "-" : "+";
+        if (MG::ZbelongN(x)) {
+          const long long am = std::llabs(fortran_io::nint(x));
+          if (am != 1) buf[c] += am > 9 ? std::string("*") : std::to_string(am);
+        } else {
+          for (std::size_t q = 0; q < std::min(rc.size(), kNamedConstants); ++q)
+            if (std::fabs(rc[q] - std::fabs(x)) < 0.001f) {
+              buf[c] += constant_name(q) + ".";
+              break;
+            }
+        }
+      }
+      buf[c] += letter;
+      any = true;
+    }
+  }
+  for (auto& b : buf) {
+    if (!b.empty() && b[0] == '+') b.erase(0, 1);
+    if (any && b.empty()) b = "0";
+  }
+  if (!any) buf = {};
+  return buf;
+}
+
+// Value of a constant named in a coefficient text; 0 for an unknown name.
+float constant_value(const std::string& name, const std::vector<float>& rc) {
+  for (std::size_t q = 0; q < std::min(rc.size(), kNamedConstants); ++q)
+    if (constant_name(q) == name) return rc[q];
+  return 0.0f;
+}
+
+// The line of Sk(j) for atom j (0-based), simplified and with its phase.
+std::string fourier_coefficient(const std::vector<std::vector<std::complex<float>>>& basis, int j,
+                                const std::vector<float>& rc) {
+  const auto re = coefficient_terms(basis, j, false, rc);
+  const auto im = coefficient_terms(basis, j, true, rc);
+  std::string real_line = "       Sk(" + count_field(j + 1, 2) + "): ";
+  if (!re[0].empty()) real_line += text::rtrim(Factor_Common_Constant(re[0], re[1], re[2]));
+  std::string imag_line;
+  if (!im[0].empty())
+    imag_line = (text::rtrim(real_line).size() < 16 ? "    i  " : "  + i  ") +
+                Factor_Common_Constant(im[0], im[1], im[2]);
+  std::string C = Simplify_Coefficient(real_line, imag_line);
+  if (const auto c = C.find(':'); c != std::string::npos && (c + 1 >= C.size() || C[c + 1] != ' '))
+    C.insert(c + 1, " ");
+  if (const auto i = C.find('i'); i != std::string::npos && (i + 1 >= C.size() || C[i + 1] != '.'))
+    C.insert(i + 1, ".");
+  if (const auto P = C.find(").("); P != std::string::npos && P >= 7) {
+    const float c2 = constant_value(C.substr(P - 2, 2), rc);
+    const float c1 = constant_value(C.substr(P - 7, 2), rc);
+    const char sign = C[P - 5];
+    const std::string vec = C.substr(P + 2, 40);
+    const float phi = static_cast<float>(std::atan2(sign == '-' ? -c2 : c2, c1)) * 0.15915494f;
+    C += " = " + vec + (phi < 0 ? " . exp{-2.pi.i." : " . exp{ 2.pi.i.") + write_F(std::fabs(phi), 10, 7) + "}";
+  }
+  return "       " + text::rtrim(C);
+}
+
+// Non-integral parts of the normalised functions, real parts then imaginary
+// ones, as distinct positive constants (closer than 0.001 counts as one).
+std::vector<float> Real_Constants(const std::vector<std::vector<std::complex<float>>>& basis, int n3) {
+  std::vector<float> rc;
+  for (const auto& f : basis)
+    for (int part = 0; part < 2; ++part)
+      for (int q = 0; q < n3; ++q) {
+        const float x = part == 0 ? f[q].real() : f[q].imag();
+        if (MG::ZbelongN(x)) continue;
+        const float ax = std::fabs(x);
+        if (std::none_of(rc.begin(), rc.end(), [&](float c) { return std::fabs(c - ax) < 0.001f; })) rc.push_back(ax);
+      }
+  return rc;
+}
+
+// The Fourier coefficients of the site's atoms as combinations of the basis
+// functions of one irrep, then the values of the constants they name.
+void Write_Fourier_Coefficients(Run& run, const Site& site,
+                                const std::vector<std::vector<std::complex<float>>>& basis,
+                                const std::vector<float>& rc) {
+  std::ostream& L = run.bsr;
+  const int n = static_cast<int>(site.atoms.size());
+  L << "\n ----- The Fourier coefficients are LINEAR COMBINATIONS of Basis Functions: coefficients u,v,w,p,q "
+       "....(may be complex!)\n       \n"
+    << "       The general expressions of the Fourier coefficients Sk(j) of the atoms non-related \n"
+    << "       by lattice translations are the following:\n";
+  for (int j = 0; j < n; ++j) {
+    const Sublattice_Atom& a = site.atoms[j];
+    L << "\n       SYMM " << text::fit(a.op_symb, 60) << "   Atom: " << text::fit(a.name, 8) << write_F(a.x[0], 8, 4)
+      << write_F(a.x[1], 8, 4) << write_F(a.x[2], 8, 4) << '\n'
+      << fourier_coefficient(basis, j, rc) << '\n';
+  }
+  if (!rc.empty()) {
+    L << "\n\n        Values of real constants r0,r1,...\n" << std::string(10, ' ');
+    const std::size_t named = std::min(rc.size(), kNamedConstants);
+    for (std::size_t q = 0; q < named; ++q)
+      L << "    " << constant_name(q) << " = " << write_F(rc[q], 10, 6) << ((q % 10 == 9 || q + 1 == named) ? "\n" : "");
+    if (rc.size() > named)
+      L << "        " << rc.size() - named << " further constants have no name; their terms show the sign and the "
+        << "letter only\n";
+    if (run.long_output)
+      L << "\n        To simplify the expressions of the Fourier vector coefficients Sk(j), check combinations of "
+           "values by pairs \n"
+        << "        Usually these real constants are related to k-vector, they can constitute real and/or imaginary "
+           "parts of exp{+/-2.pi.i.K.T },\n"
+        << "        being T the translation associated to a symmetry operator\n"
+        << "        In many simple cases r0=cos(2.pi.k.t) and r1=sin(2.pi.k.t), etc ...\n"
+        << "        Look for common factors and conjugation operations to further simplify the expressions \n";
+  }
+}
 
 }  // namespace
 
@@ -100,15 +243,16 @@ bool Site_Calculations(Run& run, int s) {
         }
       }
       if (found < 0) {
-        // The permutation would be undefined: the site cannot be analysed.
-        std::string pos = write_F(y[0], 8, 4) + write_F(y[1], 8, 4) + write_F(y[2], 8, 4);
+        // The atom is kept in place with no returning vector and left out of
+        // the character; the run goes on and ends with a failure status.
+        const std::string pos = write_F(y[0], 8, 4) + write_F(y[1], 8, 4) + write_F(y[2], 8, 4);
         *run.console << " => Warning! no returning vector found for atom at: " << pos << '\n';
         L << " => Warning! no returning vector found for atom at: " << pos << '\n'
+          << " subsequent calculations are wrong!!!\n"
           << " => Check the list of atoms in your input file!\n";
-        *run.console << " => " << run.input_file << ": site " << s << " (" << text::strip(site.label) << "), atom "
-                     << j + 1 << ", operator " << g + 1 << " (" << r.xyz_k[g]
-                     << "): the image is no atom of the site; the site is not analysed\n";
-        return false;
+        ++run.lost_images;
+        o.P[g][j] = j;
+        continue;
       }
       o.P[g][j] = found;
       o.phi[g][j] = run.k[0] * o.d[g][j][0] + run.k[1] * o.d[g][j][1] + run.k[2] * o.d[g][j][2];
@@ -171,8 +315,8 @@ void Decompose_Gamma(Run& run, int /*s*/) {
       A += chG * cn;
       B += chP * cn;
     }
-    o.n_nu[e] = multiplicity(run, A.real(), A.imag(), N, "");
-    o.n_nu_perm[e] = multiplicity(run, B.real(), B.imag(), N, "(Perm)");
+    o.n_nu[e] = multiplicity(run, A.real(), A.imag(), N, "!");
+    o.n_nu_perm[e] = multiplicity(run, B.real(), B.imag(), N, "(Perm)!");
   }
   std::ostream& L = run.bsr;
   L << "\n => Decomposition of the Magnetic/Mechanic representation:\n\n";
@@ -209,7 +353,7 @@ void Decompose_Gamma(Run& run, int /*s*/) {
           re += o.chV[g] * p.real();
           im += o.chV[g] * p.imag();
         }
-        m[j] = multiplicity(run, re, im, N, " (In exchange Multiplets)");
+        m[j] = multiplicity(run, re, im, N, "! (In exchange Multiplets)");
       }
       const std::string t = text::rtrim(decomposition_text(m));
       if (!t.empty()) {
@@ -348,6 +492,7 @@ bool Projection_Basis_Functions(Run& run, int s) {
       if (D > 0)
         for (auto& z : f) z /= D;
     }
+    const std::vector<float> rc = Real_Constants(basis, n3);
     const std::string head = " => Basis functions of Representation IRrep(" + write_I(e + 1, 2) + ") of dimension " +
                              write_I(d, 2) + " contained" + count_field(o.n_nu[e], 2) + " times in GAMMA";
     L << "\n   " << std::string(87, '+') << '\n' << head << "\n   " << std::string(87, '+') << "\n\n";
@@ -410,6 +555,7 @@ bool Projection_Basis_Functions(Run& run, int s) {
       }
       L << " \n";
     }
+    Write_Fourier_Coefficients(run, site, basis, rc);
     // The block for the control file.
     B << "\n ----- Block-of-lines for PCR start just below this line\n";
     const std::string latt = run.SpG.Lattice_Letter.empty() ? std::string("P") : run.SpG.Lattice_Letter.substr(0, 1);

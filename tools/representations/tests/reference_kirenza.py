@@ -241,7 +241,7 @@ def main():
         gam = gamma_of(site, ops, cents, k, axial)
         total = sum(check_block(b, n, gam, f"{symbol} {k}") for b in blocks)
         ref.check(total == 3 * n, f"{symbol} {k}: functions of all irreps give rank {total} of {3 * n}")
-        dims = sorted(int(v) for v in re.search(r" => Dimensions:(.*)", bsr).group(1).split())
+        dims = sorted(int(v) for v in re.search(r" => Dimensions of Ir\(reps\):(.*)", bsr).group(1).split())
         den = 1
         for v in k:
             q = next(q for q in range(1, 25) if abs(v * q - round(v * q)) < 1e-6)

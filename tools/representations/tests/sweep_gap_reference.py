@@ -38,7 +38,7 @@ for num in range(1, 231):
             continue
         hall = re.search(r"Hall Symbol: (.+)", bsr).group(1).strip()
         n = int(re.search(r"=> Number of elements of G_k:\s+(\d+)", bsr).group(1))
-        dims = sorted(int(v) for v in re.search(r"=> Dimensions:([\d ]+)", bsr).group(1).split())
+        dims = sorted(int(v) for v in re.search(r"=> Dimensions of Ir\(reps\):([\d ]+)", bsr).group(1).split())
         g = sgtbx.space_group_info(symbol="Hall: " + hall).group()
         cents = [np.array(c.as_double()) for c in g.ltr()]
         kk = np.array(k)

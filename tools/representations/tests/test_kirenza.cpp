@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "tools/representations/kirenza.h"
+#include "tools/representations/symbolic_text.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -145,12 +146,12 @@ TEST_F(Kirenza, ReaderMends) {
   EXPECT_EQ(r.status, 0) << r.console;
   EXPECT_NE(r.bsr.find(" => No. of sites:    1"), std::string::npos) << r.bsr;
   EXPECT_NE(r.zdvr.find("\nP -1    "), std::string::npos) << "lattice letter of the built group";
-  EXPECT_NE(r.bsr.find(" => Dimensions:  2"), std::string::npos) << r.bsr;
+  EXPECT_NE(r.bsr.find(" => Dimensions of Ir(reps):   2"), std::string::npos) << r.bsr;
 
   put("gen.smb", "GEN -x,-y,z;-x,y,-z;x,-y,-z;-y,x,z;-x,-y,-z;y,x,z\nKVEC 0 0 0 GM\n");
   r = run("gen", "gen");
   EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_NE(r.bsr.find(" => Number of elements of G_k:  16"), std::string::npos) << r.bsr;
+  EXPECT_NE(r.bsr.find(" => Number of elements of G_k:   16"), std::string::npos) << r.bsr;
   EXPECT_NE(r.console.find("no ATOM keywords given"), std::string::npos);
   EXPECT_NE(r.bsr.find(" => Number of generators of space group:   6\n"), std::string::npos) << "slots sized by the record";
   EXPECT_NE(r.bsr.find(" GEN(6): "), std::string::npos);
@@ -158,8 +159,8 @@ TEST_F(Kirenza, ReaderMends) {
   // Generators that do not normalise the group built so far still close to 432.
   put("cub.smb", "GEN  z,x,y;-y,x,z\nKVEC 0 0 0 GM\n");
   r = run("cub", "cub");
-  EXPECT_NE(r.bsr.find(" => Number of elements of G_k:  24"), std::string::npos) << r.bsr;
-  EXPECT_NE(r.bsr.find(" => Dimensions:  1  1  2  3  3"), std::string::npos);
+  EXPECT_NE(r.bsr.find(" => Number of elements of G_k:   24"), std::string::npos) << r.bsr;
+  EXPECT_NE(r.bsr.find(" => Dimensions of Ir(reps):   1  1  2  3  3"), std::string::npos);
   EXPECT_NE(r.bsr.find("completed by closure"), std::string::npos);
   EXPECT_NE(r.bsr.find("\n ( 24)   "), std::string::npos) << "24 coset representatives listed";
 }
@@ -222,6 +223,158 @@ TEST_F(Kirenza, BadInput) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.console.find("kirenza: unknown option --help"), std::string::npos) << r.console;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 4) << "files created";  // bad.*
+}
+
+
+// The screw axis 2_1 along c at k = (0, 0, 0.35): the symbolic table names the
+// phase kz/2 of the screw a, the one half a turn away -a, with their
+// exponents; the Seitz symbols carry the axis and the translation letter.
+TEST_F(Kirenza, SymbolicTableAndConstants) {
+  put("s.smb", "SPGR  P 1 1 21\nKVEC   0.0 0.0 0.35  DT\nATOM Fe Fe 0.1 0.2 0.3\n");
+  const Result r = run("s", "s");
+  ASSERT_EQ(r.status, 0) << r.console;
+  for (const char* line : {
+           " => Number of elements of G_k:    2\n => Number of irreducible representations of G_k:    2\n"
+           " => Dimensions of Ir(reps):   1  1\n",
+           " -> SYMM_K( 2):  -x,-y,z+1/2              :   2 ( 0, 0, z) ->  h4           Int. symbol: 2 (0,0,1/2) "
+           "0,0,z\n    Phase factor for correcting input data:  0.0000\n    Matrix of IRrep( 1):\n"
+           "                      0.4540+0.8910i \n",
+           "{1|000}               {2_00z|00p}\n",
+           "\n IRrep( 1):           1                         a\n\n IRrep( 2):           1                        -a\n",
+           "  Phase factor:  a = exp{2.pi.i. 0.17500} = ( 0.45399, 0.89101)     Exponent(fraction 2pi) = 1/2.kz\n"
+           "  Phase factor: -a = exp{2.pi.i. 0.67500} = (-0.45399,-0.89101)     Exponent(fraction 2pi) = "
+           "1/2.kz+1/2\n"})
+    EXPECT_NE(r.bsr.find(line), std::string::npos) << line << "\n----\n" << r.bsr;
+  // Three operators' worth of dashes: one per operator and one for the head.
+  EXPECT_NE(r.bsr.find("\n" + std::string(75, '-') + "\n  Ireps "), std::string::npos);
+}
+
+// Elements read as moduli and phases: 0.7071 at a quarter turn keeps its
+// decimals in the long listing (not rounded to i) and shows its modulus in
+// the table; " i" uses up the letter a, so the next phase gets b.
+TEST_F(Kirenza, ElementTextsOfReadIrreps) {
+  put("el.smb", "SPGR  P 1\nLITTLE_GROUP 1 2 -1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 0.7071\n0.25\nIRREPR#2: 1\n0.125\n"
+                "KVEC   0 0 0  GM\n");
+  const Result r = run("el", "el");
+  ASSERT_EQ(r.status, 0) << r.console;
+  for (const std::string line :
+       {"    Matrix of IRrep( 1):\n" + std::string(22, ' ') + "0.7071i \n    Matrix of IRrep( 2):\n" +
+            std::string(22, ' ') + "0.7071+0.7071i \n",
+        std::string("\n IRrep( 1): 0.7: i\n\n IRrep( 2):           b\n"),
+        std::string("  Phase factor:  b = exp{2.pi.i. 0.12500} = ( 0.70711, 0.70711)     Exponent(fraction 2pi) = 1/8\n")})
+    EXPECT_NE(r.bsr.find(line), std::string::npos) << line << "\n----\n" << r.bsr;
+}
+
+// An irrep whose character of the two-fold axis is 0.5 (not a representation):
+// its exchange multiplet (3 - 0.25)/2 is no integer, and the console says so.
+TEST_F(Kirenza, NonIntegerExchangeMultiplet) {
+  put("ex.smb", "SPGR  P 2\nLITTLE_GROUP 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nSG_SYMM: -x,y,-z\nIRREPR#1: 0.5\n"
+                "KVEC   0 0 0  GM\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n");
+  const Result r = run("ex", "ex");
+  EXPECT_NE(r.console.find(" => Warning! Non-integer N_nu! (In exchange Multiplets) -> 1.37500\n"), std::string::npos)
+      << r.console;
+}
+
+// P 4 at Gamma: the complex pair of irreps shows i and -i in the table and in
+// the Fourier coefficients; the standard symbol brings its generators.
+TEST_F(Kirenza, ImaginaryUnitAndStandardGenerators) {
+  put("t.smb", "SPGR  P 4\nKVEC   0 0 0  GM\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n");
+  const Result r = run("t", "t");
+  ASSERT_EQ(r.status, 0) << r.console;
+  for (const std::string line :
+       std::vector<std::string>{" => The given space group P 4 is standard, IT generators will be used \n => List of space group generators: ",
+        "\n IRrep( 3):           1                        -1                         i                        -i\n",
+        "  Phase factor:  i = exp{2.pi.i. 0.25000} = ( 0.00000, 1.00000)     Exponent(fraction 2pi) = 1/4\n",
+        "\n       SYMM -y,x,z" + std::string(54, ' ') + "   Atom: Fe_3     -0.2000  0.1000  0.3000\n"
+        "       Sk(3): i.(v,-u,-w)\n"})
+    EXPECT_NE(r.bsr.find(line), std::string::npos) << line << "\n----\n" << r.bsr;
+}
+
+// Complex basis functions: non-integral parts become the constants r0, r1,
+// listed after the atoms, with the hints unless SHORT_OUTPUT is given.
+TEST_F(Kirenza, FourierCoefficientsWithConstants) {
+  for (bool shrt : {false, true}) {
+    put("f.smb", std::string(shrt ? "SHORT_OUTPUT\n" : "") + "SPGR  P 21\nKVEC   0.0 0.125 0.0  DT\nBASIR AXIAL\n"
+                 "ATOM Fe Fe 0.1 0.2 0.3\n");
+    const Result r = run("f", "f");
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.bsr.find(" ----- The Fourier coefficients are LINEAR COMBINATIONS of Basis Functions: coefficients "
+                         "u,v,w,p,q ....(may be complex!)\n       \n       The general expressions"),
+              std::string::npos);
+    EXPECT_NE(r.bsr.find("       Sk(1): r0.(u,v,w)\n"), std::string::npos) << r.bsr;
+    EXPECT_NE(r.bsr.find("       Sk(2): r1.(-u,v,-w)+i.(u,-v,w)\n"), std::string::npos) << r.bsr;
+    EXPECT_NE(r.bsr.find("\n\n        Values of real constants r0,r1,...\n              r0 =   2.613126    r1 =   "
+                         "2.414213\n"),
+              std::string::npos);
+    EXPECT_EQ(r.bsr.find("check combinations of values by pairs") == std::string::npos, shrt);
+  }
+}
+
+// P 41 along its axis: the atom made by the two-fold screw (z+1/2) carries
+// the phase k.t = 0.1 x 1/2 of its translation, written after the vector.
+TEST_F(Kirenza, FourierCoefficientPhase) {
+  put("ph.smb", "SPGR  P 41\nKVEC   0 0 0.1  DT\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n");
+  const Result r = run("ph", "ph");
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.bsr.find("       Sk(2): (r1-i.r3).(u,v,-w) = (u,v,-w) . exp{-2.pi.i. 0.05000"), std::string::npos) << r.bsr;
+}
+
+// The text rewriting of the coefficients on hand-made lines.
+TEST(CoefficientText, FactorAndSimplify) {
+  using namespace TELK_Representations;
+  EXPECT_EQ(Factor_Common_Constant("r0.u", "0", "-r0.u"), "r0.(u,0,-u)");
+  EXPECT_EQ(Factor_Common_Constant("u", "v", "0"), "(u,v,0)");
+  EXPECT_EQ(Factor_Common_Constant("r0.u-r1.v", "r0.v", "0"), "(r0.u-r1.v,r0.v,0)");
+  EXPECT_EQ(Factor_Common_Constant("r0.u-r0.v+r0.w", "r0.v", "0"), "r0.(u-v+w,v,0)");
+  struct Case {
+    const char *re, *im, *out;
+  };
+  for (const Case& c : {Case{"       Sk( 1): r0.(u,v,w)", "  + i  r1.(u,v,w)", "Sk(1): (r0+i.r1).(u,v,w)"},
+                        Case{"       Sk( 1): r0.(u,-v,0)", "  + i  r1.(-u,v,0)", "Sk(1): (r0-i.r1).(u,-v,0)"},
+                        Case{"       Sk( 1): r0.(u,v,0)", "  + i  r1.(v,u,0)", "Sk(1):r0.(u,v,0)+ir1.(v,u,0)"},
+                        Case{"       Sk( 1): (u,v,0)", "", "Sk(1):(u,v,0)"}})
+    EXPECT_EQ(Simplify_Coefficient(c.re, c.im), c.out) << c.re << c.im;
+  EXPECT_EQ(Sign_Positions("-u+v  "), (std::vector<int>{1, 3}));
+  std::string seitz;
+  Seitz_Symbol("x,y,z", seitz);
+  EXPECT_EQ(seitz, "{ 1 | 0 0 0}");
+  Seitz_Symbol("-x,y+1/2,-z", seitz);
+  EXPECT_EQ(seitz, "{ 2 | 0 p 0}");
+  Seitz_Symbol("x+1/12,y-1/4,z", seitz);
+  EXPECT_EQ(seitz, "{ t | 0-s 0}");  // a pure translation; 1/12 has no letter
+}
+
+// An operator table that is not closed (a four-fold axis without its square):
+// the image of the second atom is no atom of the site.  The run warns, goes
+// on to the basis functions and ends with a failure status.
+TEST_F(Kirenza, MissingReturningVectorGoesOn) {
+  put("m.smb", "SPGR  P 4\nLITTLE_GROUP 2 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\nSG_SYMM: -y,x,z\n"
+               "IRREPR#1: 1\nIRREPR#2: -1\nKVEC   0.0 0.0 0.0  GM\nATOM Fe Fe 0.1 0.2 0.3\n");
+  const Result r = run("m", "m");
+  EXPECT_NE(r.status, 0);
+  const std::string w = " => Warning! no returning vector found for atom at:  -0.1000 -0.2000  0.3000\n";
+  EXPECT_NE(r.console.find(w), std::string::npos) << r.console;
+  EXPECT_NE(r.bsr.find(w + " subsequent calculations are wrong!!!\n => Check the list of atoms in your input file!\n"),
+            std::string::npos);
+  EXPECT_NE(r.bsr.find("       Sk(2): "), std::string::npos) << "no basis functions after the warning";
+  EXPECT_NE(r.zdvr.find(" ----- End-of-block of lines for PCR"), std::string::npos);
+}
+
+// 251 one-atom sites: the site list reports the limit and no site is analysed.
+TEST_F(Kirenza, TooManySites) {
+  std::string in = "SPGR  P 1\nKVEC   0 0 0  GM\n";
+  for (int i = 0; i < 251; ++i) in += "ATOM A" + std::to_string(i) + " Fe " + std::to_string(i * 0.003) + " 0 0\n";
+  put("many.smb", in);
+  const Result r = run("many", "many");
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.bsr.find(" => No. of sites:  250\n \n => Too many sites! Diminish the input number of atoms!\n"
+                       " => The number of sites is limited to: 250\n"),
+            std::string::npos)
+      << r.bsr;
+  const std::string m = " => Calculation of basis functions omitted ... too many atoms given! \n";
+  EXPECT_NE(r.console.find(m), std::string::npos) << r.console;
+  EXPECT_NE(r.bsr.find(m), std::string::npos);
+  EXPECT_EQ(r.bsr.find("CALCULATIONS FOR SITE"), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // block and the console dialogue.
 #include <gtest/gtest.h>
 
+#include <complex>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -289,6 +291,45 @@ TEST(PirData, ExactTranslationsAndOperators) {
   P::Opmatrix ab{};
   P::pir_data_multiply_opmatrices(opm("-x,y+1/2,-z"), opm("-x,y+1/2,-z"), ab);
   EXPECT_EQ(ab, opm("x,y+1,z", 1));
+}
+
+// The complex transform is unitary in every case, and the unit matrix for a
+// single-arm real record; the pieces land where the halves and quarters say.
+TEST(PirData, ComplexTransform) {
+  WorkDir w("pir");
+  ASSERT_TRUE(read_text(database(fixture())));
+  using cd = std::complex<double>;
+  P::Pir_Record& r = P::pir_store.records[0];
+  struct Case {
+    int D, nk, arms, type;
+  };
+  for (const Case& c : {Case{2, 1, 1, 1}, Case{2, 1, 1, 2}, Case{4, 1, 2, 1}, Case{8, 2, 4, 3}}) {
+    r.dimension = c.D, r.n_kvectors = c.nk, r.star_arms = c.arms, r.ir_type = c.type;
+    P::Matrix<cd> T, H(c.D, c.D, {0, 0}), TH;
+    ASSERT_TRUE(P::pir_data_complex_transform(1, T, c.D + 1)) << P::Err_Pir_Mess;
+    EXPECT_EQ(T.rows(), c.D + 1);
+    for (int i = 0; i < c.D; ++i)
+      for (int j = 0; j < c.D; ++j) H(i, j) = std::conj(T(j, i));
+    P::pir_data_matmul_complex(T, H, TH, c.D, c.D, c.D);
+    for (int i = 0; i < c.D; ++i)
+      for (int j = 0; j < c.D; ++j) EXPECT_NEAR(std::abs(TH(i, j) - cd(i == j ? 1 : 0, 0)), 0.0, 1e-12) << c.D << c.type;
+  }
+  const double s = 1 / std::sqrt(2.0);
+  r.dimension = 2, r.n_kvectors = 1, r.star_arms = 1, r.ir_type = 2;  // halves exchanged
+  P::Matrix<cd> T;
+  ASSERT_TRUE(P::pir_data_complex_transform(1, T, 2));
+  EXPECT_EQ(T, (P::Matrix<cd>{{cd(0, s), cd(s, 0)}, {cd(0, -s), cd(s, 0)}}));
+  r.dimension = 4, r.n_kvectors = 1, r.star_arms = 2, r.ir_type = 1;  // quarters 2 and 4 exchanged
+  ASSERT_TRUE(P::pir_data_complex_transform(1, T, 4));
+  EXPECT_EQ(T(1, 3), cd(s, 0));
+  EXPECT_EQ(T(3, 3), cd(s, 0));
+  EXPECT_EQ(T(1, 1), cd(0, s));
+  r.dimension = 3;
+  EXPECT_FALSE(P::pir_data_complex_transform(1, T, 4));
+  EXPECT_FALSE(P::pir_data_complex_transform(1, T, 2));
+  EXPECT_EQ(P::Err_Pir_Mess, "Error in pir_data_complex_transform: invalid value of nr");
+  EXPECT_FALSE(P::pir_data_complex_transform(0, T, 4));
+  EXPECT_EQ(P::Err_Pir_Mess, "Error in pir_data_complex_transform: invalid value of irnumber");
 }
 
 TEST(PirData, MatrixOfAnOperator) {
