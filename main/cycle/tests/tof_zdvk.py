@@ -326,6 +326,9 @@ if case == "magnetic":
     text = text.replace("\n   0   0   1   0   4   0   3  14", "\n   2   0   1   0   4   0   3  14", 1)
     # Counts below 1e6: the .prf then writes them unscaled.
     text = text.replace("  600.00       0.0000", "    1.00       0.0000")
+    # Near the shortest flight times some 2300 satellites and fundamentals reach one
+    # point, more than the standard MaxOVERL: the dimensions file of the job allows them.
+    write("zandrovi.dim", "MaxPOINT  = 70000 !\nMaxREFLX  = 20000 !\nMaxPARAM  =   500 !\nMaxOVERL  =  4000 !\n")
     # The magnetic block of the scene file is another job's; the cycle's own refusals count.
     r, screen = run("mag_tof", text, ok=False)
     ref.check(r.returncode == 0, f"mag_tof: zdvk ended with status {r.returncode}: {screen[-1500:]}")
