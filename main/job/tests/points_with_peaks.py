@@ -7,8 +7,9 @@ interleaved: the magnetic example with a second phase of a larger cell,
 whose reflections fall between those of the first: the N of the summary's
 block of points with Bragg contributions against a count made with numpy
 from the reflection lists of the listing (position and FWHM) and the peak
-range Wdt of the control file, each range running from the nearest point of
-its lower end to the nearest point of its upper end.
+range Wdt of the control file, each range running from the point at or
+below its lower end to the point at or below its upper end (the data file
+has no fixed step).
 """
 import os
 import re
@@ -123,21 +124,19 @@ elif case == "interleaved":
     H = np.array([r[0] for r in rows])
     P = np.array([r[1] for r in rows])
     # Interleaved: some reflections of phase 2 lie between neighbours of phase 1.
-    # Each peak range covers the points from the nearest point of its lower end
-    # to the nearest point of its upper end: int((x - Thmin)/Step + 1.5).
-    with open(os.path.join(work, "afm.pcr")) as f:
-        thmin, step = [float(v) for v in f.read().split("Thmin")[1].splitlines()[1].split()[6:8]]
+    # An x-y file has no fixed step: each peak range covers the points from the
+    # one at or below its lower end to the one at or below its upper end.
     covered = np.zeros(x.size, bool)
-    ends = []
+    ends = np.concatenate([P - wdt * H, P + wdt * H])
     for lo_x, hi_x in zip(P - wdt * H, P + wdt * H):
-        lo = max(1, int((lo_x - thmin) / step + 1.5))
-        hi = min(x.size, int((hi_x - thmin) / step + 1.5))
+        if hi_x < x[0] or lo_x > x[-1]:
+            continue
+        lo = max(1, int(np.searchsorted(x, lo_x, side="left")))
+        hi = min(x.size, max(1, int(np.searchsorted(x, hi_x, side="left"))))
         covered[lo - 1:hi] = True
-        ends += [lo_x, hi_x]
-    # Points that the printed digits (3 decimals of position) could put on
-    # either side of a range's end: ends within 6e-4 of a half step.
-    t = (np.array(ends) - thmin) / step + 0.5
-    doubtful = int((np.abs(t - np.round(t)) * step <= 6e-4).sum())
+    # Points that the printed digits (3 decimals of position and FWHM) could
+    # put on either side of a range's end.
+    doubtful = int(sum((np.abs(x - e) <= 5e-4 * (1 + wdt)).sum() for e in ends))
     (dof_all, _), (dof_bragg, _) = blocks(summary)
     n_bragg = dof_bragg + n_par
     print(f"Wdt {wdt}: {len(rows)} reflections, {covered.sum()} points covered ({doubtful} doubtful), summary N"
@@ -146,8 +145,9 @@ elif case == "interleaved":
     ref.check(abs(n_bragg - int(covered.sum())) <= doubtful,
               f"{n_bragg} points with Bragg contributions in the summary, {covered.sum()} by the peak ranges' ends")
     inner = (x > P.min()) & (x < P.max())
-    # Inside the window only, as a count by distance would have it: fewer.
-    inside = (np.abs(x[:, None] - P[None, :]) <= wdt * H[None, :]).any(axis=1)
-    ref.check(inside.sum() < covered.sum(), f"the nearest ends cover {covered.sum()} points, the windows {inside.sum()}")
+    # A count of the points inside the windows alone is further from the summary.
+    inside = (np.abs(x[:, None] - P[None, :]) <= wdt * H[None, :]).any(axis=1).sum()
+    ref.check(abs(n_bragg - covered.sum()) < abs(n_bragg - inside),
+              f"summary N {n_bragg}: {covered.sum()} by the ranges' end points, {inside} inside the windows")
     ref.check((inner & ~covered).sum() > 100, "the test needs points between the peak ranges")
 ref.finish()
