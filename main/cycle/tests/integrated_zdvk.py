@@ -617,8 +617,12 @@ def case_simulate():
     text = text.replace("1.00  1.00  1.00  1.00\n", "1.00  1.00  1.00  1.00      2.0000   0.0200    40.0000   0.000   0.000\n", 1)
     text += "! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n  0.71073  0  0  0.0  0.0  0\n"
     write(name + ".pcr", text)
-    if run(name).returncode != 0:
+    res = run(name)
+    if res.returncode != 0:
         return
+    cycles = res.stdout.split("===================>>> CYCLE:")[1:]
+    ref.check(cycles and all(" Simulation of single crystal intensities" in c for c in cycles),
+              "simulate: a cycle's screen does not say it simulates single-crystal intensities")
     path = os.path.join(work, name + ".int")
     ref.check(os.path.exists(path), "simulate: the intensity file is written")
     if not os.path.exists(path):
@@ -647,8 +651,14 @@ def case_simulate():
     back = "back"
     shutil.copy(path, os.path.join(work, back + ".int"))
     write(back + ".pcr", pcr_text(xa, "read back", 3, [(0, 0, 0, 0)] * xa.scatterers().size(), scale=0.5, scale_code=1))
-    if run(back).returncode != 0:
+    res = run(back)
+    if res.returncode != 0:
         return
+    # A control file without an NPATT line: the integrated pass says so in every cycle.
+    cycles = res.stdout.split("===================>>> CYCLE:")[1:]
+    ref.check(cycles and all(" Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector..."
+                                       in c and "Simulation" not in c for c in cycles),
+              f"simulate: the read-back run's cycles: {res.stdout[-800:]}")
     got = reflection_list(back)
     ref.check(set(got.keys()) == set(rows.keys()), f"simulate: {len(got)} rows read back, {len(rows)} written")
     worst = max(abs(got[h][0] - rows[h]) for h in rows)
