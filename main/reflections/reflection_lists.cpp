@@ -415,13 +415,26 @@ float reflection_density(const Run_Model::Pattern_Record& p, const Run_Model::Ph
   return step * ph.Cell_Rec.Cell_Vol * 0.8772982f / (p.Lambda[0] * p.Lambda[0] * p.Lambda[0]);
 }
 
-// The user's d limit on the 2theta range (constant wavelength); true when
-// it applies, for the caller's listing line.
-bool limit_to_dmin(Context& c, const Run_Model::Pattern_Record& p, const Run_Model::Phase_Pattern_Record& pp) {
-  if (pp.Dlim <= 0.001f || p.Uni != 0) return false;
-  const float x2 = 2.0f * std::asin(std::min(p.Lambda[0] / (2.0f * pp.Dlim), 1.0f)) * 180.0f / pi;
-  c.L.x_max = std::min(c.L.x_max, x2);
-  return true;
+// The user's lower d limit (DLIM above 0.001) on the x range of a 2theta,
+// time-of-flight or energy pattern: the listing's lines (`head`, the limit
+// and `unit`, then the new end of the range after `indent`); empty when no
+// limit is set.
+std::string limit_to_dmin(Context& c, const Run_Model::Pattern_Record& p, const Run_Model::Phase_Pattern_Record& pp,
+                          const std::string& head, const std::string& unit, const std::string& indent) {
+  if (pp.Dlim <= 0.001f) return {};
+  std::string t = head + fio::write_F(pp.Dlim, 14, 6) + unit + "\n";
+  if (p.Uni == 0) {
+    const float x2 = 2.0f * std::asin(std::min(p.Lambda[0] / (2.0f * pp.Dlim), 1.0f)) * 180.0f / pi;
+    c.L.x_max = std::min(c.L.x_max, x2);
+    t += indent + "2Theta(max) = " + fio::write_F(c.L.x_max, 14, 6) + " degrees \n";
+  } else if (p.Uni == 1) {
+    c.L.x_min = std::max(c.L.x_min, pp.Dlim * p.Dtt1_Eff);
+    t += indent + "T.O.F.(min) = " + fio::write_F(c.L.x_min, 14, 6) + " micro-seconds \n";
+  } else if (p.Uni == 2) {
+    c.L.x_max = std::min(c.L.x_max, p.Dtt1_Eff / pp.Dlim);
+    t += indent + "Energy(max) = " + fio::write_F(c.L.x_max, 14, 6) + " KeV \n";
+  }
+  return t;
 }
 
 // Wavelength components of each reflection: two for a constant-wavelength
@@ -473,11 +486,9 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
       RU::Hkl_Gen(ph.Cell_Rec, sg, true, c.L.s_min, c.L.s_max, n_gen, gen);
     if (RU::Refl_Err_Flag) return fail(m, " Reflection generation failed: " + RU::Refl_Err_Text);
     report_limits(m, pattern, phase, c.L, n_gen, listing);
-    if (limit_to_dmin(c, p, pp) && listing) {
-      *listing << " => Generation of reflections limited by user to d > dmin: " << fio::write_F(pp.Dlim, 14, 6)
-               << " Angstroms\n                                         2Theta(max) = " << fio::write_F(c.L.x_max, 14, 6)
-               << " degrees \n";
-    }
+    const std::string dlim = limit_to_dmin(c, p, pp, " => Generation of reflections limited by user to d > dmin: ",
+                                           " Angstroms", std::string(41, ' '));
+    if (listing) *listing << dlim;
     const int nvk = std::min<int>(ph.Nvk, static_cast<int>(ph.Kvec.size()));
     const int nt = wavelength_components(p);
     const int ax = layer_axis(ph);
@@ -586,11 +597,9 @@ void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int 
     // Profile matching from an index list starts from the observed pattern.
     c.intensity_from_pattern = std::abs(jbt) == 2 && irf == 1 && p.Uni == 0;
     c.density = reflection_density(p, ph);
-    if (limit_to_dmin(c, p, pp) && listing) {
-      *listing << " => Reading of reflections limited by user to d > " << fio::write_F(pp.Dlim, 14, 6)
-               << " Angtroms\n                                2Theta(max) = " << fio::write_F(c.L.x_max, 14, 6)
-               << " degrees \n";
-    }
+    const std::string dlim =
+        limit_to_dmin(c, p, pp, " => Reading of reflections limited by user to d > ", " Angtroms", std::string(32, ' '));
+    if (listing) *listing << dlim;
     if (listing) {
       static const char* laue[] = {"-1", "2/m", "mmm", "4/m", "4/mmm", "-3 R", "-3m R", "-3", "-3m1", "-31m", "6/m",
                                    "6/mmm", "m-3", "m-3m"};
