@@ -12,6 +12,9 @@ dz2       a 3d(z^2) spin density (QUAD, hydrogen-like n = 3) at the origin of
           admixture A(22+) as well.
 mpol      Fe3+ with MPOL weights c0, c2 of <j0>, <j2>: refined from a wrong
           start to the truth within 2 sigma.
+species   two MPOL atoms of iron: each listed as a refinable magnetic form
+          factor with its Fermi length, one <j0> species, which the second
+          atom lists as the one it reuses.
 values    the flipping ratios zdvk lists at the true model against numpy, for
           extinction model 0 and 1 and unequal polarisations.
 agreement RFlip, RFlipW, R(1-Flip), R(1-Flip)W and Chi2(I+/I-) that zdvk
@@ -274,6 +277,31 @@ def case_mpol():
     refine_case("mpol", (1.0, 0.25), (0.7, 0.0), (1, 2))
 
 
+def case_species():
+    """Two MPOL atoms of one element share its <j0> species: the second says so."""
+    refl, R, q = synthetic("mpol", (1.0, 0.25))
+    write_int("sp", refl, R, 0.005 * R, q)
+    pcr("sp", "mpol", (1.0, 0.25), (0, 0), 1, nref=0)
+    with open(os.path.join(work, "sp.pcr")) as f:
+        text = f.read()
+    block = atom_block("mpol", (1.0, 0.25), (0, 0))
+    text = text.replace(block, block + block.replace("Fe3   ", "Fe3b  ", 1).replace("0.06250", "0.00000", 1), 1)
+    text = text.replace("   2   0   0 0.0 0.0 1.0  10", "   3   0   0 0.0 0.0 1.0  10", 1)
+    write("sp.pcr", text)
+    if run("sp").returncode != 0:
+        return
+    t = listing("sp")
+    for lab in ("Fe3   ", "Fe3b  "):
+        ref.check(f" {lab}   MPOL  User-supplied Refinable Magnetic Form-factor  \n => Associated Fermi length: FE      0.9450"
+                  in t, f"species: the object line of {lab.strip()} with its Fermi length")
+    j0 = re.search(r"^ MFE3 <j0>: (.*)$", t, re.M)
+    ref.check(t.count("MFE3  Magnetic Form-factor of an user-supplied object") == 1 and j0 is not None,
+              "species: one <j0> species for Fe")
+    if j0:
+        ref.check(" => Spin component of the magnetic moment <j0> :\n MFE3 " + j0.group(1) in t,
+                  "species: the second atom lists the <j0> coefficients it reuses")
+
+
 def case_values():
     for tag, pol, ext, model in (("m0", (0.95, 0.90), 0.0, 0), ("m1", (1.0, 0.92), 0.3, 1)):
         truth = (0.9, 0.0, 7.5)
@@ -533,5 +561,5 @@ if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
     work = tempfile.mkdtemp(prefix=f"zdvk-ff-{case}-")
-    {"dz2": case_dz2, "mpol": case_mpol, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input}[case]()
+    {"dz2": case_dz2, "mpol": case_mpol, "species": case_species, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input}[case]()
     ref.finish()
