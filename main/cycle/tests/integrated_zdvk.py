@@ -511,6 +511,13 @@ def case_bad():
         res = run(name, expect=1)
         out = res.stdout + res.stderr
         ref.check(text in out, f"{tag}: '{text}' not in the messages: {out[-600:]}")
+        if tag == "empty":
+            # The hints on the numbers a line must hold come before the stop.
+            hints = [" The used format is: (3i4,2f12.3,i4,3f8.0)",
+                     " Remember that, even if not given, the program expect to read four real numbers after  F^2  & Sigma(F^2)",
+                     " In the case of flipping ratio data, the program expect to read five/six real numbers after  F^2  & Sigma(F^2)"]
+            at = [out.find(h) for h in hints] + [out.find(text)]
+            ref.check(min(at) >= 0 and at == sorted(at), f"empty: the format and its two hints before the stop: {out[-900:]}")
         if lines is not None:
             ref.check(f"file {name}.int" in out, f"{tag}: the message names the file: {out[-400:]}")
         if line is not None:
