@@ -12,6 +12,8 @@ dz2       a 3d(z^2) spin density (QUAD, hydrogen-like n = 3) at the origin of
           admixture A(22+) as well.
 mpol      Fe3+ with MPOL weights c0, c2 of <j0>, <j2>: refined from a wrong
           start to the truth within 2 sigma.
+frame     the local frame of a QUAD object turned by 30 degrees about c is
+          listed under its atom as a rotation by 30 degrees about c.
 species   two MPOL atoms of iron: each listed as a refinable magnetic form
           factor with its Fermi length, one <j0> species, which the second
           atom lists as the one it reuses.
@@ -271,6 +273,34 @@ def case_dz2():
     # the orthorhombic site refines it too.
     refine_case("quad", (0.9, 0.0, 7.5), (0.6, 0.0, 6.0), (1, 0, 2))
     refine_case("quad", (0.9, 0.35, 7.5), (0.6, 0.1, 6.0), (1, 2, 3), sg="P m m m", tag="_mmm")
+
+
+def frame_matrix(name, label):
+    """The rows of the listed rotation matrix to the local frame of an atom."""
+    t = listing(name)
+    at = t.find(" => Rotation matrix to local cartesian axis for atom: " + label)
+    if at < 0:
+        return None
+    return np.array([[float(v) for v in l.split()] for l in t[at:].splitlines()[1:4]])
+
+
+def case_frame():
+    """The local frame of a QUAD object turned by 30 degrees about c: listed
+    under its atom and species, a rotation by 30 degrees about c."""
+    refl, R, q = synthetic("quad", (0.9, 0.0, 7.5))
+    write_int("fr", refl, R, 0.005 * R, q)
+    pcr("fr", "quad", (0.9, 0.0, 7.5), (0, 0, 0), 1, nref=0)
+    with open(os.path.join(work, "fr.pcr")) as f:
+        text = f.read()
+    write("fr.pcr", text.replace("  0.0000    0.0000  0.0000  1.0000\n", " 30.0000    0.0000  0.0000  1.0000\n", 1))
+    if run("fr").returncode != 0:
+        return
+    M = frame_matrix("fr", "Ni3     Ni  ")
+    ref.check(M is not None and M.shape == (3, 3), "frame: no rotation matrix listed for Ni3")
+    if M is not None and M.shape == (3, 3):
+        c = np.cos(np.radians(30.0))
+        ref.check(np.allclose(M @ M.T, np.eye(3), atol=2e-4) and np.allclose(M[:, 2], [0, 0, 1], atol=1e-4)
+                  and abs(np.trace(M) - (1 + 2 * c)) < 3e-4, f"frame: not a rotation by 30 degrees about c: {M}")
 
 
 def case_mpol():
@@ -561,5 +591,5 @@ if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
     work = tempfile.mkdtemp(prefix=f"zdvk-ff-{case}-")
-    {"dz2": case_dz2, "mpol": case_mpol, "species": case_species, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input}[case]()
+    {"dz2": case_dz2, "mpol": case_mpol, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input}[case]()
     ref.finish()
