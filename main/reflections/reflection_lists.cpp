@@ -332,6 +332,8 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
   auto& tab = table_of(m, c.pattern);
   if (static_cast<int>(tab.Rows.size()) >= c.max_rows) {
     if (c.out) *c.out << ' ' << fio::write_I(c.max_rows, 4) << "  Too many reflections\n";
+    Run_Model::Write_Screen_Line(m, " Too many reflections" + fio::write_I(c.max_rows, 8));
+    Run_Model::Write_Screen_Line(m, " For pattern number: " + fio::write_I(c.pattern, 8));
     return fail(m, " Too many reflections " + std::to_string(c.max_rows)), false;
   }
   if (ph.Nvk > 0) c.satellites.push_back(hp);

@@ -12,7 +12,8 @@ stops     the checks that end a run, each on its own copy of brucite: more
           point excluded, asymmetry refined with AsyLim below every
           reflection, preferred orientation refined from Pref1 = Pref2 = 0.
           Each names its reason on the screen (and in the .out where it has
-          lines there) and ends with a non-zero status.
+          lines there) and ends with a non-zero status; so does a pattern
+          with more reflections than MaxREFLX.
 """
 import os
 import re
@@ -210,6 +211,9 @@ elif case == "stops":
          [" => Asymmetry parameters usage invalid !!"]),
         ("preferred", pref, None, [" Preferred orientation usage invalid !!"],
          [" => Preferred orientation usage invalid !!"]),
+        # Fewer rows than the pattern's reflections: the limit and the pattern named.
+        ("reflections", BRUCITE, thirty.replace("MaxREFLX  = 20000", "MaxREFLX  =    20").replace("=     2 !", "=  2024 !"),
+         [" Too many reflections      20", " For pattern number:        1"], []),
     ]
     for name, pcr, dims, on_screen, in_out in cases:
         status, screen, out = run(pcr, dims)

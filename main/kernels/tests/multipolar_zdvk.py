@@ -12,8 +12,9 @@ dz2       a 3d(z^2) spin density (QUAD, hydrogen-like n = 3) at the origin of
           admixture A(22+) as well.
 mpol      Fe3+ with MPOL weights c0, c2 of <j0>, <j2>: refined from a wrong
           start to the truth within 2 sigma.
-frame     the local frame of a QUAD object turned by 30 degrees about c is
-          listed under its atom as a rotation by 30 degrees about c.
+frame     a QUAD object turned by 30 degrees about c: the atom table says what
+          its coefficients are, its radial model and its axes; its local
+          frame is listed under its atom as a rotation by 30 degrees about c.
 species   two MPOL atoms of iron: each listed as a refinable magnetic form
           factor with its Fermi length, one <j0> species, which the second
           atom lists as the one it reuses.
@@ -295,6 +296,13 @@ def case_frame():
     write("fr.pcr", text.replace("  0.0000    0.0000  0.0000  1.0000\n", " 30.0000    0.0000  0.0000  1.0000\n", 1))
     if run("fr").returncode != 0:
         return
+    # The atom table describes the object's coefficients, radial model and axes.
+    t = listing("fr")
+    want = ["   Scattering density from a d-orbital (l=2) ", "   List of 10+1 coefficients read:",
+            "            Occ, A(22+),   A(22-), Phi(22-), A(21+), Phi(21+), A(21-)",
+            "       Phi(21-), A(20+), Phi(20+), Zeff", "   Radial Model (n):  3", "   Rotation to local cartesian axes: ",
+            "                -> Angle:    30.0000    -> Axis:     0.0000    0.0000    1.0000"]
+    ref.check("\n".join(want) in t, "frame: the QUAD object's description in the atom table")
     M = frame_matrix("fr", "Ni3     Ni  ")
     ref.check(M is not None and M.shape == (3, 3), "frame: no rotation matrix listed for Ni3")
     if M is not None and M.shape == (3, 3):
