@@ -159,6 +159,26 @@ bool limits_of(Control_File_Model& m, int pattern, int phase, Limits& L) {
   return false;
 }
 
+// The centric group of the phase's lattice and Laue class, with its lines.
+bool lattice_only_group(Control_File_Model& m, int pattern, int phase, RU::Space_Group_Type& sg, std::ostream* out) {
+  static const std::pair<const char*, const char*> suffix[] = {
+      {"-1", " -1"},    {"2/m", " 2/m"},       {"mmm", " m m m"}, {"4/m", " 4/m"},   {"4/mmm", " 4/m m m"}, {"-3", " -3"},
+      {"-3m", " -3 m"}, {"6/m", " 6/m"},       {"6/mmm", " 6/m m m"}, {"m-3", " m -3"}, {"m-3m", " m -3 m"}};
+  const auto& own = m.Phase(phase).SpG;
+  const std::string laue = text::strip(own.Laue_Class);
+  std::string sym = text::strip(own.Lattice_Letter).substr(0, 1) + " -1";
+  for (const auto& [l, tail] : suffix)
+    if (laue == l) sym = text::strip(own.Lattice_Letter).substr(0, 1) + tail;
+  TELK_Crystallographic_Symmetry::Init_Err_Symm();
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup(sym, sg);
+  if (TELK_Crystallographic_Symmetry::Symm_Error_Flag)
+    return fail(m, " Space group " + sym + ": " + TELK_Crystallographic_Symmetry::Symm_Error_Text), false;
+  if (out)
+    *out << "\n => Laue symmetry " << text::fit(sg.Laue_Class, 5) << " will be used to generate HKL for pattern# "
+         << fio::write_I(pattern, 3) << "\n => Only Lattice reflection conditions are considered (magnetic phase)\n";
+  return true;
+}
+
 // Step 3: the group of the generation, with its listing lines.
 bool generation_group(Control_File_Model& m, int pattern, int phase, RU::Space_Group_Type& sg, std::ostream* out) {
   const auto& ph = m.Phase(phase);
@@ -181,6 +201,11 @@ bool generation_group(Control_File_Model& m, int pattern, int phase, RU::Space_G
     TELK_Crystallographic_Symmetry::Set_SpaceGroup(sym, sg);
     if (TELK_Crystallographic_Symmetry::Symm_Error_Flag)
       return fail(m, " Space group " + sym + ": " + TELK_Crystallographic_Symmetry::Symm_Error_Text), false;
+  } else if (ph.Mag_Below == 1 && (std::abs(ph.Jbt) == 10 || std::abs(ph.Jbt) == 15)) {
+    // Operators with time reversal: the magnetic reflections need not obey
+    // the group's conditions, so a centric group of the same lattice and
+    // Laue class keeps only the centring conditions.
+    return lattice_only_group(m, pattern, phase, sg, out);
   } else {
     sg = ph.SpG;
   }
