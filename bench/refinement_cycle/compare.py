@@ -276,6 +276,10 @@ def run_zdvk(zdvk, work, code, pcr, dat_src):
     with open(os.path.join(work, code + ".pcr"), "w") as f:
         f.write(pcr)
     shutil.copyfile(dat_src, os.path.join(work, code + ".dat"))
+    # The P 3 cells put more reflections on one point than the standard
+    # MaxOVERL allows: the job's dimensions file gives them room.
+    with open(os.path.join(work, "zandrovi.dim"), "w") as f:
+        f.write("MaxPOINT  = 70000 !\nMaxREFLX  = 20000 !\nMaxPARAM  =   500 !\nMaxOVERL  = 20000 !\n")
     rss = os.path.join(work, "time.txt")
     t0 = time.perf_counter()
     r = subprocess.run([TIME, "-v", "-o", rss, zdvk, code], cwd=work, capture_output=True, text=True)

@@ -186,6 +186,8 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
     out.Current_Cycle = c;
     say(hooks, "   ");
     say(hooks, value_line(" ===================>>> CYCLE:", c));
+    if (!set.Cycle_Headers.empty()) say(hooks, "   ");
+    for (const auto& h : set.Cycle_Headers) say(hooks, h);
     zero_equations(rjac, ld, vx, n);
     if (dp.on) dp.start(acc);
     say(hooks, "Calculation of Yi for all points + Normal Matrix & Vector...");

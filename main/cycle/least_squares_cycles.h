@@ -79,6 +79,9 @@ struct Cycle_Settings {
   float Initial_Chi2 = 0.0f;           // from the control file
   const std::vector<std::string>* NAMPAR = nullptr;
   int threads = 1;
+  // Screen lines after each cycle's number: the control file and every
+  // pattern in use.
+  std::vector<std::string> Cycle_Headers;
 };
 
 struct Cycle_Outcome {

@@ -27,6 +27,7 @@
 #include "main/kernels/nuclear_kernel.h"
 #include "main/reflections/intensity_corrections.h"
 #include "main/cycle/profile_tof.h"
+#include "main/cycle/reflection_ordering.h"
 
 namespace Glb_Slot = Run_Model::Glb_Slot;
 
@@ -314,60 +315,6 @@ void row_intensity(Control_File_Model& m, int pattern, int r, Reflection_Setup& 
 void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Setup_Report& rep) {
   float s2 = 0.0f, sinth = 0.0f;
   if (row_geometry(m, pattern, r, nfit, s, rep, s2, sinth)) row_intensity(m, pattern, r, s, rep, s2, sinth);
-}
-
-void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w) {
-  const auto& p = m.Pattern(pattern);
-  const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
-  const int R = static_cast<int>(w.Refl.size());
-  constexpr float inf = std::numeric_limits<float>::infinity();
-  // With several phases the rows of all of them by increasing position
-  // (equal positions keep their order): each phase's rows are sorted, their
-  // concatenation is not.  One phase keeps its rows' own order.
-  w.Order.clear();
-  if (m.Nph >= 2) {
-    auto position = [&w](int r) {
-      const float x = w.Refl[static_cast<std::size_t>(r)].Pos;
-      return std::isnan(x) ? inf : x;
-    };
-    w.Order.resize(static_cast<std::size_t>(R));
-    std::iota(w.Order.begin(), w.Order.end(), 0);
-    std::stable_sort(w.Order.begin(), w.Order.end(), [&](int a, int b) { return position(a) < position(b); });
-  }
-  std::vector<float> hi(static_cast<std::size_t>(R)), lo(static_cast<std::size_t>(R));
-  for (int q = 0; q < R; ++q) {
-    const auto& s = w.Refl[static_cast<std::size_t>(w.Row(q))];
-    const float half = p.Wdt * std::max(s.H, s.H_Right);
-    // Time-of-flight rows: the rise and the decay have windows of their own.
-    const float left = s.Tof ? p.Wdt * std::max(s.H, s.H_Left) : half;
-    hi[static_cast<std::size_t>(q)] = s.Usable ? s.Pos + half : -inf;
-    lo[static_cast<std::size_t>(q)] = s.Usable ? s.Pos - left : inf;
-  }
-  // Running maximum of the upper ends and running minimum (from the end) of
-  // the lower ends are ordered even where the window widths are not; over
-  // rows sorted by position a point that no window holds gets First > Last.
-  for (int r = 1; r < R; ++r) hi[static_cast<std::size_t>(r)] = std::max(hi[static_cast<std::size_t>(r)], hi[static_cast<std::size_t>(r - 1)]);
-  for (int r = R - 2; r >= 0; --r) lo[static_cast<std::size_t>(r)] = std::min(lo[static_cast<std::size_t>(r)], lo[static_cast<std::size_t>(r + 1)]);
-  w.First.assign(static_cast<std::size_t>(n), 0);
-  w.Last.assign(static_cast<std::size_t>(n), -1);
-  // Ascending abscissae move both ends forward: a sweep instead of searches.
-  int f = 0, l = -1;
-  for (int i = 0; i < n; ++i) {
-    const float x = p.TXV[static_cast<std::size_t>(i)];
-    if (i == 0 || !(x >= p.TXV[static_cast<std::size_t>(i - 1)])) {
-      f = static_cast<int>(std::lower_bound(hi.begin(), hi.end(), x) - hi.begin());
-      l = static_cast<int>(std::upper_bound(lo.begin(), lo.end(), x) - lo.begin()) - 1;
-    } else {
-      while (f < R && hi[static_cast<std::size_t>(f)] < x) ++f;
-      while (l + 1 < R && !(x < lo[static_cast<std::size_t>(l + 1)])) ++l;
-    }
-    w.First[static_cast<std::size_t>(i)] = f;
-    w.Last[static_cast<std::size_t>(i)] = l;
-  }
-  w.Excluded = Background_Model::Excluded_Points(p);
-  w.Excluded.resize(static_cast<std::size_t>(n), 0);
-  for (int q = 0; q < n; ++q)
-    if (w.Excluded[static_cast<std::size_t>(q)]) w.First[static_cast<std::size_t>(q)] = 0, w.Last[static_cast<std::size_t>(q)] = -1;
 }
 
 namespace {
@@ -847,10 +794,8 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
   return ok;
 }
 
-// The pass itself: the points' normal-equation terms go to acc when given,
-// else to the double sums RJAC and VX.
-void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC, std::vector<double>& VX,
-                  Normal_Matrix::Normal_Accumulator* acc, Pattern_Work& w, std::ostream* listing, int threads) {
+// The pattern's background and every row's set-up; false when a set-up failed.
+bool prepare_pass(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, std::ostream* listing, int workers) {
   auto& p = m.Pattern(pattern);
   if (static_cast<int>(m.Reflections.size()) < pattern) m.Reflections.resize(static_cast<std::size_t>(pattern));
   const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
@@ -858,70 +803,88 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
   // A background read from a file or Fourier filtered has no coefficients.
   if (!(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0) && !Fourier_Background::Fourier_Filtered(p))
     Background_Model::Evaluate_Background(m, pattern, w.Bkg);
-  int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  if (!setup_rows(m, pattern, nfit, w, listing, workers)) return;
-  // An unchanged geometry of every row reuses the shape values.
-  std::vector<std::array<float, 18>> key = shape_key(w, p);
-  auto& cache = w.Cache;
-  if (nfit == 0 && cache.Valid && cache.Key == key && static_cast<int>(cache.Offset.size()) == n + 1) {
-    // The intensities side by side: the sums read them for every shape value.
-    thread_local std::vector<float> I;
-    I.resize(w.Refl.size());
-    for (std::size_t r = 0; r < I.size(); ++r) I[r] = w.Refl[r].I;
-    const int* row = cache.Row.data();
-    const float* om = cache.Omega.data();
-    for (int i = 1; i <= n; ++i) {
-      platform::busy_point();
-      float ysum = 0.0f;
-      for (int q = cache.Offset[static_cast<std::size_t>(i - 1)]; q < cache.Offset[static_cast<std::size_t>(i)]; ++q)
-        ysum += I[static_cast<std::size_t>(row[q])] * om[q];
-      p.YC[static_cast<std::size_t>(i - 1)] = ysum;
-    }
-    RJAC.clear(), VX.clear();
-    return;
+  return setup_rows(m, pattern, nfit, w, listing, workers);
+}
+
+// YC of every point from the kept shape values of the rows.
+void values_from_cache(Run_Model::Pattern_Record& p, const Pattern_Work& w, int n) {
+  const auto& cache = w.Cache;
+  // The intensities side by side: the sums read them for every shape value.
+  thread_local std::vector<float> I;
+  I.resize(w.Refl.size());
+  for (std::size_t r = 0; r < I.size(); ++r) I[r] = w.Refl[r].I;
+  const int* row = cache.Row.data();
+  const float* om = cache.Omega.data();
+  for (int i = 1; i <= n; ++i) {
+    platform::busy_point();
+    float ysum = 0.0f;
+    for (int q = cache.Offset[static_cast<std::size_t>(i - 1)]; q < cache.Offset[static_cast<std::size_t>(i)]; ++q)
+      ysum += I[static_cast<std::size_t>(row[q])] * om[q];
+    p.YC[static_cast<std::size_t>(i - 1)] = ysum;
   }
-  cache.Valid = false;
-  cache.Row.clear(), cache.Omega.clear(), cache.Offset.assign(1, 0);
-  // The per-phase contribution files (Ipr 2 and above) read the last pass's
-  // shape values: kept in a fitting pass too.
-  const bool recording = nfit == 0 || p.Ipr >= 2;
-  Reflection_Ranges(m, pattern, w);
-  // Candidate rows of points [a, b) (0-based): room for their shape values.
-  auto candidates = [&](int a, int b) {
-    std::size_t c = 0;
-    for (int k = a; k < b; ++k) c += static_cast<std::size_t>(std::max(0, w.Last[static_cast<std::size_t>(k)] - w.First[static_cast<std::size_t>(k)] + 1));
-    return c;
-  };
-  if (recording) {
-    const std::size_t all = candidates(0, n);
-    cache.Row.reserve(all), cache.Omega.reserve(all), cache.Offset.reserve(static_cast<std::size_t>(n) + 1);
-  }
-  const std::size_t sums = acc ? 0 : static_cast<std::size_t>(nfit);
-  RJAC.assign(sums * sums, 0.0);
-  VX.assign(sums, 0.0);
-  w.Points_With_Peaks = w.Zero_Weight_Points = 0;
+}
+
+// Candidate rows of points [a, b) (0-based): room for their shape values.
+std::size_t candidate_rows(const Pattern_Work& w, int a, int b) {
+  std::size_t c = 0;
+  for (int k = a; k < b; ++k)
+    c += static_cast<std::size_t>(std::max(0, w.Last[static_cast<std::size_t>(k)] - w.First[static_cast<std::size_t>(k)] + 1));
+  return c;
+}
+
+// The least-squares weight of point k (0-based) with total yt and observed
+// yo; with Iwg 1 the point's variance is set from yt.
+float point_weight(const Control_File_Model& m, Run_Model::Pattern_Record& p, int pattern, std::size_t k, float yt, float yo) {
   const auto& wg = m.Arrays.WGHT;
-  const float pattern_weight = p.W_PAT;
-  const bool fitted = !(std::abs(p.Job) >= 2 || nfit == 0);
-  const auto nf = static_cast<std::size_t>(nfit);
-  // Fixed chunks of points, computed a wave of chunks at a time (one chunk
-  // per thread); each chunk's sums are added in chunk order, so the result
-  // does not depend on the thread count.
-  constexpr int chunk = 256;
-  struct Chunk_Out {
-    std::vector<double> cr, cv;
-    std::vector<float> d, wt, dy;  // accumulator form: each fitted point's derivatives, weight, y - yc
-    Shape_Cache rec;
-    std::vector<int> count;        // recorded shape values of each point
-    int peaks = 0, zero = 0;
-  };
-  auto run_chunk = [&](int c0, Chunk_Out& o) {
+  float var = k < p.VAR.size() ? p.VAR[k] : 0.0f;
+  if (p.Iwg == 1) {
+    const int iww = k < p.IWW.size() ? p.IWW[k] : 1;
+    var = iww != 0 ? std::fabs(yt / static_cast<float>(iww)) * p.Var_Scale : 0.0f;
+    if (k < p.VAR.size()) p.VAR[k] = var;
+    return var > 0.0f ? 1.0f / var : 0.0f;
+  }
+  if (p.Iwg == 2) {
+    const float e = (2.0f * yt + yo) * 0.2f / 3.0f;
+    const float den = e * e + var;
+    return den > 0.0f ? 1.0f / den : 0.0f;
+  }
+  if (p.Iwg == 3 && static_cast<std::size_t>(pattern) <= wg.size()) {
+    const auto& cf = wg[static_cast<std::size_t>(pattern - 1)].Coef;
+    const float pw = cf[5] * std::max(0.0f, yo) + (1.0f - cf[5]) * yt;
+    const float den = (cf[0] * pw) * (cf[0] * pw) + var + cf[1] * pw + cf[3];
+    return den > 0.0f ? 1.0f / den : 0.0f;
+  }
+  return var > 0.0f ? 1.0f / var : 0.0f;
+}
+
+// What one chunk of points gives: its sums, or in the accumulator form each
+// fitted point's derivatives, weight and y - yc; the shape values recorded.
+struct Chunk_Out {
+  std::vector<double> cr, cv;
+  std::vector<float> d, wt, dy;
+  Shape_Cache rec;
+  std::vector<int> count;  // recorded shape values of each point
+  int peaks = 0, zero = 0;
+};
+
+// The points of one pass, in fixed chunks.
+struct Point_Pass {
+  static constexpr int chunk = 256;
+  Control_File_Model& m;
+  int pattern, n;
+  const Pattern_Work& w;
+  std::size_t nf, sums;  // derivatives per point; order of the double sums (0 with an accumulator)
+  bool recording, fitted, accumulate;
+  float pattern_weight;
+
+  void run_chunk(int c0, Chunk_Out& o) const {
+    auto& p = m.Pattern(pattern);
     std::vector<float> d(nf);
-    o.cr.assign(RJAC.size(), 0.0), o.cv.assign(VX.size(), 0.0);
+    o.cr.assign(sums * sums, 0.0), o.cv.assign(sums, 0.0);
     o.d.clear(), o.wt.clear(), o.dy.clear(), o.count.clear();
     o.rec.Row.clear(), o.rec.Omega.clear();
     if (recording) {
-      const std::size_t room = candidates(c0 - 1, std::min(n, c0 - 1 + chunk));
+      const std::size_t room = candidate_rows(w, c0 - 1, std::min(n, c0 - 1 + chunk));
       o.rec.Row.reserve(room), o.rec.Omega.reserve(room);
     }
     o.peaks = o.zero = 0;
@@ -933,34 +896,15 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
       const float yc = Profile_Point_Cw(m, pattern, i, w, d, recording ? &o.rec : nullptr);
       if (recording) o.count.push_back(static_cast<int>(o.rec.Row.size() - before));
       if (!fitted || w.Excluded[k]) continue;
-      const float b0 = Background_Model::Background_At_Point(m, i, pattern);
-      const float yt = yc + b0, yo = k < p.Y.size() ? p.Y[k] : 0.0f;
+      const float yt = yc + Background_Model::Background_At_Point(m, i, pattern), yo = k < p.Y.size() ? p.Y[k] : 0.0f;
       const float dy = yo - yt;
-      float var = k < p.VAR.size() ? p.VAR[k] : 0.0f;
-      float wt = 0.0f;
-      if (p.Iwg == 1) {
-        const int iww = k < p.IWW.size() ? p.IWW[k] : 1;
-        var = iww != 0 ? std::fabs(yt / static_cast<float>(iww)) * p.Var_Scale : 0.0f;
-        if (k < p.VAR.size()) p.VAR[k] = var;
-        wt = var > 0.0f ? 1.0f / var : 0.0f;
-      } else if (p.Iwg == 2) {
-        const float e = (2.0f * yt + yo) * 0.2f / 3.0f;
-        const float den = e * e + var;
-        wt = den > 0.0f ? 1.0f / den : 0.0f;
-      } else if (p.Iwg == 3 && static_cast<std::size_t>(pattern) <= wg.size()) {
-        const auto& cf = wg[static_cast<std::size_t>(pattern - 1)].Coef;
-        const float pw = cf[5] * std::max(0.0f, yo) + (1.0f - cf[5]) * yt;
-        const float den = (cf[0] * pw) * (cf[0] * pw) + var + cf[1] * pw + cf[3];
-        wt = den > 0.0f ? 1.0f / den : 0.0f;
-      } else {
-        wt = var > 0.0f ? 1.0f / var : 0.0f;
-      }
+      const float wt = point_weight(m, p, pattern, k, yt, yo);
       // Points without a positive variance have no weight.
       if (wt == 0.0f) {
         ++o.zero;
         continue;
       }
-      if (acc) {
+      if (accumulate) {
         o.d.insert(o.d.end(), d.begin(), d.end());
         o.wt.push_back(wt * pattern_weight), o.dy.push_back(dy);
         continue;
@@ -973,10 +917,17 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
         for (std::size_t l = j; l < nf; ++l) rowp[l] += g * d[l];
       }
     }
-  };
-  // A wave holds a few chunks per thread, taken in turn by whichever thread
-  // is free (fewer waits on a busy machine); the sums still go in chunk order.
-  const int nchunks = (n + chunk - 1) / chunk;
+  }
+};
+
+// Every point of the pattern: a wave holds a few chunks per thread, taken in
+// turn by whichever thread is free (fewer waits on a busy machine); each
+// chunk's sums are added in chunk order, so the result does not depend on
+// the thread count.
+void run_points(const Point_Pass& pass, int workers, std::vector<double>& RJAC, std::vector<double>& VX,
+                Normal_Matrix::Normal_Accumulator* acc, Pattern_Work& w) {
+  auto& cache = w.Cache;
+  const int nchunks = (pass.n + Point_Pass::chunk - 1) / Point_Pass::chunk;
   workers = std::max(1, std::min(workers, nchunks));
   const int per_wave = workers == 1 ? 1 : 4 * workers;
   std::vector<Chunk_Out> out(static_cast<std::size_t>(std::min(per_wave, nchunks)));
@@ -984,7 +935,7 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
     const int in_wave = std::min(per_wave, nchunks - c);
     std::atomic<int> next{0};
     in_parallel(std::min(workers, in_wave), [&](int) {
-      for (int t = next++; t < in_wave; t = next++) run_chunk(1 + (c + t) * chunk, out[static_cast<std::size_t>(t)]);
+      for (int t = next++; t < in_wave; t = next++) pass.run_chunk(1 + (c + t) * Point_Pass::chunk, out[static_cast<std::size_t>(t)]);
     });
     for (int t = 0; t < in_wave; ++t) {
       const auto& o = out[static_cast<std::size_t>(t)];
@@ -993,15 +944,54 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
       for (std::size_t q = 0; q < VX.size(); ++q) VX[q] += o.cv[q];
       for (std::size_t q = 0; q < o.wt.size(); ++q) {
         platform::busy_point();
-        acc->Add_Point(&o.d[q * nf], o.wt[q], o.dy[q]);
+        acc->Add_Point(&o.d[q * pass.nf], o.wt[q], o.dy[q]);
       }
-      if (recording) {
+      if (pass.recording) {
         cache.Row.insert(cache.Row.end(), o.rec.Row.begin(), o.rec.Row.end());
         cache.Omega.insert(cache.Omega.end(), o.rec.Omega.begin(), o.rec.Omega.end());
         for (int cnt : o.count) cache.Offset.push_back(cache.Offset.back() + cnt);
       }
     }
   }
+}
+
+// The pass itself: the set-ups, the reflections of each point and the
+// points; their normal-equation terms go to acc when given, else to the
+// double sums RJAC and VX.
+void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC, std::vector<double>& VX,
+                  Normal_Matrix::Normal_Accumulator* acc, Pattern_Work& w, std::ostream* listing, int threads) {
+  const int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (!prepare_pass(m, pattern, nfit, w, listing, workers)) return;
+  auto& p = m.Pattern(pattern);
+  const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
+  // The ordering is reported in a cycle's first pass, in every cycle with Ias 1.
+  const bool report = listing != nullptr && (w.Orderings == 0 || m.Ias == 1);
+  // An unchanged geometry of every row reuses the shape values.
+  std::vector<std::array<float, 18>> key = shape_key(w, p);
+  auto& cache = w.Cache;
+  if (nfit == 0 && !report && cache.Valid && cache.Key == key && static_cast<int>(cache.Offset.size()) == n + 1) {
+    values_from_cache(p, w, n);
+    RJAC.clear(), VX.clear();
+    return;
+  }
+  cache.Valid = false;
+  cache.Row.clear(), cache.Omega.clear(), cache.Offset.assign(1, 0);
+  if (report) ++w.Orderings;
+  if (!Order_Contributing_Reflections(m, pattern, w, listing, report)) return;
+  // The per-phase contribution files (Ipr 2 and above) read the last pass's
+  // shape values: kept in a fitting pass too.
+  const bool recording = nfit == 0 || p.Ipr >= 2;
+  if (recording) {
+    const std::size_t all = candidate_rows(w, 0, n);
+    cache.Row.reserve(all), cache.Omega.reserve(all), cache.Offset.reserve(static_cast<std::size_t>(n) + 1);
+  }
+  const std::size_t sums = acc ? 0 : static_cast<std::size_t>(nfit);
+  RJAC.assign(sums * sums, 0.0);
+  VX.assign(sums, 0.0);
+  w.Points_With_Peaks = w.Zero_Weight_Points = 0;
+  const bool fitted = !(std::abs(p.Job) >= 2 || nfit == 0);
+  const Point_Pass pass{m, pattern, n, w, static_cast<std::size_t>(nfit), sums, recording, fitted, acc != nullptr, p.W_PAT};
+  run_points(pass, workers, RJAC, VX, acc, w);
   if (recording) cache.Key = std::move(key), cache.Valid = true;
   if (listing && w.Zero_Weight_Points > 0)
     *listing << " => Points with non-positive variance given weight 0: " << w.Zero_Weight_Points << '\n';

@@ -118,12 +118,14 @@ struct Pattern_Work {
   Structure_Kernels::Nuclear_Cache F2;   // F^2 reused while no input of the kernel changed
   Background_Model::Background_Cache Bkg;
   // Rows by increasing position (empty: the rows' own order); each point's
-  // rows are Order[First..Last] (0-based), none when First > Last.
+  // rows are Order[First..Last] (0-based), none when First > Last
+  // (reflection_ordering.h).
   std::vector<int> Order;
   std::vector<int> First, Last;
   int Row(int q) const { return Order.empty() ? q : Order[static_cast<std::size_t>(q)]; }
   std::vector<char> Excluded;    // points of an excluded region: no reflection, not fitted
   int Points_With_Peaks = 0, Zero_Weight_Points = 0;
+  int Orderings = 0;  // passes whose ordering was reported (screen and listing)
   // Rows of the last set-up whose Gaussian or Lorentzian width came out
   // negative (fixed to 1e-10); the listing gets one line per kind and pass.
   bool Neg_G = false, Neg_L = false;
@@ -149,13 +151,6 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
 // into s.dI.  False with the set-up error for a type without a kernel.
 bool Row_F2(Control_File_Model& m, int pattern, int r, const std::array<float, 3>& hkl, float s2, Reflection_Setup& s,
             Setup_Report& rep, float& F2);
-
-// The rows of every phase sorted together by position (w.Order, with two
-// phases or more; one phase keeps its rows' order) and, for
-// each point, the span of them whose peak ranges (Wdt widths each side) may
-// hold it: empty where none does; points of the excluded regions get none
-// and are marked.
-void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w);
 
 // One point (1-based): YC, and with nfit > 0 the point's derivatives.
 // Returns the calculated value without background.

@@ -58,7 +58,19 @@ RC::Cycle_Settings Settings_From_Model(const Control_File_Model& m) {
   set.Calculation_Only = job >= 2 && job != 4;
   set.Initial_Chi2 = m.Initial_Chi2;
   set.NAMPAR = &m.Arrays.NAMPAR;
+  set.Cycle_Headers.push_back("Control file *.pcr: " + text::rtrim(m.Job_Code));
+  for (int k = 1; k <= m.Npatt && k <= m.Pattern_Count(); ++k) {
+    const auto& p = m.Pattern(k);
+    if (p.Pat_Flag != 0)
+      set.Cycle_Headers.push_back("Pattern: " + fortran_io::write_I(k, 3) + "  " + text::rtrim(p.Dat_Name) + text::rtrim(p.Dat_Ext));
+  }
   return set;
+}
+
+std::string Integrated_Pass_Line(const Control_File_Model& m, int k) {
+  if (m.Cry == 4)
+    return m.In_Pattern(1, k).itypd == 2 ? " Simulation of flipping ratios" : " Simulation of single crystal intensities";
+  return m.No_Npatt_Line ? " Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector..." : std::string();
 }
 
 std::string Refusal(const Control_File_Model& m) {
@@ -201,6 +213,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
       int observations = 0;
       if (Integrated_Cycle::Has_Integrated_Phases(m, k)) {
         auto& iw = run.Integrated[static_cast<std::size_t>(k - 1)];
+        if (const auto line = Integrated_Pass_Line(m, k); !quiet && !line.empty()) say(run, line);
         Integrated_Cycle::Integrated_Pass(m, k, &acc, acc.Parameters(), iw);
         if (!iw.Warning.empty() && !quiet) say(run, iw.Warning);
         if (m.Main_Error) {
@@ -214,6 +227,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
         continue;
       }
       auto& w = run.Work[static_cast<std::size_t>(k - 1)];
+      if (!quiet && run.Message_Value) run.Message_Value("Calculation for pattern:", k, 0.0f, 1);
       Profile_Routine::Use_Mode_Setup(m, k, w);
       Profile_Cw::Profile_Pass_Cw(m, k, acc, w, quiet ? nullptr : run.Listing);
       if (m.Main_Error) {

@@ -55,6 +55,11 @@ struct Cycle_Run {
 // switch, the initial Chi2 and the parameter names.
 Refinement_Cycle::Cycle_Settings Settings_From_Model(const Control_File_Model& m);
 
+// The screen line before the integrated-intensity pass of pattern k: the
+// simulation of a single-crystal job (flipping ratios or intensities), else
+// the calculation line of a control file without an NPATT line; empty: none.
+std::string Integrated_Pass_Line(const Control_File_Model& m, int k);
+
 // The first reason why the model cannot be refined here (empty when none).
 std::string Refusal(const Control_File_Model& m);
 

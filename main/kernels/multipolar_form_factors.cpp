@@ -580,8 +580,16 @@ bool Set_Object_Species(Control_File_Model& m, int pattern, int atom, int& n, st
   auto& t = m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)];
   auto& col = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)][static_cast<std::size_t>(atom - 1)][1];
   const std::string key = text::rtrim(code);
-  for (int q = 1; q <= n && q <= static_cast<int>(t.Species.size()); ++q)
-    if (t.Species[static_cast<std::size_t>(q - 1)].Spe_Symb == key) return col = -q, true;
+  for (int q = 1; q <= n && q <= static_cast<int>(t.Species.size()); ++q) {
+    const auto& sp = t.Species[static_cast<std::size_t>(q - 1)];
+    if (sp.Spe_Symb != key) continue;
+    if (listing) {
+      *listing << " => Spin component of the magnetic moment <j0> :\n " << text::fit(key, 4) << ' ';
+      for (std::size_t k = 0; k < 7; ++k) *listing << fortran_io::write_F(sp.Form_Coef[k], 9, 4);
+      *listing << '\n';
+    }
+    return col = -q, true;
+  }
   std::size_t e = 0;
   while (e < CT::Mag_Form_J0.size() && text::rtrim(CT::Mag_Form_J0[e].Code) != key) ++e;
   if (e == CT::Mag_Form_J0.size()) return false;

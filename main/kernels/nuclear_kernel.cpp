@@ -40,10 +40,14 @@ constexpr int max_species = 16;
 const char* const object_codes[] = {"SPHS", "PARA", "ELLI", "CYLI", "SASH", "TORE", "SPHE", "ANOM",
                                     "MPOL", "DIPO", "QUAD", "HXAP", "OCTU", "DISP", "MULT"};
 
-bool is_object(const std::string& typ) {
+// Number (1-15) of an object code, 0 for any other type.
+int object_number(const std::string& typ) {
   const std::string t = text::strip(typ);
-  return std::any_of(std::begin(object_codes), std::end(object_codes), [&](const char* c) { return t == c; });
+  const auto it = std::find_if(std::begin(object_codes), std::end(object_codes), [&](const char* c) { return t == c; });
+  return it == std::end(object_codes) ? 0 : static_cast<int>(it - std::begin(object_codes)) + 1;
 }
+
+bool is_object(const std::string& typ) { return object_number(typ) != 0; }
 
 void fail(Control_File_Model& m, const std::string& text) { Run_Model::Set_Main_Error(m, text); }
 
@@ -202,6 +206,7 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
       std::string key2 = text::strip(text::lower(text::fit(atom.Atom_Lab, 2)));
       if (neutron && key2.size() > 1 && key2[1] >= '0' && key2[1] <= '9') key2.resize(1);
       int s = find(t, n, key2);
+      bool fermi = s != 0;  // a Fermi length for the object's species
       if (s == 0) {
         Species_Form sp;
         sp.Spe_Symb = key2;
@@ -209,7 +214,8 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
           const std::string el = text::upper(text::fit(key2, 2));
           const auto it = std::find_if(CT::Chem_Info.begin(), CT::Chem_Info.end(),
                                        [&](const CT::Chem_Info_Type& c) { return text::fit(c.Symbol, 2) == el; });
-          sp.Dfp = it == CT::Chem_Info.end() ? 0.0f : it->Fermi_Length;
+          fermi = it != CT::Chem_Info.end();
+          sp.Dfp = fermi ? it->Fermi_Length : 0.0f;
         } else if (const auto* e = xray_entry(key2)) {
           fill_xray(sp, *e);
           if (e->Z >= 1 && e->Z <= static_cast<int>(CT::Anomalous_Disp.size())) {
@@ -228,14 +234,19 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
         s = n;
       }
       species_of[static_cast<std::size_t>(a - 1)][0] = -s;
-      if (listing)
+      if (listing) {
+        // Codes from MPOL (9) on are refinable magnetic form factors.
+        const bool refinable = neutron && object_number(atom.Atom_Typ) >= 9;
         *listing << " " << text::fit(atom.Atom_Lab, 6) << "   " << text::fit(text::strip(atom.Atom_Typ), 4)
-                 << "  Form-factor of an user-supplied object\n"
-                 << (neutron ? " => Fermi length of the Chemical Species of the object: " + text::fit(text::upper(key2), 4) +
-                                   " " + fio::write_F(t.Species[static_cast<std::size_t>(s - 1)].Dfp, 9, 4)
-                             : " => X-ray chemical Species form-factor associated to the object:\n" +
-                                   format_line(key2, t.Species[static_cast<std::size_t>(s - 1)]))
-                 << '\n';
+                 << (refinable ? "  User-supplied Refinable Magnetic Form-factor  \n" : "  Form-factor of an user-supplied object\n");
+        if (!neutron)
+          *listing << " => X-ray chemical Species form-factor associated to the object:\n"
+                   << format_line(key2, t.Species[static_cast<std::size_t>(s - 1)]) << '\n';
+        else if (fermi)
+          *listing << (refinable ? " => Associated Fermi length: " : " => Fermi length of the Chemical Species of the object: ")
+                   << text::fit(text::upper(key2), 4) << " " << fio::write_F(t.Species[static_cast<std::size_t>(s - 1)].Dfp, 9, 4)
+                   << '\n';
+      }
       continue;
     }
     if (is_object(atom.Atom_Typ)) {

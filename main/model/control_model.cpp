@@ -104,6 +104,7 @@ void Init_Control_Model(Control_File_Model& m) {
   f.Global_Chi2 = m.Global_Chi2;
   f.Initial_Chi2 = m.Initial_Chi2;
   f.Npatt = m.Npatt;
+  f.No_Npatt_Line = m.No_Npatt_Line;
   f.Opt = m.Opt;
   f.Aut = m.Aut;
   f.Dims = m.Dims;

@@ -152,7 +152,8 @@ bool read_head(Reader& r, int& own_lines) {
   if (!read_title(r)) return false;
   std::string l;
   if (!read_head_comments(r, l)) return false;
-  if (l.compare(0, 5, "NPATT") == 0 || l.compare(0, 5, "npatt") == 0) {
+  m.No_Npatt_Line = !(l.compare(0, 5, "NPATT") == 0 || l.compare(0, 5, "npatt") == 0);
+  if (!m.No_Npatt_Line) {
     consume(r, l);
     if (!read_npatt_lines(r, l)) return false;
   } else {

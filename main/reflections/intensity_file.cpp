@@ -482,6 +482,10 @@ bool read_reflections(Int_Reading& r) {
   if (r.stored == 0 && (r.first == 0 || !earlier)) {
     Run_Model::Write_Screen_Line(r.m, " No reflection read: Probably the format given in the INT file is wrong");
     Run_Model::Write_Screen_Line(r.m, " The used format is: " + r.set.Format);
+    Run_Model::Write_Screen_Line(
+        r.m, " Remember that, even if not given, the program expect to read four real numbers after  F^2  & Sigma(F^2)");
+    Run_Model::Write_Screen_Line(
+        r.m, " In the case of flipping ratio data, the program expect to read five/six real numbers after  F^2  & Sigma(F^2)");
     return r.failed(" Zero reflections!! " + r.f.where());
   }
   return true;

@@ -161,6 +161,26 @@ bool limits_of(Control_File_Model& m, int pattern, int phase, Limits& L) {
   return false;
 }
 
+// The centric group of the phase's lattice and Laue class, with its lines.
+bool lattice_only_group(Control_File_Model& m, int pattern, int phase, RU::Space_Group_Type& sg, std::ostream* out) {
+  static const std::pair<const char*, const char*> suffix[] = {
+      {"-1", " -1"},    {"2/m", " 2/m"},       {"mmm", " m m m"}, {"4/m", " 4/m"},   {"4/mmm", " 4/m m m"}, {"-3", " -3"},
+      {"-3m", " -3 m"}, {"6/m", " 6/m"},       {"6/mmm", " 6/m m m"}, {"m-3", " m -3"}, {"m-3m", " m -3 m"}};
+  const auto& own = m.Phase(phase).SpG;
+  const std::string laue = text::strip(own.Laue_Class);
+  std::string sym = text::strip(own.Lattice_Letter).substr(0, 1) + " -1";
+  for (const auto& [l, tail] : suffix)
+    if (laue == l) sym = text::strip(own.Lattice_Letter).substr(0, 1) + tail;
+  TELK_Crystallographic_Symmetry::Init_Err_Symm();
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup(sym, sg);
+  if (TELK_Crystallographic_Symmetry::Symm_Error_Flag)
+    return fail(m, " Space group " + sym + ": " + TELK_Crystallographic_Symmetry::Symm_Error_Text), false;
+  if (out)
+    *out << "\n => Laue symmetry " << text::fit(sg.Laue_Class, 5) << " will be used to generate HKL for pattern# "
+         << fio::write_I(pattern, 3) << "\n => Only Lattice reflection conditions are considered (magnetic phase)\n";
+  return true;
+}
+
 // Step 3: the group of the generation, with its listing lines.
 bool generation_group(Control_File_Model& m, int pattern, int phase, RU::Space_Group_Type& sg, std::ostream* out) {
   const auto& ph = m.Phase(phase);
@@ -183,6 +203,11 @@ bool generation_group(Control_File_Model& m, int pattern, int phase, RU::Space_G
     TELK_Crystallographic_Symmetry::Set_SpaceGroup(sym, sg);
     if (TELK_Crystallographic_Symmetry::Symm_Error_Flag)
       return fail(m, " Space group " + sym + ": " + TELK_Crystallographic_Symmetry::Symm_Error_Text), false;
+  } else if (ph.Mag_Below == 1 && (std::abs(ph.Jbt) == 10 || std::abs(ph.Jbt) == 15)) {
+    // Operators with time reversal: the magnetic reflections need not obey
+    // the group's conditions, so a centric group of the same lattice and
+    // Laue class keeps only the centring conditions.
+    return lattice_only_group(m, pattern, phase, sg, out);
   } else {
     sg = ph.SpG;
   }
@@ -334,6 +359,8 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
   auto& tab = table_of(m, c.pattern);
   if (static_cast<int>(tab.Rows.size()) >= c.max_rows) {
     if (c.out) *c.out << ' ' << fio::write_I(c.max_rows, 4) << "  Too many reflections\n";
+    Run_Model::Write_Screen_Line(m, " Too many reflections" + fio::write_I(c.max_rows, 8));
+    Run_Model::Write_Screen_Line(m, " For pattern number: " + fio::write_I(c.pattern, 8));
     return fail(m, " Too many reflections " + std::to_string(c.max_rows)), false;
   }
   if (ph.Nvk > 0) c.satellites.push_back(hp);
@@ -417,13 +444,26 @@ float reflection_density(const Run_Model::Pattern_Record& p, const Run_Model::Ph
   return step * ph.Cell_Rec.Cell_Vol * 0.8772982f / (p.Lambda[0] * p.Lambda[0] * p.Lambda[0]);
 }
 
-// The user's d limit on the 2theta range (constant wavelength); true when
-// it applies, for the caller's listing line.
-bool limit_to_dmin(Context& c, const Run_Model::Pattern_Record& p, const Run_Model::Phase_Pattern_Record& pp) {
-  if (pp.Dlim <= 0.001f || p.Uni != 0) return false;
-  const float x2 = 2.0f * std::asin(std::min(p.Lambda[0] / (2.0f * pp.Dlim), 1.0f)) * 180.0f / pi;
-  c.L.x_max = std::min(c.L.x_max, x2);
-  return true;
+// The user's lower d limit (DLIM above 0.001) on the x range of a 2theta,
+// time-of-flight or energy pattern: the listing's lines (`head`, the limit
+// and `unit`, then the new end of the range after `indent`); empty when no
+// limit is set.
+std::string limit_to_dmin(Context& c, const Run_Model::Pattern_Record& p, const Run_Model::Phase_Pattern_Record& pp,
+                          const std::string& head, const std::string& unit, const std::string& indent) {
+  if (pp.Dlim <= 0.001f) return {};
+  std::string t = head + fio::write_F(pp.Dlim, 14, 6) + unit + "\n";
+  if (p.Uni == 0) {
+    const float x2 = 2.0f * std::asin(std::min(p.Lambda[0] / (2.0f * pp.Dlim), 1.0f)) * 180.0f / pi;
+    c.L.x_max = std::min(c.L.x_max, x2);
+    t += indent + "2Theta(max) = " + fio::write_F(c.L.x_max, 14, 6) + " degrees \n";
+  } else if (p.Uni == 1) {
+    c.L.x_min = std::max(c.L.x_min, pp.Dlim * p.Dtt1_Eff);
+    t += indent + "T.O.F.(min) = " + fio::write_F(c.L.x_min, 14, 6) + " micro-seconds \n";
+  } else if (p.Uni == 2) {
+    c.L.x_max = std::min(c.L.x_max, p.Dtt1_Eff / pp.Dlim);
+    t += indent + "Energy(max) = " + fio::write_F(c.L.x_max, 14, 6) + " KeV \n";
+  }
+  return t;
 }
 
 // Wavelength components of each reflection: two for a constant-wavelength
@@ -475,11 +515,9 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
       RU::Hkl_Gen(ph.Cell_Rec, sg, true, c.L.s_min, c.L.s_max, n_gen, gen);
     if (RU::Refl_Err_Flag) return fail(m, " Reflection generation failed: " + RU::Refl_Err_Text);
     report_limits(m, pattern, phase, c.L, n_gen, listing);
-    if (limit_to_dmin(c, p, pp) && listing) {
-      *listing << " => Generation of reflections limited by user to d > dmin: " << fio::write_F(pp.Dlim, 14, 6)
-               << " Angstroms\n                                         2Theta(max) = " << fio::write_F(c.L.x_max, 14, 6)
-               << " degrees \n";
-    }
+    const std::string dlim = limit_to_dmin(c, p, pp, " => Generation of reflections limited by user to d > dmin: ",
+                                           " Angstroms", std::string(41, ' '));
+    if (listing) *listing << dlim;
     const int nvk = std::min<int>(ph.Nvk, static_cast<int>(ph.Kvec.size()));
     const int nt = wavelength_components(p);
     const int ax = layer_axis(ph);
@@ -588,11 +626,9 @@ void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int 
     // Profile matching from an index list starts from the observed pattern.
     c.intensity_from_pattern = std::abs(jbt) == 2 && irf == 1 && p.Uni == 0;
     c.density = reflection_density(p, ph);
-    if (limit_to_dmin(c, p, pp) && listing) {
-      *listing << " => Reading of reflections limited by user to d > " << fio::write_F(pp.Dlim, 14, 6)
-               << " Angtroms\n                                2Theta(max) = " << fio::write_F(c.L.x_max, 14, 6)
-               << " degrees \n";
-    }
+    const std::string dlim =
+        limit_to_dmin(c, p, pp, " => Reading of reflections limited by user to d > ", " Angtroms", std::string(32, ' '));
+    if (listing) *listing << dlim;
     if (listing) {
       static const char* laue[] = {"-1", "2/m", "mmm", "4/m", "4/mmm", "-3 R", "-3m R", "-3", "-3m1", "-31m", "6/m",
                                    "6/mmm", "m-3", "m-3m"};

@@ -125,7 +125,86 @@ void betas(const Atom_Record& a, int code_decimals) {
   cont("Codes: ", codes(a, {13, 14, 15, 16, 17, 18}, code_decimals));
 }
 
-void nuclear_row(const Atom_Record& a) {
+// The spherical-harmonic expansion of a SASH atom: its terms and frame.
+void sash_block(const Control_File_Model& m, const Atom_Record& a) {
+  if (a.Spc < 1 || a.Spc > static_cast<int>(m.Sash.size())) return;
+  const auto& x = m.Sash[static_cast<std::size_t>(a.Spc - 1)];
+  W7("  Symmetry Adapted Spherical Harmonics: " + x.Type + "   Number of coefficients: " + I(x.N, 3));
+  W7("  Transformation matrix to local cartesian axes: ");
+  for (const auto& row : x.Mat) {
+    std::string l(15, ' ');
+    for (float v : row) fio::append_F(l, v, 10, 4);
+    W7(l);
+  }
+  const bool ylmp = text::rtrim(x.Type) == "ylmp";
+  const std::string lead = ylmp ? "  Indices of ylmp (l,m,p): " : "  Indices of Klj (l,j): ";
+  std::string l = lead;
+  for (int j = 0; j < x.N && j < Run_Model::N_SASH_TERMS; ++j) {
+    const auto& t = x.Terms[static_cast<std::size_t>(j)];
+    l += " (" + std::to_string(t[0]) + "," + std::to_string(t[1]) + (ylmp ? "," + std::to_string(t[2]) : "") + ")";
+    if (j % 12 == 11) W7(l), l = std::string(lead.size(), ' ');
+  }
+  if (text::len_trim(l) > 0) W7(l);
+}
+
+// What the coefficients of a multipolar object mean and its local axes.
+void multipolar_model(const Control_File_Model& m, const Atom_Record& a) {
+  struct Model {
+    const char* typ;
+    std::vector<const char*> lines;
+  };
+  static const Model models[] = {
+      {"MULT",
+       {" Scattering density approximated by multipolar development ", " List of 32 coefficients read:",
+        "     A(00+), Zed(s1), B(00+), Zed(s2), A(11+), A(11-), A(10+)",
+        "     Zed(1),  A(22+), A(22-),  A(21+), A(21-), A(20+), Zed(2)",
+        "     A(33+),  A(33-), A(32+),  A(32-), A(31+), A(31-), A(30-)",
+        "     Zed(3),  A(44+), A(44-),  A(43+), A(43-), A(42+), A(42-)", "     A(41+),  A(41-), A(40+),  Zed(4)"}},
+      {"DIPO",
+       {" Scattering density from a p-orbital (l=1) ", " List of 6+1 coefficients read:",
+        "     Occ, A(11+), A(11-), Phi(11-), A(10+), Phi(10+), Zeff"}},
+      {"QUAD",
+       {" Scattering density from a d-orbital (l=2) ", " List of 10+1 coefficients read:",
+        "          Occ, A(22+),   A(22-), Phi(22-), A(21+), Phi(21+), A(21-)", "     Phi(21-), A(20+), Phi(20+), Zeff"}},
+      {"HXAP",
+       {" Scattering density from a f-orbital (l=3) ", " List of 14+1 coefficients read:",
+        "     Occ,      A(33+),   A(33-), Phi(33-),   A(32+), Phi(32+),   A(32-)",
+        "     Phi(32-), A(31+), Phi(31+),   A(31-), Phi(31-),   A(30+), Phi(30+)", "     Zeff"}},
+      {"DISP",
+       {" Scattering density from a hybrid sp-orbital ", " List of 8+1 coefficients read:",
+        "          Occ,  A(11+),   A(11-), Phi(11-),   A(10+), Phi(10+),   A(00+)", "     Phi(00+), Zeff(p),  Zeff(s)"}},
+  };
+  const std::string t = text::strip(a.Atom_Typ);
+  const Model* md = nullptr;
+  for (const auto& x : models)
+    if (t == x.typ) md = &x;
+  if (!md || a.Spc < 1 || a.Spc > static_cast<int>(m.Multipolar_Sites.size())) return;
+  const auto& site = m.Multipolar_Sites[static_cast<std::size_t>(a.Spc - 1)];
+  for (const char* l : md->lines) W7(std::string("  ") + l);
+  const auto& n = site.Radial;
+  if (t == "MULT") {
+    std::string l = "   Exponents of Slater Functions (ns1,ns2,n1,n2,n3,n4):";
+    for (int v : n) l += I(v, 3);
+    W7(l);
+  } else if (t == "DISP") {
+    W7("   Radial Model (np, ns):" + I(n[0], 3) + I(n[1], 3));
+  } else {
+    W7("   Radial Model (n):" + I(n[1], 3));
+  }
+  if (site.Frame_Flag == -1) {
+    W7("   Local cartesian axes obtained from the following info: ");
+    W7("   -> V1 V2  Atoms 1->4 : " + text::strip(site.Frame_Text));
+  } else {
+    W7("   Rotation to local cartesian axes: ");
+    std::string l = std::string(15, ' ') + " -> Angle: ";
+    fio::append_F(l, site.Angle, 10, 4);
+    l += "    -> Axis: ";
+    for (float v : site.Axis) fio::append_F(l, v, 10, 4);
+    W7(l);
+  }
+}
+
+void nuclear_row(const Control_File_Model& m, const Atom_Record& a) {
   W7(head(a) + std::string(12, ' ') + values(a, {1, 2, 3, 4, 5}) + std::string(7, ' ') + I(a.In_Fin[0], 5) +
      I(a.In_Fin[1], 5) + I(a.Spc, 5) + I(a.Mult, 5));
   cont("Codes: ", codes(a, {1, 2, 3, 4, 5}, 5));
@@ -134,6 +213,7 @@ void nuclear_row(const Atom_Record& a) {
     betas(a, 5);
   else if (nt == 4)
     formf_pairs(a, 2);
+  if (nt == 4 && text::strip(a.Atom_Typ) == "SASH") sash_block(m, a);
 }
 
 // DEG (kept in Vek) not 0: the angles P7, P8, P10, P11, P15, P16 with 3 decimals.
@@ -162,7 +242,7 @@ void magnetic_row(Phase_Record& ph, const Atom_Record& a) {
   }
 }
 
-void crystal_magnetic_row(const Atom_Record& a) {
+void crystal_magnetic_row(const Control_File_Model& m, const Atom_Record& a) {
   W7(head(a) + "   " + I(a.Mag, 4) + "  " + I(a.Vek, 2) + " " + values(a, {1, 2, 3, 4, 5}) + I(a.N_type, 8) +
      I(a.Spc, 5) + I(a.Mult, 5));
   cont("Codes: ", codes(a, {1, 2, 3, 4, 5}, 2));
@@ -172,7 +252,11 @@ void crystal_magnetic_row(const Atom_Record& a) {
     cont("Codes: ", codes(a, {6, 7, 8, 9, 10, 11, 12}, 2));
   }
   if (nt == 2 || nt == 3 || nt == 5) betas(a, 2);
-  if (nt == 4 || nt == 5) formf_pairs(a, text::rtrim(a.Atom_Typ) == "MULT" ? 5 : 2);
+  if (nt == 4 || nt == 5) {
+    formf_pairs(a, text::rtrim(a.Atom_Typ) == "MULT" ? 5 : 2);
+    if (text::strip(a.Atom_Typ) == "SASH") sash_block(m, a);
+    multipolar_model(m, a);
+  }
 }
 
 // The average atom, then its moment or betas and its displacement waves.
@@ -311,10 +395,10 @@ bool Initial_Atom_Tables(Control_File_Model& m, int n) {
     const Atom_Record& a = m.Atom(off + i);
     if (site_records) site_symmetry_record(m, ph, a);
     switch (lay) {
-      case Layout::Nuclear: nuclear_row(a); break;
+      case Layout::Nuclear: nuclear_row(m, a); break;
       case Layout::Rigid_Body: rigid_body_row(a); break;
       case Layout::Magnetic: magnetic_row(ph, a); break;
-      case Layout::Crystal_Magnetic: crystal_magnetic_row(a); break;
+      case Layout::Crystal_Magnetic: crystal_magnetic_row(m, a); break;
       case Layout::Modulated: modulated_row(a); break;
     }
   }

@@ -152,11 +152,48 @@ void Write_Form_Factor_Tables(Control_File_Model& m, int n, const std::string& h
   }
 }
 
+namespace {
+
+// Only crystal-and-magnetic phases read the site blocks and use the magnetic
+// density; elsewhere such an atom is a nuclear scatterer.
+bool magnetic_density_phase(const Run_Model::Phase_Record& ph) { return std::abs(ph.Jbt) == 10 || ph.Jbt == -6; }
+
+}  // namespace
+
+void Set_Local_Frames(Control_File_Model& m, int n, std::ostream* listing) {
+  const auto& ph = m.Phase(n);
+  if (!magnetic_density_phase(ph)) return;
+  const int off = m.Atom_Offset(n);
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& a = m.Atom(off + j);
+    if (!MF::Is_Multipolar(a.Atom_Typ) || a.Spc < 1 || a.Spc > static_cast<int>(m.Multipolar_Sites.size())) continue;
+    auto& site = m.Multipolar_Sites[static_cast<std::size_t>(a.Spc - 1)];
+    if (site.Frame_Flag == -1) {
+      RMat3 cols{};
+      Set_Local_Frame(m, off, n, site.Frame_Text, cols, listing);
+      for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) site.Mat[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = cols[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
+    } else {
+      site.Mat = TELK_Crystal_Metrics::Rot_Matrix(site.Axis, site.Angle);
+    }
+    if (!listing) continue;
+    // The species of an object: the element its label begins with.
+    std::string species = text::fit(a.Atom_Lab, 2);
+    if (species[1] >= '0' && species[1] <= '9') species[1] = ' ';
+    *listing << "\n => Rotation matrix to local cartesian axis for atom: " << text::fit(a.Atom_Lab, 6) << "  "
+             << text::fit(species, 4) << '\n';
+    for (const auto& row : site.Mat) {
+      for (float v : row) *listing << fio::write_F(v, 12, 4);
+      *listing << '\n';
+    }
+  }
+}
+
 bool Set_Up_Multipolar_Atoms(Control_File_Model& m, int n, std::ostream* listing) {
   const auto& ph = m.Phase(n);
-  // Only crystal-and-magnetic phases read the site blocks and use the
-  // magnetic density; elsewhere such an atom is a nuclear scatterer.
-  if (std::abs(ph.Jbt) != 10 && ph.Jbt != -6) return true;
+  if (!magnetic_density_phase(ph)) return true;
+  // Phases that contribute to no pattern had no report that set their frames.
+  Set_Local_Frames(m, n, nullptr);
   const int off = m.Atom_Offset(n);
   const int p = first_pattern(m, n);
   bool any = false;
@@ -165,17 +202,6 @@ bool Set_Up_Multipolar_Atoms(Control_File_Model& m, int n, std::ostream* listing
     const MF::Expansion e = MF::Expansion_Type(a.Atom_Typ);
     if (e == MF::Expansion::None) continue;
     any = true;
-    if (MF::Is_Multipolar(a.Atom_Typ) && a.Spc >= 1 && a.Spc <= static_cast<int>(m.Multipolar_Sites.size())) {
-      auto& site = m.Multipolar_Sites[static_cast<std::size_t>(a.Spc - 1)];
-      if (site.Frame_Flag == -1) {
-        RMat3 cols{};
-        Set_Local_Frame(m, off, n, site.Frame_Text, cols, listing);
-        for (int i = 0; i < 3; ++i)
-          for (int k = 0; k < 3; ++k) site.Mat[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = cols[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
-      } else {
-        site.Mat = TELK_Crystal_Metrics::Rot_Matrix(site.Axis, site.Angle);
-      }
-    }
     if (p == 0) continue;
     const MF::Form_Factor_Record r = MF::Make_Record(m, p, off + j);
     if (needs_table(r) && !r.Has_Species)

@@ -33,6 +33,10 @@ void Set_Local_Frame(const Control_File_Model& m, int off, int n, const std::str
 // Everything above for phase n, after its scattering species are set; false
 // (the run stopped with a message naming the atom) when a flipping-ratio
 // phase cannot be refined as its codes ask.
+// The local frame of every multipolar object of phase n (MULT, DIPO, QUAD,
+// HXAP, DISP) kept in its site, from its neighbouring atoms or its rotation;
+// with a listing each frame's matrix, by atom.
+void Set_Local_Frames(Control_File_Model& m, int n, std::ostream* listing);
 bool Set_Up_Multipolar_Atoms(Control_File_Model& m, int n, std::ostream* listing);
 
 // The form factor of every MPOL and multipolar atom of phase n in pattern 1

@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/data/observed_data.h"
+#include "main/setup/multipolar_setup.h"
 #include "main/setup/phase_report.h"
 #include "main/setup/setup_report.h"
 
@@ -461,7 +462,9 @@ bool Report_Phase_In_Patterns(Control_File_Model& m, int n) {
     W7(" => Cell constraints according to Laue symmetry: " + ph.SpG.Laue_Class);
     if (!cell_reported) {
       cell_reported = true;
-      if (std::ostream* o = fio::unit_stream(7)) TELK_Crystal_Metrics::Write_Crystal_Cell(ph.Cell_Rec, *o);
+      std::ostream* o = fio::unit_stream(7);
+      if (o) TELK_Crystal_Metrics::Write_Crystal_Cell(ph.Cell_Rec, *o);
+      Multipolar_Setup::Set_Local_Frames(m, n, o);
     }
   }
   return true;

@@ -35,6 +35,10 @@ jobs = [
     ("nickel_tof", ["nickel_tof"], [os.path.join(root, "examples", "nickel_tof", "nickel_tof.pcr"), os.path.join(tof_data, "nickel_2banks.dat")]),
     ("mag_tof", ["mag_tof", "nickel_2banks.dat"], [os.path.join(tof_data, f) for f in ("mag_tof.pcr", "nickel_2banks.dat")]),
 ]
+# Some 2300 reflections of mag_tof reach its first point, more than the
+# standard MaxOVERL: the jobs' dimensions file allows them.
+with open(os.path.join(work, "zandrovi.dim"), "w") as f:
+    f.write("MaxPOINT  = 70000 !\nMaxREFLX  = 20000 !\nMaxPARAM  =   500 !\nMaxOVERL  =  4000 !\n")
 for code, argv, files in jobs:
     for f in files:
         shutil.copy(f, work)

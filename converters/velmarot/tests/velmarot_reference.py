@@ -82,8 +82,12 @@ ref.check(status == 0, f"zdvk spliced: status {status}: {screen[-1500:]}")
 got = r_factors("spliced")
 print(f"example R-factors {want}, with velmarot's atom lines {got}")
 ref.check(want is not None and got == want, f"R-factors {got} against the example's {want}")
-# The written file itself, run to its end on the example's pattern.
+# The written file itself, run to its end on the example's pattern.  Its
+# peak range of 15 FWHM reaches some 2400 reflections of this cell at one
+# point, above the standard MaxOVERL: the job's dimensions file allows them.
 shutil.copy(os.path.join(work, "zn2dobdc.dat"), os.path.join(work, "1517474.dat"))
+with open(os.path.join(work, "zandrovi.dim"), "w") as f:
+    f.write("MaxPOINT  = 70000 !\nMaxREFLX  = 20000 !\nMaxPARAM  =   500 !\nMaxOVERL  =  4000 !\n")
 status, screen = run(zdvk, "1517474", "1517474.dat")
 ref.check(status == 0 and r_factors("1517474") is not None,
           f"zdvk on velmarot's 1517474.pcr: status {status}: {screen[-1500:]}")

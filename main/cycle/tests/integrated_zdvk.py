@@ -511,6 +511,13 @@ def case_bad():
         res = run(name, expect=1)
         out = res.stdout + res.stderr
         ref.check(text in out, f"{tag}: '{text}' not in the messages: {out[-600:]}")
+        if tag == "empty":
+            # The hints on the numbers a line must hold come before the stop.
+            hints = [" The used format is: (3i4,2f12.3,i4,3f8.0)",
+                     " Remember that, even if not given, the program expect to read four real numbers after  F^2  & Sigma(F^2)",
+                     " In the case of flipping ratio data, the program expect to read five/six real numbers after  F^2  & Sigma(F^2)"]
+            at = [out.find(h) for h in hints] + [out.find(text)]
+            ref.check(min(at) >= 0 and at == sorted(at), f"empty: the format and its two hints before the stop: {out[-900:]}")
         if lines is not None:
             ref.check(f"file {name}.int" in out, f"{tag}: the message names the file: {out[-400:]}")
         if line is not None:
@@ -617,8 +624,12 @@ def case_simulate():
     text = text.replace("1.00  1.00  1.00  1.00\n", "1.00  1.00  1.00  1.00      2.0000   0.0200    40.0000   0.000   0.000\n", 1)
     text += "! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n  0.71073  0  0  0.0  0.0  0\n"
     write(name + ".pcr", text)
-    if run(name).returncode != 0:
+    res = run(name)
+    if res.returncode != 0:
         return
+    cycles = res.stdout.split("===================>>> CYCLE:")[1:]
+    ref.check(cycles and all(" Simulation of single crystal intensities" in c for c in cycles),
+              "simulate: a cycle's screen does not say it simulates single-crystal intensities")
     path = os.path.join(work, name + ".int")
     ref.check(os.path.exists(path), "simulate: the intensity file is written")
     if not os.path.exists(path):
@@ -647,8 +658,14 @@ def case_simulate():
     back = "back"
     shutil.copy(path, os.path.join(work, back + ".int"))
     write(back + ".pcr", pcr_text(xa, "read back", 3, [(0, 0, 0, 0)] * xa.scatterers().size(), scale=0.5, scale_code=1))
-    if run(back).returncode != 0:
+    res = run(back)
+    if res.returncode != 0:
         return
+    # A control file without an NPATT line: the integrated pass says so in every cycle.
+    cycles = res.stdout.split("===================>>> CYCLE:")[1:]
+    ref.check(cycles and all(" Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector..."
+                                       in c and "Simulation" not in c for c in cycles),
+              f"simulate: the read-back run's cycles: {res.stdout[-800:]}")
     got = reflection_list(back)
     ref.check(set(got.keys()) == set(rows.keys()), f"simulate: {len(got)} rows read back, {len(rows)} written")
     worst = max(abs(got[h][0] - rows[h]) for h in rows)

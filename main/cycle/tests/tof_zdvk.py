@@ -26,7 +26,8 @@ energy5  scale, U, V, W, X, Y (or eta0 and its slope for 5) and background
            cctbx's h k l mult, lines outside the reach among them) give the
            reflections and the Rwp of the generated lists; the intensities
            written by profile matching, read back (Irf 2), start where the
-           run that wrote them ended
+           run that wrote them ended; a user's d-min (DLIM) on bank 1 cuts
+           the generated and the read lists alike
   bacfile  one bank whose background is a table read from a file, shifted
            in time: Bck_3 refined from 0 back to the shift (the derivative
            is the central difference of the table)
@@ -326,6 +327,9 @@ if case == "magnetic":
     text = text.replace("\n   0   0   1   0   4   0   3  14", "\n   2   0   1   0   4   0   3  14", 1)
     # Counts below 1e6: the .prf then writes them unscaled.
     text = text.replace("  600.00       0.0000", "    1.00       0.0000")
+    # Near the shortest flight times some 2300 satellites and fundamentals reach one
+    # point, more than the standard MaxOVERL: the dimensions file of the job allows them.
+    write("zandrovi.dim", "MaxPOINT  = 70000 !\nMaxREFLX  = 20000 !\nMaxPARAM  =   500 !\nMaxOVERL  =  4000 !\n")
     # The magnetic block of the scene file is another job's; the cycle's own refusals count.
     r, screen = run("mag_tof", text, ok=False)
     ref.check(r.returncode == 0, f"mag_tof: zdvk ended with status {r.returncode}: {screen[-1500:]}")
@@ -618,6 +622,17 @@ if case == "hklfile":
 
     text, _ = cases.tof_pcr("Nickel, two banks, true values", "nickel_2banks.dat", cases.BANKS, ncy=1, wdt=20.0)
     from_file("tof", "tofh", text, "nickel_2banks.dat", 2)
+    # A user's d-min on bank 1 (DLIM): generated and read lists alike stop at
+    # it, and the listing gives the shortest time of flight it leaves.
+    dlim = re.sub(r"(?m)^Nickel$", "Nickel DLIM 1 0.9", text, count=1)
+    ref.check(dlim != text, "dlim: no phase name to extend")
+    from_file("dlim", "dlimt", dlim, "nickel_2banks.dat", 2)
+    for code in ("dlimt", "dlimth"):
+        out = read(code + ".out")
+        want = f"T.O.F.(min) = {0.9 * cases.BANKS[0]['dtt1']:14.6f} micro-seconds "
+        ref.check(out.count("limited by user to d > ") == 1 and want in out, f"{code}: no line '{want}' for bank 1")
+        first = reflection_lists(out)[0]
+        ref.check(first[:, 6].min() >= 0.9 - 1e-4, f"{code}: bank 1 lists d = {first[:, 6].min():.4f} below 0.9")
     # Profile matching writes the intensities it extracted (absorption
     # included); read back as an Irf 2 file they start the next job where the
     # last one ended.

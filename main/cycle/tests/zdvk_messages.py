@@ -19,7 +19,9 @@ codes_above_count  a count of refined parameters (15) below the codes used
 refined_cell     the density in the .sum is that of the refined cell (the
                  Bragg block's volume), not of the starting one.
 joint_wavelength in a joint refinement of two patterns the .sum line on the
-                 refined wavelength names pattern 2, the one refined.
+                 refined wavelength names pattern 2, the one refined; every
+                 cycle's screen names the control file and both patterns
+                 with their data files, and each pattern as it is calculated.
 negative_occupancy an occupancy of -0.05 is reported on the screen, as a
                  coordinate of 1.5 or a negative B are.
 esd_chi2         the e.s.d.s are those of the inverse normal matrix times the
@@ -130,6 +132,18 @@ def refined_cell():
 def joint_wavelength():
     status, screen = run("joint_wavelength", ("brucite.xy", "brucite2.xy"))
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-1500:]}")
+    # Each cycle names the control file and both patterns with their data
+    # files, then each pattern as its profile is calculated.
+    want = ["  ", " => Control file *.pcr: joint_wavelength", " => Pattern:   1  brucite.xy",
+            " => Pattern:   2  brucite2.xy"]
+    cycles = screen.split(" ===================>>> CYCLE:")[1:]
+    for c in cycles:
+        lines = c.splitlines()[1:]
+        ref.check(lines[:4] == want, f"the lines after a cycle's number: {lines[:4]}")
+        calc = [l for l in lines if "Calculation for pattern:" in l]
+        ref.check(calc == [" => Calculation for pattern:       1", " => Calculation for pattern:       2"],
+                  f"the patterns calculated in a cycle: {calc}")
+    ref.check(len(cycles) >= 1, "no cycle on the screen")
     summ = text("joint_wavelength.sum")
     lines = [l for l in summ.splitlines() if "Wavelength is refined" in l]
     ref.check(lines == [" => Wavelength is refined for pattern:  2"], f"the line names pattern 2: {lines}")

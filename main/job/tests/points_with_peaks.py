@@ -7,7 +7,9 @@ interleaved: the magnetic example with a second phase of a larger cell,
 whose reflections fall between those of the first: the N of the summary's
 block of points with Bragg contributions against a count made with numpy
 from the reflection lists of the listing (position and FWHM) and the peak
-range Wdt of the control file.
+range Wdt of the control file, each range running from the point at or
+below its lower end to the point at or below its upper end (the data file
+has no fixed step).
 """
 import os
 import re
@@ -122,19 +124,30 @@ elif case == "interleaved":
     H = np.array([r[0] for r in rows])
     P = np.array([r[1] for r in rows])
     # Interleaved: some reflections of phase 2 lie between neighbours of phase 1.
-    d = np.abs(x[:, None] - P[None, :])
-    reach = wdt * H[None, :]
-    covered = (d <= reach).any(axis=1)
-    # Points that the printed digits (3 decimals of position) could put on
-    # either side of a range's end.
-    doubtful = (np.abs(d - reach) <= 6e-4).any(axis=1).sum()
+    # An x-y file has no fixed step: each peak range covers the points from the
+    # one at or below its lower end to the one at or below its upper end.
+    covered = np.zeros(x.size, bool)
+    ends = np.concatenate([P - wdt * H, P + wdt * H])
+    for lo_x, hi_x in zip(P - wdt * H, P + wdt * H):
+        if hi_x < x[0] or lo_x > x[-1]:
+            continue
+        lo = max(1, int(np.searchsorted(x, lo_x, side="left")))
+        hi = min(x.size, max(1, int(np.searchsorted(x, hi_x, side="left"))))
+        covered[lo - 1:hi] = True
+    # Points that the printed digits (3 decimals of position and FWHM) could
+    # put on either side of a range's end.
+    doubtful = int(sum((np.abs(x - e) <= 5e-4 * (1 + wdt)).sum() for e in ends))
     (dof_all, _), (dof_bragg, _) = blocks(summary)
     n_bragg = dof_bragg + n_par
     print(f"Wdt {wdt}: {len(rows)} reflections, {covered.sum()} points covered ({doubtful} doubtful), summary N"
           f" {n_bragg} of {dof_all + n_par}")
     ref.check(len(rows) > 100, f"{len(rows)} reflections listed")
     ref.check(abs(n_bragg - int(covered.sum())) <= doubtful,
-              f"{n_bragg} points with Bragg contributions in the summary, {covered.sum()} within a peak range")
+              f"{n_bragg} points with Bragg contributions in the summary, {covered.sum()} by the peak ranges' ends")
     inner = (x > P.min()) & (x < P.max())
+    # A count of the points inside the windows alone is further from the summary.
+    inside = (np.abs(x[:, None] - P[None, :]) <= wdt * H[None, :]).any(axis=1).sum()
+    ref.check(abs(n_bragg - covered.sum()) < abs(n_bragg - inside),
+              f"summary N {n_bragg}: {covered.sum()} by the ranges' end points, {inside} inside the windows")
     ref.check((inner & ~covered).sum() > 100, "the test needs points between the peak ranges")
 ref.finish()

@@ -11,6 +11,7 @@
 #include "main/kernels/nuclear_kernel.h"
 #include "main/cycle/tests/pnma_grid.h"
 #include "main/cycle/profile_routine.h"
+#include "main/cycle/reflection_ordering.h"
 #include "main/reader/tests/pcr_fixture.h"
 #include "main/reflections/reflection_lists.h"
 

@@ -19,7 +19,8 @@ crystal     the Fourier case as one crystal-and-magnetic phase (type 10
             without a group, SYMM/MSYM lines, then integer matrices): nuclear
             fundamentals and magnetic satellites refine to the same truth.
 crystal_k0  k = 0 moments by time-reversal signs on the symbol P -1 whose
-            centre reverses time, and the same operators written out.
+            centre reverses time (the reflections generated with the
+            lattice's conditions only), and the same operators written out.
 modulated   a displacive wave of k = (1/3, 0, 0) (type 15) refined from a
             wrong start against numpy's explicit 3a x b x c cell.
 modulated_shubnikov  the crystal case as a type-15 phase whose operators
@@ -1029,6 +1030,10 @@ def crystal_k0():
     with open(os.path.join(work, "crt.pcr"), "w") as f:
         f.write(crystal_control((0.6, -1.2, 0.8), symbol, nvk=0))
     out, scale, got = crystal_check("crt", truth)
+    # Time reversal on the operators: the generation keeps the lattice's conditions only.
+    ref.check(" => Laue symmetry -1    will be used to generate HKL for pattern#   1\n"
+              " => Only Lattice reflection conditions are considered (magnetic phase)" in out,
+              "crystal_k0: the generation does not say it keeps the lattice conditions only")
     sites = unique_sites([(FOU_MN, lengths(out)["MN"], pt.Mn.ion[2], got / np.array(FOU_CELL[:3])),
                           (FOU_O, lengths(out)["O"], None, np.zeros(3))], ops, reduce=False)
     d, FN, M2, Q = intensities(FOU_CELL, sites, [0, 0, 0], FOU_B, LAMBDA / 2.0)

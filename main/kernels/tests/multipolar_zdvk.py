@@ -12,6 +12,12 @@ dz2       a 3d(z^2) spin density (QUAD, hydrogen-like n = 3) at the origin of
           admixture A(22+) as well.
 mpol      Fe3+ with MPOL weights c0, c2 of <j0>, <j2>: refined from a wrong
           start to the truth within 2 sigma.
+frame     a QUAD object turned by 30 degrees about c: the atom table says what
+          its coefficients are, its radial model and its axes; its local
+          frame is listed under its atom as a rotation by 30 degrees about c.
+species   two MPOL atoms of iron: each listed as a refinable magnetic form
+          factor with its Fermi length, one <j0> species, which the second
+          atom lists as the one it reuses.
 values    the flipping ratios zdvk lists at the true model against numpy, for
           extinction model 0 and 1 and unequal polarisations.
 agreement RFlip, RFlipW, R(1-Flip), R(1-Flip)W and Chi2(I+/I-) that zdvk
@@ -270,8 +276,68 @@ def case_dz2():
     refine_case("quad", (0.9, 0.35, 7.5), (0.6, 0.1, 6.0), (1, 2, 3), sg="P m m m", tag="_mmm")
 
 
+def frame_matrix(name, label):
+    """The rows of the listed rotation matrix to the local frame of an atom."""
+    t = listing(name)
+    at = t.find(" => Rotation matrix to local cartesian axis for atom: " + label)
+    if at < 0:
+        return None
+    return np.array([[float(v) for v in l.split()] for l in t[at:].splitlines()[1:4]])
+
+
+def case_frame():
+    """The local frame of a QUAD object turned by 30 degrees about c: listed
+    under its atom and species, a rotation by 30 degrees about c."""
+    refl, R, q = synthetic("quad", (0.9, 0.0, 7.5))
+    write_int("fr", refl, R, 0.005 * R, q)
+    pcr("fr", "quad", (0.9, 0.0, 7.5), (0, 0, 0), 1, nref=0)
+    with open(os.path.join(work, "fr.pcr")) as f:
+        text = f.read()
+    write("fr.pcr", text.replace("  0.0000    0.0000  0.0000  1.0000\n", " 30.0000    0.0000  0.0000  1.0000\n", 1))
+    if run("fr").returncode != 0:
+        return
+    # The atom table describes the object's coefficients, radial model and axes.
+    t = listing("fr")
+    want = ["   Scattering density from a d-orbital (l=2) ", "   List of 10+1 coefficients read:",
+            "            Occ, A(22+),   A(22-), Phi(22-), A(21+), Phi(21+), A(21-)",
+            "       Phi(21-), A(20+), Phi(20+), Zeff", "   Radial Model (n):  3", "   Rotation to local cartesian axes: ",
+            "                -> Angle:    30.0000    -> Axis:     0.0000    0.0000    1.0000"]
+    ref.check("\n".join(want) in t, "frame: the QUAD object's description in the atom table")
+    M = frame_matrix("fr", "Ni3     Ni  ")
+    ref.check(M is not None and M.shape == (3, 3), "frame: no rotation matrix listed for Ni3")
+    if M is not None and M.shape == (3, 3):
+        c = np.cos(np.radians(30.0))
+        ref.check(np.allclose(M @ M.T, np.eye(3), atol=2e-4) and np.allclose(M[:, 2], [0, 0, 1], atol=1e-4)
+                  and abs(np.trace(M) - (1 + 2 * c)) < 3e-4, f"frame: not a rotation by 30 degrees about c: {M}")
+
+
 def case_mpol():
     refine_case("mpol", (1.0, 0.25), (0.7, 0.0), (1, 2))
+
+
+def case_species():
+    """Two MPOL atoms of one element share its <j0> species: the second says so."""
+    refl, R, q = synthetic("mpol", (1.0, 0.25))
+    write_int("sp", refl, R, 0.005 * R, q)
+    pcr("sp", "mpol", (1.0, 0.25), (0, 0), 1, nref=0)
+    with open(os.path.join(work, "sp.pcr")) as f:
+        text = f.read()
+    block = atom_block("mpol", (1.0, 0.25), (0, 0))
+    text = text.replace(block, block + block.replace("Fe3   ", "Fe3b  ", 1).replace("0.06250", "0.00000", 1), 1)
+    text = text.replace("   2   0   0 0.0 0.0 1.0  10", "   3   0   0 0.0 0.0 1.0  10", 1)
+    write("sp.pcr", text)
+    if run("sp").returncode != 0:
+        return
+    t = listing("sp")
+    for lab in ("Fe3   ", "Fe3b  "):
+        ref.check(f" {lab}   MPOL  User-supplied Refinable Magnetic Form-factor  \n => Associated Fermi length: FE      0.9450"
+                  in t, f"species: the object line of {lab.strip()} with its Fermi length")
+    j0 = re.search(r"^ MFE3 <j0>: (.*)$", t, re.M)
+    ref.check(t.count("MFE3  Magnetic Form-factor of an user-supplied object") == 1 and j0 is not None,
+              "species: one <j0> species for Fe")
+    if j0:
+        ref.check(" => Spin component of the magnetic moment <j0> :\n MFE3 " + j0.group(1) in t,
+                  "species: the second atom lists the <j0> coefficients it reuses")
 
 
 def case_values():
@@ -533,5 +599,5 @@ if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
     work = tempfile.mkdtemp(prefix=f"zdvk-ff-{case}-")
-    {"dz2": case_dz2, "mpol": case_mpol, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input}[case]()
+    {"dz2": case_dz2, "mpol": case_mpol, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input}[case]()
     ref.finish()

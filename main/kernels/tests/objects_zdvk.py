@@ -12,7 +12,8 @@ elli    a spheroid of three shells (densities added), tilted.
 sphe    a uniform sphere of scale a: a times its transform over its volume.
 sphs    a spherical shell on nickel's scattering length.
 sash    a spherical-harmonic expansion (l = 0, 1, 2) on nickel's scattering
-        length in rotated local axes, against scipy's spherical_jn.
+        length in rotated local axes, against scipy's spherical_jn; the
+        atom table lists the expansion, its axes and its terms.
 refine  the radius of a sphere refined from a pattern calculated at another
         (refine_negative: the same with N_t -4, the rewritten file rerun;
         refine_modulated: the sphere as the atom of a modulated phase).
@@ -251,6 +252,12 @@ def case_sash():
     block = ["ylmp   3   1.0  0.0  0.0   0.0  0.0  1.0   0.0 -1.0  0.0", "  0 0 1   1 0 1   2 0 1"]
     H, F2, _, work = compare("sash", "SASH", [r, a, c[0], c[1], c[2], 0, 0], [0, 0, 0, 0, 0, 0, 0],
                              (9.0, 10.0, 11.0, 90.0, 104.0, 90.0), tr, label="Ni1", extra=block)
+    # The atom table of the listing shows the block: model, count, matrix, terms.
+    out = open(os.path.join(work, "sash.out"), errors="replace").read()
+    want = ["  Symmetry Adapted Spherical Harmonics: ylmp   Number of coefficients:   3",
+            "  Transformation matrix to local cartesian axes: "] + \
+        ["               " + "".join(f"{v:10.4f}" for v in row) for row in Mt] + ["  Indices of ylmp (l,m,p):  (0,0,1) (1,0,1) (2,0,1)"]
+    ref.check("\n".join(want) in out, "the atom table lists the SASH block")
     # The rewritten control file keeps the block and runs to the same F^2.
     pcr = open(os.path.join(work, "sash.pcr")).read()
     ref.check("ylmp   3" in pcr, "the rewritten file holds the SASH block")
