@@ -656,7 +656,9 @@ def case_simulate():
     ref.check(abs(final_parameters(back)[1][1] - 1.0) < 1e-4, f"simulate: the scale refines to {final_parameters(back)[1][1]}")
     with open(os.path.join(work, name + ".pcr")) as f:
         new = f.read()
-    ref.check("! Lambda   itypd    ipow    Polarp    Polarm  UB_mat" in new, "simulate: the rewritten file keeps the Cry 4 line")
+    block = "! Parameters for Single X-tal calculations\n! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n"
+    ref.check(block + " 0.71073       0       0   0.00000   0.00000    0\n" in new,
+              "simulate: the rewritten file keeps the Cry 4 block, its heading and Lambda in an 8-wide field")
 
 
 def case_uni10():

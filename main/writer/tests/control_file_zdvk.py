@@ -16,6 +16,10 @@ small_counts: brucite counts times 1e-4 (background coefficients of a few
       (to their five digits there), and a second run reads it.
 unknown_uni: brucite with the abscissa unit Uni 5: the reader refuses it,
       zdvk ends non-zero and the control file stays as it was.
+cell_limits: brucite with a limited to 3.1-3.2 A (Nre 1): the rewritten
+      file gives the limits of a as the user wrote them, not the limits on
+      the metric coefficient the run worked with, and the next run reads
+      them as 3.1-3.2 again.
 """
 import os
 import re
@@ -132,7 +136,31 @@ def unknown_uni_case():
     ref.check(open(p).read() == text, "the control file changed")
 
 
-{"wide": wide_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
+def cell_limits_case():
+    for f in ("brucite.pcr", "brucite.xy"):
+        shutil.copy(os.path.join(examples, f), work)
+    p = os.path.join(work, "brucite.pcr")
+    lines = open(p).read().split("\n")
+    k = next(i for i, l in enumerate(lines) if l.startswith("!Job")) + 1
+    w = lines[k].split()
+    w[13] = "1"
+    lines[k] = "".join(f"{v:>4}" for v in w)
+    k = next(i for i, l in enumerate(lines) if "2Th1/TOF1" in l)
+    lines[k:k] = ["! Limits for selected parameters :", "  11      3.1000      3.2000      0.0000   0  Cell_A_ph1_pat1"]
+    open(p, "w").write("\n".join(lines))
+    want = "  11      3.1000      3.2000      0.0000   0  Cell_A_ph1_pat1"
+    for n in (1, 2):
+        r = run()
+        ref.check(r.returncode == 0, f"run {n}: status {r.returncode}: {r.stdout[-800:]}")
+        out = open(os.path.join(work, "brucite.out")).read()
+        ref.check(re.search(r"-> Parameter no\.:\s+11 Limits:\s+3\.1000\s+3\.2000", out),
+                  f"run {n}: the listing does not read the limits of a as 3.1-3.2")
+        text = open(p).read().split("\n")
+        k = next(i for i, l in enumerate(text) if l.startswith("! Limits for selected parameters"))
+        ref.check(text[k + 1].rstrip() == want, f"run {n}: the limit line written: {text[k + 1]!r}")
+
+
+{"wide": wide_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
  "small_counts": small_counts_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()
