@@ -301,7 +301,10 @@ void row_intensity(Control_File_Model& m, int pattern, int r, Reflection_Setup& 
     Peak_Shapes::Peak_Eval_State e;
     e.Cur_Shape1 = s.Eta;
     Peak_Shapes::Pearson_VII_Value(e);
-    if (e.Error) return fail(m, rep, e.Error_Mess);
+    if (e.Error) {
+      rep.Error_Listing = e.Error_Listing;
+      return fail(m, rep, e.Error_Mess);
+    }
   }
   s.Usable = true;
   row.Usable = true;
@@ -832,6 +835,9 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
     if (rep.Neg_G && ++w.Neg_G_Rows == 1) first_G = &rep.Line_G;
     if (rep.Neg_L && ++w.Neg_L_Rows == 1) first_L = &rep.Line_L;
     if (rep.Error.Error) {
+      // The lines go to the listing even from a pass that writes none.
+      std::ostream* out = listing ? listing : fortran_io::unit_stream(7);
+      if (out && !rep.Error_Listing.empty()) *out << rep.Error_Listing;
       Run_Model::Set_Main_Error(m, rep.Error.Message);
       ok = false;
       break;
