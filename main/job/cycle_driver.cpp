@@ -203,6 +203,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
         auto& iw = run.Integrated[static_cast<std::size_t>(k - 1)];
         Integrated_Cycle::Integrated_Pass(m, k, &acc, acc.Parameters(), iw);
         if (!iw.Warning.empty() && !quiet) say(run, iw.Warning);
+        if (iw.Spectrum_Outside && !quiet) say(run, "  Error in Incident_Spectrum_Interpolate");
         if (m.Main_Error) {
           run.Stop_Text = m.Main_Error_Mess;
           return false;
