@@ -33,6 +33,8 @@ written     a nuclear phase with a propagation vector rewrites its control
 basis_domains  a simulated single crystal of a basis-function phase over
             two domains with translations: the F^2 of the intensity file
             against numpy's sum over the moved atoms.
+negative_variance  a moment whose modulus variance rounds below zero: the
+            screen says so and the run ends normally.
 bad_input   a matrix code that names no rotation, an atom naming no matrix
             set, an unknown Shubnikov setting, a wave naming no displacement
             set and seven waves each stop zdvk with exit 1 and a message
@@ -1584,6 +1586,29 @@ def written():
     ref.check(parent == ["P 1"], f"tri: the magnetic CIF's parent group {parent}")
 
 
+def negative_variance():
+    """Rx and Ry of the Fourier case share one parameter (Ry moves by 0.3 of
+    Rx's shift), with R = (1.5, -4.9999, 0) almost across the only direction
+    that parameter moves |M| in, and the atom shifts relaxed to zero: the
+    variance of the modulus is a rounding residue that comes out below zero.
+    The screen says so, and the report goes on to the end of the run."""
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
+    write_data("neg.dat", obs)
+    pcr = fourier_control((1.5, -4.9999, 0.0))
+    pcr = pcr.replace("   31.00   41.00   51.00", "   31.00   30.30    0.00")
+    pcr = pcr.replace("       5    !Number of refined", "       3    !Number of refined")
+    pcr = re.sub(r"\n  20  0\.01  1\.00  1\.00", "\n   1  0.01  0.00  0.00", pcr)
+    ref.check("   31.00   30.30    0.00" in pcr and "\n   1  0.01  0.00  0.00" in pcr, "the fixture's edits")
+    with open(os.path.join(work, "neg.pcr"), "w") as f:
+        f.write(pcr)
+    status, screen = run("neg")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-1500:]}")
+    ref.check(" Something is going wrong in magnetic moment!" in screen, "no word on the negative variance")
+    v, _ = refined(text("neg.out"), "Rx_Mn_ph2")
+    ref.check(v == 1.5, f"Rx moved to {v}")
+
+
 BASDOM_PCR = """COMM basis functions over two domains, the second with a translation
 !Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut
    1   0   1   0   0   0   0   0   0   0   0   0   0   0   4   0   0   0   0
@@ -1681,5 +1706,5 @@ if __name__ == "__main__":
     {"written": written, "shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
      "crystal_k0": crystal_k0, "crystal_basis": crystal_basis, "crystal_helix": crystal_helix,
      "modulated_helix": modulated_helix, "modulated_domains": modulated_domains, "modulated_shubnikov": modulated_shubnikov, "modulated": modulated, "modes": modes, "bad_input": bad_input,
-     "basis_domains": basis_domains}[case]()
+     "basis_domains": basis_domains, "negative_variance": negative_variance}[case]()
     ref.finish()
