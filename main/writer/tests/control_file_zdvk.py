@@ -9,7 +9,10 @@ fitted_range: brucite with everything above 70 deg excluded and twelve
       Chebyshev terms, its background to be refined from a flat start: the
       refined background goes back to the file (coefficients over 5-150 deg
       far beyond F12.3), and a second run starts at the first run's last
-      Chi2 (within 0.1 %); the summary names the range of its coefficients.
+      Chi2 (within 0.1 %); the summary names the range of its coefficients;
+      the written coefficients (over Thmin..Thmax, summed exactly) give the
+      refined ones' background (the listing's values, over the fitted range)
+      at every fitted point to 1e-4 of its sigma (the counts' square root).
 small_counts: brucite counts times 1e-4 (background coefficients of a few
       thousandths, which three decimals would round to 0.005, -0.002, ...):
       the rewritten file holds the refined coefficients the summary lists
@@ -26,6 +29,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+from fractions import Fraction
 
 import telk_reference as ref
 
@@ -93,6 +97,44 @@ def fitted_range_case():
     ref.check(max(abs(v) for v in values) > 1e6, f"the background carried to 5-150 deg: {lines[k]!r}")
     summary = open(os.path.join(work, "brucite.sum")).read()
     ref.check("argument over the fitted range    5.0000 ..   69.9800" in summary, "the summary names no range")
+    background_given_back(summary)
+
+
+def chebyshev_sum(coef, u):
+    t0, t1 = Fraction(1), u
+    v = coef[0] + coef[1] * u
+    for c in coef[2:]:
+        t0, t1 = t1, 2 * u * t1 - t0
+        v += c * t1
+    return v
+
+
+def background_given_back(summary):
+    """The background of the coefficients the last run wrote against that of
+    its refined coefficients, at every point of the fitted range."""
+    lines = open(os.path.join(work, "brucite.pcr")).read().split("\n")
+    k = next(i for i, l in enumerate(lines) if "Background coefficients/codes" in l) + 1
+    written = [Fraction(w) for j in range(4) for w in lines[k + 2 * j].split()]
+    refined = [Fraction(0)] * 24
+    out = open(os.path.join(work, "brucite.out")).read()
+    for n, v in re.findall(r"Parameter number\s+\d+ : Bck_(\d+)_pat1\s+(\S+?)\s*\( \+/-", out):
+        refined[int(n)] = Fraction(v)
+    lo, hi = (Fraction(v) for v in re.search(r"fitted range\s+(\S+) \.\.\s+(\S+);", summary).groups())
+    worst, points = 0.0, 0
+    for line in open(os.path.join(work, "brucite.xy")):
+        w = line.split()
+        try:
+            x, y = Fraction(w[0]), float(w[1])
+        except (ValueError, IndexError):
+            continue
+        if x >= 70:  # the excluded region
+            continue
+        a = chebyshev_sum(written, (x - Fraction(155, 2)) / Fraction(145, 2))
+        b = chebyshev_sum(refined, (2 * x - lo - hi) / (hi - lo))
+        worst = max(worst, abs(float(a - b)) / max(y, 1.0) ** 0.5)
+        points += 1
+    ref.check(len(written) == 24 and points > 3000 and worst <= 1e-4,
+              f"the written background departs from the refined one by {worst:.2e} sigma ({points} points)")
 
 
 def small_counts_case():
