@@ -830,14 +830,13 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
   w.Neg_G_Rows = w.Neg_L_Rows = 0;
   const std::string* first_G = nullptr;
   const std::string* first_L = nullptr;
+  const std::string* error_lines = nullptr;  // of the row that stops the pass
   bool ok = true;
   for (const auto& rep : w.Reports) {
     if (rep.Neg_G && ++w.Neg_G_Rows == 1) first_G = &rep.Line_G;
     if (rep.Neg_L && ++w.Neg_L_Rows == 1) first_L = &rep.Line_L;
     if (rep.Error.Error) {
-      // The lines go to the listing even from a pass that writes none.
-      std::ostream* out = listing ? listing : fortran_io::unit_stream(7);
-      if (out && !rep.Error_Listing.empty()) *out << rep.Error_Listing;
+      error_lines = &rep.Error_Listing;
       Run_Model::Set_Main_Error(m, rep.Error.Message);
       ok = false;
       break;
@@ -848,6 +847,9 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
     write_width_summary(*listing, first_G, w.Neg_G_Rows, pattern);
     write_width_summary(*listing, first_L, w.Neg_L_Rows, pattern);
   }
+  // The error's own lines go to the listing even from a pass that writes none.
+  std::ostream* out = listing ? listing : fortran_io::unit_stream(7);
+  if (out && error_lines && !error_lines->empty()) *out << *error_lines;
   return ok;
 }
 
