@@ -692,7 +692,10 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
     o.formatted("(A,A20)", {as_text("HALL "), as_text(text::fit(ph.SpG_Symbol, 20))});
   } else {
     o.line("!");
-    o.formatted("(A20,'     <--Space group symbol')", {as_text(text::fit(ph.SpG_Symbol, 20))});
+    // Magnetic phases of moments (types 1 and 5) take the group for their reflections only.
+    const int jbt = std::abs(ph.Jbt);
+    o.formatted(jbt == 1 || jbt == 5 ? "(A20,'     <--Space group symbol for hkl generation')" : "(A20,'     <--Space group symbol')",
+                {as_text(text::fit(ph.SpG_Symbol, 20))});
   }
   if (ph.Isy != 0) operator_lines(o, ph);
 }

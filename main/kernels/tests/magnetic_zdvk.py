@@ -30,6 +30,9 @@ modes       the Shubnikov case with its moment given by a magnetic symmetry
 written     a nuclear phase with a propagation vector rewrites its control
             file with the vector; a magnetic phase in P 1 keeps P 1 in the
             rewritten control file and as its magnetic CIF's parent group.
+basis       the Fourier case with basis vectors: the coefficients refine
+            to the moment; the rewritten file gives the magnetic phase's
+            group as the group for its reflections, and reruns the same.
 basis_domains  a simulated single crystal of a basis-function phase over
             two domains with translations: the F^2 of the intensity file
             against numpy's sum over the moved atoms.
@@ -742,6 +745,11 @@ BASR  1 0 0  0 1 0  0 0 1""")
         v, s = refined(out, name)
         ref.check(abs(v - true) < 2.5 * s and s < 0.25, f"{name} {v}({s}) against {true}")
     ref.check("Coefficients of basis vectors, shifts, and standard deviations" in out, "the coefficient block of the .out")
+    new = text("bas.pcr").split("\n")
+    groups = [l for l in new if "<--Space group symbol" in l]
+    ref.check(groups == ["P -1                     <--Space group symbol",
+                         "P -1                     <--Space group symbol for hkl generation"],
+              f"the group lines of the nuclear and the magnetic phase: {groups}")
     rerun_same("bas", ["Scale_ph1_pat1"] + coef)
 
 
