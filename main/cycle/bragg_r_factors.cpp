@@ -87,6 +87,7 @@ std::vector<Phase_R_Factors> Bragg_R_Factors(Control_File_Model& m, const std::v
             const float xi = p.TXV[static_cast<std::size_t>(i - 1)];
             const float f = Profile_Cw::Row_Profile_Value(s, xi, p.Wdt, st);
             if (st.Error) {
+              if (std::ostream* o = fortran_io::unit_stream(7); o && !st.Error_Listing.empty()) *o << st.Error_Listing;
               Run_Model::Set_Main_Error(m, st.Error_Mess);
               return out;
             }

@@ -321,6 +321,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
   w.Undefined_Ratios = 0;
   w.Residual = 0.0;
   w.Warning.clear();
+  w.Spectrum_Outside = false;
   const auto nf = static_cast<std::size_t>(std::max(nfit, 0));
   std::vector<float> dF2(nf), D(nf, 0.0f), dh(nf);
   Structure_Kernels::Begin_Pass(m, pattern, nfit, w.F2);
@@ -414,6 +415,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
             Laue_Corrections::Factors lf;
             if (laue) {
               lf = Laue_Corrections::Evaluate(pat, row, lambda, laue_refined ? &dln : nullptr);
+              if (lf.Outside_Spectrum) w.Spectrum_Outside = true;
               e.c *= lf.Total();
               const auto q = static_cast<std::size_t>(r);
               w.Flux[q] = lf.Flux, w.Eff[q] = lf.Eff, w.Ext[q] = e.y;

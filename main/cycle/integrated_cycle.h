@@ -61,6 +61,7 @@ struct Work {
   int Undefined_Ratios = 0;    // flipping ratios 0/0 left out in the last pass
   double Residual = 0.0;       // sum of w (Fo - Ic)^2 of the last pass
   std::string Warning;         // the extinction warning of the last pass
+  bool Spectrum_Outside = false;  // an observation's wavelength lay outside the spectrum table
   // Scratch of a value pass over a phase's rows (no allocation per pass).
   std::vector<int> Kernel_Rows;
   std::vector<float> Row_S, Kernel_S2, Kernel_F2;

@@ -70,7 +70,9 @@ Factors Evaluate(const Run_Model::Pattern_Record& p, const Run_Model::Reflection
   } else if (s.Inc_Spect >= 3) {
     std::size_t j = 0;
     float u = 0.0f;
-    if (interval(s.Spectrum_Lambda, lam, j, u) && 41 + j < g.size()) {
+    if (!interval(s.Spectrum_Lambda, lam, j, u)) {
+      f.Outside_Spectrum = true;
+    } else if (41 + j < g.size()) {
       const float a = g[40 + j], b = g[41 + j];
       f.Flux = a + (b - a) * u;
       if (dln) {

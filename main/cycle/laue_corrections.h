@@ -18,6 +18,7 @@ struct Factors {
   float L = 1.0f;     // 1/sin^2(theta)
   float Flux = 1.0f;  // incident spectrum
   float Eff = 1.0f;   // detector efficiency
+  bool Outside_Spectrum = false;  // the wavelength lies outside the spectrum table: Flux 1
   float Total() const { return L * Flux * Eff; }
 };
 

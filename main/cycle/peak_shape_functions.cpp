@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/profiles/powderprofiles_finger.h"
 #include "lib/maths/profiles/profile_functions.h"
 #include "main/model/control_model.h"
@@ -62,6 +63,7 @@ void Pearson_VII_Value(Peak_Eval_State& st) {
   if (!(m >= 0.6f)) {
     st.Error = true;
     st.Error_Mess = " Pearson VII M-value unacceptable!";
+    st.Error_Listing = "\n\n => Unacceptable M value in calculating Pearson VII function" + fortran_io::write_F(m, 6, 2) + "\n\n\n";
     return;
   }
   // B and dB/dm from lgamma at d in [0.6, 1.6), then the upward recurrence.

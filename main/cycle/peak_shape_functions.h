@@ -40,6 +40,7 @@ struct Peak_Eval_State {
   const Run_Model::Numerical_Profile* Shape_Table = nullptr;  // user shape of code 8
   bool Error = false;
   std::string Error_Mess;
+  std::string Error_Listing;  // the lines of the error for the listing, when it has some
 };
 
 // TCH width, mixing and their derivatives, and the unit-width pseudo-Voigt

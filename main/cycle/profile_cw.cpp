@@ -304,7 +304,10 @@ void row_intensity(Control_File_Model& m, int pattern, int r, Reflection_Setup& 
     Peak_Shapes::Peak_Eval_State e;
     e.Cur_Shape1 = s.Eta;
     Peak_Shapes::Pearson_VII_Value(e);
-    if (e.Error) return fail(m, rep, e.Error_Mess);
+    if (e.Error) {
+      rep.Error_Listing = e.Error_Listing;
+      return fail(m, rep, e.Error_Mess);
+    }
   }
   s.Usable = true;
   row.Usable = true;
@@ -776,11 +779,13 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
   w.Neg_G_Rows = w.Neg_L_Rows = 0;
   const std::string* first_G = nullptr;
   const std::string* first_L = nullptr;
+  const std::string* error_lines = nullptr;  // of the row that stops the pass
   bool ok = true;
   for (const auto& rep : w.Reports) {
     if (rep.Neg_G && ++w.Neg_G_Rows == 1) first_G = &rep.Line_G;
     if (rep.Neg_L && ++w.Neg_L_Rows == 1) first_L = &rep.Line_L;
     if (rep.Error.Error) {
+      error_lines = &rep.Error_Listing;
       Run_Model::Set_Main_Error(m, rep.Error.Message);
       ok = false;
       break;
@@ -791,6 +796,9 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
     write_width_summary(*listing, first_G, w.Neg_G_Rows, pattern);
     write_width_summary(*listing, first_L, w.Neg_L_Rows, pattern);
   }
+  // The error's own lines go to the listing even from a pass that writes none.
+  std::ostream* out = listing ? listing : fortran_io::unit_stream(7);
+  if (out && error_lines && !error_lines->empty()) *out << *error_lines;
   return ok;
 }
 

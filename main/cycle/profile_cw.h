@@ -78,6 +78,7 @@ struct Shape_Cache {
 // the flags, listing lines and the first error are those of one thread.
 struct Setup_Report {
   Run_Model::Error_Record Error;
+  std::string Error_Listing;     // the error's lines for the listing
   bool Neg_G = false, Neg_L = false;
   bool Listing = false;          // listing lines wanted
   std::string Line_G, Line_L;    // the row's line for a width fixed to 1e-10

@@ -167,13 +167,10 @@ bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, 
   return true;
 }
 
-bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& report,
-                const std::function<bool(int& current_cycle)>& between) {
-  run.Stop_Text = Refusal(m);
-  if (run.Stop_Text.empty()) run.Stop_Text = Profile_Tof::Check_Patterns(m);
-  if (!run.Stop_Text.empty()) return false;
-  const int n = std::max(0, m.N_Refined);
-  Main_Codes::Build_Parameter_Names(m, n);
+namespace {
+
+// The run arrays the cycles fill, sized for n refined parameters.
+void size_run_arrays(Control_File_Model& m, Cycle_Run& run, int n) {
   auto& a = m.Arrays;
   run.ld = std::max(1, std::max(n, m.Dims.MaxPARAM));
   const auto need = static_cast<std::size_t>(run.ld) * static_cast<std::size_t>(std::max(1, n));
@@ -186,6 +183,11 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
   run.Work.assign(P, {});
   run.Integrated.assign(P, {});
   run.Statistics.assign(P, {});
+}
+
+// The patterns that take part, in order: their numbers in run.Active and
+// one pass record each.
+std::vector<RC::Pattern_Pass> active_passes(const Control_File_Model& m, Cycle_Run& run) {
   run.Active.clear();
   std::vector<RC::Pattern_Pass> passes;
   for (int k = 1; k <= m.Npatt && k <= m.Pattern_Count(); ++k) {
@@ -198,11 +200,22 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
     pass.name = text::rtrim(p.Dat_Name) + text::rtrim(p.Dat_Ext);
     passes.push_back(pass);
   }
-  RC::Cycle_Hooks hooks;
-  hooks.screen = [&run](const std::string& t) { say(run, t); };
-  // quiet: the pass repeated in double precision, without its lines.
-  const auto profile_pass = [&](int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats,
-                                bool quiet) {
+  return passes;
+}
+
+// The steps the cycles call back, over one run's model and state.
+struct Cycle_Steps {
+  Control_File_Model& m;
+  Cycle_Run& run;
+  const Report_Function& report;
+  const std::function<bool(int& current_cycle)>& between;
+  std::vector<RC::Pattern_Pass>& passes;
+  int n = 0;
+  bool forced_end = false, stopping = false;
+
+  // The profile pass of every active pattern (quiet: the pass repeated in
+  // double precision, without its lines).
+  bool profile_pass(int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats, bool quiet) {
     run.Cycles_Begun = true;
     // The set-up reported the groups of the first cycle.
     if (c > 1 && !quiet) Prelim_Setup::Report_Rigid_Body_Cycle(m, c, m.NCY);
@@ -216,6 +229,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
         if (const auto line = Integrated_Pass_Line(m, k); !quiet && !line.empty()) say(run, line);
         Integrated_Cycle::Integrated_Pass(m, k, &acc, acc.Parameters(), iw);
         if (!iw.Warning.empty() && !quiet) say(run, iw.Warning);
+        if (iw.Spectrum_Outside && !quiet) say(run, "  Error in Incident_Spectrum_Interpolate");
         if (m.Main_Error) {
           run.Stop_Text = m.Main_Error_Mess;
           return false;
@@ -238,14 +252,33 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
       pats[i].Neg_G = w.Neg_G, pats[i].Neg_L = w.Neg_L;
     }
     return true;
-  };
-  hooks.profile = [&](int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
-    return profile_pass(c, acc, pats, false);
-  };
-  hooks.repeat_profile = [&](int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
-    return profile_pass(c, acc, pats, true);
-  };
-  hooks.statistics = [&](int c, int status, std::vector<RC::Pattern_Pass>& pats) {
+  }
+
+  // The statistics of one pattern of intensity data (or of the intensity
+  // phases beside a profile): its residual and observations; true when
+  // the pattern has no profile.
+  bool integrated_statistics(int k, bool again, int p_prime, RC::Pattern_Pass& pat, double& residual, int& observations) {
+    auto& iw = run.Integrated[static_cast<std::size_t>(k - 1)];
+    if (again) Integrated_Cycle::Integrated_Pass(m, k, nullptr, 0, iw);
+    Integrated_Cycle::Agreement_Sums(m, k, iw);
+    // The observations' weights carry the pattern weight; the global Chi2 applies it once.
+    const float wpat = m.Pattern(k).W_PAT;
+    const double unweighted = iw.Residual / (wpat > 0.0f ? wpat : 1.0f);
+    const float chi2 = static_cast<float>(unweighted / std::max(1, iw.Used - p_prime));
+    for (int ph = 1; ph <= m.Phase_Count(); ++ph)
+      if (Integrated_Cycle::Integrated_Phase(m, k, ph) && m.In_Pattern(ph, k).Rmuc > 0.9f && chi2 > 0.0f)
+        m.In_Pattern(ph, k).Int_Set.Variance_Scale *= chi2;
+    if (Integrated_Cycle::Is_Integrated(m, k)) {
+      m.Pattern(k).Chi2 = chi2;
+      pat.Residual = static_cast<float>(unweighted);
+      pat.Points_With_Peaks = iw.Used;
+      return true;
+    }
+    residual = unweighted, observations = iw.Used;  // beside the profile's residual
+    return false;
+  }
+
+  void statistics(int c, int status, std::vector<RC::Pattern_Pass>& pats) {
     // Converged early: the pass below stands for the last cycle's.
     if (status == RC::Converged_Status && c < m.NCY) Prelim_Setup::Report_Rigid_Body_Cycle(m, m.NCY, m.NCY);
     const bool again = status == RC::Converged_Status || status == RC::Final_Status;
@@ -255,25 +288,9 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
       auto& s = run.Statistics[static_cast<std::size_t>(k - 1)];
       double residual = 0.0;
       int observations = 0;
-      if (Integrated_Cycle::Has_Integrated_Phases(m, k)) {
-        auto& iw = run.Integrated[static_cast<std::size_t>(k - 1)];
-        if (again) Integrated_Cycle::Integrated_Pass(m, k, nullptr, 0, iw);
-        Integrated_Cycle::Agreement_Sums(m, k, iw);
-        // The observations' weights carry the pattern weight; the global Chi2 applies it once.
-        const float wpat = m.Pattern(k).W_PAT;
-        const double unweighted = iw.Residual / (wpat > 0.0f ? wpat : 1.0f);
-        const float chi2 = static_cast<float>(unweighted / std::max(1, iw.Used - p_prime));
-        for (int ph = 1; ph <= m.Phase_Count(); ++ph)
-          if (Integrated_Cycle::Integrated_Phase(m, k, ph) && m.In_Pattern(ph, k).Rmuc > 0.9f && chi2 > 0.0f)
-            m.In_Pattern(ph, k).Int_Set.Variance_Scale *= chi2;
-        if (Integrated_Cycle::Is_Integrated(m, k)) {
-          m.Pattern(k).Chi2 = chi2;
-          pats[i].Residual = static_cast<float>(unweighted);
-          pats[i].Points_With_Peaks = iw.Used;
-          continue;
-        }
-        residual = unweighted, observations = iw.Used;  // beside the profile's residual
-      }
+      if (Integrated_Cycle::Has_Integrated_Phases(m, k) &&
+          integrated_statistics(k, again, p_prime, pats[i], residual, observations))
+        continue;
       // The final report and the final output describe the refined values:
       // one more pass (values only) after the last shifts.
       if (again) {
@@ -287,32 +304,26 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
       pats[i].Residual = s.Bragg_Points.Residual + static_cast<float>(residual);
       pats[i].Points_With_Peaks = s.Bragg_Points.N + observations;
     }
-  };
-  const Restraints::Normal_Block eq{n, a.RJAC.data(), run.ld, a.VX.data()};
-  hooks.soft_constraints = [&m, &run, eq](float chi2) {
-    Restraints::Apply_Soft_Constraints(m, chi2, eq, [&run](const std::string& t) { say(run, t); });
-  };
-  if (m.NLI > 0) hooks.linear_restraints = [&m, eq](float chi2) { Restraints::Apply_Linear_Restraints(m, chi2, eq); };
-  bool forced_end = false, stopping = false;
-  std::function<bool(int, int)> report_cycle;
-  if (between)
-    hooks.stop_request = [&](int& current) {
-      const int c = current;
-      const bool go_on = between(current);
-      forced_end = current > m.NCY;
-      if (go_on) return true;
-      // Stopped: this cycle's results stand as the run's last ones.
-      const std::string why = run.Stop_Text;
-      forced_end = stopping = true;
-      if (report_cycle(c, 0)) {
-        const std::string line = " => The run was stopped at cycle" + fortran_io::write_I(c, 5);
-        if (run.Summary) *run.Summary << '\n' << line << '\n';
-        if (run.Listing) *run.Listing << '\n' << line << '\n';
-      }
-      run.Stop_Text = why;
-      return false;
-    };
-  report_cycle = [&](int c, int status) {
+  }
+
+  bool stop_request(int& current) {
+    const int c = current;
+    const bool go_on = between(current);
+    forced_end = current > m.NCY;
+    if (go_on) return true;
+    // Stopped: this cycle's results stand as the run's last ones.
+    const std::string why = run.Stop_Text;
+    forced_end = stopping = true;
+    if (report_cycle(c, 0)) {
+      const std::string line = " => The run was stopped at cycle" + fortran_io::write_I(c, 5);
+      if (run.Summary) *run.Summary << '\n' << line << '\n';
+      if (run.Listing) *run.Listing << '\n' << line << '\n';
+    }
+    run.Stop_Text = why;
+    return false;
+  }
+
+  bool report_cycle(int c, int status) {
     float total = 0.0f;
     const float chi2 = RC::Global_Chi2_Of(passes, n, total, nullptr);
     run.Weighted_Residual_Total = total;
@@ -327,12 +338,35 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
     const bool ok = report(m, run, c, status, chi2);
     m.NCY = ncy;
     return ok;
-  };
-  hooks.report = report_cycle;
-  std::ostringstream none;
-  std::ostream& listing = run.Listing ? *run.Listing : none;
-  const RC::Cycle_Settings set = Settings_From_Model(m);
-  run.Outcome = RC::Least_Squares_Cycles(set, hooks, passes, a.RJAC.data(), run.ld, a.VX.data(), listing);
+  }
+
+  RC::Cycle_Hooks hooks() {
+    RC::Cycle_Hooks h;
+    Cycle_Run& r = run;
+    h.screen = [&r](const std::string& t) { say(r, t); };
+    h.profile = [this](int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+      return profile_pass(c, acc, pats, false);
+    };
+    h.repeat_profile = [this](int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+      return profile_pass(c, acc, pats, true);
+    };
+    h.statistics = [this](int c, int status, std::vector<RC::Pattern_Pass>& pats) { statistics(c, status, pats); };
+    auto& a = m.Arrays;
+    const Restraints::Normal_Block eq{n, a.RJAC.data(), run.ld, a.VX.data()};
+    Control_File_Model& model = m;
+    h.soft_constraints = [&model, &r, eq](float chi2) {
+      Restraints::Apply_Soft_Constraints(model, chi2, eq, [&r](const std::string& t) { say(r, t); });
+    };
+    if (m.NLI > 0) h.linear_restraints = [&model, eq](float chi2) { Restraints::Apply_Linear_Restraints(model, chi2, eq); };
+    if (between) h.stop_request = [this](int& current) { return stop_request(current); };
+    h.report = [this](int c, int status) { return report_cycle(c, status); };
+    return h;
+  }
+};
+
+// After the cycles: the global Chi2, the warning of a worse end, and the
+// outcome (false for a refinement that diverged or stopped).
+bool conclude_cycles(Control_File_Model& m, Cycle_Run& run, const RC::Cycle_Settings& set) {
   if (!set.Calculation_Only) m.Global_Chi2 = run.Outcome.Global_Chi2;
   // Said on the screen and in the listing by the cycles: the summary too.
   const std::string worse = RC::Worse_Final_Warning(run.Outcome);
@@ -341,6 +375,27 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
   if (run.Outcome.Cycles_Failed != 0 && run.Stop_Text.empty())
     run.Stop_Text = " The refinement cycles ended abnormally: no final results are written";
   return run.Outcome.Cycles_Failed == 0 && run.Stop_Text.empty();
+}
+
+}  // namespace
+
+bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& report,
+                const std::function<bool(int& current_cycle)>& between) {
+  run.Stop_Text = Refusal(m);
+  if (run.Stop_Text.empty()) run.Stop_Text = Profile_Tof::Check_Patterns(m);
+  if (!run.Stop_Text.empty()) return false;
+  const int n = std::max(0, m.N_Refined);
+  Main_Codes::Build_Parameter_Names(m, n);
+  size_run_arrays(m, run, n);
+  std::vector<RC::Pattern_Pass> passes = active_passes(m, run);
+  Cycle_Steps steps{m, run, report, between, passes, n};
+  const RC::Cycle_Hooks hooks = steps.hooks();
+  std::ostringstream none;
+  std::ostream& listing = run.Listing ? *run.Listing : none;
+  const RC::Cycle_Settings set = Settings_From_Model(m);
+  auto& a = m.Arrays;
+  run.Outcome = RC::Least_Squares_Cycles(set, hooks, passes, a.RJAC.data(), run.ld, a.VX.data(), listing);
+  return conclude_cycles(m, run, set);
 }
 
 void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function report, Between_Function between) {

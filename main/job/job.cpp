@@ -22,12 +22,12 @@ namespace {
 void unit_line(int unit, const std::string& line) {
   if (std::ostream* o = fio::unit_stream(unit)) *o << line << '\n';
 }
-void both(const std::string& line) {
+void to_listing_and_summary(const std::string& line) {
   unit_line(7, line);
   unit_line(8, line);
 }
 
-std::string two(int v) { return fio::write_I(v, 2, 2); }
+std::string two_digits(int v) { return fio::write_I(v, 2, 2); }
 
 }  // namespace
 
@@ -64,11 +64,11 @@ void Write_Message_Value(Job& job, const std::string& text, int ivalue, float rv
 
 std::string Date_Time_Text(std::string* date, std::string* time) {
   const platform::DateTime d = platform::local_date_time();
-  const std::string sec = two(d.second) + "." + fio::write_I(d.millisecond, 3, 3);
-  if (date) *date = fio::write_I(d.year, 4, 4) + two(d.month) + two(d.day);
-  if (time) *time = two(d.hour) + two(d.minute) + sec;
-  return "    Date: " + two(d.day) + "/" + two(d.month) + "/" + fio::write_I(d.year, 4, 4) + "  Time: " + two(d.hour) +
-         ":" + two(d.minute) + ":" + sec;
+  const std::string sec = two_digits(d.second) + "." + fio::write_I(d.millisecond, 3, 3);
+  if (date) *date = fio::write_I(d.year, 4, 4) + two_digits(d.month) + two_digits(d.day);
+  if (time) *time = two_digits(d.hour) + two_digits(d.minute) + sec;
+  return "    Date: " + two_digits(d.day) + "/" + two_digits(d.month) + "/" + fio::write_I(d.year, 4, 4) + "  Time: " + two_digits(d.hour) +
+         ":" + two_digits(d.minute) + ":" + sec;
 }
 
 std::string Stamp_Line(const std::string& head, const std::string& date, const std::string& time) {
@@ -94,7 +94,7 @@ void Cpu_Timer(Job& job, int action) {
     unit_line(u, seconds);
   }
   Write_Screen_Line(job, minutes);
-  both(minutes);
+  to_listing_and_summary(minutes);
 }
 
 std::string Stop_File_Path() {
@@ -150,7 +150,7 @@ void keep_edited_control_file(Job& job, const Control_File_Model& m) {
                            " was changed on disk during the run: it is kept as it is, and the refined parameters"
                            " are saved in " + C + ".new";
   Write_Screen_Line(job, line);
-  both(line);
+  to_listing_and_summary(line);
 }
 
 // Closes the units of the run and renames its result set.  A file that
@@ -215,13 +215,13 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
                         "                       M U L T I -- P A T T E R N                 ",
                         "            Rietveld, Profile Matching & Integrated Intensity     ",
                         "                 Refinement of X-ray and/or Neutron Data", "", ""})
-    both(l);
+    to_listing_and_summary(l);
   std::string date, time;
-  both(Date_Time_Text(&date, &time));
-  both("");
+  to_listing_and_summary(Date_Time_Text(&date, &time));
+  to_listing_and_summary("");
   Write_Screen_Line(job, " ");
   Write_Screen_Line(job, Stamp_Line(" => START Date:", date, time));
-  both(" => PCR file code: " + text::rtrim(m.Job_Code));
+  to_listing_and_summary(" => PCR file code: " + text::rtrim(m.Job_Code));
   if (std::ostream* o = fio::unit_stream(7)) o->flush();
   Write_Screen_Line(job, " => Reading control file *.PCR ...");
   // Only the windowed build asks for the live plot of pattern 1.
@@ -251,7 +251,7 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   }
   Cpu_Timer(job, 2);
   const std::string finished = Date_Time_Text(&date, &time);
-  for (const std::string& l : {std::string(), " => Run finished at: " + finished}) both(l);
+  for (const std::string& l : {std::string(), " => Run finished at: " + finished}) to_listing_and_summary(l);
   Write_Screen_Line(job, " ");
   Write_Screen_Line(job, Stamp_Line(" => END   Date:", date, time));
   if (const std::string failed = commit_results(job, m); !failed.empty()) return Job_End{true, failed};

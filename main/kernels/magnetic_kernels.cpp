@@ -885,7 +885,13 @@ float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int
     const auto& ir = m.Irreps[static_cast<std::size_t>(slot - 1)];
     w.on = true;
     const auto& sl = a.Slots;
-    const Vec3 r{sl.Par(1), sl.Par(2), sl.Par(3)};
+    Vec3 r{sl.Par(1), sl.Par(2), sl.Par(3)};
+    // A domain given with its translation moves the atom: r' = D r + t
+    // (D the identity for twins, whose operator acts on the indices).
+    if (dom && dom->With_Translation) {
+      const Vec3 moved = dom->Twin ? r : mul(D, r);
+      for (int i = 0; i < 3; ++i) r[i] = moved[i] + dom->Trans[i];
+    }
     // Crystal-and-magnetic phases keep Cen in NL: half the amplitude for Cen 2.
     const double b_mu = std::abs(ph.Jbt) == 10 && c == 2 ? 0.5 * mu_b : mu_b;
     const double base = b_mu * std::exp(-static_cast<double>(sl.Par(4)) * s2) * Magnetic_Form_Factor(m, pattern, off + j, s2);
@@ -1342,9 +1348,10 @@ float fourier_part(const Control_File_Model& m, int pattern, Run_Model::Reflecti
       const Domain_Op d = domain_op(*set, j);
       for (int part = 0; part < (pairs ? 2 : 1); ++part) {
         const float pop = set->Dom_Pop[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)];
-        // Only the Fourier kernel moves the positions with the domain's translation.
+        // In least squares only the Fourier kernel moves the positions with the
+        // domain's translation; a simulation moves them in every kernel.
         Domain_Op dj = d;
-        if (ph.Isy == -2) dj.With_Translation = false;
+        if (ph.Isy == -2 && m.Cry != 4) dj.With_Translation = false;
         const float v = K(m, pattern, phase, kappa, h, s2, mom, part == 1, &dj, fresh(d1), j == 0 && part == 0 ? &mhv : nullptr);
         M += pop * v;
         add_scaled(deriv, d1, pop);

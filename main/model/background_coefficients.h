@@ -49,4 +49,11 @@ std::vector<float> Chebyshev_Carried(const Run_Model::Pattern_Record& p, float l
 // writes those values).
 std::vector<std::string> Chebyshev_File_Words(const Run_Model::Pattern_Record& p, bool* faithful = nullptr);
 
+namespace detail {
+// The same two routines in the double-double arithmetic that stands in for
+// quadruple precision on compilers without it, on every machine.
+std::vector<float> Chebyshev_Carried_Double_Double(const Run_Model::Pattern_Record& p, float lo, float hi);
+std::vector<std::string> Chebyshev_File_Words_Double_Double(const Run_Model::Pattern_Record& p, bool* faithful = nullptr);
+}  // namespace detail
+
 }  // namespace Background_Model

@@ -356,6 +356,10 @@ struct Phase_Record {
   // Cell and propagation vectors.
   TELK_Crystal_Metrics::Cell_Type Cell_Rec;
   bool Cell_Done = false;
+  // The user's (lower, upper) limits of a, b, c, alpha, beta, gamma, kept by
+  // the set-up before it turns them into limits on the metric coefficients.
+  std::array<std::array<float, 2>, 6> Cell_Limit_Save{};
+  bool Cell_Limits_Saved = false;
   std::string Cell_Info;
   std::vector<Vec3> Kvec, Kvec_Code;
   std::vector<IVec3> Kvec_Num;

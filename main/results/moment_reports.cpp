@@ -48,7 +48,9 @@ float quad(const Vec3& g, const Covariance& c) {
 // Modulus of a moment given along the unit axis vectors, and its deviation:
 // the gradient of |M| projected on the covariance (images of one atom are
 // one moment, so one set of correlated parameters).
-std::pair<float, float> modulus(const Phase_Record& ph, const Vec3& q, const Covariance& c) {
+// `negative`, when given, tells whether the variance came out below zero (its
+// absolute value is used).
+std::pair<float, float> modulus(const Phase_Record& ph, const Vec3& q, const Covariance& c, bool* negative = nullptr) {
   const auto& cell = ph.Cell_Rec;
   const float ca = std::cos(cell.Cell_Ang[0] * deg), cb = std::cos(cell.Cell_Ang[1] * deg), cg = std::cos(cell.Cell_Ang[2] * deg);
   Vec3 u{}, mc{};
@@ -57,7 +59,9 @@ std::pair<float, float> modulus(const Phase_Record& ph, const Vec3& q, const Cov
   const float M = std::sqrt(mc[0] * mc[0] + mc[1] * mc[1] + mc[2] * mc[2]);
   if (M < 1e-12f) return {0.0f, 0.0f};
   const Vec3 g{q[0] + cg * q[1] + cb * q[2], cg * q[0] + q[1] + ca * q[2], cb * q[0] + ca * q[1] + q[2]};
-  return {M, std::sqrt(std::fabs(quad(g, c))) / M};
+  const float var = quad(g, c);
+  if (negative) *negative = var < 0.0f;
+  return {M, std::sqrt(std::fabs(var)) / M};
 }
 
 // Components along the unit axis vectors of a spherical moment, and their
@@ -480,7 +484,9 @@ void Write_Magnetic_Results(Report& r, int n) {
     const bool k_equiv = at.Vek == 0 || ph.K_Equiv_Flag == "Y";
     if (!spherical) store.push_back({{q(6), q(7), q(8)}, covariance(r, at, 6), q(5)});
     if (!spherical) {
-      const auto [M, sM0] = modulus(ph, {q(6), q(7), q(8)}, covariance(r, at, 6));
+      bool negative = false;
+      const auto [M, sM0] = modulus(ph, {q(6), q(7), q(8)}, covariance(r, at, 6), &negative);
+      if (negative) screen(r, " Something is going wrong in magnetic moment!");
       const float sM = std::fabs(sM0) > 0.9f ? 0.9999f : sM0;
       put(r.S, R"f((1X,A,1X,3(F7.3,"(",I3,")",1X),2X,2(F7.4,"(",I4,")",3X)))f",
           {label, static_cast<double>(q(6)), trunc_ll(1000.0 * s[6]), static_cast<double>(q(7)), trunc_ll(1000.0 * s[7]),

@@ -81,8 +81,25 @@ void sweep_repair(Report& r, const Pattern_Record& p, const Phase_Pattern_Record
     fix(t.Par(s) - r.shift[4], 0.0f, " WARNING, Gaussian sigma-1 < 0, fixed to previous value: Multiplier divided by 2");
 }
 
-void after_sweep_repairs(Report& r, int phase, const Pattern_Record& p, Run_Model::Slot_Table& t) {
+// The slots of the scale factors 1..24 of an integrated-intensity phase.
+constexpr int integrated_scale_slots[24] = {1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25,
+                                              26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+
+void after_sweep_repairs(Report& r, int phase, const Pattern_Record& p, const Phase_Pattern_Record& pp,
+                         Run_Model::Slot_Table& t) {
   const std::string fixing = " Program is fixing ";
+  if (std::abs(pp.Irf) == 4) {
+    // The scale factors (or domain fractions) of integrated intensities;
+    // slot 12 holds the sixth.
+    for (int s : integrated_scale_slots)
+      if (t.Par(s) < 0.0f) {
+        t.Par(s) = 1.0e-10f, halve(t, s);
+        screen_value(r, " WARNING, Negative Scale factor number:", s == 12 ? 6 : s);
+        warn(r, fixing + "SCALE to 1.E-10 and dividing by 2 the multiplier of shifts",
+             " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2");
+      }
+    return;
+  }
   if (t.Par(1) < 0.0f) {
     t.Par(1) = 1.0e-10f, halve(t, 1);
     screen_value(r, " WARNING, Negative Scale factor for phase:", phase);
@@ -577,7 +594,7 @@ bool Write_Profile_Results(Report& r, int pattern, int phase) {
   put(r.S, "(/,A,I3)", {head, static_cast<long long>(pattern)});
 
   // 4. Range repairs after the sweep.
-  after_sweep_repairs(r, phase, p, t);
+  after_sweep_repairs(r, phase, p, pp, t);
 
   // 5. Propagation vectors.
   const int nvk = std::min<int>(ph.Nvk, static_cast<int>(ph.Kvec.size()));

@@ -25,10 +25,40 @@ float component(const TELK_Crystal_Metrics::Cell_Type& c, int p) {
   }
 }
 
+// Number of the refined parameter in cell slot p (1..6) of a phase in a pattern.
+int cell_number(const Control_File_Model& m, const Run_Model::Phase_Pattern_Record& pp, int p) {
+  const auto& s = pp.Slots;
+  return m.Codes_Decoded ? s.Num(5 + p) : Main_Codes::Decode_Code(s.Code(5 + p)).number;
+}
+
+// The user's limits of every cell parameter that a limit entry names, kept
+// for the control file written at the end.
+void save_cell_limits(Control_File_Model& m) {
+  const auto& a = m.Arrays;
+  for (int k = 1; k <= m.Npatt; ++k) {
+    if (m.Pattern(k).Pat_Flag == 0) continue;
+    for (int n = 1; n <= m.Nph; ++n) {
+      auto& ph = m.Phase(n);
+      const auto& pp = m.In_Pattern(n, k);
+      for (int l = 1; l <= m.Nre && l <= static_cast<int>(a.ILI.size()); ++l) {
+        const int ili = a.ILI[static_cast<std::size_t>(l - 1)];
+        if (ili < 1 || static_cast<std::size_t>(ili) > a.VLIM1.size()) continue;
+        for (int p = 1; p <= 6; ++p)
+          if (cell_number(m, pp, p) == ili) {
+            ph.Cell_Limit_Save[static_cast<std::size_t>(p - 1)] = {a.VLIM1[static_cast<std::size_t>(ili - 1)],
+                                                                   a.VLIM2[static_cast<std::size_t>(ili - 1)]};
+            ph.Cell_Limits_Saved = true;
+          }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 bool Set_Cell_Limits(Control_File_Model& m) {
   namespace CM = TELK_Crystal_Metrics;
+  save_cell_limits(m);
   auto& a = m.Arrays;
   bool flag = false;
   std::set<int> converted;  // a limit shared by several cells is converted once
@@ -37,13 +67,9 @@ bool Set_Cell_Limits(Control_File_Model& m) {
     for (int n = 1; n <= m.Nph; ++n) {
       // The cell constants (the slots hold the metric coefficients).
       const auto& pp = m.In_Pattern(n, k);
-      const auto& s = pp.Slots;
       std::array<float, 6> low = pp.Phase_Cell, high = pp.Phase_Cell;
       std::array<int, 6> number{};
-      for (int p = 1; p <= 6; ++p) {
-        number[static_cast<std::size_t>(p - 1)] =
-            m.Codes_Decoded ? s.Num(5 + p) : Main_Codes::Decode_Code(s.Code(5 + p)).number;
-      }
+      for (int p = 1; p <= 6; ++p) number[static_cast<std::size_t>(p - 1)] = cell_number(m, pp, p);
       std::vector<std::pair<int, int>> hits;  // (slot, parameter number)
       for (int l = 1; l <= m.Nre && l <= static_cast<int>(a.ILI.size()); ++l) {
         const int ili = a.ILI[static_cast<std::size_t>(l - 1)];

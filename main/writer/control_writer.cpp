@@ -36,9 +36,9 @@ namespace {
 // Significant digits a value keeps where its field's decimals would lose them.
 constexpr int kDigits = 5;
 
-V I(int v) { return static_cast<long long>(v); }
-V R(float v) { return v; }
-V S(const std::string& s) { return s; }
+V as_int(int v) { return static_cast<long long>(v); }
+V as_real(float v) { return v; }
+V as_text(const std::string& s) { return s; }
 
 // The file being built, line by line; the first non-finite value stops it.
 struct Out {
@@ -50,7 +50,7 @@ struct Out {
     text += s;
     text += '\n';
   }
-  void f(std::string_view fmt, const std::vector<V>& values) {
+  void formatted(std::string_view fmt, const std::vector<V>& values) {
     const std::size_t start = text.size();
     // The reader splits lines at blanks: no number runs into the one before;
     // a value keeps the digits that the format's decimals would lose.
@@ -67,7 +67,7 @@ struct Out {
   }
 };
 
-std::string rt(const std::string& s) { return text::rtrim(s); }
+std::string trimmed(const std::string& s) { return text::rtrim(s); }
 
 int signed_nba(const Pattern_Record& p) { return p.Nba_Sign < 0 ? -p.Nba : p.Nba; }
 
@@ -77,36 +77,36 @@ float glc(const Pattern_Record& p, int i) { return p.Glb_Code[static_cast<std::s
 // Values of parameters first..first+n-1 of a pattern, then their codes.
 std::vector<V> glb_run(const Pattern_Record& p, int first, int n, bool codes = true) {
   std::vector<V> v;
-  for (int i = 0; i < n; ++i) v.push_back(R(glb(p, first + i)));
+  for (int i = 0; i < n; ++i) v.push_back(as_real(glb(p, first + i)));
   if (codes)
-    for (int i = 0; i < n; ++i) v.push_back(R(glc(p, first + i)));
+    for (int i = 0; i < n; ++i) v.push_back(as_real(glc(p, first + i)));
   return v;
 }
 
 // Values of the given phase slots, then their codes.
 std::vector<V> slot_run(const Phase_Pattern_Record& pp, std::initializer_list<int> slots, bool codes = true) {
   std::vector<V> v;
-  for (int s : slots) v.push_back(R(pp.Slots.Par(s)));
+  for (int s : slots) v.push_back(as_real(pp.Slots.Par(s)));
   if (codes)
-    for (int s : slots) v.push_back(R(pp.Slots.Code(s)));
+    for (int s : slots) v.push_back(as_real(pp.Slots.Code(s)));
   return v;
 }
 
 void weight_line(Out& o, const Control_File_Model& m, int k) {
   const auto& w = m.Arrays.WGHT.at(static_cast<std::size_t>(k - 1));
-  std::vector<V> v{S("WGHT ")};
-  for (float c : w.Coef) v.push_back(R(c));
-  v.push_back(S(w.Refine ? "  refine" : "  fixed"));
-  o.f("(A,6F9.4,A)", v);
+  std::vector<V> v{as_text("WGHT ")};
+  for (float c : w.Coef) v.push_back(as_real(c));
+  v.push_back(as_text(w.Refine ? "  refine" : "  fixed"));
+  o.formatted("(A,6F9.4,A)", v);
 }
 
 void vary_fix(Out& o, const Pattern_Record& p, bool bang_after_fix) {
   if (p.Vary_Flag) {
     o.line("!");
-    o.line(rt(p.Vary_Line));
+    o.line(trimmed(p.Vary_Line));
   }
   if (p.Fix_Flag) {
-    o.line(rt(p.Fix_Line));
+    o.line(trimmed(p.Fix_Line));
     if (bang_after_fix) o.line("!");
   }
 }
@@ -117,55 +117,55 @@ void job_lines(Out& o, const Control_File_Model& m, bool single, int pcr, int op
   if (single) {
     const Pattern_Record& p = m.Pattern(1);
     o.line("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
-    o.f("(19I4)", {I(p.Job), I(p.Npr), I(m.Nph), I(signed_nba(p)), I(p.Nex), I(p.Nsc), I(p.Nor), I(m.Dum), I(p.Iwg),
-                   I(p.Ilo), I(m.Ias), I(p.Res), I(p.Ste), I(m.Nre), I(m.Cry), I(p.Uni), I(p.Cor), I(opt), I(aut)});
+    o.formatted("(19I4)", {as_int(p.Job), as_int(p.Npr), as_int(m.Nph), as_int(signed_nba(p)), as_int(p.Nex), as_int(p.Nsc), as_int(p.Nor), as_int(m.Dum), as_int(p.Iwg),
+                   as_int(p.Ilo), as_int(m.Ias), as_int(p.Res), as_int(p.Ste), as_int(m.Nre), as_int(m.Cry), as_int(p.Uni), as_int(p.Cor), as_int(opt), as_int(aut)});
     if (p.Iwg == 3) weight_line(o, m, 1);
   } else {
-    std::vector<V> flags{S("NPATT  "), I(np)};
-    for (int k = 1; k <= np; ++k) flags.push_back(I(m.Pattern(k).Pat_Flag));
-    o.line(rt(fio::format("(A,I5,6X,90I2)", flags)) + " <- Flags for patterns (1:refined, 0: excluded)");
-    std::vector<V> w{S("W_PAT  ")};
-    for (int k = 1; k <= np; ++k) w.push_back(R(m.Pattern(k).W_PAT));
-    o.f("(A,90F6.3)", w);
+    std::vector<V> flags{as_text("NPATT  "), as_int(np)};
+    for (int k = 1; k <= np; ++k) flags.push_back(as_int(m.Pattern(k).Pat_Flag));
+    o.line(trimmed(fio::format("(A,I5,6X,90I2)", flags)) + " <- Flags for patterns (1:refined, 0: excluded)");
+    std::vector<V> w{as_text("W_PAT  ")};
+    for (int k = 1; k <= np; ++k) w.push_back(as_real(m.Pattern(k).W_PAT));
+    o.formatted("(A,90F6.3)", w);
     o.line("!Nph Dum Ias Nre Cry Opt Aut");
-    o.f("(17I4)", {I(m.Nph), I(m.Dum), I(m.Ias), I(m.Nre), I(m.Cry), I(opt), I(aut)});
+    o.formatted("(17I4)", {as_int(m.Nph), as_int(m.Dum), as_int(m.Ias), as_int(m.Nre), as_int(m.Cry), as_int(opt), as_int(aut)});
     o.line("!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int");
     for (int k = 1; k <= np; ++k) {
       const Pattern_Record& p = m.Pattern(k);
-      o.f("(14I4,A,I2)", {I(p.Job), I(p.Npr), I(signed_nba(p)), I(p.Nex), I(p.Nsc), I(p.Nor), I(p.Iwg), I(p.Ilo),
-                          I(p.Res), I(p.Ste), I(p.Uni), I(p.Cor), I(p.Anm), I(p.Int ? 1 : 0), S("  !-> Patt#:"), I(k)});
+      o.formatted("(14I4,A,I2)", {as_int(p.Job), as_int(p.Npr), as_int(signed_nba(p)), as_int(p.Nex), as_int(p.Nsc), as_int(p.Nor), as_int(p.Iwg), as_int(p.Ilo),
+                          as_int(p.Res), as_int(p.Ste), as_int(p.Uni), as_int(p.Cor), as_int(p.Anm), as_int(p.Int ? 1 : 0), as_text("  !-> Patt#:"), as_int(k)});
     }
     o.line("!");
     for (int k = 1; k <= np; ++k)
       if (m.Pattern(k).Iwg == 3) weight_line(o, m, k);
     o.line("!File names of data(patterns) files");
-    for (int k = 1; k <= np; ++k) o.line(rt(m.Pattern(k).Dat_Name) + rt(m.Pattern(k).Dat_Ext));
+    for (int k = 1; k <= np; ++k) o.line(trimmed(m.Pattern(k).Dat_Name) + trimmed(m.Pattern(k).Dat_Ext));
   }
   o.line("!");
   for (int k = 1; k <= np; ++k)
     if (m.Pattern(k).Res != 0) {
-      o.f("(A,I3)", {S("!  Resolution file for Pattern# "), I(k)});
-      o.line(rt(m.Pattern(k).Irf_Name));
+      o.formatted("(A,I3)", {as_text("!  Resolution file for Pattern# "), as_int(k)});
+      o.line(trimmed(m.Pattern(k).Irf_Name));
     }
   // A series that starts its .seq afresh (Rpa -3, -5) appends in the next runs.
   const int rpa = m.Rpa == -3 || m.Rpa == -5 ? -2 : m.Rpa;
   if (single && np == 1) {
     const Pattern_Record& p = m.Pattern(1);
     o.line("!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");
-    o.f("(17I4)", {I(p.Ipr), I(p.Ppl), I(p.Ioc), I(m.Mat), I(pcr), I(p.Ls1), I(p.Ls2), I(p.Ls3), I(m.NLI), I(p.Prf),
-                   I(p.Ins), I(rpa), I(m.Sym), I(p.Hkl), I(p.Fou), I(m.Sho), I(p.Ana)});
+    o.formatted("(17I4)", {as_int(p.Ipr), as_int(p.Ppl), as_int(p.Ioc), as_int(m.Mat), as_int(pcr), as_int(p.Ls1), as_int(p.Ls2), as_int(p.Ls3), as_int(m.NLI), as_int(p.Prf),
+                   as_int(p.Ins), as_int(rpa), as_int(m.Sym), as_int(p.Hkl), as_int(p.Fou), as_int(m.Sho), as_int(p.Ana)});
     if (p.Ipr == -2) {
       o.line("!  File name (or filecode) of the *.spr file containing profile points information");
       o.line(p.Spr_Name);
     }
   } else {
     o.line("!Mat Pcr NLI Rpa Sym Sho");
-    o.f("(6I4)", {I(m.Mat), I(pcr), I(m.NLI), I(rpa), I(m.Sym), I(m.Sho)});
+    o.formatted("(6I4)", {as_int(m.Mat), as_int(pcr), as_int(m.NLI), as_int(rpa), as_int(m.Sym), as_int(m.Sho)});
     o.line("!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana");
     for (int k = 1; k <= np; ++k) {
       const Pattern_Record& p = m.Pattern(k);
-      o.f("(11I4,A,I2)", {I(p.Ipr), I(p.Ppl), I(p.Ioc), I(p.Ls1), I(p.Ls2), I(p.Ls3), I(p.Prf), I(p.Ins), I(p.Hkl),
-                          I(p.Fou), I(p.Ana), S("  !-> Patt#:"), I(k)});
+      o.formatted("(11I4,A,I2)", {as_int(p.Ipr), as_int(p.Ppl), as_int(p.Ioc), as_int(p.Ls1), as_int(p.Ls2), as_int(p.Ls3), as_int(p.Prf), as_int(p.Ins), as_int(p.Hkl),
+                          as_int(p.Fou), as_int(p.Ana), as_text("  !-> Patt#:"), as_int(k)});
       if (p.Ipr == -2) {
         o.line("!  File name of the *.spr file containing profile points information");
         o.line(p.Spr_Name);
@@ -186,33 +186,33 @@ void sets_block(Out& o, const Control_File_Model& m, const Pattern_Record& p) {
     o.line("!   Information about Laue patterns");
     o.line("! Laue_Sets   Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)");
   }
-  o.f("(4I10,3F17.5)", {I(s.Laue_Sets), I(s.Inc_Spect), I(s.Abs_Model), I(s.Det_Eff), R(s.Stl_Min), R(s.Stl_Max),
-                        R(s.Delta_Stl)});
+  o.formatted("(4I10,3F17.5)", {as_int(s.Laue_Sets), as_int(s.Inc_Spect), as_int(s.Abs_Model), as_int(s.Det_Eff), as_real(s.Stl_Min), as_real(s.Stl_Max),
+                        as_real(s.Delta_Stl)});
   o.line("!   List of Intensity files:");
-  for (const auto& f : s.Files) o.line("     " + rt(f));
+  for (const auto& f : s.Files) o.line("     " + trimmed(f));
   if (p.Vary_Flag) {
     o.line("!");
-    o.line(rt(p.Vary_Line));
+    o.line(trimmed(p.Vary_Line));
   }
   if (p.Fix_Flag) {
-    o.line(rt(p.Fix_Line));
+    o.line(trimmed(p.Fix_Line));
     o.line("!");
   }
   const auto& g = p.Glb;
   const auto& c = p.Glb_Code;
   auto six = [&](int first) {
-    o.f("(6F12.5)", {R(g[first - 1]), R(g[first]), R(g[first + 1]), R(g[first + 2]), R(g[first + 3]), R(g[first + 4])});
+    o.formatted("(6F12.5)", {as_real(g[first - 1]), as_real(g[first]), as_real(g[first + 1]), as_real(g[first + 2]), as_real(g[first + 3]), as_real(g[first + 4])});
   };
   if (s.Inc_Spect == 2) {
     o.line("! The incident spectrum is fixed and stored in the file below");
-    o.line("W_HISTOGRAM  " + rt(s.Histogram_File));
+    o.line("W_HISTOGRAM  " + trimmed(s.Histogram_File));
     o.line("!");
   } else if (s.Inc_Spect == 1) {
     o.line("!");
     o.line("! Chebychev coefficients for modelling the incident spectrum (up to 60 values) ");
     o.line("! Codes are hidden, for refining use: VARY flux_n (max: VARY flux_60)");
     o.line("!   Lambda_min     Lambda_max    Lambda_norm");
-    o.f("(3F15.5)", {R(s.Lambda_Min), R(s.Lambda_Max), R(s.Lambda_Norm)});
+    o.formatted("(3F15.5)", {as_real(s.Lambda_Min), as_real(s.Lambda_Max), as_real(s.Lambda_Norm)});
     o.line("!");
     for (int i = 0; i < 10; ++i) six(41 + 6 * i);
   } else if (s.Inc_Spect != 0) {
@@ -220,14 +220,14 @@ void sets_block(Out& o, const Control_File_Model& m, const Pattern_Record& p) {
     o.line("! Histogram coefficients for interpolating the incident spectrum ");
     o.line("!    Wavelength         Flux             Code");
     for (std::size_t i = 0; i < s.Spectrum_Lambda.size(); ++i)
-      o.f("(2F15.5,F15.2)", {R(s.Spectrum_Lambda[i]), R(g[40 + i]), R(c[40 + i])});
+      o.formatted("(2F15.5,F15.2)", {as_real(s.Spectrum_Lambda[i]), as_real(g[40 + i]), as_real(c[40 + i])});
   }
   if (s.Abs_Model == 1) {
     o.line("!");
     o.line("! Coefficients for modelling the absorption correction");
     o.line("! A, B, C, D coefficients (exponential) and codes");
-    o.f("(4F12.5)", {R(g[12]), R(g[13]), R(g[14]), R(g[15])});
-    o.f("(4F12.2)", {R(c[12]), R(c[13]), R(c[14]), R(c[15])});
+    o.formatted("(4F12.5)", {as_real(g[12]), as_real(g[13]), as_real(g[14]), as_real(g[15])});
+    o.formatted("(4F12.2)", {as_real(c[12]), as_real(c[13]), as_real(c[14]), as_real(c[15])});
     o.line("! Absorption Chebychev coefficients for horizontal variable ");
     o.line("! Codes are hidden, for refining use: VARY abs_n (max: VARY abs_12)");
     six(17), six(23);
@@ -238,7 +238,7 @@ void sets_block(Out& o, const Control_File_Model& m, const Pattern_Record& p) {
     o.line("!");
     o.line("! Absorption Coefficients for pseudo-spherical correction ");
     six(13);
-    o.f("(6F12.2)", {R(c[12]), R(c[13]), R(c[14]), R(c[15]), R(c[16]), R(c[17])});
+    o.formatted("(6F12.2)", {as_real(c[12]), as_real(c[13]), as_real(c[14]), as_real(c[15]), as_real(c[16]), as_real(c[17])});
   }
   if (s.Det_Eff == 1) {
     o.line("!");
@@ -260,17 +260,17 @@ bool instrument_blocks(Out& o, const Control_File_Model& m) {
     }
     if (m.Cry != 0) continue;
     if (p.Uni == 1 || p.Uni == 2) {
-      o.f("(A,I3)", {S("!  Bkpos        Wdt    Iabscor for Pattern#"), I(k)});
-      o.f("(F12.3,F8.2,I6)", {R(p.Bkpos), R(p.Wdt), I(p.Iabscor)});
+      o.formatted("(A,I3)", {as_text("!  Bkpos        Wdt    Iabscor for Pattern#"), as_int(k)});
+      o.formatted("(F12.3,F8.2,I6)", {as_real(p.Bkpos), as_real(p.Wdt), as_int(p.Iabscor)});
       vary_fix(o, p, false);
       continue;
     }
     const float mur = p.Iabscor == 4 ? -p.muR[0] : p.muR[0];
     const float ratio = p.Ratio_Neg == 1 ? -p.Lambda_Weight[1] : p.Lambda_Weight[1];
-    o.f("(A,A,I2)", {S("! Lambda1  Lambda2    Ratio"),
-                     S("    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#"), I(k)});
-    o.f("(2F9.6,F9.5,F9.3,3F8.4,F8.2,1X,F9.4,F8.4)", {R(p.Lambda[0]), R(p.Lambda[1]), R(ratio), R(p.Bkpos), R(p.Wdt),
-                                                      R(p.Cthm), R(mur), R(p.AsyLim), R(p.Rpolarz), R(p.muR[1])});
+    o.formatted("(A,A,I2)", {as_text("! Lambda1  Lambda2    Ratio"),
+                     as_text("    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#"), as_int(k)});
+    o.formatted("(2F9.6,F9.5,F9.3,3F8.4,F8.2,1X,F9.4,F8.4)", {as_real(p.Lambda[0]), as_real(p.Lambda[1]), as_real(ratio), as_real(p.Bkpos), as_real(p.Wdt),
+                                                      as_real(p.Cthm), as_real(mur), as_real(p.AsyLim), as_real(p.Rpolarz), as_real(p.muR[1])});
     vary_fix(o, p, false);
     o.line("!");
   }
@@ -281,7 +281,7 @@ bool instrument_blocks(Out& o, const Control_File_Model& m) {
 // the count of refined parameters.
 void cycle_lines(Out& o, const Control_File_Model& m, bool single, int n_refined) {
   const std::string head = "!NCY  Eps  R_at  R_an  R_pr  R_gl";
-  std::vector<V> cyc{I(m.NCY), R(m.Eps), R(m.Relax[0]), R(m.Relax[1]), R(m.Relax[2]), R(m.Relax[3])};
+  std::vector<V> cyc{as_int(m.NCY), as_real(m.Eps), as_real(m.Relax[0]), as_real(m.Relax[1]), as_real(m.Relax[2]), as_real(m.Relax[3])};
   if (single) {
     const Pattern_Record& p = m.Pattern(1);
     auto with = [&](std::vector<V> extra) {
@@ -292,40 +292,40 @@ void cycle_lines(Out& o, const Control_File_Model& m, bool single, int n_refined
     switch (p.Uni) {
       case 1:
         o.line(head + "    TOF-min      <Step>       TOF-max ");
-        o.f("(I3,1X,5(F5.2,1X),3f12.4)", with({R(p.Thmin), R(p.Step), R(p.Thmax)}));
+        o.formatted("(I3,1X,5(F5.2,1X),3f12.4)", with({as_real(p.Thmin), as_real(p.Step), as_real(p.Thmax)}));
         break;
       case 10:
         o.line(head);
-        o.f("(I3,1X,5(F5.2,1X),3f12.4)", cyc);
+        o.formatted("(I3,1X,5(F5.2,1X),3f12.4)", cyc);
         break;
       case 0:
       case 3:  // Q and 1/d: the range line of 2theta, which the reader reads for them
       case 4:
         o.line(head + "     Thmin       Step       Thmax    PSD    Sent0");
-        o.f("(I3,1X,5(F5.2,1X),f11.4,f11.6,f11.4,2F8.3)",
-            with({R(p.Thmin), R(p.Step), R(p.Thmax), R(p.PSD), R(p.Sent0)}));
+        o.formatted("(I3,1X,5(F5.2,1X),f11.4,f11.6,f11.4,2F8.3)",
+            with({as_real(p.Thmin), as_real(p.Step), as_real(p.Thmax), as_real(p.PSD), as_real(p.Sent0)}));
         break;
       case 2:
         o.line(head + "      Emin       <Step>       Emax    ");
-        o.f("(I3,1X,5(F5.2,1X),f11.4,f11.6,f11.4)", with({R(p.Thmin), R(p.Step), R(p.Thmax)}));
+        o.formatted("(I3,1X,5(F5.2,1X),f11.4,f11.6,f11.4)", with({as_real(p.Thmin), as_real(p.Step), as_real(p.Thmax)}));
         break;
       default:
         break;
     }
   } else {
     o.line(head);
-    o.f("(I3,1X,5(F5.2,1X))", cyc);
+    o.formatted("(I3,1X,5(F5.2,1X))", cyc);
     for (int k = 1; k <= m.Npatt; ++k) {
       const Pattern_Record& p = m.Pattern(k);
       if (p.Int) continue;
       if (p.Uni == 1) {
-        o.f("(A,I2)", {S("!    TOF-min      <Step>       TOF-max  -> Patt#:"), I(k)});
-        o.f("(3F12.4)", {R(p.Thmin), R(p.Step), R(p.Thmax)});
+        o.formatted("(A,I2)", {as_text("!    TOF-min      <Step>       TOF-max  -> Patt#:"), as_int(k)});
+        o.formatted("(3F12.4)", {as_real(p.Thmin), as_real(p.Step), as_real(p.Thmax)});
       } else if (p.Uni == 0 || p.Uni == 2 || p.Uni == 3 || p.Uni == 4) {
-        o.f("(A,I2)", {S(p.Uni != 2 ? "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:"
+        o.formatted("(A,I2)", {as_text(p.Uni != 2 ? "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:"
                                     : "!      Emin      <Step>       Emax    -> Patt#:"),
-                       I(k)});
-        o.f("(F11.4,F11.6,F11.4,2F8.3)", {R(p.Thmin), R(p.Step), R(p.Thmax), R(p.PSD), R(p.Sent0)});
+                       as_int(k)});
+        o.formatted("(F11.4,F11.6,F11.4,2F8.3)", {as_real(p.Thmin), as_real(p.Step), as_real(p.Thmax), as_real(p.PSD), as_real(p.Sent0)});
       }
     }
   }
@@ -335,48 +335,48 @@ void cycle_lines(Out& o, const Control_File_Model& m, bool single, int n_refined
       const Pattern_Record& p = m.Pattern(k);
       const int nba = signed_nba(p);
       if (nba < -5 || nba >= 2) {
-        o.f("(A,I3)", {S("!2Theta/TOF/E(Kev)   Background  for Pattern#"), I(k)});
+        o.formatted("(A,I3)", {as_text("!2Theta/TOF/E(Kev)   Background  for Pattern#"), as_int(k)});
         for (int i = 1; i <= std::abs(nba); ++i) {
           const float x = p.Bkpos_Points.at(static_cast<std::size_t>(i - 1));
-          if (nba < 0) o.f("(2(1X,F14.4))", {R(x), R(glb(p, 13 + i))});
-          else o.f("(2(1X,F14.4),F14.2)", {R(x), R(glb(p, 13 + i)), R(glc(p, 13 + i))});
+          if (nba < 0) o.formatted("(2(1X,F14.4))", {as_real(x), as_real(glb(p, 13 + i))});
+          else o.formatted("(2(1X,F14.4),F14.2)", {as_real(x), as_real(glb(p, 13 + i)), as_real(glc(p, 13 + i))});
         }
         o.line("! ");
       }
       if (p.Nex >= 1) {
-        o.f("(A,I3)", {S("! Excluded regions (LowT  HighT) for Pattern#"), I(k)});
+        o.formatted("(A,I3)", {as_text("! Excluded regions (LowT  HighT) for Pattern#"), as_int(k)});
         for (int j = 0; j < p.Nex; ++j)
-          o.f("(2F12.2)", {R(p.Excl_Low.at(static_cast<std::size_t>(j))), R(p.Excl_High.at(static_cast<std::size_t>(j)))});
+          o.formatted("(2F12.2)", {as_real(p.Excl_Low.at(static_cast<std::size_t>(j))), as_real(p.Excl_High.at(static_cast<std::size_t>(j)))});
         o.line("! ");
       }
     }
   for (int k = 1; k <= m.Npatt; ++k) {
     const Pattern_Record& p = m.Pattern(k);
     if (p.Nsc == 0) continue;
-    o.f("(A,I3)", {S("! Additional scattering factors for Pattern#"), I(k)});
+    o.formatted("(A,I3)", {as_text("! Additional scattering factors for Pattern#"), as_int(k)});
     const int job = std::abs(p.Job);
     for (const auto& e : p.Sf) {
-      o.f("(A,1X,F10.5,1X,F10.5,I4)", {S(text::fit(e.Sf_Label, 4)), R(e.Sf_Anom_Real), R(e.Sf_Anom_Imag), I(e.Sf_Kind)});
+      o.formatted("(A,1X,F10.5,1X,F10.5,I4)", {as_text(text::fit(e.Sf_Label, 4)), as_real(e.Sf_Anom_Real), as_real(e.Sf_Anom_Imag), as_int(e.Sf_Kind)});
       if (p.Nsc < 0) {
         for (int i = 0; i < e.Sf_Tab_N; ++i)
-          o.f("(F8.3,1X,F12.5)", {R(e.Sf_Tab_X.at(static_cast<std::size_t>(i))), R(e.Sf_Coef.at(static_cast<std::size_t>(i)))});
+          o.formatted("(F8.3,1X,F12.5)", {as_real(e.Sf_Tab_X.at(static_cast<std::size_t>(i))), as_real(e.Sf_Coef.at(static_cast<std::size_t>(i)))});
         // Neutron lengths and anomalous terms have no table, nor its end mark.
         if (!(e.Sf_Kind == 2 || (e.Sf_Kind == 0 && (job == 1 || job == 3)))) o.line("  -100.0");
       } else {
         const bool xjob = p.Job == 0 || p.Job == 2;
         if ((e.Sf_Kind != 2 && (xjob || e.Sf_Kind != 0)) || (e.Sf_Kind == 0 && !xjob && job == 4)) {
           for (std::size_t i = 0; i < e.Sf_Pair_X.size() && i < e.Sf_Pair_Y.size(); ++i)
-            o.f("(8(F12.5,1X),F12.5)", {R(e.Sf_Pair_X[i]), R(e.Sf_Pair_Y[i]), R(0), R(0), R(0), R(0), R(0), R(0), R(0)});
+            o.formatted("(8(F12.5,1X),F12.5)", {as_real(e.Sf_Pair_X[i]), as_real(e.Sf_Pair_Y[i]), as_real(0), as_real(0), as_real(0), as_real(0), as_real(0), as_real(0), as_real(0)});
           std::vector<V> c;
           for (int i = 0; i < 9; ++i)
-            c.push_back(R(i < static_cast<int>(e.Sf_Coef.size()) ? e.Sf_Coef[static_cast<std::size_t>(i)] : 0.0f));
-          o.f("(8(F12.5,1X),F12.5)", c);
+            c.push_back(as_real(i < static_cast<int>(e.Sf_Coef.size()) ? e.Sf_Coef[static_cast<std::size_t>(i)] : 0.0f));
+          o.formatted("(8(F12.5,1X),F12.5)", c);
         }
       }
     }
   }
   o.line("!");
-  o.f("(I8,A)", {I(n_refined), S("    !Number of refined parameters")});
+  o.formatted("(I8,A)", {as_int(n_refined), as_text("    !Number of refined parameters")});
 }
 
 // Zero-shift and geometry lines and the background coefficients.
@@ -387,99 +387,99 @@ void zero_and_background(Out& o, const Control_File_Model& m) {
     if (p.Int) continue;
     o.line("!");
     if (p.Uni == 0 || p.Uni == 3 || p.Uni == 4) {
-      o.f("(A,A,I2)", {S("!  Zero    Code    SyCos    Code   SySin"), S("    Code  Lambda     Code MORE ->Patt#"), I(k)});
-      o.f("(3(F9.5,f7.1),f9.6,f8.2,i4)", {R(glb(p, 1)), R(glc(p, 1)), R(glb(p, 2)), R(glc(p, 2)), R(glb(p, 3)),
-                                          R(glc(p, 3)), R(glb(p, 9)), R(glc(p, 9)), I(p.MORE)});
+      o.formatted("(A,A,I2)", {as_text("!  Zero    Code    SyCos    Code   SySin"), as_text("    Code  Lambda     Code MORE ->Patt#"), as_int(k)});
+      o.formatted("(3(F9.5,f7.1),f9.6,f8.2,i4)", {as_real(glb(p, 1)), as_real(glc(p, 1)), as_real(glb(p, 2)), as_real(glc(p, 2)), as_real(glb(p, 3)),
+                                          as_real(glc(p, 3)), as_real(glb(p, 9)), as_real(glc(p, 9)), as_int(p.MORE)});
     } else if (p.Uni == 1 || p.Uni == 2) {
       const bool tof = p.Uni == 1;
       const float bank = p.TwoTheta_Bank;
       if (tof && (p.Res == 5 || p.Res == 6)) {
         if (p.Res == 5) {
           o.line("!    Zero_i+SHF    Dtt1_i+SHF    Dtt2_i+SHF    TwoThetaBank (Only shifts are refined)");
-          o.f("(A,4F14.5)", {S("!"), R(p.Zero_i + glb(p, 1)), R(p.Dtt1_i + glb(p, 2)), R(p.Dtt2_i + glb(p, 3)),
-                             R(p.TwoThetaBank_i)});
+          o.formatted("(A,4F14.5)", {as_text("!"), as_real(p.Zero_i + glb(p, 1)), as_real(p.Dtt1_i + glb(p, 2)), as_real(p.Dtt2_i + glb(p, 3)),
+                             as_real(p.TwoThetaBank_i)});
         } else {
           o.line("! Zero_i+SHF      Dtt1_i+SHF     TwoThetaBank (Only shifts are refined)");
-          o.f("(A,3F14.5)", {S("!"), R(p.Zero_i + glb(p, 1)), R(p.Dtt1_i + glb(p, 2)), R(p.TwoThetaBank_i)});
+          o.formatted("(A,3F14.5)", {as_text("!"), as_real(p.Zero_i + glb(p, 1)), as_real(p.Dtt1_i + glb(p, 2)), as_real(p.TwoThetaBank_i)});
         }
       } else if (!tof && p.Res != 0) {
         o.line("!    Zero_i+SHF    StE1_i+SHF    StE2_i+SHF    TwoThetaBank (Only shifts are refined)");
-        o.f("(A,4F14.5)", {S("!"), R(p.Zero_i + glb(p, 1)), R(p.Dtt1_i + glb(p, 2)), R(p.Dtt2_i + glb(p, 3)),
-                           R(p.TwoThetaBank_i)});
+        o.formatted("(A,4F14.5)", {as_text("!"), as_real(p.Zero_i + glb(p, 1)), as_real(p.Dtt1_i + glb(p, 2)), as_real(p.Dtt2_i + glb(p, 3)),
+                           as_real(p.TwoThetaBank_i)});
       }
       if (tof) {
-        o.f("(A,A,I2)", {S("!    Zero    Code      Dtt1    Code"), S("      Dtt2    Code   2ThetaBank  -> Patt#"), I(k)});
-        o.f("(3(F10.3,f8.2),f10.3,i4)", {R(glb(p, 1)), R(glc(p, 1)), R(glb(p, 2)), R(glc(p, 2)), R(glb(p, 3)),
-                                         R(glc(p, 3)), R(bank)});
+        o.formatted("(A,A,I2)", {as_text("!    Zero    Code      Dtt1    Code"), as_text("      Dtt2    Code   2ThetaBank  -> Patt#"), as_int(k)});
+        o.formatted("(3(F10.3,f8.2),f10.3,i4)", {as_real(glb(p, 1)), as_real(glc(p, 1)), as_real(glb(p, 2)), as_real(glc(p, 2)), as_real(glb(p, 3)),
+                                         as_real(glc(p, 3)), as_real(bank)});
       } else {
-        o.f("(A,A,I2)", {S("!    Zero    Code      StE1    Code"), S("      StE2    Code    2ThetaBank  -> Patt#"), I(k)});
-        o.f("(3(F10.5,f8.2),f10.3,i4)", {R(glb(p, 1)), R(glc(p, 1)), R(glb(p, 2)), R(glc(p, 2)), R(glb(p, 3)),
-                                         R(glc(p, 3)), R(bank)});
+        o.formatted("(A,A,I2)", {as_text("!    Zero    Code      StE1    Code"), as_text("      StE2    Code    2ThetaBank  -> Patt#"), as_int(k)});
+        o.formatted("(3(F10.5,f8.2),f10.3,i4)", {as_real(glb(p, 1)), as_real(glc(p, 1)), as_real(glb(p, 2)), as_real(glc(p, 2)), as_real(glb(p, 3)),
+                                         as_real(glc(p, 3)), as_real(bank)});
       }
       if (tof && p.Npr == 10) {
         const auto& res = p.Resolution;
         if (p.Res == 6) {
           o.line("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
-          o.f("(A,5F14.5)", {S("!"), R(res.Zerot_i + glb(p, 4)), R(p.Dtt1t_i + glb(p, 5)), R(p.Dtt2t_i + glb(p, 6)),
-                             R(res.xcross_i + glb(p, 7)), R(res.wcross_i + glb(p, 8))});
+          o.formatted("(A,5F14.5)", {as_text("!"), as_real(res.Zerot_i + glb(p, 4)), as_real(p.Dtt1t_i + glb(p, 5)), as_real(p.Dtt2t_i + glb(p, 6)),
+                             as_real(res.xcross_i + glb(p, 7)), as_real(res.wcross_i + glb(p, 8))});
         }
         o.line("!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code");
-        o.f("(5F14.4/5F14.2)", glb_run(p, 4, 5));
+        o.formatted("(5F14.4/5F14.2)", glb_run(p, 4, 5));
       }
     }
     if (p.MORE == 1 || p.MORE == 3) {
       o.line("!");
-      o.f("(A,I3)", {S("! Microabsorption coefficients for Pattern#"), I(k)});
+      o.formatted("(A,I3)", {as_text("! Microabsorption coefficients for Pattern#"), as_int(k)});
       o.line("!   P0    Cod_P0    Cp   Cod_Cp     Tau  Cod_Tau");
-      o.f("(3(F8.4,F8.2))", {R(glb(p, 10)), R(glc(p, 10)), R(glb(p, 11)), R(glc(p, 11)), R(glb(p, 12)), R(glc(p, 12))});
+      o.formatted("(3(F8.4,F8.2))", {as_real(glb(p, 10)), as_real(glc(p, 10)), as_real(glb(p, 11)), as_real(glc(p, 11)), as_real(glb(p, 12)), as_real(glc(p, 12))});
     }
     if (p.MORE == 2 || p.MORE == 3) {
       o.line("!");
-      o.f("(A,I3)", {S("! Number and coefficients of profiles contributing to background of Pattern#"), I(k)});
-      std::vector<V> v{I(p.N_Add_Back)}, c;
+      o.formatted("(A,I3)", {as_text("! Number and coefficients of profiles contributing to background of Pattern#"), as_int(k)});
+      std::vector<V> v{as_int(p.N_Add_Back)}, c;
       for (int i = 0; i < p.N_Add_Back; ++i) {
-        v.push_back(R(glb(p, 291 + i)));
-        c.push_back(R(glc(p, 291 + i)));
+        v.push_back(as_real(glb(p, 291 + i)));
+        c.push_back(as_real(glc(p, 291 + i)));
       }
-      o.f("(I4,10F12.4)", v);
-      o.f("(4X,10F12.4)", c);
+      o.formatted("(I4,10F12.4)", v);
+      o.formatted("(4X,10F12.4)", c);
       if (p.N_Add_Back > 0 && text::len_trim(p.Add_Back_File[0]) != 0) {
         o.line("! Codes of files containing additional background profiles");
         for (int i = 0; i < p.N_Add_Back; ++i)
-          o.f("(4X,A)", {S(rt(p.Add_Back_File[static_cast<std::size_t>(i)]) + "  ")});
+          o.formatted("(4X,A)", {as_text(trimmed(p.Add_Back_File[static_cast<std::size_t>(i)]) + "  ")});
       }
     }
     const int nba = signed_nba(p);
     if (nba == -2)
-      o.f("(F10.2,A,I3)", {R(p.Window_Fourier), S("    Window for Fourier filtering for Pattern#"), I(k)});
+      o.formatted("(F10.2,A,I3)", {as_real(p.Window_Fourier), as_text("    Window for Fourier filtering for Pattern#"), as_int(k)});
     const char* desc = nba == -5   ? "  (Chebychev polynomials, up to 24 coefficients)"
                        : nba == -4 ? "  (Fourier cosine series, up to 18 coefficients)"
                        : nba == -3 ? "  (Polynomial of 9th degree + terms 1/T, 1/T^2, and 1/T^3)"
                        : nba == -1 ? "  (Debye-like + Polynomial of 6th degree)"
                        : nba == 0  ? "  (Polynomial of 6th degree)"
                                    : " ";
-    const std::vector<V> header{S("!   Background coefficients/codes  for Pattern#"), I(k), S(desc)};
+    const std::vector<V> header{as_text("!   Background coefficients/codes  for Pattern#"), as_int(k), as_text(desc)};
     const char* six = "(6F12.3/6F12.2)";
     if (nba == 0 || nba == -1 || nba == -3) {
-      o.f("(A,I3,A)", header);
-      o.f(six, glb_run(p, 14, 6));
-      if (nba == -3) o.f(six, glb_run(p, 20, 6));
+      o.formatted("(A,I3,A)", header);
+      o.formatted(six, glb_run(p, 14, 6));
+      if (nba == -3) o.formatted(six, glb_run(p, 20, 6));
     } else if (nba == -4) {
       o.line("!");
-      o.f("(A,I3,A)", header);
-      for (int first : {14, 20, 26}) o.f(six, glb_run(p, first, 6));
+      o.formatted("(A,I3,A)", header);
+      for (int first : {14, 20, 26}) o.formatted(six, glb_run(p, first, 6));
     } else if (nba == -5) {
       // The coefficients in the file's own range of the argument, with the
       // digits they need: a word in its field of twelve, or wider after a
       // blank; a value without a word is written from the model.
       const std::vector<std::string> words = Background_Model::Chebyshev_File_Words(p);
       o.line("!");
-      o.f("(A,I3,A)", header);
+      o.formatted("(A,I3,A)", header);
       for (int first : {14, 20, 26, 32}) {
         std::string line;
         for (int i = 0; i < 6; ++i) {
           std::string w = words[static_cast<std::size_t>(first - 14 + i)];
-          if (w.empty()) fio::append_format(w, "(F12.3)", {R(glb(p, first + i))}, true, kDigits);
+          if (w.empty()) fio::append_format(w, "(F12.3)", {as_real(glb(p, first + i))}, true, kDigits);
           if (w.size() < 12) w.insert(0, 12 - w.size(), ' ');
           else if (w[0] != ' ' && !line.empty()) w.insert(0, 1, ' ');
           line += w;
@@ -487,17 +487,17 @@ void zero_and_background(Out& o, const Control_File_Model& m) {
         }
         o.line(line);
         std::vector<V> c;
-        for (int i = 0; i < 6; ++i) c.push_back(R(glc(p, first + i)));
-        o.f("(6F12.2)", c);
+        for (int i = 0; i < 6; ++i) c.push_back(as_real(glc(p, first + i)));
+        o.formatted("(6F12.2)", c);
       }
     } else if (nba == 1) {
-      o.f("(A,I3)", {S("!   Background Tranf_coefficients/codes for Pattern#"), I(k)});
-      o.f("(4F14.5/4F14.5)", glb_run(p, 14, 4));
+      o.formatted("(A,I3)", {as_text("!   Background Tranf_coefficients/codes for Pattern#"), as_int(k)});
+      o.formatted("(4F14.5/4F14.5)", glb_run(p, 14, 4));
     }
     if (nba == -1) {
-      o.f("(A,I3)", {S("!  Additional background coefficients/codes for Pattern#"), I(k)});
-      o.f(six, glb_run(p, 26, 6));
-      o.f(six, glb_run(p, 32, 6));
+      o.formatted("(A,I3)", {as_text("!  Additional background coefficients/codes for Pattern#"), as_int(k)});
+      o.formatted(six, glb_run(p, 26, 6));
+      o.formatted(six, glb_run(p, 32, 6));
     }
   }
 }
@@ -536,17 +536,17 @@ void operator_lines(Out& o, const Phase_Record& ph) {
   }
   if (ph.Isy == -2) {
     o.line("! Nsym   Cen  Laue Ireps N_Bas");
-    o.f("(5I6)", {I(nsym), I(ph.Cen), I(ph.Laue), I(ph.MagMat), I(ph.N_Bas)});
+    o.formatted("(5I6)", {as_int(nsym), as_int(ph.Cen), as_int(ph.Laue), as_int(ph.MagMat), as_int(ph.N_Bas)});
     o.line("! Real(0)-Imaginary(1) indicator for Ci");
     std::vector<V> v;
-    for (int j = 0; j < ph.N_Bas; ++j) v.push_back(I(ph.Coef_Imag[static_cast<std::size_t>(j)]));
-    o.f("(12I3)", v);
+    for (int j = 0; j < ph.N_Bas; ++j) v.push_back(as_int(ph.Coef_Imag[static_cast<std::size_t>(j)]));
+    o.formatted("(12I3)", v);
   } else if (a == 15) {
     o.line("!Nsym Cen Laue DepMat MagMat");
-    o.f("(5I4)", {I(nsym), I(ph.Cen), I(ph.Laue), I(ph.DepMat), I(ph.MagMat)});
+    o.formatted("(5I4)", {as_int(nsym), as_int(ph.Cen), as_int(ph.Laue), as_int(ph.DepMat), as_int(ph.MagMat)});
   } else {
     o.line("!Nsym Cen Laue MagMat");
-    o.f("(4I4)", {I(nsym), I(ph.Cen), I(ph.Laue), I(ph.MagMat)});
+    o.formatted("(4I4)", {as_int(nsym), as_int(ph.Cen), as_int(ph.Laue), as_int(ph.MagMat)});
   }
   if (ph.Isy == 1) {
     if (nsym == 0) return;
@@ -561,9 +561,9 @@ void operator_lines(Out& o, const Phase_Record& ph) {
       const bool known = code != 0 && std::abs(code) <= static_cast<int>(CS::Rot_Ref_Table.size());
       for (std::size_t r = 0; r < 3; ++r)
         for (std::size_t c = 0; c < 3; ++c)
-          v.push_back(I(known ? (code < 0 ? -1 : 1) * CS::Rot_Ref_Table[static_cast<std::size_t>(std::abs(code) - 1)][r][c] : 0));
-      v.push_back(R(phase));
-      o.f("(9I4,F12.6)", v);
+          v.push_back(as_int(known ? (code < 0 ? -1 : 1) * CS::Rot_Ref_Table[static_cast<std::size_t>(std::abs(code) - 1)][r][c] : 0));
+      v.push_back(as_real(phase));
+      o.formatted("(9I4,F12.6)", v);
     };
     for (int i = 0; i < nsym; ++i) {
       const int idx = ph.Op_Rot[static_cast<std::size_t>(i)];
@@ -572,10 +572,10 @@ void operator_lines(Out& o, const Phase_Record& ph) {
       const auto& t = ph.Op_Tr[static_cast<std::size_t>(i)];
       std::vector<V> v;
       for (std::size_t r = 0; r < 3; ++r) {
-        for (std::size_t c = 0; c < 3; ++c) v.push_back(I(sign * rot[r][c]));
-        v.push_back(R(t[r]));
+        for (std::size_t c = 0; c < 3; ++c) v.push_back(as_int(sign * rot[r][c]));
+        v.push_back(as_real(t[r]));
       }
-      o.f("(3(3I4,F12.6))", v);
+      o.formatted("(3(3I4,F12.6))", v);
       if (static_cast<std::size_t>(i) >= ph.Op_Matrices.size()) continue;
       const auto& om = ph.Op_Matrices[static_cast<std::size_t>(i)];
       for (int k = 0; k < std::min(dep, Run_Model::NMAGM); ++k)
@@ -586,7 +586,7 @@ void operator_lines(Out& o, const Phase_Record& ph) {
     return;
   }
   o.line("!");
-  for (const std::string& l : ph.Sym_Lines) o.line(rt(l));
+  for (const std::string& l : ph.Sym_Lines) o.line(trimmed(l));
   o.line("!");
 }
 
@@ -594,7 +594,7 @@ void operator_lines(Out& o, const Phase_Record& ph) {
 // the single-pattern phase line.
 void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const int* irf) {
   const Phase_Record& ph = m.Phase(n);
-  o.line(rt(ph.Phase_Name));
+  o.line(trimmed(ph.Phase_Name));
   o.line("!");
   if (!ph.Command_Lines.empty()) {
     o.line("COMMANDS");
@@ -605,17 +605,17 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
     for (const std::string& c : ph.Command_Lines) {
       const auto colon = c.find(':');
       if (!set || text::upper(c).find("MAGDOM") == std::string::npos || colon == std::string::npos || j >= set->N_Dom) {
-        o.line(rt(c));
+        o.line(trimmed(c));
         continue;
       }
       const auto d = static_cast<std::size_t>(j++);
       const bool last = j == set->N_Dom;
       std::string l = c.substr(0, colon + 1);
       if (set->Dom_Pairs != 0)
-        l += fortran_io::format("(2F10.5,2F8.2)", {R(set->Dom_Pop[d][0]), R(set->Dom_Pop[d][1]),
-                                                   R(last ? 0.0f : set->Dom_Pop_Code[d][0]), R(last ? 0.0f : set->Dom_Pop_Code[d][1])});
+        l += fortran_io::format("(2F10.5,2F8.2)", {as_real(set->Dom_Pop[d][0]), as_real(set->Dom_Pop[d][1]),
+                                                   as_real(last ? 0.0f : set->Dom_Pop_Code[d][0]), as_real(last ? 0.0f : set->Dom_Pop_Code[d][1])});
       else
-        l += fortran_io::format("(F10.5,F8.2)", {R(set->Dom_Pop[d][0]), R(last ? 0.0f : set->Dom_Pop_Code[d][0])});
+        l += fortran_io::format("(F10.5,F8.2)", {as_real(set->Dom_Pop[d][0]), as_real(last ? 0.0f : set->Dom_Pop_Code[d][0])});
       o.line(l);
     }
     o.line("END COMMANDS");
@@ -625,51 +625,51 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
     const Phase_Pattern_Record& pp = m.In_Pattern(n, 1);
     const auto& po = pp.Pref_hkl[0];
     o.line("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More");
-    o.f("(3I4,3F4.1,5I4,F15.3,3I4)", {I(ph.Nat), I(ph.Dis), I(ph.Ang), R(po[0]), R(po[1]), R(po[2]), I(ph.Jbt),
-                                      I(irf ? *irf : pp.Irf), I(ph.Isy), I(ph.Str), I(ph.Furth), R(ph.ATZ), I(nvk),
-                                      I(pp.Npr_Phase), I(ph.More)});
+    o.formatted("(3I4,3F4.1,5I4,F15.3,3I4)", {as_int(ph.Nat), as_int(ph.Dis), as_int(ph.Ang), as_real(po[0]), as_real(po[1]), as_real(po[2]), as_int(ph.Jbt),
+                                      as_int(irf ? *irf : pp.Irf), as_int(ph.Isy), as_int(ph.Str), as_int(ph.Furth), as_real(ph.ATZ), as_int(nvk),
+                                      as_int(pp.Npr_Phase), as_int(ph.More)});
     o.line("!");
     if (ph.More != 0) {
       o.line("!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains");
-      o.f("(6I4,4F8.4,I5,3I7)", {I(ph.Jvi), I(ph.Jdi), I(ph.Hel), I(ph.Sol), I(ph.Mom), I(ph.Ter), R(pp.Brind),
-                                 R(pp.Rmua), R(pp.Rmub), R(pp.Rmuc), I(pp.Jtyp), I(pp.Nsp_Ref), I(pp.Ph_Shift),
-                                 I(ph.N_Domains)});
+      o.formatted("(6I4,4F8.4,I5,3I7)", {as_int(ph.Jvi), as_int(ph.Jdi), as_int(ph.Hel), as_int(ph.Sol), as_int(ph.Mom), as_int(ph.Ter), as_real(pp.Brind),
+                                 as_real(pp.Rmua), as_real(pp.Rmub), as_real(pp.Rmuc), as_int(pp.Jtyp), as_int(pp.Nsp_Ref), as_int(pp.Ph_Shift),
+                                 as_int(ph.N_Domains)});
       o.line("!");
     }
   } else {
     o.line("!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More");
-    o.f("(7I4,F16.4,2I4)", {I(ph.Nat), I(ph.Dis), I(ph.Ang), I(ph.Jbt), I(ph.Isy), I(ph.Str), I(ph.Furth), R(ph.ATZ),
-                            I(nvk), I(ph.More)});
+    o.formatted("(7I4,F16.4,2I4)", {as_int(ph.Nat), as_int(ph.Dis), as_int(ph.Ang), as_int(ph.Jbt), as_int(ph.Isy), as_int(ph.Str), as_int(ph.Furth), as_real(ph.ATZ),
+                            as_int(nvk), as_int(ph.More)});
     if (ph.More != 0) {
       o.line("!Jvi Jdi Hel Sol Mom Ter  N_Domains");
-      o.f("(6I4,I7)", {I(ph.Jvi), I(ph.Jdi), I(ph.Hel), I(ph.Sol), I(ph.Mom), I(ph.Ter), I(ph.N_Domains)});
+      o.formatted("(6I4,I7)", {as_int(ph.Jvi), as_int(ph.Jdi), as_int(ph.Hel), as_int(ph.Sol), as_int(ph.Mom), as_int(ph.Ter), as_int(ph.N_Domains)});
     }
-    o.f("(A,I3,A)", {S("!Contributions (0/1) of this phase to the"), I(m.Npatt), S(" patterns")});
+    o.formatted("(A,I3,A)", {as_text("!Contributions (0/1) of this phase to the"), as_int(m.Npatt), as_text(" patterns")});
     std::vector<V> c;
-    for (int k = 1; k <= m.Npatt; ++k) c.push_back(I(m.In_Pattern(n, k).Phase_Contrib));
-    o.f("(90I2)", c);
+    for (int k = 1; k <= m.Npatt; ++k) c.push_back(as_int(m.In_Pattern(n, k).Phase_Contrib));
+    o.formatted("(90I2)", c);
     for (int k = 1; k <= m.Npatt; ++k) {
       const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
       if (pp.Phase_Contrib == 0) continue;
       const int irf = std::abs(ph.Jbt) == 2 ? 2 : pp.Irf;
-      o.f("(A,I3)", {S("!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#"), I(k)});
-      o.f("(2I4,I5,2I7)", {I(irf), I(pp.Npr_Phase), I(pp.Jtyp), I(pp.Nsp_Ref), I(pp.Ph_Shift)});
-      o.f("(A,I3)", {S("! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#"), I(k)});
+      o.formatted("(A,I3)", {as_text("!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#"), as_int(k)});
+      o.formatted("(2I4,I5,2I7)", {as_int(irf), as_int(pp.Npr_Phase), as_int(pp.Jtyp), as_int(pp.Nsp_Ref), as_int(pp.Ph_Shift)});
+      o.formatted("(A,I3)", {as_text("! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#"), as_int(k)});
       const auto& po = pp.Pref_hkl[0];
-      o.f("(7F7.3)", {R(po[0]), R(po[1]), R(po[2]), R(pp.Brind), R(pp.Rmua), R(pp.Rmub), R(pp.Rmuc)});
+      o.formatted("(7F7.3)", {as_real(po[0]), as_real(po[1]), as_real(po[2]), as_real(pp.Brind), as_real(pp.Rmua), as_real(pp.Rmub), as_real(pp.Rmuc)});
     }
     o.line("!");
   }
   if (ph.Jdi == 3 || ph.Jdi == 4) {
     o.line("! Max_dst(dist) (angles)  Bond-Valence Calc.");
-    o.f("(2F12.4,8X,A3)", {R(ph.Max_Dst), R(ph.Max_Ang), S(ph.Bv_Calc)});
+    o.formatted("(2F12.4,8X,A3)", {as_real(ph.Max_Dst), as_real(ph.Max_Ang), as_text(ph.Bv_Calc)});
     if (text::upper(text::strip(ph.Bv_Calc)) == "BVS") {
       o.line("!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions");
-      o.f("(2(I8,4X),8X,F8.2)", {I(ph.N_cations), I(ph.N_anions), R(ph.Tolerance)});
+      o.formatted("(2(I8,4X),8X,F8.2)", {as_int(ph.N_cations), as_int(ph.N_anions), as_real(ph.Tolerance)});
       for (const auto* names : {&ph.Cation_Name, &ph.Anion_Name}) {
         std::vector<V> v;
-        for (const std::string& s : *names) v.push_back(S(text::fit(s, 4)));
-        if (!v.empty()) o.f("(16(A,1X))", v);
+        for (const std::string& s : *names) v.push_back(as_text(text::fit(s, 4)));
+        if (!v.empty()) o.formatted("(16(A,1X))", v);
       }
       o.line("!");
     }
@@ -677,22 +677,25 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
   // Space-group line; a Shubnikov group as the lines it was read from.
   if (ph.Shub_Group != 0 && ph.Isy != 0) {
     o.line("!");
-    for (const std::string& l : ph.Sym_Lines) o.line(rt(l));
+    for (const std::string& l : ph.Sym_Lines) o.line(trimmed(l));
     return;
   }
   if (ph.Isy == 0 && ph.Mag_Below == 1 && !ph.Time_Rev.empty()) {
-    o.f("(A20,A)", {S(text::fit(ph.SpG_Symbol, 20)), S(" Magnetic symmetry below")});
+    o.formatted("(A20,A)", {as_text(text::fit(ph.SpG_Symbol, 20)), as_text(" Magnetic symmetry below")});
     o.line("! Time Reversal Operations on Crystal Space Group");
     std::vector<V> v;
-    for (int t : ph.Time_Rev) v.push_back(I(t));
-    o.f("(25I3)", v);
+    for (int t : ph.Time_Rev) v.push_back(as_int(t));
+    o.formatted("(25I3)", v);
     return;
   }
   if (ph.Sym_Input == 1) {
-    o.f("(A,A20)", {S("HALL "), S(text::fit(ph.SpG_Symbol, 20))});
+    o.formatted("(A,A20)", {as_text("HALL "), as_text(text::fit(ph.SpG_Symbol, 20))});
   } else {
     o.line("!");
-    o.f("(A20,'     <--Space group symbol')", {S(text::fit(ph.SpG_Symbol, 20))});
+    // Magnetic phases of moments (types 1 and 5) take the group for their reflections only.
+    const int jbt = std::abs(ph.Jbt);
+    o.formatted(jbt == 1 || jbt == 5 ? "(A20,'     <--Space group symbol for hkl generation')" : "(A20,'     <--Space group symbol')",
+                {as_text(text::fit(ph.SpG_Symbol, 20))});
   }
   if (ph.Isy != 0) operator_lines(o, ph);
 }
@@ -703,8 +706,8 @@ void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
   for (int k = 1; k <= m.Npatt; ++k) {
     const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
     if (m.Pattern(k).Pat_Flag == 0 || pp.Phase_Contrib == 0) continue;
-    o.f("(A,I3,A,I3,A,F8.2)", {S("!  Data for PHASE number: "), I(n), S("  ==> Current R_Bragg for Pattern#"), I(k),
-                               S(": "), R(pp.R_Bragg)});
+    o.formatted("(A,I3,A,I3,A,F8.2)", {as_text("!  Data for PHASE number: "), as_int(n), as_text("  ==> Current R_Bragg for Pattern#"), as_int(k),
+                               as_text(": "), as_real(pp.R_Bragg)});
   }
   o.line(sep);
   phase_body(o, m, n, single, nullptr);
@@ -723,7 +726,7 @@ void cell_transform_lines(Out& o, const Control_File_Model& m, int n) {
     const auto& row = ph.Jdi_Matrix[k];
     bool short_form = true;
     for (double v : row) short_form = short_form && std::abs(v * 10.0 - std::round(v * 10.0)) < 1e-9;
-    o.f(short_form ? "(3F6.1,F9.4)" : "(3F10.6,F9.4)", {R(row[0]), R(row[1]), R(row[2]), R(ph.Jdi_Shift[k])});
+    o.formatted(short_form ? "(3F6.1,F9.4)" : "(3F10.6,F9.4)", {as_real(row[0]), as_real(row[1]), as_real(row[2]), as_real(ph.Jdi_Shift[k])});
   }
 }
 
@@ -744,17 +747,17 @@ void magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& a = m.Atom(first + i);
     const auto& s = a.Slots;
-    std::vector<V> v{S(text::fit(a.Atom_Lab, 6)), S(text::fit(a.Atom_Typ, 4)), I(a.Mag), I(a.Vek)};
-    for (int k = 1; k <= 8; ++k) v.push_back(R(s.Par(k)));
-    v.push_back(S(rt(a.Atom_Line_Rest)));
-    o.f("(A,1X,A,I4,I4,8F10.5,2X,A)", v);
+    std::vector<V> v{as_text(text::fit(a.Atom_Lab, 6)), as_text(text::fit(a.Atom_Typ, 4)), as_int(a.Mag), as_int(a.Vek)};
+    for (int k = 1; k <= 8; ++k) v.push_back(as_real(s.Par(k)));
+    v.push_back(as_text(trimmed(a.Atom_Line_Rest)));
+    o.formatted("(A,1X,A,I4,I4,8F10.5,2X,A)", v);
     std::vector<V> c;
-    for (int k = 1; k <= 8; ++k) c.push_back(R(s.Code(k)));
-    o.f("(18X,8F10.2)", c);
+    for (int k = 1; k <= 8; ++k) c.push_back(as_real(s.Code(k)));
+    o.formatted("(18X,8F10.2)", c);
     std::vector<V> w, wc;
-    for (int k : {9, 10, 11, 13, 14, 15, 12}) w.push_back(R(s.Par(k))), wc.push_back(R(s.Code(k)));
-    o.f("(2X,7F10.5)", w);
-    o.f("(2X,7F10.2)", wc);
+    for (int k : {9, 10, 11, 13, 14, 15, 12}) w.push_back(as_real(s.Par(k))), wc.push_back(as_real(s.Code(k)));
+    o.formatted("(2X,7F10.5)", w);
+    o.formatted("(2X,7F10.2)", wc);
   }
 }
 
@@ -767,15 +770,15 @@ void magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
 void sash_lines(Out& o, const Control_File_Model& m, const Atom_Record& a) {
   if (text::strip(a.Atom_Typ) != "SASH" || a.Spc < 1 || a.Spc > static_cast<int>(m.Sash.size())) return;
   const auto& x = m.Sash[static_cast<std::size_t>(a.Spc - 1)];
-  std::vector<V> head{S(text::fit(x.Type, 4)), I(x.N)};
+  std::vector<V> head{as_text(text::fit(x.Type, 4)), as_int(x.N)};
   for (const auto& row : x.Mat)
-    for (float e : row) head.push_back(R(e));
+    for (float e : row) head.push_back(as_real(e));
   o.line("! SASH type, terms, local axes by rows; then the terms (l m p, or l j)");
-  o.f("(A,I4,9F9.5)", head);
+  o.formatted("(A,I4,9F9.5)", head);
   std::vector<V> terms;
   for (int j = 0; j < x.N; ++j)
-    for (int c = 0; c < (x.Type == "ylmp" ? 3 : 2); ++c) terms.push_back(I(x.Terms[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)]));
-  o.f("(36I4)", terms);
+    for (int c = 0; c < (x.Type == "ylmp" ? 3 : 2); ++c) terms.push_back(as_int(x.Terms[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)]));
+  o.formatted("(36I4)", terms);
 }
 
 void multipolar_lines(Out& o, const Control_File_Model& m, const Atom_Record& a) {
@@ -816,23 +819,23 @@ void multipolar_lines(Out& o, const Control_File_Model& m, const Atom_Record& a)
     if (*L->heads[b]) o.line(L->heads[b]);
     const int from = 19 + 7 * static_cast<int>(b);
     std::vector<V> x, xc;
-    for (int k = from; k < from + 7; ++k) x.push_back(R(s.Par(k))), xc.push_back(R(s.Code(k)));
-    if (b == 0) x.push_back(S(L->note));
-    o.f(b == 0 ? "(7F10.5,A)" : "(7F10.5)", x);
-    o.f("(7F10.2)", xc);
+    for (int k = from; k < from + 7; ++k) x.push_back(as_real(s.Par(k))), xc.push_back(as_real(s.Code(k)));
+    if (b == 0) x.push_back(as_text(L->note));
+    o.formatted(b == 0 ? "(7F10.5,A)" : "(7F10.5)", x);
+    o.formatted("(7F10.2)", xc);
   }
   if (!L->radial_head || a.Spc < 1 || a.Spc > static_cast<int>(m.Multipolar_Sites.size())) return;
   const auto& site = m.Multipolar_Sites[static_cast<std::size_t>(a.Spc - 1)];
   o.line(L->radial_head);
   std::vector<V> ints;
-  for (int k = 0; k < L->radial_count; ++k) ints.push_back(I(site.Radial[static_cast<std::size_t>(k)]));
-  o.f("(" + std::to_string(L->radial_count) + "I3)", ints);
+  for (int k = 0; k < L->radial_count; ++k) ints.push_back(as_int(site.Radial[static_cast<std::size_t>(k)]));
+  o.formatted("(" + std::to_string(L->radial_count) + "I3)", ints);
   if (site.Frame_Flag == -1) {
     o.line("! Ia  Ip   Atom1   Atom2   Atom3   Atom4  <-- Info to calculate local Cartesian frame");
     o.line(text::rtrim(site.Frame_Text));
   } else {
     o.line("! Angle and axis of rotation matrix to local orthogonal frame");
-    o.f("(F8.4,2X,3F8.4)", {R(site.Angle), R(site.Axis[0]), R(site.Axis[1]), R(site.Axis[2])});
+    o.formatted("(F8.4,2X,3F8.4)", {as_real(site.Angle), as_real(site.Axis[0]), as_real(site.Axis[1]), as_real(site.Axis[2])});
   }
 }
 
@@ -840,38 +843,38 @@ void multipolar_lines(Out& o, const Control_File_Model& m, const Atom_Record& a)
 // occupancy, N_t and the layout's last integer, then the codes.
 void magnetic_atom_head(Out& o, const Atom_Record& a, int last) {
   const auto& s = a.Slots;
-  std::vector<V> v{S(text::fit(a.Atom_Lab, 6)), S(text::fit(a.Atom_Typ, 4)), I(a.Mag), I(a.Vek)};
-  for (int k = 1; k <= 5; ++k) v.push_back(R(s.Par(k)));
-  v.insert(v.end(), {I(a.N_type), I(last), S(rt(a.Atom_Line_Rest))});
-  o.f("(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A)", v);
+  std::vector<V> v{as_text(text::fit(a.Atom_Lab, 6)), as_text(text::fit(a.Atom_Typ, 4)), as_int(a.Mag), as_int(a.Vek)};
+  for (int k = 1; k <= 5; ++k) v.push_back(as_real(s.Par(k)));
+  v.insert(v.end(), {as_int(a.N_type), as_int(last), as_text(trimmed(a.Atom_Line_Rest))});
+  o.formatted("(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A)", v);
   std::vector<V> c;
-  for (int k = 1; k <= 5; ++k) c.push_back(R(s.Code(k)));
-  o.f("(22X,5F10.2)", c);
+  for (int k = 1; k <= 5; ++k) c.push_back(as_real(s.Code(k)));
+  o.formatted("(22X,5F10.2)", c);
 }
 
 // Slots from .. from + count - 1 of atom a with a note, and their codes.
 void slot_block(Out& o, const Atom_Record& a, int from, int count, const char* note) {
   std::vector<V> x, xc;
-  for (int k = from; k < from + count; ++k) x.push_back(R(a.Slots.Par(k))), xc.push_back(R(a.Slots.Code(k)));
-  x.push_back(S(note));
-  o.f("(2X," + std::to_string(count) + "F10.5,A)", x);
-  o.f("(2X," + std::to_string(count) + "F10.2)", xc);
+  for (int k = from; k < from + count; ++k) x.push_back(as_real(a.Slots.Par(k))), xc.push_back(as_real(a.Slots.Code(k)));
+  x.push_back(as_text(note));
+  o.formatted("(2X," + std::to_string(count) + "F10.5,A)", x);
+  o.formatted("(2X," + std::to_string(count) + "F10.2)", xc);
 }
 
 void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
-  o.f("(A,A)", {S("!Atom   Typ    Mag Vek      X         Y    "), S("     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes")});
+  o.formatted("(A,A)", {as_text("!Atom   Typ    Mag Vek      X         Y    "), as_text("     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes")});
   // Magnetic-mode phases (-6) head their moments as components.
   const bool spherical = ph.Jbt < 0 && ph.Jbt != -6;
   if (spherical && ph.Hel == 2)
-    o.f("(A,A)", {S("!       Mr       Mi        Chi        Phi   "), S("   Theta   unused      MagPh  / Line below:Codes")});
+    o.formatted("(A,A)", {as_text("!       Mr       Mi        Chi        Phi   "), as_text("   Theta   unused      MagPh  / Line below:Codes")});
   else if (spherical)
-    o.f("(A,A)", {S("!       Rm      Rphi   Rtheta        Im   "), S("    Rphi     Rtheta      MagPh  / Line below:Codes")});
+    o.formatted("(A,A)", {as_text("!       Rm      Rphi   Rtheta        Im   "), as_text("    Rphi     Rtheta      MagPh  / Line below:Codes")});
   else if (ph.Isy == -2)
-    o.f("(A,A)", {S("!       C1       C2        C3        C4   "), S("     C5        C6      MagPh  / Line below:Codes")});
+    o.formatted("(A,A)", {as_text("!       C1       C2        C3        C4   "), as_text("     C5        C6      MagPh  / Line below:Codes")});
   else
-    o.f("(A,A)", {S("!       Rx       Ry        Rz        Ix   "), S("     Iy        Iz      MagPh  / Line below:Codes")});
-  o.f("(A,A)", {S("!      beta11   beta22   beta33   beta12"), S("   beta13   beta23  / Line below:Codes")});
+    o.formatted("(A,A)", {as_text("!       Rx       Ry        Rz        Ix   "), as_text("     Iy        Iz      MagPh  / Line below:Codes")});
+  o.formatted("(A,A)", {as_text("!      beta11   beta22   beta33   beta12"), as_text("   beta13   beta23  / Line below:Codes")});
   const int first = m.Atom_Offset(n);
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& a = m.Atom(first + i);
@@ -886,10 +889,10 @@ void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
       if (a.N_type == 5) {
         o.line("! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)");
         std::vector<V> x, xc;
-        for (int k = 13; k <= 18; ++k) x.push_back(R(s.Par(k))), xc.push_back(R(s.Code(k)));
-        x.push_back(S(" <-Betas"));
-        o.f("(6F10.5,A)", x);
-        o.f("(6F10.2)", xc);
+        for (int k = 13; k <= 18; ++k) x.push_back(as_real(s.Par(k))), xc.push_back(as_real(s.Code(k)));
+        x.push_back(as_text(" <-Betas"));
+        o.formatted("(6F10.5,A)", x);
+        o.formatted("(6F10.2)", xc);
       }
     }
   }
@@ -900,9 +903,9 @@ void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
 // with its set and vector.
 void modulated_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
-  o.f("(A,A,A,A)", {S("!Atom   Typ    Mag Vek      X         Y    "), S("     Z       Biso      Occ    N_type"), S(" Nki"),
-                    S("  /Line below:Codes")});
-  o.f("(A,A,A)", {S("!       Rx       Ry        Rz        Ix   "), S("     Iy        Iz      MagPh"), S("  Dep  Dvek")});
+  o.formatted("(A,A,A,A)", {as_text("!Atom   Typ    Mag Vek      X         Y    "), as_text("     Z       Biso      Occ    N_type"), as_text(" Nki"),
+                    as_text("  /Line below:Codes")});
+  o.formatted("(A,A,A)", {as_text("!       Rx       Ry        Rz        Ix   "), as_text("     Iy        Iz      MagPh"), as_text("  Dep  Dvek")});
   const int first = m.Atom_Offset(n);
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& a = m.Atom(first + i);
@@ -922,10 +925,10 @@ void modulated_atom_lines(Out& o, const Control_File_Model& m, int n) {
     }
     for (int w = 1; w <= std::min(a.N_Dep_Lines, 6); ++w) {
       std::vector<V> x, xc;
-      for (int k = 7 * w + 12; k <= 7 * w + 18; ++k) x.push_back(R(s.Par(k))), xc.push_back(R(s.Code(k)));
-      x.insert(x.end(), {I(a.Wave_Dep[static_cast<std::size_t>(w - 1)]), I(a.Wave_Vek[static_cast<std::size_t>(w - 1)]), S(" <-DepPar")});
-      o.f("(2X,7F10.5,2I5,A)", x);
-      o.f("(2X,7F10.2)", xc);
+      for (int k = 7 * w + 12; k <= 7 * w + 18; ++k) x.push_back(as_real(s.Par(k))), xc.push_back(as_real(s.Code(k)));
+      x.insert(x.end(), {as_int(a.Wave_Dep[static_cast<std::size_t>(w - 1)]), as_int(a.Wave_Vek[static_cast<std::size_t>(w - 1)]), as_text(" <-DepPar")});
+      o.formatted("(2X,7F10.5,2I5,A)", x);
+      o.formatted("(2X,7F10.2)", xc);
     }
   }
 }
@@ -940,14 +943,14 @@ void propagation_vector_lines(Out& o, const Control_File_Model& m, int n) {
   for (int v = 0; v < nv && v < static_cast<int>(ph.Kvec.size()); ++v) {
     const auto& k = ph.Kvec[static_cast<std::size_t>(v)];
     const auto& c = ph.Kvec_Code[static_cast<std::size_t>(v)];
-    o.f("(3F12.7,A,I3)", {R(k[0]), R(k[1]), R(k[2]), S("          Propagation Vector"), I(v + 1)});
-    o.f("(3F12.6)", {R(c[0]), R(c[1]), R(c[2])});
+    o.formatted("(3F12.7,A,I3)", {as_real(k[0]), as_real(k[1]), as_real(k[2]), as_text("          Propagation Vector"), as_int(v + 1)});
+    o.formatted("(3F12.6)", {as_real(c[0]), as_real(c[1]), as_real(c[2])});
   }
   if (!ph.Chiral_Flag) return;
   o.line("! Chiral fraction + code");
   for (int k = 1; k <= m.Npatt; ++k) {
     const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
-    o.f("(2F10.5)", {R(pp.Slots.Par(39)), R(pp.Slots.Code(39))});
+    o.formatted("(2F10.5)", {as_real(pp.Slots.Par(39)), as_real(pp.Slots.Code(39))});
   }
 }
 
@@ -958,21 +961,21 @@ void form_factor_atom_lines(Out& o, const Control_File_Model& m, const Atom_Reco
   const int nt = std::abs(a.N_type);
   auto run = [&](int from, int count) {
     std::vector<V> v;
-    for (int j = 0; j < count; ++j) v.push_back(R(s.Par(from + j)));
-    for (int j = 0; j < count; ++j) v.push_back(R(s.Code(from + j)));
+    for (int j = 0; j < count; ++j) v.push_back(as_real(s.Par(from + j)));
+    for (int j = 0; j < count; ++j) v.push_back(as_real(s.Code(from + j)));
     return v;
   };
   if (nt == 4 || nt == 5) {
     o.line("! Form-factor refinable parameters");
-    o.f("(7F10.4/7F10.2)", run(19, 7));
-    o.f("(7F10.4/7F10.2)", run(26, 7));
+    o.formatted("(7F10.4/7F10.2)", run(19, 7));
+    o.formatted("(7F10.4/7F10.2)", run(26, 7));
     sash_lines(o, m, a);
   }
   // N_t -5 takes its betas from Biso: the reader reads no beta lines for it.
   if (a.N_type == 5) {
     std::vector<V> v = run(13, 6);
-    v.insert(v.begin() + 6, S(" <- Betas 11,22,33,12,13,21"));
-    o.f("(4X,5F9.5,F10.5,A/4X,5F9.2,F10.2)", v);
+    v.insert(v.begin() + 6, as_text(" <- Betas 11,22,33,12,13,21"));
+    o.formatted("(4X,5F9.5,F10.5,A/4X,5F9.2,F10.2)", v);
   }
 }
 
@@ -1006,45 +1009,45 @@ void rigid_group_atom_lines(Out& o, const Control_File_Model& m, int n) {
       if (a.Mag == 0 || a.Mag == 3) conv(10), conv(11);
       else if (a.Mag == 2) conv(10);
     }
-    const auto P = [&](int k) { return R(p[static_cast<std::size_t>(k)]); };
-    const auto C = [&](int k) { return R(s.Code(k)); };
+    const auto P = [&](int k) { return as_real(p[static_cast<std::size_t>(k)]); };
+    const auto C = [&](int k) { return as_real(s.Code(k)); };
     // Angles with 3 decimals when in degrees.
     const auto ang = [&](bool is_angle) { return deg && is_angle ? "F9.3" : "F9.5"; };
     const bool a10 = a.Mag == 0 || a.Mag == 3 || a.Mag == 2, a11 = a.Mag == 0 || a.Mag == 3;
     if (head) {
-      std::vector<V> v{S(lab), S(text::fit(a.Atom_Typ, 4))};
+      std::vector<V> v{as_text(lab), as_text(text::fit(a.Atom_Typ, 4))};
       for (int k = 1; k <= 8; ++k) v.push_back(P(k));
-      v.insert(v.end(), {I(a.Spc), S(rt(a.Atom_Line_Rest))});
+      v.insert(v.end(), {as_int(a.Spc), as_text(trimmed(a.Atom_Line_Rest))});
       for (int k = 1; k <= 8; ++k) v.push_back(C(k));
       for (int k = 9; k <= 16; ++k) v.push_back(P(k));
-      v.insert(v.end(), {I(a.Vek), I(a.Mag)});
+      v.insert(v.end(), {as_int(a.Vek), as_int(a.Mag)});
       for (int k = 9; k <= 15; ++k) v.push_back(C(k));
       const std::string fmt = std::string("(A,1X,A,2X,6F9.5,2") + ang(true) + ",I3,2X,A/13X,8F9.2/4X,F9.5," + ang(a10) + "," +
                               ang(a11) + ",3F9.5,2" + ang(true) + ",2I6/4X,7F9.2)";
-      o.f(fmt, v);
+      o.formatted(fmt, v);
     } else if (free_atom) {
-      std::vector<V> v{S(lab), S(text::fit(a.Atom_Typ, 4))};
+      std::vector<V> v{as_text(lab), as_text(text::fit(a.Atom_Typ, 4))};
       for (int k = 1; k <= 8; ++k) v.push_back(P(k));
-      v.insert(v.end(), {I(a.Spc), S(rt(a.Atom_Line_Rest))});
+      v.insert(v.end(), {as_int(a.Spc), as_text(trimmed(a.Atom_Line_Rest))});
       for (int k = 1; k <= 5; ++k) v.push_back(C(k));
-      o.f("(A,1X,A,2X,8F9.5,I3,2X,A/13X,5F9.2)", v);
+      o.formatted("(A,1X,A,2X,8F9.5,I3,2X,A/13X,5F9.2)", v);
       const int nt = a.N_type;
       if (nt == 2) {
         std::vector<V> b;
-        for (int k = 13; k <= 18; ++k) b.push_back(R(s.Par(k)));
-        for (int k = 13; k <= 18; ++k) b.push_back(R(s.Code(k)));
-        o.f("(4X,6F9.5/4X,6F9.2)", b);
+        for (int k = 13; k <= 18; ++k) b.push_back(as_real(s.Par(k)));
+        for (int k = 13; k <= 18; ++k) b.push_back(as_real(s.Code(k)));
+        o.formatted("(4X,6F9.5/4X,6F9.2)", b);
       }
       form_factor_atom_lines(o, m, a);
     } else {
-      std::vector<V> v{S(lab), S(text::fit(a.Atom_Typ, 4))};
+      std::vector<V> v{as_text(lab), as_text(text::fit(a.Atom_Typ, 4))};
       for (int k = 1; k <= 8; ++k) v.push_back(P(k));
-      v.insert(v.end(), {I(a.Spc), S(rt(a.Atom_Line_Rest))});
+      v.insert(v.end(), {as_int(a.Spc), as_text(trimmed(a.Atom_Line_Rest))});
       for (int k = 1; k <= 5; ++k) v.push_back(C(k));
       for (int k = 9; k <= 11; ++k) v.push_back(P(k));
       for (int k = 9; k <= 11; ++k) v.push_back(C(k));
       const std::string fmt = std::string("(A,1X,A,2X,8F9.5,I3,2X,A/13X,5F9.2/4X,F9.5,") + ang(a10) + "," + ang(a11) + "/4X,3F9.2)";
-      o.f(fmt, v);
+      o.formatted(fmt, v);
     }
   }
 }
@@ -1069,18 +1072,18 @@ void atom_lines(Out& o, const Control_File_Model& m, int n) {
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& a = m.Atom(first + i);
     const auto& s = a.Slots;
-    o.f("(a,1x,a,2x,4f9.5,f10.5,3i4,i5,2x,a/13x,4f9.2,f10.2)",
-        {S(text::fit(a.Atom_Lab, 6)), S(text::fit(a.Atom_Typ, 4)), R(s.Par(1)), R(s.Par(2)), R(s.Par(3)), R(s.Par(4)),
-         R(s.Par(5)), I(a.In_Fin[0]), I(a.In_Fin[1]), I(a.N_type), I(a.Spc), S(rt(a.Atom_Line_Rest)), R(s.Code(1)),
-         R(s.Code(2)), R(s.Code(3)), R(s.Code(4)), R(s.Code(5))});
+    o.formatted("(a,1x,a,2x,4f9.5,f10.5,3i4,i5,2x,a/13x,4f9.2,f10.2)",
+        {as_text(text::fit(a.Atom_Lab, 6)), as_text(text::fit(a.Atom_Typ, 4)), as_real(s.Par(1)), as_real(s.Par(2)), as_real(s.Par(3)), as_real(s.Par(4)),
+         as_real(s.Par(5)), as_int(a.In_Fin[0]), as_int(a.In_Fin[1]), as_int(a.N_type), as_int(a.Spc), as_text(trimmed(a.Atom_Line_Rest)), as_real(s.Code(1)),
+         as_real(s.Code(2)), as_real(s.Code(3)), as_real(s.Code(4)), as_real(s.Code(5))});
     const int nt = std::abs(a.N_type);
     auto run = [&](int from, int count) {
       std::vector<V> v;
-      for (int j = 0; j < count; ++j) v.push_back(R(s.Par(from + j)));
-      for (int j = 0; j < count; ++j) v.push_back(R(s.Code(from + j)));
+      for (int j = 0; j < count; ++j) v.push_back(as_real(s.Par(from + j)));
+      for (int j = 0; j < count; ++j) v.push_back(as_real(s.Code(from + j)));
       return v;
     };
-    if (nt == 2) o.f("(4X,5F9.5,F10.5/4X,5F9.2,F10.2)", run(13, 6));
+    if (nt == 2) o.formatted("(4X,5F9.5,F10.5/4X,5F9.2,F10.2)", run(13, 6));
     form_factor_atom_lines(o, m, a);
   }
 }
@@ -1091,9 +1094,9 @@ void slot_block(Out& o, const Phase_Pattern_Record& pp, const std::string& heade
                 int count) {
   if (!header.empty()) o.line(header);
   std::vector<V> v;
-  for (int i = 0; i < count; ++i) v.push_back(R(pp.Slots.Par(first + i)));
-  for (int i = 0; i < count; ++i) v.push_back(R(pp.Slots.Code(first + i)));
-  o.f(fmt, v);
+  for (int i = 0; i < count; ++i) v.push_back(as_real(pp.Slots.Par(first + i)));
+  for (int i = 0; i < count; ++i) v.push_back(as_real(pp.Slots.Code(first + i)));
+  o.formatted(fmt, v);
 }
 
 // "(nFw.d/nFw.c)" for count values.
@@ -1103,7 +1106,7 @@ std::string pair_fmt(int count, const char* value, const char* code) {
 }
 
 void axis_line(Out& o, const std::array<float, 4>& a, const char* label) {
-  o.f("(3F8.4,12X,A)", {R(a[0]), R(a[1]), R(a[2]), S(label)});
+  o.formatted("(3F8.4,12X,A)", {as_real(a[0]), as_real(a[1]), as_real(a[2]), as_text(label)});
 }
 
 struct Block_Line {
@@ -1117,8 +1120,8 @@ void shift_lines(Out& o, const Phase_Record& ph, const Phase_Pattern_Record& pp)
   if (ph.Sol == 0) return;
   const int ms = ph.ModS;
   o.line("!   Shift1    Shift2    Shift3    ModS");
-  o.f("(3F10.5,i8/3F10.2)", {R(pp.Slots.Par(38)), R(pp.Slots.Par(39)), R(pp.Slots.Par(40)), I(ms),
-                             R(pp.Slots.Code(38)), R(pp.Slots.Code(39)), R(pp.Slots.Code(40))});
+  o.formatted("(3F10.5,i8/3F10.2)", {as_real(pp.Slots.Par(38)), as_real(pp.Slots.Par(39)), as_real(pp.Slots.Par(40)), as_int(ms),
+                             as_real(pp.Slots.Code(38)), as_real(pp.Slots.Code(39)), as_real(pp.Slots.Code(40))});
   if (ms == 1 || ms == -1) {
     axis_line(o, ph.Shift_Axis, " Shift-cos(1) or Shift-sin(-1) axis");
     return;
@@ -1128,8 +1131,8 @@ void shift_lines(Out& o, const Phase_Record& ph, const Phase_Pattern_Record& pp)
     for (int i = 1; i <= -ms; ++i) {
       const auto idx = static_cast<std::size_t>(i - 1);
       const auto c = idx < ph.Shift_Cond.size() ? ph.Shift_Cond[idx] : decltype(ph.Shift_Cond)::value_type{};
-      o.f("(13X,5I7,F12.5,F10.3)", {I(c[0]), I(c[1]), I(c[2]), I(c[3]), I(c[4]), R(pp.Slots.Par(63 + i)),
-                                      R(pp.Slots.Code(63 + i))});
+      o.formatted("(13X,5I7,F12.5,F10.3)", {as_int(c[0]), as_int(c[1]), as_int(c[2]), as_int(c[3]), as_int(c[4]), as_real(pp.Slots.Par(63 + i)),
+                                      as_real(pp.Slots.Code(63 + i))});
     }
     return;
   }
@@ -1191,8 +1194,8 @@ void size_model_lines(Out& o, const Phase_Record& ph, const Phase_Pattern_Record
         const auto idx = static_cast<std::size_t>(i - 1);
         const auto a = idx < ph.Size_Add_Cond.size() ? ph.Size_Add_Cond[idx] : decltype(ph.Size_Add_Cond)::value_type{};
         const std::array<float, 5> c = idx < ph.Size_Cond.size() ? ph.Size_Cond[idx] : std::array<float, 5>{};
-        o.f("(3I3,4X,5F7.2,F12.5,F10.3)", {I(a[0]), I(a[1]), I(a[2]), R(c[0]), R(c[1]), R(c[2]), R(c[3]), R(c[4]),
-                                           R(pp.Slots.Par(50 + i)), R(pp.Slots.Code(50 + i))});
+        o.formatted("(3I3,4X,5F7.2,F12.5,F10.3)", {as_int(a[0]), as_int(a[1]), as_int(a[2]), as_real(c[0]), as_real(c[1]), as_real(c[2]), as_real(c[3]), as_real(c[4]),
+                                           as_real(pp.Slots.Par(50 + i)), as_real(pp.Slots.Code(50 + i))});
       }
     } else if (std::abs(sm) >= 15 && std::abs(sm) <= 22) {
       static const std::array<std::vector<Block_Line>, 8> harm{{
@@ -1315,7 +1318,7 @@ void size_strain_blocks(Out& o, const Phase_Record& ph, const Phase_Pattern_Reco
   // Written where the reader expects it: with a strain model.
   if (st != 0 && pp.Npr_Phase >= 7) {
     o.line("!  Lorentzian strain coeff.+ code ");
-    o.f("(2F14.5)", {R(pp.Slots.Par(33)), R(pp.Slots.Code(33))});
+    o.formatted("(2F14.5)", {as_real(pp.Slots.Par(33)), as_real(pp.Slots.Code(33))});
   }
 }
 
@@ -1327,7 +1330,7 @@ void integrated_block(Out& o, const Control_File_Model& m, int n, int k) {
   const Pattern_Record& pat = m.Pattern(k);
   const auto& s = pp.Slots;
   static const int dom_slot[23] = {2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
-  o.f("(A,I3)", {S("!-------> Scale, Extinction and  Cell Parameters for Pattern #"), I(k)});
+  o.formatted("(A,I3)", {as_text("!-------> Scale, Extinction and  Cell Parameters for Pattern #"), as_int(k)});
   const int N = ph.N_Domains;
   if (N != 0) {
     o.line("!  Scale Factor + Domain Fractions ");
@@ -1339,30 +1342,30 @@ void integrated_block(Out& o, const Control_File_Model& m, int n, int k) {
       auto heading = [&](int from, int to) {
         std::string h = from == 1 ? "!    Scale   " : "!";
         for (int i = from; i <= to; ++i) h += from == 1 ? "        Dom" + std::to_string(i) : "       Dom" + fio::write_I(i, 2);
-        o.line(rt(h));
+        o.line(trimmed(h));
       };
       auto values = [&](int from, int to, bool scale) {
         std::vector<V> v;
-        if (scale) v.push_back(R(s.Par(1)));
-        for (int i = from; i <= to; ++i) v.push_back(R(fr[static_cast<std::size_t>(i - 1)]));
-        o.f(scale ? "(1X,G12.4,6F12.6)" : "(1X,7F12.6)", v);
+        if (scale) v.push_back(as_real(s.Par(1)));
+        for (int i = from; i <= to; ++i) v.push_back(as_real(fr[static_cast<std::size_t>(i - 1)]));
+        o.formatted(scale ? "(1X,G12.4,6F12.6)" : "(1X,7F12.6)", v);
       };
       auto codes = [&](std::initializer_list<int> slots) {
         std::vector<V> v;
-        for (int sl : slots) v.push_back(R(s.Code(sl)));
-        o.f("(1X,6F12.2)", v);
+        for (int sl : slots) v.push_back(as_real(s.Code(sl)));
+        o.formatted("(1X,6F12.2)", v);
       };
       auto code_run = [&](int first_index, int count) {
         std::vector<V> v;
-        for (int i = 0; i < count; ++i) v.push_back(R(s.Code(dom_slot[first_index + i])));
-        o.f("(1X,6F12.2)", v);
+        for (int i = 0; i < count; ++i) v.push_back(as_real(s.Code(dom_slot[first_index + i])));
+        o.formatted("(1X,6F12.2)", v);
       };
       if (N <= 6) {
         heading(1, N);
         values(1, N, true);
-        std::vector<V> v{R(s.Code(1))};
-        for (int i = 0; i < N - 1; ++i) v.push_back(R(s.Code(dom_slot[i])));
-        o.f("(1X,6F12.2)", v);
+        std::vector<V> v{as_real(s.Code(1))};
+        for (int i = 0; i < N - 1; ++i) v.push_back(as_real(s.Code(dom_slot[i])));
+        o.formatted("(1X,6F12.2)", v);
       } else {
         heading(1, 5);
         values(1, 5, true);
@@ -1371,8 +1374,8 @@ void integrated_block(Out& o, const Control_File_Model& m, int n, int k) {
         while (N - from + 1 > 7) {
           heading(from, from + 5);
           std::vector<V> v;
-          for (int i = from; i < from + 6; ++i) v.push_back(R(fr[static_cast<std::size_t>(i - 1)]));
-          o.f("(1X,6F12.6)", v);
+          for (int i = from; i < from + 6; ++i) v.push_back(as_real(fr[static_cast<std::size_t>(i - 1)]));
+          o.formatted("(1X,6F12.6)", v);
           code_run(from - 1, 6);
           from += 6;
         }
@@ -1386,40 +1389,40 @@ void integrated_block(Out& o, const Control_File_Model& m, int n, int k) {
     o.line("!  Scale Factors ");
     if (pp.Num_ScaleFact == 0) {
       o.line("!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6");
-      o.f("(6G12.4/6F12.2)", slot_run(pp, {1, 2, 3, 4, 5, 12}));
+      o.formatted("(6G12.4/6F12.2)", slot_run(pp, {1, 2, 3, 4, 5, 12}));
     } else {
       o.line("!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6   Num_ScaleFact");
-      o.f("(6G12.4,I6/6F12.2)", {R(s.Par(1)), R(s.Par(2)), R(s.Par(3)), R(s.Par(4)), R(s.Par(5)), R(s.Par(12)),
-                                 I(pp.Num_ScaleFact), R(s.Code(1)), R(s.Code(2)), R(s.Code(3)), R(s.Code(4)),
-                                 R(s.Code(5)), R(s.Code(12))});
+      o.formatted("(6G12.4,I6/6F12.2)", {as_real(s.Par(1)), as_real(s.Par(2)), as_real(s.Par(3)), as_real(s.Par(4)), as_real(s.Par(5)), as_real(s.Par(12)),
+                                 as_int(pp.Num_ScaleFact), as_real(s.Code(1)), as_real(s.Code(2)), as_real(s.Code(3)), as_real(s.Code(4)),
+                                 as_real(s.Code(5)), as_real(s.Code(12))});
       if (pp.Num_ScaleFact > 6) {
         o.line("!   Sc7        Sc8         Sc9         Sc10        Sc11        Sc12  ");
-        o.f("(6G12.4/6F12.2)", slot_run(pp, {20, 21, 22, 23, 24, 25}));
+        o.formatted("(6G12.4/6F12.2)", slot_run(pp, {20, 21, 22, 23, 24, 25}));
       }
       if (pp.Num_ScaleFact > 12) {
         o.line("!   Sc13       Sc14        Sc15        Sc16        Sc17        Sc18  ");
-        o.f("(6G12.4/6F12.2)", slot_run(pp, {26, 27, 28, 29, 30, 31}));
+        o.formatted("(6G12.4/6F12.2)", slot_run(pp, {26, 27, 28, 29, 30, 31}));
       }
       if (pp.Num_ScaleFact > 18) {
         o.line("!   Sc19       Sc20        Sc21        Sc22        Sc23        Sc24  ");
-        o.f("(6G12.4/6F12.2)", slot_run(pp, {32, 33, 34, 36, 37, 38}));
+        o.formatted("(6G12.4/6F12.2)", slot_run(pp, {32, 33, 34, 36, 37, 38}));
       }
     }
   }
   o.line("!  Extinction Parameters ");
   o.line("! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model");
-  o.f("(7G11.4,I4/7F11.2)", {R(s.Par(13)), R(s.Par(14)), R(s.Par(15)), R(s.Par(16)), R(s.Par(17)), R(s.Par(18)),
-                             R(s.Par(19)), I(ph.Ext_Model), R(s.Code(13)), R(s.Code(14)), R(s.Code(15)), R(s.Code(16)),
-                             R(s.Code(17)), R(s.Code(18)), R(s.Code(19))});
+  o.formatted("(7G11.4,I4/7F11.2)", {as_real(s.Par(13)), as_real(s.Par(14)), as_real(s.Par(15)), as_real(s.Par(16)), as_real(s.Par(17)), as_real(s.Par(18)),
+                             as_real(s.Par(19)), as_int(ph.Ext_Model), as_real(s.Code(13)), as_real(s.Code(14)), as_real(s.Code(15)), as_real(s.Code(16)),
+                             as_real(s.Code(17)), as_real(s.Code(18)), as_real(s.Code(19))});
   o.line("!     a          b         c        alpha      beta       gamma      #Cell Info");
-  o.f("(6F11.6/6F11.2)", {R(pp.Phase_Cell[0]), R(pp.Phase_Cell[1]), R(pp.Phase_Cell[2]), R(pp.Phase_Cell[3]),
-                          R(pp.Phase_Cell[4]), R(pp.Phase_Cell[5]), R(s.Code(6)), R(s.Code(7)), R(s.Code(8)),
-                          R(s.Code(9)), R(s.Code(10)), R(s.Code(11))});
+  o.formatted("(6F11.6/6F11.2)", {as_real(pp.Phase_Cell[0]), as_real(pp.Phase_Cell[1]), as_real(pp.Phase_Cell[2]), as_real(pp.Phase_Cell[3]),
+                          as_real(pp.Phase_Cell[4]), as_real(pp.Phase_Cell[5]), as_real(s.Code(6)), as_real(s.Code(7)), as_real(s.Code(8)),
+                          as_real(s.Code(9)), as_real(s.Code(10)), as_real(s.Code(11))});
   o.line("! x-Lambda/2  +          Not yet used parameters");
-  o.f("(5F12.5/5F12.2)", slot_run(pp, {35, 36, 37, 38, 39}));
-  if (pat.Ratio_Neg) o.f("(3G11.4/3F11.2)", slot_run(pp, {43, 44, 45}));
+  o.formatted("(5F12.5/5F12.2)", slot_run(pp, {35, 36, 37, 38, 39}));
+  if (pat.Ratio_Neg) o.formatted("(3G11.4/3F11.2)", slot_run(pp, {43, 44, 45}));
   if (pp.Npr_Phase == 4 || pp.Npr_Phase > 7)
-    o.f("(4G11.4)", {R(s.Par(41)), R(s.Code(41)), R(s.Par(42)), R(s.Code(42))});
+    o.formatted("(4G11.4)", {as_real(s.Par(41)), as_real(s.Code(41)), as_real(s.Par(42)), as_real(s.Code(42))});
 }
 
 void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
@@ -1430,83 +1433,83 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
   const auto& s = pp.Slots;
   const int npr = pp.Npr_Phase;
   const bool strains = ph.Str == 0 || ph.Str == 3 || (ph.Str == 1 && ph.Strain_Model == 0);
-  auto str = [&](int sl, bool code) { return R(strains ? (code ? s.Code(sl) : s.Par(sl)) : 0.0f); };
+  auto str = [&](int sl, bool code) { return as_real(strains ? (code ? s.Code(sl) : s.Par(sl)) : 0.0f); };
   const int sm = ph.Size_Model;
   const bool lorsiz = (sm >= -1 && sm <= 14) || sm <= -10;
-  const V siz = R(lorsiz ? s.Par(51) : 0.0f), siz_code = R(lorsiz ? s.Code(51) : 0.0f);
-  o.f("(A,I3)", {S("!-------> Profile Parameters for Pattern #"), I(k)});
+  const V siz = as_real(lorsiz ? s.Par(51) : 0.0f), siz_code = as_real(lorsiz ? s.Code(51) : 0.0f);
+  o.formatted("(A,I3)", {as_text("!-------> Profile Parameters for Pattern #"), as_int(k)});
   if (pat.Uni == 1) {
     o.line("!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model");
-    o.f("(G12.5,5F9.4,I8/F12.5,5F9.2)",
-        {R(s.Par(1)), R(s.Par(17)), R(s.Par(2)), str(18, false), str(19, false), str(20, false), I(ph.Strain_Model),
-         R(s.Code(1)), R(s.Code(17)), R(s.Code(2)), str(18, true), str(19, true), str(20, true)});
+    o.formatted("(G12.5,5F9.4,I8/F12.5,5F9.2)",
+        {as_real(s.Par(1)), as_real(s.Par(17)), as_real(s.Par(2)), str(18, false), str(19, false), str(20, false), as_int(ph.Strain_Model),
+         as_real(s.Code(1)), as_real(s.Code(17)), as_real(s.Code(2)), str(18, true), str(19, true), str(20, true)});
     o.line("!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model");
-    o.f("(7F11.3,I4/7F11.2)", {R(s.Par(3)), R(s.Par(4)), R(s.Par(5)), R(s.Par(15)), R(s.Par(16)), R(s.Par(34)), siz,
-                               I(sm), R(s.Code(3)), R(s.Code(4)), R(s.Code(5)), R(s.Code(15)), R(s.Code(16)),
-                               R(s.Code(34)), siz_code});
+    o.formatted("(7F11.3,I4/7F11.2)", {as_real(s.Par(3)), as_real(s.Par(4)), as_real(s.Par(5)), as_real(s.Par(15)), as_real(s.Par(16)), as_real(s.Par(34)), siz,
+                               as_int(sm), as_real(s.Code(3)), as_real(s.Code(4)), as_real(s.Code(5)), as_real(s.Code(15)), as_real(s.Code(16)),
+                               as_real(s.Code(34)), siz_code});
     o.line("!    Gam-2     Gam-1     Gam-0     LStr       LSiz  ");
-    o.f("(5F10.3/5F10.2)", slot_run(pp, {46, 47, 48, 49, 50}));
+    o.formatted("(5F10.3/5F10.2)", slot_run(pp, {46, 47, 48, 49, 50}));
   } else {
     o.line("!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model");
-    o.f("(G12.5,5F10.5,I8/F12.5,5F10.3)",
-        {R(s.Par(1)), R(s.Par(17)), R(s.Par(2)), str(18, false), str(19, false), str(20, false), I(ph.Strain_Model),
-         R(s.Code(1)), R(s.Code(17)), R(s.Code(2)), str(18, true), str(19, true), str(20, true)});
+    o.formatted("(G12.5,5F10.5,I8/F12.5,5F10.3)",
+        {as_real(s.Par(1)), as_real(s.Par(17)), as_real(s.Par(2)), str(18, false), str(19, false), str(20, false), as_int(ph.Strain_Model),
+         as_real(s.Code(1)), as_real(s.Code(17)), as_real(s.Code(2)), str(18, true), str(19, true), str(20, true)});
     o.line(npr == 11 ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
                      : "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model");
-    o.f("(7F11.6,I5/7F11.3)", {R(s.Par(3)), R(s.Par(4)), R(s.Par(5)), R(s.Par(15)), R(s.Par(16)), R(s.Par(34)), siz,
-                               I(sm), R(s.Code(3)), R(s.Code(4)), R(s.Code(5)), R(s.Code(15)), R(s.Code(16)),
-                               R(s.Code(34)), siz_code});
+    o.formatted("(7F11.6,I5/7F11.3)", {as_real(s.Par(3)), as_real(s.Par(4)), as_real(s.Par(5)), as_real(s.Par(15)), as_real(s.Par(16)), as_real(s.Par(34)), siz,
+                               as_int(sm), as_real(s.Code(3)), as_real(s.Code(4)), as_real(s.Code(5)), as_real(s.Code(15)), as_real(s.Code(16)),
+                               as_real(s.Code(34)), siz_code});
     if (npr == 11) {
       o.line("!       Ur        Vr         Wr        Etar0       Xr   ");
-      o.f("(5F11.6/5F11.2)", slot_run(pp, {46, 47, 48, 49, 50}));
+      o.formatted("(5F11.6/5F11.2)", slot_run(pp, {46, 47, 48, 49, 50}));
     }
   }
   // Cell, preferred orientation and asymmetry.
   o.line("!     a          b         c        alpha      beta       gamma      #Cell Info");
   std::vector<V> cell;
-  for (float c : pp.Phase_Cell) cell.push_back(R(c));
-  cell.push_back(S(rt(ph.Cell_Info)));
-  for (int sl = 6; sl <= 11; ++sl) cell.push_back(R(s.Code(sl)));
-  o.f("(6F11.6,3X,A/6F11.5)", cell);
+  for (float c : pp.Phase_Cell) cell.push_back(as_real(c));
+  cell.push_back(as_text(trimmed(ph.Cell_Info)));
+  for (int sl = 6; sl <= 11; ++sl) cell.push_back(as_real(s.Code(sl)));
+  o.formatted("(6F11.6,3X,A/6F11.5)", cell);
   if (pat.Uni == 1) {
     o.line(npr == 13 ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
                      : "!      Pref1      Pref2        alph0       beta0       alph1       beta1");
-    o.f("(6F12.6/6F12.2)", slot_run(pp, {12, 13, 14, 35, 36, 37}));
+    o.formatted("(6F12.6/6F12.2)", slot_run(pp, {12, 13, 14, 35, 36, 37}));
     if (npr == 10) {
       o.line("!     alph0t      beta0t      alph1t      beta1t");
-      o.f("(4F12.6/4F12.2)", slot_run(pp, {60, 61, 62, 63}));
+      o.formatted("(4F12.6/4F12.2)", slot_run(pp, {60, 61, 62, 63}));
     }
   } else if (npr == 7) {
     o.line("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L");
-    o.f("(8F9.5/8F9.2)", slot_run(pp, {12, 13, 14, 35, 36, 37, 41, 42}));
+    o.formatted("(8F9.5/8F9.2)", slot_run(pp, {12, 13, 14, 35, 36, 37, 41, 42}));
   } else {
     o.line("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  ");
-    o.f("(6F9.5/6F9.2)", slot_run(pp, {12, 13, 14, 35, 36, 37}));
+    o.formatted("(6F9.5/6F9.2)", slot_run(pp, {12, 13, 14, 35, 36, 37}));
   }
   if (pp.Ph_Shift != 0) {
     o.line("!      Zero_ph      SyCos_ph      SySin_ph ");
-    o.f("(3F14.6)", slot_run(pp, {95, 96, 97}, false));
-    o.f("(3F14.6)", {R(s.Code(95)), R(s.Code(96)), R(s.Code(97))});
+    o.formatted("(3F14.6)", slot_run(pp, {95, 96, 97}, false));
+    o.formatted("(3F14.6)", {as_real(s.Code(95)), as_real(s.Code(96)), as_real(s.Code(97))});
   }
   if (pat.Nor == 2) {
     o.line("!  March-Dollase multi-axial model for preferred orientation (naxes)");
-    o.f("(I6)", {I(pp.Naxes)});
+    o.formatted("(I6)", {as_int(pp.Naxes)});
   } else if (pat.Nor == 3) {
     o.line("!  March-Dollase-Wright multi-axial model for preferred orientation (naxes, N_Int_steps)");
-    o.f("(2I6)", {I(pp.Naxes), I(pp.N_Int_steps)});
+    o.formatted("(2I6)", {as_int(pp.Naxes), as_int(pp.N_Int_steps)});
   }
   if (pat.Nor >= 2) {
     o.line("!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
     for (int ax = 1; ax <= pp.Naxes; ++ax) {
       const auto& d = pp.Pref_hkl[static_cast<std::size_t>(ax - 1)];
-      o.f("(3F6.2,2(F12.4,F9.3))", {R(d[0]), R(d[1]), R(d[2]), R(s.Par(83 + 2 * ax)), R(s.Code(83 + 2 * ax)),
-                                    R(s.Par(84 + 2 * ax)), R(s.Code(84 + 2 * ax))});
+      o.formatted("(3F6.2,2(F12.4,F9.3))", {as_real(d[0]), as_real(d[1]), as_real(d[2]), as_real(s.Par(83 + 2 * ax)), as_real(s.Code(83 + 2 * ax)),
+                                    as_real(s.Par(84 + 2 * ax)), as_real(s.Code(84 + 2 * ax))});
     }
   }
   if (pat.Ratio_Neg == 1) {
     o.line("!Additional U,V,W parameters for Lambda2");
-    o.f("(3F11.6,A/3F11.6)", {R(s.Par(43)), R(s.Par(44)), R(s.Par(45)), S("   <--  U2,V2,W2 for lambda(2) "),
-                              R(s.Code(43)), R(s.Code(44)), R(s.Code(45))});
+    o.formatted("(3F11.6,A/3F11.6)", {as_real(s.Par(43)), as_real(s.Par(44)), as_real(s.Par(45)), as_text("   <--  U2,V2,W2 for lambda(2) "),
+                              as_real(s.Code(43)), as_real(s.Code(44)), as_real(s.Code(45))});
   }
   if (npr == 4 || npr >= 8) {
     std::string fmt = "(2(F10.5,F8.2),'            Shape: Shp1 CShp1 & Shp2 CShp2')";
@@ -1516,7 +1519,7 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
     } else {
       o.line(npr == 12 ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
     }
-    o.f(fmt, {R(s.Par(41)), R(s.Code(41)), R(s.Par(42)), R(s.Code(42))});
+    o.formatted(fmt, {as_real(s.Par(41)), as_real(s.Code(41)), as_real(s.Par(42)), as_real(s.Code(42))});
   }
   shift_lines(o, ph, pp);
   size_model_lines(o, ph, pp);
@@ -1525,7 +1528,7 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
   if (ph.Furth != 0 && std::abs(ph.Jbt) == 4)
     for (int f = 1; f <= ph.Furth; ++f) {
       const std::string name = f <= static_cast<int>(ph.Further_Name.size()) ? ph.Further_Name[static_cast<std::size_t>(f - 1)] : "";
-      o.f("(A,1X,F14.6,F10.2)", {S(text::fit(name.empty() ? "Par" + std::to_string(f) : name, 8)), R(s.Par(97 + f)), R(s.Code(97 + f))});
+      o.formatted("(A,1X,F14.6,F10.2)", {as_text(text::fit(name.empty() ? "Par" + std::to_string(f) : name, 8)), as_real(s.Par(97 + f)), as_real(s.Code(97 + f))});
     }
   if (pp.Nsp_Ref != 0) {
     const std::string fmt = pat.Uni == 1 ? "(3i4,i5,2f12.3,4(f12.5,f12.3))" : "(3i4,i5,g13.5,f12.3,4(f12.5,f12.3))";
@@ -1535,9 +1538,9 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
     for (int j = 1; j <= pp.Nsp_Ref && j <= static_cast<int>(pp.Spec_Hkl.size()); ++j) {
       const auto& e = pp.Spec_Hkl[static_cast<std::size_t>(j - 1)];
       const int c = m.Special_Slot(n, k, j);
-      o.f(fmt, {I(e[0]), I(e[1]), I(e[2]), I(e[3]), R(s.Par(c)), R(s.Code(c)), R(s.Par(c + 1)), R(s.Code(c + 1)),
-                R(s.Par(c + 2)), R(s.Code(c + 2)), R(s.Par(c + 3)), R(s.Code(c + 3)), R(s.Par(c + 4)),
-                R(s.Code(c + 4))});
+      o.formatted(fmt, {as_int(e[0]), as_int(e[1]), as_int(e[2]), as_int(e[3]), as_real(s.Par(c)), as_real(s.Code(c)), as_real(s.Par(c + 1)), as_real(s.Code(c + 1)),
+                as_real(s.Par(c + 2)), as_real(s.Code(c + 2)), as_real(s.Par(c + 3)), as_real(s.Code(c + 3)), as_real(s.Par(c + 4)),
+                as_real(s.Code(c + 4))});
     }
   }
 }
@@ -1549,25 +1552,25 @@ void soft_constraints(Out& o, const Phase_Record& ph) {
   if (ph.Dis != 0) {
     o.line("! Soft distance constraints:");
     for (const auto& c : ph.Dis_Restraints)
-      o.f("(2(A,1X),I3,5(1X,F10.5))", {S(text::fit(c.Dis_Lab[0], 6)), S(text::fit(c.Dis_Lab[1], 6)), I(c.Dis_Sym),
-                                       R(c.Dis_Trans[0]), R(c.Dis_Trans[1]), R(c.Dis_Trans[2]), R(c.Dis_Val),
-                                       R(c.Dis_Sig)});
+      o.formatted("(2(A,1X),I3,5(1X,F10.5))", {as_text(text::fit(c.Dis_Lab[0], 6)), as_text(text::fit(c.Dis_Lab[1], 6)), as_int(c.Dis_Sym),
+                                       as_real(c.Dis_Trans[0]), as_real(c.Dis_Trans[1]), as_real(c.Dis_Trans[2]), as_real(c.Dis_Val),
+                                       as_real(c.Dis_Sig)});
   }
   if (ph.Ang != 0) {
     o.line("! Soft angle constraints:");
     for (const auto& c : ph.Ang_Restraints) {
-      std::vector<V> v{S(text::fit(c.Ang_Lab[0], 6)), S(text::fit(c.Ang_Lab[1], 6)), S(text::fit(c.Ang_Lab[2], 6)),
-                       I(c.Ang_Sym[0]), I(c.Ang_Sym[1])};
-      for (float t : c.Ang_Trans) v.push_back(R(t));
-      v.push_back(R(c.Ang_Val));
-      v.push_back(R(c.Ang_Sig));
-      o.f("(3(A,1X),I3,I4,2(1X,3F7.4),F7.2,1X,F10.5)", v);
+      std::vector<V> v{as_text(text::fit(c.Ang_Lab[0], 6)), as_text(text::fit(c.Ang_Lab[1], 6)), as_text(text::fit(c.Ang_Lab[2], 6)),
+                       as_int(c.Ang_Sym[0]), as_int(c.Ang_Sym[1])};
+      for (float t : c.Ang_Trans) v.push_back(as_real(t));
+      v.push_back(as_real(c.Ang_Val));
+      v.push_back(as_real(c.Ang_Sig));
+      o.formatted("(3(A,1X),I3,I4,2(1X,3F7.4),F7.2,1X,F10.5)", v);
     }
   }
   if (ph.Mom != 0) {
     o.line("! Soft moment constraints:");
     for (const auto& c : ph.Mom_Restraints)
-      o.f("(A,F8.3,F8.5)", {S(text::fit(c.Mom_Lab, 6)), R(c.Mom_Val), R(c.Mom_Sig)});
+      o.formatted("(A,F8.3,F8.5)", {as_text(text::fit(c.Mom_Lab, 6)), as_real(c.Mom_Val), as_real(c.Mom_Sig)});
   }
 }
 
@@ -1587,6 +1590,8 @@ float restraint_value(const Control_File_Model& m, const Run_Model::Linear_Restr
 void closing_sections(Out& o, const Control_File_Model& m) {
   const auto& a = m.Arrays;
   if (m.Nre != 0) {
+    std::vector<float> low, high;
+    Restore_Cell_Limits(m, low, high);
     const bool search = std::abs(m.Cry) > 2;
     o.line(search ? "! Limits for selected parameters (+ steps & BoundCond for SA):" : "! Limits for selected parameters :");
     for (int i = 1; i <= m.Nre; ++i) {
@@ -1602,62 +1607,64 @@ void closing_sections(Out& o, const Control_File_Model& m) {
       // Limits of angles the set-up took into radians are written in degrees, as their values.
       const bool rad = e < a.VL_Ch.size() && a.VL_Ch[e];
       const auto deg = [rad](float v) { return rad ? static_cast<float>(double(v) * 57.29577951308232) : v; };
-      o.f("(I4,3F12.4,I4,2X,A)", {I(ili), R(deg(a.VLIM1.at(q))), R(deg(a.VLIM2.at(q))), R(deg(step)), I(bound),
-                                  S(text::fit(a.NAMPAR.at(q), 20))});
+      o.formatted("(I4,3F12.4,I4,2X,A)", {as_int(ili), as_real(deg(low.at(q))), as_real(deg(high.at(q))), as_real(deg(step)), as_int(bound),
+                                  as_text(text::fit(a.NAMPAR.at(q), 20))});
     }
   }
   // The reader takes this block for Cry -3 too (an annealing as Cry 3).
   if (std::abs(m.Cry) == 3) {
     const float accept = m.Chi2_Cost ? -m.Accept : m.Accept;
-    std::vector<V> v{R(m.T_ini), R(m.Anneal), R(accept), I(m.NumTemps), I(m.NumThCyc), I(m.InitConf)};
+    std::vector<V> v{as_real(m.T_ini), as_real(m.Anneal), as_real(accept), as_int(m.NumTemps), as_int(m.NumThCyc), as_int(m.InitConf)};
     if (m.Seed_Random[0] == 0) {
       o.line("!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf");
-      o.f("(F9.5,F9.4,F9.5,3I9)", v);
+      o.formatted("(F9.5,F9.4,F9.5,3I9)", v);
     } else {
       o.line("!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random");
-      v.push_back(I(m.Seed_Random[0]));
-      o.f("(F9.5,F9.4,F9.5,3I9,I13)", v);
+      v.push_back(as_int(m.Seed_Random[0]));
+      o.formatted("(F9.5,F9.4,F9.5,3I9,I13)", v);
     }
     o.line("! NCyclM   Nsolu Num_Ref Nscalef  NAlgor");
-    o.f("(5I8)", {I(m.NCyclM), I(m.Nsolu), I(m.Num_Ref), I(m.Nscalef), I(m.NAlgor)});
+    o.formatted("(5I8)", {as_int(m.NCyclM), as_int(m.Nsolu), as_int(m.Num_Ref), as_int(m.Nscalef), as_int(m.NAlgor)});
     o.line("! ISwap     Var-Real/Imag");
-    o.f("(2I8)", {I(m.ISwap), I(m.Var_Real_Imag)});
+    o.formatted("(2I8)", {as_int(m.ISwap), as_int(m.Var_Real_Imag)});
     if (m.Var_Real_Imag != 0 && m.Phase(1).Isy == -2) {
       o.line("! Coefficients for Real/Imag switch");
       std::vector<V> c;
-      for (int i = 0; i < std::max(m.Var_Real_Imag, 0); ++i) c.push_back(I(m.Real_Imag_Coef[static_cast<std::size_t>(i)]));
-      o.f("(2I8)", c);
+      for (int i = 0; i < std::max(m.Var_Real_Imag, 0); ++i) c.push_back(as_int(m.Real_Imag_Coef[static_cast<std::size_t>(i)]));
+      o.formatted("(2I8)", c);
     }
   } else if (m.Cry == 2) {
     o.line("! Nconfg   Nsolu  Num_Ref  Nscalef");
-    o.f("(4I8)", {I(m.NCyclM), I(m.Nsolu), I(m.Num_Ref), I(m.Nscalef)});
+    o.formatted("(4I8)", {as_int(m.NCyclM), as_int(m.Nsolu), as_int(m.Num_Ref), as_int(m.Nscalef)});
   } else if (m.Cry == 4) {
     const auto& pp = m.In_Pattern(1, 1);
     const auto& ph = m.Phase(1);
+    o.line("! Parameters for Single X-tal calculations");
     o.line("! Lambda   itypd    ipow    Polarp    Polarm  UB_mat");
-    o.f("(F9.5,2I8,2F10.5,I5)", {R(pp.SX_Lambda), I(pp.itypd), I(pp.ipow), R(m.Polarp), R(m.Polarm), I(ph.UB_mat ? 1 : 0)});
+    o.formatted("(F8.4,2I8,2F10.5,I5)", {as_real(pp.SX_Lambda), as_int(pp.itypd), as_int(pp.ipow), as_real(m.Polarp), as_real(m.Polarm), as_int(ph.UB_mat ? 1 : 0)});
+    if (ph.UB_mat) o.line("! UB_matrix");
     if (ph.UB_mat)
-      for (const auto& r : ph.UB_Matrix) o.f("(3F12.6)", {R(r[0]), R(r[1]), R(r[2])});
+      for (const auto& r : ph.UB_Matrix) o.formatted("(3F12.6)", {as_real(r[0]), as_real(r[1]), as_real(r[2])});
   }
   if (m.NLI > 0) {
-    o.f("(A,I2,A)", {S("!  Set of "), I(m.NLI), S(" linear restraints:")});
+    o.formatted("(A,I2,A)", {as_text("!  Set of "), as_int(m.NLI), as_text(" linear restraints:")});
     o.line("!  Identifier, number of coeff., value, sigma / List of coeff & Parameters ");
     for (const auto& lr : m.Linear_Restraints) {
-      o.f("(A,I3,2F16.6,A,F16.6)", {S(text::fit(lr.LR_Ident, 8)), I(lr.LR_Ncoef), R(lr.LR_Value), R(lr.LR_Sigma),
-                                    S("          -> Current calculated value: "), R(restraint_value(m, lr))});
+      o.formatted("(A,I3,2F16.6,A,F16.6)", {as_text(text::fit(lr.LR_Ident, 8)), as_int(lr.LR_Ncoef), as_real(lr.LR_Value), as_real(lr.LR_Sigma),
+                                    as_text("          -> Current calculated value: "), as_real(restraint_value(m, lr))});
       std::vector<V> c;
       for (int j = 0; j < lr.LR_Ncoef; ++j) {
-        c.push_back(R(lr.LR_Coef[static_cast<std::size_t>(j)]));
-        c.push_back(I(lr.LR_Par[static_cast<std::size_t>(j)]));
+        c.push_back(as_real(lr.LR_Coef[static_cast<std::size_t>(j)]));
+        c.push_back(as_int(lr.LR_Par[static_cast<std::size_t>(j)]));
       }
-      o.f("(10(F8.4,I3,1X))", c);
+      o.formatted("(10(F8.4,I3,1X))", c);
     }
   }
   const int pl = m.Plot_Pattern >= 1 && m.Plot_Pattern <= m.Npatt ? m.Plot_Pattern : 1;
   const Pattern_Record& p = m.Pattern(pl);
   if (m.Rpa == 2 || std::abs(p.Ls2) == 4) {
     o.line("!  2Th1/TOF1    2Th2/TOF2  Pattern to plot");
-    o.f("(2F12.3,I8)", {R(p.Plot_Min), R(p.Plot_Max), I(pl)});
+    o.formatted("(2F12.3,I8)", {as_real(p.Plot_Min), as_real(p.Plot_Max), as_int(pl)});
   }
 }
 
@@ -1672,11 +1679,11 @@ bool text_of(const Control_File_Model& m, int pcr, Out& o) {
   }
   const bool comm = m.Title.compare(0, 4, "COMM") == 0;
   const bool single = m.Npatt == 1 && m.Single_Format && (comm || m.Keep_Single_Layout);
-  o.line(rt(m.Title));
-  if (m.Global_Chi2 > 0.0f) o.f("(A,G14.4)", {S("! Current global Chi2 (Bragg contrib.) = "), R(m.Global_Chi2)});
+  o.line(trimmed(m.Title));
+  if (m.Global_Chi2 > 0.0f) o.formatted("(A,G14.4)", {as_text("! Current global Chi2 (Bragg contrib.) = "), as_real(m.Global_Chi2)});
   if (single && comm)
-    o.line("! Files => DAT-file: " + rt(m.Pattern(1).Dat_Name) + rt(m.Pattern(1).Dat_Ext) + ",  PCR-file: " +
-           rt(m.Job_Code));
+    o.line("! Files => DAT-file: " + trimmed(m.Pattern(1).Dat_Name) + trimmed(m.Pattern(1).Dat_Ext) + ",  PCR-file: " +
+           trimmed(m.Job_Code));
   int aut = m.Aut ? 1 : 0, n_refined = m.N_Refined;
   if (m.Aut)
     for (int n = 1; n <= m.Nph; ++n)
@@ -1740,6 +1747,30 @@ bool built_text(const Control_File_Model& model, Out& o, Build build, Unwritten 
 }
 
 }  // namespace
+
+void Restore_Cell_Limits(const Control_File_Model& m, std::vector<float>& low, std::vector<float>& high) {
+  const auto& a = m.Arrays;
+  low = a.VLIM1, high = a.VLIM2;
+  for (int n = 1; n <= m.Npatt; ++n) {
+    if (m.Pattern(n).Pat_Flag == 0) continue;
+    for (int j = 1; j <= m.Nph; ++j) {
+      const auto& ph = m.Phase(j);
+      if (!ph.Cell_Limits_Saved) continue;
+      const auto& s = m.In_Pattern(j, n).Slots;
+      for (int k = 1; k <= m.Nre && k <= static_cast<int>(a.ILI.size()); ++k) {
+        const int ili = a.ILI[static_cast<std::size_t>(k - 1)];
+        if (ili < 1 || static_cast<std::size_t>(ili) > low.size() || static_cast<std::size_t>(ili) > high.size()) continue;
+        for (int slot = 6; slot <= 11; ++slot) {
+          const int number = m.Codes_Decoded ? s.Num(slot) : Main_Codes::Decode_Code(s.Code(slot)).number;
+          if (number != ili) continue;
+          const auto& pair = ph.Cell_Limit_Save[static_cast<std::size_t>(slot - 6)];
+          low[static_cast<std::size_t>(ili - 1)] = pair[0];
+          high[static_cast<std::size_t>(ili - 1)] = pair[1];
+        }
+      }
+    }
+  }
+}
 
 bool Control_File_Text(const Control_File_Model& model, int pcr, std::string& text, std::string& why) {
   Out o;
@@ -1812,7 +1843,7 @@ bool reads_back(const Control_File_Model& m, const std::string& path, const std:
 
 Writer_Result Write_Control_File(const Control_File_Model& m, int pcr, bool read_back) {
   Writer_Result r;
-  r.Path = rt(m.Job_Code) + (pcr == 1 ? ".pcr" : ".new");
+  r.Path = trimmed(m.Job_Code) + (pcr == 1 ? ".pcr" : ".new");
   std::string text, why;
   if (!Control_File_Text(m, pcr, text, why)) {
     r.Status = why.rfind("the control file needs", 0) == 0 ? Write_Status::Kept : Write_Status::Failed;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "main/model/control_model.h"
 
@@ -30,6 +31,12 @@ struct Writer_Result {
   std::string Path;     // the file written (or that would have been)
   std::string Message;  // why it was kept, or what failed
 };
+
+// The limits of the parameters as written: VLIM1 and VLIM2 with the user's
+// limits put back on the cell parameters whose limits the set-up turned
+// into limits on the metric coefficients (every match applied in pattern,
+// phase, entry and slot order).
+void Restore_Cell_Limits(const Run_Model::Control_File_Model& m, std::vector<float>& low, std::vector<float>& high);
 
 // The whole text of the control file, with pcr the value written for the
 // switch Pcr.  False with why filled when a section is not written by this

@@ -22,6 +22,10 @@ cu3182:   the published Fc^2 of cu3182 against zdvk's F^2 at the published
           listing recomputed from its reflection list.
 extinction: model 1 against cctbx's shelx_extinction_correction, and a
           refined extinction parameter recovered from data made with it.
+repairs:  a negative scale factor is set to 1e-10 with the integrated-intensity
+          warning naming the scale factor, and an extinction parameter above 1
+          stays as it is (the powder phases' orientation repairs do not touch
+          an integrated phase's slots).
 bad:      a table of broken files: a message with the file and the line,
           exit 1, the control file untouched.
 profile:  a synthetic NaCl profile with a rutile phase observed through its
@@ -614,6 +618,28 @@ def case_merge():
     ref.check(os.path.exists(os.path.join(work, name + ".fou")), "merge: the merged .fou is written")
 
 
+def case_repairs():
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    fo = fo.select(~fo.sys_absent_flags().data())
+    write_int(os.path.join(work, "rep.int"), fo)
+    write("rep.pcr", pcr_text(xs, "repairs", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=-0.05, ext=1.7, ext_model=1))
+    res = run("rep")
+    if res.returncode != 0:
+        return
+    ref.check(" WARNING, Negative Scale factor number:       1" in res.stdout and
+              " Program is fixing SCALE to 1.E-10 and dividing by 2 the multiplier of shifts" in res.stdout,
+              f"repairs: the screen on the negative scale: {res.stdout[-1500:]}")
+    out = listing("rep")
+    ref.check(" WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2" in out, "repairs: the listing line")
+    ref.check("Pref. Or." not in out, "repairs: an orientation repair on an integrated phase")
+    lines = work_text("rep.pcr").splitlines()
+    k = next(i for i, l in enumerate(lines) if l.startswith("!   Sc1"))
+    e = next(i for i, l in enumerate(lines) if l.startswith("! Ext1"))
+    ref.check(abs(float(lines[k + 1].split()[0]) - 1e-10) < 1e-14, f"repairs: the scale written {lines[k + 1]!r}")
+    ref.check(abs(float(lines[e + 1].split()[0]) - 1.7) < 1e-6, f"repairs: Ext1 written {lines[e + 1]!r}")
+
+
 def case_simulate():
     """Cry 4: F^2 of the reflections up to 2theta 40 degrees against cctbx, the intensity file written and read back."""
     xa = cctbx_xray.structure.from_shelx(filename=SMTBX + "thpp.ins")
@@ -673,7 +699,9 @@ def case_simulate():
     ref.check(abs(final_parameters(back)[1][1] - 1.0) < 1e-4, f"simulate: the scale refines to {final_parameters(back)[1][1]}")
     with open(os.path.join(work, name + ".pcr")) as f:
         new = f.read()
-    ref.check("! Lambda   itypd    ipow    Polarp    Polarm  UB_mat" in new, "simulate: the rewritten file keeps the Cry 4 line")
+    block = "! Parameters for Single X-tal calculations\n! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n"
+    ref.check(block + " 0.71073       0       0   0.00000   0.00000    0\n" in new,
+              "simulate: the rewritten file keeps the Cry 4 block, its heading and Lambda in an 8-wide field")
 
 
 def case_uni10():
@@ -1908,7 +1936,7 @@ def case_summary():
     ref.check(a["N"] == fo.size() - int(sum(fo.sys_absent_flags().data())), f"RMub -100: {a['N']} observations used")
 
 
-CASES = {"summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat}
+CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat}
 
 if __name__ == "__main__":
     try:

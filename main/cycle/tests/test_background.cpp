@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -142,4 +143,47 @@ TEST(BackgroundChebyshev, WordsReadAreKeptWhereTheyCarryMoreDigits) {
   EXPECT_EQ(out[2], "0.0218094");
   EXPECT_EQ(out[3], "");
   EXPECT_EQ(out[4], "");
+}
+
+// The double-double arithmetic that stands in for quadruple precision where
+// the compiler has none: the same words and carried coefficients for fits
+// whose file coefficients need up to thirty digits; beyond, words of its own
+// (a decimal more) that give the refined background back as well; and the
+// same verdict on a fit that no words can carry.
+TEST(BackgroundChebyshev, DoubleDoubleStandsInForQuadruplePrecision) {
+  struct Case {
+    float cut;   // excluded from here to 150
+    int terms;   // refined terms with a value
+    bool same;   // the same words as quadruple precision
+  };
+  for (const Case c : {Case{60.0f, 12, true}, Case{40.0f, 24, true}, Case{30.0f, 24, false}, Case{20.0f, 24, true}}) {
+    auto p = pattern({50.0f, 1.0f}, {{c.cut, 150.0f}});
+    BM::Chebyshev_To_Fitted_Range(p);
+    for (int k = 2; k < c.terms; ++k) p.Glb[13 + static_cast<std::size_t>(k)] = (k % 2 ? 1.0f : -1.0f) / static_cast<float>(k);
+    bool native_faithful = false, portable_faithful = false;
+    const auto native = BM::Chebyshev_File_Words(p, &native_faithful);
+    const auto portable = BM::detail::Chebyshev_File_Words_Double_Double(p, &portable_faithful);
+    EXPECT_EQ(portable_faithful, native_faithful) << c.cut;
+    EXPECT_EQ(BM::detail::Chebyshev_Carried_Double_Double(p, 5.0f, 150.0f), BM::Chebyshev_Carried(p, 5.0f, 150.0f)) << c.cut;
+    if (c.same) {
+      EXPECT_EQ(portable, native) << c.cut;
+    }
+    if (c.cut == 20.0f) {
+      EXPECT_FALSE(native_faithful) << "a case beyond what the words can carry";
+      continue;
+    }
+    std::size_t longest = 0;
+    for (const auto& w : portable) longest = std::max(longest, w.size());
+    if (c.cut == 30.0f) {
+      EXPECT_GT(longest, 30u) << "a case with words beyond 64-bit integers";
+    }
+    // The portable words, read as the reader does: the refined background
+    // at every fitted point to 1/10000 of its sigma (20).
+    auto q = pattern({}, {{c.cut, 150.0f}});
+    for (std::size_t k = 0; k < 24; ++k) q.Glb[13 + k] = std::stof(portable[k]), q.Cheb_Text[k] = portable[k];
+    BM::Chebyshev_To_Fitted_Range(q);
+    float t[24];
+    for (std::size_t i = 0; i < p.TXV.size() && p.TXV[i] < c.cut; ++i)
+      EXPECT_NEAR(BM::Chebyshev_Terms(q, p.TXV[i], t), BM::Chebyshev_Terms(p, p.TXV[i], t), 2e-3f) << c.cut << " " << p.TXV[i];
+  }
 }

@@ -80,10 +80,16 @@ TEST(LaueCorrections, EdgeCases) {
   EXPECT_FLOAT_EQ(f.Flux, 2.0f);
   EXPECT_FLOAT_EQ(dln_of(d, 42), 0.5f);
   EXPECT_FLOAT_EQ(dln_of(d, 43), 0.0f);
-  // The last wavelength gives the last flux; outside the table the flux is 1.
+  // The last wavelength gives the last flux;
+  // outside the table the flux is 1, flagged for the cycle's message.
   EXPECT_FLOAT_EQ(LC::Evaluate(p, row, 1.8f).Flux, 5.0f);
-  EXPECT_FLOAT_EQ(LC::Evaluate(p, row, 1.9f).Flux, 1.0f);
-  EXPECT_FLOAT_EQ(LC::Evaluate(p, row, 0.4f).Flux, 1.0f);
+  EXPECT_FALSE(LC::Evaluate(p, row, 1.8f).Outside_Spectrum);
+  for (float lam : {1.9f, 0.4f}) {
+    const LC::Factors out = LC::Evaluate(p, row, lam, &d);
+    EXPECT_FLOAT_EQ(out.Flux, 1.0f);
+    EXPECT_TRUE(out.Outside_Spectrum) << lam;
+    EXPECT_FLOAT_EQ(dln_of(d, 41) + dln_of(d, 45), 0.0f);
+  }
   // A fixed histogram interpolates its fluxes and has no derivatives.
   p = laue(2, 2);
   p.Sets.Spectrum_Lambda = {0.5f, 1.0f};

@@ -364,7 +364,8 @@ TEST_F(PnmaProfile, KeptStructureFactorsAndBackgroundFollowEveryInput) {
 TEST_F(PnmaProfile, SetUpMessagesAndTheFirstErrorFollowRowOrderOnSeveralThreads) {
   // Pearson VII with negative Gaussian widths below 28 and above 52 degrees
   // and an exponent below 0.6 above 40 degrees: the width lines of the rows
-  // before the first failing one are listed, its error stops the pass.
+  // before the first failing one are listed, then the failing row's lines on
+  // its exponent, and its error stops the pass.
   m.In_Pattern(1, 1).Npr_Phase = 6;
   auto& s = m.In_Pattern(1, 1).Slots;
   s.Par(3) = -0.05f, s.Par(4) = 0.03685f, s.Par(5) = -0.006075f;
@@ -384,7 +385,14 @@ TEST_F(PnmaProfile, SetUpMessagesAndTheFirstErrorFollowRowOrderOnSeveralThreads)
   EXPECT_EQ(listing[0], listing[1]);
   EXPECT_EQ(error[0], error[1]);
   EXPECT_EQ(error[0], " Pearson VII M-value unacceptable!");
-  std::istringstream lines(listing[0]);
+  const std::string head = "\n\n => Unacceptable M value in calculating Pearson VII function";
+  const std::size_t tail = listing[0].find(head);
+  ASSERT_NE(tail, std::string::npos) << listing[0];
+  const std::string value = listing[0].substr(tail + head.size());
+  ASSERT_EQ(value.size(), 9u) << value;
+  EXPECT_EQ(value.substr(6), "\n\n\n");
+  EXPECT_LE(std::stof(value.substr(0, 6)), 0.6f) << value;  // below 0.6, in F6.2
+  std::istringstream lines(listing[0].substr(0, tail));
   int n = 0;
   for (std::string line; std::getline(lines, line); ++n) {
     const auto at = line.find("2theta: ");

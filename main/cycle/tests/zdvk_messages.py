@@ -24,6 +24,9 @@ joint_wavelength in a joint refinement of two patterns the .sum line on the
                  with their data files, and each pattern as it is calculated.
 negative_occupancy an occupancy of -0.05 is reported on the screen, as a
                  coordinate of 1.5 or a negative B are.
+pearson_m        a Pearson VII exponent of 0.5 stops the run in its first
+                 cycle: the screen gives the stop text, the .out the line
+                 that names the value, and zdvk ends non-zero.
 esd_chi2         the e.s.d.s are those of the inverse normal matrix times the
                  global user-weighted Chi2 (Bragg contrib.) of the cycle, as
                  the qualifier in the .out and the .sum now says: checked on
@@ -195,13 +198,24 @@ def negative_occupancy():
     ref.check(warned == ["H"], f"the negative occupancy of H is reported once, for H alone: {warned}")
 
 
+def pearson_m():
+    status, screen = run("pearson_m")
+    ref.check(status != 0, f"zdvk ended with status {status}")
+    ref.check("Pearson VII M-value unacceptable!" in screen, screen[-800:])
+    lines = text("pearson_m.out").split("\n")
+    k = next((i for i, l in enumerate(lines) if l.startswith(" => Unacceptable M value")), None)
+    ref.check(k is not None and lines[k] == " => Unacceptable M value in calculating Pearson VII function  0.50"
+              and lines[k - 2:k] == ["", ""] and lines[k + 1:k + 3] == ["", ""],
+              f"the listing's lines on the exponent: {lines[k - 2:k + 3] if k else lines[-8:]}")
+
+
 def text_of_fixture(code):
     with open(os.path.join(fixtures, code + ".pcr")) as f:
         return f.read()
 
 
 cases = {"negative_occupancy": negative_occupancy, "negative_width": negative_width, "unknown_type": unknown_type, "codes_above_count": codes_above_count,
-         "refined_cell": refined_cell, "joint_wavelength": joint_wavelength, "esd_chi2": esd_chi2}
+         "refined_cell": refined_cell, "joint_wavelength": joint_wavelength, "esd_chi2": esd_chi2, "pearson_m": pearson_m}
 cases[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

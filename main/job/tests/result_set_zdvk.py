@@ -311,6 +311,10 @@ def edited_case():
               "the refined control file is the .new file")
     ref.check(f"The control file {CODE}.pcr was changed on disk during the run" in out and CODE + ".new" in out,
               f"the run says so: {out[-800:]}")
+    said = (f" The control file {CODE}.pcr was changed on disk during the run: it is kept as it is, and the refined"
+            f" parameters are saved in {CODE}.new")
+    for ext in (".out", ".sum"):
+        ref.check(said in open(os.path.join(d, CODE + ext)).read().split("\n"), f"the {CODE}{ext} file says so on a line")
 
 
 def faults_case():

@@ -31,6 +31,14 @@ modes       the Shubnikov case with its moment given by a magnetic symmetry
 written     a nuclear phase with a propagation vector rewrites its control
             file with the vector; a magnetic phase in P 1 keeps P 1 in the
             rewritten control file and as its magnetic CIF's parent group.
+basis       the Fourier case with basis vectors: the coefficients refine
+            to the moment; the rewritten file gives the magnetic phase's
+            group as the group for its reflections, and reruns the same.
+basis_domains  a simulated single crystal of a basis-function phase over
+            two domains with translations: the F^2 of the intensity file
+            against numpy's sum over the moved atoms.
+negative_variance  a moment whose modulus variance rounds below zero: the
+            screen says so and the run ends normally.
 bad_input   a matrix code that names no rotation, an atom naming no matrix
             set, an unknown Shubnikov setting, a wave naming no displacement
             set and seven waves each stop zdvk with exit 1 and a message
@@ -738,6 +746,11 @@ BASR  1 0 0  0 1 0  0 0 1""")
         v, s = refined(out, name)
         ref.check(abs(v - true) < 2.5 * s and s < 0.25, f"{name} {v}({s}) against {true}")
     ref.check("Coefficients of basis vectors, shifts, and standard deviations" in out, "the coefficient block of the .out")
+    new = text("bas.pcr").split("\n")
+    groups = [l for l in new if "<--Space group symbol" in l]
+    ref.check(groups == ["P -1                     <--Space group symbol",
+                         "P -1                     <--Space group symbol for hkl generation"],
+              f"the group lines of the nuclear and the magnetic phase: {groups}")
     rerun_same("bas", ["Scale_ph1_pat1"] + coef)
 
 
@@ -1586,8 +1599,125 @@ def written():
     ref.check(parent == ["P 1"], f"tri: the magnetic CIF's parent group {parent}")
 
 
+def negative_variance():
+    """Rx and Ry of the Fourier case share one parameter (Ry moves by 0.3 of
+    Rx's shift), with R = (1.5, -4.9999, 0) almost across the only direction
+    that parameter moves |M| in, and the atom shifts relaxed to zero: the
+    variance of the modulus is a rounding residue that comes out below zero.
+    The screen says so, and the report goes on to the end of the run."""
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
+    write_data("neg.dat", obs)
+    pcr = fourier_control((1.5, -4.9999, 0.0))
+    pcr = pcr.replace("   31.00   41.00   51.00", "   31.00   30.30    0.00")
+    pcr = pcr.replace("       5    !Number of refined", "       3    !Number of refined")
+    pcr = re.sub(r"\n  20  0\.01  1\.00  1\.00", "\n   1  0.01  0.00  0.00", pcr)
+    ref.check("   31.00   30.30    0.00" in pcr and "\n   1  0.01  0.00  0.00" in pcr, "the fixture's edits")
+    with open(os.path.join(work, "neg.pcr"), "w") as f:
+        f.write(pcr)
+    status, screen = run("neg")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-1500:]}")
+    ref.check(" Something is going wrong in magnetic moment!" in screen, "no word on the negative variance")
+    v, _ = refined(text("neg.out"), "Rx_Mn_ph2")
+    ref.check(v == 1.5, f"Rx moved to {v}")
+
+
+BASDOM_PCR = """COMM basis functions over two domains, the second with a translation
+!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut
+   1   0   1   0   0   0   0   0   0   0   0   0   0   0   4   0   0   0   0
+!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana
+   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0
+!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0
+   1  0.01  1.00  1.00  1.00  1.00      2.0000   0.0200    60.0000   0.000   0.000
+       0    !Number of refined parameters
+!-------------------------------------------------------------------------------
+Mn moments
+COMMANDS
+MAGDOMT x,y,z : 0.60 0.00
+MAGDOMT -x,-y,z+1/4 : 0.40 0.00
+END COMMANDS
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   1   0   0 0.0 0.0 1.0   1   4  -2   0   0         0.000   0   0   1
+!Jvi Jdi Hel Sol Mom Ter  Brind   RMua   RMub   RMuc Jtyp Nsp_Ref Ph_Shift N_Domains
+   0   0   0   0   0   0 1.0000 1.0000 0.0000 0.0000    1    0    0    0
+P -1                      <--Space group symbol
+!Nsym Cen Laue Ireps N_Bas
+   2   1   1   1   3
+! Real(0)-Imaginary(1) indicator for Ci
+  0  0  0
+SYMM x,y,z
+BASR  1 0 0  0 1 0  0 0 1
+SYMM -x,-y,-z
+BASR  1 0 0  0 1 0  0 0 1
+!Atom Typ  Mag Vek    X      Y      Z       Biso    Occ      C1      C2      C3
+!     C4     C5     C6     C7     C8     C9    MagPh
+Mn   MMN2   1  0  0.10000 0.20000 0.30000 0.30000 1.00000 0.80000 0.60000 1.20000
+                  0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00
+          0.000  0.000  0.000  0.000  0.000  0.000  0.00000
+           0.00   0.00   0.00   0.00   0.00   0.00   0.00
+!-------> Profile Parameters for Pattern #  1
+!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_Scale
+    1.000000     0.00000     0.00000     0.00000     0.00000     0.00000     1
+        0.00        0.00        0.00        0.00        0.00        0.00
+!   Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model
+   0.000000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000   0
+       0.00       0.00       0.00       0.00       0.00       0.00       0.00
+!     a          b         c        alpha      beta       gamma      #Cell Info
+   5.000000   5.500000   6.000000  90.000000  97.000000  90.000000
+       0.00       0.00       0.00       0.00       0.00       0.00
+!  x-Lamb1_2   Par36      Par37      Par38      Par39
+   0.00000     0.0000     0.0000     0.0000     0.0000
+      0.00       0.00       0.00       0.00       0.00
+! Lambda   itypd    ipow    Polarp    Polarm  UB_mat
+  1.2000  0  0  0.0  0.0  0
+"""
+
+def basis_domains():
+    """A single-crystal simulation (Cry 4) of a basis-function phase (k = 0, P -1,
+    C = (0.8, 0.6, 1.2) on the unit axis vectors) over two domains given with
+    translations (x,y,z with 0.6; -x,-y,z+1/4 with 0.4): the F^2 written to the
+    intensity file against numpy's sum over the atoms moved to D r + t with
+    their moments turned by D."""
+    with open(os.path.join(work, "basdom.pcr"), "w") as f:
+        f.write(BASDOM_PCR)
+    res = subprocess.run([zdvk, "basdom"], cwd=work, capture_output=True, text=True, timeout=120)
+    ref.check(res.returncode == 0, f"zdvk ended with status {res.returncode}: {res.stdout[-1500:]}")
+    rows = []
+    for line in text("basdom.int").splitlines()[5:]:
+        w = line.split()
+        if len(w) >= 4 and not line.startswith("!"):
+            rows.append([float(v) for v in w[:4]])
+    v = np.array(rows)
+    ref.check(len(v) > 100, f"{len(v)} reflections in basdom.int")
+    H, got = v[:, :3], v[:, 3]
+    cell = (5.0, 5.5, 6.0, 90.0, 97.0, 90.0)
+    A = cell_vectors(*cell)
+    E = A / np.linalg.norm(A, axis=1)[:, None]
+    qc = H @ np.linalg.inv(A).T
+    qn = np.linalg.norm(qc, axis=1)
+    s2 = (0.5 * qn) ** 2
+    amp = 0.269542 * j0(pt.Mn.ion[2], s2) * np.exp(-0.3 * s2)
+    r, C = np.array([0.1, 0.2, 0.3]), np.array([0.8, 0.6, 1.2])
+
+    def perp2(D, t):
+        F = np.zeros((len(H), 3), complex)
+        for R in (np.eye(3), -np.eye(3)):
+            F += (amp * np.exp(2j * np.pi * (H @ (R @ (D @ r + t)))))[:, None] * (D @ C)[None, :]
+        Fc = F @ E
+        return np.sum(np.abs(Fc) ** 2, axis=1) - np.abs(np.sum(Fc * qc, axis=1) / qn) ** 2
+
+    two = np.diag([-1.0, -1.0, 1.0])
+    want = 0.6 * perp2(np.eye(3), np.zeros(3)) + 0.4 * perp2(two, np.array([0.0, 0.0, 0.25]))
+    unmoved = 0.6 * perp2(np.eye(3), np.zeros(3)) + 0.4 * perp2(two, np.zeros(3))
+    tol = 2e-3 * want.max()
+    ref.check(np.abs(want - unmoved).max() > 20 * tol, "the translation changes the intensities of the case")
+    ref.check(np.abs(got - want).max() < tol,
+              f"F^2 of basdom.int against numpy: {np.abs(got - want).max():.2e} of {want.max():.3f}")
+
+
 if __name__ == "__main__":
     {"written": written, "shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
      "crystal_k0": crystal_k0, "crystal_basis": crystal_basis, "crystal_helix": crystal_helix,
-     "modulated_helix": modulated_helix, "modulated_domains": modulated_domains, "modulated_shubnikov": modulated_shubnikov, "modulated": modulated, "modes": modes, "bad_input": bad_input}[case]()
+     "modulated_helix": modulated_helix, "modulated_domains": modulated_domains, "modulated_shubnikov": modulated_shubnikov, "modulated": modulated, "modes": modes, "bad_input": bad_input,
+     "basis_domains": basis_domains, "negative_variance": negative_variance}[case]()
     ref.finish()

@@ -221,6 +221,10 @@ ref.check(max(abs(x - y) for x, y in zip(u_read, [u_ins[0], u_ins[1], u_ins[2], 
           f"Zn1: U read back by iotbx {u_read}")
 try:
     import gemmi  # noqa: E402
+except ImportError as exc:
+    gemmi = None
+    print(f"SKIPPED: Zn1 U of the CIF read by gemmi: python3-gemmi is not installed ({exc})")
+if gemmi is not None:
     blk = gemmi.cif.read(os.path.join(wa, "zn.cif"))[1]
     row = next(r for r in blk.find("_atom_site_aniso_", ["label", "U_11", "U_22", "U_33", "U_12", "U_13", "U_23"])
                if r[0] == "Zn1")
@@ -228,8 +232,6 @@ try:
     ref.check(max(abs(x - y) for x, y in zip(uc6, u_cif)) < 2e-4, f"Zn1 CIF U {uc6} against cctbx {u_cif}")
     ref.check(max(abs(x - y) for x, y in zip(uc6, [u_ins[0], u_ins[1], u_ins[2], u_ins[5], u_ins[4], u_ins[3]])) < 1.1e-5,
               "Zn1: the CIF and the .ins give the same U")
-except ImportError as exc:
-    print(f"SKIPPED: Zn1 U of the CIF read by gemmi: python3-gemmi is not installed ({exc})")
 
 # A centre off the origin (P n n n:1, on the brucite data): negative LATT and
 # every operator, so that a reader gets P n n n back, not P m m m.

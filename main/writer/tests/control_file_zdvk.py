@@ -9,19 +9,27 @@ fitted_range: brucite with everything above 70 deg excluded and twelve
       Chebyshev terms, its background to be refined from a flat start: the
       refined background goes back to the file (coefficients over 5-150 deg
       far beyond F12.3), and a second run starts at the first run's last
-      Chi2 (within 0.1 %); the summary names the range of its coefficients.
+      Chi2 (within 0.1 %); the summary names the range of its coefficients;
+      the written coefficients (over Thmin..Thmax, summed exactly) give the
+      refined ones' background (the listing's values, over the fitted range)
+      at every fitted point to 1e-4 of its sigma (the counts' square root).
 small_counts: brucite counts times 1e-4 (background coefficients of a few
       thousandths, which three decimals would round to 0.005, -0.002, ...):
       the rewritten file holds the refined coefficients the summary lists
       (to their five digits there), and a second run reads it.
 unknown_uni: brucite with the abscissa unit Uni 5: the reader refuses it,
       zdvk ends non-zero and the control file stays as it was.
+cell_limits: brucite with a limited to 3.1-3.2 A (Nre 1): the rewritten
+      file gives the limits of a as the user wrote them, not the limits on
+      the metric coefficient the run worked with, and the next run reads
+      them as 3.1-3.2 again.
 """
 import os
 import re
 import shutil
 import subprocess
 import tempfile
+from fractions import Fraction
 
 import telk_reference as ref
 
@@ -89,6 +97,44 @@ def fitted_range_case():
     ref.check(max(abs(v) for v in values) > 1e6, f"the background carried to 5-150 deg: {lines[k]!r}")
     summary = open(os.path.join(work, "brucite.sum")).read()
     ref.check("argument over the fitted range    5.0000 ..   69.9800" in summary, "the summary names no range")
+    background_given_back(summary)
+
+
+def chebyshev_sum(coef, u):
+    t0, t1 = Fraction(1), u
+    v = coef[0] + coef[1] * u
+    for c in coef[2:]:
+        t0, t1 = t1, 2 * u * t1 - t0
+        v += c * t1
+    return v
+
+
+def background_given_back(summary):
+    """The background of the coefficients the last run wrote against that of
+    its refined coefficients, at every point of the fitted range."""
+    lines = open(os.path.join(work, "brucite.pcr")).read().split("\n")
+    k = next(i for i, l in enumerate(lines) if "Background coefficients/codes" in l) + 1
+    written = [Fraction(w) for j in range(4) for w in lines[k + 2 * j].split()]
+    refined = [Fraction(0)] * 24
+    out = open(os.path.join(work, "brucite.out")).read()
+    for n, v in re.findall(r"Parameter number\s+\d+ : Bck_(\d+)_pat1\s+(\S+?)\s*\( \+/-", out):
+        refined[int(n)] = Fraction(v)
+    lo, hi = (Fraction(v) for v in re.search(r"fitted range\s+(\S+) \.\.\s+(\S+);", summary).groups())
+    worst, points = 0.0, 0
+    for line in open(os.path.join(work, "brucite.xy")):
+        w = line.split()
+        try:
+            x, y = Fraction(w[0]), float(w[1])
+        except (ValueError, IndexError):
+            continue
+        if x >= 70:  # the excluded region
+            continue
+        a = chebyshev_sum(written, (x - Fraction(155, 2)) / Fraction(145, 2))
+        b = chebyshev_sum(refined, (2 * x - lo - hi) / (hi - lo))
+        worst = max(worst, abs(float(a - b)) / max(y, 1.0) ** 0.5)
+        points += 1
+    ref.check(len(written) == 24 and points > 3000 and worst <= 1e-4,
+              f"the written background departs from the refined one by {worst:.2e} sigma ({points} points)")
 
 
 def small_counts_case():
@@ -132,7 +178,31 @@ def unknown_uni_case():
     ref.check(open(p).read() == text, "the control file changed")
 
 
-{"wide": wide_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
+def cell_limits_case():
+    for f in ("brucite.pcr", "brucite.xy"):
+        shutil.copy(os.path.join(examples, f), work)
+    p = os.path.join(work, "brucite.pcr")
+    lines = open(p).read().split("\n")
+    k = next(i for i, l in enumerate(lines) if l.startswith("!Job")) + 1
+    w = lines[k].split()
+    w[13] = "1"
+    lines[k] = "".join(f"{v:>4}" for v in w)
+    k = next(i for i, l in enumerate(lines) if "2Th1/TOF1" in l)
+    lines[k:k] = ["! Limits for selected parameters :", "  11      3.1000      3.2000      0.0000   0  Cell_A_ph1_pat1"]
+    open(p, "w").write("\n".join(lines))
+    want = "  11      3.1000      3.2000      0.0000   0  Cell_A_ph1_pat1"
+    for n in (1, 2):
+        r = run()
+        ref.check(r.returncode == 0, f"run {n}: status {r.returncode}: {r.stdout[-800:]}")
+        out = open(os.path.join(work, "brucite.out")).read()
+        ref.check(re.search(r"-> Parameter no\.:\s+11 Limits:\s+3\.1000\s+3\.2000", out),
+                  f"run {n}: the listing does not read the limits of a as 3.1-3.2")
+        text = open(p).read().split("\n")
+        k = next(i for i, l in enumerate(text) if l.startswith("! Limits for selected parameters"))
+        ref.check(text[k + 1].rstrip() == want, f"run {n}: the limit line written: {text[k + 1]!r}")
+
+
+{"wide": wide_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
  "small_counts": small_counts_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()
