@@ -388,6 +388,11 @@ void detail::register_gl_resume(std::function<void()> resume) { gl_resumer() = s
 void detail::gl_resume() {
   if (gl_resumer()) gl_resumer()();
 }
+int detail::exec_modal(QDialog& dialog) {
+  const int result = dialog.exec();
+  gl_resume();
+  return result;
+}
 
 bool WindowOpen(WindowOption options, int x, int y, int width, int height, int menu_id,
                 const std::string& title) {

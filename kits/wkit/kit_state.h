@@ -1,6 +1,7 @@
 // Internal state of the windowing layer, shared by its source files.
 #pragma once
 
+#include <QDialog>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -248,5 +249,8 @@ void register_gl_field_maker(FieldMaker maker);
 // after it has processed events, to make the selected target current again.
 void register_gl_resume(std::function<void()> resume);
 void gl_resume();
+// Runs a modal dialog's own event loop, then resumes the selected OpenGL
+// target: every nested loop of the kit (boxes, selectors, choosers) ends here.
+int exec_modal(QDialog& dialog);
 
 }  // namespace wkit::detail

@@ -3,13 +3,15 @@
 # on the X display (drawn, turned, resized: never black; a moment edited in
 # the magnetic atoms dialog; a picture exported at 1280 x 720; New), then a run driven by
 # xdotool opens a scene, is dragged and resized, and ends on the window
-# manager's close (Alt+F4) with status 0.  On screens of 1024 x 768 and
+# manager's close (Alt+F4) with status 0.  A second scene opened through
+# File > Open (twice) is drawn at once as when it is given at start.  On screens of 1024 x 768 and
 # 1600 x 1000 the rotate, zoom and reading panel stands beside the main
 # window, whole on the screen, in front of it (also after a click in the
 # main window), and Options brings it back once it was put away.  Skipped
 # (77) when Xvfb, openbox or xdotool is missing.  Usage: xvfb_run.sh LUMIDOR SCENE.ykvx
 set -u
 lumidor=$1 scene=$2
+second=$(cd "$(dirname "$0")" && pwd)/data/zn2dobdc_scene.ykvx
 export ZANDROVI=${ZANDROVI:-$(cd "$(dirname "$0")/../../.." && pwd)/suite}  # the button images
 for p in Xvfb openbox xdotool; do command -v "$p" >/dev/null || { echo "no $p"; exit 77; }; done
 work=$(mktemp -d)
@@ -134,4 +136,65 @@ for attempt in 1 2; do
 done
 kill -0 "$viewer" 2>/dev/null && fail "the viewer did not end on the close request"
 wait "$viewer" || fail "the viewer ended with status $?"
+# The main window as it stands on the screen (into $2); with a reference
+# picture ($3), grabbed again for up to 15 s until it shows the same scene:
+# a loaded machine may take a while to draw.
+grab() {
+  /usr/bin/python3 - "$1" "$2" "$DISPLAY" "${3:-}" <<'PY'
+import subprocess, sys, time
+from PIL import Image, ImageChops, ImageGrab
+win, out, display, ref = sys.argv[1:5]
+def shot():
+    g = dict(l.split("=") for l in subprocess.check_output(["xdotool", "getwindowgeometry", "--shell", win]).decode().split())
+    x, y, w, h = (int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    return ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=display).convert("RGB")
+def differ(a, b):
+    if a.size != b.size:
+        return 1.0
+    px = list(ImageChops.difference(a, b).getdata())
+    return sum(1 for c in px if max(c) > 8) / len(px)
+p = shot()
+if ref:
+    r = Image.open(ref).convert("RGB")
+    for _ in range(30):
+        if differ(p, r) < 0.01:
+            break
+        time.sleep(0.5)
+        p = shot()
+    p.save(out)
+    sys.exit(f"{differ(p, r):.3f} of the pixels differ from the scene drawn at start" if differ(p, r) >= 0.01 else 0)
+p.save(out)
+PY
+}
+start_viewer() {
+  "$lumidor" "$1" > "$work/open_$2.out" 2>&1 &
+  viewer=$!
+  sleep 3
+  win=$(timeout 20 xdotool search --sync --onlyvisible --name "^Lumidor Ver-2.0$" | head -1) || fail "no main window"
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+  sleep 1
+}
+open_from_menu() {
+  xdotool key --window "$win" alt+f
+  sleep 0.5
+  xdotool key o
+  local dlg
+  dlg=$(timeout 20 xdotool search --sync --onlyvisible --name "^Open Lumidor files$" | head -1) || fail "no file selector"
+  xdotool windowactivate --sync "$dlg" 2>/dev/null || true
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  for _ in $(seq 50); do xdotool search --onlyvisible --name "^Open Lumidor files$" >/dev/null || break; sleep 0.2; done
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+}
+cp "$second" "$work/second.ykvx"
+start_viewer "$work/second.ykvx" direct
+sleep 1
+grab "$win" "$shots/x_open_direct.png"
+kill "$viewer"; wait "$viewer" 2>/dev/null
+start_viewer scene.ykvx menu
+open_from_menu "$work/second.ykvx"
+grab "$win" "$shots/x_open_menu.png" "$shots/x_open_direct.png" || fail "File > Open: the scene opened is not drawn"
+open_from_menu "$work/second.ykvx"
+grab "$win" "$shots/x_open_again.png" "$shots/x_open_direct.png" || fail "File > Open of the same file again: not drawn"
+kill "$viewer"; wait "$viewer" 2>/dev/null
 exit 0
