@@ -175,11 +175,17 @@ start_viewer() {
   sleep 1
 }
 open_from_menu() {
-  xdotool key --window "$win" alt+f
-  sleep 0.5
-  xdotool key o
-  local dlg
-  dlg=$(timeout 20 xdotool search --sync --onlyvisible --name "^Open Lumidor files$" | head -1) || fail "no file selector"
+  local dlg="" attempt
+  # The menu and its key once more when a loaded machine lost them.
+  for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$win" 2>/dev/null || true
+    xdotool key --window "$win" alt+f
+    sleep 0.8
+    xdotool key o
+    dlg=$(timeout 10 xdotool search --sync --onlyvisible --name "^Open Lumidor files$" | head -1) && break
+    xdotool key Escape
+  done
+  [ -n "$dlg" ] || fail "no file selector"
   xdotool windowactivate --sync "$dlg" 2>/dev/null || true
   xdotool type --delay 20 "$1"
   xdotool key Return
