@@ -177,19 +177,36 @@ start_viewer() {
 open_from_menu() {
   local dlg="" attempt
   # The menu and its key once more when a loaded machine lost them.
-  for attempt in 1 2 3; do
+  # The toolbar's Open button (40003), by a click: keys may go to the panel,
+  # which Escape would close.  Once more when a loaded machine lost the click.
+  for attempt in 1 2; do
     xdotool windowactivate --sync "$win" 2>/dev/null || true
-    xdotool key --window "$win" alt+f
-    sleep 0.8
-    xdotool key o
-    dlg=$(timeout 10 xdotool search --sync --onlyvisible --name "^Open Lumidor files$" | head -1) && break
-    xdotool key Escape
+    xdotool mousemove --window "$win" 52 38 click 1
+    dlg=$(timeout 30 xdotool search --sync --onlyvisible --name "^Open Lumidor files$" | head -1) && break
   done
-  [ -n "$dlg" ] || fail "no file selector"
-  xdotool windowactivate --sync "$dlg" 2>/dev/null || true
-  xdotool type --delay 20 "$1"
-  xdotool key Return
-  for _ in $(seq 50); do xdotool search --onlyvisible --name "^Open Lumidor files$" >/dev/null || break; sleep 0.2; done
+  if [ -z "$dlg" ]; then
+    /usr/bin/python3 -c "from PIL import ImageGrab; ImageGrab.grab(xdisplay='$DISPLAY').save('$shots/x_no_selector.png')"
+    kill -0 "$viewer" 2>/dev/null || { wait "$viewer"; fail "the viewer ended (status $?) before its file selector"; }
+    fail "no file selector"
+  fi
+  # The file's name typed over the proposed one; once more when the keys
+  # were lost to a window that still had the focus.
+  local gone=no
+  for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$dlg" 2>/dev/null || true
+    xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+    sleep 0.3
+    xdotool key Return
+    for _ in $(seq 50); do
+      xdotool search --onlyvisible --name "^Open Lumidor files$" >/dev/null || { gone=yes; break; }
+      sleep 0.2
+    done
+    [ $gone = yes ] && break
+  done
+  [ $gone = yes ] || fail "the file selector did not take the file's name"
   xdotool windowactivate --sync "$win" 2>/dev/null || true
 }
 cp "$second" "$work/second.ykvx"
