@@ -240,6 +240,13 @@ bool WMenuToolbar(int resource, int window) {
   QToolBar* bar = build_toolbar(t->second, true, missing);
   place_bar(*w, bar, true);
   w->toolbars[resource] = bar;
+  // A bar wider than its window shows every button with smaller images
+  // rather than hiding the last ones behind its extension button.
+  if (w->top) {
+    const int room = w->top->width();
+    for (int size = t->second.size - 2; size >= 16 && bar->sizeHint().width() > room; size -= 2)
+      bar->setIconSize(QSize(size, size));
+  }
   // Menu items of the same ids give their state to the buttons.
   for (const ToolbarButton& b : t->second.buttons) {
     auto m = state().menu_items.find(b.id);

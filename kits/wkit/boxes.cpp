@@ -111,8 +111,7 @@ int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std:
   QMessageBox box(qt_icon(icon), QString::fromStdString(title), QString::fromStdString(text),
                   QMessageBox::NoButton, state().root);
   QPushButton* first = build(box);
-  box.exec();
-  gl_resume();
+  exec_modal(box);
   return answered(box.clickedButton() == first ? 1 : 2);
 }
 
@@ -230,7 +229,7 @@ std::vector<std::string> select_files(const std::string& filter, SelectOption op
                                                                    : QFileDialog::AnyFile);
   dlg.setOption(QFileDialog::DontConfirmOverwrite, !has_option(options, SelectOption::OverwritePrompt));
   if (!text::strip(proposed).empty()) dlg.selectFile(QString::fromStdString(text::strip(proposed)));
-  if (dlg.exec() != QDialog::Accepted) return {};
+  if (exec_modal(dlg) != QDialog::Accepted) return {};
   for (const QString& f : dlg.selectedFiles()) chosen.push_back(f.toStdString());
   return chosen;
 }
@@ -289,7 +288,9 @@ bool WSelectColour(long& rgb) {
       return answered(2), false;
     }
     const QColor start = rgb >= 0 ? QColor(int(rgb & 255), int((rgb >> 8) & 255), int((rgb >> 16) & 255)) : QColor(Qt::white);
-    const QColor c = QColorDialog::getColor(start, state().root, QString(), QColorDialog::DontUseNativeDialog);
+    QColorDialog chooser(start, state().root);
+    chooser.setOption(QColorDialog::DontUseNativeDialog);
+    const QColor c = exec_modal(chooser) == QDialog::Accepted ? chooser.selectedColor() : QColor();
     if (!c.isValid()) return answered(2), false;
     picked = c.red() + 256L * c.green() + 65536L * c.blue();
   }
@@ -317,7 +318,7 @@ bool WSelectDir(SelectOption options, std::string& dir, const std::string& title
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return answered(2), false;
+    if (exec_modal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return answered(2), false;
     chosen = dlg.selectedFiles().first().toStdString();
   }
   dir = chosen;

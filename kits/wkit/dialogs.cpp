@@ -950,8 +950,7 @@ bool WDialogShow(int x, int y, DialogMode mode) {
     QTimer::singleShot(300, dialog, [dialog, at] {
       if (dialog) fit_on_screen(dialog, state().root, at);
     });
-    result = d->dialog->exec();
-    gl_resume();
+    result = exec_modal(*d->dialog);
   }
   d->in_modal = false;
   state().last_exit = result == QDialog::Rejected ? 2 : result;

@@ -135,7 +135,7 @@ bool options_dialog(const std::string& title, bool printer, std::string& file) {
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   form->addRow(buttons);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (exec_modal(dialog) != QDialog::Accepted) return false;
   file = name->text().trimmed().toStdString();
   hc().options[5] = orientation->currentIndex() == 1 ? 2 : 1;
   return true;

@@ -7,6 +7,7 @@
 #include <QStatusTipEvent>
 #include <QVBoxLayout>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPainter>
@@ -388,6 +389,44 @@ void detail::register_gl_resume(std::function<void()> resume) { gl_resumer() = s
 void detail::gl_resume() {
   if (gl_resumer()) gl_resumer()();
 }
+namespace {
+constexpr QChar kNoBreak(0x00A0);
+
+// A read-only pane that wraps its lines: a break after "Chi2:" would leave
+// the label at the end of one line and its figure on the next.
+bool keeps_labels_with_values(const QPlainTextEdit& e) {
+  return e.isReadOnly() && e.lineWrapMode() != QPlainTextEdit::NoWrap;
+}
+
+QString label_blanks_unbroken(QString text) {
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (text[i] == QLatin1Char(':'))
+      for (qsizetype j = i + 1; j < text.size() && text[j] == QLatin1Char(' '); ++j) text[j] = kNoBreak;
+  return text;
+}
+
+class Pane_Edit : public QPlainTextEdit {
+ protected:
+  QMimeData* createMimeDataFromSelection() const override {
+    auto* m = new QMimeData;
+    m->setText(textCursor().selectedText().replace(kNoBreak, QLatin1Char(' ')).replace(QChar::ParagraphSeparator,
+                                                                                         QLatin1Char('\n')));
+    return m;
+  }
+};
+}  // namespace
+
+std::string detail::editor_text(const QPlainTextEdit& editor) {
+  QString t = editor.toPlainText();
+  if (keeps_labels_with_values(editor)) t.replace(kNoBreak, QLatin1Char(' '));
+  return t.toStdString();
+}
+
+int detail::exec_modal(QDialog& dialog) {
+  const int result = dialog.exec();
+  gl_resume();
+  return result;
+}
 
 bool WindowOpen(WindowOption options, int x, int y, int width, int height, int menu_id,
                 const std::string& title) {
@@ -535,7 +574,7 @@ Panes WindowSplit(SplitStyle style, int size1, int size2) {
   }
   if (s.splitter) return s.panes;
   auto* split = new QSplitter(style == SplitStyle::SideBySide ? Qt::Horizontal : Qt::Vertical);
-  auto* text = new QPlainTextEdit;
+  auto* text = new Pane_Edit;
   text->setReadOnly(true);
   text->setLineWrapMode(QPlainTextEdit::NoWrap);
   text->setFont(QFont("Liberation Mono", 9));
@@ -684,14 +723,15 @@ void show_now(QPlainTextEdit* e, int position) {
 
 void text_pane_append(const std::string& line) {
   if (auto* t = state().text.data()) {
-    t->appendPlainText(QString::fromStdString(line));
+    t->appendPlainText(keeps_labels_with_values(*t) ? label_blanks_unbroken(QString::fromStdString(line))
+                                                    : QString::fromStdString(line));
     show_now(t, t->document()->characterCount() - 1);
   }
 }
 
 std::string text_pane_text() {
   auto* t = state().text.data();
-  return t ? t->toPlainText().toStdString() : std::string();
+  return t ? editor_text(*t) : std::string();
 }
 
 void text_pane_clear() {
@@ -713,7 +753,7 @@ bool WEditFile(const std::string& file, EditorOption options, EditorFont font) {
       set_error("WEditFile: a plot pane holds no editor");
       return false;
     }
-    e = new QPlainTextEdit;
+    e = new Pane_Edit;
     if (s.selected == 0) {
       s.root->setCentralWidget(e);
       w->canvas = nullptr;
@@ -752,7 +792,8 @@ bool WEditPutTextPart(const std::string& text, int position) {
   QTextCursor c(e->document());
   const int n = e->document()->characterCount() - 1;
   c.setPosition(std::clamp(position - 1, 0, n));
-  c.insertText(QString::fromStdString(text));
+  c.insertText(keeps_labels_with_values(*e) ? label_blanks_unbroken(QString::fromStdString(text))
+                                            : QString::fromStdString(text));
   show_now(e, c.position());
   return true;
 }

@@ -1,7 +1,9 @@
 // Internal state of the windowing layer, shared by its source files.
 #pragma once
 
+#include <QDialog>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QRectF>
@@ -248,5 +250,12 @@ void register_gl_field_maker(FieldMaker maker);
 // after it has processed events, to make the selected target current again.
 void register_gl_resume(std::function<void()> resume);
 void gl_resume();
+// Runs a modal dialog's own event loop, then resumes the selected OpenGL
+// target: every nested loop of the kit (boxes, selectors, choosers) ends here.
+int exec_modal(QDialog& dialog);
+// The text of an editor as it was put in: a wrapped read-only pane keeps a
+// label and its value on one screen line with non-breaking blanks after each
+// colon, which are blanks again here (and in what is copied from it).
+std::string editor_text(const QPlainTextEdit& editor);
 
 }  // namespace wkit::detail

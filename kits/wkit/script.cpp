@@ -57,7 +57,7 @@ Qt::MouseButton qt_button(int b) {
 bool save_editor_text(int window, const std::string& file) {
   auto it = state().editors.find(window);
   if (it == state().editors.end() || !it->second) return false;
-  return platform::replace_file(file, it->second->toPlainText().toStdString() + "\n");
+  return platform::replace_file(file, editor_text(*it->second) + "\n");
 }
 
 // A snapshot named .svg, .ps, .eps, .jpg or .jpeg is the window's drawn

@@ -30,7 +30,6 @@ wkit::DialogTable main_dialog() {
       {.id = Field_Setting, .kind = FieldKind::String, .caption = "(BNS symbol, OG symbol, number)          Setting:",
        .value = "a,b,c;0,0,0", .width = 24, .same_row = true},
       button(Button_Go, "Go!", 0, true),
-      {.id = Check_Full_OG, .kind = FieldKind::CheckBox, .caption = "Full Info OG", .same_row = true},
       {.id = Field_Number, .kind = FieldKind::Integer, .caption = "Number of Group:", .group = Info, .value = "0",
        .width = 6},
       text(Field_BNS, "BNS symbol:", true),
@@ -48,6 +47,9 @@ wkit::DialogTable main_dialog() {
       button(Button_Operators, "Symbol Operators", Calc, false),
       button(Button_Metrics, "Metrics Data", Calc, true),
       button(Button_Full_Info, "Full Info + Wyckoff", Calc, true),
+      // Beside the command that reads it: on the row of "Go!" the dialog is
+      // wider than a 1024-pixel screen.
+      {.id = Check_Full_OG, .kind = FieldKind::CheckBox, .caption = "Full Info OG", .group = Calc, .same_row = true},
       button(Button_Orbit, "Orbit of an Atom", Calc, true),
       {.id = Field_Point, .kind = FieldKind::String, .caption = "x  y  z    mx  my mz", .group = Calc,
        .value = "Enter coordinates & moments in this field as 6 real numbers", .width = 60},

@@ -87,6 +87,7 @@ struct Replay {
   }
   void operator()(const Scene_File::Magnetic_Item& m) { Store_Magnetic_Description(s, m.d); }
   void operator()(const Scene_File::Moment_Item& m) { Add_Moment_Group(s, m, false); }
+  void operator()(const Scene_File::Damaged_Line_Item&) {}
 };
 
 std::string number(float v) {
@@ -114,6 +115,8 @@ std::string items_fault(const std::string& path, const std::vector<Scene_File::I
   }
   bool scene = false;
   for (const auto& it : items) {
+    if (const auto* d = std::get_if<Scene_File::Damaged_Line_Item>(&it))
+      return "its line " + std::to_string(d->line) + " (" + d->text + ") " + d->why;
     if (const auto* g = std::get_if<Scene_File::Group_Symbol_Item>(&it)) {
       CS::Space_Group_Type t;
       CS::Init_Err_Symm();

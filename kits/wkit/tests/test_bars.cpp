@@ -215,6 +215,42 @@ TEST_F(Bars, ToolbarButtonsAreCommandsThatFollowTheMenuState) {
   EXPECT_FALSE(wkit::WMenuToolbar(39999, 0));
 }
 
+// A toolbar wider than its window (the suite's toolbar on a 1024 x 768
+// screen) keeps every button in view with smaller images; one that fits
+// keeps its own.
+TEST_F(Bars, ToolbarTooWideForItsWindowShowsEveryButton) {
+  const std::string red = image(dir.path, "wide.png", Qt::red);
+  auto table = [&](int resource, int buttons) {
+    wkit::ToolbarTable t{resource, 32, {}};
+    for (int i = 0; i < buttons; ++i) {
+      if (i % 5 == 4) t.buttons.push_back(wkit::toolbar_separator());
+      t.buttons.push_back({41000 + i, "Program " + std::to_string(i), red});
+    }
+    return t;
+  };
+  ASSERT_TRUE(wkit::register_toolbars({table(30150, 24), table(30151, 4)})) << wkit::error_text();
+  const int child = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, 0, 0, 700, 120, "Narrow");
+  auto bar_of = [](const std::string& last) -> QToolBar* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* b = qobject_cast<QToolBar*>(w); b && !b->actions().isEmpty() && b->actions().back()->toolTip() == QString::fromStdString(last))
+        return b;
+    return nullptr;
+  };
+  for (int window : {0, child}) {
+    ASSERT_TRUE(wkit::WMenuToolbar(30150, window)) << wkit::error_text();
+    QToolBar* bar = bar_of("Program 23");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_LE(bar->sizeHint().width(), bar->parentWidget()->width()) << "window " << window;
+    EXPECT_LT(bar->iconSize().width(), 32);
+    EXPECT_GE(bar->iconSize().width(), 16);
+    ASSERT_TRUE(wkit::remove_toolbar(30150, window));
+  }
+  ASSERT_TRUE(wkit::WMenuToolbar(30151, child)) << wkit::error_text();
+  QToolBar* small = bar_of("Program 3");
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->iconSize(), QSize(32, 32));
+}
+
 TEST_F(Bars, WheelNotchesAreButtonsFourAndFive) {
   wkit::WMessageEnable(MessageKind::ButtonDown, true);
   wkit::WMessageEnable(MessageKind::ButtonUp, true);

@@ -8,7 +8,10 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QMenuBar>
+#include <QClipboard>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QSplitter>
 #include <QStyle>
 #include <QTest>
@@ -176,6 +179,45 @@ TEST_F(Kit, EditorsInPanesAndChildWindows) {
   ASSERT_TRUE(wkit::WindowSelect(panes.plot));
   EXPECT_FALSE(wkit::WEditFile(" ", wkit::EditorOption::None, wkit::EditorFont::Fixed));
   EXPECT_EQ(wkit::editor_length(panes.plot), -1);
+}
+
+// A wrapped read-only pane as narrow as the main program's on a 1024 x 768
+// screen breaks its lines between fields, never between a label and its
+// figure; its text and what is copied from it are the text put in.
+TEST_F(Kit, WrappedPaneKeepsEachLabelWithItsValue) {
+  const int info = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, 0, 0, 345, 300, "Info Window");
+  ASSERT_TRUE(wkit::WindowSelect(info));
+  ASSERT_TRUE(wkit::WEditFile(" ", wkit::EditorOption::ReadOnly | wkit::EditorOption::WordWrap,
+                              wkit::EditorFont::Fixed));
+  auto* editor = static_cast<QPlainTextEdit*>(wkit::detail::drawable(info));
+  ASSERT_NE(editor, nullptr);
+  editor->resize(345, 300);
+  const std::vector<std::string> lines = {
+      " => R-Factors:   11.5      16.9     Chi2:  6.83     DW-Stat.:  0.3134   Patt#:  1",
+      " => Rp:  14.0     Rwp:  19.2     Rexp:    7.36                        Chi2:  6.83",
+      " => Global user-weigthed Chi2 (Bragg contrib.):         7.0759"};
+  std::string all;
+  for (const auto& l : lines) {
+    ASSERT_TRUE(wkit::WEditPutTextPart(l + "\n", wkit::editor_length(info) + 1));
+    all += l + "\n";
+  }
+  QApplication::processEvents();
+  int broken = 0;
+  for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next()) {
+    const QTextLayout* layout = b.layout();
+    ASSERT_NE(layout, nullptr);
+    const QString text = b.text();
+    broken += layout->lineCount() > 1;
+    for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+      const QString end = text.mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength()).trimmed();
+      EXPECT_FALSE(end.endsWith(':')) << "a screen line ends on a label: " << end.toStdString();
+    }
+  }
+  EXPECT_GT(broken, 0) << "the pane is narrow enough to wrap";
+  EXPECT_EQ(wkit::detail::editor_text(*editor), all);
+  editor->selectAll();
+  editor->copy();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), all);
 }
 
 // Lines put into an editor while no event loop runs (a job inside a

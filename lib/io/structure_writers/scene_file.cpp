@@ -70,6 +70,20 @@ Words words(const std::string& text) {
   return {w};
 }
 
+// The values of a line that begins with `key` and a blank, read as reals:
+// how many of the first n are numbers, and whether every one read is finite.
+// -1 when the line does not begin with the key.
+int leading_key_values(const std::string& up, const std::string& line, const char* key, int n, bool& finite) {
+  const std::size_t len = std::char_traits<char>::length(key);
+  finite = true;
+  if (up.compare(0, len, key) != 0 || up.size() <= len || (up[len] != ' ' && up[len] != '\t')) return -1;
+  const std::string t = Blank_Parentheses(text::fit(line.substr(len), 132));
+  std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
+  const auto r = fortran_io::read_list_reals(t, std::span<float>(v.data(), v.size()));
+  for (int i = 0; i < r.count && i < n; ++i) finite = finite && std::isfinite(v[static_cast<std::size_t>(i)]);
+  return r.count;
+}
+
 class Reader {
  public:
   Reader(std::vector<std::string> lines, std::vector<Item>& items, Colour& colour)
@@ -89,6 +103,18 @@ class Reader {
   std::string rest_after(const char* key, std::size_t len) const {
     const auto p = find(up_, key);
     return p == std::string::npos ? std::string() : text::fit(line_.substr(std::min(line_.size(), p + std::char_traits<char>::length(key))), len);
+  }
+  void damage(const std::string& why) {
+    items_.push_back(Damaged_Line_Item{static_cast<int>(at_), text::rtrim(line_), why});
+  }
+  // A line that begins with `key` and holds some of its n values but not n
+  // finite numbers; recorded as damaged.
+  bool damaged(const char* key, int n, const std::string& values) {
+    bool finite = true;
+    const int count = leading_key_values(up_, line_, key, n, finite);
+    if (count <= 0 || (count == n && finite)) return false;
+    damage(count < n ? "does not give " + values : "has a value that is not a finite number");
+    return true;
   }
   bool next_line() {
     if (at_ >= lines_.size()) return false;
@@ -218,12 +244,18 @@ void Reader::objects() {
   if (has(up_, "BOX")) {
     Box_Item b{{}, after(line_, up_, "BOX", v, 6)};
     std::copy(v, v + 6, b.box.begin());
-    items_.push_back(b);
+    if (!damaged("BOX", 6, "six limits")) {
+      if (b.read && (v[0] > v[1] || v[2] > v[3] || v[4] > v[5]))
+        damage("has a lower limit above its upper one");
+      else
+        items_.push_back(b);
+    }
   }
   if (const auto p = find(up_, "CELL"); p != std::string::npos) {
     const std::string t = Blank_Parentheses(text::fit(line_.substr(p + 4), 132));
     Cell_Item c{{}, read_reals(t, 0, v, 6) == 6, hide_, has(up_, "MULTIPLE")};
     std::copy(v, v + 6, c.cell.begin());
+    if (damaged("CELL", 6, "six numbers")) return;
     if (c.read && std::all_of(v, v + 6, [](float x) { return x > 0; })) {
       TELK_Crystal_Metrics::Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, cell_);
       have_cell_ = true;
@@ -239,7 +271,12 @@ void Reader::objects() {
       if (!has(up_, "RADIUS")) radius_ = Element_Radius(a.element);
       a.radius = radius_;
       if (has(up_, "COLOR")) a.colour = colour_;
-      items_.push_back(a);
+      if (!std::all_of(a.x.begin(), a.x.end(), [](float x) { return std::isfinite(x); }))
+        damage("has a coordinate that is not a finite number");
+      else
+        items_.push_back(a);
+    } else if (up_.rfind("ATOM", 0) == 0 && w.w.size() > 2) {
+      damage("does not give a label, an element and three coordinates");
     }
   }
   auto bond = [&](const char* key, bool by_element) {

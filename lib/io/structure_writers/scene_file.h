@@ -87,14 +87,23 @@ struct Moment_Item {
   float edge_width;
 };
 struct Magnetic_Item { Magnetic_Description d; };
+// A CELL, BOX or ATOM line (the keyword first) whose values are there but
+// damaged: too few, not numbers, not finite, or a box whose lower limit lies
+// above its upper one.  It gives nothing to the scene.
+struct Damaged_Line_Item {
+  int line;          // from 1
+  std::string text;  // the line, trimmed
+  std::string why;   // what is wrong, e.g. "does not give six numbers"
+};
 using Item = std::variant<Title_Item, Molecule_Item, Arrow_At_Atom_Item, Background_Item, View_Item, Group_Symbol_Item,
                           Group_Operators_Item, Box_Item, Cell_Item, Atom_Item, Bond_Item, Poly_Item, Magnetic_Item,
-                          Moment_Item>;
+                          Moment_Item, Damaged_Line_Item>;
 
 // Reads the file.  False when it cannot be opened (tried up to 10 times with
 // `retry`, for a file that another program is rewriting).  `colour` is the
 // current colour, which a file's COLOR lines change and which the next read
-// starts from.  Lines that cannot be understood are passed over.
+// starts from.  Lines that cannot be understood are passed over; a CELL, BOX
+// or ATOM line with damaged values gives a Damaged_Line_Item.
 bool Read_Scene_Items(const std::string& path, std::vector<Item>& items, Colour& colour, bool retry = false);
 // Characters from the first "(" to the first ")" after it become blanks, as
 // long as there are such pairs.

@@ -20,6 +20,11 @@ printf 'SPACEG P 1\nCELL 4 0 4 90 90 90\nATOM Na1 Na 0 0 0\n' > zeroedge.ykvx
 printf 'SPACEG P 1\nCELL 4 4 -4 90 90 90\nATOM Na1 Na 0 0 0\n' > negedge.ykvx
 printf 'SPACEG P 1\nCELL 4 4 4 90 90 190\nATOM Na1 Na 0 0 0\n' > angles.ykvx
 printf 'GENR x,y,z\nGENR -x,-y\nATOM Na1 Na 0 0 0\n' > badgenr.ykvx
+printf 'SPACEG P 1\nCELL 4 4 4 90 90\nATOM Na1 Na 0 0 0\n' > fivecell.ykvx
+printf 'SPACEG P 1\nCELL 4 nan 4 90 90 90\nATOM Na1 Na 0 0 0\n' > nancell.ykvx
+printf 'SPACEG P 1\nCELL 4 4 4 90 90 90\nATOM Cl1 Cl 0.5 0.5 0.5\nATOM Na1 Na 0 zero 0\n' > badatom.ykvx
+printf 'SPACEG P 1\nCELL 4 4 4 90 90 90\nBOX 1 0 1 0 1 0\nATOM Na1 Na 0 0 0\n' > badbox.ykvx
+printf 'SPACEG P 1\nCELL 4 4 4 90 90 90\nBOX 0 1 0 1\nATOM Na1 Na 0 0 0\n' > shortbox.ykvx
 printf '# fragment\ndata_nacl\n_cell_length_a 5.64\n_symmetry_space_group_name_H-M "F m -3 m"\nloop_\n_atom_site_label\n_atom_site_fract_x\nNa1 0\n' > fragment.ykvx
 printf 'COMM brucite\n! Files => DAT-file: brucite\n   0   7   1   0\n' > control.ykvx
 echo "old listing" > scene_moments.txt
@@ -49,6 +54,11 @@ check zeroedge.ykvx "its CELL line 4 0 4 90 90 90 has an edge that is not positi
 check negedge.ykvx "its CELL line 4 4 -4 90 90 90 has an edge that is not positive"
 check angles.ykvx "has angles that make no cell"
 check badgenr.ykvx "its GENR lines give no space group"
+check fivecell.ykvx "its line 2 (CELL 4 4 4 90 90) does not give six numbers"
+check nancell.ykvx "its line 2 (CELL 4 nan 4 90 90 90) has a value that is not a finite number"
+check badatom.ykvx "its line 4 (ATOM Na1 Na 0 zero 0) does not give a label, an element and three coordinates"
+check badbox.ykvx "its line 3 (BOX 1 0 1 0 1 0) has a lower limit above its upper one"
+check shortbox.ykvx "its line 3 (BOX 0 1 0 1) does not give six limits"
 check fragment.ykvx "it is a CIF file, not a scene file (line 2: data_nacl)"
 check control.ykvx "it is not a scene file"
 after=$(ls -lA --time-style=+%s.%N; md5sum scene_moments.txt)

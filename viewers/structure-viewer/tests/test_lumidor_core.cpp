@@ -366,8 +366,14 @@ TEST(SceneFile, ReaderKeywords) {
   // A missing file keeps the scene.
   EXPECT_FALSE(Read_Scene_File(s, f + ".none", nullptr));
   EXPECT_EQ(s.Atoms.size(), 2u);
-  // A cell line with five values: 10 10 10 90 90 90; molecule-mode box.
-  const std::string g = write_temp("mol.ykvx", "CELL 1 2 3 90 90\nMOLECULE\nATOM C1 C 5 0.2 0.5\nATOM C2 C 8 0.8 0.6\n");
+  // A cell line with five values is damaged: named, and the scene kept.
+  const std::string five = write_temp("five.ykvx", "CELL 1 2 3 90 90\nATOM C1 C 0 0 0\n");
+  std::string fault;
+  EXPECT_FALSE(Read_Scene_File(s, five, nullptr, false, &fault));
+  EXPECT_EQ(fault, "its line 1 (CELL 1 2 3 90 90) does not give six numbers");
+  EXPECT_EQ(s.Atoms.size(), 2u);
+  // A CELL word without values: 10 10 10 90 90 90; molecule-mode box.
+  const std::string g = write_temp("mol.ykvx", "CELL\nMOLECULE\nATOM C1 C 5 0.2 0.5\nATOM C2 C 8 0.8 0.6\n");
   ASSERT_TRUE(Read_Scene_File(s, g, nullptr));
   EXPECT_NEAR(s.Cell->a, 10, 0);
   EXPECT_EQ(*s.Box, (std::array<float, 6>{2, 8, 0.2f, 0.8f, 0.5f, 0.6f}));
