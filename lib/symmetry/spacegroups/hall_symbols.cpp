@@ -210,6 +210,15 @@ bool read_group(const std::string& sym, std::string_view g, int j, std::span<con
   return true;
 }
 
+// A bracketed change of basis ("(y,z,x)", "(a,b,c+1/4)") after the symbol:
+// the symbols are not read in another basis, only with an origin shift.
+void basis_change_refused(const std::string& sym, std::string_view s) {
+  const std::size_t b = s.rfind('(');
+  const std::string part(b == std::string_view::npos ? s : s.substr(b));
+  detail::set_error(" A change of basis after the symbol is not read: " + part + " in " + sym +
+                    "; only an origin shift in twelfths, as (0 0 4), can follow a Hall symbol");
+}
+
 // The origin shift "(i j k)" in twelfths: three whole numbers; the
 // change-of-basis form is not read.
 bool read_shift(const std::string& sym, std::string_view s, IVec3& v) {
@@ -217,16 +226,14 @@ bool read_shift(const std::string& sym, std::string_view s, IVec3& v) {
       s.find(')') != s.size() - 1) {
     const bool basis_form = s.find_first_of("XYZABC,+/.*") != std::string_view::npos;
     if (basis_form && s.back() == ')')
-      detail::set_error(" Origin shift of the Hall symbol not in twelfths: write it as (0 0 4), not as a change of basis: " +
-                        sym);
+      basis_change_refused(sym, s);
     else
       detail::set_error(" Origin shift of the Hall symbol not closed by \")\" at the end of the symbol: " + sym);
     return false;
   }
   const std::string_view in = s.substr(1, s.size() - 2);
   if (in.find_first_of("XYZABC,/.*") != std::string_view::npos) {
-    detail::set_error(" Origin shift of the Hall symbol not in twelfths: write it as (0 0 4), not as a change of basis: " +
-                      sym);
+    basis_change_refused(sym, s);
     return false;
   }
   int comp = 0;
