@@ -510,6 +510,8 @@ Group_Identity identify_other(const std::optional<Ops_Key>& ops, const Table& tb
 
 }  // namespace
 
+void prepare_identification() { table(); }
+
 Group_Identity identify_group(const Space_Group_Type& sg) {
   Group_Identity id;
   const std::optional<Ops_Key> ops = ops_of(sg);

@@ -30,6 +30,10 @@ struct Group_Identity {
 // operators are no space group of the table in any setting tried.
 Group_Identity identify_group(const Space_Group_Type& sg);
 
+// Builds the table of the settings' groups that identify_group compares
+// with, once: the constructor calls it before it uses its work storage.
+void prepare_identification();
+
 // Fills the number, symbols, classes, setting and asymmetric unit of a record
 // whose number is 0 from its operators.  In a setting of the table the record
 // takes the table's symbols and Wyckoff positions; in another setting it takes
