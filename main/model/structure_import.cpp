@@ -115,16 +115,10 @@ bool same_operator_values(const CS::Space_Group_Type& a, const CS::Space_Group_T
   return TELK_Math_General::Same_Key_Sets<Key>(ka, kb, TELK_Math_General::Two_Word_Hash);
 }
 
-// The symbol written must give back the operators the file gave: a file of
-// operators in an unusual setting has no symbol that the refinement program
-// would turn into the same group.  The operators of the symbol, and their
-// texts where the operators differ in value, are all the comparison needs.
-bool symbol_rebuilds_group(const CS::Space_Group_Type& spg, std::string& why) {
-  const std::string symbol = text::strip(spg.HM_Symbol);
-  if (symbol.empty()) {
-    why = "No space-group symbol gives the symmetry operators of the file";
-    return false;
-  }
+// Whether the refinement program turns the symbol into the operators the
+// file gave.  The operators of the symbol, and their texts where the
+// operators differ in value, are all the comparison needs.
+bool symbol_rebuilds_group(const std::string& symbol, const CS::Space_Group_Type& spg) {
   CS::Space_Group_Type rebuilt;
   CS::Init_Err_Symm();
   CS::detail::symbol_group_operators(symbol, rebuilt, false);
@@ -135,11 +129,51 @@ bool symbol_rebuilds_group(const CS::Space_Group_Type& spg, std::string& why) {
       if (rebuilt.SymopSymb[k].empty()) CS::Get_SymSymbI(rebuilt.SymOp[k].Rot, rebuilt.SymOp[k].Tr, rebuilt.SymopSymb[k]);
     same = CS::Spgr_Equal(rebuilt, spg);
   }
-  if (!same) {
-    why = "The symbol \"" + symbol + "\" does not give the symmetry operators of the file (another setting or origin)";
-    return false;
+  return same;
+}
+
+// The refinement program holds a rotation as its place in the table of the
+// cubic or of the hexagonal rotations: a group whose rotations are in
+// neither (a trigonal or hexagonal group on permuted axes) has no control
+// file.  The reason names the group and the setting it would need.
+bool rotations_in_tables(const CS::Space_Group_Type& spg, std::string& why) {
+  const int n = std::min(spg.General_Multip, static_cast<int>(spg.SymOp.size()));
+  const bool flag = CS::Symm_Error_Flag;
+  const std::string text = CS::Symm_Error_Text;
+  bool cubic = true, hexagonal = true;
+  for (int k = 0; k < n; ++k) {
+    int idx = 0;
+    CS::SearchOp(spg.SymOp[static_cast<std::size_t>(k)].Rot, 1, 24, idx);
+    cubic = cubic && idx != 0;
+    CS::SearchOp(spg.SymOp[static_cast<std::size_t>(k)].Rot, 25, 36, idx);
+    hexagonal = hexagonal && idx != 0;
   }
-  return true;
+  CS::Symm_Error_Flag = flag;
+  CS::Symm_Error_Text = text;
+  if (cubic || hexagonal) return true;
+  const std::string setting = text::strip(spg.Setting_Info);
+  why = "The symmetry operators of the file are on axes a control file cannot hold" +
+        (setting.empty() ? std::string() : ": " + setting) + "; give the structure in that setting";
+  return false;
+}
+
+// The symbol written must give back the operators the file gave: the H-M
+// symbol, else the Hall symbol, which a setting without an H-M symbol (an
+// origin moved, a trigonal or hexagonal group on permuted axes) has.  Empty,
+// with the reason, when none does.
+std::string rebuilding_symbol(const CS::Space_Group_Type& spg, std::string& why) {
+  const std::string hm = text::strip(spg.HM_Symbol);
+  const bool hm_named = !hm.empty() && text::lower(hm) != "unknown";
+  if (hm_named && symbol_rebuilds_group(hm, spg)) return hm;
+  const std::string hall = text::strip(spg.Hall_Symbol);
+  if (!hall.empty() && hall.size() <= 20 && symbol_rebuilds_group(hall, spg)) return hall;
+  if (!hm_named && hall.empty()) {
+    why = "No space-group symbol gives the symmetry operators of the file";
+  } else {
+    const std::string named = hm_named ? hm : hall;
+    why = "The symbol \"" + named + "\" does not give the symmetry operators of the file (another setting or origin)";
+  }
+  return {};
 }
 
 // Labels cut to 6 characters that fall together are named once per pair.
@@ -156,12 +190,12 @@ void warn_equal_labels(Run& r, int n, const TELK_Atoms::Atom_List_Type& atoms) {
 }
 
 void fill_phase(Run& r, int n, const std::string& name, const TELK_Crystal_Metrics::Cell_Type& cell,
-                const CS::Space_Group_Type& spg, const TELK_Atoms::Atom_List_Type& atoms) {
+                const std::string& symbol, const TELK_Atoms::Atom_List_Type& atoms) {
   Control_File_Model& m = r.Model;
   Run_Model::Phase_Record& ph = m.Phase(n);
   ph.Phase_Name = name.substr(0, 164);
   ph.Nat = atoms.Natoms;
-  ph.SpG_Symbol = text::strip(spg.HM_Symbol).substr(0, 20);
+  ph.SpG_Symbol = symbol.substr(0, 20);
   auto& pcell = m.In_Pattern(n, 1).Phase_Cell;
   for (std::size_t i = 0; i < 3; ++i) {
     pcell[i] = cell.Cell_Len[i];
@@ -254,7 +288,9 @@ void Load_Phase_File(Run& r, int n, const std::string& name) {
   TELK_Atoms::Atom_List_Type atoms;
   if (!read_structure(r, name, mode, cell, spg, atoms)) return fail(r, SF::Err_XtalFile_Mess);
   std::string why;
-  if (!symbol_rebuilds_group(spg, why)) return fail(r, why);
+  if (!rotations_in_tables(spg, why)) return fail(r, why);
+  const std::string symbol = rebuilding_symbol(spg, why);
+  if (symbol.empty()) return fail(r, why);
   const int total = r.Model.Atom_Offset(n) + atoms.Natoms;
   if (total > Run_Model::NATS) {
     r.Stop = true;
@@ -262,7 +298,7 @@ void Load_Phase_File(Run& r, int n, const std::string& name) {
                        std::to_string(Run_Model::NATS) + " of a control file");
   }
   warn_equal_labels(r, n, atoms);
-  fill_phase(r, n, name, cell, spg, atoms);
+  fill_phase(r, n, name, cell, symbol, atoms);
   TELK_Atoms::Deallocate_Atom_List(atoms);
 }
 

@@ -29,11 +29,11 @@ constexpr double eight_pi2 = 78.95683520871486;
 
 struct Cif_Text {
   std::ostringstream o;
-  void L(const std::string& s) { o << s << '\n'; }
-  void blank() { L(" "); }
-  void rule() { L("#" + std::string(77, '=')); }
+  void line(const std::string& s) { o << s << '\n'; }
+  void blank() { line(" "); }
+  void rule() { line("#" + std::string(77, '=')); }
   void q(const std::string& name, std::size_t col) {
-    L(text::fit(name, std::max(col - 1, name.size() + 1)) + "?");
+    line(text::fit(name, std::max(col - 1, name.size() + 1)) + "?");
   }
   void q38(std::initializer_list<const char*> names) {
     for (const char* n : names) q(n, 38);
@@ -41,7 +41,7 @@ struct Cif_Text {
   void q35(std::initializer_list<const char*> names) {
     for (const char* n : names) q(n, 35);
   }
-  void field(const std::string& name) { L(name), L("; ?"), L(";"); }
+  void field(const std::string& name) { line(name), line("; ?"), line(";"); }
 };
 
 std::string num_std(float v, float s) {
@@ -132,18 +132,18 @@ void species_loop(Cif_Text& c, const Control_File_Model& m, int ph, int n) {
   if (species.empty()) return;
   const int jtyp = m.In_Pattern(ph, n).Jtyp;
   const bool xray = jtyp == 0 || jtyp == 2 || jtyp == 4;
-  c.L("loop_");
-  c.L("    _atom_type_symbol               ");
+  c.line("loop_");
+  c.line("    _atom_type_symbol               ");
   if (xray) {
     for (const char* h : {"a1", "b1", "a2", "b2", "a3", "b3", "a4", "b4"})
-      c.L(std::string("    _atom_type_scat_Cromer_Mann_") + h + " ");
-    c.L("    _atom_type_scat_Cromer_Mann_c ");
-    c.L("    _atom_type_scat_dispersion_real ");
-    c.L("    _atom_type_scat_dispersion_imag ");
+      c.line(std::string("    _atom_type_scat_Cromer_Mann_") + h + " ");
+    c.line("    _atom_type_scat_Cromer_Mann_c ");
+    c.line("    _atom_type_scat_dispersion_real ");
+    c.line("    _atom_type_scat_dispersion_imag ");
   } else {
-    c.L("    _atom_type_scat_length_neutron      ");
+    c.line("    _atom_type_scat_length_neutron      ");
   }
-  c.L("    _atom_type_scat_source          ");
+  c.line("    _atom_type_scat_source          ");
   for (int s : species) {
     const auto& sp = tables.Pattern[static_cast<std::size_t>(n - 1)].Species[static_cast<std::size_t>(s - 1)];
     // The symbol in the case of the site loop's type symbols (Mg, not MG).
@@ -155,10 +155,10 @@ void species_loop(Cif_Text& c, const Control_File_Model& m, int ph, int n) {
       for (int k = 0; k < 6; ++k) l1 += fio::write_F(sp.Form_Coef[static_cast<std::size_t>(k)], 10, 5);
       for (int k = 6; k < 9; ++k) l2 += fio::write_F(sp.Form_Coef[static_cast<std::size_t>(k)], 10, 5);
       l2 += fio::write_F(sp.Dfp, 10, 5) + fio::write_F(sp.Dfpp, 10, 5);
-      c.L(l1), c.L(l2);
-      c.L(" International_Tables_for_Crystallography_Vol.C(1991)_Tables_6.1.1.4_and_6.1.1.5");
+      c.line(l1), c.line(l2);
+      c.line(" International_Tables_for_Crystallography_Vol.C(1991)_Tables_6.1.1.4_and_6.1.1.5");
     } else {
-      c.L(sym + fio::write_F(sp.Dfp, 10, 5) + text::fit(" V.F._Sears_Neutron_News_3_26_(1992)", 36));
+      c.line(sym + fio::write_F(sp.Dfp, 10, 5) + text::fit(" V.F._Sears_Neutron_News_3_26_(1992)", 36));
     }
   }
 }
@@ -170,9 +170,9 @@ void atom_loops(Cif_Text& c, const Control_File_Model& m, int ph) {
   const float M = static_cast<float>(std::max(1, phase.SpG.General_Multip));
   const float t = phase.Occ_Normaliser != 0.0f ? phase.Occ_Normaliser : 1.0f;
   const auto& cell = phase.Cell_Rec;
-  c.L("loop_");
+  c.line("loop_");
   for (const char* h : {"label", "fract_x", "fract_y", "fract_z", "U_iso_or_equiv", "occupancy", "adp_type", "type_symbol"})
-    c.L(std::string("    _atom_site_") + h);
+    c.line(std::string("    _atom_site_") + h);
   bool any_aniso = false;
   for (int j = 1; j <= phase.Nat; ++j) {
     const auto& a = m.Atom(off + j);
@@ -204,14 +204,14 @@ void atom_loops(Cif_Text& c, const Control_File_Model& m, int ph) {
     }
     const float f = static_cast<float>(std::max(1, a.Mult)) / M;
     append(row, num_std(a.Slots.Par(5) / f / t, sigma_of(m, a.Slots.Num(5)) / f / t));
-    c.L(text::rtrim(row) + " " + adp + " " + type_symbol(a, phase.Jbt));
+    c.line(text::rtrim(row) + " " + adp + " " + type_symbol(a, phase.Jbt));
   }
   if (!any_aniso) return;
   c.blank();
-  c.L("loop_");
-  c.L("    _atom_site_aniso_label ");
-  for (const char* h : {"11", "22", "33", "12", "13", "23"}) c.L(std::string("    _atom_site_aniso_U_") + h + "  ");
-  c.L("    _atom_site_aniso_type_symbol");
+  c.line("loop_");
+  c.line("    _atom_site_aniso_label ");
+  for (const char* h : {"11", "22", "33", "12", "13", "23"}) c.line(std::string("    _atom_site_aniso_U_") + h + "  ");
+  c.line("    _atom_site_aniso_type_symbol");
   for (int j = 1; j <= phase.Nat; ++j) {
     const auto& a = m.Atom(off + j);
     if (a.N_type != 2 && a.N_type != 3) continue;
@@ -219,30 +219,30 @@ void atom_loops(Cif_Text& c, const Control_File_Model& m, int ph) {
     u_aniso(m, a, cell, u, su);
     std::string row = " " + text::rtrim(a.Atom_Lab);
     for (int k = 0; k < 6; ++k) append(row, num_std(u[static_cast<std::size_t>(k)], su[static_cast<std::size_t>(k)]));
-    c.L(text::rtrim(row) + "  " + type_symbol(a, phase.Jbt));
+    c.line(text::rtrim(row) + "  " + type_symbol(a, phase.Jbt));
   }
 }
 
 void header_and_global(Cif_Text& c, const Control_File_Model& m) {
-  c.L(std::string(78, '#'));
-  c.L("###      Zandrovi-generated CIF output file  (version: December 2016)      ###");
-  c.L("###      Template of CIF submission form for structure report              ###");
-  c.L(std::string(78, '#'));
+  c.line(std::string(78, '#'));
+  c.line("###      Zandrovi-generated CIF output file  (version: December 2016)      ###");
+  c.line("###      Template of CIF submission form for structure report              ###");
+  c.line(std::string(78, '#'));
   c.blank();
-  c.L("# This file has been generated using Zandrovi.2k taking one example of ");
-  c.L("# structure report provided by Acta Cryst. It is given as a 'template' with ");
-  c.L("# filled structural items. Many other items are left unfilled and it is the  ");
-  c.L("# responsibility of the user to properly fill or suppress them. In principle ");
-  c.L("# all question marks '?' should be replaced by the appropriate text or ");
-  c.L("# numerical value depending on the kind of CIF item. ");
-  c.L("# See the document: cif_core.dic (URL: https://www.iucr.org/resources/cif/dictionaries) for details. ");
+  c.line("# This file has been generated using Zandrovi.2k taking one example of ");
+  c.line("# structure report provided by Acta Cryst. It is given as a 'template' with ");
+  c.line("# filled structural items. Many other items are left unfilled and it is the  ");
+  c.line("# responsibility of the user to properly fill or suppress them. In principle ");
+  c.line("# all question marks '?' should be replaced by the appropriate text or ");
+  c.line("# numerical value depending on the kind of CIF item. ");
+  c.line("# See the document: cif_core.dic (URL: https://www.iucr.org/resources/cif/dictionaries) for details. ");
   c.blank();
-  c.L("# Please notify any error or suggestion to: ");
-  c.L("#           Zandrovi maintainers (zandrovi@example.org)");
-  c.L("# Improvements will be progressively added as needed.");
+  c.line("# Please notify any error or suggestion to: ");
+  c.line("#           Zandrovi maintainers (zandrovi@example.org)");
+  c.line("# Improvements will be progressively added as needed.");
   c.blank();
-  c.rule(), c.L(" data_global"), c.rule(), c.blank();
-  c.L("# PROCESSING SUMMARY (IUCr Office Use Only)");
+  c.rule(), c.line(" data_global"), c.rule(), c.blank();
+  c.line("# PROCESSING SUMMARY (IUCr Office Use Only)");
   c.blank();
   c.q38({"_journal_data_validation_number"});
   c.blank();
@@ -257,71 +257,71 @@ void header_and_global(Cif_Text& c, const Control_File_Model& m) {
          "_journal_suppl_publ_pages"});
   c.blank();
   c.rule(), c.blank();
-  c.L("# 1. SUBMISSION DETAILS");
+  c.line("# 1. SUBMISSION DETAILS");
   c.blank();
-  c.L("_publ_contact_author_name            ?  # Name of author for correspondence");
-  c.L("_publ_contact_author_address            # Address of author for correspondence");
-  c.L("; ?"), c.L(";");
+  c.line("_publ_contact_author_name            ?  # Name of author for correspondence");
+  c.line("_publ_contact_author_address            # Address of author for correspondence");
+  c.line("; ?"), c.line(";");
   c.q38({"_publ_contact_author_email", "_publ_contact_author_fax", "_publ_contact_author_phone"});
   c.blank();
   c.field("_publ_contact_letter");
   c.blank();
   c.q38({"_publ_requested_journal", "_publ_requested_coeditor_name"});
-  c.L("_publ_requested_category             ?   # Acta C: one of CI/CM/CO/FI/FM/FO");
+  c.line("_publ_requested_category             ?   # Acta C: one of CI/CM/CO/FI/FM/FO");
   c.blank(), c.blank();
-  c.L("# Definition of non standard CIF items (Reliability indices used in ZANDROVI) ");
+  c.line("# Definition of non standard CIF items (Reliability indices used in ZANDROVI) ");
   c.blank();
-  c.L("loop_ ");
-  c.L("_publ_manuscript_incl_extra_item");
-  c.L("_publ_manuscript_incl_extra_info");
-  c.L("_publ_manuscript_incl_extra_defn");
-  c.L("#      Name                               Explanation                 Standard?");
-  c.L("#     ------                              -----------                 ---------");
-  c.L(" '_pd_proc_ls_prof_cR_factor'    'Prof. R-factor CORRECTED for background'   no");
-  c.L(" '_pd_proc_ls_prof_cwR_factor'   'wProf.R-factor CORRECTED for background'   no");
-  c.L(" '_pd_proc_ls_prof_cwR_expected' 'wProf.Expected CORRECTED for background'   no");
-  c.L(" '_pd_proc_ls_prof_chi2'         'Chi-square for all considered points'      no");
-  c.L(" '_pd_proc_ls_prof_echi2'        'Chi-2 for points with Bragg contribution'  no");
+  c.line("loop_ ");
+  c.line("_publ_manuscript_incl_extra_item");
+  c.line("_publ_manuscript_incl_extra_info");
+  c.line("_publ_manuscript_incl_extra_defn");
+  c.line("#      Name                               Explanation                 Standard?");
+  c.line("#     ------                              -----------                 ---------");
+  c.line(" '_pd_proc_ls_prof_cR_factor'    'Prof. R-factor CORRECTED for background'   no");
+  c.line(" '_pd_proc_ls_prof_cwR_factor'   'wProf.R-factor CORRECTED for background'   no");
+  c.line(" '_pd_proc_ls_prof_cwR_expected' 'wProf.Expected CORRECTED for background'   no");
+  c.line(" '_pd_proc_ls_prof_chi2'         'Chi-square for all considered points'      no");
+  c.line(" '_pd_proc_ls_prof_echi2'        'Chi-2 for points with Bragg contribution'  no");
   c.rule(), c.blank();
-  c.L("# 3. TITLE AND AUTHOR LIST");
+  c.line("# 3. TITLE AND AUTHOR LIST");
   c.blank();
-  c.L("_publ_section_title");
+  c.line("_publ_section_title");
   std::string title = text::rtrim(m.Title);
   if (title.rfind("COMM", 0) == 0) title = text::rtrim(title.substr(4));
-  c.L("; '" + title + "'");
-  c.L(";");
-  c.L("_publ_section_title_footnote");
-  c.L(";"), c.L(";");
+  c.line("; '" + title + "'");
+  c.line(";");
+  c.line("_publ_section_title_footnote");
+  c.line(";"), c.line(";");
   c.blank();
-  c.L("# The loop structure below should contain the names and addresses of all ");
-  c.L("# authors, in the required order of publication. Repeat as necessary.");
+  c.line("# The loop structure below should contain the names and addresses of all ");
+  c.line("# authors, in the required order of publication. Repeat as necessary.");
   c.blank();
-  c.L("loop_");
-  c.L("    _publ_author_name");
-  c.L("    _publ_author_footnote");
-  c.L("    _publ_author_address");
-  c.L("?                                   #<--'Last name, first name' ");
-  c.L("; ?"), c.L(";"), c.L("; ?"), c.L(";");
+  c.line("loop_");
+  c.line("    _publ_author_name");
+  c.line("    _publ_author_footnote");
+  c.line("    _publ_author_address");
+  c.line("?                                   #<--'Last name, first name' ");
+  c.line("; ?"), c.line(";"), c.line("; ?"), c.line(";");
   c.blank();
   c.rule(), c.blank();
-  c.L("# 4. TEXT");
+  c.line("# 4. TEXT");
   c.blank();
-  c.L("_publ_section_synopsis");
-  c.L(";  ?"), c.L(";");
-  c.L("_publ_section_abstract");
-  c.L("; ?"), c.L(";" + std::string(10, ' '));
+  c.line("_publ_section_synopsis");
+  c.line(";  ?"), c.line(";");
+  c.line("_publ_section_abstract");
+  c.line("; ?"), c.line(";" + std::string(10, ' '));
   c.field("_publ_section_comment");
-  c.L("_publ_section_exptl_prep      # Details of the preparation of the sample(s)");
-  c.L(std::string(30, ' ') + "# should be given here. ");
-  c.L("; ?"), c.L(";");
+  c.line("_publ_section_exptl_prep      # Details of the preparation of the sample(s)");
+  c.line(std::string(30, ' ') + "# should be given here. ");
+  c.line("; ?"), c.line(";");
   for (const char* f : {"_publ_section_exptl_refinement", "_publ_section_references", "_publ_section_figure_captions",
                         "_publ_section_acknowledgements"})
     c.field(f);
   c.blank();
   c.rule(), c.blank(), c.rule();
-  c.L("# If more than one structure is reported, the remaining sections should be ");
-  c.L("# completed per structure. For each data set, replace the '?' in the");
-  c.L("# data_? line below by a unique identifier.");
+  c.line("# If more than one structure is reported, the remaining sections should be ");
+  c.line("# completed per structure. For each data set, replace the '?' in the");
+  c.line("# data_? line below by a unique identifier.");
 }
 
 void radiation(Cif_Text& c, const Control_File_Model& m, int ph, int n) {
@@ -330,42 +330,42 @@ void radiation(Cif_Text& c, const Control_File_Model& m, int ph, int n) {
   const std::string wl = "_diffrn_radiation_wavelength      " + fio::write_F(pat.Lambda[0], 12, 5);
   if (jtyp == 0 || jtyp == 2) {
     if (pat.Ilo == 3) {
-      c.L("_diffrn_source          'Synchrotron' ");
-      c.L("_diffrn_radiation_type  ?  # Put here the name of the beam-line and site ");
-      c.L(wl);
+      c.line("_diffrn_source          'Synchrotron' ");
+      c.line("_diffrn_radiation_type  ?  # Put here the name of the beam-line and site ");
+      c.line(wl);
     } else {
-      c.L("_diffrn_source              ? # Put here: 'rotating-anode X-ray tube' or similar ");
-      c.L("_diffrn_radiation_type     'X-ray' ");
-      c.L("_diffrn_source_target       ? # Put here the chemical symbol of the anode");
+      c.line("_diffrn_source              ? # Put here: 'rotating-anode X-ray tube' or similar ");
+      c.line("_diffrn_radiation_type     'X-ray' ");
+      c.line("_diffrn_source_target       ? # Put here the chemical symbol of the anode");
     }
   } else if (jtyp == 4) {
-    c.L("_diffrn_source                   'Electron Microscope' ");
-    c.L("_diffrn_radiation_type           'Electrons' ");
-    c.L(wl);
-    c.L("_diffrn_source_type  ?  # Put here the type of electron microscope and site");
+    c.line("_diffrn_source                   'Electron Microscope' ");
+    c.line("_diffrn_radiation_type           'Electrons' ");
+    c.line(wl);
+    c.line("_diffrn_source_type  ?  # Put here the type of electron microscope and site");
   } else if (pat.Uni == 1) {
-    c.L("_diffrn_source           'spallation source'");
-    c.L("_diffrn_source_target     ?  # Put here the type of target ");
-    c.L("_diffrn_radiation_type   'TOF Neutron Diffraction' ");
-    c.L("_diffrn_source_type       ?  # Put here the diffractometer and site ");
+    c.line("_diffrn_source           'spallation source'");
+    c.line("_diffrn_source_target     ?  # Put here the type of target ");
+    c.line("_diffrn_radiation_type   'TOF Neutron Diffraction' ");
+    c.line("_diffrn_source_type       ?  # Put here the diffractometer and site ");
   } else {
-    c.L("_diffrn_source           'nuclear reactor' ");
-    c.L("_diffrn_radiation_type   'Constant Wavelength Neutron Diffraction' ");
-    c.L(wl);
-    c.L("_diffrn_source_type      ?  # Put here the diffractometer and site");
+    c.line("_diffrn_source           'nuclear reactor' ");
+    c.line("_diffrn_radiation_type   'Constant Wavelength Neutron Diffraction' ");
+    c.line(wl);
+    c.line("_diffrn_source_type      ?  # Put here the diffractometer and site");
   }
 }
 
 // Section 5: the chemical data and the species' scattering factors.
 void chemical_data(Cif_Text& c, const Control_File_Model& m, int ph, int n) {
-  c.L("# 5. CHEMICAL DATA");
+  c.line("# 5. CHEMICAL DATA");
   c.blank();
   c.field("_chemical_name_systematic");
   c.q35({"_chemical_name_common", "_chemical_formula_moiety", "_chemical_formula_structural",
          "_chemical_formula_analytical", "_chemical_formula_iupac", "_chemical_formula_sum", "_chemical_formula_weight",
          "_chemical_melting_point"});
-  c.L("_chemical_compound_source         ?       # for minerals and ");
-  c.L(std::string(42, ' ') + "# natural products");
+  c.line("_chemical_compound_source         ?       # for minerals and ");
+  c.line(std::string(42, ' ') + "# natural products");
   c.blank();
   species_loop(c, m, ph, n);
 }
@@ -375,19 +375,19 @@ void crystal_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bool 
   const auto& phase = m.Phase(ph);
   const auto& pp = m.In_Pattern(ph, n);
   const auto& pat = m.Pattern(n);
-  c.L(powder ? "# 6. POWDER SPECIMEN AND CRYSTAL DATA" : "# 6. CRYSTAL DATA");
+  c.line(powder ? "# 6. POWDER SPECIMEN AND CRYSTAL DATA" : "# 6. CRYSTAL DATA");
   c.blank();
   const auto& sg = phase.SpG;
   // A CIF value is never empty: "?" for a system the group does not give.
   const std::string system = text::strip(sg.Crystal_Sys);
-  c.L(text::fit("_symmetry_cell_setting", 38) + (system.empty() ? std::string("?") : system));
-  c.L("_symmetry_space_group_name_H-M       '" + TELK_Crystallographic_Symmetry::Written_HM_Symbol(sg) + "'");
-  c.L("_symmetry_space_group_name_Hall      '" + text::strip(sg.Hall_Symbol) + "'");
+  c.line(text::fit("_symmetry_cell_setting", 38) + (system.empty() ? std::string("?") : system));
+  c.line("_symmetry_space_group_name_H-M       '" + TELK_Crystallographic_Symmetry::Written_HM_Symbol(sg) + "'");
+  c.line("_symmetry_space_group_name_Hall      '" + text::strip(sg.Hall_Symbol) + "'");
   c.blank();
-  c.L("loop_");
-  c.L("    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'");
+  c.line("loop_");
+  c.line("    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'");
   const int nops = std::min<int>(sg.General_Multip, static_cast<int>(sg.SymopSymb.size()));
-  for (int i = 0; i < nops; ++i) c.L("'" + text::cif_operator_text(text::strip(sg.SymopSymb[static_cast<std::size_t>(i)])) + "'");
+  for (int i = 0; i < nops; ++i) c.line("'" + text::cif_operator_text(text::strip(sg.SymopSymb[static_cast<std::size_t>(i)])) + "'");
   c.blank();
   // Cell.
   const bool use = std::abs(pat.Job) <= 1;
@@ -402,11 +402,11 @@ void crystal_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bool 
   if (hex) ct[1] = ct[0];
   const char* names[6] = {"_cell_length_a", "_cell_length_b", "_cell_length_c", "_cell_angle_alpha", "_cell_angle_beta",
                           "_cell_angle_gamma"};
-  for (int k = 0; k < 6; ++k) c.L(text::fit(names[k], 37) + ct[static_cast<std::size_t>(k)]);
+  for (int k = 0; k < 6; ++k) c.line(text::fit(names[k], 37) + ct[static_cast<std::size_t>(k)]);
   const float vol = phase.Cell_Rec.Cell_Vol > 0.0f ? phase.Cell_Rec.Cell_Vol : pp.Cell_Volume;
-  c.L(text::fit("_cell_volume", 37) + num_std(vol, use ? cm::Cell_Volume_Sigma(phase.Cell_Rec) : 0.0f));
-  c.L(text::fit("_cell_formula_units_Z", 37) + "?");
-  c.L(text::fit("_cell_measurement_temperature", 37) + "?");
+  c.line(text::fit("_cell_volume", 37) + num_std(vol, use ? cm::Cell_Volume_Sigma(phase.Cell_Rec) : 0.0f));
+  c.line(text::fit("_cell_formula_units_Z", 37) + "?");
+  c.line(text::fit("_cell_measurement_temperature", 37) + "?");
   c.field("_cell_special_details");
 }
 
@@ -420,33 +420,33 @@ void specimen(Cif_Text& c, bool powder) {
            "_exptl_crystal_density_meas", "_exptl_crystal_density_method", "_exptl_crystal_F_000"});
   } else {
     const std::string pad(42, ' ');
-    c.L("# The next three fields give the specimen dimensions in mm.  The equatorial");
-    c.L("# plane contains the incident and diffracted beam.");
+    c.line("# The next three fields give the specimen dimensions in mm.  The equatorial");
+    c.line("# plane contains the incident and diffracted beam.");
     c.blank();
-    c.L("_pd_spec_size_axial               ?       # perpendicular to "), c.L(pad + "# equatorial plane");
-    c.L("_pd_spec_size_equat               ?       # parallel to "), c.L(pad + "# scattering vector"),
-        c.L(pad + "# in transmission");
-    c.L("_pd_spec_size_thick               ?       # parallel to "), c.L(pad + "# scattering vector"),
-        c.L(pad + "# in reflection");
+    c.line("_pd_spec_size_axial               ?       # perpendicular to "), c.line(pad + "# equatorial plane");
+    c.line("_pd_spec_size_equat               ?       # parallel to "), c.line(pad + "# scattering vector"),
+        c.line(pad + "# in transmission");
+    c.line("_pd_spec_size_thick               ?       # parallel to "), c.line(pad + "# scattering vector"),
+        c.line(pad + "# in reflection");
     c.blank();
-    c.L("# The next five fields are character fields that describe the specimen.");
+    c.line("# The next five fields are character fields that describe the specimen.");
     c.blank();
-    c.L("_pd_spec_mounting                         # This field should be");
-    c.L(pad + "# used to give details of the "), c.L(pad + "# container.");
-    c.L("; ?"), c.L(";");
-    c.L("_pd_spec_mount_mode               ?       # options are 'reflection'"), c.L(pad + "# or 'transmission'");
-    c.L("_pd_spec_shape                    ?       # options are 'cylinder' "), c.L(pad + "# 'flat_sheet' or 'irregular'");
+    c.line("_pd_spec_mounting                         # This field should be");
+    c.line(pad + "# used to give details of the "), c.line(pad + "# container.");
+    c.line("; ?"), c.line(";");
+    c.line("_pd_spec_mount_mode               ?       # options are 'reflection'"), c.line(pad + "# or 'transmission'");
+    c.line("_pd_spec_shape                    ?       # options are 'cylinder' "), c.line(pad + "# 'flat_sheet' or 'irregular'");
     c.q35({"_pd_char_particle_morphology"});
-    c.L("_pd_char_colour                   ?       # use ICDD colour descriptions");
+    c.line("_pd_char_colour                   ?       # use ICDD colour descriptions");
     c.blank();
-    c.L("# The following three fields describe the preparation of the specimen.");
-    c.L("# The cooling rate is in K/min.  The pressure at which the sample was ");
-    c.L("# prepared is in kPa.  The temperature of preparation is in K.        ");
+    c.line("# The following three fields describe the preparation of the specimen.");
+    c.line("# The cooling rate is in K/min.  The pressure at which the sample was ");
+    c.line("# prepared is in kPa.  The temperature of preparation is in K.        ");
     c.blank();
     c.q35({"_pd_prep_cool_rate", "_pd_prep_pressure", "_pd_prep_temperature"});
   }
   c.blank();
-  c.L("# The next four fields are normally only needed for transmission experiments.");
+  c.line("# The next four fields are normally only needed for transmission experiments.");
   c.blank();
   c.q38({"_exptl_absorpt_coefficient_mu", "_exptl_absorpt_correction_type", "_exptl_absorpt_process_details",
          "_exptl_absorpt_correction_T_min", "_exptl_absorpt_correction_T_max"});
@@ -455,53 +455,53 @@ void specimen(Cif_Text& c, bool powder) {
 // Section 7: the experiment, the radiation and the measured range.
 void experimental_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bool powder) {
   const auto& pat = m.Pattern(n);
-  c.L("# 7. EXPERIMENTAL DATA");
+  c.line("# 7. EXPERIMENTAL DATA");
   c.blank();
   c.field("_exptl_special_details");
   if (powder) {
     c.blank();
-    c.L("# The following item is used to identify the equipment used to record ");
-    c.L("# the powder pattern when the diffractogram was measured at a laboratory ");
-    c.L("# other than the authors' home institution, e.g. when neutron or synchrotron");
-    c.L("# radiation is used.");
+    c.line("# The following item is used to identify the equipment used to record ");
+    c.line("# the powder pattern when the diffractogram was measured at a laboratory ");
+    c.line("# other than the authors' home institution, e.g. when neutron or synchrotron");
+    c.line("# radiation is used.");
     c.blank();
     c.field("_pd_instr_location");
-    c.L("_pd_calibration_special_details           # description of the method used");
-    c.L(std::string(42, ' ') + "# to calibrate the instrument");
-    c.L("; ?"), c.L(";");
+    c.line("_pd_calibration_special_details           # description of the method used");
+    c.line(std::string(42, ' ') + "# to calibrate the instrument");
+    c.line("; ?"), c.line(";");
   }
   c.blank();
   c.q38({"_diffrn_ambient_temperature"});
   radiation(c, m, ph, n);
   c.blank();
   c.q38({"_diffrn_radiation_monochromator", "_diffrn_measurement_device_type", "_diffrn_measurement_method"});
-  c.L("_diffrn_detector_area_resol_mean     ? ");
+  c.line("_diffrn_detector_area_resol_mean     ? ");
   c.q38({"_diffrn_detector"});
-  c.L("_diffrn_detector_type                ? # make or model of detector");
+  c.line("_diffrn_detector_type                ? # make or model of detector");
   if (powder) {
-    c.L("_pd_meas_scan_method      ?   # options are 'step', 'cont',");
-    c.L(std::string(30, ' ') + "# 'tof', 'fixed' or");
-    c.L(std::string(30, ' ') + "# 'disp' (= dispersive)");
-    c.L("_pd_meas_special_details");
-    c.L(";  ?"), c.L(";");
+    c.line("_pd_meas_scan_method      ?   # options are 'step', 'cont',");
+    c.line(std::string(30, ' ') + "# 'tof', 'fixed' or");
+    c.line(std::string(30, ' ') + "# 'disp' (= dispersive)");
+    c.line("_pd_meas_special_details");
+    c.line(";  ?"), c.line(";");
     c.blank();
-    c.L("#  The following four items give details of the measured (not processed)");
-    c.L("#  powder pattern.  Angles are in degrees.");
+    c.line("#  The following four items give details of the measured (not processed)");
+    c.line("#  powder pattern.  Angles are in degrees.");
     c.blank();
-    c.L("_pd_meas_number_of_points         " + num("I", pat.NPTS, 6, 0));
+    c.line("_pd_meas_number_of_points         " + num("I", pat.NPTS, 6, 0));
     if (pat.Uni != 1) {
-      c.L("_pd_meas_2theta_range_min         " + num("F", pat.Thmin, 12, 5));
-      c.L("_pd_meas_2theta_range_max         " + num("F", pat.Thmax, 12, 5));
-      c.L("_pd_meas_2theta_range_inc         " + num("F", pat.Step, 12, 6));
+      c.line("_pd_meas_2theta_range_min         " + num("F", pat.Thmin, 12, 5));
+      c.line("_pd_meas_2theta_range_max         " + num("F", pat.Thmax, 12, 5));
+      c.line("_pd_meas_2theta_range_inc         " + num("F", pat.Step, 12, 6));
     } else {
       // The range of a time-of-flight pattern is not an angle: only the bank's.
       const float bank = pat.TwoTheta_Bank != 0.0f ? pat.TwoTheta_Bank : pat.TwoThetaBank_i;
       c.blank();
-      c.L("# The following three items are used for time-of-flight measurements only.");
+      c.line("# The following three items are used for time-of-flight measurements only.");
       c.blank();
-      c.L("_pd_instr_dist_src/spec           ?");
-      c.L("_pd_instr_dist_spec/detc          ?");
-      c.L("_pd_meas_2theta_fixed             " + num("F", bank, 10, 4));
+      c.line("_pd_instr_dist_src/spec           ?");
+      c.line("_pd_instr_dist_spec/detc          ?");
+      c.line("_pd_meas_2theta_fixed             " + num("F", bank, 10, 4));
     }
   } else {
     c.blank();
@@ -513,11 +513,11 @@ void experimental_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, 
     c.blank();
     c.q38({"_diffrn_standards_number", "_diffrn_standards_interval_count", "_diffrn_standards_interval_time",
            "_diffrn_standards_decay_%"});
-    c.L("loop_");
-    c.L("    _diffrn_standard_refln_index_h");
-    c.L("    _diffrn_standard_refln_index_k");
-    c.L("    _diffrn_standard_refln_index_l");
-    c.L("?   ?   ?");
+    c.line("loop_");
+    c.line("    _diffrn_standard_refln_index_h");
+    c.line("    _diffrn_standard_refln_index_k");
+    c.line("    _diffrn_standard_refln_index_l");
+    c.line("?   ?   ?");
   }
 }
 
@@ -527,19 +527,19 @@ void refinement_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bo
   const auto& phase = m.Phase(ph);
   const auto& pp = m.In_Pattern(ph, n);
   const auto& pat = m.Pattern(n);
-  c.L("# 8. REFINEMENT DATA");
+  c.line("# 8. REFINEMENT DATA");
   c.blank();
   c.field("_refine_special_details");
   const int nref = n <= static_cast<int>(m.Reflections.size()) ? m.Reflections[static_cast<std::size_t>(n - 1)].Nref(ph) : 0;
   const int nres = static_cast<int>(phase.Dis_Restraints.size() + phase.Ang_Restraints.size());
   if (powder) {
     c.blank();
-    c.L("# Use the next field to give any special details about the fitting of the");
-    c.L("# powder pattern.");
+    c.line("# Use the next field to give any special details about the fitting of the");
+    c.line("# powder pattern.");
     c.blank();
     c.field("_pd_proc_ls_special_details");
     c.blank();
-    c.L("# The next three items are given as text.");
+    c.line("# The next three items are given as text.");
     c.blank();
     c.q35({"_pd_proc_ls_profile_function", "_pd_proc_ls_background_function"});
     c.field("_pd_proc_ls_pref_orient_corr");
@@ -548,50 +548,50 @@ void refinement_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bo
     const auto& b = st ? st->Bragg_Points : none;
     const auto F = [](float v) { return fio::write_F(v, 12, 4); };
     c.blank();
-    c.L("#  The following profile R-factors are NOT CORRECTED for background");
-    c.L("#  The sum is extended to all non-excluded points.");
-    c.L("#  These are the current CIF standard");
+    c.line("#  The following profile R-factors are NOT CORRECTED for background");
+    c.line("#  The sum is extended to all non-excluded points.");
+    c.line("#  These are the current CIF standard");
     c.blank();
-    c.L("_pd_proc_ls_prof_R_factor          " + F(a.Rp));
-    c.L("_pd_proc_ls_prof_wR_factor         " + F(a.Rwp));
-    c.L("_pd_proc_ls_prof_wR_expected       " + F(a.Rexp));
+    c.line("_pd_proc_ls_prof_R_factor          " + F(a.Rp));
+    c.line("_pd_proc_ls_prof_wR_factor         " + F(a.Rwp));
+    c.line("_pd_proc_ls_prof_wR_expected       " + F(a.Rexp));
     c.blank();
-    c.L("#  The following profile R-factors are CORRECTED for background");
-    c.L("#  The sum is extended to all non-excluded points.");
-    c.L("#  These items are not in the current CIF standard, but are defined above");
+    c.line("#  The following profile R-factors are CORRECTED for background");
+    c.line("#  The sum is extended to all non-excluded points.");
+    c.line("#  These items are not in the current CIF standard, but are defined above");
     c.blank();
-    c.L("_pd_proc_ls_prof_cR_factor          " + F(a.Rp_Conv));
-    c.L("_pd_proc_ls_prof_cwR_factor         " + F(a.Rwp_Conv));
-    c.L("_pd_proc_ls_prof_cwR_expected       " + F(a.Rexp_Conv));
+    c.line("_pd_proc_ls_prof_cR_factor          " + F(a.Rp_Conv));
+    c.line("_pd_proc_ls_prof_cwR_factor         " + F(a.Rwp_Conv));
+    c.line("_pd_proc_ls_prof_cwR_expected       " + F(a.Rexp_Conv));
     c.blank();
-    c.L("#  The following items are not in the CIF standard, but are defined above");
+    c.line("#  The following items are not in the CIF standard, but are defined above");
     c.blank();
-    c.L("_pd_proc_ls_prof_chi2           " + F(a.Chi2));
-    c.L("_pd_proc_ls_prof_echi2          " + F(b.Chi2));
+    c.line("_pd_proc_ls_prof_chi2           " + F(a.Chi2));
+    c.line("_pd_proc_ls_prof_echi2          " + F(b.Chi2));
     c.blank();
-    c.L("#  Items related to LS refinement");
+    c.line("#  Items related to LS refinement");
     c.blank();
-    c.L("_refine_ls_R_I_factor           " + F(pp.R_Bragg));
-    c.L("_refine_ls_number_reflns          " + fio::write_I(nref, 12));
-    c.L("_refine_ls_number_parameters      " + fio::write_I(m.N_Refined, 12));
-    c.L("_refine_ls_number_restraints      " + fio::write_I(nres, 12));
+    c.line("_refine_ls_R_I_factor           " + F(pp.R_Bragg));
+    c.line("_refine_ls_number_reflns          " + fio::write_I(nref, 12));
+    c.line("_refine_ls_number_parameters      " + fio::write_I(m.N_Refined, 12));
+    c.line("_refine_ls_number_restraints      " + fio::write_I(nres, 12));
     if (pat.Uni == 0) {
       const float zero = pat.Glb[Glb_Slot::Zero];
       c.blank();
-      c.L("# The following four items apply to angular dispersive measurements.");
-      c.L("# 2theta minimum, maximum and increment (in degrees) are for the ");
-      c.L("# intensities used in the refinement.");
+      c.line("# The following four items apply to angular dispersive measurements.");
+      c.line("# 2theta minimum, maximum and increment (in degrees) are for the ");
+      c.line("# intensities used in the refinement.");
       c.blank();
-      c.L("_pd_proc_2theta_range_min          " + fio::write_F(pat.Thmin - zero, 12, 4));
-      c.L("_pd_proc_2theta_range_max          " + fio::write_F(pat.Thmax - zero, 12, 4));
-      c.L("_pd_proc_2theta_range_inc          " + fio::write_F(pat.Step, 12, 6));
-      c.L("_pd_proc_wavelength                " + fio::write_F(pat.Lambda[0], 12, 6));
+      c.line("_pd_proc_2theta_range_min          " + fio::write_F(pat.Thmin - zero, 12, 4));
+      c.line("_pd_proc_2theta_range_max          " + fio::write_F(pat.Thmax - zero, 12, 4));
+      c.line("_pd_proc_2theta_range_inc          " + fio::write_F(pat.Step, 12, 6));
+      c.line("_pd_proc_wavelength                " + fio::write_F(pat.Lambda[0], 12, 6));
     }
     c.blank();
-    c.L("_pd_block_diffractogram_id        ?  # The id used for the block containing");
-    c.L(std::string(37, ' ') + "# the powder pattern profile (section 11)");
+    c.line("_pd_block_diffractogram_id        ?  # The id used for the block containing");
+    c.line(std::string(37, ' ') + "# the powder pattern profile (section 11)");
     c.blank();
-    c.L("# Give appropriate details in the next two text fields.");
+    c.line("# Give appropriate details in the next two text fields.");
     c.blank();
     c.q35({"_pd_proc_info_excluded_regions", "_pd_proc_info_data_reduction"});
   } else {
@@ -613,39 +613,39 @@ void refinement_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bo
 // The programs used.
 void programs(Cif_Text& c, bool powder) {
   c.blank();
-  c.L("# The following items are used to identify the programs used.");
+  c.line("# The following items are used to identify the programs used.");
   c.blank();
   c.q38({"_computing_data_collection"});
   if (!powder) {
     c.q38({"_computing_cell_refinement"});
-    c.L("_computing_data_reduction            'SULVENOR (TELK-v.1)'");
+    c.line("_computing_data_reduction            'SULVENOR (TELK-v.1)'");
   }
   c.q38({"_computing_structure_solution"});
-  c.L("_computing_structure_refinement      ZANDROVI");
+  c.line("_computing_structure_refinement      ZANDROVI");
   c.q38({"_computing_molecular_graphics", "_computing_publication_material"});
 }
 
 // Section 9: the sites and the displacement parameters.
 void atom_section(Cif_Text& c, const Control_File_Model& m, int ph) {
-  c.L("# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS");
+  c.line("# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS");
   c.blank();
   atom_loops(c, m, ph);
   c.blank();
-  c.L("# Note: if the displacement parameters were refined anisotropically");
-  c.L("# the U matrices should be given as for single-crystal studies.");
+  c.line("# Note: if the displacement parameters were refined anisotropically");
+  c.line("# the U matrices should be given as for single-crystal studies.");
 }
 
 // Section 10: the geometry loops, left for the user to fill.
 void geometry(Cif_Text& c) {
-  c.L("# 10. DISTANCES AND ANGLES / MOLECULAR GEOMETRY ");
+  c.line("# 10. DISTANCES AND ANGLES / MOLECULAR GEOMETRY ");
   c.blank();
   c.q38({"_geom_special_details"});
   c.blank();
   const auto loop = [&](std::initializer_list<const char*> names, const std::string& indent, std::size_t pad,
                         const std::string& row) {
-    c.L("loop_");
-    for (const char* nm : names) c.L(text::fit(indent + nm, pad));
-    c.L(row);
+    c.line("loop_");
+    for (const char* nm : names) c.line(text::fit(indent + nm, pad));
+    c.line(row);
   };
   loop({"_geom_bond_atom_site_label_1", "_geom_bond_atom_site_label_2", "_geom_bond_site_symmetry_1",
         "_geom_bond_site_symmetry_2", "_geom_bond_distance", "_geom_bond_publ_flag"},
@@ -681,7 +681,7 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
                  const Cycle_Statistics::Pattern_Statistics* st) {
   const bool powder = m.Cry == 0 && !m.Pattern(n).Int;
   c.blank();
-  c.L("data_" + block + " ");
+  c.line("data_" + block + " ");
   c.blank(), c.rule(), c.blank();
   chemical_data(c, m, ph, n);
   c.blank(), c.rule(), c.blank();
@@ -697,8 +697,8 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
   c.blank(), c.rule(), c.blank();
   geometry(c);
   c.blank(), c.rule(), c.blank(), c.rule();
-  c.L("# Additional structures (last six sections and associated data_? identifiers) ");
-  c.L(text::fit("# may be added at this point.", 78));
+  c.line("# Additional structures (last six sections and associated data_? identifiers) ");
+  c.line(text::fit("# may be added at this point.", 78));
   c.rule();
 }
 
@@ -728,10 +728,10 @@ std::string Structure_Report_Cif(const Control_File_Model& m, int nph, int n,
   std::set<std::string> used{"global"};
   for (int ph = 1; ph <= nph; ++ph) phase_block(c, m, ph, n, block_name(m, ph, used), st);
   c.blank();
-  c.L("# The following lines are used to test the character set of files sent by     ");
-  c.L("# network email or other means. They are not part of the CIF data set.        ");
-  c.L("# abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789              ");
-  c.L("# !@#$%^&*()_+{}:\"~<>?|\\-=[];'`,./ ");
+  c.line("# The following lines are used to test the character set of files sent by     ");
+  c.line("# network email or other means. They are not part of the CIF data set.        ");
+  c.line("# abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789              ");
+  c.line("# !@#$%^&*()_+{}:\"~<>?|\\-=[];'`,./ ");
   return c.o.str();
 }
 

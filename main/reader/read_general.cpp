@@ -314,7 +314,8 @@ bool read_data_file_names(Reader& r) {
   return true;
 }
 
-// Inputs of parts of the program not built yet are refused with the switch.
+// The resolution-file name of each pattern with a resolution switch; a file
+// that does not exist is refused, or noted when missing input files are allowed.
 bool read_resolution_file_names(Reader& r) {
   Control_File_Model& m = r.m;
   for (int k = 1; k <= m.Npatt; ++k) {

@@ -258,7 +258,7 @@ void Describe_Group(Pyrvant_Run& run, bool og_setting) {
   run.results_text += file.str();
   save_results(run);
   run.out << " . . . " << '\n';
-  prompt(run, " => Enter a new " + kind + " setting (e.g.: -b,c,a;0,0,1/2) (<cr>=none): ");
+  prompt(run, " => Enter a new " + kind + " setting (e.g.: -b,a,c;0,0,1/2) (<cr>=none): ");
   if (!Read_Answer(run, 80, run.setting)) return;
   if (text::rtrim(run.setting).size() <= 10) return;
   RMat3 mat{};

@@ -89,7 +89,7 @@ TEST(Trelmix, TemplateOfACentredGroupLineByLine) {
 
 // The operator and centring loops under the older item names, with an
 // identifier of either name or none, give the template of the current names.
-TEST(Trelmix, OlderOperatorLoopNames) {
+TEST(Trelmix, OlderOperatorLoopNamesAndLoopsWithoutIdentifiers) {
   test_support::WorkDir work("telk-trelmix");
   fs::copy_file(kData / "c2pmp.mcif", "c2pmp.mcif");
   ASSERT_EQ(run({"c2pmp"}).status, 0);
@@ -113,6 +113,9 @@ TEST(Trelmix, OlderOperatorLoopNames) {
       {"operation_id", "_space_group_symop.magn_operation_id\n_space_group_symop.magn_operation_xyz\n",
        "_space_group_symop.magn_centering_id\n_space_group_symop.magn_centering_xyz\n", true, false},
       {"no_id", "_space_group_symop.magn_operation_xyz\n", "_space_group_symop.magn_centering_xyz\n", false, false},
+      // the newer names, whose identifier is optional too
+      {"newer_no_id", "_space_group_symop_magn_operation.xyz\n", "_space_group_symop_magn_centering.xyz\n", false,
+       false},
   };
   for (const Form& f : forms) {
     std::string loops = "loop_\n" + f.op_items;

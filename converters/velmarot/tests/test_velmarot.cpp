@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
+#include <set>
 #include <sstream>
 
 #include "converters/velmarot/velmarot.h"
@@ -12,12 +14,14 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "lib/symmetry/spacegroups/identify_group.h"
 #include "main/reader/control_reader.h"
 #include "tests/support/work_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace CS = TELK_Crystallographic_Symmetry;
 using Run_Model::Control_File_Model;
 using test_support::file_text;
 
@@ -65,6 +69,21 @@ bool read_back(Control_File_Model& m, const std::string& code, std::string& erro
 }
 
 std::vector<std::string> lines_of(const fs::path& p) { return text::split_lines(file_text(p)); }
+
+// A group's operators as rotations and translations in 24ths modulo the cell.
+std::set<std::array<int, 12>> operator_keys(const CS::Space_Group_Type& g) {
+  std::set<std::array<int, 12>> keys;
+  for (int k = 0; k < g.General_Multip && k < static_cast<int>(g.SymOp.size()); ++k) {
+    const auto& o = g.SymOp[static_cast<std::size_t>(k)];
+    std::array<int, 12> key{};
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) key[static_cast<std::size_t>(3 * i + j)] = o.Rot[i][j];
+      key[static_cast<std::size_t>(9 + i)] = ((static_cast<int>(std::lround(24.0f * o.Tr[i])) % 24) + 24) % 24;
+    }
+    keys.insert(key);
+  }
+  return keys;
+}
 
 // A P1 structure of n carbon atoms.
 std::string p1_cif(int n, const std::vector<std::string>& labels = {}) {
@@ -283,17 +302,70 @@ TEST(Velmarot, TheDataBlockWithTheStructureIsTaken) {
   EXPECT_EQ(m.Phase(1).Nat, 2);
 }
 
-TEST(Velmarot, OperatorsWithoutAMatchingSymbolAreRefused) {
-  test_support::WorkDir work("telk-velmarot");
-  // P 2 with its axis through x = 1/4: no symbol the reader takes gives it.
-  write("shifted.cif",
-        "data_s\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n"
-        "_cell_angle_beta 100\n_cell_angle_gamma 90\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x+1/2,y,-z'\n"
-        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
-        "_atom_site_U_iso_or_equiv\nC1 0.1 0.2 0.3 0.01\n");
-  const Result r = run({"shifted.cif"});
-  EXPECT_NE(r.screen.find(" => ERROR: "), std::string::npos) << r.screen;
-  EXPECT_NE(r.screen.find("symmetry operators of the file"), std::string::npos) << r.screen;
+// Operators of a setting without an H-M symbol (an axis off the origin):
+// written with their Hall symbol, which the refinement program's reader turns
+// back into the file's group.  A trigonal or hexagonal group on permuted axes
+// has rotations the control file cannot hold: refused with the setting it
+// would need.
+TEST(Velmarot, OperatorsOutsideTheHmSymbolsAreWrittenByTheirHallSymbol) {
+  struct Case {
+    const char* name;
+    const char* cell;
+    std::vector<const char*> ops;
+    const char* symbol;   // empty: refused
+    const char* refusal;  // what the refusal names
+  };
+  const char* on_axes = " => ERROR: The symmetry operators of the file are on axes a control file cannot hold: ";
+  const std::vector<Case> cases = {
+      {"P 2 through x = 1/4", "5 6 7 90 100 90", {"x,y,z", "-x+1/2,y,-z"}, "P 2ya", ""},
+      {"P -1 centred at 1/4,0,1/8", "5 6 7 80 100 95", {"x,y,z", "-x+1/2,-y,-z+1/4"}, "P 1 -1aw", ""},
+      {"P 3 on b,c,a", "7 11.9 7 90 120 90", {"x,y,z", "-x+z,y,-x", "-z,y,x-z"}, "", "P 3 (No. 143) in the setting"},
+      {"P 31 2 1 on b,c,a",
+       "7 11.9 7 90 120 90",
+       {"x,y,z", "-x+z,y+1/3,-x", "-z,y+2/3,x-z", "x-z,-y+1/3,-z", "-x,-y+2/3,-x+z", "z,-y,x"},
+       "",
+       "P 31 2 1 (No. 152) in the setting"},
+      {"P 6/m m m on c,a,b", "11.9 7 7 120 90 90", {"x,y,z", "x,y-z,y", "-x,z,y", "-x,-y,-z"}, "",
+       "P 6/m m m (No. 191) in the setting"},
+      {"R 3 on b,c,a", "7 11.9 7 90 120 90", {"x,y,z", "-x+z,y,-x", "x+1/3,y+1/3,z+2/3"}, "",
+       "R 3 (No. 146) in the setting"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::WorkDir work("telk-velmarot");
+    std::istringstream cell(c.cell);
+    const char* names[] = {"a", "b", "c", "alpha", "beta", "gamma"};
+    std::string cif = "data_g\n";
+    for (const char* n : names) {
+      std::string v;
+      cell >> v;
+      cif += std::string(std::strlen(n) == 1 ? "_cell_length_" : "_cell_angle_") + n + " " + v + "\n";
+    }
+    cif += "loop_\n_symmetry_equiv_pos_as_xyz\n";
+    for (const char* o : c.ops) cif += std::string("'") + o + "'\n";
+    cif += "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+           "_atom_site_U_iso_or_equiv\nC1 0.1 0.2 0.3 0.01\n";
+    write("g.cif", cif);
+    const Result r = run({"g.cif"});
+    if (!*c.symbol) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.screen.find(on_axes + std::string(c.refusal)), std::string::npos) << r.screen;
+      EXPECT_FALSE(fs::exists("g.pcr"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.screen;
+    Control_File_Model m;
+    std::string error;
+    ASSERT_TRUE(read_back(m, "g", error)) << error;
+    EXPECT_EQ(text::strip(m.Phase(1).SpG_Symbol), c.symbol);
+    // the group the refinement program builds holds the file's operators, and no more
+    const CS::Space_Group_Type& g = m.Phase(1).SpG;
+    CS::Space_Group_Type file;
+    const std::vector<std::string> ops(c.ops.begin(), c.ops.end());
+    ASSERT_TRUE(CS::detail::group_from_operators(ops, file)) << CS::Symm_Error_Text;
+    EXPECT_EQ(operator_keys(g), operator_keys(file));
+    EXPECT_GT(g.General_Multip, 1);
+  }
 }
 
 // The same group written in another order, spelling or origin: the symbol
@@ -306,7 +378,7 @@ TEST(Velmarot, SymbolCheckTakesTheOperatorsAsASet) {
   const Case cases[] = {
       {"'x,y,z'\n'-x,y+1/2,-z+1/2'\n'-x,-y,-z'\n'x,-y+1/2,z+1/2'\n", "P 1 21/c 1"},
       {"'-x,-y,-z'\n'x,1/2-y,1/2+z'\n'x,y,z'\n'-x,0.5+y,0.5-z'\n", "P 1 21/c 1"},
-      {"'x,y,z'\n'-x+1/2,-y+1/2,-z+1/2'\n'-x+1/2,y,-z+1/2'\n'x,-y+1/2,z'\n", ""},
+      {"'x,y,z'\n'-x+1/2,-y+1/2,-z+1/2'\n'-x+1/2,y,-z+1/2'\n'x,-y+1/2,z'\n", "P 2yac -1n"},
   };
   for (const Case& c : cases) {
     test_support::WorkDir work("telk-velmarot");

@@ -625,7 +625,8 @@ bool take_operator_loop(const Loop& lp, Reading& rd, Magnetic_Space_Group_Type& 
     rd.op_xyz_col = lp.col_containing("xyz");
     rd.op_mom_col = lp.col_containing("mxmymz");
     g.Multip = static_cast<int>(lp.rows.size());
-  } else if (lp.has("_space_group_symop_magn_operation.id")) {
+  } else if (lp.has("_space_group_symop_magn_operation.id") || lp.has("_space_group_symop_magn_operation.xyz")) {
+    // the identifier is optional: the operation alone makes the loop
     checked = fail_unless(lp.has("_space_group_symop_magn_operation.xyz"),
                           " Error reading the _space_group_symop_magn_operation loop");
     if (!checked) return true;
@@ -659,7 +660,7 @@ bool take_operator_loop(const Loop& lp, Reading& rd, Magnetic_Space_Group_Type& 
     rd.cen_rows = lp.rows;
     rd.cen_xyz_col = lp.col_containing("centering_xyz");
     if (rd.cen_xyz_col == 0) rd.cen_xyz_col = 2;
-  } else if (lp.has("_space_group_symop_magn_centering.id")) {
+  } else if (lp.has("_space_group_symop_magn_centering.id") || lp.has("_space_group_symop_magn_centering.xyz")) {
     checked = fail_unless(lp.has("_space_group_symop_magn_centering.xyz"),
                           " Error reading the _space_group_symop_magn_centering.xyz loop");
     if (!checked) return true;

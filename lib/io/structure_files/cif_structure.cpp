@@ -120,21 +120,10 @@ bool block_group(const cif::Block& b, const std::array<float, 6>& c, cs::Space_G
   for (const auto& v : opv)
     if (!v.missing()) ops.emplace_back(text::strip(v.text(), detail::blanks));
   if (!ops.empty()) {
-    cs::detail::clear_space_group(spg);
-    cs::Init_Err_Symm();
-    cs::Set_SpaceGroup("  ", spg, ops, static_cast<int>(ops.size()), "GEN");
-    // A group whose operators were built is kept when only its Laue class
-    // and point group could not be named in this basis: the identification
-    // below names them.
-    if (spg.General_Multip < 1 || spg.SymOp.empty()) {
-      set_error(" => The symmetry operators at line " + std::to_string(opv.front().line) +
-                " cannot be read: " + text::strip(cs::Symm_Error_Text, detail::blanks));
-      cs::detail::clear_space_group(spg);
-      return false;
-    }
-    cs::Init_Err_Symm();
-    cs::detail::complete_group_identity(spg);
-    return true;
+    if (cs::detail::group_from_operators(ops, spg)) return true;
+    set_error(" => The symmetry operators at line " + std::to_string(opv.front().line) +
+              " cannot be read: " + text::strip(cs::Symm_Error_Text, detail::blanks));
+    return false;
   }
   const cif::Value* hmv = b.find_any({"_space_group_name_h-m_alt", "_symmetry_space_group_name_h-m"});
   const cif::Value* hallv = b.find_any({"_space_group_name_hall", "_symmetry_space_group_name_hall"});

@@ -288,20 +288,16 @@ void Read_SHX_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
     if (al >= 1 && al <= 7)
       for (const auto& t : centring[static_cast<std::size_t>(al)]) ops.push_back(t);
     if (ops.empty()) ops.emplace_back("X,Y,Z");  // P1: the identity alone
-    cs::Init_Err_Symm();
-    cs::Set_SpaceGroup("  ", spg, ops, static_cast<int>(ops.size()), "gen");
+    if (!cs::detail::group_from_operators(ops, spg)) {
+      set_error(" => The SYMM and LATT cards give no space group: " + text::strip(cs::Symm_Error_Text, detail::blanks));
+      return;
+    }
     if (spg.General_Multip > kMaxGeneralMultip) {
       set_error(" => The SYMM and LATT cards close to " + std::to_string(spg.General_Multip) +
                 " operators, more than a space group holds");
       cs::detail::clear_space_group(spg);
       return;
     }
-    if (cs::Symm_Error_Flag || spg.General_Multip < 1) {
-      set_error(" => The SYMM and LATT cards give no space group: " + text::strip(cs::Symm_Error_Text, detail::blanks));
-      cs::detail::clear_space_group(spg);
-      return;
-    }
-    cs::detail::complete_group_identity(spg);
 
     int ns = 0;
     std::vector<std::string> sp;

@@ -68,12 +68,12 @@ Desc og_desc(const Magnetic_Group_Entry& g) {
 std::string seitz(const Desc& d, int i) {
   std::string s;
   cs::Get_Seitz_Symbol(d.op_point[i], d.op_time[i], fraction(d.op_trans[i], d.op_den[i]), s);
-  return s.substr(0, std::min<std::size_t>(30, s.size()));
+  return s;
 }
 std::string translation(const Desc& d, int j) {
   std::string s;
   cs::Get_Transl_Symbol(fraction(d.lattice_vec[j], d.lattice_den[j]), s);
-  return s.substr(0, std::min<std::size_t>(30, s.size()));
+  return s;
 }
 std::string position(const IMat3& r, const IMat3& m, const Vec3& t) {
   std::string s;
@@ -91,12 +91,18 @@ std::string position(const IMat3& r, const IMat3& m, const Vec3& t) {
       s = s.substr(0, semi + 1) + mom;
     }
   }
-  return text::rtrim(s.substr(0, std::min<std::size_t>(35, s.size())));
+  return text::rtrim(s);
 }
 std::string og_bns_text(const Magnetic_Group_Entry& g) {
   std::string s;
   cs::Get_Trasfm_Symbol(g.og_bns_matrix, fraction(g.og_bns_origin, g.og_bns_den), s);
   return text::rtrim(s.substr(0, std::min<std::size_t>(30, s.size())));
+}
+
+// A text right-justified in w columns; a longer one whole, after a blank, so
+// that a long operator of a new setting is never cut.
+std::string field(const std::string& text, std::size_t w) {
+  return text.size() > w ? " " + text : write_A(text, static_cast<int>(w));
 }
 
 // The report writer: an entry leaves its line open, a line ends it.
@@ -118,7 +124,7 @@ const std::string Sep_N_Og = "   -----------------------------------------------
 
 void operators(Out& o, const Magnetic_Group_Entry& g, const Desc& d) {
   for (int i = 0; i < g.operator_count; ++i) {
-    o.entry("   #" + write_I(i + 1, 3) + ": " + write_A(text::rtrim(seitz(d, i)), 25));
+    o.entry("   #" + write_I(i + 1, 3) + ": " + field(text::rtrim(seitz(d, i)), 25));
     if ((i + 1) % 4 == 0) o.e2();
   }
   o.e2();
@@ -126,7 +132,7 @@ void operators(Out& o, const Magnetic_Group_Entry& g, const Desc& d) {
 
 void translations(Out& o, const Desc& d, bool file) {
   for (int j = 0; j < d.lattice_count; ++j) {
-    const std::string head = "   #" + write_I(j + 1, 3) + ": " + write_A(text::rtrim(translation(d, j)), 20);
+    const std::string head = "   #" + write_I(j + 1, 3) + ": " + field(text::rtrim(translation(d, j)), 20);
     if (file) {
       const Vec3 v = fraction(d.lattice_vec[j], d.lattice_den[j]);
       std::string l = head + "    ";
@@ -180,12 +186,12 @@ void sites(Out& o, const Magnetic_Group_Entry& g, const Desc& d, bool file, bool
       const std::string text = position(R, M, t);
       if (file) {
         if (og) {
-          o.line("   #" + write_I(q + 1, 3) + ": " + write_A(text, 35));
+          o.line("   #" + write_I(q + 1, 3) + ": " + field(text, 35));
         } else {
           o.line("   #" + write_I(q + 1, 3) + ": " + text);
         }
       } else {
-        o.entry("   #" + write_I(q + 1, 3) + ": " + write_A(text, 35));
+        o.entry("   #" + write_I(q + 1, 3) + ": " + field(text, 35));
         if ((q + 1) % 3 == 0) o.e2();
       }
     }

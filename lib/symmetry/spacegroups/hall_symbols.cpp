@@ -210,6 +210,20 @@ bool read_group(const std::string& sym, std::string_view g, int j, std::span<con
   return true;
 }
 
+// A bracketed text after the symbol that is no origin shift in twelfths: a
+// change of basis ("(y,z,x)", "(a,b,c+1/4)"; symbols are not read in another
+// basis) or a shift in fractions ("(0,0,1/3)", "(0 0 0.5)").
+void not_twelfths(const std::string& sym, std::string_view s) {
+  const std::size_t b = s.rfind('(');
+  const std::string part(b == std::string_view::npos ? s : s.substr(b));
+  if (part.find_first_of("XYZABC") != std::string::npos)
+    detail::set_error(" A change of basis after the symbol is not read: " + part + " in " + sym +
+                      "; only an origin shift in twelfths, as (0 0 4), can follow a Hall symbol");
+  else
+    detail::set_error(" Origin shift of the Hall symbol not in twelfths: write it as (0 0 4), not as " + part +
+                      ": " + sym);
+}
+
 // The origin shift "(i j k)" in twelfths: three whole numbers; the
 // change-of-basis form is not read.
 bool read_shift(const std::string& sym, std::string_view s, IVec3& v) {
@@ -217,16 +231,14 @@ bool read_shift(const std::string& sym, std::string_view s, IVec3& v) {
       s.find(')') != s.size() - 1) {
     const bool basis_form = s.find_first_of("XYZABC,+/.*") != std::string_view::npos;
     if (basis_form && s.back() == ')')
-      detail::set_error(" Origin shift of the Hall symbol not in twelfths: write it as (0 0 4), not as a change of basis: " +
-                        sym);
+      not_twelfths(sym, s);
     else
       detail::set_error(" Origin shift of the Hall symbol not closed by \")\" at the end of the symbol: " + sym);
     return false;
   }
   const std::string_view in = s.substr(1, s.size() - 2);
   if (in.find_first_of("XYZABC,/.*") != std::string_view::npos) {
-    detail::set_error(" Origin shift of the Hall symbol not in twelfths: write it as (0 0 4), not as a change of basis: " +
-                      sym);
+    not_twelfths(sym, s);
     return false;
   }
   int comp = 0;

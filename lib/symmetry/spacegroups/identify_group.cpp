@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "lib/symmetry/spacegroups/sg_builders.h"
 #include "lib/symmetry/spacegroups/sym_detail.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
 
@@ -509,6 +510,8 @@ Group_Identity identify_other(const std::optional<Ops_Key>& ops, const Table& tb
 
 }  // namespace
 
+void prepare_identification() { table(); }
+
 Group_Identity identify_group(const Space_Group_Type& sg) {
   Group_Identity id;
   const std::optional<Ops_Key> ops = ops_of(sg);
@@ -581,6 +584,24 @@ bool complete_group_identity(Space_Group_Type& sg) {
   }
   Symm_Error_Flag = flag;
   Symm_Error_Text = text;
+  return true;
+}
+
+bool group_from_operators(const std::vector<std::string>& ops, Space_Group_Type& sg) {
+  clear_space_group(sg);
+  Init_Err_Symm();
+  if (ops.empty()) {
+    set_error(" No symmetry operators given");
+    return false;
+  }
+  Set_SpaceGroup("  ", sg, ops, static_cast<int>(ops.size()), "GEN");
+  if (sg.General_Multip < 1 || sg.SymOp.empty()) {
+    if (!Symm_Error_Flag) set_error(" The operators close into no space group");
+    clear_space_group(sg);
+    return false;
+  }
+  Init_Err_Symm();
+  complete_group_identity(sg);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 
@@ -29,6 +30,10 @@ struct Group_Identity {
 // operators are no space group of the table in any setting tried.
 Group_Identity identify_group(const Space_Group_Type& sg);
 
+// Builds the table of the settings' groups that identify_group compares
+// with, once: the constructor calls it before it uses its work storage.
+void prepare_identification();
+
 // Fills the number, symbols, classes, setting and asymmetric unit of a record
 // whose number is 0 from its operators.  In a setting of the table the record
 // takes the table's symbols and Wyckoff positions; in another setting it takes
@@ -37,5 +42,12 @@ Group_Identity identify_group(const Space_Group_Type& sg);
 // operators, their order and texts are left as they are.  True when the group
 // was identified.
 bool complete_group_identity(Space_Group_Type& sg);
+
+// The group of an operator list as the structure-file readers build it: the
+// operators closed into a group, kept when only their Laue class and point
+// group could not be named in this basis, then identified as above.  False
+// when no group was built (sg cleared, the symmetry error text says why);
+// true with the symmetry error state clear.
+bool group_from_operators(const std::vector<std::string>& ops, Space_Group_Type& sg);
 
 }  // namespace TELK_Crystallographic_Symmetry::detail

@@ -17,6 +17,7 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/spacegroups/identify_group.h"
 #include "lib/symmetry/spacegroups/sg_builders_detail.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -886,6 +887,7 @@ void settle_named_by_operators() {
   const std::string mode_now = detail::sg_mode, symbol_now = detail::sg_symbol;
   const bool outside = hall_outside_table;
   table_groups();
+  detail::prepare_identification();
   detail::sg_mode = mode_now;
   detail::sg_symbol = symbol_now;
   hall_outside_table = outside;
@@ -1342,13 +1344,31 @@ void name_hall_group(Space_Group_Type& sg, int& idx) {
   table_fields(sg, idx);
 }
 
+// The Laue class and point group of a group whose rotations the reference
+// tables do not hold (a hexagonal group on permuted axes): those of the
+// group its operators are identified as.  The error stays when they are no
+// group of the table in any setting tried.
+void classes_by_identity(Space_Group_Type& sg) {
+  const detail::Group_Identity id = detail::identify_group(sg);
+  if (id.number == 0) return;
+  const tab::Spgr_Info_Type& e = tab::Spgr_Info(id.setting);
+  Init_Err_Symm();
+  Get_Laue_Str(e.Laue, sg.Laue_Class);
+  Get_PointGroup_Str(e.Pg, sg.Point_Group);
+}
+
 // The operator texts, the classes of a group outside the table and the
 // text of the centre.
 void texts_and_classes(bool fix, int idx, Space_Group_Type& sg) {
   const int gm = std::max(sg.General_Multip, 0);
   const int nops = sg.Num_Ops;
   for (int i = 0; i < gm; ++i) Get_SymSymbI(sg.SymOp[i].Rot, sg.SymOp[i].Tr, sg.SymopSymb[i]);
-  if (idx == 0) Get_Laue_PG(sg, sg.Laue_Class, sg.Point_Group);
+  if (idx == 0) {
+    Get_Laue_PG(sg, sg.Laue_Class, sg.Point_Group);
+    // only where the identification table was built before the construction
+    if (Symm_Error_Flag && (hall_outside_table || (detail::sg_mode == "GEN" && detail::derive_generator_symbols)))
+      classes_by_identity(sg);
+  }
   if (sg.Centred != 0) return;
   std::string inv;
   if (!fix) {

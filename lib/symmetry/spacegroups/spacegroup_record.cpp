@@ -1,5 +1,6 @@
 // The space-group record: its constant texts and the equality test.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -35,8 +36,21 @@ const std::vector<Wyckoff_Orbit_Entry>& Wyckoff_Orbit_List::view() const {
   return e_.empty() ? none : e_;
 }
 
+namespace {
+
+// Symbols of the settings table that name an element the group does not
+// have: No. 66 on the axes b,c,a has a b-glide, not an a-glide, normal to a
+// (the table's "B A M B"); written as other programs name the setting.
+std::string as_others_name_it(const std::string& s) {
+  std::string u = s;
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u == "B A M B" ? std::string("B b m b") : s;
+}
+
+}  // namespace
+
 std::string Written_HM_Symbol(const Space_Group_Type& sg) {
-  const std::string s = text::strip(sg.HM_Symbol);
+  const std::string s = as_others_name_it(text::strip(sg.HM_Symbol));
   if (s.empty() || s.find(':') != std::string::npos) return s;
   const std::string& c = sg.Setting_Choice;
   return !c.empty() && c[0] == '2' ? s + ":2" : s;

@@ -19,7 +19,8 @@ QUANTREL = ref.args()[0]
 MARK = "The operators are transformed from the standard setting to:"
 
 # BNS number and setting.
-CASES = [("62.448", "b,c,a;0,0,1/2"), ("14.79", "a+c,b,-a;1/4,0,1/2"), ("11.54", "-a,c,b;0,1/4,0")]
+CASES = [("62.448", "b,c,a;0,0,1/2"), ("14.79", "a+c,b,-a;1/4,0,1/2"), ("11.54", "-a,c,b;0,1/4,0"),
+         ("62.448", "a,b,a+c;1/4,1/8,0")]  # operators longer than the listing's 35 columns
 UNI = {spglib.get_magnetic_spacegroup_type(u)["bns_number"]: u for u in range(1, 1652)}
 
 
@@ -87,6 +88,12 @@ with tempfile.TemporaryDirectory() as tmp:
             res = subprocess.run([PYRVANT], input=f"2\n5\n{bns}\n{s}\n{answer}\n\n0\n", capture_output=True,
                                  text=True, cwd=tmp)
             got["pyrvant " + name] = orbits(res.stdout, env)
+            # the results file lists the same entries as the screen
+            with open(os.path.join(tmp, "pyrvant_results.txt")) as f:
+                saved = orbits(f.read(), env)
+            ref.check([len(x) for x in saved] == [len(x) for x in got["pyrvant " + name]],
+                      f"{bns} {setting}, pyrvant {name}: the screen lists"
+                      f" {[len(x) for x in got['pyrvant ' + name]]} entries per site, the file {[len(x) for x in saved]}")
         idx = re.search(r"Group Ordering Number \(BNS\):\s*(\d+)", res.stdout)
         res = subprocess.run([QUANTREL], input=f"full|{idx.group(1) if idx else 0}|0|{setting}\n",
                              capture_output=True, text=True, cwd=tmp)
@@ -96,4 +103,12 @@ with tempfile.TemporaryDirectory() as tmp:
             for k, site in enumerate(sites):
                 ref.check(len(site) > 0 and closed(site, ops),
                           f"{bns} {setting}, {who}: site {k + 1} is no orbit of spglib's operators in that setting")
+    # the example the prompt offers is a setting it accepts
+    res = subprocess.run([PYRVANT], input="2\n5\n62.448\n\n\n0\n", capture_output=True, text=True, cwd=tmp)
+    example = re.search(r"Enter a new BNS setting \(e\.g\.: ([^)]+)\)", res.stdout)
+    if ref.check(example is not None, "no example in the setting prompt"):
+        res = subprocess.run([PYRVANT], input=f"2\n5\n62.448\n{example.group(1)}\nd\n\n0\n", capture_output=True,
+                             text=True, cwd=tmp)
+        ref.check(MARK in res.stdout and "determinant" not in res.stdout,
+                  f"the prompt's example {example.group(1)} is refused")
 ref.finish()

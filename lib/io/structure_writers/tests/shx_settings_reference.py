@@ -1,7 +1,9 @@
 """SHELX templates of the space groups in several settings (axes permuted,
 a doubled C-centred cell, an origin shift): cctbx and our SHELX reader read
 back the group's operators from the LATT and SYMM cards; a group whose centre
-of symmetry is away from the origin is refused."""
+of symmetry is away from the origin is refused.  The settings are built from
+their operators as the CIF reader builds them, so every one is written or
+refused; the counts are pinned so that a run that checks nothing fails."""
 import os
 import subprocess
 import tempfile
@@ -48,6 +50,7 @@ with tempfile.TemporaryDirectory() as d:
         elif w[0] == "OPS":
             ops[int(w[1])] = w[2].split(";") if len(w) > 2 and w[2] else []
     ref.check(len(written) + len(unbuilt) == len(settings), f"{len(written)} settings done of {len(settings)}")
+    compared = refused = 0
     for i, sgi in enumerate(settings):
         if i not in written:
             continue
@@ -56,6 +59,7 @@ with tempfile.TemporaryDirectory() as d:
         if off_origin or not written.get(i):
             ref.check(off_origin and written.get(i) is False,
                       f"{sgi}: {'written' if written.get(i) else 'refused'}, centre off the origin: {off_origin}")
+            refused += 1
             continue
         path = os.path.join(d, f"s{i}.ins")
         theirs = ins.extract_from(path).space_group()
@@ -63,6 +67,12 @@ with tempfile.TemporaryDirectory() as d:
         mine = ops.get(i, [])
         ref.check(len(mine) == g.order_z() and group_of(mine) == g,
                   f"{sgi}: our reader reads {len(mine)} operators of {g.order_z()}")
+        compared += 1
+    # Every setting of these bases is built, as the CIF reader builds its
+    # operator loop; those whose centre is off the origin have no LATT card.
+    ref.check((len(settings), compared, refused, len(unbuilt)) == (973, 912, 61, 0),
+              f"{len(settings)} settings, {compared} read back, {refused} refused, {len(unbuilt)} not built:"
+              f" expected 973, 912, 61, 0 ({unbuilt[:3]})")
     print(f"{len(settings)} settings, {sum(1 for v in written.values() if v)} written;"
           f" {len(unbuilt)} not built by the library, first: {unbuilt[:1]}")
 

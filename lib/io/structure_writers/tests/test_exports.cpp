@@ -205,12 +205,13 @@ TEST_F(Exports, PdbEmptyListAndLongSymbol) {
 }
 
 TEST_F(Exports, PdbSymbolsAndSitesOnceEach) {
+  // a symbol whose origin choice does not fit the field: P 1 and the operators
   struct Case {
     const char* hm;
     const char* field;
   };
   for (const Case& c : {Case{"R -3 c", "H -3 c     "}, Case{"P 4/n b m :2", "P 4/n b m:2"},
-                        Case{"I 41/a m d :2", "I 41/a m d "}, Case{"", "P 1        "}}) {
+                        Case{"I 41/a m d :2", "P 1        "}, Case{"", "P 1        "}}) {
     auto spg = writers_fixture::group("P -1");
     spg.HM_Symbol = c.hm;
     spg.Hexagonal_Axes = std::string(c.hm).rfind("R", 0) == 0;

@@ -141,6 +141,7 @@ TEST(SymbolTexts, IssueCases) {
       {"C -4 2", "DEF", "mode HAL"},
       {"227:3", "DEF", "227:3"},
       {"P 2 2 -1n (0 0 1", "DEF", "not closed"},
+      {"P 2 (y,z,x)", "DEF", "A change of basis after the symbol is not read"},
   };
   for (const Refused& c : refused) {
     const Built b = build(c.text, c.mode);

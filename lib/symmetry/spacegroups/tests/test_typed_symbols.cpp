@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 
@@ -223,6 +224,45 @@ TEST(Orbits, PointsAnywhereInTheLattice) {
       EXPECT_EQ(CS::Get_Multip_Pos(x, sg), mult) << c.group;
       EXPECT_FLOAT_EQ(CS::Get_Occ_Site(x, sg), static_cast<float>(mult) / sg.General_Multip) << c.group;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Trigonal and hexagonal groups on permuted axes, whose rotations the tables
+// of the Laue-class search do not hold: built, and classed as the group they
+// are, from a Hall symbol outside the table and from their operators.
+TEST(TypedSymbols, HexagonalGroupsOnPermutedAxesAreBuiltAndClassed) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> ops;  // one entry: a Hall symbol
+    int multip;
+    const char* laue;
+    const char* point;
+  };
+  const std::vector<Case> cases = {
+      {"P 3y 2' (P 3 1 2 on b,c,a)", {"P 3y 2'"}, 6, "-31m", "312"},
+      {"P 31 2 1 on b,c,a",
+       {"x,y,z", "-x+z,y+1/3,-x", "-z,y+2/3,x-z", "x-z,-y+1/3,-z", "-x,-y+2/3,-x+z", "z,-y,x"},
+       6,
+       "-3m1",
+       "32"},
+      {"P 6/m m m on c,a,b", {"x,y,z", "x,y-z,y", "-x,z,y", "-x,-y,-z"}, 24, "6/mmm", "6/mmm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CS::Space_Group_Type sg;
+    CS::Init_Err_Symm();
+    if (c.ops.size() == 1)
+      CS::Set_SpaceGroup(c.ops[0], sg, nullptr, std::nullopt, std::string("HAL"));
+    else
+      CS::Set_SpaceGroup("", sg, &c.ops, static_cast<int>(c.ops.size()), std::string("GEN"));
+    ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+    EXPECT_EQ(sg.General_Multip, c.multip);
+    EXPECT_EQ(text::rtrim(sg.Laue_Class), c.laue);
+    EXPECT_EQ(text::rtrim(sg.Point_Group), c.point);
   }
 }
 

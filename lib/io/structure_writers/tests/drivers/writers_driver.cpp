@@ -8,6 +8,7 @@
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_writers/structure_writers.h"
 #include "lib/io/structure_writers/tests/writers_fixture.h"
+#include "lib/symmetry/spacegroups/identify_group.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
 
 // writers_driver settings DIR LIST: each line of LIST names a setting and
@@ -37,9 +38,9 @@ int settings(const std::string& dir, const std::string& list) {
     TELK_Crystal_Metrics::Set_Crystal_Cell({p[0], p[1], p[2]}, {p[3], p[4], p[5]}, c, std::string("A"));
     const std::vector<std::string> gens(w.begin() + 2, w.end());
     cs::Space_Group_Type g;
-    cs::Set_SpaceGroup("", g, gens, static_cast<int>(gens.size()), "GEN");
     const std::string path = dir + "/s" + std::to_string(n) + ".ins";
-    if (cs::Symm_Error_Flag) {  // a setting the library cannot build: no writer's case
+    // built as the CIF reader builds a group of its operator loop
+    if (!cs::detail::group_from_operators(gens, g)) {  // a setting the library cannot build: no writer's case
       std::printf("SET %d 2 %s: %s\n", n++, w[0].c_str(), cs::Symm_Error_Text.c_str());
       continue;
     }

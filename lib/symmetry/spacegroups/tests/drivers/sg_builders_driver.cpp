@@ -2,6 +2,8 @@
 // (MODE HAL, HMS, ITC or DEF for no mode) and prints
 // "ok|point group|lattice letter|operators" with the operators as sorted
 // "r11 ... r33 t1 t2 t3" (translations in twelfths, 0-11) separated by ";",
+// or "err|message".  A line "OPS|op;op;..." is built as the structure-file
+// readers build an operator list and prints "name|H-M symbol as written|number"
 // or "err|message".
 #include <algorithm>
 #include <array>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "lib/symmetry/spacegroups/identify_group.h"
+#include "lib/symmetry/spacegroups/written_symbol.h"
 
 namespace CS = TELK_Crystallographic_Symmetry;
 
@@ -22,6 +26,19 @@ int main() {
     const std::string mode = line.substr(0, bar);
     const std::string symbol = line.substr(bar + 1);
     CS::Space_Group_Type sg;
+    if (mode == "OPS") {
+      std::vector<std::string> ops;
+      for (std::size_t p = 0, q; p <= symbol.size(); p = q + 1) {
+        q = symbol.find(';', p);
+        if (q == std::string::npos) q = symbol.size();
+        ops.push_back(symbol.substr(p, q - p));
+      }
+      if (CS::detail::group_from_operators(ops, sg))
+        std::cout << "name|" << CS::Written_HM_Symbol(sg) << "|" << sg.Spg_Num << "\n";
+      else
+        std::cout << "err|" << CS::Symm_Error_Text << "\n";
+      continue;
+    }
     if (mode == "DEF")
       CS::Set_SpaceGroup(symbol, sg);
     else
