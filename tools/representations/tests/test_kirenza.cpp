@@ -257,7 +257,7 @@ TEST_F(Kirenza, ElementTextsOfReadIrreps) {
                 "KVEC   0 0 0  GM\n");
   const Result r = run("el", "el");
   ASSERT_EQ(r.status, 0) << r.console;
-  for (const std::string line :
+  for (const std::string& line :
        {"    Matrix of IRrep( 1):\n" + std::string(22, ' ') + "0.7071i \n    Matrix of IRrep( 2):\n" +
             std::string(22, ' ') + "0.7071+0.7071i \n",
         std::string("\n IRrep( 1): 0.7: i\n\n IRrep( 2):           b\n"),
@@ -281,7 +281,7 @@ TEST_F(Kirenza, ImaginaryUnitAndStandardGenerators) {
   put("t.smb", "SPGR  P 4\nKVEC   0 0 0  GM\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n");
   const Result r = run("t", "t");
   ASSERT_EQ(r.status, 0) << r.console;
-  for (const std::string line :
+  for (const std::string& line :
        std::vector<std::string>{" => The given space group P 4 is standard, IT generators will be used \n => List of space group generators: ",
         "\n IRrep( 3):           1                        -1                         i                        -i\n",
         "  Phase factor:  i = exp{2.pi.i. 0.25000} = ( 0.00000, 1.00000)     Exponent(fraction 2pi) = 1/4\n",
