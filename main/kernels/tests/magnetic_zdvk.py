@@ -1601,25 +1601,31 @@ def written():
 
 def negative_variance():
     """Rx and Ry of the Fourier case share one parameter (Ry moves by 0.3 of
-    Rx's shift), with R = (1.5, -4.9999, 0) almost across the only direction
-    that parameter moves |M| in, and the atom shifts relaxed to zero: the
-    variance of the modulus is a rounding residue that comes out below zero.
-    The screen says so, and the report goes on to the end of the run."""
+    Rx's shift), with R = (1.5, y, 0) and y near -5, almost across the only
+    direction that parameter moves |M| in, and the atom shifts relaxed to
+    zero: the variance of the modulus is a rounding residue, below zero for
+    some of the y tried (which ones depends on the order of the arithmetic,
+    hence several).  Where it is, the screen says so; every run goes on to the
+    end with Rx where it was."""
     (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
     obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
     write_data("neg.dat", obs)
-    pcr = fourier_control((1.5, -4.9999, 0.0))
-    pcr = pcr.replace("   31.00   41.00   51.00", "   31.00   30.30    0.00")
-    pcr = pcr.replace("       5    !Number of refined", "       3    !Number of refined")
-    pcr = re.sub(r"\n  20  0\.01  1\.00  1\.00", "\n   1  0.01  0.00  0.00", pcr)
-    ref.check("   31.00   30.30    0.00" in pcr and "\n   1  0.01  0.00  0.00" in pcr, "the fixture's edits")
-    with open(os.path.join(work, "neg.pcr"), "w") as f:
-        f.write(pcr)
-    status, screen = run("neg")
-    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-1500:]}")
-    ref.check(" Something is going wrong in magnetic moment!" in screen, "no word on the negative variance")
-    v, _ = refined(text("neg.out"), "Rx_Mn_ph2")
-    ref.check(v == 1.5, f"Rx moved to {v}")
+    said = 0
+    for y in (-4.9999, -4.9998, -4.9997, -4.99995, -4.9996, -4.9994, -4.9993, -4.9992):
+        pcr = fourier_control((1.5, y, 0.0))
+        pcr = pcr.replace("   31.00   41.00   51.00", "   31.00   30.30    0.00")
+        pcr = pcr.replace("       5    !Number of refined", "       3    !Number of refined")
+        pcr = re.sub(r"\n  20  0\.01  1\.00  1\.00", "\n   1  0.01  0.00  0.00", pcr)
+        if not ref.check("   31.00   30.30    0.00" in pcr and "\n   1  0.01  0.00  0.00" in pcr, "the fixture's edits"):
+            return
+        with open(os.path.join(work, "neg.pcr"), "w") as f:
+            f.write(pcr)
+        status, screen = run("neg")
+        ref.check(status == 0, f"y = {y}: zdvk ended with status {status}: {screen[-1500:]}")
+        said += " Something is going wrong in magnetic moment!" in screen
+        v, _ = refined(text("neg.out"), "Rx_Mn_ph2")
+        ref.check(v == 1.5, f"y = {y}: Rx moved to {v}")
+    ref.check(said > 0, "no word on the negative variance in any of the runs")
 
 
 BASDOM_PCR = """COMM basis functions over two domains, the second with a translation
