@@ -775,7 +775,7 @@ void Detector_Toolbar_Command(Plot_State& S, int c) {
     check({40187}, false);
   };
   switch (c) {
-    case 40190:
+    case Cmd_Detector_Omega_Scan:
       D.View_Mode = 1;
       check({40190}, true), check({40189}, false);
       D.Extra_Plot = 0;
@@ -788,7 +788,7 @@ void Detector_Toolbar_Command(Plot_State& S, int c) {
                         DI::Strongest_Frame_Button, DI::Display_Frame},
                        false);
       break;
-    case 40189:
+    case Cmd_Detector_Contour:
       D.View_Mode = 0;
       check({40189}, true), check({40190}, false);
       D.Extra_Plot = 0;
@@ -800,12 +800,12 @@ void Detector_Toolbar_Command(Plot_State& S, int c) {
       Set_Field_States({DI::Display_Frame, DI::Strongest_Frame_Button}, true);
       Show_Numor_Info();
       break;
-    case 40183: case 40184: case 40185:
-      D.Intensity_Scale = c == 40183 ? 0 : c == 40185 ? 1 : 2;
+    case Cmd_Detector_Linear_Scale: case Cmd_Detector_Root_Scale: case Cmd_Detector_Log_Scale:
+      D.Intensity_Scale = c == Cmd_Detector_Linear_Scale ? 0 : c == Cmd_Detector_Log_Scale ? 1 : 2;
       check({40183, 40184, 40185}, false);
       check({c}, true);
       break;
-    case 40181:
+    case Cmd_Detector_Cross_Section:
       if (D.View_Mode == 1) return;
       if (!checked(40181)) {
         D.Extra_Plot = 1;
@@ -820,7 +820,7 @@ void Detector_Toolbar_Command(Plot_State& S, int c) {
         select_pane();
       }
       return;
-    case 40182:
+    case Cmd_Detector_3D_Plot:
       if (D.View_Mode == 1) return;
       if (!checked(40182)) {
         D.Extra_Plot = 2;

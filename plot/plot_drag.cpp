@@ -288,12 +288,12 @@ bool Move_Mode_Command(Plot_State& S, int c) {
                         (S.Plot_Mode == "single" || S.Plot_Mode == "multi" || S.Plot_Mode == "multi_log");
   int mode = 0;
   switch (c) {
-    case 40105: mode = 1; break;
-    case 40110: mode = 2; break;
-    case 40149: mode = 3; break;
-    case 40115: mode = 4; break;
-    case 40124: mode = 5; break;
-    case 40113:
+    case Cmd_Shift_All_Graphically: mode = 1; break;
+    case Cmd_Select_Excluded_Regions: mode = 2; break;
+    case Cmd_Offset_Align: mode = 3; break;
+    case Cmd_Scaling_Y: mode = 4; break;
+    case Cmd_Scaling_X: mode = 5; break;
+    case Cmd_End_Shift:
       if (S.MoveMode == 1) {
         end_mode(S);
         wkit::WMenuSetState(40113, wkit::MenuState::Enabled, 0);

@@ -273,11 +273,11 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
   switch (m.kind) {
     case wkit::MessageKind::Command:
       switch (m.value1) {
-        case 40127: list_directory(S); break;
-        case 40103:
-        case 40131:
+        case Cmd_Select_Directory: list_directory(S); break;
+        case Cmd_Previous_File:
+        case Cmd_Next_File:
           if (Q.Count() == 0) break;
-          Q.Position = std::clamp(Q.Position + (m.value1 == 40131 ? 1 : -1), 1, Q.Count());
+          Q.Position = std::clamp(Q.Position + (m.value1 == Cmd_Next_File ? 1 : -1), 1, Q.Count());
           buttons(S);
           if (!read_entry(S, Q.Position)) {
             Error_Message(S, "The file " + Q.Names[static_cast<std::size_t>(Q.Position - 1)] + " can no longer be read");
@@ -287,8 +287,8 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
           home_limits(S);
           Plot_QuickView(S, Q.Shown);  // a zoom carries over to the next file
           break;
-        case 40126: copy_to_main(S); break;
-        case 40114: close_window(S); break;
+        case Cmd_Set_Prf_To_Main: copy_to_main(S); break;
+        case Cmd_Close_Quick_View: close_window(S); break;
         default: break;
       }
       break;
