@@ -131,7 +131,7 @@ void Register_Detector_Tables() {
          wkit::toolbar_separator(), b(Cmd_Detector_Linear_Scale, "Linear intensity scale"),
          b(Cmd_Detector_Root_Scale, "Root square intensity scale"),
          b(Cmd_Detector_Log_Scale, "Logarithimic intensity scale"), wkit::toolbar_separator(),
-         b(40186, "rectangle select"), b(40187, "line select")}}});
+         b(Cmd_Detector_Rectangle_Select, "rectangle select"), b(Cmd_Detector_Line_Select, "line select")}}});
 }
 
 }  // namespace cardomex

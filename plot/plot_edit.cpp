@@ -519,10 +519,10 @@ bool Edit_Command(Plot_State& S, int c) {
         int command, entry;
         const char *question, *title;
       };
-      static const Offer offers[] = {{40098, 7, "Do you want to run MARBIX06?", "Running MARBIX06"},
-                                     {40160, 11, "Do you want to run ITO15?", "Running ITO15"},
-                                     {40177, 8, "Do you want to run Qorvex?", "Running Qorvex"},
-                                     {40191, 9, "Do you want to run TREOR90?", "Running TREOR90"}};
+      static const Offer offers[] = {{Cmd_Save_Peaks_Marbix, 7, "Do you want to run MARBIX06?", "Running MARBIX06"},
+                                     {Cmd_Save_Peaks_Ito, 11, "Do you want to run ITO15?", "Running ITO15"},
+                                     {Cmd_Save_Peaks_Qorvex, 8, "Do you want to run Qorvex?", "Running Qorvex"},
+                                     {Cmd_Save_Peaks_Treor, 9, "Do you want to run TREOR90?", "Running TREOR90"}};
       for (const auto& o : offers) {
         if (error || o.command != c) continue;
         if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 2, o.question, o.title) != 1) break;

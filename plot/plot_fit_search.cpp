@@ -226,7 +226,7 @@ bool Fit_Command(Plot_State& S, int c) {
       // The file's range, background points and peaks, then the set-up and the fit.
       const auto before = S.Pik.Pik_Read;
       S.Pik.Pik_Read = false;
-      Edit_Command(S, 40224);
+      Edit_Command(S, Cmd_Load_Pik);
       if (!S.Pik.Pik_Read) {
         S.Pik.Pik_Read = before;
         return true;
@@ -255,14 +255,14 @@ bool Fit_Command(Plot_State& S, int c) {
       Plot_Refresh(S);
       return true;
     case Cmd_Fit_Auto_Detection:
-      wkit::WMenuSetState(40194, wkit::MenuState::Checked, 1);
+      wkit::WMenuSetState(Cmd_Fit_Auto_Detection, wkit::MenuState::Checked, 1);
       status1("Insert or delete peaks can be done before fitting procedure");
       Auto_Peaks_To_Fit(S);
       Plot_Refresh(S);
       return true;
     case Cmd_Fit_Clear_All:
       // The parameter set is emptied with the picked peaks and range.
-      Edit_Command(S, 40146);
+      Edit_Command(S, Cmd_Fit_Clear_All);
       {
         Fit_Session& F = Fit_State();
         auto& P = S.Pik;

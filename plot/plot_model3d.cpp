@@ -210,7 +210,8 @@ void Model3D_Animation_Step() {
 namespace {
 
 void check_render(int method) {
-  for (int c = 40050; c <= 40055; ++c) wkit::WMenuSetState(c, wkit::MenuState::Checked, c - 40050 == method ? 1 : 0);
+  for (int c = Cmd_Model_Wireframe; c <= Cmd_Model_Lit_Phong; ++c)
+    wkit::WMenuSetState(c, wkit::MenuState::Checked, c - Cmd_Model_Wireframe == method ? 1 : 0);
 }
 
 void scale_model(Plot_State& S) {
@@ -381,8 +382,8 @@ void Model3D_Main(Plot_State& S) {
   const int w = 800;
   wkit::status_bar_parts(M.Win_Model3D, {w * 4500 / 10000, w * 1500 / 10000, w * 1500 / 10000, w * 1500 / 10000, -1});
   wkit::status_bar_text(M.Win_Model3D, 5, "Model 3D");
-  wkit::WMenuSetState(40051, wkit::MenuState::Enabled, 0);
-  wkit::WMenuSetState(40055, wkit::MenuState::Enabled, 0);
+  wkit::WMenuSetState(Cmd_Model_Hidden_Lines, wkit::MenuState::Enabled, 0);
+  wkit::WMenuSetState(Cmd_Model_Lit_Phong, wkit::MenuState::Enabled, 0);
   M.Render_Method = 4;
   check_render(4);
   M.Light_Elevation = 45, M.Light_Rotation = 0, M.Light_Distance = 12;
@@ -600,10 +601,11 @@ void Register_Model3D_Tables() {
       {{30002,
         {popup("&File", {item(Cmd_Model_Save_As, "Save as..."), item(Cmd_Model_Save_W3d, "Save as W3D file"),
                          item(Cmd_Model_Print, "Print...(low quality)"), item(Cmd_Model_Exit, "Exit 3D OpenGL Model")}),
-         popup("&Render Method",
-               {item(Cmd_Model_Wireframe, "Wireframe"), item(40051, "Wireframe / Hidden lines"),
-                item(Cmd_Model_Solid_Unlit, "Solid / unlit"), item(Cmd_Model_Lit_Flat, "Lit / Flat shading"),
-                item(Cmd_Model_Lit_Gouraud, "Lit / Gouraud shading"), item(40055, "Lit / Phong shading")}),
+         popup(
+             "&Render Method",
+             {item(Cmd_Model_Wireframe, "Wireframe"), item(Cmd_Model_Hidden_Lines, "Wireframe / Hidden lines"),
+              item(Cmd_Model_Solid_Unlit, "Solid / unlit"), item(Cmd_Model_Lit_Flat, "Lit / Flat shading"),
+              item(Cmd_Model_Lit_Gouraud, "Lit / Gouraud shading"), item(Cmd_Model_Lit_Phong, "Lit / Phong shading")}),
          popup("&Controls",
                {item(Cmd_Model_Light_Position, "Light position"), item(Cmd_Model_View_Position, "View position"),
                 item(Cmd_Model_Scale_Factor, "Scale factor"), item(Cmd_Model_Lowpass_Filter, "LowPass Filter"),

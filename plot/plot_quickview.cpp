@@ -52,8 +52,8 @@ void show_position(Plot_State& S, bool after_scan) {
 
 void buttons(const Plot_State& S) {
   const auto& Q = S.QV;
-  wkit::WMenuSetState(40103, wkit::MenuState::Enabled, Q.Count() > 0 && Q.Position > 1 ? 1 : 0);
-  wkit::WMenuSetState(40131, wkit::MenuState::Enabled, Q.Count() > 0 && Q.Position < Q.Count() ? 1 : 0);
+  wkit::WMenuSetState(Cmd_Previous_File, wkit::MenuState::Enabled, Q.Count() > 0 && Q.Position > 1 ? 1 : 0);
+  wkit::WMenuSetState(Cmd_Next_File, wkit::MenuState::Enabled, Q.Count() > 0 && Q.Position < Q.Count() ? 1 : 0);
 }
 
 void draw_empty(const Plot_State& S) {
@@ -114,7 +114,7 @@ void list_directory(Plot_State& S) {
   }
   Q.Position = 1;
   buttons(S);
-  wkit::WMenuSetState(40126, wkit::MenuState::Enabled, 1);
+  wkit::WMenuSetState(Cmd_Set_Prf_To_Main, wkit::MenuState::Enabled, 1);
   read_entry(S, 1);
   show_position(S, true);
   home_limits(S);
@@ -161,7 +161,7 @@ void close_window(Plot_State& S) {
   wkit::WindowCloseChild(S.QV.Window);
   S.QV.Window = -1;
   S.QV_Open = false;
-  wkit::WMenuSetState(40030, wkit::MenuState::Enabled, 1);
+  wkit::WMenuSetState(Cmd_Quick_View_Prf, wkit::MenuState::Enabled, 1);
 }
 
 }  // namespace
@@ -181,10 +181,11 @@ void Open_QuickView_Window(Plot_State& S) {
   S.QV_Open = true;
   S.QV.Names.clear();
   S.QV.Position = 0;
-  wkit::WMenuSetState(40030, wkit::MenuState::Enabled, 0);
+  wkit::WMenuSetState(Cmd_Quick_View_Prf, wkit::MenuState::Enabled, 0);
   wkit::WMenuToolbar(30105, w);
   wkit::status_bar_parts(w, {w_parts(0.62), w_parts(0.1), w_parts(0.14), -1});
-  for (int c : {40103, 40131, 40126}) wkit::WMenuSetState(c, wkit::MenuState::Enabled, 0);
+  for (int c : {Cmd_Previous_File, Cmd_Next_File, Cmd_Set_Prf_To_Main})
+    wkit::WMenuSetState(c, wkit::MenuState::Enabled, 0);
   draw_empty(S);
 }
 

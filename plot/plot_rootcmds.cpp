@@ -116,8 +116,8 @@ void spectral_lines(Plot_State& S, int c) {
   using wkit::MenuState;
   if (c == Cmd_Lines_Enable) {
     Spectral::Lines_On = true;
-    wkit::WMenuSetState(40220, MenuState::Enabled, 0);
-    wkit::WMenuSetState(40221, MenuState::Enabled, 1);
+    wkit::WMenuSetState(Cmd_Lines_Enable, MenuState::Enabled, 0);
+    wkit::WMenuSetState(Cmd_Lines_Disable, MenuState::Enabled, 1);
     for (int id = Cmd_Line_K_Alpha1; id <= Cmd_Line_L_Alpha1; ++id) wkit::WMenuSetState(id, MenuState::Enabled, 1);
     if (S.nperfiles > 0) {
       const auto& w = S.ProfilePat.front().wavelengths;
@@ -130,8 +130,8 @@ void spectral_lines(Plot_State& S, int c) {
     }
   } else if (c == Cmd_Lines_Disable) {
     Spectral::Lines_On = false;
-    wkit::WMenuSetState(40220, MenuState::Enabled, 1);
-    wkit::WMenuSetState(40221, MenuState::Enabled, 0);
+    wkit::WMenuSetState(Cmd_Lines_Enable, MenuState::Enabled, 1);
+    wkit::WMenuSetState(Cmd_Lines_Disable, MenuState::Enabled, 0);
     for (int id = Cmd_Line_K_Alpha1; id <= Cmd_Line_L_Alpha1; ++id) {
       wkit::WMenuSetState(id, MenuState::Checked, 0);
       wkit::WMenuSetState(id, MenuState::Enabled, 0);
@@ -150,11 +150,11 @@ void run_with_selected(Plot_State& S, int c) {
     const char *filter, *title;
   };
   static const Run runs[] = {
-      {40188, 7, "Select MARBIX06 file (*.dic)|*.dic;*.dic04;*.dic06|", "Run MARBIX06 program"},
-      {40192, 11, "Select ITO15 file (*.ito)|*.ito|", "Run ITO15 program"},
-      {40178, 8, "Select Qorvex file (*.sat)|*.sat;*.tkr|", "Run QORVEX program"},
-      {40193, 9, "Select TREOR90 file (*.inp)|*.inp|", "Run TREOR90 program"},
-      {40197, 10, "Select Yelbrick file (*.inp)|*.inp|", "Run Yelbrick program"}};
+      {Cmd_Run_Marbix, 7, "Select MARBIX06 file (*.dic)|*.dic;*.dic04;*.dic06|", "Run MARBIX06 program"},
+      {Cmd_Run_Ito, 11, "Select ITO15 file (*.ito)|*.ito|", "Run ITO15 program"},
+      {Cmd_Run_Qorvex, 8, "Select Qorvex file (*.sat)|*.sat;*.tkr|", "Run QORVEX program"},
+      {Cmd_Run_Treor, 9, "Select TREOR90 file (*.inp)|*.inp|", "Run TREOR90 program"},
+      {Cmd_Run_Yelbrick, 10, "Select Yelbrick file (*.inp)|*.inp|", "Run Yelbrick program"}};
   for (const auto& r : runs) {
     if (r.command != c) continue;
     std::string path;
@@ -206,7 +206,7 @@ bool Root_Command(Plot_State& S, int c) {
     case Cmd_Copy_Profile: copy_profile(S); return true;
     case Cmd_View_Target:
       Plot_CentreTarget = !Plot_CentreTarget;
-      wkit::WMenuSetState(40111, wkit::MenuState::Checked, Plot_CentreTarget ? 1 : 0);
+      wkit::WMenuSetState(Cmd_View_Target, wkit::MenuState::Checked, Plot_CentreTarget ? 1 : 0);
       Plot_Refresh(S);
       return true;
     case Cmd_Line_K_Alpha1: case Cmd_Line_K_Alpha2: case Cmd_Line_K_Beta: case Cmd_Line_L_Alpha1:

@@ -394,8 +394,8 @@ enum Command : int {
   Cmd_Open_Data = 40014, Cmd_Open_Prf = 40016, Cmd_Open_Buffer = 40015, Cmd_Open_Raw = 40157, Cmd_Open_Numor = 40212,
   Cmd_Open_Instrument_Numors = 40211, Cmd_View_Header_Numor = 40210, Cmd_Save_Free_Format = 40208,
   Cmd_Save_Xys = 40209, Cmd_Save_Buffer = 40009, Cmd_Save_Graphic = 40044, Cmd_Quick_View_Prf = 40030,
-  Cmd_Generic_Graphs = 40179, Cmd_Print = 40122, Cmd_Reset = 40019, Cmd_Recent1 = 40038, Cmd_Recent2 = 40067,
-  Cmd_Recent3 = 40068, Cmd_Recent4 = 40069, Cmd_Recent5 = 40070, Cmd_Exit = 40005,
+  Cmd_Cardomex_2D = 40169, Cmd_Generic_Graphs = 40179, Cmd_Print = 40122, Cmd_Reset = 40019, Cmd_Recent1 = 40038,
+  Cmd_Recent2 = 40067, Cmd_Recent3 = 40068, Cmd_Recent4 = 40069, Cmd_Recent5 = 40070, Cmd_Exit = 40005,
   // Plot
   Cmd_Focus = 40021, Cmd_View_Target = 40111, Cmd_Graph2D = 40027, Cmd_Graph2D_Log = 40226, Cmd_Graph3D = 40028,
   Cmd_Graph2D_Contour = 40031, Cmd_Graph2D_Contour_Log = 40227, Cmd_Graph3D_Surface = 40125,
@@ -445,12 +445,12 @@ enum Command : int {
   Cmd_Previous_File = 40103, Cmd_Next_File = 40131, Cmd_Set_Prf_To_Main = 40126, Cmd_Close_Quick_View = 40114,
   // 3D model window
   Cmd_Model_Save_As = 40032, Cmd_Model_Save_W3d = 40223, Cmd_Model_Print = 40039, Cmd_Model_Exit = 40041,
-  Cmd_Model_Wireframe = 40050, Cmd_Model_Solid_Unlit = 40052, Cmd_Model_Lit_Flat = 40053,
-  Cmd_Model_Lit_Gouraud = 40054, Cmd_Model_Light_Position = 40046, Cmd_Model_View_Position = 40047,
-  Cmd_Model_Scale_Factor = 40062, Cmd_Model_Lowpass_Filter = 40061, Cmd_Model_Colour = 40063,
-  Cmd_Model_Edge_Colour = 40048, Cmd_Model_Play_High = 40040, Cmd_Model_Play_Medium = 40060,
-  Cmd_Model_Play_Low = 40071, Cmd_Model_Clockwise = 40073, Cmd_Model_Anticlockwise = 40074, Cmd_Model_Stop = 40059,
-  Cmd_Model_Info = 40078, Cmd_Model_About = 40066,
+  Cmd_Model_Wireframe = 40050, Cmd_Model_Hidden_Lines = 40051, Cmd_Model_Solid_Unlit = 40052,
+  Cmd_Model_Lit_Flat = 40053, Cmd_Model_Lit_Gouraud = 40054, Cmd_Model_Lit_Phong = 40055,
+  Cmd_Model_Light_Position = 40046, Cmd_Model_View_Position = 40047, Cmd_Model_Scale_Factor = 40062,
+  Cmd_Model_Lowpass_Filter = 40061, Cmd_Model_Colour = 40063, Cmd_Model_Edge_Colour = 40048,
+  Cmd_Model_Play_High = 40040, Cmd_Model_Play_Medium = 40060, Cmd_Model_Play_Low = 40071, Cmd_Model_Clockwise = 40073,
+  Cmd_Model_Anticlockwise = 40074, Cmd_Model_Stop = 40059, Cmd_Model_Info = 40078, Cmd_Model_About = 40066,
   // Generic graphs window
   Cmd_Generic_Open = 40200, Cmd_Generic_Close = 40203, Cmd_Generic_Print = 40201, Cmd_Generic_Export_Ps = 40195,
   Cmd_Generic_Export_Emf = 40196, Cmd_Generic_Exit = 40205, Cmd_Generic_Preferences = 40206,
@@ -458,7 +458,7 @@ enum Command : int {
   // Detector window toolbar
   Cmd_Detector_Contour = 40189, Cmd_Detector_Omega_Scan = 40190, Cmd_Detector_Cross_Section = 40181,
   Cmd_Detector_3D_Plot = 40182, Cmd_Detector_Linear_Scale = 40183, Cmd_Detector_Root_Scale = 40184,
-  Cmd_Detector_Log_Scale = 40185,
+  Cmd_Detector_Log_Scale = 40185, Cmd_Detector_Rectangle_Select = 40186, Cmd_Detector_Line_Select = 40187,
 };
 
 // ---- Profile operations (plot/plot_ops.h): their menu commands; false

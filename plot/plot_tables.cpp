@@ -48,7 +48,7 @@ std::vector<MenuItem> main_menu() {
                       item(Cmd_Save_Buffer, "Save Buffer file..."),
                       item(Cmd_Save_Graphic, "Save Graphic into file..."),
                       item(Cmd_Quick_View_Prf, "Quick View PRF"),
-                      item(40169, "Cardomex 2D"),
+                      item(Cmd_Cardomex_2D, "Cardomex 2D"),
                       item(Cmd_Generic_Graphs, "Cardomex Generic Graphs"),
                       item(Cmd_Print, "Print..."),
                       item(Cmd_Reset, "Reset"),

@@ -326,7 +326,7 @@ void Info_Box(Plot_State& S, const std::string& title, const std::string& text) 
 }
 
 void Update_Recent_Files_Menu(const Plot_State& S) {
-  static const int items[5] = {40038, 40067, 40068, 40069, 40070};
+  static const int items[5] = {Cmd_Recent1, Cmd_Recent2, Cmd_Recent3, Cmd_Recent4, Cmd_Recent5};
   for (int i = 0; i < 5; ++i) {
     const auto& f = S.Config.Recent_Files[static_cast<std::size_t>(i)];
     const bool empty = f.empty() || f == "-";
