@@ -250,7 +250,7 @@ void Detector2D_Main(Plot_State& S) {
 }
 
 bool Detector_Command(Plot_State& S, int command) {
-  if (command != 40169) return false;
+  if (command != Cmd_Cardomex_2D) return false;
   Detector2D_Main(S);
   return true;
 }
@@ -729,8 +729,10 @@ void Read_Numor_Range(Plot_State& S) {
   wkit::WDialogPutInteger(DI::Display_Frame, D.Current_Frame);
   Set_Field_States({DI::First_Frame_Button, DI::Previous_Frame_Button}, false);
   Set_Field_States({DI::Coordinates_List, DI::Projection_Button, DI::Read_UB_Button}, true);
-  check({40189, 40183, 40186}, true);
-  check({40190, 40181, 40182, 40184, 40185, 40187}, false);
+  check({Cmd_Detector_Contour, Cmd_Detector_Linear_Scale, Cmd_Detector_Rectangle_Select}, true);
+  check({Cmd_Detector_Omega_Scan, Cmd_Detector_Cross_Section, Cmd_Detector_3D_Plot, Cmd_Detector_Root_Scale,
+         Cmd_Detector_Log_Scale, Cmd_Detector_Line_Select},
+        false);
   Show_Numor_Info();
   Refresh_Detector_Plots(S);
 }
@@ -771,15 +773,15 @@ void Detector_Toolbar_Command(Plot_State& S, int c) {
   if (D.Current_Numor < 1) return;
   auto plain_selection = [&] {
     D.Select_Mode = 0;
-    check({40186}, true);
-    check({40187}, false);
+    check({Cmd_Detector_Rectangle_Select}, true);
+    check({Cmd_Detector_Line_Select}, false);
   };
   switch (c) {
-    case 40190:
+    case Cmd_Detector_Omega_Scan:
       D.View_Mode = 1;
-      check({40190}, true), check({40189}, false);
+      check({Cmd_Detector_Omega_Scan}, true), check({Cmd_Detector_Contour}, false);
       D.Extra_Plot = 0;
-      check({40181, 40182}, false);
+      check({Cmd_Detector_Cross_Section, Cmd_Detector_3D_Plot}, false);
       plain_selection();
       wkit::WDialogSelect(Panel);
       D.Current_Frame = 1;
@@ -788,11 +790,11 @@ void Detector_Toolbar_Command(Plot_State& S, int c) {
                         DI::Strongest_Frame_Button, DI::Display_Frame},
                        false);
       break;
-    case 40189:
+    case Cmd_Detector_Contour:
       D.View_Mode = 0;
-      check({40189}, true), check({40190}, false);
+      check({Cmd_Detector_Contour}, true), check({Cmd_Detector_Omega_Scan}, false);
       D.Extra_Plot = 0;
-      check({40181, 40182}, false);
+      check({Cmd_Detector_Cross_Section, Cmd_Detector_3D_Plot}, false);
       plain_selection();
       D.Current_Frame = Frame_Of_Strongest_Pixel(D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)]);
       wkit::WDialogSelect(Panel);
@@ -800,35 +802,35 @@ void Detector_Toolbar_Command(Plot_State& S, int c) {
       Set_Field_States({DI::Display_Frame, DI::Strongest_Frame_Button}, true);
       Show_Numor_Info();
       break;
-    case 40183: case 40184: case 40185:
-      D.Intensity_Scale = c == 40183 ? 0 : c == 40185 ? 1 : 2;
-      check({40183, 40184, 40185}, false);
+    case Cmd_Detector_Linear_Scale: case Cmd_Detector_Root_Scale: case Cmd_Detector_Log_Scale:
+      D.Intensity_Scale = c == Cmd_Detector_Linear_Scale ? 0 : c == Cmd_Detector_Log_Scale ? 1 : 2;
+      check({Cmd_Detector_Linear_Scale, Cmd_Detector_Root_Scale, Cmd_Detector_Log_Scale}, false);
       check({c}, true);
       break;
-    case 40181:
+    case Cmd_Detector_Cross_Section:
       if (D.View_Mode == 1) return;
-      if (!checked(40181)) {
+      if (!checked(Cmd_Detector_Cross_Section)) {
         D.Extra_Plot = 1;
-        check({40181}, true), check({40182}, false);
+        check({Cmd_Detector_Cross_Section}, true), check({Cmd_Detector_3D_Plot}, false);
         D.Select_Mode = 1;
-        check({40186}, false), check({40187}, true);
+        check({Cmd_Detector_Rectangle_Select}, false), check({Cmd_Detector_Line_Select}, true);
       } else {
         D.Extra_Plot = 0;
-        check({40181}, false);
+        check({Cmd_Detector_Cross_Section}, false);
         plain_selection();
         close_child(D.Win_Cross, false);
         select_pane();
       }
       return;
-    case 40182:
+    case Cmd_Detector_3D_Plot:
       if (D.View_Mode == 1) return;
-      if (!checked(40182)) {
+      if (!checked(Cmd_Detector_3D_Plot)) {
         D.Extra_Plot = 2;
-        check({40181}, false), check({40182}, true);
+        check({Cmd_Detector_Cross_Section}, false), check({Cmd_Detector_3D_Plot}, true);
         plain_selection();
       } else {
         D.Extra_Plot = 0;
-        check({40182}, false);
+        check({Cmd_Detector_3D_Plot}, false);
         close_child(D.Win_Surface, true);
         select_pane();
       }

@@ -123,13 +123,15 @@ void Register_Detector_Tables() {
                           {DI::UB_Dialog, "Reading UB-Matrix", {}, ub_fields}});
   const std::string images = platform::get_env("ZANDROVI").value_or("") + "/Images/cardomex/";
   auto b = [&images](int id, const std::string& tip) { return wkit::toolbar_button(id, tip, true, images); };
-  wkit::register_toolbars({{30107,
-                            24,
-                            {b(40189, "Contour Plot"), b(40190, "Omega Scan"), wkit::toolbar_separator(),
-                             b(40181, "Cross Section Plot"), b(40182, "3D Plot"), wkit::toolbar_separator(),
-                             b(40183, "Linear intensity scale"), b(40184, "Root square intensity scale"),
-                             b(40185, "Logarithimic intensity scale"), wkit::toolbar_separator(),
-                             b(40186, "rectangle select"), b(40187, "line select")}}});
+  wkit::register_toolbars(
+      {{30107,
+        24,
+        {b(Cmd_Detector_Contour, "Contour Plot"), b(Cmd_Detector_Omega_Scan, "Omega Scan"), wkit::toolbar_separator(),
+         b(Cmd_Detector_Cross_Section, "Cross Section Plot"), b(Cmd_Detector_3D_Plot, "3D Plot"),
+         wkit::toolbar_separator(), b(Cmd_Detector_Linear_Scale, "Linear intensity scale"),
+         b(Cmd_Detector_Root_Scale, "Root square intensity scale"),
+         b(Cmd_Detector_Log_Scale, "Logarithimic intensity scale"), wkit::toolbar_separator(),
+         b(Cmd_Detector_Rectangle_Select, "rectangle select"), b(Cmd_Detector_Line_Select, "line select")}}});
 }
 
 }  // namespace cardomex

@@ -70,8 +70,8 @@ void drag_plot(Plot_State& S, const wkit::Message& m, float x, float y) {
     if (inside_view(S.Shown, x, y)) D.active = true, D.x0 = x, D.y0 = y;
   } else if (m.kind == MessageKind::ButtonDown && m.value1 == 3) {
     end_mode(S);
-    wkit::WMenuSetState(40113, wkit::MenuState::Enabled, 0);
-    wkit::WMenuSetState(40105, wkit::MenuState::Enabled, 1);
+    wkit::WMenuSetState(Cmd_End_Shift, wkit::MenuState::Enabled, 0);
+    wkit::WMenuSetState(Cmd_Shift_All_Graphically, wkit::MenuState::Enabled, 1);
   } else if (m.kind == MessageKind::ButtonUp) {
     D.active = false;
   } else if (m.kind == MessageKind::MouseMove) {
@@ -113,10 +113,10 @@ void excluded_region(Plot_State& S, const wkit::Message& m, float x, float y) {
     D.active = true;
     D.gx0 = D.gx1 = band_edge(S, m.x, x);
   } else if (m.kind == MessageKind::ButtonDown && m.value1 == 3) {
-    wkit::WMenuSetState(40110, wkit::MenuState::Enabled, 1);
+    wkit::WMenuSetState(Cmd_Select_Excluded_Regions, wkit::MenuState::Enabled, 1);
     end_mode(S);
   } else if (m.kind == MessageKind::ButtonUp && m.value1 == 1 && D.active) {
-    wkit::WMenuSetState(40110, wkit::MenuState::Enabled, 1);
+    wkit::WMenuSetState(Cmd_Select_Excluded_Regions, wkit::MenuState::Enabled, 1);
     float a = 0, b = 0, unused = 0;
     Pointer_To_Plot(S, D.gx0, GY0, a, unused);
     Pointer_To_Plot(S, D.gx1, GY0, b, unused);
@@ -288,16 +288,16 @@ bool Move_Mode_Command(Plot_State& S, int c) {
                         (S.Plot_Mode == "single" || S.Plot_Mode == "multi" || S.Plot_Mode == "multi_log");
   int mode = 0;
   switch (c) {
-    case 40105: mode = 1; break;
-    case 40110: mode = 2; break;
-    case 40149: mode = 3; break;
-    case 40115: mode = 4; break;
-    case 40124: mode = 5; break;
-    case 40113:
+    case Cmd_Shift_All_Graphically: mode = 1; break;
+    case Cmd_Select_Excluded_Regions: mode = 2; break;
+    case Cmd_Offset_Align: mode = 3; break;
+    case Cmd_Scaling_Y: mode = 4; break;
+    case Cmd_Scaling_X: mode = 5; break;
+    case Cmd_End_Shift:
       if (S.MoveMode == 1) {
         end_mode(S);
-        wkit::WMenuSetState(40113, wkit::MenuState::Enabled, 0);
-        wkit::WMenuSetState(40105, wkit::MenuState::Enabled, 1);
+        wkit::WMenuSetState(Cmd_End_Shift, wkit::MenuState::Enabled, 0);
+        wkit::WMenuSetState(Cmd_Shift_All_Graphically, wkit::MenuState::Enabled, 1);
       }
       return true;
     default: return false;
@@ -307,10 +307,10 @@ bool Move_Mode_Command(Plot_State& S, int c) {
   S.Drag = {};
   if (mode == 1) {
     wkit::WCursorShape(wkit::CursorShape::Drag);
-    wkit::WMenuSetState(40105, wkit::MenuState::Enabled, 0);
-    wkit::WMenuSetState(40113, wkit::MenuState::Enabled, 1);
+    wkit::WMenuSetState(Cmd_Shift_All_Graphically, wkit::MenuState::Enabled, 0);
+    wkit::WMenuSetState(Cmd_End_Shift, wkit::MenuState::Enabled, 1);
   } else if (mode == 2) {
-    wkit::WMenuSetState(40110, wkit::MenuState::Enabled, 0);
+    wkit::WMenuSetState(Cmd_Select_Excluded_Regions, wkit::MenuState::Enabled, 0);
   } else if (mode == 4 || mode == 5) {
     status(1, std::string("Select pivot reference point to scaling ") + (mode == 5 ? "X" : "Y"));
   }

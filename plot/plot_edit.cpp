@@ -412,18 +412,18 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
 bool Edit_Command(Plot_State& S, int c) {
   auto refresh = [&S] { Plot_Refresh(S); };
   switch (c) {
-    case 40095:
+    case Cmd_Fit_Enable:
       Set_Menus_Edit_Mode(S, 1);
       status1("Select the range for fitting procedure on two Background points");
       refresh();
       return true;
-    case 40099:
+    case Cmd_Fit_Disable:
       Set_Menus_Edit_Mode(S, 0);
       Set_Menus_Profiles(S);
       status1("");
       refresh();
       return true;
-    case 40224: {
+    case Cmd_Load_Pik: {
       std::string path;
       if (!wkit::WSelectFile("Peak-fit control file (*.pik, *.new)|*.pik;*.new|", wkit::SelectOption::MustExist, path,
                              "Load PIK/NEW file"))
@@ -451,65 +451,65 @@ bool Edit_Command(Plot_State& S, int c) {
       refresh();
       return true;
     }
-    case 40146:
+    case Cmd_Fit_Clear_All:
       S.Fit_Peak_List.clear();
       S.Fit_Range = {};
       status1("Select the range for fitting procedure on two Background points");
       refresh();
       return true;
-    case 40096:
+    case Cmd_Peaks_Enable:
       Set_Menus_Edit_Mode(S, 2);
       status1("Peaks allocation: ");
       refresh();
       return true;
-    case 40097:
-    case 40139:
+    case Cmd_Peaks_Disable:
+    case Cmd_Background_Disable:
       Set_Menus_Edit_Mode(S, 0);
       Set_Menus_Profiles(S);
       wkit::WCursorShape(wkit::CursorShape::Arrow);
       status1("");
       refresh();
       return true;
-    case 40147:
+    case Cmd_Peaks_Clear_All:
       S.Detected_Peaks.clear();
       refresh();
       return true;
-    case 40093:
-    case 40094:
-      S.Insert_Peak = c == 40093, S.Delete_Peak = c == 40094;
+    case Cmd_Insert_Peak:
+    case Cmd_Delete_Peak:
+      S.Insert_Peak = c == Cmd_Insert_Peak, S.Delete_Peak = c == Cmd_Delete_Peak;
       wkit::WCursorShape(wkit::CursorShape::Cross);
-      status1(c == 40093 ? "Peaks allocation: Insert peak" : "Peaks allocation: Delete peak");
+      status1(c == Cmd_Insert_Peak ? "Peaks allocation: Insert peak" : "Peaks allocation: Delete peak");
       return true;
-    case 40138:
+    case Cmd_Background_Enable:
       Set_Menus_Edit_Mode(S, 3);
       status1("Background allocation: ");
       refresh();
       return true;
-    case 40148:
+    case Cmd_Background_Clear_All:
       S.Background_Points.clear();
       refresh();
       return true;
-    case 40144:
-    case 40145:
-      S.Insert_Point = c == 40144, S.Delete_Point = c == 40145;
+    case Cmd_Insert_Point:
+    case Cmd_Delete_Point:
+      S.Insert_Point = c == Cmd_Insert_Point, S.Delete_Point = c == Cmd_Delete_Point;
       wkit::WCursorShape(wkit::CursorShape::Cross);
-      status1(c == 40144 ? "Background allocation: Insert point" : "Background allocation: Delete point");
+      status1(c == Cmd_Insert_Point ? "Background allocation: Insert point" : "Background allocation: Delete point");
       return true;
-    case 40002:
-    case 40010:
-    case 40098:
-    case 40160:
-    case 40177:
-    case 40191: {
+    case Cmd_Save_Background:
+    case Cmd_Save_Peaks_Free_Format:
+    case Cmd_Save_Peaks_Marbix:
+    case Cmd_Save_Peaks_Ito:
+    case Cmd_Save_Peaks_Qorvex:
+    case Cmd_Save_Peaks_Treor: {
       bool error = false;
       std::string message;
-      if (c == 40002) Save_Background_File(S, error, message);
+      if (c == Cmd_Save_Background) Save_Background_File(S, error, message);
       else
         Save_Peaks_File(S,
-                        c == 40010   ? "FreeFormat"
-                        : c == 40098 ? "MarbixFormat"
-                        : c == 40160 ? "ItoFormat"
-                        : c == 40177 ? "qorvexFormat"
+                        c == Cmd_Save_Peaks_Free_Format   ? "FreeFormat"
+                        : c == Cmd_Save_Peaks_Marbix ? "MarbixFormat"
+                        : c == Cmd_Save_Peaks_Ito ? "ItoFormat"
+                        : c == Cmd_Save_Peaks_Qorvex ? "qorvexFormat"
                                      : "TreorFormat",
                         error, message);
       if (error && message != "Cancelled") Error_Message(S, message);
@@ -519,15 +519,15 @@ bool Edit_Command(Plot_State& S, int c) {
         int command, entry;
         const char *question, *title;
       };
-      static const Offer offers[] = {{40098, 7, "Do you want to run MARBIX06?", "Running MARBIX06"},
-                                     {40160, 11, "Do you want to run ITO15?", "Running ITO15"},
-                                     {40177, 8, "Do you want to run Qorvex?", "Running Qorvex"},
-                                     {40191, 9, "Do you want to run TREOR90?", "Running TREOR90"}};
+      static const Offer offers[] = {{Cmd_Save_Peaks_Marbix, 7, "Do you want to run MARBIX06?", "Running MARBIX06"},
+                                     {Cmd_Save_Peaks_Ito, 11, "Do you want to run ITO15?", "Running ITO15"},
+                                     {Cmd_Save_Peaks_Qorvex, 8, "Do you want to run Qorvex?", "Running Qorvex"},
+                                     {Cmd_Save_Peaks_Treor, 9, "Do you want to run TREOR90?", "Running TREOR90"}};
       for (const auto& o : offers) {
         if (error || o.command != c) continue;
         if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 2, o.question, o.title) != 1) break;
         std::string file = message;
-        if (c == 40160) {
+        if (c == Cmd_Save_Peaks_Ito) {
           // ITO reads its input under a fixed name in the current folder.
           file = "ito_inp.dat";
           if (!platform::copy_file(message, file)) {

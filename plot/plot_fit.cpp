@@ -40,6 +40,10 @@ enum : int {
   Cycles_Field = 1612, Bac_Grid = 1624, Wave_Grid = 1614, Glb_Grid = 1615, Asym_Grid = 1619, Peak_Grid = 1625,
   Irf_None = 1621, Irf_Create = 1622, Ipc_Create = 1623, Save_Calc_Box = 1737, Indiv_Box = 1738, Irf_Name = 1632,
   Load_Irf_Button = 1050,
+  // The buttons that set a column of every row.
+  Vary_Bac_Button = 1718, Fix_Bac_Button = 1719, Vary_Positions_Button = 1727, Fix_Positions_Button = 1728,
+  Vary_Fwhm_Button = 1729, Fix_Fwhm_Button = 1730, Vary_Eta_Button = 1731, Fix_Eta_Button = 1732,
+  Fix_Shifts_Button = 1733, Nullify_Shifts_Button = 1726,
 };
 
 bool grid_real(int grid, int col, int row, float& v) {
@@ -107,16 +111,16 @@ void column_button(int button, const Peak_Fit_Parameters& P) {
     for (int r = 1; r <= rows; ++r) wkit::WGridPutCellCheckBox(grid, col, r, on);
   };
   switch (button) {
-    case 1718: boxes(Bac_Grid, 3, P.Nbac, 1); break;
-    case 1719: boxes(Bac_Grid, 3, P.Nbac, 0); break;
-    case 1727: boxes(Peak_Grid, 3, P.Npeak, 1); break;
-    case 1728: boxes(Peak_Grid, 3, P.Npeak, 0); break;
-    case 1729: boxes(Peak_Grid, 7, P.Npeak, 1); break;
-    case 1730: boxes(Peak_Grid, 7, P.Npeak, 0); break;
-    case 1731: boxes(Peak_Grid, 9, P.Npeak, 1); break;
-    case 1732: boxes(Peak_Grid, 9, P.Npeak, 0); break;
-    case 1733: boxes(Peak_Grid, 7, P.Npeak, 0), boxes(Peak_Grid, 9, P.Npeak, 0); break;
-    case 1726:
+    case Vary_Bac_Button: boxes(Bac_Grid, 3, P.Nbac, 1); break;
+    case Fix_Bac_Button: boxes(Bac_Grid, 3, P.Nbac, 0); break;
+    case Vary_Positions_Button: boxes(Peak_Grid, 3, P.Npeak, 1); break;
+    case Fix_Positions_Button: boxes(Peak_Grid, 3, P.Npeak, 0); break;
+    case Vary_Fwhm_Button: boxes(Peak_Grid, 7, P.Npeak, 1); break;
+    case Fix_Fwhm_Button: boxes(Peak_Grid, 7, P.Npeak, 0); break;
+    case Vary_Eta_Button: boxes(Peak_Grid, 9, P.Npeak, 1); break;
+    case Fix_Eta_Button: boxes(Peak_Grid, 9, P.Npeak, 0); break;
+    case Fix_Shifts_Button: boxes(Peak_Grid, 7, P.Npeak, 0), boxes(Peak_Grid, 9, P.Npeak, 0); break;
+    case Nullify_Shifts_Button:
       for (int r = 1; r <= P.Npeak; ++r) {
         wkit::WGridPutCellReal(Peak_Grid, 6, r, 0.0, "(F14.5)");
         wkit::WGridPutCellReal(Peak_Grid, 8, r, 0.0, "(F14.5)");

@@ -223,7 +223,7 @@ bool Run_Program_And_Wait(Plot_State& S, const std::vector<std::string>& argv, c
 bool Run_Command(Plot_State& S, int c) {
   std::string message;
   switch (c) {
-    case 40135: {
+    case Cmd_Run_Zandrovi: {
       // The plot keeps what it shows until the run's profile is read.
       if (Run_Zandrovi(S) != 0) {
         Plot_Refresh(S);
@@ -233,7 +233,7 @@ bool Run_Command(Plot_State& S, int c) {
       Plot_ReMake(S);
       return true;
     }
-    case 40161: {
+    case Cmd_Run_Sequential: {
       std::vector<std::string> args;
       if (Run_Temperature_Sequence(S, args, message) != 0) {
         if (text::strip(message) != "Cancelled") Error_Message(S, message);

@@ -218,15 +218,15 @@ bool Fit_Command(Plot_State& S, int c) {
   };
   std::string message;
   switch (c) {
-    case 40150:
+    case Cmd_Start_Refinement:
       install();
       Start_Refinement(S);
       return true;
-    case 40224: {
+    case Cmd_Load_Pik: {
       // The file's range, background points and peaks, then the set-up and the fit.
       const auto before = S.Pik.Pik_Read;
       S.Pik.Pik_Read = false;
-      Edit_Command(S, 40224);
+      Edit_Command(S, Cmd_Load_Pik);
       if (!S.Pik.Pik_Read) {
         S.Pik.Pik_Read = before;
         return true;
@@ -240,29 +240,29 @@ bool Fit_Command(Plot_State& S, int c) {
       Start_Refinement(S);
       return true;
     }
-    case 40092:
-    case 40180: {
-      const bool ok = Auto_Peak_Detection(S, c == 40092 ? " " : "satellites", message);
+    case Cmd_Peaks_Auto_Detection:
+    case Cmd_Satellites_Detection: {
+      const bool ok = Auto_Peak_Detection(S, c == Cmd_Peaks_Auto_Detection ? " " : "satellites", message);
       if (!ok && text::strip(message) != "Cancelled") Error_Message(S, message);
       Plot_Refresh(S);
       return true;
     }
-    case 40159:
+    case Cmd_Background_Auto_Detection:
       if (!Auto_Background_Detection(S, message)) {
         if (text::strip(message) != "Cancelled") Error_Message(S, message);
         return true;
       }
       Plot_Refresh(S);
       return true;
-    case 40194:
-      wkit::WMenuSetState(40194, wkit::MenuState::Checked, 1);
+    case Cmd_Fit_Auto_Detection:
+      wkit::WMenuSetState(Cmd_Fit_Auto_Detection, wkit::MenuState::Checked, 1);
       status1("Insert or delete peaks can be done before fitting procedure");
       Auto_Peaks_To_Fit(S);
       Plot_Refresh(S);
       return true;
-    case 40146:
+    case Cmd_Fit_Clear_All:
       // The parameter set is emptied with the picked peaks and range.
-      Edit_Command(S, 40146);
+      Edit_Command(S, Cmd_Fit_Clear_All);
       {
         Fit_Session& F = Fit_State();
         auto& P = S.Pik;
@@ -274,29 +274,32 @@ bool Fit_Command(Plot_State& S, int c) {
         F.Synced_Positions.clear();
       }
       return true;
-    case 40042:
-    case 40043:
-    case 40017:
-    case 40089:
-    case 40081: {
+    case Cmd_Two_Theta:
+    case Cmd_Time_Tof:
+    case Cmd_D_Space:
+    case Cmd_Q_Space:
+    case Cmd_S_Space: {
       if (S.nperfiles < 1) return true;
-      const char* target = c == 40042 ? "2theta" : c == 40043 ? "TOF" : c == 40017 ? "d-space" : c == 40089 ? "q-space"
-                                                                                                     : "s-space";
+      const char* target = c == Cmd_Two_Theta  ? "2theta"
+                           : c == Cmd_Time_Tof ? "TOF"
+                           : c == Cmd_D_Space  ? "d-space"
+                           : c == Cmd_Q_Space  ? "q-space"
+                                               : "s-space";
       if (Convert_Profiles_Xspace(S, target, message) != 0) Error_Message(S, message);
       Plot_ReMake(S);
       Set_Xspace_Menu(S);
       return true;
     }
-    case 40087:
-    case 40088:
-      if (S.nperfiles > 0) Change_Constants(S, c == 40088);
+    case Cmd_Change_Wavelength:
+    case Cmd_Change_Dtt:
+      if (S.nperfiles > 0) Change_Constants(S, c == Cmd_Change_Dtt);
       return true;
-    case 40101:
+    case Cmd_Difference:
       Difference_Command(S);
       return true;
-    case 40020:
-    case 40090:
-      Smoothing_Command(S, c == 40020);
+    case Cmd_Fourier_Filtering:
+    case Cmd_Polynomial_Filtering:
+      Smoothing_Command(S, c == Cmd_Fourier_Filtering);
       return true;
     default: return Run_Command(S, c);
   }

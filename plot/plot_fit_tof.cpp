@@ -24,6 +24,10 @@ namespace {
 enum : int {
   Cycles_Field = 1051, D2tof_Field = 1631, Bac_Grid = 1052, Glb_Grid = 1053, Peak_Grid = 1630, Irf_Name = 1035,
   Save_Calc_Box = 1737, Indiv_Box = 1738, Load_Irf_Button = 1050,
+  // The buttons that set a column of every row.
+  Vary_Bac_Button = 1718, Fix_Bac_Button = 1719, Vary_Positions_Button = 1723, Fix_Positions_Button = 1724,
+  Vary_Sigma_Button = 1720, Fix_Sigma_Button = 1721, Fix_Shifts_Button = 1722, Fix_All_Button = 1725,
+  Nullify_Shifts_Button = 1726,
 };
 
 bool grid_failed() { return wkit::take_dialog_error() != wkit::DialogError::None; }
@@ -77,20 +81,20 @@ void column_button(int button, const Peak_Fit_Parameters& P) {
     for (int r = 1; r <= rows; ++r) wkit::WGridPutCellCheckBox(grid, col, r, on);
   };
   switch (button) {
-    case 1718: boxes(Bac_Grid, 3, P.Nbac, 1); break;
-    case 1719: boxes(Bac_Grid, 3, P.Nbac, 0); break;
-    case 1723: boxes(Peak_Grid, 3, P.Npeak, 1); break;
-    case 1724: boxes(Peak_Grid, 3, P.Npeak, 0); break;
-    case 1720: boxes(Peak_Grid, 7, P.Npeak, 1); break;
-    case 1721: boxes(Peak_Grid, 7, P.Npeak, 0); break;
-    case 1722:
+    case Vary_Bac_Button: boxes(Bac_Grid, 3, P.Nbac, 1); break;
+    case Fix_Bac_Button: boxes(Bac_Grid, 3, P.Nbac, 0); break;
+    case Vary_Positions_Button: boxes(Peak_Grid, 3, P.Npeak, 1); break;
+    case Fix_Positions_Button: boxes(Peak_Grid, 3, P.Npeak, 0); break;
+    case Vary_Sigma_Button: boxes(Peak_Grid, 7, P.Npeak, 1); break;
+    case Fix_Sigma_Button: boxes(Peak_Grid, 7, P.Npeak, 0); break;
+    case Fix_Shifts_Button:
       for (int c : {7, 9, 11, 13}) boxes(Peak_Grid, c, P.Npeak, 0);
       break;
-    case 1725:
+    case Fix_All_Button:
       boxes(Bac_Grid, 3, P.Nbac, 0);
       for (int c : {3, 5, 7, 9, 11, 13}) boxes(Peak_Grid, c, P.Npeak, 0);
       break;
-    case 1726:
+    case Nullify_Shifts_Button:
       for (int r = 1; r <= P.Npeak; ++r)
         for (int c : {6, 8, 10, 12}) wkit::WGridPutCellReal(Peak_Grid, c, r, 0.0, "(F14.5)");
       break;

@@ -648,24 +648,24 @@ void print_generic(Plot_State& S) {
 int command(Plot_State& S, int c) {
   auto& G = Generic();
   switch (c) {
-    case 40200: return open_generic_file(S) ? 0 : 1;
-    case 40198:
+    case Cmd_Generic_Open: return open_generic_file(S) ? 0 : 1;
+    case Cmd_Generic_Reload:
       if (text::strip(G.Gen_File_Name).empty()) return open_generic_file(S) ? 0 : 1;
       return read_named(S, false) ? 0 : 1;
-    case 40201: print_generic(S); return 0;
-    case 40195: export_generic(S, "ps"); return 0;
-    case 40196: export_generic(S, "emf"); return 0;
-    case 40203:
+    case Cmd_Generic_Print: print_generic(S); return 0;
+    case Cmd_Generic_Export_Ps: export_generic(S, "ps"); return 0;
+    case Cmd_Generic_Export_Emf: export_generic(S, "emf"); return 0;
+    case Cmd_Generic_Close:
       release_tables();
       Init_Generic_Graphics();
       Draw_Generic_Empty_Window(S);
       return 0;
-    case 40205:
+    case Cmd_Generic_Exit:
       release_tables();
       wkit::WindowCloseChild(G.Gen_Window);
       G.Gen_Window = -1;
       return -1;
-    case 40206:
+    case Cmd_Generic_Preferences:
       Preferences_Dialog(S);
       wkit::WindowSelect(G.Gen_Window);
       return 0;
@@ -691,7 +691,8 @@ void Generic_Graphics_Main(Plot_State& S, int open_now) {
   while (true) {
     const wkit::Message m = wkit::wait_message();
     const bool mine = m.window == G.Gen_Window;
-    if (m.kind == wkit::MessageKind::Command && (mine || (m.value1 >= 40195 && m.value1 <= 40206))) {
+    if (m.kind == wkit::MessageKind::Command &&
+        (mine || (m.value1 >= Cmd_Generic_Export_Ps && m.value1 <= Cmd_Generic_Preferences))) {
       if (command(S, m.value1) == -1) return;
     } else if (mine && (m.kind == wkit::MessageKind::Expose || m.kind == wkit::MessageKind::Resize)) {
       if (G.Gen_N_Plots < 1) Draw_Generic_Empty_Window(S);
@@ -719,20 +720,23 @@ void Register_Generic_Tables() {
   file.text = "&File";
   MenuItem exp;
   exp.text = "Export Graphics as...";
-  exp.children = {item(40195, "PostScript File (.ps)"), item(40196, "Enhanced Windows Metafile (.emf)")};
+  exp.children = {item(Cmd_Generic_Export_Ps, "PostScript File (.ps)"),
+                  item(Cmd_Generic_Export_Emf, "Enhanced Windows Metafile (.emf)")};
   exp.children[0].prompt = "Save plot as postscript format";
-  file.children = {item(40200, "Open ..."), item(40203, "Close"), item(40201, "Print"), exp, item(40205, "Exit")};
+  file.children = {item(Cmd_Generic_Open, "Open ..."), item(Cmd_Generic_Close, "Close"),
+                   item(Cmd_Generic_Print, "Print"), exp, item(Cmd_Generic_Exit, "Exit")};
   MenuItem options;
   options.text = "&Options";
-  options.children = {item(40206, "Preferences")};
+  options.children = {item(Cmd_Generic_Preferences, "Preferences")};
   wkit::register_menus({{30004, {file, options}}});
   const std::string images = platform::get_env("ZANDROVI").value_or("") + "/Images/cardomex/";
   auto b = [&images](int id, const std::string& tip) { return wkit::toolbar_button(id, tip, false, images); };
-  wkit::register_toolbars({{30108,
-                            16,
-                            {b(40200, "Open a generic graphics file"), b(40203, "Close a generic graphics file"),
-                             b(40201, "Print the plot"), b(40198, "Reload Information for plots"),
-                             b(40205, "Exit from generic graphics mode")}}});
+  wkit::register_toolbars(
+      {{30108,
+        16,
+        {b(Cmd_Generic_Open, "Open a generic graphics file"), b(Cmd_Generic_Close, "Close a generic graphics file"),
+         b(Cmd_Generic_Print, "Print the plot"), b(Cmd_Generic_Reload, "Reload Information for plots"),
+         b(Cmd_Generic_Exit, "Exit from generic graphics mode")}}});
   auto grid = [](int id, const std::string& caption, std::vector<wkit::GridColumn> cols) {
     wkit::DialogField f;
     f.id = id, f.kind = FieldKind::Grid, f.caption = caption, f.columns = std::move(cols);

@@ -247,26 +247,26 @@ bool Graphics_Command(Plot_State& S, int c) {
   Register_Graphics_Tables();
   auto& V = Series();
   switch (c) {
-    case 40021:  // Focus
+    case Cmd_Focus:  // Focus
       if (S.nperfiles < 1 || is_series_mode(S.Plot_Mode)) return true;
       Focus_Plot_In_View(S);
       Plot_Refresh(S);
       return true;
-    case 40028:  // Graph 3D
+    case Cmd_Graph3D:  // Graph 3D
       if (S.nperfiles < 1) return true;
       Set_Menus_Graph3D(S);
       V.Rotation = 0, V.Elevation = 22;
       Plot_Refresh(S);
       return true;
-    case 40125:  // Graph 3D Surface
+    case Cmd_Graph3D_Surface:  // Graph 3D Surface
       if (S.nperfiles < 1 || !series_grid(S, S.Shown.x_min, S.Shown.x_max, 1, S.nperfiles, false)) return true;
       Set_Menus_Graph3DSurf(S);
       V.Rotation = 0, V.Elevation = 22;
       Plot_Refresh(S);
       return true;
-    case 40031:
-    case 40227: {  // the contour maps
-      const bool log = c == 40227;
+    case Cmd_Graph2D_Contour:
+    case Cmd_Graph2D_Contour_Log: {  // the contour maps
+      const bool log = c == Cmd_Graph2D_Contour_Log;
       const float x1 = is_series_mode(S.Plot_Mode) ? V.Xmin : S.Shown.x_min;
       const float x2 = is_series_mode(S.Plot_Mode) ? V.Xmax : S.Shown.x_max;
       if (S.nperfiles < 1 || !series_grid(S, x1, x2, 1, S.nperfiles, log)) return true;
@@ -275,13 +275,13 @@ bool Graphics_Command(Plot_State& S, int c) {
       plot_graph2dcontour(S, x1, x2, 1, S.nperfiles);
       return true;
     }
-    case 40022:  // OpenGL 3D model
+    case Cmd_OpenGL_3D_Model:  // OpenGL 3D model
       if (S.nperfiles < 1 || !series_grid(S, S.Shown.x_min, S.Shown.x_max, 1, S.nperfiles, false)) return true;
       Model3D_Main(S);
       return true;
-    case 40044: Save_Graphics_File(S); return true;
-    case 40122: Print_Plot(S); return true;
-    case 40179:
+    case Cmd_Save_Graphic: Save_Graphics_File(S); return true;
+    case Cmd_Print: Print_Plot(S); return true;
+    case Cmd_Generic_Graphs:
       Generic_Graphics_Main(S);
       Plot_ReMake(S);
       return true;

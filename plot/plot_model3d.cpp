@@ -210,7 +210,8 @@ void Model3D_Animation_Step() {
 namespace {
 
 void check_render(int method) {
-  for (int c = 40050; c <= 40055; ++c) wkit::WMenuSetState(c, wkit::MenuState::Checked, c - 40050 == method ? 1 : 0);
+  for (int c = Cmd_Model_Wireframe; c <= Cmd_Model_Lit_Phong; ++c)
+    wkit::WMenuSetState(c, wkit::MenuState::Checked, c - Cmd_Model_Wireframe == method ? 1 : 0);
 }
 
 void scale_model(Plot_State& S) {
@@ -309,43 +310,43 @@ void start_animation(float step) {
 bool model_command(Plot_State& S, int c) {
   auto& M = Model3D();
   switch (c) {
-    case 40032:
+    case Cmd_Model_Save_As:
       Info_Box(S, "Information", "This option is not working presently, please use the W3D option. ");
       break;
-    case 40223: save_w3d(S); break;
-    case 40039: print_model(S); break;
-    case 40041: return true;
-    case 40050: case 40052: case 40053: case 40054:
-      M.Render_Method = c - 40050;
+    case Cmd_Model_Save_W3d: save_w3d(S); break;
+    case Cmd_Model_Print: print_model(S); break;
+    case Cmd_Model_Exit: return true;
+    case Cmd_Model_Wireframe: case Cmd_Model_Solid_Unlit: case Cmd_Model_Lit_Flat: case Cmd_Model_Lit_Gouraud:
+      M.Render_Method = c - Cmd_Model_Wireframe;
       check_render(M.Render_Method);
       Redraw_Model3D();
       break;
-    case 40046: Light_Control(); break;
-    case 40047: Observer_Control(); break;
-    case 40062: scale_model(S); break;
-    case 40061:
+    case Cmd_Model_Light_Position: Light_Control(); break;
+    case Cmd_Model_View_Position: Observer_Control(); break;
+    case Cmd_Model_Scale_Factor: scale_model(S); break;
+    case Cmd_Model_Lowpass_Filter:
       LowPass_Model3D();
       Build_Model3D(S);
       Redraw_Model3D();
       break;
-    case 40063:
-    case 40048: {
-      long rgb = c == 40063 ? M.Model_Colour : M.Edge_Colour;
+    case Cmd_Model_Colour:
+    case Cmd_Model_Edge_Colour: {
+      long rgb = c == Cmd_Model_Colour ? M.Model_Colour : M.Edge_Colour;
       if (wkit::WSelectColour(rgb)) {
-        (c == 40063 ? M.Model_Colour : M.Edge_Colour) = static_cast<int>(rgb);
+        (c == Cmd_Model_Colour ? M.Model_Colour : M.Edge_Colour) = static_cast<int>(rgb);
         Build_Model3D(S);
         Redraw_Model3D();
       }
       break;
     }
-    case 40040: start_animation(5); break;
-    case 40060: start_animation(2); break;
-    case 40071: start_animation(1); break;
-    case 40073: M.Step_Angle = std::fabs(M.Step_Angle); break;
-    case 40074: M.Step_Angle = -std::fabs(M.Step_Angle); break;
-    case 40059: wkit::stop_timer(1); break;
-    case 40078: info_model(); break;
-    case 40066:
+    case Cmd_Model_Play_High: start_animation(5); break;
+    case Cmd_Model_Play_Medium: start_animation(2); break;
+    case Cmd_Model_Play_Low: start_animation(1); break;
+    case Cmd_Model_Clockwise: M.Step_Angle = std::fabs(M.Step_Angle); break;
+    case Cmd_Model_Anticlockwise: M.Step_Angle = -std::fabs(M.Step_Angle); break;
+    case Cmd_Model_Stop: wkit::stop_timer(1); break;
+    case Cmd_Model_Info: info_model(); break;
+    case Cmd_Model_About:
       Info_Box(S, "About...", S.Config.Program_Name + "\r" + S.Config.Version + S.Config.Date);
       break;
     default: break;
@@ -381,8 +382,8 @@ void Model3D_Main(Plot_State& S) {
   const int w = 800;
   wkit::status_bar_parts(M.Win_Model3D, {w * 4500 / 10000, w * 1500 / 10000, w * 1500 / 10000, w * 1500 / 10000, -1});
   wkit::status_bar_text(M.Win_Model3D, 5, "Model 3D");
-  wkit::WMenuSetState(40051, wkit::MenuState::Enabled, 0);
-  wkit::WMenuSetState(40055, wkit::MenuState::Enabled, 0);
+  wkit::WMenuSetState(Cmd_Model_Hidden_Lines, wkit::MenuState::Enabled, 0);
+  wkit::WMenuSetState(Cmd_Model_Lit_Phong, wkit::MenuState::Enabled, 0);
   M.Render_Method = 4;
   check_render(4);
   M.Light_Elevation = 45, M.Light_Rotation = 0, M.Light_Distance = 12;
@@ -598,18 +599,23 @@ void Register_Model3D_Tables() {
   };
   wkit::register_menus(
       {{30002,
-        {popup("&File", {item(40032, "Save as..."), item(40223, "Save as W3D file"),
-                         item(40039, "Print...(low quality)"), item(40041, "Exit 3D OpenGL Model")}),
-         popup("&Render Method", {item(40050, "Wireframe"), item(40051, "Wireframe / Hidden lines"),
-                                  item(40052, "Solid / unlit"), item(40053, "Lit / Flat shading"),
-                                  item(40054, "Lit / Gouraud shading"), item(40055, "Lit / Phong shading")}),
-         popup("&Controls", {item(40046, "Light position"), item(40047, "View position"), item(40062, "Scale factor"),
-                             item(40061, "LowPass Filter"), item(40063, "Color of model material"),
-                             item(40048, "Color of edge lines")}),
-         popup("&Animate",
-               {popup("Play", {item(40040, "High"), item(40060, "Medium"), item(40071, "Low")}),
-                popup("Direction", {item(40073, "Clockwise"), item(40074, "Anti Clockwise")}), item(40059, "Stop")}),
-         popup("&Help", {item(40078, "Info model"), item(40066, "About...")})}}});
+        {popup("&File", {item(Cmd_Model_Save_As, "Save as..."), item(Cmd_Model_Save_W3d, "Save as W3D file"),
+                         item(Cmd_Model_Print, "Print...(low quality)"), item(Cmd_Model_Exit, "Exit 3D OpenGL Model")}),
+         popup(
+             "&Render Method",
+             {item(Cmd_Model_Wireframe, "Wireframe"), item(Cmd_Model_Hidden_Lines, "Wireframe / Hidden lines"),
+              item(Cmd_Model_Solid_Unlit, "Solid / unlit"), item(Cmd_Model_Lit_Flat, "Lit / Flat shading"),
+              item(Cmd_Model_Lit_Gouraud, "Lit / Gouraud shading"), item(Cmd_Model_Lit_Phong, "Lit / Phong shading")}),
+         popup("&Controls",
+               {item(Cmd_Model_Light_Position, "Light position"), item(Cmd_Model_View_Position, "View position"),
+                item(Cmd_Model_Scale_Factor, "Scale factor"), item(Cmd_Model_Lowpass_Filter, "LowPass Filter"),
+                item(Cmd_Model_Colour, "Color of model material"), item(Cmd_Model_Edge_Colour, "Color of edge lines")}),
+         popup("&Animate", {popup("Play", {item(Cmd_Model_Play_High, "High"), item(Cmd_Model_Play_Medium, "Medium"),
+                                           item(Cmd_Model_Play_Low, "Low")}),
+                            popup("Direction", {item(Cmd_Model_Clockwise, "Clockwise"),
+                                                item(Cmd_Model_Anticlockwise, "Anti Clockwise")}),
+                            item(Cmd_Model_Stop, "Stop")}),
+         popup("&Help", {item(Cmd_Model_Info, "Info model"), item(Cmd_Model_About, "About...")})}}});
   auto real = [](int id, const std::string& t) {
     return wkit::DialogField{
         .id = id, .kind = FieldKind::Real, .caption = t, .has_range = true, .min = 0.2, .max = 5.0};

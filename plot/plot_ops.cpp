@@ -20,8 +20,8 @@ void selection_command(Plot_State& S, int c) {
   if (S.nperfiles < 1) return;
   bool manual = false, error = false;
   std::string message;
-  if (c == 40149) Offset_Align_Profiles(S, manual, error, message);
-  else if (c == 40124) Scale_X_Profiles(S, manual, error, message);
+  if (c == Cmd_Offset_Align) Offset_Align_Profiles(S, manual, error, message);
+  else if (c == Cmd_Scaling_X) Scale_X_Profiles(S, manual, error, message);
   else Scale_Y_Profiles(S, manual, error, message);
   shown(S, error, message);
   if (!error && manual) Move_Mode_Command(S, c);
@@ -69,67 +69,67 @@ bool Ops_Command(Plot_State& S, int c) {
   int status = 0;
   std::string message;
   switch (c) {
-    case 40151:
+    case Cmd_Insert_Excluded_Regions:
       if (S.nperfiles < 1) return true;
       Insert_Excluded_Region(S, 0, 0, status, message);
       shown(S, status != 0, message);
       Plot_Refresh(S);
       return true;
-    case 40034:
+    case Cmd_Admin_Excluded_Regions:
       Admin_Excluded_Regions(S);
       Plot_ReMake(S);
       return true;
-    case 40037:
+    case Cmd_Delete:
       Delete_Profiles(S);
       Plot_ReMake(S);
       return true;
-    case 40025:
+    case Cmd_Sorting:
       if (S.nperfiles < 1) return true;
       Sort_Profiles(S);
       Plot_Refresh(S);
       return true;
-    case 40149:
-    case 40124:
-    case 40115: selection_command(S, c); return true;
-    case 40141:
+    case Cmd_Offset_Align:
+    case Cmd_Scaling_X:
+    case Cmd_Scaling_Y: selection_command(S, c); return true;
+    case Cmd_Shift:
       Shift_Profiles(S, error, message);
       if (shown(S, error, message)) Plot_ReMake(S);
       return true;
-    case 40026:
+    case Cmd_Normalize_Monitor:
       Normalize_Monitor_Profiles(S, error, message);
       if (shown(S, error, message)) Plot_ReMake(S);
       return true;
-    case 40036:
+    case Cmd_Focus_Profile:
       if (S.nperfiles < 1) return true;
       Focus_Profile(S, error, message);
       if (shown(S, error, message)) Plot_Refresh(S);
       return true;
-    case 40023:
+    case Cmd_Show:
       ShowProfile_Config(S);
       Plot_Refresh(S);
       return true;
-    case 40158:
+    case Cmd_Playing:
       Play_Profiles(S);
       Plot_Refresh(S);
       return true;
-    case 40222: Spectral_Lines_Settings(S); return true;
-    case 40100:
-    case 40123:
+    case Cmd_Lines_Settings: Spectral_Lines_Settings(S); return true;
+    case Cmd_Summation:
+    case Cmd_Average:
       if (S.nperfiles < 1) return true;
-      Sum_Average_Profiles(S, c == 40123 ? 1 : 0, status, message);
+      Sum_Average_Profiles(S, c == Cmd_Average ? 1 : 0, status, message);
       // The new profile changes the menus of the list.
       if (shown(S, status != 0, message)) Plot_ReMake(S);
-      else if (c == 40123) Plot_Refresh(S);
+      else if (c == Cmd_Average) Plot_Refresh(S);
       return true;
-    case 40162:
-    case 40163:
+    case Cmd_Multiply_Shift_Normalize:
+    case Cmd_Apply_Eff_Corr:
       status = 0;
-      if (c == 40162) Multiply_Shift_Normalize(S, status, message);
+      if (c == Cmd_Multiply_Shift_Normalize) Multiply_Shift_Normalize(S, status, message);
       else Apply_Efficiency_Correction(S, status, message);
       if (shown(S, status != 0, message)) Plot_Refresh(S);
       return true;
-    case 40154: Hkl_Gen_Command(S); return true;
-    case 40207: {
+    case Cmd_Hkl_Gen: Hkl_Gen_Command(S); return true;
+    case Cmd_Run_Harvend: {
       std::string file;
       if (!wkit::WSelectFile("Select a TKR file (*.tkr)|*.tkr|", wkit::SelectOption::MustExist, file,
                              "Select a TKR file"))
@@ -137,7 +137,7 @@ bool Ops_Command(Plot_State& S, int c) {
       pdf_run(S, file);
       return true;
     }
-    case 40213: {
+    case Cmd_Prepare_Tkr: {
       std::string file;
       Prepare_PDF_Tkr_File(S, file, status);
       if (status == -1 && !text::strip(file).empty()) pdf_run(S, file);

@@ -52,8 +52,8 @@ void show_position(Plot_State& S, bool after_scan) {
 
 void buttons(const Plot_State& S) {
   const auto& Q = S.QV;
-  wkit::WMenuSetState(40103, wkit::MenuState::Enabled, Q.Count() > 0 && Q.Position > 1 ? 1 : 0);
-  wkit::WMenuSetState(40131, wkit::MenuState::Enabled, Q.Count() > 0 && Q.Position < Q.Count() ? 1 : 0);
+  wkit::WMenuSetState(Cmd_Previous_File, wkit::MenuState::Enabled, Q.Count() > 0 && Q.Position > 1 ? 1 : 0);
+  wkit::WMenuSetState(Cmd_Next_File, wkit::MenuState::Enabled, Q.Count() > 0 && Q.Position < Q.Count() ? 1 : 0);
 }
 
 void draw_empty(const Plot_State& S) {
@@ -114,7 +114,7 @@ void list_directory(Plot_State& S) {
   }
   Q.Position = 1;
   buttons(S);
-  wkit::WMenuSetState(40126, wkit::MenuState::Enabled, 1);
+  wkit::WMenuSetState(Cmd_Set_Prf_To_Main, wkit::MenuState::Enabled, 1);
   read_entry(S, 1);
   show_position(S, true);
   home_limits(S);
@@ -161,7 +161,7 @@ void close_window(Plot_State& S) {
   wkit::WindowCloseChild(S.QV.Window);
   S.QV.Window = -1;
   S.QV_Open = false;
-  wkit::WMenuSetState(40030, wkit::MenuState::Enabled, 1);
+  wkit::WMenuSetState(Cmd_Quick_View_Prf, wkit::MenuState::Enabled, 1);
 }
 
 }  // namespace
@@ -181,10 +181,11 @@ void Open_QuickView_Window(Plot_State& S) {
   S.QV_Open = true;
   S.QV.Names.clear();
   S.QV.Position = 0;
-  wkit::WMenuSetState(40030, wkit::MenuState::Enabled, 0);
+  wkit::WMenuSetState(Cmd_Quick_View_Prf, wkit::MenuState::Enabled, 0);
   wkit::WMenuToolbar(30105, w);
   wkit::status_bar_parts(w, {w_parts(0.62), w_parts(0.1), w_parts(0.14), -1});
-  for (int c : {40103, 40131, 40126}) wkit::WMenuSetState(c, wkit::MenuState::Enabled, 0);
+  for (int c : {Cmd_Previous_File, Cmd_Next_File, Cmd_Set_Prf_To_Main})
+    wkit::WMenuSetState(c, wkit::MenuState::Enabled, 0);
   draw_empty(S);
 }
 
@@ -273,11 +274,11 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
   switch (m.kind) {
     case wkit::MessageKind::Command:
       switch (m.value1) {
-        case 40127: list_directory(S); break;
-        case 40103:
-        case 40131:
+        case Cmd_Select_Directory: list_directory(S); break;
+        case Cmd_Previous_File:
+        case Cmd_Next_File:
           if (Q.Count() == 0) break;
-          Q.Position = std::clamp(Q.Position + (m.value1 == 40131 ? 1 : -1), 1, Q.Count());
+          Q.Position = std::clamp(Q.Position + (m.value1 == Cmd_Next_File ? 1 : -1), 1, Q.Count());
           buttons(S);
           if (!read_entry(S, Q.Position)) {
             Error_Message(S, "The file " + Q.Names[static_cast<std::size_t>(Q.Position - 1)] + " can no longer be read");
@@ -287,8 +288,8 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
           home_limits(S);
           Plot_QuickView(S, Q.Shown);  // a zoom carries over to the next file
           break;
-        case 40126: copy_to_main(S); break;
-        case 40114: close_window(S); break;
+        case Cmd_Set_Prf_To_Main: copy_to_main(S); break;
+        case Cmd_Close_Quick_View: close_window(S); break;
         default: break;
       }
       break;

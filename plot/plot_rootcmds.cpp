@@ -114,31 +114,31 @@ void copy_profile(Plot_State& S) {
 
 void spectral_lines(Plot_State& S, int c) {
   using wkit::MenuState;
-  if (c == 40220) {
+  if (c == Cmd_Lines_Enable) {
     Spectral::Lines_On = true;
-    wkit::WMenuSetState(40220, MenuState::Enabled, 0);
-    wkit::WMenuSetState(40221, MenuState::Enabled, 1);
-    for (int id = 40216; id <= 40219; ++id) wkit::WMenuSetState(id, MenuState::Enabled, 1);
+    wkit::WMenuSetState(Cmd_Lines_Enable, MenuState::Enabled, 0);
+    wkit::WMenuSetState(Cmd_Lines_Disable, MenuState::Enabled, 1);
+    for (int id = Cmd_Line_K_Alpha1; id <= Cmd_Line_L_Alpha1; ++id) wkit::WMenuSetState(id, MenuState::Enabled, 1);
     if (S.nperfiles > 0) {
       const auto& w = S.ProfilePat.front().wavelengths;
       if (w[0] < 0.1f || w[1] < 0.1f || w[3] < 0.1f) {  // the settings ask for them
         wkit::Message m;
         m.kind = wkit::MessageKind::Command;
-        m.value1 = 40222;
+        m.value1 = Cmd_Lines_Settings;
         wkit::post_message(m);
       }
     }
-  } else if (c == 40221) {
+  } else if (c == Cmd_Lines_Disable) {
     Spectral::Lines_On = false;
-    wkit::WMenuSetState(40220, MenuState::Enabled, 1);
-    wkit::WMenuSetState(40221, MenuState::Enabled, 0);
-    for (int id = 40216; id <= 40219; ++id) {
+    wkit::WMenuSetState(Cmd_Lines_Enable, MenuState::Enabled, 1);
+    wkit::WMenuSetState(Cmd_Lines_Disable, MenuState::Enabled, 0);
+    for (int id = Cmd_Line_K_Alpha1; id <= Cmd_Line_L_Alpha1; ++id) {
       wkit::WMenuSetState(id, MenuState::Checked, 0);
       wkit::WMenuSetState(id, MenuState::Enabled, 0);
     }
     for (int& s : Spectral::Switches) s = 0;
   } else {
-    int& s = Spectral::Switches[c - 40216];
+    int& s = Spectral::Switches[c - Cmd_Line_K_Alpha1];
     s = s ? 0 : 1;
     wkit::WMenuSetState(c, MenuState::Checked, s);
   }
@@ -150,16 +150,16 @@ void run_with_selected(Plot_State& S, int c) {
     const char *filter, *title;
   };
   static const Run runs[] = {
-      {40188, 7, "Select MARBIX06 file (*.dic)|*.dic;*.dic04;*.dic06|", "Run MARBIX06 program"},
-      {40192, 11, "Select ITO15 file (*.ito)|*.ito|", "Run ITO15 program"},
-      {40178, 8, "Select Qorvex file (*.sat)|*.sat;*.tkr|", "Run QORVEX program"},
-      {40193, 9, "Select TREOR90 file (*.inp)|*.inp|", "Run TREOR90 program"},
-      {40197, 10, "Select Yelbrick file (*.inp)|*.inp|", "Run Yelbrick program"}};
+      {Cmd_Run_Marbix, 7, "Select MARBIX06 file (*.dic)|*.dic;*.dic04;*.dic06|", "Run MARBIX06 program"},
+      {Cmd_Run_Ito, 11, "Select ITO15 file (*.ito)|*.ito|", "Run ITO15 program"},
+      {Cmd_Run_Qorvex, 8, "Select Qorvex file (*.sat)|*.sat;*.tkr|", "Run QORVEX program"},
+      {Cmd_Run_Treor, 9, "Select TREOR90 file (*.inp)|*.inp|", "Run TREOR90 program"},
+      {Cmd_Run_Yelbrick, 10, "Select Yelbrick file (*.inp)|*.inp|", "Run Yelbrick program"}};
   for (const auto& r : runs) {
     if (r.command != c) continue;
     std::string path;
     if (!select(r.filter, r.title, path)) return;
-    if (c == 40192) {
+    if (c == Cmd_Run_Ito) {
       // The program reads its input under one fixed name.
       std::string why;
       if (!platform::copy_file(path, "ito_inp.dat", &why)) {
@@ -167,9 +167,9 @@ void run_with_selected(Plot_State& S, int c) {
         return;
       }
       start_entry(S, r.entry, {"ito_inp.dat"});
-    } else if (c == 40178) {
+    } else if (c == Cmd_Run_Qorvex) {
       start_entry(S, r.entry, {path}, S.Config.Console_Prefix);
-    } else if (c == 40197) {
+    } else if (c == Cmd_Run_Yelbrick) {
       const bool blank = path.find(' ') != std::string::npos;
       start_entry(S, r.entry, {"-fil", path}, blank ? S.Config.Console_Prefix : std::string());
     } else {
@@ -193,33 +193,36 @@ bool Ihand_WinEditor(Plot_State&, const wkit::Message& m) {
 
 bool Root_Command(Plot_State& S, int c) {
   switch (c) {
-    case 40210: case 40211: case 40212:
+    case Cmd_View_Header_Numor: case Cmd_Open_Instrument_Numors: case Cmd_Open_Numor:
       Set_Numor_Directory_Once();
-      if (c == 40210) {
+      if (c == Cmd_View_Header_Numor) {
         View_Numor_Header(S);
       } else {
-        c == 40211 ? Open_Instrument_Numors(S) : Open_Numor_File(S);
+        c == Cmd_Open_Instrument_Numors ? Open_Instrument_Numors(S) : Open_Numor_File(S);
         Plot_ReMake(S);
       }
       return true;
-    case 40140: return true;  // greyed: nothing
-    case 40102: copy_profile(S); return true;
-    case 40111:
+    case Cmd_Crystallographic_Calc: return true;  // greyed: nothing
+    case Cmd_Copy_Profile: copy_profile(S); return true;
+    case Cmd_View_Target:
       Plot_CentreTarget = !Plot_CentreTarget;
-      wkit::WMenuSetState(40111, wkit::MenuState::Checked, Plot_CentreTarget ? 1 : 0);
+      wkit::WMenuSetState(Cmd_View_Target, wkit::MenuState::Checked, Plot_CentreTarget ? 1 : 0);
       Plot_Refresh(S);
       return true;
-    case 40216: case 40217: case 40218: case 40219: case 40220: case 40221: spectral_lines(S, c); return true;
-    case 40188: case 40192: case 40178: case 40193: case 40197: run_with_selected(S, c); return true;
-    case 40130: start_tool(S, S.Config.Web_Browser, Web_Site); return true;
-    case 40080: start_tool(S, S.Config.Web_Browser, Download_Cardomex); return true;
-    case 40079: start_tool(S, S.Config.Web_Browser, Download_Suite); return true;
-    case 40107: text_editing(S, ""); return true;
-    case 40104:
+    case Cmd_Line_K_Alpha1: case Cmd_Line_K_Alpha2: case Cmd_Line_K_Beta: case Cmd_Line_L_Alpha1:
+    case Cmd_Lines_Enable: case Cmd_Lines_Disable: spectral_lines(S, c); return true;
+    case Cmd_Run_Marbix: case Cmd_Run_Ito: case Cmd_Run_Qorvex: case Cmd_Run_Treor: case Cmd_Run_Yelbrick:
+      run_with_selected(S, c);
+      return true;
+    case Cmd_Web_Site: start_tool(S, S.Config.Web_Browser, Web_Site); return true;
+    case Cmd_Download_Cardomex: start_tool(S, S.Config.Web_Browser, Download_Cardomex); return true;
+    case Cmd_Download_Suite: start_tool(S, S.Config.Web_Browser, Download_Suite); return true;
+    case Cmd_Text_Editor: text_editing(S, ""); return true;
+    case Cmd_Edit_Pcr:
       if (text::strip(S.Config.Last_Control_File).empty()) Error_Message(S, "No control file has been run yet");
       else text_editing(S, S.Config.Last_Control_File);
       return true;
-    case 40225: {
+    case Cmd_Edit_Pik: {
       std::string path;
       if (select("Edit PIK/NEW File (*.pik,*.new)|*.pik;*.new|", "Select PIK/NEW file to open", path))
         text_editing(S, path);

@@ -388,25 +388,77 @@ const char* Command_Taker_Name(Command_Taker t);
 Command_Taker Plot_Command(Plot_State& S, int command);
 int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args);
 
-// Menu and toolbar command numbers used by the code.
+// Menu and toolbar command numbers, named after their captions.
 enum Command : int {
-  Cmd_Open_Data = 40014,
-  Cmd_Open_Prf = 40016,
-  Cmd_Reset = 40019,
-  Cmd_Exit = 40005,
-  Cmd_Focus = 40021,
-  Cmd_Graph2D = 40027,
-  Cmd_Graph2D_Log = 40226,
-  Cmd_Recent1 = 40038,
-  Cmd_About = 40018,
-  Cmd_Left = 40106,
-  Cmd_Right = 40109,
-  Cmd_All_Left = 40133,
-  Cmd_All_Right = 40116,
-  Cmd_Go_Up = 40118,
-  Cmd_Go_Down = 40119,
-  Cmd_Contract = 40136,
-  Cmd_Expand = 40137,
+  // File
+  Cmd_Open_Data = 40014, Cmd_Open_Prf = 40016, Cmd_Open_Buffer = 40015, Cmd_Open_Raw = 40157, Cmd_Open_Numor = 40212,
+  Cmd_Open_Instrument_Numors = 40211, Cmd_View_Header_Numor = 40210, Cmd_Save_Free_Format = 40208,
+  Cmd_Save_Xys = 40209, Cmd_Save_Buffer = 40009, Cmd_Save_Graphic = 40044, Cmd_Quick_View_Prf = 40030,
+  Cmd_Cardomex_2D = 40169, Cmd_Generic_Graphs = 40179, Cmd_Print = 40122, Cmd_Reset = 40019, Cmd_Recent1 = 40038,
+  Cmd_Recent2 = 40067, Cmd_Recent3 = 40068, Cmd_Recent4 = 40069, Cmd_Recent5 = 40070, Cmd_Exit = 40005,
+  // Plot
+  Cmd_Focus = 40021, Cmd_View_Target = 40111, Cmd_Graph2D = 40027, Cmd_Graph2D_Log = 40226, Cmd_Graph3D = 40028,
+  Cmd_Graph2D_Contour = 40031, Cmd_Graph2D_Contour_Log = 40227, Cmd_Graph3D_Surface = 40125,
+  Cmd_OpenGL_3D_Model = 40022,
+  // Profiles
+  Cmd_Shift = 40141, Cmd_Offset_Align = 40149, Cmd_Scaling_X = 40124, Cmd_Scaling_Y = 40115, Cmd_Focus_Profile = 40036,
+  Cmd_Normalize_Monitor = 40026, Cmd_Copy_Profile = 40102, Cmd_Show = 40023, Cmd_Sorting = 40025, Cmd_Delete = 40037,
+  // Options
+  Cmd_Select_Excluded_Regions = 40110, Cmd_Insert_Excluded_Regions = 40151, Cmd_Admin_Excluded_Regions = 40034,
+  Cmd_Playing = 40158, Cmd_Preferences = 40033,
+  // X space
+  Cmd_Two_Theta = 40042, Cmd_Time_Tof = 40043, Cmd_D_Space = 40017, Cmd_Q_Space = 40089, Cmd_S_Space = 40081,
+  Cmd_Change_Wavelength = 40087, Cmd_Change_Dtt = 40088,
+  // Calculations
+  Cmd_Summation = 40100, Cmd_Difference = 40101, Cmd_Multiply_Shift_Normalize = 40162, Cmd_Average = 40123,
+  Cmd_Apply_Eff_Corr = 40163, Cmd_Fourier_Filtering = 40020, Cmd_Polynomial_Filtering = 40090,
+  // Calculations, Profile fitting
+  Cmd_Fit_Enable = 40095, Cmd_Fit_Disable = 40099, Cmd_Fit_Auto_Detection = 40194, Cmd_Edit_Pik = 40225,
+  Cmd_Load_Pik = 40224, Cmd_Fit_Clear_All = 40146, Cmd_Start_Refinement = 40150,
+  // Calculations, Peak detection
+  Cmd_Peaks_Enable = 40096, Cmd_Peaks_Disable = 40097, Cmd_Peaks_Auto_Detection = 40092,
+  Cmd_Satellites_Detection = 40180, Cmd_Peaks_Clear_All = 40147, Cmd_Insert_Peak = 40093, Cmd_Delete_Peak = 40094,
+  // Calculations, Save peaks
+  Cmd_Save_Peaks_Free_Format = 40010, Cmd_Save_Peaks_Marbix = 40098, Cmd_Save_Peaks_Ito = 40160,
+  Cmd_Save_Peaks_Qorvex = 40177, Cmd_Save_Peaks_Treor = 40191,
+  // Calculations, Background
+  Cmd_Background_Enable = 40138, Cmd_Background_Disable = 40139, Cmd_Background_Auto_Detection = 40159,
+  Cmd_Background_Clear_All = 40148, Cmd_Insert_Point = 40144, Cmd_Delete_Point = 40145, Cmd_Save_Background = 40002,
+  // Ext. Applications
+  Cmd_Open_Cmd_Window = 40128, Cmd_Explorer = 40132, Cmd_Text_Editor = 40107, Cmd_Prepare_Tkr = 40213,
+  Cmd_Run_Zandrovi = 40135, Cmd_Run_Sequential = 40161, Cmd_Run_Ovrin = 40117, Cmd_Run_Vesmaran = 40129,
+  Cmd_Run_Kirenza = 40142, Cmd_Run_Tandimor = 40134, Cmd_Run_Lumidor = 40108, Cmd_Run_Marbix = 40188,
+  Cmd_Run_Ito = 40192, Cmd_Run_Qorvex = 40178, Cmd_Run_Treor = 40193, Cmd_Run_Yelbrick = 40197,
+  Cmd_Run_Harvend = 40207,
+  // Tools
+  Cmd_Crystallographic_Calc = 40140, Cmd_Hkl_Gen = 40154, Cmd_Lines_Enable = 40220, Cmd_Lines_Disable = 40221,
+  Cmd_Line_K_Alpha1 = 40216, Cmd_Line_K_Alpha2 = 40217, Cmd_Line_K_Beta = 40218, Cmd_Line_L_Alpha1 = 40219,
+  Cmd_Lines_Settings = 40222,
+  // Help
+  Cmd_Users_Guide = 40082, Cmd_Manual_Pdf = 40085, Cmd_Manual_Html = 40084, Cmd_Lumidor_Guide = 40086,
+  Cmd_News = 40076, Cmd_News_Editor = 40121, Cmd_News_Html = 40156, Cmd_Web_Site = 40130,
+  Cmd_Download_Cardomex = 40080, Cmd_Download_Suite = 40079, Cmd_About = 40018,
+  // Toolbars: PCR file, sequential results, navigation bar, quick view
+  Cmd_Edit_Pcr = 40104, Cmd_View_Sequential_Results = 40155, Cmd_Shift_All_Graphically = 40105, Cmd_End_Shift = 40113,
+  Cmd_Left = 40106, Cmd_Right = 40109, Cmd_All_Left = 40133, Cmd_All_Right = 40116, Cmd_Go_Up = 40118,
+  Cmd_Go_Down = 40119, Cmd_Contract = 40136, Cmd_Expand = 40137, Cmd_Select_Directory = 40127,
+  Cmd_Previous_File = 40103, Cmd_Next_File = 40131, Cmd_Set_Prf_To_Main = 40126, Cmd_Close_Quick_View = 40114,
+  // 3D model window
+  Cmd_Model_Save_As = 40032, Cmd_Model_Save_W3d = 40223, Cmd_Model_Print = 40039, Cmd_Model_Exit = 40041,
+  Cmd_Model_Wireframe = 40050, Cmd_Model_Hidden_Lines = 40051, Cmd_Model_Solid_Unlit = 40052,
+  Cmd_Model_Lit_Flat = 40053, Cmd_Model_Lit_Gouraud = 40054, Cmd_Model_Lit_Phong = 40055,
+  Cmd_Model_Light_Position = 40046, Cmd_Model_View_Position = 40047, Cmd_Model_Scale_Factor = 40062,
+  Cmd_Model_Lowpass_Filter = 40061, Cmd_Model_Colour = 40063, Cmd_Model_Edge_Colour = 40048,
+  Cmd_Model_Play_High = 40040, Cmd_Model_Play_Medium = 40060, Cmd_Model_Play_Low = 40071, Cmd_Model_Clockwise = 40073,
+  Cmd_Model_Anticlockwise = 40074, Cmd_Model_Stop = 40059, Cmd_Model_Info = 40078, Cmd_Model_About = 40066,
+  // Generic graphs window
+  Cmd_Generic_Open = 40200, Cmd_Generic_Close = 40203, Cmd_Generic_Print = 40201, Cmd_Generic_Export_Ps = 40195,
+  Cmd_Generic_Export_Emf = 40196, Cmd_Generic_Exit = 40205, Cmd_Generic_Preferences = 40206,
+  Cmd_Generic_Reload = 40198,
+  // Detector window toolbar
+  Cmd_Detector_Contour = 40189, Cmd_Detector_Omega_Scan = 40190, Cmd_Detector_Cross_Section = 40181,
+  Cmd_Detector_3D_Plot = 40182, Cmd_Detector_Linear_Scale = 40183, Cmd_Detector_Root_Scale = 40184,
+  Cmd_Detector_Log_Scale = 40185, Cmd_Detector_Rectangle_Select = 40186, Cmd_Detector_Line_Select = 40187,
 };
 
 // ---- Profile operations (plot/plot_ops.h): their menu commands; false

@@ -139,7 +139,10 @@ void exit_sequence(Plot_State& S) {
   S.Exit_Requested = true;
 }
 
-bool quick_view_command(int c) { return c == 40103 || c == 40114 || c == 40126 || c == 40127 || c == 40131; }
+bool quick_view_command(int c) {
+  return c == Cmd_Previous_File || c == Cmd_Close_Quick_View || c == Cmd_Set_Prf_To_Main || c == Cmd_Select_Directory ||
+         c == Cmd_Next_File;
+}
 
 // The root window's own commands; false for a number it does not have.
 bool window_command(Plot_State& S, int c) {
@@ -183,15 +186,15 @@ bool window_command(Plot_State& S, int c) {
     case Cmd_About:
       Info_Box(S, "About...", S.Config.Program_Name + "\r" + S.Config.Version + " " + S.Config.Date);
       break;
-    case 40038: case 40067: case 40068: case 40069: case 40070: {
-      const int k = c == 40038 ? 0 : c - 40066;
+    case Cmd_Recent1: case Cmd_Recent2: case Cmd_Recent3: case Cmd_Recent4: case Cmd_Recent5: {
+      const int k = c == Cmd_Recent1 ? 0 : c - Cmd_Recent2 + 1;
       const std::string f = S.Config.Recent_Files[static_cast<std::size_t>(k)];
       if (f != "-" && !f.empty()) open_by_extension(S, f);
       Plot_ReMake(S);
       break;
     }
-    case 40009: Save_Buffer_File(S); break;
-    case 40157: {
+    case Cmd_Save_Buffer: Save_Buffer_File(S); break;
+    case Cmd_Open_Raw: {
       std::string path;
       if (wkit::WSelectFile("Raw data of the multidetector instruments (*.d50, *.d70, *.d20)|*.d50;*.d70;*.d20|All "
                             "files|*|",
@@ -200,32 +203,32 @@ bool window_command(Plot_State& S, int c) {
       Plot_ReMake(S);
       break;
     }
-    case 40015:
+    case Cmd_Open_Buffer:
       Load_Buffer_File(S, "");
       Plot_ReMake(S);
       break;
-    case 40208: Save_Free_Format_File(S); break;
-    case 40209: Save_Xys_File(S); break;
-    case 40033: Preferences_Dialog(S); break;
-    case 40030: Open_QuickView_Window(S); break;
-    case 40155:  // the toolbar's sequential results: the generic mode with its file selector
+    case Cmd_Save_Free_Format: Save_Free_Format_File(S); break;
+    case Cmd_Save_Xys: Save_Xys_File(S); break;
+    case Cmd_Preferences: Preferences_Dialog(S); break;
+    case Cmd_Quick_View_Prf: Open_QuickView_Window(S); break;
+    case Cmd_View_Sequential_Results:  // the toolbar's sequential results: the generic mode with its file selector
       Generic_Graphics_Main(S, 1);
       Plot_ReMake(S);
       break;
-    case 40128: start_tool(S, S.Config.Terminal, ""); break;
-    case 40132: start_tool(S, S.Config.File_Explorer, platform::current_directory()); break;
-    case 40082: open_document(S, S.Config.Text_Editor, "zandrovi.ins"); break;
-    case 40085: open_document(S, S.Config.Pdf_Reader, "Zandrovi_Manual.pdf"); break;
-    case 40084: open_document(S, S.Config.Web_Browser, "zdvr_frame.htm"); break;
-    case 40086: open_document(S, S.Config.Pdf_Reader, "Manual_Lumidor.pdf"); break;
-    case 40076: open_document(S, S.Config.Text_Editor, "cardomex-2006_news.txt"); break;
-    case 40121: open_document(S, S.Config.Text_Editor, "zdvk.inf"); break;
-    case 40156: open_document(S, S.Config.Web_Browser, "Zandrovi_News.htm"); break;
-    case 40117: Start_Suite_Program(S, 2, S.Config.Last_Control_File); break;
-    case 40129: Start_Suite_Program(S, 4, stem_file(S, ".tkr")); break;
-    case 40142: Start_Suite_Program(S, 5, ""); break;
-    case 40134: Start_Suite_Program(S, 6, stem_file(S, ".inp")); break;
-    case 40108: Start_Suite_Program(S, 3, stem_file(S, "1.ykvx")); break;
+    case Cmd_Open_Cmd_Window: start_tool(S, S.Config.Terminal, ""); break;
+    case Cmd_Explorer: start_tool(S, S.Config.File_Explorer, platform::current_directory()); break;
+    case Cmd_Users_Guide: open_document(S, S.Config.Text_Editor, "zandrovi.ins"); break;
+    case Cmd_Manual_Pdf: open_document(S, S.Config.Pdf_Reader, "Zandrovi_Manual.pdf"); break;
+    case Cmd_Manual_Html: open_document(S, S.Config.Web_Browser, "zdvr_frame.htm"); break;
+    case Cmd_Lumidor_Guide: open_document(S, S.Config.Pdf_Reader, "Manual_Lumidor.pdf"); break;
+    case Cmd_News: open_document(S, S.Config.Text_Editor, "cardomex-2006_news.txt"); break;
+    case Cmd_News_Editor: open_document(S, S.Config.Text_Editor, "zdvk.inf"); break;
+    case Cmd_News_Html: open_document(S, S.Config.Web_Browser, "Zandrovi_News.htm"); break;
+    case Cmd_Run_Ovrin: Start_Suite_Program(S, 2, S.Config.Last_Control_File); break;
+    case Cmd_Run_Vesmaran: Start_Suite_Program(S, 4, stem_file(S, ".tkr")); break;
+    case Cmd_Run_Kirenza: Start_Suite_Program(S, 5, ""); break;
+    case Cmd_Run_Tandimor: Start_Suite_Program(S, 6, stem_file(S, ".inp")); break;
+    case Cmd_Run_Lumidor: Start_Suite_Program(S, 3, stem_file(S, "1.ykvx")); break;
     case Cmd_Left: case Cmd_Right: case Cmd_All_Left: case Cmd_All_Right:
     case Cmd_Go_Up: case Cmd_Go_Down: case Cmd_Contract: case Cmd_Expand: pan(S, c); break;
     default: return false;
@@ -323,7 +326,7 @@ void Info_Box(Plot_State& S, const std::string& title, const std::string& text) 
 }
 
 void Update_Recent_Files_Menu(const Plot_State& S) {
-  static const int items[5] = {40038, 40067, 40068, 40069, 40070};
+  static const int items[5] = {Cmd_Recent1, Cmd_Recent2, Cmd_Recent3, Cmd_Recent4, Cmd_Recent5};
   for (int i = 0; i < 5; ++i) {
     const auto& f = S.Config.Recent_Files[static_cast<std::size_t>(i)];
     const bool empty = f.empty() || f == "-";
