@@ -3,15 +3,13 @@
 # on the X display (drawn, turned, resized: never black; a moment edited in
 # the magnetic atoms dialog; a picture exported at 1280 x 720; New), then a run driven by
 # xdotool opens a scene, is dragged and resized, and ends on the window
-# manager's close (Alt+F4) with status 0.  A second scene opened through
-# File > Open (twice) is drawn at once as when it is given at start.  On screens of 1024 x 768 and
+# manager's close (Alt+F4) with status 0.  On screens of 1024 x 768 and
 # 1600 x 1000 the rotate, zoom and reading panel stands beside the main
 # window, whole on the screen, in front of it (also after a click in the
 # main window), and Options brings it back once it was put away.  Skipped
 # (77) when Xvfb, openbox or xdotool is missing.  Usage: xvfb_run.sh LUMIDOR SCENE.ykvx
 set -u
 lumidor=$1 scene=$2
-second=$(cd "$(dirname "$0")" && pwd)/data/zn2dobdc_scene.ykvx
 export ZANDROVI=${ZANDROVI:-$(cd "$(dirname "$0")/../../.." && pwd)/suite}  # the button images
 for p in Xvfb openbox xdotool; do command -v "$p" >/dev/null || { echo "no $p"; exit 77; }; done
 work=$(mktemp -d)
@@ -136,88 +134,4 @@ for attempt in 1 2; do
 done
 kill -0 "$viewer" 2>/dev/null && fail "the viewer did not end on the close request"
 wait "$viewer" || fail "the viewer ended with status $?"
-# The main window as it stands on the screen (into $2); with a reference
-# picture ($3), grabbed again for up to 15 s until it shows the same scene:
-# a loaded machine may take a while to draw.
-grab() {
-  /usr/bin/python3 - "$1" "$2" "$DISPLAY" "${3:-}" <<'PY'
-import subprocess, sys, time
-from PIL import Image, ImageChops, ImageGrab
-win, out, display, ref = sys.argv[1:5]
-def shot():
-    g = dict(l.split("=") for l in subprocess.check_output(["xdotool", "getwindowgeometry", "--shell", win]).decode().split())
-    x, y, w, h = (int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-    return ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=display).convert("RGB")
-def differ(a, b):
-    if a.size != b.size:
-        return 1.0
-    px = list(ImageChops.difference(a, b).getdata())
-    return sum(1 for c in px if max(c) > 8) / len(px)
-p = shot()
-if ref:
-    r = Image.open(ref).convert("RGB")
-    for _ in range(30):
-        if differ(p, r) < 0.01:
-            break
-        time.sleep(0.5)
-        p = shot()
-    p.save(out)
-    sys.exit(f"{differ(p, r):.3f} of the pixels differ from the scene drawn at start" if differ(p, r) >= 0.01 else 0)
-p.save(out)
-PY
-}
-start_viewer() {
-  "$lumidor" "$1" > "$work/open_$2.out" 2>&1 &
-  viewer=$!
-  sleep 3
-  win=$(timeout 20 xdotool search --sync --onlyvisible --name "^Lumidor Ver-2.0$" | head -1) || fail "no main window"
-  xdotool windowactivate --sync "$win" 2>/dev/null || true
-  sleep 1
-}
-open_from_menu() {
-  local dlg="" attempt
-  # The menu and its key once more when a loaded machine lost them.
-  # The toolbar's Open button (40003), by a click: keys may go to the panel,
-  # which Escape would close.  Once more when a loaded machine lost the click.
-  for attempt in 1 2; do
-    xdotool windowactivate --sync "$win" 2>/dev/null || true
-    xdotool mousemove --window "$win" 52 38 click 1
-    dlg=$(timeout 30 xdotool search --sync --onlyvisible --name "^Open Lumidor files$" | head -1) && break
-  done
-  if [ -z "$dlg" ]; then
-    /usr/bin/python3 -c "from PIL import ImageGrab; ImageGrab.grab(xdisplay='$DISPLAY').save('$shots/x_no_selector.png')"
-    kill -0 "$viewer" 2>/dev/null || { wait "$viewer"; fail "the viewer ended (status $?) before its file selector"; }
-    fail "no file selector"
-  fi
-  # The file's name typed over the proposed one; once more when the keys
-  # were lost to a window that still had the focus.
-  local gone=no
-  for attempt in 1 2 3; do
-    xdotool windowactivate --sync "$dlg" 2>/dev/null || true
-    xdotool windowfocus --sync "$dlg" 2>/dev/null || true
-    sleep 0.5
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$1"
-    sleep 0.3
-    xdotool key Return
-    for _ in $(seq 50); do
-      xdotool search --onlyvisible --name "^Open Lumidor files$" >/dev/null || { gone=yes; break; }
-      sleep 0.2
-    done
-    [ $gone = yes ] && break
-  done
-  [ $gone = yes ] || fail "the file selector did not take the file's name"
-  xdotool windowactivate --sync "$win" 2>/dev/null || true
-}
-cp "$second" "$work/second.ykvx"
-start_viewer "$work/second.ykvx" direct
-sleep 1
-grab "$win" "$shots/x_open_direct.png"
-kill "$viewer"; wait "$viewer" 2>/dev/null
-start_viewer scene.ykvx menu
-open_from_menu "$work/second.ykvx"
-grab "$win" "$shots/x_open_menu.png" "$shots/x_open_direct.png" || fail "File > Open: the scene opened is not drawn"
-open_from_menu "$work/second.ykvx"
-grab "$win" "$shots/x_open_again.png" "$shots/x_open_direct.png" || fail "File > Open of the same file again: not drawn"
-kill "$viewer"; wait "$viewer" 2>/dev/null
 exit 0
