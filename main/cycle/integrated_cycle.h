@@ -99,6 +99,12 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w);
 
 // The agreement factors of the pattern's phases, to the listing.
 void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, std::ostream& out);
+// The final agreement of one phase: the pattern's R-factor heading and the
+// phase's block (short for powder and Laue F^2, flipping ratios, or RF2, RF2w,
+// RF and Chi2(Intens) with the fundamental and satellite lines of a phase
+// with propagation vectors); w holds the rows' calculated intensities.
+void Write_Final_Agreement(const Control_File_Model& m, int pattern, int phase, int n_refined, const Work& w,
+                           std::ostream& out);
 // Its block for flipping ratios: RFlip, RFlipW, R(1-Flip), R(1-Flip)W and
 // Chi2(I+/I-).
 void Write_Flipping_Agreement(const Run_Model::Integrated_Set& s, int phase, double chi2, std::ostream& out);

@@ -1891,7 +1891,83 @@ def case_summary():
     ref.check(a["N"] == fo.size() - int(sum(fo.sys_absent_flags().data())), f"RMub -100: {a['N']} observations used")
 
 
-CASES = {"summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat}
+def final_block(text):
+    """The last R-factor block of the integrated intensities: {label: value}."""
+    start = text.rfind("     R-Factors and Chi2 for Integrated Intensity Pattern #")
+    if start < 0:
+        return {}
+    out = {}
+    for l in text[start:].splitlines()[2:]:
+        mm = re.match(r"^ =>\s+(RF2 -factor|RF2w-factor|RF  -factor|Chi2\(Intens\)|RF2 - fundamental reflections|"
+                      r"RF  - fundamental reflections|RF2w- fundamental reflections|RF2 - satellite   reflections|"
+                      r"RF  - satellite   reflections|RF2w- satellite   reflections)\s*:\s*(\S+)\s*$", l)
+        if mm:
+            out[mm.group(1)] = float(mm.group(2))
+        elif out and not l.startswith(" => Phase:"):
+            break
+    return out
+
+
+def case_rfactors():
+    """The final R-factor block of a phase with a propagation vector, in the .sum and the .out: RF2, RF2w, RF and
+    Chi2(Intens), then RF2, RF and RF2w of the fundamental and of the satellite reflections, against numpy on
+    the rows of the reflection list; a set of satellites only gives 0 for the fundamentals."""
+    rng = np.random.default_rng(5)
+    fund = [(1, 1, 0), (0, 1, 0), (2, 0, 0), (1, 0, 1), (0, 2, 0), (2, 1, 0), (1, 2, 1), (0, 0, 2)]  # none a satellite's h, k, l
+    sats = [(0, 0, 1), (0, 1, 1), (1, 0, 0), (-1, 1, 2), (0, 2, 1), (1, 1, 1), (-2, 0, 1), (0, 1, 2)]
+
+    def write_hkl(rows):
+        with open(os.path.join(work, "rf.int"), "w") as f:
+            f.write("fundamentals and satellites\n(4i4,2f12.4,i4)\n1.2 0 0 0.0 0.0 0 0 0\n   1\n   1   0.50000   0.00000   0.00000\n")
+            for (h, k, l), iv, o, sg in rows:
+                f.write(f"{h:4d}{k:4d}{l:4d}{iv:4d}{o:12.4f}{sg:12.4f}{1:4d}\n")
+            f.write("   0   0   0   0\n")
+
+    for label, with_fund in (("mixed", True), ("satellites only", False)):
+        rows = [(t, 1, 50.0 + 10 * i, 2.0) for i, t in enumerate(sats)]
+        if with_fund:
+            rows += [(t, 0, 20.0 + 5 * i, 1.5) for i, t in enumerate(fund)]
+        write_hkl(rows)
+        write("rf.pcr", magnetic_pcr("fundamentals and satellites", 1, scale_code=0).replace("MAG_MERGE\n", ""))
+        if run("rf").returncode != 0:
+            return
+        # Observed values near the calculated ones, then one more run.
+        lst = reflection_list("rf")
+        rows = [(t, iv, max(0.5, lst[t][2] * (1 + 0.1 * rng.standard_normal()) + 3.0), 1.0 + 0.05 * lst[t][2])
+                for t, iv, _, _ in rows if t in lst]
+        write_hkl(rows)
+        if run("rf").returncode != 0:
+            return
+        lst = reflection_list("rf")
+        ivk = {t: iv for t, iv, _, _ in rows}
+        use = [t for t, v in lst.items() if v[6]]
+        Fo = np.array([lst[t][0] for t in use])
+        Ic = np.array([lst[t][2] for t in use])
+        w = np.array([lst[t][5] for t in use])
+        sat = np.array([ivk[t] != 0 for t in use])
+
+        def three(sel):
+            fo, ic, ww = Fo[sel], Ic[sel], w[sel]
+            if np.sum(np.sqrt(np.maximum(fo, 0))) <= 1:
+                return 0.0, 0.0, 0.0
+            return (100 * np.sum(np.abs(fo - ic)) / np.sum(np.abs(fo)),
+                    100 * np.sum(np.abs(np.sqrt(np.maximum(fo, 0)) - np.sqrt(np.maximum(ic, 0)))) / np.sum(np.sqrt(np.maximum(fo, 0))),
+                    100 * np.sqrt(np.sum(ww * (fo - ic) ** 2) / np.sum(ww * fo ** 2)))
+        allv, fv, sv = three(np.ones(len(use), bool)), three(~sat), three(sat)
+        want = {"RF2 -factor": allv[0], "RF  -factor": allv[1], "RF2w-factor": allv[2],
+                "RF2 - fundamental reflections": fv[0], "RF  - fundamental reflections": fv[1],
+                "RF2w- fundamental reflections": fv[2], "RF2 - satellite   reflections": sv[0],
+                "RF  - satellite   reflections": sv[1], "RF2w- satellite   reflections": sv[2]}
+        for ext in (".sum", ".out"):
+            got = final_block(work_text("rf" + ext))
+            ref.check(set(want) <= set(got) and "Chi2(Intens)" in got, f"rfactors {label}: the block of rf{ext}: {sorted(got)}")
+            for k, v in want.items():
+                if k in got:
+                    ref.check(abs(got[k] - v) <= max(2e-3 * abs(v), 1e-3), f"rfactors {label}: {k} of rf{ext} {got[k]}, numpy {v:.4f}")
+        ref.check(with_fund or fv == (0.0, 0.0, 0.0), f"rfactors {label}: no fundamentals give 0")
+
+
+CASES = {"summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors}
 
 if __name__ == "__main__":
     try:
