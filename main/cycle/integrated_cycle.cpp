@@ -271,6 +271,7 @@ void value_rows(Control_File_Model& m, int pattern, int phase, int r0, int r1, b
       }
       const float f2 = F2[j++];
       row.FF = f2;
+      w.Row_Scale[static_cast<std::size_t>(r)] = H;
       const Extinction e{};
       row.CORR = e.c * e.y;
       Ic += H * f2 * row.CORR;
@@ -308,6 +309,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
   w.Ic.assign(nrows, 0.0f);
   w.Weight.assign(nrows, 0.0f);
   w.F2_Half.assign(nrows, 0.0f);
+  w.Row_Scale.assign(nrows, 0.0f);
+  w.Half_Ic.assign(nrows, 0.0f);
   w.Flux.assign(nrows, 1.0f);
   w.Eff.assign(nrows, 1.0f);
   w.Ext.assign(nrows, 1.0f);
@@ -375,6 +378,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
         const int group = g != 0 ? std::abs(g) : iww;
         const Scale sc = flipping ? Scale{} : scale_of(pp, ph.N_Domains, group);
         const float H = sc.H;
+        w.Row_Scale[static_cast<std::size_t>(r)] = H;
         if ((pp.Jtyp == -1 || laue) && row.REFS[4] > 0.0f) lambda = row.REFS[4];
         if (g != 0) {
           std::fill(dF2.begin(), dF2.end(), 0.0f);
@@ -458,6 +462,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
           for (int j = 0; j < sc.n; ++j) add(D, sc.num[j], sc.dH[j] * x * c2 * F2h);
           add(D, slot_number(pp, 35), H * c2 * F2h * pp.Slots.Code(35));
           Ic += H * x * c2 * F2h;
+          w.Half_Ic[static_cast<std::size_t>(r)] = H * x * c2 * F2h;
         }
       }
       const float Fo = row.FOBS, sig = row.SIGM;

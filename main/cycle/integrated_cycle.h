@@ -56,6 +56,8 @@ struct Work {
   std::vector<float> Ic;       // calculated intensity of each row's observation (0 when not used)
   std::vector<float> Weight;   // weight of each row's observation (0 when not used)
   std::vector<float> F2_Half;  // F^2 of each row's lambda/2 companion
+  std::vector<float> Row_Scale;  // scale of each row's own calculated term (0 when it has none)
+  std::vector<float> Half_Ic;    // lambda/2 contribution of each row (scale, fraction, correction, F^2)
   std::vector<float> Flux, Eff, Ext;  // spectrum, efficiency and extinction factors of each Laue observation
   int Used = 0;                // observations of the last pass
   int Undefined_Ratios = 0;    // flipping ratios 0/0 left out in the last pass

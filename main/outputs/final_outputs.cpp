@@ -576,7 +576,11 @@ void Integrated_Phase_Step(Final_Run& f, int p, int ph) {
   auto& m = f.m;
   const Integrated_Cycle::Work* iw = f.integrated_of(p);
   if (iw)
-    if (std::ostream* o = fortran_io::unit_stream(7)) Sx_Reflections::Write_Integrated_List(m, p, ph, *iw, *o);
+    if (std::ostream* o = fortran_io::unit_stream(7)) {
+      std::string why;
+      if (!Sx_Reflections::Write_Reflection_Listing(m, p, ph, *iw, *o, why)) Report_Line(m, why);
+      Sx_Reflections::Write_Integrated_List(m, p, ph, *iw, *o);
+    }
   if (m.Cry == 4 && iw) {
     // The simulated intensities as an intensity file, per phase.
     const std::string path =
