@@ -593,7 +593,6 @@ void Integrated_Phase_Step(Final_Run& f, int p, int ph) {
     if (!Sx_Reflections::Write_Fourier_Files(m, p, ph, *iw, why)) Report_Line(m, why);
     if (!Sx_Reflections::Write_Reflection_Files(m, p, ph, *iw, why)) Report_Line(m, why);
   }
-  if (std::ostream* o = fortran_io::unit_stream(8)) Integrated_Cycle::Write_Agreement(m, p, m.N_Refined, *o);
   if (iw)
     for (int unit : {8, 7})
       if (std::ostream* o = fortran_io::unit_stream(unit)) Integrated_Cycle::Write_Final_Agreement(m, p, ph, m.N_Refined, *iw, *o);
