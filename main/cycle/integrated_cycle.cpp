@@ -271,6 +271,7 @@ void value_rows(Control_File_Model& m, int pattern, int phase, int r0, int r1, b
       }
       const float f2 = F2[j++];
       row.FF = f2;
+      w.Row_Scale[static_cast<std::size_t>(r)] = H;
       const Extinction e{};
       row.CORR = e.c * e.y;
       Ic += H * f2 * row.CORR;
@@ -308,6 +309,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
   w.Ic.assign(nrows, 0.0f);
   w.Weight.assign(nrows, 0.0f);
   w.F2_Half.assign(nrows, 0.0f);
+  w.Row_Scale.assign(nrows, 0.0f);
+  w.Half_Ic.assign(nrows, 0.0f);
   w.Flux.assign(nrows, 1.0f);
   w.Eff.assign(nrows, 1.0f);
   w.Ext.assign(nrows, 1.0f);
@@ -376,6 +379,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
         const int group = g != 0 ? std::abs(g) : iww;
         const Scale sc = flipping ? Scale{} : scale_of(pp, ph.N_Domains, group);
         const float H = sc.H;
+        w.Row_Scale[static_cast<std::size_t>(r)] = H;
         if ((pp.Jtyp == -1 || laue) && row.REFS[4] > 0.0f) lambda = row.REFS[4];
         if (g != 0) {
           std::fill(dF2.begin(), dF2.end(), 0.0f);
@@ -460,6 +464,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
           for (int j = 0; j < sc.n; ++j) add(D, sc.num[j], sc.dH[j] * x * c2 * F2h);
           add(D, slot_number(pp, 35), H * c2 * F2h * pp.Slots.Code(35));
           Ic += H * x * c2 * F2h;
+          w.Half_Ic[static_cast<std::size_t>(r)] = H * x * c2 * F2h;
         }
       }
       const float Fo = row.FOBS, sig = row.SIGM;
@@ -643,6 +648,56 @@ void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, st
     out << " => Chi2 = " << fio::write_F(chi2, 12, 4) << "   GoF = " << fio::write_F(std::sqrt(std::max(chi2, 0.0)), 10, 4)
         << (dof <= 0 ? "   (no degrees of freedom)" : "") << '\n';
     if (s.Itypdata == 2) Write_Flipping_Agreement(s, phase, chi2, out);
+  }
+}
+
+void Write_Final_Agreement(const Control_File_Model& m, int pattern, int phase, int n_refined, const Work& w,
+                           std::ostream& out) {
+  const auto& pp = m.In_Pattern(phase, pattern);
+  if (!reported(m, pp)) return;
+  const auto& s = pp.Int_Set;
+  const bool laue = m.Pattern(pattern).Uni == 10;
+  const double chi2 = phase_chi2(s, n_refined);
+  auto pct = [](double a, double b) { return b > 0.0 ? 100.0 * a / b : 0.0; };
+  auto pctw = [](double a, double b) { return b > 0.0 ? 100.0 * std::sqrt(a / b) : 0.0; };
+  auto g = [](double v) { return fio::write_G(static_cast<float>(v), 10, 3); };
+  const std::string dash = "     -----------------------------------------------------";
+  out << '\n' << dash << "\n     R-Factors and Chi2 for Integrated Intensity Pattern #" << fio::write_I(pattern, 3) << '\n' << dash << '\n';
+  if (laue ? std::abs(s.iPow) >= 2 : std::abs(s.iPow) > 1) {
+    out << " => Phase:" << fio::write_I(phase, 3) << "\n =>    RF2 -factor : " << g(pct(s.Sum_dF2, s.Sum_Fo2))
+        << "\n =>    RF2w-factor : " << g(pctw(s.Residual, s.Sum_wFo2)) << "\n =>    Chi2(Intens): " << g(chi2) << '\n';
+    return;
+  }
+  if (!laue && s.Itypdata == 2) {
+    Write_Flipping_Agreement(s, phase, chi2, out);
+    return;
+  }
+  out << " => Phase:" << fio::write_I(phase, 3) << "\n =>    RF2 -factor : " << g(pct(s.Sum_dF2, s.Sum_Fo2))
+      << "\n =>    RF2w-factor : " << g(pctw(s.Residual, s.Sum_wFo2)) << "\n =>    RF  -factor : " << g(pct(s.Sum_dF, s.Sum_Fo))
+      << "\n =>    Chi2(Intens): " << g(chi2) << '\n';
+  if (m.Phase(phase).Nvk == 0 || static_cast<int>(m.Reflections.size()) < pattern) return;
+  // Fundamental [0] and satellite [1] sums: |dI|, I, |dF|, F, w dI^2, w I^2.
+  double a[2][6]{};
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  const float wpat = m.Pattern(pattern).W_PAT;
+  for (int r = tab.First_Row(phase); r < tab.First_Row(phase) + tab.Nref(phase); ++r) {
+    const auto q = static_cast<std::size_t>(r);
+    if (q >= w.Weight.size() || w.Weight[q] <= 0.0f) continue;
+    const auto& row = tab.Rows[q];
+    const double Fo = row.FOBS, Fc = w.Ic[q], wt = w.Weight[q] / (wpat > 0.0f ? wpat : 1.0f);
+    const double fo = std::sqrt(std::max(Fo, 0.0)), fc = std::sqrt(std::max(Fc, 0.0));
+    double* x = a[row.IHKL != 0 ? 1 : 0];
+    x[0] += std::abs(Fo - Fc), x[1] += std::abs(Fo), x[2] += std::abs(fo - fc), x[3] += fo;
+    x[4] += wt * (Fo - Fc) * (Fo - Fc), x[5] += wt * Fo * Fo;
+  }
+  static const char* const names[2][3] = {
+      {" =>    RF2 - fundamental reflections: ", " =>    RF  - fundamental reflections: ", " =>    RF2w- fundamental reflections: "},
+      {" =>    RF2 - satellite   reflections: ", " =>    RF  - satellite   reflections: ", " =>    RF2w- satellite   reflections: "}};
+  for (int c = 0; c < 2; ++c) {
+    const double* x = a[c];
+    const bool any = x[3] > 1.0;
+    const double v[3] = {any ? pct(x[0], x[1]) : 0.0, any ? pct(x[2], x[3]) : 0.0, any ? pctw(x[4], x[5]) : 0.0};
+    for (int i = 0; i < 3; ++i) out << names[c][i] << g(v[i]) << '\n';
   }
 }
 

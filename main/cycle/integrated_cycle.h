@@ -56,6 +56,8 @@ struct Work {
   std::vector<float> Ic;       // calculated intensity of each row's observation (0 when not used)
   std::vector<float> Weight;   // weight of each row's observation (0 when not used)
   std::vector<float> F2_Half;  // F^2 of each row's lambda/2 companion
+  std::vector<float> Row_Scale;  // scale of each row's own calculated term (0 when it has none)
+  std::vector<float> Half_Ic;    // lambda/2 contribution of each row (scale, fraction, correction, F^2)
   std::vector<float> Flux, Eff, Ext;  // spectrum, efficiency and extinction factors of each Laue observation
   int Used = 0;                // observations of the last pass
   int Undefined_Ratios = 0;    // flipping ratios 0/0 left out in the last pass
@@ -100,6 +102,12 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w);
 
 // The agreement factors of the pattern's phases, to the listing.
 void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, std::ostream& out);
+// The final agreement of one phase: the pattern's R-factor heading and the
+// phase's block (short for powder and Laue F^2, flipping ratios, or RF2, RF2w,
+// RF and Chi2(Intens) with the fundamental and satellite lines of a phase
+// with propagation vectors); w holds the rows' calculated intensities.
+void Write_Final_Agreement(const Control_File_Model& m, int pattern, int phase, int n_refined, const Work& w,
+                           std::ostream& out);
 // Its block for flipping ratios: RFlip, RFlipW, R(1-Flip), R(1-Flip)W and
 // Chi2(I+/I-).
 void Write_Flipping_Agreement(const Run_Model::Integrated_Set& s, int phase, double chi2, std::ostream& out);

@@ -578,7 +578,11 @@ void Integrated_Phase_Step(Final_Run& f, int p, int ph) {
   auto& m = f.m;
   const Integrated_Cycle::Work* iw = f.integrated_of(p);
   if (iw)
-    if (std::ostream* o = fortran_io::unit_stream(7)) Sx_Reflections::Write_Integrated_List(m, p, ph, *iw, *o);
+    if (std::ostream* o = fortran_io::unit_stream(7)) {
+      std::string why;
+      if (!Sx_Reflections::Write_Reflection_Listing(m, p, ph, *iw, *o, why)) Report_Line(m, why);
+      Sx_Reflections::Write_Integrated_List(m, p, ph, *iw, *o);
+    }
   if (m.Cry == 4 && iw) {
     // The simulated intensities as an intensity file, per phase.
     const std::string path =
@@ -591,7 +595,9 @@ void Integrated_Phase_Step(Final_Run& f, int p, int ph) {
     if (!Sx_Reflections::Write_Fourier_Files(m, p, ph, *iw, why)) Report_Line(m, why);
     if (!Sx_Reflections::Write_Reflection_Files(m, p, ph, *iw, why)) Report_Line(m, why);
   }
-  if (std::ostream* o = fortran_io::unit_stream(8)) Integrated_Cycle::Write_Agreement(m, p, m.N_Refined, *o);
+  if (iw)
+    for (int unit : {8, 7})
+      if (std::ostream* o = fortran_io::unit_stream(unit)) Integrated_Cycle::Write_Final_Agreement(m, p, ph, m.N_Refined, *iw, *o);
 }
 
 // The profile-matching phase's own files and its lines of the .sav file.

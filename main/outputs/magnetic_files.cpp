@@ -13,6 +13,7 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/kernels/magnetic_kernels.h"
+#include "main/results/sx_reflections.h"
 #include "main/kernels/modes_kernel.h"
 
 namespace Glb_Slot = Run_Model::Glb_Slot;
@@ -57,28 +58,19 @@ std::string write_vectors(const Run_Model::Control_File_Model& m, int ph, const 
     << "Imag-Magnetic Interaction Vector\n"
     << "   h   k   l   n      Qx       Qy       Qz        MRx         MRy         MRz         MIx         MIy         MIz           MpRx        MpRy        MpRz        MpIx        MpIy"
     << "        MpIz        d-spacing\n";
-  const auto& l = phase.Cell_Rec.Cell_Len;
-  const auto& G = phase.Cell_Rec.GR;
   for (int e : rows) {
     const auto& r = tab[static_cast<std::size_t>(e)];
     const int n = phase.Nvk != 0 ? r.IHKL : 0;
     const auto& Q = r.H_Eff;
     const float d = d_of(phase, r);
-    // Unit scattering vector in fractional direct components: d G* Q.
-    std::array<float, 3> w{};
-    for (int a = 0; a < 3; ++a) w[a] = d * (G[a][0] * Q[0] + G[a][1] * Q[1] + G[a][2] * Q[2]);
-    float tR = 0.0f, tI = 0.0f;
-    for (int a = 0; a < 3; ++a) {
-      tR += r.Mhv[a].real() / l[a] * d * Q[a];
-      tI += r.Mhv[a].imag() / l[a] * d * Q[a];
-    }
+    const auto mi = Sx_Reflections::Magnetic_Interaction(phase, r);
     o << fio::write_I(r.H[0], 4) << fio::write_I(r.H[1], 4) << fio::write_I(r.H[2], 4) << fio::write_I(n, 4) << "  ";
     for (int a = 0; a < 3; ++a) o << fio::write_F(Q[a], 9, 4);
     for (int a = 0; a < 3; ++a) o << fio::write_F(r.Mhv[a].real(), 12, 5);
     for (int a = 0; a < 3; ++a) o << fio::write_F(r.Mhv[a].imag(), 12, 5);
     o << "  ";
-    for (int a = 0; a < 3; ++a) o << fio::write_F((r.Mhv[a].real() / l[a] - tR * w[a]) * l[a], 12, 5);
-    for (int a = 0; a < 3; ++a) o << fio::write_F((r.Mhv[a].imag() / l[a] - tI * w[a]) * l[a], 12, 5);
+    for (int a = 0; a < 3; ++a) o << fio::write_F(mi[a].real(), 12, 5);
+    for (int a = 0; a < 3; ++a) o << fio::write_F(mi[a].imag(), 12, 5);
     o << "  " << fio::write_F(d, 12, 5) << '\n';
   }
   if (!fio::close_unit(unit, &why)) return "The magnetic structure-factor file " + name + " is not written: " + why;

@@ -95,7 +95,13 @@ void phase_header(Report& r, int n, const Phase_Kind& kind) {
   const Phase_Record& ph = m.Phase(n);
   put(r.L, R"((" ",87("-"),/,A,I2,A,A70,/," ",87("-")))",
       {std::string(" => Phase "), static_cast<long long>(n), std::string(" Name: "), pad(ph.Phase_Name, 164)});
-  if (kind.has_atoms)
+  if (kind.has_atoms && std::abs(ph.Jbt) == 4)
+    put(r.L, "(A,/,/,2A,/,3A,/)",
+        {std::string(" => New parameters, shifts, and standard deviations"),
+         std::string(" Atom        x1     dx1     sx1       y2     dy2     sy2       "),
+         std::string("z3     dz3     sz3       b4     db4     sb4     o5     do5     so5"),
+         std::string("          Thet7     dP7     sT7     Phi8     dP8     sP8")});
+  else if (kind.has_atoms)
     put(r.L, "(A,/,/,3A,/)",
         {std::string(" => New parameters, shifts, and standard deviations"),
          std::string(" Atom        x       dx      sx       y       dy      sy       "),
@@ -128,7 +134,11 @@ void phase_header(Report& r, int n, const Phase_Kind& kind) {
   put(r.R, "(A,4I4)",
       {std::string("COND "), static_cast<long long>(ph.Jbt), static_cast<long long>(ph.Aniso_Mode), static_cast<long long>(ph.Str),
        static_cast<long long>(ph.Furth)});
-  if (r.S && kind.has_atoms) {
+  if (r.S && kind.has_atoms && std::abs(ph.Jbt) == 4) {
+    put(r.S, "(/,A,/)", {std::string("   ==> ATOM PARAMETERS (Rigid Body description) :")});
+    put(r.S, "(A)", {std::string("  Name      x1      sx1     y2    sy2      z3    sz3     b4  sb4    o5   so5   Mult")});
+    put(r.S, "(A)", {std::string("            Thet7   sT7    Phi8   sP8")});
+  } else if (r.S && kind.has_atoms) {
     put(r.S, "(/,A,/)", {std::string(" ==> ATOM PARAMETERS:")});
     put(r.S, "(A)", {std::string("  Name      x     sx       y     sy       z      sz      B   sB   occ. socc.  Mult")});
   }
@@ -182,6 +192,8 @@ void atom_table(Report& r, int n, const Phase_Kind& kind) {
     const auto sh = [&](int s) { return static_cast<double>(r.shift[static_cast<std::size_t>(s)]); };
     const auto sg = [&](int s) { return static_cast<double>(r.sigma[static_cast<std::size_t>(s)]); };
     const std::string label = pad(at.Atom_Lab, 6);
+    const bool rigid = std::abs(ph.Jbt) == 4, degrees = at.Vek >= 1;
+    const double deg = degrees ? 57.29577951308232 : 1.0;
     if (r.R) {
       put(r.R, "(A,A,5F10.5,2I3,I5)",
           {std::string("ATOM "), label, v(1), v(2), v(3), v(4), v(5), static_cast<long long>(at.In_Fin[0]),
@@ -195,6 +207,10 @@ void atom_table(Report& r, int n, const Phase_Kind& kind) {
         line.insert(line.end(), {v(s) * f, sh(s) * f, sg(s) * f});
       }
       put(r.L, "(1X,A,2X,5(3F8.5,1X))", line);
+      // The orientation angles of a rigid group, in degrees when they were given so.
+      if (rigid && slots == 8)
+        put(r.L, degrees ? "(1X,8X,2(3F8.3,1X))" : "(1X,8X,2(3F8.5,1X))",
+            {v(7) * deg, sh(7) * deg, sg(7) * deg, v(8) * deg, sh(8) * deg, sg(8) * deg});
     }
     if (r.S) {
       Values line{label};
@@ -213,6 +229,15 @@ void atom_table(Report& r, int n, const Phase_Kind& kind) {
       line.emplace_back(std::min(last_digits(static_cast<float>(sg(5)), 1000.0), 999LL));
       line.emplace_back(static_cast<long long>(at.Mult));
       put(r.S, R"((1X,A,1X,3(F8.5,"(",I4,") "),2(F6.3,"(",I3,") "),I4))", line);
+      if (rigid) {
+        // Without a pattern in use the angles were not shifted: no sigma.
+        const auto sa = [&](int s) {
+          return slots == 8 ? static_cast<long long>(sg(s) * (degrees ? 57295.77951308232 : 100000.0)) : 0LL;
+        };
+        put(r.S, degrees ? "(A,2(F8.3,A,I4,A))" : "(A,2(F8.5,A,I4,A))",
+            {std::string(8, ' '), v(7) * deg, std::string("("), sa(7), std::string(") "), v(8) * deg, std::string("("), sa(8),
+             std::string(") ")});
+      }
     }
   }
 }

@@ -352,6 +352,17 @@ void basis_coefficients(Report& r, int n) {
                                        std::string("             C7       dC7       sC7       C8       dC8       sC8        C9       dC9       sC9"),
                                        std::string("          MPhas     dMPhas   sMPhas")});
   put(r.S, "(/,/,A,/)", {std::string(" ==>  COEFFICIENTS OF BASIS VECTORS: ")});
+  if (r.S) {
+    put(r.S, "(A)", {std::string("  =>  Real(0)-Imaginary(1) indicators of basis functions coefficients")});
+    Values v;
+    for (int i = 1; i <= ph.N_Bas; ++i) {
+      const auto q = static_cast<std::size_t>(i - 1);
+      v.insert(v.end(), {std::string("  C"), static_cast<long long>(i), std::string(":"),
+                         static_cast<long long>(q < ph.Coef_Imag.size() ? ph.Coef_Imag[q] : 0), std::string("  ")});
+    }
+    if (!v.empty()) put(r.S, "(6X,9(A,I1,A,I1,A))", v);
+    put(r.S, "(A)", {std::string(" ")});
+  }
   const int off = m.Atom_Offset(n);
   for (int i = off + 1; i <= off + ph.Nat; ++i) {
     auto& at = m.Atom(i);

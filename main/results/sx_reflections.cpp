@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/sg_settings.h"
@@ -16,6 +17,126 @@
 namespace Sx_Reflections {
 
 namespace fio = fortran_io;
+
+std::array<std::complex<float>, 3> Magnetic_Interaction(const Run_Model::Phase_Record& ph, const Run_Model::Reflection_Row& row) {
+  const auto& l = ph.Cell_Rec.Cell_Len;
+  const auto& G = ph.Cell_Rec.GR;
+  const auto& Q = row.H_Eff;
+  const float s = TELK_Reflections_Utilities::Hs_R(Q, ph.Cell_Rec);
+  const float d = s > 0.0f ? 0.5f / s : 0.0f;
+  // Unit scattering vector in fractional direct components: d G* Q.
+  std::array<float, 3> e{};
+  for (int a = 0; a < 3; ++a) e[a] = d * (G[a][0] * Q[0] + G[a][1] * Q[1] + G[a][2] * Q[2]);
+  std::complex<float> t{};
+  for (int a = 0; a < 3; ++a) t += row.Mhv[a] / l[a] * d * Q[a];
+  std::array<std::complex<float>, 3> mi{};
+  for (int a = 0; a < 3; ++a) mi[a] = (row.Mhv[a] / l[a] - t * e[a]) * l[a];
+  return mi;
+}
+
+bool Write_Reflection_Listing(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
+                              std::ostream& out, std::string& why) {
+  if (static_cast<int>(m.Reflections.size()) < pattern) return true;
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  const auto& pat = m.Pattern(pattern);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const auto& set = pp.Int_Set;
+  const auto& ph = m.Phase(phase);
+  const bool laue = pat.Uni == 10;
+  const bool flipping = !laue && set.Itypdata == 2;
+  const bool powder = std::abs(pp.ipow) >= 2;  // the pass's groups of reflections observed together
+  const int ipow = set.iPow;
+  const std::string ms_head = "    RMsFx       IMsFx       RMsFy       IMsFy       RMsFz       IMsFz";
+  const std::string mi_head = "         RMiVx       IMiVx       RMiVy       IMiVy       RMiVz       IMiVz";
+  const std::string flip_head = "      Mag(A)      Mag(B)   Extinction(y)     Sinthet/lamb    q2=sin^2(alpha)";
+  if (laue)
+    out << " => Ical= scale*Corr*F2=scale*Lp*Flux*Abs*Eff*Ext*F2\n   h   k   l ivk   cod      Iobs         Ical       Ical(mag)"
+        << "     Dif/sig  Flux.Ext.Abs.Eff    Sinthet/lamb     Lambda \n";
+  else if (ipow == 2)
+    out << " => Ical= scale*j*LP*Corr*F2  (C.W.)\n   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)"
+        << "      Dif/sig        F2cal(Nuc+Mag)        jLP     Sinthet/lamb" << ms_head << mi_head << '\n';
+  else if (ipow == -2)
+    out << " => Ical=  j*F2  (T.O.F.)\n   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)"
+        << "      Dif/sig        F2cal(Nuc+Mag)        j      Sinthet/lamb" << ms_head << mi_head << '\n';
+  else if (flipping)
+    out << " => Flipping Ratios (I+/I-):\n   h   k   l ivk   cod  (I+/I-)obs  (I+/I-)cal    Dif/sig      Nucl(A)     Nucl(B)" << flip_head
+        << '\n';
+  else
+    out << " => F2cal= scale*Corr*F2\n   h   k   l ivk   cod      F2obs         F2cal      F2cal(mag)"
+        << "     Dif/sig   Extinction(y)      Sinthet/lamb  Lambda/2-Contr" << ms_head << mi_head << '\n';
+  std::string hkl;
+  const bool hkl_file = flipping && pat.Hkl == 2;
+  if (hkl_file)
+    hkl = " => Flipping Ratios (I+/I-):\n   h   k   l   cod  (I+/I-)obs  (I+/I-)cal    Dif/sig      Nucl(A)     Nucl(B)" + flip_head + "\n";
+  const float scale_w = pat.W_PAT * pp.Rmua;
+  auto at = [](const std::vector<float>& v, std::size_t q) { return q < v.size() ? v[q] : 0.0f; };
+  auto vectors = [&](const Run_Model::Reflection_Row& row) {
+    std::string t = "  ";
+    for (const auto& c : row.Mhv) t += fio::write_F(c.real(), 12, 5) + fio::write_F(c.imag(), 12, 5);
+    t += "  ";
+    for (const auto& c : Magnetic_Interaction(ph, row)) t += fio::write_F(c.real(), 12, 5) + fio::write_F(c.imag(), 12, 5);
+    return t;
+  };
+  const int first = tab.First_Row(phase), n = tab.Nref(phase);
+  for (int r = first; r < first + n; ++r) {
+    const auto q = static_cast<std::size_t>(r);
+    const auto& row = tab.Rows[q];
+    const float H = at(w.Row_Scale, q), half = at(w.Half_Ic, q);
+    const float Ical = H * row.CORR * row.FF + half, Imag = H * row.Mag_F2 * row.CORR;
+    const float wt = at(w.Weight, q), U = at(w.Ic, q);
+    const bool used = wt > 0.0f;
+    const std::string remark = used ? "     " : " Excl";
+    const float stl = row.REFS[3];
+    const std::string head = fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) + fio::write_I(row.H[2], 4) + fio::write_I(row.IHKL, 4);
+    if (powder && row.FOBS < 0.0f) {
+      if (!laue && std::abs(ipow) == 2)
+        out << head << fio::write_I(row.MLT, 6) << std::string(13, ' ') << fio::write_F(Ical, 13, 4) << fio::write_F(Imag, 14, 4)
+            << std::string(20, ' ') << fio::write_F(row.FF, 14, 4) << fio::write_F(row.CORR, 14, 4) << fio::write_F(stl, 14, 5)
+            << vectors(row) << '\n';
+      else
+        out << head << fio::write_I(row.ICOD, 6) << std::string(13, ' ') << fio::write_F(Ical, 13, 4) << fio::write_F(Imag, 14, 4)
+            << std::string(14, ' ') << fio::write_F(row.CORR, 12, 5) << remark << fio::write_F(stl, 14, 5)
+            << (laue ? fio::write_F(row.REFS[4], 14, 5) : fio::write_F(half, 14, 5) + vectors(row)) << '\n';
+      continue;
+    }
+    const float dsig = used && scale_w > 0.0f ? (row.FOBS - U) * std::sqrt(wt / scale_w) : 0.0f;
+    const std::string tail = laue ? fio::write_F(stl, 14, 5) + fio::write_F(row.REFS[4], 14, 5)
+                                  : fio::write_F(stl, 14, 5) + fio::write_F(half, 14, 5) + vectors(row);
+    if (ipow == 1) {
+      out << head << fio::write_I(row.ICOD, 6) << std::string(13, ' ') << fio::write_F(Ical, 13, 4) << fio::write_F(Imag, 14, 4)
+          << std::string(14, ' ') << fio::write_F(row.CORR, 12, 5) << remark << tail << '\n'
+          << std::string(22, ' ') << fio::write_F(row.FOBS, 13, 4) << fio::write_F(U, 13, 4) << std::string(14, ' ')
+          << fio::write_F(dsig, 14, 4) << '\n';
+    } else if (!laue && std::abs(ipow) == 2) {
+      out << head << fio::write_I(row.MLT, 6) << std::string(13, ' ') << fio::write_F(Ical, 13, 4) << fio::write_F(Imag, 14, 4)
+          << std::string(20, ' ') << fio::write_F(row.FF, 14, 4) << fio::write_F(row.CORR, 14, 4) << fio::write_F(stl, 14, 5)
+          << vectors(row) << '\n'
+          << std::string(22, ' ') << fio::write_F(row.FOBS, 13, 4) << fio::write_F(U, 13, 4) << std::string(14, ' ')
+          << fio::write_F(dsig, 14, 4) << remark << '\n';
+    } else if (flipping) {
+      const float d = row.SIGM > 0.0f ? (row.FOBS - row.FF) / row.SIGM : 0.0f;
+      std::string v = fio::write_I(row.ICOD, 6);
+      for (float x : {row.FOBS, row.FF, d, row.GGI, row.CCI, row.ASFA, row.BSFA, row.CORR}) v += fio::write_F(x, 12, 4);
+      v += remark + fio::write_F(stl, 14, 5) + fio::write_F(row.GAM, 14, 5) + "\n";
+      out << head << v;
+      if (hkl_file) hkl += fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) + fio::write_I(row.H[2], 4) + v;
+    } else {
+      out << head << fio::write_I(row.ICOD, 6) << fio::write_F(row.FOBS, 13, 4) << fio::write_F(Ical, 13, 4)
+          << fio::write_F(Imag, 14, 4) << fio::write_F(dsig, 14, 4) << fio::write_F(row.CORR, 12, 5) << remark << tail << '\n';
+    }
+  }
+  if (!hkl_file) return true;
+  const std::string path = text::rtrim(m.Job_Code) + (m.Npatt > 1 ? "_" + std::to_string(pattern) : std::string()) + ".hkl";
+  // The ratios were perhaps read from a file of this name: it is kept.
+  if (text::strip(set.File) == path) {
+    why = " => The flipping ratios are not written to " + path + ": it is the file they were read from";
+    return false;
+  }
+  std::string error;
+  if (platform::replace_file(path, hkl, &error)) return true;
+  why = " => Error opening file: " + path + (error.empty() ? "" : " (" + error + ")");
+  return false;
+}
 
 void Write_Integrated_List(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
                            std::ostream& out) {

@@ -4,6 +4,8 @@
 // was used), and the agreement block of the summary.
 #pragma once
 
+#include <array>
+#include <complex>
 #include <iosfwd>
 #include <string>
 
@@ -11,6 +13,22 @@
 #include "main/model/control_model.h"
 
 namespace Sx_Reflections {
+
+// The part of a reflection's magnetic structure-factor vector Mhv
+// perpendicular to its scattering vector, in the frame of Mhv (unit vectors
+// along the cell axes).
+std::array<std::complex<float>, 3> Magnetic_Interaction(const Run_Model::Phase_Record& ph, const Run_Model::Reflection_Row& row);
+
+// The reflection listing of the final agreement of a phase: the heading of
+// its kind of data (powder intensities of constant wavelength or time of
+// flight, flipping ratios, F^2, Laue intensities) and every reflection with
+// its observation, calculated and magnetic intensities, Delta/sigma and
+// remark (" Excl": not used), and the structure-factor and interaction
+// vectors of monochromatic data; a member of a group observed together
+// gives one line of its own.  Flipping ratios with Hkl 2 also go to
+// code[_pattern].hkl (false with `why` when it cannot be written).
+bool Write_Reflection_Listing(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
+                              std::ostream& out, std::string& why);
 
 void Write_Integrated_List(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
                            std::ostream& out);

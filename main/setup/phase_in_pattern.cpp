@@ -1,5 +1,6 @@
 // The parameters of a phase in each pattern it contributes to, with their
 // code words, and the corrections made to them before the cycles.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -393,6 +394,32 @@ void Write_Profile_Codewords(Control_File_Model& m, int n, int k) {
   if (st > 8) {
     W7(" => Additional strain parameters and codes: ");
     value_code_rows(s, 21, 5, 14);
+  }
+  if (ph.Furth != 0 && std::abs(ph.Jbt) == 4) {
+    W7("");
+    W7(" => TLS parameters : ");
+    W7("");
+    for (int f = 1; f <= ph.Furth; ++f) {
+      const auto q = static_cast<std::size_t>(f - 1);
+      const std::string name = q < ph.Further_Name.size() ? ph.Further_Name[q] : std::string();
+      W7("  " + text::fit(name, 14) + fio::write_F(s.Par(97 + f), 12, 4) + fio::write_F(s.Code(97 + f), 12, 4));
+    }
+  } else if (ph.Furth != 0 && std::abs(ph.Jbt) == 6) {
+    // The starting amplitudes of the modes are brought within their limit.
+    auto limit = [&](int from, int count, bool on, float S, const std::string& kind) {
+      if (!on) {
+        W7(" => Amplitudes of " + kind + "modes not constrained ");
+        return;
+      }
+      S = std::fabs(S);
+      W7(" => Amplitudes of " + kind + "modes limited to interval: (" + fio::write_F(-S, 8, 4) + fio::write_F(S, 8, 4) + " )");
+      auto& slots = m.In_Pattern(n, k).Slots;
+      for (int i = from; i < from + count && 97 + i <= ph.Last_Par_Slot; ++i) slots.Par(97 + i) = std::clamp(slots.Par(97 + i), -S, S);
+    };
+    const int N = ph.Modes.N_Amp;
+    limit(1, N, ph.Max_Amplitude_Given, ph.Max_Amplitude, "symmetry ");
+    if (ph.Jbt == -6)
+      limit(N + 1, ph.Modes.N_Mag_Amp, ph.Modes.Max_Mag_Amplitude_Given, ph.Modes.Max_Mag_Amplitude, "magnetic symmetry ");
   }
   if (ph.Str != 0 && ph.Str != 2) {
     if (st != 0 && std::abs(st) <= 14) {

@@ -135,7 +135,16 @@ void Set_Pattern_Reflections(Control_File_Model& m, int phase, int MaxREFLX, std
         Reflection_Lists::Generate_Reflections(m, t, MaxREFLX, phase, listing);
       }
     } else if (std::abs(pp.Irf) >= 1 && std::abs(pp.Irf) <= 3) {
-      if (p.Pat_Flag != 0) Reflection_Lists::Read_Reflection_File(m, t, MaxREFLX, phase, listing);
+      if (p.Pat_Flag != 0) {
+        if (pp.Irf == 1) {
+          Run_Model::Write_Screen_Line(m, " => Reading reflections for pattern: " + std::to_string(t));
+          Run_Model::Write_Screen_Line(m, "                       Phase number: " + std::to_string(phase));
+        } else {
+          Run_Model::Write_Screen_Line(m, "Reading reflections for pattern: " + std::to_string(t));
+          Run_Model::Write_Screen_Line(m, "                   Phase number: " + std::to_string(phase));
+        }
+        Reflection_Lists::Read_Reflection_File(m, t, MaxREFLX, phase, listing);
+      }
     } else if (std::abs(pp.Irf) == 4) {
       if (p.Pat_Flag != 0 && p.Uni == 10) Laue_Sets::Read_Raw_Intensities(m, t, phase, MaxREFLX, listing);
       else if (p.Pat_Flag != 0) Intensity_File::Read_Integrated_Data(m, t, phase, MaxREFLX, listing);

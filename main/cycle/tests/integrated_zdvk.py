@@ -957,6 +957,32 @@ def case_clusters():
                   listing(name))
     ref.check(r is not None and abs(float(r.group(1)) - k_true / 0.005) < 2e-3 * k_true / 0.005,
               f"clusters: the scale estimate {r.group(1) if r else None} against {k_true / 0.005}")
+    # The C.W. listing: a member of a cluster on one line (multiplicity, Ical, F^2, LP), an observation on
+    # two (then Iobs, the cluster's calculated sum and Delta/sigma); the sum is the members' Ical with its own.
+    t = listing(name)
+    rows = part_listing(t, " => Ical= scale*j*LP*Corr*F2  (C.W.)") or []
+    cols = t[t.rfind(" => Ical= scale*j*LP*Corr*F2  (C.W.)"):].splitlines()[1:2] or [""]
+    ref.check(cols[0].startswith("   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)      Dif/sig"
+                                                "        F2cal(Nuc+Mag)        jLP     Sinthet/lamb"), "clusters: the C.W. heading")
+    members, sums, worst = 0, 0, 0.0
+    want_mult = {tuple(h): m_ for h, m_ in zip(idx, mult)}
+    want_f2 = {tuple(h): v for h, v in zip(idx, f2)}
+    acc, k = 0.0, 0
+    while k < len(rows):
+        l = rows[k]
+        h = tuple(int(x) for x in l[:12].split())
+        ref.check(int(l[16:22]) == want_mult[h], f"clusters: multiplicity of {h} {l[16:22]}")
+        worst = max(worst, (abs(float(l[82:96]) - want_f2[h]) - 1e-4) / want_f2[h])
+        acc += float(l[35:48])
+        if k + 1 < len(rows) and rows[k + 1].startswith(" " * 22):
+            u = float(rows[k + 1][35:48])
+            ref.check(abs(u - acc) <= 1e-4 * u + 3e-4 * (members + 1), f"clusters: the sum {u} of {h}, members with it {acc}")
+            sums, acc, k = sums + 1, 0.0, k + 2
+        else:
+            members, k = members + 1, k + 1
+    ref.check(sums == groups and members == len(idx) - groups,
+              f"clusters: {sums} observations and {members} members listed, {groups} clusters of {len(idx)}")
+    ref.check(worst < 1e-3, f"clusters: F2cal of the listing against cctbx by {worst:.2e}")
 
 
 def case_domains():
@@ -1936,7 +1962,132 @@ def case_summary():
     ref.check(a["N"] == fo.size() - int(sum(fo.sys_absent_flags().data())), f"RMub -100: {a['N']} observations used")
 
 
-CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat}
+def final_block(text):
+    """The last R-factor block of the integrated intensities: {label: value}."""
+    start = text.rfind("     R-Factors and Chi2 for Integrated Intensity Pattern #")
+    if start < 0:
+        return {}
+    out = {}
+    for l in text[start:].splitlines()[2:]:
+        mm = re.match(r"^ =>\s+(RF2 -factor|RF2w-factor|RF  -factor|Chi2\(Intens\)|RF2 - fundamental reflections|"
+                      r"RF  - fundamental reflections|RF2w- fundamental reflections|RF2 - satellite   reflections|"
+                      r"RF  - satellite   reflections|RF2w- satellite   reflections)\s*:\s*(\S+)\s*$", l)
+        if mm:
+            out[mm.group(1)] = float(mm.group(2))
+        elif out and not l.startswith(" => Phase:"):
+            break
+    return out
+
+
+def part_listing(text, title):
+    """The reflection lines under the last heading `title` of the listing (up to the next blank line)."""
+    start = text.rfind(title)
+    if start < 0:
+        return None
+    out = []
+    for l in text[start:].splitlines()[2:]:
+        if not l.strip() or l.lstrip().startswith("=>"):
+            break
+        out.append(l)
+    return out
+
+
+def case_rfactors():
+    """The final R-factor block of a phase with a propagation vector, in the .sum and the .out: RF2, RF2w, RF and
+    Chi2(Intens), then RF2, RF and RF2w of the fundamental and of the satellite reflections, against numpy on
+    the rows of the reflection list; a set of satellites only gives 0 for the fundamentals."""
+    rng = np.random.default_rng(5)
+    fund = [(1, 1, 0), (0, 1, 0), (2, 0, 0), (1, 0, 1), (0, 2, 0), (2, 1, 0), (1, 2, 1), (0, 0, 2)]  # none a satellite's h, k, l
+    sats = [(0, 0, 1), (0, 1, 1), (1, 0, 0), (-1, 1, 2), (0, 2, 1), (1, 1, 1), (-2, 0, 1), (0, 1, 2)]
+
+    def write_hkl(rows):
+        with open(os.path.join(work, "rf.int"), "w") as f:
+            f.write("fundamentals and satellites\n(4i4,2f12.4,i4)\n1.2 0 0 0.0 0.0 0 0 0\n   1\n   1   0.50000   0.00000   0.00000\n")
+            for (h, k, l), iv, o, sg, *c in rows:
+                f.write(f"{h:4d}{k:4d}{l:4d}{iv:4d}{o:12.4f}{sg:12.4f}{c[0] if c else 1:4d}\n")
+            f.write("   0   0   0   0\n")
+
+    for label, with_fund in (("mixed", True), ("satellites only", False)):
+        rows = [(t, 1, 50.0 + 10 * i, 2.0) for i, t in enumerate(sats)]
+        if with_fund:
+            rows += [(t, 0, 20.0 + 5 * i, 1.5) for i, t in enumerate(fund)]
+        write_hkl(rows)
+        write("rf.pcr", magnetic_pcr("fundamentals and satellites", 1, scale_code=0).replace("MAG_MERGE\n", ""))
+        if run("rf").returncode != 0:
+            return
+        # Observed values near the calculated ones, then one more run.
+        lst = reflection_list("rf")
+        rows = [(t, iv, max(0.5, lst[t][2] * (1 + 0.1 * rng.standard_normal()) + 3.0), 1.0 + 0.05 * lst[t][2])
+                for t, iv, _, _ in rows if t in lst]
+        rows[0] = rows[0] + (0,)  # code 0: listed, not used
+        write_hkl(rows)
+        if run("rf").returncode != 0:
+            return
+        lst = reflection_list("rf")
+        ivk = {t[0]: t[1] for t in rows}
+        use = [t for t, v in lst.items() if v[6]]
+        Fo = np.array([lst[t][0] for t in use])
+        Ic = np.array([lst[t][2] for t in use])
+        w = np.array([lst[t][5] for t in use])
+        sat = np.array([ivk[t] != 0 for t in use])
+
+        def three(sel):
+            fo, ic, ww = Fo[sel], Ic[sel], w[sel]
+            if np.sum(np.sqrt(np.maximum(fo, 0))) <= 1:
+                return 0.0, 0.0, 0.0
+            return (100 * np.sum(np.abs(fo - ic)) / np.sum(np.abs(fo)),
+                    100 * np.sum(np.abs(np.sqrt(np.maximum(fo, 0)) - np.sqrt(np.maximum(ic, 0)))) / np.sum(np.sqrt(np.maximum(fo, 0))),
+                    100 * np.sqrt(np.sum(ww * (fo - ic) ** 2) / np.sum(ww * fo ** 2)))
+        allv, fv, sv = three(np.ones(len(use), bool)), three(~sat), three(sat)
+        want = {"RF2 -factor": allv[0], "RF  -factor": allv[1], "RF2w-factor": allv[2],
+                "RF2 - fundamental reflections": fv[0], "RF  - fundamental reflections": fv[1],
+                "RF2w- fundamental reflections": fv[2], "RF2 - satellite   reflections": sv[0],
+                "RF  - satellite   reflections": sv[1], "RF2w- satellite   reflections": sv[2]}
+        for ext in (".sum", ".out"):
+            got = final_block(work_text("rf" + ext))
+            ref.check(set(want) <= set(got) and "Chi2(Intens)" in got, f"rfactors {label}: the block of rf{ext}: {sorted(got)}")
+            for k, v in want.items():
+                if k in got:
+                    ref.check(abs(got[k] - v) <= max(2e-3 * abs(v), 1e-3), f"rfactors {label}: {k} of rf{ext} {got[k]}, numpy {v:.4f}")
+        ref.check(with_fund or fv == (0.0, 0.0, 0.0), f"rfactors {label}: no fundamentals give 0")
+        if not with_fund:
+            continue
+        # The F^2 listing: observation, calculated and magnetic intensity, Delta/sigma, remark, and the
+        # interaction vector Mi = Ms - (Ms.e)e of the unit scattering vector e, in Cartesian axes by cctbx.
+        head = " => F2cal= scale*Corr*F2"
+        t = listing("rf")
+        cols = t[t.rfind(head):].splitlines()[1]
+        ref.check(cols.startswith("   h   k   l ivk   cod      F2obs         F2cal      F2cal(mag)     Dif/sig   Extinction(y)"
+                                  "      Sinthet/lamb  Lambda/2-Contr    RMsFx"), f"rfactors: the listing's columns {cols[:80]}")
+        lines = part_listing(t, head) or []
+        ref.check(len(lines) == len(lst), f"rfactors: {len(lines)} listing lines, {len(lst)} reflections")
+        uc = uctbx.unit_cell((5.0, 5.5, 6.0, 90, 97, 90))
+        A = np.array(uc.orthogonalization_matrix()).reshape(3, 3)
+        axes = A / np.linalg.norm(A, axis=0)
+        B = np.linalg.inv(A).T
+        worst_i = worst_d = worst_m = 0.0
+        for l in lines:
+            p = l[:88].split()
+            h = (int(p[0]), int(p[1]), int(p[2]))
+            fo, ic, dsig, remark = float(p[5]), float(p[6]), float(p[8]), l[88:93]
+            v = lst[h]
+            worst_i = max(worst_i, abs(fo - v[0]), abs(ic - v[2]) - 1e-4 * abs(v[2]))
+            want_d = (v[0] - v[2]) * np.sqrt(v[5]) if v[6] else 0.0
+            worst_d = max(worst_d, abs(dsig - want_d) - 1e-3 * abs(want_d))
+            ref.check((remark == " Excl") == (not v[6]), f"rfactors: remark {remark!r} of {h}, used {v[6]}")
+            vec = [float(x) for x in l[121:].split()]
+            ms = axes @ (np.array(vec[0:6:2]) + 1j * np.array(vec[1:6:2]))
+            mi = axes @ (np.array(vec[6:12:2]) + 1j * np.array(vec[7:12:2]))
+            q = B @ (np.array(h, float) + (np.array([0.5, 0, 0]) if ivk[h] else 0))
+            e = q / np.linalg.norm(q)
+            worst_m = max(worst_m, np.max(np.abs(mi - (ms - np.dot(e, ms) * e))))
+        ref.check(worst_i < 6e-4, f"rfactors: listing F2obs and F2cal against the list by {worst_i:.2e}")
+        ref.check(worst_d < 2e-3, f"rfactors: listing Dif/sig against (Fo-Fc)sqrt(w) by {worst_d:.2e}")
+        ref.check(worst_m < 2e-5, f"rfactors: Mi against Ms - (Ms.e)e by {worst_m:.2e}")
+        ref.check(any(not v[6] for v in lst.values()), "rfactors: a reflection below the threshold is listed")
+
+
+CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors}
 
 if __name__ == "__main__":
     try:

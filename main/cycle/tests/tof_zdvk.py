@@ -605,6 +605,10 @@ if case == "hklfile":
         ref.check(r.returncode == 0, f"{label} from files: {hscreen[-1200:]}")
         for bad in BAD:
             ref.check(bad not in hscreen, f"{label} from files: the screen says '{bad}'")
+        # Irf 1: each pattern's reading is announced on the screen.
+        for k in range(1, npat + 1):
+            ref.check(f" => Reading reflections for pattern: {k}\n => {' ' * 23}Phase number: 1\n" in hscreen,
+                      f"{label} from files: the screen announces the reading for pattern {k}")
         hout = read(hcode + ".out")
         hlists = reflection_lists(hout)
         counts = [int(v) for v in re.findall(r"=> The Number of Reflections read for phase\s+1 and pattern#\s*\d+ is:\s*(\d+)", hout)]
@@ -648,6 +652,8 @@ if case == "hklfile":
     r = subprocess.run([zdvk, "pmh", "nickel_2banks.dat"], cwd=work, capture_output=True, text=True, timeout=240)
     hscreen = r.stdout + r.stderr
     ref.check(r.returncode == 0, f"profile matching from its file: {hscreen[-1200:]}")
+    ref.check(f" => Reading reflections for pattern: 1\n => {' ' * 19}Phase number: 1\n" in hscreen,
+              "Irf 2: the screen announces the reading")
     w0, w1 = rwp(screen), rwp(hscreen)
     print(f"profile matching: last Rwp {w0[-1:]}, first Rwp from its file {w1[:1]}")
     ref.check(w0 and w1 and abs(w1[0] - w0[-1]) <= 0.02 * w0[-1], f"Rwp from the written file {w1[:1]}, written at {w0[-1:]}")

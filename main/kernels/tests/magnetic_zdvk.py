@@ -751,6 +751,13 @@ BASR  1 0 0  0 1 0  0 0 1""")
     ref.check(groups == ["P -1                     <--Space group symbol",
                          "P -1                     <--Space group symbol for hkl generation"],
               f"the group lines of the nuclear and the magnetic phase: {groups}")
+    # The summary lists the real/imaginary indicator of every coefficient as read.
+    with open(os.path.join(work, "basi.pcr"), "w") as f:
+        f.write(pcr.replace("! Real(0)-Imaginary(1) indicator for Ci\n  0  0  0", "! Real(0)-Imaginary(1) indicator for Ci\n  0  1  0"))
+    shutil.copy(os.path.join(work, "bas.dat"), os.path.join(work, "basi.dat"))
+    run("basi")
+    ref.check("  =>  Real(0)-Imaginary(1) indicators of basis functions coefficients\n        C1:0    C2:1    C3:0  \n \n"
+              in text("basi.sum"), "the indicators of the coefficients in the .sum")
     rerun_same("bas", ["Scale_ph1_pat1"] + coef)
 
 

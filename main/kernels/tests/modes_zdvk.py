@@ -232,6 +232,29 @@ def case_refine():
     ref.check(rwp and rwp[-1] < 0.8 * rwp[0], f"Rwp falls: {rwp[:1]} to {rwp[-1:]}")
 
 
+def case_limits():
+    """The amplitude limit of the set-up: with Max_Amplitude 0.05 the amplitude -0.13 starts at -0.05 (the
+    calculated pattern is that of -0.05 given without a limit, not that of -0.13), and the listing names
+    the interval; without the line the amplitudes are not constrained."""
+    work = tempfile.mkdtemp(prefix="modes-limits-")
+    write_data(os.path.join(work, "flat.dat"), np.arange(15.0, 150.0001, 0.05), np.full(2701, 100.0))
+    clamped = [-0.05] + TRUTH[1:]
+    jobs = {"lim": (TRUTH, "A_MODES    5     5\nMax_Amplitude   0.05"), "cut": (clamped, "A_MODES    5     5"),
+            "free": (TRUTH, "A_MODES    5     5")}
+    prf = {}
+    for code, (amps, head) in jobs.items():
+        with open(os.path.join(work, code + ".pcr"), "w") as f:
+            f.write(control(job=3, amps=amps, ncy=1, a_modes=head))
+        run(work, code, "flat")
+        prf[code] = prf_points(os.path.join(work, code + ".prf"))[:, 2]
+    out = read(os.path.join(work, "lim.out"))
+    ref.check(" => Amplitudes of symmetry modes limited to interval: ( -0.0500  0.0500 )" in out, "the limit line")
+    ref.check(" => Amplitudes of symmetry modes not constrained " in read(os.path.join(work, "free.out")), "no limit given")
+    ref.check(np.max(np.abs(prf["free"] - prf["cut"])) > 1e-2 * np.max(prf["cut"]), "the two amplitudes give different patterns")
+    worst = np.max(np.abs(prf["lim"] - prf["cut"]))
+    ref.check(worst <= 1e-5 * np.max(prf["cut"]) + 1e-3, f"the limited run calculates with -0.05: differs by {worst:.3e}")
+
+
 def case_bad_input():
     bad = [("V_MODES    8", "V_MODES    0", "Number of vector modes equal to ZERO"),
            ("   5  O2      X5+", "   9  O2      X5+", "names mode    9"),
@@ -258,5 +281,5 @@ if __name__ == "__main__":
     case = ref.args()[0]
     if case == "f2":
         ref.require("cctbx")
-    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input}[case]()
+    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "limits": case_limits}[case]()
     ref.finish()

@@ -150,14 +150,14 @@ def atom_block(kind, start, codes):
             "      0.00      0.00      0.00      0.00      0.00      0.00      0.00\n")
 
 
-def pcr(name, kind, start, codes, ncy, ext=0.0, ext_model=0, pol=(1.0, 1.0), nref=None, sg="P 4/m m m", fou=0):
+def pcr(name, kind, start, codes, ncy, ext=0.0, ext_model=0, pol=(1.0, 1.0), nref=None, sg="P 4/m m m", fou=0, hkl=0):
     a, b, c = CELL[sg]
     nref = max(codes) if nref is None else nref
     text = ("COMM flipping ratios\n"
             "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
             "   1   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0\n"
             "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
-            f"   0   0   0   0   1   0   0   0   0   0   0   0   0   0 {fou:3d}   0   0\n"
+            f"   0   0   0   0   1   0   0   0   0   0   0   0   0 {hkl:3d} {fou:3d}   0   0\n"
             "!NCY  Eps  R_at  R_an  R_pr  R_gl\n"
             f"{ncy:4d}  0.01  1.00  1.00  1.00  1.00\n"
             f"{nref:8d}    !Number of refined parameters\n"
@@ -346,10 +346,29 @@ def case_values():
         refl, R, q = synthetic("quad", truth, pol, ext)
         name = "val_" + tag
         write_int(name, refl, R, 0.005 * R, q, pol)
-        pcr(name, "quad", truth, (0, 0, 0), 1, ext, model, pol, nref=0)
+        pcr(name, "quad", truth, (0, 0, 0), 1, ext, model, pol, nref=0, hkl=2 if model == 0 else 0)
         if run(name).returncode != 0:
             continue
         calc = calculated(name)
+        # The flipping-ratio listing, and with Hkl 2 the same lines without ivk in CODE.hkl.
+        head = " => Flipping Ratios (I+/I-):\n"
+        cols = ("   h   k   l ivk   cod  (I+/I-)obs  (I+/I-)cal    Dif/sig      Nucl(A)     Nucl(B)      Mag(A)      Mag(B)"
+                "   Extinction(y)     Sinthet/lamb    q2=sin^2(alpha)")
+        t = listing(name)
+        at = t.rfind(head + cols + "\n")
+        ref.check(at >= 0, f"{tag}: the flipping-ratio listing heading")
+        lines = t[at:].splitlines()[2:2 + len(refl)]
+        got = {tuple(int(x) for x in l[:12].split()): l for l in lines}
+        worst = max((abs(float(got[(h, k, l)][34:46]) - r) for (h, k, l, s), r in zip(refl, R) if (h, k, l) in got), default=1.0)
+        ref.check(len(got) == len(refl) and worst < 2e-3, f"{tag}: {len(got)} listed ratios, (I+/I-)cal from numpy by {worst:.2e}")
+        path = os.path.join(work, name + ".hkl")
+        ref.check(os.path.exists(path) == (model == 0), f"{tag}: {name}.hkl written only with Hkl 2")
+        if model == 0 and os.path.exists(path):
+            with open(path) as f:
+                h_lines = f.read().splitlines()
+            ref.check(h_lines[:2] == [head.strip("\n"), cols.replace("   h   k   l ivk", "   h   k   l")],
+                      f"{tag}: the heading of {name}.hkl {h_lines[:2]}")
+            ref.check(h_lines[2:] == [l[:12] + l[16:] for l in lines], f"{tag}: {name}.hkl holds the listing's lines without ivk")
         worst = 0.0
         for (h, k, l, s), r in zip(refl, R):
             c = calc.get((h, k, l))

@@ -582,6 +582,12 @@ def case_report():
     ref.check("   |0.0100 0.0010 0.0020 |" in res.stdout and " T=|       0.0120 -.0010 |" in res.stdout, "the T tensor on the screen")
     ref.check(summ.count(" => TL-tensors of RBG defined for the refined phase(s) below:") == 1,
               "the TL tables go to the summary once")
+    # The set-up lists the phase's TLS parameters: name, value and codeword.
+    tls_got = lines_after(out, " => TLS parameters : ", 1 + len(TLS_NAMES))[1:]
+    tls_want = [f"  {'O_' + n:<14}{v:12.4f}{0.0:12.4f}" for n, v in zip(TLS_NAMES, TLS)]
+    # S22 is set to -(S11 + S33).
+    bad = [(g, w) for g, w in zip(tls_got, tls_want) if g != w and "O_S22 " not in w]
+    ref.check(len(tls_got) == len(tls_want) and not bad, f"the TLS lines of the set-up: {len(tls_got)} lines, {bad[:2]}")
     T = np.array([[TLS[0], TLS[3], TLS[4]], [TLS[3], TLS[1], TLS[5]], [TLS[4], TLS[5], TLS[2]]])
     L = np.array([[TLS[6], TLS[9], TLS[10]], [TLS[9], TLS[7], TLS[11]], [TLS[10], TLS[11], TLS[8]]])
     for head, A in ((" => Diagonalization of T-tensor(100xAngstroms**2) of RBG no. 2(O )", 100.0 * T),
@@ -694,8 +700,34 @@ def case_zn2dobdc():
     ref.check(worst < 2e-3, f"distances within the group kept: worst change {worst:.1e} A")
     moved = max(np.linalg.norm(g0[p] - g1[p]) for p in g0)
     ref.check(moved > 1e-3, f"the group moved in the refinement: {moved:.3f} A")
-    # The rewritten file: a standard group (P6 1) that refines on from where it ended.
+    # The atom table of a rigid-body phase: the group's Theta and Phi (slots 7 and 8, radians here, DEG 0)
+    # on a line of their own with shift and sigma in the listing, value and 100000 x sigma in the summary.
     pcr = read(os.path.join(work, "zn2dobdc_rigid.pcr"))
+    out, summ = read(os.path.join(work, "zn2dobdc_rigid.out")), read(os.path.join(work, "zn2dobdc_rigid.sum"))
+    t1 = [float(v) for v in next(l for l in pcr.splitlines() if l.startswith("L1 ")).split()[8:10]]
+    ref.check(" Atom        x1     dx1     sx1       y2     dy2     sy2       z3     dz3     sz3       b4     db4     sb4"
+              "     o5     do5     so5\n          Thet7     dP7     sT7     Phi8     dP8     sP8" in out, "the rigid-body columns")
+    block = out[out.rfind("Thet7     dP7"):]
+    i = block.find("\n L1  ")
+    line = block[i + 1:].splitlines()[1] if i >= 0 else ""
+    got = [float(line[9 + 8 * k + (k // 3):17 + 8 * k + (k // 3)]) for k in range(6)] if line else []
+    ref.check(len(got) == 6 and abs(got[0] - t1[0]) < 2e-5 and abs(got[3] - t1[1]) < 2e-5,
+              f"listing Theta and Phi {got[:1]} {got[3:4]} against the written file {t1}")
+    ref.check(len(got) == 6 and got[2] > 0 and got[5] > 0, f"the angles carry sigmas: {got}")
+    ref.check(summ.count("   ==> ATOM PARAMETERS (Rigid Body description) :") >= 1 and
+              "  Name      x1      sx1     y2    sy2      z3    sz3     b4  sb4    o5   so5   Mult\n"
+              "            Thet7   sT7    Phi8   sP8" in summ, "the rigid-body heading of the summary")
+    block = summ[summ.rfind("Thet7   sT7"):]
+    i = block.find("\n L1 ")
+    sline = block[i + 1:].splitlines()[1] if i >= 0 else ""
+    m_ = re.match(r"^ {8}\s*(\S+)\(\s*(\d+)\) \s*(\S+)\(\s*(\d+)\) $", sline)
+    ref.check(m_ is not None, f"the summary line of the angles: {sline!r}")
+    if m_ and len(got) == 6:
+        ref.check(abs(float(m_.group(1)) - got[0]) < 2e-5 and abs(float(m_.group(3)) - got[3]) < 2e-5,
+                  f"summary angles {m_.group(1)}, {m_.group(3)} against the listing")
+        ref.check(abs(int(m_.group(2)) - 1e5 * got[2]) <= 1.5 and abs(int(m_.group(4)) - 1e5 * got[5]) <= 1.5,
+                  f"summary sigmas {m_.group(2)}, {m_.group(4)} against 100000 x {got[2]}, {got[5]}")
+    # The rewritten file: a standard group (P6 1) that refines on from where it ended.
     ref.check(re.search(r"^L1\s+C\s+(\S+\s+){5}1\.00000", pcr, re.M) is not None, "the frame group is written as a standard one")
     shutil.copy(os.path.join(work, "zn2dobdc_rigid.pcr"), os.path.join(work, "again.pcr"))
     again = last(run(work, "again", "zn2dobdc"))
