@@ -498,6 +498,12 @@ rwkit::ToolbarItem tool_item(const Cardomex& c, const Tool& t, bool hidden) {
     return item;
   }
   std::string hint = t.hint;
+  if (t.id >= 2015 && t.id <= 2017 && c.prf_format != 101) {  // the profile-file buttons name the reader's program
+    static const char* const jana[] = {"Display previous Jana2000/Jana2006 .PRF file present in folder",
+                                       "Display next Jana2000/Jana2006 .PRF file present in folder",
+                                       "Open a Jana2000/Jana2006 .PRF file"};
+    hint = c.prf_format == 102 ? jana[t.id - 2015] : "";
+  }
   if (t.id >= 2024 && t.id <= 2028) {
     const std::size_t k = static_cast<std::size_t>(t.id - 2024);
     hidden = k >= c.programs.links.size();
