@@ -181,7 +181,7 @@ bool dialog_command(Cardomex& c, int id) {
       return true;
     case 212:
       dialog_box_frame_width(c);
-      log(c, "> Enter frame width:" + fortran_io::write_F(c.frame_width_setting, 6, 3));
+      log(c, "> Enter frame width:" + fortran_io::write_F(c.frame_width_setting, 5, 2));
       if (c.nb_patterns > 0 && s.dialog_accepted) dessin(c);
       return true;
     case 216: log(c, "> Excluded regions"); if (!no_data(c)) excluded_regions(c); return true;

@@ -2,6 +2,7 @@
 // each writes, and the titles and logs of the colour and font choosers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/tables.h"
 #include "plot-classic/tests/session_fixture.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +25,14 @@ namespace {
 std::string logged(std::string t) {
   while (!t.empty() && t.back() == ' ') t.pop_back();
   return (!t.empty() && t[0] == '>' ? " \n " : " ") + t + "\n";
+}
+
+const rwkit::MenuItem* find_item(const std::vector<rwkit::MenuItem>& items, int id) {
+  for (const rwkit::MenuItem& m : items) {
+    if (m.id == id) return &m;
+    if (const rwkit::MenuItem* in = find_item(m.submenu, id)) return in;
+  }
+  return nullptr;
 }
 
 class MenuLogs : public cardomex_tests::Session_Folder {
@@ -151,6 +161,32 @@ TEST_F(MenuLogs, FontChoosersTitledAndLogged) {
   EXPECT_TRUE(c.x_legend_font_set);
   EXPECT_EQ(log_of(c, 820, "selector\n"), "") << "Cancel does nothing";
   EXPECT_EQ(rwkit::last_chooser_title(), "Select a font for (hkl) indices: ");
+}
+
+TEST_F(MenuLogs, FrameWidthLoggedEvenWhenCancelled) {
+  Cardomex c = run();
+  c.frame_width_setting = 0.65f;
+  rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
+  const std::string l = log_of(c, 212), line = logged("> Enter frame width: 0.65");  // F5.2
+  EXPECT_EQ(l.substr(l.size() - std::min(l.size(), line.size())), line) << l;
+}
+
+TEST_F(MenuLogs, DialogItemsHaveTheirOwnHelpTexts) {
+  Cardomex c = run();
+  menu_definition(c);
+  for (const auto& [id, hint] : std::vector<std::pair<int, std::string>>{
+           {201, "Change X extrema"},
+           {202, "Change X and Y extrema"},
+           {212, "Enter the frame width"},
+           {306, "Select number of graduations"},
+           {316, "Change frame features"},
+           {705, "Manage tics and difference curve positions"},
+           {806, "Write or not the X and Y graduations"},
+           {203, "Zero shift on 2Theta"}}) {  // no help of its own: the text restated
+    const rwkit::MenuItem* m = find_item(menu_tree(), id);
+    ASSERT_TRUE(m) << id;
+    EXPECT_EQ(m->hint, hint) << id;
+  }
 }
 
 TEST_F(MenuLogs, ProfileButtonsHintTheReaderOfTheSettings) {
