@@ -104,6 +104,11 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
       ASSERT_NE(found, std::string::npos) << line << "\nin:\n" << l;
       at = found + line.size();
     }
+    if (k.id >= 919 && k.id <= 922) {  // the selector's filter names the kind of sequential file
+      static const char* const kinds[] = {"SEQ files (Sequential Zandrovi output)", "Sequential Zandrovi HKL files",
+                                          "Sequential Zandrovi .dis files", "Sequential Zandrovi .mic files"};
+      EXPECT_NE(wkit::last_selector_filter().find(kinds[k.id - 919]), std::string::npos) << wkit::last_selector_filter();
+    }
   }
 }
 
@@ -182,6 +187,10 @@ TEST_F(MenuLogs, DialogItemsHaveTheirOwnHelpTexts) {
            {316, "Change frame features"},
            {705, "Manage tics and difference curve positions"},
            {806, "Write or not the X and Y graduations"},
+           {204, "X and Y plot shifts"},
+           {205, "X and Y offset"},
+           {210, "Plot or not 3D lines"},
+           {821, "Change positions and rotation values for legends"},
            {203, "Zero shift on 2Theta"}}) {  // no help of its own: the text restated
     const rwkit::MenuItem* m = find_item(menu_tree(), id);
     ASSERT_TRUE(m) << id;
