@@ -113,7 +113,7 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
 }
 
 TEST_F(MenuLogs, HelpDocumentsLogTheirLines) {
-  Cardomex c = run();  // no suite folder: each document is reported missing
+  Cardomex c = run();
   for (const auto& [id, line] : std::vector<std::pair<int, std::string>>{
            {1102, "> Display the Cardomex.PDF user's guide"},
            {1104, "> Display ZANDROVI_manual.PDF file"},
@@ -123,7 +123,10 @@ TEST_F(MenuLogs, HelpDocumentsLogTheirLines) {
     const std::string l = log_of(c, id);
     EXPECT_EQ(l.rfind(logged(line), 0), 0u) << id << "\n" << l;
   }
-  EXPECT_NE(log_of(c, 1112).find("Manual_Lumidor.pdf doesn't exist"), std::string::npos);
+  log_of(c, 1112);
+  const std::string doc = "Manual_Lumidor.pdf";
+  EXPECT_EQ(c.current_file.substr(c.current_file.size() - std::min(c.current_file.size(), doc.size())), doc)
+      << "the Lumidor guide goes to the PDF reader";
 }
 
 TEST_F(MenuLogs, ColourChoosersTitledAndCancelLogsTheCaption) {
