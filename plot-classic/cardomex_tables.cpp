@@ -69,21 +69,21 @@ const Row menu_rows[] = {
     {1, 16385, "E&xit", "Exit the Cardomex program", false},
 
     {0, 0, "&Plot", "Plot on screen", false},
-    {1, 201, "&Focus", "", true},
-    {1, 202, "&Zoom", "", true},
+    {1, 201, "&Focus", "Change X extrema", true},
+    {1, 202, "&Zoom", "Change X and Y extrema", true},
     {1, SEP, "", "", false},
     {1, 203, "&Zero shift on 2Theta", "", true},
-    {1, 204, "&Shift on X,Y", "", true},
-    {1, 205, "&Offset on X,Y", "", true},
+    {1, 204, "&Shift on X,Y", "X and Y plot shifts", true},
+    {1, 205, "&Offset on X,Y", "X and Y offset", true},
     {1, SEP, "", "", false},
     {1, 0, "plot  3D", "", false},
     {2, 207, "plot  3D -", "Plot in a pseudo-3D mode (default negative parameters)", true},
     {2, 208, "plot &3D +", "Plot in a pseudo-3D mode (default positive parameters)", true},
     {2, 209, "&Hidden part", "", true},
-    {2, 210, "&3d lines", "", true},
+    {2, 210, "&3d lines", "Plot or not 3D lines", true},
     {2, 211, "&Reverse order", "", true},
     {1, SEP, "", "", false},
-    {1, 212, "&Frame width", "", false},
+    {1, 212, "&Frame width", "Enter the frame width", false},
     {1, SEP, "", "", false},
     {1, 213, "&Error bars", "Plot the Y's sigma as error bars", true},
     {1, SEP, "", "", false},
@@ -101,7 +101,7 @@ const Row menu_rows[] = {
     {2, 303, "Log Y scale", "", true},
     {2, 304, "SQRT(Y) scale", "", true},
     {2, 305, "I.Q2 scale", "Plot data as a I(Q).Q2 curve", true},
-    {1, 306, "&Graduations", "", true},
+    {1, 306, "&Graduations", "Select number of graduations", true},
     {1, 307, "Grid", "", true},
     {1, 308, "Patterns &Colors", "", true},
     {1, 309, "Patterns &Markers", "", true},
@@ -112,7 +112,7 @@ const Row menu_rows[] = {
     {2, 313, "Background &Text color", "", false},
     {2, 314, "Background &Plot color", "", false},
     {2, 315, "&Frame color", "", false},
-    {1, 316, "Frame features", "", true},
+    {1, 316, "Frame features", "Change frame features", true},
 
     {0, 0, "Points &Selection", "Select and save points", false},
     {1, 401, "Automatic peak search", "", true},
@@ -198,7 +198,7 @@ const Row menu_rows[] = {
     {1, 702, "&Zero difference", "Plot Yobs-Ycalc = 0", true},
     {1, 703, "&Reload Rietveld file", "", true},
     {1, 704, "&Excluded regions", "", true},
-    {1, 705, "&Tics and diff. curve positions", "", true},
+    {1, 705, "&Tics and diff. curve positions", "Manage tics and difference curve positions", true},
     {1, 706, "&Colored tics", "", true},
     {1, 707, "&Plot equi-F2 line", "Plot or not the y = x line", true},
     {1, 708, "&Save as PRF template", "", true},
@@ -211,7 +211,7 @@ const Row menu_rows[] = {
     {1, 803, "&Filename (ON/OFF)", "", true},
     {1, 804, "Display filenames in a &Window (ON/OFF)", "", true},
     {1, 805, "legend &Text", "", true},
-    {1, 806, "&Write graduations", "", true},
+    {1, 806, "&Write graduations", "Write or not the X and Y graduations", true},
     {1, 807, "&Negative graduations", "", true},
     {1, 0, "text colors", "", false},
     {2, 808, "main legend &Color", "", true},
@@ -228,7 +228,7 @@ const Row menu_rows[] = {
     {2, 818, "Y graduations font", "", true},
     {2, 819, "File name font", "", true},
     {2, 820, "(hkl) indices font", "", true},
-    {1, 821, "&Legends positions", "", true},
+    {1, 821, "&Legends positions", "Change positions and rotation values for legends", true},
 
     {0, 0, "&External applications", "External applications", false},
     {1, 901, "&DOS window", "Open a DOS window", false},
@@ -498,6 +498,12 @@ rwkit::ToolbarItem tool_item(const Cardomex& c, const Tool& t, bool hidden) {
     return item;
   }
   std::string hint = t.hint;
+  if (t.id >= 2015 && t.id <= 2017 && c.prf_format != 101) {  // the profile-file buttons name the reader's program
+    static const char* const jana[] = {"Display previous Jana2000/Jana2006 .PRF file present in folder",
+                                       "Display next Jana2000/Jana2006 .PRF file present in folder",
+                                       "Open a Jana2000/Jana2006 .PRF file"};
+    hint = c.prf_format == 102 ? jana[t.id - 2015] : "";
+  }
   if (t.id >= 2024 && t.id <= 2028) {
     const std::size_t k = static_cast<std::size_t>(t.id - 2024);
     hidden = k >= c.programs.links.size();

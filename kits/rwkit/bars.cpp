@@ -229,6 +229,14 @@ int toolbar_item_state(int id) {
   return -1;
 }
 
+std::string toolbar_item_hint(int id) {
+  Win* w = find(kit().main);
+  if (!w) return {};
+  for (const ToolbarItem& it : w->tools)
+    if (it.id == id && !(it.style & ToolSeparator)) return it.hint;
+  return {};
+}
+
 int toolbar_item_count() {
   Win* w = find(kit().main);
   return w ? int(w->tools.size()) : 0;

@@ -1,6 +1,7 @@
 // Notice windows, message boxes, file selectors and the colour and font
 // choosers of the call-back kit, on the first kit's boxes and selectors.
 #include <QApplication>
+#include <QColorDialog>
 #include <QFontDialog>
 #include <QPointer>
 
@@ -107,15 +108,31 @@ bool get_save_file_name(std::string& file, const std::vector<FileFilter>& filter
   return select(file, filters, title, start_folder, wkit::SelectOption::Save);
 }
 
-long choose_colour(long start) {
+namespace {
+std::string& chooser_title() {
+  static std::string t;
+  return t;
+}
+}  // namespace
+
+std::string last_chooser_title() { return chooser_title(); }
+
+long choose_colour(long start, const std::string& title) {
+  chooser_title() = title;
   long rgb = start;
-  if (!wkit::WSelectColour(rgb)) return -1;
-  return rgb;
+  if (wkit::scripted()) return wkit::WSelectColour(rgb) ? rgb : -1;
+  if (!wkit::WInitialise()) return -1;
+  const QColor from = start >= 0 ? QColor(int(start & 255), int((start >> 8) & 255), int((start >> 16) & 255))
+                                 : QColor(Qt::white);
+  const QColor q = QColorDialog::getColor(from, nullptr, QString::fromStdString(title), QColorDialog::DontUseNativeDialog);
+  if (!q.isValid()) return -1;
+  return q.red() + 256L * q.green() + 65536L * q.blue();
 }
 
 // Under a script the answer is a selector step "FACE|SIZE|FLAGS" (flags any
 // of b, i, u, s); an empty one cancels.
-int choose_font(const DialogFont& start) {
+int choose_font(const DialogFont& start, const std::string& title) {
+  chooser_title() = title;
   DialogFont f = start;
   if (wkit::scripted()) {
     wkit::ScriptStep st;
@@ -133,7 +150,7 @@ int choose_font(const DialogFont& start) {
   } else {
     if (!wkit::WInitialise()) return 0;
     bool ok = false;
-    const QFont q = QFontDialog::getFont(&ok, detail::to_qfont(start), nullptr, QString(),
+    const QFont q = QFontDialog::getFont(&ok, detail::to_qfont(start), nullptr, QString::fromStdString(title),
                                          QFontDialog::DontUseNativeDialog);
     if (!ok) return 0;
     f.face = q.family().toStdString();

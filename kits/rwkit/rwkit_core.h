@@ -83,6 +83,7 @@ bool update_toolbar_item(int id, int state, const std::string& hint = {});
 bool update_toolbar_slot(int slot, int state);
 int toolbar_item_state(int id);  // -1 when the current toolbar has none
 int toolbar_item_count();
+std::string toolbar_item_hint(int id);  // empty when the current toolbar has none
 
 // ---- Status bar
 enum StatusKind : int { StatusNum = 1, StatusCaps = 2, StatusTime = 4, StatusDate = 7, StatusText = 12 };

@@ -150,11 +150,13 @@ bool get_save_file_name(std::string& file, const std::vector<FileFilter>& filter
                         const std::string& start_folder = {});
 
 // ---- Choosers
-// A colour (red + 256 green + 65536 blue), -1 when cancelled.  The system
-// chooser shows no title of its own.
-long choose_colour(long start = -1);
+// A colour (red + 256 green + 65536 blue), -1 when cancelled; the title
+// stands on the chooser's window.
+long choose_colour(long start = -1, const std::string& title = {});
 // A font: its handle (from 1), 0 when cancelled; `chosen_font` reads it.
-int choose_font(const DialogFont& start = {});
+int choose_font(const DialogFont& start = {}, const std::string& title = {});
+// The title of the last colour or font chooser opened.
+std::string last_chooser_title();
 std::optional<DialogFont> chosen_font(int handle);
 
 // ---- Scripted answers, standing in for the person at the screen

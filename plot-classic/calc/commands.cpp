@@ -64,7 +64,7 @@ void background_search(Cardomex& c) {
 }
 
 void multiply(Cardomex& c) {
-  box::log(c, "> Multiply X and/or Y");
+  box::log(c, "> Multiply X and Y data by a given coefficient");
   if (no_data(c)) return;
   bool every = true;
   if (c.nb_patterns > 1) {
@@ -130,11 +130,11 @@ bool calc_command(Cardomex& c, int id) {
       dessin(c);
       return true;
     case 611:
-      box::log(c, "> Integration");
+      box::log(c, "> Integration calculation");
       if (!no_data(c)) start_integration_mode(c);
       return true;
-    case 621: box::log(c, "> Background points selection"); if (!no_data(c)) background_points_selection(c); return true;
-    case 622: box::log(c, "> Remove background contribution"); if (!no_data(c)) remove_background_contribution(c); return true;
+    case 621: box::log(c, "> Background points selection:"); if (!no_data(c)) background_points_selection(c); return true;
+    case 622: box::log(c, "> Remove background contribution:"); if (!no_data(c)) remove_background_contribution(c); return true;
     case 627:
       box::log(c, "> Determination of the crystallinity rate of a polymer");
       if (!no_data(c)) crystallinity_procedure(c);

@@ -91,7 +91,7 @@ void offsets(Cardomex& c) {
 }
 
 void enter_wavelength(Cardomex& c) {
-  log(c, "> Enter wavelength");
+  log(c, "> Enter wavelength (A)");
   if (!pattern_scope(c, "wavelength")) return;
   Dialog_State& s = c.dlg;
   for (int i = 1; i <= pattern_total(c); ++i) {
@@ -158,7 +158,15 @@ bool dialog_command(Cardomex& c, int id) {
   Dialog_State& s = c.dlg;
   switch (id) {
     case 113: if (!no_data(c)) select_files(c); return true;
-    case 114: if (!no_data(c)) { dialog_box_select_sections(c); if (s.nb_sections) dessin(c); modification_menus(c); } return true;
+    case 114:
+      log(c, "> Select sections:");
+      if (no_data(c)) return true;
+      dialog_box_select_sections(c);
+      if (s.nb_sections) dessin(c);
+      modification_menus(c);
+      for (int k = 1; k <= 7; ++k)
+        log(c, "          section no " + fortran_io::write_I(k, 2) + (s.trace_section[static_cast<std::size_t>(k - 1)] ? ": Y" : ": N"));
+      return true;
     case 201: log(c, "> Focus on plot:"); if (!no_data(c)) dialog_box_focus(c); return true;
     case 202: log(c, "> Zoom on plot:"); if (!no_data(c)) new_dialog_box_zoom(c); return true;
     case 203: log(c, "> Zero shift on 2theta: constant, COS, SIN"); if (!no_data(c)) dialog_box_zero_shifts(c); return true;
@@ -173,11 +181,12 @@ bool dialog_command(Cardomex& c, int id) {
       return true;
     case 212:
       dialog_box_frame_width(c);
-      log(c, "> Enter frame width:" + fortran_io::write_F(c.frame_width_setting, 6, 3));
+      log(c, "> Enter frame width:" + fortran_io::write_F(c.frame_width_setting, 5, 2));
       if (c.nb_patterns > 0 && s.dialog_accepted) dessin(c);
       return true;
     case 216: log(c, "> Excluded regions"); if (!no_data(c)) excluded_regions(c); return true;
     case 218: case 219:
+      log(c, id == 218 ? "> Draw an horizontal line (Y constant):" : "> Draw a vertical line (X constant):");
       if (no_data(c)) return true;
       select_xy_line_value(c, id == 218 ? 'Y' : 'X');
       if (s.dialog_accepted) dessin(c);
@@ -227,9 +236,9 @@ bool dialog_command(Cardomex& c, int id) {
     case 806:
       if (no_data(c)) return true;
       dialog_box_write_grad(c);
-      log(c, "> Write or not graduations:");
-      log(c, std::string(" . on X axis: ") + (c.write_x_labels ? "Y" : "N"));
-      log(c, std::string(" . on Y axis: ") + (c.write_y_labels ? "Y" : "N"));
+      log(c, "> Write or not graduations: ");
+      log(c, std::string("           . on X axis: ") + (c.write_x_labels ? "Y" : "N"));
+      log(c, std::string("           . on Y axis: ") + (c.write_y_labels ? "Y" : "N"));
       return true;
     case 821:
       log(c, " > Change X_axis, Y_axis, main legend positions and rotation values:");

@@ -70,15 +70,30 @@ bool take_uvwz(rwkit::DialogItems& d, Dialog_State& s) {
 void dialog_box_diffractometer(Cardomex& c) {
   Dialog_State& s = c.dlg;
   rwkit::DialogItems& d = s.diffractometer_items;
+  // Items: the X-ray group 1 with radios 2-4, the neutron heading 6 with
+  // radios 7-10, the other diffractometer 12; one group of eight radios.
+  static const int radios[8] = {2, 3, 4, 7, 8, 9, 10, 12};
   if (d.empty()) {
     Builder b(d);
-    for (int k = 0; k < 8; ++k) b.choice(rwkit::RADIO_BUTTON, presets[k].label, k == 0);
+    ItemOptions heading;
+    heading.font = bold_font();
+    b.at(6, rwkit::GROUP_BOX, "X-Rays powder diffractometer:", heading);
+    b.next_row(12);
+    for (int k = 0; k < 3; ++k) b.choice(rwkit::RADIO_BUTTON, presets[k].label, k == 0);
+    b.line("");
+    b.line("Neutron powder diffractometer:", true);
+    for (int k = 3; k < 7; ++k) b.choice(rwkit::RADIO_BUTTON, presets[k].label, false);
+    b.line("");
+    b.choice(rwkit::RADIO_BUTTON, presets[7].label, false);
+    b.line("");
     b.ok_cancel();
   }
   const int r = show(c, d, "      Select your diffractometer:");
   s.diffractometer_choice = 0;
   if (r != 1) return;
-  const int k = radio_on(d, 1, 8);
+  int k = 0;
+  for (int i = 0; i < 8 && !k; ++i)
+    if (ticked(d, radios[i])) k = i + 1;
   if (k >= 1 && k <= 7) {
     s.caglioti_u = presets[k - 1].u, s.caglioti_v = presets[k - 1].v, s.caglioti_w = presets[k - 1].w;
     s.diffractometer_choice = k;

@@ -155,7 +155,7 @@ void change_pattern_color(Cardomex& c) {
   Dialog_State& s = c.dlg;
   s.color_changed = false;
   if (s.same_for_all) {
-    const long colour = rwkit::choose_colour();
+    const long colour = rwkit::choose_colour(-1, "Select color for all curves");
     if (colour < 0) return;
     s.color_changed = true;
     for_traced(c, [&](int j) { pattern_style(c, j).colour = static_cast<int>(colour); });
@@ -164,7 +164,7 @@ void change_pattern_color(Cardomex& c) {
   }
   for (int i = 1; i <= pattern_total(c); ++i) {
     if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace) continue;
-    const long colour = rwkit::choose_colour(pattern_style(c, i).colour);
+    const long colour = rwkit::choose_colour(pattern_style(c, i).colour, per_pattern_title(c, i));
     if (colour < 0) continue;
     s.color_changed = true;
     pattern_style(c, i).colour = static_cast<int>(colour);

@@ -313,8 +313,15 @@ bool tof_command(Cardomex& c, int id) {
       return true;
     }
     case 623: fwhm_calculation(c); return true;
-    case 624: c.irf.IRESO = 1; irf_calculation(c); return true;
-    case 625: select_irf_file(c, "calc"); return true;
+    case 624:
+      if (c.log_window_on) write_log_file(c, "> IRF calculation");
+      c.irf.IRESO = 1;
+      irf_calculation(c);
+      return true;
+    case 625:
+      if (c.log_window_on) write_log_file(c, "> Select and read IRF file");
+      select_irf_file(c, "calc");
+      return true;
     case 626: linear_fit(c); return true;
     default: return false;
   }

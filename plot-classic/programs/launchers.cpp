@@ -433,12 +433,35 @@ bool launcher_command(Cardomex& c, int id) {
     const char* key;
   };
   static const Link pdf[] = {{1102, "cardomex.pdf"}, {1104, "Zandrovi_manual.pdf"}, {1106, "TOF_zandrovi.pdf"},
-                             {1107, "microstructural_effects.pdf"}};
+                             {1107, "microstructural_effects.pdf"}, {1112, "Manual_Lumidor.pdf"}};
   static const Link web[] = {{1105, "zdvr_frame.htm"},    {1114, "kirenza.htm"},       {1116, "sulvenor.htm"},
                              {1118, "cardomex_news.htm"}, {1119, "cardomex_news_web"}, {1121, "Zandrovi_news.htm"},
                              {1122, "qmx_news_web"},      {1127, "cardomex.htm"},      {1128, "download_cardomex"},
                              {1129, "qmx"},               {1130, "download_qmx"},      {1132, "ccp14"},
                              {1133, "iucr_powder"}};
+  struct Logged {
+    int id;
+    const char* log;
+  };
+  static const Logged logs[] = {{1102, "> Display the Cardomex.PDF user's guide"},
+                                {1104, "> Display ZANDROVI_manual.PDF file"},
+                                {1105, "> Display ZDVR_frame.HTML"},
+                                {1106, "> Display TOF_zandrovi.pdf file"},
+                                {1107, "> Display microstructural_effects.pdf file"},
+                                {1112, "> Edit Lumidor user's guide (Manual_Lumidor.pdf file)"},
+                                {1114, "> Display Kirenza.HTML"},
+                                {1116, "> Display Sulvenor.HTML"},
+                                {1118, "> Display Cardomex news (HTML documents)"},
+                                {1119, "> Display Cardomex news (Cardomex web site)"},
+                                {1121, "> Display Zandrovi news (HTML documents)"},
+                                {1122, "> Display Zandrovi news (QMX web site)"},
+                                {944, "> Run PDF viewer."},
+                                {945, "> Run PostScript viewer."},
+                                {946, "> Run Bitmap viewer."},
+                                {947, "> Run HGL viewer."},
+                                {948, "> Run CIF viewer."}};
+  for (const Logged& l : logs)
+    if (l.id == id) log_line(c, l.log);
   for (const Link& l : pdf)
     if (l.id == id) return run_pdf_reader(c, l.key), true;
   for (const Link& l : web)

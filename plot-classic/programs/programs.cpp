@@ -129,13 +129,25 @@ bool program_command(Cardomex& c, int id) {
   switch (id) {
     case 917: run_zandrovi(c); return true;
     case 918: run_zdvr_seq(c); return true;
-    case 919: select_zdvrseq_file(c, "seq"); return true;
-    case 920: select_zdvrseq_file(c, "hkl"); return true;
-    case 921: select_zdvrseq_file(c, "dis"); return true;
-    case 922: select_zdvrseq_file(c, "mic"); return true;
+    case 919:
+      log_line(c, "> Display refined parameters after Zandrovi sequential mode");
+      select_zdvrseq_file(c, "seq");
+      return true;
+    case 920:
+      log_line(c, "> Display hkl features from sequential refinement with Zandrovi");
+      select_zdvrseq_file(c, "hkl");
+      return true;
+    case 921:
+      log_line(c, "> Display interatomic distances from sequential refinement with Zandrovi");
+      select_zdvrseq_file(c, "dis");
+      return true;
+    case 922:
+      log_line(c, "> Display microstructural parameters from sequential refinement with Zandrovi");
+      select_zdvrseq_file(c, "mic");
+      return true;
     case 923: case 924: case 925: case 926: calcul_indexing(c, id); return true;
     case 903: case 904: case 905: case 906: case 907: case 908: case 909: case 914: edit_file(c, id); return true;
-    case 942: select_exe_file_to_run(c); return true;
+    case 942: log_line(c, "> Run selected EXE program."); select_exe_file_to_run(c); return true;
     case 412: save_points_for_treor(c); return true;
     case 413: save_points_for_ito(c); return true;
     case 2013:
@@ -148,8 +160,14 @@ bool program_command(Cardomex& c, int id) {
       else plot_next_item(c, step);
       return true;
     }
-    case 2018: plot_next_item(c, -1, true); return true;
-    case 2019: plot_next_item(c, 1, true); return true;
+    case 2018:
+      log_line(c, "> Display evolution of previous interatomic distance coming    from sequential Zandrovi refinements");
+      plot_next_item(c, -1, true);
+      return true;
+    case 2019:
+      log_line(c, "> Display evolution of next interatomic distance coming     from sequential Zandrovi refinements");
+      plot_next_item(c, 1, true);
+      return true;
     default: return indexing_command(c, id) || launcher_command(c, id);
   }
 }

@@ -636,10 +636,12 @@ void plot_next_item(Cardomex& c, int step, bool distances) {
 void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
   Series_State& s = series_state();
   const bool seq = kind == "seq";
-  const std::string title = seq ? "Select SEQ file" : "Select " + kind + " list file of a sequential refinement";
+  const std::string title = "Select sequential " + trim(kind) + " file";
   const std::vector<rwkit::FileFilter> filters = {
-      {seq ? "SEQ files" : "Sequential list files",
-       seq ? "*.seq;*.SEQ" : kind == "hkl" ? "*_zdvrseq.hkl" : kind == "dis" ? "*_seq.dis" : "*_seq.mic"}};
+      seq ? rwkit::FileFilter{"SEQ files (Sequential Zandrovi output)", "*.seq;*.SEQ"}
+      : kind == "hkl" ? rwkit::FileFilter{"Sequential Zandrovi HKL files", "*_zdvrseq.hkl"}
+      : kind == "dis" ? rwkit::FileFilter{"Sequential Zandrovi .dis files", "*_seq.dis"}
+                      : rwkit::FileFilter{"Sequential Zandrovi .mic files", "*_seq.mic"}};
   std::string file = c.last_selected_file;
   if (!rwkit::get_open_file_name(file, filters, title, c.working_directory)) return;
   c.last_selected_file = file;

@@ -91,7 +91,7 @@ void open_replacing_file(Cardomex& c, const std::string& log, const std::string&
 }
 
 void save_settings(Cardomex& c) {
-  log_line(c, "> Save settings");
+  log_line(c, "> Save current settings in the Cardomex.set file");
   if (message(c, "Do you want to save settings ?", "Cardomex message: ",
               rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDYES)
     return;
@@ -107,7 +107,7 @@ void save_settings(Cardomex& c) {
 
 // Another settings file chosen: the program rebuilt from it.
 void load_setting_file(Cardomex& c) {
-  log_line(c, "> Load a setting file");
+  log_line(c, "> Select and load a Cardomex settings file");
   std::string file = c.settings_file;
   if (!rwkit::get_open_file_name(file, {{"Cardomex settings file", "*.set"}}, "Select a Cardomex setting file:",
                                  c.working_directory))
@@ -138,20 +138,22 @@ void export_bmp(Cardomex& c) {
 void y_scale(Cardomex& c, int id) {
   if (c.nb_patterns == 0) return warning_no_file(c);
   switch (id) {
-    case 302: log_line(c, "> Linear Y scale"); linear_y_scale(c, "plot"); break;
-    case 303: log_line(c, "> Log Y scale"); log_y_scale(c, "plot"); break;
-    case 304: log_line(c, "> SQRT(Y) scale"); sqrt_y_scale(c, "plot"); break;
-    default: log_line(c, "> I.Q2 scale"); y_q2_scale(c, "plot"); break;
+    case 302: log_line(c, "> Change Y scale to linear Y"); linear_y_scale(c, "plot"); break;
+    case 303: log_line(c, "> Change Y scale to log(Y)"); log_y_scale(c, "plot"); break;
+    case 304: log_line(c, "> Change Y scale to SQRT(Y)"); sqrt_y_scale(c, "plot"); break;
+    default: log_line(c, "> Change Y scale to Y(Q).Q2"); y_q2_scale(c, "plot"); break;
   }
 }
 
 void x_space_change(Cardomex& c, int id) {
+  static const char* const logs[] = {"> Plot in 2Theta/tof/energy space", "> Plot in Q space", "> Plot in d space",
+                                     "> Plot in sin(Theta)/l space", "> Plot in 1/d space"};
+  log_line(c, logs[id - 502]);
   if (c.nb_patterns == 0) return warning_no_file(c);
   const char* from[6] = {"", "2theta", "q", "d", "stl", "1sd"};
   const char* to = id == 502 ? "2theta" : id == 503 ? "q" : id == 504 ? "d" : id == 505 ? "stl" : "1sd";
   const int space = std::clamp(c.x_space, 1, 5);
   if (transf_x_space(c, from[space], to)) {
-    log_line(c, std::string("> Change X space to ") + to);
     if (c.rietveld_plot) position_y3y4(c);
     dessin(c);
   }
@@ -163,35 +165,68 @@ void frame_step(Cardomex& c, float delta) {
 }
 
 void background_colour(Cardomex& c, int id) {
+  struct Choice {
+    const char *log, *title;
+  };
+  static const Choice choices[] = {{"> Change background color:", "Select color for background:"},
+                                   {"> Change color of the background text:", "Select color for background text:"},
+                                   {"> Change color of the background plot area:", "Select color for plot area:"},
+                                   {"> Change color of plot frame:", "Select color for the plot frame:"}};
+  const Choice& ch = choices[id - 312];
+  log_line(c, ch.log);
   int* target = id == 312 ? &c.screen_color : id == 313 ? &c.screen_text_color : id == 314 ? &c.plot_color : &c.frame_color;
-  const long chosen = rwkit::choose_colour(*target);
+  const long chosen = rwkit::choose_colour(*target, ch.title);
   if (chosen < 0) return;
   *target = static_cast<int>(chosen);
-  log_line(c, "> " + command_text(id) + ": " + get_rgb_color(*target));
   if (c.nb_patterns > 0) dessin(c);
 }
 
 // Text colours: main title, X legend, Y legend, X and Y graduations, indices.
+// Cancel logs the caption alone; a choice logs the caption and the colour.
 void text_colour(Cardomex& c, int id) {
   if (c.nb_patterns == 0) return warning_no_file(c);
+  struct Choice {
+    const char *title, *cancel, *chosen;
+  };
+  static const Choice choices[] = {
+      {"Select color for main legend text:", "> Select main legend color: ", " > Select main legend color: "},
+      {"Select color for X legend text:", "> Select X legend color: ", " > Select X legend color: "},
+      {"Select color for Y legend text:", "> Select Y legend color: ", " > Select Y legend color: "},
+      {"Select color for X graduations text:", "> Select X graduations color", " > Select X graduations color: "},
+      {"Select color forY graduations text:", "> Select Y graduations color: ", " > Select Y graduations color: "},
+      {"Select color for (hkl) indices:", "> Select (hkl) indices color: ", " > Select (hkl) indices color: "}};
+  const Choice& ch = choices[id - 808];
   int& target = c.text_colors[static_cast<std::size_t>(id - 808)];
-  const long chosen = rwkit::choose_colour(target);
-  if (chosen < 0) return;
+  const long chosen = rwkit::choose_colour(target, ch.title);
+  if (chosen < 0) return log_line(c, ch.cancel);
   target = static_cast<int>(chosen);
-  log_line(c, "> " + command_text(id) + ": " + get_rgb_color(target));
+  const std::string line = ch.chosen + fortran_io::write_I(chosen, 9);
+  if (id != 808) log_line(c, line);
   dessin(c);
+  if (id == 808) log_line(c, line);
 }
 
 // Text fonts: main title, X and Y legends, X and Y graduations, file name, indices.
 void text_font(Cardomex& c, int id) {
   if (c.nb_patterns == 0) return warning_no_file(c);
+  struct Choice {
+    const char *title, *log;
+  };
+  static const Choice choices[] = {{"Select a font for the title: ", " > Select main legend font: "},
+                                   {"Select a font for X legend text: ", nullptr},
+                                   {"Select a font for the Y legend text: ", nullptr},
+                                   {"Select a font for X graduations: ", " > Select X graduations font: "},
+                                   {"Select a font for Y graduations: ", " > Select Y graduations font: "},
+                                   {"Select a font for file names: ", " > Select file name font: "},
+                                   {"Select a font for (hkl) indices: ", " > Select (hkl) indices font: "}};
+  const Choice& ch = choices[id - 814];
   Font_Spec& f = c.fonts[static_cast<std::size_t>(id - 814)];
-  const int h = rwkit::choose_font({f.face, f.size, f.bold, f.italic, f.underline, f.strikeout});
+  const int h = rwkit::choose_font({f.face, f.size, f.bold, f.italic, f.underline, f.strikeout}, ch.title);
   const auto chosen = rwkit::chosen_font(h);
   if (!h || !chosen) return;
   f = Font_Spec{chosen->face, chosen->size, chosen->italic, chosen->underline, chosen->strike_out, chosen->bold, 0};
   if (id == 815) c.x_legend_font_set = true;
-  log_line(c, "> " + command_text(id) + ": " + f.face + " " + std::to_string(f.size));
+  if (ch.log) log_line(c, ch.log + fortran_io::write_I(h, 9));
   dessin(c);
 }
 
@@ -230,7 +265,7 @@ void plot_range(Cardomex& c, int id) {
 void error_bars(Cardomex& c) {
   if (c.nb_patterns == 0) return warning_no_file(c);
   c.error_bars = !c.error_bars;
-  log_line(c, c.error_bars ? "> Error bars: ON" : "> Error bars: OFF");
+  log_line(c, c.error_bars ? "> Plot error barrs" : "> Don't plot error barrs");
   rwkit::change_menu_item_enable(213, true);
   dessin(c);
 }
@@ -311,7 +346,7 @@ void filenames_window(Cardomex& c) {
   if (c.names_window && rwkit::window_exists(c.names_window)) rwkit::destroy_window(c.names_window);
   c.names_window = 0;
   c.names_in_window = !c.names_in_window;
-  log_line(c, c.names_in_window ? "> Write files names in a window: ON" : "> Write files names in a window: OFF");
+  log_line(c, c.names_in_window ? "> Write files names in a window" : "> Don't write files names in a window");
   if (!c.names_in_window) return;
   c.names_window = rwkit::create_window("Filenames", 0.01, 0.01, 0.35, 0.30, {}, 0, rwkit::select_font("courier", 8));
   rwkit::write_scroll_line(c.names_window, "", 0);
@@ -323,16 +358,15 @@ void filenames_window(Cardomex& c) {
   }
 }
 
-void toggle(Cardomex& c, bool& flag, const std::string& name) {
+void toggle(Cardomex& c, bool& flag, const char* on, const char* off) {
   if (c.nb_patterns == 0) return warning_no_file(c);
   flag = !flag;
-  log_line(c, "> " + name + (flag ? ": ON" : ": OFF"));
+  if (on) log_line(c, flag ? on : off);
   dessin(c);
 }
 
 void plot_3d(Cardomex& c, const std::string& sign) {
   if (c.nb_patterns < 2) return warning_no_file(c);
-  log_line(c, "> Plot 3D " + sign);
   plot_3d_options(c, sign);
   c.zoom_active = c.range_from_command = false;
   dessin(c);
@@ -397,10 +431,13 @@ void run_suite_program(Cardomex& c, int id) {
 void run_command_file_menu(Cardomex& c) {
   log_line(c, "> Run Cardomex command file");
   std::string file;
-  if (!rwkit::get_open_file_name(file, {{"Cardomex command files", "*.cmd"}}, "Select a Cardomex command file",
+  if (!rwkit::get_open_file_name(file, {{"Cardomex command file", "*.cmd"}}, "Select a Cardomex .CMD command file to run",
                                  c.working_directory))
     return;
-  log_line(c, "> Selected and run Cardomex command file .CMD:  " + file);
+  std::string name;
+  get_name_directory(file, name, c.working_directory);
+  log_line(c, "> Selected and run Cardomex command file .CMD:  ");
+  log_line(c, file);
   start_suite_program(c, {c.self_path, file});
 }
 
@@ -499,7 +536,7 @@ int rw_control(Cardomex& c, int id) {
         File_Filter filter;
         select_rietveld_format(c, filter);
         if (!c.dlg.dialog_accepted) break;
-        open_replacing_file(c, "> Open a profile file:", "Open a Rietveld/profile file",
+        open_replacing_file(c, "> Open a Rietveld file:", "Select a Rietveld file:",
                             {trim(filter.description), filter.pattern}, c.dlg.numero_format, lecture_rietveld_file);
         if (c.cif_profile_plot && c.prf_series_numbered) {  // the diffractograms of a powder CIF
           c.prf_pair_toggle = 0;
@@ -511,7 +548,7 @@ int rw_control(Cardomex& c, int id) {
         open_replacing_file(c, "> Open a XYY file:", "Select a XYY multicolumns  file:", {"Multicolumns XYY file", "*.xyy"}, -2,
                             lecture_fichier_xyy);
         break;
-      case 127: log_line(c, "> Reset"); reinitialisation(c); break;
+      case 127: log_line(c, "> Reset all the arrays and initialize parameters"); reinitialisation(c); break;
       case 128: load_setting_file(c); break;
       case 129: save_settings(c); break;
       case 134: export_bmp(c); break;
@@ -521,19 +558,20 @@ int rw_control(Cardomex& c, int id) {
       case 502: case 503: case 504: case 505: case 506: x_space_change(c, id); break;
       case 312: case 313: case 314: case 315: background_colour(c, id); break;
       case 701:
+        log_line(c, "> Display the Bragg reflexions");
         if (c.bragg_list_window && rwkit::window_exists(c.bragg_list_window)) rwkit::destroy_window(c.bragg_list_window);
         c.bragg_list_window = 0;
         liste_hkl(c);
         break;
-      case 116: display_file_infos(c); break;
+      case 116: log_line(c, "> Display infos about the data files:"); display_file_infos(c); break;
       case 207: plot_3d(c, "-"); break;
       case 208: plot_3d(c, "+"); break;
-      case 209: toggle(c, c.hidden_parts_shown, "Hidden part"); break;
-      case 211: toggle(c, c.positive_plot_order, "Reverse order"); break;
-      case 702: toggle(c, c.draw_zero_difference, "Zero difference"); break;
+      case 209: toggle(c, c.hidden_parts_shown, "> Plot hidden parts", "> Don't plot hidden parts"); break;
+      case 211: toggle(c, c.positive_plot_order, "> Change plot order: => positive order ", "> Change plot order: => negative order "); break;
+      case 702: log_line(c, "> Plot an horizontal line as Yobs-Ycalc = 0"); toggle(c, c.draw_zero_difference, nullptr, nullptr); break;
       case 804: filenames_window(c); break;
-      case 803: toggle(c, c.show_file_names, "Filename"); break;
-      case 807: toggle(c, c.write_y_negative_graduations, "Negative graduations"); break;
+      case 803: toggle(c, c.show_file_names, "> Write files names on screen", "> Don't write files names on screen"); break;
+      case 807: toggle(c, c.write_y_negative_graduations, "> Write Y negative graduations", "> Don't write Y negative graduations"); break;
       case 808: case 809: case 810: case 811: case 812: case 813: text_colour(c, id); break;
       case 814: case 815: case 816: case 817: case 818: case 819: case 820: text_font(c, id); break;
       case 901: terminal_window(c); break;
@@ -544,6 +582,7 @@ int rw_control(Cardomex& c, int id) {
       case 1003: run_command_file_menu(c); break;
       case 1009: remove_empty_lines(c); break;
       case 2023:
+        log_line(c, "> Execute REDO instruction: " + trim(c.redo_command));
         if (!redo_zandrovi(c) && !c.redo_argv.empty()) start_suite_program(c, c.redo_argv);
         break;
       case 1123:

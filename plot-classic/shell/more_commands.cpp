@@ -40,6 +40,8 @@ void run_script(Cardomex& c) {
     return;
   std::string name;
   get_name_directory(file, name, c.working_directory);
+  log_line(c, "> Selected and launch .bat file:");
+  log_line(c, file);
   start_suite_program(c, {file});
 }
 
@@ -49,7 +51,7 @@ bool shell_command(Cardomex& c, int id) {
   switch (id) {
     case 217: {
       log_line(c, "> Select color for the excluded regions:");
-      const long chosen = rwkit::choose_colour(c.excluded_color);
+      const long chosen = rwkit::choose_colour(c.excluded_color, "Select color for excluded regions:");
       if (chosen < 0) return true;
       c.excluded_color = static_cast<int>(chosen);
       if (c.nb_patterns > 0) dessin(c);

@@ -297,8 +297,8 @@ script = (f"menu 103\nbutton 10 0\nselector {d}/brucite.prf\nmenu 303\nmenu 101\
 st, err, d = session("logged", "", script=script, args=[], folder=d, extra_env={"CARDOMEX": d})
 ref.check(st == 0, f"logged session: status {st}: {err[-300:]}")
 log = open(os.path.join(d, "cardomex.log")).read()
-for text in ("*                Cardomex                *", "> Open a profile file:", "> Log Y scale",
-             "> Open a data file:", "brucite.xy", "> Quit Cardomex"):
+for text in ("*                Cardomex                *", "> Open a Rietveld file:", "> Change Y scale to log(Y)",
+             "> Open a data file:", "brucite.xy", "> Display infos about the data files:", "> Quit Cardomex"):
     ref.check(text in log, f"the log lacks '{text}'")
 ref.check(open(os.path.join(d, "cardomex.dir")).read().split("\n")[:3] == [d + "/", "brucite.xy", "   1"],
           f"cardomex.dir: {open(os.path.join(d, 'cardomex.dir')).read()!r}")

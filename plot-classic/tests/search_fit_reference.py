@@ -67,7 +67,7 @@ shutil.copy(os.path.join(root, "examples", "brucite", "brucite.xy"), d)
 U, V, W = 0.012, -0.006, 0.011
 run(d, ["brucite.xy"],
     "menu 401\nkey 0 Return\nbox 1 peaks have been found\n"
-    "menu 612\nsnapshot modal diffractometer.png\nfield 8 0 1\nbutton 9 0\n"  # "other", then its U, V, W
+    "menu 612\nsnapshot modal diffractometer.png\nfield 12 0 1\nbutton 14 0\n"  # "other", then its U, V, W
     f"snapshot modal uvw.png\nfield 4 0 {U}\nfield 6 0 {V}\nfield 8 0 {W}\nfield 10 0 0\nbutton 11 0\n"
     "box 1 Convergence Reached\nsnapshot 0 fitted.png\n"
     "menu 612\nkey 0 Escape\n")  # the dialog with the refined values, cancelled

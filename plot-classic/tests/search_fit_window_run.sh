@@ -15,8 +15,8 @@ box 1 peaks have been found
 snapshot 0 $shots/xvfb_search.png
 menu 612
 snapshot modal $shots/xvfb_diffractometer.png
-field 8 0 1
-button 9 0
+field 12 0 1
+button 14 0
 snapshot modal $shots/xvfb_uvw.png
 field 4 0 0.012
 field 6 0 -0.006

@@ -547,14 +547,20 @@ TEST_F(Dialogs, SearchParameters) {
 TEST_F(Dialogs, Resolution) {
   Cardomex c = run_with(1);
   c.dlg.caglioti_z = 0.3f;
-  answer({{{{2, "1"}}, End::Press, 9, shot("diffractometer")}});
+  answer({{{{3, "1"}}, End::Press, 14, shot("diffractometer")}});
   dialog_box_diffractometer(c);
   done();
   EXPECT_EQ(c.dlg.diffractometer_choice, 2);
+  const rwkit::DialogItems& items = c.dlg.diffractometer_items;
+  ASSERT_EQ(items.size(), 15u);
+  EXPECT_EQ(items[0].kind, rwkit::GROUP_BOX);
+  EXPECT_EQ(items[0].text, "X-Rays powder diffractometer:");
+  EXPECT_EQ(items[5].text, "Neutron powder diffractometer:");
+  EXPECT_TRUE(items[0].options.font && items[5].options.font) << "the two captions in the heading font";
   EXPECT_FLOAT_EQ(c.dlg.caglioti_u, 0.016f);
   EXPECT_FLOAT_EQ(c.dlg.caglioti_z, 0.3f);
   Cardomex own = run_with(1);
-  answer({{{{8, "1"}}, End::Press, 9}, {{{4, ""}, {6, ""}, {8, ""}, {10, ""}}, End::Press, 11}});
+  answer({{{{12, "1"}}, End::Press, 14}, {{{4, ""}, {6, ""}, {8, ""}, {10, ""}}, End::Press, 11}});
   dialog_box_diffractometer(own);
   done();
   EXPECT_EQ(own.dlg.diffractometer_choice, 8);

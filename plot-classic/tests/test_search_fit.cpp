@@ -125,7 +125,7 @@ TEST_F(SearchFit, DiffractometerAskedOnceThenTheSearchedPeaksFitted) {
   EXPECT_TRUE(c.calc.search_peaks_on) << "a cancelled choice leaves the search";
   EXPECT_FALSE(fs::exists(dir / "made_PF.new"));
   // Synchrotron: U = V = 0, W = 0.002.
-  rwkit::set_dialog_answers({{{{3, "1"}}, Answer::End::Press, 9}});
+  rwkit::set_dialog_answers({{{{4, "1"}}, Answer::End::Press, 14}});
   EXPECT_EQ(rw_control(c, 612), 1);
   rwkit::end_dialog_answers();
   EXPECT_EQ(c.dlg.diffractometer_choice, 3);

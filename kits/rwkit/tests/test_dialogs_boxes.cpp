@@ -82,9 +82,12 @@ TEST_F(RwkitBoxes, SaveSelectorAndChoosers) {
                     wkit::script_step(K::Selector, 0, 0, "")});
   ASSERT_TRUE(get_save_file_name(file, {{"Bitmap files", "*.bmp"}}, "Save as BMP file", dir.string()));
   EXPECT_EQ(file, chosen);
-  EXPECT_EQ(choose_colour(), 65280);
+  EXPECT_EQ(choose_colour(-1, "Select color for background:"), 65280);
+  EXPECT_EQ(last_chooser_title(), "Select color for background:");
   EXPECT_EQ(choose_colour(255), -1);
-  const int font = choose_font({"Arial", 9});
+  EXPECT_EQ(last_chooser_title(), "");
+  const int font = choose_font({"Arial", 9}, "Select a font for the title: ");
+  EXPECT_EQ(last_chooser_title(), "Select a font for the title: ");
   ASSERT_GT(font, 0);
   const auto f = chosen_font(font);
   ASSERT_TRUE(f);

@@ -1,0 +1,227 @@
+// cardomex's menu and toolbar commands through the dispatcher: the log line
+// each writes, and the titles and logs of the colour and font choosers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
+#include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/tables.h"
+#include "plot-classic/tests/session_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+namespace {
+
+// A line as the log file holds it: trailing blanks dropped, a command line
+// after a blank line and set in by one blank.
+std::string logged(std::string t) {
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return (!t.empty() && t[0] == '>' ? " \n " : " ") + t + "\n";
+}
+
+const rwkit::MenuItem* find_item(const std::vector<rwkit::MenuItem>& items, int id) {
+  for (const rwkit::MenuItem& m : items) {
+    if (m.id == id) return &m;
+    if (const rwkit::MenuItem* in = find_item(m.submenu, id)) return in;
+  }
+  return nullptr;
+}
+
+class MenuLogs : public cardomex_tests::Session_Folder {
+ protected:
+  void SetUp() override { open_folder("cardomex_menu_logs_"); }
+  Cardomex with_pattern() {
+    std::ofstream f(dir / "p.dat");
+    for (int i = 0; i < 50; ++i) f << 10 + 0.1 * i << " " << 100 + (i % 7) * 10 << "\n";
+    f.close();
+    Cardomex c = run();
+    c.current_file = (dir / "p.dat").string();
+    c.current_format = 1;
+    lecture_fichier(c);
+    EXPECT_TRUE(c.data_read_ok);
+    return c;
+  }
+  // The log written by one command alone.
+  std::string log_of(Cardomex& c, int id, const std::string& steps = {}) {
+    const std::string before = log();
+    if (!steps.empty()) script(steps);
+    rw_control(c, id);
+    done();
+    return log().substr(before.size());
+  }
+};
+
+TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
+  std::ofstream(dir / "job.sh") << "#!/bin/sh\n";
+  fs::permissions(dir / "job.sh", fs::perms::owner_all);
+  std::ofstream(dir / "run.cmd") << "\n";
+  Cardomex c = run();
+  const std::string no_data = "box 1 ! No data on screen!\n";
+  struct Case {
+    int id;
+    std::string steps;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {114, no_data, {"> Select sections:"}},
+      {116, no_data, {"> Display infos about the data files:"}},
+      {218, no_data, {"> Draw an horizontal line (Y constant):"}},
+      {219, no_data, {"> Draw a vertical line (X constant):"}},
+      {625, "selector\n", {"> Select and read IRF file"}},
+      {701, no_data, {"> Display the Bragg reflexions"}},
+      {919, "selector\n", {"> Display refined parameters after Zandrovi sequential mode"}},
+      {920, "selector\n", {"> Display hkl features from sequential refinement with Zandrovi"}},
+      {921, "selector\n", {"> Display interatomic distances from sequential refinement with Zandrovi"}},
+      {922, "selector\n", {"> Display microstructural parameters from sequential refinement with Zandrovi"}},
+      {942, "selector\n", {"> Run selected EXE program."}},
+      {944, "box 1  Please define a PDF viewer in the Cardomex.set file!\n", {"> Run PDF viewer."}},
+      {945, "box 1  Please define a POSTSCRIPT viewer in the Cardomex.set file!\n", {"> Run PostScript viewer."}},
+      {946, "box 1  Please define a BITMAP viewer in the Cardomex.set file!\n", {"> Run Bitmap viewer."}},
+      {947, "box 1  Please define a HGL viewer in the Cardomex.set file!\n", {"> Run HGL viewer."}},
+      {948, "box 1  Please define a CIF viewer in the Cardomex.set file!\n", {"> Run CIF viewer."}},
+      {2018, "", {"> Display evolution of previous interatomic distance coming    from sequential Zandrovi refinements"}},
+      {2019, "", {"> Display evolution of next interatomic distance coming     from sequential Zandrovi refinements"}},
+      {2023, "", {"> Execute REDO instruction: "}},
+      {1002, "selector " + (dir / "job.sh").string() + "\n",
+       {"> Run a script (.bat) file", "> Selected and launch .bat file:", (dir / "job.sh").string()}},
+      {1003, "selector " + (dir / "run.cmd").string() + "\nbox 1 cardomex is not installed\n",
+       {"> Run Cardomex command file", "> Selected and run Cardomex command file .CMD:  ", (dir / "run.cmd").string()}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.id);
+    const std::string l = log_of(c, k.id, k.steps);
+    std::size_t at = 0;
+    for (const std::string& line : k.lines) {
+      const std::size_t found = l.find(logged(line), at);
+      ASSERT_NE(found, std::string::npos) << line << "\nin:\n" << l;
+      at = found + line.size();
+    }
+    if (k.id >= 919 && k.id <= 922) {  // the selector's filter names the kind of sequential file
+      static const char* const kinds[] = {"SEQ files (Sequential Zandrovi output)", "Sequential Zandrovi HKL files",
+                                          "Sequential Zandrovi .dis files", "Sequential Zandrovi .mic files"};
+      EXPECT_NE(wkit::last_selector_filter().find(kinds[k.id - 919]), std::string::npos) << wkit::last_selector_filter();
+    }
+  }
+}
+
+TEST_F(MenuLogs, HelpDocumentsLogTheirLines) {
+  Cardomex c = run();
+  for (const auto& [id, line] : std::vector<std::pair<int, std::string>>{
+           {1102, "> Display the Cardomex.PDF user's guide"},
+           {1104, "> Display ZANDROVI_manual.PDF file"},
+           {1106, "> Display TOF_zandrovi.pdf file"},
+           {1107, "> Display microstructural_effects.pdf file"},
+           {1112, "> Edit Lumidor user's guide (Manual_Lumidor.pdf file)"}}) {
+    const std::string l = log_of(c, id);
+    EXPECT_EQ(l.rfind(logged(line), 0), 0u) << id << "\n" << l;
+  }
+  log_of(c, 1112);
+  const std::string doc = "Manual_Lumidor.pdf";
+  EXPECT_EQ(c.current_file.substr(c.current_file.size() - std::min(c.current_file.size(), doc.size())), doc)
+      << "the Lumidor guide goes to the PDF reader";
+}
+
+TEST_F(MenuLogs, ColourChoosersTitledAndCancelLogsTheCaption) {
+  Cardomex c = with_pattern();
+  const int legend = c.text_colors[0];
+  EXPECT_EQ(log_of(c, 808, "selector\n"), logged("> Select main legend color: "));
+  EXPECT_EQ(rwkit::last_chooser_title(), "Select color for main legend text:");
+  EXPECT_EQ(c.text_colors[0], legend) << "Cancel keeps the colour";
+  EXPECT_EQ(log_of(c, 812, "selector 255\n"), logged(" > Select Y graduations color:       255"));
+  EXPECT_EQ(rwkit::last_chooser_title(), "Select color forY graduations text:");
+  EXPECT_EQ(c.text_colors[4], 255);
+  EXPECT_EQ(log_of(c, 811, "selector\n"), logged("> Select X graduations color"));
+  struct Bg {
+    int id;
+    const char *log, *title;
+  };
+  for (const Bg& b : {Bg{312, "> Change background color:", "Select color for background:"},
+                      Bg{313, "> Change color of the background text:", "Select color for background text:"},
+                      Bg{314, "> Change color of the background plot area:", "Select color for plot area:"},
+                      Bg{315, "> Change color of plot frame:", "Select color for the plot frame:"}}) {
+    EXPECT_EQ(log_of(c, b.id, "selector\n"), logged(b.log));
+    EXPECT_EQ(rwkit::last_chooser_title(), b.title);
+  }
+  log_of(c, 217, "selector 65280\n");
+  EXPECT_EQ(rwkit::last_chooser_title(), "Select color for excluded regions:");
+  EXPECT_EQ(c.excluded_color, 65280);
+}
+
+TEST_F(MenuLogs, FontChoosersTitledAndLogged) {
+  Cardomex c = with_pattern();
+  const std::string l = log_of(c, 814, "selector Courier|10|b\n");
+  EXPECT_EQ(rwkit::last_chooser_title(), "Select a font for the title: ");
+  EXPECT_EQ(c.fonts[0].face, "Courier");
+  const std::string head = "  > Select main legend font: ";  // set in by the log
+  ASSERT_EQ(l.size(), head.size() + 9 + 1) << l;  // the font's handle, I9
+  EXPECT_EQ(l.substr(0, head.size()), head);
+  EXPECT_GT(std::atoi(l.substr(head.size(), 9).c_str()), 0) << l;
+  EXPECT_EQ(log_of(c, 815, "selector Courier|12|\n"), "") << "the X legend font is not logged";
+  EXPECT_EQ(rwkit::last_chooser_title(), "Select a font for X legend text: ");
+  EXPECT_TRUE(c.x_legend_font_set);
+  EXPECT_EQ(log_of(c, 820, "selector\n"), "") << "Cancel does nothing";
+  EXPECT_EQ(rwkit::last_chooser_title(), "Select a font for (hkl) indices: ");
+}
+
+TEST_F(MenuLogs, FrameWidthLoggedEvenWhenCancelled) {
+  Cardomex c = run();
+  c.frame_width_setting = 0.65f;
+  rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
+  const std::string l = log_of(c, 212), line = logged("> Enter frame width: 0.65");  // F5.2
+  EXPECT_EQ(l.substr(l.size() - std::min(l.size(), line.size())), line) << l;
+}
+
+TEST_F(MenuLogs, DialogItemsHaveTheirOwnHelpTexts) {
+  Cardomex c = run();
+  menu_definition(c);
+  for (const auto& [id, hint] : std::vector<std::pair<int, std::string>>{
+           {201, "Change X extrema"},
+           {202, "Change X and Y extrema"},
+           {212, "Enter the frame width"},
+           {306, "Select number of graduations"},
+           {316, "Change frame features"},
+           {705, "Manage tics and difference curve positions"},
+           {806, "Write or not the X and Y graduations"},
+           {204, "X and Y plot shifts"},
+           {205, "X and Y offset"},
+           {210, "Plot or not 3D lines"},
+           {821, "Change positions and rotation values for legends"},
+           {203, "Zero shift on 2Theta"}}) {  // no help of its own: the text restated
+    const rwkit::MenuItem* m = find_item(menu_tree(), id);
+    ASSERT_TRUE(m) << id;
+    EXPECT_EQ(m->hint, hint) << id;
+  }
+}
+
+TEST_F(MenuLogs, ProfileButtonsHintTheReaderOfTheSettings) {
+  struct Case {
+    int format;
+    std::string open, previous, next;
+  };
+  for (const Case& k : {Case{101, "Open a Zandrovi .PRF file", "Display previous Zandrovi .PRF file present in folder",
+                             "Display next Zandrovi .PRF file present in folder"},
+                        Case{102, "Open a Jana2000/Jana2006 .PRF file",
+                             "Display previous Jana2000/Jana2006 .PRF file present in folder",
+                             "Display next Jana2000/Jana2006 .PRF file present in folder"},
+                        Case{104, "", "", ""}}) {
+    SCOPED_TRACE(k.format);
+    std::ofstream(dir / "cardomex.set") << "[COMMAND LINE DEFAULT FORMATS]\n  1  " << k.format << "  56\n\n";
+    Cardomex c = run();
+    ASSERT_EQ(c.prf_format, k.format);
+    rw_main(c, false);
+    EXPECT_EQ(rwkit::toolbar_item_hint(2017), k.open);
+    EXPECT_EQ(rwkit::toolbar_item_hint(2015), k.previous);
+    EXPECT_EQ(rwkit::toolbar_item_hint(2016), k.next);
+    rwkit::destroy_window(c.main_window);
+  }
+}
+
+}  // namespace
