@@ -161,15 +161,22 @@ def small_counts_case():
     ref.check(r.returncode == 0 and "=> END" in r.stdout, f"second run: status {r.returncode}: {r.stdout[-800:]}")
 
 
-def unknown_uni_case():
+def brucite_with_job_field(field, value):
+    """A copy of the brucite example whose job line has `value` in field `field`
+    (from 0): the control file's path and lines."""
     for f in ("brucite.pcr", "brucite.xy"):
         shutil.copy(os.path.join(examples, f), work)
     p = os.path.join(work, "brucite.pcr")
     lines = open(p).read().split("\n")
     k = next(i for i, l in enumerate(lines) if l.startswith("!Job")) + 1
     w = lines[k].split()
-    w[15] = "5"
+    w[field] = value
     lines[k] = "".join(f"{v:>4}" for v in w)
+    return p, lines
+
+
+def unknown_uni_case():
+    p, lines = brucite_with_job_field(15, "5")
     text = "\n".join(lines)
     open(p, "w").write(text)
     r = run()
@@ -179,14 +186,7 @@ def unknown_uni_case():
 
 
 def cell_limits_case():
-    for f in ("brucite.pcr", "brucite.xy"):
-        shutil.copy(os.path.join(examples, f), work)
-    p = os.path.join(work, "brucite.pcr")
-    lines = open(p).read().split("\n")
-    k = next(i for i, l in enumerate(lines) if l.startswith("!Job")) + 1
-    w = lines[k].split()
-    w[13] = "1"
-    lines[k] = "".join(f"{v:>4}" for v in w)
+    p, lines = brucite_with_job_field(13, "1")
     k = next(i for i, l in enumerate(lines) if "2Th1/TOF1" in l)
     lines[k:k] = ["! Limits for selected parameters :", "  11      3.1000      3.2000      0.0000   0  Cell_A_ph1_pat1"]
     open(p, "w").write("\n".join(lines))
