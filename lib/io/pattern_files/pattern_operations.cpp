@@ -2,6 +2,7 @@
 // clipped smoothing or from points, polynomial or file, noisy points.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <sstream>
 
 #include "lib/io/pattern_files/pattern_detail.h"
@@ -409,7 +410,13 @@ void Read_Background_File_body(const std::string& filename, const std::string& m
 }  // namespace
 
 void Read_Background_File(const std::string& filename, const std::string& mode, Diffraction_Pattern& pat) {
-  detail::guarded("Read_Background_File", [&] { Read_Background_File_body(filename, mode, pat); });
+  detail::guarded("Read_Background_File", [&] {
+    try {
+      Read_Background_File_body(filename, mode, pat);
+    } catch (const std::bad_alloc&) {
+      fail(" Allocation error reading background points");
+    }
+  });
 }
 
 }  // namespace TELK_Pattern_Files

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "lib/io/pattern_files/pattern_files.h"
@@ -209,6 +212,30 @@ TEST(Background, PassesRefusalsAndFromPoints) {
   EXPECT_FLOAT_EQ(q.background[0], 10.0f + 20.0f * (5.0f / 50.0f - 1.0f));
   PF::Read_Background_File(f, "xyz", q);
   EXPECT_EQ(PF::ERR_Patt_Mess, " Not a valid mode");
+}
+
+// Reads the file with little more address space than the process holds now
+// and ends the process: 0 when the reader set its error, the message on stderr.
+[[noreturn]] void read_background_short_of_memory(const std::string& f, Diffraction_Pattern& q) {
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t most = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (1u << 20);
+  rlimit lim{};
+  lim.rlim_cur = lim.rlim_max = most;
+  ::setrlimit(RLIMIT_AS, &lim);
+  PF::Read_Background_File(f, "INT", q);
+  std::fprintf(stderr, "[%s]\n", PF::ERR_Patt_Mess.c_str());
+  std::_Exit(PF::ERR_Patt ? 0 : 1);
+}
+
+// Without memory for the points the reader says so in its own words.
+TEST(BackgroundFile, NoMemoryForThePoints) {
+  std::string lines;
+  for (int i = 0; i < 400000; ++i) lines += "10.0 100.0\n";  // 4.4 MB
+  const std::string f = write_text("bg_big.txt", lines);
+  Diffraction_Pattern q = grid(51, 0.0f, 1.0f, [](float) { return 1.0f; });
+  EXPECT_EXIT(read_background_short_of_memory(f, q), ::testing::ExitedWithCode(0),
+              "\\[ Allocation error reading background points\\]");
 }
 
 TEST(NoisyPoints, SpikeReplacedAndReported) {
