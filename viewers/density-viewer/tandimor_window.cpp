@@ -780,9 +780,9 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
           case 40016: Show_About(); break;
           case 40029: Show_Help(S); break;
           case 40026: {
-            std::string file;
-            if (wkit::WSelectFile("Input files|*.inp;*.bin;*.asc;*.map|", wkit::SelectOption::MustExist, file,
-                                  "Open Input File") &&
+            std::string file = S.Work_Dir.empty() ? std::string() : S.Work_Dir + "/";
+            if (wkit::WSelectFile("Fourier Input File|*.inp;*.bin;*.asc;*.map|", wkit::SelectOption::MustExist, file,
+                                  "Load Input File") &&
                 Load_File(S, file)) {
               Graphics_Window(S);
               Draw_Title_Screen();
