@@ -1,10 +1,14 @@
 // Import of a CIF or SHELX file into a new one-pattern, one-phase control
 // file: the phase is filled by the structure-file converter's own code.
+#include <array>
+#include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "main/model/structure_import.h"
 #include "editor/app/ovrin_window.h"
 #include "kits/wkit/wkit.h"
+#include "lib/io/structure_files/structure_files.h"
 #include "lib/maths/strings/text_helpers.h"
 
 namespace Ovrin {
@@ -35,6 +39,20 @@ bool Import_Structure_File(Editor_State& E, bool cif, std::string& message) {
   r.Out = &said;
   Velmarot::Load_Phase_File(r, 1, file);
   if (r.Error_Flag) return message = "The file " + file + " cannot be imported: " + text::strip(r.Error_Text), false;
+  // A SHELX file gives the wavelength of its CELL line: both wavelengths, ratio 1.
+  if (!cif) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::array<float, 6> cell{};
+    float lambda = 0.0f;
+    int first = 1;
+    TELK_Structure_Files::Read_SHX_Cell(lines, first, static_cast<int>(lines.size()), cell, nullptr, &lambda);
+    if (lambda > 0.0f) {
+      m.Pattern(1).Lambda = {lambda, lambda};
+      m.Pattern(1).Lambda_Weight = {1.0f, 1.0f};
+    }
+  }
   // The phase and the title named after the structure file.
   m.Phase(1).Phase_Name = platform::file_name_part(file);
   m.Title = ("COMM " + m.Phase(1).Phase_Name).substr(0, 150);

@@ -398,7 +398,7 @@ struct Page {
     wkit::clear_error();
     if (!bad.empty()) {
       work = before;
-      Error_Box("Some cells are undefined" + bad);
+      Error_Box("Some cells are undefined (II)" + bad);
       return false;
     }
     // The SASH atoms as stored (N_t 4, type SASH) and their blocks of grid 1355.
@@ -419,7 +419,7 @@ struct Page {
       return false;
     }
     const Grid_Values values = cells(n);
-    if (!Store_Values(E, values, "Some cells are undefined")) {
+    if (!Store_Values(E, values, "Some cells are undefined (II)")) {
       work = before;
       return false;
     }

@@ -307,11 +307,18 @@ struct Rigid_Page {
     }
     Set_All_States(chosen, button == Fix_All_Button ? "fixed" : "refin");
   }
+  // The refused cells of each area, under the area's heading.
+  static void undefined(const std::string& free, const std::string& blocks) {
+    std::string text;
+    if (!free.empty()) text += "\rSome Cells are undefined in free atoms area" + free;
+    if (!blocks.empty()) text += "\rSome Cells are undefined in ridig blocks area" + blocks;
+    Error_Box(text.substr(1, 800));
+  }
   bool ok() {
     const int nf = spin(Free_Count), nb = spin(Block_Count);
     free_atoms.resize(static_cast<std::size_t>(nf));
     recount();
-    std::string bad;
+    std::string bad, bad_blocks;
     std::vector<Atom_Record> atoms;
     for (int i = 1; i <= nf; ++i) {
       Atom_Record a = free_atoms[static_cast<std::size_t>(i - 1)];
@@ -329,18 +336,22 @@ struct Rigid_Page {
       wkit::WGridGetCellString(Blocks, 1, k, name);
       name = text::rtrim(name).substr(0, 3);
       int m = 0;
-      if (!wkit::WGridGetCellInteger(Blocks, 2, k, m) || m < 1) bad += "\r" + row_name("Block #", k, "N. Atoms") + ": no count of atoms";
+      if (!wkit::WGridGetCellInteger(Blocks, 2, k, m) || m < 1)
+        bad_blocks += "\r" + row_name("Block #", k, "N. Atoms") + ": no count of atoms";
       if (name.empty() || std::isdigit(static_cast<unsigned char>(name.back())))
-        bad += "\r" + row_name("Block #", k, "Name") + ": a name of letters is needed";
+        bad_blocks += "\r" + row_name("Block #", k, "Name") + ": a name of letters is needed";
       blocks[static_cast<std::size_t>(k - 1)].name = name;
     }
     wkit::take_dialog_error();
     wkit::clear_error();
-    if (!bad.empty()) return Error_Box(("Some Cells are undefined" + bad).substr(0, 800)), false;
+    if (!bad.empty() || !bad_blocks.empty()) return undefined(bad, bad_blocks), false;
     const Grid_Values values = cells();
-    std::string no = Refused_Cells(E, values);
-    if (zmatrix) no += read_references();
-    if (!no.empty()) return Error_Box(("Some Cells are undefined" + no).substr(0, 800)), false;
+    Grid_Values free_values, block_values;
+    for (const Grid_Value& g : values) (g.grid == Free ? free_values : block_values).push_back(g);
+    const std::string no_free = Refused_Cells(E, free_values);
+    std::string no_blocks = Refused_Cells(E, block_values);
+    if (zmatrix) no_blocks += read_references();
+    if (!no_free.empty() || !no_blocks.empty()) return undefined(no_free, no_blocks), false;
     // Values into the page's copies; then the atoms of the blocks built.
     Store_Values(E, values);
     for (int i = 0; i < nf; ++i) {

@@ -699,6 +699,11 @@ TEST_F(OvrinSections, ImportOfAMissingOrBrokenStructureFileKeepsTheModel) {
   EXPECT_GT(E.Model.Phase(1).Nat, 10);
   EXPECT_EQ(E.Model.Title.substr(0, 5), "COMM ");
   EXPECT_TRUE(E.Changed);
+  // The wavelength of its CELL line, for both wavelengths, their ratio 1.
+  const auto& p = E.Model.Pattern(1);
+  EXPECT_FLOAT_EQ(p.Lambda[0], 0.71073f);
+  EXPECT_FLOAT_EQ(p.Lambda[1], 0.71073f);
+  EXPECT_FLOAT_EQ(p.Lambda_Weight[1], 1.0f);
 }
 
 bool grid_ticked(int page, int grid, int column, int row) {

@@ -267,6 +267,7 @@ TEST_F(RefinementDialog, BadCellsAreRefusedAtTheCellAndTheStoredValueComesBack) 
                  "cell 1353 174 11 2 -0.5\nbox 1 " + occ + ": -0.5 is out of range\n"
                  "cell 1353 174 5 3 1x5\nbox 1 is not a number\n"
                  "cell 1353 174 7 3 0.45\n"
+                 "cell 1353 174 1 1 \nbutton 1 174\nbox 1 Some cells are undefined (II)\ncell 1353 174 1 1 Mg\n"
                  "snapshot dialog 174 refused.png\n"
                  "button 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
   m.Atom(3).Slots.Par(3) = 0.45f;  // the one good edit; the refused cells kept their values
@@ -655,8 +656,11 @@ TEST_F(RefinementDialog, RigidBodyPageShowsAZmatrixBlockWithItsReferenceAtoms) {
   const int top = Main_Codes::Highest_Code_Number(m);
   run("zmat", "button 1030 181\nbutton 1034 263\nsnapshot dialog 167 zmatrix.png\n"
               "cell 1408 167 12 5 1\ncell 1408 167 2 5 1.45\ncell 1408 167 3 5 1\n"
-              "cell 1408 167 13 4 5\nbutton 1 167\nbox 1 Block atom #  4 N2: 5 is out of range\n"
-              "cell 1408 167 13 4 2\nbutton 1 167\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+              "cell 1408 167 13 4 5\nbutton 1 167\nbox 1 Some Cells are undefined in ridig blocks area\n"
+              "button 1 167\nbox 1 Block atom #  4 N2: 5 is out of range\n"
+              "cell 1408 167 13 4 2\ncell 1361 167 1 1 Zn1\nbutton 1 167\nbox 1 Some Cells are undefined in free atoms area\n"
+              "button 1 167\nbox 1 a free atom's label has no number\n"
+              "cell 1361 167 1 1 Zn\nbutton 1 167\nbutton 1 104\nmenu 40008\nmenu 40005\n");
   photographed({"zmatrix.png"});
   auto& l5 = m.Atom(b + 6).Slots;
   l5.Par(6) = 1.0f, l5.Par(9) = 1.45f;

@@ -41,6 +41,11 @@ struct Input_Data {
   std::array<std::array<float, 3>, 3> Transform_Matrix{};
 };
 
+// The input data as a new open finds them: file names blank, the viewer's
+// title, no peaks, grid, F000, list or columns (cell, group, Fourier type and
+// atoms kept).
+void Reset_Input_Data(Input_Data& D);
+
 // The "Form" description of the column positions ("h k l fo fc phase" when none).
 std::string Column_Description(const std::array<int, 9>& positions);
 // The whole control file as the viewer writes it.

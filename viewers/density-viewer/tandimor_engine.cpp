@@ -68,6 +68,7 @@ namespace Tandimor {
 bool Open_Data_File(const std::string& name, Input_Data& D, Map_State& M, int& kind, std::string& input_file,
                     std::string& binary_file, std::string& message) {
   kind = -1;
+  Reset_Input_Data(D);
   std::string file = name;
   const auto a = file.find_first_not_of(' '), b = file.find_last_not_of(' ');
   file = a == std::string::npos ? std::string() : file.substr(a, b - a + 1);
@@ -90,6 +91,10 @@ bool Open_Data_File(const std::string& name, Input_Data& D, Map_State& M, int& k
   }
   if (ext != "bin" && ext != "asc" && ext != "map") {
     message = "Input file type is unknown: " + file;
+    return false;
+  }
+  if (ext != "bin" && !std::ifstream(file)) {
+    message = (ext == "asc" ? "Error opening the ASC file: " : "Error opening the MAP file: ") + file;
     return false;
   }
   binary_file = ext == "bin" ? file : root + ".bin";

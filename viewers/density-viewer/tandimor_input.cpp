@@ -344,6 +344,19 @@ bool Read_Engine_Input(const std::vector<std::string>& lines, Input_Data& D, std
   return ok;
 }
 
+void Reset_Input_Data(Input_Data& D) {
+  D.Atoms_File.clear();
+  D.Reflection_File.clear();
+  D.Binary_File.clear();
+  D.Map_Title = "****---- Tandimor Program ----****";
+  D.Peak_Count = 0;
+  D.Grid_Divisions = {0, 0, 0};
+  D.F000_Values = {0.0f, 1.0f};
+  D.List_Code = 0;
+  D.Column_Positions = {};
+  D.Distance_Limits = {0.0f, 0.0f, 0.0f};
+}
+
 bool Read_Engine_Input_File(const std::string& file, Input_Data& D, std::string& message) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {

@@ -603,8 +603,9 @@ void Show_Help(const Viewer_State& S) {
   wkit::WHelpFile(suite + "/Html/quendal.html");
 }
 
-// Opens a file by its extension; a control file runs the engine first.
-bool Load_File(Viewer_State& S, const std::string& name) {
+// Opens a file by its extension.  A control file runs the engine first when
+// named on the command line; opened from the menu it waits for Run.
+bool Load_File(Viewer_State& S, const std::string& name, bool run_engine) {
   std::string message;
   int kind = -1;
   Map_State M;
@@ -613,6 +614,11 @@ bool Load_File(Viewer_State& S, const std::string& name) {
     return false;
   }
   S.Code_File = platform::file_stem(kind == 0 ? S.Input_File : S.Binary_File);
+  if (kind == 0 && !run_engine) {
+    S.Map_Loaded = false;
+    Menu_States(S);
+    return true;
+  }
   if (kind == 0) {
     Menu_States(S);
     wkit::status_bar_text(0, 1, "Running the Quendal Program...");
@@ -745,7 +751,7 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
   Draw_Title_Screen();
   if (args.empty() || text::strip(args[0]).empty()) {
     Start_In_Saved_Folder(S);
-  } else if (Load_File(S, args[0])) {
+  } else if (Load_File(S, args[0], true)) {
     Graphics_Window(S);
     Draw_Title_Screen();
   }
@@ -780,10 +786,10 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
           case 40016: Show_About(); break;
           case 40029: Show_Help(S); break;
           case 40026: {
-            std::string file;
-            if (wkit::WSelectFile("Input files|*.inp;*.bin;*.asc;*.map|", wkit::SelectOption::MustExist, file,
-                                  "Open Input File") &&
-                Load_File(S, file)) {
+            std::string file = S.Work_Dir.empty() ? std::string() : S.Work_Dir + "/";
+            if (wkit::WSelectFile("Fourier Input File|*.inp;*.bin;*.asc;*.map|", wkit::SelectOption::MustExist, file,
+                                  "Load Input File") &&
+                Load_File(S, file, false) && S.Map_Loaded) {
               Graphics_Window(S);
               Draw_Title_Screen();
             }

@@ -527,6 +527,16 @@ TEST(TandimorEngine, RunReadsTheMapTheControlFileNames) {
   ASSERT_TRUE(Write_Engine_Input(D, (dir / "plain.inp").string(), message));
   ASSERT_TRUE(Open_Data_File((dir / "plain").string(), I, O, kind, in_file, bin_file, message)) << message;
   EXPECT_EQ(in_file, (dir / "plain.inp").string());  // no extension of its own
+  // A control file without a title after one with it: the viewer's title,
+  // not the earlier file's.
+  {
+    std::ifstream in(dir / "plain.inp");
+    std::ofstream out(dir / "untitled.inp");
+    for (std::string l; std::getline(in, l);)
+      if (l.find(" Title") != 0) out << l << '\n';
+  }
+  ASSERT_TRUE(Open_Data_File((dir / "untitled.inp").string(), I, O, kind, in_file, bin_file, message)) << message;
+  EXPECT_EQ(I.Map_Title, "****---- Tandimor Program ----****");
   { std::ofstream(dir / "x.dat") << "x\n"; }
   EXPECT_FALSE(Open_Data_File((dir / "x.dat").string(), I, O, kind, in_file, bin_file, message));
   EXPECT_NE(message.find("Input file type is unknown"), std::string::npos);

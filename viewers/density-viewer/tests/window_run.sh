@@ -123,6 +123,16 @@ menu 40024
 S
 PATH="$work/stub:$PATH" TANDIMOR_SCRIPT=run3.txt "$tandimor" dots.inp > out3.txt 2>&1 ||
   fail "failing engine: $(cat out3.txt)"
+# A control file opened from the menu waits for Run: the failing engine is
+# not started (no box); Run then starts the engine and shows its map.
+printf 'menu 40026\nselector %s/dots.inp\nmenu 40024\n' "$work" > run8.txt
+PATH="$work/stub:$PATH" TANDIMOR_SCRIPT=run8.txt "$tandimor" > out8.txt 2>&1 ||
+  fail "a control file opened from the menu ran the engine: $(cat out8.txt)"
+rm -f dots.bin
+printf 'menu 40026\nselector %s/dots.inp\nmenu 40005\nsnapshot 0 opened.png\nmenu 40033\nmenu 40024\n' "$work" > run9.txt
+PATH="$(dirname "$quendal"):$PATH" TANDIMOR_SCRIPT=run9.txt "$tandimor" > out9.txt 2>&1 ||
+  fail "open and run: $(cat out9.txt)"
+[ -s dots.bin ] && [ -s opened.png ] || fail "Run after Open drew no map: $(cat out9.txt)"
 # The end of a run: the two questions only when their flag is set, the
 # answers obeyed, and the working directory written in every case.
 cat > run5.txt <<S

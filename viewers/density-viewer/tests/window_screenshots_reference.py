@@ -30,7 +30,7 @@ with tempfile.TemporaryDirectory() as work:
     for f in os.listdir(example):
         if f.endswith(".fou"):
             shutil.copy(os.path.join(example, f), work)
-    steps = [f"snapshot 0 {work}/title.png", "menu 40026", f"selector {work}/zn2dobdc_map.inp",
+    steps = [f"snapshot 0 {work}/title.png", "menu 40026", f"selector {work}/zn2dobdc_map.inp", "menu 40005",
              f"snapshot 0 {work}/zn2dobdc-mode1.png", "menu 40074", f"snapshot 0 {work}/zn2dobdc-mode2.png",
              "menu 40075", f"snapshot 0 {work}/zn2dobdc-mode3.png", "menu 40072", "menu 40038",
              "field 1095 101 0 0 0", "field 1096 101 1 0 0", "field 1097 101 0 0 1", "field 1059 101 8",
