@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_dialog_ids.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -91,7 +92,14 @@ void list_directory(Plot_State& S) {
   Q.Names.clear();
   Q.Temperatures.clear();
   std::string rejected;
+  wkit::WDialogLoad(Scan_Dialog::Id);
+  wkit::WDialogRangeInteger(Scan_Dialog::Progress, 1, static_cast<int>(names.size()));
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  int i = 0;
   for (const auto& n : names) {
+    wkit::WDialogSelect(Scan_Dialog::Id);
+    wkit::WDialogPutTrackbar(Scan_Dialog::Progress, ++i);
+    wkit::process_events();
     Diffraction_Pattern p;
     PRF_Reflections r;
     bool error = false;
@@ -105,6 +113,7 @@ void list_directory(Plot_State& S) {
     Q.Temperatures.push_back("   Temperature: " + fortran_io::write_F(p.t_sample, 8, 2) + " K -- " +
                              fortran_io::write_F(p.t_sample - 273.16f, 8, 2) + " C");
   }
+  wkit::WDialogUnload(Scan_Dialog::Id);
   if (!rejected.empty()) Info_Box(S, "Attention", "Unkown format files:" + rejected.substr(0, 250));
   if (Q.Count() == 0) {
     Q.Position = 0;
