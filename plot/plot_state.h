@@ -127,7 +127,8 @@ struct Quick_View {
   PRF_Reflections Reflections;
   View Home, Shown;
   bool Band = false;
-  float Band_X = 0, Band_Y = 0;
+  float Band_X = 0, Band_Y = 0;   // fixed corner, plot units
+  float Band_G[4] = {0, 0, 0, 0};  // fixed and moving corners, graphics units
 };
 
 // The x space the loaded profiles are drawn in ("----": none chosen yet) and

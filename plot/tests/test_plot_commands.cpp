@@ -4,6 +4,7 @@
 // a handler; numbers that are no command of the window are ignored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -350,6 +351,46 @@ TEST_F(PlotCommands, ExcludedRegionOfTheOnlyProfile) {
   EXPECT_EQ(r.Num_Excluded, 100);
   ASSERT_FALSE(S->Shown_Boxes.empty());
   EXPECT_EQ(S->Shown_Boxes.back(), "Profile No " + text::rtrim(r.File_Name) + "has too much number of Excluded Regions");
+}
+
+// The quick view's rubber band is shown while it is dragged and zooms when
+// released; closing by the close box with no profile in the main window
+// switches the pointer's messages off, closing by 40114 does not.
+TEST_F(PlotCommands, QuickViewBandAndClosing) {
+  auto yellow = [](int window) {
+    const wkit::Picture p = wkit::shown_picture(window);
+    return std::count(p.pixels.begin(), p.pixels.end(), 0x0000FFFFu);
+  };
+  auto to_quick_view = [this](wkit::MessageKind kind, float x, float y, int button = 0) {
+    wkit::Message m;
+    m.kind = kind, m.window = S->QV.Window, m.value1 = button, m.x = x, m.y = y;
+    Ihand_QuickView(*S, m);
+  };
+  for (bool close_box : {false, true}) {
+    SCOPED_TRACE(close_box);
+    start();
+    ASSERT_EQ(S->Plot_Mode, "none");
+    send(40030);
+    answered(40127, "selector " + files.listing + "\n");
+    ASSERT_EQ(S->QV.Count(), 2);
+    const int w = S->QV.Window;
+    const auto before = yellow(w);
+    const View home = S->QV.Shown;
+    to_quick_view(wkit::MessageKind::ButtonDown, 400, 300, 1);
+    to_quick_view(wkit::MessageKind::MouseMove, 700, 500);
+    EXPECT_GT(yellow(w), before + 100);
+    to_quick_view(wkit::MessageKind::ButtonUp, 700, 500, 1);
+    EXPECT_EQ(yellow(w), before);
+    EXPECT_GT(S->QV.Shown.x_min, home.x_min);
+    EXPECT_LT(S->QV.Shown.x_max, home.x_max);
+    if (close_box) to_quick_view(wkit::MessageKind::CloseRequest, 0, 0);
+    else send(40114);
+    EXPECT_FALSE(S->QV_Open);
+    EXPECT_EQ(wkit::message_enabled(wkit::MessageKind::MouseMove), !close_box);
+    EXPECT_EQ(wkit::message_enabled(wkit::MessageKind::ButtonDown), !close_box);
+  }
+  wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
+  wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
 }
 
 TEST_F(PlotCommands, NumbersOfNoCommandAreIgnored) {
