@@ -61,4 +61,10 @@ inline constexpr int Title = 1565, Lattice = 1566, Cell = 1567, Tolerance = 1568
                      Special_K = 1574;
 }  // namespace Sat_Dialog
 
+// The progress of the quick-view window's scan of a directory.
+namespace Scan_Dialog {
+inline constexpr int Id = 120;
+inline constexpr int Progress = 1221;
+}  // namespace Scan_Dialog
+
 }  // namespace cardomex

@@ -425,13 +425,13 @@ bool Edit_Command(Plot_State& S, int c) {
       return true;
     case Cmd_Load_Pik: {
       std::string path;
-      if (!wkit::WSelectFile("Peak-fit control file (*.pik, *.new)|*.pik;*.new|", wkit::SelectOption::MustExist, path,
-                             "Load PIK/NEW file"))
+      if (!wkit::WSelectFile("Input PIK/NEW File (*.pik,*.new)|*.pik;*.new|", wkit::SelectOption::MustExist, path,
+                             "Select PIK/NEW file to open"))
         return true;
       Peak_Fit_Parameters P;
       std::string message;
       if (!Read_Pik_File(path, P, message)) {
-        Error_Message(S, message + "\r" + path);
+        Error_Message(S, "Error Reading the PIK file!\r" + message + "\r" + path);
         return true;
       }
       // The range, background points and peaks of the file on the plot; its

@@ -57,6 +57,12 @@ bool is_series_mode(const std::string& m) {
 
 void status(int part, const std::string& t) { wkit::status_bar_text(0, part, t.empty() ? " " : t); }
 
+// The rotation and elevation of the 3-D views in status parts 3 and 4.
+void show_turn(const Series_View& V) {
+  status(3, " Rotation : " + text::rtrim(fortran_io::write_F(V.Rotation, 8, 2)));
+  status(4, " Elevation : " + text::rtrim(fortran_io::write_F(V.Elevation, 8, 2)));
+}
+
 // A grid for the series command, or the error box.
 bool series_grid(Plot_State& S, float xmin, float xmax, int first, int last, bool log) {
   int st = 0;
@@ -257,12 +263,14 @@ bool Graphics_Command(Plot_State& S, int c) {
       Set_Menus_Graph3D(S);
       V.Rotation = 0, V.Elevation = 22;
       Plot_Refresh(S);
+      show_turn(V);
       return true;
     case Cmd_Graph3D_Surface:  // Graph 3D Surface
       if (S.nperfiles < 1 || !series_grid(S, S.Shown.x_min, S.Shown.x_max, 1, S.nperfiles, false)) return true;
       Set_Menus_Graph3DSurf(S);
       V.Rotation = 0, V.Elevation = 22;
       Plot_Refresh(S);
+      show_turn(V);
       return true;
     case Cmd_Graph2D_Contour:
     case Cmd_Graph2D_Contour_Log: {  // the contour maps
@@ -370,23 +378,33 @@ bool contour_mouse(Plot_State& S, const wkit::Message& m) {
   return true;
 }
 
-// The 3-D views turn by a degree for each step of the pointer.
+// The 3-D views turn, while a button is held, by a degree for each step of
+// the pointer.
 bool turning_mouse(Plot_State& S, const wkit::Message& m) {
   auto& V = Series();
   static float last_x = 0, last_y = 0;
-  static bool have_last = false;
-  if (m.kind != wkit::MessageKind::MouseMove) return true;
-  if (have_last) {
-    const float dx = m.x - last_x, dy = m.y - last_y;
-    if (dx != 0) V.Rotation = std::clamp(V.Rotation + (dx > 0 ? 1.0f : -1.0f), -180.0f, 180.0f);
-    if (dy != 0) V.Elevation = std::clamp(V.Elevation + (dy > 0 ? 1.0f : -1.0f), 0.0f, 45.0f);
-    if (dx != 0 || dy != 0) {
-      Refresh_Series_Plot(S);
-      status(1, " Rotation : " + text::strip(fortran_io::write_F(V.Rotation, 8, 1)) + "  " +
-                    text::strip(fortran_io::write_F(V.Elevation, 8, 1)));
+  static bool turning = false;
+  if (m.kind == wkit::MessageKind::ButtonDown) {
+    wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
+    turning = true, last_x = m.x, last_y = m.y;
+  } else if (m.kind == wkit::MessageKind::ButtonUp) {
+    wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);
+    turning = false;
+  } else if (m.kind == wkit::MessageKind::MouseMove && turning) {
+    if (m.x > last_x) {
+      if (V.Rotation < 180) V.Rotation += 1;
+    } else if (V.Rotation > -180) {
+      V.Rotation -= 1;
     }
+    if (m.y > last_y) {
+      if (V.Elevation < 45) V.Elevation += 1;
+    } else if (V.Elevation > 0) {
+      V.Elevation -= 1;
+    }
+    show_turn(V);
+    last_x = m.x, last_y = m.y;
+    Refresh_Series_Plot(S);
   }
-  last_x = m.x, last_y = m.y, have_last = true;
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/os.h"
 #include "plot/plot_dialog_ids.h"
 #include "plot/plot_graphics.h"
+#include "plot/plot_rootcmds.h"
 
 namespace cardomex {
 
@@ -345,6 +346,7 @@ bool model_command(Plot_State& S, int c) {
     case Cmd_Model_Clockwise: M.Step_Angle = std::fabs(M.Step_Angle); break;
     case Cmd_Model_Anticlockwise: M.Step_Angle = -std::fabs(M.Step_Angle); break;
     case Cmd_Model_Stop: wkit::stop_timer(1); break;
+    case Cmd_Model_Web_Site: Root_Command(S, Cmd_Web_Site); break;
     case Cmd_Model_Info: info_model(); break;
     case Cmd_Model_About:
       Info_Box(S, "About...", S.Config.Program_Name + "\r" + S.Config.Version + S.Config.Date);
@@ -615,7 +617,8 @@ void Register_Model3D_Tables() {
                             popup("Direction", {item(Cmd_Model_Clockwise, "Clockwise"),
                                                 item(Cmd_Model_Anticlockwise, "Anti Clockwise")}),
                             item(Cmd_Model_Stop, "Stop")}),
-         popup("&Help", {item(Cmd_Model_Info, "Info model"), item(Cmd_Model_About, "About...")})}}});
+         popup("&Help", {item(Cmd_Model_Web_Site, "Cardomex-2006 Web Site"), item(Cmd_Model_Info, "Info model"),
+                         item(Cmd_Model_About, "About...")})}}});
   auto real = [](int id, const std::string& t) {
     return wkit::DialogField{
         .id = id, .kind = FieldKind::Real, .caption = t, .has_range = true, .min = 0.2, .max = 5.0};

@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_dialog_ids.h"
 #include "plot/plot_state.h"
 
 namespace cardomex {
@@ -91,7 +92,14 @@ void list_directory(Plot_State& S) {
   Q.Names.clear();
   Q.Temperatures.clear();
   std::string rejected;
+  wkit::WDialogLoad(Scan_Dialog::Id);
+  wkit::WDialogRangeInteger(Scan_Dialog::Progress, 1, static_cast<int>(names.size()));
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  int i = 0;
   for (const auto& n : names) {
+    wkit::WDialogSelect(Scan_Dialog::Id);
+    wkit::WDialogPutTrackbar(Scan_Dialog::Progress, ++i);
+    wkit::process_events();
     Diffraction_Pattern p;
     PRF_Reflections r;
     bool error = false;
@@ -105,6 +113,7 @@ void list_directory(Plot_State& S) {
     Q.Temperatures.push_back("   Temperature: " + fortran_io::write_F(p.t_sample, 8, 2) + " K -- " +
                              fortran_io::write_F(p.t_sample - 273.16f, 8, 2) + " C");
   }
+  wkit::WDialogUnload(Scan_Dialog::Id);
   if (!rejected.empty()) Info_Box(S, "Attention", "Unkown format files:" + rejected.substr(0, 250));
   if (Q.Count() == 0) {
     Q.Position = 0;
@@ -122,7 +131,7 @@ void list_directory(Plot_State& S) {
   Plot_QuickView(S, Q.Home);
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
-  wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
+  wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);  // the main window's drags need it too
 }
 
 void copy_to_main(Plot_State& S) {
@@ -155,6 +164,19 @@ void copy_to_main(Plot_State& S) {
     if (!Append_Profile(S, std::move(pat), std::move(refl))) return;
   }
   Plot_ReMake(S);
+}
+
+// The rubber band on the window's overlay: drawn a second time, it is removed.
+void toggle_band(const Plot_State& S) {
+  const auto& g = S.QV.Band_G;
+  wkit::WindowSelect(S.QV.Window);
+  wkit::IGrUnits(0, 0, 1200, 800);
+  wkit::overlay_drawing(true);
+  wkit::IGrColour("Yellow");
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::IGrRectangle(std::min(g[0], g[2]), std::min(g[1], g[3]), std::max(g[0], g[2]), std::max(g[1], g[3]));
+  wkit::overlay_drawing(false);
+  wkit::WindowSelect(0);
 }
 
 void close_window(Plot_State& S) {
@@ -293,7 +315,12 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
         default: break;
       }
       break;
-    case wkit::MessageKind::CloseRequest: close_window(S); break;
+    case wkit::MessageKind::CloseRequest:
+      if (S.Plot_Mode == "none")
+        for (auto k : {wkit::MessageKind::MouseMove, wkit::MessageKind::ButtonUp, wkit::MessageKind::ButtonDown})
+          wkit::WMessageEnable(k, false);
+      close_window(S);
+      break;
     case wkit::MessageKind::Expose:
     case wkit::MessageKind::Resize:
       if (Q.Count() == 0) draw_empty(S);
@@ -310,12 +337,22 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
         const bool inside = x >= v.x_min && x <= v.x_max && y >= v.y_min && y <= v.y_max;
         qv_status(S, 3, inside ? "X= " + text::strip(fortran_io::write_F(x, 12, 4)) : "");
         qv_status(S, 4, inside ? "Y= " + text::strip(fortran_io::write_F(y, 12, 1)) : "");
+        if (Q.Band) {
+          toggle_band(S);
+          Q.Band_G[2] = m.x, Q.Band_G[3] = m.y;
+          toggle_band(S);
+        }
       } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 1) {
+        if (Q.Band) toggle_band(S);
         Q.Band = true, Q.Band_X = x, Q.Band_Y = y;
+        Q.Band_G[0] = Q.Band_G[2] = m.x, Q.Band_G[1] = Q.Band_G[3] = m.y;
+        wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
+        toggle_band(S);
       } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 3) {
         Plot_QuickView(S, Q.Home);
       } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && Q.Band) {
         Q.Band = false;
+        toggle_band(S);
         View z = v;
         if (std::fabs(x - Q.Band_X) > 0.02f && y != Q.Band_Y)
           z = {std::min(x, Q.Band_X), std::max(x, Q.Band_X), std::min(y, Q.Band_Y), std::max(y, Q.Band_Y)};

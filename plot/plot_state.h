@@ -127,7 +127,8 @@ struct Quick_View {
   PRF_Reflections Reflections;
   View Home, Shown;
   bool Band = false;
-  float Band_X = 0, Band_Y = 0;
+  float Band_X = 0, Band_Y = 0;   // fixed corner, plot units
+  float Band_G[4] = {0, 0, 0, 0};  // fixed and moving corners, graphics units
 };
 
 // The x space the loaded profiles are drawn in ("----": none chosen yet) and
@@ -451,6 +452,7 @@ enum Command : int {
   Cmd_Model_Lowpass_Filter = 40061, Cmd_Model_Colour = 40063, Cmd_Model_Edge_Colour = 40048,
   Cmd_Model_Play_High = 40040, Cmd_Model_Play_Medium = 40060, Cmd_Model_Play_Low = 40071, Cmd_Model_Clockwise = 40073,
   Cmd_Model_Anticlockwise = 40074, Cmd_Model_Stop = 40059, Cmd_Model_Info = 40078, Cmd_Model_About = 40066,
+  Cmd_Model_Web_Site = 40065,
   // Generic graphs window
   Cmd_Generic_Open = 40200, Cmd_Generic_Close = 40203, Cmd_Generic_Print = 40201, Cmd_Generic_Export_Ps = 40195,
   Cmd_Generic_Export_Emf = 40196, Cmd_Generic_Exit = 40205, Cmd_Generic_Preferences = 40206,

@@ -338,7 +338,17 @@ void Register_Tables() {
           .kind = FieldKind::RadioButton,
           .caption = "DO NOT correct for Efficiency",
           .radio_group = 1},
-         {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"}}}});
+         {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"}}},
+       {Scan_Dialog::Id,
+        "Analizing directory for PRF files",
+        {},
+        {{.id = Scan_Dialog::Progress,
+          .kind = FieldKind::Progress,
+          .has_range = true,
+          .min = 1,
+          .max = 2,
+          .value = "1",
+          .width = 40}}}});
   Register_Preference_Dialog();
   Register_Numor_Dialogs();
   Register_Detector_Tables();

@@ -10,6 +10,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 
 import telk_reference as ref
 
@@ -25,7 +26,15 @@ shots = os.environ.get("PLOT_SHOTS", work)
 os.makedirs(shots, exist_ok=True)
 home = os.path.join(work, "home")
 os.makedirs(home)
-env = dict(os.environ, ZANDROVI=os.path.join(root, "suite"), HOME=home, QT_QPA_PLATFORM="offscreen")
+# The browser of the default preferences, a stub that records its arguments.
+stubs = os.path.join(work, "bin")
+os.makedirs(stubs)
+browsed = os.path.join(work, "browsed.txt")
+with open(os.path.join(stubs, "firefox"), "w") as f:
+    f.write(f"#!/bin/sh\necho \"$@\" > '{browsed}.part' && mv '{browsed}.part' '{browsed}'\n")
+os.chmod(os.path.join(stubs, "firefox"), 0o755)
+env = dict(os.environ, ZANDROVI=os.path.join(root, "suite"), HOME=home, QT_QPA_PLATFORM="offscreen",
+           PATH=stubs + os.pathsep + os.environ["PATH"])
 
 
 def shot(name):
@@ -172,10 +181,10 @@ for tag, _, _ in gen:
 ref.check(os.path.exists(os.path.join(work, "generic.ps")), "the export replaced .eps by .ps")
 
 # ---- The OpenGL model of the series: opened, turned by a drag, nearer by the
-# wheel, saved as a model file, closed.
+# wheel, saved as a model file, the web site in the browser, closed.
 w3d = os.path.join(work, "series_model.txt")
 run("model", load + f"menu 40022\nsnapshot 1 {shot('model_open.png')}\ndrag 1 300 400 700 400\nwheel 1 1 600 400\n"
-    f"snapshot 1 {shot('model_turned.png')}\nmenu 40223\nbox 1 This option saves\nselector {w3d}\nmenu 40041\n"
+    f"snapshot 1 {shot('model_turned.png')}\nmenu 40223\nbox 1 This option saves\nselector {w3d}\nmenu 40065\nmenu 40041\n"
     f"snapshot 0 {shot('after_model.png')}\n")
 saved = os.path.join(work, "series_model.w3d")
 ref.check(os.path.exists(saved) and open(saved).readline().startswith("w3d"), "the model file was written as .w3d")
@@ -186,6 +195,11 @@ a = np.asarray(Image.open(shot("model_open.png")).convert("RGB")).astype(int)
 b = np.asarray(Image.open(shot("model_turned.png")).convert("RGB")).astype(int)
 ref.check(a.shape == b.shape and np.abs(a - b).sum() > 0, "the drag turned the model")
 ref.check(drawn(shot("model_open.png")) > 0.05, "the model is drawn")
+for _ in range(50):
+    if os.path.exists(browsed):
+        break
+    time.sleep(0.1)
+ref.check(os.path.exists(browsed) and "cardomex" in open(browsed).read(), "the model window's web site is not browsed")
 print(f"model: {nv} vertices, {nf} surface facets")
 
 ref.finish()

@@ -4,6 +4,7 @@
 // a handler; numbers that are no command of the window are ignored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <sstream>
 
 #include "kits/wkit/wkit.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/plot_state.h"
 
@@ -102,7 +104,10 @@ class PlotCommands : public ::testing::Test {
     platform::set_env("HOME", (files.dir / "home").string());
     ASSERT_TRUE(kOffscreen && wkit::WInitialise());
     Register_Tables();
-    if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 800, 500, 30001, "plot");
+    if (!wkit::window_exists(0)) {
+      wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 800, 500, 30001, "plot");
+      wkit::status_bar_parts(0, {360, 120, 120, 120, -1});
+    }
   }
   void TearDown() override {
     wkit::end_script();
@@ -269,6 +274,123 @@ TEST_F(PlotCommands, SequentialResultsOpenTheGenericWindowAtItsSelector) {
   EXPECT_EQ(wkit::last_selector_filter(), "Generic Data Files|*.gdf;*.seq|");
   EXPECT_EQ(S->nperfiles, 1);  // the main window's profile is kept
   EXPECT_EQ(S->Plot_Mode, "single");
+}
+
+// A pointer message of the main window (graphics units).
+void pointer(Plot_State& S, wkit::MessageKind kind, float x, float y, int button = 0) {
+  wkit::Message m;
+  m.kind = kind, m.value1 = button, m.x = x, m.y = y;
+  Ihand_WinRoot(S, m);
+}
+
+// A peak-fit control file that cannot be read is named in the box, after
+// the selector of its two kinds.
+TEST_F(PlotCommands, PeakFitFileRefusedByItsSelector) {
+  start();
+  profile(files.prf);
+  send(40095);
+  const std::string bad = (files.dir / "bad.pik").string();
+  std::ofstream(bad) << "title only\n";
+  answered(40224, "selector " + bad + "\nbox 1 Error Reading the PIK file!\n");
+  EXPECT_EQ(wkit::last_selector_filter(), "Input PIK/NEW File (*.pik,*.new)|*.pik;*.new|");
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_NE(S->Shown_Boxes.back().find(bad), std::string::npos) << S->Shown_Boxes.back();
+}
+
+// The 3-D views show their rotation and elevation, and turn only while a
+// button is held: a degree a step, the elevation within 0 to 45.
+TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  send(40028);
+  ASSERT_EQ(S->Plot_Mode, "graph3d");
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " Elevation :    22.00");
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 400);
+  pointer(*S, wkit::MessageKind::MouseMove, 700, 500);
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");  // no button: nothing turns
+  pointer(*S, wkit::MessageKind::ButtonDown, 700, 500, 1);
+  for (int k = 1; k <= 30; ++k) pointer(*S, wkit::MessageKind::MouseMove, 700 + 10 * k, 500 + 10 * k);
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :    30.00");
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " Elevation :    45.00");
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 400);
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :    29.00");
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " Elevation :    44.00");
+  pointer(*S, wkit::MessageKind::ButtonUp, 600, 400, 1);
+  pointer(*S, wkit::MessageKind::MouseMove, 500, 300);
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :    29.00");
+  send(40125);
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
+}
+
+// A band dragged over the only profile becomes its excluded region without
+// asking which profiles; a full list is named in the box.
+TEST_F(PlotCommands, ExcludedRegionOfTheOnlyProfile) {
+  start();
+  profile(files.prf);
+  auto& r = S->ProfilePRF[0];
+  const int before = r.Num_Excluded;
+  auto band = [&](const std::string& answers) {
+    send(40110);
+    wkit::set_script(script(answers));
+    pointer(*S, wkit::MessageKind::ButtonDown, 700, 400, 1);
+    pointer(*S, wkit::MessageKind::MouseMove, 850, 400);
+    pointer(*S, wkit::MessageKind::ButtonUp, 850, 400, 1);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    wkit::clear_messages();
+  };
+  band("box 2 Write the excluded regions\n");
+  ASSERT_EQ(r.Num_Excluded, before + 1);
+  const auto k = static_cast<std::size_t>(before);
+  EXPECT_LT(r.Excluded_Low[k], r.Excluded_High[k]);
+  EXPECT_GT(r.Excluded_Low[k], S->Shown.x_min);
+  EXPECT_LT(r.Excluded_High[k], S->Shown.x_max);
+  r.Num_Excluded = 100;
+  band("box 1 has too much number of Excluded Regions\n");
+  EXPECT_EQ(r.Num_Excluded, 100);
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_EQ(S->Shown_Boxes.back(), "Profile No " + text::rtrim(r.File_Name) + "has too much number of Excluded Regions");
+}
+
+// The quick view's rubber band is shown while it is dragged and zooms when
+// released; closing by the close box with no profile in the main window
+// switches the pointer's messages off, closing by 40114 does not.
+TEST_F(PlotCommands, QuickViewBandAndClosing) {
+  auto yellow = [](int window) {
+    const wkit::Picture p = wkit::shown_picture(window);
+    return std::count(p.pixels.begin(), p.pixels.end(), 0x0000FFFFu);
+  };
+  auto to_quick_view = [this](wkit::MessageKind kind, float x, float y, int button = 0) {
+    wkit::Message m;
+    m.kind = kind, m.window = S->QV.Window, m.value1 = button, m.x = x, m.y = y;
+    Ihand_QuickView(*S, m);
+  };
+  for (bool close_box : {false, true}) {
+    SCOPED_TRACE(close_box);
+    start();
+    ASSERT_EQ(S->Plot_Mode, "none");
+    send(40030);
+    answered(40127, "selector " + files.listing + "\n");
+    ASSERT_EQ(S->QV.Count(), 2);
+    const int w = S->QV.Window;
+    const auto before = yellow(w);
+    const View home = S->QV.Shown;
+    to_quick_view(wkit::MessageKind::ButtonDown, 400, 300, 1);
+    to_quick_view(wkit::MessageKind::MouseMove, 700, 500);
+    EXPECT_GT(yellow(w), before + 100);
+    to_quick_view(wkit::MessageKind::ButtonUp, 700, 500, 1);
+    EXPECT_EQ(yellow(w), before);
+    EXPECT_GT(S->QV.Shown.x_min, home.x_min);
+    EXPECT_LT(S->QV.Shown.x_max, home.x_max);
+    if (close_box) to_quick_view(wkit::MessageKind::CloseRequest, 0, 0);
+    else send(40114);
+    EXPECT_FALSE(S->QV_Open);
+    EXPECT_EQ(wkit::message_enabled(wkit::MessageKind::MouseMove), !close_box);
+    EXPECT_EQ(wkit::message_enabled(wkit::MessageKind::ButtonDown), !close_box);
+  }
+  wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
+  wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
 }
 
 TEST_F(PlotCommands, NumbersOfNoCommandAreIgnored) {
