@@ -43,7 +43,8 @@ struct Rigid_Build {
   std::vector<std::array<float, 6>> Beta;  // [atom - 1]: b11 b22 b33 b12 b13 b23
   std::vector<std::vector<Link>> Links;    // [atom - 1]
   std::vector<char> Uij_Converted;         // [atom - 1]: a free atom's Uij turned into betas by this set-up
-  std::string Error;                       // the first fault of the groups; empty when none
+  std::string Error;                       // the first fault of the groups (the stop text); empty when none
+  std::vector<std::string> Error_Lines;    // the screen lines written before that stop
 };
 
 }  // namespace Run_Model

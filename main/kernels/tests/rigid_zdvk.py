@@ -658,13 +658,34 @@ def case_limits():
 
 
 def case_bad_input():
-    bad = [("C3     C   ", "N3     C   ", "atom N3"),
-           ("C1     C       0.00000  0.00000  0.00000  0.80000  1.00000  1.00000",
-            "C1     C       0.00000  0.00000  0.00000  0.80000  1.00000  2.51000", "decimals of .50"),
-           ("  3.00000  2.00000  1.00000  0", "  5.00000  2.00000  1.00000  0", "atom N4")]
-    for frm, to, what in bad:
+    """Faults of the groups stop the run: the stops of the group set-up with
+    their own screen lines and stop text (then the atom named), the others
+    naming the atom."""
+    C1 = "C1     C       0.00000  0.00000  0.00000  0.80000  1.00000  1.00000"
+    O1 = "O1     O       0.00000  0.00000  0.00000  0.70000  1.00000  5.00000"
+    stop = lambda t: " => " + t + "\n"
+    bad = [(control(), "C3     C   ", "N3     C   ",
+            [' =>PB : Atoms in a group must have the same label i.e "C "\n => atom N3 (phase  1)\n',
+             stop("  Atoms in a group must have the same label")]),
+           (control(), C1, C1[:-8] + " 7.00000",
+            [" => Group No 1 unknown option\n => atom C1 (phase  1)\n", stop(" abs(P6) must be equal to: 1, 2, 3, 4 OR 5")]),
+           # O1 a satellite of group 1 without its reference atom (P16 0), then of group 3, which follows it
+           (control(), O1, O1[:-8] + " 2.01000",
+            [" => The satellite group No 2 has not a reference group\n =>    or the reference group is not correct\n"
+             " => atom O1 (phase  1)\n", stop(" Satellite group without ref. group")]),
+           (control(), O1, O1[:-8] + " 2.03000", ["=> atom O1 (phase  1)\n" + stop("Put Main Group before its satellites")]),
+           # The centre of mass (IPG 1) of a group holding a species outside the element table
+           (control(p6={"G2": 5.01}), "O2     O   ", "O2     O2- ",
+            [" => Undefined atom : O2-  in centre of mass calculations\n => atom O2 (phase  1)\n",
+             stop(" Problem with IPG=1 option")]),
+           # Anisotropic terms of a free atom neither betas (THETA 0) nor Uij (THETA 1)
+           (control(zn=(2.0, 2.0, 0.0, (0.01, 0.012, 0.015, 0.001, 0.0, 0.0))), "", "",
+            [" => Error in converting atomic temperature factors\n => atom Zn has THETA   2.000 (0: betas, 1: Uij) (phase  1)\n",
+             stop("Parameter xl(iat,15) is 1 (Uij)")]),
+           (control(), C1, C1[:-8] + " 2.51000", ["decimals of .50"]),
+           (control(), "  3.00000  2.00000  1.00000  0", "  5.00000  2.00000  1.00000  0", ["atom N4"])]
+    for text, frm, to, says in bad:
         work = tempfile.mkdtemp(prefix="rigid-bad-")
-        text = control()
         ref.check(frm in text, f"fixture holds {frm!r}")
         text = text.replace(frm, to, 1)
         with open(os.path.join(work, "bad.pcr"), "w") as f:
@@ -672,7 +693,8 @@ def case_bad_input():
         write_data(os.path.join(work, "flat.dat"), np.arange(10.0, 110.0001, 0.05), np.full(2001, 100.0))
         res = run(work, "bad", "flat", check=False)
         ref.check(res.returncode == 1, f"{to!r}: exit {res.returncode}")
-        ref.check(what in res.stdout, f"{to!r}: message {res.stdout[-600:]!r}")
+        for what in says:
+            ref.check(what in res.stdout, f"{to!r}: {what!r} in {res.stdout[-600:]!r}")
         ref.check(read(os.path.join(work, "bad.pcr")) == text, f"{to!r}: the control file is kept")
 
 
