@@ -34,6 +34,7 @@ struct Phase_Input {
   std::vector<double> Tls;  // phase parameters 98.. of pattern 1
   DM3 M{}, C{};             // Cartesian to crystal, crystal to Cartesian
   int Cry = 0, Offset = 0;
+  int Group_Offset = 0;     // groups of the earlier rigid-body phases: numbers run on across phases
 };
 
 struct Placed {
@@ -199,13 +200,16 @@ Fault start_group(Phase_Input& in, int j, const std::string& prefix, std::vector
     const int V = static_cast<int>(std::lround(p[16]));
     const int W = static_cast<int>(std::lround((p[16] - V) * 100.0));
     const int v = V - in.Offset - 1, w = W - in.Offset - 1;
+    // Group numbers run on across the phases: e counts the groups of the
+    // earlier rigid-body phases too.  A reference group numbered as this one
+    // or above is not before the satellite; one of an earlier phase, one that
+    // is itself a satellite, or one that does not hold atom V, is not correct.
     const int b = static_cast<int>(groups.size()) + 1;
-    // A reference group numbered b or above is not before the satellite; one
-    // that is itself a satellite, or does not hold atom V, is not correct.
+    e -= in.Group_Offset;
     if (e >= b) return fault({}, "Put Main Group before its satellites", j);
     if (e < 1 || groups[static_cast<std::size_t>(e - 1)].Ref >= 0 || v < 0 || v >= j ||
         group_of[static_cast<std::size_t>(v)] != e - 1)
-      return fault({" => The satellite group No" + fio::write_I(b, 2) + " has not a reference group",
+      return fault({" => The satellite group No" + fio::write_I(in.Group_Offset + b, 2) + " has not a reference group",
                     "   or the reference group is not correct"},
                    " Satellite group without ref. group", j);
     const Group& r = groups[static_cast<std::size_t>(e - 1)];
@@ -243,7 +247,7 @@ Fault start_group(Phase_Input& in, int j, const std::string& prefix, std::vector
     g.Option = p[6] < 0 ? -1 : 1;
     p[6] = g.Option;
   } else if (o != 1 && o != 4) {
-    return fault({" => Group No" + fio::write_I(static_cast<int>(groups.size()) + 1, 2) + " unknown option"},
+    return fault({" => Group No" + fio::write_I(in.Group_Offset + static_cast<int>(groups.size()) + 1, 2) + " unknown option"},
                  " abs(P6) must be equal to: 1, 2, 3, 4 OR 5", j);
   }
   g.E = euler(g.Theta, g.Phi, g.Chi);
@@ -354,10 +358,28 @@ Fault place(Phase_Input& in, Placed& out) {
 }
 
 
+// The groups of the rigid-body phases before `phase`: the first atoms of
+// their groups.
+int groups_before(const Control_File_Model& m, int phase) {
+  int n = 0;
+  for (int p = 1; p < phase; ++p) {
+    if (!Rigid_Phase(m.Phase(p))) continue;
+    const int off = m.Atom_Offset(p);
+    for (int j = 1; j <= m.Phase(p).Nat; ++j) {
+      std::string prefix;
+      int seq = 0;
+      Split_Label(m.Atom(off + j).Atom_Lab, 6, prefix, seq);
+      if (seq == 1) ++n;
+    }
+  }
+  return n;
+}
+
 Phase_Input gather(const Control_File_Model& m, int phase) {
   const auto& ph = m.Phase(phase);
   Phase_Input in;
   in.Offset = m.Atom_Offset(phase);
+  in.Group_Offset = groups_before(m, phase);
   in.Cry = m.Cry;
   in.M = to_d(ph.Cell_Rec.Orth_Cr_cel), in.C = to_d(ph.Cell_Rec.Cr_Orth_cel);
   const int nat = std::max(ph.Nat, 0);
@@ -529,6 +551,7 @@ Run_Model::Rigid_Build build(const Control_File_Model& m, int phase, Phase_Input
     return b;
   }
   fill(b, out);
+  b.Group_Offset = in.Group_Offset;
   // The searches (|Cry| 2, 3) evaluate values only: no links to build.
   if (std::abs(m.Cry) != 2 && std::abs(m.Cry) != 3) links(m, phase, in, b);
   return b;

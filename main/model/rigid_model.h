@@ -38,6 +38,7 @@ struct Rigid_Build {
   };
   std::vector<float> Key;
   std::vector<Group> Groups;
+  int Group_Offset = 0;  // groups of the rigid-body phases before this one: group k is numbered Group_Offset + k
   std::vector<std::array<float, 3>> Internal;  // [atom - 1]: r, theta, phi of a group atom's unrotated vector
   std::vector<std::array<float, 3>> Pos;   // [atom - 1], fractional
   std::vector<std::array<float, 6>> Beta;  // [atom - 1]: b11 b22 b33 b12 b13 b23
