@@ -34,6 +34,7 @@ struct Phase_Input {
   std::vector<double> Tls;  // phase parameters 98.. of pattern 1
   DM3 M{}, C{};             // Cartesian to crystal, crystal to Cartesian
   int Cry = 0, Offset = 0;
+  int Group_Offset = 0;     // groups of the earlier rigid-body phases: numbers run on across phases
 };
 
 struct Placed {
@@ -100,6 +101,19 @@ void spherical(const D3& w, double& r, double& t, double& f) {
 
 std::string atom_text(const Phase_Input& in, int j) { return "atom " + text::strip(in.Label[static_cast<std::size_t>(j)]); }
 
+// A fault of the groups: the screen lines written before the stop, and the
+// stop text.  `atom` (0-based, -1 for none) is named on a detail line when
+// the lines do not name it.
+struct Fault {
+  std::vector<std::string> lines;
+  std::string box;
+  int atom = -1;
+  bool empty() const { return box.empty(); }
+};
+
+Fault fault(const std::string& box) { return Fault{{}, box, -1}; }
+Fault fault(std::vector<std::string> lines, const std::string& box, int atom) { return Fault{std::move(lines), box, atom}; }
+
 // The option word of a group head: option and its second integer; empty
 // error when it reads.
 std::string option_word(double p6, int& option, int& e) {
@@ -127,7 +141,7 @@ void tls_tensors(Group& g, const std::vector<double>& tls, int base) {
 }
 
 // A molecule: its Z-matrix atoms, rotated and shifted.
-std::string place_molecule(Phase_Input& in, const Group& g, Placed& out) {
+Fault place_molecule(Phase_Input& in, const Group& g, Placed& out) {
   const std::size_t n = g.Atoms.size();
   std::vector<std::array<double, 3>> z(n);
   std::vector<std::array<int, 3>> conn(n);
@@ -147,7 +161,7 @@ std::string place_molecule(Phase_Input& in, const Group& g, Placed& out) {
       const int k = std::atoi(e.c_str() + at + 6);
       if (k >= 1 && k <= static_cast<int>(n)) e = e.substr(0, at) + atom_text(in, g.Atoms[static_cast<std::size_t>(k - 1)]) + e.substr(e.find(':', at));
     }
-    return "molecule " + text::strip(g.Prefix) + ": " + e;
+    return fault("molecule " + text::strip(g.Prefix) + ": " + e);
   }
   for (std::size_t i = 0; i < n; ++i) {
     const D3 c = mul(g.E, xyz[i]);
@@ -159,14 +173,14 @@ std::string place_molecule(Phase_Input& in, const Group& g, Placed& out) {
 }
 
 // A group head: option word, angles, origin, TLS tensors, satellite or frame.
-std::string start_group(Phase_Input& in, int j, const std::string& prefix, std::vector<Group>& groups,
+Fault start_group(Phase_Input& in, int j, const std::string& prefix, std::vector<Group>& groups,
                         const std::vector<int>& group_of, const std::vector<D3>& cart, const Placed& out, int& tls_next) {
   auto& p = in.P[static_cast<std::size_t>(j)];
   Group g;
   g.Head = j, g.Prefix = prefix;
   if (std::abs(in.Cry) >= 2) p[6] = std::fabs(p[6]);
   int e = 0;
-  if (const std::string w = option_word(p[6], g.Option, e); !w.empty()) return atom_text(in, j) + ": " + w;
+  if (const std::string w = option_word(p[6], g.Option, e); !w.empty()) return fault(atom_text(in, j) + ": " + w);
   g.Ipg = e;
   if (g.Option == 0) g.Option = 1, p[6] = 1.0;
   const int o = std::abs(g.Option);
@@ -175,7 +189,7 @@ std::string start_group(Phase_Input& in, int j, const std::string& prefix, std::
   if (o == 5) {
     g.Tls_Base = tls_next;
     if (tls_next + 21 > static_cast<int>(in.Tls.size()))
-      return atom_text(in, j) + ": a TLS group needs 21 further phase parameters (Furth) of its own";
+      return fault(atom_text(in, j) + ": a TLS group needs 21 further phase parameters (Furth) of its own");
     tls_tensors(g, in.Tls, tls_next);
     in.Tls[static_cast<std::size_t>(tls_next + 13)] = g.S[1][1];  // S22 = -(S11 + S33)
     tls_next += 21;
@@ -186,13 +200,21 @@ std::string start_group(Phase_Input& in, int j, const std::string& prefix, std::
     const int V = static_cast<int>(std::lround(p[16]));
     const int W = static_cast<int>(std::lround((p[16] - V) * 100.0));
     const int v = V - in.Offset - 1, w = W - in.Offset - 1;
-    if (e < 1 || e > static_cast<int>(groups.size()) || groups[static_cast<std::size_t>(e - 1)].Ref >= 0)
-      return atom_text(in, j) + ": satellite group without a main group before it (P6 = 2.nn, nn the main group)";
+    // Group numbers run on across the phases: e counts the groups of the
+    // earlier rigid-body phases too.  A reference group numbered as this one
+    // or above is not before the satellite; one of an earlier phase, one that
+    // is itself a satellite, or one that does not hold atom V, is not correct.
+    const int b = static_cast<int>(groups.size()) + 1;
+    e -= in.Group_Offset;
+    if (e >= b) return fault({}, "Put Main Group before its satellites", j);
+    if (e < 1 || groups[static_cast<std::size_t>(e - 1)].Ref >= 0 || v < 0 || v >= j ||
+        group_of[static_cast<std::size_t>(v)] != e - 1)
+      return fault({" => The satellite group No" + fio::write_I(in.Group_Offset + b, 2) + " has not a reference group",
+                    "   or the reference group is not correct"},
+                   " Satellite group without ref. group", j);
     const Group& r = groups[static_cast<std::size_t>(e - 1)];
-    if (v < 0 || v >= j || group_of[static_cast<std::size_t>(v)] != e - 1)
-      return atom_text(in, j) + ": its reference atom" + fio::write_I(V, 4) + " is not an atom of its main group";
     if (W < 0 || (W != 0 && (w < 0 || w >= j)))
-      return atom_text(in, j) + ": its second reference atom" + fio::write_I(W, 4) + " is not an earlier atom";
+      return fault(atom_text(in, j) + ": its second reference atom" + fio::write_I(W, 4) + " is not an earlier atom");
     g.Ref = e - 1, g.V = V, g.W = W;
     g.Origin = out.Pos[static_cast<std::size_t>(v)];
     g.Lever = cart[static_cast<std::size_t>(v)];
@@ -218,14 +240,15 @@ std::string start_group(Phase_Input& in, int j, const std::string& prefix, std::
     TELK_Geometry_Calc::Init_Err_Geometry();
     TELK_Geometry_Calc::Get_Euler_From_Frame(f3(1), f3(9), f3(12), Cf, ph, th, ch, &F);
     if (TELK_Geometry_Calc::Err_Geometry)
-      return atom_text(in, j) + ": the three points of its frame do not span a plane";
+      return fault(atom_text(in, j) + ": the three points of its frame do not span a plane");
     g.Theta = th, g.Phi = ph, g.Chi = ch;
     g.Frame = true;
     p[7] = th, p[8] = ph, p[15] = ch;
     g.Option = p[6] < 0 ? -1 : 1;
     p[6] = g.Option;
   } else if (o != 1 && o != 4) {
-    return atom_text(in, j) + ": unknown group option" + fio::write_I(g.Option, 3) + " (abs(P6) must be 1, 2, 3, 4 or 5)";
+    return fault({" => Group No" + fio::write_I(in.Group_Offset + static_cast<int>(groups.size()) + 1, 2) + " unknown option"},
+                 " abs(P6) must be equal to: 1, 2, 3, 4 OR 5", j);
   }
   g.E = euler(g.Theta, g.Phi, g.Chi);
   groups.push_back(g);
@@ -233,7 +256,7 @@ std::string start_group(Phase_Input& in, int j, const std::string& prefix, std::
 }
 
 // The first pass of the set-up: every atom placed, in order.
-std::string place(Phase_Input& in, Placed& out) {
+Fault place(Phase_Input& in, Placed& out) {
   const int nat = static_cast<int>(in.P.size());
   out.Pos.assign(static_cast<std::size_t>(nat), D3{});
   out.Beta.assign(static_cast<std::size_t>(nat), {});
@@ -253,14 +276,15 @@ std::string place(Phase_Input& in, Placed& out) {
       continue;
     }
     if (seq == 1) {
-      if (std::string e = start_group(in, j, prefix, groups, group_of, cart, out, tls_next); !e.empty()) return e;
+      if (Fault e = start_group(in, j, prefix, groups, group_of, cart, out, tls_next); !e.empty()) return e;
     } else if (groups.empty() || j == 0 || group_of[static_cast<std::size_t>(j - 1)] != static_cast<int>(groups.size()) - 1) {
-      return atom_text(in, j) + ": a group atom that does not follow the first atom of its group";
+      return fault(atom_text(in, j) + ": a group atom that does not follow the first atom of its group");
     }
     const int b = static_cast<int>(groups.size()) - 1;
     Group& g = groups[static_cast<std::size_t>(b)];
     if (prefix != g.Prefix)
-      return atom_text(in, j) + ": Atoms in a group must have the same label, i.e \"" + text::rtrim(g.Prefix) + "\"";
+      return fault({" =>PB : Atoms in a group must have the same label i.e \"" + text::fit(g.Prefix, 2) + "\""},
+                   "  Atoms in a group must have the same label", j);
     group_of[static_cast<std::size_t>(j)] = b;
     g.Atoms.push_back(j);
     if (std::abs(g.Option) == 4) continue;
@@ -288,8 +312,8 @@ std::string place(Phase_Input& in, Placed& out) {
     if (mg.Ipg == 1) {
       double mass = 0;
       if (!species_mass(in.Typ[static_cast<std::size_t>(j)], mass))
-        return atom_text(in, j) + ": undefined element \"" + text::strip(in.Typ[static_cast<std::size_t>(j)]) +
-               "\" in the centre-of-mass calculation (IPG = 1)";
+        return fault({" => Undefined atom : " + text::fit(in.Typ[static_cast<std::size_t>(j)], 4) + " in centre of mass calculations"},
+                     " Problem with IPG=1 option", j);
       D3 r = c;
       for (int k = 0; k < 3; ++k) r[k] += g.Lever[k];
       for (int k = 0; k < 3; ++k) mg.Com[k] = (mg.Com[k] * mg.Mass + r[k] * mass) / (mg.Mass + mass);
@@ -298,7 +322,7 @@ std::string place(Phase_Input& in, Placed& out) {
   }
   for (const auto& g : groups)
     if (std::abs(g.Option) == 4)
-      if (std::string e = place_molecule(in, g, out); !e.empty()) return e;
+      if (Fault e = place_molecule(in, g, out); !e.empty()) return e;
   // TLS betas, the lever arm from the TLS centre (the centre of mass when
   // IPG is 1, else the group origin).
   TELK_Crystal_Metrics::Mat3 Mf{};
@@ -334,10 +358,28 @@ std::string place(Phase_Input& in, Placed& out) {
 }
 
 
+// The groups of the rigid-body phases before `phase`: the first atoms of
+// their groups.
+int groups_before(const Control_File_Model& m, int phase) {
+  int n = 0;
+  for (int p = 1; p < phase; ++p) {
+    if (!Rigid_Phase(m.Phase(p))) continue;
+    const int off = m.Atom_Offset(p);
+    for (int j = 1; j <= m.Phase(p).Nat; ++j) {
+      std::string prefix;
+      int seq = 0;
+      Split_Label(m.Atom(off + j).Atom_Lab, 6, prefix, seq);
+      if (seq == 1) ++n;
+    }
+  }
+  return n;
+}
+
 Phase_Input gather(const Control_File_Model& m, int phase) {
   const auto& ph = m.Phase(phase);
   Phase_Input in;
   in.Offset = m.Atom_Offset(phase);
+  in.Group_Offset = groups_before(m, phase);
   in.Cry = m.Cry;
   in.M = to_d(ph.Cell_Rec.Orth_Cr_cel), in.C = to_d(ph.Cell_Rec.Cr_Orth_cel);
   const int nat = std::max(ph.Nat, 0);
@@ -492,18 +534,34 @@ void links(const Control_File_Model& m, int phase, const Phase_Input& base, Run_
     }
 }
 
+std::string phase_tail(int phase) { return " (phase" + fio::write_I(phase, 3) + ")"; }
+
 Run_Model::Rigid_Build build(const Control_File_Model& m, int phase, Phase_Input& in) {
   Run_Model::Rigid_Build b;
   Placed out;
-  b.Error = place(in, out);
-  if (!b.Error.empty()) return b;
+  if (Fault f = place(in, out); !f.empty()) {
+    // The stops with screen lines of their own name the atom on a detail line.
+    if (f.atom >= 0) {
+      b.Error = f.box;
+      b.Error_Lines = std::move(f.lines);
+      b.Error_Lines.push_back(atom_text(in, f.atom) + phase_tail(phase));
+    } else {
+      b.Error = " Rigid-body groups: " + f.box + phase_tail(phase);
+    }
+    return b;
+  }
   fill(b, out);
+  b.Group_Offset = in.Group_Offset;
   // The searches (|Cry| 2, 3) evaluate values only: no links to build.
   if (std::abs(m.Cry) != 2 && std::abs(m.Cry) != 3) links(m, phase, in, b);
   return b;
 }
 
-std::string phase_tail(int phase) { return " (phase" + fio::write_I(phase, 3) + ")"; }
+// The stop of a fault of the groups: its screen lines, then its text.
+bool stop_on(Control_File_Model& m, const Run_Model::Rigid_Build& b) {
+  for (const std::string& l : b.Error_Lines) Run_Model::Write_Screen_Line(m, l);
+  return Run_Model::Stop_Run(m, b.Error);
+}
 
 }  // namespace
 
@@ -576,11 +634,12 @@ bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
       if (sum < 1e-7f) continue;
       const long n = std::lround(s.Par(7));
       if (n == 0) continue;
-      if (n != 1)
-        return Run_Model::Set_Main_Error(m, " Error in converting atomic temperature factors: atom " + text::strip(a.Atom_Lab) +
-                                                " has THETA" + fio::write_F(s.Par(7), 8, 3) +
-                                                " (0: betas, 1: Uij)" + phase_tail(phase)),
-               false;
+      if (n != 1) {
+        Run_Model::Write_Screen_Line(m, "Error in converting atomic temperature factors");
+        Run_Model::Write_Screen_Line(m, "atom " + text::strip(a.Atom_Lab) + " has THETA" + fio::write_F(s.Par(7), 8, 3) +
+                                            " (0: betas, 1: Uij)" + phase_tail(phase));
+        return Run_Model::Stop_Run(m, "Parameter xl(iat,15) is 1 (Uij)");
+      }
       const auto B = Beta_From_U(ph.Cell_Rec.Orth_Cr_cel, {s.Par(13), s.Par(14), s.Par(15), s.Par(16), s.Par(17), s.Par(18)});
       for (int k = 0; k < 6; ++k) s.Par(13 + k) = static_cast<float>(B[static_cast<std::size_t>(k)]);
       s.Par(7) = 0.0f;
@@ -604,7 +663,7 @@ bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
   Angle_Limits_To_Radians(m, angles);
   Phase_Input in = gather(m, phase);
   Run_Model::Rigid_Build b = build(m, phase, in);
-  if (!b.Error.empty()) return Run_Model::Set_Main_Error(m, " Rigid-body groups: " + b.Error + phase_tail(phase)), false;
+  if (!b.Error.empty()) return stop_on(m, b);
   write_back(m, phase, in);
   b.Key = rigid_key(m, phase);
   b.Uij_Converted = std::move(converted);
@@ -639,7 +698,7 @@ void Ensure_Rigid_Bodies(Control_File_Model& m) {
     Phase_Input in = gather(m, n);
     Run_Model::Rigid_Build b = build(m, n, in);
     if (!b.Error.empty()) {
-      Run_Model::Set_Main_Error(m, " Rigid-body groups: " + b.Error + phase_tail(n));
+      if (!m.Main_Error) stop_on(m, b);
       m.Phase(n).Rigid = std::move(b);
       continue;
     }

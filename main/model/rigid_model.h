@@ -38,12 +38,14 @@ struct Rigid_Build {
   };
   std::vector<float> Key;
   std::vector<Group> Groups;
+  int Group_Offset = 0;  // groups of the rigid-body phases before this one: group k is numbered Group_Offset + k
   std::vector<std::array<float, 3>> Internal;  // [atom - 1]: r, theta, phi of a group atom's unrotated vector
   std::vector<std::array<float, 3>> Pos;   // [atom - 1], fractional
   std::vector<std::array<float, 6>> Beta;  // [atom - 1]: b11 b22 b33 b12 b13 b23
   std::vector<std::vector<Link>> Links;    // [atom - 1]
   std::vector<char> Uij_Converted;         // [atom - 1]: a free atom's Uij turned into betas by this set-up
-  std::string Error;                       // the first fault of the groups; empty when none
+  std::string Error;                       // the first fault of the groups (the stop text); empty when none
+  std::vector<std::string> Error_Lines;    // the screen lines written before that stop
 };
 
 }  // namespace Run_Model

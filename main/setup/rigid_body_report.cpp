@@ -216,8 +216,9 @@ void free_atom_lines(Control_File_Model& m, const Run_Model::Rigid_Build& b, int
   Run_Model::Write_Screen_Line(m, betas);
 }
 
-// Step 6: the lines of a group of negative option at its first atom.
-void group_lines(Control_File_Model& m, int phase, const Group& g, int nr, bool setup, int cycle, int ncy) {
+// Step 6: the lines of a group of negative option at its first atom; `nr`
+// its number, `offset` the groups of the earlier rigid-body phases.
+void group_lines(Control_File_Model& m, int phase, const Group& g, int nr, int offset, bool setup, int cycle, int ncy) {
   const int e = g.Option;
   if (e == -1 || e == -5) {
     Run_Model::Write_Screen_Line(m, "");
@@ -228,7 +229,7 @@ void group_lines(Control_File_Model& m, int phase, const Group& g, int nr, bool 
   } else if (e == -2) {
     const auto lab = [&](int a) { return text::fit(m.Atom(a).Atom_Lab, 6); };
     both(m, " ==> Satellite group " + g.Prefix + " Nr " + I(nr, 2) + "  -> reference atoms : (" + lab(g.V) + "," +
-                lab(g.W != 0 ? g.W : g.V) + ") of group Nr " + I(g.Ref, 2));
+                lab(g.W != 0 ? g.W : g.V) + ") of group Nr " + I(offset + g.Ref, 2));
   }
   if (e != -4)
     both(m, " " + g.Prefix + " :" + F(g.Origin[0], 6, 3) + F(g.Origin[1], 6, 3) + F(g.Origin[2], 6, 3) + "    Theta :" + F(g.Theta, 6, 3) +
@@ -267,7 +268,7 @@ void report(Control_File_Model& m, int phase, bool setup, bool first, int cycle,
       c += F(v, 9, 4);
     }
     W7("");
-    W7(" => Mass of RBG no.: " + I(static_cast<int>(k) + 1, 2) + " is " + F(g.Mass, 8, 1) + " atomic units");
+    W7(" => Mass of RBG no.: " + I(b.Group_Offset + static_cast<int>(k) + 1, 2) + " is " + F(g.Mass, 8, 1) + " atomic units");
     W7(" => Fractional coordinates of the Center of Mass:" + c);
     W7("");
   }
@@ -283,7 +284,8 @@ void report(Control_File_Model& m, int phase, bool setup, bool first, int cycle,
     }
     if (seq == 1 && k + 1 < static_cast<int>(b.Groups.size())) {
       ++k;
-      if (b.Groups[static_cast<std::size_t>(k)].Option < 0) group_lines(m, phase, b.Groups[static_cast<std::size_t>(k)], k + 1, setup, cycle, ncy);
+      if (b.Groups[static_cast<std::size_t>(k)].Option < 0)
+        group_lines(m, phase, b.Groups[static_cast<std::size_t>(k)], b.Group_Offset + k + 1, b.Group_Offset, setup, cycle, ncy);
     }
     if (k < 0) continue;
     const auto& g = b.Groups[static_cast<std::size_t>(k)];

@@ -658,13 +658,34 @@ def case_limits():
 
 
 def case_bad_input():
-    bad = [("C3     C   ", "N3     C   ", "atom N3"),
-           ("C1     C       0.00000  0.00000  0.00000  0.80000  1.00000  1.00000",
-            "C1     C       0.00000  0.00000  0.00000  0.80000  1.00000  2.51000", "decimals of .50"),
-           ("  3.00000  2.00000  1.00000  0", "  5.00000  2.00000  1.00000  0", "atom N4")]
-    for frm, to, what in bad:
+    """Faults of the groups stop the run: the stops of the group set-up with
+    their own screen lines and stop text (then the atom named), the others
+    naming the atom."""
+    C1 = "C1     C       0.00000  0.00000  0.00000  0.80000  1.00000  1.00000"
+    O1 = "O1     O       0.00000  0.00000  0.00000  0.70000  1.00000  5.00000"
+    stop = lambda t: " => " + t + "\n"
+    bad = [(control(), "C3     C   ", "N3     C   ",
+            [' =>PB : Atoms in a group must have the same label i.e "C "\n => atom N3 (phase  1)\n',
+             stop("  Atoms in a group must have the same label")]),
+           (control(), C1, C1[:-8] + " 7.00000",
+            [" => Group No 1 unknown option\n => atom C1 (phase  1)\n", stop(" abs(P6) must be equal to: 1, 2, 3, 4 OR 5")]),
+           # O1 a satellite of group 1 without its reference atom (P16 0), then of group 3, which follows it
+           (control(), O1, O1[:-8] + " 2.01000",
+            [" => The satellite group No 2 has not a reference group\n =>    or the reference group is not correct\n"
+             " => atom O1 (phase  1)\n", stop(" Satellite group without ref. group")]),
+           (control(), O1, O1[:-8] + " 2.03000", ["=> atom O1 (phase  1)\n" + stop("Put Main Group before its satellites")]),
+           # The centre of mass (IPG 1) of a group holding a species outside the element table
+           (control(p6={"G2": 5.01}), "O2     O   ", "O2     O2- ",
+            [" => Undefined atom : O2-  in centre of mass calculations\n => atom O2 (phase  1)\n",
+             stop(" Problem with IPG=1 option")]),
+           # Anisotropic terms of a free atom neither betas (THETA 0) nor Uij (THETA 1)
+           (control(zn=(2.0, 2.0, 0.0, (0.01, 0.012, 0.015, 0.001, 0.0, 0.0))), "", "",
+            [" => Error in converting atomic temperature factors\n => atom Zn has THETA   2.000 (0: betas, 1: Uij) (phase  1)\n",
+             stop("Parameter xl(iat,15) is 1 (Uij)")]),
+           (control(), C1, C1[:-8] + " 2.51000", ["decimals of .50"]),
+           (control(), "  3.00000  2.00000  1.00000  0", "  5.00000  2.00000  1.00000  0", ["atom N4"])]
+    for text, frm, to, says in bad:
         work = tempfile.mkdtemp(prefix="rigid-bad-")
-        text = control()
         ref.check(frm in text, f"fixture holds {frm!r}")
         text = text.replace(frm, to, 1)
         with open(os.path.join(work, "bad.pcr"), "w") as f:
@@ -672,8 +693,44 @@ def case_bad_input():
         write_data(os.path.join(work, "flat.dat"), np.arange(10.0, 110.0001, 0.05), np.full(2001, 100.0))
         res = run(work, "bad", "flat", check=False)
         ref.check(res.returncode == 1, f"{to!r}: exit {res.returncode}")
-        ref.check(what in res.stdout, f"{to!r}: message {res.stdout[-600:]!r}")
+        for what in says:
+            ref.check(what in res.stdout, f"{to!r}: {what!r} in {res.stdout[-600:]!r}")
         ref.check(read(os.path.join(work, "bad.pcr")) == text, f"{to!r}: the control file is kept")
+
+
+def case_phases():
+    """Group numbers run on across rigid-body phases: a satellite of the second
+    phase names its reference group by that number (the first phase holds
+    groups 1 to 3), and its lines report it so."""
+    O1 = "O1     O       0.00000  0.00000  0.00000  0.70000  1.00000  5.00000"
+    def two(p6):
+        t = control().splitlines(keepends=True)
+        i = next(k for k, l in enumerate(t) if l.startswith("P21c"))
+        head, block = t[:i], "".join(t[i:])
+        head[2] = head[2][:8] + "   2" + head[2][12:]
+        # O1 of phase 2 a satellite on atom 15 (C1 of phase 2) with the orientation of its reference group
+        second = block.replace(O1, O1[:-8] + p6, 1).replace("70.00000  0.00000     1     1", "70.00000 15.00000     1     1", 1)
+        ref.check(second.count(p6) == 1 and second.count(" 15.00000 ") == 1, "the second phase holds the satellite")
+        return "".join(head) + block + second
+    work = tempfile.mkdtemp(prefix="rigid-phases-")
+    write_data(os.path.join(work, "flat.dat"), np.arange(10.0, 110.0001, 0.05), np.full(2001, 100.0))
+    with open(os.path.join(work, "two.pcr"), "w") as f:
+        f.write(two("-2.04000"))
+    res = run(work, "two", "flat")
+    ref.check(" ==> Satellite group O  Nr  5  -> reference atoms : (C1    ,C1    ) of group Nr  4\n" in res.stdout,
+              f"the satellite line: {res.stdout[:1500]!r}")
+    pcr = read(os.path.join(work, "two.pcr")).splitlines()
+    c1 = [l for l in pcr if l.startswith("C1 ")]
+    o = re.search(r"^ =>  O  :\s*(\S+)\s+(\S+)\s+(\S+)\s+Theta : 0\.700  Phi : 0\.300", res.stdout, re.M)
+    ref.check(len(c1) == 2 and o is not None and np.allclose([float(v) for v in o.groups()],
+                                                             [float(v) for v in c1[1].split()[2:5]], atol=6e-4),
+              f"the satellite's origin on C1 of its phase, angles of its reference group: {o.groups() if o else None} {c1}")
+    # Group 1 is the first phase's: no reference group for a satellite of the second.
+    with open(os.path.join(work, "one.pcr"), "w") as f:
+        f.write(two(" 2.01000"))
+    res = run(work, "one", "flat", check=False)
+    ref.check(res.returncode == 1 and " => The satellite group No 5 has not a reference group\n" in res.stdout and
+              " =>  Satellite group without ref. group\n" in res.stdout, f"group 1 refused: {res.stdout[-600:]!r}")
 
 
 def case_zn2dobdc():
@@ -775,5 +832,5 @@ if __name__ == "__main__":
         ref.require("pyobjcryst")
     if case == "hand":
         dorvane = ref.args()[1]
-    {"hand": case_hand, "f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "report": case_report, "limits": case_limits, "zn2dobdc": case_zn2dobdc, "cime": case_cime}[case]()
+    {"hand": case_hand, "f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "phases": case_phases, "report": case_report, "limits": case_limits, "zn2dobdc": case_zn2dobdc, "cime": case_cime}[case]()
     ref.finish()

@@ -261,7 +261,7 @@ TEST_F(RigidBodies, BadGroupsAreRefusedNamingTheAtom) {
   const std::vector<Case> cases{
       {"C3     C   ", "N3     C   ", "atom N3"},                                              // prefix differs
       {"  1.00000  0.70000  0.30000  0", "  2.51000  0.70000  0.30000  0", "decimals of .50"},  // P6 2.51
-      {"  1.00000  0.70000  0.30000  0", "  7.00000  0.70000  0.30000  0", "unknown group option"},
+      {"  1.00000  0.70000  0.30000  0", "  7.00000  0.70000  0.30000  0", " abs(P6) must be equal to: 1, 2, 3, 4 OR 5"},
   };
   const std::string base = fixture_text();
   for (const auto& c : cases) {
@@ -273,7 +273,10 @@ TEST_F(RigidBodies, BadGroupsAreRefusedNamingTheAtom) {
     pcr_test::read_text(mm, t, "bad.pcr");
     ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
     EXPECT_FALSE(SK::Set_Rigid_Body_Groups(mm, 1)) << c.says;
-    EXPECT_NE(mm.Main_Error_Mess.find(c.says), std::string::npos) << mm.Main_Error_Mess;
+    std::string said;
+    for (const auto& l : mm.Screen_Log) said += l + "\n";
+    said += mm.Main_Error_Mess;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
   }
   // A molecule atom referring to a later atom.
   std::string t = base;
