@@ -735,21 +735,20 @@ void cell_transform_lines(Out& o, const Control_File_Model& m, int n) {
 void magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   // The headings name the values of the wider fields written below.
-  const char* head = "!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ";
   if (ph.Jbt == 1 && ph.Isy == -2) {
-    o.line(std::string(head) + "       C1        C2        C3");
+    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       C1        C2        C3");
     o.line("!     C4        C5        C6        C7        C8        C9       MagPh");
   } else if (ph.Jbt == 1) {
-    o.line(std::string(head) + "       Rx        Ry        Rz");
+    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Rx        Ry        Rz");
     o.line("!     Ix        Iy        Iz      beta11    beta22    beta33     MagPh");
   } else if (ph.Jbt == -1 && ph.Hel == 2) {
-    o.line(std::string(head) + "       Mr        Mi       Chi");
+    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Mr        Mi       Chi");
     o.line("!    Phi     Theta    unused    beta11    beta22    beta33     MagPh");
   } else if (ph.Jbt == -1) {
-    o.line(std::string(head) + "       Rm      Rphi    Rtheta");
+    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Rm      Rphi    Rtheta");
     o.line("!     Im      Iphi    Itheta    beta11    beta22    beta33     MagPh");
   } else {
-    o.line(std::string(head) + "      Mom      Phic     Phase");
+    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ      Mom      Phic     Phase");
     o.line("!    Phi & Theta  of Cone-axis + unused params");
   }
   const int first = m.Atom_Offset(n);
