@@ -1367,7 +1367,20 @@ def modulated():
         ref.check(abs(v - true) < 2.5 * s and s < 0.03, f"{name} {v}({s}) against {true}")
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mod.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
-    ref.check(" ==> DISPLACEMENT WAVES:" in text("mod.sum"), "the wave block of the summary")
+    # The wave block: Mn's refined amplitudes with 1e5 sigma in the summary,
+    # value, last shift and sigma in the listing; O has no wave.
+    summary = text("mod.sum")
+    ref.check(" ==> Atomic Displacement parameters:" in summary, "the wave block of the summary")
+    row = re.search(r"^ Mn     ((?: *\S+\( *\d+\)){3}) *$", summary, re.M)
+    pairs = re.findall(r"(\S+)\( *(\d+)\)", row.group(1)) if row else []
+    want = [refined(out, name) for name in names]
+    ref.check(len(pairs) == 3 and all(abs(float(a) - v) < 1e-5 and int(b) == int(1e5 * sg) for (a, b), (v, sg) in zip(pairs, want)),
+              f"the summary's wave line of Mn {pairs} for {want}")
+    block = out[out.rfind(" => Atomic Displacement parameters, shifts, and standard deviations"):].splitlines()
+    mn = block[3].split()
+    ref.check(mn[0] == "Mn" and len(mn) == 10 and all(abs(float(mn[1 + 3 * q]) - v) < 1e-5 and abs(float(mn[3 + 3 * q]) - sg) < 1e-5
+                                                     for q, (v, sg) in enumerate(want)), f"the listing's wave line of Mn: {block[3]!r}")
+    ref.check(block[4].endswith("  <-- imaginary component+phase") and block[5].split()[0] == "O", f"the listing's wave block: {block[3:6]}")
     # The atom file names the vector of the waves; no atom carries a moment.
     atm = text("mod1.atm").splitlines()
     ref.check(atm[3:] == ["JBTV   1", "VECK   1", "Vk_1   0.33333  0.00000  0.00000     DEP           "],
