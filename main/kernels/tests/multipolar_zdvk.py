@@ -9,7 +9,7 @@ from a density built on a grid (the d(z^2) case) or from periodictable's
 dz2       a 3d(z^2) spin density (QUAD, hydrogen-like n = 3) at the origin of
           a tetragonal cell: Occ and Zeff refined from a wrong start come back
           to the truth within 2 sigma; in an orthorhombic cell a d(x^2-y^2)
-          admixture A(22+) as well.
+          admixture A(22+) as well; the moment listed is the refined Occ.
 mpol      Fe3+ with MPOL weights c0, c2 of <j0>, <j2>: refined from a wrong
           start to the truth within 2 sigma.
 frame     a QUAD object turned by 30 degrees about c: the atom table says what
@@ -257,6 +257,15 @@ def refine_case(kind, truth, start, codes, sg="P 4/m m m", tag=""):
     ref.check(" => Initial magnetic form-factor for atom: " in t and "100 values starting at sinTheta/Lambda=0.01" in t,
               f"{kind}: the initial form factor is listed")
     ref.check(" => Refined magnetic form-factor for atom: " in t, f"{kind}: the refined form factor is listed")
+    # A QUAD object's moment is its refined population (parameter 1); an
+    # MPOL atom has none.
+    with open(os.path.join(work, name + ".sum"), errors="replace") as f:
+        summary = f.read()
+    moment = "        Magnetic Moment: %10.4f (+/- %10.4f) Bohr magnetons" % got.get(1, (float("nan"), 0.0))
+    if kind == "quad":
+        ref.check(moment in t and moment in summary, f"{kind}: the moment line {moment!r} in the .out and the .sum")
+    else:
+        ref.check("Magnetic Moment: " not in t, f"{kind}: no moment line")
     # Every cycle's screen block follows the fit: Chi2 falls from the wrong
     # start, and the last block is the listing's last.
     screen, last = flip_screen(res.stdout), flip_block(t)
