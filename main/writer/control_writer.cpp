@@ -1568,11 +1568,13 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
   size_model_lines(o, ph, pp);
   size_strain_blocks(o, ph, pp);
   // Further (TLS) parameters of a rigid-body phase.
-  if (ph.Furth != 0 && std::abs(ph.Jbt) == 4)
+  if (ph.Furth != 0 && std::abs(ph.Jbt) == 4) {
+    o.line("! TLS parameters: ");
     for (int f = 1; f <= ph.Furth; ++f) {
       const std::string name = f <= static_cast<int>(ph.Further_Name.size()) ? ph.Further_Name[static_cast<std::size_t>(f - 1)] : "";
-      o.formatted("(A,1X,F14.6,F10.2)", {as_text(text::fit(name.empty() ? "Par" + std::to_string(f) : name, 8)), as_real(s.Par(97 + f)), as_real(s.Code(97 + f))});
+      o.formatted("(A,F14.6,F14.6)", {as_text(text::fit(name.empty() ? "Par" + std::to_string(f) : name, 14)), as_real(s.Par(97 + f)), as_real(s.Code(97 + f))});
     }
+  }
   if (pp.Nsp_Ref != 0) {
     const std::string fmt = pat.Uni == 1 ? "(3i4,i5,2f12.3,4(f12.5,f12.3))" : "(3i4,i5,g13.5,f12.3,4(f12.5,f12.3))";
     o.line("! Special reflections: ");

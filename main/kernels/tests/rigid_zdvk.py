@@ -528,7 +528,7 @@ def case_refine():
     fm, tm = head_values("N1")
     got = {"gx": t1[3], "gy": t1[4], "gz": t1[5], "gt": f1[6], "gp": f1[7], "gc": t1[6], "mt": fm[6], "mp": fm[7],
            "mx": tm[3]}
-    m = re.search(r"^O_T11\s+(-?\d+\.\d+)", pcr, re.M)
+    m = re.search(r"^! TLS parameters: \n(?:.*\n)*?O_T11\s+(-?\d+\.\d+)", pcr, re.M)
     got["T11"] = float(m.group(1)) if m else None
     truth = {"gx": G1["origin"][0], "gy": G1["origin"][1], "gz": G1["origin"][2], "gt": G1["ang"][0], "gp": G1["ang"][1],
              "gc": G1["ang"][2], "mt": MOL["ang"][0], "mp": MOL["ang"][1], "mx": MOL["origin"][0], "T11": TLS[0]}
