@@ -32,6 +32,11 @@ esd_chi2         the e.s.d.s are those of the inverse normal matrix times the
                  the qualifier in the .out and the .sum now says: checked on
                  the scale alone, against the matrix diagonal the listing
                  dumps and a numpy sum over the profile file.
+negative_nor     Nor -1 (no texture model) with the texture parameters 0 and
+                 fixed: the first cycle stops with " P.Orient. Model not
+                 available ", zdvk ends non-zero, the control file as it was;
+                 with Pref1 refined the texture itself is refused (" Illegal
+                 value of NORI ").
 matrix_dump      Mat 3 with a linear restraint on the scale: the listing
                  dumps the matrix and vector before the restraint (its
                  heading on the screen too) and again before the inversion,
@@ -243,7 +248,32 @@ def matrix_dump():
                   f"the restraint's weight enters the diagonal between the dumps: {dumps}")
 
 
-cases = {"matrix_dump": matrix_dump, "negative_occupancy": negative_occupancy, "negative_width": negative_width, "unknown_type": unknown_type, "codes_above_count": codes_above_count,
+def negative_nor():
+    base = open(os.path.join(src, "examples", "brucite", "brucite.pcr")).read()
+    for name in ("brucite.xy", "brucite.irf"):
+        shutil.copy(os.path.join(src, "examples", "brucite", name), work)
+    lines = base.split("\n")
+    k = next(i for i, l in enumerate(lines) if l.startswith("!Job")) + 1
+    w = lines[k].split()
+    w[6] = "-1"
+    lines[k] = "".join(f"{v:>4}" for v in w)
+    refined = "\n".join(lines)
+    unused = refined.replace("  1.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.03000  0.03000\n"
+                             "   131.00     0.00     0.00     0.00     0.00     0.00   151.00   151.00",
+                             "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.03000  0.03000\n"
+                             "     0.00     0.00     0.00     0.00     0.00     0.00   131.00   131.00").replace(
+        "      15    !Number of refined", "      14    !Number of refined")
+    ref.check(unused != refined, "the brucite example's texture lines")
+    for code, text, message in (("nor_unused", unused, " P.Orient. Model not available "),
+                                ("nor_refined", refined, " Illegal value of NORI  ")):
+        open(os.path.join(work, code + ".pcr"), "w").write(text)
+        res = subprocess.run([zdvk, code, "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=120)
+        ref.check(res.returncode != 0 and " => " + message.rstrip() + "\n" in res.stdout,
+                  f"{code}: status {res.returncode}: {res.stdout[-300:]}")
+        ref.check(open(os.path.join(work, code + ".pcr")).read() == text, f"{code}: the control file was rewritten")
+
+
+cases = {"negative_nor": negative_nor, "matrix_dump": matrix_dump, "negative_occupancy": negative_occupancy, "negative_width": negative_width, "unknown_type": unknown_type, "codes_above_count": codes_above_count,
          "refined_cell": refined_cell, "joint_wavelength": joint_wavelength, "esd_chi2": esd_chi2, "pearson_m": pearson_m}
 cases[case]()
 shutil.rmtree(work, ignore_errors=True)
