@@ -220,15 +220,20 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
     }
     if (hooks.soft_constraints) hooks.soft_constraints(chi2);
     dp.fold();
-    if (set.Mat == 3) {
-      listing << fortran_io::format("(/,A,I5,/)", {std::string(" => LSQ matrix and vector before inversion at cycle:"),
-                                                   static_cast<long long>(c)})
-              << '\n';
-      const float* shown = dp.shown_matrix();
+    // Mat 3: the equations before the linear restraints and before the inversion.
+    const auto matrix_dump = [&](const std::string& head) {
+      listing << fortran_io::format("(/,A,I5,/)", {head, static_cast<long long>(c)}) << '\n';
+      const float* shown = dp.shown_matrix();  // fills the vector shown too
       Normal_Equations::Write_Matrix_Dump(listing, shown, ld, dp.shown_vector(), n);
+    };
+    if (set.Mat == 3) {
+      const std::string head = " => LSQ matrix and vector before applying restraints and inversion at cycle:";
+      matrix_dump(head);
+      say(hooks, fortran_io::format("(A,I5)", {head, static_cast<long long>(c)}));
     }
     if (hooks.linear_restraints) hooks.linear_restraints(chi2);
     dp.fold();
+    if (set.Mat == 3) matrix_dump(" => LSQ matrix and vector before inversion at cycle:");
     if (set.Mat == 2) {
       listing << fortran_io::format("(/,A,I5,/)", {std::string(" => Diagonal of LSQ matrix before inversion at cycle:"),
                                                    static_cast<long long>(c)})

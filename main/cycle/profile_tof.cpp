@@ -101,6 +101,7 @@ std::string Check_Patterns(const Control_File_Model& m) {
     const auto& p = m.Pattern(n);
     if (p.Uni != 1 && p.Uni != 2) continue;
     if (p.Uni == 1 && p.Nor == 3) return " Illegal value of NORI for TOF  in pattern" + I3(n);
+    if (p.Uni == 2 && p.Nor == 2) return " P.Orient. Model not available  in pattern" + I3(n);
     if (p.Uni == 2 && p.Nor != 0 && p.Nor != 1) return " Illegal value of NORI  in pattern" + I3(n);
     const auto& res = p.Resolution;
     for (int ph = 1; ph <= m.Phase_Count(); ++ph) {

@@ -68,7 +68,7 @@ void Write_Micro_Header(std::ostream& out, const Control_File_Model& m, int phas
       "!                                    HLo, HLi: observed and instrumental Lorentzian FWHM    ",
       "!     betaG, betaL, beta: Gaussian, Lorentzian and total Sample Integral Breadth   ",
       "!      ",
-      "!     \"beta\" is calculated using the de Keijser formula (J.Appl.Cryst. 1982, 15, 308-31)  ",
+      "!     \"beta\" is calculated using the integral-breadth formula (J.Appl.Cryst. 1982, 15, 308-31)  ",
       "!     For internal calculations we use beta_TCH  (see below)  ",
       "!      ",
       "!     betaVo, HpVo,  eta: Integral Breadth, FWHM and eta values of the total observed pseudo-Voigt profile ",

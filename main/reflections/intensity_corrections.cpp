@@ -290,6 +290,12 @@ void Preferred_Orientation_Cw(Control_File_Model& m, int pattern, int t, int r, 
     if (static_cast<std::size_t>(r) < rows.size()) rows[static_cast<std::size_t>(r)].CORR = C;
   }
   if (deriv.empty()) return;
+  // A switch that names no model gives no derivatives (a model it names
+  // but cannot compute is refused above).
+  if (p.Nor < 0 || p.Nor > 3) {
+    if (!(error ? error->Error : m.Main_Error)) Run_Model::Set_Error(m, error, " P.Orient. Model not available ");
+    return;
+  }
   for (auto& d : deriv) d *= C;
   const float I = intensity;
   if (t == 2 && O != 0.0f) add(deriv, p.Glb_Num[Glb_Slot::Lambda_rat], p.Glb_Code[Glb_Slot::Lambda_rat], I / O);

@@ -65,7 +65,8 @@ void Write_Form_Factor_Block(Report& r, int n);
 // The rigid-body parameters of the atoms of phase n (types +-4): shifts and
 // lines; pf the print factors of x, y, z, B.
 void Write_Rigid_Body_Block(Report& r, int n, const std::array<float, 5>& pf);
-// The mode amplitudes of phase `phase` (pattern 1 only): clamp and lines.
+// The mode amplitudes (clamped) or TLS terms of phase `phase` (pattern 1
+// only): their lines.
 void Write_Mode_Amplitudes(Report& r, int pattern, int phase);
 
 }  // namespace Cycle_Report::detail

@@ -71,6 +71,17 @@ void Write_Form_Factor_Block(Report& r, int n) {
     for (int s = 26; s <= 32; ++s) S.emplace_back(v(s));
     for (int s = 26; s <= 32; ++s) S.emplace_back(sg(s));
     put(r.S, "(1X,A,7(1X,F9.5),/,3(7X,7(1X,F9.5),/))", S);
+    const std::string type = at.Atom_Typ.substr(0, 4);
+    if (type == "MULT") {
+      Values Lm, Sm;
+      for (int s = 33; s <= 50; ++s) Lm.insert(Lm.end(), {v(s), sh(s), sg(s)});
+      for (const auto& [from, to] : {std::pair{33, 39}, {40, 46}, {47, 50}}) {
+        for (int s = from; s <= to; ++s) Sm.emplace_back(v(s));
+        for (int s = from; s <= to; ++s) Sm.emplace_back(sg(s));
+      }
+      put(r.L, "(9(5X,6F12.6,/))", Lm);
+      put(r.S, "(4(5X,7(1X,F9.5),/),2(5X,4(1X,F9.5),/))", Sm);
+    }
     if (at.N_type == 5) {
       Values Lb{label}, Sb{label};
       for (int s = 13; s <= 18; ++s) Lb.insert(Lb.end(), {v(s), sh(s), sg(s)});
@@ -78,6 +89,15 @@ void Write_Form_Factor_Block(Report& r, int n) {
       for (int s = 13; s <= 18; ++s) Sb.emplace_back(sg(s));
       put(r.L, "(1X,A,6F12.6,/,6(7X,6F12.6,/))", Lb);
       put(r.S, "(1X,A,6(1X,F9.5),/,3(5X,6(1X,F9.5),/))", Sb);
+    }
+    // The moment of a magnetic form factor: its population (a multipole
+    // expansion adds the second monopole).
+    const bool mult = type == "MULT";
+    if (mult || type == "DIPO" || type == "DISP" || type == "QUAD" || type == "HXAP") {
+      const Values line{std::string("Magnetic Moment: "), mult ? v(19) + v(21) : v(19), std::string(" (+/- "),
+                        mult ? sg(19) + sg(21) : sg(19), std::string(") Bohr magnetons")};
+      put(r.L, "(8X,A,F10.4,A,F10.4,A,/)", line);
+      put(r.S, "(8X,A,F10.4,A,F10.4,A,/)", line);
     }
   }
 }

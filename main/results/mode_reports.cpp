@@ -1,6 +1,7 @@
 // The amplitudes of the symmetry modes of a phase in the cycle report:
 // clamped to the phase's Max_Amplitude, listed with shift and sigma, and
-// flagged in the summary when they are candidates to be dropped.
+// flagged in the summary when they are candidates to be dropped; the TLS
+// terms of a rigid-body phase likewise, under their own heading.
 #include <algorithm>
 #include <cmath>
 
@@ -12,19 +13,26 @@ namespace Cycle_Report::detail {
 void Write_Mode_Amplitudes(Report& r, int pattern, int phase) {
   auto& m = r.m;
   auto& ph = m.Phase(phase);
-  if (pattern != 1 || std::abs(ph.Jbt) != 6 || ph.Furth < 1) return;
+  const bool tls = std::abs(ph.Jbt) == 4;
+  if (pattern != 1 || (std::abs(ph.Jbt) != 6 && !tls) || ph.Furth < 1) return;
   auto& t = m.In_Pattern(phase, 1).Slots;
   const int n_struct = ph.Modes.N_Amp;
-  put(r.L, "(/,/,A,/,A)", {std::string(" => Amplitudes of symmetry modes ==>"),
-                           std::string("        Name             Value         Shift         Sigma")});
-  put(r.S, "(/,A,/,A)", {std::string(" => Amplitudes of symmetry modes  ==>"),
-                         std::string("          Name            Value         Sigma")});
+  if (tls) {
+    put(r.L, "(/,/,A,/,A)", {std::string(" => TLS parameters ==>"), std::string("     Name            Value         Shift         Sigma")});
+    put(r.S, "(/,A,/,A)", {std::string(" => TLS parameters  ==>"), std::string("        Name               Value         Sigma")});
+  } else {
+    put(r.L, "(/,/,A,/,A)", {std::string(" => Amplitudes of symmetry modes ==>"),
+                             std::string("        Name             Value         Shift         Sigma")});
+    put(r.S, "(/,A,/,A)", {std::string(" => Amplitudes of symmetry modes  ==>"),
+                           std::string("          Name            Value         Sigma")});
+  }
   for (int i = 1; i <= ph.Furth; ++i) {
     const int s = 97 + i;
-    const bool magnetic = i > n_struct;
+    // TLS terms are neither mode amplitudes nor clamped.
+    const bool magnetic = !tls && i > n_struct;
     const bool clamp = magnetic ? ph.Modes.Max_Mag_Amplitude_Given : ph.Max_Amplitude_Given;
     const float L = std::fabs(magnetic ? ph.Modes.Max_Mag_Amplitude : ph.Max_Amplitude);
-    if (clamp && std::fabs(t.Par(s)) > L) {
+    if (!tls && clamp && std::fabs(t.Par(s)) > L) {
       t.Par(s) = std::clamp(t.Par(s), -L, L);
       const int k = t.Num(s);
       if (k > 0 && static_cast<std::size_t>(k) < m.Arrays.VALX.size()) m.Arrays.VALX[static_cast<std::size_t>(k)] = t.Par(s);

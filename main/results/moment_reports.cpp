@@ -396,40 +396,55 @@ void basis_coefficients(Report& r, int n) {
   }
 }
 
-// The displacement waves of a modulated phase: shifts, listing and summary
-// lines (real and imaginary amplitudes in angstroms, phase in cycles).
+// The displacement waves of a modulated phase with waves, every atom under
+// its label: wave 1 with the label, further waves below it (the listing
+// under blanks, the summary under the label again); real components, then
+// imaginary components and phase.  An atom without waves shows its stored
+// slots with zero shifts and sigmas.
 void modulation_waves(Report& r, int n) {
   auto& m = r.m;
   const Phase_Record& ph = m.Phase(n);
   const int off = m.Atom_Offset(n);
-  bool header = false;
+  bool waves = false;
+  for (int i = off + 1; i <= off + ph.Nat; ++i) waves = waves || m.Atom(i).N_Dep_Lines > 0;
+  if (ph.Nat <= 0 || !waves) return;
+  put(r.L, "(/,/,A,/,/,A)", {std::string(" => Atomic Displacement parameters, shifts, and standard deviations"),
+                             std::string(" Atom      Dx     dDx    sDx     Dy     dDy    sDy     Dz     dDz    sDz         DPhas  dDPhas sDPhas")});
+  put(r.S, "(/,A,/,/,A,/)", {std::string(" ==> Atomic Displacement parameters:"),
+                             std::string("  Name     Dx    sDx    Dy    sDy    Dz    sDz    sD     DPhas   sDPhas")});
   for (int i = off + 1; i <= off + ph.Nat; ++i) {
     auto& at = m.Atom(i);
     auto& sl = at.Slots;
-    for (int w = 1; w <= std::min(at.N_Dep_Lines, 6); ++w) {
-      if (!header) {
-        put(r.L, "(/,/,A,/,/,A)", {std::string(" => Displacement waves, shifts, and standard deviations"),
-                                   std::string(" Atom  Wave  Rx      dRx     sRx      Ry      dRy     sRy      Rz      dRz     sRz")});
-        put(r.S, "(/,A,/,/,A,/)", {std::string(" ==> DISPLACEMENT WAVES:"),
-                                   std::string("  Name  Wave      Rx    sRx        Ry    sRy        Rz    sRz        Ix    sIx        Iy    sIy        Iz    sIz       Ph     sPh")});
-        header = true;
-      }
+    const int nw = std::min(at.N_Dep_Lines, 6);
+    for (int k = 19; k <= 7 * nw + 18; ++k) shift_value(r, sl.Par(k), sl.Num(k), sl.Code(k), m.Relax[0], k, true);
+    const std::string label = pad(at.Atom_Lab, 6);
+    for (int w = 1; w <= std::max(nw, 1); ++w) {
       const int first = 7 * w + 12;
-      std::array<double, 7> v{}, d{}, s{};
-      for (int q = 0; q < 7; ++q) {
-        const int k = first + q;
-        shift_value(r, sl.Par(k), sl.Num(k), sl.Code(k), m.Relax[0], k);
-        v[static_cast<std::size_t>(q)] = sl.Par(k), d[static_cast<std::size_t>(q)] = r.shift[static_cast<std::size_t>(k)];
-        s[static_cast<std::size_t>(q)] = std::fabs(r.sigma[static_cast<std::size_t>(k)]);
-      }
-      const std::string label = pad(at.Atom_Lab, 6);
-      Values l{label, static_cast<long long>(w)}, sum{label, static_cast<long long>(w)};
-      for (int q = 0; q < 7; ++q) {
-        l.insert(l.end(), {v[static_cast<std::size_t>(q)], d[static_cast<std::size_t>(q)], s[static_cast<std::size_t>(q)]});
-        sum.insert(sum.end(), {v[static_cast<std::size_t>(q)], trunc_ll(10000.0 * s[static_cast<std::size_t>(q)])});
-      }
-      put(r.L, "(1X,A,I3,1X,9F8.4,/,11X,9F8.4,/,11X,3F8.4)", l);
-      put(r.S, R"f((1X,A,I3,7(F10.5,"(",I5,")")))f", sum);
+      const auto listed = [&](const std::string& head, int from, int count) {
+        Values v{head};
+        for (int k = from; k < from + count; ++k) {
+          const bool moved = w <= nw;
+          v.insert(v.end(), {static_cast<double>(sl.Par(k)), moved ? static_cast<double>(r.shift[static_cast<std::size_t>(k)]) : 0.0,
+                             moved ? static_cast<double>(std::fabs(r.sigma[static_cast<std::size_t>(k)])) : 0.0});
+        }
+        return v;
+      };
+      const auto summed = [&](const std::string& head, int from, int count) {
+        Values v{head};
+        for (int k = from; k < from + count; ++k)
+          v.insert(v.end(), {static_cast<double>(sl.Par(k)),
+                             w <= nw ? trunc_ll(100000.0 * std::fabs(r.sigma[static_cast<std::size_t>(k)])) : 0LL});
+        return v;
+      };
+      Values real = listed(w == 1 ? label : std::string(9, ' '), first, 3);
+      Values imag = listed(w == 1 ? std::string(4, ' ') : std::string(9, ' '), first + 3, 4);
+      imag.push_back(std::string("  <-- imaginary component+phase"));
+      put(r.L, w == 1 ? "(1X,A,2X,3(3F8.5,1X))" : "(A,3(3F8.5,1X))", real);
+      put(r.L, w == 1 ? "(1X,A,2X,4(3F8.5,1X),A)" : "(A,4(3F8.5,1X),A)", imag);
+      Values sum_imag = summed(std::string(w == 1 ? 6 : 4, ' '), first + 3, 4);
+      sum_imag.push_back(std::string(" <-- imaginary components"));
+      put(r.S, R"f((1X,A,2X,3(F8.5,"(",I4,") ")))f", summed(label, first, 3));
+      put(r.S, R"f((1X,A,2X,4(F8.5,"(",I4,") "),A))f", sum_imag);
     }
   }
 }

@@ -552,6 +552,18 @@ void size_strain_listing(Report& r, const Phase_Record& ph, const Phase_Pattern_
     put(r.L, "(5X,3F12.6)", {g.v(33), g.sh(33), g.sg(33)});
     put(r.S, "(5X,2F12.6)", {g.v(33), g.sg(33)});
   }
+  // The quadratic size form: h2, k2, l2, 2kl, 2hl, 2hk.
+  if (str == 2 || str == 3) {
+    put(r.L, "(/,/,A,/,/)", {std::string(" => Generalized size parameters ==>")});
+    Values l, sv;
+    for (int k = 51; k <= 56; ++k) l.insert(l.end(), {g.v(k), g.sh(k), g.sg(k)});
+    put(r.L, "(2X,9F12.4,/,2X,9F12.4)", l);
+    for (int k = 51; k <= 56; ++k) sv.emplace_back(g.v(k));
+    for (int k = 51; k <= 56; ++k) sv.emplace_back(g.sg(k));
+    put(r.S, "(/,A,/)", {std::string(" => Generalized size parameters ==>")});
+    put(r.S, "(6F12.6,/,6F12.6)", sv);
+    put(r.S, "(A)", {std::string(" ")});
+  }
 }
 
 }  // namespace

@@ -734,15 +734,23 @@ void cell_transform_lines(Out& o, const Control_File_Model& m, int n) {
 // part, then imaginary part, betas and MagPh, each line with its codes.
 void magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
-  const bool spherical = ph.Jbt < 0, basis = ph.Isy == -2, cone = std::abs(ph.Jbt) == 5;
-  o.line(cone ? "!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ      Mom      Phic     Phase"
-         : basis ? "!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       C1        C2        C3"
-         : spherical ? "!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Rm      Rphi    Rtheta"
-                     : "!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Rx        Ry        Rz");
-  o.line(cone ? "!    Phi & Theta  of Cone-axis + unused params"
-         : basis ? "!     C4        C5        C6        C7        C8        C9       MagPh"
-         : spherical ? "!     Im      Iphi    Itheta    beta11    beta22    beta33     MagPh"
-                     : "!     Ix        Iy        Iz      beta11    beta22    beta33     MagPh");
+  // The headings name the values of the wider fields written below.
+  if (ph.Jbt == 1 && ph.Isy == -2) {
+    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       C1        C2        C3");
+    o.line("!     C4        C5        C6        C7        C8        C9       MagPh");
+  } else if (ph.Jbt == 1) {
+    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Rx        Ry        Rz");
+    o.line("!     Ix        Iy        Iz      beta11    beta22    beta33     MagPh");
+  } else if (ph.Jbt == -1 && ph.Hel == 2) {
+    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Mr        Mi       Chi");
+    o.line("!    Phi     Theta    unused    beta11    beta22    beta33     MagPh");
+  } else if (ph.Jbt == -1) {
+    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Rm      Rphi    Rtheta");
+    o.line("!     Im      Iphi    Itheta    beta11    beta22    beta33     MagPh");
+  } else {
+    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ      Mom      Phic     Phase");
+    o.line("!    Phi & Theta  of Cone-axis + unused params");
+  }
   const int first = m.Atom_Offset(n);
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& a = m.Atom(first + i);
@@ -903,9 +911,15 @@ void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
 // with its set and vector.
 void modulated_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
-  o.formatted("(A,A,A,A)", {as_text("!Atom   Typ    Mag Vek      X         Y    "), as_text("     Z       Biso      Occ    N_type"), as_text(" Nki"),
-                    as_text("  /Line below:Codes")});
-  o.formatted("(A,A,A)", {as_text("!       Rx       Ry        Rz        Ix   "), as_text("     Iy        Iz      MagPh"), as_text("  Dep  Dvek")});
+  o.formatted("(A,A,A/A)", {as_text("!Atom   Typ    Mag Vek      X         Y    "), as_text("     Z       Biso      Occ    N_type"), as_text(" Nki"),
+                    as_text("!Line below:Codes")});
+  if (ph.Jbt < 0)
+    o.formatted("(A,A,A/A)", {as_text("!       Rm      Rphi   Rtheta        Im   "), as_text("    Rphi     Rtheta      MagPh"), as_text("  Dep  Dvek"),
+                      as_text("!Line below:Codes")});
+  else
+    o.formatted("(A,A,A/A)", {as_text("!       Rx       Ry        Rz        Ix   "), as_text("     Iy        Iz      MagPh"), as_text("  Dep  Dvek"),
+                      as_text("!Line below:Codes ")});
+  o.formatted("(A,A)", {as_text("!      beta11   beta22   beta33   beta12"), as_text("   beta13   beta23  /Line below:Codes")});
   const int first = m.Atom_Offset(n);
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& a = m.Atom(first + i);
@@ -1444,10 +1458,26 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
         {as_real(s.Par(1)), as_real(s.Par(17)), as_real(s.Par(2)), str(18, false), str(19, false), str(20, false), as_int(ph.Strain_Model),
          as_real(s.Code(1)), as_real(s.Code(17)), as_real(s.Code(2)), str(18, true), str(19, true), str(20, true)});
     o.line("!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model");
+    // With a resolution file the values are shifts of the instrument's.
+    const auto& res = pat.Resolution;
+    const auto instrument = [&](const char* fmt, std::initializer_list<float> v) {
+      std::vector<V> x{as_text("!")};
+      for (float e : v) x.push_back(as_real(e));
+      x.push_back(as_text(" <- Instr. par. + shifts. Only shifts are refined"));
+      o.formatted(fmt, x);
+    };
+    if (pat.Res != 0 && res.sig_gam_table)
+      o.line("!  Instrumental Sigma interpolated from list in IRF file (Only sample contribution is refined)");
+    else if (pat.Res != 0)
+      instrument("(A,F10.3,2F11.3,A)", {res.Sig2_i + s.Par(3), res.Sig1_i + s.Par(4), res.Sig0_i + s.Par(5)});
     o.formatted("(7F11.3,I4/7F11.2)", {as_real(s.Par(3)), as_real(s.Par(4)), as_real(s.Par(5)), as_real(s.Par(15)), as_real(s.Par(16)), as_real(s.Par(34)), siz,
                                as_int(sm), as_real(s.Code(3)), as_real(s.Code(4)), as_real(s.Code(5)), as_real(s.Code(15)), as_real(s.Code(16)),
                                as_real(s.Code(34)), siz_code});
     o.line("!    Gam-2     Gam-1     Gam-0     LStr       LSiz  ");
+    if (pat.Res != 0 && res.sig_gam_table)
+      o.line("!  Instrumental Gamma interpolated from list in IRF file (Only sample contribution is refined)");
+    else if (pat.Res != 0)
+      instrument("(A,F9.3,2F10.3,A)", {res.Gamma2_i + s.Par(46), res.Gamma1_i + s.Par(47), res.Gamma0_i + s.Par(48)});
     o.formatted("(5F10.3/5F10.2)", slot_run(pp, {46, 47, 48, 49, 50}));
   } else {
     o.line("!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model");
@@ -1474,9 +1504,22 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
   if (pat.Uni == 1) {
     o.line(npr == 13 ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
                      : "!      Pref1      Pref2        alph0       beta0       alph1       beta1");
+    const auto& res = pat.Resolution;
+    const auto instrument = [&](std::initializer_list<float> v) {
+      std::vector<V> x{as_text("!  Instr. par. + shifts:")};
+      for (float e : v) x.push_back(as_real(e));
+      x.push_back(as_text(" <- Only shifts are refined"));
+      o.formatted("(A,4F12.6,A)", x);
+    };
+    if (pat.Res != 0 && res.alf_bet_table)
+      o.line("!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
+    else if (pat.Res != 0)
+      instrument({res.Alpha0_i + s.Par(14), res.Beta0_i + s.Par(35), res.Alpha1_i + s.Par(36), res.Beta1_i + s.Par(37)});
     o.formatted("(6F12.6/6F12.2)", slot_run(pp, {12, 13, 14, 35, 36, 37}));
     if (npr == 10) {
       o.line("!     alph0t      beta0t      alph1t      beta1t");
+      if (pat.Res != 0)
+        instrument({res.Alpha0t_i + s.Par(60), res.Beta0t_i + s.Par(61), res.Alpha1t_i + s.Par(62), res.Beta1t_i + s.Par(63)});
       o.formatted("(4F12.6/4F12.2)", slot_run(pp, {60, 61, 62, 63}));
     }
   } else if (npr == 7) {
@@ -1525,11 +1568,13 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
   size_model_lines(o, ph, pp);
   size_strain_blocks(o, ph, pp);
   // Further (TLS) parameters of a rigid-body phase.
-  if (ph.Furth != 0 && std::abs(ph.Jbt) == 4)
+  if (ph.Furth != 0 && std::abs(ph.Jbt) == 4) {
+    o.line("! TLS parameters: ");
     for (int f = 1; f <= ph.Furth; ++f) {
       const std::string name = f <= static_cast<int>(ph.Further_Name.size()) ? ph.Further_Name[static_cast<std::size_t>(f - 1)] : "";
-      o.formatted("(A,1X,F14.6,F10.2)", {as_text(text::fit(name.empty() ? "Par" + std::to_string(f) : name, 8)), as_real(s.Par(97 + f)), as_real(s.Code(97 + f))});
+      o.formatted("(A,F14.6,F14.6)", {as_text(text::fit(name.empty() ? "Par" + std::to_string(f) : name, 14)), as_real(s.Par(97 + f)), as_real(s.Code(97 + f))});
     }
+  }
   if (pp.Nsp_Ref != 0) {
     const std::string fmt = pat.Uni == 1 ? "(3i4,i5,2f12.3,4(f12.5,f12.3))" : "(3i4,i5,g13.5,f12.3,4(f12.5,f12.3))";
     o.line("! Special reflections: ");

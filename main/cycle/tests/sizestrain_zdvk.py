@@ -5,6 +5,8 @@ Cases (argument 2):
   harmonics        Size-Model 16, -3m1 harmonics (Y00, Y20 refined)
   quartic          Str 1, Strain-Model 9: the -3m1 quartic strain form
   harmonic_strain  Str 4, Strain-Model 9: -3m1 strain harmonics
+  gensize          Str 2: the quadratic size form (h2 and l2 refined), listed
+                   with its values as the control file holds them
   shift            Sol 1, ModS 109: -3m1 shift coefficients (D2 refined)
   bad_line         a broken size line stops the run naming file and line
 
@@ -156,6 +158,14 @@ elif case == "harmonic_strain":
         "       0.00000       0.00000"])
     keep = [r"^!       Y00           Y20           Y40           Y43-  \(Strain\)$",
             r"^!       Y60           Y63-          Y66\+                \(Strain\)$"]
+elif case == "gensize":
+    text = edit(base, str_=2, nref=17, extra=[
+        "! Generalised size parameters (quadratic form): ",
+        "!      h2           k2           l2          2kl          2hl          2hk",
+        "  0.0000       0.0000       0.0000       0.0000       0.0000       0.0000",
+        "  161.00         0.00       171.00         0.00         0.00         0.00"])
+    keep = [r"^!      h2           k2           l2          2kl          2hl          2hk$"]
+    listing = [" => Generalized size parameters ==>"]
 elif case == "shift":
     # The quartic terms: the quadratic ones move the peaks as the cell does.
     text = edit(base, sol=True, nref=17, extra=[
@@ -198,6 +208,17 @@ if case == "quartic":
     vals = re.search(r"!       S_400         S_004         S_112\n(.*)\n", written).group(1).split()
     row = re.findall(r" => Generalized S_HKL strain parameters:\n\n.*\n(.*)\n", out)[-1].split()
     ref.check([float(v) for v in row[0::3]] == [float(v) for v in vals], f"listing {row[0::3]}, file {vals}")
+if case == "gensize":
+    vals = re.search(r"!      h2           k2           l2          2kl          2hl          2hk\n(.*)\n", written).group(1).split()
+    rows = re.findall(r" => Generalized size parameters ==>\n\n\n(.*)\n(.*)\n", out)
+    row = (rows[-1][0] + rows[-1][1]).split() if rows else []
+    ref.check(len(row) == 18 and all(abs(float(a) - float(b)) < 1e-4 for a, b in zip(row[0::3], vals)),
+              f"listing {row[0::3]}, file {vals}")
+    with open(os.path.join(work, "model.sum")) as f:
+        summary = f.read()
+    rows = re.findall(r" => Generalized size parameters ==>\n\n(.*)\n(.*)\n", summary)
+    ref.check(rows and all(abs(float(a) - float(b)) < 1e-4 for a, b in zip(rows[-1][0].split(), vals))
+              and len(rows[-1][1].split()) == 6 and float(rows[-1][1].split()[0]) > 0, f"summary {rows[-1:]}")
 again = good_run("model", written, converge)
 ra = rwp(again)
 ref.check(ra and abs(ra[0] - r[-1]) <= 0.15, f"{case}: the rewritten file starts at Rwp {ra[:1]}, the run ended at {r[-1]}")

@@ -43,8 +43,8 @@ energy5  scale, U, V, W, X, Y (or eta0 and its slope for 5) and background
            intensities are listed and the two contribution files (.sub) add
            up to the calculated profile of the .prf
   bad      a profile code the pattern has no shape for, beta0 = 0 with code
-           13, NORI 3 on time of flight, NORI 2 on an energy pattern: error
-           before the cycles, nothing written
+           13, NORI 3 on time of flight, NORI 2 on an energy pattern (no
+           multi-axial model there): error before the cycles, nothing written
 """
 import os
 import re
@@ -666,8 +666,10 @@ if case == "hklfile":
 def bad_run(label, before, r, screen):
     """A job refused before the cycles: a clear message, no .prf, the control file as it was."""
     ref.check(r.returncode != 0, f"{label}: zdvk accepted the job: {screen[-600:]}")
+    # The texture model an energy pattern has not is refused in these words.
+    told = screen.replace(" P.Orient. Model not available ", "")
     for bad in BAD:
-        ref.check(bad not in screen, f"{label}: the screen says '{bad}'")
+        ref.check(bad not in told, f"{label}: the screen says '{bad}'")
     ref.check("Program interrupted" not in screen, f"{label}: the control file was not read: {screen[-600:]}")
     ref.check(not os.path.exists(os.path.join(work, label + "_1.prf")) and
               not os.path.exists(os.path.join(work, label + ".prf")), f"{label}: a .prf was written")
@@ -708,6 +710,7 @@ if case == "bad":
     write("ed_nori2.pcr", text)
     r = subprocess.run([zdvk, "ed_nori2", "nickel_ed7.dat"], cwd=work, capture_output=True, text=True, timeout=240)
     bad_run("ed_nori2", text, r, r.stdout + r.stderr)
+    ref.check(" P.Orient. Model not available  in pattern  1" in r.stdout, f"ed_nori2: the message: {r.stdout[-400:]}")
     ref.finish()
 
 

@@ -32,6 +32,15 @@ esd_chi2         the e.s.d.s are those of the inverse normal matrix times the
                  the qualifier in the .out and the .sum now says: checked on
                  the scale alone, against the matrix diagonal the listing
                  dumps and a numpy sum over the profile file.
+negative_nor     Nor -1 (no texture model) with the texture parameters 0 and
+                 fixed: the first cycle stops with " P.Orient. Model not
+                 available ", zdvk ends non-zero, the control file as it was;
+                 with Pref1 refined the texture itself is refused (" Illegal
+                 value of NORI ").
+matrix_dump      Mat 3 with a linear restraint on the scale: the listing
+                 dumps the matrix and vector before the restraint (its
+                 heading on the screen too) and again before the inversion,
+                 the diagonal grown by the restraint's weight.
 """
 import os
 import re
@@ -214,7 +223,57 @@ def text_of_fixture(code):
         return f.read()
 
 
-cases = {"negative_occupancy": negative_occupancy, "negative_width": negative_width, "unknown_type": unknown_type, "codes_above_count": codes_above_count,
+def matrix_dump():
+    pcr = open(os.path.join(fixtures, "esd_scale.pcr")).read().split("\n")
+    k = next(i for i, l in enumerate(pcr) if l.startswith("!Ipr Ppl Ioc Mat")) + 1
+    w = pcr[k].split()
+    w[3], w[8] = "3", "1"  # Mat, NLI
+    pcr[k] = "".join(f"{v:>4}" for v in w)
+    k = next(i for i, l in enumerate(pcr) if l.startswith("!  2Th1/TOF1"))
+    scale = next(float(l.split()[0]) for i, l in enumerate(pcr) if i and pcr[i - 1].startswith("!  Scale"))
+    pcr[k:k] = ["!  Set of  1 linear restraints:", f"SCL 1 {scale} 0.0005", "1.0 1"]
+    open(os.path.join(work, "dump.pcr"), "w").write("\n".join(pcr))
+    shutil.copy(os.path.join(src, "examples", "brucite", "brucite.xy"), work)
+    res = subprocess.run([zdvk, "dump", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=120)
+    ref.check(res.returncode == 0, f"zdvk ended with status {res.returncode}: {res.stdout[-1500:]}")
+    before = " => LSQ matrix and vector before applying restraints and inversion at cycle:"
+    ref.check(re.search(re.escape(before) + r"\s+1$", res.stdout, re.M) is not None, "the first heading on the screen")
+    out = text("dump.out")
+    dumps = re.findall(r"^( => LSQ matrix and vector before (?:applying restraints and )?inversion at cycle:)\s+1\n\n"
+                       r"\s*(\S+)\s+(\S+)\n", out, re.M)
+    ref.check(len(dumps) == 2 and dumps[0][0] == before and "applying" not in dumps[1][0],
+              f"two dumps in the listing, before the restraint and before the inversion: {dumps}")
+    if len(dumps) == 2:
+        ref.check(float(dumps[1][1]) > 2 * float(dumps[0][1]) and dumps[0][2] == dumps[1][2],
+                  f"the restraint's weight enters the diagonal between the dumps: {dumps}")
+
+
+def negative_nor():
+    base = open(os.path.join(src, "examples", "brucite", "brucite.pcr")).read()
+    for name in ("brucite.xy", "brucite.irf"):
+        shutil.copy(os.path.join(src, "examples", "brucite", name), work)
+    lines = base.split("\n")
+    k = next(i for i, l in enumerate(lines) if l.startswith("!Job")) + 1
+    w = lines[k].split()
+    w[6] = "-1"
+    lines[k] = "".join(f"{v:>4}" for v in w)
+    refined = "\n".join(lines)
+    unused = refined.replace("  1.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.03000  0.03000\n"
+                             "   131.00     0.00     0.00     0.00     0.00     0.00   151.00   151.00",
+                             "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.03000  0.03000\n"
+                             "     0.00     0.00     0.00     0.00     0.00     0.00   131.00   131.00").replace(
+        "      15    !Number of refined", "      14    !Number of refined")
+    ref.check(unused != refined, "the brucite example's texture lines")
+    for code, text, message in (("nor_unused", unused, " P.Orient. Model not available "),
+                                ("nor_refined", refined, " Illegal value of NORI  ")):
+        open(os.path.join(work, code + ".pcr"), "w").write(text)
+        res = subprocess.run([zdvk, code, "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=120)
+        ref.check(res.returncode != 0 and " => " + message.rstrip() + "\n" in res.stdout,
+                  f"{code}: status {res.returncode}: {res.stdout[-300:]}")
+        ref.check(open(os.path.join(work, code + ".pcr")).read() == text, f"{code}: the control file was rewritten")
+
+
+cases = {"negative_nor": negative_nor, "matrix_dump": matrix_dump, "negative_occupancy": negative_occupancy, "negative_width": negative_width, "unknown_type": unknown_type, "codes_above_count": codes_above_count,
          "refined_cell": refined_cell, "joint_wavelength": joint_wavelength, "esd_chi2": esd_chi2, "pearson_m": pearson_m}
 cases[case]()
 shutil.rmtree(work, ignore_errors=True)

@@ -23,6 +23,8 @@ crystal_k0  k = 0 moments by time-reversal signs on the symbol P -1 whose
             lattice's conditions only), and the same operators written out.
 modulated   a displacive wave of k = (1/3, 0, 0) (type 15) refined from a
             wrong start against numpy's explicit 3a x b x c cell.
+helix, modulated, modulated_helix  also give the atom headings of their
+            kind (Mr Mi Chi; Rx or Rm waves) in the rewritten control file.
 modulated_shubnikov  the crystal case as a type-15 phase whose operators
             are Shubnikov lines (Isy 2).
 modes       the Shubnikov case with its moment given by a magnetic symmetry
@@ -247,6 +249,14 @@ def refined(out, name):
     if not ref.check(hits, f"no refined value of {name} in the .out"):
         return float("nan"), float("nan")
     return float(hits[-1][0]), float(hits[-1][1])
+
+
+def written_headings(code, want):
+    """The atom headings of the control file the run rewrote, from the last
+    "!Atom" heading on, against the lines `want`."""
+    lines = text(code + ".pcr").split("\n")
+    k = max(i for i, l in enumerate(lines) if l.startswith("!Atom"))
+    ref.check(lines[k:k + len(want)] == want, f"{code}.pcr: the atom headings {lines[k:k + len(want)]}")
 
 
 def rerun_same(code, names):
@@ -825,6 +835,9 @@ def helix():
     ref.check(abs(v - mr) < 2.5 * s and s < 0.1, f"Mr {v}({s}) against {mr}")
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("hel.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    written_headings("hel", ["!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Mr        Mi       Chi",
+                             "!    Phi     Theta    unused    beta11    beta22    beta33     MagPh"])
+    rerun_same("hel", ["Mr_Mn_ph2"])
 
 
 def cone():
@@ -1163,6 +1176,9 @@ def helix_phase(code, jbt, symmetry):
               f"{code}: the helix block of the .out")
     FN, M2, Q = helix_pattern(None, v, lengths(out))
     check_listed(out, scale, FN, M2, Q, "pm")
+    if jbt == -15:
+        written_headings(code, MODULATED_HEAD[:2] + ["!       Rm      Rphi   Rtheta        Im       Rphi     Rtheta      MagPh  Dep  Dvek",
+                                                     "!Line below:Codes"] + MODULATED_HEAD[2:])
     rerun_same(code, ["Scale_ph1_pat1", "Mr_Mn_ph1"])
 
 
@@ -1297,6 +1313,11 @@ def modulated_lists(R, b):
     return out
 
 
+# The headings of the atoms of a modulated phase, but the moment heading.
+MODULATED_HEAD = ["!Atom   Typ    Mag Vek      X         Y         Z       Biso      Occ    N_type Nki", "!Line below:Codes",
+                  "!      beta11   beta22   beta33   beta12   beta13   beta23  /Line below:Codes"]
+
+
 def modulated_control(start, nki=1, dep=1):
     symmetry = """P -1                      <--Space group symbol
 !Nsym Cen Laue DepMat MagMat
@@ -1346,7 +1367,20 @@ def modulated():
         ref.check(abs(v - true) < 2.5 * s and s < 0.03, f"{name} {v}({s}) against {true}")
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mod.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
-    ref.check(" ==> DISPLACEMENT WAVES:" in text("mod.sum"), "the wave block of the summary")
+    # The wave block: Mn's refined amplitudes with 1e5 sigma in the summary,
+    # value, last shift and sigma in the listing; O has no wave.
+    summary = text("mod.sum")
+    ref.check(" ==> Atomic Displacement parameters:" in summary, "the wave block of the summary")
+    row = re.search(r"^ Mn     ((?: *\S+\( *\d+\)){3}) *$", summary, re.M)
+    pairs = re.findall(r"(\S+)\( *(\d+)\)", row.group(1)) if row else []
+    want = [refined(out, name) for name in names]
+    ref.check(len(pairs) == 3 and all(abs(float(a) - v) < 1e-5 and int(b) == int(1e5 * sg) for (a, b), (v, sg) in zip(pairs, want)),
+              f"the summary's wave line of Mn {pairs} for {want}")
+    block = out[out.rfind(" => Atomic Displacement parameters, shifts, and standard deviations"):].splitlines()
+    mn = block[3].split()
+    ref.check(mn[0] == "Mn" and len(mn) == 10 and all(abs(float(mn[1 + 3 * q]) - v) < 1e-5 and abs(float(mn[3 + 3 * q]) - sg) < 1e-5
+                                                     for q, (v, sg) in enumerate(want)), f"the listing's wave line of Mn: {block[3]!r}")
+    ref.check(block[4].endswith("  <-- imaginary component+phase") and block[5].split()[0] == "O", f"the listing's wave block: {block[3:6]}")
     # The atom file names the vector of the waves; no atom carries a moment.
     atm = text("mod1.atm").splitlines()
     ref.check(atm[3:] == ["JBTV   1", "VECK   1", "Vk_1   0.33333  0.00000  0.00000     DEP           "],
@@ -1355,6 +1389,8 @@ def modulated():
     FN = np.concatenate([F for _, F, _ in lists])
     Q = np.concatenate([q for _, _, q in lists])
     check_listed(out, scale, FN, np.zeros_like(FN), Q, "pm")
+    written_headings("mod", MODULATED_HEAD[:2] + ["!       Rx       Ry        Rz        Ix        Iy        Iz      MagPh  Dep  Dvek",
+                                                  "!Line below:Codes "] + MODULATED_HEAD[2:])
     rerun_same("mod", ["Scale_ph1_pat1"] + names)
 
 

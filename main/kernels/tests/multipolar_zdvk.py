@@ -9,9 +9,11 @@ from a density built on a grid (the d(z^2) case) or from periodictable's
 dz2       a 3d(z^2) spin density (QUAD, hydrogen-like n = 3) at the origin of
           a tetragonal cell: Occ and Zeff refined from a wrong start come back
           to the truth within 2 sigma; in an orthorhombic cell a d(x^2-y^2)
-          admixture A(22+) as well.
+          admixture A(22+) as well; the moment listed is the refined Occ.
 mpol      Fe3+ with MPOL weights c0, c2 of <j0>, <j2>: refined from a wrong
           start to the truth within 2 sigma.
+mult      a multipole expansion (MULT): its further coefficients and its
+          moment A(00+) + B(00+) listed.
 frame     a QUAD object turned by 30 degrees about c: the atom table says what
           its coefficients are, its radial model and its axes; its local
           frame is listed under its atom as a rotation by 30 degrees about c.
@@ -141,6 +143,18 @@ def atom_block(kind, start, codes):
                 f"      0.00      0.00      0.00{code(c_z):10.2f}      0.00      0.00      0.00\n"
                 "! Exponent(n) & Radial Model :\n  0  3\n"
                 "! Angle and axis of rotation matrix to local orthogonal frame\n  0.0000    0.0000  0.0000  1.0000\n")
+    if kind == "mult":
+        # A(00+), B(00+); every other coefficient 0, the exponents 7.5.
+        a00, b00 = start
+        z = "   7.50000"
+        rows = [f"{a00:10.5f}{z}{b00:10.5f}{z}   0.00000   0.00000   0.00000",
+                z + "   0.00000" * 5 + z, "   0.00000" * 7, z + "   0.00000" * 6, "   0.00000" * 3 + z + "   0.00000" * 3]
+        lines = [f"Ni3    MULT   0   0   0.00000   0.00000   0.00000   0.30000   0.06250   4   0",
+                 "                0.00      0.00      0.00      0.00      0.00"]
+        for k, row in enumerate(rows):
+            lines += [row, (f"{code(codes[0]):10.2f}" if k == 0 else "      0.00") + "      0.00" * 6]
+        return "\n".join(lines) + ("\n! Exponents of Slater Functions (ns1,ns2,n1,n2,n3,n4):\n  4  4  4  4  4  4\n"
+                                   "! Angle and axis of rotation matrix to local orthogonal frame\n  0.0000    0.0000  0.0000  1.0000\n")
     c0, c2 = start
     return (f"Fe3    MPOL   0   0   0.00000   0.00000   0.00000   0.30000   0.06250   4   0\n"
             "                0.00      0.00      0.00      0.00      0.00\n"
@@ -257,6 +271,15 @@ def refine_case(kind, truth, start, codes, sg="P 4/m m m", tag=""):
     ref.check(" => Initial magnetic form-factor for atom: " in t and "100 values starting at sinTheta/Lambda=0.01" in t,
               f"{kind}: the initial form factor is listed")
     ref.check(" => Refined magnetic form-factor for atom: " in t, f"{kind}: the refined form factor is listed")
+    # A QUAD object's moment is its refined population (parameter 1); an
+    # MPOL atom has none.
+    with open(os.path.join(work, name + ".sum"), errors="replace") as f:
+        summary = f.read()
+    moment = "        Magnetic Moment: %10.4f (+/- %10.4f) Bohr magnetons" % got.get(1, (float("nan"), 0.0))
+    if kind == "quad":
+        ref.check(moment in t and moment in summary, f"{kind}: the moment line {moment!r} in the .out and the .sum")
+    else:
+        ref.check("Magnetic Moment: " not in t, f"{kind}: no moment line")
     # Every cycle's screen block follows the fit: Chi2 falls from the wrong
     # start, and the last block is the listing's last.
     screen, last = flip_screen(res.stdout), flip_block(t)
@@ -313,6 +336,29 @@ def case_frame():
 
 def case_mpol():
     refine_case("mpol", (1.0, 0.25), (0.7, 0.0), (1, 2))
+
+
+def case_mult():
+    """A multipole expansion (MULT) refining A(00+) on the d(z^2) ratios:
+    its 18 further coefficients listed with shift and sigma, and its moment
+    A(00+) + B(00+) with the sigma of A(00+)."""
+    refl, R, q = synthetic("quad", (0.9, 0.0, 7.5))
+    write_int("mult", refl, R, 0.005 * R, q)
+    pcr("mult", "mult", (0.6, 0.2), (1,), 2)
+    res = run("mult")
+    if res.returncode != 0:
+        return
+    t = listing("mult")
+    hit = re.search(r"Parameter number\s+1 : FF1_Ni3_ph1\s+(\S+?)\(\s*\+/-\s+(\S+)\s*\)", t)
+    v, e = (float(hit.group(1)), float(hit.group(2))) if hit else (float("nan"), 0.0)
+    block = t[t.rindex("Form-Factor Parameters and ADPs:"):].splitlines()
+    k = next((i for i, line in enumerate(block) if "Magnetic Moment: " in line), 0)
+    moment = "        Magnetic Moment: %10.4f (+/- %10.4f) Bohr magnetons" % (v + 0.2, e)
+    ref.check(k > 0 and block[k] == moment, f"mult: the moment line {block[k]!r}, not {moment!r}")
+    # Slots 33 to 50 by two (value, shift, sigma) a row: Zed(3) and Zed(4) at 40 and 50.
+    rows = [line.split() for line in block[k - 10:k - 1]]
+    ref.check(len(rows) == 9 and all(len(r) == 6 for r in rows) and float(rows[3][3]) == 7.5 and float(rows[8][3]) == 7.5,
+              f"mult: the 18 further coefficients: {block[k - 10:k - 1]}")
 
 
 def case_species():
@@ -618,5 +664,5 @@ if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
     work = tempfile.mkdtemp(prefix=f"zdvk-ff-{case}-")
-    {"dz2": case_dz2, "mpol": case_mpol, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input}[case]()
+    {"dz2": case_dz2, "mpol": case_mpol, "mult": case_mult, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input}[case]()
     ref.finish()

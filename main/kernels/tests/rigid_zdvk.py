@@ -15,7 +15,8 @@ refine    a pattern simulated by zdvk from the explicit structure (phase type
           0) with Poisson noise (numpy, fixed seed); the rigid-body phase
           refines the scale, the group origin and angles, a molecule's
           centre and angles and T11 of the TLS group from a wrong start back
-          to the truth within 3 sigma.
+          to the truth within 3 sigma; the listing and the summary list
+          T11 under the TLS heading.
 zn2dobdc  the bundled example with its linker (C1..C4, O1..O3, H) as one
           rigid group defined by a frame of three of its atoms refines to an
           Rwp within 5 % of the free-atom run and keeps every distance within
@@ -527,7 +528,7 @@ def case_refine():
     fm, tm = head_values("N1")
     got = {"gx": t1[3], "gy": t1[4], "gz": t1[5], "gt": f1[6], "gp": f1[7], "gc": t1[6], "mt": fm[6], "mp": fm[7],
            "mx": tm[3]}
-    m = re.search(r"^O_T11\s+(-?\d+\.\d+)", pcr, re.M)
+    m = re.search(r"^! TLS parameters: \n(?:.*\n)*?O_T11\s+(-?\d+\.\d+)", pcr, re.M)
     got["T11"] = float(m.group(1)) if m else None
     truth = {"gx": G1["origin"][0], "gy": G1["origin"][1], "gz": G1["origin"][2], "gt": G1["ang"][0], "gp": G1["ang"][1],
              "gc": G1["ang"][2], "mt": MOL["ang"][0], "mp": MOL["ang"][1], "mx": MOL["origin"][0], "T11": TLS[0]}
@@ -544,6 +545,15 @@ def case_refine():
     ref.check(" =>  Rigid Body parameters (internal coordinates, Xo,Yo,Zo and CHI_RGB):" in read(os.path.join(work, "rigid.sum")),
               "the summary lists the rigid-body parameters")
     ref.check(rwp and rwp[-1] < 0.5 * rwp[0], f"Rwp falls: {rwp[:1]} to {rwp[-1:]}")
+    # The TLS terms under their heading: T11 with its value and sigma.
+    summary = read(os.path.join(work, "rigid.sum"))
+    for text, head, row in ((out, " => TLS parameters ==>\n     Name            Value         Shift         Sigma\n",
+                             r"^    O_T11\s+(\S+)\s+\S+\s+(\S+)$"),
+                            (summary, " => TLS parameters  ==>\n        Name               Value         Sigma\n",
+                             r"^     O_T11\s+(\S+)\s+(\S+)\s*$")):
+        rows = re.findall(row, text[text.rfind(head):], re.M)
+        ref.check(head in text and rows and abs(float(rows[0][0]) - got["T11"]) < 2e-6
+                  and abs(float(rows[0][1]) - sig["T11"]) < 2e-6, f"the TLS block: T11 rows {rows[:1]}")
 
 def lines_after(text, head, n):
     """The n lines after the first line that starts with `head`."""

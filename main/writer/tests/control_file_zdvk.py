@@ -23,6 +23,13 @@ cell_limits: brucite with a limited to 3.1-3.2 A (Nre 1): the rewritten
       file gives the limits of a as the user wrote them, not the limits on
       the metric coefficient the run worked with, and the next run reads
       them as 3.1-3.2 again.
+tof_resolution: the nickel time-of-flight example with a resolution file
+      per bank (Res 5), the first with instrumental sigma, gamma, alpha and
+      beta, the second with a d-spacing table: the rewritten file gives the
+      instrumental values plus the refined shifts on a comment line above
+      the shifts of the first bank, and says that the second bank's are
+      interpolated from the table; a second run starts at the first run's
+      last Chi2 and writes the same lines.
 """
 import os
 import re
@@ -202,7 +209,71 @@ def cell_limits_case():
         ref.check(text[k + 1].rstrip() == want, f"run {n}: the limit line written: {text[k + 1]!r}")
 
 
-{"wide": wide_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
+def tof_resolution_case():
+    for f in ("nickel_tof.pcr", "nickel_2banks.dat"):
+        shutil.copy(os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "nickel_tof", f), work)
+    p = os.path.join(work, "nickel_tof.pcr")
+    t = open(p).read()
+    edits = [("   0   0   0   0   0   0   0   0   1   0   0   0  !-> Patt#: ",
+              "   0   0   0   0   0   0   5   0   1   0   0   0  !-> Patt#: "),
+             ("nickel_2banks.dat\n!\n", "nickel_2banks.dat\n!\n!  Resolution file for Pattern#   1\nbank1.irf\n"
+                                        "!  Resolution file for Pattern#   2\nbank2.irf\n"),
+             ("  20  0.01", "   1  0.01"),
+             # The conversion constants and widths of the banks come from their files.
+             ("  7480.0000     0.00  -1.02000", "     0.0000     0.00   0.00000"),
+             ("  5548.0000   141.00  -0.68000", "     0.0000   141.00   0.00000"),
+             ("   0.00000   44.00000    2.00000", "   0.00000   40.00000    1.50000"),
+             ("   0.00000    2.00000    0.00000   0.00000   0.00000", "   0.00000    1.50000    0.00000   0.00000   0.00000"),
+             ("   0.000000   0.027000   0.165000   0.005000", "   0.000000   0.020000   0.150000   0.004000")]
+    for a, b in edits:
+        ref.check(a in t, f"the example holds {a!r}")
+        t = t.replace(a, b)
+    open(p, "w").write(t)
+    open(os.path.join(work, "bank1.irf"), "w").write(
+        "Bank 1\nJOBT TOF\nD2TOF 7480.0 -1.02\nTWOTH 145.0\nSIGMA 0.0 4.0 0.5\nGAMMA 0.0 0.5 0.0\nALFBE 0.0 0.007 0.015 0.001\n")
+    open(os.path.join(work, "bank2.irf"), "w").write(
+        "Bank 2\nJOBT TOF\nD2TOF 5548.0 -0.68\nTWOTH 90.0\n! d, sigma^2, gamma, alpha, beta, shift\n"
+        "LIST_SIG_GAM_ALF_BET_SHIFT 2\n0.3 0.0 0.0 0.0 0.0 0.0\n5.0 0.0 0.0 0.0 0.0 0.0\nEND\n")
+
+    def tof_run():
+        return subprocess.run([zdvk, "nickel_tof", "nickel_2banks.dat"], cwd=work, capture_output=True, text=True,
+                              timeout=120)
+
+    instrument = {"sig": (0.0, 4.0, 0.5), "gam": (0.0, 0.5, 0.0), "ab": (0.0, 0.007, 0.015, 0.001)}
+
+    def check_lines(what):
+        lines = open(p).read().split("\n")
+        heads = [i for i, l in enumerate(lines) if l.startswith("!-------> Profile Parameters for Pattern #")]
+        ref.check(len(heads) == 2, f"{what}: two profile blocks")
+        bank1, bank2 = lines[heads[0]:heads[1]], lines[heads[1]:]
+        for tail, key, start in ((" <- Instr. par. + shifts. Only shifts are refined", "sig", "!     Sig-2"),
+                                 (" <- Instr. par. + shifts. Only shifts are refined", "gam", "!    Gam-2"),
+                                 (" <- Only shifts are refined", "ab", "!      Pref1")):
+            k = next(i for i, l in enumerate(bank1) if l.startswith(start)) + 1
+            line = bank1[k]
+            ref.check(line.endswith(tail) and line.startswith("!"), f"{what}: the instrumental line of {key}: {line!r}")
+            given = [float(v) for v in line[1:-len(tail)].replace("Instr. par. + shifts:", "").split()]
+            shifts = [float(v) for v in bank1[k + 1].split()]
+            shifts = shifts[2:6] if key == "ab" else shifts[:3]
+            want = [a + b for a, b in zip(instrument[key], shifts)]
+            ref.check(len(given) == len(want) and all(abs(a - b) <= 2e-3 for a, b in zip(given, want)),
+                      f"{what}: {key}: {given} for the instrument's {instrument[key]} plus the shifts {shifts}")
+        for text in ("!  Instrumental Sigma interpolated from list in IRF file (Only sample contribution is refined)",
+                     "!  Instrumental Gamma interpolated from list in IRF file (Only sample contribution is refined)",
+                     "!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)"):
+            ref.check(text in bank2 and text not in bank1, f"{what}: {text!r} in the second bank alone")
+
+    first = tof_run()
+    ref.check(first.returncode == 0, f"first run: status {first.returncode}: {first.stdout[-800:]}")
+    check_lines("first run")
+    second = tof_run()
+    ref.check(second.returncode == 0, f"second run: status {second.returncode}: {second.stdout[-800:]}")
+    a, b = chi2s(first.stdout), chi2s(second.stdout)
+    ref.check(a and b and abs(b[0] - a[-1]) <= 1e-3 * a[-1], f"the second run starts at Chi2 {b[:1]}, the first ended at {a[-1:]}")
+    check_lines("second run")
+
+
+{"wide": wide_case, "tof_resolution": tof_resolution_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
  "small_counts": small_counts_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

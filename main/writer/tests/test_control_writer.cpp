@@ -1014,3 +1014,40 @@ TEST(ControlFileWriter, RecordsKeepTheirColumns) {
   // The refined-parameter count: eight columns and its comment.
   EXPECT_NE(text.find("\n      15    !Number of refined parameters\n"), std::string::npos);
 }
+
+// With a resolution file the alpha and beta of a time-of-flight phase are
+// shifts of the instrument's: the comment line above them gives the sums,
+// or says that a table replaces them; the alph0t line of Npr 10 gives its
+// sums whatever the table.
+TEST(ControlFileWriter, TimeOfFlightInstrumentalLinesAboveTheShifts) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error, why, text;
+  ASSERT_TRUE(read(m, "tof", "SiC_Zn.dat", error)) << error;
+  auto& p = m.Pattern(1);
+  auto& pp = m.In_Pattern(1, 1);
+  ASSERT_EQ(p.Uni, 1);
+  p.Res = 5;
+  pp.Npr_Phase = 10;
+  auto& r = p.Resolution;
+  r.Alpha0t_i = 1.0f, r.Beta0t_i = 0.02f, r.Alpha1t_i = 0.5f, r.Beta1t_i = 0.001f;
+  for (int k = 60; k <= 63; ++k) pp.Slots.Par(k) = 0.25f;
+  for (const bool table : {false, true}) {
+    SCOPED_TRACE(table ? "table" : "values");
+    r.alf_bet_table = table;
+    ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, m.Pcr, text, why)) << why;
+    const auto after = [&](const std::string& head) {
+      const auto at = text.find(head + "\n");
+      if (at == std::string::npos) return std::string("(no heading)");
+      const auto from = at + head.size() + 1;
+      return text.substr(from, text.find('\n', from) - from);
+    };
+    const std::string ab = after("!      Pref1      Pref2        alph0       beta0       alph1       beta1");
+    if (table)
+      EXPECT_EQ(ab, "!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
+    else
+      EXPECT_EQ(ab.rfind("!  Instr. par. + shifts:", 0), 0u) << ab;
+    EXPECT_EQ(after("!     alph0t      beta0t      alph1t      beta1t"),
+              "!  Instr. par. + shifts:    1.250000    0.270000    0.750000    0.251000 <- Only shifts are refined");
+  }
+}

@@ -4,3 +4,4 @@ telk_add_reference_test(main_writer_fitted_range_zdvk SCRIPT tests/control_file_
 telk_add_reference_test(main_writer_unknown_uni_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS unknown_uni)
 telk_add_reference_test(main_writer_small_counts_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS small_counts)
 telk_add_reference_test(main_writer_cell_limits_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS cell_limits)
+telk_add_reference_test(main_writer_tof_resolution_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS tof_resolution)
