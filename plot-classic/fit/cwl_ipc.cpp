@@ -82,7 +82,7 @@ bool cwl_intrinsic_components(Cardomex& c, bool header, std::vector<std::string>
         "!                              HLo, HLi: observed and instrumental Lorentzian FWHM",
         "!                    betaG*, betaL*, beta*: Gaussian, Lorentzian and total Sample Integral Breadth",
         "!  beta* = betaG*/[0.5 sqrt(pi k**2+4) - 0.5 sqrt(pi) k - 0.234 k exp(-2.176 k)], k = betaL*/(sqrt(pi) betaG*)"
-        " (de Keijser, Langford, Mittemeijer & Vogels, J. Appl. Cryst. 15 (1982) 308-314)",
+        " (integral-breadth formula: J. Appl. Cryst. 15 (1982) 308-314)",
         "!  Integral breadths (Beta*) are given in reciprocal lattice units (1/angstroms) x 1000",
         "!  Apparent sizes are given in the same units as lambda (angstroms) (Scherrer Formula)",
         "!  Apparent size     = 1/beta* ", "!  Max_strain (%%)   = 1/2 beta*_strain * d(hkl)", "! "})
