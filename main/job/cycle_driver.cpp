@@ -13,6 +13,7 @@
 #include "main/cycle/profile_tof.h"
 #include "main/cycle/restraints.h"
 #include "main/job/job.h"
+#include "main/kernels/magnetic_kernels.h"
 #include "main/outputs/final_outputs.h"
 #include "main/search/configuration_search.h"
 #include "main/setup/rigid_body_report.h"
@@ -219,6 +220,9 @@ struct Cycle_Steps {
     run.Cycles_Begun = true;
     // The set-up reported the groups of the first cycle.
     if (c > 1 && !quiet) Prelim_Setup::Report_Rigid_Body_Cycle(m, c, m.NCY);
+    if (!quiet)
+      for (int n = 1; n <= m.Nph && n <= m.Phase_Count(); ++n)
+        if (std::abs(m.Phase(n).Jbt) == 5) Structure_Kernels::Conical_Cycle_Start(m, n, run.Listing);
     for (std::size_t i = 0; i < run.Active.size(); ++i) {
       const int k = run.Active[i];
       // Phases observed through their intensity files: their observations

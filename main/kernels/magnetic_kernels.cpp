@@ -1022,6 +1022,19 @@ float Sf_Magnetic_Conical(const Control_File_Model& m, int pattern, int phase, i
   return T * P;
 }
 
+void Conical_Cycle_Start(Control_File_Model& m, int phase, std::ostream* listing) {
+  const auto& ph = m.Phase(phase);
+  if (listing) {
+    if (ph.Cen != 1) *listing << " Warning! ICENT should be equal to 1\n";
+    if (ph.Nsym != 0) *listing << " Warning! NSYM should be equal to 0\n";
+  }
+  const int off = m.Atom_Offset(phase);
+  for (int j = 1; j <= ph.Nat; ++j) {
+    auto& sl = m.Atom(off + j).Slots;
+    if (sl.Num(8) != 0) sl.Par(8) -= std::trunc(sl.Par(8));
+  }
+}
+
 // ---- Crystal-magnetic kernel ------------------------------------------------
 
 Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int pattern, int phase, int contribution,

@@ -87,6 +87,12 @@ float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int
 float Sf_Magnetic_Conical(const Control_File_Model& m, int pattern, int phase, int kappa, const Run_Model::IVec3& H,
                           const Run_Model::Vec3& h, float s2, std::span<float> deriv);
 
+// Once per cycle before a conical phase's structure factors: the warnings
+// on its centre (Cen should be 1) and operators (Nsym should be 0), which
+// the kernel ignores, to the listing when given; the refined phases of the
+// cones reduced to their signed fractional parts.
+void Conical_Cycle_Start(Control_File_Model& m, int phase, std::ostream* listing);
+
 // Nuclear and magnetic intensities of one reflection of a phase described by
 // its Shubnikov group (types +-10 with Isy 2).  contribution: 0 nuclear, 1
 // magnetic, 2 both, 3 magnetic only (as the generator marks the row).

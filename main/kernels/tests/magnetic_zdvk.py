@@ -892,7 +892,38 @@ def cone():
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("con.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
     ref.check("User-defined Magnetic Parameters" in out, "the user-defined parameter block")
+    # The cone kernel ignores the operators the phase gives (Nsym 2, Cen 1):
+    # the listing says so once in every cycle.
+    cycles = len(set(re.findall(r"=> CYCLE No\.:\s+(\d+)", out)))
+    ref.check(cycles > 1 and out.count(" Warning! NSYM should be equal to 0\n") == cycles
+              and "ICENT should be" not in out, f"the operator warnings of the cone, {cycles} cycles")
     check_cone_atm(k, v_, a_, phi, th, A, to_frac)
+    cone_centre_and_phase(pcr)
+
+
+def cone_centre_and_phase(pcr):
+    """The cone with Cen 2 (a centre the kernel ignores) and the phase of
+    Mn2 refined from 1.0 (the truth 0 a whole cycle away): both warnings in
+    every cycle, and the refined phase reduced to its fractional part."""
+    ref.check("   2   1   1   1\n" in pcr and "1.00000  40.000  0.00000\n                  0.00    0.00    0.00    0.00    0.00   31.00   41.00    0.00\n"
+              in pcr, "the cone's Nsym line and Mn2 line to change")
+    mn2 = pcr.index("Mn2  ")
+    tail = pcr[mn2:].replace("1.00000  40.000  0.00000\n", "1.00000  40.000  1.00000\n", 1)
+    tail = tail.replace("31.00   41.00    0.00\n", "31.00   41.00   51.00\n", 1)
+    pcr = pcr[:mn2].replace("   2   1   1   1\n", "   2   2   1   1\n", 1) + tail
+    pcr = pcr.replace("       4    !Number of refined", "       5    !Number of refined")
+    with open(os.path.join(work, "cen.pcr"), "w") as fh:
+        fh.write(pcr)
+    shutil.copy(os.path.join(work, "con.dat"), os.path.join(work, "cen.dat"))
+    status, screen = run("cen")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("cen.out")
+    cycles = len(set(re.findall(r"=> CYCLE No\.:\s+(\d+)", out)))
+    warnings = re.findall(r" Warning! (?:ICENT should be equal to 1|NSYM should be equal to 0)\n", out)
+    ref.check(cycles > 1 and len(warnings) == 2 * cycles and warnings[:2] == [" Warning! ICENT should be equal to 1\n",
+              " Warning! NSYM should be equal to 0\n"], f"{len(warnings)} operator warnings in {cycles} cycles")
+    v, s = refined(out, re.findall(r"Symbolic Name: (\S+Mn2_ph2)", out)[-1])
+    ref.check(abs(v) < 0.2 and s < 0.2, f"the phase of Mn2 {v}({s}) reduced from 1.0 to near 0")
 
 
 def check_cone_atm(k, mom, psi, phi, th, A, to_frac):
