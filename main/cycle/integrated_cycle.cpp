@@ -301,6 +301,17 @@ float Variance(const Control_File_Model& m, int pattern, int phase, float Fo, fl
   return variance_of(m, m.Pattern(pattern), m.In_Pattern(phase, pattern), pattern, Fo, sigma, Ic, s, q);
 }
 
+long long Simulation_Pairs_Above_Limit(const Control_File_Model& m, int pattern) {
+  if (m.Cry != 4 || static_cast<int>(m.Reflections.size()) < pattern) return 0;
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
+    if (m.In_Pattern(phase, pattern).Phase_Contrib == 0) continue;
+    const long long pairs = static_cast<long long>(tab.Nref(phase)) * std::max(0, m.Phase(phase).Nat);
+    if (pairs > m.Dims.MaxPOINT) return pairs;
+  }
+  return 0;
+}
+
 void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int nfit, Work& w,
                      const Row_Window* window) {
   if (static_cast<int>(m.Reflections.size()) < pattern) return;

@@ -84,6 +84,11 @@ struct Row_Window {
   int Phase = 0, First = 0, Last = -1;
 };
 
+// A simulation of single-crystal intensities keeps the form factors of every
+// (reflection, atom) pair of a phase in the point arrays: the largest such
+// count above MaxPOINT among the pattern's phases, 0 when every phase fits.
+long long Simulation_Pairs_Above_Limit(const Control_File_Model& m, int pattern);
+
 // One pass; with acc the observations go to the normal equations.  With a
 // window only its rows are computed (the others keep what they hold).
 void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int nfit, Work& w,

@@ -231,6 +231,15 @@ struct Cycle_Steps {
       if (Integrated_Cycle::Has_Integrated_Phases(m, k)) {
         auto& iw = run.Integrated[static_cast<std::size_t>(k - 1)];
         if (const auto line = Integrated_Pass_Line(m, k); !quiet && !line.empty()) say(run, line);
+        // The simulation of intensities (not of flipping ratios).
+        if (m.In_Pattern(1, k).itypd != 2)
+          if (const long long pairs = Integrated_Cycle::Simulation_Pairs_Above_Limit(m, k); pairs > 0) {
+            if (run.Message_Value)
+              run.Message_Value("W A R N I N G: Number of atoms x Reflections too big!: NATM x NREF =",
+                                static_cast<int>(std::min<long long>(pairs, 2147483647)), 0.0f, 1);
+            run.Stop_Text = " To overcome this problem increase MaxPOINT above NATM x NREF in zandrovi.dim";
+            return false;
+          }
         Integrated_Cycle::Integrated_Pass(m, k, &acc, acc.Parameters(), iw);
         if (!iw.Warning.empty() && !quiet) say(run, iw.Warning);
         if (iw.Spectrum_Outside && !quiet) say(run, "  Error in Incident_Spectrum_Interpolate");
