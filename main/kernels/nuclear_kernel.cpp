@@ -191,6 +191,10 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
   if (listing) *listing << " => Scattering coefficients from internal table\n\n";
   if (listing)
     *listing << (neutron ? " => Scattering lengths:\n\n" : "\n => X-ray scattering coeff. (A1, B1, A2,...C, f(0), Z, Dfp,Dfpp)\n\n");
+  if (listing && radiation == 4)
+    *listing << "    These coefficients are used together with the Mott-Bethe formula { fe(s) = 0.023934 * (Z-fx(s))/s^2 } \n"
+                "    for calculating Electron Diffraction Scattering Factors.\n"
+                "    The coefficients {a(i), b(i)} below correspond to the calculation of fx(s)= Sum{a(i)exp(-b(i)*s^2)}+c  \n\n";
   if (!neutron && CT::Anomalous_Disp.empty()) CT::Set_Anomalous_Info();
   if (CT::Chem_Info.empty()) CT::Set_Chem_Info();
   const int off = m.Atom_Offset(phase);

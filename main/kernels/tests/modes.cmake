@@ -8,3 +8,7 @@ telk_add_reference_test(main_zdvk_form_factor_fit SCRIPT tests/form_factor_fit_z
 foreach(_case cyli para elli sphe sphs sash refine refine_negative refine_modulated modulated shubnikov species)
   telk_add_reference_test(main_zdvk_objects_${_case} SCRIPT tests/objects_zdvk.py DRIVER zdvk ARGS ${_case})
 endforeach()
+# The species listing of the set-up.
+foreach(_case electrons)
+  telk_add_reference_test(main_zdvk_species_${_case} SCRIPT tests/species_zdvk.py DRIVER zdvk ARGS ${_case})
+endforeach()
