@@ -336,6 +336,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
   w.Residual = 0.0;
   w.Warning.clear();
   w.Spectrum_Outside = false;
+  w.Domain_Rows.clear();
+  std::vector<float> domains;
   const auto nf = static_cast<std::size_t>(std::max(nfit, 0));
   std::vector<float> dF2(nf), D(nf, 0.0f), dh(nf);
   Structure_Kernels::Begin_Pass(m, pattern, nfit, w.F2);
@@ -413,8 +415,10 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
               w.Warning = " ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " + fio::write_F(hv[0], 8, 2) +
                           fio::write_F(hv[1], 8, 2) + fio::write_F(hv[2], 8, 2) + "  Check cell parameters !!!";
           } else {
-            F2 = magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, dF2)
+            F2 = magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, dF2, w.Dump_Domains ? &domains : nullptr)
                           : Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hv, s2, powder, dF2, &w.F2).F2;
+            if (magnetic && w.Dump_Domains && !domains.empty())
+              w.Domain_Rows.push_back({phase, {hv[0], hv[1], hv[2]}, row.Mag_F2, domains});
             if (laue) {
               once.emplace(key, std::make_pair(r, once.size()));
               once_d.insert(once_d.end(), dF2.begin(), dF2.end());

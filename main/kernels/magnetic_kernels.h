@@ -120,8 +120,11 @@ bool Magnetic_Kernel_Available(const Run_Model::Phase_Record& ph);
 // and Mhv, the derivatives of the combined value (chiral fraction and domain
 // populations included) added to `deriv`.  Types +-10 without a Shubnikov
 // group add the nuclear kernel's F^2 on the fundamentals (it writes the
-// row's ASFA, BSFA, FHASEN when the row belongs to the pattern).
+// row's ASFA, BSFA, FHASEN when the row belongs to the pattern).  With a
+// domain set, `domains` (when given) receives the magnetic F^2 of each
+// domain, then of each domain's chiral mate in a chiral set (left empty
+// when no domain was computed).
 float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
-                        std::span<float> deriv);
+                        std::span<float> deriv, std::vector<float>* domains = nullptr);
 
 }  // namespace Structure_Kernels

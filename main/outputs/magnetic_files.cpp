@@ -483,4 +483,49 @@ std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const 
   return {};
 }
 
+std::string Domain_Contributions_Block(const Run_Model::Control_File_Model& m, int ph,
+                                       const std::vector<Integrated_Cycle::Work::Domain_Row>& rows) {
+  namespace fio = fortran_io;
+  const auto& phase = m.Phase(ph);
+  if (phase.Dom_Set < 1 || phase.Dom_Set > static_cast<int>(m.Mag_Domain_Set.size())) return {};
+  const auto& d = m.Mag_Domain_Set[static_cast<std::size_t>(phase.Dom_Set - 1)];
+  if (d.N_Dom < 1) return {};
+  const bool chiral = d.Dom_Chiral;
+  std::string o = " => Contributions to the square of Magnetic interaction vector of Magnetic Domains for phase:" +
+                  fio::write_I(ph, 2) + "\n => Calculations displayed only for the first cycle\n";
+  if (chiral) o += "  => Chirality domains are included for this phase\n";
+  for (int k = 0; k < d.N_Dom; ++k) {
+    const auto u = static_cast<std::size_t>(k);
+    o += "      Matrix of Magnetic Domain #:" + fio::write_I(k + 1, 2);
+    if (chiral)
+      o += " -> Populations: " + fio::write_F(d.Dom_Pop[u][0], 12, 4) + fio::write_F(d.Dom_Pop[u][1], 12, 4) + "  Codes:" +
+           fio::write_F(d.Dom_Pop_Code[u][0], 12, 4) + fio::write_F(d.Dom_Pop_Code[u][1], 12, 4) + "\n";
+    else
+      o += " -> Population: " + fio::write_F(d.Dom_Pop[u][0], 12, 4) + "  Code:" + fio::write_F(d.Dom_Pop_Code[u][0], 12, 4) +
+           "\n";
+    for (std::size_t r = 0; r < 3; ++r) {
+      o += std::string(20, ' ');
+      for (std::size_t c = 0; c < 3; ++c) o += fio::write_I(d.Dom_Rot[u][r][c], 4);
+      if (chiral) o += fio::write_F(d.Dom_Tr[u][r], 8, 4);
+      o += "\n";
+    }
+  }
+  const std::string rule = "  " + std::string(85, '=') + "\n";
+  o += "   \n" + rule +
+       (chiral ? "  = h      k      l      F2mag      F2-for each domain + F2-for each chirality domain =\n"
+               : "  = h      k      l      F2mag                  F2-for each domain                    =\n") +
+       rule + std::string(31, ' ');
+  for (int k = 1; k <= d.N_Dom; ++k) o += "      D:" + fio::write_I(k, 2);
+  if (chiral)
+    for (int k = 1; k <= d.N_Dom; ++k) o += "     Ch:" + fio::write_I(k, 2);
+  o += "\n\n";
+  for (const auto& r : rows) {
+    if (r.Phase != ph) continue;
+    std::vector<fio::Value> v{r.H[0], r.H[1], r.H[2], r.F2_Mag};
+    for (float f : r.Domains) v.push_back(f);
+    o += fio::write_list(v) + "\n";
+  }
+  return o;
+}
+
 }  // namespace Final_Outputs

@@ -1743,10 +1743,11 @@ def basis_domains():
     amp = 0.269542 * j0(pt.Mn.ion[2], s2) * np.exp(-0.3 * s2)
     r, C = np.array([0.1, 0.2, 0.3]), np.array([0.8, 0.6, 1.2])
 
-    def perp2(D, t):
+    def perp2(D, t, move=True):
         F = np.zeros((len(H), 3), complex)
+        p = D @ r + t if move else r
         for R in (np.eye(3), -np.eye(3)):
-            F += (amp * np.exp(2j * np.pi * (H @ (R @ (D @ r + t)))))[:, None] * (D @ C)[None, :]
+            F += (amp * np.exp(2j * np.pi * (H @ (R @ p))))[:, None] * (D @ C)[None, :]
         Fc = F @ E
         return np.sum(np.abs(Fc) ** 2, axis=1) - np.abs(np.sum(Fc * qc, axis=1) / qn) ** 2
 
@@ -1757,6 +1758,52 @@ def basis_domains():
     ref.check(np.abs(want - unmoved).max() > 20 * tol, "the translation changes the intensities of the case")
     ref.check(np.abs(got - want).max() < tol,
               f"F^2 of basdom.int against numpy: {np.abs(got - want).max():.2e} of {want.max():.3f}")
+    # In least squares the basis-function kernel turns the moments of a
+    # domain and leaves the atoms where they are.
+    domain_contributions(H, perp2(np.eye(3), np.zeros(3)), perp2(two, np.zeros(3), move=False), tol)
+
+
+def domain_contributions(H, d1, d2, tol):
+    """The simulated intensities refined (Cry 1, nothing varied) with Hkl 10:
+    basdh_mdom.hkl holds the domains with their populations and matrices, the
+    column heading, and per reflection h, k, l, the magnetic F^2 and that of
+    each domain (numpy's for each domain, their sum weighted by the populations)."""
+    ipr = "   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n"
+    job = "   0   4   0   0   0   0\n!Ipr"
+    ncy = "   1  0.01  1.00  1.00  1.00  1.00      2.0000   0.0200    60.0000   0.000   0.000\n"
+    ref.check(ipr in BASDOM_PCR and job in BASDOM_PCR and ncy in BASDOM_PCR, "the lines of BASDOM_PCR to change")
+    pcr = BASDOM_PCR.replace(ipr, ipr[:52] + "  10" + ipr[56:], 1).replace(job, "   0   1   0   0   0   0\n!Ipr", 1)
+    pcr = pcr.replace(ncy, ncy[:35] + "\n", 1)
+    with open(os.path.join(work, "basdh.pcr"), "w") as f:
+        f.write(pcr[:pcr.index("! Lambda   itypd")])
+    shutil.copy(os.path.join(work, "basdom.int"), os.path.join(work, "basdh.int"))
+    res = subprocess.run([zdvk, "basdh", "basdh"], cwd=work, capture_output=True, text=True, timeout=120)
+    ref.check(res.returncode == 0, f"basdh: zdvk ended with status {res.returncode}: {res.stdout[-1500:]}")
+    if not ref.check(os.path.exists(os.path.join(work, "basdh_mdom.hkl")), "basdh_mdom.hkl is not written"):
+        return
+    lines = text("basdh_mdom.hkl").splitlines()
+    rule = "  " + "=" * 85
+    head = [" => Contributions to the square of Magnetic interaction vector of Magnetic Domains for phase: 1",
+            " => Calculations displayed only for the first cycle",
+            "      Matrix of Magnetic Domain #: 1 -> Population:       0.6000  Code:      0.0000",
+            "                       1   0   0", "                       0   1   0", "                       0   0   1",
+            "      Matrix of Magnetic Domain #: 2 -> Population:       0.4000  Code:      0.0000",
+            "                      -1   0   0", "                       0  -1   0", "                       0   0   1",
+            "   ", rule, "  = h      k      l      F2mag                  F2-for each domain                    =", rule,
+            " " * 31 + "      D: 1      D: 2", ""]
+    ref.check(lines[:len(head)] == head, f"basdh: the head of the domain file: {lines[:len(head)]}")
+    rows = np.array([[float(v) for v in l.split()] for l in lines[len(head):]])
+    if not ref.check(rows.shape == (len(H), 6), f"basdh: {rows.shape} values in the domain file, {len(H)} reflections"):
+        return
+    order = {tuple(h): i for i, h in enumerate(np.rint(H).astype(int))}
+    at = [order.get(tuple(h)) for h in np.rint(rows[:, :3]).astype(int)]
+    if not ref.check(None not in at, "basdh: every reflection of the domain file is one of the intensity file"):
+        return
+    ref.check(np.abs(rows[:, 4] - d1[at]).max() < tol and np.abs(rows[:, 5] - d2[at]).max() < tol,
+              f"basdh: the F^2 of each domain against numpy: {np.abs(rows[:, 4] - d1[at]).max():.2e}, "
+              f"{np.abs(rows[:, 5] - d2[at]).max():.2e}")
+    ref.check(np.allclose(rows[:, 3], 0.6 * rows[:, 4] + 0.4 * rows[:, 5], rtol=1e-5, atol=1e-6),
+              "basdh: F2mag is the populations' sum of the domains")
 
 
 if __name__ == "__main__":
