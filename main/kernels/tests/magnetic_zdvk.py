@@ -1579,6 +1579,101 @@ def modes_displaced():
     pcr2 = text("mmd.pcr")
     ref.check("V_MODES" in pcr2 and "MA_MODES" in pcr2 and "  -6" in pcr2, "the mode phase written back")
     rerun_same("mmd", ["Scale_ph1_pat1", "GM1_1_ph1_pat1", "mGM1_1_ph1_pat1"])
+    check_mode_scene(text("mmd_1_mode_1.ykvx"))
+    modes_library_file(pcr)
+
+
+def op_matrix(text_, letters="xyz"):
+    """The rotation part of an operator text (x,y,z or u,v,w form)."""
+    R = np.zeros((3, 3))
+    for i, part in enumerate(text_.replace(" ", "").split(",")[:3]):
+        for j, c in enumerate(letters):
+            at = part.find(c)
+            if at >= 0:
+                R[i, j] = -1.0 if at > 0 and part[at - 1] == "-" else 1.0
+    return R
+
+
+def shub_op_set(lines):
+    """The operators of SYMM lines as a set of rotations and translations mod 1."""
+    got = set()
+    for l in lines:
+        R, t = parse_op(l.split(None, 1)[1])
+        got.add((tuple(R.astype(int).ravel()), tuple(np.round(np.mod(t, 1.0), 4))))
+    return got
+
+
+def check_mode_scene(scene):
+    """The scene file of the single mode of the magnetic-mode phase: the
+    Shubnikov group's operators in its head, then in the arrow block each
+    operator with the moment form of its rotation and the moment operator
+    of the group (time reversal included), LATTICE  P, and per atom its
+    moment (Fe along c, scaled to 1) after its displacement."""
+    lines = scene.splitlines()
+    want = shub_op_set([f"SYMM {xyz}" for xyz, _, _ in SHUB_OPS_TEXT])
+    ops = shub_ops()
+    truth = {(tuple(R.astype(int).ravel()), tuple(np.round(np.mod(t, 1.0), 4))): tr for R, t, tr in ops}
+    ref.check(lines[1] == "! Symmetry operators of the Shubnikov Group P_I m'm'm" and lines[2 + len(ops)] == "!"
+              and lines[3 + len(ops)].startswith("CELL ") and not any(l.startswith("SPACEG") for l in lines),
+              f"scene head of the magnetic-mode phase: {lines[:3]}")
+    head_ops = shub_op_set(lines[2:2 + len(ops)])
+    ref.check(head_ops == set(truth) and want <= head_ops, f"the {len(head_ops)} operators of the scene head")
+    if not ref.check("LATTICE  P" in lines, "LATTICE  P in the arrow block"):
+        return
+    k = lines.index("LATTICE  P") + 2
+    seen = 0
+    while k + 2 < len(lines) and lines[k].startswith("SYMM "):
+        R, t = parse_op(lines[k][5:])
+        key = (tuple(R.astype(int).ravel()), tuple(np.round(np.mod(t, 1.0), 4)))
+        m1, m2 = lines[k + 1], lines[k + 2]
+        ref.check(m1.startswith("MSYM ") and m2.startswith("MSYM ") and m2.endswith(", 0.0") and key in truth,
+                  f"operator lines {lines[k:k + 3]}")
+        if key in truth:
+            mag = truth[key] * np.linalg.det(R) * R
+            ref.check(np.allclose(op_matrix(m1[5:], "uvw"), R) and np.allclose(op_matrix(m2[5:], "uvw"), mag),
+                      f"moment forms of {lines[k]}: {m1}, {m2} against {mag}")
+        seen += 1
+        k += 3
+    ref.check(seen == len(ops), f"{seen} operators in the arrow block, {len(ops)} in the group")
+    skp = [l for l in lines if l.startswith("SKP    1   2")]
+    ref.check(skp == ["SKP    1   2        0.00000   0.00000   1.00000  0.00000  0.00000  0.00000    0.00000",
+                      "SKP    1   2        0.00000   0.00000   0.00000  0.00000  0.00000  0.00000    0.00000"],
+              f"the moment lines of Fe and O: {skp}")
+
+
+def modes_library_file(pcr):
+    """With distances asked for (Jdi 3) the library input file of the
+    magnetic-mode phase gives its Shubnikov group by its operators, and the
+    distance program reads it back: the Fe-O distances along c are those of
+    the mode-built O."""
+    line = "  -6   0   2   0   0         0.000   0   0   0\n"
+    ref.check(line in pcr, "the phase line of the magnetic-mode phase")
+    pcr = pcr.replace(line, line[:-2] + "1\n"
+                      "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+                      "   0   3   0   0   0   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0\n"
+                      "! Max_dst(dist) (angles)  Bond-Valence Calc.\n      3.2000      0.0000        NOB\n", 1)
+    with open(os.path.join(work, "mdt.pcr"), "w") as f:
+        f.write(pcr)
+    shutil.copy(os.path.join(work, "mmd.dat"), os.path.join(work, "mdt.dat"))
+    status, screen = run("mdt")
+    ref.check(status == 0, f"mdt: zdvk ended with status {status}: {screen[-2000:]}")
+    tkr = text("mdt_1.tkr").splitlines()
+    at = tkr.index("! Symmetry operators of the Shubnikov Group P_I m'm'm") if "! Symmetry operators of the Shubnikov Group P_I m'm'm" in tkr else -1
+    ref.check(at == 4 and not any(l.startswith("SpGR") for l in tkr), f"mdt_1.tkr head: {tkr[:6]}")
+    ops = {(tuple(R.astype(int).ravel()), tuple(np.round(np.mod(t, 1.0), 4))) for R, t, _ in shub_ops()}
+    n = len(ops)
+    ref.check(at > 0 and shub_op_set(tkr[at + 1:at + 1 + n]) == ops and tkr[at + 1 + n] == "!",
+              f"mdt_1.tkr operators: {tkr[at:at + n + 2]}")
+    dis = text("mdt_1.dis")
+    ref.check("====== PROGRAM TESVALOR ======" in dis and "finished in error" not in dis, "mdt_1.dis")
+    z = re.findall(r"^Atom O\s+O\s+\S+\s+\S+\s+(\d\.\d+)", "\n".join(tkr), re.M)
+    found = [float(v) for v in re.findall(r"\(\s*Fe\s*\)-\(\s*O\s*\):\s*(\d+\.\d+)", dis)]
+    if ref.check(z, "the O line of mdt_1.tkr"):
+        # Along c, and to the O moved by the group's centring (1/2,1/2,1/2).
+        a, b, c = SHUB_CELL[:3]
+        dz = float(z[0]) - 0.5
+        for near in (c * (0.5 - dz), np.sqrt((a / 2) ** 2 + (b / 2) ** 2 + (c * dz) ** 2)):
+            ref.check(any(abs(d - near) < 2e-3 for d in found), f"Fe-O {near:.4f} among the distances of mdt_1.dis: {found[:6]}")
 
 
 def write_example(directory):
