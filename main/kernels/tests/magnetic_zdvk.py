@@ -379,6 +379,30 @@ def check_shub_atm(mz):
     ref.check(ok, f"images of shub1.atm: {got} against {want}")
 
 
+def mcif_block(path):
+    """The structure's block of a magnetic CIF of a Shubnikov phase: after the
+    header, one block named after the file."""
+    import gemmi
+    doc = gemmi.cif.read(path)
+    head = open(path).read().splitlines()[:3]
+    ref.check(head == ["#" * 78, "###      Zandrovi-generated mCIF output file  (version: March 2017)        ###", "#" * 78],
+              f"the head of {os.path.basename(path)}: {head}")
+    names = [b.name for b in doc]
+    stem = os.path.splitext(os.path.basename(path))[0]
+    ref.check(names == [stem], f"the blocks of {os.path.basename(path)}: {names}")
+    return doc[-1]
+
+
+def file_operators(block, tag):
+    """The operators of a loop of magnetic operators: rotation, translation and time reversal."""
+    ops = []
+    for t in block.find_values(tag):
+        *parts, tr = t.strip("'\"").split(",")
+        R, tv = parse_op(",".join(parts))
+        ops.append((R, tv, int(tr)))
+    return ops
+
+
 def check_mcif(name, mz):
     """The magnetic CIF reads with gemmi and cif_parse; its P1 structure gives
     spglib the operators with time reversal that the file lists; numpy F_M
@@ -390,15 +414,12 @@ def check_mcif(name, mz):
     ref.check(res.returncode == 0 and " 0 error(s)" in res.stderr + " 0 error(s)" and "ERROR," not in res.stderr,
               f"cif_parse of {name}: {res.stderr[:300]}")
     ref.check("zero-length data block name" not in res.stderr, "the data block has a name")
-    block = gemmi.cif.read(path).sole_block()
-    xyz = block.find_values("_space_group_symop_magn_operation.xyz")
+    block = mcif_block(path)
     ops = []
-    for t in xyz:
-        t = t.strip("'\"")
-        *parts, tr = t.split(",")
-        R, tv = parse_op(",".join(parts))
-        ops.append((R, tv, int(tr)))
-    ref.check(len(ops) == 16, f"{len(ops)} operators in the file")
+    for c, ct, ctr in file_operators(block, "_space_group_symop_magn_centering.xyz") or [(np.eye(3), np.zeros(3), 1)]:
+        for R, tv, tr in file_operators(block, "_space_group_symop_magn_operation.xyz"):
+            ops.append((R, tv + ct, tr * ctr))
+    ref.check(len(ops) == 16, f"{len(ops)} operators of the file's operations and centrings")
     cell = [float(block.find_value(f"_cell_length_{c}")) for c in "abc"]
     ref.check(np.allclose(cell, SHUB_CELL[:3], atol=1e-4), "cell of the file")
     lab = list(block.find_values("_atom_site_label"))
@@ -408,8 +429,8 @@ def check_mcif(name, mz):
     mlab = list(block.find_values("_atom_site_moment.label")) or list(block.find_values("_atom_site_moment_label"))
     mom = {}
     for i, l in enumerate(mlab):
-        vals = [block.find_values(k)[i] for k in ("_atom_site_moment_crystalaxis_x", "_atom_site_moment_crystalaxis_y",
-                                                  "_atom_site_moment_crystalaxis_z")]
+        vals = [block.find_values(k)[i] for k in ("_atom_site_moment.crystalaxis_x", "_atom_site_moment.crystalaxis_y",
+                                                  "_atom_site_moment.crystalaxis_z")]
         mom[l] = np.array([gemmi.cif.as_number(v) for v in vals])
     ref.check("Fe" in mom and abs(mom.get("Fe", np.zeros(3))[2] - mz) < 0.02, f"the moment of Fe in the file: {mom}")
     # The P1 structure of the file.
@@ -1567,12 +1588,12 @@ def modes_displaced():
     path = os.path.join(work, "mmd1.mcif")
     res = subprocess.run(["cif_parse", path], capture_output=True, text=True, timeout=60)
     ref.check(res.returncode == 0 and "ERROR," not in res.stderr, f"cif_parse of mmd1.mcif: {res.stderr[:300]}")
-    block = gemmi.cif.read(path).sole_block()
+    block = mcif_block(path)
     lab = list(block.find_values("_atom_site_label"))
     z = block.find_values("_atom_site_fract_z")[lab.index("O")] if "O" in lab else "?"
     ref.check(close_with_sigma(z, 0.5 + dz, s_dz), f"z of O in mmd1.mcif: {z} against {0.5 + dz}({s_dz})")
-    mlab = list(block.find_values("_atom_site_moment_label"))
-    mz = block.find_values("_atom_site_moment_crystalaxis_z")[mlab.index("Fe")] if "Fe" in mlab else "?"
+    mlab = list(block.find_values("_atom_site_moment.label"))
+    mz = block.find_values("_atom_site_moment.crystalaxis_z")[mlab.index("Fe")] if "Fe" in mlab else "?"
     ref.check(close_with_sigma(mz, A * SHUB_CELL[2] * MODE_C, s_A * SHUB_CELL[2] * MODE_C),
               f"Fe moment along c in mmd1.mcif: {mz} against {A * 6.0}({s_A * 6.0})")
     ref.check(os.path.exists(os.path.join(work, "mmd1.vesta")), "the VESTA file of the phase")
