@@ -301,6 +301,17 @@ float Variance(const Control_File_Model& m, int pattern, int phase, float Fo, fl
   return variance_of(m, m.Pattern(pattern), m.In_Pattern(phase, pattern), pattern, Fo, sigma, Ic, s, q);
 }
 
+long long Simulation_Pairs_Above_Limit(const Control_File_Model& m, int pattern) {
+  if (m.Cry != 4 || static_cast<int>(m.Reflections.size()) < pattern) return 0;
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
+    if (m.In_Pattern(phase, pattern).Phase_Contrib == 0) continue;
+    const long long pairs = static_cast<long long>(tab.Nref(phase)) * std::max(0, m.Phase(phase).Nat);
+    if (pairs > m.Dims.MaxPOINT) return pairs;
+  }
+  return 0;
+}
+
 void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int nfit, Work& w,
                      const Row_Window* window) {
   if (static_cast<int>(m.Reflections.size()) < pattern) return;
@@ -325,6 +336,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
   w.Residual = 0.0;
   w.Warning.clear();
   w.Spectrum_Outside = false;
+  w.Domain_Rows.clear();
+  std::vector<float> domains;
   const auto nf = static_cast<std::size_t>(std::max(nfit, 0));
   std::vector<float> dF2(nf), D(nf, 0.0f), dh(nf);
   Structure_Kernels::Begin_Pass(m, pattern, nfit, w.F2);
@@ -402,8 +415,10 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
               w.Warning = " ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " + fio::write_F(hv[0], 8, 2) +
                           fio::write_F(hv[1], 8, 2) + fio::write_F(hv[2], 8, 2) + "  Check cell parameters !!!";
           } else {
-            F2 = magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, dF2)
+            F2 = magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, dF2, w.Dump_Domains ? &domains : nullptr)
                           : Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hv, s2, powder, dF2, &w.F2).F2;
+            if (magnetic && w.Dump_Domains && !domains.empty())
+              w.Domain_Rows.push_back({phase, {hv[0], hv[1], hv[2]}, row.Mag_F2, domains});
             if (laue) {
               once.emplace(key, std::make_pair(r, once.size()));
               once_d.insert(once_d.end(), dF2.begin(), dF2.end());

@@ -64,6 +64,17 @@ struct Work {
   double Residual = 0.0;       // sum of w (Fo - Ic)^2 of the last pass
   std::string Warning;         // the extinction warning of the last pass
   bool Spectrum_Outside = false;  // an observation's wavelength lay outside the spectrum table
+  // Set before a pass: each reflection of a phase with magnetic domains
+  // leaves its scattering vector, magnetic F^2 and the F^2 of each domain
+  // (then of each chiral mate) in Domain_Rows, in pass order.
+  bool Dump_Domains = false;
+  struct Domain_Row {
+    int Phase = 0;
+    std::array<float, 3> H{};
+    float F2_Mag = 0.0f;
+    std::vector<float> Domains;
+  };
+  std::vector<Domain_Row> Domain_Rows;
   // Scratch of a value pass over a phase's rows (no allocation per pass).
   std::vector<int> Kernel_Rows;
   std::vector<float> Row_S, Kernel_S2, Kernel_F2;
@@ -83,6 +94,11 @@ bool Has_Integrated_Phases(const Control_File_Model& m, int pattern);
 struct Row_Window {
   int Phase = 0, First = 0, Last = -1;
 };
+
+// A simulation of single-crystal intensities keeps the form factors of every
+// (reflection, atom) pair of a phase in the point arrays: the largest such
+// count above MaxPOINT among the pattern's phases, 0 when every phase fits.
+long long Simulation_Pairs_Above_Limit(const Control_File_Model& m, int pattern);
 
 // One pass; with acc the observations go to the normal equations.  With a
 // window only its rows are computed (the others keep what they hold).

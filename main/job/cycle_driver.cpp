@@ -13,9 +13,12 @@
 #include "main/cycle/profile_tof.h"
 #include "main/cycle/restraints.h"
 #include "main/job/job.h"
+#include "main/kernels/magnetic_kernels.h"
 #include "main/outputs/final_outputs.h"
+#include "main/outputs/magnetic_files.h"
 #include "main/search/configuration_search.h"
 #include "main/setup/rigid_body_report.h"
+#include "platform/os.h"
 
 namespace Cycle_Driver {
 
@@ -219,15 +222,33 @@ struct Cycle_Steps {
     run.Cycles_Begun = true;
     // The set-up reported the groups of the first cycle.
     if (c > 1 && !quiet) Prelim_Setup::Report_Rigid_Body_Cycle(m, c, m.NCY);
+    if (!quiet)
+      for (int n = 1; n <= m.Nph && n <= m.Phase_Count(); ++n)
+        if (std::abs(m.Phase(n).Jbt) == 5) Structure_Kernels::Conical_Cycle_Start(m, n, run.Listing);
+    // The first cycle's magnetic-domain contributions of patterns with Hkl 10.
+    std::string domain_file;
     for (std::size_t i = 0; i < run.Active.size(); ++i) {
       const int k = run.Active[i];
+      const bool dump = c == 1 && !quiet && m.Pattern(k).Hkl == 10;
       // Phases observed through their intensity files: their observations
       // go to the same normal equations as the profile's points.
       int observations = 0;
+      auto& iw = run.Integrated[static_cast<std::size_t>(k - 1)];
+      iw.Domain_Rows.clear();
       if (Integrated_Cycle::Has_Integrated_Phases(m, k)) {
-        auto& iw = run.Integrated[static_cast<std::size_t>(k - 1)];
         if (const auto line = Integrated_Pass_Line(m, k); !quiet && !line.empty()) say(run, line);
+        // The simulation of intensities (not of flipping ratios).
+        if (m.In_Pattern(1, k).itypd != 2)
+          if (const long long pairs = Integrated_Cycle::Simulation_Pairs_Above_Limit(m, k); pairs > 0) {
+            if (run.Message_Value)
+              run.Message_Value("W A R N I N G: Number of atoms x Reflections too big!: NATM x NREF =",
+                                static_cast<int>(std::min<long long>(pairs, 2147483647)), 0.0f, 1);
+            run.Stop_Text = " To overcome this problem increase MaxPOINT above NATM x NREF in zandrovi.dim";
+            return false;
+          }
+        iw.Dump_Domains = dump;
         Integrated_Cycle::Integrated_Pass(m, k, &acc, acc.Parameters(), iw);
+        iw.Dump_Domains = false;
         if (!iw.Warning.empty() && !quiet) say(run, iw.Warning);
         if (iw.Spectrum_Outside && !quiet) say(run, "  Error in Incident_Spectrum_Interpolate");
         if (m.Main_Error) {
@@ -236,6 +257,10 @@ struct Cycle_Steps {
         }
         observations = iw.Used;
       }
+      if (dump)
+        for (int n = 1; n <= m.Phase_Count(); ++n)
+          if (m.Phase(n).Dom_Set > 0 && m.In_Pattern(n, k).Phase_Contrib != 0)
+            domain_file += Final_Outputs::Domain_Contributions_Block(m, n, iw.Domain_Rows);
       if (Integrated_Cycle::Is_Integrated(m, k)) {
         pats[i].Points_With_Peaks = observations;
         continue;
@@ -250,6 +275,14 @@ struct Cycle_Steps {
       }
       pats[i].Points_With_Peaks = w.Points_With_Peaks + observations;
       pats[i].Neg_G = w.Neg_G, pats[i].Neg_L = w.Neg_L;
+    }
+    if (!domain_file.empty()) {
+      const std::string name = text::rtrim(m.Job_Code) + "_mdom.hkl";
+      std::string error;
+      if (!platform::replace_file(name, domain_file, &error)) {
+        run.Stop_Text = " Cannot write the file " + name + ": " + error;
+        return false;
+      }
     }
     return true;
   }

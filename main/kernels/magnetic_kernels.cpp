@@ -1022,6 +1022,19 @@ float Sf_Magnetic_Conical(const Control_File_Model& m, int pattern, int phase, i
   return T * P;
 }
 
+void Conical_Cycle_Start(Control_File_Model& m, int phase, std::ostream* listing) {
+  const auto& ph = m.Phase(phase);
+  if (listing) {
+    if (ph.Cen != 1) *listing << " Warning! ICENT should be equal to 1\n";
+    if (ph.Nsym != 0) *listing << " Warning! NSYM should be equal to 0\n";
+  }
+  const int off = m.Atom_Offset(phase);
+  for (int j = 1; j <= ph.Nat; ++j) {
+    auto& sl = m.Atom(off + j).Slots;
+    if (sl.Num(8) != 0) sl.Par(8) -= std::trunc(sl.Par(8));
+  }
+}
+
 // ---- Crystal-magnetic kernel ------------------------------------------------
 
 Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int pattern, int phase, int contribution,
@@ -1310,7 +1323,8 @@ namespace {
 // k = 0 moments of a +-10 phase): kernel, chiral mate and domains combined;
 // Mhv and Mag_F2 of the row written.
 float fourier_part(const Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
-                   const Moment_Record& mom, const Run_Model::Magnetic_Domain_Set* set, std::span<float> deriv) {
+                   const Moment_Record& mom, const Run_Model::Magnetic_Domain_Set* set, std::span<float> deriv,
+                   std::vector<float>* domains) {
   const int phase = row.Phase;
   const auto& ph = m.Phase(phase);
   const Vec3& h = row.H_Eff;
@@ -1358,6 +1372,11 @@ float fourier_part(const Control_File_Model& m, int pattern, Run_Model::Reflecti
         F[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)] = v;
       }
     }
+    if (domains) {
+      domains->clear();
+      for (int part = 0; part < (pairs ? 2 : 1); ++part)
+        for (const auto& f : F) domains->push_back(f[static_cast<std::size_t>(part)]);
+    }
     const float ref = F.back()[pairs ? 1 : 0];
     for (int j = 0; j < set->N_Dom; ++j)
       for (int part = 0; part < (pairs ? 2 : 1); ++part) {
@@ -1385,7 +1404,8 @@ int row_index(const Control_File_Model& m, int pattern, const Run_Model::Reflect
 // moments and leave the displacements) on those of vectors that carry
 // moments.
 float modulated_and_fourier(Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
-                            const Moment_Record& mom, const Run_Model::Magnetic_Domain_Set* set, std::span<float> deriv) {
+                            const Moment_Record& mom, const Run_Model::Magnetic_Domain_Set* set, std::span<float> deriv,
+                            std::vector<float>* domains) {
   const auto& ph = m.Phase(row.Phase);
   const int u = row.IHKL;
   auto flagged = [&](const std::vector<int>& f) { return u >= 0 && u < static_cast<int>(f.size()) && f[static_cast<std::size_t>(u)] != 0; };
@@ -1400,7 +1420,7 @@ float modulated_and_fourier(Control_File_Model& m, int pattern, Run_Model::Refle
                           return v < static_cast<int>(ph.Kvec_Used.size()) && ph.Kvec_Used[static_cast<std::size_t>(v)] != 0;
                         }());
   if (u == 0 || !magnetic || ph.MagMat < 1) return N;
-  return N + fourier_part(m, pattern, row, s2, mom, set, deriv);
+  return N + fourier_part(m, pattern, row, s2, mom, set, deriv, domains);
 }
 
 // Types +-10 without a Shubnikov group: the nuclear kernel on the
@@ -1409,10 +1429,11 @@ float modulated_and_fourier(Control_File_Model& m, int pattern, Run_Model::Refle
 // fundamentals too for moments of propagation vector 0 (magnetic matrices
 // without vectors, or time-reversal signs).
 float crystal_and_fourier(Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
-                          const Moment_Record& mom, const Run_Model::Magnetic_Domain_Set* set, std::span<float> deriv) {
+                          const Moment_Record& mom, const Run_Model::Magnetic_Domain_Set* set, std::span<float> deriv,
+                          std::vector<float>* domains) {
   const int phase = row.Phase;
   const auto& ph = m.Phase(phase);
-  if (row.IHKL != 0) return fourier_part(m, pattern, row, s2, mom, set, deriv);
+  if (row.IHKL != 0) return fourier_part(m, pattern, row, s2, mom, set, deriv, domains);
   const auto& pp = m.In_Pattern(phase, pattern);
   const bool integrated = std::abs(pp.Irf) == 4;
   float N = 0.0f;
@@ -1428,13 +1449,14 @@ float crystal_and_fourier(Control_File_Model& m, int pattern, Run_Model::Reflect
     row.Mhv = {};
     return N;
   }
-  return N + fourier_part(m, pattern, row, s2, mom, set, deriv);
+  return N + fourier_part(m, pattern, row, s2, mom, set, deriv, domains);
 }
 
 }  // namespace
 
 float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
-                        std::span<float> deriv) {
+                        std::span<float> deriv, std::vector<float>* domains) {
+  if (domains) domains->clear();
   const int phase = row.Phase;
   const auto& ph = m.Phase(phase);
   const Moment_Record mom = Convert_Moments(m, phase);
@@ -1474,6 +1496,7 @@ float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflectio
     if ((contrib == 0 || contrib == 2) && ph.Mag_Only == 0)
       N = Sf_Crystal_Magnetic(m, pattern, phase, 0, h, s2, mom, &last, deriv, &row).F2;
     row.Mag_F2 = M;
+    if (domains && contrib != 0) *domains = F;
     return N + M;
   }
   if (std::abs(ph.Jbt) == 5) {
@@ -1482,9 +1505,9 @@ float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflectio
     row.Mhv = {};
     return F2;
   }
-  if (std::abs(ph.Jbt) == 10) return crystal_and_fourier(m, pattern, row, s2, mom, set, deriv);
-  if (std::abs(ph.Jbt) == 15) return modulated_and_fourier(m, pattern, row, s2, mom, set, deriv);
-  return fourier_part(m, pattern, row, s2, mom, set, deriv);
+  if (std::abs(ph.Jbt) == 10) return crystal_and_fourier(m, pattern, row, s2, mom, set, deriv, domains);
+  if (std::abs(ph.Jbt) == 15) return modulated_and_fourier(m, pattern, row, s2, mom, set, deriv, domains);
+  return fourier_part(m, pattern, row, s2, mom, set, deriv, domains);
 }
 
 }  // namespace Structure_Kernels

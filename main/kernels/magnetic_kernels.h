@@ -87,6 +87,12 @@ float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int
 float Sf_Magnetic_Conical(const Control_File_Model& m, int pattern, int phase, int kappa, const Run_Model::IVec3& H,
                           const Run_Model::Vec3& h, float s2, std::span<float> deriv);
 
+// Once per cycle before a conical phase's structure factors: the warnings
+// on its centre (Cen should be 1) and operators (Nsym should be 0), which
+// the kernel ignores, to the listing when given; the refined phases of the
+// cones reduced to their signed fractional parts.
+void Conical_Cycle_Start(Control_File_Model& m, int phase, std::ostream* listing);
+
 // Nuclear and magnetic intensities of one reflection of a phase described by
 // its Shubnikov group (types +-10 with Isy 2).  contribution: 0 nuclear, 1
 // magnetic, 2 both, 3 magnetic only (as the generator marks the row).
@@ -114,8 +120,11 @@ bool Magnetic_Kernel_Available(const Run_Model::Phase_Record& ph);
 // and Mhv, the derivatives of the combined value (chiral fraction and domain
 // populations included) added to `deriv`.  Types +-10 without a Shubnikov
 // group add the nuclear kernel's F^2 on the fundamentals (it writes the
-// row's ASFA, BSFA, FHASEN when the row belongs to the pattern).
+// row's ASFA, BSFA, FHASEN when the row belongs to the pattern).  With a
+// domain set, `domains` (when given) receives the magnetic F^2 of each
+// domain, then of each domain's chiral mate in a chiral set (left empty
+// when no domain was computed).
 float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
-                        std::span<float> deriv);
+                        std::span<float> deriv, std::vector<float>* domains = nullptr);
 
 }  // namespace Structure_Kernels

@@ -610,7 +610,7 @@ bool Set_Object_Species(Control_File_Model& m, int pattern, int atom, int& n, st
   t.Species[static_cast<std::size_t>(n)] = sp;
   col = -(++n);
   if (listing) {
-    *listing << " " << text::fit(key, 4) << "  Magnetic Form-factor of an user-supplied object\n";
+    *listing << " " << text::fit(key, 4) << "   Magnetic Form-factor of an user-supplied object\n";
     for (const auto& [name, row] : rows) {
       *listing << " " << text::fit(key, 4) << " " << name;
       for (float c : row->Coeffs) *listing << fortran_io::write_F(c, 9, 4);

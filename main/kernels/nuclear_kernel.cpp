@@ -191,6 +191,10 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
   if (listing) *listing << " => Scattering coefficients from internal table\n\n";
   if (listing)
     *listing << (neutron ? " => Scattering lengths:\n\n" : "\n => X-ray scattering coeff. (A1, B1, A2,...C, f(0), Z, Dfp,Dfpp)\n\n");
+  if (listing && radiation == 4)
+    *listing << "    These coefficients are used together with the Mott-Bethe formula { fe(s) = 0.023934 * (Z-fx(s))/s^2 } \n"
+                "    for calculating Electron Diffraction Scattering Factors.\n"
+                "    The coefficients {a(i), b(i)} below correspond to the calculation of fx(s)= Sum{a(i)exp(-b(i)*s^2)}+c  \n\n";
   if (!neutron && CT::Anomalous_Disp.empty()) CT::Set_Anomalous_Info();
   if (CT::Chem_Info.empty()) CT::Set_Chem_Info();
   const int off = m.Atom_Offset(phase);
@@ -207,6 +211,7 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
       if (neutron && key2.size() > 1 && key2[1] >= '0' && key2[1] <= '9') key2.resize(1);
       int s = find(t, n, key2);
       bool fermi = s != 0;  // a Fermi length for the object's species
+      bool tabled = s != 0;  // X-ray coefficients for the object's species
       if (s == 0) {
         Species_Form sp;
         sp.Spe_Symb = key2;
@@ -217,6 +222,7 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
           fermi = it != CT::Chem_Info.end();
           sp.Dfp = fermi ? it->Fermi_Length : 0.0f;
         } else if (const auto* e = xray_entry(key2)) {
+          tabled = true;
           fill_xray(sp, *e);
           if (e->Z >= 1 && e->Z <= static_cast<int>(CT::Anomalous_Disp.size())) {
             const auto& ad = CT::Anomalous_Disp[static_cast<std::size_t>(e->Z - 1)];
@@ -237,9 +243,11 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
       if (listing) {
         // Codes from MPOL (9) on are refinable magnetic form factors.
         const bool refinable = neutron && object_number(atom.Atom_Typ) >= 9;
-        *listing << " " << text::fit(atom.Atom_Lab, 6) << "   " << text::fit(text::strip(atom.Atom_Typ), 4)
+        // X-rays name the object by its code, neutrons by the atom and its code.
+        if (neutron) *listing << " " << text::fit(atom.Atom_Lab, 6) << "  ";
+        *listing << " " << text::fit(text::strip(atom.Atom_Typ), 4) << ' '
                  << (refinable ? "  User-supplied Refinable Magnetic Form-factor  \n" : "  Form-factor of an user-supplied object\n");
-        if (!neutron)
+        if (!neutron && tabled)
           *listing << " => X-ray chemical Species form-factor associated to the object:\n"
                    << format_line(key2, t.Species[static_cast<std::size_t>(s - 1)]) << '\n';
         else if (fermi)

@@ -4,17 +4,19 @@
 #include <cctype>
 #include <cmath>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
+#include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
-#include "lib/io/magnetic_cif/magnetic_cif.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/kernels/magnetic_kernels.h"
 #include "main/results/sx_reflections.h"
 #include "main/kernels/modes_kernel.h"
+#include "platform/os.h"
 
 namespace Glb_Slot = Run_Model::Glb_Slot;
 
@@ -164,27 +166,6 @@ std::string Write_Mstf_File(const Run_Model::Control_File_Model& m, int p, int p
 
 namespace {
 
-// Number of distinct positions of the orbit of x under the group.
-int orbit_size(const TELK_Magnetic_Symmetry::Magnetic_Space_Group_Type& g, const Run_Model::Vec3& x) {
-  std::vector<Run_Model::Vec3> seen;
-  for (const auto& op : g.SymOp) {
-    Run_Model::Vec3 p{};
-    for (int i = 0; i < 3; ++i) {
-      const float v = op.Rot[i][0] * x[0] + op.Rot[i][1] * x[1] + op.Rot[i][2] * x[2] + op.Tr[i];
-      p[i] = v - std::floor(v);
-    }
-    const bool known = std::any_of(seen.begin(), seen.end(), [&](const Run_Model::Vec3& q) {
-      for (int i = 0; i < 3; ++i) {
-        const float d = std::fabs(p[i] - q[i]);
-        if (std::min(d, 1.0f - d) > 1e-4f) return false;
-      }
-      return true;
-    });
-    if (!known) seen.push_back(p);
-  }
-  return std::max(1, static_cast<int>(seen.size()));
-}
-
 // A setting text as read, without the comment that followed it on its line.
 std::string setting_text(const std::string& s) {
   const auto c = s.find("<--");
@@ -212,12 +193,21 @@ std::string ion_of(const std::string& typ) {
 }  // namespace
 
 std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, const std::string& name) {
+  namespace SU = TELK_String_Utilities;
   const auto& phase = m.Phase(ph);
+  const auto& g = phase.MSpG;
   const auto& a = m.Arrays;
-  const auto sigma = [&](const Run_Model::Atom_Record& at, int slot) {
-    const int n = at.Slots.Num(slot);
-    return n >= 1 && static_cast<std::size_t>(n) < a.SVALX.size() ? std::fabs(at.Slots.Code(slot)) * a.SVALX[static_cast<std::size_t>(n)] : 0.0f;
+  const auto svalx = [&](int n) {
+    return n >= 1 && static_cast<std::size_t>(n) < a.SVALX.size() ? a.SVALX[static_cast<std::size_t>(n)] : 0.0f;
   };
+  const auto sigma = [&](const Run_Model::Atom_Record& at, int slot) { return std::fabs(at.Slots.Code(slot)) * svalx(at.Slots.Num(slot)); };
+  const auto std_text = [](float v, float s) {
+    std::string t;
+    SU::SetNum_Std(v, s, t);
+    return text::rtrim(t);
+  };
+  // Each value text after the line without its trailing blanks and one blank.
+  const auto appended = [](std::string& line, const std::string& v) { line = text::rtrim(line) + " " + text::rtrim(v); };
   const Structure_Kernels::Moment_Record mom = Structure_Kernels::Convert_Moments(m, ph);
   // Magnetic-mode phases: positions and moments from the refined amplitudes,
   // each amplitude's deviation carried through its coefficient and vector.
@@ -228,53 +218,162 @@ std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, cons
   const auto linked = [&](float own, const std::vector<Run_Model::Mode_Build::Link>& links, int c) {
     double v = static_cast<double>(own) * own;
     for (const auto& l : links) {
-      const int n = amp.Num(l.Slot);
-      if (l.C != c || n < 1 || static_cast<std::size_t>(n) >= a.SVALX.size()) continue;
-      const double d = std::fabs(amp.Code(l.Slot)) * a.SVALX[static_cast<std::size_t>(n)] * l.V;
+      if (l.C != c || amp.Num(l.Slot) < 1) continue;
+      const double d = std::fabs(amp.Code(l.Slot)) * svalx(amp.Num(l.Slot)) * l.V;
       v += d * d;
     }
     return static_cast<float>(std::sqrt(v));
   };
-  TELK_Atoms::MAtom_List_Type list;
+  std::ostringstream o;
+  const auto put = [&](const std::string& l) { o << l << '\n'; };
+  const std::string hashes(78, '#');
+  for (const char* l : {"", "###      Zandrovi-generated mCIF output file  (version: March 2017)        ###", "", " ",
+                        "# Please notify any error or suggestion to: ", "#           Zandrovi maintainers (zandrovi@example.org)",
+                        "# Improvements will be progressively added as needed.", " "})
+    put(*l ? std::string(l) : hashes);
+  // One data block, named after the file (the job code and the phase): a
+  // block without a name is no CIF, and the readers of magnetic CIFs take
+  // the first block, so no empty global block stands before it.
+  std::string block = text::strip(name);
+  if (const auto dot = block.rfind('.'); dot != std::string::npos) block.resize(dot);
+  if (const auto sep = block.find_last_of("/\\"); sep != std::string::npos) block = block.substr(sep + 1);
+  for (char& c : block)
+    if (std::isspace(static_cast<unsigned char>(c))) c = '_';
+  put("data_" + (block.empty() ? std::string("phase") : block));
+  for (const char* l : {"_citation_journal_abbrev ?", "_citation_journal_volume ?", "_citation_page_first     ?",
+                        "_citation_page_last      ?", "_citation_article_id     ?", "_citation_year           ?", "loop_",
+                        "_citation_author_name", "?", "", "_atomic_positions_source_database_code_ICSD  ?",
+                        "_atomic_positions_source_other    .  ", "", "_Neel_temperature  ?", "_magn_diffrn_temperature  ?",
+                        "_exptl_crystal_magnetic_properties_details", ";", ";", "_active_magnetic_irreps_details", ";", ";", " ",
+                        "_magnetic_space_group_standard_setting  'no'"})
+    put(l);
+  const auto packed = [](const std::string& t) {
+    std::string p;
+    for (char c : t)
+      if (!std::isspace(static_cast<unsigned char>(c))) p += c;
+    return p;
+  };
+  // An item without a value is no CIF: an unknown one is "?".
+  const auto or_unknown = [](const std::string& t) { return t.empty() ? std::string("?") : t; };
+  put("_parent_space_group_name_H-M  \"" + packed(g.Parent_spg) + "\"");
+  put("_parent_space_group.IT_number  " + fio::write_I(g.Parent_num, 3));
+  put("");
+  put("_space_group.magn_number_BNS " + or_unknown(text::strip(g.BNS_num)));
+  put("_space_group.magn_name_BNS   " + or_unknown(packed(g.BNS_symb)));
+  put("_magnetic_space_group.transform_from_parent_Pp_abc  '" + setting_text(g.trn_from_parent) + "'");
+  put("_magnetic_space_group.transform_to_standard_Pp_abc  '" + setting_text(g.trn_to_standard) + "'");
+  put("_space_group.magn_number_OG  ?"), put("_space_group.magn_name_OG    ?"), put(""), put("");
+  // The cell: refined parameters with their deviations; hexagonal axes
+  // repeat a for b and keep the angles as stored.
+  const auto& pp = m.In_Pattern(ph, 1);
+  const bool hex = phase.Laue >= 8 && phase.Laue <= 12;
+  std::array<std::string, 6> cell;
+  for (int k = 0; k < 6; ++k) {
+    const bool fixed = hex && k >= 3;
+    cell[static_cast<std::size_t>(k)] =
+        std_text(pp.Phase_Cell[static_cast<std::size_t>(k)], fixed ? 0.0f : std::fabs(pp.Slots.Code(6 + k)) * svalx(pp.Slots.Num(6 + k)));
+  }
+  if (hex) cell[1] = cell[0];
+  const char* cell_items[6] = {"_cell_length_a", "_cell_length_b", "_cell_length_c", "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+  for (std::size_t k = 0; k < 6; ++k) put(text::fit(cell_items[k], 18) + cell[k]);
+  put(""), put("");
+  // The operators of the reduced set, then the centring translations.
+  const int nops = std::min({static_cast<int>(g.SymopSymb.size()), static_cast<int>(g.SymOp.size()), static_cast<int>(g.MSymOp.size())});
+  const auto op_line = [&](int id, int i) {
+    const bool plus = g.MSymOp[static_cast<std::size_t>(i)].Phas > 0.0f;
+    return fio::write_I(id, 4) + "  " + text::strip(g.SymopSymb[static_cast<std::size_t>(i)]) + (plus ? ",+1" : ",-1");
+  };
+  const int r = std::min(nops, g.Centred == 2 ? 2 * g.NumOps : g.NumOps);
+  put("loop_"), put("    _space_group_symop_magn_operation.id"), put("    _space_group_symop_magn_operation.xyz");
+  for (int i = 0; i < r; ++i) put(op_line(i + 1, i));
+  if ((g.Num_Lat > 1 || g.Num_aLat >= 1) && nops >= 1) {
+    put(""), put("loop_"), put("    _space_group_symop_magn_centering.id"), put("    _space_group_symop_magn_centering.xyz");
+    put(fio::write_I(1, 4) + "  " + text::strip(g.SymopSymb[0]) + ",+1");
+    int id = 1;
+    const Run_Model::IMat3 I{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    for (int i = r; i < std::min(nops, g.Multip); ++i)
+      if (g.SymOp[static_cast<std::size_t>(i)].Rot == I) put(op_line(++id, i));
+  }
+  put(""), put("loop_");
+  for (const char* l : {"    _atom_site_label", "    _atom_site_type_symbol", "    _atom_site_fract_x", "    _atom_site_fract_y",
+                        "    _atom_site_fract_z", "    _atom_site_U_iso_or_equiv", "    _atom_site_occupancy", "    _atom_site_adp_type"})
+    put(l);
   const int off = m.Atom_Offset(ph);
+  constexpr float eight_pi2 = 78.95683520871486f;
+  const bool shubnikov = std::abs(phase.Jbt) == 10 || phase.Shub_Group != 0;
+  const float t = phase.Occ_Normaliser > 0.0f ? phase.Occ_Normaliser : 1.0f;
+  std::vector<std::string> aniso, moments;
   for (int j = 1; j <= phase.Nat; ++j) {
     const auto& at = m.Atom(off + j);
-    TELK_Atoms::MAtom_Type x;
-    x.Label = text::strip(at.Atom_Lab);
-    x.Sfac_Symbol = ion_of(at.Atom_Typ);
-    x.Chem_Symbol = x.Sfac_Symbol;
     const auto jj = static_cast<std::size_t>(j - 1);
+    const int nt = at.N_type;
+    const bool magnetic = nt == 1 || nt == 3;
+    // A magnetic atom is named by its ion (MFE3 gives Fe3+): the converter
+    // of magnetic CIFs takes its form factor from the charge.
+    std::string type = text::fit(at.Atom_Typ, 4);
+    type[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
+    type[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(type[1])));
+    type = shubnikov && magnetic ? ion_of(at.Atom_Typ) : text::strip(type);
+    std::string line = " " + text::strip(at.Atom_Lab);
+    appended(line, type);
     for (int k = 0; k < 3; ++k) {
-      x.Coord[k] = at.Slots.Par(k + 1), x.Coord_Sigma[k] = sigma(at, k + 1);
-      if (built && jj < built->Pos.size())
-        x.Coord[k] = built->Pos[jj][static_cast<std::size_t>(k)], x.Coord_Sigma[k] = linked(x.Coord_Sigma[k], built->Links[jj], k);
+      float x = at.Slots.Par(k + 1), s = sigma(at, k + 1);
+      if (built && jj < built->Pos.size()) x = built->Pos[jj][static_cast<std::size_t>(k)], s = linked(0.0f, built->Links[jj], k);
+      appended(line, std_text(x, s));
     }
-    x.Biso = at.Slots.Par(4), x.Biso_Sigma = sigma(at, 4);
-    x.Occ = at.Slots.Par(5), x.Occ_Sigma = sigma(at, 5);
-    x.Mult = orbit_size(phase.MSpG, x.Coord);
-    const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
-    if (q.Magnetic) {
-      x.Num_K = 1;
+    std::string adp = ".";
+    std::array<float, 6> U{}, sU{};
+    if (nt == 2 || nt == 3 || nt == 5) {
+      TELK_Crystal_Metrics::Tensor6 B{}, sB{};
+      for (int k = 0; k < 6; ++k) B[static_cast<std::size_t>(k)] = at.Slots.Par(13 + k), sB[static_cast<std::size_t>(k)] = sigma(at, 13 + k);
+      const auto u = TELK_Crystal_Metrics::Convert_Betas_U(B, phase.Cell_Rec), su = TELK_Crystal_Metrics::Convert_Betas_U(sB, phase.Cell_Rec);
+      for (std::size_t k = 0; k < 6; ++k) U[k] = u[k], sU[k] = su[k];
+      appended(line, std_text((U[0] + U[1] + U[2]) / 3.0f, (sU[0] + sU[1] + sU[2]) / 3.0f));
+      adp = "Uani";
+    } else if (nt == 0 || nt == 1 || nt == 4) {
+      appended(line, std_text(at.Slots.Par(4) / eight_pi2, sigma(at, 4) / eight_pi2));
+      adp = "Uiso";
+    }
+    const float share = g.Multip > 0 && at.Mult > 0 ? static_cast<float>(at.Mult) / static_cast<float>(g.Multip) : 1.0f;
+    float occ = at.Slots.Par(5) / share / t;
+    if (std::fabs(occ - 1.0f) <= 0.001f) occ = 1.0f;
+    appended(line, std_text(occ, sigma(at, 5) / share / t));
+    appended(line, adp);
+    put(line);
+    if (nt == 2 || nt == 3) {
+      std::string l = " " + text::strip(at.Atom_Lab);
+      for (std::size_t k = 0; k < 6; ++k) appended(l, std_text(U[k], sU[k]));
+      aniso.push_back(l + "  " + text::fit(type, 6));
+    }
+    const auto& q = mom.Atom[jj];
+    if (magnetic && q.Magnetic) {
+      std::string l = " " + text::strip(at.Atom_Lab);
       for (int k = 0; k < 3; ++k) {
-        x.Fourier_Re[0][k] = q.R[k];
-        x.Fourier_Re_Sigma[0][k] = phase.Jbt > 0 ? sigma(at, 6 + k) : 0.0f;
-        if (modes && !q.Spherical) x.Fourier_Re_Sigma[0][k] = linked(sigma(at, 6 + k), q.Mode_Links, k);
+        float s = 0.0f;
+        if (phase.Jbt == 10) s = sigma(at, 6 + k);
+        else if (modes && !q.Spherical) s = linked(sigma(at, 6 + k), q.Mode_Links, k);
+        else if (phase.Jbt > 0) s = sigma(at, 6 + k);
+        appended(l, std_text(q.R[static_cast<std::size_t>(k)], s > 1e-4f ? s : 0.0f));
       }
-      x.Moment = std::max(0.01f, std::sqrt(q.R[0] * q.R[0] + q.R[1] * q.R[1] + q.R[2] * q.R[2]));
+      moments.push_back(l);
     }
-    list.Atoms.push_back(x);
   }
-  list.Natoms = static_cast<int>(list.Atoms.size());
-  const int unit = 61;
+  if (!aniso.empty()) {
+    put(" "), put("loop_");
+    for (const char* l : {"    _atom_site_aniso_label", "    _atom_site_aniso_U_11", "    _atom_site_aniso_U_22", "    _atom_site_aniso_U_33",
+                          "    _atom_site_aniso_U_12", "    _atom_site_aniso_U_13", "    _atom_site_aniso_U_23"})
+      put(text::fit(l, 27));
+    put(text::fit("    _atom_site_aniso_type_symbol", 32));
+    for (const auto& l : aniso) put(l);
+  }
+  put(" "), put(""), put("loop_");
+  for (const char* l : {"    _atom_site_moment.label", "    _atom_site_moment.crystalaxis_x", "    _atom_site_moment.crystalaxis_y",
+                        "    _atom_site_moment.crystalaxis_z"})
+    put(l);
+  for (const auto& l : moments) put(l);
+  put("");
   std::string why;
-  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return "The magnetic CIF " + name + " is not written: " + why;
-  TELK_Magnetic_Symmetry::Init_Err_MagSym();
-  auto group = phase.MSpG;
-  group.trn_from_parent = setting_text(group.trn_from_parent);
-  group.trn_to_standard = setting_text(group.trn_to_standard);
-  group.trn_from_standard = setting_text(group.trn_from_standard);
-  TELK_Magnetic_Symmetry::Write_Magnetic_CIF(*fio::unit_stream(unit), phase.Cell_Rec, group, list, &phase.Cell_Rec);
-  if (!fio::close_unit(unit, &why)) return "The magnetic CIF " + name + " is not written: " + why;
+  if (!platform::replace_file(name, o.str(), &why)) return "The magnetic CIF " + name + " is not written: " + why;
   return {};
 }
 
@@ -481,6 +580,51 @@ std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const 
   o << '\n';
   if (!fio::close_unit(unit, &why)) return "The magnetic CIF " + name + " is not written: " + why;
   return {};
+}
+
+std::string Domain_Contributions_Block(const Run_Model::Control_File_Model& m, int ph,
+                                       const std::vector<Integrated_Cycle::Work::Domain_Row>& rows) {
+  namespace fio = fortran_io;
+  const auto& phase = m.Phase(ph);
+  if (phase.Dom_Set < 1 || phase.Dom_Set > static_cast<int>(m.Mag_Domain_Set.size())) return {};
+  const auto& d = m.Mag_Domain_Set[static_cast<std::size_t>(phase.Dom_Set - 1)];
+  if (d.N_Dom < 1) return {};
+  const bool chiral = d.Dom_Chiral;
+  std::string o = " => Contributions to the square of Magnetic interaction vector of Magnetic Domains for phase:" +
+                  fio::write_I(ph, 2) + "\n => Calculations displayed only for the first cycle\n";
+  if (chiral) o += "  => Chirality domains are included for this phase\n";
+  for (int k = 0; k < d.N_Dom; ++k) {
+    const auto u = static_cast<std::size_t>(k);
+    o += "      Matrix of Magnetic Domain #:" + fio::write_I(k + 1, 2);
+    if (chiral)
+      o += " -> Populations: " + fio::write_F(d.Dom_Pop[u][0], 12, 4) + fio::write_F(d.Dom_Pop[u][1], 12, 4) + "  Codes:" +
+           fio::write_F(d.Dom_Pop_Code[u][0], 12, 4) + fio::write_F(d.Dom_Pop_Code[u][1], 12, 4) + "\n";
+    else
+      o += " -> Population: " + fio::write_F(d.Dom_Pop[u][0], 12, 4) + "  Code:" + fio::write_F(d.Dom_Pop_Code[u][0], 12, 4) +
+           "\n";
+    for (std::size_t r = 0; r < 3; ++r) {
+      o += std::string(20, ' ');
+      for (std::size_t c = 0; c < 3; ++c) o += fio::write_I(d.Dom_Rot[u][r][c], 4);
+      if (chiral) o += fio::write_F(d.Dom_Tr[u][r], 8, 4);
+      o += "\n";
+    }
+  }
+  const std::string rule = "  " + std::string(85, '=') + "\n";
+  o += "   \n" + rule +
+       (chiral ? "  = h      k      l      F2mag      F2-for each domain + F2-for each chirality domain =\n"
+               : "  = h      k      l      F2mag                  F2-for each domain                    =\n") +
+       rule + std::string(31, ' ');
+  for (int k = 1; k <= d.N_Dom; ++k) o += "      D:" + fio::write_I(k, 2);
+  if (chiral)
+    for (int k = 1; k <= d.N_Dom; ++k) o += "     Ch:" + fio::write_I(k, 2);
+  o += "\n\n";
+  for (const auto& r : rows) {
+    if (r.Phase != ph) continue;
+    std::vector<fio::Value> v{r.H[0], r.H[1], r.H[2], r.F2_Mag};
+    for (float f : r.Domains) v.push_back(f);
+    o += fio::write_list(v) + "\n";
+  }
+  return o;
 }
 
 }  // namespace Final_Outputs

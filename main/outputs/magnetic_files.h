@@ -6,7 +6,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "main/cycle/integrated_cycle.h"
 #include "main/model/control_model.h"
 
 namespace Final_Outputs {
@@ -25,5 +27,13 @@ std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, cons
 // of its propagation vectors (multipliers up to 8), every site of the cell
 // with the real moment of its first vector.
 std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const std::string& name);
+
+// The block of phase ph in the magnetic-domain contributions file
+// (CODE_mdom.hkl, first cycle of a pattern with Hkl 10): the domains with
+// their populations and matrices, the column heading, then per reflection
+// of the phase the scattering vector, the magnetic F^2 and that of each
+// domain (and chiral mate), list-directed.
+std::string Domain_Contributions_Block(const Run_Model::Control_File_Model& m, int ph,
+                                       const std::vector<Integrated_Cycle::Work::Domain_Row>& rows);
 
 }  // namespace Final_Outputs

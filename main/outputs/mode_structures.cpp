@@ -10,8 +10,10 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/modes_kernel.h"
 #include "main/outputs/scene_file.h"
+#include "main/outputs/tkr_file.h"
 #include "platform/os.h"
 
 namespace Final_Outputs {
@@ -117,11 +119,26 @@ void out(std::ostream* o, const std::string& l) {
   if (o) *o << l << '\n';
 }
 
+// A phase of magnetic modes (type -6): its Shubnikov group gives the
+// operators, and its moments are drawn beside the displacements.
+bool magnetic_phase(const Run_Model::Phase_Record& ph) { return ph.Jbt == -6; }
+
+// The Shubnikov group of a magnetic phase: its symbol and every operator.
+std::string shubnikov_lines(const Run_Model::Phase_Record& ph) {
+  std::string o = "! Symmetry operators of the Shubnikov Group " + text::strip(ph.MSpG.BNS_symb) + "\n";
+  const int n = std::min<int>(ph.SpG.General_Multip, static_cast<int>(ph.SpG.SymopSymb.size()));
+  for (int j = 0; j < n; ++j) o += "SYMM  " + text::strip(ph.SpG.SymopSymb[static_cast<std::size_t>(j)]) + "\n";
+  return o;
+}
+
 struct Scene_Context {
   const Run_Model::Control_File_Model& m;
   int p;
   std::string cell, spg;
   std::vector<std::string> ops;  // SYMM and MSYM lines
+  bool magnetic = false;
+  std::vector<Vec> moments;  // [atom - 1]: moment along the unit cell axes (magnetic atoms)
+  float mmax = 0.0f;         // largest moment component
 };
 
 Scene_Context scene_context(const Run_Model::Control_File_Model& m, int p) {
@@ -129,14 +146,30 @@ Scene_Context scene_context(const Run_Model::Control_File_Model& m, int p) {
   const auto &L = ph.Cell_Rec.Cell_Len, &A = ph.Cell_Rec.Cell_Ang;
   Scene_Context c{m, p, Scene_File::Cell_Line({L[0], L[1], L[2], A[0], A[1], A[2]}, 11, 5, 11, 4),
                   Scene_File::Spaceg_Line(ph.SpG_Symbol), {}};
+  c.magnetic = magnetic_phase(ph);
   const int nr = ph.SpG.Num_Ops;
   int n = nr * ph.SpG.Centred;
   if (n == 0) n = 2 * nr;
+  if (c.magnetic) n = ph.SpG.General_Multip;
   n = std::min<int>(n, static_cast<int>(ph.SpG.SymopSymb.size()));
   for (int j = 0; j < n; ++j) {
-    const std::string& t = ph.SpG.SymopSymb[static_cast<std::size_t>(j)];
+    const auto u = static_cast<std::size_t>(j);
+    const std::string& t = ph.SpG.SymopSymb[u];
     c.ops.push_back(text::rtrim("SYMM " + text::fit(t, 50)));
     c.ops.push_back("MSYM " + moment_form(t) + ", 0.0");
+    if (c.magnetic)
+      c.ops.push_back("MSYM " + (u < ph.MSpG.MSymopSymb.size() ? text::strip(ph.MSpG.MSymopSymb[u]) : std::string()) + ", 0.0");
+  }
+  if (c.magnetic) {
+    const auto mom = Structure_Kernels::Convert_Moments(m, p);
+    c.moments.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
+    for (std::size_t j = 0; j < c.moments.size() && j < mom.Atom.size(); ++j) {
+      if (!mom.Atom[j].Magnetic) continue;
+      for (std::size_t k = 0; k < 3; ++k) {
+        c.moments[j][k] = mom.Atom[j].R[k];
+        c.mmax = std::max(c.mmax, std::fabs(mom.Atom[j].R[k]));
+      }
+    }
   }
   return c;
 }
@@ -149,7 +182,12 @@ std::string scene_text(const Scene_Context& c, const std::string& title, const s
   const auto& ph = m.Phase(c.p);
   const int off = m.Atom_Offset(c.p);
   std::ostringstream s;
-  s << title << '\n' << c.spg << '\n' << c.cell << '\n' << "box -0.29 1.29  -0.31 1.31 -0.25 1.25\n";
+  s << title << '\n';
+  if (c.magnetic)
+    s << shubnikov_lines(ph) << "!\n";
+  else
+    s << c.spg << '\n';
+  s << c.cell << '\n' << "box -0.29 1.29  -0.31 1.31 -0.25 1.25\n";
   for (int j = 1; j <= ph.Nat; ++j) {
     const auto& a = m.Atom(off + j);
     s << text::rtrim(atom_line(a, shown[static_cast<std::size_t>(j - 1)])) << "  " << display_text(a) << '\n';
@@ -166,7 +204,8 @@ std::string scene_text(const Scene_Context& c, const std::string& title, const s
       for (float v : d) dmax = std::max(dmax, std::fabs(v));
     // No displacement at all: arrows of length 0 rather than 1.2/0.
     const float scale = dmax > 0.0f ? 1.2f / dmax : 0.0f;
-    s << "arrow_disp\n" << Scene_File::Open_Block_Line() << "\nLATTICE " << text::fit(ph.SpG.Lattice_Letter, 1) << "\nK   0.0   0.0   0.0\n";
+    s << "arrow_disp\n" << Scene_File::Open_Block_Line() << "\nLATTICE " << (c.magnetic ? std::string(" P") : text::fit(ph.SpG.Lattice_Letter, 1))
+      << "\nK   0.0   0.0   0.0\n";
     for (const auto& l : c.ops) s << l << '\n';
     for (int j = 1; j <= ph.Nat; ++j) {
       const auto& a = m.Atom(off + j);
@@ -177,6 +216,17 @@ std::string scene_text(const Scene_Context& c, const std::string& title, const s
       s << fio::format("(A,3F10.5,A)", {V("SKP    1   1     "), V(d[0]), V(d[1]), V(d[2]),
                                          V("  0.00000  0.00000  0.00000    0.00000")})
         << '\n';
+      if (!c.magnetic) continue;
+      if (a.N_type == 1 || a.N_type == 3) {
+        // No moment at all: arrows of length 0.
+        const auto& M = c.moments[static_cast<std::size_t>(j - 1)];
+        const float f = c.mmax > 0.0f ? 1.0f / c.mmax : 0.0f;
+        s << fio::format("(A,3F10.5,A)", {V("SKP    1   2     "), V(M[0] * f), V(M[1] * f), V(M[2] * f),
+                                           V("  0.00000  0.00000  0.00000    0.00000")})
+          << '\n';
+      } else {
+        s << "SKP    1   2        0.00000   0.00000   0.00000  0.00000  0.00000  0.00000    0.00000\n";
+      }
     }
     s << Scene_File::Close_Block_Line() << '\n';
   }
@@ -340,7 +390,10 @@ bool Write_Mode_Structures(const Run_Model::Control_File_Model& m, int p, std::s
   for (std::size_t i = 0; i < 3; ++i) cell += " " + std_text(ph.Cell_Rec.Cell_Len[i], ph.Cell_Rec.Len_Sigma[i]);
   for (std::size_t i = 0; i < 3; ++i) cell += " " + std_text(ph.Cell_Rec.Cell_Ang[i], ph.Cell_Rec.Ang_Sigma[i]);
   tkr << cell << "\n!\n";
-  tkr << "SpGR  " << text::strip(ph.SpG_Symbol) << "\n!\n";
+  if (magnetic_phase(ph))
+    tkr << shubnikov_lines(ph) << "!\n";
+  else
+    tkr << "SpGR  " << text::strip(ph.SpG_Symbol) << "\n!\n";
   out(L, "");
   out(L, " => Final Complete Structure with contribution of all modes ");
   out(L, "                           X             Y             Z           Biso           Occ             dx        dy        dz       Dist(A)");
@@ -350,7 +403,7 @@ bool Write_Mode_Structures(const Run_Model::Control_File_Model& m, int p, std::s
   for (int j = 1; j <= ph.Nat; ++j) {
     const auto& a = m.Atom(off + j);
     const auto& q = fin[static_cast<std::size_t>(j - 1)];
-    std::string line = "Atom " + text::fit(a.Atom_Lab, 6) + " " + text::fit(a.Atom_Typ, 4);
+    std::string line = "Atom " + text::fit(a.Atom_Lab, 6) + " " + text::fit(Tkr_Species(ph, a), 4);
     const std::size_t cols[5] = {19, 33, 47, 61, 75};
     for (std::size_t c = 0; c < 3; ++c) at_column(line, cols[c], std_text(q.X[c], q.Sigma[c]));
     at_column(line, cols[3], std_text(a.Slots.Par(4), a.Slots.Num(4) ? svalx(m, a.Slots.Num(4)) : 0.0f));

@@ -4,7 +4,10 @@
 // listing and in scene files (<code>_<phase>_mode_<n>.ykvx,
 // <code>_<phase>_Irrep_<label>.ykvx), and the final structure of all modes
 // with standard deviations from the refined amplitudes, in the listing, the
-// summary and a library input file (<code>_<phase>.tkr).  The model is read
+// summary and a library input file (<code>_<phase>.tkr).  A phase of
+// magnetic modes (type -6) gives its Shubnikov group by its operators in
+// both files, and its scene files draw the moments beside the
+// displacements.  The model is read
 // only: its atoms keep their reference positions, which the control file
 // writes with the amplitudes.
 #pragma once

@@ -50,6 +50,16 @@ struct Tolerance_Guard {
 
 }  // namespace
 
+std::string Tkr_Species(const Run_Model::Phase_Record& phase, const Run_Model::Atom_Record& a) {
+  if (text::strip(phase.Bv_Calc) != "BVS") return a.Atom_Typ;
+  const int n = a.In_Fin[0];
+  if (n >= 1 && n <= phase.N_cations && n <= static_cast<int>(phase.Cation_Name.size()))
+    return phase.Cation_Name[static_cast<std::size_t>(n - 1)];
+  if (n > phase.N_cations && n - phase.N_cations <= static_cast<int>(phase.Anion_Name.size()))
+    return phase.Anion_Name[static_cast<std::size_t>(n - phase.N_cations - 1)];
+  return a.Atom_Typ;
+}
+
 std::string Tkr_File_Text(const Run_Model::Control_File_Model& m, int ph) {
   const auto& phase = m.Phase(ph);
   const auto& sg = phase.SpG;
@@ -73,18 +83,9 @@ std::string Tkr_File_Text(const Run_Model::Control_File_Model& m, int ph) {
   const int off = m.Atom_Offset(ph);
   if (phase.Nat >= 1) {
     o << "!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]\n";
-    const bool bvs = text::strip(phase.Bv_Calc) == "BVS";
     for (int j = 1; j <= phase.Nat; ++j) {
       const auto& a = m.Atom(off + j);
-      std::string species = a.Atom_Typ;
-      if (bvs) {
-        // The ion of the atom: cations first, then anions.
-        const int n = a.In_Fin[0];
-        if (n >= 1 && n <= phase.N_cations && n <= static_cast<int>(phase.Cation_Name.size()))
-          species = phase.Cation_Name[static_cast<std::size_t>(n - 1)];
-        else if (n > phase.N_cations && n - phase.N_cations <= static_cast<int>(phase.Anion_Name.size()))
-          species = phase.Anion_Name[static_cast<std::size_t>(n - phase.N_cations - 1)];
-      }
+      const std::string species = Tkr_Species(phase, a);
       std::string l = "Atom " + text::fit(a.Atom_Lab, 6) + ' ' + text::fit(species, 4);
       // Fields from columns 17, 31, 45, 59 and 73, each at least one blank
       // after the text before it (a four-character species meets column 17).

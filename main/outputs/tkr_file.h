@@ -10,6 +10,11 @@
 
 namespace Final_Outputs {
 
+// The species an atom of phase ph is given in the library input file: with
+// the bond-valence switch BVS the name of its ion (cations first, then
+// anions, by its ion number), else its scattering code.
+std::string Tkr_Species(const Run_Model::Phase_Record& ph, const Run_Model::Atom_Record& a);
+
 // The text of the library input file of phase ph.
 std::string Tkr_File_Text(const Run_Model::Control_File_Model& m, int ph);
 void Write_Tkr_Bond_Valence(Run_Model::Control_File_Model& m, int ph);

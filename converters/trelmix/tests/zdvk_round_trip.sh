@@ -13,7 +13,7 @@ cd "$work"
 cp "$example/afm.pcr" "$example/afm.dat" .
 "$zdvk" afm > zdvk1.txt 2>&1 < /dev/null || fail "zdvk afm: status $?: $(tail -5 zdvk1.txt)"
 [ -s afm1.mcif ] || fail "zdvk wrote no afm1.mcif"
-grep -Eq '^Fe +Fe3\+ ' afm1.mcif || fail "the type symbol of Fe is not Fe3+: $(grep -E '^Fe ' afm1.mcif)"
+grep -Eq '^ *Fe +Fe3\+ ' afm1.mcif || fail "the type symbol of Fe is not Fe3+: $(grep -E '^ *Fe ' afm1.mcif)"
 ! grep -q 'MFE3' afm1.mcif || fail "the form-factor code MFE3 is written into the magnetic CIF"
 "$trelmix" afm1.mcif > trelmix.txt 2>&1 < /dev/null || fail "trelmix: status $?: $(cat trelmix.txt)"
 grep -Eq '^Fe +MFE3 ' afm1.pcr || fail "the template's Fe is not of type MFE3: $(grep -E '^Fe ' afm1.pcr)"

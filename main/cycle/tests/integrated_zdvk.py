@@ -702,6 +702,29 @@ def case_simulate():
     block = "! Parameters for Single X-tal calculations\n! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n"
     ref.check(block + " 0.71073       0       0   0.00000   0.00000    0\n" in new,
               "simulate: the rewritten file keeps the Cry 4 block, its heading and Lambda in an 8-wide field")
+    simulate_store_limit(text, len(rows) * xa.scatterers().size())
+
+
+def simulate_store_limit(text, pairs):
+    """The form factors of every (reflection, atom) pair are kept in the point
+    arrays: MaxPOINT one below their count stops the simulation with the
+    warning and the remedy, and writes no intensity file; exactly the count
+    runs."""
+    for maxpoint, status in ((pairs - 1, 1), (pairs, 0)):
+        sub = os.path.join(work, f"limit{maxpoint}")
+        os.makedirs(sub)
+        with open(os.path.join(sub, "sim.pcr"), "w") as f:
+            f.write(text)
+        with open(os.path.join(sub, "zandrovi.dim"), "w") as f:
+            f.write(f"MaxPOINT  = {maxpoint} !\nMaxREFLX  = 20000 !\nMaxPARAM  =   500 !\nMaxOVERL  =  2024 !\n")
+        res = subprocess.run([zdvk, "sim", "sim"], cwd=sub, capture_output=True, text=True, timeout=300)
+        said = "W A R N I N G: Number of atoms x Reflections too big!: NATM x NREF =" in res.stdout
+        ref.check(res.returncode == status and said == (status == 1) and
+                  (" To overcome this problem increase MaxPOINT above NATM x NREF in zandrovi.dim" in res.stdout) == (status == 1)
+                  and os.path.exists(os.path.join(sub, "sim.int")) == (status == 0),
+                  f"simulate: MaxPOINT {maxpoint} for {pairs} pairs: status {res.returncode}: {res.stdout[-1200:]}")
+        if status == 1:
+            ref.check(re.search(r"NATM x NREF =\s*" + str(pairs) + r"\b", res.stdout), f"simulate: the count {pairs} on the screen")
 
 
 def case_uni10():

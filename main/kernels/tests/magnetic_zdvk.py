@@ -389,6 +389,30 @@ def check_shub_atm(mz):
     ref.check(ok, f"images of shub1.atm: {got} against {want}")
 
 
+def mcif_block(path):
+    """The structure's block of a magnetic CIF of a Shubnikov phase: after the
+    header, one block named after the file."""
+    import gemmi
+    doc = gemmi.cif.read(path)
+    head = open(path).read().splitlines()[:3]
+    ref.check(head == ["#" * 78, "###      Zandrovi-generated mCIF output file  (version: March 2017)        ###", "#" * 78],
+              f"the head of {os.path.basename(path)}: {head}")
+    names = [b.name for b in doc]
+    stem = os.path.splitext(os.path.basename(path))[0]
+    ref.check(names == [stem], f"the blocks of {os.path.basename(path)}: {names}")
+    return doc[-1]
+
+
+def file_operators(block, tag):
+    """The operators of a loop of magnetic operators: rotation, translation and time reversal."""
+    ops = []
+    for t in block.find_values(tag):
+        *parts, tr = t.strip("'\"").split(",")
+        R, tv = parse_op(",".join(parts))
+        ops.append((R, tv, int(tr)))
+    return ops
+
+
 def check_mcif(name, mz):
     """The magnetic CIF reads with gemmi and cif_parse; its P1 structure gives
     spglib the operators with time reversal that the file lists; numpy F_M
@@ -400,15 +424,12 @@ def check_mcif(name, mz):
     ref.check(res.returncode == 0 and " 0 error(s)" in res.stderr + " 0 error(s)" and "ERROR," not in res.stderr,
               f"cif_parse of {name}: {res.stderr[:300]}")
     ref.check("zero-length data block name" not in res.stderr, "the data block has a name")
-    block = gemmi.cif.read(path).sole_block()
-    xyz = block.find_values("_space_group_symop_magn_operation.xyz")
+    block = mcif_block(path)
     ops = []
-    for t in xyz:
-        t = t.strip("'\"")
-        *parts, tr = t.split(",")
-        R, tv = parse_op(",".join(parts))
-        ops.append((R, tv, int(tr)))
-    ref.check(len(ops) == 16, f"{len(ops)} operators in the file")
+    for c, ct, ctr in file_operators(block, "_space_group_symop_magn_centering.xyz") or [(np.eye(3), np.zeros(3), 1)]:
+        for R, tv, tr in file_operators(block, "_space_group_symop_magn_operation.xyz"):
+            ops.append((R, tv + ct, tr * ctr))
+    ref.check(len(ops) == 16, f"{len(ops)} operators of the file's operations and centrings")
     cell = [float(block.find_value(f"_cell_length_{c}")) for c in "abc"]
     ref.check(np.allclose(cell, SHUB_CELL[:3], atol=1e-4), "cell of the file")
     lab = list(block.find_values("_atom_site_label"))
@@ -418,8 +439,8 @@ def check_mcif(name, mz):
     mlab = list(block.find_values("_atom_site_moment.label")) or list(block.find_values("_atom_site_moment_label"))
     mom = {}
     for i, l in enumerate(mlab):
-        vals = [block.find_values(k)[i] for k in ("_atom_site_moment_crystalaxis_x", "_atom_site_moment_crystalaxis_y",
-                                                  "_atom_site_moment_crystalaxis_z")]
+        vals = [block.find_values(k)[i] for k in ("_atom_site_moment.crystalaxis_x", "_atom_site_moment.crystalaxis_y",
+                                                  "_atom_site_moment.crystalaxis_z")]
         mom[l] = np.array([gemmi.cif.as_number(v) for v in vals])
     ref.check("Fe" in mom and abs(mom.get("Fe", np.zeros(3))[2] - mz) < 0.02, f"the moment of Fe in the file: {mom}")
     # The P1 structure of the file.
@@ -905,7 +926,38 @@ def cone():
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("con.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
     ref.check("User-defined Magnetic Parameters" in out, "the user-defined parameter block")
+    # The cone kernel ignores the operators the phase gives (Nsym 2, Cen 1):
+    # the listing says so once in every cycle.
+    cycles = len(set(re.findall(r"=> CYCLE No\.:\s+(\d+)", out)))
+    ref.check(cycles > 1 and out.count(" Warning! NSYM should be equal to 0\n") == cycles
+              and "ICENT should be" not in out, f"the operator warnings of the cone, {cycles} cycles")
     check_cone_atm(k, v_, a_, phi, th, A, to_frac)
+    cone_centre_and_phase(pcr)
+
+
+def cone_centre_and_phase(pcr):
+    """The cone with Cen 2 (a centre the kernel ignores) and the phase of
+    Mn2 refined from 1.0 (the truth 0 a whole cycle away): both warnings in
+    every cycle, and the refined phase reduced to its fractional part."""
+    ref.check("   2   1   1   1\n" in pcr and "1.00000  40.000  0.00000\n                  0.00    0.00    0.00    0.00    0.00   31.00   41.00    0.00\n"
+              in pcr, "the cone's Nsym line and Mn2 line to change")
+    mn2 = pcr.index("Mn2  ")
+    tail = pcr[mn2:].replace("1.00000  40.000  0.00000\n", "1.00000  40.000  1.00000\n", 1)
+    tail = tail.replace("31.00   41.00    0.00\n", "31.00   41.00   51.00\n", 1)
+    pcr = pcr[:mn2].replace("   2   1   1   1\n", "   2   2   1   1\n", 1) + tail
+    pcr = pcr.replace("       4    !Number of refined", "       5    !Number of refined")
+    with open(os.path.join(work, "cen.pcr"), "w") as fh:
+        fh.write(pcr)
+    shutil.copy(os.path.join(work, "con.dat"), os.path.join(work, "cen.dat"))
+    status, screen = run("cen")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("cen.out")
+    cycles = len(set(re.findall(r"=> CYCLE No\.:\s+(\d+)", out)))
+    warnings = re.findall(r" Warning! (?:ICENT should be equal to 1|NSYM should be equal to 0)\n", out)
+    ref.check(cycles > 1 and len(warnings) == 2 * cycles and warnings[:2] == [" Warning! ICENT should be equal to 1\n",
+              " Warning! NSYM should be equal to 0\n"], f"{len(warnings)} operator warnings in {cycles} cycles")
+    v, s = refined(out, re.findall(r"Symbolic Name: (\S+Mn2_ph2)", out)[-1])
+    ref.check(abs(v) < 0.2 and s < 0.2, f"the phase of Mn2 {v}({s}) reduced from 1.0 to near 0")
 
 
 def check_cone_atm(k, mom, psi, phi, th, A, to_frac):
@@ -1572,18 +1624,113 @@ def modes_displaced():
     path = os.path.join(work, "mmd1.mcif")
     res = subprocess.run(["cif_parse", path], capture_output=True, text=True, timeout=60)
     ref.check(res.returncode == 0 and "ERROR," not in res.stderr, f"cif_parse of mmd1.mcif: {res.stderr[:300]}")
-    block = gemmi.cif.read(path).sole_block()
+    block = mcif_block(path)
     lab = list(block.find_values("_atom_site_label"))
     z = block.find_values("_atom_site_fract_z")[lab.index("O")] if "O" in lab else "?"
     ref.check(close_with_sigma(z, 0.5 + dz, s_dz), f"z of O in mmd1.mcif: {z} against {0.5 + dz}({s_dz})")
-    mlab = list(block.find_values("_atom_site_moment_label"))
-    mz = block.find_values("_atom_site_moment_crystalaxis_z")[mlab.index("Fe")] if "Fe" in mlab else "?"
+    mlab = list(block.find_values("_atom_site_moment.label"))
+    mz = block.find_values("_atom_site_moment.crystalaxis_z")[mlab.index("Fe")] if "Fe" in mlab else "?"
     ref.check(close_with_sigma(mz, A * SHUB_CELL[2] * MODE_C, s_A * SHUB_CELL[2] * MODE_C),
               f"Fe moment along c in mmd1.mcif: {mz} against {A * 6.0}({s_A * 6.0})")
     ref.check(os.path.exists(os.path.join(work, "mmd1.vesta")), "the VESTA file of the phase")
     pcr2 = text("mmd.pcr")
     ref.check("V_MODES" in pcr2 and "MA_MODES" in pcr2 and "  -6" in pcr2, "the mode phase written back")
     rerun_same("mmd", ["Scale_ph1_pat1", "GM1_1_ph1_pat1", "mGM1_1_ph1_pat1"])
+    check_mode_scene(text("mmd_1_mode_1.ykvx"))
+    modes_library_file(pcr)
+
+
+def op_matrix(text_, letters="xyz"):
+    """The rotation part of an operator text (x,y,z or u,v,w form)."""
+    R = np.zeros((3, 3))
+    for i, part in enumerate(text_.replace(" ", "").split(",")[:3]):
+        for j, c in enumerate(letters):
+            at = part.find(c)
+            if at >= 0:
+                R[i, j] = -1.0 if at > 0 and part[at - 1] == "-" else 1.0
+    return R
+
+
+def shub_op_set(lines):
+    """The operators of SYMM lines as a set of rotations and translations mod 1."""
+    got = set()
+    for l in lines:
+        R, t = parse_op(l.split(None, 1)[1])
+        got.add((tuple(R.astype(int).ravel()), tuple(np.round(np.mod(t, 1.0), 4))))
+    return got
+
+
+def check_mode_scene(scene):
+    """The scene file of the single mode of the magnetic-mode phase: the
+    Shubnikov group's operators in its head, then in the arrow block each
+    operator with the moment form of its rotation and the moment operator
+    of the group (time reversal included), LATTICE  P, and per atom its
+    moment (Fe along c, scaled to 1) after its displacement."""
+    lines = scene.splitlines()
+    want = shub_op_set([f"SYMM {xyz}" for xyz, _, _ in SHUB_OPS_TEXT])
+    ops = shub_ops()
+    truth = {(tuple(R.astype(int).ravel()), tuple(np.round(np.mod(t, 1.0), 4))): tr for R, t, tr in ops}
+    ref.check(lines[1] == "! Symmetry operators of the Shubnikov Group P_I m'm'm" and lines[2 + len(ops)] == "!"
+              and lines[3 + len(ops)].startswith("CELL ") and not any(l.startswith("SPACEG") for l in lines),
+              f"scene head of the magnetic-mode phase: {lines[:3]}")
+    head_ops = shub_op_set(lines[2:2 + len(ops)])
+    ref.check(head_ops == set(truth) and want <= head_ops, f"the {len(head_ops)} operators of the scene head")
+    if not ref.check("LATTICE  P" in lines, "LATTICE  P in the arrow block"):
+        return
+    k = lines.index("LATTICE  P") + 2
+    seen = 0
+    while k + 2 < len(lines) and lines[k].startswith("SYMM "):
+        R, t = parse_op(lines[k][5:])
+        key = (tuple(R.astype(int).ravel()), tuple(np.round(np.mod(t, 1.0), 4)))
+        m1, m2 = lines[k + 1], lines[k + 2]
+        ref.check(m1.startswith("MSYM ") and m2.startswith("MSYM ") and m2.endswith(", 0.0") and key in truth,
+                  f"operator lines {lines[k:k + 3]}")
+        if key in truth:
+            mag = truth[key] * np.linalg.det(R) * R
+            ref.check(np.allclose(op_matrix(m1[5:], "uvw"), R) and np.allclose(op_matrix(m2[5:], "uvw"), mag),
+                      f"moment forms of {lines[k]}: {m1}, {m2} against {mag}")
+        seen += 1
+        k += 3
+    ref.check(seen == len(ops), f"{seen} operators in the arrow block, {len(ops)} in the group")
+    skp = [l for l in lines if l.startswith("SKP    1   2")]
+    ref.check(skp == ["SKP    1   2        0.00000   0.00000   1.00000  0.00000  0.00000  0.00000    0.00000",
+                      "SKP    1   2        0.00000   0.00000   0.00000  0.00000  0.00000  0.00000    0.00000"],
+              f"the moment lines of Fe and O: {skp}")
+
+
+def modes_library_file(pcr):
+    """With distances asked for (Jdi 3) the library input file of the
+    magnetic-mode phase gives its Shubnikov group by its operators, and the
+    distance program reads it back: the Fe-O distances along c are those of
+    the mode-built O."""
+    line = "  -6   0   2   0   0         0.000   0   0   0\n"
+    ref.check(line in pcr, "the phase line of the magnetic-mode phase")
+    pcr = pcr.replace(line, line[:-2] + "1\n"
+                      "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+                      "   0   3   0   0   0   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0\n"
+                      "! Max_dst(dist) (angles)  Bond-Valence Calc.\n      3.2000      0.0000        NOB\n", 1)
+    with open(os.path.join(work, "mdt.pcr"), "w") as f:
+        f.write(pcr)
+    shutil.copy(os.path.join(work, "mmd.dat"), os.path.join(work, "mdt.dat"))
+    status, screen = run("mdt")
+    ref.check(status == 0, f"mdt: zdvk ended with status {status}: {screen[-2000:]}")
+    tkr = text("mdt_1.tkr").splitlines()
+    at = tkr.index("! Symmetry operators of the Shubnikov Group P_I m'm'm") if "! Symmetry operators of the Shubnikov Group P_I m'm'm" in tkr else -1
+    ref.check(at == 4 and not any(l.startswith("SpGR") for l in tkr), f"mdt_1.tkr head: {tkr[:6]}")
+    ops = {(tuple(R.astype(int).ravel()), tuple(np.round(np.mod(t, 1.0), 4))) for R, t, _ in shub_ops()}
+    n = len(ops)
+    ref.check(at > 0 and shub_op_set(tkr[at + 1:at + 1 + n]) == ops and tkr[at + 1 + n] == "!",
+              f"mdt_1.tkr operators: {tkr[at:at + n + 2]}")
+    dis = text("mdt_1.dis")
+    ref.check("====== PROGRAM TESVALOR ======" in dis and "finished in error" not in dis, "mdt_1.dis")
+    z = re.findall(r"^Atom O\s+O\s+\S+\s+\S+\s+(\d\.\d+)", "\n".join(tkr), re.M)
+    found = [float(v) for v in re.findall(r"\(\s*Fe\s*\)-\(\s*O\s*\):\s*(\d+\.\d+)", dis)]
+    if ref.check(z, "the O line of mdt_1.tkr"):
+        # Along c, and to the O moved by the group's centring (1/2,1/2,1/2).
+        a, b, c = SHUB_CELL[:3]
+        dz = float(z[0]) - 0.5
+        for near in (c * (0.5 - dz), np.sqrt((a / 2) ** 2 + (b / 2) ** 2 + (c * dz) ** 2)):
+            ref.check(any(abs(d - near) < 2e-3 for d in found), f"Fe-O {near:.4f} among the distances of mdt_1.dis: {found[:6]}")
 
 
 def write_example(directory):
@@ -1748,10 +1895,11 @@ def basis_domains():
     amp = 0.269542 * j0(pt.Mn.ion[2], s2) * np.exp(-0.3 * s2)
     r, C = np.array([0.1, 0.2, 0.3]), np.array([0.8, 0.6, 1.2])
 
-    def perp2(D, t):
+    def perp2(D, t, move=True):
         F = np.zeros((len(H), 3), complex)
+        p = D @ r + t if move else r
         for R in (np.eye(3), -np.eye(3)):
-            F += (amp * np.exp(2j * np.pi * (H @ (R @ (D @ r + t)))))[:, None] * (D @ C)[None, :]
+            F += (amp * np.exp(2j * np.pi * (H @ (R @ p))))[:, None] * (D @ C)[None, :]
         Fc = F @ E
         return np.sum(np.abs(Fc) ** 2, axis=1) - np.abs(np.sum(Fc * qc, axis=1) / qn) ** 2
 
@@ -1762,6 +1910,52 @@ def basis_domains():
     ref.check(np.abs(want - unmoved).max() > 20 * tol, "the translation changes the intensities of the case")
     ref.check(np.abs(got - want).max() < tol,
               f"F^2 of basdom.int against numpy: {np.abs(got - want).max():.2e} of {want.max():.3f}")
+    # In least squares the basis-function kernel turns the moments of a
+    # domain and leaves the atoms where they are.
+    domain_contributions(H, perp2(np.eye(3), np.zeros(3)), perp2(two, np.zeros(3), move=False), tol)
+
+
+def domain_contributions(H, d1, d2, tol):
+    """The simulated intensities refined (Cry 1, nothing varied) with Hkl 10:
+    basdh_mdom.hkl holds the domains with their populations and matrices, the
+    column heading, and per reflection h, k, l, the magnetic F^2 and that of
+    each domain (numpy's for each domain, their sum weighted by the populations)."""
+    ipr = "   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n"
+    job = "   0   4   0   0   0   0\n!Ipr"
+    ncy = "   1  0.01  1.00  1.00  1.00  1.00      2.0000   0.0200    60.0000   0.000   0.000\n"
+    ref.check(ipr in BASDOM_PCR and job in BASDOM_PCR and ncy in BASDOM_PCR, "the lines of BASDOM_PCR to change")
+    pcr = BASDOM_PCR.replace(ipr, ipr[:52] + "  10" + ipr[56:], 1).replace(job, "   0   1   0   0   0   0\n!Ipr", 1)
+    pcr = pcr.replace(ncy, ncy[:35] + "\n", 1)
+    with open(os.path.join(work, "basdh.pcr"), "w") as f:
+        f.write(pcr[:pcr.index("! Lambda   itypd")])
+    shutil.copy(os.path.join(work, "basdom.int"), os.path.join(work, "basdh.int"))
+    res = subprocess.run([zdvk, "basdh", "basdh"], cwd=work, capture_output=True, text=True, timeout=120)
+    ref.check(res.returncode == 0, f"basdh: zdvk ended with status {res.returncode}: {res.stdout[-1500:]}")
+    if not ref.check(os.path.exists(os.path.join(work, "basdh_mdom.hkl")), "basdh_mdom.hkl is not written"):
+        return
+    lines = text("basdh_mdom.hkl").splitlines()
+    rule = "  " + "=" * 85
+    head = [" => Contributions to the square of Magnetic interaction vector of Magnetic Domains for phase: 1",
+            " => Calculations displayed only for the first cycle",
+            "      Matrix of Magnetic Domain #: 1 -> Population:       0.6000  Code:      0.0000",
+            "                       1   0   0", "                       0   1   0", "                       0   0   1",
+            "      Matrix of Magnetic Domain #: 2 -> Population:       0.4000  Code:      0.0000",
+            "                      -1   0   0", "                       0  -1   0", "                       0   0   1",
+            "   ", rule, "  = h      k      l      F2mag                  F2-for each domain                    =", rule,
+            " " * 31 + "      D: 1      D: 2", ""]
+    ref.check(lines[:len(head)] == head, f"basdh: the head of the domain file: {lines[:len(head)]}")
+    rows = np.array([[float(v) for v in l.split()] for l in lines[len(head):]])
+    if not ref.check(rows.shape == (len(H), 6), f"basdh: {rows.shape} values in the domain file, {len(H)} reflections"):
+        return
+    order = {tuple(h): i for i, h in enumerate(np.rint(H).astype(int))}
+    at = [order.get(tuple(h)) for h in np.rint(rows[:, :3]).astype(int)]
+    if not ref.check(None not in at, "basdh: every reflection of the domain file is one of the intensity file"):
+        return
+    ref.check(np.abs(rows[:, 4] - d1[at]).max() < tol and np.abs(rows[:, 5] - d2[at]).max() < tol,
+              f"basdh: the F^2 of each domain against numpy: {np.abs(rows[:, 4] - d1[at]).max():.2e}, "
+              f"{np.abs(rows[:, 5] - d2[at]).max():.2e}")
+    ref.check(np.allclose(rows[:, 3], 0.6 * rows[:, 4] + 0.4 * rows[:, 5], rtol=1e-5, atol=1e-6),
+              "basdh: F2mag is the populations' sum of the domains")
 
 
 if __name__ == "__main__":

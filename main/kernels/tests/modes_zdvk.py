@@ -276,10 +276,43 @@ def case_bad_input():
                   f"{to!r}: no refinement")
 
 
+def case_bvs():
+    """Bond-valence sums of the final structure (Jdi 4, BVS): the library
+    input file names each atom by its ion, the positions those of the modes,
+    and the distance program reads it back without error."""
+    work = tempfile.mkdtemp(prefix="modes-bvs-")
+    text = control(ncy=1)
+    head = "   5   0   0 0.0 0.0 1.0   6   0   0   0   0        0.000     0   7   0\n"
+    ref.check(head in text, "the phase line of the control file")
+    text = text.replace(head, head[:-2] + "1\n"
+                        "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+                        "   0   4   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0      0      0\n"
+                        "! Max_dst(dist) (angles)  Bond-Valence Calc.\n      3.0000      2.5000        BVS\n"
+                        "!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions\n"
+                        "       3           1               20.00\nCA+2 TI+4 FE+3\nO-2\n", 1)
+    ions = {"Ca": (1, "CA+2"), "Ti": (2, "TI+4"), "Fe": (3, "FE+3"), "O1": (4, "O-2"), "O2": (4, "O-2")}
+    lines = text.splitlines()
+    for i, l in enumerate(lines):
+        w = l.split()
+        if len(w) == 11 and w[0] in ions and l[58:62] == "   0":
+            lines[i] = l[:58] + f"{ions[w[0]][0]:4d}" + l[62:]
+    with open(os.path.join(work, "mbv.pcr"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    write_data(os.path.join(work, "flat.dat"), np.arange(15.0, 150.0001, 0.05), np.full(2701, 100.0))
+    run(work, "mbv", "flat")
+    tkr = read(os.path.join(work, "mbv_1.tkr"))
+    for (lab, _, _, _, _), p in zip(ATOMS, positions(TRUTH)):
+        m = re.search(rf"^Atom {lab:<6} (\S+)\s+(\S+)\s+(\S+)\s+(\S+)", tkr, re.M)
+        ref.check(m is not None and m.group(1) == ions[lab][1] and np.allclose([float(v) for v in m.groups()[1:]], p, atol=1e-5),
+                  f".tkr line of {lab}: {m.groups() if m else None} against {ions[lab][1]} at {p}")
+    dis = read(os.path.join(work, "mbv_1.dis"))
+    ref.check("====== PROGRAM TESVALOR ======" in dis and "finished in error" not in dis, "the .dis of the bond-valence run")
+
+
 if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
     if case == "f2":
         ref.require("cctbx")
-    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "limits": case_limits}[case]()
+    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "limits": case_limits, "bvs": case_bvs}[case]()
     ref.finish()

@@ -376,10 +376,10 @@ def case_species():
         return
     t = listing("sp")
     for lab in ("Fe3   ", "Fe3b  "):
-        ref.check(f" {lab}   MPOL  User-supplied Refinable Magnetic Form-factor  \n => Associated Fermi length: FE      0.9450"
+        ref.check(f" {lab}   MPOL   User-supplied Refinable Magnetic Form-factor  \n => Associated Fermi length: FE      0.9450"
                   in t, f"species: the object line of {lab.strip()} with its Fermi length")
     j0 = re.search(r"^ MFE3 <j0>: (.*)$", t, re.M)
-    ref.check(t.count("MFE3  Magnetic Form-factor of an user-supplied object") == 1 and j0 is not None,
+    ref.check(t.count(" MFE3   Magnetic Form-factor of an user-supplied object\n") == 1 and j0 is not None,
               "species: one <j0> species for Fe")
     if j0:
         ref.check(" => Spin component of the magnetic moment <j0> :\n MFE3 " + j0.group(1) in t,

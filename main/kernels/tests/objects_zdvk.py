@@ -283,6 +283,27 @@ def case_sphs():
     compare("sphs", "SPHS", [Rs, a, 0, 0, 0, 0, 0], [0] * 7, (9.0, 10.0, 11.0, 90.0, 104.0, 90.0), tr, label="Ni1")
 
 
+def case_xray_species():
+    """X-rays: a shell labelled Ni1 takes nickel's X-ray coefficients, listed
+    under the object's code; one labelled O1 finds no species o1 (the digit
+    stays in the key), takes zero coefficients and f' 1, and lists none."""
+    for label, tabled in (("Ni1", True), ("O1", False)):
+        work = tempfile.mkdtemp(prefix=f"objects-xray-{label}-")
+        write_data(os.path.join(work, "flat.dat"), np.arange(5.0, 60.0001, 0.05), np.full(1101, 50.0))
+        run(work, "xsp", "flat", control("SPHS", [1.8, 1.5, 0, 0, 0, 0, 0], [0] * 7, (9.0, 10.0, 11.0, 90.0, 104.0, 90.0),
+                                       job=0, label=label))
+        out = open(os.path.join(work, "xsp.out")).read()
+        head = "\n SPHS   Form-factor of an user-supplied object\n"
+        ref.check(head in out and f" {label:<6}   SPHS" not in out, f"{label}: the object line under its code")
+        after = out[out.find(head) + len(head):].split("\n")
+        chem = after[0] == " => X-ray chemical Species form-factor associated to the object:"
+        ref.check(chem == tabled, f"{label}: the species line {'expected' if tabled else 'not expected'}: {after[:2]}")
+        if tabled:
+            v = [float(x) for x in after[1].split()[1:]]
+            ref.check(after[1].startswith(" NI ") and len(v) == 13 and v[10] == 28.0 and abs(v[9] - 28.0) < 0.05,
+                      f"{label}: nickel's coefficients: {after[1]!r}")
+
+
 def case_modulated():
     """A spheroid and a pair of cylinders, tilted, as the atoms of a modulated
     phase (type 15, operators as integers): the same transforms."""
@@ -405,5 +426,5 @@ if __name__ == "__main__":
     {"cyli": case_cyli, "para": case_para, "elli": case_elli, "sphe": case_sphe, "sash": case_sash, "sphs": case_sphs,
      "refine": case_refine, "refine_negative": lambda: case_refine(-4),
      "refine_modulated": lambda: case_refine(modulated=True), "modulated": case_modulated, "shubnikov": case_shubnikov,
-     "species": case_species}[ref.args()[0]]()
+     "species": case_species, "xray_species": case_xray_species}[ref.args()[0]]()
     ref.finish()
