@@ -9,7 +9,7 @@
 # window manager's focus.  Skipped (77) without Xvfb or openbox.
 # Usage: xvfb_open.sh LUMIDOR A.ykvx B.ykvx
 set -u
-lumidor=$1 first=$2 second=$3
+lumidor=$(realpath "$1") first=$2 second=$3
 export ZANDROVI=${ZANDROVI:-$(cd "$(dirname "$0")/../../.." && pwd)/suite}  # the button images
 for p in Xvfb openbox; do command -v "$p" >/dev/null || { echo "no $p"; exit 77; }; done
 work=$(mktemp -d)
