@@ -230,8 +230,10 @@ bool choose_on_screen(const std::string& filter, SelectOption options, const std
     if (exposed == 5) {
       // The name typed into its file-name field, as a person does (the
       // field keeps what it shows while it has the focus).
-      if (auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(QString::fromStdString(file));
-      else dlg.selectFile(QString::fromStdString(file));
+      if (auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(QString::fromStdString(file));
+      else
+        dlg.selectFile(QString::fromStdString(file));
       // Its Open (or Save) button, as a person clicks it.
       const auto* box = dlg.findChild<QDialogButtonBox*>();
       QPushButton* ok = box ? box->button(dlg.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
@@ -247,7 +249,8 @@ bool choose_on_screen(const std::string& filter, SelectOption options, const std
   const QStringList got = dlg.selectedFiles();
   if (!accepted || got.size() != 1 ||
       std::filesystem::weakly_canonical(got.first().toStdString()) != std::filesystem::weakly_canonical(file)) {
-    fail_script("selector \"" + title + "\" " + (exposed == 0 ? "did not come up on the screen" : "did not take " + file));
+    fail_script("selector \"" + title + "\" " +
+                (exposed == 0 ? "did not come up on the screen" : "did not take " + file));
     return false;
   }
   return true;
