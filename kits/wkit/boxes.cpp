@@ -1,11 +1,16 @@
 // Message boxes and the file and folder selectors.  Under a script they take
 // their answers from the script and never wait.
+#include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -179,6 +184,78 @@ std::vector<std::string> split_answer(const std::string& text) {
   return out;
 }
 
+// The file selector as a person sees it.
+void prepare_selector(QFileDialog& dlg, const std::string& filter, SelectOption options, const std::string& proposed,
+                      const std::string& title) {
+  const bool save = has_option(options, SelectOption::Save);
+  const bool several = has_option(options, SelectOption::Multiple) && !save;
+  QStringList filters;
+  for (const auto& f : selector_filters(filter)) filters << QString::fromStdString(f);
+  dlg.setWindowTitle(QString::fromStdString(title));
+  dlg.setNameFilters(filters);
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(several                                          ? QFileDialog::ExistingFiles
+                  : has_option(options, SelectOption::MustExist) ? QFileDialog::ExistingFile
+                                                                   : QFileDialog::AnyFile);
+  dlg.setOption(QFileDialog::DontConfirmOverwrite, !has_option(options, SelectOption::OverwritePrompt));
+  if (!text::strip(proposed).empty()) dlg.selectFile(QString::fromStdString(text::strip(proposed)));
+}
+
+// A "choose" step: the selector shown and run modally as for a person, the
+// file picked in it once it is on the screen.  False (the script failed)
+// when the selector does not come up or does not take the file.
+bool choose_on_screen(const std::string& filter, SelectOption options, const std::string& proposed,
+                      const std::string& title, const std::string& file) {
+  QFileDialog dlg(state().root);
+  prepare_selector(dlg, filter, options, proposed, title);
+  // The script's own question about replacing a file comes after.
+  dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+  QTimer poll;
+  int ticks = 0, exposed = 0;
+  QObject::connect(&poll, &QTimer::timeout, &dlg, [&] {
+    if (++ticks == 500) {
+      dlg.reject();
+      return;
+    }
+    // A few turns of the loop with the selector on the screen (and given the
+    // focus, for up to 3 s) first.
+    const QWindow* w = dlg.windowHandle();
+    if (!w || !w->isExposed() || (!dlg.isActiveWindow() && ticks < 150)) return;
+    // The windows behind it repaint meanwhile, as when a person's pointer
+    // leaves them or a part of them is uncovered.
+    if (++exposed == 1)
+      for (QWidget* t : QApplication::topLevelWidgets())
+        if (t != &dlg && t->isVisible()) t->update();
+    if (exposed == 5) {
+      // The name typed into its file-name field, as a person does (the
+      // field keeps what it shows while it has the focus).
+      if (auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(QString::fromStdString(file));
+      else
+        dlg.selectFile(QString::fromStdString(file));
+      // Its Open (or Save) button, as a person clicks it.
+      const auto* box = dlg.findChild<QDialogButtonBox*>();
+      QPushButton* ok = box ? box->button(dlg.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                     : QDialogButtonBox::Open)
+                            : nullptr;
+      if (ok && ok->isEnabled()) ok->click();
+      else QMetaObject::invokeMethod(&dlg, "accept");
+    }
+  });
+  poll.start(20);
+  const bool accepted = exec_modal(dlg) == QDialog::Accepted;
+  poll.stop();
+  const QStringList got = dlg.selectedFiles();
+  if (!accepted || got.size() != 1 ||
+      std::filesystem::weakly_canonical(got.first().toStdString()) != std::filesystem::weakly_canonical(file)) {
+    fail_script("selector \"" + title + "\" " +
+                (exposed == 0 ? "did not come up on the screen" : "did not take " + file));
+    return false;
+  }
+  return true;
+}
+
 // The files chosen (empty when cancelled); `proposed` is the name offered.
 std::vector<std::string> select_files(const std::string& filter, SelectOption options, const std::string& proposed,
                                       const std::string& title) {
@@ -187,9 +264,9 @@ std::vector<std::string> select_files(const std::string& filter, SelectOption op
   state().last_filter = filter;
   std::vector<std::string> chosen;
   if (state().script_on) {
-    std::string answer;
-    int unused = 0;
-    if (!scripted_answer(ScriptStep::Kind::Selector, answer, unused)) return {};
+    ScriptStep st;
+    if (!take_script_answer(ScriptStep::Kind::Selector, st)) return {};
+    const std::string& answer = st.text;
     chosen = split_answer(answer);
     if (chosen.empty()) return {};
     if (chosen.size() > 1 && !several) {
@@ -210,6 +287,17 @@ std::vector<std::string> select_files(const std::string& filter, SelectOption op
         return {};
       }
     }
+    if (st.shown) {
+      if (chosen.size() != 1) {
+        fail_script("selector \"" + title + "\": a choose step picks one file");
+        return {};
+      }
+      if (!state().started) {
+        fail_script("selector \"" + title + "\": the kit is not started");
+        return {};
+      }
+      if (!choose_on_screen(filter, options, proposed, title, chosen[0])) return {};
+    }
     if (save && has_option(options, SelectOption::OverwritePrompt) && platform::file_exists(chosen[0]) &&
         WMessageBox(BoxButtons::YesNo, BoxIcon::Question, 2, chosen[0] + " exists. Replace it?", title) != 1)
       return {};
@@ -219,16 +307,8 @@ std::vector<std::string> select_files(const std::string& filter, SelectOption op
     set_error("WSelectFile: the kit is not started");
     return {};
   }
-  QStringList filters;
-  for (const auto& f : selector_filters(filter)) filters << QString::fromStdString(f);
-  QFileDialog dlg(state().root, QString::fromStdString(title), QString(), filters.join(QStringLiteral(";;")));
-  dlg.setOption(QFileDialog::DontUseNativeDialog);
-  dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dlg.setFileMode(several                                          ? QFileDialog::ExistingFiles
-                  : has_option(options, SelectOption::MustExist) ? QFileDialog::ExistingFile
-                                                                   : QFileDialog::AnyFile);
-  dlg.setOption(QFileDialog::DontConfirmOverwrite, !has_option(options, SelectOption::OverwritePrompt));
-  if (!text::strip(proposed).empty()) dlg.selectFile(QString::fromStdString(text::strip(proposed)));
+  QFileDialog dlg(state().root);
+  prepare_selector(dlg, filter, options, proposed, title);
   if (exec_modal(dlg) != QDialog::Accepted) return {};
   for (const QString& f : dlg.selectedFiles()) chosen.push_back(f.toStdString());
   return chosen;

@@ -368,6 +368,10 @@ bool parse_script(const std::string& text, Script& script, std::string& why) {
     } else if (k == "selector") {
       st.kind = K::Selector;
       st.text = rest(1);
+    } else if (k == "choose" && w.size() >= 2) {
+      st.kind = K::Selector;
+      st.shown = true;
+      st.text = rest(1);
     } else if (k == "drag" && w.size() >= 6 && w.size() <= 8) {
       st.kind = K::Drag;
       st.id = 1;

@@ -502,6 +502,7 @@ struct ScriptStep {
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // drag from, to; click at (x1, y1); resize to x1 by y1 pixels
   int column = 0, row = 0;               // cell of a grid
   int keys = 0;                          // drag: Ctrl (1) and Shift (2) held
+  bool shown = false;                    // a selector answered in the dialog on the screen (choose)
 };
 using Script = std::vector<ScriptStep>;
 inline constexpr int ModalWindow = -1;
@@ -517,7 +518,7 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 
 // A script from text, one step a line ('#' starts a comment):
 //   menu ID | button ID DIALOG | field ID DIALOG TEXT | box ANSWER [TEXT] |
-//   selector [PATH] | drag WINDOW X1 Y1 X2 Y2 [BUTTON [KEYS]] | click WINDOW BUTTON X Y |
+//   selector [PATH] | choose PATH | drag WINDOW X1 Y1 X2 Y2 [BUTTON [KEYS]] | click WINDOW BUTTON X Y |
 //   snapshot WINDOW FILE | close WINDOW | wait TEXT | resize WINDOW WIDTH HEIGHT |
 //   cell GRID DIALOG COLUMN ROW TEXT | key DIALOG NAME | wheel WINDOW NOTCHES X Y | hold FILE
 // A field step into a multi-line text box breaks its lines at each "\n"
@@ -533,6 +534,10 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 // chooser's answer is a selector step with the RGB number.
 // A box step with TEXT answers only a box whose title or text holds it.  A
 // selector's PATH must be a file that its filter shows (open selectors).
+// A choose step answers a selector as a selector step does, but through
+// the selector itself: shown and run modally as for a person, PATH picked
+// in it once it is on the screen (one file; the script fails when the
+// selector does not come up or does not take it within 10 s).
 // A resize gives the top-level window of WINDOW that size in pixels.
 // A snapshot FILE ending in .svg, .ps, .eps, .jpg or .jpeg saves the window's
 // drawn picture in that form, .txt the text of its editor, any other the

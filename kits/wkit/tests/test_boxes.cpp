@@ -189,4 +189,29 @@ TEST_F(Boxes, ScriptedSelectorsCheckExistenceAndAskBeforeOverwriting) {
   EXPECT_TRUE(wkit::script_failed()) << "the overwrite question had no answer";
 }
 
+// A choose step answers through the selector itself: shown over the root
+// window, run modally, the file picked in it.
+TEST_F(Boxes, ChooseStepPicksTheFileInTheShownSelector) {
+  const std::string pcr = (dir / "sub" / "brucite.pcr").string();
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("choose " + pcr + "\nchoose " + pcr + "|" + pcr + "\n", steps, why)) << why;
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_TRUE(steps[0].kind == K::Selector && steps[0].shown && steps[0].text == pcr);
+  EXPECT_FALSE(wkit::parse_script("choose\n", steps, why)) << "a choose step names its file";
+  ASSERT_TRUE(wkit::parse_script("choose " + pcr + "\nchoose " + pcr + "|" + pcr + "\n", steps, why));
+  wkit::set_script(steps);
+  QString title;
+  when_shown<QFileDialog>([&title](QFileDialog* d) { title = d->windowTitle(); });
+  std::string path = "start";
+  ASSERT_TRUE(wkit::WSelectFile("Control files|*.pcr|", SelectOption::MustExist, path, "Load"))
+      << wkit::script_failure();
+  EXPECT_EQ(title, "Load") << "the selector was not shown";
+  EXPECT_EQ(fs::canonical(path), fs::canonical(pcr));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  std::vector<std::string> several;
+  EXPECT_FALSE(wkit::WSelectFile("Control files|*.pcr|", SelectOption::Multiple, several, "Load"));
+  EXPECT_NE(wkit::script_failure().find("picks one file"), std::string::npos) << wkit::script_failure();
+}
+
 }  // namespace
