@@ -17,6 +17,9 @@ namespace cardomex {
 // Pattern `nb_patterns` as the library read it from `current_file`; false
 // (after the message) when the file is refused.
 bool instrument_rules(Cardomex& c);
+// The range check alone (before the points are read); false after the
+// message.
+bool instrument_range(Cardomex& c);
 // Format 10 read as raw un-normalised data: the counts of the (time F6.0,
 // count F10.0) pairs replace the normalised ones, sigma sqrt|count|.
 bool raw_time_variable_counts(Cardomex& c);

@@ -45,10 +45,17 @@ bool load_lines(const std::string& path, std::vector<std::string>& lines, bool h
 std::string file_title(const Cardomex& c) { return "Cardomex message: ERROR in file " + trim(c.current_file); }
 
 // A reader error: the file, the line and what was expected.
-void line_error(Cardomex& c, std::size_t line, const std::string& what) {
-  message(c, what + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line + 1) + ")",
-          file_title(c));
-  c.data_read_ok = false;
+void line_error(Cardomex& c, std::size_t line, const std::string& what, const std::string& log = {}) {
+  refuse_at_line(c, what, line, log, file_title(c));
+}
+
+// The log line of a refusal of the CPI and Rigaku readers where it is not
+// " => " and the box's text.
+std::string own_log_line(int format, const std::string& why) {
+  if (format != 12 && format != 15) return {};
+  if (why.rfind("! THmin <= THmax !", 0) == 0) return " => Problem: ! THmin <= THmax !";
+  if (why.rfind("! Problem with THmin, step & THmax !", 0) == 0) return " => ! Problem with THmin, step & THmax !";
+  return {};
 }
 
 // Infinity or NaN among the points read (from pattern from + 1 on): the file
@@ -173,14 +180,17 @@ void read_with_library(Cardomex& c, const char* word) {
   PF::Diffraction_Pattern& d = library_record();
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true);
   if (PF::ERR_Patt) {
-    // The library's text, with the line where it stopped unless it names one.
+    // A range that holds no pattern in the program's words; else the
+    // library's text, with the line where it stopped unless it names one.
+    if (!instrument_range(c)) return;
     const std::string why = trim(PF::ERR_Patt_Mess);
     if (why.find("line ") != std::string::npos) {
       message(c, why + " (" + platform::file_name_part(trim(c.current_file)) + ")", file_title(c));
       c.data_read_ok = false;
       return;
     }
-    return line_error(c, static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1), why);
+    return line_error(c, static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1), why,
+                      own_log_line(c.current_format, why));
   }
   if (d.npts <= 0) return line_error(c, 0, "! The file holds no data points !");
   // Beyond Max_Points: the notice, and the first Max_Points points kept.
@@ -318,7 +328,10 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   std::string first_line = lines[k];
   std::replace(first_line.begin(), first_line.end(), '\t', ' ');
   const int items = nombre_de_colonnes(first_line);
-  if (items <= 0) return line_error(c, k, "Error reading X and Y data");
+  if (items < 0)
+    return refuse_at_line(c, " ==> Error reading: string " + fortran_io::write_I(-items, 2) + " is -NaN !!", k, {},
+                          "Cardomex WARNING:");
+  if (items == 0) return line_error(c, k, "Error reading X and Y data");
   std::vector<float> x, y, s;
   std::vector<std::vector<float>> ys;
   const int m = items >= 4 ? items - 1 : 1;

@@ -257,6 +257,109 @@ TEST_F(AuditFiles, NormalisationReportWindow) {
   EXPECT_TRUE(rwkit::window_exists(c.normalisation_window));
 }
 
+// Refusals of the instrument, CPI, GSAS and free-format readers from the
+// menu: the box (its title where it is not the file's) and the log line of
+// each reader.
+TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n";
+  struct Case {
+    int format;
+    const char* name;
+    const char* text;
+    const char* steps;  // before the box
+    const char* box;    // held by the box's title or text
+    const char* log;    // a whole line of the log
+  } cases[] = {
+      {2, "bad.dat", "title\n 20.0 0.1 10.0\n1 2 3\n", "", "! THmin <= THmax ! (bad.dat, line 2)", " => Problem: ! THmin <= THmax !"},
+      {3, "bad.dat", " 12.0 0.1 12.0\n 1   100\n", "", "! THmin <= THmax !", " => Problem: THmin <= THmax !"},
+      {10, "bad.dat", "a\nb\nc\nd\n 10.0 0.5 10.0\n     1       100\n", "button 3 0\n", "! THmin <= THmax !",
+       " => Problem: ! THmin <= THmax !"},
+      {2, "bad.dat", "10.0 0.05 10.02\n1 2 3\n", "", "! Problem with THmin, step & THmax !",
+       " => ! Problem with THmin, step & THmax !"},
+      {12, "bad.cpi", "comment\n20.0\n10.0\n0.02\nCu\n1.5406\nSCANDATA\n1\n2\n", "", "! THmin <= THmax !",
+       " => Problem: ! THmin <= THmax !"},
+      {11, "bad.gsa", "title\nBANK 1 2 1 SLOG 1000 5 0 0 STD\n 1 100 1 200\n", "", "Cardomex message: GSAS data",
+       " => Problem: Only BINTYP=CONST is allowed for standard data"},
+      {11, "bad.gsa", "title\nBANK 1 2 1 SLOG 1000 5 0 0 ESD\n 100 10 200 20\n", "",
+       "=> Only BINTYP=CONST is allowed for ESD data (bad.gsa, line 2)", "=> Problem: only BINTYP=CONST is allowed for ESD data"},
+      {11, "bad.gsa", "title\nBANK 1 2 1 SLOG 1000 5 0 0 ALT\n 1 100 1 200\n", "", "Cardomex message: GSAS data",
+       " => Problem: only BINTYP=RALF or CONST is allowed for ALT data"},
+      {11, "bad.gsa", "title\nBANK 1 2 1 CONST 1000 5 0 0 XYZ\n 1 100 1 200\n", "", " !! XYZ keyword not recognized by Cardomex !!",
+       " !! XYZ keyword not recognized by Cardomex !!"},
+      {11, "bad.gsa", "title\n 1 100 1 200\n", "", "Cardomex message: GSAS data",
+       "=> Problem: Error in the input GSAS-file: BANK not found!"},
+      {1, "bad.xy", "10.0 -NaN\n10.1 5\n", "", " ==> Error reading: string  2 is -NaN !! (bad.xy, line 1)", ""},
+  };
+  for (const Case& k : cases) {
+    const std::string f = write(k.name, k.text);
+    Cardomex c = run();
+    open_data(c, k.format, f, std::string(k.steps) + "box 1 " + k.box + "\n");
+    EXPECT_FALSE(c.data_read_ok) << k.text;
+    EXPECT_EQ(c.nb_patterns, 0) << k.text;
+    done();
+    if (*k.log) EXPECT_NE(log().find("\n " + std::string(k.log) + "\n"), std::string::npos) << k.text << log();
+  }
+  // The -NaN column's box is a warning.
+  Cardomex c = run();
+  open_data(c, 1, write("bad.xy", "10.0 2 -NaN\n"), "box 1 Cardomex WARNING:\n");
+  EXPECT_FALSE(c.data_read_ok);
+}
+
+// Open pattern file: the patterns held decide what may join them, the
+// log names the format and the file, the first pattern takes the settings'
+// scale and a pattern read in the d space comes in that space.
+TEST_F(AuditFiles, OpenPatternFileBesideThePatternsHeld) {
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\nY_scale = LOG\n";
+  const std::string tof = write("tof.xy", "1000 5\n1010 6\n1020 7\n");
+  const std::string cw = write("cw.xy", "10.0 100\n20.0 200\n30.0 300\n");
+  Cardomex c = run();
+  open_data(c, 1, tof);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.x_is_tof);
+  EXPECT_TRUE(c.y_scale_log) << "the first pattern in the scale of the settings";
+  EXPECT_FLOAT_EQ(c.pat[0].y[0], std::log(5.0f));
+  const std::string log1 = log();
+  EXPECT_NE(log1.find("\n           format:    1. X,Y data + INSTRM=10\n"), std::string::npos) << log1;
+  EXPECT_NE(log1.find("\n           file name: " + tof + "\n"), std::string::npos) << log1;
+  // Constant-wavelength formats beside time of flight: refused before the
+  // file is chosen; formats 1, 11 and 14 may join.
+  script("field " + std::to_string(format_item(2)) + " 0 1\nbutton " + std::to_string(format_ok) +
+         " 0\nbox 1 ! Constant wavelength data cannot be mixed with time of flight data !\n");
+  rw_control(c, 101);
+  done();
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_NE(log().find("\n  => ! Constant wavelength data can not be mixed with time of flight data !\n"), std::string::npos);
+  open_data(c, 1, write("tof2.xy", "1000 8\n1010 9\n"));
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_TRUE(c.y_scale_log);
+  EXPECT_FLOAT_EQ(c.pat[1].y[1], std::log(9.0f)) << "a later pattern in the scale on the screen";
+  // Max_Patterns held: the notice, no dialog.
+  c.max_patterns = 2;
+  script("box 1 !! Max_Patterns =   2 in Cardomex.set !!\n");
+  rw_control(c, 101);
+  done();
+  EXPECT_EQ(c.nb_patterns, 2);
+
+  // A 2theta pattern joins the patterns held in d in that space.
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n";
+  Cardomex d = run();
+  open_data(d, 1, cw);
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_FALSE(d.y_scale_log);
+  const float lambda = d.pat[0].wavelength;
+  ASSERT_GT(lambda, 0.5f);
+  rw_control(d, 504);
+  ASSERT_EQ(d.x_space, 3);
+  const float d_of_20 = d.pat[0].x[1];
+  EXPECT_NEAR(d_of_20, lambda / (2 * std::sin(10.0 * M_PI / 180)), 1e-4);
+  open_data(d, 1, cw);
+  ASSERT_TRUE(d.data_read_ok);
+  ASSERT_EQ(d.nb_patterns, 2);
+  EXPECT_NEAR(d.pat[0].x[1], d_of_20, 1e-5) << "the held pattern back in d";
+  EXPECT_NEAR(d.pat[1].x[1], d_of_20, 1e-5) << "the new pattern in d";
+}
+
 TEST_F(AuditFiles, BufferFileTakesTheFirstMaxPatternsNames) {
   std::string list = "TITLE  twenty-five runs\n";
   for (int k = 1; k <= 25; ++k) list += "run" + std::to_string(k) + ".dat  " + std::to_string(280 + k) + ".0\n";
