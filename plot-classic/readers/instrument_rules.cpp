@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
 #include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/readers.h"
 
@@ -135,6 +136,34 @@ bool instrument_rules(Cardomex& c) {
     for (int i = 1; i < p.npts; ++i)
       if (p.y[i] < 1e-5f) p.y[i] = p.y[i - 1];
   return true;
+}
+
+bool zero_time_refused(Cardomex& c) {
+  if (c.current_format != 10) return false;
+  std::vector<std::string> lines;
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(std::move(l));
+  }
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  k += 5;  // four lines and the range
+  for (int i = 1; k < lines.size(); ++k) {
+    const std::string& l = lines[k];
+    for (std::size_t a = 0; a + 6 <= l.size(); a += 16, ++i) {
+      float t = 0;
+      if (!fortran_io::read_F(std::string_view(l).substr(a, 6), 0, t)) return false;
+      if (t < 1.0e-6f) {
+        message(c, " ! Zero time at " + fortran_io::write_I(i, 5) + "point ! (" +
+                       platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(k + 1) + ")",
+                "");
+        c.data_read_ok = false;
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 bool raw_time_variable_counts(Cardomex& c) {

@@ -20,6 +20,9 @@ bool instrument_rules(Cardomex& c);
 // The range check alone (before the points are read); false after the
 // message.
 bool instrument_range(Cardomex& c);
+// Format 10's normalised counts with a time of 0: the box naming the point,
+// true; false when every time is above 0.
+bool zero_time_refused(Cardomex& c);
 // Format 10 read as raw un-normalised data: the counts of the (time F6.0,
 // count F10.0) pairs replace the normalised ones, sigma sqrt|count|.
 bool raw_time_variable_counts(Cardomex& c);

@@ -46,7 +46,10 @@ std::string file_title(const Cardomex& c) { return "Cardomex message: ERROR in f
 
 // A reader error: the file, the line and what was expected.
 void line_error(Cardomex& c, std::size_t line, const std::string& what, const std::string& log = {}) {
-  refuse_at_line(c, what, line, log, file_title(c));
+  if (!log.empty()) return refuse_at_line(c, what, line, log, file_title(c));
+  input_error(c, c.current_file,
+              what + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line + 1) + ")");
+  c.data_read_ok = false;
 }
 
 // The log line of a refusal of the CPI and Rigaku readers where it is not
@@ -68,7 +71,7 @@ void finite_points(Cardomex& c, int from) {
       PF::Pattern_Unit unit;
       const int line = unit.open(trim(c.current_file)) ? PF::scan::non_finite_line(unit.text()) : 0;
       if (line > 0) return line_error(c, static_cast<std::size_t>(line - 1), "! A value is infinite or not a number (NaN) !");
-      message(c, "! A value is infinite or not a number (NaN) at point " + std::to_string(i + 1) + " !", file_title(c));
+      input_error(c, c.current_file, "! A value is infinite or not a number (NaN) at point " + std::to_string(i + 1) + " !");
       c.data_read_ok = false;
       return;
     }
@@ -182,10 +185,10 @@ void read_with_library(Cardomex& c, const char* word) {
   if (PF::ERR_Patt) {
     // A range that holds no pattern in the program's words; else the
     // library's text, with the line where it stopped unless it names one.
-    if (!instrument_range(c)) return;
+    if (!instrument_range(c) || zero_time_refused(c)) return;
     const std::string why = trim(PF::ERR_Patt_Mess);
     if (why.find("line ") != std::string::npos) {
-      message(c, why + " (" + platform::file_name_part(trim(c.current_file)) + ")", file_title(c));
+      input_error(c, c.current_file, why + " (" + platform::file_name_part(trim(c.current_file)) + ")");
       c.data_read_ok = false;
       return;
     }

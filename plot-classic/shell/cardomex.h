@@ -401,6 +401,9 @@ int message(Cardomex& c, const std::string& text, const std::string& title, int 
 // A message box with a log line of its own (and a blank line) in place of
 // " => " and the text.
 void message_logged_as(Cardomex& c, const std::string& text, const std::string& title, const std::string& log);
+// An input error of a file: the box titled "Cardomex message: ERROR in file "
+// and the file; the log line " => ERROR in file FILE : TEXT".
+void input_error(Cardomex& c, const std::string& file, const std::string& text);
 // True in a run without a screen and without a script: nobody can answer a box.
 bool nobody_to_answer();
 void warning_no_file(Cardomex& c);

@@ -67,6 +67,11 @@ int message(Cardomex& c, const std::string& text, const std::string& title, int 
   return show_box(c, text, title, flags);
 }
 
+void input_error(Cardomex& c, const std::string& file, const std::string& text) {
+  message_logged_as(c, trim(text), "Cardomex message: ERROR in file " + trim(file),
+                    " => ERROR in file " + trim(file) + " : " + trim(text));
+}
+
 void message_logged_as(Cardomex& c, const std::string& text, const std::string& title, const std::string& log) {
   if (c.log_window_on) {
     write_log_file(c, log);

@@ -35,11 +35,13 @@ class AuditFiles : public cardomex_tests::Session_Folder {
     std::ofstream(dir / name) << text;
     return (dir / name).string();
   }
-  // Menu 101 with format n, the file chosen in the selector, then `more`.
+  // Menu 101 with format n (102 for a raw-data format, 51 and above), the
+  // file chosen in the selector, then `more`.
   void open_data(Cardomex& c, int n, const std::string& file, const std::string& more = {}) {
-    script("field " + std::to_string(format_item(n)) + " 0 1\nbutton " + std::to_string(format_ok) +
-           " 0\nselector " + file + "\n" + more);
-    rw_control(c, 101);
+    const bool raw = n >= 51;
+    script("field " + std::to_string(raw ? n - 48 : format_item(n)) + " 0 1\nbutton " +
+           std::to_string(raw ? 11 : format_ok) + " 0\nselector " + file + "\n" + more);
+    rw_control(c, raw ? 102 : 101);
   }
 };
 
@@ -289,6 +291,13 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
       {11, "bad.gsa", "title\n 1 100 1 200\n", "", "Cardomex message: GSAS data",
        "=> Problem: Error in the input GSAS-file: BANK not found!"},
       {1, "bad.xy", "10.0 -NaN\n10.1 5\n", "", " ==> Error reading: string  2 is -NaN !! (bad.xy, line 1)", ""},
+      {10, "bad.dat", "a\nb\nc\nd\n 10.0 0.5 11.0\n     1       100     0       100     4       200\n", "button 3 0\n",
+       " ! Zero time at     2point ! (bad.dat, line 6)", ""},
+      {57, "bad.q7v", "FILE 1\nx\n2\n", "", "Cardomex message: Q7V data", " => Erroneous format !"},
+      {57, "bad.q7v", "FILE 1\nx\n2\nx\nTYPE: 0\nx\nx\n 0 0 0 0 1.0 0.0 0.0\n  1.000  0.000  0.000  100.      0.\n  1.010  0.000  0.000  100.      1.\n", "",
+       "! Problem with monitor value ! (bad.q7v, line 9)", " => ! Problem with monitor value!"},
+      {53, "bad.mpd", "h\nh\nh\nh\nh\nh\nh\n 1 1.0 400 0 0 0 0 0 0\n", "", "! Erroneous format: 2THETA > 360. !",
+       " => Problem: ! Erroneous format: 2THETA > 360. !"},
   };
   for (const Case& k : cases) {
     const std::string f = write(k.name, k.text);
@@ -299,6 +308,16 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
     done();
     if (*k.log) EXPECT_NE(log().find("\n " + std::string(k.log) + "\n"), std::string::npos) << k.text << log();
   }
+  // An input error in the box titled by the file and in the log.
+  const std::string commas = write("commas.xy", "10,0000 147,0\n10,0250 150,0\n");
+  Cardomex e = run();
+  open_data(e, 1, commas, "box 1 Cardomex message: ERROR in file " + commas + "\n");
+  EXPECT_FALSE(e.data_read_ok);
+  done();
+  EXPECT_NE(log().find("\n  => ERROR in file " + commas +
+                       " : ! The numbers are written with decimal commas: a point is needed ! (commas.xy, line 1)\n"),
+            std::string::npos)
+      << log();
   // The -NaN column's box is a warning.
   Cardomex c = run();
   open_data(c, 1, write("bad.xy", "10.0 2 -NaN\n"), "box 1 Cardomex WARNING:\n");
