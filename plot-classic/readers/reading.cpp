@@ -187,6 +187,10 @@ void read_with_library(Cardomex& c, const char* word) {
     // library's text, with the line where it stopped unless it names one.
     if (!instrument_range(c) || zero_time_refused(c)) return;
     const std::string why = trim(PF::ERR_Patt_Mess);
+    // a UDF, JCP or CSV header cut short
+    if (c.current_format == 13 && why.size() >= 17 && why.compare(why.size() - 17, 17, "file: end of file") == 0)
+      return refuse_at_line(c, "! Erroneous format !", static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1),
+                            " => ! Erroneous format !");
     if (why.find("line ") != std::string::npos) {
       input_error(c, c.current_file, why + " (" + platform::file_name_part(trim(c.current_file)) + ")");
       c.data_read_ok = false;
@@ -550,9 +554,16 @@ void lecture_rietveld_file(Cardomex& c) {
   std::string why;
   TELK_Profile_Files::Read_Prf_File(c.current_file, d, r, error, why);
   if (error || d.npts <= 1) {
-    message(c, d.npts == 1 && !error ? "! Erroneous format: NPTS = 1 !"
-                                     : "Problem reading the data file: erroneous format ? (" + trim(why) + ")",
-            "Cardomex message: " + c.current_file);
+    if (d.npts == 1 && !error) {
+      message(c, "! Erroneous format: NPTS = 1 !", "Cardomex message: " + c.current_file);
+    } else {
+      // named by the kind of file its second line gives
+      std::ifstream in(c.current_file, std::ios::binary);
+      std::string first, second;
+      std::getline(in, first), std::getline(in, second);
+      const char* kind = second.rfind("3111", 0) == 0 ? "      file (IPL2 = 1)" : "      file (IPL2=+/- 3)";
+      message(c, "Error reading the " + c.current_file + kind + ": " + trim(why), "Cardomex warning!");
+    }
     c.data_read_ok = false;
     return;
   }

@@ -294,6 +294,8 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
       {10, "bad.dat", "a\nb\nc\nd\n 10.0 0.5 11.0\n     1       100     0       100     4       200\n", "button 3 0\n",
        " ! Zero time at     2point ! (bad.dat, line 6)", ""},
       {57, "bad.q7v", "FILE 1\nx\n2\n", "", "Cardomex message: Q7V data", " => Erroneous format !"},
+      {13, "cut.udf", "SampleIdent,Sample5 ,/\nTitle1,Dat ,/\nDataAngleRange, 10.0, 20.0,/\n", "",
+       "! Erroneous format ! (cut.udf, line 3)", " => ! Erroneous format !"},
       {57, "bad.q7v", "FILE 1\nx\n2\nx\nTYPE: 0\nx\nx\n 0 0 0 0 1.0 0.0 0.0\n  1.000  0.000  0.000  100.      0.\n  1.010  0.000  0.000  100.      1.\n", "",
        "! Problem with monitor value ! (bad.q7v, line 9)", " => ! Problem with monitor value!"},
       {53, "bad.mpd", "h\nh\nh\nh\nh\nh\nh\n 1 1.0 400 0 0 0 0 0 0\n", "", "! Erroneous format: 2THETA > 360. !",
