@@ -179,7 +179,7 @@ bool read_gr(Cardomex& c, Lines& L, Profile& P) {
     if (!L.get(l) || reals(l, v, 4) < 4) return fail(c, L, "Error reading \"r Gobs Gcalc\" line");
     P.x.push_back(v[0]), P.yobs.push_back(1000.0f * v[1]), P.ycalc.push_back(1000.0f * v[3]);
   }
-  P.x_legend = "Distance r (A)";
+  P.x_legend = "Distance (r) (\u00c5)", P.y_legend = "G(r) * 1000";
   const std::string path = platform::split_path(trim(c.current_file)).folder + pairs;
   if (pairs.empty() || !platform::file_exists(path)) {
     message(c, " ==> " + path + " does not exist in the current directory !", "Cardomex WARNING:");
@@ -584,7 +584,7 @@ void store_profile(Cardomex& c, Profile& P) {
       s.excluded_min[s.nb_excluded_regions] = lo, s.excluded_max[s.nb_excluded_regions++] = hi;
   if (!c.legends_changed) {
     c.x_legend = !P.x_legend.empty() ? P.x_legend : P.tof ? "t.o.f. (microsec.)" : P.energy ? "Energy (Kev)" : "2 Theta (deg.)";
-    c.y_legend = "Intensity (arb. units)";
+    c.y_legend = !P.y_legend.empty() ? P.y_legend : "Intensity (arb. units)";
   }
   c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
   c.data_read_ok = true;

@@ -528,6 +528,28 @@ void position_y3y4(Cardomex& c) {
   }
 }
 
+namespace {
+
+// What the reader of the older profile files (IPL2 = 1) could not read, in
+// the program's words.
+std::string older_profile_words(const std::string& why) {
+  static const std::pair<const char*, const char*> words[] = {
+      {"ERROR: thmax,thmin,ste,ivers", "Error reading: THMAX,THMIN,STEP,IVERS"},
+      {"ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9", "Error reading: Nphase, NPTS, Lambda1, ...."},
+      {"ERROR: reading nphases", "Error reading reflexions and K numbers for each phase"},
+      {"ERROR: reading Yobs values", "Error reading observed pattern: scale factor problem ?"},
+      {"ERROR: reading Ycalc values", "Error reading calculated pattern: scale factor problem ?"},
+      {"ERROR: reading number of excluded regions", "Error reading number of excluded regions"},
+      {"ERROR: reading excluded regions", "Error reading excluded regions"},
+      {"ERROR: reading propagation vectors", "Error reading propagation vectors"},
+      {"ERROR: reading indices of propagation vectors", "Error reading indicators of propagation vectors"}};
+  for (const auto& [from, to] : words)
+    if (why.rfind(from, 0) == 0) return to;
+  return why;
+}
+
+}  // namespace
+
 void lecture_rietveld_file(Cardomex& c) {
   c.current_file = trim(c.current_file);
   c.header_features_read = false;
@@ -561,8 +583,10 @@ void lecture_rietveld_file(Cardomex& c) {
       std::ifstream in(c.current_file, std::ios::binary);
       std::string first, second;
       std::getline(in, first), std::getline(in, second);
-      const char* kind = second.rfind("3111", 0) == 0 ? "      file (IPL2 = 1)" : "      file (IPL2=+/- 3)";
-      message(c, "Error reading the " + c.current_file + kind + ": " + trim(why), "Cardomex warning!");
+      const bool older = second.rfind("3111", 0) == 0;
+      const char* kind = older ? "      file (IPL2 = 1)" : "      file (IPL2=+/- 3)";
+      message(c, "Error reading the " + c.current_file + kind + ": " + (older ? older_profile_words(trim(why)) : trim(why)),
+              "Cardomex warning!");
     }
     c.data_read_ok = false;
     return;

@@ -58,7 +58,8 @@ TEST(DamagedProfiles, RefusedWithTheirLine) {
       {"a CIF reflection index of 1e30", 105, "bad.cif", changed("sample_pd.cif", "2 2 0 1 1.92024", "2 1e30 0 1 1.92024"),
        "Error reading reflections in CIF file (bad.cif, line 371)"},
       {"a profile file cut after its title", 101, "bad.prf", "title\n  1  bad\n", "bad.prf      file (IPL2=+/- 3): "},
-      {"an older profile file cut after its title", 101, "old.prf", "title\n3111 x\n", "old.prf      file (IPL2 = 1): "},
+      {"an older profile file cut after its title", 101, "old.prf", "title\n3111 x\n",
+       "old.prf      file (IPL2 = 1): Error reading: THMAX,THMIN,STEP,IVERS"},
   };
   const fs::path dir = fs::temp_directory_path() / ("cardomex_damaged_" + std::to_string(::getpid()));
   fs::create_directories(dir);
