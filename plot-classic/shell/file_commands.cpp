@@ -126,12 +126,7 @@ void open_pattern_file(Cardomex& c) {
   create_reading_data_box(c, "read");
   lecture_fichier(c);
   if (space >= 2 && space <= 5) transf_x_space(c, "2theta", space_word[space]);
-  if (c.data_read_ok && c.nb_patterns == 1) {
-    // the first pattern in the scale of the settings
-    if (c.default_y_scale == 2) log_y_scale(c, "no_plot");
-    if (c.default_y_scale == 1) sqrt_y_scale(c, "no_plot");
-    if (c.default_y_scale == 3) y_q2_scale(c, "no_plot");
-  }
+  if (c.data_read_ok && c.nb_patterns == 1) first_pattern_y_scale(c);
   if (was_log) log_y_scale(c, "no_plot");
   if (was_sqrt) sqrt_y_scale(c, "no_plot");
   if (was_q2) y_q2_scale(c, "no_plot");

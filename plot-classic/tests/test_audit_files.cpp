@@ -355,6 +355,14 @@ TEST_F(AuditFiles, OpenPatternFileBesideThePatternsHeld) {
   EXPECT_EQ(c.nb_patterns, 2);
   EXPECT_TRUE(c.y_scale_log);
   EXPECT_FLOAT_EQ(c.pat[1].y[1], std::log(9.0f)) << "a later pattern in the scale on the screen";
+  // The same from the command line.
+  Cardomex e = run();
+  e.current_file = cw;
+  bool unknown = false;
+  lecture_fichier_cmd(e, 1, unknown);
+  ASSERT_TRUE(e.data_read_ok);
+  EXPECT_TRUE(e.y_scale_log);
+  EXPECT_FLOAT_EQ(e.pat[0].y[0], std::log(100.0f));
   // Max_Patterns held: the notice, no dialog.
   c.max_patterns = 2;
   script("box 1 !! Max_Patterns =   2 in Cardomex.set !!\n");
