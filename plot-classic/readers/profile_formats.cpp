@@ -179,7 +179,7 @@ bool read_gr(Cardomex& c, Lines& L, Profile& P) {
     if (!L.get(l) || reals(l, v, 4) < 4) return fail(c, L, "Error reading \"r Gobs Gcalc\" line");
     P.x.push_back(v[0]), P.yobs.push_back(1000.0f * v[1]), P.ycalc.push_back(1000.0f * v[3]);
   }
-  P.x_legend = "Distance (r) (\u00c5)", P.y_legend = "G(r) * 1000";
+  P.x_legend = "Distance (r) (\u00c5)", P.y_legend = "G(r) * 1000", P.enlarge = true;
   const std::string path = platform::split_path(trim(c.current_file)).folder + pairs;
   if (pairs.empty() || !platform::file_exists(path)) {
     message(c, " ==> " + path + " does not exist in the current directory !", "Cardomex WARNING:");
@@ -540,6 +540,10 @@ bool read_jana(Cardomex& c, Lines& L, Profile& P) {
 }  // namespace
 
 void store_profile(Cardomex& c, Profile& P) {
+  if (P.enlarge) {
+    c.max_points = std::max({c.max_points, static_cast<int>(P.x.size()), static_cast<int>(P.refl_x.size())});
+    c.max_refl = std::max(c.max_refl, static_cast<int>(P.refl_x.size()));
+  }
   const int n = std::min(static_cast<int>(P.x.size()), c.max_points);
   const bool cut = static_cast<int>(P.x.size()) > c.max_points;
   const int nr = std::min(static_cast<int>(P.refl_x.size()), c.max_points);

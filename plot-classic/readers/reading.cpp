@@ -591,10 +591,9 @@ void lecture_rietveld_file(Cardomex& c) {
     c.data_read_ok = false;
     return;
   }
-  if (d.npts > c.max_points || r.Num_Reflections > c.max_points) {
-    increase_maxpoints(c, std::max(d.npts, r.Num_Reflections));
-    return;
-  }
+  // The capacities grow to hold the whole file.
+  c.max_points = std::max({c.max_points, d.npts, r.Num_Reflections});
+  c.max_refl = std::max(c.max_refl, r.Num_Reflections);
   if (c.max_patterns < 4) {
     message(c, "!! Max_Patterns has to be greater than 4 in Cardomex.set !!", "Cardomex warning!");
     if (c.log_window_on) write_log_file(c, " => !! Max_Patterns has to be greater than 4 in Cardomex.set !!"), write_log_file(c, "");

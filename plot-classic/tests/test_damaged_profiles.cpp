@@ -93,6 +93,28 @@ TEST(DamagedProfiles, RefusedWithTheirLine) {
     std::cerr.rdbuf(before);
     EXPECT_TRUE(c.data_read_ok) << name << ": " << err.str();
   }
+  // Profile files longer than Max_Points: the capacities grow, the whole
+  // file read.
+  const fs::path corpus = fs::path(TELK_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "profiles";
+  for (const auto& [name, points] : {std::pair{"brucite.prf", 41}, std::pair{"gr.prf", 0}}) {
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    c.max_points = 3, c.max_refl = 1;
+    c.current_file = (corpus / name).string();
+    c.current_format = 101;
+    std::ostringstream err;
+    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+    lecture_rietveld_file(c);
+    std::cerr.rdbuf(before);
+    ASSERT_TRUE(c.data_read_ok) << name << ": " << err.str();
+    EXPECT_GT(c.pat[0].npts, 3) << name;
+    if (points) EXPECT_EQ(c.pat[0].npts, points);
+    EXPECT_GE(c.max_points, c.pat[0].npts) << name;
+    EXPECT_GE(c.max_points, c.pat[3].npts) << name;
+    EXPECT_EQ(err.str().find("MaxPoints"), std::string::npos) << err.str();
+  }
   // An XND reflection file whose columns do not read: refused at its own
   // line, the reflections of the sample file as they stand.
   const std::string plg = text_of(data_dir / "sample.plg"), hkl = text_of(data_dir / "sample.hkl");
