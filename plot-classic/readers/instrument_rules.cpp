@@ -166,6 +166,48 @@ bool zero_time_refused(Cardomex& c) {
   return false;
 }
 
+int read_short_grid(Cardomex& c) {
+  if (c.current_format != 2) return 0;
+  std::size_t first = 0;
+  const std::size_t r = range_line(2, head_lines(c, first), first);
+  std::vector<std::string> lines;
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(std::move(l));
+  }
+  if (r >= lines.size()) return 0;
+  const std::vector<float> v = range_values(lines[r]);
+  if (v.size() != 3 || !(v[1] > 0.0f) || !(v[0] < v[2])) return 0;
+  const double points = (static_cast<double>(v[2]) - v[0]) / v[1] + 1.5;
+  if (!(points >= 2.0) || points > 2.0e9) return 0;
+  const int n = static_cast<int>(points);
+  if (n > c.max_points) {
+    increase_maxpoints(c, n);
+    c.data_read_ok = false;
+    return -1;
+  }
+  std::vector<float> y;
+  std::size_t k = r + 1;
+  for (; k < lines.size() && static_cast<int>(y.size()) < n; ++k) {
+    std::vector<float> counts;
+    if (!line_reals(lines[k], counts)) {
+      refuse_at_line(c, "Error reading the counts", k);
+      return -1;
+    }
+    y.insert(y.end(), counts.begin(), counts.end());
+  }
+  if (static_cast<int>(y.size()) < n) {
+    refuse_at_line(c, "! The file ends before its " + std::to_string(n) + " counts !", lines.empty() ? 0 : lines.size() - 1);
+    return -1;
+  }
+  y.resize(static_cast<std::size_t>(n));
+  std::vector<float> x(y.size()), s(y.size());
+  for (int i = 0; i < n; ++i) x[i] = v[0] + static_cast<float>(i) * v[1], s[i] = sigma_of(y[i]);
+  store(c.pat[c.nb_patterns - 1], std::move(x), std::move(y), std::move(s));
+  return 1;
+}
+
 bool raw_time_variable_counts(Cardomex& c) {
   std::ifstream in(trim(c.current_file), std::ios::binary);
   std::vector<std::string> lines;

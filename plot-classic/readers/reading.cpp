@@ -187,6 +187,21 @@ void read_with_library(Cardomex& c, const char* word) {
     // library's text, with the line where it stopped unless it names one.
     if (!instrument_range(c) || zero_time_refused(c)) return;
     const std::string why = trim(PF::ERR_Patt_Mess);
+    // a format-2 grid of fewer than 11 points or with its range line after
+    // more than seven text lines
+    if (c.current_format == 2 && (why.find("Problems reading 2Theta_ini, Step, 2Theta_end") != std::string::npos ||
+                                  why.find("Number of Comment lines was exceeded") != std::string::npos)) {
+      const int got = read_short_grid(c);
+      if (got < 0) return;
+      if (got > 0) {
+        Pattern& p = c.pat[c.nb_patterns - 1];
+        if (!instrument_rules(c)) return;
+        p.zdvr_format = library_zdvr[c.current_format];
+        p.sigma = true;
+        c.data_read_ok = true;
+        return;
+      }
+    }
     // a UDF, JCP or CSV header cut short
     if (c.current_format == 13 && why.size() >= 17 && why.compare(why.size() - 17, 17, "file: end of file") == 0)
       return refuse_at_line(c, "! Erroneous format !", static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1),

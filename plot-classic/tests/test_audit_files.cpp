@@ -389,6 +389,37 @@ TEST_F(AuditFiles, OpenPatternFileBesideThePatternsHeld) {
   EXPECT_NEAR(d.pat[1].x[1], d_of_20, 1e-5) << "the new pattern in d";
 }
 
+// Format 2 grids of a few points, or after many text lines, read whole;
+// a grid cut short refused at the file's end.
+TEST_F(AuditFiles, ShortFreeFormatGridsRead) {
+  std::string many = "t1\nt2\nt3\nt4\nt5\nt6\nt7\nt8\nt9\n 10.0 0.1 12.0 nine lines\n";
+  for (int i = 1; i <= 21; ++i) many += " " + std::to_string(i);
+  struct Case {
+    std::string text, title;
+    int npts;
+    float last_x, last_y;
+  } cases[] = {{"10.0 0.5 12.0 sample\n1 2\n3 4 5\n", "sample", 5, 12.0f, 5.0f},
+               {many + "\n", "nine lines", 21, 12.0f, 21.0f}};
+  for (const Case& k : cases) {
+    const std::string f = write("grid.dat", k.text);
+    Cardomex c = run();
+    open_data(c, 2, f);
+    ASSERT_TRUE(c.data_read_ok) << k.text;
+    ASSERT_EQ(c.pat[0].npts, k.npts);
+    EXPECT_FLOAT_EQ(c.pat[0].x[0], 10.0f);
+    EXPECT_NEAR(c.pat[0].x[k.npts - 1], k.last_x, 1e-5);
+    EXPECT_EQ(c.pat[0].y[k.npts - 1], k.last_y);
+    EXPECT_FLOAT_EQ(c.pat[0].sig[1], std::sqrt(c.pat[0].y[1]));
+    EXPECT_EQ(c.title, k.title);
+    done();
+  }
+  const std::string cut = write("cut.dat", "10.0 0.5 12.0\n1 2 3\n");
+  Cardomex c = run();
+  open_data(c, 2, cut, "box 1 ! The file ends before its 5 counts ! (cut.dat, line 2)\n");
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 0);
+}
+
 TEST_F(AuditFiles, BufferFileTakesTheFirstMaxPatternsNames) {
   std::string list = "TITLE  twenty-five runs\n";
   for (int k = 1; k <= 25; ++k) list += "run" + std::to_string(k) + ".dat  " + std::to_string(280 + k) + ".0\n";
