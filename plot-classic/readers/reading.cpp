@@ -188,11 +188,15 @@ void read_with_library(Cardomex& c, const char* word) {
     if (!instrument_range(c) || zero_time_refused(c)) return;
     const std::string why = trim(PF::ERR_Patt_Mess);
     // a format-2 grid of fewer than 11 points or with its range line after
-    // more than seven text lines
+    // more than seven text lines; no range line in the program's words
     if (c.current_format == 2 && (why.find("Problems reading 2Theta_ini, Step, 2Theta_end") != std::string::npos ||
-                                  why.find("Number of Comment lines was exceeded") != std::string::npos)) {
+                                  why.find("Number of Comment lines was exceeded") != std::string::npos ||
+                                  why.find("End of file") != std::string::npos)) {
       const int got = read_short_grid(c);
       if (got < 0) return;
+      if (got == 0)  // no range line among the first 15
+        return line_error(c, static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1),
+                          " Error reading the \"2Theta_min step 2Theta_max\" line");
       if (got > 0) {
         Pattern& p = c.pat[c.nb_patterns - 1];
         if (!instrument_rules(c)) return;
