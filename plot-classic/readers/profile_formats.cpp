@@ -169,6 +169,7 @@ bool read_gr(Cardomex& c, Lines& L, Profile& P) {
   L.next = 2;  // the title and "# R" lines
   if (!L.get(l) || l.find(':') == std::string::npos) return fail(c, L, "Error reading \"Pairs file:\" line");
   const std::string pairs = trim(l.substr(l.find(':') + 1));
+  if (pairs.empty()) return fail(c, L, "Error reading Pairs file name");
   if (!L.get(l) || l.find(':') == std::string::npos) return fail(c, L, "Error reading \"NPOINTS\" line");
   int n = 0;
   if (!read_int(trim(l.substr(l.find(':') + 1)), n) || n < 0) return fail(c, L, "Error reading NPOINTS");
@@ -181,7 +182,7 @@ bool read_gr(Cardomex& c, Lines& L, Profile& P) {
   }
   P.x_legend = "Distance (r) (\u00c5)", P.y_legend = "G(r) * 1000", P.enlarge = true;
   const std::string path = platform::split_path(trim(c.current_file)).folder + pairs;
-  if (pairs.empty() || !platform::file_exists(path)) {
+  if (!platform::file_exists(path)) {
     message(c, " ==> " + path + " does not exist in the current directory !", "Cardomex WARNING:");
     return true;  // the curves stay
   }

@@ -113,4 +113,17 @@ TEST_F(PlotTypes, PairDistributionLegends) {
   EXPECT_EQ(c.x_legend, "Distance (r) (\u00c5)");
   EXPECT_EQ(c.y_legend, "G(r) * 1000");
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{500, 600}));
+  // A pairs file without a name: refused at its line.
+  std::ofstream(file) << "NiO\n# R  G(r) obs  G(r) calc\nPairs file:   \nNPOINTS: 1\nLegend_X: r\nLegend_Y: G\n1.0 0.5 0.0 0.4\n";
+  Cardomex d;
+  d.command_file_mode = true;  // the refusal on standard error, no box
+  allocate_arrays(d);
+  init_param(d);
+  d.current_format = 101;
+  d.current_file = file.string();
+  testing::internal::CaptureStderr();
+  lecture_rietveld_file(d);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(d.data_read_ok);
+  EXPECT_NE(said.find("Error reading Pairs file name ("), std::string::npos) << said;
 }
