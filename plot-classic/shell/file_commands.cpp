@@ -83,7 +83,9 @@ bool xrdml_held(const Cardomex& c) {
 
 void open_pattern_file(Cardomex& c) {
   log_line(c, "> Open a data file:");
-  if (c.microstructure_plot || c.crystal_prf) reinitialisation(c);
+  // a microstructure plot, a single-crystal profile or single-crystal scans
+  // take no pattern file beside them
+  if (c.microstructure_plot || c.crystal_prf || scan_data(c)) reinitialisation(c);
   // A profile plot gives way to the data file once one is chosen.
   if (!c.rietveld_plot && max_patterns_reached(c)) return;
   c.room_for_results = c.nb_patterns + 2 <= c.max_patterns;

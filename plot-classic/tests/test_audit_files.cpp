@@ -370,6 +370,16 @@ TEST_F(AuditFiles, OpenPatternFileBesideThePatternsHeld) {
   done();
   EXPECT_EQ(c.nb_patterns, 2);
 
+  // Single-crystal scans held give way to the pattern file.
+  Cardomex s = run();
+  open_data(s, 1, cw);
+  ASSERT_TRUE(s.data_read_ok);
+  s.pat[0].file.format_number = 57;
+  open_data(s, 1, cw);
+  ASSERT_TRUE(s.data_read_ok);
+  EXPECT_EQ(s.nb_patterns, 1);
+  EXPECT_EQ(s.pat[0].file.format_number, 1);
+
   // A 2theta pattern joins the patterns held in d in that space.
   std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n";
   Cardomex d = run();
