@@ -374,7 +374,7 @@ std::vector<rwkit::MenuItem> build(std::size_t& k, int depth, const Cardomex& c)
 // Commands carried out by this build; every other item shows the
 // not-available box.
 const int built_commands[] = {
-    101,  103,  109,  116,  127,  128,  129,  134,  16385,                                  // File
+    103,  109,  116,  127,  128,  129,  134,  16385,                                  // File
     207,  208,  209,  211,  213,  214,  215,                                           // Plot
     302,  303,  304,  305,  312,  313,  314,  315,                                     // Options
     502,  503,  504,  505,  506,                                                       // X space

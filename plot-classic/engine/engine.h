@@ -94,6 +94,8 @@ void linear_y_scale(Cardomex& c, const std::string& mode);
 void sqrt_y_scale(Cardomex& c, const std::string& mode);
 bool log_y_scale(Cardomex& c, const std::string& mode);
 void y_q2_scale(Cardomex& c, const std::string& mode);
+// The first pattern read in the intensity scale of the settings (no redraw).
+void first_pattern_y_scale(Cardomex& c);
 // Abscissa of the held patterns from one space to another ("2theta", "tof",
 // "energy", "q", "d", "stl", "1sd"); false for a pair with no conversion.
 bool transf_x_space(Cardomex& c, const std::string& from, const std::string& to);

@@ -144,4 +144,10 @@ bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string
   return true;
 }
 
+void first_pattern_y_scale(Cardomex& c) {
+  if (c.default_y_scale == 2) log_y_scale(c, "no_plot");
+  if (c.default_y_scale == 1) sqrt_y_scale(c, "no_plot");
+  if (c.default_y_scale == 3) y_q2_scale(c, "no_plot");
+}
+
 }  // namespace cardomex

@@ -270,7 +270,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   pf::CW_Fit start;
   if (!pf::CW_Layout(st, start, why)) return 0;
   std::ostringstream out;
-  pf::CW_Report_Header(start, st, title, out);
+  pf::CW_Report_Header(start, st, title, out, false);
   if (c.log_window_on) {
     // The header in the log, without its blank lines.
     std::istringstream h(out.str());

@@ -9,9 +9,13 @@
 
 namespace cardomex {
 
-void refuse_at_line(Cardomex& c, const std::string& what, std::size_t line) {
-  message(c, what + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line + 1) + ")",
-          "Cardomex message: " + trim(c.current_file));
+void refuse_at_line(Cardomex& c, const std::string& what, std::size_t line, const std::string& log,
+                    const std::string& title) {
+  const std::string text =
+      what + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line + 1) + ")";
+  const std::string box_title = title.empty() ? "Cardomex message: " + trim(c.current_file) : title;
+  if (log.empty()) message(c, text, box_title);
+  else message_logged_as(c, text, box_title, log);
   c.data_read_ok = false;
 }
 

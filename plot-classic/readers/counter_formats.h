@@ -27,8 +27,10 @@ namespace cardomex {
 
 bool counter_format(int n);
 // The box of a refused file: what was wrong, the file and the line (from 0);
-// `data_read_ok` false.
-void refuse_at_line(Cardomex& c, const std::string& what, std::size_t line);
+// `data_read_ok` false.  A `log` text replaces the log line " => " + what;
+// a `title` the box's title "Cardomex message: " + file.
+void refuse_at_line(Cardomex& c, const std::string& what, std::size_t line, const std::string& log = {},
+                    const std::string& title = {});
 // Every blank- or comma-separated value of the line, each a finite real,
 // after those in out; false at the first that is not.
 bool line_reals(const std::string& line, std::vector<float>& out);

@@ -18,12 +18,18 @@ namespace {
 
 namespace PF = TELK_Pattern_Files;
 
-std::string error_title(const Cardomex& c) { return "Cardomex message: ERROR in file " + trim(c.current_file); }
-
 void refuse(Cardomex& c, const std::string& why) {
-  message(c, why, error_title(c));
+  input_error(c, c.current_file, why);
   c.data_read_ok = false;
 }
+
+// A refusal with the reader's own title and log line.
+void refuse_as(Cardomex& c, const std::string& why, const std::string& title, const std::string& log) {
+  message_logged_as(c, why, title, log);
+  c.data_read_ok = false;
+}
+
+std::string file_title(const Cardomex& c) { return "Cardomex message: " + trim(c.current_file); }
 
 // The points of a library record into pattern p; false after the point-limit
 // notice, the first Max_Points points kept all the same.
@@ -362,10 +368,12 @@ void read_seven_counter_banks(Cardomex& c) {
   while (true) {
     const int r = next_record(lines, k, 9, head);
     if (r == 0) break;
-    if (r < 0) return refuse(c, "! Problem !" + at_line(c, k));
-    if (head[2] > 360.0f) return refuse(c, "! Erroneous format: 2THETA > 360. !" + at_line(c, k));
+    if (r < 0) return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !");
+    if (head[2] > 360.0f)
+      return refuse_as(c, "! Erroneous format: 2THETA > 360. !" + at_line(c, k), "Cardomex message:" + trim(c.current_file),
+                       " => Problem: ! Erroneous format: 2THETA > 360. !");
     const int r2 = next_record(lines, k, 70, counts);
-    if (r2 <= 0) return refuse(c, "! Problem !" + at_line(c, k));
+    if (r2 <= 0) return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !");
     angles.push_back({head[2], head[3], head[4], head[5], head[6], head[7], head[8]});
     for (int j = 0; j < 70; ++j) ys[j].push_back(counts[j]);
   }
@@ -398,18 +406,26 @@ struct Crystal_Scan {
   int type = 0, direction = 0;
 };
 
+void q7v_format_error(Cardomex& c, std::size_t line) {
+  refuse_as(c, "=> Erroneous format !" + at_line(c, line), "Cardomex message: Q7V data", " => Erroneous format !");
+}
+
 bool read_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::size_t& k, int n,
                       const std::array<float, 3>& q, Crystal_Scan& sc) {
   static const fortran_io::Format qline = fortran_io::Format::parse("(3F7.3,F6.0,F7.0)");
   std::vector<float> monitor;
   if (k + static_cast<std::size_t>(n) > lines.size())
-    return refuse(c, "=> Erroneous format !" + at_line(c, lines.size())), false;  // a scan cut short
+    return q7v_format_error(c, lines.size()), false;  // a scan cut short
   for (int i = 0; i < n; ++i) {
     const std::string& l = lines[k++];
     if (sc.type == 0) {
       float h[3] = {}, y = 0, m = 0;
-      if (qline.read({l}, {&h[0], &h[1], &h[2], &y, &m}).status > 0) return refuse(c, "! Problem !" + at_line(c, k)), false;
-      if (m < 0.01f) return refuse(c, "! Problem with monitor value !" + at_line(c, k)), false;
+      if (qline.read({l}, {&h[0], &h[1], &h[2], &y, &m}).status > 0)
+        return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !"), false;
+      if (m < 0.01f)
+        return refuse_as(c, "! Problem with monitor value !" + at_line(c, k), "Cardomex message:" + trim(c.current_file),
+                         " => ! Problem with monitor value!"),
+               false;
       if (i == 0) {
         sc.direction = 0;
         for (int d = 0; d < 3 && !sc.direction; ++d)
@@ -421,7 +437,8 @@ bool read_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::s
       monitor.push_back(m);
     } else {
       float v[5];
-      if (PF::scan::read_reals(l, std::span<float>(v, 5)) < 5) return refuse(c, "! Problem !" + at_line(c, k)), false;
+      if (PF::scan::read_reals(l, std::span<float>(v, 5)) < 5)
+        return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !"), false;
       sc.x.push_back(0.01f * (sc.type == 1 ? v[0] : v[1]));
       sc.y.push_back(v[4]);
     }
@@ -447,18 +464,18 @@ void read_crystal_scans(Cardomex& c) {
     }
     Crystal_Scan sc;
     sc.file_line = lines[k].substr(0, 132);
-    if (k + 8 > lines.size()) return refuse(c, "=> Erroneous format !" + at_line(c, lines.size()));
+    if (k + 8 > lines.size()) return q7v_format_error(c, lines.size());
     float nv = 0;
     if (PF::scan::read_reals(lines[k + 2], std::span<float>(&nv, 1)) != 1 || nv < 1 || nv > 1e7f)
-      return refuse(c, "=> Erroneous format !" + at_line(c, k + 3));
+      return q7v_format_error(c, k + 3);
     const auto colon = lines[k + 4].find(':');
-    if (colon == std::string::npos) return refuse(c, "=> Erroneous format !" + at_line(c, k + 5));
+    if (colon == std::string::npos) return q7v_format_error(c, k + 5);
     float type = 0;
     if (PF::scan::read_reals(lines[k + 4].substr(colon + 1), std::span<float>(&type, 1)) == 1)
       sc.type = type >= -1e6f && type <= 1e6f ? static_cast<int>(type) : -1;
     float v[7];
     if (PF::scan::read_reals(lines[k + 7], std::span<float>(v, 7)) < 7)
-      return refuse(c, "=> Erroneous format !" + at_line(c, k + 8));
+      return q7v_format_error(c, k + 8);
     const std::array<float, 3> q = {v[4], v[5], v[6]};
     k += 8;
     if (sc.type < 0 || sc.type > 2) continue;  // a scan of another kind holds no point read here
@@ -469,7 +486,7 @@ void read_crystal_scans(Cardomex& c) {
     sc.label = lab;
     scans.push_back(std::move(sc));
   }
-  if (scans.empty()) return refuse(c, "=> Erroneous format !" + at_line(c, lines.size()));
+  if (scans.empty()) return q7v_format_error(c, lines.size());
   const int first = scans.size() > 1 ? 1 : c.nb_patterns;
   if (first - 1 + static_cast<int>(scans.size()) > c.max_patterns)
     return refuse(c, "! " + std::to_string(scans.size()) +

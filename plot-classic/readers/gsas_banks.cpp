@@ -18,7 +18,8 @@ namespace PF = TELK_Pattern_Files;
 
 struct Bank_Line {
   int number = 0;
-  std::string type;
+  std::size_t line = 0;  // from 0
+  std::string type, bintyp;
   double last_x = 0;  // BCOEF1 + (N - 1) BCOEF2
 };
 
@@ -32,6 +33,8 @@ std::vector<Bank_Line> bank_lines(const std::string& path, std::size_t& lines_re
     if (!PF::scan::gsas_is_bank(l)) continue;
     const auto f = PF::scan::gsas_bank_fields(l);
     Bank_Line b;
+    b.line = lines_read - 1;
+    b.bintyp = f.size() > 3 ? u_case(trim(std::string(f[3]))) : "";
     if (f.empty() || !read_int(std::string(f[0]), b.number)) b.number = -1;
     b.type = f.size() > 8 ? u_case(trim(std::string(f[8]))) : "STD";
     int n = 0;
@@ -61,6 +64,34 @@ bool decide_unit(Cardomex& c, const Bank_Line& first) {
   return true;
 }
 
+const char* const gsas_title = "Cardomex message: GSAS data";
+
+// A bank whose record type and binning cardomex does not read is refused
+// with its line.
+bool bank_readable(Cardomex& c, const Bank_Line& b) {
+  const auto refuse = [&](const std::string& box, const std::string& log) {
+    refuse_at_line(c, box, b.line, log, gsas_title);
+    return false;
+  };
+  const bool constant = b.bintyp == "CONST";
+  if (b.type == "STD" || b.type == "FXYE" || b.type == "FXY") {
+    if (!constant)
+      return refuse(" => Only BINTYP=CONST is allowed for standard data",
+                    " => Problem: Only BINTYP=CONST is allowed for standard data");
+  } else if (b.type == "ESD") {
+    if (!constant)
+      return refuse("=> Only BINTYP=CONST is allowed for ESD data", "=> Problem: only BINTYP=CONST is allowed for ESD data");
+  } else if (b.type == "ALT") {
+    if (!constant && b.bintyp != "RALF")
+      return refuse(" => Only BINTYP=RALF or CONST is allowed for ALT data",
+                    " => Problem: only BINTYP=RALF or CONST is allowed for ALT data");
+  } else {
+    const std::string text = " !! " + b.type + " keyword not recognized by Cardomex !!";
+    return refuse(text, text);
+  }
+  return true;
+}
+
 }  // namespace
 
 void read_gsas(Cardomex& c) {
@@ -68,7 +99,10 @@ void read_gsas(Cardomex& c) {
   std::size_t n_lines = 0;
   const std::vector<Bank_Line> banks = bank_lines(path, n_lines);
   if (banks.empty())
-    return refuse_at_line(c, "=> Error in the input GSAS-file: BANK not found!", n_lines ? n_lines - 1 : 0);
+    return refuse_at_line(c, "=> Error in the input GSAS-file: BANK not found!", n_lines ? n_lines - 1 : 0,
+                          "=> Problem: Error in the input GSAS-file: BANK not found!", gsas_title);
+  for (const Bank_Line& b : banks)
+    if (!bank_readable(c, b)) return;
   const int first = c.nb_patterns, last = first - 1 + static_cast<int>(banks.size());
   if (last > c.max_patterns)
     return refuse_at_line(c, "! " + std::to_string(banks.size()) +

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
 #include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/readers.h"
 
@@ -44,59 +45,89 @@ std::size_t range_line(int format, const std::vector<std::string>& lines, std::s
 
 }  // namespace
 
-bool instrument_rules(Cardomex& c) {
-  const int f = c.current_format;
-  if (f < 2 || f > 10) return true;
-  // The head of the file: its comment lines and the 20 lines after them.
+namespace {
+
+// The comment lines of the file and the 20 lines after them; `first` the
+// first line that is not a comment.
+std::vector<std::string> head_lines(const Cardomex& c, std::size_t& first) {
   std::vector<std::string> lines;
   std::ifstream in(trim(c.current_file), std::ios::binary);
   for (std::string l; lines.size() < 200 && std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(std::move(l));
   }
-  std::size_t first = 0;
+  first = 0;
   while (first < lines.size() && is_comment_line(lines[first])) ++first;
   if (lines.size() > first + 20) lines.resize(first + 20);
+  return lines;
+}
+
+// The three numbers at the head of the range line.
+std::vector<float> range_values(const std::string& line) {
+  std::vector<float> v;
+  const auto items = free_items(line);
+  for (std::size_t j = 0; j < items.size() && j < 3; ++j) {
+    float a = 0;
+    if (read_real(items[j], a)) v.push_back(a);
+  }
+  return v;
+}
+
+}  // namespace
+
+bool instrument_range(Cardomex& c) {
+  const int f = c.current_format;
+  if (f < 2 || f > 10) return true;
+  std::size_t first = 0;
+  const std::vector<std::string> lines = head_lines(c, first);
+  const std::size_t r = range_line(f, lines, first);
+  if (r >= lines.size()) return true;
+  const std::vector<float> v = range_values(lines[r]);
+  if (v.size() != 3) return true;
+  const float start = v[0], step = v[1], end = v[2];
+  if (f != 5 && f != 8 && !(start < end)) {
+    // each format's own log line
+    const char* log = f == 2 ? " => Problem: ! THmin <= THmax ! "
+                      : f == 3 ? " => Problem: THmin <= THmax ! "
+                      : f == 10 ? " => Problem: ! THmin <= THmax !"
+                                : " => ! THmin <= THmax !";
+    refuse_at_line(c, "! THmin <= THmax !", r, log);
+    return false;
+  }
+  const double n = step != 0.0f ? (static_cast<double>(end) - start) / step + 1.5 : 0.0;
+  if (f != 5 && !(n >= 2.0)) {
+    refuse_at_line(c, "! Problem with THmin, step & THmax !", r, " => ! Problem with THmin, step & THmax !");
+    return false;
+  }
+  return true;
+}
+
+bool instrument_rules(Cardomex& c) {
+  const int f = c.current_format;
+  if (f < 2 || f > 10) return true;
+  if (!instrument_range(c)) return false;
+  std::size_t first = 0;
+  const std::vector<std::string> lines = head_lines(c, first);
   Pattern& p = c.pat[c.nb_patterns - 1];
   const std::size_t r = range_line(f, lines, first);
-  if (r < lines.size()) {
-    std::vector<float> v;
-    const auto items = free_items(lines[r]);
-    for (std::size_t j = 0; j < items.size() && j < 3; ++j) {
-      float a = 0;
-      if (read_real(items[j], a)) v.push_back(a);
+  if (f == 2 && r < lines.size() && range_values(lines[r]).size() == 3 && free_items(lines[r]).size() >= 4) {
+    // the title: the text of the line after its third number
+    std::string rest = lines[r];
+    for (int j = 0; j < 3; ++j) {
+      const auto b = rest.find_first_not_of(" \t,");
+      const auto e = rest.find_first_of(" \t,", b);
+      rest = e == std::string::npos ? std::string() : rest.substr(e);
     }
-    if (v.size() == 3) {
-      const float start = v[0], step = v[1], end = v[2];
-      if (f != 5 && f != 8 && !(start < end)) {
-        refuse_at_line(c, "! THmin <= THmax !", r);
-        return false;
-      }
-      const double n = step != 0.0f ? (static_cast<double>(end) - start) / step + 1.5 : 0.0;
-      if (f != 5 && !(n >= 2.0)) {
-        refuse_at_line(c, "! Problem with THmin, step & THmax !", r);
-        return false;
-      }
-      if (f == 2 && items.size() >= 4) {
-        // the title: the text of the line after its third number
-        std::string rest = lines[r];
-        for (int j = 0; j < 3; ++j) {
-          const auto b = rest.find_first_not_of(" \t,");
-          const auto e = rest.find_first_of(" \t,", b);
-          rest = e == std::string::npos ? std::string() : rest.substr(e);
-        }
-        if (!trim(rest).empty()) c.title = trim(rest);
-      }
-    }
+    if (!trim(rest).empty()) c.title = trim(rest);
   }
   if (f == 4) {
     const std::size_t head = std::min(first + 3, lines.empty() ? 0 : lines.size() - 1);
     if (p.npts > 0 && p.x[0] > 180.0f) {
-      refuse_at_line(c, "! Erroneous format: THmin > 180.00 !", head);
+      refuse_at_line(c, "! Erroneous format: THmin > 180.00 !", head, " => ! Erroneous format: THmin > 180.00 !");
       return false;
     }
     if (p.npts > 0 && p.x[p.npts - 1] > 180.0f) {
-      refuse_at_line(c, "! Erroneous format: THmax > 180.00 !", head);
+      refuse_at_line(c, "! Erroneous format: THmax > 180.00 !", head, " => ! Erroneous format: THmax > 180.00 !");
       return false;
     }
     if (first + 1 < lines.size() && lines[first + 1].size() > 32) c.title = trim(lines[first + 1].substr(32));
@@ -105,6 +136,76 @@ bool instrument_rules(Cardomex& c) {
     for (int i = 1; i < p.npts; ++i)
       if (p.y[i] < 1e-5f) p.y[i] = p.y[i - 1];
   return true;
+}
+
+bool zero_time_refused(Cardomex& c) {
+  if (c.current_format != 10) return false;
+  std::vector<std::string> lines;
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(std::move(l));
+  }
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  k += 5;  // four lines and the range
+  for (int i = 1; k < lines.size(); ++k) {
+    const std::string& l = lines[k];
+    for (std::size_t a = 0; a + 6 <= l.size(); a += 16, ++i) {
+      float t = 0;
+      if (!fortran_io::read_F(std::string_view(l).substr(a, 6), 0, t)) return false;
+      if (t < 1.0e-6f) {
+        message(c, " ! Zero time at " + fortran_io::write_I(i, 5) + "point ! (" +
+                       platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(k + 1) + ")",
+                "");
+        c.data_read_ok = false;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+int read_short_grid(Cardomex& c) {
+  if (c.current_format != 2) return 0;
+  std::size_t first = 0;
+  const std::size_t r = range_line(2, head_lines(c, first), first);
+  std::vector<std::string> lines;
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(std::move(l));
+  }
+  if (r >= lines.size()) return 0;
+  const std::vector<float> v = range_values(lines[r]);
+  if (v.size() != 3 || !(v[1] > 0.0f) || !(v[0] < v[2])) return 0;
+  const double points = (static_cast<double>(v[2]) - v[0]) / v[1] + 1.5;
+  if (!(points >= 2.0) || points > 2.0e9) return 0;
+  const int n = static_cast<int>(points);
+  if (n > c.max_points) {
+    increase_maxpoints(c, n);
+    c.data_read_ok = false;
+    return -1;
+  }
+  std::vector<float> y;
+  std::size_t k = r + 1;
+  for (; k < lines.size() && static_cast<int>(y.size()) < n; ++k) {
+    std::vector<float> counts;
+    if (!line_reals(lines[k], counts)) {
+      refuse_at_line(c, "Error reading the counts", k);
+      return -1;
+    }
+    y.insert(y.end(), counts.begin(), counts.end());
+  }
+  if (static_cast<int>(y.size()) < n) {
+    refuse_at_line(c, "! The file ends before its " + std::to_string(n) + " counts !", lines.empty() ? 0 : lines.size() - 1);
+    return -1;
+  }
+  y.resize(static_cast<std::size_t>(n));
+  std::vector<float> x(y.size()), s(y.size());
+  for (int i = 0; i < n; ++i) x[i] = v[0] + static_cast<float>(i) * v[1], s[i] = sigma_of(y[i]);
+  store(c.pat[c.nb_patterns - 1], std::move(x), std::move(y), std::move(s));
+  return 1;
 }
 
 bool raw_time_variable_counts(Cardomex& c) {

@@ -17,6 +17,17 @@ namespace cardomex {
 // Pattern `nb_patterns` as the library read it from `current_file`; false
 // (after the message) when the file is refused.
 bool instrument_rules(Cardomex& c);
+// The range check alone (before the points are read); false after the
+// message.
+bool instrument_range(Cardomex& c);
+// Format 10's normalised counts with a time of 0: the box naming the point,
+// true; false when every time is above 0.
+bool zero_time_refused(Cardomex& c);
+// A format-2 grid that the library's reader does not take (fewer than 11
+// points, or more than seven text lines before the range line) read into
+// pattern `nb_patterns`: 1 read, 0 no such grid, -1 refused after the
+// message.
+int read_short_grid(Cardomex& c);
 // Format 10 read as raw un-normalised data: the counts of the (time F6.0,
 // count F10.0) pairs replace the normalised ones, sigma sqrt|count|.
 bool raw_time_variable_counts(Cardomex& c);

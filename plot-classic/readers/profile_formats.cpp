@@ -40,9 +40,11 @@ bool load(const std::string& path, Lines& L) {
   return true;
 }
 
-bool fail(Cardomex& c, const Lines& L, const std::string& what) {
-  message(c, what + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(L.line()) + ")",
-          "Cardomex message: " + trim(c.current_file));
+// The refusal of a line of `file` (the file read when none is named).
+bool fail(Cardomex& c, const Lines& L, const std::string& what, const std::string& file = {}) {
+  const std::string name = file.empty() ? trim(c.current_file) : file;
+  message(c, what + " (" + platform::file_name_part(name) + ", line " + std::to_string(L.line()) + ")",
+          "Cardomex message: " + name);
   c.data_read_ok = false;
   return false;
 }
@@ -167,6 +169,7 @@ bool read_gr(Cardomex& c, Lines& L, Profile& P) {
   L.next = 2;  // the title and "# R" lines
   if (!L.get(l) || l.find(':') == std::string::npos) return fail(c, L, "Error reading \"Pairs file:\" line");
   const std::string pairs = trim(l.substr(l.find(':') + 1));
+  if (pairs.empty()) return fail(c, L, "Error reading Pairs file name");
   if (!L.get(l) || l.find(':') == std::string::npos) return fail(c, L, "Error reading \"NPOINTS\" line");
   int n = 0;
   if (!read_int(trim(l.substr(l.find(':') + 1)), n) || n < 0) return fail(c, L, "Error reading NPOINTS");
@@ -177,9 +180,9 @@ bool read_gr(Cardomex& c, Lines& L, Profile& P) {
     if (!L.get(l) || reals(l, v, 4) < 4) return fail(c, L, "Error reading \"r Gobs Gcalc\" line");
     P.x.push_back(v[0]), P.yobs.push_back(1000.0f * v[1]), P.ycalc.push_back(1000.0f * v[3]);
   }
-  P.x_legend = "Distance r (A)";
+  P.x_legend = "Distance (r) (\u00c5)", P.y_legend = "G(r) * 1000", P.enlarge = true;
   const std::string path = platform::split_path(trim(c.current_file)).folder + pairs;
-  if (pairs.empty() || !platform::file_exists(path)) {
+  if (!platform::file_exists(path)) {
     message(c, " ==> " + path + " does not exist in the current directory !", "Cardomex WARNING:");
     return true;  // the curves stay
   }
@@ -297,18 +300,32 @@ bool read_xnd_hkl(Cardomex& c, const std::string& name, Profile& P) {
   load(name, L);
   std::string l;
   for (int k = 0; k < 2; ++k)
-    if (!L.get(l)) return fail(c, L, "Error reading header of XND hkl file !");
+    if (!L.get(l)) return fail(c, L, "Error reading header of XND hkl file !", name);
   int phases = 1;
   while (L.next < L.text.size()) {
     l = L.text[L.next++];
     if (trim(l).empty()) continue;
+    // the fixed columns, each a number
+    const auto column = [&](std::size_t from, std::size_t width, long long& v) {
+      float r = 0;
+      if (from >= l.size() || PF::scan::read_reals(l.substr(from, width), std::span<float>(&r, 1)) < 1 ||
+          !(std::fabs(r) < 1e6f) || r != std::floor(r))
+        return false;
+      v = static_cast<long long>(r);
+      return true;
+    };
+    long long ph = 0, h = 0, k = 0, m = 0, wave = 0;
+    if (!column(6, 1, ph)) return fail(c, L, "Error reading phase index!", name);
+    if (!column(8, 3, h) || !column(11, 3, k) || !column(14, 3, m)) return fail(c, L, "Error reading h, k, l indices!", name);
+    if (!column(19, 1, wave)) return fail(c, L, "Error reading wavelength index!", name);
     float pos = 0;
     if (l.size() < 22 || PF::scan::read_reals(l.substr(21, 8), std::span<float>(&pos, 1)) < 1)
-      return fail(c, L, "Error reading Bragg position !");
-    const int phase = static_cast<int>(field_int(l, 6, 1)) + 1;
+      return fail(c, L, "Error reading Bragg position !", name);
+    const int phase = static_cast<int>(ph) + 1;
     P.refl_x.push_back(pos);
     P.refl_phase.push_back(phase);
-    P.refl_label.push_back(hkl_label(field_int(l, 8, 3), field_int(l, 11, 3), field_int(l, 14, 3)));
+    P.refl_wave.push_back(static_cast<int>(wave));
+    P.refl_label.push_back(hkl_label(h, k, m));
     phases = std::max(phases, phase);
   }
   P.phases = phases;
@@ -524,6 +541,10 @@ bool read_jana(Cardomex& c, Lines& L, Profile& P) {
 }  // namespace
 
 void store_profile(Cardomex& c, Profile& P) {
+  if (P.enlarge) {
+    c.max_points = std::max({c.max_points, static_cast<int>(P.x.size()), static_cast<int>(P.refl_x.size())});
+    c.max_refl = std::max(c.max_refl, static_cast<int>(P.refl_x.size()));
+  }
   const int n = std::min(static_cast<int>(P.x.size()), c.max_points);
   const bool cut = static_cast<int>(P.x.size()) > c.max_points;
   const int nr = std::min(static_cast<int>(P.refl_x.size()), c.max_points);
@@ -568,7 +589,7 @@ void store_profile(Cardomex& c, Profile& P) {
       s.excluded_min[s.nb_excluded_regions] = lo, s.excluded_max[s.nb_excluded_regions++] = hi;
   if (!c.legends_changed) {
     c.x_legend = !P.x_legend.empty() ? P.x_legend : P.tof ? "t.o.f. (microsec.)" : P.energy ? "Energy (Kev)" : "2 Theta (deg.)";
-    c.y_legend = "Intensity (arb. units)";
+    c.y_legend = !P.y_legend.empty() ? P.y_legend : "Intensity (arb. units)";
   }
   c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
   c.data_read_ok = true;
@@ -618,7 +639,7 @@ void read_other_profile(Cardomex& c) {
     return;
   }
   if (c.max_patterns < 4) {
-    message(c, "! Max_Patterns in \"cardomex.set\" must be 4 or more for a profile plot !", "Cardomex message: ");
+    message(c, "!! Max_Patterns has to be greater than 4 in Cardomex.set !!", "Cardomex warning!");
     return;
   }
   if (c.current_format == 105) return read_cif_profile(c, std::move(L.text));

@@ -34,6 +34,8 @@ struct Profile {
   std::vector<float> sigma;  // of the observed points, when the file gives them
   std::vector<std::pair<float, float>> excluded;  // regions left out of the fit
   std::string x_legend;  // when the file's x is not an angle
+  std::string y_legend;  // when its y is not an intensity
+  bool enlarge = false;  // the capacities grow to hold the whole file
 };
 
 // The profile into patterns 1 to 4 of `current_file` in `current_format`

@@ -45,10 +45,20 @@ bool load_lines(const std::string& path, std::vector<std::string>& lines, bool h
 std::string file_title(const Cardomex& c) { return "Cardomex message: ERROR in file " + trim(c.current_file); }
 
 // A reader error: the file, the line and what was expected.
-void line_error(Cardomex& c, std::size_t line, const std::string& what) {
-  message(c, what + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line + 1) + ")",
-          file_title(c));
+void line_error(Cardomex& c, std::size_t line, const std::string& what, const std::string& log = {}) {
+  if (!log.empty()) return refuse_at_line(c, what, line, log, file_title(c));
+  input_error(c, c.current_file,
+              what + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line + 1) + ")");
   c.data_read_ok = false;
+}
+
+// The log line of a refusal of the CPI and Rigaku readers where it is not
+// " => " and the box's text.
+std::string own_log_line(int format, const std::string& why) {
+  if (format != 12 && format != 15) return {};
+  if (why.rfind("! THmin <= THmax !", 0) == 0) return " => Problem: ! THmin <= THmax !";
+  if (why.rfind("! Problem with THmin, step & THmax !", 0) == 0) return " => ! Problem with THmin, step & THmax !";
+  return {};
 }
 
 // Infinity or NaN among the points read (from pattern from + 1 on): the file
@@ -61,7 +71,7 @@ void finite_points(Cardomex& c, int from) {
       PF::Pattern_Unit unit;
       const int line = unit.open(trim(c.current_file)) ? PF::scan::non_finite_line(unit.text()) : 0;
       if (line > 0) return line_error(c, static_cast<std::size_t>(line - 1), "! A value is infinite or not a number (NaN) !");
-      message(c, "! A value is infinite or not a number (NaN) at point " + std::to_string(i + 1) + " !", file_title(c));
+      input_error(c, c.current_file, "! A value is infinite or not a number (NaN) at point " + std::to_string(i + 1) + " !");
       c.data_read_ok = false;
       return;
     }
@@ -173,14 +183,40 @@ void read_with_library(Cardomex& c, const char* word) {
   PF::Diffraction_Pattern& d = library_record();
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true);
   if (PF::ERR_Patt) {
-    // The library's text, with the line where it stopped unless it names one.
+    // A range that holds no pattern in the program's words; else the
+    // library's text, with the line where it stopped unless it names one.
+    if (!instrument_range(c) || zero_time_refused(c)) return;
     const std::string why = trim(PF::ERR_Patt_Mess);
+    // a format-2 grid of fewer than 11 points or with its range line after
+    // more than seven text lines; no range line in the program's words
+    if (c.current_format == 2 && (why.find("Problems reading 2Theta_ini, Step, 2Theta_end") != std::string::npos ||
+                                  why.find("Number of Comment lines was exceeded") != std::string::npos ||
+                                  why.find("End of file") != std::string::npos)) {
+      const int got = read_short_grid(c);
+      if (got < 0) return;
+      if (got == 0)  // no range line among the first 15
+        return line_error(c, static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1),
+                          " Error reading the \"2Theta_min step 2Theta_max\" line");
+      if (got > 0) {
+        Pattern& p = c.pat[c.nb_patterns - 1];
+        if (!instrument_rules(c)) return;
+        p.zdvr_format = library_zdvr[c.current_format];
+        p.sigma = true;
+        c.data_read_ok = true;
+        return;
+      }
+    }
+    // a UDF, JCP or CSV header cut short
+    if (c.current_format == 13 && why.size() >= 17 && why.compare(why.size() - 17, 17, "file: end of file") == 0)
+      return refuse_at_line(c, "! Erroneous format !", static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1),
+                            " => ! Erroneous format !");
     if (why.find("line ") != std::string::npos) {
-      message(c, why + " (" + platform::file_name_part(trim(c.current_file)) + ")", file_title(c));
+      input_error(c, c.current_file, why + " (" + platform::file_name_part(trim(c.current_file)) + ")");
       c.data_read_ok = false;
       return;
     }
-    return line_error(c, static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1), why);
+    return line_error(c, static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1), why,
+                      own_log_line(c.current_format, why));
   }
   if (d.npts <= 0) return line_error(c, 0, "! The file holds no data points !");
   // Beyond Max_Points: the notice, and the first Max_Points points kept.
@@ -318,7 +354,10 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   std::string first_line = lines[k];
   std::replace(first_line.begin(), first_line.end(), '\t', ' ');
   const int items = nombre_de_colonnes(first_line);
-  if (items <= 0) return line_error(c, k, "Error reading X and Y data");
+  if (items < 0)
+    return refuse_at_line(c, " ==> Error reading: string " + fortran_io::write_I(-items, 2) + " is -NaN !!", k, {},
+                          "Cardomex WARNING:");
+  if (items == 0) return line_error(c, k, "Error reading X and Y data");
   std::vector<float> x, y, s;
   std::vector<std::vector<float>> ys;
   const int m = items >= 4 ? items - 1 : 1;
@@ -508,6 +547,28 @@ void position_y3y4(Cardomex& c) {
   }
 }
 
+namespace {
+
+// What the reader of the older profile files (IPL2 = 1) could not read, in
+// the program's words.
+std::string older_profile_words(const std::string& why) {
+  static const std::pair<const char*, const char*> words[] = {
+      {"ERROR: thmax,thmin,ste,ivers", "Error reading: THMAX,THMIN,STEP,IVERS"},
+      {"ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9", "Error reading: Nphase, NPTS, Lambda1, ...."},
+      {"ERROR: reading nphases", "Error reading reflexions and K numbers for each phase"},
+      {"ERROR: reading Yobs values", "Error reading observed pattern: scale factor problem ?"},
+      {"ERROR: reading Ycalc values", "Error reading calculated pattern: scale factor problem ?"},
+      {"ERROR: reading number of excluded regions", "Error reading number of excluded regions"},
+      {"ERROR: reading excluded regions", "Error reading excluded regions"},
+      {"ERROR: reading propagation vectors", "Error reading propagation vectors"},
+      {"ERROR: reading indices of propagation vectors", "Error reading indicators of propagation vectors"}};
+  for (const auto& [from, to] : words)
+    if (why.rfind(from, 0) == 0) return to;
+  return why;
+}
+
+}  // namespace
+
 void lecture_rietveld_file(Cardomex& c) {
   c.current_file = trim(c.current_file);
   c.header_features_read = false;
@@ -534,16 +595,24 @@ void lecture_rietveld_file(Cardomex& c) {
   std::string why;
   TELK_Profile_Files::Read_Prf_File(c.current_file, d, r, error, why);
   if (error || d.npts <= 1) {
-    message(c, d.npts == 1 && !error ? "! Erroneous format: NPTS = 1 !"
-                                     : "Problem reading the data file: erroneous format ? (" + trim(why) + ")",
-            "Cardomex message: " + c.current_file);
+    if (d.npts == 1 && !error) {
+      message(c, "! Erroneous format: NPTS = 1 !", "Cardomex message: " + c.current_file);
+    } else {
+      // named by the kind of file its second line gives
+      std::ifstream in(c.current_file, std::ios::binary);
+      std::string first, second;
+      std::getline(in, first), std::getline(in, second);
+      const bool older = second.rfind("3111", 0) == 0;
+      const char* kind = older ? "      file (IPL2 = 1)" : "      file (IPL2=+/- 3)";
+      message(c, "Error reading the " + c.current_file + kind + ": " + (older ? older_profile_words(trim(why)) : trim(why)),
+              "Cardomex warning!");
+    }
     c.data_read_ok = false;
     return;
   }
-  if (d.npts > c.max_points || r.Num_Reflections > c.max_points) {
-    increase_maxpoints(c, std::max(d.npts, r.Num_Reflections));
-    return;
-  }
+  // The capacities grow to hold the whole file.
+  c.max_points = std::max({c.max_points, d.npts, r.Num_Reflections});
+  c.max_refl = std::max(c.max_refl, r.Num_Reflections);
   if (c.max_patterns < 4) {
     message(c, "!! Max_Patterns has to be greater than 4 in Cardomex.set !!", "Cardomex warning!");
     if (c.log_window_on) write_log_file(c, " => !! Max_Patterns has to be greater than 4 in Cardomex.set !!"), write_log_file(c, "");

@@ -398,6 +398,12 @@ void write_log_file(Cardomex& c, const std::string& text);
 // A box; the same text on standard error in a command-file run; with the
 // log on, " => " and the text in the log.
 int message(Cardomex& c, const std::string& text, const std::string& title, int flags = 0);
+// A message box with a log line of its own (and a blank line) in place of
+// " => " and the text.
+void message_logged_as(Cardomex& c, const std::string& text, const std::string& title, const std::string& log);
+// An input error of a file: the box titled "Cardomex message: ERROR in file "
+// and the file; the log line " => ERROR in file FILE : TEXT".
+void input_error(Cardomex& c, const std::string& file, const std::string& text);
 // True in a run without a screen and without a script: nobody can answer a box.
 bool nobody_to_answer();
 void warning_no_file(Cardomex& c);
@@ -420,8 +426,8 @@ void plot_from_cmd(Cardomex& c, bool loaded);
 bool run_command_file(Cardomex& c, const std::string& name);
 
 // ---- Utilities (shell/utilities.cpp)
-// Blank-separated words of a line (a quoted text is one word); -1 when a
-// field is "-NaN".
+// Blank-separated words of a line (a quoted text is one word); minus the
+// field's number when a field is "-NaN".
 int nombre_de_colonnes(const std::string& line);
 void get_name_directory(const std::string& path, std::string& name, std::string& directory);
 // Decimals (0 to 4) needed to write v without trailing zeros.

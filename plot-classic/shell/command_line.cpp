@@ -108,7 +108,7 @@ void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
     c.current_format = n;
     lecture_fichier_pgf(c);
   }
-  if (c.nb_patterns == 1 && c.data_read_ok) c.selected_pattern = 1;
+  if (c.nb_patterns == 1 && c.data_read_ok) c.selected_pattern = 1, first_pattern_y_scale(c);
 }
 
 void plot_from_cmd(Cardomex& c, bool loaded) {

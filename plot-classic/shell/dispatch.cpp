@@ -56,36 +56,16 @@ void after_read(Cardomex& c) {
   modification_menus(c);
 }
 
-void open_pattern_file(Cardomex& c) {
-  log_line(c, "> Open a data file:");
-  if (!c.rietveld_plot && c.nb_patterns >= c.max_patterns) {
-    message(c, "! Too many patterns: please increase Max_Patterns in \"cardomex.set\" !", "Cardomex message: ");
-    return;
-  }
-  File_Filter filter;
-  dialog_box_format(c, filter);
-  if (c.dlg.numero_format == 0) return;
-  if (!choose_file(c, "Select a data file:", {{trim(filter.description), filter.pattern}, {"All files", "*"}})) return;
-  if (c.rietveld_plot) {  // a profile plot gives way to the data file, once one is chosen
-    const std::string file = c.current_file, folder = c.working_directory;
-    reinitialisation(c);
-    c.current_file = c.last_selected_file = file, c.working_directory = folder;
-  }
-  c.current_format = c.dlg.numero_format;
-  log_line(c, "  " + c.current_file);
-  create_reading_data_box(c, "read");
-  lecture_fichier(c);
-  after_read(c);
-}
-
 // A file that replaces the plot (a profile file, a multi-column file): chosen,
 // the program reset, the file read with its format.
 void open_replacing_file(Cardomex& c, const std::string& log, const std::string& title,
-                         const rwkit::FileFilter& filter, int format, void (*reader)(Cardomex&)) {
+                         const rwkit::FileFilter& filter, int format, void (*reader)(Cardomex&),
+                         const std::string& name_label = {}) {
   log_line(c, log);
   if (!choose_file(c, title, {filter})) return;
   reinitialisation(c);
   c.current_format = format;
+  if (!name_label.empty()) log_line(c, "          " + name_label + trim(c.current_file));
   reader(c);
   after_read(c);
 }
@@ -531,7 +511,6 @@ void remove_empty_lines(Cardomex& c) {
 int rw_control(Cardomex& c, int id) {
   if (command_built(id)) {
     switch (id) {
-      case 101: open_pattern_file(c); break;
       case 103: {
         File_Filter filter;
         select_rietveld_format(c, filter);
@@ -545,8 +524,8 @@ int rw_control(Cardomex& c, int id) {
         break;
       }
       case 109:
-        open_replacing_file(c, "> Open a XYY file:", "Select a XYY multicolumns  file:", {"Multicolumns XYY file", "*.xyy"}, -2,
-                            lecture_fichier_xyy);
+        open_replacing_file(c, "> Open a XYY file:", "Select a XYY multicolumns  file:", {"XYY file", "*.xyy"}, -2,
+                            lecture_fichier_xyy, "Multicolumns XYY file name: ");
         break;
       case 127: log_line(c, "> Reset all the arrays and initialize parameters"); reinitialisation(c); break;
       case 128: load_setting_file(c); break;
@@ -605,6 +584,10 @@ int rw_control(Cardomex& c, int id) {
   if (calc_command(c, id)) return 1;
   if (guide_command(c, id) || shell_command(c, id)) return 1;
   if (tools_command(c, id)) return 1;
+  if (id == 612 && c.help_windows_on) {  // the fitting chapters of the guide beside the fit
+    cardomex_ins_text(c, "6.9 Profile fitting", "6.10 Reload", 19, 11);
+    if (c.main_window) rwkit::bring_to_front(c.main_window);
+  }
   if (search_fit_command(c, id)) return 1;
   if (tof_command(c, id)) return 1;
   if (save_menu_command(c, id)) return 1;

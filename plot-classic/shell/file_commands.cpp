@@ -79,6 +79,69 @@ bool xrdml_held(const Cardomex& c) {
   return c.nb_patterns > 0 && l_case(platform::file_extension(trim(c.pat[0].file.file_name))) == ".xrdml";
 }
 
+// ---- Open pattern file (101)
+
+void open_pattern_file(Cardomex& c) {
+  log_line(c, "> Open a data file:");
+  // a microstructure plot, a single-crystal profile or single-crystal scans
+  // take no pattern file beside them
+  if (c.microstructure_plot || c.crystal_prf || scan_data(c)) reinitialisation(c);
+  // A profile plot gives way to the data file once one is chosen.
+  if (!c.rietveld_plot && max_patterns_reached(c)) return;
+  c.room_for_results = c.nb_patterns + 2 <= c.max_patterns;
+  File_Filter filter;
+  c.current_format = 0;
+  dialog_box_format(c, filter);
+  if (c.dlg.numero_format == 0) return;
+  const int format = c.dlg.numero_format;
+  if (c.nb_patterns > 0 && !c.rietveld_plot) {
+    if (format == 100) {
+      reinitialisation(c);
+      c.room_for_results = c.nb_patterns + 1 <= c.max_patterns;
+    } else if (format == 11 || format == 1 || format == 14 || !c.x_is_tof) {
+      if (irf_held(c))
+        return warn(c, "! Diffraction data can not be mixed with a IRF file: please Reset !",
+                    " => ! Diffraction data can not be mixed with a IRF file: please Reset !");
+    } else {
+      return warn(c, "! Constant wavelength data cannot be mixed with time of flight data !",
+                  " => ! Constant wavelength data can not be mixed with time of flight data !");
+    }
+  }
+  std::string file = c.last_selected_file;
+  if (!choose(c, file, "Select a data file:", {{trim(filter.description), filter.pattern}, {"All files", "*"}})) return;
+  if (c.rietveld_plot) {
+    const std::string chosen = c.current_file, folder = c.working_directory, short_name = c.selected_short_name;
+    reinitialisation(c);
+    c.current_file = c.last_selected_file = chosen, c.working_directory = folder, c.selected_short_name = short_name;
+  }
+  // The file is read in linear counts and 2theta; the held patterns go
+  // there too and come back after.
+  const int space = c.x_space;
+  if (in_derived_space(c)) transf_x_space(c, space_word[space], "2theta");
+  const bool was_log = c.y_scale_log, was_sqrt = c.y_scale_sqrt, was_q2 = c.y_scale_q2;
+  if (!c.y_scale_linear) linear_y_scale(c, "no_plot");
+  c.current_format = format;
+  if (c.log_window_on) {
+    write_log_file(c, "          format:    " + trim(filter.description));
+    write_log_file(c, "          file name: " + trim(c.current_file));
+  }
+  create_reading_data_box(c, "read");
+  lecture_fichier(c);
+  if (space >= 2 && space <= 5) transf_x_space(c, "2theta", space_word[space]);
+  if (c.data_read_ok && c.nb_patterns == 1) first_pattern_y_scale(c);
+  if (was_log) log_y_scale(c, "no_plot");
+  if (was_sqrt) sqrt_y_scale(c, "no_plot");
+  if (was_q2) y_q2_scale(c, "no_plot");
+  if (!c.data_read_ok) return close_reading_data_box(c);
+  if (format == 14) c.bank_file_name = c.last_selected_file;
+  create_reading_data_box(c, "process");
+  c.zoom_active = c.range_from_command = false;
+  dessin(c);
+  refresh_infos(c);
+  zero_counters(c);
+  modification_menus(c);
+}
+
 // ---- Open raw data file (102)
 
 void open_raw_data_file(Cardomex& c) {
@@ -140,11 +203,11 @@ struct Mic_Kind {
 };
 
 const Mic_Kind mic_kinds[4] = {
-    {105, "> Open a .MIC file (created by Zandrovi)", {"ZDVR_MIC file", "*.MIC;*.mic"},
+    {105, "> Open a .MIC file (created by Zandrovi)", {"201: .MIC Zandrovi", "*.MIC;*.mic"},
      "Select a .MIC file (created by Zandrovi)", 201},
-    {106, "> Open a WHP file:", {"WHP file", "*.WHP;*.whp"}, "Select a WHP file:", 202},
-    {107, "> Open a ASS file:", {"ASS file", "*.ASS;*.ass"}, "Select a ASS file:", 203},
-    {108, "> Open a .IPC file (created by Cardomex)", {"IPC file", "*.IPC;*.ipc"},
+    {106, "> Open a WHP file:", {"202: Williamson Hall plot file", "*.WHP;*.whp"}, "Select a WHP file:", 202},
+    {107, "> Open a ASS file:", {"203: Average Size-Strain plot file", "*.ASS;*.ass"}, "Select a ASS file:", 203},
+    {108, "> Open a .IPC file (created by Cardomex)", {"204: .IPC Cardomex", "*.IPC;*.ipc"},
      "Select a .IPC file (created by Cardomex)", 204}};
 
 void open_mic_file(Cardomex& c, int id) {
@@ -852,6 +915,7 @@ int drag_proc(int, rwkit::Point, rwkit::Point, int window, rwkit::Rect, int) {
 
 bool file_menu_command(Cardomex& c, int id) {
   switch (id) {
+    case 101: open_pattern_file(c); return true;
     case 102: open_raw_data_file(c); return true;
     case 105: case 106: case 107: case 108: open_mic_file(c, id); return true;
     case 110: open_buffer_file(c); return true;

@@ -47,16 +47,37 @@ bool nobody_to_answer() {
   return !platform::get_env("DISPLAY") && !platform::get_env("WAYLAND_DISPLAY");
 }
 
-int message(Cardomex& c, const std::string& text, const std::string& title, int flags) {
+namespace {
+
+int show_box(Cardomex& c, const std::string& text, const std::string& title, int flags) {
   if (c.command_file_mode) std::cerr << "cardomex: " << trim(title) << " " << trim(text) << "\n";
-  if (c.log_window_on && (flags & 15) == 0) {
-    write_log_file(c, " => " + trim(text));
-    write_log_file(c, " ");
-  }
   // An unattended command-file run (no screen, no script) has its messages
   // on standard error only: a box there would wait for ever.
   if (c.command_file_mode && nobody_to_answer()) return rwkit::IDOK;
   return rwkit::message_box(text, title, flags);
+}
+
+}  // namespace
+
+int message(Cardomex& c, const std::string& text, const std::string& title, int flags) {
+  if (c.log_window_on && (flags & 15) == 0) {
+    write_log_file(c, " => " + trim(text));
+    write_log_file(c, " ");
+  }
+  return show_box(c, text, title, flags);
+}
+
+void input_error(Cardomex& c, const std::string& file, const std::string& text) {
+  message_logged_as(c, trim(text), "Cardomex message: ERROR in file " + trim(file),
+                    " => ERROR in file " + trim(file) + " : " + trim(text));
+}
+
+void message_logged_as(Cardomex& c, const std::string& text, const std::string& title, const std::string& log) {
+  if (c.log_window_on) {
+    write_log_file(c, log);
+    write_log_file(c, " ");
+  }
+  show_box(c, text, title, 0);
 }
 
 void warning_no_file(Cardomex& c) {

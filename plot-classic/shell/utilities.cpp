@@ -42,8 +42,8 @@ int nombre_de_colonnes(const std::string& line) {
       i = q == std::string::npos ? line.size() : q + 1;
     }
     while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (line.compare(a, i - a, "-NaN") == 0) return -1;
     ++n;
+    if (line.compare(a, i - a, "-NaN") == 0) return -n;
   }
   return n;
 }

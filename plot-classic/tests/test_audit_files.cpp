@@ -35,11 +35,13 @@ class AuditFiles : public cardomex_tests::Session_Folder {
     std::ofstream(dir / name) << text;
     return (dir / name).string();
   }
-  // Menu 101 with format n, the file chosen in the selector, then `more`.
+  // Menu 101 with format n (102 for a raw-data format, 51 and above), the
+  // file chosen in the selector, then `more`.
   void open_data(Cardomex& c, int n, const std::string& file, const std::string& more = {}) {
-    script("field " + std::to_string(format_item(n)) + " 0 1\nbutton " + std::to_string(format_ok) +
-           " 0\nselector " + file + "\n" + more);
-    rw_control(c, 101);
+    const bool raw = n >= 51;
+    script("field " + std::to_string(raw ? n - 48 : format_item(n)) + " 0 1\nbutton " +
+           std::to_string(raw ? 11 : format_ok) + " 0\nselector " + file + "\n" + more);
+    rw_control(c, raw ? 102 : 101);
   }
 };
 
@@ -255,6 +257,184 @@ TEST_F(AuditFiles, NormalisationReportWindow) {
   done();
   EXPECT_FALSE(rwkit::window_exists(first));
   EXPECT_TRUE(rwkit::window_exists(c.normalisation_window));
+}
+
+// Refusals of the instrument, CPI, GSAS and free-format readers from the
+// menu: the box (its title where it is not the file's) and the log line of
+// each reader.
+TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n";
+  struct Case {
+    int format;
+    const char* name;
+    const char* text;
+    const char* steps;  // before the box
+    const char* box;    // held by the box's title or text
+    const char* log;    // a whole line of the log
+  } cases[] = {
+      {2, "bad.dat", "title\n 20.0 0.1 10.0\n1 2 3\n", "", "! THmin <= THmax ! (bad.dat, line 2)", " => Problem: ! THmin <= THmax !"},
+      {3, "bad.dat", " 12.0 0.1 12.0\n 1   100\n", "", "! THmin <= THmax !", " => Problem: THmin <= THmax !"},
+      {10, "bad.dat", "a\nb\nc\nd\n 10.0 0.5 10.0\n     1       100\n", "button 3 0\n", "! THmin <= THmax !",
+       " => Problem: ! THmin <= THmax !"},
+      {2, "bad.dat", "10.0 0.05 10.02\n1 2 3\n", "", "! Problem with THmin, step & THmax !",
+       " => ! Problem with THmin, step & THmax !"},
+      {12, "bad.cpi", "comment\n20.0\n10.0\n0.02\nCu\n1.5406\nSCANDATA\n1\n2\n", "", "! THmin <= THmax !",
+       " => Problem: ! THmin <= THmax !"},
+      {11, "bad.gsa", "title\nBANK 1 2 1 SLOG 1000 5 0 0 STD\n 1 100 1 200\n", "", "Cardomex message: GSAS data",
+       " => Problem: Only BINTYP=CONST is allowed for standard data"},
+      {11, "bad.gsa", "title\nBANK 1 2 1 SLOG 1000 5 0 0 ESD\n 100 10 200 20\n", "",
+       "=> Only BINTYP=CONST is allowed for ESD data (bad.gsa, line 2)", "=> Problem: only BINTYP=CONST is allowed for ESD data"},
+      {11, "bad.gsa", "title\nBANK 1 2 1 SLOG 1000 5 0 0 ALT\n 1 100 1 200\n", "", "Cardomex message: GSAS data",
+       " => Problem: only BINTYP=RALF or CONST is allowed for ALT data"},
+      {11, "bad.gsa", "title\nBANK 1 2 1 CONST 1000 5 0 0 XYZ\n 1 100 1 200\n", "", " !! XYZ keyword not recognized by Cardomex !!",
+       " !! XYZ keyword not recognized by Cardomex !!"},
+      {11, "bad.gsa", "title\n 1 100 1 200\n", "", "Cardomex message: GSAS data",
+       "=> Problem: Error in the input GSAS-file: BANK not found!"},
+      {1, "bad.xy", "10.0 -NaN\n10.1 5\n", "", " ==> Error reading: string  2 is -NaN !! (bad.xy, line 1)", ""},
+      {10, "bad.dat", "a\nb\nc\nd\n 10.0 0.5 11.0\n     1       100     0       100     4       200\n", "button 3 0\n",
+       " ! Zero time at     2point ! (bad.dat, line 6)", ""},
+      {57, "bad.q7v", "FILE 1\nx\n2\n", "", "Cardomex message: Q7V data", " => Erroneous format !"},
+      {13, "cut.udf", "SampleIdent,Sample5 ,/\nTitle1,Dat ,/\nDataAngleRange, 10.0, 20.0,/\n", "",
+       "! Erroneous format ! (cut.udf, line 3)", " => ! Erroneous format !"},
+      {57, "bad.q7v", "FILE 1\nx\n2\nx\nTYPE: 0\nx\nx\n 0 0 0 0 1.0 0.0 0.0\n  1.000  0.000  0.000  100.      0.\n  1.010  0.000  0.000  100.      1.\n", "",
+       "! Problem with monitor value ! (bad.q7v, line 9)", " => ! Problem with monitor value!"},
+      {53, "bad.mpd", "h\nh\nh\nh\nh\nh\nh\n 1 1.0 400 0 0 0 0 0 0\n", "", "! Erroneous format: 2THETA > 360. !",
+       " => Problem: ! Erroneous format: 2THETA > 360. !"},
+  };
+  for (const Case& k : cases) {
+    const std::string f = write(k.name, k.text);
+    Cardomex c = run();
+    open_data(c, k.format, f, std::string(k.steps) + "box 1 " + k.box + "\n");
+    EXPECT_FALSE(c.data_read_ok) << k.text;
+    EXPECT_EQ(c.nb_patterns, 0) << k.text;
+    done();
+    if (*k.log) EXPECT_NE(log().find("\n " + std::string(k.log) + "\n"), std::string::npos) << k.text << log();
+  }
+  // An input error in the box titled by the file and in the log.
+  const std::string commas = write("commas.xy", "10,0000 147,0\n10,0250 150,0\n");
+  Cardomex e = run();
+  open_data(e, 1, commas, "box 1 Cardomex message: ERROR in file " + commas + "\n");
+  EXPECT_FALSE(e.data_read_ok);
+  done();
+  EXPECT_NE(log().find("\n  => ERROR in file " + commas +
+                       " : ! The numbers are written with decimal commas: a point is needed ! (commas.xy, line 1)\n"),
+            std::string::npos)
+      << log();
+  // The -NaN column's box is a warning.
+  Cardomex c = run();
+  open_data(c, 1, write("bad.xy", "10.0 2 -NaN\n"), "box 1 Cardomex WARNING:\n");
+  EXPECT_FALSE(c.data_read_ok);
+}
+
+// Open pattern file: the patterns held decide what may join them, the
+// log names the format and the file, the first pattern takes the settings'
+// scale and a pattern read in the d space comes in that space.
+TEST_F(AuditFiles, OpenPatternFileBesideThePatternsHeld) {
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\nY_scale = LOG\n";
+  const std::string tof = write("tof.xy", "1000 5\n1010 6\n1020 7\n");
+  const std::string cw = write("cw.xy", "10.0 100\n20.0 200\n30.0 300\n");
+  Cardomex c = run();
+  open_data(c, 1, tof);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.x_is_tof);
+  EXPECT_TRUE(c.y_scale_log) << "the first pattern in the scale of the settings";
+  EXPECT_FLOAT_EQ(c.pat[0].y[0], std::log(5.0f));
+  const std::string log1 = log();
+  EXPECT_NE(log1.find("\n           format:    1. X,Y data + INSTRM=10\n"), std::string::npos) << log1;
+  EXPECT_NE(log1.find("\n           file name: " + tof + "\n"), std::string::npos) << log1;
+  // Constant-wavelength formats beside time of flight: refused before the
+  // file is chosen; formats 1, 11 and 14 may join.
+  script("field " + std::to_string(format_item(2)) + " 0 1\nbutton " + std::to_string(format_ok) +
+         " 0\nbox 1 ! Constant wavelength data cannot be mixed with time of flight data !\n");
+  rw_control(c, 101);
+  done();
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_NE(log().find("\n  => ! Constant wavelength data can not be mixed with time of flight data !\n"), std::string::npos);
+  open_data(c, 1, write("tof2.xy", "1000 8\n1010 9\n"));
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_TRUE(c.y_scale_log);
+  EXPECT_FLOAT_EQ(c.pat[1].y[1], std::log(9.0f)) << "a later pattern in the scale on the screen";
+  // The same from the command line.
+  Cardomex e = run();
+  e.current_file = cw;
+  bool unknown = false;
+  lecture_fichier_cmd(e, 1, unknown);
+  ASSERT_TRUE(e.data_read_ok);
+  EXPECT_TRUE(e.y_scale_log);
+  EXPECT_FLOAT_EQ(e.pat[0].y[0], std::log(100.0f));
+  // Max_Patterns held: the notice, no dialog.
+  c.max_patterns = 2;
+  script("box 1 !! Max_Patterns =   2 in Cardomex.set !!\n");
+  rw_control(c, 101);
+  done();
+  EXPECT_EQ(c.nb_patterns, 2);
+
+  // Single-crystal scans held give way to the pattern file.
+  Cardomex s = run();
+  open_data(s, 1, cw);
+  ASSERT_TRUE(s.data_read_ok);
+  s.pat[0].file.format_number = 57;
+  open_data(s, 1, cw);
+  ASSERT_TRUE(s.data_read_ok);
+  EXPECT_EQ(s.nb_patterns, 1);
+  EXPECT_EQ(s.pat[0].file.format_number, 1);
+
+  // A 2theta pattern joins the patterns held in d in that space.
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n";
+  Cardomex d = run();
+  open_data(d, 1, cw);
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_FALSE(d.y_scale_log);
+  const float lambda = d.pat[0].wavelength;
+  ASSERT_GT(lambda, 0.5f);
+  rw_control(d, 504);
+  ASSERT_EQ(d.x_space, 3);
+  const float d_of_20 = d.pat[0].x[1];
+  EXPECT_NEAR(d_of_20, lambda / (2 * std::sin(10.0 * M_PI / 180)), 1e-4);
+  open_data(d, 1, cw);
+  ASSERT_TRUE(d.data_read_ok);
+  ASSERT_EQ(d.nb_patterns, 2);
+  EXPECT_NEAR(d.pat[0].x[1], d_of_20, 1e-5) << "the held pattern back in d";
+  EXPECT_NEAR(d.pat[1].x[1], d_of_20, 1e-5) << "the new pattern in d";
+}
+
+// Format 2 grids of a few points, or after many text lines, read whole;
+// a grid cut short refused at the file's end.
+TEST_F(AuditFiles, ShortFreeFormatGridsRead) {
+  std::string many = "t1\nt2\nt3\nt4\nt5\nt6\nt7\nt8\nt9\n 10.0 0.1 12.0 nine lines\n";
+  for (int i = 1; i <= 21; ++i) many += " " + std::to_string(i);
+  struct Case {
+    std::string text, title;
+    int npts;
+    float last_x, last_y;
+  } cases[] = {{"10.0 0.5 12.0 sample\n1 2\n3 4 5\n", "sample", 5, 12.0f, 5.0f},
+               {many + "\n", "nine lines", 21, 12.0f, 21.0f}};
+  for (const Case& k : cases) {
+    const std::string f = write("grid.dat", k.text);
+    Cardomex c = run();
+    open_data(c, 2, f);
+    ASSERT_TRUE(c.data_read_ok) << k.text;
+    ASSERT_EQ(c.pat[0].npts, k.npts);
+    EXPECT_FLOAT_EQ(c.pat[0].x[0], 10.0f);
+    EXPECT_NEAR(c.pat[0].x[k.npts - 1], k.last_x, 1e-5);
+    EXPECT_EQ(c.pat[0].y[k.npts - 1], k.last_y);
+    EXPECT_FLOAT_EQ(c.pat[0].sig[1], std::sqrt(c.pat[0].y[1]));
+    EXPECT_EQ(c.title, k.title);
+    done();
+  }
+  std::string none;
+  for (int i = 1; i <= 16; ++i) none += "text " + std::to_string(i) + "\n";
+  const std::string text = write("text.dat", none + " 10 0.5 12\n1 2 3 4 5\n");
+  Cardomex t = run();
+  open_data(t, 2, text, "box 1 Error reading the \"2Theta_min step 2Theta_max\" line (text.dat, line\n");
+  EXPECT_FALSE(t.data_read_ok);
+  done();
+  const std::string cut = write("cut.dat", "10.0 0.5 12.0\n1 2 3\n");
+  Cardomex c = run();
+  open_data(c, 2, cut, "box 1 ! The file ends before its 5 counts ! (cut.dat, line 2)\n");
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 0);
 }
 
 TEST_F(AuditFiles, BufferFileTakesTheFirstMaxPatternsNames) {

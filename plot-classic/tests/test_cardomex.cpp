@@ -58,7 +58,7 @@ Cardomex quiet_run() {
 TEST(CardomexText, ColumnsColoursAndDecimals) {
   EXPECT_EQ(nombre_de_colonnes("  12.0   100  "), 2);
   EXPECT_EQ(nombre_de_colonnes("\"my data.dat\" 1"), 2);
-  EXPECT_EQ(nombre_de_colonnes("1 -NaN 3"), -1);
+  EXPECT_EQ(nombre_de_colonnes("1 -NaN 3"), -2);
   EXPECT_EQ(nombre_de_colonnes(""), 0);
   EXPECT_EQ(get_rgb_color(rgb(255, 0, 128)), "RGB(255,  0,128)");
   int c = 0;

@@ -202,6 +202,10 @@ TEST_F(CwlFit, SinglePeakFit) {
   EXPECT_NEAR(m.fit.Bac_Pos.back(), 31.5f, 1e-4);
   for (const char* f : {"made_PF.new", "made_PF.XRF", "made_PF.OUT", "made_PF.REF", "made_PF.RST"})
     EXPECT_TRUE(fs::exists(dir / f)) << f;
+  // The listing's banner names the fitting program alone.
+  const std::string listing = slurp(dir / "made_PF.OUT");
+  EXPECT_EQ(listing.find(" \n \n            ------------------------------------ \n                  --- PROGRAM: MORDAX ---\n"), 0u)
+      << listing.substr(0, 300);
   // The rewritten control file reads back with the refined values.
   std::vector<Cwl_Block> b;
   std::string why;

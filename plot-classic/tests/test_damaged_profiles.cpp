@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 #include <unistd.h>
 
 #include "plot-classic/readers/readers.h"
@@ -56,6 +57,9 @@ TEST(DamagedProfiles, RefusedWithTheirLine) {
        "Error reading reflections in CIF file (bad.cif, line 370)"},
       {"a CIF reflection index of 1e30", 105, "bad.cif", changed("sample_pd.cif", "2 2 0 1 1.92024", "2 1e30 0 1 1.92024"),
        "Error reading reflections in CIF file (bad.cif, line 371)"},
+      {"a profile file cut after its title", 101, "bad.prf", "title\n  1  bad\n", "bad.prf      file (IPL2=+/- 3): "},
+      {"an older profile file cut after its title", 101, "old.prf", "title\n3111 x\n",
+       "old.prf      file (IPL2 = 1): Error reading: THMAX,THMIN,STEP,IVERS"},
   };
   const fs::path dir = fs::temp_directory_path() / ("cardomex_damaged_" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -88,6 +92,59 @@ TEST(DamagedProfiles, RefusedWithTheirLine) {
     lecture_rietveld_file(c);
     std::cerr.rdbuf(before);
     EXPECT_TRUE(c.data_read_ok) << name << ": " << err.str();
+  }
+  // Profile files longer than Max_Points: the capacities grow, the whole
+  // file read.
+  const fs::path corpus = fs::path(TELK_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "profiles";
+  for (const auto& [name, points] : {std::pair{"brucite.prf", 41}, std::pair{"gr.prf", 0}}) {
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    c.max_points = 3, c.max_refl = 1;
+    c.current_file = (corpus / name).string();
+    c.current_format = 101;
+    std::ostringstream err;
+    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+    lecture_rietveld_file(c);
+    std::cerr.rdbuf(before);
+    ASSERT_TRUE(c.data_read_ok) << name << ": " << err.str();
+    EXPECT_GT(c.pat[0].npts, 3) << name;
+    if (points) EXPECT_EQ(c.pat[0].npts, points);
+    EXPECT_GE(c.max_points, c.pat[0].npts) << name;
+    EXPECT_GE(c.max_points, c.pat[3].npts) << name;
+    EXPECT_EQ(err.str().find("MaxPoints"), std::string::npos) << err.str();
+  }
+  // An XND reflection file whose columns do not read: refused at its own
+  // line, the reflections of the sample file as they stand.
+  const std::string plg = text_of(data_dir / "sample.plg"), hkl = text_of(data_dir / "sample.hkl");
+  const std::string row = "      0   2  2  0  1   47.300";
+  ASSERT_NE(hkl.find(row), std::string::npos);
+  for (const auto& [bad, said] : std::vector<std::pair<std::string, std::string>>{
+           {"      x   2  2  0  1   47.300", "Error reading phase index! (x.hkl, line 4)"},
+           {"      0   2  ?  0  1   47.300", "Error reading h, k, l indices! (x.hkl, line 4)"},
+           {"      0   2  2  0  w   47.300", "Error reading wavelength index! (x.hkl, line 4)"},
+           {row, ""}}) {
+    std::ofstream(dir / "x.plg", std::ios::binary) << plg;
+    std::ofstream(dir / "x.hkl", std::ios::binary) << std::string(hkl).replace(hkl.find(row), row.size(), bad);
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    c.current_file = (dir / "x.plg").string();
+    c.current_format = 106;
+    std::ostringstream err;
+    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+    lecture_rietveld_file(c);
+    std::cerr.rdbuf(before);
+    if (said.empty()) {
+      EXPECT_TRUE(c.data_read_ok) << err.str();
+      ASSERT_GE(c.refl_labels.size(), 2u);
+      EXPECT_EQ(c.refl_labels[1], "(  2  2  0)");
+    } else {
+      EXPECT_FALSE(c.data_read_ok) << bad;
+      EXPECT_NE(err.str().find(said), std::string::npos) << err.str();
+    }
   }
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -10,6 +10,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/engine/guides.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/tables.h"
@@ -63,6 +64,7 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
   std::ofstream(dir / "job.sh") << "#!/bin/sh\n";
   fs::permissions(dir / "job.sh", fs::perms::owner_all);
   std::ofstream(dir / "run.cmd") << "\n";
+  std::ofstream(dir / "m.xyy") << "X\tA\n10.0\t5\n10.1\t6\n";
   Cardomex c = run();
   const std::string no_data = "box 1 ! No data on screen!\n";
   struct Case {
@@ -90,6 +92,8 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
       {2018, "", {"> Display evolution of previous interatomic distance coming    from sequential Zandrovi refinements"}},
       {2019, "", {"> Display evolution of next interatomic distance coming     from sequential Zandrovi refinements"}},
       {2023, "", {"> Execute REDO instruction: "}},
+      {109, "selector " + (dir / "m.xyy").string() + "\n",
+       {"> Open a XYY file:", "          Multicolumns XYY file name: " + (dir / "m.xyy").string()}},
       {1002, "selector " + (dir / "job.sh").string() + "\n",
        {"> Run a script (.bat) file", "> Selected and launch .bat file:", (dir / "job.sh").string()}},
       {1003, "selector " + (dir / "run.cmd").string() + "\nbox 1 cardomex is not installed\n",
@@ -127,6 +131,17 @@ TEST_F(MenuLogs, HelpDocumentsLogTheirLines) {
   const std::string doc = "Manual_Lumidor.pdf";
   EXPECT_EQ(c.current_file.substr(c.current_file.size() - std::min(c.current_file.size(), doc.size())), doc)
       << "the Lumidor guide goes to the PDF reader";
+}
+
+// Profile fitting with the help files on: the guide's fitting chapters.
+TEST_F(MenuLogs, ProfileFittingShowsItsGuideChapters) {
+  std::ofstream(dir / "cardomex.ins") << "5.1 Other\nx\n6.9 Profile fitting\nfit the peaks\n6.10 Reload\ny\n";
+  Cardomex c = with_pattern();
+  c.help_windows_on = true;
+  const int before = guide_window();
+  EXPECT_NE(log_of(c, 612).find(logged("> Fit calculation")), std::string::npos);
+  ASSERT_NE(guide_window(), before);
+  EXPECT_EQ(rwkit::window_text(guide_window()), "6.9 Profile fitting\nfit the peaks");
 }
 
 TEST_F(MenuLogs, ColourChoosersTitledAndCancelLogsTheCaption) {

@@ -99,3 +99,31 @@ TEST_F(PlotTypes, NamesLegendsAndXSpaceOfEachType) {
     EXPECT_EQ(c.x_space, k.x_space) << k.button;
   }
 }
+
+// A pair-distribution profile file: G(r) against the distance, its pairs
+// file's distances as marks.
+TEST_F(PlotTypes, PairDistributionLegends) {
+  const fs::path pairs = fs::temp_directory_path() / ("cardomex_pairs_" + std::to_string(::getpid()));
+  std::ofstream(file) << "NiO\n# R  G(r) obs  G(r) calc\nPairs file: " << pairs.filename().string()
+                      << "\nNPOINTS: 2\nLegend_X: r\nLegend_Y: G\n1.0 0.5 0.0 0.4\n1.1 0.6 0.0 0.7\n";
+  std::ofstream(pairs) << "pairs\nNumber of pairs: 1\n  n\n       1\n Label    bi\nNi-O  0.5\n Num   Rij\n  1  2.0840  0.0  6\n";
+  Cardomex c = read();
+  fs::remove(pairs);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.x_legend, "Distance (r) (\u00c5)");
+  EXPECT_EQ(c.y_legend, "G(r) * 1000");
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{500, 600}));
+  // A pairs file without a name: refused at its line.
+  std::ofstream(file) << "NiO\n# R  G(r) obs  G(r) calc\nPairs file:   \nNPOINTS: 1\nLegend_X: r\nLegend_Y: G\n1.0 0.5 0.0 0.4\n";
+  Cardomex d;
+  d.command_file_mode = true;  // the refusal on standard error, no box
+  allocate_arrays(d);
+  init_param(d);
+  d.current_format = 101;
+  d.current_file = file.string();
+  testing::internal::CaptureStderr();
+  lecture_rietveld_file(d);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(d.data_read_ok);
+  EXPECT_NE(said.find("Error reading Pairs file name ("), std::string::npos) << said;
+}

@@ -33,11 +33,12 @@ std::string Output_Base(const std::string& file_name) {
   return n.substr(0, dot);
 }
 
-void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title, std::ostream& o) {
+void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title, std::ostream& o,
+                      bool in_cardomex_2006) {
   const auto& v = f.Vector;
   o << " \n \n            ------------------------------------ \n"
-    << "     --- PROGRAM: MORDAX (Embedded in Cardomex-2006 ---\n"
-    << "              (Author: the Cardomex-2006 developers)\n"
+    << (in_cardomex_2006 ? "     --- PROGRAM: MORDAX (Embedded in Cardomex-2006 ---\n" : "                  --- PROGRAM: MORDAX ---\n")
+    << (in_cardomex_2006 ? "              (Author: the Cardomex-2006 developers)\n" : "              (Author: the Cardomex developers)\n")
     << "                (version 5.0 November - 2015) \n"
     << "            ------------------------------------ \n";
   o << "\n => TITLE: " << title << "\n";

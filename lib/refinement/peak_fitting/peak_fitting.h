@@ -193,7 +193,10 @@ std::vector<std::string> TOF_Final_Report(const TOF_Fit& f);
 // ---- Outputs -----------------------------------------------------------------
 // base: the data file name up to its last "." (whole when none or first).
 std::string Output_Base(const std::string& file_name);
-void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title, std::ostream& out);
+// The listing's banner names the program it is embedded in: the newer
+// plotting program, or (false) the older one.
+void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title, std::ostream& out,
+                      bool in_cardomex_2006 = true);
 void CW_Report_Final(const CW_Fit& f, std::ostream& out);
 std::vector<std::string> CW_Final_Report(const CW_Fit& f);
 // The resolution lines of the active peaks (position, HG, HL, S_L, D_L).
