@@ -134,7 +134,7 @@ void check_common(Annealing_Conditions& c, V& v) {
   if (text::strip(c.cost_name).empty()) c.cost_name = "Unnamed Cost_function";
   for (int i = 0; i < v.npar; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    if (text::strip(v.Name[k]).empty()) v.Name[k] = "Par_" + std::to_string(i + 1);
+    if (text::strip(v.Name[k]).empty()) v.Name[k] = text::fit("Par_" + std::to_string(i + 1), 15);
     if (std::fabs(v.High_Lim[k] - v.Low_lim[k]) < 1e-12f) v.Code[k] = 0;
   }
 }

@@ -147,6 +147,31 @@ TEST(AnnealingChecks, RefusalsHaveTheirOwnMessages) {
   EXPECT_EQ(v.Code[1], 0);
 }
 
+// A parameter without a name is listed as Par_N, left-adjusted in its 15-character field.
+TEST(AnnealingChecks, BlankNameBecomesParNInItsField) {
+  Quiet q;
+  SA::Annealing_Error = false;
+  SA::Parameter_Description p = box(12, 0.0f, 1.0f);
+  p.names[0] = "";
+  p.names[11] = "   ";
+  SA::Annealing_State_Vector v;
+  SA::Setup_State_Vector(p, v);
+  SA::Annealing_Conditions c = conditions(1, 7);
+  c.num_temps = 1;
+  c.nm_cycl = 3;
+  c.num_therm = 0;
+  c.init_conf = 1;
+  const SA::Cost_Function f = [](const SA::Vec80& x, float& cost) { cost = quadratic(x, 12); };
+  std::ostringstream lst;
+  SA::Simanneal_Gen(f, c, v, lst);
+  ASSERT_FALSE(SA::Annealing_Error);
+  EXPECT_EQ(v.Name[0], "Par_1          ");
+  EXPECT_EQ(v.Name[11], "Par_12         ");
+  // number (6), name (15), value (16)
+  EXPECT_NE(lst.str().find("     1" "Par_1          " "         0.50000"), std::string::npos) << lst.str();
+  EXPECT_NE(lst.str().find("    12" "Par_12         " "         0.50000"), std::string::npos) << lst.str();
+}
+
 TEST(AnnealingLimits, FixedClampPeriodicModulo) {
   float x[4] = {-0.5f, 1.5f, 2.75f, -3.25f};
   const float lo[4] = {0, 0, 0, 0}, hi[4] = {1, 1, 1, 1};

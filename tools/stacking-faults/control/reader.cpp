@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <sstream>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
@@ -50,11 +51,19 @@ struct Section {
     m.Reader_Message = message + " (" + m.file_name + ", line " + std::to_string(i + 1) + ")";
     return false;
   }
-  // A console-only failure: the lines are written here.
+  // A console-only failure: the lines are written here.  The stored message
+  // is the same text on one line, without the arrow its printers add.
   bool fail_console(int i, const std::string& line) {
     out << line << '\n';
     out << " => at line " << i + 1 << " of " << m.file_name << '\n';
-    m.Reader_Message = text::strip(line) + " (" + m.file_name + ", line " + std::to_string(i + 1) + ")";
+    std::string one;
+    std::istringstream parts(line);
+    for (std::string l; std::getline(parts, l);) {
+      l = text::strip(l);
+      if (l.rfind("=>", 0) == 0) l = text::strip(l.substr(2));
+      if (!l.empty()) one += (one.empty() ? "" : ": ") + l;
+    }
+    m.Reader_Message = one + " (" + m.file_name + ", line " + std::to_string(i + 1) + ")";
     m.Reader_Error = true;
     return false;
   }

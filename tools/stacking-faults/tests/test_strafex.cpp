@@ -138,6 +138,14 @@ TEST(StrafexRun, BadInputIsRefusedWithoutFiles) {
       {"order", edit("STACKING\nRECURSIVE\nINFINITE\n", "") + "STACKING\nRECURSIVE\nINFINITE\n",
        "ERROR: the section"},
       {"sum", edit("LT  0.7   2/3 1/3 1.0", "LT  0.6   2/3 1/3 1.0"), " => Stacking probabilities from LAYER   1 do not sum  1."},
+      // The failures that write their own lines are named once more on one line.
+      {"vector", edit("LT  0.7   2/3 1/3 1.0", "LT  0.7   x/3 1/3 1.0"),
+       " => ERROR reading transition vectors coordinates\n Error reading the numerator of a fraction! -> X\n"
+       " => at line 33 of model.kwep\n => ERROR reading transition vectors coordinates: Error reading the numerator "
+       "of a fraction! -> X (model.kwep, line 33)\n"},
+      {"seq", edit("RECURSIVE\nINFINITE\n", "EXPLICIT\nSEMIRANDOM 20\nRUN 1 2 1 2\n"),
+       " => ERROR : Layer explicit sequences missing\n => at line 29 of model.kwep\n"
+       " => ERROR : Layer explicit sequences missing (model.kwep, line 29)\n"},
   };
   for (const auto& c : cases) {
     Work_Dir w(std::string("bad_") + c.name);
@@ -146,6 +154,7 @@ TEST(StrafexRun, BadInputIsRefusedWithoutFiles) {
     EXPECT_NE(r.exit_status, 0) << c.name;
     EXPECT_NE(screen.find(c.message), std::string::npos) << c.name << "\n" << screen;
     EXPECT_NE(screen.find(" => Strafex was terminated abnormally!"), std::string::npos) << c.name;
+    EXPECT_EQ(screen.find("=> =>"), std::string::npos) << c.name << "\n" << screen;
     EXPECT_FALSE(platform::file_exists("model1.out")) << c.name;
     EXPECT_FALSE(platform::file_exists("model1.dat")) << c.name;
   }
