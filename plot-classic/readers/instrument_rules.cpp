@@ -47,15 +47,21 @@ std::size_t range_line(int format, const std::vector<std::string>& lines, std::s
 
 namespace {
 
-// The comment lines of the file and the 20 lines after them; `first` the
-// first line that is not a comment.
-std::vector<std::string> head_lines(const Cardomex& c, std::size_t& first) {
+// The file's lines (without their carriage returns), at most `limit`.
+std::vector<std::string> file_lines(const Cardomex& c, std::size_t limit = std::string::npos) {
   std::vector<std::string> lines;
   std::ifstream in(trim(c.current_file), std::ios::binary);
-  for (std::string l; lines.size() < 200 && std::getline(in, l);) {
+  for (std::string l; lines.size() < limit && std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(std::move(l));
   }
+  return lines;
+}
+
+// The comment lines of the file and the 20 lines after them; `first` the
+// first line that is not a comment.
+std::vector<std::string> head_lines(const Cardomex& c, std::size_t& first) {
+  std::vector<std::string> lines = file_lines(c, 200);
   first = 0;
   while (first < lines.size() && is_comment_line(lines[first])) ++first;
   if (lines.size() > first + 20) lines.resize(first + 20);
@@ -140,12 +146,7 @@ bool instrument_rules(Cardomex& c) {
 
 bool zero_time_refused(Cardomex& c) {
   if (c.current_format != 10) return false;
-  std::vector<std::string> lines;
-  std::ifstream in(trim(c.current_file), std::ios::binary);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(std::move(l));
-  }
+  const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
   k += 5;  // four lines and the range
@@ -170,12 +171,7 @@ int read_short_grid(Cardomex& c) {
   if (c.current_format != 2) return 0;
   std::size_t first = 0;
   const std::size_t r = range_line(2, head_lines(c, first), first);
-  std::vector<std::string> lines;
-  std::ifstream in(trim(c.current_file), std::ios::binary);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(std::move(l));
-  }
+  const std::vector<std::string> lines = file_lines(c);
   if (r >= lines.size()) return 0;
   const std::vector<float> v = range_values(lines[r]);
   if (v.size() != 3 || !(v[1] > 0.0f) || !(v[0] < v[2])) return 0;
@@ -209,12 +205,7 @@ int read_short_grid(Cardomex& c) {
 }
 
 bool raw_time_variable_counts(Cardomex& c) {
-  std::ifstream in(trim(c.current_file), std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(std::move(l));
-  }
+  const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
   k += 5;  // four lines and the range
