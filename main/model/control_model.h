@@ -384,6 +384,7 @@ struct Phase_Record {
   bool Rigid_Radians = false;  // angles of degree groups (DEG >= 1) turned into radians by the set-up
   // Derived.
   float Occ_Normaliser = 0.0f;  // C of the cell content: general over first-site multiplicity times occupancy
+  int Phase_Par_Count = 0;  // refined parameters first found among the phase's atoms (set before the cycles)
   bool Phase_Excluded = false;
   int Atom_Model_Level = 0;
   int Aniso_Mode = 0;  // 1: atoms with betas (N_t 2 or 3), reported in their own block
