@@ -610,10 +610,15 @@ bool reported(const Control_File_Model& m, const Run_Model::Phase_Pattern_Record
 double phase_chi2(const Run_Model::Integrated_Set& s, int n_refined) {
   return s.Residual / std::max(s.Used - n_refined, 1);
 }
+// Chi2(Intens) of a phase: over its observations less the refined parameters
+// of its atoms.
+double intens_chi2(const Control_File_Model& m, int phase, const Run_Model::Integrated_Set& s) {
+  return phase_chi2(s, m.Phase(phase).Phase_Par_Count);
+}
 
 }  // namespace
 
-void Screen_Agreement(const Control_File_Model& m, int pattern, int n_refined, const Message_Value& message) {
+void Screen_Agreement(const Control_File_Model& m, int pattern, int /*n_refined*/, const Message_Value& message) {
   if (!message) return;
   static const char* const flipping[5] = {" =>    R(Flip)   -factor : ", " =>    R(Flip)W  -factor : ",
                                           " =>    R(1-Flip) -factor : ", " =>    R(1-Flip)W-factor : ",
@@ -623,7 +628,7 @@ void Screen_Agreement(const Control_File_Model& m, int pattern, int n_refined, c
     const auto& pp = m.In_Pattern(phase, pattern);
     if (!reported(m, pp)) continue;
     const auto& s = pp.Int_Set;
-    const double chi2 = phase_chi2(s, n_refined);
+    const double chi2 = intens_chi2(m, phase, s);
     message(" => Phase:", phase, 0.0f, 1);
     if (s.Itypdata == 2) {
       const auto f = Flipping_Factors(s, chi2);
@@ -662,17 +667,17 @@ void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, st
     out << " => R1(F, F2 > 2 sigma) = " << fio::write_F(ratio(s.Sum_dF_2sig, s.Sum_Fo_2sig), 8, 3) << '\n';
     out << " => Chi2 = " << fio::write_F(chi2, 12, 4) << "   GoF = " << fio::write_F(std::sqrt(std::max(chi2, 0.0)), 10, 4)
         << (dof <= 0 ? "   (no degrees of freedom)" : "") << '\n';
-    if (s.Itypdata == 2) Write_Flipping_Agreement(s, phase, chi2, out);
+    if (s.Itypdata == 2) Write_Flipping_Agreement(s, phase, intens_chi2(m, phase, s), out);
   }
 }
 
-void Write_Final_Agreement(const Control_File_Model& m, int pattern, int phase, int n_refined, const Work& w,
+void Write_Final_Agreement(const Control_File_Model& m, int pattern, int phase, int /*n_refined*/, const Work& w,
                            std::ostream& out) {
   const auto& pp = m.In_Pattern(phase, pattern);
   if (!reported(m, pp)) return;
   const auto& s = pp.Int_Set;
   const bool laue = m.Pattern(pattern).Uni == 10;
-  const double chi2 = phase_chi2(s, n_refined);
+  const double chi2 = intens_chi2(m, phase, s);
   auto pct = [](double a, double b) { return b > 0.0 ? 100.0 * a / b : 0.0; };
   auto pctw = [](double a, double b) { return b > 0.0 ? 100.0 * std::sqrt(a / b) : 0.0; };
   auto g = [](double v) { return fio::write_G(static_cast<float>(v), 10, 3); };

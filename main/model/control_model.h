@@ -384,6 +384,8 @@ struct Phase_Record {
   bool Rigid_Radians = false;  // angles of degree groups (DEG >= 1) turned into radians by the set-up
   // Derived.
   float Occ_Normaliser = 0.0f;  // C of the cell content: general over first-site multiplicity times occupancy
+  int Phase_Par_Count = 0;
+  bool Layer_In_Fractions = false;  // the set-up turned the layer-axis coordinates from angstroms to fractions  // refined parameters first found among the phase's atoms (set before the cycles)
   bool Phase_Excluded = false;
   int Atom_Model_Level = 0;
   int Aniso_Mode = 0;  // 1: atoms with betas (N_t 2 or 3), reported in their own block
@@ -454,6 +456,13 @@ struct Magnetic_Domain_Set {
 struct Irrep_Basis {
   std::vector<std::array<Vec3, NBASIS>> Bas_Real, Bas_Imag;  // by operator position
 };
+
+// The slot of an atom that holds its coordinate along the layer axis of a
+// layered phase (in angstroms in the control file, a fraction in the run):
+// the axis's coordinate; in a rigid-body phase the group origin on a group's
+// first atom (slots 12 to 14) or a free atom's coordinate, 0 for the other
+// group atoms (internal coordinates).  0 when the phase has no layer axis.
+int Layer_Slot(const Phase_Record& ph, const Atom_Record& a);
 
 struct Control_File_Model {
   Control_File_Model();

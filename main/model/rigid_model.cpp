@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "lib/maths/strings/text_helpers.h"
+#include "main/model/control_model.h"
 
 namespace Run_Model {
 
@@ -20,6 +21,16 @@ void Split_Label(const std::string& label, int length, std::string& prefix, int&
   std::size_t e = i;
   while (e < w.size() && std::isdigit(static_cast<unsigned char>(w[e]))) ++e;
   seq = std::atoi(w.substr(i, e - i).c_str());
+}
+
+int Layer_Slot(const Phase_Record& ph, const Atom_Record& a) {
+  if (ph.Layer_Axis < 1 || ph.Layer_Axis > 3) return 0;
+  if (std::abs(ph.Jbt) != 4) return ph.Layer_Axis;
+  std::string prefix;
+  int seq = 0;
+  Split_Label(a.Atom_Lab, 6, prefix, seq);
+  if (seq == 0) return ph.Layer_Axis;
+  return seq == 1 ? 11 + ph.Layer_Axis : 0;
 }
 
 }  // namespace Run_Model

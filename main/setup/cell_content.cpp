@@ -64,11 +64,20 @@ void Report_Cell_Content(Control_File_Model& m, int n) {
     W7("    The phase contains sites partially occupied");
   else if (s >= 1.0f)
     W7("    The given occupation factors have been obtained mutiplying m/M by " + fio::write_F(z, 8, 4));
-  // Layered structures: the coordinate along the layer axis from angstroms to a fraction.
-  if (ph.Layer_Axis >= 1 && ph.Layer_Axis <= 3 && ajbt != 4) {
+  // Layered structures: the coordinate along the layer axis from angstroms
+  // to a fraction; in a rigid-body phase the origin of each group (on its
+  // first atom) and the position of each free atom, the group atoms keeping
+  // their internal coordinates.
+  if (ph.Layer_Axis >= 1 && ph.Layer_Axis <= 3 && !ph.Layer_In_Fractions) {
     const float len = ph.Cell_Rec.Cell_Len[static_cast<std::size_t>(ph.Layer_Axis - 1)];
-    if (len > 0.0f)
-      for (int i = 1; i <= ph.Nat; ++i) m.Atom(off + i).Slots.Par(ph.Layer_Axis) /= len;
+    if (len > 0.0f) {
+      for (int i = 1; i <= ph.Nat; ++i) {
+        Run_Model::Atom_Record& a = m.Atom(off + i);
+        const int slot = Run_Model::Layer_Slot(ph, a);
+        if (slot > 0) a.Slots.Par(slot) /= len;
+      }
+      ph.Layer_In_Fractions = true;
+    }
   }
   float mass = 0.0f, atz = 0.0f;
   Write_Atomic_Masses(m, n, mass, atz, true);

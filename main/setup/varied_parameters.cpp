@@ -168,8 +168,9 @@ void report_names(Control_File_Model& m) {
 }
 
 // The first place a parameter number p is used, in the order of the code
-// groups; false when nothing uses it.
-bool number_used(const Control_File_Model& m, int p) {
+// groups; false when nothing uses it.  A number first found among the atoms
+// counts for the atom's phase.
+bool number_used(Control_File_Model& m, int p) {
   for (int k = 1; k <= m.Npatt; ++k)
     for (int g : m.Pattern(k).Glb_Num)
       if (g == p) return true;
@@ -179,11 +180,15 @@ bool number_used(const Control_File_Model& m, int p) {
       for (int j = 1; j <= s.Size(); ++j)
         if (s.Num(j) == p) return true;
     }
-  for (int i = 1; i <= m.Atom_Count(); ++i) {
-    const auto& s = m.Atom(i).Slots;
-    for (int j = 1; j <= s.Size(); ++j)
-      if (s.Num(j) == p) return true;
-  }
+  for (int n = 1; n <= m.Nph; ++n)
+    for (int i = 1; i <= m.Phase(n).Nat; ++i) {
+      const auto& s = m.Atom(m.Atom_Offset(n) + i).Slots;
+      for (int j = 1; j <= s.Size(); ++j)
+        if (s.Num(j) == p) {
+          ++m.Phase(n).Phase_Par_Count;
+          return true;
+        }
+    }
   for (int n = 1; n <= m.Nph; ++n)
     for (const auto& v : m.Phase(n).Kvec_Num)
       for (int c : v)
@@ -326,6 +331,7 @@ bool Check_Before_Cycles(Control_File_Model& m) {
   if (std::abs(m.Cry) < 2 && !codes_within_count(m)) return false;
   if (std::abs(m.Cry) < 2 && n >= 1) {
     bool hole = false;
+    for (int f = 1; f <= m.Nph; ++f) m.Phase(f).Phase_Par_Count = 0;
     for (int p = 1; p <= n; ++p) {
       if (number_used(m, p)) continue;
       hole = true;

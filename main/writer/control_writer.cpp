@@ -1759,8 +1759,29 @@ bool text_of(const Control_File_Model& m, int pcr, Out& o) {
 
 namespace {
 
+bool layers_in_fractions(const Control_File_Model& m) {
+  for (const auto& ph : m.phases)
+    if (ph.Layer_In_Fractions) return true;
+  return false;
+}
+
+// The coordinates along the layer axis back in angstroms, as the file gives them.
+void layers_to_angstroms(Control_File_Model& m) {
+  for (int n = 1; n <= m.Phase_Count(); ++n) {
+    Phase_Record& ph = m.Phase(n);
+    if (!ph.Layer_In_Fractions) continue;
+    const float len = ph.Cell_Rec.Cell_Len[static_cast<std::size_t>(ph.Layer_Axis - 1)];
+    for (int i = 1; i <= ph.Nat; ++i) {
+      Atom_Record& a = m.Atom(m.Atom_Offset(n) + i);
+      if (const int slot = Run_Model::Layer_Slot(ph, a); slot > 0) a.Slots.Par(slot) *= len;
+    }
+    ph.Layer_In_Fractions = false;
+  }
+}
+
 // Builds a text from the model (from a copy with its codes encoded when they
-// are decoded) and hands it over, or says why it cannot be written.
+// are decoded, and its layer-axis coordinates in angstroms) and hands it
+// over, or says why it cannot be written.
 template <typename Build, typename Unwritten>
 bool built_text(const Control_File_Model& model, Out& o, Build build, Unwritten unwritten, const char* what,
                 std::string& text, std::string& why) {
@@ -1768,9 +1789,10 @@ bool built_text(const Control_File_Model& model, Out& o, Build build, Unwritten 
   why.clear();
   try {
     bool good;
-    if (model.Codes_Decoded) {
+    if (model.Codes_Decoded || layers_in_fractions(model)) {
       Control_File_Model copy = model;
-      Main_Codes::Encode_Refinement_Codes(copy);
+      if (model.Codes_Decoded) Main_Codes::Encode_Refinement_Codes(copy);
+      layers_to_angstroms(copy);
       good = build(copy);
     } else {
       good = build(model);

@@ -2110,7 +2110,35 @@ def case_rfactors():
         ref.check(any(not v[6] for v in lst.values()), "rfactors: a reflection below the threshold is listed")
 
 
-CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors}
+def case_chi2intens():
+    """Chi2(Intens) of the final R-factor block over the observations less the refined parameters of the phase's
+    atoms (the scale factor is not one of them), against numpy on the rows of the reflection list."""
+    rows = [((0, 0, 1), 1, 60.0, 2.0), ((0, 1, 1), 1, 45.0, 2.0), ((1, 0, 0), 1, 80.0, 3.0), ((-1, 1, 2), 1, 30.0, 1.5),
+            ((0, 2, 1), 1, 25.0, 1.5), ((1, 1, 1), 1, 40.0, 2.0), ((-2, 0, 1), 1, 20.0, 1.0), ((0, 1, 2), 1, 35.0, 2.0),
+            ((1, 1, 0), 0, 22.0, 1.5), ((0, 1, 0), 0, 18.0, 1.5), ((2, 0, 0), 0, 30.0, 2.0), ((1, 0, 1), 0, 26.0, 1.5)]
+    with open(os.path.join(work, "c2.int"), "w") as f:
+        f.write("chi2\n(4i4,2f12.4,i4)\n1.2 0 0 0.0 0.0 0 0 0\n   1\n   1   0.50000   0.00000   0.00000\n")
+        for (h, k, l), iv, o, sg in rows:
+            f.write(f"{h:4d}{k:4d}{l:4d}{iv:4d}{o:12.4f}{sg:12.4f}{1:4d}\n")
+        f.write("   0   0   0   0\n")
+    base = magnetic_pcr("chi2", 3, scale_code=1).replace("MAG_MERGE\n", "")
+    moment = base.replace("                  0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00",
+                          "                  0.00    0.00    0.00    0.00    0.00   21.00    0.00    0.00", 1)
+    moment = moment.replace("       1    !Number of refined parameters", "       2    !Number of refined parameters")
+    for label, text, own in (("scale only", base, 0), ("scale and a moment", moment, 1)):
+        write("c2.pcr", text)
+        if run("c2").returncode != 0:
+            return
+        lst = reflection_list("c2")
+        use = [v for v in lst.values() if v[6]]
+        want = sum(v[5] * (v[0] - v[2]) ** 2 for v in use) / (len(use) - own)
+        for ext in (".sum", ".out"):
+            got = final_block(work_text("c2" + ext)).get("Chi2(Intens)")
+            ref.check(got is not None and abs(got - want) <= 5e-3 * want,
+                      f"chi2intens {label}: Chi2(Intens) of c2{ext} {got}, numpy {want:.4f} over {len(use)} - {own}")
+
+
+CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens}
 
 if __name__ == "__main__":
     try:

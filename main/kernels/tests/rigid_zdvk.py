@@ -30,6 +30,11 @@ cime      pyobjcryst's cime.fhz (17 atoms, torsions 186, 354.9 and 360
           against pyobjcryst's own Z-matrix import, 1e-3 A.
 bad_input broken groups stop zdvk with exit 1 and a message naming the atom;
           the control file is left as it was.
+layered   the same phase as a layered structure along c (LAYER_C), the z of
+          the free atom and of every group origin given in angstroms: the
+          F^2 of the phase in fractions, and the rewritten control file keeps
+          those z in angstroms (the group atoms' internal coordinates as
+          they were).
 """
 import os
 import re
@@ -832,6 +837,49 @@ def case_cime():
     ref.check(worst < 1e-3, f"the molecule against pyobjcryst's own Z-matrix import: worst {worst:.1e} A")
 
 
+def case_layered():
+    global ZN
+    work = tempfile.mkdtemp(prefix="rigid-layered-")
+    write_data(os.path.join(work, "flat.dat"), np.arange(10.0, 110.0001, 0.05), np.full(2001, 100.0))
+    with open(os.path.join(work, "plain.pcr"), "w") as f:
+        f.write(control(ncy=1, hkl=4))
+    c = CELL[2]
+    in_a = lambda o: (o[0], o[1], round(o[2] * c, 5))
+    start = {"G1": {"origin": in_a(G1["origin"])}, "G2": {"origin": in_a(G2["origin"])},
+             "MOL": {"origin": in_a(MOL["origin"])}}
+    zn = ZN
+    ZN = in_a(zn)
+    try:
+        text = control(ncy=1, hkl=4, start=start)
+    finally:
+        ZN = zn
+    ref.check("\nP21c\n" in text, "the phase name line")
+    with open(os.path.join(work, "layered.pcr"), "w") as f:
+        f.write(text.replace("\nP21c\n", "\nP21c\nCOMMANDS\nLAYER_C 1\nEND COMMANDS\n", 1))
+    run(work, "plain", "flat")
+    run(work, "layered", "flat")
+    plain, lay = hkl_rows(os.path.join(work, "plain.hkl")), hkl_rows(os.path.join(work, "layered.hkl"))
+    worst = max((abs(a[3] - b[3]) / max(b[3], 1e-3) for a, b in zip(lay, plain)), default=1.0)
+    ref.check(len(plain) > 100 and len(lay) == len(plain) and worst < 1e-3,
+              f"layered F^2 against the phase in fractions: {len(lay)}/{len(plain)} reflections, worst {worst:.2e}")
+    written = read(os.path.join(work, "layered.pcr")).splitlines()
+    zn_line = next(l for l in written if l.startswith("Zn "))
+    ref.check(abs(float(zn_line.split()[4]) - ZN[2] * c) < 2e-4, f"Zn written with z in angstroms: {zn_line!r}")
+    # The group heads: their third line holds the internal vector, then the origin.
+    for lab, g in (("C1", G1), ("O1", G2), ("N1", MOL)):
+        k = next(i for i, l in enumerate(written) if l.startswith(lab + " "))
+        got = [float(v) for v in written[k + 2].split()[3:6]]
+        ref.check(np.allclose(got, in_a(g["origin"]), atol=2e-4), f"{lab}: origin written {got}, {in_a(g['origin'])} A")
+    k = next(i for i, l in enumerate(written) if l.startswith("C2 "))
+    got = [float(v) for v in written[k + 2].split()[:3]]
+    ref.check(np.allclose(got, G1["atoms"][1][3], atol=2e-4), f"C2: internal coordinates written {got}")
+    shutil.copy(os.path.join(work, "layered.pcr"), os.path.join(work, "again.pcr"))
+    run(work, "again", "flat")
+    again = hkl_rows(os.path.join(work, "again.hkl"))
+    ref.check(len(again) == len(lay) and all(abs(a[3] - b[3]) <= 1e-4 * b[3] + 2e-4 for a, b in zip(again, lay)),
+              "the rewritten layered control file gives the same F^2")
+
+
 if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
@@ -842,5 +890,5 @@ if __name__ == "__main__":
         ref.require("pyobjcryst")
     if case == "hand":
         dorvane = ref.args()[1]
-    {"hand": case_hand, "f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "phases": case_phases, "report": case_report, "limits": case_limits, "zn2dobdc": case_zn2dobdc, "cime": case_cime}[case]()
+    {"hand": case_hand, "f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "phases": case_phases, "report": case_report, "limits": case_limits, "zn2dobdc": case_zn2dobdc, "cime": case_cime, "layered": case_layered}[case]()
     ref.finish()

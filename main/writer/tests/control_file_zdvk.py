@@ -30,6 +30,10 @@ tof_resolution: the nickel time-of-flight example with a resolution file
       the shifts of the first bank, and says that the second bank's are
       interpolated from the table; a second run starts at the first run's
       last Chi2 and writes the same lines.
+layered: brucite as a layered phase along c (LAYER_C), the z of O and H
+      given in angstroms: the rewritten file gives them in angstroms again
+      (the fixed H at its fraction times the refined c), and a second run
+      starts at the first run's last Chi2.
 """
 import os
 import re
@@ -273,7 +277,31 @@ def tof_resolution_case():
     check_lines("second run")
 
 
-{"wide": wide_case, "tof_resolution": tof_resolution_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
+def layered_case():
+    for f in ("brucite.pcr", "brucite.xy"):
+        shutil.copy(os.path.join(examples, f), work)
+    p = os.path.join(work, "brucite.pcr")
+    text = open(p).read()
+    text = text.replace("\nBrucite\n", "\nBrucite\nCOMMANDS\nLAYER_C 1\nEND COMMANDS\n", 1)
+    # z in angstroms: 0.22 and 0.43 of c = 4.77
+    text = text.replace("0.33333  0.66667  0.22000", "0.33333  0.66667  1.04940", 1)
+    text = text.replace("0.33333  0.66667  0.43000", "0.33333  0.66667  2.05110", 1)
+    lines = text.split("\n")
+    k = next(i for i, l in enumerate(lines) if l.startswith("!NCY")) + 1
+    w = lines[k].split()
+    w[0] = "2"
+    lines[k] = " " + " ".join(w)
+    open(p, "w").write("\n".join(lines))
+    written = twice("layered")
+    out = open(os.path.join(work, "brucite.out")).read()
+    ref.check(" => Layered structure along c: z-coordinates in Angstroms trasformed to fractional " in out,
+              "the listing names the layer axis")
+    c = float(next(l for l in written.split("\n") if l.rstrip().endswith("#Cell Info") and not l.startswith("!")).split()[2])
+    h = next(l for l in written.split("\n") if re.match(r"^H\s+H\s", l)).split()
+    ref.check(abs(float(h[4]) - 0.43 * c) <= 2e-5, f"H written at z {h[4]}, 0.43 c = {0.43 * c:.5f} A")
+
+
+{"wide": wide_case, "layered": layered_case, "tof_resolution": tof_resolution_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
  "small_counts": small_counts_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()
