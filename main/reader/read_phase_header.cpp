@@ -417,16 +417,15 @@ bool read_space_group(Reader& r, int n) {
   std::string symbol = l.substr(0, 20);
   const std::string aside = l.size() > 20 ? l.substr(20, 10) : "";
   if (ph.Shub_Group != 0) {
+    // The Shubnikov block keeps its first line whole; the symbol loses its comment as any other.
     ph.Sym_Lines = {l.substr(0, 256)};
     consume(r, l);
-    ph.SpG_Symbol = text::rtrim(symbol);
-  } else {
-    if (const auto lt = symbol.find('<'); lt != std::string::npos) symbol.erase(lt);
-    std::string clean;
-    for (char c : text::strip(symbol))
-      if (!(c == ' ' && !clean.empty() && clean.back() == ' ')) clean += c;
-    ph.SpG_Symbol = clean;
   }
+  if (const auto lt = symbol.find('<'); lt != std::string::npos) symbol.erase(lt);
+  std::string clean;
+  for (char c : text::strip(symbol))
+    if (!(c == ' ' && !clean.empty() && clean.back() == ' ')) clean += c;
+  ph.SpG_Symbol = clean;
   if (std::abs(ph.Jbt) == 3 && !symbol_from_reflection_files(m, n)) return false;
   if (std::abs(ph.Jbt) == 2) {
     m.Ias = 1;
