@@ -5,3 +5,4 @@ telk_add_reference_test(main_writer_unknown_uni_zdvk SCRIPT tests/control_file_z
 telk_add_reference_test(main_writer_small_counts_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS small_counts)
 telk_add_reference_test(main_writer_cell_limits_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS cell_limits)
 telk_add_reference_test(main_writer_tof_resolution_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS tof_resolution)
+telk_add_reference_test(main_writer_chiral_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS chiral)
