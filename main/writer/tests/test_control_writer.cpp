@@ -687,6 +687,13 @@ TEST(ControlFileWriter, ChiralFractionPerPattern) {
                       "! Chiral fraction + code\n       0.25000      91.00000\n"),
             std::string::npos)
       << text;
+  std::ofstream("chiral3.pcr") << text;
+  std::ofstream("chiral.dat") << "";  // the two patterns name it
+  Control_File_Model c;
+  ASSERT_TRUE(read(c, "chiral3", "chiral.dat", error)) << error;
+  ASSERT_EQ(c.Npatt, 2);
+  EXPECT_FLOAT_EQ(c.In_Pattern(2, 1).Slots.Par(39), 0.375f);
+  EXPECT_FLOAT_EQ(c.In_Pattern(2, 2).Slots.Par(39), 0.25f);
 }
 
 // Values that fill their fields (internal coordinates in degrees, say)
