@@ -210,7 +210,7 @@ bool read_control_lines(Reader& r, int n) {
                     &ph.ATZ, &ph.Nvk, &pp.Npr_Phase, &ph.More}))
       return false;
     pp.Jtyp = m.Pattern(1).Job;
-    if (std::abs(ph.Jbt) == 2 && pp.Irf == 0 && m.Pattern(1).Job > 1) return atoms_without_intensity(n, 1, true);
+    if (std::abs(ph.Jbt) == 2 && pp.Irf == 0 && m.Pattern(1).Job > 1 && m.Pattern(1).Job != 4) return atoms_without_intensity(n, 1, true);
     if (ph.More != 0) {
       if (!read_data(r, "iiiiiiffffiiii",
                      {&ph.Jvi, &ph.Jdi, &ph.Hel, &ph.Sol, &ph.Mom, &ph.Ter, &pp.Brind, &pp.Rmua, &pp.Rmub, &pp.Rmuc,
@@ -236,7 +236,7 @@ bool read_control_lines(Reader& r, int n) {
     Phase_Pattern_Record& pp = m.In_Pattern(n, k);
     if (pp.Phase_Contrib == 0) continue;
     if (!read_data(r, "iiiii", {&pp.Irf, &pp.Npr_Phase, &pp.Jtyp, &pp.Nsp_Ref, &pp.Ph_Shift})) return false;
-    if (std::abs(ph.Jbt) == 2 && pp.Irf == 0 && m.Pattern(k).Job > 1) return atoms_without_intensity(n, k, false);
+    if (std::abs(ph.Jbt) == 2 && pp.Irf == 0 && m.Pattern(k).Job > 1 && m.Pattern(k).Job != 4) return atoms_without_intensity(n, k, false);
     pp.Jtyp = m.Pattern(k).Job;
     auto& po = pp.Pref_hkl[0];
     if (!read_data(r, "fffffff", {&po[0], &po[1], &po[2], &pp.Brind, &pp.Rmua, &pp.Rmub, &pp.Rmuc})) return false;

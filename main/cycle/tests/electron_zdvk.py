@@ -6,6 +6,10 @@ data, and a run from shifted values of the scale, zero, W, a, c and z(O)
 refines them back. Electron data are measured data: the least squares form
 the derivatives of their profile and reach the values the data were made
 from, with Chi2 near 0, as the same run does for the X-ray pattern.
+
+Profile matching (brucite_pm, Jbt 2) of the measured brucite pattern as
+electron data is accepted as a refinement of measured data, and gives the
+cell of the same run as an X-ray pattern within 0.2 of its e.s.d.s.
 """
 import os
 import re
@@ -102,5 +106,30 @@ for job in (4, 0):
     ref.check(chi and float(chi[-1]) < 0.01, f"Job {job}: final Chi2 {chi[-1:]}")
     if job == 4:
         ref.check("Electron" in open(os.path.join(work, "fit.out")).read(), "Job 4 is not reported as electron data")
+
+
+
+def summary_cell(path):
+    with open(path) as f:
+        L = f.read().splitlines()
+    i = next(k for k, l in enumerate(L) if "=> Cell parameters" in l)
+    return [tuple(float(x) for x in L[i + 1 + j].split()[:2]) for j in range(3)]
+
+
+with open(os.path.join(src, "brucite_pm.pcr")) as f:
+    PM = f.read().splitlines()
+cells = {}
+for job in (0, 4):
+    work = tempfile.mkdtemp(prefix=f"electron-pm-{job}-")
+    shutil.copy(os.path.join(src, "brucite.xy"), os.path.join(work, "pm.xy"))
+    L = list(PM)
+    L[3] = f"{job:4d}" + L[3][4:]
+    rc, out = run(work, "pm", "\n".join(L) + "\n")
+    ref.check(rc == 0, f"profile matching as Job {job} did not run:\n{out[-800:]}")
+    if rc == 0:
+        cells[job] = summary_cell(os.path.join(work, "pm.sum"))
+if len(cells) == 2:
+    for (a, sa), (b, sb) in zip(cells[4], cells[0]):
+        ref.check(abs(a - b) <= 0.2 * max(sa, sb), f"profile matching: electron cell {a}({sa}), X-ray cell {b}({sb})")
 
 ref.finish()
