@@ -356,6 +356,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     const bool magnetic = !flipping && ph.Jbt != 0 && Structure_Kernels::Magnetic_Kernel_Available(ph);
     Structure_Kernels::Multipolar_Phase mp;
     if (flipping) mp = Structure_Kernels::Prepare_Multipolar_Phase(m, pattern, phase);
+    if (m.Main_Error) return;
     const int first = tab.First_Row(phase), n = tab.Nref(phase);
     const bool unit_ext = unit_extinction(m, pattern, phase);
     float Ic = 0.0f;

@@ -523,7 +523,7 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
   const float x = p.TXV[static_cast<std::size_t>(i - 1)];
   const int nfit = static_cast<int>(deriv.size());
   std::fill(deriv.begin(), deriv.end(), 0.0f);
-  const bool want = nfit > 0 && std::abs(p.Job) < 2;
+  const bool want = nfit > 0 && p.observed();
   const float wdt2 = p.Wdt * p.Wdt;
   float ysum = 0.0f;
   Peak_Shapes::Peak_Eval_State st;
@@ -997,7 +997,7 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
   RJAC.assign(sums * sums, 0.0);
   VX.assign(sums, 0.0);
   w.Points_With_Peaks = w.Zero_Weight_Points = 0;
-  const bool fitted = !(std::abs(p.Job) >= 2 || nfit == 0);
+  const bool fitted = p.observed() && nfit > 0;
   const Point_Pass pass{m, pattern, n, w, static_cast<std::size_t>(nfit), sums, recording, fitted, acc != nullptr, p.W_PAT};
   run_points(pass, workers, RJAC, VX, acc, w);
   if (recording) cache.Key = std::move(key), cache.Valid = true;

@@ -620,6 +620,20 @@ bool Set_Object_Species(Control_File_Model& m, int pattern, int atom, int& n, st
   return true;
 }
 
+bool detail::nonpositive_hydrogen_charge(const Form_Factor_Record& r, float& zeff) {
+  if (r.Type == Expansion::Disp) {
+    if (r.Radial[2] < 0) return false;
+    for (float z : {r.xl[26], r.xl[27]})
+      if (!(z > 0.0f)) return zeff = z, true;
+    return false;
+  }
+  if (r.Type != Expansion::Dipo && r.Type != Expansion::Quad && r.Type != Expansion::Hxap) return false;
+  const Orbital_Layout& o = layout(r.Type);
+  if (r.Radial[1] <= o.harm[0][0]) return false;
+  zeff = r.xl[static_cast<std::size_t>(o.zeff[0] - 1)];
+  return !(zeff > 0.0f);
+}
+
 // ---- Radial integrals ----------------------------------------------------
 
 void Hydrogen_Radial_Integrals(int n, int l, int lmax, float zeff, float k, float* fl, float* dfl) {

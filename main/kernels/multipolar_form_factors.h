@@ -64,6 +64,12 @@ Form_Factor_Record Make_Record(Control_File_Model& m, int pattern, int atom);
 // unknown (the atom's magnetic species stays 0); `code` receives it.
 bool Set_Object_Species(Control_File_Model& m, int pattern, int atom, int& n, std::ostream* listing, std::string& code);
 
+namespace detail {
+// True when an orbital of the record is hydrogen-like with a charge of zero
+// or below (the integrals would all be zero); `zeff` receives that charge.
+bool nonpositive_hydrogen_charge(const Form_Factor_Record& r, float& zeff);
+}  // namespace detail
+
 // ---- Radial integrals: fl[i] = <j_2i>, dfl[i] its derivative -------------
 // Normalised hydrogen-like density of n, l with charge zeff, orders
 // 0, 2, .., lmax; derivative with respect to zeff.  n <= l or zeff <= 0: zeros.

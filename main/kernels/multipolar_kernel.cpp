@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "lib/maths/harmonics/spherical_harmonics.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/integrated_cycle.h"
+#include "main/model/job_error.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -115,6 +118,13 @@ Multipolar_Phase Prepare_Multipolar_Phase(Control_File_Model& m, int pattern, in
   for (int j = 1; j <= ph.Nat; ++j) {
     const int a = off + j;
     mp.Rec.push_back(MF::Make_Record(m, pattern, a));
+    // A charge refined to zero or below leaves no density: the run stops.
+    if (float z = 0.0f; !m.Main_Error && MF::detail::nonpositive_hydrogen_charge(mp.Rec.back(), z)) {
+      const auto& at = m.Atom(a);
+      Run_Model::Write_Screen_Line(m, " => Atom " + text::strip(at.Atom_Lab) + " (" + text::strip(at.Atom_Typ) +
+                                          "): Zeff = " + text::strip(fortran_io::write_F(z, 10, 4)));
+      Run_Model::Set_Main_Error(m, "Zeff smaller or equal zero in hydrogen-like radial function");
+    }
     int s = 0;
     if (static_cast<int>(sc.Atom.size()) >= pattern && static_cast<int>(sc.Atom[static_cast<std::size_t>(pattern - 1)].size()) >= a)
       s = sc.Atom[static_cast<std::size_t>(pattern - 1)][static_cast<std::size_t>(a - 1)][0];

@@ -189,6 +189,8 @@ struct Pattern_Record {
   // Job lines.
   int Job = 2, Npr = 7, Nba = 0, Nba_Sign = 0, Nex = 0, Nsc = 0, Nor = 0, Iwg = 0, Ilo = 0, Res = 0, Ste = 0,
       Uni = 0, Cor = 0, Anm = 0;
+  // Measured data to fit: neutron or X-ray (|Job| < 2) and electron data (Job 4).
+  bool observed() const { return (Job > -2 && Job < 2) || Job == 4; }
   bool Int = false;
   bool Neutron_Like = false;
   int Nsc_Abs = 0;

@@ -72,7 +72,7 @@ bool magnetic_group(const Run_Model::Phase_Record& ph) {
   return (std::abs(ph.Jbt) == 10 && ph.Isy == 2) || ph.Jbt == -6;
 }
 
-bool calculated(const Run_Model::Pattern_Record& p) { return std::abs(p.Job) >= 2 && p.Job != 4; }
+bool calculated(const Run_Model::Pattern_Record& p) { return !p.observed(); }
 
 // Phases that contribute to no active pattern are left out of every loop.
 bool phase_active(const Control_File_Model& m, int ph) {
@@ -311,7 +311,7 @@ Pcr_Writer::Writer_Result Write_Updated_Control_File(Control_File_Model& m, floa
     bool fixed_job = false;
     for (int k = 1; k <= m.Npatt; ++k) {
       const auto& p = m.Pattern(k);
-      if (p.Pat_Flag != 0 && std::abs(p.Job) >= 2 && p.Job != 4) fixed_job = true;
+      if (p.Pat_Flag != 0 && !p.observed()) fixed_job = true;
     }
     // Without a Chi2 to compare with (none given, no cycle) nothing says worse.
     worse = !fixed_job && initial_chi2 > 0.0f && !(m.Global_Chi2 < 1.2f * initial_chi2);

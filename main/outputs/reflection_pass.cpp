@@ -116,7 +116,7 @@ Phase_Pass Final_Reflection_Pass(Control_File_Model& m, int p, int ph, const Pro
   auto& rows = m.Reflections[static_cast<std::size_t>(p - 1)].Rows;
   const int code = pp.Npr_Phase;
   const int npts = std::min<int>(pat.NPTS, static_cast<int>(std::min({pat.TXV.size(), pat.Y.size(), pat.YC.size()})));
-  const bool observed = std::abs(pat.Job) < 2 || pat.Job == 4;
+  const bool observed = pat.observed();
   const float x_end = npts > 0 ? pat.TXV[static_cast<std::size_t>(npts - 1)] : 0.0f;
   const float m_x = m.Dum == 3 ? 1.0f : 0.0f;
   const float s = sl.Par(1), shape1 = sl.Par(17), X = sl.Par(15), Yp = sl.Par(16);

@@ -29,8 +29,6 @@ void vector_lines(std::ostream& o, const Run_Model::Phase_Record& phase, int gap
   }
 }
 
-bool observed(const Run_Model::Pattern_Record& p) { return std::abs(p.Job) < 2 || p.Job == 4; }
-
 // The amplitudes of a Fourier file: Fc that of the structure, Fo on its
 // scale (Fo^2 = Fc^2 Iobs / Icalc: neither the corrections nor the share of
 // the profile inside the data enter), sigma(F) from sigma(Fo^2).
@@ -107,7 +105,7 @@ void Write_Hkl_Phase(Result_File& f, const Control_File_Model& m, int p, int ph,
   const auto& phase = m.Phase(ph);
   const auto& pp = m.In_Pattern(ph, p);
   const int hk = pat.Hkl;
-  const bool obs = observed(pat);
+  const bool obs = pat.observed();
   const bool vk = phase.Nvk > 0;
   const float s = pp.Slots.Par(1);
   const int nref = p <= static_cast<int>(m.Reflections.size()) ? m.Reflections[static_cast<std::size_t>(p - 1)].Nref(ph) : 0;

@@ -210,7 +210,7 @@ bool read_control_lines(Reader& r, int n) {
                     &ph.ATZ, &ph.Nvk, &pp.Npr_Phase, &ph.More}))
       return false;
     pp.Jtyp = m.Pattern(1).Job;
-    if (std::abs(ph.Jbt) == 2 && pp.Irf == 0 && m.Pattern(1).Job > 1) return atoms_without_intensity(n, 1, true);
+    if (std::abs(ph.Jbt) == 2 && pp.Irf == 0 && m.Pattern(1).Job > 1 && m.Pattern(1).Job != 4) return atoms_without_intensity(n, 1, true);
     if (ph.More != 0) {
       if (!read_data(r, "iiiiiiffffiiii",
                      {&ph.Jvi, &ph.Jdi, &ph.Hel, &ph.Sol, &ph.Mom, &ph.Ter, &pp.Brind, &pp.Rmua, &pp.Rmub, &pp.Rmuc,
@@ -236,7 +236,7 @@ bool read_control_lines(Reader& r, int n) {
     Phase_Pattern_Record& pp = m.In_Pattern(n, k);
     if (pp.Phase_Contrib == 0) continue;
     if (!read_data(r, "iiiii", {&pp.Irf, &pp.Npr_Phase, &pp.Jtyp, &pp.Nsp_Ref, &pp.Ph_Shift})) return false;
-    if (std::abs(ph.Jbt) == 2 && pp.Irf == 0 && m.Pattern(k).Job > 1) return atoms_without_intensity(n, k, false);
+    if (std::abs(ph.Jbt) == 2 && pp.Irf == 0 && m.Pattern(k).Job > 1 && m.Pattern(k).Job != 4) return atoms_without_intensity(n, k, false);
     pp.Jtyp = m.Pattern(k).Job;
     auto& po = pp.Pref_hkl[0];
     if (!read_data(r, "fffffff", {&po[0], &po[1], &po[2], &pp.Brind, &pp.Rmua, &pp.Rmub, &pp.Rmuc})) return false;
@@ -417,16 +417,15 @@ bool read_space_group(Reader& r, int n) {
   std::string symbol = l.substr(0, 20);
   const std::string aside = l.size() > 20 ? l.substr(20, 10) : "";
   if (ph.Shub_Group != 0) {
+    // The Shubnikov block keeps its first line whole; the symbol loses its comment as any other.
     ph.Sym_Lines = {l.substr(0, 256)};
     consume(r, l);
-    ph.SpG_Symbol = text::rtrim(symbol);
-  } else {
-    if (const auto lt = symbol.find('<'); lt != std::string::npos) symbol.erase(lt);
-    std::string clean;
-    for (char c : text::strip(symbol))
-      if (!(c == ' ' && !clean.empty() && clean.back() == ' ')) clean += c;
-    ph.SpG_Symbol = clean;
   }
+  if (const auto lt = symbol.find('<'); lt != std::string::npos) symbol.erase(lt);
+  std::string clean;
+  for (char c : text::strip(symbol))
+    if (!(c == ' ' && !clean.empty() && clean.back() == ' ')) clean += c;
+  ph.SpG_Symbol = clean;
   if (std::abs(ph.Jbt) == 3 && !symbol_from_reflection_files(m, n)) return false;
   if (std::abs(ph.Jbt) == 2) {
     m.Ias = 1;

@@ -953,7 +953,7 @@ void propagation_vector_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   if (ph.Nvk == 0) return;
   const int nv = ph.K_Equiv_Flag == "Y" ? ph.Nvk / 2 : ph.Nvk;
-  o.line("! Propagation vectors:");
+  o.line("! Propagation vectors: ");
   for (int v = 0; v < nv && v < static_cast<int>(ph.Kvec.size()); ++v) {
     const auto& k = ph.Kvec[static_cast<std::size_t>(v)];
     const auto& c = ph.Kvec_Code[static_cast<std::size_t>(v)];
@@ -961,10 +961,11 @@ void propagation_vector_lines(Out& o, const Control_File_Model& m, int n) {
     o.formatted("(3F12.6)", {as_real(c[0]), as_real(c[1]), as_real(c[2])});
   }
   if (!ph.Chiral_Flag) return;
-  o.line("! Chiral fraction + code");
+  // A heading before each pattern's pair: the reader takes the older single heading as well.
   for (int k = 1; k <= m.Npatt; ++k) {
     const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
-    o.formatted("(2F10.5)", {as_real(pp.Slots.Par(39)), as_real(pp.Slots.Code(39))});
+    o.line("! Chiral fraction + code");
+    o.formatted("(2F14.5)", {as_real(pp.Slots.Par(39)), as_real(pp.Slots.Code(39))});
   }
 }
 

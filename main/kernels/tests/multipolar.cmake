@@ -15,3 +15,5 @@ if(TARGET telk_wkit)
   add_test(NAME main_wzdvk_multipolar_example
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/multipolar_wzdvk.sh $<TARGET_FILE:wzdvk> ${PROJECT_SOURCE_DIR}/examples/flipping)
 endif()
+# A hydrogen-like charge refined to zero or below stops the run.
+telk_add_reference_test(main_zdvk_multipolar_zeff_stop SCRIPT tests/zeff_zdvk.py DRIVER zdvk)

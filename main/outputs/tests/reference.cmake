@@ -49,3 +49,5 @@ telk_add_reference_test(main_outputs_magnetic_reflections_zdvk SCRIPT tests/magn
 foreach(_case cifs reflections summary)
   telk_add_reference_test(main_outputs_exported_values_${_case} SCRIPT tests/exported_values_zdvk.py DRIVER zdvk ARGS ${_case})
 endforeach()
+# The symbol of a Shubnikov phase in the written files, through zdvk.
+telk_add_reference_test(main_outputs_shubnikov_symbol_zdvk SCRIPT tests/shubnikov_symbol_zdvk.py DRIVER zdvk)

@@ -34,6 +34,11 @@ layered: brucite as a layered phase along c (LAYER_C), the z of O and H
       given in angstroms: the rewritten file gives them in angstroms again
       (the fixed H at its fraction times the refined c), and a second run
       starts at the first run's last Chi2.
+chiral: a magnetic phase of k = (0.1, 0, 0) and -k (Nvk -1), calculated
+      once, its chiral fraction 0.375 under the single heading of older
+      files: the rewritten file heads the vectors "! Propagation vectors: "
+      and the pattern's fraction "! Chiral fraction + code" with 2F14.5; a
+      second run reads that file to the same fraction and rewrites it alike.
 """
 import os
 import re
@@ -301,7 +306,36 @@ def layered_case():
     ref.check(abs(float(h[4]) - 0.43 * c) <= 2e-5, f"H written at z {h[4]}, 0.43 c = {0.43 * c:.5f} A")
 
 
-{"wide": wide_case, "layered": layered_case, "tof_resolution": tof_resolution_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
+def chiral_case():
+    src = os.path.join(os.environ["TELK_SOURCE_DIR"], "main", "kernels", "tests", "data", "mag_fourier.pcr")
+    pcr = open(src).read().replace("\n   1   0   2  -5", "\n   3   0   2  -5", 1)
+    pcr = pcr.replace("       5    !Number of refined parameters", "       0    !Number of refined parameters")
+    pcr = re.sub(r"\b(11|31|41|51)\.00\b", " 0.00", pcr)
+    line = "   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0"
+    assert line in pcr
+    pcr = pcr.replace(line, line.replace("0.000   1   0", "0.000  -1   0"))
+    pcr = pcr.replace("   0.5000000   0.0000000   0.0000000          Propagation Vector  1",
+                      "   0.1000000   0.0000000   0.0000000          Propagation Vector  1")
+    vector_codes = "   0.1000000   0.0000000   0.0000000          Propagation Vector  1\n    0.000000    0.000000    0.000000\n"
+    assert vector_codes in pcr
+    pcr = pcr.replace(vector_codes, vector_codes + "! Chiral fraction + code\n   0.37500   0.00\n")
+    path = os.path.join(work, "chiral.pcr")
+    open(path, "w").write(pcr)
+    texts = []
+    for what in ("first run", "second run"):
+        r = subprocess.run([zdvk, "chiral"], cwd=work, capture_output=True, text=True, timeout=60)
+        ref.check(r.returncode == 0 and "=> END" in r.stdout, f"{what}: status {r.returncode}: {(r.stdout + r.stderr)[-800:]}")
+        lines = open(path).read().split("\n")
+        texts.append([l for l in lines if not l.startswith("COMM")])
+        ref.check("! Propagation vectors: " in lines, f"{what}: no heading '! Propagation vectors: '")
+        k = [i for i, l in enumerate(lines) if l == "! Chiral fraction + code"]
+        ref.check(len(k) == 1, f"{what}: {len(k)} chiral headings for one pattern")
+        if k:
+            ref.check(lines[k[0] + 1] == f"{0.375:14.5f}{0.0:14.5f}", f"{what}: the fraction line {lines[k[0] + 1]!r}")
+    ref.check(len(texts) == 2 and texts[0] == texts[1], "the second run rewrites the control file otherwise")
+
+
+{"wide": wide_case, "layered": layered_case, "chiral": chiral_case, "tof_resolution": tof_resolution_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
  "small_counts": small_counts_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

@@ -648,6 +648,54 @@ TEST(ControlFileWriter, ModulatedAtomKeepsItsBetas) {
   EXPECT_FLOAT_EQ(c.Slots.Par(19), a.Slots.Par(19));  // the first wave after the betas
 }
 
+// A chiral phase (k and -k not equivalent): each pattern's fraction under
+// its own heading; files with the older single heading still read.
+TEST(ControlFileWriter, ChiralFractionPerPattern) {
+  Scratch s;
+  std::string pcr = file_text("mag_fourier.pcr");
+  const auto replace = [&](const std::string& a, const std::string& b) {
+    const auto at = pcr.find(a);
+    ASSERT_NE(at, std::string::npos) << a;
+    pcr.replace(at, a.size(), b);
+  };
+  replace("0.000   1   0   0\nP -1", "0.000  -1   0   0\nP -1");
+  replace("   0.5000000   0.0000000   0.0000000          Propagation Vector  1\n    0.000000    0.000000    0.000000\n",
+          "   0.1000000   0.0000000   0.0000000          Propagation Vector  1\n    0.000000    0.000000    0.000000\n"
+          "! Chiral fraction + code\n   0.37500  91.00\n");
+  std::ofstream("chiral.pcr") << pcr;
+  Control_File_Model m;
+  std::string error, text, why;
+  ASSERT_TRUE(read(m, "chiral", "chiral.dat", error)) << error;
+  ASSERT_TRUE(m.Phase(2).Chiral_Flag);
+  EXPECT_FLOAT_EQ(m.In_Pattern(2, 1).Slots.Par(39), 0.375f);
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+  EXPECT_NE(text.find("\n! Propagation vectors: \n   0.1000000"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n! Chiral fraction + code\n       0.37500      91.00000\n"), std::string::npos) << text;
+  std::ofstream("chiral2.pcr") << text;
+  Control_File_Model b;
+  ASSERT_TRUE(read(b, "chiral2", "chiral.dat", error)) << error;
+  EXPECT_TRUE(b.Phase(2).Chiral_Flag);
+  EXPECT_FLOAT_EQ(b.In_Pattern(2, 1).Slots.Par(39), 0.375f);
+  EXPECT_FLOAT_EQ(b.In_Pattern(2, 1).Slots.Code(39), 91.0f);
+  // A second pattern: a heading and a pair for each.
+  ASSERT_TRUE(Run_Model::Copy_Pattern(m, 1));
+  ++m.Npatt;
+  m.Single_Format = false;
+  m.In_Pattern(2, 2).Slots.Par(39) = 0.25f;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+  EXPECT_NE(text.find("\n! Chiral fraction + code\n       0.37500      91.00000\n"
+                      "! Chiral fraction + code\n       0.25000      91.00000\n"),
+            std::string::npos)
+      << text;
+  std::ofstream("chiral3.pcr") << text;
+  std::ofstream("chiral.dat") << "";  // the two patterns name it
+  Control_File_Model c;
+  ASSERT_TRUE(read(c, "chiral3", "chiral.dat", error)) << error;
+  ASSERT_EQ(c.Npatt, 2);
+  EXPECT_FLOAT_EQ(c.In_Pattern(2, 1).Slots.Par(39), 0.375f);
+  EXPECT_FLOAT_EQ(c.In_Pattern(2, 2).Slots.Par(39), 0.25f);
+}
+
 // Values that fill their fields (internal coordinates in degrees, say)
 // still come back: the reader splits the line at blanks.
 TEST(ControlFileWriter, ValuesFillingTheirFieldsReadBack) {

@@ -6,3 +6,4 @@ telk_add_reference_test(main_writer_small_counts_zdvk SCRIPT tests/control_file_
 telk_add_reference_test(main_writer_cell_limits_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS cell_limits)
 telk_add_reference_test(main_writer_tof_resolution_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS tof_resolution)
 telk_add_reference_test(main_writer_layered_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS layered)
+telk_add_reference_test(main_writer_chiral_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS chiral)
