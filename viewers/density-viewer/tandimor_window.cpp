@@ -35,11 +35,31 @@ void Draw_Title_Screen() {
   wkit::IGrColour("Black");
 }
 
+// The file of the current data: the control file, the binary map or the
+// ASCII or MAP text file it was read from.
+const std::string& Current_File(const Viewer_State& S) {
+  return S.Input_Kind == 0 ? S.Input_File : S.Input_Kind == 1 ? S.Binary_File : S.Ascii_File;
+}
+
 void Menu_States(const Viewer_State& S) {
   wkit::WMenuSetState(40022, wkit::MenuState::Enabled, S.Map_Loaded ? 1 : 0);
   wkit::WMenuSetState(40005, wkit::MenuState::Enabled, S.Input_File.empty() ? 0 : 1);
   wkit::WMenuSetState(40008, wkit::MenuState::Enabled, S.Input_File.empty() ? 0 : 1);
-  wkit::status_bar_text(0, 2, "File: " + S.Code_File);
+  wkit::status_bar_text(0, 2, "File: " + platform::file_name_part(Current_File(S)));
+}
+
+// The main menu's items that the graphics window's menu replaces, kept on
+// entry and given back on exit (the main menu is built afresh).
+constexpr int Kept_Items[] = {40022, 40027, 40028, 40005};
+std::array<int, 4> Save_Menu_States() {
+  std::array<int, 4> states{};
+  for (std::size_t i = 0; i < states.size(); ++i)
+    states[i] = wkit::WMenuGetState(Kept_Items[i], wkit::MenuState::Enabled);
+  return states;
+}
+void Restore_Menu_States(const std::array<int, 4>& states) {
+  for (std::size_t i = 0; i < states.size(); ++i)
+    if (states[i] >= 0) wkit::WMenuSetState(Kept_Items[i], wkit::MenuState::Enabled, states[i]);
 }
 
 unsigned Rgb_Of(const std::array<int, 3>& c) {
@@ -468,6 +488,7 @@ bool Graphics_Command(Viewer_State& S, int id) {
 
 void Graphics_Window(Viewer_State& S) {
   wkit::WindowSelect(0);
+  const std::array<int, 4> menu_states = Save_Menu_States();
   wkit::remove_toolbar(30101, 0);
   wkit::remove_menu();
   wkit::WMenuToolbar(30102, 0);
@@ -533,6 +554,7 @@ void Graphics_Window(Viewer_State& S) {
   wkit::WindowTitle("Tandimor Program");
   wkit::status_bar_text(0, 1, "");
   Menu_States(S);
+  Restore_Menu_States(menu_states);
 }
 
 namespace {
@@ -614,6 +636,8 @@ bool Load_File(Viewer_State& S, const std::string& name, bool run_engine) {
     return false;
   }
   S.Code_File = platform::file_stem(kind == 0 ? S.Input_File : S.Binary_File);
+  S.Input_Kind = kind;
+  S.Ascii_File = kind >= 2 ? text::strip(name) : std::string();
   if (kind == 0 && !run_engine) {
     S.Map_Loaded = false;
     Menu_States(S);
@@ -658,6 +682,7 @@ bool Save_Input(Viewer_State& S) {
     return false;
   }
   S.Input_File = file;
+  S.Input_Kind = 0;
   S.Code_File = platform::file_stem(file);
   S.Modified_Flag = false;
   Menu_States(S);
@@ -720,6 +745,17 @@ std::string Export_Name(const std::string& chosen, const std::string& ext) {
   const std::size_t dot = chosen.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return chosen + "." + ext;
   return chosen.substr(0, dot + 1) + ext;
+}
+
+bool Open_Input_File(Viewer_State& S) {
+  std::string file = S.Work_Dir.empty() ? std::string() : S.Work_Dir + "/";
+  if (!wkit::WSelectFile("Fourier Input File|*.inp;*.bin;*.asc;*.map|", wkit::SelectOption::MustExist, file,
+                         "Load Input File")) {
+    S.Work_Dir.clear();
+    S.Cancel_Flag = true;
+    return false;
+  }
+  return Load_File(S, file, false) && S.Map_Loaded;
 }
 
 int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
@@ -785,16 +821,12 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
           case 40028: Print_Files(); break;
           case 40016: Show_About(); break;
           case 40029: Show_Help(S); break;
-          case 40026: {
-            std::string file = S.Work_Dir.empty() ? std::string() : S.Work_Dir + "/";
-            if (wkit::WSelectFile("Fourier Input File|*.inp;*.bin;*.asc;*.map|", wkit::SelectOption::MustExist, file,
-                                  "Load Input File") &&
-                Load_File(S, file, false) && S.Map_Loaded) {
+          case 40026:
+            if (Open_Input_File(S)) {
               Graphics_Window(S);
               Draw_Title_Screen();
             }
             break;
-          }
           case 40005: {
             std::string message;
             Map_State M;

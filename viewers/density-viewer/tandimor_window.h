@@ -14,7 +14,8 @@ inline const std::string Viewer_Version = "04.06";
 // What the window keeps for the whole run.
 struct Viewer_State {
   std::string Engine = "quendal";       // the engine started by "Quendal Program"
-  std::string Code_File, Input_File, Binary_File, Work_Dir, Output_File;
+  std::string Code_File, Input_File, Binary_File, Ascii_File, Work_Dir, Output_File;
+  int Input_Kind = 0;                   // 0 control file, 1 binary map, 2 ASCII map, 3 MAP text file
   Input_Data Input;
   Map_State Map;
   View_State View;
@@ -50,6 +51,10 @@ void Register_Input_Dialog();
 void Dialog_Input_Data(Viewer_State& S, int page);
 // The graphics window of the loaded map; returns when the user leaves it.
 void Graphics_Window(Viewer_State& S);
+// Open (40026): a control file or map chosen in the load selector; true when
+// a map was read (the graphics window follows).  A cancelled selector blanks
+// Work_Dir and sets Cancel_Flag.
+bool Open_Input_File(Viewer_State& S);
 // The program: args are the command line after the program name.
 int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args);
 // The export name: the file name's extension (after its last ".") replaced by ext.

@@ -471,3 +471,59 @@ TEST_F(TandimorGraphics, ContourViewScalesCarryElevenTicksAndTitles) {
   wkit::WBitmapDestroy(S.Graphics_Bitmap);
   S.Graphics_Bitmap = 0;
 }
+
+// ---- Main window ---------------------------------------------------------------------------------
+
+// The main menu comes back from the graphics window with the states it had.
+TEST_F(TandimorGraphics, MainMenuStatesComeBackFromTheGraphicsWindow) {
+  using wkit::MenuState;
+  const int kept[][2] = {{40027, 0}, {40028, 0}, {40005, 1}, {40022, 1}};
+  for (const auto& k : kept) wkit::WMenuSetState(k[0], MenuState::Enabled, k[1]);
+  S.Input_File.clear();
+  run("");
+  for (const auto& k : kept) EXPECT_EQ(wkit::WMenuGetState(k[0], MenuState::Enabled), k[1]) << k[0];
+}
+
+// Open: the status bar names the whole file opened, of each of the four
+// kinds; a selector left without OK blanks the working folder.
+TEST_F(TandimorGraphics, OpenNamesTheWholeFileAndCancelBlanksTheFolder) {
+  const std::string dir = platform::current_directory() + "/";
+  std::string values;
+  for (int v = 1; v <= 24; ++v) values += std::to_string(v) + " ";
+  ASSERT_TRUE(platform::replace_file(dir + "opened.map",
+                                     "MAP file\nRutile map\nCell 4.593 4.593 2.959 90 90 90\nSpgr P 1\n"
+                                     "GRID 2 3 4 0 0 0 0 0 0\nDENSITY_MAP\n" + values + "\n"));
+  ASSERT_TRUE(platform::replace_file(dir + "opened.asc", "table\n"));
+  ASSERT_TRUE(platform::replace_file(dir + "opened.fou", "1 0 0 10 10 0\n"));
+  Tandimor::Input_Data D;
+  D.Map_Title = "Opened";
+  D.Cell_Values = {4, 4, 4, 90, 90, 90};
+  D.Spgr_Symbol = "P 1";
+  D.Reflection_File = dir + "opened.fou";
+  std::string message;
+  ASSERT_TRUE(Tandimor::Write_Engine_Input(D, dir + "opened.inp", message)) << message;
+  const auto open = [&](const std::string& steps) {
+    wkit::Script script;
+    std::string why;
+    EXPECT_TRUE(wkit::parse_script(steps, script, why)) << why;
+    wkit::set_script(script);
+    const bool map = Tandimor::Open_Input_File(S);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    return map;
+  };
+  const struct {
+    const char* file;
+    bool map;
+  } cases[] = {{"opened.map", true}, {"opened.bin", true}, {"opened.asc", true}, {"opened.inp", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(open("selector " + dir + c.file + "\n"), c.map) << c.file;
+    EXPECT_EQ(wkit::status_bar_text(0, 2), std::string("File: ") + c.file);
+  }
+  S.Work_Dir = dir;
+  S.Cancel_Flag = false;
+  EXPECT_FALSE(open("selector\n"));
+  EXPECT_TRUE(S.Work_Dir.empty());
+  EXPECT_TRUE(S.Cancel_Flag);
+  EXPECT_EQ(S.Input_File, dir + "opened.inp");  // the data opened before stay
+}
