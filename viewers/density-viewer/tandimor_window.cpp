@@ -758,6 +758,13 @@ bool Open_Input_File(Viewer_State& S) {
   return Load_File(S, file, false) && S.Map_Loaded;
 }
 
+void New_Input(Viewer_State& S) {
+  S.Cancel_Flag = false;
+  Dialog_Input_Data(S, 0);
+  Draw_Title_Screen();
+  if (!S.Cancel_Flag) Save_Input(S);
+}
+
 int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
   if (!wkit::WInitialise()) {
     std::cerr << "tandimor: no display\n";
@@ -810,12 +817,7 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
           case 40010: case 40017: case 40013: case 40014: case 40009: case 40019: case 40015: case 40012: case 40020:
             Edit_Command(S, Edit_Page(m.value1));
             break;
-          case 40025:
-            S.Cancel_Flag = false;
-            Dialog_Input_Data(S, 0);
-            Draw_Title_Screen();
-            if (!S.Cancel_Flag) Save_Input(S);
-            break;
+          case 40025: New_Input(S); break;
           case 40027: S.Cancel_Flag = false; Save_Input(S); break;
           case 40008: View_Engine_Output(S); break;
           case 40028: Print_Files(); break;

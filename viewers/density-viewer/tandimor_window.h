@@ -55,6 +55,8 @@ void Graphics_Window(Viewer_State& S);
 // a map was read (the graphics window follows).  A cancelled selector blanks
 // Work_Dir and sets Cancel_Flag.
 bool Open_Input_File(Viewer_State& S);
+// New (40025): the input dialog on every page, then the control file saved.
+void New_Input(Viewer_State& S);
 // The program: args are the command line after the program name.
 int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args);
 // The export name: the file name's extension (after its last ".") replaced by ext.

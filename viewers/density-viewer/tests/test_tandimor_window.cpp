@@ -346,29 +346,33 @@ class TandimorInputDialog : public TandimorGraphics {
   }
 };
 
-// A new input typed page by page; OK refused while the code is blank.
-TEST_F(TandimorInputDialog, NewInputThroughEveryPage) {
-  S.Input = Tandimor::Input_Data();
-  const std::string fou = platform::current_directory() + "/two.fou";
-  ASSERT_TRUE(platform::replace_file(fou, "1 0 0 1 1 0\n"));
+// A new input typed page by page (code "two", reflections from fou); OK
+// refused while the code is blank.
+std::string new_input_steps(const std::string& fou) {
   // Two atoms: every cell of their rows (an empty cell is an undefined field).
   std::string atom_cells;
   const char* rows[2][6] = {{"Cu1", "0.1", "0", "0", "1", "0.5"}, {"O1", "0", "0", "0.25", "0.5", "1"}};
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 6; ++c)
       atom_cells += "cell 1007 118 " + std::to_string(c + 1) + " " + std::to_string(r + 1) + " " + rows[r][c] + "\n";
-  input(0,
-        "field 1147 116 Two atoms\n"
-        "field 1008 103 5\nfield 1009 103 6\nfield 1010 103 7\nfield 1011 103 90\nfield 1012 103 100\n"
-        "field 1013 103 90\n"
-        "field 1020 104 14\n"
-        "field 1016 106 3\nfield 1024 106 1\nfield 1025 106 20\nfield 1026 106 24\nfield 1027 106 28\n"
-        "field 1005 118 1\nfield 1268 118 2\n" + atom_cells +
-        "field 1002 116 115\nbutton 1271 115\nselector " + fou + "\nfield 1134 115 5\nfield 1149 115 0.6\n"
-        "field 1031 109 1\nfield 1030 109 12\n"
-        "field 1118 105 1\nfield 1119 105 1\nfield 1122 105 3.2\nfield 1126 105 2.8\n"
-        "button 1 116\nbox 1 Some fields are undefined on Data File Dialog\n"
-        "field 1028 102 two\nbutton 1 116\n");
+  return "field 1147 116 Two atoms\n"
+         "field 1008 103 5\nfield 1009 103 6\nfield 1010 103 7\nfield 1011 103 90\nfield 1012 103 100\n"
+         "field 1013 103 90\n"
+         "field 1020 104 14\n"
+         "field 1016 106 3\nfield 1024 106 1\nfield 1025 106 20\nfield 1026 106 24\nfield 1027 106 28\n"
+         "field 1005 118 1\nfield 1268 118 2\n" + atom_cells +
+         "field 1002 116 115\nbutton 1271 115\nselector " + fou + "\nfield 1134 115 5\nfield 1149 115 0.6\n"
+         "field 1031 109 1\nfield 1030 109 12\n"
+         "field 1118 105 1\nfield 1119 105 1\nfield 1122 105 3.2\nfield 1126 105 2.8\n"
+         "button 1 116\nbox 1 Some fields are undefined on Data File Dialog\n"
+         "field 1028 102 two\nbutton 1 116\n";
+}
+
+TEST_F(TandimorInputDialog, NewInputThroughEveryPage) {
+  S.Input = Tandimor::Input_Data();
+  const std::string fou = platform::current_directory() + "/two.fou";
+  ASSERT_TRUE(platform::replace_file(fou, "1 0 0 1 1 0\n"));
+  input(0, new_input_steps(fou));
   const auto& D = S.Input;
   EXPECT_FALSE(S.Cancel_Flag);
   EXPECT_EQ(S.Code_File, "two");
@@ -526,4 +530,25 @@ TEST_F(TandimorGraphics, OpenNamesTheWholeFileAndCancelBlanksTheFolder) {
   EXPECT_TRUE(S.Work_Dir.empty());
   EXPECT_TRUE(S.Cancel_Flag);
   EXPECT_EQ(S.Input_File, dir + "opened.inp");  // the data opened before stay
+}
+
+// New: the dialog, then the save selector; the status bar names the control
+// file saved.
+TEST_F(TandimorInputDialog, NewInputSavedAndNamedInTheStatusBar) {
+  S.Input = Tandimor::Input_Data();
+  const std::string dir = platform::current_directory() + "/";
+  ASSERT_TRUE(platform::replace_file(dir + "two.fou", "1 0 0 1 1 0\n"));
+  std::remove((dir + "two_saved.inp").c_str());
+  wkit::Script script;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script(new_input_steps(dir + "two.fou") + "selector " + dir + "two_saved.inp\n", script,
+                                 why))
+      << why;
+  wkit::set_script(script);
+  Tandimor::New_Input(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_TRUE(platform::file_exists(dir + "two_saved.inp"));
+  EXPECT_EQ(S.Input_Kind, 0);
+  EXPECT_EQ(wkit::status_bar_text(0, 2), "File: two_saved.inp");
 }
