@@ -262,6 +262,7 @@ std::vector<std::string> select_files(const std::string& filter, SelectOption op
   const bool save = has_option(options, SelectOption::Save);
   const bool several = has_option(options, SelectOption::Multiple) && !save;
   state().last_filter = filter;
+  state().last_proposed = proposed;
   std::vector<std::string> chosen;
   if (state().script_on) {
     ScriptStep st;
@@ -317,6 +318,7 @@ std::vector<std::string> select_files(const std::string& filter, SelectOption op
 }  // namespace
 
 std::string last_selector_filter() { return state().last_filter; }
+std::string last_selector_name() { return state().last_proposed; }
 
 bool WSelectFile(const std::string& filter, SelectOption options, std::vector<std::string>& paths,
                  const std::string& title) {

@@ -146,6 +146,7 @@ struct State {
 
   int last_exit = 0;  // answer of the last modal dialog, box or selector
   std::string last_filter;  // of the last file selector
+  std::string last_proposed;  // the name it was opened on
 
   bool err = false;
   std::string err_text;

@@ -253,7 +253,8 @@ struct Cardomex {
   // ---- File menu opening, printing, reloads and profile series (shell/file_commands.cpp)
   bool raw_data_plot = false, printing = false;  // microstructure_plot: above
   int view_window = 0;  // the last file shown by View file
-  std::string raw_file_name, buffer_file_name;  // selectors' initial names
+  std::string pattern_file_name, raw_file_name, buffer_file_name;  // selectors' initial names
+  std::string rietveld_file_name, xyy_file_name;
   std::string ykvx_file;  // the scene file last given to the structure viewer
   std::array<std::string, 4> mic_file_name{};
   std::string active_file_name, active_short_name, bank_file_name;  // what Reload reads again

@@ -36,11 +36,13 @@ void log_line(Cardomex& c, const std::string& text) {
   if (c.log_window_on) write_log_file(c, text);
 }
 
-// The file selector in the working directory; the choice splits into the
-// short name and the working directory.
-bool choose_file(Cardomex& c, const std::string& title, const std::vector<rwkit::FileFilter>& filters) {
-  std::string file = c.last_selected_file;
+// The file selector on the command's own `initial` name in the working
+// directory; the choice splits into the short name and the working directory.
+bool choose_file(Cardomex& c, std::string& initial, const std::string& title,
+                 const std::vector<rwkit::FileFilter>& filters) {
+  std::string file = initial;
   if (!rwkit::get_open_file_name(file, filters, title, c.working_directory)) return false;
+  initial = file;
   c.current_file = file;
   c.last_selected_file = file;
   get_name_directory(file, c.selected_short_name, c.working_directory);
@@ -58,11 +60,11 @@ void after_read(Cardomex& c) {
 
 // A file that replaces the plot (a profile file, a multi-column file): chosen,
 // the program reset, the file read with its format.
-void open_replacing_file(Cardomex& c, const std::string& log, const std::string& title,
+void open_replacing_file(Cardomex& c, std::string& initial, const std::string& log, const std::string& title,
                          const rwkit::FileFilter& filter, int format, void (*reader)(Cardomex&),
                          const std::string& name_label = {}) {
   log_line(c, log);
-  if (!choose_file(c, title, {filter})) return;
+  if (!choose_file(c, initial, title, {filter})) return;
   reinitialisation(c);
   c.current_format = format;
   if (!name_label.empty()) log_line(c, "          " + name_label + trim(c.current_file));
@@ -515,7 +517,7 @@ int rw_control(Cardomex& c, int id) {
         File_Filter filter;
         select_rietveld_format(c, filter);
         if (!c.dlg.dialog_accepted) break;
-        open_replacing_file(c, "> Open a Rietveld file:", "Select a Rietveld file:",
+        open_replacing_file(c, c.rietveld_file_name, "> Open a Rietveld file:", "Select a Rietveld file:",
                             {trim(filter.description), filter.pattern}, c.dlg.numero_format, lecture_rietveld_file);
         if (c.cif_profile_plot && c.prf_series_numbered) {  // the diffractograms of a powder CIF
           c.prf_pair_toggle = 0;
@@ -524,7 +526,8 @@ int rw_control(Cardomex& c, int id) {
         break;
       }
       case 109:
-        open_replacing_file(c, "> Open a XYY file:", "Select a XYY multicolumns  file:", {"XYY file", "*.xyy"}, -2,
+        open_replacing_file(c, c.xyy_file_name, "> Open a XYY file:", "Select a XYY multicolumns  file:",
+                            {"XYY file", "*.xyy"}, -2,
                             lecture_fichier_xyy, "Multicolumns XYY file name: ");
         break;
       case 127: log_line(c, "> Reset all the arrays and initialize parameters"); reinitialisation(c); break;

@@ -107,8 +107,13 @@ void open_pattern_file(Cardomex& c) {
                   " => ! Constant wavelength data can not be mixed with time of flight data !");
     }
   }
-  std::string file = c.last_selected_file;
-  if (!choose(c, file, "Select a data file:", {{trim(filter.description), filter.pattern}, {"All files", "*"}})) return;
+  // Blank: the format's own extensions; a cancelled choice starts there again.
+  if (trim(c.pattern_file_name).empty()) c.pattern_file_name = filter.pattern;
+  if (!choose(c, c.pattern_file_name, "Select a data file:",
+              {{trim(filter.description), filter.pattern}, {"All files", "*"}})) {
+    c.pattern_file_name.clear();
+    return;
+  }
   if (c.rietveld_plot) {
     const std::string chosen = c.current_file, folder = c.working_directory, short_name = c.selected_short_name;
     reinitialisation(c);

@@ -91,6 +91,50 @@ class FileCommands : public cardomex_tests::Session_Folder {
   }
 };
 
+// ---- Each opening command's own name in its selector
+
+TEST_F(FileCommands, EachOpeningCommandReopensOnItsOwnFile) {
+  copy("nacl01.dat");
+  std::ofstream(dir / "two.xyy") << "! XYY file\n!2theta\ty1\ty2\n10\t5\t7\n11\t6\t8\n";
+  const std::string pattern = (dir / "nacl01.dat").string(), xyy = (dir / "two.xyy").string();
+  // Format 1 (item 3 of the format dialog, OK its button 19), then the selector.
+  const std::string format_1 = "field 3 0 1\nbutton 19 0\n";
+  const std::string extensions = "*.XY;*.DAT;*.BGR;*.EPF;*.XYN";
+  Cardomex c = run();
+  // Nothing chosen yet: the selector offers the format's extensions.
+  script(format_1 + "selector " + pattern + "\n");
+  rw_control(c, 101);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(platform::file_name_part(wkit::last_selector_name()), extensions);
+  script("selector " + xyy + "\n");
+  rw_control(c, 109);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_NE(wkit::last_selector_name(), pattern) << "the multi-column file has its own name";
+  const int held = c.nb_patterns;
+  // The pattern file's selector on the pattern file, not on the last file
+  // chosen; cancelled, it starts from the extensions again.
+  script(format_1 + "selector\n");
+  rw_control(c, 101);
+  done();
+  EXPECT_EQ(wkit::last_selector_name(), pattern);
+  script(format_1 + "selector\n");
+  rw_control(c, 101);
+  done();
+  EXPECT_EQ(platform::file_name_part(wkit::last_selector_name()), extensions);
+  EXPECT_EQ(c.nb_patterns, held) << "a cancelled choice leaves the plot";
+  script("selector\n");
+  rw_control(c, 109);
+  done();
+  EXPECT_EQ(wkit::last_selector_name(), xyy);
+  // Another cancel keeps the multi-column file's name.
+  script("selector\n");
+  rw_control(c, 109);
+  done();
+  EXPECT_EQ(wkit::last_selector_name(), xyy);
+}
+
 // ---- Open raw data file and save UXD file as single scans
 
 TEST_F(FileCommands, RawDataFileThenItsScansSavedOneByOne) {
