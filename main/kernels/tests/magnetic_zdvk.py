@@ -1836,16 +1836,7 @@ END COMMANDS
    1   0   0 0.0 0.0 1.0   1   4  -2   0   0         0.000   0   0   1
 !Jvi Jdi Hel Sol Mom Ter  Brind   RMua   RMub   RMuc Jtyp Nsp_Ref Ph_Shift N_Domains
    0   0   0   0   0   0 1.0000 1.0000 0.0000 0.0000    1    0    0    0
-P -1                      <--Space group symbol
-!Nsym Cen Laue Ireps N_Bas
-   2   1   1   1   3
-! Real(0)-Imaginary(1) indicator for Ci
-  0  0  0
-SYMM x,y,z
-BASR  1 0 0  0 1 0  0 0 1
-SYMM -x,-y,-z
-BASR  1 0 0  0 1 0  0 0 1
-!Atom Typ  Mag Vek    X      Y      Z       Biso    Occ      C1      C2      C3
+""" + CRYSTAL_BASIS_SYMM + """!Atom Typ  Mag Vek    X      Y      Z       Biso    Occ      C1      C2      C3
 !     C4     C5     C6     C7     C8     C9    MagPh
 Mn   MMN2   1  0  0.10000 0.20000 0.30000 0.30000 1.00000 0.80000 0.60000 1.20000
                   0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00
