@@ -595,4 +595,23 @@ void Mark_Refined_Phases(Control_File_Model& m) {
   }
 }
 
+void For_Each_Cell_Limit(const Control_File_Model& m, const std::function<void(int n, int p, int ili)>& fn) {
+  const auto& a = m.Arrays;
+  for (int k = 1; k <= m.Npatt; ++k) {
+    if (m.Pattern(k).Pat_Flag == 0) continue;
+    for (int n = 1; n <= m.Nph; ++n) {
+      const auto& s = m.In_Pattern(n, k).Slots;
+      for (int l = 1; l <= m.Nre && l <= static_cast<int>(a.ILI.size()); ++l) {
+        const int ili = a.ILI[static_cast<std::size_t>(l - 1)];
+        if (ili < 1 || static_cast<std::size_t>(ili) > a.VLIM1.size() || static_cast<std::size_t>(ili) > a.VLIM2.size())
+          continue;
+        for (int p = 1; p <= 6; ++p) {
+          const int number = m.Codes_Decoded ? s.Num(5 + p) : Decode_Code(s.Code(5 + p)).number;
+          if (number == ili) fn(n, p, ili);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace Main_Codes

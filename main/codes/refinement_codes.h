@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "main/model/control_model.h"
@@ -52,6 +53,13 @@ void Apply_Symmetry_Constraints(Control_File_Model& m);
 int Highest_Code_Number(const Control_File_Model& m);
 // The distinct parameter numbers above n that decoded slots carry, ascending.
 std::vector<int> Numbers_Above(const Control_File_Model& m, int n);
+
+// The cell limits that the limit entries name: for every measured pattern,
+// phase n, cell parameter p (1..6: a, b, c, alpha, beta, gamma, in phase
+// slots 6..11) and limit entry whose parameter number ili (1-based, within
+// VLIM1 and VLIM2) that cell parameter refines, in that order, fn(n, p, ili).
+// The codes are read decoded or not, as the model holds them.
+void For_Each_Cell_Limit(const Control_File_Model& m, const std::function<void(int n, int p, int ili)>& fn);
 
 void Decode_Refinement_Codes(Control_File_Model& m);
 void Encode_Refinement_Codes(Control_File_Model& m);

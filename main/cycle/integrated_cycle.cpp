@@ -608,18 +608,19 @@ namespace {
 bool reported(const Control_File_Model& m, const Run_Model::Phase_Pattern_Record& pp) {
   return (std::abs(pp.Irf) == 4 || m.Cry == 4) && pp.Phase_Contrib != 0;
 }
-double phase_chi2(const Run_Model::Integrated_Set& s, int n_refined) {
-  return s.Residual / std::max(s.Used - n_refined, 1);
+// The degrees of freedom of a phase's integrated intensities: its
+// observations less the refined parameters of its atoms.  Every Chi2 of the
+// phase (Chi2(Intens), Chi2(I+/I-), the listing's Chi2 and GoF) divides by it.
+int phase_dof(const Control_File_Model& m, int phase, const Run_Model::Integrated_Set& s) {
+  return s.Used - m.Phase(phase).Phase_Par_Count;
 }
-// Chi2(Intens) of a phase: over its observations less the refined parameters
-// of its atoms.
 double intens_chi2(const Control_File_Model& m, int phase, const Run_Model::Integrated_Set& s) {
-  return phase_chi2(s, m.Phase(phase).Phase_Par_Count);
+  return s.Residual / std::max(phase_dof(m, phase, s), 1);
 }
 
 }  // namespace
 
-void Screen_Agreement(const Control_File_Model& m, int pattern, int /*n_refined*/, const Message_Value& message) {
+void Screen_Agreement(const Control_File_Model& m, int pattern, const Message_Value& message) {
   if (!message) return;
   static const char* const flipping[5] = {" =>    R(Flip)   -factor : ", " =>    R(Flip)W  -factor : ",
                                           " =>    R(1-Flip) -factor : ", " =>    R(1-Flip)W-factor : ",
@@ -651,14 +652,14 @@ void Screen_Agreement(const Control_File_Model& m, int pattern, int /*n_refined*
   }
 }
 
-void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, std::ostream& out) {
+void Write_Agreement(const Control_File_Model& m, int pattern, std::ostream& out) {
   for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
     const auto& pp = m.In_Pattern(phase, pattern);
     if (!reported(m, pp)) continue;
     const auto& s = pp.Int_Set;
     auto ratio = [](double a, double b) { return b > 0.0 ? 100.0 * a / b : 0.0; };
-    const int dof = s.Used - n_refined;
-    const double chi2 = phase_chi2(s, n_refined);
+    const int dof = phase_dof(m, phase, s);
+    const double chi2 = intens_chi2(m, phase, s);
     out << "\n => Phase: " << fio::write_I(phase, 2) << " Pattern: " << fio::write_I(pattern, 2)
         << "  agreement factors of the integrated intensities\n";
     out << " => N-observations used:" << fio::write_I(s.Used, 8) << "   with F2 > 2 sigma(F2):" << fio::write_I(s.N_2sig, 8) << '\n';
@@ -668,12 +669,11 @@ void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, st
     out << " => R1(F, F2 > 2 sigma) = " << fio::write_F(ratio(s.Sum_dF_2sig, s.Sum_Fo_2sig), 8, 3) << '\n';
     out << " => Chi2 = " << fio::write_F(chi2, 12, 4) << "   GoF = " << fio::write_F(std::sqrt(std::max(chi2, 0.0)), 10, 4)
         << (dof <= 0 ? "   (no degrees of freedom)" : "") << '\n';
-    if (s.Itypdata == 2) Write_Flipping_Agreement(s, phase, intens_chi2(m, phase, s), out);
+    if (s.Itypdata == 2) Write_Flipping_Agreement(s, phase, chi2, out);
   }
 }
 
-void Write_Final_Agreement(const Control_File_Model& m, int pattern, int phase, int /*n_refined*/, const Work& w,
-                           std::ostream& out) {
+void Write_Final_Agreement(const Control_File_Model& m, int pattern, int phase, const Work& w, std::ostream& out) {
   const auto& pp = m.In_Pattern(phase, pattern);
   if (!reported(m, pp)) return;
   const auto& s = pp.Int_Set;

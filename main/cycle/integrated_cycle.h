@@ -116,14 +116,16 @@ std::vector<float> Observed_Calculated_Ratios(Control_File_Model& m, int pattern
 // sin(theta)/lambda of the observations used, for the live plot.
 void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w);
 
-// The agreement factors of the pattern's phases, to the listing.
-void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, std::ostream& out);
+// The agreement factors of the pattern's phases, to the listing.  Each
+// phase's Chi2 (here, in the final block and on the screen) is its residual
+// over its observations less the refined parameters of its atoms
+// (Phase_Par_Count, counted before the cycles).
+void Write_Agreement(const Control_File_Model& m, int pattern, std::ostream& out);
 // The final agreement of one phase: the pattern's R-factor heading and the
 // phase's block (short for powder and Laue F^2, flipping ratios, or RF2, RF2w,
 // RF and Chi2(Intens) with the fundamental and satellite lines of a phase
 // with propagation vectors); w holds the rows' calculated intensities.
-void Write_Final_Agreement(const Control_File_Model& m, int pattern, int phase, int n_refined, const Work& w,
-                           std::ostream& out);
+void Write_Final_Agreement(const Control_File_Model& m, int pattern, int phase, const Work& w, std::ostream& out);
 // Its block for flipping ratios: RFlip, RFlipW, R(1-Flip), R(1-Flip)W and
 // Chi2(I+/I-).
 void Write_Flipping_Agreement(const Run_Model::Integrated_Set& s, int phase, double chi2, std::ostream& out);
@@ -134,6 +136,6 @@ std::array<double, 5> Flipping_Factors(const Run_Model::Integrated_Set& s, doubl
 // the satellites' RF2 and RF, or the five values of flipping ratios, through
 // `message` (text, integer, real, selector 1 integer / 2 real).
 using Message_Value = std::function<void(const std::string&, int, float, int)>;
-void Screen_Agreement(const Control_File_Model& m, int pattern, int n_refined, const Message_Value& message);
+void Screen_Agreement(const Control_File_Model& m, int pattern, const Message_Value& message);
 
 }  // namespace Integrated_Cycle

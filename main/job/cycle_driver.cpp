@@ -143,8 +143,8 @@ bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, 
   state.Rpa = run.Rpa;
   for (int k : run.Active) {
     if (!Integrated_Cycle::Has_Integrated_Phases(m, k)) continue;
-    Integrated_Cycle::Screen_Agreement(m, k, m.N_Refined, run.Message_Value);
-    if (run.Listing) Integrated_Cycle::Write_Agreement(m, k, m.N_Refined, *run.Listing);
+    Integrated_Cycle::Screen_Agreement(m, k, run.Message_Value);
+    if (run.Listing) Integrated_Cycle::Write_Agreement(m, k, *run.Listing);
   }
   if (final_report(m, cycle, status))
     for (int k : run.Active) {

@@ -597,7 +597,7 @@ void Integrated_Phase_Step(Final_Run& f, int p, int ph) {
   }
   if (iw)
     for (int unit : {8, 7})
-      if (std::ostream* o = fortran_io::unit_stream(unit)) Integrated_Cycle::Write_Final_Agreement(m, p, ph, m.N_Refined, *iw, *o);
+      if (std::ostream* o = fortran_io::unit_stream(unit)) Integrated_Cycle::Write_Final_Agreement(m, p, ph, *iw, *o);
 }
 
 // The profile-matching phase's own files and its lines of the .sav file.

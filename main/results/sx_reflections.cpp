@@ -157,7 +157,7 @@ void Write_Integrated_List(const Run_Model::Control_File_Model& m, int pattern, 
         << fio::write_F(row.CORR, 11, 5) << fio::write_E(wt, 12, 4) << (wt > 0.0f ? "   yes" : "    no")
         << fio::write_F(row.SIGM > 0.0f ? (row.FOBS - ic) / row.SIGM : 0.0f, 12, 3) << '\n';
   }
-  Integrated_Cycle::Write_Agreement(m, pattern, m.N_Refined, out);
+  Integrated_Cycle::Write_Agreement(m, pattern, out);
 }
 
 bool Write_Reflection_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,

@@ -35,23 +35,12 @@ int cell_number(const Control_File_Model& m, const Run_Model::Phase_Pattern_Reco
 // for the control file written at the end.
 void save_cell_limits(Control_File_Model& m) {
   const auto& a = m.Arrays;
-  for (int k = 1; k <= m.Npatt; ++k) {
-    if (m.Pattern(k).Pat_Flag == 0) continue;
-    for (int n = 1; n <= m.Nph; ++n) {
-      auto& ph = m.Phase(n);
-      const auto& pp = m.In_Pattern(n, k);
-      for (int l = 1; l <= m.Nre && l <= static_cast<int>(a.ILI.size()); ++l) {
-        const int ili = a.ILI[static_cast<std::size_t>(l - 1)];
-        if (ili < 1 || static_cast<std::size_t>(ili) > a.VLIM1.size()) continue;
-        for (int p = 1; p <= 6; ++p)
-          if (cell_number(m, pp, p) == ili) {
-            ph.Cell_Limit_Save[static_cast<std::size_t>(p - 1)] = {a.VLIM1[static_cast<std::size_t>(ili - 1)],
-                                                                   a.VLIM2[static_cast<std::size_t>(ili - 1)]};
-            ph.Cell_Limits_Saved = true;
-          }
-      }
-    }
-  }
+  Main_Codes::For_Each_Cell_Limit(m, [&](int n, int p, int ili) {
+    auto& ph = m.Phase(n);
+    ph.Cell_Limit_Save[static_cast<std::size_t>(p - 1)] = {a.VLIM1[static_cast<std::size_t>(ili - 1)],
+                                                           a.VLIM2[static_cast<std::size_t>(ili - 1)]};
+    ph.Cell_Limits_Saved = true;
+  });
 }
 
 }  // namespace

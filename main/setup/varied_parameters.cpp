@@ -167,37 +167,47 @@ void report_names(Control_File_Model& m) {
        text::fit(a.NAMPAR[static_cast<std::size_t>(i - 1)], 20) + fio::write_E(start[static_cast<std::size_t>(i)], 18, 8));
 }
 
-// The first place a parameter number p is used, in the order of the code
-// groups; false when nothing uses it.  A number first found among the atoms
-// counts for the atom's phase.
-bool number_used(Control_File_Model& m, int p) {
+// Where a parameter number p is first used, in the order of the code
+// groups: not_used, used_outside_atoms, or the phase (1..Nph) whose atoms
+// hold it first.
+constexpr int not_used = -1;
+constexpr int used_outside_atoms = 0;
+
+int first_use(const Control_File_Model& m, int p) {
   for (int k = 1; k <= m.Npatt; ++k)
     for (int g : m.Pattern(k).Glb_Num)
-      if (g == p) return true;
+      if (g == p) return used_outside_atoms;
   for (int k = 1; k <= m.Npatt; ++k)
     for (int n = 1; n <= m.Nph; ++n) {
       const auto& s = m.In_Pattern(n, k).Slots;
       for (int j = 1; j <= s.Size(); ++j)
-        if (s.Num(j) == p) return true;
+        if (s.Num(j) == p) return used_outside_atoms;
     }
   for (int n = 1; n <= m.Nph; ++n)
     for (int i = 1; i <= m.Phase(n).Nat; ++i) {
       const auto& s = m.Atom(m.Atom_Offset(n) + i).Slots;
       for (int j = 1; j <= s.Size(); ++j)
-        if (s.Num(j) == p) {
-          ++m.Phase(n).Phase_Par_Count;
-          return true;
-        }
+        if (s.Num(j) == p) return n;
     }
   for (int n = 1; n <= m.Nph; ++n)
     for (const auto& v : m.Phase(n).Kvec_Num)
       for (int c : v)
-        if (c == p) return true;
+        if (c == p) return used_outside_atoms;
   for (const auto& d : m.Mag_Domain_Set)
     for (int j = 0; j < d.N_Dom && j < Run_Model::N_DOM; ++j)
       for (int c : d.Dom_Pop_Num[static_cast<std::size_t>(j)])
-        if (c == p) return true;
-  return false;
+        if (c == p) return used_outside_atoms;
+  return not_used;
+}
+
+// Phase_Par_Count of each phase: the refined parameters 1..n first used by
+// its atoms, the divisor of its Chi2(Intens).
+void count_phase_parameters(Control_File_Model& m, int n) {
+  for (int f = 1; f <= m.Nph; ++f) m.Phase(f).Phase_Par_Count = 0;
+  for (int p = 1; p <= n; ++p) {
+    const int use = first_use(m, p);
+    if (use > 0) ++m.Phase(use).Phase_Par_Count;
+  }
 }
 
 bool no_domains(const Control_File_Model& m) {
@@ -330,10 +340,10 @@ bool Check_Before_Cycles(Control_File_Model& m) {
   const int n = m.N_Refined;
   if (std::abs(m.Cry) < 2 && !codes_within_count(m)) return false;
   if (std::abs(m.Cry) < 2 && n >= 1) {
+    count_phase_parameters(m, n);
     bool hole = false;
-    for (int f = 1; f <= m.Nph; ++f) m.Phase(f).Phase_Par_Count = 0;
     for (int p = 1; p <= n; ++p) {
-      if (number_used(m, p)) continue;
+      if (first_use(m, p) != not_used) continue;
       hole = true;
       Run_Model::Write_Screen_Line(m, " => Hole in the matrix!, missing element:" + I(p, 5));
       W7(" => Hole in the matrix!, element " + I(p, 3) + "in the Normal matrix is missing");

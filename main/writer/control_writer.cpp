@@ -1817,27 +1817,14 @@ bool built_text(const Control_File_Model& model, Out& o, Build build, Unwritten 
 }  // namespace
 
 void Restore_Cell_Limits(const Control_File_Model& m, std::vector<float>& low, std::vector<float>& high) {
-  const auto& a = m.Arrays;
-  low = a.VLIM1, high = a.VLIM2;
-  for (int n = 1; n <= m.Npatt; ++n) {
-    if (m.Pattern(n).Pat_Flag == 0) continue;
-    for (int j = 1; j <= m.Nph; ++j) {
-      const auto& ph = m.Phase(j);
-      if (!ph.Cell_Limits_Saved) continue;
-      const auto& s = m.In_Pattern(j, n).Slots;
-      for (int k = 1; k <= m.Nre && k <= static_cast<int>(a.ILI.size()); ++k) {
-        const int ili = a.ILI[static_cast<std::size_t>(k - 1)];
-        if (ili < 1 || static_cast<std::size_t>(ili) > low.size() || static_cast<std::size_t>(ili) > high.size()) continue;
-        for (int slot = 6; slot <= 11; ++slot) {
-          const int number = m.Codes_Decoded ? s.Num(slot) : Main_Codes::Decode_Code(s.Code(slot)).number;
-          if (number != ili) continue;
-          const auto& pair = ph.Cell_Limit_Save[static_cast<std::size_t>(slot - 6)];
-          low[static_cast<std::size_t>(ili - 1)] = pair[0];
-          high[static_cast<std::size_t>(ili - 1)] = pair[1];
-        }
-      }
-    }
-  }
+  low = m.Arrays.VLIM1, high = m.Arrays.VLIM2;
+  Main_Codes::For_Each_Cell_Limit(m, [&](int n, int p, int ili) {
+    const auto& ph = m.Phase(n);
+    if (!ph.Cell_Limits_Saved) return;
+    const auto& pair = ph.Cell_Limit_Save[static_cast<std::size_t>(p - 1)];
+    low[static_cast<std::size_t>(ili - 1)] = pair[0];
+    high[static_cast<std::size_t>(ili - 1)] = pair[1];
+  });
 }
 
 bool Control_File_Text(const Control_File_Model& model, int pcr, std::string& text, std::string& why) {

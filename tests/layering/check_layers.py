@@ -25,13 +25,25 @@ takes it.  An include through a macro is followed to the name that a #define
 of the same file gives it; one that the check cannot follow is refused.  The
 links are read in every CMake file of a program's folder and in each file
 that they include().
+
+With --build FOLDER the check also reads what the build saw: each object's
+source and the headers the compiler reported for it (the dependency records
+of a Ninja build), and the archives each target links.  A source compiled
+into a target of another folder (target_sources naming a file elsewhere), a
+header reached by any spelling or by a compiler flag, and an archive built
+from another program's sources are judged by the same rules, for the source
+and for the folder whose CMake file made the target.
 """
 import os
 import pathlib
 import re
+import shutil
+import subprocess
 import sys
 
-ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+ARGS = [a for a in sys.argv[1:] if not a.startswith("--build")]
+BUILD = next((a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--build=")), None)
+ROOT = pathlib.Path(ARGS[0] if ARGS else ".").resolve()
 INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s*(?:"([^"]+)"|<([^>]+)>|([A-Za-z_]\w*))')
 DEFINE = re.compile(r'^\s*#\s*define\s+([A-Za-z_]\w*)\s+("[^"]+"|<[^>]+>|[A-Za-z_]\w*)\s*$')
 SOURCES = (".h", ".hpp", ".cpp", ".cc", ".c")
@@ -143,11 +155,28 @@ def resolve(including, name, quoted):
     return name if quoted and program_of(name) is not None else None
 
 
+def spliced(lines):
+    """The lines as the preprocessor reads them: a line ending in a backslash
+    goes on with the next (kept at the number of its first line, the lines it
+    took left empty)."""
+    out = []
+    i = 0
+    while i < len(lines):
+        line, first = lines[i], len(out)
+        while line.endswith("\\") and i + 1 < len(lines):
+            i += 1
+            line = line[:-1] + lines[i]
+            out.append("")
+        out.insert(first, line)
+        i += 1
+    return out
+
+
 def includes(path):
     """(line number, file from the root) of each include of the tree's files.
     A name that a macro of the file gives is followed; an include through a
     macro that the file does not define gives "?" and the macro's name."""
-    lines = path.read_text(errors="replace").splitlines()
+    lines = spliced(path.read_text(errors="replace").splitlines())
     defines = {}
     for line in lines:
         m = DEFINE.match(line)
@@ -200,6 +229,21 @@ def unfollowed_includes():
                 if inc.startswith("?"):
                     yield (f"{path.relative_to(ROOT)}:{no}: includes through the macro {inc[1:]}, which names no "
                            "file here: spell the file")
+
+
+def reach(src, inc):
+    """Why the file src (path from the root) may not use the file inc, or None."""
+    for layer, banned in FORBIDDEN.items():
+        if src.startswith(layer + "/") and inc.startswith(banned):
+            return f"includes {inc}"
+    if src.startswith(CONTROL_LAYER) and inc.startswith(("kits/",) + PROGRAMS) and not inc.startswith(CONTROL_LAYER):
+        return f"the control-file layer includes {inc}"
+    folder, target = program_of(src), program_of(inc)
+    if folder is None or target is None or target == folder:
+        return None
+    if target == "main":
+        return None if inc.startswith(CONTROL_LAYER) else f"includes {inc}, of main/ outside its control-file layer"
+    return None if one_subsystem(folder, target) else f"includes {inc}, of another program ({target})"
 
 
 def layer_violations():
@@ -272,9 +316,123 @@ def link_violations():
                     yield f"{where}:{no}: links {m.group(1)} for {top}; the control-file layer is telk_control"
 
 
+def ninja_statements(build):
+    """(outputs, rule, explicit inputs, implicit inputs) of each build
+    statement of build.ninja."""
+    text = (build / "build.ninja").read_text(errors="replace").replace("$\n", "")
+    for line in text.splitlines():
+        if not line.startswith("build "):
+            continue
+        head, _, inputs = line[6:].partition(": ")
+        words = inputs.replace("$ ", "\0").split()
+        words = [w.replace("\0", " ").replace("$:", ":") for w in words]
+        if not words:
+            continue
+        rule, rest = words[0], words[1:]
+        explicit, implicit, part = [], [], 0
+        for w in rest:
+            if w in ("|", "||", "|@"):
+                part = {"|": 1, "||": 2, "|@": 2}[w]
+            elif part == 0:
+                explicit.append(w)
+            elif part == 1:
+                implicit.append(w)
+        yield head.split(), rule, explicit, implicit
+
+
+def compiler_deps(build):
+    """Each object's dependency records: object -> [files], as the compiler wrote them."""
+    ninja = shutil.which(os.environ.get("NINJA", "ninja")) or shutil.which("ninja-build")
+    if ninja is None:
+        return {}
+    out = subprocess.run([ninja, "-C", str(build), "-t", "deps"], capture_output=True, text=True).stdout
+    deps, current = {}, None
+    for line in out.splitlines():
+        if line and not line[0].isspace():
+            current = line.split(":", 1)[0]
+            deps[current] = []
+        elif line.strip() and current is not None:
+            deps[current].append(line.strip())
+    return deps
+
+
+def build_violations():
+    """What the compiler and the linker of a Ninja build saw, against the layers."""
+    if BUILD is None:
+        return
+    build = pathlib.Path(BUILD).resolve()
+    if not (build / "build.ninja").is_file():
+        yield f"{build}: no build.ninja (the build check reads a Ninja build)"
+        return
+
+    known = {}
+
+    def tree_file(name):
+        if name not in known:
+            path = os.path.normpath(os.path.join(str(build), name))
+            # System headers and files generated in the build are not the tree's.
+            inside = path.startswith(str(ROOT) + os.sep) and not path.startswith(str(build) + os.sep)
+            known[name] = in_tree(path) if inside or os.path.islink(path) else None
+        return known[name]
+
+    objects, archives, links = {}, {}, []
+    for outputs, rule, explicit, implicit in ninja_statements(build):
+        if rule.startswith(("CXX_COMPILER__", "C_COMPILER__")) and explicit:
+            obj = outputs[0]
+            owner = obj.split("/CMakeFiles/", 1)[0] if "/CMakeFiles/" in obj else ""
+            objects[obj] = (owner, tree_file(explicit[0]))
+        elif "_STATIC_LIBRARY_LINKER__" in rule or "_EXECUTABLE_LINKER__" in rule or "_SHARED_LIBRARY_LINKER__" in rule:
+            owned = [o for o in explicit if "/CMakeFiles/" in o]
+            if "_STATIC_LIBRARY_LINKER__" in rule:
+                archives[outputs[0]] = explicit
+            owner = owned[0].split("/CMakeFiles/", 1)[0] if owned else None
+            if owner is not None:
+                links.append((owner, [a for a in implicit if a.endswith(".a")]))
+    deps = compiler_deps(build)
+    seen = set()
+
+    def report(line):
+        if line not in seen:
+            seen.add(line)
+            return line
+        return None
+
+    for obj, (owner, src) in sorted(objects.items()):
+        if src is None:
+            continue
+        maker = (owner + "/CMakeLists.txt") if owner else "CMakeLists.txt"
+        why = reach(maker, src)
+        if why is not None:
+            line = report(f"{maker}: builds {src} into its target ({why.replace('includes ', '', 1)})")
+            if line:
+                yield line
+        for dep in deps.get(obj, []):
+            used = tree_file(dep)
+            if used is None or used == src:
+                continue
+            for who in (src, maker):
+                why = reach(who, used)
+                if why is not None:
+                    line = report(f"{who}: {why} (as the compiler of {obj} saw it)")
+                    if line:
+                        yield line
+                    break
+    for owner, linked in links:
+        maker = owner + "/CMakeLists.txt"
+        for archive in linked:
+            for obj in archives.get(archive, []):
+                src = objects.get(obj, ("", None))[1]
+                why = reach(maker, src) if src is not None else None
+                if why is not None:
+                    line = report(f"{maker}: links {archive}, built from {src} ({why.replace('includes ', '', 1)})")
+                    if line:
+                        yield line
+                    break
+
+
 def main():
     bad = (list(unfollowed_includes()) + list(layer_violations()) + list(control_layer_violations()) +
-           list(program_violations()) + list(link_violations()))
+           list(program_violations()) + list(link_violations()) + list(build_violations()))
     for line in bad:
         print(line)
     print(f"layering: {len(bad)} include(s) or link(s) against the layers")

@@ -2,6 +2,7 @@
 """The layering check on a small tree: every spelling of a reach is refused,
 and what the layers allow passes."""
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -25,8 +26,8 @@ TREE = {
 }
 
 
-def run(root):
-    out = subprocess.run([sys.executable, str(CHECK), str(root)], capture_output=True, text=True)
+def run(root, *args):
+    out = subprocess.run([sys.executable, str(CHECK), str(root), *args], capture_output=True, text=True)
     return out.returncode, out.stdout
 
 
@@ -57,6 +58,9 @@ class Layering(unittest.TestCase):
             ("lib/maths/b.cpp", '#include <editor/app/window.h>', "editor/app/window.h"),
             ("platform/p.cpp", '#include "../lib/maths/text.h"', "lib/maths/text.h"),
             ("kits/wkit/k.cpp", '#include "../../main/model/model.h"', "main/model/model.h"),
+            # The preprocessor joins a line that ends in a backslash to the next.
+            ("editor/app/a.cpp", '#include \\\n"main/cycle/background.h"', "main/cycle/background.h"),
+            ("editor/app/a.cpp", '#  inc\\\nlude <main/cycle/\\\nbackground.h>', "main/cycle/background.h"),
         ]
         for name, line, target in cases:
             with self.subTest(line=line, file=name):
@@ -135,6 +139,70 @@ class Layering(unittest.TestCase):
         code, out = run(root)
         self.assertEqual(code, 1, out)
         self.assertIn("main/cycle/background.h", out)
+
+
+# A small tree that CMake and the compiler build: what they see is checked,
+# whatever the sources spell.
+BUILT = {
+    "CMakeLists.txt": "cmake_minimum_required(VERSION 3.16)\nproject(t CXX)\n"
+                      "add_subdirectory(main)\nadd_subdirectory(tools/quantrel)\nadd_subdirectory(editor)\n",
+    "main/CMakeLists.txt": "add_library(telk_control STATIC model/model.cpp)\n"
+                           "target_include_directories(telk_control PUBLIC ${PROJECT_SOURCE_DIR})\n"
+                           "add_library(telk_cycle STATIC cycle/background.cpp)\n"
+                           "target_include_directories(telk_cycle PUBLIC ${PROJECT_SOURCE_DIR})\n",
+    "main/model/model.cpp": '#include "main/model/model.h"\nint model() { return 1; }\n',
+    "main/cycle/background.cpp": '#include "main/cycle/background.h"\nint background() { return 2; }\n',
+    "main/cycle/background.h": "int background();\n",
+    "tools/quantrel/CMakeLists.txt": "add_executable(q q.cpp)\ntarget_link_libraries(q PRIVATE telk_control)\n",
+    "tools/quantrel/q.cpp": '#include "main/model/model.h"\nint main() { return model() - 1; }\n',
+    "editor/CMakeLists.txt": "add_executable(e app/window.cpp)\ntarget_include_directories(e PRIVATE ${PROJECT_SOURCE_DIR})\n",
+    "editor/app/window.cpp": '#include "window.h"\nint main() { return 0; }\n',
+    "main/model/model.h": "int model();\n",
+}
+
+
+@unittest.skipUnless(shutil.which("cmake") and shutil.which("ninja"), "cmake and ninja build the small tree")
+class WhatTheBuildSees(unittest.TestCase):
+    def built(self, extra):
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        root = pathlib.Path(tmp.name) / "src"
+        for name, text in {**TREE, **BUILT, **extra}.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_text(text)
+        build = root / "build"
+        for cmd in (["cmake", "-S", str(root), "-B", str(build), "-G", "Ninja"], ["ninja", "-C", str(build)]):
+            done = subprocess.run(cmd, capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        return run(root, f"--build={build}")
+
+    def test_allowed_tree_passes(self):
+        code, out = self.built({})
+        self.assertEqual(code, 0, out)
+
+    def test_plants_that_the_sources_do_not_spell(self):
+        cases = [
+            # A header forced in by a compiler flag.
+            ({"editor/CMakeLists.txt": BUILT["editor/CMakeLists.txt"] +
+              "target_compile_options(e PRIVATE -include ${PROJECT_SOURCE_DIR}/main/cycle/background.h)\n"},
+             "editor/app/window.cpp: includes main/cycle/background.h, of main/ outside its control-file layer (as the compiler"),
+            # Another program's source compiled into this program's target.
+            ({"tools/quantrel/CMakeLists.txt": BUILT["tools/quantrel/CMakeLists.txt"] +
+              "target_sources(q PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../../main/cycle/background.cpp)\n"},
+             "tools/quantrel/CMakeLists.txt: builds main/cycle/background.cpp into its target"),
+            # An archive of the main program under a name the CMake text check does not know.
+            ({"tools/quantrel/CMakeLists.txt": BUILT["tools/quantrel/CMakeLists.txt"] +
+              "target_link_libraries(q PRIVATE telk_cycle)\n"},
+             "tools/quantrel/CMakeLists.txt: links main/libtelk_cycle.a, built from main/cycle/background.cpp"),
+            # The include split over two lines.
+            ({"editor/app/window.cpp": '#include \\\n"main/cycle/background.h"\nint main() { return 0; }\n'},
+             "includes main/cycle/background.h"),
+        ]
+        for files, says in cases:
+            with self.subTest(says=says):
+                code, out = self.built(files)
+                self.assertEqual(code, 1, out)
+                self.assertIn(says, out)
 
 
 if __name__ == "__main__":

@@ -282,112 +282,35 @@ void packed_rows(Fit_State_Base& f, const Point_Model& point, LSQ_State_Vector_T
   pk.x.assign(x.begin(), x.begin() + n);
 }
 
-}  // namespace
+namespace lsq = TELK_Optimization_LSQ;
+using lsq::LM_Status;
 
-void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress,
-            const Bounds_Check& bounds, const Usable_Check& usable) {
-  namespace lsq = TELK_Optimization_LSQ;
-  using lsq::LM_Status;
-  LSQ_State_Vector_Type work = f.Vector;
-  std::vector<int> free;
-  for (int j = 0; j < f.Vector.Param_Count; ++j)
-    if (f.Vector.Codes[j] != 0) free.push_back(j);
-  const int nfree = static_cast<int>(free.size()), nobs = f.Data.Nobs;
-  Packed_Rows pk;
-  // Packed rows where the full factorisation would dominate the fit.
-  bool packed = nfree >= 1 && nobs > 2 * (nfree + 2) && static_cast<long>(nobs) * nfree >= 50000;
-  if (packed) {
-    pk.n = nfree, pk.c = std::sqrt(2.0 / (nobs - nfree));
-    // A singular start is left to the full rows, which name the parameter.
-    std::vector<float> x0(static_cast<std::size_t>(nfree)), rows(static_cast<std::size_t>(nfree) + 2);
-    for (int k = 0; k < nfree; ++k) x0[k] = work.Values[free[k]];
-    double chi2 = 0;
-    if (!bounds || bounds(work) == 0) packed_rows(f, point, work, free, x0, pk, rows, chi2);
-    packed = !pk.dropped;
+// One fit of Run_LM: the working vector, the free parameters, the rows in
+// use (packed or full) and the evaluations kept between its steps.
+class Lm_Fit {
+ public:
+  Lm_Fit(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress,
+         const Bounds_Check& bounds)
+      : f_(f), point_(point), progress_(progress), bounds_(bounds), work_(f.Vector) {
+    for (int j = 0; j < f.Vector.Param_Count; ++j)
+      if (f.Vector.Codes[j] != 0) free_.push_back(j);
+    nfree_ = static_cast<int>(free_.size());
+    nobs_ = f.Data.Nobs;
   }
-  auto shown = [&](double chi2) {
-    if (chi2 <= f.Best_Chi2_Shown) {
-      ++f.Iter_Count;
-      f.Best_Chi2_Shown = static_cast<float>(chi2);
-      if (progress)
-        progress(" => Iteration number: " + fio::write_I(f.Iter_Count, 6) + "  Chi2=" + fio::write_F(chi2, 16, 6));
-    }
-  };
-  int evaluations = 0;
-  // The rows at the free values x and their chi2 (in double, the one
-  // measure every comparison of the runs below uses); -1 outside the bounds.
-  // The last evaluation and the lowest one, with their rows (and in packed
-  // rows their factors): LM_Der evaluates its start twice, and each segment
-  // starts where the last one found its lowest chi2.
-  struct Kept {
-    std::vector<float> x, fvec;
-    double chi2 = -1;
-    std::vector<double> l, a;
-  } last_eval, best_eval;
-  auto evaluate = [&](int m, int n, std::span<const float> x, std::span<float> fvec) -> double {
-    ++evaluations;
-    for (const Kept* k : {&last_eval, &best_eval})
-      if (k->chi2 >= 0 && std::equal(x.begin(), x.begin() + n, k->x.begin(), k->x.end())) {
-        std::copy(k->fvec.begin(), k->fvec.end(), fvec.begin());
-        if (packed) pk.l = k->l, pk.a = k->a, pk.x = k->x;
-        return k->chi2;
-      }
-    for (int k = 0; k < n; ++k) work.Values[free[k]] = x[k];
-    if (bounds && bounds(work) != 0) {
-      // Far above any chi2 reached: the trial step is refused and shortened.
-      std::fill(fvec.begin(), fvec.begin() + m, 1.0e12f);
-      return -1;
-    }
+
+  // Packed rows where the full factorisation would dominate the fit.
+  void choose_rows() {
+    packed_ = nfree_ >= 1 && nobs_ > 2 * (nfree_ + 2) && static_cast<long>(nobs_) * nfree_ >= 50000;
+    if (!packed_) return;
+    pk_.n = nfree_, pk_.c = std::sqrt(2.0 / (nobs_ - nfree_));
+    // A singular start is left to the full rows, which name the parameter.
+    std::vector<float> x0(static_cast<std::size_t>(nfree_)), rows(static_cast<std::size_t>(nfree_) + 2);
+    for (int k = 0; k < nfree_; ++k) x0[k] = work_.Values[free_[k]];
     double chi2 = 0;
-    if (packed) {
-      packed_rows(f, point, work, free, x, pk, fvec, chi2);
-    } else {
-      const auto& d = f.Data;
-      for (int i = 0; i < m; ++i) {
-        const float yc = point(i, d.X[i], work, false);
-        fvec[i] = (d.Y_Obs[i] - yc) / d.Sigma[i];
-        chi2 += static_cast<double>(fvec[i]) * fvec[i];
-      }
-      chi2 /= std::max(1, m - n);
-    }
-    last_eval.x.assign(x.begin(), x.begin() + n);
-    last_eval.fvec.assign(fvec.begin(), fvec.begin() + m);
-    last_eval.chi2 = chi2;
-    if (packed) last_eval.l = pk.l, last_eval.a = pk.a;
-    if (best_eval.chi2 < 0 || chi2 < best_eval.chi2) best_eval = last_eval;
-    return chi2;
-  };
-  double run_start = -1;  // chi2 at the first evaluation of a run
-  auto model = [&](int m, int n, std::span<const float> x, std::span<float> fvec, Matrix<float>& fjac, int& iflag) {
-    const auto& d = f.Data;
-    if (iflag == 1) {
-      const double chi2 = evaluate(m, n, x, fvec);
-      if (chi2 >= 0) {
-        if (run_start < 0) run_start = chi2;
-        shown(chi2);
-      }
-    } else if (iflag == 2 && packed) {
-      // The Jacobian follows the evaluation of the same values.
-      if (!std::equal(x.begin(), x.begin() + n, pk.x.begin(), pk.x.end())) {
-        for (int k = 0; k < n; ++k) work.Values[free[k]] = x[k];
-        std::vector<float> scratch(static_cast<std::size_t>(m));
-        double chi2 = 0;
-        packed_rows(f, point, work, free, x, pk, scratch, chi2);
-      }
-      for (int r = 0; r < n; ++r)
-        for (int k = 0; k < n; ++k)
-          fjac(r, k) = static_cast<float>(pk.c * pk.l[static_cast<std::size_t>(k) * n + r]);
-      for (int k = 0; k < n; ++k) fjac(n, k) = fjac(n + 1, k) = 0;
-      ++f.Cond.Jacobian_Count;
-    } else if (iflag == 2) {
-      for (int k = 0; k < n; ++k) work.Values[free[k]] = x[k];
-      for (int i = 0; i < m; ++i) {
-        point(i, d.X[i], work, true);
-        for (int k = 0; k < n; ++k) fjac(i, k) = -work.Derivatives[free[k]] / d.Sigma[i];
-      }
-      ++f.Cond.Jacobian_Count;
-    }
-  };
+    if (!bounds_ || bounds_(work_) == 0) packed_rows(f_, point_, work_, free_, x0, pk_, rows, chi2);
+    packed_ = !pk_.dropped;
+  }
+
   // Overlapping peaks that trade area lie in long curved valleys.  There
   // the scaling LM_Der takes from the largest Jacobian columns seen so far
   // and its trust region shrink the steps until a convergence test ends the
@@ -397,74 +320,209 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
   // chi2 by no more than the tolerance (its first chi2 against the chi2 of
   // the values it ends with, both from `evaluate`), or the evaluations run
   // out.  The fit thus ends where a restart from its result finds nothing.
-  const int budget = f.Cond.Maxfun;
-  const int m_rows = packed ? nfree + 2 : nobs;
-  const int segment = std::max(30, 3 * (nfree + 1));
-  const float tol = f.Cond.Tol;
-  std::vector<float> rows(static_cast<std::size_t>(m_rows)), xs(static_cast<std::size_t>(nfree));
-  std::string text;
-  double initial = -1, end = -1;
-  bool stalled = false;  // the last segment lowered chi2 by no more than the tolerance
-  f.Segment_Count = 0;
-  for (;;) {
-    const int left = budget - evaluations;
-    const bool last = left <= segment + 2 * (nfree + 1);
-    f.Cond.Maxfun = std::max(1, last ? left : segment);  // no short segment at the end
-    run_start = -1;
-    lsq::LM_Der(model, m_rows, f.Cond, f.Vector, f.Chi2, true, text);
-    ++f.Segment_Count;
-    if (initial < 0) initial = run_start;
-    const LM_Status st = f.Cond.Status;
-    if (st == LM_Status::Not_Run || st == LM_Status::Singular || st == LM_Status::Stopped || run_start < 0) break;
-    for (int k = 0; k < nfree; ++k) xs[k] = f.Vector.Values[free[k]];
-    end = evaluate(m_rows, nfree, xs, rows);
-    if (end < 0) break;
-    stalled = !(run_start - end > tol * run_start);
-    if (stalled || evaluations >= budget) break;
+  void run_segments() {
+    budget_ = f_.Cond.Maxfun;
+    tol_ = f_.Cond.Tol;
+    const int budget = budget_;
+    const int m_rows = rows_count();
+    const int segment = std::max(30, 3 * (nfree_ + 1));
+    const float tol = tol_;
+    std::vector<float> rows(static_cast<std::size_t>(m_rows)), xs(static_cast<std::size_t>(nfree_));
+    const lsq::LM_Der_Model model = [this](int m, int n, std::span<const float> x, std::span<float> fvec,
+                                           Matrix<float>& fjac, int& iflag) { this->model(m, n, x, fvec, fjac, iflag); };
+    f_.Segment_Count = 0;
+    for (;;) {
+      const int left = budget - evaluations_;
+      const bool last = left <= segment + 2 * (nfree_ + 1);
+      f_.Cond.Maxfun = std::max(1, last ? left : segment);  // no short segment at the end
+      run_start_ = -1;
+      lsq::LM_Der(model, m_rows, f_.Cond, f_.Vector, f_.Chi2, true, text_);
+      ++f_.Segment_Count;
+      if (initial_ < 0) initial_ = run_start_;
+      const LM_Status st = f_.Cond.Status;
+      if (st == LM_Status::Not_Run || st == LM_Status::Singular || st == LM_Status::Stopped || run_start_ < 0) break;
+      for (int k = 0; k < nfree_; ++k) xs[k] = f_.Vector.Values[free_[k]];
+      end_ = evaluate(m_rows, nfree_, xs, rows);
+      if (end_ < 0) break;
+      stalled_ = !(run_start_ - end_ > tol * run_start_);
+      if (stalled_ || evaluations_ >= budget) break;
+    }
+    f_.Cond.Maxfun = budget;
   }
-  f.Cond.Maxfun = budget;
-  LM_Status st = f.Cond.Status;
-  if (end >= 0) f.Chi2 = static_cast<float>(end);
-  if (stalled && st != LM_Status::Singular) {
-    // No restart lowers chi2 by more than the tolerance: converged, whatever
-    // test ended the last segment.
-    if (!lsq::LM_Converged(st)) st = LM_Status::Chi2_Converged;
-    f.Cond.Reached = true;
-  } else if (st != LM_Status::Singular && st != LM_Status::Not_Run && st != LM_Status::Stopped) {
-    // Still falling when the evaluations ran out (even where the last
-    // segment met a convergence test: no restart has confirmed it).
-    st = LM_Status::Budget_Spent;
-    f.Cond.Reached = false;
+
+  // The status of the whole fit from the segments and its text.
+  void settle_status() {
+    LM_Status st = f_.Cond.Status;
+    if (end_ >= 0) f_.Chi2 = static_cast<float>(end_);
+    if (stalled_ && st != LM_Status::Singular) {
+      // No restart lowers chi2 by more than the tolerance: converged, whatever
+      // test ended the last segment.
+      if (!lsq::LM_Converged(st)) st = LM_Status::Chi2_Converged;
+      f_.Cond.Reached = true;
+    } else if (st != LM_Status::Singular && st != LM_Status::Not_Run && st != LM_Status::Stopped) {
+      // Still falling when the evaluations ran out (even where the last
+      // segment met a convergence test: no restart has confirmed it).
+      st = LM_Status::Budget_Spent;
+      f_.Cond.Reached = false;
+    }
+    f_.Cond.Status = st;
+    if (lsq::LM_Converged(st))
+      text_ = "Initial Chi2:" + fio::write_G(initial_, 12, 5) + lsq::LM_Der_Status_Text(st, tol_, budget_);
+    else if (st == LM_Status::Budget_Spent)
+      text_ = lsq::LM_Der_Status_Text(st, tol_, budget_);
   }
-  f.Cond.Status = st;
-  if (lsq::LM_Converged(st))
-    text = "Initial Chi2:" + fio::write_G(initial, 12, 5) + lsq::LM_Der_Status_Text(st, tol, budget);
-  else if (st == LM_Status::Budget_Spent)
-    text = lsq::LM_Der_Status_Text(st, tol, budget);
-  if (packed) {
-    // Back from the scaled rows: deviations and curvature of the points.
-    for (int k = 0; k < nfree; ++k) f.Vector.Sigmas[free[k]] *= static_cast<float>(pk.c);
+
+  // Back from the scaled packed rows: deviations and curvature of the points.
+  void unscale_packed() {
+    if (!packed_) return;
+    for (int k = 0; k < nfree_; ++k) f_.Vector.Sigmas[free_[k]] *= static_cast<float>(pk_.c);
     auto& cm = lsq::Curvature_Matrix;
-    for (int r = 0; r < nfree && r < cm.rows(); ++r)
-      for (int k = 0; k < nfree && k < cm.cols(); ++k) cm(r, k) /= static_cast<float>(pk.c * pk.c);
+    for (int r = 0; r < nfree_ && r < cm.rows(); ++r)
+      for (int k = 0; k < nfree_ && k < cm.cols(); ++k) cm(r, k) /= static_cast<float>(pk_.c * pk_.c);
   }
-  f.Message = text;
-  if (st == LM_Status::Singular) {
-    // The singular parameter by its name as well as its number among the free ones.
-    for (int k = 0; k < nfree && k < lsq::Correl.rows(); ++k)
-      if (!(lsq::Correl(k, k) > 0.0f)) {
-        f.Message += " (" + f.Vector.Param_Names[free[k]] + ")";
-        break;
+
+  // The message: the status text, the singular parameter by its name as
+  // well as its number among the free ones.
+  void name_singular() {
+    f_.Message = text_;
+    if (f_.Cond.Status == LM_Status::Singular) {
+      for (int k = 0; k < nfree_ && k < lsq::Correl.rows(); ++k)
+        if (!(lsq::Correl(k, k) > 0.0f)) {
+          f_.Message += " (" + f_.Vector.Param_Names[free_[k]] + ")";
+          break;
+        }
+    } else if (!free_.empty()) {
+      // Packed rows hold the normal matrix of the final values.
+      std::vector<float> xs(static_cast<std::size_t>(nfree_));
+      for (int k = 0; k < nfree_; ++k) xs[k] = f_.Vector.Values[free_[k]];
+      const bool have = packed_ && std::equal(xs.begin(), xs.end(), pk_.x.begin(), pk_.x.end());
+      if (const int k = have ? singular_in(pk_.a, nfree_) : singular_parameter(f_, point_, work_, free_); k >= 0)
+        f_.Message += " Singular matrix: no information on parameter #" + std::to_string(k + 1) + " (" +
+                      f_.Vector.Param_Names[free_[k]] + ")";
+    }
+  }
+
+ private:
+  // The evaluation and the Jacobian that LM_Der asks for.
+  void model(int m, int n, std::span<const float> x, std::span<float> fvec, Matrix<float>& fjac, int& iflag) {
+    if (iflag == 1) {
+      const double chi2 = evaluate(m, n, x, fvec);
+      if (chi2 >= 0) {
+        if (run_start_ < 0) run_start_ = chi2;
+        shown(chi2);
       }
-  } else if (!free.empty()) {
-    // Packed rows hold the normal matrix of the final values.
-    for (int k = 0; k < nfree; ++k) xs[k] = f.Vector.Values[free[k]];
-    const bool have = packed && std::equal(xs.begin(), xs.end(), pk.x.begin(), pk.x.end());
-    if (const int k = have ? singular_in(pk.a, nfree) : singular_parameter(f, point, work, free); k >= 0)
-      f.Message += " Singular matrix: no information on parameter #" + std::to_string(k + 1) + " (" +
-                   f.Vector.Param_Names[free[k]] + ")";
+    } else if (iflag == 2 && packed_) {
+      packed_jacobian(m, n, x, fjac);
+    } else if (iflag == 2) {
+      const auto& d = f_.Data;
+      for (int k = 0; k < n; ++k) work_.Values[free_[k]] = x[k];
+      for (int i = 0; i < m; ++i) {
+        point_(i, d.X[i], work_, true);
+        for (int k = 0; k < n; ++k) fjac(i, k) = -work_.Derivatives[free_[k]] / d.Sigma[i];
+      }
+      ++f_.Cond.Jacobian_Count;
+    }
   }
-  if (st == LM_Status::Stopped) f.Message = "Convergence NOT reached: the fit was stopped";
+
+  // The packed Jacobian follows the evaluation of the same values.
+  void packed_jacobian(int m, int n, std::span<const float> x, Matrix<float>& fjac) {
+    if (!std::equal(x.begin(), x.begin() + n, pk_.x.begin(), pk_.x.end())) {
+      for (int k = 0; k < n; ++k) work_.Values[free_[k]] = x[k];
+      std::vector<float> scratch(static_cast<std::size_t>(m));
+      double chi2 = 0;
+      packed_rows(f_, point_, work_, free_, x, pk_, scratch, chi2);
+    }
+    for (int r = 0; r < n; ++r)
+      for (int k = 0; k < n; ++k) fjac(r, k) = static_cast<float>(pk_.c * pk_.l[static_cast<std::size_t>(k) * n + r]);
+    for (int k = 0; k < n; ++k) fjac(n, k) = fjac(n + 1, k) = 0;
+    ++f_.Cond.Jacobian_Count;
+  }
+
+  // The rows at the free values x and their chi2 (in double, the one
+  // measure every comparison of the runs uses); -1 outside the bounds.
+  // The last evaluation and the lowest one are kept with their rows (and in
+  // packed rows their factors): LM_Der evaluates its start twice, and each
+  // segment starts where the last one found its lowest chi2.
+  double evaluate(int m, int n, std::span<const float> x, std::span<float> fvec) {
+    ++evaluations_;
+    for (const Kept* k : {&last_eval_, &best_eval_})
+      if (k->chi2 >= 0 && std::equal(x.begin(), x.begin() + n, k->x.begin(), k->x.end())) {
+        std::copy(k->fvec.begin(), k->fvec.end(), fvec.begin());
+        if (packed_) pk_.l = k->l, pk_.a = k->a, pk_.x = k->x;
+        return k->chi2;
+      }
+    for (int k = 0; k < n; ++k) work_.Values[free_[k]] = x[k];
+    if (bounds_ && bounds_(work_) != 0) {
+      // Far above any chi2 reached: the trial step is refused and shortened.
+      std::fill(fvec.begin(), fvec.begin() + m, 1.0e12f);
+      return -1;
+    }
+    double chi2 = 0;
+    if (packed_) {
+      packed_rows(f_, point_, work_, free_, x, pk_, fvec, chi2);
+    } else {
+      const auto& d = f_.Data;
+      for (int i = 0; i < m; ++i) {
+        const float yc = point_(i, d.X[i], work_, false);
+        fvec[i] = (d.Y_Obs[i] - yc) / d.Sigma[i];
+        chi2 += static_cast<double>(fvec[i]) * fvec[i];
+      }
+      chi2 /= std::max(1, m - n);
+    }
+    last_eval_.x.assign(x.begin(), x.begin() + n);
+    last_eval_.fvec.assign(fvec.begin(), fvec.begin() + m);
+    last_eval_.chi2 = chi2;
+    if (packed_) last_eval_.l = pk_.l, last_eval_.a = pk_.a;
+    if (best_eval_.chi2 < 0 || chi2 < best_eval_.chi2) best_eval_ = last_eval_;
+    return chi2;
+  }
+
+  // A lower chi2 is shown as the next iteration.
+  void shown(double chi2) {
+    if (!(chi2 <= f_.Best_Chi2_Shown)) return;
+    ++f_.Iter_Count;
+    f_.Best_Chi2_Shown = static_cast<float>(chi2);
+    if (progress_) progress_(" => Iteration number: " + fio::write_I(f_.Iter_Count, 6) + "  Chi2=" + fio::write_F(chi2, 16, 6));
+  }
+
+  int rows_count() const { return packed_ ? nfree_ + 2 : nobs_; }
+
+  struct Kept {
+    std::vector<float> x, fvec;
+    double chi2 = -1;
+    std::vector<double> l, a;
+  };
+
+  Fit_State_Base& f_;
+  const Point_Model& point_;
+  const std::function<void(const std::string&)>& progress_;
+  const Bounds_Check& bounds_;
+  LSQ_State_Vector_Type work_;
+  std::vector<int> free_;
+  int nfree_ = 0, nobs_ = 0;
+  bool packed_ = false;
+  Packed_Rows pk_;
+  Kept last_eval_, best_eval_;
+  int evaluations_ = 0;
+  double run_start_ = -1;  // chi2 at the first evaluation of a segment
+  double initial_ = -1, end_ = -1;
+  bool stalled_ = false;  // the last segment lowered chi2 by no more than the tolerance
+  int budget_ = 0;         // evaluations of the whole fit
+  float tol_ = 0;
+  std::string text_;
+};
+
+}  // namespace
+
+void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress,
+            const Bounds_Check& bounds, const Usable_Check& usable) {
+  Lm_Fit fit(f, point, progress, bounds);
+  fit.choose_rows();
+  fit.run_segments();
+  fit.settle_status();
+  fit.unscale_packed();
+  fit.name_singular();
+  if (f.Cond.Status == LM_Status::Stopped) f.Message = "Convergence NOT reached: the fit was stopped";
   if (const int k = bounds ? bounds(f.Vector) : 0; k != 0) {
     f.Cond.Reached = false;
     f.Message = "Convergence NOT reached: the width of peak #" + std::to_string(k) + " is not positive";

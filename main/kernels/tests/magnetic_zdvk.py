@@ -879,22 +879,26 @@ def cone():
     nuc = unique_sites([(FOU_MN, pt.Mn.neutron.b_c / 10, None, np.zeros(3)), (FOU_O, pt.O.neutron.b_c / 10, None, np.zeros(3))], ops)
     dN, FN, _, _ = intensities(FOU_CELL, nuc, [0, 0, 0], FOU_B, LAMBDA / 2.0, magnetic=False)
     atoms = [FOU_MN, -FOU_MN]
-    sup = []
-    for lx in range(3):
-        for r in atoms:
-            a = 2 * np.pi * (k @ (np.array([lx, 0, 0]) + r))
-            mc = mom * np.sin(np.radians(phic)) * (u * np.cos(a) + v * np.sin(a))
-            sup.append((r + np.array([lx, 0, 0]), 0.0, pt.Mn.ion[2], to_frac @ mc / 3.0))
-    # The ferromagnetic part Mom cos(Phic) along the axis on the fundamentals
-    # (Irf 0 generates them with the satellites).
-    fm = [(r, 0.0, pt.Mn.ion[2], to_frac @ (mom * np.cos(np.radians(phic)) * axis)) for r in atoms]
-    dF, _, MF, _ = intensities(FOU_CELL, fm, [0, 0, 0], FOU_B, LAMBDA / 2.0, nuclear=False)
-    lists = [(dN, FN), (dF, MF)]
-    for sign in (1, -1):
-        d, _, M2, _ = intensities(FOU_CELL, sup, sign * k, FOU_B, LAMBDA / 2.0, nuclear=False)
-        lists.append((d, M2))
-    obs, _ = pattern(lists, FOU_SCALE, 83)
-    write_data("con.dat", obs)
+
+    def cone_pattern(phase2):
+        """The cone's pattern with Mn2's phase (in cycles) phase2."""
+        sup = []
+        for lx in range(3):
+            for n, r in enumerate(atoms):
+                a = 2 * np.pi * (k @ (np.array([lx, 0, 0]) + r) + CONE_PHASE_SIGN * (phase2 if n == 1 else 0.0))
+                mc = mom * np.sin(np.radians(phic)) * (u * np.cos(a) + v * np.sin(a))
+                sup.append((r + np.array([lx, 0, 0]), 0.0, pt.Mn.ion[2], to_frac @ mc / 3.0))
+        # The ferromagnetic part Mom cos(Phic) along the axis on the fundamentals
+        # (Irf 0 generates them with the satellites).
+        fm = [(r, 0.0, pt.Mn.ion[2], to_frac @ (mom * np.cos(np.radians(phic)) * axis)) for r in atoms]
+        dF, _, MF, _ = intensities(FOU_CELL, fm, [0, 0, 0], FOU_B, LAMBDA / 2.0, nuclear=False)
+        lists = [(dN, FN), (dF, MF)]
+        for sign in (1, -1):
+            d, _, M2, _ = intensities(FOU_CELL, sup, sign * k, FOU_B, LAMBDA / 2.0, nuclear=False)
+            lists.append((d, M2))
+        return pattern(lists, FOU_SCALE, 83)[0]
+
+    write_data("con.dat", cone_pattern(0.0))
     pcr = fourier_control((1.0, 40.0, 0.0))
     pcr = pcr.replace("   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0",
                       "   2   0   0 0.0 0.0 1.0   5   0  -1   0   0         0.000  -1   0   1\n"
@@ -932,13 +936,20 @@ def cone():
     ref.check(cycles > 1 and out.count(" Warning! NSYM should be equal to 0\n") == cycles
               and "ICENT should be" not in out, f"the operator warnings of the cone, {cycles} cycles")
     check_cone_atm(k, v_, a_, phi, th, A, to_frac)
-    cone_centre_and_phase(pcr)
+    cone_centre_and_phase(pcr, cone_pattern)
 
 
-def cone_centre_and_phase(pcr):
+# The sign of the cone's phase in the rotation angle 2 pi (k.(l + r) + s Phase).
+CONE_PHASE_SIGN = 1.0
+CONE_PHASE_TRUTH = -0.05
+
+
+def cone_centre_and_phase(pcr, cone_pattern):
     """The cone with Cen 2 (a centre the kernel ignores) and the phase of
-    Mn2 refined from 1.0 (the truth 0 a whole cycle away): both warnings in
-    every cycle, and the refined phase reduced to its fractional part."""
+    Mn2 refined from 1.0 against a truth of -0.05 (a whole cycle and a
+    little away, below zero): both warnings in every cycle, and the refined
+    phase reduced to its signed fractional part, so it stays negative (a
+    reduction to [0, 1) would give 0.95)."""
     ref.check("   2   1   1   1\n" in pcr and "1.00000  40.000  0.00000\n                  0.00    0.00    0.00    0.00    0.00   31.00   41.00    0.00\n"
               in pcr, "the cone's Nsym line and Mn2 line to change")
     mn2 = pcr.index("Mn2  ")
@@ -948,7 +959,7 @@ def cone_centre_and_phase(pcr):
     pcr = pcr.replace("       4    !Number of refined", "       5    !Number of refined")
     with open(os.path.join(work, "cen.pcr"), "w") as fh:
         fh.write(pcr)
-    shutil.copy(os.path.join(work, "con.dat"), os.path.join(work, "cen.dat"))
+    write_data("cen.dat", cone_pattern(CONE_PHASE_TRUTH))
     status, screen = run("cen")
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
     out = text("cen.out")
@@ -957,7 +968,8 @@ def cone_centre_and_phase(pcr):
     ref.check(cycles > 1 and len(warnings) == 2 * cycles and warnings[:2] == [" Warning! ICENT should be equal to 1\n",
               " Warning! NSYM should be equal to 0\n"], f"{len(warnings)} operator warnings in {cycles} cycles")
     v, s = refined(out, re.findall(r"Symbolic Name: (\S+Mn2_ph2)", out)[-1])
-    ref.check(abs(v) < 0.2 and s < 0.2, f"the phase of Mn2 {v}({s}) reduced from 1.0 to near 0")
+    ref.check(v < 0.0 and abs(v - CONE_PHASE_TRUTH) < max(3.0 * s, 0.02) and s < 0.05,
+              f"the phase of Mn2 {v}({s}) reduced from 1.0 to its truth {CONE_PHASE_TRUTH}")
 
 
 def check_cone_atm(k, mom, psi, phi, th, A, to_frac):

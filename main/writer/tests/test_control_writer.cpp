@@ -201,6 +201,8 @@ struct Case {
   const char* pcr;  // control file (code without extension)
   const char* dat;  // data file of a single-pattern file
 };
+// GoogleTest names the case by its files, not by its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.pcr << ".pcr with " << c.dat; }
 
 class RoundTrip : public ::testing::TestWithParam<Case> {};
 

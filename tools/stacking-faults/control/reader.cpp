@@ -945,29 +945,27 @@ Section section_of(Stacking_Model_Type& m, std::ostream& out, int h) {
   return s;
 }
 
+// The reader of each section head, from INSTRUMENTAL (H_INSTR) to
+// EXPERIMENTAL (H_EXP).
+bool (*const SECTION_READERS[])(Section) = {read_instrumental, read_structural,  read_layers,     read_stacking,
+                                            read_transitions,  read_calculation, read_experimental};
+static_assert(std::size(SECTION_READERS) == H_EXP - H_INSTR + 1);
+
+// Reads the lines of section h into the model: false with Reader_Error and
+// Reader_Message set, or with the reader's own lines on out.
+bool read_section(Stacking_Model_Type& m, std::ostream& out, int h) {
+  return SECTION_READERS[h - H_INSTR](section_of(m, out, h));
+}
+
 }  // namespace
 
-void Read_Instrumental_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) {
-  ok = read_instrumental(section_of(m, out, H_INSTR));
-}
-void Read_Structural_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) {
-  ok = read_structural(section_of(m, out, H_STRUCT));
-}
-void Read_Layer_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) {
-  ok = read_layers(section_of(m, out, H_LAYER));
-}
-void Read_Stacking_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) {
-  ok = read_stacking(section_of(m, out, H_STACK));
-}
-void Read_Transitions_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) {
-  ok = read_transitions(section_of(m, out, H_TRANS));
-}
-void Read_Calculation_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) {
-  ok = read_calculation(section_of(m, out, H_CALC));
-}
-void Read_Experimental_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) {
-  ok = read_experimental(section_of(m, out, H_EXP));
-}
+void Read_Instrumental_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) { ok = read_section(m, out, H_INSTR); }
+void Read_Structural_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) { ok = read_section(m, out, H_STRUCT); }
+void Read_Layer_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) { ok = read_section(m, out, H_LAYER); }
+void Read_Stacking_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) { ok = read_section(m, out, H_STACK); }
+void Read_Transitions_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) { ok = read_section(m, out, H_TRANS); }
+void Read_Calculation_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) { ok = read_section(m, out, H_CALC); }
+void Read_Experimental_Section(Stacking_Model_Type& m, std::ostream& out, bool& ok) { ok = read_section(m, out, H_EXP); }
 
 void Read_Title_Line(Stacking_Model_Type& m, bool& ok) {
   ok = true;
@@ -1006,16 +1004,14 @@ bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::o
   Read_Title_Line(m, titled);
   // Each section reader runs only after the ones before it succeeded.
   bool ok = true;
-  for (auto* reader : {Read_Instrumental_Section, Read_Structural_Section, Read_Layer_Section, Read_Stacking_Section,
-                       Read_Transitions_Section, Read_Calculation_Section})
-    if (ok) reader(m, out, ok);
+  for (int h = H_INSTR; h <= H_CALC && ok; ++h) ok = read_section(m, out, h);
   if (ok && m.Run_Mode != SIMULATION) {
     if (m.section_line[H_EXP] == 0) {
       m.Reader_Error = true;
       m.Reader_Message = "ERROR: a refinement needs the EXPERIMENTAL section (" + m.file_name + ")";
       ok = false;
     } else {
-      Read_Experimental_Section(m, out, ok);
+      ok = read_section(m, out, H_EXP);
     }
   }
   if (ok) {
