@@ -163,4 +163,32 @@ TEST(IntegratedCycle, FlippingAgreementBlock) {
   EXPECT_EQ(zero.str().find("inf"), std::string::npos);
 }
 
+// One divisor for every Chi2 of a phase of integrated intensities: its
+// observations less the refined parameters of its atoms, on the screen, in
+// the cycle's listing block and in the final block, however many parameters
+// the whole job refines.
+TEST(IntegratedCycle, EveryChi2OfAPhaseDividesByItsOwnDegreesOfFreedom) {
+  Control_File_Model m;
+  pcr_test::read_file(m, pcr_test::data_path("pnma-x.pcr"));
+  ASSERT_EQ(pcr_test::status(), 0);
+  auto& pp = m.In_Pattern(1, 1);
+  pp.Irf = 4, pp.Phase_Contrib = 1;
+  auto& s = pp.Int_Set;
+  s.Used = 12, s.Residual = 24.0, s.Sum_Fo2 = 100.0, s.Sum_wFo2 = 100.0, s.Sum_Fo = 10.0;
+  m.Phase(1).Phase_Par_Count = 2;  // 24 / (12 - 2)
+  m.N_Refined = 8;
+  float screen = -1.0f;
+  IC::Screen_Agreement(m, 1, [&](const std::string& text, int, float value, int) {
+    if (text.find("Chi2(Intens)") != std::string::npos) screen = value;
+  });
+  EXPECT_FLOAT_EQ(screen, 2.4f);
+  std::ostringstream cycle;
+  IC::Write_Agreement(m, 1, cycle);
+  EXPECT_NE(cycle.str().find(" => Chi2 =       2.4000   GoF =     1.5492\n"), std::string::npos) << cycle.str();
+  std::ostringstream final_block;
+  IC::Work w;
+  IC::Write_Final_Agreement(m, 1, 1, w, final_block);
+  EXPECT_NE(final_block.str().find(" =>    Chi2(Intens):   2.40    \n"), std::string::npos) << final_block.str();
+}
+
 }  // namespace
