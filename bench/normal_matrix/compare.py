@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """Runs bench_normal_matrix and scipy's ssyrk (OpenBLAS, called through
-scipy.linalg.blas) on the same sizes, 1 and 8 threads, and prints the times
+scipy.linalg.blas) on the same sizes, one thread each, and prints the times
 side by side: the accumulator with the installed OpenBLAS's products (its
 library kernel, where there is one; selected by the caller), with our wide
 kernel (the default where the CPU has it), with our baseline kernel, ssyrk,
 and the ratio ssyrk time over the faster of ours (above 1: ours is faster).
 
 Before timing, check_normal_matrix accumulates the same random rows with each
-kernel and thread count, and its matrix is compared with ssyrk's and with a
+kernel at 1 and 8 threads (the sum must not depend on the count), and its matrix is compared with ssyrk's and with a
 double-precision product: the run stops when either single-precision side is
 further than 1e-4 of the largest element from it.
 
@@ -31,7 +31,8 @@ from threadpoolctl import threadpool_info, threadpool_limits
 
 SIZES = [(3000, 40), (20000, 150), (70000, 500)]
 CHECK_SIZES = SIZES[:2]
-THREADS = (1, 8)
+THREADS = (1, 8)  # checked
+TIMED_THREADS = (1,)  # timed: the rows compare one thread with one thread
 REPEAT = 5
 ROUNDS = 5
 TOLERANCE = 1e-4
@@ -76,7 +77,7 @@ def check(build):
 
 def ours(build):
     exe = os.path.join(build, "bench/normal_matrix/bench_normal_matrix")
-    out = subprocess.run([exe, "--benchmark_format=json", "--benchmark_filter=^BM_Accumulate/", "--benchmark_min_time=0.000001",
+    out = subprocess.run([exe, "--benchmark_format=json", "--benchmark_filter=^BM_Accumulate/.*/threads:(" + "|".join(map(str, TIMED_THREADS)) + ")/", "--benchmark_min_time=0.000001",
                           f"--benchmark_repetitions={REPEAT}"], capture_output=True, text=True, check=True)
     res = {}
     for b in json.loads(out.stdout)["benchmarks"]:
@@ -115,12 +116,12 @@ def main():
         for k, t in ours(build).items():
             mine.setdefault(k, []).append(t)
         for (n, p), d in data.items():
-            for threads in THREADS:
+            for threads in TIMED_THREADS:
                 blas_t.setdefault((n, p, threads), []).append(ssyrk_time(d, threads))
     load1 = os.getloadavg()
     blas_libs = [f"{i['internal_api']} {i.get('version')} {i.get('architecture')} {i['filepath']}"
                  for i in threadpool_info() if i["user_api"] == "blas"]
-    print("BLAS:", "; ".join(blas_libs), "(ssyrk runs limited to 1 or 8 threads)")
+    print("BLAS:", "; ".join(blas_libs), f"(ssyrk runs limited to {', '.join(map(str, TIMED_THREADS))} thread(s))")
     print(f"load average {load0[0]:.1f} before, {load1[0]:.1f} after ({os.cpu_count()} cores);"
           f" best of {REPEAT} single calls in each of {ROUNDS} alternating rounds; medians over the rounds"
           " (min in brackets)")
@@ -133,7 +134,7 @@ def main():
         return v[len(v) // 2] if len(v) % 2 else 0.5 * (v[len(v) // 2 - 1] + v[len(v) // 2])
 
     for n, p in SIZES:
-        for threads in THREADS:
+        for threads in TIMED_THREADS:
             med = {k: median(mine[(n, p, threads, k)]) if (n, p, threads, k) in mine else nan for k in (2, 1, 0)}
             low = {k: min(mine[(n, p, threads, k)]) if (n, p, threads, k) in mine else nan for k in (2, 1, 0)}
             t_ours = min(t for t in med.values() if t == t)

@@ -135,6 +135,17 @@ def shifted(model, seed=3, sigma=0.003):
     return out
 
 
+def moved_only(true, start, refined):
+    """The true model with the start's site for each atom whose coordinates
+    are refined: the atoms held fixed sit where the pattern has them, so a
+    refinement that finds the truth moves the others back to it."""
+    out = json.loads(json.dumps(true))
+    for k, (a, b) in enumerate(zip(out["atoms"], start["atoms"])):
+        if any(f"{q}{k}" in refined for q in "xyz"):
+            a["xyz"] = list(b["xyz"])
+    return out
+
+
 def site_error(model, true):
     """Mean distance (A) between the sites of two models of the same cell."""
     a, c = model["cell"]
@@ -524,9 +535,14 @@ def agree(zdvk, work, name, start, true, refined, dat, step, per_species_b):
         sub = lambda mdl: dict(cell=mdl["cell"], atoms=[mdl["atoms"][k] for k in moved])  # noqa: E731
         err = ""
         if moved:
-            err = (f"; sites {site_error(sub(zdvk_sites(work, 'conv', start)), sub(true)):.4f} /"
-                   f" {site_error(sub(sites_of(start, pres['sites'])), sub(true)):.4f} A from the true ones (start"
-                   f" {site_error(sub(start), sub(true)):.4f} A)")
+            # The same answer on both sides: each ends nearer the true sites than it started.
+            e_z = site_error(sub(zdvk_sites(work, 'conv', start)), sub(true))
+            e_p = site_error(sub(sites_of(start, pres['sites'])), sub(true))
+            e_0 = site_error(sub(start), sub(true))
+            err = f"; sites {e_z:.4f} / {e_p:.4f} A from the true ones (start {e_0:.4f} A)"
+            for side, e in (("zdvk", e_z), ("pyobjcryst", e_p)):
+                if not e < e_0:
+                    problems.append(f"{side}: the refined sites are {e:.4f} A from the true ones, the start {e_0:.4f} A")
         print(f"{name}: Rwp at the true model {z_true:.3f} % (zdvk) {p_true:.3f} % (pyobjcryst); from the start"
               f" {z_from:.3f} -> {z_end:.3f} % (zdvk), {p_from:.3f} -> {p_end:.3f} % (pyobjcryst) in {CHECK_CYCLES}"
               f" cycles{err}" + ("  DIFFER: " + "; ".join(problems) if problems else ""), flush=True)
@@ -600,12 +616,14 @@ def main():
         plan = [("example-21", ex, ex, None, parameter_set(ex, 21, True), ex_dat, 0.05, cyc_small, True),
                 ("example-52", ex, ex, None, parameter_set(ex, 52, True), ex_dat, 0.05, cyc_small, True)]
         dat05 = calculate(zdvk, work, p3, 0.05)
-        plan.append(("p3-50", p3, p3_start, p3, parameter_set(p3, 50, False, True), dat05, 0.05, cyc_small, False))
-        plan.append(("p3-10", p3, p3_start, p3, parameter_set(p3, 10, False), dat05, 0.05, cyc_small, False))
-        plan.append(("p3-200", p3, p3_start, p3, parameter_set(p3, 200, False, True), dat05, 0.05, cyc_big, False))
+        p3_50, p3_10, p3_200 = (parameter_set(p3, 50, False, True), parameter_set(p3, 10, False),
+                                parameter_set(p3, 200, False, True))
+        plan.append(("p3-50", p3, moved_only(p3, p3_start, p3_50), p3, p3_50, dat05, 0.05, cyc_small, False))
+        plan.append(("p3-10", p3, p3_start, p3, p3_10, dat05, 0.05, cyc_small, False))
+        plan.append(("p3-200", p3, moved_only(p3, p3_start, p3_200), p3, p3_200, dat05, 0.05, cyc_big, False))
         for step in (0.025, 0.0125, 0.00625):
             dat = calculate(zdvk, work, p3, step)
-            plan.append((f"p3-50/{step:g}", p3, p3_start, p3, parameter_set(p3, 50, False, True), dat, step, cyc_big,
+            plan.append((f"p3-50/{step:g}", p3, moved_only(p3, p3_start, p3_50), p3, p3_50, dat, step, cyc_big,
                          False))
         problems = []
         for name, model, start, true, refined, dat, step, cycles, per_species in plan:
