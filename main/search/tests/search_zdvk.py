@@ -110,6 +110,32 @@ if case == "cost":
         chi = (((FOBS - k * calc) / SIGMA) ** 2).sum() / (len(FOBS) - 12)
         worst = max(worst, abs(chi - g[1]) / chi)
     ref.check(worst < 2e-3, f"chi2 against numpy: worst relative difference {worst}")
+    # Iwg 2: sigma^2 + 0.04 ((Fo + 2 Fc) / 3)^2; a search range of the first
+    # 30 reflections keeps the degrees of freedom of all 68 observations.
+    text = pcr("cost3", free, chi2=True)
+    text = text.replace("   1   0   1   0   0   0   0   0   0", "   1   0   1   0   0   0   0   0   2", 1)
+    head = "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n"
+    at = text.index(head) + len(head)
+    text = text[:at] + f"{40:8d}{3:8d}{30:8d}{1:8d}{0:8d}" + text[text.index("\n", at):]
+    with open(os.path.join(work, "cost3.pcr"), "w") as f:
+        f.write(text)
+    got = costs("cost3", configs[:20])
+    worst_w = worst_a = 0.0
+    for c, g in zip(configs[:20], got):
+        sites = list(PUBLISHED)
+        for j, i in enumerate(free):
+            sites[i] = tuple(c[3 * j:3 * j + 3])
+        calc = f2(sites)
+        for n, got_n, name in ((30, g[0], "w"), (len(FOBS), g[1], "a")):
+            k = FOBS[:n].sum() / calc[:n].sum()
+            var = SIGMA[:n] ** 2 + 0.04 * ((FOBS[:n] + 2 * k * calc[:n]) / 3) ** 2
+            chi = ((FOBS[:n] - k * calc[:n]) ** 2 / var).sum() / (len(FOBS) - 12)
+            if name == "w":
+                worst_w = max(worst_w, abs(chi - got_n) / chi)
+            else:
+                worst_a = max(worst_a, abs(chi - got_n) / chi)
+    ref.check(worst_w < 2e-3 and worst_a < 2e-3,
+              f"Iwg 2 chi2 against numpy: worst relative difference {worst_w} (30 reflections), {worst_a} (all)")
 
 elif case in ("anneal1", "anneal4", "montecarlo"):
     free = [0] if case != "anneal4" else [0, 1, 2, 3]
