@@ -192,6 +192,18 @@ std::string ion_of(const std::string& typ) {
   return ion + s.back() + "+";
 }
 
+// The species of a site of the P1 file: a magnetic form-factor code loses
+// its first letter and its digit (MFE3 -> Fe), then the letters take the
+// element's case.
+std::string p1_species(const std::string& typ) {
+  std::string s = text::rtrim(text::ltrim(typ));
+  if (s.size() >= 2 && (s[0] == 'M' || s[0] == 'J') && std::isdigit(static_cast<unsigned char>(s.back())))
+    s = s.substr(1, s.size() - 2);
+  if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+  if (s.size() > 1) s[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
+  return s;
+}
+
 }  // namespace
 
 std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, const std::string& name) {
@@ -499,7 +511,7 @@ std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const 
         const float c = std::cos(6.2831855f * phi), sn = std::sin(6.2831855f * phi);
         P1_Site site;
         for (int i = 0; i < 3; ++i) site.r[i] = r[i] + t2[i], site.mom[i] = SR[i] * c + SI[i] * sn;
-        site.label = text::strip(at.Atom_Lab), site.species = ion_of(at.Atom_Typ);
+        site.label = text::strip(at.Atom_Lab), site.species = p1_species(at.Atom_Typ);
         sites.push_back(site);
         if (cen) {
           P1_Site inv = site;

@@ -668,6 +668,8 @@ def check_p1_mcif(name, R):
     lab = list(block.find_values("_atom_site_label"))
     keep = [i for i, l in enumerate(lab) if l.startswith("Mn")]  # other atoms carry no moment
     ref.check(len(keep) == 4, f"four Mn sites in the magnetic cell: {lab}")
+    types = [block.find_values("_atom_site_type_symbol")[i] for i in keep]
+    ref.check(types == ["Mn"] * 4, f"the element of the MMN2 sites: {types}")
     pos = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"] for i in keep])
     mom = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_moment.crystalaxis_{c}")[i]) for c in "xyz"]
                     for i in keep])

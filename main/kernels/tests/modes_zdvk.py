@@ -220,6 +220,7 @@ def case_refine():
     row = re.search(r"^ O1\s+(\S+)\s+(\S+)\s+(\S+)\s", cif, re.M)
     if ref.check(row is not None and "R4+_1" in got, "the O1 row of modes.cif"):
         z = row.group(3)
+        ref.check("(" in z, f"O1 z in modes.cif {z} has its deviation")
         v, s = (z.rstrip(")").split("(") + ["0"])[:2]
         unit = 10.0 ** -len(v.split(".")[1])
         want_s = 0.5 * got["R4+_1"][1]
