@@ -219,6 +219,8 @@ void switch_moves(Search& s, Phase_Search& p, Schedule_State& st, Temperature_Su
 
 void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
   Control_File_Model& m = s.m;
+  // Num_Ref 0 (or above the phase's count) is kept as the count searched.
+  m.Num_Ref = p.Num_Ref;
   const auto t0 = std::chrono::steady_clock::now();
   const std::size_t n = p.Pars.size();
   std::ostream* anl = fio::unit_stream(Anl_Unit);

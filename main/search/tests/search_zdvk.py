@@ -154,6 +154,12 @@ elif case in ("anneal1", "anneal4", "montecarlo"):
         if not os.path.exists(os.path.join(work, name + ".so1")):
             ref.check(False, f"{name}: no .so1 written")
             continue
+        if case == "anneal1":
+            # Num_Ref 0 comes back as the count of the phase's reflections.
+            new = read(name + ".pcr").splitlines()
+            at = [i for i, l in enumerate(new) if l.startswith("! NCyclM   Nsolu Num_Ref")]
+            ref.check(at and int(new[at[0] + 1].split()[2]) == len(FOBS),
+                      f"{name}: Num_Ref of the written control file: {new[at[0] + 1] if at else None}")
         sites = solution_sites(read(name + ".so1"))
         # A random draw is a starting point: within 0.5 A; annealing within 0.1 A.
         ok = matches(sites, free, 0.5 if case == "montecarlo" else 0.1)
