@@ -580,6 +580,18 @@ elif case in ("rigid", "angles", "spr"):
     c0 = costs("rigid_ref", [[]])[0][1]
     ref.check(c0 < (0.1 if case != "spr" else 20.0), f"cost of the published structure as a rigid group: {c0}")
     print(f"cost of the published structure: {c0}")
+    if case == "spr":
+        # Iwg 3 on the points: sigma^2 = d + var + (a P)^2 + b P.  With d alone
+        # (1e8, then 2e8) far above every variance the chi-squared halves.
+        chis = []
+        for d in (1.0e8, 2.0e8):
+            lines = rigid_pcr("chi_w", 1, chi2=True).splitlines()
+            lines[2] = lines[2][:32] + "   3" + lines[2][36:]
+            lines[3:3] = [f"WGHT  0.0  0.0  0.0  {d:.1E}  0.0  0.0  fixed"]
+            with open(os.path.join(work, "chi_w.pcr"), "w") as f:
+                f.write("\n".join(lines) + "\n")
+            chis.append(costs("chi_w", [[]])[0][1])
+        ref.check(chis[1] > 0 and abs(chis[0] / chis[1] - 2.0) < 0.01, f"Iwg 3 chi-squared on the points: {chis}")
     found = 0
     runs = {"rigid": [(5, 0), (23, 0), (61, 0)], "angles": [(5, 0), (23, 1), (61, 0), (7, 1)],
             "spr": [(5, 0), (23, 0), (61, 0), (7, 0), (11, 0)]}[case]
