@@ -455,7 +455,7 @@ void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function
     out.Screen = [&j](const std::string& t) { Refinement_Job::Write_Screen_Line(j, t); };
     out.Listing = fortran_io::unit_stream(7);
     out.Summary = fortran_io::unit_stream(8);
-    out.Viewer_Every_Sweep = j.Value_Form == Refinement_Job::Message_Form::Windowed;
+    out.Viewer_Every_Sweep = true;  // console and windowed builds alike
     if (j.Search_Plot) out.Temperature_Done = [&j, &m](int nt) { j.Search_Plot(m, nt); };
     std::string error;
     if (!Configuration_Search::Run_Search(m, out, error)) {

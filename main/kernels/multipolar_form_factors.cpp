@@ -335,6 +335,9 @@ Orbital_Radials orbital_radials(const Form_Factor_Record& r, const Orbital_Layou
   const Radial_Function s = slater ? slater_function(ns, zs) : hydrogen_function(ns, 0, zs);
   double J = 0, dp = 0, ds = 0;
   cross_integral(p, s, 1, static_cast<double>(k), J, dp, ds);
+  // A Slater exponent of 1e-4 or less moves nothing.
+  if (slater && !(zp > 1e-4f)) dp = 0.0;
+  if (slater && !(zs > 1e-4f)) ds = 0.0;
   R.J[2][1] = J, R.dJ[2][1] = {dp, ds};
   return R;
 }
@@ -632,6 +635,18 @@ bool detail::nonpositive_hydrogen_charge(const Form_Factor_Record& r, float& zef
   if (r.Radial[1] <= o.harm[0][0]) return false;
   zeff = r.xl[static_cast<std::size_t>(o.zeff[0] - 1)];
   return !(zeff > 0.0f);
+}
+
+bool detail::zero_orbital_norm(const Form_Factor_Record& r) {
+  if (r.Type != Expansion::Dipo && r.Type != Expansion::Quad && r.Type != Expansion::Hxap && r.Type != Expansion::Disp)
+    return false;
+  const Orbital_Layout& o = layout(r.Type);
+  double N = 0.0;
+  for (int i = 0; i < o.n; ++i) {
+    const double a = r.xl[static_cast<std::size_t>(o.amp[static_cast<std::size_t>(i)] - 1)];
+    N += a * a;
+  }
+  return std::sqrt(N) <= 1e-5;
 }
 
 // ---- Radial integrals ----------------------------------------------------

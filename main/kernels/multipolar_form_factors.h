@@ -68,6 +68,9 @@ namespace detail {
 // True when an orbital of the record is hydrogen-like with a charge of zero
 // or below (the integrals would all be zero); `zeff` receives that charge.
 bool nonpositive_hydrogen_charge(const Form_Factor_Record& r, float& zeff);
+// True when the record is an orbital whose amplitudes have a norm of 1e-5
+// or less (the term is then zero with zero derivatives).
+bool zero_orbital_norm(const Form_Factor_Record& r);
 }  // namespace detail
 
 // ---- Radial integrals: fl[i] = <j_2i>, dfl[i] its derivative -------------

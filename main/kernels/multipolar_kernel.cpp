@@ -103,6 +103,10 @@ Flipping_Extinction Flipping_Ratio_Extinction(const Control_File_Model& m, int p
     const One_Factor f = factor(I[k]);
     *y[k] = f.y;
     *d[k] = f.dE;
+    // dy/dM: the Shelx-like models only, and not at a vanishing intensity;
+    // the mosaic models leave it 0.
+    const bool with_dm = (model == 1 && std::abs(I[k]) > 0.001f) || (model == 4 && I[k] >= 1e-5f);
+    if (!with_dm) continue;
     e.d_nm[static_cast<std::size_t>(2 * k)] = f.dI * dIr[k];
     e.d_nm[static_cast<std::size_t>(2 * k + 1)] = f.dI * dIi[k];
   }
@@ -125,6 +129,8 @@ Multipolar_Phase Prepare_Multipolar_Phase(Control_File_Model& m, int pattern, in
                                           "): Zeff = " + text::strip(fortran_io::write_F(z, 10, 4)));
       Run_Model::Set_Main_Error(m, "Zeff smaller or equal zero in hydrogen-like radial function");
     }
+    if (MF::detail::zero_orbital_norm(mp.Rec.back()))
+      Run_Model::Write_Screen_Line(m, "Zero norm of an orbital, nothing is calculated");
     int s = 0;
     if (static_cast<int>(sc.Atom.size()) >= pattern && static_cast<int>(sc.Atom[static_cast<std::size_t>(pattern - 1)].size()) >= a)
       s = sc.Atom[static_cast<std::size_t>(pattern - 1)][static_cast<std::size_t>(a - 1)][0];

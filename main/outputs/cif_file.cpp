@@ -13,6 +13,7 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/written_symbol.h"
+#include "main/kernels/modes_kernel.h"
 #include "main/results/thermal_ellipsoid.h"
 
 namespace Glb_Slot = Run_Model::Glb_Slot;
@@ -174,12 +175,26 @@ void atom_loops(Cif_Text& c, const Control_File_Model& m, int ph) {
   for (const char* h : {"label", "fract_x", "fract_y", "fract_z", "U_iso_or_equiv", "occupancy", "adp_type", "type_symbol"})
     c.line(std::string("    _atom_site_") + h);
   bool any_aniso = false;
+  // Symmetry-mode phases: the deviation of a coordinate from the refined
+  // amplitudes that move it.
+  const bool modes = Structure_Kernels::Mode_Phase(phase);
+  const Run_Model::Mode_Build built = modes ? Structure_Kernels::Build_Mode_Positions(m, ph) : Run_Model::Mode_Build{};
+  const auto& amp = m.In_Pattern(ph, 1).Slots;
   for (int j = 1; j <= phase.Nat; ++j) {
     const auto& a = m.Atom(off + j);
     std::string row = " " + text::rtrim(a.Atom_Lab);
     for (int k = 1; k <= 3; ++k) {
       float v, s;
       refined(m, a.Slots.Num(k), a.Slots.Par(k), true, v, s);
+      if (modes && static_cast<std::size_t>(j - 1) < built.Links.size()) {
+        float var = 0.0f;
+        for (const auto& l : built.Links[static_cast<std::size_t>(j - 1)]) {
+          if (l.C != k - 1) continue;
+          const float d = std::fabs(amp.Code(l.Slot)) * sigma_of(m, amp.Num(l.Slot)) * l.V;
+          var += d * d;
+        }
+        s = std::sqrt(var);
+      }
       append(row, num_std(v, s));
     }
     std::string adp = "Uiso";

@@ -9,12 +9,14 @@
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
+#include "lib/maths/messages/directory_date.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/kernels/magnetic_kernels.h"
 #include "main/results/sx_reflections.h"
+#include "main/results/thermal_ellipsoid.h"
 #include "main/kernels/modes_kernel.h"
 #include "platform/os.h"
 
@@ -190,6 +192,18 @@ std::string ion_of(const std::string& typ) {
   return ion + s.back() + "+";
 }
 
+// The species of a site of the P1 file: a magnetic form-factor code loses
+// its first letter and its digit (MFE3 -> Fe), then the letters take the
+// element's case.
+std::string p1_species(const std::string& typ) {
+  std::string s = text::rtrim(text::ltrim(typ));
+  if (s.size() >= 2 && (s[0] == 'M' || s[0] == 'J') && std::isdigit(static_cast<unsigned char>(s.back())))
+    s = s.substr(1, s.size() - 2);
+  if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+  if (s.size() > 1) s[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
+  return s;
+}
+
 }  // namespace
 
 std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, const std::string& name) {
@@ -328,7 +342,15 @@ std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, cons
       for (int k = 0; k < 6; ++k) B[static_cast<std::size_t>(k)] = at.Slots.Par(13 + k), sB[static_cast<std::size_t>(k)] = sigma(at, 13 + k);
       const auto u = TELK_Crystal_Metrics::Convert_Betas_U(B, phase.Cell_Rec), su = TELK_Crystal_Metrics::Convert_Betas_U(sB, phase.Cell_Rec);
       for (std::size_t k = 0; k < 6; ++k) U[k] = u[k], sU[k] = su[k];
-      appended(line, std_text((U[0] + U[1] + U[2]) / 3.0f, (sU[0] + sU[1] + sU[2]) / 3.0f));
+      // Ueq with its deviation, as the structure-report CIF gives it.
+      Cycle_Report::Beta_Set b;
+      for (std::size_t k = 0; k < 6; ++k) {
+        const int slot = 13 + static_cast<int>(k), num = at.Slots.Num(slot);
+        b.Beta[k] = B[k], b.Sigma[k] = sB[k], b.Mult[k] = at.Slots.Code(slot);
+        b.Number[k] = num >= 1 && static_cast<std::size_t>(num) < a.SVALX.size() ? num : 0;
+      }
+      const auto e = Cycle_Report::Equivalent_B(phase.Cell_Rec, b);
+      appended(line, std_text(static_cast<float>(e.Beq / eight_pi2), static_cast<float>(e.Sigma_Beq / eight_pi2)));
       adp = "Uani";
     } else if (nt == 0 || nt == 1 || nt == 4) {
       appended(line, std_text(at.Slots.Par(4) / eight_pi2, sigma(at, 4) / eight_pi2));
@@ -489,7 +511,7 @@ std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const 
         const float c = std::cos(6.2831855f * phi), sn = std::sin(6.2831855f * phi);
         P1_Site site;
         for (int i = 0; i < 3; ++i) site.r[i] = r[i] + t2[i], site.mom[i] = SR[i] * c + SI[i] * sn;
-        site.label = text::strip(at.Atom_Lab), site.species = ion_of(at.Atom_Typ);
+        site.label = text::strip(at.Atom_Lab), site.species = p1_species(at.Atom_Typ);
         sites.push_back(site);
         if (cen) {
           P1_Site inv = site;
@@ -536,7 +558,10 @@ std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const 
        "# This is a simple mCIF in P1 in the magnetic unit cell\n"
        "# This is valid only for simple commensurate structures\n"
        "# (waiting for a more appropriate tool in the future...)\n"
-    << "# MagCIF file for: " << text::rtrim(phase.Phase_Name) << "\n \n"
+    << "# MagCIF file for: " << text::rtrim(phase.Phase_Name) << "\n";
+  std::string stamp;
+  TELK_Directory_Date::Write_Date_Time(stamp);
+  o << text::rtrim(stamp) << "\n \n"
     << "data_" << text::strip(name).substr(0, text::strip(name).rfind('.')) << "\n"
     << "_citation_journal_abbrev ?\n_citation_journal_volume ?\n_citation_page_first     ?\n_citation_page_last      ?\n"
        "_citation_article_id     ?\n_citation_year           ?\nloop_\n_citation_author_name\n?\n\n"

@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/kernels/magnetic_kernels.h"
 #include "main/outputs/scene_file.h"
 
 namespace Final_Outputs {
@@ -263,12 +264,20 @@ void magnetic_atoms(const Run_Model::Control_File_Model& m, int n, int offset, i
     return;
   }
   const bool spherical = flag == -10 ? ph.Jbt == -10 : ph.Jbt == -1;
+  // A magnetic-mode phase shows the moments that its modes give.
+  const bool modes = flag == -10 && ph.Jbt == -6 && ph.Hel != 2;
+  const Structure_Kernels::Moment_Record mode_moments =
+      modes ? Structure_Kernels::Convert_Moments(m, n) : Structure_Kernels::Moment_Record{};
   for (int j = offset + 1; j <= last; ++j) {
     const auto& a = m.Atom(j);
     if (flag == -10 && a.N_type != 1 && a.N_type != 3) continue;
     atom_text(a.Atom_Line_Rest, poly, t);
     Vec3 R, I;
-    atom_moment(ph, a, spherical, R, I);
+    const auto jj = static_cast<std::size_t>(j - offset - 1);
+    if (modes && jj < mode_moments.Atom.size())
+      R = mode_moments.Atom[jj].R, I = Vec3{};
+    else
+      atom_moment(ph, a, spherical, R, I);
     const Vec3 r{a.Slots.Par(1), a.Slots.Par(2), a.Slots.Par(3)};
     bool earlier = false;
     if (!dom.Rot)
@@ -289,7 +298,8 @@ void block(const Run_Model::Control_File_Model& m, int n, int offset, int flag, 
   out << " \n" << Scene_File::Open_Block_Line() << '\n';
   out << (group_lines(ph) && !cone && !dom.Rot ? std::string("LATTICE  P") : "LATTICE " + letter) << '\n';
   auto k_line = [&](const Vec3& k) { out << Scene_File::K_Line(k, 2, 10, 5) << '\n'; };
-  const int nk = std::min<int>(ph.Nvk, static_cast<int>(ph.Kvec.size()));
+  // A list holding every k with -k shows its first half only.
+  const int nk = std::min<int>(ph.K_Equiv_Flag == "Y" ? ph.Nvk / 2 : ph.Nvk, static_cast<int>(ph.Kvec.size()));
   if (cone) {
     const int irf = m.Pattern_Count() >= 1 ? m.In_Pattern(n, 1).Irf : 0;
     if (irf == 0) out << "K     0.00000   0.00000   0.00000\n";

@@ -163,7 +163,8 @@ void Write_Micro_Reflection(std::ostream& out, const Control_File_Model& m, int 
   if (bsize >= 1e-5f) {
     size = 1.0f / bsize;
     t.Size_Sum += size, t.Size_Sq += double(size) * size, ++t.Size_Count;
-    if (size < 15000.0f && size > t.Size_Cap) t.Size_Cap = size;
+    // The cap follows the running sum of the sizes while it stays below 15000.
+    if (t.Size_Sum < 15000.0 && t.Size_Sum > t.Size_Cap) t.Size_Cap = static_cast<float>(t.Size_Sum);
   }
   if (bstrain >= 1e-5f) {
     strain = 0.5f * bstrain * dd * 1.0e4f;

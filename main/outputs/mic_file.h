@@ -15,8 +15,8 @@
 
 namespace Final_Outputs {
 
-// Sums of one phase and pattern; Size_Cap is the largest apparent size
-// below 15000 A (read by the apparent-size file).
+// Sums of one phase and pattern; Size_Cap is the largest running sum of the
+// apparent sizes below 15000 A (read by the apparent-size file).
 struct Micro_Tallies {
   double Size_Sum = 0.0, Size_Sq = 0.0, Strain_Sum = 0.0, Strain_Sq = 0.0;
   int Size_Count = 0, Strain_Count = 0;

@@ -61,7 +61,8 @@ bool Write_Prf_Step_File(const Run_Model::Control_File_Model& m, std::ostream& o
   if (p.Uni == 0) {
     append_F(l, p.Glb[Glb_Slot::Zero], 10, 5), append_F(l, p.Glb[Glb_Slot::SyCos], 10, 5), append_F(l, p.Glb[Glb_Slot::SySin], 10, 5);
   } else {
-    append_F(l, p.Glb[Glb_Slot::Zero] + p.Zero_i, 10, 5), append_F(l, p.Dtt1_i, 10, 5), append_F(l, p.Dtt2_i, 10, 5);
+    append_F(l, p.Glb[Glb_Slot::Zero] + p.Zero_i, 10, 5), append_F(l, p.Glb[Glb_Slot::Dtt1] + p.Dtt1_i, 10, 5),
+        append_F(l, p.Glb[Glb_Slot::Dtt2] + p.Dtt2_i, 10, 5);
   }
   out << l << '\n';
   const auto counts = [&](int from, int to) {

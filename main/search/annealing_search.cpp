@@ -212,13 +212,15 @@ void switch_moves(Search& s, Phase_Search& p, Schedule_State& st, Temperature_Su
       st.best = c;
       Store_Configuration(s, p, 1, c);
     }
-    // In the averages of the temperature, not in its acceptance percentage.
-    if (counted) t.add(c, delta), --t.accepted, ++t.switches;
+    // An accepted move of the temperature, and an accepted switch.
+    if (counted) t.add(c, delta), ++t.switches;
   }
 }
 
 void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
   Control_File_Model& m = s.m;
+  // Num_Ref 0 (or above the phase's count) is kept as the count searched.
+  m.Num_Ref = p.Num_Ref;
   const auto t0 = std::chrono::steady_clock::now();
   const std::size_t n = p.Pars.size();
   std::ostream* anl = fio::unit_stream(Anl_Unit);
@@ -238,12 +240,14 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
     const auto& q = p.Pars[j];
     st.step[j] = m.NAlgor == 0 && !q.Given_Step ? q.High - q.Low : q.Step;
   }
-  // Starting configuration: the control file's, or drawn within the limits.
-  if (m.InitConf != 1) {
+  // Starting configuration: the control file's, or drawn within the limits;
+  // a phase with domains draws its populations only.
+  if (m.InitConf != 1 && p.Dom_Set != 0) {
+    Random_Populations(s, p);
+  } else if (m.InitConf != 1) {
     for (const auto& q : p.Pars)
       if (!q.Given_Step && !q.Population)
         Set_Parameter(m, s.Pattern, p.Phase, q, q.Low + (q.High - q.Low) * TELK_Random_Deviates::uniform_random());
-    Random_Populations(s, p);
   }
   for (const auto& q : p.Pars) st.current.push_back(Parameter_Value(m, s.Pattern, p.Phase, q));
   st.cost = st.best = Annealing_Cost(s, p, false);
@@ -302,7 +306,7 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
     const float nM = static_cast<float>(n * static_cast<std::size_t>(M));
     const float acc_pc = n > 0 ? 100.0f * static_cast<float>(t.accepted) / nM : 0.0f;
     if (n > 0 && 100.0f * static_cast<float>(t.switches) / nM < 5.0f) st.switch_stop = true;
-    int N = t.accepted + t.switches;
+    int N = t.accepted;
     if (N == 0) t.cost = st.cost, t.d = last_delta, t.d2 = static_cast<double>(last_delta) * last_delta,
                 t.ad = std::abs(last_delta), N = 1;
     const float mean_cost = static_cast<float>(t.cost / N);

@@ -288,10 +288,15 @@ float profile_cost(Search& s, const Phase_Search& p) {
     const double d = q.Yobs - q.Ycal;
     R += std::abs(d);
     double v = q.Sigma2;
-    if (iwg == 1) v = spr.Mean_Variance;
-    else if (iwg == 2) {
+    if (iwg == 1) {
+      v = spr.Mean_Variance;
+    } else if (iwg == 2) {
       const double L = (q.Yobs + 2.0 * q.Ycal) / 3.0;
-      v = q.Sigma2 + 0.01 * L * L;
+      v = q.Sigma2 + 0.04 * L * L;
+    } else if (iwg == 3 && static_cast<int>(m.Arrays.WGHT.size()) >= s.Pattern) {
+      const auto& c = m.Arrays.WGHT[static_cast<std::size_t>(s.Pattern - 1)].Coef;
+      const double P = c[5] * q.Yobs + (1.0 - c[5]) * q.Ycal;
+      v = c[3] + q.Sigma2 + (c[0] * P) * (c[0] * P) + c[1] * P;
     }
     chi += d * d / std::max(v, 1e-10);
   }
@@ -352,11 +357,20 @@ float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
     R += std::abs(row.FOBS - Ic);
     if (s.Chi2) {
       float w = 1.0f;
-      const float v = Integrated_Cycle::Variance(m, s.Pattern, p.Phase, row.FOBS, row.SIGM, Ic, row.REFS[3], w);
+      float v = Integrated_Cycle::Variance(m, s.Pattern, p.Phase, row.FOBS, row.SIGM, Ic, row.REFS[3], w);
+      if (pat.Iwg == 2) {
+        // The search's own weighting: 0.04 of the square of the mean.
+        const float L = (row.FOBS + 2.0f * Ic) / 3.0f;
+        const float v2 = row.SIGM * row.SIGM + 0.04f * L * L;
+        if (v2 > 0.0f) v = v2;
+      }
       w *= pat.W_PAT * pp.Rmua / v;
       chi += static_cast<double>(w) * (row.FOBS - Ic) * (row.FOBS - Ic);
     }
   }
+  // The degrees of freedom count every observation of the phase, whatever
+  // the search range.
+  if (pp.Int_Set.Nobs > 0) nobs = pp.Int_Set.Nobs;
   if (s.Chi2) return static_cast<float>(chi / std::max(1, nobs - static_cast<int>(p.Pars.size())));
   return So > 0.0 ? static_cast<float>(100.0 * R / So) : 0.0f;
 }

@@ -659,12 +659,17 @@ def check_p1_mcif(name, R):
     path = os.path.join(work, name)
     res = subprocess.run(["cif_parse", path], capture_output=True, text=True, timeout=60)
     ref.check(res.returncode == 0 and "ERROR," not in res.stderr, f"cif_parse of {name}: {res.stderr[:300]}")
+    head = text(name).splitlines()
+    ref.check(len(head) > 8 and re.fullmatch(r"#   Date: \d\d/\d\d/\d{4}  Time: \d\d:\d\d:\d\d\.\d{3}", head[7])
+              and head[8] == " ", f"date line of {name}: {head[7:9]}")
     block = gemmi.cif.read(path).sole_block()
     a = gemmi.cif.as_number(block.find_value("_cell_length_a"))
     ref.check(abs(a - 2 * FOU_CELL[0]) < 1e-3, f"magnetic cell a = {a}")
     lab = list(block.find_values("_atom_site_label"))
     keep = [i for i, l in enumerate(lab) if l.startswith("Mn")]  # other atoms carry no moment
     ref.check(len(keep) == 4, f"four Mn sites in the magnetic cell: {lab}")
+    types = [block.find_values("_atom_site_type_symbol")[i] for i in keep]
+    ref.check(types == ["Mn"] * 4, f"the element of the MMN2 sites: {types}")
     pos = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"] for i in keep])
     mom = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_moment.crystalaxis_{c}")[i]) for c in "xyz"]
                     for i in keep])
@@ -1571,6 +1576,11 @@ def modes():
                       and abs(v[0]) < 1e-4 and abs(v[2]) < 1e-4, f"Fe moment {v} against Mz {A * 6.0}({s_A * 6.0})")
         # The magnetic CIF of the mode phase is that of the Shubnikov case.
         check_mcif("mmod1.mcif", A * 6.0)
+        # The scene file shows the moment the mode gives, as the mCIF does.
+        skp = [l.split() for l in text("mmod1.ykvx").splitlines() if l.startswith("SKP")]
+        ref.check(len(skp) == 1 and abs(float(skp[0][5]) - A * 6.0) < 2e-3
+                  and all(abs(float(v)) < 1e-4 for v in skp[0][3:5] + skp[0][6:9]),
+                  f"SKP of Fe in mmod1.ykvx {skp} against Mz {A * 6.0}")
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mmod.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
     modes_displaced()

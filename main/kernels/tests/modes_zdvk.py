@@ -197,7 +197,8 @@ def case_refine():
     start = [-0.10, 0.0, 0.0, 0.01, 0.0]
     codes = (21.0, 31.0, 41.0, 0.0, 51.0)
     with open(os.path.join(work, "modes.pcr"), "w") as f:
-        f.write(control(amps=start, codes=codes, scale=(15.0, 11.0), ncy=15).replace("   100.00   0.000", "    50.00   0.000"))
+        f.write(control(amps=start, codes=codes, scale=(15.0, 11.0), ncy=15).replace("   100.00   0.000", "    50.00   0.000")
+                .replace("   3  10   0   0", "   3  10  -1   0", 1))
     shutil.copy(os.path.join(work, "modes.pcr"), os.path.join(work, "start.pcr"))
     res = run(work, "modes", "sim")
     out = read(os.path.join(work, "modes.out"))
@@ -214,6 +215,18 @@ def case_refine():
             continue
         v, s = got.get(name, (None, None))
         ref.check(v is not None and s > 0 and abs(v - t) < 2 * s + 1e-5, f"{name}: {v} +- {s}, truth {t}")
+    # The structure CIF: O1 z moves by 0.5 R4+_1 alone, and carries that deviation.
+    cif = read(os.path.join(work, "modes.cif"))
+    row = re.search(r"^ O1\s+(\S+)\s+(\S+)\s+(\S+)\s", cif, re.M)
+    if ref.check(row is not None and "R4+_1" in got, "the O1 row of modes.cif"):
+        z = row.group(3)
+        ref.check("(" in z, f"O1 z in modes.cif {z} has its deviation")
+        v, s = (z.rstrip(")").split("(") + ["0"])[:2]
+        unit = 10.0 ** -len(v.split(".")[1])
+        want_s = 0.5 * got["R4+_1"][1]
+        ref.check(abs(float(v) - (0.0 + 0.5 * got["R4+_1"][0])) <= 0.5 * unit + 1e-6
+                  and abs(int(s) * unit - want_s) <= 1.5 * unit + 0.05 * want_s,
+                  f"O1 z in modes.cif {z} against {0.5 * got['R4+_1'][0]}({want_s})")
     # Rewritten control file: the refined amplitudes, read back by a second run.
     pcr = read(os.path.join(work, "modes.pcr"))
     ref.check("A_MODES    5" in pcr and "V_MODES    8" in pcr, "the rewritten file holds the mode blocks")

@@ -16,8 +16,10 @@
 #include "main/kernels/modes_kernel.h"
 #include "main/kernels/modulated_kernel.h"
 #include "main/kernels/nuclear_kernel.h"
+#include "main/outputs/magnetic_files.h"
 #include "main/outputs/moment_components.h"
 #include "main/reader/tests/pcr_fixture.h"
+#include "tests/support/work_dir.h"
 
 namespace {
 
@@ -1036,6 +1038,28 @@ TEST_F(Magnetic_Modes, ReadsBothBlocksAndBuildsPositionsAndMoments) {
   const auto sph = SK::Convert_Moments(m, 1);
   EXPECT_NEAR(sph.Atom[0].R[1], 2.0f, 1e-4f);
   EXPECT_NEAR(std::fabs(sph.Atom[0].R[0]) + std::fabs(sph.Atom[0].R[2]), 0.0f, 1e-4f);
+}
+
+// An anisotropic magnetic atom in a monoclinic cell: the magnetic CIF gives
+// its Ueq (cctbx: 0.009762 for U = (.01, .012, .008, 0, .004, 0), beta 110),
+// not the mean of U11, U22 and U33.
+TEST_F(Magnetic_Modes, MagneticCifGivesTheEquivalentUOfAnAnisotropicAtom) {
+  auto& ph = m.Phase(1);
+  TELK_Crystal_Metrics::Set_Crystal_Cell({4.0f, 4.2f, 6.0f}, {90.0f, 110.0f, 90.0f}, ph.Cell_Rec);
+  auto& fe = m.Atom(1);
+  fe.N_type = 3;
+  const float betas[6] = {0.0139713421f, 0.0134280332f, 0.00496758829f, 0.0f, 0.00372569122f, 0.0f};
+  for (int k = 0; k < 6; ++k) fe.Slots.Par(13 + k) = betas[k];
+  test_support::WorkDir wd("mcif-ueq");
+  ASSERT_EQ(Final_Outputs::Write_Mcif_File(m, 1, "ueq1.mcif"), "");
+  std::istringstream in(test_support::file_text("ueq1.mcif"));
+  std::string line, found;
+  while (std::getline(in, line))
+    if (line.rfind(" Fe ", 0) == 0 && line.find("Uani") != std::string::npos) found = line;
+  std::istringstream words(found);
+  std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+  ASSERT_EQ(w.size(), 8u) << found;  // label, type, x, y, z, U, occupancy, kind
+  EXPECT_NEAR(std::stof(w[5]), 0.009762f, 1e-5f) << found;
 }
 
 TEST_F(Magnetic_Modes, EqualsTheShubnikovKernelOnTheBuiltStructure) {

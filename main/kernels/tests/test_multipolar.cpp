@@ -144,9 +144,23 @@ TEST(FlippingExtinction, DerivativesAgainstCentralDifferences) {
       const float h = 1e-3f;
       const std::complex<float> dM = c == 0 ? std::complex<float>(h, 0) : std::complex<float>(0, h);
       const auto eu = SK::Flipping_Ratio_Extinction(m, 1, 1, r, s2, N, M + dM), ed = SK::Flipping_Ratio_Extinction(m, 1, 1, r, s2, N, M - dM);
+      // The mosaic models give no derivative with respect to M.
       for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(e.d_nm[static_cast<std::size_t>(2 * k + c)], (y(eu, k) - y(ed, k)) / (2 * h), 2e-3f) << model << " M" << c << " " << k;
+        EXPECT_NEAR(e.d_nm[static_cast<std::size_t>(2 * k + c)], model == 2 || model == 3 ? 0.0f : (y(eu, k) - y(ed, k)) / (2 * h),
+                    model == 2 || model == 3 ? 0.0f : 2e-3f)
+            << model << " M" << c << " " << k;
     }
+  }
+  // dy/dM only where the intensity is above 0.001 (model 1) or at least
+  // 1e-5 (model 4).
+  struct Small {
+    int model;
+    float nm;
+    bool kept;
+  };
+  for (const Small& t : {Small{1, 0.01f, false}, Small{1, 0.03f, true}, Small{4, 0.001f, false}, Small{4, 0.003f, true}}) {
+    const auto e = SK::Flipping_Ratio_Extinction(extinction_model(t.model), 1, 1, row_of(1, 2, 1), s2, {t.nm, 0.0f}, {t.nm, 0.0f});
+    EXPECT_EQ(e.d_nm[0] != 0.0f, t.kept) << t.model << " " << t.nm;  // I+ = 3.4 nm^2
   }
   // Model 1 with Ext1 = 0: factors 1, derivative -(c I / 2).
   auto m = extinction_model(1);
@@ -288,6 +302,34 @@ TEST(MultipolarTerms, LimitsAndAmplitudeScale) {
     for (int s : {22, 24, 26, 28}) EXPECT_NEAR(dd[s - 1], dbase[s - 1], 1e-6f) << s;
     for (int s : {20, 21, 23, 25, 27}) EXPECT_NEAR(dd[s - 1], dbase[s - 1] / k, 1e-5f) << s;
   }
+}
+
+// The sp hybrid with Slater functions: a p exponent of 1e-4 or less gives
+// the cross integral no derivative with respect to it; an amplitude norm of
+// 1e-5 or less is a zero orbital.
+TEST(MultipolarTerms, HybridCrossDerivativeVanishesForATinyExponent) {
+  MF::Form_Factor_Record r;
+  r.Type = MF::Expansion::Disp;
+  r.Radial = {2, 2, -1, 0, 0, 0};
+  r.xl[18] = 1.0f;                                  // Occ
+  r.xl[19] = 0.6f, r.xl[20] = 0.3f, r.xl[22] = 0.5f;  // p amplitudes
+  r.xl[24] = 0.7f;                                  // s amplitude
+  r.xl[27] = 5.0f;                                  // Zeff(s)
+  for (int s = 0; s < 64; ++s) r.Num[static_cast<std::size_t>(s)] = s + 1;
+  const V3 q{0.3f, -0.5f, 0.8f};
+  for (float zp : {5e-5f, 1e-4f, 3e-4f}) {
+    r.xl[26] = zp;
+    float fr = 0, fi = 0, dr[64] = {}, di[64] = {};
+    MF::Disp_Form_Factor(r, 0.05f, q, fr, fi, dr, di);
+    if (zp <= 1e-4f)
+      EXPECT_EQ(di[26], 0.0f) << zp;
+    else
+      EXPECT_NE(di[26], 0.0f) << zp;
+    EXPECT_NE(di[27], 0.0f) << zp;
+  }
+  EXPECT_FALSE(MF::detail::zero_orbital_norm(r));
+  r.xl[19] = r.xl[20] = r.xl[22] = 0.0f, r.xl[24] = 5e-6f;
+  EXPECT_TRUE(MF::detail::zero_orbital_norm(r));
 }
 
 // All vectors of a record at once equal one call each, for every type with a

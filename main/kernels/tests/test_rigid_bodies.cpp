@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/crystal/geometry/geometry_calc.h"
@@ -99,6 +100,20 @@ TEST(RigidLabels, SplitLabelGivesPrefixAndSequence) {
   sym = "O2";
   SK::Element_Mass(sym, mass, err);
   EXPECT_EQ(err, 1);
+  // The group masses' own table: deuterium, its rounded values, no noble gases.
+  const std::pair<const char*, float> table[] = {{"D", 2.0f}, {"Ni", 58.71f}, {"ti", 47.9f}, {"TC", 98.91f}, {"LR", 260.0f}};
+  for (const auto& [s, w] : table) {
+    sym = s, mass = 0, err = 1;
+    SK::Element_Mass(sym, mass, err);
+    EXPECT_EQ(err, 0) << s;
+    EXPECT_EQ(mass, w) << s;
+  }
+  for (const char* s : {"HE", "Ar", "KR", "XE", "RN"}) {
+    sym = s, mass = -1.0f;
+    SK::Element_Mass(sym, mass, err);
+    EXPECT_EQ(err, 1) << s;
+    EXPECT_EQ(mass, -1.0f) << s;
+  }
 }
 
 // Positions of the groups against Rz Ry Rz built here from its factors; the

@@ -161,6 +161,26 @@ for i in pick:
         continue  # above the cap of the .mic file: size and sigma are the cap
     ref.check(abs(g[i, 3] - s) <= 2e-3 * s + 0.02, f"size sigma at {g[i, :2]}: {g[i, 3]}, numpy {s}")
 size_grid = g[:, 2].reshape(91, 361)  # [theta, phi]: theta the outer loop of the lines
+# The cap of the size file: the largest running sum of the .mic sizes below 15000.
+mic_sizes = []
+for l in open(os.path.join(work, "bz1.mic")).read().splitlines():
+    w = l.split()
+    if "<-" in l or len(w) < 17:
+        continue
+    try:
+        mic_sizes.append(float(w[9]))
+    except ValueError:
+        continue
+run_sum, cap = 0.0, 0.0
+for v in mic_sizes:
+    if v < 99999.0:
+        run_sum += v
+        if run_sum < 15000.0:
+            cap = max(cap, run_sum)
+capped = g[(g[:, 2] == g[:, 3]) & (g[:, 2] > 0), 2]
+ref.check(mic_sizes and all(abs(v - cap) <= 0.01 for v in capped),
+          f"capped sizes {sorted(set(capped))[:5]} against the running-sum cap {cap} of {len(mic_sizes)} .mic sizes")
+print(f"size cap {cap}: {len(capped)} capped directions")
 
 # Maximum strain: the -3m1 quartic form in the reciprocal components.
 vals, P, M, g2 = read_file(os.path.join(work, "bz_strain_1.str"), 15)

@@ -186,6 +186,28 @@ TEST(ProfileFile, TimeOfFlightAndEnergyPositions) {
   }
 }
 
+// Line 4 of the step layout holds the total conversion coefficients of a
+// time-of-flight or energy pattern: refined plus instrumental terms.
+TEST(ProfileFile, StepLayoutLineFourTotals) {
+  namespace fs = std::filesystem;
+  test_support::WorkDir wd("prf-step-totals");
+  for (int uni : {1, 2}) {
+    Control_File_Model m;
+    make_model(m, 1, 3, {1}, 1);
+    m.Job_Code = "job";
+    auto& p = m.Pattern(1);
+    p.Uni = uni;
+    p.Zero_i = 0.5f;
+    p.Glb[1] = 6000.0f, p.Dtt1_i = 12.5f;
+    p.Glb[2] = 0.2f, p.Dtt2_i = 0.1f;
+    Refinement_Job::Job job;
+    Final_Outputs::Profile_File_Step(job, m, 1, 1, 10.0f, 200.0f);
+    const auto l = lines_of(test_support::file_text("job.prf"));
+    ASSERT_GT(l.size(), 3u);
+    EXPECT_EQ(l[3].substr(30), "   0.550006012.50000   0.30000") << uni;
+  }
+}
+
 TEST(ProfileFile, FinalOutputStepByProfileSwitch) {
   namespace fs = std::filesystem;
   test_support::WorkDir wd("prf-step");

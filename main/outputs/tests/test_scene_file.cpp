@@ -212,6 +212,19 @@ TEST(MagneticScene, BlockOfAMagneticPhaseInAFileOfItsOwn) {
   for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(text::rtrim(block[k]), want[k]) << k;
 }
 
+// Nvk -1 stores k with -k: the block lists k alone.
+TEST(MagneticScene, VectorsGivenWithTheirOppositesListTheFirstHalf) {
+  auto m = magnetic_model();
+  auto& ph = m.Phase(1);
+  ph.K_Equiv_Flag = "Y";
+  ph.Kvec = {{0.3f, 0.0f, 0.0f}, {-0.3f, 0.0f, 0.0f}};
+  for (auto& a : m.atoms) a.Vek = 1;
+  std::ostringstream out;
+  ASSERT_TRUE(Final_Outputs::Write_Ykvx_File(m, 1, 0, out, -1));
+  EXPECT_EQ(lines_with(test_support::lines_of(out.str()), "K "),
+            std::vector<std::string>{"K     0.30000   0.00000   0.00000"}) << out.str();
+}
+
 TEST(MagneticScene, CentreRepeatsTheOperatorsInvertedAndHostsTakeTheBlock) {
   auto m = magnetic_model();
   m.Phase(1).Cen = 2;

@@ -7,7 +7,8 @@ satellites to d 1.5 A as an Irf 4 file:
 domains:  two magnetic domains (matrices u,v,w and -u,-v,w) with populations
           0.7 and 0.3; numpy |M_perp|^2 of the explicit magnetic cell summed
           over the domains.  Annealing of the first population (the second
-          follows it) and Rx, Ry, Rz from random starts finds them (up to the
+          follows it; a phase with domains draws only its populations at the
+          start, Rx, Ry, Rz start from the control file) finds them (up to the
           swap of the domains, the sign of the moment and its size, which the
           renormalised scale takes); the populations
           keep their sum; the .so1 MAGDOM lines hold the populations found and
@@ -217,11 +218,15 @@ if case == "domains":
     ref.check(c_true < 0.05 and c_swap < 0.05, f"cost of the truth {c_true}, of the swapped domains {c_swap}")
     ref.check(c_half > 2.0, f"cost of equal populations {c_half}")
     found = 0
+    starts = []
     for seed in (3, 19, 41):
         name = f"dom_{seed}"
         job = control(name, (0.5, 0.5, 0.5), pars, doms, seed=seed, ntemps=50, ncyc=40)
         write_int(name, Q, obs)
         res = run(name)
+        head = read(name + ".out").split(" => Initial configuration state vector: ", 1)[-1].splitlines()[1:4]
+        start = [float(v) for v in head[2].split()] if len(head) == 3 else []
+        starts.append(start)
         so = read(name + ".so1")
         pops = [float(v) for v in re.findall(r"MAGDOM[^:]*:\s*(\S+)", so)]
         mom = moment(so)
@@ -243,6 +248,9 @@ if case == "domains":
         got = float(back.stdout.split("\n")[1].split()[1]) if back.returncode == 0 else -1.0
         ref.check(abs(got - listed_cost(so)) < 0.02, f"{name}.so1 as the phase block: cost {got}, listed {listed_cost(so)}")
     ref.check(found >= 2, f"domains: {found} of 3 searches found the populations and the moment")
+    # Each seed draws its own population; the moment starts where the control file has it.
+    ref.check(all(len(v) == 4 for v in starts) and len({v[0] for v in starts}) == 3 and
+              all(v[1:] == starts[0][1:] for v in starts), f"the starts draw the population only: {starts}")
     # Monte Carlo draws the populations too, normalised: the best of 3000 draws is near the truth.
     control("dom_mc", (0.5, 0.5, 0.5), pars, doms, cry=2, ncyc=3000)
     write_int("dom_mc", Q, obs)
@@ -337,6 +345,15 @@ elif case == "switches":
         found += good
         print(f"{name}: indicators {ind}, coefficients {mom}, cost {c}: {'found' if good else 'missed'}")
     ref.check(found >= 2, f"switches: {found} of 3 searches found C3 imaginary")
+    # At a temperature that accepts every move each accepted switch counts
+    # as an accepted move: three parameters and one switch give 4/3.
+    text = control("sw_acc", (0.5, 0.5, 0.5), pars, basis=[0, 0, 0], ntemps=1, ncyc=10, switches=[3])
+    with open(os.path.join(work, "sw_acc.pcr"), "w") as f:
+        f.write(text.replace(" 10.00000   0.9000", " 1.0E+30   0.9000", 1))
+    write_int("sw_acc", Qt, It)
+    run("sw_acc")
+    acc = re.findall(r"\(%Acc\):\s*([\d.]+)", read("sw_acc.out"))
+    ref.check(acc and abs(float(acc[0]) - 400.0 / 3.0) < 1e-3, f"%Acc with accepted switches: {acc}")
     # A switch list naming no basis function: refused.
     control("sw_bad", (0.5, 0.5, 0.5), pars, basis=[0, 0, 0], switches=[5])
     write_int("sw_bad", Qt, It)

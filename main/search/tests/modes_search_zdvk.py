@@ -3,8 +3,8 @@
 The Pnma perovskite-like cell of main/kernels/tests/modes_zdvk.py with its
 five modes; single-crystal intensities of the truth to sin(theta)/lambda
 0.35 (zdvk's own, through search_cost_driver f2).  Annealing of amplitudes
-1 and 3 from random starts with Ls2 4 finds them; simann.ykvx, rewritten at
-every temperature, holds the atoms at the positions numpy builds from the
+1 and 3 from random starts with Ls2 4 finds them; simann.ykvx, rewritten after
+every sweep, holds the atoms at the positions numpy builds from the
 amplitudes of the last sweep (the .cfg line), the display text of Ca with its
 colour as numbers and its BOND line.  The .so1 phase block, amplitudes
 included, read back in place of the job's gives its listed cost.

@@ -110,6 +110,32 @@ if case == "cost":
         chi = (((FOBS - k * calc) / SIGMA) ** 2).sum() / (len(FOBS) - 12)
         worst = max(worst, abs(chi - g[1]) / chi)
     ref.check(worst < 2e-3, f"chi2 against numpy: worst relative difference {worst}")
+    # Iwg 2: sigma^2 + 0.04 ((Fo + 2 Fc) / 3)^2; a search range of the first
+    # 30 reflections keeps the degrees of freedom of all 68 observations.
+    text = pcr("cost3", free, chi2=True)
+    text = text.replace("   1   0   1   0   0   0   0   0   0", "   1   0   1   0   0   0   0   0   2", 1)
+    head = "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n"
+    at = text.index(head) + len(head)
+    text = text[:at] + f"{40:8d}{3:8d}{30:8d}{1:8d}{0:8d}" + text[text.index("\n", at):]
+    with open(os.path.join(work, "cost3.pcr"), "w") as f:
+        f.write(text)
+    got = costs("cost3", configs[:20])
+    worst_w = worst_a = 0.0
+    for c, g in zip(configs[:20], got):
+        sites = list(PUBLISHED)
+        for j, i in enumerate(free):
+            sites[i] = tuple(c[3 * j:3 * j + 3])
+        calc = f2(sites)
+        for n, got_n, name in ((30, g[0], "w"), (len(FOBS), g[1], "a")):
+            k = FOBS[:n].sum() / calc[:n].sum()
+            var = SIGMA[:n] ** 2 + 0.04 * ((FOBS[:n] + 2 * k * calc[:n]) / 3) ** 2
+            chi = ((FOBS[:n] - k * calc[:n]) ** 2 / var).sum() / (len(FOBS) - 12)
+            if name == "w":
+                worst_w = max(worst_w, abs(chi - got_n) / chi)
+            else:
+                worst_a = max(worst_a, abs(chi - got_n) / chi)
+    ref.check(worst_w < 2e-3 and worst_a < 2e-3,
+              f"Iwg 2 chi2 against numpy: worst relative difference {worst_w} (30 reflections), {worst_a} (all)")
 
 elif case in ("anneal1", "anneal4", "montecarlo"):
     free = [0] if case != "anneal4" else [0, 1, 2, 3]
@@ -128,6 +154,12 @@ elif case in ("anneal1", "anneal4", "montecarlo"):
         if not os.path.exists(os.path.join(work, name + ".so1")):
             ref.check(False, f"{name}: no .so1 written")
             continue
+        if case == "anneal1":
+            # Num_Ref 0 comes back as the count of the phase's reflections.
+            new = read(name + ".pcr").splitlines()
+            at = [i for i, l in enumerate(new) if l.startswith("! NCyclM   Nsolu Num_Ref")]
+            ref.check(at and int(new[at[0] + 1].split()[2]) == len(FOBS),
+                      f"{name}: Num_Ref of the written control file: {new[at[0] + 1] if at else None}")
         sites = solution_sites(read(name + ".so1"))
         # A random draw is a starting point: within 0.5 A; annealing within 0.1 A.
         ok = matches(sites, free, 0.5 if case == "montecarlo" else 0.1)
@@ -548,6 +580,18 @@ elif case in ("rigid", "angles", "spr"):
     c0 = costs("rigid_ref", [[]])[0][1]
     ref.check(c0 < (0.1 if case != "spr" else 20.0), f"cost of the published structure as a rigid group: {c0}")
     print(f"cost of the published structure: {c0}")
+    if case == "spr":
+        # Iwg 3 on the points: sigma^2 = d + var + (a P)^2 + b P.  With d alone
+        # (1e8, then 2e8) far above every variance the chi-squared halves.
+        chis = []
+        for d in (1.0e8, 2.0e8):
+            lines = rigid_pcr("chi_w", 1, chi2=True).splitlines()
+            lines[2] = lines[2][:32] + "   3" + lines[2][36:]
+            lines[3:3] = [f"WGHT  0.0  0.0  0.0  {d:.1E}  0.0  0.0  fixed"]
+            with open(os.path.join(work, "chi_w.pcr"), "w") as f:
+                f.write("\n".join(lines) + "\n")
+            chis.append(costs("chi_w", [[]])[0][1])
+        ref.check(chis[1] > 0 and abs(chis[0] / chis[1] - 2.0) < 0.01, f"Iwg 3 chi-squared on the points: {chis}")
     found = 0
     runs = {"rigid": [(5, 0), (23, 0), (61, 0)], "angles": [(5, 0), (23, 1), (61, 0), (7, 1)],
             "spr": [(5, 0), (23, 0), (61, 0), (7, 0), (11, 0)]}[case]
