@@ -127,6 +127,7 @@ void leave_mode(Plot_State& S) {
   wkit::WindowCloseChild(D.Win_Detector);
   D.Win_Detector = -1;
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, false);
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
   wkit::WindowSelect(0);
   Reset_Menus(S);
   wkit::IGrUnits(D.Saved_Units[0], D.Saved_Units[1], D.Saved_Units[2], D.Saved_Units[3]);
@@ -211,6 +212,9 @@ void Detector2D_Main(Plot_State& S) {
   D.Band = false;
   // 9-10.
   draw_intro(S);
+  // The panel's lists and ranges act through field-changed messages, which
+  // other dialogs switch off when they close.
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
   wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
@@ -660,7 +664,6 @@ void Read_Numor_Range(Plot_State& S) {
   wkit::WDialogGetInteger(DI::Read_To, D.Read_Last);
   const long long number = static_cast<long long>(D.Read_Last) - D.Read_First + 1;
   ID::Err_Instrument_Data = false;
-  bool read = false;
   if (number <= 0) {
     Info_Box(S, "Cardomex-2006", "No Numors for allocating are present!!!");
   } else if (D.Npix_Total < 1) {
@@ -668,7 +671,6 @@ void Read_Numor_Range(Plot_State& S) {
   } else if (D.Numor_Files.empty()) {
     Info_Box(S, "Cardomex-2006", "No Numors for allocating are present!!!");
   } else {
-    read = true;
     // Powder instruments are read with the single-crystal reader, which says
     // that it does not treat them.
     ID::Allocate_SXTAL_Numors(static_cast<int>(number), 0, 0, 0, D.Numor_List);
@@ -717,7 +719,8 @@ void Read_Numor_Range(Plot_State& S) {
     if (k == 0 && !ID::Err_Instrument_Data) Info_Box(S, "Cardomex-2006", "No Numors for allocating are present!!!");
   }
   wkit::WCursorShape(wkit::CursorShape::Arrow);
-  if (ID::Err_Instrument_Data || !read || D.N_Numors < 1) return;
+  // An empty range or no detector size reads nothing and shows the list read before.
+  if (ID::Err_Instrument_Data) return;
   wkit::WDialogColour(DI::Reading_Lamp, 65280, -1);
   Set_Numor_Fields_State(true);
   D.Current_Numor = Select_Numor(D.Display_Numor);

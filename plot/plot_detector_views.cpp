@@ -227,13 +227,6 @@ bool Plot_Zone_Surface() {
       x.push_back(static_cast<float>(c)), y.push_back(static_cast<float>(r));
       z.push_back(c <= D.Image_NX && r <= D.Image_NY ? D.Image_At(c, r) : 0.0f);
     }
-  // Counts in the hundreds over a few pixels would stand as a needle seen
-  // from far away: the heights are scaled so that the tallest equals the
-  // zone's larger side.
-  float top = 0;
-  for (float v : z) top = std::max(top, std::fabs(v));
-  if (top > 0)
-    for (float& v : z) v *= static_cast<float>(std::max(L, M)) / top;
   if (!x.empty()) wkit::W3dVertices(x, y, z);
   if (facets.empty()) {
     wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1, "You need to increase the zone to PLOT",
@@ -271,11 +264,12 @@ void Plot_Zone_3D(Plot_State& S) {
     wkit::WindowSelect(D.Win_Detector);
     return;
   }
-  // The camera at six times the tallest height (the zone's larger side,
-  // see Plot_Zone_Surface), at least the nearest the wheel allows.
-  int L = 0, M = 0;
-  Zone_Surface_Facets(D.Zone_Sel, L, M);
-  float E = std::max(6.0f * static_cast<float>(std::max(L, M)), 10.0f);
+  // The camera at three times the largest count of the whole image (the
+  // heights are the counts); an empty or flat image puts it at the nearest
+  // distance the wheel allows.
+  float top = 0;
+  for (float v : D.Image) top = std::max(top, v);
+  float E = top > 0 ? 3.0f * top : 10.0f;
   const wkit::Matrix4 start = wkit::W3dGetMatrix();
   wkit::W3dTransformReset();
   wkit::Matrix4 rotation = wkit::W3dGetMatrix();

@@ -550,6 +550,7 @@ void control_loop(int dialog, Moved moved) {
     }
   }
   wkit::WDialogUnload(dialog);
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
 }
 
 }  // namespace

@@ -104,7 +104,13 @@ run("mouse", read + "menu 40181\ndrag 1 300 380 1000 380\n" f"snapshot 2 {shot('
 cross = np.asarray(Image.open(shot("det_cross.png")).convert("RGB")).astype(int)
 ref.check(coloured(cross) > 0.003, f"the cross section is drawn in its window ({coloured(cross):.4f})")
 top, turned = (np.asarray(Image.open(shot(f"det_zone3d{t}.png")).convert("RGB")).astype(int) for t in ("_top", ""))
-ref.check((top.min(axis=2) < 60).mean() > 0.01, "the 3-D zone draws the edges of its surface")
+# Seen from above at three times the highest count the zone is small, at
+# the middle of the window; turned, its peak stands up.
+dark = top.min(axis=2) < 60
+rows, cols = np.nonzero(dark)
+ref.check(dark.mean() > 0.0005 and abs(rows.mean() / top.shape[0] - 0.5) < 0.1 and abs(cols.mean() / top.shape[1] - 0.5) < 0.1,
+          f"the 3-D zone draws the edges of its surface ({dark.mean():.4f})")
+ref.check((turned.min(axis=2) < 60).mean() > 2 * dark.mean(), "the turned zone shows the heights of its counts")
 ref.check(not np.array_equal(top, turned), "a drag in the 3-D window turns the surface")
 for v in ("L", "K"):
     ref.check(coloured(pane(shot(f"det_rlu_{v}.png"))) > 0.002, f"the reciprocal-space plane of {v}-View is drawn")
@@ -146,4 +152,20 @@ run("other_detector", "field 1656 165 1\nbutton 1658 165\n" f"selector {os.path.
     "field 1577 165 3\nfield 1583 165 104\nbutton 1584 165\n"
     "box 1 has 1024 pixels in its header, the detector 16 x 16 = 256\n")
 ref.check(coloured(pane(shot("det_after_preferences.png"))) > 0.003, "the plot is drawn again after the preferences")
+# A Read of an empty range reads nothing and shows the runs read before
+# again: the numor fields that the range change greyed are enabled.
+run("empty_range", "field 1577 165 3\nfield 1583 165 104\nbutton 1584 165\nfield 1582 165 104\nfield 1583 165 102\n"
+    "button 1584 165\nbox 1 No Numors for allocating are present\nbutton 2019 165\n")
+
+# The panel after a dialog of the main window that switches field-changed
+# messages off when it closes (Offset/Align, cancelled): the instrument list
+# still enables the numor range.
+shutil.copy(os.path.join(root, "examples", "brucite", "brucite.xy"), work)
+s = os.path.join(work, "after_offset.txt")
+with open(s, "w") as f:
+    f.write("box 1 No preferences file\nmenu 40149\nbutton 2 105\nmenu 40169\nfield 1577 165 3\nfield 1583 165 104\n"
+            "button 1584 165\nclose 1\nbox 1 Leaving 2D mode\nmenu 40005\n")
+r = subprocess.run([prog, "brucite.xy"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True, text=True,
+                   timeout=300)
+ref.check(r.returncode == 0 and "step" not in r.stderr, f"after Offset/Align: status {r.returncode}: {r.stderr[-600:]}")
 ref.finish()

@@ -9,6 +9,8 @@
 #include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_3d_os.h"
 #include "plot/plot_detector.h"
 
 namespace {
@@ -131,6 +133,20 @@ TEST(DetectorPanel, InstrumentsYearsZonesAndTexts) {
       EXPECT_EQ(f.back()[2], L * M);
     }
   }
+}
+
+// The 3-D zone stands on the counts of the image as they are.
+TEST(DetectorImage, ZoneSurfaceHeightsAreTheCounts) {
+  auto& D = Detector();
+  D.Npix_X = D.Npix_Y = D.Image_NX = D.Image_NY = 6;
+  D.Image.assign(36, 0.0f);
+  for (int k = 0; k < 36; ++k) D.Image[static_cast<std::size_t>(k)] = 10.0f * static_cast<float>(k);
+  D.Zone_Sel = {1, 4, 2, 5};
+  ASSERT_TRUE(Plot_Zone_Surface());
+  const auto& m = wkit::current_model();
+  ASSERT_EQ(m.vertices.size(), 16u);
+  for (const auto& v : m.vertices)
+    EXPECT_FLOAT_EQ(v[2], D.Image_At(static_cast<int>(v[0]), static_cast<int>(v[1])));
 }
 
 TEST(DetectorPanel, NumorTextsAndTheUbDialog) {
