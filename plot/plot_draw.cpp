@@ -344,6 +344,12 @@ void Plot_ReMake(Plot_State& S) {
   if (S.nperfiles == 1) {
     Set_Menus_Edit_Mode(S, 0);
     Set_Menus_Profiles(S);
+    S.Detected_Peaks.clear();
+    S.Background_Points.clear();
+    S.Ops.Hkl_Reflections.clear();
+    // A profile result takes no peak search, fit, background or HKL Gen.
+    if (S.PRF_Profile_Loaded)
+      for (int id : {40024, 40095, 40099, 40154, 40215}) wkit::WMenuSetState(id, wkit::MenuState::Enabled, 0);
   } else {
     Set_Menus_Graph2D(S, S.Plot_Mode == "multi_log");
   }
@@ -385,6 +391,14 @@ void Plot_Refresh(Plot_State& S) {
       wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[static_cast<std::size_t>(i % 12)].LineColour));
       if (log) draw_curve(M, p.x, Log_Plot_Values(p, left_out), p.npts, 0.0f, columns);
       else draw_curve(M, p.x, p.y, p.npts, 0.0f, columns);
+      if (static_cast<std::size_t>(i) < S.Ops.Profile_ShowYcal.size() && S.Ops.Profile_ShowYcal[static_cast<std::size_t>(i)] &&
+          static_cast<int>(p.y_calc.size()) >= p.npts) {
+        wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
+        std::vector<float> calc(p.y_calc.begin(), p.y_calc.begin() + p.npts);
+        if (log)
+          for (float& v : calc) v = v > 1 ? std::log(v) : 0.0f;
+        draw_curve(M, p.x, calc, p.npts, 0.0f, columns);
+      }
     }
   }
   draw_edit_overlay(S, M);

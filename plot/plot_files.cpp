@@ -9,6 +9,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/plot_dialog_ids.h"
+#include "plot/plot_ops_ids.h"
 #include "plot/plot_rootcmds.h"
 #include "plot/plot_state.h"
 
@@ -23,6 +24,12 @@ void Clear_All_Profiles(Plot_State& S) {
   S.nperfiles = 0;
   S.Xspace = {};
   S.Ops.Profile_Shown.clear();
+  S.Ops.Profile_ShowYcal.assign(2000, 0);
+  S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Reflections = true;
+  // HKL Gen goes with the profiles: its dialog and its marks.
+  S.Ops.Hkl_Reflections.clear();
+  if (S.Ops.Hkl_Open) wkit::WDialogUnload(Hklgen_Dialog::Id);
+  S.Ops.Hkl_Open = S.Ops.Hkl_Running = false;
   S.ProfilePRFactive = 0;
   S.PRF_Profile_Loaded = false;
   S.MoveMode = 0;
@@ -129,8 +136,8 @@ void Open_Prf_File(Plot_State& S, const std::string& name, bool& error, std::str
 }
 
 std::string Recent_Files_Path(const Plot_State& S) {
-  return S.Config.Settings_Directory.empty() ? std::string()
-                                             : S.Config.Settings_Directory + "/" + S.Config.Recent_Files_File_Name;
+  const std::string dir = text::rtrim(S.Config.Start_Directory);
+  return dir.empty() ? std::string() : dir + S.Config.Path_Separator + S.Config.Recent_Files_File_Name;
 }
 
 bool Read_Recent_Files(Plot_State& S, std::string& message) {
@@ -140,16 +147,10 @@ bool Read_Recent_Files(Plot_State& S, std::string& message) {
   if (!unit.open(path, &message)) return false;
   std::array<std::string, 5> entries{"-", "-", "-", "-", "-"};
   std::string line;
-  for (int i = 0; unit.read(line); ++i) {
+  // Five lines of 200 characters: what lies beyond is not read.
+  for (int i = 0; i < 5 && unit.read(line); ++i) {
     const std::string where = path + ", line " + std::to_string(i + 1) + ": ";
-    if (i >= 5) {
-      message = where + "more than five files are listed";
-      return false;
-    }
-    if (line.size() > 200) {
-      message = where + "a name longer than 200 characters";
-      return false;
-    }
+    line = line.substr(0, 200);
     for (unsigned char c : line)
       if (c < 32 && c != '\t') {
         message = where + "a character that no file name holds (code " + std::to_string(c) + ")";
@@ -228,9 +229,16 @@ bool load_one(Plot_State& S, const std::string& path, int code) {
   if (refl.Directory.empty() || refl.Directory[0] != '/')
     refl.Directory = platform::current_directory() + "/" + refl.Directory;
   while (refl.Directory.size() > 1 && refl.Directory.back() == '/') refl.Directory.pop_back();
-  refl.Kind = "DATA";
+  // A single file with a calculated pattern among its first points (place
+  // 20 at most) is a refinement's result: its calculated curve is drawn.
+  double calc = 0;
+  for (std::size_t k = 1; k < 10 && k < pat.y_calc.size() && static_cast<int>(k) < pat.npts; ++k) calc += pat.y_calc[k];
+  const bool rietv = S.nperfiles + 1 <= 20 && calc > 1.0e-4;
+  refl.Kind = rietv ? "RIETV" : "DATA";
   refl.Num_Phases = 1;
-  return Append_Profile(S, std::move(pat), std::move(refl)) && Accept_New_Profiles(S, 1);
+  if (!Append_Profile(S, std::move(pat), std::move(refl)) || !Accept_New_Profiles(S, 1)) return false;
+  if (rietv) S.Ops.Profile_ShowYcal[static_cast<std::size_t>(S.nperfiles - 1)] = 1;
+  return true;
 }
 
 }  // namespace
@@ -476,10 +484,8 @@ void Load_Buffer_File(Plot_State& S, const std::string& name) {
     refl.Kind = "DATA";
     refl.Num_Phases = 1;
     if (!Append_Profile(S, std::move(pat), std::move(refl))) break;
-    if (!Accept_New_Profiles(S, 1, S.nperfiles - before)) {
-      S.Uniform_Profiles = false;
-      return;
-    }
+    // A profile that does not fit the others' space goes alone; loading goes on.
+    Accept_New_Profiles(S, 1);
   }
   S.Uniform_Profiles = before == 0 && S.nperfiles >= 2;
 }

@@ -101,13 +101,14 @@ bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& messa
 }
 
 int Run_Zandrovi(Plot_State& S) {
-  std::string chosen;
+  std::string chosen = S.Config.Last_Control_File;
   if (!wkit::WSelectFile("Input PCR File|*.pcr;*.new|", wkit::SelectOption::MustExist, chosen, "Zandrovi Program"))
     return -1;
   const std::string folder = platform::folder_part(chosen);
   if (!folder.empty()) platform::change_directory(folder);
   const std::string file = platform::file_name_part(chosen);
-  const Refinement_Job::Control_File_Head head = Refinement_Job::Scan_Control_File_Head(file);
+  const Refinement_Job::Control_File_Head head =
+      Refinement_Job::Scan_Control_File_Head(file, Refinement_Job::Head_Scan_Rules{});
   if (!head.Read) {
     Error_Message(S, "ERROR Opening file: " + chosen + "\rThe control file cannot be read");
     return -1;
@@ -126,13 +127,14 @@ int Run_Zandrovi(Plot_State& S) {
   if (!no_data) {
     data = Refinement_Job::Find_Data_File(code);
     if (!data.empty()) {
-      S.Config.Last_Control_File = code + ".pcr";
+      S.Config.Last_Data_File = data;
       data = code;
     } else {
-      std::string d;
+      std::string d = S.Config.Last_Data_File;
       if (!wkit::WSelectFile("Input DAT INT Files|*.dat;*.xy;*.xys;*.uxd;*.int;*.acq;*.udf;*.csv;*.xrdml|",
                              wkit::SelectOption::MustExist, d, "Zandrovi Program"))
         return -1;
+      S.Config.Last_Data_File = d;
       data = platform::file_name_part(d);
     }
   }
@@ -184,8 +186,11 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
     } else if (m.value1 == 1711) {
       std::string f;
       if (wkit::WSelectFile("Input temp File |*.*|", wkit::SelectOption::MustExist, f, "Select Temperature file")) {
+        // Only a Windows name loses its folder (up to the last backslash).
+        const auto cut = f.find_last_of('\\');
+        if (S.Config.Platform_Word == "WIND" && cut != std::string::npos) f = f.substr(cut + 1);
         wkit::WDialogSelect(151);
-        wkit::WDialogPutString(1674, platform::file_name_part(f));
+        wkit::WDialogPutString(1674, f);
       }
     } else if (m.value1 == 1) {
       int first = 1, last = 2;
@@ -202,8 +207,10 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
       wkit::WDialogGetCheckBox(1736, script);
       if (script == 1) {
         const std::string name = script_name.empty() ? field_text(1326) + "_ZDVRseq.sh" : script_name;
+        // The numbers right-aligned in six columns (i6), as the console build reads them.
         std::string line = "zdvk";
-        for (const auto& a : args) line += " " + a;
+        for (std::size_t k = 0; k < args.size(); ++k)
+          line += " " + (k == 3 || k == 4 ? fortran_io::write_I(std::stoll(args[k]), 6) : args[k]);
         std::string why;
         if (!platform::replace_file(name, line + "\n", &why)) Error_Message(S, "Unable to write " + name + ": " + why);
       }
@@ -226,6 +233,7 @@ bool Run_Command(Plot_State& S, int c) {
     case Cmd_Run_Zandrovi: {
       // The plot keeps what it shows until the run's profile is read.
       if (Run_Zandrovi(S) != 0) {
+        Error_Message(S, "Error loading PRF file ...");
         Plot_Refresh(S);
         return true;
       }

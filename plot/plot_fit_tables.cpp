@@ -49,12 +49,12 @@ wkit::DialogTable cw_setup() {
        .same_row = true},
       {.id = 1738, .kind = FieldKind::CheckBox, .caption = "Plot Individual Peaks"},
       {.id = 1737, .kind = FieldKind::CheckBox, .caption = "Save Calculated Pattern", .same_row = true},
-      push_button(1050, "Load IRF file", false),
-      {.id = 1632, .kind = FieldKind::String, .caption = "", .width = 40, .same_row = true},
+      push_button(1050, "Load IRF file", false, 7),
+      {.id = 1632, .kind = FieldKind::String, .caption = "", .group = 7, .width = 40, .same_row = true},
       push_button(1, "OK/Start Refinement", false), push_button(2, "Cancel")};
   return {170, "Starting parameters for CWL data profile fitting procedure",
           {{1, "Background Information"}, {2, "Wavelength"}, {3, "General Profile Parameters"},
-           {4, "Asymmetry Parameters"}, {5, "Peaks Parameters"}, {6, "IRF / IPC File"}},
+           {4, "Asymmetry Parameters"}, {5, "Peaks Parameters"}, {6, "IRF / IPC File"}, {7, "IRF  File"}},
           f};
 }
 
@@ -77,11 +77,12 @@ wkit::DialogTable tof_setup() {
       push_button(1726, "Nullify all Shifts", true, 3),
       {.id = 1738, .kind = FieldKind::CheckBox, .caption = "Plot Individual Peaks"},
       {.id = 1737, .kind = FieldKind::CheckBox, .caption = "Save Calculated Pattern", .same_row = true},
-      push_button(1050, "Load IRF file", false),
-      {.id = 1035, .kind = FieldKind::String, .caption = "", .width = 40, .same_row = true},
+      push_button(1050, "Load IRF file", false, 4),
+      {.id = 1035, .kind = FieldKind::String, .caption = "", .group = 4, .width = 40, .same_row = true},
       push_button(1, "OK/Start Refinement", false), push_button(2, "Cancel")};
   return {178, "Starting parameters for TOF data profile fitting procedure",
-          {{1, "Background Information"}, {2, "Global Profile Parameters"}, {3, "Peaks Parameters"}}, f};
+          {{1, "Background Information"}, {2, "Global Profile Parameters"}, {3, "Peaks Parameters"}, {4, "IRF  File"}},
+          f};
 }
 
 }  // namespace

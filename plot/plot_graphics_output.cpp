@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kits/wkit/wkit.h"
+#include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr float Frame_W = 1200.0f, Frame_H = 800.0f;
 constexpr float AX0 = 180, AX1 = 1020, AY0 = 120, AY1 = 680;
-
-std::vector<int> Marked;  // the reflections marked last
 
 void plot_units(const Plot_State& S) {
   wkit::IGrArea(0.15f, 0.15f, 0.85f, 0.85f);
@@ -330,15 +329,18 @@ void contour_readout(float gx, float gy) {
 }
 
 // The patterns of the grid whose y values lie in [y1, y2].
-void patterns_between(float y1, float y2, int& first, int& last) {
-  const auto& G = Patterns_Grid();
-  first = 0, last = -1;
-  for (int j = 0; j < G.ny; ++j) {
-    const float v = G.Grid_Y[static_cast<std::size_t>(j)];
-    if (v < std::min(y1, y2) || v > std::max(y1, y2)) continue;
-    if (first == 0) first = G.first + j;
-    last = G.first + j;
+// The patterns between two heights of the map: by number (rounded), or by
+// the sample temperatures of the profiles.
+void contour_patterns(const Plot_State& S, float lo, float hi, int& first, int& last) {
+  if (Patterns_Grid().Grid_Y_Title.find("Patt") != std::string::npos) {
+    first = static_cast<int>(lo + 0.5f), last = static_cast<int>(0.5f + hi);
+    return;
   }
+  std::vector<float> t;
+  for (int i = 0; i < S.nperfiles; ++i) t.push_back(S.ProfilePat[static_cast<std::size_t>(i)].t_sample);
+  first = std::clamp(TELK_Math_General::Locate_R(t, S.nperfiles, lo), 1, S.nperfiles);
+  last = std::clamp(TELK_Math_General::Locate_R(t, S.nperfiles, hi), 1, S.nperfiles);
+  if (first > last) std::swap(first, last);
 }
 
 bool contour_mouse(Plot_State& S, const wkit::Message& m) {
@@ -355,25 +357,36 @@ bool contour_mouse(Plot_State& S, const wkit::Message& m) {
   } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 1) {
     V.Band = true, V.Band_X = m.x, V.Band_Y = m.y;
   } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 3) {
-    // The whole series again.
+    // The whole series again; refused, the map of the view is drawn again
+    // (the stored patterns stay).
     const auto all = Get_Profiles_Xrange(S);
-    if (series_grid(S, all.XminAll, all.XmaxAll, 1, S.nperfiles, log))
+    if (series_grid(S, all.XminAll, all.XmaxAll, 1, S.nperfiles, log)) {
       plot_graph2dcontour(S, all.XminAll, all.XmaxAll, 1, S.nperfiles);
+    } else {
+      const int first = V.First, last = V.Last;
+      plot_graph2dcontour(S, V.Xmin, V.Xmax, 1, S.nperfiles);
+      V.First = first, V.Last = last;
+    }
   } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && V.Band) {
     V.Band = false;
     float xa = 0, ya = 0, xb = 0, yb = 0;
     contour_point(V.Band_X, V.Band_Y, xa, ya);
     contour_point(m.x, m.y, xb, yb);
-    int first = 0, last = -1;
-    patterns_between(ya, yb, first, last);
-    if (std::fabs(m.x - V.Band_X) > 2 && first > 0 &&
-        series_grid(S, std::min(xa, xb), std::max(xa, xb), first, last, log)) {
-      plot_graph2dcontour(S, std::min(xa, xb), std::max(xa, xb), first, last);
+    int first = 0, last = 0;
+    contour_patterns(S, std::min(ya, yb), std::max(ya, yb), first, last);
+    float x1 = std::min(xa, xb), x2 = std::max(xa, xb);
+    if (std::fabs(xa - xb) > 0.02f) {
+      first = std::max(first, 1), last = std::min(last, S.nperfiles);
+      x1 = std::max(V.Xmin, x1), x2 = std::min(V.Xmax, x2);
+      if (!series_grid(S, x1, x2, first, last, log)) {
+        // A refused view leaves the one shown.
+        x1 = V.Xmin, x2 = V.Xmax, first = V.First, last = V.Last;
+        series_grid(S, x1, x2, first, last, log);
+      }
     } else {
-      // A refused view leaves the one shown.
-      series_grid(S, V.Xmin, V.Xmax, V.First, V.Last, log);
-      plot_graph2dcontour(S, V.Xmin, V.Xmax, V.First, V.Last);
+      x1 = V.Xmin, x2 = V.Xmax, first = V.First, last = V.Last;
     }
+    plot_graph2dcontour(S, x1, x2, first, last);
   }
   return true;
 }
@@ -414,26 +427,8 @@ bool Graphics_Mouse(Plot_State& S, const wkit::Message& m) {
   if (S.nperfiles < 1) return false;
   if (S.Plot_Mode == "graph2dcontour" || S.Plot_Mode == "graph2dcontour_log") return contour_mouse(S, m);
   if (S.Plot_Mode == "graph3d" || S.Plot_Mode == "graph3dsurf") return turning_mouse(S, m);
-  // The reflection ticks under the pointer, marked with their labels.
-  if (m.kind != wkit::MessageKind::MouseMove || !S.PRF_Profile_Loaded || S.Zooming || S.MoveMode != 0) return false;
-  if (S.Plot_Mode != "single" && S.Plot_Mode != "multi") return false;
-  float x = 0, y = 0;
-  Pointer_To_Plot(S, m.x, m.y, x, y);
-  const float dx = 4.0f / (AX1 - AX0) * (S.Shown.x_max - S.Shown.x_min);
-  const std::vector<int> found = Search_PRF_Refl(S, x, y, dx);
-  if (found == Marked) return false;
-  Marked = found;
-  Plot_Refresh(S);
-  if (found.empty()) return false;
-  Mark_PRF_Reflections(S, found);
-  const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
-  std::vector<std::string> labels;
-  int longest = 0;
-  for (int i : found) {
-    labels.push_back(text::strip(r.Refl_Label[static_cast<std::size_t>(i)]));
-    longest = std::max(longest, static_cast<int>(labels.back().size()));
-  }
-  Draw_Reflection_Labels(labels, m.x + 10, m.y + 10, longest);
+  // The reflection ticks under the pointer belong to the default mouse
+  // behaviour (Live mode).
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "plot/plot_dialog_ids.h"
+#include "plot/plot_graphics.h"
 #include "plot/plot_rootcmds.h"
 
 namespace cardomex {
@@ -31,6 +32,7 @@ constexpr std::size_t Clipboard_Limit = 10000;
 bool Clipboard_Open = false;
 bool Markers_Held = false;
 std::vector<int> Shown_Labels;  // reflections labelled on screen
+std::vector<int> Shown_Generated;  // generated reflections labelled on screen
 std::vector<int> Last_Found;    // of the last search
 
 bool two_d(const Plot_State& S) {
@@ -73,39 +75,35 @@ void draw_markers(const Plot_State& S, float gx) {
   }
 }
 
-// The found reflections marked and their labels in a box beside the pointer.
-void draw_labels(Plot_State& S, const std::vector<int>& found, float gx, float gy) {
+// The found reflections marked and their labels in a box beside the pointer:
+// those of the profile result, then the generated ones (labels of 14).
+void draw_labels(Plot_State& S, const std::vector<int>& found, const std::vector<int>& generated, float gx, float gy) {
   Plot_Refresh(S);
-  if (found.empty()) return;
-  const auto k = static_cast<std::size_t>(S.ProfilePRFactive - 1);
-  const auto& r = S.ProfilePRF[k];
-  float lo = 0, hi = 0;
-  tick_band(S.ProfilePat[k], r, lo, hi);
-  wkit::IGrUnits(0, 0, 1200, 800);
-  wkit::IGrColour("Red");
-  std::size_t width = 0;
-  for (int j : found) {
-    const auto i = static_cast<std::size_t>(j - 1);
-    float x0, y0, x1, y1;
-    plot_to_pointer(S, r.Refl_Position[i], hi, x0, y0);
-    plot_to_pointer(S, r.Refl_Position[i], lo, x1, y1);
-    wkit::IGrMoveTo(x0, y0);
-    wkit::IGrLineTo(x1, y1);
-    width = std::max(width, text::rtrim(r.Refl_Label[i]).size());
+  if (!found.empty()) {
+    const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
+    std::vector<int> which;
+    std::vector<std::string> labels;
+    int longest = 0;
+    for (int j : found) {
+      which.push_back(j - 1);
+      labels.push_back(text::rtrim(r.Refl_Label[static_cast<std::size_t>(j - 1)]));
+      longest = std::max(longest, static_cast<int>(labels.back().size()));
+    }
+    Mark_PRF_Reflections(S, which);
+    Draw_Reflection_Labels(labels, gx, gy, longest);
   }
-  const float line_h = 18, box_w = 8.0f * static_cast<float>(width) + 12;
-  const float box_h = line_h * static_cast<float>(found.size()) + 8;
-  const float bx = std::min(gx + 10, 1200 - box_w), by = std::clamp(gy, box_h, 800.0f);
-  wkit::IGrFillPattern(wkit::FillStyle::Solid);
-  wkit::IGrColour("White");
-  wkit::IGrRectangle(bx, by - box_h, bx + box_w, by);
-  wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  wkit::IGrColour("Black");
-  wkit::IGrRectangle(bx, by - box_h, bx + box_w, by);
-  wkit::WGrTextFont(101, 0, 0.006f, 0.018f);
-  for (std::size_t n = 0; n < found.size(); ++n)
-    wkit::WGrTextString(bx + 6, by - line_h * static_cast<float>(n + 1),
-                        text::rtrim(r.Refl_Label[static_cast<std::size_t>(found[n] - 1)]));
+  if (!generated.empty()) {
+    std::vector<HklGen_Entry> list;
+    for (const auto& h : S.Ops.Hkl_Reflections) list.push_back({h.position, h.height});
+    std::vector<int> which;
+    std::vector<std::string> labels;
+    for (int j : generated) {
+      which.push_back(j - 1);
+      labels.push_back(text::fit(S.Ops.Hkl_Reflections[static_cast<std::size_t>(j - 1)].label, 30));
+    }
+    Mark_HKLGen_Reflections(S, list, which);
+    Draw_Reflection_Labels(labels, gx, gy, 14);
+  }
 }
 
 void to_clipboard(Plot_State& S, const std::vector<int>& found) {
@@ -122,7 +120,7 @@ void to_clipboard(Plot_State& S, const std::vector<int>& found) {
 }
 
 bool live(const Plot_State& S) {
-  return S.Prefs.PRF_Refl_LiveMode && S.PRF_Profile_Loaded && S.ProfilePRFactive >= 1 &&
+  return S.Prefs.PRF_Refl_LiveMode && S.PRF_Profile_Loaded && S.Ops.Show_Reflections && S.ProfilePRFactive >= 1 &&
          S.ProfilePRFactive <= S.nperfiles;
 }
 
@@ -147,6 +145,18 @@ std::vector<int> Search_PRF_Refl(const Plot_State& S, float x, float y) {
     const float p = r.Refl_Position[static_cast<std::size_t>(j)];
     if (x - t < p && p < x + t) found.push_back(j + 1);
   }
+  return found;
+}
+
+std::vector<int> Search_HKLGen_Refl(const Plot_State& S, float x, float y) {
+  std::vector<int> found;
+  const auto& v = S.Shown;
+  if (x < v.x_min || x > v.x_max || y < v.y_min || y > v.y_max) return found;
+  const float t = 0.01f * (v.x_max - v.x_min);
+  const auto& list = S.Ops.Hkl_Reflections;
+  for (std::size_t j = 0; j < list.size() && static_cast<int>(found.size()) < Max_Found; ++j)
+    if (x - t < list[j].position && list[j].position < x + t && y < list[j].height)
+      found.push_back(static_cast<int>(j) + 1);
   return found;
 }
 
@@ -202,9 +212,12 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
   Pointer_To_Plot(S, m.x, m.y, x, y);
   if (m.kind == K::MouseMove && !S.Zooming) {
     Last_Found = live(S) ? Search_PRF_Refl(S, x, y) : std::vector<int>{};
-    if (Last_Found != Shown_Labels) {  // redrawn only when the set changes
+    const std::vector<int> generated =
+        S.Ops.Hkl_Open && !S.Ops.Hkl_Reflections.empty() ? Search_HKLGen_Refl(S, x, y) : std::vector<int>{};
+    if (Last_Found != Shown_Labels || generated != Shown_Generated) {  // redrawn only when a set changes
       Shown_Labels = Last_Found;
-      draw_labels(S, Shown_Labels, m.x, m.y);
+      Shown_Generated = generated;
+      draw_labels(S, Shown_Labels, Shown_Generated, m.x, m.y);
     }
     return false;
   }
@@ -253,6 +266,7 @@ void Clear_Root_Extras() {
   Plot_CentreTarget = false;
   wkit::WMenuSetState(40111, wkit::MenuState::Checked, 0);
   Shown_Labels.clear();
+  Shown_Generated.clear();
   Last_Found.clear();
   if (Clipboard_Open) wkit::WDialogUnload(Clipboard);
   Clipboard_Open = false;

@@ -33,6 +33,9 @@ float TwoTheta_At_Wavelength(float t, float w, float w2);
 // Reflections of profile-result entry `active` within 2 % of the view width
 // of x, while y lies in the tick band; at most 28, numbers from 1.
 std::vector<int> Search_PRF_Refl(const Plot_State& S, float x, float y);
+// The reflections of HKL Gen within 1 % of the view of x whose mark reaches
+// above y (numbers from 1, at most 28).
+std::vector<int> Search_HKLGen_Refl(const Plot_State& S, float x, float y);
 // The profile whose intensity at x is nearest y (lower number on a tie);
 // `profile` unchanged when none spans x.
 void Search_Pointed_Pattern(const Plot_State& S, float x, float y, int& profile);

@@ -38,7 +38,7 @@ struct Plot_Program_Config {
   std::array<std::string, 5> Recent_Files{"-", "-", "-", "-", "-"};
   std::string Text_Editor = "gedit", File_Explorer = "gnome-open", Web_Browser = "firefox", Pdf_Reader = "acroread";
   std::string Compression = "gzip", Terminal = "xterm", Console_Prefix = "xterm -e";
-  std::string Last_Directory, Last_Control_File;
+  std::string Last_Directory, Last_Control_File, Last_Data_File;
   std::string Suite_Directory, Settings_Directory;
   std::vector<std::string> Program_Table{"wzdvk",   "ovrin",  "lumidor", "vesmaran", "gkirenza", "tandimor",
                                          "marbix06", "qorvex", "treor90", "Yelbrick", "ito15"};
@@ -146,6 +146,8 @@ struct Hkl_Gen_Reflection {
 };
 struct Ops_State {
   std::vector<char> Profile_Shown;  // by list position; positions past its end are shown
+  // By list position: the calculated curve of a data profile (kind RIETV) is drawn.
+  std::vector<char> Profile_ShowYcal = std::vector<char>(2000, 0);
   bool Show_Ycalc = true, Show_Difference = true, Show_Reflections = true, Show_Background = false;
   float Last_Shift_X = 0, Last_Shift_Y = 0;
   std::vector<float> Cumulative_Shifts = std::vector<float>(2000, 0.0f);

@@ -371,6 +371,8 @@ void Ihand_WinRoot(Plot_State& S, const wkit::Message& m) {
 
 int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
   // 1. The command line: file, then width and height.
+  // A size argument that is no number leaves its 0: the preferences' value holds.
+  S.Config.Main_Width = S.Config.Main_Height = 0;
   Read_Command_Line(S, args);
   const int arg_w = S.Config.Main_Width, arg_h = S.Config.Main_Height;
   const bool sized = S.Have_Size_Arguments;
@@ -400,7 +402,8 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
       Apply_Preferences(S);
     }
   }
-  if (sized) S.Config.Main_Width = arg_w, S.Config.Main_Height = arg_h;
+  if (sized && arg_w > 0) S.Config.Main_Width = arg_w;
+  if (sized && arg_h > 0) S.Config.Main_Height = arg_h;
   // 10-13. The main window, its status bar of five parts, menu and toolbar.
   Register_Tables();
   using wkit::WindowOption;

@@ -100,10 +100,12 @@ if os.path.exists(new_pik):
     ref.check(abs(peaks[0][2] - sp[2]) < 2e-3 * sp[2], f"FWHM {peaks[0][2]} against scipy's {sp[2]}")
     ref.check(abs(peaks[0][3] - sp[3]) < 5e-3, f"eta {peaks[0][3]} against scipy's {sp[3]}")
     # Read back: the written file restarts the fit from its result.
+    # A second fit of the same range replaces the control file of the first.
+    stamp = os.stat(new_pik).st_mtime_ns
     r2 = run("pik_again", ["brucite.xy"], "menu 40095\nmenu 40224\nselector brucite-0174-0198.pik\nbutton 1 170\nbox 1\n")
-    ref.check(os.path.exists(os.path.join(work, "brucite-0174-0198_01.pik")),
-              "the second fit of the same range wrote over the first control file")
-    again, _ = pik_values(os.path.join(work, "brucite-0174-0198_01.pik"))
+    ref.check(not [f for f in os.listdir(work) if f.startswith("brucite-0174-0198_")] and
+              os.stat(new_pik).st_mtime_ns != stamp, f"the second fit did not replace the first control file: {sorted(os.listdir(work))}")
+    again, _ = pik_values(new_pik)
     ref.check(abs(again[0][0] - peaks[0][0]) < 1e-5, f"a restart from the result moved the peak: {again[0][0]}")
 red, black = colours(png) if os.path.exists(png) else (0, 0)
 ref.check(red > 30 and black > 100, f"the fitted pattern is not drawn (red {red}, black {black})")
@@ -179,13 +181,24 @@ if ref.check(os.path.exists(aps), "no peak.aps"):
     for x in d[p, 0]:
         ref.check(np.min(np.abs(found - x)) < 0.05, f"peak at {x} not found among {found}")
     print(f"{len(found)} peaks found; scipy's strong ones {d[p, 0]}")
-    # Weak K-alpha1 maxima whose K-alpha2 shoulder stands out: the peak is
-    # listed at the top of the data, not on the shoulder.
-    for near in (62.03, 68.24, 72.01, 81.22):
-        w = (d[:, 0] > near - 0.15) & (d[:, 0] < near + 0.15)
-        top = d[w, 0][np.argmax(d[w, 1])]
-        ref.check(np.min(np.abs(found - top)) < 0.03, f"the maximum at {top} is listed as {found[np.argmin(np.abs(found - top))]}")
-        ref.check(np.all(np.abs(found - (top + 0.18)) > 0.05), f"the K-alpha2 shoulder of {top} is listed: {found}")
+# A shoulder is a peak of its own at a point of the search's grid (half
+# the data step from the first point): a weak peak of 6 at 50 with a
+# shoulder of 2.5 at 50.13 beside a strong line at 30.
+xs = 25 + 0.01 * np.arange(3001)
+gauss = lambda c, h: h * np.exp(-4 * np.log(2) * (xs - c) ** 2 / 0.12 ** 2)
+shoulder_xy = os.path.join(work, "shoulder.xy")
+with open(shoulder_xy, "w") as f:
+    f.write("shoulder\n! Scattering variable: 2theta\n")
+    for x, y in zip(xs, 10 + gauss(30, 1000) + gauss(50, 6) + gauss(50.13, 2.5)):
+        f.write(f"{x:.2f} {y:.4f}\n")
+os.remove(aps) if os.path.exists(aps) else None
+run("shoulder", ["shoulder.xy"], "menu 40096\nmenu 40092\nbutton 1 148\n")
+if ref.check(os.path.exists(aps), "no peak.aps of the shoulder search"):
+    near = [v for v in np.loadtxt(aps, comments="!", ndmin=2)[:, 0] if 49.9 < v < 50.3]
+    on_grid = [abs((v - 25) / 0.005 - round((v - 25) / 0.005)) < 0.02 for v in near]
+    print(f"shoulder search: {near}")
+    ref.check(len(near) >= 1 and all(on_grid) and any(v > 50.05 for v in near),
+              f"the shoulder is not a grid point beside 50: {near}")
 run("background", ["brucite.xy"], "menu 40138\nmenu 40159\nbutton 1 149\n")
 bxy = os.path.join(work, "background.xy")
 if ref.check(os.path.exists(bxy), "no background.xy"):
@@ -196,7 +209,7 @@ if ref.check(os.path.exists(bxy), "no background.xy"):
 # ---- Peaks to fit from the detections, then the fit of the whole view.
 png = os.path.join(shots, "fit_auto.png")
 run("auto", ["brucite.xy"], f"menu 40095\nmenu 40194\nbutton 1 148\nmenu 40150\nbutton 1 170\n"
-    f"box 1 Convergence not reached\nbox 1\nsnapshot 0 {png}\n")
+    f"box 1 Convergence reached\nsnapshot 0 {png}\n")
 auto = [f for f in os.listdir(work) if f.startswith("brucite-0050-") and f.endswith(".pik")]
 ref.check(len(auto) == 1, f"no control file of the automatic fit: {sorted(os.listdir(work))}")
 if auto:
@@ -283,10 +296,11 @@ ref.check(not new, f"a refused fit wrote {new}")
 # status says it failed.
 few = pik.replace("     2     1    30     0", "     2     1     3     0")
 open(os.path.join(work, "few.pik"), "w").write(few)
-before = set(os.listdir(work))
+before = {f: os.stat(os.path.join(work, f)).st_mtime_ns for f in os.listdir(work)}
 r = run("few", ["brucite.xy"], "menu 40095\nmenu 40224\nselector few.pik\nbutton 1 170\n"
         "box 2 Do you want continue\nbox 1 Convergence NOT reached\n", status=1)
-written = sorted(f for f in set(os.listdir(work)) - before if f.endswith(".pik"))
+written = sorted(f for f in os.listdir(work) if f.endswith(".pik") and f != "few.pik" and
+                 before.get(f) != os.stat(os.path.join(work, f)).st_mtime_ns)
 ref.check(len(written) == 1 and "Convergence NOT reached" in open(os.path.join(work, "brucite_pf.out")).read(),
           f"the unconverged fit's files: {written}")
 ref.check("the fit did not converge: Convergence NOT reached" in r.stderr, f"the failure is not said: {r.stderr[-300:]}")
@@ -306,7 +320,7 @@ open(os.path.join(work, "bad.pcr"), "w").write("junk title\nnothing here\n")
 shutil.copy(os.path.join(work, "brucite.xy"), os.path.join(work, "bad.dat"))
 png = os.path.join(shots, "run_failed.png")
 r = run("zandrovi_bad", ["brucite.xy"], prefs + "menu 40135\nselector bad.pcr\n"
-        f"box 1 failed with exit status 1\nsnapshot 0 {png}\n")
+        f"box 1 failed with exit status 1\nbox 1 Error loading PRF file ...\nsnapshot 0 {png}\n")
 red, black = colours(png) if os.path.exists(png) else (0, 0)
 ref.check(red > 50, f"a failed run lost the profile on show (red {red})")
 # The sequential mode over five numbered files, its script written.
@@ -317,8 +331,30 @@ run("sequence", [], prefs + "menu 40161\nbutton 1400 151\nselector brucite.pcr\n
 for i in range(1, 6):
     ref.check(os.path.exists(os.path.join(work, f"brc{i}.prf")), f"the sequence wrote no brc{i}.prf")
 sh = os.path.join(work, "brucite_ZDVRseq.sh")
-ref.check(os.path.exists(sh) and open(sh).read() == "zdvk seq brucite brc.xy 1 5 Y N N N N\n",
+ref.check(os.path.exists(sh) and open(sh).read() == "zdvk seq brucite brc.xy      1      5 Y N N N N\n",
           f"script {open(sh).read() if os.path.exists(sh) else 'missing'}")
+
+# The head of the control file: "NPATT" in lines 1-4, "!Job" anywhere in a
+# line of the next six; a stub main program records its arguments and
+# leaves the profile file.  A cancelled selector ends in the run's box.
+stub_dir = os.path.join(work, "stub")
+os.makedirs(stub_dir)
+with open(os.path.join(stub_dir, "zdvkstub"), "w") as f:
+    f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{work}/stub.argv'\ncp '{work}/brucite.prf' \"$1.prf\"\n")
+os.chmod(os.path.join(stub_dir, "zdvkstub"), 0o755)
+env["PATH"] = stub_dir + os.pathsep + env["PATH"]
+stub_prefs = "menu 40033\nfield 1563 118 zdvkstub\nbutton 1 115\nbutton 2 115\n"
+heads = [("late", "1\n2\n3\n4\n5\n6\n!Job Npr\n   2   5\n", "selector brucite.xy\n", ["late", "brucite.xy"]),
+         ("inner", "title\n  ! !Job Npr\n  -2   5\n", "", ["inner"]),
+         ("npatt5", "1\n2\n3\n4\nNPATT 1\n!Job\n  0\n", "selector brucite.xy\n", ["npatt5", "brucite.xy"])]
+for code, head, answer, want in heads:
+    open(os.path.join(work, code + ".pcr"), "w").write(head)
+    if os.path.exists(os.path.join(work, "stub.argv")):
+        os.remove(os.path.join(work, "stub.argv"))
+    run("head_" + code, [], stub_prefs + f"menu 40135\nselector {code}.pcr\n{answer}")
+    got = open(os.path.join(work, "stub.argv")).read().split() if os.path.exists(os.path.join(work, "stub.argv")) else None
+    ref.check(got == want, f"{code}: the main program started with {got}, not {want}")
+run("run_cancelled", [], stub_prefs + "menu 40135\nselector\nbox 1 Error loading PRF file ...\n")
 
 # ---- Smoothing: a new five-point profile beside the data, then the Fourier
 # filter with the efficiency file raw / smoothed.

@@ -350,7 +350,8 @@ def red(png):
     return (a[:, :, 0] > 200) & (a[:, :, 1] < 60) & (a[:, :, 2] < 60)
 
 
-run("hklgen", ["brucite.prf"],
+# (beside a data file: a profile result alone takes no HKL Gen)
+run("hklgen", ["brucite.prf"], f"menu 40014\nselector {os.path.join(work, 'brucite.xy')}\n"
     "menu 40154\nfield 1424 157  \nbutton 1 157\nbox 1 Empty SPGR field\n"
     "menu 40154\nfield 1424 157 X 9 9\nbutton 1 157\nbox 1 Bad SPGR, unknow CrystalSys\n"
     f"menu 40154\nfield 1424 157 P -3 m 1\nbutton 1 157\nsnapshot 0 {m0}\n"

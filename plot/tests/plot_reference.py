@@ -255,6 +255,17 @@ for f, msg in bad:
         ref.check(md5(os.path.join(work, f)) == keep, f"{f}: changed by the run")
 for f in prfs:
     ref.check(md5(os.path.join(work, f)) == before[f], f"{f}: changed by the runs")
+# A data file whose fourth column holds a calculated pattern is a
+# refinement's result: its calculated curve is drawn with the points; the
+# same points without it show none.
+xr = np.linspace(10, 50, 400)
+obs = 100 + 900 * np.exp(-0.5 * ((xr - 20) / 1.5) ** 2)
+calc = 100 + 900 * np.exp(-0.5 * ((xr - 40) / 1.5) ** 2)
+for tag, cols in (("rietv", np.c_[xr, obs, np.full_like(xr, 10), calc]), ("plain", np.c_[xr, obs, np.full_like(xr, 10)])):
+    np.savetxt(os.path.join(work, tag + ".xy"), cols, fmt="%.4f", header="calc\n! Scattering variable: 2theta", comments="")
+    run(tag, [tag + ".xy"], f"snapshot 0 {os.path.join(shots, tag + '.png')}\n")
+with_calc, without = colours(os.path.join(shots, "rietv.png"))[1], colours(os.path.join(shots, "plain.png"))[1]
+ref.check(with_calc > without + 300, f"the calculated curve of a data file is not drawn ({with_calc} against {without} black pixels)")
 # A million points open and are drawn (no fixed limit on the points).
 n = 1000000
 xb = np.linspace(5.0, 150.0, n)
@@ -264,13 +275,21 @@ ref.check(r.stdout.startswith(f"npts {n}\n"), f"million.xy: {r.stdout[:40]}")
 png = os.path.join(shots, "million.png")
 run("million", ["million.xy"], f"snapshot 0 {png}\n")
 ref.check(colours(png)[0] > 1000, "million.xy: not drawn")
-# A damaged recent-files list is named with its line, and left as it was.
-mlf = os.path.join(home, ".qmx", "cardomex.mlf")
+# The recent-files list lies in the start folder: a damaged one is named
+# with its line and left as it was; a name longer than 200 characters is cut
+# to 200, lines past the fifth are ignored, and the list is written at exit.
+mlf = os.path.join(work, "cardomex.mlf")
 with open(mlf, "wb") as f:
     f.write(b"/data/a.prf\n\x00\x01binary\n")
 keep = md5(mlf)
 run("damaged_mlf", ["brucite.prf"], f"box 1 cardomex.mlf, line 2\n")
 ref.check(md5(mlf) == keep, "the damaged recent-files list was written over")
+with open(mlf, "w") as f:
+    f.write("/d/" + "x" * 230 + "\n/d/b.xy\n-\n-\n-\n/d/sixth.xy\n")
+run("long_mlf", [], "")
+got = open(mlf).read().split("\n")
+ref.check(got[:5] == ["/d/" + "x" * 197, "/d/b.xy", "-", "-", "-"] and "sixth" not in open(mlf).read(),
+          f"recent files after a long and a sixth line: {got}")
 os.remove(mlf)
 # The preferences file: its window size is taken; a damaged one is named
 # with its line, the defaults hold and the file is left as it was.
@@ -286,6 +305,12 @@ with open(s, "w") as f:
     f.write(f"snapshot 0 {png}\nmenu 40005\n")
 r = subprocess.run([prog, "brucite.prf"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True, text=True, timeout=120)
 ref.check(r.returncode == 0 and Image.open(png).size[0] >= 1100, f"preferences width not taken: {Image.open(png).size} {r.stderr[-300:]}")
+# A width that is no number falls back to the preferences' width; the height is taken.
+tall = Image.open(png).size[1]
+r = subprocess.run([prog, "brucite.prf", "abc", "600"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True,
+                   text=True, timeout=120)
+ref.check(r.returncode == 0 and Image.open(png).size[0] >= 1100 and Image.open(png).size[1] < tall - 30,
+          f"abc 600: {Image.open(png).size} {r.stderr[-300:]}")
 prefs[20] = "   255 red"
 with open(set_file, "w") as f:
     f.write("\n".join(prefs) + "\n")
@@ -483,7 +508,7 @@ def magenta(png):
     a = np.asarray(Image.open(png).convert("RGB")).astype(int)
     return int(((a[:, :, 0] > 200) & (a[:, :, 1] < 60) & (a[:, :, 2] > 200)).sum())
 png = os.path.join(shots, "pik_loaded.png")
-run("pik", ["brucite.prf"], f"menu 40095\nmenu 40224\nselector {pik}\nsnapshot 0 {png}\n")
+run("pik", ["Brucite_X-Ray.xy"], f"menu 40095\nmenu 40224\nselector {pik}\nsnapshot 0 {png}\n")
 ref.check(magenta(png) > 20, f"the peaks of the peak-fit file are not drawn ({magenta(png)} pixels)")
 # A fitted-peak file (.xrf) opens with its peaks as reflection ticks.
 xrf = os.path.join(work, "fit.xrf")

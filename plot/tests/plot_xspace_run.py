@@ -106,6 +106,16 @@ for first, load, refusal in cases:
     else:
         run(first, load + f"box 1 {refusal}\n", [first])
 
+# A buffer of 2theta, TOF and 2theta files: only the TOF file is refused,
+# the files after it are still loaded.
+mixed = os.path.join(work, "mixed.buf")
+second = os.path.join(work, "second.xy")
+shutil.copy(two, second)
+with open(mixed, "w") as f:
+    f.write(f"{two}\n{tof}\n{second}\n")
+run(None, f"menu 40015\nselector {mixed}\nfield 1010 104 1\nbutton 1 104\n"
+    "box 1 Present space: 2theta, file in TOF,\n", [two, second])
+
 # An integrated-intensity list takes no other profile.
 run(mono, open_data(two) + "box 1 Present space: Integrated Intensity, file in 2theta,\n", [])
 run(mono, open_data(tof) + "box 1 Present space: Integrated Intensity, file in TOF,\n", [])

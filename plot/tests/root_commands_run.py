@@ -93,7 +93,7 @@ run("numors", [],
 line = open(os.path.join(numors, "runs.inp")).read()  # the selector's folder became the current one
 ref.check(line == f'-ins PL2 -dir "{numors}" -num 12      14 -nor 10000.00 -fmt 1 -add\n',
           f"the retrieval program's command line: {line!r}")
-recent = open(os.path.join(home, ".qmx", "cardomex.mlf")).read().split("\n")
+recent = open(os.path.join(work, "cardomex.mlf")).read().split("\n")
 ref.check(recent[0] == os.path.join(numors, "000014"), f"the last run is the first recent file: {recent[0]}")
 # The runs hold the same counts: the last one drawn (blue for two, yellow
 # for three) covers the others.

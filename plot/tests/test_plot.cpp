@@ -63,11 +63,18 @@ TEST(PlotStartUp, DirectorySettingsFromTheSettingsFolder) {
   Read_Directory_Settings(S);  // creates ~/.qmx
   EXPECT_TRUE(platform::directory_exists(home + "/.qmx"));
   platform::replace_file(home + "/.qmx/cardomex.dir", work + "\n");
-  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(home + "/.qmx/zandrovi.dir", {" /tmp/jobs ", "brucite.pcr"}));
+  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(home + "/.qmx/zandrovi.dir", {" /tmp/jobs/ ", "brucite"}));
   Read_Directory_Settings(S);
   EXPECT_EQ(S.Config.Last_Directory, work);
   EXPECT_EQ(platform::current_directory(), work);
-  EXPECT_EQ(S.Config.Last_Control_File, "brucite.pcr");
+  // A bare code lies in the directory of line 1, joined as written; a path stands alone.
+  EXPECT_EQ(S.Config.Last_Control_File, "/tmp/jobs/brucite");
+  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(home + "/.qmx/zandrovi.dir", {"/tmp/jobs", "brucite"}));
+  Read_Directory_Settings(S);
+  EXPECT_EQ(S.Config.Last_Control_File, "/tmp/jobsbrucite");
+  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(home + "/.qmx/zandrovi.dir", {"/tmp/jobs", "/data/run/b.pcr"}));
+  Read_Directory_Settings(S);
+  EXPECT_EQ(S.Config.Last_Control_File, "/data/run/b.pcr");
   platform::change_directory(old_dir);
   if (old_home) platform::set_env("HOME", *old_home);
 }
@@ -99,7 +106,7 @@ TEST(PlotFiles, RecentFilesListRoundTripAndDamage) {
   const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_recent_" + std::to_string(::getpid());
   platform::make_directory(dir);
   cardomex::Plot_State S;
-  S.Config.Settings_Directory = dir;
+  S.Config.Start_Directory = dir;
   std::string message;
   EXPECT_TRUE(cardomex::Read_Recent_Files(S, message));  // no file: the list stays
   EXPECT_EQ(S.Config.Recent_Files[0], "-");
@@ -110,18 +117,21 @@ TEST(PlotFiles, RecentFilesListRoundTripAndDamage) {
   cardomex::Add_Recent_File(S, "/data/new.prf");
   ASSERT_TRUE(cardomex::Write_Recent_Files(S));
   cardomex::Plot_State T;
-  T.Config.Settings_Directory = dir;
+  T.Config.Start_Directory = dir;
   ASSERT_TRUE(cardomex::Read_Recent_Files(T, message));
   EXPECT_EQ(T.Config.Recent_Files, S.Config.Recent_Files);
+  // Lines past the fifth are not read; a long one is cut to 200 characters.
+  platform::replace_file(dir + "/cardomex.mlf", "a\n" + std::string(201, 'x') + "\nc\nd\ne\nf\n");
+  ASSERT_TRUE(cardomex::Read_Recent_Files(T, message)) << message;
+  EXPECT_EQ(T.Config.Recent_Files[1], std::string(200, 'x'));
+  EXPECT_EQ(T.Config.Recent_Files[4], "e");
   struct Case {
     std::string body, says;
-  } cases[] = {{"a\nb\nc\nd\ne\nf\n", "line 6: more than five"},
-               {"a\n" + std::string(201, 'x') + "\n", "line 2: a name longer than 200"},
-               {std::string("ok\n\x01\x02\xff\n", 7), "line 2: a character that no file name holds"}};
+  } cases[] = {{std::string("ok\n\x01\x02\xff\n", 7), "line 2: a character that no file name holds"}};
   for (const auto& c : cases) {
     platform::replace_file(dir + "/cardomex.mlf", c.body);
     cardomex::Plot_State D;
-    D.Config.Settings_Directory = dir;
+    D.Config.Start_Directory = dir;
     EXPECT_FALSE(cardomex::Read_Recent_Files(D, message));
     EXPECT_NE(message.find(dir + "/cardomex.mlf, " + c.says), std::string::npos) << message;
     EXPECT_EQ(D.Config.Recent_Files[0], "-");

@@ -283,6 +283,19 @@ void pointer(Plot_State& S, wkit::MessageKind kind, float x, float y, int button
   Ihand_WinRoot(S, m);
 }
 
+// One profile result: the peak search, the fit, the background and HKL Gen
+// are greyed, and the points and marks of a former profile are gone.
+TEST_F(PlotCommands, ProfileResultGreysTheEditingCommands) {
+  start();
+  S->Background_Points.push_back({20, 100});
+  S->Detected_Peaks.push_back({});
+  S->Ops.Hkl_Reflections.push_back({});
+  profile(files.prf);
+  // (40024 and 40215 are a switch and a popup without an item of their own.)
+  for (int c : {40095, 40099, 40154}) EXPECT_FALSE(enabled(c)) << c;
+  EXPECT_TRUE(S->Background_Points.empty() && S->Detected_Peaks.empty() && S->Ops.Hkl_Reflections.empty());
+}
+
 // A peak-fit control file that cannot be read is named in the box, after
 // the selector of its two kinds.
 TEST_F(PlotCommands, PeakFitFileRefusedByItsSelector) {

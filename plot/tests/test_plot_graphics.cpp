@@ -172,6 +172,39 @@ TEST(PatternsGrid, AxisAndLogarithm) {
   }
 }
 
+// A drag on a map of pattern numbers takes the patterns rounded from its
+// heights, the x range within the map drawn; a click keeps the map.
+TEST(ContourMap, DragTakesRoundedPatternNumbers) {
+  Plot_State S;
+  for (int k = 0; k < 6; ++k) add(S, pattern(steps(0, 20, 41), 10.0f + k, 7));
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 20, 1, 6, st, m);
+  ASSERT_EQ(st, 0) << m;
+  plot_graph2dcontour(S, 0, 20, 1, 6);
+  S.Plot_Mode = "graph2dcontour";
+  auto gx = [](float x) { return 180 + x / 20 * 840; };
+  auto gy = [](float y) { return 120 + (y - 1) / 5 * 560; };
+  auto drag = [&](float x1, float y1, float x2, float y2) {
+    wkit::Message down, up;
+    down.kind = wkit::MessageKind::ButtonDown, up.kind = wkit::MessageKind::ButtonUp;
+    down.value1 = up.value1 = 1;
+    down.x = gx(x1), down.y = gy(y1), up.x = gx(x2), up.y = gy(y2);
+    Graphics_Mouse(S, down);
+    Graphics_Mouse(S, up);
+  };
+  drag(4, 2.4f, 12, 4.6f);
+  ASSERT_TRUE(S.Shown_Boxes.empty()) << S.Shown_Boxes.front();
+  EXPECT_EQ(Series().First, 2);
+  EXPECT_EQ(Series().Last, 5);
+  EXPECT_NEAR(Series().Xmin, 4, 0.5);
+  EXPECT_NEAR(Series().Xmax, 12, 0.5);
+  const float xmax = Series().Xmax;
+  drag(6, 2, 6.005f, 3);  // a click
+  EXPECT_EQ(Series().First, 2);
+  EXPECT_EQ(Series().Xmax, xmax);
+}
+
 TEST(ContourMap, PreferenceCorrectionsAndKey) {
   struct Case {
     int levels, granularity, want_levels, want_granularity;

@@ -66,6 +66,6 @@ for i in $(seq 50); do kill -0 $ppid 2>/dev/null || break; sleep 0.1; done
 kill -0 $ppid 2>/dev/null && fail "the program did not end on the close request"
 wait $ppid || fail "exit status $?: $(cat prog.out)"
 [ "$(cat "$HOME/.qmx/cardomex.dir")" = "$work" ] || fail "cardomex.dir does not hold the last directory"
-[ "$(head -1 "$HOME/.qmx/cardomex.mlf")" = "$work/brucite.prf" ] || fail "the recent files do not start with the opened file"
+[ "$(head -1 "$work/cardomex.mlf")" = "$work/brucite.prf" ] || fail "the recent files do not start with the opened file"
 echo "open $coloured/$red, zoom $coloured2/$red2, resized $coloured3/$red3 (coloured/red pixels)"
 echo PASS
