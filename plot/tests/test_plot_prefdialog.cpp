@@ -336,12 +336,36 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   b.value1 = 1267;
   Ihand_ClipBoard(S, b);
   EXPECT_FALSE(wkit::WDialogSelect(128));
+  // The reflections not shown: no search, the click copies nothing.
+  S.Ops.Show_Reflections = false;
+  S.Zooming = true;
+  Mouse_Default_Extras(S, m);
+  EXPECT_FALSE(wkit::WDialogSelect(128));
+  S.Ops.Show_Reflections = true;
   // Open again, then gone with the profile list.
   S.Zooming = true;
   Mouse_Default_Extras(S, m);
   ASSERT_TRUE(wkit::WDialogSelect(128));
   Clear_All_Profiles(S);
   EXPECT_FALSE(wkit::WDialogSelect(128));
+}
+
+// The marks of HKL Gen under the pointer: within 1 % of the view and below
+// the top of the mark; clearing the profiles takes them and the dialog, and
+// shows the calculated curve, difference and ticks again.
+TEST_F(PlotPrefDialog, GeneratedReflectionsUnderThePointer) {
+  S.Shown = {10, 30, 0, 100};
+  S.Ops.Hkl_Reflections = {{20, 50, " 1 0 0"}, {20.1f, 30, " 0 1 0"}, {25, 80, " 1 1 0"}};
+  EXPECT_EQ(Search_HKLGen_Refl(S, 20.05f, 40), std::vector<int>{1});
+  EXPECT_EQ(Search_HKLGen_Refl(S, 20.05f, 20), (std::vector<int>{1, 2}));
+  EXPECT_TRUE(Search_HKLGen_Refl(S, 22, 20).empty());
+  EXPECT_TRUE(Search_HKLGen_Refl(S, 20.05f, 120).empty());  // above the view
+  S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Reflections = false;
+  S.Ops.Hkl_Open = true;
+  Clear_All_Profiles(S);
+  EXPECT_TRUE(S.Ops.Hkl_Reflections.empty());
+  EXPECT_FALSE(S.Ops.Hkl_Open);
+  EXPECT_TRUE(S.Ops.Show_Ycalc && S.Ops.Show_Difference && S.Ops.Show_Reflections);
 }
 
 TEST_F(PlotPrefDialog, CopyOfProfileOneAndTheSpectralLines) {
