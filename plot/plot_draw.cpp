@@ -68,6 +68,19 @@ void draw_curve(const Mapping& M, const std::vector<float>& x, const std::vector
   wkit::IGrPolyLine(px, py);
 }
 
+// Line type and width of a style; false for line style -1 (no line).
+bool set_line(int style, int width) {
+  wkit::LineType t = wkit::LineType::Solid;
+  if (style < 0 || !wkit::line_type_of(style, t)) return style >= 0;
+  wkit::IGrLineType(t);
+  wkit::line_width(std::clamp(width, 1, 50));
+  return true;
+}
+void reset_line() {
+  wkit::IGrLineType(wkit::LineType::Solid);
+  wkit::line_width(1);
+}
+
 // 1, 2 or 5 times a power of ten, near a fifth of the range.
 double tick_step(double range) {
   const double raw = range / 5.0;
@@ -153,7 +166,8 @@ void draw_profile_result(const Preferences& P, const Ops_State& O, const Mapping
     draw_curve(M, p.x, p.y, n, 0.0f, columns);
   }
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
-  if (O.Show_Ycalc) draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
+  if (O.Show_Ycalc && set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth)) draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
+  reset_line();
   if (O.Show_Background && static_cast<int>(p.background.size()) >= n) {
     wkit::IGrColourN(rgb_of(0, 160, 0));
     draw_curve(M, p.x, p.background, n, 0.0f, columns);
@@ -169,7 +183,10 @@ void draw_profile_result(const Preferences& P, const Ops_State& O, const Mapping
   for (float d : diff) dmax = std::max(dmax, d);
   const float diff_base = p.y_min - 0.08f * range * static_cast<float>(r.Num_Phases + 1) - dmax;
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Diff.Colour));
-  if (O.Show_Difference) draw_curve(M, p.x, diff, n, diff_base, columns);
+  if (O.Show_Difference && set_line(P.PRF_Diff.LineStyle, P.PRF_Diff.LineWidth))
+    draw_curve(M, p.x, diff, n, diff_base, columns);
+  reset_line();
+  wkit::line_width(std::clamp(P.PRF_Refl_Width, 1, 50));
   // One row of ticks per phase under the pattern: magnetic reflections in
   // red (blue when nuclear too), distances by the kind of pair.
   static const unsigned pair_colours[20] = {
@@ -198,6 +215,7 @@ void draw_profile_result(const Preferences& P, const Ops_State& O, const Mapping
     wkit::IGrMoveTo(M.gx(x), M.gy(top));
     wkit::IGrLineTo(M.gx(x), M.gy(bottom));
   }
+  reset_line();
 }
 
 // The points of the editing tool in use: the fit range and fit peaks,
@@ -388,9 +406,24 @@ void Plot_Refresh(Plot_State& S) {
     if (i + 1 == S.ProfilePRFactive && !log) {
       draw_profile_result(P, S.Ops, M, p, r, columns);
     } else {
-      wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[static_cast<std::size_t>(i % 12)].LineColour));
-      if (log) draw_curve(M, p.x, Log_Plot_Values(p, left_out), p.npts, 0.0f, columns);
-      else draw_curve(M, p.x, p.y, p.npts, 0.0f, columns);
+      // Joined lines in the style's type and width; a style without line
+      // shows the points in view as markers of its size and colour.
+      const auto& st = P.Profile_Styles[static_cast<std::size_t>(i % 12)];
+      const std::vector<float> ys = log ? Log_Plot_Values(p, left_out) : p.y;
+      wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
+      if (set_line(st.LineStyle, st.LineWidth)) {
+        draw_curve(M, p.x, ys, p.npts, 0.0f, columns);
+      } else {
+        std::vector<float> mx, my;
+        for (int k = 0; k < p.npts; ++k) {
+          const auto u = static_cast<std::size_t>(k);
+          if (p.x[u] < M.v.x_min || p.x[u] > M.v.x_max) continue;
+          mx.push_back(M.gx(p.x[u])), my.push_back(M.gy(ys[u]));
+        }
+        wkit::IGrColourN(static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
+        wkit::IGrMarkers(mx, my, std::max(2, st.MarkerSize));
+      }
+      reset_line();
       if (static_cast<std::size_t>(i) < S.Ops.Profile_ShowYcal.size() && S.Ops.Profile_ShowYcal[static_cast<std::size_t>(i)] &&
           static_cast<int>(p.y_calc.size()) >= p.npts) {
         wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
@@ -416,6 +449,16 @@ void Plot_Refresh(Plot_State& S) {
                              : !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y)
                                                                  : "Intensity (arb. units)";
   draw_axes(S.Shown, xtitle, ytitle, Plot_Title(S).substr(0, 90));
+  // The numbers of negative counts left of a profile result's plot covered.
+  if (S.PRF_Profile_Loaded && P.AxisY_HideNegative) {
+    const float g = M.gy(0);
+    if (g > AY0) {
+      wkit::IGrFillPattern(wkit::FillStyle::Solid);
+      wkit::IGrColourN(static_cast<unsigned>(P.G2D_BackColour));
+      wkit::IGrRectangle(0, 0.9f * AY0, AX0 - 3, 0.9f * g);  // the frame drawn stays
+      wkit::IGrFillPattern(wkit::FillStyle::Outline);
+    }
+  }
   Draw_Centre_Target();
   // The legend of the profile names, right of the plot, for 32 profiles at most.
   if (P.G2D_Legend.Position != 1 && S.nperfiles <= 32) {

@@ -311,6 +311,23 @@ r = subprocess.run([prog, "brucite.prf", "abc", "600"], cwd=work, env=dict(env, 
                    text=True, timeout=120)
 ref.check(r.returncode == 0 and Image.open(png).size[0] >= 1100 and Image.open(png).size[1] < tall - 30,
           f"abc 600: {Image.open(png).size} {r.stderr[-300:]}")
+# The line style of profile 1: width 5 draws more of its colour; without a
+# line its points show as markers.
+red_of = {}
+for tag, line in (("thin", prefs[16]), ("wide", "       255         0         5       255         2         5  T"),
+                  ("markers", "       255        -1         1       255         2         5  T")):
+    styled = list(prefs)
+    styled[16] = line
+    with open(set_file, "w") as f:
+        f.write("\n".join(styled) + "\n")
+    r = subprocess.run([prog, "Brucite_X-Ray.xy"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True,
+                       text=True, timeout=120)
+    ref.check(r.returncode == 0, f"{tag}: {r.stderr[-300:]}")
+    red_of[tag] = colours(png)[0]
+ref.check(red_of["wide"] > 1.5 * red_of["thin"], f"red pixels of lines of width 5 and 1: {red_of}")
+ref.check(red_of["markers"] > 100 and red_of["markers"] != red_of["thin"], f"markers of a style without line: {red_of}")
+with open(set_file, "w") as f:
+    f.write("\n".join(prefs) + "\n")
 prefs[20] = "   255 red"
 with open(set_file, "w") as f:
     f.write("\n".join(prefs) + "\n")
