@@ -17,6 +17,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/plot_fit.h"
 #include "plot/plot_state.h"
 
 namespace {
@@ -294,6 +295,26 @@ TEST_F(PlotCommands, ProfileResultGreysTheEditingCommands) {
   // (40024 and 40215 are a switch and a popup without an item of their own.)
   for (int c : {40095, 40099, 40154}) EXPECT_FALSE(enabled(c)) << c;
   EXPECT_TRUE(S->Background_Points.empty() && S->Detected_Peaks.empty() && S->Ops.Hkl_Reflections.empty());
+}
+
+// Run Zandrovi's selector opens on the last control file; cancelled, the
+// run's box says so.  The sequential run keeps the temperature file's folder.
+TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
+  start();
+  S->Config.Last_Control_File = (files.dir / "brucite" / "brucite.pcr").string();
+  answered(40135, "selector\nbox 1 Error loading PRF file ...\n");
+  EXPECT_EQ(wkit::last_selector_name(), S->Config.Last_Control_File);
+  const std::string temps = (files.dir / "brucite" / "brucite.xy").string();
+  wkit::set_script(script("button 1400 151\nselector " + S->Config.Last_Control_File + "\nfield 1407 151 brc.xy\n"
+                          "button 1711 151\nselector " + temps + "\nbutton 1 151\n"));
+  std::vector<std::string> args;
+  std::string message;
+  EXPECT_EQ(Run_Temperature_Sequence(*S, args, message), 0) << message;
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  ASSERT_GE(args.size(), 2u);
+  EXPECT_EQ(args[args.size() - 2], "-temp");
+  EXPECT_EQ(args.back(), temps);
 }
 
 // A peak-fit control file that cannot be read is named in the box, after
