@@ -215,6 +215,9 @@ int Ask_Data_Format() {
 
 namespace {
 
+// False when the file cannot be read (the opening ends there); a profile
+// that does not fit the others' space is dropped alone and the next file is
+// read.
 bool load_one(Plot_State& S, const std::string& path, int code) {
   Diffraction_Pattern pat;
   std::string why;
@@ -236,8 +239,10 @@ bool load_one(Plot_State& S, const std::string& path, int code) {
   const bool rietv = S.nperfiles + 1 <= 20 && calc > 1.0e-4;
   refl.Kind = rietv ? "RIETV" : "DATA";
   refl.Num_Phases = 1;
-  if (!Append_Profile(S, std::move(pat), std::move(refl)) || !Accept_New_Profiles(S, 1)) return false;
+  if (!Append_Profile(S, std::move(pat), std::move(refl))) return false;
+  if (!Accept_New_Profiles(S, 1)) return true;
   if (rietv) S.Ops.Profile_ShowYcal[static_cast<std::size_t>(S.nperfiles - 1)] = 1;
+  Add_Recent_File(S, path);
   return true;
 }
 
@@ -321,7 +326,7 @@ void Open_Data_Files(Plot_State& S, const std::string& name) {
       Read_Data_Banks(n, banks, why);
       for (const auto& w : why) Error_Message(S, w);
       bool full = false;
-      const int banks_before = S.nperfiles;
+      int kept = 0;
       for (auto& b : banks) {
         if (S.nperfiles + 1 > MaxProfiles) {
           Error_Message(S, "The maximum number of profiles has been attained!");
@@ -336,10 +341,10 @@ void Open_Data_Files(Plot_State& S, const std::string& name) {
         while (refl.Directory.size() > 1 && refl.Directory.back() == '/') refl.Directory.pop_back();
         refl.Kind = "DATA";
         refl.Num_Phases = 1;
-        Append_Profile(S, std::move(b), std::move(refl));
+        // Each bank checked against the others' space: a refused one goes alone.
+        if (Append_Profile(S, std::move(b), std::move(refl)) && Accept_New_Profiles(S, 1)) ++kept;
       }
-      if (!Accept_New_Profiles(S, S.nperfiles - banks_before)) return;
-      if (!banks.empty()) Add_Recent_File(S, n);
+      if (kept > 0) Add_Recent_File(S, n);
       if (full) break;
       continue;
     }
@@ -348,7 +353,6 @@ void Open_Data_Files(Plot_State& S, const std::string& name) {
       break;
     }
     if (!load_one(S, n, code)) return;
-    Add_Recent_File(S, n);
   }
   S.Uniform_Profiles = before == 0 && S.nperfiles >= 2;
 }

@@ -79,14 +79,15 @@ two = os.path.join(work, "brucite.xy")
 tof, energy, time_, lam, rlu, dsp = (xy(w) for w in ("TOF", "Energy", "Time", "Lambda", "r.l.u.", "d-space"))
 
 # The profile result of brucite and both banks of a time-of-flight file:
-# refused, nothing of the banks drawn.
+# each bank refused with its box, nothing of the banks drawn.
 run("brucite.prf", open_data(os.path.join(work, "nickel_2banks.dat"), isis) +
-    "box 1 Present space: 2theta, file in TOF,\n")
+    "box 1 Present space: 2theta, file in TOF,\n" * 2)
 
 # (present file, how the new one is opened, first line of the refusal or
 # the files the list holds after the first when the new one is kept)
 cases = [
-    (two, open_data(os.path.join(work, "nickel_2banks.dat"), isis), "Present space: 2theta, file in TOF,"),
+    (two, open_data(os.path.join(work, "nickel_2banks.dat"), isis + "box 1 Present space: 2theta, file in TOF,\n"),
+     "Present space: 2theta, file in TOF,"),
     (two, open_prf(mono), "Present Space: 2theta, file type Integrated Intensity,"),
     (two, open_data(energy), "Present Space: 2theta, file type: General Abcisa,"),
     (two, open_data(dsp), "Unknown scattering variable: d-space"),
@@ -116,6 +117,10 @@ with open(mixed, "w") as f:
 run(None, f"menu 40015\nselector {mixed}\nfield 1010 104 1\nbutton 1 104\n"
     "box 1 Present space: 2theta, file in TOF,\n", [two, second])
 
+# Two files chosen together are read from the last chosen: the TOF file
+# refused, the 2theta file after it still loaded.
+run(two, f"menu 40014\nselector {second}|{tof}\nbox 1 Present space: 2theta, file in TOF,\n", [two, second])
+
 # An integrated-intensity list takes no other profile.
 run(mono, open_data(two) + "box 1 Present space: Integrated Intensity, file in 2theta,\n", [])
 run(mono, open_data(tof) + "box 1 Present space: Integrated Intensity, file in TOF,\n", [])
@@ -137,8 +142,8 @@ d_cases = [
     ("40089", open_data(lam) + "box 1 Present Space: q-space, file type: General Abcisa,\n", [uxd]),
     ("40081", open_prf(mono) + "box 1 Present Space: s-space, file type Integrated Intensity,\n", [uxd]),
     ("40081", open_data(energy) + "box 1 Present Space: s-space, file type: General Abcisa,\n", [uxd]),
-    ("40081", open_data(os.path.join(work, "nickel_2banks.dat"), isis + "button 2 134\n") +
-     "box 1 Load profile cancelled\n", [uxd]),
+    ("40081", open_data(os.path.join(work, "nickel_2banks.dat"), isis + "button 2 134\nbox 1 Load profile cancelled\n" * 2),
+     [uxd]),
 ]
 for menu, script, kept in d_cases:
     run(uxd, f"menu {menu}\n" + script, kept)
