@@ -22,30 +22,32 @@ namespace {
 
 void show_status(int part, const std::string& t) { wkit::status_bar_text(0, part, t.empty() ? " " : t); }
 
-// A recent file reopened by its extension (either case): profile results,
-// buffer files and the data files the program reads.
+// A recent file reopened by its extension, in lower or upper case as the
+// table has it: profile results, buffer files and data files.
 void open_by_extension(Plot_State& S, const std::string& name) {
   if (text::strip(name).empty()) {
     Error_Message(S, "Bad name: len_trim=0");
     return;
   }
-  const std::string ext = text::lower(platform::file_extension(text::rtrim(name)));
-  if (ext.empty()) {
+  const std::string trimmed = text::rtrim(name);
+  const auto dot = trimmed.find_last_of('.');
+  if (dot == std::string::npos) {
     Error_Message(S, "Bad name: without extension\r" + name);
     return;
   }
-  static const std::string data = ".dat .xy .xys .xye .bac .gss .gsa .uxd .udf .csv .xrdml .sim .jcp";
-  if (ext == ".prf" || ext == ".xrf") {
+  const std::string ext = trimmed.substr(dot, 10);
+  static const std::string data = ".dat .DAT .xy .XY .xys .XYS .bac .BAC .gss .GSS";
+  if (ext == ".prf" || ext == ".PRF") {
     bool error = false;
     std::string message;
     Open_Prf_File(S, name, error, message);
     if (error && text::strip(message) != "Cancelled") Error_Message(S, message);
-  } else if (ext == ".buf") {
+  } else if (ext == ".buf" || ext == ".BUF") {
     Load_Buffer_File(S, name);
   } else if ((data + " ").find(ext + " ") != std::string::npos) {
     Open_Data_Files(S, name);
   } else {
-    Error_Message(S, "Unknown file extension " + name + "\rThe files read have the extensions .prf .xrf .buf " + data);
+    Error_Message(S, "Unknown file extension " + name + "\rThe files read have the extensions .prf .PRF .buf .BUF " + data);
   }
 }
 
