@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "kits/wkit/wkit.h"
-#include "plot/plot_fit.h"
-#include "plot/plot_state.h"
+#include "plot/fit/plot_fit.h"
+#include "plot/shell/plot_state.h"
 
 int main(int argc, char** argv) {
   // CARDOMEX_SCRIPT names a script of the kit that stands in for the person.

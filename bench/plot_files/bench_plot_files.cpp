@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kits/wkit/wkit.h"
-#include "plot/plot_state.h"
+#include "plot/shell/plot_state.h"
 
 namespace {
 

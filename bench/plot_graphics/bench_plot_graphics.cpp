@@ -11,7 +11,7 @@
 
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
-#include "plot/plot_graphics.h"
+#include "plot/engine/plot_graphics.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/os.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 
 namespace Refinement_Job {
@@ -32,6 +33,28 @@ Control_File_Head Scan_Control_File_Head(const std::string& path) {
       break;
     }
     if (line.rfind("!Job", 0) == 0) after_job = true;
+  }
+  return h;
+}
+
+Control_File_Head Scan_Control_File_Head(const std::string& path, const Head_Scan_Rules& rules) {
+  Control_File_Head h;
+  std::ifstream in(path);
+  if (!in) return h;
+  h.Read = true;
+  std::string line;
+  for (int n = 0; n < rules.Npatt_Lines && std::getline(in, line); ++n)
+    if (line.find("NPATT") != std::string::npos) h.Multi_Pattern = true;
+  if (h.Multi_Pattern) return h;
+  in.clear();
+  in.seekg(0);
+  for (int n = 0; n < rules.Job_Lines && std::getline(in, line); ++n) {
+    if (line.find("!Job") == std::string::npos) continue;
+    if (!std::getline(in, line)) break;
+    int job = 0;
+    if (fortran_io::read_list(line, {&job}).status != 0) continue;
+    h.Job = job;
+    if (std::abs(job) == 2 || std::abs(job) == 3) break;
   }
   return h;
 }

@@ -17,6 +17,17 @@ struct Control_File_Head {
 // The first lines of <path>: the layout and the job of pattern 1.
 Control_File_Head Scan_Control_File_Head(const std::string& path);
 
+// The scan with the limits of one caller: "NPATT" in the first Npatt_Lines
+// lines; then from the start again, up to Job_Lines lines, a line holding
+// "!Job" anywhere; the free-format line after it gives the job (that line
+// not counted), and the scan stops at a job of magnitude 2 or 3 (no data
+// file), else looks on.
+struct Head_Scan_Rules {
+  int Npatt_Lines = 4;
+  int Job_Lines = 6;
+};
+Control_File_Head Scan_Control_File_Head(const std::string& path, const Head_Scan_Rules& rules);
+
 // <code>.dat, <code>.int or <code>.csv, the first that exists; blank when none.
 std::string Find_Data_File(const std::string& code);
 // A single-pattern refinement (|Job| <= 1) whose data file is not found

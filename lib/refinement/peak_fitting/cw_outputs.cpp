@@ -159,10 +159,7 @@ std::string CW_Pik_Name(const std::string& base, const CW_Fit_Setup& s) {
   const float m = std::max(last, s.Ang_fin) > 180 ? 1.0f : 10.0f;
   // The product in single precision: 17.4 gives 174, as written in the file.
   auto code = [&](float a) { return write_I(static_cast<long long>(std::trunc(static_cast<float>(a * m))), 4, 4); };
-  const std::string stem = base + "-" + code(s.Ang_init) + "-" + code(s.Ang_fin);
-  std::string name = stem + ".pik";
-  for (int n = 1; platform::file_exists(name) && n < 1000; ++n) name = stem + "_" + write_I(n, 2, 2) + ".pik";
-  return name;
+  return base + "-" + code(s.Ang_init) + "-" + code(s.Ang_fin) + ".pik";
 }
 
 bool Write_Obscalc_File(const std::string& path, std::span<const float> x, std::span<const float> yobs,

@@ -205,7 +205,7 @@ std::vector<std::string> CW_Irf_Lines(const CW_Fit& f);
 // always gives the number of entries that follow.  Written whole.
 bool Append_CW_Irf(const std::string& path, const std::vector<std::string>& lines, std::string& why);
 std::string CW_Pik_Text(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title);
-// base-iiii-ffff.pik, or with _01, _02 ... when that exists: never over a file.
+// base-iiii-ffff.pik: a second fit of the same range replaces the first's file.
 std::string CW_Pik_Name(const std::string& base, const CW_Fit_Setup& s);
 // Observed, calculated and the individual peaks, one line per point.
 bool Write_Obscalc_File(const std::string& path, std::span<const float> x, std::span<const float> yobs,

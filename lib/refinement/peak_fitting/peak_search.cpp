@@ -111,34 +111,11 @@ void detect_peaks(Work& w) {
     w.pos.push_back(p);
     w.inten.push_back(w.YU(i) + (p - w.XU(i)) * (w.YU(i + 1) - w.YU(i)) / (w.XU(i + 1) - w.XU(i)));
   };
-  // Crossings listed: a main peak, or a weak maximum found through its shoulder.
-  std::vector<char> listed(static_cast<std::size_t>(n) + 2, 0);
-  for (int i = 2; i <= n - 2; ++i) {
-    if (!(w.D1(i) > 0 && w.D1(i + 1) < 0) || !(swing(i) > S * Search_Pars.peak_threshold)) continue;
-    maximum(i);
-    listed[i] = 1;
-  }
-  // A shoulder whose own maximum (the crossing reached without d1 changing
-  // sign) is too weak to count as a main peak stands for that maximum: the
-  // peak is listed at its top, not on its flank (the Kalpha2 side of a weak
-  // Kalpha1 line).  Shoulders of a listed maximum are peaks of their own.
-  auto shoulder = [&](int j, int l, bool falling) {
-    int i = j;
-    if (falling)
-      while (i > 2 && !(w.D1(i) > 0 && w.D1(i + 1) < 0)) --i;
-    else
-      while (i < n - 2 && !(w.D1(i) > 0 && w.D1(i + 1) < 0)) ++i;
-    if (!(w.D1(i) > 0 && w.D1(i + 1) < 0)) {
-      w.pos.push_back(w.XU(l)), w.inten.push_back(w.YU(l));
-      return;
-    }
-    if (listed[i] == 1) {
-      w.pos.push_back(w.XU(l)), w.inten.push_back(w.YU(l));
-    } else if (listed[i] == 0) {
-      maximum(i);
-      listed[i] = 2;
-    }
-  };
+  for (int i = 2; i <= n - 2; ++i)
+    if (w.D1(i) > 0 && w.D1(i + 1) < 0 && swing(i) > S * Search_Pars.peak_threshold) maximum(i);
+  // A shoulder is a peak of its own at the grid point where d2 stops falling
+  // (rising) after the bump of d1.
+  auto shoulder = [&](int l) { w.pos.push_back(w.XU(l)), w.inten.push_back(w.YU(l)); };
   // Noise of the derivative at the background points.
   float B = -1.0e30f;
   // The first grid index t in 4..n-3 with xu(t) > x, else n-3 (xu increases).
@@ -165,7 +142,7 @@ void detect_peaks(Work& w) {
     if (!(std::fabs(w.D1(k) - w.D1(j)) > thr)) continue;
     int l = j;
     while (l < n - 2 && w.D2(l + 1) <= w.D2(l)) ++l;
-    shoulder(j, l, true);
+    shoulder(l);
   }
   for (int j = 4; j <= n - 3; ++j) {
     if (!(w.D1(j) > 0 && w.D1(j - 3) > w.D1(j - 2) && w.D1(j - 2) > w.D1(j - 1) && w.D1(j - 1) > w.D1(j) &&
@@ -176,7 +153,7 @@ void detect_peaks(Work& w) {
     if (!(std::fabs(w.D1(k) - w.D1(j)) > thr)) continue;
     int l = j;
     while (l >= 4 && w.D2(l) <= w.D2(l + 1)) --l;
-    shoulder(j, l, false);
+    shoulder(l);
   }
 }
 

@@ -26,6 +26,25 @@ TEST(JobStart, HeadDataFileAndArguments) {
   EXPECT_EQ(s.Job, 2);
   EXPECT_FALSE(Refinement_Job::Scan_Control_File_Head("none.pcr").Read);
 
+  // The short scan of the plotting program: NPATT in lines 1-4, "!Job"
+  // anywhere in a line of the next 6 (the values line not counted).
+  const struct {
+    const char* text;
+    bool multi;
+    int job;
+  } heads[] = {{"T\n\n\n\nNPATT 1\n!Job\n 2\n", false, 2},
+               {"T\n\n\nNPATT 1\n", true, 0},
+               {"T\n  ! !Job Npr\n  -3 5\n", false, -3},
+               {"T\n!Job\n 1 5\n!Job\n 2 5\n", false, 2},
+               {"1\n2\n3\n4\n5\n6\n!Job\n 2\n", false, 0},
+               {"1\n2\n3\n4\n5\n!Job\n 2\n", false, 2}};
+  for (const auto& c : heads) {
+    std::ofstream("short.pcr") << c.text;
+    const auto h = Refinement_Job::Scan_Control_File_Head("short.pcr", Refinement_Job::Head_Scan_Rules{});
+    EXPECT_EQ(h.Multi_Pattern, c.multi) << c.text;
+    EXPECT_EQ(h.Job, c.job) << c.text;
+  }
+
   const struct {
     bool single;
     int job;

@@ -170,7 +170,7 @@ TEST(CWOutputs, ResolutionFileCountFollowsEntriesAndPikNeverOverwritten) {
   const std::string first = CW_Pik_Name(d + "/run", s);
   EXPECT_EQ(first, d + "/run-0100-0605.pik");
   platform::replace_file(first, "x\n");
-  EXPECT_EQ(CW_Pik_Name(d + "/run", s), d + "/run-0100-0605_01.pik");
+  EXPECT_EQ(CW_Pik_Name(d + "/run", s), first);  // the same name: the old file is replaced
   s.Ang_init = 1000, s.Ang_fin = 20000, s.Bac_Points = {{1000, 0}, {20000, 0}};  // above 180: factor 1
   EXPECT_EQ(CW_Pik_Name(d + "/t", s), d + "/t-1000-****.pik");
   EXPECT_EQ(Output_Base("dir.v1/run"), "dir.v1/run");
@@ -286,40 +286,26 @@ TEST(PatternPeakSearch, CopperDoubletPartnerRemoved) {
   std::filesystem::remove_all(d);
 }
 
-// A weak Kalpha1/Kalpha2 pair beside a strong one, too low for its maximum
-// to count as a main peak: the shoulder its Kalpha2 line makes stands for
-// it, and the peak is listed at the top of the data, not on the Kalpha2
-// flank where the shoulder was found.  With the Cu doublets the strong
-// pair's companion goes as well; with single peaks it is a peak of its own.
-TEST(PatternPeakSearch, WeakDoubletListedAtItsTopNotAtItsKalpha2) {
-  auto k2 = [](float c) { return 2 * std::asin(1.0025f * std::sin(c / 2 / 57.29578f)) * 57.29578f; };
-  const float strong = 30.0f, weak = 34.0f;
+// A shoulder is a peak of its own at the grid point (half the data step)
+// where the second derivative stops falling, with the grid's intensity; the
+// weak maximum it leans on, too low to count, is not listed in its place.
+TEST(PatternPeakSearch, ShoulderAtItsGridPoint) {
   std::vector<float> x, y;
-  for (int i = 0; i < 2000; ++i) {
-    const float t = 28 + 0.005f * i;
-    float v = 20;
-    for (const auto& [c, h] : {std::pair{strong, 1000.0f}, std::pair{weak, 10.0f}})
-      for (const auto& [p, f] : {std::pair{c, 1.0f}, std::pair{k2(c), 0.5f}})
-        v += h * f * std::exp(-4 * std::log(2.0f) * (t - p) * (t - p) / (0.08f * 0.08f));
-    x.push_back(t), y.push_back(v);
+  auto g = [](float t, float c, float h) { return h * std::exp(-4 * std::log(2.0f) * (t - c) * (t - c) / (0.12f * 0.12f)); };
+  for (int i = 0; i <= 3000; ++i) {
+    const float t = 25 + 0.01f * static_cast<float>(i);
+    x.push_back(t), y.push_back(10 + g(t, 30, 1000) + g(t, 50, 6) + g(t, 50.13f, 2.5f));
   }
-  const std::string d = temp_dir("weak_doublet");
-  for (const int type : {1, 2}) {
-    Search_Pars.peak_type = type;
-    Search_Result r;
-    Automatic_Peak_Search(x, y, {}, {}, 28, 38, " ", r, "", "", d);
-    Search_Pars.peak_type = 1;
-    ASSERT_FALSE(Search_Error) << Search_Message;
-    std::vector<float> near_weak;
-    for (int k = 0; k < r.count; ++k)
-      if (r.position[k] > 33) near_weak.push_back(r.position[k]);
-    ASSERT_EQ(near_weak.size(), 1u) << "type " << type;
-    EXPECT_NEAR(near_weak[0], weak, 0.005) << "type " << type << ": listed instead of the top";
-    EXPECT_GT(std::fabs(near_weak[0] - k2(weak)), 0.05f) << "type " << type;
-    ASSERT_GE(r.count, 1);
-    EXPECT_NEAR(r.position[0], strong, 0.01);
-    EXPECT_EQ(r.count, type == 1 ? 3 : 2) << "type " << type;
-  }
+  const std::string d = temp_dir("shoulder");
+  Search_Result r;
+  Automatic_Peak_Search(x, y, {}, {}, 25, 55, " ", r, "", "", d);
+  ASSERT_FALSE(Search_Error) << Search_Message;
+  ASSERT_EQ(r.count, 2);
+  EXPECT_NEAR(r.position[0], 30, 0.005);
+  const float k = (r.position[1] - 25) / 0.005f;
+  EXPECT_NEAR(k, std::round(k), 0.02) << r.position[1] << " is no grid point";
+  EXPECT_GT(r.position[1], 50.05f);
+  EXPECT_LT(r.position[1], 50.2f);
   std::filesystem::remove_all(d);
 }
 

@@ -1,0 +1,353 @@
+// The profile operations without the program's window: the list packing of
+// deletion, the stagger, the linear map of the scalings, the player's steps,
+// the anode table, the excluded-region texts, and HKL Gen's conversions.
+#include <gtest/gtest.h>
+
+#include "plot/calc/plot_ops.h"
+
+namespace {
+
+using namespace cardomex;
+
+Diffraction_Pattern pattern(std::vector<float> x, float y) {
+  Diffraction_Pattern p;
+  p.npts = static_cast<int>(x.size());
+  p.x = std::move(x);
+  p.y.assign(p.x.size(), y);
+  return p;
+}
+
+TEST(PlotOps, DeletionKeepsTheOrderOfTheOthers) {
+  Plot_State S;
+  for (const char* n : {"A", "B", "C", "D"}) {
+    PRF_Reflections r;
+    r.File_Name = n;
+    Append_Profile(S, pattern({1, 2}, 0), r);
+  }
+  S.Ops.Profile_Shown = {1, 0, 1, 1};
+  Delete_Ticked_Profiles(S, {0, 1, 0, 1});
+  ASSERT_EQ(S.nperfiles, 2);
+  EXPECT_EQ(S.ProfilePRF[0].File_Name, "A");
+  EXPECT_EQ(S.ProfilePRF[1].File_Name, "C");
+  EXPECT_EQ(S.Ops.Profile_Shown, (std::vector<char>{1, 1}));
+  Delete_Ticked_Profiles(S, {0, 0});
+  EXPECT_EQ(S.nperfiles, 2);
+}
+
+TEST(PlotOps, StaggerMovesProfileKByKSteps) {
+  Plot_State S;
+  for (int k = 0; k < 3; ++k) {
+    PRF_Reflections r;
+    r.Num_Excluded = 1, r.Excluded_Low[0] = 10, r.Excluded_High[0] = 20;
+    Append_Profile(S, pattern({0, 1}, 5), r);
+  }
+  Stagger_Profiles(S, 1, 100);
+  EXPECT_FLOAT_EQ(S.ProfilePat[2].x[0], 2);
+  EXPECT_FLOAT_EQ(S.ProfilePat[2].y[0], 205);
+  EXPECT_FLOAT_EQ(S.ProfilePRF[2].Excluded_Low[0], 12);
+  EXPECT_FLOAT_EQ(S.ProfilePat[2].y_max, 205);
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].x[0], 0);  // profile 1 never moves
+  Stagger_Profiles(S, 1, 100);              // the same steps again: nothing more
+  EXPECT_FLOAT_EQ(S.ProfilePat[2].x[0], 2);
+  Stagger_Profiles(S, 0, 0);                // back to the start
+  EXPECT_FLOAT_EQ(S.ProfilePat[1].y[0], 5);
+}
+
+TEST(PlotOps, LinearMapKeepsTheReference) {
+  float f = 0, c = 0;
+  ASSERT_TRUE(Linear_Map(10, 20, 22, f, c));
+  for (auto [v, want] : {std::pair{10.0f, 10.0f}, {20.0f, 22.0f}, {0.0f, -2.0f}}) EXPECT_FLOAT_EQ(f * v + c, want);
+  EXPECT_FALSE(Linear_Map(5, 5, 7, f, c));
+}
+
+TEST(PlotOps, PlayerStepsWrapsAndStops) {
+  struct Case {
+    bool reverse, repeat;
+    std::vector<int> seen;
+  } cases[] = {{false, true, {2, 3, 1, 2}}, {true, true, {3, 2, 1, 3}}, {false, false, {2, 3, 3, 3}}};
+  for (const auto& c : cases) {
+    int at = 1;
+    std::vector<int> seen;
+    for (int k = 0; k < 4; ++k) {
+      bool wrapped = false;
+      at = Player_Advance(at, 3, c.reverse, c.repeat, wrapped);
+      seen.push_back(at);
+    }
+    EXPECT_EQ(seen, c.seen);
+  }
+  bool wrapped = false;
+  Player_Advance(3, 3, false, true, wrapped);
+  EXPECT_TRUE(wrapped);
+  // "Keep" grows the shown set 1; 1 2; 1 2 3 and the wrap clears it.
+  std::vector<char> shown{1, 0, 0};
+  int c = 1;
+  std::vector<std::vector<char>> sets;
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_TRUE(Player_Step(shown, c, 3, false, true, true));
+    sets.push_back(shown);
+  }
+  EXPECT_EQ(sets, (std::vector<std::vector<char>>{{1, 1, 0}, {1, 1, 1}, {1, 0, 0}}));
+  // Without auto repeat the last profile stays.
+  c = 3;
+  EXPECT_FALSE(Player_Step(shown, c, 3, false, false, false));
+  EXPECT_EQ(c, 3);
+}
+
+TEST(PlotOps, AnodeWithinOneHundredth) {
+  EXPECT_EQ(Anode_Option(1.5406f), 4);  // Cu
+  EXPECT_EQ(Anode_Option(0.7093f), 5);  // Mo
+  EXPECT_EQ(Anode_Option(1.60f), 1);    // none near: user defined
+  EXPECT_EQ(Anode_Option(0.03f), 1);
+}
+
+TEST(PlotOps, ExcludedRegionsTextsAndFullProfiles) {
+  EXPECT_EQ(Excluded_Region_Text(2, 10.5f, 12.25f), "( 2)     10.5000 /     12.2500");
+  Plot_State S;
+  PRF_Reflections full;
+  full.Num_Excluded = 100;
+  Append_Profile(S, pattern({1}, 0), full);
+  Append_Profile(S, pattern({1}, 0), PRF_Reflections{});
+  EXPECT_EQ(Add_Excluded_Region(S, {1, 1}, 3, 4), std::vector<int>{1});
+  EXPECT_EQ(S.ProfilePRF[1].Num_Excluded, 1);
+  // Regions 1, 2, 3: deleting 2 leaves the third as number 2.
+  Add_Excluded_Region(S, {0, 1}, 5, 6);
+  Add_Excluded_Region(S, {0, 1}, 7, 8);
+  Delete_Excluded_Region(S, 1, 2);
+  EXPECT_EQ(S.ProfilePRF[1].Num_Excluded, 2);
+  EXPECT_FLOAT_EQ(S.ProfilePRF[1].Excluded_Low[1], 7);
+}
+
+}  // namespace
+
+// ---- The dialogs, driven by the kit's script without a window on screen.
+#include <filesystem>
+
+#include "kits/wkit/wkit.h"
+#include "platform/os.h"
+
+namespace {
+
+const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
+
+class PlotOpsDialogs : public ::testing::Test {
+ protected:
+  Plot_State S;
+  void SetUp() override {
+    ASSERT_TRUE(kOffscreen && wkit::WInitialise());
+    Register_Tables();
+    if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  }
+  void TearDown() override { wkit::end_script(); }
+  void script(const std::string& steps) {
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
+    wkit::set_script(s);
+  }
+  void add(float y, float t = 0, float monitor = 0, const std::string& kind = "DATA") {
+    Diffraction_Pattern p = pattern({1, 2, 3}, y);
+    p.y[1] = 2 * y;
+    p.t_sample = t, p.monitor = monitor;
+    p.y_min = y, p.y_max = 2 * y;
+    p.y_calc = p.y;
+    PRF_Reflections r;
+    r.File_Name = "f" + std::to_string(S.nperfiles + 1);
+    r.Kind = kind;
+    Append_Profile(S, p, r);
+  }
+};
+
+TEST_F(PlotOpsDialogs, ShowConfigTicksProfilesAndTheResultFlags) {
+  add(1), add(2), add(3, 0, 0, "PRF");
+  S.PRF_Profile_Loaded = true, S.ProfilePRFactive = 3;
+  // Unticking row 2 and Apply hides it; the flags follow their boxes.
+  script("cell 1033 119 3 2 0\nfield 1040 119 0\nbutton 1 119\nbutton 2 119\n");
+  ShowProfile_Config(S);
+  EXPECT_TRUE(Profile_Is_Shown(S, 0));
+  EXPECT_FALSE(Profile_Is_Shown(S, 1));
+  EXPECT_FALSE(S.Ops.Show_Ycalc);
+  EXPECT_TRUE(S.Ops.Show_Difference);
+  // "Deselect all" at once, without Apply.
+  script("button 1408 119\nbutton 2 119\n");
+  ShowProfile_Config(S);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Profile_Is_Shown(S, i));
+}
+
+TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
+  add(1, 300), add(2, 0), add(3, 10);
+  S.Prefs.Profile_Styles[1].LineColour = 77;
+  S.Ops.Profile_Shown = {1, 0, 1};
+  // Keep on: 1; 1,2; then the wrap clears the set.
+  std::vector<std::vector<char>> seen;
+  script("field 1734 147 1\nbutton 1354 147\nbutton 1354 147\nbutton 1354 147\nbutton 1351 147\n");
+  Play_Profiles(S);
+  EXPECT_EQ(S.Ops.Profile_Shown, (std::vector<char>{1, 0, 1}));
+  EXPECT_EQ(S.Prefs.Profile_Styles[1].LineColour, 77);
+}
+
+TEST_F(PlotOpsDialogs, SpectralLinesFromTheAnodeAndRefusals) {
+  add(1);
+  S.ProfilePat[0].wavelengths = {1.5406f, 0, 0, 0, 0};
+  script("button 1 191\n");  // Cu preselected: its three lines stored
+  Spectral_Lines_Settings(S);
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[1], 1.54431f);
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[3], 1.3922f);
+  // User defined with empty cells keeps the values; a zero is refused and the dialog stays.
+  S.ProfilePat[0].wavelengths = {1.60f, 0, 0, 0, 0};
+  script("cell 1713 191 1 1 1.6\nbutton 1 191\nbox 1 One or more values were zeros!\nfield 1712 191 5\nbutton 1 191\n");
+  Spectral_Lines_Settings(S);
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[0], 0.70932f);
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[3], 0.63225f);
+}
+
+TEST_F(PlotOpsDialogs, NormaliseShiftFocusOffsetAndScale) {
+  add(10, 0, 1000), add(30, 0, 3000);
+  bool error = false, manual = false;
+  std::string message;
+  Normalize_Monitor_Profiles(S, error, message);
+  EXPECT_EQ(message, "Normalization impossible: non-uniform profiles");
+  S.Uniform_Profiles = true;
+  script("button 1 146\n");  // the proposed 2000
+  Normalize_Monitor_Profiles(S, error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].y[0], 20);
+  EXPECT_FLOAT_EQ(S.ProfilePat[1].y[0], 20);
+  EXPECT_FLOAT_EQ(S.ProfilePat[1].y_max, 40);
+  S.ProfilePat[1].monitor = 0.5f;
+  Normalize_Monitor_Profiles(S, error, message);
+  EXPECT_EQ(message, "Normalization impossible: some profile has no valid monitor");
+  // The stagger from the dialog.
+  script("field 1334 143 1\nfield 1335 143 100\nbutton 1 143\n");
+  Shift_Profiles(S, error, message);
+  EXPECT_FLOAT_EQ(S.ProfilePat[1].x[0], 2);
+  EXPECT_FLOAT_EQ(S.Ops.Last_Shift_Y, 100);
+  script("button 2 143\n");
+  Shift_Profiles(S, error, message);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "Cancelled");
+  // Focus takes the limits as typed, Xmin above Xmax included.
+  script("field 1716 193 9\nfield 1717 193 3\nbutton 1 193\n");
+  Focus_Profile(S, error, message);
+  EXPECT_FLOAT_EQ(S.Shown.x_min, 9);
+  EXPECT_FLOAT_EQ(S.Shown.x_max, 3);
+  // Offset by typed values of the ticked profile only, its regions too.
+  S.ProfilePRF[1].Num_Excluded = 1, S.ProfilePRF[1].Excluded_Low[0] = 1.5f;
+  script("cell 1340 105 3 2 1\nfield 1343 105 0\nfield 1341 105 0.5\nfield 1342 105 -1\nbutton 1 105\n");
+  Offset_Align_Profiles(S, manual, error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_FALSE(manual);
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].x[0], 1);
+  EXPECT_FLOAT_EQ(S.ProfilePat[1].x[0], 2.5f);
+  EXPECT_FLOAT_EQ(S.ProfilePRF[1].Excluded_Low[0], 2.0f);
+  // Nothing ticked; the manual box left ticked changes nothing.
+  script("button 1 105\n");
+  Offset_Align_Profiles(S, manual, error, message);
+  EXPECT_EQ(message, "No files have been selected for offset/align. Operation cancelled");
+  script("cell 1340 105 3 1 1\nbutton 1 105\n");
+  Offset_Align_Profiles(S, manual, error, message);
+  EXPECT_TRUE(manual && !error);
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].x[0], 1);
+  // Scaling x with reference 10, present 20, new 22; a reference equal to the present value is refused.
+  S.ProfilePat[0].x = {0, 10, 20};
+  script("cell 1416 154 3 1 1\nfield 1417 154 0\nfield 1418 154 10\nfield 1419 154 20\nfield 1420 154 22\nbutton 1 154\n");
+  Scale_X_Profiles(S, manual, error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(S.ProfilePat[0].x, (std::vector<float>{-2, 10, 22}));
+  script("cell 1412 152 3 1 1\nfield 1411 152 0\nfield 1413 152 5\nfield 1414 152 5\nfield 1415 152 7\nbutton 1 152\n");
+  Scale_Y_Profiles(S, manual, error, message);
+  EXPECT_TRUE(error);
+  EXPECT_NE(message.find("undefined"), std::string::npos);
+}
+
+TEST_F(PlotOpsDialogs, HklGenSettingsRefusals) {
+  add(1);
+  S.ProfilePat[0].scat_var = "2theta";
+  S.ProfilePat[0].wavelengths[0] = 1.54f;
+  int status = 0;
+  std::string message;
+  script("field 1421 157 0\nbutton 1 157\n");
+  Change_HKLGen_Settings(S, status, message);
+  EXPECT_EQ(message, "Bad wavelength");
+  script("field 1424 157 I 41/a m d\nfield 1421 157 0.7\nbutton 1 157\n");
+  Change_HKLGen_Settings(S, status, message);
+  ASSERT_EQ(status, 0) << message;
+  EXPECT_EQ(S.Ops.Hkl_System, "Tetragonal");
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[0], 0.7f);
+  // In d-space the wavelength is shown, not read back.
+  S.ProfilePat[0].scat_var = "d-space";
+  S.Xspace = {};
+  script("field 1421 157 3\nbutton 1 157\n");
+  Change_HKLGen_Settings(S, status, message);
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[0], 0.7f);
+  S.ProfilePat[0].scat_var = "r.l.u.";
+  S.Xspace = {};
+  Change_HKLGen_Settings(S, status, message);
+  EXPECT_EQ(message, "xspace not permitted for this operation");
+}
+
+TEST_F(PlotOpsDialogs, HklGenTrackbarsFollowTheCrystalSystem) {
+  add(1);
+  S.ProfilePat[0].x = {10, 50, 90};
+  S.ProfilePat[0].scat_var = "2theta";
+  S.ProfilePat[0].wavelengths[0] = 1.5406f;
+  S.Plot_Mode = "single";
+  S.Shown = {10, 90, 0, 1};
+  script("field 1424 157 P 4/m m m\nbutton 1 157\n");
+  ASSERT_TRUE(Ops_Command(S, 40154));
+  ASSERT_TRUE(S.Ops.Hkl_Open);
+  EXPECT_EQ(S.Ops.Hkl_System, "Tetragonal");
+  auto message = [](wkit::MessageKind k, int field) {
+    wkit::Message m;
+    m.kind = k, m.value1 = field, m.value2 = 156;
+    return m;
+  };
+  wkit::WDialogSelect(156);
+  wkit::WDialogPutReal(1423, 4.0);
+  wkit::WDialogPutReal(1427, 6.0);
+  EXPECT_EQ(wkit::dialog_field_state(1425), wkit::FieldState::ReadOnly);  // b follows a
+  ASSERT_TRUE(Ihand_HklGen(S, message(wkit::MessageKind::PushButton, 1437)));
+  ASSERT_TRUE(S.Ops.Hkl_Running);
+  const auto first = S.Ops.Hkl_Reflections.size();
+  EXPECT_GT(first, 5u);
+  // a by +50 at scale 200: a and b become 5; c stays.
+  wkit::WDialogPutTrackbar(1426, 50);
+  Ihand_HklGen(S, message(wkit::MessageKind::FieldChanged, 1426));
+  EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[0], 5);
+  EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[1], 5);
+  EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[2], 6);
+  EXPECT_GT(S.Ops.Hkl_Reflections.size(), first);
+  // Fine on gamma changes gamma's scale only.
+  wkit::WDialogPutCheckBox(1512, 1);
+  Ihand_HklGen(S, message(wkit::MessageKind::FieldChanged, 1512));
+  EXPECT_FLOAT_EQ(S.Ops.Hkl_Scales[5], 2000);
+  EXPECT_FLOAT_EQ(S.Ops.Hkl_Scales[4], 200);
+  std::string label;
+  wkit::WDialogGetString(1517, label);
+  EXPECT_EQ(label, "-5%");
+  Ihand_HklGen(S, message(wkit::MessageKind::PushButton, 2));
+  EXPECT_FALSE(S.Ops.Hkl_Open);
+}
+
+TEST(PlotOps, PdfInputText) {
+  Pdf_Inputs in;
+  in.cell = "5.64 5.64 5.64 90 90 90";
+  in.group = "F m -3 m";
+  // A lower-case atom line with blanks before it counts; the last line
+  // without a line feed is not taken.
+  in.atoms = "Atom Na Na 0 0 0 0.5 1.0\r\n   atom Cl Cl 0.5 0.5 0.5 0.5 1.0\r\n\r\nAtom K K 0.25 0.25 0.25 1 1";
+  std::string text, message;
+  ASSERT_TRUE(Pdf_Tkr_Text(in, text, message)) << message;
+  EXPECT_NE(text.find("Title   TKR-file created by Cardomex-2006:\n"), std::string::npos);
+  EXPECT_NE(text.find("PDF_RANGE    0.5000   0.0100  20.0000\n"), std::string::npos);
+  EXPECT_NE(text.find("\nJOBTYPE Neutrons\n"), std::string::npos);
+  EXPECT_NE(text.find("Cl"), std::string::npos);
+  EXPECT_EQ(text.find("K "), std::string::npos);
+  in.cell = "5.64 5.64";
+  EXPECT_FALSE(Pdf_Tkr_Text(in, text, message));
+  in.cell = "5.64 5.64 5.64 90 90 90";
+  in.atoms = "Atom Na Na zero 0 0 0.5 1.0\r\n";
+  EXPECT_FALSE(Pdf_Tkr_Text(in, text, message));
+  EXPECT_EQ(message, "Error reading the atoms panel!");
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The detector window's data without a window: numors of the 32 x 32 test
+// detector (plot/tests/data/detector), frame images, the reciprocal-space
+// grid, the read-out of the pointer and the panel's texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_3d_os.h"
+#include "plot/detector/plot_detector.h"
+
+namespace {
+
+using namespace cardomex;
+namespace ID = TELK_Instrument_Data;
+
+const std::string Data = std::string(TELK_SOURCE_DIR) + "/plot/tests/data/detector/";
+
+SXTAL_Numor_Type read(const std::string& name) {
+  SXTAL_Numor_Type n;
+  ID::Read_SXTAL_Numor(Data + name, "Zorna", n);
+  EXPECT_FALSE(ID::Err_Instrument_Data) << ID::Err_Instrument_Data_Mess;
+  return n;
+}
+
+TEST(DetectorNumors, TheAreaDetectorReadsWithItsLayout) {
+  const auto n = read("000101");
+  EXPECT_EQ(n.Numor, 101);
+  EXPECT_EQ(n.Num_Frames, 9);
+  EXPECT_EQ(n.Counts.rows(), 1024);
+  EXPECT_EQ(text::strip(n.Scan_Type), "omega");
+  EXPECT_FLOAT_EQ(n.Per_Frame_Values(3, 4), 17.0f);  // omega of frame 5
+  EXPECT_EQ(Frame_Of_Strongest_Pixel(n), 5);
+  // Another area detector of the same layout refuses a numor that is not its own.
+  SXTAL_Numor_Type other;
+  ID::Read_SXTAL_Numor(Data + "000101", "Pemrid", other);
+  EXPECT_TRUE(ID::Err_Instrument_Data);
+  EXPECT_EQ(ID::Err_Instrument_Data_Mess, "This numor does not match with PEMR Format");
+  ID::Read_SXTAL_Numor(Data + "000101", "Lunvaro", other);  // no reader for it
+  EXPECT_EQ(ID::Err_Instrument_Data_Mess, " Not Implemented for the SXTAL Instrument name: Lunvaro");
+}
+
+}  // namespace
+
+namespace {
+
+// A numor of F frames of n x n pixels, counts given per frame.
+SXTAL_Numor_Type numor_of(int n, const std::vector<std::vector<float>>& frames) {
+  SXTAL_Numor_Type num;
+  ID::Init_SXTAL_Numor(num, n * n, 4, static_cast<int>(frames.size()));
+  num.Num_Frames = static_cast<int>(frames.size());
+  for (int f = 0; f < num.Num_Frames; ++f)
+    for (int p = 0; p < n * n; ++p) num.Counts(p, f) = frames[static_cast<std::size_t>(f)][static_cast<std::size_t>(p)];
+  return num;
+}
+
+void load(int option, SXTAL_Numor_Type num) {
+  auto& D = Detector();
+  D = Detector_State{};
+  Set_Instrument_Option(option);
+  Allocate_Detector_Image();
+  D.Numor_List = {std::move(num)};
+  D.N_Numors = 1;
+  D.Current_Numor = 1;
+}
+
+TEST(DetectorImage, FramesProjectionAndIntensityScales) {
+  std::vector<float> f1(1024, 0.0f), f2(1024, 0.0f);
+  f1[0] = 0.5f, f1[1] = 1.0f, f1[2] = std::exp(1.0f), f1[3] = -4.0f, f1[4] = 4.0f;
+  f2[0] = 9.0f, f2[33] = 7.0f;  // pixel 34: column 2 of row 2
+  load(3, numor_of(32, {f1, f2}));
+  auto& D = Detector();
+  D.Current_Frame = 2;
+  Build_Frame_Image();
+  EXPECT_FLOAT_EQ(D.Image_At(2, 2), 7.0f);
+  EXPECT_FLOAT_EQ(D.Image_At(1, 1), 9.0f);
+  D.Projection_View = true;  // the sum of the frames, then the scale
+  Build_Frame_Image();
+  EXPECT_FLOAT_EQ(D.Image_At(1, 1), 9.5f);
+  D.Projection_View = false, D.Current_Frame = 1;
+  struct Case {
+    int scale;
+    std::array<float, 5> shown;  // counts 0.5, 1, e, -4, 4
+  } cases[] = {{0, {0.5f, 1, std::exp(1.0f), -4, 4}}, {1, {0, 0, 1, 0, std::log(4.0f)}}, {2, {std::sqrt(0.5f), 1, std::sqrt(std::exp(1.0f)), 0, 2}}};
+  for (const auto& c : cases) {
+    D.Intensity_Scale = c.scale;
+    Build_Frame_Image();
+    for (int p = 0; p < 5; ++p) EXPECT_NEAR(D.Image_At(p + 1, 1), c.shown[static_cast<std::size_t>(p)], 1e-6) << c.scale << " " << p;
+  }
+  // The first of equal maxima wins, frame by frame.
+  EXPECT_EQ(Frame_Of_Strongest_Pixel(numor_of(2, {{1, 5, 0, 0}, {5, 0, 0, 0}})), 1);
+  EXPECT_EQ(Frame_Of_Strongest_Pixel(numor_of(2, {{1, 2, 0, 0}, {5, 0, 0, 0}})), 2);
+  EXPECT_EQ(Frame_Of_Strongest_Pixel(numor_of(2, {})), 1);
+}
+
+TEST(DetectorPanel, InstrumentsYearsZonesAndTexts) {
+  auto& D = Detector();
+  Set_Instrument_Option(4);  // Kelvo: the Zorna instrument with its large detector
+  EXPECT_EQ(D.Instrument_Name, "Zorna       ");
+  EXPECT_EQ(D.Npix_X * D.Npix_Y, 128 * 128);
+  Set_Instrument_Option(3);
+  EXPECT_EQ(D.Npix_X, 32);
+  Set_Instrument_Option(9);  // no such option
+  EXPECT_EQ(D.Npix_X, 32);
+  Set_Instrument_Option(8);
+  EXPECT_EQ(text::rtrim(D.Instrument_Name), "2DMatrix");
+  EXPECT_FALSE(D.Geometry_Set);
+  const auto years = Detector_Year_List(2013);
+  ASSERT_EQ(years.size(), 42u);
+  EXPECT_EQ(years.front(), "----");
+  EXPECT_EQ(years[1], "1973");
+  EXPECT_EQ(years.back(), "2013");
+  D.Zone_Plot = {1, 10, 2, 20};
+  EXPECT_TRUE(Inside_Plot_Zone(1, 20));
+  EXPECT_TRUE(Inside_Plot_Zone(10, 2));
+  EXPECT_FALSE(Inside_Plot_Zone(10.01f, 2));
+  // Surfaces: 3 by 3 pixels is too small; 4 by 4 gives 9 facets, 5 by 4 12.
+  D.Npix_X = D.Npix_Y = 32;
+  struct Z {
+    Zone zone;
+    std::size_t facets;
+  } zones[] = {{{1, 3, 1, 3}, 0}, {{1, 4, 1, 4}, 9}, {{1, 5, 1, 4}, 12}, {{0.4f, 4.5f, 0.5f, 3.6f}, 12}};
+  for (const auto& z : zones) {
+    int L = 0, M = 0;
+    const auto f = Zone_Surface_Facets(z.zone, L, M);
+    EXPECT_EQ(f.size(), z.facets) << z.zone.x1 << " " << z.zone.x2;
+    if (!f.empty()) {
+      EXPECT_EQ(f.front(), (std::array<int, 4>{1, 2, L + 2, L + 1}));
+      EXPECT_EQ(f.back()[2], L * M);
+    }
+  }
+}
+
+// The 3-D zone stands on the counts of the image as they are.
+TEST(DetectorImage, ZoneSurfaceHeightsAreTheCounts) {
+  auto& D = Detector();
+  D.Npix_X = D.Npix_Y = D.Image_NX = D.Image_NY = 6;
+  D.Image.assign(36, 0.0f);
+  for (int k = 0; k < 36; ++k) D.Image[static_cast<std::size_t>(k)] = 10.0f * static_cast<float>(k);
+  D.Zone_Sel = {1, 4, 2, 5};
+  ASSERT_TRUE(Plot_Zone_Surface());
+  const auto& m = wkit::current_model();
+  ASSERT_EQ(m.vertices.size(), 16u);
+  for (const auto& v : m.vertices)
+    EXPECT_FLOAT_EQ(v[2], D.Image_At(static_cast<int>(v[0]), static_cast<int>(v[1])));
+}
+
+TEST(DetectorPanel, NumorTextsAndTheUbDialog) {
+  SXTAL_Numor_Type n;
+  ID::Init_SXTAL_Numor(n, 4, 4, 2);
+  n.Num_Frames = 2;
+  n.Scan_Type = "phi";
+  n.Hmin = {0.6f, -2.4f, 2.5f};
+  n.Hmax = {2, 0, 0};
+  n.Angles = {10, 20, 30, 40, 0};
+  n.Per_Frame_Values(3, 1) = 12.5f;
+  EXPECT_EQ(Reflection_Line(n), " ===> hkl: (   1  -2   3)");
+  EXPECT_EQ(Frame_Angles_Text(n, 2), "     40.0000     30.0000     20.0000     12.5000");
+  n.Scan_Type = "q-scan";
+  n.Hmin = {1, 0, 0};
+  EXPECT_EQ(Reflection_Line(n), " => Q-scan: (  1.0  0.0  0.0) --> (  2.0  0.0  0.0)");
+  n.Numor = 4711;
+  load(3, n);
+  auto& D = Detector();
+  D.Current_Frame = 7;
+  EXPECT_EQ(Frame_Title(), "2D contour plot, Numor:    4711  Frame:   7");
+  D.Projection_View = true;
+  EXPECT_EQ(Frame_Title(), "2D contour plot of projection for all frames");
+  D.Rlu_View = true, D.L_View = false, D.K_View = true, D.Projection_View = false;
+  D.Grid_K = {0.25f, 0.5f};
+  D.Current_Frame = 2;
+  EXPECT_EQ(Frame_Title(), "Reciprocal Space contour plot cut at qK:   0.500");
+  // The matrix as three rows of 3F10.6; read back only when all three rows read.
+  const std::array<std::array<float, 3>, 3> ub{{{0.1f, 0.2f, 0.3f}, {0, -0.25f, 0}, {1, 0, 0.125f}}};
+  for (const std::string br : {"\n", "\r\n"}) {
+    const std::string t = UB_Text(ub, br);
+    EXPECT_EQ(t.substr(0, 30), "  0.100000  0.200000  0.300000");
+    std::array<std::array<float, 3>, 3> back{};
+    EXPECT_TRUE(Read_UB_Text(t, br, back));
+    EXPECT_EQ(back, ub);
+  }
+  std::array<std::array<float, 3>, 3> part{};
+  EXPECT_FALSE(Read_UB_Text("1 2 3\n4 5 6", "\n", part));  // the second row reads from an empty text
+  EXPECT_EQ(part[0], (std::array<float, 3>{1, 2, 3}));
+  EXPECT_FALSE(Read_UB_Text("1 2 3\n4 x 6\n7 8 9", "\n", part));
+}
+
+TEST(DetectorReadout, PixelsGridPlanesAndOmegaScans) {
+  load(3, read("000101"));
+  auto& D = Detector();
+  D.Geometry_Set = true;
+  Set_Numor_Orientation(D.Numor_List[0]);
+  D.Current_Frame = 5;
+  Build_Frame_Image();
+  D.Zone_Plot = D.Zone_Full;
+  Detector_Readout(20.4f, 12.0f);  // the intensity of column 20
+  EXPECT_EQ(D.Status[1], " Int= " + fortran_io::write_F(D.Image_At(20, 12), 10, 2));  // right-aligned in F10.2
+  EXPECT_EQ(D.Status[2], " X=    20.4000");
+  EXPECT_EQ(D.Status[0].substr(0, 20), " Last (h,k,l)-real :");
+  Detector_Readout(40, 12);  // outside: every part blank
+  EXPECT_EQ(D.Status, (std::array<std::string, 4>{" ", " ", " ", " "}));
+  // The grid and its planes: each view is a plane of the same cells.
+  std::ostringstream report;
+  Build_Reciprocal_Grid(report);
+  EXPECT_NE(report.str().find("   Initial divisions : "), std::string::npos);
+  EXPECT_NE(report.str().find("   h-steps(1/angstr) : "), std::string::npos);
+  const int nh = D.Grid_N_Along_H, nk = D.Grid_N_Along_K, nl = D.Grid_N_Along_L;
+  ASSERT_GT(nh * nk * nl, 8);
+  auto grid = [&](int h, int k, int l) { return D.Rlu_Grid[static_cast<std::size_t>((h - 1) + nh * ((k - 1) + nk * (l - 1)))]; };
+  D.Rlu_View = true, D.L_View = false, D.K_View = true, D.H_View = false, D.Current_Frame = 3;
+  Reciprocal_Grid_Image();
+  EXPECT_EQ(D.Image_NX, nh);
+  EXPECT_EQ(D.Image_NY, nl);
+  EXPECT_FLOAT_EQ(D.Image_At(2, 4), grid(2, 3, 4));
+  D.Projection_View = true;  // the sum over K for every (H, L)
+  Reciprocal_Grid_Image();
+  float sum = 0;
+  for (int k = 1; k <= nk; ++k) sum += grid(2, k, 4);
+  EXPECT_NEAR(D.Image_At(2, 4), sum, 1e-3f * std::max(sum, 1.0f));
+  D.Projection_View = false, D.Intensity_Scale = 1;
+  Reciprocal_Grid_Image();
+  const float v = grid(2, 3, 4);
+  EXPECT_FLOAT_EQ(D.Image_At(2, 4), v >= 1 ? std::log(v) : 0.0f);
+  // The read-out of the plane: (h, k, l) from the axes and the cut.
+  D.Zone_Plot = D.Zone_Full;
+  Detector_Readout(D.Grid_H[1], D.Grid_L[3]);
+  EXPECT_EQ(D.Status[0], " Last (h,k,l)-real :" + text::rtrim(fortran_io::write_F(D.Grid_H[1], 10, 3) +
+                                                               fortran_io::write_F(D.Grid_K[2], 10, 3) +
+                                                               fortran_io::write_F(D.Grid_L[3], 10, 3)));
+  // Omega scans: the third per-frame value, scaled; zero and one count show 0 in log.
+  D.Rlu_View = false, D.View_Mode = 1, D.N_Frames = 9, D.Intensity_Scale = 1;
+  D.Numor_List[0].Per_Frame_Values(2, 0) = 0;
+  D.Numor_List[0].Per_Frame_Values(2, 1) = 1;
+  Compute_Cross_Or_Omega();
+  ASSERT_EQ(D.Omega_Profile.size(), 9u);
+  EXPECT_EQ(D.Omega_Profile[0], 0.0f);
+  EXPECT_EQ(D.Omega_Profile[1], 0.0f);
+  EXPECT_FLOAT_EQ(D.Omega_Profile[4], std::log(D.Numor_List[0].Per_Frame_Values(2, 4)));
+  // An instrument not named for the graphs keeps the profiles as they were.
+  D.Instrument_Name = text::fit("Quastel", 12);
+  D.Omega_Profile = {42};
+  Compute_Cross_Or_Omega();
+  EXPECT_EQ(D.Omega_Profile, std::vector<float>{42});
+}
+
+TEST(DetectorReadout, CrossSectionsInterpolateAndKeepPointsOffTheImage) {
+  load(3, numor_of(32, {std::vector<float>(1024, 0.0f)}));
+  auto& D = Detector();
+  for (int b = 1; b <= 32; ++b)
+    for (int a = 1; a <= 32; ++a) D.Image[static_cast<std::size_t>((a - 1) + 32 * (b - 1))] = static_cast<float>(a + 100 * b);
+  for (int i = 0; i < 50; ++i) D.Line_Points[static_cast<std::size_t>(i)] = {1.5f + 0.25f * static_cast<float>(i), 2.25f};
+  D.Line_Points[49] = {40, 2};  // off the image
+  D.Cross_Profile[49] = -1;
+  Compute_Cross_Or_Omega();
+  EXPECT_NEAR(D.Cross_Profile[0], 1.5f + 225.0f, 1e-4f);
+  EXPECT_NEAR(D.Cross_Profile[10], 4.0f + 225.0f, 1e-4f);  // on a pixel: that pixel's value
+  EXPECT_EQ(D.Cross_Profile[49], -1.0f);
+  EXPECT_EQ(D.Cross_Profile[58], 0.0f);
+}
+
+}  // namespace

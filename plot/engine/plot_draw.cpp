@@ -1,0 +1,478 @@
+// The main window's pictures: the empty window and the 2-D plot of the
+// profile list (observed points, calculated curve, difference, reflection
+// ticks of every phase, excluded regions), in the plot frame of 1200 by 800
+// units with the plot area from 0.15 to 0.85 of it.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kits/wkit/wkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "plot/shell/plot_rootcmds.h"
+#include "plot/engine/plot_graphics.h"
+#include "plot/shell/plot_state.h"
+
+namespace cardomex {
+
+namespace {
+
+constexpr float Frame_W = 1200.0f, Frame_H = 800.0f;
+constexpr float Area_Lo = 0.15f, Area_Hi = 0.85f;
+constexpr float AX0 = Frame_W * Area_Lo, AX1 = Frame_W * Area_Hi;
+constexpr float AY0 = Frame_H * Area_Lo, AY1 = Frame_H * Area_Hi;
+
+
+constexpr unsigned rgb_of(unsigned r, unsigned g, unsigned b) { return r + 256 * g + 65536 * b; }
+
+struct Mapping {
+  View v;
+  float gx(float x) const { return AX0 + (x - v.x_min) / (v.x_max - v.x_min) * (AX1 - AX0); }
+  float gy(float y) const { return AY0 + (y - v.y_min) / (v.y_max - v.y_min) * (AY1 - AY0); }
+};
+
+// A curve reduced to the lowest and highest value of each pixel column of
+// the plot area, so that a redraw costs the same for 10^3 or 10^7 points.
+void draw_curve(const Mapping& M, const std::vector<float>& x, const std::vector<float>& y, int n, float shift,
+                int columns) {
+  if (n <= 0) return;
+  const auto first = std::lower_bound(x.begin(), x.begin() + n, M.v.x_min) - x.begin();
+  const auto last = std::upper_bound(x.begin(), x.begin() + n, M.v.x_max) - x.begin();
+  const long lo = std::max<long>(0, static_cast<long>(first) - 1);
+  const long hi = std::min<long>(n, static_cast<long>(last) + 1);
+  std::vector<float> px, py;
+  if (hi - lo <= 4L * columns) {
+    for (long i = lo; i < hi; ++i) {
+      px.push_back(M.gx(x[static_cast<std::size_t>(i)]));
+      py.push_back(M.gy(y[static_cast<std::size_t>(i)] + shift));
+    }
+  } else {
+    const float width = (AX1 - AX0) / static_cast<float>(columns);
+    long i = lo;
+    while (i < hi) {
+      const float g = M.gx(x[static_cast<std::size_t>(i)]);
+      const long col = static_cast<long>(std::floor((g - AX0) / width));
+      float ymin = y[static_cast<std::size_t>(i)], ymax = ymin, yfirst = ymin, ylast = ymin;
+      long j = i + 1;
+      while (j < hi && static_cast<long>(std::floor((M.gx(x[static_cast<std::size_t>(j)]) - AX0) / width)) == col) {
+        const float v = y[static_cast<std::size_t>(j)];
+        ymin = std::min(ymin, v), ymax = std::max(ymax, v), ylast = v;
+        ++j;
+      }
+      px.insert(px.end(), {g, g, g, g});
+      py.insert(py.end(), {M.gy(yfirst + shift), M.gy(ymin + shift), M.gy(ymax + shift), M.gy(ylast + shift)});
+      i = j;
+    }
+  }
+  wkit::IGrPolyLine(px, py);
+}
+
+// Line type and width of a style; false for line style -1 (no line).
+bool set_line(int style, int width) {
+  wkit::LineType t = wkit::LineType::Solid;
+  if (style < 0 || !wkit::line_type_of(style, t)) return style >= 0;
+  wkit::IGrLineType(t);
+  wkit::line_width(std::clamp(width, 1, 50));
+  return true;
+}
+void reset_line() {
+  wkit::IGrLineType(wkit::LineType::Solid);
+  wkit::line_width(1);
+}
+
+// 1, 2 or 5 times a power of ten, near a fifth of the range.
+double tick_step(double range) {
+  const double raw = range / 5.0;
+  const double p = std::pow(10.0, std::floor(std::log10(raw)));
+  const double f = raw / p;
+  return (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * p;
+}
+
+std::string number(double v, double step) {
+  const int d = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
+  std::string t = text::strip(fortran_io::write_F(v, 16, d));
+  if (!t.empty() && t.back() == '.') t.pop_back();
+  return t == "-0" ? "0" : t;
+}
+
+void draw_axes(const View& v, const std::string& xtitle, const std::string& ytitle, const std::string& title) {
+  wkit::IGrColourN(0);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::IGrRectangle(AX0, AY0, AX1, AY1);
+  wkit::WGrTextFont(102, 0, 0.008f, 0.028f);
+  const Mapping M{v};
+  if (v.x_max > v.x_min) {
+    const double sx = tick_step(v.x_max - v.x_min);
+    for (double x = std::ceil(v.x_min / sx) * sx; x <= v.x_max + 1e-9 * sx; x += sx) {
+      const float g = M.gx(static_cast<float>(x));
+      wkit::IGrMoveTo(g, AY0);
+      wkit::IGrLineTo(g, AY0 + 10);
+      wkit::WGrTextString(g, AY0 - 30, number(x, sx), wkit::TextAlign::Centre);
+    }
+  }
+  if (v.y_max > v.y_min) {
+    const double sy = tick_step(v.y_max - v.y_min);
+    for (double y = std::ceil(v.y_min / sy) * sy; y <= v.y_max + 1e-9 * sy; y += sy) {
+      const float g = M.gy(static_cast<float>(y));
+      wkit::IGrMoveTo(AX0, g);
+      wkit::IGrLineTo(AX0 + 10, g);
+      wkit::WGrTextString(AX0 - 8, g - 6, number(y, sy), wkit::TextAlign::Right);
+    }
+  }
+  wkit::WGrTextString((AX0 + AX1) / 2, AY0 - 75, xtitle, wkit::TextAlign::Centre);
+  wkit::WGrTextString(AX0 - 110, (AY0 + AY1) / 2, ytitle, wkit::TextAlign::Centre, true);
+  wkit::WGrTextFont(102, 0, 0.009f, 0.034f);
+  wkit::WGrTextString((AX0 + AX1) / 2, AY1 + 25, title, wkit::TextAlign::Centre);
+}
+
+int plot_columns() {
+  const int w = wkit::window_width(0);
+  return std::max(100, static_cast<int>(static_cast<float>(w > 0 ? w : 800) * (Area_Hi - Area_Lo)));
+}
+
+void draw_profile_result(const Preferences& P, const Ops_State& O, const Mapping& M, const Diffraction_Pattern& p,
+                         const PRF_Reflections& r, int columns) {
+  // Excluded regions, grey behind the curves.
+  wkit::IGrColourN(static_cast<unsigned>(P.ExclRegion_Colour));
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  for (int e = 0; P.ExclRegion_Show && e < r.Num_Excluded; ++e) {
+    const float a = std::max(M.v.x_min, r.Excluded_Low[static_cast<std::size_t>(e)]);
+    const float b = std::min(M.v.x_max, r.Excluded_High[static_cast<std::size_t>(e)]);
+    if (a < b) wkit::IGrRectangle(M.gx(a), AY0, M.gx(b), AY1);
+  }
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  const float range = p.y_max - p.y_min;
+  // Observed points as small crosses (only those in view), calculated as a line.
+  wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[0].MatchColour ? P.Profile_Styles[0].LineColour
+                                                                        : P.Profile_Styles[0].MarkerColour));
+  std::vector<float> ox, oy;
+  const int n = p.npts;
+  const auto first = std::lower_bound(p.x.begin(), p.x.begin() + n, M.v.x_min) - p.x.begin();
+  const auto last = std::upper_bound(p.x.begin(), p.x.begin() + n, M.v.x_max) - p.x.begin();
+  if (last - first <= 4L * columns || r.Kind == "MONO") {
+    for (auto i = first; i < last; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      ox.push_back(M.gx(p.x[k]));
+      oy.push_back(M.gy(p.y[k]));
+      // Error bars of integrated intensities.
+      if (r.Kind == "MONO" && k < p.sigma.size()) {
+        wkit::IGrMoveTo(ox.back(), M.gy(p.y[k] - p.sigma[k]));
+        wkit::IGrLineTo(ox.back(), M.gy(p.y[k] + p.sigma[k]));
+      }
+    }
+    wkit::IGrMarkers(ox, oy, 3);
+  } else {
+    draw_curve(M, p.x, p.y, n, 0.0f, columns);
+  }
+  wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
+  if (O.Show_Ycalc && set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth)) draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
+  reset_line();
+  if (O.Show_Background && static_cast<int>(p.background.size()) >= n) {
+    wkit::IGrColourN(rgb_of(0, 160, 0));
+    draw_curve(M, p.x, p.background, n, 0.0f, columns);
+  }
+  // Difference below the ticks.
+  std::vector<float> diff(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    // Flat inside the excluded regions.
+    diff[k] = r.Kind != "MONO" && r.excluded(p.x[k]) ? 0.0f : p.y[k] - p.y_calc[k];
+  }
+  float dmax = 0;
+  for (float d : diff) dmax = std::max(dmax, d);
+  const float diff_base = p.y_min - 0.08f * range * static_cast<float>(r.Num_Phases + 1) - dmax;
+  wkit::IGrColourN(static_cast<unsigned>(P.PRF_Diff.Colour));
+  if (O.Show_Difference && set_line(P.PRF_Diff.LineStyle, P.PRF_Diff.LineWidth))
+    draw_curve(M, p.x, diff, n, diff_base, columns);
+  reset_line();
+  wkit::line_width(std::clamp(P.PRF_Refl_Width, 1, 50));
+  // One row of ticks per phase under the pattern: magnetic reflections in
+  // red (blue when nuclear too), distances by the kind of pair.
+  static const unsigned pair_colours[20] = {
+      rgb_of(0, 255, 0),    rgb_of(255, 0, 0),   rgb_of(0, 0, 255),    rgb_of(255, 255, 0),  rgb_of(255, 0, 255),
+      rgb_of(0, 255, 255),  rgb_of(0, 0, 0),     rgb_of(31, 131, 184), rgb_of(0, 0, 191),    rgb_of(234, 234, 0),
+      rgb_of(255, 62, 62),  rgb_of(255, 0, 0),   rgb_of(249, 87, 9),   rgb_of(206, 86, 0),   rgb_of(28, 209, 67),
+      rgb_of(179, 21, 0),   rgb_of(7, 178, 1),   rgb_of(41, 130, 0),   rgb_of(75, 46, 10),   rgb_of(246, 90, 1)};
+  bool magnetic = false;
+  for (int j = 0; j < r.Num_Reflections && !magnetic; ++j)
+    magnetic = r.Refl_Label[static_cast<std::size_t>(j)].find("Mag.") != std::string::npos;
+  const bool distance = text::rtrim(p.scat_var) == "Distance" && p.legend_x.find("ixel") == std::string::npos;
+  for (int j = 0; O.Show_Reflections && j < r.Num_Reflections; ++j) {
+    const float x = r.Refl_Position[static_cast<std::size_t>(j)];
+    if (x < M.v.x_min || x > M.v.x_max) continue;
+    const int ph = r.Refl_Phase[static_cast<std::size_t>(j)];
+    // Phase 1 in the colour of the reflection marks, the others in the
+    // line colours of the profile styles from the second on.
+    unsigned colour = static_cast<unsigned>(ph <= 1 ? P.PRF_Refl_Colour : P.Profile_Styles[static_cast<std::size_t>((ph - 1) % 12)].LineColour);
+    const std::string& label = r.Refl_Label[static_cast<std::size_t>(j)];
+    if (distance) colour = pair_colours[std::max(1, r.Refl_Code[static_cast<std::size_t>(j)] % 20) - 1];
+    else if (magnetic && label.find("Nuc.+Mag.") != std::string::npos) colour = rgb_of(0, 0, 255);
+    else if (magnetic && label.find("Mag.") != std::string::npos) colour = rgb_of(255, 0, 0);
+    wkit::IGrColourN(colour);
+    float top = 0, bottom = 0;
+    Tick_Row(p, ph, top, bottom);
+    wkit::IGrMoveTo(M.gx(x), M.gy(top));
+    wkit::IGrLineTo(M.gx(x), M.gy(bottom));
+  }
+  reset_line();
+}
+
+// The points of the editing tool in use: the fit range and fit peaks,
+// the detected peaks, or the background points joined by a line.
+void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
+  std::vector<float> px, py;
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  if (S.Edit_Mode == 1) {
+    const auto& R = S.Fit_Range;
+    wkit::IGrColourN(rgb_of(0, 160, 0));
+    if (R.lower_set) px.push_back(M.gx(R.x1)), py.push_back(M.gy(R.y1));
+    if (R.upper_set) px.push_back(M.gx(R.x2)), py.push_back(M.gy(R.y2));
+    if (!px.empty()) wkit::IGrMarkers(px, py, 8);
+    if (px.size() == 2) wkit::IGrPolyLine(px, py);
+    wkit::IGrColourN(rgb_of(255, 0, 255));
+    for (const auto& p : S.Fit_Peak_List) {
+      wkit::IGrMoveTo(M.gx(p.position), AY0);
+      wkit::IGrLineTo(M.gx(p.position), M.gy(p.height));
+    }
+  } else if (S.Edit_Mode == 2) {
+    wkit::IGrColourN(rgb_of(255, 0, 255));
+    for (const auto& p : S.Detected_Peaks) {
+      wkit::IGrMoveTo(M.gx(p.position), AY0);
+      wkit::IGrLineTo(M.gx(p.position), M.gy(p.height));
+    }
+  } else if (S.Edit_Mode == 3) {
+    wkit::IGrColourN(rgb_of(0, 160, 0));
+    for (const auto& p : S.Background_Points) px.push_back(M.gx(p.x)), py.push_back(M.gy(p.y));
+    if (!px.empty()) wkit::IGrMarkers(px, py, 8);
+    if (px.size() >= 2) wkit::IGrPolyLine(px, py);
+  }
+}
+
+// The reflections of HKL Gen while its dialog is open: a mark from the
+// bottom of the plot up to the first profile at each position.
+void draw_hkl_gen(const Plot_State& S, const Mapping& M) {
+  if (!S.Ops.Hkl_Open) return;
+  wkit::IGrColourN(rgb_of(255, 0, 0));
+  for (const auto& h : S.Ops.Hkl_Reflections) {
+    if (h.position < M.v.x_min || h.position > M.v.x_max) continue;
+    wkit::IGrMoveTo(M.gx(h.position), AY0);
+    wkit::IGrLineTo(M.gx(h.position), std::min(AY1, std::max(AY0, M.gy(h.height))));
+  }
+}
+
+}  // namespace
+
+std::vector<float> Log_Intensities(const Diffraction_Pattern& p) {
+  std::vector<float> l(static_cast<std::size_t>(std::max(p.npts, 0)));
+  for (std::size_t i = 0; i < l.size(); ++i) l[i] = p.y[i] > 1 ? std::log(p.y[i]) : 0.0f;
+  return l;
+}
+
+std::string Plot_Title(const Plot_State& S) {
+  if (S.nperfiles < 1) return {};
+  const auto& P = S.Prefs;
+  if (S.nperfiles >= 2) return P.G2D_TitleMulti;
+  if (text::strip(P.G2D_TitleSingle).size() >= 5) return text::strip(P.G2D_TitleSingle);
+  std::string t = text::strip(S.ProfilePat[static_cast<std::size_t>(S.nperfiles - 1)].title);
+  if (const auto c = t.find("CELL:"); c != std::string::npos) t = text::rtrim(t.substr(0, c));
+  return t.empty() ? text::rtrim(S.ProfilePRF.back().File_Name) : t;
+}
+
+void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y) {
+  const View& v = S.Shown;
+  x = v.x_min + (gx - AX0) / (AX1 - AX0) * (v.x_max - v.x_min);
+  y = v.y_min + (gy - AY0) / (AY1 - AY0) * (v.y_max - v.y_min);
+}
+
+void Draw_Empty_Window(const Plot_State& S) {
+  wkit::WindowSelect(0);
+  wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+  wkit::IGrAreaClear();
+  wkit::IGrColourN(S.Config.Colour1);
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrRectangle(0, 0, Frame_W, Frame_H);
+  wkit::IGrColourN(S.Config.Colour2);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::IGrRectangle(20, 20, Frame_W - 20, Frame_H - 20);
+  wkit::WGrTextFont(103, 0, 0.03f, 0.09f);
+  wkit::WGrTextString(Frame_W / 2, Frame_H * 0.58f, S.Config.Program_Name, wkit::TextAlign::Centre);
+  wkit::WGrTextFont(103, 0, 0.012f, 0.04f);
+  wkit::WGrTextString(Frame_W / 2, Frame_H * 0.45f, S.Config.Description1, wkit::TextAlign::Centre);
+  wkit::WGrTextString(Frame_W / 2, Frame_H * 0.39f, S.Config.Description2, wkit::TextAlign::Centre);
+}
+
+void Focus_Plot(Plot_State& S) {
+  bool any = false;
+  View d;
+  for (int i = 0; i < S.nperfiles; ++i) {
+    const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
+    if (p.npts < 1) continue;
+    const float lo = p.x.front(), hi = p.x[static_cast<std::size_t>(p.npts - 1)];
+    float ylo = p.y_min, yhi = p.y_max;
+    if (S.Plot_Mode == "multi_log") {
+      const auto l = Log_Intensities(p);
+      ylo = *std::min_element(l.begin(), l.end());
+      yhi = *std::max_element(l.begin(), l.end());
+    } else if (S.ProfilePRF[static_cast<std::size_t>(i)].Kind == "DATA") {
+      ylo = *std::min_element(p.y.begin(), p.y.begin() + p.npts);
+      yhi = *std::max_element(p.y.begin(), p.y.begin() + p.npts);
+    }
+    if (!any) d = {lo, hi, ylo, yhi};
+    d.x_min = std::min(d.x_min, lo), d.x_max = std::max(d.x_max, hi);
+    d.y_min = std::min(d.y_min, ylo), d.y_max = std::max(d.y_max, yhi);
+    any = true;
+  }
+  if (!any) return;
+  const float range = std::max(d.y_max - d.y_min, 1e-6f);
+  if (S.PRF_Profile_Loaded && S.Plot_Mode != "multi_log") {
+    const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
+    const auto& p = S.ProfilePat[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
+    float dmax = 0, dmin = 0;
+    for (int i = 0; i < p.npts; ++i) {
+      const float e = p.y[static_cast<std::size_t>(i)] - p.y_calc[static_cast<std::size_t>(i)];
+      dmax = std::max(dmax, e), dmin = std::min(dmin, e);
+    }
+    d.y_min = p.y_min - 0.08f * range * static_cast<float>(r.Num_Phases + 1) - dmax + dmin - 0.02f * range;
+  } else {
+    d.y_min -= 0.05f * range;
+  }
+  d.y_max += 0.05f * range;
+  if (!(d.x_max > d.x_min)) d.x_max = d.x_min + 1;
+  S.Data = d;
+  S.Shown = d;
+}
+
+void Plot_ReMake(Plot_State& S) {
+  S.ProfilePRFactive = 0;
+  for (int i = 0; i < S.nperfiles && S.ProfilePRFactive == 0; ++i) {
+    const auto& k = S.ProfilePRF[static_cast<std::size_t>(i)].Kind;
+    if (k == "PRF" || k == "MONO") S.ProfilePRFactive = i + 1;
+  }
+  S.PRF_Profile_Loaded = S.ProfilePRFactive > 0;
+  S.Mixed_Scat_Var = false;
+  for (int i = 1; i < S.nperfiles; ++i)
+    if (text::strip(S.ProfilePat[static_cast<std::size_t>(i)].scat_var) != text::strip(S.ProfilePat.front().scat_var))
+      S.Mixed_Scat_Var = true;
+  if (S.nperfiles == 0) {
+    Reset_Menus(S);
+    Draw_Empty_Window(S);
+    return;
+  }
+  if (S.nperfiles == 1) {
+    Set_Menus_Edit_Mode(S, 0);
+    Set_Menus_Profiles(S);
+    S.Detected_Peaks.clear();
+    S.Background_Points.clear();
+    S.Ops.Hkl_Reflections.clear();
+    // A profile result takes no peak search, fit, background or HKL Gen.
+    if (S.PRF_Profile_Loaded)
+      for (int id : {40024, 40095, 40099, 40154, 40215}) wkit::WMenuSetState(id, wkit::MenuState::Enabled, 0);
+  } else {
+    Set_Menus_Graph2D(S, S.Plot_Mode == "multi_log");
+  }
+  Focus_Plot(S);
+  Plot_Refresh(S);
+}
+
+void Plot_Refresh(Plot_State& S) {
+  if (S.nperfiles == 0) {
+    Draw_Empty_Window(S);
+    return;
+  }
+  if (Refresh_Series_Plot(S)) return;
+  // A minimised window (no pixels) draws nothing until it is shown again.
+  if (!wkit::hardcopy_active() && (wkit::window_width(0) < 1 || wkit::window_height(0) < 1)) return;
+  wkit::WindowSelect(0);
+  wkit::drawing_hold(true);
+  wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+  wkit::IGrAreaClear();
+  const auto& P = S.Prefs;
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrColourN(static_cast<unsigned>(P.G2D_BackColour));
+  wkit::IGrRectangle(0, 0, Frame_W, Frame_H);
+  wkit::IGrColourN(static_cast<unsigned>(P.G2D_ForeColour));
+  wkit::IGrRectangle(AX0, AY0, AX1, AY1);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  const Mapping M{S.Shown};
+  const int columns = plot_columns();
+  const bool log = S.Plot_Mode == "multi_log";
+  wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
+  int left_out = 0;  // zero and negative counts of the log plot
+  for (int i = 0; i < S.nperfiles; ++i) {
+    const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
+    const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
+    if (!Profile_Is_Shown(S, i)) continue;
+    if (i + 1 == S.ProfilePRFactive && !log) {
+      draw_profile_result(P, S.Ops, M, p, r, columns);
+    } else {
+      // Joined lines in the style's type and width; a style without line
+      // shows the points in view as markers of its size and colour.
+      const auto& st = P.Profile_Styles[static_cast<std::size_t>(i % 12)];
+      const std::vector<float> ys = log ? Log_Plot_Values(p, left_out) : p.y;
+      wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
+      if (set_line(st.LineStyle, st.LineWidth)) {
+        draw_curve(M, p.x, ys, p.npts, 0.0f, columns);
+      } else {
+        std::vector<float> mx, my;
+        for (int k = 0; k < p.npts; ++k) {
+          const auto u = static_cast<std::size_t>(k);
+          if (p.x[u] < M.v.x_min || p.x[u] > M.v.x_max) continue;
+          mx.push_back(M.gx(p.x[u])), my.push_back(M.gy(ys[u]));
+        }
+        wkit::IGrColourN(static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
+        wkit::IGrMarkers(mx, my, std::max(2, st.MarkerSize));
+      }
+      reset_line();
+      if (static_cast<std::size_t>(i) < S.Ops.Profile_ShowYcal.size() && S.Ops.Profile_ShowYcal[static_cast<std::size_t>(i)] &&
+          static_cast<int>(p.y_calc.size()) >= p.npts) {
+        wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
+        std::vector<float> calc(p.y_calc.begin(), p.y_calc.begin() + p.npts);
+        if (log)
+          for (float& v : calc) v = v > 1 ? std::log(v) : 0.0f;
+        draw_curve(M, p.x, calc, p.npts, 0.0f, columns);
+      }
+    }
+  }
+  draw_edit_overlay(S, M);
+  draw_hkl_gen(S, M);
+  wkit::IGrClipOff();
+  if (log)
+    wkit::status_bar_text(0, 1, left_out > 0 ? " " + std::to_string(left_out) + " points <= 0 left out of the log plot" : " ");
+  const auto& p1 = S.ProfilePat.front();
+  const std::string var = text::rtrim(p1.scat_var);
+  std::string xtitle = !S.Xspace.Xaxis_Legend.empty()      ? S.Xspace.Xaxis_Legend
+                       : !text::strip(p1.legend_x).empty() ? text::strip(p1.legend_x)
+                       : var == "TOF"                      ? "TOF (micro-seconds)"
+                                                           : "2Theta (degrees)";
+  const std::string ytitle = !S.Xspace.Yaxis_Legend.empty()      ? S.Xspace.Yaxis_Legend
+                             : !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y)
+                                                                 : "Intensity (arb. units)";
+  draw_axes(S.Shown, xtitle, ytitle, Plot_Title(S).substr(0, 90));
+  // The numbers of negative counts left of a profile result's plot covered.
+  if (S.PRF_Profile_Loaded && P.AxisY_HideNegative) {
+    const float g = M.gy(0);
+    if (g > AY0) {
+      wkit::IGrFillPattern(wkit::FillStyle::Solid);
+      wkit::IGrColourN(static_cast<unsigned>(P.G2D_BackColour));
+      wkit::IGrRectangle(0, 0.9f * AY0, AX0 - 3, 0.9f * g);  // the frame drawn stays
+      wkit::IGrFillPattern(wkit::FillStyle::Outline);
+    }
+  }
+  Draw_Centre_Target();
+  // The legend of the profile names, right of the plot, for 32 profiles at most.
+  if (P.G2D_Legend.Position != 1 && S.nperfiles <= 32) {
+    const float x = P.G2D_Legend.Position == 2 ? 216.0f : P.G2D_Legend.Position == 4 ? 1044.0f : 840.0f;
+    wkit::WGrTextFont(102, 0, 0.006f, 0.02f);
+    for (int i = 0; i < S.nperfiles; ++i) {
+      const float y = (0.8f - 0.02f * static_cast<float>(i)) * Frame_H;
+      wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[static_cast<std::size_t>(i % 12)].LineColour));
+      wkit::IGrMoveTo(x, y + 4);
+      wkit::IGrLineTo(x + 25, y + 4);
+      wkit::WGrTextString(x + 30, y, text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name).substr(0, 40));
+    }
+  }
+  wkit::drawing_hold(false);
+}
+
+}  // namespace cardomex

@@ -1,0 +1,432 @@
+// The plots of a series, the plot range, the reflection label box, the
+// generic graphics files and the model's geometry and view, without a window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "kits/wkit/wkit.h"
+#include "main/model/seq_file.h"
+#include "plot/engine/plot_graphics.h"
+
+namespace {
+
+using namespace cardomex;
+
+Diffraction_Pattern pattern(std::vector<float> x, float value, float temperature = 0, std::string var = "2theta") {
+  Diffraction_Pattern p;
+  p.x = std::move(x);
+  p.npts = static_cast<int>(p.x.size());
+  p.y.assign(p.x.size(), value);
+  p.y_calc = p.y;
+  p.x_min = p.x.front(), p.x_max = p.x.back();
+  p.t_sample = temperature;
+  p.scat_var = var;
+  return p;
+}
+std::vector<float> steps(float a, float b, int n) {
+  std::vector<float> v;
+  for (int i = 0; i < n; ++i) v.push_back(a + (b - a) * static_cast<float>(i) / static_cast<float>(n - 1));
+  return v;
+}
+void add(Plot_State& S, Diffraction_Pattern p, PRF_Reflections r = {}) {
+  ASSERT_TRUE(Append_Profile(S, std::move(p), std::move(r)));
+}
+std::string temp_file(const std::string& name, const std::string& body) {
+  const auto p = std::filesystem::temp_directory_path() / ("plotg_" + std::to_string(::getpid()) + "_" + name);
+  std::ofstream(p) << body;
+  return p.string();
+}
+
+TEST(PlotRange, ExtentAndSideRegions) {
+  Plot_State S;
+  add(S, pattern(steps(10, 100, 91), 1));
+  add(S, pattern(steps(5, 80, 76), 1));
+  auto r = Get_Profiles_Xrange(S);
+  EXPECT_FLOAT_EQ(r.XminAll, 5);
+  EXPECT_FLOAT_EQ(r.XmaxAll, 100);
+  // Side regions trim only with the preference; a middle one does nothing.
+  struct Case {
+    std::vector<std::array<float, 2>> regions;
+    float lo, hi;
+  } cases[] = {{{{0, 15}, {90, 120}}, 15, 90}, {{{-5, 12}}, 12, 100}, {{{30, 40}}, 10, 100}, {{{0, 60}, {50, 120}}, 120, 50}};
+  for (const auto& c : cases) {
+    PRF_Reflections refl;
+    refl.Num_Excluded = static_cast<int>(c.regions.size());
+    for (std::size_t k = 0; k < c.regions.size(); ++k)
+      refl.Excluded_Low[k] = c.regions[k][0], refl.Excluded_High[k] = c.regions[k][1];
+    float lo = 0, hi = 0;
+    Trim_Excluded_Sides(S.ProfilePat[0], refl, lo, hi);
+    EXPECT_FLOAT_EQ(lo, c.lo);
+    EXPECT_FLOAT_EQ(hi, c.hi);
+  }
+  // A region [-5, 12] of a profile from 20 leaves 20.
+  Diffraction_Pattern late = pattern(steps(20, 50, 31), 1);
+  PRF_Reflections early;
+  early.Num_Excluded = 1, early.Excluded_Low[0] = -5, early.Excluded_High[0] = 12;
+  float lo = 0, hi = 0;
+  Trim_Excluded_Sides(late, early, lo, hi);
+  EXPECT_FLOAT_EQ(lo, 20);
+  // A trim that empties every profile keeps the untrimmed extent.
+  Plot_State T;
+  PRF_Reflections all;
+  all.Num_Excluded = 2, all.Excluded_Low[0] = 0, all.Excluded_Low[1] = 50, all.Excluded_High[0] = 60,
+  all.Excluded_High[1] = 120;
+  add(T, pattern(steps(10, 100, 91), 1), all);
+  T.Prefs.ExclRegion_IgnoreSides = true;
+  bool empty = false;
+  Get_Profiles_Xrange_Excl(T, lo, hi, empty);
+  EXPECT_TRUE(empty);
+  r = Get_Profiles_Xrange(T);
+  EXPECT_FLOAT_EQ(r.XminAll, 10);
+  EXPECT_FLOAT_EQ(r.XmaxAll, 100);
+}
+
+TEST(PlotRange, FocusFitsTheWindowOnly) {
+  Plot_State S;
+  Diffraction_Pattern p = pattern(steps(0, 99, 100), 0);
+  for (int i = 0; i < 100; ++i) p.y[static_cast<std::size_t>(i)] = static_cast<float>(i);
+  add(S, p);
+  S.Plot_Mode = "single";
+  S.Shown = {10, 20, -5, 500};
+  Focus_Plot_In_View(S);
+  EXPECT_FLOAT_EQ(S.Shown.x_min, 10);  // x kept
+  EXPECT_NEAR(S.Shown.y_min, 11 - 0.4f, 1e-4);
+  EXPECT_NEAR(S.Shown.y_max, 19 + 0.4f, 1e-4);
+  // No point strictly inside, or one value only: nothing changes.
+  for (View v : {View{10, 11, -1, 1}, View{200, 300, -1, 1}}) {
+    S.Shown = v;
+    Focus_Plot_In_View(S);
+    EXPECT_FLOAT_EQ(S.Shown.y_min, -1);
+  }
+  // The log plot leaves out zero and negative counts.
+  S.ProfilePat[0].y[15] = -3;
+  S.Plot_Mode = "multi_log";
+  S.Shown = {12, 18, 0, 1};
+  Focus_Plot_In_View(S);
+  EXPECT_GT(S.Shown.y_min, 2.0f);
+}
+
+TEST(PlotRange, LogPlotLeavesOutZeroAndNegativeCounts) {
+  Diffraction_Pattern p = pattern({1, 2, 3, 4, 5}, 0);
+  p.y = {-2, 0, 0.5f, static_cast<float>(M_E), 100};
+  int left_out = 0;
+  const auto v = Log_Plot_Values(p, left_out);
+  EXPECT_EQ(left_out, 2);
+  EXPECT_TRUE(std::isnan(v[0]) && std::isnan(v[1]));
+  EXPECT_FLOAT_EQ(v[3], 1);
+}
+
+TEST(PatternsGrid, RefusalsInOrder) {
+  struct Case {
+    int patterns, points;
+    std::string var;
+    float xmin, xmax;
+    bool odd_size, odd_x;
+    std::string message;
+  } cases[] = {
+      {5, 50, "r.l.u.", 0, 100, true, true, "Graphic type not permitted in present xspace"},
+      {5, 50, "2theta", 0, 100, true, true, "X Size mismatch data"},
+      {5, 50, "TOF", 0, 100, false, true, "X-values of different patterns are not equal "},
+      {3, 50, "2theta", 0, 100, false, false, "Data points along Y < 4"},
+      {4, 50, "2theta", 10, 20, false, false, "Data points along X < 10"},  // 9 points strictly inside
+      {4, 50, "Distance", 9.5f, 20, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    Plot_State S;
+    for (int k = 0; k < c.patterns; ++k) {
+      auto x = steps(1, 50, c.points);
+      if (k == 2 && c.odd_size) x.push_back(51);
+      if (k == 1 && c.odd_x) x[3] += 0.01f;
+      add(S, pattern(x, static_cast<float>(k), 0, c.var));
+    }
+    int st = 0;
+    std::string m;
+    Check_Patterns_Grid(S, c.xmin, c.xmax, 1, S.nperfiles, st, m);
+    EXPECT_EQ(m, c.message) << c.var;
+    EXPECT_EQ(st, c.message.empty() ? 0 : -1);
+  }
+}
+
+TEST(PatternsGrid, AxisAndLogarithm) {
+  struct Case {
+    std::vector<float> t;
+    std::string title;
+  } cases[] = {{{10, 20, 20, 30, 40}, "Pattern"}, {{30, 20, 10, 5, 1}, "Temperature"}, {{5, 6, 7, 8, 9}, "Temperature"}};
+  for (const auto& c : cases) {
+    Plot_State S;
+    for (float t : c.t) add(S, pattern(steps(0, 20, 21), t - 10, t));
+    int st = 0;
+    std::string m;
+    Check_Patterns_Grid(S, -1, 30, 2, 5, st, m, "log");
+    ASSERT_EQ(st, 0) << m;
+    const auto& G = Patterns_Grid();
+    EXPECT_EQ(G.Grid_Y_Title, c.title);
+    EXPECT_EQ(G.nx, 21);
+    EXPECT_EQ(G.ny, 4);
+    EXPECT_FLOAT_EQ(G.Grid_Y[0], c.title == "Pattern" ? 2.0f : c.t[1]);
+    // ln of max(value, 1): a pattern of zero or negative counts shows 0.
+    for (int j = 0; j < 4; ++j)
+      EXPECT_FLOAT_EQ(G.Grid_Z[static_cast<std::size_t>(5 + 21 * j)], std::log(std::max(c.t[static_cast<std::size_t>(j + 1)] - 10, 1.0f)));
+  }
+}
+
+// A drag on a map of pattern numbers takes the patterns rounded from its
+// heights, the x range within the map drawn; a click keeps the map.
+TEST(ContourMap, DragTakesRoundedPatternNumbers) {
+  Plot_State S;
+  for (int k = 0; k < 6; ++k) add(S, pattern(steps(0, 20, 41), 10.0f + k, 7));
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 20, 1, 6, st, m);
+  ASSERT_EQ(st, 0) << m;
+  plot_graph2dcontour(S, 0, 20, 1, 6);
+  S.Plot_Mode = "graph2dcontour";
+  auto gx = [](float x) { return 180 + x / 20 * 840; };
+  auto gy = [](float y) { return 120 + (y - 1) / 5 * 560; };
+  auto drag = [&](float x1, float y1, float x2, float y2) {
+    wkit::Message down, up;
+    down.kind = wkit::MessageKind::ButtonDown, up.kind = wkit::MessageKind::ButtonUp;
+    down.value1 = up.value1 = 1;
+    down.x = gx(x1), down.y = gy(y1), up.x = gx(x2), up.y = gy(y2);
+    Graphics_Mouse(S, down);
+    Graphics_Mouse(S, up);
+  };
+  drag(4, 2.4f, 12, 4.6f);
+  ASSERT_TRUE(S.Shown_Boxes.empty()) << S.Shown_Boxes.front();
+  EXPECT_EQ(Series().First, 2);
+  EXPECT_EQ(Series().Last, 5);
+  EXPECT_NEAR(Series().Xmin, 4, 0.5);
+  EXPECT_NEAR(Series().Xmax, 12, 0.5);
+  const float xmax = Series().Xmax;
+  drag(6, 2, 6.005f, 3);  // a click
+  EXPECT_EQ(Series().First, 2);
+  EXPECT_EQ(Series().Xmax, xmax);
+}
+
+TEST(ContourMap, PreferenceCorrectionsAndKey) {
+  struct Case {
+    int levels, granularity, want_levels, want_granularity;
+  } cases[] = {{0, 13, 3, 12}, {80, 2, 50, 4}, {30, 25, 30, 20}, {3, 16, 3, 16}};
+  for (const auto& c : cases) {
+    Preferences P;
+    P.Contour_Levels = c.levels, P.Contour_Granularity = c.granularity;
+    Correct_Contour_Preferences(P);
+    EXPECT_EQ(P.Contour_Levels, c.want_levels);
+    EXPECT_EQ(P.Contour_Granularity, c.want_granularity);
+  }
+  EXPECT_EQ(Contour_Key_Labels(4), (std::vector<std::string>{"1 Min", "2", "3", "4 Max"}));
+  EXPECT_EQ(Contour_Key_Labels(20).back(), "20 Max");
+}
+
+TEST(ReflectionMarks, LabelBoxPlacement) {
+  const auto b = Reflection_Label_Box(100, 100, 12, 3);
+  EXPECT_FLOAT_EQ(b.x1 - b.x0, 120);
+  EXPECT_FLOAT_EQ(b.y1 - b.y0, 60);
+  const auto right = Reflection_Label_Box(1150, 790, 12, 3);
+  EXPECT_FLOAT_EQ(right.x0, 550);  // half the width further left, not clipped
+  EXPECT_FLOAT_EQ(right.y0, 390);
+}
+
+TEST(ReflectionMarks, SearchInTheTickRowOfThePhase) {
+  Plot_State S;
+  Diffraction_Pattern p = pattern(steps(0, 100, 101), 0);
+  p.y_min = 0, p.y_max = 100;
+  PRF_Reflections r;
+  r.Kind = "PRF";
+  r.Num_Phases = 2, r.Num_Reflections = 3;
+  r.Refl_Position = {20, 20.5f, 50};
+  r.Refl_Phase = {1, 2, 1};
+  r.Refl_Label = {"(1 0 0)", "(0 0 1)", "(1 1 0)"};
+  add(S, p, r);
+  S.PRF_Profile_Loaded = true, S.ProfilePRFactive = 1;
+  float top = 0, bottom = 0;
+  Tick_Row(S.ProfilePat[0], 2, top, bottom);
+  EXPECT_FLOAT_EQ(top, -10);
+  EXPECT_EQ(Search_PRF_Refl(S, 20.2f, -4, 1), std::vector<int>{0});   // row of phase 1
+  EXPECT_EQ(Search_PRF_Refl(S, 20.2f, -12, 1), std::vector<int>{1});  // row of phase 2
+  EXPECT_TRUE(Search_PRF_Refl(S, 35, -4, 1).empty());
+  EXPECT_TRUE(Search_PRF_Refl(S, 20, 40, 1).empty());  // over the pattern
+}
+
+TEST(GenericFile, ReadsKeywordsBlocksAndOptions) {
+  const std::string f = temp_file("a.gdf",
+                                  "! a comment line with TITLE in it\n"
+                                  "TITLE Cell volume against temperature\n"
+                                  "n_plots 2 curves\n"
+                                  "LEGEND_X T (K)\n"
+                                  "PLOT_TYPE HISTOGRAM\n"
+                                  "  {/ Volume of cell\n"
+                                  "N_POINTS 3\n"
+                                  "10.0 345.21 0.02\n"
+                                  "100.0 345.60 comment\n"
+                                  "200.0 346.35 0.03\n"
+                                  "Marker\n"
+                                  "errbar\n"
+                                  "/}\n"
+                                  "{/ Second\n"
+                                  "N_POINTS 5\n"
+                                  "1 1\n2 2\n3 3\n4 4\n5 5\n"
+                                  "markers\n"
+                                  "scatter\n"
+                                  "/}\n");
+  std::string m;
+  ASSERT_TRUE(Read_Generic_Data_File(f, m)) << m;
+  const auto& G = Generic();
+  EXPECT_EQ(G.Gen_Title, "Cell volume against temperature");
+  EXPECT_EQ(G.Gen_N_Plots, 2);
+  EXPECT_EQ(G.Gen_Legend_X, "T (K)");
+  EXPECT_EQ(G.Gen_Plot_Type, "histo");
+  EXPECT_EQ(G.Gen_Curve_Name[0], "Volume of cell");
+  EXPECT_EQ(G.Rows, 5);
+  EXPECT_FLOAT_EQ(G.y(1, 0), 345.60f);
+  EXPECT_FLOAT_EQ(G.err(1, 0), 0);  // reading stops at the word
+  EXPECT_FLOAT_EQ(G.x(4, 0), 0);    // rows past curve 1's points hold 0
+  EXPECT_TRUE(G.Gen_Marker[0] && G.Gen_Errbar[0] && !G.Gen_Legend[0]);
+  EXPECT_TRUE(G.Gen_Marker[1] && G.Gen_Scatter[1] && !G.Gen_Errbar[1]);
+  // No PLOT_TYPE keeps the kind; options do not carry over.
+  const std::string g = temp_file("b.gdf", "N_PLOTS 1\n{/ A\nN_POINTS 1\n1 2\n/}\n");
+  ASSERT_TRUE(Read_Generic_Data_File(g, m)) << m;
+  EXPECT_EQ(G.Gen_Plot_Type, "histo");
+  EXPECT_FALSE(G.Gen_Marker[0]);
+}
+
+TEST(GenericFile, Refusals) {
+  struct Case {
+    std::string body, message;
+  } cases[] = {
+      {"", "No lines could be read"},
+      {"N_PLOTS 1 2\n", "Error reading the number of Plots!"},
+      {"TITLE x\n", "Error reading the number of Plots!"},
+      {"N_PLOTS 0\n", "Number of plots to draw is zero!"},
+      {"N_PLOTS 2\n{/ a\nN_POINTS 1\n1 1\n/}\n{/ b\nN_POINTS 1\n1 1\n/}\n{/ c\nN_POINTS 1\n1 1\n/}\n",
+       "Plot information incompatible with the number of curves!"},
+      {"N_PLOTS 1\n/}\n{/ a\nN_POINTS 0\n/}\n", "Error reading the maximum points for curves!"},
+      {"N_PLOTS 1\n{/ a\nN_POINTS 2\nx 1\n2 2\n/}\n", "Error reading data!"},
+      {"N_PLOTS 1\n{/ a\nN_POINTS 4\n1 1\n/}\n", "Error reading data!"},  // the block ends first
+  };
+  for (const auto& c : cases) {
+    const std::string f = temp_file("bad.gdf", c.body);
+    std::string m;
+    EXPECT_FALSE(Read_Generic_Data_File(c.body.empty() ? f + ".none" : f, m));
+    EXPECT_EQ(m.substr(0, c.message.size()), c.message) << c.body;
+  }
+}
+
+TEST(GenericFile, PieLabelsAndExportNames) {
+  const std::string f = temp_file("pie.gdf", "N_PLOTS 1\nPLOT_TYPE piechart\n{/ shares\nN_POINTS 2\n1 30 iron\n2 70 nickel\n/}\n");
+  std::string m;
+  ASSERT_TRUE(Read_Generic_Data_File(f, m)) << m;
+  EXPECT_EQ(Generic().Gen_Plot_Type, "piech");
+  EXPECT_EQ(Generic().Gen_Curve_Name[0], "iron");
+  EXPECT_EQ(Generic().Gen_Curve_Name[1], "nickel");
+  struct Case {
+    std::string in, ext, out;
+  } cases[] = {{"plot.eps", "ps", "plot.ps"}, {"plot", "ps", "plot.ps"}, {"a.ps", "emf", "a.emf"},
+               {"data.set/run12", "ps", "data.set/run12.ps"}};
+  for (const auto& c : cases) EXPECT_EQ(Generic_Export_Name(c.in, c.ext), c.out);
+}
+
+TEST(SequentialFile, QuantitiesFromEveryBlock) {
+  // Two phases, three parameters, twelve blocks; the PARVAL record of the
+  // later blocks runs over two lines.
+  std::string body;
+  for (int b = 1; b <= 12; ++b) {
+    body += "NEW_REFINEMENT       run" + std::to_string(b) + "\nNUMPAR 3\nN_PATT 1\nNPHASE 2\n";
+    body += "PARVAL " + std::to_string(b) + "  " + std::to_string(100 + 10 * b) + ".0000 12\n";
+    if (b > 6) body += "  more values of a long record\n";
+    body += "GLOBAL_CHI_2 " + std::to_string(1.5 + b) + "\n";
+    for (int ph = 1; ph <= 2; ++ph)
+      body += std::to_string(ph) + " R_Bragg(%): 5.0 6.0\n" + std::to_string(ph) + " Unit_Cell_Volume: 100.5 0.25\n" +
+              std::to_string(ph) + " Weight_Fraction: 50 1\n";
+    body += "1 Scale 1.5 0.01\n2 Zero " + std::to_string(0.01 * b) + " 0.002\n3 \"B iso\" 0.4 0.05\n";
+  }
+  const std::string f = temp_file("s.seq", body);
+  const Final_Outputs::Seq_Reading r = Final_Outputs::Read_Seq(f);
+  ASSERT_TRUE(r.File_Error.empty()) << r.File_Error;
+  const Final_Outputs::Seq_File& s = r.File;
+  EXPECT_EQ(s.Blocks.size(), 12u);
+  EXPECT_EQ(s.Names, (std::vector<std::string>{"Temperature", "Global Chi**2", "R_Bragg(%)", "Unit_Cell_Volume",
+                                               "Weight_Fraction", "Scale", "Zero", "B iso"}));
+  float v = 0, sd = 0;
+  ASSERT_TRUE(Final_Outputs::Seq_Quantity(s, 1, 3, v, sd));
+  EXPECT_FLOAT_EQ(v, 130);
+  ASSERT_TRUE(Final_Outputs::Seq_Quantity(s, 2, 9, v, sd));
+  EXPECT_NEAR(v, 10.5, 1e-5);
+  ASSERT_TRUE(Final_Outputs::Seq_Quantity(s, 7, 10, v, sd));
+  EXPECT_NEAR(v, 0.10, 1e-6);
+  EXPECT_NEAR(sd, 0.002, 1e-7);
+  ASSERT_TRUE(Final_Outputs::Seq_Quantity(s, 4, 1, v, sd));
+  EXPECT_FLOAT_EQ(sd, 0.25f);
+  struct Bad {
+    std::string body, message;
+  } bad[] = {{"nothing here\n", "No Sequential Blocks was found!"},
+             {"  new_refinement x\nNPHASE 1\n", "Error reading the number of Parameters!"},
+             {"NEW_REF x\nNUMPAR 1\nNPHASE 1\n", "Error reading the number of Patterns!"},
+             {"NEW_REF x\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2\nGLOBAL_CHI_2 1\n1 R: 1\n", "Error reading the Phase Parameters!"},
+             {"NEW_REF x\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2\nGLOBAL_CHI_2 1\n1 R: 1 2\n1 V: 1 2\n1 W: 1 2\n1 a b 2 3\n",
+              "Error reading the Plot Parameters!"}};
+  for (const auto& c : bad) {
+    const std::string m = Final_Outputs::Read_Seq(temp_file("bad.seq", c.body)).File_Error;
+    EXPECT_EQ(m.substr(0, c.message.size()), c.message);
+  }
+}
+
+TEST(Model3D, ViewSteps) {
+  auto& M = Model3D();
+  const auto o = Position_Vector(22.5f, -45, 20);
+  EXPECT_NEAR(o[0], -13.065629f, 1e-4);
+  EXPECT_NEAR(o[1], 7.653669f, 1e-4);
+  EXPECT_NEAR(o[2], 13.065629f, 1e-4);
+  const auto l = Position_Vector(45, 0, 12);
+  EXPECT_NEAR(l[1], 8.485281f, 1e-4);
+  struct Case {
+    float from, step, to;
+  } cases[] = {{178, 5, -175}, {-178, -5, 175}, {0, 2, 2}};
+  for (const auto& c : cases) {
+    M.Observer_Rotation = c.from, M.Step_Angle = c.step;
+    Model3D_Animation_Step();
+    EXPECT_FLOAT_EQ(M.Observer_Rotation, c.to);
+  }
+  // A drag over the whole width turns by 180 degrees; up the whole height
+  // stops at -89.9.
+  M.Observer_Rotation = -45, M.Observer_Elevation = 22.5f, M.Previous_X = 1200, M.Previous_Y = 0;
+  Model3D_Drag_Step(0, 800);
+  EXPECT_FLOAT_EQ(M.Observer_Rotation, 135);
+  EXPECT_FLOAT_EQ(M.Observer_Elevation, -89.9f);
+  struct Name {
+    std::string in, out;
+  } names[] = {{"model", "model.w3d"}, {"model.txt", "model.w3d"}, {"model.", "model.w3d"},
+               {"data.set/run12", "data.set/run12.w3d"}};
+  for (const auto& n : names) EXPECT_EQ(W3d_Name(n.in), n.out);
+}
+
+TEST(Model3D, SurfaceGeometryOfTheGrid) {
+  Plot_State S;
+  for (int k = 0; k < 4; ++k) {
+    auto p = pattern(steps(1, 10, 10), 0, static_cast<float>(k));
+    for (int i = 0; i < 10; ++i) p.y[static_cast<std::size_t>(i)] = static_cast<float>(i + 10 * k);
+    add(S, p);
+  }
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 11, 1, 4, st, m);
+  ASSERT_EQ(st, 0) << m;
+  Model3D().Scale_X = Model3D().Scale_Y = Model3D().Scale_Z = 1;
+  Build_Model3D(S);
+  const auto& model = wkit::current_model();
+  ASSERT_GE(model.vertices.size(), 40u);
+  EXPECT_EQ(std::count_if(model.facets.begin(), model.facets.end(), [](const auto& f) { return f.material == 1; }), 27);
+  EXPECT_NEAR(model.vertices[0][0], -1.5f, 1e-5);       // first point, first pattern
+  EXPECT_NEAR(model.vertices[0][1], -2.5f / 3, 1e-5);   // the lowest intensity at the base
+  EXPECT_NEAR(model.vertices[0][2], -1.0f, 1e-5);       // the first pattern at the back
+  EXPECT_NEAR(model.vertices[39][1], 5.0f / 3, 1e-5);   // the highest at 2H/3
+  EXPECT_NEAR(model.vertices[39][2], 1.0f, 1e-5);
+  // The low-pass filter keeps the ends of every line.
+  const float corner = Patterns_Grid().Grid_Z[0];
+  LowPass_Model3D();
+  EXPECT_FLOAT_EQ(Patterns_Grid().Grid_Z[0], corner);
+}
+
+}  // namespace

@@ -1,0 +1,588 @@
+// The peak fit of the first profile from the plot: the parameter set from
+// the picked range and peaks, set-up dialog 170, the engine of the library
+// with its report, resolution, results and control files, and the fitted
+// pattern drawn with its peak marks.
+#include "plot/fit/plot_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "kits/wkit/windowed_messages.h"
+#include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
+#include "lib/maths/messages/messages.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+#include "plot/readers/plot_irf.h"
+
+namespace cardomex {
+
+namespace PF = TELK_Peak_Fitting;
+using fortran_io::write_F;
+using fortran_io::write_I;
+
+Fit_Session& Fit_State() {
+  static Fit_Session s;
+  return s;
+}
+
+namespace {
+
+void status1(const std::string& t) { wkit::status_bar_text(0, 1, t.empty() ? " " : t); }
+
+void scroll(const std::string& line) { TELK_Messages::Write_Scroll_Text(text::rtrim(line)); }
+
+// ---- Dialog 170 -----------------------------------------------------------------
+enum : int {
+  Cycles_Field = 1612, Bac_Grid = 1624, Wave_Grid = 1614, Glb_Grid = 1615, Asym_Grid = 1619, Peak_Grid = 1625,
+  Irf_None = 1621, Irf_Create = 1622, Ipc_Create = 1623, Save_Calc_Box = 1737, Indiv_Box = 1738, Irf_Name = 1632,
+  Load_Irf_Button = 1050,
+  // The buttons that set a column of every row.
+  Vary_Bac_Button = 1718, Fix_Bac_Button = 1719, Vary_Positions_Button = 1727, Fix_Positions_Button = 1728,
+  Vary_Fwhm_Button = 1729, Fix_Fwhm_Button = 1730, Vary_Eta_Button = 1731, Fix_Eta_Button = 1732,
+  Fix_Shifts_Button = 1733, Nullify_Shifts_Button = 1726,
+};
+
+bool grid_real(int grid, int col, int row, float& v) {
+  double d = 0;
+  wkit::WGridGetCellReal(grid, col, row, d);
+  v = static_cast<float>(d);
+  return true;
+}
+int grid_box(int grid, int col, int row) {
+  int on = 0;
+  wkit::WGridGetCellCheckBox(grid, col, row, on);
+  return on != 0 ? 1 : 0;
+}
+bool grid_failed() { return wkit::take_dialog_error() != wkit::DialogError::None; }
+std::string row_text(int k) { return text::strip(write_I(k, 4)) + std::string(4 - text::strip(write_I(k, 4)).size(), ' '); }
+
+void fill_cw_dialog(const Peak_Fit_Parameters& P, const Fit_Session& F) {
+  wkit::WDialogPutInteger(Cycles_Field, F.Fit_Cycles);
+  wkit::WDialogPutRadioButton(Irf_None);
+  wkit::WDialogPutCheckBox(Indiv_Box, F.Plot_Indiv_Peaks ? 1 : 0);
+  wkit::WDialogPutCheckBox(Save_Calc_Box, F.Save_Calc_Pattern ? 1 : 0);
+  const int nbac = P.Nbac;
+  wkit::WGridRows(Bac_Grid, std::max(nbac, 2));
+  for (int i = 1; i <= nbac; ++i) {
+    const auto& b = P.Bac_Points[static_cast<std::size_t>(i - 1)];
+    wkit::WGridPutCellReal(Bac_Grid, 1, i, b[0], "(f14.5)");
+    wkit::WGridPutCellReal(Bac_Grid, 2, i, b[1], "(f14.2)");
+    wkit::WGridPutCellCheckBox(Bac_Grid, 3, i, P.Bac_Flags[static_cast<std::size_t>(i - 1)]);
+  }
+  wkit::WGridPutCellReal(Wave_Grid, 1, 1, P.Lambda1, "(f14.6)");
+  wkit::WGridPutCellReal(Wave_Grid, 2, 1, P.Lambda2, "(f14.6)");
+  wkit::WGridPutCellReal(Wave_Grid, 3, 1, P.Ka_Ratio, "(f14.6)");
+  wkit::WGridPutCellCheckBox(Wave_Grid, 4, 1, P.Ka_Ratio_Flag);
+  for (int j = 1; j <= 6; ++j) {
+    wkit::WGridPutCellReal(Glb_Grid, 2 * j - 1, 1, P.Glb_Par[static_cast<std::size_t>(j - 1)], "(f14.5)");
+    wkit::WGridPutCellCheckBox(Glb_Grid, 2 * j, 1, P.Glb_Flags[static_cast<std::size_t>(j - 1)]);
+  }
+  wkit::WGridPutCellReal(Asym_Grid, 1, 1, P.S_L, "(f14.5)");
+  wkit::WGridPutCellCheckBox(Asym_Grid, 2, 1, P.Asym_Flags[0]);
+  wkit::WGridPutCellReal(Asym_Grid, 3, 1, P.D_L, "(f14.5)");
+  wkit::WGridPutCellCheckBox(Asym_Grid, 4, 1, P.Asym_Flags[1]);
+  const int np = P.Npeak;
+  wkit::WGridRows(Peak_Grid, std::max(np, 5));
+  const bool integrated = P.Pik_Read || F.Intensities_Integrated;
+  for (int k = 1; k <= np; ++k) {
+    const auto& p = P.Fit_Peaks[static_cast<std::size_t>(k - 1)];
+    wkit::WGridPutCellCheckBox(Peak_Grid, 1, k, p.Active > 0 ? 1 : 0);
+    wkit::WGridPutCellReal(Peak_Grid, 2, k, p.Position, "(F14.4)");
+    wkit::WGridPutCellCheckBox(Peak_Grid, 3, k, p.Flags[0]);
+    wkit::WGridPutCellReal(Peak_Grid, 4, k, integrated ? p.Intensity : p.Intensity * 1.6064467f * p.Shift_Sigma,
+                           "(F14.3)");
+    wkit::WGridPutCellCheckBox(Peak_Grid, 5, k, p.Flags[1]);
+    wkit::WGridPutCellReal(Peak_Grid, 6, k, p.Shift_Sigma, "(F14.5)");
+    wkit::WGridPutCellCheckBox(Peak_Grid, 7, k, p.Flags[2]);
+    wkit::WGridPutCellReal(Peak_Grid, 8, k, p.Shift_Eta, "(F14.5)");
+    wkit::WGridPutCellCheckBox(Peak_Grid, 9, k, p.Flags[3]);
+  }
+  for (int k = np + 1; k <= 5; ++k)
+    for (int c = 1; c <= 9; ++c) wkit::WGridStateCell(Peak_Grid, c, k, wkit::FieldState::ReadOnly);
+}
+
+// The buttons that set a column of every row.
+void column_button(int button, const Peak_Fit_Parameters& P) {
+  auto boxes = [&](int grid, int col, int rows, int on) {
+    for (int r = 1; r <= rows; ++r) wkit::WGridPutCellCheckBox(grid, col, r, on);
+  };
+  switch (button) {
+    case Vary_Bac_Button: boxes(Bac_Grid, 3, P.Nbac, 1); break;
+    case Fix_Bac_Button: boxes(Bac_Grid, 3, P.Nbac, 0); break;
+    case Vary_Positions_Button: boxes(Peak_Grid, 3, P.Npeak, 1); break;
+    case Fix_Positions_Button: boxes(Peak_Grid, 3, P.Npeak, 0); break;
+    case Vary_Fwhm_Button: boxes(Peak_Grid, 7, P.Npeak, 1); break;
+    case Fix_Fwhm_Button: boxes(Peak_Grid, 7, P.Npeak, 0); break;
+    case Vary_Eta_Button: boxes(Peak_Grid, 9, P.Npeak, 1); break;
+    case Fix_Eta_Button: boxes(Peak_Grid, 9, P.Npeak, 0); break;
+    case Fix_Shifts_Button: boxes(Peak_Grid, 7, P.Npeak, 0), boxes(Peak_Grid, 9, P.Npeak, 0); break;
+    case Nullify_Shifts_Button:
+      for (int r = 1; r <= P.Npeak; ++r) {
+        wkit::WGridPutCellReal(Peak_Grid, 6, r, 0.0, "(F14.5)");
+        wkit::WGridPutCellReal(Peak_Grid, 8, r, 0.0, "(F14.5)");
+      }
+      break;
+    default: break;
+  }
+}
+
+void load_irf(Plot_State& S, Peak_Fit_Parameters& P) {
+  Irf_Fit irf;
+  if (!Select_Irf_For_Fitting(S, Irf_Name, irf)) return;
+  if (irf.Irf_Given[Irf_WAVE] == 1) {
+    P.Lambda1 = irf.WAVE[0], P.Lambda2 = irf.WAVE[1], P.Ka_Ratio = irf.WAVE[2];
+    for (int c = 0; c < 3; ++c) wkit::WGridPutCellReal(Wave_Grid, c + 1, 1, irf.WAVE[static_cast<std::size_t>(c)], "(f14.6)");
+  }
+  if (irf.Irf_Given[Irf_ASYM] == 1) {
+    P.S_L = irf.ASYM[0], P.D_L = irf.ASYM[1];
+    wkit::WGridPutCellReal(Asym_Grid, 1, 1, P.S_L, "(f14.5)");
+    wkit::WGridPutCellReal(Asym_Grid, 3, 1, P.D_L, "(f14.5)");
+  }
+  if (irf.Irf_Given[Irf_ROWS6] == 1) {
+    const auto& r = irf.Irf_Rows6[0];
+    P.Glb_Par = {r[0], r[1], r[2], r[5], r[4], r[3]};
+    for (int j = 0; j < 6; ++j) wkit::WGridPutCellReal(Glb_Grid, 2 * j + 1, 1, P.Glb_Par[static_cast<std::size_t>(j)], "(f14.5)");
+  }
+}
+
+// Acceptance: the grids back into the set; false when it ends as cancelled.
+bool store_cw_dialog(Plot_State& S, Peak_Fit_Parameters& P, Fit_Session& F) {
+  int cycles = F.Fit_Cycles;
+  wkit::WDialogGetInteger(Cycles_Field, cycles);
+  F.Fit_Cycles = cycles;
+  int radio = Irf_None;
+  wkit::WDialogGetRadioButton(Irf_None, radio);
+  F.Create_Irf = radio == Irf_Create, F.Create_Ipc = radio == Ipc_Create;
+  int on = 0;
+  wkit::WDialogGetCheckBox(Indiv_Box, on);
+  F.Plot_Indiv_Peaks = on == 1;
+  wkit::WDialogGetCheckBox(Save_Calc_Box, on);
+  F.Save_Calc_Pattern = on == 1;
+  wkit::take_dialog_error();
+  for (int i = 1; i <= P.Nbac; ++i) {
+    auto& b = P.Bac_Points[static_cast<std::size_t>(i - 1)];
+    grid_real(Bac_Grid, 1, i, b[0]);
+    grid_real(Bac_Grid, 2, i, b[1]);
+    if (grid_failed()) {
+      Error_Message(S, " Error in the Background parameters on line: " + row_text(i) + "!");
+      P.Bac_Flags[static_cast<std::size_t>(i - 1)] = 0;
+    } else {
+      P.Bac_Flags[static_cast<std::size_t>(i - 1)] = grid_box(Bac_Grid, 3, i);
+    }
+  }
+  grid_real(Wave_Grid, 1, 1, P.Lambda1), grid_real(Wave_Grid, 2, 1, P.Lambda2), grid_real(Wave_Grid, 3, 1, P.Ka_Ratio);
+  if (grid_failed()) {
+    Error_Message(S, " Error in the wavelength fields!");
+    return false;
+  }
+  P.Ka_Ratio_Flag = grid_box(Wave_Grid, 4, 1);
+  P.Jobt = std::fabs(P.Lambda1 - P.Lambda2) < 1.0e-6f ? 0 : 1;
+  for (int j = 1; j <= 6; ++j) grid_real(Glb_Grid, 2 * j - 1, 1, P.Glb_Par[static_cast<std::size_t>(j - 1)]);
+  if (grid_failed()) {
+    Error_Message(S, " Errors in the Profiles parameters!");
+    return false;
+  }
+  for (int j = 1; j <= 6; ++j) P.Glb_Flags[static_cast<std::size_t>(j - 1)] = grid_box(Glb_Grid, 2 * j, 1);
+  grid_real(Asym_Grid, 1, 1, P.S_L), grid_real(Asym_Grid, 3, 1, P.D_L);
+  if (grid_failed()) {
+    Error_Message(S, " Errors in the Asymmetry parameters!");
+    return false;
+  }
+  P.Asym_Flags = {grid_box(Asym_Grid, 2, 1), grid_box(Asym_Grid, 4, 1)};
+  for (int k = 1; k <= P.Npeak; ++k) {
+    auto& p = P.Fit_Peaks[static_cast<std::size_t>(k - 1)];
+    grid_real(Peak_Grid, 2, k, p.Position), grid_real(Peak_Grid, 4, k, p.Intensity);
+    grid_real(Peak_Grid, 6, k, p.Shift_Sigma), grid_real(Peak_Grid, 8, k, p.Shift_Eta);
+    if (grid_failed()) {
+      Error_Message(S, " Error in the Peak parameters on line: " + row_text(k) + "!");
+      p.Active = 0;
+      p.Flags = {0, 0, 0, 0, 0, 0};
+      continue;
+    }
+    p.Active = grid_box(Peak_Grid, 1, k);
+    for (int c = 0; c < 4; ++c) p.Flags[static_cast<std::size_t>(c)] = grid_box(Peak_Grid, 3 + 2 * c, k);
+  }
+  // The grid now holds integrated intensities.
+  F.Intensities_Integrated = true;
+  return true;
+}
+
+// ---- The fit's results on the plot --------------------------------------------
+// Entries 2.. of the list: each peak's own profile on the background (at
+// most 15 peaks); their observed y for the results file.
+void individual_peaks(Plot_State& S, const PF::CW_Fit& f, std::vector<std::vector<float>>& curves) {
+  curves.clear();
+  const auto& pat = S.ProfilePat.front();
+  const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();
+  std::vector<float> xs(f.Data.X.begin(), f.Data.X.end()), y;
+  S.nperfiles = 1;
+  if (!Fit_State().Plot_Indiv_Peaks || f.Nact > 15) return;
+  S.ProfilePat.resize(1), S.ProfilePRF.resize(1);
+  for (int k = 0; k < f.Nact; ++k) {
+    PF::CW_Peak_Curve(f, k, xs, y);
+    Diffraction_Pattern p = pat;
+    for (int i = 0, n = 0; i < p.npts; ++i)
+      if (p.x[i] > lo && p.x[i] < hi && n < f.Data.Nobs) {
+        p.y[i] = y[static_cast<std::size_t>(n)] + f.Bgr[static_cast<std::size_t>(n)];
+        ++n;
+      }
+    PRF_Reflections r;
+    r.File_Name = "Peak_number: " + write_I(k + 1, 2);
+    r.Kind = "DATA";
+    curves.push_back(std::vector<float>(p.y.begin(), p.y.begin() + p.npts));
+    S.ProfilePat.push_back(std::move(p));
+    S.ProfilePRF.push_back(std::move(r));
+  }
+  S.nperfiles = f.Nact + 1;
+}
+
+}  // namespace
+
+void Fit_To_Plot(Plot_State& S, const PF::Fit_State_Base& f, int first, int stride) {
+  auto& pat = S.ProfilePat.front();
+  auto& refl = S.ProfilePRF.front();
+  const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();
+  pat.y_calc.assign(pat.y.begin(), pat.y.begin() + pat.npts);
+  pat.background.assign(static_cast<std::size_t>(pat.npts), 0.0f);
+  for (int i = 0, n = 0; i < pat.npts; ++i)
+    if (pat.x[i] > lo && pat.x[i] < hi && n < f.Data.Nobs) {
+      pat.y_calc[i] = f.Data.Y_Calc[static_cast<std::size_t>(n)];
+      pat.background[i] = f.Bgr[static_cast<std::size_t>(n++)];
+    }
+  pat.use_y_calc = pat.y_calc_allocated = true;
+  refl.Kind = "PRF";
+  refl.Num_Phases = 1;
+  refl.Num_Reflections = f.Nact;
+  refl.Phase_Num_Kvecs.assign(1, 0);
+  refl.Refl_Phase.assign(static_cast<std::size_t>(f.Nact), 1);
+  refl.Refl_Code.assign(static_cast<std::size_t>(f.Nact), 0);
+  refl.Refl_Kvec.assign(static_cast<std::size_t>(f.Nact), 0);
+  refl.Refl_Position.assign(static_cast<std::size_t>(f.Nact), 0.0f);
+  refl.Refl_Label.assign(static_cast<std::size_t>(f.Nact), std::string());
+  for (int k = 0; k < f.Nact; ++k) {
+    refl.Refl_Position[static_cast<std::size_t>(k)] = f.Vector.Values[static_cast<std::size_t>(first + stride * k)];
+    refl.Refl_Label[static_cast<std::size_t>(k)] = "Peak #" + write_I(k + 1, 4);
+  }
+  S.ProfilePat.resize(static_cast<std::size_t>(std::max(S.nperfiles, 1)));
+  S.ProfilePRF.resize(static_cast<std::size_t>(std::max(S.nperfiles, 1)));
+  S.nperfiles = static_cast<int>(S.ProfilePat.size());
+  S.Selection_Marks.assign(static_cast<std::size_t>(S.nperfiles), 1);
+  float ymax = -3.4e38f, ymin = 3.4e38f;
+  for (int n = 0; n < f.Data.Nobs; ++n) {
+    ymax = std::max({ymax, f.Data.Y_Obs[static_cast<std::size_t>(n)], f.Data.Y_Calc[static_cast<std::size_t>(n)]});
+    ymin = std::min({ymin, f.Data.Y_Obs[static_cast<std::size_t>(n)], f.Data.Y_Calc[static_cast<std::size_t>(n)]});
+  }
+  const float r = ymax - ymin;
+  S.ProfilePRFactive = 1;
+  S.PRF_Profile_Loaded = true;
+  S.Plot_Mode = S.nperfiles > 1 ? "multi" : "single";
+  S.Data.x_min = std::min(S.Data.x_min, lo), S.Data.x_max = std::max(S.Data.x_max, hi);
+  S.Shown = {lo, hi, ymin - 0.3f * r, ymax + 0.05f * r};
+  Plot_Refresh(S);
+}
+
+void Fit_To_Marks(Plot_State& S, const Peak_Fit_Parameters& P) {
+  Fit_Session& F = Fit_State();
+  S.Fit_Peak_List.clear();
+  const auto& pat = S.ProfilePat.front();
+  for (const auto& p : P.Fit_Peaks) {
+    Fit_Peak m;
+    m.position = p.Position, m.first = true;
+    // Drawn up to the fitted curve.
+    const auto at = std::lower_bound(pat.x.begin(), pat.x.begin() + pat.npts, p.Position) - pat.x.begin();
+    if (at < pat.npts) m.height = pat.y_calc[static_cast<std::size_t>(at)];
+    S.Fit_Peak_List.push_back(m);
+  }
+  S.Fit_Range = {P.Ang_init, P.Bac_Points.front()[1], P.Ang_fin, P.Bac_Points.back()[1], true, true};
+  F.Synced_Positions.clear();
+  for (const auto& m : S.Fit_Peak_List) F.Synced_Positions.push_back(m.position);
+  F.Synced_Low = S.Fit_Range.x1, F.Synced_High = S.Fit_Range.x2;
+}
+
+PF::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles) {
+  PF::CW_Fit_Setup s;
+  s.Ang_init = P.Ang_init, s.Ang_fin = P.Ang_fin;
+  s.Bac_Points.assign(P.Bac_Points.begin(), P.Bac_Points.begin() + std::min<std::size_t>(P.Bac_Points.size(), P.Nbac));
+  s.Bac_Flags.assign(P.Bac_Flags.begin(), P.Bac_Flags.begin() + std::min<std::size_t>(P.Bac_Flags.size(), P.Nbac));
+  for (int k = 0; k < P.Npeak && k < static_cast<int>(P.Fit_Peaks.size()); ++k) {
+    const auto& p = P.Fit_Peaks[static_cast<std::size_t>(k)];
+    s.Peaks.push_back({p.Position, p.Intensity, p.Shift_Sigma, p.Shift_Eta, p.Active, {p.Flags[0], p.Flags[1], p.Flags[2], p.Flags[3]}});
+  }
+  s.Lambda1 = P.Lambda1, s.Lambda2 = P.Jobt == 0 ? P.Lambda1 : P.Lambda2, s.Ka_Ratio = P.Ka_Ratio;
+  s.Ka_Ratio_Flag = P.Ka_Ratio_Flag;
+  s.S_L = P.S_L, s.D_L = P.D_L, s.Asym_Flags = P.Asym_Flags;
+  s.Glb_Par = P.Glb_Par, s.Glb_Flags = P.Glb_Flags;
+  s.Ncyc = cycles, s.Weight = P.Weight, s.Constr = P.Constr, s.Percent = P.Percent;
+  return s;
+}
+
+void Store_CW_Setup(const PF::CW_Fit_Setup& s, Peak_Fit_Parameters& P) {
+  P.Glb_Par = s.Glb_Par;
+  P.Ka_Ratio = s.Ka_Ratio, P.S_L = s.S_L, P.D_L = s.D_L;
+  P.Bac_Points = s.Bac_Points;
+  P.Nbac = static_cast<int>(s.Bac_Points.size());
+  P.Ang_init = s.Ang_init, P.Ang_fin = s.Ang_fin;
+  for (int k = 0; k < P.Npeak && k < static_cast<int>(s.Peaks.size()); ++k) {
+    auto& p = P.Fit_Peaks[static_cast<std::size_t>(k)];
+    const auto& q = s.Peaks[static_cast<std::size_t>(k)];
+    if (p.Active <= 0) continue;
+    p.Position = q.Position, p.Intensity = q.Intensity, p.Shift_Sigma = q.Shift_Fwhm, p.Shift_Eta = q.Shift_Eta;
+  }
+}
+
+void Sync_Pik_From_Plot(Plot_State& S) {
+  Fit_Session& F = Fit_State();
+  auto& P = S.Pik;
+  std::vector<float> now;
+  for (const auto& m : S.Fit_Peak_List) now.push_back(m.position);
+  const bool range_same = S.Fit_Range.x1 == F.Synced_Low && S.Fit_Range.x2 == F.Synced_High;
+  if (now == F.Synced_Positions && range_same && P.Npeak > 0) return;
+  if (S.Fit_Range.lower_set && S.Fit_Range.upper_set) {
+    P.Ang_init = S.Fit_Range.x1, P.Ang_fin = S.Fit_Range.x2;
+    P.Bac_Points = {{S.Fit_Range.x1, S.Fit_Range.y1}, {S.Fit_Range.x2, S.Fit_Range.y2}};
+    P.Bac_Flags = {1, 1};
+    P.Nbac = 2;
+  }
+  if (!now.empty()) {
+    P.Fit_Peaks.clear();
+    for (const auto& m : S.Fit_Peak_List) {
+      Pik_Peak p;
+      p.Position = m.position;
+      // Heights above the background line, with their estimated widths.
+      const float t = P.Ang_fin > P.Ang_init ? (m.position - P.Ang_init) / (P.Ang_fin - P.Ang_init) : 0;
+      const float bg = P.Bac_Points.size() >= 2 ? P.Bac_Points.front()[1] + t * (P.Bac_Points.back()[1] - P.Bac_Points.front()[1]) : 0;
+      p.Intensity = std::max(m.height - bg, 1.0f);
+      p.Shift_Sigma = m.fwhm > 0 ? m.fwhm : 0.1f;
+      p.Flags = {1, 1, 1, 0, 0, 0};
+      P.Fit_Peaks.push_back(p);
+    }
+    P.Npeak = static_cast<int>(P.Fit_Peaks.size());
+    P.Pik_Read = false;
+    F.Intensities_Integrated = false;
+  }
+  if (P.Lambda1 <= 0 && S.nperfiles > 0) {
+    const auto& w = S.ProfilePat.front().wavelengths;
+    P.Lambda1 = w[0] > 0 ? w[0] : 1.540560f;
+    P.Lambda2 = w[1] > 0 ? w[1] : P.Lambda1;
+    P.Ka_Ratio = w[2] > 0 ? w[2] : 0.5f;
+  }
+  F.Synced_Positions = now;
+  F.Synced_Low = S.Fit_Range.x1, F.Synced_High = S.Fit_Range.x2;
+}
+
+bool Start_CW_Profile_Fitting(Plot_State& S) {
+  Register_Fit_Tables();
+  Fit_Session& F = Fit_State();
+  Peak_Fit_Parameters& P = S.Pik;
+  const int bac_count = static_cast<int>(P.Bac_Points.size());
+  if (bac_count < 1) {
+    Error_Message(S, "ERROR: The background line is not yet selected!");
+    return true;
+  }
+  if (!S.Detected_Peaks.empty() && F.Auto_Peaks_Done) P.Npeak = static_cast<int>(S.Fit_Peak_List.size());
+  P.Npeak = std::min<int>(P.Npeak, static_cast<int>(P.Fit_Peaks.size()));
+  if (P.Npeak == 0) {
+    Error_Message(S, "ERROR: No peak has been selected!");
+    return true;
+  }
+  // Background line: with one or two points, every other detected peak adds one.
+  if (bac_count <= 2) {
+    const auto left = P.Bac_Points.front(), right = P.Bac_Points.back();
+    const int h = static_cast<int>(S.Detected_Peaks.size()) / 2;
+    P.Bac_Points.assign(1, {P.Ang_init, left[1]});
+    for (int k = 1; k <= h; ++k) {
+      const auto idx = static_cast<std::size_t>(2 * k - 2);
+      P.Bac_Points.push_back({S.Detected_Peaks[idx].position, S.Detected_Peaks[idx].background});
+    }
+    P.Bac_Points.push_back({P.Ang_fin, right[1]});
+  } else {
+    P.Ang_init = P.Bac_Points.front()[0], P.Ang_fin = P.Bac_Points.back()[0];
+  }
+  P.Nbac = static_cast<int>(P.Bac_Points.size());
+  P.Bac_Flags.resize(static_cast<std::size_t>(P.Nbac), 1);
+  if (P.Nbac > PF::Max_Bac_Points) {
+    Error_Message(S, "ERROR: Too many background points (" + std::to_string(P.Nbac) + "), at most " +
+                         std::to_string(PF::Max_Bac_Points));
+    return true;
+  }
+  Limit_Fit_Cycles(S, F);
+  if (!wkit::WDialogLoad(170)) return true;
+  fill_cw_dialog(P, F);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  bool cancel = true;
+  for (;;) {
+    const wkit::Message m = wkit::wait_message();
+    if (m.kind == wkit::MessageKind::CloseRequest) break;
+    if (m.kind != wkit::MessageKind::PushButton || m.value2 != 170) continue;
+    wkit::WDialogSelect(170);
+    if (m.value1 == 2) break;
+    if (m.value1 == Load_Irf_Button) {
+      load_irf(S, P);
+      wkit::WDialogSelect(170);
+      continue;
+    }
+    if (m.value1 == 1) {
+      cancel = !store_cw_dialog(S, P, F);
+      break;
+    }
+    column_button(m.value1, P);
+  }
+  wkit::WDialogUnload(170);
+  return cancel;
+}
+
+void Limit_Fit_Cycles(Plot_State& S, Fit_Session& F) {
+  if (F.Fit_Cycles <= Max_Fit_Cycles) return;
+  Info_Box(S, "Information Message",
+           "The number of cycles " + std::to_string(F.Fit_Cycles) + " is above the largest the fit set-up takes (" +
+               std::to_string(Max_Fit_Cycles) + "): the fit runs at most " + std::to_string(Max_Fit_Cycles) +
+               " cycles");
+  F.Fit_Cycles = Max_Fit_Cycles;
+}
+
+bool Fit_Points_Of_Pattern(Plot_State& S, PF::Fit_State_Base& f) {
+  const auto& pat = S.ProfilePat.front();
+  const auto n = static_cast<std::size_t>(pat.npts);
+  std::vector<float> var(pat.sigma.begin(), pat.sigma.begin() + std::min(pat.sigma.size(), n));
+  if (!pat.sigma_is_variance)
+    for (auto& v : var) v *= v;
+  std::string why;
+  if (!PF::Select_Fit_Points(std::span(pat.x).first(n), std::span(pat.y).first(n), var, f, why)) {
+    Error_Message(S, why);
+    return false;
+  }
+  return true;
+}
+
+void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
+                         const std::function<void(const std::function<void(const std::string&)>&)>& run,
+                         const std::function<std::vector<std::string>()>& final_report,
+                         const std::function<void(std::ostream&)>& report_final, std::ostringstream& report,
+                         const std::string& base) {
+  Fit_Session& F = Fit_State();
+  run(scroll);
+  float previous = 1.0e8f;
+  while (!f.Cond.Reached && std::fabs(previous - f.Chi2) > f.Cond.Tol) {
+    previous = f.Chi2;
+    if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 1,
+                          "Convergence not reached!. Do you want continue?", "") != 1)
+      break;
+    run(scroll);
+  }
+  const std::string final_line = " => Final   Chi2:" + write_F(f.Chi2, 15, 5);
+  Info_Box(S, "Information Message", text::rtrim(f.Message) + "\r" + final_line);
+  // On the screen the initial chi2 and the rest of a converged run's message
+  // on two lines; any other message whole.
+  const std::string said = text::rtrim(f.Message);
+  if (said.rfind("Initial Chi2:", 0) == 0 && said.size() > 30 && text::strip(said.substr(25, 5)).empty())
+    std::printf(" => %s\n => %s\n", said.substr(0, 26).c_str(), said.substr(30).c_str());
+  else
+    std::printf(" => %s\n", said.c_str());
+  std::printf("%s\n", final_line.c_str());
+  // A scripted run that fitted nothing usable ends with a failure status.
+  if (!f.Cond.Reached && wkit::scripted()) F.Failed_Fits.push_back(text::rtrim(f.Message));
+  F.Intensities_Integrated = true;
+  for (const auto& l : final_report()) scroll(l);
+  report_final(report);
+  F.Last_Report = base + "_pf.out";
+  std::string werr;
+  if (!platform::replace_file(F.Last_Report, report.str(), &werr))
+    Error_Message(S, "ERROR Opening file: " + F.Last_Report + "\r" + werr);
+}
+
+void CW_Peak_Fit_Program(Plot_State& S, int& error) {
+  Fit_Session& F = Fit_State();
+  auto& P = S.Pik;
+  const auto& pat = S.ProfilePat.front();
+  PF::CW_Fit_Setup setup = CW_Setup_Of(P, F.Fit_Cycles);
+  PF::CW_Fit& f = F.Fit;
+  std::string why;
+  if (!PF::CW_Layout(setup, f, why)) {
+    Error_Message(S, why);
+    return;
+  }
+  if (!Fit_Points_Of_Pattern(S, f)) return;
+  const std::string data_file = First_Profile_File(S);
+  const std::string base = PF::Output_Base(data_file);
+  std::ostringstream report;
+  PF::CW_Report_Header(f, setup, pat.title, report);
+  status1("Fitting ...");
+  Fit_Runs_And_Report(
+      S, f, [&f](const auto& progress) { PF::CW_Run(f, progress); }, [&f] { return PF::CW_Final_Report(f); },
+      [&f](std::ostream& o) { PF::CW_Report_Final(f, o); }, report, base);
+  std::string werr;
+  if (F.Create_Irf && !PF::Append_CW_Irf(base + "_pf.irf", PF::CW_Irf_Lines(f), werr))
+    Error_Message(S, "ERROR Opening file: " + base + "_pf.irf\r" + werr);
+  std::vector<std::vector<float>> curves;
+  individual_peaks(S, f, curves);
+  Fit_To_Plot(S, f, f.Nbac + 9, 4);
+  if (!curves.empty()) {
+    const auto& p = S.ProfilePat.front();
+    PF::Write_Obscalc_File("mordax_obscalc.xyy", std::span(p.x).first(static_cast<std::size_t>(p.npts)),
+                           std::span(p.y).first(static_cast<std::size_t>(p.npts)),
+                           std::span(p.y_calc).first(static_cast<std::size_t>(p.npts)), curves);
+  }
+  PF::CW_Store_Back(f, setup);
+  Store_CW_Setup(setup, P);
+  P.Corr = 70;
+  F.Peak_Fit_Done = true;
+  Fit_To_Marks(S, P);
+  const std::string pik = PF::CW_Pik_Name(base, setup);
+  if (!platform::replace_file(pik, PF::CW_Pik_Text(f, setup, pat.title), &werr))
+    Error_Message(S, "ERROR Opening file: " + pik + "\r" + werr);
+  status1("Fit done: " + platform::file_name_part(pik));
+  error = 0;
+}
+
+void Start_Refinement(Plot_State& S) {
+  if (S.nperfiles < 1) {
+    Error_Message(S, "No profile is loaded");
+    return;
+  }
+  Fit_Session& F = Fit_State();
+  if (!F.Auto_Peaks_Done && S.Background_Points.size() >= 2 && !S.Detected_Peaks.empty()) {
+    Auto_Peaks_To_Fit(S);
+    F.Auto_Peaks_Done = true;
+  }
+  // The peak models are those of 2theta (or a distance) and time of flight:
+  // the x space profile 1 is shown in (its variable, or the one converted to).
+  const std::string v = text::lower(Present_Xspace(S));
+  if (v != "2theta" && v != "distance" && v != "tof") {
+    Error_Message(S, "Fitting procedure is not available for this type of data");
+    return;
+  }
+  Sync_Pik_From_Plot(S);
+  if (v == "2theta" || v == "distance") {
+    if (Start_CW_Profile_Fitting(S)) return;
+    int error = 0;
+    CW_Peak_Fit_Program(S, error);
+  } else {
+    S.Pik.Tof = true;
+    if (Start_TOF_Profile_Fitting(S)) return;
+    int error = 0;
+    TOF_Peak_Fit_Program(S, error);
+  }
+}
+
+bool Select_Irf_For_Fitting(Plot_State& S, int name_field, Irf_Fit& irf) {
+  std::string name;
+  if (!wkit::WSelectFile("Instrumental Resolution Files|*.irf|", wkit::SelectOption::MustExist, name,
+                         "Cardomex: TOF Fitting Procedure")) {
+    wkit::WDialogPutString(name_field, " ");
+    return false;
+  }
+  wkit::WDialogPutString(name_field, text::strip(name));
+  if (text::strip(name).empty()) return false;
+  std::string message;
+  if (Read_Irf_For_Fitting(text::strip(name), irf, message) != 0) {
+    Error_Message(S, message);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace cardomex

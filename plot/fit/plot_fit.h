@@ -1,0 +1,124 @@
+// cardomex-2006: the peak fit of the first profile (set-up dialog 170, the
+// library's constant-wavelength engine, its files and the plot of the fit)
+// and the automatic detections of peaks, satellites and background points
+// (dialogs 148 and 149).
+#pragma once
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/io/pattern_files/x_space.h"
+#include "plot/readers/plot_irf.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
+#include "plot/shell/plot_state.h"
+
+namespace cardomex {
+
+// What the fit set-ups and the detections keep between commands.
+struct Fit_Session {
+  TELK_Peak_Fitting::CW_Fit Fit;
+  TELK_Peak_Fitting::TOF_Fit Tof_Fit;
+  int Fit_Cycles = 30;
+  bool Plot_Indiv_Peaks = false, Save_Calc_Pattern = false, Create_Irf = false, Create_Ipc = false;
+  bool Auto_Peaks_Done = false, New_Auto_Peaks = false, Intensities_Integrated = false, Peak_Fit_Done = false;
+  // The picked peaks and range the parameter set was last made from.
+  std::vector<float> Synced_Positions;
+  float Synced_Low = 0, Synced_High = 0;
+  float Doublet_Lambda1 = 0, Doublet_Lambda2 = 0, Doublet_Ratio = 1;
+  std::string Last_Report;  // the report file of the last fit
+  std::vector<std::string> Failed_Fits;  // messages of the scripted fits that did not converge
+};
+Fit_Session& Fit_State();
+
+// The menu commands of the fit and the detections; false for any other.
+bool Fit_Command(Plot_State& S, int command);
+
+// Steps, each as its command runs it.
+bool Auto_Peak_Detection(Plot_State& S, const std::string& mode, std::string& message);
+bool Auto_Background_Detection(Plot_State& S, std::string& message);
+void Auto_Peaks_To_Fit(Plot_State& S);
+// The parameter set from the picked range and peaks when they changed.
+void Sync_Pik_From_Plot(Plot_State& S);
+// Dialog 170; true when cancelled.
+bool Start_CW_Profile_Fitting(Plot_State& S);
+void CW_Peak_Fit_Program(Plot_State& S, int& error);
+// Dialog 178; true when cancelled.
+bool Start_TOF_Profile_Fitting(Plot_State& S);
+void TOF_Peak_Fit_Program(Plot_State& S, int& error);
+// The set-up dialogs' cycles field takes 0 to Max_Fit_Cycles: a number
+// above it (from a control file) becomes that largest value, said in a box.
+constexpr int Max_Fit_Cycles = 1000;
+void Limit_Fit_Cycles(Plot_State& S, Fit_Session& F);
+// The points of entry 1 inside the fit range of f, their variances from
+// its sigma array; false after an error box when they cannot be fitted.
+bool Fit_Points_Of_Pattern(Plot_State& S, TELK_Peak_Fitting::Fit_State_Base& f);
+// The runs of a fit and their report: run, and again while it has not
+// converged, chi2 still moves and the user answers Yes; the message and
+// the final chi2 in a box and on standard output; the lines of
+// final_report in the scroll window; the report text, completed by
+// report_final, into base + "_pf.out".
+void Fit_Runs_And_Report(Plot_State& S, TELK_Peak_Fitting::Fit_State_Base& f,
+                         const std::function<void(const std::function<void(const std::string&)>&)>& run,
+                         const std::function<std::vector<std::string>()>& final_report,
+                         const std::function<void(std::ostream&)>& report_final, std::ostringstream& report,
+                         const std::string& base);
+// The fitted pattern into entry 1 with one mark per active peak (values
+// from `first`, 0-based, every `stride`), drawn over the fit range.
+void Fit_To_Plot(Plot_State& S, const TELK_Peak_Fitting::Fit_State_Base& f, int first, int stride);
+// The refined peaks and range back on the picked marks.
+void Fit_To_Marks(Plot_State& S, const Peak_Fit_Parameters& P);
+void Start_Refinement(Plot_State& S);
+
+// Library set-up from the parameter set and back.
+TELK_Peak_Fitting::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles);
+TELK_Peak_Fitting::TOF_Fit_Setup TOF_Setup_Of(const Peak_Fit_Parameters& P, int cycles);
+void Store_CW_Setup(const TELK_Peak_Fitting::CW_Fit_Setup& s, Peak_Fit_Parameters& P);
+
+void Register_Fit_Tables();
+
+// ---- X space: "2theta", "TOF", "d-space", "q-space", "s-space" ("----" with
+// no profile).  0 when converted, -1 with the message of the refusal.
+std::string Present_Xspace(const Plot_State& S);
+// A profile's scattering-variable word ("2theta" and "TOF" in any case).
+std::string Scattering_Word(const Diffraction_Pattern& p);
+// One profile through a chain of conversions, its reflections and excluded
+// regions with it; the regions lost and points left out are told in boxes.
+void Convert_Profile_Xspace(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r,
+                            const std::vector<TELK_X_Space::Xspace_Step>& chain);
+int Convert_Profiles_Xspace(Plot_State& S, const std::string& target, std::string& message);
+// Dialog 129 (wavelengths) or 135 (d-to-TOF constants); -1 after Cancel.
+int Change_Constants(Plot_State& S, bool tof);
+void Set_Xspace_Menu(const Plot_State& S);
+
+// ---- Runs of the main program: "Run Zandrovi" (40135) and the sequential
+// mode (40161, dialog 151).  0 when the run's profile was read.
+int Run_Zandrovi(Plot_State& S);
+// The argument vector of the sequential run after the program ("seq", the
+// control-file code, the data code, first and last numbers, five Y/N and
+// "-temp" with its file); -1 with "Cancelled".
+int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std::string& message);
+// The profile file of a run into the list, which it replaces only when read.
+bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& message);
+bool Run_Command(Plot_State& S, int command);
+// A program of the suite run in the current folder, the window served
+// meanwhile, its screen output in `screen`; false (with the box shown) when
+// it cannot start or ends with a nonzero status.
+bool Run_Program_And_Wait(Plot_State& S, const std::vector<std::string>& argv, const std::string& screen);
+
+// ---- Smoothing (dialog 140): the Fourier filter (40020) or the five-point
+// polynomial smoothing (40090) of the first or every profile.
+void Smoothing_Command(Plot_State& S, bool fourier);
+
+// ---- Difference (40101, dialog 139): profile a less profile b (from 0)
+// appended as "DIFF"; false with the message of the refusal.
+bool Difference_Of_Profiles(Plot_State& S, int a, int b, std::string& message);
+void Difference_Command(Plot_State& S);
+
+// A resolution file chosen in a selector, its name shown in the field of the
+// selected dialog and read for a fit set-up; false (after a box on a bad
+// file) when none was read.
+bool Select_Irf_For_Fitting(Plot_State& S, int name_field, Irf_Fit& irf);
+
+}  // namespace cardomex

@@ -1,0 +1,265 @@
+// Runs of the main program from the plot: on a control file ("Run
+// Zandrovi"), its profile file read back and drawn; and the sequential mode
+// over numbered data files (dialog 151).  The program starts through the
+// argument vector of main/job, its screen output kept in a file that a
+// failing run shows with its exit status; the plot keeps its profiles
+// until the new one is read.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/model/job_start.h"
+#include "platform/os.h"
+#include "plot/fit/plot_fit.h"
+
+namespace cardomex {
+
+namespace {
+
+// The main program by its name in the preferences: in the suite folder, else on PATH.
+std::string main_program(const Plot_State& S) {
+  std::string name = text::strip(S.Prefs.Env_MainProgramExe);
+  if (name.empty()) name = S.Config.Program_Table.front();
+  const std::string in_suite = S.Config.Suite_Directory + "/" + name;
+  if (!S.Config.Suite_Directory.empty() && platform::file_exists(in_suite)) return in_suite;
+  if (name.find('/') != std::string::npos ? platform::file_exists(name) : platform::program_on_path(name)) return name;
+  return {};
+}
+
+std::string tail_of(const std::string& path, std::size_t lines) {
+  std::ifstream in(path);
+  std::vector<std::string> all;
+  for (std::string l; std::getline(in, l);) all.push_back(text::rtrim(l));
+  std::string t;
+  for (std::size_t k = all.size() > lines ? all.size() - lines : 0; k < all.size(); ++k) t += all[k] + "\r";
+  return t;
+}
+
+// Runs argv in the current folder, the window served meanwhile; the screen
+// output goes to `screen`.  False (with the box shown) when it could not
+// start or ended with a nonzero status.
+bool run_and_wait(Plot_State& S, const std::vector<std::string>& argv, const std::string& screen) {
+  platform::set_busy_hook([] { wkit::process_events(); });
+  const platform::RunResult r = platform::run_program(argv, screen, "/dev/null");
+  platform::clear_busy_hook();
+  if (!r.ok && r.exit_status < 0) {
+    Error_Message(S, "The program " + argv.front() + " cannot be started: " + r.error);
+    return false;
+  }
+  if (r.exit_status != 0) {
+    Error_Message(S, "The run of " + argv.front() + " failed with exit status " + std::to_string(r.exit_status) +
+                         (r.error.empty() ? "" : " (" + r.error + ")") + "\rIts last screen lines (" + screen + "):\r" +
+                         tail_of(screen, 15));
+    return false;
+  }
+  return true;
+}
+
+std::string field_text(int field) {
+  std::string t;
+  wkit::WDialogGetString(field, t);
+  return text::strip(t);
+}
+
+std::string code_of(const std::string& name) {
+  const auto dot = name.find_last_of('.');
+  const auto sep = name.find_last_of('/');
+  return dot == std::string::npos || (sep != std::string::npos && dot < sep) ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+// The profile file read into a new list that replaces the old one only when
+// it was read; false with the reason.
+bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& message) {
+  Diffraction_Pattern pat;
+  PRF_Reflections refl;
+  bool error = false;
+  TELK_Profile_Files::Read_Prf_File(name, pat, refl, error, message);
+  if (!error && pat.npts < 1) error = true, message = "no points";
+  if (error) {
+    message = (message.rfind("ERROR 00", 0) == 0 ? "PRF File not found" : "Unknown PRF Format") + std::string("\r") +
+              name + "\r" + text::rtrim(message);
+    return false;
+  }
+  Clear_All_Profiles(S);
+  Append_Profile(S, std::move(pat), std::move(refl));
+  int code = -1;
+  Set_Profiles_Xspace(S, S.ProfilePat.front(), S.ProfilePRF.front(), code, message);
+  if (code != 0) {
+    Clear_All_Profiles(S);
+    Reset_Menus(S);
+    return false;
+  }
+  S.ProfilePRFactive = 1;
+  S.PRF_Profile_Loaded = true;
+  return true;
+}
+
+int Run_Zandrovi(Plot_State& S) {
+  std::string chosen = S.Config.Last_Control_File;
+  if (!wkit::WSelectFile("Input PCR File|*.pcr;*.new|", wkit::SelectOption::MustExist, chosen, "Zandrovi Program"))
+    return -1;
+  const std::string folder = platform::folder_part(chosen);
+  if (!folder.empty()) platform::change_directory(folder);
+  const std::string file = platform::file_name_part(chosen);
+  const Refinement_Job::Control_File_Head head =
+      Refinement_Job::Scan_Control_File_Head(file, Refinement_Job::Head_Scan_Rules{});
+  if (!head.Read) {
+    Error_Message(S, "ERROR Opening file: " + chosen + "\rThe control file cannot be read");
+    return -1;
+  }
+  std::string code = code_of(file);
+  const std::string ext = text::lower(file.substr(code.size()));
+  if (ext.find("new") != std::string::npos) {
+    std::string why;
+    if (!platform::copy_file(file, code + ".pcr", &why)) {
+      Error_Message(S, "ERROR: cannot copy " + file + " to " + code + ".pcr\r" + why);
+      return -1;
+    }
+  }
+  const bool no_data = head.Multi_Pattern || std::abs(head.Job) == 2 || std::abs(head.Job) == 3;
+  std::string data;
+  if (!no_data) {
+    data = Refinement_Job::Find_Data_File(code);
+    if (!data.empty()) {
+      S.Config.Last_Data_File = data;
+      data = code;
+    } else {
+      std::string d = S.Config.Last_Data_File;
+      if (!wkit::WSelectFile("Input DAT INT Files|*.dat;*.xy;*.xys;*.uxd;*.int;*.acq;*.udf;*.csv;*.xrdml|",
+                             wkit::SelectOption::MustExist, d, "Zandrovi Program"))
+        return -1;
+      S.Config.Last_Data_File = d;
+      data = platform::file_name_part(d);
+    }
+  }
+  S.Config.Last_Control_File = code + ".pcr";
+  const std::string program = main_program(S);
+  if (program.empty()) {
+    Error_Message(S, "The main program " + text::strip(S.Prefs.Env_MainProgramExe) +
+                         " is not installed (neither in the suite directory nor on the PATH)");
+    return -1;
+  }
+  if (!run_and_wait(S, Refinement_Job::Main_Program_Arguments(program, code, data), code + "_run.out")) return -1;
+  if (S.nperfiles >= MaxProfiles) {
+    Error_Message(S, "The maximum number of profiles has been attained!");
+    return -1;
+  }
+  std::string prf = code + ".prf";
+  if (!platform::file_exists(prf)) prf = code + "_1.prf";
+  std::string message;
+  if (!Load_Run_Profile(S, prf, message)) {
+    Error_Message(S, message);
+    return -1;
+  }
+  return 0;
+}
+
+int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std::string& message) {
+  Register_Fit_Tables();
+  static std::string script_name;
+  if (!wkit::WDialogLoad(151)) return -1;
+  wkit::WDialogPutInteger(1401, 1);
+  wkit::WDialogPutInteger(1402, 2);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  int status = -1;
+  for (;;) {
+    const wkit::Message m = wkit::wait_message();
+    if (m.kind == wkit::MessageKind::CloseRequest) break;
+    if (m.kind != wkit::MessageKind::PushButton || m.value2 != 151) continue;
+    wkit::WDialogSelect(151);
+    if (m.value1 == 2) break;
+    if (m.value1 == 1400) {
+      std::string f;
+      if (wkit::WSelectFile("Input PCR File (*.pcr)|*.pcr|", wkit::SelectOption::MustExist, f, "Select PCR file")) {
+        if (!platform::folder_part(f).empty()) platform::change_directory(platform::folder_part(f));
+        const std::string c = code_of(platform::file_name_part(f));
+        script_name = c + (S.Config.Platform_Word == "WIND" ? "_ZDVRseq.bat" : "_ZDVRseq.sh");
+        wkit::WDialogSelect(151);
+        wkit::WDialogPutString(1326, c);
+      }
+    } else if (m.value1 == 1711) {
+      std::string f;
+      if (wkit::WSelectFile("Input temp File |*.*|", wkit::SelectOption::MustExist, f, "Select Temperature file")) {
+        // Only a Windows name loses its folder (up to the last backslash).
+        const auto cut = f.find_last_of('\\');
+        if (S.Config.Platform_Word == "WIND" && cut != std::string::npos) f = f.substr(cut + 1);
+        wkit::WDialogSelect(151);
+        wkit::WDialogPutString(1674, f);
+      }
+    } else if (m.value1 == 1) {
+      int first = 1, last = 2;
+      wkit::WDialogGetInteger(1401, first);
+      wkit::WDialogGetInteger(1402, last);
+      args = {"seq", field_text(1326), field_text(1407), std::to_string(first), std::to_string(last)};
+      for (int box : {1403, 1404, 1405, 1406, 1710}) {
+        int on = 0;
+        wkit::WDialogGetCheckBox(box, on);
+        args.push_back(on == 1 ? "Y" : "N");
+      }
+      if (!field_text(1674).empty()) args.push_back("-temp"), args.push_back(field_text(1674));
+      int script = 0;
+      wkit::WDialogGetCheckBox(1736, script);
+      if (script == 1) {
+        const std::string name = script_name.empty() ? field_text(1326) + "_ZDVRseq.sh" : script_name;
+        // The numbers right-aligned in six columns (i6), as the console build reads them.
+        std::string line = "zdvk";
+        for (std::size_t k = 0; k < args.size(); ++k)
+          line += " " + (k == 3 || k == 4 ? fortran_io::write_I(std::stoll(args[k]), 6) : args[k]);
+        std::string why;
+        if (!platform::replace_file(name, line + "\n", &why)) Error_Message(S, "Unable to write " + name + ": " + why);
+      }
+      status = 0;
+      break;
+    }
+  }
+  wkit::WDialogUnload(151);
+  message = status == 0 ? " " : "Cancelled";
+  return status;
+}
+
+bool Run_Program_And_Wait(Plot_State& S, const std::vector<std::string>& argv, const std::string& screen) {
+  return run_and_wait(S, argv, screen);
+}
+
+bool Run_Command(Plot_State& S, int c) {
+  std::string message;
+  switch (c) {
+    case Cmd_Run_Zandrovi: {
+      // The plot keeps what it shows until the run's profile is read.
+      if (Run_Zandrovi(S) != 0) {
+        Error_Message(S, "Error loading PRF file ...");
+        Plot_Refresh(S);
+        return true;
+      }
+      Set_Menus_Profiles(S);
+      Plot_ReMake(S);
+      return true;
+    }
+    case Cmd_Run_Sequential: {
+      std::vector<std::string> args;
+      if (Run_Temperature_Sequence(S, args, message) != 0) {
+        if (text::strip(message) != "Cancelled") Error_Message(S, message);
+        return true;
+      }
+      const std::string program = main_program(S);
+      if (program.empty()) {
+        Error_Message(S, "The main program " + text::strip(S.Prefs.Env_MainProgramExe) +
+                             " is not installed (neither in the suite directory nor on the PATH)");
+        return true;
+      }
+      args.insert(args.begin(), program);
+      if (run_and_wait(S, args, args[2] + "_seq.out"))
+        wkit::status_bar_text(0, 1, "Sequential run ended: " + args[2] + ".log");
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace cardomex

@@ -1,0 +1,114 @@
+// Calculations > Smoothing: the five-point polynomial smoothing and the
+// Fourier filter of the library on the first or every profile (dialog 140),
+// a new smoothed profile, and the efficiency file of the Fourier filter.
+#include <sstream>
+
+#include "kits/wkit/wkit.h"
+#include "lib/maths/fft/smoothing.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+#include "plot/fit/plot_fit.h"
+
+namespace cardomex {
+
+namespace {
+
+std::string kind_of(const Plot_State& S, int k) { return text::rtrim(S.ProfilePRF[static_cast<std::size_t>(k)].Kind); }
+
+// A copy of profile 1 appended as "SMOO"; its index, or -1 when the list is full.
+int new_smoothed(Plot_State& S, const std::string& title_head) {
+  if (S.nperfiles >= MaxProfiles) {
+    Error_Message(S, "The maximum number of profiles has been attained!");
+    return -1;
+  }
+  Diffraction_Pattern p = S.ProfilePat.front();
+  PRF_Reflections r = S.ProfilePRF.front();
+  p.title = (title_head + r.File_Name).substr(0, 180);
+  r.Kind = "SMOO";
+  r.File_Name = "<smoothing>";
+  if (!Append_Profile(S, std::move(p), std::move(r))) return -1;
+  return S.nperfiles - 1;
+}
+
+void write_efficiency(Plot_State& S, int smoothed) {
+  const auto& raw = S.ProfilePat.front();
+  const auto& s = S.ProfilePat[static_cast<std::size_t>(smoothed)];
+  std::ostringstream o;
+  for (int i = 0; i < raw.npts; ++i) {
+    const float v = s.y[static_cast<std::size_t>(i)];
+    o << fortran_io::write_I(i + 1, 5) << fortran_io::write_F(0.0, 14, 5)
+      << fortran_io::write_F(v > 0 ? raw.y[static_cast<std::size_t>(i)] / v : 1.0f, 14, 5) << "\n";
+  }
+  std::string why;
+  if (!platform::replace_file("cardomex-2006.eff", o.str(), &why))
+    Error_Message(S, "ERROR Opening file: cardomex-2006.eff\r" + why);
+}
+
+void smooth(Diffraction_Pattern& p, bool fourier, float w) {
+  if (fourier) TELK_Smoothing::Smooth_FFT_Filter(p.y.data(), p.npts, w);
+  else TELK_Smoothing::Smooth_5_Points(p.y.data(), std::min<std::ptrdiff_t>(p.npts, static_cast<std::ptrdiff_t>(p.y.size())));
+}
+
+}  // namespace
+
+void Smoothing_Command(Plot_State& S, bool fourier) {
+  if (S.nperfiles < 1) return;
+  Register_Fit_Tables();
+  if (!wkit::WDialogLoad(140)) return;
+  wkit::WDialogPutString(1329, fourier ? "No. points for Fourier window" : "Select order polynomial");
+  wkit::WDialogPutInteger(1282, 5);
+  wkit::WDialogPutRadioButton(1020);
+  wkit::WDialogPutCheckBox(1330, 1);
+  const bool single = S.Plot_Mode == "single";
+  wkit::WDialogFieldState(1020, single ? wkit::FieldState::Disabled : wkit::FieldState::Enabled);
+  wkit::WDialogFieldState(1021, single ? wkit::FieldState::Disabled : wkit::FieldState::Enabled);
+  if (!fourier) wkit::WDialogFieldState(1282, wkit::FieldState::Disabled);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+  if (wkit::dialog_exit_button() != 1) {
+    wkit::WDialogUnload(140);
+    return;
+  }
+  int window = 5, radio = 1020, make_new = 0, efficiency = 0;
+  wkit::WDialogGetInteger(1282, window);
+  wkit::WDialogGetRadioButton(1020, radio);
+  wkit::WDialogGetCheckBox(1330, make_new);
+  wkit::WDialogGetCheckBox(1647, efficiency);
+  wkit::WDialogUnload(140);
+  if (fourier && (window < 1 || window > 250)) {
+    Error_Message(S, "Incorrect value of parameter ");
+    return;
+  }
+  const float w = static_cast<float>(window);
+  auto allowed = [&](int k) {
+    const std::string kind = kind_of(S, k);
+    return fourier ? kind == "DATA" || kind == "SMOO" : kind != "PRF" && kind != "MONO";
+  };
+  if (radio != 1021) {
+    if (!allowed(0)) {
+      Error_Message(S, "Operation not permitted over this profile type");
+      return;
+    }
+    if (make_new == 1) {
+      const int k = new_smoothed(S, fourier ? "Smoothing Fourier of " : "Smoothing polynomial of ");
+      if (k < 0) return;
+      smooth(S.ProfilePat[static_cast<std::size_t>(k)], fourier, w);
+      if (fourier && efficiency == 1) write_efficiency(S, k);
+    } else {
+      smooth(S.ProfilePat.front(), fourier, w);
+    }
+  } else {
+    for (int k = 0; k < S.nperfiles; ++k) {
+      if (!allowed(k)) {
+        Error_Message(S, "Profile " + text::rtrim(S.ProfilePRF[static_cast<std::size_t>(k)].File_Name) + "\r" +
+                             (fourier ? "is not of DATA type. It will be ignored" : "is of PRF type. It will be ignored"));
+        continue;
+      }
+      smooth(S.ProfilePat[static_cast<std::size_t>(k)], fourier, w);
+    }
+  }
+  if (S.nperfiles >= 2) Set_Menus_Graph2D(S);
+  Plot_Refresh(S);
+}
+
+}  // namespace cardomex

@@ -1,0 +1,108 @@
+// Start-up configuration: identity, platform, tools, file names, suite and
+// settings directories, the last directory and the main program's last job.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/model/directory_file.h"
+#include "platform/os.h"
+#include "platform/settings.h"
+#include "plot/shell/plot_state.h"
+
+namespace cardomex {
+
+void init_configure(Plot_State& S) {
+  auto& C = S.Config;
+  C = Plot_Program_Config{};
+#ifdef _WIN32
+  C.Platform_Word = "WIND";
+  C.Path_Separator = '\\';
+#elif defined(__APPLE__)
+  C.Platform_Word = "MACO";
+#else
+  C.Platform_Word = "LINU";
+#endif
+  C.Start_Directory = platform::current_directory();
+  // cdmxp050.set for version 0.50: the character before the point and two after it.
+  const auto dot = C.Version.find_last_of('.');
+  const std::string before = dot > 0 ? C.Version.substr(dot - 1, 1) : "";
+  C.Preferences_File_Name = "cdmxp" + before + C.Version.substr(dot + 1, 2) + ".set";
+}
+
+namespace {
+
+std::string first_line(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line)) return {};
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return text::strip(line);
+}
+
+}  // namespace
+
+void Read_Directory_Settings(Plot_State& S) {
+  auto& C = S.Config;
+  if (!platform::directory_exists(C.Suite_Directory)) {
+    C.Suite_Directory = platform::get_env("ZANDROVI").value_or("");
+    if (!platform::directory_exists(C.Suite_Directory)) C.Suite_Directory.clear();
+  }
+  const std::string home = platform::get_env("HOME").value_or("");
+  C.Settings_Directory = C.Platform_Word == "WIND" ? C.Suite_Directory : home + "/.qmx";
+  if (C.Platform_Word != "WIND" && !home.empty() && !platform::directory_exists(C.Settings_Directory))
+    platform::make_directory(C.Settings_Directory);
+  C.Last_Directory.clear();
+  C.Last_Control_File.clear();
+  if (C.Suite_Directory.empty()) return;
+  while (C.Suite_Directory.size() > 1 && C.Suite_Directory.back() == C.Path_Separator) C.Suite_Directory.pop_back();
+  while (C.Settings_Directory.size() > 1 && C.Settings_Directory.back() == C.Path_Separator)
+    C.Settings_Directory.pop_back();
+  const std::string dir = C.Settings_Directory + C.Path_Separator;
+  // The toolbar's settings file, when there is one, owns the last directory.
+  if (platform::file_exists(dir + "kvzq.set")) {
+    std::vector<platform::Settings_Line> lines;
+    if (platform::read_settings_file(dir + "kvzq.set", lines, 132)) {
+      for (const auto& l : lines) {
+        if (!platform::settings_key_is(l, "LASTD", true)) continue;
+        C.Last_Directory = l.has_value ? text::strip(l.value) : std::string();
+        if (!C.Last_Directory.empty()) platform::change_directory(C.Last_Directory);
+        break;
+      }
+    }
+  } else if (platform::file_exists(dir + "cardomex.dir")) {
+    C.Last_Directory = first_line(dir + "cardomex.dir");
+    if (!C.Last_Directory.empty()) platform::change_directory(C.Last_Directory);
+  }
+  // Line 2 is a path, or a bare code that belongs in the directory of line 1
+  // (joined as written, no separator added).
+  Job_Directory_File::Directory_Record job;
+  if (Job_Directory_File::Read_Directory_File(dir + "zandrovi.dir", job)) {
+    const std::string code = text::strip(job.Last_Job.substr(0, 132));
+    if (code.empty()) C.Last_Control_File.clear();
+    else if (code.find(C.Path_Separator) != std::string::npos) C.Last_Control_File = code;
+    else C.Last_Control_File = job.Working_Directory + code;
+  }
+}
+
+void Read_Command_Line(Plot_State& S, const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    // A name in double quotes (part of the argument) opens as typed inside them.
+    std::string name = args[0];
+    const auto last = text::len_trim(name);
+    if (last >= 2 && name[0] == '"' && name[last - 1] == '"') name = name.substr(1, last - 2);
+    else if (!name.empty() && name[0] == '"') name = name.substr(1);
+    S.Command_Line_File = name;
+  }
+  if (args.size() >= 3) {
+    int w = 0, h = 0;
+    const bool wok = fortran_io::read_list(args[1], {&w}).status == 0 && w > 0;
+    const bool hok = fortran_io::read_list(args[2], {&h}).status == 0 && h > 0;
+    if (wok) S.Config.Main_Width = w;
+    if (hok) S.Config.Main_Height = h;
+    S.Have_Size_Arguments = wok || hok;
+  }
+}
+
+}  // namespace cardomex

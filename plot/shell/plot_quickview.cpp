@@ -1,0 +1,367 @@
+// The quick-view window: the profile files of a directory, one at a time,
+// with zoom and read-out, and the copy of the one on show to the main window.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kits/wkit/wkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+#include "plot/shell/plot_dialog_ids.h"
+#include "plot/shell/plot_state.h"
+
+namespace cardomex {
+
+namespace {
+
+constexpr float GX0 = 180, GX1 = 1020, GY0 = 120, GY1 = 680;
+
+void qv_status(const Plot_State& S, int part, const std::string& t) {
+  wkit::status_bar_text(S.QV.Window, part, t.empty() ? " " : t);
+}
+
+std::string three(int v) { return fortran_io::write_I(v, 3, 3); }
+
+bool read_entry(Plot_State& S, int position) {
+  auto& Q = S.QV;
+  Q.Pattern = Diffraction_Pattern{};
+  Q.Reflections = PRF_Reflections{};
+  bool error = false;
+  std::string message;
+  TELK_Profile_Files::Read_Prf_File(Q.Directory + "/" + Q.Names[static_cast<std::size_t>(position - 1)], Q.Pattern,
+                                    Q.Reflections, error, message);
+  return !error && Q.Pattern.npts >= 1;
+}
+
+void home_limits(Plot_State& S) {
+  auto& Q = S.QV;
+  const auto& p = Q.Pattern;
+  Q.Home = {p.x_min, p.x_max, p.y_min - 0.2f * (p.y_max - p.y_min), p.y_max};
+  if (!(Q.Home.x_max > Q.Home.x_min)) Q.Home.x_max = Q.Home.x_min + 1;
+  if (!(Q.Home.y_max > Q.Home.y_min)) Q.Home.y_max = Q.Home.y_min + 1;
+}
+
+void show_position(Plot_State& S, bool after_scan) {
+  auto& Q = S.QV;
+  qv_status(S, 1, text::strip(Q.Directory) + "/" + Q.Names[static_cast<std::size_t>(Q.Position - 1)] +
+                      text::rtrim(Q.Temperatures[static_cast<std::size_t>(Q.Position - 1)]));
+  qv_status(S, 2, after_scan ? "( 1 / " + three(Q.Count()) + " )"
+                             : "( " + three(Q.Position) + " / " + three(Q.Count()) + " )");
+}
+
+void buttons(const Plot_State& S) {
+  const auto& Q = S.QV;
+  wkit::WMenuSetState(Cmd_Previous_File, wkit::MenuState::Enabled, Q.Count() > 0 && Q.Position > 1 ? 1 : 0);
+  wkit::WMenuSetState(Cmd_Next_File, wkit::MenuState::Enabled, Q.Count() > 0 && Q.Position < Q.Count() ? 1 : 0);
+}
+
+void draw_empty(const Plot_State& S) {
+  wkit::WindowSelect(S.QV.Window);
+  wkit::IGrUnits(0, 0, 1, 1);
+  wkit::IGrAreaClear();
+  wkit::IGrColourN(static_cast<unsigned>(S.Prefs.QV_BackColour));
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrRectangle(0, 0, 1, 1);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::IGrColourN(0);
+  wkit::WGrTextFont(102, 0, 0.02f, 0.05f);
+  wkit::WGrTextString(0.5f, 0.5f, "Select the directory to view", wkit::TextAlign::Centre);
+  wkit::WindowSelect(0);
+}
+
+// Listing a directory: the readable profile files, the .prf before the .xrf.
+void list_directory(Plot_State& S) {
+  auto& Q = S.QV;
+  std::string dir = Q.Directory.empty() ? platform::current_directory() : Q.Directory;
+  if (!wkit::WSelectDir(wkit::SelectOption::None, dir, "Select Directory to Search")) return;
+  auto names = platform::files_with_extension(dir, ".prf");
+  const auto xrf = platform::files_with_extension(dir, ".xrf");
+  names.insert(names.end(), xrf.begin(), xrf.end());
+  if (names.empty()) {
+    Error_Message(S, "No PRF/XRF file in the selected directory " + dir);
+    return;
+  }
+  if (names.size() > 999) {
+    Error_Message(S, "Too many PRF/XRF (> 999) files in the selected directory " + dir);
+    return;
+  }
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  Q.Directory = dir;
+  Q.Names.clear();
+  Q.Temperatures.clear();
+  std::string rejected;
+  wkit::WDialogLoad(Scan_Dialog::Id);
+  wkit::WDialogRangeInteger(Scan_Dialog::Progress, 1, static_cast<int>(names.size()));
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  int i = 0;
+  for (const auto& n : names) {
+    wkit::WDialogSelect(Scan_Dialog::Id);
+    wkit::WDialogPutTrackbar(Scan_Dialog::Progress, ++i);
+    wkit::process_events();
+    Diffraction_Pattern p;
+    PRF_Reflections r;
+    bool error = false;
+    std::string message;
+    TELK_Profile_Files::Read_Prf_File(dir + "/" + n, p, r, error, message);
+    if (error || p.npts < 1) {
+      rejected += "\r" + n;
+      continue;
+    }
+    Q.Names.push_back(n);
+    Q.Temperatures.push_back("   Temperature: " + fortran_io::write_F(p.t_sample, 8, 2) + " K -- " +
+                             fortran_io::write_F(p.t_sample - 273.16f, 8, 2) + " C");
+  }
+  wkit::WDialogUnload(Scan_Dialog::Id);
+  if (!rejected.empty()) Info_Box(S, "Attention", "Unkown format files:" + rejected.substr(0, 250));
+  if (Q.Count() == 0) {
+    Q.Position = 0;
+    buttons(S);
+    Error_Message(S, "No valid PRF file in the selected directory");
+    return;
+  }
+  Q.Position = 1;
+  buttons(S);
+  wkit::WMenuSetState(Cmd_Set_Prf_To_Main, wkit::MenuState::Enabled, 1);
+  read_entry(S, 1);
+  show_position(S, true);
+  home_limits(S);
+  Q.Shown = Q.Home;
+  Plot_QuickView(S, Q.Home);
+  wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
+  wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
+  wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);  // the main window's drags need it too
+}
+
+void copy_to_main(Plot_State& S) {
+  auto& Q = S.QV;
+  if (Q.Count() == 0) return;
+  if (S.Plot_Mode != "single" && S.Plot_Mode != "none") {
+    wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Stop, 1,
+                      "Unable to add profile to main\nwindow in mode 2D contour, 3D, 3D Surf\nor fitting", "Warning");
+    return;
+  }
+  if (S.PRF_Profile_Loaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles) {
+    const auto k = static_cast<std::size_t>(S.ProfilePRFactive - 1);
+    const std::string q = "The main window contain a PRF profile:\n" + text::rtrim(S.ProfilePRF[k].File_Name) +
+                          "\n\nDo you want overwrite this profile?";
+    if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Exclamation, 2, q, "Warning") != 1) return;
+    Diffraction_Pattern pat = Q.Pattern;
+    PRF_Reflections refl = Q.Reflections;
+    std::string why;
+    if (!Accept_Profile_File(S, pat, refl, S.nperfiles == 1, why)) return Error_Message(S, text::strip(why));
+    S.ProfilePat[k] = std::move(pat);
+    S.ProfilePRF[k] = std::move(refl);
+  } else {
+    // A copy of the profile on show, in the x space of the list.
+    Diffraction_Pattern pat = Q.Pattern;
+    PRF_Reflections refl = Q.Reflections;
+    int code = -1;
+    std::string why;
+    Set_Profiles_Xspace(S, pat, refl, code, why);
+    if (code != 0) return Error_Message(S, text::strip(why));
+    if (!Append_Profile(S, std::move(pat), std::move(refl))) return;
+  }
+  Plot_ReMake(S);
+}
+
+// The rubber band on the window's overlay: drawn a second time, it is removed.
+void toggle_band(const Plot_State& S) {
+  const auto& g = S.QV.Band_G;
+  wkit::WindowSelect(S.QV.Window);
+  wkit::IGrUnits(0, 0, 1200, 800);
+  wkit::overlay_drawing(true);
+  wkit::IGrColour("Yellow");
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::IGrRectangle(std::min(g[0], g[2]), std::min(g[1], g[3]), std::max(g[0], g[2]), std::max(g[1], g[3]));
+  wkit::overlay_drawing(false);
+  wkit::WindowSelect(0);
+}
+
+void close_window(Plot_State& S) {
+  wkit::WindowCloseChild(S.QV.Window);
+  S.QV.Window = -1;
+  S.QV_Open = false;
+  wkit::WMenuSetState(Cmd_Quick_View_Prf, wkit::MenuState::Enabled, 1);
+}
+
+}  // namespace
+
+void Open_QuickView_Window(Plot_State& S) {
+  if (S.QV_Open) return;
+  // The four parts of the status bar in the proportions 750, 80, 100 and the rest.
+  auto w_parts = [](double f) { return static_cast<int>(640 * f); };
+  const int w = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu | wkit::WindowOption::MinButton |
+                                          wkit::WindowOption::MaxButton | wkit::WindowOption::Resizable,
+                                      wkit::DefaultPosition, wkit::DefaultPosition, 640, 420, "Quick View PRF Window");
+  if (w < 0) {
+    Error_Message(S, "The quick-view window cannot be opened");
+    return;
+  }
+  S.QV.Window = w;
+  S.QV_Open = true;
+  S.QV.Names.clear();
+  S.QV.Position = 0;
+  wkit::WMenuSetState(Cmd_Quick_View_Prf, wkit::MenuState::Enabled, 0);
+  wkit::WMenuToolbar(30105, w);
+  wkit::status_bar_parts(w, {w_parts(0.62), w_parts(0.1), w_parts(0.14), -1});
+  for (int c : {Cmd_Previous_File, Cmd_Next_File, Cmd_Set_Prf_To_Main})
+    wkit::WMenuSetState(c, wkit::MenuState::Enabled, 0);
+  draw_empty(S);
+}
+
+void Plot_QuickView(Plot_State& S, View v) {
+  auto& Q = S.QV;
+  const auto& p = Q.Pattern;
+  const auto& r = Q.Reflections;
+  const auto& P = S.Prefs;
+  Q.Shown = v;
+  wkit::WindowSelect(Q.Window);
+  wkit::drawing_hold(true);
+  wkit::IGrUnits(0, 0, 1200, 800);
+  wkit::IGrAreaClear();
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrColourN(static_cast<unsigned>(P.QV_BackColour));
+  wkit::IGrRectangle(0, 0, 1200, 800);
+  wkit::IGrColourN(static_cast<unsigned>(P.QV_ForeColour));
+  wkit::IGrRectangle(GX0, GY0, GX1, GY1);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  const float b = p.y_min - 0.14f * (p.y_max - p.y_min);
+  auto gx = [&](float x) { return GX0 + (x - v.x_min) / (v.x_max - v.x_min) * (GX1 - GX0); };
+  auto gy = [&](float y) { return GY0 + (y - v.y_min) / (v.y_max - v.y_min) * (GY1 - GY0); };
+  wkit::IGrClipRectangle(GX0, GY0, GX1, GY1);
+  const bool mono = r.Kind == "MONO";
+  std::vector<float> x, yo, yc, yd;
+  for (int i = 0; i < p.npts; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (p.x[k] < v.x_min || p.x[k] > v.x_max) continue;
+    x.push_back(gx(p.x[k]));
+    yo.push_back(gy(p.y[k]));
+    yc.push_back(gy(p.y_calc[k]));
+    yd.push_back(gy(p.y[k] - p.y_calc[k] + b));
+  }
+  wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[0].LineColour));
+  wkit::IGrMarkers(x, yo, 2);
+  if (!mono && x.size() >= 2) wkit::IGrPolyLine(x, yo);
+  wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
+  if (mono) wkit::IGrMarkers(x, yc, 2);
+  else if (x.size() >= 2) wkit::IGrPolyLine(x, yc);
+  wkit::IGrColourN(mono ? static_cast<unsigned>(P.PRF_Diff.Colour) : 255u * 65536u);
+  if (mono) wkit::IGrMarkers(x, yd, 2);
+  else if (x.size() >= 2) wkit::IGrPolyLine(x, yd);
+  wkit::IGrColourN(128u * 256u);
+  for (int j = 0; j < r.Num_Reflections; ++j) {
+    const float pos = r.Refl_Position[static_cast<std::size_t>(j)];
+    const float f = 0.3f + 0.1f * static_cast<float>(r.Refl_Phase[static_cast<std::size_t>(j)] - 1);
+    const float s = b * f;
+    if (!(v.x_min < pos && pos < v.x_max && v.y_min < s)) continue;
+    const float e = std::max(b * (f + 0.085f), v.y_min);
+    wkit::IGrMoveTo(gx(pos), gy(s));
+    wkit::IGrLineTo(gx(pos), gy(e));
+  }
+  // Excluded regions over the full height, in the area colour.
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrColourN(static_cast<unsigned>(P.QV_ForeColour));
+  for (int e = 0; e < r.Num_Excluded; ++e) {
+    const float lo = std::max(v.x_min, r.Excluded_Low[static_cast<std::size_t>(e)]);
+    const float hi = std::min(v.x_max, r.Excluded_High[static_cast<std::size_t>(e)]);
+    if (lo < hi) wkit::IGrRectangle(gx(lo), GY0, gx(hi), GY1);
+  }
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::IGrClipOff();
+  wkit::IGrColourN(0);
+  wkit::IGrRectangle(GX0, GY0, GX1, GY1);
+  wkit::IGrColourN(static_cast<unsigned>(P.G2D_Text[0].Colour));
+  wkit::WGrTextFont(102, 0, 0.01333f, 0.04f);
+  wkit::WGrTextString(600, GY1 + 25, text::strip(p.title).substr(0, 80), wkit::TextAlign::Centre);
+  wkit::IGrColourN(static_cast<unsigned>(P.G2D_Text[1].Colour));
+  const std::string var = text::rtrim(p.scat_var);
+  const std::string xt = var == "2theta" ? "2Theta" : var == "TOF" ? "TOF (usec)" : var == "mono" ? "Intensity (arb. units)" : "";
+  const std::string yt = var == "mono" ? "Fcalc. - Fobs." : var == "2theta" || var == "TOF" ? "Intensity (arb. units)" : "";
+  wkit::WGrTextString(600, GY0 - 80, xt, wkit::TextAlign::Centre);
+  wkit::WGrTextString(GX0 - 120, 400, yt, wkit::TextAlign::Centre, true);
+  for (int t = 0; t <= 4; ++t) {
+    const float xv = v.x_min + (v.x_max - v.x_min) * static_cast<float>(t) / 4;
+    const float yv = v.y_min + (v.y_max - v.y_min) * static_cast<float>(t) / 4;
+    wkit::WGrTextString(gx(xv), GY0 - 40, text::strip(fortran_io::write_F(xv, 12, 2)), wkit::TextAlign::Centre);
+    wkit::WGrTextString(GX0 - 8, gy(yv) - 8, text::strip(fortran_io::write_F(yv, 12, 0)), wkit::TextAlign::Right);
+  }
+  wkit::drawing_hold(false);
+  wkit::WindowSelect(0);
+}
+
+void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
+  auto& Q = S.QV;
+  switch (m.kind) {
+    case wkit::MessageKind::Command:
+      switch (m.value1) {
+        case Cmd_Select_Directory: list_directory(S); break;
+        case Cmd_Previous_File:
+        case Cmd_Next_File:
+          if (Q.Count() == 0) break;
+          Q.Position = std::clamp(Q.Position + (m.value1 == Cmd_Next_File ? 1 : -1), 1, Q.Count());
+          buttons(S);
+          if (!read_entry(S, Q.Position)) {
+            Error_Message(S, "The file " + Q.Names[static_cast<std::size_t>(Q.Position - 1)] + " can no longer be read");
+            break;
+          }
+          show_position(S, false);
+          home_limits(S);
+          Plot_QuickView(S, Q.Shown);  // a zoom carries over to the next file
+          break;
+        case Cmd_Set_Prf_To_Main: copy_to_main(S); break;
+        case Cmd_Close_Quick_View: close_window(S); break;
+        default: break;
+      }
+      break;
+    case wkit::MessageKind::CloseRequest:
+      if (S.Plot_Mode == "none")
+        for (auto k : {wkit::MessageKind::MouseMove, wkit::MessageKind::ButtonUp, wkit::MessageKind::ButtonDown})
+          wkit::WMessageEnable(k, false);
+      close_window(S);
+      break;
+    case wkit::MessageKind::Expose:
+    case wkit::MessageKind::Resize:
+      if (Q.Count() == 0) draw_empty(S);
+      else Plot_QuickView(S, Q.Shown);
+      break;
+    case wkit::MessageKind::ButtonDown:
+    case wkit::MessageKind::ButtonUp:
+    case wkit::MessageKind::MouseMove: {
+      if (Q.Count() == 0) break;
+      const View& v = Q.Shown;
+      const float x = v.x_min + (m.x - GX0) / (GX1 - GX0) * (v.x_max - v.x_min);
+      const float y = v.y_min + (m.y - GY0) / (GY1 - GY0) * (v.y_max - v.y_min);
+      if (m.kind == wkit::MessageKind::MouseMove) {
+        const bool inside = x >= v.x_min && x <= v.x_max && y >= v.y_min && y <= v.y_max;
+        qv_status(S, 3, inside ? "X= " + text::strip(fortran_io::write_F(x, 12, 4)) : "");
+        qv_status(S, 4, inside ? "Y= " + text::strip(fortran_io::write_F(y, 12, 1)) : "");
+        if (Q.Band) {
+          toggle_band(S);
+          Q.Band_G[2] = m.x, Q.Band_G[3] = m.y;
+          toggle_band(S);
+        }
+      } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 1) {
+        if (Q.Band) toggle_band(S);
+        Q.Band = true, Q.Band_X = x, Q.Band_Y = y;
+        Q.Band_G[0] = Q.Band_G[2] = m.x, Q.Band_G[1] = Q.Band_G[3] = m.y;
+        wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
+        toggle_band(S);
+      } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 3) {
+        Plot_QuickView(S, Q.Home);
+      } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && Q.Band) {
+        Q.Band = false;
+        toggle_band(S);
+        View z = v;
+        if (std::fabs(x - Q.Band_X) > 0.02f && y != Q.Band_Y)
+          z = {std::min(x, Q.Band_X), std::max(x, Q.Band_X), std::min(y, Q.Band_Y), std::max(y, Q.Band_Y)};
+        Plot_QuickView(S, z);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace cardomex

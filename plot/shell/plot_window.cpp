@@ -1,0 +1,459 @@
+// Main routine, the message loop, the root-window handler (menu commands,
+// view navigation, the mouse on the 2-D plot) and the exit sequence.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
+
+#include "kits/wkit/wkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+#include "plot/shell/plot_rootcmds.h"
+#include "plot/engine/plot_graphics.h"
+#include "plot/fit/plot_fit.h"
+#include "plot/calc/plot_ops.h"
+#include "plot/detector/plot_detector.h"
+#include "plot/shell/plot_state.h"
+
+namespace cardomex {
+
+namespace {
+
+void show_status(int part, const std::string& t) { wkit::status_bar_text(0, part, t.empty() ? " " : t); }
+
+// A recent file reopened by its extension, in lower or upper case as the
+// table has it: profile results, buffer files and data files.
+void open_by_extension(Plot_State& S, const std::string& name) {
+  if (text::strip(name).empty()) {
+    Error_Message(S, "Bad name: len_trim=0");
+    return;
+  }
+  const std::string trimmed = text::rtrim(name);
+  const auto dot = trimmed.find_last_of('.');
+  if (dot == std::string::npos) {
+    Error_Message(S, "Bad name: without extension\r" + name);
+    return;
+  }
+  const std::string ext = trimmed.substr(dot, 10);
+  static const std::string data = ".dat .DAT .xy .XY .xys .XYS .bac .BAC .gss .GSS";
+  if (ext == ".prf" || ext == ".PRF") {
+    bool error = false;
+    std::string message;
+    Open_Prf_File(S, name, error, message);
+    if (error && text::strip(message) != "Cancelled") Error_Message(S, message);
+  } else if (ext == ".buf" || ext == ".BUF") {
+    Load_Buffer_File(S, name);
+  } else if ((data + " ").find(ext + " ") != std::string::npos) {
+    Open_Data_Files(S, name);
+  } else {
+    Error_Message(S, "Unknown file extension " + name + "\rThe files read have the extensions .prf .PRF .buf .BUF " + data);
+  }
+}
+
+void pan(Plot_State& S, int command) {
+  if (S.nperfiles == 0) return;
+  auto& v = S.Shown;
+  const float w = v.x_max - v.x_min, h = v.y_max - v.y_min;
+  switch (command) {
+    case Cmd_Left: v.x_min -= w / 10, v.x_max -= w / 10; break;
+    case Cmd_Right: v.x_min += w / 10, v.x_max += w / 10; break;
+    case Cmd_All_Left: v.x_min = S.Data.x_min, v.x_max = S.Data.x_min + w; break;
+    case Cmd_All_Right: v.x_max = S.Data.x_max, v.x_min = S.Data.x_max - w; break;
+    case Cmd_Go_Up: v.y_min -= h / 20, v.y_max -= h / 20; break;
+    case Cmd_Go_Down: v.y_min += h / 20, v.y_max += h / 20; break;
+    case Cmd_Contract: v.x_min -= w / 20, v.x_max += w / 20; break;
+    case Cmd_Expand: v.x_min += w / 20, v.x_max -= w / 20; break;
+    default: break;
+  }
+  Plot_Refresh(S);
+}
+
+// The argument of a suite program: the control file's stem with an ending,
+// only when that file exists; blank otherwise.
+std::string stem_file(const Plot_State& S, const std::string& ending) {
+  const std::string& last = S.Config.Last_Control_File;
+  const auto dot = last.find_last_of('.');
+  if (text::strip(last).empty() || dot == std::string::npos) return {};
+  const std::string f = last.substr(0, dot) + ending;
+  return platform::file_exists(f) ? f : std::string();
+}
+
+}  // namespace
+
+// Entry `entry` (from 1) of the program table, from the suite directory or
+// else the PATH, with its argument as one element of the argument vector.
+void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument) {
+  const std::string name = S.Config.Program_Table[static_cast<std::size_t>(entry - 1)];
+  const std::string in_suite = S.Config.Suite_Directory + "/" + name;
+  std::vector<std::string> argv;
+  if (!S.Config.Suite_Directory.empty() && platform::file_exists(in_suite)) argv.push_back(in_suite);
+  else if (platform::program_on_path(name)) argv.push_back(name);
+  if (argv.empty()) {
+    Error_Message(S, "The program " + name + " is not installed (neither in the suite directory nor on the PATH)");
+    return;
+  }
+  if (!text::strip(argument).empty()) argv.push_back(argument);
+  const auto r = platform::start_program(argv);
+  if (!r.ok) Error_Message(S, "The program " + name + " cannot be started: " + r.error);
+}
+
+namespace {
+
+// An outside tool of the configuration (its words as the program and its
+// options) with the document or address as one more element of the vector.
+void start_tool(Plot_State& S, const std::string& tool, const std::string& document) {
+  std::vector<std::string> argv;
+  for (std::size_t a = 0, b; a < tool.size(); a = b + 1) {
+    b = tool.find(' ', a);
+    if (b == std::string::npos) b = tool.size();
+    if (b > a) argv.push_back(tool.substr(a, b - a));
+  }
+  if (argv.empty()) {
+    Error_Message(S, "No program is set for this command (see the preferences)");
+    return;
+  }
+  if (!document.empty()) argv.push_back(document);
+  if (!platform::program_on_path(argv[0]) && !platform::file_exists(argv[0])) {
+    Error_Message(S, "The program " + argv[0] + " is not installed (not on the PATH)");
+    return;
+  }
+  const auto r = platform::start_program(argv);
+  if (!r.ok) Error_Message(S, "The program " + argv[0] + " cannot be started: " + r.error);
+}
+
+// A document of the suite's folder opened with a tool.
+void open_document(Plot_State& S, const std::string& tool, const std::string& name) {
+  const std::string path = S.Config.Suite_Directory + "/" + name;
+  if (S.Config.Suite_Directory.empty() || !platform::file_exists(path)) {
+    Error_Message(S, "The document " + name + " is not in the suite directory " + S.Config.Suite_Directory);
+    return;
+  }
+  start_tool(S, tool, path);
+}
+
+void exit_sequence(Plot_State& S) {
+  S.Config.Last_Directory = platform::current_directory();
+  // Kept where the start-up reads it back: the settings directory.
+  if (!S.Config.Settings_Directory.empty() && platform::directory_exists(S.Config.Settings_Directory))
+    platform::replace_file(S.Config.Settings_Directory + "/cardomex.dir", text::strip(S.Config.Last_Directory) + "\n");
+  if (!S.Recent_Files_Damaged) Write_Recent_Files(S);
+  S.Exit_Requested = true;
+}
+
+bool quick_view_command(int c) {
+  return c == Cmd_Previous_File || c == Cmd_Close_Quick_View || c == Cmd_Set_Prf_To_Main || c == Cmd_Select_Directory ||
+         c == Cmd_Next_File;
+}
+
+// The root window's own commands; false for a number it does not have.
+bool window_command(Plot_State& S, int c) {
+  switch (c) {
+    case Cmd_Open_Data:
+      Open_Data_Files(S, "");
+      Plot_ReMake(S);
+      break;
+    case Cmd_Open_Prf: {
+      std::string path;
+      if (wkit::WSelectFile("Input PRF File (*.prf)|*.prf;*.xrf|", wkit::SelectOption::MustExist, path,
+                            "Select PRF files to open")) {
+        bool error = false;
+        std::string message;
+        Open_Prf_File(S, path, error, message);
+        if (error && text::strip(message) != "Cancelled") Error_Message(S, message);
+      }
+      Plot_ReMake(S);
+      break;
+    }
+    case Cmd_Reset:
+      Clear_All_Profiles(S);
+      S.Detected_Peaks.clear();
+      S.Background_Points.clear();
+      S.Fit_Peak_List.clear();
+      S.Fit_Range = {};
+      Reset_Menus(S);
+      Draw_Empty_Window(S);
+      break;
+    case Cmd_Exit: exit_sequence(S); break;
+    case Cmd_Graph2D:
+    case Cmd_Graph2D_Log:
+      if (S.nperfiles > 0) Set_Menus_Graph2D(S, c == Cmd_Graph2D_Log);
+      Focus_Plot(S);
+      Plot_Refresh(S);
+      break;
+    case Cmd_Focus:
+      Focus_Plot(S);
+      Plot_Refresh(S);
+      break;
+    case Cmd_About:
+      Info_Box(S, "About...", S.Config.Program_Name + "\r" + S.Config.Version + " " + S.Config.Date);
+      break;
+    case Cmd_Recent1: case Cmd_Recent2: case Cmd_Recent3: case Cmd_Recent4: case Cmd_Recent5: {
+      const int k = c == Cmd_Recent1 ? 0 : c - Cmd_Recent2 + 1;
+      const std::string f = S.Config.Recent_Files[static_cast<std::size_t>(k)];
+      if (f != "-" && !f.empty()) open_by_extension(S, f);
+      Plot_ReMake(S);
+      break;
+    }
+    case Cmd_Save_Buffer: Save_Buffer_File(S); break;
+    case Cmd_Open_Raw: {
+      std::string path;
+      if (wkit::WSelectFile("Raw data of the multidetector instruments (*.d50, *.d70, *.d20)|*.d50;*.d70;*.d20|All "
+                            "files|*|",
+                            wkit::SelectOption::MustExist, path, "Select RawData file to open"))
+        Open_Raw_Data_File(S, path);
+      Plot_ReMake(S);
+      break;
+    }
+    case Cmd_Open_Buffer:
+      Load_Buffer_File(S, "");
+      Plot_ReMake(S);
+      break;
+    case Cmd_Save_Free_Format: Save_Free_Format_File(S); break;
+    case Cmd_Save_Xys: Save_Xys_File(S); break;
+    case Cmd_Preferences: Preferences_Dialog(S); break;
+    case Cmd_Quick_View_Prf: Open_QuickView_Window(S); break;
+    case Cmd_View_Sequential_Results:  // the toolbar's sequential results: the generic mode with its file selector
+      Generic_Graphics_Main(S, 1);
+      Plot_ReMake(S);
+      break;
+    case Cmd_Open_Cmd_Window: start_tool(S, S.Config.Terminal, ""); break;
+    case Cmd_Explorer: start_tool(S, S.Config.File_Explorer, platform::current_directory()); break;
+    case Cmd_Users_Guide: open_document(S, S.Config.Text_Editor, "zandrovi.ins"); break;
+    case Cmd_Manual_Pdf: open_document(S, S.Config.Pdf_Reader, "Zandrovi_Manual.pdf"); break;
+    case Cmd_Manual_Html: open_document(S, S.Config.Web_Browser, "zdvr_frame.htm"); break;
+    case Cmd_Lumidor_Guide: open_document(S, S.Config.Pdf_Reader, "Manual_Lumidor.pdf"); break;
+    case Cmd_News: open_document(S, S.Config.Text_Editor, "cardomex-2006_news.txt"); break;
+    case Cmd_News_Editor: open_document(S, S.Config.Text_Editor, "zdvk.inf"); break;
+    case Cmd_News_Html: open_document(S, S.Config.Web_Browser, "Zandrovi_News.htm"); break;
+    case Cmd_Run_Ovrin: Start_Suite_Program(S, 2, S.Config.Last_Control_File); break;
+    case Cmd_Run_Vesmaran: Start_Suite_Program(S, 4, stem_file(S, ".tkr")); break;
+    case Cmd_Run_Kirenza: Start_Suite_Program(S, 5, ""); break;
+    case Cmd_Run_Tandimor: Start_Suite_Program(S, 6, stem_file(S, ".inp")); break;
+    case Cmd_Run_Lumidor: Start_Suite_Program(S, 3, stem_file(S, "1.ykvx")); break;
+    case Cmd_Left: case Cmd_Right: case Cmd_All_Left: case Cmd_All_Right:
+    case Cmd_Go_Up: case Cmd_Go_Down: case Cmd_Contract: case Cmd_Expand: pan(S, c); break;
+    default: return false;
+  }
+  Update_Recent_Files_Menu(S);
+  return true;
+}
+
+// Numbers outside 40002..40227 and numbers that no handler has are ignored.
+Command_Taker root_command(Plot_State& S, int c) {
+  using T = Command_Taker;
+  if (c < 40002 || c > 40227) return T::None;
+  if (Ops_Command(S, c)) return T::Ops;
+  if (Fit_Command(S, c)) return T::Fit;
+  if (Edit_Command(S, c)) return T::Edit;
+  if (Move_Mode_Command(S, c)) return T::Move_Mode;
+  if (Root_Command(S, c)) return T::Root;
+  if (Graphics_Command(S, c)) return T::Graphics;
+  if (Detector_Command(S, c)) return T::Detector;
+  if (window_command(S, c)) return T::Main_Window;
+  return T::None;
+}
+
+// Mouse on the 2-D plot: read-out, zoom by a rubber rectangle (left
+// button), back to the whole pattern (right button).
+void mouse(Plot_State& S, const wkit::Message& m) {
+  if (S.nperfiles == 0 || S.Plot_Mode == "none") return;
+  if (Graphics_Mouse(S, m)) return;
+  if (Mouse_Special_Mode(S, m) || Mouse_Default_Extras(S, m)) return;
+  float x = 0, y = 0;
+  Pointer_To_Plot(S, m.x, m.y, x, y);
+  const auto& v = S.Shown;
+  if (m.kind == wkit::MessageKind::MouseMove) {
+    const auto& p = S.ProfilePat.front();
+    if (x >= v.x_min && x <= v.x_max && y >= v.y_min && y <= v.y_max) {
+      const auto at = std::lower_bound(p.x.begin(), p.x.begin() + p.npts, x) - p.x.begin();
+      show_status(2, " N= " + text::strip(fortran_io::write_I(std::max<long>(1, at), 6)));
+      show_status(3, " X= " + text::strip(fortran_io::write_F(x, 12, 4)));
+      show_status(4, " Y= " + text::strip(fortran_io::write_F(y, 12, 1)));
+      const float lambda = p.wavelengths[0];
+      const bool angle = text::lower(text::rtrim(p.scat_var)) == "2theta" && lambda > 0 && x > 0 && x < 180;
+      show_status(5, angle ? " d= " + text::strip(fortran_io::write_F(
+                                         lambda / (2 * std::sin(x * 0.5 * M_PI / 180.0)), 12, 5))
+                           : " ");
+    } else {
+      for (int part : {2, 3, 4, 5}) show_status(part, " ");
+    }
+    if (S.Zooming) {
+      // The rubber rectangle over a fresh picture (the redraw is cheap: one
+      // line per pixel column, whatever the number of points).
+      Plot_Refresh(S);
+      wkit::IGrUnits(0, 0, 1200, 800);
+      wkit::IGrColour("Yellow");
+      wkit::IGrFillPattern(wkit::FillStyle::Outline);
+      wkit::IGrRectangle(S.Zoom_X, S.Zoom_Y, m.x, m.y);
+      S.Zoom_Drawn = true;
+    }
+  } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 1) {
+    S.Zooming = true;
+    S.Zoom_Drawn = false;
+    S.Zoom_X = m.x, S.Zoom_Y = m.y;
+  } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 3) {
+    Focus_Plot(S);
+    Plot_Refresh(S);
+  } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && S.Zooming) {
+    S.Zooming = false;
+    S.Zoom_Drawn = false;
+    float x1 = 0, y1 = 0;
+    Pointer_To_Plot(S, S.Zoom_X, S.Zoom_Y, x1, y1);
+    if (std::fabs(x1 - x) > 0.002f && std::fabs(y1 - y) > 0) {
+      S.Shown = {std::min(x1, x), std::max(x1, x), std::min(y1, y), std::max(y1, y)};
+    } else if (std::fabs(x1 - x) <= 0.002f && S.Plot_Mode == "calculation") {
+      // A click: the action of the editing tool, where the button went down.
+      const bool valid = x1 >= v.x_min && x1 <= v.x_max && y1 >= v.y_min && y1 <= v.y_max;
+      if (valid) Edit_Click(S, x1, y1);
+    }
+    Plot_Refresh(S);
+  }
+}
+
+}  // namespace
+
+void Error_Message(Plot_State& S, const std::string& text) {
+  S.Shown_Boxes.push_back(text);
+  std::string shown = text;
+  std::replace(shown.begin(), shown.end(), '\r', '\n');
+  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Stop, 1, shown, "Error Message");
+}
+
+void Info_Box(Plot_State& S, const std::string& title, const std::string& text) {
+  S.Shown_Boxes.push_back(text);
+  std::string shown = text;
+  std::replace(shown.begin(), shown.end(), '\r', '\n');
+  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1, shown, title);
+}
+
+void Update_Recent_Files_Menu(const Plot_State& S) {
+  static const int items[5] = {Cmd_Recent1, Cmd_Recent2, Cmd_Recent3, Cmd_Recent4, Cmd_Recent5};
+  for (int i = 0; i < 5; ++i) {
+    const auto& f = S.Config.Recent_Files[static_cast<std::size_t>(i)];
+    const bool empty = f.empty() || f == "-";
+    wkit::WMenuSetString(items[i], std::to_string(i + 1) + ". " + (empty ? std::string("<Empty>") : f));
+    wkit::WMenuSetState(items[i], wkit::MenuState::Enabled, empty ? 0 : 1);
+  }
+}
+
+const char* Command_Taker_Name(Command_Taker t) {
+  static const char* const names[] = {"none", "quick view", "profile operations", "fit", "editing tools",
+                                      "mouse modes", "root commands", "graphics", "detector", "main window"};
+  return names[static_cast<int>(t)];
+}
+
+Command_Taker Plot_Command(Plot_State& S, int c) {
+  if (quick_view_command(c)) {
+    if (!S.QV_Open) return Command_Taker::None;
+    wkit::Message m;
+    m.kind = wkit::MessageKind::Command;
+    m.value1 = c;
+    m.window = S.QV.Window;
+    Ihand_QuickView(S, m);
+    return Command_Taker::Quick_View;
+  }
+  return root_command(S, c);
+}
+
+void Ihand_WinRoot(Plot_State& S, const wkit::Message& m) {
+  if (Ihand_HklGen(S, m)) return;
+  switch (m.kind) {
+    case wkit::MessageKind::Command: root_command(S, m.value1); break;
+    case wkit::MessageKind::PushButton: Ihand_ClipBoard(S, m); break;
+    case wkit::MessageKind::ButtonDown:
+    case wkit::MessageKind::ButtonUp:
+    case wkit::MessageKind::MouseMove: mouse(S, m); break;
+    case wkit::MessageKind::Expose:
+    case wkit::MessageKind::Resize: Plot_Refresh(S); break;
+    case wkit::MessageKind::CloseRequest: exit_sequence(S); break;
+    default: break;
+  }
+}
+
+int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
+  // 1. The command line: file, then width and height.
+  // A size argument that is no number leaves its 0: the preferences' value holds.
+  S.Config.Main_Width = S.Config.Main_Height = 0;
+  Read_Command_Line(S, args);
+  const int arg_w = S.Config.Main_Width, arg_h = S.Config.Main_Height;
+  const bool sized = S.Have_Size_Arguments;
+  // 2-5. Kit, identity and directories.
+  if (!wkit::WInitialise()) {
+    std::cerr << "cardomex-2006: no display\n";
+    return 1;
+  }
+  const std::string file = S.Command_Line_File;
+  init_configure(S);
+  S.Command_Line_File = file;
+  Read_Directory_Settings(S);
+  // 6-9. Defaults, then the preferences file when there is one; a damaged
+  // file is named with its line, left as it is, and the defaults hold.
+  Init_Environment_Preferences(S);
+  Init_Plot_Titles(S);
+  const std::string prefs = Preferences_Path(S, "global");
+  const bool have_prefs = platform::file_exists(prefs);
+  int prefs_status = 0;
+  std::string prefs_message;
+  if (have_prefs) {
+    Read_Preferences_File(S, prefs, prefs_status, prefs_message);
+    if (prefs_status != 0) {
+      Init_Environment_Preferences(S);
+      Init_Plot_Titles(S);
+    } else {
+      Apply_Preferences(S);
+    }
+  }
+  if (sized && arg_w > 0) S.Config.Main_Width = arg_w;
+  if (sized && arg_h > 0) S.Config.Main_Height = arg_h;
+  // 10-13. The main window, its status bar of five parts, menu and toolbar.
+  Register_Tables();
+  using wkit::WindowOption;
+  const std::string title = text::strip(S.Config.Program_Name) + " " + text::strip(S.Config.Version) + "-2012";
+  if (!wkit::WindowOpen(WindowOption::SystemMenu | WindowOption::MinButton | WindowOption::MaxButton |
+                            WindowOption::Resizable,
+                        0, 0, S.Config.Main_Width, S.Config.Main_Height, 30001, title))
+    return 1;
+  Show_Main_Toolbars(S, 30101, 0);
+  wkit::clear_error();
+  const int w = S.Config.Main_Width;
+  wkit::status_bar_parts(0, {w * 45 / 100, w * 15 / 100, w * 15 / 100, w * 15 / 100, -1});
+  wkit::process_events();  // the window takes its final size before the first picture
+  std::string recent_error;
+  S.Recent_Files_Damaged = !Read_Recent_Files(S, recent_error);
+  Update_Recent_Files_Menu(S);
+  // 14-15. Boxes on the preferences.
+  if (!have_prefs)
+    Info_Box(S, "Loading preferences file",
+             "WARNING: No preferences file.\rDefault preferences will be used\rGo to <Options> menu, click on "
+             "<Preferences>\rand then on <Save global preferences>");
+  else if (prefs_status != 0)
+    Info_Box(S, "Loading preferences file",
+             "ERROR: loading preferences file.\r" + text::strip(prefs_message) + "\rDefault preferences will be used");
+  if (S.Recent_Files_Damaged)
+    Error_Message(S, "The recent-files list is damaged and is left as it is:\r" + recent_error);
+  // 16-17. Empty window, then the file of the command line.
+  Clear_All_Profiles(S);
+  Reset_Menus(S);
+  Draw_Empty_Window(S);
+  Open_Command_Line_File(S);
+  Update_Recent_Files_Menu(S);
+  // The message loop: every message of the main window to its handler.
+  while (!S.Exit_Requested) {
+    const wkit::Message m = wkit::wait_message();
+    // The quick-view window's toolbar commands come without its window.
+    if (m.kind == wkit::MessageKind::Command && quick_view_command(m.value1)) {
+      Plot_Command(S, m.value1);
+    } else if (m.window == 0) {
+      Ihand_WinRoot(S, m);
+    } else if (S.QV_Open && m.window == S.QV.Window) {
+      Ihand_QuickView(S, m);
+    } else {
+      Ihand_WinEditor(S, m);
+    }
+  }
+  wkit::WindowClose();
+  return 0;
+}
+
+}  // namespace cardomex

@@ -1,0 +1,809 @@
+// The parts of the plotting program that need no window: the command line,
+// the file names of the start-up, the extension table and the recent files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "main/model/directory_file.h"
+#include "platform/os.h"
+#include "plot/readers/plot_irf.h"
+#include "plot/shell/plot_state.h"
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotStartUp, CommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+    int width, height;
+  } cases[] = {
+      {{}, "", 800, 500},
+      {{"\"my data/a b.prf\""}, "my data/a b.prf", 800, 500},
+      {{"a b.PRF"}, "a b.PRF", 800, 500},
+      {{"x.dat", "640"}, "x.dat", 800, 500},  // one number: both from the preferences
+      {{"x.dat", "wide", "600"}, "x.dat", 800, 600},
+      {{"x.dat", "1024", "700"}, "x.dat", 1024, 700},
+  };
+  for (const auto& c : cases) {
+    Plot_State S;
+    Read_Command_Line(S, c.args);
+    EXPECT_EQ(S.Command_Line_File, c.file);
+    EXPECT_EQ(S.Config.Main_Width, c.width);
+    EXPECT_EQ(S.Config.Main_Height, c.height);
+  }
+}
+
+TEST(PlotStartUp, IdentityAndFileNames) {
+  Plot_State S;
+  init_configure(S);
+  EXPECT_EQ(S.Config.Preferences_File_Name, "cdmxp050.set");
+  EXPECT_EQ(S.Config.Recent_Files_File_Name, "cardomex.mlf");
+  EXPECT_EQ(S.Config.Program_Table.size(), 11u);
+  EXPECT_EQ(S.Config.Recent_Files[4], "-");
+}
+
+TEST(PlotStartUp, DirectorySettingsFromTheSettingsFolder) {
+  const std::string home = std::filesystem::temp_directory_path().string() + "/plot_home_" + std::to_string(::getpid());
+  platform::make_directory(home);
+  const std::string work = home + "/work";
+  platform::make_directory(work);
+  const auto old_home = platform::get_env("HOME");
+  const std::string old_dir = platform::current_directory();
+  platform::set_env("HOME", home);
+  platform::set_env("ZANDROVI", home);
+  Plot_State S;
+  init_configure(S);
+  Read_Directory_Settings(S);  // creates ~/.qmx
+  EXPECT_TRUE(platform::directory_exists(home + "/.qmx"));
+  platform::replace_file(home + "/.qmx/cardomex.dir", work + "\n");
+  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(home + "/.qmx/zandrovi.dir", {" /tmp/jobs/ ", "brucite"}));
+  Read_Directory_Settings(S);
+  EXPECT_EQ(S.Config.Last_Directory, work);
+  EXPECT_EQ(platform::current_directory(), work);
+  // A bare code lies in the directory of line 1, joined as written; a path stands alone.
+  EXPECT_EQ(S.Config.Last_Control_File, "/tmp/jobs/brucite");
+  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(home + "/.qmx/zandrovi.dir", {"/tmp/jobs", "brucite"}));
+  Read_Directory_Settings(S);
+  EXPECT_EQ(S.Config.Last_Control_File, "/tmp/jobsbrucite");
+  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(home + "/.qmx/zandrovi.dir", {"/tmp/jobs", "/data/run/b.pcr"}));
+  Read_Directory_Settings(S);
+  EXPECT_EQ(S.Config.Last_Control_File, "/data/run/b.pcr");
+  platform::change_directory(old_dir);
+  if (old_home) platform::set_env("HOME", *old_home);
+}
+
+TEST(PlotFiles, ExtensionTableAndRecentFiles) {
+  EXPECT_EQ(Data_Format_Of_Extension(".xrdml"), 12);
+  EXPECT_EQ(Data_Format_Of_Extension(".XYE"), 9);
+  EXPECT_EQ(Data_Format_Of_Extension(".uxd"), 8);
+  EXPECT_EQ(Data_Format_Of_Extension(".dat"), 0);
+  EXPECT_EQ(Data_Format_Words()[Data_Format_Of_Extension(".xy") - 1], "XYSIGMA");
+  Plot_State S;
+  for (const char* f : {"/a", "/b", "/c", "/d", "/e"}) Add_Recent_File(S, f);
+  EXPECT_EQ(S.Config.Recent_Files[0], "/e");
+  Add_Recent_File(S, "/e");  // already first: nothing changes
+  Add_Recent_File(S, "/b");  // entry 4 exchanges places with entry 1
+  EXPECT_EQ(S.Config.Recent_Files[0], "/b");
+  EXPECT_EQ(S.Config.Recent_Files[3], "/e");
+  Add_Recent_File(S, "f");  // a relative name is kept with the current folder
+  EXPECT_EQ(S.Config.Recent_Files[0], platform::current_directory() + "/f");
+  EXPECT_EQ(S.Config.Recent_Files[1], "/b");
+  EXPECT_EQ(S.Config.Recent_Files[4], "/e");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlotFiles, RecentFilesListRoundTripAndDamage) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_recent_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  cardomex::Plot_State S;
+  S.Config.Start_Directory = dir;
+  std::string message;
+  EXPECT_TRUE(cardomex::Read_Recent_Files(S, message));  // no file: the list stays
+  EXPECT_EQ(S.Config.Recent_Files[0], "-");
+  platform::replace_file(dir + "/cardomex.mlf", "/data/a b.prf\n/data/c.xy\n");
+  ASSERT_TRUE(cardomex::Read_Recent_Files(S, message)) << message;
+  EXPECT_EQ(S.Config.Recent_Files[0], "/data/a b.prf");
+  EXPECT_EQ(S.Config.Recent_Files[2], "-");
+  cardomex::Add_Recent_File(S, "/data/new.prf");
+  ASSERT_TRUE(cardomex::Write_Recent_Files(S));
+  cardomex::Plot_State T;
+  T.Config.Start_Directory = dir;
+  ASSERT_TRUE(cardomex::Read_Recent_Files(T, message));
+  EXPECT_EQ(T.Config.Recent_Files, S.Config.Recent_Files);
+  // Lines past the fifth are not read; a long one is cut to 200 characters.
+  platform::replace_file(dir + "/cardomex.mlf", "a\n" + std::string(201, 'x') + "\nc\nd\ne\nf\n");
+  ASSERT_TRUE(cardomex::Read_Recent_Files(T, message)) << message;
+  EXPECT_EQ(T.Config.Recent_Files[1], std::string(200, 'x'));
+  EXPECT_EQ(T.Config.Recent_Files[4], "e");
+  struct Case {
+    std::string body, says;
+  } cases[] = {{std::string("ok\n\x01\x02\xff\n", 7), "line 2: a character that no file name holds"}};
+  for (const auto& c : cases) {
+    platform::replace_file(dir + "/cardomex.mlf", c.body);
+    cardomex::Plot_State D;
+    D.Config.Start_Directory = dir;
+    EXPECT_FALSE(cardomex::Read_Recent_Files(D, message));
+    EXPECT_NE(message.find(dir + "/cardomex.mlf, " + c.says), std::string::npos) << message;
+    EXPECT_EQ(D.Config.Recent_Files[0], "-");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+// A run's preferences: the defaults of the start-up.
+Plot_State with_defaults() {
+  Plot_State S;
+  init_configure(S);
+  Init_Environment_Preferences(S);
+  Init_Plot_Titles(S);
+  return S;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t a = 0;
+  for (std::size_t b; (b = text.find('\n', a)) != std::string::npos; a = b + 1) out.push_back(text.substr(a, b - a));
+  return out;
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::string t;
+  for (const auto& l : lines) t += l + "\n";
+  return t;
+}
+
+TEST(PlotPreferences, WrittenWholeUnderQmxAndReadBack) {
+  const std::string home = std::filesystem::temp_directory_path().string() + "/plot_prefs_" + std::to_string(::getpid());
+  std::filesystem::remove_all(home);
+  platform::make_directory(home);
+  const auto old_home = platform::get_env("HOME");
+  platform::set_env("HOME", home);
+  Plot_State S = with_defaults();
+  S.Prefs.MainWin_Width = 1024;
+  S.Prefs.Env_TextEditor = "my editor";
+  S.Prefs.Env_MainProgramExe = "/opt/suite/zdvk";
+  S.Prefs.Profile_Styles[11].MatchColour = false;
+  S.Prefs.Profile_Styles[11].MarkerSize = -3;
+  S.Prefs.G2D_TitleSingle = "Brucite at 300 K";
+  S.Prefs.ExclRegion_IgnoreSides = true;
+  S.Prefs.Contour_Colours[19] = 16777215;
+  S.Prefs.QV_Flag = false;
+  int status = 1;
+  std::string message;
+  // Both modes write to the hidden folder, which is created on first use.
+  for (const char* mode : {"local", "global"}) {
+    Write_Preferences_File(S, status, message, mode);
+    ASSERT_EQ(status, 0) << message;
+  }
+  const std::string path = home + "/.qmx/cdmxp050.set";
+  EXPECT_EQ(Preferences_Path(S, "local"), path);
+  const auto lines = split_lines(Preferences_File_Text(S));
+  ASSERT_EQ(lines.size(), 59u);
+  EXPECT_EQ(lines[0], "<<<<< Preferences setting file (do not edit and modify) >>>>>");
+  EXPECT_EQ(lines[1], "Cardomex-2006 Version: 0.50 June 2013");
+  EXPECT_EQ(lines[3], " 1024  500   8571010  16711680  T");
+  EXPECT_EQ(lines[7].size(), 200u);
+  EXPECT_EQ(lines[29].size(), 50u);
+  EXPECT_EQ(lines[44].size(), 120u);
+  EXPECT_EQ(lines[57], "  F");
+  Plot_State T = with_defaults();
+  Read_Preferences_File(T, path, status, message);
+  ASSERT_EQ(status, 0) << message;
+  EXPECT_TRUE(T.Prefs == S.Prefs);
+  // No temporary file is left beside it.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(home + "/.qmx")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+  if (old_home) platform::set_env("HOME", *old_home);
+  std::filesystem::remove_all(home);
+}
+
+TEST(PlotPreferences, OptionalLinesCutTitlesAndDamage) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_prefs_read_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  const std::string path = dir + "/p.set";
+  Plot_State S = with_defaults();
+  const auto lines = split_lines(Preferences_File_Text(S));
+  int status = 0;
+  std::string message;
+  {  // Without lines 14 and 15: both keep their values, the rest is read.
+    auto l = lines;
+    l.erase(l.begin() + 13, l.begin() + 15);
+    l[16] = l[16].substr(0, 10) + "         7" + l[16].substr(20);  // style 3, line style
+    platform::replace_file(path, join_lines(l));
+    Plot_State T = with_defaults();
+    T.Prefs.Env_MainProgramExe = "kept";
+    T.Prefs.Env_ConsolePrefix = "kept too";
+    Read_Preferences_File(T, path, status, message);
+    ASSERT_EQ(status, 0) << message;
+    EXPECT_EQ(T.Prefs.Env_MainProgramExe, "kept");
+    EXPECT_EQ(T.Prefs.Env_ConsolePrefix, "kept too");
+    EXPECT_EQ(T.Prefs.Profile_Styles[2].LineStyle, 7);
+  }
+  {  // A blank line 15 keeps the prefix; a long 2-D title is cut to 50.
+    auto l = lines;
+    l[14] = "   ";
+    l[29] = std::string(60, 'a');
+    platform::replace_file(path, join_lines(l));
+    Plot_State T = with_defaults();
+    T.Prefs.Env_ConsolePrefix = "kept";
+    Read_Preferences_File(T, path, status, message);
+    ASSERT_EQ(status, 0) << message;
+    EXPECT_EQ(T.Prefs.Env_ConsolePrefix, "kept");
+    EXPECT_EQ(T.Prefs.G2D_TitleSingle, std::string(50, 'a'));
+  }
+  struct Case {
+    std::vector<std::string> body;
+    std::string says;
+  } cases[] = {
+      {std::vector<std::string>(lines.begin(), lines.begin() + 46), "line 47 (end of file): Error reading graphic 2D contour preferences values"},
+      {[&] { auto l = lines; l[20] = "   255 red"; return l; }(), "line 21: Error reading setting of profiles data"},
+      {[&] { auto l = lines; l[57] = "  X"; return l; }(), "line 58: Error reading QuickView preferences values"},
+      {[&] { auto l = lines; l[3] = " 8x0"; return l; }(), "line 4: Error reading main window preferences values"},
+      {{}, "line 1 (end of file): Error reading line 1 of header"},
+  };
+  for (const auto& c : cases) {
+    platform::replace_file(path, join_lines(c.body));
+    Plot_State T = with_defaults();
+    Read_Preferences_File(T, path, status, message);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(message, path + ", " + c.says);
+  }
+  Read_Preferences_File(S, dir + "/none.set", status, message);
+  EXPECT_EQ(message, "Unable to read setting file");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PlotStartUp, LastDirectoryFromTheToolbarSettings) {
+  const std::string home = std::filesystem::temp_directory_path().string() + "/plot_kvzq_" + std::to_string(::getpid());
+  const std::string there = home + "/last dir", not_there = home + "/other";
+  platform::make_directory(home + "/.qmx");
+  platform::make_directory(there);
+  platform::make_directory(not_there);
+  const auto old_home = platform::get_env("HOME");
+  const std::string old_dir = platform::current_directory();
+  platform::set_env("HOME", home);
+  platform::set_env("ZANDROVI", home);
+  // The comment before the key line is skipped; cardomex.dir is not read.
+  platform::replace_file(home + "/.qmx/kvzq.set", "! LastDirectory = " + not_there + "\n\n   LastDirectory = " + there + "\n");
+  platform::replace_file(home + "/.qmx/cardomex.dir", not_there + "\n");
+  Plot_State S;
+  init_configure(S);
+  Read_Directory_Settings(S);
+  EXPECT_EQ(S.Config.Last_Directory, there);
+  EXPECT_EQ(platform::current_directory(), there);
+  // No key line: the directory stays.
+  platform::change_directory(old_dir);
+  platform::replace_file(home + "/.qmx/kvzq.set", "! nothing\nEditor = gedit\n");
+  Read_Directory_Settings(S);
+  EXPECT_EQ(S.Config.Last_Directory, "");
+  EXPECT_EQ(platform::current_directory(), old_dir);
+  platform::change_directory(old_dir);
+  if (old_home) platform::set_env("HOME", *old_home);
+  std::filesystem::remove_all(home);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+Diffraction_Pattern linear_pattern(int n, float x0, float x1) {
+  Diffraction_Pattern p;
+  p.npts = n;
+  p.title = "linear";
+  p.scat_var = "2theta";
+  for (int i = 0; i < n; ++i) {
+    // Uneven steps: the export resamples them on an equal step.
+    const float t = static_cast<float>(i) / static_cast<float>(n - 1);
+    p.x.push_back(x0 + (x1 - x0) * (t + 0.3f * t * (1 - t)));
+    p.y.push_back(10.0f + 2.0f * p.x.back());
+    p.sigma.push_back(static_cast<float>(i % 3) * 4.0f);
+  }
+  p.x_min = p.x.front(), p.x_max = p.x.back();
+  p.sigma_is_variance = true;
+  return p;
+}
+
+std::vector<std::string> file_lines(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return split_lines(ss.str());
+}
+
+TEST(PlotExports, FreeFormatOnAnEqualStep) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_export_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  struct Case {
+    int n;
+    float x0, x1;
+    std::size_t data_lines;
+    std::string header;
+  } cases[] = {{3, 10, 20, 1, "      10.000000       5.000000      20.000000  linear"},
+               {25, 0, 24, 3, "       0.000000       1.000000      24.000000  linear"}};
+  for (const auto& c : cases) {
+    const auto p = linear_pattern(c.n, c.x0, c.x1);
+    ASSERT_TRUE(Write_Free_Format_Export(p, dir + "/f.dat"));
+    const auto l = file_lines(dir + "/f.dat");
+    ASSERT_EQ(l.size(), 1 + c.data_lines);
+    EXPECT_EQ(l[0], c.header);
+    // A straight line is reproduced by the spline at the equal steps.
+    const float step = (c.x1 - c.x0) / static_cast<float>(c.n - 1);
+    for (int i = 0; i < c.n; ++i) {
+      const std::string f = l[1 + static_cast<std::size_t>(i / 10)].substr(static_cast<std::size_t>(i % 10) * 8, 8);
+      EXPECT_NEAR(std::stof(f), 10.0f + 2.0f * (c.x0 + static_cast<float>(i) * step), 2e-3) << i;
+    }
+  }
+  // Largest intensity against decimals.
+  const std::pair<float, int> table[] = {{99.4f, 4}, {99.5f, 3}, {9999.4f, 2}, {12000.0f, 1}, {-3.0f, 1}, {0.0f, 4}};
+  for (const auto& [largest, d] : table) EXPECT_EQ(Free_Format_Decimals(largest), d) << largest;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PlotExports, XyWindowAndLinearBackground) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_xys_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  const auto p = linear_pattern(20, 10, 30);
+  auto data = [](const std::vector<std::string>& l) {
+    std::vector<std::array<double, 3>> rows;
+    for (const auto& s : l) {
+      if (s.empty() || s[0] == '!' || std::isalpha(static_cast<unsigned char>(s[0]))) continue;
+      std::array<double, 3> r{};
+      if (std::sscanf(s.c_str(), "%lf %lf %lf", &r[0], &r[1], &r[2]) == 3) rows.push_back(r);
+    }
+    return rows;
+  };
+  ASSERT_TRUE(Write_Xys_Export(p, dir + "/a.xys", p.x_min, p.x_max, 0, 0));
+  auto rows = data(file_lines(dir + "/a.xys"));
+  ASSERT_EQ(rows.size(), 20u);
+  for (std::size_t i = 0; i < 20; ++i) {
+    EXPECT_NEAR(rows[i][1], p.y[i], 1e-3);
+    EXPECT_NEAR(rows[i][2], std::sqrt(p.sigma[i]), 1e-4);  // 0 variance: 0
+  }
+  ASSERT_TRUE(Write_Xys_Export(p, dir + "/b.xys", 15, 25, 2, 10));
+  rows = data(file_lines(dir + "/b.xys"));
+  ASSERT_FALSE(rows.empty());
+  for (const auto& r : rows) {
+    EXPECT_TRUE(r[0] >= 15 && r[0] <= 25);
+    EXPECT_NEAR(r[1], 0.0, 1e-3);
+  }
+  // A window that holds no point writes no point.
+  ASSERT_TRUE(Write_Xys_Export(p, dir + "/c.xys", 40, 50, 0, 0));
+  EXPECT_TRUE(data(file_lines(dir + "/c.xys")).empty());
+  EXPECT_EQ(file_lines(dir + "/c.xys").front(), "XYDATA");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotBufferFiles, ListHeaderAndPlaces) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_buf_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  const std::string buf = dir + "/series.buf";
+  struct Case {
+    std::string body;
+    std::vector<std::string> files;
+    std::string title;
+  } cases[] = {
+      {"! runs of May\nTITLE Heating series\n  COMMENT cooling\na.xy\n/data/b.xy\n\nc.xy\n",
+       {dir + "/a.xy", "/data/b.xy"}, "cooling"},
+      {"\n! not a header\na.xy\n", {}, ""},             // a blank first line ends the list at once
+      {"/a.xy\n  b.xy\n! c\n", {dir + "/a.xy", dir + "/  b.xy", dir + "/! c"}, ""},  // a lone separator: beside it
+  };
+  for (const auto& c : cases) {
+    platform::replace_file(buf, c.body);
+    std::vector<std::string> files;
+    std::string title;
+    bool has_title = false;
+    ASSERT_TRUE(Read_Buffer_File(buf, files, title, has_title));
+    EXPECT_EQ(files, c.files) << c.body;
+    EXPECT_EQ(has_title ? title : std::string(), c.title);
+  }
+  std::vector<std::string> files;
+  std::string title;
+  bool has_title = false;
+  EXPECT_FALSE(Read_Buffer_File(dir + "/none.buf", files, title, has_title));
+  // Only data profiles are written, each with its folder.
+  Plot_State S;
+  for (const char* kind : {"DATA", "PRF", "DATA"}) {
+    PRF_Reflections r;
+    r.Kind = kind;
+    r.File_Name = std::string(kind) + ".xy";
+    r.Directory = kind == std::string("PRF") ? "/p" : (S.nperfiles == 0 ? "/data/set 1" : "");
+    Append_Profile(S, Diffraction_Pattern{}, r);
+  }
+  EXPECT_EQ(Buffer_File_Text(S), "/data/set 1/DATA.xy\nDATA.xy\n");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotEditing, BackgroundPointsAndDetectedPeaks) {
+  Plot_State S;
+  S.Shown = {0, 100, 0, 1000};
+  // Background points: kept sorted, at most 300, removed only near in x and y.
+  for (int i = 0; i < 300; ++i) Mouse_Background_Point(S, static_cast<float>(299 - i) * 0.3f, 10, true, false);
+  EXPECT_EQ(S.Background_Points.size(), 300u);
+  EXPECT_TRUE(std::is_sorted(S.Background_Points.begin(), S.Background_Points.end(),
+                             [](const auto& a, const auto& b) { return a.x < b.x; }));
+  Mouse_Background_Point(S, 50, 10, true, false);
+  EXPECT_EQ(S.Background_Points.size(), 300u);
+  EXPECT_EQ(S.Shown_Boxes.back(), "The limit number of background points has been attained!");
+  S.Background_Points = {{10, 100}, {20, 200}};
+  Mouse_Background_Point(S, 10.5f, 150, false, true);  // near in x, not in y
+  EXPECT_EQ(S.Shown_Boxes.back(), "No background point found in this position for removing");
+  Mouse_Background_Point(S, 10.5f, 105, false, true);
+  ASSERT_EQ(S.Background_Points.size(), 1u);
+  EXPECT_EQ(S.Background_Points[0].x, 20);
+  Mouse_Background_Point(S, 30, 5, true, true);  // both flags: nothing
+  EXPECT_EQ(S.Background_Points.size(), 1u);
+  // Detected peaks: the width of a new one from its neighbours.
+  S.Detected_Peaks = {{10, 500, 0.10f}, {20, 400, 0.20f}};
+  Mouse_Peak_Point(S, 15, 300, true, false);
+  Mouse_Peak_Point(S, 30, 300, true, false);
+  Mouse_Peak_Point(S, 5, 300, true, false);
+  ASSERT_EQ(S.Detected_Peaks.size(), 5u);
+  const float want[5][2] = {{5, 0.125f}, {10, 0.10f}, {15, 0.15f}, {20, 0.20f}, {30, 0.20f}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(S.Detected_Peaks[i].position, want[i][0]);
+    EXPECT_NEAR(S.Detected_Peaks[i].width, want[i][1], 1e-6) << i;
+  }
+  Mouse_Peak_Point(S, 15.5f, 9999, false, true);  // only x counts: 0.5 < 1 (a hundredth of the view)
+  EXPECT_EQ(S.Detected_Peaks.size(), 4u);
+  Mouse_Peak_Point(S, 25, 300, false, true);
+  EXPECT_EQ(S.Shown_Boxes.back(), "No peaks found in this position for removing");
+  S.Detected_Peaks.assign(300, Detected_Peak{});
+  Mouse_Peak_Point(S, 25, 300, true, false);
+  EXPECT_EQ(S.Detected_Peaks.size(), 300u);
+  EXPECT_EQ(S.Shown_Boxes.back(), "The limit number of peaks has been attained!");
+}
+
+TEST(PlotEditing, FitRangeAndFitPeaks) {
+  Plot_State S;
+  Diffraction_Pattern p;
+  p.scat_var = "2theta";
+  for (int i = 0; i <= 2000; ++i) {
+    const float x = 20 + 0.01f * static_cast<float>(i);
+    p.x.push_back(x);
+    p.y.push_back(100 + 1000 * std::exp(-0.5f * std::pow((x - 30) / 0.2f, 2.0f)));
+  }
+  p.npts = static_cast<int>(p.x.size());
+  p.x_min = 20, p.x_max = 40;
+  Append_Profile(S, p, PRF_Reflections{});
+  Mouse_Fit_Peaks(S, 25, 100, false);
+  EXPECT_TRUE(S.Fit_Range.lower_set);
+  Mouse_Fit_Peaks(S, 25, 100, false);  // on the lower x: refused, asked again
+  EXPECT_FALSE(S.Fit_Range.upper_set);
+  EXPECT_NE(S.Shown_Boxes.back().find("ERROR: The maximal X-value CANNOT"), std::string::npos);
+  Mouse_Fit_Peaks(S, 35, 100, false);
+  EXPECT_TRUE(S.Fit_Range.upper_set);
+  Mouse_Fit_Peaks(S, 30, 1100, false);
+  ASSERT_EQ(S.Fit_Peak_List.size(), 1u);
+  const auto& f = S.Fit_Peak_List[0];
+  EXPECT_NEAR(f.fwhm, 2.3548f * 0.2f, 0.02f);  // the Gaussian's width
+  EXPECT_NEAR(f.half_level, 600, 1e-3);
+  EXPECT_NEAR(f.left_half, 30 - f.fwhm / 2, 1e-5);
+  Mouse_Fit_Peaks(S, 36, 500, false);  // outside the range: ignored
+  EXPECT_EQ(S.Fit_Peak_List.size(), 1u);
+  Mouse_Fit_Peaks(S, 30.009f, 1100, false);  // within 0.1 % of the range: removed
+  EXPECT_TRUE(S.Fit_Peak_List.empty());
+  Mouse_Fit_Peaks(S, 30.02f, 1100, false);  // further: added
+  EXPECT_EQ(S.Fit_Peak_List.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotRawData, MultidetectorFile) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_raw_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  const std::string path = dir + "/run.d50";
+  const std::string head = "Ni powder\nsome text lambda : 2.5243\nfree\n2.0 0.5 0\n0.0 0.1 -0.2\n0.1\n1000\n20\n300\nowner\nfree\ndesc\n";
+  platform::replace_file(path, head + "10.0 100 200 300\n\n10.5 110 210 310\n11.0,120,220,320\n   \n11.5 130 230 330\n");
+  std::vector<Diffraction_Pattern> pats;
+  std::vector<PRF_Reflections> refls;
+  std::string message;
+  ASSERT_TRUE(Read_Multidetector_File(path, 3, false, pats, refls, 6, message)) << message;
+  ASSERT_EQ(pats.size(), 3u);
+  EXPECT_EQ(pats[0].npts, 4);
+  EXPECT_EQ(pats[0].title, "Detector No.      6 of " + path);
+  EXPECT_FLOAT_EQ(pats[0].y[1], 55.0f);    // 110 / 2.0
+  EXPECT_FLOAT_EQ(pats[2].y[3], 330.0f);   // efficiency 0: divided by 1
+  EXPECT_FLOAT_EQ(pats[1].x[0], 9.9f);     // shift 0.1
+  EXPECT_FLOAT_EQ(pats[2].x_max, 11.7f);
+  EXPECT_FLOAT_EQ(pats[0].wavelengths[0], 2.5243f);
+  EXPECT_EQ(refls[1].Kind, "RAW");
+  EXPECT_EQ(refls[1].File_Name, "run.d50");
+  ASSERT_TRUE(Read_Multidetector_File(path, 3, true, pats, refls, 1, message));
+  EXPECT_FLOAT_EQ(pats[0].y[1], 110.0f);  // efficiencies ignored
+  struct Case {
+    std::string body, says;
+  } cases[] = {{"t\nl\nf\n1 1 1\n0 0 0\n0.1\n", "ERROR: Reading line #7: monitor value"},
+               {"t\nl\nf\n1 1\n", "ERROR: Reading line #4: 2 values for 3 detectors"},
+               {head + "10 1 2 3\n10.5 1 2\n", "ERROR: Reading line #14: 3 values, the angle and 3 counts expected"}};
+  for (const auto& c : cases) {
+    platform::replace_file(path, c.body);
+    EXPECT_FALSE(Read_Multidetector_File(path, 3, false, pats, refls, 1, message));
+    EXPECT_EQ(message, c.says);
+    EXPECT_TRUE(pats.empty());
+  }
+  EXPECT_FALSE(Read_Multidetector_File(dir + "/none.d50", 3, false, pats, refls, 1, message));
+  EXPECT_EQ(message, "ERROR 00: File not found");
+  EXPECT_EQ(Raw_Detector_Count("a.d50"), 50);
+  EXPECT_EQ(Raw_Detector_Count("a.d70"), 70);
+  EXPECT_EQ(Raw_Detector_Count("a.d70.d20"), 20);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotProfiles, ShiftAndScaleOnlyTheSelected) {
+  Plot_State S;
+  for (int k = 0; k < 2; ++k) {
+    Diffraction_Pattern p;
+    p.x = {10, 20}, p.y = {100, 200}, p.npts = 2;
+    p.x_min = 10, p.x_max = 20, p.y_min = 100, p.y_max = 200;
+    PRF_Reflections r;
+    r.Num_Excluded = 1, r.Excluded_Low = {12}, r.Excluded_High = {14};
+    Append_Profile(S, p, r);
+  }
+  ASSERT_EQ(S.Selection_Marks, (std::vector<int>{1, 1}));
+  S.Selection_Marks[1] = 0;
+  Shift_Profiles(S, 1.5f, -10);
+  EXPECT_EQ(S.ProfilePat[0].x, (std::vector<float>{11.5f, 21.5f}));
+  EXPECT_EQ(S.ProfilePat[0].y_max, 190);
+  EXPECT_EQ(S.ProfilePRF[0].Excluded_High[0], 15.5f);
+  EXPECT_EQ(S.ProfilePat[1].x, (std::vector<float>{10, 20}));
+  Scale_Profiles(S, 2, true);
+  EXPECT_EQ(S.ProfilePat[0].x_max, 43);
+  EXPECT_EQ(S.ProfilePRF[0].Excluded_Low[0], 27);
+  Scale_Profiles(S, 0.5f, false);
+  EXPECT_EQ(S.ProfilePat[0].y, (std::vector<float>{45, 95}));
+  EXPECT_EQ(S.ProfilePat[1].y, (std::vector<float>{100, 200}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotProfiles, SortAndTrimTheList) {
+  Plot_State S;
+  for (float k : {3.0f, 1.0f, 2.0f, 1.0f}) {
+    Diffraction_Pattern p;
+    p.npts = static_cast<int>(k);
+    p.x.assign(static_cast<std::size_t>(k), k);
+    PRF_Reflections r;
+    r.File_Name = std::to_string(static_cast<int>(k)) + (S.nperfiles == 3 ? "b" : "");
+    Append_Profile(S, p, r);
+  }
+  auto names = [&S] {
+    std::string t;
+    for (const auto& r : S.ProfilePRF) t += r.File_Name + " ";
+    return t;
+  };
+  std::vector<float> keys{3, 1, 2, 1};
+  Sort_Profile_List(S, 0, keys);
+  EXPECT_EQ(names(), "3 1 2 1b ");
+  Sort_Profile_List(S, 1, keys);
+  EXPECT_EQ(names(), "1 1b 2 3 ");  // equal keys keep their order
+  EXPECT_EQ(keys, (std::vector<float>{1, 1, 2, 3}));
+  EXPECT_EQ(S.ProfilePat[3].x.size(), 3u);  // both records moved together
+  Sort_Profile_List(S, 2, keys);
+  EXPECT_EQ(names(), "3 2 1 1b ");
+  std::vector<float> nan{NAN, 0, 5, 1};
+  Sort_Profile_List(S, 1, nan);
+  EXPECT_TRUE(std::isnan(nan[0]));
+  // Trimming to the record's own count from the newest entry.
+  Diffraction_Pattern q;
+  q.npts = 1;
+  q.x = {9, 9, 9};
+  Load_Pattern_From_List(S, q);
+  EXPECT_EQ(q.x.size(), 1u);
+  EXPECT_TRUE(q.y.empty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotPeakFitFile, TimeOfFlightRoundTripAndNames) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_pik_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  Peak_Fit_Parameters P;
+  P.Tof = true;
+  P.Ang_init = 12000.5f, P.Ang_fin = 18000.25f, P.Ncyc = 30, P.Weight = 1, P.Corr = 60, P.Constr = true, P.Percent = 2.5f;
+  P.d2tof = 7020.123f;
+  P.Glb_Par = {0.1f, 0.02f, 10, 5, 1, 0.5f};
+  P.Glb_Flags = {1, 0, 1, 0, 0, 1};
+  P.Bac_Points = {{12100, 55.5f}, {17900, 40.25f}};
+  P.Bac_Flags = {1, 0};
+  P.Fit_Peaks = {Pik_Peak{14000, 1500, 0.1f, 0, 0, 0, 1, {1, 1, 1, 0, 0, 0}},
+                 Pik_Peak{15000, 900, 0, 0, 0, 0, 0, {1, 1, 0, 0, 0, 0}},  // left out: not active
+                 Pik_Peak{16000, 700.5f, 0, 0.01f, 0, 0, 1, {1, 1, 0, 0, 1, 0}}};
+  std::string written, message;
+  ASSERT_TRUE(Write_TOF_Pik_File(P, 1.2345, dir + "/run.dat", "Ni run 12", written, message)) << message;
+  EXPECT_EQ(written, dir + "/run.pik");
+  Peak_Fit_Parameters Q;
+  ASSERT_TRUE(Read_Pik_File(written, Q, message)) << message;
+  EXPECT_TRUE(Q.Tof && Q.Pik_Read && Q.Constr);
+  EXPECT_EQ(Q.Pik_Title, "Ni run 12");
+  EXPECT_FLOAT_EQ(Q.d2tof, 7020.123f);
+  EXPECT_EQ(Q.Npeak, 2);
+  ASSERT_EQ(Q.Fit_Peaks.size(), 2u);
+  EXPECT_FLOAT_EQ(Q.Fit_Peaks[1].Intensity, 700.5f);
+  EXPECT_EQ(Q.Fit_Peaks[1].Flags, (std::array<int, 6>{1, 1, 0, 0, 1, 0}));
+  EXPECT_EQ(Q.Glb_Flags, P.Glb_Flags);
+  EXPECT_FLOAT_EQ(Q.Bac_Points[1][1], 40.25f);
+  EXPECT_EQ(Q.Percent, 3.0f);  // rounded, halves away from zero
+  for (const char* next : {"/run_01.pik", "/run_02.pik"}) {
+    ASSERT_TRUE(Write_TOF_Pik_File(P, 1, dir + "/run.dat", "t", written, message));
+    EXPECT_EQ(written, dir + next);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PlotPeakFitFile, ConstantWavelengthAndDamage) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_pikcw_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  const std::string path = dir + "/a.pik";
+  auto file = [](int nbac, const std::string& peak) {
+    std::string t = "! comment before the title\n   Brucite 001\n"
+                    "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent\n"
+                    "   17.0  19.5 " + std::to_string(nbac) + " 1 20 0 1 0 1 0 0 10\n"
+                    "  1.540560  1.544390  <=  Lambda1 & Lambda2\n!  Global Profile Parameters:\n"
+                    "  0.5 1 <= Kalph2/Kalph1 ratio\n 0.01 0 <= Asymmetry-1\n 0.02 0 <= Asymmetry-2\n";
+    for (int k = 0; k < 6; ++k) t += " 0.0" + std::to_string(k) + " 1 <= Parameter\n";
+    t += "!  Background Parameters:\n";
+    for (int k = 0; k < nbac; ++k) t += " " + std::to_string(16.5 + k) + " 100 1\n";
+    return t + "!  Reflection Parameters:\n" + peak;
+  };
+  platform::replace_file(path, file(4, "  18.1 5000 0.1 0.5 1 1 0 0\n"));
+  Peak_Fit_Parameters P;
+  std::string message;
+  ASSERT_TRUE(Read_Pik_File(path, P, message)) << message;
+  EXPECT_FALSE(P.Tof);
+  EXPECT_EQ(P.Pik_Title, "Brucite 001");
+  EXPECT_EQ(P.Corr, 50);  // 0 becomes 50
+  EXPECT_FALSE(P.Constr);
+  EXPECT_FLOAT_EQ(P.Lambda2, 1.54439f);
+  EXPECT_FLOAT_EQ(P.Ang_init, 16.5f);  // widened to the background points
+  EXPECT_FLOAT_EQ(P.Ang_fin, 19.5f);
+  EXPECT_FLOAT_EQ(P.Fit_Peaks[0].Shift_Eta, 0.5f);
+  struct Case {
+    std::string body, says;
+  } cases[] = {{file(121, ""), " => Error: too many background parameters ! "},
+               {file(1, "\n"), " => Error at reading peak parameter: "},
+               {file(1, "  18.1 5000 x\n"), " => Error at reading peak parameter: 18.1 5000 x"},
+               {"! only comments\n", "  => Error in pik input file at reading TITLE !"}};
+  for (const auto& c : cases) {
+    platform::replace_file(path, c.body);
+    Peak_Fit_Parameters Q;
+    EXPECT_FALSE(Read_Pik_File(path, Q, message));
+    EXPECT_EQ(message, c.says);
+    EXPECT_FALSE(Q.Pik_Read);
+  }
+  EXPECT_FALSE(Read_Pik_File(dir + "/none.pik", P, message));
+  EXPECT_EQ(message, "ERROR opening the file: " + dir + "/none.pik");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotResolutionFile, KeywordsOfBothKindsAndTables) {
+  const std::string data = std::string(TELK_SOURCE_DIR) + "/main/data/tests/data/";
+  Irf_Fit irf;
+  std::string message;
+  ASSERT_EQ(Read_Irf_For_Fitting(data + "tof_keywords.irf", irf, message), 0) << message;
+  EXPECT_EQ(irf.Job, 5);
+  EXPECT_EQ(irf.Irf_Given[Irf_TOFRG], 1);
+  EXPECT_FLOAT_EQ(irf.Range[2], 19000);
+  EXPECT_FLOAT_EQ(irf.D2TOF[0], 7476.91f);
+  EXPECT_FLOAT_EQ(irf.D2TOF[1], 0);  // one value unless ireso is 6
+  EXPECT_FLOAT_EQ(irf.SIGMA[0], 99);  // the later line wins
+  EXPECT_FLOAT_EQ(irf.ALFBE[3], 0.04f);
+  EXPECT_EQ(irf.Irf_Given[Irf_ALFBT], 0);
+  EXPECT_EQ(irf.Rows6, 2);  // the table: two rows kept
+  EXPECT_FLOAT_EQ(irf.Irf_Rows6[1][1], 20.0f);
+  // Without its extension the same file opens.
+  ASSERT_EQ(Read_Irf_For_Fitting(data + "cw_keywords", irf, message), 0) << message;
+  EXPECT_EQ(irf.Job, 3);
+  EXPECT_FLOAT_EQ(irf.WAVE[1], 1.5444f);
+  EXPECT_EQ(irf.Geometry, 3);
+  EXPECT_FLOAT_EQ(irf.Geometry_Value, 0.8f);
+  EXPECT_EQ(irf.Profile, 5);
+  EXPECT_FLOAT_EQ(irf.Profile_Values[2], 0.002f);
+  EXPECT_FLOAT_EQ(irf.ASYM[1], 0.03f);
+  EXPECT_FLOAT_EQ(irf.Irf_Rows6[0][0], 0.004f);
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_irf_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  platform::replace_file(dir + "/a.irf", "title ireso 6\nD2TOF 100 2\njobt tofc\nPROF 7 0.1 0.2\nGEOM XYZW\n1 2 3\n5\n");
+  ASSERT_EQ(Read_Irf_For_Fitting(dir + "/a.irf", irf, message), 0);
+  EXPECT_EQ(irf.ireso, 6);
+  EXPECT_FLOAT_EQ(irf.D2TOF[1], 2);
+  EXPECT_EQ(irf.Job, 6);
+  EXPECT_EQ(irf.Profile, 7);  // an integer and two reals: no flag
+  EXPECT_EQ(irf.Irf_Given[Irf_PROF], 0);
+  EXPECT_EQ(irf.Irf_Given[Irf_GEOM], 1);
+  EXPECT_EQ(irf.Geometry, 0);
+  EXPECT_FLOAT_EQ(irf.Irf_Rows3[0][2], 3);
+  EXPECT_EQ(irf.Irf_Count, 5);
+  platform::replace_file(dir + "/b.irf", "");
+  EXPECT_EQ(Read_Irf_For_Fitting(dir + "/b.irf", irf, message), 1);
+  EXPECT_EQ(message, "Error reading IRF File: " + dir + "/b.irf");
+  EXPECT_EQ(Read_Irf_For_Fitting(dir + "/none", irf, message), 1);
+  EXPECT_EQ(message, "Error when openning the IRF File: " + dir + "/none.irf");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cardomex;
+
+TEST(PlotPicture, TitleAndLogarithmicIntensities) {
+  Plot_State S;
+  init_configure(S);
+  Init_Plot_Titles(S);
+  Diffraction_Pattern p;
+  p.title = "Brucite Mg(OH)2   CELL:  3.15 3.15 4.77 90 90 120  SPGR: P -3 m 1";
+  p.y = {0.5f, 1.0f, static_cast<float>(M_E), 100};
+  p.x = {1, 2, 3, 4};
+  p.npts = 4;
+  PRF_Reflections r;
+  r.File_Name = "b.prf";
+  Append_Profile(S, p, r);
+  EXPECT_EQ(Plot_Title(S), "Brucite Mg(OH)2");  // without the cell
+  S.Prefs.G2D_TitleSingle = "Abcd";               // under five characters: the profile's own
+  EXPECT_EQ(Plot_Title(S), "Brucite Mg(OH)2");
+  S.Prefs.G2D_TitleSingle = "Heating run";
+  EXPECT_EQ(Plot_Title(S), "Heating run");
+  Append_Profile(S, p, r);
+  EXPECT_EQ(Plot_Title(S), "Plot multi file");
+  const auto l = Log_Intensities(p);
+  EXPECT_EQ(l[0], 0);
+  EXPECT_EQ(l[1], 0);
+  EXPECT_NEAR(l[2], 1, 1e-6);
+  EXPECT_NEAR(l[3], std::log(100.0f), 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,453 @@
+// Every command of the main window's menus and toolbars, sent offscreen in a
+// state that enables it (one profile, a series from a buffer file, the
+// editing tools, a time-of-flight profile, the quick view, ...), is taken by
+// a handler; numbers that are no command of the window are ignored.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "kits/wkit/wkit.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+#include "plot/fit/plot_fit.h"
+#include "plot/shell/plot_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+
+const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
+
+// The profile files of two examples as zdvk writes them, a series of five
+// data files at 100 to 140 K listed in a buffer file, and a folder of
+// profile files for the quick view.
+struct Fixture_Files {
+  fs::path dir;
+  std::string prf, tof_prf, buffer, listing;
+};
+Fixture_Files files;
+
+bool run_zdvk(const fs::path& folder, const std::string& job) {
+  const fs::path back = fs::current_path();
+  fs::current_path(folder);
+  const auto r = platform::run_program({TELK_ZDVK, job}, (folder / (job + ".screen")).string(), "/dev/null");
+  fs::current_path(back);
+  return r.ok && r.exit_status == 0;
+}
+
+// A script's steps from text (the answers a state's set-up needs).
+wkit::Script script(const std::string& text) {
+  wkit::Script s;
+  std::string why;
+  EXPECT_TRUE(wkit::parse_script(text, s, why)) << why;
+  return s;
+}
+
+class PlotCommands : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    files.dir = fs::temp_directory_path() / ("plotcmd_" + std::to_string(::getpid()));
+    fs::remove_all(files.dir);
+    fs::create_directories(files.dir / "home");
+    fs::create_directories(files.dir / "suite");
+    fs::create_directories(files.dir / "bin");
+    fs::create_directories(files.dir / "listing");
+    const fs::path examples = fs::path(TELK_SOURCE_DIR) / "examples";
+    for (const char* e : {"brucite", "nickel_tof"})
+      fs::copy(examples / e, files.dir / e, fs::copy_options::recursive);
+    ASSERT_TRUE(run_zdvk(files.dir / "brucite", "brucite"));
+    ASSERT_TRUE(run_zdvk(files.dir / "nickel_tof", "nickel_tof"));
+    files.prf = (files.dir / "brucite" / "brucite.prf").string();
+    files.tof_prf = (files.dir / "nickel_tof" / "nickel_tof_1.prf").string();
+    ASSERT_TRUE(fs::exists(files.prf) && fs::exists(files.tof_prf));
+    files.listing = (files.dir / "listing").string();
+    fs::copy_file(files.prf, files.dir / "listing" / "brucite.prf");
+    fs::copy_file(files.tof_prf, files.dir / "listing" / "nickel_tof_1.prf");
+    // The series: the brucite pattern scaled, with a temperature line.
+    std::ifstream in(examples / "brucite" / "brucite.xy");
+    std::vector<std::string> head;
+    std::vector<std::pair<double, double>> points;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream w(line);
+      double x = 0, y = 0;
+      if (head.size() >= 5 && (w >> x >> y)) points.emplace_back(x, y);
+      else if (head.size() < 5) head.push_back(line);
+    }
+    ASSERT_GT(points.size(), 1000u);
+    std::ofstream buffer(files.dir / "series.buf");
+    for (int k = 1; k <= 5; ++k) {
+      const fs::path f = files.dir / ("bru_" + std::to_string(k) + ".xy");
+      std::ofstream out(f);
+      for (const auto& h : head) out << h << "\n";
+      out << "TEMP " << 90 + 10 * k << ".0\n";
+      for (const auto& [x, y] : points) out << x << " " << y * (1 + 0.03 * (k - 1)) << "\n";
+      buffer << f.string() << "\n";
+    }
+    files.buffer = (files.dir / "series.buf").string();
+  }
+  static void TearDownTestSuite() { fs::remove_all(files.dir); }
+
+  fs::path old = fs::current_path();
+  std::optional<std::string> old_path = platform::get_env("PATH");
+  std::unique_ptr<Plot_State> S;
+
+  void SetUp() override {
+    fs::current_path(files.dir);
+    platform::set_env("HOME", (files.dir / "home").string());
+    ASSERT_TRUE(kOffscreen && wkit::WInitialise());
+    Register_Tables();
+    if (!wkit::window_exists(0)) {
+      wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 800, 500, 30001, "plot");
+      wkit::status_bar_parts(0, {360, 120, 120, 120, -1});
+    }
+  }
+  void TearDown() override {
+    wkit::end_script();
+    wkit::clear_messages();
+    if (old_path) platform::set_env("PATH", *old_path);
+    fs::current_path(old);
+  }
+
+  // A fresh program state in the start-up's empty window.  Outside programs
+  // and documents are nowhere to be found: their commands say so.
+  void start() {
+    close_windows();
+    S = std::make_unique<Plot_State>();
+    init_configure(*S);
+    Init_Environment_Preferences(*S);
+    Init_Plot_Titles(*S);
+    S->Config.Suite_Directory = (files.dir / "suite").string();
+    S->Config.Settings_Directory = (files.dir / "home").string();
+    for (std::string* tool : {&S->Config.Terminal, &S->Config.File_Explorer, &S->Config.Text_Editor,
+                              &S->Config.Pdf_Reader, &S->Config.Web_Browser})
+      *tool = "telk-no-such-tool";
+    S->Config.Recent_Files = {files.prf, files.tof_prf, files.buffer, (files.dir / "bru_1.xy").string(),
+                              files.listing + "/brucite.prf"};
+    Update_Recent_Files_Menu(*S);
+    fs::current_path(files.dir);
+    Clear_All_Profiles(*S);
+    Reset_Menus(*S);
+    send(40221);  // spectral lines off: their items as the flags say
+    Draw_Empty_Window(*S);
+  }
+  void close_windows() {
+    if (!S) return;
+    if (S->QV_Open) Plot_Command(*S, 40114);
+    if (S->Ops.Hkl_Open) wkit::WDialogUnload(156);
+    wkit::WindowSelect(0);
+  }
+  // A command with every question of the kit cancelled.
+  Command_Taker send(int c) {
+    wkit::set_script({});
+    const Command_Taker t = Plot_Command(*S, c);
+    wkit::end_script();
+    wkit::clear_messages();
+    return t;
+  }
+  // A command with the answers of `steps` (all of them used).
+  void answered(int c, const std::string& steps) {
+    wkit::set_script(script(steps));
+    Plot_Command(*S, c);
+    EXPECT_FALSE(wkit::script_failed()) << c << ": " << wkit::script_failure();
+    wkit::end_script();
+    wkit::clear_messages();
+  }
+  void profile(const std::string& file) {
+    bool error = false;
+    std::string message;
+    Open_Prf_File(*S, file, error, message);
+    ASSERT_FALSE(error) << message;
+    Plot_ReMake(*S);
+  }
+  static bool quick_view_command(int c) { return c == 40103 || c == 40114 || c == 40126 || c == 40127 || c == 40131; }
+  // Enabled, on a window that is open (the quick view's bar is on its own).
+  bool enabled(int c) const {
+    return wkit::WMenuGetState(c, wkit::MenuState::Enabled) != 0 && (!quick_view_command(c) || S->QV_Open);
+  }
+
+  // The states that enable the commands, each built from the empty window.
+  std::vector<std::pair<std::string, std::function<void()>>> states() {
+    auto brucite = [this] { profile(files.prf); };
+    auto series = [this] {
+      answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+      ASSERT_EQ(S->nperfiles, 5);
+    };
+    auto tof = [this] { profile(files.tof_prf); };
+    auto quick_view = [this] {
+      send(40030);
+      answered(40127, "selector " + files.listing + "\n");
+    };
+    return {
+        {"empty window", [] {}},
+        {"one profile", brucite},
+        {"series of five", series},
+        {"profile fitting", [=, this] { brucite(), send(40095); }},
+        {"peak detection", [=, this] { brucite(), send(40096); }},
+        {"background points", [=, this] { brucite(), send(40138); }},
+        {"spectral lines", [=, this] { brucite(), send(40220); }},
+        {"time of flight", tof},
+        {"quick view listing", quick_view},
+        {"quick view at the second file", [=, this] { quick_view(), send(40131); }},
+    };
+  }
+};
+
+TEST_F(PlotCommands, EveryMenuAndToolbarCommandIsTaken) {
+  // The toolbar commands of the main window that no bar of this build
+  // carries are taken all the same.
+  std::vector<int> ids = Main_Command_Ids();
+  ASSERT_GT(ids.size(), 130u);
+  for (int extra : {40104, 40105, 40113, 40155}) ids.push_back(extra);
+  auto all = states();
+  // Which states enable which command (40140 is greyed for good).
+  std::map<int, std::size_t> where;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    start();
+    all[k].second();
+    for (int c : ids)
+      if (!where.count(c) && enabled(c)) where[c] = k;
+  }
+  platform::set_env("PATH", (files.dir / "bin").string());
+  std::map<Command_Taker, int> taken;
+  std::ostringstream table;
+  for (int c : ids) {
+    SCOPED_TRACE("command " + std::to_string(c) + " \"" + wkit::menu_string(c) + "\"");
+    const bool greyed = !where.count(c);
+    if (greyed) {
+      EXPECT_EQ(c, 40140) << "no state enables it";
+    }
+    start();
+    all[greyed ? 1 : where[c]].second();
+    ASSERT_TRUE(greyed || enabled(c));
+    const std::size_t boxes = S->Shown_Boxes.size();
+    const Command_Taker t = send(c);
+    EXPECT_NE(t, Command_Taker::None);
+    for (std::size_t b = boxes; b < S->Shown_Boxes.size(); ++b)
+      EXPECT_EQ(S->Shown_Boxes[b].find("not available"), std::string::npos) << S->Shown_Boxes[b];
+    EXPECT_EQ(t == Command_Taker::Quick_View, quick_view_command(c));
+    ++taken[t];
+    table << c << " " << (greyed ? "greyed" : all[where[c]].first) << ": " << Command_Taker_Name(t) << "\n";
+  }
+  close_windows();
+  std::cout << table.str();
+  // Each handler of the chain has commands of its own.
+  for (auto t : {Command_Taker::Quick_View, Command_Taker::Ops, Command_Taker::Fit, Command_Taker::Edit,
+                 Command_Taker::Move_Mode, Command_Taker::Root, Command_Taker::Graphics, Command_Taker::Detector,
+                 Command_Taker::Main_Window})
+    EXPECT_GT(taken[t], 0) << Command_Taker_Name(t);
+}
+
+// The main window's toolbars follow the mode: the start bar with no profile,
+// the profile bar and the navigation bar for one profile, the plot bar with
+// the navigation bar in 2-D and alone in 3-D.
+TEST_F(PlotCommands, ToolbarsOfEachMode) {
+  // -1: no button of that command on the window
+  auto on = [](int c) { return wkit::WMenuGetState(c, wkit::MenuState::Enabled) >= 0; };
+  start();
+  EXPECT_TRUE(on(40155) && on(40104) && !on(40106) && !on(40105));
+  profile(files.prf);
+  EXPECT_TRUE(on(40106) && on(40137) && on(40105) && !on(40155));
+  EXPECT_EQ(wkit::WMenuGetState(40105, wkit::MenuState::Enabled), 1);
+  EXPECT_EQ(wkit::WMenuGetState(40113, wkit::MenuState::Enabled), 0);
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  EXPECT_EQ(S->Plot_Mode, "multi");
+  EXPECT_TRUE(on(40106) && on(40155) && on(40105));
+  Set_Menus_Graph3D(*S);
+  EXPECT_TRUE(on(40155) && !on(40106));
+  send(Cmd_Reset);
+  EXPECT_TRUE(on(40155) && !on(40106) && !on(40105));
+  wkit::clear_error();
+}
+
+TEST_F(PlotCommands, SequentialResultsOpenTheGenericWindowAtItsSelector) {
+  start();
+  profile(files.prf);
+  EXPECT_EQ(send(40155), Command_Taker::Main_Window);
+  EXPECT_EQ(wkit::last_selector_filter(), "Generic Data Files|*.gdf;*.seq|");
+  EXPECT_EQ(S->nperfiles, 1);  // the main window's profile is kept
+  EXPECT_EQ(S->Plot_Mode, "single");
+}
+
+// A pointer message of the main window (graphics units).
+void pointer(Plot_State& S, wkit::MessageKind kind, float x, float y, int button = 0) {
+  wkit::Message m;
+  m.kind = kind, m.value1 = button, m.x = x, m.y = y;
+  Ihand_WinRoot(S, m);
+}
+
+// One profile result: the peak search, the fit, the background and HKL Gen
+// are greyed, and the points and marks of a former profile are gone.
+TEST_F(PlotCommands, ProfileResultGreysTheEditingCommands) {
+  start();
+  S->Background_Points.push_back({20, 100});
+  S->Detected_Peaks.push_back({});
+  S->Ops.Hkl_Reflections.push_back({});
+  profile(files.prf);
+  // (40024 and 40215 are a switch and a popup without an item of their own.)
+  for (int c : {40095, 40099, 40154}) EXPECT_FALSE(enabled(c)) << c;
+  EXPECT_TRUE(S->Background_Points.empty() && S->Detected_Peaks.empty() && S->Ops.Hkl_Reflections.empty());
+}
+
+// Run Zandrovi's selector opens on the last control file; cancelled, the
+// run's box says so.  The sequential run keeps the temperature file's folder.
+TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
+  start();
+  S->Config.Last_Control_File = (files.dir / "brucite" / "brucite.pcr").string();
+  answered(40135, "selector\nbox 1 Error loading PRF file ...\n");
+  EXPECT_EQ(wkit::last_selector_name(), S->Config.Last_Control_File);
+  const std::string temps = (files.dir / "brucite" / "brucite.xy").string();
+  wkit::set_script(script("button 1400 151\nselector " + S->Config.Last_Control_File + "\nfield 1407 151 brc.xy\n"
+                          "button 1711 151\nselector " + temps + "\nbutton 1 151\n"));
+  std::vector<std::string> args;
+  std::string message;
+  EXPECT_EQ(Run_Temperature_Sequence(*S, args, message), 0) << message;
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  ASSERT_GE(args.size(), 2u);
+  EXPECT_EQ(args[args.size() - 2], "-temp");
+  EXPECT_EQ(args.back(), temps);
+}
+
+// A peak-fit control file that cannot be read is named in the box, after
+// the selector of its two kinds.
+TEST_F(PlotCommands, PeakFitFileRefusedByItsSelector) {
+  start();
+  profile(files.prf);
+  send(40095);
+  const std::string bad = (files.dir / "bad.pik").string();
+  std::ofstream(bad) << "title only\n";
+  answered(40224, "selector " + bad + "\nbox 1 Error Reading the PIK file!\n");
+  EXPECT_EQ(wkit::last_selector_filter(), "Input PIK/NEW File (*.pik,*.new)|*.pik;*.new|");
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_NE(S->Shown_Boxes.back().find(bad), std::string::npos) << S->Shown_Boxes.back();
+}
+
+// The 3-D views show their rotation and elevation, and turn only while a
+// button is held: a degree a step, the elevation within 0 to 45.
+TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  send(40028);
+  ASSERT_EQ(S->Plot_Mode, "graph3d");
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " Elevation :    22.00");
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 400);
+  pointer(*S, wkit::MessageKind::MouseMove, 700, 500);
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");  // no button: nothing turns
+  pointer(*S, wkit::MessageKind::ButtonDown, 700, 500, 1);
+  for (int k = 1; k <= 30; ++k) pointer(*S, wkit::MessageKind::MouseMove, 700 + 10 * k, 500 + 10 * k);
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :    30.00");
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " Elevation :    45.00");
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 400);
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :    29.00");
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " Elevation :    44.00");
+  pointer(*S, wkit::MessageKind::ButtonUp, 600, 400, 1);
+  pointer(*S, wkit::MessageKind::MouseMove, 500, 300);
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :    29.00");
+  send(40125);
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
+}
+
+// A band dragged over the only profile becomes its excluded region without
+// asking which profiles; a full list is named in the box.
+TEST_F(PlotCommands, ExcludedRegionOfTheOnlyProfile) {
+  start();
+  profile(files.prf);
+  auto& r = S->ProfilePRF[0];
+  const int before = r.Num_Excluded;
+  auto band = [&](const std::string& answers) {
+    send(40110);
+    wkit::set_script(script(answers));
+    pointer(*S, wkit::MessageKind::ButtonDown, 700, 400, 1);
+    pointer(*S, wkit::MessageKind::MouseMove, 850, 400);
+    pointer(*S, wkit::MessageKind::ButtonUp, 850, 400, 1);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    wkit::clear_messages();
+  };
+  band("box 2 Write the excluded regions\n");
+  ASSERT_EQ(r.Num_Excluded, before + 1);
+  const auto k = static_cast<std::size_t>(before);
+  EXPECT_LT(r.Excluded_Low[k], r.Excluded_High[k]);
+  EXPECT_GT(r.Excluded_Low[k], S->Shown.x_min);
+  EXPECT_LT(r.Excluded_High[k], S->Shown.x_max);
+  r.Num_Excluded = 100;
+  band("box 1 has too much number of Excluded Regions\n");
+  EXPECT_EQ(r.Num_Excluded, 100);
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_EQ(S->Shown_Boxes.back(), "Profile No " + text::rtrim(r.File_Name) + "has too much number of Excluded Regions");
+}
+
+// The quick view's rubber band is shown while it is dragged and zooms when
+// released; closing by the close box with no profile in the main window
+// switches the pointer's messages off, closing by 40114 does not.
+TEST_F(PlotCommands, QuickViewBandAndClosing) {
+  auto yellow = [](int window) {
+    const wkit::Picture p = wkit::shown_picture(window);
+    return std::count(p.pixels.begin(), p.pixels.end(), 0x0000FFFFu);
+  };
+  auto to_quick_view = [this](wkit::MessageKind kind, float x, float y, int button = 0) {
+    wkit::Message m;
+    m.kind = kind, m.window = S->QV.Window, m.value1 = button, m.x = x, m.y = y;
+    Ihand_QuickView(*S, m);
+  };
+  for (bool close_box : {false, true}) {
+    SCOPED_TRACE(close_box);
+    start();
+    ASSERT_EQ(S->Plot_Mode, "none");
+    send(40030);
+    answered(40127, "selector " + files.listing + "\n");
+    ASSERT_EQ(S->QV.Count(), 2);
+    const int w = S->QV.Window;
+    const auto before = yellow(w);
+    const View home = S->QV.Shown;
+    to_quick_view(wkit::MessageKind::ButtonDown, 400, 300, 1);
+    to_quick_view(wkit::MessageKind::MouseMove, 700, 500);
+    EXPECT_GT(yellow(w), before + 100);
+    to_quick_view(wkit::MessageKind::ButtonUp, 700, 500, 1);
+    EXPECT_EQ(yellow(w), before);
+    EXPECT_GT(S->QV.Shown.x_min, home.x_min);
+    EXPECT_LT(S->QV.Shown.x_max, home.x_max);
+    if (close_box) to_quick_view(wkit::MessageKind::CloseRequest, 0, 0);
+    else send(40114);
+    EXPECT_FALSE(S->QV_Open);
+    EXPECT_EQ(wkit::message_enabled(wkit::MessageKind::MouseMove), !close_box);
+    EXPECT_EQ(wkit::message_enabled(wkit::MessageKind::ButtonDown), !close_box);
+  }
+  wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
+  wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
+}
+
+TEST_F(PlotCommands, NumbersOfNoCommandAreIgnored) {
+  start();
+  profile(files.prf);
+  // Outside the range, popups and switches without an item, the numbers of
+  // the other windows, and the quick view's while it is closed.
+  for (int c : {0, 40001, 40003, 40006, 40008, 40024, 40035, 40039, 40091, 40103, 40112, 40114, 40120, 40143, 40153,
+                40164, 40181, 40195, 40206, 40215, 40223, 40228, 50000}) {
+    SCOPED_TRACE(c);
+    const std::string mode = S->Plot_Mode;
+    EXPECT_EQ(send(c), Command_Taker::None);
+    EXPECT_TRUE(S->Shown_Boxes.empty()) << S->Shown_Boxes.back();
+    EXPECT_EQ(S->nperfiles, 1);
+    EXPECT_EQ(S->Plot_Mode, mode);
+    EXPECT_FALSE(S->Exit_Requested);
+  }
+  // The message loop's way in: a command message of the root window.
+  wkit::Message m;
+  m.kind = wkit::MessageKind::Command;
+  m.value1 = 40112;
+  Ihand_WinRoot(*S, m);
+  EXPECT_TRUE(S->Shown_Boxes.empty());
+}
+
+}  // namespace

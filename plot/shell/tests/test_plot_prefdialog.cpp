@@ -1,0 +1,469 @@
+// The preference dialog offscreen (filling, field changes, colour buttons,
+// Apply, Exit, saves), and the numbered runs of the instrument database.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <cmath>
+#include <sstream>
+
+#include "kits/wkit/wkit.h"
+#include "lib/io/instrument_data/instrument_data.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+#include "plot/readers/plot_numors.h"
+#include "plot/shell/plot_prefdialog.h"
+#include "plot/shell/plot_rootcmds.h"
+#include "plot/shell/plot_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cardomex;
+using wkit::FieldState;
+
+const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
+constexpr int rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+
+class PlotPrefDialog : public ::testing::Test {
+ protected:
+  fs::path dir, old = fs::current_path();
+  Plot_State S;
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("plotpref_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "home");
+    fs::current_path(dir);
+    platform::set_env("HOME", (dir / "home").string());
+    ASSERT_TRUE(kOffscreen && wkit::WInitialise());
+    Register_Tables();
+    init_configure(S);
+    Init_Environment_Preferences(S);
+    Init_Plot_Titles(S);
+    if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  }
+  void TearDown() override {
+    wkit::end_script();
+    wkit::WDialogUnload(Pref_Dialog);
+    fs::current_path(old);
+    fs::remove_all(dir);
+  }
+  // The dialog loaded and filled from S.
+  void fill() {
+    ASSERT_TRUE(wkit::WDialogLoad(Pref_Dialog));
+    Fill_Preference_Dialog(S);
+  }
+  static std::string menu(int page, int field, int* entry = nullptr) {
+    wkit::WDialogSelect(page);
+    int e = 0;
+    std::string t;
+    wkit::WDialogGetMenu(field, e, t);
+    if (entry) *entry = e;
+    wkit::WDialogSelect(Pref_Dialog);
+    return t;
+  }
+  static FieldState state(int page, int field) {
+    wkit::WDialogSelect(page);
+    const FieldState s = wkit::dialog_field_state(field);
+    wkit::WDialogSelect(Pref_Dialog);
+    return s;
+  }
+  static long swatch(int page, int field) {
+    wkit::WDialogSelect(page);
+    const long c = wkit::dialog_field_colour(field, true);
+    wkit::WDialogSelect(Pref_Dialog);
+    return c;
+  }
+  // A field-changed message of a combo or box changed in place.
+  void change(int page, int field, int entry, bool box = false) {
+    wkit::WDialogSelect(page);
+    if (box) wkit::WDialogPutCheckBox(field, entry);
+    else wkit::WDialogPutOption(field, entry);
+    wkit::Message m;
+    m.kind = wkit::MessageKind::FieldChanged;
+    m.value1 = m.value3 = field;
+    m.value2 = page;
+    Preference_Field_Changed(S, m);
+  }
+  void script(const std::string& steps) {
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
+    wkit::set_script(s);
+  }
+};
+
+TEST_F(PlotPrefDialog, FillingShowsStoredChoicesClampedAndGreyed) {
+  S.Prefs.Profile_Styles[0].LineStyle = -1;
+  S.Prefs.Profile_Styles[4].MarkerType = 8;
+  S.Prefs.Contour_Levels = 70;
+  S.Prefs.Contour_Granularity = 10;
+  fill();
+  EXPECT_EQ(menu(Page_Profiles, 1108), "-None-");
+  EXPECT_EQ(state(Page_Profiles, 1109), FieldState::Disabled);
+  EXPECT_EQ(state(Page_Profiles, 1209), FieldState::Enabled);
+  EXPECT_EQ(menu(Page_Profiles, 1217), "custom6");
+  EXPECT_EQ(state(Page_Profiles, 1199), FieldState::Disabled);  // match ticked: marker button off
+  EXPECT_EQ(S.Prefs.Contour_Levels, 50);
+  EXPECT_EQ(S.Prefs.Contour_Granularity, 8);
+  int entry = 0;
+  menu(Page_Contour, 1442, &entry);
+  EXPECT_EQ(entry, 2);
+  EXPECT_EQ(swatch(Page_Contour, 1444 + 7), rgb(3, 222, 222));
+  for (int i = 8; i < 20; ++i) EXPECT_EQ(swatch(Page_Contour, 1444 + i), rgb(192, 192, 192)) << i;
+  EXPECT_EQ(state(Page_Contour, 1471), FieldState::Enabled);
+  EXPECT_EQ(state(Page_Contour, 1472), FieldState::Disabled);
+  EXPECT_EQ(state(Page_Contour, 1483), FieldState::Disabled);
+  EXPECT_EQ(state(Page_Graph2D, 1098), FieldState::Disabled);
+  EXPECT_EQ(swatch(Page_Graph2D, 1057), rgb(150, 200, 150));
+  EXPECT_EQ(menu(Page_Graph2D, 1091), "Cent/Rot+");
+  wkit::WDialogUnload(Pref_Dialog);
+  S.Prefs.Contour_Levels = 2;
+  fill();
+  EXPECT_EQ(S.Prefs.Contour_Levels, 3);
+}
+
+TEST_F(PlotPrefDialog, ProfileResultTabNamesTheFileAndItsRow) {
+  for (int i = 0; i < 14; ++i) {
+    Diffraction_Pattern p;
+    p.npts = 2, p.x = {1, 2}, p.y = {1, 1};
+    PRF_Reflections r;
+    r.Kind = i == 13 ? "MONO" : "DATA";
+    r.File_Name = "run" + std::to_string(i + 1) + ".prf";
+    ASSERT_TRUE(Append_Profile(S, p, r));
+  }
+  S.ProfilePRFactive = 14;
+  S.PRF_Profile_Loaded = true;
+  fill();
+  wkit::WDialogSelect(Page_PRF);
+  std::string name, row;
+  wkit::WDialogGetString(1241, name);
+  wkit::WDialogGetString(1240, row);
+  EXPECT_EQ(name, "run14.prf");
+  EXPECT_EQ(row, "    2");
+  for (int id : {1243, 1242, 1249, 1248}) EXPECT_EQ(wkit::dialog_field_state(id), FieldState::Disabled) << id;
+  S.Plot_Mode = "multi";
+  EXPECT_EQ(Preference_Start_Page(S), Page_PRF);
+  S.PRF_Profile_Loaded = false;
+  EXPECT_EQ(Preference_Start_Page(S), Page_Graph2D);
+  S.Plot_Mode = "graph3d";
+  EXPECT_EQ(Preference_Start_Page(S), Page_Graph3D);
+  S.Plot_Mode = "none";
+  EXPECT_EQ(Preference_Start_Page(S), Page_Environment);
+  S.QV_Open = true;
+  EXPECT_EQ(Preference_Start_Page(S), Page_QuickView);
+}
+
+TEST_F(PlotPrefDialog, RowAllChoicesAndPalette) {
+  fill();
+  change(Page_Profiles, 1189, 5);  // "Dashed"
+  for (const auto& st : Preferences_Edit_Copy.Profile_Styles) EXPECT_EQ(st.LineStyle, 2);
+  EXPECT_EQ(menu(Page_Profiles, 1189), "------");
+  EXPECT_EQ(menu(Page_Profiles, 1180), "Dashed");
+  change(Page_Profiles, 1189, 2);  // "-None-"
+  EXPECT_EQ(state(Page_Profiles, 1109), FieldState::Disabled);
+  EXPECT_EQ(state(Page_Profiles, 1181), FieldState::Disabled);
+  EXPECT_EQ(state(Page_Profiles, 1190), FieldState::Disabled);
+  change(Page_Profiles, 1193, 4);  // "custom1" for every row
+  EXPECT_EQ(Preferences_Edit_Copy.Profile_Styles[11].MarkerType, 3);
+  change(Page_Contour, 1442, 3);  // 12 custom colours
+  Preference_Button(S, 1506);
+  EXPECT_EQ(Preferences_Edit_Copy.Contour_Colours[8], rgb(0, 0, 255));
+  EXPECT_EQ(Preferences_Edit_Copy.Contour_Colours[11], rgb(255, 0, 0));
+  EXPECT_EQ(Preferences_Edit_Copy.Contour_Colours[12], S.Prefs.Contour_Colours[12]);
+  EXPECT_EQ(swatch(Page_Contour, 1444 + 11), rgb(255, 0, 0));
+  EXPECT_EQ(swatch(Page_Contour, 1444 + 12), rgb(192, 192, 192));
+  // Nothing of it reaches the preferences before Apply.
+  EXPECT_EQ(S.Prefs.Profile_Styles[0].LineStyle, 0);
+  Preference_Button(S, 1);
+  EXPECT_EQ(S.Prefs.Profile_Styles[5].LineStyle, -1);
+  EXPECT_EQ(S.Prefs.Profile_Styles[5].MarkerType, 3);
+  EXPECT_EQ(S.Prefs.Contour_Granularity, 12);
+  EXPECT_EQ(S.Prefs.Contour_Colours[8], rgb(0, 0, 255));
+}
+
+TEST_F(PlotPrefDialog, ColourButtonsFollowTheMatchRules) {
+  fill();
+  // Row 3: its line colour takes its marker along; "Same color" for the
+  // markers leaves it, and the rows without the flag take row 1's marker.
+  change(Page_Profiles, 1117, 0, true);  // row 2 unmatched
+  script("selector 4660\nselector 1193046\nselector 255\n");
+  Preference_Button(S, 1195);  // row 3 line colour
+  const auto& E = Preferences_Edit_Copy.Profile_Styles;
+  EXPECT_EQ(E[2].LineColour, 4660);
+  EXPECT_EQ(E[2].MarkerColour, 4660);
+  EXPECT_EQ(swatch(Page_Profiles, 1119), 4660);
+  Preference_Button(S, 1192);  // same marker colour 1193046
+  EXPECT_EQ(E[0].MarkerColour, 1193046);
+  EXPECT_EQ(E[1].MarkerColour, 1193046);
+  EXPECT_EQ(E[2].MarkerColour, 4660);
+  // The frame foreground cancelled with the match box ticked: the excluded
+  // regions still take the foreground colour.
+  Preferences_Edit_Copy.ExclRegion_Colour = 7;
+  Preference_Button(S, 1060);  // answers 255
+  EXPECT_EQ(Preferences_Edit_Copy.G2D_ForeColour, 255);
+  EXPECT_EQ(Preferences_Edit_Copy.ExclRegion_Colour, 255);
+  script("selector\n");
+  Preferences_Edit_Copy.ExclRegion_Colour = 7;
+  Preference_Button(S, 1060);
+  EXPECT_EQ(Preferences_Edit_Copy.ExclRegion_Colour, 255);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+}
+
+TEST_F(PlotPrefDialog, ExitLosesEditsAndSavesKeepTheAppliedValues) {
+  const Preferences before = S.Prefs;
+  // Change a colour, save, exit: the file and the preferences hold the old one.
+  script("field 1075 115 111\nbutton 1059 111\nselector 255\nbutton 1076 115\nbutton 2 115\n");
+  Preferences_Dialog(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_TRUE(S.Prefs == before);
+  Plot_State T = S;
+  int status = -1;
+  std::string message;
+  Read_Preferences_File(T, (dir / "home/.qmx/cdmxp050.set").string(), status, message);
+  ASSERT_EQ(status, 0) << message;
+  EXPECT_EQ(T.Prefs.G2D_BackColour, before.G2D_BackColour);
+  // Apply, then the local save (under ~/.qmx here) holds the new one.
+  script("field 1075 115 118\nfield 1234 118 chromium --new-window\nfield 1235 118 1\nbutton 1059 111\nselector 255\n"
+         "field 1301 111 A title longer than fifty characters is cut to fifty of them\n"
+         "button 1 115\nbutton 1321 115\nbutton 2 115\n");
+  Preferences_Dialog(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(S.Prefs.G2D_BackColour, 255);
+  EXPECT_EQ(S.Config.Web_Browser, "chromium --new-window");
+  EXPECT_TRUE(S.Prefs.Env_AlwaysSaveContext);
+  EXPECT_EQ(S.Prefs.G2D_TitleSingle, "A title longer than fifty characters is cut to fif");
+  Read_Preferences_File(T, (dir / "home/.qmx/cdmxp050.set").string(), status, message);
+  ASSERT_EQ(status, 0) << message;
+  EXPECT_TRUE(T.Prefs == S.Prefs);
+}
+
+TEST_F(PlotPrefDialog, LoadLocalPreferences) {
+  // No file: a box, and nothing changes.
+  const Preferences before = S.Prefs;
+  script("button 1393 115\nbox 1 ERROR: Local preferences file not found\nbutton 2 115\n");
+  Preferences_Dialog(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_TRUE(S.Prefs == before);
+  // A good file is taken whole; a damaged one gives the defaults.
+  Plot_State other = S;
+  other.Prefs.QV_BackColour = 4242;
+  platform::replace_file((dir / "cdmxp050.set").string(), Preferences_File_Text(other));
+  script("button 1393 115\nbutton 2 115\n");
+  Preferences_Dialog(S);
+  EXPECT_EQ(S.Prefs.QV_BackColour, 4242);
+  std::string text = Preferences_File_Text(other);
+  text.resize(text.find("<-- Graph 3D"));
+  platform::replace_file((dir / "cdmxp050.set").string(), text);
+  script("button 1393 115\nbox 1 Error reading graphic 3D preferences values\nbutton 2 115\n");
+  Preferences_Dialog(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(S.Prefs.QV_BackColour, before.QV_BackColour);
+}
+
+// ---- The default mouse behaviour's searches and the clipboard
+TEST(PlotMouse, SpectralLinePositions) {
+  EXPECT_NEAR(TwoTheta_At_Wavelength(30, 1.5406f, 1.5444f),
+              2 * std::asin(1.5444 / 1.5406 * std::sin(15 * M_PI / 180)) * 180 / M_PI, 1e-4);
+  EXPECT_NEAR(TwoTheta_At_Wavelength(30, 1.5406f, 1.5444f), 30.08, 0.01);
+  EXPECT_FLOAT_EQ(TwoTheta_At_Wavelength(170, 1.0f, 2.0f), 180.0f);  // beyond 1: 90 degrees
+}
+
+TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
+  Diffraction_Pattern p;
+  p.npts = 3, p.x = {10, 20, 30}, p.y = {100, 200, 50}, p.y_calc = p.y, p.y_min = 0, p.y_max = 200;
+  p.x_min = 10, p.x_max = 30;
+  PRF_Reflections r;
+  r.Kind = "PRF", r.File_Name = "a.prf", r.Num_Phases = 1, r.Num_Reflections = 32;
+  for (int j = 0; j < 32; ++j) {
+    r.Refl_Position.push_back(j < 30 ? 20.0f + 0.001f * j : 25.0f);
+    r.Refl_Phase.push_back(1), r.Refl_Code.push_back(1);
+    r.Refl_Label.push_back("(" + std::to_string(j + 1) + " 0 0)   ");
+  }
+  ASSERT_TRUE(Append_Profile(S, p, r));
+  Diffraction_Pattern q = p;
+  q.y = {100, 190, 50};
+  ASSERT_TRUE(Append_Profile(S, q, {}));
+  S.ProfilePRFactive = 1, S.PRF_Profile_Loaded = true, S.Plot_Mode = "multi";
+  S.Shown = {10, 30, -50, 200};
+  // Inside the tick band (below y_min) only; 28 at most, in order.
+  EXPECT_TRUE(Search_PRF_Refl(S, 20, 100).empty());
+  const auto found = Search_PRF_Refl(S, 20, -5);
+  ASSERT_EQ(found.size(), 28u);
+  EXPECT_EQ(found.front(), 1);
+  EXPECT_EQ(found.back(), 28);
+  EXPECT_EQ(Search_PRF_Refl(S, 25.3f, -5), std::vector<int>({31, 32}));
+  int pointed = 0;
+  // The point is the one that Locate_R gives: the second for x = 25.
+  Search_Pointed_Pattern(S, 25, 195, pointed);  // equally near both: the first
+  EXPECT_EQ(pointed, 1);
+  Search_Pointed_Pattern(S, 25, 150, pointed);
+  EXPECT_EQ(pointed, 2);
+  pointed = 7;
+  Search_Pointed_Pattern(S, 40, 150, pointed);
+  EXPECT_EQ(pointed, 7);
+  const std::string t = Clipboard_Listing(S, {12, 13}, "earlier");
+  EXPECT_EQ(t, "   2)    20.0120(13 0 0)\n   1)    20.0110(12 0 0)\n---------\nearlier");
+  // A click among the ticks with the live mode on opens the clipboard.
+  S.Prefs.PRF_Refl_LiveMode = true;
+  float gx = 0, gy = 0;
+  for (gx = 0; gx < 1200; gx += 1) {
+    float x = 0, y = 0;
+    Pointer_To_Plot(S, gx, 0, x, y);
+    if (x >= 25.3f) break;
+  }
+  for (gy = 0; gy < 800; gy += 1) {
+    float x = 0, y = 0;
+    Pointer_To_Plot(S, 0, gy, x, y);
+    if (y >= -5) break;
+  }
+  wkit::Message m;
+  m.kind = wkit::MessageKind::MouseMove, m.x = gx, m.y = gy;
+  Mouse_Default_Extras(S, m);
+  S.Zooming = true, S.Zoom_X = gx, S.Zoom_Y = gy;
+  m.kind = wkit::MessageKind::ButtonUp, m.value1 = 1;
+  EXPECT_TRUE(Mouse_Default_Extras(S, m));  // multi: the pointed pattern too
+  ASSERT_TRUE(wkit::WDialogSelect(128));
+  std::string clip;
+  wkit::WDialogGetString(1264, clip);
+  EXPECT_NE(clip.find("   1)    25.0000(31 0 0)"), std::string::npos) << clip;
+  wkit::Message b;
+  b.kind = wkit::MessageKind::PushButton, b.value1 = 1266, b.value2 = 128;
+  Ihand_ClipBoard(S, b);
+  wkit::WDialogGetString(1264, clip);
+  EXPECT_EQ(text::strip(clip), "");
+  b.value1 = 1267;
+  Ihand_ClipBoard(S, b);
+  EXPECT_FALSE(wkit::WDialogSelect(128));
+  // The reflections not shown: no search, the click copies nothing.
+  S.Ops.Show_Reflections = false;
+  S.Zooming = true;
+  Mouse_Default_Extras(S, m);
+  EXPECT_FALSE(wkit::WDialogSelect(128));
+  S.Ops.Show_Reflections = true;
+  // Open again, then gone with the profile list.
+  S.Zooming = true;
+  Mouse_Default_Extras(S, m);
+  ASSERT_TRUE(wkit::WDialogSelect(128));
+  Clear_All_Profiles(S);
+  EXPECT_FALSE(wkit::WDialogSelect(128));
+}
+
+// The marks of HKL Gen under the pointer: within 1 % of the view and below
+// the top of the mark; clearing the profiles takes them and the dialog, and
+// shows the calculated curve, difference and ticks again.
+TEST_F(PlotPrefDialog, GeneratedReflectionsUnderThePointer) {
+  S.Shown = {10, 30, 0, 100};
+  S.Ops.Hkl_Reflections = {{20, 50, " 1 0 0"}, {20.1f, 30, " 0 1 0"}, {25, 80, " 1 1 0"}};
+  EXPECT_EQ(Search_HKLGen_Refl(S, 20.05f, 40), std::vector<int>{1});
+  EXPECT_EQ(Search_HKLGen_Refl(S, 20.05f, 20), (std::vector<int>{1, 2}));
+  EXPECT_TRUE(Search_HKLGen_Refl(S, 22, 20).empty());
+  EXPECT_TRUE(Search_HKLGen_Refl(S, 20.05f, 120).empty());  // above the view
+  S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Reflections = false;
+  S.Ops.Hkl_Open = true;
+  Clear_All_Profiles(S);
+  EXPECT_TRUE(S.Ops.Hkl_Reflections.empty());
+  EXPECT_FALSE(S.Ops.Hkl_Open);
+  EXPECT_TRUE(S.Ops.Show_Ycalc && S.Ops.Show_Difference && S.Ops.Show_Reflections);
+}
+
+TEST_F(PlotPrefDialog, CopyOfProfileOneAndTheSpectralLines) {
+  Diffraction_Pattern p;
+  p.npts = 3, p.x = {10, 20, 30}, p.y = {1, 2, 3}, p.y_min = 1, p.y_max = 3, p.x_min = 10, p.x_max = 30;
+  p.wavelengths = {1.5406f, 1.5444f, 0.5f, 1.3922f, 0};
+  PRF_Reflections r;
+  r.Kind = "DATA", r.File_Name = "first.xy";
+  ASSERT_TRUE(Append_Profile(S, p, r));
+  r.File_Name = "second.xy";
+  ASSERT_TRUE(Append_Profile(S, p, r));
+  ASSERT_TRUE(Root_Command(S, 40102));
+  ASSERT_EQ(S.nperfiles, 3);
+  EXPECT_EQ(S.ProfilePat[2].title, "Copy of first.xy");
+  EXPECT_EQ(S.ProfilePRF[2].File_Name, "<copy>");
+  EXPECT_EQ(S.ProfilePRF[2].Kind, "COPY");
+  EXPECT_EQ(S.ProfilePat[2].y, S.ProfilePat[0].y);
+  // With the lines on, the left button shows markers: no zoom, no click.
+  ASSERT_TRUE(Root_Command(S, 40220));
+  ASSERT_TRUE(Root_Command(S, 40217));
+  EXPECT_EQ(wkit::WMenuGetState(40217, wkit::MenuState::Checked), 1);
+  wkit::Message m;
+  m.kind = wkit::MessageKind::ButtonDown, m.value1 = 1, m.x = 600, m.y = 400;
+  EXPECT_TRUE(Mouse_Default_Extras(S, m));
+  m.kind = wkit::MessageKind::ButtonUp;
+  EXPECT_TRUE(Mouse_Default_Extras(S, m));
+  ASSERT_TRUE(Root_Command(S, 40221));
+  EXPECT_EQ(wkit::WMenuGetState(40217, wkit::MenuState::Checked), 0);
+  EXPECT_EQ(wkit::WMenuGetState(40216, wkit::MenuState::Enabled), 0);
+  m.kind = wkit::MessageKind::ButtonDown;
+  EXPECT_FALSE(Mouse_Default_Extras(S, m));
+}
+
+// ---- Numbered runs
+TEST(PlotNumors, NamesRangesAndTheRetrievalCommandLine) {
+  EXPECT_EQ(Numor_File_Name(12, false), "000012");
+  EXPECT_EQ(Numor_File_Name(123456, true), "123456.Z");
+  EXPECT_EQ(Numor_Of_Name("000107.Z"), 107);
+  EXPECT_EQ(Numor_Of_Name("notes.txt"), 0);
+  EXPECT_EQ(Numor_Of_Name("000000"), 0);
+  const fs::path d = fs::temp_directory_path() / ("plotnum_" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  for (const char* n : {"000100", "000107", "notes.txt"}) std::ofstream(d / n) << "x\n";
+  int first = 0, last = 0;
+  ASSERT_TRUE(Numor_Range_Of_Folder(d.string(), first, last));
+  EXPECT_EQ(first, 100);
+  EXPECT_EQ(last, 107);
+  fs::remove_all(d);
+  struct Case {
+    float monitor;
+    int mode;
+    std::string tail;
+  } cases[] = {{99, 1, " -fmt 1"},
+               {100, 1, " -nor 100.00 -fmt 1"},
+               {10000, 3, " -nor 10000.00 -fmt 1 -add "},
+               {10000, 2, " -nor 10000.00 -fmt 1 -add N 5"},
+               {10000, 4, " -nor 10000.00 -fmt 1 -add T 0.500"}};
+  for (const auto& c : cases) {
+    Yelbrick_Options o;
+    o.Instrument = "PL2", o.Data_Directory = " /data/run 1 ", o.First = 12, o.Last = 14;
+    o.Monitor = c.monitor, o.Adding_Mode = c.mode, o.Block = 5;
+    EXPECT_EQ(Yelbrick_Command_Line(o), "-ins PL2 -dir \"/data/run 1\" -num 12      14" + c.tail);
+  }
+  Yelbrick_Options o;
+  o.Instrument = "PL1", o.XY_Sigma = false, o.With_Code = true, o.Code = "Fe", o.With_Temperature = true;
+  EXPECT_EQ(Yelbrick_Command_Line(o), "-ins PL1 -dir \"\" -num 0       0 -nor 10000.00 -fmt 2 -cod \"Fe\" -lab T");
+}
+
+TEST_F(PlotPrefDialog, RunsLoadedAsTheProfileList) {
+  const std::string fixture = std::string(TELK_SOURCE_DIR) + "/lib/io/instrument_data/tests/data/pl2_a.num";
+  for (int n : {12, 13, 14}) fs::copy_file(fixture, dir / Numor_File_Name(n, false));
+  Diffraction_Pattern old;
+  old.npts = 1;
+  Append_Profile(S, old, {});
+  Load_Numors(S, "PL2", dir.string(), {12, 13, 14}, {false, false, false}, true);
+  ASSERT_EQ(S.nperfiles, 3) << (S.Shown_Boxes.empty() ? "" : S.Shown_Boxes.back());
+  EXPECT_EQ(S.ProfilePRF[0].File_Name, "000012");
+  EXPECT_EQ(S.ProfilePRF[2].Kind, "DATA");
+  EXPECT_GT(S.ProfilePat[1].npts, 1);
+  EXPECT_EQ(S.Config.Recent_Files[0], (dir / "000014").string());
+  // A missing run ends the loading with the reader's message; the runs
+  // before it stay.
+  script("box 1 000015\n");
+  Load_Numors(S, "PL2", dir.string(), {12, 15}, {false, false}, false);
+  EXPECT_EQ(S.nperfiles, 1);
+  EXPECT_EQ(S.ProfilePRF[0].File_Name, (dir / "000012").string());
+  EXPECT_NE(S.Shown_Boxes.back().find("000015"), std::string::npos);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  // A compressed run is decoded into the scratch folder, read, and its copy
+  // removed; the user's file stays.
+  ASSERT_TRUE(platform::run_program({"gzip", "-c", fixture}, (dir / "000016.Z").string()).ok);
+  const auto size = fs::file_size(dir / "000016.Z");
+  Load_Numors(S, "PL2", dir.string(), {16}, {true}, true);
+  ASSERT_EQ(S.nperfiles, 1);
+  EXPECT_EQ(S.ProfilePRF[0].File_Name, "000016");
+  EXPECT_GT(S.ProfilePat[0].npts, 1);
+  EXPECT_FALSE(fs::exists(TELK_Instrument_Data::Scratch_Dir + "000016"));
+  EXPECT_EQ(fs::file_size(dir / "000016.Z"), size);
+}
+
+}  // namespace
