@@ -217,7 +217,8 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
                         "                 Refinement of X-ray and/or Neutron Data", "", ""})
     to_listing_and_summary(l);
   std::string date, time;
-  to_listing_and_summary(Date_Time_Text(&date, &time));
+  m.Date_Time = Date_Time_Text(&date, &time);
+  to_listing_and_summary(m.Date_Time);
   to_listing_and_summary("");
   Write_Screen_Line(job, " ");
   Write_Screen_Line(job, Stamp_Line(" => START Date:", date, time));

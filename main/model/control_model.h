@@ -471,6 +471,7 @@ struct Control_File_Model {
 
   // ---- Inputs from the job (set before Read_Control_File) ----
   std::string Job_Code;          // control-file code (path without extension)
+  std::string Date_Time;         // the job's date-and-time text, set when it started
   bool No_Npatt_Line = false;    // the control file has no NPATT line (one pattern)
   int Seq_Mode = 0;              // 1 in sequential mode
   std::string Temperature_File;  // file of sample temperatures ("-temp"); empty when not given

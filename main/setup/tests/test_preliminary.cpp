@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,7 @@ TEST(PreliminaryCalculations, CalculationPatternGetsItsGrid) {
 }
 
 TEST(PreliminaryCalculations, ResultFileHeads) {
+  std::remove((setup_test::test_dir() + "job.rpa").c_str());  // the file is appended to
   Setup_Run r("SiC_Zn.pcr", [](Control_File_Model& m) {
     m.Rpa = 1;
     m.Sym = 1;
