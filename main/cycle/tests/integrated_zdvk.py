@@ -1164,6 +1164,9 @@ def case_clusters():
     ref.check(sums == groups and members == len(idx) - groups,
               f"clusters: {sums} observations and {members} members listed, {groups} clusters of {len(idx)}")
     ref.check(worst < 1e-3, f"clusters: F2cal of the listing against cctbx by {worst:.2e}")
+    # The C.W. layout names no bad reflection: the file holds its heading only.
+    bad = [l for l in work_text(name + "_bad_refl.hkl").splitlines()[5:] if l.strip()]
+    ref.check(bad == [], f"clusters: {len(bad)} reflections in the bad-reflection file of iPow 2")
 
 
 def case_domains():
