@@ -39,7 +39,7 @@ void Chebyshev_To_Fitted_Range(Run_Model::Pattern_Record& p);
 float Background_Terms(const Control_File_Model& m, int pattern, float x, std::vector<Term>& terms);
 
 // BK of every point from the current coefficients, clamped to 0 outside
-// [0, Ymax] for |Job| < 2 (a clamped point has no derivatives).
+// [0, Ymax] for |Job| < 2 (a clamped point keeps its derivatives).
 void Evaluate_Background(Control_File_Model& m, int pattern);
 
 // The inputs and values of the last evaluation: kept while no coefficient,

@@ -155,7 +155,7 @@ Extinction Extinction_Correction(const Control_File_Model& m, int pattern, int p
   const float l3 = lambda * lambda * lambda;
   if (model == 1) {
     const float k = 0.001f * l3 / sin2t;  // x = k F^2
-    const float x = k * F2, E1 = std::max(slot_value(pp, 13), 0.0f);
+    const float x = k * F2, E1 = slot_value(pp, 13) < 0.0f ? 1e-5f : slot_value(pp, 13);
     e.y = 1.0f / std::sqrt(1.0f + E1 * x);
     const float y3 = e.y * e.y * e.y;
     e.dy[0] = -0.5f * x * y3;
@@ -347,6 +347,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     if (!(std::abs(pp.Irf) == 4 || m.Cry == 4) || pp.Phase_Contrib == 0) continue;
     if (window && window->Phase != phase) continue;
     const auto& ph = m.Phase(phase);
+    // The isotropic extinction is never negative: the parameter itself is reset.
+    if (ph.Ext_Model == 1 && std::abs(pp.ipow) <= 1 && slot_value(pp, 13) < 0.0f) pp.Slots.Par(13) = 1e-5f;
     const float lambda0 = pp.Int_Set.Lambda > 0.0f ? pp.Int_Set.Lambda : pp.SX_Lambda;
     const bool X2 = slot_number(pp, 35) != 0 || slot_value(pp, 35) > 0.0001f;
     const bool powder = std::abs(pp.ipow) >= 2;

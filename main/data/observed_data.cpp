@@ -824,7 +824,7 @@ bool read_ins7(Control_File_Model& m, int n) {
     p.TXV[at(i)] = v[sz(3 * i - 3)];
     p.Y[at(i)] = v[sz(3 * i - 2)];
     const float s = v[sz(3 * i - 1)];
-    p.VAR[at(i)] = s * s;
+    p.VAR[at(i)] = 0.5f * s * s;  // half the square of the sigma column
     sum += p.VAR[at(i)] / std::max(p.Y[at(i)], 0.001f);
   }
   p.Thmin = p.TXV[0];
@@ -1868,6 +1868,19 @@ std::string Data_File_Open_Error(const std::string& name, const std::vector<std:
   const std::string here = platform::current_directory();
   if (!here.empty() && !name.empty() && name[0] != '/') text += " (in " + here + ")";
   return text.substr(0, 512);
+}
+
+std::string Job_Pattern_Suffix(const Control_File_Model& m, int n) {
+  return m.Npatt > 1 ? "_" + std::to_string(n) : std::string();
+}
+
+std::vector<std::string> Correction_File_Tries(const Control_File_Model& m, int n) {
+  const std::string S = Job_Pattern_Suffix(m, n);
+  return {text::rtrim(m.Job_Code) + S + ".cor", "cor" + S + ".cor"};
+}
+
+std::vector<std::string> Background_File_Tries(const Control_File_Model& m, int n) {
+  return {text::rtrim(m.Job_Code) + Job_Pattern_Suffix(m, n) + ".bac", text::rtrim(m.Pattern(n).Dat_Name) + ".bac"};
 }
 
 bool Allocate_Point_Columns(Control_File_Model& m, int n) {

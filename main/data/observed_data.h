@@ -52,4 +52,14 @@ std::vector<std::string> Data_File_Tries(const Run_Model::Control_File_Model& m,
 // looked for and the directory.
 std::string Data_File_Open_Error(const std::string& name, const std::vector<std::string>& tries, int unit);
 
+// The pattern suffix of the job's file names: "_n" when the job has several
+// patterns, else blank.
+std::string Job_Pattern_Suffix(const Run_Model::Control_File_Model& m, int n);
+// The intensity-correction file of pattern n: the control-file code with the
+// suffix and ".cor", then "cor" with the suffix and ".cor".
+std::vector<std::string> Correction_File_Tries(const Run_Model::Control_File_Model& m, int n);
+// The background file of pattern n: the control-file code with the suffix
+// and ".bac", then the data-file name with ".bac".
+std::vector<std::string> Background_File_Tries(const Run_Model::Control_File_Model& m, int n);
+
 }  // namespace Observed_Data

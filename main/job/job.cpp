@@ -217,7 +217,8 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
                         "                 Refinement of X-ray and/or Neutron Data", "", ""})
     to_listing_and_summary(l);
   std::string date, time;
-  to_listing_and_summary(Date_Time_Text(&date, &time));
+  m.Date_Time = Date_Time_Text(&date, &time);
+  to_listing_and_summary(m.Date_Time);
   to_listing_and_summary("");
   Write_Screen_Line(job, " ");
   Write_Screen_Line(job, Stamp_Line(" => START Date:", date, time));
@@ -247,7 +248,16 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   if (normal) {
     if (!job.Write_Final_Results) return stop(" The job has no writer of the final results ");
     job.Write_Final_Results(m, job);
-    if (job.Job_Error_Flag) return stop(job.Job_Error_Text);
+    if (job.Job_Error_Flag) {
+      // The cycles ended: what the final output wrote (the listing, the
+      // summary, the profile...) is kept and says what failed; a control
+      // file that could not be written is left as it was.
+      const std::string text = job.Job_Error_Text;
+      for (const std::string& l : {std::string(), " => The final output failed: " + text::strip(text)})
+        to_listing_and_summary(l);
+      if (const std::string failed = commit_results(job, m); !failed.empty()) Write_Screen_Line(job, failed);
+      return Job_End{true, text};
+    }
   }
   Cpu_Timer(job, 2);
   const std::string finished = Date_Time_Text(&date, &time);

@@ -232,6 +232,20 @@ float Magnetic_Form_Factor(const Control_File_Model& m, int pattern, int atom, f
 
 // ---- Moments ----------------------------------------------------------------
 
+void Reduce_Magnetic_Phases(Control_File_Model& m) {
+  for (int n = 1; n <= m.Nph && n <= m.Phase_Count(); ++n) {
+    const auto& ph = m.Phase(n);
+    const int jb = std::abs(ph.Jbt);
+    if ((jb != 1 && jb != 10) || ph.Shub_Group != 0) continue;
+    for (int j = 1; j <= ph.Nat; ++j) {
+      auto& sl = m.Atom(m.Atom_Offset(n) + j).Slots;
+      if (sl.Num(12) == 0) continue;
+      float& v = sl.Par(12);
+      v -= std::trunc(v);
+    }
+  }
+}
+
 Moment_Record Convert_Moments(const Control_File_Model& m, int phase) {
   const auto& ph = m.Phase(phase);
   const auto& cell = ph.Cell_Rec;

@@ -307,6 +307,28 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
   if (neutron && mixed) Set_Magnetic_Species(m, pattern, phase, n, listing);
 }
 
+void Interp_Form_Factor_Table(const Control_File_Model& m, int pattern, float X, int species, float& value) {
+  if (species <= 0 || static_cast<int>(m.Scattering.Pattern.size()) < pattern) return;
+  const auto& t = m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)];
+  if (species > static_cast<int>(t.Species.size())) return;
+  const auto& s = t.Species[static_cast<std::size_t>(species - 1)];
+  const int n = std::min<int>(s.Form_Npts, static_cast<int>(s.Form_Sinl.size()));
+  if (n < 1) return;
+  const auto x = [&](int i) { return s.Form_Sinl[static_cast<std::size_t>(i - 1)]; };
+  const auto y = [&](int i) { return s.Form_Coef[static_cast<std::size_t>(i - 1)]; };
+  if (X <= x(1)) {
+    value = y(1);
+  } else if (X >= x(n)) {
+    value = y(n);
+  } else {
+    for (int i = 1; i <= n - 1; ++i)
+      if (x(i) <= X && X < x(i + 1)) {
+        value = y(i) + (X - x(i)) * (y(i + 1) - y(i)) / (x(i + 1) - x(i));
+        return;
+      }
+  }
+}
+
 void Species_Factor(const Control_File_Model& m, int pattern, int M, float s2, bool electrons, float& f, float& fpp) {
   f = 1.0f, fpp = 0.0f;
   if (M <= 0 || static_cast<int>(m.Scattering.Pattern.size()) < pattern) return;
@@ -316,17 +338,9 @@ void Species_Factor(const Control_File_Model& m, int pattern, int M, float s2, b
   fpp = s.Dfpp;
   const int nsc = m.Pattern(pattern).Nsc;
   if (nsc < 0 && M <= -nsc && s.Form_Npts >= 1) {
-    // User table against 2000 sqrt(s^2) is read at sin(theta)/lambda.
-    const float x = std::sqrt(s2);
-    const int n = s.Form_Npts;
-    int i = 0;
-    while (i < n - 2 && s.Form_Sinl[static_cast<std::size_t>(i + 1)] < x) ++i;
-    float v = s.Form_Coef[0];
-    if (n >= 2) {
-      const float x0 = s.Form_Sinl[static_cast<std::size_t>(i)], x1 = s.Form_Sinl[static_cast<std::size_t>(i + 1)];
-      const float y0 = s.Form_Coef[static_cast<std::size_t>(i)], y1 = s.Form_Coef[static_cast<std::size_t>(i + 1)];
-      v = x1 != x0 ? y0 + (x - x0) * (y1 - y0) / (x1 - x0) : y0;
-    }
+    // The user table is tabulated against R* = 1000/d = 2000 sqrt(s^2).
+    float v = 0.0f;
+    Interp_Form_Factor_Table(m, pattern, 2000.0f * std::sqrt(s2), M, v);
     f = v + s.Dfp;
     return;
   }
@@ -501,6 +515,8 @@ struct Atom_Work {
 };
 
 bool reads_parts(int irf) { return irf == 3 || irf == -4; }
+// A search run (|Cry| 2 or 3) computes its values with the search's kernel.
+bool search_kernel(const Control_File_Model& m) { return std::abs(m.Cry) == 2 || std::abs(m.Cry) == 3; }
 
 float cell_factor(const Run_Model::Phase_Record& ph);
 
@@ -702,6 +718,7 @@ float Structure_Factor_Phase(float A, float B) {
 
 void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) {
   ++c.Pass;
+  Reduce_Magnetic_Phases(m);
   Ensure_Mode_Positions(m);
   Ensure_Rigid_Bodies(m);
   c.Same.assign(c.Phase_Key.size(), 0);
@@ -740,6 +757,7 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
       v.Nat = phr.Nat, v.Offset = m.Atom_Offset(ph), v.Nsym = phr.Nsym > 0 ? phr.Nsym : phr.SpG.Num_Ops, v.Irf = pp.Irf;
       v.Sines = phr.Cen == 1 || phr.Cen == 0, v.Electrons = std::abs(pp.Jtyp) == 4, v.Reads = reads_parts(pp.Irf);
       v.Nfac = cell_factor(phr);
+      v.Read_Sine = search_kernel(m);
     }
     const int nat = std::max(0, m.Phase(ph).Nat);
     const auto na = static_cast<std::size_t>(nat);
@@ -824,13 +842,17 @@ float cell_factor(const Run_Model::Phase_Record& ph) {
 // own parts added where the pattern reads them, else written into the row;
 // the angle where the row's FHASEN is written, `written`, or there is no row).
 // P_YC and P_QC take the row's parts.
+// The search's value kernel adds a read BSFA to the sine sum of f
+// (`read_sine`), the cycles' kernel to the cosine sum of f''.
 [[gnu::always_inline]] inline Nuclear_Parts row_result(Run_Model::Reflection_Row* r, bool written, int irf, float nfac, bool friedel_mean, float& P_YC,
-                         float& P_QC, float P_YS, float P_QS) {
+                         float& P_QC, float P_YS, float P_QS, bool read_sine = false) {
   Nuclear_Parts out;
   float A = P_YC - P_QS, B = P_QC + P_YS;
   if (r && reads_parts(irf)) {
     const float a = r->ASFA / nfac, b = r->BSFA / nfac;
-    A += a, P_YC += a, B += b, P_QC += b;
+    A += a, P_YC += a, B += b;
+    if (read_sine) P_YS += b;
+    else P_QC += b;
   } else if (r) {
     r->ASFA = nfac * A, r->BSFA = nfac * B;
   }
@@ -900,7 +922,7 @@ float cell_factor(const Run_Model::Phase_Record& ph) {
   }
 #endif
   float P_YC = sum[0], P_QC = sum[1];
-  return row_result(r, written, pv.Irf, pv.Nfac, friedel_mean, P_YC, P_QC, sum[2], sum[3]);
+  return row_result(r, written, pv.Irf, pv.Nfac, friedel_mean, P_YC, P_QC, sum[2], sum[3], pv.Read_Sine);
 }
 
 // Makes the row's sums over its atoms and their terms (0 .. Nat, then the
@@ -1031,7 +1053,8 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
     P_YC += w.Y * w.sums.C, P_QC += w.Q * w.sums.C, P_YS += w.Y * w.sums.S, P_QS += w.Q * w.sums.S;
   }
   Run_Model::Reflection_Row* r = row_record(m, pattern, row);
-  const Nuclear_Parts out = row_result(r, r && writes_phase(m, pattern), pp.Irf, nfac, friedel_mean, P_YC, P_QC, P_YS, P_QS);
+  const Nuclear_Parts out =
+      row_result(r, r && writes_phase(m, pattern), pp.Irf, nfac, friedel_mean, P_YC, P_QC, P_YS, P_QS, search_kernel(m));
   const float A = out.A, B = out.B;
   if (!want) return out;
   for (int i = 1; i <= ph.Nat; ++i) {

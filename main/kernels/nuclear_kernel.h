@@ -28,6 +28,11 @@ using Run_Model::Control_File_Model;
 void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int anode, int radiation,
                            std::ostream* listing = nullptr);
 
+// The user-tabulated form factor of species M of the pattern at abscissa X
+// (2000 sin(theta)/lambda): linear between the points, the first value below
+// the table and the last above it; value is kept when no interval holds X.
+void Interp_Form_Factor_Table(const Control_File_Model& m, int pattern, float X, int species, float& value);
+
 // Scattering factor f (f' included; Mott-Bethe for electrons, with its
 // small-s limit at s^2 = 0) and f'' of species M of the pattern.
 void Species_Factor(const Control_File_Model& m, int pattern, int M, float s2, bool electrons, float& f, float& fpp);
@@ -126,6 +131,7 @@ struct Nuclear_Cache {
   struct Phase_Values {
     int Nat = 0, Offset = 0, Nsym = 0, Irf = 0;
     bool Sines = false, Electrons = false, Reads = false;
+    bool Read_Sine = false;  // the search: a read BSFA joins the sine sum of f
     bool Fast = false;  // unchanged, plain, kept in full, its rows' parts not read
     float Nfac = 1.0f;
   };

@@ -462,8 +462,8 @@ struct Irrep_Basis {
 // The slot of an atom that holds its coordinate along the layer axis of a
 // layered phase (in angstroms in the control file, a fraction in the run):
 // the axis's coordinate; in a rigid-body phase the group origin on a group's
-// first atom (slots 12 to 14) or a free atom's coordinate, 0 for the other
-// group atoms (internal coordinates).  0 when the phase has no layer axis.
+// first atom (slots 12 to 14), 0 for every other atom.  0 when the phase has
+// no layer axis.
 int Layer_Slot(const Phase_Record& ph, const Atom_Record& a);
 
 struct Control_File_Model {
@@ -471,6 +471,7 @@ struct Control_File_Model {
 
   // ---- Inputs from the job (set before Read_Control_File) ----
   std::string Job_Code;          // control-file code (path without extension)
+  std::string Date_Time;         // the job's date-and-time text, set when it started
   bool No_Npatt_Line = false;    // the control file has no NPATT line (one pattern)
   int Seq_Mode = 0;              // 1 in sequential mode
   std::string Temperature_File;  // file of sample temperatures ("-temp"); empty when not given

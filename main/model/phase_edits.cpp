@@ -21,6 +21,11 @@ void Delete_Phase(Control_File_Model& m, int k) {
   const int held = m.Atom_Count();
   const int from = std::min(first, held), to = std::min(first + count, held);
   m.atoms.erase(m.atoms.begin() + from, m.atoms.begin() + to);
+  // The atoms' species indices of every pattern move with the atom rows.
+  for (auto& species : m.Scattering.Atom) {
+    const int n = static_cast<int>(species.size());
+    species.erase(species.begin() + std::min(first, n), species.begin() + std::min(first + count, n));
+  }
 }
 
 namespace {

@@ -15,7 +15,8 @@ struct Profile_Point {
 struct Profile_Points {
   bool Read = false;
   int Neff = 0;
-  double Sum_Obs = 0.0, Mean_Variance = 0.0;  // over the points kept
+  double Sum_Obs = 0.0;        // over the points kept
+  double Mean_Variance = 0.0;  // the variances read over the file's count of points
   std::vector<Profile_Point> Points;
 };
 

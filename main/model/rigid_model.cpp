@@ -29,7 +29,8 @@ int Layer_Slot(const Phase_Record& ph, const Atom_Record& a) {
   std::string prefix;
   int seq = 0;
   Split_Label(a.Atom_Lab, 6, prefix, seq);
-  if (seq == 0) return ph.Layer_Axis;
+  // Only the first atom of each body (its origin): the other atoms, free
+  // atoms included, keep their coordinates.
   return seq == 1 ? 11 + ph.Layer_Axis : 0;
 }
 

@@ -9,9 +9,11 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/background.h"
 #include "main/cycle/fourier_background.h"
+#include "main/data/observed_data.h"
 #include "main/job/job.h"
 #include "main/model/job_error.h"
 #include "main/outputs/final_outputs.h"
+#include "platform/os.h"
 
 namespace Glb_Slot = Run_Model::Glb_Slot;
 
@@ -39,10 +41,14 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 // The files this run read a background from.
-std::vector<std::string> background_inputs(const Run_Model::Pattern_Record& p) {
+std::vector<std::string> background_inputs(const Run_Model::Control_File_Model& m, int n) {
+  const Run_Model::Pattern_Record& p = m.Pattern(n);
   std::vector<std::string> v;
   const std::string D = text::rtrim(p.Dat_Name);
-  if ((std::abs(p.Nba) == 1 && p.Nba_Sign >= 0) || Fourier_Background::Fourier_Filtered(p)) v.push_back(D + ".bac");
+  if ((std::abs(p.Nba) == 1 && p.Nba_Sign >= 0) || Fourier_Background::Fourier_Filtered(p)) {
+    const std::vector<std::string> tries = Observed_Data::Background_File_Tries(m, n);
+    v.push_back(platform::file_exists(tries[0]) ? tries[0] : tries[1]);
+  }
   if (p.MORE == 2 || p.MORE == 3)
     for (int k = 1; k <= std::min(p.N_Add_Back, Run_Model::N_ADD_BACK); ++k) {
       std::string code = text::strip(p.Add_Back_File[static_cast<std::size_t>(k - 1)]);
@@ -52,8 +58,8 @@ std::vector<std::string> background_inputs(const Run_Model::Pattern_Record& p) {
   return v;
 }
 
-bool is_input(const Run_Model::Pattern_Record& p, const std::string& name) {
-  for (const auto& f : background_inputs(p))
+bool is_input(const Run_Model::Control_File_Model& m, int n, const std::string& name) {
+  for (const auto& f : background_inputs(m, n))
     if (same_file(name, f)) return true;
   return false;
 }
@@ -109,7 +115,7 @@ bool Write_Background_File(const Run_Model::Control_File_Model& m, std::ostream&
 
 std::string Background_File_Name(const Refinement_Job::Job& job, const Run_Model::Control_File_Model& m, int n) {
   const std::string first = text::rtrim(m.Job_Code) + Refinement_Job::Pattern_Suffix(job, n);
-  if (!is_input(m.Pattern(n), first + ".bac")) return first + ".bac";
+  if (!is_input(m, n, first + ".bac")) return first + ".bac";
   return first + "_out.bac";
 }
 
@@ -124,7 +130,7 @@ void Background_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Mode
   if (!open) {
     // The data-file name is the second choice, never a background input.
     const std::string second = text::rtrim(p.Dat_Name) + ".bac";
-    if (!is_input(p, second) && fio::open_unit(unit, second, fio::UnitMode::Replace)) open = true, name = second;
+    if (!is_input(m, n, second) && fio::open_unit(unit, second, fio::UnitMode::Replace)) open = true, name = second;
   }
   if (!open) {
     Report_Line(m, " => Error opening a BAC-file: " + name);

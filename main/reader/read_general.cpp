@@ -490,17 +490,21 @@ bool read_wavelength_lines(Reader& r) {
   return true;
 }
 
-// The range line of a pattern; a range given by its resolution file stands,
-// and so does a PSD value its geometry line gave.
+// The range line of a pattern; with a resolution file it can only raise
+// the range, the PSD value and Sent0 that the file left.
 void take_range(Pattern_Record& p, const float* t) {
   const bool own = p.Res != 0;
   if (!own || !p.Resolution.range_given) {
     p.Thmin = t[0];
     p.Step = t[1];
     p.Thmax = t[2];
+  } else {
+    p.Thmin = std::max(p.Thmin, t[0]);
+    p.Step = std::max(p.Step, t[1]);
+    p.Thmax = std::max(p.Thmax, t[2]);
   }
   p.PSD = own ? std::max(p.PSD, t[3]) : t[3];
-  p.Sent0 = t[4];
+  p.Sent0 = own ? std::max(p.Sent0, t[4]) : t[4];
 }
 
 bool read_range_lines(Reader& r) {

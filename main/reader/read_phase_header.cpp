@@ -287,9 +287,22 @@ bool file_hkl_lines(Control_File_Model& m, int n) {
   return true;
 }
 
+// A symmetry-mode phase refines its amplitudes, never the coordinates: the
+// title's first "VARY xyz" is blanked and "FIX xyz" is added.
+void fix_mode_coordinates(std::string& title) {
+  if (const auto p = title.find("VARY xyz"); p != std::string::npos) title.replace(p, 8, 8, ' ');
+  if (title.find("FIX xyz") != std::string::npos) return;
+  const std::size_t len = text::rtrim(title).size();
+  const std::size_t at = len <= 30 ? 31 : len + 1;
+  if (title.size() < at + 7) title.resize(at + 7, ' ');
+  title.replace(at, 7, "FIX xyz");
+  if (title.size() > 164) title.resize(164);
+}
+
 void after_control_lines(Control_File_Model& m, int n) {
   Phase_Record& ph = m.Phase(n);
   ph.Shub_Group = ((std::abs(ph.Jbt) == 10 && ph.Isy == 2) || ph.Jbt == -6) ? -1 : 0;
+  if (std::abs(ph.Jbt) == 6) fix_mode_coordinates(ph.Phase_Name);
   if (ph.Isy == -2 && ph.Jbt == -1) ph.Jbt = 1;
   const int a = std::abs(ph.Jbt);
   for (int k = 1; k <= m.Npatt; ++k) {

@@ -54,6 +54,7 @@ bool Read_Spr_File(Reader& r, int pattern) {
         fio::read_list(line, {&N, &i, &n1, &n2, &p.Yobs, &p.Sigma2, &p.Ycal, &p.Backg, &p.X}).count < 9)
       return fail("a point line (N, i, NRef1, NRef2, yobs, sigma2, ycal, backg, x) expected");
     if (n1 < 1 || n2 < n1 - 1) return fail("reflection range" + I(n1, 7) + " to" + I(n2, 7) + " not valid");
+    var += p.Sigma2;  // also the variance of a point that ends the list
     if (m.Num_Ref > 0 && n2 > m.Num_Ref) break;  // the search uses the first Num_Ref reflections
     p.NRef1 = n1;
     const int count = n2 - n1 + 1;
@@ -69,11 +70,11 @@ bool Read_Spr_File(Reader& r, int pattern) {
         p.Contributions.push_back(v);
       }
     }
-    var += p.Sigma2;
     spr.Sum_Obs += p.Yobs;
     spr.Points.push_back(std::move(p));
   }
-  spr.Mean_Variance = spr.Points.empty() ? 0.0 : var / static_cast<double>(spr.Points.size());
+  // Over the file's count of points, also after an early end.
+  spr.Mean_Variance = npoi == 0 ? 0.0 : var / static_cast<double>(npoi);
   spr.Read = true;
   return true;
 }

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/model/job_error.h"
+#include "main/reflections/reflection_lists.h"
 #include "platform/os.h"
 
 namespace Intensity_File {
@@ -600,40 +603,96 @@ void Generate_Reflections_Dmin(Control_File_Model& m, int phase, int MaxREFLX, s
     out << " => Generation of reflections limited by user to d > dmin: " << fio::write_F(pp.Dlim, 14, 6) << " Angstroms\n";
     s_max = std::min(s_max, 0.5f / pp.Dlim);
   }
-  const int cap = RU::Get_MaxNumRef(s_max, ph.Cell_Rec.Cell_Vol, s_min, ph.SpG.General_Multip) + 100;
+  // The phase's own symbol when it has one, else its group.
+  RU::Space_Group_Type sg = ph.SpG;
+  if (ph.Isy != 0) {
+    TELK_Crystallographic_Symmetry::Init_Err_Symm();
+    TELK_Crystallographic_Symmetry::Set_SpaceGroup(text::strip(ph.SpG_Symbol), sg);
+    if (TELK_Crystallographic_Symmetry::Symm_Error_Flag)
+      return fail(m, " Space group " + text::strip(ph.SpG_Symbol) + ": " + TELK_Crystallographic_Symmetry::Symm_Error_Text);
+  }
+  out << "\n => Laue symmetry " << text::fit(sg.Laue_Class, 5) << " will be used to generate HKL for pattern# "
+      << fio::write_I(1, 3) << '\n';
+  const int cap = RU::Get_MaxNumRef(s_max, ph.Cell_Rec.Cell_Vol, s_min, sg.General_Multip) + 100;
   std::vector<RU::Reflect_Type> gen(static_cast<std::size_t>(std::max(cap, 1000)));
-  int n = 0;
-  RU::Hkl_Gen(ph.Cell_Rec, ph.SpG, true, s_min, s_max, n, gen);
+  int n_gen = 0;
+  RU::Hkl_Gen(ph.Cell_Rec, sg, true, s_min, s_max, n_gen, gen);
   out << " => Reflections generated between S(1/d)min:" << fio::write_F(2.0f * s_min, 8, 4) << " A-1 and S(1/d)max:"
-      << fio::write_F(2.0f * s_max, 8, 4) << " A-1\n => The number of primary reflections generated is: "
-      << fio::write_I(n, 6) << "\n => The maximum sinTheta/Lambda (gen.ref.) is: " << fio::write_F(s_max, 10, 4)
+      << fio::write_F(2.0f * s_max, 8, 4) << " A-1\n =>                                    dmax:"
+      << fio::write_F(0.5f / s_min, 8, 4) << " A   and      dmin:" << fio::write_F(0.5f / s_max, 8, 4)
+      << " A\n => The number of primary reflections generated is: " << fio::write_I(n_gen, 6)
+      << "\n => The maximum sinTheta/Lambda (gen.ref.) is: " << fio::write_F(s_max, 10, 4)
       << "\n => The wavelength used for getting limits is: " << fio::write_F(lambda, 10, 4) << '\n';
   auto& tab = table_of(m, 1);
-  tab.Rows.resize(static_cast<std::size_t>(tab.First_Row(phase)));
-  if (MaxREFLX > 0 && static_cast<int>(tab.Rows.size()) + n > MaxREFLX)
-    return fail(m, " Too many reflections, more than :" + std::to_string(MaxREFLX));
-  for (int i = 0; i < n; ++i) {
-    const auto& g = gen[static_cast<std::size_t>(i)];
+  const int r0 = tab.First_Row(phase);
+  tab.Rows.resize(static_cast<std::size_t>(r0));
+  // A list that does not fit stops the run rather than being cut silently.
+  const int row_limit = MaxREFLX > 0 ? MaxREFLX - r0 : std::numeric_limits<int>::max();
+  const int nvk = std::min<int>(std::max(ph.Nvk, 0), static_cast<int>(ph.Kvec.size()));
+  std::vector<RU::Vec3> satellites;
+  int n = 0;
+  const auto add_row = [&](const std::array<int, 3>& h, const RU::Vec3& hp, int ivk, int mult, float s) {
     Reflection_Row row;
-    row.H = g.H;
-    row.H_Eff = {static_cast<float>(g.H[0]), static_cast<float>(g.H[1]), static_cast<float>(g.H[2])};
+    row.H = h;
+    row.H_Eff = hp;
     row.Phase = phase;
-    row.MLT = g.Mult;
-    row.REFS[3] = g.S;
+    row.IHKL = ivk;
+    row.MLT = mult;
+    row.REFS[3] = s;
+    const float sl = s * lambda;
+    row.REFS[1] = std::abs(sl) <= 1.0f ? 2.0f * std::asin(sl) / deg : 180.0f;
     row.GAM = 1.0f;
     if (ph.UB_mat) {
       const auto& u = ph.UB_Matrix;
       float x[3]{};
       for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) x[a] += u[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] * row.H_Eff[static_cast<std::size_t>(b)];
+        for (int b = 0; b < 3; ++b) x[a] += u[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] * hp[static_cast<std::size_t>(b)];
       const float r2 = x[0] * x[0] + x[1] * x[1] + x[2] * x[2];
       row.GAM = r2 > 0.0f ? 1.0f - x[2] * x[2] / r2 : 0.0f;
     }
     row.SIGM = 0.1f;
     row.ICOD = row.SPEC_REF = 1;
     tab.Rows.push_back(row);
+    ++n;
+    if (nvk > 0) satellites.push_back(hp);
+  };
+  const auto listed = [&](const RU::Vec3& hp) {
+    for (auto q = satellites.rbegin(); q != satellites.rend(); ++q)
+      if (RU::Hkl_EquivR(hp, *q, sg)) return true;
+    return false;
+  };
+  bool origin_done = false;
+  for (int i = 0; i < n_gen; ++i) {
+    const auto& g = gen[static_cast<std::size_t>(i)];
+    // The satellites of the origin, once, before the first record.
+    if (!origin_done && nvk > 0) {
+      origin_done = true;
+      for (int j = 1; j <= nvk; ++j) {
+        const auto& k = ph.Kvec[static_cast<std::size_t>(j - 1)];
+        if (std::fabs(k[0]) + std::fabs(k[1]) + std::fabs(k[2]) < 1e-5f) continue;
+        if (n >= row_limit) return fail(m, " Too many reflections, more than :" + std::to_string(MaxREFLX));
+        add_row({0, 0, 0}, k, j, ph.K_Equiv_Flag == "Y" ? 1 : 2, RU::Hs_R(k, ph.Cell_Rec));
+      }
+    }
+    const bool zero_index = g.H[0] == 0 || g.H[1] == 0 || g.H[2] == 0;
+    for (int pass = 1; pass <= (nvk > 0 && zero_index ? 2 : 1); ++pass) {
+      const int sign = pass == 1 ? 1 : -1;
+      const int jfirst = pass == 1 && pp.Irf != -1 ? 0 : 1;
+      for (int j = jfirst; j <= nvk; ++j) {
+        RU::Vec3 hp{static_cast<float>(sign * g.H[0]), static_cast<float>(sign * g.H[1]), static_cast<float>(sign * g.H[2])};
+        if (j > 0)
+          for (int q = 0; q < 3; ++q) hp[static_cast<std::size_t>(q)] += ph.Kvec[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(q)];
+        if (nvk > 0 && !satellites.empty() && listed(hp)) continue;
+        const float s = RU::Hs_R(hp, ph.Cell_Rec);
+        if (s > s_max || s < s_min) continue;
+        if (n >= row_limit) return fail(m, " Too many reflections, more than :" + std::to_string(MaxREFLX));
+        add_row({sign * g.H[0], sign * g.H[1], sign * g.H[2]}, hp, j, g.Mult, s);
+      }
+    }
   }
+  if (static_cast<int>(tab.NREF.size()) < phase) tab.NREF.resize(static_cast<std::size_t>(phase), 0);
   tab.NREF[static_cast<std::size_t>(phase - 1)] = n;
+  Reflection_Lists::Sort_Pattern_Reflections(m, 1, phase);
   set.Nref = set.Nobs = n;
   set.SumF = set.SumF2 = set.SumF2w = s_max;
   set.MeanVar = 0.01;

@@ -43,8 +43,10 @@ void Set_Variance_Floor(Run_Model::Integrated_Set& set, std::vector<Run_Model::R
 
 // Simulation (Cry 4): the reflections of `phase` in pattern 1 between the
 // 2theta limits of the pattern (and DLIM) at the phase's wavelength, one row
-// per unique reflection, sigma 0.1 and group 1.  A list that does not fit
-// MaxREFLX is an error, not a cut.
+// per unique reflection, sigma 0.1 and group 1; with propagation vectors the
+// satellites of the origin, then h + k and, for records with a zero index,
+// -h + k (a satellite equivalent to one listed is left out); sorted by 2theta.
+// A list that does not fit MaxREFLX is an error, not a cut.
 void Generate_Reflections_Dmin(Control_File_Model& m, int phase, int MaxREFLX, std::ostream* listing);
 
 // The calculated intensities of `phase` in `pattern` as an intensity file

@@ -165,6 +165,9 @@ bool Write_Reflection_Files(const Run_Model::Control_File_Model& m, int pattern,
   if (static_cast<int>(m.Reflections.size()) < pattern) return true;
   const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
   const auto& pat = m.Pattern(pattern);
+  const auto& set = m.In_Pattern(phase, pattern).Int_Set;
+  const bool laue = pat.Uni == 10, flipping = !laue && set.Itypdata == 2;
+  const int ipow = set.iPow;
   const std::string code = text::rtrim(m.Job_Code);
   const std::string P = m.Npatt > 1 ? "_" + std::to_string(pattern) : std::string();
   const std::string F = m.Nph > 1 ? std::to_string(phase) : std::string();
@@ -197,10 +200,13 @@ bool Write_Reflection_Files(const Run_Model::Control_File_Model& m, int pattern,
     std::string title = text::rtrim(m.Title);
     if (title.rfind("COMM", 0) == 0) title = title.substr(4);
     std::string t = title + "\n Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv        Additional information            \n";
+    // Flipping ratios near 1 keep six decimals.
+    const int dec = flipping ? 6 : 2;
     for (const auto& u : by_s) {
       const auto& row = tab.Rows[static_cast<std::size_t>(u.r)];
-      t += fio::write_F(row.REFS[3], 12, 5) + fio::write_F(row.FOBS, 12, 2) + fio::write_F(w.Ic[static_cast<std::size_t>(u.r)], 12, 2) +
-           fio::write_F(row.SIGM, 12, 2) + fio::write_F(u.d, 12, 2) + fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) +
+      t += fio::write_F(row.REFS[3], 12, 5) + fio::write_F(row.FOBS, 12, dec) +
+           fio::write_F(w.Ic[static_cast<std::size_t>(u.r)], 12, dec) + fio::write_F(row.SIGM, 12, dec) +
+           fio::write_F(u.d, 12, dec) + fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) +
            fio::write_I(row.H[2], 4) + fio::write_I(row.IHKL, 5) + "\n";
     }
     if (!put(code + P + (phase > 1 ? std::to_string(phase) : std::string()) + ".prf", t)) return false;
@@ -211,8 +217,11 @@ bool Write_Reflection_Files(const Run_Model::Control_File_Model& m, int pattern,
                     "  => PCR-file:" + code + ".pcr\n";
     t += pat.Uni == 10 ? "  => Ical= scale*Corr*F2=scale*Lp*Flux*Abs*Eff*Ext*F2\n   h   k   l ivk   cod       Iobs          Ical       Dif/sig   \n"
                        : "  => F2cal= scale*Corr*F2\n   h   k   l ivk   cod      F2obs         F2cal       Dif/sig   \n";
+    // Only the listing layouts of flipping ratios and of plain intensities
+    // (every Laue layout but iPow 1) name the bad reflections.
+    const bool named = ipow != 1 && (laue || std::abs(ipow) != 2);
     for (const auto& u : used) {
-      if (!(std::abs(u.d) > 0.6f * max_d)) continue;
+      if (!named || !(std::abs(u.d) > 0.6f * max_d)) continue;
       const auto& row = tab.Rows[static_cast<std::size_t>(u.r)];
       t += fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) + fio::write_I(row.H[2], 4) + fio::write_I(row.IHKL, 4) +
            fio::write_I(row.ICOD, 6) + fio::write_F(row.FOBS, 13, 4) + fio::write_F(w.Ic[static_cast<std::size_t>(u.r)], 13, 4) +

@@ -116,6 +116,12 @@ bool Set_Up_Phases(Search& s, std::vector<Phase_Search>& phases, std::string& wh
 // Profile points (Ipr -1 or -2 with a profile-intensity file read): the cost
 // is Rp over the points (or their chi-squared) instead.
 float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections);
+// The RF2 of the Monte Carlo and grid search over the window (or all rows):
+// the calculated intensities of unobserved reflections (Fo < Rmub sigma)
+// are carried to the next observed one, every calculated intensity counts
+// in the sum that scales them to the observed sum u (with Nscalef), and the
+// factor w = u / sum Ic is returned in `scale` (1 without Nscalef).
+float Montecarlo_Cost(Search& s, const Phase_Search& p, bool all_reflections, float* scale = nullptr);
 bool Profile_Mode(const Control_File_Model& m, int pattern);
 
 float Parameter_Value(const Control_File_Model& m, int pattern, int phase, const Search_Parameter& q);

@@ -22,7 +22,7 @@ void search_phase(Search& s, Phase_Search& p) {
   int insertions = -1;
   for (int d = 1; d <= m.NCyclM; ++d) {
     Random_Configuration(s, p);
-    const float cost = Annealing_Cost(s, p, false);
+    const float cost = Montecarlo_Cost(s, p, false);
     ++p.Evaluations;
     int pos = 0;
     for (std::size_t i = 0; i < p.List.Cost.size(); ++i)
@@ -42,7 +42,14 @@ void search_phase(Search& s, Phase_Search& p) {
     if (pos == 1 && d > 1) Report::Screen(s, " -> Parameters of configuration no.: " + fio::write_I(d, 8));
   }
   if (!Load_Best_Configuration(s, p)) Report::All(s, " => No configuration was drawn: the model keeps its values");
-  p.Final_Cost = Annealing_Cost(s, p, true);
+  float w = 1.0f;
+  p.Final_Cost = Montecarlo_Cost(s, p, true, &w);
+  // The scale of the final evaluation (reflection mode; the profile-point
+  // cost rescales itself).
+  if (m.Nscalef != 0 && !Profile_Mode(m, s.Pattern)) {
+    auto& pp = m.In_Pattern(p.Phase, s.Pattern);
+    for (int slot : {1, 2, 3, 4, 5, 12}) pp.Slots.Par(slot) *= w;
+  }
   p.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   Report::Blank(s);
   Report::Screen(s, " => RF2-Factor for the best solution (all reflections): " + fio::write_F(p.Final_Cost, 8, 3));

@@ -375,6 +375,40 @@ float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
   return So > 0.0 ? static_cast<float>(100.0 * R / So) : 0.0f;
 }
 
+float Montecarlo_Cost(Search& s, const Phase_Search& p, bool all_reflections, float* scale) {
+  Control_File_Model& m = s.m;
+  if (scale) *scale = 1.0f;
+  if (Profile_Mode(m, s.Pattern)) return Annealing_Cost(s, p, all_reflections);
+  ++s.Evaluations;
+  Integrated_Cycle::Row_Window win{p.Phase, p.First, p.First + (all_reflections ? p.Count : p.Num_Ref) - 1};
+  Integrated_Cycle::Integrated_Pass(m, s.Pattern, nullptr, 0, s.Work, &win);
+  const auto& rows = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)].Rows;
+  const auto& pp = m.In_Pattern(p.Phase, s.Pattern);
+  const auto observed = [&](const Run_Model::Reflection_Row& row) { return row.FOBS >= pp.Rmub * row.SIGM; };
+  const auto calculated = [&](std::size_t q) {
+    return s.Work.Row_Scale[q] * rows[q].FF * rows[q].CORR + s.Work.Half_Ic[q];
+  };
+  double u = 0.0, sum_ic = 0.0;
+  for (int r = win.First; r <= win.Last; ++r) {
+    const auto q = static_cast<std::size_t>(r);
+    if (rows[q].ICOD == 0 || rows[q].Component != 1) continue;
+    if (observed(rows[q]) && rows[q].FOBS > 0.0f) u += rows[q].FOBS;
+    sum_ic += calculated(q);
+  }
+  const double w = m.Nscalef == 0 || !(sum_ic > 0.0) ? 1.0 : u / sum_ic;
+  if (scale) *scale = static_cast<float>(w);
+  double carried = 0.0, R = 0.0;
+  for (int r = win.First; r <= win.Last; ++r) {
+    const auto q = static_cast<std::size_t>(r);
+    if (rows[q].ICOD == 0 || rows[q].Component != 1) continue;
+    carried += w * calculated(q);
+    if (!observed(rows[q])) continue;
+    R += std::abs(rows[q].FOBS - carried);
+    carried = 0.0;
+  }
+  return u > 0.0 ? static_cast<float>(100.0 * R / u) : 0.0f;
+}
+
 void Store_Configuration(Search& s, Phase_Search& p, int position, float cost) {
   auto& L = p.List;
   const int n = static_cast<int>(L.Cost.size());

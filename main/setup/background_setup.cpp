@@ -11,6 +11,7 @@
 #include "main/cycle/background.h"
 #include "main/data/observed_data.h"
 #include "main/setup/preliminary.h"
+#include "platform/os.h"
 
 namespace Prelim_Setup {
 
@@ -139,14 +140,15 @@ void cubic_splines(Pattern_Record& p) {
   for (int i = g; i <= p.NPTS; ++i) TELK_Math_General::Splint(pt.pos, pt.h, y2, np, p.TXV[at(i)], p.BK[at(i)]);
 }
 
-// The pattern's own .bac file (a background read from a file, or the start
-// of Fourier filtering).
+// The pattern's .bac file, under the control-file code when there is one
+// (a background read from a file, or the start of Fourier filtering).
 bool background_file(Control_File_Model& m, int n) {
   Pattern_Record& p = m.Pattern(n);
-  const std::string name = text::rtrim(p.Dat_Name) + ".bac";
+  const std::vector<std::string> tries = Observed_Data::Background_File_Tries(m, n);
+  const std::string name = platform::file_exists(tries[0]) ? tries[0] : tries[1];
   std::string msg;
-  if (!fio::open_unit(Bac_Unit, name, fio::UnitMode::Read, &msg))
-    return Stop_Run(m, " => Error opening the file: " + name);
+  if (!platform::file_exists(name) || !fio::open_unit(Bac_Unit, name, fio::UnitMode::Read, &msg))
+    return Stop_Run(m, text::fit(" => Error opening a BAC-file: " + tries[0] + "   - or - " + tries[1], 132));
   std::string line;
   if (fio::read_line(Bac_Unit, line) != 0) {
     fio::close_unit(Bac_Unit);

@@ -65,9 +65,8 @@ void Report_Cell_Content(Control_File_Model& m, int n) {
   else if (s >= 1.0f)
     W7("    The given occupation factors have been obtained mutiplying m/M by " + fio::write_F(z, 8, 4));
   // Layered structures: the coordinate along the layer axis from angstroms
-  // to a fraction; in a rigid-body phase the origin of each group (on its
-  // first atom) and the position of each free atom, the group atoms keeping
-  // their internal coordinates.
+  // to a fraction; in a rigid-body phase only the origin of each group (on
+  // its first atom).
   if (ph.Layer_Axis >= 1 && ph.Layer_Axis <= 3 && !ph.Layer_In_Fractions) {
     const float len = ph.Cell_Rec.Cell_Len[static_cast<std::size_t>(ph.Layer_Axis - 1)];
     if (len > 0.0f) {

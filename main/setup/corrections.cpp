@@ -11,6 +11,7 @@
 #include "main/data/observed_data.h"
 #include "main/setup/corrections.h"
 #include "main/setup/setup_report.h"
+#include "platform/os.h"
 
 namespace Glb_Slot = Run_Model::Glb_Slot;
 
@@ -85,8 +86,13 @@ bool Read_Numerical_Profile(Control_File_Model& m) {
 bool Read_Corrections(Control_File_Model& m, int n) {
   Pattern_Record& p = m.Pattern(n);
   auto& c = p.Corrections;
-  const std::string name = text::rtrim(p.Dat_Name) + ".cor";
-  if (!fio::open_unit(Cor_Unit, name, fio::UnitMode::Read)) return Stop_Run(m, " ==> Error opening file " + name);
+  std::string name;
+  bool opened = false;
+  for (const std::string& f : Observed_Data::Correction_File_Tries(m, n)) {
+    name = f;
+    if ((opened = platform::file_exists(f) && fio::open_unit(Cor_Unit, f, fio::UnitMode::Read))) break;
+  }
+  if (!opened) return Stop_Run(m, " => Error opening file: " + name + " Unit:" + fio::write_I(Cor_Unit, 2));
   std::string line;
   if (fio::read_line(Cor_Unit, line) != 0)
     return stop_closing(m, Cor_Unit, " End of file in the intensity-correction file " + name);

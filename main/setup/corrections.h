@@ -12,7 +12,8 @@ using Run_Model::Control_File_Model;
 
 // global.shp of the working directory, into the model's Shape_Table.
 bool Read_Numerical_Profile(Control_File_Model& m);
-// The pattern's .cor file (the data-file name with ".cor").
+// The pattern's .cor file (the control-file code with the pattern suffix and
+// ".cor", else "cor" with the suffix and ".cor").
 bool Read_Corrections(Control_File_Model& m, int n);
 // Cor 2 of kind 2: every intensity divided by the correction function and
 // its variance changed accordingly; points where the function or the

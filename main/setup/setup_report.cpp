@@ -279,7 +279,7 @@ bool Open_Result_Files(Control_File_Model& m) {
   std::string msg;
   if (m.Sym >= 1 && !fio::open_unit(3, code + ".sym", fio::UnitMode::Replace, &msg))
     return Stop_Run(m, " ==> Error opening file " + code + ".sym Unit:  3");
-  if (m.Rpa >= 1 && !fio::open_unit(2, code + ".rpa", fio::UnitMode::Replace, &msg))
+  if (m.Rpa >= 1 && !fio::open_unit(2, code + ".rpa", fio::UnitMode::Append, &msg))
     return Stop_Run(m, " ==> Error opening file " + code + ".rpa Unit:  2");
   return true;
 }
@@ -308,7 +308,7 @@ void rpa_head(Control_File_Model& m) {
     if (n + 1 <= m.Npatt) l += text::fit(m.Pattern(n + 1).Dat_Name, 512);
     R(l);
   }
-  R("DATE & TIME " + std::string(70, ' '));
+  R("DATE & TIME " + text::fit(m.Date_Time, 70));
   R("REM   NPHASE    IDUM   IASG    NRELL   ICRYG ");
   R("GLB1 " + wide({m.Nph, m.Dum, m.Ias, m.Nre, m.Cry}));
   R("REM   JOBTYP   NPROF  NBCKGD   NEXCRG   NSCAT   NORI");

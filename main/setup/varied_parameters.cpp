@@ -370,6 +370,7 @@ bool Check_Before_Cycles(Control_File_Model& m) {
     for (int f = 1; f <= m.Nph; ++f) {
       auto& pp = m.In_Pattern(f, k);
       if (static_cast<int>(m.Reflections.size()) >= k) reflections += m.Reflections[static_cast<std::size_t>(k - 1)].Nref(f);
+      reflections += pp.Int_Set.Nobs;  // and its observed integrated intensities
       if (std::abs(m.Phase(f).Jbt) == 2) pp.Irf = 2;
       if (pp.Irf == 4 && pp.Phase_Contrib != 0 && m.Cry != 4) single_crystal = true;
     }

@@ -492,6 +492,164 @@ def case_extinction():
     ref.check(abs(got[2][1] - e_true) < 2e-3 * e_true, f"extinction fit: Ext1 {got[2][1]} against {e_true}")
 
 
+def case_negext():
+    """Model 1 with a negative Ext1: the parameter itself becomes 1e-5, in
+    the extinction factors and in the control file written back."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    name = "negext"
+    write_int(os.path.join(work, name + ".int"), fo)
+    write(name + ".pcr", pcr_text(xs, "thpp negative extinction", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.12,
+                                  scale_code=1, ext=-0.02, ext_code=0, ext_model=1))
+    if run(name).returncode != 0:
+        return
+    lines = work_text(name + ".pcr").splitlines()
+    e = next(i for i, l in enumerate(lines) if l.startswith("! Ext1"))
+    ref.check(abs(float(lines[e + 1].split()[0]) - 1e-5) < 1e-9, f"negext: Ext1 written {lines[e + 1]!r}, expected 1e-5")
+    rows = reflection_list(name)
+    corr = np.array([v[4] for v in rows.values()])
+    ref.check(np.all(corr <= 1.0) and np.min(corr) < 1.0 and np.min(corr) > 0.99,
+              f"negext: the factors of Ext1 = 1e-5 lie just below 1 ({np.min(corr)}..{np.max(corr)})")
+
+
+def nacl_cry4(title, extra_job="", nvk=0, kvec=None, irf=4):
+    """NaCl (Fm-3m, a 5.64) simulated as single-crystal intensities (Cry 4) to 2theta 120 at 1.5406."""
+    lines = [
+        f"COMM {title}",
+        "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
+        f"   0   0   1   0   0 {extra_job or '  0'}   0   0   0   0   0   0   0   0   4   0   0   0   0",
+        "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
+        "   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0",
+        "!NCY  Eps  R_at  R_an  R_pr  R_gl    Thmin    Step     Thmax    PSD    Sent0",
+        "   1  0.01  1.00  1.00  1.00  1.00      2.0000   0.0200   120.0000   0.000   0.000",
+    ]
+    return lines
+
+
+def nacl_phase(nvk=0, irf=4):
+    return [
+        "       0    !Number of refined parameters",
+        "!-------------------------------------------------------------------------------",
+        "NaCl",
+        "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
+        f"   2   0   0 0.0 0.0 1.0   0 {irf:3d}   0   0   0         0.000 {nvk:3d}   0   0",
+        "F m -3 m                 <--Space group symbol",
+        "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes",
+        "Na     NA      0.000000  0.000000  0.000000   0.50000   0.02083   0   0   0    0",
+        "                   0.00      0.00      0.00      0.00      0.00",
+        "Cl     CL      0.500000  0.500000  0.500000   0.80000   0.02083   0   0   0    0",
+        "                   0.00      0.00      0.00      0.00      0.00",
+        "!-------> Profile Parameters for Pattern #  1",
+        "!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_Scale",
+        "    1.000000     0.00000     0.00000     0.00000     0.00000     0.00000     1",
+        "        0.00        0.00        0.00        0.00        0.00        0.00",
+        "!   Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model",
+        "   0.000000    0.0000    0.0000    0.0000    0.0000    0.0000    0.0000   0",
+        "       0.00      0.00      0.00      0.00      0.00      0.00      0.00",
+        "!     a          b         c        alpha      beta       gamma      #Cell Info",
+        "   5.640000   5.640000   5.640000  90.000000  90.000000  90.000000",
+        "       0.00       0.00       0.00       0.00       0.00       0.00",
+        "!  x-Lamb1_2   Par36      Par37      Par38      Par39",
+        "   0.00000     0.0000     0.0000     0.0000     0.0000",
+        "      0.00       0.00       0.00       0.00       0.00",
+    ]
+
+
+def int_rows(name, kv=False):
+    """(h, k, l[, nvk]) -> Gcalc of a written intensity file."""
+    rows = {}
+    with open(os.path.join(work, name + ".int")) as f:
+        lines = f.read().splitlines()
+    for l in lines[4:]:
+        if l.startswith("!") or l.startswith("   0   0   0") and not kv:
+            if l.startswith("   0   0   0"):
+                break
+            continue
+        w = l.split()
+        if len(w) < (5 if kv else 4):
+            continue
+        key = tuple(int(v) for v in w[:4 if kv else 3])
+        if kv and key == (0, 0, 0, 0):
+            break
+        try:
+            rows[key] = float(w[4 if kv else 3])
+        except ValueError:
+            continue
+    return rows
+
+
+def case_formtable():
+    """User form-factor tables (Nsc -2) are looked up at 2000 sin(theta)/lambda: NaCl with
+    f(Na) = 11 - 10 X/2000 and f(Cl) = 17 - 16 X/2000 (points at X = 0 and 2000) against
+    numpy, and a table beyond its last point takes its last value."""
+    lam = 1.5406
+    head = nacl_cry4("NaCl with tabulated form factors", extra_job=" -2")
+    tables = ["NA  0.0 0.0 0", "0.0 11.0", "2000.0 1.0", "-100 0", "CL  0.0 0.0 0", "0.0 17.0", "500.0 13.0", "-100 0"]
+    block = "! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n  1.54060  0  0  0.0  0.0  0\n"
+    write("ftab.pcr", "\n".join(head + tables + nacl_phase()) + "\n" + block)
+    if run("ftab").returncode != 0:
+        return
+    rows = int_rows("ftab")
+    a = 5.64
+    worst = 0.0
+    for (h, k, l), g in rows.items():
+        s = np.sqrt(h * h + k * k + l * l) / (2 * a)
+        X = 2000 * s
+        fna = np.interp(X, [0, 2000], [11, 1])
+        fcl = np.interp(X, [0, 500], [17, 13])  # 13 beyond X = 500
+        tna, tcl = np.exp(-0.5 * s * s), np.exp(-0.8 * s * s)
+        sign = 1 if (h + k + l) % 2 == 0 else -1
+        F2 = (4 * (fna * tna + sign * fcl * tcl)) ** 2
+        worst = max(worst, abs(g - F2) / F2)
+    ref.check(len(rows) > 5 and worst < 2e-3, f"formtable: {len(rows)} rows, Gcalc against numpy within {worst:.2e}")
+    ref.check((2, 0, 0) in rows, "formtable: the 200 reflection is listed")
+
+
+def case_satellites():
+    """Cry 4 with a propagation vector k = (0, 0, 1/2): the satellite of the origin and h + k of
+    every generated record, none equivalent to one listed (NaCl, m-3m); in P -1 also -h + k, for
+    the records with a zero index only.  The listing gives the d range and the Laue class used."""
+    for name, group, laue in (("sat", "F m -3 m", "m-3m "), ("sat1", "P -1", "-1   ")):
+        head = nacl_cry4("NaCl with a propagation vector")
+        body = nacl_phase(nvk=1)
+        body = [l.replace("F m -3 m ", group.ljust(9)) for l in body]
+        at = next(i for i, l in enumerate(body) if l.startswith("!  x-Lamb1_2"))
+        body = body[:at + 3] + ["! Propagation vectors:", "   0.0000000   0.0000000   0.5000000          Propagation Vector  1",
+                                "    0.000000    0.000000    0.000000"]
+        block = "! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n  1.54060  0  0  0.0  0.0  0\n"
+        write(name + ".pcr", "\n".join(head + body) + "\n" + block)
+        if run(name).returncode != 0:
+            return
+        out = listing(name)
+        ref.check(" =>                                    dmax:" in out and " A   and      dmin:" in out,
+                  f"{name}: the dmax/dmin line of the generation")
+        ref.check(f" => Laue symmetry {laue} will be used to generate HKL for pattern#   1" in out,
+                  f"{name}: the Laue line of the generation")
+        keys = set(int_rows(name, kv=True))
+        fund = {k[:3] for k in keys if k[3] == 0}
+        sats = {k[:3] for k in keys if k[3] == 1}
+        ref.check(len(fund) >= 5 and len(sats) >= 5, f"{name}: {len(fund)} fundamentals and {len(sats)} satellite rows")
+        ref.check((0, 0, 0) in sats, f"{name}: the satellite of the origin is listed")
+        if group == "F m -3 m":
+            import itertools
+
+            def orbit(v):
+                return {tuple(round(a * b, 4) for a, b in zip(p, sgn))
+                        for p in itertools.permutations(v) for sgn in itertools.product((1, -1), repeat=3)}
+            vecs = [(float(h), float(k), l + 0.5) for h, k, l in sats]
+            dup = sum(1 for i, v in enumerate(vecs) if any(tuple(round(x, 4) for x in v) in orbit(q) for q in vecs[:i]))
+            ref.check(dup == 0, f"{name}: {dup} satellite rows equivalent to another one")
+        else:
+            # The rows of the second pass carry -h of a generated record h (the
+            # records are one of each Friedel pair, as the fundamentals show).
+            second = [h for h in sats if h != (0, 0, 0) and h not in fund and tuple(-x for x in h) in fund]
+            ref.check(second and all(0 in h for h in second),
+                      f"{name}: -h + k rows {second[:6]}: some, each of a record with a zero index")
+            vecs = [(h, k, l + 0.5) for h, k, l in sats]
+            dup = sum(1 for i, v in enumerate(vecs) if any(v == q or v == tuple(-x for x in q) for q in vecs[:i]))
+            ref.check(dup == 0, f"{name}: {dup} satellite rows equivalent to another one")
+
+
 def case_bad():
     """Broken intensity files: a message naming the file (and the line), exit 1, the control file untouched."""
     xs = thpp_structure()
@@ -1006,6 +1164,9 @@ def case_clusters():
     ref.check(sums == groups and members == len(idx) - groups,
               f"clusters: {sums} observations and {members} members listed, {groups} clusters of {len(idx)}")
     ref.check(worst < 1e-3, f"clusters: F2cal of the listing against cctbx by {worst:.2e}")
+    # The C.W. layout names no bad reflection: the file holds its heading only.
+    bad = [l for l in work_text(name + "_bad_refl.hkl").splitlines()[5:] if l.strip()]
+    ref.check(bad == [], f"clusters: {len(bad)} reflections in the bad-reflection file of iPow 2")
 
 
 def case_domains():
@@ -2138,7 +2299,7 @@ def case_chi2intens():
                       f"chi2intens {label}: Chi2(Intens) of c2{ext} {got}, numpy {want:.4f} over {len(use)} - {own}")
 
 
-CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens}
+CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens}
 
 if __name__ == "__main__":
     try:

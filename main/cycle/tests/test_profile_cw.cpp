@@ -191,6 +191,29 @@ TEST_F(PnmaProfile, NormalMatrixIsJtWJAndZeroVariancePointsAreCounted) {
   }
 }
 
+// The background terms reach the derivatives at every point, also where the
+// background value itself is clamped (below 0 or above Ymax).
+TEST_F(PnmaProfile, BackgroundDerivativesAtEveryPointAlsoWhereTheValueIsClamped) {
+  number({{'g', 0, 14, 1.0f}, {'g', 0, 15, 1.0f}, {'p', 0, 1, 1.0f}});
+  auto& p = m.Pattern(1);
+  for (const float b0 : {-5.0f, p.Ymax + 5.0f, 0.4f}) {
+    p.Glb[13] = b0;
+    Profile_Cw::Pattern_Work w;
+    std::vector<double> rj, vx;
+    Profile_Cw::Profile_Pass_Cw(m, 1, 3, rj, vx, w);
+    std::vector<float> d(3);
+    for (int i : {1, 500, 2001}) {
+      Profile_Cw::Profile_Point_Cw(m, 1, i, w, d);
+      EXPECT_FLOAT_EQ(d[0], 1.0f) << "Bck_0 " << b0 << " at point " << i;
+      std::vector<Background_Model::Term> t;
+      Background_Model::Background_Terms(m, 1, p.TXV[static_cast<std::size_t>(i - 1)], t);
+      const auto b1 = std::find_if(t.begin(), t.end(), [](const Background_Model::Term& q) { return q.Slot == 15; });
+      ASSERT_NE(b1, t.end());
+      EXPECT_FLOAT_EQ(d[1], b1->Factor) << "Bck_1 with Bck_0 " << b0 << " at point " << i;
+    }
+  }
+}
+
 TEST_F(PnmaProfile, SeveralThreadsGiveTheBitsOfOne) {
   // Code 7 with axial asymmetry (the shape with per-thread quadrature state),
   // then code 5; the double sums and the accumulator's, 1 and 4 threads.

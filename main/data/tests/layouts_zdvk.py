@@ -241,11 +241,14 @@ if got and cnt6:
     observed("Ins 6", got[0], X[:m6], yy[:m6])
     same_r("Ins 6", got[1], cnt6[1], 1e-4, which=2)  # variance 2 x count: Chi2 halved
     ref.check("   -> Monitors:   20000.  10000." in got[2], "Ins 6: the monitors in the listing")
-# Ins 7: triplets x (two decimals), count, sigma.
+# Ins 7: triplets x (two decimals), count, sigma; the variance is half the
+# square of the sigma (sigma 4 gives 8), so Chi2 doubles.
 got = refined("ins7", 7, "p.dat", ins7(X, Y, S))
 if got and src:
     observed("Ins 7", got[0], np.round(X, 2), Y, xtol=1e-3)
-    same_r("Ins 7", got[1], src[1], 0.03)
+    same_r("Ins 7", got[1], src[1], 0.03, which=2)
+    ref.check(abs(got[1][3] - 2 * src[1][3]) <= 0.03 * 2 * src[1][3] + 0.011,
+              f"Ins 7: Chi2 {got[1][3]}, want twice the source's {src[1][3]}")
 # Ins 11: times 1 and 3 by turns, counts so that the normalised ones are the source's.
 t = np.where(np.arange(n) % 2 == 0, 1.0, 3.0)
 t0 = t.mean()

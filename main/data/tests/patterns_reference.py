@@ -148,7 +148,7 @@ EDGE = [
     ("Ins 4 repairs", 4, f4, lambda h, p: h[0] == 10 and list(p[:5, 1]) == [10, 10, 10, 10, 7] and p[4, 2] == 1.0),
     ("Ins 6 step, monitors, short last record", 6, f6,
      lambda h, p: h[0] == 14 and abs(h[3] - 0.05) < 1e-7 and h[5] == 2.0 and p[0, 2] == 200 and p[10, 1] == 1 and p[10, 2] == 2),
-    ("Ins 7 variance s^2", 7, f7, lambda h, p: h[0] == 3 and p[0, 2] == 16 and abs(h[3] - 0.1) < 1e-5 and h[4] == 0),
+    ("Ins 7 variance s^2 / 2", 7, f7, lambda h, p: h[0] == 3 and p[0, 2] == 8 and abs(h[3] - 0.1) < 1e-5 and h[4] == 0),
     ("Ins 11 normalised", 11, f11, lambda h, p: list(p[:, 1]) == [200, 100, 200] and list(p[:, 2]) == [200, 100, 200]),
     ("Ins -4 dead time", -4, fm4, lambda h, p: np.isclose(p[0, 1], 100 / c, rtol=1e-6) and np.isclose(p[0, 2], 1000 / (c * 10) ** 2, rtol=1e-6)),
     ("Ins 2 cells", 2, f2, lambda h, p: h[0] == 400 and h[1] == 5.0 and abs(h[2] - 84.8) < 1e-4 and p[0, 1] == 2 and p[399, 1] == 399 and h[6] == 12345 and h[7] == 12345),

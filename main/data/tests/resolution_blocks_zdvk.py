@@ -1,8 +1,10 @@
 """Resolution-file cases seen only through zdvk's own output, on brucite.
 
-A THRG line of the file sets the range of a calculated pattern (Job 2, whose
-range comes from the control file and not from a data file): the .prf and
-the reflection list follow the file's range, not the control file's.  Two
+A THRG line of the file gives the range of a calculated pattern (Job 2, whose
+range comes from the control file and not from a data file), and the control
+file's range line can only raise it: each of Thmin, Step and Thmax is the
+larger of the two, in the .prf, the reflection list and the control file
+written back.  Two
 patterns naming one file read its two consecutive blocks: the listing's
 resolution block and the reflection widths of each pattern are those of its
 own block (numpy).
@@ -64,8 +66,9 @@ def prf_x(name):
 
 
 # ---- THRG: the file's range for a calculated pattern ----------------------
-def calculated(irf):
-    """The brucite control file as a calculated X-ray pattern (Job 2), Res 1."""
+def calculated(irf, rng=None):
+    """The brucite control file as a calculated X-ray pattern (Job 2), Res 1
+    (with another range line when given)."""
     lines = BASE.splitlines()
     out = []
     for i, l in enumerate(lines):
@@ -75,17 +78,29 @@ def calculated(irf):
             l = "".join(f"{v:>4}" for v in w)
         if l.startswith("!Ipr Ppl Ioc"):
             out += ["!  Resolution file for Pattern#   1", irf]
+        if rng and i and lines[i - 1].startswith("!NCY  Eps"):
+            w = l.split()
+            w[6:9] = [f"{rng[0]:.4f}", f"{rng[1]:.6f}", f"{rng[2]:.4f}"]
+            l = " " + "  ".join(w)
         out.append(l)
     return "\n".join(out) + "\n"
 
 
 PARS = "0.0 0.004 0.002 0.04 0.0 0.0\n"
-for code, keyword, lo, step, hi in [("full", "", 5.0, 0.02, 150.0),
-                                    ("thrg", "THRG 10.0 0.05 60.0\n", 10.0, 0.05, 60.0),
-                                    ("thrg2", "! range of the instrument\n  THRG  20.0, 0.1, 120.0\n", 20.0, 0.1, 120.0)]:
+for code, keyword, rng, lo, step, hi in [
+        ("full", "", None, 5.0, 0.02, 150.0),
+        # The control file's 5 0.02 150 raises the end and keeps the file's start and step.
+        ("thrg", "THRG 10.0 0.05 60.0\n", None, 10.0, 0.05, 150.0),
+        ("thrg2", "! range of the instrument\n  THRG  20.0, 0.1, 120.0\n", None, 20.0, 0.1, 150.0),
+        # The control file's 20 0.02 140 raises the start and the end of the file's 10 0.02 100.
+        ("raised", "THRG 10 0.02 100\n", (20.0, 0.02, 140.0), 20.0, 0.02, 140.0)]:
     write(code + ".irf", "Brucite instrument\n" + keyword + PARS)
-    write(code + ".pcr", calculated(code + ".irf"))
+    write(code + ".pcr", calculated(code + ".irf", rng))
     run(code, "brucite.xy")
+    back = read(code + ".pcr").splitlines()
+    at = next(i for i, l in enumerate(back) if l.startswith("!NCY  Eps")) + 1
+    ref.check([float(v) for v in back[at].split()[6:9]] == [lo, step, hi],
+              f"{code}: the range written back is {back[at].split()[6:9]}, expected {lo} {step} {hi}")
     x = prf_x(code + ".prf")
     n = int(round((hi - lo) / step)) + 1
     ref.check(len(x) == n and abs(x[0] - lo) < 1e-3 and abs(x[-1] - hi) < 1e-3

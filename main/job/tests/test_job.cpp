@@ -291,6 +291,47 @@ TEST(StopRequest, TheSummaryKeepsTheLastCycleAndSaysWhereTheRunStopped) {
   for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }
 
+// A failure of the final output after the cycles ended (here the control
+// file is not written): the listing, the summary and the profile of the run
+// are kept and say so, the control file stays as it was, the job stops.
+TEST(FinalOutput, AFailureKeepsTheListingSummaryAndProfile) {
+  Scratch s;
+  for (const char* f : {"zn2dobdc.pcr", "zn2dobdc.dat"}) fs::copy_file(kExamples / "zn2dobdc" / f, f);
+  { std::ofstream("zn2dobdc.prf") << "profile of an earlier run\n"; }
+  std::string pcr = file_text("zn2dobdc.pcr");
+  const auto ncy = pcr.find("\n 40  0.10");
+  ASSERT_NE(ncy, std::string::npos);
+  pcr.replace(ncy, 4, "\n  2");  // two cycles
+  { std::ofstream("zn2dobdc.pcr", std::ios::binary) << pcr; }
+  Job job;
+  std::ostringstream screen;
+  job.Screen = &screen;
+  Cycle_Driver::Cycle_Run cycles;
+  Cycle_Driver::Wire_Job_Steps(job, cycles, Cycle_Driver::Report_Cycle,
+                               [](Run_Model::Control_File_Model&, Job&, Cycle_Driver::Cycle_Run&, int&) { return true; });
+  const auto write = job.Write_Final_Results;
+  job.Write_Final_Results = [write](Run_Model::Control_File_Model& m, Job& j) {
+    m.Pcr = 0;
+    write(m, j);
+    j.Job_Error_Flag = true;
+    j.Job_Error_Text = " The control file zn2dobdc.pcr is not written: the text written does not read back";
+  };
+  Run_Model::Control_File_Model m;
+  m.Job_Code = "zn2dobdc";
+  m.Pattern(1).Dat_Name = "zn2dobdc";
+  m.Pattern(1).Dat_Ext = ".dat";
+  const Job_End r = Run_Refinement_Job(job, m, 0);
+  EXPECT_TRUE(r.Stopped);
+  EXPECT_EQ(file_text("zn2dobdc.pcr"), pcr);
+  EXPECT_NE(file_text("zn2dobdc.prf"), "profile of an earlier run\n") << r.Text << screen.str().substr(screen.str().size() > 2000 ? screen.str().size() - 2000 : 0);
+  for (const char* f : {"zn2dobdc.out", "zn2dobdc.sum"}) {
+    const std::string t = file_text(f);
+    EXPECT_NE(t.find("Rwp"), std::string::npos) << f;
+    EXPECT_NE(t.find(" => The final output failed: The control file zn2dobdc.pcr is not written"), std::string::npos) << f;
+  }
+  for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
 // A refinement that cannot go on (a zero scale leaves every intensity
 // parameter without a derivative) ends through the stop box with status 1
 // and leaves the control file and the profile file alone.

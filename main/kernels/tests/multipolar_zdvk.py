@@ -291,6 +291,33 @@ def refine_case(kind, truth, start, codes, sg="P 4/m m m", tag=""):
             ref.check(v is not None and abs(g - v) <= 1e-4 + 2e-3 * abs(v), f"{kind}: screen {key} {g}, listing {v}")
 
 
+def case_prf():
+    """The .prf of flipping ratios (Prf 1) keeps six decimals: the sigmas of
+    the file (0.1 % of ratios near 1) come back from its Sigma column."""
+    refl, R, q = synthetic("quad", (0.9, 0.0, 7.5))
+    sig = np.round(0.001 * R, 6)
+    name = "ff_prf"
+    write_int(name, refl, R, sig, q)
+    pcr(name, "quad", (0.9, 0.0, 7.5), (0, 0, 0), 1, nref=0)
+    with open(os.path.join(work, name + ".pcr")) as f:
+        text = f.read()
+    text = text.replace("   0   0   0   0   1   0   0   0   0   0   0   0   0", "   0   0   0   0   1   0   0   0   0   1   0   0   0", 1)
+    write(name + ".pcr", text)
+    if run(name).returncode != 0:
+        return
+    with open(os.path.join(work, name + ".prf")) as f:
+        rows = f.read().splitlines()[2:]
+    want = {(h, k, l): e for (h, k, l, _), e in zip(refl, sig)}
+    got = {}
+    for l in rows:
+        if len(l) < 72:
+            continue
+        got[(int(l[60:64]), int(l[64:68]), int(l[68:72]))] = float(l[36:48])
+    ref.check(len(got) > 10 and set(got) <= set(want), f"prf: {len(got)} rows of the .prf, {len(want)} ratios")
+    worst = max((abs(got[h] - want[h]) for h in got), default=1.0)
+    ref.check(worst < 2e-6, f"prf: the Sigma column against the file's sigmas: {worst:.2e}")
+
+
 def case_dz2():
     # Occ, A(22+), Zeff: truth and a wrong start.  Under 4/mmm an admixture
     # of d(x^2-y^2) averages out to first order, so A(22+) stays fixed there;
@@ -664,5 +691,5 @@ if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
     work = tempfile.mkdtemp(prefix=f"zdvk-ff-{case}-")
-    {"dz2": case_dz2, "mpol": case_mpol, "mult": case_mult, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input}[case]()
+    {"prf": case_prf, "dz2": case_dz2, "mpol": case_mpol, "mult": case_mult, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input}[case]()
     ref.finish()

@@ -31,10 +31,11 @@ cime      pyobjcryst's cime.fhz (17 atoms, torsions 186, 354.9 and 360
 bad_input broken groups stop zdvk with exit 1 and a message naming the atom;
           the control file is left as it was.
 layered   the same phase as a layered structure along c (LAYER_C), the z of
-          the free atom and of every group origin given in angstroms: the
-          F^2 of the phase in fractions, and the rewritten control file keeps
-          those z in angstroms (the group atoms' internal coordinates as
-          they were).
+          every group origin given in angstroms (only the first atom of each
+          body is converted; the free atom keeps its fractional z): the F^2
+          of the phase in fractions, and the rewritten control file keeps
+          those z in angstroms (the free atom's z and the group atoms'
+          internal coordinates as they were).
 """
 import os
 import re
@@ -838,7 +839,6 @@ def case_cime():
 
 
 def case_layered():
-    global ZN
     work = tempfile.mkdtemp(prefix="rigid-layered-")
     write_data(os.path.join(work, "flat.dat"), np.arange(10.0, 110.0001, 0.05), np.full(2001, 100.0))
     with open(os.path.join(work, "plain.pcr"), "w") as f:
@@ -847,12 +847,7 @@ def case_layered():
     in_a = lambda o: (o[0], o[1], round(o[2] * c, 5))
     start = {"G1": {"origin": in_a(G1["origin"])}, "G2": {"origin": in_a(G2["origin"])},
              "MOL": {"origin": in_a(MOL["origin"])}}
-    zn = ZN
-    ZN = in_a(zn)
-    try:
-        text = control(ncy=1, hkl=4, start=start)
-    finally:
-        ZN = zn
+    text = control(ncy=1, hkl=4, start=start)
     ref.check("\nP21c\n" in text, "the phase name line")
     with open(os.path.join(work, "layered.pcr"), "w") as f:
         f.write(text.replace("\nP21c\n", "\nP21c\nCOMMANDS\nLAYER_C 1\nEND COMMANDS\n", 1))
@@ -864,7 +859,7 @@ def case_layered():
               f"layered F^2 against the phase in fractions: {len(lay)}/{len(plain)} reflections, worst {worst:.2e}")
     written = read(os.path.join(work, "layered.pcr")).splitlines()
     zn_line = next(l for l in written if l.startswith("Zn "))
-    ref.check(abs(float(zn_line.split()[4]) - ZN[2] * c) < 2e-4, f"Zn written with z in angstroms: {zn_line!r}")
+    ref.check(abs(float(zn_line.split()[4]) - ZN[2]) < 2e-5, f"the free atom Zn written with its fractional z: {zn_line!r}")
     # The group heads: their third line holds the internal vector, then the origin.
     for lab, g in (("C1", G1), ("O1", G2), ("N1", MOL)):
         k = next(i for i, l in enumerate(written) if l.startswith(lab + " "))

@@ -274,6 +274,23 @@ TEST_F(Fourier, DerivativesOfAxialAndSphericalCoefficients) {
   check_derivatives(m, row(1, -1, 1), ps, "Fourier, spherical");
 }
 
+// Each pass starts from a refined MagPh reduced to its signed fractional
+// part (kept in the atom, so the control file gets it); a fixed one stays.
+TEST_F(Fourier, RefinedMagneticPhaseKeepsItsSignedFraction) {
+  auto& sl = m.Atom(3).Slots;
+  const struct {
+    float start, want;
+    int num;
+  } cases[] = {{1.25f, 0.25f, 6}, {-1.25f, -0.25f, 6}, {0.75f, 0.75f, 6}, {2.0f, 0.0f, 6}, {1.25f, 1.25f, 0}};
+  for (const auto& c : cases) {
+    sl.Par(12) = c.start;
+    sl.Num(12) = c.num;
+    SK::Nuclear_Cache cache;
+    SK::Begin_Pass(m, 1, 0, cache);
+    EXPECT_NEAR(sl.Par(12), c.want, 1e-6f) << c.start << " code " << c.num;
+  }
+}
+
 TEST_F(Fourier, ChiralMixtureAndChiralDomains) {
   auto& ph = m.Phase(2);
   ph.Kvec[0] = {0.3f, 0.1f, 0.0f};  // not equivalent to -k

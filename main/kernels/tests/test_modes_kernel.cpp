@@ -255,3 +255,32 @@ TEST(ModeReader, SelectionListsAndBadBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A symmetry-mode phase refines the amplitudes, never the coordinates: its
+// title's first "VARY xyz" becomes blanks and "FIX xyz" is added (at column
+// 32, or two columns after a longer title), unless the title holds one.
+TEST(ModeTitle, VaryXyzBecomesFixXyz) {
+  const struct {
+    std::string title, want;
+  } cases[] = {
+      {"PnmaX VARY xyz", "PnmaX" + std::string(26, ' ') + "FIX xyz"},
+      {"PnmaX VARY xyz FIX xyz", "PnmaX" + std::string(10, ' ') + "FIX xyz"},
+      {"PnmaX VARY xyz VARY xyz", "PnmaX" + std::string(10, ' ') + "VARY xyz" + std::string(8, ' ') + "FIX xyz"},
+      {"Perovskite of a long title, modes VARY xyz", "Perovskite of a long title, modes FIX xyz"},
+      {"PnmaX", "PnmaX" + std::string(26, ' ') + "FIX xyz"},
+  };
+  for (const auto& c : cases) {
+    std::string text = fixture_text();
+    const auto at = text.find("\nPnmaX\n");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + 1, 5, c.title);
+    Control_File_Model m;
+    pcr_test::read_text(m, text, "title.pcr");
+    ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+    EXPECT_EQ(text::rtrim(m.Phase(1).Phase_Name), c.want) << c.title;
+  }
+}
+
+}  // namespace

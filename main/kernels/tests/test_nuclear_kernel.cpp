@@ -181,6 +181,33 @@ void PnmaKernel::kept_rows_against_full(bool at_once) {
   }
 }
 
+// A fixed contribution read for a row (Irf -4) in the Friedel mean: the
+// search's value kernel adds its imaginary part to the sine sum of f, so
+// with the sine sums 0 (Pnma) its sign does not matter; the cycles' kernel
+// adds it to the cosine sum of f'', which f'' makes differ with the sign.
+TEST_F(PnmaKernel, FixedContributionOfTheSearchKernelJoinsTheSineSum) {
+  auto& tab = m.Reflections.emplace_back();
+  Run_Model::Reflection_Row row;
+  row.Phase = 1, row.H = {1, 2, 1}, row.H_Eff = {1.0f, 2.0f, 1.0f};
+  tab.Rows.push_back(row);
+  tab.NREF = {1};
+  m.In_Pattern(1, 1).Irf = -4;
+  const auto& G = m.Phase(1).Cell_Rec.GR;
+  float q = 0.0f;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) q += row.H_Eff[i] * G[i][j] * row.H_Eff[j];
+  const auto with = [&](float bsfa) {
+    tab.Rows[0].ASFA = 3.0f, tab.Rows[0].BSFA = bsfa;
+    return SK::Sf_Nuclear(m, 1, 0, 1, row.H_Eff, q / 4.0f, true).F2;
+  };
+  m.Cry = 3;
+  const float plus = with(40.0f), minus = with(-40.0f);
+  EXPECT_NEAR(plus, minus, 1e-5f * plus);
+  m.Cry = 0;
+  EXPECT_GT(std::fabs(with(40.0f) - with(-40.0f)), 1e-3f * plus);
+  EXPECT_EQ(tab.Rows[0].BSFA, -40.0f);  // a read contribution is not written over
+}
+
 TEST_F(PnmaKernel, KeptRowsGiveTheBitsOfAFullEvaluation) { kept_rows_against_full(false); }
 TEST_F(PnmaKernel, KeptRowsTakenAtOnceGiveTheBitsOfAFullEvaluation) { kept_rows_against_full(true); }
 

@@ -75,3 +75,28 @@ TEST(ModelRecords, SlotsGrowToTheSlotUsedWithinTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layer-axis coordinate turned from angstroms to a fraction: every atom's
+// in a plain phase; in a rigid-body phase only the origin on the first atom
+// of each body (slots 12 to 14), not the body's other atoms nor free atoms.
+TEST(LayeredPhase, OnlyTheOriginOfEachRigidBodyIsConverted) {
+  Run_Model::Phase_Record ph;
+  ph.Layer_Axis = 3;
+  Run_Model::Atom_Record a;
+  const struct {
+    int jbt;
+    const char* label;
+    int slot;
+  } cases[] = {{0, "Zn", 3}, {0, "C1", 3}, {4, "C1", 14}, {4, "C12", 0}, {4, "C2", 0}, {4, "Zn", 0}, {-4, "O1", 14}};
+  for (const auto& c : cases) {
+    ph.Jbt = c.jbt;
+    a.Atom_Lab = c.label;
+    EXPECT_EQ(Run_Model::Layer_Slot(ph, a), c.slot) << c.jbt << " " << c.label;
+  }
+  ph.Layer_Axis = 0;
+  EXPECT_EQ(Run_Model::Layer_Slot(ph, a), 0);
+}
+
+}  // namespace

@@ -133,6 +133,10 @@ void three_phases(Run_Model::Control_File_Model& m) {
     m.In_Pattern(n, 1).Phase_Contrib = n;
     for (int i = 1; i <= nat[n - 1]; ++i) m.Atom(++a).Atom_Lab = "A" + std::to_string(n) + std::to_string(i);
   }
+  // Each atom's species index tells its phase and place: 10 n + i.
+  m.Scattering.Atom.assign(1, {});
+  for (int n = 1; n <= 3; ++n)
+    for (int i = 1; i <= nat[n - 1]; ++i) m.Scattering.Atom[0].push_back({10 * n + i, 0});
 }
 
 TEST(PhaseEdits, DeletedPhaseTakesItsAtomsAndTheLaterPhasesMoveForward) {
@@ -154,6 +158,12 @@ TEST(PhaseEdits, DeletedPhaseTakesItsAtomsAndTheLaterPhasesMoveForward) {
     for (int n = 1; n <= 2; ++n)
       for (int i = 1; i <= m.Phase(n).Nat; ++i) labels.push_back(m.Atom(m.Atom_Offset(n) + i).Atom_Lab);
     EXPECT_EQ(labels, c.atoms) << c.deleted;
+    std::vector<std::string> species;
+    for (int i = 1; i <= static_cast<int>(labels.size()); ++i) {
+      const int v = m.Scattering.Atom[0][static_cast<std::size_t>(i - 1)][0];
+      species.push_back("A" + std::to_string(v / 10) + std::to_string(v % 10));
+    }
+    EXPECT_EQ(species, c.atoms) << "the species indices move with the atom rows, phase " << c.deleted;
     EXPECT_EQ(m.In_Pattern(2, 1).Phase_Contrib, c.deleted == 3 ? 2 : 3) << c.deleted;
   }
   Run_Model::Control_File_Model none;

@@ -286,3 +286,57 @@ TEST(ReaderEcho, DebugFileHoldsTheConsumedLinesOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The profile points of a search (Ipr -2): the list ends at the point whose
+// last reflection lies beyond Num_Ref (2, the file's Neff), and the mean
+// variance sums that point's sigma2 too over the file's three points.
+TEST(ProfilePointsFile, MeanVarianceOverTheFilesPoints) {
+  const std::string dir = pcr_test::test_dir();
+  {
+    std::ofstream spr(dir + "pts.spr");
+    spr << "! Npoi  Neff x-unit\n     3     2     0\n! headings\n! N i NRef1 NRef2 yobs sigma2 ycal backg x\n"
+        << "1 10 1 1 100.0 4.0 0.0 1.0 10.0\n" << std::string(24, ' ') << "      1.0000\n"
+        << "2 11 1 2 120.0 6.0 0.0 1.0 10.1\n" << std::string(24, ' ') << "      0.5000      0.5000\n"
+        << "3 12 2 3 140.0 10.0 0.0 1.0 10.2\n" << std::string(24, ' ') << "      0.5000      0.5000\n";
+  }
+  const std::string pcr =
+      "COMM search on profile points\n"
+      "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
+      "   0   0   1   0   0   0   0   0   1   0   0   0   0   1  -2   0   0   0   0\n"
+      "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
+      "  -2   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n"
+      "!  File name (or filecode) of the *.spr file containing profile points information\n"
+      "pts\n"
+      "!NCY  Eps  R_at  R_an  R_pr  R_gl\n"
+      "   1  0.01  1.00  1.00  1.00  1.00\n"
+      "       1    !Number of refined parameters\n"
+      "Brucite\n"
+      "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
+      "   1   0   0 0.0 0.0 1.0   0   4   0   0   0         0.000   0   0   0\n"
+      "P -3 m 1                  <--Space group symbol\n"
+      "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n"
+      "O      O       0.33333  0.66667  0.25000  0.80000   0.16667   0   0   0    0\n"
+      "                  0.00     0.00    11.00     0.00      0.00\n"
+      "!-------> Profile Parameters for Pattern #  1\n"
+      "    1.000000     0.00000     0.00000     0.00000     0.00000     0.00000     1\n"
+      "        0.00        0.00        0.00        0.00        0.00        0.00\n"
+      "   0.000000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000   0\n"
+      "       0.00       0.00       0.00       0.00       0.00       0.00       0.00\n"
+      "   3.150200   3.150200   4.771200  90.000000  90.000000 120.000000\n"
+      "       0.00       0.00       0.00       0.00       0.00       0.00\n"
+      "   0.00000     0.0000     0.0000     0.0000     0.0000\n"
+      "      0.00       0.00       0.00       0.00       0.00\n"
+      "! Limits for selected parameters (+ steps & BoundCond for SA):\n"
+      "    1    0.0000    0.5000    0.1000    0   z_O\n";
+  Control_File_Model m;
+  pcr_test::read_text(m, pcr, "pts.pcr");
+  ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+  ASSERT_TRUE(m.Spr_Points.Read);
+  EXPECT_EQ(m.Spr_Points.Points.size(), 2u);
+  EXPECT_DOUBLE_EQ(m.Spr_Points.Sum_Obs, 220.0);
+  EXPECT_NEAR(m.Spr_Points.Mean_Variance, 20.0 / 3.0, 1e-9);
+}
+
+}  // namespace

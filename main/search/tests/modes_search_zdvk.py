@@ -118,7 +118,9 @@ for seed in (3, 17, 31):
     blk[nat] = blk[nat][:28] + "   4" + blk[nat][32:]
     prof = next(j for j, l in enumerate(job) if l.startswith("!-------> Profile"))
     with open(os.path.join(work, name + "_so.pcr"), "w") as f:
-        f.write("\n".join(job[:job.index("PnmaN")] + blk[blk.index("PnmaN"):] + job[prof:]) + "\n")
+        # The mode phase's title carries the "FIX xyz" the reader adds to it.
+        title = next(j for j, l in enumerate(blk) if l.startswith("PnmaN"))
+        f.write("\n".join(job[:job.index("PnmaN")] + blk[title:] + job[prof:]) + "\n")
     write_int(name + "_so", keep, [obs[h] for h in keep])
     back = subprocess.run([drv, name + "_so"], cwd=work, capture_output=True, text=True, input="\n", timeout=600)
     got = float(back.stdout.split("\n")[1].split()[1]) if back.returncode == 0 else -1.0

@@ -170,6 +170,41 @@ elif case in ("anneal1", "anneal4", "montecarlo"):
     need = len(seeds) if case != "anneal4" else len(seeds) - 1
     ref.check(found >= need, f"{case}: {found} of {len(seeds)} searches found the published sites")
 
+elif case == "mccarry":
+    # The Monte Carlo RF2 with every fourth reflection unobserved (Fo -1): their
+    # calculated intensities are carried to the next observed one and count
+    # in the sum that scales the model to the observed sum.
+    free = [0]
+    pcr("mcc", free, cry=2, ncyc=10, nsolu=3)
+    obs = FOBS.copy()
+    obs[3::4] = -1.0
+    with open(os.path.join(work, "mcc.int"), "w") as f:
+        f.write("zn2dobdc neutron intensities, some unobserved\n(3i4,2f14.4,i4)\n")
+        f.write(f"{zs.LAMBDA} 0 0 0.0 0.0 0 0 0\n")
+        for (h, k, l), i, s in zip(zs.MSET.indices(), obs, SIGMA):
+            f.write(f"{h:4d}{k:4d}{l:4d}{i:14.4f}{s:14.4f}{1:4d}\n")
+        f.write("   0   0   0\n")
+    rng = np.random.default_rng(5)
+    configs = [rng.uniform(0, 1, 3) for _ in range(40)] + [np.array(PUBLISHED[0])]
+    got = costs("mcc", configs)
+    ref.check(len(got) == len(configs), f"{len(got)} costs for {len(configs)} configurations")
+    seen = obs >= 0.0
+    worst = 0.0
+    for c, g in zip(configs, got):
+        sites = list(PUBLISHED)
+        sites[0] = tuple(c)
+        calc = f2(sites)
+        u = obs[seen & (obs > 0)].sum()
+        w = u / calc.sum()
+        acc, R = 0.0, 0.0
+        for o, ic, ok in zip(obs, calc, seen):
+            acc += w * ic
+            if ok:
+                R += abs(o - acc)
+                acc = 0.0
+        worst = max(worst, abs(100.0 * R / u - g[1]))
+    ref.check(worst < 2e-3, f"Monte Carlo RF2 with unobserved reflections against numpy: worst difference {worst}")
+
 elif case == "repeat":
     free = [0, 1]
     for n in ("rep_a", "rep_b"):

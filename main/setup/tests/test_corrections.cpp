@@ -24,7 +24,8 @@ TEST(CorrectionFiles, TableCountsAndCoefficients) {
   const std::string dir = test_dir();
   Control_File_Model m;
   auto& p = m.Pattern(1);
-  p.Dat_Name = dir + "obs";
+  m.Job_Code = dir + "obs";  // the file is the job's, not the data file's
+  p.Dat_Name = dir + "data";
   p.Cor = 1;
   write_file(dir + "obs.cor", "title\n10 1.1\n20 x\n30 1.3\n");
   ASSERT_TRUE(PS::Read_Corrections(m, 1));

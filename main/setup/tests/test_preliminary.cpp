@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,7 @@ TEST(PreliminaryCalculations, CalculationPatternGetsItsGrid) {
 }
 
 TEST(PreliminaryCalculations, ResultFileHeads) {
+  std::remove((setup_test::test_dir() + "job.rpa").c_str());  // the file is appended to
   Setup_Run r("SiC_Zn.pcr", [](Control_File_Model& m) {
     m.Rpa = 1;
     m.Sym = 1;
@@ -355,6 +357,16 @@ TEST(EndOfSetUp, ChecksBeforeTheCycles) {
   m.Main_Error = false;
   m.N_Refined = 12;
   m.Dims.MaxPOINT = p.NPTS + 10;
+  EXPECT_FALSE(Prelim_Setup::Check_Before_Cycles(m));
+  EXPECT_EQ(m.Main_Error_Mess, " Too many reflections or too many points! ");
+  // The observed integrated intensities of a phase count beside its reflections.
+  int reflections = 0;
+  for (int f = 1; f <= m.Nph; ++f) reflections += m.Reflections[0].Nref(f);
+  m.Dims.MaxPOINT = p.NPTS + reflections + 20;
+  m.Main_Error = false;
+  m.In_Pattern(2, 1).Int_Set.Nobs = 19;
+  EXPECT_TRUE(Prelim_Setup::Check_Before_Cycles(m)) << m.Main_Error_Mess;
+  m.In_Pattern(2, 1).Int_Set.Nobs = 20;
   EXPECT_FALSE(Prelim_Setup::Check_Before_Cycles(m));
   EXPECT_EQ(m.Main_Error_Mess, " Too many reflections or too many points! ");
 }

@@ -65,8 +65,10 @@ int main(int argc, char** argv) {
         float x = 0.0f;
         while (in >> x) v.push_back(x);
         if (!v.empty()) CS::Set_Configuration(s, p, v);
-        const float window = CS::Annealing_Cost(s, p, false);
-        const float all = CS::Annealing_Cost(s, p, true);
+        // The Monte Carlo and grid searches (|Cry| 2) have their own RF2.
+        const bool mc = std::abs(m.Cry) == 2;
+        const float window = mc ? CS::Montecarlo_Cost(s, p, false) : CS::Annealing_Cost(s, p, false);
+        const float all = mc ? CS::Montecarlo_Cost(s, p, true) : CS::Annealing_Cost(s, p, true);
         std::printf("%.9g %.9g\n", window, all);
       }
       status = 0;
