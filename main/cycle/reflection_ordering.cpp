@@ -175,15 +175,18 @@ bool check_spans(Control_File_Model& m, int pattern, const Pattern_Work& w, std:
   while (k < w.First.size() && w.First[k] > w.Last[k]) ++k;
   if (k == w.First.size()) return Run_Model::Stop_Run(m, " NO REFLECTIONS FOUND -> Check your input data");
   const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
-  const float lowest = rows[static_cast<std::size_t>(w.Row(w.First[k]))].REFS[1];
-  if (lowest >= p.AsyLim && m.In_Pattern(1, pattern).Slots.Num(14) != 0 && p.Uni == 0) {
+  const float lowest = rows[static_cast<std::size_t>(w.Row(w.First[k]))].REFS[Refs_Slot::Position];
+  // The asymmetry of the first phase decides, as for the set-up's widths.
+  constexpr int first_phase = 1;
+  if (lowest >= p.AsyLim && m.In_Pattern(first_phase, pattern).Slots.Num(Run_Model::Phase_Slot::Asym1) != 0 && p.Uni == 0) {
     if (listing) *listing << " => Asymmetry parameters usage invalid !!\n";
     Run_Model::Write_Screen_Line(m, " Asymmetry parameters usage invalid !! ... Check RLIM or diminish WDT!");
     return Run_Model::Stop_Run(m, " Asymmetry parameters usage invalid !!");
   }
   for (int ph = 1; ph <= m.Nph && ph <= m.Phase_Count(); ++ph) {
     const auto& sl = m.In_Pattern(ph, pattern).Slots;
-    if (std::fabs(sl.Par(12)) <= 1e-7f && std::fabs(sl.Par(13)) <= 1e-7f && sl.Num(13) != 0) {
+    using namespace Run_Model::Phase_Slot;
+    if (std::fabs(sl.Par(Pref1)) <= 1e-7f && std::fabs(sl.Par(Pref2)) <= 1e-7f && sl.Num(Pref2) != 0) {
       if (listing) *listing << " => Preferred orientation usage invalid !!\n";
       Run_Model::Write_Screen_Line(m, " Preferred orientation usage invalid !!");
       return Run_Model::Stop_Run(m, " Preferred orientation usage invalid !!");

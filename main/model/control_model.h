@@ -69,6 +69,29 @@ inline constexpr std::size_t Zero = 0, SyCos = 1, Dtt1 = 1, SySin = 2, Dtt2 = 2,
                              Xcross = 6, Wcross = 7, Lambda = 8, TOF_2Theta = 8, P0_mabs = 9, Cp_mabs = 10,
                              Tau_mabs = 11, Lambda_rat = 12, Bck_0 = 13;
 }
+// The fixed slots of a phase in a pattern (Phase_Pattern_Record::Slots),
+// numbered from 1.  Time-of-flight patterns and split profiles give some
+// slots other meanings (the second names); slots 6 to 11 hold the cell as
+// read, then the reciprocal-metric coefficients.
+namespace Phase_Slot {
+inline constexpr int Scale = 1, Bov = 2, U = 3, V = 4, W = 5, Sig2 = 3, Sig1 = 4, Sig0 = 5, Cell_A = 6, Cell_B = 7,
+                     Cell_C = 8, Cell_Alpha = 9, Cell_Beta = 10, Cell_Gamma = 11, Pref1 = 12, Pref2 = 13, Ext1 = 13, Asym1 = 14,
+                     Alpha0 = 14, X = 15, Y = 16, Shape1 = 17, Str1 = 18, Str2 = 19, Str3 = 20, LorStr = 33, GauSiz = 34,
+                     Asym2 = 35, Beta0 = 35, Asym3 = 36, Alpha1 = 36, Asym4 = 37, Beta1 = 37, Shift1 = 38, Shift2 = 39,
+                     Chiral_Frac = 39, Shift3 = 40, S_L = 41, D_L = 42, U2 = 43, V2 = 44, W2 = 45, Ur = 46, Vr = 47,
+                     Wr = 48, Etar0 = 49, Xr = 50, Gam2 = 46, Gam1 = 47, Gam0 = 48, LStr = 49, LSiz = 50, LorSiz = 51,
+                     Alph0t = 60, Beta0t = 61, Alph1t = 62, Beta1t = 63, Zero_ph = 95, SyCos_ph = 96, SySin_ph = 97,
+                     Last_Fixed = 97;
+}
+// The slots of an atom (Atom_Record::Slots), numbered from 1: the seven
+// magnetic terms 6..12 (moments, helix, cone or rigid-group terms by the
+// phase's kind), the betas 13..18 (a rigid group's origin in 12..14) and
+// the form-factor parameters from 19.
+namespace Atom_Slot {
+inline constexpr int X = 1, Y = 2, Z = 3, Biso = 4, Occ = 5, Mag_First = 6, Rx = 6, Ry = 7, Rz = 8, Ix = 9, Iy = 10,
+                     Iz = 11, MagPh = 12, Cone_Phase = 8, X_RGB = 12, Beta11 = 13, Beta22 = 14, Beta33 = 15, Beta12 = 16, Beta13 = 17,
+                     Beta23 = 18, Form_First = 19;
+}
 inline constexpr int N_LINC = 30;   // linear restraints
 inline constexpr int NAT_P = 64;    // parameters per atom
 inline constexpr int NCONST = 500;  // soft constraints per kind and phase

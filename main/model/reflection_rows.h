@@ -8,10 +8,18 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <complex>
 #include <vector>
 
 namespace Run_Model {
+
+// The places of REFS: those of a profile row, and of a row of integrated
+// intensities (integrated_data.h).
+namespace Refs_Slot {
+inline constexpr std::size_t FWHM = 0, Position = 1, Intensity_Factor = 2, S2_Or_D = 3;
+inline constexpr std::size_t Stl = 3, Own_Lambda = 4, Laue_Mult = 5;
+}
 
 struct Reflection_Row {
   std::array<int, 3> H{};           // indices of the fundamental (times the pass sign)

@@ -206,30 +206,29 @@ std::string p1_species(const std::string& typ) {
 
 }  // namespace
 
-std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, const std::string& name) {
-  namespace SU = TELK_String_Utilities;
-  const auto& phase = m.Phase(ph);
-  const auto& g = phase.MSpG;
-  const auto& a = m.Arrays;
-  const auto svalx = [&](int n) {
-    return n >= 1 && static_cast<std::size_t>(n) < a.SVALX.size() ? a.SVALX[static_cast<std::size_t>(n)] : 0.0f;
-  };
-  const auto sigma = [&](const Run_Model::Atom_Record& at, int slot) { return std::fabs(at.Slots.Code(slot)) * svalx(at.Slots.Num(slot)); };
-  const auto std_text = [](float v, float s) {
-    std::string t;
-    SU::SetNum_Std(v, s, t);
-    return text::rtrim(t);
-  };
-  // Each value text after the line without its trailing blanks and one blank.
-  const auto appended = [](std::string& line, const std::string& v) { line = text::rtrim(line) + " " + text::rtrim(v); };
-  const Structure_Kernels::Moment_Record mom = Structure_Kernels::Convert_Moments(m, ph);
-  // Magnetic-mode phases: positions and moments from the refined amplitudes,
-  // each amplitude's deviation carried through its coefficient and vector.
-  const bool modes = phase.Jbt == -6;
-  Run_Model::Mode_Build scratch;
-  const Run_Model::Mode_Build* built = modes ? &Structure_Kernels::Mode_Positions_Of(m, ph, scratch) : nullptr;
-  const auto& amp = m.In_Pattern(ph, 1).Slots;
-  const auto linked = [&](float own, const std::vector<Run_Model::Mode_Build::Link>& links, int c) {
+namespace {
+
+namespace SU = TELK_String_Utilities;
+
+// What the steps of the magnetic CIF share: the phase, its group, the
+// deviations of refined values and the moments converted for the file.
+struct Mcif_Phase {
+  Mcif_Phase(const Run_Model::Control_File_Model& model, int ph)
+      : m(model), n(ph), phase(model.Phase(ph)), g(phase.MSpG), mom(Structure_Kernels::Convert_Moments(model, ph)),
+        modes(phase.Jbt == -6), amp(model.In_Pattern(ph, 1).Slots) {
+    // Magnetic-mode phases: positions and moments from the refined amplitudes.
+    if (modes) built = &Structure_Kernels::Mode_Positions_Of(m, ph, scratch);
+  }
+  float svalx(int k) const {
+    const auto& v = m.Arrays.SVALX;
+    return k >= 1 && static_cast<std::size_t>(k) < v.size() ? v[static_cast<std::size_t>(k)] : 0.0f;
+  }
+  float sigma(const Run_Model::Atom_Record& at, int slot) const {
+    return std::fabs(at.Slots.Code(slot)) * svalx(at.Slots.Num(slot));
+  }
+  // A deviation own, with each amplitude's deviation carried through the
+  // coefficient and vector of the links of component c.
+  float linked(float own, const std::vector<Run_Model::Mode_Build::Link>& links, int c) const {
     double v = static_cast<double>(own) * own;
     for (const auto& l : links) {
       if (l.C != c || amp.Num(l.Slot) < 1) continue;
@@ -237,14 +236,44 @@ std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, cons
       v += d * d;
     }
     return static_cast<float>(std::sqrt(v));
-  };
-  std::ostringstream o;
-  const auto put = [&](const std::string& l) { o << l << '\n'; };
+  }
+
+  const Run_Model::Control_File_Model& m;
+  const int n;
+  const Run_Model::Phase_Record& phase;
+  const TELK_Magnetic_Symmetry::Magnetic_Space_Group_Type& g;
+  const Structure_Kernels::Moment_Record mom;
+  const bool modes;
+  const Run_Model::Slot_Table& amp;
+  Run_Model::Mode_Build scratch;
+  const Run_Model::Mode_Build* built = nullptr;
+};
+
+std::string std_text(float v, float s) {
+  std::string t;
+  SU::SetNum_Std(v, s, t);
+  return text::rtrim(t);
+}
+// Each value text after the line without its trailing blanks and one blank.
+void appended(std::string& line, const std::string& v) { line = text::rtrim(line) + " " + text::rtrim(v); }
+std::string packed(const std::string& t) {
+  std::string p;
+  for (char c : t)
+    if (!std::isspace(static_cast<unsigned char>(c))) p += c;
+  return p;
+}
+// An item without a value is no CIF: an unknown one is "?".
+std::string or_unknown(const std::string& t) { return t.empty() ? std::string("?") : t; }
+
+void put(std::ostream& o, const std::string& l) { o << l << '\n'; }
+
+// The banner, the data block and the empty citation and property items.
+void mcif_head(std::ostream& o, const std::string& name) {
   const std::string hashes(78, '#');
   for (const char* l : {"", "###      Zandrovi-generated mCIF output file  (version: March 2017)        ###", "", " ",
                         "# Please notify any error or suggestion to: ", "#           Zandrovi maintainers (zandrovi@example.org)",
                         "# Improvements will be progressively added as needed.", " "})
-    put(*l ? std::string(l) : hashes);
+    put(o, *l ? std::string(l) : hashes);
   // One data block, named after the file (the job code and the phase): a
   // block without a name is no CIF, and the readers of magnetic CIFs take
   // the first block, so no empty global block stands before it.
@@ -253,147 +282,184 @@ std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, cons
   if (const auto sep = block.find_last_of("/\\"); sep != std::string::npos) block = block.substr(sep + 1);
   for (char& c : block)
     if (std::isspace(static_cast<unsigned char>(c))) c = '_';
-  put("data_" + (block.empty() ? std::string("phase") : block));
+  put(o, "data_" + (block.empty() ? std::string("phase") : block));
   for (const char* l : {"_citation_journal_abbrev ?", "_citation_journal_volume ?", "_citation_page_first     ?",
                         "_citation_page_last      ?", "_citation_article_id     ?", "_citation_year           ?", "loop_",
                         "_citation_author_name", "?", "", "_atomic_positions_source_database_code_ICSD  ?",
                         "_atomic_positions_source_other    .  ", "", "_Neel_temperature  ?", "_magn_diffrn_temperature  ?",
                         "_exptl_crystal_magnetic_properties_details", ";", ";", "_active_magnetic_irreps_details", ";", ";", " ",
                         "_magnetic_space_group_standard_setting  'no'"})
-    put(l);
-  const auto packed = [](const std::string& t) {
-    std::string p;
-    for (char c : t)
-      if (!std::isspace(static_cast<unsigned char>(c))) p += c;
-    return p;
-  };
-  // An item without a value is no CIF: an unknown one is "?".
-  const auto or_unknown = [](const std::string& t) { return t.empty() ? std::string("?") : t; };
-  put("_parent_space_group_name_H-M  \"" + packed(g.Parent_spg) + "\"");
-  put("_parent_space_group.IT_number  " + fio::write_I(g.Parent_num, 3));
-  put("");
-  put("_space_group.magn_number_BNS " + or_unknown(text::strip(g.BNS_num)));
-  put("_space_group.magn_name_BNS   " + or_unknown(packed(g.BNS_symb)));
-  put("_magnetic_space_group.transform_from_parent_Pp_abc  '" + setting_text(g.trn_from_parent) + "'");
-  put("_magnetic_space_group.transform_to_standard_Pp_abc  '" + setting_text(g.trn_to_standard) + "'");
-  put("_space_group.magn_number_OG  ?"), put("_space_group.magn_name_OG    ?"), put(""), put("");
-  // The cell: refined parameters with their deviations; hexagonal axes
-  // repeat a for b and keep the angles as stored.
-  const auto& pp = m.In_Pattern(ph, 1);
-  const bool hex = phase.Laue >= 8 && phase.Laue <= 12;
+    put(o, l);
+}
+
+// The parent group, the magnetic group's BNS number and symbol, and the settings.
+void mcif_group(std::ostream& o, const Mcif_Phase& c) {
+  const auto& g = c.g;
+  put(o, "_parent_space_group_name_H-M  \"" + packed(g.Parent_spg) + "\"");
+  put(o, "_parent_space_group.IT_number  " + fio::write_I(g.Parent_num, 3));
+  put(o, "");
+  put(o, "_space_group.magn_number_BNS " + or_unknown(text::strip(g.BNS_num)));
+  put(o, "_space_group.magn_name_BNS   " + or_unknown(packed(g.BNS_symb)));
+  put(o, "_magnetic_space_group.transform_from_parent_Pp_abc  '" + setting_text(g.trn_from_parent) + "'");
+  put(o, "_magnetic_space_group.transform_to_standard_Pp_abc  '" + setting_text(g.trn_to_standard) + "'");
+  put(o, "_space_group.magn_number_OG  ?"), put(o, "_space_group.magn_name_OG    ?"), put(o, ""), put(o, "");
+}
+
+// The cell: refined parameters with their deviations; hexagonal axes
+// repeat a for b and keep the angles as stored.
+void mcif_cell(std::ostream& o, const Mcif_Phase& c) {
+  const auto& pp = c.m.In_Pattern(c.n, 1);
+  const bool hex = c.phase.Laue >= 8 && c.phase.Laue <= 12;
   std::array<std::string, 6> cell;
   for (int k = 0; k < 6; ++k) {
     const bool fixed = hex && k >= 3;
-    cell[static_cast<std::size_t>(k)] =
-        std_text(pp.Phase_Cell[static_cast<std::size_t>(k)], fixed ? 0.0f : std::fabs(pp.Slots.Code(6 + k)) * svalx(pp.Slots.Num(6 + k)));
+    cell[static_cast<std::size_t>(k)] = std_text(pp.Phase_Cell[static_cast<std::size_t>(k)],
+                                                 fixed ? 0.0f : std::fabs(pp.Slots.Code(6 + k)) * c.svalx(pp.Slots.Num(6 + k)));
   }
   if (hex) cell[1] = cell[0];
   const char* cell_items[6] = {"_cell_length_a", "_cell_length_b", "_cell_length_c", "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
-  for (std::size_t k = 0; k < 6; ++k) put(text::fit(cell_items[k], 18) + cell[k]);
-  put(""), put("");
-  // The operators of the reduced set, then the centring translations.
+  for (std::size_t k = 0; k < 6; ++k) put(o, text::fit(cell_items[k], 18) + cell[k]);
+  put(o, ""), put(o, "");
+}
+
+// The operators of the reduced set, then the centring translations.
+void mcif_operators(std::ostream& o, const Mcif_Phase& c) {
+  const auto& g = c.g;
   const int nops = std::min({static_cast<int>(g.SymopSymb.size()), static_cast<int>(g.SymOp.size()), static_cast<int>(g.MSymOp.size())});
   const auto op_line = [&](int id, int i) {
     const bool plus = g.MSymOp[static_cast<std::size_t>(i)].Phas > 0.0f;
     return fio::write_I(id, 4) + "  " + text::strip(g.SymopSymb[static_cast<std::size_t>(i)]) + (plus ? ",+1" : ",-1");
   };
   const int r = std::min(nops, g.Centred == 2 ? 2 * g.NumOps : g.NumOps);
-  put("loop_"), put("    _space_group_symop_magn_operation.id"), put("    _space_group_symop_magn_operation.xyz");
-  for (int i = 0; i < r; ++i) put(op_line(i + 1, i));
+  put(o, "loop_"), put(o, "    _space_group_symop_magn_operation.id"), put(o, "    _space_group_symop_magn_operation.xyz");
+  for (int i = 0; i < r; ++i) put(o, op_line(i + 1, i));
   if ((g.Num_Lat > 1 || g.Num_aLat >= 1) && nops >= 1) {
-    put(""), put("loop_"), put("    _space_group_symop_magn_centering.id"), put("    _space_group_symop_magn_centering.xyz");
-    put(fio::write_I(1, 4) + "  " + text::strip(g.SymopSymb[0]) + ",+1");
+    put(o, ""), put(o, "loop_"), put(o, "    _space_group_symop_magn_centering.id"), put(o, "    _space_group_symop_magn_centering.xyz");
+    put(o, fio::write_I(1, 4) + "  " + text::strip(g.SymopSymb[0]) + ",+1");
     int id = 1;
     const Run_Model::IMat3 I{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     for (int i = r; i < std::min(nops, g.Multip); ++i)
-      if (g.SymOp[static_cast<std::size_t>(i)].Rot == I) put(op_line(++id, i));
+      if (g.SymOp[static_cast<std::size_t>(i)].Rot == I) put(o, op_line(++id, i));
   }
-  put(""), put("loop_");
+}
+
+constexpr float eight_pi2 = 78.95683520871486f;
+
+// The type symbol of atom at: a magnetic atom of a Shubnikov phase by its
+// ion (MFE3 gives Fe3+: the converter of magnetic CIFs takes its form
+// factor from the charge), else the element of its code.
+std::string mcif_type(const Mcif_Phase& c, const Run_Model::Atom_Record& at) {
+  const bool shubnikov = std::abs(c.phase.Jbt) == 10 || c.phase.Shub_Group != 0;
+  const bool magnetic = at.N_type == 1 || at.N_type == 3;
+  std::string type = text::fit(at.Atom_Typ, 4);
+  type[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
+  type[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(type[1])));
+  return shubnikov && magnetic ? ion_of(at.Atom_Typ) : text::strip(type);
+}
+
+// The lines of the site loops: positions, the anisotropic U and the moments.
+struct Mcif_Site_Lines {
+  std::vector<std::string> sites, aniso, moments;
+};
+
+// Atom j of the phase: its site line (position, U, occupancy, ADP type),
+// its aniso line when anisotropic and its moment line when magnetic.
+void mcif_site(const Mcif_Phase& c, int j, Mcif_Site_Lines& out) {
+  const auto& phase = c.phase;
+  const auto& at = c.m.Atom(c.m.Atom_Offset(c.n) + j);
+  const auto jj = static_cast<std::size_t>(j - 1);
+  const int nt = at.N_type;
+  const std::string type = mcif_type(c, at);
+  std::string line = " " + text::strip(at.Atom_Lab);
+  appended(line, type);
+  for (int k = 0; k < 3; ++k) {
+    float x = at.Slots.Par(k + 1), s = c.sigma(at, k + 1);
+    if (c.built && jj < c.built->Pos.size())
+      x = c.built->Pos[jj][static_cast<std::size_t>(k)], s = c.linked(0.0f, c.built->Links[jj], k);
+    appended(line, std_text(x, s));
+  }
+  std::string adp = ".";
+  std::array<float, 6> U{}, sU{};
+  if (nt == 2 || nt == 3 || nt == 5) {
+    TELK_Crystal_Metrics::Tensor6 B{}, sB{};
+    for (int k = 0; k < 6; ++k) B[static_cast<std::size_t>(k)] = at.Slots.Par(13 + k), sB[static_cast<std::size_t>(k)] = c.sigma(at, 13 + k);
+    const auto u = TELK_Crystal_Metrics::Convert_Betas_U(B, phase.Cell_Rec), su = TELK_Crystal_Metrics::Convert_Betas_U(sB, phase.Cell_Rec);
+    for (std::size_t k = 0; k < 6; ++k) U[k] = u[k], sU[k] = su[k];
+    // Ueq with its deviation, as the structure-report CIF gives it.
+    Cycle_Report::Beta_Set b;
+    for (std::size_t k = 0; k < 6; ++k) {
+      const int slot = 13 + static_cast<int>(k), num = at.Slots.Num(slot);
+      b.Beta[k] = B[k], b.Sigma[k] = sB[k], b.Mult[k] = at.Slots.Code(slot);
+      b.Number[k] = num >= 1 && static_cast<std::size_t>(num) < c.m.Arrays.SVALX.size() ? num : 0;
+    }
+    const auto e = Cycle_Report::Equivalent_B(phase.Cell_Rec, b);
+    appended(line, std_text(static_cast<float>(e.Beq / eight_pi2), static_cast<float>(e.Sigma_Beq / eight_pi2)));
+    adp = "Uani";
+  } else if (nt == 0 || nt == 1 || nt == 4) {
+    appended(line, std_text(at.Slots.Par(Atom_Slot::Biso) / eight_pi2, c.sigma(at, Atom_Slot::Biso) / eight_pi2));
+    adp = "Uiso";
+  }
+  const float t = phase.Occ_Normaliser > 0.0f ? phase.Occ_Normaliser : 1.0f;
+  const float share = c.g.Multip > 0 && at.Mult > 0 ? static_cast<float>(at.Mult) / static_cast<float>(c.g.Multip) : 1.0f;
+  float occ = at.Slots.Par(Atom_Slot::Occ) / share / t;
+  if (std::fabs(occ - 1.0f) <= 0.001f) occ = 1.0f;
+  appended(line, std_text(occ, c.sigma(at, 5) / share / t));
+  appended(line, adp);
+  out.sites.push_back(line);
+  if (nt == 2 || nt == 3) {
+    std::string l = " " + text::strip(at.Atom_Lab);
+    for (std::size_t k = 0; k < 6; ++k) appended(l, std_text(U[k], sU[k]));
+    out.aniso.push_back(l + "  " + text::fit(type, 6));
+  }
+  const auto& q = c.mom.Atom[jj];
+  if ((nt == 1 || nt == 3) && q.Magnetic) {
+    std::string l = " " + text::strip(at.Atom_Lab);
+    for (int k = 0; k < 3; ++k) {
+      float s = 0.0f;
+      if (phase.Jbt == 10) s = c.sigma(at, 6 + k);
+      else if (c.modes && !q.Spherical) s = c.linked(c.sigma(at, 6 + k), q.Mode_Links, k);
+      else if (phase.Jbt > 0) s = c.sigma(at, 6 + k);
+      appended(l, std_text(q.R[static_cast<std::size_t>(k)], s > 1e-4f ? s : 0.0f));
+    }
+    out.moments.push_back(l);
+  }
+}
+
+// The site loop, the aniso loop (when an atom is anisotropic) and the moment loop.
+void mcif_sites(std::ostream& o, const Mcif_Phase& c) {
+  Mcif_Site_Lines lines;
+  for (int j = 1; j <= c.phase.Nat; ++j) mcif_site(c, j, lines);
+  put(o, ""), put(o, "loop_");
   for (const char* l : {"    _atom_site_label", "    _atom_site_type_symbol", "    _atom_site_fract_x", "    _atom_site_fract_y",
                         "    _atom_site_fract_z", "    _atom_site_U_iso_or_equiv", "    _atom_site_occupancy", "    _atom_site_adp_type"})
-    put(l);
-  const int off = m.Atom_Offset(ph);
-  constexpr float eight_pi2 = 78.95683520871486f;
-  const bool shubnikov = std::abs(phase.Jbt) == 10 || phase.Shub_Group != 0;
-  const float t = phase.Occ_Normaliser > 0.0f ? phase.Occ_Normaliser : 1.0f;
-  std::vector<std::string> aniso, moments;
-  for (int j = 1; j <= phase.Nat; ++j) {
-    const auto& at = m.Atom(off + j);
-    const auto jj = static_cast<std::size_t>(j - 1);
-    const int nt = at.N_type;
-    const bool magnetic = nt == 1 || nt == 3;
-    // A magnetic atom is named by its ion (MFE3 gives Fe3+): the converter
-    // of magnetic CIFs takes its form factor from the charge.
-    std::string type = text::fit(at.Atom_Typ, 4);
-    type[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
-    type[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(type[1])));
-    type = shubnikov && magnetic ? ion_of(at.Atom_Typ) : text::strip(type);
-    std::string line = " " + text::strip(at.Atom_Lab);
-    appended(line, type);
-    for (int k = 0; k < 3; ++k) {
-      float x = at.Slots.Par(k + 1), s = sigma(at, k + 1);
-      if (built && jj < built->Pos.size()) x = built->Pos[jj][static_cast<std::size_t>(k)], s = linked(0.0f, built->Links[jj], k);
-      appended(line, std_text(x, s));
-    }
-    std::string adp = ".";
-    std::array<float, 6> U{}, sU{};
-    if (nt == 2 || nt == 3 || nt == 5) {
-      TELK_Crystal_Metrics::Tensor6 B{}, sB{};
-      for (int k = 0; k < 6; ++k) B[static_cast<std::size_t>(k)] = at.Slots.Par(13 + k), sB[static_cast<std::size_t>(k)] = sigma(at, 13 + k);
-      const auto u = TELK_Crystal_Metrics::Convert_Betas_U(B, phase.Cell_Rec), su = TELK_Crystal_Metrics::Convert_Betas_U(sB, phase.Cell_Rec);
-      for (std::size_t k = 0; k < 6; ++k) U[k] = u[k], sU[k] = su[k];
-      // Ueq with its deviation, as the structure-report CIF gives it.
-      Cycle_Report::Beta_Set b;
-      for (std::size_t k = 0; k < 6; ++k) {
-        const int slot = 13 + static_cast<int>(k), num = at.Slots.Num(slot);
-        b.Beta[k] = B[k], b.Sigma[k] = sB[k], b.Mult[k] = at.Slots.Code(slot);
-        b.Number[k] = num >= 1 && static_cast<std::size_t>(num) < a.SVALX.size() ? num : 0;
-      }
-      const auto e = Cycle_Report::Equivalent_B(phase.Cell_Rec, b);
-      appended(line, std_text(static_cast<float>(e.Beq / eight_pi2), static_cast<float>(e.Sigma_Beq / eight_pi2)));
-      adp = "Uani";
-    } else if (nt == 0 || nt == 1 || nt == 4) {
-      appended(line, std_text(at.Slots.Par(4) / eight_pi2, sigma(at, 4) / eight_pi2));
-      adp = "Uiso";
-    }
-    const float share = g.Multip > 0 && at.Mult > 0 ? static_cast<float>(at.Mult) / static_cast<float>(g.Multip) : 1.0f;
-    float occ = at.Slots.Par(5) / share / t;
-    if (std::fabs(occ - 1.0f) <= 0.001f) occ = 1.0f;
-    appended(line, std_text(occ, sigma(at, 5) / share / t));
-    appended(line, adp);
-    put(line);
-    if (nt == 2 || nt == 3) {
-      std::string l = " " + text::strip(at.Atom_Lab);
-      for (std::size_t k = 0; k < 6; ++k) appended(l, std_text(U[k], sU[k]));
-      aniso.push_back(l + "  " + text::fit(type, 6));
-    }
-    const auto& q = mom.Atom[jj];
-    if (magnetic && q.Magnetic) {
-      std::string l = " " + text::strip(at.Atom_Lab);
-      for (int k = 0; k < 3; ++k) {
-        float s = 0.0f;
-        if (phase.Jbt == 10) s = sigma(at, 6 + k);
-        else if (modes && !q.Spherical) s = linked(sigma(at, 6 + k), q.Mode_Links, k);
-        else if (phase.Jbt > 0) s = sigma(at, 6 + k);
-        appended(l, std_text(q.R[static_cast<std::size_t>(k)], s > 1e-4f ? s : 0.0f));
-      }
-      moments.push_back(l);
-    }
-  }
-  if (!aniso.empty()) {
-    put(" "), put("loop_");
+    put(o, l);
+  for (const auto& l : lines.sites) put(o, l);
+  if (!lines.aniso.empty()) {
+    put(o, " "), put(o, "loop_");
     for (const char* l : {"    _atom_site_aniso_label", "    _atom_site_aniso_U_11", "    _atom_site_aniso_U_22", "    _atom_site_aniso_U_33",
                           "    _atom_site_aniso_U_12", "    _atom_site_aniso_U_13", "    _atom_site_aniso_U_23"})
-      put(text::fit(l, 27));
-    put(text::fit("    _atom_site_aniso_type_symbol", 32));
-    for (const auto& l : aniso) put(l);
+      put(o, text::fit(l, 27));
+    put(o, text::fit("    _atom_site_aniso_type_symbol", 32));
+    for (const auto& l : lines.aniso) put(o, l);
   }
-  put(" "), put(""), put("loop_");
+  put(o, " "), put(o, ""), put(o, "loop_");
   for (const char* l : {"    _atom_site_moment.label", "    _atom_site_moment.crystalaxis_x", "    _atom_site_moment.crystalaxis_y",
                         "    _atom_site_moment.crystalaxis_z"})
-    put(l);
-  for (const auto& l : moments) put(l);
-  put("");
+    put(o, l);
+  for (const auto& l : lines.moments) put(o, l);
+  put(o, "");
+}
+
+}  // namespace
+
+std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, const std::string& name) {
+  const Mcif_Phase c(m, ph);
+  std::ostringstream o;
+  mcif_head(o, name);
+  mcif_group(o, c);
+  mcif_cell(o, c);
+  mcif_operators(o, c);
+  mcif_sites(o, c);
   std::string why;
   if (!platform::replace_file(name, o.str(), &why)) return "The magnetic CIF " + name + " is not written: " + why;
   return {};
