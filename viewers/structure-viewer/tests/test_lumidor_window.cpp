@@ -163,8 +163,9 @@ void run_viewer(lumidor::Viewer& V, const std::string& scene, const std::string&
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
 }
 
-// New: the scene emptied (cell, group, atoms, moments), no file name; a
-// scene built in the dialogs is then saved under the name chosen.
+// New: the scene emptied (cell, group, atoms, moments), no file name, and
+// no question while the scene is as read or saved; a scene built in the
+// dialogs is then saved under the name chosen, and a change after that asks.
 TEST(Window, NewSceneBuiltInTheDialogs) {
   ASSERT_TRUE(kOffscreen);
   const fs::path dir = kPictures;
@@ -174,7 +175,7 @@ TEST(Window, NewSceneBuiltInTheDialogs) {
   const std::string before = slurp(scene);
   fs::remove(out);
   std::ostringstream script;
-  script << "menu 40002\nbox 2 Do you want to save\n"
+  script << "menu 40002\n"  // the scene as read: no question
          << "snapshot 0 " << (dir / "new_empty.png").string() << "\n"
          << "menu 40021\nfield 1029 105 5.43\nfield 1031 105 5.43\nfield 1033 105 5.43\n"
          << "field 1035 105 90\nfield 1037 105 90\nfield 1039 105 90\nbutton 1 105\n"
@@ -184,7 +185,9 @@ TEST(Window, NewSceneBuiltInTheDialogs) {
          << "snapshot 0 " << (dir / "new_silicon.png").string() << "\n"
          << "menu 40004\nselector\n"  // no name: Save asks, cancelled
          << "menu 40004\nselector " << out.string() << "\n"
-         << "menu 40115\nbox 2 Do you want to save\n"  // the toolbar's New File
+         << "menu 40115\n"  // the toolbar's New File, on the scene as saved
+         << "menu 40013\nfield 1008 102 P -1\nbutton 1 102\n"
+         << "menu 40002\nbox 2 Do you want to save\n"  // changed: asked
          << "menu 40007\n";
   lumidor::Viewer V;
   run_viewer(V, scene.string(), script.str());
@@ -221,10 +224,10 @@ TEST(Window, PolyhedraMenuAndAFileThatGivesNoScene) {
   std::ofstream(scene) << "SPACEG P m -3 m\nCELL 4 4 4 90 90 90\nATOM S S 0.5 0.5 0.5\nATOM O1 O 0.5 0.5 0\n"
                           "BOND S O1 0 2.1\nPOLY S\n";
   std::ofstream(plain) << "SPACEG P m -3 m\nCELL 4 4 4 90 90 90\nATOM S S 0.5 0.5 0.5\n";
-  std::ofstream(bad) << "SPACEG Q 99 zz\nCELL 4 4 4 90 90 90\nATOM Na1 Na 0 0 0\n";
+  std::ofstream(bad) << "data_nacl\n_cell_length_a 5.64\nloop_\n_atom_site_label\nNa1\n";
   lumidor::Viewer V;
   run_viewer(V, scene.string(),
-             "menu 40018\nmenu 40003\nselector " + bad.string() + "\nbox 1 gives no scene: its space group\n"
+             "menu 40018\nmenu 40003\nselector " + bad.string() + "\nbox 1 gives no scene: it is a CIF file\n"
              "menu 40013\nfield 1008 102 Q 99 zz\nbutton 1 102\nbox 1 \"Q 99 zz\" is not known\nmenu 40007\n");
   ASSERT_EQ(V.S.Polys.size(), 1u);
   EXPECT_TRUE(V.S.Polys[0].Hidden);
