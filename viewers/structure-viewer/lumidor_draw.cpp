@@ -208,6 +208,10 @@ void build_cell_and_axes(Scene& s, Gl_Lists& g) {
     glRotatef(-d[2], 0, 1, 0);
     glScalef(d[0], 0.7f, 0.7f);
     glTranslatef(0.5f, 0, 0);
+    // The ambient part set too: what an earlier scene's last material left
+    // would change the arrows' shade.
+    static const Colour ambient{0.2f, 0.2f, 0.2f, 1.0f};  // the start value of the material
+    glMaterialfv(GL_FRONT, GL_AMBIENT, ambient.data());
     glMaterialfv(GL_FRONT, GL_DIFFUSE, colours[x].data());
     glCallList(g.arrow);
     glPopMatrix();
