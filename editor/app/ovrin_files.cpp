@@ -5,6 +5,7 @@
 #include "editor/app/ovrin_state.h"
 #include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "main/codes/refinement_codes.h"
 #include "main/model/pcr_defaults.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/control_writer.h"
@@ -49,7 +50,7 @@ std::string Selector_Start(const Editor_State& E) {
 
 bool Read_Current_File(Editor_State& E, std::string& message) {
   const std::string path = Control_File_Path(E);
-  if (!platform::file_exists(path)) return message = "The required input file wasn't found: " + path, false;
+  if (!platform::file_exists(path)) return message = "The required input file wasn't found", false;
   const platform::FileStamp stamp = platform::file_stamp(path);
   // Read into a model of its own: a failed read leaves the editor's as it was.
   Editor_State R;
@@ -66,6 +67,10 @@ bool Read_Current_File(Editor_State& E, std::string& message) {
   fortran_io::close_unit(1);
   if (m.Main_Error) return message = "Error reading " + path + ":\r" + text::rtrim(m.Main_Error_Mess, " \r"), false;
   if (SU::FindFMT_Status != 0) return message = reader_message(path), false;
+  // The codes as the editor shows and writes them: decoded, numbered again.
+  Main_Codes::Decode_Refinement_Codes(m);
+  Main_Codes::Encode_Refinement_Codes(m);
+  m.Aut = true;
   E.Model = std::move(m);
   E.Model.Screen = &quiet();
   // A single-pattern file names no data file (zdvk is told it when run):
