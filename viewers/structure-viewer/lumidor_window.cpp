@@ -362,13 +362,9 @@ void bond_insert(Viewer& V) {
   int by = 0;
   wkit::WDialogGetRadioButton(By_Symbol_Radio, by);
   const bool by_element = by == By_Symbol_Radio;
-  const bool existing = n >= 1 && n <= static_cast<int>(V.S.Bonds.size()) && text::rtrim(line) != "-New bond-";
-  if (existing) {
-    const Bond_Fields f = Get_Bond(V.S, n);
-    const bool unchanged = text::rtrim(f.name1) == text::rtrim(a) && text::rtrim(f.name2) == text::rtrim(b) &&
-                           f.by_element == by_element && std::fabs(f.d_min - d1) < 5e-5f && std::fabs(f.d_max - d2) < 5e-5f;
-    if (unchanged) return refresh_bond_dialog(V);
-  }
+  // Only the "-New bond-" line (or no line) adds a bond: with an existing
+  // bond selected nothing is changed or added, the dialog is refreshed.
+  if (n >= 1 && text::rtrim(line) != "-New bond-") return refresh_bond_dialog(V);
   const std::size_t before = V.S.Bonds.size();
   if (by_element)
     Add_Bond_By_Element(V.S, a, b, d1, d2, radius, !shown);

@@ -316,8 +316,8 @@ Patch patch_of(const wkit::Picture& p, const lumidor::Colour& c, int top) {
 }  // namespace
 
 // Bonds typed on the pages and inserted: with nothing selected, with the
-// new bond selected and its fields changed; the same fields again, and
-// names of no atom, add nothing.
+// "-New bond-" line selected; with an existing bond selected Insert only
+// refreshes, and names of no atom add nothing.
 TEST(Window, BondsTypedAndInserted) {
   ASSERT_TRUE(kOffscreen);
   const fs::path dir = kPictures;
@@ -328,9 +328,10 @@ TEST(Window, BondsTypedAndInserted) {
   std::ostringstream script;
   script << "menu 40016\n"
          << "field 1168 115 Ti\nfield 1169 115 O\nfield 1150 115 2.0\nbutton 1142 112\n"
-         << "field 1168 115 Sr\nfield 1150 115 2.9\nbutton 1142 112\n"
+         << "field 1168 115 Sr\nfield 1150 115 2.9\nbutton 1142 112\n"  // Ti-O selected: refreshed
+         << "field 1139 112 2\nfield 1168 115 Sr\nfield 1169 115 O\nfield 1150 115 2.9\nbutton 1142 112\n"
          << "button 1142 112\n"
-         << "field 1168 115 Xx\nbutton 1142 112\n"
+         << "field 1139 112 3\nfield 1168 115 Xx\nbutton 1142 112\n"
          << "snapshot dialog 115 " << (dir / "bonds_typed_page.png").string() << "\n"
          << "menu 40007\n";
   lumidor::Viewer V;
