@@ -67,10 +67,18 @@ bool Read_Current_File(Editor_State& E, std::string& message) {
   fortran_io::close_unit(1);
   if (m.Main_Error) return message = "Error reading " + path + ":\r" + text::rtrim(m.Main_Error_Mess, " \r"), false;
   if (SU::FindFMT_Status != 0) return message = reader_message(path), false;
-  // The codes as the editor shows and writes them: decoded, numbered again.
+  // The codes as the editor shows and writes them: decoded, numbered again,
+  // Aut on.  Not where a profile-matching phase has no resolution file: the
+  // writer then gives Aut and the count as 0, which with Aut read as off
+  // would leave codes above the count that the main program refuses.
+  const bool aut_read = m.Aut;
   Main_Codes::Decode_Refinement_Codes(m);
   Main_Codes::Encode_Refinement_Codes(m);
-  m.Aut = true;
+  bool matching_without_irf = false;
+  for (int n = 1; n <= m.Nph; ++n)
+    for (int k = 1; k <= m.Npatt; ++k)
+      matching_without_irf = matching_without_irf || (m.Phase(n).Jbt == 2 && m.In_Pattern(n, k).Irf == 0);
+  m.Aut = matching_without_irf ? aut_read : true;
   E.Model = std::move(m);
   E.Model.Screen = &quiet();
   // A single-pattern file names no data file (zdvk is told it when run):

@@ -420,6 +420,9 @@ bool Irf_Save(const std::string& name) {
   if (text::ltrim(n).empty()) return Error_Box("You need introduce the name of the IRF file"), false;
   IR::Irf_File_Values v;
   if (!Irf_Collect(v)) return false;
+  // Kind 0 (a file loaded without one) fills no page: saved, the file would
+  // keep its title alone and lose its values.
+  if (v.Kind == 0) return Error_Box("Zero value is not permitted"), false;
   std::string why;
   if (!IR::Write_Irf_File(n + ".irf", v, why)) return Error_Box(why), false;
   return true;
