@@ -225,14 +225,8 @@ void Settings_Dialog_Command(Frame_State& F, int id) {
       Flush_Output(out);
       F.V.Out = nullptr;
       Show_Messages(F);
-      if (!found) {
-        Error_Message(" Problem! The unit cell has not been determined! ");
-        return;
-      }
-      // The cell found becomes cell 1: the views follow it.
-      Set_Cell_Axes(F.V);
-      Show_Cell_Status(F);
-      Recompute(F);
+      // The cells found are listed; cell 1 and the picture stay as they were.
+      if (!found) Error_Message(" Problem! The unit cell has not been determined! ");
       return;
     }
   }
