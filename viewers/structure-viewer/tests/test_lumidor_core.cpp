@@ -223,7 +223,7 @@ TEST(Polyhedra, OctahedronAndPlanarCentres) {
   Add_Bond_By_Label(s, "O1", "O1", 0, 3.0f, 0.1f, false);
   EXPECT_FALSE(Add_Polyhedron(s, "O1", false));
   EXPECT_FALSE(Add_Polyhedron(s, "Zz", false));
-  // Square-planar centre: the node exists, its hull failed (drawn as bonds).
+  // Square-planar centre: the node exists, its hull failed (not drawn).
   Scene q;
   Set_Cell(q, {4, 4, 8}, {90, 90, 90});
   Add_Atom(q, "Cu1", "Cu", {0.5f, 0.5f, 0.5f}, 0.5f, 1, false);

@@ -420,3 +420,25 @@ TEST(Window, AxisLabelsInTheirColoursUpright) {
   EXPECT_GT(a.count, 30);
   EXPECT_GT(b.y1 - b.y0, b.x1 - b.x0);
 }
+
+// A polyhedron whose hull fails (a square-planar centre) draws nothing: the
+// picture is that of the scene without its POLY line (the bonds hidden,
+// which would cover lines from the centre).
+TEST(Window, PolyhedronWithoutHullDrawsNothing) {
+  ASSERT_TRUE(kOffscreen);
+  const fs::path dir = kPictures;
+  fs::create_directories(dir);
+  const std::string body = "SPACEG P 1\nCELL 4 4 8 90 90 90\nATOM Cu1 Cu 0.5 0.5 0.5\nATOM O1 O 0 0.5 0.5\n"
+                           "ATOM O2 O 0.5 0 0.5\nBOND Cu1 O1 0 2.1 NODISPLAY\nBOND Cu1 O2 0 2.1 NODISPLAY\n";
+  const fs::path with = dir / "planar_poly.ykvx", without = dir / "planar_bare.ykvx";
+  std::ofstream(with) << body << "POLY Cu1 COLOR 1 0 0 1\n";
+  std::ofstream(without) << body;
+  for (const auto& [scene, png] : {std::pair{with, dir / "planar_poly.png"}, std::pair{without, dir / "planar_bare.png"}}) {
+    lumidor::Viewer V;
+    run_viewer(V, scene.string(), "snapshot 0 " + png.string() + "\nmenu 40007\n");
+  }
+  wkit::Picture a, b;
+  ASSERT_TRUE(read_png((dir / "planar_poly.png").string(), a));
+  ASSERT_TRUE(read_png((dir / "planar_bare.png").string(), b));
+  EXPECT_EQ(a.pixels, b.pixels);
+}
