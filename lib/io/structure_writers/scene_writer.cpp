@@ -191,7 +191,13 @@ std::string Scene_Text(const Scene& s) {
   if (s.has_group) {
     // A group without a symbol is written as its whole operator list on
     // GENR lines: generated again from them, it reads back as the same group.
-    if (text::rtrim(s.group_symbol) == "unknown")
+    // With SYMM lines in the magnetic block the list stays on SYMM lines:
+    // after GENR lines the reader would take the block's first SYMM line for
+    // the group.
+    const bool block_symm = !s.magnetic.symm.empty() && !s.magnetic.msym.empty();
+    if (text::rtrim(s.group_symbol) == "unknown" && block_symm)
+      for (const auto& op : s.group_ops) out << "SYMM " << text::rtrim(text::fit(op, 50)) << '\n';
+    else if (text::rtrim(s.group_symbol) == "unknown")
       for (const auto& op : s.group_ops) out << Genr_Line(text::fit(op, 50)) << '\n';
     else
       out << Spaceg_Line(s.group_symbol) << '\n';

@@ -350,7 +350,7 @@ TEST(Window, BondsTypedAndInserted) {
 }
 
 // Save writes the values as read (six decimals of the cell and the sites)
-// and the title; the moment listing gives each site once.
+// and the title; the moment listing gives every position of a group.
 TEST(Window, SaveKeepsTheValuesAndTheListingEachSite) {
   ASSERT_TRUE(kOffscreen);
   const fs::path dir = kPictures;
@@ -385,14 +385,21 @@ TEST(Window, SaveKeepsTheValuesAndTheListingEachSite) {
   EXPECT_EQ(back.Moments[0].Terms[0].S[0].real(), 1.234567f);
   EXPECT_EQ(back.Moments[0].Terms[0].S[1].imag(), 0.876543f);
   EXPECT_EQ(back.Moments[0].Terms[0].phase, 0.0625f);
-  // Fe on 0,0,0 of P_I m'm'm: 16 operators, two sites (0,0,0 and the body centre).
+  // Fe on 0,0,0 of P_I m'm'm: two sites (0,0,0 and the body centre).
   lumidor::Viewer M;
   run_viewer(M, afm.string(), "menu 40017\nmenu 40007\n");
   std::istringstream listing(slurp(dir / "afm_listed_moments.txt"));
   std::vector<std::string> sites;
   for (std::string l; std::getline(listing, l);)
     if (l.size() == 27 && l.find('(') == std::string::npos && l.find("Atom") == std::string::npos) sites.push_back(l);
-  EXPECT_EQ(sites, (std::vector<std::string>{"    0.000    0.000    0.000", "    0.500    0.500    0.500"}));
+  // Every position of the group is listed with its moments, also those
+  // that repeat an earlier site (16 operators on the two sites).
+  ASSERT_EQ(M.S.Moments.size(), 1u);
+  EXPECT_EQ(sites.size(), M.S.Moments[0].Positions.size());
+  EXPECT_GT(sites.size(), 2u);
+  EXPECT_EQ(std::count(sites.begin(), sites.end(), "    0.000    0.000    0.000") +
+                std::count(sites.begin(), sites.end(), "    0.500    0.500    0.500"),
+            static_cast<long>(sites.size()));
 }
 
 // The axis labels: each in its axis colour, darkened until it stands out on
