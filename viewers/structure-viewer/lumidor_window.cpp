@@ -236,6 +236,19 @@ void colour_choice(Colour& c) {
 
 // ---- Dialog contents
 
+// Dialog 102: the symbol fields with its radio button 1009, the generators'
+// grid with 1010.
+void symmetry_fields() {
+  wkit::WDialogSelect(Symmetry_Dialog);
+  int r = 0;
+  wkit::WDialogGetRadioButton(Symbol_Radio, r);
+  const bool symbol = r == Symbol_Radio;
+  wkit::WDialogFieldState(Symbol_Label, symbol ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
+  wkit::WDialogFieldState(Symbol_Field, symbol ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
+  wkit::WDialogFieldState(Operators_Grid, symbol ? wkit::FieldState::Disabled : wkit::FieldState::Enabled);
+  wkit::clear_error();
+}
+
 void fill_symmetry(Viewer& V) {
   wkit::WDialogSelect(Symmetry_Dialog);
   if (!V.S.Space_Group) return;
@@ -259,6 +272,7 @@ void fill_symmetry(Viewer& V) {
     wkit::WGridRows(Operators_Grid, 1);
     wkit::WGridPutCellString(Operators_Grid, 1, 1, "X,Y,Z");
   }
+  symmetry_fields();
 }
 
 void refresh_atom_dialog(Viewer& V) {
@@ -662,6 +676,7 @@ void Apply_Dialog(Viewer& V, int dialog) {
 void Field_Changed(Viewer& V, int dialog, int field) {
   switch (dialog) {
     case Main_Panel: Apply_Dialog(V, Main_Panel); break;
+    case Symmetry_Dialog: symmetry_fields(); break;
     case Box_Dialog: box_from_dialog(V); break;
     case Atoms_Dialog:
       if (field == Atom_List) Show_Atom_Page(V);

@@ -449,3 +449,27 @@ TEST(Window, PolyhedronWithoutHullDrawsNothing) {
   ASSERT_TRUE(read_png((dir / "planar_bare.png").string(), b));
   EXPECT_EQ(a.pixels, b.pixels);
 }
+
+// Dialog 102 enables the symbol fields by its radio button 1009 and the
+// generators' grid by 1010.
+TEST(Window, SymmetryDialogFieldsFollowItsRadioButtons) {
+  ASSERT_TRUE(kOffscreen);
+  const fs::path dir = kPictures;
+  fs::create_directories(dir);
+  const fs::path scene = dir / "radio.ykvx";
+  std::ofstream(scene) << "SPACEG P m -3 m\nCELL 4 4 4 90 90 90\nATOM Na1 Na 0 0 0\n";
+  // Generators chosen, then the symbol again: the symbol field is usable.
+  lumidor::Viewer V;
+  run_viewer(V, scene.string(),
+             "menu 40013\nfield 1010 102 1\nfield 1009 102 1\nfield 1008 102 F m -3 m\nbutton 1 102\nmenu 40007\n");
+  EXPECT_EQ(V.S.Space_Group->General_Multip, 192);
+  // Generators chosen: the symbol field cannot be typed into.
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("menu 40013\nfield 1010 102 1\nfield 1008 102 F m -3 m\nmenu 40007\n", steps, why)) << why;
+  wkit::set_script(steps);
+  lumidor::Viewer U;
+  lumidor::Viewer_Main(U, {scene.string()});
+  EXPECT_TRUE(wkit::script_failed());
+  EXPECT_NE(wkit::script_failure().find("no usable field 1008"), std::string::npos) << wkit::script_failure();
+}
