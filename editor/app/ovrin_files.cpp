@@ -72,13 +72,22 @@ bool Read_Current_File(Editor_State& E, std::string& message) {
   // writer then gives Aut and the count as 0, which with Aut read as off
   // would leave codes above the count that the main program refuses.
   const bool aut_read = m.Aut;
+  // A code the numbering refuses (above the largest parameter number) keeps
+  // the codes as read: the pages then name it.
+  const Run_Model::Control_File_Model as_read = m;
   Main_Codes::Decode_Refinement_Codes(m);
-  Main_Codes::Encode_Refinement_Codes(m);
+  const bool numbered = SU::FindFMT_Status == 0;
+  if (!numbered) {
+    m = as_read;
+    SU::Init_FindFMT();
+  } else {
+    Main_Codes::Encode_Refinement_Codes(m);
+  }
   bool matching_without_irf = false;
   for (int n = 1; n <= m.Nph; ++n)
     for (int k = 1; k <= m.Npatt; ++k)
       matching_without_irf = matching_without_irf || (m.Phase(n).Jbt == 2 && m.In_Pattern(n, k).Irf == 0);
-  m.Aut = matching_without_irf ? aut_read : true;
+  m.Aut = matching_without_irf || !numbered ? aut_read : true;
   E.Model = std::move(m);
   E.Model.Screen = &quiet();
   // A single-pattern file names no data file (zdvk is told it when run):

@@ -872,6 +872,9 @@ TEST_F(OvrinSections, OutputDistancePageWithBondValencesAndItsNameColumns) {
   wkit::WDialogSelect(318);
   EXPECT_EQ(wkit::WInfoGrid(1524, wkit::GridInfo::Columns), 9);
   EXPECT_EQ(wkit::WInfoGrid(1524, wkit::GridInfo::Rows), 3);  // at least three rows
+  wkit::WDialogSelect(317);
+  EXPECT_EQ(wkit::WInfoGrid(1522, wkit::GridInfo::Columns), 10);  // the atoms page: max(10, Nph) phases
+  wkit::WDialogSelect(318);
   // Two cations for phase 1: a second cation column, the names kept.
   wkit::WGridPutCellInteger(1524, 5, 1, 2);
   Ovrin::Output_Phases_Page(E, 'M', 1524, 5, 1);

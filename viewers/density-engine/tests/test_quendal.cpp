@@ -487,7 +487,7 @@ TEST(QuendalMem, ShortOrBadFilesNameTheLine) {
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.screen.find(c.message + (f / "d.den") + ", line"), std::string::npos) << r.screen;
     EXPECT_EQ(slurp(f / "m.bin"), "old");
-    EXPECT_FALSE(fs::exists(f / "m.fout"));
+    EXPECT_NE(slurp(f / "m.fout").find("Quendal Program finished in Error"), std::string::npos);  // up to the failure
   }
 }
 
