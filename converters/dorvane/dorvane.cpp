@@ -140,8 +140,8 @@ void Get_File_Names(Run& r, const std::vector<std::string>& args) {
   if (platform::file_name_part(r.Input_Name).find('.') == std::string::npos) r.Input_Name += ".tkr";
   if (r.Output_Name.empty()) r.Output_Name = r.Input_Name;
   const std::string name = platform::file_name_part(r.Output_Name);
-  if (name.find('.') != std::string::npos)
-    r.Output_Name = platform::folder_part(r.Output_Name) + platform::file_stem(name) + ".tpcr";
+  if (const auto dot = name.find('.'); dot != std::string::npos)
+    r.Output_Name = platform::folder_part(r.Output_Name) + name.substr(0, dot) + ".tpcr";
   else
     r.Output_Name += ".tpcr";
 }

@@ -102,7 +102,15 @@ void Open_File(Editor_State& E) {
 }
 
 void Close_File(Editor_State& E) {
-  if (E.Changed && !Offer_Saving(E, "The control file has unsaved changes.")) return;
+  // A model not saved since it was read or begun is saved without a
+  // question; one that cannot be written is kept open (a cancelled selector
+  // closes it).
+  if (E.Have_Model && !E.Saved_Flag && E.Model.Npatt >= 1) {
+    const bool named = !E.Pcr_Code.empty();
+    if (!Save_File(E) && (named || !E.Pcr_Code.empty())) return;
+  } else if (E.Changed && !Offer_Saving(E, "The control file has unsaved changes.")) {
+    return;  // changed since it was saved: asked as before
+  }
   Drop_Model(E);
   enable_all(false);
   Update_Status_Bar(E);

@@ -5,6 +5,7 @@
 #include "editor/app/ovrin_state.h"
 #include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "main/codes/refinement_codes.h"
 #include "main/model/pcr_defaults.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/control_writer.h"
@@ -49,7 +50,7 @@ std::string Selector_Start(const Editor_State& E) {
 
 bool Read_Current_File(Editor_State& E, std::string& message) {
   const std::string path = Control_File_Path(E);
-  if (!platform::file_exists(path)) return message = "The required input file wasn't found: " + path, false;
+  if (!platform::file_exists(path)) return message = "The required input file wasn't found", false;
   const platform::FileStamp stamp = platform::file_stamp(path);
   // Read into a model of its own: a failed read leaves the editor's as it was.
   Editor_State R;
@@ -66,6 +67,27 @@ bool Read_Current_File(Editor_State& E, std::string& message) {
   fortran_io::close_unit(1);
   if (m.Main_Error) return message = "Error reading " + path + ":\r" + text::rtrim(m.Main_Error_Mess, " \r"), false;
   if (SU::FindFMT_Status != 0) return message = reader_message(path), false;
+  // The codes as the editor shows and writes them: decoded, numbered again,
+  // Aut on.  Not where a profile-matching phase has no resolution file: the
+  // writer then gives Aut and the count as 0, which with Aut read as off
+  // would leave codes above the count that the main program refuses.
+  const bool aut_read = m.Aut;
+  // A code the numbering refuses (above the largest parameter number) keeps
+  // the codes as read: the pages then name it.
+  const Run_Model::Control_File_Model as_read = m;
+  Main_Codes::Decode_Refinement_Codes(m);
+  const bool numbered = SU::FindFMT_Status == 0;
+  if (!numbered) {
+    m = as_read;
+    SU::Init_FindFMT();
+  } else {
+    Main_Codes::Encode_Refinement_Codes(m);
+  }
+  bool matching_without_irf = false;
+  for (int n = 1; n <= m.Nph; ++n)
+    for (int k = 1; k <= m.Npatt; ++k)
+      matching_without_irf = matching_without_irf || (m.Phase(n).Jbt == 2 && m.In_Pattern(n, k).Irf == 0);
+  m.Aut = matching_without_irf || !numbered ? aut_read : true;
   E.Model = std::move(m);
   E.Model.Screen = &quiet();
   // A single-pattern file names no data file (zdvk is told it when run):

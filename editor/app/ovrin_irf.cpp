@@ -420,6 +420,9 @@ bool Irf_Save(const std::string& name) {
   if (text::ltrim(n).empty()) return Error_Box("You need introduce the name of the IRF file"), false;
   IR::Irf_File_Values v;
   if (!Irf_Collect(v)) return false;
+  // Kind 0 (a file loaded without one) fills no page: saved, the file would
+  // keep its title alone and lose its values.
+  if (v.Kind == 0) return Error_Box("Zero value is not permitted"), false;
   std::string why;
   if (!IR::Write_Irf_File(n + ".irf", v, why)) return Error_Box(why), false;
   return true;
@@ -428,14 +431,8 @@ bool Irf_Save(const std::string& name) {
 bool Irf_Load(const std::string& name) {
   const std::string n = text::rtrim(name);
   if (text::ltrim(n).empty()) return Error_Box("You need introduce the name of the IRF file"), false;
-  int kind = IR::Get_Irf_Kind(n + ".irf");
-  // A file that names no kind (the main program takes it from the control
-  // file) is read for the kind in the field, so that Save keeps its values.
-  if (kind == 0) {
-    wkit::WDialogSelect(Irf_Dialog);
-    if (!wkit::WDialogGetInteger(Kind, kind) || kind < -1 || kind > 6) kind = 0;
-    wkit::take_dialog_error();
-  }
+  // A file that names no kind shows its title and kind 0, and fills no page.
+  const int kind = IR::Get_Irf_Kind(n + ".irf");
   IR::Irf_File_Values v;
   std::string why;
   if (!IR::Read_Irf_File(n + ".irf", kind, v, why)) return Error_Box(why), false;
@@ -462,8 +459,8 @@ void Dialog_Irf_File() {
     if (m.value1 == Browse) {
       std::string chosen;
       wkit::WDialogPutString(Name, "");
-      if (wkit::WSelectFile("Name of Instrumental Resolution File|*.irf|", wkit::SelectOption::MustExist, chosen,
-                            "Template Files for Zandrovi")) {
+      // The working folder stays: the control file is saved where it was.
+      if (Select_Keeping_Folder("Name of Instrumental Resolution File|*.irf|", "Template Files for Zandrovi", chosen)) {
         if (const auto dot = chosen.rfind('.'); dot != std::string::npos) chosen.resize(dot);
         wkit::WDialogSelect(Irf_Dialog);
         wkit::WDialogPutString(Name, chosen);

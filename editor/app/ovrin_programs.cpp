@@ -9,17 +9,15 @@
 #include "main/writer/control_writer.h"
 
 namespace Ovrin {
-namespace {
 
-
-
-// An open selector that leaves the working directory as it was.
-bool select_keeping_folder(const std::string& filter, const std::string& title, std::string& chosen) {
+bool Select_Keeping_Folder(const std::string& filter, const std::string& title, std::string& chosen) {
   const std::string here = platform::current_directory();
   const bool ok = wkit::WSelectFile(filter, wkit::SelectOption::MustExist, chosen, title);
   platform::change_directory(here);
   return ok;
 }
+
+namespace {
 
 // The file in the outside editor (waited for) or in the kit's editor window
 // until it is closed.
@@ -58,8 +56,12 @@ void Run_Main_Program(Editor_State& E) {
       return;
     code = Code_Of_Chosen_Name(chosen);
   }
-  // The run reads the file: unsaved changes are offered for saving first.
-  if (E.Have_Model && E.Changed && !Offer_Saving(E, "Zandrovi runs on the control file as it is saved.")) return;
+  // The run reads the file: a model not saved since it was read or begun is
+  // saved first, without a question.
+  if (E.Have_Model && !E.Saved_Flag)
+    Save_File(E);
+  else if (E.Have_Model && E.Changed && !Offer_Saving(E, "Zandrovi runs on the control file as it is saved."))
+    return;
   if (!platform::file_exists(code + ".pcr")) {
     Error_Box("The required input file wasn't found: " + code + ".pcr");
     return;
@@ -69,7 +71,7 @@ void Run_Main_Program(Editor_State& E) {
   const int job = E.Have_Model ? E.Model.Pattern(1).Job : Refinement_Job::Scan_Control_File_Head(code + ".pcr").Job;
   if (Refinement_Job::Needs_Data_File(single, job, code)) {
     std::string chosen;
-    if (select_keeping_folder("Zandrovi Data File|*.dat;*.int;*.csv|", "Zandrovi Files (DAT, INT, etc)", chosen))
+    if (Select_Keeping_Folder("Zandrovi Data File|*.dat;*.int;*.csv|", "Zandrovi Files (DAT, INT, etc)", chosen))
       data = Code_Of_Chosen_Name(chosen);
   }
   if (!Start_Program(Refinement_Job::Main_Program_Arguments(E.Main_Program_Command, code, data), true)) return;
@@ -104,7 +106,7 @@ void View_Unsaved_File(Editor_State& E) {
 
 void Print_File() {
   std::string chosen;
-  if (!select_keeping_folder("Zandrovi Files|*.pcr;*.out|", "Print Zandrovi Files", chosen)) return;
+  if (!Select_Keeping_Folder("Zandrovi Files|*.pcr;*.out|", "Print Zandrovi Files", chosen)) return;
   wkit::hardcopy_option(5, 2);
   wkit::hardcopy_option(101, 85);
   if (!wkit::IGrHardcopyTextFile(chosen)) Error_Box("The file " + chosen + " cannot be printed: " + wkit::error_text());

@@ -56,6 +56,8 @@ bool Question_Box(const std::string& text);
 // A program started through its argument vector (waited for or not); one
 // that cannot be started is named in an error box, and false.
 bool Start_Program(const std::vector<std::string>& argv, bool wait);
+// An open selector that leaves the working directory as it was.
+bool Select_Keeping_Folder(const std::string& filter, const std::string& title, std::string& chosen);
 
 // Import of a structure file: <Pcr_Code>.cif, or .ins (else .res), into a
 // new one-pattern, one-phase model.  False, with why, when the file is

@@ -195,7 +195,8 @@ void Number_Page_Codes(Control_File_Model& m) {
       for (int& p : r.LR_Par) p = renumbered(p);
   }
   // A count past the highest number would leave holes (a pattern or phase removed).
-  if (!m.Aut && (shifted || added > 0 || m.N_Refined > count + added)) m.N_Refined = count + added;
+  // Under Aut a count the numbering gave (not 0) follows the numbers too.
+  if ((!m.Aut || m.N_Refined > 0) && (shifted || added > 0 || m.N_Refined > count + added)) m.N_Refined = count + added;
 }
 
 }  // namespace Ovrin

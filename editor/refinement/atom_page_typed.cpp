@@ -80,7 +80,8 @@ struct Typed_Page : Atom_Work_Page {
     const char* pos[] = {"Re[x]", "Re[y]", "Re[z]", "Im[x]", "Im[y]", "Im[z]"};
     const char* basis[] = {"C1", "C2", "C3", "C4", "C5", "C6"};
     const char* sph[] = {"Re[m]", "Re[Phi]", "Re[Thet]", "Im[m]", "Im[Phi]", "Im[Thet]"};
-    const char** h = phase.Jbt > 0 ? pos : phase.Isy == -2 ? basis : sph;
+    // Page 6 (modulated) has no Isy case.
+    const char** h = phase.Jbt > 0 ? pos : phase.Isy == -2 && !modulated ? basis : sph;
     for (int i = 0; i < 6; ++i) wkit::WGridLabelColumn(Magnetic, 2 * i + 1, h[i]);
   }
   // The magnetic and third grids laid out and filled for rows 1..n.

@@ -241,11 +241,11 @@ wkit::DialogTable rigid_atom_page() {
 }
 
 wkit::DialogTable modes_atom_page() {
-  std::vector<GridColumn> vectors = {{GridColumnKind::Integer, "Mode Number", 6, {}}, text("Atom Label", 6),
+  std::vector<GridColumn> vectors = {{GridColumnKind::Integer, "Mode Number", 11, {}}, text("Atom Label", 6),
                                      text("Irrep Label", 12), value("Vx", 11), value("Vy", 11), value("Vz", 11),
                                      value("Coefficient", 11)};
   std::vector<GridColumn> modes = {text("Label Amplitude", 14), value("Amplitude", 11), box(),
-                                   {GridColumnKind::Integer, "YKVX Output", 6, {}}};
+                                   {GridColumnKind::Integer, "YKVX Output", 11, {}}};
   return {Modes_Atom_Page,
           "Atoms information (Symmetry Modes)",
           {{1015, "List of Atoms"}, {2, "Anisotropic Thermal Factors / Form Factors"}, {3, "Symmetry Modes"}},

@@ -374,11 +374,26 @@ void Constraints_Run::remove(int t) {
   wkit::take_dialog_error();
 }
 
+// The codes numbered again as the main program reads them: the ties that
+// symmetry imposes (cell, special positions) get their shared numbers.  The
+// opposite propagation vectors are added again, so their count is halved first.
+void renumber(Control_File_Model& m) {
+  Number_Page_Codes(m);  // bare multipliers numbered first, as the pages do
+  for (int n = 1; n <= m.Nph; ++n) {
+    auto& ph = m.Phase(n);
+    if (ph.K_Equiv_Flag == "Y") ph.Nvk /= 2;
+  }
+  Main_Codes::Apply_Symmetry_Constraints(m);
+  Main_Codes::Decode_Refinement_Codes(m);
+  Main_Codes::Encode_Refinement_Codes(m);
+  Number_Page_Codes(m);
+}
+
 }  // namespace
 
 void Dialog_Constraints(Editor_State& E) {
   auto& m = E.Model;
-  Number_Page_Codes(m);
+  renumber(m);
   const Control_File_Model opened = m;
   const bool was_changed = E.Changed;
   const int N = Main_Codes::Highest_Code_Number(m);
@@ -416,7 +431,7 @@ void Dialog_Constraints(Editor_State& E) {
     m = opened;
     E.Changed = was_changed;
   } else if (run.changed) {
-    Number_Page_Codes(m);
+    renumber(m);
     Main_Codes::Build_Parameter_Names(m, Main_Codes::Highest_Code_Number(m));
     E.Changed = true;
   }

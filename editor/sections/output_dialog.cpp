@@ -446,7 +446,11 @@ void Output_Phases_Page(Editor_State& E, char mode, int grid, int column, int ro
       }
     }
     wkit::WDialogSelect(Atm_Page);
-    for (int c = 1; c <= Phase_Columns; ++c) {
+    // One column per phase, at least ten.
+    const int atm_columns = std::max(10, nph);
+    wkit::WGridColumns(Atm_Grid, atm_columns, std::vector<int>(static_cast<std::size_t>(atm_columns), 1));
+    for (int c = 1; c <= atm_columns; ++c) wkit::WGridLabelColumn(Atm_Grid, c, std::to_string(c));
+    for (int c = 1; c <= atm_columns; ++c) {
       const int jdi = c <= nph ? m.Phase(c).Jdi : 0;
       const bool off = c > nph || jdi == 3 || jdi == 4;
       wkit::WGridLabelColumn(Atm_Grid, c, off ? "-" : std::to_string(c));

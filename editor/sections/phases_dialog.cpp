@@ -127,18 +127,11 @@ void Phases_Steps::add() {
     wkit::WDialogSelect(Phases_Dialog);
     return;
   }
-  // Behind the last phase, whichever is on show.
+  // Behind the last phase, whichever is on show (a number after the one on
+  // show would drop the phases behind it).  The slot is taken as it stands:
+  // nothing of another phase is copied.
   const int n = m.Nph + 1;
-  if (current >= 1) {
-    // A copy of the phase on show, with its atoms, symmetry and codes.
-    if (m.Atom_Offset(n) + m.Phase(current).Nat > Run_Model::NATS) {
-      Error_Box("A control file holds at most " + std::to_string(Run_Model::NATS) +
-                " atoms: phase " + std::to_string(current) + " cannot be copied");
-      wkit::WDialogSelect(Phases_Dialog);
-      return;
-    }
-    if (!Run_Model::Copy_Phase(m, current, Editor_Max_Phases)) return;
-  } else if (n > m.Phase_Count()) {
+  if (n > m.Phase_Count()) {
     // A slot never used: the phase of a new control file.
     Run_Model::Control_File_Model fresh;
     fresh.Npatt = std::max(m.Npatt, 1);
@@ -150,13 +143,10 @@ void Phases_Steps::add() {
   m.Nph = n;
   Run_Model::Size_Records(m);
   E.Changed = true;
-  const bool copied = current >= 1;
   current = n;
   show(n);
-  if (!copied) {
-    wkit::WDialogPutOption(Kind, 1);
-    shown_entry = 1;  // the kind offered for a new phase is stored by OK
-  }
+  wkit::WDialogPutOption(Kind, 1);
+  shown_entry = 1;  // the kind offered for a new phase is stored by OK
   states({First, Previous}, n != 1);
   state(Delete, true);
   states({Next, Last}, false);

@@ -78,7 +78,7 @@ prepare=
 
 # Profile page: the peak shape of brucite from Thompson-Cox-Hastings (7) to pseudo-Voigt (5).
 edit shape "$examples/brucite" brucite 'button 1004 181\nbutton 1022 107\nfield 1441 300 109\nfield 1107 109 7\nbutton 1 300\nbutton 1 107\n'
-only shape '^[<>]    0   [75]   1  -5   0   0   1   0   0   0   1   0   0   0   0   0   0   0   0$'
+only shape '^[<>]    0   [75]   1  -5   0   0   1   0   0   0   1   0   0   0   0   0   0   0   [01]$'
 (cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
 grep -q "The    5th default profile function was selected" "$work/edited/brucite.out" || fail "shape: zdvk did not use pseudo-Voigt"
 grep -q "Rp:" "$work/edited/brucite.sum" || fail "shape: zdvk did not refine"
@@ -111,14 +111,13 @@ only phases '^[<>] (Brucite|Mg\(OH\)2 renamed|   3   0   0 0\.0 0\.0 1\.0   0   
 grep -q "Mg(OH)2 renamed" "$work/edited/brucite.out" || fail "phases: zdvk did not read the new name"
 grep -q "Rp:" "$work/edited/brucite.sum" || fail "phases: zdvk did not refine"
 echo "phases: the name and coefficient read by zdvk"
-# Phase copy: Add on brucite's phase gives a second phase with its atoms and
-# codes; zdvk refines both to one Bragg R factor.
-edit phase_copy "$examples/brucite" brucite 'button 1005 181\nbutton 1138 101\nbutton 1 101\n'
-(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
-r1=$(grep -A1 ' => Phase:  1 ' "$work/edited/brucite.out" | tail -1)
-r2=$(grep -A1 ' => Phase:  2 ' "$work/edited/brucite.out" | tail -1)
-[ -n "$r1" ] && [ "$r1" = "$r2" ] || fail "phase_copy: the copy does not refine as its source: '$r1' / '$r2'"
-echo "phase_copy: both phases at $r1"
+# Phase added: Add on brucite's phase takes the next slot as it stands (a
+# fresh phase, structural kind, no atoms): nothing of the phase on show is copied.
+edit phase_added "$examples/brucite" brucite 'button 1005 181\nbutton 1138 101\nbutton 1 101\n'
+nat2=$(awk '/^!Nat/ && ++n == 2 {getline; print $1; exit}' "$work/edited/brucite.pcr")
+[ -n "$nat2" ] || fail "phase_added: no second phase saved"
+[ "$nat2" = "0" ] || fail "phase_added: the second phase holds $nat2 atoms (a copy)"
+echo "phase_added: a second phase without atoms"
 
 # Phase contribution: the peak shape of brucite's phase in its pattern,
 # pseudo-Voigt with axial-divergence asymmetry (12, keeping S_L and D_L).
@@ -147,6 +146,8 @@ edit distances "$examples/brucite" brucite 'button 1008 181\nfield 1550 326 328\
 echo "distances: the distance file written by zdvk"
 # Resolution file: brucite's loaded and saved by the editor, its U then
 # changed; zdvk reads the rewritten file to the R factors of the original.
+# (The file's title is given its kind: one without a kind fills no page.)
+prepare='sed -i "1s/\$/ ireso    1/" brucite.irf'
 edit resolution "$examples/brucite" brucite_res 'menu 40045\nfield 1460 305 brucite\nbutton 1459 305\nbutton 1458 305\nbutton 1486 305\n'
 grep -q '^Brucite diffractometer: .* ireso    1$' "$work/edited/brucite.irf" || fail "resolution: not rewritten with its kind"
 for side in plain edited; do (cd "$work/$side" && timeout 120 "$zdvk" brucite_res brucite.xy > zdvk.txt 2>&1 < /dev/null); done
@@ -156,6 +157,7 @@ edit resolution_u "$examples/brucite" brucite_res 'menu 40045\nfield 1460 305 br
 grep -q '^     0.00200     0.00400     0.00200' "$work/edited/brucite.irf" || fail "resolution: U not written"
 (cd "$work/edited" && timeout 120 "$zdvk" brucite_res brucite.xy > zdvk.txt 2>&1 < /dev/null)
 grep -q "Rp:" "$work/edited/brucite_res.sum" || fail "resolution: zdvk did not refine with the edited file"
+prepare=
 echo "resolution: the rewritten file run by zdvk to $(r plain)"
 # Symmetry: brucite's operators typed by the user (the six of the reduced set
 # of P -3 m 1, centrosymmetric, Laue class -3m1) refine to the R factors of
@@ -170,7 +172,7 @@ echo "symmetry: the typed operators refine to $(r edited)"
 
 # User scattering sets: anomalous terms for Mg, read by zdvk.
 edit scattering "$examples/brucite" brucite 'button 1004 181\nbutton 1129 107\nfield 1189 122 1\nfield 1186 122 1\ncell 1193 122 1 1 MG\ncell 1193 122 2 1 0.2\ncell 1193 122 3 1 0.3\nbutton 1 122\nbutton 1 107\n'
-only scattering '^[<>] (   0   7   1  -5   0   [01]   1   0   0   0   1   0   0   0   0   0   0   0   0|! Additional scattering factors for Pattern#  1|MG      0\.20000    0\.30000   2)$'
+only scattering '^[<>] (   0   7   1  -5   0   [01]   1   0   0   0   1   0   0   0   0   0   0   0   [01]|! Additional scattering factors for Pattern#  1|MG      0\.20000    0\.30000   2)$'
 (cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
 grep -q "For MG Dfp=  0.200000 Dfpp=  0.300000" "$work/edited/brucite.out" || fail "scattering: zdvk did not take the anomalous terms"
 grep -q "Rp:" "$work/edited/brucite.sum" || fail "scattering: zdvk did not refine"

@@ -65,7 +65,7 @@ def zdvk_reads(pcr):
 for path in cifs:
     phase, pcr = imported(path, 40015)
     if phase is not None:
-        compare_with_gemmi(path, phase)
+        compare_with_gemmi(path, phase, small_b_is_one=False)
         zdvk_reads(pcr)
 print(f"{len(cifs)} CIF files imported")
 
@@ -85,11 +85,16 @@ for path in shelx:
         with open(path) as f:
             xs = xray.structure.from_shelx(file=f)
         theirs = {sc.label[:6].upper(): sc.site for sc in xs.scatterers()}
+        # B of an anisotropic atom: 8 pi^2 times its equivalent U.
+        ueq = {sc.label[:6].upper(): sc.u_iso_or_equiv(xs.unit_cell()) for sc in xs.scatterers() if sc.flags.use_u_aniso()}
         ref.check(len(phase["atoms"]) == len(theirs), f"{name}: {len(phase['atoms'])} atoms, cctbx {len(theirs)}")
         for at in phase["atoms"]:
             lab = at["label"].upper()
             if ref.check(lab in theirs, f"{name}: {at['label']} not read by cctbx"):
                 ref.check(np.allclose(at["xyz"], theirs[lab], atol=6e-6), f"{name}: {at['label']} xyz")
+            if lab in ueq and at["nt"] == 2:
+                want_b = 78.956825 * ueq[lab]
+                ref.check(abs(at["biso"] - want_b) <= 2e-4, f"{name}: {at['label']} Biso {at['biso']}, cctbx {want_b}")
     zdvk_reads(pcr)
 print(f"{len(shelx)} SHELX files imported")
 ref.finish()

@@ -162,6 +162,20 @@ TEST_F(OvrinIrf, RefusalsWriteNothing) {
   EXPECT_FALSE(fs::exists("old.irf.irf"));
 }
 
+// Browse leaves the working folder as it was; a file that names no kind
+// shows its title and kind 0 and fills no page.
+TEST_F(OvrinIrf, BrowseKeepsTheFolderAndAFileWithoutKindFillsNoPage) {
+  fs::create_directories("elsewhere");
+  std::ofstream("elsewhere/plain.irf") << "a title without the kind\nWAVE 1.5406 1.5444 0.5\n";
+  run("field 1488 305 1\n"
+      "button 1105 305\nselector " + (dir / "elsewhere/plain.irf").string() + "\nbutton 1459 305\n"
+      "field 1460 305 back\nbutton 1458 305\nbox 1 Zero value is not permitted\n");
+  EXPECT_EQ(fs::current_path(), dir);
+  // Kind 0 is shown: Save, which would write the title alone, refuses it.
+  EXPECT_FALSE(fs::exists(dir / "back.irf"));
+  EXPECT_FALSE(fs::exists(dir / "elsewhere/back.irf"));
+}
+
 // Loaded and saved untouched, a table comes back value by value though its
 // grid shows fewer digits than the file holds; an edited cell is what was
 // typed, its neighbours as read.

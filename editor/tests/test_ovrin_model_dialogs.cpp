@@ -262,6 +262,25 @@ TEST_F(OvrinModelDialogs, ConstraintRelationsFollowTheSharedNumbers) {
   EXPECT_TRUE(Ovrin::Build_Refined_Name_List(m, "zz").empty());
 }
 
+// Opening the dialog imposes the ties of symmetry, as the main program
+// does on reading: the cubic cell's b and c share the number of a, and an
+// atom on a special position loses the codes its site fixes.
+TEST_F(OvrinModelDialogs, ConstraintsOpenWithTheTiesOfSymmetry) {
+  start("main/reader/tests/data/nacl-min.pcr", "nacl");
+  auto& m = E.Model;
+  ASSERT_TRUE(m.Aut);
+  auto& s = m.In_Pattern(1, 1).Slots;
+  s.Code(6) = 111.0f, s.Code(7) = 0.0f, s.Code(8) = 0.0f;
+  m.Atom(1).Slots.Code(1) = 121.0f;  // x of Na at 0 0 0 (4a): fixed by the site
+  script("button 2 129\n");
+  Ovrin::Dialog_Constraints(E);
+  followed();
+  EXPECT_NE(s.Code(6), 0.0f);
+  EXPECT_FLOAT_EQ(s.Code(7), s.Code(6));
+  EXPECT_FLOAT_EQ(s.Code(8), s.Code(6));
+  EXPECT_FLOAT_EQ(m.Atom(1).Slots.Code(1), 0.0f);
+}
+
 // A chosen name decodes to the value it names; the entry dialog offers that
 // value's factor, so New on a value of factor 0.5 keeps its code word.
 TEST_F(OvrinModelDialogs, ConstraintNamesDecodeToTheirValues) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "editor/app/ovrin_window.h"
 #include "editor/tests/editor_test.h"
@@ -19,6 +20,7 @@
 #include "editor/sections/sa_options_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/codes/refinement_codes.h"
 
 namespace fs = std::filesystem;
@@ -581,41 +583,43 @@ TEST_F(OvrinSections, PhasesAreNavigatedNamedAndDeletedWithTheirAtoms) {
   wkit::WDialogUnload(Ovrin::Phases_Dialog);
 }
 
-TEST_F(OvrinSections, PhaseAddedAsACopyOfThePhaseOnShow) {
+// Add takes the slot behind the last phase as it stands, with the kind list
+// at its first entry: nothing of the phase on show is copied.
+TEST_F(OvrinSections, PhaseAddedTakesItsSlotAsItStands) {
   start("main/reader/tests/data/sic-zn.pcr", "sz");
   auto& m = E.Model;
   ASSERT_EQ(m.Nph, 2);
-  const auto first = m.Phase(1);
-  const int n1 = first.Nat, n2 = m.Phase(2).Nat;
+  const int n1 = m.Phase(1).Nat, n2 = m.Phase(2).Nat;
   ASSERT_GT(n1, 0);
-  m.Phase(1).Jbt = 2;  // a kind the list offers, kept by OK
-  // Add on phase 1, then OK.
+  m.Phase(1).Jbt = 2;
+  // Add on phase 1, then OK: a fresh slot, stored as a structural phase.
   script("button 1138 101\nbutton 1 101\n");
   Ovrin::Dialog_Phases(E);
   followed();
   ASSERT_EQ(m.Nph, 3);
-  EXPECT_EQ(m.Phase(3).Phase_Name, first.Phase_Name);
-  EXPECT_EQ(m.Phase(3).Jbt, 2);
-  EXPECT_EQ(m.Phase(3).SpG_Symbol, first.SpG_Symbol);
-  EXPECT_EQ(m.Phase(3).Nat, n1);
+  EXPECT_EQ(text::strip(m.Phase(3).Phase_Name), "");
+  EXPECT_EQ(m.Phase(3).Jbt, 0);
+  EXPECT_EQ(m.Phase(3).Nat, 0);
+  EXPECT_EQ(m.Phase(1).Nat, n1);
   EXPECT_EQ(m.Atom_Offset(3), n1 + n2);
-  for (int i = 1; i <= n1; ++i) {
-    EXPECT_EQ(m.Atom(n1 + n2 + i).Atom_Lab, m.Atom(i).Atom_Lab) << i;
-    EXPECT_EQ(m.Atom(n1 + n2 + i).Slots.Code(1), m.Atom(i).Slots.Code(1)) << i;
-  }
-  for (int k = 1; k <= m.Npatt; ++k)
-    EXPECT_EQ(m.In_Pattern(3, k).Phase_Contrib, m.In_Pattern(1, k).Phase_Contrib) << k;
   EXPECT_TRUE(E.Changed);
-  // Atoms beyond the model's 830 rows: refused with a box, nothing added.
-  m.Phase(2).Nat = Run_Model::NATS - 2 * n1 - m.Phase(3).Nat + 1;
+  // A slot left behind by Delete of the last phase comes back as it was.
+  const std::string third = "the third phase";
+  m.Phase(3).Phase_Name = third;
   ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Phases_Dialog));
   Ovrin::Phases_Steps d(E);
   d.Open();
-  script("box 1 at most 830 atoms\n");
+  d.Button(1141);  // the last phase
+  d.Button(1139);  // deleted: beyond the count
+  EXPECT_EQ(m.Nph, 2);
   d.Button(1138);
-  followed();
   EXPECT_EQ(m.Nph, 3);
-  EXPECT_EQ(m.Phase_Count(), 3);
+  EXPECT_EQ(m.Phase(3).Phase_Name, third);
+  int entry = 0;
+  std::string kind;
+  wkit::WDialogSelect(Ovrin::Phases_Dialog);
+  wkit::WDialogGetMenu(1270, entry, kind);
+  EXPECT_EQ(entry, 1);
   wkit::WDialogUnload(Ovrin::Phases_Dialog);
 }
 
@@ -704,6 +708,41 @@ TEST_F(OvrinSections, ImportOfAMissingOrBrokenStructureFileKeepsTheModel) {
   EXPECT_FLOAT_EQ(p.Lambda[0], 0.71073f);
   EXPECT_FLOAT_EQ(p.Lambda[1], 0.71073f);
   EXPECT_FLOAT_EQ(p.Lambda_Weight[1], 1.0f);
+}
+
+// The title of a SHELX file names the phase and the title line; B is
+// 8 pi^2 U, of the equivalent U for an anisotropic atom, and 1 only when
+// negative.
+TEST_F(OvrinSections, ShelxImportTakesItsTitleAndBFromU) {
+  start("main/reader/tests/data/nacl-min.pcr", "nacl");
+  std::ifstream in(fs::path(TELK_SOURCE_DIR) / "lib/io/structure_files/tests/data/thpp.ins");
+  std::ostringstream text;
+  for (std::string l; std::getline(in, l);) {
+    if (l == "TITL") l = "TITL thpp at 150 K";
+    if (l.rfind("HKLF", 0) == 0)
+      text << "C91    1     0.10000  0.10000  0.10000  11.00000 -0.00500\n"
+           << "C92   1     0.20000  0.10000  0.10000  11.00000  0.00005\n";
+    text << l << "\n";
+  }
+  std::ofstream("titled.ins") << text.str();
+  E.Pcr_Code = "titled";
+  std::string message;
+  ASSERT_TRUE(Ovrin::Import_Structure_File(E, false, message)) << message;
+  const auto& m = E.Model;
+  EXPECT_EQ(m.Phase(1).Phase_Name, "thpp at 150 K");
+  EXPECT_EQ(m.Title, "COMM thpp at 150 K");
+  auto atom = [&](const std::string& label) -> const Run_Model::Atom_Record& {
+    for (int j = 1; j <= m.Phase(1).Nat; ++j)
+      if (text::strip(m.Atom(m.Atom_Offset(1) + j).Atom_Lab) == label) return m.Atom(m.Atom_Offset(1) + j);
+    ADD_FAILURE() << label;
+    return m.Atom(m.Atom_Offset(1) + 1);
+  };
+  // F1: cctbx's u_star_as_u_iso of its Uij on this cell, times 78.956825.
+  EXPECT_EQ(atom("F1").N_type, 2);
+  EXPECT_NEAR(atom("F1").Slots.Par(4), 2.22429f, 2e-4f);
+  EXPECT_NEAR(atom("N3").Slots.Par(4), 78.956825f * 0.02131f, 1e-4f);
+  EXPECT_FLOAT_EQ(atom("C91").Slots.Par(4), 1.0f);
+  EXPECT_NEAR(atom("C92").Slots.Par(4), 78.956825f * 0.00005f, 1e-6f);
 }
 
 bool grid_ticked(int page, int grid, int column, int row) {
@@ -833,6 +872,9 @@ TEST_F(OvrinSections, OutputDistancePageWithBondValencesAndItsNameColumns) {
   wkit::WDialogSelect(318);
   EXPECT_EQ(wkit::WInfoGrid(1524, wkit::GridInfo::Columns), 9);
   EXPECT_EQ(wkit::WInfoGrid(1524, wkit::GridInfo::Rows), 3);  // at least three rows
+  wkit::WDialogSelect(317);
+  EXPECT_EQ(wkit::WInfoGrid(1522, wkit::GridInfo::Columns), 10);  // the atoms page: max(10, Nph) phases
+  wkit::WDialogSelect(318);
   // Two cations for phase 1: a second cation column, the names kept.
   wkit::WGridPutCellInteger(1524, 5, 1, 2);
   Ovrin::Output_Phases_Page(E, 'M', 1524, 5, 1);

@@ -14,6 +14,7 @@
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "main/codes/refinement_codes.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/control_writer.h"
 
@@ -51,7 +52,15 @@ class OvrinWindow : public ovrin_test::Folder_Test {
     fortran_io::open_unit(1, code + ".pcr", fortran_io::UnitMode::Read);
     Pcr_Reader::Read_Control_File(m);
     fortran_io::close_unit(1);
-    m.Keep_Single_Layout = m.Single_Format && m.Npatt == 1;  // as the editor reads it
+    // As the editor reads it: the codes decoded and numbered again, Aut on.
+    const bool aut = m.Aut;
+    Main_Codes::Decode_Refinement_Codes(m);
+    Main_Codes::Encode_Refinement_Codes(m);
+    m.Aut = true;
+    for (int n = 1; n <= m.Nph; ++n)  // but a profile-matching phase without resolution file keeps it
+      for (int k = 1; k <= m.Npatt; ++k)
+        if (m.Phase(n).Jbt == 2 && m.In_Pattern(n, k).Irf == 0) m.Aut = aut;
+    m.Keep_Single_Layout = m.Single_Format && m.Npatt == 1;
     std::string text, why;
     EXPECT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
     return text;
@@ -98,7 +107,7 @@ TEST_F(OvrinWindow, OpenedFileShowsItsCountsAndSaveWritesTheWritersFile) {
          "button 1457 181\nbutton 2 129\n"  // the constraints opened and cancelled: no change
          "menu 40039\nbox 1 gkirenza\n"  // not installed here: named in a box
          "menu 40038\nbox 1 under construction\n"
-         "menu 40041\n"  // Close without a change writes nothing and asks nothing
+         "menu 40041\n"  // Close of a file not saved since it was read: written back, without a question
          "menu 40005\n");
   ASSERT_TRUE(Ovrin::Start_Editor(E, {dir.string() + "/two.pcr"}));
   EXPECT_EQ(wkit::status_bar_text(0, 1), "two");
@@ -112,13 +121,21 @@ TEST_F(OvrinWindow, OpenedFileShowsItsCountsAndSaveWritesTheWritersFile) {
   Ovrin::Run_Message_Loop(E);
   Ovrin::End_Editor(E);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-  EXPECT_EQ(slurp("two.pcr"), before);
+  EXPECT_EQ(slurp("two.pcr"), expected);
   EXPECT_FALSE(E.Have_Model);
 
+  std::ofstream("two.pcr", std::ios::binary) << before;
   Ovrin::Editor_State F;
   run(F, {"two.pcr"}, "menu 40008\nmenu 40005\n");
   EXPECT_EQ(slurp("two.pcr"), expected);
   EXPECT_TRUE(F.Saved_Flag);
+  EXPECT_NE(before.find("\n   1   0   0   0   0   0   0\n"), std::string::npos);
+  EXPECT_NE(expected.find("\n   1   0   0   0   0   0   1\n"), std::string::npos) << expected;  // Aut on
+  // Close right after Save writes nothing again.
+  std::ofstream("two.pcr", std::ios::binary) << before;
+  Ovrin::Editor_State G;
+  run(G, {"two.pcr"}, "menu 40008\nmenu 40041\nmenu 40005\n");
+  EXPECT_EQ(slurp("two.pcr"), expected);
 }
 
 TEST_F(OvrinWindow, SaveAsCancelledWritesNothingAndAcceptedWritesTheNewName) {
@@ -256,14 +273,15 @@ TEST_F(OvrinWindow, RunStartsTheMainProgramOnTheCodeAndOffersToReload) {
   stub(dir, "zdvk", "echo '! refined' >> \"$1.pcr\"");
   fs::create_directories(dir / ".qmx");
   std::ofstream(dir / ".qmx/ovrin.set") << "  Zandrovi = stub dir/zdvk\n";
-  const std::string before = slurp("na cl.pcr");
+  const std::string saved = writer_text("na cl");
   Ovrin::Editor_State E;
+  // The model, not saved since it was read, is saved without a question.
   // The data file (no "na cl.dat") is asked for; cancelled, the run goes on
   // without it.  No to the reload: the external-change check then offers it once.
   run(E, {"na cl.pcr"},
       "menu 40013\nselector\nbox 2 Re-load PCR File?\nbox 1 modified by external program\nmenu 40005\n");
   EXPECT_EQ(slurp(dir / "zdvk.args"), "[na cl]\n");
-  EXPECT_EQ(slurp("na cl.pcr"), before + "! refined\n");
+  EXPECT_EQ(slurp("na cl.pcr"), saved + "! refined\n");
   // A main program that is missing is named, and nothing is asked after it.
   std::ofstream(dir / ".qmx/ovrin.set") << "  Zandrovi = no-such-zdvk\n";
   Ovrin::Editor_State F;

@@ -20,6 +20,7 @@
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "main/codes/parameter_names.h"
+#include "lib/maths/strings/findfmt.h"
 #include "main/codes/refinement_codes.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/control_writer.h"
@@ -45,6 +46,21 @@ Run_Model::Control_File_Model read_model(const std::string& code) {
   fortran_io::open_unit(1, code + ".pcr", fortran_io::UnitMode::Read);
   Pcr_Reader::Read_Control_File(m);
   fortran_io::close_unit(1);
+  // As the editor reads it: the codes decoded and numbered again, Aut on
+  // (but a profile-matching phase without resolution file keeps it).
+  // A code above the largest number keeps the codes as read.
+  const bool aut = m.Aut;
+  const Run_Model::Control_File_Model as_read = m;
+  Main_Codes::Decode_Refinement_Codes(m);
+  if (TELK_String_Utilities::FindFMT_Status != 0) {
+    TELK_String_Utilities::Init_FindFMT();
+    return as_read;
+  }
+  Main_Codes::Encode_Refinement_Codes(m);
+  m.Aut = true;
+  for (int n = 1; n <= m.Nph; ++n)
+    for (int k = 1; k <= m.Npatt; ++k)
+      if (m.Phase(n).Jbt == 2 && m.In_Pattern(n, k).Irf == 0) m.Aut = aut;
   return m;
 }
 
@@ -370,7 +386,8 @@ TEST_F(RefinementDialog, ACodeTheMainProgramRefusesIsNamedAtItsCellUntilCleared)
   EXPECT_EQ(slurp("brucite.pcr"), writer_text(m));
 
   // A count of refined parameters below the codes (14, S_L and D_L share 15):
-  // named on the profile page until both boxes are cleared.
+  // the load turns Aut on, under which the codes are numbered again and the
+  // count is not a limit: the profile page names nothing.
   fixture("examples/brucite/brucite.pcr", "", "low");
   text = slurp("low.pcr");
   const std::string count = "      15    !Number of refined parameters";
@@ -378,9 +395,8 @@ TEST_F(RefinementDialog, ACodeTheMainProgramRefusesIsNamedAtItsCellUntilCleared)
   text.replace(text.find(count), count.size(), "      14    !Number of refined parameters");
   std::ofstream("low.pcr", std::ios::binary) << text;
   auto low = read_model("low");
-  const std::string above = "Refinement codes above the number of refined parameters (14): parameter(s) 15";
-  run("low", "button 1030 181\nbutton 1271 263\nbox 1 " + above + "\n"
-             "button 1 200\nbox 1 " + above + "\n"
+  EXPECT_TRUE(low.Aut);
+  run("low", "button 1030 181\nbutton 1271 263\n"
              "field 1441 200 266\ncell 1383 266 2 1 0\ncell 1383 266 4 1 0\n"
              "button 1 200\nbutton 1 104\nmenu 40008\nmenu 40005\n");
   low.In_Pattern(1, 1).Slots.Code(41) = low.In_Pattern(1, 1).Slots.Code(42) = 0.0f;

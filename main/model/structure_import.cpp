@@ -271,7 +271,7 @@ void Set_Conversion_Values(Run& r, int n_phases, int res_number) {
   }
 }
 
-void Load_Phase_File(Run& r, int n, const std::string& name) {
+void Load_Phase_File(Run& r, int n, const std::string& name, TELK_Atoms::Atom_List_Type* read_atoms) {
   r.Error_Flag = false;
   r.Error_Text.clear();
   const std::string file = platform::file_name_part(name);
@@ -299,6 +299,7 @@ void Load_Phase_File(Run& r, int n, const std::string& name) {
   }
   warn_equal_labels(r, n, atoms);
   fill_phase(r, n, name, cell, symbol, atoms);
+  if (read_atoms) *read_atoms = atoms;
   TELK_Atoms::Deallocate_Atom_List(atoms);
 }
 

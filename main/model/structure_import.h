@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/crystal/atoms/atoms.h"
 #include "main/model/control_model.h"
 
 namespace Velmarot {
@@ -34,7 +35,8 @@ struct Run {
 // Fixed values of the run, the pattern and every phase slot.
 void Set_Conversion_Values(Run& r, int n_phases, int res_number);
 // Phase n from one structure file; Error_Flag and Error_Text on failure.
-void Load_Phase_File(Run& r, int n, const std::string& name);
+// `read_atoms`, when given, receives the atom list as the file's reader gave it.
+void Load_Phase_File(Run& r, int n, const std::string& name, TELK_Atoms::Atom_List_Type* read_atoms = nullptr);
 // Profile start values of pattern 1 and the starting Chi2.
 void Set_Profile_Start_Values(Run& r);
 

@@ -78,8 +78,10 @@ def site_multiplicity(st, site, path):
     return len(images), len(list(ops))
 
 
-def compare_with_gemmi(path, phase, name=None):
-    """The phase of a control file against gemmi's reading of the CIF at path."""
+def compare_with_gemmi(path, phase, name=None, small_b_is_one=True):
+    """The phase of a control file against gemmi's reading of the CIF at path.
+    With small_b_is_one a B below 0.005 is expected as 1 (the converter's
+    rule); without, B is 8 pi^2 Uiso as the file gives it (the editor's)."""
     name = name or os.path.basename(path)
     st = gemmi.read_small_structure(path)
     ok = ref.check(np.allclose(phase["cell"], st.cell.parameters, atol=2e-4),
@@ -98,7 +100,7 @@ def compare_with_gemmi(path, phase, name=None):
         ok &= ref.check(abs(at["occ"] - want_occ) <= 6e-6, f"{name}: {at['label']} Occ {at['occ']}, gemmi {want_occ}")
         if at["nt"] == 0:
             want_b = 8 * math.pi ** 2 * s.u_iso
-            if want_b < 0.005:
+            if small_b_is_one and want_b < 0.005:
                 want_b = 1.0
             ok &= ref.check(abs(at["biso"] - want_b) <= 6e-5, f"{name}: {at['label']} Biso {at['biso']}, {want_b}")
         else:

@@ -49,7 +49,11 @@ bool read_prompted(Engine_State& E, const std::string& prompt, std::string& answ
 
 }  // namespace
 
-std::string Root_Of(const std::string& name) { return platform::folder_part(name) + platform::file_stem(name); }
+// Up to the first "." of the file name (a "." in a folder name is not cut).
+std::string Root_Of(const std::string& name) {
+  const std::string file = platform::file_name_part(name);
+  return platform::folder_part(name) + file.substr(0, file.find('.'));
+}
 
 void Engine_Error(Engine_State& E, const std::string& text) {
   std::ostream& o = E.ListingOpen ? static_cast<std::ostream&>(E.Listing) : *E.Screen;
@@ -205,14 +209,18 @@ void run_steps(Engine_State& E, const std::vector<std::string>& args) {
   if (E.BinaryWanted) Write_Binary_Map(E);
 }
 
-// A failed run on the screen: the error lines of its listing, which is not
-// written, and the files it leaves alone.
-void report_failure(const Engine_State& E, std::ostream& out) {
+// A failed run on the screen: the error lines of its listing, which holds
+// the run up to the failure, and the files it leaves alone.
+void report_failure(const Engine_State& E, bool listing_written, std::ostream& out) {
   std::istringstream listing(E.Listing.str());
   for (std::string line; std::getline(listing, line);)
     if (line.find(" => Message Error: ") == 0 || line.find(" => Control file ") == 0) out << line << '\n';
-  out << " => Quendal Program finished in Error on " << E.InputFile << ": no map; the listing " << E.ListingFile
-      << " and the other files of the run are left as they were\n";
+  out << " => Quendal Program finished in Error on " << E.InputFile << ": no map; ";
+  if (listing_written)
+    out << "the listing " << E.ListingFile << " tells the run up to the failure, the other files of the run are"
+        << " left as they were\n";
+  else
+    out << "the listing " << E.ListingFile << " and the other files of the run are left as they were\n";
 }
 
 }  // namespace
@@ -250,8 +258,10 @@ int Run_Engine(const std::vector<std::string>& args, std::istream& in, std::ostr
       ok = false;
     }
     if (!ok) {
+      // The other files of a failed run are dropped; its listing is written.
       platform::discard_result_set();
-      report_failure(E, out);
+      const bool written = !E.ErrorFlag || platform::replace_file(E.ListingFile, E.Listing.str(), &err);
+      report_failure(E, E.ErrorFlag && written, out);
     }
   } else {
     platform::discard_result_set();

@@ -315,7 +315,8 @@ bool read_keyword_line(Engine_State& E, const std::string& line, const std::vect
     read_refl_line(E, lower_rest);
   } else if (keyword == "grid") {
     const Numbers v = numbers_of(rest);
-    if (v.n != 3 || v.i[0] < 1 || v.i[1] < 1 || v.i[2] < 1) {
+    // Sizes below 1 are kept: the grid choice then takes the automatic grid.
+    if (v.n != 3) {
       Engine_Error(E, "In Grid values");
     } else {
       E.NX = v.i[0];

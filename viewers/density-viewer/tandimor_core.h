@@ -59,8 +59,11 @@ bool Read_Engine_Input_File(const std::string& file, Input_Data& D, std::string&
 
 // The binary map the engine writes for a control file: the name its "File bin"
 // line gives (as the engine takes it, from the folder both run in), else the
-// control file's name up to its last "." and ".bin".
+// control file's name up to its first "." and ".bin".
 std::string Binary_Map_Name(const std::string& input_file, const Input_Data& D);
+// The engine's root name of a control file: its folder and its file name up
+// to the first "." (run.1.inp gives run).
+std::string Engine_Root_Name(const std::string& input_file);
 
 // ---- Map state --------------------------------------------------------------------------------
 struct Map_State {

@@ -13,7 +13,7 @@
 namespace Tandimor {
 
 std::string Engine_Listing_Name(const std::string& input_file) {
-  const std::string root = platform::folder_part(input_file) + platform::file_stem(input_file);
+  const std::string root = Engine_Root_Name(input_file);
   if (platform::file_exists(root + ".fout") || !platform::file_exists(root + ".out")) return root + ".fout";
   return root + ".out";
 }

@@ -116,7 +116,12 @@ std::string Binary_Map_Name(const std::string& input_file, const Input_Data& D) 
   const std::string named = text::strip(D.Binary_File, " \t\r");
   // The engine takes a "File bin" name as given, relative to the folder it runs in.
   if (!named.empty()) return named;
-  return platform::folder_part(input_file) + platform::file_stem(input_file) + ".bin";
+  return Engine_Root_Name(input_file) + ".bin";
+}
+
+std::string Engine_Root_Name(const std::string& input_file) {
+  const std::string file = platform::file_name_part(input_file);
+  return platform::folder_part(input_file) + file.substr(0, file.find('.'));
 }
 
 // ---- Reader -----------------------------------------------------------------------------------

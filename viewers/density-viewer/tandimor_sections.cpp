@@ -494,7 +494,9 @@ bool Plane_From_Points(const Map_State& M, View_State& V, std::array<std::string
   for (int p = 0; p < 3; ++p) t[static_cast<std::size_t>(p)] = Rotate_To_Plane(V, c[static_cast<std::size_t>(p)]);
   const float cx = 0.5f * (std::min({t[0][0], t[1][0], t[2][0]}) + std::max({t[0][0], t[1][0], t[2][0]}));
   const float cy = 0.5f * (std::min({t[0][1], t[1][1], t[2][1]}) + std::max({t[0][1], t[1][1], t[2][1]}));
-  const float r = std::max(std::fabs(R), 1.0f);  // a window of zero width cannot be drawn
+  // A radius below 1 A is kept; only a window of no width (which cannot be
+  // drawn) takes 1 A.
+  const float r = std::fabs(R) > 0.0f ? std::fabs(R) : 1.0f;
   V.Plane_Window = {cx - r, cx + r, cy - r, cy + r};
   V.Plane_Offset = t[2][2];
   V.Plane_Mode = true;

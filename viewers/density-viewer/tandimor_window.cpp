@@ -637,6 +637,13 @@ bool Load_File(Viewer_State& S, const std::string& name, bool run_engine) {
   }
   S.Code_File = platform::file_stem(kind == 0 ? S.Input_File : S.Binary_File);
   S.Input_Kind = kind;
+  // The folder of the file opened is the working folder from now on.
+  {
+    std::string folder = platform::folder_part(text::strip(name));
+    if (folder.empty() || folder.front() != '/') folder = platform::current_directory() + (folder.empty() ? "" : "/" + folder);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    S.Work_Dir = folder;
+  }
   S.Ascii_File = kind >= 2 ? text::strip(name) : std::string();
   if (kind == 0 && !run_engine) {
     S.Map_Loaded = false;
@@ -762,7 +769,15 @@ void New_Input(Viewer_State& S) {
   S.Cancel_Flag = false;
   Dialog_Input_Data(S, 0);
   Draw_Title_Screen();
-  if (!S.Cancel_Flag) Save_Input(S);
+  if (S.Cancel_Flag) return;
+  // In the working folder, under the code's name: <code>.inp proposed.
+  if (!text::strip(S.Work_Dir).empty()) wkit::IOsDirChange(text::strip(S.Work_Dir));
+  if (!S.Code_File.empty()) {
+    const auto dot = S.Code_File.find('.');
+    S.Input_File = (dot == std::string::npos ? text::strip(S.Code_File) + "." : S.Code_File.substr(0, dot + 1)) + "inp";
+  }
+  S.Input_Kind = 0;
+  Save_Input(S);
 }
 
 int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {

@@ -105,8 +105,9 @@ void View_Zone_Command(Frame_State& F) {
     F.view_axis = 0;  // back to c* whatever its mark says
     return View_Axis_Command(F, 3);
   }
+  // The first cell's lattice is cleared and 40109 unchecked; the 2-D net
+  // (show_cell) stays as it was.
   F.cell_shown[0] = false;
-  F.show_cell = false;
   if (Zone_Axis_Dialog(F) == 0) {
     F.V.Plane_Basis = {Vec3{float(F.zone_basis1[0]), float(F.zone_basis1[1]), float(F.zone_basis1[2])},
                        Vec3{float(F.zone_basis2[0]), float(F.zone_basis2[1]), float(F.zone_basis2[2])}};
@@ -225,14 +226,8 @@ void Settings_Dialog_Command(Frame_State& F, int id) {
       Flush_Output(out);
       F.V.Out = nullptr;
       Show_Messages(F);
-      if (!found) {
-        Error_Message(" Problem! The unit cell has not been determined! ");
-        return;
-      }
-      // The cell found becomes cell 1: the views follow it.
-      Set_Cell_Axes(F.V);
-      Show_Cell_Status(F);
-      Recompute(F);
+      // The cells found are listed; cell 1 and the picture stay as they were.
+      if (!found) Error_Message(" Problem! The unit cell has not been determined! ");
       return;
     }
   }
@@ -373,7 +368,7 @@ void Sync_Menus(const Frame_State& F) {
   Set_State(Cmd_Observed, MenuState::Checked, F.show_observed);
   Set_State(Cmd_Absences, MenuState::Checked, F.show_absences);
   Set_State(Cmd_Show_Circles, MenuState::Checked, F.show_circles);
-  Set_State(Cmd_Show_Cell, MenuState::Checked, F.show_cell);
+  Set_State(Cmd_Show_Cell, MenuState::Checked, F.show_cell && F.view_axis != 4);
   Set_State(Cmd_IObs, MenuState::Checked, open && F.V.Int_Choice == 0);
   Set_State(Cmd_ICalc, MenuState::Checked, open && F.V.Int_Choice == 1);
   Set_State(Cmd_IDiff, MenuState::Checked, open && F.V.Int_Choice == 2);
@@ -444,6 +439,14 @@ bool Open_File(Frame_State& F, const std::string& name) {
     F.V.Plane_Basis = {Vec3{1, 0, 0}, Vec3{0, 1, 0}};
     F.view_axis = 3;
     Estimate_Plane_Reflections(F.V, F.V.Plane_Basis[0], F.V.Plane_Basis[1], F.V.D_min);
+    if (F.V.Viewer_Error != 0) {
+      // No reflections on the plane: its message, nothing fitted or drawn.
+      Flush_Output(out);
+      F.V.Out = nullptr;
+      Show_Messages(F);
+      Sync_Menus(F);
+      return true;
+    }
     Set_Index_Ranges(F.V);
     F.layer = F.V.Layer_Index;
     if (F.V.Ref_Obs.NRef > 0) F.show_observed = true;

@@ -274,9 +274,8 @@ bool Determine_Unit_Cell(Viewer_State& s) {
     const auto& k = kept[static_cast<std::size_t>(order[q] - 1)];
     s.Found.push_back({k.par, k.T, k.R, k.type});
   }
+  // The cells found are listed and kept in Found; the cells on show stay.
   const auto& best = s.Found.front();
-  CM::Set_Crystal_Cell({best.Par[0], best.Par[1], best.Par[2]}, {best.Par[3], best.Par[4], best.Par[5]}, s.Cells[0]);
-  s.N_Cells = std::max(s.N_Cells, 1);
   const int N = std::min<int>(s.N_Spots, static_cast<int>(s.Spot_Xyz.size()));
   s.Spot_Hkl.resize(s.Spot_Xyz.size());
   for (int i = 0; i < N; ++i) {

@@ -107,6 +107,7 @@ void Estimate_Plane_Reflections(Viewer_State& s, const Vec3& r1, const Vec3& r2,
       ++cnt;
     }
   s.Ref_Est.NRef = cnt;
+  if (cnt == 0) zero_estimate(s);
 }
 
 void Estimate_Lattice_Points(Viewer_State& s, const std::optional<Mat3>& rot) {

@@ -208,6 +208,10 @@ void build_cell_and_axes(Scene& s, Gl_Lists& g) {
     glRotatef(-d[2], 0, 1, 0);
     glScalef(d[0], 0.7f, 0.7f);
     glTranslatef(0.5f, 0, 0);
+    // The ambient part set too: what an earlier scene's last material left
+    // would change the arrows' shade.
+    static const Colour ambient{0.2f, 0.2f, 0.2f, 1.0f};  // the start value of the material
+    glMaterialfv(GL_FRONT, GL_AMBIENT, ambient.data());
     glMaterialfv(GL_FRONT, GL_DIFFUSE, colours[x].data());
     glCallList(g.arrow);
     glPopMatrix();
@@ -366,8 +370,7 @@ void compile_moment(Scene& s, Gl_Lists& g, Mag_Node& m, unsigned id) {
 
 // A polyhedron definition: per group, the hull triangles of every copy in
 // the box in one batch, then its edge lines in another; a copy whose fewer
-// than four non-coplanar ligands make no hull is drawn as lines from the
-// centre to its ligands.
+// than four non-coplanar ligands make no hull draws nothing.
 void compile_polyhedron(Scene& s, const Poly_Node& node, unsigned id) {
   if (!s.Box) Reset_Box(s);
   struct Placed {
@@ -402,15 +405,6 @@ void compile_polyhedron(Scene& s, const Poly_Node& node, unsigned id) {
     if (opaque) glDisable(GL_CULL_FACE);
     glPushAttrib(GL_LIGHTING_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
     glDisable(GL_LIGHTING);
-    glLineWidth(std::max(grp.Edge_Width, 2.0f));
-    glColor4fv(grp.Colour_.data());
-    glBegin(GL_LINES);
-    for (const auto& [m, d] : at)
-      if (grp.Hulls[m].error) {
-        const Vec3 c = Frac_To_Cart(s, grp.Centres[m]);
-        for (const Vec3& v : grp.Cartesian[m]) vertex(c, d), vertex(v, d);
-      }
-    glEnd();
     if (grp.Show_Edges) {
       glLineWidth(grp.Edge_Width);
       glColor3fv(grp.Edge_Colour.data());

@@ -96,61 +96,83 @@ std::string number(float v) {
   return b;
 }
 
-// Why what the lines ask for gives no scene: a group that cannot be built, a
-// cell that is no cell, or nothing at all of a scene; "" when it is a scene.
-std::string items_fault(const std::string& path, const std::vector<Scene_File::Item>& items) {
-  namespace CS = TELK_Crystallographic_Symmetry;
-  // A CIF under another name: its items hold scene words by chance.
-  if (text::lower(path.substr(std::min(path.size(), path.find_last_of('.')))) != ".cif") {
-    std::ifstream in(path);
-    int n = 0;
-    for (std::string l; std::getline(in, l);) {
-      ++n;
-      const std::string t = text::strip(l, " \t\r");
-      if (t.empty() || t[0] == '#') continue;
-      if (text::lower(t.substr(0, 5)) == "data_" || t[0] == '_' || text::lower(t.substr(0, 5)) == "loop_")
-        return "it is a CIF file, not a scene file (line " + std::to_string(n) + ": " + t.substr(0, 40) + ")";
-      break;
-    }
+// A CIF under another name: its items hold scene words by chance; "" when
+// the file is none.
+std::string cif_fault(const std::string& path) {
+  if (text::lower(path.substr(std::min(path.size(), path.find_last_of('.')))) == ".cif") return "";
+  std::ifstream in(path);
+  int n = 0;
+  for (std::string l; std::getline(in, l);) {
+    ++n;
+    const std::string t = text::strip(l, " \t\r");
+    if (t.empty() || t[0] == '#') continue;
+    if (text::lower(t.substr(0, 5)) == "data_" || t[0] == '_' || text::lower(t.substr(0, 5)) == "loop_")
+      return "it is a CIF file, not a scene file (line " + std::to_string(n) + ": " + t.substr(0, 40) + ")";
+    break;
   }
+  return "";
+}
+
+// What the reader takes in place of what a line asks for: a damaged line is
+// passed over (a CELL or BOX line gives the default cell or box), a group
+// that cannot be built gives P 1, a cell that is no cell the default cell.
+// The items are changed to that; each change is named in `notes`, as is a
+// file with no line of a scene (which gives an empty scene).
+void take_fallbacks(std::vector<Scene_File::Item>& items, std::vector<std::string>& notes) {
+  namespace CS = TELK_Crystallographic_Symmetry;
   bool scene = false;
-  for (const auto& it : items) {
-    if (const auto* d = std::get_if<Scene_File::Damaged_Line_Item>(&it))
-      return "its line " + std::to_string(d->line) + " (" + d->text + ") " + d->why;
-    if (const auto* g = std::get_if<Scene_File::Group_Symbol_Item>(&it)) {
+  for (auto& it : items) {
+    if (const auto* d = std::get_if<Scene_File::Damaged_Line_Item>(&it)) {
+      const std::string taken = d->key == "CELL"  ? ": the cell 10 10 10 90 90 90 is taken"
+                                : d->key == "BOX" ? ": the default box is taken"
+                                                  : ": the line is passed over";
+      notes.push_back("line " + std::to_string(d->line) + " (" + d->text + ") " + d->why + taken);
+      continue;
+    }
+    if (auto* g = std::get_if<Scene_File::Group_Symbol_Item>(&it)) {
       CS::Space_Group_Type t;
       CS::Init_Err_Symm();
       CS::Set_SpaceGroup(g->symbol, t);
-      if (CS::Symm_Error_Flag || t.General_Multip < 1)
-        return "its space group \"" + text::strip(g->symbol) + "\" is not known (" + text::strip(CS::Symm_Error_Text) + ")";
+      if (CS::Symm_Error_Flag || t.General_Multip < 1) {
+        notes.push_back("its space group \"" + text::strip(g->symbol) + "\" is not known (" +
+                        text::strip(CS::Symm_Error_Text) + "): P 1 is taken");
+        g->symbol = "P 1";
+      }
     } else if (const auto* o = std::get_if<Scene_File::Group_Operators_Item>(&it)) {
       CS::Space_Group_Type t;
       CS::Init_Err_Symm();
       CS::Set_SpaceGroup(" ", t, o->ops, static_cast<int>(o->ops.size()), o->mode);
-      if (CS::Symm_Error_Flag || t.General_Multip < 1)
-        return "its " + std::string(o->mode == "GEN" ? "GENR" : "SYMM") + " lines give no space group (" +
-               text::strip(CS::Symm_Error_Text) + ")";
-    } else if (const auto* c = std::get_if<Scene_File::Cell_Item>(&it); c && c->read) {
+      if (CS::Symm_Error_Flag || t.General_Multip < 1) {
+        notes.push_back("its " + std::string(o->mode == "GEN" ? "GENR" : "SYMM") + " lines give no space group (" +
+                        text::strip(CS::Symm_Error_Text) + "): P 1 is taken");
+        it = Scene_File::Group_Symbol_Item{"P 1"};
+      }
+    } else if (auto* c = std::get_if<Scene_File::Cell_Item>(&it); c && c->read) {
       const auto& v = c->cell;
       std::string cell;
       for (float x : v) cell += (cell.empty() ? "" : " ") + number(x);
-      if (v[0] <= 0 || v[1] <= 0 || v[2] <= 0) return "its CELL line " + cell + " has an edge that is not positive";
       namespace CM = TELK_Crystal_Metrics;
       CM::Cell_Type metrics;
       CM::Init_Err_Crys();
-      CM::Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, metrics);
+      const bool edges = v[0] > 0 && v[1] > 0 && v[2] > 0;
+      if (edges) CM::Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, metrics);
       const bool angles = v[3] > 0 && v[4] > 0 && v[5] > 0 && v[3] < 180 && v[4] < 180 && v[5] < 180;
-      const bool closed = angles && !CM::Crys_Err_Flag;
+      const bool closed = edges && angles && !CM::Crys_Err_Flag;
       CM::Init_Err_Crys();
-      if (!closed) return "its CELL line " + cell + " has angles that make no cell";
+      if (!closed) {
+        notes.push_back("its CELL line " + cell +
+                        (edges ? " has angles that make no cell" : " has an edge that is not positive") +
+                        ": the cell 10 10 10 90 90 90 is taken");
+        c->read = false;
+      }
     } else if (std::holds_alternative<Scene_File::Title_Item>(it) || std::holds_alternative<Scene_File::Cell_Item>(it) ||
                std::holds_alternative<Scene_File::Box_Item>(it)) {
       continue;  // a title, or a CELL or BOX word without its values, is no scene
     }
     scene = true;
   }
-  if (scene) return "";
-  return "it is not a scene file: no line gives a space group, a cell, an atom, a bond or a polyhedron";
+  if (!scene)
+    notes.push_back("it is not a scene file: no line gives a space group, a cell, an atom, a bond or a polyhedron");
 }
 
 }  // namespace
@@ -189,23 +211,23 @@ std::string Scene_File_Fault(const std::string& path) {
   return "";
 }
 
-std::string Scene_Content_Fault(const std::string& path) {
-  std::vector<Scene_File::Item> items;
-  Colour colour{1, 1, 1, 1};
-  if (!Scene_File::Read_Scene_Items(path, items, colour, false)) return "it cannot be opened for reading";
-  return items_fault(path, items);
-}
+std::string Scene_Content_Fault(const std::string& path) { return cif_fault(path); }
 
-bool Read_Scene_File(Scene& s, const std::string& path, Quat* view, bool retry, std::string* fault) {
+bool Read_Scene_File(Scene& s, const std::string& path, Quat* view, bool retry, std::string* fault,
+                     std::vector<std::string>* notes) {
   if (fault) fault->clear();
+  if (notes) notes->clear();
   std::vector<Scene_File::Item> items;
   Colour colour = s.Current_Colour;
   const bool opened = Scene_File::Read_Scene_Items(path, items, colour, retry);
-  // A file that gives no scene leaves the scene as it was.
-  if (const std::string why = opened ? items_fault(path, items) : ""; !why.empty()) {
+  // A CIF under another name leaves the scene as it was.
+  if (const std::string why = opened ? cif_fault(path) : ""; !why.empty()) {
     if (fault) *fault = why;
     return false;
   }
+  std::vector<std::string> taken;
+  take_fallbacks(items, taken);
+  if (notes) *notes = taken;
   s.Arrow_Offset = -0.5f, s.Arrow_Stale = true;
   s.Molecule_Mode = false;
   s.Max_Conn_Distance = 1.9f;

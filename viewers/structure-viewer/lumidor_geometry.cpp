@@ -89,7 +89,11 @@ void Reset_Box(Scene& s) {
 bool In_Box(Scene& s, const Vec3& p) {
   if (!s.Box) Reset_Box(s);
   const auto& b = *s.Box;
-  return b[0] <= p[0] && p[0] <= b[1] && b[2] <= p[1] && p[1] <= b[3] && b[4] <= p[2] && p[2] <= b[5];
+  // A position on a face is inside: the tolerance takes the rounding of a
+  // lattice copy (0.1 + 1 against 1.1).
+  constexpr float tol = 1e-5f;
+  return b[0] - tol <= p[0] && p[0] <= b[1] + tol && b[2] - tol <= p[1] && p[1] <= b[3] + tol && b[4] - tol <= p[2] &&
+         p[2] <= b[5] + tol;
 }
 
 Vec3 Cell_Position(const Vec3& x) {

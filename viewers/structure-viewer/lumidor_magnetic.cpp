@@ -207,28 +207,6 @@ void Clear_Magnetic_Description(Scene& s) {
   s.Mag_Lattice.reset(), s.K_Vectors.reset(), s.Symm_Strings.reset(), s.Msym_Strings.reset();
 }
 
-namespace {
-// Position p of a group repeats an earlier one: the same site (to a lattice
-// translation) carrying the same coefficients of every term, as the
-// operators that leave a special position in place give it.
-bool repeated_site(const Mag_Node& g, std::size_t p) {
-  for (std::size_t q = 0; q < p; ++q) {
-    float d = 0;
-    for (std::size_t c = 0; c < 3; ++c) {
-      const float t = g.Positions[p][c] - g.Positions[q][c];
-      d += std::fabs(t - std::round(t));
-    }
-    if (d >= 0.0007f) continue;
-    const bool same = std::all_of(g.Terms.begin(), g.Terms.end(), [&](const Term_At& t) {
-      for (std::size_t c = 0; c < 3; ++c)
-        if (std::abs(t.Term_Positions[p][c] - t.Term_Positions[q][c]) > 1e-4f) return false;
-      return true;
-    });
-    if (same) return true;
-  }
-  return false;
-}
-}  // namespace
 
 void List_Magnetic_Structure(Scene& s, std::ostream& out) {
   using fortran_io::write_F;
@@ -260,7 +238,6 @@ void List_Magnetic_Structure(Scene& s, std::ostream& out) {
     out << std::string(84, '-') << '\n';
     out << "        x        y        z        Translation    k MSYM     m(a)     m(b)     m(c)     Mtot\n";
     for (std::size_t p = 0; p < g.Positions.size(); ++p) {
-      if (repeated_site(g, p)) continue;
       const Vec3& x = g.Positions[p];
       out << write_F(x[0], 9, 3) << write_F(x[1], 9, 3) << write_F(x[2], 9, 3) << '\n';
       for (int i = X[0]; i <= X[1]; ++i)

@@ -282,9 +282,13 @@ void List_Magnetic_Structure(Scene& s, std::ostream& out);
 
 // ---- Scene files
 // False when the file cannot be opened (the scene is kept but for its group,
-// set to P 1) or gives no scene (the scene is kept whole; `fault` then says
-// why).  `view` is filled from the view lines when given.
-bool Read_Scene_File(Scene& s, const std::string& path, Quat* view, bool retry = false, std::string* fault = nullptr);
+// set to P 1) or is a CIF under another name (the scene is kept whole;
+// `fault` then says why).  `view` is filled from the view lines when given.
+// A damaged line, a group or cell that cannot be built, or a file without a
+// line of a scene takes the reader's fallback and the rest is read; `notes`
+// names each such line.
+bool Read_Scene_File(Scene& s, const std::string& path, Quat* view, bool retry = false, std::string* fault = nullptr,
+                     std::vector<std::string>* notes = nullptr);
 Scene_File::Scene Scene_To_Write(const Scene& s, const Quat& view);
 bool Write_Scene_File(const Scene& s, const std::string& path, const Quat& view, std::string& message);
 // Empties the scene as Close does.
@@ -292,9 +296,8 @@ void Empty_Scene(Scene& s);
 // Why the file named on the command line cannot give a scene: missing,
 // unreadable, empty or not text; "" when it can be read.
 std::string Scene_File_Fault(const std::string& path);
-// Why the lines of a readable file give no scene: a space group that cannot
-// be built, a cell that is no cell, or no line of a scene at all (a CIF under
-// another name, a text of another kind); "" for a scene.
+// Why the lines of a readable file give no scene: a CIF under another name;
+// "" otherwise (other faults of a line are notes of Read_Scene_File).
 std::string Scene_Content_Fault(const std::string& path);
 
 // ---- Unit primitives' quality

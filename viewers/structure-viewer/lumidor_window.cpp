@@ -90,18 +90,28 @@ void polyhedra_menu(const Viewer& V) {
   wkit::WMenuSetState(Cmd_Polyhedra, wkit::MenuState::Checked, shown ? 1 : 0);
 }
 
+std::string scene_text(const Viewer& V) { return Scene_File::Scene_Text(Scene_To_Write(V.S, V.S.View_Quat)); }
+
 // False when the file gives no scene (the scene is kept).
 bool read_scene(Viewer& V, const std::string& path, bool with_view, bool retry = false) {
   std::string fault;
-  if (!Read_Scene_File(V.S, path, with_view ? &V.S.View_Quat : nullptr, retry, &fault) && !fault.empty()) {
+  std::vector<std::string> notes;
+  if (!Read_Scene_File(V.S, path, with_view ? &V.S.View_Quat : nullptr, retry, &fault, &notes) && !fault.empty()) {
     // Continuous reading meets files being rewritten: it waits for the next.
     if (!retry)
       wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1,
                         "The file " + text::rtrim(path) + " gives no scene: " + fault, "Error Message");
     return false;
   }
+  // The lines that took a fallback are named, so that nothing is taken silently.
+  if (!retry && !notes.empty()) {
+    std::string text = "The file " + text::rtrim(path) + " was read with ";
+    for (std::size_t i = 0; i < notes.size(); ++i) text += (i ? "; " : "") + notes[i];
+    wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1, text, "Warning Message");
+  }
   if (with_view) V.S.Model_Rotation = Quaternion_To_Matrix(V.S.View_Quat);
   polyhedra_menu(V);
+  V.Kept_Scene = scene_text(V);
   return true;
 }
 
@@ -111,6 +121,7 @@ bool save_scene(Viewer& V) {
     // The file shown in the editor is not written over.
     message = " The file is being edited! Please close the file before saving!";
   } else if (Write_Scene_File(V.S, V.Current_File, V.S.View_Quat, message)) {
+    V.Kept_Scene = scene_text(V);
     return true;
   }
   wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1, message, "Error Message");
@@ -225,6 +236,19 @@ void colour_choice(Colour& c) {
 
 // ---- Dialog contents
 
+// Dialog 102: the symbol fields with its radio button 1009, the generators'
+// grid with 1010.
+void symmetry_fields() {
+  wkit::WDialogSelect(Symmetry_Dialog);
+  int r = 0;
+  wkit::WDialogGetRadioButton(Symbol_Radio, r);
+  const bool symbol = r == Symbol_Radio;
+  wkit::WDialogFieldState(Symbol_Label, symbol ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
+  wkit::WDialogFieldState(Symbol_Field, symbol ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
+  wkit::WDialogFieldState(Operators_Grid, symbol ? wkit::FieldState::Disabled : wkit::FieldState::Enabled);
+  wkit::clear_error();
+}
+
 void fill_symmetry(Viewer& V) {
   wkit::WDialogSelect(Symmetry_Dialog);
   if (!V.S.Space_Group) return;
@@ -248,6 +272,7 @@ void fill_symmetry(Viewer& V) {
     wkit::WGridRows(Operators_Grid, 1);
     wkit::WGridPutCellString(Operators_Grid, 1, 1, "X,Y,Z");
   }
+  symmetry_fields();
 }
 
 void refresh_atom_dialog(Viewer& V) {
@@ -351,13 +376,9 @@ void bond_insert(Viewer& V) {
   int by = 0;
   wkit::WDialogGetRadioButton(By_Symbol_Radio, by);
   const bool by_element = by == By_Symbol_Radio;
-  const bool existing = n >= 1 && n <= static_cast<int>(V.S.Bonds.size()) && text::rtrim(line) != "-New bond-";
-  if (existing) {
-    const Bond_Fields f = Get_Bond(V.S, n);
-    const bool unchanged = text::rtrim(f.name1) == text::rtrim(a) && text::rtrim(f.name2) == text::rtrim(b) &&
-                           f.by_element == by_element && std::fabs(f.d_min - d1) < 5e-5f && std::fabs(f.d_max - d2) < 5e-5f;
-    if (unchanged) return refresh_bond_dialog(V);
-  }
+  // Only the "-New bond-" line (or no line) adds a bond: with an existing
+  // bond selected nothing is changed or added, the dialog is refreshed.
+  if (n >= 1 && text::rtrim(line) != "-New bond-") return refresh_bond_dialog(V);
   const std::size_t before = V.S.Bonds.size();
   if (by_element)
     Add_Bond_By_Element(V.S, a, b, d1, d2, radius, !shown);
@@ -479,7 +500,7 @@ void apply_moment_group(Viewer& V) {
 void new_scene(Viewer& V) {
   auto& S = V.S;
   const bool named = !text::rtrim(V.Current_File).empty();
-  if ((named || !S.Atoms.empty() || !S.Bonds.empty() || !S.Moments.empty()) &&
+  if (scene_text(V) != V.Kept_Scene &&
       wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 1, "Do you want to save the changes ?", "Save") == 1 &&
       ((!named && !choose_save_name(V)) || !save_scene(V)))
     return;  // kept, as it was not saved
@@ -498,6 +519,7 @@ void new_scene(Viewer& V) {
   V.Text_Window = -1, V.Editing = false;
   V.Current_File.clear();
   Refresh_Dialogs(V);
+  V.Kept_Scene = scene_text(V);
 }
 
 }  // namespace
@@ -654,6 +676,7 @@ void Apply_Dialog(Viewer& V, int dialog) {
 void Field_Changed(Viewer& V, int dialog, int field) {
   switch (dialog) {
     case Main_Panel: Apply_Dialog(V, Main_Panel); break;
+    case Symmetry_Dialog: symmetry_fields(); break;
     case Box_Dialog: box_from_dialog(V); break;
     case Atoms_Dialog:
       if (field == Atom_List) Show_Atom_Page(V);
@@ -953,15 +976,14 @@ void Dispatch(Viewer& V, const wkit::Message& m) {
 
 int Viewer_Main(Viewer& V, const std::vector<std::string>& args) {
   V.Editing = false;
+  // A command-line file that gives no scene starts an empty viewer, which
+  // says why once its window is up.
+  std::string start_fault;
   if (!args.empty()) {
     V.Current_File = Command_Line_File(args[0]);
-    // A file that gives no scene ends the run before any window opens.
-    std::string why = text::rtrim(V.Current_File).empty() ? "" : Scene_File_Fault(V.Current_File);
-    if (why.empty() && !text::rtrim(V.Current_File).empty()) why = Scene_Content_Fault(V.Current_File);
-    if (!why.empty()) {
-      std::cerr << "lumidor: cannot show the scene file " << V.Current_File << ": " << why << "\n";
-      return 1;
-    }
+    if (!text::rtrim(V.Current_File).empty()) start_fault = Scene_File_Fault(V.Current_File);
+    if (start_fault.empty() && !text::rtrim(V.Current_File).empty()) start_fault = Scene_Content_Fault(V.Current_File);
+    if (!start_fault.empty()) std::cerr << "lumidor: the file " << V.Current_File << " gives no scene: " << start_fault << "\n";
   }
   if (!wkit::WInitialise()) {
     std::cerr << "lumidor: no display\n";
@@ -1004,11 +1026,16 @@ int Viewer_Main(Viewer& V, const std::vector<std::string>& args) {
   }
   Init_GL(V.S, V.G);
   V.Gl_Ready = true;
-  if (!text::rtrim(V.Current_File).empty()) {
+  if (!start_fault.empty()) {
+    wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1,
+                      "The file " + text::rtrim(V.Current_File) + " gives no scene: " + start_fault, "Error Message");
+    V.Current_File.clear();  // Save does not write over what is no scene
+  } else if (!text::rtrim(V.Current_File).empty()) {
     read_scene(V, V.Current_File, true);
     Show_File_Name(V);
     Refresh_Dialogs(V);
   }
+  if (V.Kept_Scene.empty()) V.Kept_Scene = scene_text(V);
   window_size(V);
   Draw(V);
   // Shown once the main window is up for good, so that it stays in front.

@@ -40,6 +40,7 @@ struct Viewer {
   int Panel_X = -1, Panel_Y = -1;               // where the main panel stands, beside the main window
   bool Running = true;
   bool Gl_Ready = false;
+  std::string Kept_Scene;  // the scene text as last read, saved or begun: New asks to save when it changed
 };
 
 inline constexpr const char* Title = "Lumidor Ver-2.0";

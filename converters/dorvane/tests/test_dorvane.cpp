@@ -214,7 +214,8 @@ TEST(Dorvane, NamesAndBadInput) {
   EXPECT_FALSE(fs::exists("data.tpcr"));
   fs::copy_file(kData / "linker_f.tkr", "a.b.tkr");
   ASSERT_EQ(run({"a.b.tkr"}).status, 0);
-  EXPECT_TRUE(fs::exists("a.b.tpcr"));
+  EXPECT_TRUE(fs::exists("a.tpcr"));  // everything after the first "." is replaced
+  EXPECT_FALSE(fs::exists("a.b.tpcr"));
   // Prompts: the answers name the files; an empty first answer loads nothing.
   Result r = run({}, "a.b.tkr\nprompted\n");
   EXPECT_EQ(r.status, 0) << r.screen;

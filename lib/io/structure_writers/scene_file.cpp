@@ -104,8 +104,8 @@ class Reader {
     const auto p = find(up_, key);
     return p == std::string::npos ? std::string() : text::fit(line_.substr(std::min(line_.size(), p + std::char_traits<char>::length(key))), len);
   }
-  void damage(const std::string& why) {
-    items_.push_back(Damaged_Line_Item{static_cast<int>(at_), text::rtrim(line_), why});
+  void damage(const std::string& why, const std::string& key) {
+    items_.push_back(Damaged_Line_Item{static_cast<int>(at_), text::rtrim(line_), why, key});
   }
   // A line that begins with `key` and holds some of its n values but not n
   // finite numbers; recorded as damaged.
@@ -113,7 +113,7 @@ class Reader {
     bool finite = true;
     const int count = leading_key_values(up_, line_, key, n, finite);
     if (count <= 0 || (count == n && finite)) return false;
-    damage(count < n ? "does not give " + values : "has a value that is not a finite number");
+    damage(count < n ? "does not give " + values : "has a value that is not a finite number", key);
     return true;
   }
   bool next_line() {
@@ -244,18 +244,21 @@ void Reader::objects() {
   if (has(up_, "BOX")) {
     Box_Item b{{}, after(line_, up_, "BOX", v, 6)};
     std::copy(v, v + 6, b.box.begin());
-    if (!damaged("BOX", 6, "six limits")) {
-      if (b.read && (v[0] > v[1] || v[2] > v[3] || v[4] > v[5]))
-        damage("has a lower limit above its upper one");
-      else
-        items_.push_back(b);
+    // A damaged box is named and the default box taken, as for unread values.
+    if (damaged("BOX", 6, "six limits")) {
+      b.read = false;
+    } else if (b.read && (v[0] > v[1] || v[2] > v[3] || v[4] > v[5])) {
+      damage("has a lower limit above its upper one", "BOX");
+      b.read = false;
     }
+    items_.push_back(b);
   }
   if (const auto p = find(up_, "CELL"); p != std::string::npos) {
     const std::string t = Blank_Parentheses(text::fit(line_.substr(p + 4), 132));
     Cell_Item c{{}, read_reals(t, 0, v, 6) == 6, hide_, has(up_, "MULTIPLE")};
     std::copy(v, v + 6, c.cell.begin());
-    if (damaged("CELL", 6, "six numbers")) return;
+    // A damaged cell is named and the default cell taken, as for unread values.
+    if (damaged("CELL", 6, "six numbers")) c.read = false;
     if (c.read && std::all_of(v, v + 6, [](float x) { return x > 0; })) {
       TELK_Crystal_Metrics::Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, cell_);
       have_cell_ = true;
@@ -272,11 +275,11 @@ void Reader::objects() {
       a.radius = radius_;
       if (has(up_, "COLOR")) a.colour = colour_;
       if (!std::all_of(a.x.begin(), a.x.end(), [](float x) { return std::isfinite(x); }))
-        damage("has a coordinate that is not a finite number");
+        damage("has a coordinate that is not a finite number", "ATOM");
       else
         items_.push_back(a);
     } else if (up_.rfind("ATOM", 0) == 0 && w.w.size() > 2) {
-      damage("does not give a label, an element and three coordinates");
+      damage("does not give a label, an element and three coordinates", "ATOM");
     }
   }
   auto bond = [&](const char* key, bool by_element) {
@@ -285,7 +288,15 @@ void Reader::objects() {
     Bond_Item b{};
     std::string n1, n2;
     const auto r = fortran_io::read_list(std::string_view(line_).substr(p + 4), {&n1, &n2, &b.d_min, &b.d_max});
-    if (r.status != 0) return;
+    // A line that begins with the keyword and holds more than it is damaged
+    // when its values do not read; the keyword inside other text is not.
+    const bool leading = up_.rfind(key, 0) == 0 && up_.size() > 4 && (up_[4] == ' ' || up_[4] == '\t');
+    if (r.status != 0) {
+      if (leading && words(line_.substr(4)).w.size() > 0)
+        damage("does not give two names and two distances", key);
+      return;
+    }
+    if (b.d_min > b.d_max && leading) return damage("has a minimum distance above its maximum", key);
     b.name1 = text::fit(by_element ? text::fit(n1, 2) : n1, 10);
     b.name2 = text::fit(by_element ? text::fit(n2, 2) : n2, 10);
     if (!has(up_, "RADIUS")) radius_ = 1.0f;

@@ -87,13 +87,16 @@ struct Moment_Item {
   float edge_width;
 };
 struct Magnetic_Item { Magnetic_Description d; };
-// A CELL, BOX or ATOM line (the keyword first) whose values are there but
+// A CELL, BOX, ATOM, BOND or CONN line (the keyword first) whose values are there but
 // damaged: too few, not numbers, not finite, or a box whose lower limit lies
-// above its upper one.  It gives nothing to the scene.
+// above its upper one, a bond whose minimum lies above its maximum.  A damaged
+// ATOM, BOND or CONN line gives nothing; a CELL or BOX line
+// is followed by its item with `read` false (the default cell or box).
 struct Damaged_Line_Item {
   int line;          // from 1
   std::string text;  // the line, trimmed
   std::string why;   // what is wrong, e.g. "does not give six numbers"
+  std::string key;   // the keyword whose values are damaged ("CELL", "BOX", ...)
 };
 using Item = std::variant<Title_Item, Molecule_Item, Arrow_At_Atom_Item, Background_Item, View_Item, Group_Symbol_Item,
                           Group_Operators_Item, Box_Item, Cell_Item, Atom_Item, Bond_Item, Poly_Item, Magnetic_Item,
@@ -176,7 +179,7 @@ struct Scene {
   float view_angle = 0;
   Vec3 view_axis{};
   bool has_group = false;
-  std::string group_symbol;            // "unknown": the operators are written as SYMM lines
+  std::string group_symbol;            // "unknown": the operators are written as GENR lines
   std::vector<std::string> group_ops;  // texts of the operators
   std::vector<Scene_Atom> atoms;
   std::vector<Scene_Bond> bonds;

@@ -189,11 +189,16 @@ std::string Scene_Text(const Scene& s) {
   // The view is kept as a quaternion: its axis and angle are derived values.
   out << "ROTAX " << Fixed(s.view_angle, 9, 3) << Fixed({s.view_axis[0], s.view_axis[1], s.view_axis[2]}, 9, 5) << '\n';
   if (s.has_group) {
-    // A group without a symbol is written as its whole operator list, which
-    // reads back as that list (GENR lines would be taken as generators and
-    // the group built again from them).
-    if (text::rtrim(s.group_symbol) == "unknown")
+    // A group without a symbol is written as its whole operator list on
+    // GENR lines: generated again from them, it reads back as the same group.
+    // With SYMM lines in the magnetic block the list stays on SYMM lines:
+    // after GENR lines the reader would take the block's first SYMM line for
+    // the group.
+    const bool block_symm = !s.magnetic.symm.empty() && !s.magnetic.msym.empty();
+    if (text::rtrim(s.group_symbol) == "unknown" && block_symm)
       for (const auto& op : s.group_ops) out << "SYMM " << text::rtrim(text::fit(op, 50)) << '\n';
+    else if (text::rtrim(s.group_symbol) == "unknown")
+      for (const auto& op : s.group_ops) out << Genr_Line(text::fit(op, 50)) << '\n';
     else
       out << Spaceg_Line(s.group_symbol) << '\n';
   }

@@ -76,7 +76,8 @@ TEST(QuendalNames, DerivedFromTheControlFileName) {
     std::string input, root, listing;
   } cases[] = {
       {{"map"}, "map.inp", "map", "map.fout"},
-      {{"run.1.inp"}, "run.1.inp", "run.1", "run.1.fout"},
+      {{"run.1.inp"}, "run.1.inp", "run", "run.fout"},
+      {{"my.maps/run.1"}, "my.maps/run.1", "my.maps/run", "my.maps/run.fout"},
       {{"my.maps/cu.inp"}, "my.maps/cu.inp", "my.maps/cu", "my.maps/cu.fout"},
       {{"my.maps/cu"}, "my.maps/cu.inp", "my.maps/cu", "my.maps/cu.fout"},
       {{"map", "out"}, "map.inp", "map", "out.fout"},
@@ -172,6 +173,7 @@ TEST(QuendalInput, WrongLinesNameTheirMessageAndLine) {
       {"refl smax", "Write the value for Smax"},
       {"refl wide 1", "In reflections limits"},
       {"grid 8 8", "In Grid values"},
+      {"grid 8 8 8 8", "In Grid values"},
       {"form h k l fo fc xx", "In the format instructions"},
       {"form", "You are using an incorrect format for reading data..."},
       {"file hkl x", "In File command..."},
@@ -395,9 +397,28 @@ TEST(QuendalRun, BadInputFailsAndKeepsEarlierFiles) {
     EXPECT_NE(r.screen.find(" => Message Error: " + c.message), std::string::npos) << r.screen;
     EXPECT_NE(r.screen.find(" => Quendal Program finished in Error on " + (f / "m.inp")), std::string::npos)
         << r.screen;
-    for (const char* ext : {".fout", ".bin", ".vts", ".pdb", ".pgrid", ".pks"})
+    for (const char* ext : {".bin", ".vts", ".pdb", ".pgrid", ".pks"})
       EXPECT_EQ(slurp(f / ("m" + std::string(ext))), "old") << c.message << " replaced " << ext;
+    // The listing holds the run up to the failure and its end section.
+    const std::string listing = slurp(f / "m.fout");
+    EXPECT_NE(listing.find(" => Message Error: " + c.message), std::string::npos) << listing;
+    EXPECT_NE(listing.find("       Quendal Program finished in Error\n"), std::string::npos) << listing;
   }
+}
+
+// A grid line with sizes below 1 leaves the choice to the automatic grid.
+TEST(QuendalRun, GridBelowOneTakesTheAutomaticGrid) {
+  Folder f("grid0");
+  spit(f / "g.fou", "1 0 0 10 9 0\n0 1 0 3 3 0\n0 0 1 2 2 0\n");
+  spit(f / "g.inp", p1_control("file fou\nfile bin\ngrid 0 0 0\n"));
+  const Run_Result r = run({f / "g.inp"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string listing = slurp(f / "g.fout");
+  EXPECT_EQ(listing.find("In Grid values"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Modifying your Grid dimensions: Grid > 2 H max"), std::string::npos) << listing;
+  const Bin_Layout L = walk(slurp(f / "g.bin"));
+  EXPECT_EQ(L.nx, 64);  // 4 x 10 A + 0.5 = 40, raised to a power of two
+  EXPECT_EQ(L.nz, 64);
 }
 
 // ---- Maximum-entropy density --------------------------------------------------------------------
@@ -466,7 +487,7 @@ TEST(QuendalMem, ShortOrBadFilesNameTheLine) {
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.screen.find(c.message + (f / "d.den") + ", line"), std::string::npos) << r.screen;
     EXPECT_EQ(slurp(f / "m.bin"), "old");
-    EXPECT_FALSE(fs::exists(f / "m.fout"));
+    EXPECT_NE(slurp(f / "m.fout").find("Quendal Program finished in Error"), std::string::npos);  // up to the failure
   }
 }
 

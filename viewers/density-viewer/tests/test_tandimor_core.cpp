@@ -174,9 +174,9 @@ TEST(TandimorInput, ReaderCases) {
 
 TEST(TandimorInput, BinaryMapNameFollowsTheEngine) {
   Input_Data D;
-  EXPECT_EQ(Binary_Map_Name("run.1.inp", D), "run.1.bin");
+  EXPECT_EQ(Binary_Map_Name("run.1.inp", D), "run.bin");  // up to the first "."
   EXPECT_EQ(Binary_Map_Name("my.maps/cu.inp", D), "my.maps/cu.bin");
-  EXPECT_EQ(Binary_Map_Name("test.v2.inp", D), "test.v2.bin");
+  EXPECT_EQ(Binary_Map_Name("test.v2.inp", D), "test.bin");
   D.Binary_File = "x.bin";
   EXPECT_EQ(Binary_Map_Name("my.maps/cu.inp", D), "x.bin");
   // The engine derives the same names.
@@ -472,7 +472,7 @@ TEST(TandimorEngine, RunReadsTheMapTheControlFileNames) {
   fs::create_directories(dir);
   const std::string inp = (dir / "run.1.inp").string();
   { std::ofstream(dir / "run.1.fou") << "1 0 0 10 10 0\n0 1 0 5 5 0\n0 0 1 3 3 0\n"; }
-  { std::ofstream(dir / "run.bin") << "an old map of another run"; }
+  { std::ofstream(dir / "run.1.bin") << "an old map of another run"; }
   Input_Data D;
   D.Map_Title = "Two dots";
   D.Cell_Values = {4, 4, 4, 90, 90, 90};
@@ -483,24 +483,24 @@ TEST(TandimorEngine, RunReadsTheMapTheControlFileNames) {
   Map_State M;
   ASSERT_TRUE(Run_Engine_And_Read_Map(QUENDAL_PROGRAM, inp, D, M, message)) << message;
   EXPECT_EQ(M.Map_Title, "two dots");
-  EXPECT_EQ(M.Binary_File, (dir / "run.1.bin").string());
-  EXPECT_EQ(Engine_Listing_Name(inp), (dir / "run.1.fout").string());
+  EXPECT_EQ(M.Binary_File, (dir / "run.bin").string());  // the engine's names: up to the first "."
+  EXPECT_EQ(Engine_Listing_Name(inp), (dir / "run.fout").string());
   // A failing engine: its errors, and no map read (not even the one on disk).
   { std::ofstream(inp) << "cell 4 4 4 90 90\n"; }
   Map_State F;
   EXPECT_FALSE(Run_Engine_And_Read_Map(QUENDAL_PROGRAM, inp, D, F, message));
   EXPECT_NE(message.find("=> Message Error: Cell Parameters in Input File"), std::string::npos) << message;
   EXPECT_TRUE(F.Map_Title.empty());
-  {  // the listing of the good run is left as it was
-    std::ifstream listing(dir / "run.1.fout");
+  {  // the listing tells the failed run up to its failure
+    std::ifstream listing(dir / "run.fout");
     const std::string text((std::istreambuf_iterator<char>(listing)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("Quendal Program finished OK"), std::string::npos) << text;
+    EXPECT_NE(text.find("Quendal Program finished in Error"), std::string::npos) << text;
   }
   // A stub engine that exits 1 without a word.
   const fs::path stub = dir / "stub_quendal";
   { std::ofstream(stub) << "#!/bin/sh\nexit 1\n"; }
   fs::permissions(stub, fs::perms::owner_all);
-  fs::remove(dir / "run.1.fout");
+  fs::remove(dir / "run.fout");
   EXPECT_FALSE(Run_Engine_And_Read_Map(stub.string(), inp, D, F, message));
   EXPECT_NE(message.find("Quendal Program finished in Error"), std::string::npos) << message;
   EXPECT_TRUE(F.Map_Title.empty());
@@ -512,10 +512,10 @@ TEST(TandimorEngine, RunReadsTheMapTheControlFileNames) {
   std::string in_file, bin_file;
   Map_State O;
   Input_Data I;
-  ASSERT_TRUE(Open_Data_File((dir / "run.1.bin").string(), I, O, kind, in_file, bin_file, message)) << message;
+  ASSERT_TRUE(Open_Data_File((dir / "run.bin").string(), I, O, kind, in_file, bin_file, message)) << message;
   EXPECT_EQ(kind, 1);
   EXPECT_EQ(O.Map_Title, "two dots");
-  fs::copy_file(dir / "run.1.bin", dir / "sec.bin");
+  fs::copy_file(dir / "run.bin", dir / "sec.bin");
   { std::ofstream(dir / "sec.asc") << "table\n"; }
   ASSERT_TRUE(Open_Data_File((dir / "sec.asc").string(), I, O, kind, in_file, bin_file, message)) << message;
   EXPECT_EQ(kind, 2);
@@ -715,6 +715,9 @@ TEST(TandimorSections, PlaneByThreePoints) {
   p = {"0.1 0.2", "1 0 0", "0 0 1"};  // two numbers: the origin
   ASSERT_TRUE(Plane_From_Points(M, V, p, 5, message));
   EXPECT_EQ(p[0], "0.0000   0.0000   0.0000");
+  // A radius below 1 A is kept: a window 1 A wide.
+  ASSERT_TRUE(Plane_From_Points(M, V, p, 0.5f, message));
+  EXPECT_NEAR(V.Plane_Window[1] - V.Plane_Window[0], 1.0f, 1e-5);
 }
 
 TEST(TandimorSections, AddingLayersFolded) {

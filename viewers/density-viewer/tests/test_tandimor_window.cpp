@@ -521,8 +521,10 @@ TEST_F(TandimorGraphics, OpenNamesTheWholeFileAndCancelBlanksTheFolder) {
     bool map;
   } cases[] = {{"opened.map", true}, {"opened.bin", true}, {"opened.asc", true}, {"opened.inp", false}};
   for (const auto& c : cases) {
+    S.Work_Dir.clear();
     EXPECT_EQ(open("selector " + dir + c.file + "\n"), c.map) << c.file;
     EXPECT_EQ(wkit::status_bar_text(0, 2), std::string("File: ") + c.file);
+    EXPECT_EQ(S.Work_Dir + "/", dir) << c.file;  // the folder of the file opened
   }
   S.Work_Dir = dir;
   S.Cancel_Flag = false;

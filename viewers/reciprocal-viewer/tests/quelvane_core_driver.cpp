@@ -29,9 +29,8 @@ int main(int argc, char** argv) {
     const bool found = quelvane::Determine_Unit_Cell(s);
     std::printf("FOUND %d\n", found ? 1 : 0);
     if (found) {
-      const auto& c = s.Cells[0];
-      std::printf("CELL %.5f %.5f %.5f %.4f %.4f %.4f\n", c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2], c.Cell_Ang[0],
-                  c.Cell_Ang[1], c.Cell_Ang[2]);
+      const auto& c = s.Found.front().Par;  // the best cell found
+      std::printf("CELL %.5f %.5f %.5f %.4f %.4f %.4f\n", c[0], c[1], c[2], c[3], c[4], c[5]);
     }
     return 0;
   }

@@ -292,7 +292,9 @@ TEST(QuelvaneCellSearch, ObservedReflectionsGiveTheirCell) {
   std::ostringstream out;
   s.Out = &out;
   ASSERT_TRUE(quelvane::Determine_Unit_Cell(s)) << out.str();
-  std::array<float, 3> len{s.Cells[0].Cell_Len[0], s.Cells[0].Cell_Len[1], s.Cells[0].Cell_Len[2]};
+  EXPECT_FLOAT_EQ(s.Cells[0].Cell_Len[0], 10.0f);  // cell 1 is not replaced
+  ASSERT_FALSE(s.Found.empty());
+  std::array<float, 3> len{s.Found[0].Par[0], s.Found[0].Par[1], s.Found[0].Par[2]};
   std::sort(len.begin(), len.end());
   EXPECT_NEAR(len[0], 4.0f, 1e-3f);
   EXPECT_NEAR(len[1], 5.0f, 1e-3f);

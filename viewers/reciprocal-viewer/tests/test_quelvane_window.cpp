@@ -397,3 +397,16 @@ TEST(DepthSort, StableByZAsTheNumbersCompare) {
 }
 
 }  // namespace
+
+// Open of plain data whose plane holds no reflection: the message, and the
+// picture is not fitted nor drawn.
+TEST_F(QuelvaneFrame, OpenStopsWhenThePlaneHasNoReflection) {
+  const std::string file = (dir / "far.tkr").string();
+  std::ofstream(file) << "cell 4 5 6 90 90 90\nspgr P 1\nD_MIN 50\n";
+  script("box 1 Number of estimated reflections was zero!\n");
+  F.plot_scale = 7.0f;
+  EXPECT_TRUE(quelvane::Open_File(F, file));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_TRUE(F.view_2d);
+  EXPECT_FLOAT_EQ(F.plot_scale, 1.0f);  // reset with the state, not fitted to the window
+}

@@ -135,6 +135,16 @@ TEST(Atoms, OrbitsAndCopiesInTheBox) {
   EXPECT_FALSE(s.Atoms[5].Hidden);
   Delete_Atom(s, 99);
   EXPECT_EQ(s.Atoms.size(), 6u);
+  // Copies on a face of the box are drawn: 2 x 2 x 2 for each of the two
+  // positions of P -1 (z 0.9 gives -0.1 and 0.9; z 0.1 gives 0.1 and 1.1).
+  {
+    Scene t;
+    Set_Cell(t, {4, 5, 6}, {80, 85, 95});
+    Set_Group(t, "P -1");
+    Set_Box(t, -0.3f, 1.3f, -0.3f, 1.3f, -0.4f, 1.1f);
+    Add_Atom(t, "Na1", "Na", {0.1f, 0.2f, 0.9f}, 0.5f, 1, false);
+    EXPECT_EQ(copies_in_box(t, t.Atoms[0]), 16);
+  }
   // Molecule mode keeps the position and draws it once.
   Scene m;
   m.Molecule_Mode = true;
@@ -213,7 +223,7 @@ TEST(Polyhedra, OctahedronAndPlanarCentres) {
   Add_Bond_By_Label(s, "O1", "O1", 0, 3.0f, 0.1f, false);
   EXPECT_FALSE(Add_Polyhedron(s, "O1", false));
   EXPECT_FALSE(Add_Polyhedron(s, "Zz", false));
-  // Square-planar centre: the node exists, its hull failed (drawn as bonds).
+  // Square-planar centre: the node exists, its hull failed (not drawn).
   Scene q;
   Set_Cell(q, {4, 4, 8}, {90, 90, 90});
   Add_Atom(q, "Cu1", "Cu", {0.5f, 0.5f, 0.5f}, 0.5f, 1, false);
@@ -366,12 +376,33 @@ TEST(SceneFile, ReaderKeywords) {
   // A missing file keeps the scene.
   EXPECT_FALSE(Read_Scene_File(s, f + ".none", nullptr));
   EXPECT_EQ(s.Atoms.size(), 2u);
-  // A cell line with five values is damaged: named, and the scene kept.
-  const std::string five = write_temp("five.ykvx", "CELL 1 2 3 90 90\nATOM C1 C 0 0 0\n");
+  // Damaged lines are named and take their fallback; the rest is read.
+  const std::string five = write_temp("five.ykvx",
+                                      "CELL 1 2 3 90 90\nSPGR Q 99\nBOX 0 1 0\nATOM C1 C 0 0 0\nATOM C2 C 0 x 0\n"
+                                      "CONN C C 0 x\nBOND C1 C1 3 1\nBOND C1 C1 1 3\n");
   std::string fault;
-  EXPECT_FALSE(Read_Scene_File(s, five, nullptr, false, &fault));
-  EXPECT_EQ(fault, "its line 1 (CELL 1 2 3 90 90) does not give six numbers");
-  EXPECT_EQ(s.Atoms.size(), 2u);
+  std::vector<std::string> notes;
+  s.Box = std::array<float, 6>{0, 3, 0, 3, 0, 3};
+  ASSERT_TRUE(Read_Scene_File(s, five, nullptr, false, &fault, &notes));
+  EXPECT_EQ(fault, "");
+  ASSERT_EQ(notes.size(), 6u);
+  EXPECT_EQ(notes[0], "line 1 (CELL 1 2 3 90 90) does not give six numbers: the cell 10 10 10 90 90 90 is taken");
+  EXPECT_EQ(notes[1].rfind("its space group \"Q 99\" is not known (", 0), 0u) << notes[1];
+  EXPECT_EQ(notes[2], "line 3 (BOX 0 1 0) does not give six limits: the default box is taken");
+  EXPECT_EQ(notes[3], "line 5 (ATOM C2 C 0 x 0) does not give a label, an element and three coordinates: the line is passed over");
+  EXPECT_EQ(notes[4], "line 6 (CONN C C 0 x) does not give two names and two distances: the line is passed over");
+  EXPECT_EQ(notes[5], "line 7 (BOND C1 C1 3 1) has a minimum distance above its maximum: the line is passed over");
+  EXPECT_NEAR(s.Cell->a, 10, 0);
+  EXPECT_EQ(text::rtrim(s.Space_Group->HM_Symbol), "P 1");
+  ASSERT_EQ(s.Atoms.size(), 1u);
+  EXPECT_EQ(s.Bonds.size(), 1u);
+  EXPECT_FALSE(s.Box && *s.Box == (std::array<float, 6>{0, 3, 0, 3, 0, 3}));
+  // No line of a scene: an empty scene, named.
+  const std::string none = write_temp("none.ykvx", "COMM brucite\n   0   7   1   0\n");
+  ASSERT_TRUE(Read_Scene_File(s, none, nullptr, false, &fault, &notes));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].rfind("it is not a scene file", 0), 0u);
+  EXPECT_TRUE(s.Atoms.empty());
   // A CELL word without values: 10 10 10 90 90 90; molecule-mode box.
   const std::string g = write_temp("mol.ykvx", "CELL\nMOLECULE\nATOM C1 C 5 0.2 0.5\nATOM C2 C 8 0.8 0.6\n");
   ASSERT_TRUE(Read_Scene_File(s, g, nullptr));
@@ -465,3 +496,24 @@ TEST(SceneFile, ValuesKeptAsRead) {
 }
 
 }  // namespace
+
+// A group that has no symbol is saved as GENR lines, one per operator, and
+// reads back as the same group.
+TEST(SceneFile, GroupWithoutSymbolSavedAsGenrLines) {
+  Scene s;
+  const std::string f = write_temp("nosymbol.ykvx",
+                                   "SYMM x,y,z\nSYMM -x+1/4,-y,z+1/2\nCELL 4 4 4 90 90 90\nATOM C1 C 0.1 0.2 0.3\n");
+  ASSERT_TRUE(Read_Scene_File(s, f, nullptr));
+  ASSERT_EQ(s.Space_Group->General_Multip, 2);
+  const std::string out = (fs::temp_directory_path() / "lumidor_core_nosymbol_out.ykvx").string();
+  std::string why;
+  ASSERT_TRUE(Write_Scene_File(s, out, {1, 0, 0, 0}, why)) << why;
+  const std::string text = slurp(out);
+  EXPECT_NE(text.find("\nGENR x,y,z\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SYMM"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SPACEG"), std::string::npos) << text;
+  Scene t;
+  ASSERT_TRUE(Read_Scene_File(t, out, nullptr));
+  EXPECT_EQ(t.Space_Group->General_Multip, 2);
+  EXPECT_EQ(t.Atoms.at(0).Multiplicity, 2);
+}

@@ -163,8 +163,9 @@ void run_viewer(lumidor::Viewer& V, const std::string& scene, const std::string&
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
 }
 
-// New: the scene emptied (cell, group, atoms, moments), no file name; a
-// scene built in the dialogs is then saved under the name chosen.
+// New: the scene emptied (cell, group, atoms, moments), no file name, and
+// no question while the scene is as read or saved; a scene built in the
+// dialogs is then saved under the name chosen, and a change after that asks.
 TEST(Window, NewSceneBuiltInTheDialogs) {
   ASSERT_TRUE(kOffscreen);
   const fs::path dir = kPictures;
@@ -174,7 +175,7 @@ TEST(Window, NewSceneBuiltInTheDialogs) {
   const std::string before = slurp(scene);
   fs::remove(out);
   std::ostringstream script;
-  script << "menu 40002\nbox 2 Do you want to save\n"
+  script << "menu 40002\n"  // the scene as read: no question
          << "snapshot 0 " << (dir / "new_empty.png").string() << "\n"
          << "menu 40021\nfield 1029 105 5.43\nfield 1031 105 5.43\nfield 1033 105 5.43\n"
          << "field 1035 105 90\nfield 1037 105 90\nfield 1039 105 90\nbutton 1 105\n"
@@ -184,7 +185,9 @@ TEST(Window, NewSceneBuiltInTheDialogs) {
          << "snapshot 0 " << (dir / "new_silicon.png").string() << "\n"
          << "menu 40004\nselector\n"  // no name: Save asks, cancelled
          << "menu 40004\nselector " << out.string() << "\n"
-         << "menu 40115\nbox 2 Do you want to save\n"  // the toolbar's New File
+         << "menu 40115\n"  // the toolbar's New File, on the scene as saved
+         << "menu 40013\nfield 1008 102 P -1\nbutton 1 102\n"
+         << "menu 40002\nbox 2 Do you want to save\n"  // changed: asked
          << "menu 40007\n";
   lumidor::Viewer V;
   run_viewer(V, scene.string(), script.str());
@@ -221,10 +224,10 @@ TEST(Window, PolyhedraMenuAndAFileThatGivesNoScene) {
   std::ofstream(scene) << "SPACEG P m -3 m\nCELL 4 4 4 90 90 90\nATOM S S 0.5 0.5 0.5\nATOM O1 O 0.5 0.5 0\n"
                           "BOND S O1 0 2.1\nPOLY S\n";
   std::ofstream(plain) << "SPACEG P m -3 m\nCELL 4 4 4 90 90 90\nATOM S S 0.5 0.5 0.5\n";
-  std::ofstream(bad) << "SPACEG Q 99 zz\nCELL 4 4 4 90 90 90\nATOM Na1 Na 0 0 0\n";
+  std::ofstream(bad) << "data_nacl\n_cell_length_a 5.64\nloop_\n_atom_site_label\nNa1\n";
   lumidor::Viewer V;
   run_viewer(V, scene.string(),
-             "menu 40018\nmenu 40003\nselector " + bad.string() + "\nbox 1 gives no scene: its space group\n"
+             "menu 40018\nmenu 40003\nselector " + bad.string() + "\nbox 1 gives no scene: it is a CIF file\n"
              "menu 40013\nfield 1008 102 Q 99 zz\nbutton 1 102\nbox 1 \"Q 99 zz\" is not known\nmenu 40007\n");
   ASSERT_EQ(V.S.Polys.size(), 1u);
   EXPECT_TRUE(V.S.Polys[0].Hidden);
@@ -313,8 +316,8 @@ Patch patch_of(const wkit::Picture& p, const lumidor::Colour& c, int top) {
 }  // namespace
 
 // Bonds typed on the pages and inserted: with nothing selected, with the
-// new bond selected and its fields changed; the same fields again, and
-// names of no atom, add nothing.
+// "-New bond-" line selected; with an existing bond selected Insert only
+// refreshes, and names of no atom add nothing.
 TEST(Window, BondsTypedAndInserted) {
   ASSERT_TRUE(kOffscreen);
   const fs::path dir = kPictures;
@@ -325,9 +328,10 @@ TEST(Window, BondsTypedAndInserted) {
   std::ostringstream script;
   script << "menu 40016\n"
          << "field 1168 115 Ti\nfield 1169 115 O\nfield 1150 115 2.0\nbutton 1142 112\n"
-         << "field 1168 115 Sr\nfield 1150 115 2.9\nbutton 1142 112\n"
+         << "field 1168 115 Sr\nfield 1150 115 2.9\nbutton 1142 112\n"  // Ti-O selected: refreshed
+         << "field 1139 112 2\nfield 1168 115 Sr\nfield 1169 115 O\nfield 1150 115 2.9\nbutton 1142 112\n"
          << "button 1142 112\n"
-         << "field 1168 115 Xx\nbutton 1142 112\n"
+         << "field 1139 112 3\nfield 1168 115 Xx\nbutton 1142 112\n"
          << "snapshot dialog 115 " << (dir / "bonds_typed_page.png").string() << "\n"
          << "menu 40007\n";
   lumidor::Viewer V;
@@ -346,7 +350,7 @@ TEST(Window, BondsTypedAndInserted) {
 }
 
 // Save writes the values as read (six decimals of the cell and the sites)
-// and the title; the moment listing gives each site once.
+// and the title; the moment listing gives every position of a group.
 TEST(Window, SaveKeepsTheValuesAndTheListingEachSite) {
   ASSERT_TRUE(kOffscreen);
   const fs::path dir = kPictures;
@@ -381,14 +385,21 @@ TEST(Window, SaveKeepsTheValuesAndTheListingEachSite) {
   EXPECT_EQ(back.Moments[0].Terms[0].S[0].real(), 1.234567f);
   EXPECT_EQ(back.Moments[0].Terms[0].S[1].imag(), 0.876543f);
   EXPECT_EQ(back.Moments[0].Terms[0].phase, 0.0625f);
-  // Fe on 0,0,0 of P_I m'm'm: 16 operators, two sites (0,0,0 and the body centre).
+  // Fe on 0,0,0 of P_I m'm'm: two sites (0,0,0 and the body centre).
   lumidor::Viewer M;
   run_viewer(M, afm.string(), "menu 40017\nmenu 40007\n");
   std::istringstream listing(slurp(dir / "afm_listed_moments.txt"));
   std::vector<std::string> sites;
   for (std::string l; std::getline(listing, l);)
     if (l.size() == 27 && l.find('(') == std::string::npos && l.find("Atom") == std::string::npos) sites.push_back(l);
-  EXPECT_EQ(sites, (std::vector<std::string>{"    0.000    0.000    0.000", "    0.500    0.500    0.500"}));
+  // Every position of the group is listed with its moments, also those
+  // that repeat an earlier site (16 operators on the two sites).
+  ASSERT_EQ(M.S.Moments.size(), 1u);
+  EXPECT_EQ(sites.size(), M.S.Moments[0].Positions.size());
+  EXPECT_GT(sites.size(), 2u);
+  EXPECT_EQ(std::count(sites.begin(), sites.end(), "    0.000    0.000    0.000") +
+                std::count(sites.begin(), sites.end(), "    0.500    0.500    0.500"),
+            static_cast<long>(sites.size()));
 }
 
 // The axis labels: each in its axis colour, darkened until it stands out on
@@ -415,4 +426,50 @@ TEST(Window, AxisLabelsInTheirColoursUpright) {
   ASSERT_GT(b.count, 30);
   EXPECT_GT(a.count, 30);
   EXPECT_GT(b.y1 - b.y0, b.x1 - b.x0);
+}
+
+// A polyhedron whose hull fails (a square-planar centre) draws nothing: the
+// picture is that of the scene without its POLY line (the bonds hidden,
+// which would cover lines from the centre).
+TEST(Window, PolyhedronWithoutHullDrawsNothing) {
+  ASSERT_TRUE(kOffscreen);
+  const fs::path dir = kPictures;
+  fs::create_directories(dir);
+  const std::string body = "SPACEG P 1\nCELL 4 4 8 90 90 90\nATOM Cu1 Cu 0.5 0.5 0.5\nATOM O1 O 0 0.5 0.5\n"
+                           "ATOM O2 O 0.5 0 0.5\nBOND Cu1 O1 0 2.1 NODISPLAY\nBOND Cu1 O2 0 2.1 NODISPLAY\n";
+  const fs::path with = dir / "planar_poly.ykvx", without = dir / "planar_bare.ykvx";
+  std::ofstream(with) << body << "POLY Cu1 COLOR 1 0 0 1\n";
+  std::ofstream(without) << body;
+  for (const auto& [scene, png] : {std::pair{with, dir / "planar_poly.png"}, std::pair{without, dir / "planar_bare.png"}}) {
+    lumidor::Viewer V;
+    run_viewer(V, scene.string(), "snapshot 0 " + png.string() + "\nmenu 40007\n");
+  }
+  wkit::Picture a, b;
+  ASSERT_TRUE(read_png((dir / "planar_poly.png").string(), a));
+  ASSERT_TRUE(read_png((dir / "planar_bare.png").string(), b));
+  EXPECT_EQ(a.pixels, b.pixels);
+}
+
+// Dialog 102 enables the symbol fields by its radio button 1009 and the
+// generators' grid by 1010.
+TEST(Window, SymmetryDialogFieldsFollowItsRadioButtons) {
+  ASSERT_TRUE(kOffscreen);
+  const fs::path dir = kPictures;
+  fs::create_directories(dir);
+  const fs::path scene = dir / "radio.ykvx";
+  std::ofstream(scene) << "SPACEG P m -3 m\nCELL 4 4 4 90 90 90\nATOM Na1 Na 0 0 0\n";
+  // Generators chosen, then the symbol again: the symbol field is usable.
+  lumidor::Viewer V;
+  run_viewer(V, scene.string(),
+             "menu 40013\nfield 1010 102 1\nfield 1009 102 1\nfield 1008 102 F m -3 m\nbutton 1 102\nmenu 40007\n");
+  EXPECT_EQ(V.S.Space_Group->General_Multip, 192);
+  // Generators chosen: the symbol field cannot be typed into.
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("menu 40013\nfield 1010 102 1\nfield 1008 102 F m -3 m\nmenu 40007\n", steps, why)) << why;
+  wkit::set_script(steps);
+  lumidor::Viewer U;
+  lumidor::Viewer_Main(U, {scene.string()});
+  EXPECT_TRUE(wkit::script_failed());
+  EXPECT_NE(wkit::script_failure().find("no usable field 1008"), std::string::npos) << wkit::script_failure();
 }

@@ -4,7 +4,7 @@
 # and answered by the script (a choose step: the selector runs modally as
 # for a person, so the windows behind it repaint meanwhile).  The window's
 # picture then matches B started from the command line (the kit's
-# tolerance: channels within 8 on 99.5 % of the pixels) and differs from A's;
+# tolerance: channels within 8 on every pixel) and differs from A's;
 # the same again when B is opened a second time.  Nothing waits on the
 # window manager's focus.  Skipped (77) without Xvfb or openbox.
 # Usage: xvfb_open.sh LUMIDOR A.ykvx B.ykvx
@@ -58,6 +58,9 @@ for n, what in (("b_menu", "File > Open"), ("b_again", "File > Open of the same 
     p = pic(n)
     print(f"{what}: {differ(p, b):.4f} of the pixels differ from B at start, {differ(p, a):.4f} from A")
     assert differ(p, b) < 0.005, f"{what}: {differ(p, b):.3f} of the pixels differ from B drawn at start"
+    # Nothing of A's drawing state is kept: not a pixel differs (the axes'
+    # shade came from A's last material).
+    assert differ(p, b) == 0, f"{what}: {differ(p, b) * len(p.getdata()):.0f} pixels differ from B drawn at start"
     assert differ(p, a) > 0.01, f"{what}: the picture is still A's"
 PY
 exit 0
