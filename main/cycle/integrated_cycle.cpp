@@ -348,7 +348,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     if (window && window->Phase != phase) continue;
     const auto& ph = m.Phase(phase);
     // The isotropic extinction is never negative: the parameter itself is reset.
-    if (ph.Ext_Model == 1 && std::abs(pp.ipow) <= 1 && slot_value(pp, Phase_Slot::Ext1) < 0.0f) pp.Slots.Par(Phase_Slot::Ext1) = 1e-5f;
+    if (ph.Ext_Model == 1 && std::abs(pp.ipow) <= 1 && slot_value(pp, Run_Model::Phase_Slot::Ext1) < 0.0f) pp.Slots.Par(Run_Model::Phase_Slot::Ext1) = 1e-5f;
     const float lambda0 = pp.Int_Set.Lambda > 0.0f ? pp.Int_Set.Lambda : pp.SX_Lambda;
     const bool X2 = slot_number(pp, 35) != 0 || slot_value(pp, 35) > 0.0001f;
     const bool powder = std::abs(pp.ipow) >= 2;

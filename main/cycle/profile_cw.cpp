@@ -162,7 +162,7 @@ bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflectio
   s.Asy = {sl.Par(14), sl.Par(35), sl.Par(36), sl.Par(37)};
   row.REFS[1] = P;
   row.REFS[3] = 1.0f / (2.0f * st);
-  s.Pos = p.Glb[Glb_Slot::Zero] + P + sl.Par(Phase_Slot::Zero_ph) + (p.Glb[Glb_Slot::SySin] + sl.Par(Phase_Slot::SySin_ph)) * sin2t + (p.Glb[Glb_Slot::SyCos] + sl.Par(Phase_Slot::SyCos_ph)) * c1;
+  s.Pos = p.Glb[Glb_Slot::Zero] + P + sl.Par(Run_Model::Phase_Slot::Zero_ph) + (p.Glb[Glb_Slot::SySin] + sl.Par(Run_Model::Phase_Slot::SySin_ph)) * sin2t + (p.Glb[Glb_Slot::SyCos] + sl.Par(Run_Model::Phase_Slot::SyCos_ph)) * c1;
   Adder pos{s.dPos}, hg{s.dHG2}, hl{s.dHL}, eta{s.dEta}, hr{s.dHR2};
   pos(p.Glb_Num[Glb_Slot::Zero], p.Glb_Code[Glb_Slot::Zero], 1.0f);
   pos(p.Glb_Num[Glb_Slot::SyCos], p.Glb_Code[Glb_Slot::SyCos], c1);
@@ -239,7 +239,7 @@ bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflectio
     eta(sl.Num(17), sl.Code(17), 1.0f);
     eta(sl.Num(15), sl.Code(15), P);
     eta(sl.Num(33), sl.Code(33), s.H);
-    eta(p.Glb_Num[Glb_Slot::Lambda], p.Glb_Code[Glb_Slot::Lambda], sl.Par(Phase_Slot::X) * dP_dlam);
+    eta(p.Glb_Num[Glb_Slot::Lambda], p.Glb_Code[Glb_Slot::Lambda], sl.Par(Run_Model::Phase_Slot::X) * dP_dlam);
     if (nfit > 0) Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, sl.Par(15));
     if (c > 0) eta(sl.Num(c + 2), sl.Code(c + 2), sl.Par(15));
     // eta follows H, which follows HG^2.

@@ -156,7 +156,7 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     s.Eta = sl.Par(17) + sl.Par(15) * P;
     eta(sl.Num(17), sl.Code(17), 1.0f);
     eta(sl.Num(15), sl.Code(15), P);
-    eta(p.Glb_Num[Glb_Slot::Lambda], p.Glb_Code[Glb_Slot::Lambda], sl.Par(Phase_Slot::X) * dP_dlam);
+    eta(p.Glb_Num[Glb_Slot::Lambda], p.Glb_Code[Glb_Slot::Lambda], sl.Par(Run_Model::Phase_Slot::X) * dP_dlam);
     if (s.Code == 12) {
       s.SL = sl.Par(41) + row.SL_I, s.DL = sl.Par(42) + row.DL_I;
       if (s.DL < 1e-5f) s.DL = 0.0f, s.Hps = true;

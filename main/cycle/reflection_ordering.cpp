@@ -175,7 +175,7 @@ bool check_spans(Control_File_Model& m, int pattern, const Pattern_Work& w, std:
   while (k < w.First.size() && w.First[k] > w.Last[k]) ++k;
   if (k == w.First.size()) return Run_Model::Stop_Run(m, " NO REFLECTIONS FOUND -> Check your input data");
   const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
-  const float lowest = rows[static_cast<std::size_t>(w.Row(w.First[k]))].REFS[Refs_Slot::Position];
+  const float lowest = rows[static_cast<std::size_t>(w.Row(w.First[k]))].REFS[Run_Model::Refs_Slot::Position];
   // The asymmetry of the first phase decides, as for the set-up's widths.
   constexpr int first_phase = 1;
   if (lowest >= p.AsyLim && m.In_Pattern(first_phase, pattern).Slots.Num(Run_Model::Phase_Slot::Asym1) != 0 && p.Uni == 0) {

@@ -239,8 +239,8 @@ void Reduce_Magnetic_Phases(Control_File_Model& m) {
     if ((jb != 1 && jb != 10) || ph.Shub_Group != 0) continue;
     for (int j = 1; j <= ph.Nat; ++j) {
       auto& sl = m.Atom(m.Atom_Offset(n) + j).Slots;
-      if (sl.Num(Atom_Slot::MagPh) == 0) continue;
-      float& v = sl.Par(Atom_Slot::MagPh);
+      if (sl.Num(Run_Model::Atom_Slot::MagPh) == 0) continue;
+      float& v = sl.Par(Run_Model::Atom_Slot::MagPh);
       v -= std::trunc(v);
     }
   }
@@ -664,7 +664,7 @@ void fourier_atoms(const Control_File_Model& m, int pattern, int phase, int kapp
     if (sets == 0) continue;
     w.on = true;
     const auto& sl = a.Slots;
-    Vec3 r{sl.Par(Atom_Slot::X), sl.Par(Atom_Slot::Y), sl.Par(Atom_Slot::Z)};
+    Vec3 r{sl.Par(Run_Model::Atom_Slot::X), sl.Par(Run_Model::Atom_Slot::Y), sl.Par(Run_Model::Atom_Slot::Z)};
     if (dom && dom->With_Translation && !dom->Twin) r = [&] {
       Vec3 v = mul(k.D, r);
       for (int i = 0; i < 3; ++i) v[i] += dom->Trans[i];
@@ -899,7 +899,7 @@ float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int
     const auto& ir = m.Irreps[static_cast<std::size_t>(slot - 1)];
     w.on = true;
     const auto& sl = a.Slots;
-    Vec3 r{sl.Par(Atom_Slot::X), sl.Par(Atom_Slot::Y), sl.Par(Atom_Slot::Z)};
+    Vec3 r{sl.Par(Run_Model::Atom_Slot::X), sl.Par(Run_Model::Atom_Slot::Y), sl.Par(Run_Model::Atom_Slot::Z)};
     // A domain given with its translation moves the atom: r' = D r + t
     // (D the identity for twins, whose operator acts on the indices).
     if (dom && dom->With_Translation) {
@@ -1045,7 +1045,7 @@ void Conical_Cycle_Start(Control_File_Model& m, int phase, std::ostream* listing
   const int off = m.Atom_Offset(phase);
   for (int j = 1; j <= ph.Nat; ++j) {
     auto& sl = m.Atom(off + j).Slots;
-    if (sl.Num(Atom_Slot::Cone_Phase) != 0) sl.Par(Atom_Slot::Cone_Phase) -= std::trunc(sl.Par(Atom_Slot::Cone_Phase));
+    if (sl.Num(Run_Model::Atom_Slot::Cone_Phase) != 0) sl.Par(Run_Model::Atom_Slot::Cone_Phase) -= std::trunc(sl.Par(Run_Model::Atom_Slot::Cone_Phase));
   }
 }
 
@@ -1108,7 +1108,7 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
     const auto& a = m.Atom(off + j);
     const auto& sl = a.Slots;
     auto& w = parts[static_cast<std::size_t>(j - 1)];
-    Vec3 r{sl.Par(Atom_Slot::X), sl.Par(Atom_Slot::Y), sl.Par(Atom_Slot::Z)};
+    Vec3 r{sl.Par(Run_Model::Atom_Slot::X), sl.Par(Run_Model::Atom_Slot::Y), sl.Par(Run_Model::Atom_Slot::Z)};
     if (modes) r = modes->Pos[static_cast<std::size_t>(j - 1)];
     if (dom && dom->With_Translation && !dom->Twin) {
       const Vec3 v = mul(D, r);

@@ -31,7 +31,7 @@ int Layer_Slot(const Phase_Record& ph, const Atom_Record& a) {
   Split_Label(a.Atom_Lab, 6, prefix, seq);
   // Only the first atom of each body (its origin): the other atoms, free
   // atoms included, keep their coordinates.
-  return seq == 1 ? Atom_Slot::X_RGB - 1 + ph.Layer_Axis : 0;
+  return seq == 1 ? Run_Model::Atom_Slot::X_RGB - 1 + ph.Layer_Axis : 0;
 }
 
 }  // namespace Run_Model

@@ -24,7 +24,7 @@ float Drawn_Position(const Run_Model::Control_File_Model& m, int n, const Run_Mo
   const bool cos2 = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
   const float t = T / 57.2958f;
   const float c = cos2 ? std::cos(t) : std::cos(t / 2.0f);
-  return T + p.Glb[Glb_Slot::Zero] + sl.Par(Phase_Slot::Zero_ph) + (p.Glb[Glb_Slot::SyCos] + sl.Par(Phase_Slot::SyCos_ph)) * c + (p.Glb[Glb_Slot::SySin] + sl.Par(Phase_Slot::SySin_ph)) * std::sin(t);
+  return T + p.Glb[Glb_Slot::Zero] + sl.Par(Run_Model::Phase_Slot::Zero_ph) + (p.Glb[Glb_Slot::SyCos] + sl.Par(Run_Model::Phase_Slot::SyCos_ph)) * c + (p.Glb[Glb_Slot::SySin] + sl.Par(Run_Model::Phase_Slot::SySin_ph)) * std::sin(t);
 }
 
 namespace {

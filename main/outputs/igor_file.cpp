@@ -50,7 +50,7 @@ bool Write_Igor_File(const Run_Model::Control_File_Model& m, std::ostream& out, 
   const int nref = std::min<int>(n_ref, static_cast<int>(refl.Rows.size()));
   for (int k = 0; k < nref; ++k) {
     const auto& r = refl.Rows[static_cast<std::size_t>(k)];
-    if (r.Phase >= 1 && r.Phase <= nph) ticks[static_cast<std::size_t>(r.Phase - 1)].push_back(p.Uni != 0 ? Drawn_Position(m, n, r) : r.REFS[Refs_Slot::Position] + p.Glb[Glb_Slot::Zero]);
+    if (r.Phase >= 1 && r.Phase <= nph) ticks[static_cast<std::size_t>(r.Phase - 1)].push_back(p.Uni != 0 ? Drawn_Position(m, n, r) : r.REFS[Run_Model::Refs_Slot::Position] + p.Glb[Glb_Slot::Zero]);
   }
   const auto L = [&](const std::string& s) { out << s << '\n'; };
   L("IGOR");

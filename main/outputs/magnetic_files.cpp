@@ -396,12 +396,12 @@ void mcif_site(const Mcif_Phase& c, int j, Mcif_Site_Lines& out) {
     appended(line, std_text(static_cast<float>(e.Beq / eight_pi2), static_cast<float>(e.Sigma_Beq / eight_pi2)));
     adp = "Uani";
   } else if (nt == 0 || nt == 1 || nt == 4) {
-    appended(line, std_text(at.Slots.Par(Atom_Slot::Biso) / eight_pi2, c.sigma(at, Atom_Slot::Biso) / eight_pi2));
+    appended(line, std_text(at.Slots.Par(Run_Model::Atom_Slot::Biso) / eight_pi2, c.sigma(at, Run_Model::Atom_Slot::Biso) / eight_pi2));
     adp = "Uiso";
   }
   const float t = phase.Occ_Normaliser > 0.0f ? phase.Occ_Normaliser : 1.0f;
   const float share = c.g.Multip > 0 && at.Mult > 0 ? static_cast<float>(at.Mult) / static_cast<float>(c.g.Multip) : 1.0f;
-  float occ = at.Slots.Par(Atom_Slot::Occ) / share / t;
+  float occ = at.Slots.Par(Run_Model::Atom_Slot::Occ) / share / t;
   if (std::fabs(occ - 1.0f) <= 0.001f) occ = 1.0f;
   appended(line, std_text(occ, c.sigma(at, 5) / share / t));
   appended(line, adp);

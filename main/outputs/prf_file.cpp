@@ -145,7 +145,7 @@ bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, i
       const bool cos2 = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
       const float t = T / 57.2958f;
       const float c = cos2 ? std::cos(t) : std::cos(t / 2.0f);
-      P = T + p.Glb[Glb_Slot::Zero] + sl.Par(Phase_Slot::Zero_ph) + (p.Glb[Glb_Slot::SyCos] + sl.Par(Phase_Slot::SyCos_ph)) * c + (p.Glb[Glb_Slot::SySin] + sl.Par(Phase_Slot::SySin_ph)) * std::sin(t);
+      P = T + p.Glb[Glb_Slot::Zero] + sl.Par(Run_Model::Phase_Slot::Zero_ph) + (p.Glb[Glb_Slot::SyCos] + sl.Par(Run_Model::Phase_Slot::SyCos_ph)) * c + (p.Glb[Glb_Slot::SySin] + sl.Par(Run_Model::Phase_Slot::SySin_ph)) * std::sin(t);
     } else if (p.Uni == 1) {
       if (p.Npr != 10) P = T + (p.Glb[Glb_Slot::Zero] + p.Zero_i) + (p.Glb[Glb_Slot::Dtt2] + p.Dtt2_i) * dk * dk;
     } else if (p.Uni == 2) {

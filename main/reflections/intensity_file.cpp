@@ -638,9 +638,9 @@ void Generate_Reflections_Dmin(Control_File_Model& m, int phase, int MaxREFLX, s
     row.Phase = phase;
     row.IHKL = ivk;
     row.MLT = mult;
-    row.REFS[Refs_Slot::Stl] = s;
+    row.REFS[Run_Model::Refs_Slot::Stl] = s;
     const float sl = s * lambda;
-    row.REFS[Refs_Slot::Position] = std::abs(sl) <= 1.0f ? 2.0f * std::asin(sl) / deg : 180.0f;
+    row.REFS[Run_Model::Refs_Slot::Position] = std::abs(sl) <= 1.0f ? 2.0f * std::asin(sl) / deg : 180.0f;
     row.GAM = 1.0f;
     if (ph.UB_mat) {
       const auto& u = ph.UB_Matrix;

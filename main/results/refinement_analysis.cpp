@@ -187,7 +187,7 @@ float peak_position(const Control_File_Model& m, int n, const Run_Model::Reflect
   const bool cos2 = pat.Job == 1 || pat.Job == 3 || pat.Ilo == 3 || pat.Ilo == -2;
   const float th = P * 0.017453292f;
   const float c = cos2 ? std::cos(th) : std::cos(0.5f * th);
-  return t + (pat.Glb[Glb_Slot::SyCos] + sl.Par(Phase_Slot::SyCos_ph)) * c + sl.Par(Phase_Slot::Zero_ph) + (pat.Glb[Glb_Slot::SySin] + sl.Par(Phase_Slot::SySin_ph)) * std::sin(th);
+  return t + (pat.Glb[Glb_Slot::SyCos] + sl.Par(Run_Model::Phase_Slot::SyCos_ph)) * c + sl.Par(Run_Model::Phase_Slot::Zero_ph) + (pat.Glb[Glb_Slot::SySin] + sl.Par(Run_Model::Phase_Slot::SySin_ph)) * std::sin(th);
 }
 
 bool in_excluded_region(const Run_Model::Pattern_Record& pat, float t, float margin) {

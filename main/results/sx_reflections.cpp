@@ -86,7 +86,7 @@ bool Write_Reflection_Listing(const Run_Model::Control_File_Model& m, int patter
     const float wt = at(w.Weight, q), U = at(w.Ic, q);
     const bool used = wt > 0.0f;
     const std::string remark = used ? "     " : " Excl";
-    const float stl = row.REFS[Refs_Slot::Stl];
+    const float stl = row.REFS[Run_Model::Refs_Slot::Stl];
     const std::string head = fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) + fio::write_I(row.H[2], 4) + fio::write_I(row.IHKL, 4);
     if (powder && row.FOBS < 0.0f) {
       if (!laue && std::abs(ipow) == 2)
@@ -96,11 +96,11 @@ bool Write_Reflection_Listing(const Run_Model::Control_File_Model& m, int patter
       else
         out << head << fio::write_I(row.ICOD, 6) << std::string(13, ' ') << fio::write_F(Ical, 13, 4) << fio::write_F(Imag, 14, 4)
             << std::string(14, ' ') << fio::write_F(row.CORR, 12, 5) << remark << fio::write_F(stl, 14, 5)
-            << (laue ? fio::write_F(row.REFS[Refs_Slot::Own_Lambda], 14, 5) : fio::write_F(half, 14, 5) + vectors(row)) << '\n';
+            << (laue ? fio::write_F(row.REFS[Run_Model::Refs_Slot::Own_Lambda], 14, 5) : fio::write_F(half, 14, 5) + vectors(row)) << '\n';
       continue;
     }
     const float dsig = used && scale_w > 0.0f ? (row.FOBS - U) * std::sqrt(wt / scale_w) : 0.0f;
-    const std::string tail = laue ? fio::write_F(stl, 14, 5) + fio::write_F(row.REFS[Refs_Slot::Own_Lambda], 14, 5)
+    const std::string tail = laue ? fio::write_F(stl, 14, 5) + fio::write_F(row.REFS[Run_Model::Refs_Slot::Own_Lambda], 14, 5)
                                   : fio::write_F(stl, 14, 5) + fio::write_F(half, 14, 5) + vectors(row);
     if (ipow == 1) {
       out << head << fio::write_I(row.ICOD, 6) << std::string(13, ' ') << fio::write_F(Ical, 13, 4) << fio::write_F(Imag, 14, 4)
@@ -204,7 +204,7 @@ bool Write_Reflection_Files(const Run_Model::Control_File_Model& m, int pattern,
     const int dec = flipping ? 6 : 2;
     for (const auto& u : by_s) {
       const auto& row = tab.Rows[static_cast<std::size_t>(u.r)];
-      t += fio::write_F(row.REFS[Refs_Slot::Stl], 12, 5) + fio::write_F(row.FOBS, 12, dec) +
+      t += fio::write_F(row.REFS[Run_Model::Refs_Slot::Stl], 12, 5) + fio::write_F(row.FOBS, 12, dec) +
            fio::write_F(w.Ic[static_cast<std::size_t>(u.r)], 12, dec) + fio::write_F(row.SIGM, 12, dec) +
            fio::write_F(u.d, 12, dec) + fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) +
            fio::write_I(row.H[2], 4) + fio::write_I(row.IHKL, 5) + "\n";

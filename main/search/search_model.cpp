@@ -357,7 +357,7 @@ float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
     R += std::abs(row.FOBS - Ic);
     if (s.Chi2) {
       float w = 1.0f;
-      float v = Integrated_Cycle::Variance(m, s.Pattern, p.Phase, row.FOBS, row.SIGM, Ic, row.REFS[Refs_Slot::Stl], w);
+      float v = Integrated_Cycle::Variance(m, s.Pattern, p.Phase, row.FOBS, row.SIGM, Ic, row.REFS[Run_Model::Refs_Slot::Stl], w);
       if (pat.Iwg == 2) {
         // The search's own weighting: 0.04 of the square of the mean.
         const float L = (row.FOBS + 2.0f * Ic) / 3.0f;

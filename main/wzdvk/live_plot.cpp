@@ -106,7 +106,7 @@ void Reflection_Ticks(const Control_File_Model& m) {
         const auto& sl = m.In_Pattern(ph, p).Slots;
         const float th = pos / 2 / 57.2958f;
         const float cc = (r.Job == 1 || r.Job == 3) ? std::cos(2 * th) : std::cos(th);
-        s = sl.Par(Phase_Slot::Zero_ph) + (r.Glb[Glb_Slot::SySin] + sl.Par(Phase_Slot::SySin_ph)) * std::sin(2 * th) + (r.Glb[Glb_Slot::SyCos] + sl.Par(Phase_Slot::SyCos_ph)) * cc;
+        s = sl.Par(Run_Model::Phase_Slot::Zero_ph) + (r.Glb[Glb_Slot::SySin] + sl.Par(Run_Model::Phase_Slot::SySin_ph)) * std::sin(2 * th) + (r.Glb[Glb_Slot::SyCos] + sl.Par(Run_Model::Phase_Slot::SyCos_ph)) * cc;
       } else if (r.Uni == 1 && ph >= 1 && ph <= m.Nph && m.In_Pattern(ph, p).Npr_Phase == 10) {
         s = -r.Glb[Glb_Slot::Zero];
       }
