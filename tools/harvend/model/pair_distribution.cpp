@@ -316,13 +316,13 @@ std::vector<std::array<int, 4>> Unpack_Pair_Codes(const std::vector<std::int64_t
 }
 
 void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, float* denv) {
-  // Coefficients of the sphere envelope 1 - 3x/2 + x^3/2 averaged over the
-  // gamma distribution of diameters.
+  // Coefficients of the Poisson-weighted envelope: the (k-1)(k-2) term is
+  // added to 1.5 (c = 1, 1 - 1.5/N, 1 - 3/N, ...).
   std::vector<float> c(static_cast<std::size_t>(std::max(0, N - 1)));
   for (int k = 0; k + 2 <= N; ++k) {
     const float kk = static_cast<float>(k);
     const float t = N > 2 ? 0.5f * (kk - 1.0f) * (kk - 2.0f) / (static_cast<float>(N - 1) * static_cast<float>(N - 2)) : 0.0f;
-    c[static_cast<std::size_t>(k)] = 1.0f - (kk / static_cast<float>(N)) * (1.5f - t);
+    c[static_cast<std::size_t>(k)] = 1.0f - (kk / static_cast<float>(N)) * (1.5f + t);
   }
   for (int i = 0; i < n; ++i) {
     const float y = r[i] / D;

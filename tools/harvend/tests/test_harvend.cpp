@@ -10,6 +10,7 @@
 
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "tools/harvend/model/pdf_model.h"
+#include "tools/harvend/text/text_utilities.h"
 
 namespace H = Harvend;
 
@@ -25,16 +26,23 @@ std::string work_dir() {
 }
 }  // namespace
 
-TEST(Harvend, SizeEnvelopeIsTheGammaAverageOfTheSphereEnvelope) {
-  // D 10, N 5: scipy quad of 1 - 3x/2 + x^3/2 over the gamma distribution of diameters.
+TEST(Harvend, SizeEnvelopeIsThePoissonSumOfItsCoefficients) {
+  // D 10, N 5: c = 1, 0.7, 0.4, 0.05.
   const float r[4] = {0.0f, 5.0f, 10.0f, 20.0f};
   float env[4], denv[4];
   H::Apply_Size_Envelope(r, 4, 10.0f, 5, env, denv);
   EXPECT_NEAR(env[0], 1.0f, 1e-6);
   EXPECT_NEAR(denv[0], 0.0f, 1e-6);
-  EXPECT_NEAR(env[1], 0.85104f, 2e-5);
-  EXPECT_NEAR(env[2], 0.70817f, 2e-5);
-  EXPECT_NEAR(env[3], 0.46014f, 2e-5);
+  EXPECT_NEAR(env[1], 0.84978f, 2e-5);
+  EXPECT_NEAR(denv[1], 0.01501f, 2e-5);
+  EXPECT_NEAR(env[2], std::exp(-1.0f) * (1.0f + 0.7f + 0.2f + 0.05f / 6.0f), 2e-6);
+  EXPECT_NEAR(env[2], 0.70204f, 2e-5);
+  EXPECT_NEAR(denv[2], 0.02882f, 2e-5);
+  EXPECT_NEAR(env[3], 0.44210f, 2e-5);
+  // N 3: exp(-y) (1 + y/2).
+  H::Apply_Size_Envelope(r, 4, 10.0f, 3, env, nullptr);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(env[i], std::exp(-r[i] / 10) * (1 + 0.5f * r[i] / 10), 1e-6) << i;
+  H::Apply_Size_Envelope(r, 4, 10.0f, 5, env, denv);
   // The derivative against a central difference in D.
   float ep[4], em[4];
   H::Apply_Size_Envelope(r, 4, 10.01f, 5, ep, nullptr);
@@ -53,6 +61,8 @@ TEST(Harvend, ChemicalFormulaParser) {
       {"(CH3)2(C6H5)", 4, 2, {2, 6, 6, 5}}, {"NACL", 4, 4, {1, 1, 1, 1}},
       {"H2.5O", 2, 2, {2.5f, 1}},          {"2(CH3)", 2, 2, {1, 3}},
       {"(A(B)2)3", 2, 2, {1, 6}},          {"", 0, 0, {}},
+      {"C6 H12 O6", 5, 4, {6, 1, 12, 1, 6}}, {"(CH3) 2", 2, 2, {2, 6}},
+      {"(CH3)2 C2", 2, 2, {2, 6}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> sym(20);
@@ -64,6 +74,132 @@ TEST(Harvend, ChemicalFormulaParser) {
     for (std::size_t k = 0; k < c.amounts.size() && k < static_cast<std::size_t>(n); ++k)
       EXPECT_FLOAT_EQ(amt[k], c.amounts[k]) << c.text << " entry " << k;
   }
+}
+
+TEST(Harvend, TextRoutines) {
+  auto apply = [](void (*f)(std::string&), std::string t) {
+    f(t);
+    return t;
+  };
+  EXPECT_EQ(apply(H::Compact_Blanks, "  a  \t b"), "a b");
+  EXPECT_EQ(apply(H::Compact_Blanks, "a\x01" "b  "), "ab");
+  EXPECT_EQ(apply(H::Remove_Whitespace, " a b c "), "abc");
+  EXPECT_EQ(apply(H::Remove_Whitespace, "\ta\x02" "b c"), "abc");
+  EXPECT_EQ(apply(H::Keep_Letters, " a1-B_c "), "aBc");
+  EXPECT_EQ(apply(H::Remove_Backslashes, "  a\\,b\\\\c\\"), "a,b\\c");
+  for (auto [n, out] : {std::pair{2, "  abcd"}, {-2, "cdef  "}, {6, "      "}, {0, "abcdef"}}) {
+    std::string t = "abcdef";
+    H::Shift_Text(t, n);
+    EXPECT_EQ(t, out) << n;
+  }
+  std::string t = "abcdef";
+  H::Insert_Text(t, "XY  ", 3);
+  EXPECT_EQ(t, "abXYcd");
+  t = "a bc bc";
+  H::Delete_Substring(t, "bc ");
+  EXPECT_EQ(t, "a  bc");
+  t = "xaxbx";
+  H::Delete_All_Substrings(t, "x");
+  EXPECT_EQ(t, "ab");
+  H::Delete_All_Substrings(t, "  ");
+  EXPECT_EQ(t, "ab");
+  EXPECT_EQ(H::Upper_Case_Unquoted("name 'abc' \"d\" e"), "NAME 'abc' \"d\" E");
+  EXPECT_EQ(H::Upper_Case_Unquoted("it's it"), "IT's it");
+  EXPECT_EQ(H::Lower_Case_Unquoted("GVARY 'Ab' X  "), "gvary 'Ab' x");
+  EXPECT_TRUE(H::Is_Letter('z') && !H::Is_Letter('1') && H::Is_Decimal_Digit('7') && !H::Is_Decimal_Digit('a'));
+  // Number readers: the value changes only with status 0.
+  double d = -1;
+  int st = -9;
+  H::Text_Value_dp("1.0e", d, st);
+  EXPECT_EQ(st, 3);
+  EXPECT_EQ(d, -1);
+  H::Text_Value_dp("1.5e3", d, st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(d, 1500);
+  H::Text_Value_dp("2.5 xyz", d, st);
+  EXPECT_EQ(d, 2.5);
+  H::Text_Value_dp("abc", d, st);
+  EXPECT_NE(st, 0);
+  EXPECT_EQ(d, 2.5);
+  std::int32_t i4 = 0;
+  H::Text_Value_i4("2.5", i4, st);
+  EXPECT_EQ(i4, 3);
+  H::Text_Value_i4("-2.5", i4, st);
+  EXPECT_EQ(i4, -3);
+  H::Text_Value_i4("3e9", i4, st);
+  EXPECT_EQ(st, 15);
+  EXPECT_EQ(i4, -3);
+  std::int64_t i8 = 0;
+  H::Text_Value_i8("3e9", i8, st);
+  EXPECT_EQ(i8, 3000000000LL);
+  float f = 0;
+  H::Text_Value_sp("1e39", f, st);
+  EXPECT_EQ(st, 15);
+  H::Text_Value_sp("0.25", f, st);
+  EXPECT_EQ(f, 0.25f);
+  // Writers and trailing zeros.
+  for (auto [in, out] : {std::pair{"1.500", "1.5"}, {"2.000", "2.0"}, {"1.500E+02", "1.5E+02"}, {"000", "000"},
+                         {"0.000", "0.0"}, {"1.25", "1.25"}}) {
+    std::string z = in;
+    H::Trim_Zeros(z);
+    EXPECT_EQ(z, out) << in;
+  }
+  std::string w;
+  H::Write_Value_dp(3.14159, w, "F10.4");
+  EXPECT_EQ(w, "3.1416");
+  H::Write_Value_i4(42, w, "I6");
+  EXPECT_EQ(w, "42");
+  std::ostringstream named;
+  H::Write_Named_Value_sp(named, "Scale  ", 1.5f, "F10.4");
+  H::Write_Named_Value_i8(named, "N", 100, "I8");
+  EXPECT_EQ(named.str(), " Scale = 1.5\n N = 100\n");
+  // Data lines without comments.
+  std::istringstream data("\n! comment\n   \n  x = 1 ! comment\n");
+  std::string line;
+  H::Read_Data_Line(data, line, st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(line, "x = 1");
+  H::Read_Data_Line(data, line, st);
+  EXPECT_NE(st, 0);
+  // Brackets.
+  std::ostringstream msg;
+  int partner = -1;
+  H::Match_Delimiter("f(a(b)c)", 2, partner, msg);
+  EXPECT_EQ(partner, 8);
+  H::Match_Delimiter("f(a(b)c)", 6, partner, msg);
+  EXPECT_EQ(partner, 4);
+  partner = -1;
+  H::Match_Delimiter("f(a(b)c)", 1, partner, msg);
+  H::Match_Delimiter("f(a(b", 2, partner, msg);
+  H::Match_Delimiter("(", 1, partner, msg);
+  EXPECT_EQ(partner, -1);
+  EXPECT_EQ(msg.str(), "f is not a valid delimiter\n( has no matching delimiter\n( has no matching delimiter\n");
+  // Words.
+  std::string text = "a , b";
+  std::string before = "old";
+  char sep = 0;
+  H::Split_First_Word(text, " ,", before, &sep);
+  EXPECT_EQ(before, "a");
+  EXPECT_EQ(sep, ',');
+  EXPECT_EQ(text, "b");
+  text = "a\\,b,c";
+  H::Split_First_Word(text, ",", before);
+  EXPECT_EQ(before, "a\\,b");
+  EXPECT_EQ(text, "c");
+  text = "   ";
+  H::Split_First_Word(text, ",", before);
+  EXPECT_EQ(before, "a\\,b");
+  std::vector<std::string> words;
+  int n = 0;
+  H::Parse_Words("(CH3)2", "()", words, n);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(words, (std::vector<std::string>{"", "CH3", "2"}));
+  H::Parse_Words("(A(B)2)3", "()", words, n, 3);
+  EXPECT_EQ(n, 5);  // every word counted, three kept
+  EXPECT_EQ(words, (std::vector<std::string>{"", "A", "B"}));
+  H::Parse_Words("x\\,y,z,", ",", words, n);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(words[0], "x,y");
 }
 
 TEST(Harvend, PairCodesAndTimeUnits) {
