@@ -49,43 +49,49 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
   // Images within the tolerance of the site multiplicities (0.001) are one
   // atom: coordinates written as 0.3333 give three images of a site on a
   // threefold axis otherwise.
-  const float saved_eps = TELK_Math_General::Epsg;
-  TELK_Math_General::Set_Epsg(0.001f);
-  for (int a = 0; a < A.Natoms; ++a) {
-    const auto& at = A.Atoms[static_cast<std::size_t>(a)];
-    int mult = 0;
-    CS::Get_Orbit(at.Coord, spg, mult, orb, ptr, false, false, true);
-    const auto& u = at.Aniso;
-    const Mat3 U{{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}};
-    const float occ = at.Occ / (static_cast<float>(at.Mult) / static_cast<float>(M));
-    for (int s = 0; s < mult; ++s) {
-      Cell_Atom e;
-      e.X = orb[static_cast<std::size_t>(s)];
-      e.Symop = ptr[static_cast<std::size_t>(s)];
-      e.Parent = a;
-      e.Label = rtrim(at.Label) + "_" + fortran_io::write_I(s + 1, 3, 3);
-      e.Chem_Symbol = at.Chem_Symbol;
-      e.Sfac_Symbol = at.Sfac_Symbol;
-      e.Therm_Type = at.Therm_Type;
-      e.Biso = at.Biso;
-      const auto& R = spg.SymOp[static_cast<std::size_t>(std::max(1, e.Symop) - 1)].Rot;
-      Mat3 W{};  // R U R^T
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-          float v = 0.0f;
-          for (int k = 0; k < 3; ++k)
-            for (int l = 0; l < 3; ++l)
-              v += static_cast<float>(R[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]) *
-                   U[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)] *
-                   static_cast<float>(R[static_cast<std::size_t>(j)][static_cast<std::size_t>(l)]);
-          W[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = v;
-        }
-      e.U = {W[0][0], W[1][1], W[2][2], W[0][1], W[0][2], W[1][2]};
-      e.Occ = occ;
-      cell.push_back(std::move(e));
+  // The process-wide tolerance comes back however this block is left.
+  struct Epsg_Guard {
+    float saved = TELK_Math_General::Epsg;
+    Epsg_Guard() { TELK_Math_General::Set_Epsg(0.001f); }
+    ~Epsg_Guard() { TELK_Math_General::Set_Epsg(saved); }
+  };
+  {
+    const Epsg_Guard eps;
+    for (int a = 0; a < A.Natoms; ++a) {
+      const auto& at = A.Atoms[static_cast<std::size_t>(a)];
+      int mult = 0;
+      CS::Get_Orbit(at.Coord, spg, mult, orb, ptr, false, false, true);
+      const auto& u = at.Aniso;
+      const Mat3 U{{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}};
+      const float occ = at.Occ / (static_cast<float>(at.Mult) / static_cast<float>(M));
+      for (int s = 0; s < mult; ++s) {
+        Cell_Atom e;
+        e.X = orb[static_cast<std::size_t>(s)];
+        e.Symop = ptr[static_cast<std::size_t>(s)];
+        e.Parent = a;
+        e.Label = rtrim(at.Label) + "_" + fortran_io::write_I(s + 1, 3, 3);
+        e.Chem_Symbol = at.Chem_Symbol;
+        e.Sfac_Symbol = at.Sfac_Symbol;
+        e.Therm_Type = at.Therm_Type;
+        e.Biso = at.Biso;
+        const auto& R = spg.SymOp[static_cast<std::size_t>(std::max(1, e.Symop) - 1)].Rot;
+        Mat3 W{};  // R U R^T
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) {
+            float v = 0.0f;
+            for (int k = 0; k < 3; ++k)
+              for (int l = 0; l < 3; ++l)
+                v += static_cast<float>(R[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]) *
+                     U[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)] *
+                     static_cast<float>(R[static_cast<std::size_t>(j)][static_cast<std::size_t>(l)]);
+            W[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = v;
+          }
+        e.U = {W[0][0], W[1][1], W[2][2], W[0][1], W[0][2], W[1][2]};
+        e.Occ = occ;
+        cell.push_back(std::move(e));
+      }
     }
   }
-  TELK_Math_General::Set_Epsg(saved_eps);
   Expand_Cell_Atoms_To_Sup(m, phase, cell, m.A_Sup[f]);
 }
 

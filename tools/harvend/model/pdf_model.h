@@ -201,7 +201,7 @@ int Harvend_Main(const std::vector<std::string>& args, std::istream& in, std::os
 [[noreturn]] void Abort_Run(const std::string& message);
 void Write_Banner(std::ostream& out);
 void Time_Unit(float t, float& factor, std::string& unit);
-std::string Cpu_Time_Line(const std::string& text, float seconds);
+std::string Cpu_Time_Line(const std::string& text, float seconds, int decimals = 2);
 
 // ---- Input file
 bool Read_Pdf_Tkr_File(Run& r, const std::string& code, const std::string& mode);

@@ -630,13 +630,16 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
     names[static_cast<std::size_t>(j)] = Fit_Parameter_Name(params[static_cast<std::size_t>(j)]);
   }
   LSQ::LM_DerV(cost, nobs, c, x, sx, chi2, true, info);
-  x = boxed(x, sx);
-  put(x);
-  for (int j = 0; j < n; ++j) {
-    const Fit_Parameter& q = params[static_cast<std::size_t>(j)];
-    std_of(m, q) = sx[static_cast<std::size_t>(j)];
-    for (const auto& t : q.Ties)
-      atom_value(atom_of(m, t.Phase, t.Atom), atom_field(t.Kind), true) = std::fabs(t.Ratio) * sx[static_cast<std::size_t>(j)];
+  // A failed fit puts no refined values back into the model.
+  if (!LSQ::Err_LSQ) {
+    x = boxed(x, sx);
+    put(x);
+    for (int j = 0; j < n; ++j) {
+      const Fit_Parameter& q = params[static_cast<std::size_t>(j)];
+      std_of(m, q) = sx[static_cast<std::size_t>(j)];
+      for (const auto& t : q.Ties)
+        atom_value(atom_of(m, t.Phase, t.Atom), atom_field(t.Kind), true) = std::fabs(t.Ratio) * sx[static_cast<std::size_t>(j)];
+    }
   }
   Calculate_Gr(m, params, nullptr);
   Calculate_Restraints(m);
