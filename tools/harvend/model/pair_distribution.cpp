@@ -1242,7 +1242,8 @@ void pair_codes(PDF_Model& m, int f, const PDF_Pattern& pat, std::vector<Pair_Re
 }  // namespace
 
 void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream* out,
-                     const std::vector<Fit_Parameter>* params, std::vector<std::vector<float>>* cols) {
+                     const std::vector<Fit_Parameter>* params, std::vector<std::vector<float>>* cols,
+                     std::vector<float>* unit_gr) {
   double t0 = platform::cpu_time();
   const std::size_t fs = static_cast<std::size_t>(f);
   const PDF_Phase& ph = m.Phase[fs];
@@ -1266,6 +1267,11 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
   double n_one = 1.0;
   phase_gr(ph, m.A[fs], pat, tot.Sum, size, raw, env, n_one);
   if (deriv) derivative_columns(ph, pat, fr, tot, raw, env, size, dsize, n_one, *cols);
+  if (unit_gr) {
+    unit_gr->assign(nu, 0.0f);
+    for (std::size_t e = 0; e < nu; ++e) (*unit_gr)[e] = env[e] * pat.Scalef * static_cast<float>(raw[e]) * size[e];
+    if (pat.Use_Qmax) qmax_filter(pat, *unit_gr);
+  }
   if (pat.Use_Qmax) qmax_filter(pat, pat.Gcalc);
   double t1 = platform::cpu_time();
   if (out) *out << Cpu_Time_Line(" => CPU-time used to calculate PDF: ", static_cast<float>(t1 - t0)) << '\n';

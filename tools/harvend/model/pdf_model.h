@@ -244,8 +244,10 @@ struct Fit_Parameter;
 // this phase on the pattern's grid (zero for parameters of other patterns
 // and phases).  The pair loop runs on Threads threads over fixed blocks of
 // first atoms added up in block order: the sums do not depend on the count.
+// unit_gr, when given, receives the phase's G(r) as at a fraction of 1.
 void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pattern, std::ostream* out = nullptr,
-                     const std::vector<Fit_Parameter>* params = nullptr, std::vector<std::vector<float>>* cols = nullptr);
+                     const std::vector<Fit_Parameter>* params = nullptr, std::vector<std::vector<float>>* cols = nullptr,
+                     std::vector<float>* unit_gr = nullptr);
 // Sharp_Pairs of every phase by its Sharp_Mode: 1 the pairs of the distance
 // restraints (first atom with the images of the second near the target),
 // 2 the intra-molecular pairs (an atom with the operator-1 images of a later
@@ -306,6 +308,8 @@ void Write_Fit_Conditions(std::ostream& out, const Fit_Conditions& c, int n_free
 // The cell as read tied by the crystal system of the phase, the super-cell
 // and the number density made from it again.
 void Cell_Constraints_By_System(PDF_Model& m, int phase);
+// The fraction of the last phase: 1 less those of the others.
+void Set_Last_Phase_Fraction(PDF_Model& m);
 // Gcalc of every active pattern; with jac, per parameter the derivative of the
 // points of the active patterns in order.
 void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::vector<std::vector<float>>* jac);

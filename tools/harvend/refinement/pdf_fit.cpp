@@ -250,6 +250,12 @@ void Cell_Constraints_By_System(PDF_Model& m, int phase) {
     A = {90.0f, 90.0f, 120.0f};
   } else if (sys.rfind("ORTH", 0) == 0) {
     A = {90.0f, 90.0f, 90.0f};
+  } else if (sys.rfind("MONO", 0) == 0) {
+    // The unique axis from the table setting: b, else c, else a.
+    const std::string& choice = m.SpG[f].Setting_Choice;
+    if (choice.find('b') != std::string::npos) A[0] = A[2] = 90.0f;
+    else if (choice.find('c') != std::string::npos) A[0] = A[1] = 90.0f;
+    else if (choice.find('a') != std::string::npos) A[1] = A[2] = 90.0f;
   }
   // Atoms in the cell are kept: the number density follows the volume.
   const float atoms = ph.Num_Dens * c0.Cell_Vol;
@@ -290,6 +296,13 @@ std::string Fit_Parameter_Name(const Fit_Parameter& p) {
   return {};
 }
 
+void Set_Last_Phase_Fraction(PDF_Model& m) {
+  if (m.N_Phases < 1) return;
+  float rest = 1.0f;
+  for (int f = 0; f + 1 < m.N_Phases; ++f) rest -= m.Phase[static_cast<std::size_t>(f)].Xfract;
+  m.Phase[static_cast<std::size_t>(m.N_Phases - 1)].Xfract = rest;
+}
+
 void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::vector<std::vector<float>>* jac) {
   const std::size_t n = params.size();
   for (const auto& q : params)
@@ -315,12 +328,23 @@ void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::v
     const std::size_t np = static_cast<std::size_t>(p.Npts);
     std::vector<float> total(np, 0.0f);
     std::vector<std::vector<float>> col(n, std::vector<float>(np, 0.0f));
+    std::vector<float> last;  // the last phase's G(r) at a fraction of 1
     for (int f = 0; f < m.N_Phases; ++f) {
-      Build_Pairs_PDF(m, k, f, p, nullptr, &params, &cols);
+      Build_Pairs_PDF(m, k, f, p, nullptr, &params, &cols, f + 1 == m.N_Phases ? &last : nullptr);
       gaussians += m.N_Gauss;
       for (std::size_t i = 0; i < np; ++i) total[i] += p.Gcalc[i];
       for (std::size_t j = 0; j < n; ++j)
         for (std::size_t i = 0; i < np; ++i) col[j][i] += cols[j][i];
+    }
+    // The last phase takes the rest of the fractions: a fraction moves its
+    // phase against the last one, and the last phase's own has no column.
+    for (std::size_t j = 0; j < n; ++j) {
+      if (params[j].Kind != Fit_Kind::Fraction) continue;
+      if (params[j].Phase + 1 >= m.N_Phases) {
+        std::fill(col[j].begin(), col[j].end(), 0.0f);
+      } else {
+        for (std::size_t i = 0; i < np && i < last.size(); ++i) col[j][i] -= last[i];
+      }
     }
     p.Gcalc = total;
     for (std::size_t j = 0; j < n; ++j) (*jac)[j].insert((*jac)[j].end(), col[j].begin(), col[j].end());
@@ -539,9 +563,16 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
     }
     return b;
   };
+  // The model from the vector: Qdamp and Qbroad as absolute values (the
+  // vector keeps its signs), the last phase the rest of the fractions.
   auto put = [&](std::span<const float> x) {
     const std::vector<float> b = boxed(x, {});
-    for (int j = 0; j < n; ++j) value_of(m, params[static_cast<std::size_t>(j)]) = b[static_cast<std::size_t>(j)];
+    for (int j = 0; j < n; ++j) {
+      const Fit_Kind k = params[static_cast<std::size_t>(j)].Kind;
+      const float v = b[static_cast<std::size_t>(j)];
+      value_of(m, params[static_cast<std::size_t>(j)]) = k == Fit_Kind::Qdamp || k == Fit_Kind::Qbroad ? std::fabs(v) : v;
+    }
+    Set_Last_Phase_Fraction(m);
   };
   bool dist_rows = false, angle_rows = false, restraint_files = false;
   for (const auto* x : restr) (x->N_Atoms == 2 ? dist_rows : angle_rows) = true;
@@ -593,6 +624,12 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
     put(x);
     std::vector<std::vector<float>> jac;
     Calculate_Gr(m, params, iflag == 2 ? &jac : nullptr);
+    // The model holds |x| of Qdamp and Qbroad: their columns carry the sign of x.
+    for (std::size_t j = 0; j < jac.size() && j < params.size(); ++j) {
+      const Fit_Kind k = params[j].Kind;
+      if ((k == Fit_Kind::Qdamp || k == Fit_Kind::Qbroad) && x[j] < 0.0f)
+        for (float& v : jac[j]) v = -v;
+    }
     int e = 0;
     for (int k = 0; k < m.N_Patt; ++k) {
       if (!active(m, k)) continue;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "lib/crystal/chem_tables/chem_tables.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "tools/harvend/model/pdf_model.h"
 #include "tools/harvend/text/text_utilities.h"
 
@@ -405,6 +406,11 @@ TEST(Harvend, JacobianColumnsAgainstCentralDifferences) {
   ASSERT_EQ(jac.size(), params.size());
   float* values[] = {&r.M.Pattern[0].Scalef, &r.M.Phase[0].Xfract, &r.M.Pattern[0].Qdamp, &r.M.Phase[0].Delta2};
   for (std::size_t j = 0; j < params.size(); ++j) {
+    // The only phase takes the whole fraction: its fraction has no column.
+    if (params[j].Kind == H::Fit_Kind::Fraction) {
+      for (float v : jac[j]) EXPECT_EQ(v, 0.0f);
+      continue;
+    }
     const float v0 = *values[j], h = 1e-2f * std::fabs(v0);
     *values[j] = v0 + h;
     H::Calculate_Gr(r.M, {}, nullptr);
@@ -444,6 +450,40 @@ TEST(Harvend, NoisyGrOfAShiftedModelRefinesBack) {
   EXPECT_NEAR(p.Qdamp, qdamp, 3.0f * p.Qdamp_Std);
   EXPECT_NEAR(ph.Delta2, delta2, 3.0f * ph.Delta2_Std);
   EXPECT_NE(lun.str().find("Scalef_01"), std::string::npos) << lun.str();
+}
+
+// A negative start of Qdamp is taken by its absolute value, and the fit
+// comes back to the damping of the data; the only phase keeps the whole
+// fraction however it was given.
+TEST(Harvend, QdampIsRefinedAsAnAbsoluteValue) {
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  r.M.Pattern[0].Qdamp = -0.015f;
+  r.M.Phase[0].Xfract = 0.8f;
+  const std::vector<H::Fit_Parameter> params{{H::Fit_Kind::Scale, 0, 0}, {H::Fit_Kind::Qdamp, 0, 0}};
+  float chi2 = 0.0f;
+  std::string info;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, info)) << info;
+  const auto& p = r.M.Pattern[0];
+  EXPECT_GT(p.Qdamp, 0.0f);
+  EXPECT_NEAR(p.Qdamp, 0.03f, 3.0f * p.Qdamp_Std + 1e-4f);
+  EXPECT_NEAR(p.Scalef, 0.9f, 3.0f * p.Scalef_Std + 1e-4f);
+  EXPECT_EQ(r.M.Phase[0].Xfract, 1.0f);
+}
+
+// A monoclinic cell keeps the angles of its unique axis free, the others 90.
+TEST(Harvend, MonoclinicCellTiesFollowTheUniqueAxis) {
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  for (const auto& [symbol, angles] :
+       {std::pair{"P 1 2/m 1", std::array<float, 3>{90.0f, 101.0f, 90.0f}},
+        std::pair{"P 1 1 2/m", std::array<float, 3>{90.0f, 90.0f, 88.0f}}}) {
+    TELK_Crystallographic_Symmetry::Set_SpaceGroup(symbol, r.M.SpG[0]);
+    r.M.Cell_Read[0].Cell_Len = {5.0f, 6.0f, 7.0f};
+    r.M.Cell_Read[0].Cell_Ang = {91.5f, 101.0f, 88.0f};
+    H::Cell_Constraints_By_System(r.M, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(r.M.Cell_Read[0].Cell_Ang[static_cast<std::size_t>(i)], angles[static_cast<std::size_t>(i)]) << symbol << " " << i;
+  }
 }
 
 TEST(Harvend, FitRefusesZeroSigmaAndTooFewPoints) {
@@ -963,16 +1003,23 @@ TEST(Harvend, EveryJacobianColumnAgainstCentralDifferences) {
       params.push_back(q);
       params.back().Base = H::Fit_Value(m, params.back());
     }
+    // The last phase takes the rest of the fractions, as in the fit.
+    H::Set_Last_Phase_Fraction(m);
     std::vector<std::vector<float>> jac;
     H::Calculate_Gr(m, params, &jac);
     ASSERT_EQ(jac.size(), params.size());
     auto curve = [&] {
+      H::Set_Last_Phase_Fraction(m);
       H::Calculate_Gr(m, params, nullptr);
       auto g = m.Pattern[0].Gcalc;
       g.insert(g.end(), m.Pattern[1].Gcalc.begin(), m.Pattern[1].Gcalc.end());
       return g;
     };
     for (std::size_t j = 0; j < params.size(); ++j) {
+      if (params[j].Kind == K::Fraction && params[j].Phase + 1 == m.N_Phases) {
+        for (float x : jac[j]) EXPECT_EQ(x, 0.0f) << H::Fit_Parameter_Name(params[j]);
+        continue;
+      }
       float& v = H::Fit_Value(m, params[j]);
       const float v0 = v, hs = cases[j].step;
       // Richardson's combination of the steps h and 2h.
