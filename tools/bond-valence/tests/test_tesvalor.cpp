@@ -215,7 +215,7 @@ TEST(TesvalorRun, EnergyLandscapeNamesOnlyItsOwnFiles) {
   EXPECT_TRUE(has(file_text("re_str.vesta"), "+1.000000E+000 re_bvel.pgrid\n"));
 }
 
-TEST(TesvalorRun, ThreeLigandsGiveNoVolumesAndNoZeroDivisions) {
+TEST(TesvalorRun, ThreeLigandsGiveZeroVolumesAndNoZeroDivisions) {
   WorkDir w("tesvalor");
   fs::copy_file(kData / "co3.tkr", "co3.tkr");
   const Result r = run({"co3"});
@@ -225,8 +225,9 @@ TEST(TesvalorRun, ThreeLigandsGiveNoVolumesAndNoZeroDivisions) {
   ASSERT_NE(at, std::string::npos) << lst;
   const std::string block = lst.substr(at, lst.find("\n \n", at) - at);
   EXPECT_TRUE(has(block, " Coordination number:   3\n"));
-  EXPECT_TRUE(has(block, " No volumes: a polyhedron needs at least four ligands\n"));
-  EXPECT_FALSE(has(block, "Polyhedron volume"));
+  EXPECT_TRUE(has(block, " Polyhedron volume:    0.000\n"));
+  EXPECT_TRUE(has(block, " Volume of  coordination Polyhedron:      0.000\n"));
+  EXPECT_TRUE(has(block, " Volume of the idealized Polyhedron:      0.000\n"));
   EXPECT_FALSE(has(block, "discrepancy"));
   EXPECT_FALSE(has(block, "NaN") || has(block, "nan") || has(block, "***"));
   EXPECT_TRUE(has(block, " Average distance from Centroid: 1.28"));
