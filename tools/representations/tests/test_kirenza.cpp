@@ -374,7 +374,7 @@ TEST_F(Kirenza, TooManySites) {
   put("many.smb", in);
   const Result r = run("many", "many");
   EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_NE(r.bsr.find(" => No. of sites:  250\n \n => Too many sites! Diminish the input number of atoms!\n"
+  EXPECT_NE(r.bsr.find(" => No. of sites:  251\n \n => Too many sites! Diminish the input number of atoms!\n"
                        " => The number of sites is limited to: 250\n"),
             std::string::npos)
       << r.bsr;
