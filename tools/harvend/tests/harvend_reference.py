@@ -52,6 +52,12 @@ try:
         ref.check(err < tol, f"{code}: max |G - Gref| / max |Gref| = {err:.2e}")
         for suffix in ("_pdf.out", "_pairs.lst", "_cmp_gr.dat"):
             ref.check(os.path.exists(os.path.join(tmp, code + suffix)), f"{code}: no {suffix} file")
+        if code == "nacl":  # the bi/bj/amp line keeps the first 8 characters of its label
+            with open(os.path.join(tmp, code + "_pairs.lst")) as f:
+                lines = f.read().splitlines()
+            heads = [i for i, l in enumerate(lines) if l.startswith("# Label      bi")]
+            ref.check(heads and lines[heads[0] + 1][:10].strip() in ("Na1-Na1", "Na1-Cl1", "Cl1-Cl1")
+                      and lines[heads[0] + 1][:2] == "  ", f"{code}: pair line {lines[heads[0] + 1] if heads else None!r}")
 
     # Hexagonal and trigonal groups with 1/3 and 2/3 written to four decimals:
     # the images of a site that differ by the rounding are one atom.  The

@@ -314,8 +314,11 @@ TEST(Harvend, InputFileBlocksAndNormalisation) {
   std::ostringstream console;
   const std::string text = std::string("PATTERN_1\n   TITLE  My sample\npdf_range 0.5 0.02 30\nRADIATION neutrons\n") +
                            "PATTERN_2 3.0\nPDF_RANGE 0.5 0.02\nQMAX 25\nJOBTYPE xray\n" +
-                           "PHASE_1 1.0\n" + Rock_Phase + "PHASE_2 3.0\nTITLE second\n" + Rock_Phase + "YKVX_CMD box 0 1 0 1 0 1\n";
-  ASSERT_TRUE(read_text(r, "blocks", text, console)) << console.str();
+                           "PHASE_1 1.0\n" + Rock_Phase + "SUPCEL 1 1 1 Y\n" + "PHASE_2 3.0\nTITLE second\n" + Rock_Phase +
+                           "YKVX_CMD box 0 1 0 1 0 1\n";
+  std::string more;  // fifteen more: the 16th takes the place of the 15th
+  for (int k = 2; k <= 16; ++k) more += "YKVX_CMD cmd" + std::to_string(k) + "\n";
+  ASSERT_TRUE(read_text(r, "blocks", text + more, console)) << console.str();
   const auto& m = r.M;
   ASSERT_EQ(m.N_Patt, 2);
   ASSERT_EQ(m.N_Phases, 2);
@@ -332,7 +335,11 @@ TEST(Harvend, InputFileBlocksAndNormalisation) {
   EXPECT_FLOAT_EQ(m.Phase[0].Xfract, 0.25f);
   EXPECT_FLOAT_EQ(m.Phase[1].Xfract, 0.75f);
   EXPECT_EQ(m.Phase[1].Title, "second");
-  EXPECT_EQ(m.N_Ykvx_Cmd, 1);
+  EXPECT_EQ(m.N_Ykvx_Cmd, 15);
+  EXPECT_EQ(m.Ykvx_Cmd[13], "cmd14");
+  EXPECT_EQ(m.Ykvx_Cmd[14], "cmd16");
+  // The super-cell listing: label and code left-adjusted in their fields.
+  EXPECT_NE(r.Lun.str().find("\n    Atom Na1_001_000000      Na        0.000000"), std::string::npos) << r.Lun.str();
   EXPECT_EQ(m.Phase[0].N_Pairs, 3);
   EXPECT_EQ(m.Phase[0].Formula, "Na4.000Cl4.000");
   // Four atoms of each kind in 5.6393^3.
