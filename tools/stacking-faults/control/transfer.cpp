@@ -74,6 +74,10 @@ void Load_Model_Into_Engine(const Stacking_Model_Type& m, Strafex_Engine::Engine
   e.lopt_name = m.Local_Optimizer.Method;
   e.lopt_mxfun = m.Local_Optimizer.Mxfun, e.lopt_iout = m.Local_Optimizer.Iout;
   e.lopt_eps = m.Local_Optimizer.Eps, e.lopt_acc = m.Local_Optimizer.Acc;
+  // The least-squares settings and the experimental file, for the listing.
+  e.lma_corrmax = m.corrmax, e.lma_maxfun = m.maxfun, e.lma_nprint = m.nprint, e.lma_tol = m.tol;
+  e.exp_file = m.Data_File, e.exp_format = m.File_Format;
+  e.excluded_regions = m.Excluded;
   e.th2_min = m.th2_min, e.th2_max = m.th2_max, e.d_theta = m.d_theta;
   e.n_points = m.N_Points;
   e.i_plane = m.i_plane, e.loglin = m.loglin, e.l_upper = m.l_upper, e.brightness = m.brightness;

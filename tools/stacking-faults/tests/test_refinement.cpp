@@ -94,6 +94,24 @@ TEST(StrafexRefinement, FaultProbabilityCellAndProfileRefinedBack) {
   EXPECT_NE(screen.find(" => Writing the KWEP file: fit_new.kwep"), std::string::npos);
   const auto t = final_table(slurp("fit.out"));
   ASSERT_EQ(t.size(), 7u) << slurp("fit.out");
+  // The listing shows the least-squares settings and the experimental file.
+  const std::string listing = slurp("fit.out");
+  for (const char* line : {" CORRMAX      50\n", " MAXFUN      300\n", " FILE  sim.dat", " FFORMAT  FREE"})
+    EXPECT_NE(listing.find(line), std::string::npos) << line;
+  // Every State line: the value moved by its multiplier times the shift
+  // since the evaluation before.
+  {
+    std::istringstream in(listing);
+    int states = 0;
+    for (std::string l; std::getline(in, l);) {
+      if (l.rfind(" State(", 0) != 0 || l.size() < 95) continue;
+      const double nv = std::stod(l.substr(l.size() - 61, 14)), ov = std::stod(l.substr(l.size() - 47, 14));
+      const double mu = std::stod(l.substr(l.size() - 33, 14)), sh = std::stod(l.substr(l.size() - 19, 14));
+      EXPECT_NEAR(nv - ov, mu * sh, 2e-5 + 1e-5 * std::fabs(nv)) << l;
+      ++states;
+    }
+    EXPECT_GT(states, 10);
+  }
   // alpha 2->2 carries the parameter (multiplier -1 from 0.55): p = 0.45 + (x - 0.55).
   const auto& pa = t.at("alpha0202");
   EXPECT_NEAR(0.45 + (pa.first - 0.55), 0.3, 3 * pa.second);
