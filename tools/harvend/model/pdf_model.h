@@ -310,6 +310,19 @@ void Write_Fit_Conditions(std::ostream& out, const Fit_Conditions& c, int n_free
 void Cell_Constraints_By_System(PDF_Model& m, int phase);
 // The fraction of the last phase: 1 less those of the others.
 void Set_Last_Phase_Fraction(PDF_Model& m);
+// The angle p1-p0-p2 (degrees) of fractional points with the metric G; 0
+// when an arm is shorter than 1e-5.  Nothing in the program calls it.
+void Angle_At_Vertex(const std::array<float, 3>& p1, const std::array<float, 3>& p0, const std::array<float, 3>& p2,
+                     const std::array<std::array<float, 3>, 3>& G, float& angle);
+// The cost of the torsion restraints of the refinement-codes module, their
+// calculated angles stored.  Nothing in the program calls it.
+void Torsion_Restraints_Cost(const Cell_Type& cell, const TELK_Atoms::Atom_List_Type& A,
+                             const TELK_Crystallographic_Symmetry::Space_Group_Type& spg, float& cost);
+// The pairs (1,2), (1,3) ... (n-1,n) of the phase's atoms with their
+// distances, labels cut or padded to label_length.  Nothing in the program calls it.
+void Intra_Molecular_Distances(const PDF_Model& m, int phase, std::vector<float>& distances, int& n_pairs,
+                               std::vector<std::string>& first, std::vector<std::string>& second,
+                               std::size_t label_length);
 // Gcalc of every active pattern; with jac, per parameter the derivative of the
 // points of the active patterns in order.
 void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::vector<std::vector<float>>* jac);

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <ostream>
 
+#include "lib/crystal/geometry/geometry_calc.h"
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/optimization_lsq/optimization_lsq.h"
@@ -294,6 +297,74 @@ std::string Fit_Parameter_Name(const Fit_Parameter& p) {
     default: break;
   }
   return {};
+}
+
+void Angle_At_Vertex(const std::array<float, 3>& p1, const std::array<float, 3>& p0, const std::array<float, 3>& p2,
+                     const std::array<std::array<float, 3>, 3>& G, float& angle) {
+  using Vec3 = std::array<float, 3>;
+  const Vec3 u{p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]}, v{p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+  auto dot = [&](const Vec3& a, const Vec3& b) {
+    float s = 0.0f;
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) s += a[i] * G[i][j] * b[j];
+    return s;
+  };
+  const float lu = std::sqrt(std::max(0.0f, dot(u, u))), lv = std::sqrt(std::max(0.0f, dot(v, v)));
+  angle = lu >= 1.0e-5f && lv >= 1.0e-5f ? TELK_Math_General::Acosd_sp(dot(u, v) / (lu * lv)) : 0.0f;
+}
+
+void Torsion_Restraints_Cost(const Cell_Type& cell, const TELK_Atoms::Atom_List_Type& A,
+                             const TELK_Crystallographic_Symmetry::Space_Group_Type& spg, float& cost) {
+  namespace RC = TELK_Refinement_Codes;
+  namespace CS = TELK_Crystallographic_Symmetry;
+  using Vec3 = std::array<float, 3>;
+  cost = 0.0f;
+  const int nops = static_cast<int>(spg.SymOp.size());
+  auto position = [&](int atom, const std::string& code) {
+    const Vec3 x = A.Atoms[static_cast<std::size_t>(atom - 1)].Coord;
+    if (text::len_trim(code) == 0 || nops < 1) return x;
+    int n = 1;
+    Vec3 t{};
+    CS::Read_SymTrans_Code(text::fit(code, 8), n, t);
+    if (n < 1 || n > nops) n = 1;
+    Vec3 y = CS::ApplySO(spg.SymOp[static_cast<std::size_t>(n - 1)], x);
+    for (std::size_t i = 0; i < 3; ++i) y[i] += t[i];
+    return y;
+  };
+  for (int k = 0; k < RC::Torsion_Restraint_Count && k < static_cast<int>(RC::Torsion_Restraints.size()); ++k) {
+    auto& r = RC::Torsion_Restraints[static_cast<std::size_t>(k)];
+    bool inside = true;
+    for (int a : r.Atoms) inside = inside && a >= 1 && a <= A.Natoms;
+    if (!inside) continue;
+    std::array<Vec3, 4> p{};
+    p[0] = A.Atoms[static_cast<std::size_t>(r.Atoms[0] - 1)].Coord;
+    for (std::size_t i = 1; i < 4; ++i) p[i] = position(r.Atoms[i], r.Sym_Codes[i - 1]);
+    for (auto& q : p) q = TELK_Math_3D::mat_vec(cell.Cr_Orth_cel, q);
+    r.Calculated = TELK_Geometry_Calc::Dihedral_Angle(p[0], p[1], p[2], p[3]);
+    const float d = r.Target - r.Calculated;
+    if (r.Sigma != 0.0f) cost += d * d / (r.Sigma * r.Sigma);
+  }
+}
+
+void Intra_Molecular_Distances(const PDF_Model& m, int phase, std::vector<float>& distances, int& n_pairs,
+                               std::vector<std::string>& first, std::vector<std::string>& second,
+                               std::size_t label_length) {
+  distances.clear();
+  first.clear();
+  second.clear();
+  const TELK_Atoms::Atom_List_Type& A = m.A[static_cast<std::size_t>(phase)];
+  const Cell_Type& cell = m.Cell[static_cast<std::size_t>(phase)];
+  const int n = A.Natoms;
+  n_pairs = n * (n - 1) / 2;
+  if (n_pairs <= 0) return;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const auto& a = A.Atoms[static_cast<std::size_t>(i)];
+      const auto& b = A.Atoms[static_cast<std::size_t>(j)];
+      distances.push_back(TELK_Geometry_Calc::Cell_Distance(a.Coord, b.Coord, cell));
+      first.push_back(text::fit(a.Label, label_length));
+      second.push_back(text::fit(b.Label, label_length));
+    }
 }
 
 void Set_Last_Phase_Fraction(PDF_Model& m) {

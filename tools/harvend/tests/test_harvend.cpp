@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "lib/crystal/chem_tables/chem_tables.h"
+#include "lib/refinement/refinement_codes/refinement_codes.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "tools/harvend/model/pdf_model.h"
 #include "tools/harvend/text/text_utilities.h"
@@ -491,6 +492,55 @@ TEST(Harvend, MonoclinicCellTiesFollowTheUniqueAxis) {
     H::Cell_Constraints_By_System(r.M, 0);
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(r.M.Cell_Read[0].Cell_Ang[static_cast<std::size_t>(i)], angles[static_cast<std::size_t>(i)]) << symbol << " " << i;
   }
+}
+
+// The routines that the program offers without calling them.
+TEST(Harvend, AngleTorsionAndIntramolecularDistances) {
+  namespace CM = TELK_Crystal_Metrics;
+  CM::Cell_Type hex;
+  CM::Set_Crystal_Cell({4.0f, 4.0f, 6.0f}, {90.0f, 90.0f, 120.0f}, hex);
+  float angle = -1.0f;
+  H::Angle_At_Vertex({1, 0, 0}, {0, 0, 0}, {0, 1, 0}, hex.GD, angle);
+  EXPECT_NEAR(angle, 120.0f, 1e-3f);
+  H::Angle_At_Vertex({1, 0, 0}, {0, 0, 0}, {0, 0, 1}, hex.GD, angle);
+  EXPECT_NEAR(angle, 90.0f, 1e-3f);
+  H::Angle_At_Vertex({0, 0, 0}, {0, 0, 0}, {0, 0, 1}, hex.GD, angle);
+  EXPECT_EQ(angle, 0.0f);
+  // A torsion of 90 degrees about z, against a target of 80 with sigma 2.
+  CM::Cell_Type cube;
+  CM::Set_Crystal_Cell({10.0f, 10.0f, 10.0f}, {90.0f, 90.0f, 90.0f}, cube);
+  TELK_Crystallographic_Symmetry::Space_Group_Type p1;
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup("P 1", p1);
+  TELK_Atoms::Atom_List_Type atoms;
+  atoms.Natoms = 4;
+  atoms.Atoms.resize(4);
+  const std::array<std::array<float, 3>, 4> xyz = {{{0.1f, 0, 0}, {0, 0, 0}, {0, 0, 0.1f}, {0, 0.1f, 0.1f}}};
+  for (int k = 0; k < 4; ++k) atoms.Atoms[static_cast<std::size_t>(k)].Coord = xyz[static_cast<std::size_t>(k)];
+  namespace RC = TELK_Refinement_Codes;
+  RC::Torsion_Restraints.assign(1, {});
+  RC::Torsion_Restraints[0].Target = 80.0f;
+  RC::Torsion_Restraints[0].Sigma = 2.0f;
+  RC::Torsion_Restraints[0].Atoms = {1, 2, 3, 4};
+  RC::Torsion_Restraint_Count = 1;
+  float cost = -1.0f;
+  H::Torsion_Restraints_Cost(cube, atoms, p1, cost);
+  const float calc = RC::Torsion_Restraints[0].Calculated;
+  EXPECT_NEAR(std::fabs(calc), 90.0f, 1e-3f);
+  EXPECT_NEAR(cost, (80.0f - calc) * (80.0f - calc) / 4.0f, 1e-3f);
+  RC::Torsion_Restraints.clear();
+  RC::Torsion_Restraint_Count = 0;
+  // The pair table of rock salt's two atoms, labels cut to two characters.
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  std::vector<float> d;
+  std::vector<std::string> a, b;
+  int n = -1;
+  H::Intra_Molecular_Distances(r.M, 0, d, n, a, b, 2);
+  ASSERT_EQ(n, 1);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_NEAR(d[0], 5.6393f * std::sqrt(3.0f) / 2.0f, 1e-4f);
+  EXPECT_EQ(a[0], "Na");
+  EXPECT_EQ(b[0], "Cl");
 }
 
 TEST(Harvend, FitRefusesZeroSigmaAndTooFewPoints) {
