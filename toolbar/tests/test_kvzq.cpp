@@ -184,6 +184,9 @@ TEST_F(KvzqToolbar, SettingsFileReadWrittenAndReadBack) {
   EXPECT_NE(text.find("r_ykvx        !Run Lumidor after Zandrovi\n"), std::string::npos);
   EXPECT_NE(text.find("r_zdvk        !Run zdvk (Zandrovi console) instead of wzdvk\n"), std::string::npos);
   EXPECT_NE(text.find("\n  Editor = \n"), std::string::npos);
+  // The separating lines hold one blank each.
+  EXPECT_NE(text.find("\n \n! External ASCII Editor for the Toolbar\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\n  Tools Defined = /t/plot.exe Text= Plotter\n"), std::string::npos);
   EXPECT_NE(text.find("\n  LastDirectory = " + (dir / "last").string() + "\n"), std::string::npos);
   Kvzq::Toolbar_State again;
