@@ -295,7 +295,9 @@ void Run_Quendal_After_Run(Toolbar_State& T) {
 // ---- The main program
 
 bool Needs_Data_File(const std::string& code) {
-  const Refinement_Job::Control_File_Head h = Refinement_Job::Scan_Control_File_Head(code + ".pcr");
+  // Five lines of 20 columns; "!Job" anywhere, its value on the next line.
+  const Refinement_Job::Control_File_Head h =
+      Refinement_Job::Scan_Control_File_Head(code + ".pcr", {5, 20, true});
   return h.Read && (h.Multi_Pattern || std::abs(h.Job) > 1);
 }
 

@@ -76,8 +76,9 @@ void take_line(Toolbar_State& T, const platform::Settings_Line& l) {
 }
 
 std::vector<platform::Settings_Item> settings_items(const Toolbar_State& T) {
-  using platform::settings_blank;
   using platform::settings_comment;
+  // A separating line of the file holds one blank.
+  const auto settings_blank = [] { return settings_comment(" "); };
   using platform::settings_key;
   std::vector<platform::Settings_Item> items = {
       settings_comment("! Behaviour of programs after running Zandrovi from the Toolbar")};

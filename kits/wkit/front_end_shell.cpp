@@ -13,16 +13,22 @@
 #include "kits/wkit/wkit.h"
 
 namespace Front_End {
+namespace {
+bool quiet_boxes = false;  // a probe write of the document is under way
+}  // namespace
 
 void Error_Message(const std::string& text) {
+  if (quiet_boxes) return;
   wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1, text, "Error Message");
 }
 
 void Info_Message(const std::string& text) {
+  if (quiet_boxes) return;
   wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1, text, "Information Message");
 }
 
 bool Yes_No(const std::string& text, const std::string& title) {
+  if (quiet_boxes) return false;
   return wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 2, text, title) == 1;
 }
 
@@ -206,16 +212,49 @@ void Save_As(Document_View& doc, const Texts& t) {
 
 // Whether Run may write the dialog over the input file: yes when there is
 // none or it holds the same text, else as the user answers.
-bool Replacing_Confirmed(Document_View& doc, const Texts& t) {
-  const std::string file = doc.Name_Code() + t.extension;
-  if (!platform::file_exists(file)) return true;
+// What the document writes, as text (empty when it cannot be written).
+std::string written_text(Document_View& doc, const Texts& t) {
   const std::string probe =
       (std::filesystem::temp_directory_path() / ("front-end-" + std::to_string(::getpid()) + t.extension)).string();
   std::string why;
-  const bool same = doc.Write_File(probe, why) && file_text(probe) == file_text(file);
+  const std::string text = doc.Write_File(probe, why) ? file_text(probe) : std::string();
   std::error_code ec;
   std::filesystem::remove(probe, ec);
-  if (same) return true;
+  return text;
+}
+
+// A probe write shows no box: its failure only means "changed".
+std::string quietly_written_text(Document_View& doc, const Texts& t) {
+  struct Quiet {
+    Quiet() { quiet_boxes = true; }
+    ~Quiet() { quiet_boxes = false; }
+  } quiet;
+  return written_text(doc, t);
+}
+
+// The input file as loaded and the document it gave: Run writes the file
+// only when the dialog or the file changed since.
+struct Loaded_Input {
+  std::string path, file, document;
+};
+Loaded_Input& loaded() {
+  static Loaded_Input l;
+  return l;
+}
+
+bool Input_Unchanged(Document_View& doc, const Texts& t) {
+  const std::string file = doc.Name_Code() + t.extension;
+  const Loaded_Input& l = loaded();
+  if (!platform::file_exists(file) || l.document.empty()) return false;
+  std::error_code ec;
+  if (!std::filesystem::equivalent(l.path, file, ec) || file_text(file) != l.file) return false;
+  return quietly_written_text(doc, t) == l.document;
+}
+
+bool Replacing_Confirmed(Document_View& doc, const Texts& t) {
+  const std::string file = doc.Name_Code() + t.extension;
+  if (!platform::file_exists(file)) return true;
+  if (written_text(doc, t) == file_text(file)) return true;
   return Yes_No("Run writes the input of the dialog into " + In_Current_Directory(file) +
                     ", which holds something else. Replace the file?",
                 t.selector_title);
@@ -231,8 +270,10 @@ std::optional<std::filesystem::file_time_type> written_at(const std::string& fil
 
 void Run(Document_View& doc, const Texts& t) {
   if (!doc.Read_Dialog()) return;  // the dialog stays as the user left it
-  if (t.ask_before_replacing && !Replacing_Confirmed(doc, t)) return;
-  Write_Input_File(doc, t);
+  if (!Input_Unchanged(doc, t)) {
+    if (t.ask_before_replacing && !Replacing_Confirmed(doc, t)) return;
+    Write_Input_File(doc, t);
+  }
   const std::string result = doc.Name_Code() + t.result_extension;
   const auto before = written_at(result);
   // A failed run that left the result of an earlier one is not shown as its own.
@@ -291,6 +332,7 @@ void Load_Input_File(Document_View& doc, const Texts& t) {
   if (!Usable_Input(doc, path)) return;
   doc.Read_File(path);
   doc.Fill_Dialog();
+  loaded() = {path, file_text(path), quietly_written_text(doc, t)};
 }
 
 int Run_Program(Document_View& doc, const Texts& t, const std::vector<std::string>& args) {

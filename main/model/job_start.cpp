@@ -59,6 +59,33 @@ Control_File_Head Scan_Control_File_Head(const std::string& path, const Head_Sca
   return h;
 }
 
+Control_File_Head Scan_Control_File_Head(const std::string& path, const Head_Probe& probe) {
+  if (!probe.Job_Anywhere && probe.Columns <= 0 && probe.Lines == 40) return Scan_Control_File_Head(path);
+  Control_File_Head h;
+  std::ifstream in(path);
+  if (!in) return h;
+  h.Read = true;
+  auto cut = [&](std::string l) {
+    if (probe.Columns > 0 && l.size() > static_cast<std::size_t>(probe.Columns)) l.resize(probe.Columns);
+    return l;
+  };
+  std::string line;
+  for (int n = 0; n < probe.Lines && std::getline(in, line); ++n) {
+    line = cut(line);
+    if (line.find("NPATT") != std::string::npos) {
+      h.Multi_Pattern = true;
+      break;
+    }
+    if (line.find("!Job") == std::string::npos) continue;
+    std::string value;
+    if (!std::getline(in, value)) break;
+    int job = 0;
+    if (fortran_io::read_list(value, {&job}).status == 0) h.Job = job;
+    if (std::abs(h.Job) > 1) break;
+  }
+  return h;
+}
+
 std::string Find_Data_File(const std::string& code) {
   for (const char* ext : {".dat", ".int", ".csv"})
     if (platform::file_exists(text::rtrim(code, " \r\t") + ext)) return text::rtrim(code, " \r\t") + ext;

@@ -27,6 +27,14 @@ struct Head_Scan_Rules {
   int Job_Lines = 6;
 };
 Control_File_Head Scan_Control_File_Head(const std::string& path, const Head_Scan_Rules& rules);
+// How a caller's probe reads the head, where its program's rule differs
+// from the default one above.
+struct Head_Probe {
+  int Lines = 40;          // lines looked at (the job-value line not counted when Job_Anywhere)
+  int Columns = 0;         // each line cut to this width; 0: the whole line
+  bool Job_Anywhere = false;  // "!Job" anywhere in the line, and a job value above 1 ends the probe
+};
+Control_File_Head Scan_Control_File_Head(const std::string& path, const Head_Probe& probe);
 
 // <code>.dat, <code>.int or <code>.csv, the first that exists; blank when none.
 std::string Find_Data_File(const std::string& code);

@@ -184,6 +184,9 @@ TEST_F(KvzqToolbar, SettingsFileReadWrittenAndReadBack) {
   EXPECT_NE(text.find("r_ykvx        !Run Lumidor after Zandrovi\n"), std::string::npos);
   EXPECT_NE(text.find("r_zdvk        !Run zdvk (Zandrovi console) instead of wzdvk\n"), std::string::npos);
   EXPECT_NE(text.find("\n  Editor = \n"), std::string::npos);
+  // The separating lines hold one blank each.
+  EXPECT_NE(text.find("\n \n! External ASCII Editor for the Toolbar\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\n  Tools Defined = /t/plot.exe Text= Plotter\n"), std::string::npos);
   EXPECT_NE(text.find("\n  LastDirectory = " + (dir / "last").string() + "\n"), std::string::npos);
   Kvzq::Toolbar_State again;
@@ -426,7 +429,12 @@ TEST_F(KvzqToolbar, WhetherTheMainProgramIsGivenADataFile) {
                {"COMM x\n!Job Npr\n  -3   5\n", "", false},
                {"COMM x\n!Job Npr\n   1   5\n", "", true},
                {"COMM x\n!Job Npr\n   0   5\n", "abc.xrdml", false},
-               {"COMM x\n!Job Npr\n   0   5\n", "abc.acq", true}};
+               {"COMM x\n!Job Npr\n   0   5\n", "abc.acq", true},
+               // Five lines of 20 columns: NPATT past column 20 and !Job on line 6 are not seen.
+               {"COMM x\n! Files => DAT-file: abc   NPATT 1\n", "", true},
+               {"COMM x\n!\n!\n!\n!\n!Job Npr\n   2   5\n", "", true},
+               {"COMM x\n !Job Npr\n   2   5\n", "", false},
+               {"COMM x\n!Job Npr\n   1   5\n!\n!\n!Job\n   3\n", "", false}};
   open({"abc.pcr"});
   for (const Case& c : cases) {
     for (const auto& e : fs::directory_iterator(work)) fs::remove(e.path());

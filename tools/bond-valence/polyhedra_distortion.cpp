@@ -49,14 +49,11 @@ void write_measures(std::ostream& lun, int n, float V, float d, float s, float e
     line(" Linear  asphericity: ", s / d);
     line(" Linear   sphericity: ", 1.0f - s / d);
   }
-  if (n >= 4) {
-    const float Vi = ideal_volume(n, d, V);
-    line(" Volume of  coordination Polyhedron: ", V);
-    line(" Volume of the idealized Polyhedron: ", Vi);
-    if (Vi > 0.0f) line(" Volume   discrepancy factor (v%)  : ", 100.0f * (Vi - V) / Vi);
-  } else {
-    lun << " No volumes: a polyhedron needs at least four ligands\n";
-  }
+  // Fewer than four ligands: the volume 0, and the ideal one the same.
+  const float Vi = ideal_volume(n, d, V);
+  line(" Volume of  coordination Polyhedron: ", V);
+  line(" Volume of the idealized Polyhedron: ", Vi);
+  if (Vi > 0.0f) line(" Volume   discrepancy factor (v%)  : ", 100.0f * (Vi - V) / Vi);
   if (d > 0.0f) {
     const float q = (d - e) / d;
     line(" Volume eccentricity: ", 1.0f - q * q * q);
@@ -117,11 +114,8 @@ void Polyhedra_Distortion(const TELK_Bond_Valence::BV_Atom_List_Type& A,
     }
     const int n = static_cast<int>(lig.size());
     lun << " Coordination number: " << write_I(n, 3) << "\n";
-    float V = 0.0f;
-    if (n >= 4) {
-      V = TELK_Math_3D::Polyhedron_Volume(n, lig, P);
-      lun << " Polyhedron volume: " << write_F(V, 8, 3) << "\n";
-    }
+    const float V = n >= 4 ? TELK_Math_3D::Polyhedron_Volume(n, lig, P) : 0.0f;
+    lun << " Polyhedron volume: " << write_F(V, 8, 3) << "\n";
     V3 C{}, B{};
     TELK_Math_3D::Init_Err_Math3D();
     TELK_Math_3D::Get_Centroid_Coord(n, lig, C, B);

@@ -433,7 +433,7 @@ int Tesvalor_Main(const std::vector<std::string>& args, std::istream& in, std::o
   coincident_atoms(r);
   electro_neutrality(r);
   if (!r.charges_ok) {
-    // No sums is a failed run: the screen says why, not only the listing.
+    // The distances, the generated CIF and the restraints are still made.
     std::string label;
     for (int i = 0; i < r.atoms.Natoms && label.empty(); ++i) {
       const auto& a = r.atoms.Atoms[static_cast<std::size_t>(i)];
@@ -447,15 +447,17 @@ int Tesvalor_Main(const std::vector<std::string>& args, std::istream& in, std::o
                           : "give them on the Atom lines of " + code + ".tkr (species such as Ti+4, or the Charge "
                                 "column)")
            << "\n";
-    // A run without its sums has failed: the listing of an earlier run stays.
-    *r.Out << " => " << code << ".bvs is left as it was\n\n" << kInError << "\n";
-    return 1;
   }
   read_instructions(r);
   if (!distances(r)) return stop_in_error(r);
   if (r.set.vdist) Bond_Distributions(r.atoms, r.set.dmax, r.lst);
-  if (!species_table(r)) return stop_in_error(r);
-  if (!bond_valence(r)) return stop_in_error(r);
+  const bool map = r.set.bvs_map || r.set.bvel_map;
+  if ((r.charges_ok || r.set.vdist || map) && !species_table(r)) return stop_in_error(r);
+  if (r.charges_ok) {
+    if (!bond_valence(r)) return stop_in_error(r);
+  } else {
+    r.lst << "\n => Bond-Valence calculations imposible: ionic charges must be provided!\n";
+  }
   closing(r);
   return finish(r);
 }

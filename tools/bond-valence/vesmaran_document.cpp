@@ -106,7 +106,7 @@ Messages Read_Input_Keywords(Document& d, const std::string& path) {
       d.dmax_text = two_reals(from_column(u, 5), 6, 3.2f, 0.0f);
     } else if (key == "TOL") {
       float t = 0;
-      if (fortran_io::read_list(from_column(u, 4), {&t}).status != 0) t = 30.0f;
+      if (fortran_io::read_list(from_column(u, 4), {&t}).status != 0) t = 20.0f;
       d.tol_text = write_F(t, 8, 3);
     } else if (key == "DIST" || key == "DISTANCE") {
       d.distances = true;

@@ -73,6 +73,8 @@ float Stlmax_Of(float thmax, float lambda);
 // The file name without its directory, and the code: the name up to its last ".".
 std::string Name_Part(const std::string& path);
 std::string Code_Of(const std::string& file_name);
+// The code of a template: the name up to its first dot (blank without one).
+std::string Template_Code(const std::string& file_name);
 std::string Listing_Name(const Program_State& S);
 
 // Values the calculation cannot use: a message, or nothing when all are usable.

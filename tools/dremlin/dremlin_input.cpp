@@ -114,6 +114,11 @@ std::string Code_Of(const std::string& file_name) {
   return p == std::string::npos ? file_name : file_name.substr(0, p);
 }
 
+std::string Template_Code(const std::string& file_name) {
+  const auto p = file_name.find('.');
+  return p == std::string::npos ? std::string() : file_name.substr(0, p);
+}
+
 std::string Listing_Name(const Program_State& S) { return S.code + ".powder"; }
 
 std::optional<std::string> Condition_Problem(const Program_State& S) {

@@ -42,7 +42,7 @@ void template_file(Program_State& S) {
     return;
   const std::string old_name = S.file_name, old_code = S.code, old_output = S.output_file;
   S.file_name = Name_Part(path);
-  S.code = Code_Of(S.file_name);
+  S.code = Template_Code(S.file_name);
   S.output_file = S.code + "_dremlin.dat";
   S.status = 0;
   Write_Template(S);

@@ -76,12 +76,25 @@ int habrinel_main(const std::vector<std::string>& args, const Screen& screen) {
   std::string error;
   const double start = platform::cpu_time();
   if (!habrinel_var::input_data(run, input, out, w, error)) return wait_and_stop(w, error);
+  // Once the head is written, a search that stops keeps what it wrote.
+  auto keep_results = [&]() {
+    std::string why;
+    if (platform::replace_file(results, out.str(), &why)) return true;
+    error = " => Cannot write " + results + ": " + why;
+    return false;
+  };
+  bool ok = true;
   if (run.Kvt == 0) {
-    if (!habrinel_var::superlattice(run, out, w, error)) return wait_and_stop(w, error);
+    if (!habrinel_var::superlattice(run, out, w, error)) {
+      const std::string stop = error;
+      if (!keep_results()) w.mess(error);
+      return wait_and_stop(w, stop);
+    }
   } else if (run.Kvt == 1) {
     habrinel_var::qorvex(run, out, w);
   } else {
-    return wait_and_stop(w, " => Invalid KV parameter!");
+    w.mess(" => Invalid KV parameter!");
+    ok = false;
   }
   const float secs = static_cast<float>(platform::cpu_time() - start);
   const float mins = secs * (1.0f / 60), hours = mins * (1.0f / 60);
@@ -90,12 +103,11 @@ int habrinel_main(const std::vector<std::string>& args, const Screen& screen) {
   const std::string m = "             CPU-minutes: " + write_F(mins, 14, 2);
   const std::string h = "             CPU-hours  : " + write_F(hours, 14, 2);
   for (const auto& l : {head, s, m, h, std::string(), head, std::string(), s, m, h, std::string()}) w.mess(l);
-  if (!platform::replace_file(results, out.str(), &error))
-    return wait_and_stop(w, " => Cannot write " + results + ": " + error);
+  if (!keep_results()) return wait_and_stop(w, error);
   w.mess(" ==> Results stored in the " + results + " file ... press <enter> to close");
   std::string line;
   w.read_line(line);
-  return 0;
+  return ok ? 0 : 1;
 }
 
 }  // namespace window_module

@@ -462,7 +462,7 @@ void multi_run(const Cost_Function& cost, Annealing_Conditions& c, Annealing_Mul
         bool settled = true;
         for (int k = 0; k < np; ++k)
           if (v.Step[i][k] > std::fabs(0.01f * c.min_acc * W->par_sum[i][k])) settled = false;
-        if (settled) continue;  // this configuration only keeps its steps
+        if (settled) break;  // this and every later configuration keep their steps
         for (int k = 0; k < np; ++k) corana(v.Step[i][k], W->nacc_par[i][k], nstat, r[k]);
       }
     }

@@ -31,6 +31,7 @@ namespace {
 // A run that must stop: its message is already on the screen.
 struct Stop {
   int status;
+  bool prompt = true;  // the end prompt follows
 };
 
 void say(const std::string& s) { Con::Write_Scroll_Text(s); }
@@ -230,9 +231,8 @@ void profile(Quistrel_Run& r) {
       break;
     }
   }
-  // A named file that is missing is an error; no PROFILE-OBS line drops the terms.
-  if (!name.empty() && !platform::file_exists(name)) fatal(" => The profile file does not exist: " + name);
-  if (name.empty()) {
+  // No PROFILE-OBS line, or its file missing: the profile terms go off.
+  if (name.empty() || !platform::file_exists(name)) {
     say(" => No profile-file (or wrong name!) has been provided! ");
     switch_off(r, {10, 11});
     return;
@@ -262,8 +262,8 @@ void observations(Quistrel_Run& r) {
   if (!(active(r, 0) || active(r, 1) || active(r, 7) || active(r, 10) || active(r, 11))) return;
   std::string name;
   if (const std::string* l = first_keyword(r, "HKL-OBS")) name = text::strip(cut_comment(columns_from(*l, 9)));
-  if (!name.empty() && !platform::file_exists(name)) fatal(" => The reflection file does not exist: " + name);
-  if (name.empty()) {
+  // No line, or a file of that name missing: the terms of the data go off.
+  if (name.empty() || !platform::file_exists(name)) {
     say(" => No hkl-file (or wrong name!) has been provided! ");
     switch_off(r, {0, 1, 7, 10, 11});
     return;
@@ -279,7 +279,8 @@ void observations(Quistrel_Run& r) {
     Read_Observed_Reflections(r, name, true);
   if (r.Obs.Read_Error) {
     say(" => Error reading observations");
-    fatal(text::rtrim(r.Obs.Read_Error_Message));
+    say(text::rtrim(r.Obs.Read_Error_Message));
+    throw Stop{1, false};  // at once, without the end prompt
   }
   if (active(r, 7) || active(r, 10) || active(r, 11)) r.Cost.Wavelength = r.Obs.Lambda_Obs;
   resolution_cut(r, dmin);
@@ -435,6 +436,7 @@ int Prepare_Run(Quistrel_Run& r) {
     driver_keywords(r);
     observations(r);
   } catch (const Stop& s) {
+    r.Prompt_At_End = s.prompt;
     return s.status;
   }
   return 0;
@@ -444,6 +446,7 @@ int Run_Quistrel(const std::vector<std::string>& args, std::ostream& out, std::i
   Con::Set_Console(&out, &in);
   Quistrel_Run r;
   int status = 0;
+  bool prompt = true;
   try {
     if (!args.empty()) {
       r.Code = code_of(args[0]);
@@ -464,18 +467,19 @@ int Run_Quistrel(const std::vector<std::string>& args, std::ostream& out, std::i
       }
     }
     log_banner(r);
-    if (const int s = Prepare_Run(r)) throw Stop{s};
+    if (const int s = Prepare_Run(r)) throw Stop{s, r.Prompt_At_End};
     anneal(r);
     solutions(r);
     final_files(r);
     closing(r);
   } catch (const Stop& s) {
     status = s.status;
+    prompt = s.prompt;
   }
-  // A failed run replaces no earlier file, its listing included.
-  if (status == 0 && !r.Code.empty() && !write_log(r)) status = 1;
+  // The log holds the run up to its end or its stop.
+  if (!r.Code.empty() && r.Log.tellp() > 0 && !write_log(r)) status = 1;
   // No wait at the end prompt when the input has ended.
-  if (in.good()) Con::Press_Enter_To_Finish();
+  if (in.good() && prompt) Con::Press_Enter_To_Finish();
   Con::Set_Console(nullptr, nullptr);
   return status;
 }

@@ -82,6 +82,7 @@ struct Observed_Data {
 struct Quistrel_Run {
   std::string Code;
   bool Code_Given = false;
+  bool Prompt_At_End = true;  // false after a stop that ends the program at once
   std::ostringstream Log;  // the listing, written to {code}.out at the end
   TELK_Structure_Files::Line_List_Type Lines, Restr_Lines;
   bool Restraints_From_File = false;

@@ -533,7 +533,9 @@ void write_site_list(Run& run) {
   run.bsr << "\n\n      DATA ABOUT ATOMS \n      ================ \n\n";
   for (const auto& n : run.split_notes) run.bsr << n << '\n';
   if (!run.split_notes.empty()) run.bsr << "   -> The total number of sites has been increased consequently\n";
-  run.bsr << "\n => No. of sites:" << write_I(static_cast<long long>(run.sites.size()), 5) << '\n';
+  // The count passes the limit by the site that did not fit.
+  const long long counted = static_cast<long long>(run.sites.size()) + (run.too_many_sites ? 1 : 0);
+  run.bsr << "\n => No. of sites:" << write_I(counted, 5) << '\n';
   if (run.too_many_sites) {
     run.bsr << " \n => Too many sites! Diminish the input number of atoms!\n => The number of sites is limited to: "
             << write_I(static_cast<long long>(kMaxSites), 3) << '\n';

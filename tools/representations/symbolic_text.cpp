@@ -2,6 +2,7 @@
 #include "tools/representations/symbolic_text.h"
 
 #include <array>
+#include <cmath>
 #include <span>
 
 #include "lib/maths/strings/string_utilities.h"
@@ -20,15 +21,15 @@ constexpr std::array<const char*, 11> kFractions = {"1/2", "1/3", "2/3", "1/4", 
                                                     "5/6", "1/8", "3/8", "5/8", "7/8"};
 constexpr const char* kFractionLetters = "pqrstuvwxyz";
 
+constexpr std::array<float, 11> kFractionValues = {1.0f / 2, 1.0f / 3, 2.0f / 3, 1.0f / 4, 3.0f / 4, 1.0f / 6,
+                                                   5.0f / 6, 1.0f / 8, 3.0f / 8, 5.0f / 8, 7.0f / 8};
+
 // Code of one translation component: " 0", or a sign (blank for "+") and
-// the letter of its fraction.
-std::string translation_code(const std::string& comp) {
-  const auto slash = comp.find('/');
-  if (slash == std::string::npos || slash < 2) return " 0";
-  const std::string win = comp.substr(slash - 2, 4);
-  if (win.size() < 4) return " 0";
+// the letter of its fraction; a fraction outside the table gives " 0".
+std::string translation_code(float t) {
   for (std::size_t f = 0; f < kFractions.size(); ++f)
-    if (win.substr(1, 3) == kFractions[f]) return std::string(1, win[0] == '+' ? ' ' : win[0]) + kFractionLetters[f];
+    if (std::fabs(std::fabs(t) - kFractionValues[f]) < 1.0e-4f)
+      return std::string(1, t < 0.0f ? '-' : ' ') + kFractionLetters[f];
   return " 0";
 }
 
@@ -76,12 +77,18 @@ void Seitz_Symbol(const std::string& xyz, std::string& seitz, const std::string*
   if (symb) *symb = S;
   S.resize(std::max<std::size_t>(S.size(), 3), ' ');
   const std::string R3 = S[0] == '-' ? S.substr(0, 3) : " " + S.substr(0, 2);
+  // The translation from the operator itself, wherever its text puts it.
   std::array<std::string, 3> code{" 0", " 0", " 0"};
-  const auto c1 = xyz.find(','), c2 = xyz.rfind(',');
-  if (c1 != std::string::npos && c2 != c1) {
-    const std::array<std::string, 3> comp{xyz.substr(0, c1), xyz.substr(c1 + 1, c2 - c1 - 1), xyz.substr(c2 + 1)};
-    for (int i = 0; i < 3; ++i) code[i] = translation_code(comp[i]);
-  }
+  namespace CS = TELK_Crystallographic_Symmetry;
+  const bool had_error = CS::Symm_Error_Flag;
+  const std::string had_text = CS::Symm_Error_Text;
+  CS::IMat3 rot{};
+  CS::Vec3 t{};
+  CS::Read_Xsym(xyz, 1, rot, &t, false);
+  if (!CS::Symm_Error_Flag)
+    for (int i = 0; i < 3; ++i) code[static_cast<std::size_t>(i)] = translation_code(t[static_cast<std::size_t>(i)]);
+  CS::Symm_Error_Flag = had_error;
+  CS::Symm_Error_Text = had_text;
   seitz = "{" + R3 + "|" + code[0] + code[1] + code[2] + "}";
   if (!kov) return;
   const std::string packed = pack(seitz);

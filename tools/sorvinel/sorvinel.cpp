@@ -214,6 +214,8 @@ Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List
     }
   } else {
     w.file("       h   k   l   Intensity       Sigma    Goodness(1: good) ");
+    // The first reflection is taken as good in any case; it counts only when it passes.
+    if (nref > 0) ref[0].good = 1;
     for (auto& x : ref) {
       if (x.intensity > s.sigma_factor * x.sigma) {
         x.good = 1;
@@ -498,6 +500,9 @@ bool Run_Group_Test(Group_Test_Settings& s, Group_Test_Report* report) {
   if (s.powder) {
     std::string message;
     if (!Read_Powder_List(in, name, s, list, message)) {
+      // The result file was created before the list was read: it stays empty.
+      std::string err;
+      platform::replace_file(text::rtrim(s.code, " \r\t") + ".spg", std::string(), &err);
       Error_Message(message);
       return false;
     }

@@ -140,8 +140,9 @@ int Strafex_Main(Run& run) {
       out << " => Problems reading mode \n";
       run.Run_Ok = false;
     }
-    if (run.Run_Ok) Write_Closing_Outputs(run);
-    run.Run_Done = run.Run_Ok;
+    // The closing outputs follow whatever the mode did.
+    Write_Closing_Outputs(run);
+    run.Run_Done = true;
   }
 
   both(run, run.Run_Ok && run.Run_Done ? " => Strafex ended normally...." : " => Strafex was terminated abnormally!");

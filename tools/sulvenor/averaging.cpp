@@ -461,7 +461,7 @@ void Write_Reduction_Summary(Reduction_Run& run) {
   for (const std::string& l : lines) run.out << l << '\n';
   run.say("");
   for (const std::string& l : lines) run.say(l);
-  if (run.set.twin && !run.set.kvec_given && !run.set.powder) {
+  if (run.set.twin) {
     const std::string a = " => Number of domain rejected reflections    : " + fio::write_I(run.twin_rejected, 10);
     const std::string b = " => Average intensity of domain rejected ref.: " +
                           fio::write_F(run.twin_rejected > 0 ? run.twin_rejected_sum / run.twin_rejected : 0.0, 10, 2);

@@ -136,8 +136,10 @@ void Read_Observations(Reduction_Run& run, std::istream& input) {
     } else if (!next_line(input, l)) {
       break;
     }
-    if (blank(l)) break;
+    // A free-format read passes over blank lines; the fixed layouts end there.
+    if (blank(l) && code != 1) break;
     ++data_line;
+    if (blank(l)) continue;
     if (code == 7 && (l[0] == '#' || l[0] == '!')) {
       run.header7 += l + '\n';
       continue;

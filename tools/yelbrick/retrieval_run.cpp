@@ -228,7 +228,7 @@ std::string next_command(Retrieval_Run& run, bool& failed) {
   std::string cmd;
   for (std::string line; ;) {
     if (!std::getline(run.instr, line)) {
-      if (run.commands_done == 0 && cmd.empty()) failed = true;
+      if (run.commands_done == 0) failed = true;
       return {};
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();

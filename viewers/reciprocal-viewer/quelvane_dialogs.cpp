@@ -365,7 +365,7 @@ int Unit_Cells_Dialog(Frame_State& F) {
     if (multiple) {
       if (!text::strip(t2, " \t\r").empty() && numbers(t2, v) >= 6) {
         if (!make_cell(v, V.Cells[1])) V.Cells[1] = V.Cells[0];
-        V.N_Cells = std::max(V.N_Cells, 2);
+        V.N_Cells = 2;
       }
       if (!text::strip(t3, " \t\r").empty() && numbers(t3, v) >= 6) {
         if (!make_cell(v, V.Cells[2])) V.Cells[2] = V.Cells[0];

@@ -252,9 +252,7 @@ bool Determine_Unit_Cell(Viewer_State& s) {
   if (s.Elec_Mode && s.N_ED_Planes > 0)
     smax = s.ED_Planes[static_cast<std::size_t>(std::min(s.N_ED_Planes, 10) - 1)].u2_module;
   const auto cand = candidates(s, smax);
-  if (cand.size() < 3) return false;
   const auto dirs = directions(s, cand);
-  if (dirs.size() < 3) return false;
   const auto acc = triples(s, dirs);
   if (acc.empty()) return false;
   auto kept = reduce(s, acc, dirs);

@@ -159,13 +159,13 @@ TEST(TesvalorRun, CifInputWritesItsOwnStartingFile) {
   WorkDir w("tesvalor");
   fs::copy_file(kData / "rutile.cif", "rut.cif");
   const Result r = run({"rut.cif"});
-  // Without oxidation states in this CIF there are no sums: a failed run.
-  ASSERT_EQ(r.status, 1) << r.screen;
+  // Without oxidation states in this CIF there are no sums; the run ends normally.
+  ASSERT_EQ(r.status, 0) << r.screen;
   EXPECT_TRUE(has(r.screen, " => A TKR-file has been generated from CIF -> rut_tkr.tkr\n"
                             "    This file may be used to add instructions for TESVALOR\n"));
   EXPECT_FALSE(fs::exists("TKR_file.tkr"));
   EXPECT_FALSE(fs::exists("rut_gen.cif"));
-  EXPECT_FALSE(fs::exists("rut.bvs"));
+  EXPECT_TRUE(fs::exists("rut.bvs"));
   // The starting file reads back to the same structure.
   TELK_Crystal_Metrics::Cell_Type c1, c2;
   TELK_Crystallographic_Symmetry::Space_Group_Type g1, g2;
@@ -215,7 +215,7 @@ TEST(TesvalorRun, EnergyLandscapeNamesOnlyItsOwnFiles) {
   EXPECT_TRUE(has(file_text("re_str.vesta"), "+1.000000E+000 re_bvel.pgrid\n"));
 }
 
-TEST(TesvalorRun, ThreeLigandsGiveNoVolumesAndNoZeroDivisions) {
+TEST(TesvalorRun, ThreeLigandsGiveZeroVolumesAndNoZeroDivisions) {
   WorkDir w("tesvalor");
   fs::copy_file(kData / "co3.tkr", "co3.tkr");
   const Result r = run({"co3"});
@@ -225,8 +225,9 @@ TEST(TesvalorRun, ThreeLigandsGiveNoVolumesAndNoZeroDivisions) {
   ASSERT_NE(at, std::string::npos) << lst;
   const std::string block = lst.substr(at, lst.find("\n \n", at) - at);
   EXPECT_TRUE(has(block, " Coordination number:   3\n"));
-  EXPECT_TRUE(has(block, " No volumes: a polyhedron needs at least four ligands\n"));
-  EXPECT_FALSE(has(block, "Polyhedron volume"));
+  EXPECT_TRUE(has(block, " Polyhedron volume:    0.000\n"));
+  EXPECT_TRUE(has(block, " Volume of  coordination Polyhedron:      0.000\n"));
+  EXPECT_TRUE(has(block, " Volume of the idealized Polyhedron:      0.000\n"));
   EXPECT_FALSE(has(block, "discrepancy"));
   EXPECT_FALSE(has(block, "NaN") || has(block, "nan") || has(block, "***"));
   EXPECT_TRUE(has(block, " Average distance from Centroid: 1.28"));
@@ -284,7 +285,7 @@ TEST(TesvalorRun, BadInputTable) {
       {"no charge", "nq.tkr",
        "Cell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\nAtom Ti1 Ti 0 0 0 0.4 1\nAtom O1 O 0.3051 0.3051 0 0.6 1\n"
        "MAP 8 8 8 Li+1 4.0\n",
-       "nq", " => No bond-valence sums: ionic charges must be provided (the atom Ti1", false},
+       "nq", "    Species on list: The Atom Ti1", true},
   };
   for (const auto& c : cases) {
     WorkDir w("tesvalor");
@@ -320,31 +321,36 @@ TEST(TesvalorRun, AtomsOnOnePositionAreNamed) {
   EXPECT_FALSE(has(run({"rutile"}).screen, "on one position"));
 }
 
-// Without oxidation states there are no sums: the screen says why and
-// the run fails, from a library file and from a CIF, leaving the listing of
-// an earlier run (only the starting file of a CIF is written).
-TEST(TesvalorRun, MissingChargesSayWhyOnTheScreenAndFail) {
+// Without oxidation states there are no sums, but the distances, the
+// generated CIF and the restraints are made and the run ends normally, from
+// a library file and from a CIF; the screen says why the sums are missing.
+TEST(TesvalorRun, MissingChargesStillListDistancesAndEndNormally) {
   WorkDir w("tesvalor");
   write("nq.tkr", "Cell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\nAtom Ti1 Ti 0 0 0 0.4 1\n"
-                  "Atom O1 O 0.3051 0.3051 0 0.6 1\nDISTANCE\n");
+                  "Atom O1 O 0.3051 0.3051 0 0.6 1\nDISTANCE\nRESTRAINTS\nRESTR_FILE nq_restr.tpcr\n");
   for (const std::string arg : {"nq", "nq.cif"}) {
     if (arg == "nq.cif") {  // no .tkr beside it: the CIF is read
       fs::remove("nq.tkr");
+      fs::remove("nq_gen.cif");
+      fs::remove("nq_restr.tpcr");
       fs::copy_file(kData / "rutile.cif", "nq.cif");
     }
     write("nq.bvs", "earlier listing\n");
     const Result r = run({arg});
-    EXPECT_EQ(r.status, 1) << arg << "\n" << r.screen;
-    EXPECT_TRUE(has(r.screen, " => nq.bvs is left as it was")) << r.screen;
+    EXPECT_EQ(r.status, 0) << arg << "\n" << r.screen;
     EXPECT_TRUE(has(r.screen, " => No bond-valence sums: ionic charges must be provided (the atom Ti")) << r.screen;
     EXPECT_TRUE(has(r.screen, arg == "nq" ? "give them on the Atom lines of nq.tkr" : "give the charges in nq_tkr.tkr"))
         << r.screen;
-    EXPECT_FALSE(has(r.screen, "Normal End")) << r.screen;
-    EXPECT_TRUE(has(r.screen, " => PROGRAM TESVALOR finished in error!")) << r.screen;
+    EXPECT_TRUE(has(r.screen, " => Normal End of: PROGRAM TESVALOR ")) << r.screen;
+    EXPECT_FALSE(has(r.screen, "finished in error")) << r.screen;
     EXPECT_FALSE(has(r.screen, "Summary of BVS"));
-    EXPECT_EQ(file_text("nq.bvs"), "earlier listing\n");
+    const std::string lst = file_text("nq.bvs");
+    EXPECT_TRUE(has(lst, "\n => Bond-Valence calculations imposible: ionic charges must be provided!\n")) << lst;
+    EXPECT_TRUE(has(lst, "    Distances less than  3.2000  to atom:  Ti")) << lst;
+    EXPECT_FALSE(has(lst, "Weighted positive charge")) << lst;
     EXPECT_FALSE(fs::exists("nq_sum.bvs"));
-    EXPECT_FALSE(fs::exists("nq_gen.cif"));
+    EXPECT_EQ(fs::exists("nq_gen.cif"), arg == "nq");
+    EXPECT_EQ(fs::exists("nq_restr.tpcr"), arg == "nq");
     EXPECT_EQ(fs::exists("nq_tkr.tkr"), arg == "nq.cif");
   }
 }

@@ -84,7 +84,7 @@ TEST(VesmaranDocument, FallbacksAndSurplusAtoms) {
   Document d;
   EXPECT_TRUE(Vesmaran::Read_Input_Keywords(d, "f.tkr").errors.empty());
   EXPECT_EQ(d.dmax_text, " 3.200 0.000");
-  EXPECT_EQ(d.tol_text, "  30.000");
+  EXPECT_EQ(d.tol_text, "  20.000");
   EXPECT_EQ(d.restda_text, "   2.500  45.000");
   Document none;
   write("z.tkr", "Cell 4 4 4 90 90 90\nSpgr P 1\n");

@@ -14,7 +14,7 @@ written as .tkr files (DISTANCE, VDIST) and run by tesvalor:
 - the polyhedron volumes of TiO6 (rutile, CaTiO3) and CaF8 (fluorite) equal
   scipy's ConvexHull of the ligands, with the centroid measures from numpy.
 The large 1517474.cif (no charges) runs to its end from the CIF, says on the
-screen why there are no sums and fails.
+screen why there are no sums and ends normally with its distance listing.
 """
 import math
 import os
@@ -383,16 +383,17 @@ if status == 0 and "oxygens" in globals():  # the oxygens and cell of the map ab
     check(kept > 0 and want_max > 1.15, "rutile map within 0.2: %d points kept, largest %.3f" % (kept, want_max))
     print("rutile H+ map within 0.2: %d of %d points kept, largest %.3f" % (kept, n, want_max))
 
-# The large structure from its CIF: no charges, distances only, a failed run.
+# The large structure from its CIF: no charges, distances only, a normal end.
 shutil.copy(os.path.join(root, "lib/io/structure_files/tests/data/1517474.cif"), os.path.join(work, "zn2dobdc.cif"))
 with open(os.path.join(work, "zn2dobdc.bvs"), "w") as fh:
     fh.write("earlier listing\n")
 status, screen = run("zn2dobdc")
-check(status == 1 and "No bond-valence sums: ionic charges must be provided" in screen,
-      "1517474.cif: exit status %d (no sums: 1) or no reason on the screen\n%s" % (status, screen))
+check(status == 0 and "No bond-valence sums: ionic charges must be provided" in screen,
+      "1517474.cif: exit status %d (no sums: 0) or no reason on the screen\n%s" % (status, screen))
 check(os.path.exists(os.path.join(work, "zn2dobdc_tkr.tkr")), "1517474.cif: no starting .tkr file")
-check(text("zn2dobdc.bvs") == "earlier listing\n" and "zn2dobdc.bvs is left as it was" in screen,
-      "1517474.cif: the failed run replaced the earlier listing zn2dobdc.bvs")
+listing = text("zn2dobdc.bvs")
+check("Bond-Valence calculations imposible: ionic charges must be provided!" in listing and
+      "Distances less than" in listing, "1517474.cif: the listing holds no distances or no reason for the missing sums")
 
 # Cation and anion on one site: neither has a ligand, so the summary names
 # both as non-coordinated and gives no instability index (not 0.00).

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# vesmaran's Run on a .tkr the dialog would write differently (a note the
-# dialog does not keep): Run asks first; "No" leaves the file as it was and
-# runs nothing, "Yes" writes it and runs tesvalor.
+# vesmaran's Run writes the input file only when the dialog or the file
+# changed since it was opened: on the file as opened (a note the dialog does
+# not keep) it runs tesvalor and leaves the file as it was.  With the dialog
+# changed and the file holding something else, Run asks first; "No" leaves
+# the file as it was and runs nothing, "Yes" writes it and runs tesvalor.
 # Usage: vesmaran_run_asks.sh VESMARAN TESVALOR_DIR DATA_DIR
 set -euo pipefail
 vesmaran="$1" tesvalor_dir="$2" data="$3"
@@ -17,12 +19,17 @@ run() {
   HOME="$work" QT_QPA_PLATFORM=offscreen VESMARAN_SCRIPT="$work/steps.txt" PATH="$tesvalor_dir:$PATH" \
     timeout 120 "$vesmaran" > screen.txt 2>&1 || status=$?
 }
-run "menu 40006" "selector $work/rutile.tkr" "menu 40002" "box 2 holds something else" "menu 40004"
+run "menu 40006" "selector $work/rutile.tkr" "menu 40002" "close 1" "menu 40004"
+[ "$status" -eq 0 ] || fail "Run on the file as opened: status $status"
+cmp -s rutile.tkr before.tkr || fail "rutile.tkr was rewritten though nothing changed"
+[ -s rutile.bvs ] || fail "tesvalor did not run on the file as opened"
+rm -f rutile.bvs
+run "menu 40006" "selector $work/rutile.tkr" "field 1004 101 Rutile, changed" "menu 40002" "box 2 holds something else" "menu 40004"
 [ "$status" -eq 0 ] || fail "Run answered No: status $status"
 cmp -s rutile.tkr before.tkr || fail "rutile.tkr was rewritten though the answer was No"
 [ ! -e rutile.bvs ] || fail "tesvalor ran though the answer was No"
-run "menu 40006" "selector $work/rutile.tkr" "menu 40002" "box 1 holds something else" "close 1" "menu 40004"
+run "menu 40006" "selector $work/rutile.tkr" "field 1004 101 Rutile, changed" "menu 40002" "box 1 holds something else" "close 1" "menu 40004"
 [ "$status" -eq 0 ] || fail "Run answered Yes: status $status"
-! cmp -s rutile.tkr before.tkr || fail "rutile.tkr was not written though the answer was Yes"
+grep -q "^Title Rutile, changed" rutile.tkr || fail "rutile.tkr was not written though the answer was Yes"
 [ -s rutile.bvs ] || fail "tesvalor did not run after Yes"
 exit 0

@@ -79,6 +79,7 @@ def wait_for(path, seconds=10):
 
 
 W = work
+rutile_before = text(f"{W}/rutile.tkr")
 # 1. Open rutile from the selector; the dialog and the operator list
 # photographed; Run on tesvalor and the listing shown; VESTA without a map
 # file says so; Help opens the page in the browser.
@@ -86,7 +87,7 @@ run("open_run", [
     "menu 40006", f"selector {W}/rutile.tkr",
     f"snapshot 0 {W}/dialog101.png",
     "button 1043 101", f"snapshot modal {W}/dialog107.png", "button 1 107",
-    "menu 40002", "box 1 holds something else",
+    "menu 40002",
     f"snapshot 1 {W}/result.png", f"snapshot 1 {W}/result.txt", "close 1",
     "menu 40015", "box 1 rutile_str.vesta does not exist!",
     "menu 40003",
@@ -101,11 +102,8 @@ if os.path.exists(f"{W}/help.argv"):
     ref.check(page == os.path.join(os.environ["ZANDROVI"], "Html", "tesvalor.html"), f"help page {page}")
     ref.check(os.path.exists(page), f"no help page {page}")
 ref.check(not os.path.exists(f"{W}/vesta.argv"), "VESTA started without a map file")
-# Run rewrote rutile.tkr from the dialog once the user agreed: the same
-# structure and instructions (VDIST, which the dialog does not show, kept).
-ref.check(instructions(f"{W}/rutile.tkr") == ["!   Tesvalor instructions ", "DISTANCE ", "DMAX   3.200  0.000",
-                                              "TOL     30.00", "VDIST"],
-          f"rutile.tkr after Run: {instructions(f'{W}/rutile.tkr')}")
+# Nothing changed in the dialog: Run asked nothing and left rutile.tkr as it was.
+ref.check(text(f"{W}/rutile.tkr") == rutile_before, f"rutile.tkr after Run: {text(f'{W}/rutile.tkr')}")
 
 # 2. A code with a blank, a bond-valence map, the grids sized by their spin
 # fields: Run writes and runs "my rutile", VESTA gets its file whole.
@@ -127,7 +125,8 @@ if os.path.exists(mine):
     want = ["!   Tesvalor instructions ", "DISTANCE ", "SOFTBVS"]
     ref.check(got[:3] == want and "MAP 8 8 6 Li+1 4.0 0.2" in got and "OUTMAP" in got and
               "BVPARM Ti+4 O-2 1.815 0.37" in got and "YKVX_CMD conn Ti O 0.0 2.4" in got and
-              "YKVX_CMD poly Ti" in got and "DMAX  3.200 0.000" in got and "TOL    30.000" in got, f"my rutile.tkr: {got}")
+              "YKVX_CMD poly Ti" in got and any(l.split() == ["DMAX", "3.200", "0.000"] for l in got) and
+              any(l.split()[:1] == ["TOL"] and float(l.split()[1]) == 30.0 for l in got), f"my rutile.tkr: {got}")
 ref.check(wait_for(f"{W}/vesta.argv"), "Run-VESTA started nothing")
 if os.path.exists(f"{W}/vesta.argv"):
     ref.check(text(f"{W}/vesta.argv").splitlines() == [vesta, "my rutile_str.vesta"],
@@ -212,9 +211,8 @@ if os.path.exists(imported):
 # 7. A map line tesvalor refuses: its error status reaches a box, then the
 # listing is shown.
 with open(f"{W}/bad.tkr", "w") as f:
-    f.write(text(f"{W}/rutile.tkr").replace("DISTANCE ", "MAP 0 40 40 Li+1 4.0"))
-run("bad_run", ["menu 40006", f"selector {W}/bad.tkr", "menu 40002", "box 1 holds something else",
-                "box 1 finished in error",
+    f.write(text(f"{W}/rutile.tkr").replace("DISTANCE", "MAP 0 40 40 Li+1 4.0", 1))
+run("bad_run", ["menu 40006", f"selector {W}/bad.tkr", "menu 40002", "box 1 finished in error",
                 f"snapshot 1 {W}/bad.txt", "close 1", "menu 40004"])
 if os.path.exists(f"{W}/bad.txt"):
     ref.check("PROGRAM TESVALOR finished in error!" in text(f"{W}/bad.txt"), "the failed run's listing not shown")

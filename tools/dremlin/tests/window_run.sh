@@ -36,7 +36,7 @@ S
 run start
 [ -s start.png ] || fail "no picture at start"
 
-# 2. Template under Fe.2.tkr: code Fe.2; the calculation, the viewer and the listing.
+# 2. Template under Fe.2.tkr: code Fe (up to the first dot); the calculation, the viewer and the listing.
 cat > template.txt <<S
 menu 40014
 selector $work/Fe.2.tkr
@@ -50,15 +50,16 @@ menu 40008
 S
 run template
 [ -s Fe.2.tkr ] || fail "no template written"
-grep -q "^POWfile Fe.2_dremlin.dat" Fe.2.tkr || fail "template without its pattern file"
+grep -q "^POWfile Fe_dremlin.dat" Fe.2.tkr || fail "template without its pattern file"
 grep -q "0.06250" Fe.2.tkr || fail "template occupancies"
-[ -s Fe.2_dremlin.dat ] && [ -s Fe.2.powder ] || fail "no pattern file or listing"
+[ -s Fe_dremlin.dat ] && [ -s Fe.powder ] || fail "no pattern file or listing"
+[ ! -e Fe.2_dremlin.dat ] || fail "the template code kept its second dot"
 wait_for viewer-args.txt || fail "the plotting program was not started"
-[ "$(cat viewer-args.txt)" = "$(printf '1\nFe.2_dremlin.dat')" ] || fail "viewer arguments: $(cat viewer-args.txt)"
+[ "$(cat viewer-args.txt)" = "$(printf '1\nFe_dremlin.dat')" ] || fail "viewer arguments: $(cat viewer-args.txt)"
 grep -q "CALCULATION OF NEUTRON POWDER DIFFRACTION PATTERN" results.txt || fail "the results window does not show the listing"
 
 # 3. Open the .tkr, number of atoms 9 (nine rows), X-rays, Save as saved.tkr; Save; Close.
-cp Fe.2_dremlin.dat before.dat
+cp Fe_dremlin.dat before.dat
 cat > saveas.txt <<S
 menu 40002
 selector $work/Fe.2.tkr
@@ -78,7 +79,7 @@ run saveas
 [ -s saved.tkr ] || fail "Save as wrote nothing"
 grep -q "^Title  Saved as" saved.tkr || fail "Save as did not take the dialog"
 grep -q "^Jobtype   X-rays" saved.tkr || fail "the radio button was not read"
-grep -q "^POWfile Fe.2_dremlin.dat" saved.tkr || fail "the line of the opened file was lost"
+grep -q "^POWfile Fe_dremlin.dat" saved.tkr || fail "the line of the opened file was lost"
 [ ! -e .tkr ] || fail "Close wrote a file without a name"
 
 # 4. A CIF opened and calculated with X-rays, a reflection list, the viewer missing.
@@ -101,8 +102,7 @@ grep -q "CALCULATION OF X-RAY" st.powder || fail "not an X-ray listing"
 grep -qi "h   k   l" st.powder || grep -qi "  h  k  l" st.powder || fail "no reflection list in the listing"
 
 # 5. Bad input in the dialog: one message each, nothing written.
-cp Fe.2_dremlin.dat before.dat
-cp Fe.2.powder before.powder
+cp Fe_dremlin.dat before.dat
 cat > bad.txt <<S
 menu 40002
 selector $work/Fe.2.tkr
@@ -136,8 +136,8 @@ box 1 No atoms was defined!
 menu 40008
 S
 run bad
-cmp -s before.dat Fe.2_dremlin.dat || fail "a refused calculation changed the pattern file"
-cmp -s before.powder Fe.2.powder || fail "a refused calculation changed the listing"
+cmp -s before.dat Fe_dremlin.dat || fail "a refused calculation changed the pattern file"
+[ ! -e Fe.2.powder ] || fail "a refused calculation wrote a listing"
 
 # 6. New: an empty dialog with X-Rays selected.
 cat > new.txt <<'S'

@@ -164,7 +164,6 @@ bad_cases = [
     ("zerocell", good[:2] + ["0 5 6 90 90 90 1.5"] + good[3:], "line 3"),
     ("zerotol", ["t", "3 0 3 2 3 0"] + good[2:], "line 2"),
     ("nolambda", good[:2] + ["4 5 6 90 90 90"] + good[3:], "line 3"),
-    ("badkv", good[:1] + ["12 0.0004 5 2 3 2"] + good[2:], "Invalid KV parameter!"),
     ("shortk", open(os.path.join(tmp, "kvec.sat")).read().splitlines()[:-1], "R-max"),
     ("nodiv", open(os.path.join(tmp, "kvec.sat")).read().splitlines()[:-2] + ["0 0 0 0 0 0 0 1", "0 0.5 0 0 0 0.5", "10 0 0", "5"], "division"),
 ]
@@ -178,6 +177,25 @@ for name, lines, expect in bad_cases:
     msgs = [l for l in out.splitlines() if "press <enter>" in l]
     check(rc != 0 and len(msgs) == 1 and expect in msgs[0], f"{name}: status {rc}, messages {msgs}")
     check(open(os.path.join(tmp, name + ".hbn")).read() == "OLD\n", f"{name}: older results file changed")
+
+# A search that stops, or a KV code that is neither 0 nor 1, keeps what was
+# written in the results file: the head, and the solutions and both best blocks.
+for name, line2, expect, shown in [("nosol", "12 0.0004 0 2 3 0", " => No solution ... press <enter> to close",
+                                    [" => SOLUTION No:", " => Best solution for  R_factor", " => Best solution for  F.O.M"]),
+                                   ("badkv", "12 0.0004 5 2 3 2", " ==> Results stored in the badkv.hbn file", [])]:
+    with open(os.path.join(tmp, name + ".sat"), "w") as f:
+        f.write("\n".join(good[:1] + [line2] + good[2:]) + "\n")
+    with open(os.path.join(tmp, name + ".hbn"), "w") as f:
+        f.write("OLD\n")
+    rc, out = run(tmp, [name], "\n")
+    text = open(os.path.join(tmp, name + ".hbn")).read()
+    msgs = [l for l in out.splitlines() if "press <enter>" in l]
+    check(rc != 0 and len(msgs) == 1 and expect in msgs[0], f"{name}: status {rc}, messages {msgs}")
+    check(" => Number of solutions to be retained:" in text and all(t in text for t in shown),
+          f"{name}: results file {text[:300]!r}")
+    if name == "badkv":
+        check(" => Invalid KV parameter!" in out and "CPU-seconds:" in out and " => ORDERING" not in text,
+              f"badkv: {out[-400:]}")
 
 os.rename(os.path.join(tmp, "orthorhombic.sat"), os.path.join(tmp, "x.sat.sat"))
 rc, out = run(tmp, ["x.sat.sat"], "\n")

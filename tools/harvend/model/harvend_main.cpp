@@ -8,6 +8,7 @@
 #include "lib/io/structure_writers/structure_writers.h"
 #include "lib/io/structure_writers/vesta_scene.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/refinement/optimization_lsq/optimization_lsq.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "platform/os.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -116,10 +117,14 @@ void global_iterations(Run& r, const std::vector<Fit_Parameter>& params, const F
     r.Lun << '\n' << line << "\n\n";
     std::string info;
     std::ostringstream last;
-    if (!Refine_Gr(m, params, cond, chi2, info, &r.Lun, r.Out, &last)) Abort_Run("Levenberg-Marquardt fit failed: " + rtrim(info));
+    // An error of the least-squares module is shown and the loop goes on.
+    if (!Refine_Gr(m, params, cond, chi2, info, &r.Lun, r.Out, &last)) {
+      both(r, " => " + rtrim(TELK_Optimization_LSQ::Err_LSQ_Mess));
+    } else {
+      r.Fitted = true;
+      r.Chi2 = chi2;
+    }
     summary = last.str();
-    r.Fitted = true;
-    r.Chi2 = chi2;
     both(r, " -> Current Value of Chi2: " + fortran_io::write_G(chi2, 12, 5) + "    Number of calculated Gaussians: " +
                 write_I(m.N_Gauss, 10));
     both(r, " => " + rtrim(info));
@@ -348,7 +353,7 @@ void run(Run& r, const std::vector<std::string>& args) {
     else Write_Refined_Tkr_File(r, name);
   }
   const float t = static_cast<float>(platform::cpu_time() - r.T0);
-  both(r, Cpu_Time_Line(" => CPU-time used for everything: ", t));
+  both(r, Cpu_Time_Line(" => CPU-time used for everything: ", t, 4));
   r.Lun << " => Harvend Finished! \n";
   *r.Out << " => Harvend Finished! \n\n => Press <enter> to finish \n";
   write_listing(r);
@@ -386,11 +391,11 @@ void Time_Unit(float t, float& factor, std::string& unit) {
   }
 }
 
-std::string Cpu_Time_Line(const std::string& text, float seconds) {
+std::string Cpu_Time_Line(const std::string& text, float seconds, int decimals) {
   float factor = 1.0f;
   std::string unit;
   Time_Unit(seconds, factor, unit);
-  return text + write_F(seconds * factor, 10, 2) + unit;
+  return text + write_F(seconds * factor, 10, decimals) + unit;
 }
 
 int Harvend_Main(const std::vector<std::string>& args, std::istream& in, std::ostream& out) {
@@ -401,6 +406,8 @@ int Harvend_Main(const std::vector<std::string>& args, std::istream& in, std::os
     run(r, args);
     return 0;
   } catch (const Harvend_Stop& s) {
+    // The listing keeps what the run wrote up to the stop.
+    write_listing(r);
     out << "\n => " << rtrim(s.Message) << '\n'
         << (s.Aborted ? " => Harvend aborted! " : " => Program terminated! ") << "\n\n => Press <enter> to finish \n";
     std::string answer;

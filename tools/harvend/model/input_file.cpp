@@ -179,11 +179,12 @@ void phase_keyword(Run& r, int i, const Key_Line& kl, Phase_Work& w) {
   } else if (kl.Key == "TITLE") {
     ph.Title = kl.Text.substr(0, 140);
   } else if (kl.Key == "YKVX_CMD") {
-    if (m.N_Ykvx_Cmd >= Max_Ykvx_Cmd) {
-      say(r, " => Warning! More than 15 YKVX_CMD lines: '" + kl.Text + "' is not kept");
-      return;
-    }
-    m.Ykvx_Cmd[static_cast<std::size_t>(m.N_Ykvx_Cmd++)] = kl.Text.substr(0, 80);
+    // A 16th and later line take the place of the 15th.
+    if (m.N_Ykvx_Cmd >= Max_Ykvx_Cmd)
+      say(r, " => Warning! More than 15 YKVX_CMD lines: '" + kl.Text + "' replaces the 15th");
+    else
+      ++m.N_Ykvx_Cmd;
+    m.Ykvx_Cmd[static_cast<std::size_t>(m.N_Ykvx_Cmd - 1)] = kl.Text.substr(0, 80);
   } else if (kl.Key == "SUPCEL") {
     std::string word;
     int a = 0, b = 0, c = 0;
@@ -288,7 +289,7 @@ void list_super_cell(Run& r, const Atom_List_Type& s) {
         << "           Label       ScattFact          X           Y           Z         Biso         Occ         "
            "U(11)       U(22)       U(33)       U(12)       U(13)       U(23)\n";
   for (const auto& a : s.Atoms) {
-    std::string l = "    Atom " + fortran_io::write_A(a.Label, 20) + fortran_io::write_A(a.Sfac_Symbol, 4) + "  ";
+    std::string l = "    Atom " + text::fit(a.Label, 20) + text::fit(a.Sfac_Symbol, 4) + "  ";
     for (int c = 0; c < 3; ++c) l += write_F(a.Coord[static_cast<std::size_t>(c)], 12, 6);
     l += write_F(a.Biso, 12, 6) + write_F(a.Occ, 12, 5);
     for (float u : a.Aniso) l += write_F(u, 12, 5);

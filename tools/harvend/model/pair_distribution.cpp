@@ -49,43 +49,49 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
   // Images within the tolerance of the site multiplicities (0.001) are one
   // atom: coordinates written as 0.3333 give three images of a site on a
   // threefold axis otherwise.
-  const float saved_eps = TELK_Math_General::Epsg;
-  TELK_Math_General::Set_Epsg(0.001f);
-  for (int a = 0; a < A.Natoms; ++a) {
-    const auto& at = A.Atoms[static_cast<std::size_t>(a)];
-    int mult = 0;
-    CS::Get_Orbit(at.Coord, spg, mult, orb, ptr, false, false, true);
-    const auto& u = at.Aniso;
-    const Mat3 U{{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}};
-    const float occ = at.Occ / (static_cast<float>(at.Mult) / static_cast<float>(M));
-    for (int s = 0; s < mult; ++s) {
-      Cell_Atom e;
-      e.X = orb[static_cast<std::size_t>(s)];
-      e.Symop = ptr[static_cast<std::size_t>(s)];
-      e.Parent = a;
-      e.Label = rtrim(at.Label) + "_" + fortran_io::write_I(s + 1, 3, 3);
-      e.Chem_Symbol = at.Chem_Symbol;
-      e.Sfac_Symbol = at.Sfac_Symbol;
-      e.Therm_Type = at.Therm_Type;
-      e.Biso = at.Biso;
-      const auto& R = spg.SymOp[static_cast<std::size_t>(std::max(1, e.Symop) - 1)].Rot;
-      Mat3 W{};  // R U R^T
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-          float v = 0.0f;
-          for (int k = 0; k < 3; ++k)
-            for (int l = 0; l < 3; ++l)
-              v += static_cast<float>(R[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]) *
-                   U[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)] *
-                   static_cast<float>(R[static_cast<std::size_t>(j)][static_cast<std::size_t>(l)]);
-          W[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = v;
-        }
-      e.U = {W[0][0], W[1][1], W[2][2], W[0][1], W[0][2], W[1][2]};
-      e.Occ = occ;
-      cell.push_back(std::move(e));
+  // The process-wide tolerance comes back however this block is left.
+  struct Epsg_Guard {
+    float saved = TELK_Math_General::Epsg;
+    Epsg_Guard() { TELK_Math_General::Set_Epsg(0.001f); }
+    ~Epsg_Guard() { TELK_Math_General::Set_Epsg(saved); }
+  };
+  {
+    const Epsg_Guard eps;
+    for (int a = 0; a < A.Natoms; ++a) {
+      const auto& at = A.Atoms[static_cast<std::size_t>(a)];
+      int mult = 0;
+      CS::Get_Orbit(at.Coord, spg, mult, orb, ptr, false, false, true);
+      const auto& u = at.Aniso;
+      const Mat3 U{{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}};
+      const float occ = at.Occ / (static_cast<float>(at.Mult) / static_cast<float>(M));
+      for (int s = 0; s < mult; ++s) {
+        Cell_Atom e;
+        e.X = orb[static_cast<std::size_t>(s)];
+        e.Symop = ptr[static_cast<std::size_t>(s)];
+        e.Parent = a;
+        e.Label = rtrim(at.Label) + "_" + fortran_io::write_I(s + 1, 3, 3);
+        e.Chem_Symbol = at.Chem_Symbol;
+        e.Sfac_Symbol = at.Sfac_Symbol;
+        e.Therm_Type = at.Therm_Type;
+        e.Biso = at.Biso;
+        const auto& R = spg.SymOp[static_cast<std::size_t>(std::max(1, e.Symop) - 1)].Rot;
+        Mat3 W{};  // R U R^T
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) {
+            float v = 0.0f;
+            for (int k = 0; k < 3; ++k)
+              for (int l = 0; l < 3; ++l)
+                v += static_cast<float>(R[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]) *
+                     U[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)] *
+                     static_cast<float>(R[static_cast<std::size_t>(j)][static_cast<std::size_t>(l)]);
+            W[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = v;
+          }
+        e.U = {W[0][0], W[1][1], W[2][2], W[0][1], W[0][2], W[1][2]};
+        e.Occ = occ;
+        cell.push_back(std::move(e));
+      }
     }
   }
-  TELK_Math_General::Set_Epsg(saved_eps);
   Expand_Cell_Atoms_To_Sup(m, phase, cell, m.A_Sup[f]);
 }
 
@@ -316,13 +322,13 @@ std::vector<std::array<int, 4>> Unpack_Pair_Codes(const std::vector<std::int64_t
 }
 
 void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, float* denv) {
-  // Coefficients of the sphere envelope 1 - 3x/2 + x^3/2 averaged over the
-  // gamma distribution of diameters.
+  // Coefficients of the Poisson-weighted envelope: the (k-1)(k-2) term is
+  // added to 1.5 (c = 1, 1 - 1.5/N, 1 - 3/N, ...).
   std::vector<float> c(static_cast<std::size_t>(std::max(0, N - 1)));
   for (int k = 0; k + 2 <= N; ++k) {
     const float kk = static_cast<float>(k);
     const float t = N > 2 ? 0.5f * (kk - 1.0f) * (kk - 2.0f) / (static_cast<float>(N - 1) * static_cast<float>(N - 2)) : 0.0f;
-    c[static_cast<std::size_t>(k)] = 1.0f - (kk / static_cast<float>(N)) * (1.5f - t);
+    c[static_cast<std::size_t>(k)] = 1.0f - (kk / static_cast<float>(N)) * (1.5f + t);
   }
   for (int i = 0; i < n; ++i) {
     const float y = r[i] / D;
@@ -1236,7 +1242,8 @@ void pair_codes(PDF_Model& m, int f, const PDF_Pattern& pat, std::vector<Pair_Re
 }  // namespace
 
 void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream* out,
-                     const std::vector<Fit_Parameter>* params, std::vector<std::vector<float>>* cols) {
+                     const std::vector<Fit_Parameter>* params, std::vector<std::vector<float>>* cols,
+                     std::vector<float>* unit_gr) {
   double t0 = platform::cpu_time();
   const std::size_t fs = static_cast<std::size_t>(f);
   const PDF_Phase& ph = m.Phase[fs];
@@ -1260,6 +1267,11 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
   double n_one = 1.0;
   phase_gr(ph, m.A[fs], pat, tot.Sum, size, raw, env, n_one);
   if (deriv) derivative_columns(ph, pat, fr, tot, raw, env, size, dsize, n_one, *cols);
+  if (unit_gr) {
+    unit_gr->assign(nu, 0.0f);
+    for (std::size_t e = 0; e < nu; ++e) (*unit_gr)[e] = env[e] * pat.Scalef * static_cast<float>(raw[e]) * size[e];
+    if (pat.Use_Qmax) qmax_filter(pat, *unit_gr);
+  }
   if (pat.Use_Qmax) qmax_filter(pat, pat.Gcalc);
   double t1 = platform::cpu_time();
   if (out) *out << Cpu_Time_Line(" => CPU-time used to calculate PDF: ", static_cast<float>(t1 - t0)) << '\n';

@@ -201,7 +201,7 @@ int Harvend_Main(const std::vector<std::string>& args, std::istream& in, std::os
 [[noreturn]] void Abort_Run(const std::string& message);
 void Write_Banner(std::ostream& out);
 void Time_Unit(float t, float& factor, std::string& unit);
-std::string Cpu_Time_Line(const std::string& text, float seconds);
+std::string Cpu_Time_Line(const std::string& text, float seconds, int decimals = 2);
 
 // ---- Input file
 bool Read_Pdf_Tkr_File(Run& r, const std::string& code, const std::string& mode);
@@ -244,8 +244,10 @@ struct Fit_Parameter;
 // this phase on the pattern's grid (zero for parameters of other patterns
 // and phases).  The pair loop runs on Threads threads over fixed blocks of
 // first atoms added up in block order: the sums do not depend on the count.
+// unit_gr, when given, receives the phase's G(r) as at a fraction of 1.
 void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pattern, std::ostream* out = nullptr,
-                     const std::vector<Fit_Parameter>* params = nullptr, std::vector<std::vector<float>>* cols = nullptr);
+                     const std::vector<Fit_Parameter>* params = nullptr, std::vector<std::vector<float>>* cols = nullptr,
+                     std::vector<float>* unit_gr = nullptr);
 // Sharp_Pairs of every phase by its Sharp_Mode: 1 the pairs of the distance
 // restraints (first atom with the images of the second near the target),
 // 2 the intra-molecular pairs (an atom with the operator-1 images of a later
@@ -306,6 +308,21 @@ void Write_Fit_Conditions(std::ostream& out, const Fit_Conditions& c, int n_free
 // The cell as read tied by the crystal system of the phase, the super-cell
 // and the number density made from it again.
 void Cell_Constraints_By_System(PDF_Model& m, int phase);
+// The fraction of the last phase: 1 less those of the others.
+void Set_Last_Phase_Fraction(PDF_Model& m);
+// The angle p1-p0-p2 (degrees) of fractional points with the metric G; 0
+// when an arm is shorter than 1e-5.  Nothing in the program calls it.
+void Angle_At_Vertex(const std::array<float, 3>& p1, const std::array<float, 3>& p0, const std::array<float, 3>& p2,
+                     const std::array<std::array<float, 3>, 3>& G, float& angle);
+// The cost of the torsion restraints of the refinement-codes module, their
+// calculated angles stored.  Nothing in the program calls it.
+void Torsion_Restraints_Cost(const Cell_Type& cell, const TELK_Atoms::Atom_List_Type& A,
+                             const TELK_Crystallographic_Symmetry::Space_Group_Type& spg, float& cost);
+// The pairs (1,2), (1,3) ... (n-1,n) of the phase's atoms with their
+// distances, labels cut or padded to label_length.  Nothing in the program calls it.
+void Intra_Molecular_Distances(const PDF_Model& m, int phase, std::vector<float>& distances, int& n_pairs,
+                               std::vector<std::string>& first, std::vector<std::string>& second,
+                               std::size_t label_length);
 // Gcalc of every active pattern; with jac, per parameter the derivative of the
 // points of the active patterns in order.
 void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::vector<std::vector<float>>* jac);

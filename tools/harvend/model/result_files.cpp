@@ -48,7 +48,8 @@ void Write_Pairs_File(Run& r, int ipat, int iph, const std::string& file) {
   for (int k = 0; k < P.N_Kinds; ++k) {
     const Pair_Hist& h = P.Hist[static_cast<std::size_t>(k)];
     o << "# Label      bi          bj           amp\n";
-    std::string line = "  " + fortran_io::write_A(pk.Labels[static_cast<std::size_t>(k)], 20);
+    // The label as a 20-character text, left-adjusted: the numbers keep its first 8.
+    std::string line = "  " + text::fit(pk.Labels[static_cast<std::size_t>(k)], 20);
     put(line, 11, write_F(pk.Bscat[static_cast<std::size_t>(k)][0], 12, 6) + write_F(pk.Bscat[static_cast<std::size_t>(k)][1], 12, 6));
     put(line, 35, " " + write_F(pk.Weights[static_cast<std::size_t>(k)], 12, 6));
     o << line << '\n' << "#   Num   Rij         fwhm        mult\n";

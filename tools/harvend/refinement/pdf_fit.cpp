@@ -5,6 +5,9 @@
 #include <cmath>
 #include <ostream>
 
+#include "lib/crystal/geometry/geometry_calc.h"
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/optimization_lsq/optimization_lsq.h"
@@ -250,6 +253,12 @@ void Cell_Constraints_By_System(PDF_Model& m, int phase) {
     A = {90.0f, 90.0f, 120.0f};
   } else if (sys.rfind("ORTH", 0) == 0) {
     A = {90.0f, 90.0f, 90.0f};
+  } else if (sys.rfind("MONO", 0) == 0) {
+    // The unique axis from the table setting: b, else c, else a.
+    const std::string& choice = m.SpG[f].Setting_Choice;
+    if (choice.find('b') != std::string::npos) A[0] = A[2] = 90.0f;
+    else if (choice.find('c') != std::string::npos) A[0] = A[1] = 90.0f;
+    else if (choice.find('a') != std::string::npos) A[1] = A[2] = 90.0f;
   }
   // Atoms in the cell are kept: the number density follows the volume.
   const float atoms = ph.Num_Dens * c0.Cell_Vol;
@@ -290,6 +299,81 @@ std::string Fit_Parameter_Name(const Fit_Parameter& p) {
   return {};
 }
 
+void Angle_At_Vertex(const std::array<float, 3>& p1, const std::array<float, 3>& p0, const std::array<float, 3>& p2,
+                     const std::array<std::array<float, 3>, 3>& G, float& angle) {
+  using Vec3 = std::array<float, 3>;
+  const Vec3 u{p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]}, v{p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+  auto dot = [&](const Vec3& a, const Vec3& b) {
+    float s = 0.0f;
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) s += a[i] * G[i][j] * b[j];
+    return s;
+  };
+  const float lu = std::sqrt(std::max(0.0f, dot(u, u))), lv = std::sqrt(std::max(0.0f, dot(v, v)));
+  angle = lu >= 1.0e-5f && lv >= 1.0e-5f ? TELK_Math_General::Acosd_sp(dot(u, v) / (lu * lv)) : 0.0f;
+}
+
+void Torsion_Restraints_Cost(const Cell_Type& cell, const TELK_Atoms::Atom_List_Type& A,
+                             const TELK_Crystallographic_Symmetry::Space_Group_Type& spg, float& cost) {
+  namespace RC = TELK_Refinement_Codes;
+  namespace CS = TELK_Crystallographic_Symmetry;
+  using Vec3 = std::array<float, 3>;
+  cost = 0.0f;
+  const int nops = static_cast<int>(spg.SymOp.size());
+  auto position = [&](int atom, const std::string& code) {
+    const Vec3 x = A.Atoms[static_cast<std::size_t>(atom - 1)].Coord;
+    if (text::len_trim(code) == 0 || nops < 1) return x;
+    int n = 1;
+    Vec3 t{};
+    CS::Read_SymTrans_Code(text::fit(code, 8), n, t);
+    if (n < 1 || n > nops) n = 1;
+    Vec3 y = CS::ApplySO(spg.SymOp[static_cast<std::size_t>(n - 1)], x);
+    for (std::size_t i = 0; i < 3; ++i) y[i] += t[i];
+    return y;
+  };
+  for (int k = 0; k < RC::Torsion_Restraint_Count && k < static_cast<int>(RC::Torsion_Restraints.size()); ++k) {
+    auto& r = RC::Torsion_Restraints[static_cast<std::size_t>(k)];
+    bool inside = true;
+    for (int a : r.Atoms) inside = inside && a >= 1 && a <= A.Natoms;
+    if (!inside) continue;
+    std::array<Vec3, 4> p{};
+    p[0] = A.Atoms[static_cast<std::size_t>(r.Atoms[0] - 1)].Coord;
+    for (std::size_t i = 1; i < 4; ++i) p[i] = position(r.Atoms[i], r.Sym_Codes[i - 1]);
+    for (auto& q : p) q = TELK_Math_3D::mat_vec(cell.Cr_Orth_cel, q);
+    r.Calculated = TELK_Geometry_Calc::Dihedral_Angle(p[0], p[1], p[2], p[3]);
+    const float d = r.Target - r.Calculated;
+    if (r.Sigma != 0.0f) cost += d * d / (r.Sigma * r.Sigma);
+  }
+}
+
+void Intra_Molecular_Distances(const PDF_Model& m, int phase, std::vector<float>& distances, int& n_pairs,
+                               std::vector<std::string>& first, std::vector<std::string>& second,
+                               std::size_t label_length) {
+  distances.clear();
+  first.clear();
+  second.clear();
+  const TELK_Atoms::Atom_List_Type& A = m.A[static_cast<std::size_t>(phase)];
+  const Cell_Type& cell = m.Cell[static_cast<std::size_t>(phase)];
+  const int n = A.Natoms;
+  n_pairs = n * (n - 1) / 2;
+  if (n_pairs <= 0) return;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const auto& a = A.Atoms[static_cast<std::size_t>(i)];
+      const auto& b = A.Atoms[static_cast<std::size_t>(j)];
+      distances.push_back(TELK_Geometry_Calc::Cell_Distance(a.Coord, b.Coord, cell));
+      first.push_back(text::fit(a.Label, label_length));
+      second.push_back(text::fit(b.Label, label_length));
+    }
+}
+
+void Set_Last_Phase_Fraction(PDF_Model& m) {
+  if (m.N_Phases < 1) return;
+  float rest = 1.0f;
+  for (int f = 0; f + 1 < m.N_Phases; ++f) rest -= m.Phase[static_cast<std::size_t>(f)].Xfract;
+  m.Phase[static_cast<std::size_t>(m.N_Phases - 1)].Xfract = rest;
+}
+
 void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::vector<std::vector<float>>* jac) {
   const std::size_t n = params.size();
   for (const auto& q : params)
@@ -315,12 +399,23 @@ void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::v
     const std::size_t np = static_cast<std::size_t>(p.Npts);
     std::vector<float> total(np, 0.0f);
     std::vector<std::vector<float>> col(n, std::vector<float>(np, 0.0f));
+    std::vector<float> last;  // the last phase's G(r) at a fraction of 1
     for (int f = 0; f < m.N_Phases; ++f) {
-      Build_Pairs_PDF(m, k, f, p, nullptr, &params, &cols);
+      Build_Pairs_PDF(m, k, f, p, nullptr, &params, &cols, f + 1 == m.N_Phases ? &last : nullptr);
       gaussians += m.N_Gauss;
       for (std::size_t i = 0; i < np; ++i) total[i] += p.Gcalc[i];
       for (std::size_t j = 0; j < n; ++j)
         for (std::size_t i = 0; i < np; ++i) col[j][i] += cols[j][i];
+    }
+    // The last phase takes the rest of the fractions: a fraction moves its
+    // phase against the last one, and the last phase's own has no column.
+    for (std::size_t j = 0; j < n; ++j) {
+      if (params[j].Kind != Fit_Kind::Fraction) continue;
+      if (params[j].Phase + 1 >= m.N_Phases) {
+        std::fill(col[j].begin(), col[j].end(), 0.0f);
+      } else {
+        for (std::size_t i = 0; i < np && i < last.size(); ++i) col[j][i] -= last[i];
+      }
     }
     p.Gcalc = total;
     for (std::size_t j = 0; j < n; ++j) (*jac)[j].insert((*jac)[j].end(), col[j].begin(), col[j].end());
@@ -539,9 +634,16 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
     }
     return b;
   };
+  // The model from the vector: Qdamp and Qbroad as absolute values (the
+  // vector keeps its signs), the last phase the rest of the fractions.
   auto put = [&](std::span<const float> x) {
     const std::vector<float> b = boxed(x, {});
-    for (int j = 0; j < n; ++j) value_of(m, params[static_cast<std::size_t>(j)]) = b[static_cast<std::size_t>(j)];
+    for (int j = 0; j < n; ++j) {
+      const Fit_Kind k = params[static_cast<std::size_t>(j)].Kind;
+      const float v = b[static_cast<std::size_t>(j)];
+      value_of(m, params[static_cast<std::size_t>(j)]) = k == Fit_Kind::Qdamp || k == Fit_Kind::Qbroad ? std::fabs(v) : v;
+    }
+    Set_Last_Phase_Fraction(m);
   };
   bool dist_rows = false, angle_rows = false, restraint_files = false;
   for (const auto* x : restr) (x->N_Atoms == 2 ? dist_rows : angle_rows) = true;
@@ -593,6 +695,12 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
     put(x);
     std::vector<std::vector<float>> jac;
     Calculate_Gr(m, params, iflag == 2 ? &jac : nullptr);
+    // The model holds |x| of Qdamp and Qbroad: their columns carry the sign of x.
+    for (std::size_t j = 0; j < jac.size() && j < params.size(); ++j) {
+      const Fit_Kind k = params[j].Kind;
+      if ((k == Fit_Kind::Qdamp || k == Fit_Kind::Qbroad) && x[j] < 0.0f)
+        for (float& v : jac[j]) v = -v;
+    }
     int e = 0;
     for (int k = 0; k < m.N_Patt; ++k) {
       if (!active(m, k)) continue;
@@ -630,13 +738,16 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
     names[static_cast<std::size_t>(j)] = Fit_Parameter_Name(params[static_cast<std::size_t>(j)]);
   }
   LSQ::LM_DerV(cost, nobs, c, x, sx, chi2, true, info);
-  x = boxed(x, sx);
-  put(x);
-  for (int j = 0; j < n; ++j) {
-    const Fit_Parameter& q = params[static_cast<std::size_t>(j)];
-    std_of(m, q) = sx[static_cast<std::size_t>(j)];
-    for (const auto& t : q.Ties)
-      atom_value(atom_of(m, t.Phase, t.Atom), atom_field(t.Kind), true) = std::fabs(t.Ratio) * sx[static_cast<std::size_t>(j)];
+  // A failed fit puts no refined values back into the model.
+  if (!LSQ::Err_LSQ) {
+    x = boxed(x, sx);
+    put(x);
+    for (int j = 0; j < n; ++j) {
+      const Fit_Parameter& q = params[static_cast<std::size_t>(j)];
+      std_of(m, q) = sx[static_cast<std::size_t>(j)];
+      for (const auto& t : q.Ties)
+        atom_value(atom_of(m, t.Phase, t.Atom), atom_field(t.Kind), true) = std::fabs(t.Ratio) * sx[static_cast<std::size_t>(j)];
+    }
   }
   Calculate_Gr(m, params, nullptr);
   Calculate_Restraints(m);

@@ -9,6 +9,7 @@ against 1 1 1, and the bad-input table.
 """
 import math
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -51,6 +52,12 @@ try:
         ref.check(err < tol, f"{code}: max |G - Gref| / max |Gref| = {err:.2e}")
         for suffix in ("_pdf.out", "_pairs.lst", "_cmp_gr.dat"):
             ref.check(os.path.exists(os.path.join(tmp, code + suffix)), f"{code}: no {suffix} file")
+        if code == "nacl":  # the bi/bj/amp line keeps the first 8 characters of its label
+            with open(os.path.join(tmp, code + "_pairs.lst")) as f:
+                lines = f.read().splitlines()
+            heads = [i for i, l in enumerate(lines) if l.startswith("# Label      bi")]
+            ref.check(heads and lines[heads[0] + 1][:10].strip() in ("Na1-Na1", "Na1-Cl1", "Cl1-Cl1")
+                      and lines[heads[0] + 1][:2] == "  ", f"{code}: pair line {lines[heads[0] + 1] if heads else None!r}")
 
     # Hexagonal and trigonal groups with 1/3 and 2/3 written to four decimals:
     # the images of a site that differ by the rounding are one atom.  The
@@ -88,6 +95,8 @@ try:
         ref.check("The calculated formula is: C2.000O2.000N4.000H8.000" in res.stdout,
                   f"urea: cell content not C2 O2 N4 H8: {res.stdout[:1500]}")
         ref.check("read as chemical occupancies" in res.stdout, "urea: the occupancies' convention is not said")
+        ref.check(re.search(r" => CPU-time used for everything: [ \d]{5}\.\d{4} (seconds|minutes|hours)", res.stdout),
+                  "urea: the CPU-time line is not F10.4")
         r, g = read_prf(os.path.join(tmp, "urea.prf"))
         gref = reference_gr(cell, cell_content(cell, sg, sites), r, xray)
         err = np.max(np.abs(g - gref)) / np.max(np.abs(gref))
@@ -455,7 +464,8 @@ try:
                 digits = len(v.split(".")[1]) if "." in v else 0
                 ref.check(abs(float(v) - value) < 3 * float(e) * 10.0 ** -digits + 1e-6, f"sh: {name} {text} against {value}")
 
-    # Bad input: the message, a non-zero status, no earlier file replaced.
+    # Bad input: the message, a non-zero status, no earlier profile replaced;
+    # once its input file is found the listing holds the run up to the stop.
     cell, sg, sites = rock
     bad = {
         "eleven": ("".join(f"PATTERN_{k} 1\n" for k in range(1, 12)), ["eleven", "calc"], "Too many patterns"),
@@ -510,9 +520,15 @@ try:
         res = run(tmp, argv)
         ref.check(res.returncode != 0, f"{code}: exit status 0")
         ref.check(message in res.stdout, f"{code}: no message '{message}' in: {res.stdout[-400:]}")
-        for suffix in ("_pdf.out", ".prf"):
-            with open(os.path.join(tmp, code + suffix)) as f:
-                ref.check(f.read() == "earlier file\n", f"{code}: {suffix} was replaced")
+        with open(os.path.join(tmp, code + ".prf")) as f:
+            ref.check(f.read() == "earlier file\n", f"{code}: .prf was replaced")
+        with open(os.path.join(tmp, code + "_pdf.out")) as f:
+            listing = f.read()
+        if code in ("notkr", "args"):
+            ref.check(listing == "earlier file\n", f"{code}: _pdf.out was replaced")
+        else:
+            ref.check("------ PROGRAM: Harvend  ------" in listing and "earlier file" not in listing
+                      and "Harvend Finished!" not in listing, f"{code}: _pdf.out holds {listing[:200]!r}")
 finally:
     shutil.rmtree(tmp, ignore_errors=True)
 ref.finish()

@@ -9,7 +9,10 @@
 #include <sstream>
 
 #include "lib/crystal/chem_tables/chem_tables.h"
+#include "lib/refinement/refinement_codes/refinement_codes.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "tools/harvend/model/pdf_model.h"
+#include "tools/harvend/text/text_utilities.h"
 
 namespace H = Harvend;
 
@@ -25,16 +28,23 @@ std::string work_dir() {
 }
 }  // namespace
 
-TEST(Harvend, SizeEnvelopeIsTheGammaAverageOfTheSphereEnvelope) {
-  // D 10, N 5: scipy quad of 1 - 3x/2 + x^3/2 over the gamma distribution of diameters.
+TEST(Harvend, SizeEnvelopeIsThePoissonSumOfItsCoefficients) {
+  // D 10, N 5: c = 1, 0.7, 0.4, 0.05.
   const float r[4] = {0.0f, 5.0f, 10.0f, 20.0f};
   float env[4], denv[4];
   H::Apply_Size_Envelope(r, 4, 10.0f, 5, env, denv);
   EXPECT_NEAR(env[0], 1.0f, 1e-6);
   EXPECT_NEAR(denv[0], 0.0f, 1e-6);
-  EXPECT_NEAR(env[1], 0.85104f, 2e-5);
-  EXPECT_NEAR(env[2], 0.70817f, 2e-5);
-  EXPECT_NEAR(env[3], 0.46014f, 2e-5);
+  EXPECT_NEAR(env[1], 0.84978f, 2e-5);
+  EXPECT_NEAR(denv[1], 0.01501f, 2e-5);
+  EXPECT_NEAR(env[2], std::exp(-1.0f) * (1.0f + 0.7f + 0.2f + 0.05f / 6.0f), 2e-6);
+  EXPECT_NEAR(env[2], 0.70204f, 2e-5);
+  EXPECT_NEAR(denv[2], 0.02882f, 2e-5);
+  EXPECT_NEAR(env[3], 0.44210f, 2e-5);
+  // N 3: exp(-y) (1 + y/2).
+  H::Apply_Size_Envelope(r, 4, 10.0f, 3, env, nullptr);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(env[i], std::exp(-r[i] / 10) * (1 + 0.5f * r[i] / 10), 1e-6) << i;
+  H::Apply_Size_Envelope(r, 4, 10.0f, 5, env, denv);
   // The derivative against a central difference in D.
   float ep[4], em[4];
   H::Apply_Size_Envelope(r, 4, 10.01f, 5, ep, nullptr);
@@ -53,6 +63,8 @@ TEST(Harvend, ChemicalFormulaParser) {
       {"(CH3)2(C6H5)", 4, 2, {2, 6, 6, 5}}, {"NACL", 4, 4, {1, 1, 1, 1}},
       {"H2.5O", 2, 2, {2.5f, 1}},          {"2(CH3)", 2, 2, {1, 3}},
       {"(A(B)2)3", 2, 2, {1, 6}},          {"", 0, 0, {}},
+      {"C6 H12 O6", 5, 4, {6, 1, 12, 1, 6}}, {"(CH3) 2", 2, 2, {2, 6}},
+      {"(CH3)2 C2", 2, 2, {2, 6}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> sym(20);
@@ -64,6 +76,132 @@ TEST(Harvend, ChemicalFormulaParser) {
     for (std::size_t k = 0; k < c.amounts.size() && k < static_cast<std::size_t>(n); ++k)
       EXPECT_FLOAT_EQ(amt[k], c.amounts[k]) << c.text << " entry " << k;
   }
+}
+
+TEST(Harvend, TextRoutines) {
+  auto apply = [](void (*f)(std::string&), std::string t) {
+    f(t);
+    return t;
+  };
+  EXPECT_EQ(apply(H::Compact_Blanks, "  a  \t b"), "a b");
+  EXPECT_EQ(apply(H::Compact_Blanks, "a\x01" "b  "), "ab");
+  EXPECT_EQ(apply(H::Remove_Whitespace, " a b c "), "abc");
+  EXPECT_EQ(apply(H::Remove_Whitespace, "\ta\x02" "b c"), "abc");
+  EXPECT_EQ(apply(H::Keep_Letters, " a1-B_c "), "aBc");
+  EXPECT_EQ(apply(H::Remove_Backslashes, "  a\\,b\\\\c\\"), "a,b\\c");
+  for (auto [n, out] : {std::pair{2, "  abcd"}, {-2, "cdef  "}, {6, "      "}, {0, "abcdef"}}) {
+    std::string t = "abcdef";
+    H::Shift_Text(t, n);
+    EXPECT_EQ(t, out) << n;
+  }
+  std::string t = "abcdef";
+  H::Insert_Text(t, "XY  ", 3);
+  EXPECT_EQ(t, "abXYcd");
+  t = "a bc bc";
+  H::Delete_Substring(t, "bc ");
+  EXPECT_EQ(t, "a  bc");
+  t = "xaxbx";
+  H::Delete_All_Substrings(t, "x");
+  EXPECT_EQ(t, "ab");
+  H::Delete_All_Substrings(t, "  ");
+  EXPECT_EQ(t, "ab");
+  EXPECT_EQ(H::Upper_Case_Unquoted("name 'abc' \"d\" e"), "NAME 'abc' \"d\" E");
+  EXPECT_EQ(H::Upper_Case_Unquoted("it's it"), "IT's it");
+  EXPECT_EQ(H::Lower_Case_Unquoted("GVARY 'Ab' X  "), "gvary 'Ab' x");
+  EXPECT_TRUE(H::Is_Letter('z') && !H::Is_Letter('1') && H::Is_Decimal_Digit('7') && !H::Is_Decimal_Digit('a'));
+  // Number readers: the value changes only with status 0.
+  double d = -1;
+  int st = -9;
+  H::Text_Value_dp("1.0e", d, st);
+  EXPECT_EQ(st, 3);
+  EXPECT_EQ(d, -1);
+  H::Text_Value_dp("1.5e3", d, st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(d, 1500);
+  H::Text_Value_dp("2.5 xyz", d, st);
+  EXPECT_EQ(d, 2.5);
+  H::Text_Value_dp("abc", d, st);
+  EXPECT_NE(st, 0);
+  EXPECT_EQ(d, 2.5);
+  std::int32_t i4 = 0;
+  H::Text_Value_i4("2.5", i4, st);
+  EXPECT_EQ(i4, 3);
+  H::Text_Value_i4("-2.5", i4, st);
+  EXPECT_EQ(i4, -3);
+  H::Text_Value_i4("3e9", i4, st);
+  EXPECT_EQ(st, 15);
+  EXPECT_EQ(i4, -3);
+  std::int64_t i8 = 0;
+  H::Text_Value_i8("3e9", i8, st);
+  EXPECT_EQ(i8, 3000000000LL);
+  float f = 0;
+  H::Text_Value_sp("1e39", f, st);
+  EXPECT_EQ(st, 15);
+  H::Text_Value_sp("0.25", f, st);
+  EXPECT_EQ(f, 0.25f);
+  // Writers and trailing zeros.
+  for (auto [in, out] : {std::pair{"1.500", "1.5"}, {"2.000", "2.0"}, {"1.500E+02", "1.5E+02"}, {"000", "000"},
+                         {"0.000", "0.0"}, {"1.25", "1.25"}}) {
+    std::string z = in;
+    H::Trim_Zeros(z);
+    EXPECT_EQ(z, out) << in;
+  }
+  std::string w;
+  H::Write_Value_dp(3.14159, w, "F10.4");
+  EXPECT_EQ(w, "3.1416");
+  H::Write_Value_i4(42, w, "I6");
+  EXPECT_EQ(w, "42");
+  std::ostringstream named;
+  H::Write_Named_Value_sp(named, "Scale  ", 1.5f, "F10.4");
+  H::Write_Named_Value_i8(named, "N", 100, "I8");
+  EXPECT_EQ(named.str(), " Scale = 1.5\n N = 100\n");
+  // Data lines without comments.
+  std::istringstream data("\n! comment\n   \n  x = 1 ! comment\n");
+  std::string line;
+  H::Read_Data_Line(data, line, st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(line, "x = 1");
+  H::Read_Data_Line(data, line, st);
+  EXPECT_NE(st, 0);
+  // Brackets.
+  std::ostringstream msg;
+  int partner = -1;
+  H::Match_Delimiter("f(a(b)c)", 2, partner, msg);
+  EXPECT_EQ(partner, 8);
+  H::Match_Delimiter("f(a(b)c)", 6, partner, msg);
+  EXPECT_EQ(partner, 4);
+  partner = -1;
+  H::Match_Delimiter("f(a(b)c)", 1, partner, msg);
+  H::Match_Delimiter("f(a(b", 2, partner, msg);
+  H::Match_Delimiter("(", 1, partner, msg);
+  EXPECT_EQ(partner, -1);
+  EXPECT_EQ(msg.str(), "f is not a valid delimiter\n( has no matching delimiter\n( has no matching delimiter\n");
+  // Words.
+  std::string text = "a , b";
+  std::string before = "old";
+  char sep = 0;
+  H::Split_First_Word(text, " ,", before, &sep);
+  EXPECT_EQ(before, "a");
+  EXPECT_EQ(sep, ',');
+  EXPECT_EQ(text, "b");
+  text = "a\\,b,c";
+  H::Split_First_Word(text, ",", before);
+  EXPECT_EQ(before, "a\\,b");
+  EXPECT_EQ(text, "c");
+  text = "   ";
+  H::Split_First_Word(text, ",", before);
+  EXPECT_EQ(before, "a\\,b");
+  std::vector<std::string> words;
+  int n = 0;
+  H::Parse_Words("(CH3)2", "()", words, n);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(words, (std::vector<std::string>{"", "CH3", "2"}));
+  H::Parse_Words("(A(B)2)3", "()", words, n, 3);
+  EXPECT_EQ(n, 5);  // every word counted, three kept
+  EXPECT_EQ(words, (std::vector<std::string>{"", "A", "B"}));
+  H::Parse_Words("x\\,y,z,", ",", words, n);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(words[0], "x,y");
 }
 
 TEST(Harvend, PairCodesAndTimeUnits) {
@@ -177,8 +315,11 @@ TEST(Harvend, InputFileBlocksAndNormalisation) {
   std::ostringstream console;
   const std::string text = std::string("PATTERN_1\n   TITLE  My sample\npdf_range 0.5 0.02 30\nRADIATION neutrons\n") +
                            "PATTERN_2 3.0\nPDF_RANGE 0.5 0.02\nQMAX 25\nJOBTYPE xray\n" +
-                           "PHASE_1 1.0\n" + Rock_Phase + "PHASE_2 3.0\nTITLE second\n" + Rock_Phase + "YKVX_CMD box 0 1 0 1 0 1\n";
-  ASSERT_TRUE(read_text(r, "blocks", text, console)) << console.str();
+                           "PHASE_1 1.0\n" + Rock_Phase + "SUPCEL 1 1 1 Y\n" + "PHASE_2 3.0\nTITLE second\n" + Rock_Phase +
+                           "YKVX_CMD box 0 1 0 1 0 1\n";
+  std::string more;  // fifteen more: the 16th takes the place of the 15th
+  for (int k = 2; k <= 16; ++k) more += "YKVX_CMD cmd" + std::to_string(k) + "\n";
+  ASSERT_TRUE(read_text(r, "blocks", text + more, console)) << console.str();
   const auto& m = r.M;
   ASSERT_EQ(m.N_Patt, 2);
   ASSERT_EQ(m.N_Phases, 2);
@@ -195,7 +336,11 @@ TEST(Harvend, InputFileBlocksAndNormalisation) {
   EXPECT_FLOAT_EQ(m.Phase[0].Xfract, 0.25f);
   EXPECT_FLOAT_EQ(m.Phase[1].Xfract, 0.75f);
   EXPECT_EQ(m.Phase[1].Title, "second");
-  EXPECT_EQ(m.N_Ykvx_Cmd, 1);
+  EXPECT_EQ(m.N_Ykvx_Cmd, 15);
+  EXPECT_EQ(m.Ykvx_Cmd[13], "cmd14");
+  EXPECT_EQ(m.Ykvx_Cmd[14], "cmd16");
+  // The super-cell listing: label and code left-adjusted in their fields.
+  EXPECT_NE(r.Lun.str().find("\n    Atom Na1_001_000000      Na        0.000000"), std::string::npos) << r.Lun.str();
   EXPECT_EQ(m.Phase[0].N_Pairs, 3);
   EXPECT_EQ(m.Phase[0].Formula, "Na4.000Cl4.000");
   // Four atoms of each kind in 5.6393^3.
@@ -269,6 +414,11 @@ TEST(Harvend, JacobianColumnsAgainstCentralDifferences) {
   ASSERT_EQ(jac.size(), params.size());
   float* values[] = {&r.M.Pattern[0].Scalef, &r.M.Phase[0].Xfract, &r.M.Pattern[0].Qdamp, &r.M.Phase[0].Delta2};
   for (std::size_t j = 0; j < params.size(); ++j) {
+    // The only phase takes the whole fraction: its fraction has no column.
+    if (params[j].Kind == H::Fit_Kind::Fraction) {
+      for (float v : jac[j]) EXPECT_EQ(v, 0.0f);
+      continue;
+    }
     const float v0 = *values[j], h = 1e-2f * std::fabs(v0);
     *values[j] = v0 + h;
     H::Calculate_Gr(r.M, {}, nullptr);
@@ -308,6 +458,89 @@ TEST(Harvend, NoisyGrOfAShiftedModelRefinesBack) {
   EXPECT_NEAR(p.Qdamp, qdamp, 3.0f * p.Qdamp_Std);
   EXPECT_NEAR(ph.Delta2, delta2, 3.0f * ph.Delta2_Std);
   EXPECT_NE(lun.str().find("Scalef_01"), std::string::npos) << lun.str();
+}
+
+// A negative start of Qdamp is taken by its absolute value, and the fit
+// comes back to the damping of the data; the only phase keeps the whole
+// fraction however it was given.
+TEST(Harvend, QdampIsRefinedAsAnAbsoluteValue) {
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  r.M.Pattern[0].Qdamp = -0.015f;
+  r.M.Phase[0].Xfract = 0.8f;
+  const std::vector<H::Fit_Parameter> params{{H::Fit_Kind::Scale, 0, 0}, {H::Fit_Kind::Qdamp, 0, 0}};
+  float chi2 = 0.0f;
+  std::string info;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, info)) << info;
+  const auto& p = r.M.Pattern[0];
+  EXPECT_GT(p.Qdamp, 0.0f);
+  EXPECT_NEAR(p.Qdamp, 0.03f, 3.0f * p.Qdamp_Std + 1e-4f);
+  EXPECT_NEAR(p.Scalef, 0.9f, 3.0f * p.Scalef_Std + 1e-4f);
+  EXPECT_EQ(r.M.Phase[0].Xfract, 1.0f);
+}
+
+// A monoclinic cell keeps the angles of its unique axis free, the others 90.
+TEST(Harvend, MonoclinicCellTiesFollowTheUniqueAxis) {
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  for (const auto& [symbol, angles] :
+       {std::pair{"P 1 2/m 1", std::array<float, 3>{90.0f, 101.0f, 90.0f}},
+        std::pair{"P 1 1 2/m", std::array<float, 3>{90.0f, 90.0f, 88.0f}}}) {
+    TELK_Crystallographic_Symmetry::Set_SpaceGroup(symbol, r.M.SpG[0]);
+    r.M.Cell_Read[0].Cell_Len = {5.0f, 6.0f, 7.0f};
+    r.M.Cell_Read[0].Cell_Ang = {91.5f, 101.0f, 88.0f};
+    H::Cell_Constraints_By_System(r.M, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(r.M.Cell_Read[0].Cell_Ang[static_cast<std::size_t>(i)], angles[static_cast<std::size_t>(i)]) << symbol << " " << i;
+  }
+}
+
+// The routines that the program offers without calling them.
+TEST(Harvend, AngleTorsionAndIntramolecularDistances) {
+  namespace CM = TELK_Crystal_Metrics;
+  CM::Cell_Type hex;
+  CM::Set_Crystal_Cell({4.0f, 4.0f, 6.0f}, {90.0f, 90.0f, 120.0f}, hex);
+  float angle = -1.0f;
+  H::Angle_At_Vertex({1, 0, 0}, {0, 0, 0}, {0, 1, 0}, hex.GD, angle);
+  EXPECT_NEAR(angle, 120.0f, 1e-3f);
+  H::Angle_At_Vertex({1, 0, 0}, {0, 0, 0}, {0, 0, 1}, hex.GD, angle);
+  EXPECT_NEAR(angle, 90.0f, 1e-3f);
+  H::Angle_At_Vertex({0, 0, 0}, {0, 0, 0}, {0, 0, 1}, hex.GD, angle);
+  EXPECT_EQ(angle, 0.0f);
+  // A torsion of 90 degrees about z, against a target of 80 with sigma 2.
+  CM::Cell_Type cube;
+  CM::Set_Crystal_Cell({10.0f, 10.0f, 10.0f}, {90.0f, 90.0f, 90.0f}, cube);
+  TELK_Crystallographic_Symmetry::Space_Group_Type p1;
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup("P 1", p1);
+  TELK_Atoms::Atom_List_Type atoms;
+  atoms.Natoms = 4;
+  atoms.Atoms.resize(4);
+  const std::array<std::array<float, 3>, 4> xyz = {{{0.1f, 0, 0}, {0, 0, 0}, {0, 0, 0.1f}, {0, 0.1f, 0.1f}}};
+  for (int k = 0; k < 4; ++k) atoms.Atoms[static_cast<std::size_t>(k)].Coord = xyz[static_cast<std::size_t>(k)];
+  namespace RC = TELK_Refinement_Codes;
+  RC::Torsion_Restraints.assign(1, {});
+  RC::Torsion_Restraints[0].Target = 80.0f;
+  RC::Torsion_Restraints[0].Sigma = 2.0f;
+  RC::Torsion_Restraints[0].Atoms = {1, 2, 3, 4};
+  RC::Torsion_Restraint_Count = 1;
+  float cost = -1.0f;
+  H::Torsion_Restraints_Cost(cube, atoms, p1, cost);
+  const float calc = RC::Torsion_Restraints[0].Calculated;
+  EXPECT_NEAR(std::fabs(calc), 90.0f, 1e-3f);
+  EXPECT_NEAR(cost, (80.0f - calc) * (80.0f - calc) / 4.0f, 1e-3f);
+  RC::Torsion_Restraints.clear();
+  RC::Torsion_Restraint_Count = 0;
+  // The pair table of rock salt's two atoms, labels cut to two characters.
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  std::vector<float> d;
+  std::vector<std::string> a, b;
+  int n = -1;
+  H::Intra_Molecular_Distances(r.M, 0, d, n, a, b, 2);
+  ASSERT_EQ(n, 1);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_NEAR(d[0], 5.6393f * std::sqrt(3.0f) / 2.0f, 1e-4f);
+  EXPECT_EQ(a[0], "Na");
+  EXPECT_EQ(b[0], "Cl");
 }
 
 TEST(Harvend, FitRefusesZeroSigmaAndTooFewPoints) {
@@ -827,16 +1060,23 @@ TEST(Harvend, EveryJacobianColumnAgainstCentralDifferences) {
       params.push_back(q);
       params.back().Base = H::Fit_Value(m, params.back());
     }
+    // The last phase takes the rest of the fractions, as in the fit.
+    H::Set_Last_Phase_Fraction(m);
     std::vector<std::vector<float>> jac;
     H::Calculate_Gr(m, params, &jac);
     ASSERT_EQ(jac.size(), params.size());
     auto curve = [&] {
+      H::Set_Last_Phase_Fraction(m);
       H::Calculate_Gr(m, params, nullptr);
       auto g = m.Pattern[0].Gcalc;
       g.insert(g.end(), m.Pattern[1].Gcalc.begin(), m.Pattern[1].Gcalc.end());
       return g;
     };
     for (std::size_t j = 0; j < params.size(); ++j) {
+      if (params[j].Kind == K::Fraction && params[j].Phase + 1 == m.N_Phases) {
+        for (float x : jac[j]) EXPECT_EQ(x, 0.0f) << H::Fit_Parameter_Name(params[j]);
+        continue;
+      }
       float& v = H::Fit_Value(m, params[j]);
       const float v0 = v, hs = cases[j].step;
       // Richardson's combination of the steps h and 2h.

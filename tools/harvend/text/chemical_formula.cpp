@@ -1,9 +1,11 @@
 // Chemical formula parser: element symbols with amounts, groups in
 // parentheses with a multiplier after them (no nesting).
+#include <algorithm>
 #include <ostream>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "tools/harvend/model/pdf_model.h"
+#include "tools/harvend/text/text_utilities.h"
 
 namespace Harvend {
 namespace {
@@ -47,22 +49,15 @@ void parse_group(std::string g, std::vector<std::string>& sym, std::vector<float
 void Parse_Chemical_Formula(const std::string& formula, std::vector<std::string>& symbols,
                             std::vector<float>& amounts, int capacity, int* n_entries, int* n_species,
                             std::ostream* out) {
-  // Words split at "(" and ")".
+  // Words split at "(" and ")", left-adjusted.
   std::vector<std::string> words;
-  std::string cur;
-  for (char c : formula) {
-    if (c == '(' || c == ')') {
-      words.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (cur.find_first_not_of(' ') != std::string::npos) words.push_back(cur);
-  if (static_cast<int>(words.size()) > capacity) {
+  int m = 0;
+  Parse_Words(formula, "()", words, m, static_cast<std::size_t>(std::max(capacity, 0)), 40);
+  if (m > capacity) {
     if (out) *out << " Formula is too long! Limited to " << fortran_io::write_I(capacity, 3) << " elements\n";
     return;
   }
+  words.resize(static_cast<std::size_t>(m));
   std::vector<std::string> sym;
   std::vector<float> amt;
   std::size_t group = 0;

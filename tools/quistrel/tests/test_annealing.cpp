@@ -287,6 +287,27 @@ TEST(SimulatedAnnealing, MultiConfigurationBothVariants) {
   }
 }
 
+// A settled configuration ends the step update of its temperature: the
+// configurations after it keep their steps.
+TEST(SimulatedAnnealing, SettledConfigurationStopsTheStepUpdateOfTheLaterOnes) {
+  Quiet q;
+  const SA::Cost_Function f = [&](const SA::Vec80&, float& c) { c = 0.0f; };
+  SA::Annealing_Error = false;
+  SA::Annealing_Multi_State_Vector v;
+  SA::Setup_Multi_State_Vector(box(1, 10.0f, 1000.0f), 2, v);
+  SA::Annealing_Conditions c = conditions(2, 7);
+  c.nalgor = 1;
+  c.min_acc = 1.0f;
+  c.num_temps = 3;
+  v.Step[0][0] = 1.0e-3f;  // settled: far below 1 % of its mean
+  v.Step[1][0] = 200.0f;   // every move accepted: would grow to the range
+  std::ostringstream lst;
+  SA::SimAnneal_MultiConf(f, c, v, lst);
+  ASSERT_FALSE(SA::Annealing_Error);
+  EXPECT_FLOAT_EQ(v.Step[0][0], 1.0e-3f);
+  EXPECT_FLOAT_EQ(v.Step[1][0], 200.0f) << lst.str();
+}
+
 TEST(SimulatedAnnealing, NonFiniteCostIsNeverAccepted) {
   Quiet q;
   const SA::Cost_Function f = [&](const SA::Vec80& x, float& c) {

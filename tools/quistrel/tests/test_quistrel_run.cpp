@@ -192,7 +192,6 @@ TEST(QuistrelRun, BadInputIsRefusedAndReplacesNothing) {
        "Too many parameters"},
       {"bad_conf", head + "SIM_ANN\nTEMPARM 3 0.8 2\nALGOR_T 0 31 10 2 0.01\n", "configurations"},
       {"bad_therm", head + "SIM_ANN\nTEMPARM 3 0.8 2\nALGOR_T 0 1 10 10 0.01\n", "num_therm"},
-      {"bad_hkl", head + "OPTI fobs-fcal\nHKL-OBS nothere.hkl\n" + ok_block, "The reflection file does not exist"},
       {"bad_coord", head + "coordination 6 3\nOPTI coordination\n" + ok_block, "Coordination cost requires"},
       {"bad_zero", head + "OPTI fobs-fcal\nHKL-OBS zero.hkl\n" + ok_block, "No observed intensity"},
       {"bad_points", head + "OPTI powder_wprofile\nHKL-OBS bad.hkl\nWEIGHT 0\nPROFILE-OBS one.spr\n" + ok_block,
@@ -210,7 +209,22 @@ TEST(QuistrelRun, BadInputIsRefusedAndReplacesNothing) {
     EXPECT_NE(run({c.name}, con), 0) << c.name << "\n" << con.out.str();
     EXPECT_NE(con.out.str().find(c.message), std::string::npos) << c.name << "\n" << con.out.str();
     EXPECT_EQ(slurp(c.name + "_sol.tkr"), "earlier\n") << c.name;
-    EXPECT_EQ(slurp(c.name + ".out"), "earlier\n") << c.name;
+    // The log holds the banner and the reports made up to the stop.
+    const std::string log = slurp(c.name + ".out");
+    EXPECT_NE(log.find("Q U I S T R E L"), std::string::npos) << c.name << "\n" << log;
+    EXPECT_EQ(log.find("Normal End"), std::string::npos) << c.name;
+  }
+  // A named reflection or profile file that is missing switches its terms
+  // off and the run goes on.
+  for (const auto& [name, obs] : {std::pair{"gone_hkl", std::string("OPTI fobs-fcal\nHKL-OBS nothere.hkl\n")},
+                                  std::pair{"gone_prf", std::string("OPTI powder_wprofile\nHKL-OBS bad.hkl\nPROFILE-OBS nothere.spr\n")}}) {
+    write(std::string(name) + ".tkr", head + obs + ok_block);
+    Console con;
+    EXPECT_EQ(run({name}, con), 0) << name << "\n" << con.out.str();
+    EXPECT_NE(con.out.str().find(std::string(name) == "gone_hkl" ? " => No hkl-file (or wrong name!) has been provided!"
+                                                                  : " => No profile-file (or wrong name!) has been provided!"),
+              std::string::npos)
+        << con.out.str();
   }
   // A blank code at the prompt ends the program with no listing.
   Console con;

@@ -49,14 +49,16 @@ def text(path):
         return f.read()
 
 
-# 1. Open, photograph, Run: the file written equals the one read (its lines
-# are the writer's own), kirenza's listing shown; ZDVR from Results; Help.
+# 1. Open, photograph, Run: the file is not written (nothing changed) and
+# stays the one read, kirenza's listing shown; ZDVR from Results; Help.
+os.utime(f"{W}/ho.smb", ns=(10**18, 10**18))
 run("open_run", [
     "menu 40006", f"selector {W}/ho.smb", f"snapshot 0 {W}/gdialog101.png",
     "menu 40002", f"snapshot 1 {W}/gresult.png", f"snapshot 1 {W}/bsr.txt", "close 1",
     "menu 40010", f"snapshot 2 {W}/zdvr.txt", "close 2",
     "menu 40003", "menu 40004"])
 ref.check(text(f"{W}/ho.smb") == HO, f"ho.smb after Run:\n{text(f'{W}/ho.smb')}")
+ref.check(os.stat(f"{W}/ho.smb").st_mtime_ns == 10**18, "Run rewrote the unchanged ho.smb")
 ref.check(os.path.exists(f"{W}/ho.bsr"), "Run wrote no ho.bsr")
 if os.path.exists(f"{W}/bsr.txt") and os.path.exists(f"{W}/ho.bsr"):
     ref.check(text(f"{W}/bsr.txt").rstrip("\n") == text(f"{W}/ho.bsr").rstrip("\n"), "the result is not ho.bsr")

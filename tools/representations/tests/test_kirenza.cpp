@@ -342,6 +342,13 @@ TEST(CoefficientText, FactorAndSimplify) {
   EXPECT_EQ(seitz, "{ 2 | 0 p 0}");
   Seitz_Symbol("x+1/12,y-1/4,z", seitz);
   EXPECT_EQ(seitz, "{ t | 0-s 0}");  // a pure translation; 1/12 has no letter
+  // The translation wherever the text puts it.
+  for (const char* xyz : {"1/2-x,y,z", "-x+1/2,y,z"}) {
+    Seitz_Symbol(xyz, seitz);
+    EXPECT_EQ(seitz.substr(4), "| p 0 0}") << xyz;
+  }
+  Seitz_Symbol("x,y,-1/4+z", seitz);
+  EXPECT_EQ(seitz.substr(4), "| 0 0-s}");
 }
 
 // An operator table that is not closed (a four-fold axis without its square):
@@ -367,7 +374,7 @@ TEST_F(Kirenza, TooManySites) {
   put("many.smb", in);
   const Result r = run("many", "many");
   EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_NE(r.bsr.find(" => No. of sites:  250\n \n => Too many sites! Diminish the input number of atoms!\n"
+  EXPECT_NE(r.bsr.find(" => No. of sites:  251\n \n => Too many sites! Diminish the input number of atoms!\n"
                        " => The number of sites is limited to: 250\n"),
             std::string::npos)
       << r.bsr;

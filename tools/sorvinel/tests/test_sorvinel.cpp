@@ -100,14 +100,17 @@ TEST(SorvinelTest, SixteenCharacterHallSymbolsAreTestedWhole) {
   }
 }
 
-TEST(SorvinelTest, WeakFirstReflectionIsTestedAsTheOthers) {
-  // A weak 0 1 0 first: flagged good it would reject P 1 21/c 1.
+TEST(SorvinelTest, FirstReflectionIsTakenAsGoodButCountedOnlyWhenItPasses) {
+  // A weak 0 1 0 first, above the absolute threshold: flagged good, it
+  // rejects P 1 21/c 1, and is not counted among the good reflections.
   Group_Test_Settings s;
   s.threshold = 0.01f;
   auto l = read_free(std::string("0 1 0 0.5 1\n") + kP21c);
   auto r = Test_Space_Groups(s, l);
-  EXPECT_EQ(l.ref[0].good, 0);
-  EXPECT_TRUE(accepted(r, "-P 2ybc"));
+  EXPECT_EQ(l.ref[0].good, 1);
+  EXPECT_EQ(r.n_good, 8);
+  EXPECT_FALSE(accepted(r, "-P 2ybc"));
+  EXPECT_TRUE(accepted(r, "P 2y"));
 }
 
 TEST(SorvinelTest, RefusedSettingsAndTooFewGoodReflections) {
@@ -215,6 +218,16 @@ TEST_F(SorvinelRun, RunWritesTheResultFileWholeAndRefusalsLeaveNone) {
   // A second run starts again from the percentage.
   s.threshold = 3.0f;
   ASSERT_TRUE(Run_Group_Test(s, &r));
+  // A powder list that announces too few reflections leaves an empty result file.
+  s.powder = true;
+  s.wavelength = 1.54f;
+  s.cell_lengths = {5, 6, 7};
+  s.cell_angles = {90, 90, 90};
+  write("data.hkl", "Pattern\n3\n1 0 0 1 10 1 10 0.1\n");
+  EXPECT_FALSE(Run_Group_Test(s));
+  EXPECT_EQ(boxes.texts.back(), "The number of reflections read  3 is too low!");
+  ASSERT_TRUE(platform::file_exists("job.spg"));
+  EXPECT_EQ(std::filesystem::file_size("job.spg"), 0u);
 }
 
 TEST_F(SorvinelRun, KeywordFile) {

@@ -28,6 +28,8 @@ void Load_Model_Into_Engine(const Stacking_Model_Type& m, Strafex_Engine::Engine
     const auto& list = m.atoms[d];
     e.l_atom_count[d] = static_cast<int>(list.size());
     e.l_symm[d] = m.Layer_Symmetry[d] == 1 ? Strafex_Engine::CENTRO : 0;
+    // The highest and lowest z of the layer, its inversion images included.
+    double top = list.empty() ? 0.0 : -1.0e30, bottom = list.empty() ? 0.0 : 1.0e30;
     for (std::size_t k = 0; k < list.size(); ++k) {
       auto& a = e.atoms[d][k];
       a.name = list[k].name;
@@ -35,7 +37,15 @@ void Load_Model_Into_Engine(const Stacking_Model_Type& m, Strafex_Engine::Engine
       a.pos = list[k].pos;
       a.Biso = list[k].Biso;
       a.occ = list[k].occ;
+      top = std::max(top, a.pos[2]);
+      bottom = std::min(bottom, a.pos[2]);
+      if (e.l_symm[d] == Strafex_Engine::CENTRO) {
+        top = std::max(top, -a.pos[2]);
+        bottom = std::min(bottom, -a.pos[2]);
+      }
     }
+    e.l_top_z[d] = top;
+    e.l_bottom_z[d] = bottom;
   }
   e.pos_scaled = false;
   e.finite_lateral = m.Finite_Width;
@@ -64,6 +74,10 @@ void Load_Model_Into_Engine(const Stacking_Model_Type& m, Strafex_Engine::Engine
   e.lopt_name = m.Local_Optimizer.Method;
   e.lopt_mxfun = m.Local_Optimizer.Mxfun, e.lopt_iout = m.Local_Optimizer.Iout;
   e.lopt_eps = m.Local_Optimizer.Eps, e.lopt_acc = m.Local_Optimizer.Acc;
+  // The least-squares settings and the experimental file, for the listing.
+  e.lma_corrmax = m.corrmax, e.lma_maxfun = m.maxfun, e.lma_nprint = m.nprint, e.lma_tol = m.tol;
+  e.exp_file = m.Data_File, e.exp_format = m.File_Format;
+  e.excluded_regions = m.Excluded;
   e.th2_min = m.th2_min, e.th2_max = m.th2_max, e.d_theta = m.d_theta;
   e.n_points = m.N_Points;
   e.i_plane = m.i_plane, e.loglin = m.loglin, e.l_upper = m.l_upper, e.brightness = m.brightness;

@@ -266,6 +266,7 @@ bool GETSPC(Engine& e, const Integrator& integrator, const std::string& input_na
         l_start = std::sqrt(std::pow(2.0 * std::sin(theta_start) / e.lambda, 2) / e.rcp_cc);
       }
       ADD_REFLECTION(e, h, k, l_start);
+      const int idx0 = static_cast<int>((theta_start - tmin) / e.d_theta) + 1;
       const long long m = nint_half_away((tmax - 1e-10 - theta_start) / e.d_theta + 1.0);
       double l_high = l_start;
       const Integrator& integ = e.sharp_stacking ? sharp : integrator;
@@ -296,16 +297,11 @@ bool GETSPC(Engine& e, const Integrator& integrator, const std::string& input_na
           if (edge) value *= e.edge_factor;
         }
         ADD_REFLECTION(e, h, k, l_high);
-        // Point i sits at tmin + (i - 1) d_theta: the step's centre is shared
-        // between the two points about it, so that the spectrum moves
-        // smoothly with the row's start (a cell change).
-        const double u = std::max(1.0, (t - tmin) / e.d_theta + 1.0);
-        const int at = std::min(static_cast<int>(u), np);  // past the range: the last point
-        const double f = at < np ? u - at : 0.0;
-        if (e.finite_lateral) SPREAD_LATERAL(e, h, k, l_low, l_high, value, at, np, f);
-        else {
-          e.spec[at - 1] += (1.0 - f) * value;
-          if (f > 0.0) e.spec[at] += f * value;
+        // Each step goes whole to the point in which it starts.
+        const int at = idx0 + static_cast<int>(s);
+        if (at >= 1 && at <= static_cast<int>(e.spec.size())) {
+          if (e.finite_lateral) SPREAD_LATERAL(e, h, k, l_low, l_high, value, at, np, 0.0);
+          else e.spec[static_cast<std::size_t>(at - 1)] += value;
         }
       }
     }

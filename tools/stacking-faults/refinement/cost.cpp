@@ -26,6 +26,7 @@ Cost_Function::Cost_Function(Stacking_Model_Type& m_, Strafex_Engine::Engine& e_
   for (const auto& r : m.Refined) start_entries.push_back(r.value);
   for (double v : m.Parameter_Value) start_x.push_back(static_cast<float>(v));
   new_values = committed = start_entries;
+  committed_x = start_x;
 }
 
 std::vector<double> Cost_Function::Values_At(std::span<const float> x) const {
@@ -165,7 +166,10 @@ void Cost_Function::operator()(int, int n, std::span<const float> x, std::span<f
       std::string name = r.name;
       name.resize(std::max<std::size_t>(20, name.size()), ' ');
       const int p = r.number - 1;
-      const double shift = p < static_cast<int>(x.size()) ? static_cast<double>(x[p]) - start_x[p] : 0.0;
+      // The shift since the latest committed evaluation.
+      const double shift = p < static_cast<int>(x.size()) && p < static_cast<int>(committed_x.size())
+                               ? static_cast<double>(x[p]) - committed_x[static_cast<std::size_t>(p)]
+                               : 0.0;
       const std::string line = " State(" + fmti("%3d", static_cast<int>(k + 1)) + "):  " + name +
                                fmt("%14.5f", new_values[k]) + fmt("%14.5f", committed[k]) +
                                fmt("%14.5f", r.multiplier) + fmt("%14.5f", shift) + fmti("%5d", r.number) + "\n";
@@ -178,6 +182,7 @@ void Cost_Function::operator()(int, int n, std::span<const float> x, std::span<f
     listing << line;
   }
   committed = new_values;
+  committed_x.assign(x.begin(), x.end());
 }
 
 }  // namespace Strafex_Control

@@ -83,6 +83,7 @@ struct Cost_Function {
 
   std::vector<double> start_entries;  // entry values at the start of the fit
   std::vector<float> start_x;         // free parameters at the start
+  std::vector<float> committed_x;     // free parameters of the latest mode-1 evaluation
   std::vector<double> new_values;     // entry values of the latest evaluation
   std::vector<double> committed;      // entry values of the latest mode-1 evaluation
   std::vector<float> last_good;       // residuals of the latest successful evaluation

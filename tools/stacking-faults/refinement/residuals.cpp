@@ -73,7 +73,8 @@ void Calculate_Residuals(const Stacking_Model_Type& m, const std::vector<double>
     ++r.used;
   }
   r.rfactor = Y != 0.0 ? 100.0 * D / Y : 0.0;
-  const int dof = r.used - m.Parameter_Count;
+  // Every point of the pattern counts, the excluded ones too.
+  const int dof = N - m.Parameter_Count;
   r.chi2 = Q / std::max(1, dof);
 }
 

@@ -94,6 +94,24 @@ TEST(StrafexRefinement, FaultProbabilityCellAndProfileRefinedBack) {
   EXPECT_NE(screen.find(" => Writing the KWEP file: fit_new.kwep"), std::string::npos);
   const auto t = final_table(slurp("fit.out"));
   ASSERT_EQ(t.size(), 7u) << slurp("fit.out");
+  // The listing shows the least-squares settings and the experimental file.
+  const std::string listing = slurp("fit.out");
+  for (const char* line : {" CORRMAX      50\n", " MAXFUN      300\n", " FILE  sim.dat", " FFORMAT  FREE"})
+    EXPECT_NE(listing.find(line), std::string::npos) << line;
+  // Every State line: the value moved by its multiplier times the shift
+  // since the evaluation before.
+  {
+    std::istringstream in(listing);
+    int states = 0;
+    for (std::string l; std::getline(in, l);) {
+      if (l.rfind(" State(", 0) != 0 || l.size() < 95) continue;
+      const double nv = std::stod(l.substr(l.size() - 61, 14)), ov = std::stod(l.substr(l.size() - 47, 14));
+      const double mu = std::stod(l.substr(l.size() - 33, 14)), sh = std::stod(l.substr(l.size() - 19, 14));
+      EXPECT_NEAR(nv - ov, mu * sh, 2e-5 + 1e-5 * std::fabs(nv)) << l;
+      ++states;
+    }
+    EXPECT_GT(states, 10);
+  }
   // alpha 2->2 carries the parameter (multiplier -1 from 0.55): p = 0.45 + (x - 0.55).
   const auto& pa = t.at("alpha0202");
   EXPECT_NEAR(0.45 + (pa.first - 0.55), 0.3, 3 * pa.second);
@@ -106,7 +124,11 @@ TEST(StrafexRefinement, FaultProbabilityCellAndProfileRefinedBack) {
                                                                   {"W", 0.04},
                                                                   {"ChebCoeff_01", 999}}) {
     // The listing's five decimals: a deviation below them reads 0.00000.
-    EXPECT_NEAR(t.at(name).first, truth, 3 * std::max(t.at(name).second, 0.5e-5)) << name;
+    // A row step goes whole to the point where it starts, so the pattern
+    // follows a cell change by jumps of a point: the cell comes back within
+    // 2e-4 A.
+    const double floor = name == "cell_b" ? 2e-4 : 0.5e-5;
+    EXPECT_NEAR(t.at(name).first, truth, 3 * std::max(t.at(name).second, floor)) << name;
   }
 
   // The new control file holds the refined model and the same codes.
@@ -185,7 +207,7 @@ TEST(StrafexRefinement, ResidualsChebyshevAndExcludedPoints) {
     EXPECT_NEAR(res[i], (d.pattern.y[i] - yc) / std::sqrt(var), 1e-5);
     q += (d.pattern.y[i] - yc) * (d.pattern.y[i] - yc) / var;
   }
-  EXPECT_NEAR(r.chi2, q / (4 - 1), 1e-6 * q);  // the points used less the parameters
+  EXPECT_NEAR(r.chi2, q / (5 - 1), 1e-6 * q);  // every point, the excluded one too, less the parameters
   ASSERT_EQ(r.percentages.size(), 1u);
   EXPECT_EQ(r.percentages[0], 100.0);
 
@@ -353,7 +375,8 @@ TEST(StrafexRefinement, LocalOptimizerBlockReadWrittenAndReported) {
   platform::replace_file("bgr.dat", bgr + "\n");
   const std::string lma = "LMA\nCORRMAX 50\nMAXFUN 10\nTOL 1e-4\nNPRINT 0\n";
   const std::string block = "LOCAL_OPTIMIZER simplex\nMXFUN 40\nEPS 0.001\nIOUT 1\nACC 1e-6\n";
-  platform::replace_file("lopt.kwep", replaced(kinds_file(31), lma, block));
+  platform::replace_file("lopt.kwep", replaced(replaced(kinds_file(31), lma, block), "SYMM UNKNOWN",
+                                                "YKVX_CMD SEQ 3 1 2 1\nSYMM UNKNOWN"));
   Stacking_Model_Type a, b;
   std::ostringstream quiet;
   ASSERT_TRUE(Read_Kwep_File("lopt.kwep", a, quiet)) << quiet.str();
@@ -375,6 +398,8 @@ TEST(StrafexRefinement, LocalOptimizerBlockReadWrittenAndReported) {
   EXPECT_EQ(b.Local_Optimizer.Method, "SIMPLEX");
   EXPECT_EQ(b.Local_Optimizer.Mxfun, 40);
   // The run reads its data, reports the block in the listing and calculates nothing.
+  for (const char* f : {"lopt.out", "lopt1.out", "lopt1.ykvx", "lopt1_kwep.cif", "lopt1_kwep.vesta"})
+    platform::delete_file(f);
   const auto r = platform::run_program({STRAFEX_EXE, "lopt.kwep"}, "screen.txt");
   const std::string screen = slurp("screen.txt");
   EXPECT_EQ(r.exit_status, 1) << screen;
@@ -382,6 +407,9 @@ TEST(StrafexRefinement, LocalOptimizerBlockReadWrittenAndReported) {
   EXPECT_EQ(screen.find("not available"), std::string::npos) << screen;
   EXPECT_FALSE(platform::file_exists("lopt.prf"));
   EXPECT_FALSE(platform::file_exists("lopt_new.kwep"));
+  // The closing outputs follow all the same: the stacked structure's files.
+  EXPECT_NE(screen.find(" => Writing YKVX and VESTA files of code: lopt"), std::string::npos) << screen;
+  for (const char* f : {"lopt1.ykvx", "lopt1_kwep.cif", "lopt1_kwep.vesta"}) EXPECT_TRUE(platform::file_exists(f)) << f;
   // Incomplete or unreadable blocks.
   const std::pair<std::string, std::string> bad[] = {
       {replaced(block, "ACC 1e-6\n", ""), "ERROR:  calculation parameters missing!"},

@@ -114,6 +114,22 @@ TEST(StrafexRun, PowderSimulationMatchesTheEngine) {
   EXPECT_NEAR(*std::min_element(mean.begin(), mean.end()), 20.0, 1.0);
 }
 
+// Atoms 0.6 c above and below the middle of a layer (its inversion image)
+// reach 0.41 A into the next layer, one c above.
+TEST(StrafexRun, LayersReachingIntoTheNextAreNamed) {
+  Work_Dir w("overlap");
+  std::string screen;
+  std::string text = fixture("close_packed.kwep");
+  const std::string atom = "ATOM  Ni 1  0.0 0.0 0.0  0.0  1.0";
+  ASSERT_NE(text.find(atom), std::string::npos);
+  run_strafex(text, screen);
+  EXPECT_EQ(screen.find("extend into layer"), std::string::npos) << screen;
+  text.replace(text.find(atom), atom.size(), "ATOM  Ni 1  0.0 0.0 0.6  0.0  1.0");
+  run_strafex(text, screen);
+  EXPECT_NE(screen.find(" WARNING: Atoms from layer  2 extend into layer  1\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" WARNING: Atoms from layer  1 extend into layer  2\n"), std::string::npos) << screen;
+}
+
 // Bad input: the message on the screen, a non-zero status, no listing and no
 // pattern file.
 TEST(StrafexRun, BadInputIsRefusedWithoutFiles) {

@@ -180,6 +180,8 @@ for code, fmt in layouts.items():
     with open(os.path.join(work, name), "w") as f:
         for n, o in enumerate(obs):
             f.write(fmt(n, o) + "\n")
+            if code == 1 and n == 9:  # free format passes over a blank line
+                f.write("\n")
     control(work, "c%d" % code, name, "th%d" % code, code)
     res = run(work, "c%d" % code)
     ref.check(res.returncode == 0, "code %d run failed: %s" % (code, res.stdout[-500:]))
@@ -423,6 +425,10 @@ if res.returncode == 0:
     ref.check(" => LIST OF REJECTED REFLECTIONS FOR DOMAIN CONTRIBUTION:" in rej and
               " => Reflection:  1.00  2.00  3.00" in rej and " Forbidden in I 1" in rej, "twr.rej: " + rej[:400])
     ref.check("=> Number of domain rejected reflections    :" in res.stdout, "domain-rejected summary")
+# The summary lines come with twin laws also for powder output.
+res = twin_run("twp", ["TWIN_typ 1", "TWIN_mat 0.5 0 0 0 1 0 0 0 1", "TWIN_spg I 1", "TWIN_end", "POWDE"], code="twp")
+ref.check(res.returncode == 0 and "=> Number of domain rejected reflections    :" in res.stdout and
+          "=> Average intensity of domain rejected ref.:" in res.stdout, "domain-rejected summary with POWDE")
 
 # The overlap test: type 2 with a 2 % stretched second domain and a UB matrix;
 # the observed angles from the UB matrix (Busing-Levy bisecting), phi of -1 0 0

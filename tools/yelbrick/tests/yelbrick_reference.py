@@ -180,6 +180,11 @@ try:
     ref.check(rc == 0 and (w / "f1_001201.xys").exists() and (w / "f2_001202.xys").exists()
               and not (w / "f3_001204.xys").exists(), "instruction file of two commands:\n" + out)
     ref.check("Number of processed lines:  2" in out, "two commands counted")
+    # A file whose only command ends in "&" at its end holds no command.
+    (w / "open.txt").write_text('-ins PL2 -dir "%s" -num 1205 -cod f5 &\n' % data_dir)
+    rc, out = run(w, "-fil", "open.txt")
+    ref.check(rc != 0 and " Problems reading the instructions to run the program!" in out
+              and not (w / "f5_001205.xys").exists(), "unfinished command at the end of the file:\n" + out)
 
     # Time normalisation reaches the detector-bank kind: with every frame's
     # monitor ten times its time, -tor 100 equals -nor 1000.

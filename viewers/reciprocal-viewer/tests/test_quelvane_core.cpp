@@ -312,5 +312,10 @@ TEST(QuelvaneCellSearch, ObservedReflectionsGiveTheirCell) {
   two.Spot_On = {1, 1};
   two.Spot_Hkl.assign(2, {});
   two.N_Spots = 2;
+  std::ostringstream two_out;
+  two.Out = &two_out;
   EXPECT_FALSE(quelvane::Determine_Unit_Cell(two));
+  // The report still runs through the directions to the count of cells.
+  EXPECT_NE(two_out.str().find(" => There are      2 non-parallel vectors"), std::string::npos) << two_out.str();
+  EXPECT_NE(two_out.str().find(" => A total of    0 different cells has been found"), std::string::npos);
 }

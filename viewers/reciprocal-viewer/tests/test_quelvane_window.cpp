@@ -305,6 +305,13 @@ TEST_F(QuelvaneFrame, ModalDialogsKeepWhatTheyCannotRead) {
   EXPECT_FLOAT_EQ(F.V.Cells[0].Cell_Len[0], 6.0f);  // five numbers: cell 1 stays
   EXPECT_EQ(F.V.N_Cells, 2);
   EXPECT_FLOAT_EQ(F.V.Cells[1].Cell_Len[0], 4.0f);
+  // Three cells, then the third cleared: back to two.
+  script("field 1045 111 3 3 3 90 90 90\nfield 1044 111 1\nbutton 1 111\n");
+  EXPECT_EQ(quelvane::Unit_Cells_Dialog(F), 0);
+  EXPECT_EQ(F.V.N_Cells, 3);
+  script("field 1045 111\nfield 1044 111 1\nbutton 1 111\n");
+  EXPECT_EQ(quelvane::Unit_Cells_Dialog(F), 0);
+  EXPECT_EQ(F.V.N_Cells, 2);
   // A rejected space group leaves the old one.
   script("field 1039 109 Q 9 9\nbutton 1 109\nbox 1\n");
   EXPECT_EQ(quelvane::Space_Group_Dialog(F), 0);

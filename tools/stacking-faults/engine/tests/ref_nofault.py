@@ -1,7 +1,8 @@
 """The fault-free limit: Ni (fcc) and Zn (hcp) of the pyobjcryst test CIFs as
 stackings of one close-packed layer, neutrons.  The engine's powder peak
 areas against cctbx |F|^2 x multiplicity / (sin theta sin 2 theta) after one
-scale (0.5 %), its peak positions against cctbx two_theta (within a step)."""
+scale (0.5 %), its peak positions against cctbx two_theta (at most two steps above the
+point of the maximum)."""
 import os
 
 import telk_reference as ref
@@ -51,9 +52,10 @@ def compare(name, peaks, angles, spec, window):
         areas.append(spec[sel].sum())
         expect.append(value)
         top = angles[sel][np.argmax(spec[sel])]
-        # A row step is shared by the two points about its centre: a peak
-        # lies within a step of the point of its maximum.
-        ref.check(abs(tt - top) <= STEP * 1.0001, f"{name} peak at {tt}: engine maximum at {top}")
+        # A row step goes whole to the point where it starts, and the row's
+        # steps start off the grid: the point of a peak's maximum lies up to
+        # two steps below it, never above.
+        ref.check(-0.006 <= tt - top <= 2 * STEP + 0.006, f"{name} peak at {tt}: engine maximum at {top}")
     areas, expect = np.array(areas), np.array(expect)
     scale = np.sum(areas * expect) / np.sum(expect ** 2)
     for (tt, _), a, e in zip(peaks, areas, expect):

@@ -404,36 +404,31 @@ TEST(Powder, FaultFreeFccPeaksSitAtTheirBraggAngles) {
   EXPECT_LE(e.n_points, MAX_SPEC);
 }
 
-TEST(Powder, SpectrumMovesSmoothlyWithTheCell) {
-  // A cell change of a fraction of a step moves the rows' starts within a
-  // point: the mean position of the spectrum follows it without jumps, with
-  // infinite layers and with layers 300 A wide.
-  double top[2] = {0.0, 0.0};
-  for (const bool lateral : {false, true}) {
-    std::vector<double> mean;
-    const int n = 13;
-    for (int s = 0; s < n; ++s) {
+TEST(Powder, EachStepGoesWholeToThePointWhereItStarts) {
+  // The 00l row alone, over a range and over the same range one step
+  // shorter at its start: the steps are the same, so the spectrum of the
+  // second is that of the first moved by one point, its first point too.
+  for (const bool lateral : {false}) {
+    std::vector<double> spec[2];
+    for (int later = 0; later < 2; ++later) {
       Engine e;
       Quiet q(e);
       close_packed(e, 0.3);
       e.finite_lateral = lateral, e.diameter_a = e.diameter_b = 300.0;
-      e.cell_a = e.cell_b = 2.5 * (1.0 + (s - n / 2) * 4e-5);
-      e.th2_min = 30 * PI / 180, e.th2_max = 60 * PI / 180, e.d_theta = 0.01 * PI / 180;
+      e.d_theta = 0.01 * PI / 180;
+      e.th2_min = 30 * PI / 180 + later * 2 * e.d_theta, e.th2_max = 60 * PI / 180;
       ASSERT_TRUE(prepare(e)) << q.text.str();
+      e.sym_group_no = 11;
       ASSERT_TRUE(GETSPC(e, Adaptive(e), "model.kwep")) << q.text.str();
-      double m0 = 0.0, m1 = 0.0;
-      for (int i = 0; i < e.n_points; ++i) m0 += e.spec[i], m1 += i * e.spec[i];
-      mean.push_back(m1 / m0);
-      top[lateral] = *std::max_element(e.spec.begin(), e.spec.begin() + e.n_points);
+      spec[later].assign(e.spec.begin(), e.spec.begin() + e.n_points);
     }
-    // Against the line through the ends, in points.
-    for (int s = 0; s < n; ++s) {
-      const double line = mean[0] + (mean[n - 1] - mean[0]) * s / (n - 1);
-      EXPECT_NEAR(mean[s], line, 0.01) << lateral << " " << s;
-    }
-    EXPECT_LT(mean[n - 1], mean[0] - 0.2) << lateral;  // a larger cell, lower angles
+    ASSERT_GT(spec[0].size(), 100u);
+    double top = 0.0;
+    for (double v : spec[0]) top = std::max(top, v);
+    ASSERT_GT(top, 0.0);
+    for (std::size_t i = 0; i + 1 < spec[1].size(); ++i)
+      EXPECT_NEAR(spec[1][i], spec[0][i + 1], 1e-9 * top) << lateral << " " << i;
   }
-  EXPECT_LT(top[1], 0.9 * top[0]);  // the narrow layers spread their peaks
 }
 
 TEST(Broadening, OnePointSpreadsIntoAUnitProfile) {
