@@ -293,7 +293,7 @@ void interpolate_background_points(Cardomex& c, int kind) {
     const float x = src.x[i];
     float& v = b.y[i];
     if (kind == 2 && n >= 2) {
-      mg::Splint(bx, by, y2, n, x, v);
+      mg::Splint(bx, by, y2, n, x, v, spline_coincidence);
     } else if (x <= bx.front()) {
       v = by.front();
     } else if (x > bx.back()) {

@@ -672,7 +672,10 @@ void dessin(Cardomex& c) {
   new_graduations(c);
   if (c.bragg_list_window && rwkit::window_exists(c.bragg_list_window)) liste_hkl(c);
   if (!c.main_window) return;
-  if (c.powder_toolbar_on && c.nb_patterns > 0 && c.pat[0].file.format_number == 57) set_single_crystal_toolbar(c);
+  // single-crystal scans: a reflection's scans, or phi or omega scans of a UXD file
+  const int f0 = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
+  if (c.powder_toolbar_on && (f0 == 57 || ((f0 == 9 || f0 == 56) && (c.x_space == 6 || c.x_space == 8))))
+    set_single_crystal_toolbar(c);
   rwkit::Target t;
   rwkit::start_autopaint(c.main_window, t);
   plot_patterns(c, t);

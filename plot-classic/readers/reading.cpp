@@ -115,6 +115,12 @@ void get_header_info(Cardomex& c, const std::string& line) {
   }
   if (v.empty()) return;
   p.wavelength = v[0];
+  // One number is lambda1; three are lambda1, lambda2 and their ratio.
+  if (items.size() == 1) c.default_wavelength = v[0];
+  if (items.size() == 3 && v.size() == 3)
+    c.default_wavelength = v[0], c.default_wavelength2 = v[1], c.wavelength_ratio = v[2];
+  if (c.default_wavelength < 1.0e-6f)
+    c.default_wavelength = 1.540598f, c.default_wavelength2 = 1.544390f, c.wavelength_ratio = 0.5f;
 }
 
 }  // namespace
@@ -593,7 +599,7 @@ void lecture_rietveld_file(Cardomex& c) {
   TELK_Profile_Files::PRF_Reflections r;
   bool error = false;
   std::string why;
-  TELK_Profile_Files::Read_Prf_File(c.current_file, d, r, error, why);
+  TELK_Profile_Files::Read_Prf_File(c.current_file, d, r, error, why, true);  // counts in 5 columns throughout
   if (error || d.npts <= 1) {
     if (d.npts == 1 && !error) {
       message(c, "! Erroneous format: NPTS = 1 !", "Cardomex message: " + c.current_file);

@@ -221,6 +221,8 @@ void lecture_seq_file(Cardomex& c) {
     message(c, "! " + s.seq_file + ": no NEW_REFINEMENT block !", Msg);
     return;
   }
+  s.first_data_file = trim(t.Blocks.front().Data_File);
+  if (t.Blocks.size() > 1) s.last_data_file = trim(t.Blocks.back().Data_File);
   int bck = 0;
   for (const auto& p : t.Blocks.front().Parameters) bck += p.Name.rfind("Bck_", 0) == 0;
   if (bck > 0)
@@ -248,8 +250,10 @@ void lecture_seq_file(Cardomex& c) {
     curves.emplace_back();
     curves.back().file.file_name = first.Parameters[i].Name;
   }
+  // x is the external parameter; the choice of the dialog may turn it into
+  // the file numbers afterwards.
   for (const auto& b : t.Blocks) {
-    const float x = static_cast<float>(s.use_file_order ? b.Number : b.Parameter);
+    const float x = static_cast<float>(b.Parameter);
     const auto add = [&](std::size_t ci, double y, double sig) {
       curves[ci].x.push_back(x);
       curves[ci].y.push_back(static_cast<float>(y));

@@ -19,6 +19,7 @@
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/readers/buffer_files.h"
 #include "plot-classic/readers/cif_profile.h"
+#include "plot-classic/readers/counts_per_second.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/writers/exports.h"
 
@@ -668,7 +669,7 @@ std::vector<std::string> save_as_single_scans(Cardomex& c) {
         "! INITIAL .UXD FILE: " + data,
         fortran_io::format("(A,I4)", {Value{std::string("! SCAN #:            ")}, Value{static_cast<long long>(j)}}),
         "! ZANDROVI format:   INSTRM_10 (X,Y,sig)",
-        "! DATE:              ",
+        "! DATE:              " + trim(measure_date()),
         "! SAMPLE:            " + trim(c.title),
         "! DIFFRACTOMETER:    ",
         fortran_io::format("(A,3(2X,F10.5))", {Value{std::string("! WAVE (A):          ")}, Value{w},

@@ -552,6 +552,33 @@ TEST_F(AuditShell, StartUpPathsFromTheEnvironment) {
   unsetenv("ZANDROVI");
 }
 
+// The capacities at start-up: 15, 15000 and 6000 without a settings file;
+// else the three lines after the section title by their place, a line
+// without a number giving the default of its place.
+TEST_F(AuditShell, DimensionLinesReadByTheirPlace) {
+  setenv("CARDOMEX", dir.string().c_str(), 1);
+  fs::remove(dir / "cardomex.set");
+  {
+    Cardomex c;
+    ASSERT_TRUE(read_dimensions(c));
+    EXPECT_EQ(c.max_patterns, 15);
+    EXPECT_EQ(c.max_points, 15000);
+    EXPECT_EQ(c.max_refl, 6000);
+  }
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\n Max_Points = 7\n[DIMENSIONS OF ARRAYS]\n"
+                                         " Patterns     =       21    ! max. number of patterns\n"
+                                         " Max_Points   =      abc    ! max. number of data points\n"
+                                         "   77777\n";
+  {
+    Cardomex c;
+    ASSERT_TRUE(read_dimensions(c));
+    EXPECT_EQ(c.max_patterns, 21);
+    EXPECT_EQ(c.max_points, 50000);
+    EXPECT_EQ(c.max_refl, 77777);
+  }
+  unsetenv("CARDOMEX");
+}
+
 // Capacities beyond the memory: the array named, the program ended.
 TEST_F(AuditShell, FailedAllocationEndsTheProgram) {
   if (text_of("/proc/sys/vm/overcommit_memory").rfind("1", 0) == 0)

@@ -179,6 +179,19 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   done();
 }
 
+// A spline background through points with a repeated last abscissa: where
+// the bracketing interval is shorter than 1e-6 nothing is written (the
+// value stays 0), never a NaN.
+TEST_F(Calc, SplineBackgroundKeepsCoincidentInterval) {
+  Cardomex c = run_with({{{0.5f, 300}, {1.5f, 300}, {2.5f, 300}}});
+  Pattern& b = appended_pattern(c);
+  b.x = {0, 1, 2, 2}, b.y = {100, 110, 120, 130}, b.sig = {0, 0, 0, 0}, b.npts = 4;
+  c.nb_background_points = 4;
+  c.calc.background_X = b.x, c.calc.background_Y = b.y;
+  interpolate_background_points(c, 2);
+  EXPECT_EQ(c.pat[1].y[2], 0.0f);
+}
+
 TEST_F(Calc, IntegrationCases) {
   // One point of height p above a zero background on a step h: A = p h.
   Cardomex c = run_with({{{1, 0}, {1.5f, 0}, {2, 8}, {2.5f, 0}, {3, 0}}});

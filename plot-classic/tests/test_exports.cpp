@@ -609,3 +609,24 @@ TEST(CardomexExports, ColumnFilesOfASequentialRun) {
         << name;
   }
 }
+
+// A WAVE header line with one value sets lambda1, with three all of the
+// wavelengths; a zero lambda1 gives the defaults.
+TEST(CardomexExports, WaveHeaderLineReachesTheSavedWavelengths) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"! WAVE: 1.3000 1.3500 0.4", "! WAVE (A):      1.30000     1.35000     0.40000"},
+      {"! WAVE = 1.3000", "! WAVE (A):      1.30000     1.54439     0.50000"},
+      {"! WAVE = 0", "! WAVE (A):      1.54060     1.54439     0.50000"}};
+  for (const auto& [head, want] : cases) {
+    Here h;
+    std::string data = std::string(head) + "\n";
+    for (int i = 0; i < 11; ++i) data += std::to_string(20 + i) + ".0 " + std::to_string(100 + i) + "\n";
+    h.write("w.xy", data);
+    const std::string cmd = h.write("run.cmd", "FILE " + (h.dir / "w.xy").string() + " 1\nSAVE_AS_XY\n");
+    Cardomex c = quiet_run();
+    ASSERT_TRUE(run_command_file(c, cmd)) << head;
+    const auto xy = lines_of(h.dir / "w_xy.XY");
+    ASSERT_GE(xy.size(), 3u) << head;
+    EXPECT_EQ(xy[2], want) << head;
+  }
+}

@@ -140,7 +140,7 @@ TEST_F(FileCommands, EachOpeningCommandReopensOnItsOwnFile) {
 TEST_F(FileCommands, RawDataFileThenItsScansSavedOneByOne) {
   copy("scans.uxd");
   Cardomex c = run();
-  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\n");
+  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\n");
   EXPECT_EQ(rw_control(c, 102), 1);
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, 2);
@@ -192,7 +192,7 @@ TEST_F(FileCommands, RawDataFileTakesTheScaleShown) {
   Cardomex c = run();
   read(c, dir / "nacl01.dat", 1);
   sqrt_y_scale(c, "no_plot");
-  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\n");
+  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\n");
   rw_control(c, 102);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_TRUE(c.y_scale_sqrt);
@@ -736,3 +736,36 @@ TEST_F(FileCommands, ScriptedSessionOfTheProgram) {
 }
 
 }  // namespace
+
+// ---- Plot files keep the scale factors of their patterns
+
+TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  // Y multiplied by 2
+  rwkit::set_dialog_answers({{.values = {{2, "1"}, {4, "2"}}, .end = rwkit::DialogAnswer::End::Enter}});
+  rw_control(c, 604);
+  rwkit::end_dialog_answers();
+  ASSERT_FLOAT_EQ(c.pat[0].y[1], 400.0f);
+  const std::string plot = (dir / "look.CDMX").string();
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  const std::string saved = text_of(plot);
+  const auto row = saved.find("  p.xy");
+  ASSERT_NE(row, std::string::npos) << saved;
+  const std::string line = saved.substr(row, saved.find('\n', row) - row);
+  EXPECT_NE(line.find("        1.00000        2.00000        0.00000        0.00000"), std::string::npos) << line;
+  // Reopened: the data read again and scaled, the factor kept for the next save.
+  script("selector " + plot + "\n");
+  rw_control(c, 111);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 400.0f);
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  EXPECT_EQ(text_of(plot), saved);
+}

@@ -332,6 +332,34 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
 }
 
+// The x values follow the choice of each dialog: file numbers with " File
+// order", then the PARVAL values with " External parameter"; the first and
+// last data files are those of the NEW_REFINEMENT lines.
+TEST_F(Series, SeqXValuesFollowTheDialogChoice) {
+  const std::string table =
+      "NEW_REFINEMENT       s1.dat\nNUMPAR     0\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+      "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+      "     1  Weight_Fraction:  100.0  0.0\n"
+      "NEW_REFINEMENT       s2.dat\nPARVAL     2     20.0000        2\nGLOBAL_CHI_2          1.7\n"
+      "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
+      "     1  Weight_Fraction:  100.0  0.0\n";
+  touch("s.seq", table);
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "s.seq\n" + pick + "s.seq\n");
+  // five curves: boxes 1-5, 6 " File order", 7 " External parameter", 9 the legend, 10 OK
+  rwkit::set_dialog_answers({{.values = {{1, "1"}, {6, "1"}}, .press = 10},
+                             {.values = {{1, "1"}, {7, "1"}}, .press = 10}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{1, 2}));
+  EXPECT_EQ(series_state().first_data_file, "s1.dat");
+  EXPECT_EQ(series_state().last_data_file, "s2.dat");
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 10);
+  EXPECT_EQ(c.pat[5].x, (std::vector<float>{10, 20}));
+}
+
 // The indexing programs on their input files: argument vectors recorded by
 // stubs, ITO's copy of its input, a program that is not installed named.
 TEST_F(Series, IndexingProgramsAndEditor) {

@@ -209,11 +209,11 @@ std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
   h.push_back(fortran_io::format("(3(1X,F14.6),2X,A)", {Value{e.xmin}, Value{e.step}, Value{xmax}, Value{trim(c.title)}}));
   const std::span<const float> xs(p.x.data(), p.npts), ys(p.y.data(), p.npts);
   std::vector<float> y2;
-  TELK_Math_General::Spline(xs, ys, p.npts, 1e31f, 1e31f, y2);
+  TELK_Math_General::Second_Derivative(xs, ys, p.npts, y2);
   std::vector<long long> counts(n);
   for (int k = 0; k < n; ++k) {
     float v = 0;
-    TELK_Math_General::Splint(xs, ys, y2, p.npts, e.xmin + static_cast<float>(k) * e.step, v);
+    TELK_Math_General::Splint(xs, ys, y2, p.npts, e.xmin + static_cast<float>(k) * e.step, v, spline_coincidence);
     counts[k] = static_cast<long long>(std::floor(v + 0.5f));
   }
   std::vector<std::vector<Value>> rows;
