@@ -10,6 +10,7 @@
 #include "plot-classic/dialogs/dialog_state.h"
 #include "plot-classic/programs/indexing_sources.h"
 #include "plot-classic/programs/programs.h"
+#include "plot-classic/readers/control_file.h"
 
 namespace cardomex {
 
@@ -148,6 +149,11 @@ void edit_file(Cardomex& c, int id) {
       if (id == 907) treor_ins_affichage(c);
       if (id == 905) cardomex_ins_text(c, "2. From a .PIK file", "3. Handling mode", 19, 16);
       if (id == 909) habrinel_ins_affichage(c);
+    }
+    // A control file gives the reflection generation its cell, wavelength and group.
+    if (platform::file_extension(l_case(name)) == ".pcr") {
+      c.pcr_file = trim(file);
+      for (const char* key : {"CELL", "WAVE", "SPACE_GROUP"}) read_pcr_file(c, c.pcr_file, key);
     }
     start_suite_program(c, {program_entry(c, 3, "xdg-open"), trim(file)});
     return;

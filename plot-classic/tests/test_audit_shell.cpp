@@ -14,6 +14,7 @@
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace fs = std::filesystem;
@@ -481,6 +482,13 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
        {701, 706, 708, 709, 800, 801, 802, 402}, {211, 213, 216, 501, 707}},
       {"picked points on display", [](Cardomex& k) { k.nb_patterns = 2, k.nb_selected_patterns = 1, k.nb_selected_points = 3; },
        {417, 418, 419, 802}, {}},
+      {"instrument-format data in d",
+       [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1, k.x_space = 3, k.header_features_read = true; },
+       {612}, {}},
+      {"the fitting mode active",
+       [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1, cwl_module(k).fit_requested = true; }, {613}, {}},
+      {"no fitting mode", [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1, cwl_module(k).fit_requested = false; },
+       {}, {613}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -510,6 +510,22 @@ TEST_F(AfterRun, ControlFileHeadProfileAndConsoleArguments) {
   EXPECT_EQ(calls(5).back(), bin("zdvk") + " t arg.txt");
 }
 
+// A control file chosen for editing gives the reflection generation its
+// cell, wavelength and space group.
+TEST_F(AfterRun, EditedControlFileGivesTheReflectionSettings) {
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples" / "brucite" / "brucite_pm.pcr", dir / "b.pcr");
+  stub("editor");
+  Cardomex c = brucite();
+  c.programs.path[2] = "editor";
+  script("selector " + (dir / "b.pcr").string() + "\n");
+  EXPECT_EQ(rw_control(c, 904), 1);
+  EXPECT_EQ(calls(1), (std::vector<std::string>{bin("editor") + " " + (dir / "b.pcr").string()}));
+  EXPECT_EQ(c.pcr_file, (dir / "b.pcr").string());
+  EXPECT_NEAR(c.hkl_cell[2], 4.77f, 1e-2f);
+  EXPECT_GT(c.hkl_wavelength, 0.5f);
+  EXPECT_EQ(c.hkl_space_group_number, 164);
+}
+
 // The settings of those runs read and written back; the control file's
 // history appended before each run; no copy notice when it is switched off.
 TEST_F(AfterRun, HistoryAndCopyNotice) {
