@@ -59,6 +59,8 @@ void write_background_window(Cardomex& c) {
                                     "  " + write_F(s.background_Y[k], 12, 5));
 }
 
+}  // namespace
+
 void write_peaks_window(Cardomex& c) {
   Calc_State& s = c.calc;
   if (!s.peaks_window || !rwkit::window_exists(s.peaks_window))
@@ -72,6 +74,8 @@ void write_peaks_window(Cardomex& c) {
                                     "  " + write_F(s.intensite_pic[k], 12, 5) + "  " +
                                     write_F(s.background_pic[k], 12, 5));
 }
+
+namespace {
 
 // A radio choice of two; 0 when cancelled.
 int two_choices(Cardomex& c, const std::string& title, const std::string& first, const std::string& second) {

@@ -116,11 +116,9 @@ void data_format54(Cardomex& c, const std::vector<std::string>& lines, std::size
 void read_format55_data(Cardomex& c, const std::vector<std::string>& lines, std::size_t first) {
   std::size_t k = first;
   while (k < lines.size() && lines[k].compare(0, 4, "FILE") != 0) ++k;
-  if (k >= lines.size()) {
-    message_logged_as(c, "=> Erroneous format !", "Cardomex message: one-counter scan", " => Erroneous format !");
-    c.data_read_ok = false;
-    return;
-  }
+  if (k >= lines.size())
+    return refuse_at_line(c, "=> Erroneous format !", last_line(lines), " => Erroneous format !",
+                          "Cardomex message: one-counter scan");
   k += 7;
   std::vector<float> x, y, v;
   int records = 0;

@@ -90,13 +90,16 @@ ref.check(abs(vols[0] - 1000.0) < 1e-3 and abs(vols[1] - 38.971) < 1e-3, f"1000.
 print(f"{len(cells)} cell volumes as cctbx")
 
 # ---- 3. Atomic weights: the calculator's own table, against periodictable.
-symbols = [periodictable.elements[z].symbol for z in range(1, 104)] + ["D", "fe", "FE", "Xx", "FEO", "Ze", "Bs"]
+# element 103 is "Lw" in the calculator's table
+own_symbol = {103: "Lw"}
+symbols = [own_symbol.get(z, periodictable.elements[z].symbol) for z in range(1, 104)] + ["D", "fe", "FE", "Xx", "FEO",
+                                                                                          "Ze", "Bs"]
 lines = ref.run_driver([], stdin="".join(f"weight {s}\n" for s in symbols)).splitlines()
 got = dict(l.split() for l in lines)
 worst = 0.0
 for z in range(1, 104):
     e = periodictable.elements[z]
-    w = got[e.symbol]
+    w = got[own_symbol.get(z, e.symbol)]
     ref.check(w != "-", f"{e.symbol} not found")
     # periodictable gives the mass of the longest-lived isotope for elements without a standard weight
     unstable = z > 83 or z in (43, 61)
