@@ -386,7 +386,8 @@ bool read_xrf(Cardomex& c, Lines& L, Profile& P, std::vector<float>& diff, std::
     if (k == 0) P.title = trim(l);
   }
   int n = 0, peaks = 0;
-  if (L.next >= L.text.size() || !count_after_colon(L.text[L.next++], n)) return fail(c, L, "! Erroneous format !");
+  if (L.next >= L.text.size()) return fail(c, L, "Error reading line 5: number of points");
+  if (!count_after_colon(L.text[L.next++], n)) return fail(c, L, "! Erroneous format !");
   if (L.next >= L.text.size() || !count_after_colon(L.text[L.next++], peaks))
     return fail(c, L, "Error reading line 6: number of peaks");
   if (L.next++ >= L.text.size()) return fail(c, L, "Error reading line 7");

@@ -57,7 +57,11 @@ void refresh_infos(Cardomex& c) {
   if (c.info_window && rwkit::window_exists(c.info_window)) rw_control(c, 116);
 }
 
-void zero_counters(Cardomex& c) { c.nb_calculated_patterns = 0; }
+// After a read: no calculated curve, no peak or background search result held.
+void zero_counters(Cardomex& c) {
+  c.nb_calculated_patterns = 0;
+  c.calc.search_peaks_on = c.calc.search_background_on = false;
+}
 
 // A warning box with its own log line (the box's text differs from it).
 void warn(Cardomex& c, const std::string& box, const std::string& log) {

@@ -11,6 +11,7 @@
 #include "platform/os.h"
 #include "platform/settings.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/library_record.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/file_commands.h"
 #include "plot-classic/writers/plot_file.h"
@@ -200,6 +201,7 @@ void allocate_arrays(Cardomex& c) {
 }
 
 void init_param(Cardomex& c) {
+  mean_detector_number() = 1.0f;
   c.nb_patterns = c.nb_selected_patterns = c.nb_calculated_patterns = c.selected_pattern = 0;
   c.data_read_ok = false;
   c.multi_column_read = c.file_list_mode = false;

@@ -198,7 +198,9 @@ cen = np.sum((yi[seg] - bg[seg]) * xi[seg]) / np.sum(yi[seg] - bg[seg])
 ref.check(abs(got[4] - cen) < 1e-4, f"integration centroid {got[4]} against numpy {cen}")
 ref.check(abs(got[5] - yi[seg].max()) < 1e-3, "maximum of intensity")
 ref.check(abs(got[6] - area / yi[seg].max()) < 1e-4, "integral breadth")
-results = open(os.path.join(work, "integration.txt")).read().splitlines()
+# the results file is named after the pattern: nacl01.dat gives nacl01._INT
+int_name = os.path.basename(nacl)[:os.path.basename(nacl).index(".") + 1] + "_INT"
+results = open(os.path.join(work, int_name)).read().splitlines()
 ref.check(len(results) == 2 and results[0].startswith("        Xlow       Xhigh"), f"results file {results}")
 r, p, s = run(f"read 1 {nacl}\nrange 30.5 33.5\nmenu 610\nstate\n")
 inside = (xi >= 30.5) & (xi <= 33.5)

@@ -152,6 +152,25 @@ TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 100.0f);
 }
 
+// Multiply asks every coefficient before it changes anything: a Cancel in
+// the second dialog leaves the first pattern as it was; a particular
+// pattern is chosen by its index.
+TEST_F(Calc, MultiplyAsksEveryCoefficientFirst) {
+  Cardomex c = run_with({{{10, 500}, {11, 2500}}, {{10, 100}, {11, 200}}});
+  for (int k = 0; k < 2; ++k) c.pat[k].trace = true;
+  c.nb_selected_patterns = 2;
+  answer({ok(), ok({{4, "2"}}), {{}, Answer::End::Escape}});
+  EXPECT_EQ(rw_control(c, 604), 1);
+  done();
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 2500.0f);
+  answer({ok({{2, "1"}}), ok({{2, "2"}}), ok({{4, "3"}})});
+  EXPECT_EQ(rw_control(c, 604), 1);
+  done();
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 2500.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].y[1], 600.0f);
+  EXPECT_FLOAT_EQ(c.calc.total_coef_mult_Y[1], 3.0f);
+}
+
 TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   Cardomex c = run_with({{{5, 300}, {10, 300}, {15, 300}, {20, 300}, {25, 300}, {35, 300}}});
   c.use_sigmas = true;

@@ -58,6 +58,8 @@ TEST(DamagedProfiles, RefusedWithTheirLine) {
       {"a CIF reflection index of 1e30", 105, "bad.cif", changed("sample_pd.cif", "2 2 0 1 1.92024", "2 1e30 0 1 1.92024"),
        "Error reading reflections in CIF file (bad.cif, line 371)"},
       {"a profile file cut after its title", 101, "bad.prf", "title\n  1  bad\n", "bad.prf      file (IPL2=+/- 3): "},
+      {"a fit-profile file cut before its point count", 100, "cut.xrf", "t\nf\n1\n1.54\n",
+       "Error reading line 5: number of points"},
       {"an older profile file cut after its title", 101, "old.prf", "title\n3111 x\n",
        "old.prf      file (IPL2 = 1): Error reading: THMAX,THMIN,STEP,IVERS"},
   };

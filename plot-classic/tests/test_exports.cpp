@@ -630,3 +630,34 @@ TEST(CardomexExports, WaveHeaderLineReachesTheSavedWavelengths) {
     EXPECT_EQ(xy[2], want) << head;
   }
 }
+
+// A file of the multi-counter format 3 (two counters a point): its
+// INSTRM_0 export writes the counts as counted, twice those plotted, and
+// says so in its header.
+TEST(CardomexExports, Instrm0OfMultiCounterDataCounted) {
+  Here h;
+  std::string t = "10.0 0.1 11.0\n";
+  for (int i = 0; i < 11; ++i) {
+    char pair[16];
+    std::snprintf(pair, sizeof pair, "%2d%6d", 2, 100 + i);
+    t += pair;
+    if (i == 9) t += "\n";
+  }
+  h.write("run.dat", t + "\n");
+  const std::string cmd = h.write("run.cmd", "FILE " + (h.dir / "run.dat").string() + " 3\nSAVE_AS_INSTRM_0\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  ASSERT_EQ(c.pat[0].npts, 11);
+  EXPECT_FLOAT_EQ(c.pat[0].y[0], 100.0f);
+  EXPECT_TRUE(c.pat[0].raw_sigma);
+  const auto in0 = lines_of(h.dir / "run_INSTRM0.dat");
+  EXPECT_NE(std::find(in0.begin(), in0.end(), "!   Initial data have been multiplied by the mean number of detector"),
+            in0.end());
+  std::size_t k = 0;
+  while (k < in0.size() && (in0[k].empty() || in0[k][0] == '!')) ++k;
+  ASSERT_LT(k + 1, in0.size());
+  std::istringstream counts(in0[k + 1]);
+  long long first = 0;
+  ASSERT_TRUE(counts >> first) << in0[k + 1];
+  EXPECT_EQ(first, 200);
+}

@@ -22,6 +22,7 @@
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/tests/session_fixture.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/writers/save_menu.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -768,4 +769,41 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
   rw_control(c, 125);
   done();
   EXPECT_EQ(text_of(plot), saved);
+}
+
+// ---- Selected points of time-of-flight data: d, Q and sinTh/l from the
+// conversion constant, in the file and in the log
+
+TEST_F(FileCommands, SelectedPointsOfTimeOfFlightData) {
+  Cardomex c = run();
+  c.nb_patterns = 2, c.nb_selected_patterns = 1, c.selected_pattern = 1;
+  c.x_is_tof = true, c.x_is_2theta = false, c.x_space = 1;
+  c.pat[0].x = {5000, 10000}, c.pat[0].y = {1, 2}, c.pat[0].sig = {1, 1}, c.pat[0].npts = 2;
+  c.dlg.p1.assign(2, 0.0f);
+  c.dlg.p1[0] = 5000.0f;  // microseconds a angstrom
+  c.pat[1].x = {5000, 10000}, c.pat[1].y = {10, 20}, c.pat[1].sig = {0, 0}, c.pat[1].npts = 2;
+  c.dlg.series_pattern = 2, c.nb_selected_points = 2;
+  const std::string pic = (dir / "tof.PIC").string();
+  script("box 1 Save selected points ?\nselector " + pic + "\n");
+  save_selected_points(c);
+  done();
+  const std::string text = text_of(pic);
+  EXPECT_NE(text.find("#    tof(micrsec.)         d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity"), std::string::npos)
+      << text;
+  const std::string first = "   1      5000.00000         1.00000         6.28319         0.50000        10.00000";
+  EXPECT_NE(text.find(first + "\n"), std::string::npos) << text;
+  EXPECT_NE(log().find(first), std::string::npos) << "the point lines are logged";
+}
+
+// After a read the results of a peak or background search are no longer held.
+TEST_F(FileCommands, ReadClearsTheSearchResults) {
+  copy("nacl01.dat");
+  Cardomex c = run();
+  c.calc.search_peaks_on = c.calc.search_background_on = true;
+  script("field 3 0 1\nbutton 19 0\nselector " + (dir / "nacl01.dat").string() + "\n");
+  rw_control(c, 101);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FALSE(c.calc.search_peaks_on);
+  EXPECT_FALSE(c.calc.search_background_on);
 }
