@@ -807,3 +807,30 @@ TEST_F(FileCommands, ReadClearsTheSearchResults) {
   EXPECT_FALSE(c.calc.search_peaks_on);
   EXPECT_FALSE(c.calc.search_background_on);
 }
+
+// A Williamson-Hall plot is saved as a plot file (x space 0, kind -1) and
+// opened again as that plot.
+TEST_F(FileCommands, MicrostructurePlotFileSavedAndOpened) {
+  copy("sample.whp");
+  Cardomex c = run();
+  script("selector " + (dir / "sample.whp").string() + "\n");
+  rw_control(c, 106);
+  done();
+  ASSERT_TRUE(c.data_read_ok && c.microstructure_plot);
+  const std::string plot = (dir / "whp.CDMX").string();
+  script("selector " + plot + "\nbox 1 whp.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  ASSERT_TRUE(fs::exists(plot));
+  EXPECT_EQ(text_of(plot).rfind("[X_space]:   0 -1\n", 0), 0u) << text_of(plot).substr(0, 80);
+  Cardomex d = run();
+  script("selector " + plot + "\n");
+  rw_control(d, 111);
+  done();
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_TRUE(d.microstructure_plot);
+  EXPECT_TRUE(d.dlg.whp_plot);
+  ASSERT_EQ(d.nb_patterns, 1);
+  EXPECT_EQ(d.pat[0].npts, 6);
+  EXPECT_NEAR(d.pat[0].x[0], 0.2f, 1e-4f);
+}
