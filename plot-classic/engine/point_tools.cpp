@@ -103,7 +103,8 @@ void store_list(Cardomex& c, Pattern& p) {
   (background ? s.background_x : s.select_point_x) = x;
   (background ? s.background_y : s.select_point_y) = y;
   (background ? c.nb_background_points : c.nb_selected_points) = p.npts;
-  write_list_window(c, background);
+  if (background) write_list_window(c, true);
+  else write_selected_points_window(c);
 }
 
 void one_pane_status(Cardomex& c, const std::string& text) {

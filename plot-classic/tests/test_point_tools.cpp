@@ -168,6 +168,10 @@ TEST_F(PointTools, AddedPointsAreDrawn) {
   mouse(rwkit::MouseRightClick, at(30, 5));
   EXPECT_EQ(c.dlg.select_point_x.size(), 2u);
   EXPECT_EQ(c.nb_selected_points, 2);
+  // the selection listed with its heading and numbered lines
+  const std::string listed = rwkit::window_text(c.calc.peaks_window);
+  EXPECT_NE(listed.find("! peak    peak_position   peak_intensity\n    1  "), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\n    2  "), std::string::npos) << listed;
 }
 
 // A click on the reflections of a peak-fit file: the widths split into
