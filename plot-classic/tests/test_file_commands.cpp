@@ -22,6 +22,7 @@
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/tests/session_fixture.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/writers/plot_file.h"
 #include "plot-classic/writers/save_menu.h"
 
 namespace fs = std::filesystem;
@@ -833,4 +834,16 @@ TEST_F(FileCommands, MicrostructurePlotFileSavedAndOpened) {
   ASSERT_EQ(d.nb_patterns, 1);
   EXPECT_EQ(d.pat[0].npts, 6);
   EXPECT_NEAR(d.pat[0].x[0], 0.2f, 1e-4f);
+}
+
+// A plot file that cannot be written is named in the log.
+TEST_F(FileCommands, UnwritablePlotFileIsLogged) {
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  fs::create_directories(dir / "taken.PGF");  // a folder where the file would go
+  script("selector " + (dir / "taken.PGF").string() + "\nbox 1 ! Problem !\n");
+  EXPECT_FALSE(save_as_pgf(c, "pgf"));
+  done();
+  EXPECT_NE(log().find(" => ERROR in file  : " + (dir / "taken.PGF").string()), std::string::npos) << log();
 }
