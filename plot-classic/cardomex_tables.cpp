@@ -40,7 +40,7 @@ const Row menu_rows[] = {
     {1, 110, "open &Buffer file", "Buffer file contains a file name list", false},
     {1, 111, "open .&Cdmx file", "Open a Cardomex file.CDMX", false},
     {1, 112, "open .&Pgf file", "Open a Cardomex file.PGF", false},
-    {1, 113, "&Select files", "", true},
+    {1, 113, "&Select files", "select loaded files to plot", true},
     {1, 114, "&select section", "", true},
     {1, 115, "&View file", "", false},
     {1, 116, "file &Infos", "", true},
@@ -102,7 +102,7 @@ const Row menu_rows[] = {
     {2, 304, "SQRT(Y) scale", "", true},
     {2, 305, "I.Q2 scale", "Plot data as a I(Q).Q2 curve", true},
     {1, 306, "&Graduations", "Select number of graduations", true},
-    {1, 307, "Grid", "", true},
+    {1, 307, "Grid", "Plot X,Y grid", true},
     {1, 308, "Patterns &Colors", "", true},
     {1, 309, "Patterns &Markers", "", true},
     {1, 310, "Patterns &Style", "", true},
@@ -210,7 +210,7 @@ const Row menu_rows[] = {
     {1, 802, "&Display reflexions list", "", true},
     {1, 803, "&Filename (ON/OFF)", "", true},
     {1, 804, "Display filenames in a &Window (ON/OFF)", "", true},
-    {1, 805, "legend &Text", "", true},
+    {1, 805, "legend &Text", "Enter legends", true},
     {1, 806, "&Write graduations", "Write or not the X and Y graduations", true},
     {1, 807, "&Negative graduations", "", true},
     {1, 0, "text colors", "", false},
@@ -363,6 +363,17 @@ std::vector<rwkit::MenuItem> build(std::size_t& k, int depth, const Cardomex& c)
         item.text = defined ? c.programs.user[u].name : "";
         item.hint = defined ? c.programs.user[u].help : "";
         item.state = defined ? 0 : rwkit::MenuGrey;
+      }
+      if (r.id >= 910 && r.id <= 913) {  // the user's file kinds of the settings file
+        const auto& [extension, type] = c.programs.user_files[static_cast<std::size_t>(r.id - 910)];
+        item.text = trim(extension);
+        item.hint = "Edit " + trim(type);
+      }
+      if (r.id >= 1134 && r.id <= 1138) {  // the user's web links
+        const std::size_t w = static_cast<std::size_t>(r.id - 1134);
+        const bool defined = w < c.programs.web.size();
+        item.text = defined ? trim(c.programs.web[w].name).substr(0, 32) : "";
+        item.hint = "Link to the " + (defined ? trim(c.programs.web[w].comment) : std::string());
       }
       if (r.id == 0) item.submenu = build(k, depth + 1, c);
     }

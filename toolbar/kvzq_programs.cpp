@@ -297,7 +297,7 @@ void Run_Quendal_After_Run(Toolbar_State& T) {
 bool Needs_Data_File(const std::string& code) {
   // Five lines of 20 columns; "!Job" anywhere, its value on the next line.
   const Refinement_Job::Control_File_Head h =
-      Refinement_Job::Scan_Control_File_Head(code + ".pcr", {5, 20, true});
+      Refinement_Job::Scan_Control_File_Head(code + ".pcr", Refinement_Job::Head_Probe{5, 20, true});
   return h.Read && (h.Multi_Pattern || std::abs(h.Job) > 1);
 }
 

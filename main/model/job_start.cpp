@@ -86,6 +86,36 @@ Control_File_Head Scan_Control_File_Head(const std::string& path, const Head_Pro
   return h;
 }
 
+Control_File_Job_Head Scan_Control_File_Head(const std::string& path, const Head_After_Title& rules) {
+  if (!rules.After_Title) return {Scan_Control_File_Head(path)};
+  Control_File_Job_Head r;
+  std::ifstream in(path);
+  if (!in) return r;
+  r.Head.Read = true;
+  std::string line;
+  if (!std::getline(in, line)) return r;  // the title
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if ((!line.empty() && line[0] == '!') || line.rfind("W_PAT", 0) == 0) continue;
+    if (text::rtrim(line, " \t").empty()) continue;  // a free-format read goes on to the next line
+    if (line.rfind("NPATT", 0) == 0) {
+      r.Head.Multi_Pattern = true;
+      int n = 0;
+      if (fortran_io::read_list(std::string_view(line).substr(5), {&n}).status == 0) r.Npatt = n;
+      continue;
+    }
+    int job = 0;
+    r.Job_Found = true;
+    if (fortran_io::read_list(line, {&job}).status != 0) {
+      r.Job_Error = true;
+    } else {
+      r.Head.Job = job;
+    }
+    break;
+  }
+  return r;
+}
+
 std::string Find_Data_File(const std::string& code) {
   for (const char* ext : {".dat", ".int", ".csv"})
     if (platform::file_exists(text::rtrim(code, " \r\t") + ext)) return text::rtrim(code, " \r\t") + ext;

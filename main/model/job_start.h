@@ -35,6 +35,21 @@ struct Head_Probe {
   bool Job_Anywhere = false;  // "!Job" anywhere in the line, and a job value above 1 ends the probe
 };
 Control_File_Head Scan_Control_File_Head(const std::string& path, const Head_Probe& probe);
+// A caller's own rules for the head.  After_Title: the first line (the
+// title) is skipped, so are lines beginning "!" or "W_PAT"; an "NPATT" line
+// gives Npatt (free format, after its first five characters); the job is
+// the first integer of the first other line.  Job_Found tells that line was
+// read; Job_Error that its first item is not an integer (the end of the
+// file before it is neither).
+struct Head_After_Title {
+  bool After_Title = false;
+};
+struct Control_File_Job_Head {
+  Control_File_Head Head;
+  int Npatt = 0;
+  bool Job_Found = false, Job_Error = false;
+};
+Control_File_Job_Head Scan_Control_File_Head(const std::string& path, const Head_After_Title& rules);
 
 // <code>.dat, <code>.int or <code>.csv, the first that exists; blank when none.
 std::string Find_Data_File(const std::string& code);

@@ -217,8 +217,7 @@ void enter_coef(Cardomex& c, int pattern) {
   if (!box::real_of(d, fx, vx) || !box::real_of(d, fy, vy)) return;
   cx = vx < eps ? 1.0f : vx;
   cy = vy < eps ? 1.0f : vy;
-  tx *= cx, ty *= cy;
-  s.coefficients_read = true;
+  s.coefficients_read = true;  // the totals follow when the coefficients are applied
   box::log(c, std::string(10, ' ') + write_I(pattern, 3) + write_F(cx, 8, 4) + write_F(cy, 8, 4));
 }
 

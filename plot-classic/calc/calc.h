@@ -68,6 +68,10 @@ void draw_centroid_marks(Cardomex& c, rwkit::Target& t);
 // The last integrated range shaded, drawn under the patterns.
 void draw_integration_area(Cardomex& c, rwkit::Target& t);
 void crystallinity_procedure(Cardomex& c);
+// The peak list of the search (position, intensity, background) in its window.
+void write_peaks_window(Cardomex& c);
+// The selected points (position, intensity), numbered, in the same window.
+void write_selected_points_window(Cardomex& c);
 void crystallinity_rate(Cardomex& c);
 // Integration of the current pattern between points i1 and i2 (from 1)
 // above the line of the two clicked limits; the indices are swapped in place

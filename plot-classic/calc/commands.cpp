@@ -1,5 +1,8 @@
 // The menu commands of the pattern calculations and the mouse events of
 // their modes.
+#include <algorithm>
+#include <vector>
+
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/dialogs/dialogs.h"
@@ -19,6 +22,9 @@ void redraw_computed(Cardomex& c) {
   if (c.nb_calculated_patterns) {
     c.zoom_active = false;
     dessin(c);
+    // a calculated curve can be chosen and saved
+    rwkit::change_menu_item_enable(113, true);
+    rwkit::change_menu_item_enable(117, true);
   }
 }
 
@@ -67,22 +73,36 @@ void multiply(Cardomex& c) {
   box::log(c, "> Multiply X and Y data by a given coefficient");
   if (no_data(c)) return;
   bool every = true;
-  if (c.nb_patterns > 1) {
+  int one = std::max(1, c.selected_pattern);
+  if (c.nb_selected_patterns > 1) {
     dialog_box_select_every_or_single(c);
     if (!c.dlg.dialog_accepted) return;
     every = !c.dlg.multiply_one_file;
+    if (!every) {  // the pattern's index asked
+      dialog_box_enter_integer(c, "only_one_file", one);
+      if (!c.dlg.dialog_accepted) return;
+    }
   }
-  bool changed = false;
-  for (int k = 1; k <= c.nb_patterns; ++k) {
-    if (every ? !c.pat[k - 1].trace : k != std::max(1, c.selected_pattern)) continue;
+  // Every coefficient asked first, the calculated curve included: a Cancel
+  // leaves every pattern as it was.
+  const int last = std::min<int>(c.nb_patterns + c.nb_calculated_patterns, static_cast<int>(c.pat.size()));
+  std::vector<int> asked;
+  for (int k = 1; k <= last; ++k) {
+    if (every ? !c.pat[k - 1].trace : k != one) continue;
     enter_coef(c, k);
     if (!c.dlg.dialog_accepted) return;
-    if (!c.calc.coefficients_read) continue;
+    if (c.calc.coefficients_read) asked.push_back(k);
+  }
+  bool changed = false;
+  for (int k : asked) {
     Pattern& p = c.pat[k - 1];
+    if (p.npts == 0) continue;
     const float fx = per_pattern(c.calc.coef_mult_X, k), fy = per_pattern(c.calc.coef_mult_Y, k);
     for (int i = 0; i < p.npts; ++i) p.x[i] *= fx, p.y[i] *= fy;
-    if (p.sigma)
+    if (p.sigma && c.use_sigmas)
       for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) p.sig[i] *= fy;
+    per_pattern(c.calc.total_coef_mult_X, k) *= fx;
+    per_pattern(c.calc.total_coef_mult_Y, k) *= fy;
     changed = true;
   }
   if (changed) {

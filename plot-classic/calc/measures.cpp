@@ -254,10 +254,22 @@ void start_integration_mode(Cardomex& c) {
   s.crystallinity_mode = false;
   s.integration_clicks = 0;
   s.shaded[0] = s.shaded[1] = 0;
+  // The results file after the pattern's label: "scan.dat" gives "scan._INT";
+  // a reflection scan without a dot the file's name and "_INT"; else
+  // cdmx_integration.int.
+  const int k = c.selected_pattern >= 1 && c.selected_pattern <= c.nb_patterns ? c.selected_pattern : c.nb_patterns;
+  const std::string label = k >= 1 ? trim(c.pat[k - 1].file.short_name) : std::string();
+  const std::string path = k >= 1 ? trim(c.pat[k - 1].file.file_name) : std::string();
+  std::string name = "cdmx_integration.int";
+  if (label.find('.') != std::string::npos)
+    name = label.substr(0, label.find('.') + 1) + "_INT";
+  else if (k >= 1 && c.pat[k - 1].file.format_number == 57 && !platform::file_name_part(path).empty())
+    name = platform::file_name_part(path) + "_INT";
   const std::string folder = platform::current_directory();
-  s.integration_file = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + "integration.txt";
+  s.integration_file = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;
   s.integration_lines = {"        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part      neg. part "};
   if (!platform::replace_file(s.integration_file, s.integration_lines.front() + "\n")) s.integration_file.clear();
+  else if (c.log_window_on) write_log_file(c, s.integration_lines.front());
   general_status_bar(c);
 }
 

@@ -59,6 +59,8 @@ void write_background_window(Cardomex& c) {
                                     "  " + write_F(s.background_Y[k], 12, 5));
 }
 
+}  // namespace
+
 void write_peaks_window(Cardomex& c) {
   Calc_State& s = c.calc;
   if (!s.peaks_window || !rwkit::window_exists(s.peaks_window))
@@ -72,6 +74,24 @@ void write_peaks_window(Cardomex& c) {
                                     "  " + write_F(s.intensite_pic[k], 12, 5) + "  " +
                                     write_F(s.background_pic[k], 12, 5));
 }
+
+// The selected points in the peak-search window (one window for both),
+// created as "Points selection:" when absent.
+void write_selected_points_window(Cardomex& c) {
+  Calc_State& s = c.calc;
+  if (!s.peaks_window || !rwkit::window_exists(s.peaks_window))
+    s.peaks_window = rwkit::create_window("Points selection:", 0.6, 0.05, 0.4, 0.3, {}, 0, rwkit::select_font("courier", 9));
+  const int w = s.peaks_window;
+  const auto& x = c.dlg.select_point_x;
+  const auto& y = c.dlg.select_point_y;
+  rwkit::write_scroll_line(w, "", 0);
+  rwkit::write_scroll_line(w, "! peak    peak_position   peak_intensity");
+  for (std::size_t k = 0; k < x.size() && k < y.size(); ++k)
+    rwkit::write_scroll_line(w, "  " + write_I(static_cast<long long>(k + 1), 3) + "  " + write_F(x[k], 12, 5) + "  " +
+                                    write_F(y[k], 12, 5));
+}
+
+namespace {
 
 // A radio choice of two; 0 when cancelled.
 int two_choices(Cardomex& c, const std::string& title, const std::string& first, const std::string& second) {
@@ -293,7 +313,7 @@ void interpolate_background_points(Cardomex& c, int kind) {
     const float x = src.x[i];
     float& v = b.y[i];
     if (kind == 2 && n >= 2) {
-      mg::Splint(bx, by, y2, n, x, v);
+      mg::Splint(bx, by, y2, n, x, v, spline_coincidence);
     } else if (x <= bx.front()) {
       v = by.front();
     } else if (x > bx.back()) {

@@ -1,13 +1,12 @@
 // The molecular-weight calculator: element symbols and counts asked one by
 // one in a text window of its own, then the table of atomic weights and
 // percentages, the formula and the weight.  Atomic weights are the
-// library's element table.
+// calculator's own table (weight_module), not the library's.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
 #include "kits/rwkit/rwkit.h"
-#include "lib/crystal/chem_tables/chem_tables.h"
 #include "plot-classic/cellcalc/cellcalc.h"
 #include "plot-classic/dialogs/box_tools.h"
 
@@ -15,7 +14,6 @@ namespace cardomex {
 
 namespace {
 
-namespace CT = TELK_Scattering_Chemical_Tables;
 using fortran_io::write_F;
 using fortran_io::write_I;
 
@@ -44,21 +42,40 @@ bool ask_count(int w, int i, float& count) {
   }
 }
 
+struct Element {
+  const char* symbol;  // upper case
+  float weight;        // g/mol
+};
+// Elements 1 to 103 by atomic number, then deuterium.
+constexpr Element weight_module[] = {
+    {"H", 1.0079f}, {"HE", 4.0026f}, {"LI", 6.941f}, {"BE", 9.01218f}, {"B", 10.81f}, {"C", 12.011f},
+    {"N", 14.0067f}, {"O", 15.9994f}, {"F", 18.998404f}, {"NE", 20.179f}, {"NA", 22.98977f}, {"MG", 24.305f},
+    {"AL", 26.98154f}, {"SI", 28.0855f}, {"P", 30.97376f}, {"S", 32.06f}, {"CL", 35.453f}, {"AR", 39.9484f},
+    {"K", 39.0983f}, {"CA", 40.08f}, {"SC", 44.9559f}, {"TI", 47.905f}, {"V", 50.9415f}, {"CR", 51.996f},
+    {"MN", 54.938f}, {"FE", 55.847f}, {"CO", 58.9332f}, {"NI", 58.7f}, {"CU", 63.546f}, {"ZN", 65.38f},
+    {"GA", 69.72f}, {"GE", 72.59f}, {"AS", 74.9216f}, {"SE", 78.96f}, {"BR", 79.904f}, {"KR", 83.8f},
+    {"RB", 85.4678f}, {"SR", 87.62f}, {"Y", 88.9059f}, {"ZR", 91.22f}, {"NB", 92.9064f}, {"MO", 95.94f},
+    {"TC", 98.0f}, {"RU", 101.07f}, {"RH", 102.9055f}, {"PD", 106.4f}, {"AG", 107.868f}, {"CD", 112.41f},
+    {"IN", 114.82f}, {"SN", 118.69f}, {"SB", 121.75f}, {"TE", 127.6f}, {"I", 126.9045f}, {"XE", 131.3f},
+    {"CS", 132.9024f}, {"BA", 137.33f}, {"LA", 138.9055f}, {"CE", 140.12f}, {"PR", 140.9077f}, {"ND", 144.24f},
+    {"PM", 145.0f}, {"SM", 150.4f}, {"EU", 151.96f}, {"GD", 157.25f}, {"TB", 158.9254f}, {"DY", 162.5f},
+    {"HO", 164.9304f}, {"ER", 167.26f}, {"TM", 168.9342f}, {"YB", 173.04f}, {"LU", 174.967f}, {"HF", 178.49f},
+    {"TA", 180.9479f}, {"W", 183.85f}, {"RE", 186.207f}, {"OS", 190.2f}, {"IR", 192.22f}, {"PT", 195.09f},
+    {"AU", 196.9665f}, {"HG", 200.59f}, {"TL", 204.37f}, {"PB", 207.2f}, {"BI", 208.9804f}, {"PO", 209.0f},
+    {"AT", 210.0f}, {"RN", 222.0f}, {"FR", 223.0f}, {"RA", 226.0f}, {"AC", 227.0278f}, {"TH", 232.0381f},
+    {"PA", 231.0359f}, {"U", 238.029f}, {"NP", 237.0482f}, {"PU", 244.0f}, {"AM", 243.0f}, {"CM", 247.0f},
+    {"BK", 247.0f}, {"CF", 251.0f}, {"ES", 252.0f}, {"FM", 257.0f}, {"MD", 258.0f}, {"NO", 259.0f}, {"LW", 260.0f},
+    {"D", 2.0158f}};
+
 }  // namespace
 
 bool element_weight(const std::string& label, float& weight) {
-  if (CT::Chem_Info.empty()) CT::Set_Chem_Info();
   const std::string want = u_case(trim(label));
-  if (want.empty() || want.size() > 2) return false;
-  for (const CT::Chem_Info_Type& e : CT::Chem_Info) {
-    // the elements and deuterium; not the zero scatterer nor boron-11
-    const std::string symbol = trim(e.Symbol);
-    if (symbol == "ZE" || symbol == "BS") continue;
-    if (symbol == want) {
-      weight = e.Atomic_Mass;
+  for (const Element& e : weight_module)
+    if (want == e.symbol) {
+      weight = e.weight;
       return true;
     }
-  }
   return false;
 }
 

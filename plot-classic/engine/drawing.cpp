@@ -606,6 +606,12 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   rwkit::new_brush(t, c.plot_color);
   rwkit::draw_rectangle(t, c.frame_left, c.frame_top, c.frame_right, c.frame_bottom);
   draw_integration_area(c, t);
+  // single-crystal intensities: open circles of 2.5 without lines, until the user chooses styles
+  if (c.crystal_prf && c.positive_plot_order && !c.user_styles && c.nb_calculated_patterns == 0)
+    for (std::size_t k = 0; k < 3 && k < c.prf_style.size(); ++k) {
+      c.prf_style[k].style = 0;
+      if (!c.dlg.marker_changed) c.prf_style[k].marker = 4, c.prf_style[k].size = 2.5f;
+    }
   trace_des_points(c, t);
   if (c.error_bars) trace_error_bars(c, t);
   draw_overlays(c, t);
@@ -672,7 +678,10 @@ void dessin(Cardomex& c) {
   new_graduations(c);
   if (c.bragg_list_window && rwkit::window_exists(c.bragg_list_window)) liste_hkl(c);
   if (!c.main_window) return;
-  if (c.powder_toolbar_on && c.nb_patterns > 0 && c.pat[0].file.format_number == 57) set_single_crystal_toolbar(c);
+  // single-crystal scans: a reflection's scans, or phi or omega scans of a UXD file
+  const int f0 = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
+  if (c.powder_toolbar_on && (f0 == 57 || ((f0 == 9 || f0 == 56) && (c.x_space == 6 || c.x_space == 8))))
+    set_single_crystal_toolbar(c);
   rwkit::Target t;
   rwkit::start_autopaint(c.main_window, t);
   plot_patterns(c, t);

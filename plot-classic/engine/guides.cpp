@@ -141,6 +141,8 @@ void treor_ins_affichage(Cardomex& c) {
              docs_path(cardomex_folder(), "treor.ins"));
 }
 
+void close_treor_guide() { remove(windows().treor); }
+
 void habrinel_ins_affichage(Cardomex& c) {
   if (cardomex_folder().empty()) return;
   show_guide(c, {&Windows::habrinel, "Habrinel user's guide: ", 0.40, 0.0, 0, "Cardomex message"},

@@ -8,6 +8,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
@@ -22,11 +23,53 @@ using fortran_io::write_I;
 double tolerance_x(const Cardomex& c) { return 0.005 * c.frame_width; }
 double tolerance_y(const Cardomex& c) { return 0.01 * c.frame_height; }
 
-// The list the tools edit: the pattern of the last series and its arrays.
+// The peak list of the last search is edited when it is on display and no
+// series of background or selected points is.
+bool peak_list_edit(const Cardomex& c) {
+  const int w = c.dlg.series_pattern;
+  if (w >= 1 && w <= c.nb_patterns && c.pat[w - 1].npts > 0) return false;
+  const int k = c.calc.search_pattern;
+  return c.calc.search_peaks_on && k >= 1 && k <= c.nb_patterns;
+}
+
+// The list the tools edit: the pattern of the last series and its arrays,
+// else the peak list's pattern.
 Pattern* list_pattern(Cardomex& c) {
+  if (peak_list_edit(c)) return &c.pat[c.calc.search_pattern - 1];
   const int w = c.dlg.series_pattern;
   if (w < 1 || w > c.nb_patterns || c.pat[w - 1].npts == 0) return nullptr;
   return &c.pat[w - 1];
+}
+
+// The peaks of the list into the fit model of the search: positions and
+// intensities, the intensities refined.
+void peaks_into_fit_model(Cardomex& c) {
+  Calc_State& s = c.calc;
+  s.search_fit.Peaks.clear();
+  for (std::size_t j = 0; j < s.position_pic.size(); ++j) {
+    TELK_Peak_Fitting::CW_Peak p;
+    p.Position = s.position_pic[j];
+    p.Intensity = s.intensite_pic[j];
+    p.Flags = {0, 1, 0, 0};
+    s.search_fit.Peaks.push_back(p);
+  }
+}
+
+// The peak list becomes the pattern's points (sorted by position with
+// their intensities; the background levels keep their places) and its
+// window is written anew; `rewrite_model`: the fit model takes the peaks.
+void store_peak_list(Cardomex& c, Pattern& p, const std::vector<float>& background, bool rewrite_model) {
+  Calc_State& s = c.calc;
+  std::vector<std::size_t> order(static_cast<std::size_t>(p.npts));
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return p.x[a] < p.x[b]; });
+  std::vector<float> x, y;
+  for (std::size_t i : order) x.push_back(p.x[i]), y.push_back(p.y[i]);
+  p.x = x, p.y = y, p.sig.assign(x.size(), 0.0f);
+  s.position_pic = x, s.intensite_pic = y, s.background_pic = background;
+  c.nb_selected_points = p.npts;
+  write_peaks_window(c);
+  if (rewrite_model) peaks_into_fit_model(c);
 }
 
 std::string list_line(bool background, int n, float x, float y) {
@@ -60,7 +103,8 @@ void store_list(Cardomex& c, Pattern& p) {
   (background ? s.background_x : s.select_point_x) = x;
   (background ? s.background_y : s.select_point_y) = y;
   (background ? c.nb_background_points : c.nb_selected_points) = p.npts;
-  write_list_window(c, background);
+  if (background) write_list_window(c, true);
+  else write_selected_points_window(c);
 }
 
 void one_pane_status(Cardomex& c, const std::string& text) {
@@ -89,16 +133,35 @@ void add_click(Cardomex& c, int window, rwkit::Point p) {
   dessin(c);
 }
 
-// The added points join the list, which is sorted again.
+// The added points join the list, which is sorted again; added peaks take
+// the mean background of the peaks listed before them (0 without any).
 void add_end(Cardomex& c) {
   Dialog_State& s = c.dlg;
   Pattern* w = list_pattern(c);
+  const bool peaks = peak_list_edit(c);
   if (w && !s.tool_x.empty() && w->npts + static_cast<int>(s.tool_x.size()) <= c.max_points) {
-    w->x.resize(static_cast<std::size_t>(w->npts)), w->y.resize(static_cast<std::size_t>(w->npts));
+    const std::size_t old_n = static_cast<std::size_t>(w->npts);
+    w->x.resize(old_n), w->y.resize(old_n);
     w->x.insert(w->x.end(), s.tool_x.begin(), s.tool_x.end());
     w->y.insert(w->y.end(), s.tool_y.begin(), s.tool_y.end());
     w->npts = static_cast<int>(w->x.size());
-    store_list(c, *w);
+    if (peaks) {
+      std::vector<float> b = c.calc.background_pic;
+      b.resize(std::min(b.size(), old_n));
+      double mean = 0;
+      for (float v : b) mean += v;
+      mean = b.empty() ? 0.0 : mean / static_cast<double>(b.size());
+      b.resize(static_cast<std::size_t>(w->npts), static_cast<float>(mean));
+      // the added peaks join the fit model, their intensities refined
+      for (std::size_t j = 0; j < s.tool_x.size(); ++j) {
+        TELK_Peak_Fitting::CW_Peak q;
+        q.Position = s.tool_x[j], q.Intensity = s.tool_y[j], q.Flags = {0, 1, 0, 0};
+        c.calc.search_fit.Peaks.push_back(q);
+      }
+      store_peak_list(c, *w, b, false);
+    } else {
+      store_list(c, *w);
+    }
   }
   end_tool(c);
 }
@@ -131,9 +194,26 @@ void remove_end(Cardomex& c) {
       if (std::find(s.tool_marked.begin(), s.tool_marked.end(), i) == s.tool_marked.end())
         kept.x.push_back(w->x[i]), kept.y.push_back(w->y[i]);
     kept.npts = static_cast<int>(kept.x.size());
-    if (kept.npts > 0) {
+    const bool peaks = peak_list_edit(c);
+    if (kept.npts > 0 && peaks) {
+      std::vector<float> b;
+      for (int i = 0; i < w->npts; ++i)
+        if (std::find(s.tool_marked.begin(), s.tool_marked.end(), i) == s.tool_marked.end())
+          b.push_back(i < static_cast<int>(c.calc.background_pic.size()) ? c.calc.background_pic[i] : 0.0f);
+      *w = kept;
+      store_peak_list(c, *w, b, true);
+    } else if (kept.npts > 0) {
       *w = kept;
       store_list(c, *w);
+    } else if (peaks) {
+      Calc_State& k = c.calc;
+      k.position_pic.clear(), k.intensite_pic.clear(), k.background_pic.clear(), k.search_fit.Peaks.clear();
+      c.nb_selected_points = 0;
+      for (int id : {113, 417, 418, 419}) rwkit::change_menu_item_enable(id, false);
+      if (k.search_pattern == c.nb_patterns) c.nb_patterns -= 1;
+      k.search_pattern = 0;
+      k.search_peaks_on = false;
+      if (c.selected_pattern > c.nb_patterns) c.selected_pattern = c.nb_patterns;
     } else {
       (s.series_background ? s.background_x : s.select_point_x).clear();
       (s.series_background ? s.background_y : s.select_point_y).clear();

@@ -319,6 +319,10 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
     why = " => The final Chi2 is not a number: no result file written";
     return 0;
   }
+  if (f.Chi2 < 1.0e-6f) {  // a fit this exact is taken as failed
+    why = " => The final Chi2 is below 1e-6: no result file written";
+    return 0;
+  }
   m.listing = out.str();
   return 1;
 }
@@ -464,10 +468,16 @@ void cwl_fit_from_control_file(Cardomex& c) {
     return;
   std::vector<Cwl_Block> blocks;
   std::string why;
-  if (!read_cwl_control_file(pik, blocks, why)) {
-    message(c, why, "Cardomex message: ");
+  // The blocks before a bad one are fitted and keep their results; the
+  // bad one is named after them.
+  std::string bad;
+  if (!read_cwl_control_file(pik, blocks, bad) && blocks.empty()) {
+    message(c, bad, "Cardomex message: ");
     return;
   }
+  const auto tell_bad = [&] {
+    if (!bad.empty()) message(c, bad, "Cardomex message: ");
+  };
   m.fit_input_file = pik;
   const bool fits = std::any_of(blocks.begin(), blocks.end(), [](const Cwl_Block& b) { return b.Jobt <= 2; });
   std::vector<float> x, y, s;
@@ -480,7 +490,7 @@ void cwl_fit_from_control_file(Cardomex& c) {
     c.current_file = data;
     c.current_format = format;
     lecture_fichier(c);
-    if (!c.data_read_ok || c.nb_patterns < 1) return;
+    if (!c.data_read_ok || c.nb_patterns < 1) return tell_bad();
     const Pattern& p = c.pat[c.nb_patterns - 1];
     x.assign(p.x.begin(), p.x.begin() + p.npts);
     y.assign(p.y.begin(), p.y.begin() + p.npts);
@@ -506,6 +516,7 @@ void cwl_fit_from_control_file(Cardomex& c) {
     any = true;
   }
   m.control_file_mode = false;
+  tell_bad();
   if (!any || !fits) return;
   // The fitted profile on screen.
   reinitialisation(c);

@@ -64,7 +64,7 @@ std::string cwl_file_code(const std::string& data_file);
 std::string cwl_result_file(const std::string& data_file);
 
 // The blocks of a control file; false with the file, the line and what is
-// wrong (nothing is fitted then).
+// wrong, `blocks` then holding the blocks read before the bad one.
 bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& blocks, std::string& why);
 // Data format of the program for a control file's Inst code (-1: none).
 int cwl_format_of_inst(int inst);

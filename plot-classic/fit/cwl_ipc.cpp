@@ -30,9 +30,9 @@ void instrumental(Cardomex& c, float tt, float& hg, float& hl) {
     std::vector<float> d2;
     const int n = r.n_ireso_4;
     mg::Second_Derivative(r.X_IRESO_4, r.HG_IRESO_4, n, d2);
-    mg::Splint(r.X_IRESO_4, r.HG_IRESO_4, d2, n, tt, hg);
+    mg::Splint(r.X_IRESO_4, r.HG_IRESO_4, d2, n, tt, hg, spline_coincidence);
     mg::Second_Derivative(r.X_IRESO_4, r.HL_IRESO_4, n, d2);
-    mg::Splint(r.X_IRESO_4, r.HL_IRESO_4, d2, n, tt, hl);
+    mg::Splint(r.X_IRESO_4, r.HL_IRESO_4, d2, n, tt, hl, spline_coincidence);
     return;
   }
   if (r.IRESO == -1) c.irf.tch_eta = c.dlg.irf_x + c.dlg.irf_y * tt + c.dlg.irf_z * tt * tt;

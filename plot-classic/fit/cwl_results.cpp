@@ -451,7 +451,7 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
     for (int k = 0; k < f.Nact; ++k) {
       const float pos = f.Vector.Values[first_of_peak(f, k)];
       if (!(pos > lo && pos < hi)) continue;
-      pf::CW_Peak_Curve(f, k, x, one);
+      pf::CW_Peak_Curve(f, k, x, one, 25);  // the sub-profile's window
       for (int i = 0; i < n; ++i) one[i] += f.Bgr[i];
       const std::string name = "peak_" + std::to_string(k + 1) + ".xy";
       const std::string path = path_of(name);

@@ -191,15 +191,16 @@ void irf_calculation(Cardomex& c) {
   g << range << "\n", l << range << "\n", h << range << "\n";
   std::vector<float> g2, l2;
   if (table) {
-    TELK_Math_General::Spline(r.X_IRESO_4, r.HG_IRESO_4, r.n_ireso_4, 1.0e31f, 1.0e31f, g2);
-    TELK_Math_General::Spline(r.X_IRESO_4, r.HL_IRESO_4, r.n_ireso_4, 1.0e31f, 1.0e31f, l2);
+    // ends clamped to the slopes of the end chords
+    TELK_Math_General::Second_Derivative(r.X_IRESO_4, r.HG_IRESO_4, r.n_ireso_4, g2);
+    TELK_Math_General::Second_Derivative(r.X_IRESO_4, r.HL_IRESO_4, r.n_ireso_4, l2);
   }
   for (int i = static_cast<int>(r.irf_min); i <= static_cast<int>(r.irf_max); ++i) {
     const float tt = static_cast<float>(i);
     float hg = 0, hl = 0;
     if (table) {
-      TELK_Math_General::Splint(r.X_IRESO_4, r.HG_IRESO_4, g2, r.n_ireso_4, tt, hg);
-      TELK_Math_General::Splint(r.X_IRESO_4, r.HL_IRESO_4, l2, r.n_ireso_4, tt, hl);
+      TELK_Math_General::Splint(r.X_IRESO_4, r.HG_IRESO_4, g2, r.n_ireso_4, tt, hg, spline_coincidence);
+      TELK_Math_General::Splint(r.X_IRESO_4, r.HL_IRESO_4, l2, r.n_ireso_4, tt, hl, spline_coincidence);
     } else {
       if (k == -1) r.tch_eta = s.irf_x + s.irf_y * tt + s.irf_z * tt * tt;
       calcul_hg_hl(c, tt, hg, hl);

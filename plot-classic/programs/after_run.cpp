@@ -14,12 +14,14 @@ namespace cardomex {
 
 namespace {
 
-// The run's profile file beside its control file: CODE_1.prf for several patterns.
+// The run's profile file beside its control file: CODE_1.prf when the
+// control file says NPATT above 1.
 std::string run_profile(const Cardomex& c) {
   const std::string code = platform::path_before_first_dot(c.pcr_file);
+  const bool numbered = c.zandrovi_run.multi_pattern && c.zandrovi_run.npatt > 1;
   std::string prf;
   for (const char* e : {".prf", ".PRF"}) {
-    const std::string n = code + (c.zandrovi_run.multi_pattern ? "_1" : "") + e;
+    const std::string n = code + (numbered ? "_1" : "") + e;
     if (platform::file_exists(n)) prf = n;
   }
   return prf;
@@ -88,23 +90,28 @@ bool append_pcr_history(Cardomex& c, const std::string& pcr, const std::string& 
 
 void after_zandrovi(Cardomex& c) {
   const Outside_Programs& p = c.programs;
+  bool read_ok = true;
   if (p.plot_prf_after_run) {
     const std::string prf = run_profile(c);
+    trace_dernier_fichier_prf(c, prf);
     if (!prf.empty()) {
-      trace_dernier_fichier_prf(c, prf);
-      if (!c.data_read_ok) return;  // the reader has said why
-      if (c.zandrovi_run.multi_pattern) numbered_prf_series(c);
+      read_ok = c.data_read_ok;  // the reader has said why
+      if (read_ok && c.zandrovi_run.multi_pattern && c.zandrovi_run.npatt > 1) numbered_prf_series(c);
     }
   }
   const std::string pcr = trim(c.pcr_file);
-  if ((p.edit_pcr_after_run || p.edit_new_after_run) && !pcr.empty()) {
+  if (!read_ok) {
+    // no editor after a profile that did not read; the structure viewer all the same
+  } else if ((p.edit_pcr_after_run || p.edit_new_after_run) && !pcr.empty()) {
     std::string file;
     if (p.edit_pcr_after_run && (file = existing(c, pcr)).empty()) return;
     if (p.edit_new_after_run) {
       const std::string dot = platform::file_extension(pcr);
       if ((file = existing(c, pcr.substr(0, pcr.size() - dot.size()) + ".new")).empty()) return;
     }
-    start_editor(c, {program_entry(c, 3, "xdg-open"), file});
+    std::vector<std::string> argv{program_entry(c, 3, "xdg-open"), file};
+    if (!console_arguments(c, 3, argv)) return;
+    start_editor(c, argv);
   } else if (p.ovrin_after_run && !pcr.empty()) {
     start_editor(c, {program_entry(c, 8, "ovrin"), pcr});
   }

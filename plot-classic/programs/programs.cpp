@@ -23,6 +23,15 @@ void log_line(Cardomex& c, const std::string& text) {
 
 }  // namespace
 
+bool console_arguments(Cardomex& c, int row, std::vector<std::string>& argv) {
+  const std::string kind = u_case(trim(c.programs.version[static_cast<std::size_t>(row - 1)]));
+  if (kind.empty() || kind[0] != 'D') return true;
+  std::vector<std::string> more;
+  if (!get_dos_arguments(c, row, more)) return false;
+  argv.insert(argv.end(), more.begin(), more.end());
+  return true;
+}
+
 std::string program_entry(const Cardomex& c, int row, const std::string& fallback) {
   const std::string p = trim(c.programs.path[static_cast<std::size_t>(row - 1)]);
   return p.empty() ? fallback : p;
@@ -53,8 +62,10 @@ void run_zandrovi(Cardomex& c) {
   std::string pcr = name;
   Cardomex::Zandrovi_Run run;
   if (tail == "new") {
-    // The chosen .new becomes the control file; the old one is kept as .pcr.bak.
-    pcr = stem + "pcr";
+    // The chosen .new becomes the control file named up to its first "."
+    // (a.b.new gives a.pcr); the old one is kept as .pcr.bak.
+    const auto dot = name.find('.');
+    pcr = (dot == std::string::npos ? std::string() : name.substr(0, dot + 1)) + "pcr";
     if (!copy_new_over_pcr(c, name, pcr)) return;
     run.copy_source = name, run.copy_target = pcr;
   } else if (tail != "pcr") {
@@ -64,11 +75,19 @@ void run_zandrovi(Cardomex& c) {
   }
   const std::string code = platform::path_before_first_dot(pcr);
   c.pcr_file = c.working_directory + pcr;
-  const auto head = Refinement_Job::Scan_Control_File_Head(pcr);
+  // The title, then "!", "W_PAT" and "NPATT" lines; the job is the first
+  // integer of the first other line.
+  const auto scan = Refinement_Job::Scan_Control_File_Head(pcr, Refinement_Job::Head_After_Title{.After_Title = true});
+  const auto& head = scan.Head;
   if (!head.Read) {
     message(c, "! " + pcr + " \"OPEN file\" error", "Cardomex message:");
     return;
   }
+  if (scan.Job_Error) {
+    message(c, "! " + pcr + ": the job number cannot be read", "Cardomex message: ERROR in file " + pcr);
+    return;
+  }
+  if (!scan.Job_Found) return;  // the file ends before its job line
   std::string data;
   if (head.Job != 2 && head.Job != 3 && head.Job != -3 && !head.Multi_Pattern) {
     bool numbered = false;
@@ -95,7 +114,9 @@ void run_zandrovi(Cardomex& c) {
   }
   if (c.pcr_history) append_pcr_history(c, pcr, code);  // a history that fails is named, the run goes on
   const std::string program = program_entry(c, 1, "wzdvk");
-  const auto argv = Refinement_Job::Main_Program_Arguments(program, code, data);
+  auto argv = Refinement_Job::Main_Program_Arguments(program, code, data);
+  // A console entry ("DOS version (n)") asks for its n argument files.
+  if (!console_arguments(c, 1, argv)) return;
   std::string line = "\"" + program + "\"";
   for (std::size_t i = 1; i < argv.size(); ++i) line += " " + argv[i];
   c.redo_command = line;
@@ -110,19 +131,26 @@ void run_zandrovi(Cardomex& c) {
   }
   run.argv = argv;
   run.multi_pattern = head.Multi_Pattern;
+  run.npatt = scan.Npatt;
   c.zandrovi_run = run;
   after_zandrovi(c);
 }
 
 void trace_dernier_fichier_prf(Cardomex& c, const std::string& prf) {
-  reinitialisation(c);
-  c.current_file = prf;
-  c.current_format = 101;
-  lecture_rietveld_file(c);
-  if (!c.data_read_ok) return;
-  c.zoom_active = c.range_from_command = false;
-  dessin(c);
-  modification_menus(c);
+  if (!prf.empty() && platform::file_exists(prf)) {
+    reinitialisation(c);
+    c.current_file = prf;
+    c.current_format = 101;
+    lecture_rietveld_file(c);
+    if (c.data_read_ok) {
+      c.zoom_active = c.focus_active = c.range_from_command = false;
+      dessin(c);
+    }
+    modification_menus(c);
+  } else {
+    c.data_read_ok = false;
+  }
+  rwkit::change_menu_item_enable(703, false);  // "&Reload Rietveld file"
 }
 
 bool program_command(Cardomex& c, int id) {

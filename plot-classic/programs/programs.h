@@ -21,6 +21,9 @@ void trace_dernier_fichier_prf(Cardomex& c, const std::string& prf);
 // The path of a fixed entry of the settings' programs (1 wzdvk, 2 zdvk,
 // 3 editor, 4 marbix, 5 habrinel, 6 treor, 7 ito, 8 ovrin), else the default.
 std::string program_entry(const Cardomex& c, int row, const std::string& fallback);
+// An entry of the kind "DOS version (n)" (first letter "D"): its n argument
+// files asked in selectors and appended to argv; false when one is cancelled.
+bool console_arguments(Cardomex& c, int row, std::vector<std::string>& argv);
 // A program started from its argument vector without waiting; one not found
 // is named in a box (shell/dispatch.cpp).
 void start_suite_program(Cardomex& c, const std::vector<std::string>& argv);

@@ -10,6 +10,7 @@
 #include "plot-classic/dialogs/dialog_state.h"
 #include "plot-classic/programs/indexing_sources.h"
 #include "plot-classic/programs/programs.h"
+#include "plot-classic/readers/control_file.h"
 
 namespace cardomex {
 
@@ -149,6 +150,11 @@ void edit_file(Cardomex& c, int id) {
       if (id == 905) cardomex_ins_text(c, "2. From a .PIK file", "3. Handling mode", 19, 16);
       if (id == 909) habrinel_ins_affichage(c);
     }
+    // A control file gives the reflection generation its cell, wavelength and group.
+    if (platform::file_extension(l_case(name)) == ".pcr") {
+      c.pcr_file = trim(file);
+      for (const char* key : {"CELL", "WAVE", "SPACE_GROUP"}) read_pcr_file(c, c.pcr_file, key);
+    }
     start_suite_program(c, {program_entry(c, 3, "xdg-open"), trim(file)});
     return;
   }
@@ -266,7 +272,10 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   item(21, EDIT_TEXT, "10", 75, 140, 40);
   item(22, OK_BUTTON, "OK", 50, 165);
   item(23, CANCEL_BUTTON, "Cancel", 150, 165);
-  if (dialog_box(d, {"Input parameters for TREOR", std::nullopt, 300, 185}) != 1) return false;
+  if (dialog_box(d, {"Input parameters for TREOR", std::nullopt, 300, 185}) != 1) {
+    close_treor_guide();
+    return false;
+  }
   Treor_Values v;
   v.title = trim(d[1].text).substr(0, 64);
   if (d[3].options.state) choice = 2;
@@ -291,6 +300,7 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   v.doublet = c.dlg.peak_detection_mode;
   f.treor = platform::path_before_first_dot(trim(v.data_file)) + ".inp";
   if (!write_checked(c, f.treor, treor_text(v, peaks))) return false;
+  close_treor_guide();
   message(c, f.treor + " file has been created", "Cardomex message:");
   const int yes_no = rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION);
   if (message(c, "Edit WTREOR90 input file ?", "", yes_no) == rwkit::IDYES)

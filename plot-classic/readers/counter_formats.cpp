@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/readers/readers.h"
 
@@ -35,12 +36,6 @@ void refuse(Cardomex& c, const std::string& what, std::size_t line) { refuse_at_
 // Where a file that ends too soon is refused: its last line.
 std::size_t last_line(const std::vector<std::string>& lines) { return lines.empty() ? 0 : lines.size() - 1; }
 
-// The next line that is not blank, from k on; lines.size() when none.
-std::size_t next_filled(const std::vector<std::string>& lines, std::size_t k) {
-  while (k < lines.size() && trim(lines[k]).empty()) ++k;
-  return k;
-}
-
 // The points into pattern nb_patterns, the first Max_Points of them when
 // there are more (after the notice).
 void keep(Cardomex& c, std::vector<float> x, std::vector<float> y, int npts) {
@@ -57,58 +52,87 @@ void keep(Cardomex& c, std::vector<float> x, std::vector<float> y, int npts) {
 
 bool counter_format(int n) { return n == 54 || n == 55; }
 
-void data_format54(Cardomex& c, const std::vector<std::string>& lines, std::size_t first) {
-  std::size_t k = next_filled(lines, first);
-  if (k >= lines.size() || u_case(lines[k]).find("DETEC. MOVE") == std::string::npos)
-    return refuse(c, "! Erroneous format: no \"DETEC. MOVE\" header line !", std::min(k, last_line(lines)));
-  k = next_filled(lines, k + 1);
-  std::vector<float> range;
-  if (k >= lines.size() || !line_reals(lines[k], range) || range.size() < 3)
-    return refuse(c, "Error reading the 2theta range (start, step, end)", std::min(k, last_line(lines)));
-  const float start = range[0], step = range[1], end = range[2];
-  const double steps = (static_cast<double>(end) - start) / step;
-  if (!(step > 0) || !(end >= start) || !(steps < 1.0e8))
-    return refuse(c, "! Erroneous 2theta range: start, step, end !", k);
-  const int npts = static_cast<int>(std::lround(steps)) + 1;
-  const int kept = std::min(npts, c.max_points);
-  std::vector<float> x, y, v;
-  x.reserve(static_cast<std::size_t>(kept)), y.reserve(static_cast<std::size_t>(kept));
-  int got = 0;
-  for (++k; k < lines.size() && got < npts; ++k) {
-    v.clear();
-    if (!line_reals(lines[k], v)) return refuse(c, "Error reading the counts", k);
-    if (got + static_cast<int>(v.size()) > npts) return refuse(c, "! More counts than the 2theta range holds !", k);
-    for (float count : v) {
-      if (got < kept) x.push_back(start + static_cast<float>(got) * step), y.push_back(count);
-      ++got;
-    }
-  }
-  if (got < npts)
-    return refuse(c, "! The file ends after " + std::to_string(got) + " of its " + std::to_string(npts) + " counts !",
-                  last_line(lines));
-  for (; k < lines.size(); ++k)
-    if (!trim(lines[k]).empty()) return refuse(c, "! More counts than the 2theta range holds !", k);
-  keep(c, std::move(x), std::move(y), npts);
+namespace {
+
+// One fixed field of a line; blank past its end.
+std::string field(const std::string& line, std::size_t from, std::size_t width) {
+  return from < line.size() ? line.substr(from, width) : std::string();
 }
 
+// The start of a PSD scan, in hundredths of a degree, from its header: for
+// 400 cells columns 19-25 of line 7 plus 343 minus 22300, for 800 cells the
+// 8 columns that begin 12 after the start of "DETEC. MOVE" on line 6.
+bool psd_start(const std::vector<std::string>& lines, int cells, float& start, std::size_t& bad_line) {
+  if (cells == 400) {
+    bad_line = 6;
+    float v = 0;
+    if (lines.size() < 7 || !fortran_io::read_F(field(lines[6], 18, 7), 0, v)) return false;
+    start = v + 343.0f - 22300.0f;
+    return true;
+  }
+  bad_line = 5;
+  if (lines.size() < 6) return false;
+  const auto at = lines[5].find("DETEC. MOVE");
+  return at != std::string::npos && fortran_io::read_F(field(lines[5], at + 12, 8), 0, start);
+}
+
+}  // namespace
+
+// A position-sensitive detector of 400 or 800 cells: a title, six lines,
+// then lines of an I3 and eight F9 counts; the start from the header, the
+// step 0.2 or 0.1 degree.
+void data_format54(Cardomex& c, const std::vector<std::string>& lines, std::size_t first) {
+  if (first + 7 > lines.size()) return refuse(c, "! Erroneous format: a title and six header lines expected !", last_line(lines));
+  c.title = trim(lines[first]);
+  std::vector<float> y;
+  std::size_t k = first + 7;
+  for (; k < lines.size(); ++k) {
+    if (trim(lines[k]).empty()) continue;
+    long long n = 0;
+    if (!fortran_io::read_I(field(lines[k], 0, 3), n)) return refuse(c, "Error reading the counts", k);
+    for (std::size_t j = 0; j < 8; ++j) {
+      float v = 0;
+      if (!fortran_io::read_F(field(lines[k], 3 + 9 * j, 9), 0, v) || !std::isfinite(v))
+        return refuse(c, "Error reading the counts", k);
+      y.push_back(v);
+    }
+  }
+  const int cells = static_cast<int>(y.size());
+  if (cells != 400 && cells != 800)
+    return refuse(c, "! " + std::to_string(cells) + " cells: a PSD file holds 400 or 800 !", last_line(lines));
+  float start = 0;
+  std::size_t bad = 0;
+  if (!psd_start(lines, cells, start, bad)) return refuse(c, "! Erroneous format: no start angle in the header !", bad);
+  start *= 0.01f;  // hundredths of a degree
+  const float step = cells == 400 ? 0.2f : 0.1f;
+  std::vector<float> x(y.size());
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = start + static_cast<float>(i) * step;
+  if (cells > c.max_points) x.resize(static_cast<std::size_t>(c.max_points)), y.resize(x.size());
+  keep(c, std::move(x), std::move(y), cells);
+}
+
+// One counter, angles in hundredths of a degree: after the line beginning
+// "FILE" and six more, records of the angle, three integers and the count.
 void read_format55_data(Cardomex& c, const std::vector<std::string>& lines, std::size_t first) {
-  std::size_t k = next_filled(lines, first);
-  int npts = 0;
-  const auto head = k < lines.size() ? free_items(lines[k]) : std::vector<std::string>{};
-  if (head.size() != 1 || !read_int(head[0], npts) || npts < 1)
-    return refuse(c, "Erroneous format !", std::min(k, last_line(lines)));
-  const int kept = std::min(npts, c.max_points);
+  std::size_t k = first;
+  while (k < lines.size() && lines[k].compare(0, 4, "FILE") != 0) ++k;
+  if (k >= lines.size())
+    return refuse_at_line(c, "=> Erroneous format !", last_line(lines), " => Erroneous format !",
+                          "Cardomex message: one-counter scan");
+  k += 7;
   std::vector<float> x, y, v;
-  x.reserve(static_cast<std::size_t>(kept)), y.reserve(static_cast<std::size_t>(kept));
-  int got = 0;
-  for (++k; k < lines.size() && got < npts; ++k) {
+  int records = 0;
+  for (; k < lines.size(); ++k) {
     if (trim(lines[k]).empty()) continue;
     v.clear();
-    if (!line_reals(lines[k], v) || v.size() < 2) return refuse(c, "! Problem !", k);
-    if (got++ < kept) x.push_back(v[0]), y.push_back(v[1]);
+    if (!line_reals(lines[k], v) || v.size() < 5) {
+      refuse_at_line(c, "! Problem !", k, " => ! Problem !");
+      return;
+    }
+    if (records++ < c.max_points) x.push_back(0.01f * v[0]), y.push_back(v[4]);
   }
-  if (got < npts) return refuse(c, "! Problem !", last_line(lines));
-  keep(c, std::move(x), std::move(y), npts);
+  if (records == 0) return refuse(c, "! Problem !", last_line(lines));
+  keep(c, std::move(x), std::move(y), records);
 }
 
 }  // namespace cardomex

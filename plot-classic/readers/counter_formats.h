@@ -1,16 +1,19 @@
-// cardomex's readers of two counter files of the raw-data formats: the
-// V83/V96 counter file (54, ".00") and the 4X8 scan file (55).  Both are
-// read after the leading comment lines ("!", "#", "REM", blank), which the
-// dispatcher has passed and decoded (a wavelength among them is kept).
+// cardomex's readers of two raw-data formats: a position-sensitive
+// detector of 400 or 800 cells (54, ".00") and a one-counter scan with its
+// angles in hundredths of a degree (55).  Both are read after the leading
+// comment lines ("!", "#", "REM", blank), which the dispatcher has passed
+// and decoded (a wavelength among them is kept).
 //
-// Format 54:  a line holding "DETEC. MOVE" (any case; the rest of the line
-//             is free text), then a line with 2theta start, step and end
-//             (free format), then the counts in free format over as many
-//             lines as needed, one count a step from start to end:
-//             nint((end - start) / step) + 1 counts.
-// Format 55:  a line with the number of points n (a whole number), then n
-//             lines of 2theta and count (free format; values after the two
-//             first are ignored).
+// Format 54:  a title line (the plot title), six header lines, then lines
+//             of an I3 and eight F9 counts (a short line gives zeros).
+//             400 cells: step 0.2, the start from columns 19-25 of the
+//             file's line 7, plus 343 minus 22300; 800 cells: step 0.1,
+//             the start from the 8 columns that begin 12 after "DETEC.
+//             MOVE" on line 6; both in hundredths of a degree.  Any other
+//             number of cells is refused.
+// Format 55:  lines up to one beginning "FILE", six more, then records of
+//             the angle (hundredths of a degree), three integers and the
+//             count (free format).
 //
 // Both give one pattern, sigma sqrt|count| (1 when that is 1e-5 or less).
 // A file holding more points than Max_Points gives the point-limit notice

@@ -1,8 +1,11 @@
 // Counts or counts per second of UXD and XRDML files.
 #include "plot-classic/readers/counts_per_second.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
@@ -15,26 +18,58 @@ namespace {
 
 bool xrdml(const Cardomex& c) { return l_case(platform::file_extension(trim(c.current_file))) == ".xrdml"; }
 
-// What the header of a UXD file says beyond its points: a data block of
-// counts per second ("_CPS", "_2THETACPS"), the drive of its first scan and
-// whether a second scan follows.
+// What the header of a UXD file says beyond its points: for every data
+// block, whether it holds counts per second ("_CPS", "_2THETACPS") and the
+// step time in force there (as the header lines before it left it; 0 when
+// none was given yet); the drive, sample, date and wavelengths of the file.
 struct Uxd_Head {
-  bool in_cps = false, more_scans = false;
-  std::string drive;
+  std::vector<bool> cps;
+  std::vector<float> step_time;
+  std::string drive, sample, date;
+  bool sample_given = false, date_given = false;
+  float wl1 = 0, wl2 = 0, ratio = 0;
+  bool wl1_given = false, wl2_given = false, ratio_given = false;
+  bool in_cps() const { return !cps.empty() && cps.front(); }
+  bool more_scans() const { return cps.size() > 1; }
 };
+
+std::string value_of(const std::string& l) {
+  const auto eq = l.find('=');
+  std::string v = eq == std::string::npos ? l : l.substr(eq + 1);
+  if (!v.empty() && v.back() == '\r') v.pop_back();
+  return v;
+}
+
+bool number_of(const std::string& l, float& v) {
+  const auto items = free_items(value_of(l));
+  return !items.empty() && read_real(items[0], v);
+}
 
 Uxd_Head uxd_head(const std::string& path) {
   Uxd_Head h;
   std::ifstream in(path, std::ios::binary);
-  int blocks = 0;
+  float t = 0;
   for (std::string l; std::getline(in, l);) {
     const bool cps = l.rfind("_CPS", 0) == 0 || l.rfind("_2THETACPS", 0) == 0;
     if (cps || l.rfind("_COUNTS", 0) == 0 || l.rfind("_2THETACOUNTS", 0) == 0) {
-      if (++blocks == 1) h.in_cps = cps;
-      else return h.more_scans = true, h;
+      h.cps.push_back(cps);
+      h.step_time.push_back(t);
+      continue;
     }
-    if (blocks == 0 && l.rfind("_DRIVE", 0) == 0 && l.find('=') != std::string::npos) {
-      auto words = free_items(l.substr(l.find('=') + 1));
+    if (l.rfind("_STEPTIME", 0) == 0) {
+      number_of(l, t);
+    } else if (l.rfind("_DATEMEASURED", 0) == 0) {
+      if (!h.date_given) h.date = trim(value_of(l)), h.date_given = true;
+    } else if (l.rfind("_SAMPLE=", 0) == 0) {
+      if (!h.sample_given) h.sample = trim(value_of(l)), h.sample_given = true;
+    } else if (l.rfind("_WLRATIO", 0) == 0) {
+      if (!h.ratio_given) h.ratio_given = number_of(l, h.ratio);
+    } else if (l.rfind("_WL1", 0) == 0) {
+      if (!h.wl1_given) h.wl1_given = number_of(l, h.wl1);
+    } else if (l.rfind("_WL2", 0) == 0) {
+      if (!h.wl2_given) h.wl2_given = number_of(l, h.wl2);
+    } else if (h.cps.empty() && l.rfind("_DRIVE", 0) == 0 && l.find('=') != std::string::npos) {
+      auto words = free_items(value_of(l));
       if (words.empty()) continue;
       std::string d = words[0];
       if (!d.empty() && d.front() == '\'') d.erase(0, 1);
@@ -44,6 +79,56 @@ Uxd_Head uxd_head(const std::string& path) {
   }
   return h;
 }
+
+// The sample, date, wavelengths and drive of the file into the plot.
+void uxd_header_items(Cardomex& c, const Uxd_Head& head) {
+  if (head.sample_given) c.title = head.sample;
+  if (head.date_given) measure_date() = head.date;
+  if (head.wl1_given) c.default_wavelength = head.wl1;
+  if (head.wl2_given) c.default_wavelength2 = head.wl2;
+  if (head.ratio_given) c.wavelength_ratio = head.ratio;
+  // Phi and omega scans: their own axis, the legend from the file.
+  if (head.drive == "PHI" || head.drive == "OMEGA") {
+    const bool phi = head.drive == "PHI";
+    c.x_legend = phi ? "Phi (deg.)" : "Omega (deg.)";
+    c.x_space = phi ? 8 : 6;
+    c.x_is_2theta = false;
+    c.legends_changed = true;
+  } else if (head.drive == "COUPLED") {
+    c.x_space = 1;
+  }
+}
+
+// The question (unless the settings or the start answer it); false when it
+// is cancelled.
+bool ask_cps(Cardomex& c, const std::string& tail) {
+  const bool quiet = c.command_line_plot || (c.command_file_mode && nobody_to_answer());
+  if (quiet || c.data_cps_defined) return true;
+  int cps = c.data_cps ? 1 : 0;
+  dialog_box_cps(c, cps, platform::file_name_part(trim(c.current_file)) + tail);
+  if (!c.dlg.dialog_accepted) {
+    c.data_read_ok = false;
+    return false;
+  }
+  c.data_cps = cps != 0;
+  return true;
+}
+
+// The points of p in the unit asked, from counts or counts per second.
+void convert(bool data_cps, bool in_cps, float t, Pattern& p) {
+  if (!in_cps && !data_cps) return;  // counts as read, sigma sqrt of them
+  for (int i = 0; i < p.npts; ++i) {
+    float& y = p.y[i];
+    float s = 0;
+    if (in_cps && data_cps) s = std::sqrt(std::fabs(t * y)) / t;
+    else if (in_cps) y *= t, s = std::sqrt(std::fabs(y));
+    else if (data_cps) s = std::sqrt(std::fabs(y)) / t, y /= t;
+    else s = std::sqrt(std::fabs(y));
+    p.sig[i] = s > 1e-5f ? s : 1.0f;
+  }
+}
+
+const char* const no_step_time = " \"STEP_TIME\" item not defined in the .UXD file !";
 
 // The counting time of the first scan of an XRDML file ("<commonCountingTime
 // ...>t</commonCountingTime>"); 0 when there is none.
@@ -67,51 +152,49 @@ bool counts_question_format(const Cardomex& c) {
   return (c.current_format == 9 && ext != ".dql") || (c.current_format == 13 && ext == ".xrdml");
 }
 
+std::string& measure_date() {
+  static std::string date;
+  return date;
+}
+
 bool counts_per_second(Cardomex& c, float t) {
-  const bool quiet = c.command_line_plot || (c.command_file_mode && nobody_to_answer());
-  if (!quiet && !c.data_cps_defined) {
-    int cps = c.data_cps ? 1 : 0;
-    dialog_box_cps(c, cps, platform::file_name_part(trim(c.current_file)) + (xrdml(c) ? " :" : " !"));
-    if (!c.dlg.dialog_accepted) {
-      c.data_read_ok = false;
-      return false;
-    }
-    c.data_cps = cps != 0;
-  }
+  if (!ask_cps(c, xrdml(c) ? " :" : " !")) return false;
   const Uxd_Head head = xrdml(c) ? Uxd_Head{} : uxd_head(trim(c.current_file));
-  const bool in_cps = head.in_cps;
+  // the file's own step time, not a default of the reading
+  if (!xrdml(c)) t = head.step_time.empty() ? 0.0f : head.step_time.front();
   if (xrdml(c) && c.data_cps) t = xrdml_counting_time(trim(c.current_file));
   if (c.data_cps && t < 1e-6f) {
-    message(c, xrdml(c) ? " \"commonCountingTime\" item not defined in the .XRDML file !"
-                        : " \"STEP_TIME\" item not defined in the .UXD file !",
+    message(c, xrdml(c) ? " \"commonCountingTime\" item not defined in the .XRDML file !" : no_step_time,
             "Cardomex message: ");
     c.data_read_ok = false;
     return false;
   }
-  // Phi and omega scans: their own axis, the legend from the file.
-  if (head.drive == "PHI" || head.drive == "OMEGA") {
-    const bool phi = head.drive == "PHI";
-    c.x_legend = phi ? "Phi (deg.)" : "Omega (deg.)";
-    c.x_space = phi ? 8 : 6;
-    c.x_is_2theta = false;
-    c.legends_changed = true;
-  } else if (head.drive == "COUPLED") {
-    c.x_space = 1;
-  }
-  if (head.more_scans)
+  if (!xrdml(c)) uxd_header_items(c, head);
+  if (head.more_scans())
     message(c, " ! Only the first scan of this multiple scan file can be displayed  !",
             "Cardomex message: " + trim(c.current_file));
   Pattern& p = c.pat[c.nb_patterns - 1];
   p.counting_time = t;
-  if (!in_cps && !c.data_cps) return true;  // counts as read, sigma sqrt of them
-  for (int i = 0; i < p.npts; ++i) {
-    float& y = p.y[i];
-    float s = 0;
-    if (in_cps && c.data_cps) s = std::sqrt(std::fabs(t * y)) / t;
-    else if (in_cps) y *= t, s = std::sqrt(std::fabs(y));
-    else if (c.data_cps) s = std::sqrt(std::fabs(y)) / t, y /= t;
-    else s = std::sqrt(std::fabs(y));
-    p.sig[i] = s > 1e-5f ? s : 1.0f;
+  convert(c.data_cps, head.in_cps(), t, p);
+  return true;
+}
+
+bool uxd_scans_counts_per_second(Cardomex& c) {
+  if (!ask_cps(c, " !")) return false;
+  const Uxd_Head head = uxd_head(trim(c.current_file));
+  const int n = std::min<int>(c.nb_patterns, static_cast<int>(head.cps.size()));
+  for (int k = 0; k < n; ++k)
+    if (c.data_cps && head.step_time[static_cast<std::size_t>(k)] < 1e-6f) {
+      message(c, no_step_time, "Cardomex message: ");
+      c.data_read_ok = false;
+      return false;
+    }
+  uxd_header_items(c, head);
+  for (int k = 0; k < n; ++k) {
+    Pattern& p = c.pat[static_cast<std::size_t>(k)];
+    const float t = head.step_time[static_cast<std::size_t>(k)];
+    p.counting_time = t;
+    convert(c.data_cps, head.cps[static_cast<std::size_t>(k)], t, p);
   }
   return true;
 }

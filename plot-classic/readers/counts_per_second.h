@@ -6,7 +6,9 @@
 // second ("_CPS", "_2THETACPS") is turned into counts without it; an XRDML
 // file's time is the counting time of its first scan.  A UXD file of phi or
 // omega scans ("_DRIVE") is plotted on that axis; one of several scans read
-// as a single scan says that only the first is shown.
+// as a single scan says that only the first is shown.  "_SAMPLE=" gives the
+// plot title, "_DATEMEASURED" the measurement date, "_WL1", "_WL2" and
+// "_WLRATIO" the wavelengths; a file without "_STEPTIME" has no step time.
 #pragma once
 
 #include "plot-classic/shell/cardomex.h"
@@ -19,5 +21,10 @@ bool counts_question_format(const Cardomex& c);
 // the question and the conversion with the UXD step time (an XRDML file's is
 // looked up); false after a cancelled question or a missing time.
 bool counts_per_second(Cardomex& c, float step_time);
+// The same for every scan of a UXD file read whole (format 56, patterns 1
+// to nb_patterns), each scan with its own form and step time.
+bool uxd_scans_counts_per_second(Cardomex& c);
+// The measurement date of the last UXD file ("_DATEMEASURED").
+std::string& measure_date();
 
 }  // namespace cardomex

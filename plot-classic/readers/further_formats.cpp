@@ -8,6 +8,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/model/mic_file_read.h"
 #include "platform/os.h"
+#include "plot-classic/readers/counts_per_second.h"
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/library_record.h"
 #include "plot-classic/readers/readers.h"
@@ -129,6 +130,7 @@ void read_scans(Cardomex& c) {
   c.nb_patterns = c.nb_selected_patterns = m;
   c.selected_pattern = 1;
   c.data_read_ok = true;
+  if (c.current_format == 56 && !uxd_scans_counts_per_second(c)) c.data_read_ok = false;
 }
 
 // Formats 201 to 204: the reflections of a micro-structure file (.mic) or of

@@ -13,6 +13,11 @@ void move_room(V& from, V& to) {
 
 }  // namespace
 
+float& mean_detector_number() {
+  static float m = 1.0f;
+  return m;
+}
+
 TELK_Pattern_Files::Diffraction_Pattern& library_record() {
   static TELK_Pattern_Files::Diffraction_Pattern d;
   TELK_Pattern_Files::Diffraction_Pattern fresh;

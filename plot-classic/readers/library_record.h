@@ -15,5 +15,9 @@ TELK_Pattern_Files::Diffraction_Pattern& library_record();
 void take_points(Pattern& p, TELK_Pattern_Files::Diffraction_Pattern& d, int n);
 // The pattern in its initial state, its tables empty but keeping their room.
 void clear_pattern(Pattern& p);
+// The mean number of counters a point of the last file of the multi-counter
+// formats 3 and 7 (1 at start and after a reset): the instrument-format-0
+// export multiplies the counts by it.
+float& mean_detector_number();
 
 }  // namespace cardomex

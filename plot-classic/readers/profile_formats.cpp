@@ -81,8 +81,16 @@ bool read_rietan(Cardomex& c, Lines& L, Profile& P) {
         if (reals(l, v, 5) < 5) return fail(c, L, "Error readind X, Y, background values");
         P.x.push_back(v[0]), P.yobs.push_back(v[1]), P.ycalc.push_back(v[2]);
       }
-    } else if (l.rfind("WAVES/O xrefl, yrefl", 0) == 0 || l.rfind("WAVES/O xppp", 0) == 0 ||
-               l.rfind("WAVES Excrg", 0) == 0) {
+    } else if (l.rfind("WAVES Excrg", 0) == 0) {
+      // an excluded region: its lower and upper limits, each with a value not used
+      if (!begin_block(c, L)) return false;
+      float lo[2], hi[2];
+      if (!L.get(l) || reals(l, lo, 2) < 1) return fail(c, L, "Error reading \"ALOW Ydiff\" line !");
+      if (!L.get(l) || reals(l, hi, 2) < 1) return fail(c, L, "Error reading \"AHIGH Ydiff\" line !");
+      P.excluded.emplace_back(std::min(lo[0], hi[0]), std::max(lo[0], hi[0]));
+      while (L.get(l) && l.rfind("END", 0) != 0) {
+      }
+    } else if (l.rfind("WAVES/O xrefl, yrefl", 0) == 0 || l.rfind("WAVES/O xppp", 0) == 0) {
       if (!begin_block(c, L)) return false;
       while (L.get(l) && l.rfind("END", 0) != 0) {
       }
@@ -378,7 +386,8 @@ bool read_xrf(Cardomex& c, Lines& L, Profile& P, std::vector<float>& diff, std::
     if (k == 0) P.title = trim(l);
   }
   int n = 0, peaks = 0;
-  if (L.next >= L.text.size() || !count_after_colon(L.text[L.next++], n)) return fail(c, L, "! Erroneous format !");
+  if (L.next >= L.text.size()) return fail(c, L, "Error reading line 5: number of points");
+  if (!count_after_colon(L.text[L.next++], n)) return fail(c, L, "! Erroneous format !");
   if (L.next >= L.text.size() || !count_after_colon(L.text[L.next++], peaks))
     return fail(c, L, "Error reading line 6: number of peaks");
   if (L.next++ >= L.text.size()) return fail(c, L, "Error reading line 7");
@@ -455,6 +464,7 @@ bool read_jana(Cardomex& c, Lines& L, Profile& P) {
   if (new_form) {
     if (v.size() < 5) return fail(c, L, first_line);
     P.tof = v[2] == 1 || v[2] == 2, P.energy = v[2] == 3;
+    if (v[2] == 2) P.x_space = 3;
     const long long phases = v[3];
     if (phases == 0) return fail(c, L, first_line);
     if (phases > 15) return fail(c, L, "Max. number of phases > 15 !");
@@ -581,7 +591,7 @@ void store_profile(Cardomex& c, Profile& P) {
   c.x_is_tof = P.tof;
   c.x_is_energy = P.energy;
   c.x_is_2theta = !P.tof && !P.energy;
-  c.x_space = 1;
+  c.x_space = P.x_space;
   Dialog_State& s = c.dlg;
   s.nb_excluded_regions = 0;
   for (const auto& [lo, hi] : P.excluded)

@@ -30,6 +30,7 @@ struct Profile {
   std::string title;
   bool with_background = false;
   bool tof = false, energy = false;
+  int x_space = 1;  // 3: the x of a time-of-flight file are d-spacings (Jana's abscissa kind 2)
   float wavelength = 0;
   std::vector<float> sigma;  // of the observed points, when the file gives them
   std::vector<std::pair<float, float>> excluded;  // regions left out of the fit

@@ -114,7 +114,12 @@ void get_header_info(Cardomex& c, const std::string& line) {
     v.push_back(a);
   }
   if (v.empty()) return;
-  p.wavelength = v[0];
+  p.wavelength = v[0];  // lambda1, the pattern's own
+  // Three numbers are lambda1, lambda2 and their ratio; a lambda1 of zero
+  // gives the copper pair.
+  const bool one = items.size() == 1, three = items.size() == 3 && v.size() == 3;
+  if (three) c.default_wavelength2 = v[1], c.wavelength_ratio = v[2];
+  if ((one || three) && v[0] < 1.0e-6f) c.default_wavelength2 = 1.544390f, c.wavelength_ratio = 0.5f;
 }
 
 }  // namespace
@@ -128,11 +133,8 @@ void store(Pattern& p, std::vector<float> x, std::vector<float> y, std::vector<f
 
 namespace {
 
-// The time-of-flight check after a read of formats 1 and 16.
-void check_tof(Cardomex& c) {
-  const Pattern& p = c.pat[c.nb_patterns - 1];
-  if (p.npts == 0) return;
-  const float x1 = p.x[0];
+// The time-of-flight check after a read of formats 1 and 16, on the first x.
+void check_tof(Cardomex& c, float x1) {
   if ((x1 <= 180 && c.x_is_tof) || (x1 > 180 && !c.x_is_tof && !c.multi_column_read && c.nb_patterns != 1)) {
     message(c, "! Constant wavelength data cannot be mixed with time of flight data !",
             "Cardomex message: " + trim(c.current_file));
@@ -144,6 +146,11 @@ void check_tof(Cardomex& c) {
   } else if (x1 > 180) {
     c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
   }
+}
+
+void check_tof(Cardomex& c) {
+  const Pattern& p = c.pat[c.nb_patterns - 1];
+  if (p.npts > 0) check_tof(c, p.x[0]);
 }
 
 // Formats read by the library's pattern readers, by the main program's word.
@@ -224,6 +231,19 @@ void read_with_library(Cardomex& c, const char* word) {
   if (d.npts > n) increase_maxpoints(c, d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
   take_points(p, d, n);
+  if (c.current_format == 3 || c.current_format == 7) {
+    // the counters of each point, from sigma = sqrt(|y| / counters)
+    double sum = 0;
+    for (int i = 0; i < p.npts; ++i) {
+      const double y = std::fabs(p.y[i]), s = p.sig[i];
+      sum += y > 1e-5 && s > 1e-5 ? std::max(1.0, std::round(y / (s * s))) : 1.0;
+    }
+    mean_detector_number() = p.npts > 0 ? static_cast<float>(sum / p.npts) : 1.0f;
+  }
+  // the files of these formats give their own sigmas or counter numbers
+  if (c.current_format == 3 || c.current_format == 4 || c.current_format == 5 || c.current_format == 7 ||
+      c.current_format == 8 || c.current_format == 10)
+    p.raw_sigma = true;
   for (int i = 0; i < p.npts; ++i) p.sig[i] = p.sig[i] > 1e-5f ? p.sig[i] : sigma_of(p.y[i]);
   if (titled_format(c.current_format) && !trim(d.title).empty()) c.title = trim(d.title);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
@@ -246,6 +266,12 @@ void name_pattern(Cardomex& c) {
       c.pat[k - 1].file.short_name = buf;
       c.pat[k - 1].file.file_name = trim(c.current_file);
       c.pat[k - 1].file.format_number = c.current_format;
+    }
+    const bool quiet = c.command_line_plot || (c.command_file_mode && nobody_to_answer());
+    if (c.nb_patterns < 81 && !quiet) {  // which columns to plot
+      c.dlg.columns_file = true;
+      dialog_box_select_files(c);
+      c.dlg.columns_file = false;
     }
   } else if (c.current_format == 57 || c.current_format == 11) {
     // the scans keep the labels of their reflections, the banks their names
@@ -404,6 +430,12 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
                                          " numbers: one point (x, y and sigma or more columns) a line is read !");
   if (items >= 4) {
     c.multi_column_read = true;
+    c.data_read_ok = true;
+    if (!x.empty()) check_tof(c, x.front());  // before the columns take the patterns
+    if (!c.data_read_ok) {
+      c.multi_column_read = false;
+      return;
+    }
     if (items - 1 > c.max_patterns) {
       // The columns replace the plot: the tables are made large enough for all of them.
       c.max_patterns = items - 1;
@@ -466,17 +498,19 @@ void lecture_fichier(Cardomex& c) {
   }
   const int before = c.nb_patterns, selected_before = c.nb_selected_patterns;
   if (!c.file_list_mode) {
-    if (c.multi_column_read) {
-      c.nb_patterns = 0;  // the columns of the last file are replaced
-      c.nb_selected_patterns = 0;
+    // After the columns of a file the next read takes no new slot: it
+    // replaces the last column and keeps the others.
+    if (!c.multi_column_read) {
+      c.nb_patterns += 1;
+      c.nb_selected_patterns += 1;
     }
-    c.nb_patterns += 1;
-    c.nb_selected_patterns += 1;
     if (c.nb_selected_patterns == 1) c.selected_pattern = 1;
     c.room_for_results = c.nb_patterns + 2 != c.max_patterns;
   }
+  const bool columns_before = c.multi_column_read;
   c.multi_column_read = false;
   Pattern& p = c.pat[c.nb_patterns - 1];
+  const Pattern replaced = columns_before ? p : Pattern{};  // back again when the read fails
   clear_pattern(p);
   p.file.file_name = c.current_file;
   p.file.format_number = c.current_format;
@@ -507,6 +541,10 @@ void lecture_fichier(Cardomex& c) {
   if (!c.data_read_ok) {
     c.nb_patterns = before;
     c.nb_selected_patterns = selected_before;
+    if (columns_before && !c.multi_column_read && before >= 1) {
+      c.pat[before - 1] = replaced;
+      c.multi_column_read = true;
+    }
     return;
   }
   name_pattern(c);
@@ -593,7 +631,7 @@ void lecture_rietveld_file(Cardomex& c) {
   TELK_Profile_Files::PRF_Reflections r;
   bool error = false;
   std::string why;
-  TELK_Profile_Files::Read_Prf_File(c.current_file, d, r, error, why);
+  TELK_Profile_Files::Read_Prf_File(c.current_file, d, r, error, why, true);  // counts in 5 columns throughout
   if (error || d.npts <= 1) {
     if (d.npts == 1 && !error) {
       message(c, "! Erroneous format: NPTS = 1 !", "Cardomex message: " + c.current_file);

@@ -40,6 +40,29 @@ bool make_room(Cardomex& c, int n) {
   return true;
 }
 
+// The pattern a list curve goes to: after the curves of sequential lists in
+// memory when `add` (the list chosen again), else pattern 1 of a fresh plot.
+Pattern& list_curve_slot(Cardomex& c, bool add) {
+  const bool curves = c.nb_patterns >= 1 && std::all_of(c.pat.begin(), c.pat.begin() + c.nb_patterns,
+                                                        [](const Pattern& p) { return p.file.format_number == -10; });
+  if (add && curves && make_room(c, 1)) {
+    Pattern& q = c.pat[static_cast<std::size_t>(c.nb_patterns)];
+    q = Pattern{};
+    ++c.nb_patterns;
+    return q;
+  }
+  reinitialisation(c);
+  c.nb_patterns = 1;
+  c.pat[0] = Pattern{};
+  return c.pat[0];
+}
+
+// The counters after a list curve became pattern nb_patterns: every curve shown.
+void list_curve_shown(Cardomex& c) {
+  c.nb_selected_patterns = c.selected_pattern = c.nb_patterns;
+  for (int k = 1; k <= c.nb_patterns; ++k) c.pat[static_cast<std::size_t>(k - 1)].trace = true;
+}
+
 void show(Cardomex& c) {
   c.zoom_active = c.range_from_command = false;
   c.legends_changed = true;
@@ -172,10 +195,9 @@ bool read_hkl_list(Cardomex& c, const std::string& file, std::vector<std::string
 
 // The curve of one reflection and quantity as a new pattern.
 void plot_reflection(Cardomex& c, const std::vector<std::string>& labels,
-                     const std::vector<std::vector<Reflection_Point>>& blocks) {
+                     const std::vector<std::vector<Reflection_Point>>& blocks, bool add) {
   Series_State& s = series_state();
-  reinitialisation(c);
-  Pattern& q = c.pat[0];
+  Pattern& q = list_curve_slot(c, add);
   const int r = s.selected_item;
   for (const auto& b : blocks) {
     if (r > static_cast<int>(b.size())) continue;
@@ -198,7 +220,7 @@ void plot_reflection(Cardomex& c, const std::vector<std::string>& labels,
   c.y_legend = s.hkl_quantity == "intensity" ? "Intensity (arb. units)"
                : s.hkl_quantity == "position" ? "Bragg position"
                                               : "FWHM (\xc2\xb0)";
-  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  list_curve_shown(c);
   c.data_read_ok = true;
   show(c);
 }
@@ -221,6 +243,8 @@ void lecture_seq_file(Cardomex& c) {
     message(c, "! " + s.seq_file + ": no NEW_REFINEMENT block !", Msg);
     return;
   }
+  s.first_data_file = trim(t.Blocks.front().Data_File);
+  if (t.Blocks.size() > 1) s.last_data_file = trim(t.Blocks.back().Data_File);
   int bck = 0;
   for (const auto& p : t.Blocks.front().Parameters) bck += p.Name.rfind("Bck_", 0) == 0;
   if (bck > 0)
@@ -248,8 +272,10 @@ void lecture_seq_file(Cardomex& c) {
     curves.emplace_back();
     curves.back().file.file_name = first.Parameters[i].Name;
   }
+  // x is the external parameter; the choice of the dialog may turn it into
+  // the file numbers afterwards.
   for (const auto& b : t.Blocks) {
-    const float x = static_cast<float>(s.use_file_order ? b.Number : b.Parameter);
+    const float x = static_cast<float>(b.Parameter);
     const auto add = [&](std::size_t ci, double y, double sig) {
       curves[ci].x.push_back(x);
       curves[ci].y.push_back(static_cast<float>(y));
@@ -453,9 +479,8 @@ Mic_List g_mic;
 
 // One curve over the data files (x the file number) as pattern 1.
 void plot_file_curve(Cardomex& c, const std::string& name, const std::vector<std::pair<int, Distance_Value>>& points,
-                     const std::string& title, const std::string& y_legend) {
-  reinitialisation(c);
-  Pattern& q = c.pat[0];
+                     const std::string& title, const std::string& y_legend, bool add) {
+  Pattern& q = list_curve_slot(c, add);
   for (const auto& [k, v] : points) {
     q.x.push_back(static_cast<float>(k));
     q.y.push_back(v.value);
@@ -469,12 +494,12 @@ void plot_file_curve(Cardomex& c, const std::string& name, const std::vector<std
   c.error_bars = q.sigma;
   c.title = title;
   c.y_legend = y_legend;
-  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  list_curve_shown(c);
   c.data_read_ok = true;
   show(c);
 }
 
-void plot_distance(Cardomex& c) {
+void plot_distance(Cardomex& c, bool add) {
   const Series_State& s = series_state();
   const int d = s.selected_item;
   std::vector<std::pair<int, Distance_Value>> points;
@@ -485,10 +510,10 @@ void plot_distance(Cardomex& c) {
       points.emplace_back(k, l[static_cast<std::size_t>(d - 1)]);
   }
   const std::string label = trim(g_distances.labels[static_cast<std::size_t>(d - 1)]);
-  plot_file_curve(c, label, points, "dist_" + label, "distance (\xc3\x85)");
+  plot_file_curve(c, label, points, "dist_" + label, "distance (\xc3\x85)", add);
 }
 
-void plot_mic(Cardomex& c) {
+void plot_mic(Cardomex& c, bool add) {
   const Series_State& s = series_state();
   const int r = s.selected_item;
   const bool size = s.hkl_quantity != "Max_strain";
@@ -500,7 +525,7 @@ void plot_mic(Cardomex& c) {
     if (!std::isnan(v)) points.push_back({j, {true, v, 0.0f}});
   }
   const std::string label = trim(g_mic.labels[static_cast<std::size_t>(r - 1)]);
-  plot_file_curve(c, label, points, label, size ? "size (\xc3\x85)" : "strain (%% x10000)");
+  plot_file_curve(c, label, points, label, size ? "size (\xc3\x85)" : "strain (%% x10000)", add);
 }
 
 // The phase number of "<code>_<k>_<ending>", empty when none.
@@ -519,6 +544,8 @@ void show_list_buttons(Cardomex& c, const std::string& kind) {
 
 void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file) {
   Series_State& s = series_state();
+  // a list of the kind shown chosen again: its curve follows those in memory
+  const bool again = s.list_kind == kind;
   using namespace rwkit;
   const DialogFont courier{"Courier New", kind == "mic" ? 11 : 10};
   const auto list_item = [&](DialogItem& it, const std::vector<std::string>& labels) {
@@ -546,7 +573,7 @@ void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     s.list_kind = kind;
     s.list_file = file;
     const std::string legend = trim(d[2].text);
-    plot_distance(c);
+    plot_distance(c, again);
     if (c.x_legend != "File order" && !legend.empty()) c.x_legend = legend;
     dessin(c);
     show_list_buttons(c, "dist");
@@ -576,7 +603,7 @@ void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     s.list_kind = kind;
     s.list_file = file;
     const std::string legend = trim(d[4].text);
-    plot_mic(c);
+    plot_mic(c, again);
     if (c.x_legend != "File order") c.x_legend = legend;
     dessin(c);
     show_list_buttons(c, "hkl");
@@ -603,7 +630,7 @@ void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   const std::string legend = trim(d[5].text);
   s.list_kind = kind;
   s.list_file = file;
-  plot_reflection(c, g_labels, g_blocks);
+  plot_reflection(c, g_labels, g_blocks, again);
   c.x_legend = c.x_legend == "File order" || legend.empty() ? c.x_legend : legend;
   dessin(c);
   show_list_buttons(c, "hkl");
@@ -626,9 +653,9 @@ void plot_next_item(Cardomex& c, int step, bool distances) {
   if (next < 1 || next > static_cast<int>(count)) return;  // the first or the last: nothing redrawn
   s.selected_item = next;
   const std::string legend = c.x_legend;
-  if (s.list_kind == "hkl") plot_reflection(c, g_labels, g_blocks);
-  else if (s.list_kind == "mic") plot_mic(c);
-  else plot_distance(c);
+  if (s.list_kind == "hkl") plot_reflection(c, g_labels, g_blocks, false);
+  else if (s.list_kind == "mic") plot_mic(c, false);
+  else plot_distance(c, false);
   if (c.x_legend != "File order") c.x_legend = legend;
   dessin(c);
 }

@@ -64,6 +64,9 @@ void write_lists(Cardomex& c, const Series_Answers& a, int width, const std::str
       const std::string dat = data_name(s, n, width), result = platform::file_stem(dat) + suffix;
       if (std::ifstream in{result}) {
         o << "#\n#  PCR file: " << trim(a.pcr_file) << "\n#  DAT file: " << dat << '\n' << head << result << '\n';
+        // the temperature of the loaded pattern n, when it has one
+        if (n >= 1 && n <= c.nb_patterns && c.pat[static_cast<std::size_t>(n - 1)].temperature > 0.01f)
+          o << "#  TEMPERATURE: " << fio::write_F(c.pat[static_cast<std::size_t>(n - 1)].temperature, 7, 2) << '\n';
         for (std::string l; std::getline(in, l);) {
           while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
           o << l << '\n';

@@ -85,6 +85,9 @@ struct Font_Spec {
   int handle = 0;
 };
 
+// A spline interval shorter than this leaves the interpolated value as it was.
+inline constexpr float spline_coincidence = 1.0e-6f;
+
 inline constexpr int Font_Main_Title = 0, Font_X_Legend = 1, Font_Y_Legend = 2, Font_X_Grad = 3,
                      Font_Y_Grad = 4, Font_File_Name = 5, Font_Hkl = 6, Font_Dialog = 7;
 
@@ -199,6 +202,7 @@ struct Cardomex {
   struct Zandrovi_Run {
     std::vector<std::string> argv;
     bool multi_pattern = false;
+    int npatt = 0;  // of the control file's "NPATT" line
     std::string copy_source, copy_target;  // the .new file copied over the control file first
   } zandrovi_run;
   // settings of those runs: the control file's history, the toolbar's folder, the .new copy notice

@@ -19,6 +19,7 @@
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/readers/buffer_files.h"
 #include "plot-classic/readers/cif_profile.h"
+#include "plot-classic/readers/counts_per_second.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/writers/exports.h"
 
@@ -56,7 +57,11 @@ void refresh_infos(Cardomex& c) {
   if (c.info_window && rwkit::window_exists(c.info_window)) rw_control(c, 116);
 }
 
-void zero_counters(Cardomex& c) { c.nb_calculated_patterns = 0; }
+// After a read: no calculated curve, no peak or background search result held.
+void zero_counters(Cardomex& c) {
+  c.nb_calculated_patterns = 0;
+  c.calc.search_peaks_on = c.calc.search_background_on = false;
+}
 
 // A warning box with its own log line (the box's text differs from it).
 void warn(Cardomex& c, const std::string& box, const std::string& log) {
@@ -668,7 +673,7 @@ std::vector<std::string> save_as_single_scans(Cardomex& c) {
         "! INITIAL .UXD FILE: " + data,
         fortran_io::format("(A,I4)", {Value{std::string("! SCAN #:            ")}, Value{static_cast<long long>(j)}}),
         "! ZANDROVI format:   INSTRM_10 (X,Y,sig)",
-        "! DATE:              ",
+        "! DATE:              " + trim(measure_date()),
         "! SAMPLE:            " + trim(c.title),
         "! DIFFRACTOMETER:    ",
         fortran_io::format("(A,3(2X,F10.5))", {Value{std::string("! WAVE (A):          ")}, Value{w},

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "kits/rwkit/rwkit.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/rietveld_options.h"
 
@@ -107,7 +108,9 @@ void modification_menus(Cardomex& c) {
       range(601, 612, true), range(616, 620, true), on({627});
       enable_submenu("&Smoothing", true);
       profile_fit_button(true);
-      if (c.x_space != 1 && c.x_space != 6 && c.x_space != 7) off({612}), profile_fit_button(false);
+      // data of the instrument formats can always be fitted
+      if (!c.header_features_read && c.x_space != 1 && c.x_space != 6 && c.x_space != 7)
+        off({612}), profile_fit_button(false);
       on({621, 622});
     } else {
       off({605, 610, 611, 612, 616, 627});
@@ -116,7 +119,7 @@ void modification_menus(Cardomex& c) {
       profile_fit_button(false);
       off({621, 622});
     }
-    set(613, xrf);
+    set(613, xrf || cwl_module(c).fit_requested);  // a fit result, or the fitting mode active
     off({626});
   } else {
     set(626, n == 1);

@@ -161,6 +161,7 @@ bool set_run_program(Outside_Programs& p, const std::string& line, const std::st
     if (name == row_keys[r]) {
       p.path[static_cast<std::size_t>(r)] = path;
       p.version[static_cast<std::size_t>(r)] = kind;
+      windows_or_dos_version(p, r + 1);  // "DOS version (n)": n argument files
       found = true;
       return true;
     }

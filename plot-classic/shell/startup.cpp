@@ -11,6 +11,7 @@
 #include "platform/os.h"
 #include "platform/settings.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/library_record.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/file_commands.h"
 #include "plot-classic/writers/plot_file.h"
@@ -27,32 +28,57 @@ std::string with_slash(std::string d) {
   return d;
 }
 
-// "[DIMENSIONS OF ARRAYS]": Max_Patterns, Max_Points, Max_Refl key lines.
+// "[DIMENSIONS OF ARRAYS]": the three lines after the title give, by their
+// place, Max_Patterns, Max_Points and Max_Refl, each the number between "="
+// and "!".  No settings file: 15, 15000 and 6000; a line without a number:
+// the default of its place; no section: the capacities in use.
 void get_dimensions_arrays(Cardomex& c) {
-  std::vector<platform::Settings_Line> lines;
-  if (!platform::read_settings_file(c.settings_file, lines, 132)) return;
-  struct Key {
+  struct Capacity {
     const char* name;
     int* target;
-    int low, high;
+    int fallback, low, high;
   };
-  const Key keys[3] = {{"Max_Patterns", &c.max_patterns, 4, 100000},
-                       {"Max_Points", &c.max_points, 10, 50000000},
-                       {"Max_Refl", &c.max_refl, 10, 10000000}};
-  for (const auto& l : lines)
-    for (const Key& k : keys) {
-      if (!platform::settings_key_is(l, k.name, true) || !l.has_value) continue;
-      std::string v = l.value;
-      const auto bang = v.find('!');
-      if (bang != std::string::npos) v = v.substr(0, bang);
-      int n = 0;
-      if (read_int(v, n) && n >= k.low && n <= k.high)
-        *k.target = n;
-      else
-        c.settings_problems.push_back(platform::file_name_part(c.settings_file) + ", line " + std::to_string(l.line) +
-                                      " (" + k.name + "): a whole number from " + std::to_string(k.low) + " to " +
-                                      std::to_string(k.high) + " expected; default used");
+  const Capacity caps[3] = {{"Max_Patterns", &c.max_patterns, 15, 4, 100000},
+                            {"Max_Points", &c.max_points, 50000, 10, 50000000},
+                            {"Max_Refl", &c.max_refl, 6000, 10, 10000000}};
+  if (!platform::file_exists(c.settings_file)) {
+    c.max_patterns = 15, c.max_points = 15000, c.max_refl = 6000;
+    return;
+  }
+  std::ifstream in(c.settings_file);
+  if (!in) {
+    c.max_patterns = 15, c.max_points = 50000, c.max_refl = 6000;
+    return;
+  }
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l.substr(0, 132));
+  std::size_t title = lines.size();
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    if (u_case(lines[k]).find("DIMENSIONS OF ARRAYS") != std::string::npos) {
+      const std::string t = trim(lines[k]);
+      if (t.empty() || (t[0] != '!' && t[0] != '#')) title = k;
+      break;  // a first match that is a comment counts as not found
     }
+  if (title == lines.size()) return;
+  for (std::size_t j = 0; j < 3; ++j) {
+    const Capacity& cap = caps[j];
+    *cap.target = cap.fallback;
+    const std::size_t k = title + 1 + j;
+    if (k >= lines.size()) continue;
+    std::string v = lines[k];
+    const auto eq = v.find('=');
+    if (eq != std::string::npos) v = v.substr(eq + 1);
+    const auto bang = v.find('!');
+    if (bang != std::string::npos) v = v.substr(0, bang);
+    int n = 0;
+    if (trim(v).empty() || !read_int(v, n)) continue;
+    if (n >= cap.low && n <= cap.high)
+      *cap.target = n;
+    else
+      c.settings_problems.push_back(platform::file_name_part(c.settings_file) + ", line " + std::to_string(k + 1) +
+                                    " (" + cap.name + "): a whole number from " + std::to_string(cap.low) + " to " +
+                                    std::to_string(cap.high) + " expected; default used");
+  }
 }
 
 int introduction_proc(Cardomex& c, rwkit::Target& paint) {
@@ -175,6 +201,7 @@ void allocate_arrays(Cardomex& c) {
 }
 
 void init_param(Cardomex& c) {
+  mean_detector_number() = 1.0f;
   c.nb_patterns = c.nb_selected_patterns = c.nb_calculated_patterns = c.selected_pattern = 0;
   c.data_read_ok = false;
   c.multi_column_read = c.file_list_mode = false;

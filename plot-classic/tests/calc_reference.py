@@ -54,11 +54,13 @@ x0, y0 = raw[:, 0], raw[:, 1]
 n0 = len(x0)
 
 # ---- Sum, average, difference of two patterns (the same file twice, the
-# second multiplied by 2 in y through the multiply dialog of one file)
+# second multiplied by 2 in y through the multiply dialogs of one file:
+# a particular file, its index 2, its coefficients)
 r, p, s = run(f"""read 1 {sic}
 read 1 {sic}
 select 2
 answer 2=1
+answer 2=2
 answer 4=2
 menu 604
 menu 601
@@ -70,13 +72,13 @@ menu 602
 print 3
 """)
 ref.check(np.allclose(p[3]["a"][:, 1], y0 - 2 * y0), "difference y1 - y2 (first choice)")
-r2, p2, _ = run(f"read 1 {sic}\nread 1 {sic}\nselect 2\nanswer 2=1\nanswer 4=2\nmenu 604\nmenu 601\nprint 3\n")
+r2, p2, _ = run(f"read 1 {sic}\nread 1 {sic}\nselect 2\nanswer 2=1\nanswer 2=2\nanswer 4=2\nmenu 604\nmenu 601\nprint 3\n")
 ref.check(p2[3]["name"] == "summed_curve" and np.allclose(p2[3]["a"][:, 1], 3 * y0), "sum = y + 2y")
-r3, p3, s3 = run(f"read 1 {sic}\nread 1 {sic}\nselect 2\nanswer 2=1\nanswer 4=2\nmenu 604\nmenu 603\nprint 3\nstate\n")
+r3, p3, s3 = run(f"read 1 {sic}\nread 1 {sic}\nselect 2\nanswer 2=1\nanswer 2=2\nanswer 4=2\nmenu 604\nmenu 603\nprint 3\nstate\n")
 ref.check(np.allclose(p3[3]["a"][:, 1], 1.5 * y0, rtol=1e-6), "average = 1.5 y")
 ref.check(s3["label"][:2] == ["Average", "curve:"], f"average label {s3['label']}")
 # Difference in the other order through the dialog's second choice.
-r4, p4, _ = run(f"read 1 {sic}\nread 1 {sic}\nselect 2\nanswer 2=1\nanswer 4=2\nmenu 604\nanswer 2=1\nmenu 602\nprint 3\n")
+r4, p4, _ = run(f"read 1 {sic}\nread 1 {sic}\nselect 2\nanswer 2=1\nanswer 2=2\nanswer 4=2\nmenu 604\nanswer 2=1\nmenu 602\nprint 3\n")
 ref.check(np.allclose(p4[3]["a"][:, 1], 2 * y0 - y0), "difference y2 - y1 (second choice)")
 # SUBSTRACT keyword: the second shown pattern from the first, no dialog.
 shifted = os.path.join(work, "shifted.dat")
@@ -198,7 +200,9 @@ cen = np.sum((yi[seg] - bg[seg]) * xi[seg]) / np.sum(yi[seg] - bg[seg])
 ref.check(abs(got[4] - cen) < 1e-4, f"integration centroid {got[4]} against numpy {cen}")
 ref.check(abs(got[5] - yi[seg].max()) < 1e-3, "maximum of intensity")
 ref.check(abs(got[6] - area / yi[seg].max()) < 1e-4, "integral breadth")
-results = open(os.path.join(work, "integration.txt")).read().splitlines()
+# the results file is named after the pattern: nacl01.dat gives nacl01._INT
+int_name = os.path.basename(nacl)[:os.path.basename(nacl).index(".") + 1] + "_INT"
+results = open(os.path.join(work, int_name)).read().splitlines()
 ref.check(len(results) == 2 and results[0].startswith("        Xlow       Xhigh"), f"results file {results}")
 r, p, s = run(f"read 1 {nacl}\nrange 30.5 33.5\nmenu 610\nstate\n")
 inside = (xi >= 30.5) & (xi <= 33.5)

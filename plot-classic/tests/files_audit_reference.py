@@ -356,15 +356,21 @@ if p is not None:
     same(p, x0, counts, floor1(np.sqrt(counts)), "DQL: points")
     ref.check(abs(float(head.get("wavelength", 0)) - 1.5418) < 1e-6, f"DQL: wavelength {head.get('wavelength')}")
 
-# Formats 54 and 55 (counter files): "DETEC. MOVE", range, counts; the point
-# count, then 2theta and count a line.
-f54 = write("run.00", "V83 DETEC. MOVE 12\n 10.0 0.1 12.5\n" + per_line(counts, 8, " %6d"))
-f55 = write("run.4x8", "%d\n" % x0.size + "".join("%.2f %d 7\n" % (a, b) for a, b in zip(x0, counts)))
-for fmt, path in ((54, f54), (55, f55)):
+# Formats 54 and 55: a position-sensitive detector of 400 cells (a title,
+# six header lines, rows of an I3 and eight F9 counts; its start in
+# hundredths of a degree from columns 19-25 of line 7, +343 -22300; step
+# 0.2) and a one-counter scan (a "FILE" line, six more, then the angle in
+# hundredths of a degree, three integers and the count).
+c400 = rng.integers(0, 5000, 400).astype(float)
+f54 = write("run.00", "PSD run\n" + "h\n" * 5 + " " * 18 + "%7d\n" % (1000 - 343 + 22300)
+            + "".join("%3d" % (i + 1) + "".join("%9d" % v for v in c400[8 * i:8 * i + 8]) + "\n" for i in range(50)))
+f55 = write("run.4x8", "FILE run\n" + "x\n" * 6
+            + "".join("%d 1 2 3 %d\n" % (round(a * 100), b) for a, b in zip(x0, counts)))
+for fmt, path, xs, ys in ((54, f54, 10.0 + 0.2 * np.arange(400), c400), (55, f55, x0, counts)):
     cases.append((fmt, path))
     p, _ = one(fmt, path, f"format {fmt}")
     if p is not None:
-        same(p, x0, counts, floor1(np.sqrt(counts)), f"format {fmt}: points")
+        same(p, xs, ys, floor1(np.sqrt(ys)), f"format {fmt}: points")
 
 # ---- The point limit: the notice and the first Max_Points points kept.
 for fmt, path in cases:

@@ -203,8 +203,9 @@ r, pats, head = read(202, os.path.join(data, "sample.whp"))
 ok = r.returncode == 0 and len(pats) == 1 and np.allclose(pats[0]["a"][:, :2], whp[:, :2], atol=1e-5)
 ref.check(ok, f"sample.whp: points against numpy ({r.stderr[-300:]})")
 
-# ---- Format 56: every scan of a UXD file against xyconv's blocks (counts per
-# second kept, as format 9 keeps them)
+# ---- Format 56: every scan of a UXD file against xyconv's blocks, read as
+# counts: the second scan's counts per second ("_CPS", 3 s a step) are
+# turned into counts
 r, pats, head = read(56, os.path.join(data, "scans.uxd"))
 ref.check(r.returncode == 0 and len(pats) == 2, f"scans.uxd: two scans ({r.stderr[-300:]})")
 if len(pats) == 2 and have_xyconv:
@@ -214,9 +215,12 @@ if len(pats) == 2 and have_xyconv:
               for b in out.split("### block")[1:]]
     for k, (p, b, t) in enumerate(zip(pats, blocks, (1.0, 3.0))):
         a = p["a"]
+        y = b[:, 1] * (t if k else 1.0)
+        sig = np.sqrt(np.abs(y))
+        sig[sig <= 1e-5] = 1.0
         ok = a.shape[0] == b.shape[0] and np.allclose(a[:, 0], b[:, 0], atol=1e-4) \
-            and np.allclose(a[:, 1], b[:, 1], rtol=1e-5) and p["name"] == f"scan_#{k + 1}" \
-            and np.allclose(a[:, 2], np.sqrt(np.abs(b[:, 1]) / (t if k else 1.0)), rtol=1e-5)
+            and np.allclose(a[:, 1], y, rtol=1e-5) and p["name"] == f"scan_#{k + 1}" \
+            and np.allclose(a[:, 2], sig, rtol=1e-5)
         ref.check(ok, f"scans.uxd: scan {k + 1} against xyconv")
 
 # ---- Fit-profile file (100) against numpy's reading of its fixed columns

@@ -101,6 +101,25 @@ for name, head, n, waves, three, code_col in cases:
     ref.check(np.allclose(p2[:, 1], ycalc, atol=1e-3), f"{name}: calculated points")
     ref.check(np.allclose(np.array(got_excluded), np.array(excluded), atol=1e-4), f"{name}: excluded {got_excluded}")
 
+# Abscissa kind 2 of the new form: time of flight in d-spacing (x space 3).
+jana("kind2.prf", "2 0 2 1 3", 3, 1, True, True)
+r = read("kind2.prf")
+ref.check(r.returncode == 0 and "# x_space 3" in r.stdout and "# tof 1" in r.stdout,
+          f"kind2.prf: time of flight in x space 3 ({r.stderr[-200:]})")
+
+# Rietan 2000 plot file (format 103): its excluded-region blocks are read,
+# the limits of one given upper first exchanged.
+rietan = ["IGOR", "WAVES/O twoth, yobs, ycal, delta, bg", "BEGIN"]
+rietan += [f" {10 + 0.1 * i:.4f} {100 + i:.1f} {99 + i:.1f} 1.0 5.0" for i in range(30)]
+rietan += ["END", "WAVES Excrg1", "BEGIN", " 11.05 0.0", " 10.55 0.0", "END",
+           "WAVES Excrg2", "BEGIN", " 12.10 0.0", " 12.40 0.0", "END", "X SetScale d 0,0,\"\", twoth"]
+with open(os.path.join(work, "rietan.pat"), "w") as f:
+    f.write("\n".join(rietan) + "\n")
+r = read("rietan.pat", 103)
+got_excluded = parse(r.stdout)[2] if r.returncode == 0 else []
+ref.check(r.returncode == 0 and np.allclose(np.array(got_excluded), [(10.55, 11.05), (12.10, 12.40)], atol=1e-4),
+          f"rietan.pat: excluded regions {got_excluded} ({r.stderr[-200:]})")
+
 # Block files: the first block read; bad files refused with the file and the line.
 with open(os.path.join(work, "new_one_wave.prf")) as f:
     good = f.read().split("\n")

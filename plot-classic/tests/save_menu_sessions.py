@@ -105,7 +105,9 @@ counts = np.array([int(v) for l in lines[step_line + 1:] for v in l.split()])
 ref.check(all(len(l.split()) == 10 for l in lines[step_line + 1:-1]) and len(lines[-1].split()) == 4,
           "ten integers a line, four on the last")
 grid = 20 + 0.2 * np.arange(124)
-want = np.floor(interpolate.CubicSpline(x2, y2, bc_type="natural")(grid) + 0.5)
+# the spline's end slopes are those of the end chords
+ends = ((1, (y2[1] - y2[0]) / (x2[1] - x2[0])), (1, (y2[-1] - y2[-2]) / (x2[-1] - x2[-2])))
+want = np.floor(interpolate.CubicSpline(x2, y2, bc_type=ends)(grid) + 0.5)
 ref.check(counts.size == 124 and np.abs(counts - want).max() <= 1, f"spline grid: worst {np.abs(counts - want).max()}")
 
 # ---- XYN: X_1, Y_1, Y_2 side by side; the shorter pattern's cells missing

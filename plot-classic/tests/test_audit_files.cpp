@@ -14,6 +14,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "plot-classic/readers/buffer_files.h"
+#include "plot-classic/readers/counts_per_second.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/tests/session_fixture.h"
@@ -218,6 +219,34 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   EXPECT_EQ(d.pat[0].y, (std::vector<float>{5, 6}));
   EXPECT_EQ(d.x_legend, "Phi (deg.)");
   EXPECT_EQ(d.x_space, 8);
+  done();
+  // Every scan (format 56): the question and each scan's own form; the
+  // sample, date and wavelengths of the header.
+  const std::string multi = write("m.uxd",
+                                  "_SAMPLE=quartz\n_DATEMEASURED=31-Dec-2026\n_WL1=1.5406\n_WL2=1.5444\n_WLRATIO=0.51\n"
+                                  "_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_STEPCOUNT=3\n_CPS\n50 32 0\n; scan 2\n"
+                                  "_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_STEPCOUNT=3\n_COUNTS\n100 64 0\n");
+  Cardomex e = run();
+  open_data(e, 56, multi, "button 3 0\n");
+  ASSERT_TRUE(e.data_read_ok);
+  ASSERT_EQ(e.nb_patterns, 2);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(e.pat[k].y, (std::vector<float>{100, 64, 0})) << k;
+    EXPECT_EQ(e.pat[k].sig, (std::vector<float>{10, 8, 1})) << k;
+  }
+  EXPECT_EQ(e.title, "quartz");
+  EXPECT_EQ(measure_date(), "31-Dec-2026");
+  EXPECT_FLOAT_EQ(e.default_wavelength2, 1.5444f);
+  EXPECT_FLOAT_EQ(e.wavelength_ratio, 0.51f);
+  done();
+  // No step time: counts per second cannot be given.
+  const std::string untimed = write("u.uxd", "_STEPSIZE=0.02\n_START=10.0\n_STEPCOUNT=3\n_COUNTS\n100 64 0\n");
+  for (const int format : {9, 56}) {
+    Cardomex g = run();
+    open_data(g, format, untimed, "field 2 0 1\nbutton 3 0\nbox 1 item not defined in the .UXD file !\n");
+    EXPECT_FALSE(g.data_read_ok) << format;
+    done();
+  }
 }
 
 // The menu's constant-time normalisation: its report window, the file

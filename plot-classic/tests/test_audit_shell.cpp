@@ -14,6 +14,7 @@
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace fs = std::filesystem;
@@ -481,6 +482,13 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
        {701, 706, 708, 709, 800, 801, 802, 402}, {211, 213, 216, 501, 707}},
       {"picked points on display", [](Cardomex& k) { k.nb_patterns = 2, k.nb_selected_patterns = 1, k.nb_selected_points = 3; },
        {417, 418, 419, 802}, {}},
+      {"instrument-format data in d",
+       [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1, k.x_space = 3, k.header_features_read = true; },
+       {612}, {}},
+      {"the fitting mode active",
+       [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1, cwl_module(k).fit_requested = true; }, {613}, {}},
+      {"no fitting mode", [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1, cwl_module(k).fit_requested = false; },
+       {}, {613}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -550,6 +558,33 @@ TEST_F(AuditShell, StartUpPathsFromTheEnvironment) {
   }
   unsetenv("CARDOMEX");
   unsetenv("ZANDROVI");
+}
+
+// The capacities at start-up: 15, 15000 and 6000 without a settings file;
+// else the three lines after the section title by their place, a line
+// without a number giving the default of its place.
+TEST_F(AuditShell, DimensionLinesReadByTheirPlace) {
+  setenv("CARDOMEX", dir.string().c_str(), 1);
+  fs::remove(dir / "cardomex.set");
+  {
+    Cardomex c;
+    ASSERT_TRUE(read_dimensions(c));
+    EXPECT_EQ(c.max_patterns, 15);
+    EXPECT_EQ(c.max_points, 15000);
+    EXPECT_EQ(c.max_refl, 6000);
+  }
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\n Max_Points = 7\n[DIMENSIONS OF ARRAYS]\n"
+                                         " Patterns     =       21    ! max. number of patterns\n"
+                                         " Max_Points   =      abc    ! max. number of data points\n"
+                                         "   77777\n";
+  {
+    Cardomex c;
+    ASSERT_TRUE(read_dimensions(c));
+    EXPECT_EQ(c.max_patterns, 21);
+    EXPECT_EQ(c.max_points, 50000);
+    EXPECT_EQ(c.max_refl, 77777);
+  }
+  unsetenv("CARDOMEX");
 }
 
 // Capacities beyond the memory: the array named, the program ended.

@@ -152,6 +152,25 @@ TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 100.0f);
 }
 
+// Multiply asks every coefficient before it changes anything: a Cancel in
+// the second dialog leaves the first pattern as it was; a particular
+// pattern is chosen by its index.
+TEST_F(Calc, MultiplyAsksEveryCoefficientFirst) {
+  Cardomex c = run_with({{{10, 500}, {11, 2500}}, {{10, 100}, {11, 200}}});
+  for (int k = 0; k < 2; ++k) c.pat[k].trace = true;
+  c.nb_selected_patterns = 2;
+  answer({ok(), ok({{4, "2"}}), {{}, Answer::End::Escape}});
+  EXPECT_EQ(rw_control(c, 604), 1);
+  done();
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 2500.0f);
+  answer({ok({{2, "1"}}), ok({{2, "2"}}), ok({{4, "3"}})});
+  EXPECT_EQ(rw_control(c, 604), 1);
+  done();
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 2500.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].y[1], 600.0f);
+  EXPECT_FLOAT_EQ(c.calc.total_coef_mult_Y[1], 3.0f);
+}
+
 TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   Cardomex c = run_with({{{5, 300}, {10, 300}, {15, 300}, {20, 300}, {25, 300}, {35, 300}}});
   c.use_sigmas = true;
@@ -177,6 +196,19 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   answer({});
   background_points_selection(c);
   done();
+}
+
+// A spline background through points with a repeated last abscissa: where
+// the bracketing interval is shorter than 1e-6 nothing is written (the
+// value stays 0), never a NaN.
+TEST_F(Calc, SplineBackgroundKeepsCoincidentInterval) {
+  Cardomex c = run_with({{{0.5f, 300}, {1.5f, 300}, {2.5f, 300}}});
+  Pattern& b = appended_pattern(c);
+  b.x = {0, 1, 2, 2}, b.y = {100, 110, 120, 130}, b.sig = {0, 0, 0, 0}, b.npts = 4;
+  c.nb_background_points = 4;
+  c.calc.background_X = b.x, c.calc.background_Y = b.y;
+  interpolate_background_points(c, 2);
+  EXPECT_EQ(c.pat[1].y[2], 0.0f);
 }
 
 TEST_F(Calc, IntegrationCases) {

@@ -247,7 +247,7 @@ TEST_F(Cellcalc, MolecularWeightDialogue) {
   EXPECT_NE(t.find(" >>> incorrect atomic symbol !!"), std::string::npos);
   // deuterium, a count of 2.5 (2 in the formula), counts of 0, -1 and text asked again
   t = run({"2", "d", "0", "-1", "two", "2.5", "o", "1"});
-  EXPECT_NE(t.find("       D            2.0080          2.50"), std::string::npos) << t;
+  EXPECT_NE(t.find("       D            2.0158          2.50"), std::string::npos) << t;
   EXPECT_NE(t.find(" >>> two is not a number"), std::string::npos);
   EXPECT_NE(t.find("D2O1\n"), std::string::npos);
   std::vector<Weight_Row> rows = {{"D", 2.00797f, 2.5f}, {"O", 15.9994f, 1}};
@@ -255,6 +255,9 @@ TEST_F(Cellcalc, MolecularWeightDialogue) {
   double w = 0;
   molecular_formula(rows, formula, w);
   EXPECT_NEAR(w, 2.5 * 2.00797 + 15.9994, 1e-4);
+  // the calculator's own weights: Ni 58.7, Ti 47.905, Zn 65.38 (171.985 in single precision)
+  t = run({"3", "ni", "1", "ti", "1", "zn", "1"});
+  EXPECT_NE(t.find(" >> Molecular weight (g):                  171.98\n"), std::string::npos) << t;
   // a negative number of types shows the result for no atoms
   t = run({"-2"});
   EXPECT_NE(t.find(" >> Molecular weight (g):                    0.00"), std::string::npos) << t;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
@@ -69,9 +70,11 @@ class CwlFit : public testing::Test {
     fs::remove_all(dir);
   }
   // A run holding one pattern: peaks (position, area, FWHM, eta) on 50 + 2 x
-  // from 20 to 40 degrees, 0.01 a step, written to `name` and read back.
+  // from 20 to 40 degrees, 0.01 a step, written to `name` and read back;
+  // unless `exact`, 0.05 sigma is added and taken off point by point, so
+  // that a fit does not end at a Chi2 of zero.
   Cardomex run(const std::vector<std::array<float, 4>>& peaks, const std::string& name = "made.xy",
-               bool doublet = false) {
+               bool doublet = false, bool exact = false) {
     Cardomex c;
     c.command_file_mode = true;
     allocate_arrays(c);
@@ -88,6 +91,7 @@ class CwlFit : public testing::Test {
           y += pv(x, p2, 0.5f * p[1], p[2], p[3]);
         }
       }
+      if (!exact) y += (i % 2 ? 0.05f : -0.05f) * std::sqrt(y);
       o << x << " " << y << "\n";
     }
     o.close();
@@ -245,6 +249,17 @@ TEST_F(CwlFit, SinglePeakFit) {
   EXPECT_EQ(fit_single_peak_procedure(c, "CMD", 45.0f, 50.0f), 1);
 }
 
+// An exact profile ends at a Chi2 below 1e-6: the fit fails and writes no file.
+TEST_F(CwlFit, ExactProfileIsAFailedFit) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}}, "exact.xy", false, true);
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  EXPECT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 1);
+  EXPECT_LT(m.fit.Chi2, 1.0e-6f);
+  for (const char* f : {"exact_PF.new", "exact_PF.XRF", "exact_PF.OUT", "exact_PF.REF", "exact_PF.RST"})
+    EXPECT_FALSE(fs::exists(dir / f)) << f;
+}
+
 // A Cu doublet: the ratio refined, the position that of K-alpha1.
 TEST_F(CwlFit, SingleDoubletFit) {
   Cardomex c = run({{{35.0f, 200.0f, 0.12f, 0.3f}}}, "dbl.xy", true);
@@ -306,6 +321,13 @@ TEST_F(CwlFit, FitCurvesAndPeakFiles) {
   float top = 0;
   for (int i = 0; i < p2.npts; ++i) top = std::max(top, p2.y[i]);
   EXPECT_GT(top, 100.0f + 0.8f * v[q + 1] / (m.fit.Work[1].Fwhm * 1.2f));
+  // A line counts only within 25 half-widths of its position: 3 degrees
+  // from peak 1 its curve is the background alone, 1 degree from peak 3 not.
+  const auto& p1 = c.pat[1];
+  ASSERT_EQ(p1.npts, static_cast<int>(m.fit.Bgr.size()));
+  EXPECT_NEAR(p1.x.back(), 28.0f, 1e-3);
+  EXPECT_FLOAT_EQ(p1.y.back(), m.fit.Bgr.back());
+  EXPECT_NE(c.pat[3].y.back(), m.fit.Bgr.back());
   // Again with two peaks: peak_3.xy of the first fit goes, peak_9.xy stays.
   setup(2);
   ASSERT_TRUE(cwl_profile_fitting(c, x, y, s, why)) << why;
@@ -510,4 +532,32 @@ TEST_F(CwlFit, MenuFitThenDialog) {
   EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], pos, 1e-4);
   EXPECT_EQ(m.fit.Vector.Values[0], 0.0f);
   rwkit::destroy_window(c.main_window);
+}
+
+// A control file whose second block is bad: the first block is fitted and
+// keeps its files; the bad block is named afterwards.
+TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  std::ofstream(dir / "two.pik") << "First block\n"
+                                    "  28.5 31.5  2 1 50 0 10 2 1\n"
+                                    "1.5406 1.5406\n"
+                                    "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                    "28.5 107.0 1\n31.5 113.0 1\n"
+                                    "30.0 100.0 0.0 0.0 1 1 1 1\n"
+                                    "Broken block\n"
+                                    "20.5 21.0\n";
+  cwl_module(c).command_line_mode = true;  // no question between cycles
+  wkit::Script s;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("selector " + (dir / "two.pik").string() + "\nselector " + (dir / "made.xy").string() +
+                                     "\nbox 1 two.pik, line 17: ! read ain, afin\n",
+                                 s, why))
+      << why;
+  wkit::set_script(s);
+  cwl_fit_from_control_file(c);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  for (const char* f : {"made_PF.new", "made_PF.XRF", "made_PF.OUT"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
+  const int p = cwl_module(c).fit.Nbac + 9;
+  EXPECT_NEAR(cwl_module(c).fit.Vector.Values[p], 30.0f, 1e-3);
 }

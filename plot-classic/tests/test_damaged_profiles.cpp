@@ -58,6 +58,8 @@ TEST(DamagedProfiles, RefusedWithTheirLine) {
       {"a CIF reflection index of 1e30", 105, "bad.cif", changed("sample_pd.cif", "2 2 0 1 1.92024", "2 1e30 0 1 1.92024"),
        "Error reading reflections in CIF file (bad.cif, line 371)"},
       {"a profile file cut after its title", 101, "bad.prf", "title\n  1  bad\n", "bad.prf      file (IPL2=+/- 3): "},
+      {"a fit-profile file cut before its point count", 100, "cut.xrf", "t\nf\n1\n1.54\n",
+       "Error reading line 5: number of points"},
       {"an older profile file cut after its title", 101, "old.prf", "title\n3111 x\n",
        "old.prf      file (IPL2 = 1): Error reading: THMAX,THMIN,STEP,IVERS"},
   };
@@ -227,4 +229,41 @@ TEST(DamagedData, CrOnlyLineEnds) {
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
+}
+
+// An older profile file (IPL2 = 1) of five phases: its counts line holds
+// ten fields of 5 columns, the last two phases with one propagation vector.
+TEST(DamagedProfiles, OlderProfileCountsInFiveColumns) {
+  auto I = [](int v, int w) {
+    std::string s = std::to_string(v);
+    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+  };
+  std::string t = "five phases\n3111 old\n  10.040  10.000  0.02000       3\n";
+  t += I(5, 3) + I(3, 7) + "   1.54056   1.54056   0.00000   0.00000   0.00000\n";
+  for (int v : {1, 1, 1, 1, 1, 0, 0, 0, 1, 1}) t += I(v, 5);
+  t += "\n  100.0   300.0   200.0 \n   98.0   310.0   190.0 \n";
+  for (int p = 1; p <= 5; ++p) t += I((p << 27) + (1 << 24) + (129 << 16) + (128 << 8) + 128, 10);
+  t += "\n";
+  for (int p = 1; p <= 5; ++p) t += "  10.020";
+  t += "\n       0\n   0.5000   0.0000   0.0000\n   0.0000   0.5000   0.0000\n";
+  t += "  0  0  0  1  1\n";
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_ipl2_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "five.prf", std::ios::binary) << t;
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  c.current_file = (dir / "five.prf").string();
+  c.current_format = 101;
+  std::ostringstream err;
+  std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+  lecture_rietveld_file(c);
+  std::cerr.rdbuf(before);
+  fs::remove_all(dir);
+  ASSERT_TRUE(c.data_read_ok) << err.str();
+  ASSERT_EQ(c.pat[3].npts, 5);
+  ASSERT_EQ(c.pat[3].kvec.size(), 5u);
+  EXPECT_EQ(c.pat[3].kvec[3], 1);
+  EXPECT_EQ(c.pat[3].kvec[4], 1);
 }

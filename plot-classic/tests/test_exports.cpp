@@ -609,3 +609,55 @@ TEST(CardomexExports, ColumnFilesOfASequentialRun) {
         << name;
   }
 }
+
+// A WAVE header line with one value sets lambda1, with three all of the
+// wavelengths; a zero lambda1 gives the defaults.
+TEST(CardomexExports, WaveHeaderLineReachesTheSavedWavelengths) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"! WAVE: 1.3000 1.3500 0.4", "! WAVE (A):      1.30000     1.35000     0.40000"},
+      {"! WAVE = 1.3000", "! WAVE (A):      1.30000     1.54439     0.50000"},
+      {"! WAVE = 0", "! WAVE (A):      1.54060     1.54439     0.50000"}};
+  for (const auto& [head, want] : cases) {
+    Here h;
+    std::string data = std::string(head) + "\n";
+    for (int i = 0; i < 11; ++i) data += std::to_string(20 + i) + ".0 " + std::to_string(100 + i) + "\n";
+    h.write("w.xy", data);
+    const std::string cmd = h.write("run.cmd", "FILE " + (h.dir / "w.xy").string() + " 1\nSAVE_AS_XY\n");
+    Cardomex c = quiet_run();
+    ASSERT_TRUE(run_command_file(c, cmd)) << head;
+    const auto xy = lines_of(h.dir / "w_xy.XY");
+    ASSERT_GE(xy.size(), 3u) << head;
+    EXPECT_EQ(xy[2], want) << head;
+  }
+}
+
+// A file of the multi-counter format 3 (two counters a point): its
+// INSTRM_0 export writes the counts as counted, twice those plotted, and
+// says so in its header.
+TEST(CardomexExports, Instrm0OfMultiCounterDataCounted) {
+  Here h;
+  std::string t = "10.0 0.1 11.0\n";
+  for (int i = 0; i < 11; ++i) {
+    char pair[16];
+    std::snprintf(pair, sizeof pair, "%2d%6d", 2, 100 + i);
+    t += pair;
+    if (i == 9) t += "\n";
+  }
+  h.write("run.dat", t + "\n");
+  const std::string cmd = h.write("run.cmd", "FILE " + (h.dir / "run.dat").string() + " 3\nSAVE_AS_INSTRM_0\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  ASSERT_EQ(c.pat[0].npts, 11);
+  EXPECT_FLOAT_EQ(c.pat[0].y[0], 100.0f);
+  EXPECT_TRUE(c.pat[0].raw_sigma);
+  const auto in0 = lines_of(h.dir / "run_INSTRM0.dat");
+  EXPECT_NE(std::find(in0.begin(), in0.end(), "!   Initial data have been multiplied by the mean number of detector"),
+            in0.end());
+  std::size_t k = 0;
+  while (k < in0.size() && (in0[k].empty() || in0[k][0] == '!')) ++k;
+  ASSERT_LT(k + 1, in0.size());
+  std::istringstream counts(in0[k + 1]);
+  long long first = 0;
+  ASSERT_TRUE(counts >> first) << in0[k + 1];
+  EXPECT_EQ(first, 200);
+}

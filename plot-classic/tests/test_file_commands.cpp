@@ -22,6 +22,8 @@
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/tests/session_fixture.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/writers/plot_file.h"
+#include "plot-classic/writers/save_menu.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -140,7 +142,7 @@ TEST_F(FileCommands, EachOpeningCommandReopensOnItsOwnFile) {
 TEST_F(FileCommands, RawDataFileThenItsScansSavedOneByOne) {
   copy("scans.uxd");
   Cardomex c = run();
-  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\n");
+  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\n");
   EXPECT_EQ(rw_control(c, 102), 1);
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, 2);
@@ -192,7 +194,7 @@ TEST_F(FileCommands, RawDataFileTakesTheScaleShown) {
   Cardomex c = run();
   read(c, dir / "nacl01.dat", 1);
   sqrt_y_scale(c, "no_plot");
-  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\n");
+  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\n");
   rw_control(c, 102);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_TRUE(c.y_scale_sqrt);
@@ -736,3 +738,112 @@ TEST_F(FileCommands, ScriptedSessionOfTheProgram) {
 }
 
 }  // namespace
+
+// ---- Plot files keep the scale factors of their patterns
+
+TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  // Y multiplied by 2
+  rwkit::set_dialog_answers({{.values = {{2, "1"}, {4, "2"}}, .end = rwkit::DialogAnswer::End::Enter}});
+  rw_control(c, 604);
+  rwkit::end_dialog_answers();
+  ASSERT_FLOAT_EQ(c.pat[0].y[1], 400.0f);
+  const std::string plot = (dir / "look.CDMX").string();
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  const std::string saved = text_of(plot);
+  const auto row = saved.find("  p.xy");
+  ASSERT_NE(row, std::string::npos) << saved;
+  const std::string line = saved.substr(row, saved.find('\n', row) - row);
+  EXPECT_NE(line.find("        1.00000        2.00000        0.00000        0.00000"), std::string::npos) << line;
+  // Reopened: the data read again and scaled, the factor kept for the next save.
+  script("selector " + plot + "\n");
+  rw_control(c, 111);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 400.0f);
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  EXPECT_EQ(text_of(plot), saved);
+}
+
+// ---- Selected points of time-of-flight data: d, Q and sinTh/l from the
+// conversion constant, in the file and in the log
+
+TEST_F(FileCommands, SelectedPointsOfTimeOfFlightData) {
+  Cardomex c = run();
+  c.nb_patterns = 2, c.nb_selected_patterns = 1, c.selected_pattern = 1;
+  c.x_is_tof = true, c.x_is_2theta = false, c.x_space = 1;
+  c.pat[0].x = {5000, 10000}, c.pat[0].y = {1, 2}, c.pat[0].sig = {1, 1}, c.pat[0].npts = 2;
+  c.dlg.p1.assign(2, 0.0f);
+  c.dlg.p1[0] = 5000.0f;  // microseconds a angstrom
+  c.pat[1].x = {5000, 10000}, c.pat[1].y = {10, 20}, c.pat[1].sig = {0, 0}, c.pat[1].npts = 2;
+  c.dlg.series_pattern = 2, c.nb_selected_points = 2;
+  const std::string pic = (dir / "tof.PIC").string();
+  script("box 1 Save selected points ?\nselector " + pic + "\n");
+  save_selected_points(c);
+  done();
+  const std::string text = text_of(pic);
+  EXPECT_NE(text.find("#    tof(micrsec.)         d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity"), std::string::npos)
+      << text;
+  const std::string first = "   1      5000.00000         1.00000         6.28319         0.50000        10.00000";
+  EXPECT_NE(text.find(first + "\n"), std::string::npos) << text;
+  EXPECT_NE(log().find(first), std::string::npos) << "the point lines are logged";
+}
+
+// After a read the results of a peak or background search are no longer held.
+TEST_F(FileCommands, ReadClearsTheSearchResults) {
+  copy("nacl01.dat");
+  Cardomex c = run();
+  c.calc.search_peaks_on = c.calc.search_background_on = true;
+  script("field 3 0 1\nbutton 19 0\nselector " + (dir / "nacl01.dat").string() + "\n");
+  rw_control(c, 101);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FALSE(c.calc.search_peaks_on);
+  EXPECT_FALSE(c.calc.search_background_on);
+}
+
+// A Williamson-Hall plot is saved as a plot file (x space 0, kind -1) and
+// opened again as that plot.
+TEST_F(FileCommands, MicrostructurePlotFileSavedAndOpened) {
+  copy("sample.whp");
+  Cardomex c = run();
+  script("selector " + (dir / "sample.whp").string() + "\n");
+  rw_control(c, 106);
+  done();
+  ASSERT_TRUE(c.data_read_ok && c.microstructure_plot);
+  const std::string plot = (dir / "whp.CDMX").string();
+  script("selector " + plot + "\nbox 1 whp.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  ASSERT_TRUE(fs::exists(plot));
+  EXPECT_EQ(text_of(plot).rfind("[X_space]:   0 -1\n", 0), 0u) << text_of(plot).substr(0, 80);
+  Cardomex d = run();
+  script("selector " + plot + "\n");
+  rw_control(d, 111);
+  done();
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_TRUE(d.microstructure_plot);
+  EXPECT_TRUE(d.dlg.whp_plot);
+  ASSERT_EQ(d.nb_patterns, 1);
+  EXPECT_EQ(d.pat[0].npts, 6);
+  EXPECT_NEAR(d.pat[0].x[0], 0.2f, 1e-4f);
+}
+
+// A plot file that cannot be written is named in the log.
+TEST_F(FileCommands, UnwritablePlotFileIsLogged) {
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  fs::create_directories(dir / "taken.PGF");  // a folder where the file would go
+  script("selector " + (dir / "taken.PGF").string() + "\nbox 1 ! Problem !\n");
+  EXPECT_FALSE(save_as_pgf(c, "pgf"));
+  done();
+  EXPECT_NE(log().find(" => ERROR in file  : " + (dir / "taken.PGF").string()), std::string::npos) << log();
+}

@@ -459,6 +459,73 @@ TEST_F(AfterRun, EditorsAndRedo) {
   EXPECT_FALSE(c.rietveld_plot);
 }
 
+// The head of the control file: the title skipped, the job the first
+// integer of the next line (job 2: no data file); a profile that does not
+// read opens no editor but the structure viewer all the same; NPATT 1 plots
+// CODE.prf; a.b.new runs the control file a.pcr; a console entry asks for
+// its argument file.
+TEST_F(AfterRun, ControlFileHeadProfileAndConsoleArguments) {
+  std::ofstream(dir / "t.pcr") << "Title\n2 5 1 0 0 0 0 1\n";
+  std::ofstream(dir / "t.prf") << "no profile\n";
+  std::ofstream(dir / "t1.ykvx") << "scene\n";
+  std::ofstream(dir / "zdv" / "zandrovi.dir") << "/elsewhere\nold\n";
+  for (const char* p : {"zdvk", "editor", "lumidor"}) stub(p);
+  // the settings, read again by the reset before a profile is read
+  const auto settings = [&](const std::string& after, const std::string& kind) {
+    std::ofstream(dir / "cardomex.set") << "[RUN PROGRAMS]\n   Zandrovi = zdvk ! main program ! " << kind
+                                        << "\n   Edit = editor ! editor ! Windows version\n\n[AFTER ZANDROVI RUN]\n  "
+                                        << after << "\n\n";
+  };
+  settings("edit_pcr  draw_ykvx", "Windows version");
+  Cardomex c = brucite();
+  c.settings_file = (dir / "cardomex.set").string();
+  read_cardomex_set(c, false);
+  const std::string pcr = (dir / "t.pcr").string();
+  script("selector " + pcr + "\nbox 1 Error reading the\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(calls(2), (std::vector<std::string>{bin("zdvk") + " t", bin("lumidor") + " " + (dir / "t1.ykvx").string()}));
+
+  settings("", "Windows version");
+  read_cardomex_set(c, false);
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "profiles" / "brucite.prf", dir / "n.prf");
+  std::ofstream(dir / "n.pcr") << "Title\n! a comment\nNPATT 1\nW_PAT 1.0\n  0 5 1\n";
+  script("selector " + (dir / "n.pcr").string() + "\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(calls(3).back(), bin("zdvk") + " n") << "several patterns: no data file";
+  EXPECT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.rietveld_plot);
+
+  std::ofstream(dir / "a.b.new") << "Title\n2 5 1 0 0 0 0 1\n";
+  script("selector " + (dir / "a.b.new").string() + "\nbox 1 is copied to .PCR file\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(text_of(dir / "a.pcr"), "Title\n2 5 1 0 0 0 0 1\n");
+  EXPECT_FALSE(fs::exists(dir / "a.b.pcr"));
+  EXPECT_EQ(calls(4).back(), bin("zdvk") + " a");
+
+  std::ofstream(dir / "arg.txt") << "x\n";
+  settings("", "DOS version (1)");
+  read_cardomex_set(c, false);
+  script("selector " + pcr + "\nselector " + (dir / "arg.txt").string() + "\nbox 1 Error reading the\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(calls(5).back(), bin("zdvk") + " t arg.txt");
+}
+
+// A control file chosen for editing gives the reflection generation its
+// cell, wavelength and space group.
+TEST_F(AfterRun, EditedControlFileGivesTheReflectionSettings) {
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples" / "brucite" / "brucite_pm.pcr", dir / "b.pcr");
+  stub("editor");
+  Cardomex c = brucite();
+  c.programs.path[2] = "editor";
+  script("selector " + (dir / "b.pcr").string() + "\n");
+  EXPECT_EQ(rw_control(c, 904), 1);
+  EXPECT_EQ(calls(1), (std::vector<std::string>{bin("editor") + " " + (dir / "b.pcr").string()}));
+  EXPECT_EQ(c.pcr_file, (dir / "b.pcr").string());
+  EXPECT_NEAR(c.hkl_cell[2], 4.77f, 1e-2f);
+  EXPECT_GT(c.hkl_wavelength, 0.5f);
+  EXPECT_EQ(c.hkl_space_group_number, 164);
+}
+
 // The settings of those runs read and written back; the control file's
 // history appended before each run; no copy notice when it is switched off.
 TEST_F(AfterRun, HistoryAndCopyNotice) {

@@ -209,7 +209,10 @@ TEST_F(MenuLogs, DialogItemsHaveTheirOwnHelpTexts) {
            {205, "X and Y offset"},
            {210, "Plot or not 3D lines"},
            {821, "Change positions and rotation values for legends"},
-           {203, "Zero shift on 2Theta"}}) {  // no help of its own: the text restated
+           {203, "Zero shift on 2Theta"},
+           {307, "Plot X,Y grid"},
+           {805, "Enter legends"},
+           {113, "select loaded files to plot"}}) {  // no help of its own: the text restated
     const rwkit::MenuItem* m = find_item(menu_tree(), id);
     ASSERT_TRUE(m) << id;
     EXPECT_EQ(m->hint, hint) << id;
@@ -240,3 +243,19 @@ TEST_F(MenuLogs, ProfileButtonsHintTheReaderOfTheSettings) {
 }
 
 }  // namespace
+
+// The user's file kinds and web links of the settings name their menu items.
+TEST_F(MenuLogs, UserFilesAndWebLinksNameTheirItems) {
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n\n[WEB SITES]\nOur lab = https://example.org ! lab pages\n\n"
+                                         "[EDIT FILES]\n!    extension   type\n     *.sum         !Summary files\n";
+  Cardomex c = run();
+  menu_definition(c);
+  const rwkit::MenuItem* f = find_item(menu_tree(), 910);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->text, "*.sum");
+  EXPECT_EQ(f->hint, "Edit Summary files");
+  const rwkit::MenuItem* w = find_item(menu_tree(), 1134);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->text, "Our lab");
+  EXPECT_EQ(w->hint, "Link to the lab pages");
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -225,21 +226,40 @@ TEST_F(CardomexPeakFiles, MenuSessionOnBrucite) {
   }
 }
 
+// A position-sensitive detector file: a title, six header lines, `lines`
+// lines of an I3 and eight F9 counts (0, 1, 2, ...); 400 cells take their
+// start from columns 19-25 of line 7 (+343 - 22300, hundredths of a degree),
+// 800 from "DETEC. MOVE" of line 6.
+static std::string psd(int lines, const std::string& line6, const std::string& line7) {
+  std::string t = "PSD run 7\nh2\nh3\nh4\nh5\n" + line6 + "\n" + line7 + "\n";
+  for (int l = 0; l < lines; ++l) {
+    char row[128];
+    std::snprintf(row, sizeof row, "%3d", l + 1);
+    t += row;
+    for (int j = 0; j < 8; ++j) {
+      std::snprintf(row, sizeof row, "%9d", 8 * l + j);
+      t += row;
+    }
+    t += "\n";
+  }
+  return t;
+}
+static const std::string psd_400 = psd(50, "h6", std::string(18, ' ') + "  22957");  // from 10 degrees
+
 // Formats 54 and 55 through the dispatcher: the points and their sigmas,
 // and every way a file can fail its layout, named with its line.
 TEST_F(CardomexPeakFiles, CounterFilesAndTheirRefusals) {
   struct Good {
     int format;
-    const char* text;
+    std::string text;
     std::vector<float> x, y, sig;
-    float wave;
+    int npts;
   };
   const Good good[] = {
-      {54, "! V83 counter file\n! Wavelength: 2.5198\nDETEC. MOVE  run 12\n10.0 0.5 12.0\n100 121 144\n\n169 196\n",
-       {10, 10.5, 11, 11.5, 12}, {100, 121, 144, 169, 196}, {10, 11, 12, 13, 14}, 2.5198f},
-      {54, "detec. move\n 5, 1, 7\n 0 4 9\n", {5, 6, 7}, {0, 4, 9}, {1, 2, 3}, 0},
-      {55, "# 4X8 scan\n3\n20.0 10\n20.1 12.25 7\n\n20.2 0\n", {20.0f, 20.1f, 20.2f}, {10, 12.25f, 0},
-       {std::sqrt(10.0f), 3.5f, 1}, 0},
+      {54, psd_400, {10.0f, 10.2f}, {0, 1}, {1, 1}, 400},
+      {54, psd(100, "DETEC. MOVE     2000", "h7"), {20.0f, 20.1f}, {0, 1}, {1, 1}, 800},
+      {55, "# one counter\nFILE run.12\n1\n2\n3\n4\n5\n6\n1234 1 2 3 49\n\n1236 1 2 3 0\n", {12.34f, 12.36f},
+       {49, 0}, {7, 1}, 2},
   };
   for (const Good& g : good) {
     Cardomex c = run();
@@ -247,16 +267,15 @@ TEST_F(CardomexPeakFiles, CounterFilesAndTheirRefusals) {
     ASSERT_TRUE(c.data_read_ok) << g.text << err;
     ASSERT_EQ(c.nb_patterns, 1);
     const Pattern& p = c.pat[0];
-    ASSERT_EQ(p.npts, static_cast<int>(g.x.size())) << g.text;
-    for (int i = 0; i < p.npts; ++i) {
-      EXPECT_FLOAT_EQ(p.x[i], g.x[i]) << g.text << i;
-      EXPECT_FLOAT_EQ(p.y[i], g.y[i]) << g.text << i;
-      EXPECT_NEAR(p.sig[i], g.sig[i], 1e-6f) << g.text << i;
+    ASSERT_EQ(p.npts, g.npts);
+    for (std::size_t i = 0; i < g.x.size(); ++i) {
+      EXPECT_NEAR(p.x[i], g.x[i], 1e-4f) << g.format << " " << i;
+      EXPECT_FLOAT_EQ(p.y[i], g.y[i]) << g.format << " " << i;
+      EXPECT_NEAR(p.sig[i], g.sig[i], 1e-6f) << g.format << " " << i;
     }
     EXPECT_TRUE(p.sigma);
     EXPECT_EQ(p.file.format_number, g.format);
-    EXPECT_EQ(p.file.short_name, "good.dat");
-    EXPECT_FLOAT_EQ(p.wavelength, g.wave > 0 ? g.wave : c.default_wavelength);
+    if (g.format == 54) EXPECT_EQ(c.title, "PSD run 7");
     EXPECT_TRUE(c.header_features_read);
   }
   static const char elf[] = "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\x01\0\0\0\n\x90\xff";
@@ -268,25 +287,17 @@ TEST_F(CardomexPeakFiles, CounterFilesAndTheirRefusals) {
     int line;  // 0: no line named
   };
   const Bad bad[] = {
-      {54, "10 0.5 12\n1 2 3 4 5\n", "! Erroneous format: no \"DETEC. MOVE\" header line !", 1},
-      {54, "! only a comment\nDETEC. MOVE\n", "Error reading the 2theta range (start, step, end)", 2},
-      {54, "DETEC. MOVE\n10 abc 12\n1\n", "Error reading the 2theta range (start, step, end)", 2},
-      {54, "DETEC. MOVE\n12 -0.5 10\n1\n", "! Erroneous 2theta range: start, step, end !", 2},
-      {54, "DETEC. MOVE\n10 0 12\n1\n", "! Erroneous 2theta range: start, step, end !", 2},
-      {54, "DETEC. MOVE\n10 0.5 12\n1 2\n3\n", "! The file ends after 3 of its 5 counts !", 4},
-      {54, "DETEC. MOVE\n10 0.5 12\n1 2 x 4 5\n", "Error reading the counts", 3},
-      {54, "DETEC. MOVE\n10 0.5 12\n1 2 3 4\n5 6\n", "! More counts than the 2theta range holds !", 4},
-      {54, "DETEC. MOVE\n10 0.5 12\n1 2 3 4 5\nextra\n", "! More counts than the 2theta range holds !", 4},
-      {55, "3.5\n20 1\n", "Erroneous format !", 1},
-      {55, "0\n", "Erroneous format !", 1},
-      {55, "3 20\n20 1\n", "Erroneous format !", 1},
-      {55, "2\n20 10\n20.1 x\n", "! Problem !", 3},
-      {55, "2\n20 10\n20.1\n", "! Problem !", 3},
-      {55, "3\n20 10\n21 11\n", "! Problem !", 3},
+      {54, "title\n1\n2\n3\n", "! Erroneous format: a title and six header lines expected !", 4},
+      {54, psd(10, "h6", "h7"), "! 80 cells: a PSD file holds 400 or 800 !", 17},
+      {54, psd(50, "h6", std::string(18, ' ') + "  abcde"), "! Erroneous format: no start angle in the header !", 7},
+      {54, psd(2, "h6", "h7") + "  3       1x\n", "Error reading the counts", 10},
+      {55, "FIL\n1 2 3 4 5\n", "=> Erroneous format !", 0},
+      {55, "FILE\n1\n2\n3\n4\n5\n6\n1234 1 2 3 49\n1236 1 2 x 5\n", "! Problem !", 9},
+      {55, "FILE\n1\n2\n3\n4\n5\n6\n1234 1 2 3\n", "! Problem !", 8},
       {54, "", "file contains no data !!", 0},
       {55, "\n\n! nothing\n", "file contains no data !!", 0},
-      {54, binary, "DETEC. MOVE", 1},
-      {55, binary, "Erroneous format !", 1},
+      {54, binary, "! Erroneous format", 0},
+      {55, binary, "Erroneous format !", 0},
   };
   for (const Bad& b : bad) {
     Cardomex c = run();
@@ -304,13 +315,15 @@ TEST_F(CardomexPeakFiles, CounterFilesAndTheirRefusals) {
   for (int format : {54, 55}) {
     Cardomex c = run();
     c.max_points = 3;
-    const std::string text = format == 54 ? "DETEC. MOVE\n1 1 5\n10 20 30 40 50\n" : "5\n1 10\n2 20\n3 30\n4 40\n5 50\n";
+    const std::string text = format == 54 ? psd_400 : "FILE\n1\n2\n3\n4\n5\n6\n100 0 0 0 10\n200 0 0 0 20\n300 0 0 0 30\n400 0 0 0 40\n500 0 0 0 50\n";
     const std::string err = read(c, write("long.dat", text), format);
     EXPECT_TRUE(c.data_read_ok) << format;
-    EXPECT_NE(err.find("! NPTS = 5. Please increase MaxPoints in"), std::string::npos) << err;
+    EXPECT_NE(err.find(format == 54 ? "! NPTS = 400. Please increase MaxPoints in" : "! NPTS = 5. Please increase MaxPoints in"),
+              std::string::npos)
+        << err;
     ASSERT_EQ(c.pat[0].npts, 3);
-    EXPECT_FLOAT_EQ(c.pat[0].x[2], 3.0f);
-    EXPECT_FLOAT_EQ(c.pat[0].y[2], 30.0f);
+    EXPECT_FLOAT_EQ(c.pat[0].x[2], format == 54 ? 10.4f : 3.0f);
+    EXPECT_FLOAT_EQ(c.pat[0].y[2], format == 54 ? 2.0f : 30.0f);
   }
 }
 
@@ -318,8 +331,8 @@ TEST_F(CardomexPeakFiles, CounterFilesAndTheirRefusals) {
 // keyword command file reads them by number and, with a ".00" name, the
 // reader follows from the extension.
 TEST_F(CardomexPeakFiles, CounterFilesFromTheFormatDialogAndACommandFile) {
-  const std::string f54 = write("run7.00", "DETEC. MOVE\n10 0.5 11\n5 6 7\n");
-  const std::string f55 = write("scan.4x8", "2\n20 1\n21 4\n");
+  const std::string f54 = write("run7.00", psd_400);
+  const std::string f55 = write("scan.4x8", "FILE\n1\n2\n3\n4\n5\n6\n2000 0 0 0 1\n2100 0 0 0 4\n");
   for (int format : {54, 55}) {
     Cardomex c = run();
     // "Open raw data file": the raw family, 51 to 58 from the third item on,
@@ -336,7 +349,7 @@ TEST_F(CardomexPeakFiles, CounterFilesFromTheFormatDialogAndACommandFile) {
     EXPECT_EQ(c.dlg.numero_format, format);
     ASSERT_TRUE(c.data_read_ok) << format;
     ASSERT_EQ(c.nb_patterns, 1);
-    EXPECT_EQ(c.pat[0].npts, format == 54 ? 3 : 2);
+    EXPECT_EQ(c.pat[0].npts, format == 54 ? 400 : 2);
     EXPECT_EQ(c.pat[0].file.format_number, format);
   }
   write("both.cmd", "FILE run7.00 54\nFILE scan.4x8 55\n");
@@ -346,8 +359,8 @@ TEST_F(CardomexPeakFiles, CounterFilesFromTheFormatDialogAndACommandFile) {
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(ran) << err;
   ASSERT_EQ(c.nb_patterns, 2) << err;
-  EXPECT_FLOAT_EQ(c.pat[0].x[2], 11.0f);
-  EXPECT_FLOAT_EQ(c.pat[0].y[2], 7.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].x[2], 10.4f);
+  EXPECT_FLOAT_EQ(c.pat[0].y[2], 2.0f);
   EXPECT_FLOAT_EQ(c.pat[1].x[1], 21.0f);
   EXPECT_FLOAT_EQ(c.pat[1].sig[1], 2.0f);
   EXPECT_EQ(get_numero_format(c, f54, 999), 54);
@@ -356,13 +369,13 @@ TEST_F(CardomexPeakFiles, CounterFilesFromTheFormatDialogAndACommandFile) {
 // The program itself: "cardomex run7.00" and "cardomex scan.4x8 55" plot
 // the file; the plot written at the quit (last.pgf) lists it and its points.
 TEST_F(CardomexPeakFiles, CounterFilesFromTheCommandLine) {
-  write("run7.00", "! counters\nDETEC. MOVE\n10 0.5 11\n5 6 7\n");
-  write("scan.4x8", "2\n20 1\n21 4\n");
+  write("run7.00", psd_400);
+  write("scan.4x8", "FILE\n1\n2\n3\n4\n5\n6\n2000 0 0 0 1\n2100 0 0 0 4\n");
   struct Case {
     std::vector<std::string> args;
     std::vector<float> x, y;
   };
-  const Case cases[] = {{{"run7.00"}, {10, 10.5f, 11}, {5, 6, 7}}, {{"scan.4x8", "55"}, {20, 21}, {1, 4}}};
+  const Case cases[] = {{{"run7.00"}, {10, 10.2f, 10.4f}, {0, 1, 2}}, {{"scan.4x8", "55"}, {20, 21}, {1, 4}}};
   for (const Case& k : cases) {
     fs::remove(dir / "last.pgf");
     EXPECT_EQ(program(k.args, "close 0\nbox 1 Do you really want to quit\n"), 0) << k.args[0];
@@ -390,13 +403,16 @@ TEST_F(CardomexPeakFiles, ConstantWavelengthBackupOfTheAcceptedSetUp) {
   counts << "20.0 0.01 40.0\n";
   for (int i = 0; i <= 2000; ++i) {
     const float x = 20.0f + 0.01f * static_cast<float>(i);
-    counts << 50 + 2 * x + pv(x, 30.0f, 120.0f, 0.25f, 0.4f) << (i % 10 == 9 ? "\n" : " ");
+    // a little of 0.05 sigma either way: no fit ends at a Chi2 of zero
+    const float y = 50 + 2 * x + pv(x, 30.0f, 120.0f, 0.25f, 0.4f);
+    counts << y + (i % 2 ? 0.05f : -0.05f) * std::sqrt(y) << (i % 10 == 9 ? "\n" : " ");
   }
   write("made.dat", counts.str() + "\n");
   std::ostringstream xy;
   for (int i = 0; i <= 2000; ++i) {
     const float x = 20.0f + 0.01f * static_cast<float>(i);
-    xy << x << " " << 50 + 2 * x + pv(x, 30.0f, 120.0f, 0.25f, 0.4f) << "\n";
+    const float y = 50 + 2 * x + pv(x, 30.0f, 120.0f, 0.25f, 0.4f);
+    xy << x << " " << y + (i % 2 ? 0.05f : -0.05f) * std::sqrt(y) << "\n";
   }
   write("made.xy", xy.str());
   for (int format : {2, 1}) {

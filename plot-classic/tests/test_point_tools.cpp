@@ -168,6 +168,10 @@ TEST_F(PointTools, AddedPointsAreDrawn) {
   mouse(rwkit::MouseRightClick, at(30, 5));
   EXPECT_EQ(c.dlg.select_point_x.size(), 2u);
   EXPECT_EQ(c.nb_selected_points, 2);
+  // the selection listed with its heading and numbered lines
+  const std::string listed = rwkit::window_text(c.calc.peaks_window);
+  EXPECT_NE(listed.find("! peak    peak_position   peak_intensity\n    1  "), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\n    2  "), std::string::npos) << listed;
 }
 
 // A click on the reflections of a peak-fit file: the widths split into
@@ -233,4 +237,41 @@ TEST_F(PointTools, MicroStructureOrders) {
       << text;
   EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{3, 4, 1, 4}));
   EXPECT_EQ(c.hkl_pair_toggle, 1) << "the hkl button is on";
+}
+
+// After a peak search the tools edit its peak list: an added peak joins
+// the list (sorted, the mean background of the others) and the fit model;
+// a removed one leaves both.
+TEST_F(PointTools, PeakListOfASearchEdited) {
+  c.nb_patterns = 2;
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  Pattern& q = c.pat[1];
+  q.x = {20, 80}, q.y = {12, 16}, q.sig = {0, 0}, q.npts = 2;
+  Calc_State& s = c.calc;
+  s.search_peaks_on = true, s.search_pattern = 2;
+  s.position_pic = {20, 80}, s.intensite_pic = {12, 16}, s.background_pic = {2, 4};
+  s.search_fit.Peaks.resize(2);
+  c.nb_selected_points = 2;
+  show();
+  EXPECT_EQ(rw_control(c, 417), 1);
+  ASSERT_TRUE(c.dlg.add_points_mode);
+  mouse(rwkit::MouseLeftClick, at(50, 14));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  ASSERT_EQ(s.position_pic.size(), 3u);
+  EXPECT_NEAR(s.position_pic[1], 50.0f, 0.6f);
+  EXPECT_NEAR(s.intensite_pic[1], 14.0f, 0.3f);
+  EXPECT_EQ(s.background_pic, (std::vector<float>{2, 4, 3})) << "the background levels keep their places";
+  EXPECT_EQ(c.nb_selected_points, 3);
+  EXPECT_EQ(c.pat[1].npts, 3);
+  ASSERT_EQ(s.search_fit.Peaks.size(), 3u);
+  EXPECT_NEAR(s.search_fit.Peaks[2].Position, 50.0f, 0.6f);
+  EXPECT_EQ(s.search_fit.Peaks[2].Flags[1], 1);
+  EXPECT_EQ(rw_control(c, 418), 1);
+  mouse(rwkit::MouseLeftClick, at(80, 16));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  ASSERT_EQ(s.position_pic.size(), 2u);
+  EXPECT_FLOAT_EQ(s.position_pic[0], 20.0f);
+  EXPECT_EQ(c.nb_selected_points, 2);
+  ASSERT_EQ(s.search_fit.Peaks.size(), 2u);
+  EXPECT_FLOAT_EQ(s.search_fit.Peaks[0].Position, 20.0f);
 }

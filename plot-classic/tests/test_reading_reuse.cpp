@@ -105,3 +105,38 @@ TEST(CardomexReadingReuse, PatternsStayTheirOwn) {
   for (std::size_t k = 0; k < 4; ++k) expect_same(c.pat[k], want[k], files[k].name + " beside the others");
   fs::remove_all(dir);
 }
+
+// After the columns of a file the next read replaces the last column and
+// keeps the others; a read that fails there leaves the column as it was.
+// Columns of 2theta after time-of-flight data are refused.
+TEST(CardomexReadingReuse, ColumnsKeptByTheNextRead) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_columns_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "cols.dat") << "10 1 2 3\n11 4 5 6\n12 7 8 9\n";
+  std::ofstream(dir / "one.xy") << "20 100\n21 200\n";
+  std::ofstream(dir / "bad.xy") << "20 100\n21 x\n";
+  std::ofstream(dir / "tof.xy") << "1000 10\n1010 20\n";
+  Cardomex c = quiet_run();
+  const auto read = [&](const char* name) {
+    c.current_file = (dir / name).string();
+    c.current_format = 1;
+    lecture_fichier(c);
+    return c.data_read_ok;
+  };
+  ASSERT_TRUE(read("cols.dat"));
+  ASSERT_EQ(c.nb_patterns, 3);
+  EXPECT_FALSE(read("bad.xy"));
+  ASSERT_EQ(c.nb_patterns, 3);
+  EXPECT_EQ(c.pat[2].y, (std::vector<float>{3, 6, 9})) << "the column of a failed read is kept";
+  ASSERT_TRUE(read("one.xy"));
+  ASSERT_EQ(c.nb_patterns, 3);
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{1, 4, 7}));
+  EXPECT_EQ(c.pat[1].y, (std::vector<float>{2, 5, 8}));
+  EXPECT_EQ(c.pat[2].y, (std::vector<float>{100, 200}));
+  Cardomex t = quiet_run();
+  c = std::move(t);
+  ASSERT_TRUE(read("tof.xy"));
+  EXPECT_TRUE(c.x_is_tof);
+  EXPECT_FALSE(read("cols.dat")) << "2theta columns after time-of-flight data";
+  fs::remove_all(dir);
+}

@@ -296,6 +296,12 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
     ASSERT_TRUE(c.data_read_ok && c.crystal_prf);
     rw_main(c, false);
     dessin(c);
+    // the intensities drawn as open circles of 2.5 without lines
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_EQ(c.prf_style[p].style, 0) << p;
+      EXPECT_EQ(c.prf_style[p].marker, 4) << p;
+      EXPECT_FLOAT_EQ(c.prf_style[p].size, 2.5f) << p;
+    }
     const std::string text = click(c, k.x, k.y);
     EXPECT_NE(text.find(k.line), std::string::npos) << text;
     EXPECT_EQ(c.click_marks, (std::vector<int>{k.f2 ? 2 : k.flipping ? 3 : 2}));

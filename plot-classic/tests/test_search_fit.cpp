@@ -84,6 +84,7 @@ class SearchFit : public testing::Test {
       const float x = 20.0f + 0.01f * static_cast<float>(i);
       float y = 50 + 2 * x;
       for (const auto& p : peaks) y += pv(x, p[0], p[1], 0.2f, 0.3f);
+      y += (i % 2 ? 0.05f : -0.05f) * std::sqrt(y);  // no fit ends at a Chi2 of zero
       o << x << " " << y << "\n";
     }
     o.close();

@@ -168,6 +168,9 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   rwkit::set_dialog_answers({series_answer("a.dat", 3, 1, {{10, "1"}, {14, "0"}, {16, "1"}}),
                              {.values = {{1, "1"}, {3, "1"}}, .press = 7}});
   Cardomex c = run();
+  // the temperature of loaded pattern 3 goes with data file 3
+  c.nb_patterns = 3;
+  c.pat[2].temperature = 300.5f;
   EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/zdvk").string() + " cyc x a.dat 3 1 n y n n n n\n");
   EXPECT_EQ(text_of(dir / "x_save.pcr"), "control before\n");
@@ -177,7 +180,9 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   for (int k : {1, 2}) {
     const std::string list = text_of(dir / ("a_" + std::to_string(k) + "_zdvrseq.hkl"));
     EXPECT_EQ(list.rfind("# Sequential Zandrovi: \n# Number of data files:     3\n#\n#  PCR file: x.pcr\n"
-                         "#  DAT file: a003.dat\n#  HKL file: a003_" + std::to_string(k) + ".hkl\n Pattern#", 0),
+                         "#  DAT file: a003.dat\n#  HKL file: a003_" + std::to_string(k) +
+                             ".hkl\n#  TEMPERATURE:  300.50\n Pattern#",
+                         0),
               0u)
         << list;
   }
@@ -329,6 +334,59 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(rw_control(c, 2013), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)") << "no step before the first";
   EXPECT_EQ(rw_control(c, 2014), 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+}
+
+// The x values follow the choice of each dialog: file numbers with " File
+// order", then the PARVAL values with " External parameter"; the first and
+// last data files are those of the NEW_REFINEMENT lines.
+TEST_F(Series, SeqXValuesFollowTheDialogChoice) {
+  const std::string table =
+      "NEW_REFINEMENT       s1.dat\nNUMPAR     0\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+      "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+      "     1  Weight_Fraction:  100.0  0.0\n"
+      "NEW_REFINEMENT       s2.dat\nPARVAL     2     20.0000        2\nGLOBAL_CHI_2          1.7\n"
+      "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
+      "     1  Weight_Fraction:  100.0  0.0\n";
+  touch("s.seq", table);
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "s.seq\n" + pick + "s.seq\n");
+  // five curves: boxes 1-5, 6 " File order", 7 " External parameter", 9 the legend, 10 OK
+  rwkit::set_dialog_answers({{.values = {{1, "1"}, {6, "1"}}, .press = 10},
+                             {.values = {{1, "1"}, {7, "1"}}, .press = 10}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{1, 2}));
+  EXPECT_EQ(series_state().first_data_file, "s1.dat");
+  EXPECT_EQ(series_state().last_data_file, "s2.dat");
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 10);
+  EXPECT_EQ(c.pat[5].x, (std::vector<float>{10, 20}));
+}
+
+// A reflection list chosen again adds its curve after the one in memory;
+// a step to the next reflection rebuilds one curve.
+TEST_F(Series, ListChosenAgainAddsItsCurve) {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n"
+            "   1   1   0    6        " + std::to_string(50 * n) + ".000          1.000      20.0000       0.2000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  const std::string pick = "selector " + dir.string() + "/a_1_zdvrseq.hkl\n";
+  script(pick + pick);
+  rwkit::set_dialog_answers({{.values = {{1, "2"}, {2, "1"}}, .press = 7}, {.values = {{1, "1"}, {2, "1"}}, .press = 7}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+  EXPECT_EQ(c.pat[1].file.file_name, "(   1   0   0)");
+  EXPECT_EQ(c.pat[1].y, (std::vector<float>{100, 100}));
+  EXPECT_EQ(rw_control(c, 2014), 1);
+  EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
 }
 

@@ -240,7 +240,8 @@ for name, want in (("IRF_HG.xy", hg), ("IRF_HL.xy", hl), ("IRF_Hpv.xy", h)):
     ref.check(got.shape == (len(tt), 2) and np.allclose(got[:, 0], tt), f"{name}: angles {got[:3]}")
     ref.check(np.max(np.abs(got[:, 1] - want)) < 1.5e-4, f"{name}: widths off by {np.max(np.abs(got[:, 1] - want))}")
 
-# A table of kind 4: the curves are the natural cubic splines of its widths.
+# A table of kind 4: the curves are the cubic splines of its widths whose
+# end slopes are those of the end chords.
 sci = ref.require("scipy.interpolate")
 dt = new_dir("irf_table")
 shutil.copy(os.path.join(d3, "inst.xy"), dt)
@@ -251,7 +252,9 @@ run(dt, ["inst.xy"], "menu 625\nselector %s\nfield 5 0 1\nbutton 8 0\nbutton 6 0
     % os.path.join(dt, "table.irf"))
 tt = np.arange(10.0, 151.0)
 for name, col in (("IRF_HG.xy", 1), ("IRF_HL.xy", 2)):
-    want = sci.CubicSpline(pts[:, 0], pts[:, col], bc_type="natural")(tt)
+    xs, ys = pts[:, 0], pts[:, col]
+    ends = ((1, (ys[1] - ys[0]) / (xs[1] - xs[0])), (1, (ys[-1] - ys[-2]) / (xs[-1] - xs[-2])))
+    want = sci.CubicSpline(xs, ys, bc_type=ends)(tt)
     got = curve(os.path.join(dt, name))
     ref.check(got.shape == (len(tt), 2) and np.max(np.abs(got[:, 1] - want)) < 1.5e-4, f"{name} of the table")
 

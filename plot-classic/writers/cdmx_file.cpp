@@ -12,6 +12,7 @@
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/rietveld_options.h"
 #include "plot-classic/writers/plot_file.h"
 
 namespace cardomex {
@@ -45,6 +46,12 @@ float entry(const std::vector<float>& v, int k, float none) {
   return k >= 1 && k <= static_cast<int>(v.size()) ? v[static_cast<std::size_t>(k - 1)] : none;
 }
 
+// A scale factor of pattern k; 1 where none was applied (0 is unset).
+float scale_of(const std::vector<float>& v, int k) {
+  const float f = entry(v, k, 1.0f);
+  return f == 0.0f ? 1.0f : f;
+}
+
 // One free-format item: quoted when a blank, a comma or nothing would split it.
 std::string item(const std::string& s) {
   return s.empty() || s.find_first_of(" ,\t'") != std::string::npos ? "\"" + s + "\"" : s;
@@ -68,8 +75,13 @@ std::string recorded_name(const std::string& folder, const std::string& path) {
 
 std::string cdmx_text(Cardomex& c, const std::string& folder) {
   std::vector<std::string> L;
-  const int code = c.x_is_2theta ? 0 : c.x_is_tof ? 1 : c.x_is_energy ? 2 : 0;
-  L.push_back("[X_space]: " + write_I(1, 3) + write_I(code, 3));
+  // a micro-structure plot: 0, then -1 (Williamson-Hall) or -2 (size-strain)
+  const int code = c.microstructure_plot ? (micro_structure_kind(c) == 2 ? -2 : -1)
+                   : c.x_is_2theta       ? 0
+                   : c.x_is_tof          ? 1
+                   : c.x_is_energy       ? 2
+                                         : 0;
+  L.push_back("[X_space]: " + write_I(c.microstructure_plot ? 0 : 1, 3) + write_I(code, 3));
   L.push_back("[Main legend]: " + trim(c.title));
   L.push_back("[X legend]: " + trim(c.x_legend));
   L.push_back("[Y legend]: " + trim(c.y_legend));
@@ -104,7 +116,8 @@ std::string cdmx_text(Cardomex& c, const std::string& folder) {
     L.push_back("  " + name + " " + write_I(p.file.format_number, 4) + "  " + get_rgb_color(f.style.colour) + "  " +
                 write_I(f.style.marker, 6) + std::string(8, ' ') + write_F(f.style.size, 5, 2) + std::string(8, ' ') +
                 write_I(f.style.style, 3) + std::string(8, ' ') + write_I(f.style.pen_width, 3) + std::string(8, ' ') +
-                item(trim(p.file.short_name)) + std::string(5, ' ') + write_F(1.0f, 15, 5) + write_F(1.0f, 15, 5) +
+                item(trim(p.file.short_name)) + std::string(5, ' ') + write_F(scale_of(c.calc.total_coef_mult_X, k), 15, 5) +
+                write_F(scale_of(c.calc.total_coef_mult_Y, k), 15, 5) +
                 write_F(entry(c.dlg.total_offset_x, k, 0), 15, 5) + write_F(entry(c.dlg.total_offset_y, k, 0), 15, 5));
   }
   L.push_back(std::string(180, '-'));
@@ -126,7 +139,7 @@ std::string cdmx_text(Cardomex& c, const std::string& folder) {
 }  // namespace
 
 bool save_as_cdmx(Cardomex& c) {
-  if (c.x_space != 1) {
+  if (c.x_space != 1 && !c.microstructure_plot) {
     message(c, "Please plot in 2Theta/TOF/Energy space !", "Cardomex message: ");
     if (c.log_window_on) write_log_file(c, "WARNING: Please plot in 2Theta/TOF/Energy space !");
     return false;
@@ -243,8 +256,16 @@ bool Cdmx_Reader::settings() {
     int space = 0, code = 0;
     if (items.empty() || !read_int(items[0], space) || (items.size() == 2 && !read_int(items[1], code)))
       return fail("line 1 (X_space:)");
-    if (space != 1) return fail("line 1 (X_space:)");  // micro-structure plots are not kept in plot files here
-    c.x_is_2theta = code == 0, c.x_is_tof = code != 0 && code != 2, c.x_is_energy = code == 2;
+    if (space == 0) {  // a micro-structure plot
+      if (code != -1 && code != -2) return fail("line 1 (X_space:)");
+      c.microstructure_plot = true;
+      c.dlg.whp_plot = code == -1;
+      c.ass_plot = c.dlg.ass_plot = code == -2;
+    } else if (space == 1) {
+      c.x_is_2theta = code == 0, c.x_is_tof = code != 0 && code != 2, c.x_is_energy = code == 2;
+    } else {
+      return fail("line 1 (X_space:)");
+    }
   }
   if (!keyword("[Main legend]", "line 2 (Main legend)", v, found)) return false;
   if (found) c.title = v;
@@ -438,6 +459,11 @@ void open_cdmx_file(Cardomex& c) {
     }
     Pattern& p = c.pat[static_cast<std::size_t>(c.nb_patterns - 1)];
     for (int i = 0; i < p.npts; ++i) p.x[i] = p.x[i] * f.mult_x + f.offset_x, p.y[i] = p.y[i] * f.mult_y + f.offset_y;
+    // kept for the next save
+    per_pattern(c.calc.total_coef_mult_X, c.nb_patterns) = f.mult_x;
+    per_pattern(c.calc.total_coef_mult_Y, c.nb_patterns) = f.mult_y;
+    per_pattern(c.dlg.total_offset_x, c.nb_patterns) = f.offset_x;
+    per_pattern(c.dlg.total_offset_y, c.nb_patterns) = f.offset_y;
     if (!f.title.empty()) p.file.short_name = f.title;
     Plot_Style& s = c.rietveld_plot && c.nb_patterns <= 4 ? c.prf_style[static_cast<std::size_t>(c.nb_patterns - 1)]
                                                           : c.style[static_cast<std::size_t>(c.nb_patterns - 1) % c.style.size()];

@@ -10,6 +10,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/readers/library_record.h"
 #include "plot-classic/series/series.h"
 #include "plot-classic/writers/exports.h"
 
@@ -207,13 +208,19 @@ std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
   const int n = static_cast<int>((e.xmax - e.xmin) / e.step + 1.5f);
   const float xmax = e.xmin + static_cast<float>(n - 1) * e.step;
   h.push_back(fortran_io::format("(3(1X,F14.6),2X,A)", {Value{e.xmin}, Value{e.step}, Value{xmax}, Value{trim(c.title)}}));
-  const std::span<const float> xs(p.x.data(), p.npts), ys(p.y.data(), p.npts);
+  // the counts of the multi-counter formats as counted: times the mean
+  // number of counters (the header says so for these formats alone)
+  const int format = p.file.format_number;
+  const float m = format == 3 || format == 7 ? mean_detector_number() : 1.0f;
+  std::vector<float> counted(p.y.begin(), p.y.begin() + p.npts);
+  for (float& v : counted) v *= m;
+  const std::span<const float> xs(p.x.data(), p.npts), ys(counted.data(), counted.size());
   std::vector<float> y2;
-  TELK_Math_General::Spline(xs, ys, p.npts, 1e31f, 1e31f, y2);
+  TELK_Math_General::Second_Derivative(xs, ys, p.npts, y2);
   std::vector<long long> counts(n);
   for (int k = 0; k < n; ++k) {
     float v = 0;
-    TELK_Math_General::Splint(xs, ys, y2, p.npts, e.xmin + static_cast<float>(k) * e.step, v);
+    TELK_Math_General::Splint(xs, ys, y2, p.npts, e.xmin + static_cast<float>(k) * e.step, v, spline_coincidence);
     counts[k] = static_cast<long long>(std::floor(v + 0.5f));
   }
   std::vector<std::vector<Value>> rows;

@@ -7,6 +7,7 @@
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/readers/counts_per_second.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/file_commands.h"
 #include "plot-classic/writers/normalisation.h"
@@ -103,7 +104,7 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
   const Pattern& p1 = c.pat[0];
   const float w1 = p1.wavelength > 1e-6f ? p1.wavelength : c.default_wavelength;
   std::vector<std::string> h = {
-      "! file created from: " + base + (fmt == 56 ? ".uxd" : ".xrdml"), "! ", "! DATE:              ",
+      "! file created from: " + base + (fmt == 56 ? ".uxd" : ".xrdml"), "! ", "! DATE:              " + trim(measure_date()),
       "! SAMPLE:            " + trim(c.title), "! DIFFRACTOMETER:    " + trim(c.pat[0].diffractometer),
       "! WAVE (A):          " + ("  " + f(w1, 10, 5)) + ("  " + f(c.default_wavelength2, 10, 5)) +
           ("  " + f(c.wavelength_ratio, 10, 5)),

@@ -298,6 +298,7 @@ bool save_as_pgf(Cardomex& c, const std::string& kind) {
   std::string why;
   if (!platform::replace_file(path, pgf_text(c, tpl), &why)) {
     if (!last) message(c, "! Problem ! " + path + ": " + why, "Cardomex message: " + platform::file_name_part(path));
+    if (c.log_window_on) write_log_file(c, " => ERROR in file  : " + trim(path));
     return false;
   }
   if (!last) message(c, platform::file_name_part(path) + " file has been created", "Cardomex message:");

@@ -113,13 +113,18 @@ void save_selected_points(Cardomex& c) {
       reference = k;
       break;
     }
-  const Pattern& ref = c.pat[static_cast<std::size_t>((c.nb_selected_patterns == 1 ? shown(c) : reference) - 1)];
+  const int r = c.nb_selected_patterns == 1 ? shown(c) : reference;
+  const Pattern& ref = c.pat[static_cast<std::size_t>(r - 1)];
   const float wave = ref.wavelength;
+  // the conversion constant of time-of-flight (microseconds a A) or energy (keV A) data
+  const float cc = r >= 1 && r <= static_cast<int>(c.dlg.p1.size()) ? c.dlg.p1[static_cast<std::size_t>(r - 1)] : 0.0f;
   const std::string path = choose_point_file(c, c.last_selected_points_file, {"Save selected points (.PIC)", "*.PIC"}, ".PIC");
   if (!path.empty()) {
-    const bool cw = !c.x_is_tof && !c.x_is_energy;
+    const bool cw = !c.x_is_tof && !c.x_is_energy, tof = c.x_is_tof, energy = !tof && c.x_is_energy;
+    const bool known = std::fabs(cc) >= eps;
     const int space = c.x_space;
-    const char* own = cw ? "2Theta(deg.)" : c.x_is_tof ? "tof(micrsec)" : "Energy(Kev) ";
+    const char* own = cw ? "2Theta(deg.)" : tof ? "tof(micrsec)" : "Energy(Kev) ";
+    const std::string dqs = "        d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity";
     std::string h;
     std::vector<std::string> b;
     if (space == 1 && cw && wave >= eps) {
@@ -127,9 +132,11 @@ void save_selected_points(Cardomex& c) {
                                                        fortran_io::Value{wave}, fortran_io::Value{c.default_wavelength2},
                                                        fortran_io::Value{c.wavelength_ratio}}),
            "#"};
-      h = "#     2Theta(deg.)        d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity";
+      h = "#     2Theta(deg.)" + dqs;
+    } else if (space == 1 && !cw && known) {
+      h = (tof ? "#    tof(micrsec.) " : "#    Energy (KeV)  ") + dqs;
     } else if (space == 1) {
-      h = cw ? "#     2Theta(deg.)   intensity" : c.x_is_tof ? "#    tof(micrsec.)   intensity" : "#    Energy (KeV)    intensity";
+      h = cw ? "#     2Theta(deg.)   intensity" : tof ? "#    tof(micrsec.)   intensity" : "#    Energy (KeV)    intensity";
     } else if (space == 2) {
       h = std::string("#          Q(\u00c5-1)        d(\u00c5)      sinTh/l ") + own + " intensity";
     } else if (space == 3) {
@@ -142,40 +149,47 @@ void save_selected_points(Cardomex& c) {
     }
     b.push_back(h);
     b.push_back("#" + std::string(80, '-'));
+    const std::size_t first_point = b.size();
     const Pattern& q = series(c);
-    for (int k = 0; k < q.npts; ++k) {
+    const bool kind = cw || tof || energy;
+    for (int k = 0; k < q.npts && kind && space >= 1 && space <= 5; ++k) {
       const double x = q.x[k], I = q.y[k];
-      std::vector<double> v = {x};
-      if (!cw && (space == 2 || space == 3)) {
-        b.push_back(write_I(k + 1, 4) + write_F(x, 16, 5) + write_F(I, 16, 5));  // no conversion constant here
-      } else if (std::fabs(x) > eps || space == 1) {
-        double d = 0, Q = 0, s = 0;
-        switch (space) {
-          case 1: {
-            if (!cw || wave < eps) break;
-            const double th = x * pi / 360.0;
-            s = std::sin(th) / wave, d = wave / (2.0 * std::sin(th)), Q = 4.0 * pi * s;
-            v.insert(v.end(), {d, Q, s});
-            break;
-          }
-          case 2: d = 2.0 * pi / x, s = x / (4.0 * pi); v.insert(v.end(), {d, s}); break;
-          case 3: Q = 2.0 * pi / x, s = 1.0 / (2.0 * x); v.insert(v.end(), {Q, s}); break;
-          case 4: Q = 4.0 * pi * x, d = 1.0 / (2.0 * x); v.insert(v.end(), {Q, d}); break;
-          default: Q = 2.0 * pi * x, d = 1.0 / x; v.insert(v.end(), {Q, d}); break;
+      std::string line = write_I(k + 1, 4) + write_F(x, 16, 5);
+      const auto put = [&line](double v) { line += write_F(v, 16, 5); };
+      // the column of the data's own variable from d: 2theta, c d (tof) or c/d (energy)
+      const auto own_column = [&](double d) {
+        if (cw) line += two_theta(wave, d);
+        else put(tof ? cc * d : cc / d);
+      };
+      if (space == 1) {
+        if (cw && wave >= eps) {
+          const double th = x * pi / 360.0;
+          const double sn = std::sin(th) / wave;
+          put(wave / (2.0 * std::sin(th))), put(4.0 * pi * sn), put(sn);
+        } else if (!cw && known && std::fabs(x) > eps) {
+          const double d = tof ? x / cc : cc / x, Q = 2.0 * pi / d;
+          put(d), put(Q), put(Q / (4.0 * pi));
         }
-        std::string line = write_I(k + 1, 4);
-        for (double u : v) line += write_F(u, 16, 5);
-        if (space >= 2 && cw) line += two_theta(wave, space == 3 ? x : d);
-        line += write_F(I, 16, 5);
-        b.push_back(line);
+      } else if (std::fabs(x) <= eps) {
+        // no d, Q or sinTh/l at x = 0
+      } else if (space == 2) {
+        const double d = 2.0 * pi / x;
+        if (cw || known) put(d), put(x / (4.0 * pi)), own_column(d);
+      } else if (space == 3) {
+        if (cw || known || energy) put(2.0 * pi / x), put(1.0 / (2.0 * x)), own_column(x);
       } else {
-        b.push_back(write_I(k + 1, 4) + write_F(x, 16, 5) + write_F(I, 16, 5));  // no d, Q or sinTh/l at x = 0
+        const double Q = space == 4 ? 4.0 * pi * x : 2.0 * pi * x, d = space == 4 ? 1.0 / (2.0 * x) : 1.0 / x;
+        put(Q), put(d);
+        if (cw || known || energy) own_column(d);
       }
+      put(I);
+      b.push_back(line);
     }
     if (append_block(c, path, b) && c.log_window_on) {
       write_log_file(c, "! PIC file: " + trim(c.selected_short_name));
       write_log_file(c, trim(h));
       write_log_file(c, std::string(80, '-'));
+      for (std::size_t k = first_point; k < b.size(); ++k) write_log_file(c, b[k]);
     }
   }
   c.nb_selected_points = 0;

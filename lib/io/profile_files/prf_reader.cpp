@@ -615,7 +615,8 @@ bool int_field(std::string_view f, int& v) {
 }
 
 // The older fixed-column profile file (second line "3111").
-bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections& r, std::string& why) {
+bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections& r, std::string& why,
+                   bool five_column_counts) {
   std::string l;
   float thmax = 0, thmin = 0, step = 0;
   if (!unit.read(l) || !fortran_io::read_F(std::string_view(l).substr(0, std::min<std::size_t>(l.size(), 8)), 3, thmax) ||
@@ -642,7 +643,7 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
     std::vector<int> vals;
     std::size_t at = 0;
     for (int k = 0; k < 2 * phases; ++k) {
-      const std::size_t w = k < 8 ? 5 : 3;
+      const std::size_t w = k < 8 || five_column_counts ? 5 : 3;
       int x = 0;
       if (!int_field(at < l.size() ? std::string_view(l).substr(at, w) : std::string_view(), x)) return why = what, false;
       vals.push_back(x);
@@ -751,7 +752,7 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
 }  // namespace
 
 void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflections& refl, bool& error,
-                   std::string& message) {
+                   std::string& message, bool five_column_counts) {
   Init_Diffraction_Pattern(pat);
   Init_Prf_Reflections(refl);
   error = true;
@@ -821,7 +822,7 @@ void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
   }
   if (head == "3111") {
     std::string why;
-    if (!read_old_kind(unit, pat, refl, why)) {
+    if (!read_old_kind(unit, pat, refl, why, five_column_counts)) {
       message = why;
       return;
     }

@@ -65,8 +65,10 @@ int Pack_Reflection_Code(int phase, int wavelength, int h, int k, int l);
 
 // Reads a profile result file of the current kind (Prf = 3 or -3).  error is
 // false on success; on failure message holds the reason (message is left as
-// it was on success).
+// it was on success).  The counts line of the older kind (second line
+// "3111") holds fields of 5 columns up to the eighth and of 3 past it, or of
+// 5 throughout with five_column_counts.
 void Read_Prf_File(const std::string& name, TELK_Pattern_Files::Diffraction_Pattern& pat, PRF_Reflections& refl,
-                   bool& error, std::string& message);
+                   bool& error, std::string& message, bool five_column_counts = false);
 
 }  // namespace TELK_Profile_Files

@@ -299,9 +299,10 @@ void Masked_Swap_Rm(Matrix<float>& a, Matrix<float>& b, const Matrix<bool>& mask
 void Spline(std::span<const float> x, std::span<const float> y, int n, float yp1, float ypn,
             std::vector<float>& y2);
 void Second_Derivative(std::span<const float> x, std::span<const float> y, int n, std::vector<float>& y2);
-// One point gives its ordinate; no point gives 0.
+// One point gives its ordinate; no point gives 0.  With keep_within >= 0,
+// a bracketing interval of |h| <= keep_within leaves value as it was.
 void Splint(std::span<const float> x, std::span<const float> y, std::span<const float> y2, int n, float t,
-            float& value);
+            float& value, float keep_within = -1.0f);
 // One point gives the derivative 0.
 void First_Derivative(std::span<const float> x, std::span<const float> y, int n, std::span<const float> y2,
                       std::vector<float>& d1);

@@ -51,8 +51,7 @@ thread_local int last_lo = 1;
 inline bool brackets(const float* x, int n, int lo, float t) {
   return lo >= 1 && lo <= n - 1 && (lo == 1 || x[lo - 1] <= t) && (lo == n - 1 || x[lo] > t);
 }
-float splint(std::span<const float> xs, std::span<const float> ys, std::span<const float> y2s, int n, float t) {
-  const float *x = xs.data(), *y = ys.data(), *y2 = y2s.data();
+int bracket(const float* x, int n, float t) {
   int lo = 1, hi = n;
   if (brackets(x, n, last_lo, t)) {
     lo = last_lo, hi = lo + 1;
@@ -73,6 +72,11 @@ float splint(std::span<const float> xs, std::span<const float> ys, std::span<con
     }
   }
   last_lo = lo;
+  return lo;
+}
+float splint(std::span<const float> xs, std::span<const float> ys, std::span<const float> y2s, int n, float t) {
+  const float *x = xs.data(), *y = ys.data(), *y2 = y2s.data();
+  const int lo = bracket(x, n, t), hi = lo + 1;
   const float h = x[hi - 1] - x[lo - 1];
   const float a = (x[hi - 1] - t) / h;
   const float b = (t - x[lo - 1]) / h;
@@ -136,7 +140,7 @@ static void second_derivative_impl(std::span<const float> x, std::span<const flo
 }
 
 void Splint(std::span<const float> x, std::span<const float> y, std::span<const float> y2, int n, float t,
-            float& value) {
+            float& value, float keep_within) {
   n = cut(n, std::min(x.size(), y.size()), y2.size());
   if (n < 1) {
     value = 0.0f;
@@ -145,6 +149,10 @@ void Splint(std::span<const float> x, std::span<const float> y, std::span<const 
   if (n == 1) {
     value = y[0];
     return;
+  }
+  if (keep_within >= 0.0f) {
+    const int lo = bracket(x.data(), n, t);
+    if (std::fabs(x[lo] - x[lo - 1]) <= keep_within) return;
   }
   value = splint(x, y, y2, n, t);
 }

@@ -66,12 +66,13 @@ struct Component {
   float p = 0, dP = 0, dG = 0, dE = 0, dS = 0, dD = 0;
 };
 
-// Profile value of one component at x; false outside its 40-FWHM window.
+// Profile value of one component at x; false outside its window of
+// |2 (x - pos) / fwhm| up to `window` (40 FWHM by default).
 bool component(const CW_Fit& f, const LSQ_State_Vector_Type& v, float x, float pos, float eta, float fwhm, bool strict,
-               Component& c) {
+               Component& c, float window = 80) {
   if (!(fwhm > 0)) return false;
   const float u = std::fabs(2 * (x - pos) / fwhm);
-  if (strict ? !(u < 80) : !(u <= 80)) return false;
+  if (strict ? !(u < window) : !(u <= window)) return false;
   TELK_PowderProfiles_Finger::Prof_Val(eta, fwhm, v.Values[1], v.Values[2], x, pos, c.dP, c.dG, c.dE, c.dS, c.dD, c.p,
                                        f.Use_Asymmetry, f.Asym_Split);
   return true;
@@ -236,15 +237,15 @@ void CW_Store_Back(const CW_Fit& f, CW_Fit_Setup& s) {
   }
 }
 
-void CW_Peak_Curve(const CW_Fit& f, int k, std::span<const float> x, std::vector<float>& y) {
+void CW_Peak_Curve(const CW_Fit& f, int k, std::span<const float> x, std::vector<float>& y, float window) {
   y.assign(x.size(), 0.0f);
   const auto& v = f.Vector;
   const auto& w = f.Work[k];
   const float P = v.Values[f.Nbac + 9 + 4 * k];
   for (std::size_t n = 0; n < x.size(); ++n) {
     Component c;
-    if (component(f, v, x[n], P, std::max(1.0e-6f, w.Eta), w.Fwhm, true, c)) y[n] += w.I1 * c.p;
-    if (f.Doublet && component(f, v, x[n], w.P2, w.Eta2, w.Fwhm2, false, c)) y[n] += w.I2 * c.p;
+    if (component(f, v, x[n], P, std::max(1.0e-6f, w.Eta), w.Fwhm, true, c, window)) y[n] += w.I1 * c.p;
+    if (f.Doublet && component(f, v, x[n], w.P2, w.Eta2, w.Fwhm2, false, c, window)) y[n] += w.I2 * c.p;
   }
 }
 

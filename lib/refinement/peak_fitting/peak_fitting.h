@@ -133,8 +133,9 @@ bool CW_Peak_Fit(const CW_Fit_Setup& s, std::span<const float> x, std::span<cons
 // The refined values back into the set-up (inactive peaks keep theirs).
 void CW_Store_Back(const CW_Fit& f, CW_Fit_Setup& s);
 // Unit-area profile of active peak k (0-based) at x: Kalpha1 component
-// scaled by I1 plus the second one by I2 (areas), without background.
-void CW_Peak_Curve(const CW_Fit& f, int k, std::span<const float> x, std::vector<float>& y);
+// scaled by I1 plus the second one by I2 (areas), without background; a
+// line counts where |2 (x - pos) / fwhm| is below `window`.
+void CW_Peak_Curve(const CW_Fit& f, int k, std::span<const float> x, std::vector<float>& y, float window = 80);
 
 // ---- Time of flight -------------------------------------------------------------
 // Back-to-back exponentials convolved with a pseudo-Voigt; widths from
