@@ -190,8 +190,7 @@ void Build_Species_Factors(Atom_List_Type& Atm, Species_Factors_Type& Scf, bool&
     if (std::fabs(b) < 0.0001f) {
       Ok = false;
       Mess = "The Fermi Length of Species " + key + " was not found";
-      sct::Remove_Chem_Info();
-      Scf = Species_Factors_Type{};
+      Scf = Species_Factors_Type{};  // the element table stays filled
       return;
     }
     bool known = false;
