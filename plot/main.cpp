@@ -6,8 +6,10 @@
 #include "kits/wkit/wkit.h"
 #include "plot/fit/plot_fit.h"
 #include "plot/shell/plot_state.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 
 int main(int argc, char** argv) {
+  TELK_Crystallographic_Symmetry::Use_Base_SpaceGroup_Constructor();
   // CARDOMEX_SCRIPT names a script of the kit that stands in for the person.
   std::string why;
   if (!wkit::set_script_from_env("CARDOMEX_SCRIPT", why)) {

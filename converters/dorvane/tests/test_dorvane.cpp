@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "converters/dorvane/dorvane.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -172,20 +174,24 @@ TEST(Dorvane, NoFramePathsListOnlyWhatConverted) {
   EXPECT_EQ(t.find("CARTESIAN COORDINATES"), t.rfind("CARTESIAN COORDINATES"));
 }
 
-// A torsion of 200 degrees is listed as written and places its atom where
-// -160 does; the spherical and Cartesian blocks of the two are the same.
-TEST(Dorvane, TorsionKeptAsWritten) {
+// The reader brings each torsion into -180..180 by one shift: 200 is listed
+// as -160 (and places its atom where -160 does), 270 as -90, -200 as 160,
+// 540 as 180.
+TEST(Dorvane, TorsionShiftedOnceIntoRange) {
   test_support::WorkDir work("telk-dorvane");
   const std::string head = "MOLE 4 zz Z\nA C 0 0 0\nB C 1.5 0 0\nC C 1.5 110 0 2 1\n";
-  write("t200.tkr", head + "D O 1.4 105 200 3 2 1\n");
-  write("t160.tkr", head + "D O 1.4 105 -160 3 2 1\n");
-  ASSERT_EQ(run({"t200"}).status, 0);
-  ASSERT_EQ(run({"t160"}).status, 0);
-  const std::string a = file_text("t200.tpcr"), b = file_text("t160.tpcr");
-  EXPECT_TRUE(has(a, "1.40000   105.00000   200.00000   3   2   1")) << a;
-  EXPECT_TRUE(has(b, "1.40000   105.00000  -160.00000   3   2   1")) << b;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"200", "-160.00000"}, {"-160", "-160.00000"}, {"270", " -90.00000"}, {"-200", " 160.00000"}, {"540", " 180.00000"}};
+  int n = 0;
+  for (const auto& [in, out] : cases) {
+    const std::string code = "t" + std::to_string(++n);
+    write(code + ".tkr", head + "D O 1.4 105 " + in + " 3 2 1\n");
+    ASSERT_EQ(run({code}).status, 0) << in;
+    EXPECT_TRUE(has(file_text(code + ".tpcr"), "1.40000   105.00000  " + out + "   3   2   1")) << in << "\n"
+                                                                                            << file_text(code + ".tpcr");
+  }
   const auto from = [](const std::string& t) { return t.substr(t.find("SPHERICAL COORDINATES")); };
-  EXPECT_EQ(from(a), from(b));
+  EXPECT_EQ(from(file_text("t1.tpcr")), from(file_text("t2.tpcr")));
 }
 
 TEST(Dorvane, AFailedZmatrixLosesItsBlockOnly) {

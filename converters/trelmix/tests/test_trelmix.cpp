@@ -140,6 +140,28 @@ TEST(Trelmix, OlderOperatorLoopNamesAndLoopsWithoutIdentifiers) {
   }
 }
 
+// A line that begins with "!" is a comment, as one that begins with "#":
+// the file converts to the same template.
+TEST(Trelmix, CommentLinesOfEitherKindAreSkipped) {
+  test_support::WorkDir work("telk-trelmix");
+  fs::copy_file(kData / "c2pmp.mcif", "c2pmp.mcif");
+  ASSERT_EQ(run({"c2pmp"}).status, 0);
+  const std::string text = file_text("c2pmp.mcif");
+  const std::size_t cell = text.find("_cell_length_a");
+  ASSERT_NE(cell, std::string::npos);
+  write("bang.mcif", text.substr(0, cell) + "! a comment: the cell follows\n#another\n" + text.substr(cell));
+  const Result r = run({"bang"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.screen.find(" => Input mCIF file: bang.mcif treated correctly!"), std::string::npos) << r.screen;
+  auto a = lines_of("c2pmp.pcr"), b = lines_of("bang.pcr");
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    if (a[i].find("c2pmp") == std::string::npos) {
+      EXPECT_EQ(a[i], b[i]) << "line " << i + 1;
+    }
+  }
+}
+
 TEST(Trelmix, InstrumentFileAndNames) {
   test_support::WorkDir work("telk-trelmix");
   fs::create_directories("data.v2");

@@ -68,9 +68,8 @@ Pair_Info pair_of(const BV_Atom_List_Type& A, int i, int k) {
   return q;
 }
 
-// The indices divide by what their sums hold: the atoms counted (an atom
-// without a counted ligand has no sum and adds no term) and their content
-// of the unit cell.
+// The sums of the indices over the atoms counted (an atom without a counted
+// ligand has no sum and adds no term).
 struct Global_Sums {
   float r1sq = 0.0f, r1w = 0.0f, devw = 0.0f, wr1sq = 0.0f;
   int atoms = 0;
@@ -165,12 +164,9 @@ void write_indices(std::ostream* out, const Global_Sums& g, const BV_Atom_List_T
     put(out, "(A)", {" => No Global Instability Index: no atom has a ligand of opposite charge within the radius limit"});
     return;
   }
-  if (g.atoms < A.Num_Atoms)
-    put(out, "(A,I5,A,I5,A)",
-        {" => The indices are taken over the", (long long)g.atoms, " atoms of", (long long)A.Num_Atoms,
-         " that have a bond-valence sum (non-coordinated atoms are left out)"});
-  const float U = g.atoms == A.Num_Atoms ? A.N_Atoms_UCell : g.cell_atoms;
-  const float gii_old = std::sqrt(g.r1sq / static_cast<float>(g.atoms)) * 100.0f;
+  // Non-coordinated atoms add no term but still count in both divisors.
+  const float U = A.N_Atoms_UCell;
+  const float gii_old = std::sqrt(g.r1sq / static_cast<float>(A.Num_Atoms)) * 100.0f;
   const float gii_a = g.r1w * 100.0f / U, gii_b = g.devw / U, gii_c = std::sqrt(g.wr1sq / U) * 100.0f;
   put(out, "(A,F7.2,A)",
       {" =>  Old Global Instability Index (  GII=SQRT{SUM{|BVS-abs(q)|^2}/Num_Atoms} ) =", gii_old, " /100"});

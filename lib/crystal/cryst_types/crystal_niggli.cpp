@@ -170,10 +170,9 @@ ITrans shortened(const DMat& g0) {
 Reduced reduce_from(const DMat& g0, const ITrans& t0) {
   Reduced r;
   r.t = t0;
-  // The tolerance follows the cell being reduced: a part in 1e5 of the
-  // mean of A, B and C, which the steps compare (a length would be too
-  // coarse for small cells and too fine for large ones).
-  double eps = 0.0;
+  // The tolerance is set once from the input cell: 1e-4 of the geometric
+  // mean of its three lengths.
+  const double eps = 1.0e-4 * std::pow(g0[0][0] * g0[1][1] * g0[2][2], 1.0 / 6.0);
   auto exceeds = [&eps](double x, double y) { return x - eps > y; };
   auto equal = [&](double x, double y) { return !exceeds(x, y) && !exceeds(y, x); };
   auto negative = [&eps](double x) { return x < -eps; };
@@ -194,7 +193,6 @@ Reduced reduce_from(const DMat& g0, const ITrans& t0) {
     r.g = transformed(tr, g0);
     A = r.g[0][0], B = r.g[1][1], C = r.g[2][2];
     xi = 2.0 * r.g[1][2], eta = 2.0 * r.g[0][2], zeta = 2.0 * r.g[0][1];
-    eps = 1.0e-5 * std::cbrt(A * B * C);
   };
   read();
   std::vector<ITrans> seen;
@@ -376,7 +374,13 @@ template <class T>
 void niggli_params(T& A, T& B, T& C, T& Alpha, T& Beta, T& Gamma, Niggli_Point* Niggli_Point_Out, Cell_Type* Cell,
                    Mat3* Trans) {
   Init_Err_Crys();
-  // Any six values whose metric is positive definite make a cell.
+  // Each angle at least one degree below the sum of the other two; then
+  // the metric must be positive definite.
+  const double al = static_cast<double>(Alpha), be = static_cast<double>(Beta), ga = static_cast<double>(Gamma);
+  if (ga + 1.0 > al + be || be + 1.0 > al + ga || al + 1.0 > be + ga) {
+    detail::fail(" The provided angles cannot set a unit cell!");
+    return;
+  }
   const DMat g = metric_of_params({static_cast<double>(A), static_cast<double>(B), static_cast<double>(C),
                                    static_cast<double>(Alpha), static_cast<double>(Beta), static_cast<double>(Gamma)});
   if (!positive_metric(g)) {

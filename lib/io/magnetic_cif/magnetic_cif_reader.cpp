@@ -486,13 +486,19 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
   return true;
 }
 
-// The file's lines, tabs turned into blanks.
+// The file's lines, tabs turned into blanks; a line that begins with "!"
+// (outside a text field) is a comment and reads as an empty line.
 std::vector<std::string> file_lines(const std::string& filenam) {
   TELK_Structure_Files::Line_List_Type F;
   TELK_Structure_Files::File_To_Line_List(text::rtrim(filenam, mstruct_detail::blanks), F);
   std::vector<std::string>& lines = F.line;
   lines.resize(static_cast<std::size_t>(std::max(0, F.nlines)));
-  for (std::string& l : lines) std::replace(l.begin(), l.end(), '\t', ' ');
+  bool in_text = false;
+  for (std::string& l : lines) {
+    std::replace(l.begin(), l.end(), '\t', ' ');
+    if (!l.empty() && l[0] == ';') in_text = !in_text;
+    if (!in_text && !l.empty() && l[0] == '!') l.clear();
+  }
   return std::move(lines);
 }
 

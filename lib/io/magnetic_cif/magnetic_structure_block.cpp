@@ -393,7 +393,8 @@ void Read_Magnetic_Structure_Block(const TELK_Structure_Files::Line_List_Type& L
       if (prev == "basr") rd.basr_on = false;
       if (prev == "skp") rd.skp_on = false;
       if (prev == "bfcoef") rd.bfcoef_on = false;
-      if (prev == "bfcoef" && rd.bf_run >= 2) std::cout << fio::write_I(i, 6) << "  -> " + rtrim(t) << '\n';
+      // the line that ends a run is its second examined line at least
+      if (prev == "bfcoef" && rd.bf_run >= 1) std::cout << fio::write_I(i, 6) << "  -> " + rtrim(t) << '\n';
       rd.bf_run = 0;
     }
     if (kw == "bfcoef" && rd.bfcoef_on) {
@@ -435,8 +436,7 @@ void Read_Magnetic_Structure_Block(const TELK_Structure_Files::Line_List_Type& L
       }
       rd.o = g;
       rd.m = 1;
-      MS.N_kv = 1;
-      MS.Kv[0] = {};
+      MS.N_kv = 1;  // the propagation vector read stays
       from_spg = true;
       break;
     }

@@ -120,9 +120,9 @@ void Add_Diffraction_Patterns_body(std::span<const Diffraction_Pattern> pats, in
       float v = 0.0f;
       TELK_Math_General::Splint(head(p.x, p.npts), head(p.y, p.npts), d2[u], p.npts, xj, v);
       const float f = mm / p.y_max;
-      // The variance of the nearest point, scaled as the intensity.
-      int i = Locate_R(head(p.x, p.npts), p.npts, xj);
-      if (i < p.npts && std::fabs(p.x[i] - xj) < std::fabs(p.x[i - 1] - xj)) ++i;
+      // The variance of the bisection point of x(j) (below it, or at an end),
+      // scaled as the intensity.
+      const int i = std::max(1, Locate_R(head(p.x, p.npts), p.npts, xj));
       yy += f * v;
       vv += static_cast<double>(f) * f * p.sigma[static_cast<std::size_t>(i - 1)];
       ++c;

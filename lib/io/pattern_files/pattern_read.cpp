@@ -327,7 +327,7 @@ bool skip_data_line(std::string_view line) {
 
 // The XYDATA header: the five counted lines after line 1.
 bool read_xydata_header(Pattern_Unit& unit, Diffraction_Pattern& pat, float& xmul, float& ymul, int& code,
-                        float& rstep) {
+                        float& rstep, std::string* header) {
   int counted = 0;
   std::string line;
   while (counted < 5) {
@@ -335,6 +335,7 @@ bool read_xydata_header(Pattern_Unit& unit, Diffraction_Pattern& pat, float& xmu
       fail(" Error reading a profile DATA file of XYSigma format");
       return false;
     }
+    append_header(header, line);
     if (line.empty() || line[0] != '#') ++counted;
     if (contains(line, "TITLE")) {
       pat.title = after_key(line, "TITLE", 0, 180);
@@ -451,7 +452,7 @@ bool read_xysigma_header(Pattern_Unit& unit, Diffraction_Pattern& pat, Xy_Column
   unit.read(line, 180);
   if (starts_with(line, "XYDATA")) {
     pat.title = text::rtrim(line);
-    if (!read_xydata_header(unit, pat, cols.xmul, cols.ymul, cols.code, cols.rstep)) return false;
+    if (!read_xydata_header(unit, pat, cols.xmul, cols.ymul, cols.code, cols.rstep, header)) return false;
   } else if (!skip_data_line(line) && two_numbers_first(line)) {
     // A bare x y file: the first line is already a point, there is no title.
     pat.title.clear();

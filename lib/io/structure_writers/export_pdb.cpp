@@ -56,8 +56,9 @@ bool same_site(const Vec3& p, const Vec3& q) {
   return true;
 }
 
-// A group without a symbol that fits CRYST1: its operators as REMARK 290
-// lines (the ATOM records hold the whole cell, so CRYST1 names P 1).
+// A group without a symbol that fits CRYST1, or whose symbol no reader
+// takes for it: its operators as REMARK 290 lines (the ATOM records hold the
+// whole cell, so CRYST1 names P 1).
 std::string operator_remarks(const Space_Group_Type& g) {
   std::string o = "REMARK 290 CRYSTALLOGRAPHIC SYMMETRY OPERATORS (NO SPACE-GROUP SYMBOL FOR CRYST1)\n";
   o += "REMARK 290     SYMOP   SYMMETRY\n";
@@ -84,7 +85,10 @@ void Write_PDB_File(const Cell_Type& Cell, const Space_Group_Type& SpG, const TE
     // the symbol only tells the group: the ATOM records hold the whole cell
     const std::string hm = writers_detail::strip(SpG.HM_Symbol);
     const std::string symbol = !hm.empty() && hm != "Unknown" && hm != "unknown" ? pdb_symbol(SpG) : std::string();
-    const bool named = !symbol.empty();
+    const std::string hall = writers_detail::strip(SpG.Hall_Symbol);
+    const bool unread = std::find(writers_detail::Pdb_Unread_Halls.begin(), writers_detail::Pdb_Unread_Halls.end(),
+                                  hall) != writers_detail::Pdb_Unread_Halls.end();
+    const bool named = !symbol.empty() && !unread;
     if (!named && SpG.General_Multip > 0) text += operator_remarks(SpG);
     // Standard CRYST1 columns: a,b,c 7-33, angles 34-54, blank 55,
     // space group left-justified in 56-66, Z in 67-70.

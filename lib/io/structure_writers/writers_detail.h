@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/crystal/atoms/atoms.h"
 #include "lib/crystal/cryst_types/crystal_metrics.h"
@@ -24,6 +25,10 @@ using text::strip;
 inline std::string fixed(std::string_view s, std::size_t w) { return text::fit(s, w); }
 
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+// Hall symbols of the settings whose CRYST1 symbol neither gemmi nor cctbx
+// reads as the setting (generated: pdb_unread_symbols_data.cpp).
+extern const std::vector<std::string_view> Pdb_Unread_Halls;
 
 // Whether the record's Hermann-Mauguin symbol names its operators: a symbol
 // ("Unknown" is none) that builds the same operator set modulo the lattice.

@@ -68,7 +68,8 @@ std::vector<float> Convolve_Scaled_Window(const Sampled_Function& f, std::span<c
 // inner index a and outer index b sits at a + jc*j + nspan*b, jc = nspan/n.
 // No scaling.  status: 0, or FFT_Storage_Failure when work storage could not
 // be obtained (the data are then left as they were), or FFT_Bad_Extents
-// when n, nspan and ntotal are inconsistent (nothing done).
+// when n, nspan and ntotal are inconsistent (nothing done).  Without a
+// status a failed acquisition of work storage stops the program.
 inline constexpr int FFT_Storage_Failure = 1;
 inline constexpr int FFT_Bad_Extents = 2;
 
@@ -113,7 +114,8 @@ Complex_Array<7> FFT_7D(const Complex_Array<7>& a, std::optional<std::span<const
 
 // In place on a flat array of `count` values `stride` apart, with the given
 // shape.  A shape whose product exceeds count (or overflows) is rejected with
-// status FFT_Bad_Extents and the data untouched.
+// status FFT_Bad_Extents and the data untouched.  Without a status a failed
+// acquisition of work storage stops the program, as in the core.
 void FFT_In_Place(Complex_SP* data, std::int64_t count, std::ptrdiff_t stride,
                   std::span<const std::int64_t> shape,
                   std::optional<std::span<const int>> dims = std::nullopt,

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -118,8 +120,13 @@ bool mixed_radix(Complex_SP* data, std::ptrdiff_t stride, std::int64_t ntotal, s
   // All storage before the data change.
   const detail::Line_Plan* plan = line_storage(n, own, cache, true);
   if (!plan) {
-    if (status) *status = FFT_Storage_Failure;
-    return false;
+    if (status) {
+      *status = FFT_Storage_Failure;
+      return false;
+    }
+    // Without a status a failed acquisition is fatal.
+    std::fputs(" => FFT_Mixed_Radix: the work arrays could not be allocated\n", stderr);
+    std::exit(EXIT_FAILURE);
   }
   // Each line (element j of line (a, b) at a + jc j + nspan b) is
   // transformed forward (the inverse as the conjugate of the forward

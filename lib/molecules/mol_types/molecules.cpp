@@ -393,6 +393,11 @@ void read_block(const std::function<bool(std::string&)>& raw, bool from_unit, Mo
       IVec3 cn{};
       for (int j = 0; j < std::min(n, 3); ++j) c[static_cast<std::size_t>(j)] = v[static_cast<std::size_t>(j)];
       for (int j = 3; j < std::min(n, 6); ++j) cn[static_cast<std::size_t>(j - 3)] = iv[static_cast<std::size_t>(j)];
+      // From a unit, a Z-matrix torsion is brought towards -180..180 by one shift.
+      if (from_unit && Mol.Coordinate_Type == "Z") {
+        if (c[2] > 180.0f) c[2] -= 360.0f;
+        if (c[2] < -180.0f) c[2] += 360.0f;
+      }
       Mol.Atom_Coor[k] = c;
       Mol.Conn[k] = cn;
       Mol.Atom_Biso[k] = n >= 7 ? v[6] : 0.5f;

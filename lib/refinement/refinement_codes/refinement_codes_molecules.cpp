@@ -368,7 +368,8 @@ bool read_crystal_name(const Molecular_Crystal_Type& c, const std::string& word,
       set_error("Molecule number not valid in " + text::rtrim(word));
       return false;
     }
-    if (n.molecule > mol_count(c) || (n.molecule < 1 && !digits.empty())) {
+    // 0, written or blank, names every molecule.
+    if (n.molecule > mol_count(c)) {
       set_error(std::string(kNoMolecule) + ": " + text::rtrim(word));
       return false;
     }

@@ -178,7 +178,6 @@ void Build_Species_Factors(Atom_List_Type& Atm, Species_Factors_Type& Scf, bool&
   Ok = true;
   const int na = detail::natoms_of(Atm);
   std::vector<Build_Species> species;
-  std::string missing;
   for (int j = 0; j < na; ++j) {
     auto& at = Atm.Atoms[j];
     std::string sym;
@@ -187,10 +186,12 @@ void Build_Species_Factors(Atom_List_Type& Atm, Species_Factors_Type& Scf, bool&
     const std::string key = text::fit(text::upper(at.Chem_Symbol), 4);
     float b = 0.0f;
     sct::Get_Scattering_Length(key, b);
-    // Without a Fermi length the species still serves X-rays and electrons.
+    // Every element must have a Fermi length, whatever radiation is wanted.
     if (std::fabs(b) < 0.0001f) {
-      b = 0.0f;
-      if (missing.empty()) missing = key;
+      Ok = false;
+      Mess = "The Fermi Length of Species " + key + " was not found";
+      Scf = Species_Factors_Type{};  // the element table stays filled
+      return;
     }
     bool known = false;
     for (const auto& s : species) known = known || s.symbol == key;
@@ -247,8 +248,6 @@ void Build_Species_Factors(Atom_List_Type& Atm, Species_Factors_Type& Scf, bool&
       }
   }
   if (Add && Add->Species_Count > 0) merge_additional(*Add, Scf);
-  if (!missing.empty())
-    Mess = "Warning: the Fermi Length of Species " + missing + " was not found: its neutron scattering is zero";
   if (Lun) species_listing(*Lun, Scf, Lambda);
 }
 

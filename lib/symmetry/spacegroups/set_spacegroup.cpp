@@ -1477,11 +1477,24 @@ void wyckoff_orbit(const Space_Group_Type& sg, int n, const std::string& rep, Wy
 }
 
 // Special Wyckoff positions: every setting of the table has its block,
-// whichever route built it; a group outside the table has none.  The error
-// state is kept.
+// whichever route built it.  A record built without a settings row (from
+// generators) takes the first entry of the Wyckoff table whose symbol is its
+// Hermann-Mauguin symbol, letter case included; a group outside the tables
+// has none.  The error state is kept.
 void special_positions(int idx, Space_Group_Type& sg) {
-  if (idx <= 0) return;
-  const tab::Wyckoff_Info_Type& wy = tab::Wyckoff_Of_Setting(idx);
+  const tab::Wyckoff_Info_Type* found = nullptr;
+  if (idx > 0) {
+    found = &tab::Wyckoff_Of_Setting(idx);
+  } else {
+    const std::string hm = detail::rtrim(std::string_view(sg.HM_Symbol).substr(0, 12));
+    for (const tab::Wyckoff_Info_Type& e : tab::detail::Wyckoff_Info_Data)
+      if (detail::rtrim(e.HM_Symbol) == hm) {
+        found = &e;
+        break;
+      }
+  }
+  if (!found) return;
+  const tab::Wyckoff_Info_Type& wy = *found;
   const bool flag = Symm_Error_Flag;
   const std::string text = Symm_Error_Text;
   Wyckoff_Block_Type& wb = sg.Wyckoff_Block;

@@ -114,6 +114,10 @@ inline void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGro
                            const std::vector<std::string>& Generators, int N_Generators, const std::string& Mode) {
   Set_SpaceGroup(Symbol, SpaceGroup, &Generators, N_Generators, Mode);
 }
+// The base form of the constructor, which the three older programs (zdvk,
+// wzdvk, cardomex-2006) choose at their start: the GEN mode derives no
+// generator or Hall symbol of its own and drops implausible table matches.
+inline void Use_Base_SpaceGroup_Constructor() { detail::derive_generator_symbols = false; }
 
 // ---------------------------------------------------------------------------
 // Hall symbol from the operators

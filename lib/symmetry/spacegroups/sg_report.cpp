@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/sg_settings_detail.h"
@@ -124,11 +125,13 @@ void Write_Wyckoff(const Wyckoff_Block_Type& Wyckoff_Block, const std::string& S
   std::ostream& out = Unit ? *Unit : std::cout;
   std::vector<int> order(static_cast<std::size_t>(n));
   std::iota(order.begin(), order.end(), 0);
-  if (Sorted)
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return Wyckoff_Block.Orbits[static_cast<std::size_t>(a)].Num_Images <
-             Wyckoff_Block.Orbits[static_cast<std::size_t>(b)].Num_Images;
-    });
+  if (Sorted) {
+    // The letters follow the order of the library's index sort, ties included.
+    std::vector<int> keys(static_cast<std::size_t>(n)), indx;
+    for (int i = 0; i < n; ++i) keys[static_cast<std::size_t>(i)] = Wyckoff_Block.Orbits[static_cast<std::size_t>(i)].Num_Images;
+    TELK_Math_General::Sort_I(keys, n, indx);
+    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = indx[static_cast<std::size_t>(i)] - 1;
+  }
 
   out << "\n => Special Wyckoff Positions for " << detail::rtrim(Symbol) << '\n';
   out << " \n";

@@ -424,8 +424,9 @@ void detail::symb_of_whole_matrix(const IMat3& x, const Vec3& t, std::string& sy
   if (symb.find(' ') != std::string::npos) symb = remove_blanks(symb);
 }
 
+// The error state is left as it stands (a caller's earlier failure is kept);
+// it is set only for a number or translation that the code cannot hold.
 void Write_SymTrans_Code(int n, const Vec3& tr, std::string& code) {
-  Init_Err_Symm();
   code.clear();
   if (n < 1) return;
   if (n > 999) {

@@ -270,6 +270,24 @@ TEST(TesvalorRun, SharedFirstSiteGivesTheSumsOfAnyAtomOrder) {
   EXPECT_NEAR(a.at("O1"), 2.0, 0.15);
 }
 
+// A non-coordinated atom adds no term to the global indices but still counts
+// in Num_Atoms and N_Atoms_UCell: Na2 is 7.5 A from Cl1.
+TEST(TesvalorRun, NonCoordinatedAtomsCountInTheIndices) {
+  WorkDir w("tesvalor");
+  write("lone.tkr",
+        "TITLE lone\nCell 10 10 10 90 90 90\nSpgr P 1\nAtom Na1 Na+1 0 0 0 0.5 1.0\n"
+        "Atom Cl1 Cl-1 0.25 0 0 0.5 1.0\nAtom Na2 Na+1 0.5 0.5 0.5 0.5 1.0\n");
+  const Result r = run({"lone"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string sum = file_text("lone_sum.bvs");
+  // |r1| = 1 - exp((2.15 - 2.5)/0.37) = 0.6117 on Na1 and Cl1, over 3 atoms:
+  // sqrt(2/3) 0.6117 and 2/3 0.6117 (61.17 when Na2 is left out).
+  EXPECT_TRUE(has(sum, "/Num_Atoms} ) =  49.9")) << sum;
+  EXPECT_TRUE(has(sum, "*mult}       /N_Atoms_UCell =  40.78 /100")) << sum;
+  EXPECT_TRUE(has(sum, "*mult/abs(q)}/N_Atoms_UCell =  40.78 %")) << sum;
+  EXPECT_TRUE(has(sum, "^2*mult}       /N_Atoms_UCell}=  49.9")) << sum;
+}
+
 TEST(TesvalorRun, BadInputTable) {
   struct Case {
     std::string name, file, text, arg, screen;

@@ -406,9 +406,10 @@ rows = [l.split()[0] for l in summary.splitlines() if "non-coordinated" in l]
 check(rows == ["Na1", "Cl1"] and "No Global Instability Index" in summary and "GII(a)" not in summary,
       "cation and anion on one site: summary\n%s" % summary)
 
-# A lone cation with no ligand adds no term to the instability indices and
-# is not in their divisors: TiO2 molecule and a Na far from it in P1.  The
-# indices from the summary's own sums (three decimals; r1 = BVS - |q|, mult 1, occupancy 1).
+# A lone cation with no ligand adds no term to the instability indices but
+# stays in their divisors (Num_Atoms and N_Atoms_UCell, 4 here): TiO2
+# molecule and a Na far from it in P1.  The indices from the summary's own
+# sums (three decimals; r1 = BVS - |q|, mult 1, occupancy 1).
 with open(os.path.join(work, "lone.tkr"), "w") as fh:
     fh.write("Cell 20 20 20 90 90 90\nSpgr P 1\nAtom Ti1 Ti+4 0 0 0 1 1\nAtom O1 O-2 0.1 0 0 1 1\n"
              "Atom O2 O-2 0 0.1 0 1 1\nAtom Na1 Na+1 0.5 0.5 0.5 1 1\n")
@@ -421,13 +422,13 @@ for l in summary.splitlines():
     m = re.search(r"(Old Global Instability Index|GII\([abc]\)).*=\s*([-\d.]+) (/100|%)$", l)
     if m:
         gii[m.group(1)] = float(m.group(2))
-want = {"Old Global Instability Index": 100 * math.sqrt(sum(x * x for x in r1) / 3),
-        "GII(a)": 100 * sum(abs(x) for x in r1) / 3,
-        "GII(b)": 100 * sum(abs(x) / q for x, q in zip(r1, (4, 2, 2))) / 3,
-        "GII(c)": 100 * math.sqrt(sum(x * x for x in r1) / 3)}
+want = {"Old Global Instability Index": 100 * math.sqrt(sum(x * x for x in r1) / 4),
+        "GII(a)": 100 * sum(abs(x) for x in r1) / 4,
+        "GII(b)": 100 * sum(abs(x) / q for x, q in zip(r1, (4, 2, 2))) / 4,
+        "GII(c)": 100 * math.sqrt(sum(x * x for x in r1) / 4)}
 check(status == 0 and len(r1) == 3 and "Na1       0.00  non-coordinated" in summary and
       all(k in gii and abs(gii[k] - v) < 0.06 for k, v in want.items()),
-      "lone Na: indices %s, from the sums over the 3 bonded atoms %s\n%s" % (gii, want, summary))
+      "lone Na: indices %s, from the sums of the 3 bonded atoms over 4 %s\n%s" % (gii, want, summary))
 
 # Charges given by the CIF itself: type symbols (Ti4+, O2-), the atom-type
 # list's oxidation numbers, or both.  The run reads them, its sums equal numpy

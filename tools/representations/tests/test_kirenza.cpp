@@ -2,6 +2,7 @@
 // exit status and the two output files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -163,6 +164,34 @@ TEST_F(Kirenza, ReaderMends) {
   EXPECT_NE(r.bsr.find(" => Dimensions of Ir(reps):   1  1  2  3  3"), std::string::npos);
   EXPECT_NE(r.bsr.find("completed by closure"), std::string::npos);
   EXPECT_NE(r.bsr.find("\n ( 24)   "), std::string::npos) << "24 coset representatives listed";
+}
+
+// A group built from generators gets the Wyckoff positions of the group its
+// symbol names: P m m m from three generators lists the 26 of "SPGR P m m m".
+TEST_F(Kirenza, GeneratedGroupHasTheWyckoffPositionsOfItsSymbol) {
+  // The block's heading and, per position, multiplicity, letter and first
+  // image (the other images follow the order of the operators).
+  const auto wyckoff = [](const std::string& bsr) {
+    const std::size_t at = bsr.find(" => Special Wyckoff Positions for ");
+    if (at == std::string::npos) return std::string();
+    std::istringstream in(bsr.substr(at));
+    std::string out, l;
+    std::getline(in, out);
+    while (std::getline(in, l) && (l.empty() || l[0] == ' ')) {
+      if (l.size() > 29 && l[6] >= '0' && l[6] <= '9') out += "\n" + l.substr(0, 49);
+      if (l.empty()) break;
+    }
+    return out;
+  };
+  put("pmmm_gen.smb", "GEN -x,-y,z;-x,y,-z;-x,-y,-z\nKVEC 0 0 0 GM\nATOM Mn Mn 0.1 0.2 0.3\n");
+  put("pmmm_hms.smb", "SPGR P m m m\nKVEC 0 0 0 GM\nATOM Mn Mn 0.1 0.2 0.3\n");
+  const Result g = run("pmmm_gen", "pmmm_gen");
+  const Result h = run("pmmm_hms", "pmmm_hms");
+  ASSERT_EQ(g.status, 0) << g.console;
+  const std::string block = wyckoff(h.bsr);
+  ASSERT_NE(block.find("for P m m m\n"), std::string::npos) << h.bsr;
+  EXPECT_EQ(std::count(block.begin(), block.end(), '\n'), 26) << block;
+  EXPECT_EQ(wyckoff(g.bsr), block) << g.bsr;
 }
 
 // Coordinates and k components as reals or fractions, under one rule: on

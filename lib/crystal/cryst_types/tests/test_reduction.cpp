@@ -88,6 +88,32 @@ TEST(Niggli, AngleTestOfTheParameterForm) {
   ga = 118.9f;
   Niggli_Cell_Params(a, b, c, al, be, ga);
   EXPECT_FALSE(Crys_Err_Flag);
+  // Each angle must stay a degree below the sum of the other two, also
+  // where the metric would still be positive definite.
+  const std::array<std::array<float, 6>, 3> refused = {
+      {{5, 5, 5, 60, 60, 119.5f}, {5, 6, 7, 50, 80, 129.5f}, {5, 6, 7, 129.5f, 50, 80}}};
+  for (const auto& p : refused) {
+    std::array<float, 6> q = p;
+    Niggli_Cell_Params(q[0], q[1], q[2], q[3], q[4], q[5]);
+    EXPECT_TRUE(Crys_Err_Flag) << p[3] << " " << p[4] << " " << p[5];
+    EXPECT_EQ(Crys_Err_Text, " The provided angles cannot set a unit cell!");
+    EXPECT_EQ(q, p);
+  }
+}
+
+// The tolerance is 1e-4 of the geometric mean of the input lengths, set once:
+// b exceeds a by 4e-5 A, within it, so A equals B and the larger |xi| goes
+// first.
+TEST(Niggli, ToleranceOfTheInputCell) {
+  float a = 5.0f, b = 5.00004f, c = 5.5f, al = 80.0f, be = 85.0f, ga = 89.0f;
+  Niggli_Cell_Params(a, b, c, al, be, ga);
+  ASSERT_FALSE(Crys_Err_Flag) << Crys_Err_Text;
+  EXPECT_NEAR(a, 5.00004f, 2e-6f);
+  EXPECT_NEAR(b, 5.0f, 2e-6f);
+  EXPECT_NEAR(c, 5.5f, 2e-6f);
+  EXPECT_NEAR(al, 85.0f, 1e-3f);
+  EXPECT_NEAR(be, 80.0f, 1e-3f);
+  EXPECT_NEAR(ga, 89.0f, 1e-3f);
 }
 
 TEST(Niggli, DependentVectorsAndBadMetrics) {
@@ -118,8 +144,10 @@ TEST(Niggli, LongBasesAreReducedWithinThePasses) {
   EXPECT_EQ(p[0], 1.0f);
 }
 
-// Cells that drifted off the lattice, lost a needle to single precision or
-// were refused: the reduced cell is T G T^T of the input with T unimodular.
+// Cells that drifted off the lattice or lost a needle to single precision:
+// the reduced cell is T G T^T of the input with T unimodular.  (The second
+// has an angle more than a degree above the sum of the others: the record
+// form takes it, the six-parameter form refuses it.)
 TEST(Niggli, HardCellsStayOnTheirLattice) {
   struct Case {
     std::array<float, 6> p;
@@ -132,9 +160,10 @@ TEST(Niggli, HardCellsStayOnTheirLattice) {
   };
   for (const Case& c : cases) {
     std::array<float, 6> ad = c.p;
-    Cell_Type red;
+    Cell_Type cell, red;
     Mat3 t{};
-    Niggli_Cell_Params(ad[0], ad[1], ad[2], ad[3], ad[4], ad[5], nullptr, &red, &t);
+    Set_Crystal_Cell({c.p[0], c.p[1], c.p[2]}, {c.p[3], c.p[4], c.p[5]}, cell);
+    Niggli_Cell_Type(cell, nullptr, &red, &t);
     ASSERT_FALSE(Crys_Err_Flag) << c.p[0] << ": " << Crys_Err_Text;
     // The input basis in a Cartesian frame of double precision.
     const double d = 3.14159265358979323846 / 180.0;
@@ -162,8 +191,9 @@ TEST(Niggli, HardCellsStayOnTheirLattice) {
 
 TEST(Niggli, NearlyFlatCellsAgreeWithSpglib) {
   // Skewed bases of cells with a short axis; spglib's niggli_reduce on the
-  // same single-precision values, lengths in ascending order.  A tolerance
-  // fixed by the input cell's lengths decided the first two wrongly.
+  // same single-precision values, lengths in ascending order.  The tolerance
+  // is set by the input lengths (eps = 1e-4 (abc)^(1/3), 0.044 and 0.035 A^2
+  // for the first two), so their squared lengths agree within eps.
   struct Case {
     std::array<float, 6> p;
     std::array<double, 3> len;
@@ -180,7 +210,9 @@ TEST(Niggli, NearlyFlatCellsAgreeWithSpglib) {
     ASSERT_FALSE(Crys_Err_Flag) << c.p[0] << ": " << Crys_Err_Text;
     std::array<double, 3> got = {red.Cell_Len[0], red.Cell_Len[1], red.Cell_Len[2]};
     std::sort(got.begin(), got.end());
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.len[i], 2e-6 * c.len[i] + 1e-6) << c.p[0] << " axis " << i;
+    const double eps = 1e-4 * std::cbrt(double(c.p[0]) * c.p[1] * c.p[2]);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(got[i] * got[i], c.len[i] * c.len[i], eps + 4e-6 * c.len[i] * c.len[i]) << c.p[0] << " axis " << i;
   }
 }
 

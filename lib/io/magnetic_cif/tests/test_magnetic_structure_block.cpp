@@ -205,4 +205,41 @@ TEST(MagneticStructureBlock, ShubnikovSymbolAndMissingGroup) {
   EXPECT_EQ(r.MS.NumOps, 1);
 }
 
+// An applied field builds the operators from the space-group line and sets
+// the counts; the propagation vector read stays.
+TEST(MagneticStructureBlock, FieldKeepsThePropagationVector) {
+  Read r;
+  r("spgr P -1\nmag_structure\nmag_field 2.0 0 0 1\nkvect 0.5 0.25 0\nmatom Fe1 MFE3 0 0 0 0.5 1\nend_mag\n");
+  ASSERT_FALSE(ms::Err_MagSym) << ms::Err_MagSym_Mess;
+  EXPECT_TRUE(r.A.Suscept);
+  EXPECT_EQ(r.MS.N_kv, 1);
+  EXPECT_EQ(r.MS.N_MSym, 1);
+  EXPECT_EQ(r.MS.NumOps, 1);
+  EXPECT_FLOAT_EQ(r.MS.Kv[0][0], 0.5f);
+  EXPECT_FLOAT_EQ(r.MS.Kv[0][1], 0.25f);
+}
+
+// The echo of a run of bfcoef lines starts at its second examined line: the
+// line that ends a run of one is echoed, a comment line is not.
+TEST(MagneticStructureBlock, EchoOfBasisCoefficientRuns) {
+  const std::string head = "mag_structure\nirreps 1 1\nicomp 0\nsymm x,y,z\nmsym u,v,w,0\nbasr 1 0 0\n"
+                           "matom Fe1 MFE3 0 0 0 0.5 1\n";
+  Read r;
+  ::testing::internal::CaptureStdout();
+  r(head + "bfcoef 1 1 0.5 0\nend_mag\n");
+  std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(ms::Err_MagSym) << ms::Err_MagSym_Mess;
+  EXPECT_EQ(out, "") << "the run ends at the block's end, which is not examined";
+  ::testing::internal::CaptureStdout();
+  r(head + "bfcoef 1 1 0.5 0\nkvect 0 0 0\nend_mag\n");
+  out = ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(ms::Err_MagSym) << ms::Err_MagSym_Mess;
+  EXPECT_EQ(out, "     9  -> kvect 0 0 0\n");
+  ::testing::internal::CaptureStdout();
+  r(head + "bfcoef 1 1 0.5 0\n! note\nbfcoef 2 1 0.25 0\nkvect 0 0 0\nend_mag\n");
+  out = ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(ms::Err_MagSym) << ms::Err_MagSym_Mess;
+  EXPECT_EQ(out, "    10  -> bfcoef 2 1 0.25 0\n    11  -> kvect 0 0 0\n");
+}
+
 }  // namespace

@@ -171,9 +171,22 @@ TEST(AddPatterns, AverageInsideOwnRangesWithScaledVariances) {
   EXPECT_EQ(n.contributions[2], 1);  // b does not reach below 5
   EXPECT_EQ(n.contributions[7], 2);
   EXPECT_NEAR(n.y[2], 20.0f / 20.0f * 12.0f, 1e-4f);
-  // Both scaled to m = 20: a by 20/20, b by 20/40, its variance by (20/40)^2.
+  // Both scaled to m = 20: a by 20/20, b by 20/40, its variance by (20/40)^2;
+  // the variances are those of the bisection point, below x = 7 (at x = 6).
   EXPECT_NEAR(n.y[7], 0.5f * (17.0f + 0.5f * 34.0f), 1e-3f);
-  EXPECT_NEAR(n.sigma[7], (17.0f + 0.25f * 34.0f) / 4.0f, 1e-3f);
+  EXPECT_NEAR(n.sigma[7], (16.0f + 0.25f * 32.0f) / 4.0f, 1e-3f);
+  // Each variance is that of the pattern's bisection point for x, at or below
+  // it: at x = 5 the point of c at 4.4 (variance 100, not 400 at 5.4).
+  Diffraction_Pattern c = grid(10, 0.4f, 1.0f, [](float x) { return 10.0f + x; });
+  for (int i = 0; i < c.npts; ++i) c.sigma[static_cast<std::size_t>(i)] = i == 4 ? 100.0f : 400.0f;
+  Diffraction_Pattern a1 = grid(11, 0.0f, 1.0f, [](float x) { return 10.0f + x; });
+  for (auto& sg : a1.sigma) sg = 400.0f;
+  c.y_max = a1.y_max;
+  std::vector<Diffraction_Pattern> w{a1, c};
+  PF::Add_Diffraction_Patterns(w, 2, active, n);
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  ASSERT_EQ(n.contributions[5], 2);
+  EXPECT_NEAR(n.sigma[5], (400.0f + 100.0f) / 4.0f, 1e-3f);
   // Only the active pattern counts.
   bool one[2] = {false, true};
   PF::Add_Diffraction_Patterns(v, 2, one, n);

@@ -118,9 +118,14 @@ TEST(XYSigma, ColumnsTerminatorAndHeader) {
 
 TEST(XYSigma, XydataMultipliersAndResampling) {
   const std::string head = "XYDATA\n# Legend_X 2theta\nTITLE t\nINTER 0.5 2.0 2 0.0\nTEMP 300\nL5\nL6\n";
+  std::string header;
   auto p = read(head + "10 1 1\n12 2 1\n14 3 1\n",
-                [](Pattern_Unit& u, Diffraction_Pattern& q) { PF::Read_Pattern_XYSigma(u, q); });
+                [&header](Pattern_Unit& u, Diffraction_Pattern& q) { PF::Read_Pattern_XYSigma(u, q, false, &header); });
   ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  // Every header line after the first, each closed by a NUL.
+  const char nul = '\0';
+  EXPECT_EQ(header, std::string("# Legend_X 2theta") + nul + "TITLE t" + nul + "INTER 0.5 2.0 2 0.0" + nul + "TEMP 300" +
+                        nul + "L5" + nul + "L6" + nul);
   EXPECT_EQ(p.legend_x, "2theta");
   EXPECT_FLOAT_EQ(p.t_sample, 300.0f);
   EXPECT_FLOAT_EQ(p.x[1], 6.0f);

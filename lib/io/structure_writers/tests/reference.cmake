@@ -11,3 +11,6 @@ telk_add_reference_test(io_shx_settings_reference
 telk_add_reference_test(io_cif_origin_reference
                         SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/tests/cif_origin_reference.py
                         DRIVER structure_writers_driver)
+telk_add_reference_test(io_pdb_settings_reference
+                        SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/tests/pdb_settings_reference.py
+                        DRIVER structure_writers_driver)

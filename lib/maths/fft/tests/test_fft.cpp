@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <random>
 
@@ -372,6 +376,36 @@ TEST(FFTArrays, InPlaceChecksTheShapeAgainstTheData) {
   const std::vector<std::int64_t> empty{0, 6};
   FFT_In_Place(x, empty, std::nullopt, std::nullopt, &status);
   EXPECT_EQ(status, 0);
+}
+
+// With little more address space than the process holds: a status reports
+// the failure and leaves the data; without one the program stops (exit 1).
+[[noreturn]] void transform_short_of_memory(bool in_place) {
+  const std::int64_t n = std::int64_t{1} << 22;
+  std::vector<Complex_SP> x(static_cast<std::size_t>(n));
+  x[0] = Complex_SP(1.0f, 0.0f);
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  rlimit lim{};
+  lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (1u << 20);
+  ::setrlimit(RLIMIT_AS, &lim);
+  const std::vector<std::int64_t> shape{n};
+  int status = 0;
+  if (in_place)
+    FFT_In_Place(x, shape, std::nullopt, std::nullopt, &status);
+  else
+    FFT_Mixed_Radix(x, n, n, n, false, &status);
+  if (status != FFT_Storage_Failure || x[1] != Complex_SP(0.0f, 0.0f)) std::_Exit(3);
+  if (in_place)
+    FFT_In_Place(x, shape);
+  else
+    FFT_Mixed_Radix(x, n, n, n, false);
+  std::_Exit(0);
+}
+
+TEST(FFTMixedRadix, NoStorageStopsTheProgramWithoutAStatus) {
+  EXPECT_EXIT(transform_short_of_memory(false), ::testing::ExitedWithCode(1), "work arrays could not be allocated");
+  EXPECT_EXIT(transform_short_of_memory(true), ::testing::ExitedWithCode(1), "work arrays could not be allocated");
 }
 
 // ---------------------------------------------------------------- FFT_3D

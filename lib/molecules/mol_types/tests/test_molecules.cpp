@@ -190,11 +190,11 @@ TEST(MoleculeReader, FromUnitConsecutiveBlocks) {
   mo::Molecule_Type m;
   mo::Read_Molecule_From_Unit(77, m);
   ASSERT_FALSE(mo::Err_Molec) << mo::Err_Molec_Mess;
-  EXPECT_FLOAT_EQ(m.Atom_Coor[3][2], 270.0f);  // the torsion as written
+  EXPECT_FLOAT_EQ(m.Atom_Coor[3][2], -90.0f);  // the torsion shifted once into -180..180
   mo::Read_Molecule_From_Unit(77, m);
   ASSERT_FALSE(mo::Err_Molec) << mo::Err_Molec_Mess;
   EXPECT_EQ(m.Name, "kept");
-  EXPECT_FLOAT_EQ(m.Atom_Coor[3][2], -200.0f);
+  EXPECT_FLOAT_EQ(m.Atom_Coor[3][2], 160.0f);
   mo::Read_Molecule_From_Unit(77, m);
   EXPECT_EQ(mo::Err_Molec_Mess, "Molecule not found in file!");
   fortran_io::close_unit(77);

@@ -131,6 +131,17 @@ TEST_F(MolcrysCodes, EqualTiesAcrossTheCrystal) {
   }
 }
 
+// MOL0, like MOL with nothing after it, names every molecule.
+TEST_F(MolcrysCodes, EqualWithMolZeroTiesEveryMolecule) {
+  read({"vary MOL0 cent"});
+  ASSERT_FALSE(RC::Err_RefCodes) << RC::Err_RefCodes_Mess;
+  read({"equal Xc_MOL1 Zc_MOL0"});
+  ASSERT_FALSE(RC::Err_RefCodes) << RC::Err_RefCodes_Mess;
+  EXPECT_EQ(c.Molecule[0].Centre_Code[2], c.Molecule[0].Centre_Code[0]);
+  EXPECT_EQ(c.Molecule[1].Centre_Code[2], c.Molecule[0].Centre_Code[0]);
+  EXPECT_EQ(RC::Constraint_Count, 2);
+}
+
 // ---- A molecule alone
 
 class MoleculeCodes : public ModuleTest {

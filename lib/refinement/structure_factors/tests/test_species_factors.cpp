@@ -97,18 +97,18 @@ TEST(SpeciesFactors, OneSpeciesPerElement) {
   EXPECT_EQ(mess, "Error: X-ray scattering form factor coefficients not found for fe3+");
 }
 
-TEST(SpeciesFactors, MissingFermiLengthStopsOnlyNeutrons) {
-  auto A = atoms({atom("Po", 0.1f, 0.2f, 0.3f), atom("O", 0.5f, 0.5f, 0.5f)});
+// An element without a Fermi length is refused, even where only X-rays are
+// wanted; the atoms before it are normalised, the record is released.
+TEST(SpeciesFactors, MissingFermiLengthIsRefused) {
+  auto A = atoms({atom("o", 0.5f, 0.5f, 0.5f), atom("Po", 0.1f, 0.2f, 0.3f)});
   sf::Species_Factors_Type scf;
-  bool ok = false;
+  bool ok = true;
   std::string mess;
-  sf::Build_Species_Factors(A, scf, ok, mess);
-  ASSERT_TRUE(ok);
-  EXPECT_NE(mess.find("PO  "), std::string::npos) << mess;
-  EXPECT_EQ(scf.Br[0], 0.0f);
-  std::complex<float> fn, fx, fe;
-  sf::Calc_Species_StrFactors({1, 0, 0}, 0.01f, A, group("P 1"), scf, fn, fx, fe);
-  EXPECT_GT(std::abs(fx), 50.0f);
+  sf::Build_Species_Factors(A, scf, ok, mess, 1.5406f);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(mess, "The Fermi Length of Species PO   was not found");
+  EXPECT_EQ(scf.Species_Count, 0);
+  EXPECT_EQ(A.Atoms[0].Chem_Symbol, "O");
 }
 
 TEST(SpeciesFactors, AdditionalEntriesReplaceWhatTheyGive) {

@@ -210,6 +210,7 @@ TEST(OperatorTexts, SymmetryCodes) {
   const Case cases[] = {{3, {0, 0, 0}, "_3"},    {1, {0, 0, 0}, ""},          {1, {0, 0, 1}, "_1.556"},
                         {12, {-1, 0, 0}, "_12.455"}, {2, {1, 0, -1}, "_2.654"}, {0, {1, 0, 0}, ""},
                         {10, {0, 0, 0}, "_10"},   {5, {-5, 4, 0.3f}, "_5.095"}};
+  CS::Init_Err_Symm();
   for (const auto& c : cases) {
     std::string code = "junk";
     CS::Write_SymTrans_Code(c.n, c.tr, code);
@@ -232,6 +233,19 @@ TEST(OperatorTexts, SymmetryCodes) {
   std::string code;
   CS::Write_SymTrans_Code(1000, {0, 0, 0}, code);
   EXPECT_TRUE(CS::Symm_Error_Flag);
+  // A code written after a failed inversion keeps that failure for the caller.
+  CS::Init_Err_Symm();
+  CS::Vec3 tin{};
+  CS::IMat3 singular{};
+  CS::IMat3 inv{};
+  CS::Vec3 tout{};
+  CS::Inverse_Symm(singular, tin, inv, tout);
+  ASSERT_TRUE(CS::Symm_Error_Flag);
+  const std::string failure = CS::Symm_Error_Text;
+  CS::Write_SymTrans_Code(2, {1, 0, -1}, code);
+  EXPECT_EQ(code, "_2.654");
+  EXPECT_TRUE(CS::Symm_Error_Flag);
+  EXPECT_EQ(CS::Symm_Error_Text, failure);
 
   int n;
   CS::Vec3 t;

@@ -2,15 +2,27 @@
 // single operators, compared byte for byte with the expected texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <sstream>
+#include <vector>
 #include <string>
 
+#include "lib/maths/general/math_general.h"
 #include "lib/symmetry/magnetic/magnetic_symmetry.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 
 namespace {
 
 namespace CS = TELK_Crystallographic_Symmetry;
+
+// Characters from `at` of a line, at most `width`, without trailing blanks.
+std::string text_at(const std::string& l, std::size_t at, std::size_t width) {
+  if (at >= l.size()) return "";
+  std::string t = l.substr(at, width);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
 
 CS::Sym_Oper_Type op(const std::string& t) {
   CS::Sym_Oper_Type o;
@@ -185,6 +197,34 @@ TEST(SgSettingsReports, WyckoffPositions) {
   std::ostringstream none;
   CS::Write_Wyckoff(w, "P 1", &none);
   EXPECT_EQ(none.str(), "");
+}
+
+// Sorted, the positions of P M M M (26, image counts tied in long runs) are
+// printed in the reverse of the library's index sort of their image counts,
+// which decides the letters; a stable sort gives another order.
+TEST(SgSettingsReports, SortedWyckoffFollowsTheIndexSort) {
+  CS::Space_Group_Type g;
+  CS::Set_SpaceGroup("P M M M", g);
+  ASSERT_EQ(g.Wyckoff_Block.Num_Orbits, 26);
+  const int n = g.Wyckoff_Block.Num_Orbits;
+  std::vector<int> keys, indx, stable(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) keys.push_back(g.Wyckoff_Block.Orbits[static_cast<std::size_t>(i)].Num_Images);
+  TELK_Math_General::Sort_I(keys, n, indx);
+  std::iota(stable.begin(), stable.end(), 1);
+  std::stable_sort(stable.begin(), stable.end(), [&](int a, int b) { return keys[a - 1] < keys[b - 1]; });
+  ASSERT_NE(indx, stable) << "the case must tell the two sorts apart";
+  std::ostringstream out;
+  CS::Write_Wyckoff(g.Wyckoff_Block, "P m m m", &out, true);
+  // The first image of each printed position, in printed order.
+  std::vector<std::string> printed;
+  std::istringstream lines(out.str());
+  for (std::string l; std::getline(lines, l);)
+    if (l.size() > 29 && l.compare(0, 4, "    ") == 0 && l[6] >= '0' && l[6] <= '9') printed.push_back(text_at(l, 29, 20));
+  ASSERT_EQ(static_cast<int>(printed.size()), n) << out.str();
+  for (int k = 0; k < n; ++k)
+    EXPECT_EQ(printed[static_cast<std::size_t>(k)],
+              text_at(g.Wyckoff_Block.Orbits[static_cast<std::size_t>(indx[static_cast<std::size_t>(n - 1 - k)] - 1)].Images[0], 0, 40))
+        << "printed position " << k + 1;
 }
 
 // A full report of a constructed group ends with its Wyckoff block.

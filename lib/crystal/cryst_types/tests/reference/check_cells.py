@@ -417,6 +417,18 @@ def check_hard(r, p, kind, precise=False):
         counts["other form"] = counts.get("other form", 0) + 1
 
 
+def check_params(r, p, kind, precise=False):
+    """The six-value form: angles of which one stands a degree or less below
+    the sum of the other two (as given, in single or double precision) are
+    refused; the others are reduced as check_hard says."""
+    al, be, ga = (list if precise else f32)(p)[3:]
+    if ga + 1 > al + be or be + 1 > al + ga or al + 1 > be + ga:
+        ref.check(int(float(r[0])) == 1, f"niggli {kind} {p}: angles refused")
+        counts["refused angles"] = counts.get("refused angles", 0) + 1
+        return
+    check_hard(r, p, kind, precise)
+
+
 hard_rng = np.random.default_rng(20261227)  # apart from the stream of the other cases
 
 
@@ -468,16 +480,16 @@ while made < HARD:
     made += 1
     # The six values: a skewed basis may be too near singular for a cell
     # record in single precision, not for the reduction.
-    add("nigglip", q, lambda r, q=q, kind=kind: check_hard(r, q, kind))
-    add("nigglid", q, lambda r, q=q, kind=kind: check_hard(r, q, kind, precise=True))
+    add("nigglip", q, lambda r, q=q, kind=kind: check_params(r, q, kind))
+    add("nigglid", q, lambda r, q=q, kind=kind: check_params(r, q, kind, precise=True))
 for q in ([10.1911092, 13.7987362, 13.1566355, 162.451754, 154.64863, 42.3914875],
           [1052.68834, 526.310118, 11.9724705, 89.99, 89.99, 0.65], [18.78, 11.83, 29.01, 11.54, 127.97, 138.94]):
     add("niggli", q, lambda r, q=q: check_hard(r, q, "reported"))
-    add("nigglip", q, lambda r, q=q: check_hard(r, q, "reported (six values)"))
+    add("nigglip", q, lambda r, q=q: check_params(r, q, "reported (six values)"))
 # A needle whose single-precision rounding reduces to a = 11.6935 where the
 # cell as given reduces to 11.7007.
 add("nigglid", [599.03852, 901.954729, 455.240891, 59.708736, 40.5400867, 100.245137],
-    lambda r: check_hard(r, [599.03852, 901.954729, 455.240891, 59.708736, 40.5400867, 100.245137], "reported", True))
+    lambda r: check_params(r, [599.03852, 901.954729, 455.240891, 59.708736, 40.5400867, 100.245137], "reported", True))
 
 # ---- two-fold axes and conventional cells of the Bravais lattices
 centrings = {"P": np.eye(3), "C": np.array(prim_rows["C"]), "I": np.array(prim_rows["I"]),

@@ -94,8 +94,29 @@ int origins(const std::string& dir) {
   return 0;
 }
 
+// writers_driver pdbs DIR: every setting of the table built from its Hall
+// symbol and written as DIR/pN.pdb; prints "PDB N Hall-symbol".
+int pdbs(const std::string& dir) {
+  namespace cs = TELK_Crystallographic_Symmetry;
+  namespace tab = TELK_Symmetry_Tables;
+  tab::Set_Spgr_Info();
+  const auto atoms = writers_fixture::atoms();
+  for (int i = 1; i <= tab::Spgr_Info.size(); ++i) {
+    const auto& e = tab::Spgr_Info(i);
+    cs::Space_Group_Type g;
+    cs::Set_SpaceGroup(std::string(e.Hall), g, nullptr, std::nullopt, std::string("HAL"));
+    TELK_Crystal_Metrics::Cell_Type c;
+    TELK_Crystal_Metrics::Set_Crystal_Cell({8.1f, 9.2f, 10.3f}, {90, 90, 90}, c, std::string("A"));
+    TELK_Export::Write_PDB_File(c, g, atoms, dir + "/p" + std::to_string(i));
+    std::printf("PDB %d %s\n", i, std::string(e.Hall).c_str());
+  }
+  std::printf("ERR_EXPORT %d\n", TELK_Export::Err_Export ? 1 : 0);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "settings") return settings(argv[2], argv[3]);
+  if (argc == 3 && std::string(argv[1]) == "pdbs") return pdbs(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "origins") return origins(argv[2]);
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
