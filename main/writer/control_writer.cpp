@@ -33,6 +33,40 @@ using V = fio::Value;
 
 namespace {
 
+// The next existing file of a numbered series name_NNN (a multi-pattern
+// sequential series): the numbers after the last "_" up to its last "." are
+// increased, with their width, until name + ext exists; the name itself when
+// none does, or when it is no numbered name.
+std::string next_numbered_name(const std::string& name, const std::string& ext) {
+  const std::size_t u = name.rfind('_');
+  if (u == std::string::npos) return name;
+  const std::size_t d = name.rfind('.');
+  const std::size_t end = d != std::string::npos && d > u ? d : name.size();
+  const std::size_t n = end - u - 1;
+  if (n < 1 || n > 9) return name;
+  const std::string digits = name.substr(u + 1, n);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return name;
+  const long long k0 = std::stoll(digits);
+  long long top = 1;
+  for (std::size_t i = 0; i < n; ++i) top *= 10;
+  const std::string head = name.substr(0, u + 1);
+  auto numbered = [&](long long k) {
+    std::string t = std::to_string(k);
+    return head + std::string(n - t.size(), '0') + t;
+  };
+  // The lowest number above k0 with a file: the folder's names of the series
+  // (same width, so sorted by number) rather than one look-up per number.
+  const std::string folder = platform::folder_part(head), stem = platform::file_name_part(head);
+  for (const std::string& f : platform::files_with_extension(folder.empty() ? "." : folder, ext)) {
+    if (f.size() != stem.size() + n + ext.size() || f.compare(0, stem.size(), stem) != 0) continue;
+    const std::string num = f.substr(stem.size(), n);
+    if (num.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long long k = std::stoll(num);
+    if (k > k0 && k <= top - 1) return numbered(k);
+  }
+  return numbered(k0);
+}
+
 // Significant digits a value keeps where its field's decimals would lose them.
 constexpr int kDigits = 5;
 
@@ -139,7 +173,11 @@ void job_lines(Out& o, const Control_File_Model& m, bool single, int pcr, int op
     for (int k = 1; k <= np; ++k)
       if (m.Pattern(k).Iwg == 3) weight_line(o, m, k);
     o.line("!File names of data(patterns) files");
-    for (int k = 1; k <= np; ++k) o.line(trimmed(m.Pattern(k).Dat_Name) + trimmed(m.Pattern(k).Dat_Ext));
+    const bool advance = m.Seq_Mode == 1 && m.Multi_Pattern_Seq;
+    for (int k = 1; k <= np; ++k) {
+      const std::string name = trimmed(m.Pattern(k).Dat_Name), ext = trimmed(m.Pattern(k).Dat_Ext);
+      o.line((advance ? next_numbered_name(name, ext) : name) + ext);
+    }
   }
   o.line("!");
   for (int k = 1; k <= np; ++k)
@@ -616,6 +654,7 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
                                                    as_real(last ? 0.0f : set->Dom_Pop_Code[d][0]), as_real(last ? 0.0f : set->Dom_Pop_Code[d][1])});
       else
         l += fortran_io::format("(F10.5,F8.2)", {as_real(set->Dom_Pop[d][0]), as_real(last ? 0.0f : set->Dom_Pop_Code[d][0])});
+      if (set->Dom_Twin != 0) l += "    TWIN";
       o.line(l);
     }
     o.line("END COMMANDS");

@@ -732,6 +732,8 @@ def case_uni10():
     intensity file of the phase, and the rewritten control file reruns to the same figures."""
     xs = thpp_structure()
     fo = thpp_merged(xs)
+    # A negative intensity of a set joins the next line's spot: both files carry 0 for it.
+    fo = fo.customized_copy(data=miller.flex.double([max(0.0, v) for v in fo.data()]))
     start = xs.deep_copy_scatterers()
     for i, sc in enumerate(start.scatterers()):
         x, y, z = sc.site
@@ -780,6 +782,66 @@ def case_uni10():
         f.write("   1   2   3   oops\n")
     res = run("set", expect=1)
     ref.check("file thpp_set.dat, line" in res.stdout, f"uni10: a broken set line: {res.stdout[-400:]}")
+
+
+def case_sets():
+    """Lines of a monochromatic set (Uni 10): a negative intensity joins the next line's spot, a sigma
+    of 0 is taken as 2, the listing gives the threshold, sums and weights, and a set without lines stops."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    fo = fo.customized_copy(data=miller.flex.double([max(0.0, v) for v in fo.data()]))
+    codes = thpp_codes(xs, refine=False)
+    uc = xs.unit_cell()
+
+    def set_file(name, members=False, zero_sigma=False, lines=True):
+        with open(os.path.join(work, name), "w") as f:
+            f.write("thpp merged, one monochromatic set\n")
+            for n, ((h, k, l), i, sg) in enumerate(zip(fo.indices(), fo.data(), fo.sigmas())) if lines else []:
+                d = uc.d((h, k, l))
+                row = f"{h:4d}{k:4d}{l:4d} {{:12.3f}} {{:10.3f}}  0.0 {d:9.5f}  0.0  0.0 {LAMBDA:8.5f}  0.0  0.0\n"
+                if members:
+                    f.write(row.format(-1.0, 1.0))  # the same reflection measured once more in the spot
+                f.write(row.format(i, 0.0 if zero_sigma and n == 0 else sg))
+            f.write("   0   0   0\n")
+
+    def control(name, setname):
+        text = pcr_text(xs, "thpp set lines", 4, codes, scale=0.12, scale_code=1)
+        text = text.replace("   0   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0",
+                            "   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0  10   0   0   0")
+        block = ("!   Information about Monochromatic multiphasic single crystals\n"
+                 "! SXtal_Sets  Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)\n"
+                 "         1         0         0         0          0.00000          1.00000          0.01000\n"
+                 f"!   List of Intensity files:\n     {setname}\n")
+        at = text.index("!NCY")
+        write(name + ".pcr", text[:at] + block + text[at:])
+
+    set_file("plain.dat")
+    set_file("spots.dat", members=True)
+    control("plain", "plain.dat")
+    control("spots", "spots.dat")
+    if run("plain").returncode != 0 or run("spots").returncode != 0:
+        return
+    a, b = agreement("plain"), agreement("spots")
+    pa, pb = final_parameters("plain"), final_parameters("spots")
+    # Each spot sums two equal calculated intensities: half the scale, the same fit.
+    ref.check(abs(pb[1][1] - 0.5 * pa[1][1]) <= 1e-4 * pa[1][1], f"sets: scale {pb[1][1]} with the spots, {pa[1][1]} without")
+    for key in ("wR2", "N"):
+        ref.check(abs(a[key] - b[key]) <= 1e-3 * max(abs(a[key]), 1e-3), f"sets: {key} {b[key]} with the spots, {a[key]} without")
+    out = listing("plain")
+    for line in (" -> Reflections included only when F2>", " -> SumF:", " => Weighting Scheme:",
+                 " => Conventional weight: w(H)=1.0/Variance(GobsH)"):
+        ref.check(line in out, f"sets: the listing line {line!r}")
+    # A sigma of 0 is a sigma of 2, and the run goes on.
+    set_file("zero.dat", zero_sigma=True)
+    control("zero", "zero.dat")
+    res = run("zero")
+    ref.check(res.returncode == 0 and "Sigma of 0" not in res.stdout, f"sets: a sigma of 0: {res.stdout[-300:]}")
+    # A set without lines: the format hint on the screen, then the stop.
+    set_file("empty.dat", lines=False)
+    control("empty", "empty.dat")
+    res = run("empty", expect=1)
+    ref.check(" No reflection read: Probably the format given in the INT file is wrong" in res.stdout and
+              "Zero reflections!!" in res.stdout, f"sets: an empty set: {res.stdout[-300:]}")
 
 
 def case_half():
@@ -1956,8 +2018,12 @@ def case_summary():
     text = text.replace(head, head[:-1] + "1\n!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains"
                         "\n   0   0   0   0   0   0  1.0000  1.0000 -100.0000  0.0000    0      0      0      0", 1)
     write(name + ".pcr", text)
-    if run(name).returncode != 0:
+    res = run(name)
+    if res.returncode != 0:
         return
+    # The cycles of a single crystal calculate no profile.
+    ref.check("Calculation of Yi for all points" not in res.stdout and "CYCLE:" in res.stdout,
+              "the cycles of a single crystal announce no profile calculation")
     summ = work_text(name + ".sum")
     ext = [v for v in final_parameters(name).values() if v[0].startswith("Ext")]
     ref.check("Preferred orientation" not in summ, "the .sum has no preferred orientation for a single crystal")
@@ -2138,7 +2204,7 @@ def case_chi2intens():
                       f"chi2intens {label}: Chi2(Intens) of c2{ext} {got}, numpy {want:.4f} over {len(use)} - {own}")
 
 
-CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens}
+CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens}
 
 if __name__ == "__main__":
     try:
