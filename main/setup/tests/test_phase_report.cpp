@@ -175,8 +175,9 @@ TEST(CellContent, FullSitesGiveContentAtzAndDensity) {
   EXPECT_NEAR(std::stod(line.substr(51, 8)), rho, 0.002);
   // The summary has the density of the set-up cell too.
   ASSERT_EQ(sum.size(), 1u);
-  EXPECT_EQ(sum[0].substr(0, 45), " => The density (volumic mass) of phase 1 is: ");
-  EXPECT_NEAR(std::stod(sum[0].substr(45, 8)), rho, 0.002);
+  const std::string head = " => The density (volumic mass) of phase 1 is: ";
+  ASSERT_EQ(sum[0].substr(0, head.size()), head);
+  EXPECT_NEAR(std::stod(sum[0].substr(head.size(), 8)), rho, 0.002);
   EXPECT_NEAR(m.Phase(1).Cell_Mass, 4.0 * (28.0855 + 12.0107), 0.01);
   const float c = m.Phase(1).Occ_Normaliser;
   EXPECT_NEAR(m.Phase(1).ATZ, c * c * 4.0f * (28.0855f + 12.0107f), 0.1f);

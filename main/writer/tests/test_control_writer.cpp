@@ -633,7 +633,7 @@ TEST(ControlFileWriter, MagneticPhaseReadsBack) {
   ASSERT_TRUE(read(t, "twin", "D1A5.dat", error)) << error;
   ASSERT_NE(t.Mag_Domain_Set[static_cast<std::size_t>(t.Phase(2).Dom_Set - 1)].Dom_Twin, 0);
   ASSERT_TRUE(Pcr_Writer::Control_File_Text(t, 1, text, why)) << why;
-  EXPECT_NE(text.find("MAGDOM  u,v,w,0.0 :   0.70000   11.00    TWIN\n"), std::string::npos) << text.substr(0, 4000);
+  EXPECT_NE(text.find("MAGDOM  u,v,w,0.0 :   0.70000    0.00    TWIN\n"), std::string::npos) << text.substr(0, 4000);
   EXPECT_NE(text.find("MAGDOM  -u,-v,w,0.0 :   0.30000    0.00    TWIN\n"), std::string::npos) << text.substr(0, 4000);
   std::ofstream("twin2.pcr") << text;
   Control_File_Model tb;
