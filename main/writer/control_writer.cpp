@@ -837,6 +837,7 @@ void multipolar_lines(Out& o, const Control_File_Model& m, const Atom_Record& a)
     const char* note;
     const char* radial_head;
     int radial_count;
+    int last_count = 7;  // values of the last block
   };
   static const std::vector<Layout> layouts = {
       {"MULT",
@@ -844,19 +845,19 @@ void multipolar_lines(Out& o, const Control_File_Model& m, const Atom_Record& a)
         "!   Zed(1)    A(22-)    A(21-)    A(20+)    A(21+)    A(22+)    Zed(2)  ",
         "!   A(33-)    A(32-)    A(31-)    A(30+)    A(31+)    A(32+)    A(33+) ",
         "!   Zed(3)    A(44-)    A(43-)    A(42-)    A(41-)    A(40+)    A(41+) ", "!   A(42+)    A(43+)    A(44+)    Zed(4)"},
-       " <-Multipole", "! Exponents of Slater Functions (ns1,ns2,n1,n2,n3,n4):", 6},
+       " <-Multipole", "! Exponents of Slater Functions (ns1,ns2,n1,n2,n3,n4):", 6, 4},
       {"DIPO", {"!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)      Zeff", ""}, " <- p-orbital",
        "! Exponent(n) & Radial Model :", 2},
       {"QUAD",
        {"!      Occ    A(22+)    A(22-)  Phi(22-)    A(21+)  Phi(21+)    A(21-)", "! Phi(21-)    A(20+)  Phi(20+)      Zeff"},
-       " <- d-orbital", "! Exponent(n) & Radial Model :", 2},
+       " <- d-orbital", "! Exponent(n) & Radial Model :", 2, 4},
       {"HXAP",
        {"!      Occ    A(33+)    A(33-)  Phi(33-)    A(32+)  Phi(32+)    A(32-)",
         "! Phi(32-)    A(31+)  Phi(31+)    A(31-)  Phi(31-)    A(30+)  Phi(30+)", "!     Zeff"},
-       " <- f-orbital", "! Exponent(n) & Radial Model :", 2},
+       " <- f-orbital", "! Exponent(n) & Radial Model :", 2, 1},
       {"DISP",
        {"!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)    A(00+) ", "! Phi(00+)   Zeff(p)   Zeff(s)"},
-       " <- sp-hybrid orbital", "! Exponents(np, ns) & Radial Model :", 3},
+       " <- sp-hybrid orbital", "! Exponents(np, ns) & Radial Model :", 3, 3},
   };
   static const Layout other{"", {"", ""}, " <-FormFactor", nullptr, 0};
   const Layout* L = &other;
@@ -865,11 +866,13 @@ void multipolar_lines(Out& o, const Control_File_Model& m, const Atom_Record& a)
   for (std::size_t b = 0; b < L->heads.size(); ++b) {
     if (*L->heads[b]) o.line(L->heads[b]);
     const int from = 19 + 7 * static_cast<int>(b);
+    // The last block holds only the model's own values (MULT 4, QUAD 4, HXAP 1, DISP 3).
+    const int count = b + 1 == L->heads.size() && b > 0 ? L->last_count : 7;
     std::vector<V> x, xc;
-    for (int k = from; k < from + 7; ++k) x.push_back(as_real(s.Par(k))), xc.push_back(as_real(s.Code(k)));
+    for (int k = from; k < from + count; ++k) x.push_back(as_real(s.Par(k))), xc.push_back(as_real(s.Code(k)));
     if (b == 0) x.push_back(as_text(L->note));
-    o.formatted(b == 0 ? "(7F10.5,A)" : "(7F10.5)", x);
-    o.formatted("(7F10.2)", xc);
+    o.formatted(b == 0 ? "(7F10.5,A)" : "(" + std::to_string(count) + "F10.5)", x);
+    o.formatted("(" + std::to_string(count) + "F10.2)", xc);
   }
   if (!L->radial_head || a.Spc < 1 || a.Spc > static_cast<int>(m.Multipolar_Sites.size())) return;
   const auto& site = m.Multipolar_Sites[static_cast<std::size_t>(a.Spc - 1)];
