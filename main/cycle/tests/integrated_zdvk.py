@@ -804,10 +804,13 @@ def case_sets():
                 f.write(row.format(i, 0.0 if zero_sigma and n == 0 else sg))
             f.write("   0   0   0\n")
 
-    def control(name, setname):
+    def control(name, setname, phases=1):
         text = pcr_text(xs, "thpp set lines", 4, codes, scale=0.12, scale_code=1)
+        if phases == 2:  # the same phase again, nothing refined in it
+            at = text.index("!-------------------------------------------------------------------------------\n")
+            text += text[at:].replace("      11.00", "       0.00")
         text = text.replace("   0   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0",
-                            "   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0  10   0   0   0")
+                            f"   0   0{phases:4d}   0   0   0   0   0   0   0   0   0   0   0   0  10   0   0   0")
         block = ("!   Information about Monochromatic multiphasic single crystals\n"
                  "! SXtal_Sets  Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)\n"
                  "         1         0         0         0          0.00000          1.00000          0.01000\n"
@@ -836,6 +839,12 @@ def case_sets():
     control("zero", "zero.dat")
     res = run("zero")
     ref.check(res.returncode == 0 and "Sigma of 0" not in res.stdout, f"sets: a sigma of 0: {res.stdout[-300:]}")
+    # Two phases of one set (no "multiphase"): the first reads the file, the second holds no observation.
+    control("two", "plain.dat", phases=2)
+    if run("two").returncode == 0:
+        totals = re.findall(r" -> Total Number of reflections:\s+(\d+)", listing("two"))
+        ref.check(len(totals) == 2 and int(totals[0]) == fo.size() and int(totals[1]) == 0,
+                  f"sets: two phases of one set read {totals} reflections, {fo.size()} in the file")
     # A set without lines: the format hint on the screen, then the stop.
     set_file("empty.dat", lines=False)
     control("empty", "empty.dat")
