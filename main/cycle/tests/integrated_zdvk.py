@@ -853,6 +853,49 @@ def case_sets():
               "Zero reflections!!" in res.stdout, f"sets: an empty set: {res.stdout[-300:]}")
 
 
+def case_fourier():
+    """The Fourier file of a single crystal (thpp): F_Obs = F_Calc sqrt(Iobs/U) with its sigma in layout 1,
+    the phase header of layouts 1 and 2, and the line layouts of Fou 2, 3, 4 and 6."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    codes = thpp_codes(xs, refine=False)
+    write_int(os.path.join(work, "fou.int"), fo)
+    widths = {1: 55, 2: 28, 3: 50, 4: 57, 6: 63}
+    for fou, width in widths.items():
+        write("fou.pcr", pcr_text(xs, "thpp fourier", 1, codes, scale=0.12, scale_code=1, fou=fou))
+        if run("fou").returncode != 0:
+            return
+        lines = work_text("fou.fou").splitlines()
+        head = fou in (1, 2)
+        ref.check(not head or lines[0] == " Phase no.:   1 thpp fourier" + " " * 18,
+                  f"Fou {fou}: the phase header {lines[0]!r}")
+        body = lines[1:] if head else lines
+        allowed = fo.select(~fo.sys_absent_flags().data()).size()
+        ref.check(len(body) == allowed and all(len(l) == width for l in body),
+                  f"Fou {fou}: {len(body)} lines for {allowed} allowed reflections, widths {sorted({len(l) for l in body})[:4]}")
+        if fou != 1:
+            continue
+        rows = reflection_list("fou")
+        scale = final_parameters("fou")[1][1]
+        worst, bad = 0.0, None
+        for l in body:
+            h = tuple(int(l[5 * i:5 * i + 5]) for i in range(3))
+            fcalc, _, fobs, sig = (float(l[15 + 10 * i:25 + 10 * i]) for i in range(4))
+            o2, so2, ic, f2, corr = rows[h][:5]
+            if ic < 50.0 or o2 < 50.0:  # the listing's three decimals do not give U and Iobs closely enough
+                continue
+            a = np.sqrt(max(o2, 0.0) / ic) if ic > 0 else 1.0
+            want = (np.sqrt(f2), np.sqrt(f2) * a)
+            if o2 > 0:
+                want += (max(0.001 * want[1], so2 / (2 * o2) * a / (scale * corr)),)
+                if abs(sig - want[2]) - 6e-5 - 2e-4 * want[2] > worst:
+                    worst, bad = abs(sig - want[2]) - 6e-5 - 2e-4 * want[2], (l, rows[h][:5], want)
+            off = max(abs(fcalc - want[0]) - 6e-5 - 2e-4 * want[0], abs(fobs - want[1]) - 6e-5 - 2e-4 * want[1])
+            if off > worst:
+                worst, bad = off, (l, rows[h][:5], want)
+        ref.check(worst <= 0, f"Fou 1: F_Calc, F_Obs and their sigma off the listing's values by {worst:.5f}: {bad}")
+
+
 def case_half():
     """lambda/2 companions: data made as k (F^2(h) + x F^2(2h)) with cctbx, k and x refined back."""
     xs = thpp_structure()
@@ -2213,7 +2256,7 @@ def case_chi2intens():
                       f"chi2intens {label}: Chi2(Intens) of c2{ext} {got}, numpy {want:.4f} over {len(use)} - {own}")
 
 
-CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens}
+CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens}
 
 if __name__ == "__main__":
     try:
