@@ -367,6 +367,29 @@ TEST(ControlFileWriter, IntegratedIntensityJobWithTwoPatternsReadsBack) {
   EXPECT_EQ(m3.Multipolar_Sites.size(), m1.Multipolar_Sites.size());
 }
 
+// A multi-pattern sequential series: each data-file name moves on to the next
+// existing file of its numbered series, or stays when there is none.
+TEST(ControlFileWriter, MultiPatternSeriesNamesMoveToTheNextFile) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error, text, why;
+  ASSERT_TRUE(read(m, "two-patterns", "SiC_Zn.dat", error)) << error;
+  ASSERT_EQ(m.Npatt, 2);
+  m.Pattern(1).Dat_Name = "run_0007", m.Pattern(1).Dat_Ext = ".dat";
+  m.Pattern(2).Dat_Name = "bank_12", m.Pattern(2).Dat_Ext = ".xy";
+  for (const char* f : {"run_0007.dat", "run_0009.dat", "run_0011.dat", "run_009.dat", "bank_12.xy", "bank_11.xy"})
+    std::ofstream(f) << "x\n";
+  auto names = [&] {
+    EXPECT_TRUE(Pcr_Writer::Control_File_Text(m, m.Pcr, text, why)) << why;
+    const auto at = text.find("!File names of data(patterns) files\n");
+    EXPECT_NE(at, std::string::npos) << text.substr(0, 2000);
+    return at == std::string::npos ? std::string() : text.substr(at + 36, text.find("\n!", at + 36) - at - 36);
+  };
+  EXPECT_EQ(names(), "run_0007.dat\nbank_12.xy");  // outside a series the names stay
+  m.Seq_Mode = 1, m.Multi_Pattern_Seq = true;
+  EXPECT_EQ(names(), "run_0009.dat\nbank_12.xy");
+}
+
 // Special reflections: their lines after the profile block, read back into
 // the same indices and the same five parameters each.
 TEST(ControlFileWriter, SpecialReflectionsComeBack) {
