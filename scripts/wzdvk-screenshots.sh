@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs wzdvk offscreen on the bundled brucite example and saves pictures of
-# the main window: at start, after "Load" and "Run", zoomed by a rubber
+# the main window: at start, after "Load" (which runs), zoomed by a rubber
 # band, and reset by the right button; then the sequential options dialog
 # (101), the error box of a series without data files, the stop box of a
 # sequential command line without numbers, and the Info Window.  Usage:
@@ -24,7 +24,6 @@ cat > "$run/steps.txt" <<STEPS
 snapshot root $out/wzdvk-start.png
 menu 40001
 selector $run/brucite.pcr
-menu 40003
 snapshot root $out/wzdvk-run.png
 drag plot 0.17 0.80 0.35 0.25
 snapshot root $out/wzdvk-zoom.png
@@ -40,7 +39,6 @@ field 1015 101 3
 field 1017 101 1
 snapshot modal $out/wzdvk-dialog101.png
 button 1 101
-menu 40003
 snapshot modal $out/wzdvk-error-box.png
 box 1
 menu 40004

@@ -486,8 +486,10 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
         }
       }
       const float Fo = row.FOBS, sig = row.SIGM;
-      // Powder clusters: a negative observation is summed into the next.
+      // Powder clusters, and the rows of one spot of an intensity set: a
+      // negative observation is summed into the next.
       if (powder && Fo < 0.0f) continue;
+      if (laue && !(Fo >= 0.0f)) continue;
       if (undefined) ++w.Undefined_Ratios;
       const bool used = (g != 0 || iww != 0) && Fo >= pp.Rmub * sig && !undefined;
       if (used) {

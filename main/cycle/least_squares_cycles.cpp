@@ -190,7 +190,7 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
     for (const auto& h : set.Cycle_Headers) say(hooks, h);
     zero_equations(rjac, ld, vx, n);
     if (dp.on) dp.start(acc);
-    say(hooks, "Calculation of Yi for all points + Normal Matrix & Vector...");
+    if (set.Profile_Pass) say(hooks, "Calculation of Yi for all points + Normal Matrix & Vector...");
     for (auto& p : patterns) p.Points_With_Peaks = 0, p.Neg_G = p.Neg_L = false;
     if (hooks.profile && !hooks.profile(c, acc, patterns)) {
       out.Cycles_Failed = 1;

@@ -75,6 +75,7 @@ struct Cycle_Settings {
   int Dum = 0;
   int Mat = 0;
   bool Calculation_Only = false;       // |Job| of pattern 1 is 2 or more, not 4
+  bool Profile_Pass = true;            // Cry 0: the cycles calculate profiles
   bool Shift_Convergence_Test = true;
   float Initial_Chi2 = 0.0f;           // from the control file
   const std::vector<std::string>* NAMPAR = nullptr;

@@ -59,6 +59,7 @@ RC::Cycle_Settings Settings_From_Model(const Control_File_Model& m) {
   set.Mat = m.Mat;
   const int job = m.Pattern_Count() > 0 ? std::abs(m.Pattern(1).Job) : 0;
   set.Calculation_Only = job >= 2 && job != 4;
+  set.Profile_Pass = m.Cry == 0;
   set.Initial_Chi2 = m.Initial_Chi2;
   set.NAMPAR = &m.Arrays.NAMPAR;
   set.Cycle_Headers.push_back("Control file *.pcr: " + text::rtrim(m.Job_Code));
@@ -343,7 +344,15 @@ struct Cycle_Steps {
     const int c = current;
     const bool go_on = between(current);
     forced_end = current > m.NCY;
-    if (go_on) return true;
+    if (go_on) {
+      // A finish request: the listing and the summary say where the user ended the cycles.
+      if (forced_end) {
+        const std::string line = " => Termination forced by user at cycle" + fortran_io::write_I(c, 5);
+        if (run.Summary) *run.Summary << '\n' << line << '\n';
+        if (run.Listing) *run.Listing << '\n' << line << '\n';
+      }
+      return true;
+    }
     // Stopped: this cycle's results stand as the run's last ones.
     const std::string why = run.Stop_Text;
     forced_end = stopping = true;

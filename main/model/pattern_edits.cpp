@@ -27,11 +27,12 @@ void room_for(std::vector<T>& v, int n) {
 }
 
 // Approximate bytes of one pattern column of the per-pattern run arrays
-// (fixed rates, not the element sizes): 121 per reflection row and 24 per
-// point, 4 per point more for the column of Y beyond its first two.
-std::int64_t pattern_column_bytes(const Control_File_Model& m, bool beyond_two) {
+// (fixed rates, not the element sizes): per reflection row 121 when a
+// column is added and 165 when one is removed, 24 per point, 4 per point
+// more for the column of Y beyond its first two.
+std::int64_t pattern_column_bytes(const Control_File_Model& m, bool beyond_two, std::int64_t per_row = 121) {
   const std::int64_t ref = std::max(m.Dims.MaxREFLX, 0), pts = std::max(m.Dims.MaxPOINT, 0);
-  return 121 * ref + 24 * pts + (beyond_two ? 4 * pts : 0);
+  return per_row * ref + 24 * pts + (beyond_two ? 4 * pts : 0);
 }
 
 // The count follows the growth and the shrinking, and the release takes it
@@ -115,7 +116,7 @@ bool Reduce_Pattern_Arrays(Control_File_Model& m, int pattern) {
   erase_block(m.Reflections, pattern);
   erase_block(m.Scattering.Pattern, pattern);
   erase_block(m.Scattering.Atom, pattern);
-  count_column(m, "pattern column removed", -pattern_column_bytes(m, m.Npatt >= 3));
+  count_column(m, "pattern column removed", -pattern_column_bytes(m, m.Npatt >= 3, 165));
   return true;
 }
 

@@ -23,8 +23,8 @@ bool Extend_Pattern_Arrays(Control_File_Model& m, int limit = NPATT);
 // pass `limit`.
 bool Copy_Pattern(Control_File_Model& m, int k, int limit = NPATT);
 // Their block of `pattern` removed, the later ones moved up, and
-// Allocated_Memory lowered by what the growth to Npatt adds (the 4 MaxPOINT
-// when Npatt is 3 or more).  False, with a message, when the model holds one
+// Allocated_Memory lowered by the counted bytes of one pattern's blocks
+// (165 MaxREFLX + 24 MaxPOINT, and 4 MaxPOINT more when Npatt is 3 or more).  False, with a message, when the model holds one
 // pattern or none.
 bool Reduce_Pattern_Arrays(Control_File_Model& m, int pattern);
 // Pattern `pattern` (1..Npatt) taken out: the records of the patterns behind

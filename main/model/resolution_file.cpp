@@ -275,12 +275,17 @@ bool read_tof_table(File_Reader& f, const std::string& line, std::size_t col, co
   const std::size_t nc = cols.size();
   std::vector<float> v(static_cast<std::size_t>(np) * nc);
   if (one_line_per_point) {
+    // The control file's echo (print_pcr) shows the block: its keyword line,
+    // then each point's number (I8), two blanks and its line.
+    std::ostream* echo = f.m.Echo_Unit != 0 ? fio::unit_stream(f.m.Echo_Unit) : nullptr;
+    if (echo) *echo << text::strip(line) << '\n';
     std::string l;
     for (int k = 0; k < np; ++k) {
       if (!f.next(l) || !numbers(l, std::span<float>(&v[static_cast<std::size_t>(k) * nc], nc))) {
         Listing(table_error);
         return f.fail(table_error + " in the resolution file: ");
       }
+      if (echo) *echo << fio::write_I(k + 1, 8) << "  " << text::strip(l) << '\n';
     }
   } else if (!f.values(v)) {
     return true;  // the flag stays false; the coefficients serve

@@ -87,15 +87,6 @@ std::vector<std::string> Bragg_Phase_Lines(int ph, const std::string& name, cons
   return {"", head, l, l2};
 }
 
-std::string Density_Line(int ph, double mass, double volume) {
-  if (!(mass > 0.0) || !(volume > 0.0)) return {};
-  std::string l = " => The density (volumic mass) of phase";
-  append_I(l, ph, 2);
-  l += " is: ";
-  append_F(l, mass * 1.66058 / volume, 8, 3);
-  return l + " g/cm3";
-}
-
 std::string Bragg_Rpa_Line(int ph, const Fraction_Phase& f, const Bragg_Result& r) {
   std::string l = "BRAG";
   append_I(l, ph, ph < 10 ? 1 : 2);

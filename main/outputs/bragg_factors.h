@@ -40,9 +40,6 @@ std::vector<std::string> Bragg_Block_Heading(int p);
 // or 5, otherwise R-factors, volume, fraction, ATZ and Brindley.
 std::vector<std::string> Bragg_Phase_Lines(int ph, const std::string& name, const Fraction_Phase& f,
                                            const Bragg_Result& r);
-// The summary's density line of phase ph from the mass of its cell content
-// (amu) and the refined cell volume (A^3); empty when either is not positive.
-std::string Density_Line(int ph, double mass, double volume);
 // The .rpa line of phase ph; a phase number of 10 or more takes two digits.
 std::string Bragg_Rpa_Line(int ph, const Fraction_Phase& f, const Bragg_Result& r);
 

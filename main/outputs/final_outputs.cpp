@@ -690,7 +690,6 @@ void Bragg_Block_Step(Final_Run& f, int p, const std::vector<Fraction_Phase>& fr
     const auto lines = Bragg_Phase_Lines(ph, text::rtrim(m.Phase(ph).Phase_Name), fr[j], rf[j]);
     listing(lines);
     summary(lines);
-    if (const auto d = Density_Line(ph, m.Phase(ph).Cell_Mass, fr[j].Volume); !d.empty()) summary({d});
     if (m.Rpa >= 1)
       if (std::ostream* o = fortran_io::unit_stream(2)) *o << Bragg_Rpa_Line(ph, fr[j], rf[j]) << '\n';
   }

@@ -44,14 +44,16 @@ std::string Seq_Block_Text(const Run_Model::Control_File_Model& m, const std::ve
       << ph << "   Unit_Cell_Volume:" << G18(f.Volume) << G18(f.Sigma_Volume) << '\n'
       << ph << "    Weight_Fraction:" << G18(f.Fraction) << G18(f.Sigma_Fraction) << '\n';
   }
-  // Values and standard deviations as they are (a small value is not zeroed).
+  // A value smaller than half its standard deviation is written as 0, its
+  // magnitude taking the second column.
   const auto& a = m.Arrays;
   for (int k = 1; k <= n; ++k) {
     const auto u = static_cast<std::size_t>(k);
     const std::string name = u - 1 < a.NAMPAR.size() ? a.NAMPAR[u - 1] : std::string();
+    double v = u < a.VALX.size() ? a.VALX[u] : 0.0, sv = u < a.SVALX.size() ? a.SVALX[u] : 0.0;
+    if (2.0 * std::abs(v) < sv) sv = std::abs(v), v = 0.0;
     // The number and the name are two words (the name keeps its column).
-    o << fio::write_I(k, 5) << ' ' << name << G18(u < a.VALX.size() ? a.VALX[u] : 0.0)
-      << G18(u < a.SVALX.size() ? a.SVALX[u] : 0.0) << '\n';
+    o << fio::write_I(k, 5) << ' ' << name << G18(v) << G18(sv) << '\n';
   }
   return o.str();
 }

@@ -50,13 +50,16 @@ bool Write(const Control_File_Model& m, const std::vector<Bank>& banks, const st
         << "TWOTH" << fio::write_F(p.TwoTheta_Bank, 12, 3) << '\n'
         << "!  d-spacing       Sigma^2         Gamma         Alpha          Beta        Shift    for pattern #"
         << fio::write_I(b.Pattern, 2) << '\n'
-        << "LIST_SIG_GAM_ALF_BET_SHIFT" << fio::write_I(static_cast<int>(b.Rows.size()), 6) << '\n';
+        << "LIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number of points by editing NPOINTS below\n";
     for (const auto& r : b.Rows) {
       out << fio::write_F(r[0], 12, 5);
       for (int k = 1; k < 6; ++k) out << fio::write_F(r[static_cast<std::size_t>(k)], 14, 5);
       out << '\n';
     }
-    out << "END\n";
+    // The count goes after the keyword by hand, as the comments say.
+    out << "NPOINTS" << fio::write_I(static_cast<int>(b.Rows.size()), 6)
+        << "   <- Remove this line and put NPOINTS in the item LIST_SIG_GAM_ALF_BET\n"
+        << "END\n";
   }
   // Written whole and put in place: no half-written table.
   return platform::replace_file(name, out.str(), &why);

@@ -30,7 +30,8 @@ void position_warnings(Reader& r, const Phase_Record& ph, const Atom_Record& a) 
       if (std::abs(a.Slots.Par(s)) > 1.2f)
         warn(r, " Warning!!, Fractional coordidate of atom ", a, " exceeds 1.2!");
   if (a.Slots.Par(4) < -1.0f) warn(r, " Warning!!, Isotropic temperature factor of atom ", a, " is strongly negative !");
-  if (a.Slots.Par(5) < 0.0f) warn(r, " Warning!!, Occupation factor of atom ", a, " is negative !");
+  // The crystal, magnetic and rigid-body layouts warn below -1 only.
+  if (a.Slots.Par(5) < -1.0f) warn(r, " Warning!!, Occupation factor of atom ", a, " is negative !");
 }
 
 void beta_warnings(Reader& r, const Atom_Record& a) {

@@ -2,6 +2,7 @@
 // orientation, shift, size, strain and further parameters; the end of each
 // pattern's block (cell constraints, reciprocal metric); propagation vectors
 // and chiral fractions.
+#include <algorithm>
 #include <cmath>
 
 #include "lib/crystal/propagation_vectors/propagation_vectors.h"
@@ -328,6 +329,14 @@ bool Read_Special_Reflections(Reader& r, int n, int k) {
   Control_File_Model& m = r.m;
   Phase_Pattern_Record& pp = m.In_Pattern(n, k);
   pp.Spec_Hkl.assign(static_cast<std::size_t>(std::max(pp.Nsp_Ref, 0)), {});
+  // The index table of special reflections counts once in the memory total:
+  // room for max(200, Nsp_Ref) entries of 16 bytes for every phase and pattern.
+  auto& counted = m.Arrays.counted;
+  if (pp.Nsp_Ref > 0 && std::none_of(counted.begin(), counted.end(), [](const auto& c) { return c.first == "Spec_Hkl"; })) {
+    const std::int64_t bytes = 16LL * std::max(200, pp.Nsp_Ref) * std::max(m.Nph, 1) * std::max(m.Npatt, 1);
+    counted.emplace_back("Spec_Hkl", bytes);
+    m.Allocated_Memory += bytes;
+  }
   for (int j = 1; j <= pp.Nsp_Ref; ++j) {
     auto& e = pp.Spec_Hkl[static_cast<std::size_t>(j - 1)];
     const int c = m.Special_Slot(n, k, j);

@@ -530,28 +530,35 @@ void finish_observations(Int_Reading& r, std::ostream& floor_line) {
 void report_statistics(Int_Reading& r, const std::string& floor_line) {
   const auto& set = r.set;
   auto& out = r.out;
-  const float rmub = r.pp.Rmub;
-  // F4.1 as long as the factor fits (RMub -100, all reflections, does not).
-  const std::string n_sigma = fio::write_F(rmub, 4, 1);
-  out << " -> Reflections included only when F2>"
-      << (n_sigma.find('*') == std::string::npos ? n_sigma : text::strip(fio::write_F(rmub, 12, 1))) << "* sF2\n";
+  Write_Threshold_Line(out, r.pp.Rmub);
   out << " -> Nobserv (I>n*sigma): " << fio::write_I(set.Nobs, 6) << " -> Total Number of reflections: "
       << fio::write_I(r.stored, 10) << '\n';
   out << " -> Lines read: " << fio::write_I(set.Lines, 8) << "  kept: " << fio::write_I(r.stored - set.Excluded_Absent - set.Excluded_Domain - set.Excluded_Negative, 8)
       << "  excluded: forbidden " << fio::write_I(set.Excluded_Absent, 6) << ", domain 0 " << fio::write_I(set.Excluded_Domain, 6)
       << ", negative F " << fio::write_I(set.Excluded_Negative, 6) << '\n' << floor_line;
+  Write_Sums_And_Weighting(out, set, r.pat.Iwg);
+}
+
+}  // namespace
+
+void Write_Threshold_Line(std::ostream& out, float rmub) {
+  // F4.1 as long as the factor fits (RMub -100, all reflections, does not).
+  const std::string n_sigma = fio::write_F(rmub, 4, 1);
+  out << " -> Reflections included only when F2>"
+      << (n_sigma.find('*') == std::string::npos ? n_sigma : text::strip(fio::write_F(rmub, 12, 1))) << "* sF2\n";
+}
+
+void Write_Sums_And_Weighting(std::ostream& out, const Run_Model::Integrated_Set& set, int iwg) {
   out << " -> SumF:" << fio::write_F(set.SumF, 12, 1) << " SumF2:" << fio::write_F(set.SumF2, 12, 1)
       << " SumF2w:" << fio::write_F(set.SumF2w, 12, 1) << "\n\n => Weighting Scheme:\n";
-  if (r.pat.Iwg == 1)
+  if (iwg == 1)
     out << " => Normalized Unit(equal) weight for all reflections: w=1.0/MeanVariance\n    Mean Variance for unit Weighting:"
         << fio::write_F(set.MeanVar, 12, 1) << "\n\n";
-  else if (r.pat.Iwg == 2)
+  else if (iwg == 2)
     out << " => Modified weight: w(H)=1.0/(Variance(GobsH)+0.01*GcalH)\n\n";
   else
     out << " => Conventional weight: w(H)=1.0/Variance(GobsH)\n\n";
 }
-
-}  // namespace
 
 void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int MaxREFLX, std::ostream* listing) {
   auto& pp = m.In_Pattern(phase, pattern);
@@ -737,7 +744,16 @@ bool Write_Calculated_Int_File(const Control_File_Model& m, int pattern, int pha
     t += fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) + fio::write_I(row.H[2], 4);
     if (kv) t += fio::write_I(row.IHKL, 4);
     t += fio::write_F(q < calc.size() ? calc[q] : 0.0f, 13, 4) + fio::write_F(0.1, 13, 4) + fio::write_I(1, 3) +
-         fio::write_F(row.CORR, 8, 4) + fio::write_F(row.GAM, 8, 4) + fio::write_F(0.0, 8, 4) + "\n";
+         fio::write_F(row.CORR, 8, 4) + fio::write_F(row.GAM, 8, 4) + fio::write_F(0.0, 8, 4);
+    // A satellite: its scattering vector h+kx, k+ky, l+kz after the fields read back.
+    if (kv) {
+      t += "    ";
+      for (std::size_t a = 0; a < 3; ++a)
+        t += fio::write_F(static_cast<float>(row.H[a]) +
+                              (row.IHKL >= 1 && row.IHKL <= ph.Nvk ? ph.Kvec[static_cast<std::size_t>(row.IHKL - 1)][a] : 0.0f),
+                          9, 4);
+    }
+    t += "\n";
   }
   t += "   0   0   0\n";
   std::string error;

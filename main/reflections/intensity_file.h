@@ -34,6 +34,11 @@ float Cluster_Lp_Factor(int jtyp, float cthm, float p, float muR, float s2, floa
 
 void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int MaxREFLX, std::ostream* listing);
 
+// The listing lines of the observation threshold (" -> Reflections included
+// only when F2>"), and of the sums and the weighting scheme of a set.
+void Write_Threshold_Line(std::ostream& out, float rmub);
+void Write_Sums_And_Weighting(std::ostream& out, const Run_Model::Integrated_Set& set, int iwg);
+
 // The variance floor of a set whose rows are rows[first..]: 0.01 of the
 // median sigma^2 of the rows with sigma > 0 (1 when there is none).  Rows of
 // sigma 0 take the floor as their sigma^2; the count and the floor go to the

@@ -39,11 +39,19 @@ void Read_Raw_Intensities(Run_Model::Control_File_Model& m, int pattern, int pha
   auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
   if (static_cast<int>(tab.NREF.size()) < Run_Model::NPHT) tab.NREF.resize(Run_Model::NPHT, 0);
   tab.Rows.resize(static_cast<std::size_t>(tab.First_Row(phase)));
+  // The data-set files of a pattern are read once, by its first phase with
+  // intensities; without "multiphase" later phases hold no observation.
+  bool read_before = false;
+  if (!sets.Multiphase)
+    for (int j = 1; j < phase; ++j) {
+      const auto& q = m.In_Pattern(j, pattern);
+      read_before = read_before || (q.Phase_Contrib != 0 && std::abs(q.Irf) == 4 && q.Int_Set.Read);
+    }
   const bool spectrum = sets.Inc_Spect != 0;
   const int nvk = std::max(0, ph.Nvk);
   const int jbt = std::abs(ph.Jbt);
   int stored = 0;
-  for (std::size_t i = 0; i < sets.Files.size(); ++i) {
+  for (std::size_t i = 0; i < (read_before ? 0 : sets.Files.size()); ++i) {
     const std::string& name = sets.Files[i];
     std::ifstream in(name);
     if (!in) return fail(m, " => Error opening the Laue reflection file: " + name);
@@ -67,14 +75,14 @@ void Read_Raw_Intensities(Run_Model::Control_File_Model& m, int pattern, int pha
       std::size_t c = 0;
       const int h = static_cast<int>(v[c++]), k = static_cast<int>(v[c++]), q = static_cast<int>(v[c++]);
       const int ivk = nvk > 0 ? static_cast<int>(v[c++]) : 0;
-      const float F2 = v[c++], sig0 = v[c++], c3 = v[c++], d = v[c++], c5 = v[c++], c6 = v[c++], lam = v[c++],
+      const float F2 = v[c++];
+      float sig0 = v[c++];
+      const float c3 = v[c++], d = v[c++], c5 = v[c++], c6 = v[c++], lam = v[c++],
                   c8 = v[c++], c9 = v[c++];
       const int code = sets.Multiphase ? static_cast<int>(v[c]) : phase;
       if (sets.Multiphase && code != phase) continue;
       if (d < pp.Dlim) continue;
-      if (!(sig0 > 0.0f))
-        return fail(m, " Sigma of 0 on a reflection line of the Laue reflection file (file " + name + ", line " +
-                           std::to_string(line) + ")");
+      if (!(sig0 >= 1.0e-8f)) sig0 = 2.0f;
       if (!(d > 0.0f))
         return fail(m, " A d-spacing of 0 on a reflection line of the Laue reflection file (file " + name + ", line " +
                            std::to_string(line) + ")");
@@ -91,11 +99,15 @@ void Read_Raw_Intensities(Run_Model::Control_File_Model& m, int pattern, int pha
       row.ICOD = row.SPEC_REF = static_cast<int>(i) + 1;
       ++st.Lines;
       if ((jbt == 0 || jbt == 4 || jbt == 10) && TELK_Reflections_Utilities::Hkl_AbsentI({h, k, q}, ph.SpG)) {
-        out << " -> Reflection: (" << fio::write_I(h, 4) << fio::write_I(k, 4) << fio::write_I(q, 4) << ") with intensity:"
-            << fio::write_F(F2, 12, 2) << "(" << fio::write_F(sig0, 12, 2) << ")  of set " << fio::write_I(static_cast<int>(i) + 1, 2)
-            << " is forbidden (excluded)\n";
-        row.ICOD = 0;
-        ++st.Excluded_Absent;
+        if (ph.Mag_Below == 1 || ph.MagMat != 0) {
+          row.ICOD = -row.ICOD;  // kept for its magnetic part
+        } else {
+          out << " -> Reflection: (" << fio::write_I(h, 4) << fio::write_I(k, 4) << fio::write_I(q, 4) << ") with intensity:"
+              << fio::write_F(F2, 12, 2) << "(" << fio::write_F(sig0, 12, 2) << ")  of set " << fio::write_I(static_cast<int>(i) + 1, 2)
+              << " is forbidden (excluded)\n";
+          row.ICOD = 0;
+          ++st.Excluded_Absent;
+        }
       }
       if (spectrum && (lam < sets.Lambda_Min || lam > sets.Lambda_Max)) {
         out << " -> Reflection: (" << fio::write_I(h, 4) << fio::write_I(k, 4) << fio::write_I(q, 4) << ") with intensity:"
@@ -122,16 +134,21 @@ void Read_Raw_Intensities(Run_Model::Control_File_Model& m, int pattern, int pha
   }
   tab.NREF[static_cast<std::size_t>(phase - 1)] = stored;
   st.Nref = stored;
-  if (stored == 0) return fail(m, " Zero reflections!! (pattern " + std::to_string(pattern) + ")");
+  if (stored == 0 && !read_before) {
+    Run_Model::Write_Screen_Line(m, " No reflection read: Probably the format given in the INT file is wrong");
+    return fail(m, " Zero reflections!! (pattern " + std::to_string(pattern) + ")");
+  }
   st.MeanVar = st.Nobs > 0 ? st.MeanVar / st.Nobs : 1.0;
-  Intensity_File::Set_Variance_Floor(st, tab.Rows, tab.Rows.size() - static_cast<std::size_t>(stored), out);
+  if (pat.Iwg == 1 && st.MeanVar > 0.0) st.SumF2w /= st.MeanVar;
   st.Read = true;
   st.File = sets.Files.empty() ? std::string() : sets.Files.front();
+  Intensity_File::Write_Threshold_Line(out, pp.Rmub);
   out << " -> Nobserv (I>n*sigma): " << fio::write_I(st.Nobs, 6) << " -> Total Number of reflections: "
       << fio::write_I(stored, 10) << '\n';
   out << " -> Lines read: " << fio::write_I(st.Lines, 8) << "  kept: " << fio::write_I(stored - st.Excluded_Absent - st.Excluded_Domain, 8)
       << "  excluded: forbidden " << fio::write_I(st.Excluded_Absent, 6) << ", outside the wavelength range "
       << fio::write_I(st.Excluded_Domain, 6) << '\n';
+  Intensity_File::Write_Sums_And_Weighting(out, st, pat.Iwg);
 }
 
 }  // namespace Laue_Sets

@@ -68,11 +68,12 @@ std::string Histogram_File_Name(const Run_Model::Control_File_Model& m, int patt
 Match_Counts Match_Laue_Observations(const Run_Model::Control_File_Model& m, int pattern, int phase) {
   Match_Counts c;
   const auto& ph = m.Phase(phase);
-  // The limits common to every Laue pattern of the phase.
+  // The limits common to all Laue phases: over every phase and Laue pattern it takes part in.
   float smin = 50.0f, smax = 0.0f;
-  for (int k = 1; k <= m.Pattern_Count(); ++k)
-    if (m.Pattern(k).Uni == 10 && m.In_Pattern(phase, k).Phase_Contrib != 0)
-      smin = std::min(smin, m.Pattern(k).Sets.Stl_Min), smax = std::max(smax, m.Pattern(k).Sets.Stl_Max);
+  for (int j = 1; j <= m.Phase_Count(); ++j)
+    for (int k = 1; k <= m.Pattern_Count(); ++k)
+      if (m.Pattern(k).Uni == 10 && m.In_Pattern(j, k).Phase_Contrib != 0)
+        smin = std::min(smin, m.Pattern(k).Sets.Stl_Min), smax = std::max(smax, m.Pattern(k).Sets.Stl_Max);
   if (smax <= 0.0f) return c;
   const auto uni = unique_reflections(ph, smin, smax);
   c.Unique = static_cast<int>(uni.size());

@@ -504,6 +504,15 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
     RU::Space_Group_Type sg;
     if (!generation_group(m, pattern, phase, sg, listing)) return;
     const int cap = std::max(RU::Get_MaxNumRef(c.L.s_max, ph.Cell_Rec.Cell_Vol, c.L.s_min, 1), 0) + 100;
+    // A range whose unique reflections could not fit even at the highest
+    // multiplicity (48; cap counts the sphere's points twice, with a margin)
+    // is refused before the list is made.
+    if (static_cast<double>(cap) / 120.0 > static_cast<double>(c.max_rows)) {
+      if (c.out) *c.out << ' ' << fio::write_I(c.max_rows, 4) << "  Too many reflections\n";
+      Run_Model::Write_Screen_Line(m, " Too many reflections" + fio::write_I(c.max_rows, 8));
+      Run_Model::Write_Screen_Line(m, " For pattern number: " + fio::write_I(pattern, 8));
+      return fail(m, " Too many reflections " + std::to_string(c.max_rows));
+    }
     std::vector<RU::Reflect_Type> gen(static_cast<std::size_t>(cap));
     int n_gen = 0;
     RU::Init_Err_Refl();

@@ -88,7 +88,7 @@ bool Write_Reflection_Listing(const Run_Model::Control_File_Model& m, int patter
     const std::string remark = used ? "     " : " Excl";
     const float stl = row.REFS[Run_Model::Refs_Slot::Stl];
     const std::string head = fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) + fio::write_I(row.H[2], 4) + fio::write_I(row.IHKL, 4);
-    if (powder && row.FOBS < 0.0f) {
+    if ((powder && row.FOBS < 0.0f) || (laue && !(row.FOBS >= 0.0f))) {
       if (!laue && std::abs(ipow) == 2)
         out << head << fio::write_I(row.MLT, 6) << std::string(13, ' ') << fio::write_F(Ical, 13, 4) << fio::write_F(Imag, 14, 4)
             << std::string(20, ' ') << fio::write_F(row.FF, 14, 4) << fio::write_F(row.CORR, 14, 4) << fio::write_F(stl, 14, 5)
@@ -339,29 +339,112 @@ std::string Correction_File_Name(const Run_Model::Control_File_Model& m, int pat
          (m.Npatt > 1 ? "_" + std::to_string(pattern) : std::string()) + ".inf";
 }
 
+namespace {
+
+// The Fourier-file lines of one phase of integrated intensities (Fou not 0
+// or 5): every observation closing its group gives one entry per member of
+// the group with a code, its F_Obs scaled from F_Calc by sqrt(Iobs/U).
+std::string fourier_lines(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w) {
+  const auto& pat = m.Pattern(pattern);
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const auto& ph = m.Phase(phase);
+  const int fou = std::abs(pat.Fou);
+  const bool laue = pat.Uni == 10;
+  const bool powder = std::abs(pp.ipow) >= 2;
+  const bool flipping = !laue && pp.Int_Set.Itypdata == 2;
+  constexpr float deg = 57.29578f;
+  auto at = [](const std::vector<float>& v, std::size_t q) { return q < v.size() ? v[q] : 0.0f; };
+  auto hkl = [](const std::array<int, 3>& h, int width) {
+    return fio::write_I(h[0], width) + fio::write_I(h[1], width) + fio::write_I(h[2], width);
+  };
+  std::string out;
+  if (fou == 1 || fou == 2) out += " Phase no.: " + fio::write_I(phase, 3) + " " + text::fit(ph.Phase_Name, 30) + "\n";
+  const int first = tab.First_Row(phase), n = tab.Nref(phase);
+  int group = first;  // the first row of the group being gathered
+  for (int r = first; r < first + n; ++r) {
+    const auto q = static_cast<std::size_t>(r);
+    const auto& row = tab.Rows[q];
+    // Laue observations outside the sin(theta)/lambda limits take no part.
+    if (laue && (row.REFS[3] < pat.Sets.Stl_Min || row.REFS[3] > pat.Sets.Stl_Max)) continue;
+    if ((powder || laue) && !(row.FOBS >= 0.0f)) continue;  // a member: its group goes on
+    const std::string remark = at(w.Weight, q) > 0.0f ? "     " : " Excl";
+    const std::string t9 = laue ? std::string() : "    " + remark;
+    if (flipping) {
+      const float F = std::sqrt(row.ASFA * row.ASFA + row.BSFA * row.BSFA), phi = row.FHASEN * deg;
+      const float c = F * std::cos(phi / deg), sn = F * std::sin(phi / deg);
+      switch (fou) {
+        case 1: out += hkl(row.H, 5) + fio::write_F(F, 10, 4) + fio::write_F(phi, 10, 4) + fio::write_F(F, 10, 4) + fio::write_F(1.0e-6f, 10, 4); break;
+        case 2: out += hkl(row.H, 4) + fio::write_F(F, 8, 2) + fio::write_F(0.0f, 8, 2); break;
+        case 3: out += hkl(row.H, 4) + fio::write_F(row.ASFA, 10, 4) + fio::write_F(row.BSFA, 10, 4) + fio::write_F(F, 10, 4) + fio::write_F(row.REFS[3], 8, 5); break;
+        case 4: out += hkl(row.H, 4) + fio::write_F(F, 12, 4) + fio::write_F(F, 12, 4) + fio::write_F(phi, 12, 4) + t9; break;
+        case 6: out += hkl(row.H, 4) + fio::write_F(c, 14, 6) + fio::write_F(sn, 14, 6) + fio::write_F(1.0e-6f, 14, 6) + t9; break;
+        default: out += hkl(row.H, 4) + fio::write_F(F, 14, 6) + fio::write_F(phi, 14, 6) + fio::write_F(F, 14, 6) + fio::write_F(1.0e-6f, 14, 6) + fio::write_F(row.REFS[3], 14, 6) + t9; break;
+      }
+      out += "\n";
+      group = r + 1;
+      continue;
+    }
+    const float Iobs = row.FOBS, sigma = row.SIGM, U = at(w.Ic, q);
+    // An observation below zero has no amplitude: F_Obs 0.
+    const float a = U > 0.0f ? std::sqrt(std::max(Iobs, 0.0f) / U) : 1.0f;
+    for (int e = group; e <= r; ++e) {
+      const auto qe = static_cast<std::size_t>(e);
+      const auto& x = tab.Rows[qe];
+      if (x.ICOD == 0) continue;
+      if (laue && (x.REFS[3] < pat.Sets.Stl_Min || x.REFS[3] > pat.Sets.Stl_Max)) continue;
+      const float Fc = std::sqrt(std::max(x.FF, 0.0f)), Fo = Fc * a, phi = x.FHASEN * deg;
+      const float sc = at(w.Row_Scale, qe) * x.CORR;
+      float sF = 0.0f;
+      if (sc > 0.0f) sF = Iobs > 0.0f ? sigma / (2.0f * Iobs) * a / sc : std::sqrt(std::max(sigma, 0.0f) / sc);
+      sF = std::max(0.001f * Fo, sF);
+      switch (fou) {
+        case 1: out += hkl(x.H, 5) + fio::write_F(Fc, 10, 4) + fio::write_F(phi, 10, 4) + fio::write_F(Fo, 10, 4) + fio::write_F(sF, 10, 4); break;
+        case 2: out += hkl(x.H, 4) + fio::write_F(Fo, 8, 2) + fio::write_F(sF, 8, 2); break;
+        case 3: out += hkl(x.H, 4) + fio::write_F(x.ASFA, 10, 4) + fio::write_F(x.BSFA, 10, 4) + fio::write_F(Fo, 10, 4) + fio::write_F(x.REFS[3], 8, 5); break;
+        case 4: out += hkl(x.H, 4) + fio::write_F(Fo, 12, 4) + fio::write_F(Fc, 12, 4) + fio::write_F(phi, 12, 4) + t9; break;
+        case 6:
+          out += hkl(x.H, 4) + fio::write_F(Fo * std::cos(phi / deg), 14, 6) + fio::write_F(Fo * std::sin(phi / deg), 14, 6) +
+                 fio::write_F(sF, 14, 6) + t9;
+          break;
+        default:
+          out += hkl(x.H, 4) + fio::write_F(Fc, 14, 6) + fio::write_F(phi, 14, 6) + fio::write_F(Fo, 14, 6) + fio::write_F(sF, 14, 6) +
+                 fio::write_F(x.REFS[3], 14, 6) + t9;
+          break;
+      }
+      out += "\n";
+    }
+    group = r + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 bool Write_Fourier_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
                          std::string& why) {
   const auto& pat = m.Pattern(pattern);
   if (pat.Fou == 0 || static_cast<int>(m.Reflections.size()) < pattern) return true;
+  // A Laue set writes only in a single-crystal job, and has no layout 6.
+  if (pat.Uni == 10 && (m.Cry == 0 || std::abs(pat.Fou) == 6)) return true;
   const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
   const auto& ph = m.Phase(phase);
-  std::vector<Sx_Merge::Record> rec;
-  const int first = tab.First_Row(phase), n = tab.Nref(phase);
-  for (int r = first; r < first + n; ++r) {
-    const auto& row = tab.Rows[static_cast<std::size_t>(r)];
-    if (row.ICOD == 0) continue;
-    Sx_Merge::Record x;
-    x.H = row.H;
-    x.Fcalc = std::sqrt(std::max(row.FF, 0.0f));
-    x.Phase = row.FHASEN * 57.29578f;
-    x.Fobs = row.FOBS, x.Sigma = row.SIGM, x.Stl = row.REFS[3];
-    rec.push_back(x);
-  }
-  (void)w;
   const std::string base = text::rtrim(m.Job_Code) + (m.Nph > 1 ? std::to_string(phase) : std::string()) +
                            (m.Npatt > 1 ? "_" + std::to_string(pattern) : std::string());
   std::string fou;
   if (pat.Fou == 5) {
+    std::vector<Sx_Merge::Record> rec;
+    const int first = tab.First_Row(phase), n = tab.Nref(phase);
+    for (int r = first; r < first + n; ++r) {
+      const auto& row = tab.Rows[static_cast<std::size_t>(r)];
+      if (row.ICOD == 0) continue;
+      Sx_Merge::Record x;
+      x.H = row.H;
+      x.Fcalc = std::sqrt(std::max(row.FF, 0.0f));
+      x.Phase = row.FHASEN * 57.29578f;
+      x.Fobs = row.FOBS, x.Sigma = row.SIGM, x.Stl = row.REFS[3];
+      rec.push_back(x);
+    }
     std::ostringstream mrg;
     mrg << " DATA REDUCTION FILE \n\n";
     TELK_Crystallographic_Symmetry::Write_SpaceGroup(ph.SpG, &mrg, true);
@@ -381,10 +464,7 @@ bool Write_Fourier_Files(const Run_Model::Control_File_Model& m, int pattern, in
       return false;
     }
   } else {
-    for (const auto& x : rec)
-      fou += fio::write_I(x.H[0], 4) + fio::write_I(x.H[1], 4) + fio::write_I(x.H[2], 4) + fio::write_F(x.Fcalc, 14, 6) +
-             fio::write_F(x.Phase, 14, 6) + fio::write_F(x.Fobs, 14, 6) + fio::write_F(x.Sigma, 14, 6) +
-             fio::write_F(x.Stl, 14, 6) + "\n";
+    fou = fourier_lines(m, pattern, phase, w);
   }
   std::string error;
   if (!platform::replace_file(base + ".fou", fou, &error)) {

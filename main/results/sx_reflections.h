@@ -33,8 +33,10 @@ bool Write_Reflection_Listing(const Run_Model::Control_File_Model& m, int patter
 void Write_Integrated_List(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
                            std::ostream& out);
 
-// With the pattern's Fou: the Fourier-data file (code[phase][_pattern].fou:
-// h, k, l, |F|, phase in degrees, Fo^2, sigma, sin(theta)/lambda); with Fou
+// With the pattern's Fou: the Fourier-data file (code[phase][_pattern].fou)
+// in the layout of |Fou| (1, 2, 3, 4, 6; others as 5 unmerged): F_Calc,
+// F_Obs = F_Calc sqrt(Iobs/U) of its group and its sigma, the phase in
+// degrees; a Laue set only when Cry is not 0 and never in layout 6.  With Fou
 // 5 the equivalents merged into it and the data-reduction listing (.mrg).
 // Each file is written whole through a temporary file.  False with `why`
 // when a file cannot be written or the merge is refused.

@@ -1,5 +1,6 @@
 // Monte Carlo (grid) search: NCyclM random configurations of every |Irf| 4
 // phase, the Nsolu best kept in the phase's ordered list.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -39,7 +40,18 @@ void search_phase(Search& s, Phase_Search& p) {
     Report::Blank(s);
     Report::Screen(s, " => RF2-Factor for the best" + fio::write_I(pos, 2) + "th solution: " + fio::write_F(cost, 8, 3));
     Store_Configuration(s, p, pos, cost);
-    if (pos == 1 && d > 1) Report::Screen(s, " -> Parameters of configuration no.: " + fio::write_I(d, 8));
+    // The configuration stored, listed: its parameter numbers and values, eight a line.
+    if (d != 1) Report::Screen(s, " -> Parameters of configuration no.: " + fio::write_I(d, 8));
+    const auto& stored = p.List.Values[static_cast<std::size_t>(pos - 1)];
+    for (std::size_t j0 = 0; j0 < p.Pars.size(); j0 += 8) {
+      std::string numbers, values;
+      for (std::size_t j = j0; j < std::min(j0 + 8, p.Pars.size()); ++j) {
+        numbers += fio::write_I(p.Pars[j].Number, 9);
+        values += fio::write_F(j < stored.size() ? stored[j] : 0.0f, 9, 4);
+      }
+      Report::Screen(s, numbers);
+      Report::Screen(s, values);
+    }
   }
   if (!Load_Best_Configuration(s, p)) Report::All(s, " => No configuration was drawn: the model keeps its values");
   float w = 1.0f;

@@ -261,8 +261,8 @@ void crystal_magnetic_row(const Control_File_Model& m, const Atom_Record& a) {
 
 // The average atom, then its moment or betas and its displacement waves.
 void modulated_row(const Atom_Record& a) {
-  W7(head(a) + "   " + I(a.Mag, 4) + "  " + I(a.Vek, 2) + " " + values(a, {1, 2, 3, 4, 5}) + I(a.N_type, 8) +
-     I(a.Mult, 7));
+  W7(head(a) + "   " + I(a.Mag, 4) + "  " + I(a.Vek, 2) + " " + values(a, {1, 2, 3, 4, 5}) + I(a.N_type, 4) +
+     I(a.N_Dep_Lines, 4) + I(a.Mult, 5));
   cont("Codes: ", codes(a, {1, 2, 3, 4, 5}, 2));
   const int nt = a.N_type;
   if (nt == 2 || nt == 5) betas(a, 2);
@@ -273,8 +273,8 @@ void modulated_row(const Atom_Record& a) {
   }
   for (int w = 1; w <= std::min(a.N_Dep_Lines, 6); ++w) {
     const int f = 7 * w + 12;
-    W7(std::string(16, ' ') + "Wave" + I(w, 2) + "  " + values(a, {f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6}) +
-       I(a.Wave_Dep[static_cast<std::size_t>(w - 1)], 5) + I(a.Wave_Vek[static_cast<std::size_t>(w - 1)], 5));
+    cont("depla: ", values(a, {f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6}) +
+                        I(a.Wave_Dep[static_cast<std::size_t>(w - 1)], 4) + I(a.Wave_Vek[static_cast<std::size_t>(w - 1)], 4));
     cont("Codes: ", codes(a, {f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6}, 2));
   }
 }

@@ -216,6 +216,20 @@ bool Read_Additional_Backgrounds(Control_File_Model& m, int n) {
   if ((p.MORE != 2 && p.MORE != 3) || p.Int) return true;
   const int count = std::clamp(p.N_Add_Back, 0, Run_Model::N_ADD_BACK);
   p.BKPROF.assign(static_cast<std::size_t>(count), std::vector<float>(static_cast<std::size_t>(p.NPTS), 0.0f));
+  // The profiles of every pattern count once in the memory total, at the
+  // largest number of points and of profiles over the patterns.
+  auto& counted = m.Arrays.counted;
+  if (std::none_of(counted.begin(), counted.end(), [](const auto& c) { return c.first == "BKPROF"; })) {
+    std::int64_t points = 0, profiles = 0;
+    for (int k = 1; k <= m.Npatt; ++k) {
+      const Pattern_Record& q = m.Pattern(k);
+      points = std::max<std::int64_t>(points, q.NPTS);
+      if ((q.MORE == 2 || q.MORE == 3) && !q.Int) profiles = std::max<std::int64_t>(profiles, std::clamp(q.N_Add_Back, 0, Run_Model::N_ADD_BACK));
+    }
+    const std::int64_t bytes = 4 * points * profiles * std::max(m.Npatt, 1);
+    counted.emplace_back("BKPROF", bytes);
+    m.Allocated_Memory += bytes;
+  }
   std::vector<std::string> names;
   for (int k = 1; k <= count; ++k) {
     std::string code = text::strip(p.Add_Back_File[at(k)]);

@@ -111,7 +111,7 @@ void Report_Cell_Content(Control_File_Model& m, int n) {
   const float vol = ph.Cell_Rec.Cell_Vol;
   const float rho = vol > 0.0f ? mass * 1.66058f / vol : 0.0f;
   W7(" => The density (volumic mass) of the compound is: " + fio::write_F(rho, 8, 3) + " g/cm3");
-  // The summary gives the density of the refined cell (final output).
+  W8(" => The density (volumic mass) of phase" + fio::write_I(n, 2) + " is: " + fio::write_F(rho, 8, 3) + " g/cm3");
   ph.Cell_Mass = mass;
 }
 

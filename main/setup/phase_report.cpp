@@ -179,6 +179,8 @@ bool pattern_lines(Control_File_Model& m, int n, int k) {
     if (pp.Irf != 2) {
       W7("  Illegal JBT and IRF for phase:" + I(n, 3));
       W7("  If ABS(JBT)=3 then IRF must be = 2");
+      Run_Model::Write_Screen_Line(m, "  Illegal JBT and IRF for phase:" + I(n, 8));
+      Run_Model::Write_Screen_Line(m, "  If ABS(JBT)=3 then IRF must be = 2");
       return Observed_Data::Stop_Run(m, " Illegal JBT and IRF ");
     }
   }

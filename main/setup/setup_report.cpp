@@ -124,9 +124,10 @@ void background_line(Pattern_Record& p) {
   else W7(" => Background linearly interpolated between the " + I(p.Nba, 4) + " points given");
 }
 
-void weights_lines(const Control_File_Model& m, const Pattern_Record& p) {
+void weights_lines(const Control_File_Model& m, const Pattern_Record& p, int n) {
   const bool in = integrated(m, p);
-  const auto& w = m.Arrays.WGHT.size() >= static_cast<std::size_t>(1) ? m.Arrays.WGHT[0].Coef
+  // The coefficients of the pattern reported.
+  const auto& w = m.Arrays.WGHT.size() >= static_cast<std::size_t>(n) ? m.Arrays.WGHT[static_cast<std::size_t>(n - 1)].Coef
                                                                      : Run_Model::Wght_Record{}.Coef;
   switch (p.Iwg) {
     case 1:
@@ -238,7 +239,7 @@ bool Report_Pattern_Conditions(Control_File_Model& m, int n) {
   if (p.Nor == 1) W7(" => March-Dollase model for preferred orientation");
   if (p.Nor == 2) W7(" => Multi-axial March-Dollase model for preferred orientation");
   if (p.Nor == 3) W7(" => Multi-axial March-Dollase-Wright model for preferred orientation");
-  weights_lines(m, p);
+  weights_lines(m, p, n);
   if (!p.Int) {
     W7(" => Asymmetry correction as in J.Appl.Cryst. 26,128(1993)");
     background_line(p);

@@ -33,6 +33,40 @@ using V = fio::Value;
 
 namespace {
 
+// The next existing file of a numbered series name_NNN (a multi-pattern
+// sequential series): the numbers after the last "_" up to its last "." are
+// increased, with their width, until name + ext exists; the name itself when
+// none does, or when it is no numbered name.
+std::string next_numbered_name(const std::string& name, const std::string& ext) {
+  const std::size_t u = name.rfind('_');
+  if (u == std::string::npos) return name;
+  const std::size_t d = name.rfind('.');
+  const std::size_t end = d != std::string::npos && d > u ? d : name.size();
+  const std::size_t n = end - u - 1;
+  if (n < 1 || n > 9) return name;
+  const std::string digits = name.substr(u + 1, n);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return name;
+  const long long k0 = std::stoll(digits);
+  long long top = 1;
+  for (std::size_t i = 0; i < n; ++i) top *= 10;
+  const std::string head = name.substr(0, u + 1);
+  auto numbered = [&](long long k) {
+    std::string t = std::to_string(k);
+    return head + std::string(n - t.size(), '0') + t;
+  };
+  // The lowest number above k0 with a file: the folder's names of the series
+  // (same width, so sorted by number) rather than one look-up per number.
+  const std::string folder = platform::folder_part(head), stem = platform::file_name_part(head);
+  for (const std::string& f : platform::files_with_extension(folder.empty() ? "." : folder, ext)) {
+    if (f.size() != stem.size() + n + ext.size() || f.compare(0, stem.size(), stem) != 0) continue;
+    const std::string num = f.substr(stem.size(), n);
+    if (num.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long long k = std::stoll(num);
+    if (k > k0 && k <= top - 1) return numbered(k);
+  }
+  return numbered(k0);
+}
+
 // Significant digits a value keeps where its field's decimals would lose them.
 constexpr int kDigits = 5;
 
@@ -139,7 +173,11 @@ void job_lines(Out& o, const Control_File_Model& m, bool single, int pcr, int op
     for (int k = 1; k <= np; ++k)
       if (m.Pattern(k).Iwg == 3) weight_line(o, m, k);
     o.line("!File names of data(patterns) files");
-    for (int k = 1; k <= np; ++k) o.line(trimmed(m.Pattern(k).Dat_Name) + trimmed(m.Pattern(k).Dat_Ext));
+    const bool advance = m.Seq_Mode == 1 && m.Multi_Pattern_Seq;
+    for (int k = 1; k <= np; ++k) {
+      const std::string name = trimmed(m.Pattern(k).Dat_Name), ext = trimmed(m.Pattern(k).Dat_Ext);
+      o.line((advance ? next_numbered_name(name, ext) : name) + ext);
+    }
   }
   o.line("!");
   for (int k = 1; k <= np; ++k)
@@ -616,6 +654,7 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
                                                    as_real(last ? 0.0f : set->Dom_Pop_Code[d][0]), as_real(last ? 0.0f : set->Dom_Pop_Code[d][1])});
       else
         l += fortran_io::format("(F10.5,F8.2)", {as_real(set->Dom_Pop[d][0]), as_real(last ? 0.0f : set->Dom_Pop_Code[d][0])});
+      if (set->Dom_Twin != 0) l += "    TWIN";
       o.line(l);
     }
     o.line("END COMMANDS");
@@ -798,6 +837,7 @@ void multipolar_lines(Out& o, const Control_File_Model& m, const Atom_Record& a)
     const char* note;
     const char* radial_head;
     int radial_count;
+    int last_count = 7;  // values of the last block
   };
   static const std::vector<Layout> layouts = {
       {"MULT",
@@ -805,19 +845,19 @@ void multipolar_lines(Out& o, const Control_File_Model& m, const Atom_Record& a)
         "!   Zed(1)    A(22-)    A(21-)    A(20+)    A(21+)    A(22+)    Zed(2)  ",
         "!   A(33-)    A(32-)    A(31-)    A(30+)    A(31+)    A(32+)    A(33+) ",
         "!   Zed(3)    A(44-)    A(43-)    A(42-)    A(41-)    A(40+)    A(41+) ", "!   A(42+)    A(43+)    A(44+)    Zed(4)"},
-       " <-Multipole", "! Exponents of Slater Functions (ns1,ns2,n1,n2,n3,n4):", 6},
+       " <-Multipole", "! Exponents of Slater Functions (ns1,ns2,n1,n2,n3,n4):", 6, 4},
       {"DIPO", {"!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)      Zeff", ""}, " <- p-orbital",
        "! Exponent(n) & Radial Model :", 2},
       {"QUAD",
        {"!      Occ    A(22+)    A(22-)  Phi(22-)    A(21+)  Phi(21+)    A(21-)", "! Phi(21-)    A(20+)  Phi(20+)      Zeff"},
-       " <- d-orbital", "! Exponent(n) & Radial Model :", 2},
+       " <- d-orbital", "! Exponent(n) & Radial Model :", 2, 4},
       {"HXAP",
        {"!      Occ    A(33+)    A(33-)  Phi(33-)    A(32+)  Phi(32+)    A(32-)",
         "! Phi(32-)    A(31+)  Phi(31+)    A(31-)  Phi(31-)    A(30+)  Phi(30+)", "!     Zeff"},
-       " <- f-orbital", "! Exponent(n) & Radial Model :", 2},
+       " <- f-orbital", "! Exponent(n) & Radial Model :", 2, 1},
       {"DISP",
        {"!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)    A(00+) ", "! Phi(00+)   Zeff(p)   Zeff(s)"},
-       " <- sp-hybrid orbital", "! Exponents(np, ns) & Radial Model :", 3},
+       " <- sp-hybrid orbital", "! Exponents(np, ns) & Radial Model :", 3, 3},
   };
   static const Layout other{"", {"", ""}, " <-FormFactor", nullptr, 0};
   const Layout* L = &other;
@@ -826,11 +866,13 @@ void multipolar_lines(Out& o, const Control_File_Model& m, const Atom_Record& a)
   for (std::size_t b = 0; b < L->heads.size(); ++b) {
     if (*L->heads[b]) o.line(L->heads[b]);
     const int from = 19 + 7 * static_cast<int>(b);
+    // The last block holds only the model's own values (MULT 4, QUAD 4, HXAP 1, DISP 3).
+    const int count = b + 1 == L->heads.size() && b > 0 ? L->last_count : 7;
     std::vector<V> x, xc;
-    for (int k = from; k < from + 7; ++k) x.push_back(as_real(s.Par(k))), xc.push_back(as_real(s.Code(k)));
+    for (int k = from; k < from + count; ++k) x.push_back(as_real(s.Par(k))), xc.push_back(as_real(s.Code(k)));
     if (b == 0) x.push_back(as_text(L->note));
-    o.formatted(b == 0 ? "(7F10.5,A)" : "(7F10.5)", x);
-    o.formatted("(7F10.2)", xc);
+    o.formatted(b == 0 ? "(7F10.5,A)" : "(" + std::to_string(count) + "F10.5)", x);
+    o.formatted("(" + std::to_string(count) + "F10.2)", xc);
   }
   if (!L->radial_head || a.Spc < 1 || a.Spc > static_cast<int>(m.Multipolar_Sites.size())) return;
   const auto& site = m.Multipolar_Sites[static_cast<std::size_t>(a.Spc - 1)];

@@ -109,6 +109,12 @@ void Reflection_Ticks(const Control_File_Model& m) {
         s = sl.Par(Run_Model::Phase_Slot::Zero_ph) + (r.Glb[Glb_Slot::SySin] + sl.Par(Run_Model::Phase_Slot::SySin_ph)) * std::sin(2 * th) + (r.Glb[Glb_Slot::SyCos] + sl.Par(Run_Model::Phase_Slot::SyCos_ph)) * cc;
       } else if (r.Uni == 1 && ph >= 1 && ph <= m.Nph && m.In_Pattern(ph, p).Npr_Phase == 10) {
         s = -r.Glb[Glb_Slot::Zero];
+      } else if (r.Uni == 1) {
+        const float d = row.REFS[3];  // the d^2 term of time of flight
+        s = r.Dtt2_Eff * d * d;
+      } else if (r.Uni == 2) {
+        const float d = row.REFS[3];  // the 1/d^2 term of energy
+        s = d > 0.0f ? r.Dtt2_Eff / (d * d) : 0.0f;
       }
       const float x = pos + r.Glb[Glb_Slot::Zero] + s;
       float x1 = 0, y1 = 0, x2 = 0, y2 = 0;

@@ -597,7 +597,7 @@ bool Handle_Message(Front_End& fe, const wkit::Message& msg) {
   switch (msg.kind) {
     case K::Command:
       switch (msg.value1) {
-        // Load chooses the files (or the series) of the next run; Run runs.
+        // Load chooses the files (or the series) and runs them; Run runs them again.
         case Item_Load:
           if (fe.Sequential_Mode == 1) {
             fe.Sequential_Line.clear();
@@ -606,6 +606,7 @@ bool Handle_Message(Front_End& fe, const wkit::Message& msg) {
               fe.Chosen_Series = o;
               fe.Job_Code = o.Code;
               fe.Control_File_Loaded = true;
+              Run_Job_With_Banner(fe);
             }
           } else {
             bool cancelled = false;
@@ -614,6 +615,7 @@ bool Handle_Message(Front_End& fe, const wkit::Message& msg) {
               fe.Chosen_Series.reset();
               fe.Control_File_Loaded = true;
               Show_Job(fe, false);
+              Run_Job_With_Banner(fe);
             }
           }
           break;

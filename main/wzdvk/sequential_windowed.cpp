@@ -73,11 +73,17 @@ bool read_fields(SR::Series_Options& o) {
   return true;
 }
 
-// The log on its unit, with the windowed header.
+// The log on its unit, with the windowed header.  A series of the code of
+// the session's last series continues that series' log; any other starts
+// its own.
 bool open_log(const SR::Series_Options& o) {
+  static std::string last_log;  // the log of this session's last series
   const std::string log_name = text::rtrim(o.Code) + ".log";
+  const std::string where = platform::current_directory() + "/" + log_name;
+  const bool again = where == last_log && platform::file_exists(log_name);
+  last_log = where;
   std::string message;
-  if (!fio::open_unit(SR::Log_Unit, log_name, fio::UnitMode::Replace, &message)) {
+  if (!fio::open_unit(SR::Log_Unit, log_name, again ? fio::UnitMode::Append : fio::UnitMode::Replace, &message)) {
     Error_Message_Box("! Error opening the log file " + log_name + ": " + message + " !");
     return false;
   }

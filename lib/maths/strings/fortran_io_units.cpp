@@ -48,10 +48,12 @@ struct Unit {
     bool ok = true;
     if (out) {
       out->flush();
+      std::string failure;  // the write error with its cause, when the system shows one
       if (!*out) {
         ok = false;
         const std::string fault = platform::write_fault(temp.empty() ? path : temp);
-        if (message) *message = detail::cut_message("write error on " + path + (fault.empty() ? "" : " (" + fault + ")"));
+        failure = "write error on " + path + (fault.empty() ? "" : " (" + fault + ")");
+        if (message) *message = detail::cut_message(failure);
       }
       out->close();
       out.reset();
@@ -68,7 +70,7 @@ struct Unit {
           if (!ok && message) *message = detail::cut_message(why);
         } else {
           // Failed, or of a set already renamed or given up: never renamed alone.
-          if (!ok && in_set) platform::fail_result_set("write error on " + path);
+          if (!ok && in_set) platform::fail_result_set(failure);
           std::filesystem::remove(temp, ec);
         }
         temp.clear();

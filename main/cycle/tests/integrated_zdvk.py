@@ -890,6 +890,8 @@ def case_uni10():
     intensity file of the phase, and the rewritten control file reruns to the same figures."""
     xs = thpp_structure()
     fo = thpp_merged(xs)
+    # A negative intensity of a set joins the next line's spot: both files carry 0 for it.
+    fo = fo.customized_copy(data=miller.flex.double([max(0.0, v) for v in fo.data()]))
     start = xs.deep_copy_scatterers()
     for i, sc in enumerate(start.scatterers()):
         x, y, z = sc.site
@@ -938,6 +940,118 @@ def case_uni10():
         f.write("   1   2   3   oops\n")
     res = run("set", expect=1)
     ref.check("file thpp_set.dat, line" in res.stdout, f"uni10: a broken set line: {res.stdout[-400:]}")
+
+
+def case_sets():
+    """Lines of a monochromatic set (Uni 10): a negative intensity joins the next line's spot, a sigma
+    of 0 is taken as 2, the listing gives the threshold, sums and weights, and a set without lines stops."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    fo = fo.customized_copy(data=miller.flex.double([max(0.0, v) for v in fo.data()]))
+    codes = thpp_codes(xs, refine=False)
+    uc = xs.unit_cell()
+
+    def set_file(name, members=False, zero_sigma=False, lines=True):
+        with open(os.path.join(work, name), "w") as f:
+            f.write("thpp merged, one monochromatic set\n")
+            for n, ((h, k, l), i, sg) in enumerate(zip(fo.indices(), fo.data(), fo.sigmas())) if lines else []:
+                d = uc.d((h, k, l))
+                row = f"{h:4d}{k:4d}{l:4d} {{:12.3f}} {{:10.3f}}  0.0 {d:9.5f}  0.0  0.0 {LAMBDA:8.5f}  0.0  0.0\n"
+                if members:
+                    f.write(row.format(-1.0, 1.0))  # the same reflection measured once more in the spot
+                f.write(row.format(i, 0.0 if zero_sigma and n == 0 else sg))
+            f.write("   0   0   0\n")
+
+    def control(name, setname, phases=1):
+        text = pcr_text(xs, "thpp set lines", 4, codes, scale=0.12, scale_code=1)
+        if phases == 2:  # the same phase again, nothing refined in it
+            at = text.index("!-------------------------------------------------------------------------------\n")
+            text += text[at:].replace("      11.00", "       0.00")
+        text = text.replace("   0   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0",
+                            f"   0   0{phases:4d}   0   0   0   0   0   0   0   0   0   0   0   0  10   0   0   0")
+        block = ("!   Information about Monochromatic multiphasic single crystals\n"
+                 "! SXtal_Sets  Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)\n"
+                 "         1         0         0         0          0.00000          1.00000          0.01000\n"
+                 f"!   List of Intensity files:\n     {setname}\n")
+        at = text.index("!NCY")
+        write(name + ".pcr", text[:at] + block + text[at:])
+
+    set_file("plain.dat")
+    set_file("spots.dat", members=True)
+    control("plain", "plain.dat")
+    control("spots", "spots.dat")
+    if run("plain").returncode != 0 or run("spots").returncode != 0:
+        return
+    a, b = agreement("plain"), agreement("spots")
+    pa, pb = final_parameters("plain"), final_parameters("spots")
+    # Each spot sums two equal calculated intensities: half the scale, the same fit.
+    ref.check(abs(pb[1][1] - 0.5 * pa[1][1]) <= 1e-4 * pa[1][1], f"sets: scale {pb[1][1]} with the spots, {pa[1][1]} without")
+    for key in ("wR2", "N"):
+        ref.check(abs(a[key] - b[key]) <= 1e-3 * max(abs(a[key]), 1e-3), f"sets: {key} {b[key]} with the spots, {a[key]} without")
+    out = listing("plain")
+    for line in (" -> Reflections included only when F2>", " -> SumF:", " => Weighting Scheme:",
+                 " => Conventional weight: w(H)=1.0/Variance(GobsH)"):
+        ref.check(line in out, f"sets: the listing line {line!r}")
+    # A sigma of 0 is a sigma of 2, and the run goes on.
+    set_file("zero.dat", zero_sigma=True)
+    control("zero", "zero.dat")
+    res = run("zero")
+    ref.check(res.returncode == 0 and "Sigma of 0" not in res.stdout, f"sets: a sigma of 0: {res.stdout[-300:]}")
+    # Two phases of one set (no "multiphase"): the first reads the file, the second holds no observation.
+    control("two", "plain.dat", phases=2)
+    if run("two").returncode == 0:
+        totals = re.findall(r" -> Total Number of reflections:\s+(\d+)", listing("two"))
+        ref.check(len(totals) == 2 and int(totals[0]) == fo.size() and int(totals[1]) == 0,
+                  f"sets: two phases of one set read {totals} reflections, {fo.size()} in the file")
+    # A set without lines: the format hint on the screen, then the stop.
+    set_file("empty.dat", lines=False)
+    control("empty", "empty.dat")
+    res = run("empty", expect=1)
+    ref.check(" No reflection read: Probably the format given in the INT file is wrong" in res.stdout and
+              "Zero reflections!!" in res.stdout, f"sets: an empty set: {res.stdout[-300:]}")
+
+
+def case_fourier():
+    """The Fourier file of a single crystal (thpp): F_Obs = F_Calc sqrt(Iobs/U) with its sigma in layout 1,
+    the phase header of layouts 1 and 2, and the line layouts of Fou 2, 3, 4 and 6."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    codes = thpp_codes(xs, refine=False)
+    write_int(os.path.join(work, "fou.int"), fo)
+    widths = {1: 55, 2: 28, 3: 50, 4: 57, 6: 63}
+    for fou, width in widths.items():
+        write("fou.pcr", pcr_text(xs, "thpp fourier", 1, codes, scale=0.12, scale_code=1, fou=fou))
+        if run("fou").returncode != 0:
+            return
+        lines = work_text("fou.fou").splitlines()
+        head = fou in (1, 2)
+        ref.check(not head or lines[0] == " Phase no.:   1 thpp fourier" + " " * 18,
+                  f"Fou {fou}: the phase header {lines[0]!r}")
+        body = lines[1:] if head else lines
+        allowed = fo.select(~fo.sys_absent_flags().data()).size()
+        ref.check(len(body) == allowed and all(len(l) == width for l in body),
+                  f"Fou {fou}: {len(body)} lines for {allowed} allowed reflections, widths {sorted({len(l) for l in body})[:4]}")
+        if fou != 1:
+            continue
+        rows = reflection_list("fou")
+        scale = final_parameters("fou")[1][1]
+        worst, bad = 0.0, None
+        for l in body:
+            h = tuple(int(l[5 * i:5 * i + 5]) for i in range(3))
+            fcalc, _, fobs, sig = (float(l[15 + 10 * i:25 + 10 * i]) for i in range(4))
+            o2, so2, ic, f2, corr = rows[h][:5]
+            if ic < 50.0 or o2 < 50.0:  # the listing's three decimals do not give U and Iobs closely enough
+                continue
+            a = np.sqrt(max(o2, 0.0) / ic) if ic > 0 else 1.0
+            want = (np.sqrt(f2), np.sqrt(f2) * a)
+            if o2 > 0:
+                want += (max(0.001 * want[1], so2 / (2 * o2) * a / (scale * corr)),)
+                if abs(sig - want[2]) - 6e-5 - 2e-4 * want[2] > worst:
+                    worst, bad = abs(sig - want[2]) - 6e-5 - 2e-4 * want[2], (l, rows[h][:5], want)
+            off = max(abs(fcalc - want[0]) - 6e-5 - 2e-4 * want[0], abs(fobs - want[1]) - 6e-5 - 2e-4 * want[1])
+            if off > worst:
+                worst, bad = off, (l, rows[h][:5], want)
+        ref.check(worst <= 0, f"Fou 1: F_Calc, F_Obs and their sigma off the listing's values by {worst:.5f}: {bad}")
 
 
 def case_half():
@@ -2117,8 +2231,12 @@ def case_summary():
     text = text.replace(head, head[:-1] + "1\n!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains"
                         "\n   0   0   0   0   0   0  1.0000  1.0000 -100.0000  0.0000    0      0      0      0", 1)
     write(name + ".pcr", text)
-    if run(name).returncode != 0:
+    res = run(name)
+    if res.returncode != 0:
         return
+    # The cycles of a single crystal calculate no profile.
+    ref.check("Calculation of Yi for all points" not in res.stdout and "CYCLE:" in res.stdout,
+              "the cycles of a single crystal announce no profile calculation")
     summ = work_text(name + ".sum")
     ext = [v for v in final_parameters(name).values() if v[0].startswith("Ext")]
     ref.check("Preferred orientation" not in summ, "the .sum has no preferred orientation for a single crystal")
@@ -2299,7 +2417,7 @@ def case_chi2intens():
                       f"chi2intens {label}: Chi2(Intens) of c2{ext} {got}, numpy {want:.4f} over {len(use)} - {own}")
 
 
-CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens}
+CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens}
 
 if __name__ == "__main__":
     try:

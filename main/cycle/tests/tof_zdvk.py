@@ -414,7 +414,21 @@ if case == "values":
         ref.check(inside > 10 and worst_f < 5e-3, f"bank {k + 1}: F^2 {worst_f:.2e} from cctbx over {inside} reflections")
     rwp0 = rwp(screen)[-2:]
     irf = read("TOF_irf_file.irf")
-    ref.check(irf.count("LIST_SIG_GAM_ALF_BET_SHIFT") == 2 and "NPOINTS" not in irf, "TOF_irf_file.irf layout")
+    ref.check(irf.count("LIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number of points by editing NPOINTS below\n") == 2,
+              "TOF_irf_file.irf layout: the keyword with its placeholder")
+    # The user's edit: the count of each bank's NPOINTS line after its keyword, the line removed.
+    edited, keyword = [], None
+    for l in irf.splitlines():
+        if l.startswith("LIST_SIG_GAM_ALF_BET_SHIFT"):
+            keyword = len(edited)
+        if l.startswith("NPOINTS"):
+            ref.check(l.endswith("   <- Remove this line and put NPOINTS in the item LIST_SIG_GAM_ALF_BET") and
+                      int(l[7:13]) == len(edited) - keyword - 1, f"the NPOINTS line {l!r}")
+            edited[keyword] = f"LIST_SIG_GAM_ALF_BET_SHIFT {int(l[7:13])}"
+            continue
+        edited.append(l)
+    with open(os.path.join(work, "TOF_irf_file.irf"), "w") as f:
+        f.write("\n".join(edited) + "\n")
     # The table as the resolution file of a job with zero sample widths and zero conversion constants.
     zero = []
     for b in cyl:
@@ -422,12 +436,20 @@ if case == "values":
         z.update(zero=0.0, dtt1=0.0, dtt2=0.0, sig2=0.0, sig1=0.0, sig0=0.0, gam2=0.0, gam1=0.0, gam0=0.0, alph0=0.0,
                  alph1=0.0, beta0=0.0, beta1=0.0)
         zero.append(z)
-    text, _ = cases.tof_pcr("Nickel from its own table", "nickel_2banks.dat", zero, ncy=1, res="TOF_irf_file.irf",
+    text, _ = cases.tof_pcr("Nickel from its own table print_pcr", "nickel_2banks.dat", zero, ncy=1, res="TOF_irf_file.irf",
                             wdt=60.0)
     shutil.copy(os.path.join(work, "TOF_irf_file.irf"), os.path.join(work, "table.irf"))
     text = text.replace("TOF_irf_file.irf", "table.irf")
     r, screen = run("table", text)
     rwp1 = rwp(screen)[-2:]
+    # print_pcr echoes each table block: its keyword line, then I8, two blanks and each point's line.
+    echo = read("debug_PCR.lst").splitlines()
+    tab = [l.strip() for l in edited]
+    for at in [i for i, l in enumerate(tab) if l.startswith("LIST_SIG_GAM_ALF_BET_SHIFT")]:
+        n = int(tab[at].split()[1])
+        want = [tab[at]] + [f"{k + 1:8d}  {tab[at + 1 + k]}" for k in range(n)]
+        ref.check(any(echo[i:i + n + 1] == want for i in range(len(echo))),
+                  f"the echo of a table block of {n} points: {want[:2]}")
     print(f"Rwp true model {rwp0}, from the table {rwp1}")
     ref.check(len(rwp1) == 2 and all(abs(a - b) <= 1e-3 * max(a, 1.0) + 0.05 for a, b in zip(rwp0, rwp1)),
               f"Rwp from the table {rwp1}, true model {rwp0}")

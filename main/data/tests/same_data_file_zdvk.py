@@ -84,4 +84,14 @@ copy = run("copy", PCR.replace("brucite.xy\nbrucite.xy\n", "brucite.xy\ncopy.xy\
 ref.check(np.array_equal(figures(copy, 1), f1) and np.array_equal(figures(copy, 2), f2),
           "reading one file twice gives other figures than reading two copies")
 
+# Iwg 3 in pattern 2 only: its listing block shows pattern 2's coefficients.
+wght = PCR.replace("   0   7  -5   0   0   1   0   0   0   0   0   0   0   0  !-> Patt#: 2\n!\n",
+                   "   0   7  -5   0   0   1   3   0   0   0   0   0   0   0  !-> Patt#: 2\n!\n"
+                   "WGHT    0.1000   0.2000   0.0000   0.3000   0.0000   0.5000  fixed\n", 1)
+ref.check(wght != PCR, "the job line of pattern 2 was not found")
+run("wght", wght.replace("\n  4  0.10  0.80", "\n  1  0.10  0.80", 1))
+lines = [l for l in read("wght.out").splitlines() if l.startswith("    WGHT ")]
+ref.check(lines == ["    WGHT                               0.1000   0.2000   0.3000   0.5000"],
+          f"the WGHT line of pattern 2: {lines}")
+
 ref.finish()

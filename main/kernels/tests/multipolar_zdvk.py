@@ -553,6 +553,11 @@ def case_rerun():
     first, block1 = refined("dz2"), flip_block(listing("dz2"))
     pcr_text = open(os.path.join(work, "dz2.pcr")).read()
     ref.check("! Current global Chi2" in pcr_text, "dz2.pcr was rewritten by the run")
+    # The d-orbital's second block holds its four values (Phi(21-), A(20+), Phi(20+), Zeff) and their codes.
+    lines = pcr_text.splitlines()
+    k = next((i for i, l in enumerate(lines) if l.startswith("! Phi(21-)    A(20+)  Phi(20+)      Zeff")), None)
+    ref.check(k is not None and len(lines[k + 1].split()) == 4 and len(lines[k + 2].split()) == 4 and
+              len(lines[k + 1]) == 40, f"the second d-orbital block: {lines[k + 1:k + 3] if k is not None else None}")
     ref.check(all(v is not None for v in block1.values()), f"the agreement block of the first run: {block1}")
     check_p1_mcif(os.path.join(work, "dz21.mcif"))
     if run("dz2").returncode != 0:

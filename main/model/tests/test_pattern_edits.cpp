@@ -73,14 +73,14 @@ TEST(PatternEdits, ArraysGrowUpToTheLimitAndAModelOfOnePatternDoesNotShrink) {
 }
 
 // The byte count follows a pattern column added or removed, at the fixed
-// rates per reflection row and point; the release takes it back.
+// rates per reflection row (121 added, 165 removed) and point.
 TEST(PatternEdits, MemoryCountFollowsTheColumns) {
-  const std::int64_t R = 20000, P = 70000, column = 121 * R + 24 * P;
+  const std::int64_t R = 20000, P = 70000, column = 121 * R + 24 * P, removed = 165 * R + 24 * P;
   const struct {
     int npatt;
     std::int64_t grown, reduced;  // change of the count
-  } cases[] = {{1, column, 0}, {2, column + 4 * P, -column}, {3, column + 4 * P, -column - 4 * P},
-               {79, column + 4 * P, -column - 4 * P}};
+  } cases[] = {{1, column, 0}, {2, column + 4 * P, -removed}, {3, column + 4 * P, -removed - 4 * P},
+               {79, column + 4 * P, -removed - 4 * P}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.npatt);
     Control_File_Model m;

@@ -189,6 +189,9 @@ for n, i in enumerate(blocks):
     ref.check(abs(float(ph[2].split()[2]) - 100.0) < 1e-3, "weight fraction 100 %")
     pars = seq[i + 9:i + 9 + numpar]
     ref.check(numpar == 15 and [int(l[:6]) for l in pars] == list(range(1, 16)), f"block {n + 1}: parameters")
+    # A value below half its deviation is written as 0, its magnitude in the second column.
+    small = [l for l in pars if 2 * abs(float(l.split()[-2])) < float(l.split()[-1])]
+    ref.check(all(float(l.split()[-2]) == 0.0 for l in small), f"block {n + 1}: values below half their deviation {small}")
 pcr = open(os.path.join(series, "bs.pcr")).read().splitlines()
 k = next(i for i, l in enumerate(pcr) if l.startswith("!Ipr Ppl Ioc"))
 ref.check(pcr[k + 1].split()[11] == "-2", f"the control file carries Rpa -2: {pcr[k + 1]}")

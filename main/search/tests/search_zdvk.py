@@ -151,6 +151,21 @@ elif case in ("anneal1", "anneal4", "montecarlo"):
         else:
             pcr(name, free, seed=seed, t_ini=10.0, anneal=0.9, ntemps=60, ncyc=60, nthc=10)
         res = run(name)
+        if case == "montecarlo":
+            # Every insertion lists the configuration stored: its parameter numbers, then its values.
+            scr = res.stdout.splitlines()
+            ins = [i for i, l in enumerate(scr) if "th solution:" in l]
+            bad = []
+            for i in ins:
+                k = i + 1
+                if "Parameters of configuration no.:" in scr[k]:
+                    ref.check(int(scr[k].split()[-1]) != 1, f"{name}: configuration 1 announced: {scr[k]}")
+                    k += 1
+                nums, vals = scr[k].replace("=>", " ").split(), scr[k + 1].replace("=>", " ").split()
+                if not (len(nums) == len(vals) == 3 and all(v.isdigit() for v in nums) and
+                        all(re.fullmatch(r"-?\d+\.\d{4}", v) for v in vals)):
+                    bad.append(scr[i:k + 2])
+            ref.check(ins and not bad, f"{name}: {len(ins)} insertions, listed wrongly: {bad[:2]}")
         if not os.path.exists(os.path.join(work, name + ".so1")):
             ref.check(False, f"{name}: no .so1 written")
             continue

@@ -207,6 +207,33 @@ TEST(AtomTables, CrystalAndMagneticRow) {
   EXPECT_FLOAT_EQ(m.Atom(1).Cov_Rad, covalent("CO"));
 }
 
+// A modulated atom: Icod, the number of waves and m after the occupancy;
+// each wave a "depla: " line with its displacement set and vector.
+TEST(AtomTables, ModulatedRowAndItsWaves) {
+  Control_File_Model m = phase_of(15, "P 1");
+  std::vector<float> par(33, 0.0f);
+  par[3] = 0.2f, par[4] = 1.0f;
+  for (int k = 0; k < 7; ++k) par[static_cast<std::size_t>(18 + k)] = 0.01f * static_cast<float>(k + 1);
+  Atom_Record& a = add_atom(m, "Mn", "MN", par);
+  a.N_type = 0, a.Mag = 1, a.Vek = 1;
+  a.N_Dep_Lines = 1;
+  a.Wave_Dep[0] = 2, a.Wave_Vek[0] = 1;
+  Listing_Files files;
+  ASSERT_TRUE(Prelim_Setup::Initial_Atom_Tables(m, 1));
+  const auto out = files.out();
+  auto it = std::find(out.begin(), out.end(), " => Initial parameters ==>");
+  ASSERT_NE(it, out.end());
+  const std::vector<std::string> want = {
+      " Atom    Ntyp  Imag  Ikv      x         y         z         B         occ.     Icod   Mult ",
+      " Mn     MN        1   1    0.00000   0.00000   0.00000   0.20000   1.00000   0   1    1",
+      B17 + "Codes: " + "      0.00      0.00      0.00      0.00      0.00",
+      B17 + "depla: " + "   0.01000   0.02000   0.03000   0.04000   0.05000   0.06000   0.07000   2   1",
+      B17 + "Codes: " + "      0.00      0.00      0.00      0.00      0.00      0.00      0.00",
+  };
+  ASSERT_GE(std::distance(it, out.end()), 6);
+  EXPECT_EQ(std::vector<std::string>(it + 1, it + 6), want);
+}
+
 // A rigid body with its angles in radians (DEG 0): every value with 5 decimals.
 TEST(AtomTables, RigidBodyRowsInRadians) {
   Control_File_Model m = phase_of(4, "P 1");

@@ -109,7 +109,10 @@ TEST(AdditionalBackgrounds, DefaultNamesMissingRecordsAndFailures) {
   for (int i = 0; i < 50; ++i) recs += std::to_string(10.0 + 0.1 * i) + " 4\n";
   write_file(files.dir + "obs_1.bac", head + recs);
   write_file(files.dir + "obs_2.bac", head + recs + recs);
+  const std::int64_t memory = m.Allocated_Memory;
   ASSERT_TRUE(Prelim_Setup::Read_Additional_Backgrounds(m, 1)) << m.Main_Error_Mess;
+  // The profiles' array counts in the memory total: 100 points x 2 profiles x 1 pattern.
+  EXPECT_EQ(m.Allocated_Memory - memory, 4 * 100 * 2 * m.Npatt);
   int nullified = 0;
   for (const auto& l : m.Screen_Log) nullified += l.rfind(" Read background has been nullified", 0) == 0;
   EXPECT_EQ(nullified, 50);

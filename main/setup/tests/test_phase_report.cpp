@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,6 +100,10 @@ TEST(PhaseConditions, VariableScaleNeedsIrf2OutsideIntegratedPatterns) {
     EXPECT_FALSE(Prelim_Setup::Report_Phase_Conditions(m, 1));
     EXPECT_TRUE(contains(files.out(), "  Illegal JBT and IRF for phase:  1"));
   }
+  // The screen has both lines before the stop.
+  ASSERT_GE(m.Screen_Log.size(), 2u);
+  EXPECT_NE(std::find(m.Screen_Log.begin(), m.Screen_Log.end(), "  Illegal JBT and IRF for phase:       1"), m.Screen_Log.end());
+  EXPECT_NE(std::find(m.Screen_Log.begin(), m.Screen_Log.end(), "  If ABS(JBT)=3 then IRF must be = 2"), m.Screen_Log.end());
   EXPECT_TRUE(m.Main_Error);
   EXPECT_EQ(m.Main_Error_Mess, " Illegal JBT and IRF ");
   Control_File_Model ok = two_phases();
@@ -168,8 +173,11 @@ TEST(CellContent, FullSitesGiveContentAtzAndDensity) {
     if (l.rfind(" => The density (volumic mass) of the compound is: ", 0) == 0) line = l;
   ASSERT_FALSE(line.empty());
   EXPECT_NEAR(std::stod(line.substr(51, 8)), rho, 0.002);
-  // The summary's density waits for the refined cell: the set-up keeps the mass.
-  EXPECT_TRUE(sum.empty());
+  // The summary has the density of the set-up cell too.
+  ASSERT_EQ(sum.size(), 1u);
+  const std::string head = " => The density (volumic mass) of phase 1 is: ";
+  ASSERT_EQ(sum[0].substr(0, head.size()), head);
+  EXPECT_NEAR(std::stod(sum[0].substr(head.size(), 8)), rho, 0.002);
   EXPECT_NEAR(m.Phase(1).Cell_Mass, 4.0 * (28.0855 + 12.0107), 0.01);
   const float c = m.Phase(1).Occ_Normaliser;
   EXPECT_NEAR(m.Phase(1).ATZ, c * c * 4.0f * (28.0855f + 12.0107f), 0.1f);

@@ -369,6 +369,29 @@ TEST(ControlFileWriter, IntegratedIntensityJobWithTwoPatternsReadsBack) {
   EXPECT_EQ(m3.Multipolar_Sites.size(), m1.Multipolar_Sites.size());
 }
 
+// A multi-pattern sequential series: each data-file name moves on to the next
+// existing file of its numbered series, or stays when there is none.
+TEST(ControlFileWriter, MultiPatternSeriesNamesMoveToTheNextFile) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error, text, why;
+  ASSERT_TRUE(read(m, "two-patterns", "SiC_Zn.dat", error)) << error;
+  ASSERT_EQ(m.Npatt, 2);
+  m.Pattern(1).Dat_Name = "run_0007", m.Pattern(1).Dat_Ext = ".dat";
+  m.Pattern(2).Dat_Name = "bank_12", m.Pattern(2).Dat_Ext = ".xy";
+  for (const char* f : {"run_0007.dat", "run_0009.dat", "run_0011.dat", "run_009.dat", "bank_12.xy", "bank_11.xy"})
+    std::ofstream(f) << "x\n";
+  auto names = [&] {
+    EXPECT_TRUE(Pcr_Writer::Control_File_Text(m, m.Pcr, text, why)) << why;
+    const auto at = text.find("!File names of data(patterns) files\n");
+    EXPECT_NE(at, std::string::npos) << text.substr(0, 2000);
+    return at == std::string::npos ? std::string() : text.substr(at + 36, text.find("\n!", at + 36) - at - 36);
+  };
+  EXPECT_EQ(names(), "run_0007.dat\nbank_12.xy");  // outside a series the names stay
+  m.Seq_Mode = 1, m.Multi_Pattern_Seq = true;
+  EXPECT_EQ(names(), "run_0009.dat\nbank_12.xy");
+}
+
 // Special reflections: their lines after the profile block, read back into
 // the same indices and the same five parameters each.
 TEST(ControlFileWriter, SpecialReflectionsComeBack) {
@@ -391,6 +414,8 @@ TEST(ControlFileWriter, SpecialReflectionsComeBack) {
   ASSERT_EQ(qq.Nsp_Ref, 2);
   EXPECT_EQ(qq.Spec_Hkl, pp.Spec_Hkl);
   EXPECT_EQ(m2.Special_Slot(1, 1, 2), 103);
+  // Their index table counts 16 bytes for 200 entries of each phase and pattern.
+  EXPECT_EQ(m2.Allocated_Memory - m1.Allocated_Memory, 16 * 200 * m2.Nph * m2.Npatt);
   for (int j = 1; j <= 2; ++j)
     for (int i = 0; i < 5; ++i) {
       const int c = m1.Special_Slot(1, 1, j) + i;
@@ -624,6 +649,21 @@ TEST(ControlFileWriter, MagneticPhaseReadsBack) {
   EXPECT_FLOAT_EQ(back.Dom_Pop[1][0], 0.375f);
   EXPECT_EQ(back.Dom_Rot[1], set.Dom_Rot[1]);
   EXPECT_NE(text.find("MAGDOM  -u,-v,w,0.0 :   0.37500    0.00"), std::string::npos) << text.substr(0, 4000);
+  EXPECT_EQ(back.Dom_Twin, 0);
+  // A twin set keeps its word on every rewritten line and reads back as twinned.
+  std::string twin = with;
+  for (const char* l : {": 0.7 0.0\n", ": 0.3 0.0\n"}) twin.replace(twin.find(l), 10, std::string(l, 9) + " TWIN\n");
+  std::ofstream("twin.pcr") << twin;
+  Control_File_Model t;
+  ASSERT_TRUE(read(t, "twin", "D1A5.dat", error)) << error;
+  ASSERT_NE(t.Mag_Domain_Set[static_cast<std::size_t>(t.Phase(2).Dom_Set - 1)].Dom_Twin, 0);
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(t, 1, text, why)) << why;
+  EXPECT_NE(text.find("MAGDOM  u,v,w,0.0 :   0.70000    0.00    TWIN\n"), std::string::npos) << text.substr(0, 4000);
+  EXPECT_NE(text.find("MAGDOM  -u,-v,w,0.0 :   0.30000    0.00    TWIN\n"), std::string::npos) << text.substr(0, 4000);
+  std::ofstream("twin2.pcr") << text;
+  Control_File_Model tb;
+  ASSERT_TRUE(read(tb, "twin2", "D1A5.dat", error)) << error;
+  EXPECT_NE(tb.Mag_Domain_Set[static_cast<std::size_t>(tb.Phase(2).Dom_Set - 1)].Dom_Twin, 0);
 }
 
 // A modulated atom with moments and betas (N_t 3) keeps both.

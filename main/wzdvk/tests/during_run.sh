@@ -67,6 +67,9 @@ forced="$(sed -n 's/.*Termination forced by user at cycle \([0-9]*\).*/\1/p' pan
 grep -q "The program proceeds with final calculations" pane.txt || fail "FINISH: no final-calculations line"
 [ -s slow.prf ] || fail "FINISH: no profile file"
 grep -q "RESULTS OF REFINEMENT" slow.sum || fail "FINISH: the summary lacks the final results"
+for f in slow.out slow.sum; do
+  grep -q "Termination forced by user at cycle *$forced\$" $f || fail "FINISH: $f does not say the user ended the cycles at $forced"
+done
 ! cmp -s slow.pcr start.pcr || fail "FINISH: the control file was not rewritten"
 grep -q "^ *0 *0 *1 *0 *1 *0 *-4" slow.pcr || fail "FINISH: the rewritten control file lost Ls2 = -4"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# wzdvk's menu and messages offscreen on the brucite example: Load only
-# chooses the files and Run runs; the .xy data file is found by the control
+# wzdvk's menu and messages offscreen on the brucite example: Load chooses
+# the files and runs them, Run runs them again; the .xy data file is found by the control
 # file's code and shown by the data selector; Edit PCR without its editor,
 # a missing control file and a sequential line without numbers each say
 # what is wrong in one box; after a series the log names this platform, the
@@ -20,7 +20,7 @@ run() {
 }
 cp "$example/brucite.pcr" "$example/brucite.xy" .
 
-# Load chooses (the data file brucite.xy is found by the code), Run runs.
+# Load chooses (the data file brucite.xy is found by the code) and runs; Run runs again.
 cat > steps.txt <<EOF
 menu 40001
 selector $work/brucite.pcr
@@ -31,9 +31,9 @@ menu 40004
 EOF
 run
 [ "$status" -eq 0 ] || fail "Load and Run: status $status"
-! grep -q "CYCLE:" loaded.txt || fail "Load started a run"
-grep -q "CYCLE:" ran.txt || fail "Run did not run"
-[ -s brucite.prf ] || fail "Run wrote no profile file"
+[ "$(grep -c "CYCLE:" loaded.txt)" -gt 0 ] || fail "Load did not start the run"
+[ -s brucite.prf ] || fail "Load wrote no profile file"
+[ "$(grep -c "CYCLE:" ran.txt)" -gt "$(grep -c "CYCLE:" loaded.txt)" ] || fail "Run did not run again"
 
 # The data selector shows .xy files.
 cp brucite.pcr other.pcr

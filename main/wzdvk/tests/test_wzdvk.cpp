@@ -638,6 +638,31 @@ TEST_F(SequentialDialog, SeriesCasesRunTheFilesTheyName) {
   }
 }
 
+// A second series of the same code in one session continues its log; a log
+// of another code, or one left by an earlier session, starts afresh.
+TEST_F(SequentialDialog, SameCodeAgainContinuesTheLog) {
+  test_support::WorkDir wd("wzdvk-log-again");
+  touch({"a1.dat", "b1.dat", "other.pcr"});
+  std::ofstream("code.pcr") << "TITLE start\n";
+  std::ofstream("code.log") << "left by an earlier session\n";
+  auto series = [&](const std::string& code, const std::string& data) {
+    run({field(T::Field_Pcr_Code, code), field(T::Field_Data_Code, data), field(T::Field_First, "1"),
+         field(T::Field_Last, "1"), button(1)});
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  };
+  series("other", "a");
+  series("code", "a");
+  series("code", "b");
+  const std::string log = test_support::file_text("code.log");
+  EXPECT_EQ(log.find("left by an earlier session"), std::string::npos);
+  const auto first = log.find(" => Analysis of data files of code: a"), second = log.find(" => Analysis of data files of code: b");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  series("other", "b");
+  EXPECT_EQ(test_support::file_text("other.log").find(" => Analysis of data files of code: a"), std::string::npos);
+}
+
 TEST_F(SequentialDialog, PhaseTenIsCopiedWithItsTwoDigitsAndFailedCopiesAreLogged) {
   test_support::WorkDir wd("wzdvk-phases");
   touch({"p7.dat", "code.pcr"});

@@ -445,7 +445,8 @@ namespace {
   }
   ok = ok && platform::replace_file((d / "d.pcr").string(), "new pcr\n", &msg);
   ok = ok && !platform::commit_result_set({(d / "d.pcr").string()}, &msg);
-  ok = ok && msg.find("b.txt") != std::string::npos;
+  // The failure names the file and its cause, through either path.
+  ok = ok && msg.find("b.txt") != std::string::npos && msg.find("the file-size limit of 4096 bytes is reached") != std::string::npos;
   std::exit(ok ? 0 : 1);
 }
 
