@@ -75,7 +75,8 @@ inline constexpr std::size_t Zero = 0, SyCos = 1, Dtt1 = 1, SySin = 2, Dtt2 = 2,
 // read, then the reciprocal-metric coefficients.
 namespace Phase_Slot {
 inline constexpr int Scale = 1, Bov = 2, U = 3, V = 4, W = 5, Sig2 = 3, Sig1 = 4, Sig0 = 5, Cell_A = 6, Cell_B = 7,
-                     Cell_C = 8, Cell_Alpha = 9, Cell_Beta = 10, Cell_Gamma = 11, Pref1 = 12, Pref2 = 13, Ext1 = 13, Asym1 = 14,
+                     Cell_C = 8, Cell_Alpha = 9, Cell_Beta = 10, Cell_Gamma = 11, Pref1 = 12, Pref2 = 13, Ext1 = 13, Ext2 = 14, Ext3 = 15, Ext4 = 16, Ext5 = 17,
+                     Ext6 = 18, Ext7 = 19, Asym1 = 14,
                      Alpha0 = 14, X = 15, Y = 16, Shape1 = 17, Str1 = 18, Str2 = 19, Str3 = 20, LorStr = 33, GauSiz = 34,
                      Asym2 = 35, Beta0 = 35, Asym3 = 36, Alpha1 = 36, Asym4 = 37, Beta1 = 37, Shift1 = 38, Shift2 = 39,
                      Chiral_Frac = 39, Shift3 = 40, S_L = 41, D_L = 42, U2 = 43, V2 = 44, W2 = 45, Ur = 46, Vr = 47,

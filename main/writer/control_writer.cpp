@@ -30,6 +30,8 @@ using Run_Model::Pattern_Record;
 using Run_Model::Phase_Pattern_Record;
 using Run_Model::Phase_Record;
 using V = fio::Value;
+namespace PS = Run_Model::Phase_Slot;
+namespace AS = Run_Model::Atom_Slot;
 
 namespace {
 
@@ -1007,7 +1009,7 @@ void propagation_vector_lines(Out& o, const Control_File_Model& m, int n) {
   for (int k = 1; k <= m.Npatt; ++k) {
     const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
     o.line("! Chiral fraction + code");
-    o.formatted("(2F14.5)", {as_real(pp.Slots.Par(39)), as_real(pp.Slots.Code(39))});
+    o.formatted("(2F14.5)", {as_real(pp.Slots.Par(PS::Chiral_Frac)), as_real(pp.Slots.Code(PS::Chiral_Frac))});
   }
 }
 
@@ -1130,9 +1132,9 @@ void atom_lines(Out& o, const Control_File_Model& m, int n) {
     const Atom_Record& a = m.Atom(first + i);
     const auto& s = a.Slots;
     o.formatted("(a,1x,a,2x,4f9.5,f10.5,3i4,i5,2x,a/13x,4f9.2,f10.2)",
-        {as_text(text::fit(a.Atom_Lab, 6)), as_text(text::fit(a.Atom_Typ, 4)), as_real(s.Par(1)), as_real(s.Par(2)), as_real(s.Par(3)), as_real(s.Par(4)),
-         as_real(s.Par(5)), as_int(a.In_Fin[0]), as_int(a.In_Fin[1]), as_int(a.N_type), as_int(a.Spc), as_text(trimmed(a.Atom_Line_Rest)), as_real(s.Code(1)),
-         as_real(s.Code(2)), as_real(s.Code(3)), as_real(s.Code(4)), as_real(s.Code(5))});
+        {as_text(text::fit(a.Atom_Lab, 6)), as_text(text::fit(a.Atom_Typ, 4)), as_real(s.Par(AS::X)), as_real(s.Par(AS::Y)), as_real(s.Par(AS::Z)), as_real(s.Par(AS::Biso)),
+         as_real(s.Par(AS::Occ)), as_int(a.In_Fin[0]), as_int(a.In_Fin[1]), as_int(a.N_type), as_int(a.Spc), as_text(trimmed(a.Atom_Line_Rest)), as_real(s.Code(AS::X)),
+         as_real(s.Code(AS::Y)), as_real(s.Code(AS::Z)), as_real(s.Code(AS::Biso)), as_real(s.Code(AS::Occ))});
     const int nt = std::abs(a.N_type);
     auto run = [&](int from, int count) {
       std::vector<V> v;
@@ -1177,8 +1179,8 @@ void shift_lines(Out& o, const Phase_Record& ph, const Phase_Pattern_Record& pp)
   if (ph.Sol == 0) return;
   const int ms = ph.ModS;
   o.line("!   Shift1    Shift2    Shift3    ModS");
-  o.formatted("(3F10.5,i8/3F10.2)", {as_real(pp.Slots.Par(38)), as_real(pp.Slots.Par(39)), as_real(pp.Slots.Par(40)), as_int(ms),
-                             as_real(pp.Slots.Code(38)), as_real(pp.Slots.Code(39)), as_real(pp.Slots.Code(40))});
+  o.formatted("(3F10.5,i8/3F10.2)", {as_real(pp.Slots.Par(PS::Shift1)), as_real(pp.Slots.Par(PS::Shift2)), as_real(pp.Slots.Par(PS::Shift3)), as_int(ms),
+                             as_real(pp.Slots.Code(PS::Shift1)), as_real(pp.Slots.Code(PS::Shift2)), as_real(pp.Slots.Code(PS::Shift3))});
   if (ms == 1 || ms == -1) {
     axis_line(o, ph.Shift_Axis, " Shift-cos(1) or Shift-sin(-1) axis");
     return;
@@ -1375,7 +1377,7 @@ void size_strain_blocks(Out& o, const Phase_Record& ph, const Phase_Pattern_Reco
   // Written where the reader expects it: with a strain model.
   if (st != 0 && pp.Npr_Phase >= 7) {
     o.line("!  Lorentzian strain coeff.+ code ");
-    o.formatted("(2F14.5)", {as_real(pp.Slots.Par(33)), as_real(pp.Slots.Code(33))});
+    o.formatted("(2F14.5)", {as_real(pp.Slots.Par(PS::LorStr)), as_real(pp.Slots.Code(PS::LorStr))});
   }
 }
 
@@ -1403,7 +1405,7 @@ void integrated_block(Out& o, const Control_File_Model& m, int n, int k) {
       };
       auto values = [&](int from, int to, bool scale) {
         std::vector<V> v;
-        if (scale) v.push_back(as_real(s.Par(1)));
+        if (scale) v.push_back(as_real(s.Par(PS::Scale)));
         for (int i = from; i <= to; ++i) v.push_back(as_real(fr[static_cast<std::size_t>(i - 1)]));
         o.formatted(scale ? "(1X,G12.4,6F12.6)" : "(1X,7F12.6)", v);
       };
@@ -1420,7 +1422,7 @@ void integrated_block(Out& o, const Control_File_Model& m, int n, int k) {
       if (N <= 6) {
         heading(1, N);
         values(1, N, true);
-        std::vector<V> v{as_real(s.Code(1))};
+        std::vector<V> v{as_real(s.Code(PS::Scale))};
         for (int i = 0; i < N - 1; ++i) v.push_back(as_real(s.Code(dom_slot[i])));
         o.formatted("(1X,6F12.2)", v);
       } else {
@@ -1468,18 +1470,18 @@ void integrated_block(Out& o, const Control_File_Model& m, int n, int k) {
   }
   o.line("!  Extinction Parameters ");
   o.line("! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model");
-  o.formatted("(7G11.4,I4/7F11.2)", {as_real(s.Par(13)), as_real(s.Par(14)), as_real(s.Par(15)), as_real(s.Par(16)), as_real(s.Par(17)), as_real(s.Par(18)),
-                             as_real(s.Par(19)), as_int(ph.Ext_Model), as_real(s.Code(13)), as_real(s.Code(14)), as_real(s.Code(15)), as_real(s.Code(16)),
-                             as_real(s.Code(17)), as_real(s.Code(18)), as_real(s.Code(19))});
+  o.formatted("(7G11.4,I4/7F11.2)", {as_real(s.Par(PS::Ext1)), as_real(s.Par(PS::Ext2)), as_real(s.Par(PS::Ext3)), as_real(s.Par(PS::Ext4)), as_real(s.Par(PS::Ext5)), as_real(s.Par(PS::Ext6)),
+                             as_real(s.Par(PS::Ext7)), as_int(ph.Ext_Model), as_real(s.Code(PS::Ext1)), as_real(s.Code(PS::Ext2)), as_real(s.Code(PS::Ext3)), as_real(s.Code(PS::Ext4)),
+                             as_real(s.Code(PS::Ext5)), as_real(s.Code(PS::Ext6)), as_real(s.Code(PS::Ext7))});
   o.line("!     a          b         c        alpha      beta       gamma      #Cell Info");
   o.formatted("(6F11.6/6F11.2)", {as_real(pp.Phase_Cell[0]), as_real(pp.Phase_Cell[1]), as_real(pp.Phase_Cell[2]), as_real(pp.Phase_Cell[3]),
-                          as_real(pp.Phase_Cell[4]), as_real(pp.Phase_Cell[5]), as_real(s.Code(6)), as_real(s.Code(7)), as_real(s.Code(8)),
-                          as_real(s.Code(9)), as_real(s.Code(10)), as_real(s.Code(11))});
+                          as_real(pp.Phase_Cell[4]), as_real(pp.Phase_Cell[5]), as_real(s.Code(PS::Cell_A)), as_real(s.Code(PS::Cell_B)), as_real(s.Code(PS::Cell_C)),
+                          as_real(s.Code(PS::Cell_Alpha)), as_real(s.Code(PS::Cell_Beta)), as_real(s.Code(PS::Cell_Gamma))});
   o.line("! x-Lambda/2  +          Not yet used parameters");
   o.formatted("(5F12.5/5F12.2)", slot_run(pp, {35, 36, 37, 38, 39}));
   if (pat.Ratio_Neg) o.formatted("(3G11.4/3F11.2)", slot_run(pp, {43, 44, 45}));
   if (pp.Npr_Phase == 4 || pp.Npr_Phase > 7)
-    o.formatted("(4G11.4)", {as_real(s.Par(41)), as_real(s.Code(41)), as_real(s.Par(42)), as_real(s.Code(42))});
+    o.formatted("(4G11.4)", {as_real(s.Par(PS::S_L)), as_real(s.Code(PS::S_L)), as_real(s.Par(PS::D_L)), as_real(s.Code(PS::D_L))});
 }
 
 void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
@@ -1493,13 +1495,13 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
   auto str = [&](int sl, bool code) { return as_real(strains ? (code ? s.Code(sl) : s.Par(sl)) : 0.0f); };
   const int sm = ph.Size_Model;
   const bool lorsiz = (sm >= -1 && sm <= 14) || sm <= -10;
-  const V siz = as_real(lorsiz ? s.Par(51) : 0.0f), siz_code = as_real(lorsiz ? s.Code(51) : 0.0f);
+  const V siz = as_real(lorsiz ? s.Par(PS::LorSiz) : 0.0f), siz_code = as_real(lorsiz ? s.Code(PS::LorSiz) : 0.0f);
   o.formatted("(A,I3)", {as_text("!-------> Profile Parameters for Pattern #"), as_int(k)});
   if (pat.Uni == 1) {
     o.line("!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model");
     o.formatted("(G12.5,5F9.4,I8/F12.5,5F9.2)",
-        {as_real(s.Par(1)), as_real(s.Par(17)), as_real(s.Par(2)), str(18, false), str(19, false), str(20, false), as_int(ph.Strain_Model),
-         as_real(s.Code(1)), as_real(s.Code(17)), as_real(s.Code(2)), str(18, true), str(19, true), str(20, true)});
+        {as_real(s.Par(PS::Scale)), as_real(s.Par(PS::Shape1)), as_real(s.Par(PS::Bov)), str(18, false), str(19, false), str(20, false), as_int(ph.Strain_Model),
+         as_real(s.Code(PS::Scale)), as_real(s.Code(PS::Shape1)), as_real(s.Code(PS::Bov)), str(18, true), str(19, true), str(20, true)});
     o.line("!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model");
     // With a resolution file the values are shifts of the instrument's.
     const auto& res = pat.Resolution;
@@ -1512,26 +1514,26 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
     if (pat.Res != 0 && res.sig_gam_table)
       o.line("!  Instrumental Sigma interpolated from list in IRF file (Only sample contribution is refined)");
     else if (pat.Res != 0)
-      instrument("(A,F10.3,2F11.3,A)", {res.Sig2_i + s.Par(3), res.Sig1_i + s.Par(4), res.Sig0_i + s.Par(5)});
-    o.formatted("(7F11.3,I4/7F11.2)", {as_real(s.Par(3)), as_real(s.Par(4)), as_real(s.Par(5)), as_real(s.Par(15)), as_real(s.Par(16)), as_real(s.Par(34)), siz,
-                               as_int(sm), as_real(s.Code(3)), as_real(s.Code(4)), as_real(s.Code(5)), as_real(s.Code(15)), as_real(s.Code(16)),
-                               as_real(s.Code(34)), siz_code});
+      instrument("(A,F10.3,2F11.3,A)", {res.Sig2_i + s.Par(PS::Sig2), res.Sig1_i + s.Par(PS::Sig1), res.Sig0_i + s.Par(PS::Sig0)});
+    o.formatted("(7F11.3,I4/7F11.2)", {as_real(s.Par(PS::Sig2)), as_real(s.Par(PS::Sig1)), as_real(s.Par(PS::Sig0)), as_real(s.Par(PS::X)), as_real(s.Par(PS::Y)), as_real(s.Par(PS::GauSiz)), siz,
+                               as_int(sm), as_real(s.Code(PS::Sig2)), as_real(s.Code(PS::Sig1)), as_real(s.Code(PS::Sig0)), as_real(s.Code(PS::X)), as_real(s.Code(PS::Y)),
+                               as_real(s.Code(PS::GauSiz)), siz_code});
     o.line("!    Gam-2     Gam-1     Gam-0     LStr       LSiz  ");
     if (pat.Res != 0 && res.sig_gam_table)
       o.line("!  Instrumental Gamma interpolated from list in IRF file (Only sample contribution is refined)");
     else if (pat.Res != 0)
-      instrument("(A,F9.3,2F10.3,A)", {res.Gamma2_i + s.Par(46), res.Gamma1_i + s.Par(47), res.Gamma0_i + s.Par(48)});
+      instrument("(A,F9.3,2F10.3,A)", {res.Gamma2_i + s.Par(PS::Gam2), res.Gamma1_i + s.Par(PS::Gam1), res.Gamma0_i + s.Par(PS::Gam0)});
     o.formatted("(5F10.3/5F10.2)", slot_run(pp, {46, 47, 48, 49, 50}));
   } else {
     o.line("!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model");
     o.formatted("(G12.5,5F10.5,I8/F12.5,5F10.3)",
-        {as_real(s.Par(1)), as_real(s.Par(17)), as_real(s.Par(2)), str(18, false), str(19, false), str(20, false), as_int(ph.Strain_Model),
-         as_real(s.Code(1)), as_real(s.Code(17)), as_real(s.Code(2)), str(18, true), str(19, true), str(20, true)});
+        {as_real(s.Par(PS::Scale)), as_real(s.Par(PS::Shape1)), as_real(s.Par(PS::Bov)), str(18, false), str(19, false), str(20, false), as_int(ph.Strain_Model),
+         as_real(s.Code(PS::Scale)), as_real(s.Code(PS::Shape1)), as_real(s.Code(PS::Bov)), str(18, true), str(19, true), str(20, true)});
     o.line(npr == 11 ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
                      : "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model");
-    o.formatted("(7F11.6,I5/7F11.3)", {as_real(s.Par(3)), as_real(s.Par(4)), as_real(s.Par(5)), as_real(s.Par(15)), as_real(s.Par(16)), as_real(s.Par(34)), siz,
-                               as_int(sm), as_real(s.Code(3)), as_real(s.Code(4)), as_real(s.Code(5)), as_real(s.Code(15)), as_real(s.Code(16)),
-                               as_real(s.Code(34)), siz_code});
+    o.formatted("(7F11.6,I5/7F11.3)", {as_real(s.Par(PS::U)), as_real(s.Par(PS::V)), as_real(s.Par(PS::W)), as_real(s.Par(PS::X)), as_real(s.Par(PS::Y)), as_real(s.Par(PS::GauSiz)), siz,
+                               as_int(sm), as_real(s.Code(PS::U)), as_real(s.Code(PS::V)), as_real(s.Code(PS::W)), as_real(s.Code(PS::X)), as_real(s.Code(PS::Y)),
+                               as_real(s.Code(PS::GauSiz)), siz_code});
     if (npr == 11) {
       o.line("!       Ur        Vr         Wr        Etar0       Xr   ");
       o.formatted("(5F11.6/5F11.2)", slot_run(pp, {46, 47, 48, 49, 50}));
@@ -1557,12 +1559,12 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
     if (pat.Res != 0 && res.alf_bet_table)
       o.line("!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
     else if (pat.Res != 0)
-      instrument({res.Alpha0_i + s.Par(14), res.Beta0_i + s.Par(35), res.Alpha1_i + s.Par(36), res.Beta1_i + s.Par(37)});
+      instrument({res.Alpha0_i + s.Par(PS::Alpha0), res.Beta0_i + s.Par(PS::Beta0), res.Alpha1_i + s.Par(PS::Alpha1), res.Beta1_i + s.Par(PS::Beta1)});
     o.formatted("(6F12.6/6F12.2)", slot_run(pp, {12, 13, 14, 35, 36, 37}));
     if (npr == 10) {
       o.line("!     alph0t      beta0t      alph1t      beta1t");
       if (pat.Res != 0)
-        instrument({res.Alpha0t_i + s.Par(60), res.Beta0t_i + s.Par(61), res.Alpha1t_i + s.Par(62), res.Beta1t_i + s.Par(63)});
+        instrument({res.Alpha0t_i + s.Par(PS::Alph0t), res.Beta0t_i + s.Par(PS::Beta0t), res.Alpha1t_i + s.Par(PS::Alph1t), res.Beta1t_i + s.Par(PS::Beta1t)});
       o.formatted("(4F12.6/4F12.2)", slot_run(pp, {60, 61, 62, 63}));
     }
   } else if (npr == 7) {
@@ -1575,7 +1577,7 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
   if (pp.Ph_Shift != 0) {
     o.line("!      Zero_ph      SyCos_ph      SySin_ph ");
     o.formatted("(3F14.6)", slot_run(pp, {95, 96, 97}, false));
-    o.formatted("(3F14.6)", {as_real(s.Code(95)), as_real(s.Code(96)), as_real(s.Code(97))});
+    o.formatted("(3F14.6)", {as_real(s.Code(PS::Zero_ph)), as_real(s.Code(PS::SyCos_ph)), as_real(s.Code(PS::SySin_ph))});
   }
   if (pat.Nor == 2) {
     o.line("!  March-Dollase multi-axial model for preferred orientation (naxes)");
@@ -1594,8 +1596,8 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
   }
   if (pat.Ratio_Neg == 1) {
     o.line("!Additional U,V,W parameters for Lambda2");
-    o.formatted("(3F11.6,A/3F11.6)", {as_real(s.Par(43)), as_real(s.Par(44)), as_real(s.Par(45)), as_text("   <--  U2,V2,W2 for lambda(2) "),
-                              as_real(s.Code(43)), as_real(s.Code(44)), as_real(s.Code(45))});
+    o.formatted("(3F11.6,A/3F11.6)", {as_real(s.Par(PS::U2)), as_real(s.Par(PS::V2)), as_real(s.Par(PS::W2)), as_text("   <--  U2,V2,W2 for lambda(2) "),
+                              as_real(s.Code(PS::U2)), as_real(s.Code(PS::V2)), as_real(s.Code(PS::W2))});
   }
   if (npr == 4 || npr >= 8) {
     std::string fmt = "(2(F10.5,F8.2),'            Shape: Shp1 CShp1 & Shp2 CShp2')";
@@ -1605,7 +1607,7 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
     } else {
       o.line(npr == 12 ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
     }
-    o.formatted(fmt, {as_real(s.Par(41)), as_real(s.Code(41)), as_real(s.Par(42)), as_real(s.Code(42))});
+    o.formatted(fmt, {as_real(s.Par(PS::S_L)), as_real(s.Code(PS::S_L)), as_real(s.Par(PS::D_L)), as_real(s.Code(PS::D_L))});
   }
   shift_lines(o, ph, pp);
   size_model_lines(o, ph, pp);
