@@ -430,6 +430,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
           row.FF = F2;
           if (flipping) {
             row.CORR = 1.0f;
+            // A simulation observes the ratio it calculates.
+            if (m.Cry == 4) row.FOBS = F2;
             Ic += F2;
             for (std::size_t i = 0; i < nf; ++i) D[i] += dF2[i];
           } else {

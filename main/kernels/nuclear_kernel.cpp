@@ -182,6 +182,7 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
   const bool mixed = std::abs(ph.Jbt) == 10 || std::abs(ph.Jbt) == 15 || ph.Jbt == -6;
   const bool pure_magnetic = std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5;
   if (neutron && pure_magnetic) {
+    if (listing) *listing << " => Scattering coefficients from internal table\n\n";
     int n = t.Nspe;
     Set_Magnetic_Species(m, pattern, phase, n, listing);
     return;

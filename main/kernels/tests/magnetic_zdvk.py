@@ -627,6 +627,9 @@ def fourier():
     status, screen = run("fou")
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
     out = text("fou.out")
+    # The purely magnetic phase's species come from the internal tables too.
+    ref.check(" => Scattering coefficients from internal table\n\n\n => Magnetic form-factor coeff. (A,a,B,b,C,c,D)\n" in out,
+              "the magnetic phase's form factors are listed under the internal-table heading")
     scale, s_scale = refined(out, "Scale_ph1_pat1")
     ref.check(abs(scale - FOU_SCALE) < 2.5 * s_scale, f"scale {scale}({s_scale}) against {FOU_SCALE}")
     got = []

@@ -31,6 +31,8 @@ rerun     the flipping example refined, its rewritten control file refined
 map       with Fou 4 the map CODE_dens.pgrid read back equals a direct Fourier
           sum of the refined model's coefficients (quad radial integrals,
           sympy Gaunt numbers) at 100 grid points and peaks at the site.
+simulate  Cry 4: the flipping ratios of the generated reflections against
+          numpy at the model, each listed as its own observation.
 bad_input each refusal stops zdvk with exit 1 and a message naming the atom
           or the line: zero orbital norm, Zeff <= 0, Slater power out of
           range, a scale code above 6, a refined position.
@@ -681,6 +683,51 @@ def case_bad_input():
     ref.check("scale factor" in res.stdout and "line" in res.stdout, f"icod: message naming the line: {res.stdout[-600:]}")
 
 
+def case_simulate():
+    """Cry 4 with flipping ratios: the ratios of the generated reflections
+    against numpy at the model, and each listed as its own observation."""
+    truth = (0.9, 0.0, 7.5)
+    name = "sim"
+    pcr(name, "quad", truth, (0, 0, 0), 1, nref=0)
+    with open(os.path.join(work, name + ".pcr")) as f:
+        lines = f.read().splitlines()
+    lines[2] = lines[2][:56] + "   4" + lines[2][60:]
+    at = lines.index("! Lambda   itypd    ipow    Polarp    Polarm  UB_mat")
+    lam = lines[at:at + 2]
+    del lines[at:at + 2]
+    ncy = lines.index("!NCY  Eps  R_at  R_an  R_pr  R_gl") + 1
+    lines[ncy] += "      2.0000   0.0200    60.0000   0.000   0.000"
+    write(name + ".pcr", "\n".join(lines + lam) + "\n")
+    res = run(name)
+    if res.returncode != 0:
+        return
+    ref.check(" Simulation of flipping ratios" in res.stdout, "the cycle does not say it simulates flipping ratios")
+    t = listing(name)
+    head = " => Flipping Ratios (I+/I-):\n"
+    at = t.rfind(head)
+    ref.check(at >= 0, "the flipping-ratio listing")
+    rows = []
+    for l in t[at:].splitlines()[2:]:
+        w = l.split()
+        if len(w) < 15:
+            break
+        rows.append(w)
+    ref.check(len(rows) > 20, f"{len(rows)} simulated ratios listed")
+    a, b, c = CELL["P 4/m m m"]
+    refl = [(int(w[0]), int(w[1]), int(w[2]), 0.5 * math.sqrt((int(w[0]) / a) ** 2 + (int(w[1]) / b) ** 2 + (int(w[2]) / c) ** 2))
+            for w in rows]
+    s = np.array([r[3] for r in refl])
+    N = nuclear(refl, "Ni3", "Ni", 0.3)
+    M = MUB * dz2_form_factor(refl, *truth) * np.exp(-0.3 * s * s)
+    R = ratio(N, M, np.array([float(w[14]) for w in rows]), 1.0, 1.0)
+    cal = np.array([float(w[6]) for w in rows])
+    obs = np.array([float(w[5]) for w in rows])
+    ref.check(np.max(abs(cal - R)) < 2e-3, f"(I+/I-)cal from numpy by {np.max(abs(cal - R)):.2e}")
+    ref.check(np.array_equal(obs, cal) and all(float(w[7]) == 0.0 for w in rows),
+              f"a simulated ratio is its own observation: obs {obs[:3]}, cal {cal[:3]}")
+    print(f"simulate: {len(rows)} ratios, largest difference from numpy {np.max(abs(cal - R)):.2e}")
+
+
 def write_example(out):
     """examples/flipping: noisy flipping ratios of the d(z^2) case and a
     control file started from Occ 0.6, Zeff 6.0 that writes the map (Fou 4)."""
@@ -696,5 +743,5 @@ if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
     work = tempfile.mkdtemp(prefix=f"zdvk-ff-{case}-")
-    {"prf": case_prf, "dz2": case_dz2, "mpol": case_mpol, "mult": case_mult, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input}[case]()
+    {"prf": case_prf, "dz2": case_dz2, "mpol": case_mpol, "mult": case_mult, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input, "simulate": case_simulate}[case]()
     ref.finish()
