@@ -296,7 +296,7 @@ def expected(name, path, meta):
         return m["thmin"] + m["step"] * np.arange(len(a)), a[:, 1], m["scale"] * a[:, 1] / a[:, 0]
     if name == "ins7":
         a = np_ins7(path)
-        return a[:, 0], a[:, 1], a[:, 2].astype(f32).astype(float) ** 2
+        return a[:, 0], a[:, 1], 0.5 * a[:, 2].astype(f32).astype(float) ** 2  # Ins 7: VAR = 0.5 s^2
     if name == "ins11":
         m = meta["ins11"]
         a = np_ins11(path)

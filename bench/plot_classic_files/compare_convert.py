@@ -11,7 +11,7 @@ same measure on both sides; every side one process on one thread.  Rounds
 that run the two in turn; min and median over all runs, with the machine's
 load.  Ratio: xyconv time over ours, from the minima (above 1: ours is
 faster).  Sizes: patterns of 5,000 and 40,000 points (the program holds 50,000
-by default).
+in its settings here).
 
 Usage: /usr/bin/python3 compare_convert.py path/to/cardomex [--check]"""
 import os
@@ -82,6 +82,10 @@ def main():
             x, y = write_xy(os.path.join(d, "p.xy"), n)
             with open(os.path.join(d, "conv.cmd"), "w") as f:
                 f.write("FILE p.xy 1\nSAVE_AS_XY\n")
+            # The capacities of a settings file: without one the program holds 15,000 points.
+            with open(os.path.join(d, "cardomex.set"), "w") as f:
+                f.write("[DIMENSIONS OF ARRAYS]\n Max_Patterns =       15\n Max_Points   =    50000\n"
+                        " Max_Refl     =     6000\n")
             ours = [cardomex, "-keywords", "conv.cmd"]
             theirs = [xyconv, "p.xy", "p_xyconv.txt"]
             child_cpu(ours, d, env)

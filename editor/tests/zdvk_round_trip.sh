@@ -17,14 +17,17 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 export QT_QPA_PLATFORM=offscreen HOME=$work
 printf 'menu 40008\nmenu 40005\n' > "$work/save.txt"
-# Two summaries whose numbers agree within 5 %, line for line.
+# Two runs with as many R-factor lines whose results agree within 5 %: the
+# summaries line for line, the cycles by their last one (once zdvk numbers the
+# codes itself the cycles take another path to the same minimum).
 close_r() {
   /usr/bin/python3 - "$1" "$2" <<'PY'
 import re, sys
 a, b = (open(f).read().splitlines() for f in sys.argv[1:3])
 num = lambda l: [float(x) for x in re.findall(r"-?\d+\.\d+", l)]
+last = lambda v: v[-2:] if any("R-Factors:" in l for l in v) else v  # cycle by cycle: the last; a summary: all
 ok = len(a) == len(b) and all(len(num(x)) == len(num(y)) and
-     all(abs(u - v) <= 0.05 * max(abs(u), abs(v), 1e-9) for u, v in zip(num(x), num(y))) for x, y in zip(a, b))
+     all(abs(u - v) <= 0.05 * max(abs(u), abs(v), 1e-9) for u, v in zip(num(x), num(y))) for x, y in zip(last(a), last(b)))
 sys.exit(0 if ok else 1)
 PY
 }

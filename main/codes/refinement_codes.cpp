@@ -595,7 +595,12 @@ void Mark_Refined_Phases(Control_File_Model& m) {
   }
 }
 
-void For_Each_Cell_Limit(const Control_File_Model& m, const std::function<void(int n, int p, int ili)>& fn) {
+namespace {
+
+// The model as the caller holds it: a writable one grows the pattern records
+// it is asked for, as the set-up's other steps do.
+template <class Model>
+void each_cell_limit(Model& m, const std::function<void(int n, int p, int ili)>& fn) {
   const auto& a = m.Arrays;
   for (int k = 1; k <= m.Npatt; ++k) {
     if (m.Pattern(k).Pat_Flag == 0) continue;
@@ -612,6 +617,15 @@ void For_Each_Cell_Limit(const Control_File_Model& m, const std::function<void(i
       }
     }
   }
+}
+
+}  // namespace
+
+void For_Each_Cell_Limit(const Control_File_Model& m, const std::function<void(int n, int p, int ili)>& fn) {
+  each_cell_limit(m, fn);
+}
+void For_Each_Cell_Limit(Control_File_Model& m, const std::function<void(int n, int p, int ili)>& fn) {
+  each_cell_limit(m, fn);
 }
 
 }  // namespace Main_Codes

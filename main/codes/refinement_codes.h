@@ -60,6 +60,8 @@ std::vector<int> Numbers_Above(const Control_File_Model& m, int n);
 // VLIM1 and VLIM2) that cell parameter refines, in that order, fn(n, p, ili).
 // The codes are read decoded or not, as the model holds them.
 void For_Each_Cell_Limit(const Control_File_Model& m, const std::function<void(int n, int p, int ili)>& fn);
+// The same on a model that grows the pattern records it is asked for.
+void For_Each_Cell_Limit(Control_File_Model& m, const std::function<void(int n, int p, int ili)>& fn);
 
 void Decode_Refinement_Codes(Control_File_Model& m);
 void Encode_Refinement_Codes(Control_File_Model& m);
