@@ -39,6 +39,8 @@ basis       the Fourier case with basis vectors: the coefficients refine
 basis_domains  a simulated single crystal of a basis-function phase over
             two domains with translations: the F^2 of the intensity file
             against numpy's sum over the moved atoms.
+phase_wrap  phases and a spherical azimuth refined to values below zero
+            keep their sign.
 negative_variance  a moment whose modulus variance rounds below zero: the
             screen says so and the run ends normally.
 bad_input   a matrix code that names no rotation, an atom naming no matrix
@@ -56,6 +58,92 @@ import numpy as np
 import periodictable as pt
 
 import telk_reference as ref
+
+WRAP_MN2 = np.array([0.35, 0.65, 0.1])
+WRAP_R2 = np.array([-1.2, 1.0, 2.0])
+
+
+def phase_wrap_pattern(phi2):
+    """The Fourier case with a second Mn orbit whose moments carry the phase
+    `phi2` (cycles): for k = (1/2, 0, 0) they are R2 cos(2 pi (k.l + phi2))."""
+    (dN, FN, _), _ = fourier_intensities(FOU_R)
+    ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), 1)]
+    sup = []
+    for pos, R, ph in ((FOU_MN, FOU_R, 0.0), (WRAP_MN2, WRAP_R2, phi2)):
+        for p, _, ion, m in unique_sites([(pos, 0.0, pt.Mn.ion[2], R / np.array(FOU_CELL[:3]))], ops, reduce=False):
+            sup += [(p + np.array([lx, 0, 0]), 0.0, ion, m * np.cos(2 * np.pi * (FOU_K @ np.array([lx, 0, 0]) + ph)) / 2.0)
+                    for lx in (0, 1)]
+    dM, _, M2, _ = intensities(FOU_CELL, sup, FOU_K, FOU_B, LAMBDA / 2.0, nuclear=False)
+    return [(dN, FN), (dM, M2)]
+
+
+def magnetic_atoms_block(pcr, atoms, nat=None):
+    """`pcr` with the magnetic phase's atom lines replaced by `atoms`."""
+    start = pcr.index("Mn   MMN2")
+    end = pcr.index("!  Scale", start)
+    pcr = pcr[:start] + atoms + pcr[end:]
+    if nat:
+        pcr = pcr.replace("   1   0   0 0.0 0.0 1.0   1   0  -1", f"{nat:4d}   0   0 0.0 0.0 1.0   1   0  -1", 1)
+    return pcr
+
+
+def phase_wrap():
+    """A phase refined to a value below zero stays signed: the magnetic
+    phase of a Fourier (Isy -1) and of a basis-function (Isy -2) atom, truth
+    -0.1 cycles from a start of -0.03, keeps its sign (a reduction to [0, 1)
+    would write 0.9); a spherical moment's azimuth, truth -30 degrees from a
+    start of -24, stays -30 (not 330)."""
+    truth = -0.1
+    obs, _ = pattern(phase_wrap_pattern(truth), FOU_SCALE, 61)
+    mag = lambda name, r, R, ph, code: (f"{name}  MMN2   1  0  {r[0]:7.5f} {r[1]:7.5f} {r[2]:7.5f} {FOU_B:7.5f} 1.00000 "
+                                        f"{R[0]:7.4f} {R[1]:7.4f} {R[2]:7.4f}\n"
+                                        "                  0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n"
+                                        f"          0.000  0.000  0.000  0.000  0.000  0.000 {ph:8.5f}\n"
+                                        f"           0.00   0.00   0.00   0.00   0.00   0.00  {code}\n")
+    atoms = mag("Mn1", FOU_MN, FOU_R, 0.0, " 0.00") + mag("Mn2", WRAP_MN2, WRAP_R2, -0.03, "31.00")
+    base = magnetic_atoms_block(fourier_control((0.8, 0.8, 0.8)), atoms, nat=2)
+    base = base.replace("       5    !Number of refined", "       3    !Number of refined")
+    basis = base.replace("   2   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0",
+                         "   2   0   0 0.0 0.0 1.0   1   0  -2   0   0         0.000   1   0   0")
+    basis = basis.replace("!Nsym Cen Laue MagMat\n   2   1   1   1\n!\nSYMM x,y,z\nMSYM u,v,w,0.0\nSYMM -x,-y,-z\nMSYM u,v,w,0.0",
+                          "!Nsym Cen Laue Ireps N_Bas\n   2   1   1   1   3\n! Real(0)-Imaginary(1) indicator for Ci\n  0  0  0\n"
+                          "SYMM x,y,z\nBASR  1 0 0  0 1 0  0 0 1\nSYMM -x,-y,-z\nBASR  1 0 0  0 1 0  0 0 1")
+    ref.check(basis.count("Mn   MMN2") == 0 and "BASR" in basis and "  2   0   0 0.0 0.0 1.0   1   0  -2" in basis,
+              "the lines of the control files to change")
+    for code, pcr in (("wfou", base), ("wbas", basis)):
+        with open(os.path.join(work, code + ".pcr"), "w") as f:
+            f.write(pcr)
+        write_data(code + ".dat", obs)
+        status, screen = run(code)
+        ref.check(status == 0, f"{code}: zdvk ended with status {status}: {screen[-2000:]}")
+        out = text(code + ".out")
+        names = re.findall(r"Parameter number\s+\d+ : (\S*Mn2_ph2)", out)
+        if not ref.check(names, f"{code}: no refined parameter of Mn2"):
+            continue
+        v, s = refined(out, names[-1])
+        ref.check(abs(v - truth) < max(3.0 * s, 0.01) and s < 0.02, f"{code}: the phase of Mn2 {v}({s}) against {truth}")
+    # The spherical moment (Jbt -1): Mom, Phi, Theta in the Rx, Ry, Rz columns.
+    mom, phi, th = 3.0, -30.0, 60.0
+    A = cell_vectors(*FOU_CELL)
+    E = A / np.linalg.norm(A, axis=1)[:, None]
+    f, t = np.radians([phi, th])
+    R = np.linalg.solve(E.T, mom * np.array([np.cos(f) * np.sin(t), np.sin(f) * np.sin(t), np.cos(t)]))
+    (dN, FN, _), (dM, M2, _) = fourier_intensities(R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 67)
+    write_data("wsph.dat", obs)
+    pcr = fourier_control((mom, -24.0, th)).replace("   1   0   0 0.0 0.0 1.0   1   0  -1", "   1   0   0 0.0 0.0 1.0  -1   0  -1", 1)
+    pcr = pcr.replace("   31.00   41.00   51.00\n", "    0.00   31.00    0.00\n", 1)
+    pcr = pcr.replace("       5    !Number of refined", "       3    !Number of refined")
+    with open(os.path.join(work, "wsph.pcr"), "w") as fh:
+        fh.write(pcr)
+    status, screen = run("wsph")
+    ref.check(status == 0, f"wsph: zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("wsph.out")
+    names = re.findall(r"Parameter number\s+\d+ : (\S*Mn_ph2)", out)
+    if ref.check(names, "wsph: no refined parameter of Mn"):
+        v, s = refined(out, names[-1])
+        ref.check(abs(v - phi) < max(3.0 * s, 0.5) and s < 1.0, f"wsph: the azimuth of Mn {v}({s}) against {phi}")
+
 
 if __name__ == "__main__":
     zdvk = ref.driver()
@@ -1953,5 +2041,5 @@ if __name__ == "__main__":
     {"written": written, "shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
      "crystal_k0": crystal_k0, "crystal_basis": crystal_basis, "crystal_helix": crystal_helix,
      "modulated_helix": modulated_helix, "modulated_domains": modulated_domains, "modulated_shubnikov": modulated_shubnikov, "modulated": modulated, "modes": modes, "bad_input": bad_input,
-     "basis_domains": basis_domains, "negative_variance": negative_variance}[case]()
+     "basis_domains": basis_domains, "negative_variance": negative_variance, "phase_wrap": phase_wrap}[case]()
     ref.finish()
