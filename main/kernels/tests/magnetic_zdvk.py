@@ -1014,6 +1014,7 @@ def cone():
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("con.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
     ref.check("User-defined Magnetic Parameters" in out, "the user-defined parameter block")
+    cone_negative_angle(pcr, phic)
     # The cone kernel ignores the operators the phase gives (Nsym 2, Cen 1):
     # the listing says so once in every cycle.
     cycles = len(set(re.findall(r"=> CYCLE No\.:\s+(\d+)", out)))
@@ -1021,6 +1022,20 @@ def cone():
               and "ICENT should be" not in out, f"the operator warnings of the cone, {cycles} cycles")
     check_cone_atm(k, v_, a_, phi, th, A, to_frac)
     cone_centre_and_phase(pcr)
+
+
+def cone_negative_angle(pcr, phic):
+    """The cone's half-angle refined from -55 degrees ends near -phic, kept
+    signed (not moved into [0, 360))."""
+    ref.check(pcr.count("1.00000  40.000 ") == 2, "the cone's two half-angles to change")
+    with open(os.path.join(work, "cneg.pcr"), "w") as fh:
+        fh.write(pcr.replace("1.00000  40.000 ", "1.00000 -55.000 "))
+    shutil.copy(os.path.join(work, "con.dat"), os.path.join(work, "cneg.dat"))
+    status, screen = run("cneg")
+    ref.check(status == 0, f"cneg: zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("cneg.out")
+    a, sa = refined(out, re.findall(r"Symbolic Name: (\S+Mn1_ph2)", out)[1])
+    ref.check(abs(a + phic) < max(3.0 * sa, 1.0) and sa < 3.0, f"cneg: the half-angle {a}({sa}) against {-phic}")
 
 
 def cone_centre_and_phase(pcr):
