@@ -39,7 +39,7 @@ basis       the Fourier case with basis vectors: the coefficients refine
 basis_domains  a simulated single crystal of a basis-function phase over
             two domains with translations: the F^2 of the intensity file
             against numpy's sum over the moved atoms.
-phase_wrap  phases and a spherical azimuth refined to values below zero
+phase_wrap  phases, a spherical azimuth and a helix axis refined below zero
             keep their sign.
 negative_variance  a moment whose modulus variance rounds below zero: the
             screen says so and the run ends normally.
@@ -143,6 +143,35 @@ def phase_wrap():
     if ref.check(names, "wsph: no refined parameter of Mn"):
         v, s = refined(out, names[-1])
         ref.check(abs(v - phi) < max(3.0 * s, 0.5) and s < 1.0, f"wsph: the azimuth of Mn {v}({s}) against {phi}")
+    helix_negative_axis()
+
+
+def helix_negative_axis():
+    """The helix's axis polar angle Theta, truth -60 degrees, refined from
+    -55: kept signed (not moved into [0, 360))."""
+    mr, mi, chi, phi, _ = HELIX
+    th = -60.0
+    helix_pattern("whel.dat", axis=(phi, th))
+    pcr = fourier_control((mr, mi, chi)).replace("   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0",
+                                                 "   1   0   0 0.0 0.0 1.0  -1   0  -1   0   0         0.000  -1   0   1\n"
+                                                 "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+                                                 "   0   0   2   0   0   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0")
+    pcr = pcr.replace(f" {mr:7.5f} {mi:7.5f} {chi:7.5f}", f" {mr:7.5f} {mi:7.5f} {chi:8.4f}")
+    pcr = pcr.replace("          0.000  0.000  0.000  0.000  0.000  0.000  0.00000\n           0.00   0.00   0.00   0.00   0.00   0.00   0.00\n",
+                      f"         {phi:6.2f} {-55.0:6.2f}  0.000  0.000  0.000  0.000  0.00000\n"
+                      "           0.00  31.00   0.00   0.00   0.00   0.00   0.00\n")
+    pcr = pcr.replace("   0.5000000   0.0000000   0.0000000", "   0.3333333   0.0000000   0.0000000")
+    pcr = pcr.replace("31.00   41.00   51.00", " 0.00    0.00    0.00").replace("       5    !Number of refined", "       3    !Number of refined")
+    ref.check(" -55.00 " in pcr and "           0.00  31.00" in pcr, "whel: the lines of the control file to change")
+    with open(os.path.join(work, "whel.pcr"), "w") as fh:
+        fh.write(pcr)
+    status, screen = run("whel")
+    ref.check(status == 0, f"whel: zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("whel.out")
+    names = re.findall(r"Parameter number\s+\d+ : (\S*Mn_ph2)", out)
+    if ref.check(names, "whel: no refined parameter of Mn"):
+        v, s = refined(out, names[-1])
+        ref.check(abs(v - th) < max(3.0 * s, 0.5) and s < 10.0, f"whel: the helix axis polar angle {v}({s}) against {th}")
 
 
 if __name__ == "__main__":
@@ -883,13 +912,14 @@ BASR  1 0 0  0 1 0  0 0 1""")
 HELIX = (2.4, 1.4, 30.0, 20.0, 60.0)  # Mr, Mi, Chi, Phi, Theta
 
 
-def helix_pattern(name, mr=HELIX[0], b=None):
+def helix_pattern(name, mr=HELIX[0], b=None, axis=None):
     """The nuclear Mn, O structure and the elliptic helix of k = (1/3, 0, 0)
     on the explicit 3a x b x c cell, m(l) = Mr u cos(2 pi k.l) + Mi v sin(2 pi k.l);
     the pattern written to `name` (when given), the F^2 returned: nuclear and
-    magnetic, per scattering vector."""
+    magnetic, per scattering vector.  `axis` replaces the helix's (Phi, Theta)."""
     k = np.array([1.0 / 3.0, 0.0, 0.0])
     _, mi, chi, phi, th = HELIX
+    phi, th = axis or (phi, th)
     b = b or {"MN": pt.Mn.neutron.b_c / 10, "O": pt.O.neutron.b_c / 10}
     c, s_ = np.cos, np.sin
     x, f, t = np.radians([chi, phi, th])
