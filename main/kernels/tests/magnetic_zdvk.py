@@ -785,6 +785,8 @@ def check_p1_mcif(name, R):
     pos = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"] for i in keep])
     mom = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_moment.crystalaxis_{c}")[i]) for c in "xyz"]
                     for i in keep])
+    # The inverted sites (negative before reduction) are written inside the cell.
+    ref.check(((pos >= 0.0) & (pos < 1.0)).all(), f"the sites' coordinates in [0, 1): {pos.tolist()}")
     # Back on the chemical cell: x2 along a; F per chemical cell is half that of the magnetic cell.
     sites = [(p * np.array([2.0, 1, 1]), 0.0, pt.Mn.ion[2], m / np.array(FOU_CELL[:3]) / 2.0) for p, m in zip(pos, mom)]
     Q = np.array([[0.5, 0, 0], [0.5, 1, 0], [-0.5, 1, 1], [1.5, 0, 1]])
