@@ -1,6 +1,6 @@
 # Magnetic phases refined end to end on synthetic neutron patterns (numpy).
 foreach(_case shubnikov fourier basis helix cone crystal crystal_k0 crystal_basis crystal_helix modulated_helix modulated modulated_shubnikov
-              modulated_domains modes bad_input written basis_domains negative_variance)
+              modulated_domains modes bad_input written basis_domains negative_variance phase_wrap)
   telk_add_reference_test(main_zdvk_magnetic_${_case} SCRIPT tests/magnetic_zdvk.py DRIVER zdvk ARGS ${_case})
 endforeach()
 # The magnetic example through the windowed program, offscreen.

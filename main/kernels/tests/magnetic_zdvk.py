@@ -39,6 +39,8 @@ basis       the Fourier case with basis vectors: the coefficients refine
 basis_domains  a simulated single crystal of a basis-function phase over
             two domains with translations: the F^2 of the intensity file
             against numpy's sum over the moved atoms.
+phase_wrap  phases, a spherical azimuth and a helix axis refined below zero
+            keep their sign.
 negative_variance  a moment whose modulus variance rounds below zero: the
             screen says so and the run ends normally.
 bad_input   a matrix code that names no rotation, an atom naming no matrix
@@ -56,6 +58,121 @@ import numpy as np
 import periodictable as pt
 
 import telk_reference as ref
+
+WRAP_MN2 = np.array([0.35, 0.65, 0.1])
+WRAP_R2 = np.array([-1.2, 1.0, 2.0])
+
+
+def phase_wrap_pattern(phi2):
+    """The Fourier case with a second Mn orbit whose moments carry the phase
+    `phi2` (cycles): for k = (1/2, 0, 0) they are R2 cos(2 pi (k.l + phi2))."""
+    (dN, FN, _), _ = fourier_intensities(FOU_R)
+    ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), 1)]
+    sup = []
+    for pos, R, ph in ((FOU_MN, FOU_R, 0.0), (WRAP_MN2, WRAP_R2, phi2)):
+        for p, _, ion, m in unique_sites([(pos, 0.0, pt.Mn.ion[2], R / np.array(FOU_CELL[:3]))], ops, reduce=False):
+            sup += [(p + np.array([lx, 0, 0]), 0.0, ion, m * np.cos(2 * np.pi * (FOU_K @ np.array([lx, 0, 0]) + ph)) / 2.0)
+                    for lx in (0, 1)]
+    dM, _, M2, _ = intensities(FOU_CELL, sup, FOU_K, FOU_B, LAMBDA / 2.0, nuclear=False)
+    return [(dN, FN), (dM, M2)]
+
+
+def magnetic_atoms_block(pcr, atoms, nat=None):
+    """`pcr` with the magnetic phase's atom lines replaced by `atoms`."""
+    start = pcr.index("Mn   MMN2")
+    end = pcr.index("!  Scale", start)
+    pcr = pcr[:start] + atoms + pcr[end:]
+    if nat:
+        pcr = pcr.replace("   1   0   0 0.0 0.0 1.0   1   0  -1", f"{nat:4d}   0   0 0.0 0.0 1.0   1   0  -1", 1)
+    return pcr
+
+
+def phase_wrap():
+    """A phase refined to a value below zero stays signed: the magnetic
+    phase of a Fourier (Isy -1) and of a basis-function (Isy -2) atom, truth
+    -0.1 cycles from a start of -0.03, keeps its sign (a reduction to [0, 1)
+    would write 0.9); a spherical moment's azimuth, truth -30 degrees from a
+    start of -24, stays -30 (not 330)."""
+    truth = -0.1
+    obs, _ = pattern(phase_wrap_pattern(truth), FOU_SCALE, 61)
+    mag = lambda name, r, R, ph, code: (f"{name}  MMN2   1  0  {r[0]:7.5f} {r[1]:7.5f} {r[2]:7.5f} {FOU_B:7.5f} 1.00000 "
+                                        f"{R[0]:7.4f} {R[1]:7.4f} {R[2]:7.4f}\n"
+                                        "                  0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n"
+                                        f"          0.000  0.000  0.000  0.000  0.000  0.000 {ph:8.5f}\n"
+                                        f"           0.00   0.00   0.00   0.00   0.00   0.00  {code}\n")
+    atoms = mag("Mn1", FOU_MN, FOU_R, 0.0, " 0.00") + mag("Mn2", WRAP_MN2, WRAP_R2, -0.03, "31.00")
+    base = magnetic_atoms_block(fourier_control((0.8, 0.8, 0.8)), atoms, nat=2)
+    base = base.replace("       5    !Number of refined", "       3    !Number of refined")
+    basis = base.replace("   2   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0",
+                         "   2   0   0 0.0 0.0 1.0   1   0  -2   0   0         0.000   1   0   0")
+    basis = basis.replace("!Nsym Cen Laue MagMat\n   2   1   1   1\n!\nSYMM x,y,z\nMSYM u,v,w,0.0\nSYMM -x,-y,-z\nMSYM u,v,w,0.0",
+                          "!Nsym Cen Laue Ireps N_Bas\n   2   1   1   1   3\n! Real(0)-Imaginary(1) indicator for Ci\n  0  0  0\n"
+                          "SYMM x,y,z\nBASR  1 0 0  0 1 0  0 0 1\nSYMM -x,-y,-z\nBASR  1 0 0  0 1 0  0 0 1")
+    ref.check(basis.count("Mn   MMN2") == 0 and "BASR" in basis and "  2   0   0 0.0 0.0 1.0   1   0  -2" in basis,
+              "the lines of the control files to change")
+    for code, pcr in (("wfou", base), ("wbas", basis)):
+        with open(os.path.join(work, code + ".pcr"), "w") as f:
+            f.write(pcr)
+        write_data(code + ".dat", obs)
+        status, screen = run(code)
+        ref.check(status == 0, f"{code}: zdvk ended with status {status}: {screen[-2000:]}")
+        out = text(code + ".out")
+        names = re.findall(r"Parameter number\s+\d+ : (\S*Mn2_ph2)", out)
+        if not ref.check(names, f"{code}: no refined parameter of Mn2"):
+            continue
+        v, s = refined(out, names[-1])
+        ref.check(abs(v - truth) < max(3.0 * s, 0.01) and s < 0.02, f"{code}: the phase of Mn2 {v}({s}) against {truth}")
+    # The spherical moment (Jbt -1): Mom, Phi, Theta in the Rx, Ry, Rz columns.
+    mom, phi, th = 3.0, -30.0, 60.0
+    A = cell_vectors(*FOU_CELL)
+    E = A / np.linalg.norm(A, axis=1)[:, None]
+    f, t = np.radians([phi, th])
+    R = np.linalg.solve(E.T, mom * np.array([np.cos(f) * np.sin(t), np.sin(f) * np.sin(t), np.cos(t)]))
+    (dN, FN, _), (dM, M2, _) = fourier_intensities(R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 67)
+    write_data("wsph.dat", obs)
+    pcr = fourier_control((mom, -24.0, th)).replace("   1   0   0 0.0 0.0 1.0   1   0  -1", "   1   0   0 0.0 0.0 1.0  -1   0  -1", 1)
+    pcr = pcr.replace("   31.00   41.00   51.00\n", "    0.00   31.00    0.00\n", 1)
+    pcr = pcr.replace("       5    !Number of refined", "       3    !Number of refined")
+    with open(os.path.join(work, "wsph.pcr"), "w") as fh:
+        fh.write(pcr)
+    status, screen = run("wsph")
+    ref.check(status == 0, f"wsph: zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("wsph.out")
+    names = re.findall(r"Parameter number\s+\d+ : (\S*Mn_ph2)", out)
+    if ref.check(names, "wsph: no refined parameter of Mn"):
+        v, s = refined(out, names[-1])
+        ref.check(abs(v - phi) < max(3.0 * s, 0.5) and s < 1.0, f"wsph: the azimuth of Mn {v}({s}) against {phi}")
+    helix_negative_axis()
+
+
+def helix_negative_axis():
+    """The helix's axis polar angle Theta, truth -60 degrees, refined from
+    -55: kept signed (not moved into [0, 360))."""
+    mr, mi, chi, phi, _ = HELIX
+    th = -60.0
+    helix_pattern("whel.dat", axis=(phi, th))
+    pcr = fourier_control((mr, mi, chi)).replace("   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0",
+                                                 "   1   0   0 0.0 0.0 1.0  -1   0  -1   0   0         0.000  -1   0   1\n"
+                                                 "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+                                                 "   0   0   2   0   0   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0")
+    pcr = pcr.replace(f" {mr:7.5f} {mi:7.5f} {chi:7.5f}", f" {mr:7.5f} {mi:7.5f} {chi:8.4f}")
+    pcr = pcr.replace("          0.000  0.000  0.000  0.000  0.000  0.000  0.00000\n           0.00   0.00   0.00   0.00   0.00   0.00   0.00\n",
+                      f"         {phi:6.2f} {-55.0:6.2f}  0.000  0.000  0.000  0.000  0.00000\n"
+                      "           0.00  31.00   0.00   0.00   0.00   0.00   0.00\n")
+    pcr = pcr.replace("   0.5000000   0.0000000   0.0000000", "   0.3333333   0.0000000   0.0000000")
+    pcr = pcr.replace("31.00   41.00   51.00", " 0.00    0.00    0.00").replace("       5    !Number of refined", "       3    !Number of refined")
+    ref.check(" -55.00 " in pcr and "           0.00  31.00" in pcr, "whel: the lines of the control file to change")
+    with open(os.path.join(work, "whel.pcr"), "w") as fh:
+        fh.write(pcr)
+    status, screen = run("whel")
+    ref.check(status == 0, f"whel: zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("whel.out")
+    names = re.findall(r"Parameter number\s+\d+ : (\S*Mn_ph2)", out)
+    if ref.check(names, "whel: no refined parameter of Mn"):
+        v, s = refined(out, names[-1])
+        ref.check(abs(v - th) < max(3.0 * s, 0.5) and s < 10.0, f"whel: the helix axis polar angle {v}({s}) against {th}")
+
 
 if __name__ == "__main__":
     zdvk = ref.driver()
@@ -676,6 +793,8 @@ def check_p1_mcif(name, R):
     pos = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"] for i in keep])
     mom = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_moment.crystalaxis_{c}")[i]) for c in "xyz"]
                     for i in keep])
+    # The inverted sites (negative before reduction) are written inside the cell.
+    ref.check(((pos >= 0.0) & (pos < 1.0)).all(), f"the sites' coordinates in [0, 1): {pos.tolist()}")
     # Back on the chemical cell: x2 along a; F per chemical cell is half that of the magnetic cell.
     sites = [(p * np.array([2.0, 1, 1]), 0.0, pt.Mn.ion[2], m / np.array(FOU_CELL[:3]) / 2.0) for p, m in zip(pos, mom)]
     Q = np.array([[0.5, 0, 0], [0.5, 1, 0], [-0.5, 1, 1], [1.5, 0, 1]])
@@ -803,13 +922,14 @@ BASR  1 0 0  0 1 0  0 0 1""")
 HELIX = (2.4, 1.4, 30.0, 20.0, 60.0)  # Mr, Mi, Chi, Phi, Theta
 
 
-def helix_pattern(name, mr=HELIX[0], b=None):
+def helix_pattern(name, mr=HELIX[0], b=None, axis=None):
     """The nuclear Mn, O structure and the elliptic helix of k = (1/3, 0, 0)
     on the explicit 3a x b x c cell, m(l) = Mr u cos(2 pi k.l) + Mi v sin(2 pi k.l);
     the pattern written to `name` (when given), the F^2 returned: nuclear and
-    magnetic, per scattering vector."""
+    magnetic, per scattering vector.  `axis` replaces the helix's (Phi, Theta)."""
     k = np.array([1.0 / 3.0, 0.0, 0.0])
     _, mi, chi, phi, th = HELIX
+    phi, th = axis or (phi, th)
     b = b or {"MN": pt.Mn.neutron.b_c / 10, "O": pt.O.neutron.b_c / 10}
     c, s_ = np.cos, np.sin
     x, f, t = np.radians([chi, phi, th])
@@ -938,6 +1058,7 @@ def cone():
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("con.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
     ref.check("User-defined Magnetic Parameters" in out, "the user-defined parameter block")
+    cone_negative_angle(pcr, phic)
     # The cone kernel ignores the operators the phase gives (Nsym 2, Cen 1):
     # the listing says so once in every cycle.
     cycles = len(set(re.findall(r"=> CYCLE No\.:\s+(\d+)", out)))
@@ -945,6 +1066,20 @@ def cone():
               and "ICENT should be" not in out, f"the operator warnings of the cone, {cycles} cycles")
     check_cone_atm(k, v_, a_, phi, th, A, to_frac)
     cone_centre_and_phase(pcr, cone_pattern)
+
+
+def cone_negative_angle(pcr, phic):
+    """The cone's half-angle refined from -55 degrees ends near -phic, kept
+    signed (not moved into [0, 360))."""
+    ref.check(pcr.count("1.00000  40.000 ") == 2, "the cone's two half-angles to change")
+    with open(os.path.join(work, "cneg.pcr"), "w") as fh:
+        fh.write(pcr.replace("1.00000  40.000 ", "1.00000 -55.000 "))
+    shutil.copy(os.path.join(work, "con.dat"), os.path.join(work, "cneg.dat"))
+    status, screen = run("cneg")
+    ref.check(status == 0, f"cneg: zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("cneg.out")
+    a, sa = refined(out, re.findall(r"Symbolic Name: (\S+Mn1_ph2)", out)[1])
+    ref.check(abs(a + phic) < max(3.0 * sa, 1.0) and sa < 3.0, f"cneg: the half-angle {a}({sa}) against {-phic}")
 
 
 # The sign of the cone's phase in the rotation angle 2 pi (k.(l + r) + s Phase).
@@ -1978,5 +2113,5 @@ if __name__ == "__main__":
     {"written": written, "shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
      "crystal_k0": crystal_k0, "crystal_basis": crystal_basis, "crystal_helix": crystal_helix,
      "modulated_helix": modulated_helix, "modulated_domains": modulated_domains, "modulated_shubnikov": modulated_shubnikov, "modulated": modulated, "modes": modes, "bad_input": bad_input,
-     "basis_domains": basis_domains, "negative_variance": negative_variance}[case]()
+     "basis_domains": basis_domains, "negative_variance": negative_variance, "phase_wrap": phase_wrap}[case]()
     ref.finish()

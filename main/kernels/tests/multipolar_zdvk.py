@@ -326,6 +326,29 @@ def case_dz2():
     # the orthorhombic site refines it too.
     refine_case("quad", (0.9, 0.0, 7.5), (0.6, 0.0, 6.0), (1, 0, 2))
     refine_case("quad", (0.9, 0.35, 7.5), (0.6, 0.1, 6.0), (1, 2, 3), sg="P m m m", tag="_mmm")
+    quad_negative_phase()
+
+
+def quad_negative_phase():
+    """A QUAD phase angle given below zero (Phi(22-) = -30) stays -30 in the
+    rewritten control file: angles are reduced keeping their sign."""
+    refl, R, q = synthetic("quad", (0.9, 0.0, 7.5))
+    write_int("qphi", refl, R, 0.005 * R, q)
+    pcr("qphi", "quad", (0.6, 0.0, 6.0), (1, 0, 2), 3)
+    path = os.path.join(work, "qphi.pcr")
+    with open(path) as f:
+        text = f.read()
+    old = "   0.60000   0.00000   0.00000   0.00000"
+    ref.check(text.count(old) == 1, "qphi: the Occ, A(22+), A(22-), Phi(22-) line to change")
+    with open(path, "w") as f:
+        f.write(text.replace(old, "   0.60000   0.00000   0.00000 -30.00000", 1))
+    if run("qphi").returncode != 0:
+        return
+    with open(path) as f:
+        lines = f.read().splitlines()
+    k = next((n for n, l in enumerate(lines) if l.startswith("!      Occ    A(22+)")), None)
+    phi = float(lines[k + 1][30:40]) if k is not None else float("nan")
+    ref.check(abs(phi + 30.0) < 1e-3, f"qphi: Phi(22-) {phi} in the rewritten control file, not -30")
 
 
 def frame_matrix(name, label):

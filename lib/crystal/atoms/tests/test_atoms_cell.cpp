@@ -234,3 +234,23 @@ TEST(AddPeaks, TiedAtomsAndDistanceLimit) {
   EXPECT_EQ(b.Atoms[0].Chem_Symbol, "Fe");
   EXPECT_EQ(b.Atoms[2].Label, "Pk_3");
 }
+
+TEST(MergeAtomsPeaks, NearestImageAcrossTheCell) {
+  const auto sg = group("P -1");
+  const auto cell = cubic(10.0f);
+  auto a = one_atom("Fe1", {0.2f, 0.2f, 0.2f});
+  // Peak 2's inverse image (-0.8, -0.8, -0.776) is one cell from the atom, 0.24 A.
+  std::array<float, 5> peaks[] = {{0.5f, 0.5f, 0.5f, 1, 9}, {0.8f, 0.8f, 0.776f, 0.5f, 8}};
+  AT::Atom_List_Type b;
+  AT::Merge_Atoms_Peaks(cell, a, 2, peaks, sg, b);
+  ASSERT_EQ(b.Natoms, 2);
+  EXPECT_EQ(b.Atoms[0].Label, "Fe1");
+  EXPECT_EQ(b.Atoms[0].Chem_Symbol, " 2");
+  EXPECT_EQ(b.Atoms[1].Label, "Pk_2");
+  peaks[1][2] = 0.774f;  // 0.26 A away
+  AT::Merge_Atoms_Peaks(cell, a, 2, peaks, sg, b);
+  ASSERT_EQ(b.Natoms, 3);
+  EXPECT_EQ(b.Atoms[0].Chem_Symbol, "Fe");
+  EXPECT_EQ(b.Atoms[2].Label, "Pk_3");
+  EXPECT_EQ(b.Atoms[2].Occ, 0.5f);
+}

@@ -1,6 +1,7 @@
 // Peak positions, contours, statistics, sections, boxes and the peak search.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
@@ -126,6 +127,9 @@ TEST(Sections, LayersWindowsAndBoxes) {
   EXPECT_NEAR(s[0], 103.0f, 1e-3);
   EXPECT_NEAR(s[1], 100.0f, 1e-3);
   EXPECT_NEAR(s[2], 101.0f, 1e-3);
+  // Below the cell: -0.25 to 0.25 is 0.75 to 1.25.
+  dm::Grid_Section(g, {4, 3, 2}, 1, 2, {-0.25f, 0, 0.25f, 0}, 3, 2, s2);
+  for (int p = 0; p < 3; ++p) EXPECT_NEAR(s2[p], s[p], 1e-3) << p;
   dm::Grid_Section(g, {4, 3, 2}, 4, 1, {0, 0, 1, 1}, 3, 3, s);
   EXPECT_EQ(s, std::vector<float>(9, 0.0f));
 
@@ -150,6 +154,13 @@ TEST(DistinctPeaks, SymmetryAndDistances) {
   dm::Add_Distinct_Peak({0.1f, 0.2f, 0.3f, 5.0f}, pm1, cl, n, list);
   dm::Add_Distinct_Peak({0.9f, 0.8f, 0.7f, 4.0f}, pm1, cl, n, list);
   EXPECT_EQ(n, 1);
+  // A peak given below zero is listed by its image in the cell.
+  dm::Peak_List_Type below(4, 1);
+  int nb = 0;
+  dm::Add_Distinct_Peak({-0.1f, 0.2f, 0.3f, 5.0f}, pm1, cl, nb, below);
+  ASSERT_EQ(nb, 1);
+  const std::array<float, 3> img{0.1f, 0.8f, 0.7f};  // -x, -y, -z brought into the cell
+  for (int r = 0; r < 3; ++r) EXPECT_NEAR(below.at(r, 0), img[r], 1e-5f) << r;
   // 0.25 A apart is the same peak, 0.26 A apart another.
   dm::Add_Distinct_Peak({0.125f, 0.2f, 0.3f, 3.0f}, p1, cl, n, list);
   EXPECT_EQ(n, 1);

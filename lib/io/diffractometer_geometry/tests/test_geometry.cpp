@@ -100,6 +100,16 @@ TEST(FourCircle, SettingsPsiAndScans) {
   EXPECT_EQ(flag, 0);
   EXPECT_FLOAT_EQ(p, 180.0f);
   EXPECT_FLOAT_EQ(c, 180.0f);
+  // The turned angles beyond 180 come back into one turn: phi 90 + 180, chi 180 + 45.
+  DG::Setting_Angles_HKL({0, 1, 1}, t, o, c, p, flag, 1.0f, &UB, 2);
+  EXPECT_NEAR(p, -90.0f, 1e-4f);
+  EXPECT_NEAR(c, 135.0f, 1e-4f);
+  DG::Setting_Angles_HKL({0, 1, -1}, t, o, c, p, flag, 1.0f, &UB, 2);
+  EXPECT_NEAR(p, -90.0f, 1e-4f);
+  EXPECT_NEAR(c, -135.0f, 1e-4f);
+  // Up to the chi limit (200) a chi of 190 is kept as 190, not -170.
+  DG::Setting_Angles_HKL({0, 1, -0.17632698f}, t, o, c, p, flag, 1.0f, &UB, 2);
+  EXPECT_NEAR(c, 190.0f, 1e-3f);
   // No orientation: the current UB is zero, the vector null.
   ID::Current_Orient = ID::Orientation_Type{};
   flag = 0;

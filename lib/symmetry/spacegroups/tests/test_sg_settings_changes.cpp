@@ -137,6 +137,12 @@ TEST(SgSettingsChanges, TabulatedConventions) {
   c = b;
   CS::Setting_Change_Conv("ML", "KO", b, x1, x2);
   EXPECT_EQ(text::rtrim(x1), "-z+1/4,x,-y+1/4");
+  // The new translations lie in [0, 1), also where the transformation turns them negative.
+  for (const auto& op : b.SymOp)
+    for (float t : op.Tr) {
+      EXPECT_GE(t, 0.0f);
+      EXPECT_LT(t, 1.0f);
+    }
   std::string y1, y2;
   CS::Setting_Change_Conv("ML", "IT", c, y1, y2);
   CS::Setting_Change_Conv("IT", "KO", c, y1, y2);
