@@ -55,17 +55,24 @@ void peaks_into_fit_model(Cardomex& c) {
   }
 }
 
-// The peak list becomes the pattern's points (sorted by position with
-// their intensities; the background levels keep their places) and its
-// window is written anew; `rewrite_model`: the fit model takes the peaks.
-void store_peak_list(Cardomex& c, Pattern& p, const std::vector<float>& background, bool rewrite_model) {
-  Calc_State& s = c.calc;
+// The pattern's points by increasing x (equal ones keep their order),
+// without deviations.
+void sort_points(Pattern& p) {
   std::vector<std::size_t> order(static_cast<std::size_t>(p.npts));
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return p.x[a] < p.x[b]; });
   std::vector<float> x, y;
   for (std::size_t i : order) x.push_back(p.x[i]), y.push_back(p.y[i]);
-  p.x = x, p.y = y, p.sig.assign(x.size(), 0.0f);
+  p.x = x, p.y = y, p.sig.assign(p.x.size(), 0.0f);
+}
+
+// The peak list becomes the pattern's points (sorted by position with
+// their intensities; the background levels keep their places) and its
+// window is written anew; `rewrite_model`: the fit model takes the peaks.
+void store_peak_list(Cardomex& c, Pattern& p, const std::vector<float>& background, bool rewrite_model) {
+  Calc_State& s = c.calc;
+  sort_points(p);
+  const std::vector<float>&x = p.x, &y = p.y;
   s.position_pic = x, s.intensite_pic = y, s.background_pic = background;
   c.nb_selected_points = p.npts;
   write_peaks_window(c);
@@ -93,12 +100,8 @@ void write_list_window(Cardomex& c, bool background) {
 // The pattern's points sorted by increasing x into the list arrays.
 void store_list(Cardomex& c, Pattern& p) {
   Dialog_State& s = c.dlg;
-  std::vector<std::size_t> order(static_cast<std::size_t>(p.npts));
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return p.x[a] < p.x[b]; });
-  std::vector<float> x, y;
-  for (std::size_t i : order) x.push_back(p.x[i]), y.push_back(p.y[i]);
-  p.x = x, p.y = y, p.sig.assign(x.size(), 0.0f);
+  sort_points(p);
+  const std::vector<float>&x = p.x, &y = p.y;
   const bool background = s.series_background;
   (background ? s.background_x : s.select_point_x) = x;
   (background ? s.background_y : s.select_point_y) = y;
