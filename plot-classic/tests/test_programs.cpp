@@ -4,6 +4,7 @@
 // written, the argument vectors that stubs on the PATH record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -685,4 +686,38 @@ TEST_F(Programs, EditedSettingsAskForARestart) {
   EXPECT_EQ(calls(2), (dir / "bin/xdg-open").string() + " " +
                           (dir / "cardomex.set").string() + "\n" + (dir / "bin/xdg-open").string() + " " +
                           (dir / "cardomex.set").string() + "\n");
+}
+
+// The suite's own guide: every chapter the dialogs and commands ask for is
+// there, from its heading to the next one, with text under the heading.
+TEST_F(Programs, SuiteGuideHasEveryChapterAsked) {
+  Cardomex c = run();
+  unsetenv("CARDOMEX");
+  setenv("ZANDROVI", SUITE_DIR, 1);
+  c.help_windows_on = true;
+  const auto chapter = [](const std::string& heading) {
+    const std::string text = rwkit::window_text(guide_window());
+    EXPECT_EQ(text.substr(0, heading.size()), heading) << text;
+    EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 2) << heading << ": " << text;
+  };
+  File_Filter filter;
+  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+  dialog_box_format(c, filter);
+  chapter("the data files format:");
+  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+  dialog_box_format_raw_data(c, filter);
+  chapter("the raw data files format:");
+  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+  dialog_box_background_threshold(c);
+  chapter("4.1 Automatic peak search");
+  rw_control(c, 612);
+  chapter("6.9 Profile fitting");
+  stub("editor");
+  c.programs.path[2] = "editor";
+  touch("fit.pik");
+  script("selector " + (dir / "fit.pik").string() + "\n");
+  EXPECT_EQ(rw_control(c, 905), 1);
+  calls(1);
+  chapter("2. From a .PIK file");
+  rwkit::end_dialog_answers();
 }
