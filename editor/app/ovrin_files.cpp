@@ -48,6 +48,29 @@ std::string Selector_Start(const Editor_State& E) {
   return E.Last_Directory.empty() ? std::string() : E.Last_Directory + E.Path_Separator;
 }
 
+void Number_Codes_As_Loaded(Run_Model::Control_File_Model& m) {
+  // Not where a profile-matching phase has no resolution file: the writer
+  // then gives Aut and the count as 0, which with Aut read as off would
+  // leave codes above the count that the main program refuses.
+  const bool aut_read = m.Aut;
+  // A code the numbering refuses (above the largest parameter number) keeps
+  // the codes as read: the pages then name it.
+  const Run_Model::Control_File_Model as_read = m;
+  Main_Codes::Decode_Refinement_Codes(m);
+  const bool numbered = SU::FindFMT_Status == 0;
+  if (!numbered) {
+    m = as_read;
+    SU::Init_FindFMT();
+  } else {
+    Main_Codes::Encode_Refinement_Codes(m);
+  }
+  bool matching_without_irf = false;
+  for (int n = 1; n <= m.Nph; ++n)
+    for (int k = 1; k <= m.Npatt; ++k)
+      matching_without_irf = matching_without_irf || (m.Phase(n).Jbt == 2 && m.In_Pattern(n, k).Irf == 0);
+  m.Aut = matching_without_irf || !numbered ? aut_read : true;
+}
+
 bool Read_Current_File(Editor_State& E, std::string& message) {
   const std::string path = Control_File_Path(E);
   if (!platform::file_exists(path)) return message = "The required input file wasn't found", false;
@@ -67,27 +90,7 @@ bool Read_Current_File(Editor_State& E, std::string& message) {
   fortran_io::close_unit(1);
   if (m.Main_Error) return message = "Error reading " + path + ":\r" + text::rtrim(m.Main_Error_Mess, " \r"), false;
   if (SU::FindFMT_Status != 0) return message = reader_message(path), false;
-  // The codes as the editor shows and writes them: decoded, numbered again,
-  // Aut on.  Not where a profile-matching phase has no resolution file: the
-  // writer then gives Aut and the count as 0, which with Aut read as off
-  // would leave codes above the count that the main program refuses.
-  const bool aut_read = m.Aut;
-  // A code the numbering refuses (above the largest parameter number) keeps
-  // the codes as read: the pages then name it.
-  const Run_Model::Control_File_Model as_read = m;
-  Main_Codes::Decode_Refinement_Codes(m);
-  const bool numbered = SU::FindFMT_Status == 0;
-  if (!numbered) {
-    m = as_read;
-    SU::Init_FindFMT();
-  } else {
-    Main_Codes::Encode_Refinement_Codes(m);
-  }
-  bool matching_without_irf = false;
-  for (int n = 1; n <= m.Nph; ++n)
-    for (int k = 1; k <= m.Npatt; ++k)
-      matching_without_irf = matching_without_irf || (m.Phase(n).Jbt == 2 && m.In_Pattern(n, k).Irf == 0);
-  m.Aut = matching_without_irf || !numbered ? aut_read : true;
+  Number_Codes_As_Loaded(m);
   E.Model = std::move(m);
   E.Model.Screen = &quiet();
   // A single-pattern file names no data file (zdvk is told it when run):

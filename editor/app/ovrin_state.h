@@ -64,6 +64,11 @@ std::string Selector_Start(const Editor_State& E);
 // file, the line and the reason when the file is missing or unreadable; the
 // editor's model and flags are then as they were.
 bool Read_Current_File(Editor_State& E, std::string& message);
+// The codes of a model just read as the editor shows and writes them:
+// decoded and numbered again with Aut on, except where a profile-matching
+// phase has no resolution file or the numbering refuses a code (then Aut
+// and, for the refusal, the codes stay as read).
+void Number_Codes_As_Loaded(Run_Model::Control_File_Model& m);
 // Writes the model to <Pcr_Code>.pcr whole (temporary file, then rename),
 // with Pcr = 1.  False with why; the old file is kept.
 bool Write_Current_File(Editor_State& E, std::string& message);

@@ -161,14 +161,7 @@ bool writer_text(const std::string& code, std::string& text, std::string& why) {
   if (!fortran_io::open_unit(1, code + ".pcr", fortran_io::UnitMode::Read)) return false;
   Pcr_Reader::Read_Control_File(m);
   fortran_io::close_unit(1);
-  // As the editor reads it: the codes decoded and numbered again, Aut on.
-  const bool aut = m.Aut;
-  Main_Codes::Decode_Refinement_Codes(m);
-  Main_Codes::Encode_Refinement_Codes(m);
-  m.Aut = true;
-  for (int n = 1; n <= m.Nph; ++n)  // but a profile-matching phase without resolution file keeps it
-    for (int k = 1; k <= m.Npatt; ++k)
-      if (m.Phase(n).Jbt == 2 && m.In_Pattern(n, k).Irf == 0) m.Aut = aut;
+  Ovrin::Number_Codes_As_Loaded(m);  // as the editor reads it
   // The editor does not know the data file of a single-pattern file.
   m.Keep_Single_Layout = m.Single_Format && m.Npatt == 1;
   return Pcr_Writer::Control_File_Text(m, 1, text, why);

@@ -46,21 +46,7 @@ Run_Model::Control_File_Model read_model(const std::string& code) {
   fortran_io::open_unit(1, code + ".pcr", fortran_io::UnitMode::Read);
   Pcr_Reader::Read_Control_File(m);
   fortran_io::close_unit(1);
-  // As the editor reads it: the codes decoded and numbered again, Aut on
-  // (but a profile-matching phase without resolution file keeps it).
-  // A code above the largest number keeps the codes as read.
-  const bool aut = m.Aut;
-  const Run_Model::Control_File_Model as_read = m;
-  Main_Codes::Decode_Refinement_Codes(m);
-  if (TELK_String_Utilities::FindFMT_Status != 0) {
-    TELK_String_Utilities::Init_FindFMT();
-    return as_read;
-  }
-  Main_Codes::Encode_Refinement_Codes(m);
-  m.Aut = true;
-  for (int n = 1; n <= m.Nph; ++n)
-    for (int k = 1; k <= m.Npatt; ++k)
-      if (m.Phase(n).Jbt == 2 && m.In_Pattern(n, k).Irf == 0) m.Aut = aut;
+  Ovrin::Number_Codes_As_Loaded(m);  // as the editor reads it
   return m;
 }
 
