@@ -22,5 +22,5 @@ if ((${#missing[@]})); then
 fi
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.ccache}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${TELK_BUILD_TYPE:-RelWithDebInfo}" ${TELK_CMAKE_ARGS:-} >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${TELK_BUILD_TYPE:-Release}" ${TELK_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "${TELK_BUILD_JOBS:-$(nproc)}"
