@@ -369,9 +369,9 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
   unit.read(l6, 256);
   if (n < 1) return why = "ERROR: Reading npts in XRF file: no points", false;
   if (npk < 0) return why = "ERROR: Reading npeaks in XRF file", false;
-  // a line a point, the peaks' lines first among them
-  if (npk > n) return why = "ERROR: Reading npeaks in XRF file: more peaks than points", false;
-  const auto N = static_cast<std::size_t>(n), NP = static_cast<std::size_t>(npk);
+  // A line a point, the peaks' lines first among them: with more peaks
+  // than points only the first N peak lines are read, and only those peaks kept.
+  const auto N = static_cast<std::size_t>(n), NP = std::min(static_cast<std::size_t>(npk), N);
   // tables no longer than the lines left: a larger count fails at the file's end
   const std::size_t room = std::min(N, static_cast<std::size_t>(std::max(0, unit.line_count() - unit.lines_read())) + 1);
   pat.npts = n;
@@ -382,7 +382,7 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
   pat.sigma.assign(room, 0.0f);
   pat.wavelengths[0] = pat.wavelengths[1] = 1.0f;
   r.Num_Phases = 1;
-  r.Num_Reflections = npk;
+  r.Num_Reflections = static_cast<int>(std::min(NP, room));
   r.Num_Excluded = 0;
   r.Phase_Num_Kvecs.assign(1, 0);
   r.Refl_Code.assign(std::min(NP, room), 0);

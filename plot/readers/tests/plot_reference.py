@@ -542,6 +542,17 @@ png = os.path.join(shots, "fitted_peaks.png")
 run("xrf", [xrf], f"snapshot 0 {png}\n")
 red, black, blue, green = colours(png)
 ref.check(red > 50 and green > 5, f"fitted-peak file not drawn with its ticks (red {red}, green {green})")
+# A fitted-peak file that declares more peaks than points opens with a
+# tick for each of its point lines.
+xrf_more = os.path.join(work, "more peaks.xrf")
+with open(xrf_more, "w") as f:
+    f.write("More peaks\nxrft\n\n Number of points: 3\n Number of peaks : 5\n x y\n")
+    for xv, yv in ((20.0, 100.0), (21.0, 300.0), (22.0, 150.0)):
+        f.write(f" {xv:.4f} {yv:.2f} {yv:.2f} 0 10 {xv} 0 {yv} 0.4 0.5 (1 0 0)\n")
+run("xrf_more", [xrf_more], "")
+head, p, rr, e = driver_prf(xrf_more)
+ref.check(int(head[1]) == 3 and len(rr) == 3 and [float(r[0]) for r in rr] == [20.0, 21.0, 22.0],
+          f"fitted-peak file with more peaks than points: {head} {rr}")
 # Help > user's guide: the text editor of the preferences gets the document
 # of the suite folder (a folder with blanks) as one argument.
 stubs = os.path.join(work, "stubs")
