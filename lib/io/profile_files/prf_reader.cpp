@@ -42,6 +42,15 @@ int Pack_Reflection_Code(int phase, int wavelength, int h, int k, int l) {
 
 namespace {
 
+// The presence flags of the arrays a profile kind fills: the background of
+// the powder kinds, the sigma of the integrated and pair-distribution kinds.
+void set_present(Diffraction_Pattern& pat, bool with_background) {
+  pat.x_allocated = pat.y_allocated = pat.y_calc_allocated = true;
+  pat.use_y = pat.use_y_calc = true;
+  if (with_background) pat.background_allocated = pat.use_background = true;
+  else pat.sigma_allocated = pat.use_sigma = true;
+}
+
 // Columns from..to (1-based) of a line, blank past its end.
 std::string_view columns(std::string_view line, std::size_t from, std::size_t to) {
   if (from > line.size()) return {};
@@ -183,8 +192,7 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   pat.y.assign(N, 0.0f);
   pat.y_calc.assign(N, 0.0f);
   pat.background.assign(N, 0.0f);
-  pat.x_allocated = pat.y_allocated = pat.y_calc_allocated = pat.background_allocated = true;
-  pat.use_y = pat.use_y_calc = pat.use_background = true;
+  set_present(pat, true);
 
   // Reflection and vector counts of each phase, then the excluded regions.
   std::vector<int> ic(16, 0);
@@ -380,6 +388,7 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
   pat.y_calc.assign(room, 0.0f);
   pat.background.assign(room, 0.0f);
   pat.sigma.assign(room, 0.0f);
+  set_present(pat, true);
   pat.wavelengths[0] = pat.wavelengths[1] = 1.0f;
   r.Num_Phases = 1;
   r.Num_Reflections = static_cast<int>(std::min(NP, room));
@@ -440,6 +449,7 @@ bool read_integrated_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Refl
   pat.x.assign(n, 0.0f), pat.y.assign(n, 0.0f), pat.y_calc.assign(n, 0.0f), pat.sigma.assign(n, 0.0f);
   pat.background.assign(n, 0.0f);
   pat.sigma_is_variance = false;
+  set_present(pat, false);
   r.Num_Phases = 1;
   r.Phase_Num_Kvecs.assign(1, 0);
   r.Num_Reflections = static_cast<int>(n);
@@ -550,6 +560,7 @@ bool read_pair_distribution_kind(Pattern_Unit& unit, const std::string& name, Di
   pat.x.assign(n, 0.0f), pat.y.assign(n, 0.0f), pat.y_calc.assign(n, 0.0f), pat.sigma.assign(n, 0.0f);
   pat.background.assign(n, 0.0f);
   pat.sigma_is_variance = false;
+  set_present(pat, false);
   pat.npts = N;
   unit.read(line);
   unit.read(line);
@@ -678,6 +689,7 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
   pat.npts = N;
   pat.x.assign(n, 0.0f), pat.y.assign(n, 0.0f), pat.y_calc.assign(n, 0.0f), pat.background.assign(n, 0.0f);
   pat.sigma.assign(n, 0.0f);
+  set_present(pat, true);
   r.Num_Reflections = NR;
   r.Phase_Num_Kvecs = nvk;
   r.Max_Kvecs = maxk;
