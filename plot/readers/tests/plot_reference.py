@@ -412,6 +412,12 @@ png = os.path.join(shots, "buffer.png")
 run("buffer_load", [], f"menu 40015\nselector {buf}\nfield 1010 104 1\nbutton 1 104\nsnapshot 0 {png}\n")
 red, black, blue, green = colours(png)
 ref.check(red > 50 and blue > 50, f"buffer: both profiles drawn (red {red}, blue {blue})")
+# Blank lines are skipped: one at the top (no header) and one between the files.
+with open(buf, "w") as f:
+    f.write("\nBrucite_X-Ray.xy\n\nhalf.xy\n")
+run("buffer_blank", [], f"menu 40015\nselector {buf}\nfield 1010 104 1\nbutton 1 104\nsnapshot 0 {png}\n")
+red, black, blue, green = colours(png)
+ref.check(red > 50 and blue > 50, f"buffer with blank lines: both profiles drawn (red {red}, blue {blue})")
 with open(buf, "w") as f:
     f.write("Brucite_X-Ray.xy\nno such.xy\n")
 run("buffer_missing", ["brucite.prf"], f"menu 40015\nselector {buf}\nfield 1010 104 1\nbutton 1 104\n"
