@@ -548,6 +548,13 @@ png = os.path.join(shots, "fitted_peaks.png")
 run("xrf", [xrf], f"snapshot 0 {png}\n")
 red, black, blue, green = colours(png)
 ref.check(red > 50 and green > 5, f"fitted-peak file not drawn with its ticks (red {red}, green {green})")
+# Its scattering variable "2Theta" is the plot's 2theta: a peak picked on it
+# goes to the propagation-vector input under the 2theta list keyword.
+xrf_sat = os.path.join(work, "xrf.sat")
+run("xrf_sat", [xrf], "menu 40096\nmenu 40093\nclick 0 1 450 500\n"
+    f"menu 40177\nbutton 1 164\nselector {xrf_sat}\nbox 1 {xrf_sat}\nbox 2 Qorvex\n")
+t = open(xrf_sat).read() if os.path.exists(xrf_sat) else ""
+ref.check("\n2THETA_LIST      1\n" in t, f"QORVEX input of a fitted-peak file: {t[-300:]!r}")
 # A fitted-peak file that declares more peaks than points opens with a
 # tick for each of its point lines.
 xrf_more = os.path.join(work, "more peaks.xrf")
