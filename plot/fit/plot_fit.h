@@ -37,6 +37,12 @@ bool Fit_Command(Plot_State& S, int command);
 
 // Steps, each as its command runs it.
 bool Auto_Peak_Detection(Plot_State& S, const std::string& mode, std::string& message);
+// Wavelengths 1 and 2 and their ratio for the peak type of the detection
+// settings: the first profile's Lambda1 for single peaks, the K-alpha
+// doublets of Cu, Mo and Co, zeros for any other type.
+void Peak_Type_Wavelengths(const Plot_State& S, float& lambda1, float& lambda2, float& ratio);
+// The peak type of the detection settings (1 single peaks, 2-4 doublets).
+int Detection_Peak_Type();
 bool Auto_Background_Detection(Plot_State& S, std::string& message);
 void Auto_Peaks_To_Fit(Plot_State& S);
 // The parameter set from the picked range and peaks when they changed.

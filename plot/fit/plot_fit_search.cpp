@@ -25,16 +25,12 @@ void status1(const std::string& t) { wkit::status_bar_text(0, 1, t.empty() ? " "
 // The doublet the peak search assumes, from the peak type.
 void set_doublet(const Plot_State& S) {
   Fit_Session& F = Fit_State();
-  switch (PF::Search_Pars.peak_type) {
-    case 1: {
-      const float l = S.nperfiles > 0 ? S.ProfilePat.front().wavelengths[0] : 1.540599f;
-      F.Doublet_Lambda1 = F.Doublet_Lambda2 = l, F.Doublet_Ratio = 1.0f;
-      break;
-    }
-    case 2: F.Doublet_Lambda1 = 1.540599f, F.Doublet_Lambda2 = 1.54439f, F.Doublet_Ratio = 0.5f; break;
-    case 3: F.Doublet_Lambda1 = 0.70926f, F.Doublet_Lambda2 = 0.71354f, F.Doublet_Ratio = 0.5f; break;
-    case 4: F.Doublet_Lambda1 = 1.78892f, F.Doublet_Lambda2 = 1.79285f, F.Doublet_Ratio = 0.5f; break;
-    default: F.Doublet_Lambda1 = F.Doublet_Lambda2 = 1.540599f, F.Doublet_Ratio = 1.0f; break;
+  const int t = PF::Search_Pars.peak_type;
+  if (t >= 1 && t <= 4) {
+    Peak_Type_Wavelengths(S, F.Doublet_Lambda1, F.Doublet_Lambda2, F.Doublet_Ratio);
+    if (t == 1 && S.nperfiles < 1) F.Doublet_Lambda1 = F.Doublet_Lambda2 = 1.540599f;
+  } else {
+    F.Doublet_Lambda1 = F.Doublet_Lambda2 = 1.540599f, F.Doublet_Ratio = 1.0f;
   }
 }
 
@@ -81,6 +77,20 @@ void search(const Plot_State& S, const std::string& mode, PF::Search_Result& r) 
 }
 
 }  // namespace
+
+void Peak_Type_Wavelengths(const Plot_State& S, float& lambda1, float& lambda2, float& ratio) {
+  switch (PF::Search_Pars.peak_type) {
+    case 1:
+      lambda1 = lambda2 = S.nperfiles > 0 ? S.ProfilePat.front().wavelengths[0] : 0.0f, ratio = 1.0f;
+      break;
+    case 2: lambda1 = 1.540599f, lambda2 = 1.54439f, ratio = 0.5f; break;
+    case 3: lambda1 = 0.70926f, lambda2 = 0.71354f, ratio = 0.5f; break;
+    case 4: lambda1 = 1.78892f, lambda2 = 1.79285f, ratio = 0.5f; break;
+    default: lambda1 = lambda2 = ratio = 0.0f; break;
+  }
+}
+
+int Detection_Peak_Type() { return PF::Search_Pars.peak_type; }
 
 bool Auto_Peak_Detection(Plot_State& S, const std::string& mode, std::string& message) {
   message.clear();

@@ -348,9 +348,9 @@ Powder_Numor_Choice Select_Powder_Numors(Plot_State& S) {
   wkit::WDialogGetInteger(Last_Numor, o.Last);
   c.Instrument = o.Instrument, c.Data_Directory = o.Data_Directory, c.First = o.First, c.Last = o.Last;
   if (o.Last < o.First) {
+    // The instrument stays: the load that follows empties the list and reads no run.
     Info_Box(S, "Information Message", "No Numors for allocating are present!!!");
     wkit::WDialogUnload(Powder);
-    c.Instrument.clear();
     return c;
   }
   int radio = 0;

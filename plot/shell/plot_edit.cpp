@@ -178,10 +178,18 @@ namespace {
 // Wavelength fields show every decimal that the input files write.
 constexpr const char* Wavelength_Format = "(f12.6)";
 
-// Wavelength 1, 2 and ratio of the "! WAVE:" comment: single peaks.
-void wavelengths(const Plot_State& S, float& w1, float& w2, float& ratio) {
-  w1 = w2 = S.nperfiles > 0 ? S.ProfilePat.front().wavelengths[0] : 0.0f;
-  ratio = 1.0f;
+// Wavelength 1, 2 and ratio of the "! WAVE:" comment, after the peak type.
+void wavelengths(const Plot_State& S, float& w1, float& w2, float& ratio) { Peak_Type_Wavelengths(S, w1, w2, ratio); }
+
+// The ITO dialog's own wavelength for each peak type.
+float ito_wavelength(const Plot_State& S) {
+  switch (Detection_Peak_Type()) {
+    case 1: return S.nperfiles > 0 ? S.ProfilePat.front().wavelengths[0] : 0.0f;
+    case 2: return 1.540599f;
+    case 3: return 0.71354f;
+    case 4: return 1.79278f;
+    default: return 0.0f;
+  }
 }
 
 std::string proposed_name(const Plot_State& S, const std::string& ending) {
@@ -371,8 +379,7 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
   } else if (word == "ItoFormat") {
     PK::Ito_Input in;
     in.title = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().title) : std::string();
-    float w2 = 0, ratio = 0;
-    wavelengths(S, in.wave, w2, ratio);
+    in.wave = ito_wavelength(S);
     if (!ito_dialog(in) ||
         !save_name(proposed_name(S, ".ito"), "Ito 15 data file (*.ito)|*.ito|", "Ito15 Data File", ".ito", name)) {
       message = "Cancelled";
@@ -384,7 +391,7 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
     in.date = PK::Peak_File_Date();
     in.data_file = First_Profile_File(S);
     in.variable = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().scat_var) : std::string();
-    in.list_variable = S.nperfiles > 0 ? in.variable : std::string("----");
+    in.list_variable = Present_Xspace(S);  // the x space of the plot, "----" before any
     const std::string title = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().title) : std::string();
     PK::Sat_Presets(title, in.title, in.lattice, in.cell);
     in.tolerance = in.variable == "2theta" ? "  0.300 " : in.variable == "TOF" ? " 2000.00 " : "";

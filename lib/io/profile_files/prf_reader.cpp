@@ -42,6 +42,15 @@ int Pack_Reflection_Code(int phase, int wavelength, int h, int k, int l) {
 
 namespace {
 
+// The presence flags of the arrays a profile kind fills: the background of
+// the powder kinds, the sigma of the integrated and pair-distribution kinds.
+void set_present(Diffraction_Pattern& pat, bool with_background) {
+  pat.x_allocated = pat.y_allocated = pat.y_calc_allocated = true;
+  pat.use_y = pat.use_y_calc = true;
+  if (with_background) pat.background_allocated = pat.use_background = true;
+  else pat.sigma_allocated = pat.use_sigma = true;
+}
+
 // Columns from..to (1-based) of a line, blank past its end.
 std::string_view columns(std::string_view line, std::size_t from, std::size_t to) {
   if (from > line.size()) return {};
@@ -183,8 +192,7 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   pat.y.assign(N, 0.0f);
   pat.y_calc.assign(N, 0.0f);
   pat.background.assign(N, 0.0f);
-  pat.x_allocated = pat.y_allocated = pat.y_calc_allocated = pat.background_allocated = true;
-  pat.use_y = pat.use_y_calc = pat.use_background = true;
+  set_present(pat, true);
 
   // Reflection and vector counts of each phase, then the excluded regions.
   std::vector<int> ic(16, 0);
@@ -369,9 +377,9 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
   unit.read(l6, 256);
   if (n < 1) return why = "ERROR: Reading npts in XRF file: no points", false;
   if (npk < 0) return why = "ERROR: Reading npeaks in XRF file", false;
-  // a line a point, the peaks' lines first among them
-  if (npk > n) return why = "ERROR: Reading npeaks in XRF file: more peaks than points", false;
-  const auto N = static_cast<std::size_t>(n), NP = static_cast<std::size_t>(npk);
+  // A line a point, the peaks' lines first among them: with more peaks
+  // than points only the first N peak lines are read, and only those peaks kept.
+  const auto N = static_cast<std::size_t>(n), NP = std::min(static_cast<std::size_t>(npk), N);
   // tables no longer than the lines left: a larger count fails at the file's end
   const std::size_t room = std::min(N, static_cast<std::size_t>(std::max(0, unit.line_count() - unit.lines_read())) + 1);
   pat.npts = n;
@@ -380,9 +388,10 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
   pat.y_calc.assign(room, 0.0f);
   pat.background.assign(room, 0.0f);
   pat.sigma.assign(room, 0.0f);
+  set_present(pat, true);
   pat.wavelengths[0] = pat.wavelengths[1] = 1.0f;
   r.Num_Phases = 1;
-  r.Num_Reflections = npk;
+  r.Num_Reflections = static_cast<int>(std::min(NP, room));
   r.Num_Excluded = 0;
   r.Phase_Num_Kvecs.assign(1, 0);
   r.Refl_Code.assign(std::min(NP, room), 0);
@@ -440,6 +449,7 @@ bool read_integrated_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Refl
   pat.x.assign(n, 0.0f), pat.y.assign(n, 0.0f), pat.y_calc.assign(n, 0.0f), pat.sigma.assign(n, 0.0f);
   pat.background.assign(n, 0.0f);
   pat.sigma_is_variance = false;
+  set_present(pat, false);
   r.Num_Phases = 1;
   r.Phase_Num_Kvecs.assign(1, 0);
   r.Num_Reflections = static_cast<int>(n);
@@ -550,6 +560,7 @@ bool read_pair_distribution_kind(Pattern_Unit& unit, const std::string& name, Di
   pat.x.assign(n, 0.0f), pat.y.assign(n, 0.0f), pat.y_calc.assign(n, 0.0f), pat.sigma.assign(n, 0.0f);
   pat.background.assign(n, 0.0f);
   pat.sigma_is_variance = false;
+  set_present(pat, false);
   pat.npts = N;
   unit.read(line);
   unit.read(line);
@@ -678,6 +689,7 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
   pat.npts = N;
   pat.x.assign(n, 0.0f), pat.y.assign(n, 0.0f), pat.y_calc.assign(n, 0.0f), pat.background.assign(n, 0.0f);
   pat.sigma.assign(n, 0.0f);
+  set_present(pat, true);
   r.Num_Reflections = NR;
   r.Phase_Num_Kvecs = nvk;
   r.Max_Kvecs = maxk;

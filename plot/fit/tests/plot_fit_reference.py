@@ -181,6 +181,18 @@ if ref.check(os.path.exists(aps), "no peak.aps"):
     for x in d[p, 0]:
         ref.check(np.min(np.abs(found - x)) < 0.05, f"peak at {x} not found among {found}")
     print(f"{len(found)} peaks found; scipy's strong ones {d[p, 0]}")
+# Peaks searched as Mo-Ka doublets: the indexing input's "! WAVE:" comment
+# and wavelength start from the doublet, ITO's from its own Mo preset.
+mo_dic, mo_ito = os.path.join(work, "mo.dic"), os.path.join(work, "mo.ito")
+run("mo_doublets", ["brucite.xy"], f"menu 40096\nmenu 40092\nfield 1022 148 1\nbutton 1 148\n"
+    f"menu 40098\nbutton 1 150\nselector {mo_dic}\nbox 1 {mo_dic}\nbox 2 MARBIX06\n"
+    f"menu 40160\nbutton 1 167\nselector {mo_ito}\nbox 1 {mo_ito}\nbox 2 ITO15\n")
+if ref.check(os.path.exists(mo_dic) and os.path.exists(mo_ito), "no indexing inputs after the Mo-Ka search"):
+    t = open(mo_dic).read().splitlines()
+    ref.check(t[4] == "! WAVE:   0.70926  0.71354  0.50000" and t[8].split()[0] == "0.70926",
+              f"indexing input of Mo-Ka doublets: {t[4:9]}")
+    t = open(mo_ito).read().splitlines()
+    ref.check(len(t) > 1 and t[1][20:30] == "   0.71354", f"ITO input of Mo-Ka doublets: {t[:3]}")
 # A shoulder is a peak of its own at a point of the search's grid (half
 # the data step from the first point): a weak peak of 6 at 50 with a
 # shoulder of 2.5 at 50.13 beside a strong line at 30.

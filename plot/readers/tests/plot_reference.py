@@ -412,6 +412,12 @@ png = os.path.join(shots, "buffer.png")
 run("buffer_load", [], f"menu 40015\nselector {buf}\nfield 1010 104 1\nbutton 1 104\nsnapshot 0 {png}\n")
 red, black, blue, green = colours(png)
 ref.check(red > 50 and blue > 50, f"buffer: both profiles drawn (red {red}, blue {blue})")
+# Blank lines are skipped: one at the top (no header) and one between the files.
+with open(buf, "w") as f:
+    f.write("\nBrucite_X-Ray.xy\n\nhalf.xy\n")
+run("buffer_blank", [], f"menu 40015\nselector {buf}\nfield 1010 104 1\nbutton 1 104\nsnapshot 0 {png}\n")
+red, black, blue, green = colours(png)
+ref.check(red > 50 and blue > 50, f"buffer with blank lines: both profiles drawn (red {red}, blue {blue})")
 with open(buf, "w") as f:
     f.write("Brucite_X-Ray.xy\nno such.xy\n")
 run("buffer_missing", ["brucite.prf"], f"menu 40015\nselector {buf}\nfield 1010 104 1\nbutton 1 104\n"
@@ -542,6 +548,24 @@ png = os.path.join(shots, "fitted_peaks.png")
 run("xrf", [xrf], f"snapshot 0 {png}\n")
 red, black, blue, green = colours(png)
 ref.check(red > 50 and green > 5, f"fitted-peak file not drawn with its ticks (red {red}, green {green})")
+# Its scattering variable "2Theta" is the plot's 2theta: a peak picked on it
+# goes to the propagation-vector input under the 2theta list keyword.
+xrf_sat = os.path.join(work, "xrf.sat")
+run("xrf_sat", [xrf], "menu 40096\nmenu 40093\nclick 0 1 450 500\n"
+    f"menu 40177\nbutton 1 164\nselector {xrf_sat}\nbox 1 {xrf_sat}\nbox 2 Qorvex\n")
+t = open(xrf_sat).read() if os.path.exists(xrf_sat) else ""
+ref.check("\n2THETA_LIST      1\n" in t, f"QORVEX input of a fitted-peak file: {t[-300:]!r}")
+# A fitted-peak file that declares more peaks than points opens with a
+# tick for each of its point lines.
+xrf_more = os.path.join(work, "more peaks.xrf")
+with open(xrf_more, "w") as f:
+    f.write("More peaks\nxrft\n\n Number of points: 3\n Number of peaks : 5\n x y\n")
+    for xv, yv in ((20.0, 100.0), (21.0, 300.0), (22.0, 150.0)):
+        f.write(f" {xv:.4f} {yv:.2f} {yv:.2f} 0 10 {xv} 0 {yv} 0.4 0.5 (1 0 0)\n")
+run("xrf_more", [xrf_more], "")
+head, p, rr, e = driver_prf(xrf_more)
+ref.check(int(head[1]) == 3 and len(rr) == 3 and [float(r[0]) for r in rr] == [20.0, 21.0, 22.0],
+          f"fitted-peak file with more peaks than points: {head} {rr}")
 # Help > user's guide: the text editor of the preferences gets the document
 # of the suite folder (a folder with blanks) as one argument.
 stubs = os.path.join(work, "stubs")

@@ -83,13 +83,14 @@ ref.check(pixel(again, 0.02, 0.5) == (0, 0, 255), "the saved preferences are rea
 # ---- Numbered runs: picked files with the instrument chooser, then the
 # powder dialog with the input file of the retrieval program.
 picked = "|".join(os.path.join(numors, "%06d" % n) for n in (12, 13))
-p1, p2 = shot("numor_files.png"), shot("numor_range.png")
+p1, p2, p3 = shot("numor_files.png"), shot("numor_range.png"), shot("numor_none.png")
 run("numors", [],
     f"menu 40212\nselector {picked}\nfield 1644 180 2\nbutton 1 180\nsnapshot 0 {p1}\n"
     f"menu 40211\nfield 1664 182 2\nfield 1659 182 {numors}\nfield 1661 182 12\nfield 1662 182 14\n"
     f"field 1667 182 1\nfield 1670 182 runs.inp\nfield 1683 182 1\nbutton 1 182\n"
     f"box 1 The written command line is:\nsnapshot 0 {p2}\n"
-    f"menu 40211\nfield 1661 182 14\nfield 1662 182 12\nbutton 1 182\nbox 1 No Numors for allocating are present\n")
+    f"menu 40211\nfield 1661 182 14\nfield 1662 182 12\nbutton 1 182\nbox 1 No Numors for allocating are present\n"
+    f"snapshot 0 {p3}\n")
 line = open(os.path.join(numors, "runs.inp")).read()  # the selector's folder became the current one
 ref.check(line == f'-ins PL2 -dir "{numors}" -num 12      14 -nor 10000.00 -fmt 1 -add\n',
           f"the retrieval program's command line: {line!r}")
@@ -101,6 +102,10 @@ for png, last in ((p1, (0, 0, 255)), (p2, (255, 255, 0))):
     a = np.asarray(Image.open(png).convert("RGB")).astype(int)
     n = (np.abs(a - np.array(last)).max(axis=2) < 60).sum()
     ref.check(n > 50, f"{png}: the runs are drawn ({n} pixels of the last)")
+# A range that ends below its start leaves the list empty: nothing drawn.
+a = np.asarray(Image.open(p3).convert("RGB")).astype(int)
+n = (np.abs(a - np.array((255, 255, 0))).max(axis=2) < 60).sum()
+ref.check(n == 0, f"the runs are still drawn after an empty range ({n} pixels)")
 
 # The header viewer: the listing shown in its window, then removed.
 listing = shot("numor_header.txt")

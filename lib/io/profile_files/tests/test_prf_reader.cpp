@@ -262,7 +262,24 @@ TEST(PrfReader, FittedPeakFiles) {
              {"t\nxrft\n\n Number of points: 2000000000\n Peaks: 0\nh\n 1 2 3 4 5\n",
               "ERROR: Reading numeric line #     2 in XRF file"},
              {"t\nxrft\n\n Number of points: 1\n Peaks: 2000000000\nh\n 1 2 3 4 5\n",
-              "ERROR: Reading npeaks in XRF file: more peaks than points"}};
+              "ERROR: Reading numeric line #     1 in XRF file"}};
+  {
+    // More peaks than points: the N lines are all peak lines, and are read.
+    TELK_Pattern_Files::Diffraction_Pattern pat;
+    PRF_Reflections r;
+    bool error = true;
+    std::string message;
+    Read_Prf_File(temp_file("more.xrf", "t\nxrft\n\n Number of points: 2\n Peaks: 3\nh\n"
+                                        " 10 100 90 10 5 10.1 0 500 0.2 0.5 (1 0 0)\n"
+                                        " 11 200 210 -10 6 11.2 0 700 0.3 0.4\n"),
+                  pat, r, error, message);
+    ASSERT_FALSE(error) << message;
+    EXPECT_EQ(pat.npts, 2);
+    ASSERT_EQ(r.Num_Reflections, 2);
+    EXPECT_FLOAT_EQ(r.Refl_Position[1], 11.2f);
+    EXPECT_TRUE(pat.use_y && pat.use_y_calc && pat.use_background && pat.background_allocated);
+    EXPECT_EQ(r.Refl_Label[0], " (1 0 0) Int.:     500.0 Fwhm:    0.20 Eta:  0.500");
+  }
   for (const auto& c : bad) {
     TELK_Pattern_Files::Diffraction_Pattern pat;
     PRF_Reflections r;
@@ -291,6 +308,7 @@ TEST(PrfReader, IntegratedIntensityAndPairDistributionKinds) {
   ASSERT_FALSE(error) << message;
   EXPECT_EQ(r.Kind, "MONO");
   EXPECT_EQ(pat.scat_var, "mono");
+  EXPECT_TRUE(pat.use_y && pat.use_y_calc && pat.use_sigma && !pat.use_background);  // no background
   EXPECT_EQ(pat.npts, 2);
   EXPECT_FLOAT_EQ(pat.x_min, 0.15f);
   EXPECT_FLOAT_EQ(pat.y_max, 100);
@@ -312,6 +330,7 @@ TEST(PrfReader, IntegratedIntensityAndPairDistributionKinds) {
   EXPECT_FLOAT_EQ(pat.y[1], 200.0f);
   EXPECT_FLOAT_EQ(pat.y_calc[2], 290.0f);
   EXPECT_EQ(pat.scat_var, "Distance");
+  EXPECT_TRUE(pat.use_y_calc && pat.use_sigma && pat.sigma_allocated && !pat.use_background);
   ASSERT_EQ(r.Num_Reflections, 3);
   EXPECT_EQ(r.Num_Phases, 2);
   EXPECT_FLOAT_EQ(r.Refl_Position[1], 3.52f);
@@ -349,6 +368,7 @@ TEST(PrfReader, OldFixedColumnFiles) {
   Read_Prf_File(temp_file("old.prf", t), pat, r, error, message);
   ASSERT_FALSE(error) << message;
   EXPECT_EQ(pat.npts, 3);
+  EXPECT_TRUE(pat.use_y && pat.use_y_calc && pat.use_background && pat.x_allocated);
   EXPECT_NEAR(pat.x[1], 10.01f, 1e-5);  // 10.02 less the zero shift
   EXPECT_FLOAT_EQ(pat.x_min, 10.0f);     // as read
   EXPECT_FLOAT_EQ(pat.y_calc[1], 310);
