@@ -254,6 +254,7 @@ void Fit_To_Plot(Plot_State& S, const PF::Fit_State_Base& f, int first, int stri
       pat.background[i] = f.Bgr[static_cast<std::size_t>(n++)];
     }
   pat.use_y_calc = pat.y_calc_allocated = true;
+  S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Reflections = true;
   refl.Kind = "PRF";
   refl.Num_Phases = 1;
   refl.Num_Reflections = f.Nact;
@@ -462,7 +463,7 @@ void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
                          const std::function<void(const std::function<void(const std::string&)>&)>& run,
                          const std::function<std::vector<std::string>()>& final_report,
                          const std::function<void(std::ostream&)>& report_final, std::ostringstream& report,
-                         const std::string& base) {
+                         const std::string& base, bool split_box) {
   Fit_Session& F = Fit_State();
   run(scroll);
   float previous = 1.0e8f;
@@ -474,11 +475,15 @@ void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
     run(scroll);
   }
   const std::string final_line = " => Final   Chi2:" + write_F(f.Chi2, 15, 5);
-  Info_Box(S, "Information Message", text::rtrim(f.Message) + "\r" + final_line);
-  // On the screen the initial chi2 and the rest of a converged run's message
-  // on two lines; any other message whole.
+  // The initial chi2 and the rest of a converged run's message on two
+  // lines; any other message whole.
   const std::string said = text::rtrim(f.Message);
-  if (said.rfind("Initial Chi2:", 0) == 0 && said.size() > 30 && text::strip(said.substr(25, 5)).empty())
+  const bool two_parts = said.rfind("Initial Chi2:", 0) == 0 && said.size() > 30 && text::strip(said.substr(25, 5)).empty();
+  if (split_box && two_parts)
+    Info_Box(S, "Information Message", said.substr(0, 26) + "\r" + said.substr(30) + "\r" + final_line);
+  else
+    Info_Box(S, "Information Message", said + "\r" + final_line);
+  if (two_parts)
     std::printf(" => %s\n => %s\n", said.substr(0, 26).c_str(), said.substr(30).c_str());
   else
     std::printf(" => %s\n", said.c_str());
@@ -519,6 +524,7 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error) {
     Error_Message(S, "ERROR Opening file: " + base + "_pf.irf\r" + werr);
   std::vector<std::vector<float>> curves;
   individual_peaks(S, f, curves);
+  S.Ops.Show_Background = false;
   Fit_To_Plot(S, f, f.Nbac + 9, 4);
   if (!curves.empty()) {
     const auto& p = S.ProfilePat.front();

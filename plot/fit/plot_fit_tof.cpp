@@ -276,7 +276,7 @@ void TOF_Peak_Fit_Program(Plot_State& S, int& error) {
   PF::TOF_Report_Header(f, setup, pat.title, report);
   Fit_Runs_And_Report(
       S, f, [&f](const auto& progress) { PF::TOF_Run(f, progress); }, [&f] { return PF::TOF_Final_Report(f); },
-      [&f](std::ostream& o) { PF::TOF_Report_Final(f, o); }, report, PF::Output_Base(data_file));
+      [&f](std::ostream& o) { PF::TOF_Report_Final(f, o); }, report, PF::Output_Base(data_file), true);
   S.nperfiles = 1;
   Fit_To_Plot(S, f, 6 + f.Nbac, 6);
   PF::TOF_Store_Back(f, setup);

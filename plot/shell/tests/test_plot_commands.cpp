@@ -331,6 +331,57 @@ TEST_F(PlotCommands, PeakFitFileRefusedByItsSelector) {
   EXPECT_NE(S->Shown_Boxes.back().find(bad), std::string::npos) << S->Shown_Boxes.back();
 }
 
+// A fit puts the calculated, difference and reflection curves on again
+// (the constant-wavelength fit takes the background curve off); the
+// time-of-flight box shows the initial chi2 and the outcome on two lines.
+TEST_F(PlotCommands, FitsShowTheirCurvesAndTheirOutcome) {
+  start();
+  const fs::path dir = files.dir / "fits";
+  fs::create_directories(dir);
+  const fs::path src = fs::path(TELK_SOURCE_DIR);
+  fs::copy_file(src / "examples" / "brucite" / "brucite.xy", dir / "brucite.xy", fs::copy_options::overwrite_existing);
+  fs::copy_file(src / "examples" / "brucite" / "fit001.pik", dir / "fit001.pik", fs::copy_options::overwrite_existing);
+  fs::copy_file(src / "main" / "cycle" / "tests" / "data" / "tof" / "corundum_2banks.gsa", dir / "corundum.gss",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "corundum.pik")
+      << "Corundum bank 1, one peak\n"
+         "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent\n"
+         "     11700.0000     12300.0000     2     1    50     0     0     0     0    70     0     0\n"
+         "   5000.000000  <=  d to T.O.F. coefficient\n"
+         "!  Global Profile Parameters:\n"
+         "        0.3000     1      <= Global-Alpha &  Flag\n        0.0500     1\n        0.0000     0\n"
+         "       20.0000     1\n        0.0000     0\n        0.0000     0\n"
+         "!  Background Parameters:\n    11700.0000      200.0000     1\n    12300.0000      200.0000     1\n"
+         "!  Reflection Parameters:\n    11975.0000   500000.0000  0 0 0 0   1 1 0 0 0 0\n";
+  for (const bool tof : {false, true}) {
+    SCOPED_TRACE(tof ? "time of flight" : "constant wavelength");
+    start();
+    if (tof) {
+      answered(40014, "selector " + (dir / "corundum.gss").string() + "\nfield 1599 104 1\nbutton 1 104\n");
+    } else {
+      wkit::set_script({});
+      Open_Data_Files(*S, (dir / "brucite.xy").string());
+      wkit::end_script();
+      Plot_ReMake(*S);
+    }
+    ASSERT_EQ(S->nperfiles, 1);
+    S->Ops.Show_Ycalc = S->Ops.Show_Difference = S->Ops.Show_Reflections = false;
+    S->Ops.Show_Background = true;
+    send(40095);
+    answered(40224, "selector " + (dir / (tof ? "corundum.pik" : "fit001.pik")).string() + "\nbutton 1 " +
+                        (tof ? "178" : "170") + "\nbox 1 Final   Chi2:\n");
+    EXPECT_TRUE(S->Ops.Show_Ycalc && S->Ops.Show_Difference && S->Ops.Show_Reflections);
+    EXPECT_EQ(S->Ops.Show_Background, tof);
+    ASSERT_FALSE(S->Shown_Boxes.empty());
+    const std::string box = S->Shown_Boxes.back();
+    ASSERT_EQ(box.rfind("Initial Chi2:", 0), 0u) << box;
+    EXPECT_EQ(std::count(box.begin(), box.end(), '\r'), tof ? 2 : 1) << box;
+    if (tof) {
+      EXPECT_EQ(box.find('\r'), 26u) << box;
+    }
+  }
+}
+
 // The 3-D views show their rotation and elevation, and turn only while a
 // button is held: a degree a step, the elevation within 0 to 45.
 TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
