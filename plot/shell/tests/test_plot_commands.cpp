@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -380,6 +381,54 @@ TEST_F(PlotCommands, FitsShowTheirCurvesAndTheirOutcome) {
       EXPECT_EQ(box.find('\r'), 26u) << box;
     }
   }
+}
+
+// Each peak's own profile after a fit holds the whole pseudo-Voigt on the
+// background, also more than 40 widths away from the peak (where the fit's
+// model leaves it out), both lines of the doublet.
+TEST_F(PlotCommands, IndividualPeaksOverTheWholeRange) {
+  start();
+  const fs::path dir = files.dir / "indiv";
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples" / "brucite" / "brucite.xy", dir / "brucite.xy",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "wide.pik")
+      << "Brucite (001), a wide range\n"
+         "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent\n"
+         "   10.0000   28.0000     2     1    30     0     0     0     0    70     0     0\n"
+         "    1.540560    1.544390  <=  Lambda1 & Lambda2\n!  Global Profile Parameters:\n"
+         "      0.500000     0\n      0.000000     0\n      0.000000     0\n      0.000000     0\n"
+         "      0.000000     0\n      0.000000     0\n      0.000000     0\n      0.000000     0\n"
+         "      0.000000     0\n!  Background Parameters:\n       10.0000     1500.0000     1\n"
+         "       28.0000     1500.0000     1\n!  Reflection Parameters:\n"
+         "     18.560000     20000.000      0.150000      0.500000  1  1  1  1\n";
+  wkit::set_script({});
+  Open_Data_Files(*S, (dir / "brucite.xy").string());
+  wkit::end_script();
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 1);
+  send(40095);
+  answered(40224, "selector " + (dir / "wide.pik").string() + "\nfield 1738 170 1\nbutton 1 170\nbox 1\n");
+  ASSERT_EQ(S->nperfiles, 2);
+  const auto& f = Fit_State().Fit;
+  const auto& peak = S->ProfilePat[1];
+  const float P = f.Vector.Values[11], A = f.Vector.Values[12], fw = f.Vector.Values[13], eta = f.Vector.Values[14];
+  ASSERT_GT(fw, 0);
+  // With U, V, W, Z, Eta0 and X all 0 the widths and mixings are the shifts.
+  const double r = 1.544390 / 1.540560, t2 = std::asin(std::sin(P * M_PI / 360) * r) * 360 / M_PI;
+  auto pv = [&](double dx) {
+    const double g = 0.93943727 / fw * std::exp(-std::pow(1.6651093 * dx / fw, 2));
+    return eta * 0.63661975 * fw / (4 * dx * dx + fw * fw) + (1 - eta) * (std::fabs(dx) > 6 * fw ? 0 : g);
+  };
+  int far = 0;
+  for (int i = 0, n = 0; i < peak.npts; ++i) {
+    const double x = peak.x[static_cast<std::size_t>(i)];
+    if (!(x > 10 && x < 28)) continue;
+    const double want = A / 1.5 * (pv(x - P) + 0.5 * pv(x - t2)) + f.Bgr[static_cast<std::size_t>(n++)];
+    EXPECT_NEAR(peak.y[static_cast<std::size_t>(i)], want, 1e-3 * want + 1e-3) << x;
+    if (std::fabs(x - P) > 40 * fw) ++far;
+  }
+  EXPECT_GT(far, 100);
 }
 
 // The 3-D views show their rotation and elevation, and turn only while a
