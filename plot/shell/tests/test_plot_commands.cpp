@@ -18,6 +18,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/engine/plot_graphics.h"
 #include "plot/fit/plot_fit.h"
 #include "plot/shell/plot_state.h"
 
@@ -276,6 +277,31 @@ TEST_F(PlotCommands, SequentialResultsOpenTheGenericWindowAtItsSelector) {
   EXPECT_EQ(wkit::last_selector_filter(), "Generic Data Files|*.gdf;*.seq|");
   EXPECT_EQ(S->nperfiles, 1);  // the main window's profile is kept
   EXPECT_EQ(S->Plot_Mode, "single");
+}
+
+// The plots dialog of a sequential file takes field changes while it is up
+// and leaves them as they were: a tick in the Y grid makes a curve of
+// every block.
+TEST_F(PlotCommands, SequentialPlotsDialogLeavesFieldChangesAsTheyWere) {
+  start();
+  const std::string seq = (files.dir / "two.seq").string();
+  std::ofstream out(seq);
+  for (int b = 1; b <= 2; ++b)
+    out << "NEW_REFINEMENT run" << b << "\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL " << b << " " << 100 * b
+        << ".0 1\nGLOBAL_CHI_2 " << 1.5 * b << "\n1 R_Bragg(%): 5.0 6.0\n1 Unit_Cell_Volume: 100.5 0.25\n"
+        << "1 Weight_Fraction: 100 0\n1 Scale " << b << ".5 0.01\n";
+  out.close();
+  for (const bool before : {false, true}) {
+    wkit::WMessageEnable(wkit::MessageKind::FieldChanged, before);
+    answered(40155, "selector " + seq + "\ncell 1634 175 1 6 1\nbutton 1 175\nmenu 40205\n");
+    EXPECT_EQ(wkit::message_enabled(wkit::MessageKind::FieldChanged), before);
+    const auto& G = Generic();
+    ASSERT_EQ(G.Gen_N_Plots, 1);
+    EXPECT_EQ(G.Gen_Curve_Name[0], "Scale");
+    EXPECT_FLOAT_EQ(G.x(1, 0), 200);
+    EXPECT_FLOAT_EQ(G.y(1, 0), 2.5f);
+  }
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
 }
 
 // A pointer message of the main window (graphics units).
