@@ -141,11 +141,8 @@ bool Read_Generic_Data_File(const std::string& file, std::string& message) {
   const bool pie = G.Gen_Plot_Type == "piech";
   for (int k = 0; k < G.Gen_N_Plots; ++k) {
     const auto& b = blocks[static_cast<std::size_t>(k)];
-    // The name: the rest of the opening line after its first word.
-    const auto words = text::words_of(L[static_cast<std::size_t>(b[0] - 1)]);
-    std::string name;
-    for (std::size_t w = 1; w < words.size(); ++w) name += (w > 1 ? " " : "") + words[w];
-    G.Gen_Curve_Name[static_cast<std::size_t>(k)] = name.substr(0, 40);
+    // The name: the rest of the opening line after the word that holds "{/".
+    G.Gen_Curve_Name[static_cast<std::size_t>(k)] = key_text(L, b[0], b[1] - 1, "{/").substr(0, 40);
     int at = 0;
     if (key_values(L, b[0] + 1, b[1] - 1, "N_POINTS", v, &at) != 1)
       return message = "Error in the number of points for this data set", false;
