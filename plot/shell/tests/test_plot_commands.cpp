@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -455,6 +456,45 @@ TEST_F(PlotCommands, IndividualPeaksOverTheWholeRange) {
     if (std::fabs(x - P) > 40 * fw) ++far;
   }
   EXPECT_GT(far, 100);
+}
+
+// A control file read over the set: a zero Constr after a file with
+// constraints on leaves them on, and the fit's control file carries them.
+TEST_F(PlotCommands, ControlFileKeepsConstraintsOn) {
+  start();
+  const fs::path dir = files.dir / "constr";
+  fs::create_directories(dir);
+  const fs::path bru = fs::path(TELK_SOURCE_DIR) / "examples" / "brucite";
+  fs::copy_file(bru / "brucite.xy", dir / "brucite.xy", fs::copy_options::overwrite_existing);
+  std::ifstream in(bru / "fit001.pik");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  std::ofstream(dir / "off.pik") << [&] {
+    std::string t;
+    for (const auto& l : lines) t += l + "\n";
+    return t;
+  }();
+  lines[2] = "   17.4000   19.8000     2     1    30     0     0     0     0    70     1     0";
+  std::ofstream(dir / "on.pik") << [&] {
+    std::string t;
+    for (const auto& l : lines) t += l + "\n";
+    return t;
+  }();
+  wkit::set_script({});
+  Open_Data_Files(*S, (dir / "brucite.xy").string());
+  wkit::end_script();
+  Plot_ReMake(*S);
+  send(40095);
+  for (const char* pik : {"on.pik", "off.pik"})
+    answered(40224, "selector " + (dir / pik).string() + "\nbutton 1 170\nbox 1\n");
+  EXPECT_TRUE(S->Pik.Constr);
+  std::ifstream written(dir / "brucite-0174-0198.pik");
+  std::string title, heading, head;
+  std::getline(written, title), std::getline(written, heading), std::getline(written, head);
+  std::istringstream w(head);
+  std::vector<std::string> v{std::istream_iterator<std::string>(w), {}};
+  ASSERT_GE(v.size(), 12u) << head;
+  EXPECT_EQ(v[10], "1") << head;
 }
 
 // The 3-D views show their rotation and elevation, and turn only while a
