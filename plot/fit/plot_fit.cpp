@@ -13,6 +13,7 @@
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/messages/messages.h"
+#include "lib/maths/profiles/powderprofiles_finger.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
@@ -222,8 +223,20 @@ void individual_peaks(Plot_State& S, const PF::CW_Fit& f, std::vector<std::vecto
   S.nperfiles = 1;
   if (!Fit_State().Plot_Indiv_Peaks || f.Nact > 15) return;
   S.ProfilePat.resize(1), S.ProfilePRF.resize(1);
+  // Each line's unit-area profile over the whole range (no window), scaled
+  // by its intensity.
+  const float S_L = f.Vector.Values[1], D_L = f.Vector.Values[2];
+  std::vector<float> one(xs.size());
   for (int k = 0; k < f.Nact; ++k) {
-    PF::CW_Peak_Curve(f, k, xs, y);
+    const auto& w = f.Work[static_cast<std::size_t>(k)];
+    const float P = f.Vector.Values[static_cast<std::size_t>(f.Nbac + 9 + 4 * k)];
+    TELK_PowderProfiles_Finger::Calc_Pseudo_Voigt(xs, one, P, w.Eta, w.Fwhm, S_L, D_L);
+    y.assign(xs.size(), 0.0f);
+    for (std::size_t n = 0; n < xs.size(); ++n) y[n] = w.I1 * one[n];
+    if (f.Doublet) {
+      TELK_PowderProfiles_Finger::Calc_Pseudo_Voigt(xs, one, w.P2, w.Eta2, w.Fwhm2, S_L, D_L);
+      for (std::size_t n = 0; n < xs.size(); ++n) y[n] += w.I2 * one[n];
+    }
     Diffraction_Pattern p = pat;
     for (int i = 0, n = 0; i < p.npts; ++i)
       if (p.x[i] > lo && p.x[i] < hi && n < f.Data.Nobs) {
@@ -254,6 +267,7 @@ void Fit_To_Plot(Plot_State& S, const PF::Fit_State_Base& f, int first, int stri
       pat.background[i] = f.Bgr[static_cast<std::size_t>(n++)];
     }
   pat.use_y_calc = pat.y_calc_allocated = true;
+  S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Reflections = true;
   refl.Kind = "PRF";
   refl.Num_Phases = 1;
   refl.Num_Reflections = f.Nact;
@@ -462,7 +476,7 @@ void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
                          const std::function<void(const std::function<void(const std::string&)>&)>& run,
                          const std::function<std::vector<std::string>()>& final_report,
                          const std::function<void(std::ostream&)>& report_final, std::ostringstream& report,
-                         const std::string& base) {
+                         const std::string& base, bool split_box) {
   Fit_Session& F = Fit_State();
   run(scroll);
   float previous = 1.0e8f;
@@ -474,11 +488,15 @@ void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
     run(scroll);
   }
   const std::string final_line = " => Final   Chi2:" + write_F(f.Chi2, 15, 5);
-  Info_Box(S, "Information Message", text::rtrim(f.Message) + "\r" + final_line);
-  // On the screen the initial chi2 and the rest of a converged run's message
-  // on two lines; any other message whole.
+  // The initial chi2 and the rest of a converged run's message on two
+  // lines; any other message whole.
   const std::string said = text::rtrim(f.Message);
-  if (said.rfind("Initial Chi2:", 0) == 0 && said.size() > 30 && text::strip(said.substr(25, 5)).empty())
+  const bool two_parts = said.rfind("Initial Chi2:", 0) == 0 && said.size() > 30 && text::strip(said.substr(25, 5)).empty();
+  if (split_box && two_parts)
+    Info_Box(S, "Information Message", said.substr(0, 26) + "\r" + said.substr(30) + "\r" + final_line);
+  else
+    Info_Box(S, "Information Message", said + "\r" + final_line);
+  if (two_parts)
     std::printf(" => %s\n => %s\n", said.substr(0, 26).c_str(), said.substr(30).c_str());
   else
     std::printf(" => %s\n", said.c_str());
@@ -497,7 +515,8 @@ void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
 void CW_Peak_Fit_Program(Plot_State& S, int& error) {
   Fit_Session& F = Fit_State();
   auto& P = S.Pik;
-  const auto& pat = S.ProfilePat.front();
+  // The profile list changes while the results go in: the title is kept.
+  const std::string title = S.ProfilePat.front().title;
   PF::CW_Fit_Setup setup = CW_Setup_Of(P, F.Fit_Cycles);
   PF::CW_Fit& f = F.Fit;
   std::string why;
@@ -509,7 +528,7 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error) {
   const std::string data_file = First_Profile_File(S);
   const std::string base = PF::Output_Base(data_file);
   std::ostringstream report;
-  PF::CW_Report_Header(f, setup, pat.title, report);
+  PF::CW_Report_Header(f, setup, title, report);
   status1("Fitting ...");
   Fit_Runs_And_Report(
       S, f, [&f](const auto& progress) { PF::CW_Run(f, progress); }, [&f] { return PF::CW_Final_Report(f); },
@@ -519,6 +538,7 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error) {
     Error_Message(S, "ERROR Opening file: " + base + "_pf.irf\r" + werr);
   std::vector<std::vector<float>> curves;
   individual_peaks(S, f, curves);
+  S.Ops.Show_Background = false;
   Fit_To_Plot(S, f, f.Nbac + 9, 4);
   if (!curves.empty()) {
     const auto& p = S.ProfilePat.front();
@@ -532,7 +552,7 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error) {
   F.Peak_Fit_Done = true;
   Fit_To_Marks(S, P);
   const std::string pik = PF::CW_Pik_Name(base, setup);
-  if (!platform::replace_file(pik, PF::CW_Pik_Text(f, setup, pat.title), &werr))
+  if (!platform::replace_file(pik, PF::CW_Pik_Text(f, setup, title), &werr))
     Error_Message(S, "ERROR Opening file: " + pik + "\r" + werr);
   status1("Fit done: " + platform::file_name_part(pik));
   error = 0;

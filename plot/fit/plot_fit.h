@@ -64,12 +64,13 @@ bool Fit_Points_Of_Pattern(Plot_State& S, TELK_Peak_Fitting::Fit_State_Base& f);
 // converged, chi2 still moves and the user answers Yes; the message and
 // the final chi2 in a box and on standard output; the lines of
 // final_report in the scroll window; the report text, completed by
-// report_final, into base + "_pf.out".
+// report_final, into base + "_pf.out".  split_box: the box shows a
+// converged message as its initial chi2 and its outcome on two lines.
 void Fit_Runs_And_Report(Plot_State& S, TELK_Peak_Fitting::Fit_State_Base& f,
                          const std::function<void(const std::function<void(const std::string&)>&)>& run,
                          const std::function<std::vector<std::string>()>& final_report,
                          const std::function<void(std::ostream&)>& report_final, std::ostringstream& report,
-                         const std::string& base);
+                         const std::string& base, bool split_box = false);
 // The fitted pattern into entry 1 with one mark per active peak (values
 // from `first`, 0-based, every `stride`), drawn over the fit range.
 void Fit_To_Plot(Plot_State& S, const TELK_Peak_Fitting::Fit_State_Base& f, int first, int stride);

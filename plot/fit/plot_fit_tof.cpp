@@ -262,7 +262,8 @@ bool Start_TOF_Profile_Fitting(Plot_State& S) {
 void TOF_Peak_Fit_Program(Plot_State& S, int& error) {
   Fit_Session& F = Fit_State();
   auto& P = S.Pik;
-  const auto& pat = S.ProfilePat.front();
+  // The profile list changes while the results go in: the title is kept.
+  const std::string title = S.ProfilePat.front().title;
   PF::TOF_Fit_Setup setup = TOF_Setup_Of(P, F.Fit_Cycles);
   PF::TOF_Fit& f = F.Tof_Fit;
   std::string why;
@@ -273,10 +274,10 @@ void TOF_Peak_Fit_Program(Plot_State& S, int& error) {
   if (!Fit_Points_Of_Pattern(S, f)) return;
   const std::string data_file = First_Profile_File(S);
   std::ostringstream report;
-  PF::TOF_Report_Header(f, setup, pat.title, report);
+  PF::TOF_Report_Header(f, setup, title, report);
   Fit_Runs_And_Report(
       S, f, [&f](const auto& progress) { PF::TOF_Run(f, progress); }, [&f] { return PF::TOF_Final_Report(f); },
-      [&f](std::ostream& o) { PF::TOF_Report_Final(f, o); }, report, PF::Output_Base(data_file));
+      [&f](std::ostream& o) { PF::TOF_Report_Final(f, o); }, report, PF::Output_Base(data_file), true);
   S.nperfiles = 1;
   Fit_To_Plot(S, f, 6 + f.Nbac, 6);
   PF::TOF_Store_Back(f, setup);
@@ -294,7 +295,7 @@ void TOF_Peak_Fit_Program(Plot_State& S, int& error) {
   F.Peak_Fit_Done = true;
   Fit_To_Marks(S, P);
   std::string written, message;
-  if (!Write_TOF_Pik_File(P, f.Chi2, data_file, pat.title, written, message)) Error_Message(S, message);
+  if (!Write_TOF_Pik_File(P, f.Chi2, data_file, title, written, message)) Error_Message(S, message);
   else wkit::status_bar_text(0, 1, "Fit done: " + platform::file_name_part(written));
   error = 0;
 }

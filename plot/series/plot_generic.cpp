@@ -141,11 +141,8 @@ bool Read_Generic_Data_File(const std::string& file, std::string& message) {
   const bool pie = G.Gen_Plot_Type == "piech";
   for (int k = 0; k < G.Gen_N_Plots; ++k) {
     const auto& b = blocks[static_cast<std::size_t>(k)];
-    // The name: the rest of the opening line after its first word.
-    const auto words = text::words_of(L[static_cast<std::size_t>(b[0] - 1)]);
-    std::string name;
-    for (std::size_t w = 1; w < words.size(); ++w) name += (w > 1 ? " " : "") + words[w];
-    G.Gen_Curve_Name[static_cast<std::size_t>(k)] = name.substr(0, 40);
+    // The name: the rest of the opening line after the word that holds "{/".
+    G.Gen_Curve_Name[static_cast<std::size_t>(k)] = key_text(L, b[0], b[1] - 1, "{/").substr(0, 40);
     int at = 0;
     if (key_values(L, b[0] + 1, b[1] - 1, "N_POINTS", v, &at) != 1)
       return message = "Error in the number of points for this data set", false;
@@ -195,7 +192,7 @@ bool Read_Generic_Data_File(const std::string& file, std::string& message) {
 
 namespace {
 
-void put_grids(const Sequential_State& Q, int rows) {
+void put_grids(const Sequential_State& Q, int rows, bool line_kind) {
   const auto names = Q.File.Names;
   const int n = static_cast<int>(names.size());
   for (int grid : {X_Grid, Y_Grid}) {
@@ -210,6 +207,7 @@ void put_grids(const Sequential_State& Q, int rows) {
   put(X_Grid, 1, Q.Sel_X);
   put(Y_Grid, 1, Q.Sel_Y);
   put(Y_Grid, 5, Q.Sel_Legend);
+  if (!line_kind) return;
   put(Y_Grid, 4, Q.Sel_Marker);
   put(Y_Grid, 3, Q.Sel_Errbar);
 }
@@ -287,11 +285,15 @@ bool Read_Sequential_File(Plot_State& S, const std::string& file, bool reread, s
   if (!text::strip(G.Gen_Legend_X).empty()) wkit::WDialogPutString(X_Legend, G.Gen_Legend_X);
   if (!text::strip(G.Gen_Legend_Y).empty()) wkit::WDialogPutString(Y_Legend, G.Gen_Legend_Y);
   wkit::WDialogPutRadioButton(G.Gen_Plot_Type == "histo" ? Histogram : G.Gen_Plot_Type == "polar" ? Polar : Polyline);
-  put_grids(Q, std::max(n, 4));
+  put_grids(Q, std::max(n, 4), G.Gen_Plot_Type == "polyl");
   line_columns(G.Gen_Plot_Type == "polyl");
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  // Field changes are wanted while the dialog is up; after it they are as
+  // they were (off, unless a panel of the main window uses them).
+  const bool field_messages = wkit::message_enabled(wkit::MessageKind::FieldChanged);
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
   const bool ok = run_dialog(S, Q);
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, field_messages);
   if (!ok) {
     wkit::WDialogUnload(Plots_Dialog);
     return false;  // Cancel: nothing changes

@@ -435,7 +435,9 @@ bool Edit_Command(Plot_State& S, int c) {
       if (!wkit::WSelectFile("Input PIK/NEW File (*.pik,*.new)|*.pik;*.new|", wkit::SelectOption::MustExist, path,
                              "Select PIK/NEW file to open"))
         return true;
-      Peak_Fit_Parameters P;
+      // Read over the current set: what the file does not give (a zero
+      // Constr, the values of the other kind) stays as it was.
+      Peak_Fit_Parameters P = S.Pik;
       std::string message;
       if (!Read_Pik_File(path, P, message)) {
         Error_Message(S, "Error Reading the PIK file!\r" + message + "\r" + path);

@@ -257,7 +257,7 @@ TEST(GenericFile, ReadsKeywordsBlocksAndOptions) {
                                   "n_plots 2 curves\n"
                                   "LEGEND_X T (K)\n"
                                   "PLOT_TYPE HISTOGRAM\n"
-                                  "  {/ Volume of cell\n"
+                                  "  {/ Volume of  cell\n"
                                   "N_POINTS 3\n"
                                   "10.0 345.21 0.02\n"
                                   "100.0 345.60 comment\n"
@@ -278,7 +278,7 @@ TEST(GenericFile, ReadsKeywordsBlocksAndOptions) {
   EXPECT_EQ(G.Gen_N_Plots, 2);
   EXPECT_EQ(G.Gen_Legend_X, "T (K)");
   EXPECT_EQ(G.Gen_Plot_Type, "histo");
-  EXPECT_EQ(G.Gen_Curve_Name[0], "Volume of cell");
+  EXPECT_EQ(G.Gen_Curve_Name[0], "Volume of  cell");  // the rest of the line as it stands
   EXPECT_EQ(G.Rows, 5);
   EXPECT_FLOAT_EQ(G.y(1, 0), 345.60f);
   EXPECT_FLOAT_EQ(G.err(1, 0), 0);  // reading stops at the word

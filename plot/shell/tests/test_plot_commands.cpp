@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/engine/plot_graphics.h"
 #include "plot/fit/plot_fit.h"
 #include "plot/shell/plot_state.h"
 
@@ -277,6 +280,31 @@ TEST_F(PlotCommands, SequentialResultsOpenTheGenericWindowAtItsSelector) {
   EXPECT_EQ(S->Plot_Mode, "single");
 }
 
+// The plots dialog of a sequential file takes field changes while it is up
+// and leaves them as they were: a tick in the Y grid makes a curve of
+// every block.
+TEST_F(PlotCommands, SequentialPlotsDialogLeavesFieldChangesAsTheyWere) {
+  start();
+  const std::string seq = (files.dir / "two.seq").string();
+  std::ofstream out(seq);
+  for (int b = 1; b <= 2; ++b)
+    out << "NEW_REFINEMENT run" << b << "\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL " << b << " " << 100 * b
+        << ".0 1\nGLOBAL_CHI_2 " << 1.5 * b << "\n1 R_Bragg(%): 5.0 6.0\n1 Unit_Cell_Volume: 100.5 0.25\n"
+        << "1 Weight_Fraction: 100 0\n1 Scale " << b << ".5 0.01\n";
+  out.close();
+  for (const bool before : {false, true}) {
+    wkit::WMessageEnable(wkit::MessageKind::FieldChanged, before);
+    answered(40155, "selector " + seq + "\ncell 1634 175 1 6 1\nbutton 1 175\nmenu 40205\n");
+    EXPECT_EQ(wkit::message_enabled(wkit::MessageKind::FieldChanged), before);
+    const auto& G = Generic();
+    ASSERT_EQ(G.Gen_N_Plots, 1);
+    EXPECT_EQ(G.Gen_Curve_Name[0], "Scale");
+    EXPECT_FLOAT_EQ(G.x(1, 0), 200);
+    EXPECT_FLOAT_EQ(G.y(1, 0), 2.5f);
+  }
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
+}
+
 // A pointer message of the main window (graphics units).
 void pointer(Plot_State& S, wkit::MessageKind kind, float x, float y, int button = 0) {
   wkit::Message m;
@@ -329,6 +357,144 @@ TEST_F(PlotCommands, PeakFitFileRefusedByItsSelector) {
   EXPECT_EQ(wkit::last_selector_filter(), "Input PIK/NEW File (*.pik,*.new)|*.pik;*.new|");
   ASSERT_FALSE(S->Shown_Boxes.empty());
   EXPECT_NE(S->Shown_Boxes.back().find(bad), std::string::npos) << S->Shown_Boxes.back();
+}
+
+// A fit puts the calculated, difference and reflection curves on again
+// (the constant-wavelength fit takes the background curve off); the
+// time-of-flight box shows the initial chi2 and the outcome on two lines.
+TEST_F(PlotCommands, FitsShowTheirCurvesAndTheirOutcome) {
+  start();
+  const fs::path dir = files.dir / "fits";
+  fs::create_directories(dir);
+  const fs::path src = fs::path(TELK_SOURCE_DIR);
+  fs::copy_file(src / "examples" / "brucite" / "brucite.xy", dir / "brucite.xy", fs::copy_options::overwrite_existing);
+  fs::copy_file(src / "examples" / "brucite" / "fit001.pik", dir / "fit001.pik", fs::copy_options::overwrite_existing);
+  fs::copy_file(src / "main" / "cycle" / "tests" / "data" / "tof" / "corundum_2banks.gsa", dir / "corundum.gss",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "corundum.pik")
+      << "Corundum bank 1, one peak\n"
+         "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent\n"
+         "     11700.0000     12300.0000     2     1    50     0     0     0     0    70     0     0\n"
+         "   5000.000000  <=  d to T.O.F. coefficient\n"
+         "!  Global Profile Parameters:\n"
+         "        0.3000     1      <= Global-Alpha &  Flag\n        0.0500     1\n        0.0000     0\n"
+         "       20.0000     1\n        0.0000     0\n        0.0000     0\n"
+         "!  Background Parameters:\n    11700.0000      200.0000     1\n    12300.0000      200.0000     1\n"
+         "!  Reflection Parameters:\n    11975.0000   500000.0000  0 0 0 0   1 1 0 0 0 0\n";
+  for (const bool tof : {false, true}) {
+    SCOPED_TRACE(tof ? "time of flight" : "constant wavelength");
+    start();
+    if (tof) {
+      answered(40014, "selector " + (dir / "corundum.gss").string() + "\nfield 1599 104 1\nbutton 1 104\n");
+    } else {
+      wkit::set_script({});
+      Open_Data_Files(*S, (dir / "brucite.xy").string());
+      wkit::end_script();
+      Plot_ReMake(*S);
+    }
+    ASSERT_EQ(S->nperfiles, 1);
+    S->Ops.Show_Ycalc = S->Ops.Show_Difference = S->Ops.Show_Reflections = false;
+    S->Ops.Show_Background = true;
+    send(40095);
+    answered(40224, "selector " + (dir / (tof ? "corundum.pik" : "fit001.pik")).string() + "\nbutton 1 " +
+                        (tof ? "178" : "170") + "\nbox 1 Final   Chi2:\n");
+    EXPECT_TRUE(S->Ops.Show_Ycalc && S->Ops.Show_Difference && S->Ops.Show_Reflections);
+    EXPECT_EQ(S->Ops.Show_Background, tof);
+    ASSERT_FALSE(S->Shown_Boxes.empty());
+    const std::string box = S->Shown_Boxes.back();
+    ASSERT_EQ(box.rfind("Initial Chi2:", 0), 0u) << box;
+    EXPECT_EQ(std::count(box.begin(), box.end(), '\r'), tof ? 2 : 1) << box;
+    if (tof) {
+      EXPECT_EQ(box.find('\r'), 26u) << box;
+    }
+  }
+}
+
+// Each peak's own profile after a fit holds the whole pseudo-Voigt on the
+// background, also more than 40 widths away from the peak (where the fit's
+// model leaves it out), both lines of the doublet.
+TEST_F(PlotCommands, IndividualPeaksOverTheWholeRange) {
+  start();
+  const fs::path dir = files.dir / "indiv";
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples" / "brucite" / "brucite.xy", dir / "brucite.xy",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "wide.pik")
+      << "Brucite (001), a wide range\n"
+         "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent\n"
+         "   10.0000   28.0000     2     1    30     0     0     0     0    70     0     0\n"
+         "    1.540560    1.544390  <=  Lambda1 & Lambda2\n!  Global Profile Parameters:\n"
+         "      0.500000     0\n      0.000000     0\n      0.000000     0\n      0.000000     0\n"
+         "      0.000000     0\n      0.000000     0\n      0.000000     0\n      0.000000     0\n"
+         "      0.000000     0\n!  Background Parameters:\n       10.0000     1500.0000     1\n"
+         "       28.0000     1500.0000     1\n!  Reflection Parameters:\n"
+         "     18.560000     20000.000      0.150000      0.500000  1  1  1  1\n";
+  wkit::set_script({});
+  Open_Data_Files(*S, (dir / "brucite.xy").string());
+  wkit::end_script();
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 1);
+  send(40095);
+  answered(40224, "selector " + (dir / "wide.pik").string() + "\nfield 1738 170 1\nbutton 1 170\nbox 1\n");
+  ASSERT_EQ(S->nperfiles, 2);
+  const auto& f = Fit_State().Fit;
+  const auto& peak = S->ProfilePat[1];
+  const float P = f.Vector.Values[11], A = f.Vector.Values[12], fw = f.Vector.Values[13], eta = f.Vector.Values[14];
+  ASSERT_GT(fw, 0);
+  // With U, V, W, Z, Eta0 and X all 0 the widths and mixings are the shifts.
+  const double r = 1.544390 / 1.540560, t2 = std::asin(std::sin(P * M_PI / 360) * r) * 360 / M_PI;
+  auto pv = [&](double dx) {
+    const double g = 0.93943727 / fw * std::exp(-std::pow(1.6651093 * dx / fw, 2));
+    return eta * 0.63661975 * fw / (4 * dx * dx + fw * fw) + (1 - eta) * (std::fabs(dx) > 6 * fw ? 0 : g);
+  };
+  int far = 0;
+  for (int i = 0, n = 0; i < peak.npts; ++i) {
+    const double x = peak.x[static_cast<std::size_t>(i)];
+    if (!(x > 10 && x < 28)) continue;
+    const double want = A / 1.5 * (pv(x - P) + 0.5 * pv(x - t2)) + f.Bgr[static_cast<std::size_t>(n++)];
+    EXPECT_NEAR(peak.y[static_cast<std::size_t>(i)], want, 1e-3 * want + 1e-3) << x;
+    if (std::fabs(x - P) > 40 * fw) ++far;
+  }
+  EXPECT_GT(far, 100);
+}
+
+// A control file read over the set: a zero Constr after a file with
+// constraints on leaves them on, and the fit's control file carries them.
+TEST_F(PlotCommands, ControlFileKeepsConstraintsOn) {
+  start();
+  const fs::path dir = files.dir / "constr";
+  fs::create_directories(dir);
+  const fs::path bru = fs::path(TELK_SOURCE_DIR) / "examples" / "brucite";
+  fs::copy_file(bru / "brucite.xy", dir / "brucite.xy", fs::copy_options::overwrite_existing);
+  std::ifstream in(bru / "fit001.pik");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  std::ofstream(dir / "off.pik") << [&] {
+    std::string t;
+    for (const auto& l : lines) t += l + "\n";
+    return t;
+  }();
+  lines[2] = "   17.4000   19.8000     2     1    30     0     0     0     0    70     1     0";
+  std::ofstream(dir / "on.pik") << [&] {
+    std::string t;
+    for (const auto& l : lines) t += l + "\n";
+    return t;
+  }();
+  wkit::set_script({});
+  Open_Data_Files(*S, (dir / "brucite.xy").string());
+  wkit::end_script();
+  Plot_ReMake(*S);
+  send(40095);
+  for (const char* pik : {"on.pik", "off.pik"})
+    answered(40224, "selector " + (dir / pik).string() + "\nbutton 1 170\nbox 1\n");
+  EXPECT_TRUE(S->Pik.Constr);
+  std::ifstream written(dir / "brucite-0174-0198.pik");
+  std::string title, heading, head;
+  std::getline(written, title), std::getline(written, heading), std::getline(written, head);
+  std::istringstream w(head);
+  std::vector<std::string> v{std::istream_iterator<std::string>(w), {}};
+  ASSERT_GE(v.size(), 12u) << head;
+  EXPECT_EQ(v[10], "1") << head;
 }
 
 // The 3-D views show their rotation and elevation, and turn only while a
