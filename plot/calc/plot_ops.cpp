@@ -117,9 +117,14 @@ bool Ops_Command(Plot_State& S, int c) {
     case Cmd_Average:
       if (S.nperfiles < 1) return true;
       Sum_Average_Profiles(S, c == Cmd_Average ? 1 : 0, status, message);
-      // The new profile changes the menus of the list.
-      if (shown(S, status != 0, message)) Plot_ReMake(S);
-      else if (c == Cmd_Average) Plot_Refresh(S);
+      // A sum is plotted anew (its counts pass the old limits); an average
+      // keeps the view, and is redrawn also after a refusal.
+      if (c == Cmd_Average) {
+        shown(S, status != 0, message);
+        Plot_Refresh(S);
+      } else if (shown(S, status != 0, message)) {
+        Plot_ReMake(S);
+      }
       return true;
     case Cmd_Multiply_Shift_Normalize:
     case Cmd_Apply_Eff_Corr:

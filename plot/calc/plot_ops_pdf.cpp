@@ -105,7 +105,8 @@ void read_fields(Pdf_Inputs& in) {
   in.atoms = crlf.substr(0, 8000);
 }
 
-void import(Plot_State& S, int button, Pdf_Inputs& in) {
+// True when the panels were filled from the chosen file.
+bool import(Plot_State& S, int button, Pdf_Inputs& in) {
   struct Kind {
     int button;
     const char *filter, *title, *mode, *what;
@@ -119,7 +120,7 @@ void import(Plot_State& S, int button, Pdf_Inputs& in) {
     std::string path = in.last_import;
     const bool chosen = wkit::WSelectFile(k.filter, wkit::SelectOption::MustExist, path, k.title);
     in.imported = true;
-    if (!chosen) return;
+    if (!chosen) return false;
     in.last_import = path;
     CM::Cell_Type cell;
     CS::Space_Group_Type sg;
@@ -131,12 +132,13 @@ void import(Plot_State& S, int button, Pdf_Inputs& in) {
       const std::string why = text::strip(SF::Err_XtalFile_Mess);
       Error_Message(S, !why.empty() ? why
                                     : std::string("The number of atoms is zero!, Check the ") + k.what + " file ");
-      return;
+      return false;
     }
     Fill_PDF_Structure_Panels(cell, sg, atoms, in);
     put_panels(in);
-    return;
+    return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -221,12 +223,17 @@ void Prepare_PDF_Tkr_File(Plot_State& S, std::string& file, int& status) {
     if (b == Pdf_Dialog::Import_Cif || b == Pdf_Dialog::Import_Tkr || b == Pdf_Dialog::Import_Pcr ||
         b == Pdf_Dialog::Import_Shelx) {
       read_fields(work);
-      import(S, b, work);
+      // The import is kept for the next use of the dialog, written or not.
+      if (import(S, b, work)) in.cell = work.cell, in.group = work.group, in.atoms = work.atoms;
+      in.last_import = work.last_import;
+      in.imported = work.imported;
       wkit::WDialogSelect(Pdf_Dialog::Id);
       continue;
     }
     if (b != Pdf_Dialog::Save && b != Pdf_Dialog::Harvend) continue;
     read_fields(work);
+    // What was read is kept for the next use, whether the file is written or not.
+    in = work;
     std::string text, message;
     if (!Pdf_Tkr_Text(work, text, message)) {
       Error_Message(S, message);
@@ -237,7 +244,6 @@ void Prepare_PDF_Tkr_File(Plot_State& S, std::string& file, int& status) {
       Error_Message(S, "The file " + work.output + " cannot be written" + (why.empty() ? "" : ": " + why));
       continue;
     }
-    in = work;
     file = work.output;
     if (b == Pdf_Dialog::Harvend) status = -1;
     break;

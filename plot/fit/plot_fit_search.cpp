@@ -113,8 +113,7 @@ bool Auto_Peak_Detection(Plot_State& S, const std::string& mode, std::string& me
     message = "Maximum number of peaks reached!";
     return false;
   }
-  // Every peak rejected: nothing changes.
-  if (r.count == 0) return true;
+  // Every peak rejected by the search: the list is left empty.
   Fit_Session& F = Fit_State();
   S.Detected_Peaks.clear();
   for (int k = 0; k < r.count; ++k) {

@@ -8,6 +8,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/calc/plot_ops.h"
 #include "plot/fit/plot_fit.h"
 
 namespace cardomex {
@@ -64,17 +65,31 @@ void Smoothing_Command(Plot_State& S, bool fourier) {
   wkit::WDialogFieldState(1020, single ? wkit::FieldState::Disabled : wkit::FieldState::Enabled);
   wkit::WDialogFieldState(1021, single ? wkit::FieldState::Disabled : wkit::FieldState::Enabled);
   if (!fourier) wkit::WDialogFieldState(1282, wkit::FieldState::Disabled);
-  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
-  if (wkit::dialog_exit_button() != 1) {
-    wkit::WDialogUnload(140);
-    return;
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
+  // "All profiles" makes no new profile: its box is greyed meanwhile.
+  bool ok = false;
+  for (;;) {
+    const wkit::Message m = Next_Dialog_Message(S, 140);
+    if (Dialog_Closing(m)) break;
+    if (m.kind == wkit::MessageKind::FieldChanged && (m.value1 == 1020 || m.value1 == 1021))
+      wkit::WDialogFieldState(1330, m.value1 == 1020 ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
+    if (m.kind == wkit::MessageKind::PushButton && m.value1 == 1) {
+      ok = true;
+      break;
+    }
   }
   int window = 5, radio = 1020, make_new = 0, efficiency = 0;
-  wkit::WDialogGetInteger(1282, window);
-  wkit::WDialogGetRadioButton(1020, radio);
-  wkit::WDialogGetCheckBox(1330, make_new);
-  wkit::WDialogGetCheckBox(1647, efficiency);
+  if (ok) {
+    wkit::WDialogSelect(140);
+    wkit::WDialogGetInteger(1282, window);
+    wkit::WDialogGetRadioButton(1020, radio);
+    wkit::WDialogGetCheckBox(1330, make_new);
+    wkit::WDialogGetCheckBox(1647, efficiency);
+  }
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
   wkit::WDialogUnload(140);
+  if (!ok) return;
   if (fourier && (window < 1 || window > 250)) {
     Error_Message(S, "Incorrect value of parameter ");
     return;

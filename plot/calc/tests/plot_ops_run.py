@@ -381,6 +381,20 @@ ref.check(tkr[3] == "PDF_RANGE    0.5000   0.0100  12.0000", f"tkr range line: {
 ref.check(tkr[7] == "JOBTYPE X-rays" and tkr[-2].startswith("DELTAS   0.1000   0.2000"), f"tkr lines {tkr[7]!r} {tkr[-2]!r}")
 atom_lines = [l for l in tkr if l.upper().startswith("ATOM")]
 ref.check(len(atom_lines) == 2, f"the two atoms of the imported file: {atom_lines}")
+# An import kept without a write: cancelled, the dialog opens again on it.
+run("pdf_import_kept", [], f"menu 40213\nbutton 1681 184\nselector {os.path.join(work, 'nacl.tkr')}\nbutton 2 184\n"
+    "menu 40213\nfield 1707 184 kept.tkr\nbutton 1706 184\n")
+kept = open(os.path.join(work, "kept.tkr")).read().split("\n")
+ref.check(kept[1].endswith("nacl.tkr") and sum(l.upper().startswith("ATOM") for l in kept) == 2,
+          f"the import of a cancelled dialog is not kept: {kept[:2]}")
+# A write refused for its atoms still keeps what was read (Rmax 15 here).
+run("pdf_refused_kept", [], f"menu 40213\nbutton 1681 184\nselector {os.path.join(work, 'nacl.tkr')}\n"
+    "field 1691 184 15.0\nfield 1687 184 Atom Na Na 0 0 0 0.5 1.0\nbutton 1706 184\n"
+    "box 1 Error reading the atoms panel!\nbutton 2 184\n"
+    f"menu 40213\nbutton 1681 184\nselector {os.path.join(work, 'nacl.tkr')}\n"
+    "field 1707 184 refused_kept.tkr\nbutton 1706 184\n")
+ref.check(open(os.path.join(work, "refused_kept.tkr")).read().split("\n")[3] == "PDF_RANGE    0.5000   0.0100  15.0000",
+          "the range typed before a refused write is not kept")
 bin_dir = os.path.join(work, "bin")
 os.makedirs(bin_dir)
 shutil.copy(harvend, os.path.join(bin_dir, "harvend"))

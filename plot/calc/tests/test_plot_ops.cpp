@@ -200,6 +200,22 @@ TEST_F(PlotOpsDialogs, SpectralLinesFromTheAnodeAndRefusals) {
   EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[3], 0.63225f);
 }
 
+TEST_F(PlotOpsDialogs, AverageKeepsTheViewASumPlotsAnew) {
+  add(10), add(30);
+  S.Plot_Mode = "multi";
+  S.Shown = {1.5f, 2.5f, 0, 100};
+  script("button 1332 141\nbutton 1 141\n");
+  ASSERT_TRUE(Ops_Command(S, Cmd_Average));
+  ASSERT_EQ(S.nperfiles, 3);
+  EXPECT_FLOAT_EQ(S.ProfilePat[2].y[0], 20);
+  EXPECT_FLOAT_EQ(S.Shown.x_min, 1.5f);
+  EXPECT_FLOAT_EQ(S.Shown.x_max, 2.5f);
+  script("cell 1331 141 4 1 1\ncell 1331 141 4 2 1\nbutton 1 141\n");
+  ASSERT_TRUE(Ops_Command(S, Cmd_Summation));
+  ASSERT_EQ(S.nperfiles, 4);
+  EXPECT_NE(S.Shown.x_max, 2.5f);
+}
+
 TEST_F(PlotOpsDialogs, NormaliseShiftFocusOffsetAndScale) {
   add(10, 0, 1000), add(30, 0, 3000);
   bool error = false, manual = false;

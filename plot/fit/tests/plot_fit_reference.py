@@ -211,6 +211,19 @@ if ref.check(os.path.exists(aps), "no peak.aps of the shoulder search"):
     print(f"shoulder search: {near}")
     ref.check(len(near) >= 1 and all(on_grid) and any(v > 50.05 for v in near),
               f"the shoulder is not a grid point beside 50: {near}")
+# A search whose every peak is refused (a bump of 50 on 100 under a peak
+# threshold of 0.99) leaves the peak list empty: the list of the search
+# before it is not kept, so there is nothing to save.
+bump_xy = os.path.join(work, "bump.xy")
+xb = 20 + 0.02 * np.arange(1001)
+with open(bump_xy, "w") as f:
+    f.write("bump\n! Scattering variable: 2theta\n")
+    for x, y in zip(xb, 100 + 50 * np.exp(-4 * np.log(2) * (xb - 30) ** 2)):
+        f.write(f"{x:.2f} {y:.4f}\n")
+bump_aps = os.path.join(work, "bump.aps")
+run("refused_peaks", ["bump.xy"], f"menu 40096\nmenu 40092\nbutton 1 148\nmenu 40010\nselector {bump_aps}\n"
+    f"box 1 {bump_aps}\nmenu 40092\nfield 1356 148 0.99\nbutton 1 148\nmenu 40010\nbox 1 No peaks has been selected\n")
+ref.check(len(np.loadtxt(bump_aps, comments="!", ndmin=2)) == 1, "the first search of the bump finds its peak")
 run("background", ["brucite.xy"], "menu 40138\nmenu 40159\nbutton 1 149\n")
 bxy = os.path.join(work, "background.xy")
 if ref.check(os.path.exists(bxy), "no background.xy"):
@@ -382,6 +395,17 @@ if ref.check(os.path.exists(eff), "no efficiency file"):
     ref.check(e.shape == (npts, 3) and np.all(e[:, 1] == 0) and np.all(e[:, 0] == np.arange(1, npts + 1)),
               f"efficiency file of shape {e.shape}")
     ref.check(abs(np.median(e[:, 2]) - 1) < 0.1, f"efficiency factors around {np.median(e[:, 2])}")
+# With two profiles "All profiles" greys "Create a new smoothed profile";
+# "First profile" makes it usable again.
+two = "menu 40014\nselector brucite.xy\nmenu 40020\nfield 1021 140 1\n"
+s = os.path.join(work, "smooth_all.txt")
+with open(s, "w") as f:
+    f.write("box 1 No preferences file\n" + two + "field 1330 140 0\nbutton 1 140\nmenu 40005\n")
+r = subprocess.run([prog, "brucite.xy"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True, text=True,
+                   timeout=120)
+ref.check(r.returncode != 0 and "no usable field 1330" in r.stderr,
+          f"the new-profile box stays usable under All profiles: {r.returncode} {r.stderr[-300:]}")
+run("smooth_first_again", ["brucite.xy"], two + "field 1020 140 1\nfield 1330 140 0\nbutton 1 140\n")
 
 # ---- Difference of two profiles: the data less its smoothed copy.
 png = os.path.join(shots, "difference.png")
