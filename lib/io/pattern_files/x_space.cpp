@@ -177,9 +177,12 @@ void Convert_Pattern_Xspace(Diffraction_Pattern& p, Xspace_Step step, Xspace_Mar
   const float c1 = p.wavelengths[0], c2 = p.wavelengths[1];
   const auto n = static_cast<std::size_t>(std::max(p.npts, 0));
   std::vector<char> ok(n, 1);
-  for (std::size_t i = 0; i < n && i < p.x.size(); ++i) {
+  // From the last point to the first: a 2theta of zero or below takes the d
+  // just computed for the point after it.
+  for (std::size_t i = std::min(n, p.x.size()); i-- > 0;) {
     float v = 0;
     if (image(step, p.x[i], c1, c2, v)) p.x[i] = v;
+    else if (step == Xspace_Step::Two_Theta_To_D && i + 1 < n && ok[i + 1] && !(p.x[i] > 0)) p.x[i] = p.x[i + 1];
     else ok[i] = 0, ++report.left_out;
   }
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {

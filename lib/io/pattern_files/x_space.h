@@ -43,7 +43,8 @@ void Calcul_Tof(float t, float z1, float z2, float z3, float& x, float& d);
 // Each step converts the points of a pattern, its reflection positions and
 // its excluded regions in place, keeps the points in increasing x (1/x-like
 // steps reverse them; variances, background and status move with their
-// points) and recomputes the limits.  Points without an image (2theta <= 0,
+// points) and recomputes the limits.  A point of 2theta <= 0 takes the d of
+// the point after it; points without an image (such a point at the end,
 // TOF <= 0 or with no real root, d <= 0) are left out and counted; an
 // excluded region with such a limit is deleted and its number (from 1)
 // listed.  Single precision as the plots keep; 2 pi in double.

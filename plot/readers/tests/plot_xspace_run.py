@@ -149,6 +149,25 @@ for menu, script, kept in d_cases:
     run(uxd, f"menu {menu}\n" + script, kept)
 
 
+def menu_greyed(first, script, item):
+    """The program on `first` stops its script at `item`, greyed."""
+    s = os.path.join(work, f"greyed{item}.txt")
+    with open(s, "w") as f:
+        f.write("box 1 No preferences file\n" + script + f"menu {item}\nmenu 40005\n")
+    r = subprocess.run([prog, first], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True, text=True,
+                       timeout=120)
+    ref.check(r.returncode != 0 and f"menu item {item} is disabled" in r.stderr,
+              f"{item} after {script!r}: status {r.returncode}: {r.stderr[-300:]}")
+
+
+# A 2theta and a TOF profile in d space: Q is still reached, the way back
+# to either variable is greyed.
+mixed_d = "menu 40017\n" + open_data(tof, "field 1316 134 5000\nbutton 1 134\n") + "menu 40089\n"
+run(uxd, mixed_d, [uxd, tof])
+for item in (40042, 40043):
+    menu_greyed(uxd, mixed_d, item)
+
+
 def points(path):
     """The x, y lines of an exported XY file, by numpy."""
     rows = []

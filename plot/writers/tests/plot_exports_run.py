@@ -114,6 +114,23 @@ if len(d) == len(want):
     ref.check(np.allclose(d[:, 0], want, rtol=2e-5, atol=5.1e-5) and np.array_equal(d[::-1, 1], a[:, 1]),
               "d-space export: x differs from lambda / (2 sin theta) or the counts moved")
 
+# ---- 2theta at and below zero: to d each such point takes the d of the
+# point after it, none is dropped (the wavelength typed in the grid).
+low = os.path.join(work, "low angles.xy")
+low_tt = np.array([-0.4, 0.0, 0.4, 0.8, 1.2, 1.6, 2.0])
+with open(low, "w") as f:
+    f.write("low angles\n! Scattering variable: 2theta\n")
+    f.writelines(f"{t:.2f} {100 + 10 * i:.1f}\n" for i, t in enumerate(low_tt))
+low_d = os.path.join(work, "low_d.xys")
+export("low_d", f"menu 40014\nselector {low}\n", low_d,
+       extra="menu 40017\nfield 1327 129 1.5406\nbutton 1328 129\nbutton 1 129\n")
+p = xys_points(low_d)
+d_of = 1.5406 / (2 * np.sin(np.radians(low_tt[2:] / 2)))
+want_x = np.r_[d_of[::-1], d_of[0], d_of[0]]
+ref.check(p.shape == (7, 3) and np.allclose(p[:, 0], want_x, rtol=2e-5, atol=5.1e-5) and
+          np.array_equal(p[:, 1], 100 + 10 * np.arange(7)[::-1]),
+          f"2theta -0.4 to 2.0 in d-space: {p[:, :2].tolist() if len(p) else p}")
+
 # ---- Counts of any size: the free and XY exports keep every value, read
 # back by numpy and by our own reader value by value.
 counts = [100, 2500, 999999, 1000000, 1234567, 16777216, 150000000, 3, 0, 42,

@@ -1,7 +1,8 @@
 """The x-space conversions of whole patterns against numpy: 2theta to d, Q
-and s and back, TOF to d with a quadratic term and back; points without an
-image (2theta = 0, negative TOF) left out and counted, the variances moving
-with their points.  Argument: the peak_fit_driver."""
+and s and back, TOF to d with a quadratic term and back; a point at
+2theta = 0 takes the d of the point after it, points without an image
+(negative TOF) left out and counted, the variances moving with their
+points.  Argument: the peak_fit_driver."""
 import os
 import subprocess
 import sys
@@ -30,22 +31,30 @@ tt = np.linspace(0.0, 150.0, 3001)  # the first point at 2theta = 0
 y = 100 + 50 * np.cos(tt)
 y = np.abs(y) + 1
 d = lam / (2 * np.sin(np.radians(tt[1:] / 2)))
+d0 = np.r_[d[0], d]  # the point at 2theta = 0 with the d of the next one
 cases = [
-    ("2theta-d", ["2theta-d"], d, 1),
-    ("2theta-q", ["2theta-d", "d-q"], 2 * np.pi / d, 1),
-    ("2theta-s", ["2theta-d", "d-s"], 1 / d, 1),
+    ("2theta-d", ["2theta-d"], d0[::-1], y[::-1]),  # reversed once
+    ("2theta-q", ["2theta-d", "d-q"], 2 * np.pi / d0, y),  # and back
+    ("2theta-s", ["2theta-d", "d-s"], 1 / d0, y),
 ]
-for tag, steps, want, left_want in cases:
+for tag, steps, want, yw in cases:
     left, a = run(tt, y, lam, 0, *steps)
-    order = np.argsort(want)
-    ref.check(left == left_want, f"{tag}: {left} points left out, expected {left_want}")
+    ref.check(left == 0, f"{tag}: {left} points left out, expected none")
     ref.check(a.shape[0] == len(want) and np.all(np.diff(a[:, 0]) >= 0), f"{tag}: points not in increasing x")
     if a.shape[0] == len(want):
-        ref.check(np.allclose(a[:, 0], want[order], rtol=2e-6), f"{tag}: x differs from numpy by "
-                  f"{np.max(np.abs(a[:, 0] / want[order] - 1)):.2e}")
-        ref.check(np.allclose(a[:, 1], y[1:][order], rtol=1e-6), f"{tag}: intensities not moved with their points")
-        ref.check(np.allclose(a[:, 2], y[1:][order], rtol=1e-5), f"{tag}: variances not moved with their points")
+        ref.check(np.allclose(a[:, 0], want, rtol=2e-6), f"{tag}: x differs from numpy by "
+                  f"{np.max(np.abs(a[:, 0] / want - 1)):.2e}")
+        ref.check(np.allclose(a[:, 1], yw, rtol=1e-6), f"{tag}: intensities not moved with their points")
+        ref.check(np.allclose(a[:, 2], yw, rtol=1e-5), f"{tag}: variances not moved with their points")
     print(f"{tag}: {a.shape[0]} points, {left} left out")
+# Points at and below zero take the d of the point after them, the last
+# one without a point after it is left out.
+left, a = run(np.array([-1.0, 0.0, 20.0, 40.0]), np.array([1, 2, 3, 4.0]), lam, 0, "2theta-d")
+d20, d40 = (lam / (2 * np.sin(np.radians(v / 2))) for v in (20.0, 40.0))
+ref.check(left == 0 and np.allclose(a[:, 0], [d40, d20, d20, d20], rtol=2e-6) and np.array_equal(a[:, 1], [4, 3, 2, 1]),
+          f"2theta -1, 0, 20, 40 to d: {a[:, :2].tolist()}")
+left, a = run(np.array([20.0, 40.0, 0.0]), np.array([1, 2, 3.0]), lam, 0, "2theta-d")
+ref.check(left == 1 and a.shape[0] == 2, f"a last point at 2theta = 0: {left} left out, {a.shape[0]} kept")
 # Round trips.
 left, a = run(tt[1:], y[1:], lam, 0, "2theta-d", "d-q", "q-d", "d-2theta")
 ref.check(left == 0 and np.allclose(a[:, 0], tt[1:], atol=2e-4), "2theta -> d -> Q -> d -> 2theta does not return")
