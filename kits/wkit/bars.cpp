@@ -141,6 +141,16 @@ std::string status_bar_text(int window, int n) {
   return n >= 1 && n <= int(parts.size()) ? parts[n - 1]->text().toStdString() : std::string();
 }
 
+bool status_bar_text_whole(int window, int n) {
+  Window* w = find_window(window);
+  if (!w || !w->status) return false;
+  const auto parts = parts_of(w->status);
+  if (n < 1 || n > int(parts.size())) return false;
+  QLabel* l = parts[n - 1];
+  w->status->layout()->activate();
+  return l->contentsRect().width() - 2 * l->margin() >= l->fontMetrics().horizontalAdvance(l->text());
+}
+
 std::string status_bar_prompt(int window) {
   Window* w = find_window(window);
   return w && w->status ? w->status->currentMessage().toStdString() : std::string();

@@ -105,6 +105,8 @@ bool WindowTitle(const std::string& title);  // of the selected window
 bool status_bar_parts(int window, const std::vector<int>& widths, const std::vector<int>& styles = {});
 bool status_bar_text(int window, int part, const std::string& text);  // parts from 1
 std::string status_bar_text(int window, int part);
+// Whether the part is wide enough for its whole text.
+bool status_bar_text_whole(int window, int part);
 // The prompt shown over the parts (a highlighted menu item's), blank when none.
 std::string status_bar_prompt(int window);
 
