@@ -240,10 +240,13 @@ TEST_F(KvzqToolbar, MenuSeparatorsAndWholeStatusRow) {
             "[Help Files] [PDF Files] [Text Files] | [News...] | 40050 40072 40106 40060 40068");
   // 1024 pixels wide whatever the screen, every status part whole, and widened on request.
   wkit::status_bar_text(0, 8, "31/12/2026");
+  drive("");
   EXPECT_EQ(wkit::window_width(0), 1024);
   for (int part = 1; part <= 8; ++part) EXPECT_TRUE(wkit::status_bar_text_whole(0, part)) << part;
-  drive("resize 0 1300 " + std::to_string(wkit::window_height(0)) + "\n");
-  EXPECT_EQ(wkit::window_width(0), 1300);
+  EXPECT_TRUE(wkit::window_resize(0, 1200, 300));
+  drive("");
+  EXPECT_EQ(wkit::window_width(0), 1200);
+  EXPECT_TRUE(wkit::status_bar_text_whole(0, 8));
 }
 
 TEST_F(KvzqToolbar, CommandLineAndStatusBar) {
