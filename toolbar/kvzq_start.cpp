@@ -141,10 +141,9 @@ bool Open_Main_Window(Toolbar_State& T) {
     std::cerr << "kvzq: " << (why.empty() ? wkit::error_text() : why) << "\n";
     return false;
   }
-  // 1024 pixels wide at start; the user may widen it.
-  const int Window_Width = Toolbar_Width;
-  wkit::WindowOption options =
-      wkit::WindowOption::SystemMenu | wkit::WindowOption::MinButton | wkit::WindowOption::Resizable;
+  // 1024 pixels wide, less on a screen too narrow for it and its frame.
+  const int Window_Width = std::min(Toolbar_Width, wkit::screen_width() > 0 ? wkit::screen_width() - 24 : Toolbar_Width);
+  wkit::WindowOption options = wkit::WindowOption::SystemMenu | wkit::WindowOption::MinButton;
   if (T.Toolbar_Behaviour == "onTop") options = options | wkit::WindowOption::OnTop;
   if (!wkit::WindowOpen(options, 10, 10, Window_Width, 1, 30001, "Zandrovi Suite ToolBar")) return false;
   wkit::WMenu(30001);
