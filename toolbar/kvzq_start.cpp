@@ -155,7 +155,7 @@ bool Open_Main_Window(Toolbar_State& T) {
     widths.push_back(k == 7 ? -1 : Part_Shares[k] * (Window_Width - 1) / 9999);
     styles.push_back(k % 2 == 0 ? 1 : 0);
   }
-  wkit::status_bar_parts(0, widths, styles);
+  wkit::status_bar_parts_edge_to_edge(0, widths, styles);
   wkit::status_bar_text(0, 1, "Working Directory:");
   wkit::status_bar_text(0, 3, "Code File:");
   wkit::status_bar_text(0, 5, "Type:");

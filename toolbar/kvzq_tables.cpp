@@ -2,6 +2,7 @@
 // toolbar, and the tables they are built from.
 #include "toolbar/kvzq_tables.h"
 
+#include <set>
 #include <tuple>
 
 #include "kits/wkit/wkit.h"
@@ -192,11 +193,15 @@ const char* menu_text(int command) {
 MenuItem file_menu() {
   std::vector<MenuItem> children = {item(40043, "Select Working Directory..."),
                                     item(40055, "Remove current selected file from TB")};
+  // Each submenu follows a separator; the last is followed by one too.
   for (const File_Type_Item& f : File_Type_Items()) {
-    if (children.back().children.empty() || children.back().text != f.submenu)
+    if (children.back().children.empty() || children.back().text != f.submenu) {
+      children.push_back(wkit::menu_separator());
       children.push_back(popup(0, f.submenu, {}));
+    }
     children.back().children.push_back(item(f.command, f.text));
   }
+  children.push_back(wkit::menu_separator());
   children.push_back(item(40009, "&Exit"));
   return popup(0, "&File", children);
 }
@@ -205,8 +210,13 @@ MenuItem programs_menu() {
   const int order[] = {40003, 40011, 40122, 40006, 40007, 40102, 40109, 40118, 40067, 40069, 40120,
                        40132, 40123, 40124, 40125, 40115, 40103, 40104, 40053, 40133, 40108, 40107,
                        40105, 40101, 40110, 40113};
+  // A separator after each of these items closes a group.
+  const std::set<int> group_ends = {40122, 40115, 40107, 40113};
   std::vector<MenuItem> children;
-  for (int c : order) children.push_back(item(c, menu_text(c)));
+  for (int c : order) {
+    children.push_back(item(c, menu_text(c)));
+    if (group_ends.count(c)) children.push_back(wkit::menu_separator());
+  }
   std::vector<MenuItem> external;
   for (int c : External_Program_Items) external.push_back(item(c, "---- Not Defined ----"));
   children.push_back(popup(External_Program_Submenu, "External Programs", external));
@@ -220,22 +230,26 @@ MenuItem help_menu() {
     std::vector<MenuItem> entries;
     for (const Help_Item& h : Help_Items())
       if (std::string(h.submenu) == sub) entries.push_back(item(h.command, h.text));
+    if (std::string(sub) == "News...") manuals.push_back(wkit::menu_separator());
     manuals.push_back(popup(0, sub, entries));
   }
+  manuals.push_back(wkit::menu_separator());
   for (const Help_Item& h : Help_Items()) {
     if (std::string(h.submenu).empty()) manuals.push_back(item(h.command, h.text));
     if (std::string(h.submenu) == "Help") help.push_back(item(h.command, h.text));
   }
-  std::vector<MenuItem> children = {popup(0, "Manuals", manuals)};
+  std::vector<MenuItem> children = {popup(0, "Manuals", manuals), wkit::menu_separator()};
   children.insert(children.end(), help.begin(), help.end());
+  children.push_back(wkit::menu_separator());
   children.push_back(item(40014, "About"));
   return popup(0, "&Help", children);
 }
 
 wkit::MenuTable main_menu() {
   return {30001,
-          {file_menu(), programs_menu(), item(40010, "Settings"), item(40071, "ZDVR Dimensions"),
-           item(40070, "Run a Script"), item(40136, "Edit Results"), help_menu()}};
+          {file_menu(), wkit::menu_separator(), programs_menu(), wkit::menu_separator(), item(40010, "Settings"),
+           wkit::menu_separator(), item(40071, "ZDVR Dimensions"), item(40070, "Run a Script"),
+           item(40136, "Edit Results"), help_menu()}};
 }
 
 wkit::ToolbarTable button_bar(const std::string& images) {

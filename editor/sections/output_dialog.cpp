@@ -6,6 +6,7 @@
 
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/field_checks.h"
+#include "kits/wkit/wkit_3d_os.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/text_helpers.h"
 
@@ -671,6 +672,19 @@ bool output_message(int d) {
   return std::find(std::begin(pages), std::end(pages), d) != std::end(pages);
 }
 
+// The dialog's page, then that of its front tab.
+void Output_Help(const Editor_State& E) {
+  int page = 0;
+  wkit::WDialogSelect(Output_Dialog);
+  wkit::WDialogGetTab(Tabs, page);
+  const std::string folder = text::strip(E.Help_Directory);
+  wkit::WHelpFile(folder + "dialog_output.htm");
+  wkit::WHelpFile(folder + (page == Output_Patterns_Tab  ? "dialog_outputpattern.htm"
+                            : page == Output_Phases_Tab ? "dialog_outputphase.htm"
+                                                        : "dialog_outputgeneral.htm"));
+  wkit::clear_error();
+}
+
 }  // namespace
 
 void Dialog_Output(Editor_State& E) {
@@ -705,6 +719,8 @@ void Dialog_Output(Editor_State& E) {
       const bool neither = !ticked(Summary) && !ticked(Cif);
       wkit::WDialogSelect(Output_Patterns_Tab);
       wkit::WDialogTabState(Pattern_Tabs, Sav_Page, neither ? FieldState::Enabled : FieldState::Disabled);
+    } else if (msg.kind == wkit::MessageKind::PushButton && msg.value1 == 9) {
+      Output_Help(E);
     } else if (msg.kind == wkit::MessageKind::PushButton) {
       if (msg.value1 == 2 || (msg.value1 == 1 && Output_Store(E))) break;
     }
@@ -717,7 +733,7 @@ std::vector<wkit::DialogTable> Output_Tables() {
   wkit::DialogTable d;
   d.resource = Output_Dialog;
   d.title = "Output Information";
-  d.help = "dialog_output.htm";
+  // Help (9) reaches the dialog's loop: it shows two pages.
   d.groups = {{1, "PCR Input File"}, {2, "Output Files"}};
   DialogField update = dialog_field(Update, FieldKind::OptionList, "PCR Update:", 1);
   update.options = {"Overwrite PCR File", "Create CODFIL.NEW"};

@@ -3,9 +3,11 @@
 // they must not write.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "editor/tests/editor_test.h"
 #include "editor/app/ovrin_window.h"
@@ -423,3 +425,24 @@ TEST_F(OvrinWindow, GeneralDialogKeepsAMonteCarloJobUnlessAnotherIsChosen) {
 }
 
 }  // namespace
+
+// Help in the Output dialog shows the dialog's page and then that of the tab
+// in front, whichever page the request comes from.
+TEST_F(OvrinWindow, OutputHelpShowsTheDialogsPageAndThatOfItsFrontTab) {
+  fixture("main/reader/tests/data/nacl-min.pcr", "nacl");
+  const fs::path browser = dir / "browser";
+  std::ofstream(browser) << "#!/bin/sh\nbasename \"$1\" >> \"" << (dir / "pages.txt").string() << "\"\n";
+  fs::permissions(browser, fs::perms::owner_all);
+  fs::create_directories(dir / ".qmx");
+  std::ofstream(dir / ".qmx/ovrin.set") << "  Browser = \"" << browser.string() << "\"\n";
+  Ovrin::Editor_State E;
+  run(E, {"nacl.pcr"},
+      "button 1008 181\nkey 326 F1\nfield 1550 326 327\nkey 327 F1\nfield 1550 326 328\nkey 326 F1\n"
+      "button 2 326\nmenu 40005\n");
+  const std::string want =
+      "dialog_output.htm\ndialog_outputgeneral.htm\ndialog_output.htm\ndialog_outputpattern.htm\n"
+      "dialog_output.htm\ndialog_outputphase.htm\n";
+  for (int i = 0; i < 100 && slurp(dir / "pages.txt").size() < want.size(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(slurp(dir / "pages.txt"), want);
+}

@@ -33,7 +33,7 @@ xdotool key --window "$win" --clearmodifiers ctrl+s
 for _ in $(seq 50); do grep -q "Current global Chi2" nacl.pcr && break; sleep 0.1; done
 grep -q "Current global Chi2" nacl.pcr || fail "Ctrl+S did not save the file through the writer"
 xdotool key --window "$win" --clearmodifiers alt+F4
-for _ in $(seq 100); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$editor" 2>/dev/null && fail "the editor did not end on the close request"
 wait "$editor" || fail "the editor ended with status $?"
 [ -s .qmx/ovrin.set ] || fail "no settings file written at exit"

@@ -91,7 +91,22 @@ bool WindowTitle(const std::string& title) {
   return true;
 }
 
+namespace {
+// The bar's own gap between two parts.
+constexpr int Part_Gap = 6;
+bool set_status_parts(int window, const std::vector<int>& widths, const std::vector<int>& styles, int gap);
+}  // namespace
+
 bool status_bar_parts(int window, const std::vector<int>& widths, const std::vector<int>& styles) {
+  return set_status_parts(window, widths, styles, 0);
+}
+
+bool status_bar_parts_edge_to_edge(int window, const std::vector<int>& widths, const std::vector<int>& styles) {
+  return set_status_parts(window, widths, styles, Part_Gap);
+}
+
+namespace {
+bool set_status_parts(int window, const std::vector<int>& widths, const std::vector<int>& styles, int gap) {
   Window* w = find_window(window);
   if (!w) return bad("status_bar_parts: no window " + std::to_string(window));
   for (int width : widths)
@@ -121,11 +136,12 @@ bool status_bar_parts(int window, const std::vector<int>& widths, const std::vec
     l->setProperty("telk_part", int(i + 1));
     const int style = i < styles.size() ? styles[i] : 0;
     l->setFrameStyle(style == 0 ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
-    if (widths[i] > 0) l->setFixedWidth(widths[i]);
+    if (widths[i] > 0) l->setFixedWidth(std::max(1, widths[i] - gap));
     w->status->addWidget(l, widths[i] > 0 ? 0 : 1);
   }
   return true;
 }
+}  // namespace
 
 bool status_bar_text(int window, int n, const std::string& text) {
   QLabel* l = part(window, n, "status_bar_text");
@@ -139,6 +155,16 @@ std::string status_bar_text(int window, int n) {
   if (!w || !w->status) return {};
   const auto parts = parts_of(w->status);
   return n >= 1 && n <= int(parts.size()) ? parts[n - 1]->text().toStdString() : std::string();
+}
+
+bool status_bar_text_whole(int window, int n) {
+  Window* w = find_window(window);
+  if (!w || !w->status) return false;
+  const auto parts = parts_of(w->status);
+  if (n < 1 || n > int(parts.size())) return false;
+  QLabel* l = parts[n - 1];
+  w->status->layout()->activate();
+  return l->contentsRect().width() - 2 * l->margin() >= l->fontMetrics().horizontalAdvance(l->text());
 }
 
 std::string status_bar_prompt(int window) {

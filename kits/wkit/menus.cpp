@@ -20,6 +20,7 @@ namespace {
 
 bool check_items(const std::vector<MenuItem>& items, std::set<int>& ids, std::set<std::string>& keys, std::string& why) {
   for (const MenuItem& it : items) {
+    if (it.separator) continue;
     if (it.text.empty()) {
       why = "an item without text";
       return false;
@@ -68,6 +69,11 @@ void connect_command(QAction* a, int id) {
 
 void build(QMenu* menu, QMenuBar* bar, const std::vector<MenuItem>& items) {
   for (const MenuItem& it : items) {
+    if (it.separator) {
+      if (menu) menu->addSeparator();
+      else bar->addSeparator();
+      continue;
+    }
     const QString text = QString::fromStdString(it.text);
     if (!it.children.empty()) {
       QMenu* sub = menu ? menu->addMenu(text) : bar->addMenu(text);
@@ -103,6 +109,46 @@ QAction* item(int id, const char* what) {
 }
 
 }  // namespace
+
+namespace {
+
+int id_of(const QAction* a) {
+  for (const auto& [id, x] : state().menu_items)
+    if (x == a) return id;
+  return 0;
+}
+
+std::vector<MenuItem> shown_items(const QList<QAction*>& actions) {
+  std::vector<MenuItem> out;
+  for (QAction* a : actions) {
+    if (a->isSeparator()) {
+      out.push_back(menu_separator());
+      continue;
+    }
+    MenuItem m;
+    m.id = id_of(a);
+    m.text = a->text().toStdString();
+    m.enabled = a->isEnabled();
+    m.checked = a->isChecked();
+    if (a->menu()) m.children = shown_items(a->menu()->actions());
+    out.push_back(m);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<MenuItem> shown_menu() {
+  State& s = state();
+  if (!s.root) return {};
+  return shown_items(s.root->menuBar()->actions());
+}
+
+MenuItem menu_separator() {
+  MenuItem m;
+  m.separator = true;
+  return m;
+}
 
 bool validate_menu(const MenuTable& table, std::string& why) {
   if (table.resource <= 0) {
@@ -245,6 +291,10 @@ QMenu* picture_menu(QWidget* owner, const std::vector<MenuItem>& items, std::vec
   auto* m = new QMenu(owner);
   all.push_back(m);
   for (const MenuItem& it : items) {
+    if (it.separator) {
+      m->addSeparator();
+      continue;
+    }
     const QString text = QString::fromStdString(it.text);
     if (!it.children.empty()) {
       m->addMenu(picture_menu(owner, it.children, all))->setText(text);
@@ -273,7 +323,8 @@ bool save_menu_picture(int resource, const std::string& path) {
   std::vector<QMenu*> menus;
   for (const MenuItem& it : t->second.items) {
     const QString text = QString::fromStdString(it.text);
-    if (it.children.empty()) bar.addAction(text);
+    if (it.separator) bar.addSeparator();
+    else if (it.children.empty()) bar.addAction(text);
     else bar.addMenu(picture_menu(&bar, it.children, menus))->setText(text);
   }
   bar.adjustSize();

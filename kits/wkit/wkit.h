@@ -299,7 +299,9 @@ struct MenuItem {
   bool enabled = true;
   std::string prompt{};    // shown in the window's status bar while the item is highlighted
   std::string shortcut{};  // accelerator, as "Ctrl+O" or "F1"
+  bool separator = false;  // a line between groups: no id, no text
 };
+MenuItem menu_separator();
 struct MenuTable {
   int resource = 0;
   std::vector<MenuItem> items;
@@ -320,6 +322,9 @@ bool WMenuSetString(int item, const std::string& text);
 std::string menu_string(int item);
 // Inserts a new item after `after` (an item of the same popup).
 bool WMenuItemInsert(int after, int id, const std::string& text);
+// The root window's menu bar as built: texts, ids (0 for a popup without
+// one) and separators, popups with their children.
+std::vector<MenuItem> shown_menu();
 
 // ---- Dialogs from tables
 // One table per dialog, keyed by its resource number.  Laid out

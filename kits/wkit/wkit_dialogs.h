@@ -103,8 +103,13 @@ bool WindowTitle(const std::string& title);  // of the selected window
 // The parts of a window's status bar: widths in pixels, -1 for the rest;
 // style 0 sunken, 1 flat.  An empty list removes the bar.
 bool status_bar_parts(int window, const std::vector<int>& widths, const std::vector<int>& styles = {});
+// The same with each part's width holding the gap to the next part, so that
+// widths that add up to the window's width fit in it whole.
+bool status_bar_parts_edge_to_edge(int window, const std::vector<int>& widths, const std::vector<int>& styles = {});
 bool status_bar_text(int window, int part, const std::string& text);  // parts from 1
 std::string status_bar_text(int window, int part);
+// Whether the part is wide enough for its whole text.
+bool status_bar_text_whole(int window, int part);
 // The prompt shown over the parts (a highlighted menu item's), blank when none.
 std::string status_bar_prompt(int window);
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -202,6 +203,47 @@ TEST_F(KvzqToolbar, SettingsFileReadWrittenAndReadBack) {
   script("box 1 kvzq.set\n");
   EXPECT_FALSE(Kvzq::Write_Settings(T, ""));
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+}
+
+// A level of the shown menu: item ids, "[text]" for popups, "|" for separators.
+std::string menu_level(const std::vector<wkit::MenuItem>& items) {
+  std::string out;
+  for (const wkit::MenuItem& m : items) {
+    if (!out.empty()) out += ' ';
+    out += m.separator ? "|" : !m.children.empty() ? "[" + m.text + "]" : std::to_string(m.id);
+  }
+  return out;
+}
+const std::vector<wkit::MenuItem>& popup_of(const std::vector<wkit::MenuItem>& items, const std::string& text) {
+  static const std::vector<wkit::MenuItem> none;
+  for (const wkit::MenuItem& m : items)
+    if (!m.children.empty() && m.text == text) return m.children;
+  return none;
+}
+
+TEST_F(KvzqToolbar, MenuSeparatorsAndWholeStatusRow) {
+  open({});
+  const std::vector<wkit::MenuItem> bar = wkit::shown_menu();
+  EXPECT_EQ(menu_level(bar), "[&File] | [Programs] | 40010 | 40071 40070 40136 [&Help]");
+  std::string file = "40043 40055";
+  std::string last;
+  for (const Kvzq::File_Type_Item& f : Kvzq::File_Type_Items())
+    if (f.submenu != last) file += " | [" + (last = f.submenu) + "]";
+  EXPECT_EQ(menu_level(popup_of(bar, "&File")), file + " | 40009");
+  EXPECT_EQ(std::count(file.begin(), file.end(), '['), 5);
+  EXPECT_EQ(menu_level(popup_of(bar, "Programs")),
+            "40003 40011 40122 | 40006 40007 40102 40109 40118 40067 40069 40120 40132 40123 40124 40125 40115 | "
+            "40103 40104 40053 40133 40108 40107 | 40105 40101 40110 40113 | [External Programs]");
+  const auto& help = popup_of(bar, "&Help");
+  EXPECT_EQ(menu_level(help), "[Manuals] | 40016 40013 | 40014");
+  EXPECT_EQ(menu_level(popup_of(help, "Manuals")),
+            "[Help Files] [PDF Files] [Text Files] | [News...] | 40050 40072 40106 40060 40068");
+  // 1024 pixels wide where the screen has room, less where not, every status part whole.
+  wkit::status_bar_text(0, 8, "31/12/2026");
+  drive("");
+  const int screen = wkit::screen_width();
+  EXPECT_EQ(wkit::window_width(0), screen > 0 ? std::min(1024, screen - 24) : 1024);
+  for (int part = 1; part <= 8; ++part) EXPECT_TRUE(wkit::status_bar_text_whole(0, part)) << part;
 }
 
 TEST_F(KvzqToolbar, CommandLineAndStatusBar) {
