@@ -32,16 +32,17 @@ struct Mapping {
   float gy(float y) const { return AY0 + (y - v.y_min) / (v.y_max - v.y_min) * (AY1 - AY0); }
 };
 
-// A curve reduced to the lowest and highest value of each pixel column of
+// The points of a curve in view, in graphics units: every point when there
+// are few, else the first, lowest, highest and last of each pixel column of
 // the plot area, so that a redraw costs the same for 10^3 or 10^7 points.
-void draw_curve(const Mapping& M, const std::vector<float>& x, const std::vector<float>& y, int n, float shift,
-                int columns) {
+void view_points(const Mapping& M, const std::vector<float>& x, const std::vector<float>& y, int n, float shift,
+                 int columns, std::vector<float>& px, std::vector<float>& py) {
+  px.clear(), py.clear();
   if (n <= 0) return;
   const auto first = std::lower_bound(x.begin(), x.begin() + n, M.v.x_min) - x.begin();
   const auto last = std::upper_bound(x.begin(), x.begin() + n, M.v.x_max) - x.begin();
   const long lo = std::max<long>(0, static_cast<long>(first) - 1);
   const long hi = std::min<long>(n, static_cast<long>(last) + 1);
-  std::vector<float> px, py;
   if (hi - lo <= 4L * columns) {
     for (long i = lo; i < hi; ++i) {
       px.push_back(M.gx(x[static_cast<std::size_t>(i)]));
@@ -65,7 +66,30 @@ void draw_curve(const Mapping& M, const std::vector<float>& x, const std::vector
       i = j;
     }
   }
-  wkit::IGrPolyLine(px, py);
+}
+
+void draw_curve(const Mapping& M, const std::vector<float>& x, const std::vector<float>& y, int n, float shift,
+                int columns) {
+  std::vector<float> px, py;
+  view_points(M, x, y, n, shift, columns, px, py);
+  if (!px.empty()) wkit::IGrPolyLine(px, py);
+}
+
+// Markers of a style's marker type (1 none, 2 to 8 the seven shapes), one
+// character cell of its size (thousandths of the drawing area) wide, at the
+// points of the curve in view.
+void draw_markers(const Mapping& M, const std::vector<float>& x, const std::vector<float>& y, int n, float shift,
+                  int columns, int type, int size, unsigned colour) {
+  static const int kit_marker[7] = {221, 222, 223, 224, 225, 226, 227};
+  wkit::Marker marker = wkit::Marker::Square;
+  if (type < 2 || type > 8 || !wkit::marker_of(kit_marker[type - 2], marker)) return;
+  std::vector<float> px, py;
+  view_points(M, x, y, n, shift, columns, px, py);
+  if (px.empty()) return;
+  const int s = std::clamp(size, 1, 500);
+  wkit::WGrTextFont(101, 0, Thousandths_To_Real(s), Thousandths_To_Real_x2(s));
+  wkit::IGrColourN(colour);
+  wkit::marker_symbols(px, py, marker);
 }
 
 // Line type and width of a style; false for line style -1 (no line).
@@ -131,8 +155,8 @@ int plot_columns() {
   return std::max(100, static_cast<int>(static_cast<float>(w > 0 ? w : 800) * (Area_Hi - Area_Lo)));
 }
 
-void draw_profile_result(const Preferences& P, const Ops_State& O, const Mapping& M, const Diffraction_Pattern& p,
-                         const PRF_Reflections& r, int columns) {
+void draw_profile_result(const Preferences& P, const Profile_Style& st, const Ops_State& O, const Mapping& M,
+                         const Diffraction_Pattern& p, const PRF_Reflections& r, int columns) {
   // Excluded regions, grey behind the curves.
   wkit::IGrColourN(static_cast<unsigned>(P.ExclRegion_Colour));
   wkit::IGrFillPattern(wkit::FillStyle::Solid);
@@ -143,27 +167,26 @@ void draw_profile_result(const Preferences& P, const Ops_State& O, const Mapping
   }
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   const float range = p.y_max - p.y_min;
-  // Observed points as small crosses (only those in view), calculated as a line.
-  wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[0].MatchColour ? P.Profile_Styles[0].LineColour
-                                                                        : P.Profile_Styles[0].MarkerColour));
-  std::vector<float> ox, oy;
+  // The observed points in the profile's own style: markers, error bars of
+  // integrated intensities, joined lines unless the profile is MONO.
   const int n = p.npts;
-  const auto first = std::lower_bound(p.x.begin(), p.x.begin() + n, M.v.x_min) - p.x.begin();
-  const auto last = std::upper_bound(p.x.begin(), p.x.begin() + n, M.v.x_max) - p.x.begin();
-  if (last - first <= 4L * columns || r.Kind == "MONO") {
+  const bool mono = r.Kind == "MONO";
+  draw_markers(M, p.x, p.y, n, 0.0f, columns, st.MarkerType, st.MarkerSize,
+               static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
+  if (mono) {
+    wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
+    const auto first = std::lower_bound(p.x.begin(), p.x.begin() + n, M.v.x_min) - p.x.begin();
+    const auto last = std::upper_bound(p.x.begin(), p.x.begin() + n, M.v.x_max) - p.x.begin();
     for (auto i = first; i < last; ++i) {
       const auto k = static_cast<std::size_t>(i);
-      ox.push_back(M.gx(p.x[k]));
-      oy.push_back(M.gy(p.y[k]));
-      // Error bars of integrated intensities.
-      if (r.Kind == "MONO" && k < p.sigma.size()) {
-        wkit::IGrMoveTo(ox.back(), M.gy(p.y[k] - p.sigma[k]));
-        wkit::IGrLineTo(ox.back(), M.gy(p.y[k] + p.sigma[k]));
-      }
+      if (k >= p.sigma.size()) break;
+      wkit::IGrMoveTo(M.gx(p.x[k]), M.gy(p.y[k] - p.sigma[k]));
+      wkit::IGrLineTo(M.gx(p.x[k]), M.gy(p.y[k] + p.sigma[k]));
     }
-    wkit::IGrMarkers(ox, oy, 3);
   } else {
-    draw_curve(M, p.x, p.y, n, 0.0f, columns);
+    wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
+    if (set_line(st.LineStyle, st.LineWidth)) draw_curve(M, p.x, p.y, n, 0.0f, columns);
+    reset_line();
   }
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
   if (O.Show_Ycalc && set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth)) draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
@@ -262,6 +285,9 @@ void draw_hkl_gen(const Plot_State& S, const Mapping& M) {
 }
 
 }  // namespace
+
+float Thousandths_To_Real(int n) { return static_cast<float>(n) / 1000.0f; }
+float Thousandths_To_Real_x2(int n) { return static_cast<float>(n) / 1000.0f * 2.0f; }
 
 std::vector<float> Log_Intensities(const Diffraction_Pattern& p) {
   std::vector<float> l(static_cast<std::size_t>(std::max(p.npts, 0)));
@@ -404,24 +430,24 @@ void Plot_Refresh(Plot_State& S) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
     if (!Profile_Is_Shown(S, i)) continue;
     if (i + 1 == S.ProfilePRFactive && !log) {
-      draw_profile_result(P, S.Ops, M, p, r, columns);
+      draw_profile_result(P, P.Profile_Styles[static_cast<std::size_t>(i % 12)], S.Ops, M, p, r, columns);
     } else {
-      // Joined lines in the style's type and width; a style without line
-      // shows the points in view as markers of its size and colour.
+      // Markers of the style's type, size and colour, then joined lines in
+      // its line style and width (none for line style -1 and for MONO).
       const auto& st = P.Profile_Styles[static_cast<std::size_t>(i % 12)];
       const std::vector<float> ys = log ? Log_Plot_Values(p, left_out) : p.y;
+      draw_markers(M, p.x, ys, p.npts, 0.0f, columns, st.MarkerType, st.MarkerSize,
+                   static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
       wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
-      if (set_line(st.LineStyle, st.LineWidth)) {
-        draw_curve(M, p.x, ys, p.npts, 0.0f, columns);
-      } else {
-        std::vector<float> mx, my;
-        for (int k = 0; k < p.npts; ++k) {
+      if (r.Kind == "MONO") {
+        for (int k = 0; k < p.npts && static_cast<std::size_t>(k) < p.sigma.size(); ++k) {
           const auto u = static_cast<std::size_t>(k);
           if (p.x[u] < M.v.x_min || p.x[u] > M.v.x_max) continue;
-          mx.push_back(M.gx(p.x[u])), my.push_back(M.gy(ys[u]));
+          wkit::IGrMoveTo(M.gx(p.x[u]), M.gy(p.y[u] - p.sigma[u]));
+          wkit::IGrLineTo(M.gx(p.x[u]), M.gy(p.y[u] + p.sigma[u]));
         }
-        wkit::IGrColourN(static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
-        wkit::IGrMarkers(mx, my, std::max(2, st.MarkerSize));
+      } else if (set_line(st.LineStyle, st.LineWidth)) {
+        draw_curve(M, p.x, ys, p.npts, 0.0f, columns);
       }
       reset_line();
       if (static_cast<std::size_t>(i) < S.Ops.Profile_ShowYcal.size() && S.Ops.Profile_ShowYcal[static_cast<std::size_t>(i)] &&

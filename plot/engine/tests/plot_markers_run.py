@@ -1,0 +1,97 @@
+"""cardomex-2006 draws the observed points of a profile with the marker of
+its style: no marker for type 1, then open square, circle and triangle, a
+cross, filled square, circle and triangle for types 2 to 8, one character
+cell of the style's marker size; the default style (type 2) draws open
+squares beside its line.  The markers are found in the picture as the
+separate red shapes around the eleven points."""
+import os
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+Image = ref.require("PIL.Image")
+ndimage = ref.require("scipy.ndimage")
+
+prog = ref.driver()
+root = os.environ["TELK_SOURCE_DIR"]
+work = tempfile.mkdtemp(prefix="plotm-")
+home = os.path.join(work, "home")
+os.makedirs(home)
+env = dict(os.environ, ZANDROVI=os.path.join(root, "suite"), HOME=home, QT_QPA_PLATFORM="offscreen")
+import subprocess
+
+# Eleven points far apart, in zig-zag.
+with open(os.path.join(work, "zigzag.xy"), "w") as f:
+    for i in range(11):
+        f.write(f"{10 + 2 * i:.2f} {100.0 if i % 2 else 0.0:.2f}\n")
+
+
+def run(tag, script, first="box 1 No preferences file\n"):
+    s = os.path.join(work, tag + ".txt")
+    with open(s, "w") as f:
+        f.write(first + script + "menu 40005\n")
+    r = subprocess.run([prog, "zigzag.xy"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True,
+                       text=True, timeout=120)
+    ref.check(r.returncode == 0, f"{tag}: status {r.returncode}: {r.stderr[-600:]}")
+
+
+def red(png):
+    a = np.asarray(Image.open(png).convert("RGB")).astype(int)
+    return (a[:, :, 0] - a[:, :, 1] > 40) & (a[:, :, 0] - a[:, :, 2] > 40)
+
+
+# The default preferences, saved by the dialog: style 1 has line style 0
+# and marker type 2.
+default_png = os.path.join(work, "default.png")
+run("default", f"snapshot 0 {default_png}\nmenu 40033\nbutton 1076 115\nbutton 2 115\n")
+set_file = os.path.join(home, ".qmx", "cdmxp050.set")
+base = open(set_file).read().split("\n")
+ref.check(base[16][40:60] == "         2         5", f"default marker type and size: {base[16]!r}")
+
+
+def prefs(line_style, marker, size, legend=1):
+    lines = list(base)
+    f = lines[16]
+    lines[16] = f[:10] + f"{line_style:10d}" + f[20:40] + f"{marker:10d}{size:10d}" + f[60:]
+    lines[35] = f"{legend:10d}" + lines[35][10:]  # the profile legend off
+    with open(set_file, "w") as out:
+        out.write("\n".join(lines))
+
+
+# The default line with and without its squares.
+prefs(0, 1, 5, legend=3)
+plain = os.path.join(work, "plain.png")
+run("plain", f"snapshot 0 {plain}\n", first="")
+ref.check(red(default_png).sum() > red(plain).sum() + 50,
+          f"default style: squares add {red(default_png).sum() - red(plain).sum()} red pixels to the line")
+
+# Each marker type alone (no line), size 20.
+shapes = {}
+for t in range(1, 9):
+    prefs(-1, t, 20)
+    png = os.path.join(work, f"marker{t}.png")
+    run(f"marker{t}", f"snapshot 0 {png}\n", first="")
+    mask = red(png)
+    # Joined across the kit's smoothing of thin slanted strokes.
+    labels, n = ndimage.label(ndimage.binary_dilation(mask, iterations=2))
+    # The first and last points stand on the frame, half cut: left out.
+    found = sorted(((ndimage.center_of_mass((labels == k) & mask), int(((labels == k) & mask).sum())) for k in range(1, n + 1)),
+                   key=lambda f: f[0][1])[1:-1]
+    centres = [(int(round(c[0])), int(round(c[1]))) for c, _ in found]
+    sizes = [z for _, z in found]
+    hollow = [not mask[r, c] for r, c in centres]
+    shapes[t] = (n, float(np.mean(sizes)) if sizes else 0.0, hollow)
+    if t == 1:
+        ref.check(n == 0, f"marker type 1 draws no marker: {n} red shapes")
+    else:
+        ref.check(n == 11, f"marker type {t}: {n} red shapes for 11 points")
+        ref.check(min(sizes) > 20, f"marker type {t}: sizes {sizes} (one character cell of size 20)")
+for t in (2, 3, 4):
+    ref.check(all(shapes[t][2]), f"marker type {t} is open: {shapes[t][2]}")
+    ref.check(shapes[t + 4][1] > 1.5 * shapes[t][1], f"marker type {t + 4} filled: {shapes[t + 4][1]} against {shapes[t][1]} pixels")
+for t in (5, 6, 7, 8):
+    ref.check(not any(shapes[t][2]), f"marker type {t} has its centre drawn: {shapes[t][2]}")
+# Square, circle and triangle of one size: the square the largest, the triangle the smallest.
+ref.check(shapes[6][1] > shapes[7][1] > shapes[8][1], f"filled square, circle, triangle: {[shapes[t][1] for t in (6, 7, 8)]}")
+ref.finish()
