@@ -188,13 +188,18 @@ void draw_profile_result(const Preferences& P, const Profile_Style& st, const Op
     if (set_line(st.LineStyle, st.LineWidth)) draw_curve(M, p.x, p.y, n, 0.0f, columns);
     reset_line();
   }
+  // The calculated profile: markers of integrated intensities, else a line.
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
-  if (O.Show_Ycalc && set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth)) draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
+  if (O.Show_Ycalc && mono)
+    draw_markers(M, p.x, p.y_calc, n, 0.0f, columns, P.PRF_Calc.MarkerType, P.PRF_Calc.MarkerSize,
+                 static_cast<unsigned>(P.PRF_Calc.Colour));
+  else if (O.Show_Ycalc && set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth))
+    draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
   reset_line();
-  if (O.Show_Background && static_cast<int>(p.background.size()) >= n) {
-    wkit::IGrColourN(rgb_of(0, 160, 0));
-    draw_curve(M, p.x, p.background, n, 0.0f, columns);
-  }
+  // The background as markers in the style of the difference curve.
+  if (O.Show_Background && static_cast<int>(p.background.size()) >= n)
+    draw_markers(M, p.x, p.background, n, 0.0f, columns, P.PRF_Diff.MarkerType, P.PRF_Diff.MarkerSize,
+                 static_cast<unsigned>(P.PRF_Diff.Colour));
   // Difference below the ticks.
   std::vector<float> diff(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -206,7 +211,10 @@ void draw_profile_result(const Preferences& P, const Profile_Style& st, const Op
   for (float d : diff) dmax = std::max(dmax, d);
   const float diff_base = p.y_min - 0.08f * range * static_cast<float>(r.Num_Phases + 1) - dmax;
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Diff.Colour));
-  if (O.Show_Difference && set_line(P.PRF_Diff.LineStyle, P.PRF_Diff.LineWidth))
+  if (O.Show_Difference && mono)
+    draw_markers(M, p.x, diff, n, diff_base, columns, P.PRF_Diff.MarkerType, P.PRF_Diff.MarkerSize,
+                 static_cast<unsigned>(P.PRF_Diff.Colour));
+  else if (O.Show_Difference && set_line(P.PRF_Diff.LineStyle, P.PRF_Diff.LineWidth))
     draw_curve(M, p.x, diff, n, diff_base, columns);
   reset_line();
   wkit::line_width(std::clamp(P.PRF_Refl_Width, 1, 50));

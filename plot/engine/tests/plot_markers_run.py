@@ -5,6 +5,8 @@ cell of the style's marker size; the default style (type 2) draws open
 squares beside its line.  The markers are found in the picture as the
 separate red shapes around the eleven points."""
 import os
+import shutil
+import subprocess
 import tempfile
 
 import telk_reference as ref
@@ -19,7 +21,6 @@ work = tempfile.mkdtemp(prefix="plotm-")
 home = os.path.join(work, "home")
 os.makedirs(home)
 env = dict(os.environ, ZANDROVI=os.path.join(root, "suite"), HOME=home, QT_QPA_PLATFORM="offscreen")
-import subprocess
 
 # Eleven points far apart, in zig-zag.
 with open(os.path.join(work, "zigzag.xy"), "w") as f:
@@ -27,11 +28,11 @@ with open(os.path.join(work, "zigzag.xy"), "w") as f:
         f.write(f"{10 + 2 * i:.2f} {100.0 if i % 2 else 0.0:.2f}\n")
 
 
-def run(tag, script, first="box 1 No preferences file\n"):
+def run(tag, script, first="box 1 No preferences file\n", args=("zigzag.xy",)):
     s = os.path.join(work, tag + ".txt")
     with open(s, "w") as f:
         f.write(first + script + "menu 40005\n")
-    r = subprocess.run([prog, "zigzag.xy"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True,
+    r = subprocess.run([prog, *args], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True,
                        text=True, timeout=120)
     ref.check(r.returncode == 0, f"{tag}: status {r.returncode}: {r.stderr[-600:]}")
 
@@ -94,4 +95,21 @@ for t in (5, 6, 7, 8):
     ref.check(not any(shapes[t][2]), f"marker type {t} has its centre drawn: {shapes[t][2]}")
 # Square, circle and triangle of one size: the square the largest, the triangle the smallest.
 ref.check(shapes[6][1] > shapes[7][1] > shapes[8][1], f"filled square, circle, triangle: {[shapes[t][1] for t in (6, 7, 8)]}")
+
+# A profile result with its background shown: markers in the style of the
+# difference curve (blue open squares by default) are added.
+shutil.copy(os.path.join(root, "tests", "fuzz", "corpus", "profiles", "brucite.prf"), work)
+with open(set_file, "w") as out:
+    out.write("\n".join(base))
+
+
+def blue(png):
+    a = np.asarray(Image.open(png).convert("RGB")).astype(int)
+    return int(((a[:, :, 2] - a[:, :, 0] > 60) & (a[:, :, 2] - a[:, :, 1] > 60)).sum())
+
+
+without, with_bg = os.path.join(work, "prf.png"), os.path.join(work, "prf_backg.png")
+run("backg", f"snapshot 0 {without}\nmenu 40023\nfield 1739 119 1\nbutton 1 119\nsnapshot 0 {with_bg}\n", first="",
+    args=["brucite.prf"])
+ref.check(blue(with_bg) > blue(without) + 100, f"background markers: {blue(without)} blue pixels, {blue(with_bg)} with them")
 ref.finish()
