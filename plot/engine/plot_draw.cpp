@@ -93,6 +93,42 @@ void draw_markers(const Mapping& M, const std::vector<float>& x, const std::vect
 }
 
 // Line type and width of a style; false for line style -1 (no line).
+bool set_line(int style, int width);
+void reset_line();
+
+// The points of a profile inside its excluded regions drawn again over its
+// curve in the excluded-region colour: markers of its style, and its joined
+// line unless it has none or is MONO.  A region with fewer than two points
+// inside draws nothing.
+void draw_excluded(const Preferences& P, const Profile_Style& st, const Mapping& M, const Diffraction_Pattern& p,
+                   const PRF_Reflections& r, const std::vector<float>& ys, int columns) {
+  const int n = std::min<int>(p.npts, static_cast<int>(std::min(p.x.size(), ys.size())));
+  const int regions = std::min<int>(r.Num_Excluded, static_cast<int>(std::min(r.Excluded_Low.size(), r.Excluded_High.size())));
+  if (!P.ExclRegion_Show || n < 1) return;
+  const unsigned colour = static_cast<unsigned>(P.ExclRegion_Colour);
+  for (int e = 0; e < regions; ++e) {
+    const float lo = r.Excluded_Low[static_cast<std::size_t>(e)], hi = r.Excluded_High[static_cast<std::size_t>(e)];
+    if (!(lo <= hi && lo < M.v.x_max && hi > M.v.x_min && lo <= p.x[static_cast<std::size_t>(n - 1)] && p.x[0] <= hi))
+      continue;
+    int j1 = -1, j2 = -1;
+    for (int j = 0; j < n; ++j) {
+      const float x = p.x[static_cast<std::size_t>(j)];
+      if (x >= lo && x <= hi) {
+        if (j1 < 0) j1 = j;
+        j2 = j;
+      }
+    }
+    if (j1 < 0 || j2 - j1 + 1 <= 1) continue;
+    const std::vector<float> x(p.x.begin() + j1, p.x.begin() + j2 + 1), y(ys.begin() + j1, ys.begin() + j2 + 1);
+    const int m = j2 - j1 + 1;
+    draw_markers(M, x, y, m, 0.0f, columns, st.MarkerType, st.MarkerSize, colour);
+    wkit::IGrColourN(colour);
+    if (r.Kind != "MONO" && set_line(st.LineStyle, st.LineWidth)) draw_curve(M, x, y, m, 0.0f, columns);
+    reset_line();
+  }
+}
+
+// Line type and width of a style; false for line style -1 (no line).
 bool set_line(int style, int width) {
   wkit::LineType t = wkit::LineType::Solid;
   if (style < 0 || !wkit::line_type_of(style, t)) return style >= 0;
@@ -157,14 +193,6 @@ int plot_columns() {
 
 void draw_profile_result(const Preferences& P, const Profile_Style& st, const Ops_State& O, const Mapping& M,
                          const Diffraction_Pattern& p, const PRF_Reflections& r, int columns) {
-  // Excluded regions, grey behind the curves.
-  wkit::IGrColourN(static_cast<unsigned>(P.ExclRegion_Colour));
-  wkit::IGrFillPattern(wkit::FillStyle::Solid);
-  for (int e = 0; P.ExclRegion_Show && e < r.Num_Excluded; ++e) {
-    const float a = std::max(M.v.x_min, r.Excluded_Low[static_cast<std::size_t>(e)]);
-    const float b = std::min(M.v.x_max, r.Excluded_High[static_cast<std::size_t>(e)]);
-    if (a < b) wkit::IGrRectangle(M.gx(a), AY0, M.gx(b), AY1);
-  }
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   const float range = p.y_max - p.y_min;
   // The observed points in the profile's own style: markers, error bars of
@@ -188,6 +216,7 @@ void draw_profile_result(const Preferences& P, const Profile_Style& st, const Op
     if (set_line(st.LineStyle, st.LineWidth)) draw_curve(M, p.x, p.y, n, 0.0f, columns);
     reset_line();
   }
+  draw_excluded(P, st, M, p, r, p.y, columns);
   // The calculated profile: markers of integrated intensities, else a line.
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
   if (O.Show_Ycalc && mono)
@@ -233,9 +262,7 @@ void draw_profile_result(const Preferences& P, const Profile_Style& st, const Op
     const float x = r.Refl_Position[static_cast<std::size_t>(j)];
     if (x < M.v.x_min || x > M.v.x_max) continue;
     const int ph = r.Refl_Phase[static_cast<std::size_t>(j)];
-    // Phase 1 in the colour of the reflection marks, the others in the
-    // line colours of the profile styles from the second on.
-    unsigned colour = static_cast<unsigned>(ph <= 1 ? P.PRF_Refl_Colour : P.Profile_Styles[static_cast<std::size_t>((ph - 1) % 12)].LineColour);
+    unsigned colour = static_cast<unsigned>(P.PRF_Refl_Colour);
     const std::string& label = r.Refl_Label[static_cast<std::size_t>(j)];
     if (distance) colour = pair_colours[std::max(1, r.Refl_Code[static_cast<std::size_t>(j)] % 20) - 1];
     else if (magnetic && label.find("Nuc.+Mag.") != std::string::npos) colour = rgb_of(0, 0, 255);
@@ -458,13 +485,15 @@ void Plot_Refresh(Plot_State& S) {
         draw_curve(M, p.x, ys, p.npts, 0.0f, columns);
       }
       reset_line();
+      draw_excluded(P, st, M, p, r, ys, columns);
       if (static_cast<std::size_t>(i) < S.Ops.Profile_ShowYcal.size() && S.Ops.Profile_ShowYcal[static_cast<std::size_t>(i)] &&
           static_cast<int>(p.y_calc.size()) >= p.npts) {
         wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
         std::vector<float> calc(p.y_calc.begin(), p.y_calc.begin() + p.npts);
         if (log)
           for (float& v : calc) v = v > 1 ? std::log(v) : 0.0f;
-        draw_curve(M, p.x, calc, p.npts, 0.0f, columns);
+        if (set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth)) draw_curve(M, p.x, calc, p.npts, 0.0f, columns);
+        reset_line();
       }
     }
   }

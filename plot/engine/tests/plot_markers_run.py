@@ -112,4 +112,22 @@ without, with_bg = os.path.join(work, "prf.png"), os.path.join(work, "prf_backg.
 run("backg", f"snapshot 0 {without}\nmenu 40023\nfield 1739 119 1\nbutton 1 119\nsnapshot 0 {with_bg}\n", first="",
     args=["brucite.prf"])
 ref.check(blue(with_bg) > blue(without) + 100, f"background markers: {blue(without)} blue pixels, {blue(with_bg)} with them")
+
+# Excluded regions of a data profile: the points inside drawn again in the
+# region colour; a region around one point draws nothing.
+def grey(png):
+    a = np.asarray(Image.open(png).convert("RGB")).astype(int)
+    h, w, _ = a.shape
+    a = a[int(h * 0.25):int(h * 0.82), int(w * 0.16):int(w * 0.84)]  # inside the plot frame
+    return int((np.abs(a - 192).max(axis=2) <= 12).sum())
+
+
+def region(lo, hi):
+    return f"menu 40151\nfield 1225 121 {lo}\nfield 1224 121 {hi}\ncell 1228 121 3 1 1\nbutton 1 121\n"
+
+
+one, three = os.path.join(work, "excl_one.png"), os.path.join(work, "excl_three.png")
+run("excl_one", region(19.5, 20.5) + f"snapshot 0 {one}\n", first="")
+run("excl_three", region(13.5, 18.5) + f"snapshot 0 {three}\n", first="")
+ref.check(grey(one) < 20 and grey(three) > 100, f"excluded regions drawn: one point {grey(one)}, three points {grey(three)} grey pixels")
 ref.finish()
