@@ -156,13 +156,17 @@ std::string number(double v, double step) {
   return t == "-0" ? "0" : t;
 }
 
-void draw_axes(const View& v, const std::string& xtitle, const std::string& ytitle, const std::string& title) {
+// Frame, scales and texts in the styles of the preferences: the scale
+// numbers in the X and Y scale styles, the title and the two legends in
+// their text styles, each left out at position 1.
+void draw_axes(const Preferences& P, const View& v, const std::string& xtitle, const std::string& ytitle,
+               const std::string& title, bool hide_negative) {
   wkit::IGrColourN(0);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   wkit::IGrRectangle(AX0, AY0, AX1, AY1);
-  wkit::WGrTextFont(102, 0, 0.008f, 0.028f);
   const Mapping M{v};
   if (v.x_max > v.x_min) {
+    set_text_style(P.G2D_Scale[0]);
     const double sx = tick_step(v.x_max - v.x_min);
     for (double x = std::ceil(v.x_min / sx) * sx; x <= v.x_max + 1e-9 * sx; x += sx) {
       const float g = M.gx(static_cast<float>(x));
@@ -172,6 +176,7 @@ void draw_axes(const View& v, const std::string& xtitle, const std::string& ytit
     }
   }
   if (v.y_max > v.y_min) {
+    set_text_style(P.G2D_Scale[1]);
     const double sy = tick_step(v.y_max - v.y_min);
     for (double y = std::ceil(v.y_min / sy) * sy; y <= v.y_max + 1e-9 * sy; y += sy) {
       const float g = M.gy(static_cast<float>(y));
@@ -180,10 +185,53 @@ void draw_axes(const View& v, const std::string& xtitle, const std::string& ytit
       wkit::WGrTextString(AX0 - 8, g - 6, number(y, sy), wkit::TextAlign::Right);
     }
   }
-  wkit::WGrTextString((AX0 + AX1) / 2, AY0 - 75, xtitle, wkit::TextAlign::Centre);
-  wkit::WGrTextString(AX0 - 110, (AY0 + AY1) / 2, ytitle, wkit::TextAlign::Centre, true);
-  wkit::WGrTextFont(102, 0, 0.009f, 0.034f);
-  wkit::WGrTextString((AX0 + AX1) / 2, AY1 + 25, title, wkit::TextAlign::Centre);
+  // The numbers of negative counts left of a profile result's plot covered
+  // (before the legends are written).
+  if (const float g = M.gy(0); hide_negative && g > AY0) {
+    wkit::IGrFillPattern(wkit::FillStyle::Solid);
+    wkit::IGrColourN(static_cast<unsigned>(P.G2D_BackColour));
+    wkit::IGrRectangle(0, 0.9f * AY0, AX0 - 3, 0.9f * g);  // the frame drawn stays
+    wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  }
+  // Justification L, C or R: the left end, the middle or the right end of the plot area.
+  auto across = [](int position) {
+    return position == 2 ? AX0 : position == 4 ? AX1 : (AX0 + AX1) / 2;
+  };
+  if (P.G2D_Text[1].Position != 1) {
+    set_text_style(P.G2D_Text[1]);
+    wkit::WGrTextString(across(P.G2D_Text[1].Position), AY0 - 75, xtitle, align_of(P.G2D_Text[1].Position));
+  }
+  if (P.G2D_Text[2].Position != 1) {
+    // Placement: T, C or B along the axis; R across, V and 9 upright.
+    const std::string code = y_title_code(P.G2D_Text[2].Position);
+    const float y = code[0] == 'T' ? AY1 : code[0] == 'B' ? AY0 : (AY0 + AY1) / 2;
+    const bool upright = code[1] != 'R';
+    const wkit::TextAlign a = !upright        ? wkit::TextAlign::Left
+                              : code[0] == 'T' ? wkit::TextAlign::Right
+                              : code[0] == 'B' ? wkit::TextAlign::Left
+                                               : wkit::TextAlign::Centre;
+    set_text_style(P.G2D_Text[2]);
+    // Upright, a legend longer than the axis is written smaller, to stay whole.
+    float w = 0, h = 0;
+    const float ww = static_cast<float>(std::max(1, wkit::window_width(0)));
+    const float wh = static_cast<float>(std::max(1, wkit::window_height(0)));
+    if (upright && wkit::text_extent(ytitle, w, h)) {
+      const float along = w * ww / Frame_W, room = 0.95f * (AY1 - AY0) * wh / Frame_H;
+      if (along > room) set_text_style(P.G2D_Text[2], room / along);
+    }
+    wkit::WGrTextString(upright ? AX0 - 110 : 10.0f, y, ytitle, a, upright);
+  }
+  if (P.G2D_Text[0].Position != 1) {
+    set_text_style(P.G2D_Text[0]);
+    // A title wider than the window is written smaller, to stay whole.
+    float w = 0, h = 0;
+    if (wkit::text_extent(title, w, h) && w > 0.96f * Frame_W) set_text_style(P.G2D_Text[0], 0.96f * Frame_W / w);
+    const int at = P.G2D_Text[0].Position;
+    wkit::WGrTextString(w > 0.96f * Frame_W ? Frame_W / 2 : across(at), AY1 + 25, title,
+                        w > 0.96f * Frame_W ? wkit::TextAlign::Centre : align_of(at));
+  }
+  wkit::text_style(0);
+  wkit::IGrColourN(0);
 }
 
 int plot_columns() {
@@ -511,17 +559,7 @@ void Plot_Refresh(Plot_State& S) {
   const std::string ytitle = !S.Xspace.Yaxis_Legend.empty()      ? S.Xspace.Yaxis_Legend
                              : !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y)
                                                                  : "Intensity (arb. units)";
-  draw_axes(S.Shown, xtitle, ytitle, Plot_Title(S).substr(0, 90));
-  // The numbers of negative counts left of a profile result's plot covered.
-  if (S.PRF_Profile_Loaded && P.AxisY_HideNegative) {
-    const float g = M.gy(0);
-    if (g > AY0) {
-      wkit::IGrFillPattern(wkit::FillStyle::Solid);
-      wkit::IGrColourN(static_cast<unsigned>(P.G2D_BackColour));
-      wkit::IGrRectangle(0, 0.9f * AY0, AX0 - 3, 0.9f * g);  // the frame drawn stays
-      wkit::IGrFillPattern(wkit::FillStyle::Outline);
-    }
-  }
+  draw_axes(P, S.Shown, xtitle, ytitle, Plot_Title(S).substr(0, 90), S.PRF_Profile_Loaded && P.AxisY_HideNegative);
   Draw_Centre_Target();
   // The legend of the profile names, right of the plot, for 32 profiles at most.
   if (P.G2D_Legend.Position != 1 && S.nperfiles <= 32) {

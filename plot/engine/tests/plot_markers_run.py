@@ -39,6 +39,8 @@ def run(tag, script, first="box 1 No preferences file\n", args=("zigzag.xy",)):
 
 def red(png):
     a = np.asarray(Image.open(png).convert("RGB")).astype(int)
+    h, w, _ = a.shape
+    a = a[int(h * 0.21):int(h * 0.84), int(w * 0.15):int(w * 0.85)]  # the plot frame, below the title
     return (a[:, :, 0] - a[:, :, 1] > 40) & (a[:, :, 0] - a[:, :, 2] > 40)
 
 
@@ -130,4 +132,21 @@ one, three = os.path.join(work, "excl_one.png"), os.path.join(work, "excl_three.
 run("excl_one", region(19.5, 20.5) + f"snapshot 0 {one}\n", first="")
 run("excl_three", region(13.5, 18.5) + f"snapshot 0 {three}\n", first="")
 ref.check(grey(one) < 20 and grey(three) > 100, f"excluded regions drawn: one point {grey(one)}, three points {grey(three)} grey pixels")
+
+# The title in its text style (128,0,64 by default), the axis legends in
+# theirs (0,64,128); a title at position 1 is not written.
+def near(png, rgb):
+    a = np.asarray(Image.open(png).convert("RGB")).astype(int)
+    return int((np.abs(a - np.array(rgb)).max(axis=2) <= 40).sum())
+
+
+ref.check(near(one, (128, 0, 64)) > 100 and near(one, (0, 64, 128)) > 100,
+          f"title and legends in their styles: {near(one, (128, 0, 64))} and {near(one, (0, 64, 128))} pixels")
+lines = list(base)
+lines[32] = lines[32][:10] + f"{1:10d}" + lines[32][20:]
+with open(set_file, "w") as out:
+    out.write("\n".join(lines))
+untitled = os.path.join(work, "untitled.png")
+run("untitled", f"snapshot 0 {untitled}\n", first="")
+ref.check(near(untitled, (128, 0, 64)) < 10, f"title at position 1 not written: {near(untitled, (128, 0, 64))} pixels")
 ref.finish()
