@@ -564,14 +564,24 @@ void Plot_Refresh(Plot_State& S) {
   // The legend of the profile names, right of the plot, for 32 profiles at most.
   if (P.G2D_Legend.Position != 1 && S.nperfiles <= 32) {
     const float x = P.G2D_Legend.Position == 2 ? 216.0f : P.G2D_Legend.Position == 4 ? 1044.0f : 840.0f;
-    wkit::WGrTextFont(102, 0, 0.006f, 0.02f);
+    // Each key a solid line with the style's marker in the middle, at the legend's font.
     for (int i = 0; i < S.nperfiles; ++i) {
+      const auto& st = P.Profile_Styles[static_cast<std::size_t>(i % 12)];
       const float y = (0.8f - 0.02f * static_cast<float>(i)) * Frame_H;
-      wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[static_cast<std::size_t>(i % 12)].LineColour));
+      set_text_style(P.G2D_Legend);
+      wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
       wkit::IGrMoveTo(x, y + 4);
       wkit::IGrLineTo(x + 25, y + 4);
+      static const int kit_marker[7] = {221, 222, 223, 224, 225, 226, 227};
+      wkit::Marker marker = wkit::Marker::Square;
+      if (st.MarkerType >= 2 && st.MarkerType <= 8 && wkit::marker_of(kit_marker[st.MarkerType - 2], marker)) {
+        wkit::IGrColourN(static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
+        wkit::marker_symbols({x + 12.5f}, {y + 4}, marker);
+        wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
+      }
       wkit::WGrTextString(x + 30, y, text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name).substr(0, 40));
     }
+    wkit::text_style(0);
   }
   wkit::drawing_hold(false);
 }

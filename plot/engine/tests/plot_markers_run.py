@@ -69,6 +69,15 @@ run("plain", f"snapshot 0 {plain}\n", first="")
 ref.check(red(default_png).sum() > red(plain).sum() + 50,
           f"default style: squares add {red(default_png).sum() - red(plain).sum()} red pixels to the line")
 
+# The legend key carries the style's marker beside its line.
+def legend_red(png):
+    a = np.asarray(Image.open(png).convert("RGB")).astype(int)[100:150, 540:600]
+    return int(((a[:, :, 0] - a[:, :, 1] > 40) & (a[:, :, 0] - a[:, :, 2] > 40)).sum())
+
+
+ref.check(legend_red(default_png) > legend_red(plain) + 5,
+          f"legend key marker: {legend_red(default_png)} red pixels, {legend_red(plain)} without the marker")
+
 # Each marker type alone (no line), size 20.
 shapes = {}
 for t in range(1, 9):
