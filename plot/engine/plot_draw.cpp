@@ -32,16 +32,17 @@ struct Mapping {
   float gy(float y) const { return AY0 + (y - v.y_min) / (v.y_max - v.y_min) * (AY1 - AY0); }
 };
 
-// A curve reduced to the lowest and highest value of each pixel column of
+// The points of a curve in view, in graphics units: every point when there
+// are few, else the first, lowest, highest and last of each pixel column of
 // the plot area, so that a redraw costs the same for 10^3 or 10^7 points.
-void draw_curve(const Mapping& M, const std::vector<float>& x, const std::vector<float>& y, int n, float shift,
-                int columns) {
+void view_points(const Mapping& M, const std::vector<float>& x, const std::vector<float>& y, int n, float shift,
+                 int columns, std::vector<float>& px, std::vector<float>& py) {
+  px.clear(), py.clear();
   if (n <= 0) return;
   const auto first = std::lower_bound(x.begin(), x.begin() + n, M.v.x_min) - x.begin();
   const auto last = std::upper_bound(x.begin(), x.begin() + n, M.v.x_max) - x.begin();
   const long lo = std::max<long>(0, static_cast<long>(first) - 1);
   const long hi = std::min<long>(n, static_cast<long>(last) + 1);
-  std::vector<float> px, py;
   if (hi - lo <= 4L * columns) {
     for (long i = lo; i < hi; ++i) {
       px.push_back(M.gx(x[static_cast<std::size_t>(i)]));
@@ -65,7 +66,66 @@ void draw_curve(const Mapping& M, const std::vector<float>& x, const std::vector
       i = j;
     }
   }
-  wkit::IGrPolyLine(px, py);
+}
+
+void draw_curve(const Mapping& M, const std::vector<float>& x, const std::vector<float>& y, int n, float shift,
+                int columns) {
+  std::vector<float> px, py;
+  view_points(M, x, y, n, shift, columns, px, py);
+  if (!px.empty()) wkit::IGrPolyLine(px, py);
+}
+
+// Markers of a style's marker type (1 none, 2 to 8 the seven shapes), one
+// character cell of its size (thousandths of the drawing area) wide, at the
+// points of the curve in view.
+void draw_markers(const Mapping& M, const std::vector<float>& x, const std::vector<float>& y, int n, float shift,
+                  int columns, int type, int size, unsigned colour) {
+  static const int kit_marker[7] = {221, 222, 223, 224, 225, 226, 227};
+  wkit::Marker marker = wkit::Marker::Square;
+  if (type < 2 || type > 8 || !wkit::marker_of(kit_marker[type - 2], marker)) return;
+  std::vector<float> px, py;
+  view_points(M, x, y, n, shift, columns, px, py);
+  if (px.empty()) return;
+  const int s = std::clamp(size, 1, 500);
+  wkit::WGrTextFont(101, 0, Thousandths_To_Real(s), Thousandths_To_Real_x2(s));
+  wkit::IGrColourN(colour);
+  wkit::marker_symbols(px, py, marker);
+}
+
+// Line type and width of a style; false for line style -1 (no line).
+bool set_line(int style, int width);
+void reset_line();
+
+// The points of a profile inside its excluded regions drawn again over its
+// curve in the excluded-region colour: markers of its style, and its joined
+// line unless it has none or is MONO.  A region with fewer than two points
+// inside draws nothing.
+void draw_excluded(const Preferences& P, const Profile_Style& st, const Mapping& M, const Diffraction_Pattern& p,
+                   const PRF_Reflections& r, const std::vector<float>& ys, int columns) {
+  const int n = std::min<int>(p.npts, static_cast<int>(std::min(p.x.size(), ys.size())));
+  const int regions = std::min<int>(r.Num_Excluded, static_cast<int>(std::min(r.Excluded_Low.size(), r.Excluded_High.size())));
+  if (!P.ExclRegion_Show || n < 1) return;
+  const unsigned colour = static_cast<unsigned>(P.ExclRegion_Colour);
+  for (int e = 0; e < regions; ++e) {
+    const float lo = r.Excluded_Low[static_cast<std::size_t>(e)], hi = r.Excluded_High[static_cast<std::size_t>(e)];
+    if (!(lo <= hi && lo < M.v.x_max && hi > M.v.x_min && lo <= p.x[static_cast<std::size_t>(n - 1)] && p.x[0] <= hi))
+      continue;
+    int j1 = -1, j2 = -1;
+    for (int j = 0; j < n; ++j) {
+      const float x = p.x[static_cast<std::size_t>(j)];
+      if (x >= lo && x <= hi) {
+        if (j1 < 0) j1 = j;
+        j2 = j;
+      }
+    }
+    if (j1 < 0 || j2 - j1 + 1 <= 1) continue;
+    const std::vector<float> x(p.x.begin() + j1, p.x.begin() + j2 + 1), y(ys.begin() + j1, ys.begin() + j2 + 1);
+    const int m = j2 - j1 + 1;
+    draw_markers(M, x, y, m, 0.0f, columns, st.MarkerType, st.MarkerSize, colour);
+    wkit::IGrColourN(colour);
+    if (r.Kind != "MONO" && set_line(st.LineStyle, st.LineWidth)) draw_curve(M, x, y, m, 0.0f, columns);
+    reset_line();
+  }
 }
 
 // Line type and width of a style; false for line style -1 (no line).
@@ -96,13 +156,17 @@ std::string number(double v, double step) {
   return t == "-0" ? "0" : t;
 }
 
-void draw_axes(const View& v, const std::string& xtitle, const std::string& ytitle, const std::string& title) {
+// Frame, scales and texts in the styles of the preferences: the scale
+// numbers in the X and Y scale styles, the title and the two legends in
+// their text styles, each left out at position 1.
+void draw_axes(const Preferences& P, const View& v, const std::string& xtitle, const std::string& ytitle,
+               const std::string& title, bool hide_negative) {
   wkit::IGrColourN(0);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   wkit::IGrRectangle(AX0, AY0, AX1, AY1);
-  wkit::WGrTextFont(102, 0, 0.008f, 0.028f);
   const Mapping M{v};
   if (v.x_max > v.x_min) {
+    set_text_style(P.G2D_Scale[0]);
     const double sx = tick_step(v.x_max - v.x_min);
     for (double x = std::ceil(v.x_min / sx) * sx; x <= v.x_max + 1e-9 * sx; x += sx) {
       const float g = M.gx(static_cast<float>(x));
@@ -112,6 +176,7 @@ void draw_axes(const View& v, const std::string& xtitle, const std::string& ytit
     }
   }
   if (v.y_max > v.y_min) {
+    set_text_style(P.G2D_Scale[1]);
     const double sy = tick_step(v.y_max - v.y_min);
     for (double y = std::ceil(v.y_min / sy) * sy; y <= v.y_max + 1e-9 * sy; y += sy) {
       const float g = M.gy(static_cast<float>(y));
@@ -120,10 +185,53 @@ void draw_axes(const View& v, const std::string& xtitle, const std::string& ytit
       wkit::WGrTextString(AX0 - 8, g - 6, number(y, sy), wkit::TextAlign::Right);
     }
   }
-  wkit::WGrTextString((AX0 + AX1) / 2, AY0 - 75, xtitle, wkit::TextAlign::Centre);
-  wkit::WGrTextString(AX0 - 110, (AY0 + AY1) / 2, ytitle, wkit::TextAlign::Centre, true);
-  wkit::WGrTextFont(102, 0, 0.009f, 0.034f);
-  wkit::WGrTextString((AX0 + AX1) / 2, AY1 + 25, title, wkit::TextAlign::Centre);
+  // The numbers of negative counts left of a profile result's plot covered
+  // (before the legends are written).
+  if (const float g = M.gy(0); hide_negative && g > AY0) {
+    wkit::IGrFillPattern(wkit::FillStyle::Solid);
+    wkit::IGrColourN(static_cast<unsigned>(P.G2D_BackColour));
+    wkit::IGrRectangle(0, 0.9f * AY0, AX0 - 3, 0.9f * g);  // the frame drawn stays
+    wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  }
+  // Justification L, C or R: the left end, the middle or the right end of the plot area.
+  auto across = [](int position) {
+    return position == 2 ? AX0 : position == 4 ? AX1 : (AX0 + AX1) / 2;
+  };
+  if (P.G2D_Text[1].Position != 1) {
+    set_text_style(P.G2D_Text[1]);
+    wkit::WGrTextString(across(P.G2D_Text[1].Position), AY0 - 75, xtitle, align_of(P.G2D_Text[1].Position));
+  }
+  if (P.G2D_Text[2].Position != 1) {
+    // Placement: T, C or B along the axis; R across, V and 9 upright.
+    const std::string code = y_title_code(P.G2D_Text[2].Position);
+    const float y = code[0] == 'T' ? AY1 : code[0] == 'B' ? AY0 : (AY0 + AY1) / 2;
+    const bool upright = code[1] != 'R';
+    const wkit::TextAlign a = !upright        ? wkit::TextAlign::Left
+                              : code[0] == 'T' ? wkit::TextAlign::Right
+                              : code[0] == 'B' ? wkit::TextAlign::Left
+                                               : wkit::TextAlign::Centre;
+    set_text_style(P.G2D_Text[2]);
+    // Upright, a legend longer than the axis is written smaller, to stay whole.
+    float w = 0, h = 0;
+    const float ww = static_cast<float>(std::max(1, wkit::window_width(0)));
+    const float wh = static_cast<float>(std::max(1, wkit::window_height(0)));
+    if (upright && wkit::text_extent(ytitle, w, h)) {
+      const float along = w * ww / Frame_W, room = 0.95f * (AY1 - AY0) * wh / Frame_H;
+      if (along > room) set_text_style(P.G2D_Text[2], room / along);
+    }
+    wkit::WGrTextString(upright ? AX0 - 110 : 10.0f, y, ytitle, a, upright);
+  }
+  if (P.G2D_Text[0].Position != 1) {
+    set_text_style(P.G2D_Text[0]);
+    // A title wider than the window is written smaller, to stay whole.
+    float w = 0, h = 0;
+    if (wkit::text_extent(title, w, h) && w > 0.96f * Frame_W) set_text_style(P.G2D_Text[0], 0.96f * Frame_W / w);
+    const int at = P.G2D_Text[0].Position;
+    wkit::WGrTextString(w > 0.96f * Frame_W ? Frame_W / 2 : across(at), AY1 + 25, title,
+                        w > 0.96f * Frame_W ? wkit::TextAlign::Centre : align_of(at));
+  }
+  wkit::text_style(0);
+  wkit::IGrColourN(0);
 }
 
 int plot_columns() {
@@ -131,47 +239,44 @@ int plot_columns() {
   return std::max(100, static_cast<int>(static_cast<float>(w > 0 ? w : 800) * (Area_Hi - Area_Lo)));
 }
 
-void draw_profile_result(const Preferences& P, const Ops_State& O, const Mapping& M, const Diffraction_Pattern& p,
-                         const PRF_Reflections& r, int columns) {
-  // Excluded regions, grey behind the curves.
-  wkit::IGrColourN(static_cast<unsigned>(P.ExclRegion_Colour));
-  wkit::IGrFillPattern(wkit::FillStyle::Solid);
-  for (int e = 0; P.ExclRegion_Show && e < r.Num_Excluded; ++e) {
-    const float a = std::max(M.v.x_min, r.Excluded_Low[static_cast<std::size_t>(e)]);
-    const float b = std::min(M.v.x_max, r.Excluded_High[static_cast<std::size_t>(e)]);
-    if (a < b) wkit::IGrRectangle(M.gx(a), AY0, M.gx(b), AY1);
-  }
+void draw_profile_result(const Preferences& P, const Profile_Style& st, const Ops_State& O, const Mapping& M,
+                         const Diffraction_Pattern& p, const PRF_Reflections& r, int columns) {
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   const float range = p.y_max - p.y_min;
-  // Observed points as small crosses (only those in view), calculated as a line.
-  wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[0].MatchColour ? P.Profile_Styles[0].LineColour
-                                                                        : P.Profile_Styles[0].MarkerColour));
-  std::vector<float> ox, oy;
+  // The observed points in the profile's own style: markers, error bars of
+  // integrated intensities, joined lines unless the profile is MONO.
   const int n = p.npts;
-  const auto first = std::lower_bound(p.x.begin(), p.x.begin() + n, M.v.x_min) - p.x.begin();
-  const auto last = std::upper_bound(p.x.begin(), p.x.begin() + n, M.v.x_max) - p.x.begin();
-  if (last - first <= 4L * columns || r.Kind == "MONO") {
+  const bool mono = r.Kind == "MONO";
+  draw_markers(M, p.x, p.y, n, 0.0f, columns, st.MarkerType, st.MarkerSize,
+               static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
+  if (mono) {
+    wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
+    const auto first = std::lower_bound(p.x.begin(), p.x.begin() + n, M.v.x_min) - p.x.begin();
+    const auto last = std::upper_bound(p.x.begin(), p.x.begin() + n, M.v.x_max) - p.x.begin();
     for (auto i = first; i < last; ++i) {
       const auto k = static_cast<std::size_t>(i);
-      ox.push_back(M.gx(p.x[k]));
-      oy.push_back(M.gy(p.y[k]));
-      // Error bars of integrated intensities.
-      if (r.Kind == "MONO" && k < p.sigma.size()) {
-        wkit::IGrMoveTo(ox.back(), M.gy(p.y[k] - p.sigma[k]));
-        wkit::IGrLineTo(ox.back(), M.gy(p.y[k] + p.sigma[k]));
-      }
+      if (k >= p.sigma.size()) break;
+      wkit::IGrMoveTo(M.gx(p.x[k]), M.gy(p.y[k] - p.sigma[k]));
+      wkit::IGrLineTo(M.gx(p.x[k]), M.gy(p.y[k] + p.sigma[k]));
     }
-    wkit::IGrMarkers(ox, oy, 3);
   } else {
-    draw_curve(M, p.x, p.y, n, 0.0f, columns);
+    wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
+    if (set_line(st.LineStyle, st.LineWidth)) draw_curve(M, p.x, p.y, n, 0.0f, columns);
+    reset_line();
   }
+  draw_excluded(P, st, M, p, r, p.y, columns);
+  // The calculated profile: markers of integrated intensities, else a line.
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
-  if (O.Show_Ycalc && set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth)) draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
+  if (O.Show_Ycalc && mono)
+    draw_markers(M, p.x, p.y_calc, n, 0.0f, columns, P.PRF_Calc.MarkerType, P.PRF_Calc.MarkerSize,
+                 static_cast<unsigned>(P.PRF_Calc.Colour));
+  else if (O.Show_Ycalc && set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth))
+    draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
   reset_line();
-  if (O.Show_Background && static_cast<int>(p.background.size()) >= n) {
-    wkit::IGrColourN(rgb_of(0, 160, 0));
-    draw_curve(M, p.x, p.background, n, 0.0f, columns);
-  }
+  // The background as markers in the style of the difference curve.
+  if (O.Show_Background && static_cast<int>(p.background.size()) >= n)
+    draw_markers(M, p.x, p.background, n, 0.0f, columns, P.PRF_Diff.MarkerType, P.PRF_Diff.MarkerSize,
+                 static_cast<unsigned>(P.PRF_Diff.Colour));
   // Difference below the ticks.
   std::vector<float> diff(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -183,7 +288,10 @@ void draw_profile_result(const Preferences& P, const Ops_State& O, const Mapping
   for (float d : diff) dmax = std::max(dmax, d);
   const float diff_base = p.y_min - 0.08f * range * static_cast<float>(r.Num_Phases + 1) - dmax;
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Diff.Colour));
-  if (O.Show_Difference && set_line(P.PRF_Diff.LineStyle, P.PRF_Diff.LineWidth))
+  if (O.Show_Difference && mono)
+    draw_markers(M, p.x, diff, n, diff_base, columns, P.PRF_Diff.MarkerType, P.PRF_Diff.MarkerSize,
+                 static_cast<unsigned>(P.PRF_Diff.Colour));
+  else if (O.Show_Difference && set_line(P.PRF_Diff.LineStyle, P.PRF_Diff.LineWidth))
     draw_curve(M, p.x, diff, n, diff_base, columns);
   reset_line();
   wkit::line_width(std::clamp(P.PRF_Refl_Width, 1, 50));
@@ -202,9 +310,7 @@ void draw_profile_result(const Preferences& P, const Ops_State& O, const Mapping
     const float x = r.Refl_Position[static_cast<std::size_t>(j)];
     if (x < M.v.x_min || x > M.v.x_max) continue;
     const int ph = r.Refl_Phase[static_cast<std::size_t>(j)];
-    // Phase 1 in the colour of the reflection marks, the others in the
-    // line colours of the profile styles from the second on.
-    unsigned colour = static_cast<unsigned>(ph <= 1 ? P.PRF_Refl_Colour : P.Profile_Styles[static_cast<std::size_t>((ph - 1) % 12)].LineColour);
+    unsigned colour = static_cast<unsigned>(P.PRF_Refl_Colour);
     const std::string& label = r.Refl_Label[static_cast<std::size_t>(j)];
     if (distance) colour = pair_colours[std::max(1, r.Refl_Code[static_cast<std::size_t>(j)] % 20) - 1];
     else if (magnetic && label.find("Nuc.+Mag.") != std::string::npos) colour = rgb_of(0, 0, 255);
@@ -262,6 +368,9 @@ void draw_hkl_gen(const Plot_State& S, const Mapping& M) {
 }
 
 }  // namespace
+
+float Thousandths_To_Real(int n) { return static_cast<float>(n) / 1000.0f; }
+float Thousandths_To_Real_x2(int n) { return static_cast<float>(n) / 1000.0f * 2.0f; }
 
 std::vector<float> Log_Intensities(const Diffraction_Pattern& p) {
   std::vector<float> l(static_cast<std::size_t>(std::max(p.npts, 0)));
@@ -404,33 +513,35 @@ void Plot_Refresh(Plot_State& S) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
     if (!Profile_Is_Shown(S, i)) continue;
     if (i + 1 == S.ProfilePRFactive && !log) {
-      draw_profile_result(P, S.Ops, M, p, r, columns);
+      draw_profile_result(P, P.Profile_Styles[static_cast<std::size_t>(i % 12)], S.Ops, M, p, r, columns);
     } else {
-      // Joined lines in the style's type and width; a style without line
-      // shows the points in view as markers of its size and colour.
+      // Markers of the style's type, size and colour, then joined lines in
+      // its line style and width (none for line style -1 and for MONO).
       const auto& st = P.Profile_Styles[static_cast<std::size_t>(i % 12)];
       const std::vector<float> ys = log ? Log_Plot_Values(p, left_out) : p.y;
+      draw_markers(M, p.x, ys, p.npts, 0.0f, columns, st.MarkerType, st.MarkerSize,
+                   static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
       wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
-      if (set_line(st.LineStyle, st.LineWidth)) {
-        draw_curve(M, p.x, ys, p.npts, 0.0f, columns);
-      } else {
-        std::vector<float> mx, my;
-        for (int k = 0; k < p.npts; ++k) {
+      if (r.Kind == "MONO") {
+        for (int k = 0; k < p.npts && static_cast<std::size_t>(k) < p.sigma.size(); ++k) {
           const auto u = static_cast<std::size_t>(k);
           if (p.x[u] < M.v.x_min || p.x[u] > M.v.x_max) continue;
-          mx.push_back(M.gx(p.x[u])), my.push_back(M.gy(ys[u]));
+          wkit::IGrMoveTo(M.gx(p.x[u]), M.gy(p.y[u] - p.sigma[u]));
+          wkit::IGrLineTo(M.gx(p.x[u]), M.gy(p.y[u] + p.sigma[u]));
         }
-        wkit::IGrColourN(static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
-        wkit::IGrMarkers(mx, my, std::max(2, st.MarkerSize));
+      } else if (set_line(st.LineStyle, st.LineWidth)) {
+        draw_curve(M, p.x, ys, p.npts, 0.0f, columns);
       }
       reset_line();
+      draw_excluded(P, st, M, p, r, ys, columns);
       if (static_cast<std::size_t>(i) < S.Ops.Profile_ShowYcal.size() && S.Ops.Profile_ShowYcal[static_cast<std::size_t>(i)] &&
           static_cast<int>(p.y_calc.size()) >= p.npts) {
         wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
         std::vector<float> calc(p.y_calc.begin(), p.y_calc.begin() + p.npts);
         if (log)
           for (float& v : calc) v = v > 1 ? std::log(v) : 0.0f;
-        draw_curve(M, p.x, calc, p.npts, 0.0f, columns);
+        if (set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth)) draw_curve(M, p.x, calc, p.npts, 0.0f, columns);
+        reset_line();
       }
     }
   }
@@ -448,29 +559,29 @@ void Plot_Refresh(Plot_State& S) {
   const std::string ytitle = !S.Xspace.Yaxis_Legend.empty()      ? S.Xspace.Yaxis_Legend
                              : !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y)
                                                                  : "Intensity (arb. units)";
-  draw_axes(S.Shown, xtitle, ytitle, Plot_Title(S).substr(0, 90));
-  // The numbers of negative counts left of a profile result's plot covered.
-  if (S.PRF_Profile_Loaded && P.AxisY_HideNegative) {
-    const float g = M.gy(0);
-    if (g > AY0) {
-      wkit::IGrFillPattern(wkit::FillStyle::Solid);
-      wkit::IGrColourN(static_cast<unsigned>(P.G2D_BackColour));
-      wkit::IGrRectangle(0, 0.9f * AY0, AX0 - 3, 0.9f * g);  // the frame drawn stays
-      wkit::IGrFillPattern(wkit::FillStyle::Outline);
-    }
-  }
+  draw_axes(P, S.Shown, xtitle, ytitle, Plot_Title(S).substr(0, 90), S.PRF_Profile_Loaded && P.AxisY_HideNegative);
   Draw_Centre_Target();
   // The legend of the profile names, right of the plot, for 32 profiles at most.
   if (P.G2D_Legend.Position != 1 && S.nperfiles <= 32) {
     const float x = P.G2D_Legend.Position == 2 ? 216.0f : P.G2D_Legend.Position == 4 ? 1044.0f : 840.0f;
-    wkit::WGrTextFont(102, 0, 0.006f, 0.02f);
+    // Each key a solid line with the style's marker in the middle, at the legend's font.
     for (int i = 0; i < S.nperfiles; ++i) {
+      const auto& st = P.Profile_Styles[static_cast<std::size_t>(i % 12)];
       const float y = (0.8f - 0.02f * static_cast<float>(i)) * Frame_H;
-      wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[static_cast<std::size_t>(i % 12)].LineColour));
+      set_text_style(P.G2D_Legend);
+      wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
       wkit::IGrMoveTo(x, y + 4);
       wkit::IGrLineTo(x + 25, y + 4);
+      static const int kit_marker[7] = {221, 222, 223, 224, 225, 226, 227};
+      wkit::Marker marker = wkit::Marker::Square;
+      if (st.MarkerType >= 2 && st.MarkerType <= 8 && wkit::marker_of(kit_marker[st.MarkerType - 2], marker)) {
+        wkit::IGrColourN(static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
+        wkit::marker_symbols({x + 12.5f}, {y + 4}, marker);
+        wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
+      }
       wkit::WGrTextString(x + 30, y, text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name).substr(0, 40));
     }
+    wkit::text_style(0);
   }
   wkit::drawing_hold(false);
 }

@@ -321,6 +321,7 @@ void plot_graph3d(Plot_State& S, int n, float xmin, float xmax, float ymin, floa
   wkit::pg_scale_3d(wkit::ScaleAxis::Y, "NT");
   wkit::pg_title_3d(wkit::ScaleAxis::X, "Patterns");
   wkit::pg_title_3d(wkit::ScaleAxis::Y, x_legend(S));
+  wkit::WGrTextFont(102, 0, 0.013333f * 0.8f, 0.04f * 0.8f);
   wkit::pg_title_3d(wkit::ScaleAxis::Z, "Intensity (arb. units)");
   std::vector<float> X, Y, Z;
   for (int k = 0; k < n; ++k) {

@@ -22,6 +22,11 @@ enum class TextAlign : int;
 
 namespace cardomex {
 
+// Sizes in thousandths of the drawing area as the kit's character width
+// (n/1000) and height (2n/1000).
+float Thousandths_To_Real(int n);
+float Thousandths_To_Real_x2(int n);
+
 // ---- Plot range
 struct Profiles_Xrange {
   float XminAll = 0, XmaxAll = 0;

@@ -191,9 +191,9 @@ void Print_Plot(Plot_State& S) {
   const std::string os = S.Config.Platform_Word;
   std::string file;
   if (os == "LINU" || os == "MACO") {
-    // The printer device: a .pdf name writes a PDF, a .ps name PostScript.
+    // A PostScript file under the name of the options dialog.
     file = "filename.ps";
-    wkit::hardcopy_select(wkit::HardcopyDevice::Printer);
+    wkit::hardcopy_select(wkit::HardcopyDevice::PostScript);
     if (!wkit::WHardcopyOptions(file)) return;
     if (text::strip(file).empty()) {
       Error_Message(S, "Incorrect Filename");

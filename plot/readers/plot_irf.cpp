@@ -1,10 +1,13 @@
 // The resolution file for fitting.
 #include "plot/readers/plot_irf.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
 
 namespace cardomex {
@@ -36,6 +39,15 @@ bool one(const std::string& t, float& out) {
   return true;
 }
 
+// The numbers of a text read word by word up to the first word that is not one.
+std::vector<float> leading_numbers(const std::string& t) {
+  std::array<float, 20> v{};
+  std::array<int, 20> iv{};
+  int n = 0;
+  TELK_String_Utilities::GETNUM(t, v, iv, n);
+  return std::vector<float>(v.begin(), v.begin() + std::clamp(n, 0, 20));
+}
+
 std::string from(const std::string& line, std::size_t column) {
   return line.size() >= column ? line.substr(column - 1) : std::string();
 }
@@ -58,9 +70,11 @@ int Read_Irf_For_Fitting(const std::string& name, Irf_Fit& irf, std::string& mes
   if (!line.empty() && line.back() == '\r') line.pop_back();
   irf.Title = text::ltrim(line).substr(0, 150);
   if (const auto at = line.find("ireso"); at != std::string::npos) {
-    bool bad = false;
-    const auto v = numbers(line.substr(at + 5), bad);
-    if (!bad && v.size() == 1) irf.ireso = static_cast<int>(v[0]);
+    // The word holding "ireso" goes; one number after it is the value.
+    std::string rest = line.substr(at);
+    TELK_String_Utilities::Cutst(rest);
+    const auto v = leading_numbers(rest);
+    if (v.size() == 1) irf.ireso = static_cast<int>(v[0]);
   }
   std::size_t rows3 = 0;
   while (std::getline(in, line)) {
@@ -128,9 +142,7 @@ int Read_Irf_For_Fitting(const std::string& name, Irf_Fit& irf, std::string& mes
     } else if (key == "ALFBT") {
       if (reals(rest6, irf.ALFBT)) g[Irf_ALFBT] = 1;
     } else {
-      bool bad = false;
-      const auto v = numbers(line, bad);
-      if (bad) continue;
+      const auto v = leading_numbers(line);
       if (v.size() == 1) irf.Irf_Count = static_cast<int>(v[0]);
       else if (v.size() == 3 && rows3 < irf.Irf_Rows3.size()) {
         for (std::size_t k = 0; k < 3; ++k) irf.Irf_Rows3[rows3][k] = v[k];

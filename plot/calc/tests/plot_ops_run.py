@@ -241,7 +241,8 @@ run("admin", ["brucite.prf"], f"menu 40034\nsnapshot dialog 110 {tree}\nfield 13
     f"button 1322 110\nbutton 1 110\nbox 1 Write the excluded regions\nsnapshot 0 {gone}\n")
 nex, regions = pcr_regions()
 ref.check(nex == 0, f"the deleted region left the control file: {nex} {regions}")
-ref.check(grey(after) > grey(before) + 1000, f"the region is drawn ({grey(before)} -> {grey(after)})")
+# The points of the region are drawn again over the curve in the region's colour.
+ref.check(grey(after) > grey(before) + 150, f"the region is drawn ({grey(before)} -> {grey(after)})")
 
 # Pattern 2 of a control file of two banks: nickel_tof_2.prf takes its
 # region into pattern 2 only, and zdvk reads the file back.

@@ -2,7 +2,7 @@
 sequential run at 20 temperatures: contour maps (linear and log), the 3-D
 surface and the 3-D lines photographed offscreen; the export in PostScript
 (rendered by ghostscript and compared with the PNG of the same plot), SVG
-(rsvg-convert) and the print to PDF (pypdf); the refusals of the grid check;
+(rsvg-convert) and the print to a PostScript file; the refusals of the grid check;
 the generic graphics window on a .gdf file and on the .seq file of the run;
 the OpenGL model of the series turned by the mouse and saved as a model file.
 PLOT_SHOTS=DIR keeps the pictures for looking at."""
@@ -16,7 +16,6 @@ import telk_reference as ref
 
 np = ref.require("numpy")
 Image = ref.require("PIL.Image")
-pypdf = ref.require("pypdf")
 
 prog = ref.driver()
 zdvk = ref.args()[0]
@@ -110,14 +109,14 @@ ref.check(log > 2 * lin, f"the log contour shows the background too: {log:.3f} o
 # (The preferences are the program's own file: written by the dialog's save.)
 
 # ---- Export and print of the contour map.
-ps, svg, png2, pdf, eps = (os.path.join(work, n) for n in ("map.ps", "map.svg", "map_shot.png", "map.pdf", "map.eps"))
+ps, svg, png2, printed, eps = (os.path.join(work, n) for n in ("map.ps", "map.svg", "map_shot.png", "map_print", "map.eps"))
 run("export", load + f"menu 40031\nsnapshot 0 {png2}\n"
     f"menu 40044\nfield 1020 122 1\nbutton 1 122\nselector {ps}\n"
     f"menu 40044\nfield 1021 122 1\nbutton 1 122\nselector {svg}\n"
     f"menu 40044\nfield 1022 122 1\nbutton 1 122\nselector {os.path.join(work, 'map_raster')}\n"
-    f"menu 40122\nselector {pdf}\n"
+    f"menu 40122\nselector {printed}\n"
     f"menu 40122\nselector {eps}\n")
-for f in (ps, svg, pdf, eps, os.path.join(work, "map_raster.png")):
+for f in (ps, svg, printed, eps, os.path.join(work, "map_raster.png")):
     ref.check(os.path.exists(f) and os.path.getsize(f) > 500, f"{os.path.basename(f)} written")
 gs = shutil.which("gs")
 if gs:
@@ -137,9 +136,9 @@ rsvg = shutil.which("rsvg-convert")
 if rsvg:
     r = subprocess.run([rsvg, "-o", os.path.join(work, "map_svg.png"), svg], capture_output=True, text=True)
     ref.check(r.returncode == 0, f"rsvg-convert reads the SVG: {r.stderr[-300:]}")
-reader = pypdf.PdfReader(pdf)
-ref.check(len(reader.pages) == 1, f"the printed PDF has one page ({len(reader.pages)})")
-print("PS, EPS, SVG, PNG and PDF written and read back")
+# Printing writes PostScript whatever the name.
+ref.check(open(printed, "rb").read(4) == b"%!PS", "the print file is PostScript")
+print("PS, EPS, SVG, PNG and the print file written and read back")
 
 # A blank name refuses; an existing file is not replaced without a yes.
 keep = os.path.join(work, "keep.svg")

@@ -508,7 +508,8 @@ run("excluded", ["brucite.prf"], f"snapshot 0 {g0}\nmenu 40110\ndrag 0 700 400 8
 run("offset_scale", ["brucite.xy"], "menu 40149\ncell 1340 105 3 1 1\nbutton 1 105\ndrag 0 500 400 520 450\n"
     "box 1 The following profiles will be shift to\n"
     "menu 40124\ncell 1416 154 3 1 1\nbutton 1 154\nclick 0 1 600 400\ndrag 0 600 400 700 400\nbox 2 X' = \n")
-ref.check(grey(g1) > grey(g0) + 1000, f"excluded region not drawn ({grey(g0)} -> {grey(g1)} grey pixels)")
+# The points of the new region drawn again over the curve in the region's colour.
+ref.check(grey(g1) > grey(g0) + 150, f"excluded region not drawn ({grey(g0)} -> {grey(g1)} grey pixels)")
 # Recent files reopen by their extension (lower or upper case); an unknown
 # one, or one of mixed case, names the file and the extensions read.
 shutil.copy(xy1, os.path.join(work, "upper.XYS"))

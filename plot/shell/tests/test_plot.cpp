@@ -766,6 +766,14 @@ TEST(PlotResolutionFile, KeywordsOfBothKindsAndTables) {
   EXPECT_EQ(irf.Geometry, 0);
   EXPECT_FLOAT_EQ(irf.Irf_Rows3[0][2], 3);
   EXPECT_EQ(irf.Irf_Count, 5);
+  // The word holding "ireso" goes with it; numbers are read up to the first word that is not one.
+  platform::replace_file(dir + "/c.irf", "title ireso: 6 (TOF)\nD2TOF 100 2\n1 2 3 bank\n0.5 1 2 3 4 5 six\n");
+  ASSERT_EQ(Read_Irf_For_Fitting(dir + "/c.irf", irf, message), 0);
+  EXPECT_EQ(irf.ireso, 6);
+  EXPECT_FLOAT_EQ(irf.D2TOF[1], 2);
+  EXPECT_FLOAT_EQ(irf.Irf_Rows3[0][2], 3);
+  EXPECT_EQ(irf.Rows6, 1);
+  EXPECT_FLOAT_EQ(irf.Irf_Rows6[0][5], 5);
   platform::replace_file(dir + "/b.irf", "");
   EXPECT_EQ(Read_Irf_For_Fitting(dir + "/b.irf", irf, message), 1);
   EXPECT_EQ(message, "Error reading IRF File: " + dir + "/b.irf");
