@@ -88,13 +88,13 @@ for p in "${started[@]}"; do kill "$p" 2>/dev/null; done
 bar=$!
 pids+=($bar)
 win=$(until_window "$bar" "Zandrovi Suite ToolBar") || fail "the toolbar ended before it showed its window"
-xdotool windowactivate --sync "$win" 2>/dev/null || true
-xdotool windowsize --sync "$win" 900 120 2>/dev/null || true
+timeout 10 xdotool windowactivate --sync "$win" 2>/dev/null || true
+timeout 10 xdotool windowsize --sync "$win" 900 120 2>/dev/null || true
 sleep 0.3  # room for a fault on the resize to show
 kill -0 "$bar" 2>/dev/null || fail "the toolbar ended on a resize"
 xdotool key --window "$win" --clearmodifiers alt+F4
 box=$(until_window "$bar" "^Exit$") || fail "the toolbar ended without the close question"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
+timeout 10 xdotool windowactivate --sync "$box" 2>/dev/null || true
 xdotool key --window "$box" --clearmodifiers Return
 # Its end is the event waited for: a toolbar that stays up after Yes is
 # ended by the test's timeout.
@@ -116,7 +116,7 @@ win=$(until_window "$bar" "Zandrovi Suite ToolBar") || fail "the toolbar ended b
 while [ ! -e "$work/held" ] && kill -0 "$bar" 2>/dev/null; do sleep 0.05; done
 [ -e "$work/held" ] || fail "the main program was not started"
 t0=$(date +%s%3N)
-xdotool windowunmap --sync "$win" 2>/dev/null || true
+timeout 10 xdotool windowunmap --sync "$win" 2>/dev/null || true
 xdotool windowmap "$win" 2>/dev/null || true
 # The main program runs until the window is shown again; the toolbar that
 # does not answer while it waits leaves the test to its timeout.
