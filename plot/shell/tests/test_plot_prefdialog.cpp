@@ -239,6 +239,18 @@ TEST_F(PlotPrefDialog, ExitLosesEditsAndSavesKeepTheAppliedValues) {
   EXPECT_TRUE(T.Prefs == S.Prefs);
 }
 
+TEST_F(PlotPrefDialog, FieldChangesActAfterADialogThatSwitchedThemOff) {
+  // Offset/Align, Scaling, Playing and HKL Gen switch field-changed messages
+  // off when they close; the dialog takes its own back, then leaves them so.
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
+  script("field 1075 115 116\nfield 1189 116 5\nbutton 1 115\nbutton 2 115\n");
+  Preferences_Dialog(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  for (const auto& row : S.Prefs.Profile_Styles) EXPECT_EQ(row.LineStyle, 2);
+  EXPECT_FALSE(wkit::message_enabled(wkit::MessageKind::FieldChanged));
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
+}
+
 TEST_F(PlotPrefDialog, LoadLocalPreferences) {
   // No file: a box, and nothing changes.
   const Preferences before = S.Prefs;
