@@ -357,6 +357,38 @@ TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
   EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
 }
 
+// Scaling X by mouse: a pivot click, then a factor drag; a release outside
+// the plot is ignored and the next release inside ends the gesture.
+TEST_F(PlotCommands, ScalingXReleaseOutsideThePlotIsIgnored) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->Plot_Mode, "single");
+  answered(40124, "cell 1416 154 3 1 1\nbutton 1 154\n");
+  ASSERT_EQ(S->MoveMode, 5);
+  const float before = S->ProfilePat[0].x_max;
+  float x0 = 0, x1 = 0, y = 0;
+  Pointer_To_Plot(*S, 500, 400, x0, y);
+  Pointer_To_Plot(*S, 700, 400, x1, y);
+  wkit::set_script({});
+  pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 1);  // the pivot
+  pointer(*S, wkit::MessageKind::ButtonUp, 600, 400, 1);
+  pointer(*S, wkit::MessageKind::ButtonDown, 500, 400, 1);  // the factor drag
+  pointer(*S, wkit::MessageKind::MouseMove, 1100, 400);
+  pointer(*S, wkit::MessageKind::ButtonUp, 1100, 400, 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(S->MoveMode, 5);
+  EXPECT_TRUE(S->Shown_Boxes.empty());
+  EXPECT_EQ(S->ProfilePat[0].x_max, before);
+  wkit::set_script(script("box 1 Confirmation\n"));
+  pointer(*S, wkit::MessageKind::MouseMove, 700, 400);
+  pointer(*S, wkit::MessageKind::ButtonUp, 700, 400, 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(S->MoveMode, 0);
+  EXPECT_NEAR(S->ProfilePat[0].x_max, before * (x1 / x0), 1e-3 * before);
+}
+
 // A band dragged over the only profile becomes its excluded region without
 // asking which profiles; a full list is named in the box.
 TEST_F(PlotCommands, ExcludedRegionOfTheOnlyProfile) {
