@@ -357,6 +357,32 @@ TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
   EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
 }
 
+// The fit's "Clear all" and "Disabled" leave no fit behind: no profile
+// result, no background points, the auto detection unticked.
+TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  send(40095);
+  ASSERT_EQ(S->Edit_Mode, 1);
+  auto fitted = [&] {  // as a fit leaves it
+    S->PRF_Profile_Loaded = true;
+    S->Background_Points = {{20, 100}, {60, 90}};
+    wkit::WMenuSetState(40194, wkit::MenuState::Checked, 1);
+  };
+  fitted();
+  send(40146);
+  EXPECT_FALSE(S->PRF_Profile_Loaded);
+  EXPECT_TRUE(S->Background_Points.empty());
+  EXPECT_EQ(wkit::WMenuGetState(40194, wkit::MenuState::Checked), 0);
+  EXPECT_EQ(wkit::status_bar_text(0, 1), "Select the range for fitting procedure on two Background points");
+  fitted();
+  send(40099);
+  EXPECT_FALSE(S->PRF_Profile_Loaded);
+  EXPECT_EQ(wkit::WMenuGetState(40194, wkit::MenuState::Checked), 0);
+  EXPECT_EQ(S->Edit_Mode, 0);
+}
+
 // Scaling X by mouse: a pivot click, then a factor drag; a release outside
 // the plot is ignored and the next release inside ends the gesture.
 TEST_F(PlotCommands, ScalingXReleaseOutsideThePlotIsIgnored) {
