@@ -357,6 +357,21 @@ TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
   EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
 }
 
+// The Help documents are taken from the folder Docs of the suite: found
+// there, the (missing) viewer is what the box names.
+TEST_F(PlotCommands, HelpDocumentsFromTheDocsFolder) {
+  start();
+  fs::create_directories(files.dir / "suite" / "Docs");
+  std::ofstream(files.dir / "suite" / "Docs" / "cardomex-2006_news.txt") << "news\n";
+  std::ofstream(files.dir / "suite" / "zdvk.inf") << "beside, not in Docs\n";
+  send(40076);
+  ASSERT_EQ(S->Shown_Boxes.size(), 1u);
+  EXPECT_NE(S->Shown_Boxes.back().find("telk-no-such-tool is not installed"), std::string::npos) << S->Shown_Boxes.back();
+  send(40121);
+  ASSERT_EQ(S->Shown_Boxes.size(), 2u);
+  EXPECT_NE(S->Shown_Boxes.back().find("zdvk.inf is not in the folder Docs"), std::string::npos) << S->Shown_Boxes.back();
+}
+
 // The fit's "Clear all" and "Disabled" leave no fit behind: no profile
 // result, no background points, the auto detection unticked.
 TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
