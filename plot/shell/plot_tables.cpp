@@ -111,7 +111,7 @@ std::vector<MenuItem> main_menu() {
              item(Cmd_Run_Yelbrick, "Run Yelbrick"), item(Cmd_Run_Harvend, "Run Harvend")}),
       popup("&Tools",
             {greyed(Cmd_Crystallographic_Calc, "Crystalographic Calc"), item(Cmd_Hkl_Gen, "HKL Gen"),
-             popup("Spectral lines", {item(Cmd_Lines_Enable, "Enable"), item(Cmd_Lines_Disable, "Disabled"),
+             item(Cmd_Lines_Popup, "Spectral lines", {item(Cmd_Lines_Enable, "Enable"), item(Cmd_Lines_Disable, "Disabled"),
                                       item(Cmd_Line_K_Alpha1, "K-alpha1"), item(Cmd_Line_K_Alpha2, "K-alpha2"),
                                       item(Cmd_Line_K_Beta, "K-beta"), item(Cmd_Line_L_Alpha1, "L-alpha1 (W)"),
                                       item(Cmd_Lines_Settings, "Settings")})}),

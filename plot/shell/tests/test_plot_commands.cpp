@@ -292,8 +292,8 @@ TEST_F(PlotCommands, ProfileResultGreysTheEditingCommands) {
   S->Detected_Peaks.push_back({});
   S->Ops.Hkl_Reflections.push_back({});
   profile(files.prf);
-  // (40024 and 40215 are a switch and a popup without an item of their own.)
-  for (int c : {40095, 40099, 40154}) EXPECT_FALSE(enabled(c)) << c;
+  // (40024 is a switch without an item of its own; 40215 the popup "Spectral lines".)
+  for (int c : {40095, 40099, 40154, 40215}) EXPECT_FALSE(enabled(c)) << c;
   EXPECT_TRUE(S->Background_Points.empty() && S->Detected_Peaks.empty() && S->Ops.Hkl_Reflections.empty());
 }
 

@@ -399,6 +399,7 @@ TEST_F(PlotPrefDialog, CopyOfProfileOneAndTheSpectralLines) {
   ASSERT_TRUE(Root_Command(S, 40220));
   ASSERT_TRUE(Root_Command(S, 40217));
   EXPECT_EQ(wkit::WMenuGetState(40217, wkit::MenuState::Checked), 1);
+  EXPECT_EQ(wkit::WMenuGetState(40215, wkit::MenuState::Checked), 1);  // the popup "Spectral lines"
   wkit::Message m;
   m.kind = wkit::MessageKind::ButtonDown, m.value1 = 1, m.x = 600, m.y = 400;
   EXPECT_TRUE(Mouse_Default_Extras(S, m));
@@ -407,6 +408,7 @@ TEST_F(PlotPrefDialog, CopyOfProfileOneAndTheSpectralLines) {
   ASSERT_TRUE(Root_Command(S, 40221));
   EXPECT_EQ(wkit::WMenuGetState(40217, wkit::MenuState::Checked), 0);
   EXPECT_EQ(wkit::WMenuGetState(40216, wkit::MenuState::Enabled), 0);
+  EXPECT_EQ(wkit::WMenuGetState(40215, wkit::MenuState::Checked), 0);
   m.kind = wkit::MessageKind::ButtonDown;
   EXPECT_FALSE(Mouse_Default_Extras(S, m));
 }
