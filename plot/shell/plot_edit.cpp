@@ -544,7 +544,7 @@ bool Edit_Command(Plot_State& S, int c) {
             break;
           }
         }
-        Start_Suite_Program(S, o.entry, file);
+        Start_Suite_Program(S, o.entry, file, c != Cmd_Save_Peaks_Qorvex);  // Qorvex runs alongside
       }
       return true;
     }

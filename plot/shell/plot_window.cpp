@@ -83,7 +83,7 @@ std::string stem_file(const Plot_State& S, const std::string& ending) {
 
 // Entry `entry` (from 1) of the program table, from the suite directory or
 // else the PATH, with its argument as one element of the argument vector.
-void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument) {
+void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument, bool wait) {
   const std::string name = S.Config.Program_Table[static_cast<std::size_t>(entry - 1)];
   const std::string in_suite = S.Config.Suite_Directory + "/" + name;
   std::vector<std::string> argv;
@@ -94,8 +94,10 @@ void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument) 
     return;
   }
   if (!text::strip(argument).empty()) argv.push_back(argument);
-  const auto r = platform::start_program(argv);
-  if (!r.ok) Error_Message(S, "The program " + name + " cannot be started: " + r.error);
+  if (wait) platform::set_busy_hook([] { wkit::process_events(); });
+  const auto r = wait ? platform::run_program(argv) : platform::start_program(argv);
+  if (wait) platform::clear_busy_hook();
+  if (!r.ok && r.exit_status < 0) Error_Message(S, "The program " + name + " cannot be started: " + r.error);
 }
 
 namespace {

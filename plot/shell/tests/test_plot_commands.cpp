@@ -372,6 +372,25 @@ TEST_F(PlotCommands, HelpDocumentsFromTheDocsFolder) {
   EXPECT_NE(S->Shown_Boxes.back().find("zdvk.inf is not in the folder Docs"), std::string::npos) << S->Shown_Boxes.back();
 }
 
+// TREOR run on the peak file just written: the handler waits for its end.
+TEST_F(PlotCommands, IndexingRunAfterThePeakFileIsWaitedFor) {
+  start();
+  profile(files.prf);
+  S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
+  const fs::path program = files.dir / "suite" / "treor90", done = files.dir / "treor.done";
+  std::ofstream(program) << "#!/bin/sh\nsleep 0.5\necho \"$1\" > '" << done.string() << "'\n";
+  fs::permissions(program, fs::perms::owner_all);
+  fs::remove(done);
+  const std::string inp = (files.dir / "peaks.inp").string();
+  answered(40191, "button 1 168\nselector " + inp.substr(0, inp.size() - 4) + "\nbox 1 " + inp +
+                      "\nbox 1 Do you want to run TREOR90?\n");
+  EXPECT_TRUE(fs::exists(done)) << "returned before the program ended";
+  std::string arg;
+  std::ifstream(done) >> arg;
+  EXPECT_EQ(arg, inp);
+  fs::remove(program);
+}
+
 // The fit's "Clear all" and "Disabled" leave no fit behind: no profile
 // result, no background points, the auto detection unticked.
 TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
