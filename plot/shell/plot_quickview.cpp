@@ -241,12 +241,21 @@ void Plot_QuickView(Plot_State& S, View v) {
     yc.push_back(gy(p.y_calc[k]));
     yd.push_back(gy(p.y[k] - p.y_calc[k] + b));
   }
-  wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[0].LineColour));
+  // Observed: markers in the marker colour of style row 1, joined by a line
+  // in its line colour.
+  wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[0].MarkerColour));
   wkit::IGrMarkers(x, yo, 2);
+  wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[0].LineColour));
   if (!mono && x.size() >= 2) wkit::IGrPolyLine(x, yo);
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
-  if (mono) wkit::IGrMarkers(x, yc, 2);
-  else if (x.size() >= 2) wkit::IGrPolyLine(x, yc);
+  if (mono) {
+    wkit::IGrMarkers(x, yc, 2);
+  } else if (x.size() >= 2) {
+    wkit::LineType t = wkit::LineType::Solid;
+    if (wkit::line_type_of(std::max(P.PRF_Calc.LineStyle, 0), t)) wkit::IGrLineType(t);
+    wkit::IGrPolyLine(x, yc);
+    wkit::IGrLineType(wkit::LineType::Solid);
+  }
   wkit::IGrColourN(mono ? static_cast<unsigned>(P.PRF_Diff.Colour) : 255u * 65536u);
   if (mono) wkit::IGrMarkers(x, yd, 2);
   else if (x.size() >= 2) wkit::IGrPolyLine(x, yd);

@@ -519,6 +519,31 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
 }
 
+// The quick view draws the observed points as markers in the marker colour
+// of style row 1, and the calculated curve in its own line style.
+TEST_F(PlotCommands, QuickViewMarkersAndCalculatedLineStyle) {
+  auto count = [](int window, unsigned rgb) {
+    const wkit::Picture p = wkit::shown_picture(window);
+    return std::count(p.pixels.begin(), p.pixels.end(), rgb);
+  };
+  start();
+  S->Prefs.Profile_Styles[0].MarkerColour = 255 + 65536 * 255;  // magenta
+  S->Prefs.PRF_Calc.Colour = 10 + 256 * 200 + 65536 * 30;
+  S->Prefs.PRF_Calc.LineStyle = 0;
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  const int w = S->QV.Window;
+  EXPECT_GT(count(w, 0x00FF00FFu), 20);
+  const auto solid = count(w, 0x001EC80Au);
+  S->Prefs.PRF_Calc.LineStyle = 2;  // dashed
+  Plot_QuickView(*S, S->QV.Home);
+  const auto dashed = count(w, 0x001EC80Au);
+  EXPECT_GT(dashed, 0);
+  EXPECT_LT(dashed, solid * 9 / 10);
+  send(40114);
+}
+
 TEST_F(PlotCommands, NumbersOfNoCommandAreIgnored) {
   start();
   profile(files.prf);
