@@ -391,6 +391,22 @@ TEST_F(PlotCommands, IndexingRunAfterThePeakFileIsWaitedFor) {
   fs::remove(program);
 }
 
+// A fit loaded from a peak-fit control file fits the file's peaks, not the
+// peaks that the peak detection left.
+TEST_F(PlotCommands, PeakFitFileKeepsItsPeaks) {
+  start();
+  Open_Data_Files(*S, (files.dir / "brucite" / "brucite.xy").string());
+  Plot_ReMake(*S);
+  const fs::path pik = files.dir / "fit001.pik";
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples" / "brucite" / "fit001.pik", pik,
+                fs::copy_options::overwrite_existing);
+  S->Detected_Peaks = {{18.0f, 5000, 0.15f}, {19.2f, 3000, 0.15f}};
+  send(40095);
+  answered(40224, "selector " + pik.string() + "\nbutton 1 170\nbox 1\nbox 1 Chi2\n");
+  ASSERT_EQ(S->Fit_Peak_List.size(), 1u);
+  EXPECT_NEAR(S->Fit_Peak_List[0].position, 18.56f, 0.05f);
+}
+
 // The fit's "Clear all" and "Disabled" leave no fit behind: no profile
 // result, no background points, the auto detection unticked.
 TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
