@@ -536,8 +536,9 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
 }
 
 // The quick view draws the observed points as markers in the marker colour
-// of style row 1, and the calculated curve in its own line style.
-TEST_F(PlotCommands, QuickViewMarkersAndCalculatedLineStyle) {
+// of style row 1, the calculated curve in its own line style and the title
+// in the title font.
+TEST_F(PlotCommands, QuickViewMarkersLineStyleAndTitleFont) {
   auto count = [](int window, unsigned rgb) {
     const wkit::Picture p = wkit::shown_picture(window);
     return std::count(p.pixels.begin(), p.pixels.end(), rgb);
@@ -557,6 +558,17 @@ TEST_F(PlotCommands, QuickViewMarkersAndCalculatedLineStyle) {
   const auto dashed = count(w, 0x001EC80Au);
   EXPECT_GT(dashed, 0);
   EXPECT_LT(dashed, solid * 9 / 10);
+  // The title in the title font of the 2-D graph preferences.
+  S->Prefs.G2D_Text[0].Colour = 7 + 256 * 77 + 65536 * 177;
+  const unsigned title = 0x00B14D07u;
+  std::vector<long> counts;
+  for (int f : {1, 3}) {
+    S->Prefs.G2D_Text[0].Font = f;
+    Plot_QuickView(*S, S->QV.Home);
+    counts.push_back(count(w, title));
+  }
+  EXPECT_GT(counts[0], 0);
+  EXPECT_NE(counts[0], counts[1]) << "Courier and Times Roman draw the same title";
   send(40114);
 }
 
