@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/shell/plot_dialog_ids.h"
 #include "plot/shell/plot_rootcmds.h"
 #include "plot/engine/plot_graphics.h"
 #include "plot/fit/plot_fit.h"
@@ -189,7 +190,12 @@ bool window_command(Plot_State& S, int c) {
       Plot_Refresh(S);
       break;
     case Cmd_About:
-      Info_Box(S, "About...", S.Config.Program_Name + "\r" + S.Config.Version + " " + S.Config.Date);
+      if (!wkit::WDialogLoad(About_Dialog::Id)) break;
+      wkit::WDialogPutString(About_Dialog::Name, text::strip(S.Config.Program_Name).substr(0, 30));
+      wkit::WDialogPutString(About_Dialog::Version,
+                             (text::strip(S.Config.Version) + " " + text::strip(S.Config.Date)).substr(0, 60));
+      wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+      wkit::WDialogUnload(About_Dialog::Id);
       break;
     case Cmd_Recent1: case Cmd_Recent2: case Cmd_Recent3: case Cmd_Recent4: case Cmd_Recent5: {
       const int k = c == Cmd_Recent1 ? 0 : c - Cmd_Recent2 + 1;

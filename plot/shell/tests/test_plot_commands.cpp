@@ -357,6 +357,13 @@ TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
   EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
 }
 
+// About: dialog 103 with the program's name, version and date, closed by OK.
+TEST_F(PlotCommands, AboutDialog) {
+  start();
+  answered(40018, "button 1 103\n");
+  EXPECT_TRUE(S->Shown_Boxes.empty());
+}
+
 // The Help documents are taken from the folder Docs of the suite: found
 // there, the (missing) viewer is what the box names.
 TEST_F(PlotCommands, HelpDocumentsFromTheDocsFolder) {
