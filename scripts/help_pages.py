@@ -117,6 +117,7 @@ PAGES = [
     ("Docs/Manual_Lumidor.pdf", "Lumidor manual", VIEWER),
     # The plotting programs and the toolbar.
     ("cardomex-2006_news.txt", "Cardomex-2006 news", PLOT),
+    ("Docs/cardomex-2006_news.txt", "Cardomex-2006 news", PLOT),
     ("Docs/cardomex.pdf", "Cardomex", CLASSIC),
     ("Docs/cardomex.inf", "Cardomex user's guide", CLASSIC),
     ("Docs/cardomex.ins", "Cardomex user's guide", CLASSIC),

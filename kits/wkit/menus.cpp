@@ -228,6 +228,8 @@ bool WMenuSetState(int id, MenuState st, int value) {
   for (auto [t, end] = state().tool_items.equal_range(id); t != end; ++t)
     if (t->second && t->second != a) all.push_back(t->second);
   for (QAction* x : all) {
+    // A numbered popup takes a check mark when one is set on it.
+    if (st == MenuState::Checked && value != 0 && !x->isCheckable()) x->setCheckable(true);
     if (st == MenuState::Checked) x->setChecked(value != 0);
     else x->setEnabled(value != 0);
   }

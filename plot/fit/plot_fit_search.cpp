@@ -245,6 +245,8 @@ bool Fit_Command(Plot_State& S, int c) {
       for (const auto& m : S.Fit_Peak_List) F.Synced_Positions.push_back(m.position);
       F.Synced_Low = S.Fit_Range.x1, F.Synced_High = S.Fit_Range.x2;
       F.Intensities_Integrated = true;
+      F.Auto_Peaks_Done = true;  // the file's peaks are the ones chosen
+
       install();
       Start_Refinement(S);
       return true;

@@ -67,4 +67,10 @@ inline constexpr int Id = 120;
 inline constexpr int Progress = 1221;
 }  // namespace Scan_Dialog
 
+// About...: the program's name, its version and date, its icon.
+namespace About_Dialog {
+inline constexpr int Id = 103;
+inline constexpr int Name = 1230, Version = 1231, Icon = 1288, Suite = 1232, Built = 1233;
+}  // namespace About_Dialog
+
 }  // namespace cardomex

@@ -215,7 +215,7 @@ void scale(Plot_State& S, const wkit::Message& m, float x, float y, bool on_x) {
     status(1, "");
     end_mode(S);
   } else if (m.kind == MessageKind::ButtonUp && m.value1 == 1 && D.active) {
-    if (!inside_view(v, x, y) && !D.pivot_set) return;  // ignored outside; the next release ends it
+    if (!inside_view(v, x, y)) return;  // ignored outside; the next release inside ends it
     D.active = false;
     if (!D.pivot_set) {
       float x0 = 0, y0 = 0;

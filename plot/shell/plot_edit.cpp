@@ -8,6 +8,7 @@
 
 #include "kits/wkit/wkit.h"
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/messages/messages.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
@@ -425,8 +426,12 @@ bool Edit_Command(Plot_State& S, int c) {
       refresh();
       return true;
     case Cmd_Fit_Disable:
+      wkit::WMenuSetState(Cmd_Fit_Auto_Detection, wkit::MenuState::Checked, 0);
       Set_Menus_Edit_Mode(S, 0);
       Set_Menus_Profiles(S);
+      Fit_State().Peak_Fit_Done = false;
+      S.PRF_Profile_Loaded = false;
+      TELK_Messages::Close_Scroll_Window();
       status1("");
       refresh();
       return true;
@@ -461,6 +466,10 @@ bool Edit_Command(Plot_State& S, int c) {
       return true;
     }
     case Cmd_Fit_Clear_All:
+      wkit::WMenuSetState(Cmd_Fit_Auto_Detection, wkit::MenuState::Checked, 0);
+      S.PRF_Profile_Loaded = false;
+      S.Background_Points.clear();
+      TELK_Messages::Close_Scroll_Window();
       S.Fit_Peak_List.clear();
       S.Fit_Range = {};
       status1("Select the range for fitting procedure on two Background points");
@@ -544,7 +553,7 @@ bool Edit_Command(Plot_State& S, int c) {
             break;
           }
         }
-        Start_Suite_Program(S, o.entry, file);
+        Start_Suite_Program(S, o.entry, file, c != Cmd_Save_Peaks_Qorvex);  // Qorvex runs alongside
       }
       return true;
     }

@@ -1012,6 +1012,10 @@ void Preferences_Dialog(Plot_State& S) {
     for (int page : {Page_Profiles, Page_PRF}) wkit::WDialogTabState(Pref_Tabs, page, FieldState::Disabled);
   wkit::WDialogSetTab(Pref_Tabs, Preference_Start_Page(S));
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  // Field changes drive the lists and the row All; the state found here is
+  // given back at the end (the detector panel needs them on).
+  const bool field_messages = wkit::message_enabled(wkit::MessageKind::FieldChanged);
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
   static const int ours[] = {Pref_Dialog,  Page_Environment, Page_Graph2D, Page_Graph3D, Page_Surface,
                              Page_Profiles, Page_PRF,        Page_QuickView, Page_Contour};
   for (;;) {
@@ -1027,6 +1031,7 @@ void Preferences_Dialog(Plot_State& S) {
     }
     wkit::WDialogSelect(Pref_Dialog);
   }
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, field_messages);
   wkit::WDialogUnload(Pref_Dialog);
 }
 

@@ -10,6 +10,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/shell/plot_dialog_ids.h"
+#include "plot/shell/plot_prefdialog.h"
 #include "plot/shell/plot_state.h"
 
 namespace cardomex {
@@ -241,12 +242,21 @@ void Plot_QuickView(Plot_State& S, View v) {
     yc.push_back(gy(p.y_calc[k]));
     yd.push_back(gy(p.y[k] - p.y_calc[k] + b));
   }
-  wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[0].LineColour));
+  // Observed: markers in the marker colour of style row 1, joined by a line
+  // in its line colour.
+  wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[0].MarkerColour));
   wkit::IGrMarkers(x, yo, 2);
+  wkit::IGrColourN(static_cast<unsigned>(P.Profile_Styles[0].LineColour));
   if (!mono && x.size() >= 2) wkit::IGrPolyLine(x, yo);
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
-  if (mono) wkit::IGrMarkers(x, yc, 2);
-  else if (x.size() >= 2) wkit::IGrPolyLine(x, yc);
+  if (mono) {
+    wkit::IGrMarkers(x, yc, 2);
+  } else if (x.size() >= 2) {
+    wkit::LineType t = wkit::LineType::Solid;
+    if (wkit::line_type_of(std::max(P.PRF_Calc.LineStyle, 0), t)) wkit::IGrLineType(t);
+    wkit::IGrPolyLine(x, yc);
+    wkit::IGrLineType(wkit::LineType::Solid);
+  }
   wkit::IGrColourN(mono ? static_cast<unsigned>(P.PRF_Diff.Colour) : 255u * 65536u);
   if (mono) wkit::IGrMarkers(x, yd, 2);
   else if (x.size() >= 2) wkit::IGrPolyLine(x, yd);
@@ -272,10 +282,15 @@ void Plot_QuickView(Plot_State& S, View v) {
   wkit::IGrClipOff();
   wkit::IGrColourN(0);
   wkit::IGrRectangle(GX0, GY0, GX1, GY1);
+  // The title in the title font (normal style); scales and axis titles in
+  // the font and style of the x scale.
+  auto font = [](int choice) { return Pref_Lists::Font_Codes[std::clamp(choice, 1, 4) - 1]; };
   wkit::IGrColourN(static_cast<unsigned>(P.G2D_Text[0].Colour));
-  wkit::WGrTextFont(102, 0, 0.01333f, 0.04f);
+  wkit::WGrTextFont(font(P.G2D_Text[0].Font), 0, 0.01333f, 0.04f);
   wkit::WGrTextString(600, GY1 + 25, text::strip(p.title).substr(0, 80), wkit::TextAlign::Centre);
   wkit::IGrColourN(static_cast<unsigned>(P.G2D_Text[1].Colour));
+  wkit::WGrTextFont(font(P.G2D_Scale[0].Font), Pref_Lists::Style_Bits[std::clamp(P.G2D_Scale[0].Style, 1, 9) - 1],
+                    0.01333f, 0.04f);
   const std::string var = text::rtrim(p.scat_var);
   const std::string xt = var == "2theta" ? "2Theta" : var == "TOF" ? "TOF (usec)" : var == "mono" ? "Intensity (arb. units)" : "";
   const std::string yt = var == "mono" ? "Fcalc. - Fobs." : var == "2theta" || var == "TOF" ? "Intensity (arb. units)" : "";

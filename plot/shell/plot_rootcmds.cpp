@@ -119,6 +119,7 @@ void spectral_lines(Plot_State& S, int c) {
     wkit::WMenuSetState(Cmd_Lines_Enable, MenuState::Enabled, 0);
     wkit::WMenuSetState(Cmd_Lines_Disable, MenuState::Enabled, 1);
     for (int id = Cmd_Line_K_Alpha1; id <= Cmd_Line_L_Alpha1; ++id) wkit::WMenuSetState(id, MenuState::Enabled, 1);
+    wkit::WMenuSetState(Cmd_Lines_Popup, MenuState::Checked, 1);
     if (S.nperfiles > 0) {
       const auto& w = S.ProfilePat.front().wavelengths;
       if (w[0] < 0.1f || w[1] < 0.1f || w[3] < 0.1f) {  // the settings ask for them
@@ -136,6 +137,7 @@ void spectral_lines(Plot_State& S, int c) {
       wkit::WMenuSetState(id, MenuState::Checked, 0);
       wkit::WMenuSetState(id, MenuState::Enabled, 0);
     }
+    wkit::WMenuSetState(Cmd_Lines_Popup, MenuState::Checked, 0);
     for (int& s : Spectral::Switches) s = 0;
   } else {
     int& s = Spectral::Switches[c - Cmd_Line_K_Alpha1];

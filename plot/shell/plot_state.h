@@ -379,7 +379,8 @@ std::string First_Profile_File(const Plot_State& S);
 void Ihand_WinRoot(Plot_State& S, const wkit::Message& m);
 // Entry `entry` (from 1) of the program table with its argument as one
 // element of the argument vector; a box when it is not installed.
-void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument);
+// With `wait`, returns when the program ends (the windows served meanwhile).
+void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument, bool wait = false);
 void Error_Message(Plot_State& S, const std::string& text);
 void Info_Box(Plot_State& S, const std::string& title, const std::string& text);
 // The part of the program that took a command of the main window's menus
@@ -436,7 +437,7 @@ enum Command : int {
   // Tools
   Cmd_Crystallographic_Calc = 40140, Cmd_Hkl_Gen = 40154, Cmd_Lines_Enable = 40220, Cmd_Lines_Disable = 40221,
   Cmd_Line_K_Alpha1 = 40216, Cmd_Line_K_Alpha2 = 40217, Cmd_Line_K_Beta = 40218, Cmd_Line_L_Alpha1 = 40219,
-  Cmd_Lines_Settings = 40222,
+  Cmd_Lines_Settings = 40222, Cmd_Lines_Popup = 40215,
   // Help
   Cmd_Users_Guide = 40082, Cmd_Manual_Pdf = 40085, Cmd_Manual_Html = 40084, Cmd_Lumidor_Guide = 40086,
   Cmd_News = 40076, Cmd_News_Editor = 40121, Cmd_News_Html = 40156, Cmd_Web_Site = 40130,

@@ -111,7 +111,7 @@ std::vector<MenuItem> main_menu() {
              item(Cmd_Run_Yelbrick, "Run Yelbrick"), item(Cmd_Run_Harvend, "Run Harvend")}),
       popup("&Tools",
             {greyed(Cmd_Crystallographic_Calc, "Crystalographic Calc"), item(Cmd_Hkl_Gen, "HKL Gen"),
-             popup("Spectral lines", {item(Cmd_Lines_Enable, "Enable"), item(Cmd_Lines_Disable, "Disabled"),
+             item(Cmd_Lines_Popup, "Spectral lines", {item(Cmd_Lines_Enable, "Enable"), item(Cmd_Lines_Disable, "Disabled"),
                                       item(Cmd_Line_K_Alpha1, "K-alpha1"), item(Cmd_Line_K_Alpha2, "K-alpha2"),
                                       item(Cmd_Line_K_Beta, "K-beta"), item(Cmd_Line_L_Alpha1, "L-alpha1 (W)"),
                                       item(Cmd_Lines_Settings, "Settings")})}),
@@ -289,8 +289,17 @@ void Register_Tables() {
       check1(Indexing_Dialog::Option, "Marbix06 option"),
       {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"},
       {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
+  namespace AD = About_Dialog;
+  std::vector<wkit::DialogField> about{
+      {.id = AD::Icon, .kind = FieldKind::Picture, .caption = ""},
+      {.id = AD::Name, .kind = FieldKind::Label, .caption = "", .width = 30, .same_row = true},
+      {.id = AD::Version, .kind = FieldKind::Label, .caption = "", .width = 60},
+      {.id = AD::Suite, .kind = FieldKind::Label, .caption = "The plotting program of the Zandrovi suite"},
+      {.id = AD::Built, .kind = FieldKind::Label, .caption = "Built in C++20 on the suite's windowing layer"},
+      {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"}};
   wkit::register_dialogs(
-      {{Format_Dialog::Id, "Format of the data file", {{1, "Format of data file:"}}, fields},
+      {{AD::Id, "About...", {}, about},
+       {Format_Dialog::Id, "Format of the data file", {{1, "Format of data file:"}}, fields},
        {Xys_Dialog::Id, "Export Data as *.xys", {}, xys},
        {Treor_Dialog::Id, "Input paramaters for TREOR", {{1, "Title"}}, treor},
        {Indexing_Dialog::Id, "Input parameters for MARBIX", {{1, "Title"}}, marbix},

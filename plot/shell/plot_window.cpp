@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/shell/plot_dialog_ids.h"
 #include "plot/shell/plot_rootcmds.h"
 #include "plot/engine/plot_graphics.h"
 #include "plot/fit/plot_fit.h"
@@ -83,7 +84,7 @@ std::string stem_file(const Plot_State& S, const std::string& ending) {
 
 // Entry `entry` (from 1) of the program table, from the suite directory or
 // else the PATH, with its argument as one element of the argument vector.
-void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument) {
+void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument, bool wait) {
   const std::string name = S.Config.Program_Table[static_cast<std::size_t>(entry - 1)];
   const std::string in_suite = S.Config.Suite_Directory + "/" + name;
   std::vector<std::string> argv;
@@ -94,8 +95,10 @@ void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument) 
     return;
   }
   if (!text::strip(argument).empty()) argv.push_back(argument);
-  const auto r = platform::start_program(argv);
-  if (!r.ok) Error_Message(S, "The program " + name + " cannot be started: " + r.error);
+  if (wait) platform::set_busy_hook([] { wkit::process_events(); });
+  const auto r = wait ? platform::run_program(argv) : platform::start_program(argv);
+  if (wait) platform::clear_busy_hook();
+  if (!r.ok && r.exit_status < 0) Error_Message(S, "The program " + name + " cannot be started: " + r.error);
 }
 
 namespace {
@@ -122,11 +125,12 @@ void start_tool(Plot_State& S, const std::string& tool, const std::string& docum
   if (!r.ok) Error_Message(S, "The program " + argv[0] + " cannot be started: " + r.error);
 }
 
-// A document of the suite's folder opened with a tool.
+// A document of the folder Docs of the suite opened with a tool.
 void open_document(Plot_State& S, const std::string& tool, const std::string& name) {
-  const std::string path = S.Config.Suite_Directory + "/" + name;
+  const std::string path = S.Config.Suite_Directory + "/Docs/" + name;
   if (S.Config.Suite_Directory.empty() || !platform::file_exists(path)) {
-    Error_Message(S, "The document " + name + " is not in the suite directory " + S.Config.Suite_Directory);
+    Error_Message(S, "The document " + name + " is not in the folder Docs of the suite directory " +
+                         S.Config.Suite_Directory);
     return;
   }
   start_tool(S, tool, path);
@@ -186,7 +190,12 @@ bool window_command(Plot_State& S, int c) {
       Plot_Refresh(S);
       break;
     case Cmd_About:
-      Info_Box(S, "About...", S.Config.Program_Name + "\r" + S.Config.Version + " " + S.Config.Date);
+      if (!wkit::WDialogLoad(About_Dialog::Id)) break;
+      wkit::WDialogPutString(About_Dialog::Name, text::strip(S.Config.Program_Name).substr(0, 30));
+      wkit::WDialogPutString(About_Dialog::Version,
+                             (text::strip(S.Config.Version) + " " + text::strip(S.Config.Date)).substr(0, 60));
+      wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+      wkit::WDialogUnload(About_Dialog::Id);
       break;
     case Cmd_Recent1: case Cmd_Recent2: case Cmd_Recent3: case Cmd_Recent4: case Cmd_Recent5: {
       const int k = c == Cmd_Recent1 ? 0 : c - Cmd_Recent2 + 1;

@@ -575,7 +575,8 @@ editor = os.path.join(stubs, "editor")
 with open(editor, "w") as f:
     f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{work}/editor.argv'\n")
 os.chmod(editor, 0o755)
-open(os.path.join(suite, "zandrovi.ins"), "w").close()
+os.makedirs(os.path.join(suite, "Docs"), exist_ok=True)
+open(os.path.join(suite, "Docs", "zandrovi.ins"), "w").close()
 prefs = subprocess.run([plot_driver, "--preferences"], capture_output=True, text=True).stdout.splitlines()
 prefs[7] = editor
 with open(set_file, "w") as f:
@@ -593,7 +594,7 @@ for _ in range(50):
         break
     time.sleep(0.1)
 got = open(argv_file).read().splitlines() if os.path.exists(argv_file) else None
-ref.check(r.returncode == 0 and got == [os.path.join(suite, "zandrovi.ins")], f"text editor started with {got}: {r.stderr[-300:]}")
+ref.check(r.returncode == 0 and got == [os.path.join(suite, "Docs", "zandrovi.ins")], f"text editor started with {got}: {r.stderr[-300:]}")
 # An integrated-intensity list opens as observed and calculated intensities
 # against sin(theta)/lambda; an empty one is refused with a box.
 mono = os.path.join(work, "nacl_int.prf")

@@ -320,8 +320,8 @@ TEST_F(PlotCommands, ProfileResultGreysTheEditingCommands) {
   S->Detected_Peaks.push_back({});
   S->Ops.Hkl_Reflections.push_back({});
   profile(files.prf);
-  // (40024 and 40215 are a switch and a popup without an item of their own.)
-  for (int c : {40095, 40099, 40154}) EXPECT_FALSE(enabled(c)) << c;
+  // (40024 is a switch without an item of its own; 40215 the popup "Spectral lines".)
+  for (int c : {40095, 40099, 40154, 40215}) EXPECT_FALSE(enabled(c)) << c;
   EXPECT_TRUE(S->Background_Points.empty() && S->Detected_Peaks.empty() && S->Ops.Hkl_Reflections.empty());
 }
 
@@ -523,6 +523,121 @@ TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
   EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
 }
 
+// About: dialog 103 with the program's name, version and date, closed by OK.
+TEST_F(PlotCommands, AboutDialog) {
+  start();
+  answered(40018, "button 1 103\n");
+  EXPECT_TRUE(S->Shown_Boxes.empty());
+}
+
+// The Help documents are taken from the folder Docs of the suite: found
+// there, the (missing) viewer is what the box names.
+TEST_F(PlotCommands, HelpDocumentsFromTheDocsFolder) {
+  start();
+  fs::create_directories(files.dir / "suite" / "Docs");
+  std::ofstream(files.dir / "suite" / "Docs" / "cardomex-2006_news.txt") << "news\n";
+  std::ofstream(files.dir / "suite" / "zdvk.inf") << "beside, not in Docs\n";
+  send(40076);
+  ASSERT_EQ(S->Shown_Boxes.size(), 1u);
+  EXPECT_NE(S->Shown_Boxes.back().find("telk-no-such-tool is not installed"), std::string::npos) << S->Shown_Boxes.back();
+  send(40121);
+  ASSERT_EQ(S->Shown_Boxes.size(), 2u);
+  EXPECT_NE(S->Shown_Boxes.back().find("zdvk.inf is not in the folder Docs"), std::string::npos) << S->Shown_Boxes.back();
+}
+
+// TREOR run on the peak file just written: the handler waits for its end.
+TEST_F(PlotCommands, IndexingRunAfterThePeakFileIsWaitedFor) {
+  start();
+  profile(files.prf);
+  S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
+  const fs::path program = files.dir / "suite" / "treor90", done = files.dir / "treor.done";
+  std::ofstream(program) << "#!/bin/sh\nsleep 0.5\necho \"$1\" > '" << done.string() << "'\n";
+  fs::permissions(program, fs::perms::owner_all);
+  fs::remove(done);
+  const std::string inp = (files.dir / "peaks.inp").string();
+  answered(40191, "button 1 168\nselector " + inp.substr(0, inp.size() - 4) + "\nbox 1 " + inp +
+                      "\nbox 1 Do you want to run TREOR90?\n");
+  EXPECT_TRUE(fs::exists(done)) << "returned before the program ended";
+  std::string arg;
+  std::ifstream(done) >> arg;
+  EXPECT_EQ(arg, inp);
+  fs::remove(program);
+}
+
+// A fit loaded from a peak-fit control file fits the file's peaks, not the
+// peaks that the peak detection left.
+TEST_F(PlotCommands, PeakFitFileKeepsItsPeaks) {
+  start();
+  Open_Data_Files(*S, (files.dir / "brucite" / "brucite.xy").string());
+  Plot_ReMake(*S);
+  const fs::path pik = files.dir / "fit001.pik";
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples" / "brucite" / "fit001.pik", pik,
+                fs::copy_options::overwrite_existing);
+  S->Detected_Peaks = {{18.0f, 5000, 0.15f}, {19.2f, 3000, 0.15f}};
+  send(40095);
+  answered(40224, "selector " + pik.string() + "\nbutton 1 170\nbox 1\nbox 1 Chi2\n");
+  ASSERT_EQ(S->Fit_Peak_List.size(), 1u);
+  EXPECT_NEAR(S->Fit_Peak_List[0].position, 18.56f, 0.05f);
+}
+
+// The fit's "Clear all" and "Disabled" leave no fit behind: no profile
+// result, no background points, the auto detection unticked.
+TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  send(40095);
+  ASSERT_EQ(S->Edit_Mode, 1);
+  auto fitted = [&] {  // as a fit leaves it
+    S->PRF_Profile_Loaded = true;
+    S->Background_Points = {{20, 100}, {60, 90}};
+    wkit::WMenuSetState(40194, wkit::MenuState::Checked, 1);
+  };
+  fitted();
+  send(40146);
+  EXPECT_FALSE(S->PRF_Profile_Loaded);
+  EXPECT_TRUE(S->Background_Points.empty());
+  EXPECT_EQ(wkit::WMenuGetState(40194, wkit::MenuState::Checked), 0);
+  EXPECT_EQ(wkit::status_bar_text(0, 1), "Select the range for fitting procedure on two Background points");
+  fitted();
+  send(40099);
+  EXPECT_FALSE(S->PRF_Profile_Loaded);
+  EXPECT_EQ(wkit::WMenuGetState(40194, wkit::MenuState::Checked), 0);
+  EXPECT_EQ(S->Edit_Mode, 0);
+}
+
+// Scaling X by mouse: a pivot click, then a factor drag; a release outside
+// the plot is ignored and the next release inside ends the gesture.
+TEST_F(PlotCommands, ScalingXReleaseOutsideThePlotIsIgnored) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->Plot_Mode, "single");
+  answered(40124, "cell 1416 154 3 1 1\nbutton 1 154\n");
+  ASSERT_EQ(S->MoveMode, 5);
+  const float before = S->ProfilePat[0].x_max;
+  float x0 = 0, x1 = 0, y = 0;
+  Pointer_To_Plot(*S, 500, 400, x0, y);
+  Pointer_To_Plot(*S, 700, 400, x1, y);
+  wkit::set_script({});
+  pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 1);  // the pivot
+  pointer(*S, wkit::MessageKind::ButtonUp, 600, 400, 1);
+  pointer(*S, wkit::MessageKind::ButtonDown, 500, 400, 1);  // the factor drag
+  pointer(*S, wkit::MessageKind::MouseMove, 1100, 400);
+  pointer(*S, wkit::MessageKind::ButtonUp, 1100, 400, 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(S->MoveMode, 5);
+  EXPECT_TRUE(S->Shown_Boxes.empty());
+  EXPECT_EQ(S->ProfilePat[0].x_max, before);
+  wkit::set_script(script("box 1 Confirmation\n"));
+  pointer(*S, wkit::MessageKind::MouseMove, 700, 400);
+  pointer(*S, wkit::MessageKind::ButtonUp, 700, 400, 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(S->MoveMode, 0);
+  EXPECT_NEAR(S->ProfilePat[0].x_max, before * (x1 / x0), 1e-3 * before);
+}
+
 // A band dragged over the only profile becomes its excluded region without
 // asking which profiles; a full list is named in the box.
 TEST_F(PlotCommands, ExcludedRegionOfTheOnlyProfile) {
@@ -591,6 +706,43 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   }
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
+}
+
+// The quick view draws the observed points as markers in the marker colour
+// of style row 1, the calculated curve in its own line style and the title
+// in the title font.
+TEST_F(PlotCommands, QuickViewMarkersLineStyleAndTitleFont) {
+  auto count = [](int window, unsigned rgb) {
+    const wkit::Picture p = wkit::shown_picture(window);
+    return std::count(p.pixels.begin(), p.pixels.end(), rgb);
+  };
+  start();
+  S->Prefs.Profile_Styles[0].MarkerColour = 255 + 65536 * 255;  // magenta
+  S->Prefs.PRF_Calc.Colour = 10 + 256 * 200 + 65536 * 30;
+  S->Prefs.PRF_Calc.LineStyle = 0;
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  const int w = S->QV.Window;
+  EXPECT_GT(count(w, 0x00FF00FFu), 20);
+  const auto solid = count(w, 0x001EC80Au);
+  S->Prefs.PRF_Calc.LineStyle = 2;  // dashed
+  Plot_QuickView(*S, S->QV.Home);
+  const auto dashed = count(w, 0x001EC80Au);
+  EXPECT_GT(dashed, 0);
+  EXPECT_LT(dashed, solid * 9 / 10);
+  // The title in the title font of the 2-D graph preferences.
+  S->Prefs.G2D_Text[0].Colour = 7 + 256 * 77 + 65536 * 177;
+  const unsigned title = 0x00B14D07u;
+  std::vector<long> counts;
+  for (int f : {1, 3}) {
+    S->Prefs.G2D_Text[0].Font = f;
+    Plot_QuickView(*S, S->QV.Home);
+    counts.push_back(count(w, title));
+  }
+  EXPECT_GT(counts[0], 0);
+  EXPECT_NE(counts[0], counts[1]) << "Courier and Times Roman draw the same title";
+  send(40114);
 }
 
 TEST_F(PlotCommands, NumbersOfNoCommandAreIgnored) {

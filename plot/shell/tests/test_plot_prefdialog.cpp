@@ -239,6 +239,18 @@ TEST_F(PlotPrefDialog, ExitLosesEditsAndSavesKeepTheAppliedValues) {
   EXPECT_TRUE(T.Prefs == S.Prefs);
 }
 
+TEST_F(PlotPrefDialog, FieldChangesActAfterADialogThatSwitchedThemOff) {
+  // Offset/Align, Scaling, Playing and HKL Gen switch field-changed messages
+  // off when they close; the dialog takes its own back, then leaves them so.
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
+  script("field 1075 115 116\nfield 1189 116 5\nbutton 1 115\nbutton 2 115\n");
+  Preferences_Dialog(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  for (const auto& row : S.Prefs.Profile_Styles) EXPECT_EQ(row.LineStyle, 2);
+  EXPECT_FALSE(wkit::message_enabled(wkit::MessageKind::FieldChanged));
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
+}
+
 TEST_F(PlotPrefDialog, LoadLocalPreferences) {
   // No file: a box, and nothing changes.
   const Preferences before = S.Prefs;
@@ -387,6 +399,7 @@ TEST_F(PlotPrefDialog, CopyOfProfileOneAndTheSpectralLines) {
   ASSERT_TRUE(Root_Command(S, 40220));
   ASSERT_TRUE(Root_Command(S, 40217));
   EXPECT_EQ(wkit::WMenuGetState(40217, wkit::MenuState::Checked), 1);
+  EXPECT_EQ(wkit::WMenuGetState(40215, wkit::MenuState::Checked), 1);  // the popup "Spectral lines"
   wkit::Message m;
   m.kind = wkit::MessageKind::ButtonDown, m.value1 = 1, m.x = 600, m.y = 400;
   EXPECT_TRUE(Mouse_Default_Extras(S, m));
@@ -395,6 +408,7 @@ TEST_F(PlotPrefDialog, CopyOfProfileOneAndTheSpectralLines) {
   ASSERT_TRUE(Root_Command(S, 40221));
   EXPECT_EQ(wkit::WMenuGetState(40217, wkit::MenuState::Checked), 0);
   EXPECT_EQ(wkit::WMenuGetState(40216, wkit::MenuState::Enabled), 0);
+  EXPECT_EQ(wkit::WMenuGetState(40215, wkit::MenuState::Checked), 0);
   m.kind = wkit::MessageKind::ButtonDown;
   EXPECT_FALSE(Mouse_Default_Extras(S, m));
 }
