@@ -57,6 +57,12 @@ void read_single(Cardomex& c, const char* word) {
   PF::Diffraction_Pattern& d = library_record();
   PF::Read_Pattern(trim(c.current_file), d, std::string(word));
   if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
+  // Too many points refuse a CPI file and a Rigaku ASC file (one declaring
+  // Max_Points points too); the Rigaku text export keeps the first ones.
+  const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
+  const bool cpi = std::string(word) == "CPI", asc = !cpi && ext == ".asc";
+  if (cpi && d.npts > c.max_points) return increase_maxpoints(c, c.max_points);
+  if (asc && d.npts >= c.max_points) return increase_maxpoints(c, d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
   keep_points(c, p, d, true);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];

@@ -278,6 +278,25 @@ if ok:
     a = pats[0]["a"]
     ref.check(np.allclose(a[:2, 0], [1000, 1010]) and np.allclose(a[:2, 1], [100 * 1000 / 10, 200 * 1000 / 20])
               and np.allclose(a[:2, 2], [10 * 1000 / 10, 20 * 1000 / 20]), f"GSAS ALT RALF: per width {a}")
+# Every RALF point is kept, the last over the last width; a zero sigma
+# counts 1 before the division.
+alt0 = alt[:-5] + "%5.2f" % 0
+r, pats, _ = read(11, write("alt0.gsa", "alt\nBANK 1 3 1 RALF 32000 320 0 0 ALT\n%s\n" % alt0))
+a = pats[0]["a"] if r.returncode == 0 and pats else np.zeros((0, 3))
+ref.check(a.shape[0] == 3 and np.allclose(a[2], [1030, 300 * 1000 / 20, 1 * 1000 / 20]),
+          f"GSAS ALT RALF: the last point over the last width {a.tolist()}")
+# STD: a zero count counts 1 and its sigma is sqrt(1 / counters); counter
+# numbers below 1e-5 count 1.
+std = "".join("%2d%6d" % (cn, y) for cn, y in ((2, 0), (4, 400), (0, 9), (2, -8)))
+r, pats, _ = read(11, write("std0.gsa", "std\nBANK 1 4 1 CONST 1000 10 0 0 STD\n%s\n" % std.ljust(80)))
+a = pats[0]["a"] if r.returncode == 0 and pats else np.zeros((0, 3))
+ref.check(a.shape[0] == 4 and np.allclose(a[:, 1], [1, 400, 9, 1]) and np.allclose(a[:, 2], [0.5 ** 0.5, 10, 3, 0.5 ** 0.5]),
+          f"GSAS STD: counts and sigmas {a.tolist()}")
+# FXYE x as read in centidegrees: the binning's first x (10 degrees) says
+# 2theta, not time of flight.
+r, pats, head = read(11, write("cdeg.gsa", "c\nBANK 1 3 3 CONST 1000 10 0 0 FXYE\n1000 5 1\n1010 6 1\n1020 7 1\n"))
+ref.check(r.returncode == 0 and head.get("tof") == "0" and np.allclose(pats[0]["a"][:, 0], [1000, 1010, 1020]),
+          f"GSAS FXYE in centidegrees: not time of flight ({head.get('tof')}, {r.stderr[-200:]})")
 
 # Format 13, Philips UDF: keyword lines ending ",/", then "RawScan" and
 # eight values a line; against xyconv's philips_udf reader too.
@@ -378,6 +397,10 @@ for fmt, path in cases:
         continue  # its point count is read up to Max_Points / 10 lines
     r, pats, _ = read(fmt, path, max_points=12)
     name = os.path.basename(path)
+    if fmt == 11:  # GSAS: the read stops at the notice
+        ref.check(r.returncode == 1 and not pats and "Please increase MaxPoints" in r.stderr,
+                  f"{name} (GSAS) under Max_Points = 12: refused ({r.returncode}, {r.stderr[-200:]})")
+        continue
     ok = r.returncode == 0 and pats and max(p["n"] for p in pats) == 12
     ref.check(ok, f"{name} (format {fmt}) under Max_Points = 12: {[p['n'] for p in pats]} ({r.stderr[-200:]})")
     if ok:

@@ -304,8 +304,16 @@ for k, (p, (x, y)) in enumerate(zip(pats, want_scans)):
         and np.allclose(a[:, 2], np.sqrt(y), rtol=1e-6)
     ref.check(ok and p["name"] == f"scan_#{k + 1}", f"scans.xrdml: scan {k + 1} ({p['name']})")
 
-# ---- Point limit: the notice, and the first MAX_POINTS points kept
-for fmt, name in ((12, "sample.cpi"), (15, "sample.asc"), (15, "sample.txt"), (14, "banks.dat"),
+# ---- Point limit: the notice; a CPI or Rigaku ASC file is refused (an ASC
+# file declaring exactly MAX_POINTS too), the others keep the first points
+for fmt, name, limit in ((12, "sample.cpi", 100), (15, "sample.asc", 100), (15, "sample.asc", None)):
+    n = limit or sum(1 for _ in read(fmt, os.path.join(data, name))[1][0]["rows"])
+    r, pats, head = read(fmt, os.path.join(data, name), max_points=n)
+    ref.check(r.returncode == 1 and not pats and "Please increase MaxPoints" in r.stderr,
+              f"{name}: refused under Max_Points = {n} ({r.returncode}, {r.stderr[-200:]})")
+r, pats, head = read(12, os.path.join(data, "sample.cpi"), max_points=len(read(12, os.path.join(data, "sample.cpi"))[1][0]["rows"]))
+ref.check(r.returncode == 0 and "Please increase" not in r.stderr, f"sample.cpi: read under Max_Points = its points")
+for fmt, name in ((15, "sample.txt"), (14, "banks.dat"),
                   (104, "sample.gra"), (106, "bare.plg"), (58, "scans.xrdml")):
     r, pats, head = read(fmt, os.path.join(data, name), max_points=100)
     ref.check(r.returncode == 0 and pats and all(p["n"] in (100, 4) for p in pats) and pats[0]["n"] == 100,
