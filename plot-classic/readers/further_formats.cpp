@@ -495,6 +495,20 @@ void read_crystal_scans(Cardomex& c) {
     scans.push_back(std::move(sc));
   }
   if (scans.empty()) return q7v_format_error(c, lines.size());
+  if (scans.size() > 1) {
+    // A series takes the whole plot: room for twice its scans and twice its
+    // longest scan (the capacities are never made smaller).
+    std::size_t most = 0;
+    for (const Crystal_Scan& sc : scans) most = std::max(most, sc.x.size());
+    const int patterns = 2 * static_cast<int>(scans.size()), points = 2 * static_cast<int>(most);
+    if (c.max_patterns < patterns || c.max_points < points) {
+      c.max_patterns = std::max(c.max_patterns, patterns);
+      c.max_points = std::max(c.max_points, points);
+      allocate_arrays(c);
+      definition_couleurs(c);
+    }
+    c.room_for_results = true;
+  }
   const int first = scans.size() > 1 ? 1 : c.nb_patterns;
   if (first - 1 + static_cast<int>(scans.size()) > c.max_patterns)
     return refuse(c, "! " + std::to_string(scans.size()) +

@@ -286,6 +286,17 @@ if ok:
     same = np.allclose(pats[1]["a"][:, 0], 0.01 * om[:, 1], atol=1e-5) and np.array_equal(pats[1]["a"][:, 1], om[:, 4])
     ref.check(same, "crystal.scn: omega scan against numpy")
 
+# A series of more scans than Max_Patterns and longer than Max_Points: room
+# is made for twice the scans and twice the longest scan.
+many = "".join("FILE scan %d\nx\n 3\nx\n type: 1\nx\nx\n 0 0 0 0 %d 0 0\n" % (k, k)
+               + "".join(" %d 0 0 0 %d\n" % (1000 + 10 * i, 100 * k + i) for i in range(3)) for k in range(1, 21))
+with open(os.path.join(work, "many.scn"), "w") as f:
+    f.write(many)
+r, pats, head = read(57, os.path.join(work, "many.scn"), max_points=2)
+ref.check(r.returncode == 0 and len(pats) == 20 and all(p["n"] == 3 for p in pats)
+          and pats[19]["name"] == "#20 (  20   0   0)" and np.allclose(pats[19]["a"][:, 1], [2000, 2001, 2002]),
+          f"many.scn: twenty scans of three points ({[p['n'] for p in pats]}, {r.stderr[-300:]})")
+
 # ---- Format 58: every scan of an XRDML file, against an ElementTree reading
 import xml.etree.ElementTree as ET
 ns = {"x": "http://www.xrdml.com/XRDMeasurement/1.5"}
