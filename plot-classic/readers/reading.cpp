@@ -631,7 +631,7 @@ void lecture_rietveld_file(Cardomex& c) {
   TELK_Profile_Files::PRF_Reflections r;
   bool error = false;
   std::string why;
-  TELK_Profile_Files::Read_Prf_File(c.current_file, d, r, error, why, true);  // counts in 5 columns throughout
+  TELK_Profile_Files::Read_Prf_File(c.current_file, d, r, error, why, true, true);  // counts in 5 columns throughout
   if (error || d.npts <= 1) {
     if (d.npts == 1 && !error) {
       message(c, "! Erroneous format: NPTS = 1 !", "Cardomex message: " + c.current_file);
@@ -694,12 +694,13 @@ void lecture_rietveld_file(Cardomex& c) {
   c.rietveld_plot = c.prf_main_program = true;
   c.background_pattern4 = c.crystal_prf = false;
   c.x_is_tof = u_case(d.scat_var).rfind("TOF", 0) == 0;
-  c.x_is_2theta = !c.x_is_tof;
+  c.x_is_energy = d.scat_var == "Energy";
+  c.x_is_2theta = !c.x_is_tof && !c.x_is_energy;
   c.x_space = 1;
   c.data_read_ok = true;
   remember_profile_time(c);
   if (!c.legends_changed) {
-    c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : "2 Theta (deg.)";
+    c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : c.x_is_energy ? "Energy (Kev)" : "2 Theta (deg.)";
     c.y_legend = "Intensity (arb. units)";
   }
   position_y3y4(c);

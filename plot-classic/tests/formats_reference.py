@@ -331,6 +331,45 @@ for fmt, name in ((15, "sample.txt"), (14, "banks.dat"),
               f"{name}: kept 100 points under Max_Points = 100")
     ref.check("Please increase MaxPoints" in r.stderr, f"{name}: point-limit notice ({r.stderr[-200:]})")
 
+# ---- The main program's profile file (current kind): the abscissa by the
+# space code of line 2 (7 fields: time of flight when GLB8 > 10, by the
+# root of the quadratic law; 8 fields: 0 2theta, 2 energy, x - GLB1), and
+# the phase of each reflection from the levels of its mark heights (the
+# highest level phase 1; heights within 0.1 of a level take its phase).
+
+
+def prf_file(name, line2, heights, nphase=2):
+    rows = ["Profile test", line2, "     1     2     0     0     0" if nphase == 2 else "     3     0     0",
+            " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK"]
+    xs = (1000.0, 1100.0, 1200.0, 1300.0)
+    for k, x in enumerate(xs):
+        rows.append("%12.4f\t%8.1f\t%8.1f\t%8.1f\t%8.1f" % (x, 100.0 * (k + 1), 90.0 * (k + 1), -10, 5))
+    for k, hgt in enumerate(heights):
+        rows.append("%12.4f" % (1050.0 + 100 * k) + " " * 37 + "%8.2f" % hgt + "\t\t%3d%3d%3d" % (1, k, 0) + "\t\t%3d%3d" % (0, 1))
+    path = os.path.join(work, name)
+    with open(path, "w") as f:
+        f.write("\n".join(rows) + "\n")
+    return path, np.array(xs), np.array([1050.0, 1150.0, 1250.0])
+
+
+head2 = "  2      4     1.54056     1.54439     5.00000     0.05000     0.02000"
+p, xs, rx = prf_file("energy.prf", head2 + "    2", (-50.0, -80.0, -80.05))
+r, pats, head = read(101, p)
+ref.check(r.returncode == 0 and head.get("energy") == "1" and head.get("x_legend") == "Energy (Kev)"
+          and np.allclose(pats[0]["a"][:, 0], xs - 5.0) and np.allclose([t[0] for t in head["refl"]], rx - 5.0),
+          f"energy profile file: x - GLB1 and the energy legend ({head.get('energy')}, {r.stderr[-200:]})")
+ref.check([t[1] for t in head["refl"]] == [1, 2, 2], f"profile file: phases from the mark levels {head['refl']}")
+p, xs, rx = prf_file("tof.prf", "  2      4     0.00000     0.00000     5.00000   100.00000    20.00000", (-80.0, -50.0, -80.0))
+r, pats, head = read(101, p)
+m = 20.0 / 100.0 ** 2
+want = [max(np.roots([m, 1.0, 5.0 - x]).real) for x in xs]
+ref.check(r.returncode == 0 and head.get("tof") == "1" and np.allclose(pats[0]["a"][:, 0], want, rtol=1e-5),
+          f"time-of-flight profile file: the quadratic root ({pats[0]['a'][:, 0] if pats else None} {want}, {r.stderr[-200:]})")
+ref.check([t[1] for t in head["refl"]] == [2, 1, 2], f"profile file: the highest level is phase 1 {head['refl']}")
+p, xs, rx = prf_file("nine.prf", head2 + "    0    0", (-50.0, -80.0, -80.0))
+r, pats, head = read(101, p)
+ref.check(r.returncode == 1, f"profile file with nine fields on line 2: refused ({r.returncode})")
+
 # ---- A Rigaku file whose extension is neither .txt nor .asc
 odd = os.path.join(work, "sample.dat")
 shutil.copy(os.path.join(data, "sample.asc"), odd)
