@@ -10,6 +10,7 @@
 #include "platform/os.h"
 #include "plot-classic/readers/counts_per_second.h"
 #include "plot-classic/readers/further_formats.h"
+#include "plot-classic/readers/vendor_texts.h"
 #include "plot-classic/readers/library_record.h"
 #include "plot-classic/readers/readers.h"
 
@@ -127,6 +128,8 @@ void read_scans(Cardomex& c) {
     for (int i = 0; i < scans[k].npts; ++i) scans[k].sigma[i] = std::sqrt(std::fabs(scans[k].sigma[i]));
     keep_points(c, p, scans[k], false);
     if (scans[k].wavelengths[0] > 1e-6f) p.wavelength = scans[k].wavelengths[0];
+    if (c.current_format == 58)
+      panalytical_wavelengths(c, scans[k].wavelengths[0], scans[k].wavelengths[1], scans[k].wavelengths[2]);
     p.zdvr_format = c.current_format == 56 ? 9 : 13;
     p.counting_time = scans[k].monitor;
     p.temperature = scans[k].t_sample;

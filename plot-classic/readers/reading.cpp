@@ -249,6 +249,8 @@ void read_with_library(Cardomex& c, const char* word) {
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
   if (!trim(d.diffractometer).empty()) p.diffractometer = trim(d.diffractometer).substr(0, 64);
   if (c.current_format == 13) panalytical_header(c);
+  if (c.current_format == 13 && l_case(platform::file_extension(c.current_file)) == ".xrdml")
+    panalytical_wavelengths(c, d.wavelengths[0], d.wavelengths[1], d.wavelengths[2]);
   if (!instrument_rules(c) || (normalised == 0 && !raw_time_variable_counts(c))) return;
   if (counts_question_format(c) && !counts_per_second(c, d.counting_time)) return;
   if (u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;

@@ -317,6 +317,21 @@ if p is not None:
             and np.array_equal(p["a"][:, 1], want[:, 1])
         ref.check(ok, f"UDF: against xyconv ({want.shape[0]} points)")
 
+# The second wavelength and the ratio of the header: kept as the program's
+# pair; a monochromator in use makes one line (lambda2 = lambda1, ratio 1).
+r, pats, head = read(13, write("r48.udf", open(f13u).read().replace("0.50000", "0.48000")))
+ref.check(head.get("wave2", "").split() == ["1.544390", "0.480000"], f"UDF: lambda2 and ratio {head.get('wave2')}")
+mono = write("mono.udf", open(f13u).read().replace("RatioAlpha21,  0.50000,/\n",
+                                                    "RatioAlpha21,  0.50000,/\nMonochromatorUsed,  YES ,/\n"))
+r, pats, head = read(13, mono)
+ref.check(head.get("wave2", "").split() == ["1.540560", "1.000000"], f"UDF with a monochromator: {head.get('wave2')}")
+r, pats, head = read(13, write("w2.csv", "Title 1,w\nK-Alpha1 wavelength,1.54056\nK-Alpha2 wavelength,1.54500\n"
+                                         "Ratio K-Alpha2/K-Alpha1,0.45\nNo. of points,2\n[Scan points]\nAngle,Intensity\n"
+                                         "10.0,1\n10.1,2\n"))
+ref.check(head.get("wave2", "").split() == ["1.545000", "0.450000"], f"CSV: lambda2 and ratio {head.get('wave2')}")
+r, pats, head = read(13, xrdml)
+ref.check(head.get("wave2", "").split() == ["1.540598", "1.000000"], f"XRDML intending K-Alpha 1: {head.get('wave2')}")
+
 # Format 13, PANalytical CSV: keyword lines, "[Scan points]", a heading,
 # then "angle,intensity" lines (x from these lines).
 xc = x0 + 0.001 * rng.random(x0.size)
