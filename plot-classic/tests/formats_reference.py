@@ -198,6 +198,15 @@ r, pats, head = read(201, os.path.join(data, "sample.mic"))
 ok = r.returncode == 0 and len(pats) == 1 and pats[0]["n"] == mic_rows.shape[0] \
     and np.allclose(pats[0]["a"][:, 0], mic_rows[:, 0]) and np.allclose(pats[0]["a"][:, 1], mic_rows[:, 7])
 ref.check(ok, f"sample.mic: Williamson-Hall points against numpy ({r.stderr[-300:]})")
+# More points than Max_Points: the notice, and the pattern dropped; exactly
+# Max_Points points are read.
+for fmt, name in ((201, "sample.mic"), (202, "sample.whp")):
+    n = len(read(fmt, os.path.join(data, name))[1][0]["rows"])
+    r, pats, head = read(fmt, os.path.join(data, name), max_points=n - 1)
+    ref.check(r.returncode == 1 and "Please increase MaxPoints" in r.stderr, f"{name} under Max_Points = {n - 1}: dropped")
+    r, pats, head = read(fmt, os.path.join(data, name), max_points=n)
+    ref.check(r.returncode == 0 and pats[0]["n"] == n and "Please increase" not in r.stderr,
+              f"{name} under Max_Points = {n}: read ({r.stderr[-200:]})")
 whp = columns(os.path.join(data, "sample.whp"), skip="!")
 r, pats, head = read(202, os.path.join(data, "sample.whp"))
 ok = r.returncode == 0 and len(pats) == 1 and np.allclose(pats[0]["a"][:, :2], whp[:, :2], atol=1e-5)
