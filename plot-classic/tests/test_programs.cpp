@@ -481,6 +481,7 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   EXPECT_EQ(c.y_legend, "strain (%% x10000)");
   EXPECT_EQ(c.x_legend, "run");
   EXPECT_EQ(c.title, "(   2   0   1)");
+  EXPECT_EQ(c.x_space, 0) << "file numbers are no diffraction variable";
   EXPECT_EQ(rw_control(c, 2013), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   1)");
   // The list chosen again: a second curve, and the title of the first only.
