@@ -68,8 +68,8 @@ void read_single(Cardomex& c, const char* word) {
   keep_points(c, p, d, true);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
   if (std::string(word) == "RIGAKU" && !trim(d.title).empty()) c.title = trim(d.title);
-  if (d.wavelengths[0] > 1e-6f && l_case(platform::file_extension(trim(c.current_file))) == ".asc")
-    c.default_wavelength = d.wavelengths[0];
+  if (d.wavelengths[0] > 1e-6f && asc) c.default_wavelength = d.wavelengths[0];
+  if (d.wavelengths[1] > 1e-6f && asc) c.default_wavelength2 = d.wavelengths[1];
   c.data_read_ok = true;
 }
 

@@ -57,6 +57,8 @@ for fmt, name, kind, wave in ((12, "sample.cpi", "cpi", 1.54056), (15, "sample.a
     ref.check(abs(float(head["wavelength"]) - wave) < 1e-5, f"{name}: wavelength {head['wavelength']}")
     ref.check(np.allclose(a[:, 2], np.sqrt(np.abs(a[:, 1]))), f"{name}: sigma = sqrt(counts)")
     ref.check(pats[0]["name"] == name, f"{name}: short name {pats[0]['name']}")
+    if fmt == 15:  # the second wavelength of the ASC header
+        ref.check(head.get("wave2", "").split()[:1] == ["1.544414"], f"{name}: second wavelength {head.get('wave2')}")
     if have_xyconv:
         want = xyconv(kind, os.path.join(data, name))
         ref.check(a.shape[0] == want.shape[0], f"{name}: {a.shape[0]} points, xyconv {want.shape[0]}")
