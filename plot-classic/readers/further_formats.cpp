@@ -11,6 +11,7 @@
 #include "plot-classic/readers/counts_per_second.h"
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/vendor_texts.h"
+#include "plot-classic/shell/file_commands.h"
 #include "plot-classic/readers/library_record.h"
 #include "plot-classic/readers/readers.h"
 
@@ -537,6 +538,7 @@ void read_crystal_scans(Cardomex& c) {
   c.y_legend = "Neutrons count (a.u.)";
   c.legends_changed = true;
   c.data_read_ok = true;
+  get_num_file_on_screen_features(c);  // the scan shown: its FILE line the title
 }
 
 }  // namespace

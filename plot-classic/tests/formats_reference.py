@@ -289,6 +289,7 @@ om = np.array([l.split() for l in lines[38:53]], dtype=float)
 r, pats, head = read(57, os.path.join(data, "crystal.scn"))
 ok = r.returncode == 0 and [p["name"] for p in pats] == ["#1 (   1   0  -2)", "#2 (   0   2   1)"]
 ref.check(ok, f"crystal.scn: two labelled scans ({r.stderr[-300:]})")
+ref.check(head.get("title") == "FILE q7v_000123 Q scan", f"crystal.scn: the shown scan's FILE line is the title {head.get('title')!r}")
 if ok:
     m = q[:, 4].mean()
     same = np.allclose(pats[0]["a"][:, 0], q[:, 2], atol=1e-5) and np.allclose(pats[0]["a"][:, 1], q[:, 3] * m / q[:, 4],
