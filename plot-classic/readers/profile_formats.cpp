@@ -681,6 +681,7 @@ void read_other_profile(Cardomex& c) {
                   : c.current_format == 104 ? read_debvin(c, L, P)
                                             : read_xnd(c, L, P);
   if (!ok) return;
+  if (P.x.size() == 1) return erroneous_npts_1(c, L.line());
   if (P.x.size() < 2) {
     fail(c, L, "! The file holds fewer than two profile points !");
     return;

@@ -80,6 +80,14 @@ void finite_points(Cardomex& c, int from) {
 
 }  // namespace
 
+void erroneous_npts_1(Cardomex& c, std::size_t line) {
+  const std::string where =
+      line ? " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line) + ")" : "";
+  message(c, "! Erroneous format: NPTS = 1 !" + where, "Cardomex message: " + trim(c.current_file));
+  if (c.log_window_on) write_log_file(c, " => ! Erroneous format: NPTS = 1 !"), write_log_file(c, "");
+  c.data_read_ok = false;
+}
+
 void increase_maxpoints(Cardomex& c, int n) {
   message(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set !", "Cardomex message: ");
   if (c.log_window_on) {
@@ -636,7 +644,7 @@ void lecture_rietveld_file(Cardomex& c) {
   TELK_Profile_Files::Read_Prf_File(c.current_file, d, r, error, why, true, true);  // counts in 5 columns throughout
   if (error || d.npts <= 1) {
     if (d.npts == 1 && !error) {
-      message(c, "! Erroneous format: NPTS = 1 !", "Cardomex message: " + c.current_file);
+      erroneous_npts_1(c);
     } else {
       // named by the kind of file its second line gives
       std::ifstream in(c.current_file, std::ios::binary);

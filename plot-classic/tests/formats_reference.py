@@ -382,6 +382,12 @@ p, xs, rx = prf_file("nine.prf", head2 + "    0    0", (-50.0, -80.0, -80.0))
 r, pats, head = read(101, p)
 ref.check(r.returncode == 1, f"profile file with nine fields on line 2: refused ({r.returncode})")
 
+# A result file of one point: "! Erroneous format: NPTS = 1 !".
+with open(os.path.join(work, "one.gra"), "w") as f:
+    f.write("   10.0000      114.00      110.58      100.00\n")
+r, pats, head = read(104, os.path.join(work, "one.gra"))
+ref.check(r.returncode == 1 and "! Erroneous format: NPTS = 1 !" in r.stderr, f"one.gra: one point refused ({r.stderr[-200:]})")
+
 # ---- A Rigaku file whose extension is neither .txt nor .asc
 odd = os.path.join(work, "sample.dat")
 shutil.copy(os.path.join(data, "sample.asc"), odd)
