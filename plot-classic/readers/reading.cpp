@@ -695,10 +695,14 @@ void lecture_rietveld_file(Cardomex& c) {
     c.pat[k].wavelength = d.wavelengths[0] > 1e-6f ? d.wavelengths[0] : c.default_wavelength;
   }
   c.prf_wavelength2 = d.wavelengths[1];
-  c.prf_title = trim(d.title);
-  if (const auto cell = c.prf_title.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
-    c.prf_title = trim(c.prf_title.substr(0, cell));
-  c.title = c.prf_title;
+  // The plot title is the first line (cut before its cell when asked); the
+  // file's own title is what stands before "CELL:".
+  const std::string line1 = trim(d.title);
+  c.title = line1;
+  if (const auto cell = line1.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
+    c.title = trim(line1.substr(0, cell));
+  const auto cell = line1.find("CELL:");
+  c.prf_title = trim(line1.substr(0, cell == std::string::npos ? 128 : cell));
   c.nb_patterns = c.nb_selected_patterns = 4;
   c.selected_pattern = 1;
   c.rietveld_plot = c.prf_main_program = true;
