@@ -319,6 +319,7 @@ void read_next(Cardomex& c, bool keep) {
   Block B;
   c.data_read_ok = true;
   if (!read_block(c, c.cif, B)) return;
+  if (B.P.x.size() == 1) return erroneous_npts_1(c, c.cif.next);
   if (B.P.x.size() < 2) {
     fail(c, c.cif.next, "! The file holds fewer than two profile points !");
     return;

@@ -10,6 +10,8 @@
 #include "platform/os.h"
 #include "plot-classic/readers/counts_per_second.h"
 #include "plot-classic/readers/further_formats.h"
+#include "plot-classic/readers/vendor_texts.h"
+#include "plot-classic/shell/file_commands.h"
 #include "plot-classic/readers/library_record.h"
 #include "plot-classic/readers/readers.h"
 
@@ -57,12 +59,18 @@ void read_single(Cardomex& c, const char* word) {
   PF::Diffraction_Pattern& d = library_record();
   PF::Read_Pattern(trim(c.current_file), d, std::string(word));
   if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
+  // Too many points refuse a CPI file and a Rigaku ASC file (one declaring
+  // Max_Points points too); the Rigaku text export keeps the first ones.
+  const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
+  const bool cpi = std::string(word) == "CPI", asc = !cpi && ext == ".asc";
+  if (cpi && d.npts > c.max_points) return increase_maxpoints(c, c.max_points);
+  if (asc && d.npts >= c.max_points) return increase_maxpoints(c, d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
   keep_points(c, p, d, true);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
   if (std::string(word) == "RIGAKU" && !trim(d.title).empty()) c.title = trim(d.title);
-  if (d.wavelengths[0] > 1e-6f && l_case(platform::file_extension(trim(c.current_file))) == ".asc")
-    c.default_wavelength = d.wavelengths[0];
+  if (d.wavelengths[0] > 1e-6f && asc) c.default_wavelength = d.wavelengths[0];
+  if (d.wavelengths[1] > 1e-6f && asc) c.default_wavelength2 = d.wavelengths[1];
   c.data_read_ok = true;
 }
 
@@ -121,6 +129,8 @@ void read_scans(Cardomex& c) {
     for (int i = 0; i < scans[k].npts; ++i) scans[k].sigma[i] = std::sqrt(std::fabs(scans[k].sigma[i]));
     keep_points(c, p, scans[k], false);
     if (scans[k].wavelengths[0] > 1e-6f) p.wavelength = scans[k].wavelengths[0];
+    if (c.current_format == 58)
+      panalytical_wavelengths(c, scans[k].wavelengths[0], scans[k].wavelengths[1], scans[k].wavelengths[2]);
     p.zdvr_format = c.current_format == 56 ? 9 : 13;
     p.counting_time = scans[k].monitor;
     p.temperature = scans[k].t_sample;
@@ -198,6 +208,8 @@ void read_micro_structure(Cardomex& c) {
     }
   }
   if (x.empty()) return refuse(c, "! " + trim(c.current_file) + " file contains no data !!");
+  // More points than Max_Points: the notice, and the pattern is dropped.
+  if (static_cast<int>(x.size()) > c.max_points) return increase_maxpoints(c, c.max_points + 1);
   PF::Diffraction_Pattern d;
   d.npts = static_cast<int>(x.size());
   d.x = std::move(x), d.y = std::move(y), d.sigma.assign(d.npts, 1.0f);
@@ -489,6 +501,20 @@ void read_crystal_scans(Cardomex& c) {
     scans.push_back(std::move(sc));
   }
   if (scans.empty()) return q7v_format_error(c, lines.size());
+  if (scans.size() > 1) {
+    // A series takes the whole plot: room for twice its scans and twice its
+    // longest scan (the capacities are never made smaller).
+    std::size_t most = 0;
+    for (const Crystal_Scan& sc : scans) most = std::max(most, sc.x.size());
+    const int patterns = 2 * static_cast<int>(scans.size()), points = 2 * static_cast<int>(most);
+    if (c.max_patterns < patterns || c.max_points < points) {
+      c.max_patterns = std::max(c.max_patterns, patterns);
+      c.max_points = std::max(c.max_points, points);
+      allocate_arrays(c);
+      definition_couleurs(c);
+    }
+    c.room_for_results = true;
+  }
   const int first = scans.size() > 1 ? 1 : c.nb_patterns;
   if (first - 1 + static_cast<int>(scans.size()) > c.max_patterns)
     return refuse(c, "! " + std::to_string(scans.size()) +
@@ -512,6 +538,7 @@ void read_crystal_scans(Cardomex& c) {
   c.y_legend = "Neutrons count (a.u.)";
   c.legends_changed = true;
   c.data_read_ok = true;
+  get_num_file_on_screen_features(c);  // the scan shown: its FILE line the title
 }
 
 }  // namespace

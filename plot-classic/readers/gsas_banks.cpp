@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "lib/io/pattern_files/pattern_files.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/readers/counter_formats.h"
@@ -21,6 +22,8 @@ struct Bank_Line {
   std::size_t line = 0;  // from 0
   std::string type, bintyp;
   double last_x = 0;  // BCOEF1 + (N - 1) BCOEF2
+  float bcoef1 = 0;
+  int npts = 0;
 };
 
 // The BANK lines of the file (number, record type, end of the binning).
@@ -39,6 +42,8 @@ std::vector<Bank_Line> bank_lines(const std::string& path, std::size_t& lines_re
     b.type = f.size() > 8 ? u_case(trim(std::string(f[8]))) : "STD";
     int n = 0;
     float x0 = 0, dx = 0;
+    if (f.size() > 1 && read_int(std::string(f[1]), n)) b.npts = n;
+    if (f.size() > 4 && read_real(std::string(f[4]), x0)) b.bcoef1 = x0;
     if (f.size() > 5 && read_int(std::string(f[1]), n) && read_real(std::string(f[4]), x0) &&
         read_real(std::string(f[5]), dx))
       b.last_x = x0 + static_cast<double>(n - 1) * dx;
@@ -92,6 +97,35 @@ bool bank_readable(Cardomex& c, const Bank_Line& b) {
   return true;
 }
 
+// The fixed-column records of a bank: `per_line` groups of the given widths
+// (implied decimals `dec`) a line of 80, the groups numbered from 0; a blank
+// or unreadable field reads 0.
+std::vector<std::vector<float>> bank_records(const std::string& path, const Bank_Line& b, int per_line,
+                                             const std::vector<int>& widths, const std::vector<int>& dec) {
+  std::vector<std::vector<float>> out(widths.size(), std::vector<float>(static_cast<std::size_t>(std::max(b.npts, 0))));
+  std::ifstream in(path, std::ios::binary);
+  std::string l;
+  for (std::size_t k = 0; k <= b.line && std::getline(in, l); ++k) {
+  }
+  std::size_t group = 0;
+  for (int w : widths) group += static_cast<std::size_t>(w);
+  for (int i = 0; i < b.npts; ++i) {
+    if (i % per_line == 0) {
+      if (!std::getline(in, l)) break;
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+    }
+    std::size_t col = static_cast<std::size_t>(i % per_line) * group;
+    for (std::size_t f = 0; f < widths.size(); ++f) {
+      const std::size_t w = static_cast<std::size_t>(widths[f]);
+      float v = 0;
+      if (col < l.size() && !fortran_io::read_F(std::string_view(l).substr(col, w), dec[f], v)) v = 0;
+      out[f][static_cast<std::size_t>(i)] = v;
+      col += w;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void read_gsas(Cardomex& c) {
@@ -113,7 +147,8 @@ void read_gsas(Cardomex& c) {
     c.data_read_ok = false;
     return;
   }
-  const float divisor = c.gsas_x_unit == 1 ? 100.0f : 1.0f;
+  // A first bank of ALT records decides nothing: centidegrees for the rest.
+  const float divisor = !constant || c.gsas_x_unit == 1 ? 100.0f : 1.0f;
   int most = 0;
   for (std::size_t b = 0; b < banks.size(); ++b) {
     PF::Pattern_Unit unit;
@@ -123,16 +158,42 @@ void read_gsas(Cardomex& c) {
     PF::Read_Pattern_GSAS_Bank(unit, d, banks[b].number, divisor, true, true);
     if (PF::ERR_Patt)
       return refuse_at_line(c, trim(PF::ERR_Patt_Mess), static_cast<std::size_t>(std::max(unit.lines_read(), 1) - 1));
-    const bool xy = banks[b].type == "FXYE" || banks[b].type == "FXY";
+    const std::string& type = banks[b].type;
+    const bool xy = type == "FXYE" || type == "FXY";
+    const bool ralf = type == "ALT" && banks[b].bintyp == "RALF";
+    // RALF: every point kept, the last normalised by the last width.
+    if (ralf && banks[b].npts >= 2 && d.npts == banks[b].npts - 1) d.npts = banks[b].npts;
     const int n = std::min(d.npts, c.max_points);
     most = std::max(most, d.npts);
     Pattern& p = c.pat[first - 1 + static_cast<int>(b)];
     p = Pattern{};
     std::vector<float> x(d.x.begin(), d.x.begin() + n), y(d.y.begin(), d.y.begin() + n), s(n);
-    for (int i = 0; i < n; ++i) {
-      if ((banks[b].type == "STD" || xy) && y[i] < 1e-5f) y[i] = 1.0f;
-      const float sd = std::sqrt(std::fabs(d.sigma[i]));
-      s[i] = sd > 1e-5f ? sd : 1.0f;
+    if (type == "STD") {
+      // Counts below 1e-5 count 1, and so do counter numbers; sigma from both.
+      const auto counters = bank_records(path, banks[b], 10, {2, 6}, {0, 0})[0];
+      for (int i = 0; i < n; ++i) {
+        if (y[i] < 1e-5f) y[i] = 1.0f;
+        const float cn = counters[static_cast<std::size_t>(i)] < 1e-5f ? 1.0f : counters[static_cast<std::size_t>(i)];
+        const float sd = std::sqrt(std::fabs(y[i] / cn));
+        s[i] = sd > 1e-5f ? sd : 1.0f;
+      }
+    } else if (ralf) {
+      // Raw sigmas of 1e-5 or less count 1 before the division by the width.
+      const auto rec = bank_records(path, banks[b], 4, {8, 7, 5}, {0, 4, 4});
+      for (int i = 0; i < n; ++i) {
+        const std::size_t j = static_cast<std::size_t>(i), at = static_cast<std::size_t>(i + 1 < d.npts ? i : i - 1);
+        const float w = (rec[0][at + 1] - rec[0][at]) / 32.0f;
+        x[j] = rec[0][j] / 32.0f;
+        const float sd = rec[2][j] > 1e-5f ? rec[2][j] : 1.0f;
+        y[j] = 1000.0f * rec[1][j] / w;
+        s[j] = 1000.0f * sd / w;
+      }
+    } else {
+      for (int i = 0; i < n; ++i) {
+        if (xy && y[i] < 1e-5f) y[i] = 1.0f;
+        const float sd = std::sqrt(std::fabs(d.sigma[i]));
+        s[i] = sd > 1e-5f ? sd : 1.0f;
+      }
     }
     store(p, std::move(x), std::move(y), std::move(s));
     p.sigma = p.raw_sigma = true;
@@ -142,11 +203,14 @@ void read_gsas(Cardomex& c) {
     const int num = banks[b].number;
     if (xy && num >= 0 && num <= 99) p.file.short_name = "BANK_" + std::to_string(num);
     else get_name_directory(path, p.file.short_name, c.working_directory);
-    if (n > 0 && p.x[0] > 180.0f) c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
+    // The first x of the binning: BCOEF1 over the unit (ALT: 1/32 with RALF,
+    // as given with CONST).
+    const float theta_min = type == "ALT" ? (ralf ? banks[b].bcoef1 / 32.0f : banks[b].bcoef1) : banks[b].bcoef1 / divisor;
+    if (theta_min > 180.0f) c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
   }
   c.nb_patterns = c.nb_selected_patterns = last;
   c.data_read_ok = true;
-  if (most > c.max_points) increase_maxpoints(c, most), c.data_read_ok = true;
+  if (most > c.max_points) increase_maxpoints(c, c.max_points);
 }
 
 }  // namespace cardomex

@@ -229,7 +229,7 @@ bool read_gr(Cardomex& c, Lines& L, Profile& P) {
                              fortran_io::write_I(std::lround(v[3]), 4));
     }
   }
-  P.phases = std::max(1, count);
+  P.phases = 1;  // the pairs are rows of marks of one phase
   return true;
 }
 
@@ -260,17 +260,22 @@ bool read_single_crystal(Cardomex& c, Lines& L, Profile& P) {
   if (!quiet && !select_plot_type(c)) return false;
   if (!c.plot_f2_f2 && !c.plot_i_stl && !c.plot_flipping_ratio) c.plot_i_stl = true;
   L.next = 2;
-  while (L.next < L.text.size()) {
-    const std::string& l = L.text[L.next++];
-    if (trim(l).empty()) continue;
+  // At most Max_Points lines, cut without a notice; short lines end in
+  // blank fields.
+  while (L.next < L.text.size() && static_cast<int>(P.x.size()) < c.max_points) {
+    if (trim(L.text[L.next]).empty()) {
+      ++L.next;
+      continue;
+    }
+    const std::string l = L.text[L.next++] + std::string(72, ' ');
     float stl = 0, obs = 0, calc = 0;
-    if (l.size() < 60 || !fortran_io::read_F(std::string_view(l).substr(0, 12), 5, stl) ||
+    if (!fortran_io::read_F(std::string_view(l).substr(0, 12), 5, stl) ||
         !fortran_io::read_F(std::string_view(l).substr(12, 12), 2, obs) ||
         !fortran_io::read_F(std::string_view(l).substr(24, 12), 2, calc)) {
       if (c.log_window_on) write_log_file(c, " => Problem to read      file for single crystal data"), write_log_file(c, "");
       return fail(c, L, "! Problem !");
     }
-    const std::string text = l.size() > 72 ? trim(l.substr(72)) : std::string();
+    const std::string text = trim(l.substr(72)).substr(0, 64);
     P.refl_label.push_back(hkl_label(field_int(l, 60, 4), field_int(l, 64, 4), field_int(l, 68, 4)) + text);
     P.refl_phase.push_back(1);
     const float x = c.plot_f2_f2 ? obs : c.plot_flipping_ratio ? static_cast<float>(P.x.size() + 1) : stl;
@@ -676,6 +681,7 @@ void read_other_profile(Cardomex& c) {
                   : c.current_format == 104 ? read_debvin(c, L, P)
                                             : read_xnd(c, L, P);
   if (!ok) return;
+  if (P.x.size() == 1) return erroneous_npts_1(c, L.line());
   if (P.x.size() < 2) {
     fail(c, L, "! The file holds fewer than two profile points !");
     return;

@@ -39,6 +39,9 @@ bool in_excluded_region(const Cardomex& c, float x);
 void position_y3y4(Cardomex& c);
 // The point-limit notice: names the count and the setting; the read fails.
 void increase_maxpoints(Cardomex& c, int n);
+// A result file of one point: "! Erroneous format: NPTS = 1 !", the read fails.
+// The line where the file was found to end, when known (from 1).
+void erroneous_npts_1(Cardomex& c, std::size_t line = 0);
 // Fills the pattern's tables from points read.
 void store(Pattern& p, std::vector<float> x, std::vector<float> y, std::vector<float> s);
 // A count or switch that a file writes as a real: its whole part, or -1

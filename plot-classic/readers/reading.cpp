@@ -80,6 +80,14 @@ void finite_points(Cardomex& c, int from) {
 
 }  // namespace
 
+void erroneous_npts_1(Cardomex& c, std::size_t line) {
+  const std::string where =
+      line ? " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line) + ")" : "";
+  message(c, "! Erroneous format: NPTS = 1 !" + where, "Cardomex message: " + trim(c.current_file));
+  if (c.log_window_on) write_log_file(c, " => ! Erroneous format: NPTS = 1 !"), write_log_file(c, "");
+  c.data_read_ok = false;
+}
+
 void increase_maxpoints(Cardomex& c, int n) {
   message(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set !", "Cardomex message: ");
   if (c.log_window_on) {
@@ -249,6 +257,8 @@ void read_with_library(Cardomex& c, const char* word) {
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
   if (!trim(d.diffractometer).empty()) p.diffractometer = trim(d.diffractometer).substr(0, 64);
   if (c.current_format == 13) panalytical_header(c);
+  if (c.current_format == 13 && l_case(platform::file_extension(c.current_file)) == ".xrdml")
+    panalytical_wavelengths(c, d.wavelengths[0], d.wavelengths[1], d.wavelengths[2]);
   if (!instrument_rules(c) || (normalised == 0 && !raw_time_variable_counts(c))) return;
   if (counts_question_format(c) && !counts_per_second(c, d.counting_time)) return;
   if (u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;
@@ -631,10 +641,10 @@ void lecture_rietveld_file(Cardomex& c) {
   TELK_Profile_Files::PRF_Reflections r;
   bool error = false;
   std::string why;
-  TELK_Profile_Files::Read_Prf_File(c.current_file, d, r, error, why, true);  // counts in 5 columns throughout
+  TELK_Profile_Files::Read_Prf_File(c.current_file, d, r, error, why, true, true);  // counts in 5 columns throughout
   if (error || d.npts <= 1) {
     if (d.npts == 1 && !error) {
-      message(c, "! Erroneous format: NPTS = 1 !", "Cardomex message: " + c.current_file);
+      erroneous_npts_1(c);
     } else {
       // named by the kind of file its second line gives
       std::ifstream in(c.current_file, std::ios::binary);
@@ -685,21 +695,26 @@ void lecture_rietveld_file(Cardomex& c) {
     c.pat[k].wavelength = d.wavelengths[0] > 1e-6f ? d.wavelengths[0] : c.default_wavelength;
   }
   c.prf_wavelength2 = d.wavelengths[1];
-  c.prf_title = trim(d.title);
-  if (const auto cell = c.prf_title.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
-    c.prf_title = trim(c.prf_title.substr(0, cell));
-  c.title = c.prf_title;
+  // The plot title is the first line (cut before its cell when asked); the
+  // file's own title is what stands before "CELL:".
+  const std::string line1 = trim(d.title);
+  c.title = line1;
+  if (const auto cell = line1.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
+    c.title = trim(line1.substr(0, cell));
+  const auto cell = line1.find("CELL:");
+  c.prf_title = trim(line1.substr(0, cell == std::string::npos ? 128 : cell));
   c.nb_patterns = c.nb_selected_patterns = 4;
   c.selected_pattern = 1;
   c.rietveld_plot = c.prf_main_program = true;
   c.background_pattern4 = c.crystal_prf = false;
   c.x_is_tof = u_case(d.scat_var).rfind("TOF", 0) == 0;
-  c.x_is_2theta = !c.x_is_tof;
+  c.x_is_energy = d.scat_var == "Energy";
+  c.x_is_2theta = !c.x_is_tof && !c.x_is_energy;
   c.x_space = 1;
   c.data_read_ok = true;
   remember_profile_time(c);
   if (!c.legends_changed) {
-    c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : "2 Theta (deg.)";
+    c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : c.x_is_energy ? "Energy (Kev)" : "2 Theta (deg.)";
     c.y_legend = "Intensity (arb. units)";
   }
   position_y3y4(c);

@@ -127,13 +127,15 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
 
 void panalytical_header(Cardomex& c) {
   struct Layout {
-    const char *ext, *title, *wave, *data;
-    std::size_t title_col, wave_col, cut;  // values from column ..._col to the last but `cut`
+    const char *ext, *title, *wave, *data, *wave2, *ratio;
+    std::size_t title_col, wave_col, cut, wave2_col, ratio_col;  // values from column ..._col to the last but `cut`
   };
   static const Layout layouts[] = {
-      {".udf", "SampleIdent,", "LabdaAlpha1,", "RawScan", 13, 13, 2},
-      {".jcp", "## TITLE=", "##$WAVELENGTH ALPHA1=", "## XYDATA=", 10, 22, 0},
-      {".csv", "Title 1", "K-Alpha1 wavelength", "[Scan points]", 9, 21, 0},
+      {".udf", "SampleIdent,", "LabdaAlpha1,", "RawScan", "LabdaAlpha2,", "RatioAlpha21,", 13, 13, 2, 13, 14},
+      {".jcp", "## TITLE=", "##$WAVELENGTH ALPHA1=", "## XYDATA=", "##$WAVELENGTH ALPHA2=",
+       "##$INTENSITY RATIO ALPHA2/ALPHA1=", 10, 22, 0, 22, 34},
+      {".csv", "Title 1", "K-Alpha1 wavelength", "[Scan points]", "K-Alpha2 wavelength", "Ratio K-Alpha2/K-Alpha1", 9,
+       21, 0, 21, 25},
   };
   const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
   const Layout* f = nullptr;
@@ -146,14 +148,43 @@ void panalytical_header(Cardomex& c) {
     if (t.size() < col - 1 + f->cut) return std::string();
     return trim(t.substr(col - 1, t.size() - f->cut - (col - 1)));
   };
+  const auto number = [&](const std::string& l, std::size_t col, float& w) {
+    const auto words = free_items(value(l, col));
+    float v = 0;
+    if (!words.empty() && read_real(words[0], v) && v > 0) w = v;
+  };
+  float lambda1 = 0, lambda2 = 0, ratio = 0;
   for (std::string l; std::getline(in, l) && l.rfind(f->data, 0) != 0;) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
     if (l.rfind(f->title, 0) == 0 && !value(l, f->title_col).empty()) c.title = value(l, f->title_col);
-    float w = 0;
-    if (l.rfind(f->wave, 0) == 0) {
-      const auto words = free_items(value(l, f->wave_col));
-      if (!words.empty() && read_real(words[0], w) && w > 0) c.pat[c.nb_patterns - 1].wavelength = w;
+    if (l.rfind(f->wave, 0) == 0) number(l, f->wave_col, lambda1);
+    if (l.rfind(f->wave2, 0) == 0) number(l, f->wave2_col, lambda2);
+    if (l.rfind(f->ratio, 0) == 0) number(l, f->ratio_col, ratio);
+  }
+  if (lambda1 > 0) c.pat[c.nb_patterns - 1].wavelength = lambda1;
+  panalytical_wavelengths(c, lambda1, lambda2, ratio);
+}
+
+void panalytical_wavelengths(Cardomex& c, float lambda1, float lambda2, float ratio) {
+  if (lambda2 > 1e-6f) c.default_wavelength2 = lambda2;
+  if (ratio > 1e-6f) c.wavelength_ratio = ratio;
+  // One line only: a UDF file measured with a monochromator, an XRDML file
+  // whose intended wavelength is K-Alpha 1.
+  const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
+  bool single = false;
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  for (std::string l; !single && std::getline(in, l);) {
+    if (ext == ".udf" && l.rfind("MonochromatorUsed,", 0) == 0) {
+      const auto at = l.find_first_not_of(" \t", 18);
+      single = at != std::string::npos && l.compare(at, 3, "YES") == 0;
+    } else if (ext == ".xrdml" && l.find("<usedWavelength intended=") != std::string::npos) {
+      single = l.find("\"K-Alpha 1\"") != std::string::npos;
+      if (!single) break;
+    } else if (ext == ".udf" && l.rfind("RawScan", 0) == 0) {
+      break;
     }
   }
+  if (single && lambda1 > 1e-6f) c.default_wavelength2 = lambda1, c.wavelength_ratio = 1.0f;
 }
 
 }  // namespace cardomex

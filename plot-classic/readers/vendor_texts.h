@@ -36,5 +36,10 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines);
 // header lines ("SampleIdent,", "LabdaAlpha1,"; "## TITLE=",
 // "##$WAVELENGTH ALPHA1="; "Title 1", "K-Alpha1 wavelength").
 void panalytical_header(Cardomex& c);
+// The second wavelength and the ratio of a PANalytical file, kept from
+// before where the file gives none; lambda2 = lambda1 and a ratio of 1 for
+// a UDF file whose monochromator is used or an XRDML file that intends
+// K-Alpha 1.
+void panalytical_wavelengths(Cardomex& c, float lambda1, float lambda2, float ratio);
 
 }  // namespace cardomex

@@ -526,6 +526,8 @@ void plot_mic(Cardomex& c, bool add) {
   }
   const std::string label = trim(g_mic.labels[static_cast<std::size_t>(r - 1)]);
   plot_file_curve(c, label, points, label, size ? "size (\xc3\x85)" : "strain (%% x10000)", add);
+  if (c.nb_patterns > 1) c.title.clear();  // the title names the first reflection only
+  c.x_space = 0;                            // file numbers: no diffraction variable
 }
 
 // The phase number of "<code>_<k>_<ending>", empty when none.

@@ -717,6 +717,7 @@ void get_num_file_on_screen_features(Cardomex& c) {
   p.sigma = true;
   c.title = trim(p.file.extra_text);
   c.saved_first = p;
+  c.saved_first_tof = c.x_is_tof, c.saved_title = c.title;
   c.active_file_format = p.file.format_number;
   c.active_file_name = p.file.file_name;
   c.active_short_name = platform::file_name_part(trim(c.last_selected_file));

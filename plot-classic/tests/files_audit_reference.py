@@ -278,6 +278,25 @@ if ok:
     a = pats[0]["a"]
     ref.check(np.allclose(a[:2, 0], [1000, 1010]) and np.allclose(a[:2, 1], [100 * 1000 / 10, 200 * 1000 / 20])
               and np.allclose(a[:2, 2], [10 * 1000 / 10, 20 * 1000 / 20]), f"GSAS ALT RALF: per width {a}")
+# Every RALF point is kept, the last over the last width; a zero sigma
+# counts 1 before the division.
+alt0 = alt[:-5] + "%5.2f" % 0
+r, pats, _ = read(11, write("alt0.gsa", "alt\nBANK 1 3 1 RALF 32000 320 0 0 ALT\n%s\n" % alt0))
+a = pats[0]["a"] if r.returncode == 0 and pats else np.zeros((0, 3))
+ref.check(a.shape[0] == 3 and np.allclose(a[2], [1030, 300 * 1000 / 20, 1 * 1000 / 20]),
+          f"GSAS ALT RALF: the last point over the last width {a.tolist()}")
+# STD: a zero count counts 1 and its sigma is sqrt(1 / counters); counter
+# numbers below 1e-5 count 1.
+std = "".join("%2d%6d" % (cn, y) for cn, y in ((2, 0), (4, 400), (0, 9), (2, -8)))
+r, pats, _ = read(11, write("std0.gsa", "std\nBANK 1 4 1 CONST 1000 10 0 0 STD\n%s\n" % std.ljust(80)))
+a = pats[0]["a"] if r.returncode == 0 and pats else np.zeros((0, 3))
+ref.check(a.shape[0] == 4 and np.allclose(a[:, 1], [1, 400, 9, 1]) and np.allclose(a[:, 2], [0.5 ** 0.5, 10, 3, 0.5 ** 0.5]),
+          f"GSAS STD: counts and sigmas {a.tolist()}")
+# FXYE x as read in centidegrees: the binning's first x (10 degrees) says
+# 2theta, not time of flight.
+r, pats, head = read(11, write("cdeg.gsa", "c\nBANK 1 3 3 CONST 1000 10 0 0 FXYE\n1000 5 1\n1010 6 1\n1020 7 1\n"))
+ref.check(r.returncode == 0 and head.get("tof") == "0" and np.allclose(pats[0]["a"][:, 0], [1000, 1010, 1020]),
+          f"GSAS FXYE in centidegrees: not time of flight ({head.get('tof')}, {r.stderr[-200:]})")
 
 # Format 13, Philips UDF: keyword lines ending ",/", then "RawScan" and
 # eight values a line; against xyconv's philips_udf reader too.
@@ -297,6 +316,21 @@ if p is not None:
         ok = want.shape[0] == x0.size and np.allclose(p["a"][:, 0], want[:, 0], atol=1e-4) \
             and np.array_equal(p["a"][:, 1], want[:, 1])
         ref.check(ok, f"UDF: against xyconv ({want.shape[0]} points)")
+
+# The second wavelength and the ratio of the header: kept as the program's
+# pair; a monochromator in use makes one line (lambda2 = lambda1, ratio 1).
+r, pats, head = read(13, write("r48.udf", open(f13u).read().replace("0.50000", "0.48000")))
+ref.check(head.get("wave2", "").split() == ["1.544390", "0.480000"], f"UDF: lambda2 and ratio {head.get('wave2')}")
+mono = write("mono.udf", open(f13u).read().replace("RatioAlpha21,  0.50000,/\n",
+                                                    "RatioAlpha21,  0.50000,/\nMonochromatorUsed,  YES ,/\n"))
+r, pats, head = read(13, mono)
+ref.check(head.get("wave2", "").split() == ["1.540560", "1.000000"], f"UDF with a monochromator: {head.get('wave2')}")
+r, pats, head = read(13, write("w2.csv", "Title 1,w\nK-Alpha1 wavelength,1.54056\nK-Alpha2 wavelength,1.54500\n"
+                                         "Ratio K-Alpha2/K-Alpha1,0.45\nNo. of points,2\n[Scan points]\nAngle,Intensity\n"
+                                         "10.0,1\n10.1,2\n"))
+ref.check(head.get("wave2", "").split() == ["1.545000", "0.450000"], f"CSV: lambda2 and ratio {head.get('wave2')}")
+r, pats, head = read(13, xrdml)
+ref.check(head.get("wave2", "").split() == ["1.540598", "1.000000"], f"XRDML intending K-Alpha 1: {head.get('wave2')}")
 
 # Format 13, PANalytical CSV: keyword lines, "[Scan points]", a heading,
 # then "angle,intensity" lines (x from these lines).
@@ -378,6 +412,10 @@ for fmt, path in cases:
         continue  # its point count is read up to Max_Points / 10 lines
     r, pats, _ = read(fmt, path, max_points=12)
     name = os.path.basename(path)
+    if fmt == 11:  # GSAS: the read stops at the notice
+        ref.check(r.returncode == 1 and not pats and "Please increase MaxPoints" in r.stderr,
+                  f"{name} (GSAS) under Max_Points = 12: refused ({r.returncode}, {r.stderr[-200:]})")
+        continue
     ok = r.returncode == 0 and pats and max(p["n"] for p in pats) == 12
     ref.check(ok, f"{name} (format {fmt}) under Max_Points = 12: {[p['n'] for p in pats]} ({r.stderr[-200:]})")
     if ok:

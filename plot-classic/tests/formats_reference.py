@@ -57,6 +57,8 @@ for fmt, name, kind, wave in ((12, "sample.cpi", "cpi", 1.54056), (15, "sample.a
     ref.check(abs(float(head["wavelength"]) - wave) < 1e-5, f"{name}: wavelength {head['wavelength']}")
     ref.check(np.allclose(a[:, 2], np.sqrt(np.abs(a[:, 1]))), f"{name}: sigma = sqrt(counts)")
     ref.check(pats[0]["name"] == name, f"{name}: short name {pats[0]['name']}")
+    if fmt == 15:  # the second wavelength of the ASC header
+        ref.check(head.get("wave2", "").split()[:1] == ["1.544414"], f"{name}: second wavelength {head.get('wave2')}")
     if have_xyconv:
         want = xyconv(kind, os.path.join(data, name))
         ref.check(a.shape[0] == want.shape[0], f"{name}: {a.shape[0]} points, xyconv {want.shape[0]}")
@@ -198,6 +200,15 @@ r, pats, head = read(201, os.path.join(data, "sample.mic"))
 ok = r.returncode == 0 and len(pats) == 1 and pats[0]["n"] == mic_rows.shape[0] \
     and np.allclose(pats[0]["a"][:, 0], mic_rows[:, 0]) and np.allclose(pats[0]["a"][:, 1], mic_rows[:, 7])
 ref.check(ok, f"sample.mic: Williamson-Hall points against numpy ({r.stderr[-300:]})")
+# More points than Max_Points: the notice, and the pattern dropped; exactly
+# Max_Points points are read.
+for fmt, name in ((201, "sample.mic"), (202, "sample.whp")):
+    n = len(read(fmt, os.path.join(data, name))[1][0]["rows"])
+    r, pats, head = read(fmt, os.path.join(data, name), max_points=n - 1)
+    ref.check(r.returncode == 1 and "Please increase MaxPoints" in r.stderr, f"{name} under Max_Points = {n - 1}: dropped")
+    r, pats, head = read(fmt, os.path.join(data, name), max_points=n)
+    ref.check(r.returncode == 0 and pats[0]["n"] == n and "Please increase" not in r.stderr,
+              f"{name} under Max_Points = {n}: read ({r.stderr[-200:]})")
 whp = columns(os.path.join(data, "sample.whp"), skip="!")
 r, pats, head = read(202, os.path.join(data, "sample.whp"))
 ok = r.returncode == 0 and len(pats) == 1 and np.allclose(pats[0]["a"][:, :2], whp[:, :2], atol=1e-5)
@@ -278,6 +289,7 @@ om = np.array([l.split() for l in lines[38:53]], dtype=float)
 r, pats, head = read(57, os.path.join(data, "crystal.scn"))
 ok = r.returncode == 0 and [p["name"] for p in pats] == ["#1 (   1   0  -2)", "#2 (   0   2   1)"]
 ref.check(ok, f"crystal.scn: two labelled scans ({r.stderr[-300:]})")
+ref.check(head.get("title") == "FILE q7v_000123 Q scan", f"crystal.scn: the shown scan's FILE line is the title {head.get('title')!r}")
 if ok:
     m = q[:, 4].mean()
     same = np.allclose(pats[0]["a"][:, 0], q[:, 2], atol=1e-5) and np.allclose(pats[0]["a"][:, 1], q[:, 3] * m / q[:, 4],
@@ -285,6 +297,17 @@ if ok:
     ref.check(same, "crystal.scn: Q scan against numpy")
     same = np.allclose(pats[1]["a"][:, 0], 0.01 * om[:, 1], atol=1e-5) and np.array_equal(pats[1]["a"][:, 1], om[:, 4])
     ref.check(same, "crystal.scn: omega scan against numpy")
+
+# A series of more scans than Max_Patterns and longer than Max_Points: room
+# is made for twice the scans and twice the longest scan.
+many = "".join("FILE scan %d\nx\n 3\nx\n type: 1\nx\nx\n 0 0 0 0 %d 0 0\n" % (k, k)
+               + "".join(" %d 0 0 0 %d\n" % (1000 + 10 * i, 100 * k + i) for i in range(3)) for k in range(1, 21))
+with open(os.path.join(work, "many.scn"), "w") as f:
+    f.write(many)
+r, pats, head = read(57, os.path.join(work, "many.scn"), max_points=2)
+ref.check(r.returncode == 0 and len(pats) == 20 and all(p["n"] == 3 for p in pats)
+          and pats[19]["name"] == "#20 (  20   0   0)" and np.allclose(pats[19]["a"][:, 1], [2000, 2001, 2002]),
+          f"many.scn: twenty scans of three points ({[p['n'] for p in pats]}, {r.stderr[-300:]})")
 
 # ---- Format 58: every scan of an XRDML file, against an ElementTree reading
 import xml.etree.ElementTree as ET
@@ -304,13 +327,72 @@ for k, (p, (x, y)) in enumerate(zip(pats, want_scans)):
         and np.allclose(a[:, 2], np.sqrt(y), rtol=1e-6)
     ref.check(ok and p["name"] == f"scan_#{k + 1}", f"scans.xrdml: scan {k + 1} ({p['name']})")
 
-# ---- Point limit: the notice, and the first MAX_POINTS points kept
-for fmt, name in ((12, "sample.cpi"), (15, "sample.asc"), (15, "sample.txt"), (14, "banks.dat"),
+# ---- Point limit: the notice; a CPI or Rigaku ASC file is refused (an ASC
+# file declaring exactly MAX_POINTS too), the others keep the first points
+for fmt, name, limit in ((12, "sample.cpi", 100), (15, "sample.asc", 100), (15, "sample.asc", None)):
+    n = limit or sum(1 for _ in read(fmt, os.path.join(data, name))[1][0]["rows"])
+    r, pats, head = read(fmt, os.path.join(data, name), max_points=n)
+    ref.check(r.returncode == 1 and not pats and "Please increase MaxPoints" in r.stderr,
+              f"{name}: refused under Max_Points = {n} ({r.returncode}, {r.stderr[-200:]})")
+r, pats, head = read(12, os.path.join(data, "sample.cpi"), max_points=len(read(12, os.path.join(data, "sample.cpi"))[1][0]["rows"]))
+ref.check(r.returncode == 0 and "Please increase" not in r.stderr, f"sample.cpi: read under Max_Points = its points")
+for fmt, name in ((15, "sample.txt"), (14, "banks.dat"),
                   (104, "sample.gra"), (106, "bare.plg"), (58, "scans.xrdml")):
     r, pats, head = read(fmt, os.path.join(data, name), max_points=100)
     ref.check(r.returncode == 0 and pats and all(p["n"] in (100, 4) for p in pats) and pats[0]["n"] == 100,
               f"{name}: kept 100 points under Max_Points = 100")
     ref.check("Please increase MaxPoints" in r.stderr, f"{name}: point-limit notice ({r.stderr[-200:]})")
+
+# ---- The main program's profile file (current kind): the abscissa by the
+# space code of line 2 (7 fields: time of flight when GLB8 > 10, by the
+# root of the quadratic law; 8 fields: 0 2theta, 2 energy, x - GLB1), and
+# the phase of each reflection from the levels of its mark heights (the
+# highest level phase 1; heights within 0.1 of a level take its phase).
+
+
+def prf_file(name, line2, heights, nphase=2):
+    rows = ["Profile test", line2, "     1     2     0     0     0" if nphase == 2 else "     3     0     0",
+            " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK"]
+    xs = (1000.0, 1100.0, 1200.0, 1300.0)
+    for k, x in enumerate(xs):
+        rows.append("%12.4f\t%8.1f\t%8.1f\t%8.1f\t%8.1f" % (x, 100.0 * (k + 1), 90.0 * (k + 1), -10, 5))
+    for k, hgt in enumerate(heights):
+        rows.append("%12.4f" % (1050.0 + 100 * k) + " " * 37 + "%8.2f" % hgt + "\t\t%3d%3d%3d" % (1, k, 0) + "\t\t%3d%3d" % (0, 1))
+    path = os.path.join(work, name)
+    with open(path, "w") as f:
+        f.write("\n".join(rows) + "\n")
+    return path, np.array(xs), np.array([1050.0, 1150.0, 1250.0])
+
+
+head2 = "  2      4     1.54056     1.54439     5.00000     0.05000     0.02000"
+p, xs, rx = prf_file("energy.prf", head2 + "    2", (-50.0, -80.0, -80.05))
+r, pats, head = read(101, p)
+ref.check(r.returncode == 0 and head.get("energy") == "1" and head.get("x_legend") == "Energy (Kev)"
+          and np.allclose(pats[0]["a"][:, 0], xs - 5.0) and np.allclose([t[0] for t in head["refl"]], rx - 5.0),
+          f"energy profile file: x - GLB1 and the energy legend ({head.get('energy')}, {r.stderr[-200:]})")
+ref.check([t[1] for t in head["refl"]] == [1, 2, 2], f"profile file: phases from the mark levels {head['refl']}")
+p = os.path.join(work, "cell.prf")
+with open(p, "w") as f:
+    f.write(open(os.path.join(work, "energy.prf")).read().replace("Profile test", "Brucite CELL: 3.1 3.1 4.7 90 90 120 SPGR: P -3 m 1", 1))
+r, pats, head = read(101, p)
+ref.check(head.get("title", "").startswith("Brucite CELL: 3.1") and head.get("prf_title") == "Brucite",
+          f"profile file: the plot title whole, the file's title before CELL: ({head.get('title')!r}, {head.get('prf_title')!r})")
+p, xs, rx = prf_file("tof.prf", "  2      4     0.00000     0.00000     5.00000   100.00000    20.00000", (-80.0, -50.0, -80.0))
+r, pats, head = read(101, p)
+m = 20.0 / 100.0 ** 2
+want = [max(np.roots([m, 1.0, 5.0 - x]).real) for x in xs]
+ref.check(r.returncode == 0 and head.get("tof") == "1" and np.allclose(pats[0]["a"][:, 0], want, rtol=1e-5),
+          f"time-of-flight profile file: the quadratic root ({pats[0]['a'][:, 0] if pats else None} {want}, {r.stderr[-200:]})")
+ref.check([t[1] for t in head["refl"]] == [2, 1, 2], f"profile file: the highest level is phase 1 {head['refl']}")
+p, xs, rx = prf_file("nine.prf", head2 + "    0    0", (-50.0, -80.0, -80.0))
+r, pats, head = read(101, p)
+ref.check(r.returncode == 1, f"profile file with nine fields on line 2: refused ({r.returncode})")
+
+# A result file of one point: "! Erroneous format: NPTS = 1 !".
+with open(os.path.join(work, "one.gra"), "w") as f:
+    f.write("   10.0000      114.00      110.58      100.00\n")
+r, pats, head = read(104, os.path.join(work, "one.gra"))
+ref.check(r.returncode == 1 and "! Erroneous format: NPTS = 1 !" in r.stderr, f"one.gra: one point refused ({r.stderr[-200:]})")
 
 # ---- A Rigaku file whose extension is neither .txt nor .asc
 odd = os.path.join(work, "sample.dat")

@@ -198,6 +198,12 @@ ref.check(r.returncode == 0 and np.allclose(pats[1][:, 0], r_) and np.allclose(p
           and np.allclose(pats[2][:, 1], 1000 * g_calc, atol=1e-3), f"G(r): curves times 1000: {r.stderr[-200:]}")
 ref.check(np.allclose(refl, [2.084, 3.61, 2.947]) and labels[0].strip() == "d=  2.0840 Ni-O mult=   6",
           f"G(r): the pairs' distances as marks: {labels}")
+# The pairs are rows of marks of one phase: the difference curve sits where
+# it sits with one pair.
+with open(os.path.join(work, "nio.pairs"), "w") as f:
+    f.write("\n".join([pairs[0], "Number of pairs: 1", "  n", "       2"] + pairs[5:10]) + "\n")
+one = parse(read("nio.prf", 101).stdout)[3]
+ref.check(3 in one and np.allclose(one[3][:, 1], pats[3][:, 1]), "G(r): the difference curve does not move with the pairs")
 os.remove(os.path.join(work, "nio.pairs"))
 r = read("nio.prf", 101)
 ref.check(r.returncode == 0 and "nio.pairs does not exist" in r.stderr, f"G(r) without pairs file: {r.stderr[-200:]}")
@@ -217,6 +223,14 @@ refl, labels, _, pats = parse(r.stdout)
 ref.check(r.returncode == 0 and np.allclose(pats[1][:, 0], stls) and np.allclose(pats[1][:, 1], [100, 200, 300])
           and np.allclose(pats[2][:, 1], [101, 202, 303]), f"single crystal: F2obs and F2calc: {r.stderr[-200:]}")
 ref.check(labels[2].strip() == "(  2  1 -2)obs2", f"single crystal: labels {labels}")
+# Lines that end after F2calc read blank fields; at most Max_Points lines
+# are read, without a notice.
+with open(os.path.join(work, "crystal_short.prf"), "w") as f:
+    f.write("\n".join(sc[:2] + [l[:36] for l in sc[2:]]) + "\n")
+r = subprocess.run([prog, "101", os.path.join(work, "crystal_short.prf"), "2"], capture_output=True, text=True, timeout=60)
+refl, labels, _, pats = parse(r.stdout)
+ref.check(r.returncode == 0 and np.allclose(pats[1][:, 0], stls[:2]) and "MaxPoints" not in r.stderr
+          and labels[1].strip() == "(  0  0  0)", f"single crystal: short lines, cut at Max_Points: {r.stderr[-200:]} {labels}")
 with open(os.path.join(work, "crystal_bad.prf"), "w") as f:
     f.write("\n".join(sc[:3] + ["  0.4  abc"]) + "\n")
 r = read("crystal_bad.prf", 101)

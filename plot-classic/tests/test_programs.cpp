@@ -453,9 +453,11 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   };
   touch("a_1_seq.mic", "# Sequential Zandrovi: \n# Number of data files:     2\n" + mic_block(100) + mic_block(110));
   Cardomex c = run();
-  script("selector " + (dir / "a_1_seq.dis").string() + "\nselector " + (dir / "a_1_seq.mic").string() + "\n");
+  script("selector " + (dir / "a_1_seq.dis").string() + "\nselector " + (dir / "a_1_seq.mic").string() +
+         "\nselector " + (dir / "a_1_seq.mic").string() + "\n");
   rwkit::set_dialog_answers({{.values = {{1, "1"}, {3, "Temperature (K)"}}, .press = 4},
-                             {.values = {{1, "2"}, {3, "1"}, {5, "run"}}, .press = 6}});
+                             {.values = {{1, "2"}, {3, "1"}, {5, "run"}}, .press = 6},
+                             {.values = {{1, "1"}, {5, "run"}}, .press = 6}});
   EXPECT_EQ(rw_control(c, 921), 1);
   ASSERT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_556)");
@@ -478,8 +480,14 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{15, 15})) << "Max_strain of the second reflection";
   EXPECT_EQ(c.y_legend, "strain (%% x10000)");
   EXPECT_EQ(c.x_legend, "run");
+  EXPECT_EQ(c.title, "(   2   0   1)");
+  EXPECT_EQ(c.x_space, 0) << "file numbers are no diffraction variable";
   EXPECT_EQ(rw_control(c, 2013), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   1)");
+  // The list chosen again: a second curve, and the title of the first only.
+  EXPECT_EQ(rw_control(c, 922), 1);
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.title, "");
 }
 
 // A file of the user's own kinds and the help file opened in the editor.

@@ -7,6 +7,7 @@
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/counts_per_second.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/file_commands.h"
@@ -138,7 +139,9 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
   reinitialisation(c);
   c.current_file = name;
   c.current_format = 1;
+  c.show_file_names = true;
   lecture_fichier(c);
+  if (c.data_read_ok) modification_menus(c), dessin(c);
   return name;
 }
 

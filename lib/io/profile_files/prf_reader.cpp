@@ -152,21 +152,65 @@ bool point_columns(std::string_view line, Diffraction_Pattern& pat, std::size_t 
 
 struct Refl_Read {
   std::vector<int> marker, h, k, l, wave;
+  std::vector<float> height;  // the mark heights as reals (with real_heights)
+  bool real_heights = false;
 };
 
 bool reflection_columns(std::string_view line, std::size_t at, PRF_Reflections& r, Refl_Read& w, std::size_t j) {
   // `at` is the column of the position (1 for Prf = 3, 50 for Prf = -3).
   const std::size_t base = at - 1;
   const std::size_t mk = base == 0 ? 50 : 63;  // the tick-row marker
-  return field_real(line, base + 1, base + 12, r.Refl_Position[j]) && field_int(line, mk, mk + 7, w.marker[j]) &&
+  const bool mark = w.real_heights ? field_real(line, mk, mk + 7, w.height[j]) : field_int(line, mk, mk + 7, w.marker[j]);
+  return field_real(line, base + 1, base + 12, r.Refl_Position[j]) && mark &&
          field_int(line, mk + 10, mk + 12, w.h[j]) && field_int(line, mk + 13, mk + 15, w.k[j]) &&
          field_int(line, mk + 16, mk + 18, w.l[j]) && field_int(line, mk + 21, mk + 23, r.Refl_Kvec[j]) &&
          field_int(line, mk + 24, mk + 26, w.wave[j]);
 }
 
+// The phases of the reflections from their mark heights: the distinct
+// heights in file order (at most 16), the highest of the first P for phase
+// 1, the next for phase 2 and so on; a reflection within 0.1 of a phase's
+// level takes that phase (the last that matches).
+void phases_from_heights(const std::vector<float>& height, int P, std::vector<int>& phase) {
+  std::vector<float> seen;
+  for (float v : height) {
+    if (seen.size() >= 16) break;
+    bool fresh = true;
+    for (float u : seen) fresh = fresh && std::fabs(v - u) > 1.0e-6f;
+    if (fresh) seen.push_back(v);
+  }
+  std::vector<float> choice(seen.begin(), seen.begin() + std::min<std::size_t>(seen.size(), static_cast<std::size_t>(P)));
+  std::vector<float> level;
+  while (!choice.empty()) {
+    std::size_t best = 0;
+    for (std::size_t q = 1; q < choice.size(); ++q)
+      if (choice[q] > choice[best]) best = q;
+    level.push_back(choice[best]);
+    choice.erase(choice.begin() + static_cast<std::ptrdiff_t>(best));
+  }
+  for (std::size_t j = 0; j < height.size(); ++j)
+    for (std::size_t p = 0; p < level.size(); ++p)
+      if (std::fabs(height[j] - level[p]) < 0.1f) phase[j] = static_cast<int>(p) + 1;
+}
+
+// A time of flight with the quadratic term: the positive root r of
+// m r^2 + r + (zero - x) = 0, m = difa / difc^2; x - zero when |m| <= 1e-4.
+float tof_root(float x, float zero, float difc, float difa) {
+  if (x < 0.1f) return 0.0f;
+  const double m = difc != 0.0f ? static_cast<double>(difa) / (static_cast<double>(difc) * difc) : 0.0;
+  const double h = static_cast<double>(zero) - x;
+  if (std::fabs(m) <= 1.0e-4) return x - zero;
+  const double disc = 1.0 - 4.0 * m * h;
+  if (disc < 0.0) return x - zero;
+  const double q = -0.5 * (1.0 + std::sqrt(disc));
+  const double r1 = q / m, r2 = h / q;
+  return static_cast<float>(r1 > 0.0 ? r1 : r2);
+}
+
 bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pattern& pat, PRF_Reflections& r,
-                       std::string& message) {
-  const int count = word_count(l2);
+                       std::string& message, bool rules) {
+  // word_count counts the words after the first; the rules count them all.
+  const int count = word_count(l2) + (rules ? 1 : 0);
   if (count != 7 && count != 8) {
     message = "Error in number of columns";
     return false;
@@ -174,7 +218,8 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   Header hd;
   if (!read_header(l2, count, hd, message)) return false;
   const bool tof = count == 7 ? hd.c1 > 10.0f : hd.flag == 1;
-  pat.scat_var = tof ? "TOF" : "2theta";
+  const bool energy = rules && count == 8 && hd.flag == 2;
+  pat.scat_var = tof ? "TOF" : energy ? "Energy" : "2theta";
   pat.wavelengths[0] = tof ? hd.c1 : hd.lambda1;
   pat.wavelengths[1] = tof ? hd.c2 : hd.lambda2;
   if (hd.P < 1 || hd.P > Max_Prf_Phases) {
@@ -237,7 +282,9 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   r.Kvector_Text.assign(static_cast<std::size_t>(r.Max_Kvecs * hd.P), std::string(30, ' '));
   const auto NR = static_cast<std::size_t>(r.Num_Reflections);
   Refl_Read w;
+  w.real_heights = rules;
   if (NR > 0) {
+    w.height.assign(NR, 0.0f);
     r.Refl_Code.assign(NR, 0);
     r.Refl_Kvec.assign(NR, 0);
     r.Refl_Phase.assign(NR, 0);
@@ -257,7 +304,11 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
       }
       r.Kvector_Text[at / 3] = vector_text(line);
     }
-  auto unshift = [&](float x) { return x - Position_Shift(x, hd.z, hd.c1, hd.c2, tof); };
+  auto unshift = [&](float x) {
+    if (rules && energy) return x - hd.z;
+    if (rules && tof) return tof_root(x, hd.z, hd.c1, hd.c2);
+    return x - Position_Shift(x, hd.z, hd.c1, hd.c2, tof);
+  };
   for (int e = 0; e < r.Num_Excluded; ++e) {
     auto& lo = r.Excluded_Low[static_cast<std::size_t>(e)];
     auto& hi = r.Excluded_High[static_cast<std::size_t>(e)];
@@ -329,7 +380,11 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
       const long long d = std::llabs(static_cast<long long>(w.marker[j]) + static_cast<long long>(p - 1) * step);
       if (gap < 0 || d < gap) gap = d, best = p;
     }
-    r.Refl_Phase[j] = best;
+    r.Refl_Phase[j] = rules ? 1 : best;
+  }
+  if (rules) phases_from_heights(w.height, hd.P, r.Refl_Phase);
+  for (std::size_t j = 0; j < NR; ++j) {
+    const int best = r.Refl_Phase[j];
     r.Refl_Label[j] = label_text(w.h[j], w.k[j], w.l[j], best, w.wave[j], r.Refl_Kvec[j], nvk_sum != 0, r);
     r.Refl_Code[j] = Pack_Reflection_Code(best, 1, std::clamp(w.h[j], -128, 127), std::clamp(w.k[j], -128, 127),
                                           std::clamp(w.l[j], -128, 127));
@@ -764,7 +819,7 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
 }  // namespace
 
 void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflections& refl, bool& error,
-                   std::string& message, bool five_column_counts) {
+                   std::string& message, bool five_column_counts, bool cardomex_rules) {
   Init_Diffraction_Pattern(pat);
   Init_Prf_Reflections(refl);
   error = true;
@@ -844,7 +899,7 @@ void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
   std::string why;
   bool ok = false;
   try {
-    ok = read_current_kind(unit, l2, pat, refl, why);
+    ok = read_current_kind(unit, l2, pat, refl, why, cardomex_rules);
   } catch (const std::exception& e) {  // bad_alloc on an absurd count
     why = std::string("ERROR: ") + e.what();
   }

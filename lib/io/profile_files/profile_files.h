@@ -67,8 +67,12 @@ int Pack_Reflection_Code(int phase, int wavelength, int h, int k, int l);
 // false on success; on failure message holds the reason (message is left as
 // it was on success).  The counts line of the older kind (second line
 // "3111") holds fields of 5 columns up to the eighth and of 3 past it, or of
-// 5 throughout with five_column_counts.
+// 5 throughout with five_column_counts.  With cardomex_rules (the older
+// plotting program's reading of the current kind): space code 2 is energy
+// (x - GLB1), a time of flight is the positive root of its quadratic law,
+// and the phases of the reflections come from the levels of their mark
+// heights (read as reals).
 void Read_Prf_File(const std::string& name, TELK_Pattern_Files::Diffraction_Pattern& pat, PRF_Reflections& refl,
-                   bool& error, std::string& message, bool five_column_counts = false);
+                   bool& error, std::string& message, bool five_column_counts = false, bool cardomex_rules = false);
 
 }  // namespace TELK_Profile_Files
