@@ -119,9 +119,11 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
   T.fit_input_file = l_case(where.name);
   // A ".new" file of an earlier fit is read as it stands: the ".pik" beside
   // it is the user's and stays as it was.
+  // Blocks read before a bad one are fitted; the bad one is then named.
   std::vector<Tof_Pik_Block> blocks;
   std::string why;
-  if (!read_tof_pik(file, blocks, why)) {
+  const bool whole = read_tof_pik(file, blocks, why);
+  if (blocks.empty()) {
     message(c, why, box_title);
     return;
   }
@@ -167,6 +169,10 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
     if (failed) break;
   }
   T.control_file_mode = mode;
+  if (!whole) {
+    message(c, why, box_title);
+    c.dlg.dialog_accepted = false;
+  }
 }
 
 void tof_profile_fitting(Cardomex& c, int& failed) {

@@ -209,6 +209,17 @@ with open(os.path.join(d2, "bad.pik"), "w") as f:
     f.write(pik.replace("  13190.0  14000.0  0 0 0 0   1 1 0 0 0 0", "  13190.0  lots"))
 r = run(d2, ["nickel tof.xy"], "menu 615\nselector %s\nbox 1 line 17\n" % os.path.join(d2, "bad.pik"))
 ref.check(not os.path.exists(os.path.join(d2, "nickel tof_PF.new")), "a refused control file was fitted")
+# A good block (Cont 1) before the bad one: it is fitted and keeps its
+# files; the bad block is named after it.
+d2b = new_dir("good_then_bad")
+shutil.copy(os.path.join(d1, "nickel tof.xy"), d2b)
+two = pik.replace("   2   2  30  10   0   0   0", "   2   2  30  10   0   1   0") + pik.replace(
+    "  13190.0  14000.0  0 0 0 0   1 1 0 0 0 0", "  13190.0  lots")
+with open(os.path.join(d2b, "two.pik"), "w") as f:
+    f.write(two)
+run(d2b, ["nickel tof.xy"], "menu 615\nselector %s\nbox 1 Convergence Reached\nbox 1 line 34\n" % os.path.join(d2b, "two.pik"))
+ref.check(os.path.exists(os.path.join(d2b, "nickel tof_PF.new")), "the block before a bad one was not fitted")
+ref.check(open(os.path.join(d2b, "nickel tof_PF.REF")).read().count("TOF-Bragg") == 1, "one fit in the table")
 
 # ---- 3. A resolution file of kind 1 from the menu, its curves
 d3 = new_dir("irf")
