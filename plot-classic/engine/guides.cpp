@@ -161,7 +161,7 @@ void edit_user_guide(Cardomex& c, const std::string& name) {
             "Cardomex message:");
     return;
   }
-  start_suite_program(c, {program_entry(c, 3, "xdg-open"), path});
+  edition_fichier(c, path);
 }
 
 void cardomex_set(Cardomex& c) {

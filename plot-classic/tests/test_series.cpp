@@ -17,6 +17,7 @@
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/series/series.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/programs.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -508,4 +509,38 @@ TEST_F(Series, TreorInputFile) {
       << file;
   for (int i = 0; i < 100 && !fs::exists(dir / "calls.txt"); ++i) ::usleep(20000);
   EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/wtreor90").string() + " sample.inp\n");
+}
+
+// A console editor and a console TREOR (kind "DOS version") run in a terminal
+// window; TREOR's "(1)" asks for its argument file first.
+TEST_F(Series, ConsoleProgramsRunInATerminal) {
+  fs::current_path(dir);
+  stub("x-terminal-emulator");
+  touch("extra.dat");
+  script("box 1 sample.inp file has been created\nbox 1 Edit WTREOR90 input file ?\nbox 1 Run WTREOR90 ?\n"
+         "selector " + (dir / "extra.dat").string() + "\n");
+  rwkit::set_dialog_answers({{.press = 22}});
+  Cardomex c = run();
+  read_outside_programs(c.programs,
+                        {"[RUN PROGRAMS]", "   Edit = ed ! editor ! DOS version", "   TREOR = tr ! indexing ! DOS version (1)", ""},
+                        true);
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = "sample.dat";
+  c.nb_patterns = 2;
+  c.dlg.series_pattern = 2;
+  c.pat[1].x = {40, 41};
+  c.pat[1].y = {500, 250};
+  c.nb_selected_points = 2;
+  c.peak_list_on = true;
+  EXPECT_EQ(rw_control(c, 412), 1);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 100 && lines.size() < 2; ++i) {
+    ::usleep(20000);
+    lines.clear();
+    std::istringstream in(text_of(dir / "calls.txt"));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  std::sort(lines.begin(), lines.end());
+  const std::string term = (dir / "bin/x-terminal-emulator").string();
+  EXPECT_EQ(lines, (std::vector<std::string>{term + " -e ed sample.inp", term + " -e tr sample.inp extra.dat"}));
 }
