@@ -309,8 +309,20 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   if (f.Cond.Reached) {
     if (!m.command_line_mode) {
       message(c, " Convergence Reached! ", "Cardomex message: profile fitting ");
+      if (c.log_window_on) {
+        write_log_file(c, " => Profile fitting:  Convergence Reached !");
+        write_log_file(c, " ");
+      }
     } else {
       std::cerr << "cardomex: " << platform::file_name_part(m.fit_data_file) << ": " << text::rtrim(f.Message, " \n\r") << "\n";
+    }
+    // The range of the first fit of a selection joins the fitted ranges
+    // that the plot marks (in the excluded regions' colour).
+    Dialog_State& d = c.dlg;
+    if (!m.fit_shown && d.nb_excluded_regions < static_cast<int>(d.excluded_min.size())) {
+      d.excluded_min[static_cast<std::size_t>(d.nb_excluded_regions)] = st.Ang_init;
+      d.excluded_max[static_cast<std::size_t>(d.nb_excluded_regions)] = st.Ang_fin;
+      ++d.nb_excluded_regions;
     }
   } else {
     message(c, "! " + text::rtrim(f.Message, " \n\r"), "Cardomex message: profile fitting ");
