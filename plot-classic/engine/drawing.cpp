@@ -22,6 +22,9 @@ int last_plotted(const Cardomex& c) { return c.nb_patterns + c.nb_calculated_pat
 // The style that applies to pattern k (from 1).
 const Plot_Style& style_of(const Cardomex& c, int k) {
   if (c.rietveld_plot && k <= 4 && c.positive_plot_order && !c.user_styles) return c.prf_style[k - 1];
+  if (c.microstructure_plot && !c.dlg.linear_fit_shown && c.positive_plot_order && !c.user_styles &&
+      k <= static_cast<int>(c.mic_style.size()))
+    return c.mic_style[static_cast<std::size_t>(k - 1)];
   return c.style[static_cast<std::size_t>(k - 1) % c.style.size()];
 }
 
