@@ -93,6 +93,17 @@ int format_dialog(Cardomex& c, int family, File_Filter& filter) {
 
 }  // namespace
 
+File_Filter pattern_format_filter(const Cardomex& c, int number) {
+  const auto& table = format_table(0);
+  const auto e = std::find_if(table.begin(), table.end(), [&](const auto& t) { return t.first == number; });
+  if (e == table.end()) return {"All files", "*"};
+  File_Filter f = e->second;
+  f.description = trim(f.description);
+  if (!trim(c.data_file_extensions[static_cast<std::size_t>(number - 1)][0]).empty())
+    f.pattern = trim(c.data_file_extensions[static_cast<std::size_t>(number - 1)][0]);
+  return f;
+}
+
 void dialog_box_format(Cardomex& c, File_Filter& filter) { format_dialog(c, 0, filter); }
 void dialog_box_format_raw_data(Cardomex& c, File_Filter& filter) { format_dialog(c, 1, filter); }
 

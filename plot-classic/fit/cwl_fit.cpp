@@ -12,6 +12,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
@@ -496,7 +497,9 @@ void cwl_fit_from_control_file(Cardomex& c) {
   if (fits) {
     std::string data;
     const int format = cwl_format_of_inst(blocks.front().Inst);
-    if (!rwkit::get_open_file_name(data, {{"Data files", "*"}}, "Select a data file:", platform::folder_part(pik)))
+    const File_Filter ff = pattern_format_filter(c, format);
+    if (!rwkit::get_open_file_name(data, {{ff.description, ff.pattern}, {"All files", "*"}}, "Select a data file:",
+                                   platform::folder_part(pik)))
       return;
     reinitialisation(c);
     c.current_file = data;

@@ -137,7 +137,9 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
   const int jobt = blocks.front().jobt;
   if (jobt == 1 || jobt == 2) {
     std::string data;
-    if (!rwkit::get_open_file_name(data, {{"Data files", "*"}}, "Select a data file:", T.data_directory)) {
+    const File_Filter ff = pattern_format_filter(c, format);
+    if (!rwkit::get_open_file_name(data, {{ff.description, ff.pattern}, {"All files", "*"}}, "Select a data file:",
+                                   T.data_directory)) {
       c.dlg.dialog_accepted = false;
       return;
     }

@@ -487,11 +487,14 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   rwkit::end_dialog_answers();
   EXPECT_TRUE(m.fit_shown);
   EXPECT_EQ(m.fit.Nact, 1);
-  // A range holding no peak: the warning, the dialog again, then Cancel.
+  // A range holding no peak: the warning, the dialog again, then Cancel,
+  // which closes the resolution report.
+  c.irf.report_window = rwkit::create_window("report", 0.2, 0.05, 0.6, 0.35);
   rwkit::set_dialog_answers({{{{2, "30"}, {4, "31"}}, End::Enter}, {{}, End::Escape}});
   EXPECT_EQ(rw_control(c, 612), 1);
   EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
   rwkit::end_dialog_answers();
+  EXPECT_EQ(c.irf.report_window, 0);
   EXPECT_FALSE(m.fit_shown);
   EXPECT_EQ(m.n_fit_peaks, 0);
   rwkit::destroy_window(c.main_window);
