@@ -381,8 +381,10 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.title, "(   1   1   0)");
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.title, "") << "no title over two curves";
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
   EXPECT_EQ(c.pat[1].file.file_name, "(   1   0   0)");
   EXPECT_EQ(c.pat[1].y, (std::vector<float>{100, 100}));
@@ -543,4 +545,21 @@ TEST_F(Series, ConsoleProgramsRunInATerminal) {
   std::sort(lines.begin(), lines.end());
   const std::string term = (dir / "bin/x-terminal-emulator").string();
   EXPECT_EQ(lines, (std::vector<std::string>{term + " -e ed sample.inp", term + " -e tr sample.inp extra.dat"}));
+}
+
+// A reflection of a propagation vector: the title shows its number after "\\ k#".
+TEST_F(Series, ReflectionOfAVectorTitle) {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
+            ".00\n Number of propagation vectors:  1\n  0.5 0.5 0.5\n"
+            "   1   0   0   1    6        100.000          2.000      10.0000       0.1000\n";
+  touch("v_1_zdvrseq.hkl", list);
+  script("selector " + dir.string() + "/v_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}, {2, "1"}}, .press = 7}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0   1)");
+  EXPECT_EQ(c.title, "(   1   0   0  \\ k#1)");
 }
