@@ -256,6 +256,7 @@ void background_points_selection(Cardomex& c) {
     s.search_background_on = s.automatic_background = true;
     automatic_search(c);
     dessin(c);
+    modification_menus(c);
     box::log(c, "   . automatic background points selection");
     return;
   }
@@ -275,6 +276,7 @@ void remove_background_contribution(Cardomex& c) {
     s.search_peaks_on = false;
     automatic_search(c);
     dessin(c);
+    modification_menus(c);
     box::log(c, "   . automatic background points selection");
   }
   if (c.nb_background_points == 0) {
