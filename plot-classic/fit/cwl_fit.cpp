@@ -218,7 +218,8 @@ void lsq_window_line(Cardomex& c, const std::string& text) {
   m.lsq_lines.push_back(text);
   if (!screen_run(c)) return;
   if (!rwkit::window_exists(m.lsq_window))
-    m.lsq_window = rwkit::create_window("L.S. refinement of CWL data: ", 0.05, 0.05, 0.45, 0.35);
+    m.lsq_window = rwkit::create_window("L.S. refinement of CWL data: ", 0.05, 0.05, 0.45, 0.35, {},
+                                        rwkit::load_icon("cardomex_icon"));
   rwkit::write_scroll_line(m.lsq_window, text, text.empty() ? 0 : -1);
 }
 

@@ -226,7 +226,8 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   out << "\n\n";
   // The fit's progress window collects the cycle lines of every fit.
   if (!T.fit_window || !rwkit::window_exists(T.fit_window))
-    T.fit_window = rwkit::create_window("L.S. refinement of T.O.F. data:", 0.05, 0.05, 0.45, 0.35, {}, 0,
+    T.fit_window = rwkit::create_window("L.S. refinement of T.O.F. data:", 0.05, 0.05, 0.45, 0.35, {},
+                                        rwkit::load_icon("cardomex_icon"),
                                         rwkit::select_font("courier", 9));
   rwkit::write_scroll_line(T.fit_window, " TITLE: " + title);
   auto progress = [&](const std::string& l) { rwkit::write_scroll_line(T.fit_window, trim(l)); };
