@@ -167,8 +167,10 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
     T.title = b.title, T.inst = b.inst, T.jobt = b.jobt, T.cont = b.cont, T.weight = b.weight;
     T.corr = b.corr, T.constr = b.constr, T.percent = b.percent;
     T.n_fit_peaks = b.npeak;
-    tof_profile_fitting(c, failed);
-    if (failed) break;
+    // a block that fails does not stop the next ones; the failure is told
+    int one = 0;
+    tof_profile_fitting(c, one);
+    failed = failed || one;
   }
   T.control_file_mode = mode;
   if (!whole) {
