@@ -270,7 +270,7 @@ void start_integration_mode(Cardomex& c) {
   s.integration_lines = {"        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part      neg. part "};
   if (!platform::replace_file(s.integration_file, s.integration_lines.front() + "\n")) s.integration_file.clear();
   else if (c.log_window_on) write_log_file(c, s.integration_lines.front());
-  general_status_bar(c);
+  new_status(c);
 }
 
 bool integration_mouse(Cardomex& c, int event, rwkit::Point pt, int window) {

@@ -234,6 +234,7 @@ void automatic_search(Cardomex& c) {
   if (r.count > 100) {
     message(c, "! Number of peaks is greater than 100: automatic fit will not be allowed !", "Cardomex Warning !");
     rwkit::change_menu_item_enable(612, false);
+    if (c.main_window) rwkit::update_toolbar_item(612, 0);  // its toolbar button too
     return;
   }
   prepare_fit(c, x.front(), x.back());
@@ -255,6 +256,7 @@ void background_points_selection(Cardomex& c) {
     s.search_background_on = s.automatic_background = true;
     automatic_search(c);
     dessin(c);
+    modification_menus(c);
     box::log(c, "   . automatic background points selection");
     return;
   }
@@ -274,6 +276,7 @@ void remove_background_contribution(Cardomex& c) {
     s.search_peaks_on = false;
     automatic_search(c);
     dessin(c);
+    modification_menus(c);
     box::log(c, "   . automatic background points selection");
   }
   if (c.nb_background_points == 0) {

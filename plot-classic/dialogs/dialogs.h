@@ -53,6 +53,9 @@ struct File_Filter {
   std::string description, pattern;
 };
 const std::vector<std::pair<int, File_Filter>>& format_table(int family);  // 0 pattern, 1 raw, 2 profile
+// The selector filter of a pattern format (1-16): the settings' extensions,
+// else the table's; all files for another number.
+File_Filter pattern_format_filter(const Cardomex& c, int number);
 void dialog_box_format(Cardomex& c, File_Filter& filter);
 void dialog_box_format_raw_data(Cardomex& c, File_Filter& filter);
 void select_rietveld_format(Cardomex& c, File_Filter& filter);

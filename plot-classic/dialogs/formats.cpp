@@ -78,7 +78,9 @@ int format_dialog(Cardomex& c, int family, File_Filter& filter) {
     b.ok_cancel();
   }
   c.dlg.numero_format = 0;
-  if (show(c, d, f.title) != 1) return 0;
+  const int shown = show(c, d, f.title);
+  if (f.help_start) close_program_guide();  // the passage goes with its dialog
+  if (shown != 1) return 0;
   const int k = radio_on(d, 3, 2 + static_cast<int>(table.size()));
   if (k == 0) return 0;
   const auto& [number, entry] = table[static_cast<std::size_t>(k - 1)];
@@ -92,6 +94,17 @@ int format_dialog(Cardomex& c, int family, File_Filter& filter) {
 }
 
 }  // namespace
+
+File_Filter pattern_format_filter(const Cardomex& c, int number) {
+  const auto& table = format_table(0);
+  const auto e = std::find_if(table.begin(), table.end(), [&](const auto& t) { return t.first == number; });
+  if (e == table.end()) return {"All files", "*"};
+  File_Filter f = e->second;
+  f.description = trim(f.description);
+  if (!trim(c.data_file_extensions[static_cast<std::size_t>(number - 1)][0]).empty())
+    f.pattern = trim(c.data_file_extensions[static_cast<std::size_t>(number - 1)][0]);
+  return f;
+}
 
 void dialog_box_format(Cardomex& c, File_Filter& filter) { format_dialog(c, 0, filter); }
 void dialog_box_format_raw_data(Cardomex& c, File_Filter& filter) { format_dialog(c, 1, filter); }

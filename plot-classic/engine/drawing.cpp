@@ -22,6 +22,9 @@ int last_plotted(const Cardomex& c) { return c.nb_patterns + c.nb_calculated_pat
 // The style that applies to pattern k (from 1).
 const Plot_Style& style_of(const Cardomex& c, int k) {
   if (c.rietveld_plot && k <= 4 && c.positive_plot_order && !c.user_styles) return c.prf_style[k - 1];
+  if (c.microstructure_plot && !c.dlg.linear_fit_shown && c.positive_plot_order && !c.user_styles &&
+      k <= static_cast<int>(c.mic_style.size()))
+    return c.mic_style[static_cast<std::size_t>(k - 1)];
   return c.style[static_cast<std::size_t>(k - 1) % c.style.size()];
 }
 
@@ -713,12 +716,21 @@ std::string reflection_under(const Cardomex& c, double fx, double fy) {
 
 void pointer_info(Cardomex& c, double fx, double fy) { affichage_coordonnees(c, fx, fy); }
 
+bool editing_mouse_mode(const Cardomex& c) {
+  const Dialog_State& s = c.dlg;
+  return s.mouse_background_points || s.mouse_points || s.add_points_mode || s.remove_points_mode ||
+         c.calc.integration_mode || c.tof.fit_requested || (c.cwl && c.cwl->fit_requested);
+}
+
 void install_zoom_mouse(Cardomex& c) {
   Cardomex* cp = &c;
   rwkit::capture_mouse_events(
       c.main_window,
       [cp](int event, rwkit::Point p1, rwkit::Point p2, int window, rwkit::Rect, int) {
         Cardomex& c = *cp;
+        // a cross over the plot while a mode picks points, else the arrow
+        const int cursor = editing_mouse_mode(c) ? 32515 : 32512;
+        if (rwkit::window_cursor(window) != cursor) rwkit::redefine_window(window, rwkit::load_cursor(cursor));
         if (c.nb_patterns == 0) return 1;
         if (tof_mordax_proc(c, event, rwkit::x_pixel_to_portion(window, p1.x), rwkit::y_pixel_to_portion(window, p1.y)))
           return 1;

@@ -63,6 +63,9 @@ bool test_zone_exclue(const Cardomex& c, float x);
 // Points in the excluded regions are left out of the plot (the regions not
 // plotted): no curve there and no part in the data extent.
 bool excluded_regions_skipped(const Cardomex& c);
+// A mouse mode that picks points (background, points, integration, peaks,
+// a fit's selection): the plot shows the cross cursor.
+bool editing_mouse_mode(const Cardomex& c);
 // Labels at the reflection marks of a profile plot (indices, positions, d),
 // each at its place in window fractions, and the reflection's position and
 // the height of its label in plot values.

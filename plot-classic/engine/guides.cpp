@@ -142,6 +142,7 @@ void treor_ins_affichage(Cardomex& c) {
 }
 
 void close_treor_guide() { remove(windows().treor); }
+void close_program_guide() { remove(windows().program); }
 
 void habrinel_ins_affichage(Cardomex& c) {
   if (cardomex_folder().empty()) return;
@@ -161,7 +162,7 @@ void edit_user_guide(Cardomex& c, const std::string& name) {
             "Cardomex message:");
     return;
   }
-  start_suite_program(c, {program_entry(c, 3, "xdg-open"), path});
+  edition_fichier(c, path);
 }
 
 void cardomex_set(Cardomex& c) {

@@ -20,6 +20,8 @@ void cardomex_ins_text(Cardomex& c, const std::string& start, const std::string&
 void zandrovi_ins_affichage(Cardomex& c);
 void wmarbix_ins_affichage(Cardomex& c);
 void treor_ins_affichage(Cardomex& c);
+// The window of the program's own guide closed when it is open.
+void close_program_guide();
 // The TREOR guide's window closed when it is open.
 void close_treor_guide();
 void habrinel_ins_affichage(Cardomex& c);

@@ -173,8 +173,23 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
     const std::string indices = trim(close == std::string::npos ? label : label.substr(0, close + 1));
     std::string k = k_text(c, 4, i);
     while (!k.empty() && k.back() == ' ') k.pop_back();
-    lines.push_back(" " + write_I(i + 1, 6) + " " + write_F(r.x[i], 12, 4) + "   " + indices + " " +
-                    write_I(reflection_phase(c, 4, i), 2) + "    " + k + write_I(reflection_wave(c, i), 3));
+    // Each file's own layout: a powder CIF with F2obs, F2calc and the phase
+    // of F, an XND file with the phase and wavelength, a pair-distribution
+    // profile with its label alone.
+    const int format = c.pat[0].file.format_number;
+    std::string line = " " + write_I(i + 1, 6) + " " + write_F(r.x[i], 12, 4) + "   " + indices;
+    if (c.distance_prf) {
+      // the label alone
+    } else if (format == 105) {
+      const std::array<float, 3> f2 = i < static_cast<int>(r.f2.size()) ? r.f2[i] : std::array<float, 3>{};
+      line += " " + write_I(reflection_phase(c, 4, i), 2) + "    " + k;
+      for (const float v : f2) line += write_F(v, 10, 5);
+    } else if (format == 106) {
+      line += "  " + write_I(reflection_phase(c, 4, i), 3) + "  " + write_I(reflection_wave(c, i), 3);
+    } else {
+      line += " " + write_I(reflection_phase(c, 4, i), 2) + "    " + k + write_I(reflection_wave(c, i), 3);
+    }
+    lines.push_back(line.substr(0, 128));
     if (found) found->push_back(i + 1);
   }
   return lines;

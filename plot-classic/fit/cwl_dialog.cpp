@@ -241,8 +241,14 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
   Starting_Dialog g;
   build_starting_dialog(c, g);
   const int end = show(c, g.d, "Starting parameters for CWL data profile fitting procedure");
+  if (end != 1 || read_starting_values(c, g)) {  // the resolution report goes, but on a value that does not read
+    int& w = c.irf.report_window;
+    if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
+    w = 0;
+  } else {
+    return 5;
+  }
   if (end == 2 || end == 3 || end == 4) return end;
-  if (!read_starting_values(c, g)) return 5;
   take_codes_and_files(c, g);
   settle_fit_setup(c);
   if (c.header_features_read) save_as_mordax_cwl_file(c);

@@ -12,6 +12,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
@@ -217,7 +218,8 @@ void lsq_window_line(Cardomex& c, const std::string& text) {
   m.lsq_lines.push_back(text);
   if (!screen_run(c)) return;
   if (!rwkit::window_exists(m.lsq_window))
-    m.lsq_window = rwkit::create_window("L.S. refinement of CWL data: ", 0.05, 0.05, 0.45, 0.35);
+    m.lsq_window = rwkit::create_window("L.S. refinement of CWL data: ", 0.05, 0.05, 0.45, 0.35, {},
+                                        rwkit::load_icon("cardomex_icon"));
   rwkit::write_scroll_line(m.lsq_window, text, text.empty() ? 0 : -1);
 }
 
@@ -309,8 +311,20 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   if (f.Cond.Reached) {
     if (!m.command_line_mode) {
       message(c, " Convergence Reached! ", "Cardomex message: profile fitting ");
+      if (c.log_window_on) {
+        write_log_file(c, " => Profile fitting:  Convergence Reached !");
+        write_log_file(c, " ");
+      }
     } else {
       std::cerr << "cardomex: " << platform::file_name_part(m.fit_data_file) << ": " << text::rtrim(f.Message, " \n\r") << "\n";
+    }
+    // The range of the first fit of a selection joins the fitted ranges
+    // that the plot marks (in the excluded regions' colour).
+    Dialog_State& d = c.dlg;
+    if (!m.fit_shown && d.nb_excluded_regions < static_cast<int>(d.excluded_min.size())) {
+      d.excluded_min[static_cast<std::size_t>(d.nb_excluded_regions)] = st.Ang_init;
+      d.excluded_max[static_cast<std::size_t>(d.nb_excluded_regions)] = st.Ang_fin;
+      ++d.nb_excluded_regions;
     }
   } else {
     message(c, "! " + text::rtrim(f.Message, " \n\r"), "Cardomex message: profile fitting ");
@@ -484,7 +498,9 @@ void cwl_fit_from_control_file(Cardomex& c) {
   if (fits) {
     std::string data;
     const int format = cwl_format_of_inst(blocks.front().Inst);
-    if (!rwkit::get_open_file_name(data, {{"Data files", "*"}}, "Select a data file:", platform::folder_part(pik)))
+    const File_Filter ff = pattern_format_filter(c, format);
+    if (!rwkit::get_open_file_name(data, {{ff.description, ff.pattern}, {"All files", "*"}}, "Select a data file:",
+                                   platform::folder_part(pik)))
       return;
     reinitialisation(c);
     c.current_file = data;

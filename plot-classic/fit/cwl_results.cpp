@@ -430,6 +430,7 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
     p = Pattern{};
     store(p, x, y, std::vector<float>(x.size(), 1.0f));
     p.file = {1, name, shown, {}};
+    p.fit_result = true;  // spans the fitted range, keeps its pen there
     p.wavelength = m.setup.Lambda1;
     if (np < static_cast<int>(c.style.size())) c.style[np] = st;
     ++np;

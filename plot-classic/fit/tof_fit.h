@@ -58,7 +58,8 @@ void linear_fit(Cardomex& c);
 void tof_profile_fitting_start(Cardomex& c, int& failed);
 // One fit with the values in hand (c.tof.setup).
 void tof_profile_fitting(Cardomex& c, int& failed);
-// Reads the blocks of a control file; false with the message (file, line).
+// Reads the blocks of a control file; false with the message (file, line),
+// the blocks before the bad one kept in blocks.
 struct Tof_Pik_Block {
   std::string title;
   float tof_init = 0, tof_fin = 0;

@@ -8,6 +8,7 @@
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/engine/guides.h"
 #include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/writers/fit_backups.h"
 
@@ -188,6 +189,7 @@ Ending parameter_dialog(Cardomex& c) {
   Dialog_Items it;
   build_dialog(c, d, it);
   const int r = box::show(c, d, "Starting parameters for TOF data profile fitting procedure", 560);
+  close_program_guide();
   if (r == 1) {
     if (!take_values(c, d, it)) return Ending::Again;
     if (c.header_features_read) save_as_mordax_tof_file(c);

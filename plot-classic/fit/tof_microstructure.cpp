@@ -75,6 +75,7 @@ void affichage_info_linear_fit(Cardomex& c, const Line_Fit& f) {
     L.push_back(" ");
   }
   for (const auto& l : L) rwkit::write_scroll_line(w, l);
+  rwkit::bring_to_front(w);
 }
 
 }  // namespace
@@ -120,6 +121,8 @@ void linear_fit(Cardomex& c) {
   st.colour = 255, st.size = 0.0f, st.style = 1;
   if (c.set_pattern.size() >= 4) st.marker = c.set_pattern[3].marker;
   c.style[static_cast<std::size_t>(s - 1)] = st;
+  // the fitted points keep their micro-structure look beside the line
+  if (k - 1 < static_cast<int>(c.mic_style.size())) c.style[static_cast<std::size_t>(k - 1)] = c.mic_style[static_cast<std::size_t>(k - 1)];
   c.tof.linear_fit_plot = true;
   dessin(c);
 }

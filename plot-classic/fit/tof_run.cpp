@@ -119,9 +119,11 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
   T.fit_input_file = l_case(where.name);
   // A ".new" file of an earlier fit is read as it stands: the ".pik" beside
   // it is the user's and stays as it was.
+  // Blocks read before a bad one are fitted; the bad one is then named.
   std::vector<Tof_Pik_Block> blocks;
   std::string why;
-  if (!read_tof_pik(file, blocks, why)) {
+  const bool whole = read_tof_pik(file, blocks, why);
+  if (blocks.empty()) {
     message(c, why, box_title);
     return;
   }
@@ -135,7 +137,9 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
   const int jobt = blocks.front().jobt;
   if (jobt == 1 || jobt == 2) {
     std::string data;
-    if (!rwkit::get_open_file_name(data, {{"Data files", "*"}}, "Select a data file:", T.data_directory)) {
+    const File_Filter ff = pattern_format_filter(c, format);
+    if (!rwkit::get_open_file_name(data, {{ff.description, ff.pattern}, {"All files", "*"}}, "Select a data file:",
+                                   T.data_directory)) {
       c.dlg.dialog_accepted = false;
       return;
     }
@@ -163,10 +167,16 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
     T.title = b.title, T.inst = b.inst, T.jobt = b.jobt, T.cont = b.cont, T.weight = b.weight;
     T.corr = b.corr, T.constr = b.constr, T.percent = b.percent;
     T.n_fit_peaks = b.npeak;
-    tof_profile_fitting(c, failed);
-    if (failed) break;
+    // a block that fails does not stop the next ones; the failure is told
+    int one = 0;
+    tof_profile_fitting(c, one);
+    failed = failed || one;
   }
   T.control_file_mode = mode;
+  if (!whole) {
+    message(c, why, box_title);
+    c.dlg.dialog_accepted = false;
+  }
 }
 
 void tof_profile_fitting(Cardomex& c, int& failed) {
@@ -218,7 +228,8 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   out << "\n\n";
   // The fit's progress window collects the cycle lines of every fit.
   if (!T.fit_window || !rwkit::window_exists(T.fit_window))
-    T.fit_window = rwkit::create_window("L.S. refinement of T.O.F. data:", 0.05, 0.05, 0.45, 0.35, {}, 0,
+    T.fit_window = rwkit::create_window("L.S. refinement of T.O.F. data:", 0.05, 0.05, 0.45, 0.35, {},
+                                        rwkit::load_icon("cardomex_icon"),
                                         rwkit::select_font("courier", 9));
   rwkit::write_scroll_line(T.fit_window, " TITLE: " + title);
   auto progress = [&](const std::string& l) { rwkit::write_scroll_line(T.fit_window, trim(l)); };

@@ -110,7 +110,7 @@ void after_zandrovi(Cardomex& c) {
       if ((file = existing(c, pcr.substr(0, pcr.size() - dot.size()) + ".new")).empty()) return;
     }
     std::vector<std::string> argv{program_entry(c, 3, "xdg-open"), file};
-    if (!console_arguments(c, 3, argv)) return;
+    if (!command_by_kind(c, 3, argv)) return;
     start_editor(c, argv);
   } else if (p.ovrin_after_run && !pcr.empty()) {
     start_editor(c, {program_entry(c, 8, "ovrin"), pcr});

@@ -79,7 +79,7 @@ float displayed_wavelength(const Cardomex& c, float kept) {
 void offer_edit_and_run(Cardomex& c, const std::string& file, const std::string& edit_question,
                         const std::string& run_question, const std::vector<std::string>& run) {
   const int yes_no = add_bit_2(MB_YESNO, MB_ICONQUESTION);
-  if (message(c, edit_question, "", yes_no) == IDYES) start_suite_program(c, {program_entry(c, 3, "xdg-open"), file});
+  if (message(c, edit_question, "", yes_no) == IDYES) edition_fichier(c, file);
   if (message(c, run_question, "", yes_no) == IDYES) start_suite_program(c, run);
 }
 

@@ -414,13 +414,13 @@ bool launcher_command(Cardomex& c, int id) {
     if (!get_open_file_name(file, {{trim(type), trim(pattern)}}, "Select a file to edit", c.working_directory, false))
       return true;
     get_name_directory(file, name, c.working_directory);
-    start_suite_program(c, {program_entry(c, 3, "xdg-open"), trim(file)});
+    edition_fichier(c, trim(file));
     return true;
   }
   if (id == 1126) {  // the help file, in the editor
     log_line(c, "> Load the Cardomex.HLP file");
     const std::string help = cardomex_folder() + "cardomex.hlp";
-    if (platform::file_exists(help)) start_suite_program(c, {program_entry(c, 3, "xdg-open"), help});
+    if (platform::file_exists(help)) edition_fichier(c, help);
     return true;
   }
   if (id >= 1134 && id <= 1138) {

@@ -32,6 +32,22 @@ bool console_arguments(Cardomex& c, int row, std::vector<std::string>& argv) {
   return true;
 }
 
+bool command_by_kind(Cardomex& c, int row, std::vector<std::string>& argv) {
+  const std::string kind = trim(c.programs.version[static_cast<std::size_t>(row - 1)]);
+  if (kind.empty() || kind[0] != 'D') return true;
+  if (!console_arguments(c, row, argv)) return false;
+  argv.insert(argv.begin(), {"x-terminal-emulator", "-e"});
+  return true;
+}
+
+void start_by_kind(Cardomex& c, int row, std::vector<std::string> argv) {
+  if (command_by_kind(c, row, argv)) start_suite_program(c, argv);
+}
+
+void edition_fichier(Cardomex& c, const std::string& file) {
+  start_by_kind(c, 3, {program_entry(c, 3, "xdg-open"), file});
+}
+
 std::string program_entry(const Cardomex& c, int row, const std::string& fallback) {
   const std::string p = trim(c.programs.path[static_cast<std::size_t>(row - 1)]);
   return p.empty() ? fallback : p;

@@ -24,6 +24,13 @@ std::string program_entry(const Cardomex& c, int row, const std::string& fallbac
 // An entry of the kind "DOS version (n)" (first letter "D"): its n argument
 // files asked in selectors and appended to argv; false when one is cancelled.
 bool console_arguments(Cardomex& c, int row, std::vector<std::string>& argv);
+// An entry of the settings' programs started by its kind: a console one ("D")
+// gets its argument files and runs in a terminal window, any other as it is.
+// command_by_kind makes the argument vector; false when a selector is cancelled.
+bool command_by_kind(Cardomex& c, int row, std::vector<std::string>& argv);
+void start_by_kind(Cardomex& c, int row, std::vector<std::string> argv);
+// A file opened in the settings' text editor (entry 3), by the editor's kind.
+void edition_fichier(Cardomex& c, const std::string& file);
 // A program started from its argument vector without waiting; one not found
 // is named in a box (shell/dispatch.cpp).
 void start_suite_program(Cardomex& c, const std::vector<std::string>& argv);

@@ -128,7 +128,7 @@ void edit_file(Cardomex& c, int id) {
   if (id == 914) {
     log_line(c, "> Edit the Cardomex.set file");
     if (!platform::file_exists(c.settings_file)) return;
-    start_suite_program(c, {program_entry(c, 3, "xdg-open"), c.settings_file});
+    edition_fichier(c, c.settings_file);
     // The settings are read at start-up only.
     message(c, " Restart Cardomex to take into account changes in the " + trim(c.settings_file) + " file",
             "Cardomex message:");
@@ -155,7 +155,7 @@ void edit_file(Cardomex& c, int id) {
       c.pcr_file = trim(file);
       for (const char* key : {"CELL", "WAVE", "SPACE_GROUP"}) read_pcr_file(c, c.pcr_file, key);
     }
-    start_suite_program(c, {program_entry(c, 3, "xdg-open"), trim(file)});
+    edition_fichier(c, trim(file));
     return;
   }
 }
@@ -304,9 +304,9 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   message(c, f.treor + " file has been created", "Cardomex message:");
   const int yes_no = rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION);
   if (message(c, "Edit WTREOR90 input file ?", "", yes_no) == rwkit::IDYES)
-    start_suite_program(c, {program_entry(c, 3, "xdg-open"), f.treor});
+    edition_fichier(c, f.treor);
   if (message(c, "Run WTREOR90 ?", "", yes_no) != rwkit::IDNO)
-    start_suite_program(c, {program_entry(c, 6, "wtreor90"), f.treor});
+    start_by_kind(c, 6, {program_entry(c, 6, "wtreor90"), f.treor});
   return true;
 }
 

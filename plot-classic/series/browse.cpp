@@ -216,7 +216,12 @@ void plot_reflection(Cardomex& c, const std::vector<std::string>& labels,
   }
   q.sigma = std::any_of(q.sig.begin(), q.sig.end(), [](float v) { return v >= 0.0001f; });
   c.error_bars = q.sigma;
-  c.title = q.file.file_name;
+  // The title of a first curve: its label, a vector number shown as "\ k#"
+  // (the kit's k with the number after it); no title over several curves.
+  const std::string& label = q.file.file_name;
+  if (c.nb_patterns > 1) c.title.clear();
+  else if (label.size() > 14) c.title = label.substr(0, 13) + "  \\ k#" + trim(label.substr(13));
+  else c.title = label;
   c.y_legend = s.hkl_quantity == "intensity" ? "Intensity (arb. units)"
                : s.hkl_quantity == "position" ? "Bragg position"
                                               : "FWHM (\xc2\xb0)";

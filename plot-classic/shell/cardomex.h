@@ -136,6 +136,9 @@ struct Cardomex {
   // ---- files and folders
   std::string program_directory, working_directory, settings_file, log_file;
   std::string last_selected_file, selected_short_name, last_data_file, plot_file_name;
+  // The last file of cardomex.dir by its format: raw data (51-58), profile
+  // (100-106), format -1.
+  std::string last_raw_data_file, last_profile_file, last_format_m1_file;
   std::vector<std::string> session_files;  // files this run made and may delete at exit
 
   // ---- settings
@@ -320,6 +323,9 @@ struct Cardomex {
   float screen_width = 1024.0f, screen_height = 768.0f;
   bool exclude_cell_from_title = false;
   std::array<Plot_Style, 5> set_xrf_pattern{};
+  // Micro-structure curves: the settings' styles (not in the file) and the
+  // styles in use.
+  std::vector<Plot_Style> set_mic_pattern, mic_style;
   bool resolution_given = false, determine_intrinsic_profile = false;
   std::array<std::array<std::string, 2>, 16> data_file_extensions{};  // filter and type of formats 1-16
   int single_crystal_prf_mode = 1, single_crystal_mic_mode = 1;

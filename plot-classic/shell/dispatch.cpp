@@ -475,7 +475,7 @@ void create_buffer_file(Cardomex& c) {
                  " with files extension = " + pattern + ").",
           "Cardomex");
   if (message(c, "Edit buffer file ?", "", rwkit::MB_YESNO) == rwkit::IDYES)
-    start_suite_program(c, {program_entry(c, 3, "xdg-open"), folder + buffer});
+    edition_fichier(c, folder + buffer);
 }
 
 // A copy of a chosen file without its blank lines, beside it, written whole.

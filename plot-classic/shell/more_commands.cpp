@@ -29,7 +29,7 @@ void edit_ini(Cardomex& c, const std::string& log, const std::string& name) {
     message(c, path + " does not exist", "Cardomex message:");
     return;
   }
-  start_suite_program(c, {program_entry(c, 3, "xdg-open"), path});
+  edition_fichier(c, path);
 }
 
 void run_script(Cardomex& c) {

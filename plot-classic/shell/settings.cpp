@@ -189,6 +189,9 @@ void read_pattern_styles(Reader& r) {
   Cardomex& c = r.c;
   c.set_pattern.assign(static_cast<std::size_t>(c.max_patterns), Plot_Style{});
   for (int k = 1; k <= c.max_patterns; ++k) c.set_pattern[k - 1] = default_pattern_style(k);
+  // Micro-structure curves: the colour by position, open points of 2.5, no line.
+  c.set_mic_pattern.assign(static_cast<std::size_t>(c.max_patterns), Plot_Style{});
+  for (int k = 1; k <= c.max_patterns; ++k) c.set_mic_pattern[k - 1] = {default_pattern_style(k).colour, 5, 2.5f, 0, 1};
   int k0 = find_section(r.f, "PLOT OPTIONS SETTINGS");
   if (k0 < 0) k0 = find_section(r.f, "PATTERNS PLOT OPTIONS");
   if (k0 < 0) k0 = find_section(r.f, "PATTERN PLOT OPTIONS");
@@ -210,6 +213,9 @@ void read_prf_styles(Reader& r) {
   c.set_prf_pattern = default_prf_styles();
   c.write_y_negative_graduations = c.write_prf_filename = true;
   c.colored_tics = c.exclude_cell_from_title = false;
+  // No positions nor d-spacings written beside the reflection marks.
+  std::fill(c.dlg.display_position.begin(), c.dlg.display_position.end(), 0);
+  std::fill(c.dlg.display_d.begin(), c.dlg.display_d.end(), 0);
   int k0 = find_section(r.f, "PRF FILE OPTIONS");
   if (k0 < 0) k0 = find_section(r.f, "PRF PLOT OPTIONS");
   if (k0 < 0 || !has_line(r.f, k0)) return;
@@ -349,8 +355,8 @@ void read_formats(Reader& r) {
 void read_dialog_formats(Reader& r) {
   Cardomex& c = r.c;
   const int k = find_section(r.f, "MY DEFAULT FORMATS");
-  if (k < 0 || !has_line(r.f, k)) return;
   const auto defaults = [&c] { c.default_pattern_format = 1, c.default_raw_format = 56, c.default_profile_format = 101; };
+  if (k < 0 || !has_line(r.f, k)) return defaults();
   std::vector<float> v;
   if (!reals(r.f.lines[k], v, 0) || v.size() > 3)
     return defaults(), r.problem(k, "MY DEFAULT FORMATS", "one to three format numbers expected");
@@ -453,7 +459,21 @@ void read_dir_file(Cardomex& c) {
   if (std::getline(in, l2) && !trim(l2).empty()) {
     c.last_data_file = trim(l2);
     int n = 0;
-    if (std::getline(in, l3) && read_int(l3, n)) c.current_format = n;
+    if (std::getline(in, l3) && read_int(l3, n)) {
+      c.current_format = n;
+      // The format and the name go to the kind of file they belong to.
+      if (n >= 51 && n <= 58) {
+        c.default_raw_format = n;
+        c.last_raw_data_file = c.last_data_file, c.last_data_file.clear();
+      } else if (n >= 100 && n <= 106) {
+        c.default_profile_format = n;
+        c.last_profile_file = c.last_data_file, c.last_data_file.clear();
+      } else if (n == -1) {
+        c.last_format_m1_file = c.last_data_file, c.last_data_file.clear();
+      } else if (n >= 1 && n <= 16) {  // a pattern format; no other is a default
+        c.default_pattern_format = n;
+      }
+    }
   }
 }
 

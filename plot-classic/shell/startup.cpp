@@ -253,6 +253,7 @@ void definition_couleurs(Cardomex& c) {
   for (int k = 0; k < c.max_patterns; ++k)
     c.style[k] = k < static_cast<int>(c.set_pattern.size()) ? c.set_pattern[k] : Plot_Style{};
   c.prf_style = c.set_prf_pattern;
+  c.mic_style = c.set_mic_pattern;
   for (auto &f : c.fonts) f.handle = 0;
   c.symbol_font.handle = 0;
 }
@@ -305,6 +306,7 @@ void rw_main(Cardomex& c, bool loop) {
   spec.left = c.main_window_position[0], spec.top = c.main_window_position[1];
   spec.width = c.main_window_position[2], spec.height = c.main_window_position[3];
   spec.cursor = rwkit::load_cursor(32512);
+  spec.icon = rwkit::load_icon("cardomex_icon");
   spec.background = c.screen_color;
   Cardomex* cp = &c;
   spec.paint = [cp](rwkit::Target& t) { return introduction_proc(*cp, t); };

@@ -513,6 +513,29 @@ TEST_F(AuditMouse, RectangleZoomAndBackToTheData) {
   EXPECT_NEAR(c.zoom_xmax, 40, 1e-4);
 }
 
+// The integration command puts the three-pane mouse status up and its
+// results file, named after the label, gets the column header.
+TEST_F(AuditMouse, IntegrationModeStatusAndFile) {
+  two_patterns(c);
+  show();
+  const fs::path d = fs::temp_directory_path() / ("cardomex_audit_integration_" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  const fs::path here = fs::current_path();
+  fs::current_path(d);
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = "scan.dat";
+  rw_control(c, 611);
+  fs::current_path(here);
+  const auto s = panes();
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0], "Mouse: Left : select point / Right: Valid & exit");
+  std::ifstream in(d / "scan._INT");
+  std::string head;
+  EXPECT_TRUE(std::getline(in, head));
+  EXPECT_EQ(head.substr(0, 20), "        Xlow       X");
+  fs::remove_all(d);
+}
+
 TEST_F(AuditMouse, SquareZoomOfTheF2Plot) {
   two_patterns(c);
   c.crystal_prf = c.plot_f2_f2 = true;

@@ -14,6 +14,7 @@
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/shell/cardomex.h"
 
@@ -415,6 +416,57 @@ TEST_F(AuditShell, LoadedSettingsGiveTheirCapacities) {
   EXPECT_EQ(rw_control(c, 128), 1);
   EXPECT_EQ(c.max_points, 123456);
   EXPECT_TRUE(c.gx.grid);
+}
+
+// The last file of cardomex.dir goes by its format to the default formats of
+// the format dialogs and to the last-file name of its kind; the reader
+// clears the position and d-spacing texts of the reflections and gives the
+// micro-structure curves their own styles (points of 2.5, no line).
+TEST_F(AuditShell, DirectoryFileFormatAndStylesOfTheReader) {
+  fs::create_directories(dir / "prog");
+  fs::create_directories(dir / "data");
+  std::ofstream(dir / "my.set") << "[GRID]\n  1  0\n";
+  Cardomex c = run();
+  c.program_directory = (dir / "prog").string() + "/";
+  c.working_directory = (dir / "data").string() + "/";
+  const struct {
+    std::string file;
+    int format;
+    int pattern, raw, profile;
+    std::string last, last_raw, last_profile;
+  } cases[] = {{"b.prf", 104, 1, 56, 104, "", "", "b.prf"},
+               {"r.uxd", 53, 1, 53, 101, "", "r.uxd", ""},
+               {"d.udf", 13, 13, 56, 101, "d.udf", "", ""}};
+  for (const auto& k : cases) {
+    c.settings_file = (dir / "my.set").string();
+    c.last_selected_file = (dir / "data" / k.file).string();
+    c.current_format = k.format;
+    reinitialisation(c);
+    EXPECT_EQ(c.default_pattern_format, k.pattern) << k.file;
+    EXPECT_EQ(c.default_raw_format, k.raw) << k.file;
+    EXPECT_EQ(c.default_profile_format, k.profile) << k.file;
+    const auto full = [&](const std::string& n) { return n.empty() ? n : (dir / "data" / n).string(); };
+    EXPECT_EQ(c.last_data_file, full(k.last)) << k.file;
+    EXPECT_EQ(c.last_raw_data_file, full(k.last_raw)) << k.file;
+    EXPECT_EQ(c.last_profile_file, full(k.last_profile)) << k.file;
+    c.last_raw_data_file.clear(), c.last_profile_file.clear();
+  }
+  c.dlg.display_position = {1, 0, 1};
+  c.dlg.display_d = {1};
+  read_cardomex_set(c, false);
+  EXPECT_EQ(c.dlg.display_position, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(c.dlg.display_d, (std::vector<int>{0}));
+  definition_couleurs(c);
+  ASSERT_GE(c.mic_style.size(), 2u);
+  EXPECT_EQ(c.mic_style[1].colour, c.set_pattern[1].colour);
+  EXPECT_EQ(c.mic_style[1].marker, 5);
+  EXPECT_FLOAT_EQ(c.mic_style[1].size, 2.5f);
+  EXPECT_EQ(c.mic_style[1].style, 0);
+  c.nb_patterns = 2;
+  c.microstructure_plot = true;
+  EXPECT_EQ(get_plot_features(c, 2).style.marker, 5) << "a micro-structure curve is drawn with its style";
+  c.dlg.linear_fit_shown = true;
+  EXPECT_EQ(get_plot_features(c, 2).style.marker, c.style[1].marker) << "not while a linear fit is shown";
 }
 
 // The command window and the file manager open in the working folder, from

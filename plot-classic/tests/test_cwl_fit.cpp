@@ -469,10 +469,16 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   EXPECT_NEAR(std::sqrt(v[5]) + v[p + 2], 0.2f, 5e-3);
   ASSERT_EQ(c.nb_patterns, 6) << "observed, two peaks, calculated, difference, markers";
   EXPECT_EQ(c.pat[5].file.short_name, "peaks positions");
+  // The fitted range joins the marked ranges, once for the selection.
+  ASSERT_EQ(c.dlg.nb_excluded_regions, 1);
+  EXPECT_EQ(c.dlg.excluded_min[0], m.setup.Ang_init);
+  EXPECT_EQ(c.dlg.excluded_max[0], m.setup.Ang_fin);
+  EXPECT_NEAR(c.dlg.excluded_min[0], 24.3f, 0.02f);
   // Again: the dialog with the refined values; peak 2 alone kept.
   rwkit::set_dialog_answers({{{{56, "1"}}, End::Enter}});
   EXPECT_EQ(rw_control(c, 612), 1);
   rwkit::end_dialog_answers();
+  EXPECT_EQ(c.dlg.nb_excluded_regions, 1) << "a refit of the fit shown adds no range";
   EXPECT_EQ(m.fit.Nact, 1);
   EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], 26.0f, 2e-3);
   // A value that does not read: nothing fitted, the fit shown stays.
@@ -481,11 +487,14 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   rwkit::end_dialog_answers();
   EXPECT_TRUE(m.fit_shown);
   EXPECT_EQ(m.fit.Nact, 1);
-  // A range holding no peak: the warning, the dialog again, then Cancel.
+  // A range holding no peak: the warning, the dialog again, then Cancel,
+  // which closes the resolution report.
+  c.irf.report_window = rwkit::create_window("report", 0.2, 0.05, 0.6, 0.35);
   rwkit::set_dialog_answers({{{{2, "30"}, {4, "31"}}, End::Enter}, {{}, End::Escape}});
   EXPECT_EQ(rw_control(c, 612), 1);
   EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
   rwkit::end_dialog_answers();
+  EXPECT_EQ(c.irf.report_window, 0);
   EXPECT_FALSE(m.fit_shown);
   EXPECT_EQ(m.n_fit_peaks, 0);
   rwkit::destroy_window(c.main_window);

@@ -288,6 +288,10 @@ TEST_F(Dialogs, SaveXyAndColumns) {
   EXPECT_TRUE(c.dlg.dialog_accepted) << "the maximum is not held to the data";
   EXPECT_EQ(header, 1);
   EXPECT_EQ(esd, 1);
+  answer({{{}, End::Press, 7}});
+  dialog_box_2theta_limits_xy(c, header, esd);
+  done();
+  EXPECT_EQ(esd, 0) << "\"Save esd's\" starts unticked at every opening";
   std::vector<int> xs, ys;
   Cardomex three = run_with(3);
   three.pat[2].trace = false;
@@ -648,6 +652,16 @@ TEST_F(Dialogs, LinearFit) {
   done();
   EXPECT_EQ(c.nb_calculated_patterns, 1);
   EXPECT_NEAR(c.pat[1].y[0], 1.0f, 1e-3f) << "the line starts at x = 0";
+  // With the settings' styles: the points take their micro-structure style.
+  read_cardomex_set(c, false);
+  definition_couleurs(c);
+  c.style[0].marker = 1, c.style[0].style = 1;
+  answer({{{}, End::Press, 2}, {{{4, "0"}}, End::Press, 102}});
+  EXPECT_EQ(rw_control(c, 626), 1);
+  done();
+  ASSERT_FALSE(c.mic_style.empty());
+  EXPECT_EQ(c.style[0].marker, 5);
+  EXPECT_EQ(c.style[0].style, 0);
 }
 
 TEST_F(Dialogs, ThreeDLinesAndOrientation) {

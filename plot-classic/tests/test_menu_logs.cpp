@@ -12,6 +12,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/tables.h"
 #include "plot-classic/tests/session_fixture.h"
@@ -142,6 +143,20 @@ TEST_F(MenuLogs, ProfileFittingShowsItsGuideChapters) {
   EXPECT_NE(log_of(c, 612).find(logged("> Fit calculation")), std::string::npos);
   ASSERT_NE(guide_window(), before);
   EXPECT_EQ(rwkit::window_text(guide_window()), "6.9 Profile fitting\nfit the peaks");
+}
+
+// The data-format dialog shows its guide passage while it is open, then closes it.
+TEST_F(MenuLogs, FormatDialogClosesItsGuidePassage) {
+  std::ofstream(dir / "cardomex.ins") << "the data files format:\nformat 1\n1.2  open \ny\n";
+  Cardomex c = with_pattern();
+  c.help_windows_on = true;
+  const int before = guide_window();
+  rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
+  File_Filter f;
+  dialog_box_format(c, f);
+  rwkit::end_dialog_answers();
+  ASSERT_NE(guide_window(), before) << "the passage was shown";
+  EXPECT_FALSE(rwkit::window_exists(guide_window()));
 }
 
 TEST_F(MenuLogs, ColourChoosersTitledAndCancelLogsTheCaption) {

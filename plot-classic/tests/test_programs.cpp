@@ -589,13 +589,18 @@ TEST_F(Programs, GuidesChaptersAndSettingsView) {
   cardomex_ins_text(c, "9.9 Nowhere", "1.2  open ", 11, 10);
   EXPECT_FALSE(rwkit::window_exists(first)) << "the chapter window is replaced";
   EXPECT_EQ(rwkit::window_text(guide_window()), "last line");
-  // The data-format dialog shows its chapter while it is open, help files on.
+  // The data-format dialog shows its chapter while it is open, help files
+  // on, and closes it with itself.
   std::ofstream(dir / "cd" / "docs" / "cardomex.ins", std::ios::app)
       << "the data files format:\n  12 = a format\n1.2  open a file\n";
   c.help_windows_on = true;
   rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
   File_Filter filter;
+  const int shown_before = guide_window();
   dialog_box_format(c, filter);
+  EXPECT_NE(guide_window(), shown_before);
+  EXPECT_FALSE(rwkit::window_exists(guide_window()));
+  cardomex_ins_text(c, "the data files format:", "1.2  open ", 22, 10);
   EXPECT_EQ(rwkit::window_text(guide_window()), "the data files format:\n12 = a format");
 
   // CARDOMEX unset: cardomex.ins of the current folder.
@@ -708,12 +713,10 @@ TEST_F(Programs, SuiteGuideHasEveryChapterAsked) {
     EXPECT_EQ(text.substr(0, heading.size()), heading) << text;
     EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 2) << heading << ": " << text;
   };
-  File_Filter filter;
-  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
-  dialog_box_format(c, filter);
+  // the passages of the two data-format dialogs (which close them with themselves)
+  cardomex_ins_text(c, "the data files format:", "1.2  open ", 22, 10);
   chapter("the data files format:");
-  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
-  dialog_box_format_raw_data(c, filter);
+  cardomex_ins_text(c, "the raw data files format:", "1.2  open ", 26, 10);
   chapter("the raw data files format:");
   rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
   dialog_box_background_threshold(c);

@@ -506,6 +506,18 @@ TEST(CardomexReflectionTexts, PowderCifStructureFactors) {
   ASSERT_EQ(steps.size(), 2u);
   EXPECT_EQ(steps[0].substr(20), "   (   1   1   1)  1     120.50000 118.25000   0.00000");
   EXPECT_EQ(steps[1].substr(20), "   (   2   2   0)  1       0.00000  80.10000 180.00000");
+  // The pointer on the first tick: the CIF's own line, with its structure factors.
+  const std::vector<std::string> under = reflections_under(c, window_x(c, c.pat[3].x[0]), window_y(c, c.pat[3].y[0]));
+  ASSERT_EQ(under.size(), 1u);
+  EXPECT_EQ(under[0].substr(20), "   (   1   1   1)  1     120.50000 118.25000   0.00000");
+  // A pair-distribution profile: the label alone; an XND file: phase and wavelength.
+  c.distance_prf = true;
+  EXPECT_EQ(reflections_under(c, window_x(c, c.pat[3].x[0]), window_y(c, c.pat[3].y[0]))[0].substr(20),
+            "   (   1   1   1)");
+  c.distance_prf = false;
+  c.pat[0].file.format_number = 106;
+  EXPECT_EQ(reflections_under(c, window_x(c, c.pat[3].x[0]), window_y(c, c.pat[3].y[0]))[0].substr(20),
+            "   (   1   1   1)    1    1");
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.bragg_list_window);
   rwkit::destroy_window(c.main_window);

@@ -17,6 +17,7 @@
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/series/series.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/programs.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -380,8 +381,10 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.title, "(   1   1   0)");
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.title, "") << "no title over two curves";
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
   EXPECT_EQ(c.pat[1].file.file_name, "(   1   0   0)");
   EXPECT_EQ(c.pat[1].y, (std::vector<float>{100, 100}));
@@ -508,4 +511,55 @@ TEST_F(Series, TreorInputFile) {
       << file;
   for (int i = 0; i < 100 && !fs::exists(dir / "calls.txt"); ++i) ::usleep(20000);
   EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/wtreor90").string() + " sample.inp\n");
+}
+
+// A console editor and a console TREOR (kind "DOS version") run in a terminal
+// window; TREOR's "(1)" asks for its argument file first.
+TEST_F(Series, ConsoleProgramsRunInATerminal) {
+  fs::current_path(dir);
+  stub("x-terminal-emulator");
+  touch("extra.dat");
+  script("box 1 sample.inp file has been created\nbox 1 Edit WTREOR90 input file ?\nbox 1 Run WTREOR90 ?\n"
+         "selector " + (dir / "extra.dat").string() + "\n");
+  rwkit::set_dialog_answers({{.press = 22}});
+  Cardomex c = run();
+  read_outside_programs(c.programs,
+                        {"[RUN PROGRAMS]", "   Edit = ed ! editor ! DOS version", "   TREOR = tr ! indexing ! DOS version (1)", ""},
+                        true);
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = "sample.dat";
+  c.nb_patterns = 2;
+  c.dlg.series_pattern = 2;
+  c.pat[1].x = {40, 41};
+  c.pat[1].y = {500, 250};
+  c.nb_selected_points = 2;
+  c.peak_list_on = true;
+  EXPECT_EQ(rw_control(c, 412), 1);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 100 && lines.size() < 2; ++i) {
+    ::usleep(20000);
+    lines.clear();
+    std::istringstream in(text_of(dir / "calls.txt"));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  std::sort(lines.begin(), lines.end());
+  const std::string term = (dir / "bin/x-terminal-emulator").string();
+  EXPECT_EQ(lines, (std::vector<std::string>{term + " -e ed sample.inp", term + " -e tr sample.inp extra.dat"}));
+}
+
+// A reflection of a propagation vector: the title shows its number after "\\ k#".
+TEST_F(Series, ReflectionOfAVectorTitle) {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
+            ".00\n Number of propagation vectors:  1\n  0.5 0.5 0.5\n"
+            "   1   0   0   1    6        100.000          2.000      10.0000       0.1000\n";
+  touch("v_1_zdvrseq.hkl", list);
+  script("selector " + dir.string() + "/v_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}, {2, "1"}}, .press = 7}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0   1)");
+  EXPECT_EQ(c.title, "(   1   0   0  \\ k#1)");
 }

@@ -209,6 +209,27 @@ with open(os.path.join(d2, "bad.pik"), "w") as f:
     f.write(pik.replace("  13190.0  14000.0  0 0 0 0   1 1 0 0 0 0", "  13190.0  lots"))
 r = run(d2, ["nickel tof.xy"], "menu 615\nselector %s\nbox 1 line 17\n" % os.path.join(d2, "bad.pik"))
 ref.check(not os.path.exists(os.path.join(d2, "nickel tof_PF.new")), "a refused control file was fitted")
+# A good block (Cont 1) before the bad one: it is fitted and keeps its
+# files; the bad block is named after it.
+d2b = new_dir("good_then_bad")
+shutil.copy(os.path.join(d1, "nickel tof.xy"), d2b)
+two = pik.replace("   2   2  30  10   0   0   0", "   2   2  30  10   0   1   0") + pik.replace(
+    "  13190.0  14000.0  0 0 0 0   1 1 0 0 0 0", "  13190.0  lots")
+with open(os.path.join(d2b, "two.pik"), "w") as f:
+    f.write(two)
+run(d2b, ["nickel tof.xy"], "menu 615\nselector %s\nbox 1 Convergence Reached\nbox 1 line 34\n" % os.path.join(d2b, "two.pik"))
+ref.check(os.path.exists(os.path.join(d2b, "nickel tof_PF.new")), "the block before a bad one was not fitted")
+ref.check(open(os.path.join(d2b, "nickel tof_PF.REF")).read().count("TOF-Bragg") == 1, "one fit in the table")
+# A first block whose range holds no data fails; the next block is fitted all the same.
+d2c = new_dir("failed_then_good")
+shutil.copy(os.path.join(d1, "nickel tof.xy"), d2c)
+first = pik.replace("  12500.0  16000.0   2   2  30  10   0   0   0", "  20000.0  21000.0   2   2  30  10   0   1   0")
+first = first.replace("  12500.0   28.0   1\n  16000.0   27.0   1", "  20000.0   28.0   1\n  21000.0   27.0   1")
+with open(os.path.join(d2c, "two.pik"), "w") as f:
+    f.write(first + pik)
+run(d2c, ["nickel tof.xy"], "menu 615\nselector %s\nbox 1 No data point in the fitted range\nbox 1 Convergence Reached\n"
+    % os.path.join(d2c, "two.pik"))
+ref.check(os.path.exists(os.path.join(d2c, "nickel tof_PF.new")), "the block after a failed one was not fitted")
 
 # ---- 3. A resolution file of kind 1 from the menu, its curves
 d3 = new_dir("irf")

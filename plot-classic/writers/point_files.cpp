@@ -101,7 +101,7 @@ void save_background_points(Cardomex& c) {
   c.nb_background_points = 0;
   drop_series(c, true);
   if (message(c, "Edit background points file ?", "", yes_no) != rwkit::IDNO)
-    start_suite_program(c, {program_entry(c, 3, "xdg-open"), path});
+    edition_fichier(c, path);
 }
 
 void save_selected_points(Cardomex& c) {
