@@ -285,14 +285,19 @@ void phase_pairs(const Phase_Job& J, std::vector<double>& S) {
   Atom_List_Type& A = m.A[fs];
   const Atom_List_Type& B = m.A_Sup[fs];
   const auto& links = m.Sup_Symop[fs];
+  // Without pair kinds for every atom (Set_Pair_Weights not run) there is no pair to weigh.
+  if (static_cast<std::size_t>(J.i) >= m.Pair_Kinds.size() || fs >= m.Pair_Kinds[static_cast<std::size_t>(J.i)].size() ||
+      m.Pair_Kinds[static_cast<std::size_t>(J.i)][fs].Na != A.Natoms)
+    return;
   const PDF_Pair_Kinds& pk = m.Pair_Kinds[static_cast<std::size_t>(J.i)][fs];
-  const int n = pat.Npts, M = std::max(1, m.SpG[fs].General_Multip);
+  const int n = std::min(pat.Npts, static_cast<int>(pat.R.size())), M = std::max(1, m.SpG[fs].General_Multip);
+  const int n_ops = static_cast<int>(m.SpG[fs].SymOp.size());
   const float lo = std::max(pat.Rmin - 0.5f, 0.1f), hi = pat.Rmax + 0.5f;
   const double r2min = static_cast<double>(lo * lo), r2max = static_cast<double>(hi * hi);
   const auto& cm = J.cm;
   for (int a = 0; a < A.Natoms; ++a) {
     auto& at = A.Atoms[static_cast<std::size_t>(a)];
-    at.Occ_Multiplier = static_cast<float>(at.Mult) / static_cast<float>(M);
+    at.Occ_Multiplier = static_cast<float>(std::max(1, at.Mult)) / static_cast<float>(M);
   }
   Pair_Point q;
   q.x.resize(static_cast<std::size_t>(std::max(0, n)));
@@ -305,7 +310,9 @@ void phase_pairs(const Phase_Job& J, std::vector<double>& S) {
     for (int b = 0; b < B.Natoms && b < static_cast<int>(links.size()); ++b) {
       const auto& ab = B.Atoms[static_cast<std::size_t>(b)];
       const int p = links[static_cast<std::size_t>(b)].Parent;
+      if (p < 0 || p >= A.Natoms || links[static_cast<std::size_t>(b)].Symop > n_ops) continue;
       const int kind = pk.index(p, a);
+      if (kind < 1 || kind > static_cast<int>(pk.Weights.size())) continue;
       const double w = static_cast<double>(aa.Mult) * occ_a * ab.Occ * pk.Weights[static_cast<std::size_t>(kind - 1)];
       // The pair's displacement tensor: U of the anisotropic atoms, B of the isotropic ones.
       Dm3 U{};
