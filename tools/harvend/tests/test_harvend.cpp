@@ -1314,3 +1314,31 @@ TEST(Harvend, GrDerivColumnsAgainstCentralDifferences) {
   }
   TELK_Refinement_Codes::Refinable_Count = keep_count;
 }
+
+TEST(Harvend, GrDerivWithoutRefinedParametersAndWithOnePhase) {
+  const int keep_count = TELK_Refinement_Codes::Refinable_Count;
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  auto& m = r.M;
+  m.Nonatomic_Params.Par.assign(14, {});
+  m.Nonatomic_Params.Par[0].Code = 1;  // scale
+  m.Nonatomic_Params.Par[3].Code = 2;  // fraction of the only phase
+  const int n = m.Pattern[0].Npts;
+  // No refined parameter: the columns stay as they came.
+  TELK_Refinement_Codes::Refinable_Count = 0;
+  TELK_Math_General::Matrix<float> deriv(n, 2);
+  H::Calculate_Gr_Deriv(m, &deriv);
+  for (int k = 0; k < n; ++k) EXPECT_TRUE(deriv(k, 0) == 0.0f && deriv(k, 1) == 0.0f) << k;
+  // With one phase the fraction column holds the phase's G(r) before scale
+  // and damping, the scale column G(r) before the scale.
+  TELK_Refinement_Codes::Refinable_Count = 2;
+  H::Calculate_Gr_Deriv(m, &deriv);
+  const auto& p = m.Pattern[0];
+  for (int k = 0; k < n; k += 25) {
+    const std::size_t e = static_cast<std::size_t>(k);
+    const float env = std::exp(-0.5f * (p.Qdamp * p.R[e]) * (p.Qdamp * p.R[e]));
+    EXPECT_NEAR(deriv(k, 0), p.Gcalc[e] / p.Scalef, 1e-5f * (1.0f + std::fabs(p.Gcalc[e])));
+    EXPECT_NEAR(deriv(k, 1), p.Gcalc[e] / (p.Scalef * env), 1e-5f * (1.0f + std::fabs(p.Gcalc[e])));
+  }
+  TELK_Refinement_Codes::Refinable_Count = keep_count;
+}
