@@ -1284,6 +1284,8 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
   }
 }
 
+void detail::termination_filter(const PDF_Pattern& p, std::vector<float>& g) { qmax_filter(p, g); }
+
 void Set_Pair_Tensors(const Atom_List_Type& atoms, const Cell_Type& cell, PDF_Pair_Kinds& kinds) {
   const int na = atoms.Natoms;
   kinds.Tensors.assign(static_cast<std::size_t>(na * (na + 1) / 2), {});

@@ -20,6 +20,8 @@
 #include "lib/crystal/atoms/atoms.h"
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/io/structure_files/structure_files.h"
+#include "lib/maths/general/matrix.h"
+#include "lib/refinement/refinement_codes/refinement_codes.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 
 namespace Harvend {
@@ -167,6 +169,12 @@ struct PDF_Model {
   int Threads = 0;             // of the pair loop; 0: the processors the run may use, at most 8
   Pairs_PDF_Type Pairs_PDF;
   std::vector<std::vector<PDF_Restraint>> Restraints;  // per phase
+  // The codes that Calculate_Gr_Deriv reads: the non-atomic parameters (three
+  // per pattern, eleven per phase) and the cosines and sines of the cell
+  // angles of every phase (from the cells when not given); the atom codes
+  // are those of the lists A.
+  TELK_Refinement_Codes::NonAtomic_Parameter_List_Type Nonatomic_Params;
+  std::vector<std::array<float, 3>> Cos_Angles, Sin_Angles;
   PDF_Model() {
     Sharp_Mode.fill(2);
     Sharp_Model.fill("Factor");
@@ -326,6 +334,14 @@ void Intra_Molecular_Distances(const PDF_Model& m, int phase, std::vector<float>
 // Gcalc of every active pattern; with jac, per parameter the derivative of the
 // points of the active patterns in order.
 void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::vector<std::vector<float>>* jac);
+// Gcalc of every pattern from the pair sums of its phases (scale, fractions,
+// damping envelope, Qmax termination; no sharpening, no size envelope).
+// With Deriv, zero on entry, column c-1 receives the derivative of the
+// pattern's points (rows) by the parameters of code c (1..N_Refined), angles
+// per degree; a fraction moves its phase against the last one.  Each atom's
+// site fraction is stored in its occupancy multiplier.  Nothing in the run
+// calls it.
+void Calculate_Gr_Deriv(PDF_Model& m, TELK_Math_General::Matrix<float>* Deriv = nullptr);
 // Levenberg-Marquardt fit of the parameters against Gobs; the model keeps the
 // refined values with their deviations.  False with info on bad input or failure.
 // Every trial that lowers Best_Chi2 of the model counts an iteration
@@ -402,6 +418,10 @@ struct Grid_Model {
 bool Update_Gr_From_Histogram(const Ft_Model& ft, const Grid_Model& gm, const Pairs_PDF_Type& pairs,
                               const std::vector<std::array<float, 3>>& cell_vectors, std::vector<float>& gcalc,
                               std::string& error, std::ostream* timing = nullptr);
+namespace detail {
+// The termination of g at the pattern's Qmax.
+void termination_filter(const PDF_Pattern& p, std::vector<float>& g);
+}  // namespace detail
 // Unit-area Gaussians of full width at half maximum H.
 std::vector<float> Gauss_Values(const std::vector<float>& x, float H);
 

@@ -1183,3 +1183,162 @@ TEST(Harvend, GrFromThePairHistogramEqualsThePairSum) {
     EXPECT_NE(error.find("not in the model"), std::string::npos) << error;
   }
 }
+
+namespace {
+// One damped and broadened pattern and two phases: a triclinic cell of two
+// isotropic atoms and an anisotropic one (P -1, so that the images of the
+// second atoms are turned), and rock salt.  The peaks are narrow: a pair
+// that crosses the distance bound Rmax + 0.5 A as a parameter moves adds
+// nothing to the grid.  Codes: the non-atomic parameters
+// of the pattern and of phase 1 in list order (1-12), then atom parameters.
+void gr_deriv_model(H::Run& r) {
+  std::ostringstream console;
+  const std::string text =
+      std::string("PATTERN_1\nPDF_RANGE 1.0 0.02 7.0\nRADIATION xrays\nDAMP 0.03\nBROAD 0.02\n") +
+      "PHASE_1 0.7\nCELL 5.1 6.2 7.3 84 101.5 96\nSPGR P -1\n"
+      "ATOM C1 C 0.11 0.23 0.31 0.4 1.0\nATOM O1 O 0.32 0.14 0.27 1.0 1.0\nU_IJ 0.006 0.0045 0.008 0.001 -0.0012 0.0006\n"
+      "ATOM N1 N 0.25 0.41 0.08 0.5 0.8\nDELTAS 0.3 0.8\nRCUT 2.6\nSRATIO 0.7\n"
+      "PHASE_2 0.3\n" + Rock_Phase;
+  ASSERT_TRUE(read_text(r, "grderiv", text, console)) << console.str();
+  H::Set_Pair_Weights(r.M);
+  H::PDF_Pattern& p = r.M.Pattern[0];
+  const int n = 301;
+  H::Allocate_PDF_Pattern(p, n);
+  p.Rmin = 1.0f;
+  p.Dr = 0.02f;
+  p.Rmax = 7.0f;
+  for (int i = 0; i < n; ++i) p.R[static_cast<std::size_t>(i)] = 1.0f + 0.02f * static_cast<float>(i);
+  auto& m = r.M;
+  m.Nonatomic_Params.Par.assign(static_cast<std::size_t>(3 * m.N_Patt + 11 * m.N_Phases), {});
+  m.Nonatomic_Params.NPar = static_cast<int>(m.Nonatomic_Params.Par.size());
+  for (int e = 0; e < 12; ++e) m.Nonatomic_Params.Par[static_cast<std::size_t>(e)].Code = e + 1;
+  auto& A = m.A[0].Atoms;
+  A[0].Coord_Code[0] = 13;
+  A[1].Coord_Code[1] = 14;
+  A[2].Coord_Code[2] = 15;
+  A[2].Occ_Code = 16;
+  A[0].Biso_Code = 17;
+  A[1].Aniso_Code[0] = 18;
+  A[1].Aniso_Code[4] = 19;
+  A[1].Aniso_Code[5] = 20;
+  for (auto& a : A) {
+    a.Coord_Multiplier = {1.0f, 1.0f, 1.0f};
+    a.Biso_Multiplier = 1.0f;
+    a.Aniso_Multiplier.fill(1.0f);
+  }
+}
+}  // namespace
+
+TEST(Harvend, GrDerivColumnsAgainstCentralDifferences) {
+  using K = H::Fit_Kind;
+  const int keep_count = TELK_Refinement_Codes::Refinable_Count;
+  for (const bool qmax : {false, true}) {
+    H::Run r;
+    gr_deriv_model(r);
+    auto& m = r.M;
+    ASSERT_EQ(m.N_Phases, 2);
+    ASSERT_NE(m.A[0].Atoms[1].Therm_Type, "isotr");
+    m.Pattern[0].Use_Qmax = qmax;
+    m.Pattern[0].Qmax = 18.0f;
+    H::Set_Last_Phase_Fraction(m);
+    // Code, the parameter it moves and the step of the differences.
+    struct Case { int code; K kind; int atom; float step; };
+    const Case cases[] = {
+        {1, K::Scale, 0, 0.01f},  {2, K::Qdamp, 0, 0.002f},  {3, K::Qbroad, 0, 0.002f}, {4, K::Fraction, 0, 0.01f},
+        {5, K::Delta1, 0, 0.02f}, {6, K::Delta2, 0, 0.02f},  {7, K::Cell_A, 0, 0.004f}, {8, K::Cell_B, 0, 0.004f},
+        {9, K::Cell_C, 0, 0.004f}, {10, K::Alpha, 0, 0.05f}, {11, K::Beta, 0, 0.05f},   {12, K::Gamma, 0, 0.05f},
+        {13, K::Atom_X, 0, 0.001f}, {14, K::Atom_Y, 1, 0.001f}, {15, K::Atom_Z, 2, 0.001f}, {16, K::Atom_Occ, 2, 0.01f},
+        {17, K::Atom_B, 0, 0.02f}, {18, K::Atom_U11, 1, 0.001f}, {19, K::Atom_U13, 1, 0.001f},
+        {20, K::Atom_U23, 1, 0.001f},
+    };
+    const int nr = 20;
+    TELK_Refinement_Codes::Refinable_Count = nr;
+    const int n = m.Pattern[0].Npts;
+    TELK_Math_General::Matrix<float> deriv(n, nr);
+    H::Calculate_Gr_Deriv(m, &deriv);
+    const auto g0 = m.Pattern[0].Gcalc;
+    // Without Deriv the same G(r); the tables of the cell angles give the
+    // same columns as the cell itself.
+    H::Calculate_Gr_Deriv(m);
+    EXPECT_EQ(g0, m.Pattern[0].Gcalc);
+    for (int f = 0; f < m.N_Phases; ++f) {
+      std::array<float, 3> c{}, s{};
+      for (std::size_t k = 0; k < 3; ++k) {
+        c[k] = std::cos(m.Cell[static_cast<std::size_t>(f)].Cell_Ang[k] * 3.14159265f / 180.0f);
+        s[k] = std::sin(m.Cell[static_cast<std::size_t>(f)].Cell_Ang[k] * 3.14159265f / 180.0f);
+      }
+      m.Cos_Angles.push_back(c);
+      m.Sin_Angles.push_back(s);
+    }
+    TELK_Math_General::Matrix<float> tables(n, nr);
+    H::Calculate_Gr_Deriv(m, &tables);
+    for (int k = 0; k < n; ++k)
+      for (int c = 0; c < nr; ++c) EXPECT_NEAR(tables(k, c), deriv(k, c), 1e-4f * (1.0f + std::fabs(deriv(k, c))));
+    m.Cos_Angles.clear();
+    m.Sin_Angles.clear();
+    // The model made again after a move, as the fit does it.
+    auto curve = [&] {
+      H::Cell_Constraints_By_System(m, 0);
+      H::Build_Sup_Atom_List(m, 0);
+      H::Set_Last_Phase_Fraction(m);
+      H::Calculate_Gr_Deriv(m);
+      return m.Pattern[0].Gcalc;
+    };
+    for (const Case& c : cases) {
+      H::Fit_Parameter q(c.kind, 0, 0);
+      q.Atom = c.atom;
+      float& v = H::Fit_Value(m, q);
+      const float v0 = v, hs = c.step;
+      std::vector<std::vector<float>> g(4);
+      const float at[4] = {v0 + hs, v0 - hs, v0 + 2 * hs, v0 - 2 * hs};
+      for (int s = 0; s < 4; ++s) {
+        v = at[s];
+        g[static_cast<std::size_t>(s)] = curve();
+      }
+      v = v0;
+      float big = 0.0f, worst = 0.0f;
+      for (int k = 0; k < n; ++k) {
+        const std::size_t e = static_cast<std::size_t>(k);
+        // Richardson's combination of the steps h and 2h.
+        const double d1 = (g[0][e] - g[1][e]) / (2.0 * hs), d2 = (g[2][e] - g[3][e]) / (4.0 * hs);
+        const float d = static_cast<float>((4.0 * d1 - d2) / 3.0);
+        big = std::max(big, std::fabs(d));
+        worst = std::max(worst, std::fabs(d - deriv(k, c.code - 1)));
+      }
+      EXPECT_GT(big, 0.0f) << c.code;
+      EXPECT_LT(worst, 5e-3f * big) << (qmax ? "Qmax " : "") << "code " << c.code << " worst " << worst << " of " << big;
+    }
+    // Every value back where it was: the same G(r) to rounding.
+    const auto g1 = curve();
+    for (int k = 0; k < n; ++k) EXPECT_NEAR(g1[static_cast<std::size_t>(k)], g0[static_cast<std::size_t>(k)], 1e-5f);
+  }
+  TELK_Refinement_Codes::Refinable_Count = keep_count;
+}
+
+TEST(Harvend, GrDerivWithoutRefinedParametersAndWithOnePhase) {
+  const int keep_count = TELK_Refinement_Codes::Refinable_Count;
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  auto& m = r.M;
+  m.Nonatomic_Params.Par.assign(14, {});
+  m.Nonatomic_Params.Par[0].Code = 1;  // scale
+  m.Nonatomic_Params.Par[3].Code = 2;  // fraction of the only phase
+  const int n = m.Pattern[0].Npts;
+  // No refined parameter: the columns stay as they came.
+  TELK_Refinement_Codes::Refinable_Count = 0;
+  TELK_Math_General::Matrix<float> deriv(n, 2);
+  H::Calculate_Gr_Deriv(m, &deriv);
+  for (int k = 0; k < n; ++k) EXPECT_TRUE(deriv(k, 0) == 0.0f && deriv(k, 1) == 0.0f) << k;
+  // With one phase the fraction column holds the phase's G(r) before scale
+  // and damping, the scale column G(r) before the scale.
+  TELK_Refinement_Codes::Refinable_Count = 2;
+  H::Calculate_Gr_Deriv(m, &deriv);
+  const auto& p = m.Pattern[0];
+  for (int k = 0; k < n; k += 25) {
+    const std::size_t e = static_cast<std::size_t>(k);
+    const float env = std::exp(-0.5f * (p.Qdamp * p.R[e]) * (p.Qdamp * p.R[e]));
+    EXPECT_NEAR(deriv(k, 0), p.Gcalc[e] / p.Scalef, 1e-5f * (1.0f + std::fabs(p.Gcalc[e])));
+    EXPECT_NEAR(deriv(k, 1), p.Gcalc[e] / (p.Scalef * env), 1e-5f * (1.0f + std::fabs(p.Gcalc[e])));
+  }
+  TELK_Refinement_Codes::Refinable_Count = keep_count;
+}
