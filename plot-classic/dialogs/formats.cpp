@@ -78,7 +78,9 @@ int format_dialog(Cardomex& c, int family, File_Filter& filter) {
     b.ok_cancel();
   }
   c.dlg.numero_format = 0;
-  if (show(c, d, f.title) != 1) return 0;
+  const int r = show(c, d, f.title);
+  if (f.help_start) close_cardomex_guide();
+  if (r != 1) return 0;
   const int k = radio_on(d, 3, 2 + static_cast<int>(table.size()));
   if (k == 0) return 0;
   const auto& [number, entry] = table[static_cast<std::size_t>(k - 1)];

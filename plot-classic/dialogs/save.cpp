@@ -112,7 +112,7 @@ void dialog_box_2theta_limits_xy(Cardomex& c, int& write_header, int& save_esd) 
   const int lo = b.field(lo_label, fixed(s.x_min_save, 10, 5), 150);
   const int hi = b.field(hi_label, fixed(s.x_max_save, 10, 5), 150);
   const int header = b.choice(rwkit::CHECK_BOX, "Write header ", true);
-  const int esd = b.choice(rwkit::CHECK_BOX, "Save esd's", save_esd != 0);
+  const int esd = b.choice(rwkit::CHECK_BOX, "Save esd's", false);
   b.ok_cancel();
   const int r = show(c, d, "Save data as XY file in a selected X range:");
   for (int f : {lo, hi}) default_text(d, f, "0.0");

@@ -22,8 +22,16 @@ Windows& windows() {
   return w;
 }
 
+std::string& closed_text() {
+  static std::string t;
+  return t;
+}
+
 void remove(int& w) {
-  if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
+  if (w && rwkit::window_exists(w)) {
+    if (w == windows().last) closed_text() = rwkit::window_text(w);
+    rwkit::destroy_window(w);
+  }
   w = 0;
 }
 
@@ -91,6 +99,11 @@ void show_guide(Cardomex& c, const Guide& g, const std::string& path) {
 
 int guide_window() { return windows().last; }
 
+std::string guide_text() {
+  const int w = windows().last;
+  return w && rwkit::window_exists(w) ? rwkit::window_text(w) : closed_text();
+}
+
 void cardomex_ins_text(Cardomex& c, const std::string& start, const std::string& end, int start_length,
                        int end_length) {
   (void)c;
@@ -123,6 +136,8 @@ void cardomex_ins_text(Cardomex& c, const std::string& start, const std::string&
   rwkit::update_window(h);
   rwkit::flash_window(h);
 }
+
+void close_cardomex_guide() { remove(windows().program); }
 
 void zandrovi_ins_affichage(Cardomex& c) {
   show_guide(c, {&Windows::zandrovi, "Zandrovi user's guide: ", 0.40, 0.05, 492, "Cardomex message:"},

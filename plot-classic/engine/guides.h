@@ -15,6 +15,8 @@ namespace cardomex {
 // with `end`, not included.
 void cardomex_ins_text(Cardomex& c, const std::string& start, const std::string& end, int start_length,
                        int end_length);
+// The window of the program's guide closed when it is open.
+void close_cardomex_guide();
 // The guides of the main program ($ZANDROVI), of the indexing program, of
 // TREOR and of habrinel ($CARDOMEX), each in a window of its own.
 void zandrovi_ins_affichage(Cardomex& c);
@@ -30,6 +32,8 @@ void cardomex_set(Cardomex& c);
 void text_about_cardomex(Cardomex& c);
 // The window shown by the guide routines last (0 when none); for tests.
 int guide_window();
+// The text of that window, kept when it has been closed since; for tests.
+std::string guide_text();
 // The Help menu items of the guides; false for any other identifier.
 bool guide_command(Cardomex& c, int id);
 

@@ -288,6 +288,11 @@ TEST_F(Dialogs, SaveXyAndColumns) {
   EXPECT_TRUE(c.dlg.dialog_accepted) << "the maximum is not held to the data";
   EXPECT_EQ(header, 1);
   EXPECT_EQ(esd, 1);
+  // The box opens unticked each time: an untouched OK saves no esd's.
+  answer({{{}, End::Press, 7}});
+  dialog_box_2theta_limits_xy(c, header, esd);
+  done();
+  EXPECT_EQ(esd, 0);
   std::vector<int> xs, ys;
   Cardomex three = run_with(3);
   three.pat[2].trace = false;

@@ -588,7 +588,8 @@ TEST_F(Programs, GuidesChaptersAndSettingsView) {
   rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
   File_Filter filter;
   dialog_box_format(c, filter);
-  EXPECT_EQ(rwkit::window_text(guide_window()), "the data files format:\n12 = a format");
+  EXPECT_EQ(guide_text(), "the data files format:\n12 = a format");
+  EXPECT_FALSE(rwkit::window_exists(guide_window())) << "the chapter is closed with the dialog";
 
   // CARDOMEX unset: cardomex.ins of the current folder.
   unsetenv("CARDOMEX");
@@ -696,7 +697,7 @@ TEST_F(Programs, SuiteGuideHasEveryChapterAsked) {
   setenv("ZANDROVI", SUITE_DIR, 1);
   c.help_windows_on = true;
   const auto chapter = [](const std::string& heading) {
-    const std::string text = rwkit::window_text(guide_window());
+    const std::string text = guide_text();
     EXPECT_EQ(text.substr(0, heading.size()), heading) << text;
     EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 2) << heading << ": " << text;
   };
