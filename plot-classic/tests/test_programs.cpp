@@ -709,8 +709,12 @@ TEST_F(Programs, SuiteGuideHasEveryChapterAsked) {
   dialog_box_format_raw_data(c, filter);
   chapter("the raw data files format:");
   rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
-  dialog_box_background_threshold(c);
+  dialog_box_peak_thresholds(c);
   chapter("4.1 Automatic peak search");
+  const int shown = guide_window();
+  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+  dialog_box_background_threshold(c);
+  EXPECT_EQ(guide_window(), shown) << "the background dialog shows no chapter";
   rw_control(c, 612);
   chapter("6.9 Profile fitting");
   stub("editor");
