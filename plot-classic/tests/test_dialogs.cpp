@@ -607,10 +607,17 @@ TEST_F(Dialogs, LegendPositions) {
   EXPECT_FLOAT_EQ(c.title_pos[0], -0.5f);
   EXPECT_FLOAT_EQ(c.title_pos[2], 10);
   EXPECT_FLOAT_EQ(c.names_pos[0], 0.7f);
-  answer({{{{5, "1.5"}}, End::Press, 20}, {{{5, "0.5"}, {15, "0"}}, End::Press, 20}});
+  // Out of its range after OK: the warning, the taking stops there.
+  answer({{{{5, "1.5"}, {6, "0.9"}}, End::Press, 20}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rw_control(c, 821), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("!! X position in the 0. - 1. range !!"), std::string::npos);
+  done();
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+  EXPECT_NE(c.x_legend_pos[1], 0.9f) << "the later fields keep their values";
+  answer({{{{5, "0.5"}, {15, "0"}}, End::Press, 20}});
   EXPECT_EQ(rw_control(c, 821), 1);
   done();
-  EXPECT_TRUE(refused_with("from 0 to 1"));
   EXPECT_TRUE(c.dlg.dialog_accepted);
   EXPECT_FLOAT_EQ(c.x_legend_pos[0], 0.5f);
 }
