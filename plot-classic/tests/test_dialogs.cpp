@@ -441,6 +441,14 @@ TEST_F(Dialogs, ZoomRefusals) {
   rw_control(c, 202);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("First and last X graduations are identical"), std::string::npos);
   done();
+  // Both graduations given, the interval box ticked over an unreadable
+  // count: the taking stops without a message.
+  answer({{{{12, "25"}, {15, "75"}, {9, "many"}, {10, "1"}}, End::Press, 38}});
+  testing::internal::CaptureStderr();
+  rw_control(c, 202);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("Erroneous value"), std::string::npos);
+  done();
+  EXPECT_FALSE(c.zoom_active);
   // An emptied Xmin keeps the value shown at opening.
   answer({{{{13, "1"}, {16, "1"}, {3, ""}}, End::Press, 38}});
   rw_control(c, 202);
