@@ -376,7 +376,9 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
   touch("a_1_zdvrseq.hkl", list);
   const std::string pick = "selector " + dir.string() + "/a_1_zdvrseq.hkl\n";
   script(pick + pick);
-  rwkit::set_dialog_answers({{.values = {{1, "2"}, {2, "1"}}, .press = 7}, {.values = {{1, "1"}, {2, "1"}}, .press = 7}});
+  rwkit::set_dialog_answers({{.values = {{1, "2"}, {2, "1"}}, .press = 7},
+                             {.values = {{1, "1"}, {2, "1"}}, .press = 7},
+                             {.values = {{1, "0"}}, .press = 3}});
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 1);
@@ -385,6 +387,11 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
   EXPECT_EQ(c.pat[1].file.file_name, "(   1   0   0)");
   EXPECT_EQ(c.pat[1].y, (std::vector<float>{100, 100}));
+  // One reflection curve picked among those shown: the title stays.
+  const std::string title = c.title;
+  EXPECT_EQ(rw_control(c, 113), 1);
+  EXPECT_EQ(c.nb_selected_patterns, 1);
+  EXPECT_EQ(c.title, title);
   EXPECT_EQ(rw_control(c, 2014), 1);
   EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
