@@ -111,7 +111,7 @@ void edit_file(Cardomex& c, int id) {
     const char *log, *name, *pattern, *title;
     std::string* proposed;
   };
-  std::string any = c.current_file, pcr;
+  std::string any = c.current_file, pcr = c.pcr_file;
   const Kind kinds[] = {
       {903, " Select and edit a file", "All files", "*", "Select a file to edit", &any},
       {904, "> Select and edit a PCR file", "PCR files", "*.PCR;*.new;*.pcr;*.NEW", "Select Zandrovi input file to edit", &pcr},
@@ -140,9 +140,14 @@ void edit_file(Cardomex& c, int id) {
     log_line(c, k.log);
     std::string file = *k.proposed;
     if (!rwkit::get_open_file_name(file, {{k.name, k.pattern}}, k.title, c.working_directory, id != 903)) return;
-    *k.proposed = file;
     std::string name;
     get_name_directory(file, name, c.working_directory);
+    // the file's extension, not the kind asked, says which input it is next proposed as
+    const std::string ext = platform::file_extension(l_case(name));
+    const std::pair<const char*, std::string*> remembered[] = {
+        {".dic", &f.marbix}, {".inp", &f.treor}, {".ito", &f.ito}, {".pik", &f.pik}, {".sat", &f.sat}};
+    for (const auto& [e, v] : remembered)
+      if (ext == e) *v = trim(file);
     if (c.help_windows_on) {  // the guide of the kind asked
       if (id == 904) zandrovi_ins_affichage(c);
       if (id == 906) wmarbix_ins_affichage(c);
