@@ -431,6 +431,21 @@ TEST_F(Series, IndexingProgramsAndEditor) {
   EXPECT_EQ(text_of(dir / "ito_seen.txt"), "ito input\n") << "ITO started in the folder of its input";
 }
 
+// A console entry of the run-program table asks for the files it declares
+// and starts the program on them.
+TEST_F(Series, ConsoleIndexingEntryAsksItsFiles) {
+  stub("habrinel");
+  touch("cardomex.set", "[RUN PROGRAMS]\n   Habrinel = habrinel ! cell search ! DOS version (1)\n\n");
+  touch("h.sat", "sat\n");
+  script("selector " + (dir / "h.sat").string() + "\n");
+  Cardomex c = run();
+  c.settings_file = (dir / "cardomex.set").string();
+  read_cardomex_set(c, false);
+  EXPECT_EQ(rw_control(c, 926), 1);
+  for (int i = 0; i < 200 && text_of(dir / "calls.txt").empty(); ++i) ::usleep(20000);
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/habrinel").string() + " h.sat\n");
+}
+
 // The ITO input file: the layout of its lines, the dialog's values.
 TEST_F(Series, ItoInputFile) {
   const std::string t = ito_text("", 1.5406f, 0.02f, {26.6512f});
