@@ -125,6 +125,9 @@ void dialog_box_2theta_tof(Cardomex& c) {
   const std::string text = tof ? "! Time of flight data cannot be mixed with constant wavelength data !"
                                : "! Constant wavelength data can not be midex with time of flight data !";
   say(c, text, "Cardomex message: ");
+  log(c, tof ? " => ! Time of flight data cannot be mixed with constant wavelength data !"
+             : " => ! Constant wavelength data cannot be mixed with time of flight data !");
+  log(c, " ");
   c.dlg.lecture_ok = false;
 }
 

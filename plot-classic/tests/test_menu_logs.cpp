@@ -9,6 +9,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/readers/readers.h"
@@ -142,6 +143,22 @@ TEST_F(MenuLogs, ProfileFittingShowsItsGuideChapters) {
   EXPECT_NE(log_of(c, 612).find(logged("> Fit calculation")), std::string::npos);
   ASSERT_NE(guide_window(), before);
   EXPECT_EQ(rwkit::window_text(guide_window()), "6.9 Profile fitting\nfit the peaks");
+}
+
+// A GSAS kind that would mix the loaded data is refused in the log too.
+TEST_F(MenuLogs, MixedGsasKindsAreLogged) {
+  Cardomex c = with_pattern();
+  c.nb_patterns = 2;
+  const std::string before = log();
+  script("box 1 ! Time of flight data cannot be mixed with constant wavelength data !\n");
+  rwkit::set_dialog_answers({{.values = {{2, "1"}}, .press = 3}});
+  dialog_box_2theta_tof(c);
+  rwkit::end_dialog_answers();
+  done();
+  EXPECT_FALSE(c.dlg.lecture_ok);
+  EXPECT_NE(log().substr(before.size()).find(" => ! Time of flight data cannot be mixed with constant wavelength data !\n"),
+            std::string::npos)
+      << log();
 }
 
 TEST_F(MenuLogs, ColourChoosersTitledAndCancelLogsTheCaption) {
