@@ -149,16 +149,15 @@ TEST_F(MenuLogs, ProfileFittingShowsItsGuideChapters) {
 TEST_F(MenuLogs, MixedGsasKindsAreLogged) {
   Cardomex c = with_pattern();
   c.nb_patterns = 2;
+  c.x_is_tof = true, c.x_is_2theta = false;
   const std::string before = log();
-  script("box 1 ! Time of flight data cannot be mixed with constant wavelength data !\n");
-  rwkit::set_dialog_answers({{.values = {{2, "1"}}, .press = 3}});
+  script("box 1 ! Constant wavelength data can not be midex with time of flight data !\n");
+  rwkit::set_dialog_answers({{.press = 3}});
   dialog_box_2theta_tof(c);
   rwkit::end_dialog_answers();
   done();
   EXPECT_FALSE(c.dlg.lecture_ok);
-  EXPECT_NE(log().substr(before.size()).find(" => ! Time of flight data cannot be mixed with constant wavelength data !\n"),
-            std::string::npos)
-      << log();
+  EXPECT_EQ(log().substr(before.size()), logged(" => ! Constant wavelength data cannot be mixed with time of flight data !") + logged(" "));
 }
 
 TEST_F(MenuLogs, ColourChoosersTitledAndCancelLogsTheCaption) {
