@@ -10,6 +10,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "platform/settings.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/library_record.h"
 #include "plot-classic/shell/cardomex.h"
@@ -259,6 +260,7 @@ void definition_couleurs(Cardomex& c) {
 }
 
 void reinitialisation(Cardomex& c) {
+  close_reading_data_box(c);
   // the folder and the last file go to cardomex.dir, which the settings
   // reader takes the working directory from again
   if (!trim(c.working_directory).empty() && !trim(c.program_directory).empty()) {

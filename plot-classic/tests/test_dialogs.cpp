@@ -13,6 +13,7 @@
 #include "kits/wkit/wkit.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace fs = std::filesystem;
@@ -706,5 +707,24 @@ TEST_F(Dialogs, ReadingNotice) {
   EXPECT_EQ(c.dlg.reading_items[0].text, "Processing data for plot. Please wait ...");
   close_reading_data_box(c);
   EXPECT_FALSE(rwkit::dialog_exists(c.dlg.reading_box));
+  // The drawing and the reset take the notice down.
+  Cardomex one = run_with(1);
+  create_reading_data_box(one, "process");
+  const int shown = one.dlg.reading_box;
+  ASSERT_TRUE(rwkit::dialog_exists(shown));
+  dessin(one);
+  EXPECT_FALSE(rwkit::dialog_exists(shown)) << "the plot is drawn";
+  create_reading_data_box(one, "read");
+  const int again = one.dlg.reading_box;
+  reinitialisation(one);
+  EXPECT_FALSE(rwkit::dialog_exists(again)) << "the program is reset";
+  // A profile file read shows the notice; a failed read takes it down.
+  one.current_format = 101;
+  one.current_file = "/nowhere/missing.prf";
+  testing::internal::CaptureStderr();
+  lecture_rietveld_file(one);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(one.dlg.reading_items[0].text, "Cardomex is reading the data");
+  EXPECT_FALSE(rwkit::dialog_exists(one.dlg.reading_box));
   wkit::end_script();
 }
