@@ -135,7 +135,10 @@ void dialog_box_2theta_tof(Cardomex& c) {
   }
   const std::string text = tof ? "! Time of flight data cannot be mixed with constant wavelength data !"
                                : "! Constant wavelength data can not be midex with time of flight data !";
-  say(c, text, "Cardomex message: ");
+  // the log words the constant-wavelength refusal as the box does not
+  message_logged_as(c, text, "Cardomex message: ",
+                    tof ? " => ! Time of flight data cannot be mixed with constant wavelength data !"
+                        : " => ! Constant wavelength data cannot be mixed with time of flight data !");
   c.dlg.lecture_ok = false;
 }
 

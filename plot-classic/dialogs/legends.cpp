@@ -21,14 +21,9 @@ void select_legends_positions(Cardomex& c) {
   int fields[4][3];
   for (int r = 0; r < 4; ++r) {
     b.at(8, rwkit::STATIC_TEXT, labels[r], {.font = bold_font()}, 66);
-    for (int k = 0; k < 3; ++k) {
-      // the x of the title has no lower bound (negative centres it): checked after OK
-      const bool open_below = r == 2 && k == 0;
-      fields[r][k] = b.at(80 + 80 * k, open_below ? rwkit::EDIT_TEXT : rwkit::EDIT_REAL,
-                          transf_variable_text_formate((*rows[r])[k]),
-                          {.length = 16, .minimum = 0.0, .maximum = k == 2 ? 360.0 : 1.0, .step = k == 2 ? 1.0 : 0.01},
-                          70);
-    }
+    // plain texts: each value is checked after OK, in order, with its own message
+    for (int k = 0; k < 3; ++k)
+      fields[r][k] = b.at(80 + 80 * k, rwkit::EDIT_TEXT, transf_variable_text_formate((*rows[r])[k]), {.length = 16}, 70);
     b.next_row();
   }
   b.ok_cancel();

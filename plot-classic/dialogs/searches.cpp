@@ -88,7 +88,6 @@ void dialog_box_background_threshold(Cardomex& c) {
   rwkit::DialogItems& d = s.background_items;
   if (d.empty()) {
     s.nb_smoothing_iterations = 3;
-    if (c.help_windows_on) cardomex_ins_text(c, "4.1 Automatic peak search", "4.4 Select background ", 25, 22);
     Builder b(d);
     b.field("Background threshold: [default= 0.05]:", transf_variable_text_formate(s.background_threshold), 200);
     b.field("Iterations num. for smoothing [0-10 / default= 3]:", "3", 200);
@@ -110,6 +109,7 @@ void dialog_box_peak_thresholds(Cardomex& c) {
   rwkit::DialogItems& d = s.peak_items;
   if (d.empty()) {
     s.nb_smoothing_iterations = 3;
+    if (c.help_windows_on) cardomex_ins_text(c, "4.1 Automatic peak search", "4.4 Select background ", 25, 22);
     Builder b(d);
     b.field("Peak threshold: [default= 0.02]:", transf_variable_text_formate(s.peak_threshold), 200);
     b.field("Shoulder threshold: [default= 2.]:", transf_variable_text_formate(s.shoulder_threshold), 200);

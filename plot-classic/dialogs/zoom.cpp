@@ -80,7 +80,8 @@ bool take_axis(Taking& t, int f, Axis_Graduations& g, float& lo, float& hi, floa
       return t.stop(x ? " ! Warning: First and last X graduations are identical !" : " ! First and last Y graduations are identical !");
   }
   if (!g.auto_first || !g.auto_last) {
-    if (!t.whole(fi, g.intervals, bad_count)) return false;
+    // with both graduations given an unreadable count stops without a word
+    if (!t.whole(fi, g.intervals, g.auto_first || g.auto_last ? bad_count : nullptr)) return false;
     if (g.intervals == 0) g.intervals = 5;
     g.automatic = false;
   }

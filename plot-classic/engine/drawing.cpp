@@ -656,6 +656,7 @@ void plot_margins(Cardomex& c) {
 }  // namespace
 
 void dessin(Cardomex& c) {
+  close_reading_data_box(c);  // the data are read and prepared
   if (!c.zoom_active && !c.focus_active) {
     if (!c.range_from_command) {
       calcul_extrema(c);

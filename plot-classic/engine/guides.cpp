@@ -22,8 +22,16 @@ Windows& windows() {
   return w;
 }
 
+std::string& closed_text() {
+  static std::string t;
+  return t;
+}
+
 void remove(int& w) {
-  if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
+  if (w && rwkit::window_exists(w)) {
+    if (w == windows().last) closed_text() = rwkit::window_text(w);
+    rwkit::destroy_window(w);
+  }
   w = 0;
 }
 
@@ -90,6 +98,11 @@ void show_guide(Cardomex& c, const Guide& g, const std::string& path) {
 }  // namespace
 
 int guide_window() { return windows().last; }
+
+std::string guide_text() {
+  const int w = windows().last;
+  return w && rwkit::window_exists(w) ? rwkit::window_text(w) : closed_text();
+}
 
 void cardomex_ins_text(Cardomex& c, const std::string& start, const std::string& end, int start_length,
                        int end_length) {

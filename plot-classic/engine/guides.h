@@ -32,6 +32,8 @@ void cardomex_set(Cardomex& c);
 void text_about_cardomex(Cardomex& c);
 // The window shown by the guide routines last (0 when none); for tests.
 int guide_window();
+// The text of that window, kept when it has been closed since; for tests.
+std::string guide_text();
 // The Help menu items of the guides; false for any other identifier.
 bool guide_command(Cardomex& c, int id);
 

@@ -94,8 +94,11 @@ bool get_dos_arguments(Cardomex& c, int position, std::vector<std::string>& argu
   std::string label;
   if (position >= 9 && position - 8 <= static_cast<int>(c.programs.user.size()))
     label = u_case(trim(c.programs.user[static_cast<std::size_t>(position - 9)].name));
-  const std::string program =
-      position >= 9 && !label.empty() ? c.programs.user[static_cast<std::size_t>(position - 9)].path : std::string();
+  // the title names the entry's program, built-in rows as the user's
+  std::string program;
+  if (position >= 1 && position <= 8) program = c.programs.path[static_cast<std::size_t>(position - 1)];
+  else if (position >= 9 && position - 8 <= static_cast<int>(c.programs.user.size()))
+    program = c.programs.user[static_cast<std::size_t>(position - 9)].path;
   for (int k = 1; k <= std::min(n, 3); ++k) {
     std::string file;
     if (!get_open_file_name(file, {{"All files", "*"}},

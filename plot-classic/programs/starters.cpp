@@ -34,6 +34,15 @@ bool choose(Cardomex& c, std::string& proposed, const rwkit::FileFilter& filter,
   return true;
 }
 
+// A run-program entry started on its file, if any: a console entry first
+// asks for the files it declares, appended after it.
+void execute(Cardomex& c, int row, const std::string& fallback, const std::string& file) {
+  std::vector<std::string> argv{program_entry(c, row, fallback)};
+  if (!file.empty()) argv.push_back(file);
+  if (!console_arguments(c, row, argv)) return;
+  start_suite_program(c, argv);
+}
+
 }  // namespace
 
 Input_Files& input_files() {
@@ -65,12 +74,12 @@ void calcul_indexing(Cardomex& c, int id) {
     case 923:
       log_line(c, "> Run MARBIX program");
       if (choose(c, f.marbix, {"MARBIX input files", "*.DIC;*.DIC04;*.in;*.dic;*.dic04"}, "Select MARBIX input file:", file))
-        start_suite_program(c, {program_entry(c, 4, "Wmarbix06"), file});
+        execute(c, 4, "Wmarbix06", file);
       return;
     case 924:
       log_line(c, "> Run TREOR program");
       if (choose(c, f.treor, {"TREOR input files", "*.INP;*.inp"}, "Select TREOR input file:", file))
-        start_suite_program(c, {program_entry(c, 6, "wtreor90"), file});
+        execute(c, 6, "wtreor90", file);
       return;
     case 925: {
       log_line(c, "> Run ITO program");
@@ -82,12 +91,12 @@ void calcul_indexing(Cardomex& c, int id) {
         message(c, "! " + file + " could not be copied to " + copy + ": " + why, "Cardomex message:");
         return;
       }
-      start_suite_program(c, {program_entry(c, 7, "wito15")});
+      execute(c, 7, "wito15", "");
       return;
     }
     case 926:
       log_line(c, "> Run Habrinel program");
-      start_suite_program(c, {program_entry(c, 5, "habrinel")});
+      execute(c, 5, "habrinel", "");
       return;
     default: return;
   }
@@ -111,7 +120,7 @@ void edit_file(Cardomex& c, int id) {
     const char *log, *name, *pattern, *title;
     std::string* proposed;
   };
-  std::string any = c.current_file, pcr;
+  std::string any = c.current_file, pcr = c.pcr_file;
   const Kind kinds[] = {
       {903, " Select and edit a file", "All files", "*", "Select a file to edit", &any},
       {904, "> Select and edit a PCR file", "PCR files", "*.PCR;*.new;*.pcr;*.NEW", "Select Zandrovi input file to edit", &pcr},
@@ -140,9 +149,14 @@ void edit_file(Cardomex& c, int id) {
     log_line(c, k.log);
     std::string file = *k.proposed;
     if (!rwkit::get_open_file_name(file, {{k.name, k.pattern}}, k.title, c.working_directory, id != 903)) return;
-    *k.proposed = file;
     std::string name;
     get_name_directory(file, name, c.working_directory);
+    // the file's extension, not the kind asked, says which input it is next proposed as
+    const std::string ext = platform::file_extension(l_case(name));
+    const std::pair<const char*, std::string*> remembered[] = {
+        {".dic", &f.marbix}, {".inp", &f.treor}, {".ito", &f.ito}, {".pik", &f.pik}, {".sat", &f.sat}};
+    for (const auto& [e, v] : remembered)
+      if (ext == e) *v = trim(file);
     if (c.help_windows_on) {  // the guide of the kind asked
       if (id == 904) zandrovi_ins_affichage(c);
       if (id == 906) wmarbix_ins_affichage(c);

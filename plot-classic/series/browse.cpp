@@ -549,7 +549,7 @@ void show_list_buttons(Cardomex& c, const std::string& kind) {
 
 }  // namespace
 
-void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file) {
+bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file) {
   Series_State& s = series_state();
   // a list of the kind shown chosen again: its curve follows those in memory
   const bool again = s.list_kind == kind;
@@ -561,7 +561,7 @@ void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   };
   if (kind == "dis") {
     g_distances = Distance_List{};
-    if (!read_dis_list(c, file, g_distances)) return;
+    if (!read_dis_list(c, file, g_distances)) return false;
     DialogItems d(5);
     list_item(d[0], g_distances.labels);
     set_dialog_item(d[1], STATIC_TEXT, "X legend:");
@@ -571,10 +571,10 @@ void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     const std::string phase = list_phase(file, "_seq.dis");
     const std::string title = phase.empty() ? "Select calculated distance to plot:"
                                             : "Select calculated distance to plot for phase #" + phase + ":";
-    if (dialog_box(d, {title}) != 1) return;
+    if (dialog_box(d, {title}) != 1) return false;
     if (g_distances.data_files == 0) {
       message(c, "Number of data files = 0 !", "Cardomex");
-      return;
+      return false;
     }
     s.selected_item = std::max(1, d[0].options.state);
     s.list_kind = kind;
@@ -584,11 +584,11 @@ void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     if (c.x_legend != "File order" && !legend.empty()) c.x_legend = legend;
     dessin(c);
     show_list_buttons(c, "dist");
-    return;
+    return true;
   }
   if (kind == "mic") {
     g_mic = Mic_List{};
-    if (!read_mic_list(c, file, g_mic)) return;
+    if (!read_mic_list(c, file, g_mic)) return false;
     DialogItems d(7);
     list_item(d[0], g_mic.labels);
     set_dialog_item(d[1], RADIO_BUTTON, "Size", KitSize, KitSize, KitSize, KitSize, {.state = s.hkl_quantity != "Max_strain"});
@@ -600,10 +600,10 @@ void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     set_dialog_item(d[6], CANCEL_BUTTON, "Cancel");
     const std::string phase = list_phase(file, "_seq.mic");
     const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
-    if (dialog_box(d, {title}) != 1) return;
+    if (dialog_box(d, {title}) != 1) return false;
     if (g_mic.data_files == 0) {
       message(c, "Number of data files = 0 !", "Cardomex");
-      return;
+      return false;
     }
     s.selected_item = std::max(1, d[0].options.state);
     s.hkl_quantity = d[2].options.state ? "Max_strain" : "Size";
@@ -614,11 +614,11 @@ void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     if (c.x_legend != "File order") c.x_legend = legend;
     dessin(c);
     show_list_buttons(c, "hkl");
-    return;
+    return true;
   }
   g_labels.clear();
   g_blocks.clear();
-  if (!read_hkl_list(c, file, g_labels, g_blocks)) return;
+  if (!read_hkl_list(c, file, g_labels, g_blocks)) return false;
   using namespace rwkit;
   DialogItems d(8);
   list_item(d[0], g_labels);
@@ -631,16 +631,18 @@ void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   set_dialog_item(d[7], CANCEL_BUTTON, "Cancel");
   const std::string phase = list_phase(file, "_zdvrseq");
   const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
-  if (dialog_box(d, {title}) != 1) return;
+  if (dialog_box(d, {title}) != 1) return false;
   s.selected_item = std::max(1, d[0].options.state);
   s.hkl_quantity = d[2].options.state ? "position" : d[3].options.state ? "fwhm" : "intensity";
   const std::string legend = trim(d[5].text);
   s.list_kind = kind;
   s.list_file = file;
+  c.dlg.seq_hkl_plot = true;
   plot_reflection(c, g_labels, g_blocks, again);
   c.x_legend = c.x_legend == "File order" || legend.empty() ? c.x_legend : legend;
   dessin(c);
   show_list_buttons(c, "hkl");
+  return true;
 }
 
 void plot_next_item(Cardomex& c, int step, bool distances) {
@@ -680,7 +682,12 @@ void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
   if (!rwkit::get_open_file_name(file, filters, title, c.working_directory)) return;
   c.last_selected_file = file;
   get_name_directory(file, c.selected_short_name, c.working_directory);
-  if (!seq) return lecture_seq_list(c, kind, file);
+  if (!seq) {
+    // a reflection curve shown: choosing one pattern keeps the plot's title
+    if (kind == "hkl") c.dlg.seq_hkl_plot = true;
+    if (!lecture_seq_list(c, kind, file) && kind == "hkl") c.dlg.seq_hkl_plot = false;
+    return;
+  }
   s.seq_file = file;
   // A first table replaces the plot; a further one is added to a table shown.
   const bool table_shown = c.nb_patterns > 0 && c.pat[0].file.format_number == -10 && s.list_kind.empty();

@@ -50,7 +50,8 @@ void lecture_seq_file(Cardomex& c);
 // A reflection, distance or microstructure list of a series, one item
 // chosen in a dialog and plotted; step moves to the previous/next item
 // (distances: the distance buttons), stopping at the first and the last.
-void lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file);
+// False when nothing was plotted (a bad file, Cancel).
+bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file);
 void plot_next_item(Cardomex& c, int step, bool distances = false);
 // The file of one kind ("seq", "hkl", "dis", "mic") chosen and read.
 void select_zdvrseq_file(Cardomex& c, const std::string& kind);

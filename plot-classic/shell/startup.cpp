@@ -10,6 +10,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "platform/settings.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/library_record.h"
 #include "plot-classic/shell/cardomex.h"
@@ -215,6 +216,7 @@ void init_param(Cardomex& c) {
   c.rietveld_plot = c.prf_main_program = false;
   c.header_features_read = false;
   c.crystal_prf = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
+  c.dlg.seq_hkl_plot = false;
   c.prf_phases = 0;
   c.refl_labels.clear();
   c.reflections_file_read = c.crystal_prf = c.pgf_reflections = false;
@@ -259,6 +261,7 @@ void definition_couleurs(Cardomex& c) {
 }
 
 void reinitialisation(Cardomex& c) {
+  close_reading_data_box(c);
   // the folder and the last file go to cardomex.dir, which the settings
   // reader takes the working directory from again
   if (!trim(c.working_directory).empty() && !trim(c.program_directory).empty()) {

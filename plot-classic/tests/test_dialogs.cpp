@@ -13,6 +13,7 @@
 #include "kits/wkit/wkit.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace fs = std::filesystem;
@@ -288,10 +289,11 @@ TEST_F(Dialogs, SaveXyAndColumns) {
   EXPECT_TRUE(c.dlg.dialog_accepted) << "the maximum is not held to the data";
   EXPECT_EQ(header, 1);
   EXPECT_EQ(esd, 1);
+  // The box opens unticked each time: an untouched OK saves no esd's.
   answer({{{}, End::Press, 7}});
   dialog_box_2theta_limits_xy(c, header, esd);
   done();
-  EXPECT_EQ(esd, 0) << "\"Save esd's\" starts unticked at every opening";
+  EXPECT_EQ(esd, 0);
   std::vector<int> xs, ys;
   Cardomex three = run_with(3);
   three.pat[2].trace = false;
@@ -440,6 +442,14 @@ TEST_F(Dialogs, ZoomRefusals) {
   rw_control(c, 202);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("First and last X graduations are identical"), std::string::npos);
   done();
+  // Both graduations given, the interval box ticked over an unreadable
+  // count: the taking stops without a message.
+  answer({{{{12, "25"}, {15, "75"}, {9, "many"}, {10, "1"}}, End::Press, 38}});
+  testing::internal::CaptureStderr();
+  rw_control(c, 202);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("Erroneous value"), std::string::npos);
+  done();
+  EXPECT_FALSE(c.zoom_active);
   // An emptied Xmin keeps the value shown at opening.
   answer({{{{13, "1"}, {16, "1"}, {3, ""}}, End::Press, 38}});
   rw_control(c, 202);
@@ -606,10 +616,17 @@ TEST_F(Dialogs, LegendPositions) {
   EXPECT_FLOAT_EQ(c.title_pos[0], -0.5f);
   EXPECT_FLOAT_EQ(c.title_pos[2], 10);
   EXPECT_FLOAT_EQ(c.names_pos[0], 0.7f);
-  answer({{{{5, "1.5"}}, End::Press, 20}, {{{5, "0.5"}, {15, "0"}}, End::Press, 20}});
+  // Out of its range after OK: the warning, the taking stops there.
+  answer({{{{5, "1.5"}, {6, "0.9"}}, End::Press, 20}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rw_control(c, 821), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("!! X position in the 0. - 1. range !!"), std::string::npos);
+  done();
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+  EXPECT_NE(c.x_legend_pos[1], 0.9f) << "the later fields keep their values";
+  answer({{{{5, "0.5"}, {15, "0"}}, End::Press, 20}});
   EXPECT_EQ(rw_control(c, 821), 1);
   done();
-  EXPECT_TRUE(refused_with("from 0 to 1"));
   EXPECT_TRUE(c.dlg.dialog_accepted);
   EXPECT_FLOAT_EQ(c.x_legend_pos[0], 0.5f);
 }
@@ -700,5 +717,24 @@ TEST_F(Dialogs, ReadingNotice) {
   EXPECT_EQ(c.dlg.reading_items[0].text, "Processing data for plot. Please wait ...");
   close_reading_data_box(c);
   EXPECT_FALSE(rwkit::dialog_exists(c.dlg.reading_box));
+  // The drawing and the reset take the notice down.
+  Cardomex one = run_with(1);
+  create_reading_data_box(one, "process");
+  const int shown = one.dlg.reading_box;
+  ASSERT_TRUE(rwkit::dialog_exists(shown));
+  dessin(one);
+  EXPECT_FALSE(rwkit::dialog_exists(shown)) << "the plot is drawn";
+  create_reading_data_box(one, "read");
+  const int again = one.dlg.reading_box;
+  reinitialisation(one);
+  EXPECT_FALSE(rwkit::dialog_exists(again)) << "the program is reset";
+  // A profile file read shows the notice; a failed read takes it down.
+  one.current_format = 101;
+  one.current_file = "/nowhere/missing.prf";
+  testing::internal::CaptureStderr();
+  lecture_rietveld_file(one);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(one.dlg.reading_items[0].text, "Cardomex is reading the data");
+  EXPECT_FALSE(rwkit::dialog_exists(one.dlg.reading_box));
   wkit::end_script();
 }

@@ -524,6 +524,14 @@ TEST_F(AfterRun, EditedControlFileGivesTheReflectionSettings) {
   EXPECT_NEAR(c.hkl_cell[2], 4.77f, 1e-2f);
   EXPECT_GT(c.hkl_wavelength, 0.5f);
   EXPECT_EQ(c.hkl_space_group_number, 164);
+  // The extension decides which input a file is remembered as, whatever the kind asked.
+  std::ofstream(dir / "s.dic") << "dic\n";
+  std::ofstream(dir / "t.txt") << "txt\n";
+  script("selector " + (dir / "s.dic").string() + "\nselector " + (dir / "t.txt").string() + "\n");
+  EXPECT_EQ(rw_control(c, 903), 1);
+  EXPECT_EQ(input_files().marbix, (dir / "s.dic").string());
+  EXPECT_EQ(rw_control(c, 903), 1);
+  EXPECT_EQ(input_files().marbix, (dir / "s.dic").string()) << "a .txt file is no input of a kind";
 }
 
 // The settings of those runs read and written back; the control file's

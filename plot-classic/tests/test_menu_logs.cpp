@@ -9,6 +9,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/readers/readers.h"
@@ -157,6 +158,21 @@ TEST_F(MenuLogs, FormatDialogClosesItsGuidePassage) {
   rwkit::end_dialog_answers();
   ASSERT_NE(guide_window(), before) << "the passage was shown";
   EXPECT_FALSE(rwkit::window_exists(guide_window()));
+}
+
+// A GSAS kind that would mix the loaded data is refused in the log too.
+TEST_F(MenuLogs, MixedGsasKindsAreLogged) {
+  Cardomex c = with_pattern();
+  c.nb_patterns = 2;
+  c.x_is_tof = true, c.x_is_2theta = false;
+  const std::string before = log();
+  script("box 1 ! Constant wavelength data can not be midex with time of flight data !\n");
+  rwkit::set_dialog_answers({{.press = 3}});
+  dialog_box_2theta_tof(c);
+  rwkit::end_dialog_answers();
+  done();
+  EXPECT_FALSE(c.dlg.lecture_ok);
+  EXPECT_EQ(log().substr(before.size()), logged(" => ! Constant wavelength data cannot be mixed with time of flight data !") + logged(" "));
 }
 
 TEST_F(MenuLogs, ColourChoosersTitledAndCancelLogsTheCaption) {

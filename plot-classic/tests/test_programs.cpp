@@ -598,10 +598,8 @@ TEST_F(Programs, GuidesChaptersAndSettingsView) {
   File_Filter filter;
   const int shown_before = guide_window();
   dialog_box_format(c, filter);
-  EXPECT_NE(guide_window(), shown_before);
-  EXPECT_FALSE(rwkit::window_exists(guide_window()));
-  cardomex_ins_text(c, "the data files format:", "1.2  open ", 22, 10);
-  EXPECT_EQ(rwkit::window_text(guide_window()), "the data files format:\n12 = a format");
+  EXPECT_EQ(guide_text(), "the data files format:\n12 = a format");
+  EXPECT_FALSE(rwkit::window_exists(guide_window())) << "the chapter is closed with the dialog";
 
   // CARDOMEX unset: cardomex.ins of the current folder.
   unsetenv("CARDOMEX");
@@ -709,7 +707,7 @@ TEST_F(Programs, SuiteGuideHasEveryChapterAsked) {
   setenv("ZANDROVI", SUITE_DIR, 1);
   c.help_windows_on = true;
   const auto chapter = [](const std::string& heading) {
-    const std::string text = rwkit::window_text(guide_window());
+    const std::string text = guide_text();
     EXPECT_EQ(text.substr(0, heading.size()), heading) << text;
     EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 2) << heading << ": " << text;
   };
@@ -719,8 +717,12 @@ TEST_F(Programs, SuiteGuideHasEveryChapterAsked) {
   cardomex_ins_text(c, "the raw data files format:", "1.2  open ", 26, 10);
   chapter("the raw data files format:");
   rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
-  dialog_box_background_threshold(c);
+  dialog_box_peak_thresholds(c);
   chapter("4.1 Automatic peak search");
+  const int shown = guide_window();
+  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+  dialog_box_background_threshold(c);
+  EXPECT_EQ(guide_window(), shown) << "the background dialog shows no chapter";
   rw_control(c, 612);
   chapter("6.9 Profile fitting");
   stub("editor");

@@ -377,7 +377,9 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
   touch("a_1_zdvrseq.hkl", list);
   const std::string pick = "selector " + dir.string() + "/a_1_zdvrseq.hkl\n";
   script(pick + pick);
-  rwkit::set_dialog_answers({{.values = {{1, "2"}, {2, "1"}}, .press = 7}, {.values = {{1, "1"}, {2, "1"}}, .press = 7}});
+  rwkit::set_dialog_answers({{.values = {{1, "2"}, {2, "1"}}, .press = 7},
+                             {.values = {{1, "1"}, {2, "1"}}, .press = 7},
+                             {.values = {{1, "0"}}, .press = 3}});
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 1);
@@ -388,6 +390,11 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
   EXPECT_EQ(c.pat[1].file.file_name, "(   1   0   0)");
   EXPECT_EQ(c.pat[1].y, (std::vector<float>{100, 100}));
+  // One reflection curve picked among those shown: the title stays.
+  const std::string title = c.title;
+  EXPECT_EQ(rw_control(c, 113), 1);
+  EXPECT_EQ(c.nb_selected_patterns, 1);
+  EXPECT_EQ(c.title, title);
   EXPECT_EQ(rw_control(c, 2014), 1);
   EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
@@ -425,6 +432,21 @@ TEST_F(Series, IndexingProgramsAndEditor) {
   EXPECT_EQ(text_of(dir / "ito_inp.dat"), "ito input\n");
   for (int i = 0; i < 100 && !fs::exists(dir / "ito_seen.txt"); ++i) ::usleep(20000);
   EXPECT_EQ(text_of(dir / "ito_seen.txt"), "ito input\n") << "ITO started in the folder of its input";
+}
+
+// A console entry of the run-program table asks for the files it declares
+// and starts the program on them.
+TEST_F(Series, ConsoleIndexingEntryAsksItsFiles) {
+  stub("habrinel");
+  touch("cardomex.set", "[RUN PROGRAMS]\n   Habrinel = habrinel ! cell search ! DOS version (1)\n\n");
+  touch("h.sat", "sat\n");
+  script("selector " + (dir / "h.sat").string() + "\n");
+  Cardomex c = run();
+  c.settings_file = (dir / "cardomex.set").string();
+  read_cardomex_set(c, false);
+  EXPECT_EQ(rw_control(c, 926), 1);
+  for (int i = 0; i < 200 && text_of(dir / "calls.txt").empty(); ++i) ::usleep(20000);
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/habrinel").string() + " h.sat\n");
 }
 
 // The ITO input file: the layout of its lines, the dialog's values.
