@@ -181,8 +181,8 @@ void Recompute(Frame_State& F) {
   else if (F.view_3d) Recompute_3D_View(F);
 }
 
+// The dialogs run also before a file is open; only the views are redrawn.
 void Settings_Dialog_Command(Frame_State& F, int id) {
-  if (!File_Open(F)) return;
   switch (id) {
     case Cmd_Circles: {
       const float old = F.V.D_min;
@@ -344,20 +344,19 @@ void Show_Messages(Frame_State& F) {
 void Sync_Menus(const Frame_State& F) {
   using wkit::MenuState;
   const bool open = File_Open(F), plane = F.view_2d, space = F.view_3d;
-  for (int id : {Cmd_Close, Cmd_Print, Cmd_Export_PS, Cmd_Export_Metafile, Cmd_Edit_Input, Cmd_Observed, Cmd_Show_Cell,
-                 Cmd_Circles, Cmd_Cells, Cmd_Space_Group, Cmd_D_Min, Cmd_XYZ_Limits, Cmd_Dynamic_Cell, Cmd_IObs,
-                 Cmd_ICalc, Cmd_IDiff})
-    Set_State(id, MenuState::Enabled, open);
+  // Without a file only Close, Print and the two views are greyed; the other
+  // commands run on the state as it is.
+  for (int id : {Cmd_Close, Cmd_Print, Cmd_3D}) Set_State(id, MenuState::Enabled, open);
   Set_State(Cmd_2D, MenuState::Enabled, open && F.V.Dif_Geom == -1);
-  Set_State(Cmd_3D, MenuState::Enabled, open);
-  for (int id : {Cmd_View_A, Cmd_View_B, Cmd_View_C, Cmd_View_Zone, Cmd_Absences, Cmd_Show_Circles})
-    Set_State(id, MenuState::Enabled, plane);
-  for (int id : {Cmd_Layer_Up, Cmd_Layer_Down}) Set_State(id, MenuState::Enabled, plane && F.view_axis != 4);
-  for (int id : {Cmd_Rotate_XY, Cmd_Rotate_Z, Cmd_Translate, Cmd_Zoom, Cmd_New_Centre})
-    Set_State(id, MenuState::Enabled, space);
-  Set_State(Cmd_Show_Cell, MenuState::Enabled, open && F.view_axis != 4);
-  Set_State(Cmd_ED_Planes, MenuState::Enabled, open && F.V.Elec_Mode);
-  Set_State(Cmd_Find_Cell, MenuState::Enabled, open && (F.V.Have_Spots || F.V.N_ED_Planes > 0));
+  for (int id : {Cmd_Export_PS, Cmd_Export_Metafile, Cmd_Edit_Input, Cmd_Observed, Cmd_Circles, Cmd_Cells,
+                 Cmd_Space_Group, Cmd_D_Min, Cmd_XYZ_Limits, Cmd_Dynamic_Cell, Cmd_IObs, Cmd_ICalc, Cmd_IDiff,
+                 Cmd_View_A, Cmd_View_B, Cmd_View_C, Cmd_View_Zone, Cmd_Absences, Cmd_Show_Circles, Cmd_Rotate_XY,
+                 Cmd_Rotate_Z, Cmd_Translate, Cmd_Zoom, Cmd_New_Centre, Cmd_Find_Cell})
+    Set_State(id, MenuState::Enabled, true);
+  // A zone plane has no layers and no net; they come back with a*, b* or c*.
+  for (int id : {Cmd_Layer_Up, Cmd_Layer_Down, Cmd_Show_Cell}) Set_State(id, MenuState::Enabled, F.view_axis != 4);
+  // Plain data has no electron-diffraction planes.
+  Set_State(Cmd_ED_Planes, MenuState::Enabled, !open || F.V.Dif_Geom != -1);
 
   Set_State(Cmd_2D, MenuState::Checked, plane);
   Set_State(Cmd_3D, MenuState::Checked, space);
