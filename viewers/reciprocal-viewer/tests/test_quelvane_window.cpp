@@ -488,3 +488,35 @@ TEST_F(QuelvaneFrame, MenusBeforeAFileAndTheDialogsThatRunThen) {
   for (int id : {quelvane::Cmd_Close, quelvane::Cmd_2D, quelvane::Cmd_3D}) EXPECT_EQ(enabled(id), 0) << id;
   for (int id : {quelvane::Cmd_ED_Planes, quelvane::Cmd_Cells, quelvane::Cmd_View_C}) EXPECT_EQ(enabled(id), 1) << id;
 }
+
+// "View on User choice" is checked, and the layers and the net greyed, before
+// its dialog: a Cancel keeps the plane shown and the choice; choosing it again
+// goes back to c* without a dialog.
+TEST_F(QuelvaneFrame, ZoneChoiceCancelledStaysCheckedAndReturnsToCStar) {
+  using quelvane::Menu_Command;
+  using wkit::MenuState;
+  wkit::WMenuToolbar(30101, 0);
+  const std::string file = (dir / "p.tkr").string();
+  std::ofstream(file) << "cell 7.1 9.2 11.6 90.0 97.4 90.0\nspgr P 21/c\nD_MIN 1.2\n";
+  ASSERT_TRUE(quelvane::Open_File(F, file));
+  Menu_Command(F, quelvane::Cmd_View_A);
+  script("button 2 105\n");
+  Menu_Command(F, quelvane::Cmd_View_Zone);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(F.view_axis, 1);  // the a* plane stays on show
+  EXPECT_EQ(wkit::WMenuGetState(quelvane::Cmd_View_Zone, MenuState::Checked), 1);
+  EXPECT_EQ(wkit::WMenuGetState(quelvane::Cmd_View_A, MenuState::Checked), 0);
+  for (int id : {quelvane::Cmd_Layer_Up, quelvane::Cmd_Layer_Down, quelvane::Cmd_Show_Cell})
+    EXPECT_EQ(wkit::WMenuGetState(id, MenuState::Enabled), 0) << id;
+  const int layer = F.layer[0];
+  Menu_Command(F, quelvane::Cmd_Layer_Up);
+  EXPECT_EQ(F.layer[0], layer);
+  script("");  // no dialog this time
+  Menu_Command(F, quelvane::Cmd_View_Zone);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(F.view_axis, 3);
+  EXPECT_EQ(wkit::WMenuGetState(quelvane::Cmd_View_C, MenuState::Checked), 1);
+  EXPECT_EQ(wkit::WMenuGetState(quelvane::Cmd_View_Zone, MenuState::Checked), 0);
+  EXPECT_EQ(wkit::WMenuGetState(quelvane::Cmd_Layer_Up, MenuState::Enabled), 1);
+  Menu_Command(F, quelvane::Cmd_Close);
+}
