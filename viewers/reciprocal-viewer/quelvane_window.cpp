@@ -415,6 +415,7 @@ bool Open_File(Frame_State& F, const std::string& name) {
   Viewer_State next;
   std::ostringstream out;
   next.Out = &out;
+  next.Busy = [](bool on) { wkit::WCursorShape(on ? wkit::CursorShape::Wait : wkit::CursorShape::Arrow); };
   next.Input_File = name;
   Read_Viewer_File(next);
   Flush_Output(out);
