@@ -81,7 +81,7 @@ void Show_3D_Command(Frame_State& F) {
   Clear_Error(F);
   Estimate_Lattice_Points(F.V);
   Set_Cell_Axes(F.V);
-  F.zoom = 1.0f, F.plot_shift_x = F.plot_shift_y = 0.0f;
+  F.zoom = 1.0f;  // the points are new; the translation stays
   Show_Messages(F);
   if (F.V.Ref_Obs.NRef > 0) F.show_observed = true;
   Select_Window_Drawing(F);

@@ -518,5 +518,13 @@ TEST_F(QuelvaneFrame, ZoneChoiceCancelledStaysCheckedAndReturnsToCStar) {
   EXPECT_EQ(wkit::WMenuGetState(quelvane::Cmd_View_C, MenuState::Checked), 1);
   EXPECT_EQ(wkit::WMenuGetState(quelvane::Cmd_View_Zone, MenuState::Checked), 0);
   EXPECT_EQ(wkit::WMenuGetState(quelvane::Cmd_Layer_Up, MenuState::Enabled), 1);
+  // Back in 3-D the lattice is new (zoom 1) and the translation kept.
+  Menu_Command(F, quelvane::Cmd_3D);
+  F.plot_shift_x = 0.25f, F.zoom = 2.0f;
+  Menu_Command(F, quelvane::Cmd_2D);
+  Menu_Command(F, quelvane::Cmd_3D);
+  ASSERT_TRUE(F.view_3d);
+  EXPECT_FLOAT_EQ(F.plot_shift_x, 0.25f);
+  EXPECT_FLOAT_EQ(F.zoom, 1.0f);
   Menu_Command(F, quelvane::Cmd_Close);
 }
