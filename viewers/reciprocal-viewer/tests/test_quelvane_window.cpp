@@ -14,6 +14,7 @@
 #include "lib/maths/math3d/math_3d.h"
 #include "platform/os.h"
 #include "viewers/reciprocal-viewer/quelvane_window.h"
+#include "kits/wkit/wkit_dialogs.h"
 
 namespace fs = std::filesystem;
 using quelvane::Frame_State;
@@ -426,6 +427,7 @@ TEST_F(QuelvaneFrame, MenusBeforeAFileAndTheDialogsThatRunThen) {
   using wkit::MenuState;
   auto enabled = [](int id) { return wkit::WMenuGetState(id, MenuState::Enabled); };
   wkit::WMenuToolbar(30101, 0);  // the 2-D and 3-D items are buttons
+  wkit::status_bar_parts(0, {110, 330, 90, 110, 40, 110, -1}, {0, 1, 0, 1, 0, 1, 0});
   quelvane::Sync_Menus(F);
   for (int id : {quelvane::Cmd_Close, quelvane::Cmd_Print, quelvane::Cmd_2D, quelvane::Cmd_3D})
     EXPECT_EQ(enabled(id), 0) << id;
@@ -460,6 +462,8 @@ TEST_F(QuelvaneFrame, MenusBeforeAFileAndTheDialogsThatRunThen) {
   EXPECT_EQ(F.V.Space_Group.Crystal_Sys, "Orthorhombic");
   EXPECT_FLOAT_EQ(F.V.Xyz_Limits[0], -2.0f);
   EXPECT_EQ(F.circles.size(), 1u);
+  EXPECT_EQ(wkit::status_bar_text(0, 2), "");  // the status stays blank without a file
+  EXPECT_EQ(wkit::status_bar_text(0, 4), "");
   Menu_Command(F, quelvane::Cmd_Dynamic_Cell);
   EXPECT_TRUE(F.dynamic_dialog_open);
   EXPECT_EQ(F.crystal_system_text, "Orthorhombic");
@@ -474,6 +478,7 @@ TEST_F(QuelvaneFrame, MenusBeforeAFileAndTheDialogsThatRunThen) {
   const std::string file = (dir / "p.tkr").string();
   std::ofstream(file) << "cell 7.1 9.2 11.6 90.0 97.4 90.0\nspgr P 21/c\nD_MIN 1.2\n";
   ASSERT_TRUE(quelvane::Open_File(F, file));
+  EXPECT_EQ(wkit::status_bar_text(0, 4), "P 21/c");
   for (int id : {quelvane::Cmd_Close, quelvane::Cmd_Print, quelvane::Cmd_2D, quelvane::Cmd_3D,
                  quelvane::Cmd_Layer_Up, quelvane::Cmd_Layer_Down, quelvane::Cmd_Show_Cell})
     EXPECT_EQ(enabled(id), 1) << id;
