@@ -152,8 +152,7 @@ void Fine_Switch(Frame_State& F, int p) {
 }
 
 void Refresh_For_Cell(Frame_State& F) {
-  Show_Cell_Status(F);
-  Show_Space_Group_Status(F);
+  if (File_Open(F)) Show_Cell_Status(F), Show_Space_Group_Status(F);
   if (F.view_2d) Recompute_Plane(F);
   else if (F.view_3d) Recompute_3D_View(F);
 }
@@ -375,7 +374,7 @@ int Unit_Cells_Dialog(Frame_State& F) {
   }
   wkit::WDialogUnload(111);
   Set_Cell_Axes(V);
-  Show_Cell_Status(F);
+  if (File_Open(F)) Show_Cell_Status(F);  // without a file the status stays blank
   return result;
 }
 
@@ -392,7 +391,7 @@ int Space_Group_Dialog(Frame_State& F) {
     if (!t.empty()) set_space_group(F, t);
   }
   wkit::WDialogUnload(109);
-  Show_Space_Group_Status(F);
+  if (File_Open(F)) Show_Space_Group_Status(F);
   return result;
 }
 

@@ -81,7 +81,7 @@ void Show_3D_Command(Frame_State& F) {
   Clear_Error(F);
   Estimate_Lattice_Points(F.V);
   Set_Cell_Axes(F.V);
-  F.zoom = 1.0f, F.plot_shift_x = F.plot_shift_y = 0.0f;
+  F.zoom = 1.0f;  // the points are new; the translation stays
   Show_Messages(F);
   if (F.V.Ref_Obs.NRef > 0) F.show_observed = true;
   Select_Window_Drawing(F);
@@ -93,7 +93,8 @@ void View_Axis_Command(Frame_State& F, int axis) {
   static const std::array<std::array<Vec3, 2>, 3> kBasis{{{Vec3{0, 1, 0}, Vec3{0, 0, 1}},
                                                            {Vec3{1, 0, 0}, Vec3{0, 0, 1}},
                                                            {Vec3{1, 0, 0}, Vec3{0, 1, 0}}}};
-  if (!F.view_2d || F.view_axis == axis) return;
+  if (!F.view_2d || (F.view_axis == axis && !F.zone_chosen)) return;
+  F.zone_chosen = false;
   F.V.Plane_Basis = kBasis[static_cast<std::size_t>(axis - 1)];
   F.view_axis = axis;
   Recompute_Plane(F);
@@ -101,12 +102,11 @@ void View_Axis_Command(Frame_State& F, int axis) {
 
 void View_Zone_Command(Frame_State& F) {
   if (!F.view_2d) return;
-  if (F.view_axis == 4) {
-    F.view_axis = 0;  // back to c* whatever its mark says
-    return View_Axis_Command(F, 3);
-  }
-  // The first cell's lattice is cleared and 40109 unchecked; the 2-D net
+  if (F.zone_chosen) return View_Axis_Command(F, 3);  // back to c* whatever its mark says
+  // The item is checked, layers and 40109 greyed before the dialog, so also
+  // after Cancel; the first cell's lattice is cleared, the 2-D net
   // (show_cell) stays as it was.
+  F.zone_chosen = true;
   F.cell_shown[0] = false;
   if (Zone_Axis_Dialog(F) == 0) {
     F.V.Plane_Basis = {Vec3{float(F.zone_basis1[0]), float(F.zone_basis1[1]), float(F.zone_basis1[2])},
@@ -123,7 +123,7 @@ void View_Zone_Command(Frame_State& F) {
 }
 
 void Layer_Step_Command(Frame_State& F, int step) {
-  if (!F.view_2d || F.view_axis < 1 || F.view_axis > 3) return;
+  if (!F.view_2d || F.zone_chosen || F.view_axis < 1 || F.view_axis > 3) return;
   const auto a = static_cast<std::size_t>(F.view_axis - 1);
   const auto& r = F.V.Hkl_Range[a];
   F.layer[a] = step > 0 ? std::min(F.layer[a] + 1, r[1]) : std::max(F.layer[a] - 1, r[0]);
@@ -181,8 +181,8 @@ void Recompute(Frame_State& F) {
   else if (F.view_3d) Recompute_3D_View(F);
 }
 
+// The dialogs run also before a file is open; only the views are redrawn.
 void Settings_Dialog_Command(Frame_State& F, int id) {
-  if (!File_Open(F)) return;
   switch (id) {
     case Cmd_Circles: {
       const float old = F.V.D_min;
@@ -315,6 +315,7 @@ void Reset_Viewer_State(Frame_State& F) {
   Close_Viewer(F.V);
   F.view_2d = F.view_3d = false;
   F.view_axis = 0;
+  F.zone_chosen = false;
   F.layer = {};
   F.show_observed = F.show_absences = F.show_circles = F.show_cell = false;
   F.cell_shown = {};
@@ -344,31 +345,31 @@ void Show_Messages(Frame_State& F) {
 void Sync_Menus(const Frame_State& F) {
   using wkit::MenuState;
   const bool open = File_Open(F), plane = F.view_2d, space = F.view_3d;
-  for (int id : {Cmd_Close, Cmd_Print, Cmd_Export_PS, Cmd_Export_Metafile, Cmd_Edit_Input, Cmd_Observed, Cmd_Show_Cell,
-                 Cmd_Circles, Cmd_Cells, Cmd_Space_Group, Cmd_D_Min, Cmd_XYZ_Limits, Cmd_Dynamic_Cell, Cmd_IObs,
-                 Cmd_ICalc, Cmd_IDiff})
-    Set_State(id, MenuState::Enabled, open);
+  // Without a file only Close, Print and the two views are greyed; the other
+  // commands run on the state as it is.
+  for (int id : {Cmd_Close, Cmd_Print, Cmd_3D}) Set_State(id, MenuState::Enabled, open);
   Set_State(Cmd_2D, MenuState::Enabled, open && F.V.Dif_Geom == -1);
-  Set_State(Cmd_3D, MenuState::Enabled, open);
-  for (int id : {Cmd_View_A, Cmd_View_B, Cmd_View_C, Cmd_View_Zone, Cmd_Absences, Cmd_Show_Circles})
-    Set_State(id, MenuState::Enabled, plane);
-  for (int id : {Cmd_Layer_Up, Cmd_Layer_Down}) Set_State(id, MenuState::Enabled, plane && F.view_axis != 4);
-  for (int id : {Cmd_Rotate_XY, Cmd_Rotate_Z, Cmd_Translate, Cmd_Zoom, Cmd_New_Centre})
-    Set_State(id, MenuState::Enabled, space);
-  Set_State(Cmd_Show_Cell, MenuState::Enabled, open && F.view_axis != 4);
-  Set_State(Cmd_ED_Planes, MenuState::Enabled, open && F.V.Elec_Mode);
-  Set_State(Cmd_Find_Cell, MenuState::Enabled, open && (F.V.Have_Spots || F.V.N_ED_Planes > 0));
+  for (int id : {Cmd_Export_PS, Cmd_Export_Metafile, Cmd_Edit_Input, Cmd_Observed, Cmd_Circles, Cmd_Cells,
+                 Cmd_Space_Group, Cmd_D_Min, Cmd_XYZ_Limits, Cmd_Dynamic_Cell, Cmd_IObs, Cmd_ICalc, Cmd_IDiff,
+                 Cmd_View_A, Cmd_View_B, Cmd_View_C, Cmd_View_Zone, Cmd_Absences, Cmd_Show_Circles, Cmd_Rotate_XY,
+                 Cmd_Rotate_Z, Cmd_Translate, Cmd_Zoom, Cmd_New_Centre, Cmd_Find_Cell})
+    Set_State(id, MenuState::Enabled, true);
+  // A zone plane has no layers and no net; they come back with a*, b* or c*.
+  for (int id : {Cmd_Layer_Up, Cmd_Layer_Down, Cmd_Show_Cell}) Set_State(id, MenuState::Enabled, !F.zone_chosen);
+  // Plain data has no electron-diffraction planes.
+  Set_State(Cmd_ED_Planes, MenuState::Enabled, !open || F.V.Dif_Geom != -1);
 
   Set_State(Cmd_2D, MenuState::Checked, plane);
   Set_State(Cmd_3D, MenuState::Checked, space);
-  Set_State(Cmd_View_A, MenuState::Checked, plane && F.view_axis == 1);
-  Set_State(Cmd_View_B, MenuState::Checked, plane && F.view_axis == 2);
-  Set_State(Cmd_View_C, MenuState::Checked, plane && F.view_axis == 3);
-  Set_State(Cmd_View_Zone, MenuState::Checked, plane && F.view_axis == 4);
+  const bool axis = plane && !F.zone_chosen;
+  Set_State(Cmd_View_A, MenuState::Checked, axis && F.view_axis == 1);
+  Set_State(Cmd_View_B, MenuState::Checked, axis && F.view_axis == 2);
+  Set_State(Cmd_View_C, MenuState::Checked, axis && F.view_axis == 3);
+  Set_State(Cmd_View_Zone, MenuState::Checked, plane && F.zone_chosen);
   Set_State(Cmd_Observed, MenuState::Checked, F.show_observed);
   Set_State(Cmd_Absences, MenuState::Checked, F.show_absences);
   Set_State(Cmd_Show_Circles, MenuState::Checked, F.show_circles);
-  Set_State(Cmd_Show_Cell, MenuState::Checked, F.show_cell && F.view_axis != 4);
+  Set_State(Cmd_Show_Cell, MenuState::Checked, F.show_cell && !F.zone_chosen);
   Set_State(Cmd_IObs, MenuState::Checked, open && F.V.Int_Choice == 0);
   Set_State(Cmd_ICalc, MenuState::Checked, open && F.V.Int_Choice == 1);
   Set_State(Cmd_IDiff, MenuState::Checked, open && F.V.Int_Choice == 2);
@@ -414,6 +415,7 @@ bool Open_File(Frame_State& F, const std::string& name) {
   Viewer_State next;
   std::ostringstream out;
   next.Out = &out;
+  next.Busy = [](bool on) { wkit::WCursorShape(on ? wkit::CursorShape::Wait : wkit::CursorShape::Arrow); };
   next.Input_File = name;
   Read_Viewer_File(next);
   Flush_Output(out);

@@ -53,6 +53,7 @@ struct Frame_State {
   // View choices.
   bool view_2d = false, view_3d = false;
   int view_axis = 0;  // 1 a*, 2 b*, 3 c*, 4 [uvw], 0 before a file
+  bool zone_chosen = false;  // "View on User choice" is checked (also when its dialog was cancelled)
   std::array<int, 4> layer{};
   IVec3 zone_uvw{0, 0, 1}, zone_basis1{1, 0, 0}, zone_basis2{0, 1, 0};
   bool show_observed = false, show_absences = false, show_circles = false, show_cell = false;

@@ -172,6 +172,12 @@ void structure_factors(Viewer_State& s, const std::vector<char>& five) {
 void read_spot_file(Viewer_State& s, const Lines& f) {
   Lines sl;
   if (!data_file(s, f, "reffil", s.Ref_File, sl, "Reflection file not found. Please check it!")) return;
+  // The busy cursor while the spots are read, off again also on failure.
+  struct Busy_Cursor {
+    const std::function<void(bool)>& busy;
+    explicit Busy_Cursor(const std::function<void(bool)>& b) : busy(b) { if (busy) busy(true); }
+    ~Busy_Cursor() { if (busy) busy(false); }
+  } cursor(s.Busy);
   std::vector<Obs_Spot_Type> spots;
   for (const auto& l : sl) {
     std::array<float, 20> v{};
@@ -322,6 +328,7 @@ void read_all(Viewer_State& s) {
 void Close_Viewer(Viewer_State& s) {
   Viewer_State fresh;
   fresh.Out = s.Out;
+  fresh.Busy = s.Busy;
   // The ED planes and their parameters stay for the cell search.
   fresh.ED_Planes = s.ED_Planes;
   fresh.N_ED_Planes = s.N_ED_Planes;
@@ -339,6 +346,7 @@ void Read_Viewer_File(Viewer_State& s) {
   // Every Open starts from a reset state: nothing of the previous file survives.
   Viewer_State fresh;
   fresh.Out = s.Out;
+  fresh.Busy = s.Busy;
   fresh.Messages = std::move(s.Messages);
   fresh.Input_File = s.Input_File;
   s = std::move(fresh);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -113,6 +114,7 @@ struct Viewer_State {
 
   std::vector<std::string> Messages;  // Error_Message boxes, oldest first
   std::ostream* Out = nullptr;        // the viewer's output window
+  std::function<void(bool)> Busy;     // the window's busy cursor on (true) and off
 };
 
 // The Close command: everything a file set goes back to its start value.

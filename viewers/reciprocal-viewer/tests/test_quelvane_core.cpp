@@ -98,6 +98,22 @@ TEST(QuelvaneInput, CellsAndResetBetweenFiles) {
   EXPECT_EQ(s.N_Cells, 1);
 }
 
+// The busy cursor is on while the spot file is read and off again, also when
+// the file holds no spot.
+TEST(QuelvaneInput, BusyCursorWhileTheSpotsAreRead) {
+  Files f;
+  std::vector<bool> calls;
+  for (const char* text : {"1 0 0 50\n0.5 0.5 0 7\n", "1 2\n"}) {
+    calls.clear();
+    const std::string spots = f.put("spots.txt", text);
+    Viewer_State s;
+    s.Busy = [&](bool on) { calls.push_back(on); };
+    s.Input_File = f.put("a.tkr", std::string(kCubic10) + "REFFIL " + spots + "\n");
+    quelvane::Read_Viewer_File(s);
+    EXPECT_EQ(calls, (std::vector<bool>{true, false})) << text;
+  }
+}
+
 TEST(QuelvaneInput, ReflectionFileKeptWithBlankLines) {
   Files f;
   const std::string hkl = f.put("r.hkl", "1 0 0 10.0 1.0\n\n0 2 0 20.0 5.0 2.0\n\n");

@@ -14,6 +14,7 @@
 #include "lib/maths/math3d/math_3d.h"
 #include "platform/os.h"
 #include "viewers/reciprocal-viewer/quelvane_window.h"
+#include "kits/wkit/wkit_dialogs.h"
 
 namespace fs = std::filesystem;
 using quelvane::Frame_State;
@@ -416,4 +417,119 @@ TEST_F(QuelvaneFrame, OpenStopsWhenThePlaneHasNoReflection) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_TRUE(F.view_2d);
   EXPECT_FLOAT_EQ(F.plot_scale, 1.0f);  // reset with the state, not fitted to the window
+}
+
+// Before a file only Close, Print and the two views are greyed, and the
+// settings dialogs run on the empty state; the other commands do nothing.
+// With plain data the ED planes are greyed; a zone plane greys layers and net.
+TEST_F(QuelvaneFrame, MenusBeforeAFileAndTheDialogsThatRunThen) {
+  using quelvane::Menu_Command;
+  using wkit::MenuState;
+  auto enabled = [](int id) { return wkit::WMenuGetState(id, MenuState::Enabled); };
+  wkit::WMenuToolbar(30101, 0);  // the 2-D and 3-D items are buttons
+  wkit::status_bar_parts(0, {110, 330, 90, 110, 40, 110, -1}, {0, 1, 0, 1, 0, 1, 0});
+  quelvane::Sync_Menus(F);
+  for (int id : {quelvane::Cmd_Close, quelvane::Cmd_Print, quelvane::Cmd_2D, quelvane::Cmd_3D})
+    EXPECT_EQ(enabled(id), 0) << id;
+  for (int id : {quelvane::Cmd_Open, quelvane::Cmd_Edit_Input, quelvane::Cmd_Export_PS, quelvane::Cmd_Export_Metafile,
+                 quelvane::Cmd_View_A, quelvane::Cmd_View_B, quelvane::Cmd_View_C, quelvane::Cmd_IObs,
+                 quelvane::Cmd_ICalc, quelvane::Cmd_IDiff, quelvane::Cmd_Circles, quelvane::Cmd_Cells,
+                 quelvane::Cmd_Dynamic_Cell, quelvane::Cmd_Space_Group, quelvane::Cmd_D_Min,
+                 quelvane::Cmd_XYZ_Limits, quelvane::Cmd_ED_Planes, quelvane::Cmd_Find_Cell})
+    EXPECT_EQ(enabled(id), 1) << id;
+
+  // The view, toggle, mode and output commands do nothing without a file.
+  for (int id : {quelvane::Cmd_View_A, quelvane::Cmd_View_Zone, quelvane::Cmd_Layer_Up, quelvane::Cmd_Observed,
+                 quelvane::Cmd_Show_Cell, quelvane::Cmd_IDiff, quelvane::Cmd_Rotate_Z, quelvane::Cmd_New_Centre,
+                 quelvane::Cmd_Export_PS, quelvane::Cmd_Edit_Input, quelvane::Cmd_ED_Planes, quelvane::Cmd_2D,
+                 quelvane::Cmd_3D})
+    Menu_Command(F, id);
+  EXPECT_FALSE(F.view_2d || F.view_3d || F.show_observed || F.show_cell);
+  EXPECT_EQ(F.view_axis, 0);
+  // The dialogs run: each step below fails when its dialog is not shown.
+  script("field 1040 110 0.8\nbutton 1 110\n"
+         "field 1042 111 5 6 7 90 90 90\nbutton 1 111\n"
+         "field 1039 109 P n m a\nbutton 1 109\n"
+         "cell 1063 116 1 1 -2\nbutton 1 116\n"
+         "cell 1009 103 2 1 1\ncell 1009 103 3 1 2.0\nbutton 1 103\n"
+         "box 1 The unit cell has not been determined\n");
+  for (int id : {quelvane::Cmd_D_Min, quelvane::Cmd_Cells, quelvane::Cmd_Space_Group, quelvane::Cmd_XYZ_Limits,
+                 quelvane::Cmd_Circles, quelvane::Cmd_Find_Cell})
+    Menu_Command(F, id);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_FLOAT_EQ(F.V.D_min, 0.8f);
+  EXPECT_FLOAT_EQ(F.V.Cells[0].Cell_Len[1], 6.0f);
+  EXPECT_EQ(F.V.Space_Group.Crystal_Sys, "Orthorhombic");
+  EXPECT_FLOAT_EQ(F.V.Xyz_Limits[0], -2.0f);
+  EXPECT_EQ(F.circles.size(), 1u);
+  EXPECT_EQ(wkit::status_bar_text(0, 2), "");  // the status stays blank without a file
+  EXPECT_EQ(wkit::status_bar_text(0, 4), "");
+  Menu_Command(F, quelvane::Cmd_Dynamic_Cell);
+  EXPECT_TRUE(F.dynamic_dialog_open);
+  EXPECT_EQ(F.crystal_system_text, "Orthorhombic");
+  quelvane::Dialog_Button(F, [] {
+    wkit::Message m;
+    m.kind = wkit::MessageKind::PushButton, m.value1 = 2, m.value2 = 115;
+    return m;
+  }());
+  EXPECT_FALSE(F.view_2d || F.view_3d);
+
+  // Plain data: 2-D, no electron-diffraction planes; a zone greys layers and net.
+  const std::string file = (dir / "p.tkr").string();
+  std::ofstream(file) << "cell 7.1 9.2 11.6 90.0 97.4 90.0\nspgr P 21/c\nD_MIN 1.2\n";
+  ASSERT_TRUE(quelvane::Open_File(F, file));
+  EXPECT_EQ(wkit::status_bar_text(0, 4), "P 21/c");
+  for (int id : {quelvane::Cmd_Close, quelvane::Cmd_Print, quelvane::Cmd_2D, quelvane::Cmd_3D,
+                 quelvane::Cmd_Layer_Up, quelvane::Cmd_Layer_Down, quelvane::Cmd_Show_Cell})
+    EXPECT_EQ(enabled(id), 1) << id;
+  EXPECT_EQ(enabled(quelvane::Cmd_ED_Planes), 0);
+  script("field 1034 105 1 1 0\nbutton 1 105\n");
+  Menu_Command(F, quelvane::Cmd_View_Zone);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_EQ(F.view_axis, 4);
+  for (int id : {quelvane::Cmd_Layer_Up, quelvane::Cmd_Layer_Down, quelvane::Cmd_Show_Cell})
+    EXPECT_EQ(enabled(id), 0) << id;
+  Menu_Command(F, quelvane::Cmd_Close);
+  for (int id : {quelvane::Cmd_Close, quelvane::Cmd_2D, quelvane::Cmd_3D}) EXPECT_EQ(enabled(id), 0) << id;
+  for (int id : {quelvane::Cmd_ED_Planes, quelvane::Cmd_Cells, quelvane::Cmd_View_C}) EXPECT_EQ(enabled(id), 1) << id;
+}
+
+// "View on User choice" is checked, and the layers and the net greyed, before
+// its dialog: a Cancel keeps the plane shown and the choice; choosing it again
+// goes back to c* without a dialog.
+TEST_F(QuelvaneFrame, ZoneChoiceCancelledStaysCheckedAndReturnsToCStar) {
+  using quelvane::Menu_Command;
+  using wkit::MenuState;
+  wkit::WMenuToolbar(30101, 0);
+  const std::string file = (dir / "p.tkr").string();
+  std::ofstream(file) << "cell 7.1 9.2 11.6 90.0 97.4 90.0\nspgr P 21/c\nD_MIN 1.2\n";
+  ASSERT_TRUE(quelvane::Open_File(F, file));
+  Menu_Command(F, quelvane::Cmd_View_A);
+  script("button 2 105\n");
+  Menu_Command(F, quelvane::Cmd_View_Zone);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(F.view_axis, 1);  // the a* plane stays on show
+  EXPECT_EQ(wkit::WMenuGetState(quelvane::Cmd_View_Zone, MenuState::Checked), 1);
+  EXPECT_EQ(wkit::WMenuGetState(quelvane::Cmd_View_A, MenuState::Checked), 0);
+  for (int id : {quelvane::Cmd_Layer_Up, quelvane::Cmd_Layer_Down, quelvane::Cmd_Show_Cell})
+    EXPECT_EQ(wkit::WMenuGetState(id, MenuState::Enabled), 0) << id;
+  const int layer = F.layer[0];
+  Menu_Command(F, quelvane::Cmd_Layer_Up);
+  EXPECT_EQ(F.layer[0], layer);
+  script("");  // no dialog this time
+  Menu_Command(F, quelvane::Cmd_View_Zone);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(F.view_axis, 3);
+  EXPECT_EQ(wkit::WMenuGetState(quelvane::Cmd_View_C, MenuState::Checked), 1);
+  EXPECT_EQ(wkit::WMenuGetState(quelvane::Cmd_View_Zone, MenuState::Checked), 0);
+  EXPECT_EQ(wkit::WMenuGetState(quelvane::Cmd_Layer_Up, MenuState::Enabled), 1);
+  // Back in 3-D the lattice is new (zoom 1) and the translation kept.
+  Menu_Command(F, quelvane::Cmd_3D);
+  F.plot_shift_x = 0.25f, F.zoom = 2.0f;
+  Menu_Command(F, quelvane::Cmd_2D);
+  Menu_Command(F, quelvane::Cmd_3D);
+  ASSERT_TRUE(F.view_3d);
+  EXPECT_FLOAT_EQ(F.plot_shift_x, 0.25f);
+  EXPECT_FLOAT_EQ(F.zoom, 1.0f);
+  Menu_Command(F, quelvane::Cmd_Close);
 }
