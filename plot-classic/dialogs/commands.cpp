@@ -135,6 +135,10 @@ void select_files(Cardomex& c) {
     dessin(c);
   }
   modification_menus(c);
+  for (int k = 1; k <= pattern_total(c); ++k) {
+    const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+    log(c, "          " + p.file.short_name.substr(0, 32) + (p.trace ? ": Y" : ": N"));
+  }
 }
 
 void reflection_texts(Cardomex& c) {

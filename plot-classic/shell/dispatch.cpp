@@ -63,7 +63,7 @@ void after_read(Cardomex& c) {
 void open_replacing_file(Cardomex& c, std::string& initial, const std::string& log, const std::string& title,
                          const rwkit::FileFilter& filter, int format, void (*reader)(Cardomex&),
                          const std::string& name_label = {}) {
-  log_line(c, log);
+  if (!log.empty()) log_line(c, log);
   if (!choose_file(c, initial, title, {filter})) return;
   reinitialisation(c);
   c.current_format = format;
@@ -514,10 +514,11 @@ int rw_control(Cardomex& c, int id) {
   if (command_built(id)) {
     switch (id) {
       case 103: {
+        log_line(c, "> Open a Rietveld file:");
         File_Filter filter;
         select_rietveld_format(c, filter);
         if (!c.dlg.dialog_accepted) break;
-        open_replacing_file(c, c.rietveld_file_name, "> Open a Rietveld file:", "Select a Rietveld file:",
+        open_replacing_file(c, c.rietveld_file_name, "", "Select a Rietveld file:",
                             {trim(filter.description), filter.pattern}, c.dlg.numero_format, lecture_rietveld_file);
         if (c.cif_profile_plot && c.prf_series_numbered) {  // the diffractograms of a powder CIF
           c.prf_pair_toggle = 0;

@@ -305,6 +305,7 @@ void rw_main(Cardomex& c, bool loop) {
   spec.left = c.main_window_position[0], spec.top = c.main_window_position[1];
   spec.width = c.main_window_position[2], spec.height = c.main_window_position[3];
   spec.cursor = rwkit::load_cursor(32512);
+  spec.icon = rwkit::load_icon("cardomex_icon");
   spec.background = c.screen_color;
   Cardomex* cp = &c;
   spec.paint = [cp](rwkit::Target& t) { return introduction_proc(*cp, t); };

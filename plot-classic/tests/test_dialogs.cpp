@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
@@ -102,9 +104,18 @@ TEST_F(Dialogs, ShortestNumberTexts) {
 TEST_F(Dialogs, MultiFileSelection) {
   {
     Cardomex c = run_with(2);
+    const fs::path log = fs::temp_directory_path() / ("cardomex_select_log_" + std::to_string(::getpid()));
+    fs::remove(log);
+    c.log_window_on = true, c.log_file = log.string();
     answer({{{{1, "0"}}, End::Press, 3, shot("select_2")}});
     EXPECT_EQ(rw_control(c, 113), 1);
     done();
+    {
+      std::ifstream in(log);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text, " \n > Select files to plot:\n           run 1 at 300 K.xy: N\n           run 2 at 300 K.xy: Y\n");
+      fs::remove(log);
+    }
     EXPECT_TRUE(c.dlg.selection_ok);
     EXPECT_FALSE(c.pat[0].trace);
     EXPECT_TRUE(c.pat[1].trace);

@@ -742,9 +742,11 @@ TEST_F(FileCommands, ScriptedSessionOfTheProgram) {
 // ---- Plot files keep the scale factors of their patterns
 
 TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
-  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  std::ofstream(dir / "p.xy") << "10 100 10\n11 200 14\n12 150 12\n";
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\nsigma_arrays = y\n";
   Cardomex c = run();
   read(c, dir / "p.xy", 1);
+  ASSERT_TRUE(c.pat[0].sigma && c.use_sigmas);
   c.nb_selected_patterns = c.selected_pattern = 1;
   // Y multiplied by 2
   rwkit::set_dialog_answers({{.values = {{2, "1"}, {4, "2"}}, .end = rwkit::DialogAnswer::End::Enter}});
@@ -766,6 +768,7 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
   done();
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 400.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 28.0f) << "the sigmas scaled with Y";
   script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
   rw_control(c, 125);
   done();
