@@ -531,7 +531,17 @@ int rw_control(Cardomex& c, int id) {
                             {"XYY file", "*.xyy"}, -2,
                             lecture_fichier_xyy, "Multicolumns XYY file name: ");
         break;
-      case 127: log_line(c, "> Reset all the arrays and initialize parameters"); reinitialisation(c); break;
+      case 127: {
+        log_line(c, "> Reset all the arrays and initialize parameters");
+        // points picked and not saved yet are offered before they are lost
+        save_background_points(c);
+        save_selected_points(c);
+        const std::string redo = c.redo_command;
+        reinitialisation(c);
+        c.redo_command = redo;
+        if (!trim(redo).empty()) update_toolbar_redo(c, redo);  // the toolbar was built again
+        break;
+      }
       case 128: load_setting_file(c); break;
       case 129: save_settings(c); break;
       case 134: export_bmp(c); break;

@@ -372,6 +372,18 @@ TEST_F(AuditShell, CloseOffersUnsavedPoints) {
   EXPECT_EQ(c.nb_patterns, 0) << "both refused series are dropped";
 }
 
+// Reset offers the points picked and not saved before it drops them.
+TEST_F(AuditShell, ResetOffersUnsavedPoints) {
+  Cardomex c = run();
+  c.nb_background_points = 3, c.nb_selected_points = 2;
+  c.nb_patterns = 2;
+  script("box 2 Save background points ?\nbox 2 Save selected points ?\n");
+  EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_EQ(wkit::script_failed(), false) << wkit::script_failure();
+  EXPECT_EQ(c.nb_patterns, 0);
+  EXPECT_EQ(c.nb_background_points + c.nb_selected_points, 0);
+}
+
 // Starting to pick background points offers the picked points for saving
 // first, and the other way round.
 TEST_F(AuditShell, PickingOneKindOffersTheOtherKindsPoints) {

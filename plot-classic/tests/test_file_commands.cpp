@@ -704,11 +704,14 @@ TEST_F(FileCommands, ToolbarsFollowTheDataAndTheSettingsLinks) {
   EXPECT_EQ(rwkit::toolbar_item_state(2001), -1) << "no navigation buttons on it";
   update_toolbar_redo(c, "mytool");
   EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled);
-  // Reset: the powder toolbar again, as at start; the REDO updates go to its button.
+  // Reset: the powder toolbar again, as at start, its REDO button keeping the
+  // last command; the REDO updates go to its button.
   rw_control(c, 127);
   EXPECT_TRUE(c.powder_toolbar_on);
   EXPECT_EQ(rwkit::toolbar_item_count(), 62);
-  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolHidden);
+  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled);
+  EXPECT_EQ(rwkit::toolbar_item_hint(2023), "REDO command: mytool");
+  EXPECT_EQ(c.redo_command, "mytool");
   EXPECT_EQ(rwkit::toolbar_item_state(2024), rwkit::ToolEnabled);
   update_toolbar_redo(c, "mytool");
   EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled);
