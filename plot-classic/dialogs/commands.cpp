@@ -111,12 +111,15 @@ void excluded_regions(Cardomex& c) {
   s.excluded_regions_on = true;
   if (!s.dialog_accepted) return;
   s.excluded_regions_on = false;
-  if (s.nb_excluded_regions == 0) return dessin(c);
-  dialog_box_excluded_regions(c);
-  if (s.dialog_accepted) dessin(c);
-  log(c, "> Excluded regions:");
+  if (s.nb_excluded_regions == 0) {
+    dessin(c);
+  } else {
+    dialog_box_excluded_regions(c);
+    if (s.dialog_accepted) dessin(c);
+  }
+  log(c, "> Excluded regions:     " + fortran_io::write_I(s.nb_excluded_regions, 3));
   for (int i = 1; i <= s.nb_excluded_regions; ++i)
-    log(c, labelled(10, fortran_io::write_I(i, 3) + ":", {s.excluded_min[i - 1], s.excluded_max[i - 1]}));
+    log(c, labelled(0, "", {s.excluded_min[i - 1], s.excluded_max[i - 1]}, 10, 4));
 }
 
 void select_files(Cardomex& c) {
@@ -188,7 +191,7 @@ bool dialog_command(Cardomex& c, int id) {
       log(c, "> Enter frame width:" + fortran_io::write_F(c.frame_width_setting, 5, 2));
       if (c.nb_patterns > 0 && s.dialog_accepted) dessin(c);
       return true;
-    case 216: log(c, "> Excluded regions"); if (!no_data(c)) excluded_regions(c); return true;
+    case 216: if (!no_data(c)) excluded_regions(c); return true;
     case 218: case 219:
       log(c, id == 218 ? "> Draw an horizontal line (Y constant):" : "> Draw a vertical line (X constant):");
       if (no_data(c)) return true;

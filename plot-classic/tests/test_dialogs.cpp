@@ -153,6 +153,26 @@ TEST_F(Dialogs, MultiFileSelection) {
   }
 }
 
+// The excluded regions logged: their count, then each region's limits; a
+// count of 0 is logged too.
+TEST_F(Dialogs, ExcludedRegionsLogged) {
+  Cardomex c = run_with(1);
+  const fs::path log = fs::temp_directory_path() / ("cardomex_excluded_log_" + std::to_string(::getpid()));
+  fs::remove(log);
+  c.log_window_on = true, c.log_file = log.string();
+  answer({{{{2, "0"}}, End::Press, 3}});
+  EXPECT_EQ(rw_control(c, 216), 1);
+  done();
+  answer({{{{2, "2"}}, End::Press, 3}, {{{4, "20"}, {5, "25"}, {7, "30"}, {8, "40"}}, End::Press, 9}});
+  EXPECT_EQ(rw_control(c, 216), 1);
+  done();
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, " \n > Excluded regions:       0\n \n > Excluded regions:       2\n    20.0000   25.0000\n"
+                  "    30.0000   40.0000\n");
+  fs::remove(log);
+}
+
 TEST_F(Dialogs, ColumnsDialogAndExtension) {
   Cardomex c = run_with(3);
   c.dlg.columns_file = true;
