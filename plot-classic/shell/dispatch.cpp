@@ -119,11 +119,16 @@ void export_bmp(Cardomex& c) {
 
 void y_scale(Cardomex& c, int id) {
   if (c.nb_patterns == 0) return warning_no_file(c);
+  // only a scale other than the current one; Y(Q).Q2 only in Q
   switch (id) {
-    case 302: log_line(c, "> Change Y scale to linear Y"); linear_y_scale(c, "plot"); break;
-    case 303: log_line(c, "> Change Y scale to log(Y)"); log_y_scale(c, "plot"); break;
-    case 304: log_line(c, "> Change Y scale to SQRT(Y)"); sqrt_y_scale(c, "plot"); break;
-    default: log_line(c, "> Change Y scale to Y(Q).Q2"); y_q2_scale(c, "plot"); break;
+    case 302: if (!c.y_scale_linear) log_line(c, "> Change Y scale to linear Y"), linear_y_scale(c, "plot"); break;
+    case 303: if (!c.y_scale_log) log_line(c, "> Change Y scale to log(Y)"), log_y_scale(c, "plot"); break;
+    case 304: if (!c.y_scale_sqrt) log_line(c, "> Change Y scale to SQRT(Y)"), sqrt_y_scale(c, "plot"); break;
+    default:
+      if (c.y_scale_q2) break;
+      log_line(c, "> Change Y scale to Y(Q).Q2");
+      if (c.x_space == 2) y_q2_scale(c, "plot");
+      break;
   }
 }
 
@@ -143,7 +148,8 @@ void x_space_change(Cardomex& c, int id) {
 
 void frame_step(Cardomex& c, float delta) {
   c.frame_width_setting = std::clamp(c.frame_width_setting + delta, 0.2f, 0.8f);
-  if (c.nb_patterns > 0) dessin(c);
+  if (c.nb_selected_patterns == 0) return warning_no_file(c);
+  dessin(c);
 }
 
 void background_colour(Cardomex& c, int id) {
