@@ -604,6 +604,7 @@ int rw_control(Cardomex& c, int id) {
   if (calc_command(c, id)) return 1;
   if (guide_command(c, id) || shell_command(c, id)) return 1;
   if (tools_command(c, id)) return 1;
+  if (id == 612) c.error_bars = false;  // the fit is drawn without error bars
   if (id == 612 && c.help_windows_on) {  // the fitting chapters of the guide beside the fit
     cardomex_ins_text(c, "6.9 Profile fitting", "6.10 Reload", 19, 11);
     if (c.main_window) rwkit::bring_to_front(c.main_window);

@@ -139,6 +139,15 @@ TEST_F(MenuLogs, YScaleAndFrameButtons) {
   EXPECT_EQ(log_of(d, 215, "box 1 ! No data on screen!\n"), logged(" => WARNING: ! No data on screen!") + " \n");
 }
 
+// Profile fitting draws the pattern without its error bars.
+TEST_F(MenuLogs, ProfileFittingClearsTheErrorBars) {
+  Cardomex c = with_pattern();
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  c.error_bars = true;
+  EXPECT_EQ(log_of(c, 612).rfind(logged("> Fit calculation"), 0), 0u);
+  EXPECT_FALSE(c.error_bars);
+}
+
 TEST_F(MenuLogs, HelpDocumentsLogTheirLines) {
   Cardomex c = run();
   for (const auto& [id, line] : std::vector<std::pair<int, std::string>>{
