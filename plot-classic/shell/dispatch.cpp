@@ -335,6 +335,7 @@ void filenames_window(Cardomex& c) {
   c.names_window = 0;
   c.names_in_window = !c.names_in_window;
   log_line(c, c.names_in_window ? "> Write files names in a window" : "> Don't write files names in a window");
+  check_menu_item(804, c.names_in_window);
   if (!c.names_in_window) return;
   c.names_window = rwkit::create_window("Filenames", 0.01, 0.01, 0.35, 0.30, {}, 0, rwkit::select_font("courier", 8));
   rwkit::write_scroll_line(c.names_window, "", 0);
@@ -569,7 +570,10 @@ int rw_control(Cardomex& c, int id) {
       case 211: toggle(c, c.positive_plot_order, "> Change plot order: => positive order ", "> Change plot order: => negative order "); break;
       case 702: log_line(c, "> Plot an horizontal line as Yobs-Ycalc = 0"); toggle(c, c.draw_zero_difference, nullptr, nullptr); break;
       case 804: filenames_window(c); break;
-      case 803: toggle(c, c.show_file_names, "> Write files names on screen", "> Don't write files names on screen"); break;
+      case 803:
+        toggle(c, c.show_file_names, "> Write files names on screen", "> Don't write files names on screen");
+        check_menu_item(803, c.show_file_names);
+        break;
       case 807: toggle(c, c.write_y_negative_graduations, "> Write Y negative graduations", "> Don't write Y negative graduations"); break;
       case 808: case 809: case 810: case 811: case 812: case 813: text_colour(c, id); break;
       case 814: case 815: case 816: case 817: case 818: case 819: case 820: text_font(c, id); break;

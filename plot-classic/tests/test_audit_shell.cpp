@@ -521,6 +521,18 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
   c.x_space = 1;
   modification_menus(c);
   EXPECT_EQ(rwkit::toolbar_item_state(612), rwkit::ToolEnabled);
+  // The file-name toggles check and uncheck their items.
+  const auto checked = [](int id) { return (rwkit::menu_item_state(id) & rwkit::MenuChecked) != 0; };
+  const bool names = c.show_file_names;
+  EXPECT_EQ(rw_control(c, 803), 1);
+  EXPECT_EQ(checked(803), !names);
+  EXPECT_EQ(rw_control(c, 803), 1);
+  EXPECT_EQ(checked(803), names);
+  EXPECT_EQ(c.show_file_names, names);
+  EXPECT_EQ(rw_control(c, 804), 1);
+  EXPECT_TRUE(checked(804));
+  EXPECT_EQ(rw_control(c, 804), 1);
+  EXPECT_FALSE(checked(804));
   // Reset: the no-data state.
   EXPECT_EQ(rw_control(c, 127), 1);
   EXPECT_TRUE(grey(302) && grey(601) && grey(803));
