@@ -246,6 +246,8 @@ void plot_range(Cardomex& c, int id) {
     case 2011: yl += 0.1f * h, yh += 0.1f * h; break;
     default: yl -= 0.1f * h, yh -= 0.1f * h; break;
   }
+  // the peak-editing status gives way, but for the pattern-up button
+  if (id != 2011 && (c.dlg.add_points_mode || c.dlg.remove_points_mode)) clear_status(c);
   c.zoom_active = true;
   dessin(c);
 }
@@ -254,7 +256,7 @@ void error_bars(Cardomex& c) {
   if (c.nb_patterns == 0) return warning_no_file(c);
   c.error_bars = !c.error_bars;
   log_line(c, c.error_bars ? "> Plot error barrs" : "> Don't plot error barrs");
-  rwkit::change_menu_item_enable(213, true);
+  check_menu_item(213, c.error_bars);
   dessin(c);
 }
 

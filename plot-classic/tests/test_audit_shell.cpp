@@ -533,6 +533,10 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
   EXPECT_TRUE(checked(804));
   EXPECT_EQ(rw_control(c, 804), 1);
   EXPECT_FALSE(checked(804));
+  EXPECT_EQ(rw_control(c, 213), 1);
+  EXPECT_TRUE(checked(213) && c.error_bars);
+  EXPECT_EQ(rw_control(c, 213), 1);
+  EXPECT_FALSE(checked(213) || c.error_bars);
   // Reset: the no-data state.
   EXPECT_EQ(rw_control(c, 127), 1);
   EXPECT_TRUE(grey(302) && grey(601) && grey(803));
