@@ -842,6 +842,22 @@ TEST_F(FileCommands, MicrostructurePlotFileSavedAndOpened) {
   EXPECT_NEAR(d.pat[0].x[0], 0.2f, 1e-4f);
 }
 
+// A micro-structure file read by its format number, as the command line
+// reads it: a micro-structure plot with its legends.
+TEST_F(FileCommands, MicrostructureFileByItsFormatNumber) {
+  copy("sample.whp");
+  Cardomex c = run();
+  c.current_file = (dir / "sample.whp").string();
+  bool unknown = false;
+  lecture_fichier_cmd(c, 202, unknown);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FALSE(unknown);
+  EXPECT_TRUE(c.microstructure_plot);
+  EXPECT_TRUE(c.dlg.whp_plot);
+  EXPECT_EQ(c.x_space, 0);
+  EXPECT_EQ(c.x_legend, "d* (A-1)");
+}
+
 // A plot file that cannot be written is named in the log.
 TEST_F(FileCommands, UnwritablePlotFileIsLogged) {
   copy("nacl01.dat");
