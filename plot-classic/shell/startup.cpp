@@ -237,6 +237,10 @@ void init_param(Cardomex& c) {
   c.peak_list_on = c.peak_list_auto = false;
   c.gx.auto_first = c.gx.auto_last = c.gy.auto_first = c.gy.auto_last = true;
   for (auto& p : c.pat) p = Pattern{};
+  // no pattern multiplied or offset yet (0 counts as a factor of 1)
+  for (auto* v : {&c.calc.coef_mult_X, &c.calc.coef_mult_Y, &c.calc.total_coef_mult_X, &c.calc.total_coef_mult_Y,
+                  &c.dlg.offset_x, &c.dlg.offset_y, &c.dlg.total_offset_x, &c.dlg.total_offset_y})
+    v->clear();
   c.raw_data_plot = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
   c.prf_series_numbered = c.prf_series_list = false;
   c.prf_series_index = c.prf_series_count = c.prf_series_last = 0;

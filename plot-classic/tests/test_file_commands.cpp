@@ -776,6 +776,14 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
   rw_control(c, 125);
   done();
   EXPECT_EQ(text_of(plot), saved);
+  // After a reset the file read again carries no factor of the earlier one.
+  rw_control(c, 127);
+  read(c, dir / "p.xy", 1);
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  EXPECT_NE(text_of(plot).find("        1.00000        1.00000        0.00000        0.00000"), std::string::npos)
+      << text_of(plot);
 }
 
 // ---- Selected points of time-of-flight data: d, Q and sinTh/l from the
