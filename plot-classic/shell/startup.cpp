@@ -241,6 +241,8 @@ void init_param(Cardomex& c) {
   for (auto* v : {&c.calc.coef_mult_X, &c.calc.coef_mult_Y, &c.calc.total_coef_mult_X, &c.calc.total_coef_mult_Y,
                   &c.dlg.offset_x, &c.dlg.offset_y, &c.dlg.total_offset_x, &c.dlg.total_offset_y})
     v->clear();
+  // no resolution function read or calculated
+  c.irf.irf_loaded = c.irf.irf_plot = c.irf.caglioti_plot = false;
   c.raw_data_plot = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
   c.prf_series_numbered = c.prf_series_list = false;
   c.prf_series_index = c.prf_series_count = c.prf_series_last = 0;

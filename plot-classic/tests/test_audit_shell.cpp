@@ -382,6 +382,11 @@ TEST_F(AuditShell, ResetOffersUnsavedPoints) {
   EXPECT_EQ(wkit::script_failed(), false) << wkit::script_failure();
   EXPECT_EQ(c.nb_patterns, 0);
   EXPECT_EQ(c.nb_background_points + c.nb_selected_points, 0);
+  // The resolution function goes with the reset, which the refusal to mix
+  // data with it asks for.
+  c.irf.irf_loaded = c.irf.irf_plot = true;
+  EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_FALSE(c.irf.irf_loaded || c.irf.irf_plot || c.irf.caglioti_plot);
 }
 
 // Starting to pick background points offers the picked points for saving
