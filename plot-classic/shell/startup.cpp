@@ -243,6 +243,12 @@ void init_param(Cardomex& c) {
     v->clear();
   // no resolution function read or calculated
   c.irf.irf_loaded = c.irf.irf_plot = c.irf.caglioti_plot = false;
+  // no shift, excluded region, reference line or 3-D line of the earlier plot
+  c.dlg.total_shift_x = c.dlg.total_shift_y = 0;
+  c.dlg.nb_excluded_regions = 0, c.dlg.excluded_regions_on = false;
+  c.dlg.draw_vertical_line = c.dlg.draw_horizontal_line = false;
+  c.dlg.plot_3dlines = false;
+  c.no_equi_f2_line = true;
   c.raw_data_plot = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
   c.prf_series_numbered = c.prf_series_list = false;
   c.prf_series_index = c.prf_series_count = c.prf_series_last = 0;

@@ -385,8 +385,14 @@ TEST_F(AuditShell, ResetOffersUnsavedPoints) {
   // The resolution function goes with the reset, which the refusal to mix
   // data with it asks for.
   c.irf.irf_loaded = c.irf.irf_plot = true;
+  // So do the shifts, excluded regions and lines of the earlier plot.
+  c.dlg.total_shift_x = 0.5f, c.dlg.nb_excluded_regions = 2, c.dlg.excluded_regions_on = true;
+  c.dlg.draw_horizontal_line = true;
   EXPECT_EQ(rw_control(c, 127), 1);
   EXPECT_FALSE(c.irf.irf_loaded || c.irf.irf_plot || c.irf.caglioti_plot);
+  EXPECT_EQ(c.dlg.total_shift_x, 0.0f);
+  EXPECT_EQ(c.dlg.nb_excluded_regions, 0);
+  EXPECT_FALSE(c.dlg.excluded_regions_on || c.dlg.draw_horizontal_line);
 }
 
 // Starting to pick background points offers the picked points for saving
