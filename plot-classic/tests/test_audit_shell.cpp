@@ -192,6 +192,15 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   script("box 1 Do you want to save settings ?\nbox 1 can not be written\n");
   EXPECT_EQ(rw_control(c, 129), 1);
   EXPECT_EQ(text_of(dir / "my.bak"), bak_before);
+  // A backup that cannot be made (a folder stands in its place): the settings are saved all the same.
+  c.settings_file = set;
+  fs::remove(dir / "my.bak");
+  fs::create_directories(dir / "my.bak");
+  c.max_write_filenames = 33;
+  script("box 1 Do you want to save settings ?\nbox 1 Cardomex.set file has been saved in  folder.\n");
+  EXPECT_EQ(rw_control(c, 129), 1);
+  EXPECT_NE(text_of(set).find("max_write_filenames   =     33\n"), std::string::npos);
+  fs::remove_all(dir / "my.bak");
   // Answering No writes nothing.
   c.settings_file = set;
   const std::string before = text_of(set);
