@@ -214,13 +214,15 @@ bool dialog_command(Cardomex& c, int id) {
       log(c, "> Cancel display of peak/background points");
       c.nb_calculated_patterns = c.nb_selected_points = c.nb_background_points = 0;
       s.mouse_points = s.mouse_background_points = false;
-      if (c.nb_patterns > 1) {
+      s.series_pattern = 0;
+      if (c.nb_patterns > 1) {  // one pattern alone stays, and the items as they were
         c.nb_patterns -= 1;
         if (c.nb_patterns == 1) c.selected_pattern = 1;
+        c.calc.search_peaks_on = c.calc.search_background_on = false;
+        c.calc.search_pattern = 0;
+        for (int k : {113, 417, 418, 419}) rwkit::change_menu_item_enable(k, false);
+        dessin(c);
       }
-      s.series_pattern = 0;
-      for (int k : {113, 417, 418, 419}) rwkit::change_menu_item_enable(k, false);
-      dessin(c);
       return true;
     case 406: case 408:  // the points of the other kind are offered for saving first
       log(c, id == 406 ? "> Select background points" : "> Select points");
