@@ -346,7 +346,6 @@ int shutdown_check(Cardomex& c, int window) {
   if (c.nb_background_points != 0) save_background_points(c);
   if (c.nb_selected_points != 0) save_selected_points(c);
   update_dir_file(c);
-  if (c.nb_patterns > 0) save_as_pgf(c, "last");
   // Only files this run made are removed.
   for (const auto& f : c.session_files) platform::delete_file(f);
   c.session_files.clear();
@@ -355,6 +354,7 @@ int shutdown_check(Cardomex& c, int window) {
     write_log_file(c, date_line());
     write_log_file(c, "");
   }
+  if (c.nb_patterns > 0) save_as_pgf(c, "last");
   c.stop_requested = true;
   rwkit::end_message_loop();
   return 1;
