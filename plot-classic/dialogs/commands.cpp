@@ -98,8 +98,9 @@ void enter_wavelength(Cardomex& c) {
     if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace) continue;
     select_longueurdonde(c, i);
     if (!s.dialog_accepted) return;
-    if (s.same_for_all) {
-      for (int j = 1; j <= pattern_total(c); ++j) c.pat[j - 1].wavelength = c.pat[i - 1].wavelength;
+    if (s.same_for_all) {  // the later plotted patterns take it
+      for (int j = i + 1; j <= pattern_total(c); ++j)
+        if (c.pat[j - 1].trace) c.pat[j - 1].wavelength = c.pat[i - 1].wavelength;
       return;
     }
   }

@@ -520,6 +520,16 @@ TEST_F(Dialogs, XSpaceAndWavelength) {
   done();
   EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.7093f);
   EXPECT_FLOAT_EQ(c.pat[1].wavelength, 0.7093f) << "same wavelength for all";
+  {
+    // Same for all: the plotted patterns take it, a pattern not plotted keeps its own.
+    Cardomex h = run_with(3);
+    h.pat[1].trace = false, h.nb_selected_patterns = 2;
+    answer({{{}, End::Press, 4}, {{{2, "0.7093"}}, End::Press, 3}});
+    rw_control(h, 501);
+    done();
+    EXPECT_FLOAT_EQ(h.pat[2].wavelength, 0.7093f);
+    EXPECT_FLOAT_EQ(h.pat[1].wavelength, 1.5406f);
+  }
   // 2theta to d through the X1-to-X2 dialog.
   const float x = c.pat[0].x[20];
   answer({{{{10, "1"}}, End::Press, 13, shot("x1_x2")}});
