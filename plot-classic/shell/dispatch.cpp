@@ -619,7 +619,11 @@ int rw_control(Cardomex& c, int id) {
   if (tof_command(c, id)) return 1;
   if (save_menu_command(c, id)) return 1;
   if (peak_file_command(c, id)) return 1;
-  if (cwl_fit_command(c, id)) return 1;
+  if (cwl_fit_command(c, id)) {
+    // while the peaks are picked the plot is not saved as a plot file
+    if (id == 612 && cwl_module(c).fit_requested) rwkit::change_menu_item_enable(125, false);
+    return 1;
+  }
   if (rietveld_options_command(c, id)) return 1;
   if (file_menu_command(c, id)) return 1;
   if (reflection_command(c, id)) return 1;
