@@ -202,6 +202,8 @@ void allocate_arrays(Cardomex& c) {
 
 void init_param(Cardomex& c) {
   mean_detector_number() = 1.0f;
+  // without a program folder the log goes to the current folder
+  if (trim(c.program_directory).empty()) c.log_file = "cardomex.log";
   c.nb_patterns = c.nb_selected_patterns = c.nb_calculated_patterns = c.selected_pattern = 0;
   c.data_read_ok = false;
   c.multi_column_read = c.file_list_mode = false;

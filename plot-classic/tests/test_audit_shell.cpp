@@ -381,6 +381,17 @@ TEST_F(AuditShell, CloseOffersUnsavedPoints) {
   EXPECT_EQ(c.nb_patterns, 0) << "both refused series are dropped";
 }
 
+// Without a program folder the log file is cardomex.log of the current folder.
+TEST_F(AuditShell, LogFileWithoutProgramFolder) {
+  Cardomex c = run();
+  c.program_directory.clear(), c.log_file.clear();
+  init_param(c);
+  EXPECT_EQ(c.log_file, "cardomex.log");
+  c.log_window_on = true;
+  write_log_file(c, "> a line");
+  EXPECT_EQ(text_of(dir / "cardomex.log"), " \n > a line\n");
+}
+
 // Reset offers the points picked and not saved before it drops them.
 TEST_F(AuditShell, ResetOffersUnsavedPoints) {
   Cardomex c = run();
