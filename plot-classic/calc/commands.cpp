@@ -42,6 +42,8 @@ void peak_search(Cardomex& c, int id) {
   box::log(c, id == 401 ? "> Automatic peak search procedure:" : "> Automatic satellite  search procedure:");
   if (no_data(c)) return;
   take_back_search(c);
+  // the peak search of one pattern needs one pattern shown and room for its result
+  if (id == 401 && (c.nb_selected_patterns != 1 || !c.room_for_results)) return;
   s.search_peaks_on = true;
   c.peak_list_on = c.peak_list_auto = true;
   dialog_box_peak_thresholds(c);
@@ -52,8 +54,10 @@ void peak_search(Cardomex& c, int id) {
   }
   automatic_search(c);
   dessin(c);
-  if (s.search_peaks_on)
-    for (int k : {403, 404, 417, 418, 419}) rwkit::change_menu_item_enable(k, true);
+  if (s.search_peaks_on) {
+    for (int k : {113, 403, 404, 417, 418, 419, 801}) rwkit::change_menu_item_enable(k, true);
+    if (c.x_space == 1 && c.x_is_2theta) rwkit::change_menu_item_enable(802, true);
+  }
 }
 
 void background_search(Cardomex& c) {
@@ -66,7 +70,7 @@ void background_search(Cardomex& c) {
   s.search_background_on = true;
   automatic_search(c);
   dessin(c);
-  for (int k : {407, 417, 418, 419}) rwkit::change_menu_item_enable(k, true);
+  for (int k : {113, 407, 417, 418, 419}) rwkit::change_menu_item_enable(k, true);
 }
 
 void multiply(Cardomex& c) {

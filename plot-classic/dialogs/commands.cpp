@@ -98,8 +98,9 @@ void enter_wavelength(Cardomex& c) {
     if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace) continue;
     select_longueurdonde(c, i);
     if (!s.dialog_accepted) return;
-    if (s.same_for_all) {
-      for (int j = 1; j <= pattern_total(c); ++j) c.pat[j - 1].wavelength = c.pat[i - 1].wavelength;
+    if (s.same_for_all) {  // the later plotted patterns take it
+      for (int j = i + 1; j <= pattern_total(c); ++j)
+        if (c.pat[j - 1].trace) c.pat[j - 1].wavelength = c.pat[i - 1].wavelength;
       return;
     }
   }
@@ -111,12 +112,15 @@ void excluded_regions(Cardomex& c) {
   s.excluded_regions_on = true;
   if (!s.dialog_accepted) return;
   s.excluded_regions_on = false;
-  if (s.nb_excluded_regions == 0) return dessin(c);
-  dialog_box_excluded_regions(c);
-  if (s.dialog_accepted) dessin(c);
-  log(c, "> Excluded regions:");
+  if (s.nb_excluded_regions == 0) {
+    dessin(c);
+  } else {
+    dialog_box_excluded_regions(c);
+    if (s.dialog_accepted) dessin(c);
+  }
+  log(c, "> Excluded regions:     " + fortran_io::write_I(s.nb_excluded_regions, 3));
   for (int i = 1; i <= s.nb_excluded_regions; ++i)
-    log(c, labelled(10, fortran_io::write_I(i, 3) + ":", {s.excluded_min[i - 1], s.excluded_max[i - 1]}));
+    log(c, labelled(0, "", {s.excluded_min[i - 1], s.excluded_max[i - 1]}, 10, 4));
 }
 
 void select_files(Cardomex& c) {
@@ -135,6 +139,10 @@ void select_files(Cardomex& c) {
     dessin(c);
   }
   modification_menus(c);
+  for (int k = 1; k <= pattern_total(c); ++k) {
+    const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+    log(c, "          " + p.file.short_name.substr(0, 32) + (p.trace ? ": Y" : ": N"));
+  }
 }
 
 void reflection_texts(Cardomex& c) {
@@ -184,7 +192,7 @@ bool dialog_command(Cardomex& c, int id) {
       log(c, "> Enter frame width:" + fortran_io::write_F(c.frame_width_setting, 5, 2));
       if (c.nb_patterns > 0 && s.dialog_accepted) dessin(c);
       return true;
-    case 216: log(c, "> Excluded regions"); if (!no_data(c)) excluded_regions(c); return true;
+    case 216: if (!no_data(c)) excluded_regions(c); return true;
     case 218: case 219:
       log(c, id == 218 ? "> Draw an horizontal line (Y constant):" : "> Draw a vertical line (X constant):");
       if (no_data(c)) return true;
@@ -207,13 +215,15 @@ bool dialog_command(Cardomex& c, int id) {
       log(c, "> Cancel display of peak/background points");
       c.nb_calculated_patterns = c.nb_selected_points = c.nb_background_points = 0;
       s.mouse_points = s.mouse_background_points = false;
-      if (c.nb_patterns > 1) {
+      s.series_pattern = 0;
+      if (c.nb_patterns > 1) {  // one pattern alone stays, and the items as they were
         c.nb_patterns -= 1;
         if (c.nb_patterns == 1) c.selected_pattern = 1;
+        c.calc.search_peaks_on = c.calc.search_background_on = false;
+        c.calc.search_pattern = 0;
+        for (int k : {113, 417, 418, 419}) rwkit::change_menu_item_enable(k, false);
+        dessin(c);
       }
-      s.series_pattern = 0;
-      for (int k : {113, 417, 418, 419}) rwkit::change_menu_item_enable(k, false);
-      dessin(c);
       return true;
     case 406: case 408:  // the points of the other kind are offered for saving first
       log(c, id == 406 ? "> Select background points" : "> Select points");

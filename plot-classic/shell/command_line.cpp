@@ -86,11 +86,17 @@ void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
     // The diffractograms of a powder CIF are its series (the buttons come with the window).
     if (c.data_read_ok && !(c.cif_profile_plot && c.prf_series_numbered)) dir_prf_files(c);
   } else if ((n >= 1 && n <= 16) || further_format(n) || counter_format(n)) {
+    if (n >= 201 && n <= 204) {  // a micro-structure plot, of the kind the format names
+      c.microstructure_plot = true;
+      c.dialog_confirmed = true;
+      if (n == 202 || n == 203) c.dlg.whp_plot = n == 202, c.dlg.ass_plot = c.ass_plot = n == 203;
+    }
     c.current_format = n;
     if (c.file_list_mode)
       read_listed_files(c);
     else
       lecture_fichier(c);
+    if (!c.data_read_ok && c.nb_patterns == 0) c.microstructure_plot = false;
   } else if (n == -2) {
     c.current_format = n;
     lecture_fichier_xyy(c);

@@ -63,7 +63,7 @@ void after_read(Cardomex& c) {
 void open_replacing_file(Cardomex& c, std::string& initial, const std::string& log, const std::string& title,
                          const rwkit::FileFilter& filter, int format, void (*reader)(Cardomex&),
                          const std::string& name_label = {}) {
-  log_line(c, log);
+  if (!log.empty()) log_line(c, log);
   if (!choose_file(c, initial, title, {filter})) return;
   reinitialisation(c);
   c.current_format = format;
@@ -119,11 +119,16 @@ void export_bmp(Cardomex& c) {
 
 void y_scale(Cardomex& c, int id) {
   if (c.nb_patterns == 0) return warning_no_file(c);
+  // only a scale other than the current one; Y(Q).Q2 only in Q
   switch (id) {
-    case 302: log_line(c, "> Change Y scale to linear Y"); linear_y_scale(c, "plot"); break;
-    case 303: log_line(c, "> Change Y scale to log(Y)"); log_y_scale(c, "plot"); break;
-    case 304: log_line(c, "> Change Y scale to SQRT(Y)"); sqrt_y_scale(c, "plot"); break;
-    default: log_line(c, "> Change Y scale to Y(Q).Q2"); y_q2_scale(c, "plot"); break;
+    case 302: if (!c.y_scale_linear) log_line(c, "> Change Y scale to linear Y"), linear_y_scale(c, "plot"); break;
+    case 303: if (!c.y_scale_log) log_line(c, "> Change Y scale to log(Y)"), log_y_scale(c, "plot"); break;
+    case 304: if (!c.y_scale_sqrt) log_line(c, "> Change Y scale to SQRT(Y)"), sqrt_y_scale(c, "plot"); break;
+    default:
+      if (c.y_scale_q2) break;
+      log_line(c, "> Change Y scale to Y(Q).Q2");
+      if (c.x_space == 2) y_q2_scale(c, "plot");
+      break;
   }
 }
 
@@ -143,7 +148,8 @@ void x_space_change(Cardomex& c, int id) {
 
 void frame_step(Cardomex& c, float delta) {
   c.frame_width_setting = std::clamp(c.frame_width_setting + delta, 0.2f, 0.8f);
-  if (c.nb_patterns > 0) dessin(c);
+  if (c.nb_selected_patterns == 0) return warning_no_file(c);
+  dessin(c);
 }
 
 void background_colour(Cardomex& c, int id) {
@@ -240,6 +246,8 @@ void plot_range(Cardomex& c, int id) {
     case 2011: yl += 0.1f * h, yh += 0.1f * h; break;
     default: yl -= 0.1f * h, yh -= 0.1f * h; break;
   }
+  // the peak-editing status gives way, but for the pattern-up button
+  if (id != 2011 && (c.dlg.add_points_mode || c.dlg.remove_points_mode)) clear_status(c);
   c.zoom_active = true;
   dessin(c);
 }
@@ -248,7 +256,7 @@ void error_bars(Cardomex& c) {
   if (c.nb_patterns == 0) return warning_no_file(c);
   c.error_bars = !c.error_bars;
   log_line(c, c.error_bars ? "> Plot error barrs" : "> Don't plot error barrs");
-  rwkit::change_menu_item_enable(213, true);
+  check_menu_item(213, c.error_bars);
   dessin(c);
 }
 
@@ -329,6 +337,7 @@ void filenames_window(Cardomex& c) {
   c.names_window = 0;
   c.names_in_window = !c.names_in_window;
   log_line(c, c.names_in_window ? "> Write files names in a window" : "> Don't write files names in a window");
+  check_menu_item(804, c.names_in_window);
   if (!c.names_in_window) return;
   c.names_window = rwkit::create_window("Filenames", 0.01, 0.01, 0.35, 0.30, {}, 0, rwkit::select_font("courier", 8));
   rwkit::write_scroll_line(c.names_window, "", 0);
@@ -514,10 +523,11 @@ int rw_control(Cardomex& c, int id) {
   if (command_built(id)) {
     switch (id) {
       case 103: {
+        log_line(c, "> Open a Rietveld file:");
         File_Filter filter;
         select_rietveld_format(c, filter);
         if (!c.dlg.dialog_accepted) break;
-        open_replacing_file(c, c.rietveld_file_name, "> Open a Rietveld file:", "Select a Rietveld file:",
+        open_replacing_file(c, c.rietveld_file_name, "", "Select a Rietveld file:",
                             {trim(filter.description), filter.pattern}, c.dlg.numero_format, lecture_rietveld_file);
         if (c.cif_profile_plot && c.prf_series_numbered) {  // the diffractograms of a powder CIF
           c.prf_pair_toggle = 0;
@@ -530,7 +540,17 @@ int rw_control(Cardomex& c, int id) {
                             {"XYY file", "*.xyy"}, -2,
                             lecture_fichier_xyy, "Multicolumns XYY file name: ");
         break;
-      case 127: log_line(c, "> Reset all the arrays and initialize parameters"); reinitialisation(c); break;
+      case 127: {
+        log_line(c, "> Reset all the arrays and initialize parameters");
+        // points picked and not saved yet are offered before they are lost
+        save_background_points(c);
+        save_selected_points(c);
+        const std::string redo = c.redo_command;
+        reinitialisation(c);
+        c.redo_command = redo;
+        if (!trim(redo).empty()) update_toolbar_redo(c, redo);  // the toolbar was built again
+        break;
+      }
       case 128: load_setting_file(c); break;
       case 129: save_settings(c); break;
       case 134: export_bmp(c); break;
@@ -552,7 +572,10 @@ int rw_control(Cardomex& c, int id) {
       case 211: toggle(c, c.positive_plot_order, "> Change plot order: => positive order ", "> Change plot order: => negative order "); break;
       case 702: log_line(c, "> Plot an horizontal line as Yobs-Ycalc = 0"); toggle(c, c.draw_zero_difference, nullptr, nullptr); break;
       case 804: filenames_window(c); break;
-      case 803: toggle(c, c.show_file_names, "> Write files names on screen", "> Don't write files names on screen"); break;
+      case 803:
+        toggle(c, c.show_file_names, "> Write files names on screen", "> Don't write files names on screen");
+        check_menu_item(803, c.show_file_names);
+        break;
       case 807: toggle(c, c.write_y_negative_graduations, "> Write Y negative graduations", "> Don't write Y negative graduations"); break;
       case 808: case 809: case 810: case 811: case 812: case 813: text_colour(c, id); break;
       case 814: case 815: case 816: case 817: case 818: case 819: case 820: text_font(c, id); break;
@@ -587,6 +610,7 @@ int rw_control(Cardomex& c, int id) {
   if (calc_command(c, id)) return 1;
   if (guide_command(c, id) || shell_command(c, id)) return 1;
   if (tools_command(c, id)) return 1;
+  if (id == 612) c.error_bars = false;  // the fit is drawn without error bars
   if (id == 612 && c.help_windows_on) {  // the fitting chapters of the guide beside the fit
     cardomex_ins_text(c, "6.9 Profile fitting", "6.10 Reload", 19, 11);
     if (c.main_window) rwkit::bring_to_front(c.main_window);
@@ -595,7 +619,11 @@ int rw_control(Cardomex& c, int id) {
   if (tof_command(c, id)) return 1;
   if (save_menu_command(c, id)) return 1;
   if (peak_file_command(c, id)) return 1;
-  if (cwl_fit_command(c, id)) return 1;
+  if (cwl_fit_command(c, id)) {
+    // while the peaks are picked the plot is not saved as a plot file
+    if (id == 612 && cwl_module(c).fit_requested) rwkit::change_menu_item_enable(125, false);
+    return 1;
+  }
   if (rietveld_options_command(c, id)) return 1;
   if (file_menu_command(c, id)) return 1;
   if (reflection_command(c, id)) return 1;

@@ -370,7 +370,9 @@ void reload_data_file(Cardomex& c) {
   if (scans && !trim(c.raw_file_name).empty()) c.active_file_name = c.raw_file_name;
   const int nb_excluded = c.dlg.nb_excluded_regions;
   const bool excluded_on = c.dlg.excluded_regions_on;
+  const Resolution_State irf = c.irf;  // the resolution function goes on with the data
   reinitialisation(c);
+  c.irf = irf;
   c.current_format = c.active_file_format;
   c.current_file = trim(c.active_file_name);
   c.selected_short_name = c.active_short_name;

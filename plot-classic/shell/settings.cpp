@@ -674,7 +674,8 @@ bool write_cardomex_set(const Cardomex& c, const std::string& path, std::string&
   if (platform::file_exists(path)) {
     // the settings-file name without its last four characters, then ".bak"
     const std::string bak = (path.size() > 4 ? path.substr(0, path.size() - 4) : path) + ".bak";
-    if (!platform::copy_file(path, bak, &why)) return false;
+    std::string copy_why;
+    platform::copy_file(path, bak, &copy_why);  // a backup that fails does not stop the save
   }
   std::vector<platform::Settings_Item> items;
   std::size_t a = 0;

@@ -203,6 +203,8 @@ void allocate_arrays(Cardomex& c) {
 
 void init_param(Cardomex& c) {
   mean_detector_number() = 1.0f;
+  // without a program folder the log goes to the current folder
+  if (trim(c.program_directory).empty()) c.log_file = "cardomex.log";
   c.nb_patterns = c.nb_selected_patterns = c.nb_calculated_patterns = c.selected_pattern = 0;
   c.data_read_ok = false;
   c.multi_column_read = c.file_list_mode = false;
@@ -239,6 +241,18 @@ void init_param(Cardomex& c) {
   c.peak_list_on = c.peak_list_auto = false;
   c.gx.auto_first = c.gx.auto_last = c.gy.auto_first = c.gy.auto_last = true;
   for (auto& p : c.pat) p = Pattern{};
+  // no pattern multiplied or offset yet (0 counts as a factor of 1)
+  for (auto* v : {&c.calc.coef_mult_X, &c.calc.coef_mult_Y, &c.calc.total_coef_mult_X, &c.calc.total_coef_mult_Y,
+                  &c.dlg.offset_x, &c.dlg.offset_y, &c.dlg.total_offset_x, &c.dlg.total_offset_y})
+    v->clear();
+  // no resolution function read or calculated
+  c.irf.irf_loaded = c.irf.irf_plot = c.irf.caglioti_plot = false;
+  // no shift, excluded region, reference line or 3-D line of the earlier plot
+  c.dlg.total_shift_x = c.dlg.total_shift_y = 0;
+  c.dlg.nb_excluded_regions = 0, c.dlg.excluded_regions_on = false;
+  c.dlg.draw_vertical_line = c.dlg.draw_horizontal_line = false;
+  c.dlg.plot_3dlines = false;
+  c.no_equi_f2_line = true;
   c.raw_data_plot = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
   c.prf_series_numbered = c.prf_series_list = false;
   c.prf_series_index = c.prf_series_count = c.prf_series_last = 0;
@@ -338,7 +352,6 @@ int shutdown_check(Cardomex& c, int window) {
   if (c.nb_background_points != 0) save_background_points(c);
   if (c.nb_selected_points != 0) save_selected_points(c);
   update_dir_file(c);
-  if (c.nb_patterns > 0) save_as_pgf(c, "last");
   // Only files this run made are removed.
   for (const auto& f : c.session_files) platform::delete_file(f);
   c.session_files.clear();
@@ -347,6 +360,7 @@ int shutdown_check(Cardomex& c, int window) {
     write_log_file(c, date_line());
     write_log_file(c, "");
   }
+  if (c.nb_patterns > 0) save_as_pgf(c, "last");
   c.stop_requested = true;
   rwkit::end_message_loop();
   return 1;

@@ -193,6 +193,15 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   script("box 1 Do you want to save settings ?\nbox 1 can not be written\n");
   EXPECT_EQ(rw_control(c, 129), 1);
   EXPECT_EQ(text_of(dir / "my.bak"), bak_before);
+  // A backup that cannot be made (a folder stands in its place): the settings are saved all the same.
+  c.settings_file = set;
+  fs::remove(dir / "my.bak");
+  fs::create_directories(dir / "my.bak");
+  c.max_write_filenames = 33;
+  script("box 1 Do you want to save settings ?\nbox 1 Cardomex.set file has been saved in  folder.\n");
+  EXPECT_EQ(rw_control(c, 129), 1);
+  EXPECT_NE(text_of(set).find("max_write_filenames   =     33\n"), std::string::npos);
+  fs::remove_all(dir / "my.bak");
   // Answering No writes nothing.
   c.settings_file = set;
   const std::string before = text_of(set);
@@ -371,6 +380,40 @@ TEST_F(AuditShell, CloseOffersUnsavedPoints) {
   EXPECT_EQ(shutdown_check(c, c.main_window), 1);
   EXPECT_EQ(wkit::script_failed(), false) << wkit::script_failure();
   EXPECT_EQ(c.nb_patterns, 0) << "both refused series are dropped";
+}
+
+// Without a program folder the log file is cardomex.log of the current folder.
+TEST_F(AuditShell, LogFileWithoutProgramFolder) {
+  Cardomex c = run();
+  c.program_directory.clear(), c.log_file.clear();
+  init_param(c);
+  EXPECT_EQ(c.log_file, "cardomex.log");
+  c.log_window_on = true;
+  write_log_file(c, "> a line");
+  EXPECT_EQ(text_of(dir / "cardomex.log"), " \n > a line\n");
+}
+
+// Reset offers the points picked and not saved before it drops them.
+TEST_F(AuditShell, ResetOffersUnsavedPoints) {
+  Cardomex c = run();
+  c.nb_background_points = 3, c.nb_selected_points = 2;
+  c.nb_patterns = 2;
+  script("box 2 Save background points ?\nbox 2 Save selected points ?\n");
+  EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_EQ(wkit::script_failed(), false) << wkit::script_failure();
+  EXPECT_EQ(c.nb_patterns, 0);
+  EXPECT_EQ(c.nb_background_points + c.nb_selected_points, 0);
+  // The resolution function goes with the reset, which the refusal to mix
+  // data with it asks for.
+  c.irf.irf_loaded = c.irf.irf_plot = true;
+  // So do the shifts, excluded regions and lines of the earlier plot.
+  c.dlg.total_shift_x = 0.5f, c.dlg.nb_excluded_regions = 2, c.dlg.excluded_regions_on = true;
+  c.dlg.draw_horizontal_line = true;
+  EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_FALSE(c.irf.irf_loaded || c.irf.irf_plot || c.irf.caglioti_plot);
+  EXPECT_EQ(c.dlg.total_shift_x, 0.0f);
+  EXPECT_EQ(c.dlg.nb_excluded_regions, 0);
+  EXPECT_FALSE(c.dlg.excluded_regions_on || c.dlg.draw_horizontal_line);
 }
 
 // Starting to pick background points offers the picked points for saving
@@ -561,6 +604,22 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
   c.x_space = 1;
   modification_menus(c);
   EXPECT_EQ(rwkit::toolbar_item_state(612), rwkit::ToolEnabled);
+  // The file-name toggles check and uncheck their items.
+  const auto checked = [](int id) { return (rwkit::menu_item_state(id) & rwkit::MenuChecked) != 0; };
+  const bool names = c.show_file_names;
+  EXPECT_EQ(rw_control(c, 803), 1);
+  EXPECT_EQ(checked(803), !names);
+  EXPECT_EQ(rw_control(c, 803), 1);
+  EXPECT_EQ(checked(803), names);
+  EXPECT_EQ(c.show_file_names, names);
+  EXPECT_EQ(rw_control(c, 804), 1);
+  EXPECT_TRUE(checked(804));
+  EXPECT_EQ(rw_control(c, 804), 1);
+  EXPECT_FALSE(checked(804));
+  EXPECT_EQ(rw_control(c, 213), 1);
+  EXPECT_TRUE(checked(213) && c.error_bars);
+  EXPECT_EQ(rw_control(c, 213), 1);
+  EXPECT_FALSE(checked(213) || c.error_bars);
   // Reset: the no-data state.
   EXPECT_EQ(rw_control(c, 127), 1);
   EXPECT_TRUE(grey(302) && grey(601) && grey(803));

@@ -41,6 +41,8 @@ Cardomex run_with(const std::vector<std::vector<std::pair<float, float>>>& patte
     p.file.short_name = "p" + std::to_string(c.nb_patterns);
   }
   c.selected_pattern = 1;
+  c.nb_selected_patterns = c.nb_patterns;  // as the reader leaves them
+  c.room_for_results = c.nb_patterns + 2 <= c.max_patterns;
   c.data_read_ok = true;
   return c;
 }
@@ -293,6 +295,13 @@ TEST_F(Calc, PeakSearchPreparesTheFit) {
   done();
   EXPECT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(c.pat[1].file.short_name, "background");
+  // Two patterns shown: the old result dropped, no search asked.
+  c.nb_selected_patterns = 2;
+  answer({});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  done();
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_FALSE(c.calc.search_peaks_on || c.calc.search_background_on);
 }
 
 // On a profile plot the search works on the difference curve lifted by the

@@ -687,6 +687,11 @@ TEST(CardomexPlot, PickingWithTheMouse) {
   EXPECT_EQ(c.dlg.select_point_x.size(), 1u);
   EXPECT_EQ(rw_control(c, 419), 1);
   EXPECT_EQ(c.nb_patterns, 1) << "the last series is no longer shown";
+  // With one pattern alone: it stays, and so do the items' states.
+  rwkit::change_menu_item_enable(419, true);
+  EXPECT_EQ(rw_control(c, 419), 1);
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(rwkit::menu_item_state(419) & rwkit::MenuGrey, 0);
   rwkit::destroy_window(c.main_window);
 }
 

@@ -441,8 +441,10 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
     return pixel_at(w, c.frame_left + (x - c.gx.axis_min) * c.gx.scale, c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale);
   };
   auto& m = cwl_module(c);
+  modification_menus(c);
   EXPECT_EQ(rw_control(c, 612), 1);
   ASSERT_TRUE(m.fit_requested);
+  EXPECT_NE(rwkit::menu_item_state(125) & rwkit::MenuGrey, 0) << "no plot file while the peaks are picked";
   const float bl = 50 + 2 * 24.3f, br = 50 + 2 * 27.2f;
   for (const auto& [x, y] : {std::pair{24.3f, bl}, std::pair{27.2f, br}, std::pair{25.0f, 250.0f},
                              std::pair{25.1f, 180.0f}, std::pair{26.0f, 250.0f}, std::pair{26.12f, 200.0f}})

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
@@ -103,9 +105,18 @@ TEST_F(Dialogs, ShortestNumberTexts) {
 TEST_F(Dialogs, MultiFileSelection) {
   {
     Cardomex c = run_with(2);
+    const fs::path log = fs::temp_directory_path() / ("cardomex_select_log_" + std::to_string(::getpid()));
+    fs::remove(log);
+    c.log_window_on = true, c.log_file = log.string();
     answer({{{{1, "0"}}, End::Press, 3, shot("select_2")}});
     EXPECT_EQ(rw_control(c, 113), 1);
     done();
+    {
+      std::ifstream in(log);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text, " \n > Select files to plot:\n           run 1 at 300 K.xy: N\n           run 2 at 300 K.xy: Y\n");
+      fs::remove(log);
+    }
     EXPECT_TRUE(c.dlg.selection_ok);
     EXPECT_FALSE(c.pat[0].trace);
     EXPECT_TRUE(c.pat[1].trace);
@@ -141,6 +152,26 @@ TEST_F(Dialogs, MultiFileSelection) {
     done();
     EXPECT_TRUE(c.pat[0].trace) << "one file: nothing to choose";
   }
+}
+
+// The excluded regions logged: their count, then each region's limits; a
+// count of 0 is logged too.
+TEST_F(Dialogs, ExcludedRegionsLogged) {
+  Cardomex c = run_with(1);
+  const fs::path log = fs::temp_directory_path() / ("cardomex_excluded_log_" + std::to_string(::getpid()));
+  fs::remove(log);
+  c.log_window_on = true, c.log_file = log.string();
+  answer({{{{2, "0"}}, End::Press, 3}});
+  EXPECT_EQ(rw_control(c, 216), 1);
+  done();
+  answer({{{{2, "2"}}, End::Press, 3}, {{{4, "20"}, {5, "25"}, {7, "30"}, {8, "40"}}, End::Press, 9}});
+  EXPECT_EQ(rw_control(c, 216), 1);
+  done();
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, " \n > Excluded regions:       0\n \n > Excluded regions:       2\n    20.0000   25.0000\n"
+                  "    30.0000   40.0000\n");
+  fs::remove(log);
 }
 
 TEST_F(Dialogs, ColumnsDialogAndExtension) {
@@ -503,6 +534,16 @@ TEST_F(Dialogs, XSpaceAndWavelength) {
   done();
   EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.7093f);
   EXPECT_FLOAT_EQ(c.pat[1].wavelength, 0.7093f) << "same wavelength for all";
+  {
+    // Same for all: the plotted patterns take it, a pattern not plotted keeps its own.
+    Cardomex h = run_with(3);
+    h.pat[1].trace = false, h.nb_selected_patterns = 2;
+    answer({{{}, End::Press, 4}, {{{2, "0.7093"}}, End::Press, 3}});
+    rw_control(h, 501);
+    done();
+    EXPECT_FLOAT_EQ(h.pat[2].wavelength, 0.7093f);
+    EXPECT_FLOAT_EQ(h.pat[1].wavelength, 1.5406f);
+  }
   // 2theta to d through the X1-to-X2 dialog.
   const float x = c.pat[0].x[20];
   answer({{{{10, "1"}}, End::Press, 13, shot("x1_x2")}});

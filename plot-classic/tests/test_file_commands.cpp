@@ -704,11 +704,14 @@ TEST_F(FileCommands, ToolbarsFollowTheDataAndTheSettingsLinks) {
   EXPECT_EQ(rwkit::toolbar_item_state(2001), -1) << "no navigation buttons on it";
   update_toolbar_redo(c, "mytool");
   EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled);
-  // Reset: the powder toolbar again, as at start; the REDO updates go to its button.
+  // Reset: the powder toolbar again, as at start, its REDO button keeping the
+  // last command; the REDO updates go to its button.
   rw_control(c, 127);
   EXPECT_TRUE(c.powder_toolbar_on);
   EXPECT_EQ(rwkit::toolbar_item_count(), 62);
-  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolHidden);
+  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled);
+  EXPECT_EQ(rwkit::toolbar_item_hint(2023), "REDO command: mytool");
+  EXPECT_EQ(c.redo_command, "mytool");
   EXPECT_EQ(rwkit::toolbar_item_state(2024), rwkit::ToolEnabled);
   update_toolbar_redo(c, "mytool");
   EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled);
@@ -742,9 +745,11 @@ TEST_F(FileCommands, ScriptedSessionOfTheProgram) {
 // ---- Plot files keep the scale factors of their patterns
 
 TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
-  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  std::ofstream(dir / "p.xy") << "10 100 10\n11 200 14\n12 150 12\n";
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\nsigma_arrays = y\n";
   Cardomex c = run();
   read(c, dir / "p.xy", 1);
+  ASSERT_TRUE(c.pat[0].sigma && c.use_sigmas);
   c.nb_selected_patterns = c.selected_pattern = 1;
   // Y multiplied by 2
   rwkit::set_dialog_answers({{.values = {{2, "1"}, {4, "2"}}, .end = rwkit::DialogAnswer::End::Enter}});
@@ -766,10 +771,19 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
   done();
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 400.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 28.0f) << "the sigmas scaled with Y";
   script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
   rw_control(c, 125);
   done();
   EXPECT_EQ(text_of(plot), saved);
+  // After a reset the file read again carries no factor of the earlier one.
+  rw_control(c, 127);
+  read(c, dir / "p.xy", 1);
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  EXPECT_NE(text_of(plot).find("        1.00000        1.00000        0.00000        0.00000"), std::string::npos)
+      << text_of(plot);
 }
 
 // ---- Selected points of time-of-flight data: d, Q and sinTh/l from the
@@ -834,6 +848,22 @@ TEST_F(FileCommands, MicrostructurePlotFileSavedAndOpened) {
   ASSERT_EQ(d.nb_patterns, 1);
   EXPECT_EQ(d.pat[0].npts, 6);
   EXPECT_NEAR(d.pat[0].x[0], 0.2f, 1e-4f);
+}
+
+// A micro-structure file read by its format number, as the command line
+// reads it: a micro-structure plot with its legends.
+TEST_F(FileCommands, MicrostructureFileByItsFormatNumber) {
+  copy("sample.whp");
+  Cardomex c = run();
+  c.current_file = (dir / "sample.whp").string();
+  bool unknown = false;
+  lecture_fichier_cmd(c, 202, unknown);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FALSE(unknown);
+  EXPECT_TRUE(c.microstructure_plot);
+  EXPECT_TRUE(c.dlg.whp_plot);
+  EXPECT_EQ(c.x_space, 0);
+  EXPECT_EQ(c.x_legend, "d* (A-1)");
 }
 
 // A plot file that cannot be written is named in the log.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,37 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
       EXPECT_NE(wkit::last_selector_filter().find(kinds[k.id - 919]), std::string::npos) << wkit::last_selector_filter();
     }
   }
+}
+
+// A Y scale already in use is neither logged nor applied again; Y(Q).Q2
+// outside Q is logged and changes nothing; the frame buttons without data
+// warn, at the limit the frame stays.
+TEST_F(MenuLogs, YScaleAndFrameButtons) {
+  Cardomex c = with_pattern();
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  const float y = c.pat[0].y[3];
+  EXPECT_EQ(log_of(c, 302), "");
+  EXPECT_EQ(log_of(c, 305), logged("> Change Y scale to Y(Q).Q2"));
+  EXPECT_FLOAT_EQ(c.pat[0].y[3], y) << "2theta data keep their counts";
+  EXPECT_TRUE(c.y_scale_linear);
+  EXPECT_EQ(log_of(c, 304), logged("> Change Y scale to SQRT(Y)"));
+  EXPECT_FLOAT_EQ(c.pat[0].y[3], std::sqrt(y));
+  EXPECT_EQ(log_of(c, 304), "");
+  EXPECT_FLOAT_EQ(c.pat[0].y[3], std::sqrt(y));
+  c.frame_width_setting = 0.8f;
+  log_of(c, 214);
+  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.8f);
+  Cardomex d = run();
+  EXPECT_EQ(log_of(d, 215, "box 1 ! No data on screen!\n"), logged(" => WARNING: ! No data on screen!") + " \n");
+}
+
+// Profile fitting draws the pattern without its error bars.
+TEST_F(MenuLogs, ProfileFittingClearsTheErrorBars) {
+  Cardomex c = with_pattern();
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  c.error_bars = true;
+  EXPECT_EQ(log_of(c, 612).rfind(logged("> Fit calculation"), 0), 0u);
+  EXPECT_FALSE(c.error_bars);
 }
 
 TEST_F(MenuLogs, HelpDocumentsLogTheirLines) {

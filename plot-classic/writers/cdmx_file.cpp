@@ -459,6 +459,9 @@ void open_cdmx_file(Cardomex& c) {
     }
     Pattern& p = c.pat[static_cast<std::size_t>(c.nb_patterns - 1)];
     for (int i = 0; i < p.npts; ++i) p.x[i] = p.x[i] * f.mult_x + f.offset_x, p.y[i] = p.y[i] * f.mult_y + f.offset_y;
+    // the sigmas scaled with Y, as the Multiply command scaled them
+    if (p.sigma && c.use_sigmas)
+      for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) p.sig[i] *= f.mult_y;
     // kept for the next save
     per_pattern(c.calc.total_coef_mult_X, c.nb_patterns) = f.mult_x;
     per_pattern(c.calc.total_coef_mult_Y, c.nb_patterns) = f.mult_y;
