@@ -253,6 +253,7 @@ void definition_couleurs(Cardomex& c) {
   for (int k = 0; k < c.max_patterns; ++k)
     c.style[k] = k < static_cast<int>(c.set_pattern.size()) ? c.set_pattern[k] : Plot_Style{};
   c.prf_style = c.set_prf_pattern;
+  c.xrf_style = c.set_xrf_pattern;
   for (auto &f : c.fonts) f.handle = 0;
   c.symbol_font.handle = 0;
 }

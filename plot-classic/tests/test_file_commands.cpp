@@ -17,6 +17,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
@@ -554,6 +555,34 @@ TEST_F(FileCommands, ReloadAfterAFitResultFileReadsItsDataFile) {
   read(d, dir / "sample.cpi", 12);
   EXPECT_EQ(c.pat[0].npts, d.pat[0].npts);
   EXPECT_NE(log().find("          format   :   12\n"), std::string::npos);
+}
+
+// A fit-profile file draws and saves its five curves (observed, calculated,
+// difference, background, peak positions) in the styles of its own section
+// of the settings, the pattern after them in the plot's.
+TEST_F(FileCommands, FitProfileCurvesTakeTheirOwnStyles) {
+  copy("sample.xrf");
+  Cardomex c = run();
+  read(c, dir / "sample.xrf", 100);
+  ASSERT_EQ(c.nb_patterns, 5);
+  const std::string pgf = pgf_text(c);
+  for (int k = 1; k <= 5; ++k) {
+    const Plot_Style want = c.set_xrf_pattern[static_cast<std::size_t>(k - 1)];
+    const Plot_Style got = get_plot_features(c, k).style;
+    EXPECT_EQ(got.colour, want.colour) << k;
+    EXPECT_EQ(got.marker, want.marker) << k;
+    EXPECT_FLOAT_EQ(got.size, want.size) << k;
+    EXPECT_EQ(got.style, want.style) << k;
+    // the saved plot carries them
+    const auto block = pgf.find("# >>>>>>>> PATTERN #: " + fortran_io::write_I(k, 6));
+    ASSERT_NE(block, std::string::npos) << k;
+    EXPECT_NE(pgf.find("#            MARKER : " + fortran_io::write_I(want.marker, 6), block), std::string::npos) << k;
+    EXPECT_EQ(pgf.find("#            MARKER : ", block), pgf.find("#            MARKER : " + fortran_io::write_I(want.marker, 6), block)) << k;
+  }
+  EXPECT_EQ(get_plot_features(c, 5).style.marker, 8) << "the peak positions as bars";
+  // the styles chosen by the user win
+  c.user_styles = true;
+  EXPECT_EQ(&pattern_style(c, 5), &c.style[4]);
 }
 
 // ---- Reload PRF, Open PRF, the profile-file series
