@@ -506,6 +506,17 @@ TEST_F(AuditMouse, RectangleZoomAndBackToTheData) {
   EXPECT_FLOAT_EQ(c.zoom_xmin, c.data_xmin);
   EXPECT_FLOAT_EQ(c.zoom_xmax, c.data_xmax);
   EXPECT_NEAR(c.zoom_ymin, 300, 5);
+  // a flat band dragged along x: the x range zoomed, the y range taken at
+  // the band's height
+  c.zoom_xmin = 0, c.zoom_xmax = 60, c.zoom_ymin = 0, c.zoom_ymax = 1200;
+  dessin(c);
+  rwkit::Point a = value(15, 600), b = value(35, 600);
+  b.y = a.y;
+  mouse_zoom(c, rwkit::MouseRectangle, a, b, c.main_window);
+  EXPECT_NEAR(c.zoom_xmin, 15, 0.2);
+  EXPECT_NEAR(c.zoom_xmax, 35, 0.2);
+  EXPECT_LT(c.zoom_ymin, c.zoom_ymax);
+  EXPECT_NEAR(0.5f * (c.zoom_ymin + c.zoom_ymax), 600, 5);
   // right click: the whole data again
   mouse_zoom(c, rwkit::MouseRightClick, value(20, 200), value(20, 200), c.main_window);
   EXPECT_FALSE(c.zoom_active);
