@@ -229,7 +229,12 @@ void axis_graduations(Cardomex& c, rwkit::Target& t, bool x_axis) {
       rwkit::write_text(t, text, pos - 0.005 * text.size(), c.frame_bottom + 0.02, c.text_colors[3],
                         rwkit::Transparent);
     } else if (!x_axis && c.write_y_labels && (g.start + j * g.step >= 0 || c.write_y_negative_graduations)) {
-      const double xt = c.frame_left - 0.02 - text.size() * 0.0005 * f.size;
+      double xt = c.frame_left - 0.02 - text.size() * 0.0005 * f.size;
+      int width = 0, page_width = 0, page_height = 0;
+      // on the printer the label's own width, measured in the page's font
+      if (c.printing && rwkit::get_text_extent(t, text, width) && rwkit::target_size(t, page_width, page_height) &&
+          page_width > 0)
+        xt = c.frame_left - 0.01 - static_cast<double>(width) / page_width;
       rwkit::write_text(t, text, xt, pos - 0.015, c.text_colors[4], rwkit::Transparent);
     }
   }

@@ -6,6 +6,7 @@
 // that stubs on the PATH record; and a whole scripted run of the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -403,6 +404,52 @@ TEST_F(FileCommands, PrintDrawsThePlotOnThePrinterPage) {
   }
   EXPECT_FALSE(c.printing);
   EXPECT_NE(log().find("> Print current plot"), std::string::npos);
+}
+
+// On the printer the Y graduation labels end at one distance from the frame,
+// whatever their width: each is placed by its width in the page's font.
+TEST_F(FileCommands, PrintedYLabelsEndAtTheFrame) {
+  if (!fs::exists("/usr/bin/gs")) GTEST_SKIP() << "no ghostscript";
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  dessin(c);
+  script("selector " + (dir / "printed.ps").string() + "\n");
+  rw_control(c, 130);
+  const std::string cmd = "/usr/bin/gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -dTextFormat=0 -sOutputFile=- " +
+                          (dir / "printed.ps").string() + " > " + (dir / "printed.xml").string() + " 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  // the spans of text and their boxes
+  struct Span {
+    double left, right, y;
+    std::string text;
+  };
+  std::vector<Span> spans;
+  std::istringstream in(text_of(dir / "printed.xml"));
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("<span bbox=\"", 0) == 0) {
+      Span s{};
+      double bottom = 0;
+      std::istringstream(l.substr(12)) >> s.left >> s.y >> s.right >> bottom;
+      spans.push_back(s);
+    } else if (l.rfind("<char ", 0) == 0 && !spans.empty()) {
+      const auto at = l.find("c=\"");
+      if (at != std::string::npos) spans.back().text += l[at + 3];
+    }
+  }
+  std::vector<Span> y_labels;  // alone on their line, unlike the X labels
+  for (const Span& s : spans)
+    if (!s.text.empty() && s.text.find_first_not_of("0123456789.-") == std::string::npos &&
+        std::count_if(spans.begin(), spans.end(), [&](const Span& o) { return o.y == s.y; }) == 1)
+      y_labels.push_back(s);
+  ASSERT_GE(y_labels.size(), 3u);
+  std::size_t shortest = 0, longest = 0;
+  for (std::size_t k = 0; k < y_labels.size(); ++k) {
+    if (y_labels[k].text.size() < y_labels[shortest].text.size()) shortest = k;
+    if (y_labels[k].text.size() > y_labels[longest].text.size()) longest = k;
+    EXPECT_NEAR(y_labels[k].right, y_labels[0].right, 1.5) << y_labels[k].text;
+  }
+  EXPECT_LT(y_labels[shortest].text.size(), y_labels[longest].text.size());
 }
 
 // The standard x legends, or a leading part of one, printed with their
