@@ -726,6 +726,12 @@ void pointer_info(Cardomex& c, double fx, double fy) { affichage_coordonnees(c, 
 
 void install_zoom_mouse(Cardomex& c) {
   Cardomex* cp = &c;
+  // a cross while the clicks edit points, peaks, limits or a fit; else the arrow
+  const Dialog_State& d = c.dlg;
+  const bool editing = d.mouse_background_points || d.mouse_points || c.calc.integration_mode ||
+                       (c.cwl && c.cwl->fit_requested) || c.tof.fit_requested || d.add_points_mode ||
+                       d.remove_points_mode;
+  rwkit::redefine_window(c.main_window, rwkit::load_cursor(editing ? 32515 : 32512));
   rwkit::capture_mouse_events(
       c.main_window,
       [cp](int event, rwkit::Point p1, rwkit::Point p2, int window, rwkit::Rect, int) {

@@ -559,6 +559,20 @@ TEST_F(AuditMouse, RectangleZoomAndBackToTheData) {
   EXPECT_NEAR(c.zoom_xmax, 40, 1e-4);
 }
 
+// The plot's cursor: an arrow for zooming, a cross while clicks pick points.
+TEST_F(AuditMouse, CrossCursorWhileClicksPickPoints) {
+  two_patterns(c);
+  show();
+  EXPECT_EQ(rwkit::window_cursor(c.main_window), 32512);
+  start_point_series(c, true);  // background points with the mouse
+  EXPECT_EQ(rwkit::window_cursor(c.main_window), 32515);
+  picking_mouse(c, rwkit::MouseRightClick, value(20, 200), c.main_window);  // the series ended
+  EXPECT_EQ(rwkit::window_cursor(c.main_window), 32512);
+  c.calc.integration_mode = true;
+  dessin(c);
+  EXPECT_EQ(rwkit::window_cursor(c.main_window), 32515);
+}
+
 TEST_F(AuditMouse, SquareZoomOfTheF2Plot) {
   two_patterns(c);
   c.crystal_prf = c.plot_f2_f2 = true;
