@@ -452,6 +452,21 @@ TEST_F(FileCommands, PrintedYLabelsEndAtTheFrame) {
   EXPECT_LT(y_labels[shortest].text.size(), y_labels[longest].text.size());
 }
 
+// A bitmap saved from the menu: a name without a dot gets ".BMP", the file
+// is the current one and its folder the working folder.
+TEST_F(FileCommands, BitmapFromTheMenuMovesToItsFolder) {
+  copy("nacl01.dat");
+  fs::create_directories(dir / "pictures");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  dessin(c);
+  script("selector " + (dir / "pictures" / "plot").string() + "\nbox 1 Bitmap plot.BMP file has been created\nbutton 4 0\n");
+  rw_control(c, 134);  // no viewer
+  EXPECT_TRUE(fs::exists(dir / "pictures" / "plot.BMP"));
+  EXPECT_EQ(c.plot_file_name, (dir / "pictures" / "plot.BMP").string());
+  EXPECT_EQ(fs::path(c.working_directory).lexically_normal(), (dir / "pictures" / "").lexically_normal());
+}
+
 // The standard x legends, or a leading part of one, printed with their
 // Greek letters, the pieces one after the other; a legend typed otherwise,
 // or a chosen X legend font, as written.
