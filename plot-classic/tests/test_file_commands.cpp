@@ -642,6 +642,9 @@ TEST_F(FileCommands, FitProfileCurvesTakeTheirOwnStyles) {
     EXPECT_EQ(pgf.find("#            MARKER : ", block), pgf.find("#            MARKER : " + fortran_io::write_I(want.marker, 6), block)) << k;
   }
   EXPECT_EQ(get_plot_features(c, 5).style.marker, 8) << "the peak positions as bars";
+  // a colour given to the peak positions in the style dialog is drawn
+  pattern_style(c, 5).colour = rgb(10, 20, 30);
+  EXPECT_EQ(get_plot_features(c, 5).style.colour, rgb(10, 20, 30));
   // the styles chosen by the user win
   c.user_styles = true;
   EXPECT_EQ(&pattern_style(c, 5), &c.style[4]);
