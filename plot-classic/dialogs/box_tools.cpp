@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plot-classic/engine/engine.h"
+
 namespace cardomex {
 
 std::string transf_variable_text_formate(double value) {
@@ -29,8 +31,7 @@ std::string pattern_label(const Cardomex& c, int k) {
 
 Plot_Style& pattern_style(Cardomex& c, int k) {
   // the rule the drawing follows
-  if (c.rietveld_plot && k >= 1 && k <= 4 && c.positive_plot_order && !c.user_styles)
-    return c.prf_style[static_cast<std::size_t>(k - 1)];
+  if (Plot_Style* s = profile_style(c, k)) return *s;
   if (static_cast<int>(c.style.size()) < k) c.style.resize(static_cast<std::size_t>(k));
   return c.style[static_cast<std::size_t>(k - 1)];
 }

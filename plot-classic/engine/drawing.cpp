@@ -21,7 +21,7 @@ int last_plotted(const Cardomex& c) { return c.nb_patterns + c.nb_calculated_pat
 
 // The style that applies to pattern k (from 1).
 const Plot_Style& style_of(const Cardomex& c, int k) {
-  if (c.rietveld_plot && k <= 4 && c.positive_plot_order && !c.user_styles) return c.prf_style[k - 1];
+  if (const Plot_Style* s = profile_style(c, k)) return *s;
   if (c.microstructure_plot && !c.dlg.linear_fit_shown && c.positive_plot_order && !c.user_styles &&
       k <= static_cast<int>(c.mic_style.size()))
     return c.mic_style[static_cast<std::size_t>(k - 1)];
@@ -382,6 +382,17 @@ void trace_zero_difference(const Cardomex& c, rwkit::Target& t) {
 
 }  // namespace
 
+const Plot_Style* profile_style(const Cardomex& c, int k) {
+  if (!c.rietveld_plot || k < 1 || !c.positive_plot_order || c.user_styles) return nullptr;
+  const bool fit_profile = c.nb_patterns > 0 && c.pat[0].file.format_number == 100;
+  if (fit_profile) return k <= 5 ? &c.xrf_style[static_cast<std::size_t>(k - 1)] : nullptr;
+  return k <= 4 ? &c.prf_style[static_cast<std::size_t>(k - 1)] : nullptr;
+}
+
+Plot_Style* profile_style(Cardomex& c, int k) {
+  return const_cast<Plot_Style*>(profile_style(static_cast<const Cardomex&>(c), k));
+}
+
 void plot_3d_options(Cardomex& c, const std::string& sign) {
   const int n = std::max(1, c.nb_patterns);
   const float neg = sign == "-" ? -1.0f : 1.0f;
@@ -442,7 +453,7 @@ int standard_x_legend(const std::string& text) {
 
 Plot_Features get_plot_features(const Cardomex& c, int k) {
   Plot_Features f{style_of(c, k), {}};
-  const bool profile_curve = c.rietveld_plot && k <= 4 && c.positive_plot_order && !c.user_styles;
+  const bool profile_curve = profile_style(c, k) != nullptr;
   const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
   f.name = platform::file_name_part(trim(profile_curve ? c.current_file : p.file.file_name));
   if (f.name.empty()) f.name = trim(p.file.short_name);
@@ -725,6 +736,8 @@ bool editing_mouse_mode(const Cardomex& c) {
 
 void install_zoom_mouse(Cardomex& c) {
   Cardomex* cp = &c;
+  // a cross while the clicks edit points, peaks, limits or a fit; else the arrow
+  rwkit::redefine_window(c.main_window, rwkit::load_cursor(editing_mouse_mode(c) ? 32515 : 32512));
   rwkit::capture_mouse_events(
       c.main_window,
       [cp](int event, rwkit::Point p1, rwkit::Point p2, int window, rwkit::Rect, int) {

@@ -50,6 +50,11 @@ struct Plot_Features {
   std::string name;
 };
 Plot_Features get_plot_features(const Cardomex& c, int k);
+// The profile table that gives pattern k (from 1) its style while the
+// patterns are drawn in increasing order and the user chose none: the
+// fit-profile curves' (1 to 5), the profile curves' (1 to 4), else none.
+Plot_Style* profile_style(Cardomex& c, int k);
+const Plot_Style* profile_style(const Cardomex& c, int k);
 // Which standard x legend a text is, or begins: 1 the 2theta, 2 the time of
 // flight, 3 the sinTheta/lambda legend; 0 none.
 int standard_x_legend(const std::string& text);

@@ -207,7 +207,8 @@ bool mouse_zoom(Cardomex& c, int event, rwkit::Point p1, rwkit::Point p2, int wi
   }
   if (event != rwkit::MouseRectangle) return false;
   const double fx2 = rwkit::x_pixel_to_portion(window, p2.x), fy2 = rwkit::y_pixel_to_portion(window, p2.y);
-  if (std::fabs(fx2 - fx) < 0.005 || std::fabs(fy2 - fy) < 0.005) return true;
+  // the kit reports a rectangle only after a drag: a flat one zooms too, its
+  // narrow range widened by test_min_max
   zoom_rectangle(c, fx, fy, fx2, fy2);
   return true;
 }

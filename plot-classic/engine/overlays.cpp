@@ -8,6 +8,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/writers/plot_shared.h"
 
 namespace cardomex {
 
@@ -193,18 +194,27 @@ void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
 void draw_overlays(Cardomex& c, rwkit::Target& t) {
   const Dialog_State& s = c.dlg;
   if (s.plot_3dlines && s.step_3dlines > 0) {
+    // Point i of every pattern of the drawing order, plotted or not, joined
+    // in one line; a point excluded or beyond the frame is passed over and
+    // the line goes on to the next one.
     rwkit::new_pen(t, s.color_3dlines, 0, 0, s.pen_width_3dlines);
-    const int n = c.nb_patterns;
-    for (int i = 0; n > 1 && i < c.pat[0].npts; i += s.step_3dlines)
-      for (int k = 1; k < n; ++k) {
-        const Pattern &a = c.pat[k - 1], &b = c.pat[k];
-        if (!a.trace || !b.trace || i >= a.npts || i >= b.npts) continue;
-        if (excluded_regions_skipped(c) && (test_zone_exclue(c, a.x[i]) || test_zone_exclue(c, b.x[i]))) continue;
-        const double x1 = window_x(c, a.x[i]), x2 = window_x(c, b.x[i]);
-        if (x1 < c.frame_left || x2 > c.frame_right || x2 < c.frame_left || x1 > c.frame_right) continue;
-        rwkit::draw_line(t, x1, std::clamp(window_y(c, a.y[i]), double(c.frame_top), double(c.frame_bottom)), x2,
-                         std::clamp(window_y(c, b.y[i]), double(c.frame_top), double(c.frame_bottom)));
+    const std::vector<int> order = drawing_order(c);
+    const int last = order.empty() ? 0 : *std::max_element(order.begin(), order.end());
+    const int points = last ? c.pat[static_cast<std::size_t>(last - 1)].npts : 0;
+    for (int i = 0; i < points; i += s.step_3dlines) {
+      bool started = false;
+      double lx = 0, ly = 0;
+      for (int k : order) {
+        const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
+        if (i >= p.npts) continue;
+        if (excluded_regions_skipped(c) && test_zone_exclue(c, p.x[i])) continue;
+        const double x = window_x(c, p.x[i]);
+        if (x < c.frame_left || x > c.frame_right) continue;
+        const double y = std::clamp(window_y(c, p.y[i]), double(c.frame_top), double(c.frame_bottom));
+        if (started) rwkit::draw_line(t, x, y, lx, ly);
+        started = true, lx = x, ly = y;
       }
+    }
   }
   // The user's lines, black, one pixel: drawn also beyond the frame when
   // their value lies outside the plot limits.

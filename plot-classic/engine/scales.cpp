@@ -120,7 +120,7 @@ bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string
       {"q>stl", passage_q_stl},         {"stl>q", passage_stl_q},         {"stl>d", passage_stl_d_d_stl},
       {"d>stl", passage_stl_d_d_stl},   {"q>energy", passage_q_energy},   {"energy>q", passage_energy_q},
       {"energy>d", passage_energy_d_d_energy}, {"d>energy", passage_energy_d_d_energy},
-      {"d>tof", passage_d_tof},         {"tof>d", passage_tof_d},         {"tof>q", passage_q_tof_tof_q}};
+      {"d>tof", passage_d_tof},         {"tof>d", passage_tof_d}};
   // A time-of-flight powder CIF goes to d and back by its own d column.
   const bool cif = cif_tof_plot(c);
   for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
@@ -128,7 +128,7 @@ bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string
     bool ok = true;
     if (cif && step == "tof>d") ok = passage_tof_d_cif(c);
     else if (cif && step == "d>tof") ok = passage_d_tof_cif(c);
-    else if (cif && step == "tof>q") ok = passage_tof_d_cif(c) && passage_d_q_q_d(c);
+    else if (step == "tof>q") ok = (cif ? passage_tof_d_cif(c) : passage_tof_d(c)) && passage_d_q_q_d(c);  // by d
     else if (step == "stl>1sd") ok = multiplication_x(c, 2.0f);
     else if (step == "1sd>stl") ok = multiplication_x(c, 0.5f);
     else ok = members.at(step)(c);

@@ -163,6 +163,7 @@ struct Cardomex {
   // ---- plot state
   std::vector<Plot_Style> style;  // styles in use, per pattern
   std::array<Plot_Style, 4> prf_style{};
+  std::array<Plot_Style, 5> xrf_style{};  // the curves of a fit-profile file
   bool zoom_active = false, focus_active = false, range_from_command = false;
   float zoom_xmin = 0, zoom_xmax = 1, zoom_ymin = 0, zoom_ymax = 1;
   float data_xmin = 0, data_xmax = 1, data_ymin = 0, data_ymax = 1;

@@ -112,8 +112,12 @@ void export_bmp(Cardomex& c) {
       trim(file).empty())
     return;
   if (platform::file_name_part(file).find('.') == std::string::npos) file += ".BMP";
+  // the chosen file is the current one and its folder the working folder
+  c.plot_file_name = file;
+  std::string name;
+  get_name_directory(file, name, c.working_directory);
   if (!create_bmp_file(c, false, file)) return;
-  message(c, "Bitmap " + file + " file has been created", "Cardomex message: ");
+  message(c, "Bitmap " + name + " file has been created", "Cardomex message: ");
   launch_appli(c, "BMP");
 }
 

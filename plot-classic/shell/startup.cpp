@@ -270,6 +270,7 @@ void definition_couleurs(Cardomex& c) {
     c.style[k] = k < static_cast<int>(c.set_pattern.size()) ? c.set_pattern[k] : Plot_Style{};
   c.prf_style = c.set_prf_pattern;
   c.mic_style = c.set_mic_pattern;
+  c.xrf_style = c.set_xrf_pattern;
   for (auto &f : c.fonts) f.handle = 0;
   c.symbol_font.handle = 0;
 }

@@ -411,6 +411,41 @@ TEST_F(AuditEngine, ReferenceLinesBlackAndBeyondTheFrame) {
   EXPECT_TRUE(b.dark_between(x, 0.6, 0.61));
 }
 
+// The lines of the stacked view join point i of every pattern, plotted or
+// not; a point in an excluded region is passed over and the line goes on to
+// the next pattern's point.
+TEST_F(AuditEngine, StackedViewLinesJoinTheVisiblePointsOfAnIndex) {
+  Cardomex c = run();
+  for (int k = 0; k < 3; ++k) {
+    Pattern& p = c.pat[k];
+    p = Pattern{};
+    for (int i = 0; i <= 10; ++i) p.x.push_back(float(i + k)), p.y.push_back(100.0f * (k + 1)), p.sig.push_back(1);
+    p.npts = 11;
+    p.trace = false;  // the curves hidden: only the lines drawn
+    p.file = {1, "run.dat", "run.dat", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = 3;
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+  c.zoom_xmin = 0, c.zoom_xmax = 14, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  c.dlg.plot_3dlines = true, c.dlg.step_3dlines = 5, c.dlg.color_3dlines = 0, c.dlg.pen_width_3dlines = 2;
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_regions_on = true;
+  c.dlg.excluded_min.assign(4, 0.0f), c.dlg.excluded_max.assign(4, 0.0f);
+  c.dlg.excluded_min[0] = 5.5f, c.dlg.excluded_max[0] = 6.5f;  // point 6 of the second pattern
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "lines3d.bmp").string()));
+  const Bitmap b(dir / "lines3d.bmp");
+  ASSERT_GT(b.w, 0);
+  const auto on_line = [&](float x, float y) {
+    return b.dark_between(window_x(c, x), window_y(c, y) - 0.006, window_y(c, y) + 0.006);
+  };
+  EXPECT_TRUE(on_line(0.5f, 150)) << "point 1 of the first two patterns";
+  EXPECT_TRUE(on_line(1.5f, 250)) << "point 1 of the last two";
+  EXPECT_TRUE(on_line(5.5f, 150)) << "point 6 of the first pattern to the third's";
+  EXPECT_TRUE(on_line(6.5f, 250));
+  EXPECT_FALSE(on_line(3.0f, 150)) << "no line between the indices";
+}
+
 // ---- the zoom-mode mouse
 
 class AuditMouse : public AuditEngine {
@@ -506,6 +541,17 @@ TEST_F(AuditMouse, RectangleZoomAndBackToTheData) {
   EXPECT_FLOAT_EQ(c.zoom_xmin, c.data_xmin);
   EXPECT_FLOAT_EQ(c.zoom_xmax, c.data_xmax);
   EXPECT_NEAR(c.zoom_ymin, 300, 5);
+  // a flat band dragged along x: the x range zoomed, the y range taken at
+  // the band's height
+  c.zoom_xmin = 0, c.zoom_xmax = 60, c.zoom_ymin = 0, c.zoom_ymax = 1200;
+  dessin(c);
+  rwkit::Point a = value(15, 600), b = value(35, 600);
+  b.y = a.y;
+  mouse_zoom(c, rwkit::MouseRectangle, a, b, c.main_window);
+  EXPECT_NEAR(c.zoom_xmin, 15, 0.2);
+  EXPECT_NEAR(c.zoom_xmax, 35, 0.2);
+  EXPECT_LT(c.zoom_ymin, c.zoom_ymax);
+  EXPECT_NEAR(0.5f * (c.zoom_ymin + c.zoom_ymax), 600, 5);
   // right click: the whole data again
   mouse_zoom(c, rwkit::MouseRightClick, value(20, 200), value(20, 200), c.main_window);
   EXPECT_FALSE(c.zoom_active);
@@ -534,6 +580,20 @@ TEST_F(AuditMouse, IntegrationModeStatusAndFile) {
   EXPECT_TRUE(std::getline(in, head));
   EXPECT_EQ(head.substr(0, 20), "        Xlow       X");
   fs::remove_all(d);
+}
+
+// The plot's cursor: an arrow for zooming, a cross while clicks pick points.
+TEST_F(AuditMouse, CrossCursorWhileClicksPickPoints) {
+  two_patterns(c);
+  show();
+  EXPECT_EQ(rwkit::window_cursor(c.main_window), 32512);
+  start_point_series(c, true);  // background points with the mouse
+  EXPECT_EQ(rwkit::window_cursor(c.main_window), 32515);
+  picking_mouse(c, rwkit::MouseRightClick, value(20, 200), c.main_window);  // the series ended
+  EXPECT_EQ(rwkit::window_cursor(c.main_window), 32512);
+  c.calc.integration_mode = true;
+  dessin(c);
+  EXPECT_EQ(rwkit::window_cursor(c.main_window), 32515);
 }
 
 TEST_F(AuditMouse, SquareZoomOfTheF2Plot) {

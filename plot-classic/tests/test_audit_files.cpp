@@ -483,3 +483,35 @@ TEST_F(AuditFiles, BufferFileTakesTheFirstMaxPatternsNames) {
 }
 
 }  // namespace
+
+// The x-space line of a graphics file opened from the menu: the measured
+// variable, a micro-structure plot of either kind, the single-crystal plot types.
+TEST_F(AuditFiles, GraphicsFileXSpaceLineSetsThePlotKind) {
+  struct Case {
+    const char* line;
+    bool micro, whp, ass, f2, stl, flipping, tof;
+  };
+  const Case cases[] = {
+      {"1  0", false, false, false, false, true, false, false}, {"1  1", false, false, false, false, true, false, true},
+      {"0 -1", true, true, false, false, true, false, false},   {"0 -2", true, false, true, false, true, false, false},
+      {"-1  0", false, false, false, true, false, false, false}, {"4  0", false, false, false, false, true, false, false},
+      {"-2  0", false, false, false, false, false, true, false}};
+  for (const Case& k : cases) {
+    Cardomex c = run();
+    c.plot_f2_f2 = true;  // from an earlier plot
+    const std::string file = write("kind.pgf", std::string("# X SPACE:         ") + k.line +
+                                                   "\n# NUMBER OF PATTERNS:      1\n# >>>>>>>> PATTERN #: 1\n"
+                                                   "#  NUMBER OF POINTS :  2\n#   DATA: X Y\n 1.0 10.0\n 2.0 20.0\n"
+                                                   "# END OF FILE\n");
+    script("selector " + file + "\n");
+    rw_control(c, 112);
+    ASSERT_TRUE(c.data_read_ok) << k.line;
+    EXPECT_EQ(c.microstructure_plot, k.micro) << k.line;
+    EXPECT_EQ(c.dlg.whp_plot, k.whp) << k.line;
+    EXPECT_EQ(c.ass_plot, k.ass) << k.line;
+    EXPECT_EQ(c.plot_f2_f2, k.f2) << k.line;
+    EXPECT_EQ(c.plot_i_stl, k.stl) << k.line;
+    EXPECT_EQ(c.plot_flipping_ratio, k.flipping) << k.line;
+    EXPECT_EQ(c.x_is_tof, k.tof) << k.line;
+  }
+}

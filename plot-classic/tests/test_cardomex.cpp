@@ -289,6 +289,29 @@ TEST(CardomexScales, RoundTripsAndRefusal) {
   EXPECT_FALSE(transf_x_space(c, "q", "z"));
 }
 
+// Time of flight to Q by way of d = t / p1, from the menu: the same Q as
+// 2 pi over the d of the d-space item, whatever the calibration's zero and DIFA.
+TEST(CardomexScales, TimeOfFlightToQByTheDSpacing) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.pat[0].x = {2000, 5000, 9000};
+  c.pat[0].y = {1, 2, 3};
+  c.pat[0].sig = {1, 1, 1};
+  c.pat[0].npts = 3;
+  c.data_read_ok = true;
+  c.x_is_tof = true, c.x_is_2theta = c.x_is_energy = false;
+  c.dlg.p1.assign(4, 0.0f);
+  c.dlg.p1[0] = 4000.0f;
+  c.dlg.coef_ok = true;
+  c.dlg.zero_shift_z1 = 12.0f, c.dlg.zero_shift_z2 = 4100.0f, c.dlg.zero_shift_z3 = -3.0f;  // a quadratic calibration
+  rw_control(c, 503);  // Plot in Q space
+  ASSERT_EQ(c.x_space, 2);
+  for (int i = 0; i < 3; ++i) {
+    const double t = std::vector<double>{2000, 5000, 9000}[i];
+    EXPECT_NEAR(c.pat[0].x[i], 2 * M_PI / (t / 4000.0), 1e-5) << i;
+  }
+}
+
 TEST(CardomexDispatch, Answers) {
   ASSERT_TRUE(rwkit::initialise_kit());
   wkit::Script script;

@@ -6,6 +6,7 @@
 // that stubs on the PATH record; and a whole scripted run of the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
@@ -404,6 +406,67 @@ TEST_F(FileCommands, PrintDrawsThePlotOnThePrinterPage) {
   EXPECT_NE(log().find("> Print current plot"), std::string::npos);
 }
 
+// On the printer the Y graduation labels end at one distance from the frame,
+// whatever their width: each is placed by its width in the page's font.
+TEST_F(FileCommands, PrintedYLabelsEndAtTheFrame) {
+  if (!fs::exists("/usr/bin/gs")) GTEST_SKIP() << "no ghostscript";
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  dessin(c);
+  script("selector " + (dir / "printed.ps").string() + "\n");
+  rw_control(c, 130);
+  const std::string cmd = "/usr/bin/gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -dTextFormat=0 -sOutputFile=- " +
+                          (dir / "printed.ps").string() + " > " + (dir / "printed.xml").string() + " 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  // the spans of text and their boxes
+  struct Span {
+    double left, right, y;
+    std::string text;
+  };
+  std::vector<Span> spans;
+  std::istringstream in(text_of(dir / "printed.xml"));
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("<span bbox=\"", 0) == 0) {
+      Span s{};
+      double bottom = 0;
+      std::istringstream(l.substr(12)) >> s.left >> s.y >> s.right >> bottom;
+      spans.push_back(s);
+    } else if (l.rfind("<char ", 0) == 0 && !spans.empty()) {
+      const auto at = l.find("c=\"");
+      if (at != std::string::npos) spans.back().text += l[at + 3];
+    }
+  }
+  std::vector<Span> y_labels;  // alone on their line, unlike the X labels
+  for (const Span& s : spans)
+    if (!s.text.empty() && s.text.find_first_not_of("0123456789.-") == std::string::npos &&
+        std::count_if(spans.begin(), spans.end(), [&](const Span& o) { return o.y == s.y; }) == 1)
+      y_labels.push_back(s);
+  ASSERT_GE(y_labels.size(), 3u);
+  std::size_t shortest = 0, longest = 0;
+  for (std::size_t k = 0; k < y_labels.size(); ++k) {
+    if (y_labels[k].text.size() < y_labels[shortest].text.size()) shortest = k;
+    if (y_labels[k].text.size() > y_labels[longest].text.size()) longest = k;
+    EXPECT_NEAR(y_labels[k].right, y_labels[0].right, 1.5) << y_labels[k].text;
+  }
+  EXPECT_LT(y_labels[shortest].text.size(), y_labels[longest].text.size());
+}
+
+// A bitmap saved from the menu: a name without a dot gets ".BMP", the file
+// is the current one and its folder the working folder.
+TEST_F(FileCommands, BitmapFromTheMenuMovesToItsFolder) {
+  copy("nacl01.dat");
+  fs::create_directories(dir / "pictures");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  dessin(c);
+  script("selector " + (dir / "pictures" / "plot").string() + "\nbox 1 Bitmap plot.BMP file has been created\nbutton 4 0\n");
+  rw_control(c, 134);  // no viewer
+  EXPECT_TRUE(fs::exists(dir / "pictures" / "plot.BMP"));
+  EXPECT_EQ(c.plot_file_name, (dir / "pictures" / "plot.BMP").string());
+  EXPECT_EQ(fs::path(c.working_directory).lexically_normal(), (dir / "pictures" / "").lexically_normal());
+}
+
 // The standard x legends, or a leading part of one, printed with their
 // Greek letters, the pieces one after the other; a legend typed otherwise,
 // or a chosen X legend font, as written.
@@ -554,6 +617,37 @@ TEST_F(FileCommands, ReloadAfterAFitResultFileReadsItsDataFile) {
   read(d, dir / "sample.cpi", 12);
   EXPECT_EQ(c.pat[0].npts, d.pat[0].npts);
   EXPECT_NE(log().find("          format   :   12\n"), std::string::npos);
+}
+
+// A fit-profile file draws and saves its five curves (observed, calculated,
+// difference, background, peak positions) in the styles of its own section
+// of the settings, the pattern after them in the plot's.
+TEST_F(FileCommands, FitProfileCurvesTakeTheirOwnStyles) {
+  copy("sample.xrf");
+  Cardomex c = run();
+  read(c, dir / "sample.xrf", 100);
+  ASSERT_EQ(c.nb_patterns, 5);
+  const std::string pgf = pgf_text(c);
+  for (int k = 1; k <= 5; ++k) {
+    const Plot_Style want = c.set_xrf_pattern[static_cast<std::size_t>(k - 1)];
+    const Plot_Style got = get_plot_features(c, k).style;
+    EXPECT_EQ(got.colour, want.colour) << k;
+    EXPECT_EQ(got.marker, want.marker) << k;
+    EXPECT_FLOAT_EQ(got.size, want.size) << k;
+    EXPECT_EQ(got.style, want.style) << k;
+    // the saved plot carries them
+    const auto block = pgf.find("# >>>>>>>> PATTERN #: " + fortran_io::write_I(k, 6));
+    ASSERT_NE(block, std::string::npos) << k;
+    EXPECT_NE(pgf.find("#            MARKER : " + fortran_io::write_I(want.marker, 6), block), std::string::npos) << k;
+    EXPECT_EQ(pgf.find("#            MARKER : ", block), pgf.find("#            MARKER : " + fortran_io::write_I(want.marker, 6), block)) << k;
+  }
+  EXPECT_EQ(get_plot_features(c, 5).style.marker, 8) << "the peak positions as bars";
+  // a colour given to the peak positions in the style dialog is drawn
+  pattern_style(c, 5).colour = rgb(10, 20, 30);
+  EXPECT_EQ(get_plot_features(c, 5).style.colour, rgb(10, 20, 30));
+  // the styles chosen by the user win
+  c.user_styles = true;
+  EXPECT_EQ(&pattern_style(c, 5), &c.style[4]);
 }
 
 // ---- Reload PRF, Open PRF, the profile-file series

@@ -374,11 +374,24 @@ bool Pgf_Reader::x_space(const std::string& v) {
   int code = 0, second = 0;
   if (items.empty() || !read_int(items[0], code) || (items.size() > 1 && !read_int(items[1], second)))
     return stop("the x-space code is not a number");
-  if (code == 1) {
-    c.x_is_tof = second == 1;
+  if (code == 0) {  // a micro-structure plot: Williamson-Hall (-1) or average size-strain (-2)
+    c.microstructure_plot = true;
+    if (second == -1 || second == -2) {
+      c.dlg.whp_plot = second == -1;
+      c.ass_plot = c.dlg.ass_plot = second == -2;
+    } else {
+      ok = false;  // the reading goes on
+    }
+  } else if (code == 1) {
+    // the measured variable: 2theta, time of flight or energy
+    c.x_is_tof = second != 0 && second != 2;
     c.x_is_energy = second == 2;
     c.x_is_2theta = second == 0;
     c.pgf_x_variable = second;
+  } else if (code == 4 || code == -1 || code == -2) {  // the single-crystal plot types
+    c.plot_i_stl = code == 4;
+    c.plot_f2_f2 = code == -1;
+    c.plot_flipping_ratio = code == -2;
   }
   return true;
 }
@@ -700,6 +713,7 @@ void lecture_fichier_pgf(Cardomex& c, const std::string& kind) {
   if (tpl) c.template_y_scale.clear();
   std::ifstream in(r.file, std::ios::binary);
   c.data_read_ok = false;
+  if (!tpl) c.plot_f2_f2 = false;
   if (r.file.empty() || !in) {
     message(c, "! The " + r.file + " file can not be opened !", "Cardomex message: ");
     return;
