@@ -179,6 +179,7 @@ void automatic_search(Cardomex& c) {
   PF::Search_Pars.pattern_name = trim(p.file.short_name);
   PF::Search_Pars.file_offset = s.difference_shift;
   PF::Search_Pars.check_on_data = profile;
+  PF::Search_Pars.classic_shoulders = true;
   PF::Search_Result r;
   const bool background = s.search_background_on;
   const std::string full = trim(p.file.file_name.empty() ? p.file.short_name : p.file.file_name);
@@ -188,6 +189,7 @@ void automatic_search(Cardomex& c) {
   PF::Search_Pars.classic_files = false;
   PF::Search_Pars.file_offset = 0;
   PF::Search_Pars.check_on_data = false;
+  PF::Search_Pars.classic_shoulders = false;
   if (r.background_x.size() < 2) {
     message(c,
             "! Not enough data points to determine correctly background points !\n"

@@ -233,6 +233,10 @@ struct Search_Parameters {
   // The height check of the peaks on the data points rather than on the
   // spline grid (the older program's search on a profile plot).
   bool check_on_data = false;
+  // The older program's walk to a rising-flank shoulder: towards lower
+  // points while the second derivative there is not above its neighbour's
+  // (the newer program compares with the point above).
+  bool classic_shoulders = false;
 };
 struct Search_Result {
   int count = 0;

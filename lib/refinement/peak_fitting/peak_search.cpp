@@ -152,7 +152,10 @@ void detect_peaks(Work& w) {
     while (k >= 4 && w.D1(k) <= w.D1(k - 1)) --k;
     if (!(std::fabs(w.D1(k) - w.D1(j)) > thr)) continue;
     int l = j;
-    while (l >= 4 && w.D2(l) <= w.D2(l + 1)) --l;
+    if (Search_Pars.classic_shoulders)
+      while (l >= 4 && w.D2(l - 1) <= w.D2(l)) --l;
+    else
+      while (l >= 4 && w.D2(l) <= w.D2(l + 1)) --l;
     shoulder(l);
   }
 }
