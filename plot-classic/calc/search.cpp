@@ -215,6 +215,15 @@ void automatic_search(Cardomex& c) {
     s.automatic_background = true;
     return;
   }
+  // Peaks without a background beneath them, reported in the results window.
+  for (const float x : r.no_background) {
+    if (!s.peaks_window || !rwkit::window_exists(s.peaks_window)) {
+      s.peaks_window = rwkit::create_window("Automatic peaks search results: ", 0.6, 0.05, 0.4, 0.3, {}, 0,
+                                            rwkit::select_font("courier", 9));
+      rwkit::write_scroll_line(s.peaks_window, "", 0);
+    }
+    rwkit::write_scroll_line(s.peaks_window, "  X= " + write_F(x, 15, 5) + " :   >> negative background value !");
+  }
   if (r.count == 0) {
     message(c, " ! No peak detected !", "Cardomex message: Automatic peaks search results:");
     c.nb_calculated_patterns = 0;

@@ -35,6 +35,8 @@ def run(script, expect_ok=True):
             w = line.split(None, 4)
             cur = pats.setdefault(int(w[2]), {"name": w[4] if len(w) > 4 else "", "rows": []})
             cur["rows"] = []
+        elif line.startswith("# peakswindow"):
+            state.setdefault("peakswindow", []).append(line[len("# peakswindow "):])
         elif line.startswith("# peak") or line.startswith("# background"):
             w = line.split()
             state[w[1]].append([float(t) for t in w[2:]])
@@ -292,6 +294,18 @@ r, p, s = run(f"read 1 {shf}\nanswer 13=0\nmenu 401\nstate\n")
 found = np.array(s["peak"])[:, 0]
 ref.check(len(found) == 2 and abs(found[0] - xg[k]) < 1e-3 and abs(found[1] - 30.0) < 1e-3,
           f"shoulder at {xg[k]:.3f} and peak at 30: {found}")
+# A peak left of the first background point has no background beneath it:
+# dropped, and named in the results window.
+ys = 50 + sum(h * np.exp(-0.5 * ((xs - m) / w) ** 2) for m, w, h in [(27.3, 0.1, 1000.0), (30.0, 0.3, 1000.0)])
+edge = os.path.join(work, "edge.dat")
+np.savetxt(edge, np.c_[xs, ys], fmt="%.4f %.5f")
+r, p, s = run(f"read 1 {edge}\nanswer 13=0\nmenu 401\nstate\n")
+found = np.array(s["peak"])[:, 0]
+ref.check(len(found) == 1 and abs(found[0] - 30.0) < 1e-3, f"the peak at 30 only: {found}")
+told = [l for l in s.get("peakswindow", []) if l.startswith("  X= ")]
+ref.check(len(told) == 1 and told[0].endswith(" :   >> negative background value !")
+          and abs(float(told[0][5:20]) - 27.3) < 0.01 and len(told[0][5:20].strip().split(".")[1]) == 5,
+          f"negative background line: {s.get('peakswindow')}")
 r, p, s = run(f"read 1 {sic}\nanswer\nmenu 405\nstate\nprint 2\n")
 ref.check(p[2]["name"] == "background" and len(p[2]["a"]) == len(s["background"]) >= 2, "background search pattern")
 ref.check(len(s["background"]) <= int(np.sqrt(n0)), "at most sqrt(n) background points")

@@ -242,6 +242,7 @@ struct Search_Result {
   int count = 0;
   std::vector<float> position, intensity, background;
   std::vector<float> background_x, background_y;  // the background points of either mode
+  std::vector<float> no_background;  // peaks dropped, at or left of the first background point
 };
 extern Search_Parameters Search_Pars;
 extern bool Search_Error;
