@@ -179,6 +179,7 @@ void automatic_search(Cardomex& c) {
   PF::Search_Pars.pattern_name = trim(p.file.short_name);
   PF::Search_Pars.file_offset = s.difference_shift;
   PF::Search_Pars.check_on_data = profile;
+  PF::Search_Pars.classic_shoulders = true;
   PF::Search_Result r;
   const bool background = s.search_background_on;
   const std::string full = trim(p.file.file_name.empty() ? p.file.short_name : p.file.file_name);
@@ -188,6 +189,7 @@ void automatic_search(Cardomex& c) {
   PF::Search_Pars.classic_files = false;
   PF::Search_Pars.file_offset = 0;
   PF::Search_Pars.check_on_data = false;
+  PF::Search_Pars.classic_shoulders = false;
   if (r.background_x.size() < 2) {
     message(c,
             "! Not enough data points to determine correctly background points !\n"
@@ -212,6 +214,15 @@ void automatic_search(Cardomex& c) {
     q.npts = static_cast<int>(q.x.size());
     s.automatic_background = true;
     return;
+  }
+  // Peaks without a background beneath them, reported in the results window.
+  for (const float x : r.no_background) {
+    if (!s.peaks_window || !rwkit::window_exists(s.peaks_window)) {
+      s.peaks_window = rwkit::create_window("Automatic peaks search results: ", 0.6, 0.05, 0.4, 0.3, {}, 0,
+                                            rwkit::select_font("courier", 9));
+      rwkit::write_scroll_line(s.peaks_window, "", 0);
+    }
+    rwkit::write_scroll_line(s.peaks_window, "  X= " + write_F(x, 15, 5) + " :   >> negative background value !");
   }
   if (r.count == 0) {
     message(c, " ! No peak detected !", "Cardomex message: Automatic peaks search results:");

@@ -137,6 +137,8 @@ bool take_values(Cardomex& c, rwkit::DialogItems& d, const Dialog_Items& it) {
     return false;
   }
   s.Tof_init = lo, s.Tof_fin = hi, s.d2tof = dt;
+  // The coefficient also converts the pattern in hand between t.o.f. and d.
+  if (c.nb_patterns >= 1) per_pattern(c.dlg.p1, std::clamp(c.selected_pattern, 1, c.nb_patterns)) = dt;
   s.Bac_Points[0][0] = lo, s.Bac_Points[1][0] = hi;
   for (int j = 0; j < 2; ++j) {
     if (!value(d, it.bac[j], s.Bac_Points[static_cast<std::size_t>(j)][1])) return false;

@@ -2,9 +2,11 @@
 // main program's reader, handed to the fits and reported in a window.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/model/irf_file.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/box_tools.h"
@@ -46,8 +48,30 @@ void take_texts(Resolution_State& r, const IRF::Irf_File_Values& v, bool tof) {
   }
 }
 
+// The coefficient line of a keyword file: the first line after the title
+// that neither begins with a keyword nor is a comment, an empty one
+// included; it ends the read.  0: there is none; 1: its six numbers in u;
+// -1: it does not hold six numbers.
+int coefficient_line(const std::string& path, std::array<float, 6>& u) {
+  static const char* const keys[8] = {"JOBT", "THRG", "CTHM", "RKK", "GEOM", "PROF", "ASYM", "WAVE"};
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (!std::getline(in, line)) return 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string l = text::ltrim(line);
+    if (!l.empty() && (l[0] == '!' || l[0] == '#')) continue;
+    if (std::any_of(std::begin(keys), std::end(keys), [&](const char* k) { return l.rfind(k, 0) == 0; })) continue;
+    const auto got = fortran_io::read_list_reals(l, u);
+    return got.status != 1 && got.count == 6 ? 1 : -1;
+  }
+  return 0;
+}
+
 bool read_keywords_cw(Cardomex& c, const IRF::Irf_File_Values& v) {
   Resolution_State& r = c.irf;
+  std::array<float, 6> u{};
+  const int coefficients = coefficient_line(trim(r.irf_file), u);
   take_texts(r, v, false);
   if (met(v, "ASYM")) {
     if (v.Has_Asym) r.S_L = v.Asym[0], r.D_L = v.Asym[1];
@@ -57,13 +81,17 @@ bool read_keywords_cw(Cardomex& c, const IRF::Irf_File_Values& v) {
     read_wave(c, IRF::Irf_Keyword_Text(v, "WAVE"));
     if (!r.read_ok) return false;
   }
-  if (v.Has_Uvw) {
+  if (coefficients < 0) {
+    box::say(c, "Problem reading " + r.irf_file + " file ");
+    r.read_ok = false;
+    return false;
+  }
+  if (coefficients > 0) {
     Dialog_State& s = c.dlg;
-    const auto& u = v.Uvw[0];
     s.irf_u = u[0], s.irf_v = u[1], s.irf_w = u[2], s.irf_x = u[3], s.irf_y = u[4], s.irf_z = u[5];
     r.irf_loaded = true;
   }
-  cwl_take_resolution(c, v.Has_Uvw, met(v, "ASYM"));
+  cwl_take_resolution(c, coefficients > 0, met(v, "ASYM"));
   return true;
 }
 

@@ -1,5 +1,6 @@
 // What a time-of-flight fit leaves: the rewritten control file, the
 // profile file, the reference table, the result window and the curves.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -94,8 +95,16 @@ void tof_xrf_output_window(Cardomex& c) {
     T.result_window = rwkit::create_window("Time of flight data profile refinement:", 0.5, 0.05, 0.45, 0.35, {}, 0,
                                            rwkit::select_font("courier", 9));
   const int w = T.result_window;
-  auto show = [&](const std::string& l) { rwkit::write_scroll_line(w, trim(l).empty() ? " " : trim(l)); };
-  const std::string title = trim(T.short_file_name);
+  auto show = [&](const std::string& l) {
+    const std::string t = trim(l).empty() ? " " : trim(l);
+    rwkit::write_scroll_line(w, t);
+    T.result_lines.push_back(t);
+  };
+  // The title: the control file's name, or the name of the pattern fitted.
+  const int k0 = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
+  const std::string title = T.control_file_mode || k0 > static_cast<int>(c.pat.size())
+                                ? trim(T.short_file_name)
+                                : trim(c.pat[static_cast<std::size_t>(k0 - 1)].file.short_name);
   std::vector<std::string> ref{" ", " => TITLE: " + title};
   if (T.fit_shown) show(" "), show(" ");
   show(" Data file            : " + T.fit_data_file);
@@ -125,12 +134,25 @@ void tof_xrf_output_window(Cardomex& c) {
     const float H = static_cast<float>(std::sqrt(8 * ln2 * std::fabs(V)));
     const float alpha = s.Glb_Par[0] + pk.Shift_Alpha, beta = s.Glb_Par[1] + pk.Shift_Beta;
     const float eta = s.Glb_Par[5] + pk.Shift_Eta;
-    float HG = 0, HL = 0;
-    if (!PF::Tch_Split(H, eta, HG, HL)) {
-      box::say(c, "! Problem to solve the TCH equations: eta = " + write_F(eta, 8, 4) + " !");
+    // The Lorentzian share from eta ends the report when it has no root;
+    // the Gaussian width then found from the FWHM does not.
+    bool bracketed = false;
+    const float q = PF::Find_Root_Brent(
+        [&](float t) { return eta - (1.36603f * t - 0.47719f * t * t + 0.11116f * t * t * t); }, 0, 1, 1.0e-6f, bracketed);
+    if (!bracketed) {
+      message(c, " Wrong values to apply T.C.H. formulae !!", "Cardomex message:");
       complete = false;
       break;
     }
+    const float HL = q * H;
+    const float HG = PF::Find_Root_Brent(
+        [&](float g) {
+          const float s5 = static_cast<float>(std::pow(g, 5) + 2.69269 * std::pow(g, 4) * HL + 2.42843 * std::pow(g, 3) * HL * HL +
+                                              4.47163 * g * g * std::pow(HL, 3) + 0.07842 * g * std::pow(HL, 4) + std::pow(HL, 5));
+          return H - std::pow(std::max(s5, 0.0f), 0.2f);
+        },
+        0, H, 1.0e-6f, bracketed);
+    if (!bracketed) message(c, " Wrong values to apply T.C.H. formulae !!", "Cardomex message:");
     const float bG = static_cast<float>(0.5 * HG * std::sqrt(pi / ln2)), bL = static_cast<float>(HL * pi / 2);
     const float b = static_cast<float>(0.5 * pi * H / (eta + (1 - eta) * std::sqrt(pi * ln2)));
     std::string row;
@@ -140,14 +162,15 @@ void tof_xrf_output_window(Cardomex& c) {
     show(row), show(sd), ref.push_back(row), ref.push_back(sd);
   }
   if (complete) {
-    double so = 0, sa = 0, sw = 0, swo = 0;
+    // Rwp and Rexp over the sum of the observed values.
+    double so = 0, sa = 0, sw = 0;
     const std::size_t n = T.x.size();
     for (std::size_t j = 0; j < n; ++j) {
       const double wj = j < f.Weights.size() ? f.Weights[j] : 1.0, d = T.yobs[j] - T.ycalc[j];
-      so += T.yobs[j], sa += std::fabs(d), sw += wj * d * d, swo += wj * T.yobs[j] * T.yobs[j];
+      so += T.yobs[j], sa += std::fabs(d), sw += wj * d * d;
     }
-    const double rp = so > 0 ? 100 * sa / so : 0, rwp = swo > 0 ? 100 * std::sqrt(sw / swo) : 0;
-    const double rexp = swo > 0 ? 100 * std::sqrt(std::max(0.0, double(n) - f.Cond.Free_Count) / swo) : 0;
+    const double rp = so > 0 ? 100 * sa / so : 0, rwp = so > 0 ? 100 * std::sqrt(sw / so) : 0;
+    const double rexp = so > 0 ? 100 * std::sqrt(std::max(0.0, double(n) - f.Cond.Free_Count) / so) : 0;
     show(" ");
     show("!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ");
     show(write_F(rp, 10, 1) + write_F(rwp, 10, 1) + "  " + write_F(rexp, 10, 4) + "  " + write_G(f.Chi2, 14, 6));

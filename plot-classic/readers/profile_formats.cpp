@@ -686,9 +686,9 @@ void read_other_profile(Cardomex& c) {
     fail(c, L, "! The file holds fewer than two profile points !");
     return;
   }
-  store_profile(c, P);
   c.crystal_prf = form == 3;
-  c.distance_prf = form == 2;
+  c.distance_prf = form == 2;  // before the rows are placed
+  store_profile(c, P);
   if (form == 3) name_crystal_patterns(c);
   if (form == 3 && c.plot_f2_f2) {  // F2calc against F2obs: the one pattern
     c.nb_patterns = c.nb_selected_patterns = 1;

@@ -591,7 +591,8 @@ void position_y3y4(Cardomex& c) {
   if (c.background_pattern4) return;
   for (int j = 0; j < r.npts; ++j) {
     const int ph = j < static_cast<int>(r.phase.size()) ? r.phase[j] : 1;
-    r.y[j] = ph <= 1 ? lo - range / b : lo - range * cc * static_cast<float>(ph) / b;
+    // The marks of a pair-distribution file stand on one row.
+    r.y[j] = ph <= 1 || c.distance_prf ? lo - range / b : lo - range * cc * static_cast<float>(ph) / b;
   }
 }
 

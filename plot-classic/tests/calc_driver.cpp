@@ -55,6 +55,10 @@ void print_state(const Cardomex& c) {
     std::printf("# peak %.9g %.9g %.9g\n", s.position_pic[k], s.intensite_pic[k], s.background_pic[k]);
   for (std::size_t k = 0; k < s.background_X.size(); ++k)
     std::printf("# background %.9g %.9g\n", s.background_X[k], s.background_Y[k]);
+  if (s.peaks_window && rwkit::window_exists(s.peaks_window)) {
+    std::istringstream in(rwkit::window_text(s.peaks_window));
+    for (std::string l; std::getline(in, l);) std::printf("# peakswindow %s\n", l.c_str());
+  }
 }
 
 }  // namespace

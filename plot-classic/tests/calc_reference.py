@@ -35,6 +35,8 @@ def run(script, expect_ok=True):
             w = line.split(None, 4)
             cur = pats.setdefault(int(w[2]), {"name": w[4] if len(w) > 4 else "", "rows": []})
             cur["rows"] = []
+        elif line.startswith("# peakswindow"):
+            state.setdefault("peakswindow", []).append(line[len("# peakswindow "):])
         elif line.startswith("# peak") or line.startswith("# background"):
             w = line.split()
             state[w[1]].append([float(t) for t in w[2:]])
@@ -270,6 +272,40 @@ ref.check(abs(best[0] - x0[np.argmax(y0)]) < 0.03, f"strongest peak {best[0]:.3f
 for pos, inten, _ in peaks:
     near = np.abs(x0 - pos) < 0.2
     ref.check(0.9 * y0[near].min() <= inten <= 1.1 * y0[near].max(), f"peak {pos:.3f} height {inten:.1f} within the data")
+# A shoulder on the rising flank of a peak (no smoothing): the grid point
+# reached from the dip of the first derivative by walking down while the
+# second derivative falls, the exact derivatives of the two Gaussians giving
+# the reference.
+xs = np.round(np.arange(27, 33.0001, 0.01), 4)
+comps = [(30.0, 0.3, 1000.0), (29.3, 0.12, 100.0)]
+ys = 50 + sum(h * np.exp(-0.5 * ((xs - m) / w) ** 2) for m, w, h in comps)
+shf = os.path.join(work, "shoulder.dat")
+np.savetxt(shf, np.c_[xs, ys], fmt="%.4f %.5f")
+xg = 27 + np.arange(2 * len(xs) - 1) * 0.005
+d1 = sum(-h * np.exp(-0.5 * ((xg - m) / w) ** 2) * (xg - m) / w**2 for m, w, h in comps)
+d2 = sum(h * np.exp(-0.5 * ((xg - m) / w) ** 2) * ((xg - m) ** 2 / w**4 - 1 / w**2) for m, w, h in comps)
+dips = [i for i in range(3, len(xg) - 3)
+        if d1[i] > 0 and d1[i - 3] > d1[i - 2] > d1[i - 1] > d1[i] < d1[i + 1] < d1[i + 2] < d1[i + 3]]
+ref.check(len(dips) == 1, f"one dip of the rising slope: {dips}")
+k = dips[0]
+while k >= 3 and d2[k - 1] <= d2[k]:
+    k -= 1
+r, p, s = run(f"read 1 {shf}\nanswer 13=0\nmenu 401\nstate\n")
+found = np.array(s["peak"])[:, 0]
+ref.check(len(found) == 2 and abs(found[0] - xg[k]) < 1e-3 and abs(found[1] - 30.0) < 1e-3,
+          f"shoulder at {xg[k]:.3f} and peak at 30: {found}")
+# A peak left of the first background point has no background beneath it:
+# dropped, and named in the results window.
+ys = 50 + sum(h * np.exp(-0.5 * ((xs - m) / w) ** 2) for m, w, h in [(27.3, 0.1, 1000.0), (30.0, 0.3, 1000.0)])
+edge = os.path.join(work, "edge.dat")
+np.savetxt(edge, np.c_[xs, ys], fmt="%.4f %.5f")
+r, p, s = run(f"read 1 {edge}\nanswer 13=0\nmenu 401\nstate\n")
+found = np.array(s["peak"])[:, 0]
+ref.check(len(found) == 1 and abs(found[0] - 30.0) < 1e-3, f"the peak at 30 only: {found}")
+told = [l for l in s.get("peakswindow", []) if l.startswith("  X= ")]
+ref.check(len(told) == 1 and told[0].endswith(" :   >> negative background value !")
+          and abs(float(told[0][5:20]) - 27.3) < 0.01 and len(told[0][5:20].strip().split(".")[1]) == 5,
+          f"negative background line: {s.get('peakswindow')}")
 r, p, s = run(f"read 1 {sic}\nanswer\nmenu 405\nstate\nprint 2\n")
 ref.check(p[2]["name"] == "background" and len(p[2]["a"]) == len(s["background"]) >= 2, "background search pattern")
 ref.check(len(s["background"]) <= int(np.sqrt(n0)), "at most sqrt(n) background points")

@@ -105,6 +105,18 @@ v, lines, _ = irf(1, "title\nJOBT XRAY\n")
 ref.check(v["read_ok"] == [1, 1] and np.allclose(v["uvwxyz"], 0), f"no coefficient line: {v}")
 v, _, err = irf(1, "title\nWAVE one\n0.1 0.2 0.3 0 0 0\n")
 ref.check(v["read_ok"][0] == 0 and err.strip() == "", f"unreadable WAVE: {v} {err!r}")
+# The first line that is neither a keyword nor a comment is the coefficient
+# line, an empty one included: it must hold the six numbers, and it ends the
+# read (a later line of six numbers is not taken).
+for body, why in [("JOBT XRAY\n\n0.1 0.2 0.3 0.4 0.5 0.6\n", "an empty line"),
+                  ("JOBT XRAY\n0.1 0.2 0.3\n0.1 0.2 0.3 0.4 0.5 0.6\n", "three numbers"),
+                  ("jobt XRAY\n0.1 0.2 0.3 0.4 0.5 0.6\n", "a keyword in lower case")]:
+    v, _, err = irf(1, "title\n" + body)
+    ref.check(v["read_ok"][0] == 0 and "Problem reading " in err and " file" in err and np.allclose(v["uvwxyz"], 0),
+              f"{why} as the coefficient line: {v} {err!r}")
+v, _, _ = irf(1, "title\n# c\n  0.1 0.2 0.3 0.4 0.5 0.6 0.7\nASYM 0.5 0.6\n")
+ref.check(v["read_ok"] == [1, 1] and np.allclose(v["uvwxyz"], [0.1, 0.2, 0.3, 0.4, 0.5, 0.6]),
+          f"six numbers of a longer coefficient line: {v}")
 # A table of kind 4, and its refusals naming the file.
 table = "table\n! comment\nWAVE 1.5406\n3\n10.0 0.05 0.01\n60.0 0.07 0.02\n120.0 0.12 0.04\n"
 v, lines, _ = irf(4, table)

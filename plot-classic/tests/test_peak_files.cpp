@@ -18,6 +18,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
@@ -519,4 +520,34 @@ TEST_F(CardomexPeakFiles, TimeOfFlightBackup) {
   lecture_rietveld_file(c);
   testing::internal::GetCapturedStderr();
   EXPECT_FALSE(c.header_features_read);
+}
+
+// The d-to-TOF coefficient accepted in the time-of-flight fit dialog is the
+// pattern's conversion coefficient too: with a coefficient accepted once
+// before (1000 here), the change to d-spacing divides by the new one.
+TEST_F(CardomexPeakFiles, TimeOfFlightCoefficientConvertsThePattern) {
+  Cardomex c = run();
+  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  c.selected_pattern = 1;
+  Tof_Fit_State& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 5000, s.Tof_fin = 6000, s.d2tof = 4000;
+  s.Bac_Points = {{5000, 10}, {6000, 12}};
+  s.Bac_Flags = {1, 1};
+  TELK_Peak_Fitting::TOF_Peak p;
+  p.Position = 5500, p.Intensity = 100;
+  s.Peaks = {p};
+  T.fit_shown = true;
+  c.dlg.p1.assign(1, 1000.0f);
+  c.dlg.coef_ok = true;
+  rwkit::set_dialog_answers({{{{6, "5000.0"}}, Answer::End::Enter}});  // item 6: d to TOF coeff.
+  testing::internal::CaptureStderr();
+  tof_mordax_procedure(c);
+  testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  ASSERT_GE(c.dlg.p1.size(), 1u);
+  EXPECT_FLOAT_EQ(c.dlg.p1[0], 5000.0f);
+  ASSERT_TRUE(passage_tof_d(c));
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 5500.0f / 5000.0f);
 }

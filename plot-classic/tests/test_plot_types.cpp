@@ -127,3 +127,21 @@ TEST_F(PlotTypes, PairDistributionLegends) {
   EXPECT_FALSE(d.data_read_ok);
   EXPECT_NE(said.find("Error reading Pairs file name ("), std::string::npos) << said;
 }
+
+// The distances of two kinds of pair stand on one row below the curves,
+// not on a row per kind as the reflections of two phases do.
+TEST_F(PlotTypes, PairDistributionMarksOnOneRow) {
+  const fs::path pairs = fs::temp_directory_path() / ("cardomex_pairs2_" + std::to_string(::getpid()));
+  std::ofstream(file) << "NiO\n# R  G(r) obs  G(r) calc\nPairs file: " << pairs.filename().string()
+                      << "\nNPOINTS: 3\nLegend_X: r\nLegend_Y: G\n1.0 0.5 0.0 0.4\n2.0 0.9 0.0 0.7\n3.0 0.2 0.0 0.3\n";
+  std::ofstream(pairs) << "pairs\nNumber of pairs: 2\n  n\n       1\n       1\n"
+                       << " Label    bi\nNi-O  0.5\n Num   Rij\n  1  2.0840  0.0  6\n"
+                       << " Label    bi\nNi-Ni  0.5\n Num   Rij\n  1  2.9470  0.0  12\n";
+  Cardomex c = read();
+  fs::remove(pairs);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.pat[3].npts, 2);
+  EXPECT_EQ(c.pat[3].phase, (std::vector<int>{1, 2}));
+  EXPECT_FLOAT_EQ(c.pat[3].y[0], c.pat[3].y[1]);
+  EXPECT_LT(c.pat[3].y[0], 200.0f) << "below the lowest curve value";
+}

@@ -4,10 +4,13 @@
 // program's own resolution terms, the integral breadth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 #include "main/model/resolution_file.h"
 #include "plot-classic/fit/tof_fit.h"
@@ -140,3 +143,87 @@ TEST(TofFit, IntegralBreadthOfAVoigt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fit in hand for the report: two background points, the given peaks
+// (eta shifts), four points observed and calculated, weights 1/4.
+Cardomex fitted(const std::vector<float>& eta_shifts) {
+  Cardomex c = fresh();
+  auto& T = c.tof;
+  c.pat.resize(std::max<std::size_t>(c.pat.size(), 1));
+  c.pat[0].file.short_name = "nickel bank 1", c.nb_patterns = 1, c.selected_pattern = 1;
+  T.short_file_name = "nickel.xy";
+  T.file_code = "nickel";
+  auto& s = T.setup;
+  s.d2tof = 7480, s.Tof_init = 10000, s.Tof_fin = 20000;
+  s.Bac_Points = {{10000, 20}, {20000, 20}};
+  s.Glb_Par = {0.2f, 0.03f, 0, 44, 2, 0.3f};
+  for (float e : eta_shifts) {
+    TELK_Peak_Fitting::TOF_Peak p;
+    p.Position = 15000, p.Intensity = 1000, p.Shift_Eta = e;
+    s.Peaks.push_back(p);
+  }
+  T.npeak = static_cast<int>(s.Peaks.size());
+  T.fit.Nbac = 2;
+  T.fit.Cond.Free_Count = 2;
+  T.x = {1, 2, 3, 4}, T.yobs = {100, 200, 300, 400}, T.ycalc = {110, 190, 310, 380};
+  T.fit.Weights.assign(4, 0.25f);
+  return c;
+}
+
+}  // namespace
+
+// The report of a time-of-flight fit: titled with the fitted pattern's name
+// outside a control-file run; Rwp and Rexp over the sum of the observed
+// values; a mixing outside 0..1 ends the window and the reference table
+// before that peak's row, without agreement factors.
+TEST(TofFit, ResultReportTitleAgreementAndUnsplitWidths) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_report_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  {
+    Cardomex c = fitted({0.0f});
+    tof_xrf_output_window(c);
+    const auto& L = c.tof.result_lines;
+    EXPECT_NE(std::find(L.begin(), L.end(), "=> TITLE: nickel bank 1"), L.end());
+    const auto rp = std::find(L.begin(), L.end(), "!     Rp(%)    Rwp(%)     Rexp(%)       Chi2");
+    ASSERT_NE(rp, L.end());
+    std::istringstream in(*(rp + 1));
+    double p = 0, wp = 0, e = 0;
+    in >> p >> wp >> e;
+    // sum|d| = 50, sum w d^2 = 0.25 (100 + 100 + 100 + 400), sum y = 1000, n - 2 free = 2
+    EXPECT_NEAR(p, 5.0, 0.05);
+    EXPECT_NEAR(wp, 100 * std::sqrt(175.0 / 1000), 0.05);
+    EXPECT_NEAR(e, 100 * std::sqrt(2.0 / 1000), 1e-3);
+    std::ifstream ref("nickel_PF.REF");
+    std::string line;
+    std::getline(ref, line), std::getline(ref, line);
+    EXPECT_EQ(line, " => TITLE: nickel bank 1");
+  }
+  fs::remove("nickel_PF.REF");
+  {
+    Cardomex c = fitted({0.0f, 0.9f});
+    testing::internal::CaptureStderr();
+    tof_xrf_output_window(c);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Wrong values to apply T.C.H. formulae !!"), std::string::npos) << said;
+    const auto& L = c.tof.result_lines;
+    // The result rows: fourteen values from the position on.
+    const auto row = [](const std::string& l) {
+      std::istringstream in(l);
+      int n = 0;
+      for (std::string w; in >> w;) ++n;
+      return l.rfind("15000.0000", 0) == 0 && n == 14;
+    };
+    EXPECT_EQ(std::count_if(L.begin(), L.end(), row), 1);
+    EXPECT_EQ(std::find(L.begin(), L.end(), "!     Rp(%)    Rwp(%)     Rexp(%)       Chi2"), L.end());
+    std::ifstream ref("nickel_PF.REF");
+    int rows = 0;
+    for (std::string l; std::getline(ref, l);) rows += l.find("15000.0000") != std::string::npos;
+    EXPECT_EQ(rows, 1) << "the first peak's row only";
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}

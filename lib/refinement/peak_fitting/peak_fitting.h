@@ -233,11 +233,16 @@ struct Search_Parameters {
   // The height check of the peaks on the data points rather than on the
   // spline grid (the older program's search on a profile plot).
   bool check_on_data = false;
+  // The older program's walk to a rising-flank shoulder: towards lower
+  // points while the second derivative there is not above its neighbour's
+  // (the newer program compares with the point above).
+  bool classic_shoulders = false;
 };
 struct Search_Result {
   int count = 0;
   std::vector<float> position, intensity, background;
   std::vector<float> background_x, background_y;  // the background points of either mode
+  std::vector<float> no_background;  // peaks dropped, at or left of the first background point
 };
 extern Search_Parameters Search_Pars;
 extern bool Search_Error;

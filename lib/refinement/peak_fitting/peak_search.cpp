@@ -29,6 +29,7 @@ struct Work {
   std::vector<float> xw, f, xu, yu, d1, d2;
   std::vector<float> bx, by;                 // background points
   std::vector<float> pos, inten, bkg;        // peaks
+  std::vector<float> no_background;          // peaks dropped: at or left of the first background point
   int o = 0, np = 0;                         // window points, grid derivative points
   // 1-based access, as the steps count.
   float& D1(int i) { return d1[i - 1]; }
@@ -152,7 +153,10 @@ void detect_peaks(Work& w) {
     while (k >= 4 && w.D1(k) <= w.D1(k - 1)) --k;
     if (!(std::fabs(w.D1(k) - w.D1(j)) > thr)) continue;
     int l = j;
-    while (l >= 4 && w.D2(l) <= w.D2(l + 1)) --l;
+    if (Search_Pars.classic_shoulders)
+      while (l >= 4 && w.D2(l - 1) <= w.D2(l)) --l;
+    else
+      while (l >= 4 && w.D2(l) <= w.D2(l + 1)) --l;
     shoulder(l);
   }
 }
@@ -174,7 +178,10 @@ void filter_above_background(Work& w) {
   const int n = data ? w.o : w.np;
   std::vector<float> p, in, b;
   for (std::size_t k = 0; k < w.pos.size(); ++k) {
-    if (w.bkg[k] < 0) continue;
+    if (w.bkg[k] < 0) {
+      w.no_background.push_back(w.pos[k]);
+      continue;
+    }
     const float t = w.bkg[k] * (1 + Search_Pars.peak_threshold);
     int J = n - 1;
     if (n - 2 >= 4) {
@@ -304,6 +311,7 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
   }
   background_at_peaks(w);
   filter_above_background(w);
+  result.no_background = w.no_background;
   remove_doublets(w);
   if (w.pos.empty()) return;
   if (!write_file(dir + "/peak.aps", "! peak_position   peak_intensity   background", text::strip(file_name), text::strip(format),
