@@ -39,6 +39,18 @@ int pattern_total(const Cardomex& c);
 // ---- 69.101 reading-data notice
 int create_reading_data_box(Cardomex& c, const std::string& mode);
 void close_reading_data_box(Cardomex& c);
+// The reading notice for the life of a read: shown at once, taken down at the
+// end when the read failed (the drawing takes it down after a good one).
+class Reading_Notice {
+ public:
+  explicit Reading_Notice(Cardomex& c);
+  ~Reading_Notice();
+  Reading_Notice(const Reading_Notice&) = delete;
+  Reading_Notice& operator=(const Reading_Notice&) = delete;
+
+ private:
+  Cardomex& c_;
+};
 
 // ---- 69.102 and 70.104 selections
 void dialog_box_select_files(Cardomex& c);

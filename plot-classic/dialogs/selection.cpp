@@ -30,6 +30,11 @@ void close_reading_data_box(Cardomex& c) {
   c.dlg.reading_box = c.dlg.busy_window = 0;
 }
 
+Reading_Notice::Reading_Notice(Cardomex& c) : c_(c) { create_reading_data_box(c, "read"); }
+Reading_Notice::~Reading_Notice() {
+  if (!c_.data_read_ok) close_reading_data_box(c_);
+}
+
 namespace {
 
 // One check box per pattern (with its label beside it in the column

@@ -148,14 +148,7 @@ void read_scans(Cardomex& c) {
 // an intrinsic-profile file (.ipc) as a Williamson-Hall or size-strain plot,
 // or the points of a saved plot.
 void read_micro_structure(Cardomex& c) {
-  // the notice while the file is read; taken down here when the read fails
-  create_reading_data_box(c, "read");
-  const struct Notice {
-    Cardomex& c;
-    ~Notice() {
-      if (!c.data_read_ok) close_reading_data_box(c);
-    }
-  } notice{c};
+  const Reading_Notice notice(c);
   std::ifstream in(trim(c.current_file), std::ios::binary);
   if (!in) return refuse(c, "! ERROR OPENING THE " + trim(c.current_file) + " FILE !");
   std::vector<float> x, y;

@@ -619,14 +619,7 @@ std::string older_profile_words(const std::string& why) {
 }  // namespace
 
 void lecture_rietveld_file(Cardomex& c) {
-  // the notice while the file is read; taken down here when the read fails
-  create_reading_data_box(c, "read");
-  const struct Notice {
-    Cardomex& c;
-    ~Notice() {
-      if (!c.data_read_ok) close_reading_data_box(c);
-    }
-  } notice{c};
+  const Reading_Notice notice(c);
   c.current_file = trim(c.current_file);
   c.header_features_read = false;
   c.crystal_prf = c.distance_prf = false;
