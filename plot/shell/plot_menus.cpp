@@ -130,6 +130,13 @@ void Reset_Menus(Plot_State& S) {
   S.Zooming = false;
   S.Plot_Mode = "none";
   Show_Main_Toolbars(S, 30101, 0);
+  // No profile loaded: the list empty, no profile result.
+  S.ProfilePat.clear();
+  S.ProfilePRF.clear();
+  S.Selection_Marks.clear();
+  S.nperfiles = 0;
+  S.PRF_Profile_Loaded = false;
+  S.ProfilePRFactive = 0;
   S.Xspace = {};
   S.Mixed_Scat_Var = false;
   wkit::WCursorShape(wkit::CursorShape::Arrow);

@@ -345,6 +345,43 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   EXPECT_EQ(args.back(), temps);
 }
 
+// The runs' results replace the list: it is emptied before the run, so a
+// cancelled run leaves an empty plot; the pair-distribution result takes
+// the legends of a profile file ("G(R) x 1000").
+TEST_F(PlotCommands, RunResultsReplaceTheList) {
+  start();
+  profile(files.prf);
+  ASSERT_EQ(S->nperfiles, 1);
+  answered(40135, "selector\nbox 1 Error loading PRF file ...\n");
+  EXPECT_EQ(S->nperfiles, 0);
+  EXPECT_TRUE(S->ProfilePat.empty());
+  EXPECT_EQ(S->Plot_Mode, "none");
+
+  const fs::path pdf = files.dir / "pdf run";
+  fs::create_directories(pdf);
+  std::ofstream(pdf / "nacl.tkr") << "TITLE fixture\n";
+  {
+    std::ofstream g(files.dir / "gcalc.prf");
+    g << "Title: Observed-Calculated PDF(r) for nacl.pdf\n# R           Gobs(R)       Sigma(Gobs)    Gcalc(R)\n"
+         "NPOINTS:      4\nLegend_X    Distance(Angstroms)\nLegend_Y      G(R)\n";
+    for (int i = 0; i < 4; ++i) g << "  " << 1.0 + 0.1 * i << "  " << 0.5 * i << "  0.01  " << 0.4 * i << "\n";
+  }
+  const std::string program = (files.dir / "suite" / S->Config.Pdf_Program).string();
+  std::ofstream(program) << "#!/bin/sh\n[ \"$2\" = calcp ] && cp '" << (files.dir / "gcalc.prf").string()
+                         << "' \"${1%.tkr}.prf\"\n";
+  fs::permissions(program, fs::perms::owner_all);
+  profile(files.prf);
+  answered(40207, "selector " + (pdf / "nacl.tkr").string() + "\n");
+  EXPECT_EQ(fs::current_path(), pdf);  // the folder of the chosen file
+  ASSERT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(text::strip(S->ProfilePat.front().scat_var), "Distance");
+  EXPECT_EQ(S->Xspace.Present, "Distance");
+  EXPECT_EQ(S->Xspace.Yaxis_Legend, "G(R) x 1000");
+  EXPECT_TRUE(S->PRF_Profile_Loaded);
+  EXPECT_EQ(S->Plot_Mode, "single");
+  fs::remove(program);
+}
+
 // A peak-fit control file that cannot be read is named in the box, after
 // the selector of its two kinds.
 TEST_F(PlotCommands, PeakFitFileRefusedByItsSelector) {
