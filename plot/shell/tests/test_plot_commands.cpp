@@ -643,6 +643,44 @@ TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
   EXPECT_EQ(S->Edit_Mode, 0);
 }
 
+// Leaving peak detection or the background points empties the peak-fit set
+// (its peaks, range and cycles; the background points stay); leaving the
+// profile fitting keeps it.
+TEST_F(PlotCommands, LeavingAnEditingToolEmptiesThePeakFitSet) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  auto picked = [&] {
+    S->Fit_Peak_List = {Fit_Peak{}, Fit_Peak{}};
+    S->Fit_Range = {20, 100, 60, 90, true, true};
+    S->Pik.Npeak = 2;
+    S->Pik.Fit_Peaks.resize(2);
+    S->Pik.Ang_init = 20, S->Pik.Ang_fin = 60;
+    S->Pik.Glb_Par[0] = 0.1f;
+    S->Background_Points = {{20, 100}, {60, 90}};
+    Fit_State().Fit_Cycles = 7;
+  };
+  for (int tool : {40096, 40138}) {
+    send(tool);
+    picked();
+    send(tool == 40096 ? 40097 : 40139);
+    EXPECT_TRUE(S->Fit_Peak_List.empty() && S->Pik.Fit_Peaks.empty()) << tool;
+    EXPECT_EQ(S->Pik.Npeak, 0);
+    EXPECT_FALSE(S->Fit_Range.lower_set || S->Fit_Range.upper_set);
+    EXPECT_EQ(S->Pik.Ang_init, 0.0f);
+    EXPECT_EQ(S->Pik.Glb_Par[0], 0.0f);
+    EXPECT_EQ(Fit_State().Fit_Cycles, 30);
+    EXPECT_EQ(S->Background_Points.size(), 2u);
+  }
+  send(40095);
+  picked();
+  send(40099);
+  EXPECT_EQ(S->Fit_Peak_List.size(), 2u);
+  EXPECT_EQ(S->Pik.Npeak, 2);
+  EXPECT_EQ(Fit_State().Fit_Cycles, 7);
+  Fit_State().Fit_Cycles = 30;
+}
+
 // Scaling X by mouse: a pivot click, then a factor drag; a release outside
 // the plot is ignored and the next release inside ends the gesture.
 TEST_F(PlotCommands, ScalingXReleaseOutsideThePlotIsIgnored) {
