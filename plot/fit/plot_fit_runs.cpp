@@ -147,7 +147,9 @@ int Run_Zandrovi(Plot_State& S) {
   const bool no_data = head.Multi_Pattern || std::abs(head.Job) == 2 || std::abs(head.Job) == 3;
   std::string data;
   if (!no_data) {
-    data = Refinement_Job::Find_Data_File(code);
+    // The code's .dat file, else its .int file, else one asked for.
+    for (const char* ext : {".dat", ".int"})
+      if (data.empty() && platform::file_exists(code + ext)) data = code + ext;
     if (!data.empty()) {
       S.Config.Last_Data_File = data;
       data = code;

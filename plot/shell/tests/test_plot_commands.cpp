@@ -332,6 +332,16 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   S->Config.Last_Control_File = (files.dir / "brucite" / "brucite.pcr").string();
   answered(40135, "selector\nbox 1 Error loading PRF file ...\n");
   EXPECT_EQ(wkit::last_selector_name(), S->Config.Last_Control_File);
+  // A single-pattern job finds the code's .dat or .int file; beside a .csv
+  // file of the code only, the data file is asked for (cancelled here).
+  const fs::path csv = files.dir / "csv_only";
+  fs::create_directories(csv);
+  fs::copy_file(files.dir / "brucite" / "brucite.pcr", csv / "bru.pcr", fs::copy_options::overwrite_existing);
+  std::ofstream(csv / "bru.csv") << "10,1\n";
+  S->Config.Last_Data_File = "last.dat";
+  answered(40135, "selector " + (csv / "bru.pcr").string() + "\nselector\nbox 1 Error loading PRF file ...\n");
+  EXPECT_EQ(wkit::last_selector_name(), "last.dat");
+  fs::current_path(files.dir);
   const std::string temps = (files.dir / "brucite" / "brucite.xy").string();
   wkit::set_script(script("button 1400 151\nselector " + S->Config.Last_Control_File + "\nfield 1407 151 brc.xy\n"
                           "button 1711 151\nselector " + temps + "\nbutton 1 151\n"));
