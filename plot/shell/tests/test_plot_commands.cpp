@@ -653,6 +653,28 @@ TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
   EXPECT_EQ(S->Edit_Mode, 0);
 }
 
+// With "ignore the sides" the plot's x range stops at excluded regions that
+// cover the ends of the profile; without it the whole profile is shown.
+TEST_F(PlotCommands, PlotRangeCutAtExcludedSides) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 1);
+  const auto& p = S->ProfilePat.front();
+  const float lo = p.x.front(), hi = p.x[static_cast<std::size_t>(p.npts - 1)];
+  auto& r = S->ProfilePRF.front();
+  r.Num_Excluded = 2;
+  r.Excluded_Low[0] = 0, r.Excluded_High[0] = lo + 5;
+  r.Excluded_Low[1] = hi - 10, r.Excluded_High[1] = hi + 50;
+  Plot_ReMake(*S);
+  EXPECT_FLOAT_EQ(S->Shown.x_min, lo);
+  EXPECT_FLOAT_EQ(S->Shown.x_max, hi);
+  S->Prefs.ExclRegion_IgnoreSides = true;
+  Plot_ReMake(*S);
+  EXPECT_FLOAT_EQ(S->Shown.x_min, lo + 5);
+  EXPECT_FLOAT_EQ(S->Shown.x_max, hi - 10);
+}
+
 // Leaving peak detection or the background points empties the peak-fit set
 // (its peaks, range and cycles; the background points stay); leaving the
 // profile fitting keeps it.
