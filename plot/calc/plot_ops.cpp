@@ -2,6 +2,8 @@
 // a refusal in the error box (never "Cancelled") and redraws.
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+#include "plot/fit/plot_fit.h"
 #include "plot/calc/plot_ops.h"
 
 namespace cardomex {
@@ -28,17 +30,13 @@ void selection_command(Plot_State& S, int c) {
   Plot_Refresh(S);
 }
 
-// After a pair-distribution run: the profile result in place of the list.
+// A pair-distribution run, its profile result in place of the list.
 void pdf_run(Plot_State& S, std::string file) {
-  int status = -1;
-  Load_Result_Prf_File(S, file, status);
-  if (status != 0) {
-    Error_Message(S, "Error loading PRF file ...");
-    Plot_Refresh(S);
-    return;
-  }
-  Set_Menus_Profiles(S);
-  Plot_ReMake(S);
+  Run_Result_Command(S, [&] {
+    int status = -1;
+    Load_Result_Prf_File(S, file, status);
+    return status;
+  });
 }
 
 }  // namespace
@@ -139,6 +137,7 @@ bool Ops_Command(Plot_State& S, int c) {
       if (!wkit::WSelectFile("Select a TKR file (*.tkr)|*.tkr|", wkit::SelectOption::MustExist, file,
                              "Select a TKR file"))
         return true;
+      if (!platform::folder_part(file).empty()) platform::change_directory(platform::folder_part(file));
       pdf_run(S, file);
       return true;
     }

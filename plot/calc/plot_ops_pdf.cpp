@@ -277,7 +277,7 @@ void Load_Result_Prf_File(Plot_State& S, std::string& file, int& status) {
     return;
   }
   std::string message;
-  if (!Load_Run_Profile(S, prf, message)) {
+  if (!Load_Run_Profile(S, prf, message, true)) {
     Error_Message(S, message);
     return;
   }

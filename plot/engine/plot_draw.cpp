@@ -433,6 +433,9 @@ void Focus_Plot(Plot_State& S) {
     any = true;
   }
   if (!any) return;
+  // The extent, cut at the sides by excluded regions when the preferences say so.
+  const Profiles_Xrange all = Get_Profiles_Xrange(S);
+  d.x_min = all.XminAll, d.x_max = all.XmaxAll;
   const float range = std::max(d.y_max - d.y_min, 1e-6f);
   if (S.PRF_Profile_Loaded && S.Plot_Mode != "multi_log") {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];

@@ -106,8 +106,13 @@ int Run_Zandrovi(Plot_State& S);
 // control-file code, the data code, first and last numbers, five Y/N and
 // "-temp" with its file); -1 with "Cancelled".
 int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std::string& message);
-// The profile file of a run into the list, which it replaces only when read.
-bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& message);
+// The profile file of a run appended to the list; with prf_legends the axis
+// legends of a profile file by its scattering variable.
+bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& message, bool prf_legends = false);
+// The menu commands of a run: the list emptied and the menus reset, then
+// the run (0 when its profile was appended), its profile checked as
+// position 1, and the plot remade.
+void Run_Result_Command(Plot_State& S, const std::function<int()>& run);
 bool Run_Command(Plot_State& S, int command);
 // A program of the suite run in the current folder, the window served
 // meanwhile, its screen output in `screen`; false (with the box shown) when

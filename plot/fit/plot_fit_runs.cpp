@@ -2,10 +2,11 @@
 // Zandrovi"), its profile file read back and drawn; and the sequential mode
 // over numbered data files (dialog 151).  The program starts through the
 // argument vector of main/job, its screen output kept in a file that a
-// failing run shows with its exit status; the plot keeps its profiles
-// until the new one is read.
+// failing run shows with its exit status; the run's profile replaces the
+// list.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "kits/wkit/wkit.h"
@@ -73,9 +74,10 @@ std::string code_of(const std::string& name) {
 
 }  // namespace
 
-// The profile file read into a new list that replaces the old one only when
-// it was read; false with the reason.
-bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& message) {
+// The profile file of a run read into position nperfiles + 1; false with
+// the reason.  A profile file of the pair-distribution program sets the
+// axis legends of a profile file itself.
+bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& message, bool prf_legends) {
   Diffraction_Pattern pat;
   PRF_Reflections refl;
   bool error = false;
@@ -86,18 +88,38 @@ bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& messa
               name + "\r" + text::rtrim(message);
     return false;
   }
-  Clear_All_Profiles(S);
-  Append_Profile(S, std::move(pat), std::move(refl));
-  int code = -1;
-  Set_Profiles_Xspace(S, S.ProfilePat.front(), S.ProfilePRF.front(), code, message);
-  if (code != 0) {
-    Clear_All_Profiles(S);
-    Reset_Menus(S);
+  const std::string word = pat.scat_var;
+  if (!Append_Profile(S, std::move(pat), std::move(refl))) {
+    message = "The maximum number of profiles has been attained!";
     return false;
   }
-  S.ProfilePRFactive = 1;
-  S.PRF_Profile_Loaded = true;
+  if (prf_legends) Set_Axis_Legends(S, word, true);
   return true;
+}
+
+void Run_Result_Command(Plot_State& S, const std::function<int()>& run) {
+  // The list goes first, so that the run's profile becomes position 1.
+  Clear_All_Profiles(S);
+  Reset_Menus(S);
+  if (run() != 0) {
+    Error_Message(S, "Error loading PRF file ...");
+  } else {
+    Set_Menus_Profiles(S);
+    S.PRF_Profile_Loaded = true;
+    int code = -1;
+    std::string message;
+    // The legends that a loader of profile files set stay: the check finds
+    // the profile in its own x space.
+    const Xspace_Session loaded = S.Xspace;
+    Set_Profiles_Xspace(S, S.ProfilePat.front(), S.ProfilePRF.front(), code, message);
+    if (code == 0 && loaded.Present != "----") S.Xspace = loaded;
+    if (code != 0) {
+      Error_Message(S, text::strip(message));
+      Reset_Menus(S);
+      S.PRF_Profile_Loaded = false;
+    }
+  }
+  Plot_ReMake(S);
 }
 
 int Run_Zandrovi(Plot_State& S) {
@@ -125,7 +147,9 @@ int Run_Zandrovi(Plot_State& S) {
   const bool no_data = head.Multi_Pattern || std::abs(head.Job) == 2 || std::abs(head.Job) == 3;
   std::string data;
   if (!no_data) {
-    data = Refinement_Job::Find_Data_File(code);
+    // The code's .dat file, else its .int file, else one asked for.
+    for (const char* ext : {".dat", ".int"})
+      if (data.empty() && platform::file_exists(code + ext)) data = code + ext;
     if (!data.empty()) {
       S.Config.Last_Data_File = data;
       data = code;
@@ -230,17 +254,7 @@ bool Run_Program_And_Wait(Plot_State& S, const std::vector<std::string>& argv, c
 bool Run_Command(Plot_State& S, int c) {
   std::string message;
   switch (c) {
-    case Cmd_Run_Zandrovi: {
-      // The plot keeps what it shows until the run's profile is read.
-      if (Run_Zandrovi(S) != 0) {
-        Error_Message(S, "Error loading PRF file ...");
-        Plot_Refresh(S);
-        return true;
-      }
-      Set_Menus_Profiles(S);
-      Plot_ReMake(S);
-      return true;
-    }
+    case Cmd_Run_Zandrovi: Run_Result_Command(S, [&S] { return Run_Zandrovi(S); }); return true;
     case Cmd_Run_Sequential: {
       std::vector<std::string> args;
       if (Run_Temperature_Sequence(S, args, message) != 0) {

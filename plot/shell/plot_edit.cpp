@@ -428,7 +428,7 @@ bool Edit_Command(Plot_State& S, int c) {
     case Cmd_Fit_Disable:
       wkit::WMenuSetState(Cmd_Fit_Auto_Detection, wkit::MenuState::Checked, 0);
       Set_Menus_Edit_Mode(S, 0);
-      Set_Menus_Profiles(S);
+      Set_Menus_Profiles(S, true);
       Fit_State().Peak_Fit_Done = false;
       S.PRF_Profile_Loaded = false;
       TELK_Messages::Close_Scroll_Window();
@@ -470,8 +470,7 @@ bool Edit_Command(Plot_State& S, int c) {
       S.PRF_Profile_Loaded = false;
       S.Background_Points.clear();
       TELK_Messages::Close_Scroll_Window();
-      S.Fit_Peak_List.clear();
-      S.Fit_Range = {};
+      Clear_Profile_Fitting(S);
       status1("Select the range for fitting procedure on two Background points");
       refresh();
       return true;

@@ -96,9 +96,27 @@ void Set_Menus_Edit_Mode(Plot_State& S, int mode) {
          false);
 }
 
-void Set_Menus_Profiles(Plot_State& S) {
+void Clear_Profile_Fitting(Plot_State& S) {
+  Peak_Fit_Parameters& P = S.Pik;
+  P.Npeak = 0;
+  P.Fit_Peaks.clear();
+  P.Ang_init = P.Ang_fin = 0;
+  P.Glb_Par = {};
+  P.Glb_Flags = {};
+  P.S_L = P.D_L = 0;
+  P.Asym_Flags = {};
+  P.d2tof = 0;
+  S.Fit_Peak_List.clear();
+  S.Fit_Range = {};
+  Fit_Session& F = Fit_State();
+  F.Fit_Cycles = 30;
+  F.Peak_Fit_Done = F.Auto_Peaks_Done = false;
+}
+
+void Set_Menus_Profiles(Plot_State& S, bool keep_fit) {
   S.Plot_Mode = "single";
   Show_Main_Toolbars(S, 30102, 30104);
+  if (!keep_fit) Clear_Profile_Fitting(S);
   common_steps(S);
   enable({40014, 40016, 40015, 40157, 40009, 40122, 40044, 40021, 40149, 40124, 40115, 40105, 40102, 40023, 40025,
           40037, 40110, 40151, 40034, 40006, 40162, 40163, 40035, 40020, 40024, 40091, 40120, 40154, 40215},
@@ -130,6 +148,13 @@ void Reset_Menus(Plot_State& S) {
   S.Zooming = false;
   S.Plot_Mode = "none";
   Show_Main_Toolbars(S, 30101, 0);
+  // No profile loaded: the list empty, no profile result.
+  S.ProfilePat.clear();
+  S.ProfilePRF.clear();
+  S.Selection_Marks.clear();
+  S.nperfiles = 0;
+  S.PRF_Profile_Loaded = false;
+  S.ProfilePRFactive = 0;
   S.Xspace = {};
   S.Mixed_Scat_Var = false;
   wkit::WCursorShape(wkit::CursorShape::Arrow);

@@ -348,7 +348,11 @@ void Reset_Menus(Plot_State& S);
 // 30103 (2-D, contour and 3-D plots), each with the navigation bar 30104
 // after it in the 2-D modes (0: none).
 void Show_Main_Toolbars(Plot_State& S, int bar, int navigation);
-void Set_Menus_Profiles(Plot_State& S);
+// Without keep_fit the peak-fit parameter set is emptied (Clear_Profile_Fitting).
+void Set_Menus_Profiles(Plot_State& S, bool keep_fit = false);
+// The peak-fit parameter set emptied: no peaks, no range, the global
+// parameters 0 and 30 cycles; the background points stay.
+void Clear_Profile_Fitting(Plot_State& S);
 void Set_Menus_Graph2D(Plot_State& S, bool log = false);
 void Set_Menus_Edit_Mode(Plot_State& S, int mode);
 void Set_Menus_Graph3D(Plot_State& S);

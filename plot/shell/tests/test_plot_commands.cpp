@@ -332,6 +332,16 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   S->Config.Last_Control_File = (files.dir / "brucite" / "brucite.pcr").string();
   answered(40135, "selector\nbox 1 Error loading PRF file ...\n");
   EXPECT_EQ(wkit::last_selector_name(), S->Config.Last_Control_File);
+  // A single-pattern job finds the code's .dat or .int file; beside a .csv
+  // file of the code only, the data file is asked for (cancelled here).
+  const fs::path csv = files.dir / "csv_only";
+  fs::create_directories(csv);
+  fs::copy_file(files.dir / "brucite" / "brucite.pcr", csv / "bru.pcr", fs::copy_options::overwrite_existing);
+  std::ofstream(csv / "bru.csv") << "10,1\n";
+  S->Config.Last_Data_File = "last.dat";
+  answered(40135, "selector " + (csv / "bru.pcr").string() + "\nselector\nbox 1 Error loading PRF file ...\n");
+  EXPECT_EQ(wkit::last_selector_name(), "last.dat");
+  fs::current_path(files.dir);
   const std::string temps = (files.dir / "brucite" / "brucite.xy").string();
   wkit::set_script(script("button 1400 151\nselector " + S->Config.Last_Control_File + "\nfield 1407 151 brc.xy\n"
                           "button 1711 151\nselector " + temps + "\nbutton 1 151\n"));
@@ -343,6 +353,43 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   ASSERT_GE(args.size(), 2u);
   EXPECT_EQ(args[args.size() - 2], "-temp");
   EXPECT_EQ(args.back(), temps);
+}
+
+// The runs' results replace the list: it is emptied before the run, so a
+// cancelled run leaves an empty plot; the pair-distribution result takes
+// the legends of a profile file ("G(R) x 1000").
+TEST_F(PlotCommands, RunResultsReplaceTheList) {
+  start();
+  profile(files.prf);
+  ASSERT_EQ(S->nperfiles, 1);
+  answered(40135, "selector\nbox 1 Error loading PRF file ...\n");
+  EXPECT_EQ(S->nperfiles, 0);
+  EXPECT_TRUE(S->ProfilePat.empty());
+  EXPECT_EQ(S->Plot_Mode, "none");
+
+  const fs::path pdf = files.dir / "pdf run";
+  fs::create_directories(pdf);
+  std::ofstream(pdf / "nacl.tkr") << "TITLE fixture\n";
+  {
+    std::ofstream g(files.dir / "gcalc.prf");
+    g << "Title: Observed-Calculated PDF(r) for nacl.pdf\n# R           Gobs(R)       Sigma(Gobs)    Gcalc(R)\n"
+         "NPOINTS:      4\nLegend_X    Distance(Angstroms)\nLegend_Y      G(R)\n";
+    for (int i = 0; i < 4; ++i) g << "  " << 1.0 + 0.1 * i << "  " << 0.5 * i << "  0.01  " << 0.4 * i << "\n";
+  }
+  const std::string program = (files.dir / "suite" / S->Config.Pdf_Program).string();
+  std::ofstream(program) << "#!/bin/sh\n[ \"$2\" = calcp ] && cp '" << (files.dir / "gcalc.prf").string()
+                         << "' \"${1%.tkr}.prf\"\n";
+  fs::permissions(program, fs::perms::owner_all);
+  profile(files.prf);
+  answered(40207, "selector " + (pdf / "nacl.tkr").string() + "\n");
+  EXPECT_EQ(fs::current_path(), pdf);  // the folder of the chosen file
+  ASSERT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(text::strip(S->ProfilePat.front().scat_var), "Distance");
+  EXPECT_EQ(S->Xspace.Present, "Distance");
+  EXPECT_EQ(S->Xspace.Yaxis_Legend, "G(R) x 1000");
+  EXPECT_TRUE(S->PRF_Profile_Loaded);
+  EXPECT_EQ(S->Plot_Mode, "single");
+  fs::remove(program);
 }
 
 // A peak-fit control file that cannot be read is named in the box, after
@@ -604,6 +651,66 @@ TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
   EXPECT_FALSE(S->PRF_Profile_Loaded);
   EXPECT_EQ(wkit::WMenuGetState(40194, wkit::MenuState::Checked), 0);
   EXPECT_EQ(S->Edit_Mode, 0);
+}
+
+// With "ignore the sides" the plot's x range stops at excluded regions that
+// cover the ends of the profile; without it the whole profile is shown.
+TEST_F(PlotCommands, PlotRangeCutAtExcludedSides) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 1);
+  const auto& p = S->ProfilePat.front();
+  const float lo = p.x.front(), hi = p.x[static_cast<std::size_t>(p.npts - 1)];
+  auto& r = S->ProfilePRF.front();
+  r.Num_Excluded = 2;
+  r.Excluded_Low[0] = 0, r.Excluded_High[0] = lo + 5;
+  r.Excluded_Low[1] = hi - 10, r.Excluded_High[1] = hi + 50;
+  Plot_ReMake(*S);
+  EXPECT_FLOAT_EQ(S->Shown.x_min, lo);
+  EXPECT_FLOAT_EQ(S->Shown.x_max, hi);
+  S->Prefs.ExclRegion_IgnoreSides = true;
+  Plot_ReMake(*S);
+  EXPECT_FLOAT_EQ(S->Shown.x_min, lo + 5);
+  EXPECT_FLOAT_EQ(S->Shown.x_max, hi - 10);
+}
+
+// Leaving peak detection or the background points empties the peak-fit set
+// (its peaks, range and cycles; the background points stay); leaving the
+// profile fitting keeps it.
+TEST_F(PlotCommands, LeavingAnEditingToolEmptiesThePeakFitSet) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  auto picked = [&] {
+    S->Fit_Peak_List = {Fit_Peak{}, Fit_Peak{}};
+    S->Fit_Range = {20, 100, 60, 90, true, true};
+    S->Pik.Npeak = 2;
+    S->Pik.Fit_Peaks.resize(2);
+    S->Pik.Ang_init = 20, S->Pik.Ang_fin = 60;
+    S->Pik.Glb_Par[0] = 0.1f;
+    S->Background_Points = {{20, 100}, {60, 90}};
+    Fit_State().Fit_Cycles = 7;
+  };
+  for (int tool : {40096, 40138}) {
+    send(tool);
+    picked();
+    send(tool == 40096 ? 40097 : 40139);
+    EXPECT_TRUE(S->Fit_Peak_List.empty() && S->Pik.Fit_Peaks.empty()) << tool;
+    EXPECT_EQ(S->Pik.Npeak, 0);
+    EXPECT_FALSE(S->Fit_Range.lower_set || S->Fit_Range.upper_set);
+    EXPECT_EQ(S->Pik.Ang_init, 0.0f);
+    EXPECT_EQ(S->Pik.Glb_Par[0], 0.0f);
+    EXPECT_EQ(Fit_State().Fit_Cycles, 30);
+    EXPECT_EQ(S->Background_Points.size(), 2u);
+  }
+  send(40095);
+  picked();
+  send(40099);
+  EXPECT_EQ(S->Fit_Peak_List.size(), 2u);
+  EXPECT_EQ(S->Pik.Npeak, 2);
+  EXPECT_EQ(Fit_State().Fit_Cycles, 7);
+  Fit_State().Fit_Cycles = 30;
 }
 
 // Scaling X by mouse: a pivot click, then a factor drag; a release outside
