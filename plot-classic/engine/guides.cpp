@@ -155,6 +155,7 @@ void treor_ins_affichage(Cardomex& c) {
 }
 
 void close_treor_guide() { remove(windows().treor); }
+void close_marbix_guide() { remove(windows().marbix); }
 void close_program_guide() { remove(windows().program); }
 
 void habrinel_ins_affichage(Cardomex& c) {

@@ -24,6 +24,8 @@ void treor_ins_affichage(Cardomex& c);
 void close_program_guide();
 // The TREOR guide's window closed when it is open.
 void close_treor_guide();
+// The indexing program's guide window closed when it is open.
+void close_marbix_guide();
 void habrinel_ins_affichage(Cardomex& c);
 // A guide of the documentation folder opened in the text editor.
 void edit_user_guide(Cardomex& c, const std::string& name);

@@ -77,10 +77,15 @@ float displayed_wavelength(const Cardomex& c, float kept) {
 }
 
 void offer_edit_and_run(Cardomex& c, const std::string& file, const std::string& edit_question,
-                        const std::string& run_question, const std::vector<std::string>& run) {
+                        const std::string& run_question, int row, const std::vector<std::string>& run) {
   const int yes_no = add_bit_2(MB_YESNO, MB_ICONQUESTION);
   if (message(c, edit_question, "", yes_no) == IDYES) edition_fichier(c, file);
-  if (message(c, run_question, "", yes_no) == IDYES) start_suite_program(c, run);
+  if (message(c, run_question, "", yes_no) != IDYES) return;
+  // A fixed entry of the settings' programs starts by its kind.
+  if (row > 0)
+    start_by_kind(c, row, run);
+  else
+    start_suite_program(c, run);
 }
 
 }  // namespace
@@ -195,7 +200,10 @@ void dialog_box_marbix06(Cardomex& c) {
   item(51, OK_BUTTON, "OK", 150, 265);
   item(52, CANCEL_BUTTON, "Cancel", 250, 265);
   c.dlg.dialog_accepted = false;
-  if (dialog_box(d, {"Input parameters for MARBIX", std::nullopt, 450, 285}) != 1) return;
+  if (dialog_box(d, {"Input parameters for MARBIX", std::nullopt, 450, 285}) != 1) {
+    close_marbix_guide();
+    return;
+  }
   m.title = cut(text::rtrim(d[1].text), 64);
   if (!box_int(d, 4, m.n)) return;
   m.n = std::min(m.n, peaks_count);
@@ -227,7 +235,8 @@ void dialog_box_marbix06(Cardomex& c) {
   input_files().marbix = file;
   message(c, file + " file has been created", Msg);
   c.dlg.dialog_accepted = true;
-  offer_edit_and_run(c, file, "Edit MARBIX06 input file ?", "Run MARBIX06 ?", {program_entry(c, 4, "Wmarbix06"), file});
+  close_marbix_guide();
+  offer_edit_and_run(c, file, "Edit MARBIX06 input file ?", "Run MARBIX06 ?", 4, {program_entry(c, 4, "Wmarbix06"), file});
 }
 
 // ---- McMaille
@@ -637,7 +646,7 @@ void create_qorvex_file(Cardomex& c) {
     }
   }
   if (q.file.empty()) return;  // no file written yet: nothing to edit or run
-  offer_edit_and_run(c, q.file, "Edit Qorvex input file ?", "Run Qorvex ?", {"qorvex", q.file});
+  offer_edit_and_run(c, q.file, "Edit Qorvex input file ?", "Run Qorvex ?", 0, {"qorvex", q.file});
 }
 
 void save_as_qorvex_file(Cardomex& c) {

@@ -249,6 +249,36 @@ TEST_F(Programs, MarbixFromTheMenu) {
   EXPECT_EQ(lines_of(calls(2)).back(), (dir / "bin/Wmarbix06").string() + " sample.dic");
 }
 
+// The MARBIX guide beside its dialog: kept after a refused impurity count,
+// closed after Cancel and once the file is written. A console MARBIX entry
+// ("DOS version (1)") asks for its argument file and runs in a terminal.
+TEST_F(Programs, MarbixGuideAndConsoleRun) {
+  Cardomex c = run();
+  fs::create_directories(dir / "cd" / "docs");
+  std::ofstream(dir / "cd" / "docs" / "wmarbix04.ins") << "marbix guide\n";
+  setenv("CARDOMEX", (dir / "cd").c_str(), 1);
+  c.help_windows_on = true;
+  read_outside_programs(c.programs, {"[RUN PROGRAMS]", "   MARBIX = mx ! indexing ! DOS version (1)", ""}, true);
+  stub("x-terminal-emulator");
+  touch("extra.dat");
+  select_points(c, 5);
+  script("box 1 ! Number of impurity lines = Number of peaks !\n"
+         "box 1 sample.dic file has been created\nbox 2 Edit MARBIX06 input file ?\nbox 1 Run MARBIX06 ?\n"
+         "selector " + (dir / "extra.dat").string() + "\n");
+  rwkit::set_dialog_answers({{.values = {{47, "5"}}, .press = 51}, {.press = 52}, {.values = {{47, "0"}}, .press = 51}});
+  EXPECT_EQ(rw_control(c, 411), 1);
+  EXPECT_TRUE(rwkit::window_exists(guide_window())) << "the guide stays open after the refusal";
+  EXPECT_EQ(guide_text(), "marbix guide");
+  EXPECT_EQ(rw_control(c, 411), 1);
+  EXPECT_FALSE(rwkit::window_exists(guide_window())) << "closed after Cancel";
+  EXPECT_FALSE(fs::exists(dir / "sample.dic"));
+  EXPECT_EQ(rw_control(c, 411), 1);
+  EXPECT_FALSE(rwkit::window_exists(guide_window())) << "closed once the file is written";
+  EXPECT_TRUE(fs::exists(dir / "sample.dic"));
+  EXPECT_EQ(calls(), (dir / "bin/x-terminal-emulator").string() + " -e mx sample.dic extra.dat\n");
+  unsetenv("CARDOMEX");
+}
+
 // McMaille, Habrinel and Qorvex from the menu: their refusals, dialogs and files.
 TEST_F(Programs, McMailleHabrinelQorvexFromTheMenu) {
   Cardomex c = run();
