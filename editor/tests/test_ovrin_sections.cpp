@@ -413,6 +413,7 @@ TEST_F(OvrinSections, BackgroundPageSwitchesTheKindAndItsFields) {
   Ovrin::Background_Fill(E, 1);
   EXPECT_TRUE(wkit::dialog_field_state(1112) == wkit::FieldState::Enabled);
   EXPECT_EQ(page_text(Ovrin::Background_Page, 1112), "12.50");
+  EXPECT_DOUBLE_EQ(wkit::dialog_field_step(1112), 0.5);  // the window steps by half a point
   // Linear interpolation: 10 points, spread over the range; the window field off.
   wkit::WDialogPutRadioButton(1173);
   Ovrin::Background_Field_Changed(1173);
