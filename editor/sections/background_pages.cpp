@@ -92,6 +92,7 @@ int Background_Kind_Stored(int entry, int held) {
 void Background_Fill(const Editor_State& E, int p) {
   const auto& pat = E.Model.Pattern(p);
   wkit::WDialogRangeReal(Fourier_Window, 0, 100000);
+  wkit::WDialogSpinnerStep(Fourier_Window, 0.5, 0.5);
   state(Fourier_Window, false);
   state(Background_File, false);
   state(Browse, false);

@@ -34,17 +34,16 @@ void fill(const Editor_State& E) {
   wkit::WDialogPutCheckBox(Opt_Box, m.Opt ? 1 : 0);
 }
 
-// OK: the values into the model.  A Cry without a button (2) stays unless a
-// button was chosen.
-void store(Editor_State& E, bool job_chosen) {
+// OK: the values into the model.  Cry is the button shown: a stored 2, which
+// has none, opens on the first and is stored as 0.
+void store(Editor_State& E) {
   auto& m = E.Model;
   std::string text;
   wkit::WDialogGetString(Title_Field, text);
   const std::string title = General_Title_From_Field(text, m.Single_Format);
   int cry = m.Cry;
-  if (job_chosen || m.Cry != 2)
-    for (const auto& [button, value] : Job_Kinds)
-      if (button == chosen_button()) cry = value;
+  for (const auto& [button, value] : Job_Kinds)
+    if (button == chosen_button()) cry = value;
   int opt = 0;
   wkit::WDialogGetCheckBox(Opt_Box, opt);
   if (text::rtrim(title) != text::rtrim(m.Title) || cry != m.Cry || (opt != 0) != m.Opt) E.Changed = true;
@@ -68,20 +67,18 @@ void Dialog_General(Editor_State& E) {
   if (!wkit::WDialogLoad(General_Dialog)) return;
   fill(E);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
-  bool job_chosen = false;
   for (;;) {
     const wkit::Message m = wkit::wait_message();
     if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) break;
     if (m.value2 != General_Dialog) continue;
     if (m.kind == wkit::MessageKind::FieldChanged && m.value1 >= 1001 && m.value1 <= 1003) {
-      job_chosen = true;
       wkit::WDialogFieldState(SA_Options,
                               chosen_button() == 1003 ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
     } else if (m.kind == wkit::MessageKind::PushButton) {
       if (m.value1 == SA_Options) {
         Dialog_SA_Options(E);
       } else if (m.value1 == 1) {
-        store(E, job_chosen);
+        store(E);
         break;
       } else if (m.value1 == 2) {
         break;

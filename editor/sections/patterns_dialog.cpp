@@ -85,15 +85,10 @@ void Patterns_Steps::add() {
   }
   if (!keep_weight()) return;
   const int k = E.Model.Npatt + 1;
-  const int source = current;
-  if (current >= 1) {
-    // A copy of the pattern on show, its codes and phase contributions too.
-    if (!Run_Model::Copy_Pattern(E.Model, current, Editor_Max_Patterns)) return;
-  } else {
-    if (!Run_Model::Extend_Pattern_Arrays(E.Model, Editor_Max_Patterns)) return;
-    // A slot never used gets the settings of a new control file.
-    if (k > E.Model.Pattern_Count()) E.Model.Pattern(k) = new_pattern();
-  }
+  // The new pattern takes its slot as it stands: a slot never used has the
+  // settings of a new control file, one used before what was left there.
+  if (!Run_Model::Extend_Pattern_Arrays(E.Model, Editor_Max_Patterns)) return;
+  if (k > E.Model.Pattern_Count()) E.Model.Pattern(k) = new_pattern();
   E.Model.Npatt = k;
   Run_Model::Size_Records(E.Model);
   E.Changed = true;
@@ -107,7 +102,7 @@ void Patterns_Steps::add() {
   states({Next, Last}, false);
   if (k == 1)
     for (int b : Page_Buttons) state(b, true);
-  Info_Box(Added_Pattern_Notice(E, k, source));
+  Info_Box(Added_Pattern_Notice(E, k, 0));
   wkit::WDialogSelect(Patterns_Dialog);
 }
 

@@ -147,22 +147,25 @@ TEST_F(OvrinSections, PatternsAreAddedNavigatedAndDeletedWithTheirWeights) {
   EXPECT_FALSE(d.Button(1136));
   EXPECT_EQ(m.Pattern(1).W_PAT, weight1);
   EXPECT_FALSE(E.Changed);
-  // A third pattern: a copy of the first (on show), weight 1, with a box on
-  // the names and weights to set: the copy shares its source's data file.
-  const std::string first_file = m.Pattern(1).Dat_Name + m.Pattern(1).Dat_Ext;
-  script("box 1 Pattern 3 is a copy of pattern 1, with weight 1.0000\n");
+  // A third pattern takes its slot as it stands (never used: the settings of
+  // a new control file), weight 1, with a box on the names and weights to set.
+  script("box 1 Pattern 3 is new, with weight 1.0000\n");
   EXPECT_FALSE(d.Button(1138));
   followed();
-  const std::string notice = Ovrin::Added_Pattern_Notice(E, 3, 1);
-  EXPECT_NE(notice.find("\n  pattern 3: data file \"" + first_file + "\", the same as pattern 1, weight 1.0000"),
-            std::string::npos) << notice;
+  const std::string notice = Ovrin::Added_Pattern_Notice(E, 3, 0);
+  EXPECT_NE(notice.find("\n  pattern 3: data file none, weight 1.0000"), std::string::npos) << notice;
   EXPECT_EQ(notice.find("command line"), std::string::npos) << notice;
   expect_shown(shown(), "Pattern: 3/3", {1, 1, 1, 0, 0, 1, 1}, "add");
   EXPECT_EQ(shown().weight, "1.0000");
-  EXPECT_EQ(m.Pattern(3).Dat_Name, m.Pattern(1).Dat_Name);
-  EXPECT_EQ(m.Pattern(3).Lambda, m.Pattern(1).Lambda);
-  EXPECT_EQ(m.Pattern(3).Glb_Code, m.Pattern(1).Glb_Code);
-  EXPECT_EQ(m.In_Pattern(1, 3).Phase_Contrib, m.In_Pattern(1, 1).Phase_Contrib);
+  EXPECT_NE(m.Pattern(3).Dat_Name, m.Pattern(1).Dat_Name);
+  // Deleting the last and adding again: the slot keeps what it held.
+  m.Pattern(3).Dat_Name = "third";
+  EXPECT_FALSE(d.Button(1139));
+  EXPECT_EQ(m.Npatt, 2);
+  script("box 1 Pattern 3 is new\n");
+  EXPECT_FALSE(d.Button(1138));
+  followed();
+  EXPECT_EQ(m.Pattern(3).Dat_Name, "third");
   EXPECT_EQ(m.Pattern(1).W_PAT, weight1);
   // Weights typed on the way are kept when their pattern is left.
   wkit::WDialogPutString(1132, "0.25");
@@ -218,10 +221,10 @@ TEST_F(OvrinSections, PatternsOfASinglePatternFileAndTheLimitOfSeven) {
   ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Patterns_Dialog));
   Ovrin::Patterns_Steps d{E};
   d.Open();
-  // Both patterns carry the job's name and weight 1 until they are set.
-  const std::string notice = Ovrin::Added_Pattern_Notice(E, 2, 1);
+  // The first carries the job's name, the new one no file until it is set.
+  const std::string notice = Ovrin::Added_Pattern_Notice(E, 2, 0);
   EXPECT_NE(notice.find("\n  pattern 1: data file \"nacl\" (the job's name), weight 1.0000\n  pattern 2: data file "
-                        "\"nacl\" (the job's name), the same as pattern 1, weight 1.0000"),
+                        "none, weight 1.0000"),
             std::string::npos) << notice;
   script("box 1 Pattern 3\nbox 1 Pattern 4\nbox 1 Pattern 5\nbox 1 Pattern 6\nbox 1 Pattern 7\n");
   for (int k = 3; k <= 7; ++k) d.Button(1138);
@@ -413,6 +416,7 @@ TEST_F(OvrinSections, BackgroundPageSwitchesTheKindAndItsFields) {
   Ovrin::Background_Fill(E, 1);
   EXPECT_TRUE(wkit::dialog_field_state(1112) == wkit::FieldState::Enabled);
   EXPECT_EQ(page_text(Ovrin::Background_Page, 1112), "12.50");
+  EXPECT_DOUBLE_EQ(wkit::dialog_field_step(1112), 0.5);  // the window steps by half a point
   // Linear interpolation: 10 points, spread over the range; the window field off.
   wkit::WDialogPutRadioButton(1173);
   Ovrin::Background_Field_Changed(1173);

@@ -404,15 +404,16 @@ TEST_F(OvrinWindow, GeneralDialogEditsTheHeadAndIsSavedAndRead) {
   EXPECT_TRUE(F.Model.Opt);
 }
 
-TEST_F(OvrinWindow, GeneralDialogKeepsAMonteCarloJobUnlessAnotherIsChosen) {
+TEST_F(OvrinWindow, GeneralDialogStoresTheShownJobForAMonteCarloFile) {
   fixture("main/reader/tests/data/two-patterns.pcr", "two");
   Ovrin::Editor_State E;
   script("\n");
   ASSERT_TRUE(Ovrin::Start_Editor(E, {"two.pcr"}));
+  // The Monte Carlo job has no button: Cancel keeps it, OK stores the
+  // button shown (the first).
   E.Model.Cry = 2;
-  // OK without a choice keeps the Monte Carlo job; a chosen button replaces it.
-  script("box 1 Option not available in Ovrin\nbutton 1 103\n"
-         "box 1 Option not available in Ovrin\nfield 1001 103 1\nbutton 1 103\n");
+  script("box 1 Option not available in Ovrin\nbutton 2 103\n"
+         "box 1 Option not available in Ovrin\nbutton 1 103\n");
   Ovrin::Dialog_General(E);
   EXPECT_EQ(E.Model.Cry, 2);
   EXPECT_FALSE(E.Changed);

@@ -2,6 +2,9 @@
 // spinners, progress bars, pictures, colour swatches; field colours and the
 // dialog's size.
 #include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWheelEvent>
 #include <QPixmap>
 #include <QLabel>
 #include <QProgressBar>
@@ -12,6 +15,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 
 #include "kits/wkit/dialog_state.h"
 
@@ -213,6 +217,84 @@ bool WDialogSpinnerStep(int field, int small_step, int large_step) {
     t->setPageStep(large_step);
   }
   return true;
+}
+
+namespace {
+
+// Steps the number of a real field by the keys and the wheel, keeping the
+// decimals it is shown with.
+class Real_Stepper : public QObject {
+ public:
+  Real_Stepper(QLineEdit* e, int dialog, int id, double small, double large)
+      : QObject(e), edit_(e), dialog_(dialog), id_(id), small_(small), large_(large) {}
+  void set(double small, double large) { small_ = small, large_ = large; }
+  double small() const { return small_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* ev) override {
+    double by = 0;
+    if (ev->type() == QEvent::KeyPress) {
+      const int k = static_cast<QKeyEvent*>(ev)->key();
+      by = k == Qt::Key_Up ? small_ : k == Qt::Key_Down ? -small_ : k == Qt::Key_PageUp ? large_
+                                                                  : k == Qt::Key_PageDown ? -large_ : 0;
+    } else if (ev->type() == QEvent::Wheel) {
+      const int d = static_cast<QWheelEvent*>(ev)->angleDelta().y();
+      by = d > 0 ? small_ : d < 0 ? -small_ : 0;
+    }
+    if (by == 0 || edit_->isReadOnly() || !edit_->isEnabled()) return false;
+    step(by);
+    return true;
+  }
+
+ private:
+  void step(double by) {
+    const QString text = edit_->text().trimmed();
+    bool ok = false;
+    double v = text.toDouble(&ok);
+    if (!ok) v = 0;
+    const int dot = text.indexOf('.');
+    int decimals = dot < 0 ? 0 : int(text.size() - dot - 1);
+    int need = 0;  // the decimals of the step itself
+    for (double s = std::abs(small_); need < 6 && std::abs(s - std::round(s)) > 1e-9; s *= 10) ++need;
+    decimals = std::max(decimals, need);
+    v += by;
+    Loaded* d = dialogs().loaded.count(dialog_) ? &dialogs().loaded[dialog_] : nullptr;
+    if (d && d->fields.count(id_) && d->fields[id_].has_range)
+      v = std::clamp(v, d->fields[id_].min, d->fields[id_].max);
+    edit_->setText(QString::number(v, 'f', decimals));
+    field_changed(dialog_, id_);
+  }
+  QLineEdit* edit_;
+  int dialog_, id_;
+  double small_, large_;
+};
+
+Real_Stepper* stepper_of(QLineEdit* e) {
+  if (e)
+    for (QObject* c : e->children())
+      if (auto* s = dynamic_cast<Real_Stepper*>(c)) return s;
+  return nullptr;
+}
+
+}  // namespace
+
+bool WDialogSpinnerStep(int field, double small_step, double large_step) {
+  auto* e = qobject_cast<QLineEdit*>(dialog_widget(field, {FieldKind::Real}));
+  if (!e) return false;
+  if (!(small_step > 0) || !(large_step > 0))
+    return dialog_fail(DialogError::OutOfRange, field_name(field) + ": steps must be positive");
+  if (auto* s = stepper_of(e)) {
+    s->set(small_step, large_step);
+    return true;
+  }
+  e->installEventFilter(new Real_Stepper(e, current_dialog()->table.resource, field, small_step, large_step));
+  return true;
+}
+
+double dialog_field_step(int field) {
+  auto* e = qobject_cast<QLineEdit*>(dialog_widget(field, {FieldKind::Real}));
+  const auto* s = stepper_of(e);
+  return s ? s->small() : 0;
 }
 
 bool WDialogPutTrackbar(int field, int position) {

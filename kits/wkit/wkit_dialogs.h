@@ -84,6 +84,10 @@ long dialog_field_colour(int field, bool background);  // -1: the default
 bool WDialogPutImage(int field, const std::string& file);
 bool WDialogSize(int width, int height);  // pixels, of the selected dialog
 bool WDialogSpinnerStep(int field, int small_step, int large_step);
+// A real field as a spinner: Up and Down (and the wheel) step it by
+// `small_step`, Page Up and Page Down by `large_step`, within its range.
+bool WDialogSpinnerStep(int field, double small_step, double large_step);
+double dialog_field_step(int field);  // a real field's small step, 0 when it has none
 bool WDialogPutTrackbar(int field, int position);  // trackbars, spinners and progress bars
 bool WDialogGetTrackbar(int field, int& position);
 

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -464,6 +465,34 @@ TEST_F(Kinds, TrackbarsSpinnersProgressListsAndSwatches) {
     EXPECT_EQ(spin->value(), 7) << "the small step";
     QTest::keyClick(spin, Qt::Key_PageDown);
     EXPECT_EQ(spin->value(), 2) << "the large step";
+    drain();
+  }
+  // A real field stepped as a spinner, within its range, with the decimals it shows.
+  ASSERT_TRUE(wkit::WDialogRangeReal(kReal, 0, 3));
+  ASSERT_TRUE(wkit::WDialogPutReal(kReal, 1.25, "(f10.2)"));
+  EXPECT_EQ(wkit::dialog_field_step(kReal), 0.0);
+  ASSERT_TRUE(wkit::WDialogSpinnerStep(kReal, 0.5, 2.0));
+  EXPECT_EQ(wkit::dialog_field_step(kReal), 0.5);
+  EXPECT_FALSE(wkit::WDialogSpinnerStep(kReal, 0.0, 1.0));
+  EXPECT_EQ(wkit::take_dialog_error(), DialogError::OutOfRange);
+  {
+    QLineEdit* real = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->windowTitle() == "Every kind")
+        for (auto* e : w->findChildren<QLineEdit*>())
+          if (e->text() == "1.25") real = e;
+    ASSERT_NE(real, nullptr);
+    double x = 0;
+    QTest::keyClick(real, Qt::Key_Up);
+    ASSERT_TRUE(wkit::WDialogGetReal(kReal, x));
+    EXPECT_DOUBLE_EQ(x, 1.75);
+    EXPECT_EQ(real->text(), "1.75");
+    QTest::keyClick(real, Qt::Key_PageUp);
+    ASSERT_TRUE(wkit::WDialogGetReal(kReal, x));
+    EXPECT_DOUBLE_EQ(x, 3.0) << "held at the top of the range";
+    QTest::keyClick(real, Qt::Key_Down);
+    ASSERT_TRUE(wkit::WDialogGetReal(kReal, x));
+    EXPECT_DOUBLE_EQ(x, 2.5);
     drain();
   }
   ASSERT_TRUE(wkit::WDialogPutTrackbar(kProgress, 40));
