@@ -667,7 +667,8 @@ bool Load_File(Viewer_State& S, const std::string& name, bool run_engine) {
   return true;
 }
 
-// Save (40027): the control file under the name the save selector gives.
+}  // namespace
+
 bool Save_Input(Viewer_State& S) {
   std::string file = S.Input_File.empty() ? (S.Code_File.empty() ? "" : S.Code_File + ".inp") : S.Input_File;
   if (!wkit::WSelectFile("Fourier Input File|*.inp|", wkit::SelectOption::Save | wkit::SelectOption::OverwritePrompt,
@@ -691,10 +692,11 @@ bool Save_Input(Viewer_State& S) {
   S.Input_File = file;
   S.Input_Kind = 0;
   S.Code_File = platform::file_stem(file);
-  S.Modified_Flag = false;
   Menu_States(S);
   return true;
 }
+
+namespace {
 
 // The edit commands: the input dialog on one page.
 void Edit_Command(Viewer_State& S, int page) {

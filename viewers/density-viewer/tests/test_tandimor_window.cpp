@@ -554,3 +554,33 @@ TEST_F(TandimorInputDialog, NewInputSavedAndNamedInTheStatusBar) {
   EXPECT_EQ(S.Input_Kind, 0);
   EXPECT_EQ(wkit::status_bar_text(0, 2), "File: two_saved.inp");
 }
+
+// Save: a name without extension gets ".inp"; the input stays marked as
+// modified after a save (only a run of the engine or a cancelled save clears
+// the mark), and a cancelled selector writes nothing.
+TEST_F(TandimorInputDialog, SaveAddsInpAndKeepsTheModifiedMark) {
+  S.Input = Tandimor::Input_Data();
+  S.Input.Cell_Values = {5, 5, 5, 90, 90, 90};
+  S.Input.Spgr_Symbol = "P 1";
+  S.Input.Reflection_File = "x.fou";
+  const std::string dir = platform::current_directory() + "/";
+  std::remove((dir + "kept.inp").c_str());
+  auto save = [&](const std::string& steps) {
+    wkit::Script script;
+    std::string why;
+    EXPECT_TRUE(wkit::parse_script(steps, script, why)) << why;
+    wkit::set_script(script);
+    const bool ok = Tandimor::Save_Input(S);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    return ok;
+  };
+  S.Modified_Flag = true;
+  ASSERT_TRUE(save("selector " + dir + "kept\n"));
+  EXPECT_TRUE(platform::file_exists(dir + "kept.inp"));
+  EXPECT_TRUE(S.Modified_Flag);
+  EXPECT_FALSE(S.Cancel_Flag);
+  EXPECT_FALSE(save("selector\n"));
+  EXPECT_TRUE(S.Cancel_Flag);
+  EXPECT_FALSE(S.Modified_Flag);
+}
