@@ -756,6 +756,22 @@ std::string Export_Name(const std::string& chosen, const std::string& ext) {
   return chosen.substr(0, dot + 1) + ext;
 }
 
+bool Engine_Command(Viewer_State& S) {
+  // A cancelled selector or dialog holds the run back until a command clears it.
+  if (S.Cancel_Flag || S.Input_File.empty()) return false;
+  std::string message;
+  Map_State M;
+  if (!Run_Engine(S, M, message)) {
+    Error_Message(message);
+    return false;
+  }
+  S.Map = std::move(M);
+  S.View = View_State();
+  S.Map_Loaded = true;
+  Menu_States(S);
+  return true;
+}
+
 bool Open_Input_File(Viewer_State& S) {
   std::string file = S.Work_Dir.empty() ? std::string() : S.Work_Dir + "/";
   if (!wkit::WSelectFile("Fourier Input File|*.inp;*.bin;*.asc;*.map|", wkit::SelectOption::MustExist, file,
@@ -846,22 +862,12 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
               Draw_Title_Screen();
             }
             break;
-          case 40005: {
-            std::string message;
-            Map_State M;
-            if (S.Input_File.empty()) break;
-            if (!Run_Engine(S, M, message)) {
-              Error_Message(message);
-              break;
+          case 40005:
+            if (Engine_Command(S)) {
+              Graphics_Window(S);
+              Draw_Title_Screen();
             }
-            S.Map = std::move(M);
-            S.View = View_State();
-            S.Map_Loaded = true;
-            Menu_States(S);
-            Graphics_Window(S);
-            Draw_Title_Screen();
             break;
-          }
           case 40022:
             if (S.Map_Loaded) {
               Graphics_Window(S);

@@ -584,3 +584,26 @@ TEST_F(TandimorInputDialog, SaveAddsInpAndKeepsTheModifiedMark) {
   EXPECT_TRUE(S.Cancel_Flag);
   EXPECT_FALSE(S.Modified_Flag);
 }
+
+// "Quendal Program" does nothing while a cancelled selector's mark stands;
+// once cleared, the run is tried (here with an engine that cannot start).
+TEST_F(TandimorInputDialog, EngineHeldBackByACancel) {
+  const std::string dir = platform::current_directory() + "/";
+  ASSERT_TRUE(platform::replace_file(dir + "held.inp", " End \n"));
+  S.Input_File = dir + "held.inp";
+  S.Engine = dir + "no-such-engine";
+  auto command = [&](const std::string& steps) {
+    wkit::Script script;
+    std::string why;
+    EXPECT_TRUE(wkit::parse_script(steps, script, why)) << why;
+    wkit::set_script(script);
+    const bool ok = Tandimor::Engine_Command(S);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    return ok;
+  };
+  S.Cancel_Flag = true;
+  EXPECT_FALSE(command(""));
+  S.Cancel_Flag = false;
+  EXPECT_FALSE(command("box 1\n"));  // "Error executing Fourier Calculations"
+}
