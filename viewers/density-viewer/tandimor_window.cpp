@@ -813,7 +813,7 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
   wkit::status_bar_parts(0, {300, 200, -1});
   const auto now = platform::local_date_time();
   char date[16];
-  std::snprintf(date, sizeof date, "%02d/%02d/%04d", now.day, now.month, now.year);
+  std::snprintf(date, sizeof date, "%2d-%2d-%4d", now.day, now.month, now.year);
   wkit::status_bar_text(0, 3, std::string("Date: ") + date);
   std::ifstream settings(Settings_File_Name());
   if (settings) {
