@@ -671,6 +671,11 @@ bool Load_File(Viewer_State& S, const std::string& name, bool run_engine) {
 
 bool Save_Input(Viewer_State& S) {
   std::string file = S.Input_File.empty() ? (S.Code_File.empty() ? "" : S.Code_File + ".inp") : S.Input_File;
+  // A binary map proposes its own name up to the first "." of the file name.
+  if (S.Input_File.empty() && S.Input_Kind == 1 && !S.Binary_File.empty()) {
+    const std::string name = platform::file_name_part(S.Binary_File);
+    file = platform::folder_part(S.Binary_File) + name.substr(0, name.find('.')) + ".inp";
+  }
   if (!wkit::WSelectFile("Fourier Input File|*.inp|", wkit::SelectOption::Save | wkit::SelectOption::OverwritePrompt,
                          file, "Save Input Data")) {
     S.Cancel_Flag = true;

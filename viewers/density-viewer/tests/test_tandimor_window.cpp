@@ -583,6 +583,13 @@ TEST_F(TandimorInputDialog, SaveAddsInpAndKeepsTheModifiedMark) {
   EXPECT_FALSE(save("selector\n"));
   EXPECT_TRUE(S.Cancel_Flag);
   EXPECT_FALSE(S.Modified_Flag);
+  // After a binary map: its name up to the first "." with "inp".
+  S.Input_File.clear();
+  S.Input_Kind = 1;
+  S.Binary_File = dir + "run.1.bin";
+  S.Code_File = "run.1";
+  EXPECT_FALSE(save("selector\n"));
+  EXPECT_EQ(wkit::last_selector_name(), dir + "run.inp");
 }
 
 // "Quendal Program" does nothing while a cancelled selector's mark stands;
