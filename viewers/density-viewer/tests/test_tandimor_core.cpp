@@ -848,6 +848,7 @@ TEST(TandimorSettings, WrittenReadAndHelp) {
   EXPECT_EQ(Level_Colours(Graphics_Settings())[0], (std::array<int, 3>{128, 255, 255}));
   EXPECT_EQ(Last_Directory({"Editor = vi", "LastDirectory =   /data/maps "}), "/data/maps");
   EXPECT_EQ(Last_Directory({"Editor = vi"}), "");
+  EXPECT_EQ(Last_Directory({"LastDirectory =", "  LastDir = /data/two"}), "/data/two");
   const auto help = Help_Arguments(R, std::string(TELK_SOURCE_DIR) + "/suite");
   ASSERT_EQ(help.size(), 2u);
   EXPECT_EQ(help[0], "firefox");
